@@ -64,8 +64,7 @@ void setLayout(sdoGEOMETRY* g, const Layout& l) {
     g->hasM = l.m ? 1 : 0;
 }
 
-void putVertex(std::vector<double>& ords, const Layout& l, double x, double y, double z,
-               double m) {
+void putVertex(std::vector<double>& ords, const Layout& l, double x, double y, double z, double m) {
     ords.push_back(x);
     ords.push_back(y);
     if (l.z)
@@ -217,14 +216,21 @@ sdoGEOMETRY_Ptr ExportToSDOPoly(double tolerance, const uint8_t* buffer, int32_t
         std::vector<ovinXY> xy(size_t(v.num_points));
         for (int32_t i = 0; i < v.num_points; ++i)
             xy[size_t(i)] = v.point(i);
+        // Arcs within tolerance of their chords leave as straight segments.
+        std::vector<uint8_t> curves;
+        int32_t curveCount = 0;
         if (p.curves && v.curve_bytes > 0) {
-            // Arcs within tolerance of their chords leave as straight
-            // segments; a curve that remains is not exported here.
-            std::vector<uint8_t> curves(buffer + v.curve_at, buffer + v.curve_at + v.curve_bytes);
+            curves.assign(buffer + v.curve_at, buffer + v.curve_at + v.curve_bytes);
             if (StripDegenerateArcs(tolerance, xy.data(), v.num_points, curves.data(),
                                     static_cast<int32_t>(curves.size())))
-                return nullptr;
+                std::memcpy(&curveCount, curves.data(), 4);
         }
+        const uint8_t* records = curveCount > 0 ? curves.data() + 4 : nullptr;
+        const auto curveStart = [&](int32_t c) {
+            int32_t start = 0;
+            std::memcpy(&start, records + size_t(c) * OVIN_CURVE_RECORD_BYTES, 4);
+            return start;
+        };
         sdoGEOMETRY_Ptr g = sdoGEOMETRY_Construct();
         if (!g)
             return nullptr;
@@ -238,20 +244,92 @@ sdoGEOMETRY_Ptr ExportToSDOPoly(double tolerance, const uint8_t* buffer, int32_t
             for (int32_t i = 0; i < v.num_points; ++i)
                 g->ids[size_t(i)] = v.id(i);
         }
+        const auto vertex = [&](int32_t i) {
+            putVertex(g->ordinates, l, xy[size_t(i)].x, xy[size_t(i)].y, p.z ? v.z(i) : 0.0,
+                      p.m ? v.m(i) : 0.0);
+        };
+        const auto offsetNow = [&] { return static_cast<int32_t>(g->ordinates.size()) + 1; };
         g->ordinates.reserve(size_t(v.num_points) * size_t(l.dims));
+        int32_t nextCurve = 0; // index into the curve list
         for (int32_t part = 0; part < v.num_parts; ++part) {
             const int32_t first = v.part(part);
             const int32_t last = part + 1 < v.num_parts ? v.part(part + 1) : v.num_points;
-            int32_t etype = SDO_ETYPE_LINESTRING;
+            // A curve whose segment lies in no part bends nothing.
+            while (nextCurve < curveCount && curveStart(nextCurve) < first)
+                ++nextCurve;
+            // The next curve start within the part, else none (the point
+            // count).
+            const auto curveAt = [&]() -> int32_t {
+                return nextCurve < curveCount && curveStart(nextCurve) + 1 < last
+                           ? curveStart(nextCurve)
+                           : v.num_points;
+            };
+            if (curveAt() == v.num_points) {
+                int32_t etype = SDO_ETYPE_LINESTRING;
+                if (polygon)
+                    etype = LinearRingArea(last - first, xy.data() + first) > 0
+                                ? SDO_ETYPE_POLYGON_EXTERIOR
+                                : SDO_ETYPE_POLYGON_INTERIOR;
+                g->elements.push_back(sdoTRIPLET_Construct(offsetNow(), etype, 1));
+                for (int32_t i = first; i < last; ++i)
+                    vertex(i);
+                continue;
+            }
+            int32_t etype = SDO_ETYPE_COMPOUND_LINESTRING;
             if (polygon)
-                etype = LinearRingArea(last - first, xy.data() + first) > 0
-                            ? SDO_ETYPE_POLYGON_EXTERIOR
-                            : SDO_ETYPE_POLYGON_INTERIOR;
-            const int32_t offset = static_cast<int32_t>(g->ordinates.size()) + 1;
-            g->elements.push_back(sdoTRIPLET_Construct(offset, etype, 1));
-            for (int32_t i = first; i < last; ++i)
-                putVertex(g->ordinates, l, xy[size_t(i)].x, xy[size_t(i)].y,
-                          p.z ? v.z(i) : 0.0, p.m ? v.m(i) : 0.0);
+                etype =
+                    GeneralRingArea(last - first, xy.data() + first, first, nextCurve, curveCount,
+                                    records + size_t(nextCurve) * OVIN_CURVE_RECORD_BYTES) > 0
+                        ? SDO_ETYPE_COMPOUND_POLYGON_EXTERIOR
+                        : SDO_ETYPE_COMPOUND_POLYGON_INTERIOR;
+            const size_t header = g->elements.size();
+            g->elements.push_back(sdoTRIPLET_Construct(offsetNow(), etype, 0));
+            int32_t cur = first;
+            while (cur < last - 1) {
+                const int32_t c = curveAt();
+                if (cur < c) {
+                    // A straight run up to the next arc, or to the part's end.
+                    g->elements.push_back(
+                        sdoTRIPLET_Construct(offsetNow(), SDO_ETYPE_LINESTRING, 1));
+                    const int32_t to = c < last ? c : last;
+                    for (int32_t i = cur; i < to; ++i)
+                        vertex(i);
+                    cur = to;
+                    continue;
+                }
+                // Arcs in a row share one sub-element.
+                g->elements.push_back(sdoTRIPLET_Construct(offsetNow(), SDO_ETYPE_LINESTRING, 2));
+                while (true) {
+                    const int32_t to = cur + 1;
+                    double fz = p.z ? v.z(cur) : 0.0, tz = p.z ? v.z(to) : 0.0;
+                    double fm = p.m ? v.m(cur) : 0.0, tm = p.m ? v.m(to) : 0.0;
+                    const uint8_t* body = records + size_t(nextCurve) * OVIN_CURVE_RECORD_BYTES + 4;
+                    const ovinArc arc =
+                        ovinArc_Construct(0, xy[size_t(cur)].x, xy[size_t(cur)].y, xy[size_t(to)].x,
+                                          xy[size_t(to)].y, &fz, &tz, &fm, &tm, &body);
+                    ++nextCurve;
+                    vertex(cur);
+                    // Interior vertices take the mean of the ends' Z and M.
+                    const double mz = (fz + tz) / 2, mm = (fm + tm) / 2;
+                    if (ovinArc_IsClosed(&arc)) {
+                        for (double f : {0.25, 0.5, 0.75}) {
+                            const ovinXY q = ovinArc_GetPointAlong(&arc, f);
+                            putVertex(g->ordinates, l, q.x, q.y, mz, mm);
+                        }
+                    } else {
+                        putVertex(g->ordinates, l, arc.mid.x, arc.mid.y, mz, mm);
+                    }
+                    cur = to;
+                    if (cur == last - 1) {
+                        vertex(cur);
+                        break;
+                    }
+                    if (curveAt() != cur)
+                        break;
+                }
+            }
+            g->elements[header].interpretation =
+                static_cast<int32_t>(g->elements.size() - header - 1);
         }
         finish(g.get());
         if (polygon && sdoGEOMETRY_ReverseOrientation(g.get()) != 0)
@@ -289,8 +367,8 @@ sdoGEOMETRY_Ptr ExportToOptRec(sdoGEOMETRY* polygon, int* status) {
                y2 = polygon->ordinates[size_t(2 * dims + 1)];
         const bool outsideX = (x1 >= 180 && x2 > 180) || (x1 < -180 && x2 <= -180);
         const bool outsideY = (y1 < -90 && y2 < -90) || (y1 >= 90 && y2 > 90);
-        const bool outside = (outsideX && y1 >= -90 && y2 <= 90) ||
-                             (x1 >= -180 && x2 <= 180 && outsideY);
+        const bool outside =
+            (outsideX && y1 >= -90 && y2 <= 90) || (x1 >= -180 && x2 <= 180 && outsideY);
         if (status)
             *status = outside ? SDO_OUTSIDE_GEODETIC : 0;
         if (!(x1 > -180))

@@ -39,8 +39,8 @@ enum : int32_t {
 // Statuses besides 0.
 enum {
     SDO_OUT_OF_MEMORY = -12,
-    SDO_INVALID_SHAPE = -27,        // a record or buffer that does not hold what it announces
-    SDO_OUTSIDE_GEODETIC = -369,    // a search window wholly outside (-180,-90, 180,90)
+    SDO_INVALID_SHAPE = -27,     // a record or buffer that does not hold what it announces
+    SDO_OUTSIDE_GEODETIC = -369, // a search window wholly outside (-180,-90, 180,90)
 };
 
 // The image of one SDO_GEOMETRY object. cElements and cOrdinates count the
@@ -72,18 +72,16 @@ void sdoGEOMETRY_Clear(sdoGEOMETRY* geometry);
 
 // ---- Export: shapefile buffer (length bytes) to a new record ----
 
-// Null for a buffer with no export path or one that is not whole (and, for
-// now, for one whose curves keep an arc after the degenerate ones are
-// dropped). status is
-// written by the rectangle step only (0 or -369).
+// Null for a buffer with no export path or one that is not whole. tolerance:
+// an arc that close to its chord (or that small) leaves as a straight
+// segment. status is written by the rectangle step only (0 or -369).
 sdoGEOMETRY_Ptr ExportToSDOGeometry(double tolerance, const uint8_t* buffer, int32_t length,
                                     int wantZ, int wantM, int optimizeRectangle, int* status);
 sdoGEOMETRY_Ptr ExportToNil(const uint8_t* buffer, int32_t length, int wantZ, int wantM);
 sdoGEOMETRY_Ptr ExportToSDOPoint(const uint8_t* buffer, int32_t length, int wantZ, int wantM);
-sdoGEOMETRY_Ptr ExportToSDOMultipoint(const uint8_t* buffer, int32_t length, int wantZ,
-                                      int wantM);
-sdoGEOMETRY_Ptr ExportToSDOPoly(double tolerance, const uint8_t* buffer, int32_t length,
-                                int wantZ, int wantM);
+sdoGEOMETRY_Ptr ExportToSDOMultipoint(const uint8_t* buffer, int32_t length, int wantZ, int wantM);
+sdoGEOMETRY_Ptr ExportToSDOPoly(double tolerance, const uint8_t* buffer, int32_t length, int wantZ,
+                                int wantM);
 // The optimized rectangle of an exported polygon (cleared on return).
 sdoGEOMETRY_Ptr ExportToOptRec(sdoGEOMETRY* polygon, int* status);
 
@@ -97,8 +95,10 @@ int CanExportToSDOGeometry(const uint8_t* buffer, int32_t length, int* notExport
 // record's shape: *size its length, *shapeType its type word, *flagOut 0.
 // An unsupported gtype gives size 0 and status 0 (shape type 0, except for
 // collections, which leave it). 0, SDO_INVALID_SHAPE for a record whose
-// counts, offsets or elements are inconsistent (and, for now, for arcs
-// and compound elements), SDO_OUT_OF_MEMORY. The record may be modified (orientation).
+// counts, offsets or elements are inconsistent (an arc element whose
+// vertices make no whole arcs, a sub-element of no known kind),
+// SDO_OUT_OF_MEMORY. interiorPointArcs: curve records give a point on the
+// arc rather than its centre. The record may be modified (orientation).
 int ImportFromSDOGeometry(sdoGEOMETRY* geometry, int interiorPointArcs, int32_t* capacity,
                           uint8_t** buffer, int32_t* size, int32_t* shapeType, int* flagOut);
 

@@ -47,8 +47,8 @@ bool isCompound(int32_t etype) {
 bool wholeRecord(const sdoGEOMETRY& g, int* dims) {
     *dims = static_cast<int>(g.gtype / 1000);
     return *dims >= 2 && *dims <= 4 && g.cElements >= 0 && g.cOrdinates >= 0 &&
-           size_t(g.cElements) <= g.elements.size() &&
-           size_t(g.cOrdinates) <= g.ordinates.size() && g.cOrdinates % *dims == 0;
+           size_t(g.cElements) <= g.elements.size() && size_t(g.cOrdinates) <= g.ordinates.size() &&
+           g.cOrdinates % *dims == 0;
 }
 
 // Which values follow x and y in a vertex of the record.
@@ -194,8 +194,8 @@ int importMultipoint(const sdoGEOMETRY& g, int32_t* capacity, int32_t* size, int
         type = 53u | 0x10000000u | (c.z ? 0x80000000u : 0) | (c.m ? 0x40000000u : 0);
     else
         type = c.z && c.m ? 18 : c.z ? 20 : c.m ? 28 : 8;
-    const size_t bytes = 40 + 16 * n + (c.z ? 16 + 8 * n : 0) + (c.m ? 16 + 8 * n : 0) +
-                         (g.hasIDs ? 4 * n : 0);
+    const size_t bytes =
+        40 + 16 * n + (c.z ? 16 + 8 * n : 0) + (c.m ? 16 + 8 * n : 0) + (g.hasIDs ? 4 * n : 0);
     try {
         std::vector<double> zs, ms;
         Box box;
@@ -254,6 +254,29 @@ struct PolyParts {
             m.push_back(mv);
     }
     int32_t count() const { return static_cast<int32_t>(xy.size() / 2); }
+
+    // Arcs: their curve records (start point index, circular arc, a point
+    // on the arc or the centre, bits) and their extents.
+    std::vector<uint8_t> curves;
+    int32_t curve_count = 0;
+    void arc(const ovinArc& a, int interiorPointArcs) {
+        WKSEnvelope4 e{box.xmin, box.ymin, box.xmax, box.ymax, 0, 0, 0, 0};
+        ovinArc_UpdateExtent(&a, &e, 0, 0);
+        box.xmin = e.xmin;
+        box.ymin = e.ymin;
+        box.xmax = e.xmax;
+        box.ymax = e.ymax;
+        uint8_t rec[OVIN_CURVE_RECORD_BYTES];
+        Writer w{rec};
+        w.i32(count() - 1); // the arc's start vertex, just written
+        w.i32(1);
+        w.f64(interiorPointArcs ? a.mid.x : a.centre.x);
+        w.f64(interiorPointArcs ? a.mid.y : a.centre.y);
+        w.i32((a.flags & (OVIN_ARC_CCW | OVIN_ARC_MINOR)) |
+              (interiorPointArcs ? OVIN_ARC_INTERIOR_POINT : 0));
+        curves.insert(curves.end(), rec, rec + sizeof rec);
+        ++curve_count;
+    }
 };
 
 void emitLineSequence(const sdoGEOMETRY& g, int dims, size_t start, size_t end, PolyParts* out) {
@@ -264,6 +287,42 @@ void emitLineSequence(const sdoGEOMETRY& g, int dims, size_t start, size_t end, 
         const double mv = out->c.m ? v[k] : 0.0;
         out->vertex(v[0], v[1], zv, mv);
     }
+}
+
+ovinPoint vertexAt(const sdoGEOMETRY& g, size_t at, const Carried& c) {
+    const double* v = &g.ordinates[at];
+    size_t k = 2;
+    ovinPoint p{v[0], v[1], 0, 0};
+    if (c.z)
+        p.z = v[k++];
+    if (c.m)
+        p.m = v[k];
+    return p;
+}
+
+// Arcs three vertices at a time, consecutive ones sharing a vertex; the
+// last arc's end is left to the next element when that shares it. false
+// when the vertices do not make whole arcs.
+bool emitArcSequence(const sdoGEOMETRY& g, int dims, size_t start, size_t end, bool shared,
+                     int interiorPointArcs, PolyParts* out) {
+    const size_t d = size_t(dims);
+    const size_t inside = (end - start) / d;
+    const size_t avail = inside + (shared && end + d <= size_t(g.cOrdinates) ? 1 : 0);
+    if (avail < 3 || (avail - 1) % 2 != 0)
+        return false;
+    size_t i = 0;
+    for (; i + 2 < avail; i += 2) {
+        const ovinPoint p1 = vertexAt(g, start + i * d, out->c);
+        const ovinPoint p2 = vertexAt(g, start + (i + 1) * d, out->c);
+        const ovinPoint p3 = vertexAt(g, start + (i + 2) * d, out->c);
+        out->vertex(p1.x, p1.y, p1.z, p1.m);
+        out->arc(ovinArc_ConstructThreePoint(p1, p2, p3), interiorPointArcs);
+    }
+    if (i + 1 == inside) {
+        const ovinPoint last = vertexAt(g, start + i * d, out->c);
+        out->vertex(last.x, last.y, last.z, last.m);
+    }
+    return true;
 }
 
 // The two corners become five clockwise points.
@@ -286,8 +345,8 @@ bool emitRectangleSequence(const sdoGEOMETRY& g, int dims, size_t start, size_t 
     return true;
 }
 
-int importPoly(const sdoGEOMETRY& g, int32_t* capacity, int32_t* size, int32_t* shapeType,
-               uint8_t** buffer) {
+int importPoly(const sdoGEOMETRY& g, int interiorPointArcs, int32_t* capacity, int32_t* size,
+               int32_t* shapeType, uint8_t** buffer) {
     int dims = 0;
     if (!wholeRecord(g, &dims))
         return SDO_INVALID_SHAPE;
@@ -310,11 +369,13 @@ int importPoly(const sdoGEOMETRY& g, int32_t* capacity, int32_t* size, int32_t* 
                 else if (e.interpretation == 3) {
                     if (!emitRectangleSequence(g, dims, start, end, &out))
                         return SDO_INVALID_SHAPE;
-                } else if (e.interpretation == 2 || e.interpretation == 4)
-                    return SDO_INVALID_SHAPE; // arcs: not converted here yet
+                } else if (e.interpretation == 2 || e.interpretation == 4) {
+                    if (!emitArcSequence(g, dims, start, end, false, interiorPointArcs, &out))
+                        return SDO_INVALID_SHAPE;
+                }
             } else if (isCompound(e.etype)) {
-                // The sub-elements share their boundary vertices: straight
-                // ones together write every vertex of the compound once.
+                // The sub-elements share their boundary vertices: each
+                // writes its own up to the next one's first.
                 const int32_t subs = e.interpretation;
                 if (subs < 1 || subs > g.cElements - 1 - i)
                     return SDO_INVALID_SHAPE;
@@ -323,23 +384,35 @@ int importPoly(const sdoGEOMETRY& g, int32_t* capacity, int32_t* size, int32_t* 
                     size_t ss = 0, se = 0;
                     if (!elementSpan(g, i + k, dims, &ss, &se) || ss < start)
                         return SDO_INVALID_SHAPE;
-                    if (s.interpretation != 1)
-                        return SDO_INVALID_SHAPE; // arcs, or no valid sub-element
-                    emitLineSequence(g, dims, ss, se, &out);
+                    if (s.interpretation == 1)
+                        emitLineSequence(g, dims, ss, se, &out);
+                    else if (s.interpretation != 2 ||
+                             !emitArcSequence(g, dims, ss, se, k < subs, interiorPointArcs, &out))
+                        return SDO_INVALID_SHAPE; // no sub-element of a known kind
                 }
                 i += subs;
             }
         }
-        const bool withM = out.c.m || (g.hasM && g.measures.size() >= size_t(out.count()) &&
-                                       out.count() > 0);
+        const bool withM =
+            out.c.m || (g.hasM && g.measures.size() >= size_t(out.count()) && out.count() > 0);
         if (!out.c.m && withM)
             out.m.assign(g.measures.begin(), g.measures.begin() + out.count());
         const bool withZ = out.c.z;
-        const uint32_t type = polygon ? (withZ && withM ? 15 : withZ ? 19 : withM ? 25 : 5)
-                                      : (withZ && withM ? 13 : withZ ? 10 : withM ? 23 : 3);
+        const bool curved = out.curve_count > 0;
+        uint32_t type = polygon ? (withZ && withM ? 15
+                                   : withZ        ? 19
+                                   : withM        ? 25
+                                                  : 5)
+                                : (withZ && withM ? 13
+                                   : withZ        ? 10
+                                   : withM        ? 23
+                                                  : 3);
+        if (curved)
+            type = (polygon ? 51u : 50u) | 0x20000000u | (withZ ? 0x80000000u : 0) |
+                   (withM ? 0x40000000u : 0);
         const size_t np = size_t(out.count());
         const size_t bytes = 44 + 4 * out.parts.size() + 16 * np + (withZ ? 16 + 8 * np : 0) +
-                             (withM ? 16 + 8 * np : 0);
+                             (withM ? 16 + 8 * np : 0) + (curved ? 4 + out.curves.size() : 0);
         const int rc = reserve(capacity, buffer, bytes);
         if (rc)
             return rc;
@@ -359,6 +432,10 @@ int importPoly(const sdoGEOMETRY& g, int32_t* capacity, int32_t* size, int32_t* 
             w.section(out.z);
         if (withM)
             w.section(out.m);
+        if (curved) {
+            w.i32(out.curve_count);
+            std::memcpy(w.at, out.curves.data(), out.curves.size());
+        }
         *size = static_cast<int32_t>(bytes);
         *shapeType = static_cast<int32_t>(type);
         return 0;
@@ -435,8 +512,8 @@ int sdoGEOMETRY_ReverseOrientation(sdoGEOMETRY* geometry) {
 int sdoGEOMETRY_OrientationKnown(const sdoGEOMETRY* geometry) {
     if (!geometry)
         return 0;
-    const int32_t n = std::min<int32_t>(geometry->cElements,
-                                        static_cast<int32_t>(geometry->elements.size()));
+    const int32_t n =
+        std::min<int32_t>(geometry->cElements, static_cast<int32_t>(geometry->elements.size()));
     for (int32_t i = 0; i < n; ++i) {
         const int32_t t = geometry->elements[size_t(i)].etype;
         if (t == SDO_ETYPE_POLYGON || t == SDO_ETYPE_COMPOUND_POLYGON ||
@@ -446,8 +523,8 @@ int sdoGEOMETRY_OrientationKnown(const sdoGEOMETRY* geometry) {
     return 1;
 }
 
-int ImportFromSDOGeometry(sdoGEOMETRY* geometry, int, int32_t* capacity, uint8_t** buffer,
-                          int32_t* size, int32_t* shapeType, int* flagOut) {
+int ImportFromSDOGeometry(sdoGEOMETRY* geometry, int interiorPointArcs, int32_t* capacity,
+                          uint8_t** buffer, int32_t* size, int32_t* shapeType, int* flagOut) {
     if (flagOut)
         *flagOut = 0;
     if (!geometry || !capacity || !buffer || !size || !shapeType)
@@ -478,7 +555,7 @@ int ImportFromSDOGeometry(sdoGEOMETRY* geometry, int, int32_t* capacity, uint8_t
     case 4306:
     case 4402:
     case 4406:
-        return importPoly(*geometry, capacity, size, shapeType, buffer);
+        return importPoly(*geometry, interiorPointArcs, capacity, size, shapeType, buffer);
     case 2003:
     case 2007:
     case 3003:
@@ -492,7 +569,8 @@ int ImportFromSDOGeometry(sdoGEOMETRY* geometry, int, int32_t* capacity, uint8_t
     case 4403:
     case 4407: {
         const int rc = sdoGEOMETRY_ReverseOrientation(geometry);
-        return rc ? rc : importPoly(*geometry, capacity, size, shapeType, buffer);
+        return rc ? rc
+                  : importPoly(*geometry, interiorPointArcs, capacity, size, shapeType, buffer);
     }
     case 2005:
     case 3005:

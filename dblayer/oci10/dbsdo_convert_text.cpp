@@ -33,8 +33,8 @@ const char* ETYPE_AsText(int32_t etype) {
 }
 
 const char* GTYPE_AsText(uint32_t gtype) {
-    static const char* const kKinds[] = {"POINT",      "LINESTRING",      "POLYGON",
-                                         "COLLECTION", "MULTIPOINT",      "MULTILINESTRING",
+    static const char* const kKinds[] = {"POINT",       "LINESTRING", "POLYGON",
+                                         "COLLECTION",  "MULTIPOINT", "MULTILINESTRING",
                                          "MULTIPOLYGON"};
     // One row per form: its gtype base, its suffix, and whether it names
     // collections.

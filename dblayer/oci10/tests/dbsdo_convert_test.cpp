@@ -176,48 +176,100 @@ TEST(SdoConvert, ShapesOfEveryKindAndDimensionMakeTheirRecordsAndComeBackByteFor
         {"point m", pointBuf(21, {1, 2, 4}), 3001, {1, 1, 1}, {1, 2, 4}},
         {"point zm", pointBuf(11, {1, 2, 3, 4}), 4001, {1, 1, 1}, {1, 2, 3, 4}},
         {"point z id", pointBuf(52u | 0x90000000u, {1, 2, 3}, &id7), 3001, {1, 1, 1}, {1, 2, 3}},
-        {"multipoint", multipointBuf(8, {{1, 2, 3, 4, 5, 6}, {}, {}, {}}), 2005, {1, 1, 3},
+        {"multipoint",
+         multipointBuf(8, {{1, 2, 3, 4, 5, 6}, {}, {}, {}}),
+         2005,
+         {1, 1, 3},
          {1, 2, 3, 4, 5, 6}},
         {"multipoint empty", multipointBuf(8, {}), 2005, {1, 1, 0}, {}},
-        {"multipoint z", multipointBuf(20, {{1, 2, 3, 4}, {7, 8}, {}, {}}), 3005, {1, 1, 2},
+        {"multipoint z",
+         multipointBuf(20, {{1, 2, 3, 4}, {7, 8}, {}, {}}),
+         3005,
+         {1, 1, 2},
          {1, 2, 7, 3, 4, 8}},
-        {"multipoint m", multipointBuf(28, {{1, 2, 3, 4}, {}, {7, 8}, {}}), 3005, {1, 1, 2},
+        {"multipoint m",
+         multipointBuf(28, {{1, 2, 3, 4}, {}, {7, 8}, {}}),
+         3005,
+         {1, 1, 2},
          {1, 2, 7, 3, 4, 8}},
-        {"multipoint zm", multipointBuf(18, zm3), 4005, {1, 1, 3},
+        {"multipoint zm",
+         multipointBuf(18, zm3),
+         4005,
+         {1, 1, 3},
          {1, 2, 10, 20, 3, 4, 11, 21, 5, 6, 12, 22}},
-        {"multipoint m ids", multipointBuf(53u | 0x50000000u, {{1, 2, 3, 4}, {}, {7, 8}, {5, 6}}),
-         3005, {1, 1, 2}, {1, 2, 7, 3, 4, 8}},
-        {"line", multipartBuf(3, {0}, {{0, 0, 1, 1, 2, 0}, {}, {}, {}}), 2002, {1, 2, 1},
+        {"multipoint m ids",
+         multipointBuf(53u | 0x50000000u, {{1, 2, 3, 4}, {}, {7, 8}, {5, 6}}),
+         3005,
+         {1, 1, 2},
+         {1, 2, 7, 3, 4, 8}},
+        {"line",
+         multipartBuf(3, {0}, {{0, 0, 1, 1, 2, 0}, {}, {}, {}}),
+         2002,
+         {1, 2, 1},
          {0, 0, 1, 1, 2, 0}},
-        {"two lines", multipartBuf(3, {0, 2}, {{0, 0, 1, 1, 5, 5, 6, 7}, {}, {}, {}}), 2006,
-         {1, 2, 1, 5, 2, 1}, {0, 0, 1, 1, 5, 5, 6, 7}},
-        {"line z", multipartBuf(10, {0}, {{0, 0, 1, 1, 2, 0}, {5, 6, 7}, {}, {}}), 3002,
-         {1, 2, 1}, {0, 0, 5, 1, 1, 6, 2, 0, 7}},
-        {"line m", multipartBuf(23, {0}, {{0, 0, 1, 1}, {}, {3, 4}, {}}), 3002, {1, 2, 1},
+        {"two lines",
+         multipartBuf(3, {0, 2}, {{0, 0, 1, 1, 5, 5, 6, 7}, {}, {}, {}}),
+         2006,
+         {1, 2, 1, 5, 2, 1},
+         {0, 0, 1, 1, 5, 5, 6, 7}},
+        {"line z",
+         multipartBuf(10, {0}, {{0, 0, 1, 1, 2, 0}, {5, 6, 7}, {}, {}}),
+         3002,
+         {1, 2, 1},
+         {0, 0, 5, 1, 1, 6, 2, 0, 7}},
+        {"line m",
+         multipartBuf(23, {0}, {{0, 0, 1, 1}, {}, {3, 4}, {}}),
+         3002,
+         {1, 2, 1},
          {0, 0, 3, 1, 1, 4}},
-        {"line zm", multipartBuf(13, {0}, zm3), 4002, {1, 2, 1},
+        {"line zm",
+         multipartBuf(13, {0}, zm3),
+         4002,
+         {1, 2, 1},
          {1, 2, 10, 20, 3, 4, 11, 21, 5, 6, 12, 22}},
         {"empty line", multipartBuf(3, {}, {}), 2006, {}, {}},
-        {"square", multipartBuf(5, {0}, {cwSquare(0, 0, 10), {}, {}, {}}), 2003, {1, 1003, 1},
+        {"square",
+         multipartBuf(5, {0}, {cwSquare(0, 0, 10), {}, {}, {}}),
+         2003,
+         {1, 1003, 1},
          ccwSquare(0, 0, 10)},
-        {"square and hole", multipartBuf(5, {0, 5}, {cat(cwSquare(0, 0, 10), ccwSquare(2, 2, 3)),
-                                                     {}, {}, {}}),
-         2007, {1, 1003, 1, 11, 2003, 1}, cat(ccwSquare(0, 0, 10), cwSquare(2, 2, 3))},
+        {"square and hole",
+         multipartBuf(5, {0, 5}, {cat(cwSquare(0, 0, 10), ccwSquare(2, 2, 3)), {}, {}, {}}),
+         2007,
+         {1, 1003, 1, 11, 2003, 1},
+         cat(ccwSquare(0, 0, 10), cwSquare(2, 2, 3))},
         {"two squares, one hole",
-         multipartBuf(5, {0, 5, 10},
-                      {cat(cat(cwSquare(0, 0, 10), ccwSquare(2, 2, 3)), cwSquare(20, 0, 1)),
-                       {}, {}, {}}),
-         2007, {1, 1003, 1, 11, 2003, 1, 21, 1003, 1}, {}},
-        {"square z", multipartBuf(19, {0}, {cwSquare(0, 0, 1), seq(5, 1), {}, {}}), 3003,
-         {1, 1003, 1}, {}},
-        {"square m", multipartBuf(25, {0}, {cwSquare(0, 0, 1), {}, seq(5, 1), {}}), 3003,
-         {1, 1003, 1}, {}},
-        {"square zm", multipartBuf(15, {0}, {cwSquare(0, 0, 1), seq(5, 1), seq(5, 9), {}}),
-         4003, {1, 1003, 1}, {}},
-        {"huge square", multipartBuf(5, {0}, {cwSquare(-4e15, -4e15, 8e15), {}, {}, {}}), 2003,
-         {1, 1003, 1}, ccwSquare(-4e15, -4e15, 8e15)},
-        {"vast square", multipartBuf(5, {0}, {cwSquare(-1e150, -1e150, 2e150), {}, {}, {}}),
-         2003, {1, 1003, 1}, {}},
+         multipartBuf(
+             5, {0, 5, 10},
+             {cat(cat(cwSquare(0, 0, 10), ccwSquare(2, 2, 3)), cwSquare(20, 0, 1)), {}, {}, {}}),
+         2007,
+         {1, 1003, 1, 11, 2003, 1, 21, 1003, 1},
+         {}},
+        {"square z",
+         multipartBuf(19, {0}, {cwSquare(0, 0, 1), seq(5, 1), {}, {}}),
+         3003,
+         {1, 1003, 1},
+         {}},
+        {"square m",
+         multipartBuf(25, {0}, {cwSquare(0, 0, 1), {}, seq(5, 1), {}}),
+         3003,
+         {1, 1003, 1},
+         {}},
+        {"square zm",
+         multipartBuf(15, {0}, {cwSquare(0, 0, 1), seq(5, 1), seq(5, 9), {}}),
+         4003,
+         {1, 1003, 1},
+         {}},
+        {"huge square",
+         multipartBuf(5, {0}, {cwSquare(-4e15, -4e15, 8e15), {}, {}, {}}),
+         2003,
+         {1, 1003, 1},
+         ccwSquare(-4e15, -4e15, 8e15)},
+        {"vast square",
+         multipartBuf(5, {0}, {cwSquare(-1e150, -1e150, 2e150), {}, {}, {}}),
+         2003,
+         {1, 1003, 1},
+         {}},
         {"sliver ring", multipartBuf(5, {0}, {{0, 0, 1, 1, 0, 0}, {}, {}, {}}), 2003, {}, {}},
     };
     for (const Case& c : cases) {
@@ -229,8 +281,8 @@ TEST(SdoConvert, ShapesOfEveryKindAndDimensionMakeTheirRecordsAndComeBackByteFor
         const bool m = (tw & 0x40000000u) || tw == 11 || tw == 21 || tw == 18 || tw == 28 ||
                        tw == 13 || tw == 15 || tw == 23 || tw == 25;
         int status = 99;
-        sdoGEOMETRY_Ptr g = ExportToSDOGeometry(0, c.buffer.data(), int32_t(c.buffer.size()), z,
-                                                m, 0, &status);
+        sdoGEOMETRY_Ptr g =
+            ExportToSDOGeometry(0, c.buffer.data(), int32_t(c.buffer.size()), z, m, 0, &status);
         ASSERT_NE(g, nullptr);
         EXPECT_EQ(status, 99) << "written by the rectangle step only";
         EXPECT_EQ(g->gtype, c.gtype);
@@ -265,12 +317,27 @@ TEST(SdoConvert, WantedDimensionsTheShapeLacksLeaveAsZero) {
         {"point for m", pointBuf(1, {1, 2}), 0, 1, 3001, {1, 2, 0}, 21},
         {"point for zm", pointBuf(1, {1, 2}), 1, 1, 4001, {1, 2, 0, 0}, 11},
         {"point z for zm", pointBuf(9, {1, 2, 3}), 1, 1, 4001, {1, 2, 3, 0}, 11},
-        {"line for z", multipartBuf(3, {0}, {{0, 0, 1, 1}, {}, {}, {}}), 1, 0, 3002,
-         {0, 0, 0, 1, 1, 0}, 10},
-        {"line m for zm", multipartBuf(23, {0}, {{0, 0, 1, 1}, {}, {3, 4}, {}}), 1, 1, 4002,
-         {0, 0, 0, 3, 1, 1, 0, 4}, 13},
-        {"square for m", multipartBuf(5, {0}, {cwSquare(0, 0, 1), {}, {}, {}}), 0, 1, 3003,
-         {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 0}, 25},
+        {"line for z",
+         multipartBuf(3, {0}, {{0, 0, 1, 1}, {}, {}, {}}),
+         1,
+         0,
+         3002,
+         {0, 0, 0, 1, 1, 0},
+         10},
+        {"line m for zm",
+         multipartBuf(23, {0}, {{0, 0, 1, 1}, {}, {3, 4}, {}}),
+         1,
+         1,
+         4002,
+         {0, 0, 0, 3, 1, 1, 0, 4},
+         13},
+        {"square for m",
+         multipartBuf(5, {0}, {cwSquare(0, 0, 1), {}, {}, {}}),
+         0,
+         1,
+         3003,
+         {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 0},
+         25},
         {"nil for zm", pointBuf(0, {}), 1, 1, 4000, {}, 0},
         {"nil for m", pointBuf(0, {}), 0, 1, 3000, {}, 0},
     };
@@ -312,11 +379,9 @@ TEST(SdoConvert, ARectangleImportsAsFiveClockwisePointsAndCollectionsAreNotImpor
         record(2003, {1, 1003, 1, 11, 2003, 3}, cat(ccwSquare(0, 0, 10), {2, 2, 4, 4}));
     const Imported h = importOf(&holed);
     ASSERT_EQ(h.rc, 0);
-    EXPECT_EQ(h.bytes, multipartBuf(5, {0, 5},
-                                    {cat(cwSquare(0, 0, 10), {2, 2, 2, 4, 4, 4, 4, 2, 2, 2}),
-                                     {},
-                                     {},
-                                     {}}));
+    EXPECT_EQ(h.bytes,
+              multipartBuf(5, {0, 5},
+                           {cat(cwSquare(0, 0, 10), {2, 2, 2, 4, 4, 4, 4, 2, 2, 2}), {}, {}, {}}));
 
     // A compound ring of straight sub-elements is one part.
     sdoGEOMETRY compound = record(2002, {1, 4, 2, 1, 2, 1, 3, 2, 1}, {0, 0, 1, 1, 2, 0});
@@ -380,7 +445,8 @@ TEST(SdoConvert, BrokenRecordsAreRefusedWithoutAReadPastTheirArrays) {
         {"negative offset", [](sdoGEOMETRY& g) { g.elements[1].offset = -5; }},
         {"offset past the ordinates", [](sdoGEOMETRY& g) { g.elements[1].offset = 99; }},
         {"offset inside a vertex", [](sdoGEOMETRY& g) { g.elements[1].offset = 12; }},
-        {"offsets going back", [](sdoGEOMETRY& g) { g.elements[0].offset = 11, g.elements[1].offset = 1; }},
+        {"offsets going back",
+         [](sdoGEOMETRY& g) { g.elements[0].offset = 11, g.elements[1].offset = 1; }},
         {"more ordinates counted than held", [](sdoGEOMETRY& g) { g.cOrdinates += 2; }},
         {"more elements counted than held", [](sdoGEOMETRY& g) { g.cElements = 3; }},
         {"negative element count", [](sdoGEOMETRY& g) { g.cElements = -1; }},
@@ -394,7 +460,18 @@ TEST(SdoConvert, BrokenRecordsAreRefusedWithoutAReadPastTheirArrays) {
          }},
         {"rectangle of one vertex",
          [](sdoGEOMETRY& g) { g.elements[1].interpretation = 3, g.elements[1].offset = 19; }},
-        {"arcs", [](sdoGEOMETRY& g) { g.elements[0].interpretation = 2; }},
+        {"arcs of one vertex",
+         [](sdoGEOMETRY& g) { g.elements[1].interpretation = 2, g.elements[1].offset = 19; }},
+        {"arcs of an even vertex count",
+         [](sdoGEOMETRY& g) {
+             g.elements[1].interpretation = 2, g.elements[1].offset = 13;
+             g.elements[0].interpretation = 2;
+         }},
+        {"compound arc sub-element of two vertices at the end",
+         [](sdoGEOMETRY& g) {
+             g.elements[0].etype = 1005, g.elements[0].interpretation = 1;
+             g.elements[1].etype = 2, g.elements[1].interpretation = 2, g.elements[1].offset = 17;
+         }},
         {"five dimensions", [](sdoGEOMETRY& g) { g.gtype = 5007; }},
     };
     for (const Case& c : cases) {
@@ -427,8 +504,8 @@ TEST(SdoConvert, BuffersThatAreNotWholeOrNotShapesExportNothing) {
     const std::vector<std::vector<uint8_t>> whole = {
         pointBuf(11, {1, 2, 3, 4}), pointBuf(52u | 0x10000000u, {1, 2}, &id),
         multipointBuf(53u | 0xd0000000u, {{1, 2, 3, 4}, {5, 6}, {7, 8}, {1, 2}}),
-        multipartBuf(15, {0, 5}, {cat(cwSquare(0, 0, 10), ccwSquare(2, 2, 3)), seq(10, 0),
-                                  seq(10, 5), {}})};
+        multipartBuf(15, {0, 5},
+                     {cat(cwSquare(0, 0, 10), ccwSquare(2, 2, 3)), seq(10, 0), seq(10, 5), {}})};
     for (const auto& b : whole)
         for (size_t len = 0; len < b.size(); ++len) {
             SCOPED_TRACE(len);
@@ -442,8 +519,8 @@ TEST(SdoConvert, BuffersThatAreNotWholeOrNotShapesExportNothing) {
     };
     const std::vector<std::vector<uint8_t>> bad = {
         lying(0x7fffffff, 5, {0}), lying(1, 0x7fffffff, {0}), lying(-1, 5, {0}),
-        lying(1, -5, {0}),         lying(2, 5, {3, 1}),        lying(1, 5, {6}),
-        pointBuf(31, {1, 2}),      pointBuf(54, {1, 2}),       pointBuf(0xff, {1, 2})};
+        lying(1, -5, {0}),         lying(2, 5, {3, 1}),       lying(1, 5, {6}),
+        pointBuf(31, {1, 2}),      pointBuf(54, {1, 2}),      pointBuf(0xff, {1, 2})};
     for (const auto& b : bad)
         EXPECT_EQ(ExportToSDOGeometry(0, b.data(), int32_t(b.size()), 0, 0, 0, nullptr), nullptr);
     EXPECT_EQ(ExportToSDOGeometry(0, nullptr, 100, 0, 0, 0, nullptr), nullptr);
@@ -473,8 +550,10 @@ TEST(SdoConvert, CurvesFlatWithinToleranceLeaveStraightAndExportabilityFollowsSe
     const uint32_t curvedLine = 50u | 0x20000000u;
     const Pts pts{{0, 0, 2, 0, 4, 0}, {}, {}, {}};
     // A point on the arc that lies on the chord: no arc at all.
-    const std::vector<uint8_t> flat = multipartBuf(curvedLine, {0}, pts, curveList({{0, 1, 0, 0x80}}));
-    sdoGEOMETRY_Ptr g = ExportToSDOGeometry(1e-9, flat.data(), int32_t(flat.size()), 0, 0, 0, nullptr);
+    const std::vector<uint8_t> flat =
+        multipartBuf(curvedLine, {0}, pts, curveList({{0, 1, 0, 0x80}}));
+    sdoGEOMETRY_Ptr g =
+        ExportToSDOGeometry(1e-9, flat.data(), int32_t(flat.size()), 0, 0, 0, nullptr);
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->gtype, 2002u);
     EXPECT_EQ(flatElements(*g), (std::vector<int32_t>{1, 2, 1}));
@@ -507,6 +586,120 @@ TEST(SdoConvert, CurvesFlatWithinToleranceLeaveStraightAndExportabilityFollowsSe
                   c.answer);
         EXPECT_EQ(notExportable, c.notExportable);
     }
+}
+
+// A curved shape's parts as the import gives them: points, part starts,
+// and per curve its start index and the point on the arc.
+struct CurvedShape {
+    std::vector<double> xy;
+    std::vector<int32_t> parts;
+    std::vector<double> curves; // start, x, y per curve
+};
+CurvedShape readCurved(const std::vector<uint8_t>& b) {
+    CurvedShape out;
+    int32_t parts = 0, points = 0, count = 0;
+    std::memcpy(&parts, &b[36], 4);
+    std::memcpy(&points, &b[40], 4);
+    out.parts.resize(size_t(parts));
+    std::memcpy(out.parts.data(), &b[44], 4 * size_t(parts));
+    out.xy.resize(2 * size_t(points));
+    const size_t pts = 44 + 4 * size_t(parts);
+    std::memcpy(out.xy.data(), &b[pts], 16 * size_t(points));
+    const size_t list = pts + 16 * size_t(points);
+    std::memcpy(&count, &b[list], 4);
+    EXPECT_EQ(b.size(), list + 4 + 28 * size_t(count));
+    for (int32_t c = 0; c < count; ++c) {
+        int32_t start = 0, segment = 0, bits = 0;
+        double x = 0, y = 0;
+        const uint8_t* r = &b[list + 4 + 28 * size_t(c)];
+        std::memcpy(&start, r, 4);
+        std::memcpy(&segment, r + 4, 4);
+        std::memcpy(&x, r + 8, 8);
+        std::memcpy(&y, r + 16, 8);
+        std::memcpy(&bits, r + 24, 4);
+        EXPECT_EQ(segment, 1);
+        EXPECT_EQ(bits & 0x80, 0x80) << "a point on the arc";
+        out.curves.insert(out.curves.end(), {double(start), x, y});
+    }
+    return out;
+}
+
+void expectNear(const std::vector<double>& got, const std::vector<double>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t k = 0; k < got.size(); ++k)
+        EXPECT_NEAR(got[k], want[k], 1e-9) << k;
+}
+
+// Arcs leave as compound elements with the points on them, and a record's
+// arcs come back as curves through the same points.
+TEST(SdoConvert, ArcsLeaveAsCompoundElementsAndComeBackAsCurves) {
+    const uint32_t line = 50u | 0x20000000u, area = 51u | 0x20000000u;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> buffer;
+        uint32_t gtype;
+        std::vector<int32_t> elements;
+        std::vector<double> ordinates;
+    };
+    const std::vector<Case> cases = {
+        {"an arc after a straight segment",
+         multipartBuf(line, {0}, {{0, 0, 2, 0, 4, 0}, {}, {}, {}}, curveList({{1, 3, 1, 0x80}})),
+         2002,
+         {1, 4, 2, 1, 2, 1, 3, 2, 2},
+         {0, 0, 2, 0, 3, 1, 4, 0}},
+        {"two arcs in a row",
+         multipartBuf(line, {0}, {{0, 0, 2, 0, 4, 0}, {}, {}, {}},
+                      curveList({{0, 1, 1, 0x80}, {1, 3, -1, 0x80}})),
+         2002,
+         {1, 4, 1, 1, 2, 2},
+         {0, 0, 1, 1, 2, 0, 3, -1, 4, 0}},
+        {"a ring with an arc bulging out",
+         multipartBuf(area, {0}, {cwSquare(0, 0, 2), {}, {}, {}}, curveList({{1, 1, 3, 0x80}})),
+         2003,
+         {1, 1005, 3, 1, 2, 1, 5, 2, 2, 9, 2, 1},
+         {0, 0, 2, 0, 2, 2, 1, 3, 0, 2, 0, 0}},
+        {"a curved line and a straight one",
+         multipartBuf(line, {0, 3}, {{0, 0, 2, 0, 4, 0, 9, 9, 8, 8}, {}, {}, {}},
+                      curveList({{1, 3, 1, 0x80}})),
+         2006,
+         {1, 4, 2, 1, 2, 1, 3, 2, 2, 9, 2, 1},
+         {0, 0, 2, 0, 3, 1, 4, 0, 9, 9, 8, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(CanExportToSDOGeometry(c.buffer.data(), int32_t(c.buffer.size()), nullptr), 1);
+        sdoGEOMETRY_Ptr g =
+            ExportToSDOGeometry(1e-9, c.buffer.data(), int32_t(c.buffer.size()), 0, 0, 0, nullptr);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->gtype, c.gtype);
+        EXPECT_EQ(flatElements(*g), c.elements);
+        expectNear(ords(*g), c.ordinates);
+        EXPECT_EQ(sdoGEOMETRY_OrientationKnown(g.get()), c.gtype % 10 == 3 ? 0 : 1);
+
+        const Imported back = importOf(g.get());
+        ASSERT_EQ(back.rc, 0);
+        EXPECT_EQ(uint32_t(back.type), c.gtype % 10 == 3 ? area : line);
+        const CurvedShape want = readCurved(c.buffer), got = readCurved(back.bytes);
+        EXPECT_EQ(got.parts, want.parts);
+        EXPECT_EQ(got.xy, want.xy);
+        expectNear(got.curves, want.curves);
+    }
+
+    // A closed arc: the circle through its start with the given centre
+    // leaves with its quarter points.
+    const std::vector<uint8_t> circle =
+        multipartBuf(area, {0}, {{0, 0, 0, 0}, {}, {}, {}}, curveList({{0, 1, 0, 0}}));
+    sdoGEOMETRY_Ptr g =
+        ExportToSDOGeometry(1e-9, circle.data(), int32_t(circle.size()), 0, 0, 0, nullptr);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->cElements, 2);
+    EXPECT_EQ(g->elements[1].interpretation, 2);
+    const std::vector<double> o = ords(*g);
+    ASSERT_EQ(o.size(), 10u);
+    for (size_t k = 0; k < o.size(); k += 2)
+        EXPECT_NEAR(std::hypot(o[k] - 1, o[k + 1]), 1, 1e-9) << k;
+    EXPECT_NEAR(o[4], 2, 1e-9) << "halfway round";
+    EXPECT_NEAR(o[5], 0, 1e-9);
 }
 
 // ---- Search windows ----
@@ -588,7 +781,8 @@ std::string wktOf(const sdoGEOMETRY& g) {
     const bool polygon = g.gtype % 100 == 3 || g.gtype % 100 == 7;
     const auto ring = [&](int32_t i) {
         const int32_t from = g.elements[size_t(i)].offset - 1;
-        const int32_t to = i + 1 < g.cElements ? g.elements[size_t(i) + 1].offset - 1 : g.cOrdinates;
+        const int32_t to =
+            i + 1 < g.cElements ? g.elements[size_t(i) + 1].offset - 1 : g.cOrdinates;
         std::string s = "(";
         char num[64];
         for (int32_t k = from; k < to; k += dims) {
@@ -626,7 +820,8 @@ TEST(SdoConvert, CountriesAndStreetsComeBackPointForPointAndPostgisReadsTheRecor
         oratest::PgTestDb::admin(db.host, db.database.c_str()), &PQfinish);
     PGconn* pg = conn.get();
     ASSERT_EQ(PQstatus(pg), CONNECTION_OK) << PQerrorMessage(pg);
-    PQsetNoticeProcessor(pg, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        pg, [](void*, const char*) {}, nullptr);
     const Result ext(PQexec(pg, "CREATE EXTENSION IF NOT EXISTS postgis"), &PQclear);
     ASSERT_EQ(PQresultStatus(ext.get()), PGRES_COMMAND_OK) << PQerrorMessage(pg);
 
@@ -655,8 +850,8 @@ TEST(SdoConvert, CountriesAndStreetsComeBackPointForPointAndPostgisReadsTheRecor
             w.points = int(shape.points.size());
             for (size_t p = 0; p < shape.parts.size(); ++p) {
                 const size_t from = size_t(shape.parts[p]);
-                const size_t to = p + 1 < shape.parts.size() ? size_t(shape.parts[p + 1])
-                                                             : shape.points.size();
+                const size_t to =
+                    p + 1 < shape.parts.size() ? size_t(shape.parts[p + 1]) : shape.points.size();
                 const double a = shoelace(shape.points, from, to);
                 if (shape.type == 5) {
                     w.area += a; // holes count against
@@ -684,10 +879,9 @@ TEST(SdoConvert, CountriesAndStreetsComeBackPointForPointAndPostgisReadsTheRecor
             EXPECT_GT(holes, 0);
         }
 
-        const char* sql =
-            "SELECT ST_Area(g), ST_Length(g), ST_NumGeometries(g), ST_NPoints(g), "
-            "ST_IsPolygonCCW(g) FROM unnest($1::text[]) WITH ORDINALITY AS t(w, n), "
-            "LATERAL ST_GeomFromText(w) AS g ORDER BY n";
+        const char* sql = "SELECT ST_Area(g), ST_Length(g), ST_NumGeometries(g), ST_NPoints(g), "
+                          "ST_IsPolygonCCW(g) FROM unnest($1::text[]) WITH ORDINALITY AS t(w, n), "
+                          "LATERAL ST_GeomFromText(w) AS g ORDER BY n";
         const char* params[] = {array.c_str()};
         const Result result(PQexecParams(pg, sql, 1, nullptr, params, nullptr, nullptr, 0),
                             &PQclear);
@@ -703,7 +897,8 @@ TEST(SdoConvert, CountriesAndStreetsComeBackPointForPointAndPostgisReadsTheRecor
             EXPECT_EQ(std::atoi(PQgetvalue(r, row, 2)), w.parts);
             EXPECT_EQ(std::atoi(PQgetvalue(r, row, 3)), w.points);
             if (shapes[s].type == 5) {
-                EXPECT_STREQ(PQgetvalue(r, row, 4), "t") << "exterior rings leave counter-clockwise";
+                EXPECT_STREQ(PQgetvalue(r, row, 4), "t")
+                    << "exterior rings leave counter-clockwise";
             }
         }
     }
