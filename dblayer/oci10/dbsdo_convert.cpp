@@ -260,7 +260,7 @@ sdoGEOMETRY_Ptr ExportToSDOPoly(double tolerance, const uint8_t* buffer, int32_t
             // The next curve start within the part, else none (the point
             // count).
             const auto curveAt = [&]() -> int32_t {
-                return nextCurve < curveCount && curveStart(nextCurve) + 1 < last
+                return nextCurve < curveCount && int64_t(curveStart(nextCurve)) + 1 < last
                            ? curveStart(nextCurve)
                            : v.num_points;
             };

@@ -685,6 +685,19 @@ TEST(SdoConvert, ArcsLeaveAsCompoundElementsAndComeBackAsCurves) {
         expectNear(got.curves, want.curves);
     }
 
+    // Curve records off the shape's points bend nothing (the last start
+    // index of all once overflowed the segment test).
+    for (double start : {2147483647.0, 4.0, -1.0}) {
+        SCOPED_TRACE(start);
+        const std::vector<uint8_t> off = multipartBuf(area, {0}, {cwSquare(0, 0, 2), {}, {}, {}},
+                                                      curveList({{start, 1, 3, 0x80}}));
+        sdoGEOMETRY_Ptr plain =
+            ExportToSDOGeometry(1e-9, off.data(), int32_t(off.size()), 0, 0, 0, nullptr);
+        ASSERT_NE(plain, nullptr);
+        EXPECT_EQ(flatElements(*plain), (std::vector<int32_t>{1, 1003, 1}));
+        EXPECT_EQ(ords(*plain), ccwSquare(0, 0, 2));
+    }
+
     // A closed arc: the circle through its start with the given centre
     // leaves with its quarter points.
     const std::vector<uint8_t> circle =
