@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -271,6 +272,17 @@ TEST(SdoConvert, ShapesOfEveryKindAndDimensionMakeTheirRecordsAndComeBackByteFor
          {1, 1003, 1},
          {}},
         {"sliver ring", multipartBuf(5, {0}, {{0, 0, 1, 1, 0, 0}, {}, {}, {}}), 2003, {}, {}},
+        {"ring of one point",
+         multipartBuf(5, {0}, {{1, 1}, {}, {}, {}}),
+         2003,
+         {1, 2003, 1},
+         {1, 1}},
+        {"empty polygon", multipartBuf(5, {}, {}), 2007, {}, {}},
+        {"empty part between two",
+         multipartBuf(3, {0, 2, 2}, {{0, 0, 1, 1, 5, 5, 6, 7}, {}, {}, {}}),
+         2006,
+         {1, 2, 1, 5, 2, 1, 5, 2, 1},
+         {0, 0, 1, 1, 5, 5, 6, 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -885,6 +897,19 @@ TEST(SdoConvert, CountriesAndStreetsComeBackPointForPointAndPostgisReadsTheRecor
             const Imported back = importOf(g.get());
             ASSERT_EQ(back.rc, 0);
             EXPECT_EQ(back.bytes, shape.record) << "shape " << s;
+
+            // For a layer with Z and measures: the same points, zeros beside.
+            sdoGEOMETRY_Ptr g4 = ExportToSDOGeometry(
+                0, shape.record.data(), int32_t(shape.record.size()), 1, 1, 0, nullptr);
+            ASSERT_NE(g4, nullptr);
+            EXPECT_EQ(g4->gtype, g->gtype + 2000);
+            const Imported back4 = importOf(g4.get());
+            ASSERT_EQ(back4.rc, 0);
+            EXPECT_EQ(back4.type, shape.type == 5 ? 15 : 13);
+            ASSERT_EQ(back4.bytes.size(), shape.record.size() + 2 * (16 + 8 * shape.points.size()));
+            EXPECT_TRUE(
+                std::equal(shape.record.begin() + 4, shape.record.end(), back4.bytes.begin() + 4))
+                << "shape " << s;
         }
         array += "}";
         if (file == countries) {
