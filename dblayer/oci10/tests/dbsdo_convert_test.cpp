@@ -409,6 +409,33 @@ TEST(SdoConvert, ARectangleImportsAsFiveClockwisePointsAndCollectionsAreNotImpor
     pt.hasZ = 1;
     EXPECT_EQ(importOf(&pt).bytes, pointBuf(9, {3, 4, 5}));
 
+    // Measures kept beside two-dimensional ordinates.
+    sdoGEOMETRY measured = record(2002, {1, 2, 1}, {0, 0, 1, 1});
+    measured.hasM = 1;
+    measured.measures = {5, 6};
+    EXPECT_EQ(importOf(&measured).bytes, multipartBuf(23, {0}, {{0, 0, 1, 1}, {}, {5, 6}, {}}));
+
+    // An arc's curve record by its centre when the instance wants no point
+    // on the arc.
+    sdoGEOMETRY arc = record(2002, {1, 2, 2}, {0, 0, 1, 1, 2, 0});
+    int32_t cap = 0, size = 0, type = 0;
+    uint8_t* buf = nullptr;
+    ASSERT_EQ(ImportFromSDOGeometry(&arc, 0, &cap, &buf, &size, &type, nullptr), 0);
+    EXPECT_EQ(uint32_t(type), 50u | 0x20000000u);
+    const std::vector<uint8_t> bytes(buf, buf + size);
+    std::free(buf);
+    ASSERT_EQ(bytes.size(), size_t(44 + 4 + 2 * 16 + 4 + 28)) << "the arc's ends and its curve";
+    double centre[2];
+    int32_t bits = 0;
+    std::memcpy(centre, &bytes[44 + 4 + 32 + 4 + 8], 16);
+    std::memcpy(&bits, &bytes[44 + 4 + 32 + 4 + 24], 4);
+    EXPECT_NEAR(centre[0], 1, 1e-12);
+    EXPECT_NEAR(centre[1], 0, 1e-12);
+    EXPECT_EQ(bits, 0x10) << "clockwise, less than a turn, by its centre";
+    double ymax = 0;
+    std::memcpy(&ymax, &bytes[28], 8);
+    EXPECT_DOUBLE_EQ(ymax, 1) << "the box holds the arc";
+
     for (uint32_t gtype : {2004u, 3004u, 3304u, 2008u, 4004u, 5002u, 0u, 1002u}) {
         SCOPED_TRACE(gtype);
         sdoGEOMETRY g = record(gtype, {1, 2, 1}, {0, 0, 1, 1});
