@@ -463,48 +463,61 @@ int sdoGEOMETRY_ReverseOrientation(sdoGEOMETRY* geometry) {
     int dims = 0;
     if (!wholeRecord(g, &dims))
         return SDO_INVALID_SHAPE;
-    for (int32_t i = 0; i < g.cElements; ++i) {
-        size_t start = 0, end = 0;
-        if (!elementSpan(g, i, dims, &start, &end))
-            return SDO_INVALID_SHAPE;
-    }
-    for (int32_t i = 0; i < g.cElements; ++i) {
-        const sdoTRIPLET& e = g.elements[size_t(i)];
-        size_t start = 0, end = 0;
-        elementSpan(g, i, dims, &start, &end);
-        if ((e.etype == SDO_ETYPE_POLYGON_EXTERIOR || e.etype == SDO_ETYPE_POLYGON_INTERIOR) &&
-            e.interpretation != 3) {
-            reverseVertices(g.ordinates, start, end, dims);
-        } else if (e.etype == SDO_ETYPE_COMPOUND_POLYGON_EXTERIOR ||
-                   e.etype == SDO_ETYPE_COMPOUND_POLYGON_INTERIOR) {
-            const int32_t subs = e.interpretation;
-            if (subs < 1 || subs > g.cElements - 1 - i)
-                return SDO_INVALID_SHAPE;
-            // The ring runs to the element after its sub-elements.
-            size_t ringEnd = size_t(g.cOrdinates);
-            if (i + subs + 1 < g.cElements)
-                ringEnd = size_t(g.elements[size_t(i + subs + 1)].offset - 1);
-            if (ringEnd - start < size_t(dims))
-                return SDO_INVALID_SHAPE;
-            std::vector<int32_t> lengths;
-            for (int32_t k = 1; k <= subs; ++k) {
-                const size_t from = size_t(g.elements[size_t(i + k)].offset - 1);
-                const size_t to = k < subs ? size_t(g.elements[size_t(i + k + 1)].offset - 1)
-                                           : ringEnd - size_t(dims);
-                if (from < start || to < from)
-                    return SDO_INVALID_SHAPE;
-                lengths.push_back(static_cast<int32_t>(to - from));
+    // Checked whole first, then changed: a broken record stays as it was.
+    const auto walk = [&](bool apply) {
+        for (int32_t i = 0; i < g.cElements; ++i) {
+            const sdoTRIPLET& e = g.elements[size_t(i)];
+            size_t start = 0, end = 0;
+            if (!elementSpan(g, i, dims, &start, &end))
+                return false;
+            if ((e.etype == SDO_ETYPE_POLYGON_EXTERIOR || e.etype == SDO_ETYPE_POLYGON_INTERIOR) &&
+                e.interpretation != 3) {
+                if (apply)
+                    reverseVertices(g.ordinates, start, end, dims);
+            } else if (e.etype == SDO_ETYPE_COMPOUND_POLYGON_EXTERIOR ||
+                       e.etype == SDO_ETYPE_COMPOUND_POLYGON_INTERIOR) {
+                const int32_t subs = e.interpretation;
+                if (subs < 1 || subs > g.cElements - 1 - i)
+                    return false;
+                // The ring runs to the element after its sub-elements.
+                size_t ringEnd = size_t(g.cOrdinates);
+                if (i + subs + 1 < g.cElements &&
+                    !elementSpan(g, i + subs + 1, dims, &ringEnd, &end))
+                    return false;
+                if (ringEnd < start || ringEnd - start < size_t(dims))
+                    return false;
+                std::vector<int32_t> lengths;
+                for (int32_t k = 1; k <= subs; ++k) {
+                    size_t from = 0, to = 0;
+                    if (!elementSpan(g, i + k, dims, &from, &to))
+                        return false;
+                    if (k == subs)
+                        to = ringEnd - size_t(dims);
+                    if (from < start || to < from)
+                        return false;
+                    lengths.push_back(static_cast<int32_t>(to - from));
+                }
+                if (apply) {
+                    reverseVertices(g.ordinates, start, ringEnd, dims);
+                    std::reverse(g.elements.begin() + i + 1, g.elements.begin() + i + 1 + subs);
+                    std::reverse(lengths.begin(), lengths.end());
+                    int32_t offset = static_cast<int32_t>(start) + 1;
+                    for (int32_t k = 1; k <= subs; ++k) {
+                        g.elements[size_t(i + k)].offset = offset;
+                        offset += lengths[size_t(k - 1)];
+                    }
+                }
+                i += subs;
             }
-            reverseVertices(g.ordinates, start, ringEnd, dims);
-            std::reverse(g.elements.begin() + i + 1, g.elements.begin() + i + 1 + subs);
-            std::reverse(lengths.begin(), lengths.end());
-            int32_t offset = static_cast<int32_t>(start) + 1;
-            for (int32_t k = 1; k <= subs; ++k) {
-                g.elements[size_t(i + k)].offset = offset;
-                offset += lengths[size_t(k - 1)];
-            }
-            i += subs;
         }
+        return true;
+    };
+    try {
+        if (!walk(false))
+            return SDO_INVALID_SHAPE;
+        walk(true);
+    } catch (const std::bad_alloc&) {
+        return SDO_OUT_OF_MEMORY;
     }
     return 0;
 }

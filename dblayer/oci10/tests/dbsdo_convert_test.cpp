@@ -527,6 +527,13 @@ TEST(SdoConvert, BrokenRecordsAreRefusedWithoutAReadPastTheirArrays) {
             EXPECT_EQ(r.rc, SDO_INVALID_SHAPE);
         }
     }
+    // A ring refused late leaves the rings before it as they were.
+    sdoGEOMETRY late = valid();
+    late.elements[1].etype = 2005, late.elements[1].interpretation = 4;
+    const std::vector<double> before = late.ordinates;
+    EXPECT_EQ(sdoGEOMETRY_ReverseOrientation(&late), SDO_INVALID_SHAPE);
+    EXPECT_EQ(late.ordinates, before);
+
     // Points and multipoints: too few values, ids missing.
     sdoGEOMETRY pt = record(2001, {1, 1, 1}, {1});
     EXPECT_EQ(importOf(&pt).rc, SDO_INVALID_SHAPE);
