@@ -341,7 +341,7 @@ int StripDegenerateArcs(double tolerance, const ovinXY* points, int32_t point_co
         uint8_t* rec = records + static_cast<size_t>(i) * OVIN_CURVE_RECORD_BYTES;
         const int32_t start = readInt(rec);
         bool degenerate = true; // a record off the points bends nothing
-        if (points && start >= 0 && start + 1 < point_count) {
+        if (points && start >= 0 && static_cast<int64_t>(start) + 1 < point_count) {
             const uint8_t* body = rec + 4;
             const ovinArc arc =
                 ovinArc_Construct(tolerance, points[start].x, points[start].y, points[start + 1].x,
