@@ -290,9 +290,12 @@ TEST_P(ClVersionRoads, AVersionFollowsItsStatesFromCreationToDeletion) {
     }
     ZE_state_free_info_list(ns, states);
     std::sort(got.begin(), got.end());
-    EXPECT_EQ(got, rows("SELECT state_id, CASE WHEN closing_time IS NULL THEN 'open' ELSE "
-                        "'closed' END, parent_state_id FROM zel.states WHERE " +
-                        picked + " ORDER BY 1::text"));
+    std::vector<std::string> want =
+        rows("SELECT state_id, CASE WHEN closing_time IS NULL THEN 'open' ELSE "
+             "'closed' END, parent_state_id FROM zel.states WHERE " +
+             picked);
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
     ASSERT_EQ(ZE_state_get_info_listW(c, u"state_id = -77", &states, &ns), 0);
     EXPECT_EQ(ns, 0);
 
