@@ -223,7 +223,7 @@ TEST_F(MetadataTools, AnIndexFileIsApplied) {
     EXPECT_EQ(indexTags(), before);
 
     args = connectArgs();
-    args.insert(args.end(), {file, kPrefix, "#", "FALSE", "false"});
+    args.insert(args.end(), {file, kPrefix, "#", "FALSE"});
     r = run(idxAlter, args);
     EXPECT_EQ(r.status, 255) << r.output;
     EXPECT_EQ(r.output.rfind("\nError -335: ", 0), 0u) << r.output;
@@ -236,7 +236,7 @@ TEST_F(MetadataTools, AnIndexFileIsApplied) {
     dropIndex();
     ASSERT_TRUE(indexTags().empty());
     args = connectArgs();
-    args.insert(args.end(), {file, kPrefix, "DEFAULTS", "True", "false"});
+    args.insert(args.end(), {file, kPrefix, "DEFAULTS", "True"});
     r = run(idxAlter, args, "y\n");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output, ask + success);
@@ -248,13 +248,13 @@ TEST_F(MetadataTools, AnIndexFileIsApplied) {
 TEST_F(MetadataTools, FailuresEndWithMinusOne) {
     const std::string file = writeIndexFile("##TAG\nEND\n");
     auto args = connectArgs();
-    args.insert(args.end(), {file, "NoSuchCat", "#", "false", "false"});
+    args.insert(args.end(), {file, "NoSuchCat", "#", "false"});
     ToolRun r = run(idxAlter, args);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.output.rfind("\nError ", 0), 0u) << r.output;
 
     args = connectArgs();
-    args.insert(args.end(), {file, kPrefix, "#", "false", "false"});
+    args.insert(args.end(), {file, kPrefix, "#", "false"});
     r = run(idxAlter, args);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.output, "Error: Encountered END of tag without LOCATION PATH. (line 2)\n"
@@ -262,7 +262,7 @@ TEST_F(MetadataTools, FailuresEndWithMinusOne) {
 
     auto bad = connectArgs();
     bad[4] = "not-the-password";
-    bad.insert(bad.end(), {file, kPrefix, "#", "false", "false"});
+    bad.insert(bad.end(), {file, kPrefix, "#", "false"});
     r = run(idxAlter, bad);
     EXPECT_EQ(r.status, 255);
     EXPECT_NE(r.output.find("\nUnable to connect to database.\n"), std::string::npos) << r.output;
@@ -299,13 +299,13 @@ TEST_F(MetadataTools, ConflictingTagsAreListed) {
                                             "##TAG\nLOCATION PATH: /metadata/idinfo/depth\n"
                                             "DATA TYPE: DOUBLE\nEND\n");
     auto alterArgs = connectArgs();
-    alterArgs.insert(alterArgs.end(), {file, kPrefix, "#", "false", "false"});
+    alterArgs.insert(alterArgs.end(), {file, kPrefix, "#", "false"});
     ToolRun r = run(idxAlter, alterArgs);
     ASSERT_EQ(r.status, 0) << r.output;
     // Nothing conflicts yet: nothing is written.
     const std::string log = dir + "/conflicts.log";
     auto args = connectArgs();
-    args.insert(args.end(), {kPrefix, log, "false"});
+    args.insert(args.end(), {kPrefix, log});
     r = run(tagClash, args);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output, "\nNo conflicting tag found.");
@@ -360,7 +360,7 @@ TEST_F(MetadataTools, ConflictingTagsAreListed) {
 
     // A catalogue that does not exist: nothing is listed.
     args = connectArgs();
-    args.insert(args.end(), {"NoSuchCat", dir + "/none.log", "false"});
+    args.insert(args.end(), {"NoSuchCat", dir + "/none.log"});
     r = run(tagClash, args);
     EXPECT_EQ(r.status, 255) << r.output;
     EXPECT_EQ(r.output.rfind("\nError ", 0), 0u) << r.output;

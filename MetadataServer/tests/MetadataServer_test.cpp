@@ -354,6 +354,12 @@ TEST_F(MetadataCatalogue, TheCodePageFollowsTheWorkspace) {
               "zel:dbhost:5151/cat;NLS_LANG=AMERICAN_AMERICA.UTF8;DB2CODEPAGE=1208");
     ASSERT_NE(server->getCurrentService()->codePage, nullptr);
     EXPECT_STREQ(server->getCurrentService()->codePage, "UTF8");
+    // The rewritten text reaches the instance through its listener.
+    const std::string utf8 = addService(
+        "utf8", "<IMAGE url=\"http://h/o\" path=\"/tmp\" />",
+        "<WORKSPACES>" + workspace("localcodepage=\"false\"") + "</WORKSPACES>", false, kPrefix);
+    EXPECT_EQ(ask(*server.get(), utf8, "utf8"), "<OK/>");
+    EXPECT_STREQ(server->getCurrentService()->codePage, "UTF8");
 }
 
 // Users are added on their first request (the name with its quote intact,

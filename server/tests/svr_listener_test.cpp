@@ -378,6 +378,46 @@ TEST_P(SvListener, WrongPasswordLeavesNothing) {
     EXPECT_EQ(ZE_connection_free(b.c), 0);
 }
 
+// The server form of the instance text, "zel:" server ":" instance "/"
+// database with NAME=value items, as the metadata tools make it: the
+// listener of the named instance on the named server is reached (the
+// server argument is overruled), and the items stay out of the process's
+// environment. Without the "/" the instance is not taken from the text: the
+// environment's instance is used.
+TEST_P(SvListener, TheServerFormOfTheInstanceReachesItsListener) {
+    const std::string host = GetParam() == Road::Tcp ? "localhost" : thisHost();
+    const std::string port = listener().port();
+    const std::string items = ";NLS_LANG=AMERICAN_AMERICA.UTF8;DB2CODEPAGE=1208";
+    ASSERT_EQ(std::getenv("DB2CODEPAGE"), nullptr);
+    const struct {
+        std::string text, environment;
+    } cases[] = {
+        {"zel:" + host + ":" + port + "/" + items, ""},
+        {"zel://" + host + ":" + port + "/zel/" + items, ""},
+        {"ZEL:" + host + ":" + port + "/", ""},
+        {"zel:" + host + ":no_such_instance" + items, port},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (!c.environment.empty())
+            setenv("ZELINSTANCE", c.environment.c_str(), 1);
+        ZE_ERRORW err{};
+        ZE_CONNECTION conn = nullptr;
+        const int rc = ZE_connection_createW(u"no-such-host.invalid", wide(c.text).c_str(), nullptr,
+                                             u"zel", passwordOf("zel").c_str(), &err, &conn);
+        unsetenv("ZELINSTANCE");
+        ASSERT_EQ(rc, 0) << err.zel_error << " " << oradrv::toUtf8(err.err_msg1);
+        ASSERT_NE(conn, nullptr);
+        EXPECT_EQ(readFacts(conn).user, u"ZEL");
+        EXPECT_EQ(listener().servers(), std::vector<pid_t>{conn->server_pid});
+        EXPECT_STREQ(conn->server_name, host.c_str());
+        EXPECT_STREQ(conn->instance_name, port.c_str());
+        EXPECT_EQ(std::getenv("DB2CODEPAGE"), nullptr);
+        EXPECT_EQ(ZE_connection_free(conn), 0);
+        EXPECT_TRUE(eventually([&] { return listener().servers().empty(); }));
+    }
+}
+
 // The listener's two rounds done by hand, as the client library does them:
 // the probe, then the connect request with the scrambled password. The
 // listener's final answer (the server's port, token and process id).

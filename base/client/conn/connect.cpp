@@ -658,6 +658,7 @@ int ZE_connection_createW_API(const WCHAR* server, const WCHAR* instance, const 
     };
 
     std::string inst;
+    bool defaulted = false;
     if (instance != nullptr && instance[0] != 0) {
         if (ZES_wstrlen(instance) > ZE_INSTANCE_LEN)
             return fail(ZE_FILE_PATH);
@@ -670,6 +671,7 @@ int ZE_connection_createW_API(const WCHAR* server, const WCHAR* instance, const 
             return fail(ZE_FILE_PATH);
     } else {
         inst = "ovin_zel";
+        defaulted = true;
     }
     ZES_INSTANCE_PARTS parts;
     rc = ZES_parse_instance_string(inst, &parts);
@@ -845,7 +847,14 @@ int ZE_connection_createW_API(const WCHAR* server, const WCHAR* instance, const 
     } else {
         ZES_OPEN_RES ans;
         std::memset(&ans, 0, sizeof ans);
-        int sock = zcOpenRemote(r, srv, inst, db, schema, connection_id, parts, &ans, &three_oh);
+        // The listener is that of the instance name, not of the whole
+        // instance text: a server form names it after the server, and an
+        // instance left to the default lets the listener's port stand in
+        // when the services database lacks it.
+        const std::string listener =
+            defaulted ? std::string() : (parts.zel_form ? parts.instance : inst);
+        int sock =
+            zcOpenRemote(r, srv, listener, db, schema, connection_id, parts, &ans, &three_oh);
         if (sock < 0) {
             error->ext_error = ans.ext_error;
             zcMessage(r, error->err_msg1, ZE_ERR_MSG1_LEN, ans.msg1);

@@ -120,6 +120,25 @@ TEST(ZelConnect, NoListener) {
     EXPECT_EQ(err.zel_error, ZE_ZEL_NOT_RUNNING);
 }
 
+// No instance in the argument or the environment: the default instance,
+// unknown to the services database, is looked for at the listener's port,
+// not refused as an unknown service.
+TEST(ZelConnect, TheDefaultInstanceFallsBackToTheListenersPort) {
+    const char* was = std::getenv("ZELINSTANCE");
+    const std::string saved = was != nullptr ? was : "";
+    unsetenv("ZELINSTANCE");
+    setenv("ZELATTEMPTS", "1", 1);
+    ZE_ERRORW err;
+    ZE_CONNECTION c = nullptr;
+    const int rc = ZE_connection_createW(u"localhost", nullptr, nullptr, u"u", u"p", &err, &c);
+    unsetenv("ZELATTEMPTS");
+    if (!saved.empty())
+        setenv("ZELINSTANCE", saved.c_str(), 1);
+    EXPECT_NE(rc, ZE_SVC_NOT_FOUND);
+    if (c != nullptr)
+        ZE_connection_free(c);
+}
+
 TEST(ZelConnect, RetryWithTheThreeOhProtocol) {
     // This listener answers every request of another release with a frame of
     // length 1; the client then repeats both rounds with release 3020.
