@@ -446,6 +446,23 @@ int xmlcolumn_create(srvr_info* handle, _ZE_XmlColumnInfo* column) {
 
 namespace {
 
+// A column's new index definition: a template is looked up and lends its
+// id, any other index is created under its name.
+int defineIndex(srvr_info* handle, _ZE_XmlIndexInfo* x) {
+    _DB_ConnectionRecord* c = conn(handle);
+    if (x->index_type == kIndexTemplate) {
+        WCHAR name[kIndexNameText];
+        indexLookupName(*x, name);
+        SvIndex tpl;
+        const int r = DB_xmlindex_get_info(c, name, &tpl.rec);
+        if (r == 0)
+            db_xmlindex_id(x) = db_xmlindex_id(&tpl.rec);
+        return r;
+    }
+    x->index_type = 2;
+    return DB_xmlindex_create(c, x);
+}
+
 // The column of one table altered to the record.
 int alterOn(srvr_info* handle, _ZE_XmlColumnInfo* column, _ZE_Registration& reg) {
     SvColumn stored;
@@ -465,13 +482,14 @@ int alterOn(srvr_info* handle, _ZE_XmlColumnInfo* column, _ZE_Registration& reg)
         if (rc != 0)
             return rc;
     }
-    // An index whose tags change would need its values extracted again
-    // from every document: refused, the column stays as it is.
-    if (oldIndex && newIndex && !sameIndex(handle, *column->index, *stored.rec.index)) {
+    // The index keeps its type; its tags, aliases and descriptions may change.
+    if (oldIndex && newIndex && column->index->index_type != stored.rec.index->index_type) {
         handle->connectionError.zel_error = DB_XML_INDEX_FIELD_FIXED;
         return DB_XML_INDEX_FIELD_FIXED;
     }
-    if (oldIndex && newIndex)
+    const bool sameTags =
+        oldIndex && newIndex && sameIndex(handle, *column->index, *stored.rec.index);
+    if (sameTags)
         db_xmlindex_id(column->index) = db_xmlindex_id(stored.rec.index);
     column->xmlcolumn_id = stored.rec.xmlcolumn_id;
     column->mode_flags = (column->mode_flags & ZE_XMLCOLUMN_UNCOMPRESS_MODE) |
@@ -486,28 +504,23 @@ int alterOn(srvr_info* handle, _ZE_XmlColumnInfo* column, _ZE_Registration& reg)
             if (r != 0)
                 return r;
         }
-        int r = DB_xmlcolumn_alter(c, &stored.rec, column);
+        const bool indexChanged = newIndex && !sameTags;
+        int r = 0;
+        // A changed index: the old definition and its rows go, the new
+        // definition is made and every document is indexed again.
+        if (indexChanged && oldIndex)
+            r = deleteIndexDefinition(handle, stored.rec);
+        if (r == 0 && indexChanged)
+            r = defineIndex(handle, column->index);
+        if (r == 0)
+            r = DB_xmlcolumn_alter(c, indexChanged ? nullptr : &stored.rec, column);
         if (r == 0 && oldIndex && !newIndex)
             r = deleteIndexDefinition(handle, stored.rec);
-        if (r == 0 && !oldIndex && newIndex) {
-            _ZE_XmlIndexInfo* x = column->index;
-            if (x->index_type == 1) {
-                WCHAR name[kIndexNameText];
-                indexLookupName(*x, name);
-                SvIndex tpl;
-                r = DB_xmlindex_get_info(c, name, &tpl.rec);
-                if (r == 0)
-                    db_xmlindex_id(x) = db_xmlindex_id(&tpl.rec);
-            } else {
-                x->index_type = 2;
-                r = DB_xmlindex_create(c, x);
-            }
-            if (r == 0)
-                r = DB_xml_create_index_table(c, column);
-            // The documents stored so far get their index rows.
-            if (r == 0)
-                r = DB_xml_index_values(c, column->table, column->column_name);
-        }
+        if (r == 0 && indexChanged)
+            r = DB_xml_create_index_table(c, column);
+        // The documents stored so far get their index rows.
+        if (r == 0 && indexChanged)
+            r = DB_xml_index_values(c, column->table, column->column_name);
         return r;
     });
 }

@@ -203,8 +203,7 @@ TEST_F(MetadataTools, ArgumentsAreChecked) {
 
 // A file applied: the index then has exactly the file's tags. Asked first
 // unless verify is false; an answer of no leaves the index alone (status
-// 1). The engine keeps the tags of an existing index: a file with other tags
-// is refused, and applied once the column has no index.
+// 1).
 TEST_F(MetadataTools, AnIndexFileIsApplied) {
     const std::set<std::string> before = indexTags();
     ASSERT_FALSE(before.empty());
@@ -225,16 +224,11 @@ TEST_F(MetadataTools, AnIndexFileIsApplied) {
     args = connectArgs();
     args.insert(args.end(), {file, kPrefix, "#", "FALSE"});
     r = run(idxAlter, args);
-    EXPECT_EQ(r.status, 255) << r.output;
-    EXPECT_EQ(r.output.rfind("\nError -335: ", 0), 0u) << r.output;
-    EXPECT_NE(r.output.find("\nUnable to alter XML column 'XML' for catalog 'MdtCat'.\n"),
-              std::string::npos);
-    EXPECT_EQ(indexTags(), before);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, success);
 
-    // Without an index the file's tags become the index, confirmed with yes
-    // (the keyword given).
-    dropIndex();
-    ASSERT_TRUE(indexTags().empty());
+    // The same file again over the altered index, confirmed with yes (the
+    // keyword given).
     args = connectArgs();
     args.insert(args.end(), {file, kPrefix, "DEFAULTS", "True"});
     r = run(idxAlter, args, "y\n");

@@ -234,6 +234,70 @@ TEST_F(ClXml, AColumnGetsAndLosesAnIndex) {
     ZE_xmlindexinfo_free(x);
 }
 
+// Altering a column's index: given to a column holding a document, then a
+// tag added, one removed, one retyped; the index then has exactly the new
+// tags and the stored document is indexed by them. The same index again changes nothing; another
+// type is refused.
+TEST_F(ClXml, AColumnsIndexTagsAreAltered) {
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_xml_t", 1, defs, nullptr), 0);
+    ZE_XMLCOLUMNINFO col = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_xml_t", u"doc"), 0);
+    ASSERT_EQ(ZE_xmlcolumn_create(c, col), 0);
+    ASSERT_EQ(ZE_xmlcolumn_get_infoW(c, u"cl_xml_t", u"DOC", col), 0);
+    LONG id = 0;
+    ASSERT_EQ(ZE_xmlcolumninfo_get_id(col, &id), 0);
+    const std::string n = std::to_string(id);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* columns[] = {u"ID", u"DOC"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_xml_t", 2, columns), 0);
+    const LONG one = 1;
+    ZE_XMLDOCHANDLE h = doc("<book isbn='0-1'><title>Dunes</title><price>4.5</price>"
+                            "<author>Herb</author></book>");
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &one), 0);
+    ASSERT_EQ(ZE_stream_set_xml(s, 2, &h->stored), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    ZE_xmldoc_free(h);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    auto indexRows = [&] {
+        return rows("SELECT coalesce(i.double_tag::text, 'S' || i.string_tag, i.text_tag) FROM "
+                    "zel.zel_xml_idx" +
+                    n + " i ORDER BY 1");
+    };
+    // The column's first index: the stored document gets its rows.
+    ZE_XMLINDEXINFO x =
+        index(u"cl_xml_t_doc", 2, {{u"/book/title", 1}, {u"/book/price", 2}, {u"/book/@isbn", 3}});
+    ASSERT_EQ(ZE_xmlcolumninfo_set_index(col, x), 0);
+    ASSERT_EQ(ZE_xmlcolumn_alter(c, col), 0);
+    ASSERT_EQ(indexRows(), (std::vector<std::string>{"4.5", "Dunes", "S0-1"}));
+
+    ZE_XMLINDEXINFO changed =
+        index(u"cl_xml_t_doc", 2, {{u"/book/title", 1}, {u"/book/price", 3}, {u"/book/author", 3}});
+    ASSERT_EQ(ZE_xmlcolumninfo_set_index(col, changed), 0);
+    ZE_XMLCOLUMNINFO read = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&read), 0);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(ZE_xmlcolumn_alter(c, col), 0) << round;
+        ASSERT_EQ(ZE_xmlcolumn_get_infoW(c, u"cl_xml_t", u"DOC", read), 0);
+        EXPECT_EQ(tagsOf(read->index), "/book/title:1,/book/price:3,/book/author:3");
+        EXPECT_EQ(indexRows(), (std::vector<std::string>{"Dunes", "S4.5", "SHerb"})) << round;
+    }
+    EXPECT_EQ(rows("SELECT count(*) FROM zel.zel_xml_indexes WHERE index_name = 'CL_XML_T_DOC'"),
+              std::vector<std::string>{"1"});
+
+    ZE_XMLINDEXINFO retyped = index(u"cl_xml_t_doc", 1, {{u"/book/title", 1}});
+    ASSERT_EQ(ZE_xmlcolumninfo_set_index(col, retyped), 0);
+    EXPECT_EQ(ZE_xmlcolumn_alter(c, col), -335);
+    ASSERT_EQ(ZE_xmlcolumn_get_infoW(c, u"cl_xml_t", u"DOC", read), 0);
+    EXPECT_EQ(tagsOf(read->index), "/book/title:1,/book/price:3,/book/author:3");
+    ZE_xmlcolumninfo_free(read);
+    ZE_xmlcolumninfo_free(col);
+    for (ZE_XMLINDEXINFO r : {x, changed, retyped})
+        ZE_xmlindexinfo_free(r);
+}
+
 // Emptying a table empties its XML column's documents; deleting the table
 // takes the column's tables and definitions with it.
 TEST_F(ClXml, TruncatingAndDeletingATableTakeItsXmlColumnAlong) {
