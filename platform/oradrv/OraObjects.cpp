@@ -19,8 +19,7 @@ const OraObjectType kTypes[] = {
      "NUMBER"},
     {ObjKind::SdoOrdinates, "MDSYS", "SDO_ORDINATE_ARRAY", 247, "mdsys.sdo_ordinate_array",
      "NUMBER"},
-    {ObjKind::SdoDimArray, "MDSYS", "SDO_DIM_ARRAY", 247, "mdsys.sdo_dim_array",
-     "SDO_DIM_ELEMENT"},
+    {ObjKind::SdoDimArray, "MDSYS", "SDO_DIM_ARRAY", 247, "mdsys.sdo_dim_array", "SDO_DIM_ELEMENT"},
 };
 
 std::string upperAscii(std::string_view s) {
@@ -159,7 +158,7 @@ bool readNumArray(const Cell& c, bool& null, OraNumberTable& t) {
         return true;
     // An array of other bounds than 1 comes with its bounds ("[0:2]={...}").
     const size_t brace = c.data.find('{');
-    if (brace == std::string::npos)
+    if (brace == std::string::npos || c.data.back() != '}')
         return false;
     for (Cell& e : arrayElements(c.data.substr(brace))) {
         if (!e.null && !validNumber(e.data))
@@ -350,7 +349,7 @@ bool objectFromPg(const OraObjectType& type, std::string_view text, void* object
     case ObjKind::SdoDimArray: {
         auto& d = *static_cast<OraSdoDimArray*>(object);
         const size_t brace = text.find('{');
-        ok = brace != std::string_view::npos;
+        ok = brace != std::string_view::npos && text.back() == '}';
         if (!ok)
             break;
         for (const Cell& e : arrayElements(std::string(text.substr(brace)))) {

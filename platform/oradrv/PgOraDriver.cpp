@@ -407,8 +407,8 @@ DdlPreCheck ddlPreCheck(const std::string& text) {
         std::string table = name(i, tq);
         // The spatial index of a geometry column (USING gist
         // (mdsys.sdo_geom(c))): one per column (ORA-29879).
-        if (!table.empty() && word(i, "USING") && word(i + 1, "gist") && sym(i + 2, "(") &&
-            word(i + 3, "mdsys") && sym(i + 4, ".") && word(i + 5, "sdo_geom") && sym(i + 6, "(") &&
+        if (!table.empty() && word(i, "USING") && word(i + 1, "GIST") && sym(i + 2, "(") &&
+            word(i + 3, "MDSYS") && sym(i + 4, ".") && word(i + 5, "SDO_GEOM") && sym(i + 6, "(") &&
             d.ident(i + 7) && sym(i + 8, ")")) {
             DdlPreCheck c;
             c.query = "SELECT 1 FROM pg_catalog.pg_index i WHERE i.indrelid = "

@@ -391,7 +391,7 @@ DECLARE
     t text[] := parse_ident(lower(table_name));
     r mdsys.sdo_geometry;
 BEGIN
-    EXECUTE format('SELECT mdsys.sdo_aggr_mbr(%I) FROM %s', lower(column_name),
+    EXECUTE format('SELECT (mdsys.sdo_aggr_mbr(%I)).* FROM %s', lower(column_name),
                    (SELECT string_agg(quote_ident(p), '.') FROM unnest(t) p)) INTO r;
     IF r IS NULL THEN
         RETURN NULL;
