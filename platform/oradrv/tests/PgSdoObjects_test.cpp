@@ -35,7 +35,9 @@ int run(OraSession& s, const std::string& sql) {
     return st->execute(1, ExecMode::Default) == kError ? st->error().code : 0;
 }
 
-OraNum num(const std::string& t) { return OraNum{false, t}; }
+OraNum num(const std::string& t) {
+    return OraNum{false, t};
+}
 
 OraNumberTable numbers(std::initializer_list<const char*> v) {
     OraNumberTable t;
@@ -203,8 +205,7 @@ TEST(PgSdoObjects, TextFormsReadBackWhatTheyWrite) {
 TEST(PgSdoObjects, GeometriesRoundTripThroughObjectBindsAndDefines) {
     ORA_NEED_PG();
     auto s = openSession();
-    ASSERT_EQ(run(*s, "CREATE TABLE sdo_rt (id NUMBER(10) NOT NULL, shape MDSYS.SDO_GEOMETRY)"),
-              0);
+    ASSERT_EQ(run(*s, "CREATE TABLE sdo_rt (id NUMBER(10) NOT NULL, shape MDSYS.SDO_GEOMETRY)"), 0);
     std::vector<OraSdoGeometry> in;
     OraSdoGeometry pt;
     pt.null = false;
@@ -213,20 +214,22 @@ TEST(PgSdoObjects, GeometriesRoundTripThroughObjectBindsAndDefines) {
     pt.point.null = false;
     pt.point.x = num("-122.25");
     pt.point.y = num("37.5");
-    in.push_back(pt);                                                              // SDO_POINT
-    in.push_back(geometry("2001", nullptr, numbers({"1", "1", "1"}), numbers({"3", "4"}))); // element
+    in.push_back(pt); // SDO_POINT
+    in.push_back(
+        geometry("2001", nullptr, numbers({"1", "1", "1"}), numbers({"3", "4"}))); // element
     in.push_back(geometry("2002", "4326", numbers({"1", "2", "1"}),
                           numbers({"0", "0", "10.125", "5", "20", "-3.75"}))); // line
-    in.push_back(geometry("2003", nullptr, numbers({"1", "1003", "1", "11", "2003", "1"}),
-                          numbers({"0", "0", "10", "0", "10", "10", "0", "10", "0", "0", "2", "2",
-                                   "2", "4", "4", "4", "4", "2", "2", "2"}))); // polygon with hole
+    in.push_back(
+        geometry("2003", nullptr, numbers({"1", "1003", "1", "11", "2003", "1"}),
+                 numbers({"0", "0", "10", "0", "10", "10", "0", "10", "0", "0", "2",
+                          "2", "2", "4",  "4", "4",  "4",  "2", "2",  "2"}))); // polygon with hole
     in.push_back(geometry("2007", nullptr, numbers({"1", "1003", "3", "5", "1003", "3"}),
                           numbers({"0", "0", "1", "1", "5", "5", "6", "6"}))); // multipolygon
     in.push_back(geometry("3002", nullptr, numbers({"1", "2", "1"}),
                           numbers({"0", "0", "1.5", "1", "1", nullptr}))); // 3D, a NULL z
     in.push_back(geometry("4402", nullptr, numbers({"1", "2", "1"}),
                           numbers({"0", "0", "5", "0.25", "1", "1", "6", "7.5"}))); // z and m
-    in.push_back(OraSdoGeometry{});                                                   // NULL
+    in.push_back(OraSdoGeometry{});                                                 // NULL
     OraSdoGeometry empty;
     empty.null = false; // an object with every attribute NULL (a nil shape)
     in.push_back(empty);
@@ -335,14 +338,14 @@ TEST(PgSdoObjects, WindowSearchesEqualBruteForce) {
             break;
         case 2: // a triangle with a hole
             g = geometry("2003", nullptr, numbers({"1", "1003", "1", "9", "2003", "1"}), {});
-            for (double v : {x, y, x + 4 * w, y, x, y + 4 * h, x, y, x + w / 2, y + h / 2, x + w / 2,
-                             y + h, x + w, y + h / 2, x + w / 2, y + h / 2})
+            for (double v : {x, y, x + 4 * w, y, x, y + 4 * h, x, y, x + w / 2, y + h / 2,
+                             x + w / 2, y + h, x + w, y + h / 2, x + w / 2, y + h / 2})
                 g.ordinates.values.push_back(str(v)), g.ordinates.nulls.push_back(false);
             wkt = "POLYGON((" + str(x) + " " + str(y) + "," + str(x + 4 * w) + " " + str(y) + "," +
                   str(x) + " " + str(y + 4 * h) + "," + str(x) + " " + str(y) + "),(" +
-                  str(x + w / 2) + " " + str(y + h / 2) + "," + str(x + w / 2) + " " +
-                  str(y + h) + "," + str(x + w) + " " + str(y + h / 2) + "," + str(x + w / 2) +
-                  " " + str(y + h / 2) + "))";
+                  str(x + w / 2) + " " + str(y + h / 2) + "," + str(x + w / 2) + " " + str(y + h) +
+                  "," + str(x + w) + " " + str(y + h / 2) + "," + str(x + w / 2) + " " +
+                  str(y + h / 2) + "))";
             boxes.push_back({x, y, x + 4 * w, y + 4 * h});
             break;
         case 3: // two rectangles
@@ -381,8 +384,9 @@ TEST(PgSdoObjects, WindowSearchesEqualBruteForce) {
         std::memcpy(&wktBuf[i * 600], wkts[i].c_str(), wkts[i].size() + 1);
     }
     auto ins = s->newStatement();
-    ASSERT_EQ(ins->prepare(std::string_view("INSERT INTO sdo_search (id, shape) VALUES (:1, :sdo1)")),
-              kSuccess);
+    ASSERT_EQ(
+        ins->prepare(std::string_view("INSERT INTO sdo_search (id, shape) VALUES (:1, :sdo1)")),
+        kSuccess);
     ins->bindByPos(1, intBind(ids.data()));
     ins->bindObjects(":sdo1", gt, objs.data(), nullptr, uint32_t(objs.size()));
     ASSERT_EQ(ins->execute(uint32_t(objs.size()), ExecMode::Default), kSuccess)
@@ -411,10 +415,10 @@ TEST(PgSdoObjects, WindowSearchesEqualBruteForce) {
               29879);
     {
         auto q = s->newStatement();
-        ASSERT_EQ(q->prepare(std::string_view(
-                      "select sdo_index_table from USER_SDO_INDEX_METADATA where "
-                      "sdo_index_name = :idx_name")),
-                  kSuccess);
+        ASSERT_EQ(
+            q->prepare(std::string_view("select sdo_index_table from USER_SDO_INDEX_METADATA where "
+                                        "sdo_index_name = :idx_name")),
+            kSuccess);
         q->bindByName(":idx_name", textBind("A7_IX1"));
         char table[64] = {};
         DefineSpec d;
@@ -446,7 +450,7 @@ TEST(PgSdoObjects, WindowSearchesEqualBruteForce) {
                                  "SDO_ANYINTERACT(POSTGRES.SDO_SEARCH.SHAPE, "
                                  "MDSYS.SDO_GEOMETRY(:gtype1,:srid1,NULL,:elem_info1,:ordinates1))"
                                  " = 'TRUE'";
-    const Box windows[] = {{100, 100, 300, 250}, {0, 0, 1000, 1000}, {500.5, 500.5, 501, 501},
+    const Box windows[] = {{100, 100, 300, 250}, {0, 0, 1000, 1000},   {500.5, 500.5, 501, 501},
                            {-50, -50, -10, -10}, {990, 0, 1100, 1100}, {250, 700, 420, 760}};
     size_t some = 0;
     for (const Box& w : windows) {
@@ -461,10 +465,11 @@ TEST(PgSdoObjects, WindowSearchesEqualBruteForce) {
         // The reference: PostGIS's own answer over the well-known texts.
         std::set<int32_t> exact;
         auto q = s->newStatement();
-        ASSERT_EQ(q->prepare(std::string_view(
-                      "SELECT id FROM sdo_truth WHERE postgis.st_intersects("
-                      "postgis.st_geomfromtext(wkt), postgis.st_makeenvelope(:x0, :y0, :x1, :y1))")),
-                  kSuccess);
+        ASSERT_EQ(
+            q->prepare(std::string_view(
+                "SELECT id FROM sdo_truth WHERE postgis.st_intersects("
+                "postgis.st_geomfromtext(wkt), postgis.st_makeenvelope(:x0, :y0, :x1, :y1))")),
+            kSuccess);
         double c[4] = {w.x0, w.y0, w.x1, w.y1};
         for (int k = 0; k < 4; ++k)
             q->bindByPos(uint32_t(k + 1), doubleBind(&c[k]));
@@ -522,11 +527,12 @@ TEST(PgSdoObjects, MetadataViewsAndCoordinateSystemsAnswer) {
     ORA_NEED_PG();
     auto s = openSession();
     auto ins = s->newStatement();
-    ASSERT_EQ(ins->prepare(std::string_view(
-                  "INSERT INTO USER_SDO_GEOM_METADATA (table_name,column_name,srid,diminfo) VALUES "
-                  "(:1,:2,:3,MDSYS.SDO_DIM_ARRAY(MDSYS.SDO_DIM_ELEMENT(:4,:5,:6,:7),"
-                  "MDSYS.SDO_DIM_ELEMENT(:8,:9,:10,:11) ,MDSYS.SDO_DIM_ELEMENT(:12,:13,:14,:15)))")),
-              kSuccess)
+    ASSERT_EQ(
+        ins->prepare(std::string_view(
+            "INSERT INTO USER_SDO_GEOM_METADATA (table_name,column_name,srid,diminfo) VALUES "
+            "(:1,:2,:3,MDSYS.SDO_DIM_ARRAY(MDSYS.SDO_DIM_ELEMENT(:4,:5,:6,:7),"
+            "MDSYS.SDO_DIM_ELEMENT(:8,:9,:10,:11) ,MDSYS.SDO_DIM_ELEMENT(:12,:13,:14,:15)))")),
+        kSuccess)
         << ins->error().text;
     int32_t srid = 8307;
     double v[9] = {-180, 180, 0.05, -90, 90, 0.05, 0, 1000, 0.001};
@@ -594,9 +600,10 @@ TEST(PgSdoObjects, MetadataViewsAndCoordinateSystemsAnswer) {
     // The geodetic test and the text of a coordinate system.
     {
         auto q = s->newStatement();
-        ASSERT_EQ(q->prepare(std::string_view(
-                      "select srid from MDSYS.cs_srs where srid= :srid and wktext like 'GEOGCS%' ")),
-                  kSuccess);
+        ASSERT_EQ(
+            q->prepare(std::string_view(
+                "select srid from MDSYS.cs_srs where srid= :srid and wktext like 'GEOGCS%' ")),
+            kSuccess);
         int32_t id = 0, out = 0;
         q->bindByName(":srid", intBind(&id));
         DefineSpec d;
@@ -633,4 +640,99 @@ TEST(PgSdoObjects, MetadataViewsAndCoordinateSystemsAnswer) {
     del->bindByPos(2, textBind("SHAPE"));
     ASSERT_EQ(del->execute(1, ExecMode::CommitOnSuccess), kSuccess) << del->error().text;
     EXPECT_EQ(del->rowCount(), 1u);
+}
+
+// The texts the database layer writes for its geometry layers, in the order
+// a layer's life runs them: definitions run, the others prepare (and
+// describe) against the tables the definitions made.
+TEST(PgSdoObjects, TheLayersTextsTranslateAndPrepare) {
+    ORA_NEED_PG();
+    auto s = openSession();
+    struct Text {
+        bool ddl;
+        const char* sql;
+    };
+    std::string entityUpdate =
+        "UPDATE POSTGRES.SDO_PT x SET x.SHAPE = NULL  WHERE x.SHAPE.SDO_GTYPE IN (";
+    for (int k = 0; k < 36; ++k)
+        entityUpdate += (k ? ",:" : ":") + std::to_string(k);
+    entityUpdate += ") OR x.SHAPE.SDO_GTYPE is NULL";
+    const Text texts[] = {
+        {true, "CREATE TABLE SDO_PT (OBJECTID NUMBER(38) NOT NULL, NAME NVARCHAR2(32), SHAPE "
+               "MDSYS.SDO_GEOMETRY)"},
+        {true, "CREATE TABLE sdo_geom_metadata (table_name NVARCHAR2(32), column_name "
+               "NVARCHAR2(32), diminfo MDSYS.SDO_DIM_ARRAY)"},
+        {false, "INSERT INTO SDO_GEOM_METADATA (table_name,column_name,diminfo) VALUES "
+                "(:1,:2,MDSYS.SDO_DIM_ARRAY(MDSYS.SDO_DIM_ELEMENT(:3,:4,:5,:6),"
+                "MDSYS.SDO_DIM_ELEMENT(:7,:8,:9,:10)))"},
+        {false, "INSERT INTO USER_SDO_GEOM_METADATA (table_name,column_name,diminfo) VALUES "
+                "(:1,:2,MDSYS.SDO_DIM_ARRAY(MDSYS.SDO_DIM_ELEMENT(:3,:4,:5,:6),"
+                "MDSYS.SDO_DIM_ELEMENT(:7,:8,:9,:10)))"},
+        {false, "SELECT table_name,column_name,diminfo   FROM SDO_GEOM_METADATA             WHERE "
+                "TABLE_NAME = :table_name AND COLUMN_NAME = :column_name"},
+        {false, "DELETE FROM USER_SDO_GEOM_METADATA WHERE TABLE_NAME = :1 AND COLUMN_NAME = :2"},
+        {false, "select srid from MDSYS.cs_srs where srid= :srid and wktext like 'GEOGCS%' "},
+        {false, "SELECT wktext from MDSYS.CS_SRS WHERE srid = :id"},
+        {false, "SELECT view_name FROM all_views WHERE owner = :owner AND view_name = :view_table"},
+        {false, "INSERT INTO POSTGRES.SDO_PT (OBJECTID,NAME,SHAPE) VALUES (:1,:2,:sdo1)"},
+        {false, "UPDATE POSTGRES.SDO_PT SET NAME = :a1,SHAPE = :sdo1 WHERE OBJECTID = :a2"},
+        {false, "SELECT SHAPE from POSTGRES.SDO_PT"},
+        {false, "SELECT * FROM POSTGRES.SDO_PT"},
+        {false, "SELECT POSTGRES.SDO_PT.NAME,POSTGRES.SDO_PT.SHAPE,POSTGRES.SDO_PT.OBJECTID  FROM "
+                "POSTGRES.SDO_PT WHERE mdsys.sdo_filter(POSTGRES.SDO_PT.SHAPE, "
+                "MDSYS.SDO_GEOMETRY(:gtype1,:srid1,NULL,:elem_info1,:ordinates1), "
+                "'querytype=window') = 'TRUE' AND NAME IS NOT NULL"},
+        {false,
+         "SELECT POSTGRES.SDO_PT.SHAPE,POSTGRES.SDO_PT.OBJECTID  FROM POSTGRES.SDO_PT WHERE "
+         "mdsys.sdo_filter(POSTGRES.SDO_PT.SHAPE, "
+         "MDSYS.SDO_CS.VIEWPORT_TRANSFORM(MDSYS.SDO_GEOMETRY(:gtype1,:srid1,NULL,:elem_info1,"
+         ":ordinates1),:srid3), 'querytype=window') = 'TRUE'"},
+        {false,
+         "SELECT b.SHAPE,b.OBJECTID FROM POSTGRES.SDO_PT b WHERE mdsys.sdo_filter(b.SHAPE, "
+         "MDSYS.SDO_GEOMETRY(:gtype1,:srid1,NULL,:elem_info1,:ordinates1), "
+         "'querytype=window') = 'TRUE' UNION ALL SELECT a.SHAPE,a.OBJECTID FROM "
+         "POSTGRES.SDO_PT a WHERE mdsys.sdo_filter(a.SHAPE, "
+         "MDSYS.SDO_CS.VIEWPORT_TRANSFORM(MDSYS.SDO_GEOMETRY(:gtype2,:srid2,NULL,:elem_info2,"
+         ":ordinates2),:srid4), 'querytype=window') = 'TRUE'"},
+        {false, "SELECT OBJECTID FROM POSTGRES.SDO_PT WHERE SDO_ANYINTERACT(POSTGRES.SDO_PT.SHAPE, "
+                "MDSYS.SDO_GEOMETRY(:gtype1,:srid1,NULL,:elem_info1,:ordinates1)) = 'TRUE'"},
+        {false, "SELECT MDSYS.SDO_TUNE.extent_of(:tname, :cname) FROM DUAL"},
+        {false, "SELECT SDO_AGGR_MBR(SHAPE) FROM POSTGRES.SDO_PT  where ( OBJECTID > 10 )"},
+        {false, entityUpdate.c_str()},
+        {true, "CREATE INDEX POSTGRES.A9_IX1 ON POSTGRES.SDO_PT(SHAPE) INDEXTYPE IS "
+               "MDSYS.SPATIAL_INDEX  PARAMETERS('SDO_MAXLEVEL = 30,SDO_COMMIT_INTERVAL = 100, "
+               "SDO_LEVEL=8')"},
+        {false, "select sdo_index_table from USER_SDO_INDEX_METADATA where sdo_index_name = "
+                ":idx_name"},
+        {true, "BEGIN DBMS_STATS.gather_table_stats ('POSTGRES','SDO_PT'); END;"},
+        {true, "ALTER INDEX A9_IX1 REBUILD "},
+        {true, "DROP INDEX A9_IX1 "},
+        {true, "CREATE INDEX POSTGRES.A9_IX1 ON POSTGRES.SDO_PT(SHAPE) INDEXTYPE IS "
+               "MDSYS.SPATIAL_INDEX "},
+        {true, "DROP INDEX A9_IX1 "},
+        {true, "CREATE INDEX A9_IX1 ON SDO_PT(SHAPE) INDEXTYPE IS MDSYS.SPATIAL_INDEX  "
+               "PARAMETERS(' ')"},
+    };
+    for (const Text& t : texts) {
+        SCOPED_TRACE(t.sql);
+        auto st = s->newStatement();
+        ASSERT_EQ(st->prepare(std::string_view(t.sql)), kSuccess) << st->error().text;
+        EXPECT_EQ(st->execute(1, t.ddl ? ExecMode::Default : ExecMode::DescribeOnly), kSuccess)
+            << st->error().text;
+    }
+    // What the describes of the geometry column give the layer: a named
+    // type of MDSYS.
+    auto st = s->newStatement();
+    ASSERT_EQ(st->prepare(std::string_view("SELECT * FROM POSTGRES.SDO_PT")), kSuccess);
+    ASSERT_EQ(st->execute(1, ExecMode::DescribeOnly), kSuccess);
+    ColumnDesc cd;
+    ASSERT_EQ(st->describe(3, cd), kSuccess);
+    EXPECT_EQ(cd.type, 108);
+    EXPECT_EQ(cd.typeSchema, "MDSYS");
+    EXPECT_EQ(cd.typeName, "SDO_GEOMETRY");
+    std::vector<ColumnDesc> cols;
+    ASSERT_EQ(s->describeTable("POSTGRES", "SDO_PT", cols), kSuccess);
+    ASSERT_EQ(cols.size(), 3u);
+    EXPECT_EQ(cols[2].type, 108);
+    EXPECT_EQ(cols[2].typeName, "SDO_GEOMETRY");
 }
