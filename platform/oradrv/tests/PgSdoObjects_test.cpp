@@ -707,10 +707,13 @@ TEST(PgSdoObjects, TheLayersTextsTranslateAndPrepare) {
         {true, "BEGIN DBMS_STATS.gather_table_stats ('POSTGRES','SDO_PT'); END;"},
         {true, "ALTER INDEX A9_IX1 REBUILD "},
         {true, "DROP INDEX A9_IX1 "},
-        {true, "CREATE INDEX POSTGRES.A9_IX1 ON POSTGRES.SDO_PT(SHAPE) INDEXTYPE IS "
+        // An index without parameters (of a layer whose keyword gives none).
+        {true, "CREATE TABLE SDO_AR (OBJECTID NUMBER(38) NOT NULL, SHAPE MDSYS.SDO_GEOMETRY)"},
+        {true, "CREATE INDEX POSTGRES.A9_IX1 ON POSTGRES.SDO_AR(SHAPE) INDEXTYPE IS "
                "MDSYS.SPATIAL_INDEX "},
-        {true, "DROP INDEX A9_IX1 "},
-        {true, "CREATE INDEX A9_IX1 ON SDO_PT(SHAPE) INDEXTYPE IS MDSYS.SPATIAL_INDEX  "
+        // A copied table's index, of the parameters its keyword gives.
+        {true, "CREATE TABLE SDO_LN (OBJECTID NUMBER(38) NOT NULL, SHAPE MDSYS.SDO_GEOMETRY)"},
+        {true, "CREATE INDEX SDO_LN_IX ON SDO_LN(SHAPE) INDEXTYPE IS MDSYS.SPATIAL_INDEX  "
                "PARAMETERS(' ')"},
     };
     for (const Text& t : texts) {
