@@ -1236,7 +1236,7 @@ void attributeChains(Edit& e) {
             continue;
         }
         if (known(i) && e.symbol(i + 1, ".") && isName(i + 2) && e.symbol(i + 3, ".") &&
-            isName(i + 4) && !e.symbol(i + 5, "(") && !e.symbol(i + 5, ".")) {
+            isName(i + 4) && !e.symbol(i + 5, "(")) {
             Token open{TokKind::Symbol, "(", 0, e.toks[i].spaceBefore};
             e.toks[i].spaceBefore = false;
             Token close{TokKind::Symbol, ")", 0, false};

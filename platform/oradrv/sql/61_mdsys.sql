@@ -147,7 +147,7 @@ BEGIN
         END IF;
         f := CASE WHEN k < n THEN e[3 * k + 1] - 1 ELSE no END;
         IF s < 1 OR f > no OR f < s THEN
-            RAISE EXCEPTION 'invalid element offset % in the geometry', s USING ERRCODE = 'Z3348';
+            RAISE EXCEPTION 'invalid element offset % in the geometry', s USING ERRCODE = '22023';
         END IF;
         ring := NULL;
         IF etype = 1 AND interp > 0 THEN
@@ -425,8 +425,9 @@ CREATE TABLE mdsys.sdo_geom_metadata_table (
     sdo_srid numeric,
     PRIMARY KEY (sdo_owner, sdo_table_name, sdo_column_name));
 
--- A user's rows: written and removed by that user only.
-CREATE VIEW oracompat.user_sdo_geom_metadata AS
+-- A user's rows: written and removed by that user only (and no function of
+-- a query on the view sees another's).
+CREATE VIEW oracompat.user_sdo_geom_metadata WITH (security_barrier) AS
 SELECT sdo_table_name AS table_name, sdo_column_name AS column_name, sdo_diminfo AS diminfo,
        sdo_srid AS srid
 FROM mdsys.sdo_geom_metadata_table
@@ -434,7 +435,7 @@ WHERE sdo_owner = upper(current_user);
 GRANT SELECT, INSERT, UPDATE, DELETE ON oracompat.user_sdo_geom_metadata TO PUBLIC;
 
 -- Every user's rows of the tables one may read.
-CREATE VIEW oracompat.all_sdo_geom_metadata AS
+CREATE VIEW oracompat.all_sdo_geom_metadata WITH (security_barrier) AS
 SELECT sdo_owner AS owner, sdo_table_name AS table_name, sdo_column_name AS column_name,
        sdo_diminfo AS diminfo, sdo_srid AS srid
 FROM mdsys.sdo_geom_metadata_table m
