@@ -12,10 +12,9 @@
 # afresh at each start and are written only to <dir>/env (mode 0600), never
 # to a command line or a log. Run as root, the directory belongs to the user
 # postgres and the server runs as that user.
-# "start" leaves the template database zel_ora_tpl (orafce, PostGIS in its own
-# schema postgis, the Oracle search path, the compatibility SQL of
-# platform/oradrv/sql and a schema owned by each engine role), a database zel
-# made from it, <dir>/pg_service.conf with
+# "start" leaves the template database zel_ora_tpl (orafce, PostGIS, the Oracle
+# search path, the compatibility SQL of platform/oradrv/sql and a schema owned
+# by each engine role), a database zel made from it, <dir>/pg_service.conf with
 # the connect alias "zel" (that database on the socket), and <dir>/env with
 # the variables the tests read:
 #   ORU_PG_SOCKET, PGHOST, ZEL_TEST_PG   the socket directory

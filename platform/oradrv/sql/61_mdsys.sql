@@ -8,12 +8,11 @@
 --
 -- The planar form of a geometry (mdsys.sdo_geom) is a PostGIS geometry of its
 -- x and y: the filter and the relations work in the plane, whatever the
--- coordinate system. PostGIS lives in its own schema, off every search path,
--- so that its tables and views never stand in for an engine user's.
+-- coordinate system. PostGIS lives in schema public, last on the search
+-- path, where the benchmarks beside it find it too; the code here names it
+-- qualified.
 
-CREATE SCHEMA postgis;
-CREATE EXTENSION postgis SCHEMA postgis;
-GRANT USAGE ON SCHEMA postgis TO PUBLIC;
+CREATE EXTENSION postgis SCHEMA public;
 
 CREATE SCHEMA mdsys;
 GRANT USAGE ON SCHEMA mdsys TO PUBLIC;
@@ -67,7 +66,7 @@ $$SELECT v::mdsys.sdo_dim_array$$;
 -- The ring of a circle through three points, as a closed line.
 CREATE FUNCTION mdsys.sdo_circle_ring(x1 float8, y1 float8, x2 float8, y2 float8,
                                       x3 float8, y3 float8)
-RETURNS postgis.geometry LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+RETURNS public.geometry LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
 DECLARE
     d float8 := 2 * (x1 * (y2 - y3) + x2 * (y3 - y1) + x3 * (y1 - y2));
     ux float8;
@@ -80,15 +79,15 @@ BEGIN
            + (x3 * x3 + y3 * y3) * (y1 - y2)) / d;
     uy := ((x1 * x1 + y1 * y1) * (x3 - x2) + (x2 * x2 + y2 * y2) * (x1 - x3)
            + (x3 * x3 + y3 * y3) * (x2 - x1)) / d;
-    RETURN postgis.st_exteriorring(postgis.st_buffer(postgis.st_makepoint(ux, uy),
+    RETURN public.st_exteriorring(public.st_buffer(public.st_makepoint(ux, uy),
                                                      sqrt((x1 - ux) ^ 2 + (y1 - uy) ^ 2), 16));
 END $$;
 
 -- The x and y of the vertices from ordinate s to ordinate f (1-based, both
 -- within the element), d ordinates a vertex, as a line.
 CREATE FUNCTION mdsys.sdo_line(o float8[], d integer, s integer, f integer)
-RETURNS postgis.geometry LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$SELECT postgis.st_makeline(ARRAY(SELECT postgis.st_makepoint(o[k], o[k + 1])
+RETURNS public.geometry LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT public.st_makeline(ARRAY(SELECT public.st_makepoint(o[k], o[k + 1])
                                    FROM generate_series(s, f - 1, d) k))$$;
 
 -- The planar (x, y) form of a geometry as PostGIS holds it, SRID 0: points,
@@ -98,7 +97,7 @@ $$SELECT postgis.st_makeline(ARRAY(SELECT postgis.st_makepoint(o[k], o[k + 1])
 -- points are passed over; arcs are taken by their vertices. NULL for a NULL
 -- geometry or one without shape.
 CREATE FUNCTION mdsys.sdo_geom(g mdsys.sdo_geometry)
-RETURNS postgis.geometry LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+RETURNS public.geometry LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
 DECLARE
     gt integer;
     d integer;
@@ -113,10 +112,10 @@ DECLARE
     f integer;
     etype integer;
     interp integer;
-    ring postgis.geometry;
-    shell postgis.geometry;
-    holes postgis.geometry[] := '{}';
-    parts postgis.geometry[] := '{}';
+    ring public.geometry;
+    shell public.geometry;
+    holes public.geometry[] := '{}';
+    parts public.geometry[] := '{}';
 BEGIN
     IF g IS NULL OR g.sdo_gtype IS NULL THEN
         RETURN NULL;
@@ -131,7 +130,7 @@ BEGIN
         IF g.sdo_point IS NULL OR (g.sdo_point).x IS NULL OR (g.sdo_point).y IS NULL THEN
             RETURN NULL;
         END IF;
-        RETURN postgis.st_makepoint((g.sdo_point).x, (g.sdo_point).y);
+        RETURN public.st_makepoint((g.sdo_point).x, (g.sdo_point).y);
     END IF;
     e := g.sdo_elem_info::integer[];
     o := coalesce(g.sdo_ordinates::float8[], '{}');
@@ -152,13 +151,13 @@ BEGIN
         ring := NULL;
         IF etype = 1 AND interp > 0 THEN
             FOR k2 IN 0 .. (f - s + 1) / d - 1 LOOP
-                parts := parts || postgis.st_makepoint(o[s + k2 * d], o[s + k2 * d + 1]);
+                parts := parts || public.st_makepoint(o[s + k2 * d], o[s + k2 * d + 1]);
             END LOOP;
         ELSIF etype IN (2, 4) THEN
             parts := parts || mdsys.sdo_line(o, d, s, f);
         ELSIF etype % 1000 IN (3, 5) AND etype > 1000 THEN
             IF interp = 3 AND etype % 1000 = 3 THEN
-                ring := postgis.st_exteriorring(postgis.st_makeenvelope(
+                ring := public.st_exteriorring(public.st_makeenvelope(
                     least(o[s], o[s + d]), least(o[s + 1], o[s + d + 1]),
                     greatest(o[s], o[s + d]), greatest(o[s + 1], o[s + d + 1])));
             ELSIF interp = 4 AND etype % 1000 = 3 THEN
@@ -166,19 +165,19 @@ BEGIN
                                               o[s + 2 * d], o[s + 2 * d + 1]);
             ELSE
                 ring := mdsys.sdo_line(o, d, s, f);
-                IF ring IS NOT NULL AND postgis.st_npoints(ring) >= 3
-                   AND NOT postgis.st_isclosed(ring) THEN
-                    ring := postgis.st_addpoint(ring, postgis.st_startpoint(ring));
+                IF ring IS NOT NULL AND public.st_npoints(ring) >= 3
+                   AND NOT public.st_isclosed(ring) THEN
+                    ring := public.st_addpoint(ring, public.st_startpoint(ring));
                 END IF;
             END IF;
-            IF ring IS NOT NULL AND postgis.st_npoints(ring) >= 4 THEN
+            IF ring IS NOT NULL AND public.st_npoints(ring) >= 4 THEN
                 IF etype > 2000 THEN
                     IF shell IS NOT NULL THEN
                         holes := holes || ring;
                     END IF;
                 ELSE
                     IF shell IS NOT NULL THEN
-                        parts := parts || postgis.st_makepolygon(shell, holes);
+                        parts := parts || public.st_makepolygon(shell, holes);
                     END IF;
                     shell := ring;
                     holes := '{}';
@@ -188,7 +187,7 @@ BEGIN
         i := k + 1;
     END LOOP;
     IF shell IS NOT NULL THEN
-        parts := parts || postgis.st_makepolygon(shell, holes);
+        parts := parts || public.st_makepolygon(shell, holes);
     END IF;
     IF cardinality(parts) = 0 THEN
         RETURN NULL;
@@ -197,55 +196,55 @@ BEGIN
         RETURN parts[1];
     END IF;
     IF tt IN (5, 6, 7) THEN
-        RETURN postgis.st_multi(postgis.st_collect(parts));
+        RETURN public.st_multi(public.st_collect(parts));
     END IF;
-    RETURN postgis.st_collect(parts);
+    RETURN public.st_collect(parts);
 END $$;
 
 -- A PostGIS geometry as a two-dimensional geometry of the given SRID:
 -- a point in SDO_POINT, lines, polygons (outer rings counter-clockwise,
 -- inner rings clockwise) and their collections as elements and ordinates.
-CREATE FUNCTION mdsys.sdo_from_geom(geom postgis.geometry, srid numeric)
+CREATE FUNCTION mdsys.sdo_from_geom(geom public.geometry, srid numeric)
 RETURNS mdsys.sdo_geometry LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
 DECLARE
     kind text;
     e numeric[] := '{}';
     o numeric[] := '{}';
-    part postgis.geometry;
+    part public.geometry;
     r integer;
     gt integer;
 BEGIN
-    IF geom IS NULL OR postgis.st_isempty(geom) THEN
+    IF geom IS NULL OR public.st_isempty(geom) THEN
         RETURN NULL;
     END IF;
-    geom := postgis.st_force2d(geom);
-    kind := postgis.geometrytype(geom);
+    geom := public.st_force2d(geom);
+    kind := public.geometrytype(geom);
     IF kind = 'POINT' THEN
-        RETURN mdsys.sdo_geometry(2001, srid, mdsys.sdo_point_type(postgis.st_x(geom)::numeric,
-                                  postgis.st_y(geom)::numeric, NULL), NULL, NULL);
+        RETURN mdsys.sdo_geometry(2001, srid, mdsys.sdo_point_type(public.st_x(geom)::numeric,
+                                  public.st_y(geom)::numeric, NULL), NULL, NULL);
     END IF;
-    geom := postgis.st_forcepolygonccw(geom);
-    FOR part IN SELECT (postgis.st_dump(geom)).geom LOOP
-        IF postgis.geometrytype(part) = 'POINT' THEN
+    geom := public.st_forcepolygonccw(geom);
+    FOR part IN SELECT (public.st_dump(geom)).geom LOOP
+        IF public.geometrytype(part) = 'POINT' THEN
             e := e || ARRAY[cardinality(o) + 1, 1, 1]::numeric[];
-            o := o || ARRAY[postgis.st_x(part), postgis.st_y(part)]::numeric[];
-        ELSIF postgis.geometrytype(part) = 'LINESTRING' THEN
+            o := o || ARRAY[public.st_x(part), public.st_y(part)]::numeric[];
+        ELSIF public.geometrytype(part) = 'LINESTRING' THEN
             e := e || ARRAY[cardinality(o) + 1, 2, 1]::numeric[];
-            o := o || ARRAY(SELECT v FROM postgis.st_dumppoints(part) p,
-                            LATERAL (VALUES (1, postgis.st_x(p.geom)), (2, postgis.st_y(p.geom))) c(j, v)
+            o := o || ARRAY(SELECT v FROM public.st_dumppoints(part) p,
+                            LATERAL (VALUES (1, public.st_x(p.geom)), (2, public.st_y(p.geom))) c(j, v)
                             ORDER BY p.path, c.j)::numeric[];
         ELSE
-            FOR r IN 0 .. postgis.st_numinteriorrings(part) LOOP
+            FOR r IN 0 .. public.st_numinteriorrings(part) LOOP
                 e := e || ARRAY[cardinality(o) + 1, CASE WHEN r = 0 THEN 1003 ELSE 2003 END, 1]::numeric[];
-                o := o || ARRAY(SELECT v FROM postgis.st_dumppoints(
-                                    CASE WHEN r = 0 THEN postgis.st_exteriorring(part)
-                                         ELSE postgis.st_interiorringn(part, r) END) p,
-                                LATERAL (VALUES (1, postgis.st_x(p.geom)), (2, postgis.st_y(p.geom))) c(j, v)
+                o := o || ARRAY(SELECT v FROM public.st_dumppoints(
+                                    CASE WHEN r = 0 THEN public.st_exteriorring(part)
+                                         ELSE public.st_interiorringn(part, r) END) p,
+                                LATERAL (VALUES (1, public.st_x(p.geom)), (2, public.st_y(p.geom))) c(j, v)
                                 ORDER BY p.path, c.j)::numeric[];
             END LOOP;
         END IF;
     END LOOP;
-    gt := CASE postgis.geometrytype(geom)
+    gt := CASE public.geometrytype(geom)
               WHEN 'LINESTRING' THEN 2002 WHEN 'POLYGON' THEN 2003 WHEN 'MULTIPOINT' THEN 2005
               WHEN 'MULTILINESTRING' THEN 2006 WHEN 'MULTIPOLYGON' THEN 2007 ELSE 2004 END;
     RETURN mdsys.sdo_geometry(gt, srid, NULL, e, o);
@@ -260,16 +259,16 @@ END $$;
 CREATE FUNCTION mdsys.sdo_filter(geometry mdsys.sdo_geometry, window_geometry mdsys.sdo_geometry,
                                  params text)
 RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$SELECT mdsys.sdo_geom(geometry) OPERATOR(postgis.&&) mdsys.sdo_geom(window_geometry)$$;
+$$SELECT mdsys.sdo_geom(geometry) OPERATOR(public.&&) mdsys.sdo_geom(window_geometry)$$;
 
 CREATE FUNCTION mdsys.sdo_filter(geometry mdsys.sdo_geometry, window_geometry mdsys.sdo_geometry)
 RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$SELECT mdsys.sdo_geom(geometry) OPERATOR(postgis.&&) mdsys.sdo_geom(window_geometry)$$;
+$$SELECT mdsys.sdo_geom(geometry) OPERATOR(public.&&) mdsys.sdo_geom(window_geometry)$$;
 
 CREATE FUNCTION mdsys.sdo_anyinteract(geometry mdsys.sdo_geometry,
                                       window_geometry mdsys.sdo_geometry)
 RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$SELECT postgis.st_intersects(mdsys.sdo_geom(geometry), mdsys.sdo_geom(window_geometry))$$;
+$$SELECT public.st_intersects(mdsys.sdo_geom(geometry), mdsys.sdo_geom(window_geometry))$$;
 
 -- The relation a mask names ('mask=ANYINTERACT', 'mask=INSIDE+COVEREDBY', ...):
 -- true when any of the masks holds.
@@ -277,8 +276,8 @@ CREATE FUNCTION mdsys.sdo_relate(geometry mdsys.sdo_geometry, window_geometry md
                                  params text)
 RETURNS boolean LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
 DECLARE
-    a postgis.geometry := mdsys.sdo_geom(geometry);
-    b postgis.geometry := mdsys.sdo_geom(window_geometry);
+    a public.geometry := mdsys.sdo_geom(geometry);
+    b public.geometry := mdsys.sdo_geom(window_geometry);
     m text;
 BEGIN
     IF a IS NULL OR b IS NULL THEN
@@ -286,20 +285,20 @@ BEGIN
     END IF;
     FOREACH m IN ARRAY regexp_split_to_array(
             upper(substring(params FROM '(?i)mask\s*=\s*([A-Z+]+)')), '\+') LOOP
-        IF (m = 'ANYINTERACT' AND postgis.st_intersects(a, b))
-           OR (m = 'DISJOINT' AND postgis.st_disjoint(a, b))
-           OR (m = 'TOUCH' AND postgis.st_touches(a, b))
-           OR (m = 'INSIDE' AND postgis.st_relate(a, b, 'T*F**F***'))
-           OR (m = 'CONTAINS' AND postgis.st_relate(a, b, 'T*****FF*'))
-           OR (m = 'COVEREDBY' AND postgis.st_coveredby(a, b) AND NOT postgis.st_relate(a, b, 'T*F**F***')
-               AND NOT postgis.st_equals(a, b))
-           OR (m = 'COVERS' AND postgis.st_covers(a, b) AND NOT postgis.st_relate(a, b, 'T*****FF*')
-               AND NOT postgis.st_equals(a, b))
-           OR (m = 'EQUAL' AND postgis.st_equals(a, b))
-           OR (m = 'OVERLAPBDYINTERSECT' AND postgis.st_overlaps(a, b))
-           OR (m = 'OVERLAPBDYDISJOINT' AND postgis.st_overlaps(a, b)
-               AND NOT postgis.st_intersects(postgis.st_boundary(a), postgis.st_boundary(b)))
-           OR (m = 'ON' AND postgis.st_relate(a, b, 'F*F*T*F**')) THEN
+        IF (m = 'ANYINTERACT' AND public.st_intersects(a, b))
+           OR (m = 'DISJOINT' AND public.st_disjoint(a, b))
+           OR (m = 'TOUCH' AND public.st_touches(a, b))
+           OR (m = 'INSIDE' AND public.st_relate(a, b, 'T*F**F***'))
+           OR (m = 'CONTAINS' AND public.st_relate(a, b, 'T*****FF*'))
+           OR (m = 'COVEREDBY' AND public.st_coveredby(a, b) AND NOT public.st_relate(a, b, 'T*F**F***')
+               AND NOT public.st_equals(a, b))
+           OR (m = 'COVERS' AND public.st_covers(a, b) AND NOT public.st_relate(a, b, 'T*****FF*')
+               AND NOT public.st_equals(a, b))
+           OR (m = 'EQUAL' AND public.st_equals(a, b))
+           OR (m = 'OVERLAPBDYINTERSECT' AND public.st_overlaps(a, b))
+           OR (m = 'OVERLAPBDYDISJOINT' AND public.st_overlaps(a, b)
+               AND NOT public.st_intersects(public.st_boundary(a), public.st_boundary(b)))
+           OR (m = 'ON' AND public.st_relate(a, b, 'F*F*T*F**')) THEN
             RETURN true;
         END IF;
     END LOOP;
@@ -310,12 +309,12 @@ END $$;
 CREATE FUNCTION oracompat.sdo_anyinteract(geometry mdsys.sdo_geometry,
                                           window_geometry mdsys.sdo_geometry)
 RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$SELECT postgis.st_intersects(mdsys.sdo_geom(geometry), mdsys.sdo_geom(window_geometry))$$;
+$$SELECT public.st_intersects(mdsys.sdo_geom(geometry), mdsys.sdo_geom(window_geometry))$$;
 
 CREATE FUNCTION oracompat.sdo_filter(geometry mdsys.sdo_geometry,
                                      window_geometry mdsys.sdo_geometry, params text)
 RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$SELECT mdsys.sdo_geom(geometry) OPERATOR(postgis.&&) mdsys.sdo_geom(window_geometry)$$;
+$$SELECT mdsys.sdo_geom(geometry) OPERATOR(public.&&) mdsys.sdo_geom(window_geometry)$$;
 
 CREATE FUNCTION oracompat.sdo_relate(geometry mdsys.sdo_geometry,
                                      window_geometry mdsys.sdo_geometry, params text)
@@ -486,7 +485,7 @@ SELECT cs_name, srid, auth_srid, auth_name, wktext FROM mdsys.cs_srs_own
 UNION ALL
 SELECT substring(s.srtext FROM '"([^"]*)"')::varchar(68), s.srid, s.auth_srid, s.auth_name,
        s.srtext::varchar(2046)
-FROM postgis.spatial_ref_sys s
+FROM public.spatial_ref_sys s
 WHERE NOT EXISTS (SELECT 1 FROM mdsys.cs_srs_own w WHERE w.srid = s.srid);
 GRANT SELECT ON mdsys.cs_srs TO PUBLIC;
 

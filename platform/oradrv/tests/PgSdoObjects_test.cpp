@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeOraDriver.h"
 #include "OraObjects.h"
 #include "PgTestDb.h"
 
@@ -200,6 +201,44 @@ TEST(PgSdoObjects, TextFormsReadBackWhatTheyWrite) {
         EXPECT_EQ(err.code, 21560);
         EXPECT_TRUE(back.null);
     }
+}
+
+// On the scripted driver a bound geometry is recorded in its text form, and
+// a scripted row's text fills a defined one.
+TEST(PgSdoObjects, TheScriptedDriverRecordsAndAnswersGeometries) {
+    FakeOraSession s;
+    ASSERT_EQ(s.open(ConnectInfo{"alice", "pw", ""}), kSuccess);
+    s.expect(FakeRule{"SELECT SHAPE",
+                      0,
+                      {"SHAPE"},
+                      {{"(2003,8307,,\"{1,1003,3}\",\"{0,0,2,1}\")"}, {std::nullopt}}});
+    const OraObjectType* gt = findObjectType("MDSYS.SDO_GEOMETRY");
+    OraSdoGeometry in = geometry("2001", nullptr, numbers({"1", "1", "1"}), numbers({"3", "4"}));
+    OraSdoGeometry nil;
+    void* ins[] = {&in, &nil};
+    auto st = s.newStatement();
+    ASSERT_EQ(st->prepare(std::string_view("INSERT INTO ROADS (SHAPE) VALUES (:sdo1)")), kSuccess);
+    ASSERT_EQ(st->bindObjects(":sdo1", gt, ins, nullptr, 2), kSuccess);
+    EXPECT_EQ(st->bindObjects(":sdo2", gt, ins, nullptr, 2), kError);
+    EXPECT_EQ(st->error().code, 1036);
+    ASSERT_EQ(st->execute(2, ExecMode::Default), kSuccess) << st->error().text;
+    ASSERT_EQ(s.calls().size(), 1u);
+    ASSERT_EQ(s.calls()[0].binds.size(), 2u);
+    EXPECT_EQ(s.calls()[0].binds[0][0], "(2001,,,\"{1,1,1}\",\"{3,4}\")");
+    EXPECT_EQ(s.calls()[0].binds[1][0], "<null>");
+
+    auto q = s.newStatement();
+    ASSERT_EQ(q->prepare(std::string_view("SELECT SHAPE FROM ROADS")), kSuccess);
+    OraSdoGeometry out[2];
+    void* outs[] = {&out[0], &out[1]};
+    int16_t inds[2] = {5, 5};
+    ASSERT_EQ(q->defineObjects(1, gt, outs, inds, 2), kSuccess);
+    ASSERT_EQ(q->execute(2, ExecMode::Default), kSuccess) << q->error().text;
+    EXPECT_EQ(inds[0], 0);
+    EXPECT_EQ(inds[1], -1);
+    EXPECT_EQ(out[0].srid.text, "8307");
+    EXPECT_EQ(out[0].ordinates.values, (std::vector<std::string>{"0", "0", "2", "1"}));
+    EXPECT_TRUE(out[1].null);
 }
 
 TEST(PgSdoObjects, GeometriesRoundTripThroughObjectBindsAndDefines) {
@@ -465,11 +504,10 @@ TEST(PgSdoObjects, WindowSearchesEqualBruteForce) {
         // The reference: PostGIS's own answer over the well-known texts.
         std::set<int32_t> exact;
         auto q = s->newStatement();
-        ASSERT_EQ(
-            q->prepare(std::string_view(
-                "SELECT id FROM sdo_truth WHERE postgis.st_intersects("
-                "postgis.st_geomfromtext(wkt), postgis.st_makeenvelope(:x0, :y0, :x1, :y1))")),
-            kSuccess);
+        ASSERT_EQ(q->prepare(std::string_view(
+                      "SELECT id FROM sdo_truth WHERE public.st_intersects("
+                      "public.st_geomfromtext(wkt), public.st_makeenvelope(:x0, :y0, :x1, :y1))")),
+                  kSuccess);
         double c[4] = {w.x0, w.y0, w.x1, w.y1};
         for (int k = 0; k < 4; ++k)
             q->bindByPos(uint32_t(k + 1), doubleBind(&c[k]));
