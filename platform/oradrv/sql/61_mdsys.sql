@@ -489,4 +489,9 @@ FROM public.spatial_ref_sys s
 WHERE NOT EXISTS (SELECT 1 FROM mdsys.cs_srs_own w WHERE w.srid = s.srid);
 GRANT SELECT ON mdsys.cs_srs TO PUBLIC;
 
+-- TO_CHAR of characters (the names of the metadata and of the layers, of
+-- any character type): the characters themselves.
+CREATE FUNCTION oracompat.to_char(s text) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$SELECT s$$;
+
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA mdsys, sdo_tune, sdo_cs TO PUBLIC;
