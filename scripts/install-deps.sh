@@ -16,15 +16,15 @@ PACKAGES=(
   libgdal-dev gdal-bin
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libmicrohttpd-dev
-  postgresql-15 postgresql-15-orafce libpq-dev
+  postgresql-15 postgresql-15-orafce postgresql-15-postgis-3 libpq-dev
   curl unzip
 )
-# With --bench: MapServer beside the image service in the map benchmarks, and
-# PostGIS beside the engine's layer search in the layer benchmarks.
+# With --bench: MapServer beside the image service in the map benchmarks.
 # Only the benchmark scripts ask for these; builds and tests do not need them.
+# (PostGIS, which the layer benchmarks also use, is in the list above: the
+# test database's geometry type runs on it.)
 if [ "${1:-}" = "--bench" ]; then
-  PACKAGES+=(mapserver-bin cgi-mapserver libmapserver-dev spawn-fcgi nginx-light
-    postgresql-15-postgis-3)
+  PACKAGES+=(mapserver-bin cgi-mapserver libmapserver-dev spawn-fcgi nginx-light)
 fi
 
 missing=()

@@ -12,9 +12,9 @@
 # afresh at each start and are written only to <dir>/env (mode 0600), never
 # to a command line or a log. Run as root, the directory belongs to the user
 # postgres and the server runs as that user.
-# "start" leaves the template database zel_ora_tpl (orafce, the Oracle search
-# path, the compatibility SQL of platform/oradrv/sql and a schema owned by
-# each engine role), a database zel made from it, <dir>/pg_service.conf with
+# "start" leaves the template database zel_ora_tpl (orafce, PostGIS, the Oracle
+# search path, the compatibility SQL of platform/oradrv/sql and a schema owned
+# by each engine role), a database zel made from it, <dir>/pg_service.conf with
 # the connect alias "zel" (that database on the socket), and <dir>/env with
 # the variables the tests read:
 #   ORU_PG_SOCKET, PGHOST, ZEL_TEST_PG   the socket directory
@@ -102,6 +102,8 @@ start() {
   [ -f "$("$bindir/pg_config" --sharedir 2>/dev/null || echo /usr/share/postgresql/15)/extension/orafce.control" ] ||
     [ -f /usr/share/postgresql/15/extension/orafce.control ] ||
     { echo "pg-test-cluster: orafce is not installed (postgresql-15-orafce)" >&2; exit 1; }
+  [ -f /usr/share/postgresql/15/extension/postgis.control ] ||
+    { echo "pg-test-cluster: PostGIS is not installed (postgresql-15-postgis-3)" >&2; exit 1; }
   case "$dir" in */pg) ;; *) echo "pg-test-cluster: the cluster directory must be named pg" >&2; exit 1 ;; esac
   # A cluster left by an earlier run is stopped and replaced.
   if [ -e "$dir" ] || [ -L "$dir" ]; then stop; fi

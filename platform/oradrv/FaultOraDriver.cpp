@@ -92,6 +92,14 @@ class FaultStmt final : public OraStatement, private FaultPassing {
     int defineObject(uint32_t pos, OraNumberTable* t, int16_t* i) override {
         return pass(in_->defineObject(pos, t, i));
     }
+    int bindObjects(std::string_view n, const OraObjectType* t, void* const* o, const int16_t* i,
+                    uint32_t c) override {
+        return pass(in_->bindObjects(n, t, o, i, c));
+    }
+    int defineObjects(uint32_t pos, const OraObjectType* t, void* const* o, int16_t* i,
+                      uint32_t c) override {
+        return pass(in_->defineObjects(pos, t, o, i, c));
+    }
     int execute(uint32_t iters, ExecMode mode) override {
         return st_->hit(FaultKind::Execute, sql_) ? failed() : pass(in_->execute(iters, mode));
     }

@@ -169,6 +169,8 @@ struct DynamicBind {
     Charset charset = Charset::Session;
 };
 
+struct OraObjectType;
+
 // One described column (select list or table).
 struct ColumnDesc {
     uint16_t size = 0;
@@ -211,6 +213,16 @@ class OraStatement {
     virtual int bindDynamic(std::string_view name, const DynamicBind& spec) = 0;
     virtual int define(uint32_t pos, const DefineSpec& spec) = 0;
     virtual int defineObject(uint32_t pos, OraNumberTable* table, int16_t* ind) = 0;
+    // Objects of a named type of the geometry family (OraObjects.h), one per
+    // row: objects[i] (the type's value structure) and inds[i] (-1 NULL; may
+    // be null) serve iteration i of a DML, or row i of a fetch; count is the
+    // length of the arrays. A bind reads the objects at execute, a define
+    // fills them at fetch (a row past count, or a null object, is skipped).
+    // ORA-1036 for a bind name the statement lacks.
+    virtual int bindObjects(std::string_view name, const OraObjectType* type, void* const* objects,
+                            const int16_t* inds, uint32_t count);
+    virtual int defineObjects(uint32_t pos, const OraObjectType* type, void* const* objects,
+                              int16_t* inds, uint32_t count);
     // The bind of a placeholder as the statement holds it, its attributes
     // with it (what OCIAttrGet reads off a bind handle); null when unbound.
     virtual const BindSpec* boundSpec(std::string_view) const { return nullptr; }

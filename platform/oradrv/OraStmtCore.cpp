@@ -476,6 +476,8 @@ bool StmtCore::readParam(const BindSlot& b, uint32_t elem, Param& p) {
     default:
         break;
     }
+    if (b.objType)
+        return readObjectParam(b, elem, p);
     if (s.type == ext::NTY) {
         p.kind = ParamKind::NumArray;
         if (!b.table || (b.tableInd && *b.tableInd == -1))
@@ -758,6 +760,8 @@ bool StmtCore::writeIntegerDefine(uint32_t col, size_t r, uint32_t row) {
 int StmtCore::writeDefine(uint32_t col, const Cell& c, uint32_t row) {
     DefineSlot& d = defines_[col];
     const DefineSpec& s = d.spec;
+    if (d.objType)
+        return writeObjectDefine(d, c, row);
     if (d.table) {
         d.table->values.clear();
         d.table->nulls.clear();

@@ -15,12 +15,14 @@
 namespace oradrv {
 
 // How a value travels to PostgreSQL (and the parameter type it is given).
-enum class ParamKind { Text, Int, Numeric, Float, Timestamp, Bytes, NumArray, TextArray };
+enum class ParamKind { Text, Int, Numeric, Float, Timestamp, Bytes, NumArray, TextArray, Object };
 
 struct Param {
     bool null = true;
     ParamKind kind = ParamKind::Text;
     std::string data; // text form, or raw bytes for Bytes
+    // An Object's PostgreSQL type (a named type of OraObjects.h).
+    const char* pgType = nullptr;
 };
 
 // How a result column's values are read.
@@ -110,6 +112,10 @@ class StmtCore : public OraStatement {
     int bindDynamic(std::string_view name, const DynamicBind& spec) override;
     int define(uint32_t pos, const DefineSpec& spec) override;
     int defineObject(uint32_t pos, OraNumberTable* table, int16_t* ind) override;
+    int bindObjects(std::string_view name, const OraObjectType* type, void* const* objects,
+                    const int16_t* inds, uint32_t count) override;
+    int defineObjects(uint32_t pos, const OraObjectType* type, void* const* objects, int16_t* inds,
+                      uint32_t count) override;
     int execute(uint32_t iters, ExecMode mode) override;
     int fetch(uint32_t rows) override;
     uint32_t rowCount() const override { return rowCount_; }
@@ -155,6 +161,11 @@ class StmtCore : public OraStatement {
         bool piecesNull = false;
         bool dynamic = false;
         DynamicBind dyn;
+        // Objects of the geometry family, one per iteration.
+        const OraObjectType* objType = nullptr;
+        void* const* objs = nullptr;
+        const int16_t* objInds = nullptr;
+        uint32_t objCount = 0;
     };
     struct DefineSlot {
         DefineSpec spec;
@@ -165,9 +176,16 @@ class StmtCore : public OraStatement {
         uint32_t* pieceLen = nullptr;
         int16_t* pieceInd = nullptr;
         uint16_t* pieceRcode = nullptr;
+        // Objects of the geometry family, one per fetched row.
+        const OraObjectType* objType = nullptr;
+        void* const* objs = nullptr;
+        int16_t* objInds = nullptr;
+        uint32_t objCount = 0;
     };
     bool readParam(const BindSlot& b, uint32_t elem, Param& p);
     int writeDefine(uint32_t col, const Cell& c, uint32_t row);
+    bool readObjectParam(const BindSlot& b, uint32_t elem, Param& p);
+    int writeObjectDefine(DefineSlot& d, const Cell& c, uint32_t row);
     // An integer define of row r filled straight from the source's whole
     // number, when it has one that fits: true when written.
     bool writeIntegerDefine(uint32_t col, size_t r, uint32_t row);

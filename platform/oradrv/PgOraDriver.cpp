@@ -405,6 +405,26 @@ DdlPreCheck ddlPreCheck(const std::string& text) {
             return none;
         ++i;
         std::string table = name(i, tq);
+        // The spatial index of a geometry column (USING gist
+        // (mdsys.sdo_geom(c))): one per column (ORA-29879).
+        if (!table.empty() && word(i, "USING") && word(i + 1, "GIST") && sym(i + 2, "(") &&
+            word(i + 3, "MDSYS") && sym(i + 4, ".") && word(i + 5, "SDO_GEOM") && sym(i + 6, "(") &&
+            d.ident(i + 7) && sym(i + 8, ")")) {
+            DdlPreCheck c;
+            c.query = "SELECT 1 FROM pg_catalog.pg_index i WHERE i.indrelid = "
+                      "pg_catalog.to_regclass($1) AND i.indexprs IS NOT NULL AND "
+                      "pg_catalog.pg_get_expr(i.indexprs, i.indrelid) = $2";
+            const sqlcompat::Token& col = d.t[i + 7];
+            c.params = {table, "mdsys.sdo_geom(" +
+                                   (col.kind == sqlcompat::TokKind::QuotedIdent
+                                        ? sqlcompat::tokenSql(col)
+                                        : sqlcompat::lowerText(col.text)) +
+                                   ")"};
+            c.code = 29879;
+            c.message = "cannot create multiple domain indexes on a column list using same "
+                        "indextype";
+            return c;
+        }
         std::string cols = columns(i);
         if (table.empty() || cols.empty())
             return none;
@@ -854,6 +874,8 @@ class PgSession final : public OraSession {
     }
     // Oracle's view of a PostgreSQL type (typmod as the column has it).
     void describeType(Oid oid, int32_t typmod, ColumnDesc& d, ColKind& kind);
+    // The oid of a type by its qualified name (cached); 0 when it has none.
+    Oid typeOid(const char* name);
 
     unsigned generation() const { return gen_; }
     // Counts the data definition the session ran: results described before
@@ -1045,6 +1067,7 @@ class PgSession final : public OraSession {
     unsigned stmtsInTxn_ = 0;
     OraError err_;
     std::map<Oid, TypeInfo> types_;
+    std::map<std::string, Oid> typeOids_;
     std::set<std::string> blocks_;
 };
 
@@ -1069,12 +1092,36 @@ const TypeInfo& PgSession::typeInfo(Oid oid) {
     return types_[oid] = ti;
 }
 
+Oid PgSession::typeOid(const char* name) {
+    if (!name)
+        return 0;
+    auto it = typeOids_.find(name);
+    if (it != typeOids_.end())
+        return it->second;
+    const char* vals[1] = {name};
+    PgResult r(PQexecParams(conn_, "SELECT pg_catalog.to_regtype($1)::oid", 1, nullptr, vals,
+                            nullptr, nullptr, 0));
+    Oid oid = 0;
+    if (r.ok() && PQntuples(r.r) == 1 && !PQgetisnull(r.r, 0, 0))
+        oid = static_cast<Oid>(std::strtoul(PQgetvalue(r.r, 0, 0), nullptr, 10));
+    if (oid)
+        typeOids_[name] = oid;
+    return oid;
+}
+
 void PgSession::describeType(Oid oid, int32_t typmod, ColumnDesc& d, ColKind& kind) {
     d = ColumnDesc{};
     kind = ColKind::Text;
     // Domains of the compatibility schema and orafce's types by name.
     for (int depth = 0; depth < 4; ++depth) {
         const TypeInfo& ti = typeInfo(oid);
+        // The geometry family's object types: named types of their schema.
+        if (ti.schema == "mdsys") {
+            d.type = 108;
+            d.typeSchema = "MDSYS";
+            d.typeName = sqlcompat::upperText(ti.name);
+            return;
+        }
         if (ti.schema == "oracompat") {
             if (ti.name == "long_raw")
                 d.type = 24, kind = ColKind::Bytes;
@@ -1583,6 +1630,9 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
             case ParamKind::TextArray:
                 types[i] = kTextArr;
                 break;
+            case ParamKind::Object:
+                types[i] = session_.typeOid(row[i].pgType);
+                break;
             }
             break;
         }
@@ -1597,7 +1647,8 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
         std::string sig, args, call;
         for (size_t i = 0; i < np; ++i) {
             ParamKind k = params.empty() ? ParamKind::Text : params[0][i].kind;
-            const char* ty = k == ParamKind::Int         ? "numeric"
+            const char* ty = k == ParamKind::Object      ? params[0][i].pgType
+                             : k == ParamKind::Int       ? "numeric"
                              : k == ParamKind::Numeric   ? "numeric"
                              : k == ParamKind::Float     ? "float8"
                              : k == ParamKind::Timestamp ? "timestamp"
@@ -1605,7 +1656,8 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
                              : k == ParamKind::NumArray  ? "numeric[]"
                              : k == ParamKind::TextArray ? "text[]"
                                                          : "text";
-            types[i] = k == ParamKind::Int         ? kNumeric
+            types[i] = k == ParamKind::Object      ? session_.typeOid(params[0][i].pgType)
+                       : k == ParamKind::Int       ? kNumeric
                        : k == ParamKind::Numeric   ? kNumeric
                        : k == ParamKind::Float     ? kFloat8
                        : k == ParamKind::Timestamp ? kTimestamp

@@ -40,6 +40,7 @@ BlockRegistry& registry() {
 // a token's text may change, a token may be dropped, and tokens may be added.
 struct Edit {
     std::vector<Token> toks; // significant tokens only; spacing is rebuilt
+    bool stmtUpdate = false; // the statement is an UPDATE
 
     size_t size() const { return toks.size(); }
     bool word(size_t i, const char* kw) const { return i < toks.size() && isWord(toks[i], kw); }
@@ -1125,6 +1126,127 @@ void insertAlias(Edit& e) {
     e.toks.insert(e.toks.begin() + static_cast<long>(alias), as);
 }
 
+// CREATE INDEX [o.]n ON t (c) INDEXTYPE IS MDSYS.SPATIAL_INDEX
+// [PARAMETERS ('...')]: the spatial index of a geometry column, a GiST index
+// of its planar form in the table's schema (the parameters tune the
+// database's own index structure and mean nothing here). False when the
+// text is not of that form.
+bool spatialIndex(const Edit& e, size_t at, Translation& out) {
+    if (!e.word(0, "CREATE") || !e.word(1, "INDEX") || !e.word(at + 1, "IS") ||
+        !e.word(at + 2, "MDSYS") || !e.symbol(at + 3, ".") || !e.word(at + 4, "SPATIAL_INDEX") ||
+        at < 7 || !e.symbol(at - 1, ")") || !e.symbol(at - 3, "("))
+        return false;
+    size_t on = 3;
+    if (e.symbol(3, "."))
+        on = 5; // the index is qualified by its owner: it goes with its table
+    if (!e.word(on, "ON") || on + 1 >= at - 3)
+        return false;
+    size_t end = at + 5;
+    if (e.word(end, "PARAMETERS") && e.symbol(end + 1, "(")) {
+        const size_t close = e.closing(end + 1);
+        if (close == std::string::npos)
+            return false;
+        end = close + 1;
+    }
+    if (end != e.size())
+        return false;
+    std::string table;
+    for (size_t k = on + 1; k < at - 3; ++k)
+        table += tokenSql(e.toks[k]);
+    out.text = "CREATE INDEX " + tokenSql(e.toks[on - 1]) + " ON " + table +
+               " USING gist (mdsys.sdo_geom(" + tokenSql(e.toks[at - 2]) + "))";
+    return true;
+}
+
+// The geometry packages, named through their owner (MDSYS.SDO_TUNE.EXTENT_OF,
+// MDSYS.SDO_CS.VIEWPORT_TRANSFORM): schemas of their own here, as the
+// other packages are.
+void geometryPackages(Edit& e) {
+    for (size_t i = 0; i + 5 < e.size(); ++i)
+        if (e.word(i, "MDSYS") && e.symbol(i + 1, ".") &&
+            (e.word(i + 2, "SDO_TUNE") || e.word(i + 2, "SDO_CS")) && e.symbol(i + 3, ".") &&
+            e.toks[i + 4].kind == TokKind::Word && e.symbol(i + 5, "(") &&
+            (i == 0 || !e.symbol(i - 1, "."))) {
+            const bool space = e.toks[i].spaceBefore;
+            e.erase(i, i + 2);
+            e.toks[i].spaceBefore = space;
+        }
+}
+
+// The names a statement gives its tables: the aliases and the unqualified
+// table names of its FROM lists and of its UPDATE or DELETE target.
+std::vector<std::string> tableAliases(const Edit& e) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i + 1 < e.size(); ++i) {
+        if (!(e.word(i, "FROM") || e.word(i, "UPDATE") || e.word(i, "JOIN") || e.word(i, "INTO") ||
+              (e.symbol(i, ",") && !out.empty())))
+            continue;
+        size_t k = i + 1;
+        if (e.toks[k].kind != TokKind::Word && e.toks[k].kind != TokKind::QuotedIdent)
+            continue;
+        std::string last = upperText(e.toks[k].text);
+        while (e.symbol(k + 1, ".") && k + 2 < e.size() && e.toks[k + 2].kind == TokKind::Word) {
+            k += 2;
+            last = upperText(e.toks[k].text);
+        }
+        out.push_back(last);
+        ++k;
+        if (e.word(k, "AS"))
+            ++k;
+        if (k < e.size() && e.toks[k].kind == TokKind::Word && !isClauseEndWord(e.toks[k]) &&
+            !e.word(k, "SET") && !e.word(k, "VALUES") && !e.word(k, "LEFT") &&
+            !e.word(k, "INNER") && !e.word(k, "RIGHT") && !e.word(k, "FULL") && !e.word(k, "CROSS"))
+            out.push_back(upperText(e.toks[k].text));
+    }
+    return out;
+}
+
+// An object attribute read through a table's column, alias.column.attribute
+// (x.SHAPE.SDO_GTYPE): PostgreSQL reads a field of a column in parentheses,
+// (x.SHAPE).SDO_GTYPE. In an UPDATE's SET list the target's alias before a
+// column (SET x.SHAPE = ...) is dropped, as PostgreSQL names a target column
+// bare.
+void attributeChains(Edit& e) {
+    const std::vector<std::string> names = tableAliases(e);
+    if (names.empty())
+        return;
+    auto known = [&](size_t i) {
+        if (i >= e.size() || e.toks[i].kind != TokKind::Word)
+            return false;
+        const std::string n = upperText(e.toks[i].text);
+        for (const std::string& a : names)
+            if (a == n)
+                return true;
+        return false;
+    };
+    auto isName = [&](size_t i) { return i < e.size() && e.toks[i].kind == TokKind::Word; };
+    bool inSet = false;
+    for (size_t i = 0; i < e.size(); ++i) {
+        if (e.word(i, "SET") && e.stmtUpdate)
+            inSet = true;
+        else if (e.word(i, "WHERE"))
+            inSet = false;
+        if (i > 0 && e.symbol(i - 1, "."))
+            continue;
+        if (inSet && (e.word(i - 1, "SET") || e.symbol(i - 1, ",")) && known(i) &&
+            e.symbol(i + 1, ".") && isName(i + 2) && e.symbol(i + 3, "=")) {
+            const bool space = e.toks[i].spaceBefore;
+            e.erase(i, i + 2);
+            e.toks[i].spaceBefore = space;
+            continue;
+        }
+        if (known(i) && e.symbol(i + 1, ".") && isName(i + 2) && e.symbol(i + 3, ".") &&
+            isName(i + 4) && !e.symbol(i + 5, "(")) {
+            Token open{TokKind::Symbol, "(", 0, e.toks[i].spaceBefore};
+            e.toks[i].spaceBefore = false;
+            Token close{TokKind::Symbol, ")", 0, false};
+            e.toks.insert(e.toks.begin() + static_cast<long>(i) + 3, close);
+            e.toks.insert(e.toks.begin() + static_cast<long>(i), open);
+            i += 6;
+        }
+    }
+}
+
 } // namespace
 
 std::string nameFromPg(std::string_view name) {
@@ -1775,6 +1897,8 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
                     const size_t close = e.closing(end + 1);
                     end = close == std::string::npos ? e.size() + 1 : close + 1;
                 }
+                if (!context && spatialIndex(e, i, out))
+                    return true;
                 if (!context || end != e.size())
                     return noRule(sql, "INDEXTYPE", error);
                 std::string table;
@@ -1828,6 +1952,9 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
     std::vector<std::pair<std::string, std::string>> castTypes;
     if (!collectionCast(e, castTypes))
         return noRule(sql, "TABLE(CAST(...))", error);
+    geometryPackages(e);
+    e.stmtUpdate = out.stmtType == kStmtUpdate;
+    attributeChains(e);
     if (out.stmtType == kStmtSelect) {
         if (!rownumLimit(e, sql, error))
             return false;
