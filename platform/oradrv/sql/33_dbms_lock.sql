@@ -143,8 +143,10 @@ GRANT EXECUTE ON PROCEDURE dbms_pipe.unpack_message(numeric) TO PUBLIC;
 CREATE FUNCTION oracompat.pipe_name(pipename text) RETURNS text
 LANGUAGE sql STABLE AS $$ SELECT current_database() || '$' || pipename $$;
 -- orafce holds few pipes for the whole cluster (30, of 8 KB each): a send
--- that finds no room first empties this database's other row-id pipes, then
--- those of other databases, and tries again. A row-id pipe only keeps blocks
+-- that finds no room first removes pipes that hold nothing (of any
+-- database: an empty pipe is made again by its next send), then empties this
+-- database's other row-id pipes, then those of other databases, trying again
+-- after each step. A row-id pipe only keeps blocks
 -- of ids a server did not use, so what is emptied costs gaps in the ids,
 -- never an id given twice; the message waits in the session's buffer.
 CREATE FUNCTION oracompat.pipe_send_message(pipename text, timeout integer, maxsize integer)
@@ -153,6 +155,13 @@ DECLARE
   target text := oracompat.pipe_name(pipename);
   status integer;
 BEGIN
+  status := dbms_pipe.send_message(target, 0, maxsize);
+  IF status <> 1 THEN
+    RETURN status;
+  END IF;
+  PERFORM dbms_pipe.remove_pipe(p.name)
+     FROM dbms_pipe.db_pipes p
+    WHERE strpos(p.name, '$VelZEL_IdPipe') > 0 AND p.name <> target AND p.items = 0;
   status := dbms_pipe.send_message(target, 0, maxsize);
   IF status <> 1 THEN
     RETURN status;
