@@ -446,17 +446,26 @@ int ZES_zlxfile_XDR_read_coordref(ZE_ZLXINFO* o, SgCoordRefRec** coordref) {
 
 namespace {
 
-// A column block of the later forms, written after its block id.
-template <class T>
-int zhWriteColumnBlock(ZE_ZLXINFO* o, T* column, int first_release, LONG id,
-                       int (*code)(ZLXVOLINFO*, T*)) {
-    int rc = zhCheck(o, true);
+// The checks a column block's coding starts with: the direction, the
+// caller's record and a form that has the block.
+int zhColumnBlockStart(ZE_ZLXINFO* o, bool encode, const void* column, int first_release) {
+    int rc = zhCheck(o, encode);
     if (rc != 0)
         return rc;
     if (column == nullptr)
         return ZLX_E_POINTER;
     if (zhRelease(o->vol) < first_release)
         return ZLX_E_PARAM;
+    return 0;
+}
+
+// A column block of the later forms, written after its block id.
+template <class T>
+int zhWriteColumnBlock(ZE_ZLXINFO* o, T* column, int first_release, LONG id,
+                       int (*code)(ZLXVOLINFO*, T*)) {
+    int rc = zhColumnBlockStart(o, true, column, first_release);
+    if (rc != 0)
+        return rc;
     rc = zhWriteId(o, id);
     if (rc != 0)
         return rc;
@@ -467,13 +476,9 @@ int zhWriteColumnBlock(ZE_ZLXINFO* o, T* column, int first_release, LONG id,
 template <class T, class Init>
 int zhReadColumnBlock(ZE_ZLXINFO* o, T** column, int first_release, Init init,
                       int (*code)(ZLXVOLINFO*, T*)) {
-    int rc = zhCheck(o, false);
+    const int rc = zhColumnBlockStart(o, false, column, first_release);
     if (rc != 0)
         return rc;
-    if (column == nullptr)
-        return ZLX_E_POINTER;
-    if (zhRelease(o->vol) < first_release)
-        return ZLX_E_PARAM;
     if (*column == nullptr) {
         *column = static_cast<T*>(ZES_calloc(1, sizeof(T)));
         if (*column == nullptr)
