@@ -30,15 +30,7 @@ int fcEnter(const _ZE_FileInfo* f) {
         return rc;
     if (f->name[0] == 0)
         return ZE_FILEINFO_NOT_INIT;
-    switch (f->file_type) {
-    case ZE_FILEINFO_OBJECT_TYPE_EXPORT_FMT:
-        return 0;
-    case ZE_FILEINFO_OBJECT_TYPE_SHAPEFILE:
-    case ZE_FILEINFO_OBJECT_TYPE_COVERAGE:
-        return ZE_NOT_IMPLEMENTED_YET;
-    default:
-        return ZE_FILEINFO_BAD_TYPE;
-    }
+    return ZES_fileinfo_type_code(f->file_type);
 }
 
 int fcCode(int rc) {

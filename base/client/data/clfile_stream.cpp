@@ -105,30 +105,43 @@ int fsShapeColumns(ZE_STREAM s, const _ZE_FileInfo* f, LONG flags) {
     return 0;
 }
 
-int fsBindRead(ZE_STREAM s, _ZE_FileInfo* f, SHORT n, const WCHAR** columns) {
+// The checks and column descriptions both bindings start with; the stream
+// gives up its results for the file's columns.
+int fsBindColumns(ZE_STREAM s, _ZE_FileInfo* f, SHORT n, const WCHAR** columns, bool read) {
     int rc = fsChecks(s, f, n, columns);
     ZE_COLUMN_DEFW* defs = nullptr;
     if (rc == 0)
-        rc = fsColumns(f, n, columns, true, &defs);
+        rc = fsColumns(f, n, columns, read, &defs);
     if (rc != 0)
         return rc;
     ZES_stream_free_results(s);
     s->row.num_columns = n;
     s->row.column_defs = defs;
     s->file_info = f;
+    return 0;
+}
+
+// The row's pointers and the bind descriptions of its n columns.
+int fsRowPointers(ZE_STREAM s, SHORT n) {
+    if (ZES_allocate_row_pointers(&s->row, 0) != 0)
+        return ZE_OUT_OF_CLMEM;
+    s->bind_info =
+        static_cast<ZES_COLUMN_BIND*>(ZES_calloc(static_cast<size_t>(n), sizeof(ZES_COLUMN_BIND)));
+    if (s->bind_info == nullptr)
+        return ZE_OUT_OF_CLMEM;
+    ZES_init_column_bind_info(n, s->bind_info);
+    return 0;
+}
+
+int fsBindRead(ZE_STREAM s, _ZE_FileInfo* f, SHORT n, const WCHAR** columns) {
+    int rc = fsBindColumns(s, f, n, columns, true);
+    if (rc != 0)
+        return rc;
     rc = fsCode(ZES_stream_get_buffers(s, SB_READ_BUFFER));
     if (rc == 0)
         rc = fsShapeColumns(s, f, static_cast<LONG>(f->layer.eflags));
-    if (rc == 0 && ZES_allocate_row_pointers(&s->row, 0) != 0)
-        rc = ZE_OUT_OF_CLMEM;
-    if (rc == 0) {
-        s->bind_info = static_cast<ZES_COLUMN_BIND*>(
-            ZES_calloc(static_cast<size_t>(n), sizeof(ZES_COLUMN_BIND)));
-        if (s->bind_info == nullptr)
-            rc = ZE_OUT_OF_CLMEM;
-        else
-            ZES_init_column_bind_info(n, s->bind_info);
-    }
+    if (rc == 0)
+        rc = fsRowPointers(s, n);
     if (rc != 0)
         return rc;
     for (SHORT i = 0; i < n; ++i) {
@@ -141,33 +154,18 @@ int fsBindRead(ZE_STREAM s, _ZE_FileInfo* f, SHORT n, const WCHAR** columns) {
 }
 
 int fsBindWrite(ZE_STREAM s, _ZE_FileInfo* f, SHORT n, const WCHAR** columns) {
-    int rc = fsChecks(s, f, n, columns);
-    ZE_COLUMN_DEFW* defs = nullptr;
-    if (rc == 0)
-        rc = fsColumns(f, n, columns, false, &defs);
+    int rc = fsBindColumns(s, f, n, columns, false);
     if (rc != 0)
         return rc;
-    ZES_stream_free_results(s);
     STREAM_ROW& row = s->row;
-    row.num_columns = n;
-    row.column_defs = defs;
-    s->file_info = f;
     s->rowid_registration = 0;
     s->raster_column_id = 0;
     rc = fsShapeColumns(s, f,
                         static_cast<LONG>(f->lyr_eflags != 0 ? f->lyr_eflags : f->layer.eflags));
     if (rc == 0)
         rc = fsCode(ZES_stream_get_buffers(s, SB_WRITE_BUFFER));
-    if (rc == 0 && ZES_allocate_row_pointers(&row, 0) != 0)
-        rc = ZE_OUT_OF_CLMEM;
-    if (rc == 0) {
-        s->bind_info = static_cast<ZES_COLUMN_BIND*>(
-            ZES_calloc(static_cast<size_t>(n), sizeof(ZES_COLUMN_BIND)));
-        if (s->bind_info == nullptr)
-            rc = ZE_OUT_OF_CLMEM;
-        else
-            ZES_init_column_bind_info(n, s->bind_info);
-    }
+    if (rc == 0)
+        rc = fsRowPointers(s, n);
     if (rc == 0 && s->edit == nullptr) {
         s->edit = static_cast<ZES_STREAM_EDIT*>(ZES_calloc(1, sizeof(ZES_STREAM_EDIT)));
         if (s->edit == nullptr)
@@ -179,15 +177,9 @@ int fsBindWrite(ZE_STREAM s, _ZE_FileInfo* f, SHORT n, const WCHAR** columns) {
         row.indicators[i] = ZE_IND_NULL;
     s->operation = STREAM_INSERT_ROW;
     s->status = STREAM_INITIALIZE;
-    switch (f->file_type) {
-    case ZE_FILEINFO_OBJECT_TYPE_EXPORT_FMT:
-        break;
-    case ZE_FILEINFO_OBJECT_TYPE_SHAPEFILE:
-    case ZE_FILEINFO_OBJECT_TYPE_COVERAGE:
-        return ZE_NOT_IMPLEMENTED_YET;
-    default:
-        return ZE_FILEINFO_BAD_TYPE;
-    }
+    rc = ZES_fileinfo_type_code(f->file_type);
+    if (rc != 0)
+        return rc;
     char name[ZE_FILEINFO_NAME_UNITS * 4];
     rc = fsCode(ZES_fromWChars(name, f->name, nullptr, sizeof name, nullptr));
     if (rc != 0)
@@ -208,16 +200,11 @@ int fsFile(ZE_STREAM s, ZE_ZLXINFO** out) {
     auto* f = static_cast<_ZE_FileInfo*>(s->file_info);
     if (ZES_stream_is_external_file(s) == 0)
         return ZE_INVALID_STREAM_TYPE;
-    switch (f->file_type) {
-    case ZE_FILEINFO_OBJECT_TYPE_EXPORT_FMT:
-        *out = static_cast<ZE_ZLXINFO*>(f->extfile_handle);
-        return *out != nullptr ? 0 : static_cast<int>(ZE_NO_FILE);
-    case ZE_FILEINFO_OBJECT_TYPE_SHAPEFILE:
-    case ZE_FILEINFO_OBJECT_TYPE_COVERAGE:
-        return ZE_NOT_IMPLEMENTED_YET;
-    default:
-        return ZE_FILEINFO_BAD_TYPE;
-    }
+    const int rc = ZES_fileinfo_type_code(f->file_type);
+    if (rc != 0)
+        return rc;
+    *out = static_cast<ZE_ZLXINFO*>(f->extfile_handle);
+    return *out != nullptr ? 0 : static_cast<int>(ZE_NO_FILE);
 }
 
 // A binding that failed leaves the stream unbound and inactive, unless the

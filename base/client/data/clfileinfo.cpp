@@ -56,6 +56,18 @@ int fiTakeLetters(_ZE_FileInfo* f, const char* letters) {
 
 } // namespace
 
+int ZES_fileinfo_type_code(LONG file_type) {
+    switch (file_type) {
+    case ZE_FILEINFO_OBJECT_TYPE_EXPORT_FMT:
+        return 0;
+    case ZE_FILEINFO_OBJECT_TYPE_SHAPEFILE:
+    case ZE_FILEINFO_OBJECT_TYPE_COVERAGE:
+        return ZE_NOT_IMPLEMENTED_YET;
+    default:
+        return ZE_FILEINFO_BAD_TYPE;
+    }
+}
+
 int ZES_fileinfo_ok(const _ZE_FileInfo* f) {
     return f != nullptr && std::memcmp(f->tag, kFiLive, 4) == 0
                ? 0
@@ -183,23 +195,18 @@ int ZE_fileinfo_set_typeW_API(ZE_FILEINFO f, LONG file_type, const WCHAR* feat_c
     }
     if (f->file_type != 0 && f->file_type != file_type)
         return ZE_LAYER_ANNO_CAD_FIXED;
-    switch (file_type) {
-    case ZE_FILEINFO_OBJECT_TYPE_EXPORT_FMT:
-        if (letters[0] != 0) {
-            rc = fiTakeLetters(f, letters);
-            if (rc != 0)
-                return rc;
-            std::memcpy(f->feat_class, letters, sizeof f->feat_class);
-        }
-        f->file_version = kFiExportVersion;
-        f->file_type = file_type;
-        return 0;
-    case ZE_FILEINFO_OBJECT_TYPE_SHAPEFILE:
-    case ZE_FILEINFO_OBJECT_TYPE_COVERAGE:
-        return ZE_NOT_IMPLEMENTED_YET;
-    default:
-        return ZE_FILEINFO_BAD_TYPE;
+    rc = ZES_fileinfo_type_code(file_type);
+    if (rc != 0)
+        return rc;
+    if (letters[0] != 0) {
+        rc = fiTakeLetters(f, letters);
+        if (rc != 0)
+            return rc;
+        std::memcpy(f->feat_class, letters, sizeof f->feat_class);
     }
+    f->file_version = kFiExportVersion;
+    f->file_type = file_type;
+    return 0;
 }
 
 int ZE_fileinfo_get_typeW_API(ZE_FILEINFO f, LONG* file_type, WCHAR* feat_class) {
@@ -210,21 +217,15 @@ int ZE_fileinfo_get_typeW_API(ZE_FILEINFO f, LONG* file_type, WCHAR* feat_class)
         return ZE_INVALID_POINTER;
     *file_type = 0;
     feat_class[0] = 0;
-    switch (f->file_type) {
-    case ZE_FILEINFO_OBJECT_TYPE_EXPORT_FMT: {
-        *file_type = f->file_type;
-        size_t i = 0;
-        for (; i < kFiLetterChars && f->feat_class[i] != 0; ++i)
-            feat_class[i] = static_cast<unsigned char>(f->feat_class[i]);
-        feat_class[i] = 0;
-        return 0;
-    }
-    case ZE_FILEINFO_OBJECT_TYPE_SHAPEFILE:
-    case ZE_FILEINFO_OBJECT_TYPE_COVERAGE:
-        return ZE_NOT_IMPLEMENTED_YET;
-    default:
-        return ZE_FILEINFO_BAD_TYPE;
-    }
+    rc = ZES_fileinfo_type_code(f->file_type);
+    if (rc != 0)
+        return rc;
+    *file_type = f->file_type;
+    size_t i = 0;
+    for (; i < kFiLetterChars && f->feat_class[i] != 0; ++i)
+        feat_class[i] = static_cast<unsigned char>(f->feat_class[i]);
+    feat_class[i] = 0;
+    return 0;
 }
 
 // ---- Layer -----------------------------------------------------------------------------
@@ -284,16 +285,11 @@ int ZES_fileinfo_get_version(const _ZE_FileInfo* f, LONG* version) {
         return rc;
     if (version == nullptr)
         return ZE_INVALID_POINTER;
-    switch (f->file_type) {
-    case ZE_FILEINFO_OBJECT_TYPE_EXPORT_FMT:
-        *version = f->file_version;
-        return 0;
-    case ZE_FILEINFO_OBJECT_TYPE_SHAPEFILE:
-    case ZE_FILEINFO_OBJECT_TYPE_COVERAGE:
-        return ZE_NOT_IMPLEMENTED_YET;
-    default:
-        return ZE_FILEINFO_BAD_TYPE;
-    }
+    rc = ZES_fileinfo_type_code(f->file_type);
+    if (rc != 0)
+        return rc;
+    *version = f->file_version;
+    return 0;
 }
 
 int ZES_fileinfo_set_column_def(_ZE_FileInfo* f, SHORT num_columns,

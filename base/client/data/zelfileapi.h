@@ -28,6 +28,9 @@ struct _ZE_FileInfo {
 
 // 0 for a live description, else -282.
 int ZES_fileinfo_ok(const _ZE_FileInfo* fileinfo);
+// What a call can do with a file of this kind: 0 for an export file, -83 for
+// shapefiles and coverages (not carried out), else -283.
+int ZES_fileinfo_type_code(LONG file_type);
 // Zero-fills the record, writes its tag and initialises its layer.
 int ZES_initialize_fileinfo(_ZE_FileInfo* fileinfo);
 int ZES_fileinfo_set_version(_ZE_FileInfo* fileinfo, LONG version);

@@ -444,66 +444,66 @@ int ZES_zlxfile_XDR_read_coordref(ZE_ZLXINFO* o, SgCoordRefRec** coordref) {
     return zhCoordrefForm(o, *coordref) ? 0 : ZLX_E_FAILURE;
 }
 
-int ZES_zlxfile_XDR_write_rascolinfo(ZE_ZLXINFO* o, ZE_RASCOLINFO* column) {
-    int rc = zhCheck(o, true);
+namespace {
+
+// The checks a column block's coding starts with: the direction, the
+// caller's record and a form that has the block.
+int zhColumnBlockStart(ZE_ZLXINFO* o, bool encode, const void* column, int first_release) {
+    int rc = zhCheck(o, encode);
     if (rc != 0)
         return rc;
     if (column == nullptr)
         return ZLX_E_POINTER;
-    if (zhRelease(o->vol) < 810)
+    if (zhRelease(o->vol) < first_release)
         return ZLX_E_PARAM;
-    rc = zhWriteId(o, ZLX_BLOCK_RASTERCOLUMN);
+    return 0;
+}
+
+// A column block of the later forms, written after its block id.
+template <class T>
+int zhWriteColumnBlock(ZE_ZLXINFO* o, T* column, int first_release, LONG id,
+                       int (*code)(ZLXVOLINFO*, T*)) {
+    int rc = zhColumnBlockStart(o, true, column, first_release);
     if (rc != 0)
         return rc;
-    return ZLXVOL_xdr_RASTERCOLUMN(o->vol, column) ? 0 : ZLX_E_FAILURE;
+    rc = zhWriteId(o, id);
+    if (rc != 0)
+        return rc;
+    return code(o->vol, column) ? 0 : ZLX_E_FAILURE;
+}
+
+// A column block read into the caller's record, or into a new one.
+template <class T, class Init>
+int zhReadColumnBlock(ZE_ZLXINFO* o, T** column, int first_release, Init init,
+                      int (*code)(ZLXVOLINFO*, T*)) {
+    const int rc = zhColumnBlockStart(o, false, column, first_release);
+    if (rc != 0)
+        return rc;
+    if (*column == nullptr) {
+        *column = static_cast<T*>(ZES_calloc(1, sizeof(T)));
+        if (*column == nullptr)
+            return ZLX_E_NOMEM;
+        init(*column);
+    }
+    return code(o->vol, *column) ? 0 : ZLX_E_FAILURE;
+}
+
+} // namespace
+
+int ZES_zlxfile_XDR_write_rascolinfo(ZE_ZLXINFO* o, ZE_RASCOLINFO* column) {
+    return zhWriteColumnBlock(o, column, 810, ZLX_BLOCK_RASTERCOLUMN, ZLXVOL_xdr_RASTERCOLUMN);
 }
 
 int ZES_zlxfile_XDR_read_rascolinfo(ZE_ZLXINFO* o, ZE_RASCOLINFO** column) {
-    int rc = zhCheck(o, false);
-    if (rc != 0)
-        return rc;
-    if (column == nullptr)
-        return ZLX_E_POINTER;
-    if (zhRelease(o->vol) < 810)
-        return ZLX_E_PARAM;
-    if (*column == nullptr) {
-        *column = static_cast<ZE_RASCOLINFO*>(ZES_calloc(1, sizeof(ZE_RASCOLINFO)));
-        if (*column == nullptr)
-            return ZLX_E_NOMEM;
-        ZES_initialize_rascolinfo(*column);
-    }
-    return ZLXVOL_xdr_RASTERCOLUMN(o->vol, *column) ? 0 : ZLX_E_FAILURE;
+    return zhReadColumnBlock(o, column, 810, ZES_initialize_rascolinfo, ZLXVOL_xdr_RASTERCOLUMN);
 }
 
 int ZES_zlxfile_XDR_write_xmlcolinfo(ZE_ZLXINFO* o, _ZE_XmlColumnInfo* column) {
-    int rc = zhCheck(o, true);
-    if (rc != 0)
-        return rc;
-    if (column == nullptr)
-        return ZLX_E_POINTER;
-    if (zhRelease(o->vol) < 900)
-        return ZLX_E_PARAM;
-    rc = zhWriteId(o, ZLX_BLOCK_XMLCOLUMN);
-    if (rc != 0)
-        return rc;
-    return ZLXVOL_xdr_XMLCOLUMN(o->vol, column) ? 0 : ZLX_E_FAILURE;
+    return zhWriteColumnBlock(o, column, 900, ZLX_BLOCK_XMLCOLUMN, ZLXVOL_xdr_XMLCOLUMN);
 }
 
 int ZES_zlxfile_XDR_read_xmlcolinfo(ZE_ZLXINFO* o, _ZE_XmlColumnInfo** column) {
-    int rc = zhCheck(o, false);
-    if (rc != 0)
-        return rc;
-    if (column == nullptr)
-        return ZLX_E_POINTER;
-    if (zhRelease(o->vol) < 900)
-        return ZLX_E_PARAM;
-    if (*column == nullptr) {
-        *column = static_cast<_ZE_XmlColumnInfo*>(ZES_calloc(1, sizeof(_ZE_XmlColumnInfo)));
-        if (*column == nullptr)
-            return ZLX_E_NOMEM;
-        ZES_initialize_xmlcolumn(*column);
-    }
-    return ZLXVOL_xdr_XMLCOLUMN(o->vol, *column) ? 0 : ZLX_E_FAILURE;
+    return zhReadColumnBlock(o, column, 900, ZES_initialize_xmlcolumn, ZLXVOL_xdr_XMLCOLUMN);
 }
 
 // ---- The header ----------------------------------------------------------------------

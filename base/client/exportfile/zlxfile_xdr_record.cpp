@@ -48,6 +48,40 @@ int zrTrimmedUnits(const WCHAR* text, int max) {
     return n;
 }
 
+// The values coded by one routine both ways, the stream's direction deciding:
+// the numbers, the date and the identifier. False for the other types.
+bool zrSameBothWays(ZLXVOLINFO* v, LONG type, void* p, int* rc) {
+    XDRBUF* b = v->stream;
+    bool ok = false;
+    switch (type) {
+    case ZE_INT16_TYPE:
+        ok = XDRBUF_short(b, static_cast<SHORT*>(p)) != 0;
+        break;
+    case ZE_INT32_TYPE:
+        ok = XDRBUF_long(b, static_cast<LONG*>(p)) != 0;
+        break;
+    case ZE_FLOAT32_TYPE:
+        ok = XDRBUF_float(b, static_cast<FLOAT*>(p)) != 0;
+        break;
+    case ZE_FLOAT64_TYPE:
+        ok = XDRBUF_double(b, static_cast<LFLOAT*>(p)) != 0;
+        break;
+    case ZE_DATE_TYPE:
+        ok = v->version.release > 301 && ZLXVOL_xdr_DATE(v, static_cast<struct tm*>(p)) != 0;
+        break;
+    case ZE_INT64_TYPE:
+        ok = XDRBUF_int64(b, static_cast<ZE_INT64*>(p)) != 0;
+        break;
+    case ZE_UUID_TYPE:
+        ok = ZLXVOL_xdr_UUID(v, static_cast<WCHAR*>(p)) != 0;
+        break;
+    default:
+        return false;
+    }
+    *rc = ok ? 0 : ZLX_E_FAILURE;
+    return true;
+}
+
 } // namespace
 
 int ZLXVOL_xdr_write_FEATURE(ZLXVOLINFO* v, _ZE_ShapeRecord* s) {
@@ -182,67 +216,46 @@ int ZES_zlxfile_XDR_write_record(ZE_ZLXINFO* o, _ZE_ShapeRecord* shape, SHORT co
         if (p == nullptr && !(type == ZE_SHAPE_TYPE && shape != nullptr))
             return ZLX_E_POINTER;
         int rc = 0;
-        switch (type) {
-        case ZE_INT16_TYPE:
-            rc = XDRBUF_short(b, static_cast<SHORT*>(p)) ? 0 : ZLX_E_FAILURE;
-            break;
-        case ZE_INT32_TYPE:
-            rc = XDRBUF_long(b, static_cast<LONG*>(p)) ? 0 : ZLX_E_FAILURE;
-            break;
-        case ZE_FLOAT32_TYPE:
-            rc = XDRBUF_float(b, static_cast<FLOAT*>(p)) ? 0 : ZLX_E_FAILURE;
-            break;
-        case ZE_FLOAT64_TYPE:
-            rc = XDRBUF_double(b, static_cast<LFLOAT*>(p)) ? 0 : ZLX_E_FAILURE;
-            break;
-        case ZE_STRING_TYPE:
-            rc = ZLXVOL_xdr_write_STRING(v, static_cast<WCHAR*>(p), defs[i].size);
-            break;
-        case ZE_BLOB_TYPE:
-            rc = ZLXVOL_xdr_write_BLOB(v, static_cast<ZE_BLOB_INFO*>(p));
-            break;
-        case ZE_DATE_TYPE:
-            if (v->version.release <= 301)
-                return ZLX_E_FAILURE;
-            rc = ZLXVOL_xdr_DATE(v, static_cast<struct tm*>(p)) ? 0 : ZLX_E_FAILURE;
-            break;
-        case ZE_SHAPE_TYPE: {
-            ZE_SHAPE s = shape != nullptr ? shape : static_cast<ZE_SHAPE>(p);
-            rc = ZLXVOL_xdr_write_FEATURE(v, s) ? 0 : ZLX_E_FAILURE;
-            break;
-        }
-        case ZE_RASTER_TYPE:
-            raster = static_cast<ZE_RASTERATTR*>(p);
-            break;
-        case ZE_XML_TYPE: {
-            auto* doc = static_cast<ZE_XMLDOC*>(p);
-            LONG first = doc->xml_id;
-            LONG length = doc->length > 0 ? doc->length : 0;
-            rc = XDRBUF_long(b, &first) && XDRBUF_long(b, &length) &&
-                         (length == 0 ||
-                          XDRBUF_opaque(b, reinterpret_cast<char*>(doc->data), length))
-                     ? 0
-                     : ZLX_E_FAILURE;
-            break;
-        }
-        case ZE_INT64_TYPE:
-            rc = XDRBUF_int64(b, static_cast<ZE_INT64*>(p)) ? 0 : ZLX_E_FAILURE;
-            break;
-        case ZE_UUID_TYPE:
-            rc = ZLXVOL_xdr_UUID(v, static_cast<WCHAR*>(p)) ? 0 : ZLX_E_FAILURE;
-            break;
-        case ZE_CLOB_TYPE:
-            rc = ZLXVOL_xdr_write_CLOB(v, static_cast<ZE_CLOB_INFO*>(p));
-            break;
-        case ZE_NSTRING_TYPE: {
-            const WCHAR* text = static_cast<const WCHAR*>(p);
-            int units = zrTrimmedUnits(text, defs[i].size);
-            rc = ZLXVOL_xdr_write_NSTRING(v, text, units);
-            break;
-        }
-        case ZE_NCLOB_TYPE:
-            rc = ZLXVOL_xdr_write_NCLOB(v, static_cast<ZE_NCLOB_INFO*>(p));
-            break;
+        if (!zrSameBothWays(v, type, p, &rc)) {
+            switch (type) {
+            case ZE_STRING_TYPE:
+                rc = ZLXVOL_xdr_write_STRING(v, static_cast<WCHAR*>(p), defs[i].size);
+                break;
+            case ZE_BLOB_TYPE:
+                rc = ZLXVOL_xdr_write_BLOB(v, static_cast<ZE_BLOB_INFO*>(p));
+                break;
+            case ZE_SHAPE_TYPE: {
+                ZE_SHAPE s = shape != nullptr ? shape : static_cast<ZE_SHAPE>(p);
+                rc = ZLXVOL_xdr_write_FEATURE(v, s) ? 0 : ZLX_E_FAILURE;
+                break;
+            }
+            case ZE_RASTER_TYPE:
+                raster = static_cast<ZE_RASTERATTR*>(p);
+                break;
+            case ZE_XML_TYPE: {
+                auto* doc = static_cast<ZE_XMLDOC*>(p);
+                LONG first = doc->xml_id;
+                LONG length = doc->length > 0 ? doc->length : 0;
+                rc = XDRBUF_long(b, &first) && XDRBUF_long(b, &length) &&
+                             (length == 0 ||
+                              XDRBUF_opaque(b, reinterpret_cast<char*>(doc->data), length))
+                         ? 0
+                         : ZLX_E_FAILURE;
+                break;
+            }
+            case ZE_CLOB_TYPE:
+                rc = ZLXVOL_xdr_write_CLOB(v, static_cast<ZE_CLOB_INFO*>(p));
+                break;
+            case ZE_NSTRING_TYPE: {
+                const WCHAR* text = static_cast<const WCHAR*>(p);
+                int units = zrTrimmedUnits(text, defs[i].size);
+                rc = ZLXVOL_xdr_write_NSTRING(v, text, units);
+                break;
+            }
+            case ZE_NCLOB_TYPE:
+                rc = ZLXVOL_xdr_write_NCLOB(v, static_cast<ZE_NCLOB_INFO*>(p));
+                break;
+            }
         }
         if (rc != 0)
             return rc;
@@ -283,93 +296,73 @@ int ZES_zlxfile_XDR_read_record(ZE_ZLXINFO* o, _ZE_ShapeRecord* shape, SHORT cou
         if (p == nullptr && !(type == ZE_SHAPE_TYPE && shape != nullptr))
             return ZLX_E_POINTER;
         int rc = 0;
-        switch (type) {
-        case ZE_INT16_TYPE:
-            rc = XDRBUF_short(b, static_cast<SHORT*>(p)) ? 0 : ZLX_E_FAILURE;
-            break;
-        case ZE_INT32_TYPE:
-            rc = XDRBUF_long(b, static_cast<LONG*>(p)) ? 0 : ZLX_E_FAILURE;
-            break;
-        case ZE_FLOAT32_TYPE:
-            rc = XDRBUF_float(b, static_cast<FLOAT*>(p)) ? 0 : ZLX_E_FAILURE;
-            break;
-        case ZE_FLOAT64_TYPE:
-            rc = XDRBUF_double(b, static_cast<LFLOAT*>(p)) ? 0 : ZLX_E_FAILURE;
-            break;
-        case ZE_STRING_TYPE: {
-            LONG limit = o->read_limits != nullptr && i < o->num_columns ? o->read_limits[i] : 0;
-            if (limit > 0 && o->scratch_text != nullptr) {
-                rc = ZLXVOL_xdr_read_STRING(v, o->scratch_text, limit);
-                if (rc == 0) {
-                    int keep =
-                        std::min<int>(static_cast<int>(ZES_wstrlen(o->scratch_text)), defs[i].size);
-                    std::memcpy(p, o->scratch_text, sizeof(WCHAR) * static_cast<size_t>(keep));
-                    static_cast<WCHAR*>(p)[keep] = 0;
+        if (!zrSameBothWays(v, type, p, &rc)) {
+            switch (type) {
+            case ZE_STRING_TYPE: {
+                LONG limit =
+                    o->read_limits != nullptr && i < o->num_columns ? o->read_limits[i] : 0;
+                if (limit > 0 && o->scratch_text != nullptr) {
+                    rc = ZLXVOL_xdr_read_STRING(v, o->scratch_text, limit);
+                    if (rc == 0) {
+                        int keep = std::min<int>(static_cast<int>(ZES_wstrlen(o->scratch_text)),
+                                                 defs[i].size);
+                        std::memcpy(p, o->scratch_text, sizeof(WCHAR) * static_cast<size_t>(keep));
+                        static_cast<WCHAR*>(p)[keep] = 0;
+                    }
+                } else {
+                    rc = ZLXVOL_xdr_read_STRING(v, static_cast<WCHAR*>(p), defs[i].size);
                 }
-            } else {
-                rc = ZLXVOL_xdr_read_STRING(v, static_cast<WCHAR*>(p), defs[i].size);
-            }
-            break;
-        }
-        case ZE_BLOB_TYPE:
-            rc = ZLXVOL_xdr_read_BLOB(v, static_cast<ZE_BLOB_INFO*>(p));
-            break;
-        case ZE_DATE_TYPE: {
-            if (v->version.release <= 301)
-                return ZLX_E_FAILURE;
-            auto* d = static_cast<struct tm*>(p);
-            rc = ZLXVOL_xdr_DATE(v, d) ? 0 : ZLX_E_FAILURE;
-            if (rc == 0 && d->tm_sec + d->tm_min + d->tm_hour + d->tm_mday + d->tm_mon +
-                                   d->tm_year + d->tm_wday + d->tm_yday ==
-                               0)
-                ind[i] = 1;
-            break;
-        }
-        case ZE_SHAPE_TYPE: {
-            ZE_SHAPE s = shape != nullptr ? shape : static_cast<ZE_SHAPE>(p);
-            rc = ZLXVOL_xdr_read_FEATURE(v, s) ? 0 : ZLX_E_FAILURE;
-            break;
-        }
-        case ZE_RASTER_TYPE:
-            raster = static_cast<ZE_RASTERATTR*>(p);
-            break;
-        case ZE_XML_TYPE: {
-            auto* doc = static_cast<ZE_XMLDOC*>(p);
-            LONG first = 0, length = 0;
-            if (!XDRBUF_long(b, &first) || !XDRBUF_long(b, &length) || length < 0) {
-                rc = ZLX_E_FAILURE;
                 break;
             }
-            doc->xml_id = first;
-            LONG capacity = doc->capacity;
-            char* data = reinterpret_cast<char*>(doc->data);
-            // The document grows only as its bytes arrive.
-            if (length > 0)
-                rc = S_ZLXVOL_read_growing(v, &data, &capacity, length);
-            doc->data = reinterpret_cast<unsigned char*>(data);
-            doc->capacity = capacity;
-            doc->length = rc == 0 ? length : 0;
-            break;
-        }
-        case ZE_INT64_TYPE:
-            rc = XDRBUF_int64(b, static_cast<ZE_INT64*>(p)) ? 0 : ZLX_E_FAILURE;
-            break;
-        case ZE_UUID_TYPE:
-            rc = ZLXVOL_xdr_UUID(v, static_cast<WCHAR*>(p)) ? 0 : ZLX_E_FAILURE;
-            break;
-        case ZE_CLOB_TYPE:
-            rc = ZLXVOL_xdr_read_CLOB(v, static_cast<ZE_CLOB_INFO*>(p));
-            break;
-        case ZE_NSTRING_TYPE: {
-            auto* text = static_cast<WCHAR*>(p);
-            rc = ZLXVOL_xdr_read_NSTRING(v, text, defs[i].size);
-            if (rc == 0 && text[0] == 0)
+            case ZE_BLOB_TYPE:
+                rc = ZLXVOL_xdr_read_BLOB(v, static_cast<ZE_BLOB_INFO*>(p));
+                break;
+            case ZE_SHAPE_TYPE: {
+                ZE_SHAPE s = shape != nullptr ? shape : static_cast<ZE_SHAPE>(p);
+                rc = ZLXVOL_xdr_read_FEATURE(v, s) ? 0 : ZLX_E_FAILURE;
+                break;
+            }
+            case ZE_RASTER_TYPE:
+                raster = static_cast<ZE_RASTERATTR*>(p);
+                break;
+            case ZE_XML_TYPE: {
+                auto* doc = static_cast<ZE_XMLDOC*>(p);
+                LONG first = 0, length = 0;
+                if (!XDRBUF_long(b, &first) || !XDRBUF_long(b, &length) || length < 0) {
+                    rc = ZLX_E_FAILURE;
+                    break;
+                }
+                doc->xml_id = first;
+                LONG capacity = doc->capacity;
+                char* data = reinterpret_cast<char*>(doc->data);
+                // The document grows only as its bytes arrive.
+                if (length > 0)
+                    rc = S_ZLXVOL_read_growing(v, &data, &capacity, length);
+                doc->data = reinterpret_cast<unsigned char*>(data);
+                doc->capacity = capacity;
+                doc->length = rc == 0 ? length : 0;
+                break;
+            }
+            case ZE_CLOB_TYPE:
+                rc = ZLXVOL_xdr_read_CLOB(v, static_cast<ZE_CLOB_INFO*>(p));
+                break;
+            case ZE_NSTRING_TYPE: {
+                auto* text = static_cast<WCHAR*>(p);
+                rc = ZLXVOL_xdr_read_NSTRING(v, text, defs[i].size);
+                if (rc == 0 && text[0] == 0)
+                    ind[i] = 1;
+                break;
+            }
+            case ZE_NCLOB_TYPE:
+                rc = ZLXVOL_xdr_read_NCLOB(v, static_cast<ZE_NCLOB_INFO*>(p));
+                break;
+            }
+        } else if (type == ZE_DATE_TYPE && rc == 0) {
+            const auto* d = static_cast<const struct tm*>(p);
+            if (d->tm_sec + d->tm_min + d->tm_hour + d->tm_mday + d->tm_mon + d->tm_year +
+                    d->tm_wday + d->tm_yday ==
+                0)
                 ind[i] = 1;
-            break;
-        }
-        case ZE_NCLOB_TYPE:
-            rc = ZLXVOL_xdr_read_NCLOB(v, static_cast<ZE_NCLOB_INFO*>(p));
-            break;
         }
         if (rc != 0)
             return rc;

@@ -77,6 +77,28 @@ int ZES_zlxlayer_copy(const _ZE_LayerRecord* source, _ZE_LayerRecord* target) {
     return 0;
 }
 
+void ZES_zlxinfo_free_value(LONG type, void* value) {
+    if (value == nullptr)
+        return;
+    switch (type) {
+    case ZE_BLOB_TYPE:
+        ZES_free(static_cast<ZE_BLOB_INFO*>(value)->blob_buffer);
+        break;
+    case ZE_CLOB_TYPE:
+        ZES_free(static_cast<ZE_CLOB_INFO*>(value)->clob_buffer);
+        break;
+    case ZE_NCLOB_TYPE:
+        ZES_free(static_cast<ZE_NCLOB_INFO*>(value)->nclob_buffer);
+        break;
+    case ZE_XML_TYPE:
+        ZES_free(static_cast<ZE_XMLDOC*>(value)->data);
+        break;
+    default:
+        break;
+    }
+    ZES_free(value);
+}
+
 int ZES_zlxinfo_ok(const ZE_ZLXINFO* o) {
     return o != nullptr && std::memcmp(o->marker, kMarker, 4) == 0 ? 0 : ZLX_E_POINTER;
 }
@@ -131,23 +153,7 @@ void ZE_zlxinfo_free(ZE_ZLXINFO* o) {
             void* p = o->values[i];
             if (p == nullptr || type == ZE_SHAPE_TYPE || (type >= 20 && type <= 31))
                 continue;
-            switch (type) {
-            case ZE_BLOB_TYPE:
-                ZES_free(static_cast<ZE_BLOB_INFO*>(p)->blob_buffer);
-                break;
-            case ZE_CLOB_TYPE:
-                ZES_free(static_cast<ZE_CLOB_INFO*>(p)->clob_buffer);
-                break;
-            case ZE_NCLOB_TYPE:
-                ZES_free(static_cast<ZE_NCLOB_INFO*>(p)->nclob_buffer);
-                break;
-            case ZE_XML_TYPE:
-                ZES_free(static_cast<ZE_XMLDOC*>(p)->data);
-                break;
-            default:
-                break;
-            }
-            ZES_free(p);
+            ZES_zlxinfo_free_value(type, p);
         }
     }
     ZES_free(o->values);

@@ -192,3 +192,7 @@ struct ZE_ZLXINFO {
 // copy of source (its own reference). 0, -13 or -141.
 int ZES_zlxlayer_create(_ZE_LayerRecord** layer);
 int ZES_zlxlayer_copy(const _ZE_LayerRecord* source, _ZE_LayerRecord* target);
+
+// Frees a column value that is not a shape: the buffer a large or document
+// value holds, then the value itself.
+void ZES_zlxinfo_free_value(LONG type, void* value);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ChanlTestPair.h"
+#include "FileTestColumn.h"
 #include "ZelTestDir.h"
 #include "ZelTraceOn.h"
 #include "shapegeom.h"
@@ -57,14 +58,7 @@ struct FsConn {
 };
 
 ZE_COLUMN_DEFW fsColumn(const char16_t* name, LONG type, LONG size) {
-    ZE_COLUMN_DEFW d = {};
-    std::u16string n(name);
-    std::memcpy(d.column_name, n.c_str(), (n.size() + 1) * sizeof(WCHAR));
-    d.zel_type = type;
-    d.size = size;
-    d.nulls_allowed = 1;
-    d.row_id_type = 3;
-    return d;
+    return fileTestColumn(name, type, size, 3);
 }
 
 // Every column type the file calls take (the engine's column check leaves

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileTestColumn.h"
 #include "SchemaTestConn.h"
 #include "ZelTestDir.h"
 #include "ZelTraceOn.h"
@@ -28,14 +29,7 @@ struct FileInfoFixture : ::testing::Test {
 namespace {
 
 ZE_COLUMN_DEFW fiColumn(const char16_t* name, LONG type, LONG size) {
-    ZE_COLUMN_DEFW d = {};
-    std::u16string n(name);
-    std::memcpy(d.column_name, n.c_str(), (n.size() + 1) * sizeof(WCHAR));
-    d.zel_type = type;
-    d.size = size;
-    d.nulls_allowed = 1;
-    d.row_id_type = 1;
-    return d;
+    return fileTestColumn(name, type, size, 1);
 }
 
 } // namespace

@@ -49,26 +49,10 @@ class ZlxRowHolders {
             void* p = values_[i];
             if (p == nullptr)
                 continue;
-            switch (defs_[i].zel_type) {
-            case ZE_SHAPE_TYPE:
+            if (defs_[i].zel_type == ZE_SHAPE_TYPE)
                 ZES_shape_free(static_cast<ZE_SHAPE>(p));
-                continue;
-            case ZE_BLOB_TYPE:
-                ZES_free(static_cast<ZE_BLOB_INFO*>(p)->blob_buffer);
-                break;
-            case ZE_CLOB_TYPE:
-                ZES_free(static_cast<ZE_CLOB_INFO*>(p)->clob_buffer);
-                break;
-            case ZE_NCLOB_TYPE:
-                ZES_free(static_cast<ZE_NCLOB_INFO*>(p)->nclob_buffer);
-                break;
-            case ZE_XML_TYPE:
-                ZES_free(static_cast<ZE_XMLDOC*>(p)->data);
-                break;
-            default:
-                break;
-            }
-            ZES_free(p);
+            else
+                ZES_zlxinfo_free_value(defs_[i].zel_type, p);
         }
     }
     ZlxRowHolders(const ZlxRowHolders&) = delete;

@@ -79,26 +79,10 @@ struct ZctRow {
     ~ZctRow() {
         for (size_t i = 0; i < defs.size(); ++i) {
             void* p = values[i];
-            switch (defs[i].zel_type) {
-            case ZE_SHAPE_TYPE:
+            if (defs[i].zel_type == ZE_SHAPE_TYPE)
                 ZES_shape_free(static_cast<ZE_SHAPE>(p));
-                continue;
-            case ZE_BLOB_TYPE:
-                ZES_free(static_cast<ZE_BLOB_INFO*>(p)->blob_buffer);
-                break;
-            case ZE_CLOB_TYPE:
-                ZES_free(static_cast<ZE_CLOB_INFO*>(p)->clob_buffer);
-                break;
-            case ZE_NCLOB_TYPE:
-                ZES_free(static_cast<ZE_NCLOB_INFO*>(p)->nclob_buffer);
-                break;
-            case ZE_XML_TYPE:
-                ZES_free(static_cast<ZE_XMLDOC*>(p)->data);
-                break;
-            default:
-                break;
-            }
-            ZES_free(p);
+            else
+                ZES_zlxinfo_free_value(defs[i].zel_type, p);
         }
     }
     ZctRow(const ZctRow&) = delete;
@@ -691,24 +675,28 @@ TEST(ZlxCodec, TruncatedAndCorruptedFilesAnswerACode) {
     }
 }
 
+// A file of every block and column type (no raster) with one row, filled
+// from seed.
+void zctWriteEveryType(const std::string& name, int seed) {
+    ZlxTestFile f;
+    ZctHeaderParts parts;
+    parts.setOn(f.options());
+    f.options()->has_raster = 0;
+    ASSERT_EQ(0, f.create(name, 920));
+    ASSERT_EQ(0, ZES_zlxfile_XDR_write_header(f.options()));
+    std::vector<ZE_COLUMN_DEFW> cols = zctAllColumns();
+    ZctRow a(cols);
+    zctFillAll(a, seed);
+    ASSERT_EQ(0, a.write(f.options()));
+    ASSERT_EQ(0, f.close());
+}
+
 // A file of every block and column type read whole with each allocation
 // failing in turn: a code or the whole file, and nothing leaked.
 TEST(ZlxCodec, ReadingSurvivesEachFailedAllocation) {
     ZelTestDir dir;
     std::string name = dir.file("walk");
-    {
-        ZlxTestFile f;
-        ZctHeaderParts parts;
-        parts.setOn(f.options());
-        f.options()->has_raster = 0;
-        ASSERT_EQ(0, f.create(name, 920));
-        ASSERT_EQ(0, ZES_zlxfile_XDR_write_header(f.options()));
-        std::vector<ZE_COLUMN_DEFW> cols = zctAllColumns();
-        ZctRow a(cols);
-        zctFillAll(a, 1);
-        ASSERT_EQ(0, a.write(f.options()));
-        ASSERT_EQ(0, f.close());
-    }
+    ASSERT_NO_FATAL_FAILURE(zctWriteEveryType(name, 1));
     ASSERT_EQ(0, zlxReadAll(name.c_str(), 0, 4));
     long made = zelWalkAllocations([&](long nth) {
         ZesAllocFailure fail(nth);
@@ -745,19 +733,7 @@ TEST(ZlxCodec, FuzzCasesAreRefused) {
 TEST(ZlxCodec, ChangedBytesNeverFault) {
     ZelTestDir dir;
     std::string name = dir.file("seed");
-    {
-        ZlxTestFile f;
-        ZctHeaderParts parts;
-        parts.setOn(f.options());
-        f.options()->has_raster = 0;
-        ASSERT_EQ(0, f.create(name, 920));
-        ASSERT_EQ(0, ZES_zlxfile_XDR_write_header(f.options()));
-        std::vector<ZE_COLUMN_DEFW> cols = zctAllColumns();
-        ZctRow a(cols);
-        zctFillAll(a, 0);
-        ASSERT_EQ(0, a.write(f.options()));
-        ASSERT_EQ(0, f.close());
-    }
+    ASSERT_NO_FATAL_FAILURE(zctWriteEveryType(name, 0));
     const std::string whole = ZelTestDir::read(name);
     uint32_t seed = 12345;
     auto next = [&seed] {
