@@ -88,11 +88,10 @@ inline void writeTree(const std::string& id) {
 // The deletes rows of the model for the table of registration `id`.
 inline void writeDeletes(const vertest::ReplayModel& model, const std::string& id) {
     for (const auto& d : model.deletes)
-        ASSERT_TRUE(insttest::raw("INSERT INTO zel.d" + id +
-                                  " (zel_state_id, zel_deletes_row_id, deleted_at) VALUES (" +
-                                  std::to_string(std::get<0>(d)) + ", " +
-                                  std::to_string(std::get<1>(d)) + ", " +
-                                  std::to_string(std::get<2>(d)) + ")"));
+        ASSERT_TRUE(insttest::raw(
+            "INSERT INTO zel.d" + id + " (zel_state_id, zel_deletes_row_id, deleted_at) VALUES (" +
+            std::to_string(std::get<0>(d)) + ", " + std::to_string(std::get<1>(d)) + ", " +
+            std::to_string(std::get<2>(d)) + ")"));
 }
 
 // A history table's rows (ID, VAL, FROM_T, TO_T) as the reference keeps them.
