@@ -193,40 +193,15 @@ int writeLongRaw(_DB_ConnectionRecord* conn, const std::u16string& sql,
     }
     const std::u16string update =
         sqlf("UPDATE %U SET %U = :1 WHERE %U = :2", history, column, history_rowid);
-    std::vector<uint8_t> buffer(dbmaint::kLongRawStep);
-    for (;;) {
-        uint32_t got = 0;
-        int16_t ind = -1;
-        uint16_t rcode = 0;
-        bool pieces = false;
-        rc = db_sda_fetch(&read.sda, 1);
-        while (rc == 99) {
-            pieces = true;
-            if (got == buffer.size())
-                buffer.resize(buffer.size() + dbmaint::kLongRawStep);
-            uint32_t piece = static_cast<uint32_t>(buffer.size()) - got;
-            rc = db_sda_set_piecewise_info(&read.sda, buffer.data() + got, piece, &ind, &piece,
-                                           &rcode);
-            if (rc != 0)
-                break;
-            rc = db_sda_fetch(&read.sda, 1);
-            if (rc == 0 || rc == 99)
-                got += piece;
-        }
-        if (rc == kNoDataEnd || rc == kNoData)
-            return 0;
-        if (rc != 0) {
-            dberr(conn, db_sda_oci_error(&read.sda));
-            return ZE_DBMS_ERROR;
-        }
-        if (!pieces || ind == -1 || rowInd == -1)
-            continue; // a NULL value stays
+    return dbmaint::fetchLongRaws(conn, &read.sda, [&](uint8_t* bytes, uint32_t size) -> int {
+        if (rowInd == -1)
+            return 0; // a NULL value stays
         dbsstate::Stmt write(conn);
         write.sda.nbnd_cols = 2;
         int32_t target = rowId;
         int r = db_sda_prepare_stmt(&write.sda, update.c_str());
         if (r == 0)
-            r = db_sda_bind_by_pos(&write.sda, 1, buffer.data(), static_cast<int32_t>(got),
+            r = db_sda_bind_by_pos(&write.sda, 1, bytes, static_cast<int32_t>(size),
                                    oradrv::ext::LBI, nullptr, nullptr);
         if (r == 0)
             r = db_sda_bind_by_pos(&write.sda, 2, &target, 4, oradrv::ext::INT, nullptr, nullptr);
@@ -239,7 +214,8 @@ int writeLongRaw(_DB_ConnectionRecord* conn, const std::u16string& sql,
             dberr(conn, db_sda_oci_error(&write.sda));
             return ZE_DBMS_ERROR;
         }
-    }
+        return 0;
+    });
 }
 
 } // namespace
