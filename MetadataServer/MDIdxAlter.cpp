@@ -14,28 +14,6 @@ std::u16string wide(const char* text) {
     return out;
 }
 
-bool report(long code, ZE_CONNECTION connection, ZE_STREAM stream) {
-    if (code == 0 || code == ZE_FINISHED)
-        return true;
-    char text[ZE_ERR_MSG1_LEN] = {0};
-    ZE_error_get_string(static_cast<LONG>(code), text);
-    std::printf("\nError %ld: %s.\n", code, text);
-    ZE_ERROR error;
-    std::memset(&error, 0, sizeof error);
-    int rc = -1;
-    if (stream)
-        rc = ZE_stream_get_ext_error(stream, &error);
-    else if (connection)
-        rc = ZE_connection_get_ext_error(connection, &error);
-    if (rc == 0 && error.ext_error != 0) {
-        error.err_msg1[ZE_ERR_MSG1_LEN - 1] = 0;
-        std::printf("\next. error %ld: %s.\n", static_cast<long>(error.ext_error), error.err_msg1);
-    }
-    if (stream)
-        ZE_stream_free(stream);
-    return false;
-}
-
 bool verifyIt() {
     std::printf("Are you sure? (Y/N): ");
     std::fflush(stdout);
@@ -58,6 +36,28 @@ std::string valueAfter(const char* line, const char* keyword) {
 }
 
 } // namespace
+
+bool MDReportEngineError(long code, ZE_CONNECTION connection, ZE_STREAM stream) {
+    if (code == 0 || code == ZE_FINISHED)
+        return true;
+    char text[ZE_ERR_MSG1_LEN] = {0};
+    ZE_error_get_string(static_cast<LONG>(code), text);
+    std::printf("\nError %ld: %s.\n", code, text);
+    ZE_ERROR error;
+    std::memset(&error, 0, sizeof error);
+    int rc = -1;
+    if (stream)
+        rc = ZE_stream_get_ext_error(stream, &error);
+    else if (connection)
+        rc = ZE_connection_get_ext_error(connection, &error);
+    if (rc == 0 && error.ext_error != 0) {
+        error.err_msg1[ZE_ERR_MSG1_LEN - 1] = 0;
+        std::printf("\next. error %ld: %s.\n", static_cast<long>(error.ext_error), error.err_msg1);
+    }
+    if (stream)
+        ZE_stream_free(stream);
+    return false;
+}
 
 int S_populate_index_from_file(ZE_CONNECTION connection, const char* fileName,
                                ZE_XMLINDEXINFO index) {
@@ -162,7 +162,7 @@ int S_populate_index_from_file(ZE_CONNECTION connection, const char* fileName,
             open = false;
         }
         if (rc != 0) {
-            report(rc, connection, nullptr);
+            MDReportEngineError(rc, connection, nullptr);
             failed = true;
         }
     }
@@ -188,7 +188,7 @@ long MDIdxAlter::AlterIndex(ZE_CONNECTION connection, int mode, const char* tabl
     long rc = 0;
     if (indexName && *indexName) {
         rc = ZE_xmlindexinfo_create(&index);
-        if (!report(rc, connection, nullptr))
+        if (!MDReportEngineError(rc, connection, nullptr))
             return done(rc);
         if (indexFile && *indexFile) {
             const int read = S_populate_index_from_file(connection, indexFile, index);
@@ -202,11 +202,11 @@ long MDIdxAlter::AlterIndex(ZE_CONNECTION connection, int mode, const char* tabl
             if (rc == 0 && indexType == 3)
                 rc = ZE_xmlindexinfo_set_type(index, 3);
         }
-        if (!report(rc, connection, nullptr))
+        if (!MDReportEngineError(rc, connection, nullptr))
             return done(rc);
     }
     rc = ZE_xmlcolumninfo_create(&info);
-    if (!report(rc, connection, nullptr))
+    if (!MDReportEngineError(rc, connection, nullptr))
         return done(rc);
     if (mode == 1)
         rc = ZE_xmlcolumninfo_set_xml_column(info, table, column);
@@ -218,7 +218,7 @@ long MDIdxAlter::AlterIndex(ZE_CONNECTION connection, int mode, const char* tabl
         rc = ZE_xmlcolumninfo_set_minimum_id(info, minimumId);
     if (rc == 0)
         rc = ZE_xmlcolumninfo_set_index(info, index);
-    if (!report(rc, connection, nullptr))
+    if (!MDReportEngineError(rc, connection, nullptr))
         return done(rc);
     if (mode == 1) {
         rc = ZE_xmlcolumn_create(connection, info);
@@ -232,6 +232,6 @@ long MDIdxAlter::AlterIndex(ZE_CONNECTION connection, int mode, const char* tabl
         }
         rc = ZE_xmlcolumn_alter(connection, info);
     }
-    report(rc, connection, nullptr);
+    MDReportEngineError(rc, connection, nullptr);
     return done(rc);
 }

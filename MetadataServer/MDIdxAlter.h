@@ -26,3 +26,8 @@ class MDIdxAlter {
 // error.
 int S_populate_index_from_file(ZE_CONNECTION connection, const char* fileName,
                                ZE_XMLINDEXINFO index);
+
+// Prints an engine failure ("\nError %d: %s.\n", then the extended error of
+// the stream, else of the connection, when there is one) on standard output
+// and frees a given stream: true for 0 and ZE_FINISHED, else false.
+bool MDReportEngineError(long code, ZE_CONNECTION connection, ZE_STREAM stream);

@@ -82,6 +82,48 @@ int insertRelationRow(ZE_STREAM stream, const char* table, const char* idColumn,
     return ZE_stream_execute(stream);
 }
 
+// Runs a query of the FromDocUUID column of the relationship rows that meet
+// `where` and hands each id to `each`: false after a printed failure or when
+// `each` says false.
+template <class Each>
+bool eachFromDoc(MetadataServer& server, _InstanceData* s, const std::string& where, Each each) {
+    mdsearch::ScopedQuery q;
+    const char* columns[] = {"FromDocUUID"};
+    const char* step = nullptr;
+    int rc = prepareQuery(s->connection, q, s->table(ORU_MD_SLOT_RELATIONSHIPS), 1, columns, where,
+                          &step);
+    if (rc != 0)
+        return server.printError(rc, step, q.give());
+    if ((rc = ZE_stream_execute(q.stream)) != 0)
+        return server.printError(rc, "ZE_stream_execute", q.give());
+    while ((rc = ZE_stream_fetch(q.stream)) == 0) {
+        COruUString from;
+        if ((rc = mdsearch::readUuid(q.stream, 1, s->codePage, from)) != 0)
+            return server.printError(rc, "ZE_stream_get_uuid", q.give());
+        if (!each(from))
+            return false;
+    }
+    if (rc != ZE_FINISHED)
+        return server.printError(rc, "ZE_stream_fetch", q.give());
+    return true;
+}
+
+// Deletes the relationship rows that meet `condition`: false after a
+// printed failure (a delete that meets no row is none).
+bool deleteRelations(MetadataServer& server, _InstanceData* s, const std::string& condition) {
+    ZE_STREAM stream = nullptr;
+    int rc = ZE_stream_create(s->connection, &stream);
+    if (rc != 0)
+        return server.printError(rc, "ZE_stream_create", nullptr);
+    rc =
+        ZE_stream_delete_from_table(stream, s->table(ORU_MD_SLOT_RELATIONSHIPS), condition.c_str());
+    if (rc != 0 && rc != kNoRowsDeleted)
+        return server.printError(rc, "ZE_stream_delete_from_table", stream);
+    if ((rc = ZE_stream_free(stream)) != 0)
+        server.printError(rc, "ZE_stream_free", nullptr);
+    return true;
+}
+
 } // namespace
 
 // ---- relationship rows ----------------------------------------------------------------
@@ -175,18 +217,10 @@ bool MetadataServer::ZEInsertMetadataRelationshipsAddChild(COruUString& parent, 
 
 bool MetadataServer::ZEDeleteMetadataRelationship(COruUString& from, COruUString& to, long code) {
     _InstanceData* s = m_current;
-    ZE_STREAM stream = nullptr;
-    int rc = ZE_stream_create(s->connection, &stream);
-    if (rc != 0)
-        return printError(rc, "ZE_stream_create", nullptr);
-    const std::string condition =
-        relationCondition(literal(from, s->codePage), literal(to, s->codePage), code);
-    rc =
-        ZE_stream_delete_from_table(stream, s->table(ORU_MD_SLOT_RELATIONSHIPS), condition.c_str());
-    if (rc != 0 && rc != kNoRowsDeleted)
-        return printError(rc, "ZE_stream_delete_from_table", stream);
-    if ((rc = ZE_stream_free(stream)) != 0)
-        printError(rc, "ZE_stream_free", nullptr);
+    if (!deleteRelations(
+            *this, s,
+            relationCondition(literal(from, s->codePage), literal(to, s->codePage), code)))
+        return false;
     return ZEInsertMetadataDeletedRelationships(from, to, code);
 }
 
@@ -195,45 +229,21 @@ bool MetadataServer::ZEDeleteMetadataRelationshipRecursive(COruUString& parent,
     _InstanceData* s = m_current;
     const std::string R = s->table(ORU_MD_SLOT_RELATIONSHIPS);
     const std::string c = literal(child, s->codePage);
-    {
-        ZE_STREAM stream = nullptr;
-        int rc = ZE_stream_create(s->connection, &stream);
-        if (rc != 0)
-            return printError(rc, "ZE_stream_create", nullptr);
-        const std::string condition =
+    if (!deleteRelations(
+            *this, s,
             "(FromDocUUID = " + literal(parent, s->codePage) + " AND ToDocUUID = " + c +
-            " AND Relationship = 1) OR (ToDocUUID = " + c + " AND Relationship = 3)";
-        rc = ZE_stream_delete_from_table(stream, R.c_str(), condition.c_str());
-        if (rc != 0 && rc != kNoRowsDeleted)
-            return printError(rc, "ZE_stream_delete_from_table", stream);
-        if ((rc = ZE_stream_free(stream)) != 0)
-            printError(rc, "ZE_stream_free", nullptr);
-    }
+                " AND Relationship = 1) OR (ToDocUUID = " + c + " AND Relationship = 3)"))
+        return false;
     if (!ZEInsertMetadataDeletedRelationships(parent, child, kMember))
         return false;
     // The ancestors that come through the folders still holding the child.
-    mdsearch::ScopedQuery q;
-    const char* columns[] = {"FromDocUUID"};
-    const char* step = nullptr;
-    int rc = prepareQuery(s->connection, q, R, 1, columns,
-                          "(Relationship = 1 OR Relationship = 3) AND ToDocUUID IN (SELECT "
-                          "FromDocUUID FROM " +
-                              R + " WHERE ToDocUUID = " + c + " AND Relationship = 1)",
-                          &step);
-    if (rc != 0)
-        return printError(rc, step, q.give());
-    if ((rc = ZE_stream_execute(q.stream)) != 0)
-        return printError(rc, "ZE_stream_execute", q.give());
-    while ((rc = ZE_stream_fetch(q.stream)) == 0) {
-        COruUString ancestor;
-        if ((rc = mdsearch::readUuid(q.stream, 1, s->codePage, ancestor)) != 0)
-            return printError(rc, "ZE_stream_get_uuid", q.give());
-        if (!ZEInsertMetadataRelationship(ancestor, child, kAncestor))
-            return false;
-    }
-    if (rc != ZE_FINISHED)
-        return printError(rc, "ZE_stream_fetch", q.give());
-    return true;
+    return eachFromDoc(*this, s,
+                       "(Relationship = 1 OR Relationship = 3) AND ToDocUUID IN (SELECT "
+                       "FromDocUUID FROM " +
+                           R + " WHERE ToDocUUID = " + c + " AND Relationship = 1)",
+                       [&](COruUString& ancestor) {
+                           return ZEInsertMetadataRelationship(ancestor, child, kAncestor);
+                       });
 }
 
 bool MetadataServer::ZEInsertMetadataDeletedRelationships(COruUString& from, COruUString& to,
@@ -362,27 +372,12 @@ bool MetadataServer::ZERecalcMetadataNumSiblings(COruUString& doc) {
 
 bool MetadataServer::ZEUpdateMetadataParents(COruUString& doc) {
     _InstanceData* s = m_current;
-    mdsearch::ScopedQuery q;
-    const char* columns[] = {"FromDocUUID"};
-    const char* step = nullptr;
-    int rc =
-        prepareQuery(s->connection, q, s->table(ORU_MD_SLOT_RELATIONSHIPS), 1, columns,
-                     "ToDocUUID = " + literal(doc, s->codePage) + " AND Relationship = 1", &step);
-    if (rc != 0)
-        return printError(rc, step, q.give());
-    if ((rc = ZE_stream_execute(q.stream)) != 0)
-        return printError(rc, "ZE_stream_execute", q.give());
-    while ((rc = ZE_stream_fetch(q.stream)) == 0) {
-        COruUString folder;
-        if ((rc = mdsearch::readUuid(q.stream, 1, s->codePage, folder)) != 0)
-            return printError(rc, "ZE_stream_get_uuid", q.give());
-        if (!ZEUpdateMetadataFolderExtent(folder, doc) ||
-            !ZEUpdateMetadataNumChildren(folder, false))
-            return false;
-    }
-    if (rc != ZE_FINISHED)
-        return printError(rc, "ZE_stream_fetch", q.give());
-    return true;
+    return eachFromDoc(*this, s,
+                       "ToDocUUID = " + literal(doc, s->codePage) + " AND Relationship = 1",
+                       [&](COruUString& folder) {
+                           return ZEUpdateMetadataFolderExtent(folder, doc) &&
+                                  ZEUpdateMetadataNumChildren(folder, false);
+                       });
 }
 
 // ---- requests ---------------------------------------------------------------------------

@@ -105,12 +105,12 @@ int MetadataServer::sendAction(IOruServerOutputStream* output, const char* key) 
     return output->finish();
 }
 
-bool MetadataServer::printError(long code, const char* name, ZE_STREAM stream) {
+bool MDPrintEngineError(long code, const char* step, ZE_STREAM stream, ZE_CONNECTION connection) {
     if (code == 0 || code == ZE_FINISHED)
         return true;
     char text[ZE_ERR_MSG1_LEN] = {0};
     ZE_error_get_string(static_cast<LONG>(code), text);
-    Formattable call(name ? name : "");
+    Formattable call(step ? step : "");
     Formattable number(static_cast<int32_t>(code));
     Formattable engineText(COruUString(text, nullptr));
     printMsg(ORU_LEVEL_ERROR, "kellmeta", "msgZELERROR", &call, &number, &engineText);
@@ -119,8 +119,8 @@ bool MetadataServer::printError(long code, const char* name, ZE_STREAM stream) {
     int rc = -1;
     if (stream)
         rc = ZE_stream_get_ext_error(stream, &error);
-    else if (m_current && m_current->connection)
-        rc = ZE_connection_get_ext_error(m_current->connection, &error);
+    else if (connection)
+        rc = ZE_connection_get_ext_error(connection, &error);
     if (rc == 0) {
         error.err_msg1[ZE_ERR_MSG1_LEN - 1] = 0;
         Formattable dbCode(static_cast<int32_t>(error.ext_error));
@@ -130,6 +130,10 @@ bool MetadataServer::printError(long code, const char* name, ZE_STREAM stream) {
     if (stream)
         ZE_stream_free(stream);
     return false;
+}
+
+bool MetadataServer::printError(long code, const char* name, ZE_STREAM stream) {
+    return MDPrintEngineError(code, name, stream, m_current ? m_current->connection : nullptr);
 }
 
 long MetadataServer::SelectCountFrom(const char* table, const char* where, long& count) {

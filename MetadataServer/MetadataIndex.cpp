@@ -110,30 +110,7 @@ void MetadataIndex::newParser() {
 }
 
 bool MetadataIndex::printError(long code, const char* step, ZE_STREAM stream) {
-    if (code == 0 || code == ZE_FINISHED)
-        return true;
-    char text[ZE_ERR_MSG1_LEN] = {0};
-    ZE_error_get_string(static_cast<LONG>(code), text);
-    Formattable call(step ? step : "");
-    Formattable number(static_cast<int32_t>(code));
-    Formattable engineText(COruUString(text, nullptr));
-    printMsg(ORU_LEVEL_ERROR, "kellmeta", "msgZELERROR", &call, &number, &engineText);
-    ZE_ERROR error;
-    std::memset(&error, 0, sizeof error);
-    int rc = -1;
-    if (stream)
-        rc = ZE_stream_get_ext_error(stream, &error);
-    else if (m_service && m_service->connection)
-        rc = ZE_connection_get_ext_error(m_service->connection, &error);
-    if (rc == 0) {
-        error.err_msg1[ZE_ERR_MSG1_LEN - 1] = 0;
-        Formattable dbCode(static_cast<int32_t>(error.ext_error));
-        Formattable dbText(COruUString(error.err_msg1, nullptr));
-        printMsg(ORU_LEVEL_ERROR, "kellmeta", "msgZELEXTENDEDERROR", &call, &dbCode, &dbText);
-    }
-    if (stream)
-        ZE_stream_free(stream);
-    return false;
+    return MDPrintEngineError(code, step, stream, m_service ? m_service->connection : nullptr);
 }
 
 bool MetadataIndex::IndexDocument(long docId) {

@@ -348,3 +348,8 @@ void EvelopeToXML(CFormatter* formatter, const SgShapeEnvelope& envelope, COruUS
 char* S_get_date(long time, char* out);
 
 extern "C" __attribute__((visibility("default"))) IOruServerComponent* createORUServerComponent();
+
+// Prints an engine code with its text and the extended error (of the stream,
+// else of the connection, when there is one) and frees a given stream: true
+// when the code is 0 or ZE_FINISHED.
+bool MDPrintEngineError(long code, const char* step, ZE_STREAM stream, ZE_CONNECTION connection);

@@ -290,6 +290,27 @@ int historyCopy(srvr_info* handle, const _ZE_XmlColumnInfo* column, const _ZE_Re
     return 0;
 }
 
+// Runs `apply` on the history's copy of the column record: 0 or the
+// failure of the copy or of `apply`.
+template <class Apply>
+int onHistoryCopy(srvr_info* handle, const _ZE_XmlColumnInfo* column,
+                  const _ZE_Registration& history, Apply apply) {
+    _ZE_XmlColumnInfo copy;
+    ZES_initialize_xmlcolumn(&copy);
+    int rc = historyCopy(handle, column, history, &copy);
+    if (rc == 0)
+        rc = apply(&copy);
+    ZES_xmlcolumn_free_index(&copy);
+    return rc;
+}
+
+// Runs `undo` after a failure, the failure's error record kept.
+template <class Undo> void undoKeepingError(srvr_info* handle, Undo undo) {
+    const ZE_ERRORW kept = handle->connectionError;
+    undo();
+    handle->connectionError = kept;
+}
+
 } // namespace
 
 // ---- Operations ----------------------------------------------------------------------
@@ -428,19 +449,13 @@ int xmlcolumn_create(srvr_info* handle, _ZE_XmlColumnInfo* column) {
     // again.
     _ZE_Registration history;
     rc = archive_get_history_registration(handle, &reg, &history);
-    if (rc == 0) {
-        _ZE_XmlColumnInfo copy;
-        ZES_initialize_xmlcolumn(&copy);
-        rc = historyCopy(handle, column, history, &copy);
-        if (rc == 0)
-            rc = inDefinition(handle, [&] { return createOnTable(handle, &copy, &history); });
-        ZES_xmlcolumn_free_index(&copy);
-    }
-    if (rc != 0) {
-        const ZE_ERRORW kept = handle->connectionError;
-        xmlcolumn_delete(handle, column->table, column->column_name);
-        handle->connectionError = kept;
-    }
+    if (rc == 0)
+        rc = onHistoryCopy(handle, column, history, [&](_ZE_XmlColumnInfo* copy) {
+            return inDefinition(handle, [&] { return createOnTable(handle, copy, &history); });
+        });
+    if (rc != 0)
+        undoKeepingError(handle,
+                         [&] { xmlcolumn_delete(handle, column->table, column->column_name); });
     return rc;
 }
 
@@ -545,23 +560,16 @@ int xmlcolumn_alter(srvr_info* handle, _ZE_XmlColumnInfo* column) {
     _ZE_Registration history;
     rc = archive_get_history_registration(handle, &reg, &history);
     if (rc == 0) {
-        _ZE_XmlColumnInfo copy;
-        ZES_initialize_xmlcolumn(&copy);
-        rc = historyCopy(handle, column, history, &copy);
-        if (rc == 0)
-            rc = alterOn(handle, &copy, history);
-        ZES_xmlcolumn_free_index(&copy);
+        rc = onHistoryCopy(handle, column, history,
+                           [&](_ZE_XmlColumnInfo* copy) { return alterOn(handle, copy, history); });
         // A history made before the column has none.
         if (rc == DB_XML_COLUMN_NOT_FOUND) {
             std::memset(&handle->connectionError, 0, sizeof handle->connectionError);
             rc = 0;
         }
     }
-    if (rc != 0) {
-        const ZE_ERRORW kept = handle->connectionError;
-        alterOn(handle, &before.rec, reg);
-        handle->connectionError = kept;
-    }
+    if (rc != 0)
+        undoKeepingError(handle, [&] { alterOn(handle, &before.rec, reg); });
     return rc;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "HostTestKit.h"
+#include "MDDocRowKit.h"
 #include "MDTestKit.h"
 #include "MDToolKit.h"
 #include "ZelTestInstance.h"
@@ -46,30 +47,20 @@ std::string slurp(const std::string& path) {
 
 } // namespace
 
-class MetadataTools : public ::testing::Test {
+class MetadataTools : public BooksTest {
   protected:
+    MetadataTools() : BooksTest(kPrefix, "kellmd_tools") {}
     void SetUp() override {
         ZEL_NEED_INSTANCE();
         idxAlter = hosttest::env("MDIDXALTER");
         tagClash = hosttest::env("MDTAGCLASH");
         if (idxAlter.empty() || tagClash.empty())
             GTEST_SKIP() << "MDIDXALTER and MDTAGCLASH name the programs";
-        dropCatalogue(kPrefix);
-        setenv("ZELHOME", zeltest::Instance::get().home().c_str(), 0);
-        server.reset(new MetadataServer());
-        server->initialize(controller.get(), nullptr);
-        ASSERT_EQ(ask(*server.get(),
-                      addService("books", "<IMAGE url=\"http://h/o\" path=\"/tmp\" />", "", true,
-                                 kPrefix),
-                      "books"),
-                  "<OK/>");
+        BooksTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         dir = tmp.path();
         ASSERT_FALSE(dir.empty());
-    }
-    void TearDown() override {
-        server.reset();
-        if (zeltest::Instance::get().ok())
-            dropCatalogue(kPrefix);
     }
     // Runs a program with its arguments and standard input.
     ToolRun run(const std::string& program, const std::vector<std::string>& args,
@@ -137,8 +128,6 @@ class MetadataTools : public ::testing::Test {
         return path;
     }
     static constexpr const char* kPrefix = "MdtCat";
-    TOruRef<EngineController> controller{new EngineController()};
-    TOruRef<MetadataServer> server;
     hosttest::TempDir tmp;
     std::string dir, idxAlter, tagClash;
 };
@@ -312,26 +301,10 @@ TEST_F(MetadataTools, ConflictingTagsAreListed) {
     ZE_CONNECTION c = zeltest::Instance::get().connect();
     ASSERT_TRUE(c);
     for (size_t i = 0; i < docs.size(); ++i) {
-        const std::string& xml = docs[i].second;
-        ZE_XMLDOCHANDLE h = nullptr;
-        ASSERT_EQ(ZE_xmldoc_create(&h), 0);
-        ASSERT_EQ(ZE_xmldoc_set_text(h, static_cast<LONG>(xml.size()), xml.c_str()), 0);
-        ZE_STREAM s = nullptr;
-        ASSERT_EQ(ZE_stream_create(c, &s), 0);
-        const char* columns[] = {"DocUUID", "DatasetName", "Owner", "Private",
-                                 "Folder",  "UpdateDate",  "XML",   "DocID"};
-        ASSERT_EQ(ZE_stream_insert_table(s, kPrefix, 8, columns), 0);
         const std::string uuid = "{50000000-0000-0000-0000-00000000000" + std::to_string(i) + "}";
-        const LONG zero = 0;
-        EXPECT_EQ(ZE_stream_set_uuid(s, 1, uuid.c_str()), 0);
-        EXPECT_EQ(ZE_stream_set_string(s, 2, docs[i].first.c_str()), 0);
-        for (short col = 3; col <= 6; ++col)
-            EXPECT_EQ(ZE_stream_set_integer(s, col, &zero), 0);
-        EXPECT_EQ(ZE_stream_set_xml(s, 7, &h->stored), 0);
-        const int stored = ZE_stream_execute(s);
+        const int stored =
+            putDocumentRow(c, kPrefix, uuid.c_str(), docs[i].first.c_str(), docs[i].second);
         EXPECT_TRUE(stored == 0 || stored == -332) << docs[i].first << " " << stored;
-        ZE_stream_free(s);
-        ZE_xmldoc_free(h);
     }
     ZE_connection_free(c);
     const std::vector<std::string> ids =

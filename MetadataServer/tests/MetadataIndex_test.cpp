@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "MDDocRowKit.h"
 #include "MDTestKit.h"
 #include "MetadataIndex.h"
 #include "ZelTestInstance.h"
@@ -128,19 +129,13 @@ class RecordingStore : public MDIndexStore {
 
 } // namespace
 
-class MetadataIndexDocs : public ::testing::Test {
+class MetadataIndexDocs : public BooksTest {
   protected:
+    MetadataIndexDocs() : BooksTest(kPrefix, "kellmd_index") {}
     void SetUp() override {
-        ZEL_NEED_INSTANCE();
-        dropCatalogue(kPrefix);
-        setenv("ZELHOME", zeltest::Instance::get().home().c_str(), 0);
-        server.reset(new MetadataServer());
-        server->initialize(controller.get(), nullptr);
-        ASSERT_EQ(ask(*server.get(),
-                      addService("books", "<IMAGE url=\"http://h/o\" path=\"/tmp\" />", "", true,
-                                 kPrefix),
-                      "books"),
-                  "<OK/>");
+        BooksTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         service = server->getCurrentService();
         ASSERT_TRUE(service);
         auto& db = zeltest::Instance::get();
@@ -155,36 +150,17 @@ class MetadataIndexDocs : public ::testing::Test {
     }
     void TearDown() override {
         server.reset();
-        if (zeltest::Instance::get().ok()) {
+        if (zeltest::Instance::get().ok())
             zeltest::Instance::get().run("DROP TABLE IF EXISTS zel.zel_xml_tags");
-            dropCatalogue(kPrefix);
-        }
+        BooksTest::TearDown();
     }
     // A document row with its XML.
     void put(long docId, const std::string& xml) {
         ZE_CONNECTION c = zeltest::Instance::get().connect();
         ASSERT_TRUE(c);
-        ZE_XMLDOCHANDLE h = nullptr;
-        ASSERT_EQ(ZE_xmldoc_create(&h), 0);
-        ASSERT_EQ(ZE_xmldoc_set_text(h, static_cast<LONG>(xml.size()), xml.c_str()), 0);
-        ZE_STREAM s = nullptr;
-        ASSERT_EQ(ZE_stream_create(c, &s), 0);
-        const char* columns[] = {"DocUUID", "DatasetName", "Owner", "Private",
-                                 "Folder",  "UpdateDate",  "XML",   "DocID"};
-        ASSERT_EQ(ZE_stream_insert_table(s, kPrefix, 8, columns), 0);
         char uuid[64];
         std::snprintf(uuid, sizeof uuid, "{40000000-0000-0000-0000-%012ld}", docId);
-        const LONG zero = 0;
-        ASSERT_EQ(ZE_stream_set_uuid(s, 1, uuid), 0);
-        ASSERT_EQ(ZE_stream_set_string(s, 2, "doc"), 0);
-        ASSERT_EQ(ZE_stream_set_integer(s, 3, &zero), 0);
-        ASSERT_EQ(ZE_stream_set_integer(s, 4, &zero), 0);
-        ASSERT_EQ(ZE_stream_set_integer(s, 5, &zero), 0);
-        ASSERT_EQ(ZE_stream_set_integer(s, 6, &zero), 0);
-        ASSERT_EQ(ZE_stream_set_xml(s, 7, &h->stored), 0);
-        EXPECT_EQ(ZE_stream_execute(s), 0);
-        ZE_stream_free(s);
-        ZE_xmldoc_free(h);
+        EXPECT_EQ(putDocumentRow(c, kPrefix, uuid, "doc", xml), 0);
         ZE_connection_free(c);
         const auto ids =
             rows(std::string("SELECT docid FROM zel.mdscat WHERE docuuid = '") + uuid + "'");
@@ -195,8 +171,6 @@ class MetadataIndexDocs : public ::testing::Test {
     long id(long key) { return docIds[key]; }
     std::map<long, long> docIds;
     static constexpr const char* kPrefix = "MdsCat";
-    TOruRef<EngineController> controller{new EngineController()};
-    TOruRef<MetadataServer> server;
     _InstanceData* service = nullptr;
 };
 

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "MDDocRowKit.h"
 #include "MDTestKit.h"
 #include "ZelTestInstance.h"
 #include "zelschema.h"
@@ -418,25 +419,8 @@ TEST_F(MetadataSearch, XmlTermsFindTheDocumentsThatHoldThem) {
                                 d.title +
                                 "</title></citeinfo></citation><keywords><theme><themekey>" +
                                 d.theme + "</themekey></theme></keywords></idinfo></metadata>";
-        ZE_XMLDOCHANDLE h = nullptr;
-        ASSERT_EQ(ZE_xmldoc_create(&h), 0);
-        ASSERT_EQ(ZE_xmldoc_set_text(h, static_cast<LONG>(xml.size()), xml.c_str()), 0);
-        ZE_STREAM s = nullptr;
-        ASSERT_EQ(ZE_stream_create(c, &s), 0);
-        const char* columns[] = {"DocUUID", "DatasetName", "Owner", "Private",
-                                 "Folder",  "UpdateDate",  "XML",   "DocID"};
-        ASSERT_EQ(ZE_stream_insert_table(s, "MdsCat", 8, columns), 0);
-        const LONG owner = static_cast<LONG>(ann), zero = 0, when = 1000;
-        ASSERT_EQ(ZE_stream_set_uuid(s, 1, d.uuid), 0);
-        ASSERT_EQ(ZE_stream_set_string(s, 2, d.name), 0);
-        ASSERT_EQ(ZE_stream_set_integer(s, 3, &owner), 0);
-        ASSERT_EQ(ZE_stream_set_integer(s, 4, &zero), 0);
-        ASSERT_EQ(ZE_stream_set_integer(s, 5, &zero), 0);
-        ASSERT_EQ(ZE_stream_set_integer(s, 6, &when), 0);
-        ASSERT_EQ(ZE_stream_set_xml(s, 7, &h->stored), 0);
-        EXPECT_EQ(ZE_stream_execute(s), 0) << d.name;
-        ZE_stream_free(s);
-        ZE_xmldoc_free(h);
+        EXPECT_EQ(putDocumentRow(c, "MdsCat", d.uuid, d.name, xml, static_cast<LONG>(ann), 1000), 0)
+            << d.name;
     }
     ZE_connection_free(c);
 

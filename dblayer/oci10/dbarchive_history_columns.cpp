@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dbarchive.h"
+#include "dbarchive_named.h"
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbname.h"
@@ -38,70 +39,13 @@ enum { kIndexTemplate = 1, kIndexOwn = 2, kNoDataEnd = 100, kNoData = 1403 };
 
 const char kFarFuture[] = "'9999-12-31 23:59:59','YYYY-MM-DD HH24:MI:SS'";
 
-// A value bound by name when the statement names it.
-struct NamedValue {
-    std::string name;
-    uint8_t number[DB_VARNUM_SLOT];
-};
+using dbarchive::NamedValue;
+using dbarchive::valuesOf;
 
-NamedValue named(const char* name, int64_t value) {
-    NamedValue v;
-    v.name = name;
-    std::memset(v.number, 0, DB_VARNUM_SLOT);
-    db_int64_to_varnumber(value, v.number);
-    return v;
-}
-
-// The values of the first fill (the state query's) or of an archiving (the
-// first two list subqueries').
-std::vector<NamedValue> valuesOf(const _DB_ListSubquery* list, int64_t lineage_name,
-                                 int64_t state_id) {
-    std::vector<NamedValue> out;
-    if (list == nullptr) {
-        out.push_back(named(":source_lineage_name", lineage_name));
-        out.push_back(named(":source_state_id", state_id));
-        return out;
-    }
-    for (int i = 0; i < 2; ++i) {
-        const _DB_ListSubquery& q = list[i];
-        const struct {
-            const char* stem;
-            int64_t value;
-        } names[] = {{"lineage_name", q.lineage_name},
-                     {"state_id", q.state_id},
-                     {"start_id", q.start_id},
-                     {"high_id", q.state_id},
-                     {"low_id", q.start_id}};
-        for (const auto& n : names) {
-            char name[32];
-            std::snprintf(name, sizeof name, ":%s%c", n.stem, q.bind_suffix);
-            out.push_back(named(name, n.value));
-        }
-    }
-    return out;
-}
-
-// Runs a statement with the values it names: 0, or -51 with the failure
-// logged under `failure` and recorded.
+// A statement that copies no rows succeeds.
 int runNamed(_DB_ConnectionRecord* conn, const std::u16string& sql, std::vector<NamedValue>& values,
              const char* failure) {
-    dbsstate::Stmt st(conn);
-    st.sda.nbnd_cols = static_cast<int>(values.size());
-    int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
-    for (NamedValue& v : values) {
-        if (rc != 0)
-            break;
-        if (dbmaint::namesBind(sql, v.name.c_str()))
-            rc = db_sda_bind_by_name(&st.sda, v.name.c_str(), v.number, DB_VARNUM_SLOT,
-                                     oradrv::ext::VNU, nullptr, nullptr);
-    }
-    if (rc == 0)
-        rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT);
-    if (rc == 0 || rc == 1403)
-        return 0;
-    ZES_print_zelerr(conn->error_log, 0, failure, rc, sql.c_str());
-    dberr(conn, db_sda_oci_error(&st.sda));
-    return ZE_DBMS_ERROR;
+    return dbarchive::runNamed(conn, sql, values, failure, true);
 }
 
 bool indexed(const DB_XmlColumnEntry& e) {
@@ -249,40 +193,15 @@ int writeLongRaw(_DB_ConnectionRecord* conn, const std::u16string& sql,
     }
     const std::u16string update =
         sqlf("UPDATE %U SET %U = :1 WHERE %U = :2", history, column, history_rowid);
-    std::vector<uint8_t> buffer(dbmaint::kLongRawStep);
-    for (;;) {
-        uint32_t got = 0;
-        int16_t ind = -1;
-        uint16_t rcode = 0;
-        bool pieces = false;
-        rc = db_sda_fetch(&read.sda, 1);
-        while (rc == 99) {
-            pieces = true;
-            if (got == buffer.size())
-                buffer.resize(buffer.size() + dbmaint::kLongRawStep);
-            uint32_t piece = static_cast<uint32_t>(buffer.size()) - got;
-            rc = db_sda_set_piecewise_info(&read.sda, buffer.data() + got, piece, &ind, &piece,
-                                           &rcode);
-            if (rc != 0)
-                break;
-            rc = db_sda_fetch(&read.sda, 1);
-            if (rc == 0 || rc == 99)
-                got += piece;
-        }
-        if (rc == kNoDataEnd || rc == kNoData)
-            return 0;
-        if (rc != 0) {
-            dberr(conn, db_sda_oci_error(&read.sda));
-            return ZE_DBMS_ERROR;
-        }
-        if (!pieces || ind == -1 || rowInd == -1)
-            continue; // a NULL value stays
+    return dbmaint::fetchLongRaws(conn, &read.sda, [&](uint8_t* bytes, uint32_t size) -> int {
+        if (rowInd == -1)
+            return 0; // a NULL value stays
         dbsstate::Stmt write(conn);
         write.sda.nbnd_cols = 2;
         int32_t target = rowId;
         int r = db_sda_prepare_stmt(&write.sda, update.c_str());
         if (r == 0)
-            r = db_sda_bind_by_pos(&write.sda, 1, buffer.data(), static_cast<int32_t>(got),
+            r = db_sda_bind_by_pos(&write.sda, 1, bytes, static_cast<int32_t>(size),
                                    oradrv::ext::LBI, nullptr, nullptr);
         if (r == 0)
             r = db_sda_bind_by_pos(&write.sda, 2, &target, 4, oradrv::ext::INT, nullptr, nullptr);
@@ -295,7 +214,8 @@ int writeLongRaw(_DB_ConnectionRecord* conn, const std::u16string& sql,
             dberr(conn, db_sda_oci_error(&write.sda));
             return ZE_DBMS_ERROR;
         }
-    }
+        return 0;
+    });
 }
 
 } // namespace

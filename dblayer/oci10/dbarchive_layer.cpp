@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dbarchive.h"
+#include "dbarchive_named.h"
 #include "dbcoldesc.h"
 #include "dbconn.h"
 #include "dberror.h"
@@ -31,70 +32,11 @@ namespace {
 
 enum { kTableUnits = 300, kInvalidStorage = -196, kIndexExists = -63, kLayerNotFound = -20 };
 
-// A value bound by name when the statement names it.
-struct NamedValue {
-    std::string name;
-    uint8_t number[DB_VARNUM_SLOT];
-};
+using dbarchive::NamedValue;
 
-std::vector<NamedValue> initialValues(int64_t lineage_name, int64_t state_id) {
-    std::vector<NamedValue> out(2);
-    out[0].name = ":source_lineage_name";
-    out[1].name = ":source_state_id";
-    std::memset(out[0].number, 0, DB_VARNUM_SLOT);
-    std::memset(out[1].number, 0, DB_VARNUM_SLOT);
-    db_int64_to_varnumber(lineage_name, out[0].number);
-    db_int64_to_varnumber(state_id, out[1].number);
-    return out;
-}
-
-// The archived states' values of the first two list subqueries.
-std::vector<NamedValue> listValues(const _DB_ListSubquery* list) {
-    std::vector<NamedValue> out;
-    for (int i = 0; i < 2; ++i) {
-        const _DB_ListSubquery& q = list[i];
-        const struct {
-            const char* stem;
-            int64_t value;
-        } names[] = {{"lineage_name", q.lineage_name},
-                     {"state_id", q.state_id},
-                     {"start_id", q.start_id},
-                     {"high_id", q.state_id},
-                     {"low_id", q.start_id}};
-        for (const auto& n : names) {
-            NamedValue v;
-            char name[32];
-            std::snprintf(name, sizeof name, ":%s%c", n.stem, q.bind_suffix);
-            v.name = name;
-            std::memset(v.number, 0, DB_VARNUM_SLOT);
-            db_int64_to_varnumber(n.value, v.number);
-            out.push_back(v);
-        }
-    }
-    return out;
-}
-
-// Runs a statement with the values it names: 0, or -51 with the failure
-// logged under `failure` and recorded.
 int runNamed(_DB_ConnectionRecord* conn, const std::u16string& sql, std::vector<NamedValue>& values,
              const char* failure) {
-    dbsstate::Stmt st(conn);
-    st.sda.nbnd_cols = static_cast<int>(values.size());
-    int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
-    for (NamedValue& v : values) {
-        if (rc != 0)
-            break;
-        if (dbmaint::namesBind(sql, v.name.c_str()))
-            rc = db_sda_bind_by_name(&st.sda, v.name.c_str(), v.number, DB_VARNUM_SLOT,
-                                     oradrv::ext::VNU, nullptr, nullptr);
-    }
-    if (rc == 0)
-        rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT);
-    if (rc == 0)
-        return 0;
-    ZES_print_zelerr(conn->error_log, 0, failure, rc, sql.c_str());
-    dberr(conn, db_sda_oci_error(&st.sda));
-    return ZE_DBMS_ERROR;
+    return dbarchive::runNamed(conn, sql, values, failure, false);
 }
 
 // The layer of a registered table, copied out of the cache.
@@ -200,8 +142,7 @@ int db_archive_copy_history_layer(_DB_ConnectionRecord* conn, const _ZE_Registra
             (rc = db_make_layer_table_names(conn, history.layer_id, fh, sh, kTableUnits)) != 0)
             return rc;
         const bool initial = list == nullptr;
-        std::vector<NamedValue> values =
-            initial ? initialValues(lineage_name, state_id) : listValues(list);
+        std::vector<NamedValue> values = dbarchive::valuesOf(list, lineage_name, state_id);
         // The feature ids the rows carry: the rows of the state, or the
         // versions the archived states left.
         const std::u16string ids = initial ? sqlf("%U FROM %U", business.spatial_column, rows)

@@ -71,35 +71,39 @@ int dbmaint::readLongRaw(_DB_ConnectionRecord* conn, const std::u16string& sql,
         dberr(conn, db_sda_oci_error(&read.sda));
         return DB_ERR_DBMS;
     }
+    return fetchLongRaws(conn, &read.sda,
+                         [&](uint8_t* bytes, uint32_t size) { return each(row_id, bytes, size); });
+}
+
+int dbmaint::fetchLongRaws(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda, const LongRawBytes& each) {
     std::vector<uint8_t> buffer(kLongRawStep);
     for (;;) {
         uint32_t got = 0;
         int16_t ind = -1;
         uint16_t rcode = 0;
         bool pieces = false;
-        rc = db_sda_fetch(&read.sda, 1);
+        int rc = db_sda_fetch(sda, 1);
         while (rc == 99) {
             pieces = true;
             if (got == buffer.size())
                 buffer.resize(buffer.size() + kLongRawStep);
             uint32_t piece = static_cast<uint32_t>(buffer.size()) - got;
-            rc = db_sda_set_piecewise_info(&read.sda, buffer.data() + got, piece, &ind, &piece,
-                                           &rcode);
+            rc = db_sda_set_piecewise_info(sda, buffer.data() + got, piece, &ind, &piece, &rcode);
             if (rc != 0)
                 break;
-            rc = db_sda_fetch(&read.sda, 1);
+            rc = db_sda_fetch(sda, 1);
             if (rc == 0 || rc == 99)
                 got += piece;
         }
         if (rc == kNoDataEnd || rc == 1403)
             return 0;
         if (rc != 0) {
-            dberr(conn, db_sda_oci_error(&read.sda));
+            dberr(conn, db_sda_oci_error(sda));
             return DB_ERR_DBMS;
         }
         if (!pieces || ind == -1)
             continue; // a NULL value
-        if ((rc = each(row_id, buffer.data(), got)) != 0)
+        if ((rc = each(buffer.data(), got)) != 0)
             return rc;
     }
 }

@@ -263,6 +263,11 @@ struct ShapeLog {
 using LongRawValue = std::function<int(int32_t row_id, uint8_t* bytes, uint32_t size)>;
 int readLongRaw(_DB_ConnectionRecord* conn, const std::u16string& sql,
                 const _DB_ListSubquery* binds, const LongRawValue& each);
+// The fetch loop of readLongRaw over an executed statement whose first
+// column is the LONG RAW defined for pieces: each non-NULL value goes to
+// each; 0 at the end, each's failure, or -51 with the fetch's recorded.
+using LongRawBytes = std::function<int(uint8_t* bytes, uint32_t size)>;
+int fetchLongRaws(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda, const LongRawBytes& each);
 
 // Writes LONG RAW values over the placeholders an insert left in the
 // business table, one row at a time: sql selects the value and the row id

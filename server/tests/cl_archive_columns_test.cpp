@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ClArchiveKit.h"
 #include "ClStreamFixture.h"
 #include "VersionedTableTestEnv.h"
 #include "ZelClientEnv.h"
@@ -35,47 +37,15 @@ using insttest::raw;
 using zelclient::joinedRows;
 using zelclient::rows;
 
-constexpr vertest::TreeState kTree[] = {
-    {0, 0, 0}, {9101, 0, 9101}, {9102, 9101, 9101}, {9103, 9102, 9101}};
-constexpr vertest::Edit kEdits[] = {
-    {9101, vertest::kUpdate, 1}, {9101, vertest::kDelete, 2}, {9101, vertest::kInsert, 5},
-    {9102, vertest::kUpdate, 1}, {9102, vertest::kDelete, 5}, {9102, vertest::kInsert, 6},
-    {9102, vertest::kUpdate, 3},
-};
-constexpr int32_t kBaseRows = 4;
-constexpr int64_t kFarFuture = -1;
+using clarchivekit::archiveReference;
+using clarchivekit::HistoryRow;
+using clarchivekit::kBaseRows;
+using clarchivekit::kEdits;
+using clarchivekit::kFarFuture;
+using clarchivekit::kTree;
+using clarchivekit::writerOf;
+
 constexpr int32_t kSpare = 1000; // spare row of the i-th adds version: kSpare + i
-
-// row, value, from, to (kFarFuture: current).
-using HistoryRow = std::tuple<int64_t, int64_t, int64_t, int64_t>;
-
-void archiveReference(std::multiset<HistoryRow>* history, const vertest::ReplayModel& m,
-                      int64_t from, int64_t to, int64_t when) {
-    const auto& old = m.seen.at(from);
-    const auto& now = m.seen.at(to);
-    std::multiset<HistoryRow> out;
-    for (const HistoryRow& h : *history) {
-        const auto row = static_cast<int32_t>(std::get<0>(h));
-        auto o = old.find(row);
-        auto n = now.find(row);
-        const bool changed = o != old.end() && (n == now.end() || n->second != o->second);
-        if (std::get<3>(h) == kFarFuture && changed)
-            out.emplace(std::get<0>(h), std::get<1>(h), std::get<2>(h), when);
-        else
-            out.insert(h);
-    }
-    for (const auto& [row, v] : now) {
-        auto o = old.find(row);
-        if (o == old.end() || o->second != v)
-            out.emplace(row, v.first, when, kFarFuture);
-    }
-    *history = out;
-}
-
-// The state that wrote a version, from its value (row * 100 + state).
-int64_t writerOf(int64_t row, int64_t value) {
-    return value == row * 100 ? 0 : value - row * 100;
-}
 
 // The document of a version in one of the columns.
 std::string docText(char column, int64_t row, int64_t state) {
@@ -200,19 +170,7 @@ class ClArchiveColumns : public ClStreamFixture {
     // The states of the tree with their edits: each adds version takes the
     // column values of its spare row.
     void writeStates(const std::string& columns, const std::map<int32_t, std::string>& values) {
-        for (const vertest::TreeState& s : kTree) {
-            if (s.id == 0)
-                continue;
-            const std::string id = std::to_string(s.id), name = std::to_string(s.lineage_name);
-            ASSERT_TRUE(raw("INSERT INTO zel.states VALUES (" + id + ", 'ZEL', now(), now(), " +
-                            std::to_string(s.parent) + ", " + name + ")"));
-            ASSERT_TRUE(raw("INSERT INTO zel.state_lineages VALUES (" + name + ", " + id + ")"));
-            if (s.id != 9103) {
-                ASSERT_TRUE(
-                    raw("INSERT INTO zel.mvtables_modified VALUES (" + id + ", " + id_ + ")"));
-            }
-        }
-        ASSERT_TRUE(raw("INSERT INTO zel.state_lineages VALUES (9101, 0)"));
+        ASSERT_NO_FATAL_FAILURE(clarchivekit::writeTree(id_));
         for (size_t i = 0; i < model_.adds.size(); ++i) {
             const vertest::Row& a = model_.adds[i];
             ASSERT_TRUE(raw("INSERT INTO zel.a" + id_ + " (id, val, " + columns +
@@ -221,11 +179,7 @@ class ClArchiveColumns : public ClStreamFixture {
                             values.at(kSpare + static_cast<int32_t>(i)) + ", " +
                             std::to_string(std::get<2>(a)) + ")"));
         }
-        for (const auto& d : model_.deletes)
-            ASSERT_TRUE(raw("INSERT INTO zel.d" + id_ +
-                            " (zel_state_id, zel_deletes_row_id, deleted_at) VALUES (" +
-                            std::to_string(std::get<0>(d)) + ", " + std::to_string(std::get<1>(d)) +
-                            ", " + std::to_string(std::get<2>(d)) + ")"));
+        ASSERT_NO_FATAL_FAILURE(clarchivekit::writeDeletes(model_, id_));
     }
     // The rows to load first: the base rows (row, value, writer 0) and one
     // spare row per adds version (its row and writer), which the test takes
@@ -257,24 +211,7 @@ class ClArchiveColumns : public ClStreamFixture {
         return out;
     }
     // The history as the reference keeps it.
-    std::multiset<HistoryRow> history() {
-        std::multiset<HistoryRow> out;
-        for (const std::string& r :
-             rows("SELECT id, val, extract(epoch FROM from_t AT TIME ZONE "
-                  "current_setting('TimeZone'))::bigint, CASE WHEN to_t >= '9999-12-31' THEN -1 "
-                  "ELSE extract(epoch FROM to_t AT TIME ZONE current_setting('TimeZone'))::bigint "
-                  "END FROM zel.cl_archc_h")) {
-            int64_t v[4] = {0, 0, 0, 0};
-            size_t at = 0;
-            for (int i = 0; i < 4; ++i) {
-                const size_t bar = r.find('|', at);
-                v[i] = std::stoll(r.substr(at, bar - at));
-                at = bar + 1;
-            }
-            out.emplace(v[0], v[1], v[2], v[3]);
-        }
-        return out;
-    }
+    std::multiset<HistoryRow> history() { return clarchivekit::historyOf("zel.cl_archc_h"); }
     // Archives the two ranges of states in turn, a second apart, the
     // history following the reference.
     void archiveStates(std::multiset<HistoryRow>* expected) {
@@ -290,6 +227,40 @@ class ClArchiveColumns : public ClStreamFixture {
             ASSERT_EQ(history(), *expected);
             from = to;
         }
+    }
+    // Queries ID, VAL and `column` of every history row and hands each row
+    // to `check` (under a trace of its ID and VAL): the rows read.
+    size_t eachHistoryRow(const WCHAR* column,
+                          const std::function<void(ZE_STREAM, LONG, LONG)>& check) {
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+        if (s == nullptr)
+            return 0;
+        const WCHAR* cols[] = {u"ID", u"VAL", column};
+        const WCHAR* tables[] = {u"cl_archc_h"};
+        ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(u"ID > 0")};
+        size_t read = 0;
+        if (ZE_stream_queryW(s, 3, cols, &q) != 0 || ZE_stream_execute(s) != 0) {
+            ADD_FAILURE() << "the history query does not run";
+            ZE_stream_free(s);
+            return 0;
+        }
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(s)) == 0) {
+            LONG id = 0, val = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
+            SCOPED_TRACE("row " + std::to_string(id) + " value " + std::to_string(val));
+            check(s, id, val);
+            if (HasFatalFailure())
+                break;
+            ++read;
+        }
+        if (!HasFatalFailure()) {
+            EXPECT_EQ(rc, ZE_FINISHED);
+        }
+        ZE_stream_free(s);
+        return read;
     }
     std::string flagsOf(const char* table) {
         return joinedRows(
@@ -655,19 +626,7 @@ TEST_F(ClArchiveColumns, EachHistoryRowReadsTheRasterOfItsVersion) {
     // Each history row's raster, its tiles read through the query.
     const LONG column = std::stoi(joinedRows(
         "SELECT rastercolumn_id FROM zel.raster_columns WHERE table_name = 'CL_ARCHC_H'"));
-    ZE_STREAM s = nullptr;
-    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
-    const WCHAR* tables[] = {u"cl_archc_h"};
-    ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(u"ID > 0")};
-    ASSERT_EQ(ZE_stream_queryW(s, 3, cols, &q), 0);
-    ASSERT_EQ(ZE_stream_execute(s), 0);
-    size_t read = 0;
-    int rc = 0;
-    while ((rc = ZE_stream_fetch(s)) == 0) {
-        LONG id = 0, val = 0;
-        ASSERT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
-        ASSERT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
-        SCOPED_TRACE("row " + std::to_string(id) + " value " + std::to_string(val));
+    const size_t read = eachHistoryRow(cols[2], [&](ZE_STREAM s, LONG id, LONG val) {
         ZE_RASTERATTR* got = nullptr;
         ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
         EXPECT_EQ(ZE_stream_get_raster(s, 3, got), 0);
@@ -692,10 +651,7 @@ TEST_F(ClArchiveColumns, EachHistoryRowReadsTheRasterOfItsVersion) {
         }
         EXPECT_EQ(end, ZE_FINISHED);
         EXPECT_EQ(pixels, Image(id, writerOf(id, val)).pixels);
-        ++read;
-    }
-    EXPECT_EQ(rc, ZE_FINISHED);
-    ZE_stream_free(s);
+    });
     EXPECT_EQ(read, expected.size());
 
     // The archive goes; the history's raster column goes like any other.
@@ -750,30 +706,14 @@ TEST_F(ClArchiveColumns, EachHistoryRowReadsTheLongRawBytesOfItsVersion) {
     ASSERT_NO_FATAL_FAILURE(writeStates("pic", values));
     ASSERT_NO_FATAL_FAILURE(archiveStates(&expected));
 
-    ZE_STREAM s = nullptr;
-    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
-    const WCHAR* cols[] = {u"ID", u"VAL", u"PIC"};
-    const WCHAR* tables[] = {u"cl_archc_h"};
-    ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(u"ID > 0")};
-    ASSERT_EQ(ZE_stream_queryW(s, 3, cols, &q), 0);
-    ASSERT_EQ(ZE_stream_execute(s), 0);
-    size_t read = 0;
-    int rc = 0;
-    while ((rc = ZE_stream_fetch(s)) == 0) {
-        LONG id = 0, val = 0;
-        ASSERT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
-        ASSERT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
-        SCOPED_TRACE("row " + std::to_string(id) + " value " + std::to_string(val));
+    const size_t read = eachHistoryRow(u"PIC", [&](ZE_STREAM s, LONG id, LONG val) {
         ZE_BLOB_INFO b{0, nullptr};
         EXPECT_EQ(ZE_stream_get_blob(s, 3, &b), 0);
         const std::string got =
             b.blob_buffer != nullptr ? std::string(b.blob_buffer, size_t(b.blob_length)) : "";
         ZES_free(b.blob_buffer);
         EXPECT_TRUE(got == bytesOf(id, writerOf(id, val))) << got.size() << " bytes";
-        ++read;
-    }
-    EXPECT_EQ(rc, ZE_FINISHED);
-    ZE_stream_free(s);
+    });
     EXPECT_EQ(read, expected.size());
 }
 

@@ -21,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ClArchiveKit.h"
 #include "ClStreamFixture.h"
 #include "VersionedTableTestEnv.h"
 #include "ZelClientEnv.h"
@@ -41,47 +42,13 @@ namespace clarchive {
 using insttest::raw;
 using zelclient::joinedRows;
 
-// The states of the test: three in a row under the base state, one
-// lineage; the last edits nothing.
-constexpr vertest::TreeState kTree[] = {
-    {0, 0, 0}, {9101, 0, 9101}, {9102, 9101, 9101}, {9103, 9102, 9101}};
-// Base rows 1..4; each version's value is row * 100 + the state that wrote it.
-constexpr vertest::Edit kEdits[] = {
-    {9101, vertest::kUpdate, 1}, {9101, vertest::kDelete, 2}, {9101, vertest::kInsert, 5},
-    {9102, vertest::kUpdate, 1}, {9102, vertest::kDelete, 5}, {9102, vertest::kInsert, 6},
-    {9102, vertest::kUpdate, 3},
-};
-constexpr int32_t kBaseRows = 4;
-constexpr int64_t kFarFuture = -1; // the to-date of a current version
-
-// One history version: row, value, from, to (kFarFuture: current).
-using HistoryRow = std::tuple<int64_t, int64_t, int64_t, int64_t>;
-
-// The reference history after archiving the states after `from` up to `to`
-// at `when`: the current version of a row that changed or went is closed,
-// the row's new version is current from then on.
-void archiveReference(std::multiset<HistoryRow>* history, const vertest::ReplayModel& m,
-                      int64_t from, int64_t to, int64_t when) {
-    const auto& old = m.seen.at(from);
-    const auto& now = m.seen.at(to);
-    std::multiset<HistoryRow> out;
-    for (const HistoryRow& h : *history) {
-        const auto row = static_cast<int32_t>(std::get<0>(h));
-        auto o = old.find(row);
-        auto n = now.find(row);
-        const bool changed = o != old.end() && (n == now.end() || n->second != o->second);
-        if (std::get<3>(h) == kFarFuture && changed)
-            out.emplace(std::get<0>(h), std::get<1>(h), std::get<2>(h), when);
-        else
-            out.insert(h);
-    }
-    for (const auto& [row, v] : now) {
-        auto o = old.find(row);
-        if (o == old.end() || o->second != v)
-            out.emplace(row, v.first, when, kFarFuture);
-    }
-    *history = out;
-}
+using clarchivekit::archiveReference;
+using clarchivekit::HistoryRow;
+using clarchivekit::kBaseRows;
+using clarchivekit::kEdits;
+using clarchivekit::kFarFuture;
+using clarchivekit::kTree;
+using clarchivekit::writerOf;
 
 class ClArchive : public ClStreamFixture {
   protected:
@@ -162,21 +129,7 @@ class ClArchive : public ClStreamFixture {
     // The states of the tree as the server keeps them: STATES and
     // STATE_LINEAGES rows, the table marked modified in each state that
     // edits it.
-    void writeTree() {
-        for (const vertest::TreeState& s : kTree) {
-            if (s.id == 0)
-                continue;
-            const std::string id = std::to_string(s.id), name = std::to_string(s.lineage_name);
-            ASSERT_TRUE(raw("INSERT INTO zel.states VALUES (" + id + ", 'ZEL', now(), now(), " +
-                            std::to_string(s.parent) + ", " + name + ")"));
-            ASSERT_TRUE(raw("INSERT INTO zel.state_lineages VALUES (" + name + ", " + id + ")"));
-            if (s.id != 9103) {
-                ASSERT_TRUE(
-                    raw("INSERT INTO zel.mvtables_modified VALUES (" + id + ", " + id_ + ")"));
-            }
-        }
-        ASSERT_TRUE(raw("INSERT INTO zel.state_lineages VALUES (9101, 0)"));
-    }
+    void writeTree() { clarchivekit::writeTree(id_); }
     // The states of the tree and their edits written as the server keeps
     // them: STATES and STATE_LINEAGES rows, the adds and deletes rows, the
     // table marked modified in each state.
@@ -186,31 +139,10 @@ class ClArchive : public ClStreamFixture {
             ASSERT_TRUE(raw("INSERT INTO zel.a" + id_ + " (id, val, zel_state_id) VALUES (" +
                             std::to_string(std::get<0>(a)) + ", " + std::to_string(std::get<1>(a)) +
                             ", " + std::to_string(std::get<2>(a)) + ")"));
-        for (const auto& d : model.deletes)
-            ASSERT_TRUE(raw("INSERT INTO zel.d" + id_ +
-                            " (zel_state_id, zel_deletes_row_id, deleted_at) VALUES (" +
-                            std::to_string(std::get<0>(d)) + ", " + std::to_string(std::get<1>(d)) +
-                            ", " + std::to_string(std::get<2>(d)) + ")"));
+        ASSERT_NO_FATAL_FAILURE(clarchivekit::writeDeletes(model, id_));
     }
     // The history table's rows as the reference keeps them.
-    std::multiset<HistoryRow> history() {
-        std::multiset<HistoryRow> out;
-        for (const std::string& r : zelclient::rows(
-                 "SELECT id, val, extract(epoch FROM from_t AT TIME ZONE "
-                 "current_setting('TimeZone'))::bigint, CASE WHEN to_t >= '9999-12-31' THEN -1 "
-                 "ELSE extract(epoch FROM to_t AT TIME ZONE current_setting('TimeZone'))::bigint "
-                 "END FROM zel.cl_arch_h")) {
-            int64_t v[4] = {0, 0, 0, 0};
-            size_t at = 0;
-            for (int i = 0; i < 4; ++i) {
-                const size_t bar = r.find('|', at);
-                v[i] = std::stoll(r.substr(at, bar - at));
-                at = bar + 1;
-            }
-            out.emplace(v[0], v[1], v[2], v[3]);
-        }
-        return out;
-    }
+    std::multiset<HistoryRow> history() { return clarchivekit::historyOf("zel.cl_arch_h"); }
     std::string flagsOf(const char* table) {
         return joinedRows(
             std::string("SELECT object_flags::integer & 1310720 FROM zel.table_registry "
@@ -550,11 +482,6 @@ SG_ENVELOPE squareOf(int64_t row, int64_t state) {
     const double x = -110.0 + static_cast<double>(row) / 10.0;
     const double y = 46.0 + (state == 0 ? 0.0 : 0.2 * static_cast<double>(state - 9100));
     return SG_ENVELOPE{x, y, x + 0.05, y + 0.05};
-}
-
-// The state that wrote a version, from its value (row * 100 + state).
-int64_t writerOf(int64_t row, int64_t value) {
-    return value == row * 100 ? 0 : value - row * 100;
 }
 
 std::string dateText(time_t when) {

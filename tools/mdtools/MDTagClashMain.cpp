@@ -202,25 +202,11 @@ int main(int argc, char** argv) {
         }
     }
     const bool localCodePage = !mdGiven(argc, argv, 8) || strcasecmp(argv[8], "false") != 0;
-    if (localCodePage) {
-        const std::string composed = mdUtf8Instance(server, instance, database);
-        if (!mdCopy(instance, sizeof instance, composed.c_str())) {
-            std::printf("\nERROR: The instance text is too long.\n");
-            return 0;
-        }
-    }
-    if (!mdStartXml())
-        return -1;
-    ZE_ERROR error;
-    std::memset(&error, 0, sizeof error);
-    long rc = ZE_connection_create(server, instance, database, user, password, &error, &connection);
-    std::memset(password, 0, sizeof password);
-    if (rc != 0) {
-        connection = nullptr;
-        printError(rc, "ZE_connection_create", nullptr);
-        std::printf("\nUnable to connect to database.\n");
-        return -1;
-    }
+    int status = 0;
+    if (!mdConnect(server, instance, sizeof instance, database, user, password, sizeof password,
+                   localCodePage, &status))
+        return status;
+    long rc = 0;
     int docs = 0, tagLines = 0;
     {
         Listing l;

@@ -2,6 +2,8 @@
 
 #include "MDToolKit.h"
 
+#include "MDIdxAlter.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -45,23 +47,35 @@ bool mdStartXml() {
 }
 
 bool printError(long code, const char*, ZE_STREAM stream) {
-    if (code == 0 || code == ZE_FINISHED)
-        return true;
-    char text[ZE_ERR_MSG1_LEN] = {0};
-    ZE_error_get_string(static_cast<LONG>(code), text);
-    std::printf("\nError %ld: %s.\n", code, text);
+    return MDReportEngineError(code, connection, stream);
+}
+
+bool mdConnect(const char* server, char* instance, size_t instanceSize, const char* database,
+               const char* user, char* password, size_t passwordSize, bool localCodePage,
+               int* status) {
+    if (localCodePage) {
+        const std::string composed = mdUtf8Instance(server, instance, database);
+        if (!mdCopy(instance, instanceSize, composed.c_str())) {
+            std::printf("\nERROR: The instance text is too long.\n");
+            *status = 0;
+            return false;
+        }
+    }
+    if (!mdStartXml()) {
+        *status = -1;
+        return false;
+    }
     ZE_ERROR error;
     std::memset(&error, 0, sizeof error);
-    int rc = -1;
-    if (stream)
-        rc = ZE_stream_get_ext_error(stream, &error);
-    else if (connection)
-        rc = ZE_connection_get_ext_error(connection, &error);
-    if (rc == 0 && error.ext_error != 0) {
-        error.err_msg1[ZE_ERR_MSG1_LEN - 1] = 0;
-        std::printf("\next. error %ld: %s.\n", static_cast<long>(error.ext_error), error.err_msg1);
+    const long rc =
+        ZE_connection_create(server, instance, database, user, password, &error, &connection);
+    std::memset(password, 0, passwordSize);
+    if (rc != 0) {
+        connection = nullptr;
+        printError(rc, "ZE_connection_create", nullptr);
+        std::printf("\nUnable to connect to database.\n");
+        *status = -1;
+        return false;
     }
-    if (stream)
-        ZE_stream_free(stream);
-    return false;
+    return true;
 }

@@ -2,8 +2,8 @@
 
 // What the metadata catalogue's command-line programs share: the
 // process-wide connection and catalogue name, argument copying, the instance
-// text of a direct UTF-8 connection, the XML library's start and the report
-// of an engine failure on standard output.
+// text of a direct UTF-8 connection, the XML library's start, the
+// connection and the report of an engine failure on standard output.
 
 #include <cstddef>
 #include <string>
@@ -29,3 +29,11 @@ bool mdStartXml();
 // the stream, else of the connection, when there is one) and frees a given
 // stream; true for 0 and -4, else false.
 bool printError(long code, const char* step, ZE_STREAM stream);
+
+// Connects `connection` to the instance (written over with its UTF-8 text
+// first when `localCodePage`), the XML library started, and wipes the
+// password: false after printing why not, with the program's exit status
+// in `status`.
+bool mdConnect(const char* server, char* instance, size_t instanceSize, const char* database,
+               const char* user, char* password, size_t passwordSize, bool localCodePage,
+               int* status);
