@@ -144,7 +144,8 @@ CREATE FUNCTION oracompat.pipe_name(pipename text) RETURNS text
 LANGUAGE sql STABLE AS $$ SELECT current_database() || '$' || pipename $$;
 -- orafce holds few pipes for the whole cluster (30, of 8 KB each): a send
 -- that finds no room first removes pipes that hold nothing (of any
--- database: an empty pipe is made again by its next send), then empties this
+-- database: an empty pipe is made again by its next send) and those of
+-- databases that no longer exist (the cluster keeps them), then empties this
 -- database's other row-id pipes, then those of other databases, trying again
 -- after each step. A row-id pipe only keeps blocks
 -- of ids a server did not use, so what is emptied costs gaps in the ids,
@@ -159,9 +160,11 @@ BEGIN
   IF status <> 1 THEN
     RETURN status;
   END IF;
-  PERFORM dbms_pipe.remove_pipe(p.name)
+  PERFORM dbms_pipe.purge(p.name), dbms_pipe.remove_pipe(p.name)
      FROM dbms_pipe.db_pipes p
-    WHERE strpos(p.name, '$VelZEL_IdPipe') > 0 AND p.name <> target AND p.items = 0;
+    WHERE strpos(p.name, '$VelZEL_IdPipe') > 0 AND p.name <> target
+      AND (p.items = 0 OR NOT EXISTS (SELECT 1 FROM pg_catalog.pg_database d
+                                       WHERE starts_with(p.name, d.datname || '$')));
   status := dbms_pipe.send_message(target, 0, maxsize);
   IF status <> 1 THEN
     RETURN status;
