@@ -63,8 +63,8 @@ TEST(ZlxInfo, SettersCheckTheirValues) {
     const char* none[1] = {"ID"};
     EXPECT_EQ(-66, ZE_zlxinfo_set_key_columns(o, 0, none));
 
-    ASSERT_EQ(0, ZE_zlxinfo_set_version_name(o, reinterpret_cast<const WCHAR*>(u"SDE.DEFAULT")));
-    EXPECT_EQ(std::u16string(u"SDE.DEFAULT"),
+    ASSERT_EQ(0, ZE_zlxinfo_set_version_name(o, reinterpret_cast<const WCHAR*>(u"ZEL.DEFAULT")));
+    EXPECT_EQ(std::u16string(u"ZEL.DEFAULT"),
               std::u16string(reinterpret_cast<char16_t*>(o->version_full_name)));
     ASSERT_EQ(0, ZE_zlxinfo_set_where_clause(o, reinterpret_cast<const WCHAR*>(u"A > 1")));
     ASSERT_EQ(0, ZE_zlxinfo_set_where_clause(o, reinterpret_cast<const WCHAR*>(u"B < 2")));
