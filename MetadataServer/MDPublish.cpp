@@ -27,7 +27,6 @@ bool isNamed(const DOMNode* node, const char16_t* name) {
 }
 
 enum { kMaxDatasetName = 255 };
-const int kNoRowsUpdated = -1005;
 
 } // namespace
 
@@ -194,22 +193,7 @@ bool MetadataServer::updateDocument(COruUString& docUUID, long ownerId, const ch
     }
     if (rc != 0)
         return printError(rc, label, stream);
-    {
-        OruMutexLock lock(meta_Mutex);
-        try {
-            rc = ZE_stream_execute(stream);
-        } catch (...) {
-            rc = -1;
-        }
-    }
-    // An update that finds no rows (the warning "No rows were updated")
-    // changes nothing and is no failure.
-    if (rc != 0 && rc != kNoRowsUpdated)
-        return printError(rc, "ZE_stream_execute", stream);
-    rc = ZE_stream_free(stream);
-    if (rc != 0)
-        printError(rc, "ZE_stream_free", nullptr);
-    return true;
+    return finishUpdate(stream, true);
 }
 
 bool MetadataServer::ZEUpdateMetadataDataset(COruUString& docUUID, long userId,

@@ -304,13 +304,17 @@ bool MetadataServer::stepCounter(COruUString& doc, const char* column, bool incr
     const std::string sql = std::string("UPDATE ") + s->table(ORU_MD_SLOT_MAIN) + " SET " + column +
                             " = " + column + (increment ? " + 1" : " - 1") +
                             " WHERE DocUUID = " + literal(doc, s->codePage);
+    return updateBySql(sql, true);
+}
+
+bool MetadataServer::updateBySql(const std::string& sql, bool locked) {
     ZE_STREAM stream = nullptr;
-    int rc = ZE_stream_create(s->connection, &stream);
+    int rc = ZE_stream_create(m_current->connection, &stream);
     if (rc != 0)
         return printError(rc, "ZE_stream_create", nullptr);
     if ((rc = ZE_stream_prepare_sql(stream, sql.c_str())) != 0)
         return printError(rc, "ZE_stream_prepare_sql", stream);
-    return finishUpdate(stream, true);
+    return finishUpdate(stream, locked);
 }
 
 bool MetadataServer::finishUpdate(ZE_STREAM stream, bool locked) {
@@ -343,13 +347,7 @@ bool MetadataServer::setCounter(COruUString& doc, const char* column, const char
     const std::string sql = std::string("UPDATE ") + s->table(ORU_MD_SLOT_MAIN) + " SET " + column +
                             " = " + std::to_string(count) +
                             " WHERE DocUUID = " + literal(doc, s->codePage);
-    ZE_STREAM stream = nullptr;
-    int rc = ZE_stream_create(s->connection, &stream);
-    if (rc != 0)
-        return printError(rc, "ZE_stream_create", nullptr);
-    if ((rc = ZE_stream_prepare_sql(stream, sql.c_str())) != 0)
-        return printError(rc, "ZE_stream_prepare_sql", stream);
-    return finishUpdate(stream, locked);
+    return updateBySql(sql, locked);
 }
 
 bool MetadataServer::ZERecalcMetadataRefCount(COruUString& doc) {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "MDPublishKit.h"
 #include "MetadataServer.h"
-#include "OruMutex.h"
 
 namespace {
 
@@ -30,13 +30,7 @@ static bool runUpdate(MetadataServer& server, ZE_CONNECTION connection, const st
     rc = ZE_stream_prepare_sql(stream, sql.c_str());
     if (rc != 0)
         return server.printError(rc, "ZE_stream_prepare_sql", stream);
-    meta_Mutex.lock();
-    try {
-        rc = ZE_stream_execute(stream);
-    } catch (...) {
-        rc = -1;
-    }
-    meta_Mutex.unlock();
+    rc = mdpublish::executeLocked(stream);
     if (rc != 0)
         return server.printError(rc == ZE_FINISHED ? -1 : rc, "ZE_stream_execute", stream);
     rc = ZE_stream_free(stream);

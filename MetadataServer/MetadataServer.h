@@ -287,6 +287,8 @@ class MetadataServer : public IOruServerComponent {
     // mutex when `locked`; no row to update is no failure) and frees the
     // stream.
     bool finishUpdate(ZE_STREAM stream, bool locked);
+    // One SQL update on its own stream, ended as finishUpdate ends it.
+    bool updateBySql(const std::string& sql, bool locked);
     // The footprint of the main-table rows of a document set to `shape`.
     bool writeFootprint(const COruUString& doc, ZE_SHAPE shape);
 

@@ -228,26 +228,30 @@ int ZES_stream_is_external_file(const _ZE_StreamRecord* s) {
                : 0;
 }
 
-int ZE_stream_query_from_fileW_API(ZE_STREAM s, ZE_FILEINFO f, SHORT num_attributes,
-                                   const WCHAR** columns) {
+namespace {
+
+// A public binding call: the stream checked and its error cleared, the
+// binding made, the stream left unbound when it fails.
+int fsBindCall(ZE_STREAM s, ZE_FILEINFO f, SHORT n, const WCHAR** columns,
+               int (*bind)(ZE_STREAM, _ZE_FileInfo*, SHORT, const WCHAR**)) {
     int rc = ZES_stream_ok(s);
     if (rc != 0)
         return rc;
     ZES_clear_stream_error(s);
     const void* before = s->file_info;
-    return ZES_stream_return(
-        s, fsUnbindOnFailure(s, before, fsBindRead(s, f, num_attributes, columns)), 1);
+    return ZES_stream_return(s, fsUnbindOnFailure(s, before, bind(s, f, n, columns)), 1);
+}
+
+} // namespace
+
+int ZE_stream_query_from_fileW_API(ZE_STREAM s, ZE_FILEINFO f, SHORT num_attributes,
+                                   const WCHAR** columns) {
+    return fsBindCall(s, f, num_attributes, columns, fsBindRead);
 }
 
 int ZE_stream_insert_into_fileW_API(ZE_STREAM s, ZE_FILEINFO f, SHORT num_attributes,
                                     const WCHAR** columns) {
-    int rc = ZES_stream_ok(s);
-    if (rc != 0)
-        return rc;
-    ZES_clear_stream_error(s);
-    const void* before = s->file_info;
-    return ZES_stream_return(
-        s, fsUnbindOnFailure(s, before, fsBindWrite(s, f, num_attributes, columns)), 1);
+    return fsBindCall(s, f, num_attributes, columns, fsBindWrite);
 }
 
 int ZES_stream_execute_init_file_query(ZE_STREAM s) {
