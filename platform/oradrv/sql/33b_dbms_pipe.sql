@@ -14,10 +14,10 @@
 --
 -- Results as Oracle's: send_message 0 sent, 1 timed out (the pipe is full);
 -- receive_message 0 received, 1 timed out (nothing came). Timeouts are in
--- seconds, 0 tries once. A pipe holds messages up to its size (the largest
--- maxpipesize of a send, 8192 bytes by default); a message larger than the
--- size still goes into an empty pipe. A message is at most 4096 bytes, an
--- item counting 3 bytes and its value's text.
+-- seconds, 0 tries once. A send finds room when the pipe's messages and its
+-- own take at most maxpipesize bytes (8192 by default), and always in an
+-- empty pipe. A message is at most 4096 bytes, an item counting 3 bytes and
+-- its value's text.
 
 -- orafce's pipes live in the cluster's shared memory, a fixed number for
 -- every database together: they are put aside, out of every user's reach.
