@@ -117,17 +117,6 @@ class BlockCompiler {
             return "\"" + lowerText(parts[1] + "." + parts[2]) + "\"";
         return parts[1] + "." + parts[2];
     }
-    // Oracle's pipes belong to one database; the stand-in's (orafce) are the
-    // cluster's. The pipe routines that take a pipe name run through the
-    // compatibility layer, which qualifies the name with the database's.
-    static std::string pipeRoutine(const std::vector<std::string>& parts) {
-        if (parts.size() != 2 || upperText(parts[0]) != "DBMS_PIPE")
-            return "";
-        const std::string r = upperText(parts[1]);
-        if (r == "SEND_MESSAGE" || r == "RECEIVE_MESSAGE" || r == "PURGE")
-            return "oracompat.pipe_" + lowerText(r);
-        return "";
-    }
     // A dotted name at i_: its parts.
     std::vector<std::string> dotted() {
         std::vector<std::string> parts;
@@ -358,8 +347,6 @@ class BlockCompiler {
                 bool call = symbol("(");
                 if (parts.size() == 3) // owner.package.member
                     out_ += ownerMember(parts) + (call ? "" : "() ");
-                else if (call && !pipeRoutine(parts).empty())
-                    out_ += pipeRoutine(parts);
                 else if (parts.size() == 2 && !call && builtinPackage(parts[0]))
                     out_ += parts[0] + "." + parts[1] + "() "; // a built-in package's constant
                 else {
@@ -571,9 +558,7 @@ class BlockCompiler {
                     return false;
                 std::vector<std::string> name = dotted();
                 out_ += functionStatement(name) ? "PERFORM " : "CALL ";
-                if (!pipeRoutine(name).empty())
-                    out_ += pipeRoutine(name);
-                else if (name.size() == 3)
+                if (name.size() == 3)
                     out_ += ownerMember(name);
                 else
                     for (size_t k = 0; k < name.size(); ++k)
@@ -599,7 +584,7 @@ class BlockCompiler {
     }
 
     // Built-in package routines that Oracle calls as procedures and the
-    // stand-in provides as functions (orafce's DBMS_PIPE): run for their
+    // stand-in provides as functions (DBMS_PIPE's): run for their
     // effect.
     static bool functionStatement(const std::vector<std::string>& name) {
         static const char* const kFunctions[] = {"DBMS_PIPE.RESET_BUFFER", "DBMS_PIPE.PACK_MESSAGE",

@@ -273,7 +273,7 @@ void makeInstance(insttest::Layer& c, Model& m) {
         ASSERT_EQ(insttest::as(c, s), 0) << s;
     ASSERT_EQ(DB_instance_package_entries_make(c.get()), 0);
     db_transaction_commit(c.get());
-    ASSERT_TRUE(insttest::raw("SELECT oracompat.pipe_purge('VelZEL_IdPipe61')"));
+    ASSERT_TRUE(insttest::raw("SELECT dbms_pipe.purge('VelZEL_IdPipe61')"));
     m.parent = {{0, 0}, {1, 0}, {2, 1}, {3, 0}, {4, 0}};
     m.base = {{1, {"a", 10}}, {2, {"b", 20}}, {3, {"c", 30}}, {4, {"d", 40}}};
     m.adds = {{{2, 1}, {"b1", 21}}};
@@ -497,7 +497,7 @@ TEST(MultiversionView, NewRowsTakeTheIdsTheServersWouldTake) {
         const std::string count = r.substr(r.find(',') + 2);
         ASSERT_EQ(u.run("DO $$BEGIN PERFORM dbms_pipe.pack_message(" + first +
                         "::numeric); PERFORM dbms_pipe.pack_message(" + count +
-                        "::numeric); PERFORM oracompat.pipe_send_message('VelZEL_IdPipe61', 4); "
+                        "::numeric); PERFORM dbms_pipe.send_message('VelZEL_IdPipe61', 4); "
                         "END$$"),
                   "");
     }
@@ -510,7 +510,7 @@ TEST(MultiversionView, NewRowsTakeTheIdsTheServersWouldTake) {
     }
     EXPECT_EQ(ids, "8,9,100,101,102");
     // Without a sequence and with nothing on the pipe: -900.
-    ASSERT_TRUE(insttest::raw("SELECT oracompat.pipe_purge('VelZEL_IdPipe61')"));
+    ASSERT_TRUE(insttest::raw("SELECT dbms_pipe.purge('VelZEL_IdPipe61')"));
     ASSERT_TRUE(insttest::raw("DROP SEQUENCE bob.r61"));
     EXPECT_EQ(sqlstateOf(u.run("SELECT bob.\"version_user_ddl.next_row_id\"('BOB', 61)")), "Z0900");
 }

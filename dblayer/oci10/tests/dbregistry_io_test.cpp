@@ -816,3 +816,36 @@ TEST(Registry, KeptLookupsAndPipeBlocksAnswerEachCallsOwnQuestion) {
     EXPECT_EQ(c->cache.fixed[DB_CUR_ROWID_RANGE_FROM_PIPE].hits, 5);
     db_transaction_commit(c.get());
 }
+
+// The row-id pipe stands outside the servers' transactions: a run given back
+// by a transaction that then rolls back reaches another server, and a run
+// taken by a transaction that rolls back stays taken.
+TEST(Registry, RowIdRunsOnThePipeOutliveTheTransactionsThatMoveThem) {
+    ORA_NEED_PG();
+    RegLayer c, d;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    registryTables(c);
+    ASSERT_TRUE(connectUser(d, "zel"));
+    ASSERT_EQ(DBS_registration_clear_rowids(c.get(), 31), 0);
+    _ZE_Registration lakes = registration(31, u"LAKES", DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE);
+    ASSERT_EQ(DB_sp_registry_def_insert(c.get(), &lakes), 0);
+    ASSERT_EQ(DBS_registration_return_rowid_range(c.get(), 31, 700, 5), 0);
+    ASSERT_EQ(DBS_registration_return_rowid_range(c.get(), 31, 900, 2), 0);
+    db_transaction_rollback(c.get());
+    _ZE_Registration reg;
+    EXPECT_EQ(DBS_registration_get_by_id(d.get(), 31, &reg), -220);
+
+    uint32_t start = 0;
+    int32_t count = 0;
+    EXPECT_EQ(S_get_rowid_range_from_pipe(d.get(), 31, &start, &count), 0);
+    EXPECT_EQ(start, 700u);
+    EXPECT_EQ(count, 5);
+    db_transaction_rollback(d.get());
+    EXPECT_EQ(S_get_rowid_range_from_pipe(c.get(), 31, &start, &count), 0);
+    EXPECT_EQ(start, 900u);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(S_get_rowid_range_from_pipe(d.get(), 31, &start, &count), DB_REG_PIPE_EMPTY);
+    EXPECT_EQ(S_get_rowid_range_from_pipe(c.get(), 31, &start, &count), DB_REG_PIPE_EMPTY);
+    db_transaction_commit(c.get());
+    db_transaction_commit(d.get());
+}

@@ -33,7 +33,7 @@ BEGIN
    WHERE r.registration_id = next_row_id.registration_id;
   minimum := coalesce(minimum, 1);
   LOOP
-    EXIT WHEN oracompat.pipe_receive_message(pipe, 0) <> 0;
+    EXIT WHEN dbms_pipe.receive_message(pipe, 0) <> 0;
     first_id := dbms_pipe.unpack_message_number();
     id_count := dbms_pipe.unpack_message_number();
     IF first_id + id_count > minimum AND id_count > 0 THEN
@@ -44,7 +44,7 @@ BEGIN
       IF id_count > 1 THEN
         PERFORM dbms_pipe.pack_message(first_id + 1);
         PERFORM dbms_pipe.pack_message(id_count - 1);
-        PERFORM oracompat.pipe_send_message(pipe, 4);
+        PERFORM dbms_pipe.send_message(pipe, 4);
       END IF;
       RETURN first_id;
     END IF;
@@ -59,7 +59,7 @@ BEGIN
   IF step > 1 THEN
     PERFORM dbms_pipe.pack_message(first_id + 1);
     PERFORM dbms_pipe.pack_message(step - 1);
-    PERFORM oracompat.pipe_send_message(pipe, 4);
+    PERFORM dbms_pipe.send_message(pipe, 4);
   END IF;
   RETURN first_id;
 END

@@ -1435,37 +1435,68 @@ TEST(PgOraDriver, PackagesReadTheirOwnersTablesWhoeverCalls) {
     EXPECT_EQ(run(*s, "SELECT a FROM own_t"), 942);
 }
 
-TEST(PgOraDriver, PipesBelongToTheirDatabase) {
-    ORA_NEED_PG();
-    auto s = openPg(false);
-    ASSERT_EQ(run(*s, "DECLARE r INTEGER; BEGIN DBMS_PIPE.RESET_BUFFER; "
-                      "DBMS_PIPE.PACK_MESSAGE(7); r := DBMS_PIPE.SEND_MESSAGE('VelZEL_TestPipe', "
-                      "0); END;"),
-              0);
-    PGconn* a = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
-                                         oratest::PgTestDb::get().database.c_str());
-    auto one = [a](const char* sql) {
-        PGresult* r = PQexec(a, sql);
-        std::string v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1
-                            ? PQgetvalue(r, 0, 0)
-                            : std::string("error: ") + PQerrorMessage(a);
-        PQclear(r);
-        return v;
-    };
-    // Under the bare name (as any other database of the cluster would ask)
-    // nothing waits; under this database's name the message does.
-    EXPECT_EQ(one("SELECT dbms_pipe.receive_message('VelZEL_TestPipe', 0)"), "1");
-    EXPECT_EQ(one("SELECT dbms_pipe.receive_message(current_database() || '$VelZEL_TestPipe', 0)"),
-              "0");
-    EXPECT_EQ(one("SELECT dbms_pipe.unpack_message_number()"), "7");
-    // The receive under the bare name made a pipe of that name.
-    one("SELECT dbms_pipe.remove_pipe('VelZEL_TestPipe')");
-    PQfinish(a);
+namespace {
+
+// One receive of a call block on a pipe, as the engine runs it: the status
+// and, when a message came, its number.
+std::pair<int32_t, int32_t> receiveNumber(OraSession& s, const std::string& pipe) {
+    auto st = s.newStatement();
+    const std::string block =
+        "DECLARE r INTEGER; t INTEGER; BEGIN r := DBMS_PIPE.RECEIVE_MESSAGE('" + pipe +
+        "', 0); :r := r; IF r = 0 THEN DBMS_PIPE.UNPACK_MESSAGE(t); "
+        ":v := t; END IF; END;";
+    int32_t r = -1, v = -1;
+    EXPECT_EQ(st->prepare(std::string_view(block)), kSuccess) << st->error().text;
+    st->bindByName(":r", bindOf(&r, 4, ext::INT));
+    st->bindByName(":v", bindOf(&v, 4, ext::INT));
+    EXPECT_EQ(st->execute(1, ExecMode::Default), kSuccess) << st->error().text;
+    return {r, v};
 }
 
-// A test database is dropped with its pipes: one made explicitly, one a
-// receive made while waiting, one holding a message.
-TEST(PgOraDriver, ADroppedTestDatabaseLeavesNoPipesInTheCluster) {
+int sendNumber(OraSession& s, const std::string& pipe, int value) {
+    const std::string block = "DECLARE r INTEGER; BEGIN DBMS_PIPE.RESET_BUFFER; "
+                              "DBMS_PIPE.PACK_MESSAGE(" +
+                              std::to_string(value) + "); r := DBMS_PIPE.SEND_MESSAGE('" + pipe +
+                              "', 0); IF r <> 0 THEN RAISE_APPLICATION_ERROR(-20001, 'full'); "
+                              "END IF; END;";
+    return run(s, block.c_str());
+}
+
+} // namespace
+
+// Sends and receives stand outside the transactions that run them: a message
+// is there for the receiver as soon as it is sent and stays when the sender
+// rolls back; a message received is gone, even when the receiver rolls back.
+TEST(PgOraDriver, PipeMessagesOutliveTheTransactionsThatSendAndReceiveThem) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    auto other = openPg(false);
+    using Got = std::pair<int32_t, int32_t>;
+    ASSERT_EQ(run(*s, "CREATE TABLE pipe_tx (a NUMBER)"), 0);
+    ASSERT_EQ(run(*s, "INSERT INTO pipe_tx VALUES (1)"), 0);
+    ASSERT_EQ(sendNumber(*s, "VelZEL_TxPipe", 7), 0);
+    ASSERT_EQ(sendNumber(*s, "VelZEL_TxPipe", 9), 0);
+    EXPECT_EQ(receiveNumber(*other, "VelZEL_TxPipe"), Got(0, 7));
+    ASSERT_EQ(s->rollback(), kSuccess);
+    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM pipe_tx"), 0);
+    EXPECT_EQ(receiveNumber(*other, "VelZEL_TxPipe"), Got(0, 9));
+    ASSERT_EQ(other->commit(), kSuccess);
+
+    ASSERT_EQ(sendNumber(*s, "VelZEL_TxPipe", 11), 0);
+    ASSERT_EQ(s->commit(), kSuccess);
+    ASSERT_EQ(run(*other, "INSERT INTO pipe_tx VALUES (2)"), 0);
+    EXPECT_EQ(receiveNumber(*other, "VelZEL_TxPipe"), Got(0, 11));
+    ASSERT_EQ(other->rollback(), kSuccess);
+    EXPECT_EQ(receiveNumber(*other, "VelZEL_TxPipe").first, 1);
+    EXPECT_EQ(receiveNumber(*s, "VelZEL_TxPipe").first, 1);
+    ASSERT_EQ(s->commit(), kSuccess);
+    ASSERT_EQ(other->commit(), kSuccess);
+}
+
+// Each database has pipes of its own, as many as are sent to: forty pipes of
+// one name in each of two databases, two messages in each, all read back in
+// order in their own database and nothing else.
+TEST(PgOraDriver, PipesOfEachDatabaseKeepEveryMessage) {
     ORA_NEED_PG();
     const std::string host = oratest::PgTestDb::get().host;
     const std::string other = oratest::PgTestDb::get().database + "_pipes";
@@ -1477,66 +1508,43 @@ TEST(PgOraDriver, ADroppedTestDatabaseLeavesNoPipesInTheCluster) {
     ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(a);
     PQclear(r);
     PQfinish(a);
-    PGconn* o = oratest::PgTestDb::admin(host, other.c_str());
-    r = PQexec(o, "SELECT dbms_pipe.create_pipe(oracompat.pipe_name('VelZEL_StartUpPipe'));"
-                  "SELECT oracompat.pipe_receive_message('VelZEL_IdPipe1', 0);"
-                  "SELECT dbms_pipe.pack_message(7);"
-                  "SELECT oracompat.pipe_send_message('VelZEL_IdPipe2', 0)");
-    EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(o);
-    PQclear(r);
-    PQfinish(o);
-    PGconn* mine = oratest::PgTestDb::admin(host, oratest::PgTestDb::get().database.c_str());
-    auto pipes = [mine, &other] {
-        const std::string prefix = other + "$";
-        const char* params[] = {prefix.c_str()};
-        PGresult* p = PQexecParams(mine,
-                                   "SELECT string_agg(name, ' ' ORDER BY name) FROM "
-                                   "dbms_pipe.db_pipes WHERE starts_with(name, $1)",
-                                   1, nullptr, params, nullptr, nullptr, 0);
-        std::string v =
-            PQresultStatus(p) == PGRES_TUPLES_OK ? PQgetvalue(p, 0, 0) : PQerrorMessage(mine);
-        PQclear(p);
+    PGconn* dbs[] = {oratest::PgTestDb::admin(host, oratest::PgTestDb::get().database.c_str()),
+                     oratest::PgTestDb::admin(host, other.c_str())};
+    auto exec = [](PGconn* c, const std::string& sql) {
+        PGresult* res = PQexec(c, sql.c_str());
+        std::string v = PQresultStatus(res) == PGRES_COMMAND_OK ? "" : PQerrorMessage(c);
+        PQclear(res);
         return v;
     };
-    EXPECT_EQ(pipes(), other + "$VelZEL_IdPipe1 " + other + "$VelZEL_IdPipe2 " + other +
-                           "$VelZEL_StartUpPipe");
+    // Message m of pipe i in database k: the number k*1000 + i*10 + m.
+    for (int m = 1; m <= 2; ++m)
+        for (int k = 0; k < 2; ++k)
+            EXPECT_EQ(exec(dbs[k], "DO $$ DECLARE s integer; BEGIN FOR i IN 1..40 LOOP "
+                                   "PERFORM dbms_pipe.pack_message(" +
+                                       std::to_string(k * 1000 + m) +
+                                       " + i * 10); "
+                                       "s := dbms_pipe.send_message('VelZEL_IdPipe' || (9000 + "
+                                       "i), 0); IF s <> 0 THEN RAISE 'send % answered %', i, s; "
+                                       "END IF; END LOOP; END $$"),
+                      "");
+    for (int k = 0; k < 2; ++k)
+        EXPECT_EQ(exec(dbs[k], "DO $$ DECLARE s integer; v numeric; BEGIN FOR i IN 1..40 LOOP "
+                               "FOR m IN 1..2 LOOP "
+                               "s := dbms_pipe.receive_message('VelZEL_IdPipe' || (9000 + i), 0); "
+                               "IF s <> 0 THEN RAISE 'pipe % message %: %', i, m, s; END IF; "
+                               "v := dbms_pipe.unpack_message_number(); "
+                               "IF v <> " +
+                                   std::to_string(k * 1000) +
+                                   " + i * 10 + m THEN RAISE 'pipe % message % was %', i, m, v; "
+                                   "END IF; END LOOP; "
+                                   "IF dbms_pipe.receive_message('VelZEL_IdPipe' || (9000 + i), 0) "
+                                   "<> 1 THEN RAISE 'pipe % holds more', i; END IF; "
+                                   "END LOOP; END $$"),
+                  "")
+            << k;
+    PQfinish(dbs[0]);
+    PQfinish(dbs[1]);
     oratest::PgTestDb::dropDatabase(host, other);
-    EXPECT_EQ(pipes(), "");
-    PGresult* gone =
-        PQexec(mine, ("SELECT count(*) FROM pg_database WHERE datname = '" + other + "'").c_str());
-    EXPECT_STREQ(PQgetvalue(gone, 0, 0), "0");
-    PQclear(gone);
-    PQfinish(mine);
-}
-
-// The cluster holds few pipes: sends to more row-id pipes than it has room
-// for each find room (the blocks of the oldest are given up), and the
-// newest message reads back as sent.
-TEST(PgOraDriver, RowIdPipesBeyondTheClustersRoomMakeRoomForTheNewest) {
-    ORA_NEED_PG();
-    PGconn* mine = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
-                                            oratest::PgTestDb::get().database.c_str());
-    PQsetNoticeProcessor(
-        mine, [](void*, const char*) {}, nullptr);
-    PGresult* r =
-        PQexec(mine, "DO $$ DECLARE s integer; BEGIN FOR i IN 1..40 LOOP "
-                     "PERFORM dbms_pipe.pack_message(i::numeric); "
-                     "s := oracompat.pipe_send_message('VelZEL_IdPipe' || (9000 + i), 0); "
-                     "IF s <> 0 THEN RAISE EXCEPTION 'send % answered %', i, s; END IF; "
-                     "END LOOP; END $$");
-    EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(mine);
-    PQclear(r);
-    r = PQexec(mine, "SELECT oracompat.pipe_receive_message('VelZEL_IdPipe9040', 0)");
-    ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(mine);
-    EXPECT_STREQ(PQgetvalue(r, 0, 0), "0");
-    PQclear(r);
-    r = PQexec(mine, "SELECT dbms_pipe.unpack_message_number()");
-    ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(mine);
-    EXPECT_STREQ(PQgetvalue(r, 0, 0), "40");
-    PQclear(r);
-    PQclear(PQexec(mine, "SELECT dbms_pipe.purge(name), dbms_pipe.remove_pipe(name) FROM "
-                         "dbms_pipe.db_pipes WHERE strpos(name, '$VelZEL_IdPipe90') > 0"));
-    PQfinish(mine);
 }
 
 TEST(PgOraDriver, OraclePackagesOfTheTemplate) {

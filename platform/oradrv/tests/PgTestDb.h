@@ -91,23 +91,8 @@ struct PgTestDb {
     }
 
   public:
-    // Drops a test database with its pipes. orafce's pipes belong to the
-    // whole cluster, which holds a fixed number of them; the database's own
-    // (named "<database>$<pipe>") would outlive it and, run after run, use
-    // up the room that later test databases need to send.
+    // Drops a test database (its pipes go with it).
     static void dropDatabase(const std::string& host, const std::string& database) {
-        PGconn* c = admin(host, database.c_str());
-        if (PQstatus(c) == CONNECTION_OK) {
-            PQsetNoticeProcessor(
-                c, [](void*, const char*) {}, nullptr);
-            const std::string prefix = database + "$";
-            const char* params[] = {prefix.c_str()};
-            PQclear(PQexecParams(c,
-                                 "SELECT dbms_pipe.purge(name), dbms_pipe.remove_pipe(name) "
-                                 "FROM dbms_pipe.db_pipes WHERE starts_with(name, $1)",
-                                 1, nullptr, params, nullptr, nullptr, 0));
-        }
-        PQfinish(c);
         PGconn* a = admin(host, "postgres");
         PQclear(PQexec(a, ("DROP DATABASE IF EXISTS " + database + " WITH (FORCE)").c_str()));
         PQfinish(a);

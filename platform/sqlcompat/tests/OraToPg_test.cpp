@@ -838,7 +838,7 @@ TEST(OraToPg, CompilesTheCallBlockSubset) {
         // does not hide the placeholder's parameter.
         {"DECLARE pipe_result  INTEGER; BEGIN pipe_result := DBMS_PIPE.RECEIVE_MESSAGE "
          "(:pipe_name,0); :pipe_result := pipe_result; END;",
-         "DECLARE\nl_pipe_result numeric;\nBEGIN\nl_pipe_result := oracompat.pipe_receive_message( "
+         "DECLARE\nl_pipe_result numeric;\nBEGIN\nl_pipe_result := DBMS_PIPE.RECEIVE_MESSAGE( "
          "\"pipe_name\" , 0 ) ;\n\"pipe_result\" := l_pipe_result ;\nEND"},
         // Pipe routines that are functions here run for their effect.
         {"DECLARE t INTEGER; BEGIN DBMS_PIPE.RESET_BUFFER; DBMS_PIPE.PACK_MESSAGE (t); "
