@@ -75,8 +75,7 @@ int bcRegister(ZE_ZLXINFO* o, const WCHAR* table) {
 // taken; read back.
 int bcXmlColumn(ZE_ZLXINFO* o, const WCHAR* table, _ZE_XmlColumnInfo* xml) {
     int rc = ZE_xmlcolumn_create_API(o->connection, xml);
-    for (int n = 0; rc == kBcXmlIndexTaken && xml->index != nullptr && n < kBcXmlIndexTries;
-         ++n) {
+    for (int n = 0; rc == kBcXmlIndexTaken && xml->index != nullptr && n < kBcXmlIndexTries; ++n) {
         WCHAR name[ZE_XMLINDEX_NAME_UNITS] = {0};
         if (n == 0)
             ZES_wsprintf(name, "%U%s", table, "_xmlidx");
@@ -95,8 +94,7 @@ int bcXmlColumn(ZE_ZLXINFO* o, const WCHAR* table, _ZE_XmlColumnInfo* xml) {
 } // namespace
 
 int ZE_zlxfile_create_table(ZE_ZLXINFO* o, const WCHAR* table, const WCHAR* keyword,
-                            _ZE_LayerRecord* layer, ZE_RASCOLINFO* raster,
-                            _ZE_XmlColumnInfo* xml) {
+                            _ZE_LayerRecord* layer, ZE_RASCOLINFO* raster, _ZE_XmlColumnInfo* xml) {
     int rc = ZES_zlxinfo_ok(o);
     if (rc != 0)
         return rc;
@@ -245,8 +243,8 @@ int ZE_zlxfile_create_table(ZE_ZLXINFO* o, const WCHAR* table, const WCHAR* keyw
     // 7. The table.
     const std::vector<ZE_COLUMN_DEFW>& created = attributes.empty() ? defs : attributes;
     rc = ZE_table_createW_API(o->connection, table, static_cast<SHORT>(created.size()),
-                              created.data(), keyword != nullptr && keyword[0] != 0 ? keyword
-                                                                                    : nullptr);
+                              created.data(),
+                              keyword != nullptr && keyword[0] != 0 ? keyword : nullptr);
     if (rc == kBcKeywordMissing || rc == kBcKeywordBad) {
         char kw[4 * 32 + 4];
         S_zlxbind_narrow(keyword != nullptr ? keyword : u"DEFAULTS", kw, sizeof kw);

@@ -159,8 +159,7 @@ int S_Layer_Match(const _ZE_LayerRecord* target, const _ZE_LayerRecord* file, in
     return 0;
 }
 
-int S_zlxbind_match_layer(ZE_ZLXINFO* o, _ZE_LayerRecord* target, int operation,
-                          int* remembered) {
+int S_zlxbind_match_layer(ZE_ZLXINFO* o, _ZE_LayerRecord* target, int operation, int* remembered) {
     int code = 0;
     char text[ZLX_ERROR_TEXT_LEN];
     int rc = S_Layer_Match(target, o->layer, &code, text);
@@ -174,9 +173,10 @@ int S_zlxbind_match_layer(ZE_ZLXINFO* o, _ZE_LayerRecord* target, int operation,
     if (rc == kLbLayerMismatch && tp == 64 && fp == 32) {
         if (o->verbose) {
             const bool update = operation == 6 || operation == 7;
-            std::fprintf(o->messages, "%s", update ? "UPDATE: ZELX from basic to high precision.\n"
-                                                   : "INIT/APPEND: ZELX from basic to high "
-                                                     "precision.\n");
+            std::fprintf(o->messages, "%s",
+                         update ? "UPDATE: ZELX from basic to high precision.\n"
+                                : "INIT/APPEND: ZELX from basic to high "
+                                  "precision.\n");
         }
         if (o->version.release < 810) {
             o->layer->eflags |= ZE_LAYER_STORAGE_BINARY;
@@ -219,9 +219,9 @@ int S_validate_spatial_index_parameters(ZE_ZLXINFO* o, const LFLOAT grid[4], int
                                         const WCHAR* keyword, const char* storage,
                                         _ZE_LayerRecord* layer) {
     (void)keyword;
-    const bool dbms_type = storage != nullptr && storage[0] != '0' &&
-                           (std::strchr(storage, 'S') != nullptr ||
-                            std::strchr(storage, 's') != nullptr);
+    const bool dbms_type =
+        storage != nullptr && storage[0] != '0' &&
+        (std::strchr(storage, 'S') != nullptr || std::strchr(storage, 's') != nullptr);
     const ZE_RELEASEW* release = nullptr;
     ZE_zlxinfo_get_server_release(o, &release);
     const LONG server = release != nullptr ? release->release : 0;
@@ -272,9 +272,8 @@ int S_validate_spatial_index_parameters(ZE_ZLXINFO* o, const LFLOAT grid[4], int
     char text[160];
     ZES_layerinfo_get_spatial_index(layer, &kind, &g1, &g2, &g3, 0);
     std::fprintf(o->messages, "Set Spatial Index parameters to:  %s\n",
-                 ZES_decode_spatial_index_parameters(kind, g1, g2, g3,
-                                                     static_cast<LONG>(layer->layer_flags), 1,
-                                                     text));
+                 ZES_decode_spatial_index_parameters(
+                     kind, g1, g2, g3, static_cast<LONG>(layer->layer_flags), 1, text));
     return 0;
 }
 

@@ -144,8 +144,8 @@ int S_verify_key_columns(ZE_ZLXINFO* o, SHORT count, const ZE_COLUMN_DEFW* targe
         if (o->case_sensitive) {
             WCHAR wanted[ZE_MAX_COLUMN_LEN + 1] = {0};
             ZES_wstrncpy(wanted, key.name, ZE_MAX_COLUMN_LEN);
-            ti = target != nullptr && count > 0 ? ZES_get_coldefs_idx(wanted, count, target, 1)
-                                                : -1;
+            ti =
+                target != nullptr && count > 0 ? ZES_get_coldefs_idx(wanted, count, target, 1) : -1;
             if (ti < 0 && bmFind(key.name, count, target) >= 0)
                 return bmKeyError(o, ZLX_E_NO_COLUMNS, kBmNotFoundExt,
                                   "\nCase sensitive key column \"%s\" not found in target table.",
@@ -198,8 +198,9 @@ int S_Attributes_Mapping(ZE_ZLXINFO* o, int operation, const WCHAR* spatial, con
     for (Pair& p : pairs) {
         const int fi = bmFind(p.file_name, o->num_columns, o->column_defs);
         const int ti = bmFind(p.target_name, count, target);
-        const bool valid = (fi < 0 && ti < 0) ||
-                           (fi >= 0 && ti >= 0 && o->column_defs[fi].zel_type == target[ti].zel_type);
+        const bool valid =
+            (fi < 0 && ti < 0) ||
+            (fi >= 0 && ti >= 0 && o->column_defs[fi].zel_type == target[ti].zel_type);
         if (!valid)
             return kBmConversion;
         *p.file_index = fi;

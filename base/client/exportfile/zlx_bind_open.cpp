@@ -84,8 +84,8 @@ int boTakeColumns(ZE_ZLXINFO* o, const WCHAR* table) {
 
 // The target's columns mapped; a mapping with conversions gets value
 // holders of its own.
-int boMap(ZE_ZLXINFO* o, int operation, const WCHAR* spatial, const WCHAR* raster,
-          const WCHAR* xml, SHORT n, const ZE_COLUMN_DEFW* defs) {
+int boMap(ZE_ZLXINFO* o, int operation, const WCHAR* spatial, const WCHAR* raster, const WCHAR* xml,
+          SHORT n, const ZE_COLUMN_DEFW* defs) {
     int same = 1;
     int rc = S_Attributes_Mapping(o, operation, spatial, raster, xml, n, defs, &same);
     if (rc == 0 && !same)
@@ -133,7 +133,9 @@ int boEmptyTarget(ZE_ZLXINFO* o, const WCHAR* table, const WCHAR* spatial) {
         std::fprintf(o->messages, "Unable to create table lock.\n");
         return rc;
     }
-    return ZE_table_truncateW_API(o->connection, table);
+    // The server empties a layer's table only through the layer.
+    return boEmpty(spatial) ? ZE_table_truncateW_API(o->connection, table)
+                            : ZE_layer_truncateW_API(o->connection, table, spatial);
 }
 
 // A target layer of an initialising load in SQL storage goes into load-only
@@ -230,8 +232,8 @@ int ZE_zlxfile_open_layer(ZE_ZLXINFO* o, const WCHAR* table, const WCHAR* spatia
 
 int ZE_zlxfile_open_table(ZE_ZLXINFO* o, const WCHAR* table, const WCHAR* spatial_column,
                           _ZE_LayerRecord** layer, const WCHAR* raster_column,
-                          ZE_RASCOLINFO** raster, const WCHAR* xml_column,
-                          _ZE_XmlColumnInfo** xml, int operation, int* load_only) {
+                          ZE_RASCOLINFO** raster, const WCHAR* xml_column, _ZE_XmlColumnInfo** xml,
+                          int operation, int* load_only) {
     int rc = ZES_zlxinfo_ok(o);
     if (rc != 0)
         return rc;
@@ -283,15 +285,14 @@ int ZE_zlxfile_open_table(ZE_ZLXINFO* o, const WCHAR* table, const WCHAR* spatia
             boTableOfColumn((*layer)->table, o->table_name, ZLX_TABLE_NAME_LEN);
         *load_only = ((*layer)->eflags & ZE_LAYER_LOAD_MODE) != 0;
     }
-    const bool want_raster =
-        raster != nullptr && (*raster != nullptr || !boEmpty(raster_column));
+    const bool want_raster = raster != nullptr && (*raster != nullptr || !boEmpty(raster_column));
     if (want_raster) {
         if (*raster == nullptr && (rc = ZE_rascolinfo_create_API(raster)) != 0)
             return rc;
-        if (!boEmpty(raster_column) && ((*raster)->id == 0 ||
-                                        ZES_wstrcasecmp((*raster)->column, raster_column) != 0)) {
-            rc = ZE_rastercolumn_get_info_by_nameW_API(o->connection, table, raster_column,
-                                                       *raster);
+        if (!boEmpty(raster_column) &&
+            ((*raster)->id == 0 || ZES_wstrcasecmp((*raster)->column, raster_column) != 0)) {
+            rc =
+                ZE_rastercolumn_get_info_by_nameW_API(o->connection, table, raster_column, *raster);
             if (rc != 0)
                 return rc;
         }
@@ -301,8 +302,7 @@ int ZE_zlxfile_open_table(ZE_ZLXINFO* o, const WCHAR* table, const WCHAR* spatia
         if (*xml == nullptr && (rc = ZE_xmlcolumninfo_create_API(xml)) != 0)
             return rc;
         if (!boEmpty(xml_column) &&
-            ((*xml)->xmlcolumn_id == 0 ||
-             ZES_wstrcasecmp((*xml)->column_name, xml_column) != 0)) {
+            ((*xml)->xmlcolumn_id == 0 || ZES_wstrcasecmp((*xml)->column_name, xml_column) != 0)) {
             rc = ZE_xmlcolumn_get_infoW_API(o->connection, table, xml_column, *xml);
             if (rc != 0)
                 return rc;
@@ -355,9 +355,8 @@ int ZE_zlxfile_open_table(ZE_ZLXINFO* o, const WCHAR* table, const WCHAR* spatia
         } else if ((rc = boAccess(o, operation, o->permissions)) != 0) {
             return rc;
         }
-        rc = boDescribeAndMap(o, table, operation,
-                              want_layer ? (*layer)->config_keyword : nullptr, spatial, rascol,
-                              xmlcol);
+        rc = boDescribeAndMap(o, table, operation, want_layer ? (*layer)->config_keyword : nullptr,
+                              spatial, rascol, xmlcol);
         if (rc != 0)
             return rc;
         if (operation == 2 && (rc = boEmptyTarget(o, table, spatial)) != 0)
@@ -375,8 +374,7 @@ int ZE_zlxfile_open_table(ZE_ZLXINFO* o, const WCHAR* table, const WCHAR* spatia
         ZE_table_free_descriptionsW_API(defs);
         if (rc != 0)
             return rc;
-        if ((rc = boAccess(o, operation, want_layer ? (*layer)->privileges : o->permissions)) !=
-            0)
+        if ((rc = boAccess(o, operation, want_layer ? (*layer)->privileges : o->permissions)) != 0)
             return rc;
         if (want_layer && o->has_layer && (operation == 6 || operation == 7) &&
             (rc = S_zlxbind_match_layer(o, *layer, operation, &remembered)) != 0)
