@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -200,8 +201,9 @@ void load(ZE_CONNECTION c, ZE_ZLXINFO* o, const char16_t* table, int operation) 
         }
         ASSERT_GT(o->num_keys, 0);
         const ZLX_KEYCOL& key = o->keys[0];
-        const std::u16string where = std::u16string(key.qualified) + u" = " +
-                                     zelclient::wide(std::to_string(LONG(number(o, key.file_index))));
+        const std::u16string where =
+            std::u16string(key.qualified) + u" = " +
+            zelclient::wide(std::to_string(LONG(number(o, key.file_index))));
         if (operation == 7 && !exists(c, table, where)) {
             ASSERT_NO_FATAL_FAILURE(insert());
             continue;
@@ -237,6 +239,7 @@ struct Opened {
         EXPECT_EQ(ZE_zlxfile_read_header(o), 0);
         EXPECT_EQ(ZE_zlxinfo_set_zel_connection(o, c), 0);
         EXPECT_EQ(ZE_zlxinfo_set_message_stream(o, messages), 0);
+        ZE_zlxfile_set_message_stream(messages);
     }
     ~Opened() { EXPECT_EQ(ZE_zlxfile_close_handle(o), 0); }
     std::string error() const {
@@ -411,11 +414,10 @@ TEST_F(ClZlxBind, AnExportedLayerLoadsIntoNewAndExistingTables) {
 
     // Operation 3 into an existing layer whose columns stand in another
     // order beside one the file lacks.
-    ASSERT_NO_FATAL_FAILURE(makeTable(kOld, ref_,
-                                      {columnDef(u"EXTRA", ZE_INT16_TYPE, 4),
-                                       columnDef(u"VAL", ZE_FLOAT64_TYPE, 15, 4),
-                                       columnDef(u"NAME", ZE_STRING_TYPE, 40),
-                                       columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)}));
+    ASSERT_NO_FATAL_FAILURE(makeTable(
+        kOld, ref_,
+        {columnDef(u"EXTRA", ZE_INT16_TYPE, 4), columnDef(u"VAL", ZE_FLOAT64_TYPE, 15, 4),
+         columnDef(u"NAME", ZE_STRING_TYPE, 40), columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)}));
     {
         Opened f(c_, file, messages_.f);
         int load_only = -1;
@@ -486,8 +488,8 @@ TEST_F(ClZlxBind, TheChecksOfALoadRefuseWhatCannotBeLoaded) {
         for (int op : {1, 5, 0, 8})
             EXPECT_EQ(ZE_zlxfile_open_layer(f.o, kSrc, kColumn, op, &load_only), -66) << op;
         for (int op : {1, 0, 8, -3})
-            EXPECT_EQ(ZE_zlxfile_open_table(f.o, kSrc, kColumn, nullptr, nullptr, nullptr,
-                                            nullptr, nullptr, op, &load_only),
+            EXPECT_EQ(ZE_zlxfile_open_table(f.o, kSrc, kColumn, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr, op, &load_only),
                       -66)
                 << op;
         // The file's spatial column as a key.
@@ -503,10 +505,9 @@ TEST_F(ClZlxBind, TheChecksOfALoadRefuseWhatCannotBeLoaded) {
     drop(kOld);
 
     // Another user, who may only read the table.
-    ASSERT_EQ(ZE_table_grant_accessW(c_, kSrc, 0x2, 0, u"alice"), 0);
-    zelclient::Connected a =
-        zelclient::connectThrough(*listener_, zelclient::Road::Tcp, u"alice",
-                                  insttest::passwordOf("alice"));
+    ASSERT_EQ(ZE_layer_grant_accessW(c_, kSrc, kColumn, 0x2, 0, u"alice"), 0);
+    zelclient::Connected a = zelclient::connectThrough(*listener_, zelclient::Road::Tcp, u"alice",
+                                                       insttest::passwordOf("alice"));
     ASSERT_EQ(a.rc, 0);
     {
         Opened f(a.c, file, messages_.f);
@@ -527,10 +528,10 @@ TEST_F(ClZlxBind, TheChecksOfALoadRefuseWhatCannotBeLoaded) {
 
     // Narrower names and whole-number values: the names are cut to the
     // target's size, the values converted.
-    ASSERT_NO_FATAL_FAILURE(makeTable(kOld, ref_,
-                                      {columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
-                                       columnDef(u"NAME", ZE_STRING_TYPE, 10),
-                                       columnDef(u"VAL", ZE_INT32_TYPE, 10)}));
+    ASSERT_NO_FATAL_FAILURE(
+        makeTable(kOld, ref_,
+                  {columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                   columnDef(u"NAME", ZE_STRING_TYPE, 10), columnDef(u"VAL", ZE_INT32_TYPE, 10)}));
     {
         Opened f(c_, file, messages_.f);
         int load_only = -1;
@@ -600,15 +601,22 @@ TEST_F(ClZlxBind, ARasterAndAnXmlColumnArePreparedAndCreated) {
     ASSERT_EQ(ZE_xmlcolumninfo_create(&xback), 0);
     EXPECT_EQ(ZE_xmlcolumn_get_infoW(c_, kNew, u"doc", xback), 0);
     ZE_xmlcolumninfo_free(xback);
-    SHORT n = 0;
-    ZE_COLUMN_DEFW* defs = nullptr;
-    ASSERT_EQ(ZE_table_describeW(c_, kNew, &n, &defs), 0);
-    std::string kinds;
-    for (SHORT i = 0; i < n; ++i)
-        kinds += std::to_string(defs[i].zel_type) + " ";
-    EXPECT_NE(kinds.find("9 "), std::string::npos) << kinds;
-    EXPECT_NE(kinds.find("10 "), std::string::npos) << kinds;
-    ZE_table_free_descriptionsW(defs);
+    // The new table's columns are of the source's types.
+    auto kinds = [&](const char16_t* table) {
+        SHORT n = 0;
+        ZE_COLUMN_DEFW* defs = nullptr;
+        EXPECT_EQ(ZE_table_describeW(c_, table, &n, &defs), 0);
+        std::set<std::string> out;
+        for (SHORT i = 0; i < n; ++i)
+            out.insert(std::string(defs[i].column_name,
+                                   defs[i].column_name +
+                                       std::char_traits<char16_t>::length(defs[i].column_name)) +
+                       ":" + std::to_string(defs[i].zel_type));
+        ZE_table_free_descriptionsW(defs);
+        return out;
+    };
+    EXPECT_EQ(kinds(kNew), kinds(kSrc));
+    EXPECT_EQ(kinds(kNew).count("IMAGE:9"), 1u);
     ZE_rascolinfo_free(new_raster);
     ZE_xmlcolumninfo_free(new_xml);
     ZE_rascolinfo_free(raster);

@@ -77,9 +77,27 @@ int boTakeColumns(ZE_ZLXINFO* o, const WCHAR* table) {
                 break;
             }
     }
-    rc = n > 0 ? ZE_zlxinfo_set_column_def(o, n, defs) : 0;
+    // The server's description is taken whole (the caller's column check
+    // would refuse raster and XML columns); earlier row buffers go.
+    if (n > 0) {
+        auto* copy = static_cast<ZE_COLUMN_DEFW*>(
+            ZES_malloc(sizeof(ZE_COLUMN_DEFW) * static_cast<size_t>(n)));
+        if (copy == nullptr) {
+            ZE_table_free_descriptionsW_API(defs);
+            return ZLX_E_NOMEM;
+        }
+        std::memcpy(copy, defs, sizeof(ZE_COLUMN_DEFW) * static_cast<size_t>(n));
+        S_attr_data_space_alter(o, 1);
+        ZES_free(o->values);
+        ZES_free(o->indicators);
+        ZES_free(o->column_defs);
+        o->values = nullptr;
+        o->indicators = nullptr;
+        o->column_defs = copy;
+        o->num_columns = n;
+    }
     ZE_table_free_descriptionsW_API(defs);
-    return rc;
+    return 0;
 }
 
 // The target's columns mapped; a mapping with conversions gets value
