@@ -185,9 +185,10 @@ void load(ZE_CONNECTION c, ZE_ZLXINFO* o, const char16_t* table, int operation) 
     ASSERT_EQ(ZE_stream_create(c, &ins), 0);
     bool prepared = false;
     auto insert = [&] {
-        if (!prepared)
+        if (!prepared) {
             ASSERT_EQ(ZE_stream_insert_tableW(ins, table, SHORT(all.size()), all.data()), 0);
-        prepared = true;
+            prepared = true;
+        }
         for (int j = 0; j < o->num_colmap; ++j)
             setValue(ins, SHORT(j + 1), o, o->colmap[j].file_index,
                      typeOf(o->colmap[j].target_index));
@@ -742,6 +743,70 @@ TEST_F(ClZlxBind, AnAutomaticGridCoversTheLayerIn64Cells) {
         ZE_zlxinfo_free(o);
     }
     EXPECT_NE(said.text().find("Set Spatial Index parameters to:  "), std::string::npos);
+}
+
+} // namespace clzlx
+
+namespace clzlx {
+
+// The version and state a load goes into: the named version's state, kept
+// when it is open or when no new state is asked for, else a new open child
+// of it; a protected version refuses a load that checks access.
+TEST_F(ClZlxBind, ALoadGoesIntoTheVersionsStateOrANewChildOfIt) {
+    ZE_version_deleteW(c_, u"CL_ZLX_V");
+    ZE_ZLXINFO* o = nullptr;
+    ASSERT_EQ(ZE_zlxinfo_create(&o), 0);
+    ASSERT_EQ(ZE_zlxinfo_set_zel_connection(o, c_), 0);
+    EXPECT_EQ(ZE_zlxfile_init_version_info(o, 0), -126);
+
+    // A closed state of the base state and a version on it.
+    ZE_STATEINFO *in = nullptr, *made = nullptr;
+    ASSERT_EQ(ZE_stateinfo_create(&in), 0);
+    ASSERT_EQ(ZE_stateinfo_create(&made), 0);
+    ASSERT_EQ(ZE_state_create64(c_, in, 0, made), 0);
+    ZE_INT64 s1 = -1;
+    ASSERT_EQ(ZE_stateinfo_get_id64(made, &s1), 0);
+    ASSERT_EQ(ZE_state_close64(c_, s1), 0);
+    ZE_VERSIONINFO *v = nullptr, *stored = nullptr;
+    ASSERT_EQ(ZE_versioninfo_create(&v), 0);
+    ASSERT_EQ(ZE_versioninfo_create(&stored), 0);
+    ASSERT_EQ(ZE_versioninfo_set_nameW(v, u"CL_ZLX_V"), 0);
+    ASSERT_EQ(ZE_versioninfo_set_parent_nameW(v, u"DEFAULT"), 0);
+    ASSERT_EQ(ZE_versioninfo_set_state_id64(v, s1), 0);
+    ASSERT_EQ(ZE_version_create(c_, v, FALSE, stored), 0);
+
+    ASSERT_EQ(ZE_zlxinfo_set_version_name(o, u"CL_ZLX_V"), 0);
+    ASSERT_EQ(ZE_zlxfile_init_version_info(o, 1), 0);
+    EXPECT_EQ(o->state_id, s1);
+    EXPECT_EQ(std::u16string(o->version_full_name), u"ZEL.CL_ZLX_V");
+    ZE_INT64 id = -1;
+    int created = -1;
+    ASSERT_EQ(ZE_zlxfile_init_state_info(o, 0, &id, &created), 0);
+    EXPECT_EQ(id, s1);
+    EXPECT_EQ(created, 0);
+    ASSERT_EQ(ZE_zlxfile_init_state_info(o, 1, &id, &created), 0);
+    EXPECT_EQ(created, 1);
+    EXPECT_NE(id, s1);
+    ZE_STATEINFO* child = nullptr;
+    ASSERT_EQ(ZE_stateinfo_create(&child), 0);
+    ASSERT_EQ(ZE_state_get_info64(c_, id, child), 0);
+    ZE_INT64 parent = -1;
+    EXPECT_EQ(ZE_stateinfo_get_parent64(child, &parent), 0);
+    EXPECT_EQ(parent, s1);
+    EXPECT_EQ(ZE_stateinfo_is_open(child), 1);
+
+    // Protected: refused when access is checked, found when it is not.
+    ASSERT_EQ(ZE_versioninfo_set_access(stored, ZE_VERSION_ACCESS_PROTECTED), 0);
+    ASSERT_EQ(ZE_version_alter(c_, stored), 0);
+    EXPECT_EQ(ZE_zlxfile_init_version_info(o, 1), -25);
+    EXPECT_EQ(ZE_zlxfile_init_version_info(o, 0), 0);
+
+    ZE_zlxinfo_free(o);
+    EXPECT_EQ(ZE_version_deleteW(c_, u"CL_ZLX_V"), 0);
+    for (ZE_STATEINFO* s : {in, made, child})
+        ZE_stateinfo_free(s);
+    ZE_versioninfo_free(v);
+    ZE_versioninfo_free(stored);
 }
 
 } // namespace clzlx
