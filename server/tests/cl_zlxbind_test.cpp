@@ -810,3 +810,55 @@ TEST_F(ClZlxBind, ALoadGoesIntoTheVersionsStateOrANewChildOfIt) {
 }
 
 } // namespace clzlx
+
+namespace clzlx {
+
+// A basic-precision file against a high-precision target layer whose
+// grid differs is raised to high precision instead of being refused; the
+// other way round the mismatch stands.
+TEST_F(ClZlxBind, ABasicFileIsRaisedToAHighPrecisionTarget) {
+    Messages said;
+    for (const bool file_basic : {true, false}) {
+        ZE_ZLXINFO* o = nullptr;
+        ASSERT_EQ(ZE_zlxinfo_create(&o), 0);
+        ASSERT_EQ(ZE_zlxinfo_set_zel_connection(o, c_), 0);
+        ASSERT_EQ(ZE_zlxinfo_set_message_stream(o, said.f), 0);
+        ASSERT_EQ(ZE_zlxinfo_set_verbose(o, 1), 0);
+        o->version.release = 920;
+        o->version.release_code = 92001;
+        _ZE_LayerRecord* target = nullptr;
+        ASSERT_EQ(ZES_zlxlayer_create(&target), 0);
+        _ZE_LayerRecord* basic = file_basic ? o->layer : target;
+        _ZE_LayerRecord* high = file_basic ? target : o->layer;
+        SgCoordRefSetXY(basic->coordref, -400, -400, 1000);
+        SgCoordRefSetPrecision(basic->coordref, 32);
+        basic->eflags = 0x4 | ZE_LAYER_STORAGE_BINARY;
+        basic->layer_flags = high->layer_flags = 0;
+        SgCoordRefSetPrecision(high->coordref, 64);
+        SgCoordRefSetXY(high->coordref, -2000, -2000, 1000000);
+        high->eflags = 0x4 | ZE_LAYER_STORAGE_BINARY | ZE_LAYER_HIGH_PRECISION;
+        int remembered = 0;
+        if (file_basic) {
+            EXPECT_EQ(S_zlxbind_match_layer(o, target, 3, &remembered), 0);
+            EXPECT_NE(o->layer->eflags & ZE_LAYER_HIGH_PRECISION, 0u);
+            EXPECT_EQ(said.text(), "INIT/APPEND: ZELX from basic to high precision.\n");
+        } else {
+            EXPECT_EQ(S_zlxbind_match_layer(o, target, 6, &remembered), -24);
+            int code = 0, extended = 0;
+            char text[ZLX_ERROR_TEXT_LEN] = "";
+            ZE_zlxinfo_get_error(o, &code, &extended, text, nullptr);
+            EXPECT_EQ(extended, -2);
+            EXPECT_STREQ(text, "INCOMPATIBLE_FALSE_ORIGIN_XY");
+        }
+        EXPECT_EQ(remembered, 0);
+        // The raised layer keeps its basic reference beside the new one;
+        // freeing a layer description leaves that one to its owner.
+        if (o->layer->secondary_coordref != nullptr)
+            SgCoordRefFree(o->layer->secondary_coordref);
+        o->layer->secondary_coordref = nullptr;
+        ZE_layerinfo_free(target);
+        ZE_zlxinfo_free(o);
+    }
+}
+
+} // namespace clzlx
