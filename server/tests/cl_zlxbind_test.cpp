@@ -862,3 +862,42 @@ TEST_F(ClZlxBind, ABasicFileIsRaisedToAHighPrecisionTarget) {
 }
 
 } // namespace clzlx
+
+namespace clzlx {
+
+// A table made from a file's columns: an older file's OBJECTID becomes the
+// user-maintained row id it is registered with; a column named like an SQL
+// keyword is refused before anything is made.
+TEST_F(ClZlxBind, ATableMadeFromAnOlderFileRegistersItsRowIdColumn) {
+    Messages said;
+    ZE_ZLXINFO* o = nullptr;
+    ASSERT_EQ(ZE_zlxinfo_create(&o), 0);
+    ASSERT_EQ(ZE_zlxinfo_set_zel_connection(o, c_), 0);
+    ASSERT_EQ(ZE_zlxinfo_set_message_stream(o, said.f), 0);
+    o->version.release = 812;
+    o->version.release_code = 81201;
+    const ZE_COLUMN_DEFW keyword[] = {columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                      columnDef(u"ORDER", ZE_STRING_TYPE, 20)};
+    ASSERT_EQ(ZE_zlxinfo_set_column_def(o, 2, keyword), 0);
+    EXPECT_EQ(ZE_zlxfile_create_table(o, kNew, nullptr, nullptr, nullptr, nullptr), -292);
+    EXPECT_EQ(said.text(), "\"ORDER\" is an SQL keyword, hence not a legal column name.\n");
+    LONG permissions = 0;
+    EXPECT_EQ(ZE_table_get_permissionsW(c_, kNew, &permissions), -37);
+
+    const ZE_COLUMN_DEFW older[] = {columnDef(u"NAME", ZE_STRING_TYPE, 20),
+                                    columnDef(u"OBJECTID", ZE_INT32_TYPE, 10, 0, 0)};
+    ASSERT_EQ(ZE_zlxinfo_set_column_def(o, 2, older), 0);
+    ASSERT_EQ(ZE_zlxfile_create_table(o, kNew, nullptr, nullptr, nullptr, nullptr), 0);
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+    ASSERT_EQ(ZE_registration_get_infoW(c_, kNew, reg), 0);
+    WCHAR rowid[ZE_MAX_COLUMN_LEN] = {0};
+    LONG type = 0;
+    ASSERT_EQ(ZE_reginfo_get_rowid_columnW(reg, rowid, &type), 0);
+    EXPECT_EQ(std::u16string(rowid), u"OBJECTID");
+    EXPECT_EQ(type, ZE_REGINFO_ROWID_BY_USER);
+    ZE_reginfo_free(reg);
+    ZE_zlxinfo_free(o);
+}
+
+} // namespace clzlx
