@@ -901,3 +901,75 @@ TEST_F(ClZlxBind, ATableMadeFromAnOlderFileRegistersItsRowIdColumn) {
 }
 
 } // namespace clzlx
+
+namespace clzlx {
+
+// A table without a layer exported through the table binding and loaded
+// into a table made from the file's columns: initialised (2) twice, the
+// second load emptying the first; the rows read back are the source's.
+TEST_F(ClZlxBind, APlainTableIsExportedAndLoadedThroughTheTableBinding) {
+    ASSERT_EQ(ZE_table_createW(c_, kSrc, 3, streetColumns().data(), nullptr), 0);
+    {
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"NAME", u"VAL"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, kSrc, 3, cols), 0);
+        for (LONG id = 1; id <= 5; ++id) {
+            const std::u16string name = zelclient::wide("row " + std::to_string(id));
+            const LFLOAT val = id * 0.5;
+            ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+            ASSERT_EQ(ZE_stream_set_stringW(s, 2, name.c_str()), 0);
+            ASSERT_EQ(ZE_stream_set_double(s, 3, &val), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0);
+        }
+        ASSERT_EQ(ZE_stream_free(s), 0);
+    }
+    ZelTestDir dir;
+    const std::string file = dir.file("plain.zlx");
+    {
+        ZE_ZLXINFO* o = nullptr;
+        ASSERT_EQ(ZE_zlxinfo_create(&o), 0);
+        ASSERT_EQ(ZE_zlxinfo_set_zel_connection(o, c_), 0);
+        int load_only = -1;
+        ASSERT_EQ(ZE_zlxfile_open_table(o, kSrc, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, 4, &load_only),
+                  0);
+        EXPECT_EQ(ZE_zlxinfo_has_spatial_col(o), 0);
+        ASSERT_EQ(o->num_columns, 3);
+        ASSERT_EQ(ZE_zlxfile_create_handle(o, file.c_str(), 920, 0), 0);
+        ASSERT_EQ(ZE_zlxfile_write_header(o), 0);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"NAME", u"VAL"};
+        WCHAR* tables[] = {const_cast<WCHAR*>(kSrc)};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        ASSERT_EQ(ZE_stream_queryW(s, 3, cols, &construct), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        ASSERT_EQ(ZES_zlxfile_init_stream_row_for_write(o, &s->row), 0);
+        while (ZE_stream_fetch(s) == 0)
+            ASSERT_EQ(ZES_zlxfile_write_stream_row(o, &s->row), 0);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        ASSERT_EQ(ZE_zlxfile_close_handle(o), 0);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        Opened f(c_, file, messages_.f);
+        if (pass == 0) {
+            ASSERT_EQ(ZE_zlxfile_create_table(f.o, kNew, nullptr, nullptr, nullptr, nullptr), 0);
+        }
+        int load_only = -1;
+        ASSERT_EQ(ZE_zlxfile_open_table(f.o, kNew, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, 2, &load_only),
+                  0)
+            << f.error();
+        ASSERT_NO_FATAL_FAILURE(load(c_, f.o, kNew, 2));
+    }
+    auto of = [&](const char* t) {
+        return zelclient::joinedRows("SELECT id, name, val FROM zel." + std::string(t) +
+                                     " ORDER BY id");
+    };
+    EXPECT_EQ(of("cl_zlx_new"), of("cl_zlx_src"));
+    EXPECT_EQ(of("cl_zlx_new"),
+              "1|row 1|0.5000;2|row 2|1.0000;3|row 3|1.5000;4|row 4|2.0000;5|row 5|2.5000");
+}
+
+} // namespace clzlx
