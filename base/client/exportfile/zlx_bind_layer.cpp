@@ -110,9 +110,13 @@ int lbRebuildFromDescription(SG_COORDREF ref) {
 
 } // namespace
 
-void S_zlxbind_narrow(const WCHAR* w, char* out, int size) {
+void S_zlxbind_narrow(const WCHAR* name, char* out, int size) {
+    // A name field may fill its room without a terminator.
+    WCHAR w[ZE_MAX_COLUMN_LEN + 1] = {0};
+    if (name != nullptr)
+        ZES_wstrncpy(w, name, ZE_MAX_COLUMN_LEN);
     int len = 0;
-    if (w == nullptr || ZES_fromWChars(out, w, nullptr, size - 1, &len) != 0)
+    if (name == nullptr || ZES_fromWChars(out, w, nullptr, size - 1, &len) != 0)
         out[0] = '\0';
     else
         out[len < size ? len : size - 1] = '\0';

@@ -63,9 +63,9 @@ int S_validate_spatial_index_parameters(ZE_ZLXINFO* object, const LFLOAT grid[4]
                                         _ZE_LayerRecord* layer);
 // The storage code of a storage text ('B', 'W', 'Q', 'S' after blanks).
 LONG S_decode_storage_type(const char* storage);
-// A UTF-16 text in the local code page for a message (empty when it cannot
-// be converted).
-void S_zlxbind_narrow(const WCHAR* text, char* out, int size);
+// A name (at most its first 32 units) in the local code page for a message
+// (empty when it cannot be converted).
+void S_zlxbind_narrow(const WCHAR* name, char* out, int size);
 
 #define ZEL_ENTRY ZEL_DECLARE_ENTRY
 #include "zlxfile_entries.h"
