@@ -45,3 +45,18 @@ ZEL_ENTRY(int, ZES_zlxfile_init_stream_row_for_write, (ZE_ZLXINFO* object, STREA
 ZEL_ENTRY(int, ZES_zlxfile_write_stream_row, (ZE_ZLXINFO* object, STREAM_ROW* row), (object, row))
 ZEL_ENTRY(int, ZES_zlxfile_init_stream_row_for_read, (ZE_ZLXINFO* object, STREAM_ROW* row), (object, row))
 ZEL_ENTRY(int, ZES_zlxfile_read_stream_row, (ZE_ZLXINFO* object, STREAM_ROW* row), (object, row))
+
+// Binding a file to a table of the connection: a layer (operations 2
+// initialise, 3 append, 4 export) or a table with any of a layer, a raster
+// column and an XML column (2 to 7, with 5 to 7 by the key columns); the
+// descriptions of a new target made from the file's, the target created
+// with them; the version and the state a load goes into. grid holds four
+// values, (0, 0, 0, -5) asking for automatic ones.
+ZEL_ENTRY(int, ZE_zlxfile_open_layer, (ZE_ZLXINFO* object, const WCHAR* table, const WCHAR* spatial_column, int operation, int* load_only), (object, table, spatial_column, operation, load_only))
+ZEL_ENTRY(int, ZE_zlxfile_open_table, (ZE_ZLXINFO* object, const WCHAR* table, const WCHAR* spatial_column, _ZE_LayerRecord** layer, const WCHAR* raster_column, ZE_RASCOLINFO** raster, const WCHAR* xml_column, _ZE_XmlColumnInfo** xml, int operation, int* load_only), (object, table, spatial_column, layer, raster_column, raster, xml_column, xml, operation, load_only))
+ZEL_ENTRY(int, ZE_zlxfile_set_new_layerinfo, (ZE_ZLXINFO* object, const WCHAR* owner, const WCHAR* table, const WCHAR* spatial_column, const WCHAR* keyword, ULONG minimum_id, const LFLOAT* grid, int flags, const char* storage, int autolocking, int precision, _ZE_LayerRecord* out), (object, owner, table, spatial_column, keyword, minimum_id, grid, flags, storage, autolocking, precision, out))
+ZEL_ENTRY(int, ZE_zlxfile_set_new_rascolinfo, (ZE_ZLXINFO* object, const WCHAR* owner, const WCHAR* table, const WCHAR* raster_column, const WCHAR* keyword, ULONG minimum_image_id, ZE_RASCOLINFO* out), (object, owner, table, raster_column, keyword, minimum_image_id, out))
+ZEL_ENTRY(int, ZE_zlxfile_set_new_xmlcolinfo, (ZE_ZLXINFO* object, const WCHAR* index_owner, const WCHAR* table, const WCHAR* xml_column, const WCHAR* keyword, int minimum_id, _ZE_XmlColumnInfo* out), (object, index_owner, table, xml_column, keyword, minimum_id, out))
+ZEL_ENTRY(int, ZE_zlxfile_create_table, (ZE_ZLXINFO* object, const WCHAR* table, const WCHAR* keyword, _ZE_LayerRecord* layer, ZE_RASCOLINFO* raster, _ZE_XmlColumnInfo* xml), (object, table, keyword, layer, raster, xml))
+ZEL_ENTRY(int, ZE_zlxfile_init_version_info, (ZE_ZLXINFO* object, int check_access), (object, check_access))
+ZEL_ENTRY(int, ZE_zlxfile_init_state_info, (ZE_ZLXINFO* object, int new_state, ZE_INT64* state_id, int* created), (object, new_state, state_id, created))

@@ -43,6 +43,30 @@ int S_attr_data_space_alloc(ZE_ZLXINFO* object);
 // freeing them first in mode 1 (mode 2 only forgets them).
 void S_attr_data_space_alter(ZE_ZLXINFO* object, int mode);
 
+// The steps of binding a file to a table. The file's layer against a
+// target layer: 0, -24 (false origin, scale, false z), -29 (entity kinds)
+// or -138 (coordinate systems), with the match's code and text.
+int S_Layer_Match(const _ZE_LayerRecord* target, const _ZE_LayerRecord* file, int* code,
+                  char* text);
+// The match with its precision handling: a basic-precision file raised to a
+// high-precision target; -138 is kept in *remembered (0 returned).
+int S_zlxbind_match_layer(ZE_ZLXINFO* object, _ZE_LayerRecord* target, int operation,
+                          int* remembered);
+int S_verify_key_columns(ZE_ZLXINFO* object, SHORT count, const ZE_COLUMN_DEFW* target,
+                         const WCHAR* spatial, const WCHAR* raster, const WCHAR* xml);
+int S_Attributes_Mapping(ZE_ZLXINFO* object, int operation, const WCHAR* spatial,
+                         const WCHAR* raster, const WCHAR* xml, SHORT count,
+                         const ZE_COLUMN_DEFW* target, int* no_conversion);
+int S_alloc_xref_info(ZE_ZLXINFO* object);
+int S_validate_spatial_index_parameters(ZE_ZLXINFO* object, const LFLOAT grid[4], int flags,
+                                        const WCHAR* keyword, const char* storage,
+                                        _ZE_LayerRecord* layer);
+// The storage code of a storage text ('B', 'W', 'Q', 'S' after blanks).
+LONG S_decode_storage_type(const char* storage);
+// A name (at most its first 32 units) in the local code page for a message
+// (empty when it cannot be converted).
+void S_zlxbind_narrow(const WCHAR* name, char* out, int size);
+
 #define ZEL_ENTRY ZEL_DECLARE_ENTRY
 #include "zlxfile_entries.h"
 #undef ZEL_ENTRY

@@ -12,9 +12,11 @@
 #include "zelconninfo.h"
 #include "zellayerapi.h"
 #include "zelrasterapi.h"
+#include "zelregistrationapi.h"
 #include "zelrow.h"
 #include "zelschemaapi.h"
 #include "zelshape.h"
+#include "zelversionapi.h"
 #include "zelwstr.h"
 #include "zlxcodes.h"
 
@@ -168,7 +170,14 @@ void ZE_zlxinfo_free(ZE_ZLXINFO* o) {
     ZES_free(o->level_tiles_across);
     ZES_free(o->level_tiles_down);
     ZES_free(o->level_tile_offsets);
-    ZES_free(o->registration);
+    if (o->registration != nullptr)
+        ZE_reginfo_free_API(o->registration);
+    if (o->versioninfo != nullptr)
+        ZE_versioninfo_free_API(o->versioninfo);
+    if (o->stateinfo != nullptr)
+        ZE_stateinfo_free_API(o->stateinfo);
+    if (o->new_stateinfo != nullptr)
+        ZE_stateinfo_free_API(o->new_stateinfo);
     if (o->layer != nullptr)
         ZE_layerinfo_free_API(o->layer);
     if (o->owns_rascol && o->rascol != nullptr)
