@@ -5,10 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dbcoltype.h"
 #include "dbconn.h"
+#include "dbconnect.h"
+#include "dberror.h"
+#include "dbname.h"
 #include "dbstream.h"
 #include "zel_errors.h"
+#include "zelerrlog.h"
 #include "zellayer.h"
+#include "zelrecdefs.h"
 #include "zelwstr.h"
 
 int DB_dbms_get_name(char* name) {
@@ -153,5 +159,80 @@ int db_set_dbms_column_properties(_DB_StreamRecord*) {
 int db_get_num_cols_from_dbms_types(_DB_StreamRecord*, int32_t* count) {
     if (count != nullptr)
         *count = 0;
+    return 0;
+}
+
+int db_routine_grant_access(_DB_ConnectionRecord* conn, const WCHAR* routine, int kind,
+                            const WCHAR* grantee, int grant_option) {
+    static const char* const kKinds[] = {"FUNCTION", "SPECIFIC", "PROCEDURE", "ROUTINE"};
+    if (kind < DB_ROUTINE_FUNCTION || kind > DB_ROUTINE_ROUTINE)
+        return ZE_INVALID_PARAM_VALUE;
+    if (conn == nullptr || routine == nullptr || grantee == nullptr)
+        return ZE_INVALID_POINTER;
+    // The names go into the statement as they stand: only plain names.
+    if (routine[0] == 0 || grantee[0] == 0 || DB_check_identifier(conn, routine) != 0 ||
+        DB_check_identifier(conn, grantee) != 0 || ZES_wstrchr(grantee, u'.') != nullptr)
+        return -322;
+    const bool is_public = ZES_wstrcasecmp(grantee, u"PUBLIC") == 0;
+    WCHAR kind_word[16];
+    ZES_wsprintf(kind_word, "%s", kKinds[kind - 1]);
+    WCHAR text[DB_NAME_OUT_UNITS * 2];
+    const int n = ZES_wsprintf(text, sizeof text / sizeof text[0],
+                               grant_option ? "GRANT EXECUTE ON %U %U TO %s%U WITH GRANT OPTION"
+                                            : "GRANT EXECUTE ON %U %U TO %s%U",
+                               kind_word, routine, is_public ? "" : "USER ", grantee);
+    if (n < 0)
+        return ZE_INVALID_PARAM_VALUE;
+    return db_execute_ddlsql(conn, text, 1, 1);
+}
+
+int DB_dbms_shape_attr_name_resolve(_DB_ConnectionRecord* conn, const WCHAR* table,
+                                    const WCHAR* column, int index, WCHAR* out) {
+    if (conn == nullptr || table == nullptr || column == nullptr || out == nullptr)
+        return ZE_INVALID_POINTER;
+    if (index >= 0 && index < DB_PSEUDO_SHAPE_COUNT) {
+        ZES_wsprintf(out, DB_NAME_OUT_UNITS, "%s.%s(%U)", "DB2GSE",
+                     db_pseudo_shape_column_name(index), column);
+        return 0;
+    }
+    if (index != DB_PSEUDO_SHAPE_COUNT)
+        return ZE_INVALID_PARAM_VALUE;
+    if (conn->server_link.CB_registration_get_by_name == nullptr)
+        return -220;
+    WCHAR owner[DB_OWNER_UNITS], bare[DB_TABLE_UNITS], full[DB_NAME_OUT_UNITS];
+    DB_table_parse_name(conn, table, nullptr, owner, bare);
+    ZES_wsprintf(full, DB_NAME_OUT_UNITS, "%U.%U", owner, bare);
+    ZE_REGINFO reg;
+    std::memset(&reg, 0, sizeof reg);
+    typedef int (*ByName)(void* ctx, const WCHAR* table, ZE_REGINFO* reg);
+    auto by_name = reinterpret_cast<ByName>(conn->server_link.CB_registration_get_by_name);
+    const int rc = by_name(conn->server_link.server_ctx, full, &reg);
+    if (rc != 0)
+        return rc;
+    reg.rowid_column[31] = 0;
+    ZES_wstrcpy(out, reg.rowid_column);
+    return 0;
+}
+
+int db_analyze_sql(_DB_ConnectionRecord* conn, int on) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    const WCHAR* text =
+        on ? u"SET CURRENT EXPLAIN SNAPSHOT YES" : u"SET CURRENT EXPLAIN SNAPSHOT NO";
+    db2cli::SQLHSTMT cursor = nullptr;
+    int rc = db_open_cursor(conn, nullptr, &cursor);
+    if (rc != 0)
+        return rc;
+    const db2cli::SQLRETURN cli = db2cli::SQLExecDirectW(cursor, text, db2cli::SQL_NTS);
+    if (!db2cli::SQL_SUCCEEDED(cli)) {
+        dberr(conn, odbc_error(conn, &cursor, cli));
+        ZES_print_zelerr(conn->error_log, 0, " error in db_analyze_sql(%d).\n",
+                         static_cast<int>(cli));
+        db_close_cursor(&cursor);
+        return ZE_DBMS_ERROR;
+    }
+    db_close_cursor(&cursor);
+    ZES_print_zelerr(conn->error_log, 0,
+                     on ? "SQL Trace Facility On...\n" : "SQL Trace Facility Off...\n");
     return 0;
 }

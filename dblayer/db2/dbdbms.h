@@ -42,6 +42,28 @@ void db_get_udffunc(char* buffer); // "zelsrvfn"
 int db_layer_get_fid_range(_DB_StreamRecord* stream, LONG count);
 void db_set_zel_id(_DB_ConnectionRecord* conn, LONG id);
 
+// Kinds of db_routine_grant_access.
+enum {
+    DB_ROUTINE_FUNCTION = 1,
+    DB_ROUTINE_SPECIFIC = 2,
+    DB_ROUTINE_PROCEDURE = 3,
+    DB_ROUTINE_ROUTINE = 4
+};
+// GRANT EXECUTE on the routine to the grantee (PUBLIC, in any case, without
+// the word USER), with the grant option when asked, committed: the
+// execution's result; -66 for another kind; -322 for a routine or grantee
+// that is not a plain (possibly qualified) name.
+int db_routine_grant_access(_DB_ConnectionRecord* conn, const WCHAR* routine, int kind,
+                            const WCHAR* grantee, int grant_option);
+// The text that names a spatial attribute of a table's spatial column:
+// index 0..12 "DB2GSE.<pseudo column>(<column>)", 13 the registered row-id
+// column of the table. 0; -66 for another index; the registration lookup's
+// failure for 13.
+int DB_dbms_shape_attr_name_resolve(_DB_ConnectionRecord* conn, const WCHAR* table,
+                                    const WCHAR* column, int index, WCHAR* out);
+// Switches the DB2 explain snapshot of the connection: 0, or -51.
+int db_analyze_sql(_DB_ConnectionRecord* conn, int on);
+
 // Nothing to do on DB2.
 int DB_open_super_security(_DB_ConnectionRecord* conn);
 int DB_connected_w_super_password(_DB_ConnectionRecord* conn); // 1

@@ -462,3 +462,43 @@ int S_get_case_sensitivity(_DB_ConnectionRecord*, int32_t* flag) {
         *flag = 0;
     return 0;
 }
+
+// ---- Single values and versions -------------------------------------------------------------
+
+int db_fetch_int(_DB_ConnectionRecord* conn, const WCHAR* query) {
+    if (conn == nullptr || query == nullptr)
+        return ZE_INVALID_POINTER;
+    DB_instance_clear_xerr(conn);
+    DB_CLI_DEF def;
+    db_cli_init(conn, &def);
+    int32_t value = 0;
+    SQLLEN indicator = 0;
+    int rc = db_cli_prepare_stmt(&def, query);
+    if (rc == 0)
+        rc = db_cli_define_by_pos(&def, SQL_C_SLONG, &value, sizeof value, &indicator);
+    if (rc == 0)
+        rc = db_cli_execute_stmt(&def, 1);
+    if (rc == 0)
+        rc = db_cli_fetch(&def);
+    if (rc != 0) {
+        if (rc != ZE_FINISHED)
+            db_cli_set_xerr(conn, &def);
+        if (db_cli_current_error(&def, "42S02"))
+            rc = ZE_TABLE_NOEXIST;
+    }
+    db_cli_free(&def);
+    return rc != 0 ? rc : value;
+}
+
+int db_get_dbms_release(_DB_ConnectionRecord* conn, int32_t* major, int32_t* minor,
+                        int32_t* level) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    if (major != nullptr)
+        *major = conn->db2_major;
+    if (minor != nullptr)
+        *minor = conn->db2_minor;
+    if (level != nullptr)
+        *level = conn->db2_level;
+    return 0;
+}

@@ -100,3 +100,12 @@ int db_compare_wnames(_DB_ConnectionRecord* conn, const WCHAR* a, const WCHAR* b
 int db_compare_partial_names(_DB_ConnectionRecord* conn, const WCHAR* a, const WCHAR* b, int n);
 // *flag 0: names are compared without regard to case. 0.
 int S_get_case_sensitivity(_DB_ConnectionRecord* conn, int32_t* flag);
+
+// ---- Single values and versions ------------------------------------------------------
+// The 32-bit integer in the first column of the first row of the query; on
+// failure the statement's diagnostic is the connection's extended error and
+// the result is -37 (SQLSTATE 42S02) or the failing step's code (-4 without
+// a row).
+int db_fetch_int(_DB_ConnectionRecord* conn, const WCHAR* query);
+// The DB2 version read at instance open; each output may be null. 0.
+int db_get_dbms_release(_DB_ConnectionRecord* conn, int32_t* major, int32_t* minor, int32_t* level);

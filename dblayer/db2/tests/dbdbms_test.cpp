@@ -6,8 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "Db2TestEnv.h"
 #include "dbconn.h"
 #include "dbdbms.h"
+#include "dbname.h"
+#include "zelrecdefs.h"
 #include "zelwstr.h"
 
 namespace {
@@ -75,6 +78,55 @@ TEST(Db2Dbms, PropertiesAnswered) {
     int32_t cols = 5;
     EXPECT_EQ(db_get_num_cols_from_dbms_types(nullptr, &cols), 0);
     EXPECT_EQ(cols, 0);
+}
+
+int dbmRegistrationByName(void*, const WCHAR* table, ZE_REGINFO* reg) {
+    if (ZES_wstrcmp(table, u"GIS.ROADS") != 0)
+        return -220;
+    ZES_wstrcpy(reg->rowid_column, u"OBJECTID");
+    return 0;
+}
+
+TEST(Db2Dbms, ShapeAttributeNames) {
+    auto conn = std::make_unique<_DB_ConnectionRecord>();
+    ZES_wstrcpy(conn->current_user, u"GIS");
+    WCHAR out[DB_NAME_OUT_UNITS];
+    EXPECT_EQ(DB_dbms_shape_attr_name_resolve(conn.get(), u"roads", u"SHAPE", 2, out), 0);
+    EXPECT_EQ(std::u16string(out), u"DB2GSE.ST_MinX(SHAPE)");
+    EXPECT_EQ(DB_dbms_shape_attr_name_resolve(conn.get(), u"roads", u"SHAPE", 12, out), 0);
+    EXPECT_EQ(std::u16string(out), u"DB2GSE.ZelAnnotation(SHAPE)");
+    EXPECT_EQ(DB_dbms_shape_attr_name_resolve(conn.get(), u"roads", u"SHAPE", 13, out), -220);
+    conn->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(&dbmRegistrationByName);
+    EXPECT_EQ(DB_dbms_shape_attr_name_resolve(conn.get(), u"roads", u"SHAPE", 13, out), 0);
+    EXPECT_EQ(std::u16string(out), u"OBJECTID");
+    EXPECT_EQ(DB_dbms_shape_attr_name_resolve(conn.get(), u"roads", u"SHAPE", 14, out), -66);
+}
+
+TEST(Db2Dbms, RoutineGrants) {
+    auto offline = std::make_unique<_DB_ConnectionRecord>();
+    // Kinds and names are checked before anything runs.
+    EXPECT_EQ(db_routine_grant_access(offline.get(), u"ZEL.F1", 5, u"BOB", 0), -66);
+    EXPECT_EQ(db_routine_grant_access(offline.get(), u"ZEL.F1", 0, u"BOB", 0), -66);
+    EXPECT_EQ(db_routine_grant_access(offline.get(), u"ZEL.F1", 1, u"BOB; DROP TABLE X", 0), -322);
+    EXPECT_EQ(db_routine_grant_access(offline.get(), u"F1()", 1, u"BOB", 0), -322);
+
+    DB2_NEED_PG();
+    db2test::Db2TestDb& db = db2test::Db2TestDb::get();
+    ASSERT_TRUE(db.exec("CREATE OR REPLACE FUNCTION zel.f1() RETURNS integer LANGUAGE sql AS "
+                        "'SELECT 1'; ALTER FUNCTION zel.f1() OWNER TO zel; "
+                        "REVOKE EXECUTE ON FUNCTION zel.f1() FROM PUBLIC"));
+    db2test::Db2Conn conn;
+    const DB_CliErrorRecord e = conn.connect();
+    ASSERT_TRUE(e.status == 0 || e.status == 1) << db2test::narrow(e.message);
+    const std::string privilege =
+        "SELECT has_function_privilege('bob', 'zel.f1()', 'EXECUTE')::text";
+    EXPECT_EQ(db.value(privilege), "false");
+    EXPECT_EQ(db_routine_grant_access(conn.get(), u"ZEL.F1", 1, u"bob", 0), 0) << conn.text();
+    EXPECT_EQ(db.value(privilege), "true");
+    EXPECT_EQ(db_routine_grant_access(conn.get(), u"ZEL.F1", 1, u"public", 1), 0) << conn.text();
+    EXPECT_EQ(db.value("SELECT has_function_privilege('alice', 'zel.f1()', 'EXECUTE')::text"),
+              "true");
 }
 
 } // namespace
