@@ -60,6 +60,9 @@ struct Stmt : Handle {
     static constexpr SQLLEN kRowIdSize = 32;
     std::vector<char> rowIds;
     std::vector<SQLLEN> rowIdInd;
+    // Catalogue answers for the result columns of the current text, by
+    // column: the DB2 domain's SQL type (0 none) and the structured type name.
+    std::map<SQLUSMALLINT, std::pair<SQLSMALLINT, std::string>> columnTypes;
     // The row id bound for WHERE CURRENT OF.
     char currentRowId[kRowIdSize] = {};
     SQLLEN currentRowIdInd = 0;

@@ -309,6 +309,13 @@ struct ColumnTypeInfo {
 // The catalogue's view of a table column: DB2 domains and structured types.
 ColumnTypeInfo columnTypeInfo(Stmt* s, SQLUSMALLINT col) {
     ColumnTypeInfo info;
+    auto known = s->columnTypes.find(col);
+    if (known != s->columnTypes.end()) {
+        info.domainType = known->second.first;
+        info.structuredName = known->second.second;
+        return info;
+    }
+    s->columnTypes[col] = {0, ""};
     std::string schema, table, column;
     if (!columnOrigin(s, col, schema, table, column))
         return info;
@@ -333,6 +340,7 @@ ColumnTypeInfo columnTypeInfo(Stmt* s, SQLUSMALLINT col) {
     else if (dom == "graphic")
         info.domainType = SQL_GRAPHIC;
     info.structuredName = rows[0][1];
+    s->columnTypes[col] = {info.domainType, info.structuredName};
     return info;
 }
 
@@ -405,6 +413,7 @@ bool translateFor(Stmt* s, const SQLWCHAR* text, SQLINTEGER len) {
     }
     s->noOp = s->tr.noOp;
     s->onRow = false;
+    s->columnTypes.clear();
     return true;
 }
 
@@ -996,6 +1005,7 @@ std::string catalogueName(const SQLWCHAR* s, SQLSMALLINT len) {
 // functions, on the statement itself.
 SQLRETURN catalogueQuery(Stmt* s, const std::string& sql) {
     s->tr = Db2Translation();
+    s->columnTypes.clear();
     s->tr.kind = Db2Kind::Select;
     s->noOp = false;
     s->prepared = false;

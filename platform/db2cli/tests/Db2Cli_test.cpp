@@ -101,13 +101,21 @@ TEST_F(Db2CliTest, TwoConnectionsKeepTheirTransactionsApart) {
     ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, b.dbc, SQL_COMMIT), SQL_SUCCESS);
     ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, a_.dbc, SQL_COMMIT), SQL_SUCCESS);
     EXPECT_EQ(count(b.dbc, "SELECT COUNT(*) FROM zel.two"), 1);
+    // A failing statement undoes itself only, not the transaction's earlier work.
+    {
+        Stmt ok(a_.dbc), bad(a_.dbc);
+        ASSERT_EQ(ok.direct("INSERT INTO zel.two VALUES (2)"), SQL_SUCCESS);
+        EXPECT_EQ(bad.direct("INSERT INTO zel.two VALUES ('x')"), SQL_ERROR);
+    }
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, a_.dbc, SQL_COMMIT), SQL_SUCCESS);
+    EXPECT_EQ(count(b.dbc, "SELECT COUNT(*) FROM zel.two"), 2);
     // A rollback undoes the first connection's work.
     {
         Stmt s(a_.dbc);
         ASSERT_EQ(s.direct("DELETE FROM zel.two"), SQL_SUCCESS);
     }
     ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, a_.dbc, SQL_ROLLBACK), SQL_SUCCESS);
-    EXPECT_EQ(count(a_.dbc, "SELECT COUNT(*) FROM zel.two"), 1);
+    EXPECT_EQ(count(a_.dbc, "SELECT COUNT(*) FROM zel.two"), 2);
 }
 
 TEST_F(Db2CliTest, PrepareFailsForAMissingTableOrSequence) {
@@ -179,6 +187,27 @@ TEST_F(Db2CliTest, FailuresReportDb2StatesAndCodes) {
     EXPECT_EQ(lockB.direct("UPDATE zel.parent SET id = 1 WHERE id = 1"), SQL_ERROR);
     EXPECT_EQ(lockB.diag().state, "40001");
     EXPECT_EQ(lockB.diag().native, -911);
+    // A connection the server ends is lost: DB2's communication failure.
+    Db2TestDb::Connection c;
+    Db2TestDb::connect(c, rc);
+    ASSERT_TRUE(SQL_SUCCEEDED(rc));
+    {
+        Stmt pid(c.dbc);
+        SQLINTEGER backend = 0;
+        SQLLEN ind = 0;
+        ASSERT_EQ(pid.direct("SELECT pg_backend_pid() FROM SYSIBM.SYSDUMMY1"), SQL_SUCCESS);
+        SQLBindCol(pid.h, 1, SQL_C_SLONG, &backend, 0, &ind);
+        ASSERT_EQ(SQLFetch(pid.h), SQL_SUCCESS);
+        ASSERT_TRUE(Db2TestDb::get().adminExec("SELECT pg_terminate_backend(" +
+                                               std::to_string(backend) + ")"));
+    }
+    Stmt lost(c.dbc);
+    SQLRETURN lrc = lost.direct("SELECT 1 FROM SYSIBM.SYSDUMMY1");
+    if (lrc == SQL_SUCCESS) // the end reached the client after the statement left
+        lrc = lost.direct("SELECT 1 FROM SYSIBM.SYSDUMMY1");
+    EXPECT_EQ(lrc, SQL_ERROR);
+    EXPECT_EQ(lost.diag().state, "08S01") << lost.diag().message;
+    EXPECT_EQ(lost.diag().native, -30081);
     // Logins: a wrong password and an unknown database.
     Db2TestDb::Connection wrong, unknown;
     Db2TestDb::connect(wrong, rc, "zel", "not the password");
