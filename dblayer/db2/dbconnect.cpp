@@ -239,8 +239,13 @@ DB_CliErrorRecord db_connect(_DB_ConnectionRecord* conn, const WCHAR* user, cons
     db2_read_codepage(conn);
     rc = SQLConnectW(conn->second_hdbc, database, units(database), user, units(user), password,
                      units(password));
-    if (!SQL_SUCCEEDED(rc))
-        return db2_connect_failure(conn, nullptr, rc);
+    if (!SQL_SUCCEEDED(rc)) {
+        // The diagnostic is the second handle's.
+        db_use_second_connection(conn);
+        DB_CliErrorRecord e = db2_connect_failure(conn, nullptr, rc);
+        db_use_main_connection(conn);
+        return e;
+    }
 
     DB_CliErrorRecord result = S_db_init(conn);
     if (result.status == 0)

@@ -1,6 +1,7 @@
 // The call layer: error maps, stored-procedure errors, descriptors on the
 // test cluster (prepare, binds, execution, fetch, piecewise reads).
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -270,4 +271,63 @@ TEST_F(Db2CliTable, FailuresKeepTheirDiagnosticAndLogTwoLines) {
     EXPECT_EQ(narrow(conn->xerr.err_msg2), "23505");
     db_cli_free(&def);
     db_rollback_ddlsql(conn.get());
+}
+
+namespace {
+
+int g_traced = 0;
+int g_trace_result = 0;
+int countTrace(_DB_ConnectionRecord*) {
+    ++g_traced;
+    return g_trace_result;
+}
+
+} // namespace
+
+TEST_F(Db2CliTable, StatisticsCountByKindAndTheTraceRunsFirst) {
+    auto* stats = static_cast<DB_SqlStats*>(std::calloc(1, sizeof(DB_SqlStats)));
+    stats->mode = DB_SQL_STATS_TRACE;
+    stats->trace_writer = countTrace;
+    conn->sql_stats = stats;
+    g_traced = 0;
+    g_trace_result = 0;
+
+    DB_CLI_DEF def;
+    db_cli_init(conn.get(), &def);
+    ASSERT_EQ(db_cli_prepare_stmt(&def, u"  insert INTO zel.clit (id) VALUES (?)"), 0);
+    EXPECT_EQ(stats->last_kind, DB_SQL_KIND_INSERT);
+    EXPECT_EQ(std::u16string(stats->last_text), u"  insert INTO zel.clit (id) VALUES (?)");
+    int32_t id = 41;
+    ASSERT_EQ(db_cli_bind_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &id, 0, nullptr), 0);
+    ASSERT_EQ(db_cli_execute_stmt(&def, 1), 0);
+    id = 42;
+    ASSERT_EQ(db_cli_execute_stmt(&def, 1), 0);
+    // A trace writer that fails stops the execution with its code.
+    g_trace_result = -77;
+    id = 43;
+    EXPECT_EQ(db_cli_execute_stmt(&def, 1), -77);
+    g_trace_result = 0;
+    db_cli_free(&def);
+
+    db_cli_init(conn.get(), &def);
+    ASSERT_EQ(db_cli_prepare_stmt(&def, u"SELECT id FROM zel.clit ORDER BY id"), 0);
+    ASSERT_EQ(db_cli_define_by_pos(&def, SQL_C_SLONG, &id, 0, nullptr), 0);
+    ASSERT_EQ(db_cli_execute_stmt(&def, 1), 0);
+    std::vector<int32_t> ids;
+    while (db_cli_fetch(&def) == 0)
+        ids.push_back(id);
+    db_cli_free(&def);
+    ASSERT_EQ(db_commit_ddlsql(conn.get()), 0);
+
+    EXPECT_EQ(ids, (std::vector<int32_t>{41, 42}));
+    EXPECT_EQ(stats->prepares, 2);
+    EXPECT_EQ(stats->executes, 3);
+    EXPECT_EQ(stats->inserted, 2);
+    EXPECT_EQ(stats->selects, 1);
+    EXPECT_EQ(stats->fetch_calls, 2);
+    EXPECT_EQ(stats->rows_fetched, 2);
+    EXPECT_EQ(stats->handles_allocated, 2);
+    EXPECT_EQ(stats->handles_freed, 2);
+    EXPECT_EQ(stats->commits, 1);
+    EXPECT_EQ(g_traced, 4);
 }
