@@ -162,27 +162,36 @@ int db_get_num_cols_from_dbms_types(_DB_StreamRecord*, int32_t* count) {
     return 0;
 }
 
-int db_routine_grant_access(_DB_ConnectionRecord* conn, const WCHAR* routine, int kind,
-                            const WCHAR* grantee, int grant_option) {
+int db_routine_grant_text(const WCHAR* routine, int kind, const WCHAR* grantee, int grant_option,
+                          WCHAR* out, size_t units) {
     static const char* const kKinds[] = {"FUNCTION", "SPECIFIC", "PROCEDURE", "ROUTINE"};
     if (kind < DB_ROUTINE_FUNCTION || kind > DB_ROUTINE_ROUTINE)
         return ZE_INVALID_PARAM_VALUE;
-    if (conn == nullptr || routine == nullptr || grantee == nullptr)
+    if (routine == nullptr || grantee == nullptr || out == nullptr)
         return ZE_INVALID_POINTER;
     // The names go into the statement as they stand: only plain names.
-    if (routine[0] == 0 || grantee[0] == 0 || DB_check_identifier(conn, routine) != 0 ||
-        DB_check_identifier(conn, grantee) != 0 || ZES_wstrchr(grantee, u'.') != nullptr)
+    if (routine[0] == 0 || grantee[0] == 0 || DB_check_identifier(nullptr, routine) != 0 ||
+        DB_check_identifier(nullptr, grantee) != 0 || ZES_wstrchr(grantee, u'.') != nullptr)
         return -322;
     const bool is_public = ZES_wstrcasecmp(grantee, u"PUBLIC") == 0;
     WCHAR kind_word[16];
     ZES_wsprintf(kind_word, "%s", kKinds[kind - 1]);
-    WCHAR text[DB_NAME_OUT_UNITS * 2];
-    const int n = ZES_wsprintf(text, sizeof text / sizeof text[0],
+    const int n = ZES_wsprintf(out, units,
                                grant_option ? "GRANT EXECUTE ON %U %U TO %s%U WITH GRANT OPTION"
                                             : "GRANT EXECUTE ON %U %U TO %s%U",
                                kind_word, routine, is_public ? "" : "USER ", grantee);
-    if (n < 0)
-        return ZE_INVALID_PARAM_VALUE;
+    return n < 0 ? ZE_INVALID_PARAM_VALUE : 0;
+}
+
+int db_routine_grant_access(_DB_ConnectionRecord* conn, const WCHAR* routine, int kind,
+                            const WCHAR* grantee, int grant_option) {
+    WCHAR text[DB_NAME_OUT_UNITS * 2];
+    const int rc = db_routine_grant_text(routine, kind, grantee, grant_option, text,
+                                         sizeof text / sizeof text[0]);
+    if (rc != 0)
+        return rc;
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
     return db_execute_ddlsql(conn, text, 1, 1);
 }
 

@@ -3,6 +3,7 @@
 // operations, and the operations that have nothing to do on DB2.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "zeltypes.h"
@@ -55,6 +56,9 @@ enum {
 // that is not a plain (possibly qualified) name.
 int db_routine_grant_access(_DB_ConnectionRecord* conn, const WCHAR* routine, int kind,
                             const WCHAR* grantee, int grant_option);
+// The statement of that grant into out (units long): 0, or the same refusals.
+int db_routine_grant_text(const WCHAR* routine, int kind, const WCHAR* grantee, int grant_option,
+                          WCHAR* out, size_t units);
 // The text that names a spatial attribute of a table's spatial column:
 // index 0..12 "DB2GSE.<pseudo column>(<column>)", 13 the registered row-id
 // column of the table. 0; -66 for another index; the registration lookup's

@@ -226,6 +226,36 @@ void db_free_state_select_params(DB_StateSelectParamSet* set) {
     set->count = 0;
 }
 
+namespace {
+void dspFreeStreamCopy(void* set) {
+    db_free_state_select_params(static_cast<DB_StateSelectParamSet*>(set));
+    std::free(set);
+}
+} // namespace
+
+int db_stream_keep_state_select_params(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream) {
+    if (conn == nullptr || stream == nullptr)
+        return 0;
+    if (stream->state_select_params != nullptr && stream->state_params_free != nullptr)
+        stream->state_params_free(stream->state_select_params);
+    stream->state_select_params = nullptr;
+    stream->state_params_free = nullptr;
+    if (conn->state_select_params.count == 0)
+        return 0;
+    auto* copy =
+        static_cast<DB_StateSelectParamSet*>(std::calloc(1, sizeof(DB_StateSelectParamSet)));
+    if (copy == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    const int rc = db_copy_state_select_params(conn, copy);
+    if (rc != 0) {
+        std::free(copy);
+        return rc;
+    }
+    stream->state_select_params = copy;
+    stream->state_params_free = dspFreeStreamCopy;
+    return 0;
+}
+
 // ---- Binding ----------------------------------------------------------------------------
 
 int db_bind_state_select_params(_DB_StreamRecord* stream, int32_t key, int32_t* next_marker) {

@@ -65,6 +65,9 @@ DB_StateSelectParams* db_find_state_select_params(DB_StateSelectParamSet* set, i
 // A deep copy of the connection's lists into *copy (freed first): 0 or -12.
 int db_copy_state_select_params(_DB_ConnectionRecord* conn, DB_StateSelectParamSet* copy);
 void db_free_state_select_params(DB_StateSelectParamSet* set);
+// Gives the stream its own copy of the connection's lists (replacing the one
+// it kept) when its statement is prepared: 0 or -12.
+int db_stream_keep_state_select_params(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream);
 
 // Binds the kinds of the stream's copy of the key's list on the stream's
 // statement, from *next_marker (1 when 0 or less); *next_marker ends behind

@@ -363,9 +363,5 @@ int DB_stream_set_invalidshape_mode(_DB_StreamRecord*, int) {
 }
 
 int db_stream_save_connection_flags(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream) {
-    // The state-select parameter lists join the stream here once the
-    // connection keeps them.
-    (void)conn;
-    (void)stream;
-    return 0;
+    return db_stream_keep_state_select_params(conn, stream);
 }

@@ -219,6 +219,11 @@ struct _DB_StreamRecord {
     // ---- Describe and edit cache entries ----
     void* describe_entry;
     void* edit_entry;
+
+    // ---- Search envelope of the spatial where element as its markers bind
+    //      it (spatial search; state-select parameters) ----
+    double search_envelope[4]; // minx, miny, maxx, maxy
+    int32_t search_srid;
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 

@@ -228,11 +228,6 @@ void dcdSetLineages(_DB_ConnectionRecord* conn) {
             sets[i]->values[k] = 10 * (i + 1) + k + 1; // 11 12 13, 21 22 23, ...
 }
 
-void dcdFreeParamSet(void* set) {
-    db_free_state_select_params(static_cast<DB_StateSelectParamSet*>(set));
-    std::free(set);
-}
-
 TEST(Db2StateParams, MarkersBoundInTextOrder) {
     DB2_NEED_PG();
     Connected conn;
@@ -275,12 +270,8 @@ TEST(Db2StateParams, MarkersBoundInTextOrder) {
         stream->search_envelope[2] = 3.5;
         stream->search_envelope[3] = 4.5;
         stream->search_srid = 7;
-        auto* copy =
-            static_cast<DB_StateSelectParamSet*>(std::calloc(1, sizeof(DB_StateSelectParamSet)));
-        ASSERT_EQ(db_copy_state_select_params(conn.get(), copy), 0);
-        stream->state_select_params = copy;
-        stream->state_params_free = dcdFreeParamSet;
-        ASSERT_EQ(db_open_parse(conn.get(), nullptr, &stream->attr.hstmt,
+        // Preparing gives the stream its copy of the lists.
+        ASSERT_EQ(db_open_parse(conn.get(), stream, &stream->attr.hstmt,
                                 dcdMarkerSelect(c.types).c_str()),
                   0)
             << conn.text();

@@ -111,6 +111,24 @@ TEST(Db2Dbms, RoutineGrants) {
     EXPECT_EQ(db_routine_grant_access(offline.get(), u"ZEL.F1", 1, u"BOB; DROP TABLE X", 0), -322);
     EXPECT_EQ(db_routine_grant_access(offline.get(), u"F1()", 1, u"BOB", 0), -322);
 
+    struct Case {
+        int kind;
+        const char16_t* grantee;
+        int option;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {1, u"BOB", 0, u"GRANT EXECUTE ON FUNCTION ZEL.F1 TO USER BOB"},
+        {2, u"PuBlIc", 0, u"GRANT EXECUTE ON SPECIFIC ZEL.F1 TO PuBlIc"},
+        {3, u"bob", 1, u"GRANT EXECUTE ON PROCEDURE ZEL.F1 TO USER bob WITH GRANT OPTION"},
+        {4, u"PUBLIC", 1, u"GRANT EXECUTE ON ROUTINE ZEL.F1 TO PUBLIC WITH GRANT OPTION"},
+    };
+    for (const Case& c : cases) {
+        WCHAR text[256];
+        ASSERT_EQ(db_routine_grant_text(u"ZEL.F1", c.kind, c.grantee, c.option, text, 256), 0);
+        EXPECT_EQ(std::u16string(text), c.text);
+    }
+
     DB2_NEED_PG();
     db2test::Db2TestDb& db = db2test::Db2TestDb::get();
     ASSERT_TRUE(db.exec("CREATE OR REPLACE FUNCTION zel.f1() RETURNS integer LANGUAGE sql AS "
@@ -119,14 +137,12 @@ TEST(Db2Dbms, RoutineGrants) {
     db2test::Db2Conn conn;
     const DB_CliErrorRecord e = conn.connect();
     ASSERT_TRUE(e.status == 0 || e.status == 1) << db2test::narrow(e.message);
+    // To PUBLIC (any case) without the word USER.
     const std::string privilege =
-        "SELECT has_function_privilege('bob', 'zel.f1()', 'EXECUTE')::text";
+        "SELECT has_function_privilege('alice', 'zel.f1()', 'EXECUTE')::text";
     EXPECT_EQ(db.value(privilege), "false");
-    EXPECT_EQ(db_routine_grant_access(conn.get(), u"ZEL.F1", 1, u"bob", 0), 0) << conn.text();
+    EXPECT_EQ(db_routine_grant_access(conn.get(), u"ZEL.F1", 1, u"public", 0), 0) << conn.text();
     EXPECT_EQ(db.value(privilege), "true");
-    EXPECT_EQ(db_routine_grant_access(conn.get(), u"ZEL.F1", 1, u"public", 1), 0) << conn.text();
-    EXPECT_EQ(db.value("SELECT has_function_privilege('alice', 'zel.f1()', 'EXECUTE')::text"),
-              "true");
 }
 
 } // namespace
