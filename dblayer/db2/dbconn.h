@@ -24,6 +24,7 @@
 #include <cstdint>
 
 #include "dbcli.h"
+#include "dbname.h"
 #include "dbparams.h"
 #include "sql_string.h"
 #include "zeltypes.h"
@@ -148,6 +149,7 @@ struct _DB_ConnectionRecord {
     int32_t int64_types;                        // the client takes 64-bit integers
     int32_t dbms_clock_known;                   // dbms_clock_offset is measured
     int64_t dbms_clock_offset;                  // DBMS clock minus local clock, seconds
+    WCHAR keyset_table_name[DB_NAME_OUT_UNITS]; // the connection's keyset table (keysets)
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;
 

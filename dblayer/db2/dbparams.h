@@ -28,6 +28,7 @@
 struct _DB_ConnectionRecord;
 struct _DB_StreamRecord;
 struct _DB_StateSelect;
+struct _ZE_QueryInfo;
 
 enum {
     DB_STATE_PARAM_MAX_KINDS = 100, // kinds one list holds
@@ -94,6 +95,17 @@ int db_gen_integer_bind_array(const WCHAR* list, int32_t* count, int32_t** value
 int db_gen_bind_string(const WCHAR* text, const WCHAR* column, int32_t* count, int32_t** values,
                        WCHAR*** markers, WCHAR** new_text);
 void db_free_integer_bind_array(int32_t* values, WCHAR** markers, int32_t count);
+
+// ---- The client's query description ----------------------------------------------------
+// Makes a copy of the client's description the stream's (tables, columns,
+// query type, where clause, log file, by-clause in upper case, additional
+// names, entity type; texts only when present and not empty); the stream's
+// table list and where clause refer to the copy. A keyset query needs the
+// connection's keyset table. 0; -259 without description; -442 without
+// keyset table; -12.
+int db_set_queryinfo(_DB_StreamRecord* stream, const _ZE_QueryInfo* info);
+// Frees the stream's copy (nothing without one).
+void db_free_queryinfo(_DB_StreamRecord* stream);
 
 // ---- Names ----------------------------------------------------------------------------
 // 0 when equal under DB2's rules (case ignored; delimiters dropped when

@@ -297,6 +297,7 @@ void DB_stream_free_record(_DB_StreamRecord* s) {
         return;
     std::free(s->param_ind);
     db2s_free_array(s->param_dates, s->param_dates_count);
+    db_free_queryinfo(s);
     std::free(s);
 }
 

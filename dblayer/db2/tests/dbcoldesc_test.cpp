@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "dbstream.h"
 #include "zel_schema.h"
 #include "zeldata.h"
+#include "zelrecdefs.h"
 #include "zelwstr.h"
 
 using namespace db2cli;
@@ -191,6 +193,97 @@ TEST(Db2ColDesc, TypeNamesValuesAndClock) {
     EXPECT_GE(second, first);
     EXPECT_LE(second - first, 5);
     conn->sql_stats = nullptr;
+}
+
+// The server's column registry: ALICE.ROADS has three registered columns.
+int dcdRegisteredColumns(void*, const WCHAR* table, void** list, SHORT* count) {
+    if (ZES_wstrcmp(table, u"ALICE.ROADS") != 0)
+        return -220;
+    auto* columns = static_cast<ZE_COLUMNINFO*>(std::calloc(3, sizeof(ZE_COLUMNINFO)));
+    const char16_t* names[] = {u"OBJECTID", u"NAME", u"BUILT"};
+    const LONG types[] = {ZE_INT32_TYPE, ZE_NCLOB_TYPE, ZE_DATE_TYPE};
+    const LONG flags[] = {0x1 | 0x2, 0x4 | 0x8000000, 0x4 | 0x1000000};
+    for (int i = 0; i < 3; ++i) {
+        ZES_wstrcpy(columns[i].column, names[i]);
+        columns[i].column_type = types[i];
+        columns[i].size = 10 * (i + 1);
+        columns[i].flags = flags[i];
+    }
+    *list = columns;
+    *count = 3;
+    return 0;
+}
+void dcdFreeColumns(SHORT, void* list) {
+    std::free(list);
+}
+
+TEST(Db2ColDesc, ListedColumnsFromTheRegistry) {
+    auto conn = std::make_unique<_DB_ConnectionRecord>();
+    conn->server_link.CB_registered_column_get_list =
+        reinterpret_cast<DB_ServerCallback>(&dcdRegisteredColumns);
+    conn->server_link.CB_registered_column_free_list =
+        reinterpret_cast<DB_ServerCallback>(&dcdFreeColumns);
+    _DB_StreamRecord* stream = nullptr;
+    DB_STREAM_SPEC spec{};
+    ASSERT_EQ(DB_stream_init(&stream, conn.get(), u"ALICE", "s1", &spec), 0);
+    const WCHAR* names[] = {u"built", u"objectid", u"Name"};
+    ZE_COLUMN_DEFW defs[3] = {};
+    _ZE_LayerRecord* layers[3] = {};
+    ASSERT_EQ(
+        DB_table_get_column_defs(nullptr, stream, u"ALICE.ROADS", nullptr, 3, names, defs, layers),
+        0);
+    EXPECT_EQ(std::u16string(defs[0].column_name), u"BUILT");
+    EXPECT_EQ(defs[0].zel_type, ZE_DATE_TYPE);
+    EXPECT_EQ(defs[0].nulls_allowed, 1);
+    EXPECT_EQ(defs[1].row_id_type, ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_ZEL);
+    EXPECT_EQ(defs[1].nulls_allowed, 0);
+    EXPECT_EQ(defs[2].zel_type, ZE_NCLOB_TYPE);
+    EXPECT_EQ(defs[2].size, 20);
+    // The stream keeps the sizes and buffer type hints for its fetch code.
+    const auto* kept = static_cast<const DB_DescribeRecord*>(stream->attr.describe);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(kept->count, 3);
+    EXPECT_EQ(kept->buffer_types[0], SQL_C_TIMESTAMP);
+    EXPECT_EQ(kept->buffer_types[1], 0);
+    EXPECT_EQ(kept->buffer_types[2], SQL_DBCLOB);
+    EXPECT_EQ(kept->buffer_sizes[2], 20);
+    DB_stream_close(stream, 1, 1);
+    DB_stream_free_record(stream);
+}
+
+TEST(Db2ColDesc, ColumnsOfTheStream) {
+    auto conn = std::make_unique<_DB_ConnectionRecord>();
+    _DB_StreamRecord* stream = nullptr;
+    DB_STREAM_SPEC spec{};
+    ASSERT_EQ(DB_stream_init(&stream, conn.get(), u"ALICE", "s1", &spec), 0);
+    ZES_wstrcpy(stream->attr.owner, u"ALICE");
+    ZES_wstrcpy(stream->attr.table, u"ROADS");
+    EXPECT_EQ(db_is_spatial_column(stream, u"SHAPE"), 0);
+    ZES_wstrcpy(stream->attr.spatial_column, u"SHAPE");
+    ZES_wstrcpy(stream->raster_column, u"IMAGE");
+    ZES_wstrcpy(stream->raster_table, u"ROADS");
+    struct Case {
+        const char16_t* name;
+        int spatial;
+        int raster;
+    };
+    const Case cases[] = {
+        {u"shape", 1, 0},
+        {u"roads.shape", 1, 0},
+        {u"alice.roads.SHAPE", 1, 0},
+        {u"bob.roads.shape", 0, 0},
+        {u"rivers.shape", 0, 0},
+        {u"image", 0, 1},
+        {u"alice.roads.image", 0, 1},
+        {u"bob.roads.image", 0, 0},
+        {u"name", 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(db_is_spatial_column(stream, c.name), c.spatial) << db2test::narrow(c.name);
+        EXPECT_EQ(db_is_raster_column(stream, c.name), c.raster) << db2test::narrow(c.name);
+    }
+    DB_stream_close(stream, 1, 1);
+    DB_stream_free_record(stream);
 }
 
 // The values a statement receives for its markers, as text, in marker order.

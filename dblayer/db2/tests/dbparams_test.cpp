@@ -8,6 +8,9 @@
 #include "dbconn.h"
 #include "dbparams.h"
 #include "dbstate_select.h"
+#include "dbstream.h"
+#include "zeldata.h"
+#include "zelwire.h"
 #include "zelwstr.h"
 
 namespace {
@@ -128,6 +131,56 @@ TEST(Db2StateParams, IntegerListsBecomeMarkers) {
     int32_t* values = nullptr;
     WCHAR** markers = nullptr;
     EXPECT_EQ(db_gen_integer_bind_array(nullptr, &count, &values, &markers), -1);
+}
+
+TEST(Db2QueryInfo, CopiedIntoTheStream) {
+    auto conn = dspConnection();
+    _DB_StreamRecord* stream = nullptr;
+    DB_STREAM_SPEC spec{};
+    ASSERT_EQ(DB_stream_init(&stream, conn.get(), u"ALICE", "s1", &spec), 0);
+    EXPECT_EQ(db_set_queryinfo(stream, nullptr), -259);
+
+    _ZE_QueryInfo info;
+    ZES_initialize_queryinfo(&info);
+    WCHAR table1[] = u"ALICE.ROADS";
+    WCHAR* tables[] = {table1};
+    WCHAR where[] = u"LEN > 5";
+    ZE_SQL_CONSTRUCTW construct{1, tables, where};
+    info.construct = &construct;
+    WCHAR col1[] = u"NAME", col2[] = u"SHAPE";
+    WCHAR* columns[] = {col1, col2};
+    info.columns = columns;
+    info.num_columns = 2;
+    WCHAR by[] = u" order by name";
+    info.by_clause = by;
+    WCHAR empty[] = u"";
+    info.logfile = empty;
+    info.query_type = 4;
+    info.entity_type = 7;
+    ASSERT_EQ(db_set_queryinfo(stream, &info), 0);
+    ASSERT_NE(stream->queryinfo, nullptr);
+    EXPECT_EQ(stream->num_tables, 1);
+    EXPECT_EQ(std::u16string(stream->tables[0]), u"ALICE.ROADS");
+    EXPECT_EQ(std::u16string(stream->where), u"LEN > 5");
+    EXPECT_NE(stream->where, where);
+    EXPECT_EQ(std::u16string(stream->queryinfo->columns[1]), u"SHAPE");
+    EXPECT_EQ(std::u16string(stream->queryinfo->by_clause), u" ORDER BY NAME");
+    EXPECT_EQ(stream->queryinfo->logfile, nullptr);
+    EXPECT_EQ(stream->queryinfo->query_type, 4);
+    EXPECT_EQ(stream->queryinfo->entity_type, 7u);
+    EXPECT_EQ(stream->keyset_id, -1);
+
+    // A keyset query needs the connection's keyset table.
+    ZE_KEYSET_PARAMS keyset{};
+    keyset.keyset_id = 12;
+    info.keyset = &keyset;
+    EXPECT_EQ(db_set_queryinfo(stream, &info), -442);
+    ZES_wstrcpy(conn->keyset_table_name, u"ALICE.KEYSET_4");
+    ASSERT_EQ(db_set_queryinfo(stream, &info), 0);
+    EXPECT_EQ(stream->keyset_id, 12);
+    EXPECT_EQ(stream->keyset_index, -1);
+    DB_stream_close(stream, 1, 1);
+    DB_stream_free_record(stream);
 }
 
 } // namespace
