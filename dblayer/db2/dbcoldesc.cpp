@@ -198,8 +198,8 @@ int db_describe_select(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, SQL
     int n = 0;
     for (int column = 1;; ++column) {
         if (!dcdGrow(n, &d, &s, &t)) {
+            // The cursor stays with its owner, who frees it.
             dcdFreeArrays(d, s, t);
-            SQLFreeStmt(cursor, SQL_DROP);
             return ZE_OUT_OF_SVMEM;
         }
         if (column > result_columns)
@@ -349,16 +349,9 @@ int DB_table_get_column_defs(_DB_ConnectionRecord* conn, _DB_StreamRecord* strea
         return ZE_INVALID_POINTER;
     if (table == nullptr || names == nullptr || defs == nullptr || count <= 0)
         return ZE_INVALID_POINTER;
-    typedef int (*GetList)(void* ctx, const WCHAR* table, void** list, SHORT* count);
-    typedef void (*FreeList)(SHORT count, void* list);
-    const DB_ServerLink& link = conn->server_link;
     void* list = nullptr;
-    SHORT listed = 0;
-    bool answered = false;
-    if (link.CB_registered_column_get_list != nullptr) {
-        auto get = reinterpret_cast<GetList>(link.CB_registered_column_get_list);
-        answered = get(link.server_ctx, table, &list, &listed) == 0 && list != nullptr;
-    }
+    int16_t listed = 0;
+    const bool answered = db_get_reg_cols_list(conn, table, &list, &listed) == 0 && list != nullptr;
     if (answered) {
         const ZE_COLUMNINFO* columns = static_cast<const ZE_COLUMNINFO*>(list);
         int32_t* sizes = static_cast<int32_t*>(std::calloc(size_t(count), sizeof(int32_t)));
@@ -398,8 +391,7 @@ int DB_table_get_column_defs(_DB_ConnectionRecord* conn, _DB_StreamRecord* strea
                 layers[i] =
                     def.zel_type == ZE_SHAPE_TYPE && stream != nullptr ? stream->layer : nullptr;
         }
-        if (link.CB_registered_column_free_list != nullptr)
-            reinterpret_cast<FreeList>(link.CB_registered_column_free_list)(listed, list);
+        db_free_reg_cols_list(conn, listed, list);
         if (all_found) {
             if (stream != nullptr)
                 return db_stream_keep_describe(stream, count, sizes, types);
@@ -669,6 +661,41 @@ int DB_dbms_current_time(_DB_ConnectionRecord* conn, time_t* now) {
     conn->dbms_clock_known = 1;
     *now = dbms;
     return 0;
+}
+
+// ---- The server's column registry ---------------------------------------------------------
+
+int db_get_reg_cols_list(_DB_ConnectionRecord* conn, const WCHAR* table, void** list,
+                         int16_t* count) {
+    if (list != nullptr)
+        *list = nullptr;
+    if (count != nullptr)
+        *count = 0;
+    if (conn == nullptr || table == nullptr || list == nullptr || count == nullptr)
+        return ZE_INVALID_POINTER;
+    if (conn->server_link.CB_registered_column_get_list == nullptr)
+        return ZE_FAILURE;
+    typedef int (*GetList)(void* ctx, const WCHAR* table, void** list, SHORT* count);
+    auto get = reinterpret_cast<GetList>(conn->server_link.CB_registered_column_get_list);
+    const int rc = get(conn->server_link.server_ctx, table, list, count);
+    if (rc != 0 && *list != nullptr) {
+        db_free_reg_cols_list(conn, *count, *list);
+        *list = nullptr;
+        *count = 0;
+    }
+    return rc;
+}
+
+void db_free_reg_cols_list(_DB_ConnectionRecord* conn, int16_t count, void* list) {
+    if (list == nullptr || conn == nullptr)
+        return;
+    typedef void (*FreeList)(SHORT count, void* list);
+    if (conn->server_link.CB_registered_column_free_list != nullptr)
+        reinterpret_cast<FreeList>(conn->server_link.CB_registered_column_free_list)(count, list);
+}
+
+int db_desc_add_feature_table(_DB_StreamRecord* stream) {
+    return stream != nullptr ? stream->num_tables : 0;
 }
 
 // ---- Column tests -----------------------------------------------------------------------------

@@ -79,6 +79,15 @@ int get_a_data_type(_DB_ConnectionRecord* conn, int16_t sql_type, WCHAR** name);
 // connection. 0, or -51.
 int DB_dbms_current_time(_DB_ConnectionRecord* conn, time_t* now);
 
+// The registered columns of a table from the server's column registry (a
+// list of ZE_COLUMNINFO the caller frees with db_free_reg_cols_list): the
+// server's result; -1 when the connection has no registry callback.
+int db_get_reg_cols_list(_DB_ConnectionRecord* conn, const WCHAR* table, void** list,
+                         int16_t* count);
+void db_free_reg_cols_list(_DB_ConnectionRecord* conn, int16_t count, void* list);
+// The number of tables of the stream's query description.
+int db_desc_add_feature_table(_DB_StreamRecord* stream);
+
 // 1 when the (possibly qualified) name denotes the stream's spatial
 // (raster) column or the registered row-id column of its table.
 int db_is_spatial_column(_DB_StreamRecord* stream, const WCHAR* column);

@@ -141,6 +141,10 @@ TEST(Db2ColDesc, ListedColumnsAndStatements) {
     std::free(d);
     std::free(sizes);
     std::free(types);
+    // A statement without result columns.
+    EXPECT_EQ(db_describe_sql_stmt(conn.get(), u"UPDATE zel.alltypes SET c_int = 1 WHERE 1 = 2",
+                                   nullptr, &n, &d, &sizes, &types),
+              -112);
     EXPECT_EQ(db_describe_sql_stmt(conn.get(), u"SELECT x FROM zel.no_such_table", nullptr, &n, &d,
                                    &sizes, &types),
               -37);
