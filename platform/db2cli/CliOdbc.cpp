@@ -5,6 +5,7 @@
 // after them this file uses the macros.
 #include "CliFaults.h"
 #include "CliHandles.h"
+#include "Db2Corpus.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -412,6 +413,7 @@ bool translateFor(Stmt* s, const SQLWCHAR* text, SQLINTEGER len) {
         fail(s, kStateNoRule, kNativeNoRule, error);
         return false;
     }
+    recordDb2Text(sql);
     s->noOp = s->tr.noOp;
     s->onRow = false;
     s->columnTypes.clear();
