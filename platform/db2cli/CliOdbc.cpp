@@ -374,6 +374,49 @@ SQLRETURN truncated(Handle* h) {
     return SQL_SUCCESS_WITH_INFO;
 }
 
+// DB2's name of an SQL type as a described column has it; "" for a type
+// DB2 has no name for.
+std::string db2TypeName(SQLSMALLINT t) {
+    switch (t) {
+    case SQL_CHAR:
+        return "CHAR";
+    case SQL_VARCHAR:
+        return "VARCHAR";
+    case SQL_CLOB:
+        return "CLOB";
+    case SQL_BLOB:
+        return "BLOB";
+    case SQL_DBCLOB:
+        return "DBCLOB";
+    case SQL_GRAPHIC:
+        return "GRAPHIC";
+    case SQL_VARGRAPHIC:
+        return "VARGRAPHIC";
+    case SQL_SMALLINT:
+        return "SMALLINT";
+    case SQL_INTEGER:
+        return "INTEGER";
+    case SQL_BIGINT:
+        return "BIGINT";
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+        return "DECIMAL";
+    case SQL_REAL:
+        return "REAL";
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return "DOUBLE";
+    case SQL_TYPE_DATE:
+        return "DATE";
+    case SQL_TYPE_TIME:
+        return "TIME";
+    case SQL_TYPE_TIMESTAMP:
+        return "TIMESTAMP";
+    default:
+        return "";
+    }
+}
+
 // A described column name as DB2 gives it: folded names in upper case, an
 // unnamed expression by its position.
 std::string db2ColumnName(const std::string& pg, SQLUSMALLINT col) {
@@ -1013,6 +1056,37 @@ SQLRETURN colAttribute(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field,
     };
     if (field == SQL_DESC_STRUCTURED_TYPE_NAME)
         return answer(columnTypeInfo(s, column).structuredName);
+    if (field == SQL_DESC_TYPE_NAME) {
+        SQLLEN type = 0;
+        SQLRETURN rc =
+            ::SQLColAttributeW(s->odbc, column, SQL_DESC_CONCISE_TYPE, nullptr, 0, nullptr, &type);
+        finish(s, SQL_HANDLE_STMT, s->odbc, rc);
+        if (!SQL_SUCCEEDED(rc))
+            return rc;
+        SQLSMALLINT t = describedType(static_cast<SQLSMALLINT>(type));
+        ColumnTypeInfo info = columnTypeInfo(s, column);
+        if (info.domainType)
+            t = info.domainType;
+        std::string name = db2TypeName(t);
+        // A structured type by its own name: "SCHEMA"."TYPE" -> TYPE.
+        const std::string& st = info.structuredName;
+        if (st.size() > 2) {
+            size_t dot = st.rfind("\".\"");
+            name = dot == std::string::npos ? st : st.substr(dot + 3, st.size() - dot - 4);
+        }
+        if (name.empty()) {
+            ::SQLWCHAR buf[128];
+            SQLSMALLINT len = 0;
+            rc = ::SQLColAttributeW(s->odbc, column, SQL_DESC_TYPE_NAME, buf, sizeof buf, &len,
+                                    nullptr);
+            finish(s, SQL_HANDLE_STMT, s->odbc, rc);
+            if (!SQL_SUCCEEDED(rc))
+                return rc;
+            len = std::min<SQLSMALLINT>(len, sizeof buf - sizeof buf[0]);
+            name = sqlcompat::upperText(toUtf8(reinterpret_cast<SQLWCHAR*>(buf), len / 2));
+        }
+        return answer(name);
+    }
     if (field == SQL_DESC_NAME || field == SQL_DESC_LABEL || field == SQL_COLUMN_NAME) {
         ::SQLWCHAR buf[256];
         SQLSMALLINT len = 0;

@@ -51,15 +51,7 @@ struct Db2Edit {
             k += 2;
         return k;
     }
-    // Drops tokens [from, to); the token after them takes the spacing of the first.
-    void erase(size_t from, size_t to) {
-        if (from >= to)
-            return;
-        bool space = toks[from].spaceBefore;
-        toks.erase(toks.begin() + from, toks.begin() + to);
-        if (from < toks.size())
-            toks[from].spaceBefore = space;
-    }
+    void erase(size_t from, size_t to) { toks.erase(toks.begin() + from, toks.begin() + to); }
     void set(size_t i, std::string text) {
         toks[i].kind = TokKind::Symbol; // emitted as it is
         toks[i].text = std::move(text);
@@ -442,7 +434,8 @@ bool ruleValuesLists(RuleContext& c) {
 }
 
 // DB2 column and cast types PostgreSQL spells otherwise: BLOB(n) with its
-// logging options, CLOB(n), DOUBLE, LONG VARCHAR; SELECTIVITY of a predicate.
+// logging options, CLOB(n), DOUBLE, LONG VARCHAR, VARCHAR(n) FOR BIT DATA;
+// SELECTIVITY of a predicate.
 bool ruleTypes(RuleContext& c) {
     Db2Edit& e = c.e;
     for (size_t i = 0; i < e.size(); ++i) {
@@ -476,6 +469,11 @@ bool ruleTypes(RuleContext& c) {
         } else if (e.word(i, "DOUBLE") && !e.word(i + 1, "PRECISION") && !e.symbol(i + 1, "(") &&
                    afterName) {
             e.set(i, "double precision");
+        } else if ((e.word(i, "VARCHAR") || e.word(i, "CHAR")) && e.symbol(i + 1, "(") &&
+                   afterName && e.closing(i + 1) != kNone && e.word(e.closing(i + 1) + 1, "FOR") &&
+                   e.word(e.closing(i + 1) + 2, "BIT") && e.word(e.closing(i + 1) + 3, "DATA")) {
+            e.erase(i + 1, e.closing(i + 1) + 4);
+            e.set(i, "bytea");
         } else if (e.word(i, "LONG") && e.word(i + 1, "VARCHAR") && afterName) {
             e.erase(i + 1, i + 2);
             e.set(i, "text");
@@ -605,8 +603,10 @@ bool ruleIndexName(RuleContext& c) {
     if (!e.word(0, "CREATE"))
         return true;
     size_t i = e.word(1, "UNIQUE") ? 2 : 1;
-    if (e.word(i, "INDEX") && e.name(i + 1) && e.symbol(i + 2, ".") && e.name(i + 3))
+    if (e.word(i, "INDEX") && e.name(i + 1) && e.symbol(i + 2, ".") && e.name(i + 3)) {
         e.erase(i + 1, i + 3);
+        e.toks[i + 1].spaceBefore = true;
+    }
     return true;
 }
 

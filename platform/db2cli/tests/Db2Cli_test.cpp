@@ -238,21 +238,22 @@ TEST_F(Db2CliTest, DescribesColumnsWithDb2Types) {
         SQLULEN size; // 0: not checked
         SQLSMALLINT nullable;
         const char* structured;
+        const char* typeName;
     } const want[] = {
-        {"V", SQL_VARCHAR, 20, SQL_NULLABLE, ""},
-        {"C", SQL_CLOB, 0, SQL_NULLABLE, ""},
-        {"B", SQL_BLOB, 0, SQL_NULLABLE, ""},
-        {"D", SQL_DBCLOB, 0, SQL_NULLABLE, ""},
-        {"CH", SQL_CHAR, 4, SQL_NULLABLE, ""},
-        {"N", SQL_NUMERIC, 9, SQL_NULLABLE, ""},
-        {"I", SQL_INTEGER, 0, SQL_NO_NULLS, ""},
-        {"BI", SQL_BIGINT, 0, SQL_NULLABLE, ""},
-        {"SI", SQL_SMALLINT, 0, SQL_NULLABLE, ""},
-        {"F", SQL_FLOAT, 0, SQL_NULLABLE, ""},
-        {"TS", SQL_TYPE_TIMESTAMP, 0, SQL_NULLABLE, ""},
-        {"MixedCase", SQL_INTEGER, 0, SQL_NULLABLE, ""},
-        {"SHAPE", 0, 0, SQL_NULLABLE, "\"ZEL\".\"ST_POINT\""},
-        {"14", SQL_INTEGER, 0, -1, ""},
+        {"V", SQL_VARCHAR, 20, SQL_NULLABLE, "", "VARCHAR"},
+        {"C", SQL_CLOB, 0, SQL_NULLABLE, "", "CLOB"},
+        {"B", SQL_BLOB, 0, SQL_NULLABLE, "", "BLOB"},
+        {"D", SQL_DBCLOB, 0, SQL_NULLABLE, "", "DBCLOB"},
+        {"CH", SQL_CHAR, 4, SQL_NULLABLE, "", "CHAR"},
+        {"N", SQL_NUMERIC, 9, SQL_NULLABLE, "", "DECIMAL"},
+        {"I", SQL_INTEGER, 0, SQL_NO_NULLS, "", "INTEGER"},
+        {"BI", SQL_BIGINT, 0, SQL_NULLABLE, "", "BIGINT"},
+        {"SI", SQL_SMALLINT, 0, SQL_NULLABLE, "", "SMALLINT"},
+        {"F", SQL_FLOAT, 0, SQL_NULLABLE, "", "DOUBLE"},
+        {"TS", SQL_TYPE_TIMESTAMP, 0, SQL_NULLABLE, "", "TIMESTAMP"},
+        {"MixedCase", SQL_INTEGER, 0, SQL_NULLABLE, "", "INTEGER"},
+        {"SHAPE", 0, 0, SQL_NULLABLE, "\"ZEL\".\"ST_POINT\"", "ST_POINT"},
+        {"14", SQL_INTEGER, 0, -1, "", "INTEGER"},
     };
     SQLSMALLINT columns = 0;
     ASSERT_EQ(SQLNumResultCols(s.h, &columns), SQL_SUCCESS);
@@ -280,6 +281,10 @@ TEST_F(Db2CliTest, DescribesColumnsWithDb2Types) {
         ASSERT_TRUE(SQL_SUCCEEDED(SQLColAttribute(s.h, col, SQL_DESC_STRUCTURED_TYPE_NAME,
                                                   structured, sizeof structured, &len, nullptr)));
         EXPECT_STREQ(structured, w.structured) << w.name;
+        char typeName[64] = "";
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLColAttribute(s.h, col, SQL_DESC_TYPE_NAME, typeName,
+                                                  sizeof typeName, &len, nullptr)));
+        EXPECT_STREQ(typeName, w.typeName) << w.name;
     }
     SQLWCHAR name[8];
     SQLSMALLINT nameLen, type, digits, nullable;
@@ -616,6 +621,45 @@ TEST_F(Db2CliTest, InjectedFaultsTakeTheNthCall) {
     faults::failNth(faults::Call::Prepare, 1, SQL_ERROR, "42S02", -204);
     faults::clear();
     EXPECT_EQ(s.prepare("SELECT a FROM zel.faults"), SQL_SUCCESS);
+}
+
+TEST_F(Db2CliTest, AnswersTheDriverChecksOfTheConnect) {
+    DB2_NEED_PG();
+    SQLUSMALLINT supported = 0;
+    EXPECT_EQ(SQLGetFunctions(a_.dbc, SQL_API_SQLDATASOURCES, &supported), SQL_SUCCESS);
+    EXPECT_EQ(supported, SQL_TRUE);
+    SQLINTEGER positioned = 0;
+    EXPECT_EQ(
+        SQLGetInfoW(a_.dbc, SQL_POSITIONED_STATEMENTS, &positioned, sizeof positioned, nullptr),
+        SQL_SUCCESS);
+    EXPECT_EQ(positioned & 6, 6);
+    SQLWCHAR db[64];
+    SQLSMALLINT len = 0;
+    ASSERT_EQ(SQLGetInfoW(a_.dbc, SQL_DATABASE_NAME, db, sizeof db, &len), SQL_SUCCESS);
+    EXPECT_EQ(std::u16string(db), u16(Db2TestDb::get().database));
+    // DB2's type names, with the literal prefix and suffix of VARCHAR.
+    struct Type {
+        SQLSMALLINT type;
+        const char* name;
+        const char* prefix;
+    } const types[] = {{SQL_VARCHAR, "VARCHAR", "'"},
+                       {SQL_BLOB, "BLOB", "BLOB('"},
+                       {SQL_INTEGER, "INTEGER", ""},
+                       {SQL_DOUBLE, "DOUBLE", ""}};
+    for (const Type& t : types) {
+        Stmt s(a_.dbc);
+        ASSERT_EQ(SQLGetTypeInfoW(s.h, t.type), SQL_SUCCESS) << s.diag().message;
+        char name[129] = "";
+        SQLWCHAR prefix[8] = {0};
+        SQLLEN nameInd = 0, prefixInd = 0;
+        SQLBindCol(s.h, 1, SQL_C_CHAR, name, sizeof name, &nameInd);
+        SQLBindCol(s.h, 4, SQL_C_WCHAR, prefix, sizeof prefix, &prefixInd);
+        ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS) << t.name;
+        EXPECT_STREQ(name, t.name);
+        EXPECT_EQ(prefixInd == SQL_NULL_DATA ? std::u16string() : std::u16string(prefix),
+                  u16(t.prefix))
+            << t.name;
+    }
 }
 
 } // namespace

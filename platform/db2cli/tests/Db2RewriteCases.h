@@ -65,8 +65,9 @@ inline const RewriteCase kRewriteCases[] = {
     // Types and the clauses DB2 alone has.
     {"SELECT CAST(? AS DOUBLE), cast (? as blob(4M)) FROM SYSIBM.SYSDUMMY1",
      "SELECT CAST(? AS double precision), cast (? as bytea) FROM SYSIBM.SYSDUMMY1", nullptr},
-    {"CREATE TABLE zel.t_lob (a BLOB(1M) LOGGED NOT COMPACT, b CLOB(4K), c DOUBLE)",
-     "CREATE TABLE zel.t_lob (a bytea, b text, c double precision)", nullptr},
+    {"CREATE TABLE zel.t_lob (a BLOB(1M) LOGGED NOT COMPACT, b CLOB(4K), c DOUBLE, "
+     "d VARCHAR (16) FOR BIT DATA, e LONG VARCHAR)",
+     "CREATE TABLE zel.t_lob (a bytea, b text, c double precision, d bytea, e text)", nullptr},
     {"SELECT layer_id FROM zel.layers WHERE SYSFUN.MOD(flags,2) = 0 WITH UR",
      "SELECT layer_id FROM zel.layers WHERE SYSFUN.MOD(flags,2) = 0", nullptr},
     {"CREATE UNIQUE INDEX ZEL.LAYERS_IX1 ON ZEL.LAYERS (layer_id)",
