@@ -529,7 +529,8 @@ void dropStmt(Stmt* s) {
         v.erase(std::remove(v.begin(), v.end(), s), v.end());
     }
     unregisterHandle(s);
-    ::SQLFreeHandle(SQL_HANDLE_STMT, s->odbc);
+    if (s->odbc)
+        ::SQLFreeHandle(SQL_HANDLE_STMT, s->odbc);
     delete s;
 }
 
@@ -711,6 +712,9 @@ SQLRETURN SQLDisconnect(SQLHDBC dbc) {
         d->connected = false;
         if (lastConnection() == d)
             setLastConnection(nullptr);
+        // The driver manager has freed the connection's statements with it.
+        for (Stmt* s : d->stmts)
+            s->odbc = nullptr;
     }
     return rc;
 }

@@ -120,8 +120,55 @@ bool ruleNoOpSettings(RuleContext& c) {
     return true;
 }
 
+// PostgreSQL's reserved words (lower case): a name spelt as one stays quoted.
+bool reservedWord(const std::string& w) {
+    static const char* const kReserved[] = {"all",          "analyse",
+                                            "analyze",      "and",
+                                            "any",          "array",
+                                            "as",           "asc",
+                                            "asymmetric",   "both",
+                                            "case",         "cast",
+                                            "check",        "collate",
+                                            "column",       "constraint",
+                                            "create",       "current_catalog",
+                                            "current_date", "current_role",
+                                            "current_time", "current_timestamp",
+                                            "current_user", "default",
+                                            "deferrable",   "desc",
+                                            "distinct",     "do",
+                                            "else",         "end",
+                                            "except",       "false",
+                                            "fetch",        "for",
+                                            "foreign",      "from",
+                                            "grant",        "group",
+                                            "having",       "in",
+                                            "initially",    "intersect",
+                                            "into",         "lateral",
+                                            "leading",      "limit",
+                                            "localtime",    "localtimestamp",
+                                            "not",          "null",
+                                            "offset",       "on",
+                                            "only",         "or",
+                                            "order",        "placing",
+                                            "primary",      "references",
+                                            "returning",    "select",
+                                            "session_user", "some",
+                                            "symmetric",    "table",
+                                            "then",         "to",
+                                            "trailing",     "true",
+                                            "union",        "unique",
+                                            "user",         "using",
+                                            "variadic",     "when",
+                                            "where",        "window",
+                                            "with"};
+    for (const char* r : kReserved)
+        if (w == r)
+            return true;
+    return false;
+}
+
 // A quoted name of upper case, digits and _ $ # is the name PostgreSQL keeps
-// in lower case: it goes in unquoted.
+// in lower case: it goes in unquoted (a reserved word quoted in lower case).
 bool ruleQuotedCase(RuleContext& c) {
     for (Token& t : c.e.toks) {
         if (t.kind != TokKind::QuotedIdent || t.text.empty())
@@ -133,8 +180,10 @@ bool ruleQuotedCase(RuleContext& c) {
                   ch == '#'))
                 plain = false;
         if (plain) {
-            t.kind = TokKind::Word;
             t.text = sqlcompat::lowerText(t.text);
+            // A reserved word stays quoted, in lower case.
+            if (!reservedWord(t.text))
+                t.kind = TokKind::Word;
         }
     }
     return true;
@@ -395,7 +444,7 @@ bool ruleDeclaredTempTable(RuleContext& c) {
 bool ruleValuesLists(RuleContext& c) {
     Db2Edit& e = c.e;
     for (size_t i = 0; i < e.size(); ++i) {
-        if (!e.word(i, "VALUES"))
+        if (!e.word(i, "VALUES") || (i > 0 && e.word(i - 1, "DEFAULT")))
             continue;
         // The list ends at the closing parenthesis of its level, a
         // semicolon, or the end.
@@ -596,6 +645,42 @@ bool rulePositioned(RuleContext& c) {
     return true;
 }
 
+// GRANT ... TO USER u / REVOKE ... FROM USER u: PostgreSQL names the role alone.
+bool ruleGranteeKind(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (!(e.word(0, "GRANT") || e.word(0, "REVOKE")))
+        return true;
+    for (size_t i = 1; i + 2 < e.size(); ++i)
+        if ((e.word(i, "TO") || e.word(i, "FROM") || e.symbol(i, ",")) && e.word(i + 1, "USER") &&
+            e.name(i + 2))
+            e.erase(i + 1, i + 2);
+    return true;
+}
+
+// A DEFAULT in a select list is the column of that name (syscat.columns has
+// one): PostgreSQL reserves the word.
+bool ruleDefaultColumn(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (c.out.kind != Db2Kind::Select)
+        return true;
+    int depth = 0;
+    for (size_t i = 0; i < e.size(); ++i) {
+        if (e.symbol(i, "("))
+            ++depth;
+        else if (e.symbol(i, ")"))
+            --depth;
+        else if (depth == 0 && e.word(i, "FROM"))
+            break;
+        else if (e.word(i, "DEFAULT") && i > 0 &&
+                 (e.symbol(i - 1, ",") || e.word(i - 1, "SELECT") || e.symbol(i - 1, ".")) &&
+                 (i + 1 == e.size() || e.symbol(i + 1, ",") || e.word(i + 1, "FROM"))) {
+            e.toks[i].kind = TokKind::QuotedIdent;
+            e.toks[i].text = "default";
+        }
+    }
+    return true;
+}
+
 // CREATE [UNIQUE] INDEX schema.name ON ...: PostgreSQL makes an index in its
 // table's schema and takes no schema on the name.
 bool ruleIndexName(RuleContext& c) {
@@ -651,6 +736,8 @@ const Db2Rule kRules[] = {
     {"FOR UPDATE", ruleForUpdate},
     {"positioned updates", rulePositioned},
     {"index names", ruleIndexName},
+    {"grantees", ruleGranteeKind},
+    {"DEFAULT columns", ruleDefaultColumn},
 };
 
 Db2Kind kindOf(const Db2Edit& e) {

@@ -117,6 +117,13 @@ TEST_F(Db2CliTest, TwoConnectionsKeepTheirTransactionsApart) {
     }
     ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, a_.dbc, SQL_ROLLBACK), SQL_SUCCESS);
     EXPECT_EQ(count(a_.dbc, "SELECT COUNT(*) FROM zel.two"), 2);
+    // A statement outlives the disconnect of its connection; freeing it then is safe.
+    SQLHSTMT left = nullptr;
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, b.dbc, &left), SQL_SUCCESS);
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, b.dbc, SQL_COMMIT), SQL_SUCCESS);
+    ASSERT_EQ(SQLDisconnect(b.dbc), SQL_SUCCESS);
+    EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_STMT, left), SQL_SUCCESS);
+    EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_STMT, left), SQL_INVALID_HANDLE);
 }
 
 TEST_F(Db2CliTest, PrepareFailsForAMissingTableOrSequence) {

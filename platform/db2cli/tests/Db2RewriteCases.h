@@ -72,6 +72,16 @@ inline const RewriteCase kRewriteCases[] = {
      "SELECT layer_id FROM zel.layers WHERE SYSFUN.MOD(flags,2) = 0", nullptr},
     {"CREATE UNIQUE INDEX ZEL.LAYERS_IX1 ON ZEL.LAYERS (layer_id)",
      "CREATE UNIQUE INDEX LAYERS_IX1 ON ZEL.LAYERS (layer_id)", nullptr},
+    {"Grant INSERT, DELETE on ZEL.LAYERS to user bob", "Grant INSERT, DELETE on ZEL.LAYERS to bob",
+     nullptr},
+    {"SELECT colname, default FROM syscat.columns WHERE tabschema = 'ZEL' AND tabname = 'LAYERS' "
+     "ORDER BY colno ",
+     "SELECT colname, \"default\" FROM syscat.columns WHERE tabschema = 'ZEL' AND tabname = "
+     "'LAYERS' ORDER BY colno",
+     nullptr},
+    {"SELECT \"LAYER_ID\", \"ORDER\" FROM zel.layers l (\"LAYER_ID\", \"ORDER\", a, b)",
+     "SELECT layer_id, \"order\" FROM zel.layers l (layer_id, \"order\", a, b)", nullptr},
+    {"INSERT INTO zel.layers DEFAULT VALUES", "INSERT INTO zel.layers DEFAULT VALUES", nullptr},
     // The function path is PostgreSQL's search path already.
     {"set CURRENT FUNCTION PATH = CURRENT FUNCTION PATH, 'db2gse'", "", nullptr},
     // A cursor of one table FOR UPDATE carries its rows' ids.
