@@ -669,4 +669,49 @@ TEST_F(Db2CliTest, AnswersTheDriverChecksOfTheConnect) {
     }
 }
 
+TEST_F(Db2CliTest, TimestampsFetchIntoDateAndTimeBuffers) {
+    DB2_NEED_PG();
+    run({"CREATE TABLE zel.times (ts TIMESTAMP)"});
+    // Written through a timestamp parameter, read back through each of the buffer kinds.
+    SQL_TIMESTAMP_STRUCT in = {2026, 12, 20, 7, 55, 30, 0};
+    SQLLEN inInd = 0;
+    Stmt ins(a_.dbc);
+    ASSERT_EQ(ins.prepare("INSERT INTO zel.times VALUES (?)"), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(ins.h, 1, SQL_PARAM_INPUT, SQL_C_TIMESTAMP, SQL_TYPE_TIMESTAMP, 26,
+                               0, &in, sizeof in, &inInd),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLExecute(ins.h), SQL_SUCCESS) << ins.diag().message;
+    for (SQLSMALLINT cType : {SQL_C_TIMESTAMP, SQL_C_TYPE_TIMESTAMP}) {
+        Stmt s(a_.dbc);
+        SQL_TIMESTAMP_STRUCT out = {};
+        SQLLEN ind = 0;
+        ASSERT_EQ(s.prepare("SELECT ts FROM zel.times"), SQL_SUCCESS);
+        ASSERT_EQ(SQLBindCol(s.h, 1, cType, &out, sizeof out, &ind), SQL_SUCCESS) << cType;
+        ASSERT_EQ(SQLExecute(s.h), SQL_SUCCESS);
+        ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS) << cType << ": " << s.diag().message;
+        EXPECT_EQ(out.year, 2026);
+        EXPECT_EQ(out.day, 20);
+        EXPECT_EQ(out.minute, 55);
+        EXPECT_EQ(out.second, 30);
+    }
+    Stmt d(a_.dbc);
+    SQL_DATE_STRUCT date = {};
+    SQLLEN dInd = 0;
+    ASSERT_EQ(d.prepare("SELECT CAST(ts AS DATE) FROM zel.times"), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindCol(d.h, 1, SQL_C_DATE, &date, sizeof date, &dInd), SQL_SUCCESS);
+    ASSERT_EQ(SQLExecute(d.h), SQL_SUCCESS);
+    ASSERT_EQ(SQLFetch(d.h), SQL_SUCCESS) << d.diag().message;
+    EXPECT_EQ(date.year, 2026);
+    EXPECT_EQ(date.month, 12);
+    // The server's clock through the one-row table.
+    Stmt now(a_.dbc);
+    SQL_TIMESTAMP_STRUCT ts = {};
+    SQLLEN tsInd = 0;
+    ASSERT_EQ(now.prepare("SELECT CURRENT TIMESTAMP FROM SYSIBM.SYSDUMMY1"), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindCol(now.h, 1, SQL_C_TIMESTAMP, &ts, 16, &tsInd), SQL_SUCCESS);
+    ASSERT_EQ(SQLExecute(now.h), SQL_SUCCESS);
+    ASSERT_EQ(SQLFetch(now.h), SQL_SUCCESS) << now.diag().message;
+    EXPECT_GE(ts.year, 2024);
+}
+
 } // namespace
