@@ -681,6 +681,123 @@ bool ruleDefaultColumn(RuleContext& c) {
     return true;
 }
 
+// The value DB2 gives a column WITH DEFAULT and no value: by its type.
+const char* typeDefault(const Db2Edit& e, size_t typeAt) {
+    static const struct {
+        const char* type;
+        const char* value;
+    } kDefaults[] = {{"SMALLINT", "0"},     {"INTEGER", "0"},
+                     {"INT", "0"},          {"BIGINT", "0"},
+                     {"DECIMAL", "0"},      {"DEC", "0"},
+                     {"NUMERIC", "0"},      {"REAL", "0"},
+                     {"DOUBLE", "0"},       {"FLOAT", "0"},
+                     {"CHAR", "''"},        {"CHARACTER", "''"},
+                     {"VARCHAR", "''"},     {"CLOB", "''"},
+                     {"GRAPHIC", "''"},     {"VARGRAPHIC", "''"},
+                     {"DBCLOB", "''"},      {"LONG", "''"},
+                     {"BLOB", "'\\x'"},     {"DATE", "CURRENT_DATE"},
+                     {"TIME", "LOCALTIME"}, {"TIMESTAMP", "LOCALTIMESTAMP"}};
+    for (const auto& d : kDefaults)
+        if (e.word(typeAt, d.type))
+            return d.value;
+    return nullptr;
+}
+
+// [NOT NULL] WITH DEFAULT [value]: DEFAULT value, or DB2's default of the
+// column's type when no value follows.
+bool ruleWithDefault(RuleContext& c) {
+    Db2Edit& e = c.e;
+    for (size_t i = 1; i + 1 < e.size(); ++i) {
+        if (!(e.word(i, "WITH") && e.word(i + 1, "DEFAULT")))
+            continue;
+        bool valueFollows = i + 2 < e.size() && !e.symbol(i + 2, ",") && !e.symbol(i + 2, ")") &&
+                            !e.word(i + 2, "NOT") && !e.word(i + 2, "ADD") &&
+                            !e.word(i + 2, "CONSTRAINT") && !e.word(i + 2, "PRIMARY");
+        if (valueFollows) {
+            e.erase(i, i + 1); // WITH DEFAULT v -> DEFAULT v
+            continue;
+        }
+        // The column definition starts after "(", "," or ADD [COLUMN] of its level.
+        int depth = 0;
+        size_t start = kNone;
+        for (size_t k = i; k-- > 0;) {
+            if (e.symbol(k, ")"))
+                ++depth;
+            else if (e.symbol(k, "(")) {
+                if (depth == 0) {
+                    start = k + 1;
+                    break;
+                }
+                --depth;
+            } else if (depth == 0 &&
+                       (e.symbol(k, ",") || e.word(k, "ADD") || e.word(k, "COLUMN"))) {
+                start = k + 1;
+                break;
+            }
+        }
+        const char* value = start == kNone ? nullptr : typeDefault(e, start + 1);
+        if (!value)
+            return refuse(c, Db2Refusal::NoRule, "WITH DEFAULT of a column of this type");
+        e.erase(i, i + 1);
+        e.insert(i + 1, value);
+    }
+    return true;
+}
+
+// RENAME TABLE a TO b -> ALTER TABLE a RENAME TO b (the new name takes no
+// schema); ALTER TABLE t ACTIVATE NOT LOGGED INITIALLY WITH EMPTY TABLE
+// empties the table; ALTER TABLE t ADD ... ADD ...: commas between the
+// alterations.
+bool ruleAlterForms(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (e.word(0, "RENAME")) {
+        size_t from = e.word(1, "TABLE") ? 2 : 1, end = e.nameEnd(from);
+        if (end == from || !e.word(end, "TO") || !e.name(end + 1))
+            return refuse(c, Db2Refusal::NoRule, "RENAME");
+        size_t newEnd = e.nameEnd(end + 1);
+        std::string text =
+            "ALTER TABLE " + e.sql(from, end) + " RENAME TO " + e.sql(newEnd - 1, newEnd);
+        e.toks.clear();
+        e.insert(0, text, false);
+        return true;
+    }
+    if (!(e.word(0, "ALTER") && e.word(1, "TABLE")))
+        return true;
+    size_t nameEnd = e.nameEnd(2);
+    if (e.word(nameEnd, "ACTIVATE") && e.word(nameEnd + 1, "NOT") &&
+        e.word(nameEnd + 2, "LOGGED") && e.word(nameEnd + 3, "INITIALLY")) {
+        if (!(e.word(nameEnd + 4, "WITH") && e.word(nameEnd + 5, "EMPTY") &&
+              e.word(nameEnd + 6, "TABLE") && nameEnd + 7 == e.size()))
+            return refuse(c, Db2Refusal::NoRule, "ACTIVATE NOT LOGGED INITIALLY");
+        std::string text = "TRUNCATE TABLE " + e.sql(2, nameEnd);
+        e.toks.clear();
+        e.insert(0, text, false);
+        return true;
+    }
+    int depth = 0;
+    bool first = true;
+    for (size_t i = nameEnd; i < e.size(); ++i) {
+        if (e.symbol(i, "("))
+            ++depth;
+        else if (e.symbol(i, ")"))
+            --depth;
+        else if (depth == 0 &&
+                 (e.word(i, "ADD") ||
+                  (e.word(i, "DROP") && (e.word(i + 1, "COLUMN") || e.word(i + 1, "CONSTRAINT") ||
+                                         e.word(i + 1, "PRIMARY") || e.word(i + 1, "FOREIGN") ||
+                                         e.word(i + 1, "UNIQUE") || e.word(i + 1, "CHECK"))) ||
+                  (e.word(i, "ALTER") && (e.word(i + 1, "COLUMN") || e.word(i + 1, "FOREIGN") ||
+                                          e.word(i + 1, "CHECK"))))) {
+            if (!first && !e.symbol(i - 1, ",")) {
+                e.insert(i, ",", false);
+                ++i;
+            }
+            first = false;
+        }
+    }
+    return true;
+}
+
 // CREATE [UNIQUE] INDEX schema.name ON ...: PostgreSQL makes an index in its
 // table's schema and takes no schema on the name.
 bool ruleIndexName(RuleContext& c) {
@@ -707,13 +824,8 @@ bool ruleUntranslated(RuleContext& c) {
                 return refuse(c, Db2Refusal::NoRule, w);
         if (e.word(i, "EXTEND") && e.word(i + 1, "USING"))
             return refuse(c, Db2Refusal::NoRule, "EXTEND USING");
-        if (e.word(i, "WITH") && e.word(i + 1, "DEFAULT") &&
-            (i + 2 == e.size() || e.symbol(i + 2, ",") || e.symbol(i + 2, ")")))
-            return refuse(c, Db2Refusal::NoRule, "WITH DEFAULT without a value");
         if (e.word(i, "DEFINITION") && e.word(i + 1, "ONLY"))
             return refuse(c, Db2Refusal::NoRule, "DEFINITION ONLY");
-        if (e.word(i, "RENAME") && i == 0)
-            return refuse(c, Db2Refusal::NoRule, "RENAME");
     }
     return true;
 }
@@ -724,6 +836,8 @@ const Db2Rule kRules[] = {
     {"no-op settings", ruleNoOpSettings},
     {"quoted names", ruleQuotedCase},
     {"declared temporary tables", ruleDeclaredTempTable},
+    {"ALTER and RENAME forms", ruleAlterForms},
+    {"WITH DEFAULT", ruleWithDefault},
     {"untranslated constructs", ruleUntranslated},
     {"sequence values", ruleSequenceValues},
     {"special registers", ruleSpecialRegisters},

@@ -82,6 +82,22 @@ inline const RewriteCase kRewriteCases[] = {
     {"SELECT \"LAYER_ID\", \"ORDER\" FROM zel.layers l (\"LAYER_ID\", \"ORDER\", a, b)",
      "SELECT layer_id, \"order\" FROM zel.layers l (layer_id, \"order\", a, b)", nullptr},
     {"INSERT INTO zel.layers DEFAULT VALUES", "INSERT INTO zel.layers DEFAULT VALUES", nullptr},
+    {"ALTER TABLE zel.layers ADD minz DOUBLE ADD maxz DOUBLE",
+     "ALTER TABLE zel.layers ADD minz double precision, ADD maxz double precision", nullptr},
+    {"ALTER TABLE zel.layers ADD COLUMN flags2 INTEGER NOT NULL WITH DEFAULT, "
+     "ADD COLUMN note VARCHAR(8) NOT NULL WITH DEFAULT, ADD COLUMN seen TIMESTAMP WITH DEFAULT "
+     "CURRENT TIMESTAMP",
+     "ALTER TABLE zel.layers ADD COLUMN flags2 INTEGER NOT NULL DEFAULT 0, ADD COLUMN note "
+     "VARCHAR(8) NOT NULL DEFAULT '', ADD COLUMN seen TIMESTAMP DEFAULT LOCALTIMESTAMP",
+     nullptr},
+    {"ALTER TABLE zel.layers ALTER COLUMN name SET DATA TYPE varchar(160) ALTER COLUMN flags "
+     "DROP NOT NULL",
+     "ALTER TABLE zel.layers ALTER COLUMN name SET DATA TYPE varchar(160), ALTER COLUMN flags "
+     "DROP NOT NULL",
+     nullptr},
+    {"ALTER TABLE zel.states ACTIVATE NOT LOGGED INITIALLY WITH EMPTY TABLE",
+     "TRUNCATE TABLE zel.states", nullptr},
+    {"RENAME TABLE zel.t_lob TO t_lob2", "ALTER TABLE zel.t_lob RENAME TO t_lob2", nullptr},
     // The function path is PostgreSQL's search path already.
     {"set CURRENT FUNCTION PATH = CURRENT FUNCTION PATH, 'db2gse'", "", nullptr},
     // A cursor of one table FOR UPDATE carries its rows' ids.
