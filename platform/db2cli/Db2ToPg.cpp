@@ -798,6 +798,52 @@ bool ruleAlterForms(RuleContext& c) {
     return true;
 }
 
+// DB2's cast functions INTEGER(x), BIGINT(x), SMALLINT(x), DOUBLE(x): the
+// type names are PostgreSQL keywords, its functions of the casts are int4 ...
+bool ruleCastFunctions(RuleContext& c) {
+    Db2Edit& e = c.e;
+    static const struct {
+        const char* db2;
+        const char* pg;
+    } kCasts[] = {{"INTEGER", "int4"},  {"INT", "int4"},      {"BIGINT", "int8"},
+                  {"SMALLINT", "int2"}, {"DOUBLE", "float8"}, {"FLOAT", "float8"}};
+    for (size_t i = 1; i + 1 < e.size(); ++i) {
+        if (!e.symbol(i + 1, "(") || e.symbol(i - 1, "."))
+            continue;
+        // After a column name it is a type with a length (FLOAT(53)), not a call.
+        if (e.name(i - 1) && !e.word(i - 1, "SELECT") && !e.word(i - 1, "WHERE") &&
+            !e.word(i - 1, "AND") && !e.word(i - 1, "OR") && !e.word(i - 1, "THEN") &&
+            !e.word(i - 1, "ELSE") && !e.word(i - 1, "WHEN") && !e.word(i - 1, "BY") &&
+            !e.word(i - 1, "VALUES"))
+            continue;
+        for (const auto& k : kCasts)
+            if (e.word(i, k.db2)) {
+                e.set(i, k.pg);
+                break;
+            }
+    }
+    return true;
+}
+
+// SET (a, b) = ((SELECT ...)): PostgreSQL takes the subquery itself, without
+// the row around it.
+bool ruleRowSubquery(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (c.out.kind != Db2Kind::Update)
+        return true;
+    for (size_t i = 0; i + 3 < e.size(); ++i) {
+        if (!(e.symbol(i, "=") && e.symbol(i - 1, ")") && e.symbol(i + 1, "(") &&
+              e.symbol(i + 2, "(") && e.word(i + 3, "SELECT")))
+            continue;
+        size_t outer = e.closing(i + 1), inner = e.closing(i + 2);
+        if (outer == kNone || inner == kNone || inner + 1 != outer)
+            continue;
+        e.erase(outer, outer + 1);
+        e.erase(i + 1, i + 2);
+    }
+    return true;
+}
+
 // CREATE [UNIQUE] INDEX schema.name ON ...: PostgreSQL makes an index in its
 // table's schema and takes no schema on the name.
 bool ruleIndexName(RuleContext& c) {
@@ -845,7 +891,9 @@ const Db2Rule kRules[] = {
     {"sequence options", ruleSequenceDdl},
     {"session schema", ruleSessionSchema},
     {"VALUES lists", ruleValuesLists},
+    {"cast functions", ruleCastFunctions},
     {"types", ruleTypes},
+    {"row subqueries", ruleRowSubquery},
     {"query clauses", ruleQueryClauses},
     {"FOR UPDATE", ruleForUpdate},
     {"positioned updates", rulePositioned},

@@ -98,6 +98,13 @@ inline const RewriteCase kRewriteCases[] = {
     {"ALTER TABLE zel.states ACTIVATE NOT LOGGED INITIALLY WITH EMPTY TABLE",
      "TRUNCATE TABLE zel.states", nullptr},
     {"RENAME TABLE zel.t_lob TO t_lob2", "ALTER TABLE zel.t_lob RENAME TO t_lob2", nullptr},
+    {"SELECT INTEGER(flags), BIGINT(layer_id) FROM zel.layers WHERE INTEGER(flags) > 0",
+     "SELECT int4(flags), int8(layer_id) FROM zel.layers WHERE int4(flags) > 0", nullptr},
+    {"UPDATE zel.layers SET (flags, layer_id) = ( (SELECT MAX(state_id), MIN(state_id) FROM "
+     "zel.states)) WHERE layer_id = 1",
+     "UPDATE zel.layers SET (flags, layer_id) = (SELECT MAX(state_id), MIN(state_id) FROM "
+     "zel.states) WHERE layer_id = 1",
+     nullptr},
     // The function path is PostgreSQL's search path already.
     {"set CURRENT FUNCTION PATH = CURRENT FUNCTION PATH, 'db2gse'", "", nullptr},
     // A cursor of one table FOR UPDATE carries its rows' ids.
