@@ -507,6 +507,8 @@ void afterExecute(Stmt* s, SQLRETURN rc) {
         ::SQLFreeStmt(s->odbc, SQL_CLOSE);
 }
 
+constexpr size_t kMaxRowIdRows = 1u << 20;
+
 // Binds the hidden row-id column for the next fetch.
 SQLRETURN bindRowIds(Stmt* s) {
     if (!s->tr.hiddenRowId || s->noOp)
@@ -516,6 +518,9 @@ SQLRETURN bindRowIds(Stmt* s) {
     if (!SQL_SUCCEEDED(rc) || n < 1)
         return finish(s, SQL_HANDLE_STMT, s->odbc, SQL_ERROR);
     size_t rows = std::max<SQLULEN>(s->rowArraySize, 1);
+    // The row set's size comes from the caller: a size no buffer can hold fails.
+    if (rows > kMaxRowIdRows)
+        return fail(s, "HY001", -99999, "The row set is too large for a cursor FOR UPDATE");
     s->rowIds.assign(rows * Stmt::kRowIdSize, 0);
     s->rowIdInd.assign(rows, SQL_NULL_DATA);
     rc = ::SQLBindCol(s->odbc, static_cast<SQLUSMALLINT>(n), SQL_C_CHAR, s->rowIds.data(),
