@@ -3,7 +3,9 @@
 // Db2Cli.h comes before the driver manager's headers: their macros (SQL_NTS,
 // SQL_SUCCESS ...) have the values of the constants declared there, and
 // after them this file uses the macros.
+#include "CliFaults.h"
 #include "CliHandles.h"
+#include "Db2Corpus.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -372,6 +374,49 @@ SQLRETURN truncated(Handle* h) {
     return SQL_SUCCESS_WITH_INFO;
 }
 
+// DB2's name of an SQL type as a described column has it; "" for a type
+// DB2 has no name for.
+std::string db2TypeName(SQLSMALLINT t) {
+    switch (t) {
+    case SQL_CHAR:
+        return "CHAR";
+    case SQL_VARCHAR:
+        return "VARCHAR";
+    case SQL_CLOB:
+        return "CLOB";
+    case SQL_BLOB:
+        return "BLOB";
+    case SQL_DBCLOB:
+        return "DBCLOB";
+    case SQL_GRAPHIC:
+        return "GRAPHIC";
+    case SQL_VARGRAPHIC:
+        return "VARGRAPHIC";
+    case SQL_SMALLINT:
+        return "SMALLINT";
+    case SQL_INTEGER:
+        return "INTEGER";
+    case SQL_BIGINT:
+        return "BIGINT";
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+        return "DECIMAL";
+    case SQL_REAL:
+        return "REAL";
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return "DOUBLE";
+    case SQL_TYPE_DATE:
+        return "DATE";
+    case SQL_TYPE_TIME:
+        return "TIME";
+    case SQL_TYPE_TIMESTAMP:
+        return "TIMESTAMP";
+    default:
+        return "";
+    }
+}
+
 // A described column name as DB2 gives it: folded names in upper case, an
 // unnamed expression by its position.
 std::string db2ColumnName(const std::string& pg, SQLUSMALLINT col) {
@@ -411,6 +456,7 @@ bool translateFor(Stmt* s, const SQLWCHAR* text, SQLINTEGER len) {
         fail(s, kStateNoRule, kNativeNoRule, error);
         return false;
     }
+    recordDb2Text(sql);
     s->noOp = s->tr.noOp;
     s->onRow = false;
     s->columnTypes.clear();
@@ -461,6 +507,8 @@ void afterExecute(Stmt* s, SQLRETURN rc) {
         ::SQLFreeStmt(s->odbc, SQL_CLOSE);
 }
 
+constexpr size_t kMaxRowIdRows = 1u << 20;
+
 // Binds the hidden row-id column for the next fetch.
 SQLRETURN bindRowIds(Stmt* s) {
     if (!s->tr.hiddenRowId || s->noOp)
@@ -470,6 +518,9 @@ SQLRETURN bindRowIds(Stmt* s) {
     if (!SQL_SUCCEEDED(rc) || n < 1)
         return finish(s, SQL_HANDLE_STMT, s->odbc, SQL_ERROR);
     size_t rows = std::max<SQLULEN>(s->rowArraySize, 1);
+    // The row set's size comes from the caller: a size no buffer can hold fails.
+    if (rows > kMaxRowIdRows)
+        return fail(s, "HY001", -99999, "The row set is too large for a cursor FOR UPDATE");
     s->rowIds.assign(rows * Stmt::kRowIdSize, 0);
     s->rowIdInd.assign(rows, SQL_NULL_DATA);
     rc = ::SQLBindCol(s->odbc, static_cast<SQLUSMALLINT>(n), SQL_C_CHAR, s->rowIds.data(),
@@ -483,7 +534,8 @@ void dropStmt(Stmt* s) {
         v.erase(std::remove(v.begin(), v.end(), s), v.end());
     }
     unregisterHandle(s);
-    ::SQLFreeHandle(SQL_HANDLE_STMT, s->odbc);
+    if (s->odbc)
+        ::SQLFreeHandle(SQL_HANDLE_STMT, s->odbc);
     delete s;
 }
 
@@ -547,6 +599,11 @@ SQLRETURN SQLAllocHandle(SQLSMALLINT handleType, SQLHANDLE input, SQLHANDLE* out
         Dbc* d = dbcOf(input);
         if (!d)
             return SQL_INVALID_HANDLE;
+        {
+            SQLRETURN frc;
+            if (injected(faults::Call::AllocStmt, d, frc))
+                return frc;
+        }
         auto* s = new Stmt;
         SQLRETURN rc = ::SQLAllocHandle(SQL_HANDLE_STMT, d->odbc, &s->odbc);
         if (!SQL_SUCCEEDED(rc)) {
@@ -635,6 +692,11 @@ SQLRETURN SQLConnectW(SQLHDBC dbc, const SQLWCHAR* server, SQLSMALLINT serverLen
     Dbc* d = dbcOf(dbc);
     if (!d)
         return SQL_INVALID_HANDLE;
+    {
+        SQLRETURN frc;
+        if (injected(faults::Call::Connect, d, frc))
+            return frc;
+    }
     SQLRETURN rc = ::SQLConnectW(d->odbc, w(server), serverLength, w(user), userLength, w(password),
                                  passwordLength);
     finish(d, SQL_HANDLE_DBC, d->odbc, rc, "", true);
@@ -655,6 +717,9 @@ SQLRETURN SQLDisconnect(SQLHDBC dbc) {
         d->connected = false;
         if (lastConnection() == d)
             setLastConnection(nullptr);
+        // The driver manager has freed the connection's statements with it.
+        for (Stmt* s : d->stmts)
+            s->odbc = nullptr;
     }
     return rc;
 }
@@ -664,6 +729,11 @@ SQLRETURN SQLEndTran(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT compl
         Dbc* d = dbcOf(handle);
         if (!d)
             return SQL_INVALID_HANDLE;
+        {
+            SQLRETURN frc;
+            if (injected(faults::Call::EndTran, d, frc))
+                return frc;
+        }
         return finish(d, SQL_HANDLE_DBC, d->odbc,
                       ::SQLEndTran(SQL_HANDLE_DBC, d->odbc, completion));
     }
@@ -737,6 +807,11 @@ SQLRETURN SQLPrepareW(SQLHSTMT stmt, const SQLWCHAR* text, SQLINTEGER textLength
     Stmt* s = stmtOf(stmt);
     if (!s)
         return SQL_INVALID_HANDLE;
+    {
+        SQLRETURN frc;
+        if (injected(faults::Call::Prepare, s, frc))
+            return frc;
+    }
     s->prepared = false;
     if (!translateFor(s, text, textLength))
         return SQL_ERROR;
@@ -767,6 +842,11 @@ SQLRETURN SQLExecute(SQLHSTMT stmt) {
     Stmt* s = stmtOf(stmt);
     if (!s)
         return SQL_INVALID_HANDLE;
+    {
+        SQLRETURN frc;
+        if (injected(faults::Call::Execute, s, frc))
+            return frc;
+    }
     if (!s->prepared)
         return fail(s, "HY010", -99999, "Function sequence error: the statement is not prepared");
     setLastConnection(s->dbc);
@@ -788,6 +868,11 @@ SQLRETURN SQLExecDirectW(SQLHSTMT stmt, const SQLWCHAR* text, SQLINTEGER textLen
     Stmt* s = stmtOf(stmt);
     if (!s)
         return SQL_INVALID_HANDLE;
+    {
+        SQLRETURN frc;
+        if (injected(faults::Call::ExecDirect, s, frc))
+            return frc;
+    }
     s->prepared = false;
     if (!translateFor(s, text, textLength))
         return SQL_ERROR;
@@ -822,6 +907,11 @@ SQLRETURN SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT number, SQLSMALLINT direc
     Stmt* s = stmtOf(stmt);
     if (!s)
         return SQL_INVALID_HANDLE;
+    {
+        SQLRETURN frc;
+        if (injected(faults::Call::BindParameter, s, frc))
+            return frc;
+    }
     return finish(s, SQL_HANDLE_STMT, s->odbc,
                   ::SQLBindParameter(s->odbc, number, direction, valueType, paramType(sqlType),
                                      columnSize, decimalDigits, value, bufferLength, indicator));
@@ -832,6 +922,11 @@ SQLRETURN SQLBindCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT valueType, 
     Stmt* s = stmtOf(stmt);
     if (!s)
         return SQL_INVALID_HANDLE;
+    {
+        SQLRETURN frc;
+        if (injected(faults::Call::BindCol, s, frc))
+            return frc;
+    }
     if (hiddenColumn(s, column))
         return badColumn(s);
     return finish(s, SQL_HANDLE_STMT, s->odbc,
@@ -874,6 +969,11 @@ SQLRETURN SQLFetchScroll(SQLHSTMT stmt, SQLSMALLINT orientation, SQLLEN offset) 
     Stmt* s = stmtOf(stmt);
     if (!s)
         return SQL_INVALID_HANDLE;
+    {
+        SQLRETURN frc;
+        if (injected(faults::Call::Fetch, s, frc))
+            return frc;
+    }
     s->onRow = false;
     if (s->noOp)
         return fail(s, "24000", -501, "Invalid cursor state: the statement has no result");
@@ -891,6 +991,11 @@ SQLRETURN SQLGetData(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT valueType, 
     Stmt* s = stmtOf(stmt);
     if (!s)
         return SQL_INVALID_HANDLE;
+    {
+        SQLRETURN frc;
+        if (injected(faults::Call::GetData, s, frc))
+            return frc;
+    }
     if (hiddenColumn(s, column))
         return badColumn(s);
     return finish(s, SQL_HANDLE_STMT, s->odbc,
@@ -903,6 +1008,11 @@ SQLRETURN SQLDescribeColW(SQLHSTMT stmt, SQLUSMALLINT column, SQLWCHAR* name,
     Stmt* s = stmtOf(stmt);
     if (!s)
         return SQL_INVALID_HANDLE;
+    {
+        SQLRETURN frc;
+        if (injected(faults::Call::DescribeCol, s, frc))
+            return frc;
+    }
     if (s->noOp || hiddenColumn(s, column))
         return badColumn(s);
     ::SQLWCHAR pgName[256];
@@ -955,6 +1065,37 @@ SQLRETURN colAttribute(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field,
     };
     if (field == SQL_DESC_STRUCTURED_TYPE_NAME)
         return answer(columnTypeInfo(s, column).structuredName);
+    if (field == SQL_DESC_TYPE_NAME) {
+        SQLLEN type = 0;
+        SQLRETURN rc =
+            ::SQLColAttributeW(s->odbc, column, SQL_DESC_CONCISE_TYPE, nullptr, 0, nullptr, &type);
+        finish(s, SQL_HANDLE_STMT, s->odbc, rc);
+        if (!SQL_SUCCEEDED(rc))
+            return rc;
+        SQLSMALLINT t = describedType(static_cast<SQLSMALLINT>(type));
+        ColumnTypeInfo info = columnTypeInfo(s, column);
+        if (info.domainType)
+            t = info.domainType;
+        std::string name = db2TypeName(t);
+        // A structured type by its own name: "SCHEMA"."TYPE" -> TYPE.
+        const std::string& st = info.structuredName;
+        if (st.size() > 2) {
+            size_t dot = st.rfind("\".\"");
+            name = dot == std::string::npos ? st : st.substr(dot + 3, st.size() - dot - 4);
+        }
+        if (name.empty()) {
+            ::SQLWCHAR buf[128];
+            SQLSMALLINT len = 0;
+            rc = ::SQLColAttributeW(s->odbc, column, SQL_DESC_TYPE_NAME, buf, sizeof buf, &len,
+                                    nullptr);
+            finish(s, SQL_HANDLE_STMT, s->odbc, rc);
+            if (!SQL_SUCCEEDED(rc))
+                return rc;
+            len = std::min<SQLSMALLINT>(len, sizeof buf - sizeof buf[0]);
+            name = sqlcompat::upperText(toUtf8(reinterpret_cast<SQLWCHAR*>(buf), len / 2));
+        }
+        return answer(name);
+    }
     if (field == SQL_DESC_NAME || field == SQL_DESC_LABEL || field == SQL_COLUMN_NAME) {
         ::SQLWCHAR buf[256];
         SQLSMALLINT len = 0;
