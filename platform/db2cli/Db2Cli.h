@@ -256,8 +256,7 @@ struct sqlca {
 SQLRETURN SQLAllocHandle(SQLSMALLINT handleType, SQLHANDLE input, SQLHANDLE* output);
 SQLRETURN SQLFreeHandle(SQLSMALLINT handleType, SQLHANDLE handle);
 SQLRETURN SQLSetEnvAttr(SQLHENV env, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length);
-SQLRETURN SQLSetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value,
-                            SQLINTEGER length);
+SQLRETURN SQLSetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length);
 SQLRETURN SQLSetConnectAttrW(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value,
                              SQLINTEGER length);
 // server is the data source name (the DB2 database alias).
@@ -272,10 +271,8 @@ SQLRETURN SQLGetFunctions(SQLHDBC dbc, SQLUSMALLINT function, SQLUSMALLINT* supp
 
 // Statements.
 SQLRETURN SQLFreeStmt(SQLHSTMT stmt, SQLUSMALLINT option);
-SQLRETURN SQLSetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value,
-                         SQLINTEGER length);
-SQLRETURN SQLSetStmtAttrW(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value,
-                          SQLINTEGER length);
+SQLRETURN SQLSetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length);
+SQLRETURN SQLSetStmtAttrW(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length);
 SQLRETURN SQLPrepareW(SQLHSTMT stmt, const SQLWCHAR* text, SQLINTEGER textLength);
 SQLRETURN SQLExecute(SQLHSTMT stmt);
 SQLRETURN SQLExecDirectW(SQLHSTMT stmt, const SQLWCHAR* text, SQLINTEGER textLength);
@@ -294,9 +291,8 @@ SQLRETURN SQLFetchScroll(SQLHSTMT stmt, SQLSMALLINT orientation, SQLLEN offset);
 SQLRETURN SQLGetData(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT valueType, SQLPOINTER value,
                      SQLLEN bufferLength, SQLLEN* indicator);
 SQLRETURN SQLDescribeColW(SQLHSTMT stmt, SQLUSMALLINT column, SQLWCHAR* name,
-                          SQLSMALLINT bufferLength, SQLSMALLINT* nameLength,
-                          SQLSMALLINT* dataType, SQLULEN* columnSize,
-                          SQLSMALLINT* decimalDigits, SQLSMALLINT* nullable);
+                          SQLSMALLINT bufferLength, SQLSMALLINT* nameLength, SQLSMALLINT* dataType,
+                          SQLULEN* columnSize, SQLSMALLINT* decimalDigits, SQLSMALLINT* nullable);
 // Character attributes in UTF-16 (bufferLength in bytes).
 SQLRETURN SQLColAttributeW(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field,
                            SQLPOINTER characterAttribute, SQLSMALLINT bufferLength,
