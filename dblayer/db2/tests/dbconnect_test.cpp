@@ -209,6 +209,12 @@ TEST(Db2Connect, DirectExecutionMapsItsFailures) {
     EXPECT_NE(conn.text().find("db_execute_ddlsql SQL Stmt: <SELECT 1 / 0 FROM zel.dx>\n"),
               std::string::npos);
 
+    // No row touched: 100, and the transaction is still committed.
+    ASSERT_EQ(db_execute_ddlsql(conn.get(), u"INSERT INTO zel.dx VALUES (8)", 1, 0), 0);
+    EXPECT_EQ(db_execute_ddlsql(conn.get(), u"DELETE FROM zel.dx WHERE id = 99", 1, 1), 100);
+    EXPECT_EQ(Db2TestDb::get().value("SELECT count(*) FROM zel.dx WHERE id = 8"), "1");
+    ASSERT_EQ(db_execute_ddlsql(conn.get(), u"DELETE FROM zel.dx WHERE id = 8", 1, 1), 0);
+
     // Without a prepare.
     EXPECT_EQ(db_odbc_execute_ddlsql(conn.get(), u"DROP TABLE zel.no_such_table", 1, 1), -37);
     EXPECT_EQ(db_odbc_execute_ddlsql(conn.get(), u"DELETE FROM zel.dx WHERE id = 99", 1, 1), 0);
