@@ -240,11 +240,19 @@ TEST(Db2Connect, DdlOnTheSecondConnectionStaysWhenTheMainRollsBack) {
     ASSERT_EQ(db_execute_ddlsql(conn.get(), u"INSERT INTO zel.main1 VALUES (1)", 1, 0), 0);
     ASSERT_EQ(db_execute_ddlsql2(conn.get(), u"CREATE TABLE zel.keep2 (n INTEGER)", 1, 1), 0);
     ASSERT_EQ(db_odbc_execute_ddlsql2(conn.get(), u"INSERT INTO zel.keep2 VALUES (7)", 1, 1), 0);
+    // A descriptor made for the second connection runs there.
+    DB_CLI_DEF def;
+    db_cli_init2(conn.get(), &def);
+    EXPECT_EQ(def.hdbc, conn->second_hdbc);
     EXPECT_EQ(conn->hdbc, conn->main_hdbc);
+    ASSERT_EQ(db_cli_prepare_stmt(&def, u"INSERT INTO zel.keep2 VALUES (8)"), 0);
+    ASSERT_EQ(db_cli_execute_stmt(&def, 1), 0);
+    db_cli_free(&def);
+    ASSERT_EQ(db_commit_ddlsql2(conn.get()), 0);
     ASSERT_EQ(db_transaction_rollback(conn.get()), 0);
     const Db2TestDb& db = Db2TestDb::get();
     EXPECT_EQ(db.value("SELECT count(*) FROM zel.main1"), "0");
-    EXPECT_EQ(db.value("SELECT string_agg(n::text, ',') FROM zel.keep2"), "7");
+    EXPECT_EQ(db.value("SELECT string_agg(n::text, ',' ORDER BY n) FROM zel.keep2"), "7,8");
     ASSERT_EQ(db_execute_ddlsql(conn.get(), u"DROP TABLE zel.main1", 1, 1), 0);
     ASSERT_EQ(db_execute_ddlsql2(conn.get(), u"DROP TABLE zel.keep2", 1, 1), 0);
 }
