@@ -110,6 +110,14 @@ TEST(Db2Connect, AFailingDriverCheckIsAWarning) {
     EXPECT_NE(log.find("DB_init error -1\n"), std::string::npos) << log;
     EXPECT_NE(e.status, 0);
     EXPECT_EQ(conn->driver_initialized, 1);
+    // Handles of a connect that never happened are released all the same;
+    // so is an environment without its connection handle.
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, nullptr, &conn->second_henv)));
+    DB_CliErrorRecord d = db_disconnect(conn.get());
+    EXPECT_EQ(d.status, 0);
+    EXPECT_EQ(conn->main_hdbc, nullptr);
+    EXPECT_EQ(conn->main_henv, nullptr);
+    EXPECT_EQ(conn->second_henv, nullptr);
 }
 
 TEST(Db2Connect, RefusedLoginsAndDatabases) {
