@@ -3,6 +3,7 @@
 // Db2Cli.h comes before the driver manager's headers: their macros (SQL_NTS,
 // SQL_SUCCESS ...) have the values of the constants declared there, and
 // after them this file uses the macros.
+#include "CliFaults.h"
 #include "CliHandles.h"
 
 #include <sql.h>
@@ -547,6 +548,11 @@ SQLRETURN SQLAllocHandle(SQLSMALLINT handleType, SQLHANDLE input, SQLHANDLE* out
         Dbc* d = dbcOf(input);
         if (!d)
             return SQL_INVALID_HANDLE;
+        {
+            SQLRETURN frc;
+            if (injected(faults::Call::AllocStmt, d, frc))
+                return frc;
+        }
         auto* s = new Stmt;
         SQLRETURN rc = ::SQLAllocHandle(SQL_HANDLE_STMT, d->odbc, &s->odbc);
         if (!SQL_SUCCEEDED(rc)) {
@@ -635,6 +641,11 @@ SQLRETURN SQLConnectW(SQLHDBC dbc, const SQLWCHAR* server, SQLSMALLINT serverLen
     Dbc* d = dbcOf(dbc);
     if (!d)
         return SQL_INVALID_HANDLE;
+    {
+        SQLRETURN frc;
+        if (injected(faults::Call::Connect, d, frc))
+            return frc;
+    }
     SQLRETURN rc = ::SQLConnectW(d->odbc, w(server), serverLength, w(user), userLength, w(password),
                                  passwordLength);
     finish(d, SQL_HANDLE_DBC, d->odbc, rc, "", true);
@@ -664,6 +675,11 @@ SQLRETURN SQLEndTran(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT compl
         Dbc* d = dbcOf(handle);
         if (!d)
             return SQL_INVALID_HANDLE;
+        {
+            SQLRETURN frc;
+            if (injected(faults::Call::EndTran, d, frc))
+                return frc;
+        }
         return finish(d, SQL_HANDLE_DBC, d->odbc,
                       ::SQLEndTran(SQL_HANDLE_DBC, d->odbc, completion));
     }
@@ -737,6 +753,11 @@ SQLRETURN SQLPrepareW(SQLHSTMT stmt, const SQLWCHAR* text, SQLINTEGER textLength
     Stmt* s = stmtOf(stmt);
     if (!s)
         return SQL_INVALID_HANDLE;
+    {
+        SQLRETURN frc;
+        if (injected(faults::Call::Prepare, s, frc))
+            return frc;
+    }
     s->prepared = false;
     if (!translateFor(s, text, textLength))
         return SQL_ERROR;
@@ -767,6 +788,11 @@ SQLRETURN SQLExecute(SQLHSTMT stmt) {
     Stmt* s = stmtOf(stmt);
     if (!s)
         return SQL_INVALID_HANDLE;
+    {
+        SQLRETURN frc;
+        if (injected(faults::Call::Execute, s, frc))
+            return frc;
+    }
     if (!s->prepared)
         return fail(s, "HY010", -99999, "Function sequence error: the statement is not prepared");
     setLastConnection(s->dbc);
@@ -788,6 +814,11 @@ SQLRETURN SQLExecDirectW(SQLHSTMT stmt, const SQLWCHAR* text, SQLINTEGER textLen
     Stmt* s = stmtOf(stmt);
     if (!s)
         return SQL_INVALID_HANDLE;
+    {
+        SQLRETURN frc;
+        if (injected(faults::Call::ExecDirect, s, frc))
+            return frc;
+    }
     s->prepared = false;
     if (!translateFor(s, text, textLength))
         return SQL_ERROR;
@@ -822,6 +853,11 @@ SQLRETURN SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT number, SQLSMALLINT direc
     Stmt* s = stmtOf(stmt);
     if (!s)
         return SQL_INVALID_HANDLE;
+    {
+        SQLRETURN frc;
+        if (injected(faults::Call::BindParameter, s, frc))
+            return frc;
+    }
     return finish(s, SQL_HANDLE_STMT, s->odbc,
                   ::SQLBindParameter(s->odbc, number, direction, valueType, paramType(sqlType),
                                      columnSize, decimalDigits, value, bufferLength, indicator));
@@ -832,6 +868,11 @@ SQLRETURN SQLBindCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT valueType, 
     Stmt* s = stmtOf(stmt);
     if (!s)
         return SQL_INVALID_HANDLE;
+    {
+        SQLRETURN frc;
+        if (injected(faults::Call::BindCol, s, frc))
+            return frc;
+    }
     if (hiddenColumn(s, column))
         return badColumn(s);
     return finish(s, SQL_HANDLE_STMT, s->odbc,
@@ -874,6 +915,11 @@ SQLRETURN SQLFetchScroll(SQLHSTMT stmt, SQLSMALLINT orientation, SQLLEN offset) 
     Stmt* s = stmtOf(stmt);
     if (!s)
         return SQL_INVALID_HANDLE;
+    {
+        SQLRETURN frc;
+        if (injected(faults::Call::Fetch, s, frc))
+            return frc;
+    }
     s->onRow = false;
     if (s->noOp)
         return fail(s, "24000", -501, "Invalid cursor state: the statement has no result");
@@ -891,6 +937,11 @@ SQLRETURN SQLGetData(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT valueType, 
     Stmt* s = stmtOf(stmt);
     if (!s)
         return SQL_INVALID_HANDLE;
+    {
+        SQLRETURN frc;
+        if (injected(faults::Call::GetData, s, frc))
+            return frc;
+    }
     if (hiddenColumn(s, column))
         return badColumn(s);
     return finish(s, SQL_HANDLE_STMT, s->odbc,
@@ -903,6 +954,11 @@ SQLRETURN SQLDescribeColW(SQLHSTMT stmt, SQLUSMALLINT column, SQLWCHAR* name,
     Stmt* s = stmtOf(stmt);
     if (!s)
         return SQL_INVALID_HANDLE;
+    {
+        SQLRETURN frc;
+        if (injected(faults::Call::DescribeCol, s, frc))
+            return frc;
+    }
     if (s->noOp || hiddenColumn(s, column))
         return badColumn(s);
     ::SQLWCHAR pgName[256];

@@ -1,4 +1,5 @@
 #include "Db2Cli.h"
+#include "Db2CliFaults.h"
 
 #include <cstring>
 #include <set>
@@ -594,6 +595,27 @@ TEST_F(Db2CliTest, AdministrativeCallsStandIn) {
     // Package binds have nothing to bind.
     EXPECT_EQ(sqlabndx("zelsrvfn.bnd", nullptr, nullptr, &ca), 0);
     EXPECT_EQ(ca.sqlcode, 0);
+}
+
+TEST_F(Db2CliTest, InjectedFaultsTakeTheNthCall) {
+    DB2_NEED_PG();
+    run({"CREATE TABLE zel.faults (a INTEGER)", "INSERT INTO zel.faults VALUES (1), (2)"});
+    Stmt s(a_.dbc);
+    ASSERT_EQ(s.prepare("SELECT a FROM zel.faults ORDER BY a"), SQL_SUCCESS);
+    faults::failNth(faults::Call::Execute, 2, SQL_ERROR, "08S01", -30081, "connection lost");
+    faults::failNth(faults::Call::Fetch, 1, SQL_NO_DATA, "", 0);
+    EXPECT_EQ(SQLExecute(s.h), SQL_SUCCESS);
+    EXPECT_EQ(SQLFetch(s.h), SQL_NO_DATA); // injected: the row is still there
+    EXPECT_EQ(SQLFetch(s.h), SQL_SUCCESS);
+    EXPECT_EQ(SQLExecute(s.h), SQL_ERROR);
+    EXPECT_EQ(s.diag().state, "08S01");
+    EXPECT_EQ(s.diag().native, -30081);
+    ASSERT_EQ(SQLFreeStmt(s.h, SQL_CLOSE), SQL_SUCCESS);
+    EXPECT_EQ(SQLExecute(s.h), SQL_SUCCESS);
+    ASSERT_EQ(SQLFreeStmt(s.h, SQL_CLOSE), SQL_SUCCESS);
+    faults::failNth(faults::Call::Prepare, 1, SQL_ERROR, "42S02", -204);
+    faults::clear();
+    EXPECT_EQ(s.prepare("SELECT a FROM zel.faults"), SQL_SUCCESS);
 }
 
 } // namespace
