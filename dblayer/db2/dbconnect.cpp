@@ -271,23 +271,22 @@ DB_CliErrorRecord db_connect2(_DB_ConnectionRecord* conn, const WCHAR* user, con
 DB_CliErrorRecord db_disconnect(_DB_ConnectionRecord* conn) {
     // A connection whose commit fails (lost, most often) is rolled back and
     // still disconnected, so that its handles do not outlive the record.
-    const auto release = [conn](SQLHENV& henv, SQLHDBC& hdbc, bool committed) -> bool {
-        if (!hdbc)
-            return true;
-        if (!committed)
-            SQLEndTran(SQL_HANDLE_DBC, hdbc, SQL_ROLLBACK);
-        bool ok = SQL_SUCCEEDED(SQLDisconnect(hdbc)) || !committed;
-        if (!ok)
-            return false;
-        ok = SQL_SUCCEEDED(SQLFreeHandle(SQL_HANDLE_DBC, hdbc));
-        if (ok)
+    const auto release = [](SQLHENV& henv, SQLHDBC& hdbc, bool committed) -> bool {
+        if (hdbc) {
+            if (!committed)
+                SQLEndTran(SQL_HANDLE_DBC, hdbc, SQL_ROLLBACK);
+            if (!SQL_SUCCEEDED(SQLDisconnect(hdbc)) && committed)
+                return false;
+            if (!SQL_SUCCEEDED(SQLFreeHandle(SQL_HANDLE_DBC, hdbc)))
+                return false;
             hdbc = nullptr;
-        if (ok && henv) {
-            ok = SQL_SUCCEEDED(SQLFreeHandle(SQL_HANDLE_ENV, henv));
-            if (ok)
-                henv = nullptr;
         }
-        return ok;
+        if (henv) {
+            if (!SQL_SUCCEEDED(SQLFreeHandle(SQL_HANDLE_ENV, henv)))
+                return false;
+            henv = nullptr;
+        }
+        return true;
     };
     db_use_main_connection(conn);
     const bool main_committed = conn->main_hdbc && db_commit_ddlsql(conn) == 0;

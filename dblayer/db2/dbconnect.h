@@ -36,7 +36,10 @@ DB_CliErrorRecord db_connect(_DB_ConnectionRecord* conn, const WCHAR* user, cons
 DB_CliErrorRecord db_connect2(_DB_ConnectionRecord* conn, const WCHAR* user, const WCHAR* password,
                               WCHAR* database);
 // Commits both connections, disconnects them and frees their handles:
-// status 0, or -51 after a failing disconnect or free.
+// status 0, or -51 after a failing disconnect or free. A connection whose
+// commit fails (lost, or never connected after a failed db_connect) is
+// rolled back and released all the same, so that no handle outlives the
+// record.
 DB_CliErrorRecord db_disconnect(_DB_ConnectionRecord* conn);
 
 // The driver checks on the main connection: a warning in the log for a

@@ -287,6 +287,8 @@ int db_odbc_execute_stmt(_DB_ConnectionRecord* conn, SQLHSTMT cursor, int execut
         SQLRETURN rc;
         const char* failed;
         if (n <= 1) {
+            // A rows target of an earlier block fetch may be gone.
+            SQLSetStmtAttrW(cursor, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
             rc = SQLFetch(cursor);
             failed = "db_odbc_execute_stmt:: SQLFetch failed for (%d) \n";
             if (SQL_SUCCEEDED(rc))
@@ -335,6 +337,7 @@ int db_odbc_fetch(SQLHSTMT cursor, int n, SQLULEN* rows) {
             return DB_CLI_ERR_DBMS;
         rc = SQLFetchScroll(cursor, SQL_FETCH_NEXT, 0);
     } else {
+        SQLSetStmtAttrW(cursor, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
         rc = SQLFetch(cursor);
         if (SQL_SUCCEEDED(rc) && rows)
             *rows = 1;

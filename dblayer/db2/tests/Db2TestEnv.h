@@ -115,6 +115,11 @@ struct Db2TestDb {
         if (!created)
             why = std::string("creating the test database failed: ") + PQerrorMessage(c);
         PQclear(r);
+        // Database settings do not come with the template.
+        if (created)
+            PQclear(PQexec(c, ("ALTER DATABASE " + database +
+                               " SET search_path = \"$user\", sysibm, sysfun, public")
+                                  .c_str()));
         PQfinish(c);
         if (!created)
             return;
@@ -136,13 +141,23 @@ struct Db2TestDb {
             return;
         }
         dir = tmpl;
+        // The cluster's data-source settings (driver, socket, protocol) when
+        // it gives them, else the same settings here.
+        std::string settings;
+        if (const char* path = std::getenv("DB2_TEST_DSN_SETTINGS")) {
+            std::ifstream in(path);
+            std::stringstream ss;
+            ss << in.rdbuf();
+            settings = ss.str();
+        }
+        if (settings.empty())
+            settings = "Driver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\nServername=" + host +
+                       "\nProtocol=7.4-2\nUseServerSidePrepare=1\nUseDeclareFetch=0\n";
         std::ofstream ini(dir + "/odbc.ini");
         for (const std::string& dsn : {database, std::string(kMissing)})
             ini << "[" << dsn << "]\n"
-                << "Driver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\n"
-                << "Servername=" << host << "\n"
                 << "Database=" << (dsn == kMissing ? std::string("no_such_database") : dsn) << "\n"
-                << "Protocol=7.4-2\nUseServerSidePrepare=1\nUseDeclareFetch=0\n\n";
+                << settings << "\n";
         ini.close();
         setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
         ok = true;

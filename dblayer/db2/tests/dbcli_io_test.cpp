@@ -331,3 +331,44 @@ TEST_F(Db2CliTable, StatisticsCountByKindAndTheTraceRunsFirst) {
     EXPECT_EQ(stats->commits, 1);
     EXPECT_EQ(g_traced, 4);
 }
+
+TEST_F(Db2CliTable, ColumnsAreDescribedAndTheCatalogueListsThem) {
+    DB_CLI_DEF def;
+    db_cli_init(conn.get(), &def);
+    ASSERT_EQ(db_cli_prepare_stmt(&def, u"SELECT id, name, val FROM zel.clit"), 0);
+    const struct {
+        const char* name;
+        int16_t type;
+    } expect[] = {{"ID", SQL_INTEGER}, {"NAME", SQL_VARCHAR}, {"VAL", SQL_FLOAT}};
+    for (int i = 0; i < 3; ++i) {
+        WCHAR name[64] = {0};
+        int16_t name_length = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        ASSERT_EQ(db_cli_describe_column(&def, i + 1, name, 64, &name_length, &type, &size, &digits,
+                                         &nullable),
+                  0);
+        EXPECT_EQ(narrow(name), expect[i].name);
+        EXPECT_EQ(type, expect[i].type) << expect[i].name;
+        EXPECT_EQ(nullable, i == 0 ? SQL_NO_NULLS : SQL_NULLABLE) << expect[i].name;
+    }
+    int16_t length = 0;
+    WCHAR dbms[64] = {0};
+    EXPECT_EQ(db_cli_get_info(&def, SQL_DBMS_NAME, dbms, sizeof dbms, &length), 0);
+    EXPECT_FALSE(narrow(dbms).empty());
+    db_cli_free(&def);
+
+    // The catalogue: one row per column, and -65 without a table.
+    db_cli_init(conn.get(), &def);
+    EXPECT_EQ(db_cli_describe_columns(&def, nullptr, u"ZEL", nullptr, nullptr), -65);
+    ASSERT_EQ(db_cli_describe_columns(&def, nullptr, u"ZEL", u"CLIT", nullptr), 0);
+    WCHAR column[64] = {0};
+    SQLLEN ind = 0;
+    ASSERT_EQ(db_cli_define_by_pos(&def, SQL_C_WCHAR, nullptr, 0, nullptr), 0);
+    ASSERT_EQ(db_cli_set_define_pos(&def, 4), 1);
+    ASSERT_EQ(db_cli_define_by_pos(&def, SQL_C_WCHAR, column, 64, &ind), 0);
+    std::vector<std::string> names;
+    while (db_cli_fetch(&def) == 0)
+        names.push_back(narrow(column));
+    EXPECT_EQ(names, (std::vector<std::string>{"ID", "NAME", "VAL", "DOC"}));
+    db_cli_free(&def);
+}

@@ -110,6 +110,14 @@ TEST(Db2Connect, AFailingDriverCheckIsAWarning) {
     EXPECT_NE(log.find("DB_init error -1\n"), std::string::npos) << log;
     EXPECT_NE(e.status, 0);
     EXPECT_EQ(conn->driver_initialized, 1);
+    // Handles of a connect that never happened are released all the same;
+    // so is an environment without its connection handle.
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, nullptr, &conn->second_henv)));
+    DB_CliErrorRecord d = db_disconnect(conn.get());
+    EXPECT_EQ(d.status, 0);
+    EXPECT_EQ(conn->main_hdbc, nullptr);
+    EXPECT_EQ(conn->main_henv, nullptr);
+    EXPECT_EQ(conn->second_henv, nullptr);
 }
 
 TEST(Db2Connect, RefusedLoginsAndDatabases) {
@@ -209,6 +217,12 @@ TEST(Db2Connect, DirectExecutionMapsItsFailures) {
     EXPECT_NE(conn.text().find("db_execute_ddlsql SQL Stmt: <SELECT 1 / 0 FROM zel.dx>\n"),
               std::string::npos);
 
+    // No row touched: 100, and the transaction is still committed.
+    ASSERT_EQ(db_execute_ddlsql(conn.get(), u"INSERT INTO zel.dx VALUES (8)", 1, 0), 0);
+    EXPECT_EQ(db_execute_ddlsql(conn.get(), u"DELETE FROM zel.dx WHERE id = 99", 1, 1), 100);
+    EXPECT_EQ(Db2TestDb::get().value("SELECT count(*) FROM zel.dx WHERE id = 8"), "1");
+    ASSERT_EQ(db_execute_ddlsql(conn.get(), u"DELETE FROM zel.dx WHERE id = 8", 1, 1), 0);
+
     // Without a prepare.
     EXPECT_EQ(db_odbc_execute_ddlsql(conn.get(), u"DROP TABLE zel.no_such_table", 1, 1), -37);
     EXPECT_EQ(db_odbc_execute_ddlsql(conn.get(), u"DELETE FROM zel.dx WHERE id = 99", 1, 1), 0);
@@ -234,11 +248,19 @@ TEST(Db2Connect, DdlOnTheSecondConnectionStaysWhenTheMainRollsBack) {
     ASSERT_EQ(db_execute_ddlsql(conn.get(), u"INSERT INTO zel.main1 VALUES (1)", 1, 0), 0);
     ASSERT_EQ(db_execute_ddlsql2(conn.get(), u"CREATE TABLE zel.keep2 (n INTEGER)", 1, 1), 0);
     ASSERT_EQ(db_odbc_execute_ddlsql2(conn.get(), u"INSERT INTO zel.keep2 VALUES (7)", 1, 1), 0);
+    // A descriptor made for the second connection runs there.
+    DB_CLI_DEF def;
+    db_cli_init2(conn.get(), &def);
+    EXPECT_EQ(def.hdbc, conn->second_hdbc);
     EXPECT_EQ(conn->hdbc, conn->main_hdbc);
+    ASSERT_EQ(db_cli_prepare_stmt(&def, u"INSERT INTO zel.keep2 VALUES (8)"), 0);
+    ASSERT_EQ(db_cli_execute_stmt(&def, 1), 0);
+    db_cli_free(&def);
+    ASSERT_EQ(db_commit_ddlsql2(conn.get()), 0);
     ASSERT_EQ(db_transaction_rollback(conn.get()), 0);
     const Db2TestDb& db = Db2TestDb::get();
     EXPECT_EQ(db.value("SELECT count(*) FROM zel.main1"), "0");
-    EXPECT_EQ(db.value("SELECT string_agg(n::text, ',') FROM zel.keep2"), "7");
+    EXPECT_EQ(db.value("SELECT string_agg(n::text, ',' ORDER BY n) FROM zel.keep2"), "7,8");
     ASSERT_EQ(db_execute_ddlsql(conn.get(), u"DROP TABLE zel.main1", 1, 1), 0);
     ASSERT_EQ(db_execute_ddlsql2(conn.get(), u"DROP TABLE zel.keep2", 1, 1), 0);
 }

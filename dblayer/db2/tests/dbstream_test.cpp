@@ -12,6 +12,8 @@
 #include "dberror.h"
 #include "dbstream.h"
 #include "shapegeom.h"
+#include "zelalloc.h"
+#include "zelshape.h"
 
 using db2test::Db2Conn;
 using db2test::narrow;
@@ -172,4 +174,84 @@ TEST(Db2Stream, ErrorRecordsOfStreams) {
     DB_stream_clear_xerr(st.s);
     EXPECT_EQ(st.s->xerr.zel_error, 0);
     EXPECT_EQ(narrow(st.s->xerr.err_msg1), "");
+}
+
+TEST(Db2Stream, HandlesReleaseWhatTheyOwn) {
+    DB2_NEED_PG();
+    Db2Conn conn;
+    DB_CliErrorRecord e = conn.connect();
+    ASSERT_TRUE(e.status == 0 || e.status == 1) << narrow(e.message);
+    StreamOf st(conn.get(), 4);
+    _DB_StreamRecord* s = st.s;
+    const auto fill = [&](DB_AttrHandle& a) {
+        ASSERT_TRUE(
+            SQL_SUCCEEDED(db2cli::SQLAllocHandle(db2cli::SQL_HANDLE_STMT, conn->hdbc, &a.hstmt)));
+        a.num_columns = 2;
+        a.columns = std::calloc(2, 64);
+        a.values = static_cast<void**>(std::calloc(2, sizeof(void*)));
+        a.indicators = static_cast<db2cli::SQLLEN*>(std::calloc(2, sizeof(db2cli::SQLLEN)));
+        a.where_text = static_cast<WCHAR*>(std::calloc(8, sizeof(WCHAR)));
+        a.date_buffers = static_cast<void**>(std::calloc(2, sizeof(void*)));
+        a.date_buffers[1] = std::malloc(16);
+        a.name_count = 1;
+        a.name_list = static_cast<WCHAR**>(std::calloc(1, sizeof(WCHAR*)));
+        a.name_list[0] = static_cast<WCHAR*>(std::calloc(4, sizeof(WCHAR)));
+        a.buffer_columns = 2;
+        for (void**& b : a.column_buffers) {
+            b = static_cast<void**>(std::calloc(2, sizeof(void*)));
+            b[0] = std::malloc(8);
+            b[1] = std::malloc(8);
+        }
+        a.rowid_position = 3;
+    };
+    // A light close without B drops the statement and the arrays but keeps
+    // the column buffers for the next operation; with B they go too.
+    fill(s->attr);
+    _ZE_ShapeRecord shape{};
+    shape.comp = static_cast<unsigned char*>(ZES_malloc(64));
+    shape.comp_size = 64;
+    s->feat.feature = &shape;
+    s->attr.own_feature = 1;
+    DB_stream_close(s, 0, 0);
+    EXPECT_EQ(s->attr.hstmt, nullptr);
+    EXPECT_EQ(s->attr.columns, nullptr);
+    EXPECT_EQ(s->attr.rowid_position, -1);
+    EXPECT_NE(s->attr.column_buffers[0], nullptr);
+    EXPECT_EQ(shape.comp, nullptr);
+    EXPECT_EQ(s->feat.feature, nullptr);
+    EXPECT_EQ(s->feat.row, -1);
+    DB_stream_close(s, 0, 1);
+    EXPECT_EQ(s->attr.column_buffers[0], nullptr);
+    EXPECT_EQ(s->attr.buffer_columns, 0);
+
+    // A statement of the query cache: its entry is free again, the cache
+    // keeps the statement (closed) and the feature buffer.
+    DB_AttrHandle cached{};
+    ASSERT_TRUE(
+        SQL_SUCCEEDED(db2cli::SQLAllocHandle(db2cli::SQL_HANDLE_STMT, conn->hdbc, &cached.hstmt)));
+    db2cli::SQLHSTMT kept = cached.hstmt;
+    int32_t in_use = 1;
+    cached.cached = 1;
+    cached.cache_in_use = &in_use;
+    DB_FeatHandle feat{};
+    shape.comp = static_cast<unsigned char*>(ZES_malloc(64));
+    feat.feature = &shape;
+    feat.row = -1;
+    db_free_feat_handle(&feat, &cached, 1, 1, 1);
+    EXPECT_NE(shape.comp, nullptr);
+    EXPECT_EQ(feat.feature, nullptr);
+    db_free_attr_handle(&cached, 1, 1);
+    EXPECT_EQ(in_use, 0);
+    EXPECT_EQ(cached.hstmt, nullptr);
+    EXPECT_EQ(cached.next_marker, 1);
+    db2cli::SQLFreeHandle(db2cli::SQL_HANDLE_STMT, kept);
+    ZES_comp_feature_free(&shape);
+    // A row of a fetched array only forgets its buffer.
+    shape.comp = static_cast<unsigned char*>(ZES_malloc(64));
+    feat.feature = &shape;
+    feat.row = 2;
+    DB_AttrHandle plain{};
+    db_free_feat_handle(&feat, &plain, 1, 1, 0);
+    EXPECT_NE(shape.comp, nullptr);
+    ZES_comp_feature_free(&shape);
 }
