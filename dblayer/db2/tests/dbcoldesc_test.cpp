@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Db2CliFaults.h"
 #include "Db2TestEnv.h"
 #include "dbcoldesc.h"
 #include "dbcoltype.h"
@@ -412,6 +413,70 @@ TEST(Db2StateParams, MarkersBoundInTextOrder) {
     EXPECT_EQ(next, 3);
     db_close_cursor(&cursor);
     db_free_state_select_params(&conn->state_select_params);
+}
+
+TEST(Db2ColDesc, FailuresOfTheDriver) {
+    DB2_NEED_PG();
+    dcdMakeTable();
+    Connected conn;
+    using db2cli::faults::Call;
+    struct Reset {
+        ~Reset() { db2cli::faults::clear(); }
+    } reset;
+    const char16_t* two = u"SELECT c_int, c_varchar FROM zel.alltypes";
+    int16_t n = 0;
+    ZE_COLUMN_DEFW* d = nullptr;
+    int32_t* sizes = nullptr;
+    int16_t* types = nullptr;
+
+    // A failing column description: its state's code, the connection's
+    // extended error and a log line with the column.
+    db2cli::faults::failNth(Call::DescribeCol, 2, SQL_ERROR, "42S22", -206, "no such column");
+    EXPECT_EQ(db_describe_sql_stmt(conn.get(), two, nullptr, &n, &d, &sizes, &types), -38);
+    EXPECT_EQ(conn->xerr.zel_error, -51);
+    EXPECT_EQ(conn->xerr.ext_error, -206);
+    EXPECT_NE(conn.text().find("db_describe_select describe error (-1), column 2."),
+              std::string::npos)
+        << conn.text();
+    // An invalid descriptor index ends the list.
+    db2cli::faults::failNth(Call::DescribeCol, 2, SQL_ERROR, "07009", -99999, "index");
+    ASSERT_EQ(db_describe_sql_stmt(conn.get(), two, nullptr, &n, &d, &sizes, &types), 0);
+    EXPECT_EQ(n, 1);
+    std::free(d);
+    std::free(sizes);
+    std::free(types);
+    db2cli::faults::failNth(Call::DescribeCol, 1, SQL_ERROR, "07005", -99999, "not a query");
+    EXPECT_EQ(db_describe_sql_stmt(conn.get(), two, nullptr, &n, &d, &sizes, &types), -112);
+
+    // A single value whose fetch loses the connection.
+    db2cli::faults::failNth(Call::Fetch, 1, SQL_ERROR, "08S01", -30081, "gone");
+    EXPECT_EQ(db_fetch_int(conn.get(), u"SELECT COUNT(*) FROM zel.alltypes"), -409);
+    EXPECT_EQ(conn->xerr.ext_error, -30081);
+
+    // A type name the driver cannot give.
+    const WCHAR* name = nullptr;
+    db2cli::faults::failNth(Call::Fetch, 1, SQL_ERROR, "HY000", -1, "broken");
+    EXPECT_EQ(DB_get_data_type(conn.get(), SQL_WLONGVARCHAR, &name), -51);
+    ASSERT_EQ(DB_get_data_type(conn.get(), SQL_WLONGVARCHAR, &name), 0);
+    EXPECT_NE(std::u16string(name), u"");
+
+    // A failing marker bind: -51, the diagnostic on the connection, and the
+    // stream's statement is dropped.
+    ASSERT_EQ(db_init_state_select_params(conn.get(), 8), 0);
+    ASSERT_EQ(db_add_state_select_param(conn.get(), 8, 3), 0);
+    _DB_StreamRecord* stream = nullptr;
+    DB_STREAM_SPEC spec{};
+    ASSERT_EQ(DB_stream_init(&stream, conn.get(), u"ZEL", "s1", &spec), 0);
+    ASSERT_EQ(db_open_parse(conn.get(), stream, &stream->attr.hstmt,
+                            dcdMarkerSelect({"BIGINT", "BIGINT", "BIGINT"}).c_str()),
+              0);
+    db2cli::faults::failNth(Call::BindParameter, 2, SQL_ERROR, "HY009", -99999, "bad bind");
+    int32_t next = 1;
+    EXPECT_EQ(db_bind_state_select_params(stream, 8, &next), -51);
+    EXPECT_EQ(stream->attr.hstmt, nullptr);
+    EXPECT_EQ(std::u16string(conn->xerr.err_msg2), u"HY009");
+    DB_stream_close(stream, 1, 1);
+    DB_stream_free_record(stream);
 }
 
 } // namespace

@@ -143,6 +143,12 @@ TEST(Db2Dbms, RoutineGrants) {
     EXPECT_EQ(db.value(privilege), "false");
     EXPECT_EQ(db_routine_grant_access(conn.get(), u"ZEL.F1", 1, u"public", 0), 0) << conn.text();
     EXPECT_EQ(db.value(privilege), "true");
+    // To a user, with the grant option.
+    const std::string bob = "SELECT has_function_privilege('bob', 'zel.f1()', "
+                            "'EXECUTE WITH GRANT OPTION')::text";
+    EXPECT_EQ(db.value(bob), "false");
+    EXPECT_EQ(db_routine_grant_access(conn.get(), u"ZEL.F1", 1, u"bob", 1), 0) << conn.text();
+    EXPECT_EQ(db.value(bob), "true");
 }
 
 } // namespace
