@@ -19,6 +19,7 @@
 #include "dbstream.h"
 #include "zel_schema.h"
 #include "zeldata.h"
+#include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
 
@@ -117,6 +118,45 @@ TEST(Db2ColDesc, ListedColumnsAndStatements) {
     EXPECT_EQ(defs[0].zel_type, ZE_STRING_TYPE);
     EXPECT_EQ(defs[1].zel_type, ZE_NCLOB_TYPE);
     EXPECT_EQ(defs[2].zel_type, ZE_INT32_TYPE);
+
+    // Through a stream: its spatial column becomes the shape of its layer,
+    // its raster column a raster, and the stream keeps the fetch buffers.
+    _DB_StreamRecord* stream = nullptr;
+    DB_STREAM_SPEC spec{};
+    ASSERT_EQ(DB_stream_init(&stream, conn.get(), u"ZEL", "s1", &spec), 0);
+    _ZE_LayerRecord layer{};
+    stream->layer = &layer;
+    ZES_wstrcpy(stream->attr.owner, u"ZEL");
+    ZES_wstrcpy(stream->attr.table, u"ALLTYPES");
+    ZES_wstrcpy(stream->attr.spatial_column, u"C_BLOB");
+    ZES_wstrcpy(stream->raster_column, u"C_INT");
+    ZES_wstrcpy(stream->raster_table, u"ALLTYPES");
+    ZE_REGINFO reg;
+    std::memset(&reg, 0, sizeof reg);
+    reg.flags = 0x1 | 0x4 | 0x40;
+    ZES_wstrcpy(reg.rowid_column, u"C_SMALL");
+    const WCHAR* listed[] = {u"c_small", u"c_blob", u"zel.alltypes.c_int", u"c_varchar"};
+    ZE_COLUMN_DEFW sdefs[4] = {};
+    _ZE_LayerRecord* layers[4] = {};
+    ASSERT_EQ(
+        DB_table_get_column_defs(nullptr, stream, u"ZEL.ALLTYPES", &reg, 4, listed, sdefs, layers),
+        0)
+        << conn.text();
+    EXPECT_EQ(sdefs[0].row_id_type, ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_USER);
+    EXPECT_EQ(sdefs[1].zel_type, ZE_SHAPE_TYPE);
+    EXPECT_EQ(layers[1], &layer);
+    EXPECT_EQ(sdefs[2].zel_type, ZE_RASTER_TYPE);
+    EXPECT_EQ(layers[2], nullptr);
+    EXPECT_EQ(sdefs[3].zel_type, ZE_STRING_TYPE);
+    const auto* kept = static_cast<const DB_DescribeRecord*>(stream->attr.describe);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(kept->count, 4);
+    EXPECT_EQ(kept->buffer_sizes[3], 21);
+    EXPECT_EQ(kept->buffer_types[3], SQL_C_WCHAR);
+    EXPECT_EQ(kept->buffer_types[1], SQL_C_BINARY);
+    stream->layer = nullptr;
+    DB_stream_close(stream, 1, 1);
+    DB_stream_free_record(stream);
 
     const WCHAR* missing[] = {u"c_int", u"no_such_column"};
     EXPECT_EQ(DB_table_get_column_defs(conn.get(), nullptr, u"ZEL.ALLTYPES", nullptr, 2, missing,
