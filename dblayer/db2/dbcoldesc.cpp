@@ -694,6 +694,35 @@ void db_free_reg_cols_list(_DB_ConnectionRecord* conn, int16_t count, void* list
         reinterpret_cast<FreeList>(conn->server_link.CB_registered_column_free_list)(count, list);
 }
 
+int db_check_desc_column_name(_DB_StreamRecord* stream, WCHAR* column, int units) {
+    if (stream == nullptr || column == nullptr || units <= 0)
+        return ZE_INVALID_POINTER;
+    if (ZES_wstrcasecmp(column, u"ZE_ROW_ID") != 0)
+        return 0;
+    for (int32_t i = 0; i < stream->num_tables; ++i) {
+        if (stream->tables == nullptr || stream->tables[i] == nullptr)
+            continue;
+        WCHAR owner[DB_OWNER_UNITS], table[DB_TABLE_UNITS], full[DB_NAME_OUT_UNITS];
+        db_parse_table_name(stream->conn, stream->tables[i],
+                            stream->user != nullptr ? stream->user : u"", nullptr, owner, table);
+        ZES_wsprintf(full, DB_NAME_OUT_UNITS, "%U.%U", owner, table);
+        ZE_REGINFO reg;
+        std::memset(&reg, 0, sizeof reg);
+        if (dcdRegistrationByName(stream->conn, full, &reg) != 0 || (reg.flags & kRegLayer) == 0)
+            continue;
+        reg.rowid_column[31] = 0;
+        const std::u16string written(column);
+        const int n = ZES_wsprintf(column, size_t(units), "%U.%U.%U %U ", owner, table,
+                                   reg.rowid_column, written.c_str());
+        if (n < 0) {
+            ZES_wstrcpy(column, written.c_str());
+            return ZE_STRING_TOO_SMALL;
+        }
+        return 0;
+    }
+    return -144;
+}
+
 int db_desc_add_feature_table(_DB_StreamRecord* stream) {
     return stream != nullptr ? stream->num_tables : 0;
 }

@@ -85,6 +85,11 @@ int DB_dbms_current_time(_DB_ConnectionRecord* conn, time_t* now);
 int db_get_reg_cols_list(_DB_ConnectionRecord* conn, const WCHAR* table, void** list,
                          int16_t* count);
 void db_free_reg_cols_list(_DB_ConnectionRecord* conn, int16_t count, void* list);
+// A select-list entry "ZE_ROW_ID" (any case) becomes "owner.table.rowid
+// <entry> " for the first table of the stream's query that is a registered
+// layer (units: the entry's buffer). 0 (other entries are left alone), -144
+// when no table qualifies, -393 when the result does not fit.
+int db_check_desc_column_name(_DB_StreamRecord* stream, WCHAR* column, int units);
 // The number of tables of the stream's query description.
 int db_desc_add_feature_table(_DB_StreamRecord* stream);
 

@@ -296,6 +296,50 @@ TEST(Db2ColDesc, ListedColumnsFromTheRegistry) {
     DB_stream_free_record(stream);
 }
 
+int dcdRegistrationByName(void*, const WCHAR* table, ZE_REGINFO* reg) {
+    // ALICE.ROADS is a layer; ALICE.OWNERS is a registered table without one.
+    if (ZES_wstrcmp(table, u"ALICE.ROADS") == 0) {
+        reg->flags = 0x1 | 0x4;
+        ZES_wstrcpy(reg->rowid_column, u"OBJECTID");
+        return 0;
+    }
+    if (ZES_wstrcmp(table, u"ALICE.OWNERS") == 0) {
+        reg->flags = 0x1;
+        ZES_wstrcpy(reg->rowid_column, u"OWNER_ID");
+        return 0;
+    }
+    return -220;
+}
+
+TEST(Db2ColDesc, RowIdPseudoColumnOfAQuery) {
+    auto conn = std::make_unique<_DB_ConnectionRecord>();
+    conn->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(&dcdRegistrationByName);
+    _DB_StreamRecord* stream = nullptr;
+    DB_STREAM_SPEC spec{};
+    ASSERT_EQ(DB_stream_init(&stream, conn.get(), u"ALICE", "s1", &spec), 0);
+    WCHAR owners[] = u"owners", roads[] = u"alice.roads";
+    WCHAR* tables[] = {owners, roads};
+    stream->tables = tables;
+    stream->num_tables = 2;
+    WCHAR column[64] = u"ze_row_id";
+    EXPECT_EQ(db_check_desc_column_name(stream, column, 64), 0);
+    EXPECT_EQ(std::u16string(column), u"ALICE.ROADS.OBJECTID ze_row_id ");
+    WCHAR other[64] = u"NAME";
+    EXPECT_EQ(db_check_desc_column_name(stream, other, 64), 0);
+    EXPECT_EQ(std::u16string(other), u"NAME");
+    WCHAR small[16] = u"ZE_ROW_ID";
+    EXPECT_EQ(db_check_desc_column_name(stream, small, 16), -393);
+    EXPECT_EQ(std::u16string(small), u"ZE_ROW_ID");
+    stream->num_tables = 1;
+    EXPECT_EQ(db_check_desc_column_name(stream, small, 16), -144);
+    EXPECT_EQ(db_desc_add_feature_table(stream), 1);
+    stream->tables = nullptr;
+    stream->num_tables = 0;
+    DB_stream_close(stream, 1, 1);
+    DB_stream_free_record(stream);
+}
+
 TEST(Db2ColDesc, ColumnsOfTheStream) {
     auto conn = std::make_unique<_DB_ConnectionRecord>();
     _DB_StreamRecord* stream = nullptr;
