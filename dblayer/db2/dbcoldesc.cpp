@@ -14,6 +14,7 @@
 #include "dbstream.h"
 #include "zel_schema.h"
 #include "zelerrlog.h"
+#include "zelerror.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
@@ -295,21 +296,32 @@ int DB_table_get_column_defs_from_dbms(_DB_ConnectionRecord* conn, _DB_StreamRec
         conn = stream->conn;
     if (conn == nullptr || table == nullptr || names == nullptr || defs == nullptr || count <= 0)
         return ZE_INVALID_POINTER;
-    std::u16string text = u"SELECT ";
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
         if (names[i] == nullptr)
             return ZE_INVALID_POINTER;
+    SQLStringBuilder text{};
+    db_SQLstring_reset(&text);
+    int rc = db_SQLstring_concat(&text, "SELECT ");
+    for (int i = 0; rc == 0 && i < count; ++i) {
         if (i > 0)
-            text += u", ";
-        text += names[i];
+            rc = db_SQLstring_concat(&text, ", ");
+        if (rc == 0)
+            rc = db_SQLstring_concatW(&text, names[i]);
     }
-    text += u" FROM ";
-    text += table;
+    if (rc == 0)
+        rc = db_SQLstring_concat(&text, " FROM ");
+    if (rc == 0)
+        rc = db_SQLstring_concatW(&text, table);
+    if (rc != 0) {
+        db_SQLstring_free(&text);
+        return ZE_INTERNAL_NOMEM;
+    }
     int16_t n = 0;
     ZE_COLUMN_DEFW* d = nullptr;
     int32_t* sizes = nullptr;
     int16_t* types = nullptr;
-    int rc = dcdDescribeText(conn, stream, text.c_str(), &n, &d, &sizes, &types, true);
+    rc = dcdDescribeText(conn, stream, text.text, &n, &d, &sizes, &types, true);
+    db_SQLstring_free(&text);
     if (rc != 0)
         return rc;
     const int used = n < count ? n : count;
