@@ -5,6 +5,7 @@
 // after them this file uses the macros.
 #include "CliFaults.h"
 #include "CliHandles.h"
+#include "Db2Corpus.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -373,6 +374,49 @@ SQLRETURN truncated(Handle* h) {
     return SQL_SUCCESS_WITH_INFO;
 }
 
+// DB2's name of an SQL type as a described column has it; "" for a type
+// DB2 has no name for.
+std::string db2TypeName(SQLSMALLINT t) {
+    switch (t) {
+    case SQL_CHAR:
+        return "CHAR";
+    case SQL_VARCHAR:
+        return "VARCHAR";
+    case SQL_CLOB:
+        return "CLOB";
+    case SQL_BLOB:
+        return "BLOB";
+    case SQL_DBCLOB:
+        return "DBCLOB";
+    case SQL_GRAPHIC:
+        return "GRAPHIC";
+    case SQL_VARGRAPHIC:
+        return "VARGRAPHIC";
+    case SQL_SMALLINT:
+        return "SMALLINT";
+    case SQL_INTEGER:
+        return "INTEGER";
+    case SQL_BIGINT:
+        return "BIGINT";
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+        return "DECIMAL";
+    case SQL_REAL:
+        return "REAL";
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return "DOUBLE";
+    case SQL_TYPE_DATE:
+        return "DATE";
+    case SQL_TYPE_TIME:
+        return "TIME";
+    case SQL_TYPE_TIMESTAMP:
+        return "TIMESTAMP";
+    default:
+        return "";
+    }
+}
+
 // A described column name as DB2 gives it: folded names in upper case, an
 // unnamed expression by its position.
 std::string db2ColumnName(const std::string& pg, SQLUSMALLINT col) {
@@ -412,6 +456,7 @@ bool translateFor(Stmt* s, const SQLWCHAR* text, SQLINTEGER len) {
         fail(s, kStateNoRule, kNativeNoRule, error);
         return false;
     }
+    recordDb2Text(sql);
     s->noOp = s->tr.noOp;
     s->onRow = false;
     s->columnTypes.clear();
@@ -462,6 +507,8 @@ void afterExecute(Stmt* s, SQLRETURN rc) {
         ::SQLFreeStmt(s->odbc, SQL_CLOSE);
 }
 
+constexpr size_t kMaxRowIdRows = 1u << 20;
+
 // Binds the hidden row-id column for the next fetch.
 SQLRETURN bindRowIds(Stmt* s) {
     if (!s->tr.hiddenRowId || s->noOp)
@@ -471,6 +518,9 @@ SQLRETURN bindRowIds(Stmt* s) {
     if (!SQL_SUCCEEDED(rc) || n < 1)
         return finish(s, SQL_HANDLE_STMT, s->odbc, SQL_ERROR);
     size_t rows = std::max<SQLULEN>(s->rowArraySize, 1);
+    // The row set's size comes from the caller: a size no buffer can hold fails.
+    if (rows > kMaxRowIdRows)
+        return fail(s, "HY001", -99999, "The row set is too large for a cursor FOR UPDATE");
     s->rowIds.assign(rows * Stmt::kRowIdSize, 0);
     s->rowIdInd.assign(rows, SQL_NULL_DATA);
     rc = ::SQLBindCol(s->odbc, static_cast<SQLUSMALLINT>(n), SQL_C_CHAR, s->rowIds.data(),
@@ -484,7 +534,8 @@ void dropStmt(Stmt* s) {
         v.erase(std::remove(v.begin(), v.end(), s), v.end());
     }
     unregisterHandle(s);
-    ::SQLFreeHandle(SQL_HANDLE_STMT, s->odbc);
+    if (s->odbc)
+        ::SQLFreeHandle(SQL_HANDLE_STMT, s->odbc);
     delete s;
 }
 
@@ -666,6 +717,9 @@ SQLRETURN SQLDisconnect(SQLHDBC dbc) {
         d->connected = false;
         if (lastConnection() == d)
             setLastConnection(nullptr);
+        // The driver manager has freed the connection's statements with it.
+        for (Stmt* s : d->stmts)
+            s->odbc = nullptr;
     }
     return rc;
 }
@@ -1011,6 +1065,37 @@ SQLRETURN colAttribute(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field,
     };
     if (field == SQL_DESC_STRUCTURED_TYPE_NAME)
         return answer(columnTypeInfo(s, column).structuredName);
+    if (field == SQL_DESC_TYPE_NAME) {
+        SQLLEN type = 0;
+        SQLRETURN rc =
+            ::SQLColAttributeW(s->odbc, column, SQL_DESC_CONCISE_TYPE, nullptr, 0, nullptr, &type);
+        finish(s, SQL_HANDLE_STMT, s->odbc, rc);
+        if (!SQL_SUCCEEDED(rc))
+            return rc;
+        SQLSMALLINT t = describedType(static_cast<SQLSMALLINT>(type));
+        ColumnTypeInfo info = columnTypeInfo(s, column);
+        if (info.domainType)
+            t = info.domainType;
+        std::string name = db2TypeName(t);
+        // A structured type by its own name: "SCHEMA"."TYPE" -> TYPE.
+        const std::string& st = info.structuredName;
+        if (st.size() > 2) {
+            size_t dot = st.rfind("\".\"");
+            name = dot == std::string::npos ? st : st.substr(dot + 3, st.size() - dot - 4);
+        }
+        if (name.empty()) {
+            ::SQLWCHAR buf[128];
+            SQLSMALLINT len = 0;
+            rc = ::SQLColAttributeW(s->odbc, column, SQL_DESC_TYPE_NAME, buf, sizeof buf, &len,
+                                    nullptr);
+            finish(s, SQL_HANDLE_STMT, s->odbc, rc);
+            if (!SQL_SUCCEEDED(rc))
+                return rc;
+            len = std::min<SQLSMALLINT>(len, sizeof buf - sizeof buf[0]);
+            name = sqlcompat::upperText(toUtf8(reinterpret_cast<SQLWCHAR*>(buf), len / 2));
+        }
+        return answer(name);
+    }
     if (field == SQL_DESC_NAME || field == SQL_DESC_LABEL || field == SQL_COLUMN_NAME) {
         ::SQLWCHAR buf[256];
         SQLSMALLINT len = 0;

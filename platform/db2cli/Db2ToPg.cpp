@@ -51,15 +51,7 @@ struct Db2Edit {
             k += 2;
         return k;
     }
-    // Drops tokens [from, to); the token after them takes the spacing of the first.
-    void erase(size_t from, size_t to) {
-        if (from >= to)
-            return;
-        bool space = toks[from].spaceBefore;
-        toks.erase(toks.begin() + from, toks.begin() + to);
-        if (from < toks.size())
-            toks[from].spaceBefore = space;
-    }
+    void erase(size_t from, size_t to) { toks.erase(toks.begin() + from, toks.begin() + to); }
     void set(size_t i, std::string text) {
         toks[i].kind = TokKind::Symbol; // emitted as it is
         toks[i].text = std::move(text);
@@ -128,8 +120,55 @@ bool ruleNoOpSettings(RuleContext& c) {
     return true;
 }
 
+// PostgreSQL's reserved words (lower case): a name spelt as one stays quoted.
+bool reservedWord(const std::string& w) {
+    static const char* const kReserved[] = {"all",          "analyse",
+                                            "analyze",      "and",
+                                            "any",          "array",
+                                            "as",           "asc",
+                                            "asymmetric",   "both",
+                                            "case",         "cast",
+                                            "check",        "collate",
+                                            "column",       "constraint",
+                                            "create",       "current_catalog",
+                                            "current_date", "current_role",
+                                            "current_time", "current_timestamp",
+                                            "current_user", "default",
+                                            "deferrable",   "desc",
+                                            "distinct",     "do",
+                                            "else",         "end",
+                                            "except",       "false",
+                                            "fetch",        "for",
+                                            "foreign",      "from",
+                                            "grant",        "group",
+                                            "having",       "in",
+                                            "initially",    "intersect",
+                                            "into",         "lateral",
+                                            "leading",      "limit",
+                                            "localtime",    "localtimestamp",
+                                            "not",          "null",
+                                            "offset",       "on",
+                                            "only",         "or",
+                                            "order",        "placing",
+                                            "primary",      "references",
+                                            "returning",    "select",
+                                            "session_user", "some",
+                                            "symmetric",    "table",
+                                            "then",         "to",
+                                            "trailing",     "true",
+                                            "union",        "unique",
+                                            "user",         "using",
+                                            "variadic",     "when",
+                                            "where",        "window",
+                                            "with"};
+    for (const char* r : kReserved)
+        if (w == r)
+            return true;
+    return false;
+}
+
 // A quoted name of upper case, digits and _ $ # is the name PostgreSQL keeps
-// in lower case: it goes in unquoted.
+// in lower case: it goes in unquoted (a reserved word quoted in lower case).
 bool ruleQuotedCase(RuleContext& c) {
     for (Token& t : c.e.toks) {
         if (t.kind != TokKind::QuotedIdent || t.text.empty())
@@ -141,8 +180,10 @@ bool ruleQuotedCase(RuleContext& c) {
                   ch == '#'))
                 plain = false;
         if (plain) {
-            t.kind = TokKind::Word;
             t.text = sqlcompat::lowerText(t.text);
+            // A reserved word stays quoted, in lower case.
+            if (!reservedWord(t.text))
+                t.kind = TokKind::Word;
         }
     }
     return true;
@@ -403,7 +444,7 @@ bool ruleDeclaredTempTable(RuleContext& c) {
 bool ruleValuesLists(RuleContext& c) {
     Db2Edit& e = c.e;
     for (size_t i = 0; i < e.size(); ++i) {
-        if (!e.word(i, "VALUES"))
+        if (!e.word(i, "VALUES") || (i > 0 && e.word(i - 1, "DEFAULT")))
             continue;
         // The list ends at the closing parenthesis of its level, a
         // semicolon, or the end.
@@ -442,7 +483,8 @@ bool ruleValuesLists(RuleContext& c) {
 }
 
 // DB2 column and cast types PostgreSQL spells otherwise: BLOB(n) with its
-// logging options, CLOB(n), DOUBLE, LONG VARCHAR; SELECTIVITY of a predicate.
+// logging options, CLOB(n), DOUBLE, LONG VARCHAR, VARCHAR(n) FOR BIT DATA;
+// SELECTIVITY of a predicate.
 bool ruleTypes(RuleContext& c) {
     Db2Edit& e = c.e;
     for (size_t i = 0; i < e.size(); ++i) {
@@ -476,6 +518,11 @@ bool ruleTypes(RuleContext& c) {
         } else if (e.word(i, "DOUBLE") && !e.word(i + 1, "PRECISION") && !e.symbol(i + 1, "(") &&
                    afterName) {
             e.set(i, "double precision");
+        } else if ((e.word(i, "VARCHAR") || e.word(i, "CHAR")) && e.symbol(i + 1, "(") &&
+                   afterName && e.closing(i + 1) != kNone && e.word(e.closing(i + 1) + 1, "FOR") &&
+                   e.word(e.closing(i + 1) + 2, "BIT") && e.word(e.closing(i + 1) + 3, "DATA")) {
+            e.erase(i + 1, e.closing(i + 1) + 4);
+            e.set(i, "bytea");
         } else if (e.word(i, "LONG") && e.word(i + 1, "VARCHAR") && afterName) {
             e.erase(i + 1, i + 2);
             e.set(i, "text");
@@ -598,6 +645,205 @@ bool rulePositioned(RuleContext& c) {
     return true;
 }
 
+// GRANT ... TO USER u / REVOKE ... FROM USER u: PostgreSQL names the role alone.
+bool ruleGranteeKind(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (!(e.word(0, "GRANT") || e.word(0, "REVOKE")))
+        return true;
+    for (size_t i = 1; i + 2 < e.size(); ++i)
+        if ((e.word(i, "TO") || e.word(i, "FROM") || e.symbol(i, ",")) && e.word(i + 1, "USER") &&
+            e.name(i + 2))
+            e.erase(i + 1, i + 2);
+    return true;
+}
+
+// A DEFAULT in a select list is the column of that name (syscat.columns has
+// one): PostgreSQL reserves the word.
+bool ruleDefaultColumn(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (c.out.kind != Db2Kind::Select)
+        return true;
+    int depth = 0;
+    for (size_t i = 0; i < e.size(); ++i) {
+        if (e.symbol(i, "("))
+            ++depth;
+        else if (e.symbol(i, ")"))
+            --depth;
+        else if (depth == 0 && e.word(i, "FROM"))
+            break;
+        else if (e.word(i, "DEFAULT") && i > 0 &&
+                 (e.symbol(i - 1, ",") || e.word(i - 1, "SELECT") || e.symbol(i - 1, ".")) &&
+                 (i + 1 == e.size() || e.symbol(i + 1, ",") || e.word(i + 1, "FROM"))) {
+            e.toks[i].kind = TokKind::QuotedIdent;
+            e.toks[i].text = "default";
+        }
+    }
+    return true;
+}
+
+// The value DB2 gives a column WITH DEFAULT and no value: by its type.
+const char* typeDefault(const Db2Edit& e, size_t typeAt) {
+    static const struct {
+        const char* type;
+        const char* value;
+    } kDefaults[] = {{"SMALLINT", "0"},     {"INTEGER", "0"},
+                     {"INT", "0"},          {"BIGINT", "0"},
+                     {"DECIMAL", "0"},      {"DEC", "0"},
+                     {"NUMERIC", "0"},      {"REAL", "0"},
+                     {"DOUBLE", "0"},       {"FLOAT", "0"},
+                     {"CHAR", "''"},        {"CHARACTER", "''"},
+                     {"VARCHAR", "''"},     {"CLOB", "''"},
+                     {"GRAPHIC", "''"},     {"VARGRAPHIC", "''"},
+                     {"DBCLOB", "''"},      {"LONG", "''"},
+                     {"BLOB", "'\\x'"},     {"DATE", "CURRENT_DATE"},
+                     {"TIME", "LOCALTIME"}, {"TIMESTAMP", "LOCALTIMESTAMP"}};
+    for (const auto& d : kDefaults)
+        if (e.word(typeAt, d.type))
+            return d.value;
+    return nullptr;
+}
+
+// [NOT NULL] WITH DEFAULT [value]: DEFAULT value, or DB2's default of the
+// column's type when no value follows.
+bool ruleWithDefault(RuleContext& c) {
+    Db2Edit& e = c.e;
+    for (size_t i = 1; i + 1 < e.size(); ++i) {
+        if (!(e.word(i, "WITH") && e.word(i + 1, "DEFAULT")))
+            continue;
+        bool valueFollows = i + 2 < e.size() && !e.symbol(i + 2, ",") && !e.symbol(i + 2, ")") &&
+                            !e.word(i + 2, "NOT") && !e.word(i + 2, "ADD") &&
+                            !e.word(i + 2, "CONSTRAINT") && !e.word(i + 2, "PRIMARY");
+        if (valueFollows) {
+            e.erase(i, i + 1); // WITH DEFAULT v -> DEFAULT v
+            continue;
+        }
+        // The column definition starts after "(", "," or ADD [COLUMN] of its level.
+        int depth = 0;
+        size_t start = kNone;
+        for (size_t k = i; k-- > 0;) {
+            if (e.symbol(k, ")"))
+                ++depth;
+            else if (e.symbol(k, "(")) {
+                if (depth == 0) {
+                    start = k + 1;
+                    break;
+                }
+                --depth;
+            } else if (depth == 0 &&
+                       (e.symbol(k, ",") || e.word(k, "ADD") || e.word(k, "COLUMN"))) {
+                start = k + 1;
+                break;
+            }
+        }
+        const char* value = start == kNone ? nullptr : typeDefault(e, start + 1);
+        if (!value)
+            return refuse(c, Db2Refusal::NoRule, "WITH DEFAULT of a column of this type");
+        e.erase(i, i + 1);
+        e.insert(i + 1, value);
+    }
+    return true;
+}
+
+// RENAME TABLE a TO b -> ALTER TABLE a RENAME TO b (the new name takes no
+// schema); ALTER TABLE t ACTIVATE NOT LOGGED INITIALLY WITH EMPTY TABLE
+// empties the table; ALTER TABLE t ADD ... ADD ...: commas between the
+// alterations.
+bool ruleAlterForms(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (e.word(0, "RENAME")) {
+        size_t from = e.word(1, "TABLE") ? 2 : 1, end = e.nameEnd(from);
+        if (end == from || !e.word(end, "TO") || !e.name(end + 1))
+            return refuse(c, Db2Refusal::NoRule, "RENAME");
+        size_t newEnd = e.nameEnd(end + 1);
+        std::string text =
+            "ALTER TABLE " + e.sql(from, end) + " RENAME TO " + e.sql(newEnd - 1, newEnd);
+        e.toks.clear();
+        e.insert(0, text, false);
+        return true;
+    }
+    if (!(e.word(0, "ALTER") && e.word(1, "TABLE")))
+        return true;
+    size_t nameEnd = e.nameEnd(2);
+    if (e.word(nameEnd, "ACTIVATE") && e.word(nameEnd + 1, "NOT") &&
+        e.word(nameEnd + 2, "LOGGED") && e.word(nameEnd + 3, "INITIALLY")) {
+        if (!(e.word(nameEnd + 4, "WITH") && e.word(nameEnd + 5, "EMPTY") &&
+              e.word(nameEnd + 6, "TABLE") && nameEnd + 7 == e.size()))
+            return refuse(c, Db2Refusal::NoRule, "ACTIVATE NOT LOGGED INITIALLY");
+        std::string text = "TRUNCATE TABLE " + e.sql(2, nameEnd);
+        e.toks.clear();
+        e.insert(0, text, false);
+        return true;
+    }
+    int depth = 0;
+    bool first = true;
+    for (size_t i = nameEnd; i < e.size(); ++i) {
+        if (e.symbol(i, "("))
+            ++depth;
+        else if (e.symbol(i, ")"))
+            --depth;
+        else if (depth == 0 &&
+                 (e.word(i, "ADD") ||
+                  (e.word(i, "DROP") && (e.word(i + 1, "COLUMN") || e.word(i + 1, "CONSTRAINT") ||
+                                         e.word(i + 1, "PRIMARY") || e.word(i + 1, "FOREIGN") ||
+                                         e.word(i + 1, "UNIQUE") || e.word(i + 1, "CHECK"))) ||
+                  (e.word(i, "ALTER") && (e.word(i + 1, "COLUMN") || e.word(i + 1, "FOREIGN") ||
+                                          e.word(i + 1, "CHECK"))))) {
+            if (!first && !e.symbol(i - 1, ",")) {
+                e.insert(i, ",", false);
+                ++i;
+            }
+            first = false;
+        }
+    }
+    return true;
+}
+
+// DB2's cast functions INTEGER(x), BIGINT(x), SMALLINT(x), DOUBLE(x): the
+// type names are PostgreSQL keywords, its functions of the casts are int4 ...
+bool ruleCastFunctions(RuleContext& c) {
+    Db2Edit& e = c.e;
+    static const struct {
+        const char* db2;
+        const char* pg;
+    } kCasts[] = {{"INTEGER", "int4"},  {"INT", "int4"},      {"BIGINT", "int8"},
+                  {"SMALLINT", "int2"}, {"DOUBLE", "float8"}, {"FLOAT", "float8"}};
+    for (size_t i = 1; i + 1 < e.size(); ++i) {
+        if (!e.symbol(i + 1, "(") || e.symbol(i - 1, "."))
+            continue;
+        // After a column name it is a type with a length (FLOAT(53)), not a call.
+        if (e.name(i - 1) && !e.word(i - 1, "SELECT") && !e.word(i - 1, "WHERE") &&
+            !e.word(i - 1, "AND") && !e.word(i - 1, "OR") && !e.word(i - 1, "THEN") &&
+            !e.word(i - 1, "ELSE") && !e.word(i - 1, "WHEN") && !e.word(i - 1, "BY") &&
+            !e.word(i - 1, "VALUES"))
+            continue;
+        for (const auto& k : kCasts)
+            if (e.word(i, k.db2)) {
+                e.set(i, k.pg);
+                break;
+            }
+    }
+    return true;
+}
+
+// SET (a, b) = ((SELECT ...)): PostgreSQL takes the subquery itself, without
+// the row around it.
+bool ruleRowSubquery(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (c.out.kind != Db2Kind::Update)
+        return true;
+    for (size_t i = 0; i + 3 < e.size(); ++i) {
+        if (!(e.symbol(i, "=") && e.symbol(i - 1, ")") && e.symbol(i + 1, "(") &&
+              e.symbol(i + 2, "(") && e.word(i + 3, "SELECT")))
+            continue;
+        size_t outer = e.closing(i + 1), inner = e.closing(i + 2);
+        if (outer == kNone || inner == kNone || inner + 1 != outer)
+            continue;
+        e.erase(outer, outer + 1);
+        e.erase(i + 1, i + 2);
+    }
+    return true;
+}
+
 // CREATE [UNIQUE] INDEX schema.name ON ...: PostgreSQL makes an index in its
 // table's schema and takes no schema on the name.
 bool ruleIndexName(RuleContext& c) {
@@ -605,8 +851,10 @@ bool ruleIndexName(RuleContext& c) {
     if (!e.word(0, "CREATE"))
         return true;
     size_t i = e.word(1, "UNIQUE") ? 2 : 1;
-    if (e.word(i, "INDEX") && e.name(i + 1) && e.symbol(i + 2, ".") && e.name(i + 3))
+    if (e.word(i, "INDEX") && e.name(i + 1) && e.symbol(i + 2, ".") && e.name(i + 3)) {
         e.erase(i + 1, i + 3);
+        e.toks[i + 1].spaceBefore = true;
+    }
     return true;
 }
 
@@ -622,13 +870,8 @@ bool ruleUntranslated(RuleContext& c) {
                 return refuse(c, Db2Refusal::NoRule, w);
         if (e.word(i, "EXTEND") && e.word(i + 1, "USING"))
             return refuse(c, Db2Refusal::NoRule, "EXTEND USING");
-        if (e.word(i, "WITH") && e.word(i + 1, "DEFAULT") &&
-            (i + 2 == e.size() || e.symbol(i + 2, ",") || e.symbol(i + 2, ")")))
-            return refuse(c, Db2Refusal::NoRule, "WITH DEFAULT without a value");
         if (e.word(i, "DEFINITION") && e.word(i + 1, "ONLY"))
             return refuse(c, Db2Refusal::NoRule, "DEFINITION ONLY");
-        if (e.word(i, "RENAME") && i == 0)
-            return refuse(c, Db2Refusal::NoRule, "RENAME");
     }
     return true;
 }
@@ -639,6 +882,8 @@ const Db2Rule kRules[] = {
     {"no-op settings", ruleNoOpSettings},
     {"quoted names", ruleQuotedCase},
     {"declared temporary tables", ruleDeclaredTempTable},
+    {"ALTER and RENAME forms", ruleAlterForms},
+    {"WITH DEFAULT", ruleWithDefault},
     {"untranslated constructs", ruleUntranslated},
     {"sequence values", ruleSequenceValues},
     {"special registers", ruleSpecialRegisters},
@@ -646,11 +891,15 @@ const Db2Rule kRules[] = {
     {"sequence options", ruleSequenceDdl},
     {"session schema", ruleSessionSchema},
     {"VALUES lists", ruleValuesLists},
+    {"cast functions", ruleCastFunctions},
     {"types", ruleTypes},
+    {"row subqueries", ruleRowSubquery},
     {"query clauses", ruleQueryClauses},
     {"FOR UPDATE", ruleForUpdate},
     {"positioned updates", rulePositioned},
     {"index names", ruleIndexName},
+    {"grantees", ruleGranteeKind},
+    {"DEFAULT columns", ruleDefaultColumn},
 };
 
 Db2Kind kindOf(const Db2Edit& e) {

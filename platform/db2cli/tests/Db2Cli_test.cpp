@@ -117,6 +117,13 @@ TEST_F(Db2CliTest, TwoConnectionsKeepTheirTransactionsApart) {
     }
     ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, a_.dbc, SQL_ROLLBACK), SQL_SUCCESS);
     EXPECT_EQ(count(a_.dbc, "SELECT COUNT(*) FROM zel.two"), 2);
+    // A statement outlives the disconnect of its connection; freeing it then is safe.
+    SQLHSTMT left = nullptr;
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, b.dbc, &left), SQL_SUCCESS);
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, b.dbc, SQL_COMMIT), SQL_SUCCESS);
+    ASSERT_EQ(SQLDisconnect(b.dbc), SQL_SUCCESS);
+    EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_STMT, left), SQL_SUCCESS);
+    EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_STMT, left), SQL_INVALID_HANDLE);
 }
 
 TEST_F(Db2CliTest, PrepareFailsForAMissingTableOrSequence) {
@@ -238,21 +245,22 @@ TEST_F(Db2CliTest, DescribesColumnsWithDb2Types) {
         SQLULEN size; // 0: not checked
         SQLSMALLINT nullable;
         const char* structured;
+        const char* typeName;
     } const want[] = {
-        {"V", SQL_VARCHAR, 20, SQL_NULLABLE, ""},
-        {"C", SQL_CLOB, 0, SQL_NULLABLE, ""},
-        {"B", SQL_BLOB, 0, SQL_NULLABLE, ""},
-        {"D", SQL_DBCLOB, 0, SQL_NULLABLE, ""},
-        {"CH", SQL_CHAR, 4, SQL_NULLABLE, ""},
-        {"N", SQL_NUMERIC, 9, SQL_NULLABLE, ""},
-        {"I", SQL_INTEGER, 0, SQL_NO_NULLS, ""},
-        {"BI", SQL_BIGINT, 0, SQL_NULLABLE, ""},
-        {"SI", SQL_SMALLINT, 0, SQL_NULLABLE, ""},
-        {"F", SQL_FLOAT, 0, SQL_NULLABLE, ""},
-        {"TS", SQL_TYPE_TIMESTAMP, 0, SQL_NULLABLE, ""},
-        {"MixedCase", SQL_INTEGER, 0, SQL_NULLABLE, ""},
-        {"SHAPE", 0, 0, SQL_NULLABLE, "\"ZEL\".\"ST_POINT\""},
-        {"14", SQL_INTEGER, 0, -1, ""},
+        {"V", SQL_VARCHAR, 20, SQL_NULLABLE, "", "VARCHAR"},
+        {"C", SQL_CLOB, 0, SQL_NULLABLE, "", "CLOB"},
+        {"B", SQL_BLOB, 0, SQL_NULLABLE, "", "BLOB"},
+        {"D", SQL_DBCLOB, 0, SQL_NULLABLE, "", "DBCLOB"},
+        {"CH", SQL_CHAR, 4, SQL_NULLABLE, "", "CHAR"},
+        {"N", SQL_NUMERIC, 9, SQL_NULLABLE, "", "DECIMAL"},
+        {"I", SQL_INTEGER, 0, SQL_NO_NULLS, "", "INTEGER"},
+        {"BI", SQL_BIGINT, 0, SQL_NULLABLE, "", "BIGINT"},
+        {"SI", SQL_SMALLINT, 0, SQL_NULLABLE, "", "SMALLINT"},
+        {"F", SQL_FLOAT, 0, SQL_NULLABLE, "", "DOUBLE"},
+        {"TS", SQL_TYPE_TIMESTAMP, 0, SQL_NULLABLE, "", "TIMESTAMP"},
+        {"MixedCase", SQL_INTEGER, 0, SQL_NULLABLE, "", "INTEGER"},
+        {"SHAPE", 0, 0, SQL_NULLABLE, "\"ZEL\".\"ST_POINT\"", "ST_POINT"},
+        {"14", SQL_INTEGER, 0, -1, "", "INTEGER"},
     };
     SQLSMALLINT columns = 0;
     ASSERT_EQ(SQLNumResultCols(s.h, &columns), SQL_SUCCESS);
@@ -280,6 +288,10 @@ TEST_F(Db2CliTest, DescribesColumnsWithDb2Types) {
         ASSERT_TRUE(SQL_SUCCEEDED(SQLColAttribute(s.h, col, SQL_DESC_STRUCTURED_TYPE_NAME,
                                                   structured, sizeof structured, &len, nullptr)));
         EXPECT_STREQ(structured, w.structured) << w.name;
+        char typeName[64] = "";
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLColAttribute(s.h, col, SQL_DESC_TYPE_NAME, typeName,
+                                                  sizeof typeName, &len, nullptr)));
+        EXPECT_STREQ(typeName, w.typeName) << w.name;
     }
     SQLWCHAR name[8];
     SQLSMALLINT nameLen, type, digits, nullable;
@@ -616,6 +628,90 @@ TEST_F(Db2CliTest, InjectedFaultsTakeTheNthCall) {
     faults::failNth(faults::Call::Prepare, 1, SQL_ERROR, "42S02", -204);
     faults::clear();
     EXPECT_EQ(s.prepare("SELECT a FROM zel.faults"), SQL_SUCCESS);
+}
+
+TEST_F(Db2CliTest, AnswersTheDriverChecksOfTheConnect) {
+    DB2_NEED_PG();
+    SQLUSMALLINT supported = 0;
+    EXPECT_EQ(SQLGetFunctions(a_.dbc, SQL_API_SQLDATASOURCES, &supported), SQL_SUCCESS);
+    EXPECT_EQ(supported, SQL_TRUE);
+    SQLINTEGER positioned = 0;
+    EXPECT_EQ(
+        SQLGetInfoW(a_.dbc, SQL_POSITIONED_STATEMENTS, &positioned, sizeof positioned, nullptr),
+        SQL_SUCCESS);
+    EXPECT_EQ(positioned & 6, 6);
+    SQLWCHAR db[64];
+    SQLSMALLINT len = 0;
+    ASSERT_EQ(SQLGetInfoW(a_.dbc, SQL_DATABASE_NAME, db, sizeof db, &len), SQL_SUCCESS);
+    EXPECT_EQ(std::u16string(db), u16(Db2TestDb::get().database));
+    // DB2's type names, with the literal prefix and suffix of VARCHAR.
+    struct Type {
+        SQLSMALLINT type;
+        const char* name;
+        const char* prefix;
+    } const types[] = {{SQL_VARCHAR, "VARCHAR", "'"},
+                       {SQL_BLOB, "BLOB", "BLOB('"},
+                       {SQL_INTEGER, "INTEGER", ""},
+                       {SQL_DOUBLE, "DOUBLE", ""}};
+    for (const Type& t : types) {
+        Stmt s(a_.dbc);
+        ASSERT_EQ(SQLGetTypeInfoW(s.h, t.type), SQL_SUCCESS) << s.diag().message;
+        char name[129] = "";
+        SQLWCHAR prefix[8] = {0};
+        SQLLEN nameInd = 0, prefixInd = 0;
+        SQLBindCol(s.h, 1, SQL_C_CHAR, name, sizeof name, &nameInd);
+        SQLBindCol(s.h, 4, SQL_C_WCHAR, prefix, sizeof prefix, &prefixInd);
+        ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS) << t.name;
+        EXPECT_STREQ(name, t.name);
+        EXPECT_EQ(prefixInd == SQL_NULL_DATA ? std::u16string() : std::u16string(prefix),
+                  u16(t.prefix))
+            << t.name;
+    }
+}
+
+TEST_F(Db2CliTest, TimestampsFetchIntoDateAndTimeBuffers) {
+    DB2_NEED_PG();
+    run({"CREATE TABLE zel.times (ts TIMESTAMP)"});
+    // Written through a timestamp parameter, read back through each of the buffer kinds.
+    SQL_TIMESTAMP_STRUCT in = {2026, 12, 20, 7, 55, 30, 0};
+    SQLLEN inInd = 0;
+    Stmt ins(a_.dbc);
+    ASSERT_EQ(ins.prepare("INSERT INTO zel.times VALUES (?)"), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(ins.h, 1, SQL_PARAM_INPUT, SQL_C_TIMESTAMP, SQL_TYPE_TIMESTAMP, 26,
+                               0, &in, sizeof in, &inInd),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLExecute(ins.h), SQL_SUCCESS) << ins.diag().message;
+    for (SQLSMALLINT cType : {SQL_C_TIMESTAMP, SQL_C_TYPE_TIMESTAMP}) {
+        Stmt s(a_.dbc);
+        SQL_TIMESTAMP_STRUCT out = {};
+        SQLLEN ind = 0;
+        ASSERT_EQ(s.prepare("SELECT ts FROM zel.times"), SQL_SUCCESS);
+        ASSERT_EQ(SQLBindCol(s.h, 1, cType, &out, sizeof out, &ind), SQL_SUCCESS) << cType;
+        ASSERT_EQ(SQLExecute(s.h), SQL_SUCCESS);
+        ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS) << cType << ": " << s.diag().message;
+        EXPECT_EQ(out.year, 2026);
+        EXPECT_EQ(out.day, 20);
+        EXPECT_EQ(out.minute, 55);
+        EXPECT_EQ(out.second, 30);
+    }
+    Stmt d(a_.dbc);
+    SQL_DATE_STRUCT date = {};
+    SQLLEN dInd = 0;
+    ASSERT_EQ(d.prepare("SELECT CAST(ts AS DATE) FROM zel.times"), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindCol(d.h, 1, SQL_C_DATE, &date, sizeof date, &dInd), SQL_SUCCESS);
+    ASSERT_EQ(SQLExecute(d.h), SQL_SUCCESS);
+    ASSERT_EQ(SQLFetch(d.h), SQL_SUCCESS) << d.diag().message;
+    EXPECT_EQ(date.year, 2026);
+    EXPECT_EQ(date.month, 12);
+    // The server's clock through the one-row table.
+    Stmt now(a_.dbc);
+    SQL_TIMESTAMP_STRUCT ts = {};
+    SQLLEN tsInd = 0;
+    ASSERT_EQ(now.prepare("SELECT CURRENT TIMESTAMP FROM SYSIBM.SYSDUMMY1"), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindCol(now.h, 1, SQL_C_TIMESTAMP, &ts, 16, &tsInd), SQL_SUCCESS);
+    ASSERT_EQ(SQLExecute(now.h), SQL_SUCCESS);
+    ASSERT_EQ(SQLFetch(now.h), SQL_SUCCESS) << now.diag().message;
+    EXPECT_GE(ts.year, 2024);
 }
 
 } // namespace

@@ -65,12 +65,46 @@ inline const RewriteCase kRewriteCases[] = {
     // Types and the clauses DB2 alone has.
     {"SELECT CAST(? AS DOUBLE), cast (? as blob(4M)) FROM SYSIBM.SYSDUMMY1",
      "SELECT CAST(? AS double precision), cast (? as bytea) FROM SYSIBM.SYSDUMMY1", nullptr},
-    {"CREATE TABLE zel.t_lob (a BLOB(1M) LOGGED NOT COMPACT, b CLOB(4K), c DOUBLE)",
-     "CREATE TABLE zel.t_lob (a bytea, b text, c double precision)", nullptr},
+    {"CREATE TABLE zel.t_lob (a BLOB(1M) LOGGED NOT COMPACT, b CLOB(4K), c DOUBLE, "
+     "d VARCHAR (16) FOR BIT DATA, e LONG VARCHAR)",
+     "CREATE TABLE zel.t_lob (a bytea, b text, c double precision, d bytea, e text)", nullptr},
     {"SELECT layer_id FROM zel.layers WHERE SYSFUN.MOD(flags,2) = 0 WITH UR",
      "SELECT layer_id FROM zel.layers WHERE SYSFUN.MOD(flags,2) = 0", nullptr},
     {"CREATE UNIQUE INDEX ZEL.LAYERS_IX1 ON ZEL.LAYERS (layer_id)",
      "CREATE UNIQUE INDEX LAYERS_IX1 ON ZEL.LAYERS (layer_id)", nullptr},
+    {"Grant INSERT, DELETE on ZEL.LAYERS to user bob", "Grant INSERT, DELETE on ZEL.LAYERS to bob",
+     nullptr},
+    {"SELECT colname, default FROM syscat.columns WHERE tabschema = 'ZEL' AND tabname = 'LAYERS' "
+     "ORDER BY colno ",
+     "SELECT colname, \"default\" FROM syscat.columns WHERE tabschema = 'ZEL' AND tabname = "
+     "'LAYERS' ORDER BY colno",
+     nullptr},
+    {"SELECT \"LAYER_ID\", \"ORDER\" FROM zel.layers l (\"LAYER_ID\", \"ORDER\", a, b)",
+     "SELECT layer_id, \"order\" FROM zel.layers l (layer_id, \"order\", a, b)", nullptr},
+    {"INSERT INTO zel.layers DEFAULT VALUES", "INSERT INTO zel.layers DEFAULT VALUES", nullptr},
+    {"ALTER TABLE zel.layers ADD minz DOUBLE ADD maxz DOUBLE",
+     "ALTER TABLE zel.layers ADD minz double precision, ADD maxz double precision", nullptr},
+    {"ALTER TABLE zel.layers ADD COLUMN flags2 INTEGER NOT NULL WITH DEFAULT, "
+     "ADD COLUMN note VARCHAR(8) NOT NULL WITH DEFAULT, ADD COLUMN seen TIMESTAMP WITH DEFAULT "
+     "CURRENT TIMESTAMP",
+     "ALTER TABLE zel.layers ADD COLUMN flags2 INTEGER NOT NULL DEFAULT 0, ADD COLUMN note "
+     "VARCHAR(8) NOT NULL DEFAULT '', ADD COLUMN seen TIMESTAMP DEFAULT LOCALTIMESTAMP",
+     nullptr},
+    {"ALTER TABLE zel.layers ALTER COLUMN name SET DATA TYPE varchar(160) ALTER COLUMN flags "
+     "DROP NOT NULL",
+     "ALTER TABLE zel.layers ALTER COLUMN name SET DATA TYPE varchar(160), ALTER COLUMN flags "
+     "DROP NOT NULL",
+     nullptr},
+    {"ALTER TABLE zel.states ACTIVATE NOT LOGGED INITIALLY WITH EMPTY TABLE",
+     "TRUNCATE TABLE zel.states", nullptr},
+    {"RENAME TABLE zel.t_lob TO t_lob2", "ALTER TABLE zel.t_lob RENAME TO t_lob2", nullptr},
+    {"SELECT INTEGER(flags), BIGINT(layer_id) FROM zel.layers WHERE INTEGER(flags) > 0",
+     "SELECT int4(flags), int8(layer_id) FROM zel.layers WHERE int4(flags) > 0", nullptr},
+    {"UPDATE zel.layers SET (flags, layer_id) = ( (SELECT MAX(state_id), MIN(state_id) FROM "
+     "zel.states)) WHERE layer_id = 1",
+     "UPDATE zel.layers SET (flags, layer_id) = (SELECT MAX(state_id), MIN(state_id) FROM "
+     "zel.states) WHERE layer_id = 1",
+     nullptr},
     // The function path is PostgreSQL's search path already.
     {"set CURRENT FUNCTION PATH = CURRENT FUNCTION PATH, 'db2gse'", "", nullptr},
     // A cursor of one table FOR UPDATE carries its rows' ids.
