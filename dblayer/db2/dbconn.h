@@ -31,6 +31,8 @@
 
 struct ZE_ERRLOG;
 struct ServerConfigRecord;
+struct DB_DbtuneParam;
+struct DB_LogfileStorageConfig;
 
 enum {
     DB_NAME_UNITS = 32,    // user, owner and login names (UTF-16 units)
@@ -150,6 +152,12 @@ struct _DB_ConnectionRecord {
     int32_t dbms_clock_known;                   // dbms_clock_offset is measured
     int64_t dbms_clock_offset;                  // DBMS clock minus local clock, seconds
     WCHAR keyset_table_name[DB_NAME_OUT_UNITS]; // the connection's keyset table (keysets)
+
+    // ---- Storage configuration (dbdbtune; freed by db_dbtune_release) ----
+    DB_DbtuneParam* dbtune_template;         // the sorted catalogue, copied by every set
+    int32_t* dbtune_template_map;            // parameter id to position
+    DB_LogfileStorageConfig* logfile_config; // the last log-file storage read
+    WCHAR logfile_config_keyword[DB_NAME_UNITS + 1];
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;
 

@@ -76,15 +76,42 @@ const Param kParams[] = {
 // The parameters a write stores, in their order (MAXGRIDSPERFEAT, LOGS and
 // MAXBUFCOUNT never).
 const char* const kWriteOrder[] = {
-    "CONNECTIONS",       "RASTERBUFSIZE",     "MINBUFSIZE",       "MAXBUFSIZE",
-    "MINBUFOBJECTS",     "MAXTIMEDIFF",       "TEMP",             "MAXBLOBSIZE",
-    "BLOBMEM",           "AUTOCOMMIT",        "MAXINITIALFEATS",  "MAXDISTINCT",
-    "SHAPEPTSBUFSIZE",   "ATTRBUFSIZE",       "MAXARRAYSIZE",     "MAXARRAYBYTES",
-    "STREAMPOOLSIZE",    "STATECACHING",      "TCPKEEPALIVE",     "READONLY",
-    "STATUS",            "DEFAULTPRECISION",  "TLMINTERVAL",      "STATEAUTOLOCKING",
-    "LAYERAUTOLOCKING",  "INT64TYPES",        "MAXSTANDALONELOGS", "ALLOWSESSIONLOGFILE",
-    "LOGFILEPOOLSIZE",   "HOLDLOGPOOLTABLES", "LARGEIDBLOCK",     "SMALLIDBLOCK",
-    "ERRLOGMODE",        "PROCSTATS",         "DISABLEAUTOREG",   "DISABLEDC",
+    "CONNECTIONS",
+    "RASTERBUFSIZE",
+    "MINBUFSIZE",
+    "MAXBUFSIZE",
+    "MINBUFOBJECTS",
+    "MAXTIMEDIFF",
+    "TEMP",
+    "MAXBLOBSIZE",
+    "BLOBMEM",
+    "AUTOCOMMIT",
+    "MAXINITIALFEATS",
+    "MAXDISTINCT",
+    "SHAPEPTSBUFSIZE",
+    "ATTRBUFSIZE",
+    "MAXARRAYSIZE",
+    "MAXARRAYBYTES",
+    "STREAMPOOLSIZE",
+    "STATECACHING",
+    "TCPKEEPALIVE",
+    "READONLY",
+    "STATUS",
+    "DEFAULTPRECISION",
+    "TLMINTERVAL",
+    "STATEAUTOLOCKING",
+    "LAYERAUTOLOCKING",
+    "INT64TYPES",
+    "MAXSTANDALONELOGS",
+    "ALLOWSESSIONLOGFILE",
+    "LOGFILEPOOLSIZE",
+    "HOLDLOGPOOLTABLES",
+    "LARGEIDBLOCK",
+    "SMALLIDBLOCK",
+    "ERRLOGMODE",
+    "PROCSTATS",
+    "DISABLEAUTOREG",
+    "DISABLEDC",
 };
 static_assert(sizeof kWriteOrder / sizeof kWriteOrder[0] == 36, "36 parameters are written");
 
@@ -299,9 +326,8 @@ int callProcedure(_DB_ConnectionRecord* conn, const WCHAR* call_text, const char
     if (rc == 0)
         rc = db_cli_bind_output_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &msg_code, 0, &msg_ind);
     if (rc == 0)
-        rc = db_cli_bind_output_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR,
-                                       DB_CLI_SP_MSG_BYTES / 2 - 1, message,
-                                       DB_CLI_SP_MSG_BYTES / 2, &message_ind);
+        rc = db_cli_bind_output_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, DB_CLI_SP_MSG_BYTES / 2 - 1,
+                                       message, DB_CLI_SP_MSG_BYTES / 2, &message_ind);
     if (rc == 0) {
         rc = SQLExecute(db_cli_get_hstmt(&def));
         if (rc != SQL_SUCCESS)

@@ -22,13 +22,13 @@ using db2test::narrow;
 
 namespace {
 
-const char* kCreate = "DROP TABLE IF EXISTS zel.server_config; "
-                      "CREATE TABLE zel.server_config (prop_name VARCHAR(32) NOT NULL, "
-                      "char_prop_value VARCHAR(512), num_prop_value  INTEGER, "
-                      "CONSTRAINT server_config_uk UNIQUE (prop_name)); "
-                      "ALTER TABLE zel.server_config OWNER TO zel; "
-                      "CREATE TABLE IF NOT EXISTS zel.layers (layer_id integer); "
-                      "ALTER TABLE zel.layers OWNER TO zel";
+const char* kCreateSvrConfig = "DROP TABLE IF EXISTS zel.server_config; "
+                               "CREATE TABLE zel.server_config (prop_name VARCHAR(32) NOT NULL, "
+                               "char_prop_value VARCHAR(512), num_prop_value  INTEGER, "
+                               "CONSTRAINT server_config_uk UNIQUE (prop_name)); "
+                               "ALTER TABLE zel.server_config OWNER TO zel; "
+                               "CREATE TABLE IF NOT EXISTS zel.layers (layer_id integer); "
+                               "ALTER TABLE zel.layers OWNER TO zel";
 
 struct SvrConfig : ::testing::Test {
     Db2Conn conn;
@@ -36,15 +36,13 @@ struct SvrConfig : ::testing::Test {
 
     void SetUp() override {
         DB2_NEED_PG();
-        ASSERT_TRUE(Db2TestDb::get().exec(kCreate));
+        ASSERT_TRUE(Db2TestDb::get().exec(kCreateSvrConfig));
         ASSERT_EQ(conn.connect().status, 0) << conn.text();
         // The instance open reads it after the connect.
         ZES_wstrcpy(conn->current_database, conn->database_name);
         unsetenv("ZELTMP");
     }
-    void TearDown() override {
-        unsetenv("ZELTMP");
-    }
+    void TearDown() override { unsetenv("ZELTMP"); }
     static int rows(const std::string& where = "") {
         return std::atoi(
             Db2TestDb::get().value("SELECT count(*) FROM zel.server_config " + where).c_str());
@@ -63,18 +61,27 @@ TEST_F(SvrConfig, EmptyTableGivesTheDefaults) {
         LONG value, expected;
         const char* what;
     } cases[] = {
-        {r.max_connections, 64, "CONNECTIONS"},     {r.child_timeout, 10, "accept wait"},
-        {r.min_buf_size, 16384, "MINBUFSIZE"},      {r.max_buf_size, 32768, "MAXBUFSIZE"},
-        {r.min_buf_objects, 200, "MINBUFOBJECTS"},  {r.max_blob_size, 1000000, "MAXBLOBSIZE"},
-        {r.autocommit, 1000, "AUTOCOMMIT"},         {r.stream_pool_size, 3, "STREAMPOOLSIZE"},
-        {r.max_time_diff, -1, "MAXTIMEDIFF"},       {r.status, 1, "STATUS"},
-        {r.state_caching, 1, "STATECACHING"},       {r.default_precision, 64, "DEFAULTPRECISION"},
+        {r.max_connections, 64, "CONNECTIONS"},
+        {r.child_timeout, 10, "accept wait"},
+        {r.min_buf_size, 16384, "MINBUFSIZE"},
+        {r.max_buf_size, 32768, "MAXBUFSIZE"},
+        {r.min_buf_objects, 200, "MINBUFOBJECTS"},
+        {r.max_blob_size, 1000000, "MAXBLOBSIZE"},
+        {r.autocommit, 1000, "AUTOCOMMIT"},
+        {r.stream_pool_size, 3, "STREAMPOOLSIZE"},
+        {r.max_time_diff, -1, "MAXTIMEDIFF"},
+        {r.status, 1, "STATUS"},
+        {r.state_caching, 1, "STATECACHING"},
+        {r.default_precision, 64, "DEFAULTPRECISION"},
         {r.allow_session_logfile, 1, "ALLOWSESSIONLOGFILE"},
         {r.hold_logpool_tables, 1, "HOLDLOGPOOLTABLES"},
-        {r.small_id_block, 16, "SMALLIDBLOCK"},     {r.errlog_mode, 7, "ERRLOGMODE"},
-        {r.procstats, -1, "PROCSTATS"},             {r.disable_autoreg, 1, "DISABLEAUTOREG"},
+        {r.small_id_block, 16, "SMALLIDBLOCK"},
+        {r.errlog_mode, 7, "ERRLOGMODE"},
+        {r.procstats, -1, "PROCSTATS"},
+        {r.disable_autoreg, 1, "DISABLEAUTOREG"},
         {r.max_grids_per_feat, 8000, "MAXGRIDSPERFEAT"},
-        {r.read_only, 0, "READONLY"},               {r.int64_types, 0, "INT64TYPES"},
+        {r.read_only, 0, "READONLY"},
+        {r.int64_types, 0, "INT64TYPES"},
         {r.reserved4[4], cacheFor(), "layer cache size"},
     };
     for (const auto& c : cases)
