@@ -158,6 +158,12 @@ struct _DB_ConnectionRecord {
     int32_t* dbtune_template_map;            // parameter id to position
     DB_LogfileStorageConfig* logfile_config; // the last log-file storage read
     WCHAR logfile_config_keyword[DB_NAME_UNITS + 1];
+
+    // ---- Id generators (dbs_generator; freed by db_generator_release):
+    //      the calls of zel_get_rowids and zel_return_rowids, prepared on
+    //      the second connection at first use ----
+    DB_CLI_DEF generator_get;
+    DB_CLI_DEF generator_return;
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;
 

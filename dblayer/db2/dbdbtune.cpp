@@ -120,7 +120,9 @@ const BuiltinKeyword kBuiltins[DB_DBTUNE_KEYWORDS] = {
      ids(0, 13) | ids(21, 26) | id(28) | id(31) | ids(33, 49) | id(51),
      {{-1, nullptr}, {-1, nullptr}}},
     {"LOGFILE_DEFAULTS", ids(14, 20), {{-1, nullptr}, {-1, nullptr}}},
-    {"DATA_DICTIONARY", id(0) | id(2) | id(3) | ids(54, 62) | id(51), {{-1, nullptr}, {-1, nullptr}}},
+    {"DATA_DICTIONARY",
+     id(0) | id(2) | id(3) | ids(54, 62) | id(51),
+     {{-1, nullptr}, {-1, nullptr}}},
     {"NETWORK_DEFAULTS",
      ids(0, 3) | ids(6, 13) | id(50) | id(52),
      {{50, "The base system initialization parameters for NETWORK_DEFAULTS"},
@@ -428,10 +430,12 @@ struct Field {
 };
 
 #define DBT_FIELD(type, member, id)                                                                \
-    {offsetof(type, member), static_cast<int>(sizeof(type::member) / sizeof(WCHAR)), id}
+    { offsetof(type, member), static_cast<int>(sizeof(type::member) / sizeof(WCHAR)), id }
 #define DBT_XML(n)                                                                                 \
-    {offsetof(DB_LayerStorageConfig, xml) + (n) * DB_DBTUNE_VALUE_UNITS * sizeof(WCHAR),           \
-     DB_DBTUNE_VALUE_UNITS, 36 + (n)}
+    {                                                                                              \
+        offsetof(DB_LayerStorageConfig, xml) + (n)*DB_DBTUNE_VALUE_UNITS * sizeof(WCHAR),          \
+            DB_DBTUNE_VALUE_UNITS, 36 + (n)                                                        \
+    }
 
 const Field kLayerFields[] = {
     DBT_FIELD(DB_LayerStorageConfig, b_storage, 0),

@@ -25,10 +25,10 @@ struct _DB_ConnectionRecord;
 enum {
     DB_DBTUNE_PARAMS = 64,
     DB_DBTUNE_KEYWORDS = 11,
-    DB_DBTUNE_NAME_UNITS = 32,    // a keyword or a parameter name with its terminator
-    DB_DBTUNE_VALUE_UNITS = 2048, // a configuration string with its terminator
-    DB_DBTUNE_OPTION_UNITS = 128, // LOB option fields
-    DB_DBTUNE_MARKER = 100,       // marker of a filled record
+    DB_DBTUNE_NAME_UNITS = 32,               // a keyword or a parameter name with its terminator
+    DB_DBTUNE_VALUE_UNITS = 2048,            // a configuration string with its terminator
+    DB_DBTUNE_OPTION_UNITS = 128,            // LOB option fields
+    DB_DBTUNE_MARKER = 100,                  // marker of a filled record
     DB_DBTUNE_RASTER_KEYWORD_UNKNOWN = -313, // the raster keyword has no rows
 };
 
@@ -181,8 +181,7 @@ int DB_dbtune_insert(_DB_ConnectionRecord* conn, ZE_DBTUNEKEYWORD* records, int 
 // One parameter of a keyword, or the whole keyword for a null or empty
 // parameter. 0, -66 for a null or empty keyword, a procedure's code, or a
 // CLI error.
-int DB_dbtune_delete_data(_DB_ConnectionRecord* conn, const WCHAR* keyword,
-                          const WCHAR* parameter);
+int DB_dbtune_delete_data(_DB_ConnectionRecord* conn, const WCHAR* keyword, const WCHAR* parameter);
 // The upgrade repair: obsolete rows removed, the built-in keywords'
 // missing parameters inserted with their defaults (one warning each).
 // Commits. 0 or the first error.

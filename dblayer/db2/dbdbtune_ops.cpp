@@ -320,8 +320,8 @@ int DB_dbtune_get_keywords(_DB_ConnectionRecord* conn, WCHAR*** names, int* coun
         const int got = rows.next(&rc);
         if (got == 0)
             continue;
-        auto** grown = static_cast<WCHAR**>(
-            ZES_realloc(out, sizeof(WCHAR*) * static_cast<size_t>(n + got)));
+        auto** grown =
+            static_cast<WCHAR**>(ZES_realloc(out, sizeof(WCHAR*) * static_cast<size_t>(n + got)));
         if (grown == nullptr) {
             rc = ZE_OUT_OF_SVMEM;
             break;
@@ -392,9 +392,8 @@ int DB_dbtune_get_list(_DB_ConnectionRecord* conn, const WCHAR* keyword, const W
                      "'%U'",
                      table, key);
     } else {
-        ZES_wsprintf(query,
-                     "SELECT keyword, parameter_name, config_string FROM %U order by keyword",
-                     table);
+        ZES_wsprintf(
+            query, "SELECT keyword, parameter_name, config_string FROM %U order by keyword", table);
         WCHAR** names = nullptr;
         int rc = DB_dbtune_get_keywords(conn, &names, &records);
         freeNames(names, records);

@@ -26,10 +26,10 @@ using db2test::w;
 namespace {
 
 const char* kCreateDbtune = "DROP TABLE IF EXISTS zel.dbtune; "
-                      "CREATE TABLE zel.dbtune (keyword VARCHAR(32) NOT NULL, "
-                      "parameter_name VARCHAR(32) NOT NULL, config_string VARCHAR(2048), "
-                      "CONSTRAINT dbtune_uk UNIQUE (keyword, parameter_name)); "
-                      "ALTER TABLE zel.dbtune OWNER TO zel";
+                            "CREATE TABLE zel.dbtune (keyword VARCHAR(32) NOT NULL, "
+                            "parameter_name VARCHAR(32) NOT NULL, config_string VARCHAR(2048), "
+                            "CONSTRAINT dbtune_uk UNIQUE (keyword, parameter_name)); "
+                            "ALTER TABLE zel.dbtune OWNER TO zel";
 
 int builtinMembers(int index) {
     int n = 0;
@@ -59,9 +59,7 @@ struct Dbtune : ::testing::Test {
         db_transaction_commit(conn.get());
         db_dbtune_release(conn.get());
     }
-    static std::string value(const std::string& sql) {
-        return Db2TestDb::get().value(sql);
-    }
+    static std::string value(const std::string& sql) { return Db2TestDb::get().value(sql); }
     static int rows(const std::string& where = "") {
         return std::atoi(value("SELECT count(*) FROM zel.dbtune " + where).c_str());
     }
@@ -139,10 +137,14 @@ TEST_F(Dbtune, KeywordsReadIntoTheStorageRecords) {
         const WCHAR* field;
         const char* expected;
     } cases[] = {
-        {layer->b_storage, "IN TS2"},         {layer->a_storage, ""},
-        {layer->b_index_user, "a\r"},         {layer->b_runstats, "YES"},
-        {layer->blob_option, "NOT LOGGED"},   {layer->blob_size, "1M"},
-        {layer->clob_size, "32K"},            {layer->max_cached_cursors, "80"},
+        {layer->b_storage, "IN TS2"},
+        {layer->a_storage, ""},
+        {layer->b_index_user, "a\r"},
+        {layer->b_runstats, "YES"},
+        {layer->blob_option, "NOT LOGGED"},
+        {layer->blob_size, "1M"},
+        {layer->clob_size, "32K"},
+        {layer->max_cached_cursors, "80"},
         {layer->d_storage, ""},
     };
     for (const auto& c : cases)
