@@ -1,0 +1,59 @@
+#pragma once
+
+// Lock rows of the instance's connections: layer locks (with optional
+// areas) and table locks in the tables LAYER_LOCKS and TABLE_LOCKS of
+// schema ZEL, changed only through the engine procedures (which refuse a
+// lock that conflicts with another connection's) on the second connection
+// and committed at once, and read with scans of 100 rows per fetch.
+
+#include <cstdint>
+
+#include "zeltypes.h"
+
+struct _DB_ConnectionRecord;
+struct ZES_DBTUNE_SYSCONFIG;
+
+// Layer lock modes: 0 shared, 1 exclusive, 2 shared area, 3 exclusive
+// area, 4 automatic (area). Table lock modes: 1 shared, 2 exclusive.
+struct DB_LayerLockRecord {
+    int32_t zel_id;
+    int32_t layer_id;
+    int32_t code;
+    int64_t minx, miny, maxx, maxy; // 2147483647, 2147483647, 0, 0 for a whole layer
+};
+struct DB_TableLockRecord {
+    int32_t zel_id;
+    int32_t registration_id;
+    int16_t code;
+};
+
+enum { DB_LOCK_SCAN_START = 1, DB_LOCK_SCAN_NEXT = 2, DB_LOCK_SCAN_END = 3 };
+
+// The tables, with the B_STORAGE clause of the system-table storage
+// configuration when it has one (storage may be null); SELECT granted to
+// PUBLIC. 0 or the first failure.
+int DBS_layer_locks_create(_DB_ConnectionRecord* conn, const ZES_DBTUNE_SYSCONFIG* storage);
+int DBS_table_locks_create(_DB_ConnectionRecord* conn, const ZES_DBTUNE_SYSCONFIG* storage);
+
+// area: minx, miny, maxx, maxy (not read for modes 0 and 1; may be null
+// then). 0, the procedure's code (-49 a conflict) or the call's code.
+int DBS_layer_lock_add(_DB_ConnectionRecord* conn, int32_t zel_id, int32_t layer_id, int code,
+                       const int64_t* area);
+int DBS_layer_lock_modify(_DB_ConnectionRecord* conn, int32_t zel_id, int32_t layer_id, int code,
+                          const int64_t* area);
+int DBS_layer_lock_delete(_DB_ConnectionRecord* conn, int32_t zel_id, int32_t layer_id,
+                          int automatic);
+int DBS_layer_lock_delete_user(_DB_ConnectionRecord* conn, int32_t zel_id);
+int DBS_table_lock_add(_DB_ConnectionRecord* conn, int32_t zel_id, int32_t registration_id,
+                       int code);
+int DBS_table_lock_delete(_DB_ConnectionRecord* conn, int32_t zel_id, int32_t registration_id);
+int DBS_table_lock_delete_user(_DB_ConnectionRecord* conn, int32_t zel_id);
+
+// Scans: step 1 starts (with an optional condition) and returns the first
+// row, 2 the next, 3 ends; -4 after the last row (the handle is gone then),
+// -14 for a next step without a scan. The caller ends an unfinished scan
+// with step 3.
+int DBS_layer_lock_scan(_DB_ConnectionRecord* conn, int step, const WCHAR* where,
+                        DB_LayerLockRecord* record, void** scan);
+int DBS_table_lock_scan(_DB_ConnectionRecord* conn, int step, const WCHAR* where,
+                        DB_TableLockRecord* record, void** scan);
