@@ -56,23 +56,31 @@ struct LockParam {
     int32_t number;
     bool null;
     char chars[2];
+    bool wide;
+    int64_t big;
 };
 
 LockParam lockNum(int32_t v) {
-    return LockParam{false, v, false, {0, 0}};
+    return LockParam{false, v, false, {0, 0}, false, 0};
 }
 LockParam lockNull() {
-    return LockParam{false, 0, true, {0, 0}};
+    return LockParam{false, 0, true, {0, 0}, false, 0};
 }
 LockParam lockChar(char c) {
-    return LockParam{true, 0, false, {c, 0}};
+    return LockParam{true, 0, false, {c, 0}, false, 0};
+}
+LockParam lockBig(int64_t v) {
+    return LockParam{false, 0, false, {0, 0}, true, v};
 }
 
 // Runs "call ZEL.<procedure> (?,...)" with the inputs and the status pair
 // on the second connection: 0 after a commit; the procedure's code after a
 // rollback (recorded); the call's code (recorded).
+enum { kLockNoSuchLock = -20048 };
+enum LockCallKind { kPlain, kMissingIsDone, kCommitFirst };
+
 int callLock(_DB_ConnectionRecord* conn, const char* procedure, LockParam* params, int count,
-             int clear_xerr = 1) {
+             int clear_xerr = 1, LockCallKind kind = kPlain) {
     if (clear_xerr)
         DB_instance_clear_xerr(conn);
     WCHAR name[DB_NAME_OUT_UNITS], text[kLockTextUnits];
@@ -95,6 +103,9 @@ int callLock(_DB_ConnectionRecord* conn, const char* procedure, LockParam* param
         if (p.text) {
             ind[i] = SQL_NTS;
             rc = db_cli_bind_by_pos(&def, SQL_C_CHAR, SQL_VARCHAR, 2, p.chars, 2, &ind[i]);
+        } else if (p.wide) {
+            ind[i] = 0;
+            rc = db_cli_bind_by_pos(&def, SQL_C_SBIGINT, SQL_BIGINT, 0, &p.big, 0, &ind[i]);
         } else {
             ind[i] = p.null ? SQL_NULL_DATA : 0;
             rc = db_cli_bind_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &p.number, 0, &ind[i]);
@@ -117,6 +128,10 @@ int callLock(_DB_ConnectionRecord* conn, const char* procedure, LockParam* param
         db_cli_free(&def);
         return rc;
     }
+    if (kind == kMissingIsDone && msg_ind != SQL_NULL_DATA && msg_code == kLockNoSuchLock)
+        msg_code = 0;
+    if (kind == kCommitFirst)
+        db_commit_ddlsql2(conn);
     if (msg_ind != SQL_NULL_DATA && msg_code != 0) {
         db_rollback_ddlsql2(conn);
         if (message_ind == SQL_NULL_DATA)
@@ -164,8 +179,9 @@ int layerCall(_DB_ConnectionRecord* conn, const char* procedure, int32_t zel_id,
     char autolock = 0, lock_type = 0;
     layerMode(code, &autolock, &lock_type);
     const bool has_area = code >= 2 && code <= 4 && area != nullptr;
-    LockParam params[8] = {lockNum(zel_id), lockNum(layer_id), lockChar(autolock), lockChar(lock_type),
-                       lockNull(),       lockNull(),         lockNull(),         lockNull()};
+    LockParam params[8] = {lockNum(zel_id),     lockNum(layer_id), lockChar(autolock),
+                           lockChar(lock_type), lockNull(),        lockNull(),
+                           lockNull(),          lockNull()};
     for (int i = 0; has_area && i < 4; ++i)
         params[4 + i] = lockNum(static_cast<int32_t>(area[i]));
     return callLock(conn, procedure, params, 8, clear_xerr);
@@ -174,6 +190,8 @@ int layerCall(_DB_ConnectionRecord* conn, const char* procedure, int32_t zel_id,
 // The open scan of a lock table.
 struct LockScan {
     DB_CLI_DEF def;
+    int64_t bigs[kScanRows];
+    SQLLEN big_ind[kScanRows];
     int32_t ints[6][kScanRows];
     SQLLEN int_ind[6][kScanRows];
     char autolock[kScanRows][2];
@@ -222,6 +240,7 @@ int fetchBlock(_DB_ConnectionRecord* conn, LockScan** scan) {
 // Steps of a scan: start (prepare, bind, execute, first block), next, end.
 // columns: the integer columns, then (when with_autolock) autolock, then
 // lock_type; after them for layers the four area columns.
+// A leading_ints of -1: one integer, then one BIGINT column.
 int scanStep(_DB_ConnectionRecord* conn, int step, const WCHAR* where, const char* select,
              const WCHAR* table, int leading_ints, bool with_autolock, int trailing_ints,
              LockScan** scan) {
@@ -257,9 +276,11 @@ int scanStep(_DB_ConnectionRecord* conn, int step, const WCHAR* where, const cha
         rc = db_cli_prepare_stmt(&s->def, text.text);
         db_SQLstring_free(&text);
         int column = 0;
-        for (int i = 0; rc == 0 && i < leading_ints; ++i, ++column)
+        for (int i = 0; rc == 0 && i < (leading_ints < 0 ? 1 : leading_ints); ++i, ++column)
             rc = db_cli_define_by_pos(&s->def, SQL_C_SLONG, s->ints[column], sizeof(int32_t),
                                       s->int_ind[column]);
+        if (rc == 0 && leading_ints < 0)
+            rc = db_cli_define_by_pos(&s->def, SQL_C_SBIGINT, s->bigs, sizeof(int64_t), s->big_ind);
         if (rc == 0 && with_autolock)
             rc = db_cli_define_by_pos(&s->def, SQL_C_CHAR, s->autolock, 2, s->autolock_ind);
         if (rc == 0)
@@ -353,7 +374,8 @@ int DBS_table_lock_add(_DB_ConnectionRecord* conn, int32_t zel_id, int32_t regis
                        int code) {
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
-    LockParam params[3] = {lockNum(zel_id), lockNum(registration_id), lockChar(code == 2 ? 'E' : 'S')};
+    LockParam params[3] = {lockNum(zel_id), lockNum(registration_id),
+                           lockChar(code == 2 ? 'E' : 'S')};
     if (code != 1 && code != 2)
         return ZE_INVALID_PARAM_VALUE;
     return callLock(conn, "zel_add_tableLock", params, 3);
@@ -408,8 +430,8 @@ int DBS_table_lock_scan(_DB_ConnectionRecord* conn, int step, const WCHAR* where
     WCHAR table[DB_NAME_OUT_UNITS];
     db_make_table_locks_table_name(conn, table);
     auto** s = reinterpret_cast<LockScan**>(scan);
-    int rc = scanStep(conn, step, where, "SELECT zel_id,registration_id,lock_type", table, 2,
-                      false, 0, s);
+    int rc = scanStep(conn, step, where, "SELECT zel_id,registration_id,lock_type", table, 2, false,
+                      0, s);
     if (rc != 0 || step == DB_LOCK_SCAN_END)
         return rc;
     LockScan* l = *s;
@@ -417,5 +439,208 @@ int DBS_table_lock_scan(_DB_ConnectionRecord* conn, int step, const WCHAR* where
     record->zel_id = l->ints[0][r];
     record->registration_id = l->ints[1][r];
     record->code = l->lock_type[r][0] == 'E' ? 2 : 1;
+    return 0;
+}
+
+// ---- State and object locks ------------------------------------------------------------
+
+namespace {
+
+// The two characters of a state lock mode; false outside 0 to 6.
+bool stateMode(int code, char* autolock, char* lock_type) {
+    static const char kAuto[] = "NNNNYYY";
+    static const char kType[] = "-XSESEM";
+    if (code < 0 || code > 6)
+        return false;
+    *autolock = kAuto[code];
+    *lock_type = kType[code];
+    return true;
+}
+
+} // namespace
+
+int DBS_state_locks_create(_DB_ConnectionRecord* conn, const ZES_DBTUNE_SYSCONFIG* storage) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    WCHAR table[DB_NAME_OUT_UNITS];
+    db_make_state_locks_table_name(conn, table);
+    return createLockTable(conn, table,
+                           " (zel_id INTEGER NOT NULL, state_id BIGINT NOT NULL, autolock CHAR(1) "
+                           "NOT NULL, lock_type CHAR(1) NOT NULL, CONSTRAINT state_locks_pk "
+                           "PRIMARY KEY (zel_id, state_id, autolock, lock_type))",
+                           storage);
+}
+
+int DBS_object_locks_create(_DB_ConnectionRecord* conn, const ZES_DBTUNE_SYSCONFIG* storage) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    WCHAR table[DB_NAME_OUT_UNITS];
+    db_make_object_locks_table_name(conn, table);
+    return createLockTable(conn, table,
+                           " (zel_id INTEGER NOT NULL, object_id INTEGER NOT NULL, object_type "
+                           "INTEGER NOT NULL, application_id INTEGER NOT NULL, autolock CHAR(1) "
+                           "NOT NULL, lock_type CHAR(1) NOT NULL, CONSTRAINT object_locks_pk "
+                           "PRIMARY KEY (zel_id, object_id, object_type, application_id, "
+                           "autolock, lock_type))",
+                           storage);
+}
+
+int DBS_state_lock_add(_DB_ConnectionRecord* conn, int32_t zel_id, int64_t state_id, int code) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    char autolock = 0, lock_type = 0;
+    if (!stateMode(code, &autolock, &lock_type))
+        return ZE_INVALID_PARAM_VALUE;
+    LockParam params[4] = {lockNum(zel_id), lockBig(state_id), lockChar(autolock),
+                           lockChar(lock_type)};
+    return callLock(conn, "zel_add_stateLock", params, 4);
+}
+
+int DBS_state_lock_delete(_DB_ConnectionRecord* conn, int32_t zel_id, int64_t state_id,
+                          int automatic) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    LockParam params[3] = {lockNum(zel_id), lockBig(state_id), lockChar(automatic ? 'Y' : 'N')};
+    return callLock(conn, "zel_del_stateLock", params, 3);
+}
+
+int DBS_state_lock_delete_user(_DB_ConnectionRecord* conn, int32_t zel_id) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    LockParam params[1] = {lockNum(zel_id)};
+    return callLock(conn, "zel_del_stLk_byId", params, 1, 0);
+}
+
+int DBS_object_lock_add(_DB_ConnectionRecord* conn, const DB_ObjectLockRecord* object_lock,
+                        int code) {
+    if (conn == nullptr || object_lock == nullptr)
+        return ZE_INVALID_POINTER;
+    if (code < 0 || code > 2)
+        return ZE_INVALID_PARAM_VALUE;
+    LockParam params[6] = {lockNum(object_lock->zel_id),      lockNum(object_lock->object_id),
+                           lockNum(object_lock->object_type), lockNum(object_lock->application_id),
+                           lockChar(code == 2 ? 'Y' : 'N'),   lockChar(code == 0 ? 'S' : 'E')};
+    return callLock(conn, "zel_add_objLock", params, 6);
+}
+
+int DBS_object_lock_delete(_DB_ConnectionRecord* conn, const DB_ObjectLockRecord* object_lock,
+                           int automatic) {
+    if (conn == nullptr || object_lock == nullptr)
+        return ZE_INVALID_POINTER;
+    LockParam params[5] = {lockNum(object_lock->zel_id), lockNum(object_lock->object_id),
+                           lockNum(object_lock->object_type), lockNum(object_lock->application_id),
+                           lockChar(automatic ? 'Y' : 'N')};
+    return callLock(conn, "zel_del_objLock", params, 5, 1, kMissingIsDone);
+}
+
+int DBS_object_lock_delete_user(_DB_ConnectionRecord* conn, int32_t zel_id) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    LockParam params[1] = {lockNum(zel_id)};
+    return callLock(conn, "zel_del_objLkbyId", params, 1, 1, kCommitFirst);
+}
+
+int DBS_state_lock_scan(_DB_ConnectionRecord* conn, int step, const WCHAR* where,
+                        DB_StateLockRecord* record, void** scan) {
+    if (conn == nullptr || scan == nullptr || (step != DB_LOCK_SCAN_END && record == nullptr))
+        return ZE_INVALID_POINTER;
+    WCHAR table[DB_NAME_OUT_UNITS];
+    db_make_state_locks_table_name(conn, table);
+    auto** s = reinterpret_cast<LockScan**>(scan);
+    int rc = scanStep(conn, step, where, "SELECT zel_id,state_id,autolock,lock_type", table, -1,
+                      true, 0, s);
+    if (rc != 0 || step == DB_LOCK_SCAN_END)
+        return rc;
+    LockScan* l = *s;
+    const int r = l->at++;
+    record->zel_id = l->ints[0][r];
+    record->state_id = l->bigs[r];
+    const bool automatic = l->autolock[r][0] == 'Y';
+    switch (l->lock_type[r][0]) {
+    case '-':
+        record->code = 0;
+        break;
+    case 'X':
+        record->code = 1;
+        break;
+    case 'M':
+        record->code = 6;
+        break;
+    case 'S':
+        record->code = automatic ? 4 : 2;
+        break;
+    default:
+        record->code = automatic ? 5 : 3;
+        break;
+    }
+    return 0;
+}
+
+int DBS_object_lock_scan(_DB_ConnectionRecord* conn, int step, const WCHAR* where,
+                         DB_ObjectLockRecord* record, void** scan) {
+    if (conn == nullptr || scan == nullptr || (step != DB_LOCK_SCAN_END && record == nullptr))
+        return ZE_INVALID_POINTER;
+    WCHAR table[DB_NAME_OUT_UNITS];
+    db_make_object_locks_table_name(conn, table);
+    auto** s = reinterpret_cast<LockScan**>(scan);
+    int rc = scanStep(conn, step, where,
+                      "SELECT zel_id,object_id,object_type,application_id,autolock,lock_type      ",
+                      table, 4, true, 0, s);
+    if (rc != 0 || step == DB_LOCK_SCAN_END)
+        return rc;
+    LockScan* l = *s;
+    const int r = l->at++;
+    record->zel_id = l->ints[0][r];
+    record->object_id = l->ints[1][r];
+    record->object_type = l->ints[2][r];
+    record->application_id = l->ints[3][r];
+    if (l->lock_type[r][0] != 'E')
+        record->code = 0;
+    else
+        record->code = l->autolock[r][0] == 'Y' ? 2 : 1;
+    return 0;
+}
+
+int DBS_state_is_marked(_DB_ConnectionRecord* conn, int64_t state_id, int* marked) {
+    if (conn == nullptr || marked == nullptr)
+        return ZE_INVALID_POINTER;
+    *marked = 0;
+    if (state_id == -1)
+        return 0;
+    WCHAR text[kLockTextUnits];
+    ZES_wsprintf(text,
+                 "SELECT state_id FROM   %s.state_locks WHERE  lock_type = '%s' AND state_id = ?",
+                 "ZEL", "M");
+    DB_CLI_DEF def;
+    db_cli_init2(conn, &def);
+    int64_t id = state_id, found = 0;
+    SQLLEN found_ind = 0;
+    int rc = db_cli_prepare_stmt(&def, text);
+    if (rc == 0)
+        rc = db_cli_bind_by_pos(&def, SQL_C_SBIGINT, SQL_BIGINT, 0, &id, 0, nullptr);
+    if (rc == 0)
+        rc = db_cli_define_by_pos(&def, SQL_C_SBIGINT, &found, sizeof found, &found_ind);
+    if (rc != 0) {
+        db_cli_set_xerr(conn, &def);
+        db_cli_free(&def);
+        return ZE_DBMS_ERROR;
+    }
+    rc = db_cli_execute_stmt(&def, 1);
+    if (rc == 0) {
+        rc = db_cli_fetch(&def);
+        if (rc == 0)
+            *marked = 1;
+        else if (rc == ZE_FINISHED)
+            rc = 0;
+    }
+    if (rc == 0)
+        rc = db_commit_ddlsql2(conn);
+    if (rc != 0) {
+        db_rollback_ddlsql2(conn);
+        db_cli_set_xerr(conn, &def);
+        db_cli_free(&def);
+        return ZE_DBMS_ERROR;
+    }
+    db_cli_free(&def);
     return 0;
 }

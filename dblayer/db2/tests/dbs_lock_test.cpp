@@ -27,7 +27,8 @@ struct Locks : ::testing::Test {
     void SetUp() override {
         DB2_NEED_PG();
         ASSERT_TRUE(Db2TestDb::get().exec(
-            "DROP TABLE IF EXISTS zel.layer_locks; DROP TABLE IF EXISTS zel.table_locks"));
+            "DROP TABLE IF EXISTS zel.layer_locks; DROP TABLE IF EXISTS zel.table_locks; "
+            "DROP TABLE IF EXISTS zel.state_locks; DROP TABLE IF EXISTS zel.object_locks"));
         for (Db2Conn* c : {&a, &b}) {
             ASSERT_EQ(c->connect().status, 0) << c->text();
             ZES_wstrcpy((*c)->current_database, (*c)->database_name);
@@ -36,6 +37,8 @@ struct Locks : ::testing::Test {
         auto storage = std::make_unique<ZES_DBTUNE_SYSCONFIG>();
         storage->marker = 100;
         ASSERT_EQ(DBS_table_locks_create(a.get(), storage.get()), 0) << a.text();
+        ASSERT_EQ(DBS_state_locks_create(a.get(), nullptr), 0) << a.text();
+        ASSERT_EQ(DBS_object_locks_create(a.get(), nullptr), 0) << a.text();
     }
 
     std::set<LayerRow> layerRows(const WCHAR* where = nullptr) {
@@ -66,10 +69,11 @@ TEST_F(Locks, LayerLocksTakenListedConflictingAndFreed) {
     EXPECT_EQ(DBS_layer_lock_add(b.get(), 12, 6, 3, middle), -49);
     ASSERT_EQ(DBS_layer_lock_add(b.get(), 12, 7, 2, middle), 0);
 
-    const std::set<LayerRow> all = {
-        {11, 5, 0, 2147483647, 2147483647, 0, 0}, {12, 5, 0, 2147483647, 2147483647, 0, 0},
-        {11, 6, 4, 0, 0, 10, 10},                 {12, 6, 3, 20, 20, 30, 30},
-        {12, 7, 2, 5, 5, 15, 15}};
+    const std::set<LayerRow> all = {{11, 5, 0, 2147483647, 2147483647, 0, 0},
+                                    {12, 5, 0, 2147483647, 2147483647, 0, 0},
+                                    {11, 6, 4, 0, 0, 10, 10},
+                                    {12, 6, 3, 20, 20, 30, 30},
+                                    {12, 7, 2, 5, 5, 15, 15}};
     EXPECT_EQ(layerRows(), all);
     const std::set<LayerRow> six = {{11, 6, 4, 0, 0, 10, 10}, {12, 6, 3, 20, 20, 30, 30}};
     EXPECT_EQ(layerRows(u"layer_id = 6"), six);
@@ -121,6 +125,64 @@ TEST_F(Locks, TableLocksTakenListedConflictingAndFreed) {
     EXPECT_EQ(DBS_table_lock_scan(a.get(), DB_LOCK_SCAN_END, nullptr, nullptr, &scan), 0);
     EXPECT_EQ(scan, nullptr);
     EXPECT_EQ(Db2TestDb::get().value("SELECT count(*) FROM zel.table_locks"), "1");
+}
+
+TEST_F(Locks, StateLocksAndMarks) {
+    const int64_t big = int64_t{5} << 33;
+    ASSERT_EQ(DBS_state_lock_add(a.get(), 11, big, 2), 0) << a.text();
+    ASSERT_EQ(DBS_state_lock_add(b.get(), 12, big, 0), 0);
+    EXPECT_EQ(DBS_state_lock_add(b.get(), 12, big, 3), -49);
+    EXPECT_EQ(DBS_state_lock_add(b.get(), 12, big, 7), -66);
+    ASSERT_EQ(DBS_state_lock_add(b.get(), 12, 40, 6), 0);
+    ASSERT_EQ(DBS_state_lock_add(b.get(), 12, 41, 5), 0);
+    int marked = -1;
+    ASSERT_EQ(DBS_state_is_marked(a.get(), 40, &marked), 0) << a.text();
+    EXPECT_EQ(marked, 1);
+    ASSERT_EQ(DBS_state_is_marked(a.get(), big, &marked), 0);
+    EXPECT_EQ(marked, 0);
+    EXPECT_EQ(DBS_state_is_marked(a.get(), -1, &marked), 0);
+    EXPECT_EQ(Db2TestDb::get().value("SELECT autolock || lock_type FROM zel.state_locks WHERE "
+                                     "state_id = 40"),
+              "YM");
+
+    std::set<std::tuple<int, int64_t, int>> rows;
+    void* scan = nullptr;
+    DB_StateLockRecord r{};
+    for (int rc = DBS_state_lock_scan(a.get(), DB_LOCK_SCAN_START, nullptr, &r, &scan); rc == 0;
+         rc = DBS_state_lock_scan(a.get(), DB_LOCK_SCAN_NEXT, nullptr, &r, &scan))
+        rows.insert({r.zel_id, r.state_id, r.code});
+    EXPECT_EQ(scan, nullptr);
+    EXPECT_EQ(rows, (std::set<std::tuple<int, int64_t, int>>{
+                        {11, big, 2}, {12, big, 0}, {12, 40, 6}, {12, 41, 5}}));
+
+    ASSERT_EQ(DBS_state_lock_delete(a.get(), 11, big, 0), 0);
+    EXPECT_EQ(DBS_state_lock_delete(a.get(), 11, big, 0), -48);
+    ASSERT_EQ(DBS_state_lock_delete_user(b.get(), 12), 0);
+    ASSERT_EQ(DBS_state_is_marked(a.get(), 40, &marked), 0);
+    EXPECT_EQ(marked, 0);
+}
+
+TEST_F(Locks, ObjectLocks) {
+    DB_ObjectLockRecord mine{11, 300, 2, 1, 0}, theirs{12, 300, 2, 1, 0}, other{12, 300, 2, 999, 0};
+    ASSERT_EQ(DBS_object_lock_add(a.get(), &mine, 1), 0) << a.text();
+    EXPECT_EQ(DBS_object_lock_add(b.get(), &theirs, 0), -49);
+    ASSERT_EQ(DBS_object_lock_add(b.get(), &other, 2), 0);
+    EXPECT_EQ(DBS_object_lock_add(b.get(), &other, 3), -66);
+
+    std::set<std::tuple<int, int, int>> rows;
+    void* scan = nullptr;
+    DB_ObjectLockRecord r{};
+    for (int rc = DBS_object_lock_scan(a.get(), DB_LOCK_SCAN_START, nullptr, &r, &scan); rc == 0;
+         rc = DBS_object_lock_scan(a.get(), DB_LOCK_SCAN_NEXT, nullptr, &r, &scan))
+        rows.insert({r.zel_id, r.application_id, r.code});
+    EXPECT_EQ(rows, (std::set<std::tuple<int, int, int>>{{11, 1, 1}, {12, 999, 2}}));
+
+    // Deleting a lock that is not there succeeds.
+    EXPECT_EQ(DBS_object_lock_delete(a.get(), &mine, 1), 0) << a.text();
+    ASSERT_EQ(DBS_object_lock_delete(a.get(), &mine, 0), 0);
+    ASSERT_EQ(DBS_object_lock_add(b.get(), &theirs, 0), 0);
+    ASSERT_EQ(DBS_object_lock_delete_user(b.get(), 12), 0);
+    EXPECT_EQ(Db2TestDb::get().value("SELECT count(*) FROM zel.object_locks"), "0");
 }
 
 } // namespace

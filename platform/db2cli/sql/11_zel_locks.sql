@@ -1,5 +1,5 @@
--- The engine's lock procedures in schema ZEL over LAYER_LOCKS and
--- TABLE_LOCKS. A new lock conflicts with a lock of another connection
+-- The engine's lock procedures in schema ZEL over LAYER_LOCKS,
+-- STATE_LOCKS, TABLE_LOCKS and OBJECT_LOCKS. A new lock conflicts with a lock of another connection
 -- (zel_id) on the same object when either of the two is exclusive; for
 -- layer locks only when their areas meet (a lock without area covers the
 -- whole layer). A conflict is refused with -20049. Writers of one object's
@@ -152,6 +152,123 @@ BEGIN
   msgcode := 0;
   reserved := NULL;
   DELETE FROM zel.table_locks WHERE zel_id = in_zel;
+END $$;
+
+-- State locks: '-' shared tree, 'X' exclusive tree, 'S' shared, 'E'
+-- exclusive, 'M' mark; X, E and M are exclusive. A connection's lock of
+-- the same kind (autolock and type) on the state is replaced.
+CREATE PROCEDURE zel.zel_add_stateLock(in_zel integer, in_state bigint, in_auto varchar,
+                                       in_type varchar, INOUT msgcode integer,
+                                       INOUT reserved varchar)
+LANGUAGE plpgsql AS $$
+DECLARE
+  free boolean;
+BEGIN
+  msgcode := 0;
+  reserved := NULL;
+  IF in_zel IS NULL OR in_state IS NULL OR in_type IS NULL
+     OR in_type NOT IN ('-', 'X', 'S', 'E', 'M') OR in_auto IS NULL
+     OR in_auto NOT IN ('Y', 'N') THEN
+    msgcode := -20066;
+    reserved := 'Invalid state lock';
+    RETURN;
+  END IF;
+  CALL zel.zel_lock_guard(2, (in_state % 2147483647)::integer, free);
+  IF NOT free OR EXISTS (
+      SELECT 1 FROM zel.state_locks l
+       WHERE l.state_id = in_state AND l.zel_id <> in_zel
+         AND (l.lock_type IN ('X', 'E', 'M') OR in_type IN ('X', 'E', 'M'))) THEN
+    msgcode := -20049;
+    reserved := 'Lock conflict on state ' || in_state;
+    RETURN;
+  END IF;
+  DELETE FROM zel.state_locks
+   WHERE zel_id = in_zel AND state_id = in_state AND autolock = in_auto
+     AND (in_auto = 'N' OR lock_type = in_type);
+  INSERT INTO zel.state_locks (zel_id, state_id, autolock, lock_type)
+  VALUES (in_zel, in_state, in_auto, in_type);
+END $$;
+
+CREATE PROCEDURE zel.zel_del_stateLock(in_zel integer, in_state bigint, in_auto varchar,
+                                       INOUT msgcode integer, INOUT reserved varchar)
+LANGUAGE plpgsql AS $$
+BEGIN
+  msgcode := 0;
+  reserved := NULL;
+  DELETE FROM zel.state_locks WHERE zel_id = in_zel AND state_id = in_state AND autolock = in_auto;
+  IF NOT FOUND THEN
+    msgcode := -20048;
+    reserved := 'No lock on state ' || in_state;
+  END IF;
+END $$;
+
+CREATE PROCEDURE zel.zel_del_stLk_byId(in_zel integer, INOUT msgcode integer,
+                                       INOUT reserved varchar)
+LANGUAGE plpgsql AS $$
+BEGIN
+  msgcode := 0;
+  reserved := NULL;
+  DELETE FROM zel.state_locks WHERE zel_id = in_zel;
+END $$;
+
+-- Object locks: an object is (object_id, object_type, application_id).
+CREATE PROCEDURE zel.zel_add_objLock(in_zel integer, in_object integer, in_object_type integer,
+                                     in_application integer, in_auto varchar, in_type varchar,
+                                     INOUT msgcode integer, INOUT reserved varchar)
+LANGUAGE plpgsql AS $$
+DECLARE
+  free boolean;
+BEGIN
+  msgcode := 0;
+  reserved := NULL;
+  IF in_zel IS NULL OR in_object IS NULL OR in_object_type IS NULL OR in_application IS NULL
+     OR in_type IS NULL OR in_type NOT IN ('S', 'E') OR in_auto IS NULL
+     OR in_auto NOT IN ('Y', 'N') THEN
+    msgcode := -20066;
+    reserved := 'Invalid object lock';
+    RETURN;
+  END IF;
+  CALL zel.zel_lock_guard(4, in_object, free);
+  IF NOT free OR EXISTS (
+      SELECT 1 FROM zel.object_locks l
+       WHERE l.object_id = in_object AND l.object_type = in_object_type
+         AND l.application_id = in_application AND l.zel_id <> in_zel
+         AND (l.lock_type = 'E' OR in_type = 'E')) THEN
+    msgcode := -20049;
+    reserved := 'Lock conflict on object ' || in_object;
+    RETURN;
+  END IF;
+  DELETE FROM zel.object_locks
+   WHERE zel_id = in_zel AND object_id = in_object AND object_type = in_object_type
+     AND application_id = in_application AND autolock = in_auto;
+  INSERT INTO zel.object_locks (zel_id, object_id, object_type, application_id, autolock,
+                                lock_type)
+  VALUES (in_zel, in_object, in_object_type, in_application, in_auto, in_type);
+END $$;
+
+CREATE PROCEDURE zel.zel_del_objLock(in_zel integer, in_object integer, in_object_type integer,
+                                     in_application integer, in_auto varchar,
+                                     INOUT msgcode integer, INOUT reserved varchar)
+LANGUAGE plpgsql AS $$
+BEGIN
+  msgcode := 0;
+  reserved := NULL;
+  DELETE FROM zel.object_locks
+   WHERE zel_id = in_zel AND object_id = in_object AND object_type = in_object_type
+     AND application_id = in_application AND autolock = in_auto;
+  IF NOT FOUND THEN
+    msgcode := -20048;
+    reserved := 'No lock on object ' || in_object;
+  END IF;
+END $$;
+
+CREATE PROCEDURE zel.zel_del_objLkbyId(in_zel integer, INOUT msgcode integer,
+                                       INOUT reserved varchar)
+LANGUAGE plpgsql AS $$
+BEGIN
+  msgcode := 0;
+  reserved := NULL;
+  DELETE FROM zel.object_locks WHERE zel_id = in_zel;
 END $$;
 
 GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA zel TO PUBLIC;
