@@ -166,6 +166,28 @@ int DBS_generator_exists(_DB_ConnectionRecord* conn, int32_t id_type, const WCHA
     return DBS_generator_get_range(&range) == 0 ? 1 : 0;
 }
 
+int DBS_generator_set_nextval(_DB_ConnectionRecord* conn, int32_t id_type, int32_t registration_id,
+                              int32_t next) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    WCHAR table[32], text[160];
+    ZES_wsprintf(table, "I%d", static_cast<int>(registration_id));
+    ZES_wsprintf(text, "DELETE FROM %U WHERE id_type = %d     AND num_ids != -1", table,
+                 static_cast<int>(id_type));
+    int rc = db_execute_ddlsql(conn, text, 1, 1);
+    if (rc == 0 || rc == DB_CLI_NO_ROWS) {
+        ZES_wsprintf(text, "UPDATE %U SET base_id = %d WHERE id_type = %d", table,
+                     static_cast<int>(next), static_cast<int>(id_type));
+        rc = db_execute_ddlsql(conn, text, 1, 1);
+    }
+    db_commit_ddlsql2(conn);
+    return rc;
+}
+
+int S_create_id_procedures() {
+    return 0;
+}
+
 void db_generator_release(_DB_ConnectionRecord* conn) {
     if (conn == nullptr)
         return;

@@ -43,5 +43,13 @@ int DBS_generator_return_range(_DB_ConnectionRecord* conn, int32_t id_type, cons
                                int32_t count, int32_t first);
 // 1 when a request for no ids succeeds, else 0.
 int DBS_generator_exists(_DB_ConnectionRecord* conn, int32_t id_type, const WCHAR* table);
+// The generator of the id type in the table "I<registration id>" (found
+// on the session's schema path) restarts at next: given-back ranges are
+// removed and the base row set. 0, 100 (no such base row) or the failing
+// statement's code.
+int DBS_generator_set_nextval(_DB_ConnectionRecord* conn, int32_t id_type, int32_t registration_id,
+                              int32_t next);
+// The procedures live inside the database: nothing to do. 0.
+int S_create_id_procedures();
 // Frees the held calls (the instance close).
 void db_generator_release(_DB_ConnectionRecord* conn);

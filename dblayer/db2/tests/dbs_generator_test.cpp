@@ -81,6 +81,17 @@ TEST_F(Generators, IdsDrawnByTwoConnectionsAreUnique) {
     EXPECT_EQ(xml.first, 50);
 }
 
+TEST_F(Generators, NextValueSetAnew) {
+    ASSERT_EQ(DBS_generator_return_range(a.get(), DB_ID_TYPE_ROW, table, 4, 500), 0);
+    ASSERT_EQ(DBS_generator_set_nextval(a.get(), DB_ID_TYPE_ROW, 901, 7000), 0) << a.text();
+    DBS_GeneratorRange r{b.get(), DB_ID_TYPE_ROW, table, 3, 0, 0};
+    ASSERT_EQ(DBS_generator_get_range(&r), 0);
+    EXPECT_EQ(r.first, 7000);
+    EXPECT_EQ(r.obtained, 3);
+    EXPECT_EQ(DBS_generator_set_nextval(a.get(), DB_ID_TYPE_RASTER, 901, 1), 100);
+    EXPECT_EQ(S_create_id_procedures(), 0);
+}
+
 TEST_F(Generators, MissingGeneratorsAndRefusedTypes) {
     EXPECT_EQ(DBS_generator_exists(a.get(), DB_ID_TYPE_ROW, table), 1);
     EXPECT_EQ(DBS_generator_exists(a.get(), DB_ID_TYPE_RASTER, table), 0);
