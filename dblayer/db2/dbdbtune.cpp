@@ -94,13 +94,13 @@ const CatalogueEntry kCatalogue[DB_DBTUNE_PARAMS] = {
     {"UI_TERRAIN_TEXT", "The terrains default configuration"},
 };
 
-constexpr uint64_t ids(int from, int to) {
+constexpr uint64_t dbtIds(int from, int to) {
     uint64_t m = 0;
     for (int i = from; i <= to; ++i)
         m |= uint64_t{1} << i;
     return m;
 }
-constexpr uint64_t id(int i) {
+constexpr uint64_t dbtId(int i) {
     return uint64_t{1} << i;
 }
 
@@ -117,32 +117,32 @@ struct BuiltinKeyword {
 
 const BuiltinKeyword kBuiltins[DB_DBTUNE_KEYWORDS] = {
     {"DEFAULTS",
-     ids(0, 13) | ids(21, 26) | id(28) | id(31) | ids(33, 49) | id(51),
+     dbtIds(0, 13) | dbtIds(21, 26) | dbtId(28) | dbtId(31) | dbtIds(33, 49) | dbtId(51),
      {{-1, nullptr}, {-1, nullptr}}},
-    {"LOGFILE_DEFAULTS", ids(14, 20), {{-1, nullptr}, {-1, nullptr}}},
+    {"LOGFILE_DEFAULTS", dbtIds(14, 20), {{-1, nullptr}, {-1, nullptr}}},
     {"DATA_DICTIONARY",
-     id(0) | id(2) | id(3) | ids(54, 62) | id(51),
+     dbtId(0) | dbtId(2) | dbtId(3) | dbtIds(54, 62) | dbtId(51),
      {{-1, nullptr}, {-1, nullptr}}},
     {"NETWORK_DEFAULTS",
-     ids(0, 3) | ids(6, 13) | id(50) | id(52),
+     dbtIds(0, 3) | dbtIds(6, 13) | dbtId(50) | dbtId(52),
      {{50, "The base system initialization parameters for NETWORK_DEFAULTS"},
       {52, "The network default configuration"}}},
     {"NETWORK_DEFAULTS::NETWORK",
-     id(0) | id(2) | id(3) | id(6) | ids(8, 13),
+     dbtId(0) | dbtId(2) | dbtId(3) | dbtId(6) | dbtIds(8, 13),
      {{-1, nullptr}, {-1, nullptr}}},
     {"NETWORK_DEFAULTS::DESC",
-     id(0) | id(2) | id(3) | id(6) | ids(8, 13),
+     dbtId(0) | dbtId(2) | dbtId(3) | dbtId(6) | dbtIds(8, 13),
      {{-1, nullptr}, {-1, nullptr}}},
-    {"SURVEY_MULTI_BINARY", id(51), {{-1, nullptr}, {-1, nullptr}}},
+    {"SURVEY_MULTI_BINARY", dbtId(51), {{-1, nullptr}, {-1, nullptr}}},
     {"TOPOLOGY_DEFAULTS",
-     ids(0, 3) | ids(6, 13) | id(53),
+     dbtIds(0, 3) | dbtIds(6, 13) | dbtId(53),
      {{53, "The topology default configuration"}, {-1, nullptr}}},
-    {"TOPOLOGY_DEFAULTS::DIRTYAREAS", ids(0, 3) | ids(6, 13), {{-1, nullptr}, {-1, nullptr}}},
+    {"TOPOLOGY_DEFAULTS::DIRTYAREAS", dbtIds(0, 3) | dbtIds(6, 13), {{-1, nullptr}, {-1, nullptr}}},
     {"TERRAIN_DEFAULTS",
-     ids(1, 3) | ids(7, 10) | id(12) | id(13) | id(63),
+     dbtIds(1, 3) | dbtIds(7, 10) | dbtId(12) | dbtId(13) | dbtId(63),
      {{-1, nullptr}, {-1, nullptr}}},
     {"TERRAIN_DEFAULTS::EMBEDDED",
-     ids(1, 3) | ids(7, 10) | id(12) | id(13),
+     dbtIds(1, 3) | dbtIds(7, 10) | dbtId(12) | dbtId(13),
      {{-1, nullptr}, {-1, nullptr}}},
 };
 
@@ -509,7 +509,7 @@ const Field kRasterFields[] = {
 #undef DBT_XML
 
 template <size_t N>
-void fill(void* record, const Field (&fields)[N], const DB_DbtuneParamSet* set) {
+void dbtFill(void* record, const Field (&fields)[N], const DB_DbtuneParamSet* set) {
     for (const Field& f : fields) {
         auto* out = reinterpret_cast<WCHAR*>(static_cast<char*>(record) + f.offset);
         ZES_wstrncpy(out, db_dbtune_value(set, f.id), f.units - 1);
@@ -529,7 +529,7 @@ int db_read_layer_config(_DB_ConnectionRecord* conn, DB_LayerStorageConfig* reco
     if (rc != 0)
         return rc;
     if (found) {
-        fill(record, kLayerFields, &set);
+        dbtFill(record, kLayerFields, &set);
         record->marker = DB_DBTUNE_MARKER;
     } else {
         rc = ZE_INVALID_LAYER_KEYWORD;
@@ -557,7 +557,7 @@ int db_read_logfile_config(_DB_ConnectionRecord* conn, DB_LogfileStorageConfig* 
     int rc = db_dbtune_read_keyword(conn, wanted, "LOGFILE_DEFAULTS", &set, &found);
     if (rc != 0)
         return rc;
-    fill(record, kLogfileFields, &set);
+    dbtFill(record, kLogfileFields, &set);
     record->marker = DB_DBTUNE_MARKER;
     db_dbtune_free_param_set(&set);
     auto* copy = static_cast<DB_LogfileStorageConfig*>(ZES_malloc(sizeof *record));
@@ -583,7 +583,7 @@ int db_read_raster_config(_DB_ConnectionRecord* conn, DB_RasterStorageConfig* re
     if (rc != 0)
         return rc;
     if (found)
-        fill(record, kRasterFields, &set);
+        dbtFill(record, kRasterFields, &set);
     else
         rc = DB_DBTUNE_RASTER_KEYWORD_UNKNOWN;
     db_dbtune_free_param_set(&set);

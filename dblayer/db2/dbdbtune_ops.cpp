@@ -91,7 +91,7 @@ WCHAR* DbtuneRows::value(int row) {
 
 namespace {
 
-void upperName(const WCHAR* text, WCHAR* out) {
+void dbtUpperName(const WCHAR* text, WCHAR* out) {
     out[0] = 0;
     if (text != nullptr)
         ZES_wstrncpy(out, text, DB_DBTUNE_NAME_UNITS - 1);
@@ -100,13 +100,13 @@ void upperName(const WCHAR* text, WCHAR* out) {
     ZES_wtoupper(out, DB_DBTUNE_NAME_UNITS, &length);
 }
 
-void freeNames(WCHAR** names, int n) {
+void dbtFreeNames(WCHAR** names, int n) {
     for (int i = 0; i < n; ++i)
         ZES_free(names[i]);
     ZES_free(names);
 }
 
-ZE_DBTUNEKEYWORD** allocateList(int count) {
+ZE_DBTUNEKEYWORD** dbtAllocateList(int count) {
     size_t records = (static_cast<size_t>(count) + 1) & ~static_cast<size_t>(1);
     char* block = static_cast<char*>(
         ZES_calloc(1, records * sizeof(ZE_DBTUNEKEYWORD*) + records * sizeof(ZE_DBTUNEKEYWORD)));
@@ -119,7 +119,7 @@ ZE_DBTUNEKEYWORD** allocateList(int count) {
     return list;
 }
 
-int appendParam(ZE_DBTUNEKEYWORD* k, const WCHAR* name, const WCHAR* value) {
+int dbtAppendParam(ZE_DBTUNEKEYWORD* k, const WCHAR* name, const WCHAR* value) {
     WCHAR* copy = ZES_wstrdup(value);
     if (copy == nullptr)
         return ZE_OUT_OF_SVMEM;
@@ -163,7 +163,7 @@ struct KeywordSet {
         if (KeywordEntry* e = find(keyword))
             return e;
         KeywordEntry e;
-        upperName(keyword, e.keyword);
+        dbtUpperName(keyword, e.keyword);
         e.builtin = db_dbtune_builtin_index(e.keyword);
         *rc = db_dbtune_build_param_set(conn, &e.set);
         if (*rc == 0 && e.builtin >= 0)
@@ -183,8 +183,8 @@ struct KeywordSet {
 int callWrite(_DB_ConnectionRecord* conn, const WCHAR* call_text, const WCHAR* keyword,
               const WCHAR* parameter, const WCHAR* value, DB_DbtuneFailedRow* failed) {
     WCHAR key[DB_DBTUNE_NAME_UNITS + 1], param[DB_DBTUNE_NAME_UNITS + 1];
-    upperName(keyword, key);
-    upperName(parameter, param);
+    dbtUpperName(keyword, key);
+    dbtUpperName(parameter, param);
     auto fillFailed = [&] {
         if (failed == nullptr)
             return;
@@ -256,7 +256,7 @@ int writeKeyword(_DB_ConnectionRecord* conn, const WCHAR* keyword, int only_miss
     db_make_proc_name(conn, "zel_update_dbtune", nullptr, name);
     ZES_wsprintf(update_call, "call %U (?,?,?,?,?)", name);
     WCHAR upper[DB_DBTUNE_NAME_UNITS];
-    upperName(keyword, upper);
+    dbtUpperName(keyword, upper);
     KeywordEntry* entry = keywords->find(upper);
     if (entry == nullptr)
         return 0;
@@ -336,7 +336,7 @@ int DB_dbtune_get_keywords(_DB_ConnectionRecord* conn, WCHAR*** names, int* coun
         }
     }
     if (rc != ZE_FINISHED) {
-        freeNames(out, n);
+        dbtFreeNames(out, n);
         return rc;
     }
     *names = out;
@@ -357,7 +357,7 @@ int DB_dbtune_get_parameters(_DB_ConnectionRecord*, WCHAR*** names, int* count) 
         const size_t n = std::strlen(name);
         out[i] = static_cast<WCHAR*>(ZES_malloc((n + 1) * sizeof(WCHAR)));
         if (out[i] == nullptr) {
-            freeNames(out, i);
+            dbtFreeNames(out, i);
             return ZE_OUT_OF_SVMEM;
         }
         for (size_t c = 0; c <= n; ++c)
@@ -396,11 +396,11 @@ int DB_dbtune_get_list(_DB_ConnectionRecord* conn, const WCHAR* keyword, const W
             query, "SELECT keyword, parameter_name, config_string FROM %U order by keyword", table);
         WCHAR** names = nullptr;
         int rc = DB_dbtune_get_keywords(conn, &names, &records);
-        freeNames(names, records);
+        dbtFreeNames(names, records);
         if (rc != 0 || records < 1)
             return rc;
     }
-    ZE_DBTUNEKEYWORD** out = allocateList(records);
+    ZE_DBTUNEKEYWORD** out = dbtAllocateList(records);
     if (out == nullptr)
         return ZE_OUT_OF_CLMEM;
     const int slots = (records + 1) & ~1;
@@ -420,7 +420,7 @@ int DB_dbtune_get_list(_DB_ConnectionRecord* conn, const WCHAR* keyword, const W
                 ++opened;
             }
             db_dbtune_trim(rows.value(i));
-            rc = appendParam(out[opened - 1], rows.parameter(i), rows.value(i));
+            rc = dbtAppendParam(out[opened - 1], rows.parameter(i), rows.value(i));
         }
     }
     if (rc != ZE_FINISHED) {
@@ -488,8 +488,8 @@ int DB_dbtune_delete_data(_DB_ConnectionRecord* conn, const WCHAR* keyword,
     db_make_proc_name(conn, "zel_delete_dbtune", nullptr, name);
     ZES_wsprintf(call_text, "call %U (?,?,?,?)", name);
     WCHAR key[DB_DBTUNE_NAME_UNITS + 1], param[DB_DBTUNE_NAME_UNITS + 1];
-    upperName(keyword, key);
-    upperName(parameter, param);
+    dbtUpperName(keyword, key);
+    dbtUpperName(parameter, param);
     SQLLEN param_ind = param[0] != 0 ? SQL_NTS : SQL_NULL_DATA;
     int32_t msg_code = 0;
     WCHAR message[DB_CLI_MSG_UNITS + 1] = {0};

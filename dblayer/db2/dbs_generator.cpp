@@ -19,8 +19,8 @@ enum { kMessageUnits = DB_CLI_SP_MSG_BYTES / 2, kNoGenerator = -20022 };
 
 // The held call, binds reset, or prepared on the second connection at its
 // first use. 0 or the prepare's code (recorded; the statement freed).
-int takeCall(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, const char* procedure,
-             const char* markers) {
+int genTakeCall(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, const char* procedure,
+                const char* markers) {
     if (def->prepared && def->hstmt != nullptr) {
         db_cli_reset_bind_params(def);
         return 0;
@@ -37,7 +37,7 @@ int takeCall(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, const char* procedure,
     return rc;
 }
 
-int statusCode(int32_t msg_code) {
+int genStatusCode(int32_t msg_code) {
     if (msg_code >= -20998 && msg_code <= -20001)
         return msg_code + 20000;
     return ZE_DBMS_ERROR;
@@ -64,7 +64,7 @@ int DBS_generator_get_range(DBS_GeneratorRange* range) {
     if (id_type < 0)
         return -1;
     DB_CLI_DEF* def = &conn->generator_get;
-    int rc = takeCall(conn, def, "zel_get_rowids", "(?,?,?,?,?,?,? )");
+    int rc = genTakeCall(conn, def, "zel_get_rowids", "(?,?,?,?,?,?,? )");
     if (rc != 0)
         return rc;
     WCHAR table[DB_NAME_OUT_UNITS] = {0};
@@ -108,7 +108,7 @@ int DBS_generator_get_range(DBS_GeneratorRange* range) {
         return ZE_TABLE_NOEXIST;
     if (message_ind == SQL_NULL_DATA)
         message[0] = 0;
-    const int code = statusCode(msg_code);
+    const int code = genStatusCode(msg_code);
     db_cli_set_sp_xerr(conn, def, msg_code, message, u"zel_get_rowids");
     conn->xerr.zel_error = code;
     db_cli_free(def);
@@ -123,7 +123,7 @@ int DBS_generator_return_range(_DB_ConnectionRecord* conn, int32_t id_type, cons
     if (id_type < 0)
         return -1;
     DB_CLI_DEF* def = &conn->generator_return;
-    int rc = takeCall(conn, def, "zel_return_rowids", "(?,?,?,?,?,?)");
+    int rc = genTakeCall(conn, def, "zel_return_rowids", "(?,?,?,?,?,?)");
     if (rc != 0)
         return rc;
     WCHAR name[DB_NAME_OUT_UNITS] = {0};

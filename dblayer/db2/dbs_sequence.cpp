@@ -21,7 +21,7 @@ enum { kTextUnits = 512, kObjectExists = -62 };
 
 // One integer of the text's first row: 0 with the value (0 without a row),
 // or the failure's code with the diagnostic as the extended error.
-int selectInt(_DB_ConnectionRecord* conn, const WCHAR* text, int32_t* value, DB_CLI_DEF* def) {
+int seqSelectInt(_DB_ConnectionRecord* conn, const WCHAR* text, int32_t* value, DB_CLI_DEF* def) {
     *value = 0;
     SQLLEN indicator = 0;
     int32_t v = 0;
@@ -49,18 +49,18 @@ int sequenceSelect(_DB_ConnectionRecord* conn, const WCHAR* text, int32_t* value
     DB_instance_clear_xerr(conn);
     DB_CLI_DEF def;
     db_cli_init(conn, &def);
-    int rc = selectInt(conn, text, value, &def);
+    int rc = seqSelectInt(conn, text, value, &def);
     if (rc != 0 && db_cli_current_error(&def, "51035"))
         rc = DB_SEQUENCE_NOT_DRAWN;
     db_cli_free(&def);
     return rc;
 }
 
-int countQuery(_DB_ConnectionRecord* conn, const WCHAR* text, int32_t* value) {
+int seqCountQuery(_DB_ConnectionRecord* conn, const WCHAR* text, int32_t* value) {
     DB_instance_clear_xerr(conn);
     DB_CLI_DEF def;
     db_cli_init(conn, &def);
-    int rc = selectInt(conn, text, value, &def);
+    int rc = seqSelectInt(conn, text, value, &def);
     if (rc != 0 && db_cli_current_error(&def, "42S02"))
         rc = ZE_TABLE_NOEXIST;
     db_cli_free(&def);
@@ -172,7 +172,7 @@ int DBS_table_get_max_id(_DB_ConnectionRecord* conn, const WCHAR* table, const c
         return ZE_INVALID_POINTER;
     WCHAR text[kTextUnits];
     ZES_wsprintf(text, "SELECT MAX(%s) FROM %U", column, table);
-    return countQuery(conn, text, value);
+    return seqCountQuery(conn, text, value);
 }
 
 int DBS_table_get_row_count_with_where_clause(_DB_ConnectionRecord* conn, const WCHAR* table,
@@ -190,7 +190,7 @@ int DBS_table_get_row_count_with_where_clause(_DB_ConnectionRecord* conn, const 
             rc = db_SQLstring_concatW(&text, where);
     }
     if (rc == 0)
-        rc = countQuery(conn, text.text, count);
+        rc = seqCountQuery(conn, text.text, count);
     db_SQLstring_free(&text);
     return rc;
 }

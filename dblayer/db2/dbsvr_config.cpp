@@ -21,17 +21,17 @@ using namespace db2cli;
 
 namespace {
 
-enum Kind { kNumber, kSwitch, kPrecision, kTemp, kLogs };
+enum SvrKind { kNumber, kSwitch, kPrecision, kTemp, kLogs };
 
 // One parameter: its row name, the record's member and how a row sets it.
-struct Param {
+struct SvrParam {
     const char* name;
     LONG _ZE_ServerInfoRecord::*member; // null for TEMP and LOGS
-    Kind kind;
+    SvrKind kind;
 };
 
 // In the order rows are matched (the first match wins).
-const Param kParams[] = {
+const SvrParam kSvrParams[] = {
     {"CONNECTIONS", &_ZE_ServerInfoRecord::max_connections, kNumber},
     {"MINBUFSIZE", &_ZE_ServerInfoRecord::min_buf_size, kNumber},
     {"MAXBUFSIZE", &_ZE_ServerInfoRecord::max_buf_size, kNumber},
@@ -75,7 +75,7 @@ const Param kParams[] = {
 
 // The parameters a write stores, in their order (MAXGRIDSPERFEAT, LOGS and
 // MAXBUFCOUNT never).
-const char* const kWriteOrder[] = {
+const char* const kSvrWriteOrder[] = {
     "CONNECTIONS",
     "RASTERBUFSIZE",
     "MINBUFSIZE",
@@ -113,22 +113,22 @@ const char* const kWriteOrder[] = {
     "DISABLEAUTOREG",
     "DISABLEDC",
 };
-static_assert(sizeof kWriteOrder / sizeof kWriteOrder[0] == 36, "36 parameters are written");
+static_assert(sizeof kSvrWriteOrder / sizeof kSvrWriteOrder[0] == 36, "36 parameters are written");
 
 // The layer cache size travels in the record's reserved words.
 LONG& layerCacheSize(_ZE_ServerInfoRecord* record) {
     return record->reserved4[4];
 }
 
-void widen(WCHAR* out, size_t capacity, const char* text) {
+void svcWiden(WCHAR* out, size_t capacity, const char* text) {
     size_t i = 0;
     for (; text[i] != 0 && i + 1 < capacity; ++i)
         out[i] = static_cast<WCHAR>(static_cast<unsigned char>(text[i]));
     out[i] = 0;
 }
 
-const Param* paramByName(const char* name) {
-    for (const Param& p : kParams)
+const SvrParam* paramByName(const char* name) {
+    for (const SvrParam& p : kSvrParams)
         if (std::strcmp(p.name, name) == 0)
             return &p;
     return nullptr;
@@ -165,25 +165,25 @@ void putDefaults(_ZE_ServerInfoRecord* record) {
     record->disable_autoreg = 1;
     record->max_grids_per_feat = 8000;
     const char* tmp = ZES_getenv("ZELTMP");
-    widen(record->temp_dir, ZE_SERVERINFO_PATH_UNITS, tmp != nullptr ? tmp : "/tmp");
+    svcWiden(record->temp_dir, ZE_SERVERINFO_PATH_UNITS, tmp != nullptr ? tmp : "/tmp");
 }
 
 enum { kReadRows = 50, kNameChars = 32, kTextChars = 512 };
 
 // The fetch buffers of the read: one array per column.
-struct ReadBuffer {
+struct SvrReadBuffer {
     WCHAR names[kReadRows][kNameChars + 1];
     WCHAR texts[kReadRows][kTextChars + 1];
     int32_t numbers[kReadRows];
     SQLLEN name_ind[kReadRows], text_ind[kReadRows], number_ind[kReadRows];
 };
 
-void applyRow(const ReadBuffer& b, int row, int threaded, _ZE_ServerInfoRecord* record) {
+void applyRow(const SvrReadBuffer& b, int row, int threaded, _ZE_ServerInfoRecord* record) {
     if (b.name_ind[row] == SQL_NULL_DATA)
         return;
     WCHAR name[kNameChars + 1];
-    for (const Param& p : kParams) {
-        widen(name, kNameChars + 1, p.name);
+    for (const SvrParam& p : kSvrParams) {
+        svcWiden(name, kNameChars + 1, p.name);
         const int length = static_cast<int>(std::strlen(p.name));
         if (ZES_wstrncasecmp(b.names[row], name, length) != 0)
             continue;
@@ -204,7 +204,7 @@ void applyRow(const ReadBuffer& b, int row, int threaded, _ZE_ServerInfoRecord* 
                 record->*p.member = number == 0 ? 64 : number;
             break;
         case kLogs:
-            widen(record->log_path, ZE_SERVERINFO_PATH_UNITS, "UNUSED");
+            svcWiden(record->log_path, ZE_SERVERINFO_PATH_UNITS, "UNUSED");
             break;
         case kTemp:
             if (b.text_ind[row] == SQL_NULL_DATA || b.texts[row][0] == 0)
@@ -245,7 +245,7 @@ int readTable(_DB_ConnectionRecord* conn, int threaded, _ZE_ServerInfoRecord* re
         db_cli_free(&def);
         return rc;
     }
-    ReadBuffer* b = static_cast<ReadBuffer*>(std::calloc(1, sizeof(ReadBuffer)));
+    SvrReadBuffer* b = static_cast<SvrReadBuffer*>(std::calloc(1, sizeof(SvrReadBuffer)));
     if (b == nullptr) {
         db_cli_free(&def);
         return ZE_OUT_OF_SVMEM;
@@ -307,7 +307,7 @@ int callProcedure(_DB_ConnectionRecord* conn, const WCHAR* call_text, const char
         if (failed == nullptr)
             return;
         std::memset(failed, 0, sizeof *failed);
-        widen(failed->name, ZE_SERVERCONFIG_NAME_LEN, upper);
+        svcWiden(failed->name, ZE_SERVERCONFIG_NAME_LEN, upper);
         ZES_wstrncpy(failed->text_value, value, ZE_SERVERCONFIG_VALUE_LEN - 1);
         failed->numeric_value = number;
     };
@@ -390,8 +390,8 @@ int db_insert_server_config_table(_DB_ConnectionRecord* conn, _ZE_ServerInfoReco
     if (record->default_precision == 0)
         record->default_precision = 64;
 
-    for (const char* property : kWriteOrder) {
-        const Param* p = paramByName(property);
+    for (const char* property : kSvrWriteOrder) {
+        const SvrParam* p = paramByName(property);
         const bool temp = p->kind == kTemp;
         const WCHAR* text = temp ? record->temp_dir : nullptr;
         const LONG number = temp ? 0 : record->*p->member;
