@@ -33,6 +33,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,24 @@ double processCpuUs(int pid) {
     return ns / 1e3;
 }
 
+// A process's waits: the times it gave up the processor of its own accord
+// (a read or poll that found nothing), from its status.
+double processWaits(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::atof(line.c_str() + 24);
+    return 0;
+}
+
+double processesWaits(const std::vector<int>& pids) {
+    double n = 0;
+    for (int pid : pids)
+        n += processWaits(pid);
+    return n;
+}
+
 double processesCpuUs(const std::vector<int>& pids) {
     double us = 0;
     for (int pid : pids)
@@ -104,11 +123,18 @@ std::vector<int> pidsOf(PGconn* pg, const char* sql) {
 // connection's server and the engine's backends, in µs.
 struct ChainCpu {
     double client = 0, server = 0, backends = 0;
+    double waits[3] = {}; // client, server, backends
     static ChainCpu now(int server, const std::vector<int>& backends) {
-        return {ownCpuUs(), processCpuUs(server), processesCpuUs(backends)};
+        return {ownCpuUs(),
+                processCpuUs(server),
+                processesCpuUs(backends),
+                {processWaits(getpid()), processWaits(server), processesWaits(backends)}};
     }
     ChainCpu since(const ChainCpu& t0) const {
-        return {client - t0.client, server - t0.server, backends - t0.backends};
+        return {client - t0.client,
+                server - t0.server,
+                backends - t0.backends,
+                {waits[0] - t0.waits[0], waits[1] - t0.waits[1], waits[2] - t0.waits[2]}};
     }
     double total() const { return client + server + backends; }
 };
@@ -427,6 +453,8 @@ int main(int argc, char** argv) {
                     road.cpu.total() / n, road.cpu.client / n, road.cpu.server / n,
                     road.cpu.backends / n, (cpuPostgis[0] + cpuPostgis[1]) / n, cpuPostgis[0] / n,
                     cpuPostgis[1] / n, road.cpu.total() / (cpuPostgis[0] + cpuPostgis[1]));
+        std::printf("  waits a box (that run): client %.2f, server %.2f, backend %.2f\n",
+                    road.cpu.waits[0] / n, road.cpu.waits[1] / n, road.cpu.waits[2] / n);
         for (size_t i = 0; i < boxes.size(); ++i)
             if (road.ids[i] != postgis[i])
                 die("box " + std::to_string(i) + " differs: engine (" + road.name + ") " +
