@@ -22,6 +22,7 @@
 // env file) with PostGIS, and ogr2ogr; run on demand with the shared data:
 // ORU_SHARED_DATA=../shared/data zel_search_bench [runs]
 #include <libpq-fe.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,7 +34,6 @@
 #include <memory>
 #include <random>
 #include <set>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -347,7 +347,8 @@ int main(int argc, char** argv) {
                 streets.size(), bestLoad, bestOgr, bestLoad / bestOgr);
 
     // Searching.
-    PGresult* srid = exec(pg, "SELECT srid FROM geometry_columns WHERE f_table_name = 'bench_streets_pg'");
+    PGresult* srid =
+        exec(pg, "SELECT srid FROM geometry_columns WHERE f_table_name = 'bench_streets_pg'");
     const std::string sridText = PQgetvalue(srid, 0, 0);
     PQclear(srid);
     PGresult* prep = PQprepare(
