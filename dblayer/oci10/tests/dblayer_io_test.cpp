@@ -51,8 +51,10 @@ std::string indexesOf(const char* table) {
                    .c_str());
 }
 
+// The feature table's counts are kept as 64-bit integers, its id as the
+// business tables' keys.
 const char* const kFeatColumns =
-    "fid:numeric,numofpts:numeric,entity:numeric,eminx:double precision,eminy:double "
+    "fid:numeric,numofpts:bigint,entity:bigint,eminx:double precision,eminy:double "
     "precision,emaxx:double precision,emaxy:double precision,eminz:double precision,emaxz:double "
     "precision,min_measure:double precision,max_measure:double precision,area:double "
     "precision,len:double precision,points:bytea";
