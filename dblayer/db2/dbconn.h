@@ -24,6 +24,8 @@
 #include <cstdint>
 
 #include "dbcli.h"
+#include "dbname.h"
+#include "dbparams.h"
 #include "sql_string.h"
 #include "zeltypes.h"
 
@@ -49,6 +51,7 @@ struct DB_ServerLink {
     DB_ServerCallback CB_registration_get_by_id;
     DB_ServerCallback CB_registered_column_get_list;
     DB_ServerCallback CB_archive_find;
+    DB_ServerCallback CB_registered_column_free_list;
 };
 
 // ---- SQL statistics (none while off) ----------------------------------------
@@ -137,6 +140,16 @@ struct _DB_ConnectionRecord {
 
     // ---- Server configuration (instance init) ----
     ServerConfigRecord* server_config; // the caller's record, not a copy
+
+    // ---- State-select parameter lists, names, type mapping (dbparams,
+    //      dbname, dbcoltype, dbcoldesc) ----
+    DB_StateSelectParamSet state_select_params; // per query key; freed on release
+    int32_t standalone_log_count;               // standalone log-data tables made
+    int32_t zel_id;                             // the server's id (db_set_zel_id)
+    int32_t int64_types;                        // the client takes 64-bit integers
+    int32_t dbms_clock_known;                   // dbms_clock_offset is measured
+    int64_t dbms_clock_offset;                  // DBMS clock minus local clock, seconds
+    WCHAR keyset_table_name[DB_NAME_OUT_UNITS]; // the connection's keyset table (keysets)
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;
 

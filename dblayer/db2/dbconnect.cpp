@@ -362,4 +362,5 @@ void db_connection_release(_DB_ConnectionRecord* conn) {
          {&conn->state_lineage_a, &conn->state_lineage_b, &conn->state_sublineage_a,
           &conn->state_sublineage_b, &conn->state_past_sublineage})
         db_SQLstring_free(&set->text);
+    db_free_state_select_params(&conn->state_select_params);
 }

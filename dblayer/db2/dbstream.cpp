@@ -297,6 +297,7 @@ void DB_stream_free_record(_DB_StreamRecord* s) {
         return;
     std::free(s->param_ind);
     db2s_free_array(s->param_dates, s->param_dates_count);
+    db_free_queryinfo(s);
     std::free(s);
 }
 
@@ -363,9 +364,5 @@ int DB_stream_set_invalidshape_mode(_DB_StreamRecord*, int) {
 }
 
 int db_stream_save_connection_flags(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream) {
-    // The state-select parameter lists join the stream here once the
-    // connection keeps them.
-    (void)conn;
-    (void)stream;
-    return 0;
+    return db_stream_keep_state_select_params(conn, stream);
 }

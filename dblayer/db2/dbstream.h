@@ -23,6 +23,7 @@
 struct _DB_ConnectionRecord;
 struct _DB_StreamRecord;
 struct _ZE_LayerRecord;
+struct _ZE_QueryInfo;
 struct _ZE_ShapeRecord;
 struct ZE_RASCONSTRAINT;
 struct SgCoordRefRec;
@@ -219,6 +220,18 @@ struct _DB_StreamRecord {
     // ---- Describe and edit cache entries ----
     void* describe_entry;
     void* edit_entry;
+
+    // ---- Search envelope of the spatial where element as its markers bind
+    //      it (spatial search; state-select parameters) ----
+    double search_envelope[4]; // minx, miny, maxx, maxy
+    int32_t search_srid;
+
+    // ---- The copy of the client's query description (db_set_queryinfo; freed
+    //      with the record) ----
+    _ZE_QueryInfo* queryinfo;
+    int32_t num_tables; // the copy's tables and where clause
+    WCHAR** tables;
+    WCHAR* where;
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 
