@@ -12,8 +12,8 @@ int db_sp_status_code(int32_t msg_code, int is_null) {
     return DB_CLI_ERR_DBMS;
 }
 
-int db_sp_call_status(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, int32_t msg_code,
-                      SQLLEN msg_ind, const WCHAR* message, const WCHAR* procedure) {
+int db_sp_call_status(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, int32_t msg_code, SQLLEN msg_ind,
+                      const WCHAR* message, const WCHAR* procedure) {
     const int code = db_sp_status_code(msg_code, msg_ind == SQL_NULL_DATA);
     if (code == 0)
         return 0;

@@ -21,9 +21,9 @@ TEST(Db2Routines, StatusCodesOfTheConvention) {
         int32_t msg_code;
         int is_null;
         int code;
-    } cases[] = {{0, 0, 0},          {12345, 1, 0},      {-20001, 0, -1},   {-20998, 0, -998},
-                 {-20049, 0, -49},   {-20000, 0, -51},   {-20999, 0, -51},  {-1, 0, -51},
-                 {100, 0, -51},      {-51, 0, -51},      {20001, 0, -51}};
+    } cases[] = {{0, 0, 0},        {12345, 1, 0},    {-20001, 0, -1},  {-20998, 0, -998},
+                 {-20049, 0, -49}, {-20000, 0, -51}, {-20999, 0, -51}, {-1, 0, -51},
+                 {100, 0, -51},    {-51, 0, -51},    {20001, 0, -51}};
     for (const auto& c : cases)
         EXPECT_EQ(db_sp_status_code(c.msg_code, c.is_null), c.code) << c.msg_code;
 }
@@ -53,9 +53,15 @@ TEST(Db2Routines, MsgCodeOfAProcedureBecomesTheEngineCode) {
         int give_null;
         int code;       // the engine code returned
         int32_t native; // the extended error's native code
-    } cases[] = {{0, 0, 0, 0},           {-20049, 1, 0, 0},          {-20001, 0, -1, -1},
-                 {-20998, 0, -998, -998}, {-20037, 0, -37, -37},      {-20000, 0, -51, -20000},
-                 {-20999, 0, -51, -20999}, {-1, 0, -51, -1},           {100, 0, -51, 100}};
+    } cases[] = {{0, 0, 0, 0},
+                 {-20049, 1, 0, 0},
+                 {-20001, 0, -1, -1},
+                 {-20998, 0, -998, -998},
+                 {-20037, 0, -37, -37},
+                 {-20000, 0, -51, -20000},
+                 {-20999, 0, -51, -20999},
+                 {-1, 0, -51, -1},
+                 {100, 0, -51, 100}};
     for (const auto& c : cases) {
         wanted = c.msg_code;
         give_null = c.give_null;
@@ -63,18 +69,17 @@ TEST(Db2Routines, MsgCodeOfAProcedureBecomesTheEngineCode) {
         db_cli_reset_bind_params(&def);
         ASSERT_EQ(db_cli_bind_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &wanted, 0, nullptr), 0);
         ASSERT_EQ(db_cli_bind_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &give_null, 0, nullptr), 0);
-        ASSERT_EQ(db_cli_bind_output_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &msg_code, 0,
-                                            &msg_ind),
-                  0);
-        ASSERT_EQ(db_cli_bind_output_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, 511, text, 512,
-                                            &text_ind),
-                  0);
+        ASSERT_EQ(
+            db_cli_bind_output_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &msg_code, 0, &msg_ind),
+            0);
+        ASSERT_EQ(
+            db_cli_bind_output_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, 511, text, 512, &text_ind),
+            0);
         ASSERT_EQ(db_cli_execute_stmt(&def, 1), 0) << narrow(def.message);
         DB_instance_clear_xerr(conn.get());
         const std::string status = "status " + std::to_string(c.msg_code);
         EXPECT_EQ(narrow(text), status);
-        EXPECT_EQ(db_sp_call_status(conn.get(), &def, msg_code, msg_ind, text,
-                                    u"zel_test_status"),
+        EXPECT_EQ(db_sp_call_status(conn.get(), &def, msg_code, msg_ind, text, u"zel_test_status"),
                   c.code)
             << c.msg_code;
         if (c.code == 0) {
