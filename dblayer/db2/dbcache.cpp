@@ -249,8 +249,7 @@ void db_cache_free(_DB_ConnectionRecord* conn) {
     ZES_print_zelerr(log, 1, "Maximum Number of Cursors         %d\n", conn->max_cursors);
     ZES_print_zelerr(log, 1, "Number of Cursors Used            %d\n", conn->cursors_used);
     ZES_print_zelerr(log, 1, "Spatial Cursor Cache Hits....... %d\n", conn->spatial_cache_hits);
-    ZES_print_zelerr(log, 1, "Spatial Cursor Cache Misses..... %d\n",
-                     conn->spatial_cache_misses);
+    ZES_print_zelerr(log, 1, "Spatial Cursor Cache Misses..... %d\n", conn->spatial_cache_misses);
     if ((conn->cache_flags & DB_CACHE_SET_UP) && conn->cache_slots != nullptr) {
         for (int i = 0; i < conn->cache_slot_count; ++i) {
             DB_CacheSlot& slot = conn->cache_slots[i];
@@ -287,8 +286,8 @@ void db_cache_edit_free(_DB_ConnectionRecord* conn) {
         char line[160];
         int n = std::snprintf(line, sizeof line, "Table Reg [%d] ", e->registration_id);
         if (e->adds_used) {
-            n += std::snprintf(line + n, sizeof line - size_t(n), "   A%d: %d ",
-                               e->registration_id, e->adds_inserts);
+            n += std::snprintf(line + n, sizeof line - size_t(n), "   A%d: %d ", e->registration_id,
+                               e->adds_inserts);
             db_cli_free(&e->adds);
         }
         if (e->deletes_used) {

@@ -103,8 +103,8 @@ struct DB_CachedQuery {
     int32_t pending_id_value;
     DB_StateSelectParamSet state_params; // the stream's saved marker lists
     int16_t param_count;
-    int16_t* param_types;   // engine type of each parameter marker
-    int32_t num_columns;    // columns of the query (0: holds no query)
+    int16_t* param_types;    // engine type of each parameter marker
+    int32_t num_columns;     // columns of the query (0: holds no query)
     ZE_COLUMN_DEFW* columns; // the cursor's own descriptions (attr.columns)
     // The query's construct as the stream had it (its query information's,
     // else its own): the tables and the WHERE text.

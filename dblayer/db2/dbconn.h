@@ -167,6 +167,10 @@ struct _DB_ConnectionRecord {
     int32_t pending_id_flag;
     int32_t pending_id_value;
     db2cli::SQLLEN pending_id_ind;
+
+    // ---- Administrator of the instance (dbinstance) ----
+    WCHAR admin_password[DB_NAME_UNITS + 1]; // upper-cased; set by the administrator's open
+    int32_t opened_as_dba;
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;
 

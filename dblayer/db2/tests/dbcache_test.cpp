@@ -41,10 +41,11 @@ class Db2CacheTest : public ::testing::Test {
         db2test::Db2TestDb& db = db2test::Db2TestDb::get();
         if (!db.ok)
             return;
-        ASSERT_TRUE(db.exec("DROP TABLE IF EXISTS zel.t_cache; "
-                            "CREATE TABLE zel.t_cache (a integer, b varchar(10)); "
-                            "INSERT INTO zel.t_cache SELECT g, 'r' || g FROM generate_series(1, 5) g; "
-                            "ALTER TABLE zel.t_cache OWNER TO zel"));
+        ASSERT_TRUE(
+            db.exec("DROP TABLE IF EXISTS zel.t_cache; "
+                    "CREATE TABLE zel.t_cache (a integer, b varchar(10)); "
+                    "INSERT INTO zel.t_cache SELECT g, 'r' || g FROM generate_series(1, 5) g; "
+                    "ALTER TABLE zel.t_cache OWNER TO zel"));
         ASSERT_EQ(conn_.connect().status, 0) << conn_.text();
         ASSERT_EQ(db_cache_init(conn_.get()), 0) << conn_.text();
     }
@@ -86,8 +87,8 @@ class Db2CacheTest : public ::testing::Test {
                         (columns[i].size() + 1) * sizeof(WCHAR));
         s->attr.columns = defs;
         s->attr.param_buffers = std::calloc(1, sizeof(int32_t));
-        EXPECT_TRUE(SQL_SUCCEEDED(SQLBindCol(s->attr.hstmt, 1, SQL_C_SLONG,
-                                             s->attr.param_buffers, 4, nullptr)));
+        EXPECT_TRUE(SQL_SUCCEEDED(
+            SQLBindCol(s->attr.hstmt, 1, SQL_C_SLONG, s->attr.param_buffers, 4, nullptr)));
         return s;
     }
 
@@ -209,12 +210,24 @@ TEST_F(Db2CacheTest, OnlySingleTableSpatialQueriesWithoutWhereAreCached) {
     for (const auto& c : cases) {
         _DB_StreamRecord* s = query(&layer, {u"a"}, tables_);
         switch (c.kind) {
-        case 0: s->where = where; break;
-        case 1: s->tables = two, s->num_tables = 2; break;
-        case 2: s->search_set = 0; break;
-        case 3: s->xml.record = &xml_marker; break;
-        case 4: s->layer = nullptr; break;
-        case 5: conn_->max_cursors = conn_->cursors_used; break;
+        case 0:
+            s->where = where;
+            break;
+        case 1:
+            s->tables = two, s->num_tables = 2;
+            break;
+        case 2:
+            s->search_set = 0;
+            break;
+        case 3:
+            s->xml.record = &xml_marker;
+            break;
+        case 4:
+            s->layer = nullptr;
+            break;
+        case 5:
+            conn_->max_cursors = conn_->cursors_used;
+            break;
         }
         EXPECT_EQ(db_cache_query_is_cacheable(s), 0) << c.what;
         s->xml.record = nullptr;
@@ -245,8 +258,9 @@ TEST_F(Db2CacheTest, OtherShapesOfAQueryJoinTheLayersSlot) {
     int32_t expected_cursors = 1;
     for (const auto& c : cases) {
         _DB_StreamRecord* s =
-            query(&layer, c.kind == 0 ? std::vector<std::u16string>{u"b", u"a"}
-                                      : std::vector<std::u16string>{u"a", u"b"},
+            query(&layer,
+                  c.kind == 0 ? std::vector<std::u16string>{u"b", u"a"}
+                              : std::vector<std::u16string>{u"a", u"b"},
                   tables_, c.kind == 0 ? u"SELECT a, b FROM zel.t_cache" : nullptr);
         if (c.kind == 1)
             s->state_select = &versioned;
