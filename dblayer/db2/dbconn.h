@@ -171,6 +171,11 @@ struct _DB_ConnectionRecord {
     // ---- Administrator of the instance (dbinstance) ----
     WCHAR admin_password[DB_NAME_UNITS + 1]; // upper-cased; set by the administrator's open
     int32_t opened_as_dba;
+
+    // ---- The DBMS as the open learns it (dbinstance_open) ----
+    WCHAR dbms_name[80];
+    WCHAR dbms_version[80];
+    WCHAR instance_schema[DB_NAME_UNITS + 1]; // "ZEL"
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;
 

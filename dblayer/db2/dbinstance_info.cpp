@@ -342,8 +342,7 @@ int DB_instance_get_layer_count(_DB_ConnectionRecord* conn, int32_t* count) {
     return dbiUnregisteredLayers(conn, count);
 }
 
-int DB_instance_get_metadata_count(_DB_ConnectionRecord* conn, const WCHAR* where,
-                                   int32_t* count) {
+int DB_instance_get_metadata_count(_DB_ConnectionRecord* conn, const WCHAR* where, int32_t* count) {
     *count = 0;
     DB_instance_clear_xerr(conn);
     WCHAR name[DB_NAME_OUT_UNITS];
@@ -421,8 +420,7 @@ int DB_instance_get_max_version_id(_DB_ConnectionRecord* conn, int32_t* id) {
 int DB_instance_get_max_metadata_id(_DB_ConnectionRecord* conn, int32_t* id) {
     *id = 0;
     WCHAR text[DB_NAME_OUT_UNITS + 64];
-    ZES_wsprintf(text, "SELECT MAX(record_id) FROM  %U.%s.metadata", conn->current_database,
-                 "ZEL");
+    ZES_wsprintf(text, "SELECT MAX(record_id) FROM  %U.%s.metadata", conn->current_database, "ZEL");
     return dbiMaxId(conn, text, SQL_C_SLONG, id, sizeof *id);
 }
 

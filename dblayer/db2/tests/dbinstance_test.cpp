@@ -152,8 +152,9 @@ TEST_F(Db2InstanceTest, MetadataRasterColumnAndStateCounts) {
 
 TEST_F(Db2InstanceTest, NumbersInUseAsBitmaps) {
     DB2_NEED_PG();
-    ASSERT_TRUE(exec("INSERT INTO zel.layers (layer_id) SELECT g * 3 FROM generate_series(1, 150) g; "
-                     "INSERT INTO zel.raster_columns VALUES (2), (5)"));
+    ASSERT_TRUE(
+        exec("INSERT INTO zel.layers (layer_id) SELECT g * 3 FROM generate_series(1, 150) g; "
+             "INSERT INTO zel.raster_columns VALUES (2), (5)"));
     ZES_BITMAP* bits = nullptr;
     ASSERT_EQ(DB_instance_get_layer_number_bitmap(conn_.get(), 450, &bits), 0) << conn_.text();
     ASSERT_NE(bits, nullptr);
