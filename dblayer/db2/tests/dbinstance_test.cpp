@@ -247,3 +247,27 @@ TEST_F(Db2InstanceTest, ReleaseRecordCreatedReadAndUpdated) {
     ASSERT_TRUE(exec("DROP TABLE zel.version"));
     EXPECT_EQ(DB_instance_update_release(conn_.get(), 92012, &next), -88);
 }
+
+TEST_F(Db2InstanceTest, AUserNameThatNeedsQuotesIsQuotedUnlessItHasThirtyCharacters) {
+    DB2_NEED_PG();
+    const std::string pw = "q-user-pw";
+    const struct {
+        std::string name; // lower case: as PostgreSQL keeps it
+        int rc;
+        std::string stored;
+    } users[] = {{"zel user with blanks 012345678", -1, "zel user with blanks 012345678"},
+                 {"zel user with blanks 01234567", 0, "\"zel user with blanks 01234567\""}};
+    for (const auto& u : users) {
+        ASSERT_EQ(u.name.size(), u.rc == -1 ? 30u : 29u);
+        db2test::Db2TestDb::get().exec("DROP ROLE IF EXISTS \"" + u.name + "\"");
+        ASSERT_TRUE(db2test::Db2TestDb::get().exec("CREATE ROLE \"" + u.name +
+                                                   "\" LOGIN PASSWORD '" + pw + "'"));
+        {
+            Db2Conn quoted;
+            ASSERT_EQ(quoted.connect(u.name, &pw).status, 0) << quoted.text();
+            EXPECT_EQ(DB_instance_get_real_user(quoted.get(), nullptr), u.rc);
+            EXPECT_EQ(narrow(quoted->current_user), u.stored);
+        }
+        db2test::Db2TestDb::get().exec("DROP ROLE IF EXISTS \"" + u.name + "\"");
+    }
+}
