@@ -485,6 +485,12 @@ int db_cache_add_query_to_cache(_DB_StreamRecord* s) {
         s->no_cache = 1;
         return 0;
     }
+    // Without room for the columns the cursor stays empty and the stream
+    // keeps what it has.
+    const size_t bytes = sizeof(ZE_COLUMN_DEFW) * size_t(s->attr.num_columns);
+    q->columns = static_cast<ZE_COLUMN_DEFW*>(std::malloc(bytes));
+    if (q->columns == nullptr)
+        return ZE_OUT_OF_SVMEM;
     // The stream runs the cursor from now on; the copies name the cursor.
     s->attr.cached = 1;
     s->attr.cache_in_use = &q->in_use;
@@ -493,12 +499,6 @@ int db_cache_add_query_to_cache(_DB_StreamRecord* s) {
     q->feat = s->feat;
     q->attr = s->attr;
     q->num_columns = s->attr.num_columns;
-    const size_t bytes = sizeof(ZE_COLUMN_DEFW) * size_t(s->attr.num_columns);
-    q->columns = static_cast<ZE_COLUMN_DEFW*>(std::malloc(bytes));
-    if (q->columns == nullptr) {
-        q->num_columns = 0;
-        return ZE_OUT_OF_SVMEM;
-    }
     if (s->attr.columns != nullptr)
         std::memcpy(q->columns, s->attr.columns, bytes);
     else
