@@ -17,6 +17,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libmicrohttpd-dev
   postgresql-15 postgresql-15-orafce postgresql-15-postgis-3 libpq-dev
+  unixodbc-dev odbc-postgresql
   curl unzip
 )
 # With --bench: MapServer beside the image service in the map benchmarks.

@@ -21,6 +21,12 @@
 #   PGSERVICEFILE            <dir>/pg_service.conf
 #   ORA_TEST_ALIAS           the connect alias (zel)
 #   ORA_TEST_ZEL_PASSWORD, ORA_TEST_ALICE_PASSWORD, ORA_TEST_BOB_PASSWORD
+#   ODBCSYSINI, ODBCINI      <dir> (its odbcinst.ini names the ODBC driver) and
+#                            <dir>/odbc.ini, the DB2 layer's data sources
+#   DB2_TEST_DSN_SETTINGS    <dir>/odbc-dsn.ini, the settings of a data source
+#                            (driver, socket, protocol) without its database
+# It also leaves the DB2 template database zel_db2_tpl (the compatibility SQL
+# of platform/db2cli/sql and a schema owned by each engine role).
 # "stop" stops the server it started by the pid in its pid file and removes
 # <dir>.
 set -euo pipefail
@@ -97,6 +103,27 @@ fail() {
   exit 1
 }
 
+# The DB2 template database zel_db2_tpl: the DB2 compatibility schemas of
+# platform/db2cli/sql and a schema owned by each engine role.
+db2_template() {
+  as_owner "${psql[@]}" -d postgres -c "CREATE DATABASE zel_db2_tpl" >/dev/null ||
+    fail "creating zel_db2_tpl failed"
+  as_owner "${psql[@]}" -d zel_db2_tpl -f - >/dev/null <<EOF || fail "creating the DB2 schemas failed"
+CREATE SCHEMA zel AUTHORIZATION zel;
+CREATE SCHEMA alice AUTHORIZATION alice;
+CREATE SCHEMA bob AUTHORIZATION bob;
+GRANT USAGE ON SCHEMA zel, alice, bob TO PUBLIC;
+ALTER DATABASE zel_db2_tpl SET search_path = "\$user", sysibm, sysfun, public;
+EOF
+  local f
+  for f in "$here"/platform/db2cli/sql/*.sql; do
+    [ -f "$f" ] || continue
+    as_owner "${psql[@]}" -d zel_db2_tpl -f - <"$f" >/dev/null || fail "loading $(basename "$f") failed"
+  done
+  as_owner "${psql[@]}" -d postgres -c "ALTER DATABASE zel_db2_tpl IS_TEMPLATE true" >/dev/null ||
+    fail "marking the DB2 template failed"
+}
+
 start() {
   [ -x "$bindir/initdb" ] || { echo "pg-test-cluster: PostgreSQL 15 is not installed (scripts/install-deps.sh)" >&2; exit 1; }
   [ -f "$("$bindir/pg_config" --sharedir 2>/dev/null || echo /usr/share/postgresql/15)/extension/orafce.control" ] ||
@@ -105,6 +132,10 @@ start() {
   [ -f /usr/share/postgresql/15/extension/postgis.control ] ||
     { echo "pg-test-cluster: PostGIS is not installed (postgresql-15-postgis-3)" >&2; exit 1; }
   case "$dir" in */pg) ;; *) echo "pg-test-cluster: the cluster directory must be named pg" >&2; exit 1 ;; esac
+  local odbc_driver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so
+  [ -f "$odbc_driver" ] || odbc_driver="$(find /usr/lib -name psqlodbcw.so 2>/dev/null | head -n 1)"
+  [ -n "$odbc_driver" ] && [ -f "$odbc_driver" ] ||
+    { echo "pg-test-cluster: the PostgreSQL ODBC driver is not installed (odbc-postgresql)" >&2; exit 1; }
   # A cluster left by an earlier run is stopped and replaced.
   if [ -e "$dir" ] || [ -L "$dir" ]; then stop; fi
   mkdir -p "$(dirname "$dir")"
@@ -181,12 +212,24 @@ EOF
   # The connect alias: a libpq service.
   printf '[zel]\nhost=%s\ndbname=zel\n' "$dir" >"$dir/pg_service.conf"
   chmod 0644 "$dir/pg_service.conf"
+
+  db2_template
+
+  # The ODBC driver of the DB2 layer and the data-source settings its test
+  # databases take (each test adds a data source named as its database).
+  printf '[ZEL PostgreSQL Unicode]\nDriver=%s\n' "$odbc_driver" >"$dir/odbcinst.ini"
+  printf '[ODBC Data Sources]\n' >"$dir/odbc.ini"
+  printf 'Driver=ZEL PostgreSQL Unicode\nServername=%s\nProtocol=7.4-2\nUseServerSidePrepare=1\nUseDeclareFetch=0\n' \
+    "$dir" >"$dir/odbc-dsn.ini"
+  chmod 0644 "$dir/odbcinst.ini" "$dir/odbc.ini" "$dir/odbc-dsn.ini"
   (
     umask 077
     printf 'export ORU_PG_SOCKET=%q\nexport PGHOST=%q\nexport ZEL_TEST_PG=%q\nexport PGSERVICEFILE=%q\nexport ORA_TEST_ALIAS=zel\n' \
       "$dir" "$dir" "$dir" "$dir/pg_service.conf"
     printf 'export ORA_TEST_ZEL_PASSWORD=%q\nexport ORA_TEST_ALICE_PASSWORD=%q\nexport ORA_TEST_BOB_PASSWORD=%q\n' \
       "$zel_pw" "$alice_pw" "$bob_pw"
+    printf 'export ODBCSYSINI=%q\nexport ODBCINI=%q\nexport DB2_TEST_DSN_SETTINGS=%q\n' \
+      "$dir" "$dir/odbc.ini" "$dir/odbc-dsn.ini"
   ) >"$dir/env"
   chmod 0600 "$dir/env"
   echo "pg-test-cluster: running on the socket in $dir (source $dir/env)"

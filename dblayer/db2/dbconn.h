@@ -1,0 +1,158 @@
+#pragma once
+
+// _DB_ConnectionRecord: the DB2 database layer's context of one engine
+// connection. The instance open allocates it zero-filled and returns it;
+// every exported function of the layer takes it first; the instance close
+// frees it. One thread uses a record at a time.
+//
+// A DB2 layer connection holds two CLI connections to the same database
+// under the same user: the main connection, on which queries and edits run
+// inside the client's transaction, and a second one for the layer's own
+// bookkeeping, committed or rolled back at once apart from the client's
+// transaction. The current pair is the main pair except while a function of
+// the second-connection family runs (dbconnect.h).
+//
+// The record is shared by the whole layer: each group below says which code
+// owns (fills and frees) its fields. Code that owns a new field adds it to
+// its own commented group (or opens a group of its own at the end); keep
+// additions small. Fields are zero until their owner sets them.
+//
+// Include order: this header includes the call layer (dbcli.h) and the SQL
+// text builders; those declare `struct _DB_ConnectionRecord;` and must not
+// include this header.
+
+#include <cstdint>
+
+#include "dbcli.h"
+#include "dbname.h"
+#include "dbparams.h"
+#include "sql_string.h"
+#include "zeltypes.h"
+
+struct ZE_ERRLOG;
+struct ServerConfigRecord;
+
+enum {
+    DB_NAME_UNITS = 32,    // user, owner and login names (UTF-16 units)
+    DB_DBNAME_UNITS = 129, // database names
+    DB_LITERAL_UNITS = 3   // the driver's literal prefix and suffix
+};
+
+// ---- Link to the per-connection server (copied at open) -------------------
+// The callbacks belong to the server; the layer only calls them. Their
+// signatures are the server's: a caller casts the slot to the real type.
+typedef void (*DB_ServerCallback)(void);
+struct DB_ServerLink {
+    void* server_ctx; // handed back to every callback
+    DB_ServerCallback layer_get_fid_range;
+    DB_ServerCallback table_get_xml_id_range;
+    DB_ServerCallback CB_proc_info_get_by_id;
+    DB_ServerCallback CB_registration_get_by_name;
+    DB_ServerCallback CB_registration_get_by_id;
+    DB_ServerCallback CB_registered_column_get_list;
+    DB_ServerCallback CB_archive_find;
+    DB_ServerCallback CB_registered_column_free_list;
+};
+
+// ---- SQL statistics (none while off) ----------------------------------------
+enum { DB_SQL_STATS_OFF = 0, DB_SQL_STATS_COUNT = 1, DB_SQL_STATS_TRACE = 2 };
+struct DB_SqlStats {
+    int32_t mode;      // DB_SQL_STATS_...
+    int32_t last_kind; // DB_SQL_KIND_... of the last prepared statement
+    WCHAR* last_text;  // mode 2: the last prepared text (malloc'ed)
+    int64_t selects;   // executions of SELECT statements
+    int64_t updated;   // rows of UPDATE, INSERT and DELETE executions
+    int64_t inserted;
+    int64_t deleted;
+    int64_t prepares;
+    int64_t executes;
+    int64_t fetch_calls;
+    int64_t rows_fetched;
+    int64_t describes;
+    int64_t describe_lookups;
+    int64_t describe_hits;
+    int64_t handles_allocated;
+    int64_t handles_freed;
+    int64_t commits;
+    // The statement trace writer (the SQL trace of the connection); null:
+    // nothing is written.
+    int (*trace_writer)(_DB_ConnectionRecord* conn);
+};
+
+// ---- Lineage value sets: a text builder and the BIGINT values that its
+//      markers bind ----
+struct DB_LineageValueSet {
+    SQLStringBuilder text;
+    int64_t values[3];
+};
+
+// ---- The record ------------------------------------------------------------
+
+struct _DB_ConnectionRecord {
+    // ---- CLI handles of both connections (dbconnect) ----
+    db2cli::SQLHENV henv; // current pair: every new statement, commit and rollback
+    db2cli::SQLHDBC hdbc;
+    db2cli::SQLHENV main_henv;
+    db2cli::SQLHDBC main_hdbc;
+    db2cli::SQLHENV second_henv;
+    db2cli::SQLHDBC second_hdbc;
+
+    // ---- Error log and extended error (dberror, dbcli_io) ----
+    ZE_ERRLOG* error_log; // not owned
+    // engine code, DB2 native code, message text, second text (the SQLSTATE)
+    ZE_ERRORW xerr;
+
+    // ---- Link to the server (instance open) ----
+    DB_ServerLink server_link;
+
+    // ---- Identity of the instance and the session (instance open,
+    //      dbconnect) ----
+    WCHAR database_name[DB_DBNAME_UNITS];    // the instance's database alias
+    WCHAR current_database[DB_DBNAME_UNITS]; // SQL_DATABASE_NAME after the connect
+    WCHAR current_user[DB_NAME_UNITS + 1];
+    WCHAR system_owner[DB_NAME_UNITS + 1]; // owner of the system tables
+    int32_t server_id;                     // the server's connection id
+    int32_t lock_process_id;               // process id of table locks
+    const char* case_locale;               // locale of the case mapping (not owned)
+    int32_t db2_major, db2_minor, db2_level;
+
+    // ---- Driver checks, code page, brokered start (dbconnect) ----
+    WCHAR literal_prefix[DB_LITERAL_UNITS];
+    WCHAR literal_suffix[DB_LITERAL_UNITS];
+    int32_t driver_initialized;
+    int32_t db_codepage;
+    int32_t utf8;
+    int32_t brokered; // started through the listener program
+
+    // ---- Direct execution (dbexec_io) ----
+    int32_t last_row_count; // rows of the last direct execution
+
+    // ---- SQL statistics (dbcli_io); null while off ----
+    DB_SqlStats* sql_stats;
+
+    // ---- State selection: the five lineage value sets (their texts are
+    //      reset with every stream's creation and close, dbstream) ----
+    DB_LineageValueSet state_lineage_a;
+    DB_LineageValueSet state_lineage_b;
+    DB_LineageValueSet state_sublineage_a;
+    DB_LineageValueSet state_sublineage_b;
+    DB_LineageValueSet state_past_sublineage;
+
+    // ---- Server configuration (instance init) ----
+    ServerConfigRecord* server_config; // the caller's record, not a copy
+
+    // ---- State-select parameter lists, names, type mapping (dbparams,
+    //      dbname, dbcoltype, dbcoldesc) ----
+    DB_StateSelectParamSet state_select_params; // per query key; freed on release
+    int32_t standalone_log_count;               // standalone log-data tables made
+    int32_t zel_id;                             // the server's id (db_set_zel_id)
+    int32_t int64_types;                        // the client takes 64-bit integers
+    int32_t dbms_clock_known;                   // dbms_clock_offset is measured
+    int64_t dbms_clock_offset;                  // DBMS clock minus local clock, seconds
+    WCHAR keyset_table_name[DB_NAME_OUT_UNITS]; // the connection's keyset table (keysets)
+};
+typedef _DB_ConnectionRecord DB_ConnectionRecord;
+
+// Frees what the call layer keeps in the record (statistics, lineage texts);
+// the CLI handles are released by db_disconnect.
+void db_connection_release(_DB_ConnectionRecord* conn);

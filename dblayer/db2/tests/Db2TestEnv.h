@@ -1,0 +1,230 @@
+#pragma once
+
+// The DB2 layer's tests on the test cluster: a database of this program
+// made from the DB2 template (zel_db2_tpl) on first use and dropped when the
+// program ends, reached through a data source of the same name in a private
+// ODBC configuration; a connection record with an error log of its own.
+// Without the cluster (ORU_PG_SOCKET unset or no socket there) the tests
+// that need it are skipped, or fail when CI=true.
+
+#include <libpq-fe.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "dbconn.h"
+#include "dbconnect.h"
+#include "zelerrlog.h"
+
+namespace db2test {
+
+inline bool underCi() {
+    const char* ci = std::getenv("CI");
+    return ci && std::string(ci) == "true";
+}
+
+inline std::u16string w(const std::string& s) {
+    return std::u16string(s.begin(), s.end());
+}
+
+inline std::string narrow(const WCHAR* s) {
+    std::string out;
+    for (; s && *s; ++s)
+        out += static_cast<char>(*s < 128 ? *s : '?');
+    return out;
+}
+
+struct Db2TestDb {
+    bool ok = false;
+    std::string host, database, dir, why, password;
+    static constexpr const char* kMissing = "t_zeldb2_missing";
+
+    static Db2TestDb& get() {
+        // Never destroyed: the exit handler that drops the database uses it.
+        static Db2TestDb* db = new Db2TestDb;
+        return *db;
+    }
+
+    static PGconn* admin(const std::string& host, const char* db) {
+        const char* keys[] = {"host", "dbname", "user", nullptr};
+        const char* vals[] = {host.c_str(), db, "postgres", nullptr};
+        return PQconnectdbParams(keys, vals, 0);
+    }
+
+    bool exec(const std::string& sql) const {
+        PGconn* c = admin(host, database.c_str());
+        PQsetNoticeProcessor(
+            c, [](void*, const char*) {}, nullptr);
+        PGresult* r = PQexec(c, sql.c_str());
+        const bool done =
+            PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        PQclear(r);
+        PQfinish(c);
+        return done;
+    }
+
+    // The first value of the query's first row, run as the superuser.
+    std::string value(const std::string& sql) const {
+        PGconn* c = admin(host, database.c_str());
+        PGresult* r = PQexec(c, sql.c_str());
+        std::string v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0
+                            ? PQgetvalue(r, 0, 0)
+                            : std::string("<none>");
+        PQclear(r);
+        PQfinish(c);
+        return v;
+    }
+
+  private:
+    Db2TestDb() {
+        const char* h = std::getenv("ORU_PG_SOCKET");
+        if (!h || !*h)
+            h = std::getenv("PGHOST");
+        struct stat st;
+        if (!h || !*h || stat((std::string(h) + "/.s.PGSQL.5432").c_str(), &st) != 0) {
+            why = "no test cluster (scripts/pg-test-cluster.sh start; ORU_PG_SOCKET)";
+            return;
+        }
+        const char* pw = std::getenv("ORA_TEST_ZEL_PASSWORD");
+        if (!pw || !*pw) {
+            why = "no password of the user zel (source the cluster's env)";
+            return;
+        }
+        password = pw;
+        host = h;
+        database = "t_zeldb2_" + std::to_string(static_cast<long>(getpid()));
+        PGconn* c = admin(host, "postgres");
+        if (PQstatus(c) != CONNECTION_OK) {
+            why = std::string("the test cluster refuses connections: ") + PQerrorMessage(c);
+            PQfinish(c);
+            return;
+        }
+        PQsetNoticeProcessor(
+            c, [](void*, const char*) {}, nullptr);
+        PQclear(PQexec(c, ("DROP DATABASE IF EXISTS " + database).c_str()));
+        PGresult* r = PQexec(c, ("CREATE DATABASE " + database + " TEMPLATE zel_db2_tpl").c_str());
+        bool created = PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (!created)
+            why = std::string("creating the test database failed: ") + PQerrorMessage(c);
+        PQclear(r);
+        // Database settings do not come with the template.
+        if (created)
+            PQclear(PQexec(c, ("ALTER DATABASE " + database +
+                               " SET search_path = \"$user\", sysibm, sysfun, public")
+                                  .c_str()));
+        PQfinish(c);
+        if (!created)
+            return;
+        std::atexit([] {
+            Db2TestDb& db = Db2TestDb::get();
+            PGconn* a = admin(db.host, "postgres");
+            PQclear(
+                PQexec(a, ("DROP DATABASE IF EXISTS " + db.database + " WITH (FORCE)").c_str()));
+            PQfinish(a);
+            std::remove((db.dir + "/odbc.ini").c_str());
+            rmdir(db.dir.c_str());
+        });
+        exec("CREATE SCHEMA IF NOT EXISTS zel AUTHORIZATION zel");
+        // The data sources: this program's database and one that does not
+        // exist.
+        char tmpl[] = "/tmp/zeldb2odbc.XXXXXX";
+        if (!mkdtemp(tmpl)) {
+            why = "no directory for the ODBC configuration";
+            return;
+        }
+        dir = tmpl;
+        // The cluster's data-source settings (driver, socket, protocol) when
+        // it gives them, else the same settings here.
+        std::string settings;
+        if (const char* path = std::getenv("DB2_TEST_DSN_SETTINGS")) {
+            std::ifstream in(path);
+            std::stringstream ss;
+            ss << in.rdbuf();
+            settings = ss.str();
+        }
+        if (settings.empty())
+            settings = "Driver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\nServername=" + host +
+                       "\nProtocol=7.4-2\nUseServerSidePrepare=1\nUseDeclareFetch=0\n";
+        std::ofstream ini(dir + "/odbc.ini");
+        for (const std::string& dsn : {database, std::string(kMissing)})
+            ini << "[" << dsn << "]\n"
+                << "Database=" << (dsn == kMissing ? std::string("no_such_database") : dsn) << "\n"
+                << settings << "\n";
+        ini.close();
+        setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
+        ok = true;
+    }
+};
+
+#define DB2_NEED_PG()                                                                              \
+    do {                                                                                           \
+        db2test::Db2TestDb& db2db_ = db2test::Db2TestDb::get();                                    \
+        if (!db2db_.ok) {                                                                          \
+            if (db2test::underCi())                                                                \
+                FAIL() << db2db_.why;                                                              \
+            GTEST_SKIP() << db2db_.why;                                                            \
+        }                                                                                          \
+    } while (0)
+
+// A connection record with a private error log (verbose, no time prefixes).
+struct Db2Conn {
+    _DB_ConnectionRecord* rec;
+    std::string dir;
+    ZE_ERRLOG log{};
+    bool connected = false;
+
+    Db2Conn() {
+        rec = static_cast<_DB_ConnectionRecord*>(std::calloc(1, sizeof(_DB_ConnectionRecord)));
+        char tmpl[] = "/tmp/zeldb2log.XXXXXX";
+        dir = mkdtemp(tmpl);
+        mkdir((dir + "/etc").c_str(), 0700);
+        ZES_errlog_open_io(&log, dir.c_str(), "db2.log", "w");
+        ZES_disable_zelerr_timestamp(&log);
+        log.verbose = 1;
+        rec->error_log = &log;
+        const std::u16string name = w(Db2TestDb::get().database);
+        std::memcpy(rec->database_name, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
+    }
+    ~Db2Conn() {
+        db_disconnect(rec);
+        db_connection_release(rec);
+        std::free(rec);
+        ZES_errlog_close(&log);
+        std::remove((dir + "/etc/db2.log").c_str());
+        rmdir((dir + "/etc").c_str());
+        rmdir(dir.c_str());
+    }
+    _DB_ConnectionRecord* operator->() { return rec; }
+    _DB_ConnectionRecord* get() { return rec; }
+
+    // Connects as zel (or user/password) to the program's database.
+    DB_CliErrorRecord connect(const std::string& user = "zel", const std::string* pw = nullptr,
+                              const std::string& database = "") {
+        std::u16string u = w(user), p = w(pw ? *pw : Db2TestDb::get().password);
+        WCHAR dbname[DB_DBNAME_UNITS] = {0};
+        const std::u16string d = w(database.empty() ? Db2TestDb::get().database : database);
+        std::memcpy(dbname, d.c_str(), (d.size() + 1) * sizeof(WCHAR));
+        DB_CliErrorRecord e = db_connect(rec, u.c_str(), p.c_str(), dbname);
+        connected = e.status == 0 || e.status == 1;
+        return e;
+    }
+
+    // The log so far.
+    std::string text() {
+        std::fflush(log.file);
+        std::ifstream in(dir + "/etc/db2.log");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+};
+
+} // namespace db2test

@@ -1,0 +1,989 @@
+#include "Db2ToPg.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "SqlTokens.h"
+
+namespace db2cli {
+
+namespace {
+
+using sqlcompat::isWord;
+using sqlcompat::Token;
+using sqlcompat::TokKind;
+
+constexpr size_t kNone = std::string::npos;
+
+bool isSym(const Token& t, const char* s) {
+    return t.kind == TokKind::Symbol && t.text == s;
+}
+
+// The statement's significant tokens, edited in place by the rules.
+struct Db2Edit {
+    std::vector<Token> toks;
+
+    size_t size() const { return toks.size(); }
+    bool word(size_t i, const char* kw) const { return i < toks.size() && isWord(toks[i], kw); }
+    bool symbol(size_t i, const char* s) const { return i < toks.size() && isSym(toks[i], s); }
+    bool name(size_t i) const {
+        return i < toks.size() &&
+               (toks[i].kind == TokKind::Word || toks[i].kind == TokKind::QuotedIdent);
+    }
+    // The index of the parenthesis closing the one at i, or kNone.
+    size_t closing(size_t i) const {
+        int depth = 0;
+        for (size_t k = i; k < toks.size(); ++k) {
+            if (isSym(toks[k], "("))
+                ++depth;
+            else if (isSym(toks[k], ")") && --depth == 0)
+                return k;
+        }
+        return kNone;
+    }
+    // The end of a possibly qualified name starting at i (one past its last
+    // part), or i when no name starts there.
+    size_t nameEnd(size_t i) const {
+        if (!name(i))
+            return i;
+        size_t k = i + 1;
+        while (symbol(k, ".") && name(k + 1))
+            k += 2;
+        return k;
+    }
+    void erase(size_t from, size_t to) { toks.erase(toks.begin() + from, toks.begin() + to); }
+    void set(size_t i, std::string text) {
+        toks[i].kind = TokKind::Symbol; // emitted as it is
+        toks[i].text = std::move(text);
+    }
+    void insert(size_t i, std::string text, bool spaceBefore = true) {
+        Token t;
+        t.kind = TokKind::Symbol;
+        t.text = std::move(text);
+        t.spaceBefore = spaceBefore;
+        toks.insert(toks.begin() + i, std::move(t));
+    }
+    std::string sql(size_t from, size_t to) const {
+        std::string out;
+        for (size_t i = from; i < to && i < toks.size(); ++i) {
+            if (i > from && toks[i].spaceBefore)
+                out += ' ';
+            out += sqlcompat::tokenSql(toks[i]);
+        }
+        return out;
+    }
+};
+
+struct RuleContext {
+    Db2Edit& e;
+    Db2Translation& out;
+    Db2Refusal& refusal;
+    std::string& why; // the construct a refusing rule found
+};
+
+using RuleFn = bool (*)(RuleContext&);
+
+struct Db2Rule {
+    const char* name;
+    RuleFn apply; // false: the statement is refused (refusal and why set)
+};
+
+bool refuse(RuleContext& c, Db2Refusal r, std::string what) {
+    c.refusal = r;
+    c.why = std::move(what);
+    return false;
+}
+
+// COMMIT and ROLLBACK as text would put the driver's transaction tracking out
+// of step with the server: a transaction ends through SQLEndTran only.
+bool ruleTransactionText(RuleContext& c) {
+    if (c.e.word(0, "COMMIT") || c.e.word(0, "ROLLBACK"))
+        return refuse(c, Db2Refusal::Transaction, c.e.toks[0].text);
+    return true;
+}
+
+// Session settings PostgreSQL has no use for: the function path (the
+// template's search path already reaches every routine schema) and the
+// explain snapshot.
+bool ruleNoOpSettings(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (!e.word(0, "SET"))
+        return true;
+    size_t i = 1;
+    if (e.word(i, "CURRENT"))
+        ++i;
+    if (e.word(i, "PATH") || (e.word(i, "FUNCTION") && e.word(i + 1, "PATH")) ||
+        (e.word(i, "EXPLAIN") && (e.word(i + 1, "SNAPSHOT") || e.word(i + 1, "MODE")))) {
+        c.out.noOp = true;
+        e.toks.clear();
+    }
+    return true;
+}
+
+// PostgreSQL's reserved words (lower case): a name spelt as one stays quoted.
+bool reservedWord(const std::string& w) {
+    static const char* const kReserved[] = {"all",          "analyse",
+                                            "analyze",      "and",
+                                            "any",          "array",
+                                            "as",           "asc",
+                                            "asymmetric",   "both",
+                                            "case",         "cast",
+                                            "check",        "collate",
+                                            "column",       "constraint",
+                                            "create",       "current_catalog",
+                                            "current_date", "current_role",
+                                            "current_time", "current_timestamp",
+                                            "current_user", "default",
+                                            "deferrable",   "desc",
+                                            "distinct",     "do",
+                                            "else",         "end",
+                                            "except",       "false",
+                                            "fetch",        "for",
+                                            "foreign",      "from",
+                                            "grant",        "group",
+                                            "having",       "in",
+                                            "initially",    "intersect",
+                                            "into",         "lateral",
+                                            "leading",      "limit",
+                                            "localtime",    "localtimestamp",
+                                            "not",          "null",
+                                            "offset",       "on",
+                                            "only",         "or",
+                                            "order",        "placing",
+                                            "primary",      "references",
+                                            "returning",    "select",
+                                            "session_user", "some",
+                                            "symmetric",    "table",
+                                            "then",         "to",
+                                            "trailing",     "true",
+                                            "union",        "unique",
+                                            "user",         "using",
+                                            "variadic",     "when",
+                                            "where",        "window",
+                                            "with"};
+    for (const char* r : kReserved)
+        if (w == r)
+            return true;
+    return false;
+}
+
+// A quoted name of upper case, digits and _ $ # is the name PostgreSQL keeps
+// in lower case: it goes in unquoted (a reserved word quoted in lower case).
+bool ruleQuotedCase(RuleContext& c) {
+    for (Token& t : c.e.toks) {
+        if (t.kind != TokKind::QuotedIdent || t.text.empty())
+            continue;
+        bool plain = !std::isdigit(static_cast<unsigned char>(t.text[0]));
+        for (char ch : t.text)
+            if (!(std::isupper(static_cast<unsigned char>(ch)) ||
+                  std::isdigit(static_cast<unsigned char>(ch)) || ch == '_' || ch == '$' ||
+                  ch == '#'))
+                plain = false;
+        if (plain) {
+            t.text = sqlcompat::lowerText(t.text);
+            // A reserved word stays quoted, in lower case.
+            if (!reservedWord(t.text))
+                t.kind = TokKind::Word;
+        }
+    }
+    return true;
+}
+
+std::string quoteLiteral(const std::string& s) {
+    std::string r = "'";
+    for (char ch : s) {
+        if (ch == '\'')
+            r += '\'';
+        r += ch;
+    }
+    return r + "'";
+}
+
+// NEXTVAL FOR s / NEXT VALUE FOR s -> nextval('s'); PREVVAL FOR s / PREVIOUS
+// VALUE FOR s -> currval('s'). A missing sequence fails when the statement is
+// prepared, as it does on DB2.
+bool ruleSequenceValues(RuleContext& c) {
+    Db2Edit& e = c.e;
+    for (size_t i = 0; i < e.size(); ++i) {
+        size_t words = 0;
+        const char* fn = nullptr;
+        if (e.word(i, "NEXTVAL") && e.word(i + 1, "FOR")) {
+            words = 2;
+            fn = "nextval";
+        } else if (e.word(i, "PREVVAL") && e.word(i + 1, "FOR")) {
+            words = 2;
+            fn = "currval";
+        } else if (e.word(i, "NEXT") && e.word(i + 1, "VALUE") && e.word(i + 2, "FOR")) {
+            words = 3;
+            fn = "nextval";
+        } else if (e.word(i, "PREVIOUS") && e.word(i + 1, "VALUE") && e.word(i + 2, "FOR")) {
+            words = 3;
+            fn = "currval";
+        }
+        if (!fn)
+            continue;
+        size_t start = i + words, end = e.nameEnd(start);
+        if (end == start)
+            return refuse(c, Db2Refusal::NoRule, e.toks[i].text + " FOR without a sequence name");
+        std::string seq = e.sql(start, end);
+        // The name as regclass reads it: unquoted parts fold to lower case.
+        std::string call = std::string(fn) + "(" + quoteLiteral(seq) + ")";
+        e.erase(i + 1, end);
+        e.set(i, call);
+    }
+    return true;
+}
+
+// DB2's special registers.
+bool ruleSpecialRegisters(RuleContext& c) {
+    Db2Edit& e = c.e;
+    for (size_t i = 0; i + 1 < e.size(); ++i) {
+        if (!e.word(i, "CURRENT"))
+            continue;
+        const char* with = nullptr;
+        if (e.word(i + 1, "TIMESTAMP"))
+            with = "LOCALTIMESTAMP";
+        else if (e.word(i + 1, "DATE"))
+            with = "CURRENT_DATE";
+        else if (e.word(i + 1, "TIME"))
+            with = "LOCALTIME";
+        else if (e.word(i + 1, "SCHEMA") || e.word(i + 1, "SQLID"))
+            with = "upper(current_schema)";
+        else if (e.word(i + 1, "USER"))
+            with = "upper(current_user)";
+        else if (e.word(i + 1, "SERVER"))
+            with = "upper(current_database())";
+        if (!with)
+            continue;
+        e.erase(i + 1, i + 2);
+        e.set(i, with);
+    }
+    return true;
+}
+
+// The options of a sequence or an identity column between from and to (one
+// past the last): DB2's spellings, commas between options, and DB2's
+// defaults for the bound the sequence starts from.
+void sequenceOptions(Db2Edit& e, size_t from, size_t& to) {
+    std::string start;
+    bool hasMin = false, hasMax = false, descending = false;
+    for (size_t i = from; i < to;) {
+        if (e.symbol(i, ",")) {
+            e.erase(i, i + 1);
+            e.toks[i].spaceBefore = true;
+            --to;
+            continue;
+        }
+        auto replace = [&](size_t n, std::string text) {
+            e.erase(i + 1, i + n);
+            to -= n - 1;
+            e.set(i, std::move(text));
+        };
+        if (e.word(i, "NOCYCLE")) {
+            replace(1, "NO CYCLE");
+        } else if (e.word(i, "NOCACHE") || (e.word(i, "NO") && e.word(i + 1, "CACHE"))) {
+            replace(e.word(i, "NO") ? 2 : 1, "CACHE 1");
+        } else if (e.word(i, "NOMAXVALUE")) {
+            replace(1, "NO MAXVALUE");
+            hasMax = true;
+        } else if (e.word(i, "NOMINVALUE")) {
+            replace(1, "NO MINVALUE");
+            hasMin = true;
+        } else if (e.word(i, "ORDER") || e.word(i, "NOORDER") ||
+                   (e.word(i, "NO") && e.word(i + 1, "ORDER"))) {
+            size_t n = e.word(i, "NO") ? 2 : 1;
+            e.erase(i, i + n);
+            to -= n;
+            continue;
+        } else if (e.word(i, "START") && e.word(i + 1, "WITH")) {
+            size_t k = i + 2;
+            if (e.symbol(k, "-")) {
+                start = "-";
+                ++k;
+            }
+            if (k < to && e.toks[k].kind == TokKind::Number)
+                start += e.toks[k].text;
+            else
+                start.clear();
+        } else if (e.word(i, "INCREMENT") && e.word(i + 1, "BY")) {
+            descending = e.symbol(i + 2, "-");
+        } else if (e.word(i, "MINVALUE") || (e.word(i, "NO") && e.word(i + 1, "MINVALUE"))) {
+            hasMin = true;
+        } else if (e.word(i, "MAXVALUE") || (e.word(i, "NO") && e.word(i + 1, "MAXVALUE"))) {
+            hasMax = true;
+        }
+        ++i;
+    }
+    // DB2 bounds a sequence that names no bound by its start; PostgreSQL by 1.
+    if (!start.empty() && !descending && !hasMin) {
+        e.insert(to, "MINVALUE " + start);
+        ++to;
+    }
+    if (!start.empty() && descending && !hasMax) {
+        e.insert(to, "MAXVALUE " + start);
+        ++to;
+    }
+}
+
+// GENERATED ... AS IDENTITY (START WITH 0, INCREMENT BY 1, CACHE 25).
+bool ruleIdentity(RuleContext& c) {
+    Db2Edit& e = c.e;
+    for (size_t i = 0; i + 2 < e.size(); ++i) {
+        if (!(e.word(i, "AS") && e.word(i + 1, "IDENTITY") && e.symbol(i + 2, "(")))
+            continue;
+        size_t close = e.closing(i + 2);
+        if (close == kNone)
+            return refuse(c, Db2Refusal::NoRule, "IDENTITY options");
+        sequenceOptions(e, i + 3, close);
+    }
+    return true;
+}
+
+// CREATE SEQUENCE / ALTER SEQUENCE options.
+bool ruleSequenceDdl(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (!((e.word(0, "CREATE") || e.word(0, "ALTER")) && e.word(1, "SEQUENCE")))
+        return true;
+    size_t to = e.size();
+    sequenceOptions(e, e.nameEnd(2), to);
+    return true;
+}
+
+// The schema of declared temporary tables.
+bool ruleSessionSchema(RuleContext& c) {
+    Db2Edit& e = c.e;
+    for (size_t i = 0; i + 2 < e.size(); ++i)
+        if (e.word(i, "SESSION") && e.symbol(i + 1, ".") && e.name(i + 2) &&
+            !(i > 0 && e.symbol(i - 1, ".")))
+            e.set(i, "pg_temp");
+    return true;
+}
+
+// DECLARE GLOBAL TEMPORARY TABLE t (columns) | AS (SELECT ...) DEFINITION ONLY
+//   [WITH REPLACE] [ON COMMIT PRESERVE|DELETE ROWS] [NOT LOGGED ...] [IN ts]
+// -> [DROP TABLE IF EXISTS pg_temp.t] CREATE TEMP TABLE t ... (DB2's default
+// is ON COMMIT DELETE ROWS, PostgreSQL's PRESERVE ROWS: the clause is always
+// written).
+bool ruleDeclaredTempTable(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (!(e.word(0, "DECLARE") && e.word(1, "GLOBAL") && e.word(2, "TEMPORARY") &&
+          e.word(3, "TABLE")))
+        return true;
+    size_t nameAt = 4;
+    if (e.word(nameAt, "SESSION") && e.symbol(nameAt + 1, "."))
+        nameAt += 2;
+    else if (e.word(nameAt, "PG_TEMP") && e.symbol(nameAt + 1, "."))
+        nameAt += 2;
+    if (!e.name(nameAt) || e.symbol(nameAt + 1, "."))
+        return refuse(c, Db2Refusal::NoRule, "DECLARE GLOBAL TEMPORARY TABLE of a schema");
+    std::string table = sqlcompat::tokenSql(e.toks[nameAt]);
+    size_t k = nameAt + 1;
+    std::string body, asQuery;
+    if (e.symbol(k, "(")) {
+        size_t close = e.closing(k);
+        if (close == kNone)
+            return refuse(c, Db2Refusal::NoRule, "DECLARE GLOBAL TEMPORARY TABLE");
+        body = e.sql(k, close + 1);
+        k = close + 1;
+    } else if (e.word(k, "AS") && e.symbol(k + 1, "(")) {
+        size_t close = e.closing(k + 1);
+        if (close == kNone || !e.word(close + 1, "DEFINITION") || !e.word(close + 2, "ONLY"))
+            return refuse(c, Db2Refusal::NoRule, "DECLARE GLOBAL TEMPORARY TABLE ... AS");
+        asQuery = e.sql(k + 2, close);
+        k = close + 3;
+    } else if (e.word(k, "LIKE") && e.name(k + 1)) {
+        size_t end = e.nameEnd(k + 1);
+        body = "(LIKE " + e.sql(k + 1, end) + ")";
+        k = end;
+    } else {
+        return refuse(c, Db2Refusal::NoRule, "DECLARE GLOBAL TEMPORARY TABLE");
+    }
+    bool replace = false;
+    std::string onCommit = "DELETE ROWS";
+    while (k < e.size()) {
+        if (e.word(k, "WITH") && e.word(k + 1, "REPLACE")) {
+            replace = true;
+            k += 2;
+        } else if (e.word(k, "ON") && e.word(k + 1, "COMMIT") &&
+                   (e.word(k + 2, "PRESERVE") || e.word(k + 2, "DELETE")) &&
+                   e.word(k + 3, "ROWS")) {
+            onCommit = sqlcompat::upperText(e.toks[k + 2].text) + " ROWS";
+            k += 4;
+        } else if (e.word(k, "NOT") && e.word(k + 1, "LOGGED")) {
+            k += 2;
+            if (e.word(k, "ON") && e.word(k + 1, "ROLLBACK") &&
+                (e.word(k + 2, "DELETE") || e.word(k + 2, "PRESERVE")) && e.word(k + 3, "ROWS"))
+                k += 4;
+        } else if (e.word(k, "LOGGED")) {
+            ++k;
+        } else if (e.word(k, "IN") && e.name(k + 1)) {
+            k += 2;
+        } else if (e.word(k, "WITH") && e.word(k + 1, "DEFAULTS")) {
+            k += 2;
+        } else {
+            return refuse(c, Db2Refusal::NoRule,
+                          "DECLARE GLOBAL TEMPORARY TABLE ... " + e.toks[k].text);
+        }
+    }
+    if (replace)
+        c.out.before.push_back("DROP TABLE IF EXISTS pg_temp." + table);
+    std::string text = "CREATE TEMP TABLE " + table;
+    if (asQuery.empty())
+        text += " " + body + " ON COMMIT " + onCommit;
+    else
+        text += " ON COMMIT " + onCommit + " AS " + asQuery + " WITH NO DATA";
+    e.toks.clear();
+    e.insert(0, text, false);
+    c.out.kind = Db2Kind::Create;
+    return true;
+}
+
+// A bare list of VALUES is a column of rows in DB2: VALUES a, b is two rows
+// of one column, which PostgreSQL writes VALUES (a), (b) (it would read one
+// row of two columns).
+bool ruleValuesLists(RuleContext& c) {
+    Db2Edit& e = c.e;
+    for (size_t i = 0; i < e.size(); ++i) {
+        if (!e.word(i, "VALUES") || (i > 0 && e.word(i - 1, "DEFAULT")))
+            continue;
+        // The list ends at the closing parenthesis of its level, a
+        // semicolon, or the end.
+        size_t k = i + 1;
+        std::vector<std::pair<size_t, size_t>> items;
+        size_t itemStart = k;
+        int depth = 0;
+        for (; k < e.size(); ++k) {
+            if (e.symbol(k, "("))
+                ++depth;
+            else if (e.symbol(k, ")")) {
+                if (depth == 0)
+                    break;
+                --depth;
+            } else if (depth == 0 && e.symbol(k, ",")) {
+                items.emplace_back(itemStart, k);
+                itemStart = k + 1;
+            } else if (depth == 0 &&
+                       (e.symbol(k, ";") || e.word(k, "ON") || e.word(k, "RETURNING")))
+                break;
+        }
+        items.emplace_back(itemStart, k);
+        // Wrap every item that is not one parenthesised row, last first.
+        for (size_t n = items.size(); n-- > 0;) {
+            auto [from, to] = items[n];
+            if (from >= to)
+                return refuse(c, Db2Refusal::NoRule, "an empty VALUES item");
+            if (e.symbol(from, "(") && e.closing(from) == to - 1)
+                continue;
+            e.insert(to, ")", false);
+            e.insert(from, "(", true);
+            e.toks[from + 1].spaceBefore = false;
+        }
+    }
+    return true;
+}
+
+// DB2 column and cast types PostgreSQL spells otherwise: BLOB(n) with its
+// logging options, CLOB(n), DOUBLE, LONG VARCHAR, VARCHAR(n) FOR BIT DATA;
+// SELECTIVITY of a predicate.
+bool ruleTypes(RuleContext& c) {
+    Db2Edit& e = c.e;
+    for (size_t i = 0; i < e.size(); ++i) {
+        bool afterName = i > 0 && (e.name(i - 1) || e.symbol(i - 1, ")"));
+        if ((e.word(i, "BLOB") || e.word(i, "CLOB")) && !(i > 0 && e.symbol(i - 1, ".")) &&
+            afterName) {
+            bool blob = e.word(i, "BLOB");
+            size_t k = i + 1;
+            if (e.symbol(k, "(")) {
+                // A length: digits with K, M or G; anything else is no type.
+                size_t n = k + 1;
+                if (n >= e.size() || e.toks[n].kind != TokKind::Number)
+                    continue;
+                ++n;
+                if (e.word(n, "K") || e.word(n, "M") || e.word(n, "G"))
+                    ++n;
+                if (!e.symbol(n, ")"))
+                    continue;
+                k = n + 1;
+            }
+            for (;;) {
+                if (e.word(k, "LOGGED") || e.word(k, "COMPACT"))
+                    ++k;
+                else if (e.word(k, "NOT") && (e.word(k + 1, "LOGGED") || e.word(k + 1, "COMPACT")))
+                    k += 2;
+                else
+                    break;
+            }
+            e.erase(i + 1, k);
+            e.set(i, blob ? "bytea" : "text");
+        } else if (e.word(i, "DOUBLE") && !e.word(i + 1, "PRECISION") && !e.symbol(i + 1, "(") &&
+                   afterName) {
+            e.set(i, "double precision");
+        } else if ((e.word(i, "VARCHAR") || e.word(i, "CHAR")) && e.symbol(i + 1, "(") &&
+                   afterName && e.closing(i + 1) != kNone && e.word(e.closing(i + 1) + 1, "FOR") &&
+                   e.word(e.closing(i + 1) + 2, "BIT") && e.word(e.closing(i + 1) + 3, "DATA")) {
+            e.erase(i + 1, e.closing(i + 1) + 4);
+            e.set(i, "bytea");
+        } else if (e.word(i, "LONG") && e.word(i + 1, "VARCHAR") && afterName) {
+            e.erase(i + 1, i + 2);
+            e.set(i, "text");
+        } else if (e.word(i, "SELECTIVITY") && i + 1 < e.size() &&
+                   e.toks[i + 1].kind == TokKind::Number) {
+            e.erase(i, i + 2);
+            --i;
+        }
+    }
+    return true;
+}
+
+// Clauses of a query that only steer DB2's locking or optimiser.
+bool ruleQueryClauses(RuleContext& c) {
+    Db2Edit& e = c.e;
+    for (size_t i = 0; i < e.size(); ++i) {
+        size_t n = 0;
+        if (e.word(i, "WITH") &&
+            (e.word(i + 1, "UR") || e.word(i + 1, "CS") || e.word(i + 1, "RS") ||
+             e.word(i + 1, "RR")) &&
+            i + 2 == e.size())
+            n = 2;
+        else if (e.word(i, "FOR") && (e.word(i + 1, "READ") || e.word(i + 1, "FETCH")) &&
+                 e.word(i + 2, "ONLY"))
+            n = 3;
+        else if (e.word(i, "OPTIMIZE") && e.word(i + 1, "FOR") && i + 3 < e.size() &&
+                 e.toks[i + 2].kind == TokKind::Number &&
+                 (e.word(i + 3, "ROWS") || e.word(i + 3, "ROW")))
+            n = 4;
+        if (n) {
+            e.erase(i, i + n);
+            --i;
+        }
+    }
+    return true;
+}
+
+// The single table a query reads (FROM t [[AS] alias] and nothing more at the
+// top level): the qualifier of its columns, or "" for any other query.
+std::string singleTableQualifier(const Db2Edit& e, size_t fromAt, size_t end) {
+    size_t k = fromAt + 1, nameEnd = e.nameEnd(k);
+    if (nameEnd == k)
+        return "";
+    std::string qualifier = e.sql(nameEnd - 1, nameEnd);
+    k = nameEnd;
+    if (e.word(k, "AS"))
+        ++k;
+    static const char* const kStops[] = {"WHERE",  "FOR",   "ORDER", "GROUP",
+                                         "HAVING", "FETCH", "UNION", "WITH"};
+    if (e.name(k)) {
+        bool stop = false;
+        for (const char* s : kStops)
+            stop = stop || e.word(k, s);
+        if (!stop) {
+            qualifier = e.sql(k, k + 1);
+            ++k;
+        }
+    }
+    if (k < end) {
+        bool stop = false;
+        for (const char* s : kStops)
+            stop = stop || e.word(k, s);
+        if (!stop)
+            return "";
+    }
+    return qualifier;
+}
+
+// SELECT ... FOR UPDATE [OF columns]: PostgreSQL locks the rows it returns
+// (FOR UPDATE OF names tables there, so the column list goes). A query of
+// one table also returns the row's ctid as a hidden last column, for
+// positioned updates through the cursor.
+bool ruleForUpdate(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (c.out.kind != Db2Kind::Select)
+        return true;
+    int depth = 0;
+    size_t fromAt = kNone, forAt = kNone;
+    for (size_t i = 0; i < e.size(); ++i) {
+        if (e.symbol(i, "("))
+            ++depth;
+        else if (e.symbol(i, ")"))
+            --depth;
+        else if (depth == 0 && fromAt == kNone && e.word(i, "FROM"))
+            fromAt = i;
+        else if (depth == 0 && e.word(i, "FOR") && e.word(i + 1, "UPDATE"))
+            forAt = i;
+    }
+    if (forAt == kNone)
+        return true;
+    if (e.word(forAt + 2, "OF"))
+        e.erase(forAt + 2, e.size());
+    if (fromAt == kNone || fromAt > forAt)
+        return true;
+    std::string qualifier = singleTableQualifier(e, fromAt, forAt);
+    if (qualifier.empty())
+        return true;
+    e.insert(fromAt, ",", false);
+    e.insert(fromAt + 1, qualifier + ".ctid");
+    c.out.hiddenRowId = true;
+    return true;
+}
+
+// UPDATE/DELETE ... WHERE CURRENT OF c -> WHERE ctid = ?::tid, the value
+// taken from the cursor's current row at execution.
+bool rulePositioned(RuleContext& c) {
+    Db2Edit& e = c.e;
+    for (size_t i = 0; i + 3 < e.size(); ++i) {
+        if (!(e.word(i, "WHERE") && e.word(i + 1, "CURRENT") && e.word(i + 2, "OF") &&
+              e.name(i + 3)))
+            continue;
+        if (i + 4 != e.size())
+            return refuse(c, Db2Refusal::NoRule, "WHERE CURRENT OF before the end");
+        const Token& name = e.toks[i + 3];
+        c.out.currentOf =
+            name.kind == TokKind::QuotedIdent ? name.text : sqlcompat::upperText(name.text);
+        e.erase(i + 1, i + 4);
+        e.insert(i + 1, "ctid = ?::tid");
+    }
+    return true;
+}
+
+// GRANT ... TO USER u / REVOKE ... FROM USER u: PostgreSQL names the role alone.
+bool ruleGranteeKind(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (!(e.word(0, "GRANT") || e.word(0, "REVOKE")))
+        return true;
+    for (size_t i = 1; i + 2 < e.size(); ++i)
+        if ((e.word(i, "TO") || e.word(i, "FROM") || e.symbol(i, ",")) && e.word(i + 1, "USER") &&
+            e.name(i + 2))
+            e.erase(i + 1, i + 2);
+    return true;
+}
+
+// A DEFAULT in a select list is the column of that name (syscat.columns has
+// one): PostgreSQL reserves the word.
+bool ruleDefaultColumn(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (c.out.kind != Db2Kind::Select)
+        return true;
+    int depth = 0;
+    for (size_t i = 0; i < e.size(); ++i) {
+        if (e.symbol(i, "("))
+            ++depth;
+        else if (e.symbol(i, ")"))
+            --depth;
+        else if (depth == 0 && e.word(i, "FROM"))
+            break;
+        else if (e.word(i, "DEFAULT") && i > 0 &&
+                 (e.symbol(i - 1, ",") || e.word(i - 1, "SELECT") || e.symbol(i - 1, ".")) &&
+                 (i + 1 == e.size() || e.symbol(i + 1, ",") || e.word(i + 1, "FROM"))) {
+            e.toks[i].kind = TokKind::QuotedIdent;
+            e.toks[i].text = "default";
+        }
+    }
+    return true;
+}
+
+// The value DB2 gives a column WITH DEFAULT and no value: by its type.
+const char* typeDefault(const Db2Edit& e, size_t typeAt) {
+    static const struct {
+        const char* type;
+        const char* value;
+    } kDefaults[] = {{"SMALLINT", "0"},     {"INTEGER", "0"},
+                     {"INT", "0"},          {"BIGINT", "0"},
+                     {"DECIMAL", "0"},      {"DEC", "0"},
+                     {"NUMERIC", "0"},      {"REAL", "0"},
+                     {"DOUBLE", "0"},       {"FLOAT", "0"},
+                     {"CHAR", "''"},        {"CHARACTER", "''"},
+                     {"VARCHAR", "''"},     {"CLOB", "''"},
+                     {"GRAPHIC", "''"},     {"VARGRAPHIC", "''"},
+                     {"DBCLOB", "''"},      {"LONG", "''"},
+                     {"BLOB", "'\\x'"},     {"DATE", "CURRENT_DATE"},
+                     {"TIME", "LOCALTIME"}, {"TIMESTAMP", "LOCALTIMESTAMP"}};
+    for (const auto& d : kDefaults)
+        if (e.word(typeAt, d.type))
+            return d.value;
+    return nullptr;
+}
+
+// [NOT NULL] WITH DEFAULT [value]: DEFAULT value, or DB2's default of the
+// column's type when no value follows.
+bool ruleWithDefault(RuleContext& c) {
+    Db2Edit& e = c.e;
+    for (size_t i = 1; i + 1 < e.size(); ++i) {
+        if (!(e.word(i, "WITH") && e.word(i + 1, "DEFAULT")))
+            continue;
+        bool valueFollows = i + 2 < e.size() && !e.symbol(i + 2, ",") && !e.symbol(i + 2, ")") &&
+                            !e.word(i + 2, "NOT") && !e.word(i + 2, "ADD") &&
+                            !e.word(i + 2, "CONSTRAINT") && !e.word(i + 2, "PRIMARY");
+        if (valueFollows) {
+            e.erase(i, i + 1); // WITH DEFAULT v -> DEFAULT v
+            continue;
+        }
+        // The column definition starts after "(", "," or ADD [COLUMN] of its level.
+        int depth = 0;
+        size_t start = kNone;
+        for (size_t k = i; k-- > 0;) {
+            if (e.symbol(k, ")"))
+                ++depth;
+            else if (e.symbol(k, "(")) {
+                if (depth == 0) {
+                    start = k + 1;
+                    break;
+                }
+                --depth;
+            } else if (depth == 0 &&
+                       (e.symbol(k, ",") || e.word(k, "ADD") || e.word(k, "COLUMN"))) {
+                start = k + 1;
+                break;
+            }
+        }
+        const char* value = start == kNone ? nullptr : typeDefault(e, start + 1);
+        if (!value)
+            return refuse(c, Db2Refusal::NoRule, "WITH DEFAULT of a column of this type");
+        e.erase(i, i + 1);
+        e.insert(i + 1, value);
+    }
+    return true;
+}
+
+// RENAME TABLE a TO b -> ALTER TABLE a RENAME TO b (the new name takes no
+// schema); ALTER TABLE t ACTIVATE NOT LOGGED INITIALLY WITH EMPTY TABLE
+// empties the table; ALTER TABLE t ADD ... ADD ...: commas between the
+// alterations.
+bool ruleAlterForms(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (e.word(0, "RENAME")) {
+        size_t from = e.word(1, "TABLE") ? 2 : 1, end = e.nameEnd(from);
+        if (end == from || !e.word(end, "TO") || !e.name(end + 1))
+            return refuse(c, Db2Refusal::NoRule, "RENAME");
+        size_t newEnd = e.nameEnd(end + 1);
+        std::string text =
+            "ALTER TABLE " + e.sql(from, end) + " RENAME TO " + e.sql(newEnd - 1, newEnd);
+        e.toks.clear();
+        e.insert(0, text, false);
+        return true;
+    }
+    if (!(e.word(0, "ALTER") && e.word(1, "TABLE")))
+        return true;
+    size_t nameEnd = e.nameEnd(2);
+    if (e.word(nameEnd, "ACTIVATE") && e.word(nameEnd + 1, "NOT") &&
+        e.word(nameEnd + 2, "LOGGED") && e.word(nameEnd + 3, "INITIALLY")) {
+        if (!(e.word(nameEnd + 4, "WITH") && e.word(nameEnd + 5, "EMPTY") &&
+              e.word(nameEnd + 6, "TABLE") && nameEnd + 7 == e.size()))
+            return refuse(c, Db2Refusal::NoRule, "ACTIVATE NOT LOGGED INITIALLY");
+        std::string text = "TRUNCATE TABLE " + e.sql(2, nameEnd);
+        e.toks.clear();
+        e.insert(0, text, false);
+        return true;
+    }
+    int depth = 0;
+    bool first = true;
+    for (size_t i = nameEnd; i < e.size(); ++i) {
+        if (e.symbol(i, "("))
+            ++depth;
+        else if (e.symbol(i, ")"))
+            --depth;
+        else if (depth == 0 &&
+                 (e.word(i, "ADD") ||
+                  (e.word(i, "DROP") && (e.word(i + 1, "COLUMN") || e.word(i + 1, "CONSTRAINT") ||
+                                         e.word(i + 1, "PRIMARY") || e.word(i + 1, "FOREIGN") ||
+                                         e.word(i + 1, "UNIQUE") || e.word(i + 1, "CHECK"))) ||
+                  (e.word(i, "ALTER") && (e.word(i + 1, "COLUMN") || e.word(i + 1, "FOREIGN") ||
+                                          e.word(i + 1, "CHECK"))))) {
+            if (!first && !e.symbol(i - 1, ",")) {
+                e.insert(i, ",", false);
+                ++i;
+            }
+            first = false;
+        }
+    }
+    return true;
+}
+
+// DB2's cast functions INTEGER(x), BIGINT(x), SMALLINT(x), DOUBLE(x): the
+// type names are PostgreSQL keywords, its functions of the casts are int4 ...
+bool ruleCastFunctions(RuleContext& c) {
+    Db2Edit& e = c.e;
+    static const struct {
+        const char* db2;
+        const char* pg;
+    } kCasts[] = {{"INTEGER", "int4"},  {"INT", "int4"},      {"BIGINT", "int8"},
+                  {"SMALLINT", "int2"}, {"DOUBLE", "float8"}, {"FLOAT", "float8"}};
+    for (size_t i = 1; i + 1 < e.size(); ++i) {
+        if (!e.symbol(i + 1, "(") || e.symbol(i - 1, "."))
+            continue;
+        // After a column name it is a type with a length (FLOAT(53)), not a call.
+        if (e.name(i - 1) && !e.word(i - 1, "SELECT") && !e.word(i - 1, "WHERE") &&
+            !e.word(i - 1, "AND") && !e.word(i - 1, "OR") && !e.word(i - 1, "THEN") &&
+            !e.word(i - 1, "ELSE") && !e.word(i - 1, "WHEN") && !e.word(i - 1, "BY") &&
+            !e.word(i - 1, "VALUES"))
+            continue;
+        for (const auto& k : kCasts)
+            if (e.word(i, k.db2)) {
+                e.set(i, k.pg);
+                break;
+            }
+    }
+    return true;
+}
+
+// SET (a, b) = ((SELECT ...)): PostgreSQL takes the subquery itself, without
+// the row around it.
+bool ruleRowSubquery(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (c.out.kind != Db2Kind::Update)
+        return true;
+    for (size_t i = 0; i + 3 < e.size(); ++i) {
+        if (!(e.symbol(i, "=") && e.symbol(i - 1, ")") && e.symbol(i + 1, "(") &&
+              e.symbol(i + 2, "(") && e.word(i + 3, "SELECT")))
+            continue;
+        size_t outer = e.closing(i + 1), inner = e.closing(i + 2);
+        if (outer == kNone || inner == kNone || inner + 1 != outer)
+            continue;
+        e.erase(outer, outer + 1);
+        e.erase(i + 1, i + 2);
+    }
+    return true;
+}
+
+// CREATE [UNIQUE] INDEX schema.name ON ...: PostgreSQL makes an index in its
+// table's schema and takes no schema on the name.
+bool ruleIndexName(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (!e.word(0, "CREATE"))
+        return true;
+    size_t i = e.word(1, "UNIQUE") ? 2 : 1;
+    if (e.word(i, "INDEX") && e.name(i + 1) && e.symbol(i + 2, ".") && e.name(i + 3)) {
+        e.erase(i + 1, i + 3);
+        e.toks[i + 1].spaceBefore = true;
+    }
+    return true;
+}
+
+// DB2 constructs that no rule translates yet: refused with the text rather
+// than run with another meaning.
+bool ruleUntranslated(RuleContext& c) {
+    Db2Edit& e = c.e;
+    static const char* const kWords[] = {"TREAT",    "ACTIVATE", "DB2SQL",  "SIGNAL",
+                                         "ENFORCED", "EXTERNAL", "DATALINK"};
+    for (size_t i = 0; i < e.size(); ++i) {
+        for (const char* w : kWords)
+            if (e.word(i, w))
+                return refuse(c, Db2Refusal::NoRule, w);
+        if (e.word(i, "EXTEND") && e.word(i + 1, "USING"))
+            return refuse(c, Db2Refusal::NoRule, "EXTEND USING");
+        if (e.word(i, "DEFINITION") && e.word(i + 1, "ONLY"))
+            return refuse(c, Db2Refusal::NoRule, "DEFINITION ONLY");
+    }
+    return true;
+}
+
+// The rules, in the order they apply.
+const Db2Rule kRules[] = {
+    {"transaction text", ruleTransactionText},
+    {"no-op settings", ruleNoOpSettings},
+    {"quoted names", ruleQuotedCase},
+    {"declared temporary tables", ruleDeclaredTempTable},
+    {"ALTER and RENAME forms", ruleAlterForms},
+    {"WITH DEFAULT", ruleWithDefault},
+    {"untranslated constructs", ruleUntranslated},
+    {"sequence values", ruleSequenceValues},
+    {"special registers", ruleSpecialRegisters},
+    {"identity columns", ruleIdentity},
+    {"sequence options", ruleSequenceDdl},
+    {"session schema", ruleSessionSchema},
+    {"VALUES lists", ruleValuesLists},
+    {"cast functions", ruleCastFunctions},
+    {"types", ruleTypes},
+    {"row subqueries", ruleRowSubquery},
+    {"query clauses", ruleQueryClauses},
+    {"FOR UPDATE", ruleForUpdate},
+    {"positioned updates", rulePositioned},
+    {"index names", ruleIndexName},
+    {"grantees", ruleGranteeKind},
+    {"DEFAULT columns", ruleDefaultColumn},
+};
+
+Db2Kind kindOf(const Db2Edit& e) {
+    if (e.word(0, "SELECT") || e.word(0, "WITH"))
+        return Db2Kind::Select;
+    if (e.word(0, "INSERT"))
+        return Db2Kind::Insert;
+    if (e.word(0, "UPDATE"))
+        return Db2Kind::Update;
+    if (e.word(0, "DELETE"))
+        return Db2Kind::Delete;
+    if (e.word(0, "CALL"))
+        return Db2Kind::Call;
+    if (e.word(0, "VALUES"))
+        return Db2Kind::Values;
+    if (e.word(0, "CREATE") || e.word(0, "DECLARE"))
+        return Db2Kind::Create;
+    if (e.word(0, "DROP"))
+        return Db2Kind::Drop;
+    return Db2Kind::Other;
+}
+
+std::string verbOf(const Db2Edit& e) {
+    if (e.size() == 0 || e.toks[0].kind != TokKind::Word)
+        return "";
+    std::string verb = sqlcompat::upperText(e.toks[0].text);
+    static const char* const kObjects[] = {"TABLE",     "VIEW",     "INDEX",   "SEQUENCE",
+                                           "PROCEDURE", "FUNCTION", "TRIGGER", "SCHEMA"};
+    for (size_t i = 1; i < 4 && i < e.size(); ++i)
+        for (const char* o : kObjects)
+            if (e.word(i, o))
+                return verb + " " + o;
+    return verb;
+}
+
+} // namespace
+
+bool translateDb2(std::string_view sql, Db2Translation& out, Db2Refusal& refusal,
+                  std::string& error) {
+    out = Db2Translation();
+    refusal = Db2Refusal::None;
+    std::vector<Token> all;
+    if (!sqlcompat::tokenize(sql, all, error)) {
+        refusal = Db2Refusal::NoRule;
+        error += " in: " + std::string(sql);
+        return false;
+    }
+    Db2Edit e;
+    bool gap = false;
+    for (Token& t : all) {
+        if (t.kind == TokKind::Space || t.kind == TokKind::Comment) {
+            gap = true;
+            continue;
+        }
+        t.spaceBefore = gap && !e.toks.empty();
+        gap = false;
+        e.toks.push_back(std::move(t));
+    }
+    while (e.size() > 0 && e.symbol(e.size() - 1, ";"))
+        e.toks.pop_back();
+    if (e.size() == 0) {
+        refusal = Db2Refusal::NoRule;
+        error = "an empty statement";
+        return false;
+    }
+    out.kind = kindOf(e);
+    out.verb = verbOf(e);
+    std::string why;
+    RuleContext c{e, out, refusal, why};
+    for (const Db2Rule& rule : kRules) {
+        if (!rule.apply(c)) {
+            if (refusal == Db2Refusal::Transaction)
+                error = "a transaction ends through SQLEndTran, not by the statement: " +
+                        std::string(sql);
+            else
+                error =
+                    "no rule translates " + why + " (" + rule.name + ") in: " + std::string(sql);
+            return false;
+        }
+        if (out.noOp)
+            return true;
+    }
+    out.text = e.sql(0, e.size());
+    return true;
+}
+
+} // namespace db2cli

@@ -1,0 +1,70 @@
+#include "Db2ToPg.h"
+
+#include <gtest/gtest.h>
+
+#include "Db2RewriteCases.h"
+
+namespace {
+
+using db2cli::Db2Refusal;
+using db2cli::Db2Translation;
+using db2cli::translateDb2;
+
+TEST(Db2ToPg, RewritesTheTextsOfTheAccessLayer) {
+    for (const db2test::RewriteCase& c : db2test::kRewriteCases) {
+        Db2Translation t;
+        Db2Refusal r;
+        std::string error;
+        ASSERT_TRUE(translateDb2(c.db2, t, r, error)) << c.db2 << ": " << error;
+        EXPECT_EQ(t.text, c.pg) << c.db2;
+        if (c.before) {
+            ASSERT_EQ(t.before.size(), 1u) << c.db2;
+            EXPECT_EQ(t.before[0], c.before) << c.db2;
+        } else {
+            EXPECT_TRUE(t.before.empty()) << c.db2;
+        }
+        EXPECT_EQ(t.noOp, *c.pg == 0) << c.db2;
+    }
+}
+
+TEST(Db2ToPg, RefusesTransactionEndsAndUntranslatedConstructs) {
+    struct Refused {
+        const char* sql;
+        Db2Refusal why;
+    } const cases[] = {
+        {"COMMIT", Db2Refusal::Transaction},
+        {"rollback work", Db2Refusal::Transaction},
+        {"ALTER TABLE zel.t ALTER FOREIGN KEY fk1 NOT ENFORCED", Db2Refusal::NoRule},
+        {"ALTER TABLE zel.t ADD c ST_POINT NOT NULL WITH DEFAULT", Db2Refusal::NoRule},
+        {"ALTER TABLE zel.t ACTIVATE NOT LOGGED INITIALLY", Db2Refusal::NoRule},
+        {"VALUES NEXTVAL FOR", Db2Refusal::NoRule},
+        {"SELECT 'open", Db2Refusal::NoRule},
+        {"  ", Db2Refusal::NoRule},
+    };
+    for (const Refused& c : cases) {
+        Db2Translation t;
+        Db2Refusal r = Db2Refusal::None;
+        std::string error;
+        EXPECT_FALSE(translateDb2(c.sql, t, r, error)) << c.sql;
+        EXPECT_EQ(r, c.why) << c.sql;
+        EXPECT_FALSE(error.empty()) << c.sql;
+    }
+}
+
+TEST(Db2ToPg, PositionedUpdateTakesTheRowIdOfTheCursor) {
+    Db2Translation t;
+    Db2Refusal r;
+    std::string error;
+    ASSERT_TRUE(
+        translateDb2("UPDATE zel.layers SET name = ? WHERE CURRENT OF SQLCUR3", t, r, error))
+        << error;
+    EXPECT_EQ(t.text, "UPDATE zel.layers SET name = ? WHERE ctid = ?::tid");
+    EXPECT_EQ(t.currentOf, "SQLCUR3");
+    EXPECT_EQ(t.kind, db2cli::Db2Kind::Update);
+    // A query of two tables has no one row id: FOR UPDATE stays, without one.
+    ASSERT_TRUE(translateDb2("SELECT a.x FROM t1 a, t2 b WHERE a.x = b.x FOR UPDATE", t, r, error));
+    EXPECT_FALSE(t.hiddenRowId);
+    EXPECT_EQ(t.text, "SELECT a.x FROM t1 a, t2 b WHERE a.x = b.x FOR UPDATE");
+}
+
+} // namespace
