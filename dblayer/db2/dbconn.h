@@ -150,6 +150,10 @@ struct _DB_ConnectionRecord {
     int32_t dbms_clock_known;                   // dbms_clock_offset is measured
     int64_t dbms_clock_offset;                  // DBMS clock minus local clock, seconds
     WCHAR keyset_table_name[DB_NAME_OUT_UNITS]; // the connection's keyset table (keysets)
+
+    // ---- System tables (dbsystab): the upgrade flags that the LAYERS and
+    //      spatial-reference tests set for the repairs after them ----
+    uint32_t systab_upgrade_flags; // DB_UPGRADE_... (dbsystab.h)
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;
 
