@@ -24,7 +24,7 @@ struct ZE_INSTANCEINFO;
 // Upgrade flags of the connection (systab_upgrade_flags) set by the LAYERS
 // and spatial-reference tests for the repairs that follow them.
 enum {
-    DB_UPGRADE_LAYERS_ZM = 1,      // LAYERS lacks the z and m extent columns
+    DB_UPGRADE_LAYERS_ZM = 1,       // LAYERS lacks the z and m extent columns
     DB_UPGRADE_LAYERS_SEC_SRID = 2, // LAYERS lacks secondary_srid
     DB_UPGRADE_SREF_TOLERANCES = 8  // SPATIAL_REFERENCE_AUX lacks the cluster tolerances
 };
@@ -143,6 +143,14 @@ int DB_instance_dbtune_table_create(_DB_ConnectionRecord* conn,
                                     const _DB_SystemStorageConfig* storage);
 
 // ---- Id generators, server-state tables and instance status ------------------------
+// Makes the eight id generators (sequences seeded above the ids in use) and
+// the seven server-state tables exist; the first failure is returned (-1
+// for the layer ids' sequence).
+int DB_instance_shared_memory_create(_DB_ConnectionRecord* conn,
+                                     const _DB_SystemStorageConfig* storage);
+// 0 when the whole set exists; -37 for a missing sequence (-1 for the layer
+// ids'), else the first failing test.
+int DB_instance_shared_memory_exists(_DB_ConnectionRecord* conn);
 // The status in SERVER_CONFIG's row 'STATUS' (1 without a row or a value; 3
 // with -409 when the connection is found lost); -37 without SERVER_CONFIG.
 int DB_instance_get_status(_DB_ConnectionRecord* conn, int32_t* status);

@@ -188,11 +188,11 @@ int DB_instance_layers_upgrade_zmextent(_DB_ConnectionRecord* conn) {
         const SQLULEN got = db_cli_get_num_rows(&list);
         for (SQLULEN r = 0; r < got; ++r) {
             const WCHAR* col = names->column[r];
-            const std::u16string update = sqlf(
-                "UPDATE ZEL.LAYERS SET  (minz , maxz , minm , maxm ) =           (  (SELECT "
-                "min(DB2GSE.ST_MinZ(%U)), max(DB2GSE.ST_MaxZ(%U)), min(DB2GSE.ST_MinM(%U)), "
-                "max(DB2GSE.ST_MaxM(%U))             FROM %U.%U)) WHERE table_name = '%U'",
-                col, col, col, col, names->owner[r], names->table[r], names->table[r]);
+            const std::u16string update =
+                sqlf("UPDATE ZEL.LAYERS SET  (minz , maxz , minm , maxm ) =           (  (SELECT "
+                     "min(DB2GSE.ST_MinZ(%U)), max(DB2GSE.ST_MaxZ(%U)), min(DB2GSE.ST_MinM(%U)), "
+                     "max(DB2GSE.ST_MaxM(%U))             FROM %U.%U)) WHERE table_name = '%U'",
+                     col, col, col, col, names->owner[r], names->table[r], names->table[r]);
             int up = db_execute_ddlsql(conn, update.c_str(), 0, 2);
             if (up != 0 && up != DB_CLI_NO_ROWS)
                 logf(conn, "Warning: Fail to upgrade the ZM extent for layer %U.%U for %d \n",
@@ -281,10 +281,10 @@ int DB_instance_metadata_table_exists(_DB_ConnectionRecord* conn, const _DB_Syst
     rc = ddl(conn, sqlf("ALTER TABLE %U ADD object_database VARCHAR(32) ", name), 0, 0);
     if (rc != 0)
         return rc;
-    rc = ddl(conn,
-             sqlf("UPDATE %U SET %U.object_database = UPPER('%U') ", name, name,
-                  conn->database_name),
-             0, 1);
+    rc = ddl(
+        conn,
+        sqlf("UPDATE %U SET %U.object_database = UPPER('%U') ", name, name, conn->database_name), 0,
+        1);
     return rc == DB_CLI_NO_ROWS ? 0 : rc;
 }
 
@@ -476,9 +476,8 @@ int DB_instance_modified_table_create(_DB_ConnectionRecord* conn,
              0, 1);
     if (rc != 0)
         return rc;
-    return ddl(conn,
-               sqlf("GRANT SELECT, INSERT, DELETE ON %U TO PUBLIC WITH GRANT OPTION", name), 1,
-               1);
+    return ddl(conn, sqlf("GRANT SELECT, INSERT, DELETE ON %U TO PUBLIC WITH GRANT OPTION", name),
+               1, 1);
 }
 
 int DB_instance_zellocators_table_exists(_DB_ConnectionRecord* conn,
@@ -501,7 +500,8 @@ int DB_instance_zellocators_table_create(_DB_ConnectionRecord* conn,
     return sysCreateAndGrant(conn, withStorage(sql, storage, kBStorage), name);
 }
 
-// ---- The XML tables ---------------------------------------------------------------------------------
+// ---- The XML tables
+// ---------------------------------------------------------------------------------
 
 int DB_instance_xml_tables_create(_DB_ConnectionRecord* conn,
                                   const _DB_SystemStorageConfig* storage) {
@@ -526,8 +526,9 @@ int DB_instance_xml_tables_create(_DB_ConnectionRecord* conn,
     if (rc != 0 && rc != -62)
         return rc;
     if (rc == 0) {
-        rc = ddl(conn, sqlf("CREATE UNIQUE INDEX xml_indexes_uk on %U (owner, index_name)", indexes),
-                 1, 1);
+        rc =
+            ddl(conn, sqlf("CREATE UNIQUE INDEX xml_indexes_uk on %U (owner, index_name)", indexes),
+                1, 1);
         if (rc != 0)
             return rc;
     }

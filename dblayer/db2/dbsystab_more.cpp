@@ -217,7 +217,8 @@ int DB_instance_set_status(_DB_ConnectionRecord* conn, int32_t status) {
     return DB_CLI_ERR_DBMS;
 }
 
-// ---- Nothing to do on DB2 ------------------------------------------------------------------------
+// ---- Nothing to do on DB2
+// ------------------------------------------------------------------------
 
 int DB_instance_has_dbs_tables(_DB_ConnectionRecord*) {
     return 0;

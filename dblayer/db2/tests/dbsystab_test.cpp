@@ -18,6 +18,7 @@
 #include "dbconn.h"
 #include "dbconnect.h"
 #include "dberror.h"
+#include "dbsequence.h"
 #include "dbsystab.h"
 #include "zeldbtune.h"
 #include "zelwstr.h"
@@ -247,8 +248,7 @@ const TableCase kTables[] = {
      "lineage_name|bigint|YES|0|NO|;lineage_id|bigint|YES|0|NO|;appid|character|YES|32|NO|;"
      "current_state|bigint|YES|0|NO|",
      ""},
-    {"mvtables_modified", DB_instance_modified_table_exists, -37,
-     DB_instance_modified_table_create,
+    {"mvtables_modified", DB_instance_modified_table_exists, -37, DB_instance_modified_table_create,
      "state_id|bigint|NO|0|NO|;registration_id|integer|NO|0|NO|", ""},
     {"metadata", metadataExists, -37, DB_instance_metadata_table_create,
      "record_id|integer|NO|0|YES|0;object_name|character varying|NO|160|NO|;"
@@ -425,9 +425,9 @@ TEST(Db2SystemTables, StorageTextsJoinTheStatementOnlyFromAValidRecord) {
     ASSERT_EQ(DB_instance_dbtune_table_create(conn.get(), storageWith(99, u"WITH (fillfactor=70)")),
               0)
         << conn.text();
-    ASSERT_EQ(DB_instance_svr_config_tables_create(conn.get(),
-                                                   storageWith(100, u"WITH (fillfactor=70)")),
-              0)
+    ASSERT_EQ(
+        DB_instance_svr_config_tables_create(conn.get(), storageWith(100, u"WITH (fillfactor=70)")),
+        0)
         << conn.text();
     EXPECT_EQ(SysDb::get().rows("SELECT relname, coalesce(array_to_string(reloptions, ','), '-') "
                                 "FROM pg_class WHERE relname IN ('dbtune', 'server_config') AND "
@@ -464,6 +464,64 @@ TEST(Db2SystemTables, InstanceStatusLivesInServerConfig) {
     EXPECT_EQ(DB_instance_get_status(conn.get(), &status), 0);
     EXPECT_EQ(status, 4);
     EXPECT_EQ(SysDb::get().rows("SELECT num_prop_value FROM zel.server_config"), "4");
+}
+
+TEST(Db2SystemTables, IdGeneratorsStartAboveTheIdsInUseAndTheStateTablesAreMade) {
+    SYS_NEED_PG();
+    SysConn conn;
+    EXPECT_EQ(DB_instance_shared_memory_exists(conn.get()), -1);
+    EXPECT_NE(conn.text().find("LAYERS sequence not found."), std::string::npos);
+    // An instance whose layers hold ids up to 41.
+    settle(conn);
+    ASSERT_TRUE(SysDb::get().exec(
+        "INSERT INTO zel.layers (layer_id, database_name, owner, table_name, spatial_column, "
+        "eflags, layer_mask, minx, miny, maxx, maxy, srid, base_layer_id) VALUES (41, 'db', "
+        "'O', 'T', 'S', 0, 0, 0, 0, 1, 1, 0, 0)"));
+    ASSERT_EQ(DB_instance_shared_memory_create(conn.get(), nullptr), 0) << conn.text();
+    EXPECT_EQ(SysDb::get().rows(
+                  "SELECT sequencename, start_value, max_value, cycle, cache_size "
+                  "FROM pg_sequences WHERE schemaname = 'zel' AND sequencename LIKE '%_generator' "
+                  "ORDER BY 1"),
+              "connection_id_generator|1|2147483647|t|1;layer_id_generator|42|2147483647|f|1;"
+              "locator_id_generator|1|2147483647|f|1;metadata_id_generator|1|2147483647|f|1;"
+              "rastercolumn_id_generator|1|2147483647|f|1;state_id_generator|1|2147483647|f|1;"
+              "table_id_generator|1|2147483647|f|1;version_id_generator|2|2147483647|f|1");
+    EXPECT_EQ(SysDb::get().rows("SELECT has_sequence_privilege('public', "
+                                "'zel.layer_id_generator', 'USAGE')"),
+              "t");
+    int32_t id = 0;
+    EXPECT_EQ(DBS_sequence_get_nextval(conn.get(), "ZEL.LAYER_ID_GENERATOR", &id), 0);
+    EXPECT_EQ(id, 42);
+    EXPECT_EQ(DBS_sequence_get_nextval(conn.get(), "ZEL.NO_SUCH_GENERATOR", &id),
+              DB_SEQUENCE_MISSING);
+    EXPECT_EQ(DBS_sequence_create(conn.get(), "ZEL.LAYER_ID_GENERATOR", 1, 1, -1, 0, 1),
+              DB_SEQUENCE_EXISTS);
+    EXPECT_EQ(keysOf("layer_locks"), "layer_locks_pk|p|PRIMARY KEY (zel_id, layer_id, autolock, "
+                                     "lock_type)");
+    EXPECT_EQ(keysOf("process_information"),
+              "process_pk|p|PRIMARY KEY (zel_id);process_uk|u|UNIQUE (app_id)");
+    EXPECT_EQ(SysDb::get().rows("SELECT string_agg(table_name, ',' ORDER BY table_name) FROM "
+                                "zel.tables_modified"),
+              "HISTORICAL_ARCHIVES,LAYERS,RASTER_COLUMNS,TABLE_REGISTRY,ZEL_ARCHIVES,"
+              "ZEL_XML_COLUMNS");
+    EXPECT_EQ(DB_instance_shared_memory_exists(conn.get()), 0) << conn.text();
+
+    // A TABLES_MODIFIED of five rows is made again; an older
+    // PROCESS_INFORMATION gains its columns and keeps its rows.
+    settle(conn);
+    ASSERT_TRUE(SysDb::get().exec("DELETE FROM zel.tables_modified WHERE table_name = 'LAYERS'"));
+    ASSERT_TRUE(SysDb::get().exec(
+        "ALTER TABLE zel.process_information DROP COLUMN sysname, DROP COLUMN nodename, DROP "
+        "COLUMN xdr_needed; INSERT INTO zel.process_information VALUES (7, 'app', 1, "
+        "LOCALTIMESTAMP, 0, 0, 0, 0, 0, 0, 0, 0, 'ZEL', 'N')"));
+    ASSERT_EQ(DB_instance_shared_memory_create(conn.get(), nullptr), 0) << conn.text();
+    EXPECT_EQ(SysDb::get().rows("SELECT count(*) FROM zel.tables_modified"), "6");
+    EXPECT_EQ(SysDb::get().rows("SELECT zel_id, sysname, nodename, xdr_needed FROM "
+                                "zel.process_information"),
+              "7|UNKNOWN|UNKNOWN|N");
+    // The generators were left as they were.
+    EXPECT_EQ(DBS_sequence_get_nextval(conn.get(), "ZEL.LAYER_ID_GENERATOR", &id), 0);
+    EXPECT_EQ(id, 43);
 }
 
 TEST(Db2SystemTables, StatusWithoutServerConfig) {
