@@ -156,3 +156,14 @@ int DB_instance_shared_memory_exists(_DB_ConnectionRecord* conn);
 int DB_instance_get_status(_DB_ConnectionRecord* conn, int32_t* status);
 // -88 without SERVER_CONFIG; the row is never inserted here.
 int DB_instance_set_status(_DB_ConnectionRecord* conn, int32_t status);
+
+// ---- The creation sequence ----------------------------------------------------------
+// The release table, then every system table in order: 0 when each exists
+// or was made; -1 when one fails to be made or repaired (or LAYERS needs
+// the schema upgrade); -88 for a release that is not compatible; else the
+// failing test's code.
+int DB_instance_system_tables_create(_DB_ConnectionRecord* conn,
+                                     const _DB_SystemStorageConfig* storage);
+// One prepared query over the system tables, then the id generators and
+// server-state tables: 0 when all is in place.
+int DB_instance_system_tables_exists(_DB_ConnectionRecord* conn);

@@ -16,7 +16,7 @@ namespace {
 
 struct Generator {
     const char* sequence;
-    const char* word; // of the messages
+    const char* word;        // of the messages
     const WCHAR* seed_table; // bare: it resolves in the session's schema
     const char* seed_column;
 };
@@ -79,9 +79,7 @@ int DB_instance_shared_memory_create(_DB_ConnectionRecord* conn,
                          : DBS_sequence_create(conn, g.sequence, 1, 1, 2147483647, 1, 1);
         }
         if (rc != 0) {
-            idsPrintXerr(conn,
-                         "ERROR in creating %s sequence.\n",
-                         g.word, rc);
+            idsPrintXerr(conn, "ERROR in creating %s sequence.\n", g.word, rc);
             return &g == &kGenerators[0] ? -1 : rc;
         }
     }
@@ -126,8 +124,7 @@ int DB_instance_shared_memory_exists(_DB_ConnectionRecord* conn) {
             logf(conn, "The %s sequence is missing: run the instance set-up.\n", g.sequence);
             rc = -37;
         }
-        idsPrintXerr(conn, "%s sequence not found.\n",
-                     g.word, rc);
+        idsPrintXerr(conn, "%s sequence not found.\n", g.word, rc);
         return &g == &kGenerators[0] ? -1 : rc;
     }
     WCHAR name[DB_NAME_OUT_UNITS];

@@ -35,8 +35,13 @@ struct SysDb {
     bool ok = false;
     std::string name, why;
 
+    // The database of the table tests; the one of the creation sequence.
     static SysDb& get() {
-        static SysDb* db = new SysDb;
+        static SysDb* db = new SysDb("_sys");
+        return *db;
+    }
+    static SysDb& sequence() {
+        static SysDb* db = new SysDb("_seq");
         return *db;
     }
 
@@ -73,13 +78,13 @@ struct SysDb {
     }
 
   private:
-    SysDb() {
+    explicit SysDb(const char* suffix) {
         Db2TestDb& db = Db2TestDb::get();
         if (!db.ok) {
             why = db.why;
             return;
         }
-        name = db.database + "_sys";
+        name = db.database + suffix;
         PGconn* c = Db2TestDb::admin(db.host, "postgres");
         PQsetNoticeProcessor(
             c, [](void*, const char*) {}, nullptr);
@@ -96,12 +101,15 @@ struct SysDb {
         PQfinish(c);
         if (!created)
             return;
-        std::atexit([] {
-            SysDb& s = SysDb::get();
-            PGconn* a = Db2TestDb::admin(Db2TestDb::get().host, "postgres");
-            PQclear(PQexec(a, ("DROP DATABASE IF EXISTS " + s.name + " WITH (FORCE)").c_str()));
-            PQfinish(a);
-        });
+        static std::vector<std::string> made;
+        if (made.empty())
+            std::atexit([] {
+                PGconn* a = Db2TestDb::admin(Db2TestDb::get().host, "postgres");
+                for (const std::string& n : made)
+                    PQclear(PQexec(a, ("DROP DATABASE IF EXISTS " + n + " WITH (FORCE)").c_str()));
+                PQfinish(a);
+            });
+        made.push_back(name);
         exec("CREATE SCHEMA IF NOT EXISTS zel AUTHORIZATION zel");
         // A data source of this database: the program's first one, renamed.
         std::ifstream in(db.dir + "/odbc.ini");
@@ -121,21 +129,22 @@ struct SysDb {
     }
 };
 
-#define SYS_NEED_PG()                                                                              \
+#define SYS_NEED_PG_OF(db)                                                                         \
     do {                                                                                           \
         DB2_NEED_PG();                                                                             \
-        if (!SysDb::get().ok)                                                                      \
-            FAIL() << SysDb::get().why;                                                            \
+        if (!(db).ok)                                                                              \
+            FAIL() << (db).why;                                                                    \
     } while (0)
+#define SYS_NEED_PG() SYS_NEED_PG_OF(SysDb::get())
 
-// A connection to the system-table database.
+// A connection to a system-table database.
 struct SysConn : Db2Conn {
-    SysConn() {
-        const std::u16string n = w(SysDb::get().name);
+    explicit SysConn(const SysDb& db = SysDb::get()) {
+        const std::u16string n = w(db.name);
         std::memcpy(rec->database_name, n.c_str(), (n.size() + 1) * sizeof(WCHAR));
         // The instance open names the current database; here the test does.
         std::memcpy(rec->current_database, n.c_str(), (n.size() + 1) * sizeof(WCHAR));
-        DB_CliErrorRecord e = connect("zel", nullptr, SysDb::get().name);
+        DB_CliErrorRecord e = connect("zel", nullptr, db.name);
         EXPECT_TRUE(e.status == 0 || e.status == 1) << narrow(e.message);
     }
 };
@@ -545,4 +554,82 @@ TEST(Db2SystemTables, OperationsWithoutWorkOnDb2) {
     EXPECT_EQ(DB_instance_states_constraint_exists(nullptr), 0);
     EXPECT_EQ(DB_instance_system_multiset_exists(nullptr), 0);
     EXPECT_EQ(DB_instance_instances_table_exists(nullptr), 0);
+}
+
+TEST(Db2SystemTablesSequence, AnEmptyDatabaseGetsTheReleaseTableAndEverySystemTable) {
+    SysDb& db = SysDb::sequence();
+    SYS_NEED_PG_OF(db);
+    // The spatial extender's catalogue that the template does not have.
+    ASSERT_TRUE(db.exec("CREATE SCHEMA db2gse; CREATE TABLE db2gse.st_spatial_reference_systems "
+                        "(srs_id integer); CREATE TABLE db2gse.st_geometry_columns (table_schema "
+                        "varchar(128)); GRANT USAGE ON SCHEMA db2gse TO PUBLIC; GRANT SELECT ON "
+                        "ALL TABLES IN SCHEMA db2gse TO PUBLIC"));
+    {
+        SysConn conn(db);
+        ASSERT_EQ(DB_instance_system_tables_create(conn.get(), nullptr), 0) << conn.text();
+        const std::string log = conn.text();
+        EXPECT_NE(log.find("VERSION table created...\n"), std::string::npos);
+        size_t at = 0;
+        for (const char* subject :
+             {"SPATIAL_REFERENCES", "LAYERS", "RASTER_COLUMNS", "TABLE_REGISTRY", "STATES",
+              "VERSIONS", "CURRENT_STATE_LINEAGE", "MVTABLES_MODIFIED", "METADATA", "LOCATORS",
+              "XML tables", "ARCHIVES"}) {
+            SCOPED_TRACE(subject);
+            const std::string s(subject);
+            const bool xml = s == "XML tables";
+            at = log.find(s + (xml ? "" : " table") + " being created...\n", at);
+            ASSERT_NE(at, std::string::npos) << log;
+            at = log.find(s + (xml ? "" : " table") + " created...\n", at);
+            ASSERT_NE(at, std::string::npos) << log;
+        }
+        // The geometry columns are the extender's: nothing to create.
+        EXPECT_EQ(log.find("GEOMETRY_COLUMNS table being created"), std::string::npos);
+    }
+    EXPECT_EQ(db.rows("SELECT major, minor, bugfix, release, zelsvr_rel_low FROM zel.version"),
+              "9|2|0|92011|92005");
+    EXPECT_EQ(db.rows("SELECT string_agg(table_name, ',' ORDER BY table_name) FROM "
+                      "information_schema.tables WHERE table_schema = 'zel'"),
+              "current_state_lineage,layers,locators,metadata,mvtables_modified,raster_columns,"
+              "spatial_reference_aux,states,table_registry,version,versions,zel_archives,"
+              "zel_xml_columns,zel_xml_index_tags,zel_xml_indexes");
+    // A second run finds everything and creates nothing.
+    SysConn again(db);
+    EXPECT_EQ(DB_instance_system_tables_create(again.get(), nullptr), 0) << again.text();
+    EXPECT_EQ(again.text().find("being created"), std::string::npos) << again.text();
+}
+
+TEST(Db2SystemTablesSequence, StoredReleasesOutsideTheCompatibleRangeStopTheSequence) {
+    SysDb& db = SysDb::sequence();
+    SYS_NEED_PG_OF(db);
+    const struct {
+        int release;
+        int result;
+    } kCases[] = {{92004, -88}, {100000, -88}, {92005, 0}, {99999, 0}, {92011, 0}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.release);
+        ASSERT_TRUE(db.exec("UPDATE zel.version SET release = " + std::to_string(c.release)));
+        SysConn conn(db);
+        EXPECT_EQ(DB_instance_system_tables_create(conn.get(), nullptr), c.result) << conn.text();
+        EXPECT_EQ(conn.text().find("is not compatible with the current Release 9.2.0.") !=
+                      std::string::npos,
+                  c.result == -88);
+    }
+}
+
+TEST(Db2SystemTablesSequence, TheQuickTestNeedsEveryTableAndTheSharedState) {
+    SysDb& db = SysDb::sequence();
+    SYS_NEED_PG_OF(db);
+    SysConn conn(db);
+    ASSERT_EQ(DB_instance_svr_config_tables_create(conn.get(), nullptr), 0) << conn.text();
+    ASSERT_EQ(DB_instance_shared_memory_create(conn.get(), nullptr), 0) << conn.text();
+    // Stand-ins of the tables of later set-up steps.
+    settle(conn);
+    ASSERT_TRUE(db.exec("CREATE TABLE zel.state_lineages (lineage_name bigint, lineage_id "
+                        "bigint); GRANT SELECT ON zel.state_lineages TO PUBLIC"));
+    // Only COLUMN_REGISTRY missing: the parse fails.
+    EXPECT_NE(DB_instance_system_tables_exists(conn.get()), 0);
+    EXPECT_NE(conn.text().find("DB_instance_system_tables_exists parse error."), std::string::npos);
+    settle(conn);
+    ASSERT_TRUE(db.exec("CREATE TABLE zel.column_registry (table_name varchar(160))"));
+    EXPECT_EQ(DB_instance_system_tables_exists(conn.get()), 0) << conn.text();
 }
