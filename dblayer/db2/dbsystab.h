@@ -103,6 +103,12 @@ int DB_instance_svr_config_tables_create(_DB_ConnectionRecord* conn,
 int DB_instance_archives_table_create(_DB_ConnectionRecord* conn,
                                       const _DB_SystemStorageConfig* storage);
 int DB_instance_archives_table_exists(_DB_ConnectionRecord* conn);
+// -38 for a VERSION table without zelsvr_rel_low (the set-up makes it
+// again); when current, PUBLIC may read it.
+int DB_instance_release_table_exists(_DB_ConnectionRecord* conn);
+// Free every slot text of the wide (8-bit) string pool, then its arrays.
+void S_free_wstr_pool(_DB_ConnectionRecord* conn);
+void S_free_astr_pool(_DB_ConnectionRecord* conn);
 
 // Operations without work on DB2 (arguments ignored; the forms are those
 // of the other database layers).

@@ -2,6 +2,8 @@
 // the storage keyword table DBTUNE, the small upgrades of METADATA and
 // MVTABLES_MODIFIED, the instance status kept in SERVER_CONFIG, and the
 // operations of the layer interface that have nothing to do on DB2.
+#include <cstdlib>
+
 #include "dbconn.h"
 #include "dbconnect.h"
 #include "dberror.h"
@@ -102,6 +104,37 @@ int DB_instance_archives_table_exists(_DB_ConnectionRecord* conn) {
     WCHAR name[DB_NAME_OUT_UNITS];
     db_make_archives_table_name(conn, name);
     return S_table_exists(conn, u"*", name);
+}
+
+// ---- VERSION and the string pools ----------------------------------------------------
+
+int DB_instance_release_table_exists(_DB_ConnectionRecord* conn) {
+    WCHAR name[DB_NAME_OUT_UNITS];
+    db_make_version_table_name(conn, name);
+    int rc = S_instance_table_exists(conn, u"zelsvr_rel_low", name);
+    if (rc != 0)
+        return rc;
+    return grantSelect(conn, name);
+}
+
+void S_free_wstr_pool(_DB_ConnectionRecord* conn) {
+    for (int32_t i = 0; conn->wstr_pool != nullptr && i < conn->wstr_pool_count; ++i)
+        std::free(conn->wstr_pool[i]);
+    std::free(conn->wstr_pool);
+    std::free(conn->wstr_pool_sizes);
+    conn->wstr_pool = nullptr;
+    conn->wstr_pool_sizes = nullptr;
+    conn->wstr_pool_count = 0;
+}
+
+void S_free_astr_pool(_DB_ConnectionRecord* conn) {
+    for (int32_t i = 0; conn->astr_pool != nullptr && i < conn->astr_pool_count; ++i)
+        std::free(conn->astr_pool[i]);
+    std::free(conn->astr_pool);
+    std::free(conn->astr_pool_sizes);
+    conn->astr_pool = nullptr;
+    conn->astr_pool_sizes = nullptr;
+    conn->astr_pool_count = 0;
 }
 
 // ---- DBTUNE ------------------------------------------------------------------------------------

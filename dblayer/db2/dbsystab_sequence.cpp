@@ -40,12 +40,19 @@ DB_SysTabStorage* seqReleaseStorage(const _DB_SystemStorageConfig* storage) {
     if (out == nullptr || storage == nullptr)
         return out;
     out->marker = storage->marker;
-    WCHAR* const fields[ZE_DBTUNE_SYSTABLES] = {
-        out->b_storage,           out->b_index_user,         out->b_index_rowid,
-        out->states_table,        out->states_index,         out->state_lineages_table,
-        out->state_lineages_index, out->versions_table,      out->versions_index,
-        out->mvtables_modified_table, out->mvtables_modified_index, out->xml_index_tags_table,
-        out->xml_index_tags_index};
+    WCHAR* const fields[ZE_DBTUNE_SYSTABLES] = {out->b_storage,
+                                                out->b_index_user,
+                                                out->b_index_rowid,
+                                                out->states_table,
+                                                out->states_index,
+                                                out->state_lineages_table,
+                                                out->state_lineages_index,
+                                                out->versions_table,
+                                                out->versions_index,
+                                                out->mvtables_modified_table,
+                                                out->mvtables_modified_index,
+                                                out->xml_index_tags_table,
+                                                out->xml_index_tags_index};
     for (int i = 0; i < ZE_DBTUNE_SYSTABLES; ++i) {
         ZES_wstrncpy(fields[i], storage->values[i], DB_STORAGE_TEXT_UNITS - 1);
         fields[i][DB_STORAGE_TEXT_UNITS - 1] = 0;
@@ -96,8 +103,8 @@ int seqXmlTagsExists(_DB_ConnectionRecord* conn) {
 using ExistsFn = int (*)(_DB_ConnectionRecord*, const _DB_SystemStorageConfig*);
 using CreateFn = int (*)(_DB_ConnectionRecord*, const _DB_SystemStorageConfig*);
 
-template <int (*F)(_DB_ConnectionRecord*)> int seqPlain(_DB_ConnectionRecord* c,
-                                                        const _DB_SystemStorageConfig*) {
+template <int (*F)(_DB_ConnectionRecord*)>
+int seqPlain(_DB_ConnectionRecord* c, const _DB_SystemStorageConfig*) {
     return F(c);
 }
 
@@ -117,8 +124,8 @@ const Step kSteps[] = {
      seqPlain<DB_instance_geocol_table_exists>, -37, DB_instance_geocol_table_create},
     {"LAYERS", "LAYERS", "LAYERS", seqPlain<DB_instance_layers_table_exists>, -78,
      DB_instance_layers_table_create},
-    {"RASTER_COLUMNS", "RASTER_COLUMNS", "RASTER_COLUMNS", seqPlain<DB_instance_rascol_table_exists>,
-     -37, DB_instance_rascol_table_create},
+    {"RASTER_COLUMNS", "RASTER_COLUMNS", "RASTER_COLUMNS",
+     seqPlain<DB_instance_rascol_table_exists>, -37, DB_instance_rascol_table_create},
     {"TABLE_REGISTRY", "TABLE_REGISTRY", "TABLE_REGISTRY",
      seqPlain<DB_instance_registry_table_exists>, -37, DB_instance_registry_table_create},
     {"STATES", "STATES", "STATES", DB_instance_states_table_exists, -37,
@@ -173,8 +180,9 @@ int DB_instance_system_tables_create(_DB_ConnectionRecord* conn,
                  s.subject);
             rc = s.create(conn, storage);
             if (rc != 0) {
-                logf(conn, xml ? "ERROR in creating %s tables.\nError: %d\n"
-                               : "ERROR in creating %s table.\nError: %d\n",
+                logf(conn,
+                     xml ? "ERROR in creating %s tables.\nError: %d\n"
+                         : "ERROR in creating %s table.\nError: %d\n",
                      s.create_name, rc);
                 logDbmsError(conn);
                 return -1;

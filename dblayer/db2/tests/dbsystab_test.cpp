@@ -6,6 +6,7 @@
 
 #include <libpq-fe.h>
 
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -531,6 +532,36 @@ TEST(Db2SystemTables, IdGeneratorsStartAboveTheIdsInUseAndTheStateTablesAreMade)
     // The generators were left as they were.
     EXPECT_EQ(DBS_sequence_get_nextval(conn.get(), "ZEL.LAYER_ID_GENERATOR", &id), 0);
     EXPECT_EQ(id, 43);
+}
+
+TEST(Db2SystemTables, RepairsOfMetadataAndTheReleaseTableTest) {
+    SYS_NEED_PG();
+    SysConn conn;
+    // A METADATA of an older form gains object_database, filled with the
+    // instance's database name.
+    settle(conn);
+    ASSERT_TRUE(SysDb::get().exec(
+        "ALTER TABLE zel.metadata DROP COLUMN object_database; INSERT INTO zel.metadata "
+        "(object_name, object_owner, object_type, creation_date) VALUES ('m', 'O', 1, "
+        "LOCALTIMESTAMP)"));
+    EXPECT_EQ(DB_instance_metadata_table_exists(conn.get(), nullptr), 0) << conn.text();
+    std::string upper = narrow(conn->database_name);
+    for (char& ch : upper)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(SysDb::get().rows("SELECT object_database FROM zel.metadata"), upper);
+    EXPECT_EQ(DB_instance_metadata_table_upgrade(conn.get()), 0);
+    EXPECT_EQ(DB_instance_modified_table_grant(conn.get()), 0) << conn.text();
+    // VERSION: missing, of the older form, current.
+    EXPECT_EQ(DB_instance_release_table_exists(conn.get()), -37);
+    settle(conn);
+    ASSERT_TRUE(SysDb::get().exec("CREATE TABLE zel.version (major integer, release integer); "
+                                  "ALTER TABLE zel.version OWNER TO zel"));
+    EXPECT_EQ(DB_instance_release_table_exists(conn.get()), -38);
+    settle(conn);
+    ASSERT_TRUE(SysDb::get().exec("ALTER TABLE zel.version ADD zelsvr_rel_low integer"));
+    EXPECT_EQ(DB_instance_release_table_exists(conn.get()), 0) << conn.text();
+    EXPECT_EQ(SysDb::get().rows("SELECT has_table_privilege('public', 'zel.version', 'SELECT')"),
+              "t");
 }
 
 TEST(Db2SystemTables, StatusWithoutServerConfig) {
