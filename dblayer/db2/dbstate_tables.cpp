@@ -1,7 +1,12 @@
 // Creation of the server-state tables of a DB2 instance.
 #include "dbstate_tables.h"
 
+#include <ctime>
+
+#include "dbcoltype.h"
 #include "dbconn.h"
+#include "dbconnect.h"
+#include "dberror.h"
 #include "dbname.h"
 #include "dbsystab_util.h"
 
@@ -96,4 +101,60 @@ int DBS_process_information_table_upgrade(_DB_ConnectionRecord* conn) {
                     "DEFAULT 'N' NOT NULL",
                     name, 32, 32),
                0, 1);
+}
+
+int DBS_lineage_time_last_modified_get(_DB_ConnectionRecord* conn, int64_t lineage_id,
+                                       int32_t* time_out, int32_t* instance_time_out) {
+    *time_out = 0;
+    *instance_time_out = 0;
+    WCHAR name[DB_NAME_OUT_UNITS];
+    db_make_lineages_modified_table_name(conn, name);
+    const std::u16string sql = sqlf("SELECT lineage_name, time_last_modified FROM %U WHERE  "
+                                    "lineage_name = ? OR lineage_name = ?",
+                                    name);
+    DB_CLI_DEF def;
+    db_cli_init2(conn, &def);
+    int64_t asked = lineage_id, instance = -1, lineage = 0;
+    db2cli::SQL_TIMESTAMP_STRUCT stamp{};
+    db2cli::SQLLEN lineage_ind = 0, stamp_ind = 0;
+    int rc = db_cli_prepare_stmt(&def, sql.c_str());
+    if (rc == 0)
+        rc = db_cli_bind_by_pos(&def, db2cli::SQL_C_SBIGINT, db2cli::SQL_BIGINT, 0, &asked, 0,
+                                nullptr);
+    if (rc == 0)
+        rc = db_cli_bind_by_pos(&def, db2cli::SQL_C_SBIGINT, db2cli::SQL_BIGINT, 0, &instance, 0,
+                                nullptr);
+    if (rc == 0)
+        rc = db_cli_define_by_pos(&def, db2cli::SQL_C_SBIGINT, &lineage, sizeof lineage,
+                                  &lineage_ind);
+    if (rc == 0)
+        rc = db_cli_define_by_pos(&def, db2cli::SQL_C_TIMESTAMP, &stamp, sizeof stamp, &stamp_ind);
+    if (rc == 0 || rc == DB_CLI_NO_ROWS)
+        rc = db_cli_execute_stmt(&def, 1);
+    while (rc == 0 || rc == DB_CLI_NO_ROWS) {
+        rc = db_cli_fetch(&def);
+        if (rc != 0)
+            break;
+        int32_t when = 0;
+        if (stamp_ind != db2cli::SQL_NULL_DATA) {
+            struct tm t {};
+            db_dbms_to_zel_date(&stamp, &t, db2cli::SQL_C_TIMESTAMP);
+            when = static_cast<int32_t>(std::mktime(&t));
+        }
+        if (lineage == lineage_id)
+            *time_out = when;
+        if (lineage == -1)
+            *instance_time_out = when;
+    }
+    if (rc == DB_CLI_END_OF_ROWS) {
+        db_cli_free(&def);
+        return db_commit_ddlsql2(conn) == 0 ? 0 : DB_CLI_ERR_DBMS;
+    }
+    db_cli_set_xerr(conn, &def);
+    const bool lost = db_cli_connection_failed(&def) != 0;
+    db_cli_free(&def);
+    if (lost)
+        return DB_CLI_ERR_LOST;
+    db_commit_ddlsql2(conn);
+    return rc;
 }

@@ -154,6 +154,9 @@ int DB_instance_dbtune_table_create(_DB_ConnectionRecord* conn,
 // for the layer ids' sequence).
 int DB_instance_shared_memory_create(_DB_ConnectionRecord* conn,
                                      const _DB_SystemStorageConfig* storage);
+// Probes the connection with the instance's lineage time: its result
+// ("Error in testing server status" logged for -51).
+int DB_instance_test_server(_DB_ConnectionRecord* conn);
 // 0 when the whole set exists; -37 for a missing sequence (-1 for the layer
 // ids'), else the first failing test.
 int DB_instance_shared_memory_exists(_DB_ConnectionRecord* conn);

@@ -145,3 +145,11 @@ int DB_instance_shared_memory_exists(_DB_ConnectionRecord* conn) {
     }
     return rc;
 }
+
+int DB_instance_test_server(_DB_ConnectionRecord* conn) {
+    int32_t lineage_time = 0, instance_time = 0;
+    int rc = DBS_lineage_time_last_modified_get(conn, -1, &lineage_time, &instance_time);
+    if (rc == DB_CLI_ERR_DBMS)
+        logf(conn, "Error in testing server status\n");
+    return rc;
+}

@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "dbconnect.h"
 #include "dberror.h"
 #include "dbsequence.h"
+#include "dbstate_tables.h"
 #include "dbsystab.h"
 #include "zeldbtune.h"
 #include "zelwstr.h"
@@ -663,4 +665,28 @@ TEST(Db2SystemTablesSequence, TheQuickTestNeedsEveryTableAndTheSharedState) {
     settle(conn);
     ASSERT_TRUE(db.exec("CREATE TABLE zel.column_registry (table_name varchar(160))"));
     EXPECT_EQ(DB_instance_system_tables_exists(conn.get()), 0) << conn.text();
+    // The server probe reads the lineage times: none yet, then the stored
+    // local times of the lineage and of the instance (-1).
+    EXPECT_EQ(DB_instance_test_server(conn.get()), 0) << conn.text();
+    ASSERT_TRUE(db.exec("INSERT INTO zel.lineages_modified VALUES (-1, '2020-01-02 03:04:05'), "
+                        "(7, '2021-06-07 08:09:10'), (8, '2022-01-01 00:00:00')"));
+    auto local = [](int y, int mo, int d, int h, int mi, int sec) {
+        struct tm t {};
+        t.tm_year = y - 1900;
+        t.tm_mon = mo - 1;
+        t.tm_mday = d;
+        t.tm_hour = h;
+        t.tm_min = mi;
+        t.tm_sec = sec;
+        t.tm_isdst = -1;
+        return static_cast<int32_t>(std::mktime(&t));
+    };
+    int32_t lineage = -1, instance = -1;
+    EXPECT_EQ(DBS_lineage_time_last_modified_get(conn.get(), 7, &lineage, &instance), 0);
+    EXPECT_EQ(lineage, local(2021, 6, 7, 8, 9, 10));
+    EXPECT_EQ(instance, local(2020, 1, 2, 3, 4, 5));
+    EXPECT_EQ(DBS_lineage_time_last_modified_get(conn.get(), 9, &lineage, &instance), 0);
+    EXPECT_EQ(lineage, 0);
+    EXPECT_EQ(instance, local(2020, 1, 2, 3, 4, 5));
+    EXPECT_EQ(DB_instance_test_server(conn.get()), 0);
 }
