@@ -94,6 +94,10 @@ int DB_instance_xml_tables_create(_DB_ConnectionRecord* conn,
                                   const _DB_SystemStorageConfig* storage);
 
 // ---- Further system tables ----------------------------------------------------
+// Drops the obsolete LAYERS constraints; an instance of release 90999 or
+// below gets LAYERS made again in the current form, its rows kept.
+int DB_instance_layers_table_upgrade(_DB_ConnectionRecord* conn,
+                                     const _DB_SystemStorageConfig* storage);
 int DB_instance_metadata_table_upgrade(_DB_ConnectionRecord* conn);
 int DB_instance_modified_table_upgrade(_DB_ConnectionRecord* conn);
 int DB_instance_modified_table_grant(_DB_ConnectionRecord* conn);

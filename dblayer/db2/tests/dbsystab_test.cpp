@@ -47,6 +47,11 @@ struct SysDb {
         static SysDb* db = new SysDb("_seq");
         return *db;
     }
+    // The database of an instance of an older release.
+    static SysDb& older() {
+        static SysDb* db = new SysDb("_old");
+        return *db;
+    }
 
     PGconn* admin() const { return Db2TestDb::admin(Db2TestDb::get().host, name.c_str()); }
 
@@ -689,4 +694,39 @@ TEST(Db2SystemTablesSequence, TheQuickTestNeedsEveryTableAndTheSharedState) {
     EXPECT_EQ(lineage, 0);
     EXPECT_EQ(instance, local(2020, 1, 2, 3, 4, 5));
     EXPECT_EQ(DB_instance_test_server(conn.get()), 0);
+}
+
+TEST(Db2SystemTablesSequence, LayersOfAnOlderReleaseAreMadeAgainWithTheirRows) {
+    SysDb& db = SysDb::older();
+    SYS_NEED_PG_OF(db);
+    ASSERT_TRUE(db.exec(
+        "SET ROLE zel; CREATE TABLE zel.version (major integer, minor integer, bugfix integer, "
+        "description varchar(96), release integer, zelsvr_rel_low integer); INSERT INTO "
+        "zel.version VALUES (9, 0, 0, 'old', 90000, 90000); CREATE TABLE zel.layers (layer_id "
+        "integer NOT NULL, description varchar(65), database_name varchar(8) NOT NULL, owner "
+        "varchar(30) NOT NULL, table_name varchar(128) NOT NULL, spatial_column varchar(128) NOT "
+        "NULL, eflags integer NOT NULL, layer_mask integer NOT NULL, minx float8 NOT NULL, miny "
+        "float8 NOT NULL, maxx float8 NOT NULL, maxy float8 NOT NULL, minz float8, minm float8, "
+        "maxz float8, maxm float8, cdate integer, layer_config varchar(32), optimal_array_size "
+        "integer, stats_date integer, minimum_id integer, srid integer NOT NULL, base_layer_id "
+        "integer NOT NULL, secondary_srid integer, CONSTRAINT old_layers_pk PRIMARY KEY "
+        "(layer_id)); INSERT INTO zel.layers (layer_id, database_name, owner, table_name, "
+        "spatial_column, eflags, layer_mask, minx, miny, maxx, maxy, srid, base_layer_id) VALUES "
+        "(3, 'db', 'O', 'ROADS', 'SHAPE', 1, 2, 0, 0, 10, 10, 4, 3)"));
+    SysConn conn(db);
+    ASSERT_EQ(DB_instance_layers_table_upgrade(conn.get(), nullptr), 0) << conn.text();
+    auto keys = [&] {
+        return db.rows("SELECT string_agg(conname, ',' ORDER BY conname) FROM pg_constraint "
+                       "WHERE conrelid = 'zel.layers'::regclass");
+    };
+    EXPECT_EQ(keys(), "layer_uk,layer_uk2,layers_pk");
+    EXPECT_EQ(db.rows("SELECT layer_id, owner, table_name, srid, maxx FROM zel.layers"),
+              "3|O|ROADS|4|10");
+    EXPECT_EQ(db.rows("SELECT has_table_privilege('public', 'zel.layers', 'SELECT')"), "t");
+    // An instance of 9.1 or later keeps its table.
+    settle(conn);
+    ASSERT_TRUE(db.exec("UPDATE zel.version SET release = 91000"));
+    ASSERT_TRUE(db.exec("ALTER TABLE zel.layers DROP CONSTRAINT layer_uk2"));
+    EXPECT_EQ(DB_instance_layers_table_upgrade(conn.get(), nullptr), 0) << conn.text();
+    EXPECT_EQ(keys(), "layer_uk,layers_pk");
 }
