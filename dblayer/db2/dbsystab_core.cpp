@@ -192,7 +192,8 @@ int DB_instance_layers_upgrade_zmextent(_DB_ConnectionRecord* conn) {
                 sqlf("UPDATE ZEL.LAYERS SET  (minz , maxz , minm , maxm ) =           (  (SELECT "
                      "min(DB2GSE.ST_MinZ(%U)), max(DB2GSE.ST_MaxZ(%U)), min(DB2GSE.ST_MinM(%U)), "
                      "max(DB2GSE.ST_MaxM(%U))             FROM %U.%U)) WHERE table_name = '%U'",
-                     col, col, col, col, names->owner[r], names->table[r], names->table[r]);
+                     col, col, col, col, names->owner[r], names->table[r],
+                     literal(names->table[r]).c_str());
             int up = db_execute_ddlsql(conn, update.c_str(), 0, 2);
             if (up != 0 && up != DB_CLI_NO_ROWS)
                 logf(conn, "Warning: Fail to upgrade the ZM extent for layer %U.%U for %d \n",
@@ -281,10 +282,10 @@ int DB_instance_metadata_table_exists(_DB_ConnectionRecord* conn, const _DB_Syst
     rc = ddl(conn, sqlf("ALTER TABLE %U ADD object_database VARCHAR(32) ", name), 0, 0);
     if (rc != 0)
         return rc;
-    rc = ddl(
-        conn,
-        sqlf("UPDATE %U SET %U.object_database = UPPER('%U') ", name, name, conn->database_name), 0,
-        1);
+    rc = ddl(conn,
+             sqlf("UPDATE %U SET %U.object_database = UPPER('%U') ", name, name,
+                  literal(conn->database_name).c_str()),
+             0, 1);
     return rc == DB_CLI_NO_ROWS ? 0 : rc;
 }
 

@@ -29,6 +29,16 @@ std::u16string sqlf(const char* format, ...) {
     }
 }
 
+std::u16string literal(const WCHAR* text) {
+    std::u16string out;
+    for (const WCHAR* p = text; p != nullptr && *p != 0; ++p) {
+        out.push_back(*p);
+        if (*p == u'\'')
+            out.push_back(u'\'');
+    }
+    return out;
+}
+
 const WCHAR* storageText(const ZES_DBTUNE_SYSCONFIG* storage, StorageParam param) {
     if (storage == nullptr || storage->marker < 100)
         return nullptr;

@@ -32,6 +32,9 @@ enum StorageParam {
 // printf-style text with "%U" (UTF-16) and "%s" (8-bit), of any length.
 std::u16string sqlf(const char* format, ...);
 
+// The text with every apostrophe doubled, for a string literal.
+std::u16string literal(const WCHAR* text);
+
 // The parameter's storage text when the record is valid (marker 100 or
 // more), else null; an empty text is null too.
 const WCHAR* storageText(const ZES_DBTUNE_SYSCONFIG* storage, StorageParam param);
