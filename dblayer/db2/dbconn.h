@@ -176,6 +176,18 @@ struct _DB_ConnectionRecord {
     WCHAR dbms_name[80];
     WCHAR dbms_version[80];
     WCHAR instance_schema[DB_NAME_UNITS + 1]; // "ZEL"
+
+    // ---- System tables (dbsystab): the upgrade flags that the LAYERS and
+    //      spatial-reference tests set for the repairs after them ----
+    uint32_t systab_upgrade_flags; // DB_UPGRADE_... (dbsystab.h)
+    // The string pools of the wide and 8-bit conversions: slot texts
+    // (malloc'ed) and their sizes; freed by the instance close.
+    WCHAR** wstr_pool;
+    int32_t* wstr_pool_sizes;
+    int32_t wstr_pool_count;
+    char** astr_pool;
+    int32_t* astr_pool_sizes;
+    int32_t astr_pool_count;
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;
 
