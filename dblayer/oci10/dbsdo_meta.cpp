@@ -161,17 +161,17 @@ int db_sqltype_select_sdo_geom_metadata(_DB_ConnectionRecord* conn, const WCHAR*
     if (rc != 0)
         return rc;
     if (!own && release >= kRelease816)
-        rc = db_sda_bind_by_name(&s.sda, ":owner_name", owner_b, sizeof owner_b, ext::STR,
-                                 nullptr, nullptr);
+        rc = db_sda_bind_by_name(&s.sda, ":owner_name", owner_b, sizeof owner_b, ext::STR, nullptr,
+                                 nullptr);
     if (rc == 0)
-        rc = db_sda_bind_by_name(&s.sda, ":table_name", table_b, sizeof table_b, ext::STR,
-                                 nullptr, nullptr);
+        rc = db_sda_bind_by_name(&s.sda, ":table_name", table_b, sizeof table_b, ext::STR, nullptr,
+                                 nullptr);
     if (rc == 0)
         rc = db_sda_bind_by_name(&s.sda, ":column_name", column_b, sizeof column_b, ext::STR,
                                  nullptr, nullptr);
     if (rc == 0)
-        rc = db_sda_define_by_pos(&s.sda, 1, table_f, sizeof table_f, ext::STR, &table_ind,
-                                  nullptr, nullptr);
+        rc = db_sda_define_by_pos(&s.sda, 1, table_f, sizeof table_f, ext::STR, &table_ind, nullptr,
+                                  nullptr);
     if (rc == 0)
         rc = db_sda_define_by_pos(&s.sda, 2, column_f, sizeof column_f, ext::STR, &column_ind,
                                   nullptr, nullptr);
@@ -224,16 +224,18 @@ int db_sqltype_insert_sdo_geom_metadata(_DB_ConnectionRecord* conn,
         return ZE_INVALID_POINTER;
     release = releaseOf(conn, release);
     const bool with_srid = release >= kRelease817;
-    const int count = record->element_count < 2                    ? 2
+    const int count = record->element_count < 2                      ? 2
                       : record->element_count > DB_SDO_META_MAX_DIMS ? DB_SDO_META_MAX_DIMS
                                                                      : record->element_count;
     WCHAR values[512];
     if (with_srid)
-        ZES_wsprintf(values, "%s", ":1,:2,:3,MDSYS.SDO_DIM_ARRAY(MDSYS.SDO_DIM_ELEMENT(:4,:5,:6,"
-                                   ":7),MDSYS.SDO_DIM_ELEMENT(:8,:9,:10,:11))");
+        ZES_wsprintf(values, "%s",
+                     ":1,:2,:3,MDSYS.SDO_DIM_ARRAY(MDSYS.SDO_DIM_ELEMENT(:4,:5,:6,"
+                     ":7),MDSYS.SDO_DIM_ELEMENT(:8,:9,:10,:11))");
     else
-        ZES_wsprintf(values, "%s", ":1,:2,MDSYS.SDO_DIM_ARRAY(MDSYS.SDO_DIM_ELEMENT(:3,:4,:5,:6),"
-                                   "MDSYS.SDO_DIM_ELEMENT(:7,:8,:9,:10))");
+        ZES_wsprintf(values, "%s",
+                     ":1,:2,MDSYS.SDO_DIM_ARRAY(MDSYS.SDO_DIM_ELEMENT(:3,:4,:5,:6),"
+                     "MDSYS.SDO_DIM_ELEMENT(:7,:8,:9,:10))");
     int next = with_srid ? 12 : 11;
     if (count > 2) {
         // The further elements go inside the array: its closing parenthesis
@@ -241,8 +243,8 @@ int db_sqltype_insert_sdo_geom_metadata(_DB_ConnectionRecord* conn,
         values[ZES_wstrlen(values) - 1] = 0;
         for (int e = 2; e < count; ++e, next += 4) {
             WCHAR more[512];
-            ZES_wsprintf(more, "%U ,MDSYS.SDO_DIM_ELEMENT(:%d,:%d,:%d,:%d)", values, next,
-                         next + 1, next + 2, next + 3);
+            ZES_wsprintf(more, "%U ,MDSYS.SDO_DIM_ELEMENT(:%d,:%d,:%d,:%d)", values, next, next + 1,
+                         next + 2, next + 3);
             ZES_wstrcpy(values, more);
         }
         WCHAR closed[512];
@@ -408,8 +410,7 @@ int db_sqltype_get_sdo_metadata(_DB_ConnectionRecord* conn, _ZE_LayerRecord* lay
     const _DB_SdoLayerConfig::Dimension* d = sdo->dims;
     record->keyword_bounds =
         d[0].lower != -1 && d[0].upper != -1 && d[1].lower != -1 && d[1].upper != -1 ? 1 : 0;
-    const double tolerance =
-        !srid_set || (release < kRelease90 && geodetic) ? 5e-07 : 0.001;
+    const double tolerance = !srid_set || (release < kRelease90 && geodetic) ? 5e-07 : 0.001;
     auto fill = [&](int slot, const _DB_SdoLayerConfig::Dimension& dim, double lo, double hi,
                     const char* default_name) {
         DB_SdoDimElement& e = record->elements[slot];
@@ -441,7 +442,8 @@ int insertDerived(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const
     if (conn == nullptr || reg == nullptr || name == nullptr)
         return ZE_INVALID_POINTER;
     _ZE_LayerRecord* layer = nullptr;
-    int rc = DB_layer_get_info_by_table_name(conn, nullptr, reg->table, nullptr, reg->owner, &layer);
+    int rc =
+        DB_layer_get_info_by_table_name(conn, nullptr, reg->table, nullptr, reg->owner, &layer);
     if (rc != 0)
         return rc;
     DB_SdoGeomMetadata record;
@@ -495,8 +497,8 @@ int db_is_srid_geodetic(_DB_ConnectionRecord* conn, int32_t srid) {
         return 0;
     int rc = db_sda_bind_by_name(&s.sda, ":srid", &bound, sizeof bound, ext::INT, nullptr, nullptr);
     if (rc == 0)
-        rc = db_sda_define_by_pos(&s.sda, 1, &found, sizeof found, ext::INT, &ind, nullptr,
-                                  nullptr);
+        rc =
+            db_sda_define_by_pos(&s.sda, 1, &found, sizeof found, ext::INT, &ind, nullptr, nullptr);
     if (rc == 0)
         rc = db_sda_execute_and_fetch(&s.sda, 1);
     if (rc == 0)
@@ -616,8 +618,7 @@ int DB_layer_disable_sqltype_index(_DB_ConnectionRecord* conn, LONG layer_id) {
         if (rc == 0 || rc == kNoIndex)
             return rc;
     }
-    ZES_print_zelerr(logOf(conn), 0, "DB_layer_disable_sqltype_index: DROP INDEX Error (%d)\n",
-                     rc);
+    ZES_print_zelerr(logOf(conn), 0, "DB_layer_disable_sqltype_index: DROP INDEX Error (%d)\n", rc);
     conn->xerr.zel_error = rc;
     db_rollback_ddlsql(conn);
     return -1;

@@ -47,8 +47,8 @@ struct DB_SdoGeomMetadata {
     WCHAR column_name[DB_SDO_META_COLUMN_UNITS + 1];
     void* diminfo; // the DIMINFO object while a read is under way
     DB_SdoDimElement elements[DB_SDO_META_MAX_DIMS];
-    int32_t element_count; // 2 to 4
-    int32_t srid;          // 0: the row has none; -1: a built record has none
+    int32_t element_count;  // 2 to 4
+    int32_t srid;           // 0: the row has none; -1: a built record has none
     int32_t keyword_bounds; // 1: the keyword gave both bounds of x and y
 };
 

@@ -20,7 +20,7 @@
 
 using namespace insttest;
 
-namespace {
+namespace sdometa_test {
 
 // A layer record of ZEL.<table> (spatial column SHAPE) with the extent
 // (1, 2) - (30, 40), its coordinate reference freed with it.
@@ -104,8 +104,6 @@ std::string elementsOf(const DB_SdoGeomMetadata& m) {
     return out;
 }
 
-} // namespace
-
 // A layer's row, built from its record and keyword, as it is written and
 // as the metadata views then answer, for each release form.
 TEST(SdoMetadata, RowsBuiltFromTheLayerAreWhatTheViewsAnswer) {
@@ -117,11 +115,11 @@ TEST(SdoMetadata, RowsBuiltFromTheLayerAreWhatTheViewsAnswer) {
         const char* what;
         int release;
         ULONG eflags;
-        int srid;                // SDO_SRID of the keyword, 0 unset
-        double tolerance1;       // SDO_TOLERANCE_1, -1 unset
+        int srid;          // SDO_SRID of the keyword, 0 unset
+        double tolerance1; // SDO_TOLERANCE_1, -1 unset
         int range_from_reference;
-        const char* elements;    // as built and read back
-        const char* view_srid;   // the srid the view answers
+        const char* elements;  // as built and read back
+        const char* view_srid; // the srid the view answers
         ULONG layer_mask;
     } cases[] = {
         {"3D with measures, no parameters", 13, 0x8000000 | ZE_LAYER_3D | ZE_LAYER_MEASURED, 0, -1,
@@ -137,8 +135,8 @@ TEST(SdoMetadata, RowsBuiltFromTheLayerAreWhatTheViewsAnswer) {
          "[ 1 30 0.05] [ 2 40 0.001]", "32633", 0},
         {"range of the coordinate reference", 13, 0x8000000, 0, -1, 1,
          "[ -400 2147083.647 5e-07] [ -300 2147183.647 5e-07]", "NULL", 0},
-        {"release 8.1.6 writes no srid", 7, 0x8000000, 32633, -1, 0,
-         "[ 1 30 0.001] [ 2 40 0.001]", "NULL", 0},
+        {"release 8.1.6 writes no srid", 7, 0x8000000, 32633, -1, 0, "[ 1 30 0.001] [ 2 40 0.001]",
+         "NULL", 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -148,9 +146,9 @@ TEST(SdoMetadata, RowsBuiltFromTheLayerAreWhatTheViewsAnswer) {
         sdo.srid = k.srid;
         sdo.dims[0].tolerance = k.tolerance1;
         DB_SdoGeomMetadata built;
-        ASSERT_EQ(db_sqltype_get_sdo_metadata(c.get(), &layer.rec, &sdo, k.range_from_reference,
-                                              &built),
-                  0);
+        ASSERT_EQ(
+            db_sqltype_get_sdo_metadata(c.get(), &layer.rec, &sdo, k.range_from_reference, &built),
+            0);
         EXPECT_EQ(elementsOf(built), k.elements);
         EXPECT_EQ(layer.rec.layer_flags, k.layer_mask);
         ASSERT_EQ(db_sqltype_update_sdo_geom_metadata(c.get(), &built, k.release), 0)
@@ -177,9 +175,9 @@ TEST(SdoMetadata, RowsBuiltFromTheLayerAreWhatTheViewsAnswer) {
     ASSERT_EQ(db_sqltype_delete_sdo_geom_metadata(c.get(), nullptr, u"SDO_ROADS", u"SHAPE", 13), 0);
     db_transaction_commit(c.get());
     EXPECT_EQ(one("SELECT count(*) FROM all_sdo_geom_metadata WHERE owner = 'ZEL'"), "0");
-    EXPECT_EQ(db_sqltype_select_sdo_geom_metadata(c.get(), u"ZEL", u"SDO_ROADS", u"SHAPE", 13,
-                                                  &gone),
-              DB_SDO_NO_METADATA);
+    EXPECT_EQ(
+        db_sqltype_select_sdo_geom_metadata(c.get(), u"ZEL", u"SDO_ROADS", u"SHAPE", 13, &gone),
+        DB_SDO_NO_METADATA);
     EXPECT_EQ(gone.srid, 0);
     // Deleting a row that is not there is no failure.
     EXPECT_EQ(db_sqltype_delete_sdo_geom_metadata(c.get(), nullptr, u"SDO_ROADS", u"SHAPE", 13), 0);
@@ -205,8 +203,8 @@ TEST(SdoMetadata, OldReleasesUseTheLocalTable) {
     db_transaction_commit(c.get());
     EXPECT_EQ(one("SELECT count(*) FROM zel.sdo_geom_metadata"), "1");
     EXPECT_EQ(one("SELECT count(*) FROM all_sdo_geom_metadata WHERE owner = 'ZEL'"), "0");
-    ASSERT_EQ(db_sqltype_select_sdo_geom_metadata(c.get(), u"ZEL", u"SDO_ROADS", u"SHAPE", 6, &read),
-              0);
+    ASSERT_EQ(
+        db_sqltype_select_sdo_geom_metadata(c.get(), u"ZEL", u"SDO_ROADS", u"SHAPE", 6, &read), 0);
     EXPECT_EQ(elementsOf(read),
               "[X 1 30 5e-07] [Y -5 40 5e-07] [DEFAULT_3D -10 214748354.7 5e-07]");
     EXPECT_EQ(read.srid, 0);
@@ -308,14 +306,10 @@ TEST(SdoMetadata, RemovedEntityClassesLoseTheirShapes) {
 
 // ---- The spatial index ---------------------------------------------------------------------
 
-namespace {
-
 const char* const kIndexOfRoads =
     "SELECT coalesce(string_agg(c.relname || ':' || am.amname, ','), '-') FROM pg_index x JOIN "
     "pg_class c ON c.oid = x.indexrelid JOIN pg_am am ON am.oid = c.relam WHERE x.indrelid = "
     "'zel.sdo_roads'::regclass";
-
-} // namespace
 
 TEST(SdoIndex, ParametersFollowTheKindAndTheKeyword) {
     struct Case {
@@ -395,8 +389,8 @@ TEST(SdoIndex, MadeUsedRebuiltAndDropped) {
     EXPECT_EQ(DB_sqltype_create_index(c.get(), &layer.rec), 0);
     EXPECT_EQ(one(kIndexOfRoads), "-");
     // A copied table's index, of no parameters.
-    EXPECT_EQ(db_sqltype_create_index_by_param(c.get(), u"ZEL.SDO_ROADS", u"SDO_ROADS_IX",
-                                               u"SHAPE", nullptr, u"DEFAULTS"),
+    EXPECT_EQ(db_sqltype_create_index_by_param(c.get(), u"ZEL.SDO_ROADS", u"SDO_ROADS_IX", u"SHAPE",
+                                               nullptr, u"DEFAULTS"),
               0);
     db_transaction_commit(c.get());
     EXPECT_EQ(one(kIndexOfRoads), "sdo_roads_ix:gist");
@@ -405,3 +399,5 @@ TEST(SdoIndex, MadeUsedRebuiltAndDropped) {
     SdoLayer plain(u"SDO_PLAIN", 0x8000000, 8);
     EXPECT_EQ(DB_sqltype_create_index(c.get(), &plain.rec), DB_SDO_INDEX_NOT_OBJECT);
 }
+
+} // namespace sdometa_test
