@@ -19,6 +19,8 @@
 #include "dbname.h"
 #include "dboci.h"
 #include "dbs_registry.h"
+#include "dbs_state_block.h"
+#include "dbsql_binds.h"
 #include "dbutil.h"
 #include "shapegeom.h"
 #include "zelerrlog.h"
@@ -507,6 +509,43 @@ int db_is_srid_geodetic(_DB_ConnectionRecord* conn, int32_t srid) {
         return 0;
     dberr(conn, db_sda_oci_error(&s.sda));
     return DB_ERR_DBMS;
+}
+
+int db_flag_autoreg_geodetic(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
+    if (conn == nullptr || layer == nullptr)
+        return ZE_INVALID_POINTER;
+    ZES_print_zelerr(logOf(conn), 1, "In db_flag_autoreg_geodetic...\n");
+    DB_SdoGeomMetadata record;
+    if (db_sqltype_select_sdo_geom_metadata(conn, layer->owner, layer->table, layer->spatial_column,
+                                            conn->dbms_release, &record) != 0 ||
+        record.srid <= 0)
+        return 0;
+    if (db_is_srid_geodetic(conn, record.srid) != 1)
+        return 0;
+    layer->layer_flags |= DB_SDO_LAYER_GEODETIC;
+    db_clear_zel_error(conn);
+    dbsstate::Stmt st(conn);
+    dbsstate::PackageResult result;
+    int rc = dbsstate::prepareBlock(
+        st,
+        dbsstate::withOwner(conn, "BEGIN /* VelZEL plsql */ %U.layers_util.update_layer_mask "
+                                  "(:layer_id,:layer_mask); :sql_code := %U.zel_util.ZE_SUCCESS; "
+                                  "EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; "
+                                  ":error_string := SQLERRM; END;"),
+        2, &result);
+    if (rc != 0)
+        return rc;
+    DbBinds b(st.sda);
+    b.i32(":layer_id", int32_t(layer->layer_id));
+    b.i32(":layer_mask", int32_t(layer->layer_flags));
+    if (b.rc != 0) {
+        dberr(conn, db_sda_oci_error(&st.sda));
+        return DB_ERR_DBMS;
+    }
+    WCHAR message[128];
+    ZES_wsprintf(message, "Error executing stored procedure %U.layers_util.update_layer_mask",
+                 conn->instance_owner);
+    return dbsstate::executeBlock(st, &result, message);
 }
 
 int S_is_spatialtype_view(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {

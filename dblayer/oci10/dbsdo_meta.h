@@ -103,6 +103,10 @@ int db_layer_is_sdo_diminfo_null(const DB_SdoGeomMetadata* record);
 // 1 when the srid is of a geographic coordinate system, 0 when not (or the
 // statement cannot be prepared), -51 on another DBMS error.
 int db_is_srid_geodetic(_DB_ConnectionRecord* conn, int32_t srid);
+// Marks the layer geodetic (layer mask 0x2, stored through the layers
+// package) when its metadata row's srid is of a geographic system: 0, or
+// the failure of the store.
+int db_flag_autoreg_geodetic(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer);
 // 1 when the name is a view of the owner, else 0.
 int db_is_object_view(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* name);
 // Sets eflags 0x20000000 of the layer when its table is a view: 0.

@@ -24,7 +24,7 @@
 namespace {
 
 enum {
-    kTableListBytes = 160,  // of the row source, per table of the query
+    kTableListBytes = 160,   // of the row source, per table of the query
     kFirstGeodeticCode = 13, // release code of 10.1: the first with the viewport form
     kRowIdUnits = 33,
 };
@@ -93,8 +93,8 @@ int S_get_external_sqltype_join_tables(_DB_StreamRecord* stream, WCHAR** list) {
             continue;
         WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0};
         const bool has_owner = ZES_wstrcspn(name, u".") < int(ZES_wstrlen(name));
-        const int rc = db_parse_table_name(stream->conn, name, stream->user_name, nullptr, owner,
-                                           table);
+        const int rc =
+            db_parse_table_name(stream->conn, name, stream->user_name, nullptr, owner, table);
         if (rc != 0)
             return rc;
         if (has_owner) {
@@ -185,8 +185,8 @@ int S_add_spatialtype_feature_columns(_DB_StreamRecord* stream, SQLStringBuilder
     const int business = stream->described_columns;
     std::u16string items;
     int32_t& flags = stream->spatial_type_flag;
-    flags &= ~(DB_SDO_ITEM_OBJECT | DB_SDO_ITEM_ROWID_BEHIND | DB_SDO_ITEM_SINGLE |
-               DB_SDO_ITEM_ROWID);
+    flags &=
+        ~(DB_SDO_ITEM_OBJECT | DB_SDO_ITEM_ROWID_BEHIND | DB_SDO_ITEM_SINGLE | DB_SDO_ITEM_ROWID);
     if (stream->selects_spatial_column) {
         if (stream->query_plan == 3) {
             items = lead + a + u"." + col + u"," + a + u"." + r + u" ";
@@ -207,8 +207,8 @@ int S_add_spatialtype_feature_columns(_DB_StreamRecord* stream, SQLStringBuilder
     else if (isTopo(layer))
         items = lead + u"tg." + col + u".get_geometry()," + u"tg." + r + u" ";
     else
-        items = lead + std::u16string(layer->owner) + u"." + a + u"." + col + u"," +
-                layer->owner + u"." + a + u"." + r + u" ";
+        items = lead + std::u16string(layer->owner) + u"." + a + u"." + col + u"," + layer->owner +
+                u"." + a + u"." + r + u" ";
     const int rc = db_SQLstring_concatW(sql, items.c_str());
     if (rc != 0)
         return rc;
@@ -240,8 +240,8 @@ int db_sdo_window_make(_DB_ConnectionRecord* conn, const double envelope[4], int
     const int elem[3] = {1, 1003, 3};
     if (db_oci_new_object(conn, tdo, OCI_TYPECODE_VARRAY, &window->elem_info) != 0 ||
         db_oci_new_object(conn, tdo, OCI_TYPECODE_VARRAY, &window->ordinates) != 0 ||
-        db_oci_collection_append_int_array(conn, elem, 3, static_cast<OCIColl*>(window->elem_info)) !=
-            0 ||
+        db_oci_collection_append_int_array(conn, elem, 3,
+                                           static_cast<OCIColl*>(window->elem_info)) != 0 ||
         db_oci_collection_append_double_array(conn, envelope, 4,
                                               static_cast<OCIColl*>(window->ordinates)) != 0) {
         db_sdo_window_free(conn, window);

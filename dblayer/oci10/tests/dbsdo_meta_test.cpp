@@ -241,6 +241,17 @@ TEST(SdoMetadata, AddsTableRowRepeatsTheBaseRow) {
               "[_VelZEL Delta Table_ 1 30 0.001] [_VelZEL Delta Table_ 2 40 0.001]");
     EXPECT_EQ(read.srid, 32633);
     EXPECT_FALSE(db_layer_is_sdo_diminfo_null(&read));
+    // A layer whose row names a geographic srid is marked geodetic, in its
+    // record and in LAYERS; a projected one is not.
+    EXPECT_EQ(db_flag_autoreg_geodetic(c.get(), &layer.rec), 0);
+    EXPECT_EQ(layer.rec.layer_flags & 0x2, 0u);
+    built.srid = 8307;
+    ASSERT_EQ(db_sqltype_update_sdo_geom_metadata(c.get(), &built, 13), 0);
+    layer.rec.layer_flags = 0x100;
+    EXPECT_EQ(db_flag_autoreg_geodetic(c.get(), &layer.rec), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(layer.rec.layer_flags, 0x102u);
+    EXPECT_EQ(one("SELECT layer_mask FROM zel.layers WHERE layer_id = 7"), "258");
     DB_SdoGeomMetadata empty;
     std::memset(&empty, 0, sizeof empty);
     EXPECT_TRUE(db_layer_is_sdo_diminfo_null(&empty));
@@ -293,10 +304,13 @@ TEST(SdoMetadata, RemovedEntityClassesLoseTheirShapes) {
     for (const char* r : rows)
         ASSERT_EQ(as(c, (std::string("INSERT INTO sdo_roads VALUES ") + r).c_str()), 0);
     SdoLayer layer(u"SDO_ROADS");
+    layerTables(c);
+    ASSERT_EQ(layerRow(7, "ZEL", "SDO_ROADS", "SHAPE", 0x8000000, 0, 0, "NULL", "NULL, NULL"), 0);
     // (A composite value with every attribute NULL IS NULL.)
     const char* kept = "SELECT string_agg(name, ',' ORDER BY objectid) FROM zel.sdo_roads WHERE "
                        "(shape).sdo_gtype IS NOT NULL";
-    ASSERT_EQ(S_sqltype_delete_feat_by_entity(c.get(), &layer.rec, 0x4), 0);
+    // Through the layer's entry (by the layer's id).
+    ASSERT_EQ(DB_layer_delete_feat_by_entity(c.get(), 7, 0x4), 0);
     EXPECT_EQ(one(kept), "pt,ar");
     EXPECT_EQ(one("SELECT count(*) FROM zel.sdo_roads WHERE (shape).sdo_gtype IS NULL"), "3");
     ASSERT_EQ(S_sqltype_delete_feat_by_entity(c.get(), &layer.rec, 0x1 | 0x2), 0);

@@ -104,7 +104,6 @@ struct SdoStatement {
 
 const char* const kWindow1 = "MDSYS.SDO_GEOMETRY(:gtype1,:srid1,NULL,:elem_info1,:ordinates1)";
 
-
 TEST(SdoSearch, StatementPiecesOfEachForm) {
     ORA_NEED_PG();
     CatalogLayer c;
@@ -177,7 +176,6 @@ TEST(SdoSearch, StatementPiecesOfEachForm) {
     }
 }
 
-
 struct Feature {
     int id;
     double env[4];
@@ -204,7 +202,6 @@ std::string wktOf(const shptest::Shape& r) {
     }
     return w + ")";
 }
-
 
 // The window search over the countries and the streets returns every
 // feature whose rectangle meets the window's and no other.
@@ -312,8 +309,8 @@ TEST(SdoSearch, WindowSearchReturnsTheFeaturesWhoseRectanglesMeetTheWindow) {
             if (rc == 0)
                 rc = db_sdo_window_bind(&sda, &window, 1, viewport ? 1 : 0);
             if (rc == 0)
-                rc = db_sda_define_by_pos(&sda, 2, &id, sizeof id, oradrv::ext::INT, &ind,
-                                          nullptr, nullptr);
+                rc = db_sda_define_by_pos(&sda, 2, &id, sizeof id, oradrv::ext::INT, &ind, nullptr,
+                                          nullptr);
             ASSERT_EQ(rc, 0) << db_sda_oci_error(&sda).code;
             std::set<int> got;
             rc = db_sda_execute_and_fetch(&sda, 1);
