@@ -414,4 +414,65 @@ TEST(SdoIndex, MadeUsedRebuiltAndDropped) {
     EXPECT_EQ(DB_sqltype_create_index(c.get(), &plain.rec), DB_SDO_INDEX_NOT_OBJECT);
 }
 
+// A failing index statement: the DDL rolled back, the extended error naming
+// the index type; a failing read of the index metadata is a DBMS error.
+TEST(SdoIndex, FailuresReportTheIndexType) {
+    ORA_NEED_PG();
+    using oradrv::FaultKind;
+    struct Case {
+        const char* what;
+        oradrv::FaultPlan fault;
+        int create, drop; // results of the create and of the drop
+        int32_t zel, ext; // the extended error after the create
+        bool type_named;
+    } cases[] = {
+        {"create refused",
+         {FaultKind::Execute, 1, 1031, "CREATE INDEX"},
+         ZE_DBMS_ERROR,
+         0,
+         -51,
+         1031,
+         true},
+        {"drop refused", {FaultKind::Execute, 1, 1031, "DROP INDEX"}, 0, 1031, 0, 0, false},
+        {"index metadata missing",
+         {FaultKind::Execute, 1, 1403, "USER_SDO_INDEX_METADATA"},
+         ZE_DBMS_ERROR,
+         0,
+         -51,
+         1403,
+         false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        {
+            CatalogLayer setup;
+            ASSERT_TRUE(connectUser(setup, "zel"));
+            sdoTables(setup);
+            dbtuneTable(setup, {{"DEFAULTS", "SDO_INDEX_SHAPE", ""}});
+        }
+        CatalogLayer c;
+        ASSERT_TRUE(connectUser(c, "zel", {k.fault}));
+        SdoLayer layer(u"SDO_ROADS");
+        EXPECT_EQ(DB_sqltype_create_index(c.get(), &layer.rec), k.create);
+        if (k.create != 0) {
+            EXPECT_EQ(c->xerr.zel_error, k.zel);
+            EXPECT_EQ(c->xerr.ext_error, k.ext);
+            EXPECT_EQ(text(c->xerr.err_msg1).find("(MDSYS.SPATIAL_INDEX)") != std::string::npos,
+                      k.type_named)
+                << text(c->xerr.err_msg1);
+        }
+        EXPECT_EQ(db_sqltype_drop_index(c.get(), &layer.rec), k.drop);
+        if (k.drop != 0) {
+            EXPECT_EQ(c->xerr.zel_error, k.drop);
+        }
+    }
+    // A metadata read that fails is a missing row.
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel", {{oradrv::FaultKind::Execute, 1, 600, "SDO_GEOM_METADATA"}}));
+    DB_SdoGeomMetadata read;
+    EXPECT_EQ(
+        db_sqltype_select_sdo_geom_metadata(c.get(), u"ZEL", u"SDO_ROADS", u"SHAPE", 13, &read),
+        DB_SDO_NO_METADATA);
+}
+
 } // namespace sdometa_test
