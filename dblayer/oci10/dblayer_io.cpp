@@ -16,6 +16,7 @@
 #include "dboci.h"
 #include "dbregistry_io.h"
 #include "dbs_state_block.h"
+#include "dbsdo_meta.h"
 #include "dbtable_io.h"
 #include "dbtable_io_detail.h"
 #include "dbutil.h"
@@ -540,6 +541,8 @@ int DB_layer_delete_feat_by_entity(_DB_ConnectionRecord* conn, LONG layer_id, UL
         int rc = engineLayer(conn, layer_id, &layer, &kind);
         if (rc != 0)
             return rc;
+        if (kind == DB_LAYER_STORAGE_SDO)
+            return S_sqltype_delete_feat_by_entity(conn, layer, mask);
         if (!db_layer_storage_is_engine(kind))
             return DB_LAYER_STORAGE_INVALID;
         WCHAR cond[256];
