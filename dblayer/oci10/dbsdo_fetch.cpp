@@ -160,8 +160,8 @@ int db_sqltype_get_ElementInfo(_DB_ConnectionRecord* conn, DB_SDO_BUFFERS* x) {
             int v[3] = {0, 0, 0};
             for (int j = 0; j < 3; ++j) {
                 const size_t at = size_t(3 * k + j);
-                if (nulls[at] || db_oci_NUMBER_to_int(conn, values[at], OCI_NUMBER_SIGNED,
-                                                      &v[j]) != 0)
+                if (nulls[at] ||
+                    db_oci_NUMBER_to_int(conn, values[at], OCI_NUMBER_SIGNED, &v[j]) != 0)
                     return ZE_INVALID_SHAPE;
             }
             r.elements[size_t(k)] = sdoTRIPLET_Construct(v[0], v[1], v[2]);
@@ -272,8 +272,11 @@ int db_sqltype_get_feature(_DB_StreamRecord* stream, int32_t row, _ZE_ShapeRecor
     if (!stream || !stream->sdo || !stream->layer || !stream->conn)
         return ZE_INVALID_POINTER;
     DB_SDO_BUFFERS* x = stream->sdo;
-    if (row < 0 || row >= x->rows || !x->geometries || !x->work_shape)
+    if (row < 0 || row >= x->rows || !x->geometries)
         return ZE_INVALID_PARAM_VALUE;
+    // The shape is built in the work shape (an extent query needs none).
+    if (!x->work_shape && !x->extent_query)
+        return ZE_INVALID_POINTER;
     _DB_ConnectionRecord* conn = stream->conn;
     const ULONG flags = stream->layer->eflags;
     sdoGEOMETRY& r = x->import_record;
@@ -284,9 +287,9 @@ int db_sqltype_get_feature(_DB_StreamRecord* stream, int32_t row, _ZE_ShapeRecor
     DB_GEOM_WORK work{0};
     DB_GEOM_HEADER header{};
     header.work = &work;
-    int status = db_oci_get_geom_info(conn, &header,
-                                      static_cast<SDO_GEOMETRY_TYPE*>(x->geometries[row]),
-                                      static_cast<SDO_GEOMETRY_ind*>(x->geometry_inds[row]));
+    int status =
+        db_oci_get_geom_info(conn, &header, static_cast<SDO_GEOMETRY_TYPE*>(x->geometries[row]),
+                             static_cast<SDO_GEOMETRY_ind*>(x->geometry_inds[row]));
     x->current = header.geometry;
     x->current_ind = header.indicators;
     x->element_count = header.num_elem_info;
@@ -298,6 +301,8 @@ int db_sqltype_get_feature(_DB_StreamRecord* stream, int32_t row, _ZE_ShapeRecor
         return 0;
     }
     uint8_t* densified = nullptr;
+    if (status == DB_GEOM_EMPTY && x->extent_query)
+        return 0; // no rectangle: the accumulator stays as it is
     if (status == DB_GEOM_EMPTY) {
         status = SgShapeMakeNil(x->work_shape);
     } else if (status != 0) {
