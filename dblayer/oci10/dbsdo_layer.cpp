@@ -9,11 +9,14 @@
 
 #include "dbconn.h"
 #include "dberror.h"
+#include "dblayer_config.h"
 #include "dboci.h"
 #include "dbsdo_feat.h"
+#include "dbsdo_index.h"
 #include "dbsdo_meta.h"
-#include "dbupdate.h"
 #include "dbstream.h"
+#include "dbtrans_io.h"
+#include "dbupdate.h"
 #include "dbutil.h"
 #include "shapegeom.h"
 #include "zelerrlog.h"
@@ -98,12 +101,11 @@ int runExtent(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer, const WC
     ZES_wsprintf(table, "%U.%U", layer->owner, layer->table);
     if (binds) {
         rc = db_sda_bind_by_name(&e.sda, ":tname", table,
-                                 int32_t(ZES_wstrlen(table) * sizeof(WCHAR)), 1, nullptr,
-                                 nullptr);
+                                 int32_t(ZES_wstrlen(table) * sizeof(WCHAR)), 1, nullptr, nullptr);
         if (rc == 0)
-            rc = db_sda_bind_by_name(
-                &e.sda, ":cname", const_cast<WCHAR*>(layer->spatial_column),
-                int32_t(ZES_wstrlen(layer->spatial_column) * sizeof(WCHAR)), 1, nullptr, nullptr);
+            rc = db_sda_bind_by_name(&e.sda, ":cname", const_cast<WCHAR*>(layer->spatial_column),
+                                     int32_t(ZES_wstrlen(layer->spatial_column) * sizeof(WCHAR)), 1,
+                                     nullptr, nullptr);
         if (rc != 0) {
             *oracle = db_sda_oci_error(&e.sda).code;
             dberr(conn, db_sda_oci_error(&e.sda));
@@ -145,8 +147,7 @@ int db_is_dbmstype_Spatial_type(DB_COLUMN_PARAMS column) {
         type = std::u16string(column.schema_name) + u"." + std::u16string(column.type_name);
     else
         type = column.type_name;
-    return sameNoCase(type, "MDSYS.SDO_GEOMETRY") || sameNoCase(type, "SDO_TOPO_GEOMETRY") ? 1
-                                                                                           : 0;
+    return sameNoCase(type, "MDSYS.SDO_GEOMETRY") || sameNoCase(type, "SDO_TOPO_GEOMETRY") ? 1 : 0;
 }
 
 int db_sqltype_get_aggr_mbr(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
@@ -382,4 +383,50 @@ int db_sqltype_select_cs_srs_text(_DB_ConnectionRecord* conn, int32_t srid, char
     ZES_ACharsFromWChars(text, wkt, int(n));
     text[n - 1] = 0;
     return 0;
+}
+
+int db_sqltype_enable_layer(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
+    if (!conn || !layer)
+        return ZE_INVALID_POINTER;
+    try {
+        const std::u16string table = std::u16string(layer->owner) + u"." + layer->table;
+        const std::u16string add = u"ALTER TABLE " + table + u" ADD (" +
+                                   std::u16string(layer->spatial_column) + u" MDSYS.SDO_GEOMETRY)";
+        int rc = db_execute_ddlsql(conn, add.c_str(), 0, 3);
+        if (rc != 0 && rc != 1430) {
+            ZES_print_zelerr(logOf(conn), 0, "db_sqltype_enable_layer(%U) Execute DDL Error (%d)\n",
+                             table.c_str(), rc);
+            return rc == 942 ? -37 : rc == 1031 ? -25 : static_cast<int>(ZE_DBMS_ERROR);
+        }
+        const WCHAR* keyword = layer->config_keyword[0] ? layer->config_keyword : u"DEFAULTS";
+        DBTUNE_KEYWORD_INFO* info = nullptr;
+        if ((rc = db_read_layer_config(conn, keyword, &info)) != 0)
+            return rc;
+        _DB_SdoLayerConfig sdo{};
+        if ((rc = db_get_sdo_layer_config(info, &sdo)) != 0)
+            return rc;
+        DB_SdoGeomMetadata md{};
+        const bool no_extent = !(layer->envelope.maxx > layer->envelope.minx) &&
+                               !(layer->envelope.maxy > layer->envelope.miny);
+        if ((rc = db_sqltype_get_sdo_metadata(conn, layer, &sdo, no_extent ? 1 : 0, &md)) != 0 ||
+            (rc = db_sqltype_update_sdo_geom_metadata(conn, &md, 0)) != 0)
+            return rc;
+        return DB_sqltype_create_index(conn, layer);
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int db_sqltype_disable_layer(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
+    if (!conn || !layer)
+        return ZE_INVALID_POINTER;
+    int rc = db_sqltype_drop_index(conn, layer);
+    if (rc != 0)
+        return rc > 0 ? static_cast<int>(ZE_DBMS_ERROR) : rc;
+    DB_SdoGeomMetadata md{};
+    ZES_wstrncpy(md.owner, layer->owner, DB_SDO_META_OWNER_UNITS);
+    rc = db_sqltype_delete_sdo_geom_metadata(conn, &md, layer->table, layer->spatial_column, 0);
+    if (rc != 0)
+        return rc > 0 ? static_cast<int>(ZE_DBMS_ERROR) : rc;
+    return db_transaction_commit(conn) == 0 ? 0 : static_cast<int>(ZE_DBMS_ERROR);
 }

@@ -50,6 +50,16 @@ int db_sqltype_set_layer_coordref(_DB_ConnectionRecord* conn, DB_SdoGeomMetadata
 // x/y range being R (0 or below: the x/y units themselves), rounded as the
 // coordinate references keep them.
 double db_sqltype_units_of(double r, double e, double R);
+// The column of a new SDO_GEOMETRY layer made ready: the column
+// (MDSYS.SDO_GEOMETRY; one the table has already is kept), the metadata row
+// built from the layer and its storage keyword's SDO parameters (its bounds
+// from the layer's coordinate reference while the layer has no extent), and
+// the spatial index. 0, -114 for a column of another type, or the failing
+// step's code.
+int db_sqltype_enable_layer(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer);
+// The layer's spatial index and metadata row removed (the table stays):
+// 0 or the failing step's code.
+int db_sqltype_disable_layer(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer);
 // The well-known text of the SRID (8-bit, room bytes): 0 or -255.
 int db_sqltype_select_cs_srs_text(_DB_ConnectionRecord* conn, int32_t srid, char* text,
                                   size_t room);

@@ -14,9 +14,13 @@
 #include "dbarray.h"
 #include "dbget_layer.h"
 #include "dblayer_cache.h"
+#include "dblayer_io.h"
+#include "dblayer_io_def.h"
+#include "dblayer_io_user.h"
 #include "dboci.h"
 #include "dbsdo_layer.h"
 #include "dbsdo_meta.h"
+#include "dbtable_io.h"
 #include "shapegeom.h"
 #include "zellayer.h"
 
@@ -38,7 +42,9 @@ struct SdoLayerTest : ::testing::Test {
     void SetUp() override {
         ORA_NEED_PG();
         ASSERT_TRUE(connectUser(c, "zel"));
+        startWithout({"TABLE zel.geometry_columns"});
         ASSERT_NO_FATAL_FAILURE(layerTables(c));
+        ASSERT_EQ(DB_instance_geocol_table_create(c.get(), nullptr), 0);
         ASSERT_EQ(db_buffer_pool_heads_alloc(c.get()), 0);
         pools = true;
         startWithout({"TABLE zel.sdo_x"});
@@ -73,10 +79,14 @@ TEST(SdoLayerTypes, OnlyTheGeometryTypesOfTheirOwnersAreSpatialTypes) {
         const char16_t* type;
         int spatial;
     } cases[] = {
-        {u"MDSYS", u"SDO_GEOMETRY", 1},  {u"mdsys", u"sdo_geometry", 1},
-        {u"", u"SDO_GEOMETRY", 0},       {u"", u"SDO_TOPO_GEOMETRY", 1},
-        {u"", u"sdo_topo_geometry", 1},  {u"MDSYS", u"SDO_TOPO_GEOMETRY", 0},
-        {u"GIS", u"SDO_GEOMETRY", 0},    {u"MDSYS", u"SDO_GEORASTER", 0},
+        {u"MDSYS", u"SDO_GEOMETRY", 1},
+        {u"mdsys", u"sdo_geometry", 1},
+        {u"", u"SDO_GEOMETRY", 0},
+        {u"", u"SDO_TOPO_GEOMETRY", 1},
+        {u"", u"sdo_topo_geometry", 1},
+        {u"MDSYS", u"SDO_TOPO_GEOMETRY", 0},
+        {u"GIS", u"SDO_GEOMETRY", 0},
+        {u"MDSYS", u"SDO_GEORASTER", 0},
         {u"", u"", 0},
     };
     int row = 0;
@@ -182,4 +192,76 @@ TEST_F(SdoLayerTest, CsSrsGivesTheTextOfAnSridOrSaysItHasNone) {
     char small[8];
     ASSERT_EQ(db_sqltype_select_cs_srs_text(c.get(), 8307, small, sizeof small), 0);
     EXPECT_EQ(std::string(small), "GEOGCS ");
+}
+
+TEST_F(SdoLayerTest, ALayerIsCreatedFilledMeasuredAlteredAndDeleted) {
+    startWithout({"TABLE zel.sdo_c"});
+    raw("DELETE FROM zel.layers WHERE layer_id = 5");
+    raw("DELETE FROM mdsys.sdo_geom_metadata_table WHERE sdo_table_name = 'SDO_C'");
+    db_remove_cached_layer(c.get(), 5);
+    ASSERT_EQ(as(c, "CREATE TABLE sdo_c (id INTEGER)"), 0);
+    ASSERT_NO_FATAL_FAILURE(dbtuneTable(c, {{{"DEFAULTS", "SDO_COMMIT_INTERVAL", "100"}}}));
+    // The definition as a client gives it: an R-tree index, a reference of
+    // a thousandth on the plane.
+    _ZE_LayerRecord def{};
+    std::memcpy(def.tag, "LaY", 4);
+    def.layer_id = 5;
+    ZES_wstrcpy(def.owner, u"ZEL");
+    ZES_wstrcpy(def.table, u"SDO_C");
+    ZES_wstrcpy(def.spatial_column, u"SHAPE");
+    def.eflags = 0x8000000 | 0x4 | 0x8 | 0x10;
+    def.grid[0] = -2;
+    ASSERT_EQ(SgCoordRefCreate(&def.coordref), 0);
+    ASSERT_EQ(SgCoordRefSetXY(def.coordref, -1000, -1000, 1000), 0);
+    ASSERT_EQ(DB_sp_layers_def_insert(c.get(), &def), 0);
+    SgCoordRefFree(def.coordref);
+    ASSERT_EQ(db_transaction_commit(c.get()), 0);
+    ASSERT_EQ(DB_layer_create_tables(c.get(), 5, u"ZEL.SDO_C", def.eflags, 0, 0, nullptr), 0);
+    _ZE_LayerRecord* made = nullptr;
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 5, &made), 0);
+    ASSERT_EQ(DB_layer_alter_user_table(c.get(), made, nullptr), 0);
+    ASSERT_EQ(db_transaction_commit(c.get()), 0);
+    // The column, its metadata row and its spatial index.
+    EXPECT_EQ(one("SELECT format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = "
+                  "'zel.sdo_c'::regclass AND attname = 'shape'"),
+              "mdsys.sdo_geometry");
+    EXPECT_EQ(one("SELECT count(*) FROM mdsys.sdo_geom_metadata_table WHERE sdo_table_name = "
+                  "'SDO_C' AND sdo_column_name = 'SHAPE'"),
+              "1");
+    EXPECT_EQ(one("SELECT count(*) FROM pg_indexes WHERE schemaname = 'zel' AND tablename = "
+                  "'sdo_c' AND indexdef LIKE '%sdo_geom%'"),
+              "1");
+    // Filled with points (their z NULL), its extent is the data's.
+    ASSERT_TRUE(raw("INSERT INTO zel.sdo_c SELECT i, mdsys.sdo_geometry(2001, NULL, "
+                    "mdsys.sdo_point_type(i, 2 * i, NULL), NULL, NULL) FROM generate_series(1, "
+                    "30) i"));
+    double extent[4] = {0, 0, 0, 0}, minz = 0, maxz = 0;
+    ASSERT_EQ(db_sqltype_get_extent(c.get(), made, nullptr, extent, &minz, &maxz), 0);
+    EXPECT_EQ(extent[0], 1.0);
+    EXPECT_EQ(extent[1], 2.0);
+    EXPECT_EQ(extent[2], 30.0);
+    EXPECT_EQ(extent[3], 60.0);
+    // Altered: the extent kept in its definition.
+    const LFLOAT envelope[4] = {extent[0], extent[1], extent[2], extent[3]};
+    const LFLOAT ranges[4] = {1, 1, 0, 0};
+    ASSERT_EQ(DB_sp_layers_def_update_extent(c.get(), 5, envelope, ranges), 0);
+    ASSERT_EQ(db_transaction_commit(c.get()), 0);
+    EXPECT_EQ(one("SELECT minx || ',' || miny || ',' || maxx || ',' || maxy FROM zel.layers "
+                  "WHERE layer_id = 5"),
+              "1,2,30,60");
+    // Deleted: the index and the metadata row go, then the definition and
+    // the table.
+    ASSERT_EQ(DB_layer_drop_tables(c.get(), 5), 0);
+    ASSERT_EQ(DB_sp_layers_def_delete(c.get(), 5), 0);
+    ASSERT_EQ(db_transaction_commit(c.get()), 0);
+    EXPECT_EQ(one("SELECT count(*) FROM pg_indexes WHERE schemaname = 'zel' AND tablename = "
+                  "'sdo_c' AND indexdef LIKE '%sdo_geom%'"),
+              "0");
+    EXPECT_EQ(one("SELECT count(*) FROM mdsys.sdo_geom_metadata_table WHERE sdo_table_name = "
+                  "'SDO_C'"),
+              "0");
+    EXPECT_EQ(one("SELECT count(*) FROM zel.layers WHERE layer_id = 5"), "0");
+    EXPECT_EQ(DB_table_drop(c.get(), u"ZEL.SDO_C"), 0);
+    EXPECT_EQ(one("SELECT count(*) FROM pg_class WHERE relname = 'sdo_c'"), "0");
+    startWithout({"TABLE zel.dbtune"});
 }
