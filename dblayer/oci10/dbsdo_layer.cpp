@@ -10,7 +10,10 @@
 #include "dbcoldesc.h"
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbget_layer.h"
+#include "dblayer_cache.h"
 #include "dblayer_config.h"
+#include "dblayer_io_def.h"
 #include "dbname.h"
 #include "dboci.h"
 #include "dbregistry_imv.h"
@@ -19,15 +22,18 @@
 #include "dbsdo_feat.h"
 #include "dbsdo_index.h"
 #include "dbsdo_meta.h"
+#include "dbsref_io.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
 #include "dbtrans_io.h"
 #include "dbupdate.h"
 #include "dbutil.h"
+#include "projeng.h"
 #include "shapegeom.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zellayer.h"
+#include "zelrecdefs.h"
 #include "zelwstr.h"
 
 namespace {
@@ -676,4 +682,92 @@ int db_sqltype_find_rowid_column(_DB_ConnectionRecord* conn, const _ZE_LayerReco
                       "ai.uniqueness = :uniqueness) and  aic.index_name = ai.index_name ) where "
                       "cnt = %d",
                       3, layer->owner, layer->table, true, take);
+}
+
+// ---- The SDO SRID of a layer -----------------------------------------------------------
+
+int db_sqltype_validate_spatial_ref_text(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer,
+                                         int32_t srid, int32_t* out) {
+    if (!conn || !layer || !out)
+        return ZE_INVALID_POINTER;
+    *out = 0;
+    const bool refresh = (layer->eflags & 0x20) != 0;
+    char text[DB_SDO_CS_SRS_TEXT_BYTES];
+    int rc = db_sqltype_select_cs_srs_text(conn, srid, text, sizeof text);
+    if (rc == DB_SDO_SRID_NOT_FOUND) {
+        ZES_print_zelerr(logOf(conn), 0,
+                         "db_sqltype_validate_spatial_ref_text::DBTune SDO_SRID (%d) does not "
+                         "exits in mdsys.CS_SRS\nUsing input projection...\n",
+                         static_cast<int>(srid));
+        return 0;
+    }
+    if (rc != 0)
+        return rc;
+    PE_COORDSYS given = pe_coordsys_from_string(text);
+    if (!given) {
+        ZES_print_zelerr(logOf(conn), 0,
+                         "db_sqltype_validate_spatial_ref_text::DBTune SDO_SRID (%d) cannot be "
+                         "validated (pe_coordsys_from_string)\nUsing input projection...\n",
+                         static_cast<int>(srid));
+        return 0;
+    }
+    *out = srid;
+    char own[SG_DESCRIPTION_MAX] = {};
+    if (layer->coordref)
+        SgCoordRefGetDescription(layer->coordref, own);
+    PE_COORDSYS mine = own[0] ? pe_coordsys_from_string(own) : nullptr;
+    const bool same = mine && pe_coordsys_eq(given, mine);
+    pe_coordsys_del(given);
+    pe_coordsys_del(mine);
+    if (same)
+        return 0;
+    // The layer's spatial reference takes the CS_SRS text.
+    LONG ref_srid = 0;
+    if (layer->coordref) {
+        int32_t id = 0;
+        SgCoordRefGetSrId(layer->coordref, &id);
+        ref_srid = id;
+    }
+    ZE_SPATIALREFINFO sref{};
+    std::memcpy(sref.tag, "SrF", 4);
+    if ((rc = DB_spatial_ref_get_info(conn, ref_srid, &sref)) != 0)
+        return rc;
+    int release = conn->sdo_release;
+    if (release == 0 && (rc = db_get_dbms_release(conn, &release)) != 0) {
+        DB_spatial_ref_info_free(&sref);
+        return rc;
+    }
+    conn->sdo_release = release;
+    const char* authority = release == 7    ? "ORACLE816"
+                            : release == 8  ? "ORACLE817"
+                            : release == 10 ? "ORACLE900"
+                                            : "ORACLE000";
+    ZES_WCharsFromAChars(sref.auth_name, authority, -1);
+    sref.auth_srid = srid;
+    if (char* kept = sref.coordref ? db_coordref_text(sref.coordref) : nullptr) {
+        // The reference's description buffer (1,024 bytes) takes the text.
+        std::strncpy(kept, text, SG_DESCRIPTION_MAX - 1);
+        kept[SG_DESCRIPTION_MAX - 1] = 0;
+    } else if (sref.coordref && SgCoordRefSetByDescription(sref.coordref, text) != 0) {
+        DB_spatial_ref_info_free(&sref);
+        *out = 0; // a text the reference cannot hold: the layer keeps its own
+        return 0;
+    }
+    LONG count = 0;
+    rc = db_sref_count_active_layers(conn, sref.srid, &count);
+    if (rc == 0 && count == 1) {
+        rc = DB_spatial_ref_alter(conn, &sref);
+    } else if (rc == 0 && count > 1) {
+        // Other layers keep the reference; this one gets a new one.
+        rc = DB_spatial_ref_create(conn, &sref);
+        if (rc == -254)
+            rc = 0;
+        if (rc == 0)
+            db_update_layer_srid(conn, layer->layer_id, sref.srid);
+    }
+    DB_spatial_ref_info_free(&sref);
+    if (rc != 0)
+        return rc;
+    *out = srid;
+    return refresh ? db_layer_cache_refresh(conn, nullptr, layer->layer_id, 1) : 0;
 }

@@ -61,6 +61,15 @@ int db_sqltype_enable_layer(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer);
 // The layer's spatial index and metadata row removed (the table stays):
 // 0 or the failing step's code.
 int db_sqltype_disable_layer(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer);
+// The SDO SRID a storage keyword gives, checked against CS_SRS: *out the
+// SRID when its system is the layer's, or when the layer's spatial
+// reference took its text (in place when no other layer uses it, else as a
+// new reference the layer moves to); *out 0 when CS_SRS lacks the SRID or
+// its text cannot be read (the layer keeps its own system). 0 or a
+// failure.
+int db_sqltype_validate_spatial_ref_text(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer,
+                                         int32_t srid, int32_t* out);
+
 // ---- The row-id column of an SDO_GEOMETRY layer's table ----
 
 // Adds the engine-maintained row-id column "OBJECTID" (32-bit integer, NOT

@@ -304,6 +304,14 @@ TEST_F(SdoFeatures, StreetsAndCountriesComeBackAsTheyWentIn) {
                 same += it->second == features[k++].comp ? 1 : 0;
             }
             EXPECT_EQ(same, features.size());
+            if (dim.flags == (kZ | kM)) {
+                // The older releases read the collections entry by entry.
+                c->sdo_release = 12;
+                Stream old(c.get(), layer, 33);
+                const std::map<int32_t, std::string> again = fetchAll(old.s);
+                c->sdo_release = 0;
+                EXPECT_TRUE(again == got);
+            }
             if (dim.flags == 0 && set.count == 177) {
                 // PostGIS reads the same areas from the stored values.
                 double want = 0;
@@ -392,6 +400,36 @@ TEST_F(SdoFeatures, StoredValuesThatHoldNoShapeAreRefused) {
     EXPECT_EQ(got.at(3).rfind("rc=", 0), 0u) << got.at(3);
     EXPECT_EQ(got.at(4).rfind("rc=", 0), std::string::npos);
     EXPECT_EQ(got.at(5).rfind("rc=", 0), std::string::npos);
+}
+
+TEST_F(SdoFeatures, AnElementOfNoKnownKindIsLeftOutOnEveryRelease) {
+    _ZE_LayerRecord* layer = sdoLayer(c, 0);
+    ASSERT_NE(layer, nullptr);
+    // Two lines with an element of etype 0 between them.
+    ASSERT_TRUE(raw("INSERT INTO zel.sdo_t VALUES (1, mdsys.sdo_geometry(2006, NULL, NULL, "
+                    "'{1,2,1,5,0,1,9,2,1}', '{0,0,1,1,5,5,6,6,10,10,11,11}'))"));
+    SG_SHAPE sg = nullptr;
+    ASSERT_EQ(SgShapeCreate(layer->coordref, &sg), 0);
+    const SG_POINT pts[4] = {{0, 0}, {1, 1}, {10, 10}, {11, 11}};
+    const int32_t parts[2] = {0, 2};
+    ASSERT_EQ(SgShapeGenerateLine(4, 2, parts, pts, nullptr, nullptr, sg), 0);
+    ZE_SHAPE want = nullptr;
+    ASSERT_EQ(ZES_shape_create(layer->coordref, &want), 0);
+    ASSERT_EQ(ZES_shape_from_sg(sg, want), 0);
+    SgShapeFree(sg);
+    ASSERT_EQ(ZES_comp_feature_alloc(want, want->numofpts, LONG(layer->eflags), 0), 0);
+    ASSERT_EQ(ZES_feature_compress(want, LONG(layer->eflags)), 0);
+    const std::string comp = compOf(want);
+    ZES_shape_free(want);
+    for (int release : {12, 14}) {
+        SCOPED_TRACE(release);
+        c->sdo_release = release;
+        Stream st(c.get(), layer, 5);
+        const auto got = fetchAll(st.s);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got.at(1), comp);
+    }
+    c->sdo_release = 0;
 }
 
 TEST_F(SdoFeatures, TheInsertStreamWritesTheShapesIntoTheRows) {

@@ -338,3 +338,33 @@ TEST_F(SdoLayerTest, TheRowIdColumnIsFoundOrAdded) {
               "0");
     startWithout({"TABLE zel.sdo_r", "TABLE zel.table_registry"});
 }
+
+// An SDO SRID of a storage keyword: one CS_SRS lacks leaves the layer's
+// system; one of another system gives the layer's reference its text, in
+// place while no other layer uses it, else as a new reference.
+TEST_F(SdoLayerTest, TheSdoSridGivesTheLayersReferenceItsText) {
+    int32_t out = -1;
+    ASSERT_EQ(db_sqltype_validate_spatial_ref_text(c.get(), layer, 99999999, &out), 0);
+    EXPECT_EQ(out, 0);
+    ASSERT_EQ(db_sqltype_validate_spatial_ref_text(c.get(), layer, 8307, &out), 0);
+    ASSERT_EQ(db_transaction_commit(c.get()), 0);
+    EXPECT_EQ(out, 8307);
+    EXPECT_EQ(one("SELECT auth_srid || ' ' || left(srtext, 6) FROM zel.spatial_references WHERE "
+                  "srid = 1"),
+              "8307 GEOGCS");
+    EXPECT_EQ(one("SELECT srid FROM zel.layers WHERE layer_id = 4"), "1");
+    // Shared with another layer: the layer moves to a reference of its own.
+    ASSERT_EQ(
+        (layerRow(6, "ZEL", "OTHER", "SHAPE", long(0x8000000 | 0x4), 0, 0, "NULL", "NULL, NULL")),
+        0);
+    const std::string before = one("SELECT count(*) FROM zel.spatial_references");
+    ASSERT_EQ(db_sqltype_validate_spatial_ref_text(c.get(), layer, 4326, &out), 0);
+    ASSERT_EQ(db_transaction_commit(c.get()), 0);
+    EXPECT_EQ(out, 4326);
+    EXPECT_EQ(one("SELECT count(*) FROM zel.spatial_references"),
+              std::to_string(std::stoi(before) + 1));
+    EXPECT_EQ(one("SELECT r.auth_srid FROM zel.layers l, zel.spatial_references r WHERE "
+                  "l.layer_id = 4 AND r.srid = l.srid"),
+              "4326");
+    EXPECT_EQ(one("SELECT srid FROM zel.layers WHERE layer_id = 6"), "1");
+}
