@@ -17570,3 +17570,51 @@ drop table ZEL.SDO_C
 #k SELECT COUNT(*) FROM PG_CLASS WHERE RELNAME = '?'
 SELECT count(*) FROM pg_class WHERE relname = 'sdo_c'
 /
+#k CREATE TABLE SDO_R0(K INTEGER NOT NULL PRIMARY KEY, N NUMBER, SHAPE MDSYS.SDO_GEOMETRY)
+CREATE TABLE sdo_r1 (k INTEGER NOT NULL PRIMARY KEY, n NUMBER, shape MDSYS.SDO_GEOMETRY)
+/
+#k SELECT COLUMN_NAME FROM(SELECT AIC.COLUMN_NAME, COUNT(AIC.COLUMN_NAME) OVER(PARTITION BY AIC.INDEX_NAME) CNT FROM ALL_INDEXES AI, ALL_CONSTRAINTS AC, ALL_IND_COLUMNS AIC, ALL_CONS_COLUMNS ACC WHERE(AI.OWNER = :OWNER AND AI.TABLE_NAME = :TABLE_NAME AND AI.UNIQUENESS = :UNIQUENESS AND AC.OWNER = :OWNER AND AC.TABLE_NAME = :TABLE_NAME AND AC.CONSTRAINT_TYPE = :CONS_TYPE AND ACC.OWNER = :OWNER AND ACC.TABLE_NAME = :TABLE_NAME) AND AIC.INDEX_NAME = AI.INDEX_NAME AND ACC.CONSTRAINT_NAME = AC.CONSTRAINT_NAME AND AIC.COLUMN_NAME = ACC.COLUMN_NAME) WHERE CNT = 0
+select column_name from (SELECT aic.column_name, count(aic.column_name) over (partition by aic.index_name) cnt from  all_indexes ai,all_constraints ac,all_ind_columns aic, all_cons_columns acc WHERE (ai.owner = :owner and ai.table_name = :table_name and ai.uniqueness =  :uniqueness and ac.owner = :owner and ac.table_name = :table_name and ac.constraint_type = :cons_type and acc.owner = :owner and acc.table_name = :table_name) and aic.index_name = ai.index_name and acc.constraint_name = ac.constraint_name and aic.column_name = acc.column_name) where cnt = 1
+/
+#k SELECT K FROM ZEL.SDO_R0
+SELECT K FROM ZEL.SDO_R1
+/
+#k CREATE TABLE SDO_R0(N NUMBER UNIQUE, M NUMBER NOT NULL UNIQUE, SHAPE MDSYS.SDO_GEOMETRY)
+CREATE TABLE sdo_r2 (n NUMBER UNIQUE, m NUMBER NOT NULL UNIQUE, shape MDSYS.SDO_GEOMETRY)
+/
+#k SELECT COLUMN_NAME FROM(SELECT AIC.COLUMN_NAME, COUNT(AIC.COLUMN_NAME) OVER(PARTITION BY AIC.INDEX_NAME) CNT FROM ALL_INDEXES AI, ALL_IND_COLUMNS AIC WHERE(AI.OWNER = :OWNER AND AI.TABLE_NAME = :TABLE_NAME AND AI.UNIQUENESS = :UNIQUENESS) AND AIC.INDEX_NAME = AI.INDEX_NAME) WHERE CNT = 0
+SELECT column_name from (SELECT aic.column_name, count(aic.column_name) over (partition by aic.index_name) cnt FROM all_indexes ai,all_ind_columns aic WHERE (ai.owner = :owner and ai.table_name = :table_name and ai.uniqueness = :uniqueness) and  aic.index_name = ai.index_name ) where cnt = 1
+/
+#k SELECT M FROM ZEL.SDO_R0
+SELECT M FROM ZEL.SDO_R2
+/
+#k CREATE TABLE SDO_R0(N NUMBER UNIQUE, T NVARCHAR0(0) UNIQUE, SHAPE MDSYS.SDO_GEOMETRY)
+CREATE TABLE sdo_r3 (n NUMBER UNIQUE, t NVARCHAR2(10) UNIQUE, shape MDSYS.SDO_GEOMETRY)
+/
+#k SELECT N FROM ZEL.SDO_R0
+SELECT N FROM ZEL.SDO_R3
+/
+#k SELECT T FROM ZEL.SDO_R0
+SELECT T FROM ZEL.SDO_R3
+/
+#k CREATE TABLE SDO_R0(N NUMBER, SHAPE MDSYS.SDO_GEOMETRY)
+CREATE TABLE sdo_r4 (n NUMBER, shape MDSYS.SDO_GEOMETRY)
+/
+#k ALTER TABLE ZEL.SDO_R0 ADD(OBJECTID NUMBER(0, 0) NOT NULL)
+ALTER TABLE ZEL.SDO_R4 ADD (OBJECTID  NUMBER(38,0) NOT NULL) 
+/
+#k CREATE UNIQUE INDEX ZEL.R0_ZEL_ROWID_UK ON ZEL.SDO_R0(OBJECTID)
+CREATE UNIQUE INDEX ZEL.R9_ZEL_ROWID_UK on ZEL.SDO_R4 (OBJECTID) 
+/
+#k SELECT ATTNOTNULL FROM PG_ATTRIBUTE WHERE ATTRELID = '?' :: REGCLASS AND ATTNAME = '?'
+SELECT attnotnull FROM pg_attribute WHERE attrelid = 'zel.sdo_r4'::regclass AND attname = 'objectid'
+/
+#k SELECT AUTH_SRID || '?' || LEFT(SRTEXT, 0) FROM ZEL.SPATIAL_REFERENCES WHERE SRID = 0
+SELECT auth_srid || ' ' || left(srtext, 6) FROM zel.spatial_references WHERE srid = 1
+/
+#k SELECT COUNT(*) FROM ZEL.SPATIAL_REFERENCES
+SELECT count(*) FROM zel.spatial_references
+/
+#k SELECT R.AUTH_SRID FROM ZEL.LAYERS L, ZEL.SPATIAL_REFERENCES R WHERE L.LAYER_ID = 0 AND R.SRID = L.SRID
+SELECT r.auth_srid FROM zel.layers l, zel.spatial_references r WHERE l.layer_id = 4 AND r.srid = l.srid
+/
