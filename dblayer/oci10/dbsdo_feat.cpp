@@ -213,8 +213,8 @@ int appendRecord(_DB_StreamRecord* s, DB_SDO_BUFFERS* x, const sdoGEOMETRY& r, O
         if (rc != 0)
             return rc;
     }
-    const int32_t n = r.cOrdinates < int32_t(r.ordinates.size()) ? r.cOrdinates
-                                                                  : int32_t(r.ordinates.size());
+    const int32_t n =
+        r.cOrdinates < int32_t(r.ordinates.size()) ? r.cOrdinates : int32_t(r.ordinates.size());
     for (int32_t k = 0; k + 1 < n;) {
         int rc = appendDouble(s, r.ordinates[size_t(k)], ords, nullptr);
         if (rc == 0)
@@ -639,8 +639,8 @@ int db_sqltype_buffer_feature(_DB_StreamRecord* stream, _ZE_ShapeRecord* feature
     double tolerance = 0;
     SgCoordRefGetXYClusterTol(ref, &tolerance);
     int status = 0;
-    x->export_record = ExportToSDOGeometry(tolerance, x->shape_buffer, written, x->has_z,
-                                           x->has_m, geodetic ? 1 : 0, &status);
+    x->export_record = ExportToSDOGeometry(tolerance, x->shape_buffer, written, x->has_z, x->has_m,
+                                           geodetic ? 1 : 0, &status);
     if (!x->export_record) {
         ZES_print_zelerr(logOf(stream), 0,
                          "db_sqltype_buffer_feature::Error generating SdoGEOMETRY,\n");
@@ -657,8 +657,7 @@ int db_sqltype_buffer_feature(_DB_StreamRecord* stream, _ZE_ShapeRecord* feature
     double e[8];
     if (planeEnvelope(feature, ref, e) == 0)
         db_layer_update_extent(stream, e[0], e[1], e[2], e[3], x->has_z ? e[4] : 0.0,
-                               x->has_m ? e[6] : NAN, x->has_z ? e[5] : 0.0,
-                               x->has_m ? e[7] : NAN);
+                               x->has_m ? e[6] : NAN, x->has_z ? e[5] : 0.0, x->has_m ? e[7] : NAN);
     if (x->layer_srid != 0) {
         x->srids[size_t(row)] = x->layer_srid;
         x->srid_inds[size_t(row)] = 0;

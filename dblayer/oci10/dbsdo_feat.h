@@ -74,7 +74,7 @@ struct DB_SDO_BUFFERS {
     int32_t define_ready, bind_ready;
     int32_t collections_dirty;
     int32_t rows;
-    SG_SHAPE work_shape; // receives fetched geometries
+    SG_SHAPE work_shape;  // receives fetched geometries
     int32_t search_mode;  // the stream binds a search window
     int32_t search_bound; // a window is bound
     int32_t second_set;   // the statement holds the ":gtype2" set as well

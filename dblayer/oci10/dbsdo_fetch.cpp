@@ -160,8 +160,8 @@ int db_sqltype_get_ElementInfo(_DB_ConnectionRecord* conn, DB_SDO_BUFFERS* x) {
             int v[3] = {0, 0, 0};
             for (int j = 0; j < 3; ++j) {
                 const size_t at = size_t(3 * k + j);
-                if (nulls[at] || db_oci_NUMBER_to_int(conn, values[at], OCI_NUMBER_SIGNED,
-                                                      &v[j]) != 0)
+                if (nulls[at] ||
+                    db_oci_NUMBER_to_int(conn, values[at], OCI_NUMBER_SIGNED, &v[j]) != 0)
                     return ZE_INVALID_SHAPE;
             }
             r.elements[size_t(k)] = sdoTRIPLET_Construct(v[0], v[1], v[2]);
@@ -284,9 +284,9 @@ int db_sqltype_get_feature(_DB_StreamRecord* stream, int32_t row, _ZE_ShapeRecor
     DB_GEOM_WORK work{0};
     DB_GEOM_HEADER header{};
     header.work = &work;
-    int status = db_oci_get_geom_info(conn, &header,
-                                      static_cast<SDO_GEOMETRY_TYPE*>(x->geometries[row]),
-                                      static_cast<SDO_GEOMETRY_ind*>(x->geometry_inds[row]));
+    int status =
+        db_oci_get_geom_info(conn, &header, static_cast<SDO_GEOMETRY_TYPE*>(x->geometries[row]),
+                             static_cast<SDO_GEOMETRY_ind*>(x->geometry_inds[row]));
     x->current = header.geometry;
     x->current_ind = header.indicators;
     x->element_count = header.num_elem_info;

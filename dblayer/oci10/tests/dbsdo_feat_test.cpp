@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -102,8 +102,8 @@ Feature featureOf(SG_COORDREF ref, const shptest::Shape& s, ULONG eflags) {
             put(m);
         const int32_t type = zp && mp ? 15 : zp ? 19 : mp ? 25 : 5;
         std::memcpy(rec.data(), &type, 4);
-        rc = SgShapePolygonFromTrustedBinary(rec.data(), int32_t(rec.size()),
-                                             SG_BYTE_ORDER_LITTLE, sg);
+        rc = SgShapePolygonFromTrustedBinary(rec.data(), int32_t(rec.size()), SG_BYTE_ORDER_LITTLE,
+                                             sg);
     }
     EXPECT_EQ(rc, 0);
     out.area = SgsShapeArea(sg);
@@ -172,7 +172,7 @@ int store(_DB_StreamRecord* s, const std::vector<ZE_SHAPE>& shapes) {
     sda.d.nbnd_cols = 2;
     if ((rc = db_sda_prepare_stmt(&sda.d, dbtest::W("INSERT INTO ZEL.SDO_T (id, shape) VALUES "
                                                     "(:id, :sdo1)")
-                                               .c_str())) != 0)
+                                              .c_str())) != 0)
         return rc;
     std::vector<int32_t> ids(size_t(x->rows));
     if ((rc = db_sda_bind_by_name(&sda.d, ":id", ids.data(), 4, 3, nullptr, nullptr)) != 0 ||
@@ -316,8 +316,8 @@ TEST_F(SdoFeatures, StreetsAndCountriesComeBackAsTheyWentIn) {
 }
 
 TEST_F(SdoFeatures, AnUpdatedShapeReadsAsItsNewValue) {
-    const std::vector<shptest::Shape> shapes = shptest::readShapes(
-        dataFile("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+    const std::vector<shptest::Shape> shapes =
+        shptest::readShapes(dataFile("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
     ASSERT_GE(shapes.size(), 10u);
     _ZE_LayerRecord* layer = sdoLayer(c, 0);
     ASSERT_NE(layer, nullptr);
