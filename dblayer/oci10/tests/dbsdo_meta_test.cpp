@@ -316,6 +316,10 @@ TEST(SdoMetadata, RemovedEntityClassesLoseTheirShapes) {
     ASSERT_EQ(S_sqltype_delete_feat_by_entity(c.get(), &layer.rec, 0x1 | 0x2), 0);
     EXPECT_EQ(one(kept), "ar");
     EXPECT_EQ(one("SELECT count(*) FROM zel.sdo_roads WHERE (shape).sdo_gtype IS NULL"), "4");
+    // The old spatial-type index of the layer's table goes.
+    ASSERT_TRUE(raw("CREATE INDEX sdo_roads_sql_ix1 ON zel.sdo_roads (objectid)"));
+    EXPECT_EQ(DB_layer_disable_sqltype_index(c.get(), 7), 0);
+    EXPECT_EQ(one("SELECT count(*) FROM pg_indexes WHERE indexname = 'sdo_roads_sql_ix1'"), "0");
 }
 
 // ---- The spatial index ---------------------------------------------------------------------

@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "LayerTestEnv.h"
+#include "SearchTestEnv.h"
 #include "ShapefileTestData.h"
 #include "dbs_registry.h"
+#include "dbsdo_feat.h"
 #include "dbsdo_search.h"
 #include "dbstate_select.h"
 #include "dbstream.h"
@@ -325,6 +327,182 @@ TEST(SdoSearch, WindowSearchReturnsTheFeaturesWhoseRectanglesMeetTheWindow) {
         }
     }
     db_transaction_commit(c.get());
+}
+
+// ---- The search of a stream over an SDO_GEOMETRY layer ----------------------------------
+
+constexpr ULONG kSdo = 0x8000000;
+constexpr ULONG kEntities = 0x4 | 0x8 | 0x10 | 0x40000;
+
+// Writes the features with object ids 1.. through the layer's object binds:
+// 0 or the first failure.
+int storeFeatures(_DB_StreamRecord* s, const std::vector<ZE_SHAPE>& shapes) {
+    int rc = db_sqltype_allocate_buffers(s);
+    if (rc != 0)
+        return rc;
+    db_sqltype_add_update_stmt(s, nullptr, 0);
+    DB_SDO_BUFFERS* x = s->sdo;
+    DB_SDA_DEF sda;
+    db_sda_init(s->conn, &sda);
+    sda.nbnd_cols = 2;
+    std::vector<int32_t> ids(size_t(x->rows));
+    rc = db_sda_prepare_stmt(&sda, u"INSERT INTO ZEL.SDO_T (objectid, shape) VALUES (:id, :sdo1)");
+    if (rc == 0)
+        rc = db_sda_bind_by_name(&sda, ":id", ids.data(), 4, 3, nullptr, nullptr);
+    if (rc == 0)
+        rc = db_sqltype_bind_columns2(s, &sda);
+    for (size_t first = 0; rc == 0 && first < shapes.size(); first += size_t(x->rows)) {
+        int32_t n = 0;
+        for (size_t i = first; rc == 0 && i < shapes.size() && n < x->rows; ++i, ++n) {
+            ids[size_t(n)] = int32_t(i + 1);
+            rc = db_sqltype_buffer_feature(s, shapes[i], n);
+        }
+        if (rc == 0)
+            rc = db_sda_execute_stmt(&sda, uint32_t(n), 0);
+    }
+    db_sda_free(&sda);
+    return rc != 0 ? rc : db_transaction_commit(s->conn);
+}
+
+// A query stream of the layer's shape column over ZEL.SDO_T.
+struct SdoSearchStream {
+    _DB_StreamRecord* s = nullptr;
+    _ZE_QueryInfo info;
+    explicit SdoSearchStream(_DB_ConnectionRecord* conn) {
+        DB_STREAM_LABEL label{};
+        EXPECT_EQ(DB_stream_init(&s, conn, conn->session_user, label,
+                                 db_stream_spec_from_config(nullptr)),
+                  0);
+        ZES_initialize_queryinfo(&info);
+        EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
+        std::char_traits<char16_t>::copy(info.construct->tables[0], u"SDO_T", 6);
+        EXPECT_EQ(ZES_allocate_wstring_array(&info.columns, 1, ZE_QUERYINFO_COLUMN_UNITS), 0);
+        info.num_columns = 1;
+        std::char_traits<char16_t>::copy(info.columns[0], u"SHAPE", 6);
+    }
+    ~SdoSearchStream() {
+        DB_stream_free(s);
+        std::free(s);
+        ZES_queryinfo_clear(&info);
+    }
+    std::set<int32_t> search(const srchtest::Filter& f, int method, bool truth,
+                             const char* relation, const int64_t* whole, int* rc) {
+        std::set<int32_t> ids;
+        *rc = DB_stream_set_layer(s, u"SDO_T", s->conn->session_user);
+        if (*rc == 0)
+            *rc = DB_stream_init_query_layer(s, &info, nullptr, nullptr, nullptr);
+        if (*rc == 0)
+            *rc = DB_stream_set_spatial_constraints(s, 1, f.handOver(method, truth, relation),
+                                                    whole ? whole : f.envelope, 0);
+        if (*rc == 0)
+            *rc = DB_stream_execute_query(s, 0, 0, nullptr, nullptr);
+        while (*rc == 0) {
+            SHORT ind[1] = {0};
+            LONG masks[1] = {0};
+            LONG row = 0;
+            *rc = DB_stream_fetch_row(s, 0, nullptr, ind, masks, &row);
+            if (*rc != 0)
+                break;
+            const ZE_SHAPE feature = db_stream_search_feature(s);
+            EXPECT_EQ(ind[0], 2);
+            EXPECT_TRUE(ids.insert(int32_t(feature->fid)).second) << "twice: " << feature->fid;
+        }
+        DB_stream_close(s, 1, 0);
+        return ids;
+    }
+};
+
+// A layer in an SDO_GEOMETRY column, loaded with the countries and the
+// streets, searched through the stream with boxes of nothing, one feature,
+// many and the whole layer, and with shapes, by each method: the features
+// handed out are those a brute force over the same shapes finds.
+TEST(SdoSearch, StreamSearchesOfTheLayerEqualTheBruteForce) {
+    ORA_NEED_PG();
+    using namespace srchtest;
+    SearchLayer l;
+    CatalogLayer& c = l.c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    ASSERT_NO_FATAL_FAILURE(layerTables(c));
+    ASSERT_TRUE(raw("UPDATE zel.spatial_references SET xyunits = 1000000 WHERE srid = 1"));
+    BufferPools pools(c.get());
+    startWithout({"TABLE zel.sdo_t"});
+    ASSERT_EQ(as(c, "CREATE TABLE sdo_t (objectid INTEGER, shape MDSYS.SDO_GEOMETRY)"), 0);
+    ASSERT_EQ(
+        (layerRow(3, "ZEL", "SDO_T", "SHAPE", long(kSdo | kEntities), 0, 0, "NULL", "NULL, NULL")),
+        0);
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 3, &l.layer), 0);
+    c->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(&registrationOfAnyTable);
+    std::vector<ShapeRecord> records = shptest::readShapes(
+        shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+    const std::vector<ShapeRecord> streets = censusStreets();
+    records.insert(records.end(), streets.begin(), streets.end());
+    std::vector<ZE_SHAPE> features;
+    for (const ShapeRecord& r : records) {
+        SG_SHAPE g = libraryShape(r, l.layer->coordref);
+        if (!g)
+            continue;
+        ZE_SHAPE z = engineShape(g, l.layer->coordref, kSdo | kEntities);
+        l.shapes.push_back(g);
+        l.envelopes.push_back({z->envelope[0], z->envelope[1], z->envelope[2], z->envelope[3]});
+        features.push_back(z);
+    }
+    ASSERT_GT(features.size(), 800u);
+    {
+        _DB_StreamRecord* w = nullptr;
+        DB_STREAM_LABEL label{};
+        DB_STREAM_SPEC spec{};
+        spec.max_array_size = 100;
+        ASSERT_EQ(DB_stream_init(&w, c.get(), c->session_user, label, spec), 0);
+        w->layer = l.layer;
+        EXPECT_EQ(storeFeatures(w, features), 0);
+        DB_stream_free(w);
+        std::free(w);
+    }
+    for (ZE_SHAPE z : features)
+        ZES_shape_free(z);
+    EXPECT_EQ(one("SELECT count(*) FROM zel.sdo_t"), std::to_string(l.shapes.size()));
+
+    struct MethodCase {
+        int method;
+        bool truth;
+        const char* relation;
+    } methods[] = {
+        {SM_ENVP, true, nullptr}, {SM_AI, true, nullptr},     {SM_PC, true, nullptr},
+        {SM_SC, true, nullptr},   {SM_LCROSS, true, nullptr}, {SM_CBM, true, "T********"},
+        {SM_AI, false, nullptr},
+    };
+    const SG_ENVELOPE boxes[] = {
+        {-140.5, -50.5, -139.5, -49.5},         // nothing (the South Pacific)
+        {-110.881, 46.544, -110.879, 46.546},   // a street or two
+        {-111.3, 46.3, -110.6, 46.9},           // many streets
+        {-20.0003, -10.0007, 40.0011, 50.0013}, // many countries
+        {-180.0, -90.0, 180.0, 90.0},           // everything
+    };
+    std::vector<std::unique_ptr<Filter>> filters;
+    for (const SG_ENVELOPE& b : boxes)
+        filters.push_back(std::make_unique<Filter>(l.layer->coordref, b));
+    filters.push_back(std::make_unique<Filter>(l.layer->coordref, l.shapes[5]));
+    int64_t whole[4] = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    for (const auto& e : l.envelopes)
+        for (int i = 0; i < 4; ++i)
+            whole[i] = i < 2 ? std::min(whole[i], e[i]) : std::max(whole[i], e[i]);
+    SdoSearchStream st(c.get());
+    size_t found = 0;
+    for (size_t b = 0; b < filters.size(); ++b)
+        for (const MethodCase& m : methods) {
+            SCOPED_TRACE("filter " + std::to_string(b) + ", method " + std::to_string(m.method) +
+                         (m.truth ? "" : " not"));
+            int rc = 0;
+            const auto got = st.search(*filters[b], m.method, m.truth, m.relation,
+                                       m.truth ? nullptr : whole, &rc);
+            EXPECT_EQ(rc, -4);
+            const auto want = bruteForce(l, *filters[b], m.method, m.truth, m.relation);
+            EXPECT_EQ(idsText(got), idsText(want));
+            found += want.size();
+        }
+    EXPECT_GT(found, l.shapes.size());
+    startWithout({"TABLE zel.sdo_t"});
 }
 
 } // namespace sdosearch_test
