@@ -453,8 +453,8 @@ TEST_F(SdoFeatures, TheInsertStreamWritesTheShapesIntoTheRows) {
             ZES_wstrcpy(reg.table, u"SDO_FEAT");
             std::u16string n1 = u"ID", n2 = u"SHAPE";
             WCHAR* names[2] = {n1.data(), n2.data()};
-            ASSERT_EQ(DB_stream_init_insert_table(st.s, u"ZEL.SDO_FEAT", &reg, 0, 2, names, nullptr),
-                      0);
+            ASSERT_EQ(
+                DB_stream_init_insert_table(st.s, u"ZEL.SDO_FEAT", &reg, 0, 2, names, nullptr), 0);
             const ZE_COLUMN_DEFW defs[2] = {edittest::columnDef("ID", ZE_INT32_TYPE, 4),
                                             edittest::columnDef("SHAPE", ZE_SHAPE_TYPE, 0)};
             ASSERT_EQ(DB_stream_init_array_insert(st.s, 2, defs, buffered), 0);
