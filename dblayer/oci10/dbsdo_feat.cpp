@@ -362,6 +362,8 @@ void db_sqltype_free(_DB_StreamRecord* stream) {
     x->point_mode = x->geodetic_query = x->layer_srid = x->bad_ordinate = x->rows = 0;
     x->metadata_layer = 0;
     x->extent_query = 0;
+    x->appended.clear();
+    x->appended_count = 0;
     // The buffer set goes back to the connection's pool.
     if (stream->spatial_node)
         stream->spatial_node->in_use = 0;
@@ -799,6 +801,64 @@ void db_sqltype_set_indicator(_DB_StreamRecord* stream, int16_t indicator, int32
     } else {
         x->elem_inds[r] = x->ordinate_inds[r] = indicator;
     }
+}
+
+int db_sqltype_set_annocad_info(_DB_StreamRecord* stream, const WCHAR* const* names,
+                                int32_t count) {
+    if (!stream || !stream->layer || (!names && count > 0))
+        return ZE_INVALID_POINTER;
+    DB_SDO_BUFFERS* x = db_sqltype_section(stream);
+    if (!x)
+        return ZE_OUT_OF_SVMEM;
+    const ULONG f = stream->layer->eflags;
+    const bool anno = (f & 0x200000) != 0;
+    const bool annocad = !(f & 0x20) && (f & (0x200000 | 0x400000));
+    x->spatial_present = 0;
+    x->spatial_position = x->cad_position = x->text_position = -1;
+    x->columns_extended = 0;
+    x->appended.clear();
+    x->appended_count = 0;
+    // The column part of a name: after its last dot, without quotes.
+    auto column = [](const WCHAR* name) {
+        std::u16string n(name ? name : u"");
+        const size_t dot = n.rfind(u'.');
+        if (dot != std::u16string::npos)
+            n = n.substr(dot + 1);
+        if (n.size() >= 2 && n.front() == u'"' && n.back() == u'"')
+            n = n.substr(1, n.size() - 2);
+        return n;
+    };
+    auto same = [](const std::u16string& a, const WCHAR* b) {
+        return ZES_wstrlen(b) == a.size() && ZES_wstrcasecmp(a.c_str(), b) == 0;
+    };
+    try {
+        for (int32_t i = 0; i < count; ++i) {
+            const std::u16string c = column(names[i]);
+            if (!x->spatial_present && same(c, stream->layer->spatial_column)) {
+                x->spatial_present = 1;
+                x->spatial_position = i;
+            }
+            if (annocad && same(c, u"ZE_ANNO_CAD_DATA"))
+                x->cad_position = i;
+            if (annocad && same(c, u"ZE_ANNO_TEXT"))
+                x->text_position = i;
+        }
+        if (x->spatial_present && annocad && x->cad_position == -1 && x->text_position == -1) {
+            x->cad_position = count;
+            if (anno)
+                x->text_position = count + 1;
+            x->columns_extended = 1;
+            for (int32_t i = 0; i < count; ++i)
+                x->appended.emplace_back(names[i] ? names[i] : u"");
+            x->appended.emplace_back(u"ZE_ANNO_CAD_DATA");
+            if (anno)
+                x->appended.emplace_back(u"ZE_ANNO_TEXT");
+            x->appended_count = count + (anno ? 2 : 1);
+        }
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+    return 0;
 }
 
 int32_t db_sqltype_get_gtype(const _DB_StreamRecord* stream, int32_t shape_type) {

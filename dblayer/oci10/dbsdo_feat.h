@@ -22,6 +22,7 @@
 // same), -1016 more ordinates than SDO_ORDINATE_ARRAY holds.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "dbsdo_convert.h"
@@ -95,6 +96,15 @@ struct DB_SDO_BUFFERS {
     int32_t bad_ordinate;
     int32_t extent_query; // a fetch copies the rectangle into the extent accumulator
 
+    // the columns of an edit's list (db_sqltype_set_annocad_info)
+    int32_t spatial_present;              // the list names the layer's spatial column
+    int32_t spatial_position;             // its position, -1 none
+    int32_t cad_position;                 // "ZE_ANNO_CAD_DATA", -1 none
+    int32_t text_position;                // "ZE_ANNO_TEXT", -1 none
+    int32_t columns_extended;             // the list was extended by the two columns
+    std::vector<std::u16string> appended; // the extended list
+    int32_t appended_count;
+
     // work arrays of whole-collection reads
     std::vector<void*> element_values;
     std::vector<void*> element_inds;
@@ -131,6 +141,12 @@ int S_xform_srch_pt_unit_geod_win(DB_SDO_BUFFERS* section, sdoGEOMETRY* record);
 void db_sqltype_set_indicator2(_DB_StreamRecord* stream, int16_t indicator, int32_t row);
 void db_sqltype_set_indicator(_DB_StreamRecord* stream, int16_t indicator, int32_t row);
 
+// Finds the spatial, annotation and CAD columns of an edit's column list
+// (owner- and table-qualified names allowed); on a layer with annotation or
+// CAD whose list names the spatial column but neither of the two, the list
+// is extended by "ZE_ANNO_CAD_DATA" (and "ZE_ANNO_TEXT" with annotation).
+// 0 or -12.
+int db_sqltype_set_annocad_info(_DB_StreamRecord* stream, const WCHAR* const* names, int32_t count);
 int32_t db_sqltype_get_gtype(const _DB_StreamRecord* stream, int32_t shape_type);
 int32_t S_get_base_gtype(int32_t release, int32_t gtype);
 int S_check_coordref(SG_COORDREF coordref, SG_COORDREF other);

@@ -478,3 +478,45 @@ TEST_F(SdoFeatures, TheInsertStreamWritesTheShapesIntoTheRows) {
         EXPECT_EQ(got.at(int32_t(f.size())), "NULL");
     }
 }
+
+TEST(SdoAnnoCadColumns, TheListIsExtendedOnlyWhereTheLayerNeedsBothColumns) {
+    _ZE_LayerRecord layer{};
+    ZES_wstrcpy(layer.spatial_column, u"SHAPE");
+    _DB_StreamRecord stream{};
+    stream.layer = &layer;
+    const struct {
+        ULONG flags;
+        std::vector<std::u16string> names;
+        int32_t spatial, cad, text, appended;
+    } cases[] = {
+        // No annotation or CAD: only the spatial column is found.
+        {0x8000000, {u"NAME", u"zel.t.shape"}, 1, -1, -1, 0},
+        // CAD: the list is extended by the CAD column.
+        {0x8000000 | 0x400000, {u"NAME", u"\"SHAPE\""}, 1, 2, -1, 3},
+        // Annotation: by both columns.
+        {0x8000000 | 0x200000, {u"SHAPE", u"NAME"}, 0, 2, 3, 4},
+        // The list names one of them already: nothing is added.
+        {0x8000000 | 0x200000, {u"SHAPE", u"ze_anno_text"}, 0, -1, 1, 0},
+        // Without the spatial column, or with bit 0x20: nothing is added.
+        {0x8000000 | 0x200000, {u"NAME"}, -1, -1, -1, 0},
+        {0x8000000 | 0x200000 | 0x20, {u"SHAPE"}, 0, -1, -1, 0},
+    };
+    int row = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(row++);
+        layer.eflags = k.flags;
+        std::vector<const WCHAR*> names;
+        for (const auto& n : k.names)
+            names.push_back(n.c_str());
+        ASSERT_EQ(db_sqltype_set_annocad_info(&stream, names.data(), int32_t(names.size())), 0);
+        EXPECT_EQ(stream.sdo->spatial_position, k.spatial);
+        EXPECT_EQ(stream.sdo->cad_position, k.cad);
+        EXPECT_EQ(stream.sdo->text_position, k.text);
+        EXPECT_EQ(stream.sdo->appended_count, k.appended);
+        if (k.appended > 0) {
+            EXPECT_EQ(stream.sdo->appended[size_t(k.cad)], u"ZE_ANNO_CAD_DATA");
+            EXPECT_EQ(stream.sdo->appended[0], k.names[0]);
+        }
+    }
+    delete stream.sdo;
+}
