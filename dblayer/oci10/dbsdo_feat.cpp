@@ -17,6 +17,7 @@
 #include "dbget_layer.h"
 #include "dbobject.h"
 #include "dboci.h"
+#include "dbsdo_meta.h"
 #include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbutil.h"
@@ -122,49 +123,20 @@ int spatialRelease(_DB_StreamRecord* s, DB_SDO_BUFFERS* x) {
     return 0;
 }
 
-// The SRID of the layer's SDO metadata row (0 when it has none).
+// The SRID and the first two tolerances of the layer's SDO metadata row
+// (0 when it has none).
 int layerSrid(_DB_StreamRecord* s, DB_SDO_BUFFERS* x) {
     const _ZE_LayerRecord* layer = s->layer;
     if (!layer || !(layer->eflags & DB_LAYER_STORAGE_SDO) || x->metadata_layer == layer->layer_id)
         return 0;
-    DB_SDA_DEF sda;
-    db_sda_init(s->conn, &sda);
-    sda.nbnd_cols = 3;
-    sda.ndfn_cols = 1;
-    WCHAR sql[160];
-    ZES_WCharsFromAChars(sql,
-                         "SELECT srid FROM ALL_SDO_GEOM_METADATA WHERE owner = :owner AND "
-                         "table_name = :tname AND column_name = :cname",
-                         -1);
-    const WCHAR* names[3] = {layer->owner, layer->table, layer->spatial_column};
-    WCHAR upper[3][ZE_LAYER_TABLE_LEN];
-    int32_t srid = 0;
-    int16_t ind = -1;
-    int rc = db_sda_prepare_stmt(&sda, sql);
-    static const char* const binds[3] = {":owner", ":tname", ":cname"};
-    for (int k = 0; rc == 0 && k < 3; ++k) {
-        ZES_wstrncpy(upper[k], names[k], ZE_LAYER_TABLE_LEN - 1);
-        upper[k][ZE_LAYER_TABLE_LEN - 1] = 0;
-        int length = 0;
-        ZES_wtoupper(upper[k], ZE_LAYER_TABLE_LEN, &length);
-        rc = db_sda_bind_by_name(&sda, binds[k], upper[k],
-                                 int32_t(ZES_wstrlen(upper[k]) * sizeof(WCHAR)), 1, nullptr,
-                                 nullptr);
-    }
-    if (rc == 0)
-        rc = db_sda_define_by_pos(&sda, 1, &srid, 4, 3, &ind, nullptr, nullptr);
-    if (rc == 0)
-        rc = db_sda_execute_and_fetch(&sda, 1);
-    if (rc == 1403) {
-        rc = 0;
-        ind = -1;
-    }
-    if (rc != 0)
-        db_stream_err(s, db_sda_oci_error(&sda));
-    db_sda_free(&sda);
-    if (rc != 0)
-        return rc < 0 ? rc : ZE_DBMS_ERROR;
-    x->layer_srid = ind == -1 ? 0 : srid;
+    DB_SdoGeomMetadata md{};
+    const int rc = db_sqltype_select_sdo_geom_metadata(
+        s->conn, layer->owner, layer->table, layer->spatial_column, x->spatial_release, &md);
+    if (rc != 0 && rc != DB_SDO_NO_METADATA)
+        return rc;
+    x->layer_srid = rc == 0 && md.srid > 0 ? md.srid : 0;
+    x->metadata_tolerance[0] = rc == 0 && md.element_count > 0 ? md.elements[0].tolerance : 0;
+    x->metadata_tolerance[1] = rc == 0 && md.element_count > 1 ? md.elements[1].tolerance : 0;
     x->metadata_layer = static_cast<int32_t>(layer->layer_id);
     return 0;
 }

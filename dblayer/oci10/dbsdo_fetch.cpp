@@ -272,8 +272,11 @@ int db_sqltype_get_feature(_DB_StreamRecord* stream, int32_t row, _ZE_ShapeRecor
     if (!stream || !stream->sdo || !stream->layer || !stream->conn)
         return ZE_INVALID_POINTER;
     DB_SDO_BUFFERS* x = stream->sdo;
-    if (row < 0 || row >= x->rows || !x->geometries || !x->work_shape)
+    if (row < 0 || row >= x->rows || !x->geometries)
         return ZE_INVALID_PARAM_VALUE;
+    // The shape is built in the work shape (an extent query needs none).
+    if (!x->work_shape && !x->extent_query)
+        return ZE_INVALID_POINTER;
     _DB_ConnectionRecord* conn = stream->conn;
     const ULONG flags = stream->layer->eflags;
     sdoGEOMETRY& r = x->import_record;
@@ -298,6 +301,8 @@ int db_sqltype_get_feature(_DB_StreamRecord* stream, int32_t row, _ZE_ShapeRecor
         return 0;
     }
     uint8_t* densified = nullptr;
+    if (status == DB_GEOM_EMPTY && x->extent_query)
+        return 0; // no rectangle: the accumulator stays as it is
     if (status == DB_GEOM_EMPTY) {
         status = SgShapeMakeNil(x->work_shape);
     } else if (status != 0) {

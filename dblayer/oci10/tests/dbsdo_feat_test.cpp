@@ -17,10 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "DbEditTestEnv.h"
 #include "LayerTestEnv.h"
 #include "ShapefileTestData.h"
 #include "dbarray.h"
 #include "dbget_layer.h"
+#include "dbinsert.h"
 #include "dblayer_cache.h"
 #include "dbobject.h"
 #include "dboci.h"
@@ -349,6 +351,25 @@ TEST_F(SdoFeatures, AnUpdatedShapeReadsAsItsNewValue) {
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got.at(0), "NULL");
     EXPECT_EQ(got.at(1), f[2].comp);
+    // The stream's own select of the spatial column reads the same values.
+    Stream own(c.get(), layer, 10);
+    ASSERT_EQ(db_sqltype_prepare_feature_query(own.s), 0);
+    DB_SDA_DEF* q = &own.s->spatial_sda[0];
+    ASSERT_EQ(db_sda_execute_and_fetch(q, 10), 1403);
+    ASSERT_EQ(q->rpc, 2);
+    std::vector<std::string> values;
+    for (int32_t r = 0; r < 2; ++r) {
+        ZE_SHAPE shape = nullptr;
+        ASSERT_EQ(ZES_shape_create(layer->coordref, &shape), 0);
+        ASSERT_EQ(db_sqltype_get_feature(own.s, r, shape), 0);
+        values.push_back(own.s->sdo->null_geometry ? "NULL" : compOf(shape));
+        ZES_shape_free(shape);
+    }
+    std::sort(values.begin(), values.end());
+    std::vector<std::string> want = {"NULL", f[2].comp};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(values, want);
+    db_sda_free(q);
 }
 
 TEST_F(SdoFeatures, StoredValuesThatHoldNoShapeAreRefused) {
@@ -371,4 +392,51 @@ TEST_F(SdoFeatures, StoredValuesThatHoldNoShapeAreRefused) {
     EXPECT_EQ(got.at(3).rfind("rc=", 0), 0u) << got.at(3);
     EXPECT_EQ(got.at(4).rfind("rc=", 0), std::string::npos);
     EXPECT_EQ(got.at(5).rfind("rc=", 0), std::string::npos);
+}
+
+TEST_F(SdoFeatures, TheInsertStreamWritesTheShapesIntoTheRows) {
+    const std::vector<shptest::Shape> shapes =
+        shptest::readShapes(dataFile("streets/tl_2024_30059_addrfeat.shp"));
+    ASSERT_GE(shapes.size(), 60u);
+    _ZE_LayerRecord* layer = sdoLayer(c, 0);
+    ASSERT_NE(layer, nullptr);
+    std::vector<Feature> f;
+    for (size_t i = 0; i < 60; ++i)
+        f.push_back(featureOf(layer->coordref, shapes[i], layer->eflags));
+    for (int buffered : {0, 1}) {
+        SCOPED_TRACE(buffered);
+        ASSERT_TRUE(raw("DELETE FROM zel.sdo_t"));
+        {
+            Stream st(c.get(), layer, 25);
+            ZE_REGINFO reg{};
+            reg.id = 7;
+            reg.flags = 0x4; // the table has a layer
+            ZES_wstrcpy(reg.owner, u"ZEL");
+            ZES_wstrcpy(reg.table, u"SDO_T");
+            std::u16string n1 = u"ID", n2 = u"SHAPE";
+            WCHAR* names[2] = {n1.data(), n2.data()};
+            ASSERT_EQ(DB_stream_init_insert_table(st.s, u"ZEL.SDO_T", &reg, 0, 2, names, nullptr),
+                      0);
+            const ZE_COLUMN_DEFW defs[2] = {edittest::columnDef("ID", ZE_INT32_TYPE, 4),
+                                            edittest::columnDef("SHAPE", ZE_SHAPE_TYPE, 0)};
+            ASSERT_EQ(DB_stream_init_array_insert(st.s, 2, defs, buffered), 0);
+            for (size_t i = 0; i < f.size() + 1; ++i) {
+                // The last row has no shape.
+                int32_t id = int32_t(i);
+                int16_t ind[2] = {2, int16_t(i < f.size() ? 2 : 1)};
+                void* values[2] = {&id, i < f.size() ? f[i].f : nullptr};
+                ASSERT_EQ(DB_stream_execute_insert_table(st.s, ind, values, buffered, 0), 0) << i;
+            }
+            ASSERT_EQ(DB_stream_flush_buffered_inserts(st.s), 0);
+            ASSERT_EQ(db_transaction_commit(c.get()), 0);
+        }
+        Stream st(c.get(), layer, 25);
+        const auto got = fetchAll(st.s);
+        ASSERT_EQ(got.size(), f.size() + 1);
+        size_t same = 0;
+        for (size_t i = 0; i < f.size(); ++i)
+            same += got.at(int32_t(i)) == f[i].comp ? 1 : 0;
+        EXPECT_EQ(same, f.size());
+        EXPECT_EQ(got.at(int32_t(f.size())), "NULL");
+    }
 }
