@@ -7,21 +7,33 @@
 #include <cstring>
 #include <string>
 
+#include "dbcoldesc.h"
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbget_layer.h"
+#include "dblayer_cache.h"
 #include "dblayer_config.h"
+#include "dblayer_io_def.h"
+#include "dbname.h"
 #include "dboci.h"
+#include "dbregistry_imv.h"
+#include "dbregistry_io.h"
+#include "dbs_registry.h"
 #include "dbsdo_feat.h"
 #include "dbsdo_index.h"
 #include "dbsdo_meta.h"
+#include "dbsref_io.h"
 #include "dbstream.h"
+#include "dbtable_io.h"
 #include "dbtrans_io.h"
 #include "dbupdate.h"
 #include "dbutil.h"
+#include "projeng.h"
 #include "shapegeom.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zellayer.h"
+#include "zelrecdefs.h"
 #include "zelwstr.h"
 
 namespace {
@@ -429,4 +441,333 @@ int db_sqltype_disable_layer(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer)
     if (rc != 0)
         return rc > 0 ? static_cast<int>(ZE_DBMS_ERROR) : rc;
     return db_transaction_commit(conn) == 0 ? 0 : static_cast<int>(ZE_DBMS_ERROR);
+}
+
+// ---- The row-id column ----------------------------------------------------------------
+
+namespace {
+
+constexpr LONG kRegHasRowid = 0x1, kRegEngineRowid = 0x2, kRegMultiversion = 0x8;
+constexpr int kNotRegistered = -220;
+
+// The registration of a table name into a zeroed record: 0, or -220 when the
+// table is not registered.
+int registrationOf(_DB_ConnectionRecord* conn, const WCHAR* name, _ZE_Registration* out) {
+    std::memset(static_cast<void*>(out), 0, sizeof *out);
+    const int rc = db_registration_by_name(conn, name, out);
+    if (rc == 0)
+        return 0;
+    return rc == kNotRegistered || rc == -1 ? kNotRegistered : rc;
+}
+
+// One candidate query of the row-id search: its column names, 100 rows a
+// fetch; each is offered to take until it says stop.
+template <typename Take>
+int candidates(_DB_ConnectionRecord* conn, const char* sql, int binds, const WCHAR* owner,
+               const WCHAR* table, bool all_batches, Take take) {
+    DB_SDA_DEF sda;
+    db_sda_init(conn, &sda);
+    sda.nbnd_cols = binds;
+    sda.ndfn_cols = 1;
+    WCHAR text[1024];
+    ZES_wsprintf(text, sql, 1);
+    int rc = db_sda_prepare_stmt(&sda, text);
+    if (rc != 0) {
+        db_sda_free(&sda);
+        return rc;
+    }
+    enum { kRows = 100, kUnits = 32 };
+    WCHAR names[kRows][kUnits] = {};
+    uint16_t lens[kRows] = {};
+    int16_t inds[kRows] = {};
+    WCHAR unique[] = u"UNIQUE", primary[] = u"P";
+    WCHAR o[DB_COLUMN_NAME_UNITS + 2], t[ZE_LAYER_TABLE_LEN];
+    ZES_wstrncpy(o, owner, DB_COLUMN_NAME_UNITS);
+    o[DB_COLUMN_NAME_UNITS] = 0;
+    db_strip_delimiters(o);
+    ZES_wstrncpy(t, table, ZE_LAYER_TABLE_LEN - 1);
+    t[ZE_LAYER_TABLE_LEN - 1] = 0;
+    auto bytes = [](const WCHAR* w) { return int32_t(ZES_wstrlen(w) * sizeof(WCHAR)); };
+    rc = db_sda_define_by_pos(&sda, 1, names, kUnits * 2, 1, inds, lens, nullptr);
+    if (rc == 0)
+        rc = db_sda_bind_by_name(&sda, ":owner", o, bytes(o), 1, nullptr, nullptr);
+    if (rc == 0)
+        rc = db_sda_bind_by_name(&sda, ":table_name", t, bytes(t), 1, nullptr, nullptr);
+    if (rc == 0)
+        rc = db_sda_bind_by_name(&sda, ":uniqueness", unique, bytes(unique), 1, nullptr, nullptr);
+    if (rc == 0 && binds == 4)
+        rc = db_sda_bind_by_name(&sda, ":cons_type", primary, bytes(primary), 1, nullptr, nullptr);
+    if (rc != 0) {
+        const DB_OCI_ERROR e = db_sda_oci_error(&sda);
+        db_sda_free(&sda);
+        ZES_print_zelerr(logOf(conn), 0, "db_sqltype_find_rowid_column Bind Error (%d)\n",
+                         static_cast<int>(e.code));
+        return ZE_DBMS_ERROR;
+    }
+    rc = db_sda_execute_and_fetch(&sda, kRows);
+    int32_t seen = 0;
+    while (rc == 0 || rc == 1403) {
+        const int32_t n = sda.rpc - seen;
+        seen = sda.rpc;
+        bool stop = false;
+        for (int32_t k = 0; k < n && !stop; ++k) {
+            WCHAR name[kUnits + 1] = {};
+            const size_t units = lens[k] / 2 < kUnits ? lens[k] / 2 : kUnits;
+            std::memcpy(name, names[k], units * sizeof(WCHAR));
+            stop = take(name, n);
+        }
+        if (stop || rc == 1403 || !all_batches)
+            break;
+        rc = db_sda_fetch(&sda, kRows);
+    }
+    if (rc != 0 && rc != 1403) {
+        ZES_print_zelerr(logOf(conn), 0,
+                         "db_sqltype_find_rowid_column:: OCI Exec/Fetch error (%d).\n",
+                         static_cast<int>(db_sda_oci_error(&sda).code));
+        db_sda_free(&sda);
+        return rc < 0 ? rc : ZE_DBMS_ERROR;
+    }
+    db_sda_free(&sda);
+    return 0;
+}
+
+} // namespace
+
+int db_sqltype_add_objectid_column(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                                   const WCHAR* table, const WCHAR* adds_table,
+                                   _ZE_Registration* reg) {
+    (void)layer;
+    if (!conn || !table || !reg)
+        return ZE_INVALID_POINTER;
+    _ZE_Registration looked;
+    int rc = registrationOf(conn, table, &looked);
+    if (rc != 0 && rc != kNotRegistered)
+        return rc;
+    if ((looked.flags & kRegHasRowid) || (reg->flags & kRegHasRowid))
+        return 0;
+    ZE_COLUMN_DEFW def{};
+    ZES_wstrcpy(def.column_name, u"OBJECTID");
+    def.zel_type = 2; // the 32-bit integer
+    def.size = 38;
+    def.decimal_digits = 0;
+    def.nulls_allowed = 0;
+    rc = DB_table_add_column(conn, table, &def, reg);
+    bool created = false;
+    if (rc == 0) {
+        reg->flags |= kRegHasRowid | kRegEngineRowid;
+        created = true;
+    } else if (rc != -291) {
+        return rc;
+    }
+    if (reg->flags & kRegMultiversion) {
+        if (!adds_table)
+            return ZE_INVALID_POINTER;
+        const int arc = DB_table_add_column(conn, adds_table, &def, reg);
+        if (arc != 0)
+            return arc;
+        if (reg->view_name[0]) {
+            DB_registered_table_delete_imv_view(conn, reg);
+            DB_registered_table_create_imv_view(conn, reg);
+        }
+    }
+    if (created || reg->rowid_column[0] == 0)
+        ZES_wstrcpy(reg->rowid_column, u"OBJECTID");
+    if (created) {
+        WCHAR index[2 * DB_COLUMN_NAME_UNITS + 16];
+        db_make_business_rowid_index_name(int(reg->id), reg->owner, index);
+        WCHAR target[ZE_LAYER_NAME_LEN + ZE_LAYER_TABLE_LEN + 2];
+        if (reg->owner[0])
+            ZES_wsprintf(target, "%U.%U", reg->owner, reg->table);
+        else
+            ZES_wsprintf(target, "%U", reg->table[0] ? reg->table : table);
+        WCHAR sql[512];
+        ZES_wsprintf(sql, "CREATE UNIQUE INDEX %U on %U (%U) ", index, target, reg->rowid_column);
+        db_execute_ddlsql(conn, sql, 1, 3);
+    }
+    return 0;
+}
+
+int S_validate_rowid_column(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                            const WCHAR* column, int32_t* usable) {
+    if (!conn || !layer || !column || !usable)
+        return ZE_INVALID_POINTER;
+    *usable = 0;
+    DB_SDA_DEF sda;
+    db_sda_init(conn, &sda);
+    sda.ndfn_cols = 1;
+    WCHAR sql[ZE_LAYER_NAME_LEN * 2 + ZE_LAYER_TABLE_LEN + 32];
+    ZES_wsprintf(sql, "SELECT %U FROM %U.%U", column, layer->owner, layer->table);
+    int rc = db_sda_prepare_stmt(&sda, sql);
+    if (rc != 0) {
+        db_sda_free(&sda);
+        return rc;
+    }
+    DB_COLUMN_PARAMS described{};
+    rc = db_sda_describe_params(&sda, &described, 1);
+    db_sda_free(&sda);
+    if (rc != 0)
+        return rc > 0 ? static_cast<int>(ZE_DBMS_ERROR) : rc;
+    ZE_COLUMN_DEFW def{};
+    int32_t bytes = 0, oci = 0;
+    rc = db_map_dbms_to_zel_type(conn, &described, &def, &bytes, &oci);
+    if (rc != 0) {
+        ZES_print_zelerr(logOf(conn), 1,
+                         "S_validate_rowid_column::Error mapping rowid column data-type\n");
+        return rc;
+    }
+    if (def.zel_type == 2 || (described.type == 2 && described.precision == 0 &&
+                              described.scale == -127 && described.nullable == 0)) {
+        *usable = 1;
+        return 0;
+    }
+    return -53;
+}
+
+int db_sqltype_find_rowid_column(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                                 const WCHAR* table, _ZE_Registration* reg) {
+    (void)table;
+    if (!conn || !layer || !reg)
+        return ZE_INVALID_POINTER;
+    WCHAR name[ZE_LAYER_NAME_LEN + ZE_LAYER_TABLE_LEN + 2];
+    ZES_wsprintf(name, "%U.%U", layer->owner, layer->table);
+    _ZE_Registration looked;
+    int rc = registrationOf(conn, name, &looked);
+    if (rc != 0 && rc != kNotRegistered)
+        return rc;
+    if (looked.flags & kRegHasRowid)
+        return 0;
+    bool found = false;
+    auto take = [&](const WCHAR* column, int32_t) {
+        int32_t usable = 0;
+        if (S_validate_rowid_column(conn, layer, column, &usable) == 0 && usable) {
+            ZES_wstrncpy(reg->rowid_column, column, 31);
+            reg->rowid_column[31] = 0;
+            reg->flags |= kRegHasRowid;
+            found = true;
+        }
+        return found;
+    };
+    // The primary key of one column, when the query finds exactly one.
+    int count = 0;
+    WCHAR only[33] = {};
+    rc = candidates(
+        conn,
+        "select column_name from (SELECT aic.column_name, count(aic.column_name) over (partition "
+        "by aic.index_name) cnt from  all_indexes ai,all_constraints ac,all_ind_columns aic, "
+        "all_cons_columns acc WHERE (ai.owner = :owner and ai.table_name = :table_name and "
+        "ai.uniqueness =  :uniqueness and ac.owner = :owner and ac.table_name = :table_name and "
+        "ac.constraint_type = :cons_type and acc.owner = :owner and acc.table_name = :table_name) "
+        "and aic.index_name = ai.index_name and acc.constraint_name = ac.constraint_name and "
+        "aic.column_name = acc.column_name) where cnt = %d",
+        4, layer->owner, layer->table, false, [&](const WCHAR* column, int32_t rows) {
+            count = rows;
+            ZES_wstrncpy(only, column, 32);
+            return true;
+        });
+    if (rc != 0)
+        return rc;
+    if (count == 1) {
+        int32_t usable = 0;
+        const int v = S_validate_rowid_column(conn, layer, only, &usable);
+        if (v != 0 && v != -53)
+            return v;
+        if (usable)
+            return take(only, 1) ? 0 : 0;
+    }
+    // Else the first usable column of a one-column unique index.
+    return candidates(conn,
+                      "SELECT column_name from (SELECT aic.column_name, count(aic.column_name) "
+                      "over (partition by aic.index_name) cnt FROM all_indexes ai,all_ind_columns "
+                      "aic WHERE (ai.owner = :owner and ai.table_name = :table_name and "
+                      "ai.uniqueness = :uniqueness) and  aic.index_name = ai.index_name ) where "
+                      "cnt = %d",
+                      3, layer->owner, layer->table, true, take);
+}
+
+// ---- The SDO SRID of a layer -----------------------------------------------------------
+
+int db_sqltype_validate_spatial_ref_text(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer,
+                                         int32_t srid, int32_t* out) {
+    if (!conn || !layer || !out)
+        return ZE_INVALID_POINTER;
+    *out = 0;
+    const bool refresh = (layer->eflags & 0x20) != 0;
+    char text[DB_SDO_CS_SRS_TEXT_BYTES];
+    int rc = db_sqltype_select_cs_srs_text(conn, srid, text, sizeof text);
+    if (rc == DB_SDO_SRID_NOT_FOUND) {
+        ZES_print_zelerr(logOf(conn), 0,
+                         "db_sqltype_validate_spatial_ref_text::DBTune SDO_SRID (%d) does not "
+                         "exits in mdsys.CS_SRS\nUsing input projection...\n",
+                         static_cast<int>(srid));
+        return 0;
+    }
+    if (rc != 0)
+        return rc;
+    PE_COORDSYS given = pe_coordsys_from_string(text);
+    if (!given) {
+        ZES_print_zelerr(logOf(conn), 0,
+                         "db_sqltype_validate_spatial_ref_text::DBTune SDO_SRID (%d) cannot be "
+                         "validated (pe_coordsys_from_string)\nUsing input projection...\n",
+                         static_cast<int>(srid));
+        return 0;
+    }
+    *out = srid;
+    char own[SG_DESCRIPTION_MAX] = {};
+    if (layer->coordref)
+        SgCoordRefGetDescription(layer->coordref, own);
+    PE_COORDSYS mine = own[0] ? pe_coordsys_from_string(own) : nullptr;
+    const bool same = mine && pe_coordsys_eq(given, mine);
+    pe_coordsys_del(given);
+    pe_coordsys_del(mine);
+    if (same)
+        return 0;
+    // The layer's spatial reference takes the CS_SRS text.
+    LONG ref_srid = 0;
+    if (layer->coordref) {
+        int32_t id = 0;
+        SgCoordRefGetSrId(layer->coordref, &id);
+        ref_srid = id;
+    }
+    ZE_SPATIALREFINFO sref{};
+    std::memcpy(sref.tag, "SrF", 4);
+    if ((rc = DB_spatial_ref_get_info(conn, ref_srid, &sref)) != 0)
+        return rc;
+    int release = conn->sdo_release;
+    if (release == 0 && (rc = db_get_dbms_release(conn, &release)) != 0) {
+        DB_spatial_ref_info_free(&sref);
+        return rc;
+    }
+    conn->sdo_release = release;
+    const char* authority = release == 7    ? "ORACLE816"
+                            : release == 8  ? "ORACLE817"
+                            : release == 10 ? "ORACLE900"
+                                            : "ORACLE000";
+    ZES_WCharsFromAChars(sref.auth_name, authority, -1);
+    sref.auth_srid = srid;
+    if (char* kept = sref.coordref ? db_coordref_text(sref.coordref) : nullptr) {
+        // The reference's description buffer (1,024 bytes) takes the text.
+        std::strncpy(kept, text, SG_DESCRIPTION_MAX - 1);
+        kept[SG_DESCRIPTION_MAX - 1] = 0;
+    } else if (sref.coordref && SgCoordRefSetByDescription(sref.coordref, text) != 0) {
+        DB_spatial_ref_info_free(&sref);
+        *out = 0; // a text the reference cannot hold: the layer keeps its own
+        return 0;
+    }
+    LONG count = 0;
+    rc = db_sref_count_active_layers(conn, sref.srid, &count);
+    if (rc == 0 && count == 1) {
+        rc = DB_spatial_ref_alter(conn, &sref);
+    } else if (rc == 0 && count > 1) {
+        // Other layers keep the reference; this one gets a new one.
+        rc = DB_spatial_ref_create(conn, &sref);
+        if (rc == -254)
+            rc = 0;
+        if (rc == 0)
+            db_update_layer_srid(conn, layer->layer_id, sref.srid);
+    }
+    DB_spatial_ref_info_free(&sref);
+    if (rc != 0)
+        return rc;
+    *out = srid;
+    return refresh ? db_layer_cache_refresh(conn, nullptr, layer->layer_id, 1) : 0;
 }

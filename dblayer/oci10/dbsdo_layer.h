@@ -22,6 +22,7 @@ struct _ZE_LayerRecord;
 struct DB_COLUMN_PARAMS;
 struct DB_SdoGeomMetadata;
 struct ZE_SQL_CONSTRUCTW;
+struct _ZE_Registration;
 
 enum {
     DB_SDO_SRID_NOT_FOUND = -255,
@@ -60,6 +61,34 @@ int db_sqltype_enable_layer(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer);
 // The layer's spatial index and metadata row removed (the table stays):
 // 0 or the failing step's code.
 int db_sqltype_disable_layer(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer);
+// The SDO SRID a storage keyword gives, checked against CS_SRS: *out the
+// SRID when its system is the layer's, or when the layer's spatial
+// reference took its text (in place when no other layer uses it, else as a
+// new reference the layer moves to); *out 0 when CS_SRS lacks the SRID or
+// its text cannot be read (the layer keeps its own system). 0 or a
+// failure.
+int db_sqltype_validate_spatial_ref_text(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer,
+                                         int32_t srid, int32_t* out);
+
+// ---- The row-id column of an SDO_GEOMETRY layer's table ----
+
+// Adds the engine-maintained row-id column "OBJECTID" (32-bit integer, NOT
+// NULL) with its unique index to the table (and to the adds table of a
+// multiversioned registration), unless the registration has a row-id
+// column: 0; a column that exists already is taken as it is (its index is
+// not made).
+int db_sqltype_add_objectid_column(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                                   const WCHAR* table, const WCHAR* adds_table,
+                                   _ZE_Registration* reg);
+// Finds a column of the layer's table that can serve as its row-id column
+// (the single column of its primary key, else of a unique index, that is a
+// 32-bit integer or a NOT NULL NUMBER): the registration takes it. 0 also
+// when none serves (the registration unchanged).
+int db_sqltype_find_rowid_column(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                                 const WCHAR* table, _ZE_Registration* reg);
+// *usable 1 when the column can serve: 0, -53 when it cannot.
+int S_validate_rowid_column(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                            const WCHAR* column, int32_t* usable);
 // The well-known text of the SRID (8-bit, room bytes): 0 or -255.
 int db_sqltype_select_cs_srs_text(_DB_ConnectionRecord* conn, int32_t srid, char* text,
                                   size_t room);

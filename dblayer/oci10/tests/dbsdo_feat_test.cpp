@@ -118,15 +118,15 @@ Feature featureOf(SG_COORDREF ref, const shptest::Shape& s, ULONG eflags) {
     return out;
 }
 
-// Layer 3 on ZEL.SDO_T (ID, SHAPE MDSYS.SDO_GEOMETRY) with the flags; its
+// Layer 3 on ZEL.SDO_FEAT (ID, SHAPE MDSYS.SDO_GEOMETRY) with the flags; its
 // record from the cache.
 _ZE_LayerRecord* sdoLayer(CatalogLayer& c, ULONG flags) {
-    startWithout({"TABLE zel.sdo_t"});
+    startWithout({"TABLE zel.sdo_feat"});
     raw("DELETE FROM zel.layers WHERE layer_id = 3");
-    raw("DELETE FROM mdsys.sdo_geom_metadata_table WHERE sdo_table_name = 'SDO_T'");
+    raw("DELETE FROM mdsys.sdo_geom_metadata_table WHERE sdo_table_name = 'SDO_FEAT'");
     db_remove_cached_layer(c.get(), 3);
-    EXPECT_EQ(as(c, "CREATE TABLE sdo_t (id INTEGER, shape MDSYS.SDO_GEOMETRY)"), 0);
-    EXPECT_EQ((layerRow(3, "ZEL", "SDO_T", "SHAPE", long(kSdo | kEntities | flags), 0, 0, "NULL",
+    EXPECT_EQ(as(c, "CREATE TABLE sdo_feat (id INTEGER, shape MDSYS.SDO_GEOMETRY)"), 0);
+    EXPECT_EQ((layerRow(3, "ZEL", "SDO_FEAT", "SHAPE", long(kSdo | kEntities | flags), 0, 0, "NULL",
                         "NULL, NULL")),
               0);
     _ZE_LayerRecord* layer = nullptr;
@@ -172,7 +172,7 @@ int store(_DB_StreamRecord* s, const std::vector<ZE_SHAPE>& shapes) {
     DB_SDO_BUFFERS* x = s->sdo;
     Sda sda(s->conn);
     sda.d.nbnd_cols = 2;
-    if ((rc = db_sda_prepare_stmt(&sda.d, dbtest::W("INSERT INTO ZEL.SDO_T (id, shape) VALUES "
+    if ((rc = db_sda_prepare_stmt(&sda.d, dbtest::W("INSERT INTO ZEL.SDO_FEAT (id, shape) VALUES "
                                                     "(:id, :sdo1)")
                                               .c_str())) != 0)
         return rc;
@@ -203,7 +203,7 @@ std::map<int32_t, std::string> fetchAll(_DB_StreamRecord* s, const char* where =
     DB_SDO_BUFFERS* x = s->sdo;
     Sda sda(s->conn);
     sda.d.ndfn_cols = 2;
-    const std::string sql = std::string("SELECT id, shape FROM ZEL.SDO_T ") + where;
+    const std::string sql = std::string("SELECT id, shape FROM ZEL.SDO_FEAT ") + where;
     EXPECT_EQ(db_sda_prepare_stmt(&sda.d, dbtest::W(sql.c_str()).c_str()), 0);
     std::vector<int32_t> ids(size_t(x->rows));
     EXPECT_EQ(db_sda_define_by_pos(&sda.d, 1, ids.data(), 4, 3, nullptr, nullptr, nullptr), 0);
@@ -250,7 +250,7 @@ struct SdoFeatures : ::testing::Test {
         if (pools)
             db_buffer_pools_free(c.get(), nullptr);
         if (oratest::PgTestDb::get().ok)
-            startWithout({"TABLE zel.sdo_t"});
+            startWithout({"TABLE zel.sdo_feat"});
     }
 };
 
@@ -288,7 +288,7 @@ TEST_F(SdoFeatures, StreetsAndCountriesComeBackAsTheyWentIn) {
                 Stream st(c.get(), layer, 40);
                 ASSERT_EQ(store(st.s, in), 0);
             }
-            EXPECT_EQ(one("SELECT count(*) FROM zel.sdo_t WHERE shape IS NULL"),
+            EXPECT_EQ(one("SELECT count(*) FROM zel.sdo_feat WHERE shape IS NULL"),
                       std::to_string((shapes.size() + 3) / 7));
             Stream st(c.get(), layer, 33);
             const std::map<int32_t, std::string> got = fetchAll(st.s);
@@ -304,13 +304,21 @@ TEST_F(SdoFeatures, StreetsAndCountriesComeBackAsTheyWentIn) {
                 same += it->second == features[k++].comp ? 1 : 0;
             }
             EXPECT_EQ(same, features.size());
+            if (dim.flags == (kZ | kM)) {
+                // The older releases read the collections entry by entry.
+                c->sdo_release = 12;
+                Stream old(c.get(), layer, 33);
+                const std::map<int32_t, std::string> again = fetchAll(old.s);
+                c->sdo_release = 0;
+                EXPECT_TRUE(again == got);
+            }
             if (dim.flags == 0 && set.count == 177) {
                 // PostGIS reads the same areas from the stored values.
                 double want = 0;
                 for (const Feature& f : features)
                     want += f.area;
                 const double area = std::stod(
-                    one("SELECT sum(public.st_area(mdsys.sdo_geom(shape))) FROM zel.sdo_t"));
+                    one("SELECT sum(public.st_area(mdsys.sdo_geom(shape))) FROM zel.sdo_feat"));
                 EXPECT_NEAR(area, want, 1e-9 * want);
             }
         }
@@ -334,7 +342,7 @@ TEST_F(SdoFeatures, AnUpdatedShapeReadsAsItsNewValue) {
         Sda up(c.get());
         up.d.nbnd_cols = 2;
         WCHAR set[64];
-        ZES_wstrcpy(set, u"UPDATE ZEL.SDO_T SET shape = ");
+        ZES_wstrcpy(set, u"UPDATE ZEL.SDO_FEAT SET shape = ");
         db_sqltype_add_update_stmt(st.s, set, 64);
         const std::u16string sql = std::u16string(set) + u" WHERE id = :id";
         ASSERT_EQ(db_sda_prepare_stmt(&up.d, sql.c_str()), 0);
@@ -377,7 +385,7 @@ TEST_F(SdoFeatures, StoredValuesThatHoldNoShapeAreRefused) {
     ASSERT_NE(layer, nullptr);
     // A NULL x ordinate, an element past its ordinates, an element of no
     // known kind; a value without point and elements is a nil shape.
-    ASSERT_TRUE(raw("INSERT INTO zel.sdo_t VALUES "
+    ASSERT_TRUE(raw("INSERT INTO zel.sdo_feat VALUES "
                     "(1, mdsys.sdo_geometry(2002, NULL, NULL, '{1,2,1}', '{1,2,NULL,4}')), "
                     "(2, mdsys.sdo_geometry(2002, NULL, NULL, '{9,2,1}', '{1,2,3,4}')), "
                     "(3, mdsys.sdo_geometry(2003, NULL, NULL, '{1,77,1}', '{1,2,3,4,5,6}')), "
@@ -394,6 +402,36 @@ TEST_F(SdoFeatures, StoredValuesThatHoldNoShapeAreRefused) {
     EXPECT_EQ(got.at(5).rfind("rc=", 0), std::string::npos);
 }
 
+TEST_F(SdoFeatures, AnElementOfNoKnownKindIsLeftOutOnEveryRelease) {
+    _ZE_LayerRecord* layer = sdoLayer(c, 0);
+    ASSERT_NE(layer, nullptr);
+    // Two lines with an element of etype 0 between them.
+    ASSERT_TRUE(raw("INSERT INTO zel.sdo_feat VALUES (1, mdsys.sdo_geometry(2006, NULL, NULL, "
+                    "'{1,2,1,5,0,1,9,2,1}', '{0,0,1,1,5,5,6,6,10,10,11,11}'))"));
+    SG_SHAPE sg = nullptr;
+    ASSERT_EQ(SgShapeCreate(layer->coordref, &sg), 0);
+    const SG_POINT pts[4] = {{0, 0}, {1, 1}, {10, 10}, {11, 11}};
+    const int32_t parts[2] = {0, 2};
+    ASSERT_EQ(SgShapeGenerateLine(4, 2, parts, pts, nullptr, nullptr, sg), 0);
+    ZE_SHAPE want = nullptr;
+    ASSERT_EQ(ZES_shape_create(layer->coordref, &want), 0);
+    ASSERT_EQ(ZES_shape_from_sg(sg, want), 0);
+    SgShapeFree(sg);
+    ASSERT_EQ(ZES_comp_feature_alloc(want, want->numofpts, LONG(layer->eflags), 0), 0);
+    ASSERT_EQ(ZES_feature_compress(want, LONG(layer->eflags)), 0);
+    const std::string comp = compOf(want);
+    ZES_shape_free(want);
+    for (int release : {12, 14}) {
+        SCOPED_TRACE(release);
+        c->sdo_release = release;
+        Stream st(c.get(), layer, 5);
+        const auto got = fetchAll(st.s);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got.at(1), comp);
+    }
+    c->sdo_release = 0;
+}
+
 TEST_F(SdoFeatures, TheInsertStreamWritesTheShapesIntoTheRows) {
     const std::vector<shptest::Shape> shapes =
         shptest::readShapes(dataFile("streets/tl_2024_30059_addrfeat.shp"));
@@ -405,18 +443,18 @@ TEST_F(SdoFeatures, TheInsertStreamWritesTheShapesIntoTheRows) {
         f.push_back(featureOf(layer->coordref, shapes[i], layer->eflags));
     for (int buffered : {0, 1}) {
         SCOPED_TRACE(buffered);
-        ASSERT_TRUE(raw("DELETE FROM zel.sdo_t"));
+        ASSERT_TRUE(raw("DELETE FROM zel.sdo_feat"));
         {
             Stream st(c.get(), layer, 25);
             ZE_REGINFO reg{};
             reg.id = 7;
             reg.flags = 0x4; // the table has a layer
             ZES_wstrcpy(reg.owner, u"ZEL");
-            ZES_wstrcpy(reg.table, u"SDO_T");
+            ZES_wstrcpy(reg.table, u"SDO_FEAT");
             std::u16string n1 = u"ID", n2 = u"SHAPE";
             WCHAR* names[2] = {n1.data(), n2.data()};
-            ASSERT_EQ(DB_stream_init_insert_table(st.s, u"ZEL.SDO_T", &reg, 0, 2, names, nullptr),
-                      0);
+            ASSERT_EQ(
+                DB_stream_init_insert_table(st.s, u"ZEL.SDO_FEAT", &reg, 0, 2, names, nullptr), 0);
             const ZE_COLUMN_DEFW defs[2] = {edittest::columnDef("ID", ZE_INT32_TYPE, 4),
                                             edittest::columnDef("SHAPE", ZE_SHAPE_TYPE, 0)};
             ASSERT_EQ(DB_stream_init_array_insert(st.s, 2, defs, buffered), 0);

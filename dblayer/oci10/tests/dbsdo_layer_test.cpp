@@ -18,8 +18,10 @@
 #include "dblayer_io_def.h"
 #include "dblayer_io_user.h"
 #include "dboci.h"
+#include "dbs_registry.h"
 #include "dbsdo_layer.h"
 #include "dbsdo_meta.h"
+#include "dbsetup_tables.h"
 #include "dbtable_io.h"
 #include "shapegeom.h"
 #include "zellayer.h"
@@ -264,4 +266,110 @@ TEST_F(SdoLayerTest, ALayerIsCreatedFilledMeasuredAlteredAndDeleted) {
     EXPECT_EQ(DB_table_drop(c.get(), u"ZEL.SDO_C"), 0);
     EXPECT_EQ(one("SELECT count(*) FROM pg_class WHERE relname = 'sdo_c'"), "0");
     startWithout({"TABLE zel.dbtune"});
+}
+
+// The row-id column of a layer's table: a one-column primary key, else the
+// first usable one-column unique index; an added OBJECTID with its unique
+// index; a registration that has one already is left alone.
+TEST_F(SdoLayerTest, TheRowIdColumnIsFoundOrAdded) {
+    startWithout({"TABLE zel.table_registry", "TABLE zel.sdo_r1", "TABLE zel.sdo_r2",
+                  "TABLE zel.sdo_r3", "TABLE zel.sdo_r4"});
+    {
+        insttest::Storage st;
+        ASSERT_EQ(DB_instance_registry_table_create(c.get(), st.p), 0);
+        ASSERT_EQ(db_transaction_commit(c.get()), 0);
+    }
+    _ZE_LayerRecord on = *layer;
+    struct Case {
+        const char16_t* table;
+        const char* ddl;
+        const char16_t* want; // u"" none
+    } cases[] = {
+        {u"SDO_R1",
+         "CREATE TABLE sdo_r1 (k INTEGER NOT NULL PRIMARY KEY, n NUMBER, shape "
+         "MDSYS.SDO_GEOMETRY)",
+         u"K"},
+        // A nullable NUMBER does not serve, a NOT NULL one does.
+        {u"SDO_R2",
+         "CREATE TABLE sdo_r2 (n NUMBER UNIQUE, m NUMBER NOT NULL UNIQUE, shape "
+         "MDSYS.SDO_GEOMETRY)",
+         u"M"},
+        {u"SDO_R3",
+         "CREATE TABLE sdo_r3 (n NUMBER UNIQUE, t NVARCHAR2(10) UNIQUE, shape MDSYS.SDO_GEOMETRY)",
+         u""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.ddl);
+        ASSERT_EQ(as(c, k.ddl), 0);
+        ZES_wstrcpy(on.table, k.table);
+        _ZE_Registration reg{};
+        reg.id = 9;
+        ZES_wstrcpy(reg.owner, u"ZEL");
+        ZES_wstrcpy(reg.table, k.table);
+        ASSERT_EQ(db_sqltype_find_rowid_column(c.get(), &on, nullptr, &reg), 0);
+        EXPECT_EQ(std::u16string(reg.rowid_column), std::u16string(k.want));
+        EXPECT_EQ(reg.flags & 0x1, k.want[0] ? 0x1 : 0);
+    }
+    // Added: the column and its unique index; a second time nothing changes.
+    ASSERT_EQ(as(c, "CREATE TABLE sdo_r4 (n NUMBER, shape MDSYS.SDO_GEOMETRY)"), 0);
+    ZES_wstrcpy(on.table, u"SDO_R4");
+    _ZE_Registration reg{};
+    reg.id = 9;
+    ZES_wstrcpy(reg.owner, u"ZEL");
+    ZES_wstrcpy(reg.table, u"SDO_R4");
+    ASSERT_EQ(db_sqltype_add_objectid_column(c.get(), &on, u"ZEL.SDO_R4", nullptr, &reg), 0);
+    ASSERT_EQ(db_transaction_commit(c.get()), 0);
+    EXPECT_EQ(std::u16string(reg.rowid_column), u"OBJECTID");
+    EXPECT_EQ(reg.flags & 0x3, 0x3);
+    EXPECT_EQ(one("SELECT attnotnull FROM pg_attribute WHERE attrelid = 'zel.sdo_r4'::regclass AND "
+                  "attname = 'objectid'"),
+              "t");
+    EXPECT_EQ(one("SELECT count(*) FROM pg_indexes WHERE schemaname = 'zel' AND tablename = "
+                  "'sdo_r4' AND indexdef LIKE 'CREATE UNIQUE INDEX%objectid%'"),
+              "1");
+    ASSERT_EQ(db_sqltype_add_objectid_column(c.get(), &on, u"ZEL.SDO_R4", nullptr, &reg), 0);
+    // A table that has the column already: taken, no index made.
+    _ZE_Registration other{};
+    other.id = 10;
+    ZES_wstrcpy(other.owner, u"ZEL");
+    ZES_wstrcpy(other.table, u"SDO_R4");
+    ASSERT_EQ(as(c, "DROP INDEX zel.r9_zel_rowid_uk"), 0);
+    ASSERT_EQ(db_sqltype_add_objectid_column(c.get(), &on, u"ZEL.SDO_R4", nullptr, &other), 0);
+    EXPECT_EQ(std::u16string(other.rowid_column), u"OBJECTID");
+    EXPECT_EQ(other.flags & 0x2, 0);
+    EXPECT_EQ(one("SELECT count(*) FROM pg_indexes WHERE schemaname = 'zel' AND tablename = "
+                  "'sdo_r4' AND indexdef LIKE '%objectid%'"),
+              "0");
+    startWithout({"TABLE zel.sdo_r1", "TABLE zel.sdo_r2", "TABLE zel.sdo_r3", "TABLE zel.sdo_r4",
+                  "TABLE zel.table_registry"});
+}
+
+// An SDO SRID of a storage keyword: one CS_SRS lacks leaves the layer's
+// system; one of another system gives the layer's reference its text, in
+// place while no other layer uses it, else as a new reference.
+TEST_F(SdoLayerTest, TheSdoSridGivesTheLayersReferenceItsText) {
+    int32_t out = -1;
+    ASSERT_EQ(db_sqltype_validate_spatial_ref_text(c.get(), layer, 99999999, &out), 0);
+    EXPECT_EQ(out, 0);
+    ASSERT_EQ(db_sqltype_validate_spatial_ref_text(c.get(), layer, 8307, &out), 0);
+    ASSERT_EQ(db_transaction_commit(c.get()), 0);
+    EXPECT_EQ(out, 8307);
+    EXPECT_EQ(one("SELECT auth_srid || ' ' || left(srtext, 6) FROM zel.spatial_references WHERE "
+                  "srid = 1"),
+              "8307 GEOGCS");
+    EXPECT_EQ(one("SELECT srid FROM zel.layers WHERE layer_id = 4"), "1");
+    // Shared with another layer: the layer moves to a reference of its own.
+    ASSERT_EQ(
+        (layerRow(6, "ZEL", "OTHER", "SHAPE", long(0x8000000 | 0x4), 0, 0, "NULL", "NULL, NULL")),
+        0);
+    const std::string before = one("SELECT count(*) FROM zel.spatial_references");
+    ASSERT_EQ(db_sqltype_validate_spatial_ref_text(c.get(), layer, 4326, &out), 0);
+    ASSERT_EQ(db_transaction_commit(c.get()), 0);
+    EXPECT_EQ(out, 4326);
+    EXPECT_EQ(one("SELECT count(*) FROM zel.spatial_references"),
+              std::to_string(std::stoi(before) + 1));
+    EXPECT_EQ(one("SELECT r.auth_srid FROM zel.layers l, zel.spatial_references r WHERE "
+                  "l.layer_id = 4 AND r.srid = l.srid"),
+              "4326");
+    EXPECT_EQ(one("SELECT srid FROM zel.layers WHERE layer_id = 6"), "1");
 }
