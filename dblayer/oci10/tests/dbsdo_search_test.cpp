@@ -18,11 +18,14 @@
 #include "LayerTestEnv.h"
 #include "SearchTestEnv.h"
 #include "ShapefileTestData.h"
+#include "dblayer_io_def.h"
+#include "dblayer_io_user.h"
 #include "dbs_registry.h"
 #include "dbsdo_feat.h"
 #include "dbsdo_search.h"
 #include "dbstate_select.h"
 #include "dbstream.h"
+#include "dbtable_io.h"
 #include "sql_string.h"
 #include "zellayer.h"
 
@@ -336,7 +339,9 @@ constexpr ULONG kEntities = 0x4 | 0x8 | 0x10 | 0x40000;
 
 // Writes the features with object ids 1.. through the layer's object binds:
 // 0 or the first failure.
-int storeFeatures(_DB_StreamRecord* s, const std::vector<ZE_SHAPE>& shapes) {
+int storeFeatures(_DB_StreamRecord* s, const std::vector<ZE_SHAPE>& shapes,
+                  const char16_t* insert = u"INSERT INTO ZEL.SDO_SRCH (objectid, shape) VALUES "
+                                           u"(:id, :sdo1)") {
     int rc = db_sqltype_allocate_buffers(s);
     if (rc != 0)
         return rc;
@@ -346,7 +351,7 @@ int storeFeatures(_DB_StreamRecord* s, const std::vector<ZE_SHAPE>& shapes) {
     db_sda_init(s->conn, &sda);
     sda.nbnd_cols = 2;
     std::vector<int32_t> ids(size_t(x->rows));
-    rc = db_sda_prepare_stmt(&sda, u"INSERT INTO ZEL.SDO_T (objectid, shape) VALUES (:id, :sdo1)");
+    rc = db_sda_prepare_stmt(&sda, insert);
     if (rc == 0)
         rc = db_sda_bind_by_name(&sda, ":id", ids.data(), 4, 3, nullptr, nullptr);
     if (rc == 0)
@@ -364,18 +369,21 @@ int storeFeatures(_DB_StreamRecord* s, const std::vector<ZE_SHAPE>& shapes) {
     return rc != 0 ? rc : db_transaction_commit(s->conn);
 }
 
-// A query stream of the layer's shape column over ZEL.SDO_T.
+// A query stream of the layer's shape column over ZEL.SDO_SRCH.
 struct SdoSearchStream {
     _DB_StreamRecord* s = nullptr;
     _ZE_QueryInfo info;
-    explicit SdoSearchStream(_DB_ConnectionRecord* conn) {
+    std::u16string table;
+    explicit SdoSearchStream(_DB_ConnectionRecord* conn, const char16_t* name = u"SDO_SRCH")
+        : table(name) {
         DB_STREAM_LABEL label{};
         EXPECT_EQ(DB_stream_init(&s, conn, conn->session_user, label,
                                  db_stream_spec_from_config(nullptr)),
                   0);
         ZES_initialize_queryinfo(&info);
         EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
-        std::char_traits<char16_t>::copy(info.construct->tables[0], u"SDO_T", 6);
+        std::char_traits<char16_t>::copy(info.construct->tables[0], table.c_str(),
+                                         table.size() + 1);
         EXPECT_EQ(ZES_allocate_wstring_array(&info.columns, 1, ZE_QUERYINFO_COLUMN_UNITS), 0);
         info.num_columns = 1;
         std::char_traits<char16_t>::copy(info.columns[0], u"SHAPE", 6);
@@ -388,7 +396,7 @@ struct SdoSearchStream {
     std::set<int32_t> search(const srchtest::Filter& f, int method, bool truth,
                              const char* relation, const int64_t* whole, int* rc) {
         std::set<int32_t> ids;
-        *rc = DB_stream_set_layer(s, u"SDO_T", s->conn->session_user);
+        *rc = DB_stream_set_layer(s, table.c_str(), s->conn->session_user);
         if (*rc == 0)
             *rc = DB_stream_init_query_layer(s, &info, nullptr, nullptr, nullptr);
         if (*rc == 0)
@@ -425,11 +433,11 @@ TEST(SdoSearch, StreamSearchesOfTheLayerEqualTheBruteForce) {
     ASSERT_NO_FATAL_FAILURE(layerTables(c));
     ASSERT_TRUE(raw("UPDATE zel.spatial_references SET xyunits = 1000000 WHERE srid = 1"));
     BufferPools pools(c.get());
-    startWithout({"TABLE zel.sdo_t"});
-    ASSERT_EQ(as(c, "CREATE TABLE sdo_t (objectid INTEGER, shape MDSYS.SDO_GEOMETRY)"), 0);
-    ASSERT_EQ(
-        (layerRow(3, "ZEL", "SDO_T", "SHAPE", long(kSdo | kEntities), 0, 0, "NULL", "NULL, NULL")),
-        0);
+    startWithout({"TABLE zel.sdo_srch"});
+    ASSERT_EQ(as(c, "CREATE TABLE sdo_srch (objectid INTEGER, shape MDSYS.SDO_GEOMETRY)"), 0);
+    ASSERT_EQ((layerRow(3, "ZEL", "SDO_SRCH", "SHAPE", long(kSdo | kEntities), 0, 0, "NULL",
+                        "NULL, NULL")),
+              0);
     ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 3, &l.layer), 0);
     c->server_link.CB_registration_get_by_name =
         reinterpret_cast<DB_ServerCallback>(&registrationOfAnyTable);
@@ -461,7 +469,7 @@ TEST(SdoSearch, StreamSearchesOfTheLayerEqualTheBruteForce) {
     }
     for (ZE_SHAPE z : features)
         ZES_shape_free(z);
-    EXPECT_EQ(one("SELECT count(*) FROM zel.sdo_t"), std::to_string(l.shapes.size()));
+    EXPECT_EQ(one("SELECT count(*) FROM zel.sdo_srch"), std::to_string(l.shapes.size()));
 
     struct MethodCase {
         int method;
@@ -502,7 +510,107 @@ TEST(SdoSearch, StreamSearchesOfTheLayerEqualTheBruteForce) {
             found += want.size();
         }
     EXPECT_GT(found, l.shapes.size());
-    startWithout({"TABLE zel.sdo_t"});
+    startWithout({"TABLE zel.sdo_srch"});
+}
+
+// The whole road: a layer of the kind defined and made on a table, filled
+// with the streets, searched, and deleted, through the layer's entries.
+TEST(SdoSearch, ALayerIsCreatedFilledSearchedAndDeleted) {
+    ORA_NEED_PG();
+    using namespace srchtest;
+    SearchLayer l;
+    CatalogLayer& c = l.c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    startWithout({"TABLE zel.geometry_columns"});
+    ASSERT_NO_FATAL_FAILURE(layerTables(c));
+    ASSERT_EQ(DB_instance_geocol_table_create(c.get(), nullptr), 0);
+    BufferPools pools(c.get());
+    startWithout({"TABLE zel.sdo_road"});
+    raw("DELETE FROM mdsys.sdo_geom_metadata_table WHERE sdo_table_name = 'SDO_ROAD'");
+    ASSERT_EQ(as(c, "CREATE TABLE sdo_road (objectid INTEGER NOT NULL)"), 0);
+    ASSERT_NO_FATAL_FAILURE(dbtuneTable(c, {{{"DEFAULTS", "SDO_COMMIT_INTERVAL", "100"}}}));
+    c->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(&registrationOfAnyTable);
+    _ZE_LayerRecord def{};
+    std::memcpy(def.tag, "LaY", 4);
+    def.layer_id = 6;
+    ZES_wstrcpy(def.owner, u"ZEL");
+    ZES_wstrcpy(def.table, u"SDO_ROAD");
+    ZES_wstrcpy(def.spatial_column, u"SHAPE");
+    def.eflags = kSdo | kEntities;
+    def.grid[0] = -2;
+    ASSERT_EQ(SgCoordRefCreate(&def.coordref), 0);
+    ASSERT_EQ(SgCoordRefSetXY(def.coordref, -400, -300, 1000000), 0);
+    ASSERT_EQ(DB_sp_layers_def_insert(c.get(), &def), 0);
+    SgCoordRefFree(def.coordref);
+    ASSERT_EQ(db_transaction_commit(c.get()), 0);
+    ASSERT_EQ(DB_layer_create_tables(c.get(), 6, u"ZEL.SDO_ROAD", def.eflags, 0, 0, nullptr), 0);
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 6, &l.layer), 0);
+    ASSERT_EQ(DB_layer_alter_user_table(c.get(), l.layer, nullptr), 0);
+    ASSERT_EQ(db_transaction_commit(c.get()), 0);
+    EXPECT_EQ(one("SELECT count(*) FROM all_sdo_geom_metadata WHERE table_name = 'SDO_ROAD'"), "1");
+    EXPECT_EQ(one("SELECT count(*) FROM pg_indexes WHERE tablename = 'sdo_road' AND indexdef "
+                  "LIKE '%gist%sdo_geom%'"),
+              "1");
+
+    std::vector<ZE_SHAPE> features;
+    for (const ShapeRecord& r : censusStreets()) {
+        SG_SHAPE g = libraryShape(r, l.layer->coordref);
+        if (!g)
+            continue;
+        ZE_SHAPE z = engineShape(g, l.layer->coordref, kSdo | kEntities);
+        l.shapes.push_back(g);
+        l.envelopes.push_back({z->envelope[0], z->envelope[1], z->envelope[2], z->envelope[3]});
+        features.push_back(z);
+    }
+    ASSERT_EQ(features.size(), 666u);
+    {
+        _DB_StreamRecord* w = nullptr;
+        DB_STREAM_LABEL label{};
+        DB_STREAM_SPEC spec{};
+        spec.max_array_size = 100;
+        ASSERT_EQ(DB_stream_init(&w, c.get(), c->session_user, label, spec), 0);
+        w->layer = l.layer;
+        EXPECT_EQ(storeFeatures(w, features,
+                                u"INSERT INTO ZEL.SDO_ROAD (objectid, shape) VALUES (:id, :sdo1)"),
+                  0);
+        DB_stream_free(w);
+        std::free(w);
+    }
+    for (ZE_SHAPE z : features)
+        ZES_shape_free(z);
+
+    SdoSearchStream st(c.get(), u"SDO_ROAD");
+    const SG_ENVELOPE boxes[] = {
+        {-100.0, 10.0, -99.0, 11.0},
+        {-110.881, 46.544, -110.879, 46.546},
+        {-111.3, 46.3, -110.6, 46.9},
+        {-180.0, -90.0, 180.0, 90.0},
+    };
+    size_t found = 0;
+    for (const SG_ENVELOPE& b : boxes)
+        for (int method : {SM_ENVP, SM_AI}) {
+            SCOPED_TRACE(std::to_string(b.minx) + ", method " + std::to_string(method));
+            Filter f(l.layer->coordref, b);
+            int rc = 0;
+            const auto got = st.search(f, method, true, nullptr, nullptr, &rc);
+            EXPECT_EQ(rc, -4);
+            const auto want = bruteForce(l, f, method, true, nullptr);
+            EXPECT_EQ(idsText(got), idsText(want));
+            found += want.size();
+        }
+    EXPECT_GT(found, 666u);
+
+    ASSERT_EQ(DB_layer_drop_tables(c.get(), 6), 0);
+    ASSERT_EQ(DB_sp_layers_def_delete(c.get(), 6), 0);
+    ASSERT_EQ(db_transaction_commit(c.get()), 0);
+    EXPECT_EQ(one("SELECT count(*) FROM all_sdo_geom_metadata WHERE table_name = 'SDO_ROAD'"), "0");
+    EXPECT_EQ(one("SELECT count(*) FROM pg_indexes WHERE tablename = 'sdo_road' AND indexdef "
+                  "LIKE '%sdo_geom%'"),
+              "0");
+    EXPECT_EQ(one("SELECT count(*) FROM zel.layers WHERE layer_id = 6"), "0");
+    EXPECT_EQ(DB_table_drop(c.get(), u"ZEL.SDO_ROAD"), 0);
+    startWithout({"TABLE zel.dbtune"});
 }
 
 } // namespace sdosearch_test
