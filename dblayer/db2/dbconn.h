@@ -23,6 +23,7 @@
 
 #include <cstdint>
 
+#include "dbcache.h"
 #include "dbcli.h"
 #include "dbname.h"
 #include "dbparams.h"
@@ -172,6 +173,35 @@ struct _DB_ConnectionRecord {
     int32_t dbms_clock_known;                   // dbms_clock_offset is measured
     int64_t dbms_clock_offset;                  // DBMS clock minus local clock, seconds
     WCHAR keyset_table_name[DB_NAME_OUT_UNITS]; // the connection's keyset table (keysets)
+
+    // ---- Prepared-cursor cache (dbcache) ----
+    int32_t max_cursors;          // the budget of kept statements
+    int32_t cursors_used;         // kept statements of every kind and of the traces
+    int32_t cache_slot_count;     // DB_CACHE_SLOTS once set up
+    int32_t cache_flags;          // DB_CACHE_SET_UP
+    int32_t spatial_cache_hits;   // query cache look-ups that found a cursor
+    int32_t spatial_cache_misses; // cursors added to the query cache
+    DB_CacheSlot* cache_slots;
+    DB_ConnCursor conn_cursors[DB_CONN_CURSORS];
+    DB_EditCursors* edit_cursors;
+    int32_t log_cursor_disabled; // log-file statements are freed after each use
+    // The query road's pending id parameter (bound with every execution).
+    int32_t pending_id_flag;
+    int32_t pending_id_value;
+    db2cli::SQLLEN pending_id_ind;
+
+    // ---- Administrator of the instance (dbinstance) ----
+    WCHAR admin_password[DB_NAME_UNITS + 1]; // upper-cased; set by the administrator's open
+    int32_t opened_as_dba;
+
+    // ---- The DBMS as the open learns it (dbinstance_open) ----
+    WCHAR dbms_name[80];
+    WCHAR dbms_version[80];
+    WCHAR instance_schema[DB_NAME_UNITS + 1]; // "ZEL"
+
+    // ---- System tables (dbsystab): the upgrade flags that the LAYERS and
+    //      spatial-reference tests set for the repairs after them ----
+    uint32_t systab_upgrade_flags; // DB_UPGRADE_... (dbsystab.h)
 
     // ---- Transactions and lineage queries (dbtrans, dblineage) ----
     int32_t user_trans;       // the client holds a user transaction

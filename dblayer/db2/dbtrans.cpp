@@ -97,12 +97,13 @@ void DB_trans_set_rollback_notifier(void*) {}
 int DB_trans_set_compress_mode(_DB_ConnectionRecord* conn, LONG mode) {
     if (mode != 0)
         return 0;
-    const int rc = db_execute_ddlsql(conn,
-                                     u"DELETE FROM zel.state_lineages"
-                                     u"                                      WHERE  lineage_name NOT IN"
-                                     u"                                      (SELECT  s.lineage_name"
-                                     u"                                      FROM   zel.states s)",
-                                     0, 1);
+    const int rc =
+        db_execute_ddlsql(conn,
+                          u"DELETE FROM zel.state_lineages"
+                          u"                                      WHERE  lineage_name NOT IN"
+                          u"                                      (SELECT  s.lineage_name"
+                          u"                                      FROM   zel.states s)",
+                          0, 1);
     db_free_lineage_cache(conn);
     return rc == 0 || rc == DB_CLI_NO_ROWS ? 0 : rc;
 }

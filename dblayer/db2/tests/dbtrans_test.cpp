@@ -29,8 +29,8 @@ std::string committed() {
 }
 
 int insertMain(Db2Conn& conn, int n) {
-    const std::u16string sql = u"INSERT INTO zel.trans_t VALUES (" + db2test::w(std::to_string(n)) +
-                               u")";
+    const std::u16string sql =
+        u"INSERT INTO zel.trans_t VALUES (" + db2test::w(std::to_string(n)) + u")";
     return db_execute_ddlsql(conn.get(), sql.c_str(), 1, 0);
 }
 
@@ -157,9 +157,9 @@ TEST_F(Db2Trans, CountedOperationsCommitEveryAutocommitOperations) {
 
 // ---- Lineages ----------------------------------------------------------------------------
 
-// The lineage rows of these tests (names from 7001 on, apart from any other
-// test's) and the states that use them; the tables come in the instance's
-// form when no earlier test made them.
+// The lineage rows of these tests and the states that use them, in tables
+// of the instance's form made for these tests (other tests of the program
+// make tables of these names in forms of their own).
 constexpr long long kOrphan = 7003;
 
 std::map<long long, std::vector<long long>> lineageModel() {
@@ -176,15 +176,15 @@ struct Db2Lineage : ::testing::Test {
     void SetUp() override {
         DB2_NEED_PG();
         const Db2TestDb& db = Db2TestDb::get();
-        ASSERT_TRUE(db.exec("CREATE TABLE IF NOT EXISTS zel.state_lineages (lineage_name BIGINT NOT "
+        ASSERT_TRUE(db.exec("DROP TABLE IF EXISTS zel.state_lineages, zel.states"));
+        ASSERT_TRUE(db.exec("CREATE TABLE zel.state_lineages (lineage_name BIGINT NOT "
                             "NULL, lineage_id BIGINT NOT NULL)"));
-        ASSERT_TRUE(db.exec("CREATE TABLE IF NOT EXISTS zel.states (state_id BIGINT NOT NULL "
+        ASSERT_TRUE(db.exec("CREATE TABLE zel.states (state_id BIGINT NOT NULL "
                             "PRIMARY KEY, owner VARCHAR(32) NOT NULL, creation_time TIMESTAMP NOT "
                             "NULL, closing_time TIMESTAMP, parent_state_id BIGINT NOT NULL, "
                             "lineage_name BIGINT NOT NULL)"));
         ASSERT_TRUE(db.exec("ALTER TABLE zel.state_lineages OWNER TO zel"));
         ASSERT_TRUE(db.exec("ALTER TABLE zel.states OWNER TO zel"));
-        clear();
         std::string rows;
         for (const auto& [name, ids] : lineageModel())
             for (long long id : ids)
@@ -198,11 +198,10 @@ struct Db2Lineage : ::testing::Test {
         ASSERT_EQ(e.status, 0) << db2test::narrow(e.message);
         conn->initialized = 1;
     }
-    void TearDown() override { clear(); }
-    static void clear() {
-        const Db2TestDb& db = Db2TestDb::get();
-        db.exec("DELETE FROM zel.state_lineages WHERE lineage_name BETWEEN 7001 AND 7099");
-        db.exec("DELETE FROM zel.states WHERE lineage_name BETWEEN 7001 AND 7099");
+    void TearDown() override {
+        if (conn.connected)
+            db_rollback_ddlsql(conn.get());
+        Db2TestDb::get().exec("DROP TABLE IF EXISTS zel.state_lineages, zel.states");
     }
 };
 
@@ -241,16 +240,11 @@ TEST_F(Db2Lineage, AncestorListsMatchThePlainModel) {
         std::vector<long long> spelled; // when given: the model's answer spelled out
     };
     const std::vector<Case> cases = {
-        {7001, 9, -1, {1, 5}},
-        {7001, 9, 5, {1, 5}},
-        {7001, 9, 7, {}},
-        {7001, 9, 1, {1}},
-        {7001, 5, -1, {1}},
-        {7001, 1, -1, {}},
-        {7002, 1747, -1, {}}, // 250 ids: three blocks of the fetch
+        {7001, 9, -1, {1, 5}},  {7001, 9, 5, {1, 5}},   {7001, 9, 7, {}},     {7001, 9, 1, {1}},
+        {7001, 5, -1, {1}},     {7001, 1, -1, {}},      {7002, 1747, -1, {}}, // 250 ids: three
+                                                                              // blocks of the fetch
         {7002, 1297, -1, {}}, // exactly 100 ids up to the state
-        {7002, 1297, 1003, {}},
-        {7002, 1747, 1600, {}},
+        {7002, 1297, 1003, {}}, {7002, 1747, 1600, {}},
     };
     for (const Case& c : cases) {
         unsigned char* list = nullptr;
@@ -291,8 +285,7 @@ TEST_F(Db2Lineage, CacheHoldsEveryLineageRowAndCompressDropsOrphans) {
     ASSERT_EQ(S_cache_lineages(conn.get()), 0);
     const DB_LineageCache& cache = conn->lineage_cache;
     EXPECT_EQ(cache.valid, 1);
-    // The whole table, ordered by name and id: this program's rows among
-    // whatever else is there.
+    // The whole table, ordered by name and id.
     const Db2TestDb& db = Db2TestDb::get();
     EXPECT_EQ(std::to_string(cache.count), db.value("SELECT count(*) FROM zel.state_lineages"));
     std::vector<std::pair<long long, long long>> mine;
@@ -301,8 +294,7 @@ TEST_F(Db2Lineage, CacheHoldsEveryLineageRowAndCompressDropsOrphans) {
             EXPECT_LE(std::make_pair(cache.names[i - 1], cache.ids[i - 1]),
                       std::make_pair(cache.names[i], cache.ids[i]));
         }
-        if (cache.names[i] >= 7001 && cache.names[i] <= 7099)
-            mine.emplace_back(cache.names[i], cache.ids[i]);
+        mine.emplace_back(cache.names[i], cache.ids[i]);
     }
     std::vector<std::pair<long long, long long>> want;
     for (const auto& [name, ids] : lineageModel())
@@ -318,8 +310,9 @@ TEST_F(Db2Lineage, CacheHoldsEveryLineageRowAndCompressDropsOrphans) {
     EXPECT_EQ(cache.valid, 0);
     EXPECT_EQ(cache.names, nullptr);
     EXPECT_EQ(db.value("SELECT count(*) FROM zel.state_lineages WHERE lineage_name = 7003"), "0");
-    EXPECT_EQ(db.value("SELECT count(*) FROM zel.state_lineages WHERE lineage_name IN (7001, 7002)"),
-              "253");
+    EXPECT_EQ(
+        db.value("SELECT count(*) FROM zel.state_lineages WHERE lineage_name IN (7001, 7002)"),
+        "253");
     // Nothing left to remove.
     EXPECT_EQ(DB_trans_set_compress_mode(conn.get(), 0), 0);
 }
