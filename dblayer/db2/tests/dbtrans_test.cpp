@@ -240,11 +240,17 @@ TEST_F(Db2Lineage, AncestorListsMatchThePlainModel) {
         std::vector<long long> spelled; // when given: the model's answer spelled out
     };
     const std::vector<Case> cases = {
-        {7001, 9, -1, {1, 5}},  {7001, 9, 5, {1, 5}},   {7001, 9, 7, {}},     {7001, 9, 1, {1}},
-        {7001, 5, -1, {1}},     {7001, 1, -1, {}},      {7002, 1747, -1, {}}, // 250 ids: three
-                                                                              // blocks of the fetch
+        {7001, 9, -1, {1, 5}},
+        {7001, 9, 5, {1, 5}},
+        {7001, 9, 7, {}},
+        {7001, 9, 1, {1}},
+        {7001, 5, -1, {1}},
+        {7001, 1, -1, {}},
+        {7002, 1747, -1, {}}, // 250 ids: three
+                              // blocks of the fetch
         {7002, 1297, -1, {}}, // exactly 100 ids up to the state
-        {7002, 1297, 1003, {}}, {7002, 1747, 1600, {}},
+        {7002, 1297, 1003, {}},
+        {7002, 1747, 1600, {}},
     };
     for (const Case& c : cases) {
         unsigned char* list = nullptr;
