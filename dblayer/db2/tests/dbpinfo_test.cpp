@@ -7,10 +7,12 @@
 #include <ctime>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Db2TestEnv.h"
 #include "dbconn.h"
 #include "dbconnect.h"
+#include "dblastmod.h"
 #include "dbpinfo.h"
 #include "dbstate_tables.h"
 
@@ -131,6 +133,104 @@ TEST_F(Db2Pinfo, RowsWrittenReadListedPurgedAndRemoved) {
     EXPECT_EQ(a->xerr.zel_error, DB_PINFO_NO_SUCH_PROCESS);
     EXPECT_EQ(DBS_pinfo_get_by_server(a.get(), 4242, &r), DB_PINFO_NO_SUCH_PROCESS);
     EXPECT_EQ(db.value("SELECT count(*) FROM zel.process_information"), "0");
+}
+
+// A calendar time of a local date and time.
+int32_t localTime(int y, int mo, int d, int h, int mi, int s) {
+    struct tm t {};
+    t.tm_year = y - 1900, t.tm_mon = mo - 1, t.tm_mday = d;
+    t.tm_hour = h, t.tm_min = mi, t.tm_sec = s, t.tm_isdst = -1;
+    return static_cast<int32_t>(std::mktime(&t));
+}
+
+std::string localText(int32_t time) {
+    const time_t t = time;
+    struct tm local;
+    localtime_r(&t, &local);
+    char out[32];
+    std::strftime(out, sizeof out, "%Y-%m-%d %H:%M:%S", &local);
+    return out;
+}
+
+struct Db2LastModified : ::testing::Test {
+    Db2Conn a;
+    void SetUp() override {
+        DB2_NEED_PG();
+        ASSERT_TRUE(Db2TestDb::get().exec(
+            "DROP TABLE IF EXISTS zel.tables_modified, zel.lineages_modified"));
+        DB_CliErrorRecord e = a.connect();
+        ASSERT_EQ(e.status, 0) << db2test::narrow(e.message);
+        const std::u16string name = db2test::w(Db2TestDb::get().database);
+        std::memcpy(a->current_database, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
+        ASSERT_EQ(DBS_tables_modified_create(a.get(), nullptr), 0) << a.text();
+        ASSERT_EQ(DBS_lineages_modified_create(a.get(), nullptr), 0) << a.text();
+    }
+    void TearDown() override {
+        if (a.connected)
+            db_rollback_ddlsql(a.get());
+        Db2TestDb::get().exec("DROP TABLE IF EXISTS zel.tables_modified, zel.lineages_modified");
+    }
+};
+
+TEST_F(Db2LastModified, TableTimesTouchedAndRead) {
+    const Db2TestDb& db = Db2TestDb::get();
+    // A fresh table: the five times of its creation, as stored.
+    int32_t times[DB_TLM_COUNT];
+    ASSERT_EQ(DBS_table_time_last_modified_get(a.get(), times), 0) << a.text();
+    const char* const names[DB_TLM_COUNT] = {"LAYERS", "TABLE_REGISTRY", "ZEL_XML_COLUMNS",
+                                             "RASTER_COLUMNS", "ZEL_ARCHIVES"};
+    for (int i = 0; i < DB_TLM_COUNT; ++i)
+        EXPECT_EQ(localText(times[i]),
+                  db.value(std::string("SELECT to_char(time_last_modified, 'YYYY-MM-DD "
+                                       "HH24:MI:SS') FROM zel.tables_modified WHERE table_name "
+                                       "= '") +
+                           names[i] + "'"))
+            << names[i];
+
+    // Touched: the time stored comes back, and the other tables keep theirs.
+    int32_t when = localTime(2024, 5, 6, 7, 8, 9);
+    const int32_t asked = when;
+    ASSERT_EQ(DBS_table_time_last_modified_set(a.get(), u"ZEL.RASTER_COLUMNS", &when), 0)
+        << a.text();
+    EXPECT_EQ(when, asked);
+    int32_t after[DB_TLM_COUNT];
+    ASSERT_EQ(DBS_table_time_last_modified_get(a.get(), after), 0);
+    EXPECT_EQ(after[DB_TLM_RASTER_COLUMNS], asked);
+    for (int i : {DB_TLM_LAYERS, DB_TLM_TABLE_REGISTRY, DB_TLM_XML_COLUMNS, DB_TLM_ARCHIVES})
+        EXPECT_EQ(after[i], times[i]) << i;
+    EXPECT_EQ(db.value("SELECT to_char(time_last_modified, 'YYYY-MM-DD HH24:MI:SS') FROM "
+                       "zel.tables_modified WHERE table_name = 'RASTER_COLUMNS'"),
+              "2024-05-06 07:08:09");
+
+    // Only the administrator's tables carry times.
+    int32_t other = asked + 60;
+    EXPECT_EQ(DBS_table_time_last_modified_set(a.get(), u"ALICE.LAYERS", &other), -37);
+    EXPECT_EQ(other, asked + 60);
+    ASSERT_EQ(DBS_table_time_last_modified_get(a.get(), after), 0);
+    EXPECT_EQ(after[DB_TLM_LAYERS], times[DB_TLM_LAYERS]);
+}
+
+TEST_F(Db2LastModified, LineageTimesTouchedAndRead) {
+    int32_t lineage = -5, instance = -5;
+    ASSERT_EQ(DBS_lineage_time_last_modified_get(a.get(), 77, &lineage, &instance), 0) << a.text();
+    EXPECT_EQ(lineage, 0);
+    EXPECT_EQ(instance, 0);
+
+    const int32_t t1 = localTime(2023, 1, 2, 3, 4, 5), t2 = localTime(2025, 11, 12, 13, 14, 15);
+    ASSERT_EQ(DBS_lineage_time_last_modified_set(a.get(), -1, t1), 0) << a.text();
+    ASSERT_EQ(DBS_lineage_time_last_modified_set(a.get(), 77, t1 + 10), 0);
+    // A second touch replaces the time.
+    ASSERT_EQ(DBS_lineage_time_last_modified_set(a.get(), 77, t2), 0);
+    struct Case {
+        int64_t asked;
+        int32_t lineage, instance;
+    };
+    for (const Case& c : std::vector<Case>{{77, t2, t1}, {78, 0, t1}, {-1, t1, t1}}) {
+        ASSERT_EQ(DBS_lineage_time_last_modified_get(a.get(), c.asked, &lineage, &instance), 0);
+        EXPECT_EQ(lineage, c.lineage) << c.asked;
+        EXPECT_EQ(instance, c.instance) << c.asked;
+    }
+    EXPECT_EQ(Db2TestDb::get().value("SELECT count(*) FROM zel.lineages_modified"), "2");
 }
 
 } // namespace
