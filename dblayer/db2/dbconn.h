@@ -87,6 +87,28 @@ struct DB_LineageValueSet {
     int64_t values[3];
 };
 
+// ---- The held lineage query (dblineage): the ancestors of a state in
+//      blocks of 100 ids ----
+enum { DB_LINEAGE_BLOCK = 100 };
+struct DB_LineageQuery {
+    DB_CLI_DEF def;
+    int32_t prepared;
+    int32_t by_state; // the prepared form binds the state id only
+    int64_t binds[2]; // lineage name, state id
+    db2cli::SQLLEN bind_ind[2];
+    int64_t ids[DB_LINEAGE_BLOCK];
+    db2cli::SQLLEN ids_ind[DB_LINEAGE_BLOCK];
+};
+
+// ---- The copy of STATE_LINEAGES (dblineage): count pairs of lineage name
+//      and id, ordered by both; malloc'ed ----
+struct DB_LineageCache {
+    int32_t count;
+    int64_t* names;
+    int64_t* ids;
+    int32_t valid;
+};
+
 // ---- The record ------------------------------------------------------------
 
 struct _DB_ConnectionRecord {
@@ -188,6 +210,14 @@ struct _DB_ConnectionRecord {
     char** astr_pool;
     int32_t* astr_pool_sizes;
     int32_t astr_pool_count;
+
+    // ---- Transactions and lineage queries (dbtrans, dblineage) ----
+    int32_t user_trans;       // the client holds a user transaction
+    int32_t autocommit;       // AUTOCOMMIT: operations between commits (<= 0: none)
+    int32_t autocommit_count; // operations counted since the last commit
+    int32_t initialized;      // the connection is complete: rollbacks may run
+    DB_LineageQuery lineage_query;
+    DB_LineageCache lineage_cache;
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;
 
