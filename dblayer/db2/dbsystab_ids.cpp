@@ -5,6 +5,7 @@
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbname.h"
+#include "dblastmod.h"
 #include "dbsequence.h"
 #include "dbstate_tables.h"
 #include "dbsystab.h"

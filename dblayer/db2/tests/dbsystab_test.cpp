@@ -21,6 +21,7 @@
 #include "dbconnect.h"
 #include "dberror.h"
 #include "dbsequence.h"
+#include "dblastmod.h"
 #include "dbstate_tables.h"
 #include "dbsystab.h"
 #include "zeldbtune.h"
