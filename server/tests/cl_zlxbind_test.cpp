@@ -851,11 +851,9 @@ TEST_F(ClZlxBind, ABasicFileIsRaisedToAHighPrecisionTarget) {
             EXPECT_STREQ(text, "INCOMPATIBLE_FALSE_ORIGIN_XY");
         }
         EXPECT_EQ(remembered, 0);
-        // The raised layer keeps its basic reference beside the new one;
-        // freeing a layer description leaves that one to its owner.
-        if (o->layer->secondary_coordref != nullptr)
-            SgCoordRefFree(o->layer->secondary_coordref);
-        o->layer->secondary_coordref = nullptr;
+        // The raised layer keeps its basic reference beside the new one and
+        // frees it with the object.
+        EXPECT_EQ(o->layer->secondary_coordref != nullptr, file_basic);
         ZE_layerinfo_free(target);
         ZE_zlxinfo_free(o);
     }

@@ -73,6 +73,8 @@ int ZES_zlxlayer_copy(const _ZE_LayerRecord* source, _ZE_LayerRecord* target) {
     }
     if (target->coordref != nullptr)
         SgCoordRefFree(target->coordref);
+    if (target->secondary_coordref != nullptr)
+        SgCoordRefFree(target->secondary_coordref);
     std::memcpy(target, source, sizeof *target);
     target->coordref = ref;
     target->secondary_coordref = nullptr;
