@@ -240,7 +240,6 @@ struct Opened {
         EXPECT_EQ(ZE_zlxfile_read_header(o), 0);
         EXPECT_EQ(ZE_zlxinfo_set_zel_connection(o, c), 0);
         EXPECT_EQ(ZE_zlxinfo_set_message_stream(o, messages), 0);
-        ZE_zlxfile_set_message_stream(messages);
     }
     ~Opened() { EXPECT_EQ(ZE_zlxfile_close_handle(o), 0); }
     std::string error() const {
@@ -679,7 +678,6 @@ TEST(ZlxBind, TheLayerMatchNamesTheFirstDifference) {
 // pair no conversion covers.
 TEST(ZlxBind, TheColumnMappingConvertsShortensAndRefuses) {
     Messages said;
-    ZE_zlxfile_set_message_stream(said.f);
     ZE_ZLXINFO* o = nullptr;
     ASSERT_EQ(ZE_zlxinfo_create(&o), 0);
     ASSERT_EQ(ZE_zlxinfo_set_message_stream(o, said.f), 0);

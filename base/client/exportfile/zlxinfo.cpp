@@ -19,6 +19,7 @@
 #include "zelversionapi.h"
 #include "zelwstr.h"
 #include "zlxcodes.h"
+#include "zlxfile_handle.h"
 
 namespace {
 
@@ -389,6 +390,8 @@ int ZE_zlxinfo_set_message_stream(ZE_ZLXINFO* o, FILE* stream) {
     o->messages = stream;
     if (o->vol != nullptr)
         o->vol->messages = stream;
+    // The file layer's warnings and listings follow the object's stream.
+    ZE_zlxfile_set_message_stream(stream);
     return 0;
 }
 
