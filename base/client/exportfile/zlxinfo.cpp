@@ -19,6 +19,7 @@
 #include "zelversionapi.h"
 #include "zelwstr.h"
 #include "zlxcodes.h"
+#include "zlxfile_handle.h"
 
 namespace {
 
@@ -73,6 +74,8 @@ int ZES_zlxlayer_copy(const _ZE_LayerRecord* source, _ZE_LayerRecord* target) {
     }
     if (target->coordref != nullptr)
         SgCoordRefFree(target->coordref);
+    if (target->secondary_coordref != nullptr)
+        SgCoordRefFree(target->secondary_coordref);
     std::memcpy(target, source, sizeof *target);
     target->coordref = ref;
     target->secondary_coordref = nullptr;
@@ -387,6 +390,8 @@ int ZE_zlxinfo_set_message_stream(ZE_ZLXINFO* o, FILE* stream) {
     o->messages = stream;
     if (o->vol != nullptr)
         o->vol->messages = stream;
+    // The file layer's warnings and listings follow the object's stream.
+    ZE_zlxfile_set_message_stream(stream);
     return 0;
 }
 
