@@ -102,4 +102,3 @@ int DBS_process_information_table_upgrade(_DB_ConnectionRecord* conn) {
                     name, 32, 32),
                0, 1);
 }
-

@@ -22,4 +22,3 @@ int DBS_lineages_modified_create(_DB_ConnectionRecord* conn,
                                  const _DB_SystemStorageConfig* storage);
 // Adds sysname, nodename and xdr_needed.
 int DBS_process_information_table_upgrade(_DB_ConnectionRecord* conn);
-

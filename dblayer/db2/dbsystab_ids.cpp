@@ -4,8 +4,8 @@
 
 #include "dbconn.h"
 #include "dberror.h"
-#include "dbname.h"
 #include "dblastmod.h"
+#include "dbname.h"
 #include "dbsequence.h"
 #include "dbstate_tables.h"
 #include "dbsystab.h"
