@@ -121,10 +121,10 @@ int ztWriteLevel(ZE_ZLXINFO* o, ZE_RASTERATTR* a, const ZLX_TILE_SOURCE& source,
         }
         const int64_t band = ztBandIndex(a, tile->band_id);
         const int64_t row = static_cast<int64_t>(tile->row) - o->level_tile_offsets[2 * level + 1];
-        const int64_t column = static_cast<int64_t>(tile->column) - o->level_tile_offsets[2 * level];
+        const int64_t column =
+            static_cast<int64_t>(tile->column) - o->level_tile_offsets[2 * level];
         const int64_t at = (band * down + row) * across + column;
-        if (band < 0 || row < 0 || row >= down || column < 0 || column >= across ||
-            at < position) {
+        if (band < 0 || row < 0 || row >= down || column < 0 || column >= across || at < position) {
             std::fprintf(ztMessages(o), "WARNING: tile (%d, %d) of band %d out of place.\n",
                          static_cast<int>(tile->row), static_cast<int>(tile->column),
                          static_cast<int>(tile->band_id));
@@ -243,7 +243,7 @@ int ZLXVOL_xdr_RASTERTILE(ZLXVOLINFO* v, ZE_RASTILEINFO* t, LONG* capacity) {
         return 0;
     if (XDRBUF_is_encode(v->stream))
         return length <= 0 || XDRBUF_opaque(v->stream, static_cast<char*>(t->pixels), length) ? 1
-                                                                                                : 0;
+                                                                                              : 0;
     return capacity != nullptr && ztReadPixels(v, t, capacity, length) == 0 ? 1 : 0;
 }
 
@@ -255,7 +255,7 @@ int ZLXVOL_xdr_RASTERTILE_90(ZLXVOLINFO* v, ZE_RASTILEINFO* t, LONG* capacity) {
         return 0;
     if (XDRBUF_is_encode(v->stream))
         return length <= 0 || XDRBUF_opaque(v->stream, static_cast<char*>(t->pixels), length) ? 1
-                                                                                                : 0;
+                                                                                              : 0;
     return capacity != nullptr && ztReadPixels(v, t, capacity, length) == 0 ? 1 : 0;
 }
 

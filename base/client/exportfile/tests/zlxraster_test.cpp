@@ -68,8 +68,8 @@ struct ZrRaster {
             b.values[ZE_RASBAND_CREATED] = 1000000 + i;
             b.values[ZE_RASBAND_MODIFIED] = 2000000 + i;
             b.values[ZE_RASBAND_FLAGS] = static_cast<LONG>((max_level << 16) | 1);
-            b.values[ZE_RASBAND_TYPES] =
-                static_cast<LONG>((static_cast<ULONG>(ZE_PIXEL_8BIT_U) << 16) | (compression << 10));
+            b.values[ZE_RASBAND_TYPES] = static_cast<LONG>(
+                (static_cast<ULONG>(ZE_PIXEL_8BIT_U) << 16) | (compression << 10));
             b.values[ZE_RASBAND_WIDTH] = 10;
             b.values[ZE_RASBAND_HEIGHT] = 6;
             b.values[ZE_RASBAND_BLOCK_WIDTH] = 4;
@@ -170,7 +170,8 @@ Bytes zrFileBytes(const std::string& path) {
 }
 void zrWriteBytes(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 // A file reader of a raster value.
@@ -219,10 +220,8 @@ TEST(ZlxRaster, AWrittenRasterReadsBackAsItWent) {
         LONG compression; // of the bands (1: LZ77-coded tiles)
         bool levels;      // the pyramid level travels
         bool colormap;    // the colour map travels
-    } cases[] = {{920, 0, true, true},
-                 {920, 1, true, true},
-                 {900, 1, true, true},
-                 {812, 0, false, false}};
+    } cases[] = {
+        {920, 0, true, true}, {920, 1, true, true}, {900, 1, true, true}, {812, 0, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.release << " compression " << c.compression);
         const std::string path = dir.path() + "/r" + std::to_string(c.release) + ".zlx";
@@ -232,8 +231,9 @@ TEST(ZlxRaster, AWrittenRasterReadsBackAsItWent) {
         ZrReader r(path);
         ASSERT_EQ(0, r.read(true));
         EXPECT_EQ(17, r.attr.raster_id);
-        EXPECT_EQ(0, std::memcmp(want.attr.raster_info->description, r.attr.raster_info->description,
-                                 sizeof want.attr.raster_info->description));
+        EXPECT_EQ(0,
+                  std::memcmp(want.attr.raster_info->description, r.attr.raster_info->description,
+                              sizeof want.attr.raster_info->description));
         ASSERT_EQ(2, r.attr.bands);
         for (LONG i = 0; i < 2; ++i) {
             const ZE_RASBANDINFO& a = *want.attr.band_list[i];
@@ -246,14 +246,15 @@ TEST(ZlxRaster, AWrittenRasterReadsBackAsItWent) {
         }
         LONG type = 0, data_type = 0, n = 0;
         void* entries = nullptr;
-        int rc = ZE_rasbandinfo_get_colormap_API(r.attr.band_list[0], &type, &data_type, &n,
-                                                 &entries);
+        int rc =
+            ZE_rasbandinfo_get_colormap_API(r.attr.band_list[0], &type, &data_type, &n, &entries);
         if (c.colormap) {
             ASSERT_EQ(0, rc);
             EXPECT_EQ(ZE_RASTER_COLORMAP_RGB, type);
             EXPECT_EQ(ZE_RASTER_COLORMAP_SHORT, data_type);
             ASSERT_EQ(4, n);
-            const auto* m = static_cast<const ZE_RASBAND_COLORMAP*>(want.attr.band_list[0]->colormap);
+            const auto* m =
+                static_cast<const ZE_RASBAND_COLORMAP*>(want.attr.band_list[0]->colormap);
             EXPECT_EQ(0, std::memcmp(m->entries, entries, 24));
             ZE_rasbandinfo_free_colormap_API(entries);
         } else {
