@@ -15,6 +15,7 @@
 
 struct _ZE_LayerRecord;
 struct SgCoordRefRec;
+struct SgShapeRec;
 struct ZE_COLUMN_DEFW;
 struct ZE_RASCOLINFO;
 struct ZE_RASTERATTR;

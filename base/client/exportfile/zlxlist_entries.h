@@ -42,3 +42,8 @@ ZEL_ENTRY(int, ZES_list_layer_stats, (const ZE_LAYER_STATS* stats, LONG null_fea
 ZEL_ENTRY(void, ZES_list_rasterattr, (FILE* stream, ZE_RASTERATTR* rasterattr, int detail, const char* prefix), (stream, rasterattr, detail, prefix))
 ZEL_ENTRY(void, ZES_list_raster_attribute, (FILE* stream, ZE_RASTERATTR* rasterattr, const char* prefix), (stream, rasterattr, prefix))
 ZEL_ENTRY(void, ZES_list_rasterband_list, (FILE* stream, ZE_RASBANDINFO* const* bands, LONG count, const char* prefix), (stream, bands, count, prefix))
+// A shape of the shape-geometry library, and an engine shape with its
+// annotation and CAD data, listed by the entity flags (heights, measures,
+// annotation 0x200000, CAD 0x400000); a null stream is standard error.
+ZEL_ENTRY(void, ZES_list_SgShape, (FILE* stream, SgShapeRec* shape, LONG entity_flags), (stream, shape, entity_flags))
+ZEL_ENTRY(void, ZES_list_ZeShape, (FILE* stream, ZE_SHAPE shape, LONG entity_flags), (stream, shape, entity_flags))

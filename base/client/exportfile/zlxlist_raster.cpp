@@ -55,8 +55,8 @@ void lrColormap(FILE* f, const char* p, const ZE_RASBANDINFO& b) {
         (static_cast<ULONG>(b.values[ZE_RASBAND_FLAGS]) & ZE_RASBAND_FLAG_COLORMAP) == 0)
         return;
     const std::string type = std::string(ZES_get_colormap_type_str(c->type)) + ":";
-    std::fprintf(f, "%sColormap %-10s   DATA_%s, banks=%d, elements=%d per bank\n", p,
-                 type.c_str(), ZES_get_colormap_datatype_str(c->data_type),
+    std::fprintf(f, "%sColormap %-10s   DATA_%s, banks=%d, elements=%d per bank\n", p, type.c_str(),
+                 ZES_get_colormap_datatype_str(c->data_type),
                  c->type == ZE_RASTER_COLORMAP_RGBA ? 4 : 3, static_cast<int>(c->num_entries));
 }
 

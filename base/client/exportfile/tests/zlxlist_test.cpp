@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "zelrecdefs.h"
 #include "zelrow.h"
 #include "zelschema.h"
+#include "zelshape.h"
 #include "zelshapeapi.h"
 #include "zlxfile_handle.h"
 #include "zlxlist.h"
@@ -379,4 +381,84 @@ TEST(ZlxList, ARasterWithItsBands) {
     EXPECT_NE(got.find("Band 1 ID:            30 (Sequence num 1)\n"), std::string::npos);
     ZES_free(a.raster_info);
     ZES_free(bands);
+}
+
+namespace {
+
+template <class Fn> std::string zlStreamed(Fn fn) {
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* f = open_memstream(&text, &size);
+    fn(f);
+    std::fclose(f);
+    std::string out(text, size);
+    std::free(text);
+    return out;
+}
+
+} // namespace
+
+TEST(ZlxList, ShapesWithAnnotationAndCadData) {
+    SchemaTestConn conn;
+    SG_COORDREF ref = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&ref), 0);
+    ASSERT_EQ(SgCoordRefSetXY(ref, 0, 0, 1000), 0);
+    ASSERT_EQ(SgCoordRefSetZ(ref, 0, 1000), 0);
+    ZE_SHAPE s = nullptr;
+    ASSERT_EQ(ZE_shape_create(ref, &s), 0);
+    ZE_POINT pts[] = {{0, 0}, {3, 4}};
+    LFLOAT z[] = {1, 2};
+    ASSERT_EQ(ZE_shape_generate_line(2, 1, nullptr, pts, z, nullptr, s), 0);
+    ASSERT_EQ(ZES_anno_create(&s->anno), 0);
+    std::memcpy(s->anno->text, u"Main St", 16);
+    s->anno->level = 2;
+    s->anno->height = 1.25;
+    ASSERT_EQ(ZES_cad_create(&s->cad), 0);
+    unsigned char cad[30];
+    for (int i = 0; i < 30; ++i)
+        cad[i] = static_cast<unsigned char>(i);
+    s->cad->data = static_cast<unsigned char*>(ZES_malloc(30));
+    std::memcpy(s->cad->data, cad, 30);
+    s->cad->length = s->cad->capacity = 30;
+    struct Case {
+        const char* what;
+        LONG flags;
+        std::vector<std::string> present, absent;
+    } cases[] = {
+        {"annotation and CAD listed",
+         0x10000 | 0x200000 | 0x400000,
+         {"                 MinZ ...........         1.00000\n",
+          "Anno Text:              Main St\n  Level:                2 \n  Symbol:               0 "
+          "\n",
+          "  Height:               1.250 \n", "CAD data: \n"},
+         {"Z-array is not NULL", "Anno record is not NULL", "CAD record is not NULL"}},
+        {"only noted",
+         0,
+         {"                 Z-array is not NULL \n", "                 Anno record is not NULL \n",
+          "                 CAD record is not NULL \n"},
+         {"MinZ", "Anno Text:", "CAD data:"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string got = zlStreamed([&](FILE* f) { ZES_list_ZeShape(f, s, c.flags); });
+        EXPECT_EQ(got.find("Feature ID            ........... "), 0u) << got;
+        for (const std::string& p : c.present)
+            EXPECT_NE(got.find(p), std::string::npos) << p << "\n" << got;
+        for (const std::string& a : c.absent)
+            EXPECT_EQ(got.find(a), std::string::npos) << a << "\n" << got;
+    }
+    // The library's own shape lists the same, without the annotation.
+    SG_SHAPE sg = nullptr;
+    ASSERT_EQ(SgShapeCreate(ref, &sg), 0);
+    ASSERT_EQ(ZES_shape_to_sg(s, sg), 0);
+    const std::string got = zlStreamed([&](FILE* f) { ZES_list_SgShape(f, sg, 0x10000); });
+    EXPECT_NE(
+        got.find("Line Length           ........... " + std::string("        5.00000") + "  \n"),
+        std::string::npos)
+        << got;
+    EXPECT_NE(got.find("                 MzxZ ...........         2.00000\n"), std::string::npos);
+    EXPECT_EQ(got.find("Anno"), std::string::npos);
+    SgShapeFree(sg);
+    ZE_shape_free(s);
+    SgCoordRefFree(ref);
 }
