@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -13,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "AllocWalk.h"
 #include "ZelTestDir.h"
 #include "ZlxTestFile.h"
 #include "xdr_chanl.h"
@@ -365,6 +368,114 @@ TEST(ZlxRaster, CutOrHostileRasterRecordsAreRefused) {
             }
             EXPECT_NE(0, rc) << callback;
         }
+    }
+}
+
+TEST(ZlxRaster, ARecordCarriesItsRasterAfterItsColumns) {
+    ZelTestDir dir;
+    const std::string path = dir.path() + "/rec.zlx";
+    ZE_COLUMN_DEFW defs[2] = {};
+    std::memcpy(defs[0].column_name, u"ID", 6);
+    defs[0].zel_type = ZE_INT32_TYPE;
+    std::memcpy(defs[1].column_name, u"IMG", 8);
+    defs[1].zel_type = ZE_RASTER_TYPE;
+    // More tiles than a level has places: the writer and the reader warn
+    // and keep them.
+    Tiles many = zrTiles();
+    for (LONG k = 0; k < 12; ++k)
+        many[TileKey(70, 7, k, 1)] = zrPixels(static_cast<int>(10 + k), 2);
+    {
+        ZrConnection conn;
+        ZrRaster raster(conn.c, 1);
+        ZlxTestFile file;
+        ASSERT_EQ(0, file.create(path, 920));
+        char* text = nullptr;
+        size_t size = 0;
+        file.options()->messages = open_memstream(&text, &size);
+        ZrSource source;
+        source.tiles = many;
+        ZLX_TILE_SOURCE from{ZrSource::query, ZrSource::next, &source};
+        ZES_zlxinfo_set_tile_source(file.options(), &from);
+        ZE_RASTILEINFO tile;
+        ZES_initialize_rastileinfo(&tile);
+        file.options()->tile = &tile;
+        file.options()->has_raster = 1;
+        LONG id = 5;
+        SHORT indicators[2] = {2, 2};
+        void* values[2] = {&id, &raster.attr};
+        EXPECT_EQ(
+            0, ZES_zlxfile_XDR_write_record(file.options(), nullptr, 2, defs, indicators, values));
+        file.options()->tile = nullptr;
+        std::fclose(file.options()->messages);
+        file.options()->messages = nullptr;
+        EXPECT_NE(std::string(text, size).find("WARNING: read tile #5 out of max tiles 4.\n"),
+                  std::string::npos)
+            << text;
+        std::free(text);
+        EXPECT_EQ(0, file.close());
+    }
+    ZrReader r(path);
+    char* text = nullptr;
+    size_t size = 0;
+    r.file.options()->messages = open_memstream(&text, &size);
+    r.file.options()->has_raster = 1;
+    ZE_zlxinfo_set_raster_callback_mode(r.file.options(), 1);
+    LONG id = 0;
+    SHORT indicators[2] = {0, 0};
+    SHORT* ind = indicators;
+    void* values[2] = {&id, &r.attr};
+    ASSERT_EQ(0, ZES_zlxfile_XDR_read_record(r.file.options(), nullptr, 2, defs, &ind, values));
+    EXPECT_EQ(5, id);
+    EXPECT_EQ(17, r.attr.raster_id);
+    Tiles got;
+    int batches = 0;
+    ASSERT_EQ(0, r.pull(&got, &batches));
+    EXPECT_EQ(many, got);
+    std::fclose(r.file.options()->messages);
+    r.file.options()->messages = nullptr;
+    EXPECT_NE(std::string(text, size).find("WARNING: read tile #5 out of max tiles 4.\n"),
+              std::string::npos)
+        << text;
+    std::free(text);
+}
+
+TEST(ZlxRaster, TheBytesOfAColourMap) {
+    struct Case {
+        LONG type, data_type, entries, bytes;
+    } cases[] = {
+        {ZE_RASTER_COLORMAP_RGB, ZE_RASTER_COLORMAP_BYTE, 256, 768},
+        {ZE_RASTER_COLORMAP_RGBA, ZE_RASTER_COLORMAP_SHORT, 256, 2048},
+        {ZE_RASTER_COLORMAP_RGBA, ZE_RASTER_COLORMAP_BYTE, 3, 12},
+        {ZE_RASTER_COLORMAP_RGB, ZE_RASTER_COLORMAP_SHORT, 0x40000000, -1}, // beyond a block
+        {ZE_RASTER_COLORMAP_RGB, ZE_RASTER_COLORMAP_BYTE, -1, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.bytes, S_zlxfile_colormap_bytes(c.type, c.data_type, c.entries))
+            << c.type << " " << c.data_type << " " << c.entries;
+}
+
+TEST(ZlxRaster, ReadingSurvivesEachFailedAllocation) {
+    ZelTestDir dir;
+    const std::string path = dir.path() + "/walk.zlx";
+    zrWrite(path, 920, zrTiles());
+    for (bool callback : {false, true}) {
+        SCOPED_TRACE(callback);
+        long made = zelWalkAllocations([&](long nth) {
+            ZrReader r(path);
+            ZE_zlxinfo_set_raster_callback_mode(r.file.options(), callback ? 1 : 0);
+            ZesAllocFailure fail(nth);
+            int rc = ZES_zlxfile_XDR_read_rasterattr(r.file.options(), &r.attr);
+            if (rc == 0 && callback) {
+                Tiles got;
+                int batches = 0;
+                rc = r.pull(&got, &batches);
+                if (rc == 0 && !fail.fired()) {
+                    EXPECT_EQ(zrTiles(), got);
+                }
+            }
+            return ZelAllocRun{rc, fail.fired()};
+        });
+        EXPECT_GT(made, 3);
     }
 }
 
