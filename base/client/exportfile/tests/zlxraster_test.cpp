@@ -18,6 +18,7 @@
 #include "AllocWalk.h"
 #include "ZelTestDir.h"
 #include "ZlxTestFile.h"
+#include "shapegeom.h"
 #include "xdr_chanl.h"
 #include "zelalloc.h"
 #include "zelconn.h"
@@ -25,6 +26,8 @@
 #include "zelrecdefs.h"
 #include "zelschema.h"
 #include "zlxcodec.h"
+#include "zlxfile_handle.h"
+#include "zlxlist.h"
 #include "zlxraster.h"
 
 namespace {
@@ -477,6 +480,88 @@ TEST(ZlxRaster, ReadingSurvivesEachFailedAllocation) {
         });
         EXPECT_GT(made, 3);
     }
+}
+
+TEST(ZlxRaster, TheStatisticsOfAFileOfRasters) {
+    ZelTestDir dir;
+    const std::string path = dir.path() + "/stats.zlx";
+    ZE_COLUMN_DEFW defs[2] = {};
+    std::memcpy(defs[0].column_name, u"ID", 6);
+    defs[0].zel_type = ZE_INT32_TYPE;
+    defs[0].size = 10;
+    std::memcpy(defs[1].column_name, u"IMG", 8);
+    defs[1].zel_type = ZE_RASTER_TYPE;
+    ZE_RASCOLINFO column;
+    ZES_initialize_rascolinfo(&column);
+    column.id = 4;
+    std::memcpy(column.column, u"IMG", 8);
+    {
+        ZrConnection conn;
+        ZrRaster raster(conn.c, 1);
+        ZE_ZLXINFO* o = nullptr;
+        ASSERT_EQ(0, ZE_zlxinfo_create(&o));
+        // The engine's column check takes no raster column: the columns a
+        // tool read from a raster table go in as they are.
+        o->column_defs = static_cast<ZE_COLUMN_DEFW*>(ZES_malloc(sizeof defs));
+        std::memcpy(o->column_defs, defs, sizeof defs);
+        o->num_columns = 2;
+        ASSERT_EQ(0, ZE_zlxinfo_set_rascolinfo(o, &column));
+        o->has_raster = 1;
+        ASSERT_EQ(0, ZE_zlxfile_create_handle(o, path.c_str(), 920, 0));
+        ASSERT_EQ(0, ZE_zlxfile_write_header(o));
+        ASSERT_EQ(0, ZE_zlxfile_alloc_feature(o));
+        ZrSource source;
+        source.tiles = zrTiles();
+        ZLX_TILE_SOURCE from{ZrSource::query, ZrSource::next, &source};
+        ZES_zlxinfo_set_tile_source(o, &from);
+        void* own = o->values[1];
+        o->values[1] = &raster.attr;
+        for (LONG id = 1; id <= 3; ++id) {
+            *static_cast<LONG*>(o->values[0]) = id;
+            o->indicators[0] = 2;
+            o->indicators[1] = id == 2 ? 1 : 2; // the second raster NULL
+            ASSERT_EQ(0, ZE_zlxfile_write_record(o)) << id;
+        }
+        o->values[1] = own;
+        ASSERT_EQ(0, ZE_zlxfile_close_handle(o));
+        // The column record stays the caller's, with the reference made
+        // for it.
+        SgCoordRefFree(column.coordref);
+        column.coordref = nullptr;
+    }
+    ZE_ZLXINFO* o = nullptr;
+    ASSERT_EQ(0, ZE_zlxinfo_create(&o));
+    int version[3] = {0, 0, 0};
+    int variant = 0;
+    ASSERT_EQ(0, ZE_zlxfile_open_handle(o, path.c_str(), version, &variant));
+    ASSERT_EQ(0, ZE_zlxfile_read_header(o));
+    ASSERT_EQ(0, ZE_zlxfile_alloc_feature(o));
+    char* text = nullptr;
+    size_t size = 0;
+    o->messages = open_memstream(&text, &size);
+    ZE_LAYER_STATS s = {};
+    EXPECT_EQ(0, ZE_zlxfile_get_statistics(o, 0x2, &s));
+    std::fclose(o->messages);
+    o->messages = nullptr;
+    ZES_list_set_file_ptr(nullptr);
+    const std::string listed(text, size);
+    std::free(text);
+    const ZES_RASCOLSTATS c = o->rascol_stats;
+    EXPECT_EQ(0, ZE_zlxfile_close_handle(o));
+    EXPECT_EQ(2, c.images);
+    EXPECT_EQ(1, c.null_images);
+    EXPECT_EQ(4, c.total_bands);
+    EXPECT_EQ(12, c.total_tiles); // six tiles each
+    EXPECT_EQ(16, c.max_tile_bytes);
+    EXPECT_EQ(3, c.min_tile_bytes);
+    EXPECT_EQ(10, c.avg_band_width);
+    EXPECT_NE(listed.find("RasterAttr Record:    1 \nRaster ID:            17\n"),
+              std::string::npos)
+        << listed;
+    EXPECT_NE(listed.find("RasterAttr Record:    2   IS_NULL \n\n"), std::string::npos);
+    EXPECT_NE(listed.find(" RasterAttr Stats:\n Total # tiles:        6\n"), std::string::npos);
+    EXPECT_NE(listed.find("Raster Column Statistics: \n"), std::string::npos);
+    EXPECT_NE(listed.find("Total Images:                 2\n"), std::string::npos) << listed;
 }
 
 } // namespace
