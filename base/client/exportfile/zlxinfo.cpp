@@ -156,12 +156,14 @@ void ZE_zlxinfo_free(ZE_ZLXINFO* o) {
         for (SHORT i = 0; i < o->num_columns; ++i) {
             LONG type = o->column_defs != nullptr ? o->column_defs[i].zel_type : 0;
             void* p = o->values[i];
-            if (p == nullptr || type == ZE_SHAPE_TYPE || (type >= 20 && type <= 31))
+            if (p == nullptr || type == ZE_SHAPE_TYPE || p == o->rasterattr ||
+                (type >= 20 && type <= 31))
                 continue;
             ZES_zlxinfo_free_value(type, p);
         }
     }
     ZES_free(o->values);
+    S_zlxfile_raster_release(o);
     ZES_free(o->column_defs);
     ZES_free(o->read_limits);
     ZES_free(o->scratch_text);
