@@ -1,7 +1,9 @@
 // The socket transport: buffering, the byte pipe, text conversion and the
 // byte forms of plain values.
 #include <errno.h>
+#include <poll.h>
 #include <sys/select.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <climits>
@@ -161,6 +163,10 @@ SO_SOCKET* SO_create(int* socket, int write_size, int read_size, ZE_ERRLOG* log)
         return nullptr;
     so->fd = *socket;
     so->errlog = log;
+    int domain = 0;
+    socklen_t length = sizeof domain;
+    so->wait_readable =
+        getsockopt(so->fd, SOL_SOCKET, SO_DOMAIN, &domain, &length) == 0 && domain == AF_UNIX;
     so->wire_limit = CH_DEFAULT_WIRE_LIMIT;
     if (write_size > 0 && read_size > 0) {
         int r = soRound8(read_size);
@@ -253,9 +259,20 @@ long SO_writen(SO_SOCKET* so, const void* bytes, size_t count) {
 }
 
 long S_SO_smart_read(int fd, void* dest, size_t minimum, size_t maximum, ZE_ERRLOG* log) {
+    return SO_smart_read_waiting(fd, dest, minimum, maximum, log, 0);
+}
+
+long SO_smart_read_waiting(int fd, void* dest, size_t minimum, size_t maximum, ZE_ERRLOG* log,
+                           int wait_readable) {
     unsigned char* p = static_cast<unsigned char*>(dest);
     size_t total = 0;
     while (total < minimum) {
+        if (wait_readable) {
+            // A hang-up or an error shows as readable: the read reports it.
+            pollfd w{fd, POLLIN, 0};
+            if (poll(&w, 1, -1) < 0 && errno == EINTR)
+                continue;
+        }
         ssize_t r = read(fd, p + total, maximum - total);
         if (r > 0) {
             total += static_cast<size_t>(r);
@@ -309,7 +326,8 @@ long SO_readn(SO_SOCKET* so, void* dest, size_t count) {
         while (need > 0) {
             size_t free_room = static_cast<size_t>(so->rbuf_base + so->rbuf_size - so->rbuf_end);
             if (so->rbuf_size > 0 && free_room >= need) {
-                long r = S_SO_smart_read(so->fd, so->rbuf_end, need, free_room, so->errlog);
+                long r = SO_smart_read_waiting(so->fd, so->rbuf_end, need, free_room, so->errlog,
+                                               so->wait_readable);
                 if (r < static_cast<long>(need)) {
                     if (r > 0)
                         so->rbuf_end += r;
@@ -324,7 +342,8 @@ long SO_readn(SO_SOCKET* so, void* dest, size_t count) {
                 want -= n;
                 so->rbuf_next = so->rbuf_end = so->rbuf_base;
             } else {
-                long r = S_SO_smart_read(so->fd, out, need, need, so->errlog);
+                long r =
+                    SO_smart_read_waiting(so->fd, out, need, need, so->errlog, so->wait_readable);
                 if (r < static_cast<long>(need))
                     return SO_fail(so);
                 return static_cast<long>(count);

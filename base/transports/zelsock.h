@@ -61,6 +61,11 @@ struct SO_SOCKET {
     // what was gathered for writing: the answers to requests that came in
     // together then leave in one write. Unset, every read sends it first.
     int gather_answers;
+    // Set for a local (Unix-domain) socket: a read that must wait for the
+    // peer first waits until the socket is readable. A reader asleep on
+    // such a socket is also woken each time the peer takes in what this
+    // side wrote; a readiness wait is woken by input only.
+    int wait_readable;
 };
 
 SO_SOCKET* SO_create(int* socket, int write_size, int read_size, ZE_ERRLOG* log);
@@ -79,6 +84,10 @@ void SO_set_gather_answers(SO_SOCKET* so, int on);
 // call), else 0.
 int SO_input_buffered(const SO_SOCKET* so);
 long S_SO_smart_read(int fd, void* dest, size_t minimum, size_t maximum, ZE_ERRLOG* log);
+// The same, waiting for the socket to be readable before each read when
+// wait_readable is set.
+long SO_smart_read_waiting(int fd, void* dest, size_t minimum, size_t maximum, ZE_ERRLOG* log,
+                           int wait_readable);
 int SO_data_waiting(int* socket);
 int SO_set_converter(SO_SOCKET* so, int isclient, ZES_CPGCNV* cpg, UConverter* ucnv);
 void SO_set_release(SO_SOCKET* so, LONG release);

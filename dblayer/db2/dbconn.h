@@ -23,6 +23,7 @@
 
 #include <cstdint>
 
+#include "dbcache.h"
 #include "dbcli.h"
 #include "dbname.h"
 #include "dbparams.h"
@@ -86,6 +87,28 @@ struct DB_SqlStats {
 struct DB_LineageValueSet {
     SQLStringBuilder text;
     int64_t values[3];
+};
+
+// ---- The held lineage query (dblineage): the ancestors of a state in
+//      blocks of 100 ids ----
+enum { DB_LINEAGE_BLOCK = 100 };
+struct DB_LineageQuery {
+    DB_CLI_DEF def;
+    int32_t prepared;
+    int32_t by_state; // the prepared form binds the state id only
+    int64_t binds[2]; // lineage name, state id
+    db2cli::SQLLEN bind_ind[2];
+    int64_t ids[DB_LINEAGE_BLOCK];
+    db2cli::SQLLEN ids_ind[DB_LINEAGE_BLOCK];
+};
+
+// ---- The copy of STATE_LINEAGES (dblineage): count pairs of lineage name
+//      and id, ordered by both; malloc'ed ----
+struct DB_LineageCache {
+    int32_t count;
+    int64_t* names;
+    int64_t* ids;
+    int32_t valid;
 };
 
 // ---- The record ------------------------------------------------------------
@@ -153,7 +176,53 @@ struct _DB_ConnectionRecord {
     int64_t dbms_clock_offset;                  // DBMS clock minus local clock, seconds
     WCHAR keyset_table_name[DB_NAME_OUT_UNITS]; // the connection's keyset table (keysets)
 
-    // ---- Storage configuration (dbdbtune; freed by db_dbtune_release) ----
+    // ---- Prepared-cursor cache (dbcache) ----
+    int32_t max_cursors;          // the budget of kept statements
+    int32_t cursors_used;         // kept statements of every kind and of the traces
+    int32_t cache_slot_count;     // DB_CACHE_SLOTS once set up
+    int32_t cache_flags;          // DB_CACHE_SET_UP
+    int32_t spatial_cache_hits;   // query cache look-ups that found a cursor
+    int32_t spatial_cache_misses; // cursors added to the query cache
+    DB_CacheSlot* cache_slots;
+    DB_ConnCursor conn_cursors[DB_CONN_CURSORS];
+    DB_EditCursors* edit_cursors;
+    int32_t log_cursor_disabled; // log-file statements are freed after each use
+    // The query road's pending id parameter (bound with every execution).
+    int32_t pending_id_flag;
+    int32_t pending_id_value;
+    db2cli::SQLLEN pending_id_ind;
+
+    // ---- Administrator of the instance (dbinstance) ----
+    WCHAR admin_password[DB_NAME_UNITS + 1]; // upper-cased; set by the administrator's open
+    int32_t opened_as_dba;
+
+    // ---- The DBMS as the open learns it (dbinstance_open) ----
+    WCHAR dbms_name[80];
+    WCHAR dbms_version[80];
+    WCHAR instance_schema[DB_NAME_UNITS + 1]; // "ZEL"
+
+    // ---- System tables (dbsystab): the upgrade flags that the LAYERS and
+    //      spatial-reference tests set for the repairs after them ----
+    uint32_t systab_upgrade_flags; // DB_UPGRADE_... (dbsystab.h)
+    // The string pools of the wide and 8-bit conversions: slot texts
+    // (malloc'ed) and their sizes; freed by the instance close.
+    WCHAR** wstr_pool;
+    int32_t* wstr_pool_sizes;
+    int32_t wstr_pool_count;
+    char** astr_pool;
+    int32_t* astr_pool_sizes;
+    int32_t astr_pool_count;
+
+    // ---- Transactions and lineage queries (dbtrans, dblineage) ----
+    int32_t user_trans;       // the client holds a user transaction
+    int32_t autocommit;       // AUTOCOMMIT: operations between commits (<= 0: none)
+    int32_t autocommit_count; // operations counted since the last commit
+    int32_t initialized;      // the connection is complete: rollbacks may run
+    DB_LineageQuery lineage_query;
+    DB_LineageCache lineage_cache;
+
+    // ---- Storage configuration (dbdbtune; freed by db_dbtune_free and
+    //      db_free_logfile_config) ----
     DB_DbtuneParam* dbtune_template;         // the sorted catalogue, copied by every set
     int32_t* dbtune_template_map;            // parameter id to position
     DB_LogfileStorageConfig* logfile_config; // the last log-file storage read

@@ -7,6 +7,7 @@
 #include "cpgcnv.h"
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbtrans.h"
 #include "zelconfig.h"
 #include "zelerrlog.h"
 #include "zelwstr.h"
@@ -269,6 +270,8 @@ DB_CliErrorRecord db_connect2(_DB_ConnectionRecord* conn, const WCHAR* user, con
 }
 
 DB_CliErrorRecord db_disconnect(_DB_ConnectionRecord* conn) {
+    // Held statements go before their connection.
+    db_trans_release(conn);
     // A connection whose commit fails (lost, most often) is rolled back and
     // still disconnected, so that its handles do not outlive the record.
     const auto release = [](SQLHENV& henv, SQLHDBC& hdbc, bool committed) -> bool {

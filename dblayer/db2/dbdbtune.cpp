@@ -327,12 +327,17 @@ const WCHAR* db_dbtune_value(const DB_DbtuneParamSet* set, int id) {
     return e.default_value != nullptr ? e.default_value : kEmpty;
 }
 
-void db_dbtune_release(_DB_ConnectionRecord* conn) {
+void db_dbtune_free(_DB_ConnectionRecord* conn) {
     if (conn == nullptr)
         return;
     db_dbtune_free(&conn->dbtune_template);
     ZES_free(conn->dbtune_template_map);
     conn->dbtune_template_map = nullptr;
+}
+
+void db_free_logfile_config(_DB_ConnectionRecord* conn) {
+    if (conn == nullptr)
+        return;
     ZES_free(conn->logfile_config);
     conn->logfile_config = nullptr;
     conn->logfile_config_keyword[0] = 0;

@@ -143,9 +143,10 @@ void db_dbtune_free_param_set(DB_DbtuneParamSet* set);
 DB_DbtuneParam* db_dbtune_find_param(DB_DbtuneParamSet* set, const WCHAR* name);
 // The value of a parameter: keyword value, else default value, else "".
 const WCHAR* db_dbtune_value(const DB_DbtuneParamSet* set, int id);
-// Frees the template and the log-file configuration cache of the
-// connection (the instance close).
-void db_dbtune_release(_DB_ConnectionRecord* conn);
+// The instance close: frees the connection's template parameter set, and
+// its cached log-file storage configuration.
+void db_dbtune_free(_DB_ConnectionRecord* conn);
+void db_free_logfile_config(_DB_ConnectionRecord* conn);
 
 // ---- Readers ----------------------------------------------------------------------
 

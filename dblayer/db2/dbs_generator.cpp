@@ -15,7 +15,7 @@ using namespace db2cli;
 
 namespace {
 
-enum { kMessageUnits = DB_CLI_SP_MSG_BYTES / 2, kNoGenerator = -20022 };
+enum { kGenMessageUnits = DB_CLI_SP_MSG_BYTES / 2, kGenNoGenerator = -20022 };
 
 // The held call, binds reset, or prepared on the second connection at its
 // first use. 0 or the prepare's code (recorded; the statement freed).
@@ -71,7 +71,7 @@ int DBS_generator_get_range(DBS_GeneratorRange* range) {
     ZES_wstrncpy(table, range->table, DB_NAME_OUT_UNITS - 1);
     int32_t wanted = range->wanted, first = 0, obtained = 0, msg_code = 0;
     SQLLEN first_ind = 0, obtained_ind = 0, msg_ind = 0, message_ind = 0;
-    WCHAR message[kMessageUnits] = {0};
+    WCHAR message[kGenMessageUnits] = {0};
     rc = db_cli_bind_by_pos(def, SQL_C_WCHAR, SQL_VARCHAR, 128, table, DB_NAME_OUT_UNITS, nullptr);
     if (rc == 0)
         rc = db_cli_bind_by_pos(def, SQL_C_SLONG, SQL_INTEGER, 0, &id_type, 0, nullptr);
@@ -85,8 +85,8 @@ int DBS_generator_get_range(DBS_GeneratorRange* range) {
     if (rc == 0)
         rc = db_cli_bind_output_by_pos(def, SQL_C_SLONG, SQL_INTEGER, 0, &msg_code, 0, &msg_ind);
     if (rc == 0)
-        rc = db_cli_bind_output_by_pos(def, SQL_C_WCHAR, SQL_VARCHAR, kMessageUnits - 1, message,
-                                       kMessageUnits, &message_ind);
+        rc = db_cli_bind_output_by_pos(def, SQL_C_WCHAR, SQL_VARCHAR, kGenMessageUnits - 1, message,
+                                       kGenMessageUnits, &message_ind);
     if (rc == 0)
         rc = db_cli_execute_stmt(def, 1);
     if (rc != 0) {
@@ -104,7 +104,7 @@ int DBS_generator_get_range(DBS_GeneratorRange* range) {
         range->obtained = obtained_ind == SQL_NULL_DATA ? 0 : obtained;
         return 0;
     }
-    if (msg_code == kNoGenerator)
+    if (msg_code == kGenNoGenerator)
         return ZE_TABLE_NOEXIST;
     if (message_ind == SQL_NULL_DATA)
         message[0] = 0;
@@ -130,7 +130,7 @@ int DBS_generator_return_range(_DB_ConnectionRecord* conn, int32_t id_type, cons
     ZES_wstrncpy(name, table, DB_NAME_OUT_UNITS - 1);
     int32_t msg_code = 0;
     SQLLEN msg_ind = 0, message_ind = 0;
-    WCHAR message[kMessageUnits] = {0};
+    WCHAR message[kGenMessageUnits] = {0};
     rc = db_cli_bind_by_pos(def, SQL_C_WCHAR, SQL_VARCHAR, 128, name, DB_NAME_OUT_UNITS, nullptr);
     if (rc == 0)
         rc = db_cli_bind_by_pos(def, SQL_C_SLONG, SQL_INTEGER, 0, &id_type, 0, nullptr);
@@ -141,8 +141,8 @@ int DBS_generator_return_range(_DB_ConnectionRecord* conn, int32_t id_type, cons
     if (rc == 0)
         rc = db_cli_bind_output_by_pos(def, SQL_C_SLONG, SQL_INTEGER, 0, &msg_code, 0, &msg_ind);
     if (rc == 0)
-        rc = db_cli_bind_output_by_pos(def, SQL_C_WCHAR, SQL_VARCHAR, kMessageUnits - 1, message,
-                                       kMessageUnits, &message_ind);
+        rc = db_cli_bind_output_by_pos(def, SQL_C_WCHAR, SQL_VARCHAR, kGenMessageUnits - 1, message,
+                                       kGenMessageUnits, &message_ind);
     if (rc == 0)
         rc = db_cli_execute_stmt(def, 1);
     if (rc != 0) {

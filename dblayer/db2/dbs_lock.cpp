@@ -11,7 +11,6 @@
 #include "dberror.h"
 #include "dbname.h"
 #include "zel_errors.h"
-#include "zeldbtune.h"
 #include "zelwstr.h"
 
 using namespace db2cli;
@@ -25,30 +24,6 @@ enum {
     kNoArea = 2147483647,
     kLockTextUnits = DB_NAME_OUT_UNITS + 600,
 };
-
-int createLockTable(_DB_ConnectionRecord* conn, const WCHAR* table, const char* columns,
-                    const ZES_DBTUNE_SYSCONFIG* storage) {
-    SQLStringBuilder text{};
-    db_SQLstring_reset(&text);
-    int rc = db_SQLstring_concat(&text, "CREATE TABLE ");
-    if (rc == 0)
-        rc = db_SQLstring_concatW(&text, table);
-    if (rc == 0)
-        rc = db_SQLstring_concat(&text, columns);
-    if (rc == 0 && storage != nullptr && storage->marker >= 100 && storage->values[0][0] != 0) {
-        rc = db_SQLstring_concat(&text, " ");
-        if (rc == 0)
-            rc = db_SQLstring_concatW(&text, storage->values[0]);
-    }
-    if (rc == 0)
-        rc = db_execute_ddlsql(conn, text.text, 1, 1);
-    db_SQLstring_free(&text);
-    if (rc != 0)
-        return rc;
-    WCHAR grant[kLockTextUnits];
-    ZES_wsprintf(grant, "GRANT SELECT ON %U TO PUBLIC", table);
-    return db_execute_ddlsql(conn, grant, 1, 1);
-}
 
 // One parameter of a lock procedure call.
 struct LockParam {
@@ -316,31 +291,6 @@ int scanStep(_DB_ConnectionRecord* conn, int step, const WCHAR* where, const cha
 
 } // namespace
 
-int DBS_layer_locks_create(_DB_ConnectionRecord* conn, const ZES_DBTUNE_SYSCONFIG* storage) {
-    if (conn == nullptr)
-        return ZE_INVALID_POINTER;
-    WCHAR table[DB_NAME_OUT_UNITS];
-    db_make_layer_locks_table_name(conn, table);
-    return createLockTable(conn, table,
-                           " (zel_id INTEGER NOT NULL, layer_id INTEGER NOT NULL, autolock "
-                           "CHAR(1) NOT NULL, lock_type CHAR(1) NOT NULL, minx INTEGER, miny "
-                           "INTEGER, maxx INTEGER, maxy INTEGER, CONSTRAINT layer_locks_pk "
-                           "PRIMARY KEY (zel_id, layer_id, autolock, lock_type))",
-                           storage);
-}
-
-int DBS_table_locks_create(_DB_ConnectionRecord* conn, const ZES_DBTUNE_SYSCONFIG* storage) {
-    if (conn == nullptr)
-        return ZE_INVALID_POINTER;
-    WCHAR table[DB_NAME_OUT_UNITS];
-    db_make_table_locks_table_name(conn, table);
-    return createLockTable(conn, table,
-                           " (zel_id INTEGER NOT NULL, registration_id INTEGER NOT NULL, "
-                           "lock_type CHAR(1) NOT NULL, CONSTRAINT table_locks_pk PRIMARY KEY "
-                           "(zel_id, registration_id, lock_type))",
-                           storage);
-}
-
 int DBS_layer_lock_add(_DB_ConnectionRecord* conn, int32_t zel_id, int32_t layer_id, int code,
                        const int64_t* area) {
     if (conn == nullptr)
@@ -458,32 +408,6 @@ bool stateMode(int code, char* autolock, char* lock_type) {
 }
 
 } // namespace
-
-int DBS_state_locks_create(_DB_ConnectionRecord* conn, const ZES_DBTUNE_SYSCONFIG* storage) {
-    if (conn == nullptr)
-        return ZE_INVALID_POINTER;
-    WCHAR table[DB_NAME_OUT_UNITS];
-    db_make_state_locks_table_name(conn, table);
-    return createLockTable(conn, table,
-                           " (zel_id INTEGER NOT NULL, state_id BIGINT NOT NULL, autolock CHAR(1) "
-                           "NOT NULL, lock_type CHAR(1) NOT NULL, CONSTRAINT state_locks_pk "
-                           "PRIMARY KEY (zel_id, state_id, autolock, lock_type))",
-                           storage);
-}
-
-int DBS_object_locks_create(_DB_ConnectionRecord* conn, const ZES_DBTUNE_SYSCONFIG* storage) {
-    if (conn == nullptr)
-        return ZE_INVALID_POINTER;
-    WCHAR table[DB_NAME_OUT_UNITS];
-    db_make_object_locks_table_name(conn, table);
-    return createLockTable(conn, table,
-                           " (zel_id INTEGER NOT NULL, object_id INTEGER NOT NULL, object_type "
-                           "INTEGER NOT NULL, application_id INTEGER NOT NULL, autolock CHAR(1) "
-                           "NOT NULL, lock_type CHAR(1) NOT NULL, CONSTRAINT object_locks_pk "
-                           "PRIMARY KEY (zel_id, object_id, object_type, application_id, "
-                           "autolock, lock_type))",
-                           storage);
-}
 
 int DBS_state_lock_add(_DB_ConnectionRecord* conn, int32_t zel_id, int64_t state_id, int code) {
     if (conn == nullptr)

@@ -11,7 +11,6 @@
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
-struct ZES_DBTUNE_SYSCONFIG;
 
 // Layer lock modes: 0 shared, 1 exclusive, 2 shared area, 3 exclusive
 // area, 4 automatic (area). Table lock modes: 1 shared, 2 exclusive.
@@ -44,13 +43,7 @@ struct DB_ObjectLockRecord {
 
 enum { DB_LOCK_SCAN_START = 1, DB_LOCK_SCAN_NEXT = 2, DB_LOCK_SCAN_END = 3 };
 
-// The tables, with the B_STORAGE clause of the system-table storage
-// configuration when it has one (storage may be null); SELECT granted to
-// PUBLIC. 0 or the first failure.
-int DBS_layer_locks_create(_DB_ConnectionRecord* conn, const ZES_DBTUNE_SYSCONFIG* storage);
-int DBS_table_locks_create(_DB_ConnectionRecord* conn, const ZES_DBTUNE_SYSCONFIG* storage);
-int DBS_state_locks_create(_DB_ConnectionRecord* conn, const ZES_DBTUNE_SYSCONFIG* storage);
-int DBS_object_locks_create(_DB_ConnectionRecord* conn, const ZES_DBTUNE_SYSCONFIG* storage);
+// (The tables are made by the server-state tables' set-up, dbstate_tables.h.)
 
 // area: minx, miny, maxx, maxy (not read for modes 0 and 1; may be null
 // then). 0, the procedure's code (-49 a conflict) or the call's code.

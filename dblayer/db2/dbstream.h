@@ -22,6 +22,7 @@
 
 struct _DB_ConnectionRecord;
 struct _DB_StreamRecord;
+struct DB_CachedQuery;
 struct _ZE_LayerRecord;
 struct _ZE_QueryInfo;
 struct _ZE_ShapeRecord;
@@ -232,6 +233,12 @@ struct _DB_StreamRecord {
     int32_t num_tables; // the copy's tables and where clause
     WCHAR** tables;
     WCHAR* where;
+
+    // ---- Prepared-cursor cache (dbcache) ----
+    int32_t no_cache;              // adds nothing to the cache; kept across closes
+    DB_CachedQuery* cached_cursor; // the cursor run, while attr.cached
+    int32_t pending_id_flag;       // the pending id when the statement was made
+    int32_t pending_id_value;
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 

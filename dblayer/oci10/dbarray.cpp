@@ -249,7 +249,15 @@ int initSpatialNode(_DB_ConnectionRecord* conn, _DB_StreamRecord* s, DB_SpatialT
         }
     }
     n->geometry_inds = zalloc<void*>(static_cast<size_t>(rows));
-    return n->geometry_inds ? 0 : ZE_OUT_OF_SVMEM;
+    if (!n->geometry_inds)
+        return ZE_OUT_OF_SVMEM;
+    // Each geometry's indicator structure, kept with the object.
+    for (int32_t i = 0; i < rows; ++i) {
+        const int rc = db_oci_object_get_ind(conn, n->geometries[i], &n->geometry_inds[i]);
+        if (rc != 0)
+            return rc;
+    }
+    return 0;
 }
 
 // Takes (or appends) the first free node of a pool.

@@ -443,5 +443,9 @@ struct _DB_ConnectionRecord {
     //      the duplicate and redundant-delete loops, released by the loop
     //      that uses it ----
     struct DB_RepairIds* repair_ids;
+
+    // ---- SDO_GEOMETRY features (dbsdo_feat): the Oracle Spatial release
+    //      code, asked once (0 until then) ----
+    int32_t sdo_release;
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;

@@ -271,6 +271,11 @@ int db_feature_edit_for_table(_DB_StreamRecord* stream, const WCHAR* owner, cons
     // are not served yet.
     if (versioned)
         return DB_FEAT_NOT_SERVED;
+    if (layer->eflags & DB_LAYER_STORAGE_SDO) {
+        // The business row holds the shape itself (dbsdo_feat writes it).
+        *shape_column = static_cast<int16_t>(found);
+        return 0;
+    }
     rc = db_feature_edit_open(stream, layer, static_cast<int16_t>(found));
     if (rc == 0)
         *shape_column = static_cast<int16_t>(found);

@@ -16,6 +16,7 @@
 #include "dbinsert_sql.h"
 #include "dbinsert_values.h"
 #include "dbname.h"
+#include "dbsdo_feat.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
 #include "dbtrans_io.h"
@@ -23,6 +24,7 @@
 #include "dbutil.h"
 #include "dbvalue.h"
 #include "zelerrlog.h"
+#include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
 
@@ -272,7 +274,15 @@ int DB_stream_init_insert_table(_DB_StreamRecord* stream, const WCHAR* table,
             int16_t shape = -1;
             rc = db_feature_edit_for_table(stream, owner, name, column_count, column_names,
                                            state_id != 0, &shape);
-            if (rc == 0 && shape >= 0) {
+            if (rc == 0 && shape >= 0 && stream->layer &&
+                (stream->layer->eflags & DB_LAYER_STORAGE_SDO)) {
+                // The shape goes into the row itself as an SDO_GEOMETRY object.
+                e->shape_column = shape;
+                e->sdo_shape = 1;
+                rc = db_sqltype_allocate_buffers(stream);
+                if (rc == 0)
+                    db_sqltype_add_update_stmt(stream, nullptr, 0);
+            } else if (rc == 0 && shape >= 0) {
                 e->shape_column = shape;
                 // The server's lock of a batch's area, unless the rows are
                 // locked one by one (row-locking tables).
@@ -322,6 +332,10 @@ int DB_stream_init_insert_table(_DB_StreamRecord* stream, const WCHAR* table,
             return (code == 942 || code == -942) ? -37 : rc;
         }
         e->sda_ready = 1;
+        if (e->sdo_shape && (rc = db_sqltype_bind_columns2(stream, &e->sda)) != 0) {
+            e->sda_ready = 0;
+            return rc;
+        }
         return 0;
     } catch (...) {
         return DB_ERR_NO_MEMORY;
@@ -347,7 +361,31 @@ int DB_stream_execute_insert_table(_DB_StreamRecord* stream, const int16_t* indi
         return -65;
     int32_t fid = 0;
     int rc;
-    if (!e->single_row && buffered == 1) {
+    if (e->sdo_shape) {
+        // A row with an SDO_GEOMETRY shape is written at once, its shape in
+        // the geometry object of the first row.
+        if (!e->single_row && stream->values && stream->values->row_count > 0 &&
+            (rc = db_execute_all_buffers(stream)) != 0)
+            return rc;
+        rc = S_copy_row_data(stream, indicators, values, 0);
+        if (rc == 0 && feature)
+            rc = db_sqltype_buffer_feature(stream, feature, 0);
+        else if (rc == 0)
+            db_sqltype_set_indicator2(stream, -1, 0);
+        if (rc == 0)
+            rc = db_edit_bind_held_back(stream, e, indicators, values, DB_EDIT_NUMBER_INSERT);
+        if (rc != 0)
+            return rc;
+        rc = db_sda_execute_stmt(&e->sda, 1, DB_EXEC_DEFAULT);
+        if (rc != 0) {
+            DB_OCI_ERROR err = db_sda_oci_error(&e->sda);
+            ZES_print_zelerr(stream->conn->error_log, 0,
+                             "DB_execute_insert_table OCI Execute Error (%d).\n",
+                             static_cast<int>(err.code));
+            db_stream_err(stream, err);
+            return DB_ERR_DBMS;
+        }
+    } else if (!e->single_row && buffered == 1) {
         // The shape goes into the stream's batch; the row carries its id.
         if (feature && (rc = db_buffer_feature(stream, feature, &fid)) != 0)
             return rc;

@@ -66,6 +66,7 @@ struct DB_EditStream {
     int32_t has_lob;      // a LONG RAW, BLOB or CLOB column, or a LOB value
     int32_t has_xml;      // an XML column (inserts: its documents follow the row)
     int32_t shape_column; // -1: none (layers are not served on this road)
+    int32_t sdo_shape;    // the shape column is an SDO_GEOMETRY column, bound as ":sdo1"
     int64_t state_id;
     uint8_t* state_ids; // the state id as VARNUM, once per array row (versioned)
 

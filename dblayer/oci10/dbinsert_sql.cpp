@@ -208,7 +208,13 @@ int S_generate_insert_stmt(_DB_StreamRecord* stream, const WCHAR* table, const W
                 continue;
             if (k > 0)
                 sql.a(",");
-            sql.a(" :a").n(++k);
+            const DB_EditStream* e = stream->edit;
+            if (e && e->sdo_shape && i == e->shape_column) {
+                sql.a(" :sdo1"); // the shape's SDO_GEOMETRY object
+                ++k;
+            } else {
+                sql.a(" :a").n(++k);
+            }
         }
         bool anyValue = k > 0;
         if (versioned) {

@@ -16,6 +16,8 @@
 #include "dboci.h"
 #include "dbregistry_io.h"
 #include "dbs_state_block.h"
+#include "dbsdo_layer.h"
+#include "dbsdo_meta.h"
 #include "dbtable_io.h"
 #include "dbtable_io_detail.h"
 #include "dbutil.h"
@@ -340,8 +342,8 @@ int DB_layer_create_tables(_DB_ConnectionRecord* conn, LONG layer_id, const WCHA
         if (rc != 0)
             return rc;
         const ULONG stored = layer->eflags;
-        if (stored & DB_LAYER_STORAGE_SQLTYPE)
-            return 0;
+        if (stored & (DB_LAYER_STORAGE_SQLTYPE | DB_LAYER_STORAGE_SDO))
+            return 0; // the shapes live in the business table
         if (!(stored & (DB_LAYER_STORAGE_BINARY | DB_LAYER_STORAGE_WKB | DB_LAYER_STORAGE_BLOB)))
             // The spatial-type kinds need the database's own types: not served.
             return DB_LAYER_STORAGE_INVALID;
@@ -410,7 +412,13 @@ int DB_layer_drop_tables(_DB_ConnectionRecord* conn, LONG layer_id) {
         int rc = engineLayer(conn, layer_id, &layer, &kind);
         if (rc != 0)
             return rc;
-        if (kind == DB_LAYER_STORAGE_SDO || kind == DB_LAYER_STORAGE_TOPO)
+        if (kind == DB_LAYER_STORAGE_SDO) {
+            // The layer's spatial index and metadata row go; the table stays.
+            if ((rc = db_sqltype_disable_layer(conn, layer)) != 0)
+                return rc;
+            return db_remove_cached_layer(conn, layer_id);
+        }
+        if (kind == DB_LAYER_STORAGE_TOPO)
             return 0;
         if (!db_layer_storage_is_engine(kind))
             return DB_LAYER_STORAGE_INVALID;
@@ -540,6 +548,8 @@ int DB_layer_delete_feat_by_entity(_DB_ConnectionRecord* conn, LONG layer_id, UL
         int rc = engineLayer(conn, layer_id, &layer, &kind);
         if (rc != 0)
             return rc;
+        if (kind == DB_LAYER_STORAGE_SDO)
+            return S_sqltype_delete_feat_by_entity(conn, layer, mask);
         if (!db_layer_storage_is_engine(kind))
             return DB_LAYER_STORAGE_INVALID;
         WCHAR cond[256];

@@ -781,8 +781,8 @@ int DB_sp_layers_def_insert(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* l
         return ZE_INVALID_POINTER;
     try {
         const int32_t kind = db_layer_storage_of_flags(layer->eflags);
-        if (!db_layer_storage_is_engine(kind))
-            return DB_LAYER_STORAGE_INVALID; // the spatial-type kinds are not served
+        if (!db_layer_storage_is_engine(kind) && kind != DB_LAYER_STORAGE_SDO)
+            return DB_LAYER_STORAGE_INVALID; // the other spatial-type kinds are not served
         db_clear_zel_error(conn);
         const std::u16string table = trimmed(layer->table);
         if (table.empty())
@@ -986,8 +986,8 @@ int DB_sp_layers_def_update_extent(_DB_ConnectionRecord* conn, LONG layer_id,
         int rc = DB_layer_get_info(conn, nullptr, layer_id, &layer);
         if (rc != 0)
             return rc;
-        if (layer->eflags & (DB_LAYER_STORAGE_SDO | DB_LAYER_STORAGE_TOPO))
-            return DB_LAYER_STORAGE_INVALID; // their metadata rows are not served
+        if (layer->eflags & DB_LAYER_STORAGE_TOPO)
+            return DB_LAYER_STORAGE_INVALID; // its metadata rows are not served
         // Each variable takes the type of its LAYERS column.
         rc = runBlock(
             conn,

@@ -17,6 +17,7 @@
 #include "dbregistry_io.h"
 #include "dbs_registry.h"
 #include "dbs_state_block.h"
+#include "dbsdo_layer.h"
 #include "dbtable_io_detail.h"
 #include "zelerror.h"
 #include "zellayer.h"
@@ -111,6 +112,8 @@ int DB_layer_alter_user_table(_DB_ConnectionRecord* conn, const _ZE_LayerRecord*
             versioned ? sqlf("%U.A%d", reg->owner, static_cast<int>(reg->id)) : u"";
         const WCHAR* col = layer->spatial_column;
         const int32_t kind = db_layer_storage_of_flags(layer->eflags);
+        if (kind == DB_LAYER_STORAGE_SDO && !versioned)
+            return db_sqltype_enable_layer(conn, const_cast<_ZE_LayerRecord*>(layer));
         if (!db_layer_storage_is_engine(kind))
             return DB_LAYER_STORAGE_INVALID;
         const std::u16string count =

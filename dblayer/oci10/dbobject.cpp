@@ -19,20 +19,13 @@
 #include "zelwire.h"
 #include "zelwstr.h"
 
-// A type descriptor: one entry of the fixed type table.
-struct OCIType {
-    char tag[4]; // "TdO"
-    const char* name;
-    int type_code;
-};
-
 struct OCIString {
     std::u16string text;
 };
 
 namespace dbobject_detail {
 
-OCIType numtab_type = {{'T', 'd', 'O', 0}, "ZELNUMTAB", OCI_TYPECODE_VARRAY};
+OCIType numtab_type = {{'T', 'd', 'O', 0}, "ZELNUMTAB", OCI_TYPECODE_VARRAY, nullptr};
 
 // Oracle codes of the number functions.
 enum {
@@ -57,7 +50,7 @@ bool is_coll(const void* p) {
 }
 
 bool is_type(const void* p) {
-    return p == &numtab_type;
+    return p == &numtab_type || sdo_type_of(p) != nullptr;
 }
 
 // The NUMBER bytes of an OCINumber, or false when it is not one.
@@ -159,6 +152,10 @@ int db_oci_get_tdo(_DB_ConnectionRecord* conn, const WCHAR* type_name, OCIType**
         upper += (c >= u'a' && c <= u'z') ? static_cast<char>(c - 32)
                                           : (c < 128 ? static_cast<char>(c) : '?');
     count_describe(conn);
+    if (OCIType* sdo = sdo_type_named(upper, name)) {
+        *tdo = sdo;
+        return 0;
+    }
     if (upper != numtab_type.name) {
         std::string text = "object " + oradrv::toUtf8(name) + " does not exist";
         fail(conn, ORA_OBJECT_NOT_EXIST, text.c_str());
@@ -178,6 +175,8 @@ int db_oci_new_object(_DB_ConnectionRecord* conn, OCIType* tdo, int type_code, v
         return fail(conn, ORA_INVALID_OBJECT, "invalid type descriptor");
     if (type_code != tdo->type_code)
         return fail(conn, ORA_INVALID_OBJECT, "type code does not match the type");
+    if (tdo->type_code != OCI_TYPECODE_VARRAY)
+        return sdo_new_instance(conn, tdo, instance);
     OCIColl* coll = new (std::nothrow) OCIColl();
     if (!coll)
         return fail(conn, 4030, "out of process memory");
@@ -190,6 +189,8 @@ int db_oci_new_object(_DB_ConnectionRecord* conn, OCIType* tdo, int type_code, v
 int db_oci_free_object(_DB_ConnectionRecord* conn, void* instance) {
     using namespace dbobject_detail;
     if (!instance || is_type(instance))
+        return oradrv::kSuccess;
+    if (sdo_free_instance(instance))
         return oradrv::kSuccess;
     if (!is_coll(instance))
         return fail(conn, ORA_INVALID_OBJECT, "invalid object");

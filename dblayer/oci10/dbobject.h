@@ -6,9 +6,11 @@
 // OCINumber is 22 bytes, a length byte and up to 21 bytes of Oracle NUMBER
 // (the VARNUM form). The object types are a fixed table: the instance's
 // number-table type ZELNumTab (a VARRAY of NUMBER, bound to the database as
-// a numeric array); every other type name is refused with ORA-4043 ("object
-// does not exist"). Collections, strings and LOB locators live in the
-// layer's memory; a LOB locator names one value of one row of one table.
+// a numeric array) and the geometry family of MDSYS (SDO_GEOMETRY,
+// SDO_POINT_TYPE, SDO_ELEM_INFO_ARRAY, SDO_ORDINATE_ARRAY; dbobject_sdo.cpp);
+// every other type name is refused with ORA-4043 ("object does not exist"). Collections, strings
+// and LOB locators live in the layer's memory; a LOB locator names one value of one row of one
+// table.
 //
 // Results: OCI statuses (0 success, -1 error, -2 invalid handle, 99 more
 // data) unless a function says otherwise; the Oracle code of a failure is
@@ -160,6 +162,28 @@ enum { DB_GEOM_EMPTY = -998, DB_GEOM_NULL = -999 };
 int db_oci_get_geom_info(_DB_ConnectionRecord* conn, DB_GEOM_HEADER* header,
                          SDO_GEOMETRY_TYPE* geometry, SDO_GEOMETRY_ind* indicators);
 int db_oci_geom_is_null(const SDO_GEOMETRY_ind* indicators);
+
+// The indicator structure of an SDO_GEOMETRY or SDO_POINT_TYPE instance
+// (SDO_GEOMETRY_ind, SDO_POINT_ind), kept with it: 0, or -1 for anything
+// else (ORA-21560 on the connection).
+int db_oci_object_get_ind(_DB_ConnectionRecord* conn, void* instance, void** indicator);
+
+// What the statement layer hands the driver for the family's objects (the
+// driver's object type of a descriptor, null for the number table and the
+// collections): an instance's driver form, filled from the instance and
+// its indicator structure (null: the instance's own) before an execute;
+// *status 0, or -1 with ORA-22060 for a number that is none. After a fetch
+// the driver form goes back into the instance (null: the driver's NULL
+// mark of the row): 0 or -1.
+namespace oradrv {
+struct OraObjectType;
+}
+const oradrv::OraObjectType* db_oci_driver_object_type(const OCIType* tdo);
+void* db_oci_object_to_driver(_DB_ConnectionRecord* conn, const OCIType* tdo, void* instance,
+                              const void* indicator, int* status);
+void* db_oci_object_driver_value(const OCIType* tdo, void* instance);
+int db_oci_object_from_driver(_DB_ConnectionRecord* conn, const OCIType* tdo, void* instance,
+                              void* indicator, int16_t null);
 // data_table receives the UTF-16 text (terminated) in DB_GEOR_DATA_TABLE_UNITS
 // units; a longer name leaves it empty and gives -1 (ORA-1406).
 int db_oci_get_geor_info(_DB_ConnectionRecord* conn, const SDO_GEORASTER_TYPE* georaster,

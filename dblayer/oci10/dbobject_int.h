@@ -4,10 +4,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "OraDriver.h"
 #include "dbobject.h"
+
+// A type descriptor: one entry of the fixed type table (the driver's type
+// of the geometry family's entries, null for the number table).
+namespace oradrv {
+struct OraObjectType;
+}
+struct OCIType {
+    char tag[4]; // "TdO"
+    const char* name;
+    int type_code;
+    const oradrv::OraObjectType* driver_type;
+};
 
 // A collection instance: the elements as the driver binds and defines them
 // (decimal texts and NULL marks), and the OCI-layout copies that
@@ -37,5 +50,17 @@ bool is_character(int engine_type);
 int lob_status(DB_SDA_DEF* sda, int rc, const oradrv::OraError& err);
 // Units of the locator's value from the 1-based offset on.
 uint64_t lob_remaining(const OCILobLocator* lob, uint64_t offset);
+
+// ---- The geometry family (dbobject_sdo.cpp) ----
+
+// The family's descriptor of a type name (upper case, without owner; the
+// owner, when the full name has one, must be MDSYS), or null.
+OCIType* sdo_type_named(const std::string& upper, const std::u16string& full);
+// The descriptor when p is one of the family's, else null.
+const OCIType* sdo_type_of(const void* p);
+// A new SDO_GEOMETRY or SDO_POINT_TYPE instance (all NULL): 0 or kError.
+int sdo_new_instance(_DB_ConnectionRecord* conn, OCIType* tdo, void** instance);
+// Frees an instance of the family; false when p is none.
+bool sdo_free_instance(void* p);
 
 } // namespace dbobject_detail

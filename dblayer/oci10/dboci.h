@@ -122,6 +122,18 @@ struct DB_OCI_DYNBIND {
     DB_OCI_CALLBACK_OUT out;
 };
 
+// The per-row objects of a bind or define of the geometry family: the
+// caller's instances and indicator structures (null: each instance's own),
+// and the driver forms handed on for them (malloc'ed; dboci_io frees them).
+struct DB_OCI_OBJECT_ROWS {
+    OCIType* type;
+    void** instances;
+    void** indicators;
+    void** driver;
+    int16_t* driver_inds;
+    uint32_t capacity;
+};
+
 // A bind handle: where a placeholder's value is, as last bound.
 struct DB_OCI_BIND {
     int32_t bound;   // 1 once bound
@@ -134,6 +146,7 @@ struct DB_OCI_BIND {
     int16_t* object_ind;
     DB_OCI_DYNBIND* dynamic; // callbacks of a dynamic bind
     uint32_t rows_returned;  // of the last execute, for a dynamic bind
+    DB_OCI_OBJECT_ROWS rows; // objects of the geometry family (is_object 2)
 };
 // A define handle: where a select-list column goes.
 struct DB_OCI_DEFINE {
@@ -143,6 +156,7 @@ struct DB_OCI_DEFINE {
     int32_t is_object;
     void** object; // the caller's object pointer, for an object define
     int16_t* object_ind;
+    DB_OCI_OBJECT_ROWS rows; // objects of the geometry family (is_object 2)
 };
 
 // The returning-value area: four parallel arrays of per-row buffers, all
@@ -307,7 +321,10 @@ int db_sda_bind_array_of_struct(DB_SDA_DEF* sda, const char* name, void* value, 
 int db_sda_bind_at_execute(DB_SDA_DEF* sda, const char* name, void* value, int32_t size,
                            uint16_t type, int dynamic, DB_OCI_CALLBACK_IN in_callback,
                            DB_OCI_CALLBACK_OUT out_callback);
-// The last argument is not read (callers pass 0).
+// The last argument is not read (callers pass 0). An object of the number
+// table: *object is the instance. Of the geometry family: object holds the
+// per-row instances and null_indicator (or null) their indicator
+// structures; each execute sends as many rows as it runs iterations.
 int db_sda_bind_object_by_name(DB_SDA_DEF* sda, const char* name, OCIType* tdo, void** object,
                                uint16_t type, void** null_indicator, int unused = 0);
 int db_sda_set_bind_unicode_attrs(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda, int32_t size,
@@ -319,6 +336,9 @@ int db_sda_define_by_pos(DB_SDA_DEF* sda, int position, void* buffer, int32_t si
 int db_sda_define_array_by_pos(DB_SDA_DEF* sda, int position, void* buffer, int32_t size,
                                uint16_t type, int16_t* indicator, uint16_t* returned_length,
                                int32_t value_skip, uint16_t* rcode);
+// Of the geometry family: object holds the per-row instances and
+// null_indicator (or null) their indicator structures, filled by each fetch
+// for the rows it delivers.
 int db_sda_define_object_by_pos(DB_SDA_DEF* sda, int position, OCIType* tdo, void** object,
                                 uint16_t type, void** null_indicator);
 int db_sda_set_define_unicode_attrs(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda, int position);

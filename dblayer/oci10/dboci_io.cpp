@@ -204,12 +204,111 @@ bool isLobLocatorType(uint16_t type) {
     return type == ext::CLOB || type == ext::BLOB;
 }
 
+// An object conversion failed: the connection's record of it becomes the
+// descriptor's.
+int sdaObjectFailure(DB_SDA_DEF* sda) {
+    if (sda->errhp && sda->conn && sda->conn->oci.errhp)
+        *sda->errhp = *sda->conn->oci.errhp;
+    return sdaStatus(sda, kOciThrew);
+}
+
+void releaseObjectRows(DB_OCI_OBJECT_ROWS& r) {
+    std::free(r.driver);
+    std::free(r.driver_inds);
+    r = DB_OCI_OBJECT_ROWS();
+}
+
+// Room for n driver forms of the rows: false when out of memory.
+bool growObjectRows(DB_OCI_OBJECT_ROWS& r, uint32_t n) {
+    if (n <= r.capacity)
+        return true;
+    void** d = static_cast<void**>(std::realloc(r.driver, n * sizeof(void*)));
+    if (!d)
+        return false;
+    r.driver = d;
+    int16_t* i = static_cast<int16_t*>(std::realloc(r.driver_inds, n * sizeof(int16_t)));
+    if (!i)
+        return false;
+    r.driver_inds = i;
+    r.capacity = n;
+    return true;
+}
+
+// Before an execute: every object bind of the geometry family takes its
+// first n rows in the driver's form. 0, or the failing call's code.
+int sdaObjectsIn(DB_SDA_DEF* sda, uint32_t n) {
+    for (int32_t k = 0; k < sda->nbnd_alloc; ++k) {
+        DB_OCI_BIND& b = sda->bindhp[k];
+        if (!b.bound || b.is_object != 2)
+            continue;
+        DB_OCI_OBJECT_ROWS& r = b.rows;
+        if (!growObjectRows(r, n ? n : 1))
+            return DB_ERR_NO_MEMORY;
+        for (uint32_t i = 0; i < n; ++i) {
+            int status = 0;
+            void* ind = r.indicators ? r.indicators[i] : nullptr;
+            r.driver[i] = db_oci_object_to_driver(sda->conn, r.type, r.instances[i], ind, &status);
+            if (status != 0)
+                return sdaObjectFailure(sda);
+            r.driver_inds[i] = r.driver[i] ? 0 : -1;
+        }
+        const oradrv::OraObjectType* t = db_oci_driver_object_type(r.type);
+        int rc = ociStmtCall(
+            sda, [&] { return sda->stmthp->bindObjects(b.name, t, r.driver, r.driver_inds, n); });
+        if (rc != kSuccess)
+            return sdaStatus(sda, rc);
+    }
+    return 0;
+}
+
+// Before a fetch of n rows: the object defines hand the driver the forms of
+// their first n rows.
+int sdaObjectsOut(DB_SDA_DEF* sda, uint32_t n) {
+    for (int32_t k = 0; k < sda->ndfn_alloc; ++k) {
+        DB_OCI_DEFINE& d = sda->dfnhp[k];
+        if (!d.defined || d.is_object != 2)
+            continue;
+        DB_OCI_OBJECT_ROWS& r = d.rows;
+        if (!growObjectRows(r, n ? n : 1))
+            return DB_ERR_NO_MEMORY;
+        for (uint32_t i = 0; i < n; ++i) {
+            r.driver[i] = db_oci_object_driver_value(r.type, r.instances[i]);
+            r.driver_inds[i] = 0;
+        }
+        const oradrv::OraObjectType* t = db_oci_driver_object_type(r.type);
+        int rc = ociStmtCall(sda, [&] {
+            return sda->stmthp->defineObjects(d.position, t, r.driver, r.driver_inds, n);
+        });
+        if (rc != kSuccess)
+            return sdaStatus(sda, rc);
+    }
+    return 0;
+}
+
+// After a fetch that delivered n rows: they go back into the instances.
+int sdaObjectsFetched(DB_SDA_DEF* sda, uint32_t n) {
+    for (int32_t k = 0; k < sda->ndfn_alloc; ++k) {
+        DB_OCI_DEFINE& d = sda->dfnhp[k];
+        if (!d.defined || d.is_object != 2)
+            continue;
+        DB_OCI_OBJECT_ROWS& r = d.rows;
+        for (uint32_t i = 0; i < n && i < r.capacity; ++i) {
+            void* ind = r.indicators ? r.indicators[i] : nullptr;
+            if (db_oci_object_from_driver(sda->conn, r.type, r.instances[i], ind,
+                                          r.driver_inds[i]) != 0)
+                return sdaObjectFailure(sda);
+        }
+    }
+    return 0;
+}
+
 int sdaBindSpec(DB_SDA_DEF* sda, int32_t index, const char* name, uint32_t position,
                 const BindSpec& given) {
     BindSpec spec = given;
     spec.locator = spec.locator || isLobLocatorType(spec.type);
     DB_OCI_BIND& b = sda->bindhp[index];
     delete b.dynamic;
+    releaseObjectRows(b.rows);
     b = DB_OCI_BIND();
     b.spec = spec;
     b.by_name = name != nullptr;
@@ -257,6 +356,7 @@ int sdaDefine(DB_SDA_DEF* sda, int position, const DefineSpec& given) {
     if (!sdaEnsureDefines(sda, position))
         return DB_ERR_NO_MEMORY;
     DB_OCI_DEFINE& d = sda->dfnhp[position - 1];
+    releaseObjectRows(d.rows);
     d = DB_OCI_DEFINE();
     d.position = uint32_t(position);
     d.spec = spec;
@@ -597,8 +697,12 @@ int db_sda_free_stmt(DB_SDA_DEF* sda) {
 int db_sda_free(DB_SDA_DEF* sda) {
     if (!sdaTagged(sda))
         return 1;
-    for (int32_t i = 0; i < sda->nbnd_alloc; ++i)
+    for (int32_t i = 0; i < sda->nbnd_alloc; ++i) {
         delete sda->bindhp[i].dynamic;
+        releaseObjectRows(sda->bindhp[i].rows);
+    }
+    for (int32_t i = 0; i < sda->ndfn_alloc; ++i)
+        releaseObjectRows(sda->dfnhp[i].rows);
     delete[] sda->bindhp;
     sda->bindhp = nullptr;
     delete[] sda->bind_names;
@@ -837,6 +941,7 @@ int db_sda_bind_at_execute(DB_SDA_DEF* sda, const char* name, void* value, int32
             return DB_ERR_NO_MEMORY;
         DB_OCI_BIND& b = sda->bindhp[idx];
         delete b.dynamic;
+        releaseObjectRows(b.rows);
         b = DB_OCI_BIND();
         b.by_name = 1;
         std::strncpy(b.name, name, sizeof b.name - 1);
@@ -871,12 +976,36 @@ int db_sda_bind_object_by_name(DB_SDA_DEF* sda, const char* name, OCIType* tdo, 
     int idx = sdaBindIndex(sda, name);
     if (idx < 0)
         return idx;
+    if (db_oci_driver_object_type(tdo)) {
+        // The family's objects: handed on at each execute (sdaObjectsIn).
+        if (!object)
+            return sdaNoStatement(sda);
+        DB_OCI_BIND& b = sda->bindhp[idx];
+        delete b.dynamic;
+        releaseObjectRows(b.rows);
+        b = DB_OCI_BIND();
+        b.by_name = 1;
+        std::strncpy(b.name, name, sizeof b.name - 1);
+        b.is_object = 2;
+        b.rows.type = tdo;
+        b.rows.instances = object;
+        b.rows.indicators = null_indicator;
+        int rc = sdaObjectsIn(sda, 1);
+        if (rc != 0) {
+            releaseObjectRows(b.rows);
+            b = DB_OCI_BIND();
+            return rc;
+        }
+        b.bound = 1;
+        return 0;
+    }
     OraNumberTable* table = object && *object ? db_oci_object_number_table(*object) : nullptr;
     if (!table)
         return sdaNoStatement(sda);
     int16_t* ind = null_indicator ? static_cast<int16_t*>(*null_indicator) : nullptr;
     DB_OCI_BIND& b = sda->bindhp[idx];
     delete b.dynamic;
+    releaseObjectRows(b.rows);
     b = DB_OCI_BIND();
     b.by_name = 1;
     std::strncpy(b.name, name, sizeof b.name - 1);
@@ -975,6 +1104,26 @@ int db_sda_define_object_by_pos(DB_SDA_DEF* sda, int position, OCIType* tdo, voi
                                 uint16_t type, void** null_indicator) {
     if (!sda || !sda->stmthp || position < 1 || !object)
         return sdaNoStatement(sda);
+    if (db_oci_driver_object_type(tdo)) {
+        // The family's objects: filled at each fetch (sdaObjectsOut).
+        if (!sdaEnsureDefines(sda, position))
+            return DB_ERR_NO_MEMORY;
+        DB_OCI_DEFINE& d = sda->dfnhp[position - 1];
+        releaseObjectRows(d.rows);
+        d = DB_OCI_DEFINE();
+        d.position = uint32_t(position);
+        d.is_object = 2;
+        d.rows.type = tdo;
+        d.rows.instances = object;
+        d.rows.indicators = null_indicator;
+        d.defined = 1;
+        int rc = sdaObjectsOut(sda, 1);
+        if (rc != 0) {
+            releaseObjectRows(d.rows);
+            d = DB_OCI_DEFINE();
+        }
+        return rc;
+    }
     OraNumberTable* table = *object ? db_oci_object_number_table(*object) : nullptr;
     if (!table)
         return sdaNoStatement(sda);
@@ -982,6 +1131,7 @@ int db_sda_define_object_by_pos(DB_SDA_DEF* sda, int position, OCIType* tdo, voi
         return DB_ERR_NO_MEMORY;
     int16_t* ind = null_indicator ? static_cast<int16_t*>(*null_indicator) : nullptr;
     DB_OCI_DEFINE& d = sda->dfnhp[position - 1];
+    releaseObjectRows(d.rows);
     d = DB_OCI_DEFINE();
     d.position = uint32_t(position);
     d.is_object = 1;
@@ -1138,8 +1288,26 @@ int db_sda_execute_stmt(DB_SDA_DEF* sda, uint32_t iterations, int kind) {
     default:
         break;
     }
+    if (sda->stmthp && mode != ExecMode::DescribeOnly) {
+        // The geometry family's objects: the binds' rows go to the driver,
+        // the defines take the rows of the first fetch.
+        const bool select = sda->stmthp->stmtType() == DB_STMT_SELECT;
+        int orc = sdaObjectsIn(sda, select ? 1 : iterations);
+        if (orc == 0 && select)
+            orc = sdaObjectsOut(sda, iterations);
+        if (orc != 0) {
+            dberr(conn, db_sda_oci_error(sda));
+            return orc == DB_ERR_NO_MEMORY ? orc : DB_ERR_DBMS;
+        }
+    }
     int rc = sda->stmthp ? ociStmtCall(sda, [&] { return sda->stmthp->execute(iterations, mode); })
                          : kInvalidHandle;
+    if ((rc == kSuccess || rc == kNoData) && mode != ExecMode::DescribeOnly &&
+        sda->stmthp->stmtType() == DB_STMT_SELECT &&
+        sdaObjectsFetched(sda, sda->stmthp->rowCount()) != 0) {
+        dberr(conn, db_sda_oci_error(sda));
+        return DB_ERR_DBMS;
+    }
     int code = 0;
     if (rc == kInvalidHandle) {
         sda->status = -2;
@@ -1218,7 +1386,14 @@ int db_sda_fetch(DB_SDA_DEF* sda, uint32_t rows) {
     if (!sda || !sda->stmthp)
         return sdaNoStatement(sda);
     sda->status = 0;
+    int orc = sdaObjectsOut(sda, rows);
+    if (orc != 0)
+        return orc;
+    const uint32_t before = sda->stmthp->rowCount();
     int rc = ociStmtCall(sda, [&] { return sda->stmthp->fetch(rows); });
+    if ((rc == kSuccess || rc == kNoData) &&
+        (orc = sdaObjectsFetched(sda, sda->stmthp->rowCount() - before)) != 0)
+        return orc;
     int code = 0;
     if (rc == kNeedData) {
         code = sda->status = 99;

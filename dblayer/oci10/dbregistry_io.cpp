@@ -15,6 +15,7 @@
 #include "dbname.h"
 #include "dboci.h"
 #include "dbs_state_block.h"
+#include "dbsdo_meta.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
 #include "dbutil.h"
@@ -628,4 +629,8 @@ int db_registration_by_name(_DB_ConnectionRecord* conn, const WCHAR* name, _ZE_R
     if (rc == -1 && conn->server_link.CB_registration_get_by_name == nullptr)
         rc = DBS_registration_get_by_name(conn, name, reg);
     return rc;
+}
+
+int db_is_object_view(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* name) {
+    return conn != nullptr ? tableIsView(conn, owner, name) : 0;
 }

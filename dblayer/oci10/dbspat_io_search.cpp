@@ -11,6 +11,7 @@
 #include "dbfeature_fetch.h"
 #include "dblayer_cache.h"
 #include "dblayer_io.h"
+#include "dbsdo_search_run.h"
 #include "dbsrch_io.h"
 #include "dbstream.h"
 #include "dbutil.h"
@@ -136,6 +137,8 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
     if (rc != 0)
         return rc;
     st->storage = storage;
+    if (storage == 0x8000000) // SDO_GEOMETRY: the window search of dbsdo_search_run
+        return db_sdo_search_execute(s);
     if (storage & (0x4000000 | 0x8000000 | 0x800000))
         return DB_SEARCH_INVALID_STORAGE;
     // The attribute statement is left out when the shape column is the one
@@ -240,6 +243,8 @@ int db_fetch_search_row(_DB_StreamRecord* stream, void** values, SHORT* indicato
     DB_SearchState* st = s->search;
     if (!st || !st->cursor)
         return ZE_INVALID_POINTER;
+    if (st->storage == 0x8000000)
+        return db_sdo_search_fetch(s, indicators, masks);
     if (st->with_attributes)
         return st->query_type == kPlanJSFA || st->query_type == kPlanPointsJSFA
                    ? db_search_row_fetch(s, values, indicators, masks)

@@ -460,6 +460,10 @@ struct _DB_StreamRecord {
     // ---- Raster tiles, pixel data, band lists and raster ids (dbraster_io;
     //      freed at every close by its own hook) ----
     struct DB_RasterStream* raster_state;
+
+    // ---- SDO_GEOMETRY features: the section of the stream (dbsdo_feat; made
+    //      on first use, freed by its own hook) ----
+    struct DB_SDO_BUFFERS* sdo;
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 

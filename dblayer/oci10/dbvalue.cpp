@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "dbconn.h"
+#include "dbinsert.h"
 #include "dbmisc_io.h"
 #include "dbobject.h"
 #include "dbstream.h"
@@ -433,6 +434,8 @@ int S_bind_insert_table(_DB_StreamRecord* stream) {
                 ++lobs_before;
             continue; // bound at execute time
         }
+        if (stream->edit && stream->edit->sdo_shape && i == stream->edit->shape_column)
+            continue; // the SDO_GEOMETRY object, bound by its writer
         char name[16];
         std::snprintf(name, sizeof name, ":a%d", static_cast<int>(i + 1 - lobs_before));
         const int rc = S_bind_column(stream, a->bind_sda, name, &def, db_value_slot(stream, i, 0),

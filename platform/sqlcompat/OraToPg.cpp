@@ -1374,6 +1374,30 @@ bool layerGridTable(const Edit& e, size_t i) {
     return e.symbol(i + 1, "(") || e.word(i + 1, "ADD");
 }
 
+// The feature table of a layer ([owner.]F<n>) named at i. Its counts (the
+// points and the kind of each feature) are kept as 64-bit integers, which
+// travel in binary without a conversion, and describe as NUMBER(38,0) still;
+// its feature id stays numeric, as the keys of the business tables that
+// refer to it are.
+bool layerFeatureTable(const Edit& e, size_t i) {
+    if (e.symbol(i + 1, "."))
+        i += 2;
+    if (i >= e.size() || e.toks[i].kind != TokKind::Word)
+        return false;
+    const std::string& n = e.toks[i].text;
+    if (n.size() < 2 || (n[0] != 'F' && n[0] != 'f'))
+        return false;
+    for (size_t c = 1; c < n.size(); ++c)
+        if (!std::isdigit(static_cast<unsigned char>(n[c])))
+            return false;
+    return e.symbol(i + 1, "(") || e.word(i + 1, "ADD");
+}
+
+// The type at i is that of a feature table's count column.
+bool featureCount(const Edit& e, size_t i) {
+    return i > 0 && (isWord(e.toks[i - 1], "NUMOFPTS") || isWord(e.toks[i - 1], "ENTITY"));
+}
+
 // SELECT c FROM [owner.]t WHERE ROWID = :r, and nothing more.
 bool rowIdReadForm(const std::vector<Token>& t) {
     auto name = [&](size_t i) {
@@ -1462,6 +1486,7 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
     out.rowIdRead = out.stmtType == kStmtSelect && rowIdReadForm(e.toks);
     out.tablesOnce = out.stmtType == kStmtSelect && tablesNamedOnce(e.toks);
     bool ddl = false, tableDdl = false, sequenceDdl = false, wideIntegers = false;
+    bool featureTable = false;
     if (out.stmtType == kStmtBegin || out.stmtType == kStmtDeclare) {
         BlockRegistry& r = registry();
         std::lock_guard<std::mutex> lock(r.mu);
@@ -1834,6 +1859,7 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
         }
         tableDdl = (e.word(0, "CREATE") || e.word(0, "ALTER")) && e.word(k, "TABLE");
         wideIntegers = tableDdl && layerGridTable(e, k + 1);
+        featureTable = tableDdl && layerFeatureTable(e, k + 1);
         sequenceDdl = e.word(k, "SEQUENCE");
         if (e.word(0, "ALTER") && e.word(1, "TABLE")) {
             for (size_t i = 2; i < e.size(); ++i) {
@@ -1976,7 +2002,8 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
             }
             if (tableDdl) {
                 std::string typeErr;
-                if (mapColumnType(e, i, typeErr, sql, wideIntegers)) {
+                const bool wide = wideIntegers || (featureTable && featureCount(e, i));
+                if (mapColumnType(e, i, typeErr, sql, wide)) {
                     if (!typeErr.empty()) {
                         error = typeErr;
                         return false;

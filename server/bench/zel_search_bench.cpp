@@ -22,12 +22,15 @@
 // env file) with PostGIS, and ogr2ogr; run on demand with the shared data:
 // ORU_SHARED_DATA=../shared/data zel_search_bench [runs]
 #include <libpq-fe.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <set>
@@ -64,6 +67,77 @@ std::unique_ptr<zelclient::ListenerRun> listener;
 double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
+
+// Processor time in µs: this process's, and a process's of the same
+// machine (its scheduler statistics; 0 once it has gone).
+double ownCpuUs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+double processCpuUs(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    double ns = 0;
+    in >> ns;
+    return ns / 1e3;
+}
+
+// A process's waits: the times it gave up the processor of its own accord
+// (a read or poll that found nothing), from its status.
+double processWaits(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::atof(line.c_str() + 24);
+    return 0;
+}
+
+double processesWaits(const std::vector<int>& pids) {
+    double n = 0;
+    for (int pid : pids)
+        n += processWaits(pid);
+    return n;
+}
+
+double processesCpuUs(const std::vector<int>& pids) {
+    double us = 0;
+    for (int pid : pids)
+        us += processCpuUs(pid);
+    return us;
+}
+
+// The pids a query answers, one per row.
+std::vector<int> pidsOf(PGconn* pg, const char* sql) {
+    PGresult* r = PQexec(pg, sql);
+    std::vector<int> pids;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK)
+        for (int k = 0; k < PQntuples(r); ++k)
+            pids.push_back(std::atoi(PQgetvalue(r, k, 0)));
+    PQclear(r);
+    return pids;
+}
+
+// The processor time of a search's chain: this process (the client), the
+// connection's server and the engine's backends, in µs.
+struct ChainCpu {
+    double client = 0, server = 0, backends = 0;
+    double waits[3] = {}; // client, server, backends
+    static ChainCpu now(int server, const std::vector<int>& backends) {
+        return {ownCpuUs(),
+                processCpuUs(server),
+                processesCpuUs(backends),
+                {processWaits(getpid()), processWaits(server), processesWaits(backends)}};
+    }
+    ChainCpu since(const ChainCpu& t0) const {
+        return {client - t0.client,
+                server - t0.server,
+                backends - t0.backends,
+                {waits[0] - t0.waits[0], waits[1] - t0.waits[1], waits[2] - t0.waits[2]}};
+    }
+    double total() const { return client + server + backends; }
+};
 
 // The census streets with their index file, which ogr2ogr reads.
 std::string streetsFile() {
@@ -228,6 +302,8 @@ struct Road {
     std::vector<std::set<LONG>> ids;
     double best = 1e300;
     double steps[kSteps] = {};
+    int server = 0;
+    ChainCpu cpu{1e300, 0, 0};
 };
 
 } // namespace
@@ -271,7 +347,8 @@ int main(int argc, char** argv) {
                 streets.size(), bestLoad, bestOgr, bestLoad / bestOgr);
 
     // Searching.
-    PGresult* srid = exec(pg, "SELECT Find_SRID('public', 'bench_streets_pg', 'wkb_geometry')");
+    PGresult* srid =
+        exec(pg, "SELECT srid FROM geometry_columns WHERE f_table_name = 'bench_streets_pg'");
     const std::string sridText = PQgetvalue(srid, 0, 0);
     PQclear(srid);
     PGresult* prep = PQprepare(
@@ -308,18 +385,36 @@ int main(int argc, char** argv) {
         if (ZE_stream_create(road.c, &road.s) != 0)
             die("no query stream");
     }
+    // Each connection's server records its process in the instance, in the
+    // order of the connections; the engine's backends are the sessions of
+    // user zel.
+    const std::vector<int> servers =
+        pidsOf(pg, "SELECT server_id FROM zel.process_information ORDER BY zel_id");
+    const std::vector<int> backends = pidsOf(pg, "SELECT pid FROM pg_stat_activity WHERE datname = "
+                                                 "current_database() AND usename = 'zel'");
+    const std::vector<int> postgisBackend = pidsOf(pg, "SELECT pg_backend_pid()");
+    if (servers.size() != 2)
+        die("the two servers' processes are not recorded");
+    roads[0].server = servers[0];
+    roads[1].server = servers[1];
+    double cpuPostgis[2] = {1e300, 0};
     for (int run = 0; run < runs; ++run) {
         for (Road& road : roads) {
             std::fill(stepMs, stepMs + kSteps, 0.0);
+            const ChainCpu cpu0 = ChainCpu::now(road.server, backends);
             const Clock::time_point t0 = Clock::now();
             for (size_t i = 0; i < boxes.size(); ++i)
                 road.ids[i] = searchLayer(road.s, shapes[i]);
             const double ms = msSince(t0);
+            const ChainCpu cpu = ChainCpu::now(road.server, backends).since(cpu0);
+            if (cpu.total() < road.cpu.total())
+                road.cpu = cpu;
             if (ms < road.best) {
                 road.best = ms;
                 std::copy(stepMs, stepMs + kSteps, road.steps);
             }
         }
+        const double pgCpu0[2] = {ownCpuUs(), processesCpuUs(postgisBackend)};
         const Clock::time_point t0 = Clock::now();
         for (size_t i = 0; i < boxes.size(); ++i) {
             char v[4][32];
@@ -338,6 +433,10 @@ int main(int argc, char** argv) {
             PQclear(r);
         }
         bestPostgis = std::min(bestPostgis, msSince(t0));
+        const double pgCpu[2] = {ownCpuUs() - pgCpu0[0],
+                                 processesCpuUs(postgisBackend) - pgCpu0[1]};
+        if (pgCpu[0] + pgCpu[1] < cpuPostgis[0] + cpuPostgis[1])
+            std::copy(pgCpu, pgCpu + 2, cpuPostgis);
     }
     size_t found = 0;
     for (const auto& ids : postgis)
@@ -349,6 +448,14 @@ int main(int argc, char** argv) {
         std::printf("  where the ZE_ searches' time goes (best run, ms):");
         for (int k = 0; k < kSteps; ++k)
             std::printf(" %s %.1f%s", kStepNames[k], road.steps[k], k + 1 < kSteps ? "," : "\n");
+        const double n = double(boxes.size());
+        std::printf("  processor time a box (least of the runs): ZE_ %.0f µs (client %.0f, server "
+                    "%.0f, backend %.0f), PostGIS %.0f µs (bench %.0f, backend %.0f), ratio %.2f\n",
+                    road.cpu.total() / n, road.cpu.client / n, road.cpu.server / n,
+                    road.cpu.backends / n, (cpuPostgis[0] + cpuPostgis[1]) / n, cpuPostgis[0] / n,
+                    cpuPostgis[1] / n, road.cpu.total() / (cpuPostgis[0] + cpuPostgis[1]));
+        std::printf("  waits a box (that run): client %.2f, server %.2f, backend %.2f\n",
+                    road.cpu.waits[0] / n, road.cpu.waits[1] / n, road.cpu.waits[2] / n);
         for (size_t i = 0; i < boxes.size(); ++i)
             if (road.ids[i] != postgis[i])
                 die("box " + std::to_string(i) + " differs: engine (" + road.name + ") " +

@@ -179,23 +179,25 @@ long waitingIn(pid_t pid) {
     return first == "running" ? -1 : std::stol(first);
 }
 
-// A server between two requests waits in its read of the client's socket,
-// and makes no system call while the client says nothing.
+// A server between two requests waits in its read of the client's socket
+// (on a local socket, in its wait for the socket to be readable), and makes
+// no system call while the client says nothing.
 TEST_P(SvListener, AnIdleServerWaitsInItsReadAndMakesNoSystemCalls) {
     Connected a = connectThrough(listener(), GetParam(), u"zel", passwordOf("zel"));
     ASSERT_EQ(a.rc, 0) << a.err.zel_error << " " << a.err.ext_error;
     const pid_t server = a.c->server_pid;
     ServerFacts f = readFacts(a.c);
     EXPECT_EQ(f.user, u"ZEL");
+    const long wait = GetParam() == Road::Local ? SYS_poll : SYS_read;
     if (waitingIn(server) != -2) {
-        EXPECT_TRUE(eventually([&] { return waitingIn(server) == SYS_read; }));
+        EXPECT_TRUE(eventually([&] { return waitingIn(server) == wait; }));
     }
     const long before = switchesOf(server);
     ASSERT_GE(before, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_LE(switchesOf(server) - before, 2);
     if (waitingIn(server) != -2) {
-        EXPECT_EQ(waitingIn(server), SYS_read);
+        EXPECT_EQ(waitingIn(server), wait);
     }
     // It still answers, and ends when freed.
     EXPECT_EQ(readFacts(a.c).user, u"ZEL");

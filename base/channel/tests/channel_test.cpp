@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -701,6 +704,73 @@ TEST(ZelSocket, AGatheringSocketSendsItsAnswersBeforeWaitingForThePeer) {
     SO_destroy(so);
     close(fds[0]);
     close(fds[1]);
+}
+
+// Whether thread tid of this process sleeps (state S in its stat line).
+bool threadSleeps(pid_t tid) {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+}
+
+// A reader waiting on a local socket sleeps until its input comes: the peer
+// taking in what the reader wrote earlier does not wake it each time (it
+// would over a plain read). Over TCP the kernel wakes readers for input
+// only, and the socket reads at once.
+TEST(ZelSocket, AReaderOnALocalSocketWakesForItsInputOnly) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    SO_SOCKET* so = SO_create(&fds[0], 4096, 8192, nullptr);
+    ASSERT_NE(so, nullptr);
+    EXPECT_EQ(so->wait_readable, 1);
+    // Eight requests the peer takes in one by one while the reader waits.
+    const int kRequests = 8;
+    for (int i = 0; i < kRequests; ++i) {
+        const unsigned char request[16] = {static_cast<unsigned char>(i)};
+        ASSERT_EQ(CH_writen(fds[0], request, sizeof request), 16);
+    }
+    std::atomic<pid_t> tid{0};
+    long sleeps = -1;
+    LONG answer = 0;
+    std::thread reader([&] {
+        tid = static_cast<pid_t>(syscall(SYS_gettid));
+        rusage before{}, after{};
+        getrusage(RUSAGE_THREAD, &before);
+        EXPECT_EQ(SO_read_long(so, &answer), 0);
+        getrusage(RUSAGE_THREAD, &after);
+        sleeps = after.ru_nvcsw - before.ru_nvcsw;
+    });
+    auto untilAsleep = [&] {
+        for (long spins = 0; tid == 0 || !threadSleeps(tid); ++spins) {
+            ASSERT_LT(spins, 100000000L) << "the reader never waited";
+            std::this_thread::yield();
+        }
+    };
+    for (int i = 0; i < kRequests; ++i) {
+        untilAsleep();
+        unsigned char request[16] = {};
+        ASSERT_EQ(CH_readn(fds[1], request, sizeof request), 16);
+        EXPECT_EQ(request[0], i);
+    }
+    untilAsleep();
+    const unsigned char reply[4] = {5, 0, 0, 0};
+    ASSERT_EQ(CH_writen(fds[1], reply, 4), 4);
+    reader.join();
+    EXPECT_EQ(answer, 5);
+    EXPECT_LE(sleeps, 2);
+    SO_destroy(so);
+    close(fds[0]);
+    close(fds[1]);
+    // Not a local socket: a pipe reads at once.
+    int pipes[2];
+    ASSERT_EQ(pipe(pipes), 0);
+    so = SO_create(&pipes[0], 4096, 8192, nullptr);
+    EXPECT_EQ(so->wait_readable, 0);
+    SO_destroy(so);
+    close(pipes[0]);
+    close(pipes[1]);
 }
 
 TEST(ZelSocket, UnbufferedTransportGoesStraightToTheSocket) {

@@ -57,7 +57,11 @@ struct Dbtune : ::testing::Test {
     }
     void TearDown() override {
         db_transaction_commit(conn.get());
-        db_dbtune_release(conn.get());
+        db_dbtune_free(conn.get());
+        db_free_logfile_config(conn.get());
+        // The program's other tests expect a database without the table.
+        if (Db2TestDb::get().ok)
+            Db2TestDb::get().exec("DROP TABLE IF EXISTS zel.dbtune");
     }
     static std::string value(const std::string& sql) { return Db2TestDb::get().value(sql); }
     static int rows(const std::string& where = "") {

@@ -11,7 +11,8 @@
 #include "dbconnect.h"
 #include "dbname.h"
 #include "dbs_generator.h"
-#include "dbs_sequence.h"
+#include "dbsequence.h"
+#include "dbsequence_values.h"
 #include "zelwstr.h"
 
 using db2test::Db2Conn;
@@ -43,6 +44,12 @@ struct Generators : ::testing::Test {
     void TearDown() override {
         db_generator_release(a.get());
         db_generator_release(b.get());
+        if (!Db2TestDb::get().ok)
+            return;
+        db_transaction_commit(a.get());
+        db_transaction_commit(b.get());
+        Db2TestDb::get().exec("DROP TABLE IF EXISTS zel.I901; "
+                              "DROP SEQUENCE IF EXISTS zel.t_seq_db2e");
     }
 };
 

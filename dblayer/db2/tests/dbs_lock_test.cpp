@@ -11,6 +11,7 @@
 #include "dbconn.h"
 #include "dbconnect.h"
 #include "dbs_lock.h"
+#include "dbstate_tables.h"
 #include "zeldbtune.h"
 #include "zelwstr.h"
 
@@ -39,6 +40,18 @@ struct Locks : ::testing::Test {
         ASSERT_EQ(DBS_table_locks_create(a.get(), storage.get()), 0) << a.text();
         ASSERT_EQ(DBS_state_locks_create(a.get(), nullptr), 0) << a.text();
         ASSERT_EQ(DBS_object_locks_create(a.get(), nullptr), 0) << a.text();
+    }
+
+    void TearDown() override {
+        if (!Db2TestDb::get().ok)
+            return;
+        db_transaction_commit(a.get());
+        db_transaction_commit(b.get());
+        // The program's other tests expect a database without the tables.
+        Db2TestDb::get().exec("DROP TABLE IF EXISTS zel.layer_locks; "
+                              "DROP TABLE IF EXISTS zel.table_locks; "
+                              "DROP TABLE IF EXISTS zel.state_locks; "
+                              "DROP TABLE IF EXISTS zel.object_locks");
     }
 
     std::set<LayerRow> layerRows(const WCHAR* where = nullptr) {

@@ -34,15 +34,32 @@ struct SvrConfig : ::testing::Test {
     Db2Conn conn;
     std::unique_ptr<_ZE_ServerInfoRecord> record{new _ZE_ServerInfoRecord()};
 
+    bool made_layers = false;
+
     void SetUp() override {
         DB2_NEED_PG();
         ASSERT_TRUE(Db2TestDb::get().exec(kCreateSvrConfig));
+        // The layer count reads LAYERS: made here when the database lacks it.
+        if (Db2TestDb::get().value("SELECT to_regclass('zel.layers') IS NULL") == "t") {
+            ASSERT_TRUE(Db2TestDb::get().exec(
+                "CREATE TABLE zel.layers (layer_id integer); ALTER TABLE zel.layers OWNER TO zel"));
+            made_layers = true;
+        }
         ASSERT_EQ(conn.connect().status, 0) << conn.text();
         // The instance open reads it after the connect.
         ZES_wstrcpy(conn->current_database, conn->database_name);
         unsetenv("ZELTMP");
     }
-    void TearDown() override { unsetenv("ZELTMP"); }
+    void TearDown() override {
+        unsetenv("ZELTMP");
+        if (!Db2TestDb::get().ok)
+            return;
+        // The program's other tests expect a database without these tables.
+        db_transaction_commit(conn.get());
+        Db2TestDb::get().exec("DROP TABLE IF EXISTS zel.server_config");
+        if (made_layers)
+            Db2TestDb::get().exec("DROP TABLE IF EXISTS zel.layers");
+    }
     static int rows(const std::string& where = "") {
         return std::atoi(
             Db2TestDb::get().value("SELECT count(*) FROM zel.server_config " + where).c_str());

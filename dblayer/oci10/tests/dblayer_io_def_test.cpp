@@ -282,7 +282,8 @@ TEST(LayerDefinition, TheExtentUpdateWritesTheExtentAndTheRanges) {
     ASSERT_TRUE(connectUser(c, "zel"));
     definitionTables(c);
     ASSERT_EQ((layerRow(1, "ZEL", "ROADS", "SHAPE", 0x1000000, 0, 0, "NULL", "NULL, NULL")), 0);
-    ASSERT_EQ((layerRow(2, "ZEL", "PARCELS", "SHAPE", 0x8000000, 0, 0, "NULL", "NULL, NULL")), 0);
+    ASSERT_EQ((layerRow(2, "ZEL", "PARCELS", "SHAPE", 0x800000, 0, 0, "NULL", "NULL, NULL")), 0);
+    ASSERT_EQ((layerRow(3, "ZEL", "SITES", "SHAPE", 0x8000000, 0, 0, "NULL", "NULL, NULL")), 0);
     struct Case {
         LFLOAT envelope[4], ranges[4]; // ranges: minz, minm, maxz, maxm
         const char* row;
@@ -303,9 +304,12 @@ TEST(LayerDefinition, TheExtentUpdateWritesTheExtentAndTheRanges) {
     const LFLOAT env[4] = {0, 0, 1, 1}, ranges[4] = {0, 0, 1, 1};
     EXPECT_EQ(DB_sp_layers_def_update_extent(c.get(), 77, env, ranges), -20);
     EXPECT_EQ(DB_sp_layers_def_update_extent(c.get(), 2, env, ranges), -196);
+    // An SDO_GEOMETRY layer keeps its extent in its definition too.
+    EXPECT_EQ(DB_sp_layers_def_update_extent(c.get(), 3, env, ranges), 0);
     EXPECT_EQ(DB_sp_layers_def_update_extent(c.get(), 1, nullptr, ranges), ZE_INVALID_POINTER);
     settle();
     EXPECT_EQ(q("SELECT maxx FROM zel.layers WHERE layer_id = 2"), "30");
+    EXPECT_EQ(q("SELECT maxx FROM zel.layers WHERE layer_id = 3"), "1");
 }
 
 TEST(LayerDefinition, GeometryTypesOfTheShapeFlags) {
@@ -339,7 +343,7 @@ TEST(LayerDefinition, WritesThroughThePackageKeepBothRowsAndTheReferenceInStep) 
     a.eflags |= 0x10000 | 0x40000;
     b.zmextent = ZE_ZMEXTENT{9e35, 9e35, -9e35, -9e35};
     _ZE_LayerRecord sdo = layerOf(7, u"SDO", 1000);
-    sdo.eflags = 0x8000000 | 0x10;
+    sdo.eflags = 0x800000 | 0x10; // a topology layer: not served
 
     EXPECT_EQ(DB_sp_layers_def_insert(c.get(), &sdo), -196);
     ASSERT_EQ(DB_sp_layers_def_insert(c.get(), &a), 0);

@@ -51,8 +51,10 @@ std::string indexesOf(const char* table) {
                    .c_str());
 }
 
+// The feature table's counts are kept as 64-bit integers, its id as the
+// business tables' keys.
 const char* const kFeatColumns =
-    "fid:numeric,numofpts:numeric,entity:numeric,eminx:double precision,eminy:double "
+    "fid:numeric,numofpts:bigint,entity:bigint,eminx:double precision,eminy:double "
     "precision,emaxx:double precision,emaxy:double precision,eminz:double precision,emaxz:double "
     "precision,min_measure:double precision,max_measure:double precision,area:double "
     "precision,len:double precision,points:bytea";
@@ -195,7 +197,8 @@ TEST(LayerStorage, KindsAndKeywordsThatMakeNothing) {
     ASSERT_EQ((layerRow(2, "ZEL", "ROADS", "SHAPE2", 0x8000000, 0, 0, "NULL", "NULL, NULL")), 0);
     ASSERT_EQ((layerRow(3, "ZEL", "ROADS", "SHAPE3", 0x1000000, 0, 0, "NULL", "NULL, NULL")), 0);
     EXPECT_EQ(DB_layer_create_tables(c.get(), 1, u"ZEL.ROADS", 0x4000000, 0, 0, u"DEFAULTS"), 0);
-    EXPECT_EQ(DB_layer_create_tables(c.get(), 2, u"ZEL.ROADS", 0x8000000, 0, 0, u"DEFAULTS"), -196);
+    // SDO_GEOMETRY: the shapes stay in the business table, no side table.
+    EXPECT_EQ(DB_layer_create_tables(c.get(), 2, u"ZEL.ROADS", 0x8000000, 0, 0, u"DEFAULTS"), 0);
     EXPECT_EQ(DB_layer_create_tables(c.get(), 3, u"ZEL.ROADS", 0x20, 0, 0, u"DEFAULTS"), 0);
     EXPECT_EQ(DB_layer_create_tables(c.get(), 3, u"ZEL.ROADS", 0, 0, 0, u"NOSUCHKW"), -87);
     LONG fid = 7;

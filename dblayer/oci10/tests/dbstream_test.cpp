@@ -377,10 +377,10 @@ TEST(DbArrayPools, FeatureAndSpatialIndexBuffersGoBackOnDeactivate) {
     a->layer = nullptr;
 }
 
-// The spatial types of SDO_GEOMETRY storage are not served by the database
-// under the layer: the type lookup's error comes back, the partly built node
-// stays in its pool and goes with the connection, and no stream holds it.
-TEST(DbArrayPools, SpatialTypeBuffersReportTheTypeLookupsError) {
+// The spatial-type buffers of SDO_GEOMETRY storage: a node holds a geometry
+// object with its indicator structure per row; the stream holds the node
+// and gives it back on deactivate.
+TEST(DbArrayPools, SpatialTypeBuffersHoldAGeometryWithItsIndicatorsPerRow) {
     ORA_NEED_PG();
     PoolConn p;
     ASSERT_EQ(dbtest::connectPg(p.c), 0);
@@ -389,9 +389,21 @@ TEST(DbArrayPools, SpatialTypeBuffersReportTheTypeLookupsError) {
     Stream st;
     ASSERT_EQ(DB_stream_init(&st.s, p.c.get(), nullptr, label("s"), spec(20, 50000)), 0);
     st->layer = &layer;
-    EXPECT_EQ(db_buffer_spatial_initialize(p.c.get(), st.s), 4043);
-    EXPECT_EQ(p.c->cache.pool_flags & DB_POOL_SPATIAL_SET, 0);
-    EXPECT_EQ(db_cache_set_buffer_ptrs(st.s, DB_BUF_SPATIAL_TYPE), 4043);
+    EXPECT_EQ(db_buffer_spatial_initialize(p.c.get(), st.s), 0);
+    EXPECT_NE(p.c->cache.pool_flags & DB_POOL_SPATIAL_SET, 0);
+    ASSERT_EQ(db_cache_set_buffer_ptrs(st.s, DB_BUF_SPATIAL_TYPE), 0);
+    ASSERT_NE(st->spatial_node, nullptr);
+    EXPECT_EQ(st->spatial_node->in_use, 1);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_NE(st->sdo_geometries[i], nullptr) << i;
+        void* ind = nullptr;
+        ASSERT_EQ(db_oci_object_get_ind(p.c.get(), st->sdo_geometries[i], &ind), 0) << i;
+        EXPECT_EQ(st->sdo_geometry_inds[i], ind) << i;
+        EXPECT_EQ(static_cast<SDO_GEOMETRY_ind*>(ind)->_atomic, OCI_IND_NULL) << i;
+    }
+    DB_SpatialTypeNode* node = st->spatial_node;
+    db_buffer_deactivate(st.s);
+    EXPECT_EQ(node->in_use, 0);
     EXPECT_EQ(st->spatial_node, nullptr);
     st->layer = nullptr;
 }

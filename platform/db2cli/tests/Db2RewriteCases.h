@@ -110,6 +110,16 @@ inline const RewriteCase kRewriteCases[] = {
     // A cursor of one table FOR UPDATE carries its rows' ids.
     {"SELECT name FROM zel.layers WHERE layer_id = ? FOR UPDATE OF name",
      "SELECT name, layers.ctid FROM zel.layers WHERE layer_id = ? FOR UPDATE", nullptr},
+    // PUBLIC holds no grant options; assigned columns are bare.
+    {"GRANT SELECT, INSERT, DELETE ON zel.layers TO PUBLIC WITH GRANT OPTION",
+     "GRANT SELECT, INSERT, DELETE ON zel.layers TO PUBLIC", nullptr},
+    {"GRANT INSERT ON zel.layers TO zel WITH GRANT OPTION",
+     "GRANT INSERT ON zel.layers TO zel WITH GRANT OPTION", nullptr},
+    {"UPDATE zel.layers SET zel.layers.name = UPPER('x'), flags = (SELECT 1), ZEL.LAYERS.layer_id "
+     "= 2 WHERE layers.flags = 0",
+     "UPDATE zel.layers SET name = UPPER('x'), flags = (SELECT 1), layer_id = 2 WHERE "
+     "layers.flags = 0",
+     nullptr},
 };
 
 } // namespace db2test

@@ -189,5 +189,17 @@ BEGIN
 END
 $$;
 
+-- The layer mask of a layer (a geodetic layer's bit among them).
+CREATE PROCEDURE layers_util.update_layer_mask(layer_id numeric, layer_mask numeric)
+LANGUAGE plpgsql AS $$
+BEGIN
+  UPDATE layers l SET layer_mask = update_layer_mask.layer_mask
+   WHERE l.layer_id = update_layer_mask.layer_id;
+  IF NOT FOUND THEN
+    CALL layers_util.no_layer(update_layer_mask.layer_id);
+  END IF;
+END
+$$;
+
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA layers_util TO PUBLIC;
 GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA layers_util TO PUBLIC;

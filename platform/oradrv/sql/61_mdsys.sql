@@ -340,7 +340,9 @@ BEGIN
     d := greatest(g.sdo_gtype::integer / 1000, 2);
     IF g.sdo_ordinates IS NOT NULL AND cardinality(g.sdo_ordinates) >= d THEN
         o := g.sdo_ordinates::float8[];
-    ELSIF g.sdo_point IS NOT NULL AND (g.sdo_point).x IS NOT NULL THEN
+    ELSIF NOT (g.sdo_point IS NULL) AND (g.sdo_point).x IS NOT NULL THEN
+        -- (a point's NULL z leaves it a point: IS NOT NULL of a row asks
+        -- for every attribute)
         d := CASE WHEN (g.sdo_point).z IS NULL THEN 2 ELSE 3 END;
         o := ARRAY[(g.sdo_point).x, (g.sdo_point).y, (g.sdo_point).z]::float8[];
         o := o[1:d];

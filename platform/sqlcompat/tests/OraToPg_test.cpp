@@ -383,6 +383,39 @@ TEST(OraToPg, TheGridTableKeepsItsIntegersAs64Bit) {
     }
 }
 
+// A layer's feature table keeps its point count and feature kind as 64-bit
+// integers; its feature id stays NUMBER(38,0), the type of the business
+// tables' keys that refer to it.
+TEST(OraToPg, TheFeatureTableKeepsItsCountsAs64Bit) {
+    struct Case {
+        const char* oracle;
+        std::vector<std::string> types; // in the order of the columns
+    } cases[] = {
+        {"CREATE TABLE F7 (fid INTEGER NOT NULL, numofpts INTEGER NOT NULL, entity SMALLINT NOT "
+         "NULL, eminx FLOAT(64) NOT NULL, points LONG RAW)",
+         {"numeric(38,0)", "oracompat.integer64", "oracompat.integer64", "oracompat.float_b64",
+          "oracompat.long_raw"}},
+        {"CREATE TABLE zel.f12 (FID INTEGER NOT NULL, NUMOFPTS INTEGER NOT NULL)",
+         {"numeric(38,0)", "oracompat.integer64"}},
+        {"CREATE TABLE roads (numofpts INTEGER, entity SMALLINT)",
+         {"numeric(38,0)", "numeric(38,0)"}},
+        {"CREATE TABLE F12X (numofpts INTEGER)", {"numeric(38,0)"}},
+    };
+    for (const Case& c : cases) {
+        Translation t;
+        std::string err;
+        ASSERT_TRUE(translateOracle(c.oracle, t, err)) << err;
+        size_t at = 0;
+        for (const std::string& type : c.types) {
+            const size_t found = t.text.find(type, at);
+            ASSERT_NE(found, std::string::npos) << c.oracle << " -> " << t.text;
+            const size_t other = t.text.find(type == "numeric(38,0)" ? "integer64" : "numeric", at);
+            EXPECT_TRUE(other == std::string::npos || other > found) << t.text;
+            at = found + type.size();
+        }
+    }
+}
+
 TEST(OraToPg, StorageOnlyDdlDoesNothing) {
     for (const char* noop :
          {"ALTER TABLE zel.t MOVE TABLESPACE x", "ALTER TABLE t NOLOGGING PCTFREE 5",

@@ -1,0 +1,35 @@
+// Last-modified times of the DB2 layer: when each state lineage
+// (LINEAGES_MODIFIED; -1 stands for the whole instance) and each catalogue
+// table (TABLES_MODIFIED) last changed. The servers compare them with the
+// times of their caches. Times are calendar times (seconds) of stored local
+// timestamps; writes pass through the engine's procedures on the second
+// connection and are committed at once.
+#pragma once
+
+#include <cstdint>
+
+#include "zeltypes.h"
+
+struct _DB_ConnectionRecord;
+
+// The outputs of DBS_table_time_last_modified_get, in this order.
+enum {
+    DB_TLM_LAYERS = 0,
+    DB_TLM_TABLE_REGISTRY = 1,
+    DB_TLM_XML_COLUMNS = 2,
+    DB_TLM_RASTER_COLUMNS = 3,
+    DB_TLM_ARCHIVES = 4,
+    DB_TLM_COUNT = 5
+};
+
+// The lineage's time and the instance's (lineage -1); a missing row gives
+// 0. 0, or the failure (-409 when the connection is lost), recorded.
+int DBS_lineage_time_last_modified_get(_DB_ConnectionRecord* conn, int64_t lineage,
+                                       int32_t* lineage_time, int32_t* instance_time);
+// Stores the lineage's time: 0 or the procedure's code.
+int DBS_lineage_time_last_modified_set(_DB_ConnectionRecord* conn, int64_t lineage, int32_t time);
+// The five times (DB_TLM_...), 0 without a row: 0 or the failure.
+int DBS_table_time_last_modified_get(_DB_ConnectionRecord* conn, int32_t* times);
+// Stores the time of a catalogue table ("owner.table"; -37 when the owner
+// is not the instance administrator) and answers with the time stored.
+int DBS_table_time_last_modified_set(_DB_ConnectionRecord* conn, const WCHAR* table, int32_t* time);

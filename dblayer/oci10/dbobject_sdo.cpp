@@ -1,0 +1,338 @@
+// The database's geometry family as objects of the layer: MDSYS.SDO_GEOMETRY
+// and MDSYS.SDO_POINT_TYPE instances in OCI's value layouts with their
+// indicator structures, and the two number arrays as collections. A bind or
+// define hands the driver its own form of each instance (OraObjects.h): the
+// statement layer copies an instance into it before an execute and back
+// after a fetch (dbobject.h).
+
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "OraObjects.h"
+#include "OraStmtCore.h"
+#include "dbconn.h"
+#include "dbobject.h"
+#include "dbobject_int.h"
+
+namespace {
+
+using oradrv::OraNum;
+using oradrv::OraSdoGeometry;
+using oradrv::OraSdoPoint;
+
+// An SDO_GEOMETRY instance: the value first (callers see it as
+// SDO_GEOMETRY_TYPE), its indicator structure, its two collections and the
+// driver's form the statement layer fills.
+struct GeometryInstance {
+    SDO_GEOMETRY_TYPE value;
+    SDO_GEOMETRY_ind ind;
+    OCIColl elem_info;
+    OCIColl ordinates;
+    OraSdoGeometry driver;
+};
+
+struct PointInstance {
+    SDO_POINT_TYPE value;
+    SDO_POINT_ind ind;
+    oradrv::OraSdoPoint driver;
+};
+
+enum { kGeometry, kPoint, kElemInfo, kOrdinates, kTypes };
+
+OCIType g_types[kTypes] = {
+    {{'T', 'd', 'O', 0}, "SDO_GEOMETRY", 108, nullptr},
+    {{'T', 'd', 'O', 0}, "SDO_POINT_TYPE", 108, nullptr},
+    {{'T', 'd', 'O', 0}, "SDO_ELEM_INFO_ARRAY", OCI_TYPECODE_VARRAY, nullptr},
+    {{'T', 'd', 'O', 0}, "SDO_ORDINATE_ARRAY", OCI_TYPECODE_VARRAY, nullptr},
+};
+
+// The live instances of the family, so that a free or an indicator request
+// tells them from the other instances (collections carry a tag of their own).
+std::mutex g_live_mutex;
+std::unordered_map<const void*, int>& live() {
+    static std::unordered_map<const void*, int> kinds;
+    return kinds;
+}
+// kGeometry or kPoint for a live instance, else -1.
+int kindOf(const void* p) {
+    std::lock_guard<std::mutex> lock(g_live_mutex);
+    auto it = live().find(p);
+    return it == live().end() ? -1 : it->second;
+}
+
+void setNull(SDO_GEOMETRY_ind& i) {
+    i._atomic = i.sdo_gtype = i.sdo_srid = OCI_IND_NULL;
+    i.sdo_point._atomic = i.sdo_point.x = i.sdo_point.y = i.sdo_point.z = OCI_IND_NULL;
+    i.sdo_elem_info = i.sdo_ordinates = OCI_IND_NULL;
+}
+
+void initColl(OCIColl& c, OCIType* type) {
+    std::memcpy(c.tag, "CoL", 4);
+    c.type = type;
+}
+
+// A NUMBER attribute in the driver's decimal text; false when the bytes are
+// not a number.
+bool toText(const OCINumber& n, OCIInd ind, OraNum& out) {
+    out = OraNum{};
+    if (ind == OCI_IND_NULL)
+        return true;
+    const uint8_t len = n.OCINumberPart[0];
+    if (len < 1 || len > OCI_NUMBER_SIZE - 1)
+        return false;
+    out.text = oradrv::numberToText(n.OCINumberPart + 1, len);
+    out.null = out.text.empty();
+    return !out.null;
+}
+
+bool fromText(const OraNum& in, OCINumber& n, OCIInd& ind) {
+    std::memset(n.OCINumberPart, 0, OCI_NUMBER_SIZE);
+    if (in.null) {
+        ind = OCI_IND_NULL;
+        return true;
+    }
+    size_t len = 0;
+    if (!oradrv::numberFromText(in.text, n.OCINumberPart + 1, len))
+        return false;
+    n.OCINumberPart[0] = static_cast<uint8_t>(len);
+    ind = OCI_IND_NOTNULL;
+    return true;
+}
+
+bool pointToDriver(const SDO_POINT_TYPE& v, const SDO_POINT_ind& i, OraSdoPoint& d) {
+    d.null = i._atomic == OCI_IND_NULL;
+    if (d.null) {
+        d.x = d.y = d.z = OraNum{};
+        return true;
+    }
+    return toText(v.x, i.x, d.x) && toText(v.y, i.y, d.y) && toText(v.z, i.z, d.z);
+}
+
+bool pointFromDriver(const OraSdoPoint& d, SDO_POINT_TYPE& v, SDO_POINT_ind& i) {
+    if (d.null) {
+        i._atomic = i.x = i.y = i.z = OCI_IND_NULL;
+        return true;
+    }
+    i._atomic = OCI_IND_NOTNULL;
+    return fromText(d.x, v.x, i.x) && fromText(d.y, v.y, i.y) && fromText(d.z, v.z, i.z);
+}
+
+// A collection's elements in the driver's form: the collection's own (its
+// numbers are kept as decimal texts already).
+void collToDriver(const OCIColl* c, OCIInd ind, bool& null, oradrv::OraNumberTable& out) {
+    null = ind == OCI_IND_NULL || c == nullptr;
+    if (null)
+        out = oradrv::OraNumberTable{};
+    else
+        out = c->table;
+}
+
+void collFromDriver(oradrv::OraNumberTable& in, bool null, OCIColl& c, OCIInd& ind) {
+    c.numbers.clear();
+    c.indicators.clear();
+    if (null) {
+        c.table.values.clear();
+        c.table.nulls.clear();
+        ind = OCI_IND_NULL;
+        return;
+    }
+    std::swap(c.table, in);
+    in.values.clear();
+    in.nulls.clear();
+    ind = OCI_IND_NOTNULL;
+}
+
+} // namespace
+
+namespace dbobject_detail {
+
+OCIType* sdo_type_named(const std::string& upper, const std::u16string& full) {
+    const size_t dot = full.rfind(u'.');
+    if (dot != std::u16string::npos) {
+        std::string owner;
+        for (size_t k = 0; k < dot; ++k) {
+            const char16_t c = full[k];
+            if (c == u'"')
+                continue;
+            owner += (c >= u'a' && c <= u'z') ? static_cast<char>(c - 32)
+                                              : (c < 128 ? static_cast<char>(c) : '?');
+        }
+        if (owner != "MDSYS")
+            return nullptr;
+    }
+    for (OCIType& t : g_types) {
+        if (upper != t.name)
+            continue;
+        if (!t.driver_type)
+            t.driver_type = oradrv::findObjectType(std::string("MDSYS.") + t.name);
+        return t.driver_type ? &t : nullptr;
+    }
+    return nullptr;
+}
+
+const OCIType* sdo_type_of(const void* p) {
+    for (const OCIType& t : g_types)
+        if (p == &t)
+            return &t;
+    return nullptr;
+}
+
+int sdo_new_instance(_DB_ConnectionRecord* conn, OCIType* tdo, void** instance) {
+    void* made = nullptr;
+    if (tdo == &g_types[kGeometry]) {
+        GeometryInstance* g = new (std::nothrow) GeometryInstance();
+        if (g) {
+            setNull(g->ind);
+            initColl(g->elem_info, &g_types[kElemInfo]);
+            initColl(g->ordinates, &g_types[kOrdinates]);
+            g->value.sdo_elem_info = &g->elem_info;
+            g->value.sdo_ordinates = &g->ordinates;
+        }
+        made = g;
+    } else if (tdo == &g_types[kPoint]) {
+        PointInstance* p = new (std::nothrow) PointInstance();
+        if (p)
+            p->ind._atomic = p->ind.x = p->ind.y = p->ind.z = OCI_IND_NULL;
+        made = p;
+    } else {
+        return fail(conn, ORA_INVALID_OBJECT, "invalid type descriptor");
+    }
+    if (!made)
+        return fail(conn, 4030, "out of process memory");
+    try {
+        std::lock_guard<std::mutex> lock(g_live_mutex);
+        live()[made] = tdo == &g_types[kGeometry] ? kGeometry : kPoint;
+    } catch (...) {
+        if (tdo == &g_types[kGeometry])
+            delete static_cast<GeometryInstance*>(made);
+        else
+            delete static_cast<PointInstance*>(made);
+        return fail(conn, 4030, "out of process memory");
+    }
+    *instance = made;
+    return oradrv::kSuccess;
+}
+
+bool sdo_free_instance(void* p) {
+    std::lock_guard<std::mutex> lock(g_live_mutex);
+    auto it = live().find(p);
+    if (it == live().end())
+        return false;
+    const int kind = it->second;
+    live().erase(it);
+    if (kind == kGeometry)
+        delete static_cast<GeometryInstance*>(p);
+    else
+        delete static_cast<PointInstance*>(p);
+    return true;
+}
+
+} // namespace dbobject_detail
+
+int db_oci_object_get_ind(_DB_ConnectionRecord* conn, void* instance, void** indicator) {
+    using namespace dbobject_detail;
+    if (!indicator)
+        return oradrv::kInvalidHandle;
+    *indicator = nullptr;
+    const int kind = kindOf(instance);
+    if (kind < 0)
+        return fail(conn, ORA_INVALID_OBJECT, "invalid object");
+    if (kind == kGeometry)
+        *indicator = &static_cast<GeometryInstance*>(instance)->ind;
+    else
+        *indicator = &static_cast<PointInstance*>(instance)->ind;
+    return oradrv::kSuccess;
+}
+
+const oradrv::OraObjectType* db_oci_driver_object_type(const OCIType* tdo) {
+    return tdo ? tdo->driver_type : nullptr;
+}
+
+void* db_oci_object_to_driver(_DB_ConnectionRecord* conn, const OCIType* tdo, void* instance,
+                              const void* indicator, int* status) {
+    using namespace dbobject_detail;
+    *status = 0;
+    if (!instance)
+        return nullptr;
+    if (tdo == &g_types[kGeometry]) {
+        auto* g = static_cast<GeometryInstance*>(instance);
+        const SDO_GEOMETRY_ind& i =
+            indicator ? *static_cast<const SDO_GEOMETRY_ind*>(indicator) : g->ind;
+        OraSdoGeometry& d = g->driver;
+        d.null = i._atomic == OCI_IND_NULL;
+        bool ok = true;
+        if (d.null) {
+            d = OraSdoGeometry{};
+        } else {
+            ok = toText(g->value.sdo_gtype, i.sdo_gtype, d.gtype) &&
+                 toText(g->value.sdo_srid, i.sdo_srid, d.srid) &&
+                 pointToDriver(g->value.sdo_point, i.sdo_point, d.point);
+            collToDriver(g->value.sdo_elem_info, i.sdo_elem_info, d.elemInfoNull, d.elemInfo);
+            collToDriver(g->value.sdo_ordinates, i.sdo_ordinates, d.ordinatesNull, d.ordinates);
+        }
+        if (!ok)
+            *status = fail(conn, 22060, "argument is an invalid or uninitialized number");
+        return &d;
+    }
+    if (tdo == &g_types[kPoint]) {
+        auto* p = static_cast<PointInstance*>(instance);
+        const SDO_POINT_ind& i = indicator ? *static_cast<const SDO_POINT_ind*>(indicator) : p->ind;
+        if (!pointToDriver(p->value, i, p->driver))
+            *status = fail(conn, 22060, "argument is an invalid or uninitialized number");
+        return &p->driver;
+    }
+    return nullptr;
+}
+
+void* db_oci_object_driver_value(const OCIType* tdo, void* instance) {
+    using namespace dbobject_detail;
+    if (!instance)
+        return nullptr;
+    if (tdo == &g_types[kGeometry])
+        return &static_cast<GeometryInstance*>(instance)->driver;
+    if (tdo == &g_types[kPoint])
+        return &static_cast<PointInstance*>(instance)->driver;
+    return nullptr;
+}
+
+int db_oci_object_from_driver(_DB_ConnectionRecord* conn, const OCIType* tdo, void* instance,
+                              void* indicator, int16_t null) {
+    using namespace dbobject_detail;
+    if (!instance)
+        return 0;
+    if (tdo == &g_types[kGeometry]) {
+        auto* g = static_cast<GeometryInstance*>(instance);
+        SDO_GEOMETRY_ind& i = indicator ? *static_cast<SDO_GEOMETRY_ind*>(indicator) : g->ind;
+        OraSdoGeometry& d = g->driver;
+        if (null == OCI_IND_NULL || d.null) {
+            setNull(i);
+            collFromDriver(d.elemInfo, true, g->elem_info, i.sdo_elem_info);
+            collFromDriver(d.ordinates, true, g->ordinates, i.sdo_ordinates);
+            return 0;
+        }
+        i._atomic = OCI_IND_NOTNULL;
+        // A fetched value keeps its collections where the value points.
+        g->value.sdo_elem_info = &g->elem_info;
+        g->value.sdo_ordinates = &g->ordinates;
+        const bool ok = fromText(d.gtype, g->value.sdo_gtype, i.sdo_gtype) &&
+                        fromText(d.srid, g->value.sdo_srid, i.sdo_srid) &&
+                        pointFromDriver(d.point, g->value.sdo_point, i.sdo_point);
+        collFromDriver(d.elemInfo, d.elemInfoNull, g->elem_info, i.sdo_elem_info);
+        collFromDriver(d.ordinates, d.ordinatesNull, g->ordinates, i.sdo_ordinates);
+        return ok ? 0 : fail(conn, 22060, "argument is an invalid or uninitialized number");
+    }
+    if (tdo == &g_types[kPoint]) {
+        auto* p = static_cast<PointInstance*>(instance);
+        SDO_POINT_ind& i = indicator ? *static_cast<SDO_POINT_ind*>(indicator) : p->ind;
+        if (null == OCI_IND_NULL)
+            p->driver.null = true;
+        return pointFromDriver(p->driver, p->value, i)
+                   ? 0
+                   : fail(conn, 22060, "argument is an invalid or uninitialized number");
+    }
+    return 0;
+}

@@ -1,0 +1,188 @@
+// The window search of layers kept in an SDO_GEOMETRY column.
+
+#include "dbsdo_search_run.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dbconn.h"
+#include "dbget_layer.h"
+#include "dboci.h"
+#include "dbsdo_feat.h"
+#include "dbsdo_search.h"
+#include "dbsrch_io.h"
+#include "dbstream.h"
+#include "dbutil.h"
+#include "shapegeom.h"
+#include "spatial_test.h"
+#include "sql_string.h"
+#include "zeldata.h"
+#include "zelerrlog.h"
+#include "zelerror.h"
+#include "zellayer.h"
+#include "zelshape.h"
+#include "zelwstr.h"
+
+namespace {
+
+enum { kFinished = -4, kNoData = 1403 };
+
+// The query is the layer's shape column alone over its own table.
+bool shapeOnly(const _DB_StreamRecord* s) {
+    const _ZE_QueryInfo* q = s->queryinfo;
+    if (q == nullptr || q->num_columns != 1 || q->construct == nullptr ||
+        q->construct->num_tables != 1 || s->state_select != nullptr ||
+        (s->keyset != nullptr && s->keyset_id > 0))
+        return false;
+    for (const WCHAR* w = s->where; w != nullptr && *w != 0; ++w)
+        if (*w != u' ' && *w != u'\t' && *w != u'\n' && *w != u'\r')
+            return false;
+    const WCHAR* c = q->columns[0];
+    const WCHAR* col = s->layer->spatial_column;
+    const size_t n = ZES_wstrlen(c), k = ZES_wstrlen(col);
+    return ZES_wstrcasecmp(c, col) == 0 ||
+           (n > k + 1 && c[n - k - 1] == u'.' && ZES_wstrcasecmp(c + n - k, col) == 0);
+}
+
+int failed(_DB_StreamRecord* s, DB_SDA_DEF* sda, int rc) {
+    if (rc > 0 || rc == ZE_DBMS_ERROR) {
+        db_stream_err(s, db_sda_oci_error(sda));
+        return ZE_DBMS_ERROR;
+    }
+    if (s->xerr.zel_error == 0)
+        s->xerr.zel_error = rc;
+    return rc;
+}
+
+} // namespace
+
+int db_sdo_search_execute(_DB_StreamRecord* stream) {
+    _DB_StreamRecord* s = stream;
+    DB_SearchState* st = s != nullptr ? db_stream_search(s) : nullptr;
+    if (st == nullptr || s->layer == nullptr)
+        return st ? ZE_INVALID_POINTER : ZE_OUT_OF_SVMEM;
+    if (!shapeOnly(s))
+        return DB_SEARCH_NOT_SUPPORTED;
+    _ZE_LayerRecord* layer = s->layer;
+    if (st->cursor != nullptr)
+        st->cursor->in_use = 0;
+    db_search_cursor_free(&st->own);
+    st->cursor = &st->own;
+    st->cached = 0;
+    st->started = 0;
+    st->with_attributes = 0;
+    st->status = 0;
+
+    // The statement: the shape and the row id of the rows in the window.
+    s->selects_spatial_column = 0;
+    s->described_columns = 0;
+    SQLStringBuilder* sql = nullptr;
+    int rc = db_get_SQLstring(s->conn, &sql);
+    if (rc != 0)
+        return rc;
+    rc = db_SQLstring_concat(sql, "SELECT ");
+    if (rc == 0)
+        rc = S_add_spatialtype_feature_columns(s, sql, 0, 0, layer->table, layer->spatial_column);
+    if (rc == 0)
+        rc = db_SQLstring_concat(sql, " FROM");
+    if (rc == 0)
+        rc = db_add_spatialtype_spatial_query(s, sql, 1);
+    std::u16string text = rc == 0 ? std::u16string(sql->text) : std::u16string();
+    db_release_SQLstring(s->conn, sql);
+    if (rc != 0)
+        return failed(s, &st->own.sda, rc);
+    ZES_print_zelerr(s->conn->error_log, 1, "Search SQL: << %U >>\n\n", text.c_str());
+
+    // The window: the search envelope in the layer's coordinates.
+    SG_ENVELOPE box;
+    if (SgsEnvelopeToPlane(layer->coordref, s->search_bounds, &box) != 0)
+        return failed(s, &st->own.sda, DB_SEARCH_COORD_RANGE);
+    const double envelope[4] = {box.minx, box.miny, box.maxx, box.maxy};
+    const bool geodetic = (s->spatial_type_flag & DB_SDO_WINDOW_GEODETIC) != 0;
+    DB_SdoWindowBinds window;
+    rc = db_sdo_window_make(s->conn, envelope, 0, &window);
+    if (rc != 0)
+        return failed(s, &st->own.sda, rc);
+
+    // The row id of each fetched row (one row a fetch).
+    st->own.block = static_cast<unsigned char*>(std::calloc(1, 16));
+    if (st->own.block == nullptr) {
+        db_sdo_window_free(s->conn, &window);
+        return ZE_OUT_OF_SVMEM;
+    }
+    st->own.fids = reinterpret_cast<int32_t*>(st->own.block);
+    st->own.inds = reinterpret_cast<int16_t*>(st->own.block + 8);
+    DB_SDA_DEF* sda = &st->own.sda;
+    db_sda_init(s->conn, sda);
+    sda->nbnd_cols = 5;
+    sda->ndfn_cols = 2;
+    rc = db_sqltype_allocate_define_buffers(s);
+    if (rc == 0)
+        rc = db_stream_prepare_stmt(s, sda, text.c_str());
+    if (rc == 0)
+        rc = db_sdo_window_bind(sda, &window, 1, geodetic ? 1 : 0);
+    if (rc == 0)
+        rc = db_sqltype_define_columns(s, sda, 1);
+    if (rc == 0)
+        rc = db_sda_define_by_pos(sda, 2, st->own.fids, sizeof(int32_t), oradrv::ext::INT,
+                                  st->own.inds, nullptr, nullptr);
+    if (rc == 0) {
+        rc = db_sda_execute_stmt(sda, 0, DB_EXEC_DEFAULT);
+        st->own.prepared = 1;
+    }
+    // The window's values went with the execution.
+    db_sdo_window_free(s->conn, &window);
+    if (rc != 0)
+        return failed(s, sda, rc);
+    st->own.in_use = 1;
+    st->started = 1;
+    return 0;
+}
+
+int db_sdo_search_fetch(_DB_StreamRecord* stream, SHORT* indicators, int32_t* masks) {
+    _DB_StreamRecord* s = stream;
+    DB_SearchState* st = s != nullptr ? s->search : nullptr;
+    if (st == nullptr || st->cursor == nullptr || s->layer == nullptr)
+        return ZE_INVALID_POINTER;
+    if (st->status == kFinished)
+        return kFinished;
+    DB_SDA_DEF* sda = &st->cursor->sda;
+    if (st->feature == nullptr && ZES_shape_create(s->layer->coordref, &st->feature) != 0)
+        return ZE_OUT_OF_SVMEM;
+    std::vector<int32_t> words(size_t(st->filters.count > 0 ? st->filters.count : 1), 0);
+    int32_t* rows[1] = {words.data()};
+    for (;;) {
+        int rc = db_sda_fetch(sda, 1);
+        if (rc == kNoData) {
+            st->status = kFinished;
+            return kFinished;
+        }
+        if (rc != 0)
+            return failed(s, sda, rc);
+        rc = db_sqltype_get_feature(s, 0, st->feature);
+        if (rc != 0)
+            return failed(s, sda, rc);
+        if (s->sdo != nullptr && s->sdo->null_geometry)
+            continue; // no shape: meets no filter
+        const int32_t fid = st->cursor->inds[0] == -1 ? 0 : st->cursor->fids[0];
+        st->feature->fid = fid;
+        // The fetch gives the feature compressed, as the grid search reads it.
+        _ZE_ShapeRecord* one[1] = {st->feature};
+        int passed = 0;
+        int32_t ids[1] = {0};
+        std::fill(words.begin(), words.end(), 0);
+        rc = ZES_test_features(1, one, nullptr, 1, s->layer, &st->filters, rows, &passed, ids);
+        if (rc != 0)
+            return failed(s, sda, rc == -999 ? ZE_OUT_OF_SVMEM : rc);
+        if (passed == 0)
+            continue;
+        st->current_fid = fid;
+        if (masks != nullptr)
+            std::memcpy(masks, words.data(), sizeof(int32_t) * size_t(st->filters.count));
+        if (indicators != nullptr)
+            indicators[0] = st->feature->numofpts > 0 ? 2 : 1;
+        return 0;
+    }
+}
