@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,9 +14,12 @@
 #include "dbdbtune_io.h"
 #include "dbname.h"
 #include "dbparams.h"
+#include "dbsystab.h"
 #include "zel_errors.h"
 #include "zel_layer.h"
 #include "zelalloc.h"
+#include "zelconfig.h"
+#include "zelerrlog.h"
 #include "zelwstr.h"
 
 using namespace db2cli;
@@ -592,5 +596,62 @@ int db_read_raster_config(_DB_ConnectionRecord* conn, DB_RasterStorageConfig* re
     else
         rc = DB_DBTUNE_RASTER_KEYWORD_UNKNOWN;
     db_dbtune_free_param_set(&set);
+    return rc;
+}
+
+int DB_read_system_tab_storage_config(_DB_ConnectionRecord* conn, const WCHAR* keyword,
+                                      ZES_DBTUNE_SYSCONFIG* record) {
+    if (conn == nullptr || record == nullptr)
+        return ZE_INVALID_POINTER;
+    std::memset(record, 0, sizeof *record);
+    int rc = DB_instance_dbtune_table_exists(conn);
+    if (rc == 0) {
+        auto* layer =
+            static_cast<DB_LayerStorageConfig*>(ZES_calloc(1, sizeof(DB_LayerStorageConfig)));
+        if (layer == nullptr)
+            return ZE_OUT_OF_SVMEM;
+        rc = db_read_layer_config(conn, layer, keyword);
+        if (rc == 0 && layer->marker >= DB_DBTUNE_MARKER) {
+            const WCHAR* values[ZE_DBTUNE_SYSTABLES] = {layer->b_storage,
+                                                        layer->b_index_user,
+                                                        layer->b_index_rowid,
+                                                        layer->states_table,
+                                                        layer->states_index,
+                                                        layer->state_lineages_table,
+                                                        nullptr, // STATE_LINEAGES_INDEX
+                                                        layer->versions_table,
+                                                        layer->versions_index,
+                                                        layer->mvtables_modified_table,
+                                                        layer->mvtables_modified_index,
+                                                        layer->xml_index_tags_table,
+                                                        layer->xml_index_tags_index};
+            for (int i = 0; i < ZE_DBTUNE_SYSTABLES; ++i)
+                if (values[i] != nullptr)
+                    ZES_wstrncpy(record->values[i], values[i], ZE_DBTUNE_VALUE_MAX);
+            record->marker = DB_DBTUNE_MARKER;
+        }
+        ZES_free(layer);
+        return rc;
+    }
+    if (rc != ZE_TABLE_NOEXIST) {
+        ZES_print_zelerr(conn->error_log, 0,
+                         "DB_read_system_tab_storage_config() ERROR: Reading dbtune table (%d)\n",
+                         rc);
+        return rc;
+    }
+    const char* home = ZES_getenv("ZELHOME");
+    if (home == nullptr) {
+        std::fprintf(stderr, "WARNING: ZELHOME environment variable not found.\n");
+        return ZE_TABLE_NOEXIST;
+    }
+    WCHAR file[ZE_CONFIG_PATH_LEN + 32];
+    WCHAR wide_home[ZE_CONFIG_PATH_LEN];
+    ZES_wsprintf(wide_home, "%s", home);
+    ZES_wsprintf(file, "%U%s%s%s%s", wide_home, "/", "etc", "/", "dbtune.zel");
+    rc = ZES_dbtuneFile_read_sysconfig(keyword, file, record);
+    if (rc != 0)
+        ZES_print_zelerr(conn->error_log, 0,
+                         "ERROR: (%d) Unable to read system table storage config from %U\n", rc,
+                         file);
     return rc;
 }

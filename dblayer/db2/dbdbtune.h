@@ -162,6 +162,13 @@ int db_read_logfile_config(_DB_ConnectionRecord* conn, DB_LogfileStorageConfig* 
 int db_read_raster_config(_DB_ConnectionRecord* conn, DB_RasterStorageConfig* record,
                           const WCHAR* keyword);
 
+// The system tables' storage for the keyword: from the table (its layer
+// storage: -87 when the keyword has no rows), or, when the table does not
+// exist, from "$ZELHOME/etc/dbtune.zel" (-37 without ZELHOME). This layer
+// has no STATE_LINEAGES_INDEX parameter: that field stays empty.
+int DB_read_system_tab_storage_config(_DB_ConnectionRecord* conn, const WCHAR* keyword,
+                                      ZES_DBTUNE_SYSCONFIG* record);
+
 // ---- Operations of the server -------------------------------------------------------
 
 // The rows (of a keyword, of a keyword's parameter, or all) as a keyword

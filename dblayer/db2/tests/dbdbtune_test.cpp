@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "dbconn.h"
 #include "dbconnect.h"
 #include "dbdbtune.h"
+#include "dbsystab.h"
 #include "zeldbtune.h"
 #include "zelwstr.h"
 
@@ -25,11 +27,7 @@ using db2test::w;
 
 namespace {
 
-const char* kCreateDbtune = "DROP TABLE IF EXISTS zel.dbtune; "
-                            "CREATE TABLE zel.dbtune (keyword VARCHAR(32) NOT NULL, "
-                            "parameter_name VARCHAR(32) NOT NULL, config_string VARCHAR(2048), "
-                            "CONSTRAINT dbtune_uk UNIQUE (keyword, parameter_name)); "
-                            "ALTER TABLE zel.dbtune OWNER TO zel";
+const char* kDropDbtune = "DROP TABLE IF EXISTS zel.dbtune";
 
 int builtinMembers(int index) {
     int n = 0;
@@ -51,9 +49,10 @@ struct Dbtune : ::testing::Test {
 
     void SetUp() override {
         DB2_NEED_PG();
-        ASSERT_TRUE(Db2TestDb::get().exec(kCreateDbtune));
+        ASSERT_TRUE(Db2TestDb::get().exec(kDropDbtune));
         ASSERT_EQ(conn.connect().status, 0) << conn.text();
         ZES_wstrcpy(conn->current_database, conn->database_name);
+        ASSERT_EQ(DB_instance_dbtune_table_create(conn.get(), nullptr), 0) << conn.text();
     }
     void TearDown() override {
         db_transaction_commit(conn.get());
@@ -179,6 +178,34 @@ TEST_F(Dbtune, KeywordsReadIntoTheStorageRecords) {
     EXPECT_EQ(narrow(logfile->lf_storage), "IN LF");
     ASSERT_EQ(db_read_logfile_config(conn.get(), logfile.get(), u"MYKEY"), 0);
     EXPECT_EQ(narrow(logfile->lf_storage), "IN LF2");
+}
+
+TEST_F(Dbtune, SystemTableStorageFromTheTableOrTheFile) {
+    KeywordRecord dd("DATA_DICTIONARY", {{"B_STORAGE", "IN SYSTS"}, {"STATES_INDEX", "PCTFREE 5"}});
+    ASSERT_EQ(DB_dbtune_insert(conn.get(), &dd.rec, 1, 1, &failed), 0) << conn.text();
+    auto sys = std::make_unique<ZES_DBTUNE_SYSCONFIG>();
+    ASSERT_EQ(DB_read_system_tab_storage_config(conn.get(), u"DATA_DICTIONARY", sys.get()), 0)
+        << conn.text();
+    EXPECT_EQ(sys->marker, 100);
+    EXPECT_EQ(narrow(sys->values[0]), "IN SYSTS");
+    EXPECT_EQ(narrow(sys->values[4]), "PCTFREE 5");
+    EXPECT_EQ(narrow(sys->values[6]), "");
+    EXPECT_EQ(DB_read_system_tab_storage_config(conn.get(), u"NOSUCHKEY", sys.get()), -87);
+
+    // Without the table: the file under ZELHOME, or -37 without ZELHOME.
+    ASSERT_EQ(db_transaction_commit(conn.get()), 0);
+    ASSERT_TRUE(Db2TestDb::get().exec(kDropDbtune));
+    const std::string home = conn.dir;
+    {
+        std::ofstream f(home + "/etc/dbtune.zel");
+        f << "##DATA_DICTIONARY\nB_STORAGE \"IN FILETS\"\nEND\n";
+    }
+    setenv("ZELHOME", home.c_str(), 1);
+    ASSERT_EQ(DB_read_system_tab_storage_config(conn.get(), u"DATA_DICTIONARY", sys.get()), 0);
+    EXPECT_EQ(narrow(sys->values[0]), "IN FILETS");
+    unsetenv("ZELHOME");
+    EXPECT_EQ(DB_read_system_tab_storage_config(conn.get(), u"DATA_DICTIONARY", sys.get()), -37);
+    std::remove((home + "/etc/dbtune.zel").c_str());
 }
 
 TEST_F(Dbtune, WrittenAlteredAndListed) {

@@ -13,6 +13,7 @@
 #include "dbconn.h"
 #include "dbconnect.h"
 #include "dbsvr_config.h"
+#include "dbsystab.h"
 #include "zelschema.h"
 #include "zelwstr.h"
 
@@ -22,13 +23,7 @@ using db2test::narrow;
 
 namespace {
 
-const char* kCreateSvrConfig = "DROP TABLE IF EXISTS zel.server_config; "
-                               "CREATE TABLE zel.server_config (prop_name VARCHAR(32) NOT NULL, "
-                               "char_prop_value VARCHAR(512), num_prop_value  INTEGER, "
-                               "CONSTRAINT server_config_uk UNIQUE (prop_name)); "
-                               "ALTER TABLE zel.server_config OWNER TO zel; "
-                               "CREATE TABLE IF NOT EXISTS zel.layers (layer_id integer); "
-                               "ALTER TABLE zel.layers OWNER TO zel";
+const char* kDropSvrConfig = "DROP TABLE IF EXISTS zel.server_config";
 
 struct SvrConfig : ::testing::Test {
     Db2Conn conn;
@@ -38,7 +33,7 @@ struct SvrConfig : ::testing::Test {
 
     void SetUp() override {
         DB2_NEED_PG();
-        ASSERT_TRUE(Db2TestDb::get().exec(kCreateSvrConfig));
+        ASSERT_TRUE(Db2TestDb::get().exec(kDropSvrConfig));
         // The layer count reads LAYERS: made here when the database lacks it.
         if (Db2TestDb::get().value("SELECT to_regclass('zel.layers') IS NULL") == "t") {
             ASSERT_TRUE(Db2TestDb::get().exec(
@@ -48,6 +43,7 @@ struct SvrConfig : ::testing::Test {
         ASSERT_EQ(conn.connect().status, 0) << conn.text();
         // The instance open reads it after the connect.
         ZES_wstrcpy(conn->current_database, conn->database_name);
+        ASSERT_EQ(DB_instance_svr_config_tables_create(conn.get(), nullptr), 0) << conn.text();
         unsetenv("ZELTMP");
     }
     void TearDown() override {
