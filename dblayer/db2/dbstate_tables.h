@@ -22,9 +22,3 @@ int DBS_lineages_modified_create(_DB_ConnectionRecord* conn,
                                  const _DB_SystemStorageConfig* storage);
 // Adds sysname, nodename and xdr_needed.
 int DBS_process_information_table_upgrade(_DB_ConnectionRecord* conn);
-
-// The last modification times (calendar seconds; 0 without a row) of the
-// lineage and of the whole instance (lineage -1), read on the second
-// connection: 0, -409 when the connection is lost, or the failure code.
-int DBS_lineage_time_last_modified_get(_DB_ConnectionRecord* conn, int64_t lineage_id,
-                                       int32_t* time_out, int32_t* instance_time_out);

@@ -4,6 +4,7 @@
 
 #include "dbconn.h"
 #include "dberror.h"
+#include "dblastmod.h"
 #include "dbname.h"
 #include "dbsequence.h"
 #include "dbstate_tables.h"

@@ -443,6 +443,22 @@ SQLRETURN badColumn(Stmt* s) {
     return fail(s, "07009", -99999, "Invalid descriptor index");
 }
 
+// After a failed describe the driver says only that the statement has no
+// result; when the connection under it has gone, that is what the caller
+// hears, as it would from an execution.
+void reportLostConnection(Stmt* s) {
+    for (const Db2Diag& d : s->diags)
+        if (d.state == "08S01")
+            return;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    if (!SQL_SUCCEEDED(
+            ::SQLGetConnectAttr(s->dbc->odbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) ||
+        dead != SQL_CD_TRUE)
+        return;
+    s->diags.clear();
+    fail(s, "08S01", -30081, "The connection to the database server was lost");
+}
+
 // Translates a statement text for the statement handle; false with the
 // diagnostic set.
 bool translateFor(Stmt* s, const SQLWCHAR* text, SQLINTEGER len) {
@@ -832,7 +848,9 @@ SQLRETURN SQLPrepareW(SQLHSTMT stmt, const SQLWCHAR* text, SQLINTEGER textLength
     SQLRETURN drc = ::SQLNumResultCols(s->odbc, &columns);
     if (!SQL_SUCCEEDED(drc)) {
         s->diags.clear();
-        return finish(s, SQL_HANDLE_STMT, s->odbc, SQL_ERROR, s->tr.verb);
+        finish(s, SQL_HANDLE_STMT, s->odbc, SQL_ERROR, s->tr.verb);
+        reportLostConnection(s);
+        return SQL_ERROR;
     }
     s->prepared = true;
     return rc;

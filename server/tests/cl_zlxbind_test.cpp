@@ -240,7 +240,6 @@ struct Opened {
         EXPECT_EQ(ZE_zlxfile_read_header(o), 0);
         EXPECT_EQ(ZE_zlxinfo_set_zel_connection(o, c), 0);
         EXPECT_EQ(ZE_zlxinfo_set_message_stream(o, messages), 0);
-        ZE_zlxfile_set_message_stream(messages);
     }
     ~Opened() { EXPECT_EQ(ZE_zlxfile_close_handle(o), 0); }
     std::string error() const {
@@ -679,7 +678,6 @@ TEST(ZlxBind, TheLayerMatchNamesTheFirstDifference) {
 // pair no conversion covers.
 TEST(ZlxBind, TheColumnMappingConvertsShortensAndRefuses) {
     Messages said;
-    ZE_zlxfile_set_message_stream(said.f);
     ZE_ZLXINFO* o = nullptr;
     ASSERT_EQ(ZE_zlxinfo_create(&o), 0);
     ASSERT_EQ(ZE_zlxinfo_set_message_stream(o, said.f), 0);
@@ -851,11 +849,9 @@ TEST_F(ClZlxBind, ABasicFileIsRaisedToAHighPrecisionTarget) {
             EXPECT_STREQ(text, "INCOMPATIBLE_FALSE_ORIGIN_XY");
         }
         EXPECT_EQ(remembered, 0);
-        // The raised layer keeps its basic reference beside the new one;
-        // freeing a layer description leaves that one to its owner.
-        if (o->layer->secondary_coordref != nullptr)
-            SgCoordRefFree(o->layer->secondary_coordref);
-        o->layer->secondary_coordref = nullptr;
+        // The raised layer keeps its basic reference beside the new one and
+        // frees it with the object.
+        EXPECT_EQ(o->layer->secondary_coordref != nullptr, file_basic);
         ZE_layerinfo_free(target);
         ZE_zlxinfo_free(o);
     }

@@ -111,7 +111,10 @@ void ZE_fileinfo_free_API(ZE_FILEINFO f) {
     // the record that holds it.
     if (f->layer.coordref != nullptr)
         SgCoordRefFree(f->layer.coordref);
+    if (f->layer.secondary_coordref != nullptr)
+        SgCoordRefFree(f->layer.secondary_coordref);
     f->layer.coordref = nullptr;
+    f->layer.secondary_coordref = nullptr;
     ZES_free(f);
 }
 

@@ -7,8 +7,10 @@
 #include "shapegeom.h"
 #include "zelalloc.h"
 #include "zellayer.h"
+#include "zelrasterapi.h"
 #include "zelrow.h"
 #include "zelshape.h"
+#include "zlxcodec.h"
 #include "zlxcodes.h"
 #include "zlxfile_handle.h"
 
@@ -156,6 +158,31 @@ int ZE_zlxfile_alloc_feature(ZE_ZLXINFO* o) {
         }
         if (o->spatial_col_file < 0)
             o->spatial_col_file = zbSpatialIndex(o);
+    }
+    if (o->has_raster && o->rasterattr == nullptr) {
+        // The raster column's holder is the object's raster value, with a
+        // tile record for writing.
+        if (o->rascol != nullptr && o->rascol->coordref == nullptr &&
+            SgCoordRefCreate(&o->rascol->coordref) != 0)
+            return ZLX_E_NOMEM;
+        auto* a = static_cast<ZE_RASTERATTR*>(ZES_calloc(1, sizeof(ZE_RASTERATTR)));
+        if (a == nullptr)
+            return ZLX_E_NOMEM;
+        const bool reading = ZES_zlxfile_XDR_is_decode(o) != 0;
+        rc = ZES_initialize_rasterattr(a, reading ? 1 : 0);
+        if (rc != 0) {
+            ZES_free(a);
+            return rc;
+        }
+        if (reading)
+            a->import_mode = 1;
+        o->rasterattr = a;
+        if (o->tile == nullptr) {
+            o->tile = static_cast<ZE_RASTILEINFO*>(ZES_calloc(1, sizeof(ZE_RASTILEINFO)));
+            if (o->tile == nullptr)
+                return ZLX_E_NOMEM;
+            ZES_initialize_rastileinfo(o->tile);
+        }
     }
     if (o->has_xml && o->xmldoc == nullptr) {
         // The XML column's holder is the object's document.

@@ -39,6 +39,10 @@ ZEL_ENTRY(int, ZE_zlxfile_read_record, (ZE_ZLXINFO* object), (object))
 ZEL_ENTRY(int, ZE_zlxfile_alloc_feature, (ZE_ZLXINFO* object), (object))
 ZEL_ENTRY(int, ZE_zlxfile_free_blob_buffers, (ZE_ZLXINFO* object), (object))
 ZEL_ENTRY(int, ZE_zlxfile_list_header, (ZE_ZLXINFO* object), (object))
+// Reads every record left and lists the statistics of the spatial and
+// raster columns; flags 0x1 lists the features and attributes, 0x2 every
+// record, 0x8 the attributes without the NULL records.
+ZEL_ENTRY(int, ZE_zlxfile_get_statistics, (ZE_ZLXINFO* object, int flags, ZE_LAYER_STATS* stats), (object, flags, stats))
 
 // Records to and from the row of an engine stream.
 ZEL_ENTRY(int, ZES_zlxfile_init_stream_row_for_write, (ZE_ZLXINFO* object, STREAM_ROW* row), (object, row))

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "zel_layer.h"
 #include "zelentry.h"
 #include "zeltypes.h"
 #include "zlxinfo.h"

@@ -19,6 +19,7 @@
 #include "zelversionapi.h"
 #include "zelwstr.h"
 #include "zlxcodes.h"
+#include "zlxfile_handle.h"
 
 namespace {
 
@@ -73,6 +74,8 @@ int ZES_zlxlayer_copy(const _ZE_LayerRecord* source, _ZE_LayerRecord* target) {
     }
     if (target->coordref != nullptr)
         SgCoordRefFree(target->coordref);
+    if (target->secondary_coordref != nullptr)
+        SgCoordRefFree(target->secondary_coordref);
     std::memcpy(target, source, sizeof *target);
     target->coordref = ref;
     target->secondary_coordref = nullptr;
@@ -153,12 +156,14 @@ void ZE_zlxinfo_free(ZE_ZLXINFO* o) {
         for (SHORT i = 0; i < o->num_columns; ++i) {
             LONG type = o->column_defs != nullptr ? o->column_defs[i].zel_type : 0;
             void* p = o->values[i];
-            if (p == nullptr || type == ZE_SHAPE_TYPE || (type >= 20 && type <= 31))
+            if (p == nullptr || type == ZE_SHAPE_TYPE || p == o->rasterattr ||
+                (type >= 20 && type <= 31))
                 continue;
             ZES_zlxinfo_free_value(type, p);
         }
     }
     ZES_free(o->values);
+    S_zlxfile_raster_release(o);
     ZES_free(o->column_defs);
     ZES_free(o->read_limits);
     ZES_free(o->scratch_text);
@@ -387,6 +392,8 @@ int ZE_zlxinfo_set_message_stream(ZE_ZLXINFO* o, FILE* stream) {
     o->messages = stream;
     if (o->vol != nullptr)
         o->vol->messages = stream;
+    // The file layer's warnings and listings follow the object's stream.
+    ZE_zlxfile_set_message_stream(stream);
     return 0;
 }
 

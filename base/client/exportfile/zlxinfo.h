@@ -31,6 +31,7 @@ struct _ZE_XmlColumnInfo;
 struct _ZE_ClientRecord;
 struct _ZE_ServerInfoRecord;
 struct _ZE_StreamRecord;
+struct ZLX_TILE_SOURCE;
 
 enum {
     ZLX_TABLE_NAME_LEN = 160,
@@ -121,7 +122,7 @@ struct ZE_ZLXINFO {
     void* tile_callback_state;
     void* tile_batch;
     int tile_callback_mode;
-    XDRBUF* aux_stream;
+    _ZE_StreamRecord* aux_stream; // the pyramid levels of a raster being written
 
     // The XML column.
     int has_xml;
@@ -177,6 +178,12 @@ struct ZE_ZLXINFO {
     // Records a header reading made (freed with the object).
     int owns_rascol;
     int owns_xmlcol;
+
+    // Raster values: a loader's own tile source for writing (null: the
+    // row's stream) and the tile-callback mode's raster being read.
+    const ZLX_TILE_SOURCE* tile_source;
+    ZE_RASTERATTR* callback_raster;
+    LONG raster_max_level; // the highest level of the raster being read
 };
 
 // Every call checks the object first: -65 for a null or freed object.
@@ -196,3 +203,7 @@ int ZES_zlxlayer_copy(const _ZE_LayerRecord* source, _ZE_LayerRecord* target);
 // Frees a column value that is not a shape: the buffer a large or document
 // value holds, then the value itself.
 void ZES_zlxinfo_free_value(LONG type, void* value);
+
+// Frees the raster state of the object: the raster value it made, the tile
+// batch of the tile-callback mode and the auxiliary stream.
+void S_zlxfile_raster_release(ZE_ZLXINFO* options);

@@ -10,12 +10,16 @@
 
 #include <cstdio>
 
+#include "zel_layer.h"
 #include "zeltypes.h"
 
 struct _ZE_LayerRecord;
 struct SgCoordRefRec;
+struct SgShapeRec;
 struct ZE_COLUMN_DEFW;
 struct ZE_RASCOLINFO;
+struct ZE_RASTERATTR;
+struct ZE_RASBANDINFO;
 struct _ZE_XmlColumnInfo;
 struct _ZE_XmlIndexInfo;
 struct XMLTAG_INFO;

@@ -32,3 +32,18 @@ ZEL_ENTRY(void, ZE_list_xmltag, (FILE* stream, const XMLTAG_INFO* tag, const cha
 ZEL_ENTRY(void, ZES_list_xmldoc, (FILE* stream, const _ZE_XmlDocRecord* doc, int step, const char* prefix), (stream, doc, step, prefix))
 // A feature, Z values and measures listed by the layer's entity flags.
 ZEL_ENTRY(void, ZES_list_feature, (ZE_SHAPE shape, const _ZE_LayerRecord* layer_info), (shape, layer_info))
+// The statistics of a spatial column (ZE_zlxfile_get_statistics) with the
+// count of its NULL shapes: 0, or -65 for null statistics.
+ZEL_ENTRY(int, ZES_list_layer_stats, (const ZE_LAYER_STATS* stats, LONG null_features), (stats, null_features))
+// A raster attribute: its id and description, with detail its properties
+// from its bands (which are brought into it) and its envelope; with its
+// bands; a band list, the first band in full and, of more than one, every
+// band by what differs from the first.
+ZEL_ENTRY(void, ZES_list_rasterattr, (FILE* stream, ZE_RASTERATTR* rasterattr, int detail, const char* prefix), (stream, rasterattr, detail, prefix))
+ZEL_ENTRY(void, ZES_list_raster_attribute, (FILE* stream, ZE_RASTERATTR* rasterattr, const char* prefix), (stream, rasterattr, prefix))
+ZEL_ENTRY(void, ZES_list_rasterband_list, (FILE* stream, ZE_RASBANDINFO* const* bands, LONG count, const char* prefix), (stream, bands, count, prefix))
+// A shape of the shape-geometry library, and an engine shape with its
+// annotation and CAD data, listed by the entity flags (heights, measures,
+// annotation 0x200000, CAD 0x400000); a null stream is standard error.
+ZEL_ENTRY(void, ZES_list_SgShape, (FILE* stream, SgShapeRec* shape, LONG entity_flags), (stream, shape, entity_flags))
+ZEL_ENTRY(void, ZES_list_ZeShape, (FILE* stream, ZE_SHAPE shape, LONG entity_flags), (stream, shape, entity_flags))

@@ -51,3 +51,93 @@ void ZES_list_rastercolumn_stats(FILE* stream, const ZES_RASCOLSTATS* s, const c
     std::fprintf(f, "%s\t\tminx:%16.5f,\tminy:%16.5f\n", p, s->minx, s->miny);
     std::fprintf(f, "%s\t\tmaxx:%16.5f,\tmaxy:%16.5f\n", p, s->maxx, s->maxy);
 }
+
+namespace {
+
+// The counts of the statistics record by kind.
+enum {
+    kZsNil = 1,
+    kZsPoint,
+    kZsMultiPoint,
+    kZsSpaghetti,
+    kZsPasta,
+    kZsLinear,
+    kZsMultiLine,
+    kZsArea,
+    kZsMultiArea,
+    kZsTotal,
+};
+// Its measures and extremes.
+enum { kZsMinArea, kZsMaxArea, kZsMinLength, kZsMaxLength, kZsAvgPoints, kZsAvgArea, kZsAvgLength };
+enum { kZsMinFid, kZsMaxFid, kZsMinPoints, kZsMaxPoints };
+
+} // namespace
+
+int ZES_list_layer_stats(const ZE_LAYER_STATS* s, LONG null_features) {
+    if (s == nullptr)
+        return -65;
+    FILE* f = ZES_list_get_file_ptr();
+    const auto count = [s](int k) { return static_cast<unsigned>(s->counts[k]); };
+    std::fprintf(f, "Spatial Column Statistics: \n");
+    std::fprintf(f, "Total Nil Features:\t\t%10u \n", count(kZsNil));
+    std::fprintf(f, "Total Point Features:\t\t%10u \n", count(kZsPoint));
+    std::fprintf(f, "Total MultiPoint Features:\t%10u \n", count(kZsMultiPoint));
+    std::fprintf(f, "Total Spaghetti Features:\t%10u \n", count(kZsSpaghetti));
+    std::fprintf(f, "Total Pasta Features:\t\t%10u \n", count(kZsPasta));
+    std::fprintf(f, "Total Linear Features:\t\t%10u \n", count(kZsLinear));
+    std::fprintf(f, "Total MultiLine Features:\t%10u \n", count(kZsMultiLine));
+    std::fprintf(f, "Total Area Features:\t\t%10u \n", count(kZsArea));
+    std::fprintf(f, "Total MultiArea Features:\t%10u \n", count(kZsMultiArea));
+    if (s->counts[kZsTotal] > 0)
+        std::fprintf(f, "\t\t\t\t------------------------------\n");
+    std::fprintf(f, "Total Features:\t\t\t%10u\n", count(kZsTotal));
+    if (null_features > 0)
+        std::fprintf(f, "Num of NULL_VALUE Features:\t%10u\n",
+                     static_cast<unsigned>(null_features));
+    std::fprintf(f, "\n");
+    if (s->counts[kZsTotal] == 0)
+        return 0;
+    std::fprintf(f, "Minimum Feature Number:\t\t%10u\n",
+                 static_cast<unsigned>(s->extremes[kZsMinFid]));
+    std::fprintf(f, "Maximum Feature Number:\t\t%10u\n",
+                 static_cast<unsigned>(s->extremes[kZsMaxFid]));
+    std::fprintf(f, "Largest Feature:\t\t%10u Points\n",
+                 static_cast<unsigned>(s->extremes[kZsMaxPoints]));
+    std::fprintf(f, "Smallest Feature:\t\t%10u Points\n",
+                 static_cast<unsigned>(s->extremes[kZsMinPoints]));
+    std::fprintf(f, "Average Feature:\t\t%10.2f Points\n", s->measures[kZsAvgPoints]);
+    const char* unit = "";
+    if (s->counts[kZsSpaghetti] + s->counts[kZsPasta] + s->counts[kZsLinear] +
+            s->counts[kZsMultiLine] >
+        0) {
+        std::fprintf(f, "Minimum Line String Length:        %20.6lf %s\n",
+                     s->measures[kZsMinLength], unit);
+        std::fprintf(f, "Maximum Line String Length:        %20.6lf %s\n",
+                     s->measures[kZsMaxLength], unit);
+        std::fprintf(f, "Average Line String Length:        %20.6lf %s\n",
+                     s->measures[kZsAvgLength], unit);
+    }
+    if (s->counts[kZsArea] + s->counts[kZsMultiArea] > 0) {
+        std::fprintf(f, "Minimum Polygon Area:              %20.5lf sq. %s\n",
+                     s->measures[kZsMinArea], unit);
+        std::fprintf(f, "Maximum Polygon Area:              %20.5lf sq. %s\n",
+                     s->measures[kZsMaxArea], unit);
+        std::fprintf(f, "Average Polygon Area:              %20.5lf sq. %s\n",
+                     s->measures[kZsAvgArea], unit);
+        std::fprintf(f, "Minimum Polygon Perimeter:         %20.5lf %s\n",
+                     s->measures[kZsMinLength], unit);
+        std::fprintf(f, "Maximum Polygon Perimeter:         %20.5lf %s\n",
+                     s->measures[kZsMaxLength], unit);
+        std::fprintf(f, "Average Polygon Perimeter:         %20.5lf %s\n",
+                     s->measures[kZsAvgLength], unit);
+    }
+    const ZE_ENVELOPE& e = s->envelope;
+    if (e.minx > e.maxx || e.miny > e.maxy) {
+        std::fprintf(f, "Layer Envelope:               <EMPTY>\n");
+        return 0;
+    }
+    std::fprintf(f, "Layer Envelope:\n");
+    std::fprintf(f, "\t\tminx:%16.5f,\tminy:%16.5f %s\n", e.minx, e.miny, unit);
+    std::fprintf(f, "\t\tmaxx:%16.5f,\tmaxy:%16.5f %s\n", e.maxx, e.maxy, unit);
+    return 0;
+}

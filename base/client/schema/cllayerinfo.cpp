@@ -113,8 +113,12 @@ void liCopy(WCHAR* to, const WCHAR* from, size_t units) {
 int ZES_initialize_layerinfo(_ZE_LayerRecord* l) {
     if (l == nullptr)
         return ZE_INVALID_POINTER;
-    if (ZES_layer_info_ok(l) == 0 && l->coordref != nullptr) {
-        SgCoordRefFree(l->coordref);
+    if (ZES_layer_info_ok(l) == 0) {
+        // A valid record owns both its references.
+        if (l->coordref != nullptr)
+            SgCoordRefFree(l->coordref);
+        if (l->secondary_coordref != nullptr)
+            SgCoordRefFree(l->secondary_coordref);
         l->coordref = nullptr;
     }
     l->envelope.minx = l->envelope.miny = ZE_LAYER_EMPTY_MIN;
@@ -163,16 +167,28 @@ int ZE_layerinfo_duplicate_API(ZE_LAYERINFO src, ZE_LAYERINFO tgt) {
         rc = ZES_layer_info_ok(tgt);
     if (rc != 0)
         return rc;
-    ZE_COORDREF ref = nullptr;
+    // The target gets copies of both references and lets its old ones go:
+    // no two records ever share a reference.
+    ZE_COORDREF ref = nullptr, secondary = nullptr;
     rc = SgCoordRefCreate(&ref);
-    if (rc == 0 && (rc = SgCoordRefDuplicate(src->coordref, ref)) != 0)
-        SgCoordRefFree(ref);
-    if (rc != 0)
+    if (rc == 0)
+        rc = SgCoordRefDuplicate(src->coordref, ref);
+    if (rc == 0 && src->secondary_coordref != nullptr && (rc = SgCoordRefCreate(&secondary)) == 0)
+        rc = SgCoordRefDuplicate(src->secondary_coordref, secondary);
+    if (rc != 0) {
+        if (ref != nullptr)
+            SgCoordRefFree(ref);
+        if (secondary != nullptr)
+            SgCoordRefFree(secondary);
         return liMap(rc);
+    }
     if (tgt->coordref != nullptr)
         SgCoordRefFree(tgt->coordref);
+    if (tgt->secondary_coordref != nullptr)
+        SgCoordRefFree(tgt->secondary_coordref);
     std::memcpy(tgt, src, sizeof *tgt);
     tgt->coordref = ref;
+    tgt->secondary_coordref = secondary;
     return 0;
 }
 
@@ -181,7 +197,10 @@ void ZE_layerinfo_free_API(ZE_LAYERINFO layer) {
         return;
     if (layer->coordref != nullptr)
         SgCoordRefFree(layer->coordref);
+    if (layer->secondary_coordref != nullptr)
+        SgCoordRefFree(layer->secondary_coordref);
     layer->coordref = nullptr;
+    layer->secondary_coordref = nullptr;
     std::memcpy(layer->tag, kFreedTag, 4);
     ZES_free(layer);
 }

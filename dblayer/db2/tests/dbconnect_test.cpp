@@ -313,8 +313,10 @@ TEST(Db2Connect, AKilledBackendIsALostConnection) {
     const Db2TestDb& db = Db2TestDb::get();
     ASSERT_TRUE(db.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
                         db.database + "' AND usename = 'zel'"));
-    // Each road notices it: direct execution with and without a prepare,
-    // a descriptor's prepare (-51, the diagnostic says lost) and execution.
+    // Each road notices it: a prepare first, direct execution, a
+    // descriptor's prepare (-51, the diagnostic says lost) and execution.
+    EXPECT_EQ(db_execute_ddlsql(conn.get(), u"DELETE FROM sysibm.sysdummy1", 1, 1), -409);
+    EXPECT_EQ(narrow(conn->xerr.err_msg2), "08S01");
     EXPECT_EQ(db_odbc_execute_ddlsql(conn.get(), u"DELETE FROM sysibm.sysdummy1", 1, 1), -409);
     EXPECT_EQ(narrow(conn->xerr.err_msg2), "08S01");
     DB_CLI_DEF def;

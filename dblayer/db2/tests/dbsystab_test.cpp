@@ -20,6 +20,7 @@
 #include "dbconn.h"
 #include "dbconnect.h"
 #include "dberror.h"
+#include "dblastmod.h"
 #include "dbsequence.h"
 #include "dbstate_tables.h"
 #include "dbsystab.h"

@@ -491,24 +491,32 @@ TEST(MultiversionView, NewRowsTakeTheIdsTheServersWouldTake) {
     // Runs that servers gave back: [1, 5) lies below the minimum row id 8
     // and is dropped, [5, 10) is cut to [8, 10); then the sequence's block
     // of 16 from 100, whose rest goes back to the pipe.
-    for (const char* run : {"1, 4", "5, 5"}) {
-        const std::string r(run);
-        const std::string first = r.substr(0, r.find(','));
-        const std::string count = r.substr(r.find(',') + 2);
-        ASSERT_EQ(u.run("DO $$BEGIN PERFORM dbms_pipe.pack_message(" + first +
-                        "::numeric); PERFORM dbms_pipe.pack_message(" + count +
-                        "::numeric); PERFORM dbms_pipe.send_message('VelZEL_IdPipe61', 4); "
-                        "END$$"),
-                  "");
-    }
-    std::string ids;
-    for (int i = 0; i < 5; ++i) {
-        PGresult* r = PQexec(u.c, "SELECT bob.\"version_user_ddl.next_row_id\"('BOB', 61)");
-        ids += (ids.empty() ? "" : ",") +
-               std::string(PQresultStatus(r) == PGRES_TUPLES_OK ? PQgetvalue(r, 0, 0) : "?");
-        PQclear(r);
-    }
-    EXPECT_EQ(ids, "8,9,100,101,102");
+    auto send = [&](const std::string& first, const std::string& second) {
+        return u.run("DO $$BEGIN PERFORM dbms_pipe.pack_message(" + first +
+                     "); PERFORM dbms_pipe.pack_message(" + second +
+                     "); PERFORM dbms_pipe.send_message('VelZEL_IdPipe61', 4); END$$");
+    };
+    auto next = [&](int n) {
+        std::string ids;
+        for (int i = 0; i < n; ++i) {
+            PGresult* r = PQexec(u.c, "SELECT bob.\"version_user_ddl.next_row_id\"('BOB', 61)");
+            ids += (ids.empty() ? "" : ",") +
+                   std::string(PQresultStatus(r) == PGRES_TUPLES_OK ? PQgetvalue(r, 0, 0) : "?");
+            PQclear(r);
+        }
+        return ids;
+    };
+    ASSERT_EQ(send("1::numeric", "4::numeric"), "");
+    ASSERT_EQ(send("5::numeric", "5::numeric"), "");
+    EXPECT_EQ(next(5), "8,9,100,101,102");
+    // A rest longer than its run goes back all the same; a message that is
+    // no run is taken and refused as a receive refuses it, once.
+    ASSERT_TRUE(insttest::raw("SELECT dbms_pipe.purge('VelZEL_IdPipe61')"));
+    ASSERT_EQ(send("999::numeric", "3::numeric"), "");
+    EXPECT_EQ(next(3), "999,1000,1001");
+    ASSERT_EQ(send("'one'::text", "2::numeric"), "");
+    EXPECT_EQ(sqlstateOf(u.run("SELECT bob.\"version_user_ddl.next_row_id\"('BOB', 61)")), "42804");
+    EXPECT_EQ(next(1), "116");
     // Without a sequence and with nothing on the pipe: -900.
     ASSERT_TRUE(insttest::raw("SELECT dbms_pipe.purge('VelZEL_IdPipe61')"));
     ASSERT_TRUE(insttest::raw("DROP SEQUENCE bob.r61"));

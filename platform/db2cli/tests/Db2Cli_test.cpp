@@ -209,10 +209,15 @@ TEST_F(Db2CliTest, FailuresReportDb2StatesAndCodes) {
         ASSERT_TRUE(Db2TestDb::get().adminExec("SELECT pg_terminate_backend(" +
                                                std::to_string(backend) + ")"));
     }
-    Stmt lost(c.dbc);
+    // A prepare notices it first, then direct execution as well.
+    Stmt prepared(c.dbc), lost(c.dbc);
+    SQLRETURN prc = prepared.prepare("SELECT 1 FROM SYSIBM.SYSDUMMY1");
+    if (prc == SQL_SUCCESS) // the end reached the client after the statement left
+        prc = prepared.prepare("SELECT 1 FROM SYSIBM.SYSDUMMY1");
+    EXPECT_EQ(prc, SQL_ERROR);
+    EXPECT_EQ(prepared.diag().state, "08S01") << prepared.diag().message;
+    EXPECT_EQ(prepared.diag().native, -30081);
     SQLRETURN lrc = lost.direct("SELECT 1 FROM SYSIBM.SYSDUMMY1");
-    if (lrc == SQL_SUCCESS) // the end reached the client after the statement left
-        lrc = lost.direct("SELECT 1 FROM SYSIBM.SYSDUMMY1");
     EXPECT_EQ(lrc, SQL_ERROR);
     EXPECT_EQ(lost.diag().state, "08S01") << lost.diag().message;
     EXPECT_EQ(lost.diag().native, -30081);

@@ -5,7 +5,11 @@
 // calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -25,6 +29,7 @@
 #include "zelstream_int.h"
 #include "zlxcodes.h"
 #include "zlxfile_handle.h"
+#include "zlxlist.h"
 
 namespace {
 
@@ -553,4 +558,131 @@ TEST(FileStream, OlderExportFormsAreRefused) {
     ZE_COLUMN_DEFW* defs = nullptr;
     EXPECT_EQ(ZE_file_describeW(none.f, &n, &defs), ZE_ATTR_NOEXIST);
     EXPECT_EQ(n, 0);
+}
+
+TEST(FileStream, TheStatisticsOfAWrittenFile) {
+    ZelTestDir dir;
+    FsConn conn;
+    ASSERT_NE(conn.s, nullptr);
+    FsFile out(dir.file("stats.zlx"), "npsla3M+");
+    const ZE_COLUMN_DEFW defs[] = {fsColumn(u"ID", ZE_INT32_TYPE, 10),
+                                   fsColumn(u"SHAPE", ZE_SHAPE_TYPE, 0)};
+    ASSERT_EQ(ZE_file_createW(out.f, 2, defs), 0);
+    const WCHAR* cols[] = {u"ID", u"SHAPE"};
+    ASSERT_EQ(ZE_stream_insert_into_fileW(conn.s, out.f, 2, cols), 0);
+    // A point, a polygon of a square of 10 x 10 and a triangle, and a
+    // line; then a NULL shape.
+    std::vector<ZE_SHAPE> shapes;
+    for (int kind = 0; kind < 3; ++kind)
+        shapes.push_back(fsShape(out.f->layer.coordref, kind));
+    for (LONG id = 1; id <= 4; ++id) {
+        ASSERT_EQ(ZE_stream_set_integer(conn.s, 1, &id), 0);
+        static SHORT null_indicator = 1;
+        if (id <= 3)
+            ASSERT_EQ(ZE_stream_set_shape(conn.s, 2, shapes[static_cast<size_t>(id - 1)]), 0);
+        else
+            ASSERT_EQ(ZE_stream_bind_input_column(conn.s, 2, nullptr, &null_indicator), 0);
+        ASSERT_EQ(ZE_stream_execute(conn.s), 0) << id;
+    }
+    ASSERT_EQ(ZE_stream_close(conn.s, TRUE), 0);
+    ASSERT_EQ(ZE_file_close(out.f), 0);
+
+    ZE_ZLXINFO* o = nullptr;
+    ASSERT_EQ(ZE_zlxinfo_create(&o), 0);
+    int version[3] = {0, 0, 0};
+    int variant = 0;
+    ASSERT_EQ(ZE_zlxfile_open_handle(o, out.path.c_str(), version, &variant), 0);
+    ASSERT_EQ(ZE_zlxfile_read_header(o), 0);
+    ASSERT_EQ(ZE_zlxfile_alloc_feature(o), 0);
+    char* text = nullptr;
+    size_t size = 0;
+    o->messages = open_memstream(&text, &size);
+    ZE_LAYER_STATS s = {};
+    EXPECT_EQ(ZE_zlxfile_get_statistics(o, 0, &s), 0);
+    std::fclose(o->messages);
+    o->messages = nullptr;
+    ZES_list_set_file_ptr(nullptr);
+    const std::string listed(text, size);
+    std::free(text);
+    EXPECT_EQ(ZE_zlxfile_close_handle(o), 0);
+
+    // The reference: the kinds, sizes and extents of the shapes written.
+    const LFLOAT line = 2 * std::sqrt(5.0) + std::sqrt(26.0);
+    const LFLOAT perimeter = 40 + 20 + std::sqrt(200.0);
+    EXPECT_EQ(s.counts[10], 3);
+    EXPECT_EQ(s.extremes[0], s.extremes[1]); // the file form keeps no feature ids
+    EXPECT_EQ(s.extremes[2], 1);             // points: 1, 9 and 4
+    EXPECT_EQ(s.extremes[3], 9);
+    EXPECT_DOUBLE_EQ(s.measures[4], 14.0 / 3);
+    EXPECT_NEAR(s.measures[0], 150, 1e-6); // the one area
+    EXPECT_NEAR(s.measures[1], 150, 1e-6);
+    EXPECT_NEAR(s.measures[2], line, 1e-6); // lengths and perimeters
+    EXPECT_NEAR(s.measures[3], perimeter, 1e-6);
+    EXPECT_NEAR(s.measures[6], (line + perimeter) / 2, 1e-6);
+    EXPECT_NEAR(s.envelope.minx, 0, 1e-6);
+    EXPECT_NEAR(s.envelope.miny, -7.25, 1e-6);
+    EXPECT_NEAR(s.envelope.maxx, 30, 1e-6);
+    EXPECT_NEAR(s.envelope.maxy, 30, 1e-6);
+    int counted = 0;
+    for (int k = 1; k <= 9; ++k)
+        counted += s.counts[k];
+    EXPECT_EQ(counted, 3);
+    EXPECT_EQ(s.counts[2], 1); // the point
+    EXPECT_NE(listed.find("Total Features:\t\t\t         3\n"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("Num of NULL_VALUE Features:\t         1\n"), std::string::npos);
+    EXPECT_NE(listed.find("Maximum Polygon Area:              " +
+                          std::string("           150.00000") + " sq. \n"),
+              std::string::npos)
+        << listed;
+    for (ZE_SHAPE shape : shapes)
+        ZE_shape_free(shape);
+}
+
+TEST(FileStream, StatisticsOfAFileOfOneNullShape) {
+    ZelTestDir dir;
+    FsConn conn;
+    ASSERT_NE(conn.s, nullptr);
+    FsFile out(dir.file("null.zlx"), "npsla");
+    const ZE_COLUMN_DEFW defs[] = {fsColumn(u"ID", ZE_INT32_TYPE, 10),
+                                   fsColumn(u"SHAPE", ZE_SHAPE_TYPE, 0)};
+    ASSERT_EQ(ZE_file_createW(out.f, 2, defs), 0);
+    const WCHAR* cols[] = {u"ID", u"SHAPE"};
+    ASSERT_EQ(ZE_stream_insert_into_fileW(conn.s, out.f, 2, cols), 0);
+    LONG id = 1;
+    static SHORT null_indicator = 1;
+    ASSERT_EQ(ZE_stream_set_integer(conn.s, 1, &id), 0);
+    ASSERT_EQ(ZE_stream_bind_input_column(conn.s, 2, nullptr, &null_indicator), 0);
+    ASSERT_EQ(ZE_stream_execute(conn.s), 0);
+    ASSERT_EQ(ZE_stream_close(conn.s, TRUE), 0);
+    ASSERT_EQ(ZE_file_close(out.f), 0);
+
+    ZE_ZLXINFO* o = nullptr;
+    ASSERT_EQ(ZE_zlxinfo_create(&o), 0);
+    int version[3] = {0, 0, 0};
+    int variant = 0;
+    ASSERT_EQ(ZE_zlxfile_open_handle(o, out.path.c_str(), version, &variant), 0);
+    ASSERT_EQ(ZE_zlxfile_read_header(o), 0);
+    ASSERT_EQ(ZE_zlxfile_alloc_feature(o), 0);
+    char* text = nullptr;
+    size_t size = 0;
+    o->messages = open_memstream(&text, &size);
+    ZE_LAYER_STATS s = {};
+    EXPECT_EQ(ZE_zlxfile_get_statistics(o, 0x2, &s), 0);
+    std::fclose(o->messages);
+    o->messages = nullptr;
+    ZES_list_set_file_ptr(nullptr);
+    const std::string listed(text, size);
+    std::free(text);
+    EXPECT_EQ(ZE_zlxfile_close_handle(o), 0);
+    EXPECT_EQ(s.counts[10], 0);
+    EXPECT_EQ(s.extremes[0], 0);
+    EXPECT_EQ(s.envelope.minx, 0);
+    EXPECT_EQ(s.envelope.miny, 0);
+    EXPECT_EQ(s.envelope.maxx, -DBL_MAX);
+    EXPECT_EQ(listed.find("Feature Record:       1   IS_NULL \n\n"), 0u) << listed;
+    EXPECT_NE(
+        listed.find("Total Features:\t\t\t         0\nNum of NULL_VALUE Features:\t         1\n\n"),
+        std::string::npos)
+        << listed;
+    EXPECT_EQ(listed.find("Minimum Feature Number"), std::string::npos);
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "zelalloc.h"
+#include "zelrasterapi.h"
+#include "zelrecdefs.h"
 #include "zelrow.h"
 #include "zelshape.h"
 #include "zlxcodec.h"
@@ -35,6 +37,14 @@ class ZlxRowHolders {
                 ZE_SHAPE s = nullptr;
                 ZES_shape_create(nullptr, &s);
                 values_.push_back(s);
+            } else if (c.zel_type == ZE_RASTER_TYPE) {
+                // A raster value as a loader holds it.
+                auto* a = static_cast<ZE_RASTERATTR*>(ZES_calloc(1, sizeof(ZE_RASTERATTR)));
+                if (a != nullptr && ZES_initialize_rasterattr(a, 1) != 0) {
+                    ZES_free(a);
+                    a = nullptr;
+                }
+                values_.push_back(a);
             } else {
                 values_.push_back(ZES_calloc(1, bytes));
             }
@@ -51,6 +61,8 @@ class ZlxRowHolders {
                 continue;
             if (defs_[i].zel_type == ZE_SHAPE_TYPE)
                 ZES_shape_free(static_cast<ZE_SHAPE>(p));
+            else if (defs_[i].zel_type == ZE_RASTER_TYPE)
+                ZE_rasterattr_free_API(static_cast<ZE_RASTERATTR*>(p));
             else
                 ZES_zlxinfo_free_value(defs_[i].zel_type, p);
         }

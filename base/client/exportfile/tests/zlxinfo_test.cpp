@@ -2,6 +2,7 @@
 // what it keeps and frees.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "zelalloc.h"
 #include "zellayer.h"
 #include "zellayerapi.h"
+#include "zlxfile_handle.h"
 
 namespace {
 
@@ -89,6 +91,26 @@ TEST(ZlxInfo, SettersCheckTheirValues) {
     const ZE_RELEASEW* release = reinterpret_cast<const ZE_RELEASEW*>(1);
     EXPECT_EQ(0, ZE_zlxinfo_get_server_release(o, &release));
     EXPECT_EQ(nullptr, release);
+}
+
+// The object's message stream is the file layer's as well: what the layer
+// says goes there until another stream is set.
+TEST(ZlxInfo, TheMessageStreamIsTheFileLayersToo) {
+    ZE_ZLXINFO* o = nullptr;
+    ASSERT_EQ(0, ZE_zlxinfo_create(&o));
+    FILE* said = std::tmpfile();
+    ASSERT_NE(said, nullptr);
+    ASSERT_EQ(0, ZE_zlxinfo_set_message_stream(o, said));
+    ZE_zlxfile_toggle_debug("here");
+    ZE_zlxfile_toggle_debug("back");
+    ZE_zlxinfo_free(o);
+    ZE_zlxfile_set_message_stream(stderr);
+    std::rewind(said);
+    char text[256] = "";
+    const size_t n = std::fread(text, 1, sizeof text - 1, said);
+    std::fclose(said);
+    EXPECT_EQ(std::string(text, n), "In ZE_zlxfile_toggle_debug()...ON here\n"
+                                    "In ZE_zlxfile_toggle_debug()...OFF back\n");
 }
 
 TEST(ZlxInfo, ColumnsAndTheLayerAreCopiesOfTheirOwn) {

@@ -4,15 +4,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "SchemaTestConn.h"
 #include "shapegeom.h"
+#include "zelalloc.h"
 #include "zellayer.h"
 #include "zelrasstats.h"
+#include "zelrasterapi.h"
+#include "zelrecdefs.h"
 #include "zelrow.h"
 #include "zelschema.h"
+#include "zelshape.h"
 #include "zelshapeapi.h"
 #include "zlxfile_handle.h"
 #include "zlxlist.h"
@@ -239,6 +244,221 @@ TEST(ZlxList, AFeatureWithItsPoints) {
                         "    3          3.00000         10.00000            6.000\n\n"),
               std::string::npos)
         << text;
+    ZE_shape_free(s);
+    SgCoordRefFree(ref);
+}
+
+TEST(ZlxList, SpatialColumnStatistics) {
+    const std::string counts = "Spatial Column Statistics: \n"
+                               "Total Nil Features:\t\t         0 \n"
+                               "Total Point Features:\t\t         0 \n"
+                               "Total MultiPoint Features:\t         0 \n"
+                               "Total Spaghetti Features:\t         0 \n"
+                               "Total Pasta Features:\t\t         0 \n"
+                               "Total Linear Features:\t\t         2 \n"
+                               "Total MultiLine Features:\t         0 \n"
+                               "Total Area Features:\t\t         1 \n"
+                               "Total MultiArea Features:\t         0 \n"
+                               "\t\t\t\t------------------------------\n"
+                               "Total Features:\t\t\t         3\n";
+    ZE_LAYER_STATS lines = {};
+    lines.counts[6] = 2;
+    lines.counts[8] = 1;
+    lines.counts[10] = 3;
+    lines.extremes[0] = 4;
+    lines.extremes[1] = 9;
+    lines.extremes[2] = 2;
+    lines.extremes[3] = 5;
+    const LFLOAT measures[7] = {100, 250, 3, 40, 3.5, 175, 20};
+    std::memcpy(lines.measures, measures, sizeof measures);
+    lines.envelope = {-1.5, 2, 30, 40.25};
+    ZE_LAYER_STATS none = {};
+    ZE_LAYER_STATS empty = lines;
+    empty.envelope = {1, 1, 0, 0};
+    struct Case {
+        const char* what;
+        const ZE_LAYER_STATS* stats;
+        LONG nulls;
+        std::string text;
+    } cases[] = {
+        {"no features, two NULL shapes", &none, 2,
+         "Spatial Column Statistics: \n"
+         "Total Nil Features:\t\t         0 \n"
+         "Total Point Features:\t\t         0 \n"
+         "Total MultiPoint Features:\t         0 \n"
+         "Total Spaghetti Features:\t         0 \n"
+         "Total Pasta Features:\t\t         0 \n"
+         "Total Linear Features:\t\t         0 \n"
+         "Total MultiLine Features:\t         0 \n"
+         "Total Area Features:\t\t         0 \n"
+         "Total MultiArea Features:\t         0 \n"
+         "Total Features:\t\t\t         0\n"
+         "Num of NULL_VALUE Features:\t         2\n\n"},
+        {"lines and an area", &lines, 0,
+         counts + "\n"
+                  "Minimum Feature Number:\t\t         4\n"
+                  "Maximum Feature Number:\t\t         9\n"
+                  "Largest Feature:\t\t         5 Points\n"
+                  "Smallest Feature:\t\t         2 Points\n"
+                  "Average Feature:\t\t      3.50 Points\n"
+                  "Minimum Line String Length:                    3.000000 \n"
+                  "Maximum Line String Length:                   40.000000 \n"
+                  "Average Line String Length:                   20.000000 \n"
+                  "Minimum Polygon Area:                         100.00000 sq. \n"
+                  "Maximum Polygon Area:                         250.00000 sq. \n"
+                  "Average Polygon Area:                         175.00000 sq. \n"
+                  "Minimum Polygon Perimeter:                      3.00000 \n"
+                  "Maximum Polygon Perimeter:                     40.00000 \n"
+                  "Average Polygon Perimeter:                     20.00000 \n"
+                  "Layer Envelope:\n"
+                  "\t\tminx:        -1.50000,\tminy:         2.00000 \n"
+                  "\t\tmaxx:        30.00000,\tmaxy:        40.25000 \n"},
+        {"an empty envelope", &empty, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int rc = 0;
+        const std::string got = zlListed([&] { rc = ZES_list_layer_stats(c.stats, c.nulls); });
+        EXPECT_EQ(0, rc);
+        if (c.text.empty()) {
+            EXPECT_NE(got.find("Layer Envelope:               <EMPTY>\n"), std::string::npos)
+                << got;
+            EXPECT_EQ(got.find("minx:"), std::string::npos);
+        } else {
+            EXPECT_EQ(c.text, got);
+        }
+    }
+    EXPECT_EQ(-65, ZES_list_layer_stats(nullptr, 0));
+}
+
+TEST(ZlxList, ARasterWithItsBands) {
+    ZE_RASBANDINFO** bands = nullptr;
+    ASSERT_EQ(0, ZES_rasterband_alloc(2, &bands));
+    for (int i = 0; i < 2; ++i) {
+        ZE_RASBANDINFO& b = *bands[i];
+        b.values[ZE_RASBAND_ID] = 30 + i;
+        b.values[ZE_RASBAND_SEQUENCE] = i + 1;
+        b.values[ZE_RASBAND_WIDTH] = 100;
+        b.values[ZE_RASBAND_HEIGHT] = 50;
+        b.values[ZE_RASBAND_BLOCK_WIDTH] = b.values[ZE_RASBAND_BLOCK_HEIGHT] = 64;
+        b.values[ZE_RASBAND_TYPES] = static_cast<LONG>(static_cast<ULONG>(ZE_PIXEL_8BIT_U) << 16);
+        b.values[ZE_RASBAND_CREATED] = 1000000000 + 5 * i;
+        b.values[ZE_RASBAND_MODIFIED] = 1000000100 + 8 * i;
+        b.origin_x = 1.5;
+        b.origin_y = 2;
+        b.column_id = 3;
+    }
+    ZE_RASTERATTR a{};
+    ASSERT_EQ(0, ZES_initialize_rasterattr(&a, 1));
+    a.raster_id = 12;
+    a.bands = 2;
+    a.band_list = bands;
+    std::memcpy(a.raster_info->description, u"dem", 8);
+    std::string got = zlListed([&] { ZES_list_rasterattr(nullptr, &a, 0, "  "); });
+    EXPECT_EQ("  Raster ID:            12\n  Description:          dem\n", got);
+    got = zlListed([&] { ZES_list_rasterattr(nullptr, &a, 1, ""); });
+    EXPECT_NE(got.find("Num Bands:            2\n"
+                       "Band Dimension (WxH): 100 x 50\n"
+                       "Tile XY Origin:       0.0, 0.0\n"),
+              std::string::npos)
+        << got;
+    EXPECT_NE(got.find("Compression:          0\n"), std::string::npos);
+    EXPECT_NE(got.find("Skip Level One:       No\n"), std::string::npos);
+    EXPECT_NE(got.find("Origin Flag Set:        No\nRaster Envelope:      <EMPTY>\n"),
+              std::string::npos)
+        << got;
+    // The second band differs only in its times, by 5 and 8 seconds: only
+    // its creation date is listed.
+    got = zlListed([&] { ZES_list_raster_attribute(nullptr, &a, ""); });
+    EXPECT_NE(got.find("Raster Bands Info:\n"), std::string::npos) << got;
+    EXPECT_NE(got.find("Number of Bands:      2\n"), std::string::npos) << got;
+    EXPECT_NE(got.find("Block XY Origin:      1.5, 2.0\n"), std::string::npos) << got;
+    const size_t second = got.find("Band 2 ID:            31 (Sequence num 2)\n");
+    ASSERT_NE(second, std::string::npos) << got;
+    const std::string after = got.substr(second);
+    EXPECT_NE(after.find("Creation Date:        "), std::string::npos) << after;
+    EXPECT_EQ(after.find("Last Modified:"), std::string::npos) << after;
+    EXPECT_NE(got.find("Band 1 ID:            30 (Sequence num 1)\n"), std::string::npos);
+    ZES_free(a.raster_info);
+    ZES_free(bands);
+}
+
+namespace {
+
+template <class Fn> std::string zlStreamed(Fn fn) {
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* f = open_memstream(&text, &size);
+    fn(f);
+    std::fclose(f);
+    std::string out(text, size);
+    std::free(text);
+    return out;
+}
+
+} // namespace
+
+TEST(ZlxList, ShapesWithAnnotationAndCadData) {
+    SchemaTestConn conn;
+    SG_COORDREF ref = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&ref), 0);
+    ASSERT_EQ(SgCoordRefSetXY(ref, 0, 0, 1000), 0);
+    ASSERT_EQ(SgCoordRefSetZ(ref, 0, 1000), 0);
+    ZE_SHAPE s = nullptr;
+    ASSERT_EQ(ZE_shape_create(ref, &s), 0);
+    ZE_POINT pts[] = {{0, 0}, {3, 4}};
+    LFLOAT z[] = {1, 2};
+    ASSERT_EQ(ZE_shape_generate_line(2, 1, nullptr, pts, z, nullptr, s), 0);
+    ASSERT_EQ(ZES_anno_create(&s->anno), 0);
+    std::memcpy(s->anno->text, u"Main St", 16);
+    s->anno->level = 2;
+    s->anno->height = 1.25;
+    ASSERT_EQ(ZES_cad_create(&s->cad), 0);
+    unsigned char cad[30];
+    for (int i = 0; i < 30; ++i)
+        cad[i] = static_cast<unsigned char>(i);
+    s->cad->data = static_cast<unsigned char*>(ZES_malloc(30));
+    std::memcpy(s->cad->data, cad, 30);
+    s->cad->length = s->cad->capacity = 30;
+    struct Case {
+        const char* what;
+        LONG flags;
+        std::vector<std::string> present, absent;
+    } cases[] = {
+        {"annotation and CAD listed",
+         0x10000 | 0x200000 | 0x400000,
+         {"                 MinZ ...........         1.00000\n",
+          "Anno Text:              Main St\n  Level:                2 \n  Symbol:               0 "
+          "\n",
+          "  Height:               1.250 \n", "CAD data: \n"},
+         {"Z-array is not NULL", "Anno record is not NULL", "CAD record is not NULL"}},
+        {"only noted",
+         0,
+         {"                 Z-array is not NULL \n", "                 Anno record is not NULL \n",
+          "                 CAD record is not NULL \n"},
+         {"MinZ", "Anno Text:", "CAD data:"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string got = zlStreamed([&](FILE* f) { ZES_list_ZeShape(f, s, c.flags); });
+        EXPECT_EQ(got.find("Feature ID            ........... "), 0u) << got;
+        for (const std::string& p : c.present)
+            EXPECT_NE(got.find(p), std::string::npos) << p << "\n" << got;
+        for (const std::string& a : c.absent)
+            EXPECT_EQ(got.find(a), std::string::npos) << a << "\n" << got;
+    }
+    // The library's own shape lists the same, without the annotation.
+    SG_SHAPE sg = nullptr;
+    ASSERT_EQ(SgShapeCreate(ref, &sg), 0);
+    ASSERT_EQ(ZES_shape_to_sg(s, sg), 0);
+    const std::string got = zlStreamed([&](FILE* f) { ZES_list_SgShape(f, sg, 0x10000); });
+    EXPECT_NE(
+        got.find("Line Length           ........... " + std::string("        5.00000") + "  \n"),
+        std::string::npos)
+        << got;
+    EXPECT_NE(got.find("                 MzxZ ...........         2.00000\n"), std::string::npos);
+    EXPECT_EQ(got.find("Anno"), std::string::npos);
+    SgShapeFree(sg);
     ZE_shape_free(s);
     SgCoordRefFree(ref);
 }

@@ -15,6 +15,7 @@
 #include "SchemaPeerConn.h"
 #include "zelcommands.h"
 #include "zelcoordref.h"
+#include "zelfileapi.h"
 #include "zellayerapi.h"
 #include "zelrecords_io.h"
 #include "zelschema.h"
@@ -631,4 +632,47 @@ TEST(ClLayerPeer, ADefinitionIsCheckedAgainstTheServersReleaseAndConfiguration) 
         LFLOAT tol = -1;
         EXPECT_EQ(ZE_coordref_get_xy_cluster_tol(layer.l->coordref, &tol) == 0, k.tolerances_kept);
     }
+}
+
+// A layer raised to high precision owns its basic reference: a duplicate
+// takes its own copy of it (also over a target that had one), every record
+// and file description frees its own, and nothing is freed twice.
+TEST(ClLayerInfo, ARaisedLayerOwnsItsBasicReferenceThroughCopies) {
+    SchemaTestConn conn;
+    auto raised = [](LFLOAT basic_units, ZE_LAYERINFO* out) {
+        Ref basic(basic_units), high(1e9);
+        ASSERT_EQ(ZE_coordref_set_precision(basic.r, 32), 0);
+        ASSERT_EQ(ZE_coordref_set_precision(high.r, 64), 0);
+        ASSERT_EQ(ZE_layerinfo_create(basic.r, out), 0);
+        ASSERT_EQ(ZE_layerinfo_set_storage_type(*out, ZE_LAYER_STORAGE_BINARY), 0);
+        ASSERT_EQ(ZE_layerinfo_set_high_precision(nullptr, *out, high.r), 0);
+    };
+    auto basicUnits = [](ZE_LAYERINFO l) {
+        Ref got(1);
+        LFLOAT fx = 0, fy = 0, units = 0;
+        EXPECT_EQ(ZE_layerinfo_get_secondary_coordref(l, got.r), 0);
+        EXPECT_EQ(ZE_coordref_get_xy(got.r, &fx, &fy, &units), 0);
+        return units;
+    };
+    ZE_LAYERINFO source = nullptr, over = nullptr;
+    raised(1000, &source);
+    raised(50, &over);
+    ASSERT_FALSE(HasFatalFailure());
+    Layer plain;
+    ASSERT_EQ(ZE_layerinfo_duplicate(source, plain.l), 0);
+    ASSERT_EQ(ZE_layerinfo_duplicate(source, over), 0);
+    EXPECT_NE(plain.l->secondary_coordref, source->secondary_coordref);
+    EXPECT_NE(over->secondary_coordref, source->secondary_coordref);
+    ASSERT_EQ(ZE_layerinfo_duplicate(source, source), 0);
+
+    ZE_FILEINFO file = nullptr;
+    ASSERT_EQ(ZE_fileinfo_create(&file), 0);
+    ASSERT_EQ(ZE_fileinfo_set_layerinfo(file, source), 0);
+    ZE_layerinfo_free(source);
+    EXPECT_EQ(basicUnits(plain.l), 1000);
+    EXPECT_EQ(basicUnits(over), 1000);
+    ASSERT_EQ(ZE_fileinfo_get_layerinfo(file, over), 0);
+    ZE_fileinfo_free(file);
+    EXPECT_EQ(basicUnits(over), 1000);
+    ZE_layerinfo_free(over);
 }
