@@ -876,6 +876,19 @@ bool ruleUntranslated(RuleContext& c) {
     return true;
 }
 
+// FETCH, a plain name on DB2 (the trace tables' counter column), is
+// reserved on PostgreSQL: as a name it goes in quoted. The clauses FETCH
+// FIRST and FETCH NEXT and a leading FETCH stay words.
+bool ruleFetchName(RuleContext& c) {
+    Db2Edit& e = c.e;
+    for (size_t i = 1; i < e.size(); ++i)
+        if (e.word(i, "FETCH") && !e.word(i + 1, "FIRST") && !e.word(i + 1, "NEXT")) {
+            e.toks[i].kind = TokKind::QuotedIdent;
+            e.toks[i].text = "fetch";
+        }
+    return true;
+}
+
 // The rules, in the order they apply.
 const Db2Rule kRules[] = {
     {"transaction text", ruleTransactionText},
@@ -900,6 +913,7 @@ const Db2Rule kRules[] = {
     {"index names", ruleIndexName},
     {"grantees", ruleGranteeKind},
     {"DEFAULT columns", ruleDefaultColumn},
+    {"FETCH as a name", ruleFetchName},
 };
 
 Db2Kind kindOf(const Db2Edit& e) {

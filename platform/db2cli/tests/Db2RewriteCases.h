@@ -18,6 +18,7 @@ inline const char* const kRewriteFixture[] = {
     "modified timestamp)",
     "CREATE SEQUENCE zel.r1 START WITH 1",
     "CREATE TABLE zel.states (state_id bigint, lineage_name bigint)",
+    "CREATE TABLE zel.t_fetch (parse integer, execute integer, \"fetch\" integer)",
 };
 
 inline const RewriteCase kRewriteCases[] = {
@@ -110,6 +111,11 @@ inline const RewriteCase kRewriteCases[] = {
     // A cursor of one table FOR UPDATE carries its rows' ids.
     {"SELECT name FROM zel.layers WHERE layer_id = ? FOR UPDATE OF name",
      "SELECT name, layers.ctid FROM zel.layers WHERE layer_id = ? FOR UPDATE", nullptr},
+    // FETCH names a column; FETCH FIRST stays a clause.
+    {"INSERT INTO zel.t_fetch (parse,execute,fetch) VALUES (?,?,?)",
+     "INSERT INTO zel.t_fetch (parse,execute,\"fetch\") VALUES (?,?,?)", nullptr},
+    {"SELECT fetch FROM zel.t_fetch FETCH FIRST 1 ROWS ONLY",
+     "SELECT \"fetch\" FROM zel.t_fetch FETCH FIRST 1 ROWS ONLY", nullptr},
 };
 
 } // namespace db2test
