@@ -876,6 +876,47 @@ bool ruleUntranslated(RuleContext& c) {
     return true;
 }
 
+// Foreign keys switched between enforced and not enforced: PostgreSQL keeps
+// no unenforced foreign key, so sysibm.alter_foreign_key drops the
+// constraint and keeps its definition, or adds it again from there. A
+// foreign key added ENFORCED is simply added.
+bool ruleForeignKeyEnforced(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (!(e.word(0, "ALTER") && e.word(1, "TABLE")))
+        return true;
+    const size_t nameEnd = e.nameEnd(2);
+    if (nameEnd == 2)
+        return true;
+    if (e.word(nameEnd, "ALTER") && e.word(nameEnd + 1, "FOREIGN") && e.word(nameEnd + 2, "KEY") &&
+        e.name(nameEnd + 3)) {
+        const size_t i = nameEnd + 4;
+        bool enforce;
+        if (e.word(i, "ENFORCED") && i + 1 == e.size())
+            enforce = true;
+        else if (e.word(i, "NOT") && e.word(i + 1, "ENFORCED") && i + 2 == e.size())
+            enforce = false;
+        else
+            return true;
+        const Token& fk = e.toks[nameEnd + 3];
+        const std::string fkName =
+            fk.kind == TokKind::QuotedIdent ? fk.text : sqlcompat::lowerText(fk.text);
+        std::string text = "CALL sysibm.alter_foreign_key(" + quoteLiteral(e.sql(2, nameEnd)) +
+                           ", " + quoteLiteral(fkName) + ", " + (enforce ? "true" : "false") + ")";
+        e.toks.clear();
+        e.insert(0, text, false);
+        return true;
+    }
+    if (e.word(nameEnd, "ADD") && e.word(nameEnd + 1, "CONSTRAINT") && e.size() > 0 &&
+        e.word(e.size() - 1, "ENFORCED") && !e.word(e.size() - 2, "NOT")) {
+        for (size_t i = nameEnd; i < e.size(); ++i)
+            if (e.word(i, "FOREIGN")) {
+                e.erase(e.size() - 1, e.size());
+                break;
+            }
+    }
+    return true;
+}
+
 // FETCH, a plain name on DB2 (the trace tables' counter column), is
 // reserved on PostgreSQL: as a name it goes in quoted. The clauses FETCH
 // FIRST and FETCH NEXT and a leading FETCH stay words.
@@ -894,6 +935,7 @@ const Db2Rule kRules[] = {
     {"transaction text", ruleTransactionText},
     {"no-op settings", ruleNoOpSettings},
     {"quoted names", ruleQuotedCase},
+    {"foreign keys enforced or not", ruleForeignKeyEnforced},
     {"declared temporary tables", ruleDeclaredTempTable},
     {"ALTER and RENAME forms", ruleAlterForms},
     {"WITH DEFAULT", ruleWithDefault},

@@ -19,6 +19,8 @@ inline const char* const kRewriteFixture[] = {
     "CREATE SEQUENCE zel.r1 START WITH 1",
     "CREATE TABLE zel.states (state_id bigint, lineage_name bigint)",
     "CREATE TABLE zel.t_fetch (parse integer, execute integer, \"fetch\" integer)",
+    "CREATE TABLE zel.t_parent (id integer PRIMARY KEY)",
+    "CREATE TABLE zel.t_child (parent_id integer CONSTRAINT child_fk REFERENCES zel.t_parent)",
 };
 
 inline const RewriteCase kRewriteCases[] = {
@@ -116,6 +118,16 @@ inline const RewriteCase kRewriteCases[] = {
      "INSERT INTO zel.t_fetch (parse,execute,\"fetch\") VALUES (?,?,?)", nullptr},
     {"SELECT fetch FROM zel.t_fetch FETCH FIRST 1 ROWS ONLY",
      "SELECT \"fetch\" FROM zel.t_fetch FETCH FIRST 1 ROWS ONLY", nullptr},
+    // Foreign keys switched off and on through the kept definitions.
+    {"ALTER TABLE ZEL.T_CHILD ALTER FOREIGN KEY CHILD_FK NOT ENFORCED ",
+     "CALL sysibm.alter_foreign_key('ZEL.T_CHILD', 'child_fk', false)", nullptr},
+    {"ALTER TABLE ZEL.T_CHILD ALTER FOREIGN KEY CHILD_FK ENFORCED ",
+     "CALL sysibm.alter_foreign_key('ZEL.T_CHILD', 'child_fk', true)", nullptr},
+    {"ALTER TABLE ZEL.T_CHILD ADD CONSTRAINT CHILD_FK2 FOREIGN KEY (PARENT_ID) REFERENCES "
+     "ZEL.T_PARENT (ID) ON DELETE CASCADE ENFORCED ",
+     "ALTER TABLE ZEL.T_CHILD ADD CONSTRAINT CHILD_FK2 FOREIGN KEY (PARENT_ID) REFERENCES "
+     "ZEL.T_PARENT (ID) ON DELETE CASCADE",
+     nullptr},
 };
 
 } // namespace db2test
