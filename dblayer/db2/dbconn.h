@@ -180,6 +180,18 @@ struct _DB_ConnectionRecord {
 
     // ---- Session trace (dbtrace); null while off ----
     DB_SessionTrace* session_trace;
+
+    // ---- System tables (dbsystab): the upgrade flags that the LAYERS and
+    //      spatial-reference tests set for the repairs after them ----
+    uint32_t systab_upgrade_flags; // DB_UPGRADE_... (dbsystab.h)
+    // The string pools of the wide and 8-bit conversions: slot texts
+    // (malloc'ed) and their sizes; freed by the instance close.
+    WCHAR** wstr_pool;
+    int32_t* wstr_pool_sizes;
+    int32_t wstr_pool_count;
+    char** astr_pool;
+    int32_t* astr_pool_sizes;
+    int32_t astr_pool_count;
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;
 

@@ -159,7 +159,7 @@ bool dbtPrepareTable(_DB_ConnectionRecord* conn, const WCHAR* table, const char*
 
 void dbtToTimestamp(int64_t seconds, SQL_TIMESTAMP_STRUCT* ts) {
     const time_t t = static_cast<time_t>(seconds);
-    struct tm cal{};
+    struct tm cal {};
     localtime_r(&t, &cal);
     *ts = SQL_TIMESTAMP_STRUCT{};
     ts->year = static_cast<SQLSMALLINT>(cal.tm_year + 1900);
@@ -338,19 +338,25 @@ int db_session_trace_insert(_DB_ConnectionRecord* conn) {
     SQLLEN tag_ind = SQL_NTS;
     if (level != DB_SQL_STATS_TRACE || t->user_tag[0] == 0)
         tag_ind = SQL_NULL_DATA;
-    int32_t* counters[] = {&c.selects,      &c.inserts,         &c.updates,      &c.deletes,
-                           &c.parse,        &c.execute,         &c.fetch,        &c.rows_fetched,
-                           &c.commits,      &c.describes,       &c.desc_hits,    &c.desc_misses,
-                           &t->desc_tables, &t->desc_columns,   &t->desc_bytes,  &c.spatial_selects,
-                           &c.sp_hits,      &c.sp_misses,       &t->sp_layers,   &t->sp_cursors,
-                           &t->sp_bytes,    &t->cursors_allocated, &t->cursors_free,
-                           &t->held_cursors, &t->elapsed_time};
+    int32_t* counters[] = {&c.selects,       &c.inserts,
+                           &c.updates,       &c.deletes,
+                           &c.parse,         &c.execute,
+                           &c.fetch,         &c.rows_fetched,
+                           &c.commits,       &c.describes,
+                           &c.desc_hits,     &c.desc_misses,
+                           &t->desc_tables,  &t->desc_columns,
+                           &t->desc_bytes,   &c.spatial_selects,
+                           &c.sp_hits,       &c.sp_misses,
+                           &t->sp_layers,    &t->sp_cursors,
+                           &t->sp_bytes,     &t->cursors_allocated,
+                           &t->cursors_free, &t->held_cursors,
+                           &t->elapsed_time};
     rc = dbtBindInt(def, &t->session_zel_id);
     if (rc == 0)
         rc = dbtBindInt(def, &t->session_number);
     if (rc == 0)
-        rc = db_cli_bind_by_pos(def, SQL_C_WCHAR, SQL_VARCHAR, 32, t->user_tag,
-                                DB_TRACE_TAG_UNITS, &tag_ind);
+        rc = db_cli_bind_by_pos(def, SQL_C_WCHAR, SQL_VARCHAR, 32, t->user_tag, DB_TRACE_TAG_UNITS,
+                                &tag_ind);
     if (rc == 0)
         rc = dbtBindInt(def, &t->run_number);
     if (rc == 0)

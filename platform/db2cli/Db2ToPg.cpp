@@ -930,6 +930,67 @@ bool ruleFetchName(RuleContext& c) {
     return true;
 }
 
+// GRANT ... TO PUBLIC WITH GRANT OPTION: PostgreSQL keeps grant options for
+// roles only, and every role already holds what PUBLIC is granted, so the
+// option goes.
+bool rulePublicGrantOption(RuleContext& c) {
+    Db2Edit& e = c.e;
+    const size_t n = e.size();
+    if (!e.word(0, "GRANT") || n < 5)
+        return true;
+    if (e.word(n - 5, "TO") && e.word(n - 4, "PUBLIC") && e.word(n - 3, "WITH") &&
+        e.word(n - 2, "GRANT") && e.word(n - 1, "OPTION"))
+        e.erase(n - 3, n);
+    return true;
+}
+
+// UPDATE t SET t.c = ...: PostgreSQL names the assigned columns bare.
+bool ruleUpdateSetQualifier(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (!e.word(0, "UPDATE"))
+        return true;
+    const size_t targetEnd = e.nameEnd(1);
+    if (targetEnd == 1 || !e.word(targetEnd, "SET"))
+        return true;
+    const size_t parts = targetEnd - 1;
+    auto same = [](const std::string& a, const std::string& b) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t k = 0; k < a.size(); ++k)
+            if (std::toupper(static_cast<unsigned char>(a[k])) !=
+                std::toupper(static_cast<unsigned char>(b[k])))
+                return false;
+        return true;
+    };
+    size_t i = targetEnd + 1;
+    while (i < e.size()) {
+        // An assignment starts at i: "<target> . column".
+        bool qualified =
+            i + parts + 1 < e.size() && e.symbol(i + parts, ".") && e.name(i + parts + 1);
+        for (size_t k = 0; qualified && k < parts; ++k)
+            qualified = same(e.toks[i + k].text, e.toks[1 + k].text);
+        if (qualified) {
+            const bool space = e.toks[i].spaceBefore;
+            e.erase(i, i + parts + 1);
+            e.toks[i].spaceBefore = space;
+        }
+        // The next assignment follows a comma outside parentheses.
+        int depth = 0;
+        for (; i < e.size(); ++i) {
+            if (e.symbol(i, "("))
+                ++depth;
+            else if (e.symbol(i, ")"))
+                --depth;
+            else if (depth == 0 && (e.symbol(i, ",") || e.word(i, "WHERE")))
+                break;
+        }
+        if (i >= e.size() || e.word(i, "WHERE"))
+            break;
+        ++i;
+    }
+    return true;
+}
+
 // The rules, in the order they apply.
 const Db2Rule kRules[] = {
     {"transaction text", ruleTransactionText},
@@ -956,6 +1017,8 @@ const Db2Rule kRules[] = {
     {"grantees", ruleGranteeKind},
     {"DEFAULT columns", ruleDefaultColumn},
     {"FETCH as a name", ruleFetchName},
+    {"grant options of PUBLIC", rulePublicGrantOption},
+    {"qualified SET columns", ruleUpdateSetQualifier},
 };
 
 Db2Kind kindOf(const Db2Edit& e) {

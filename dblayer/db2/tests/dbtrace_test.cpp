@@ -132,9 +132,9 @@ TEST_F(Db2Trace, CommandsSwitchStatementLoggingAndRowsAreWritten) {
     const std::string pw = Db2TestDb::get().password;
     EXPECT_EQ(q("SELECT count(*) FROM zel.zel_sql_trace WHERE strpos(text, '" + pw + "') > 0"),
               "0");
-    EXPECT_EQ(q("SELECT count(*) FROM zel.zel_trace_session t WHERE strpos(t::text, '" + pw +
-                "') > 0"),
-              "0");
+    EXPECT_EQ(
+        q("SELECT count(*) FROM zel.zel_trace_session t WHERE strpos(t::text, '" + pw + "') > 0"),
+        "0");
 
     // The next run has the next number; the close writes the last row.
     text = u"ZELSESSIONTRACE ON";

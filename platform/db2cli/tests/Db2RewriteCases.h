@@ -128,6 +128,16 @@ inline const RewriteCase kRewriteCases[] = {
      "ALTER TABLE ZEL.T_CHILD ADD CONSTRAINT CHILD_FK2 FOREIGN KEY (PARENT_ID) REFERENCES "
      "ZEL.T_PARENT (ID) ON DELETE CASCADE",
      nullptr},
+    // PUBLIC holds no grant options; assigned columns are bare.
+    {"GRANT SELECT, INSERT, DELETE ON zel.layers TO PUBLIC WITH GRANT OPTION",
+     "GRANT SELECT, INSERT, DELETE ON zel.layers TO PUBLIC", nullptr},
+    {"GRANT INSERT ON zel.layers TO zel WITH GRANT OPTION",
+     "GRANT INSERT ON zel.layers TO zel WITH GRANT OPTION", nullptr},
+    {"UPDATE zel.layers SET zel.layers.name = UPPER('x'), flags = (SELECT 1), ZEL.LAYERS.layer_id "
+     "= 2 WHERE layers.flags = 0",
+     "UPDATE zel.layers SET name = UPPER('x'), flags = (SELECT 1), layer_id = 2 WHERE "
+     "layers.flags = 0",
+     nullptr},
 };
 
 } // namespace db2test
