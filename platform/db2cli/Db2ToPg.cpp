@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 #include "SqlTokens.h"
 
@@ -858,6 +859,10 @@ bool ruleIndexName(RuleContext& c) {
     return true;
 }
 
+bool kindOfDdl(const Db2Edit& e) {
+    return e.word(0, "ALTER") || e.word(0, "CREATE");
+}
+
 // DB2 constructs that no rule translates yet: refused with the text rather
 // than run with another meaning.
 bool ruleUntranslated(RuleContext& c) {
@@ -866,7 +871,8 @@ bool ruleUntranslated(RuleContext& c) {
                                          "ENFORCED", "EXTERNAL", "DATALINK"};
     for (size_t i = 0; i < e.size(); ++i) {
         for (const char* w : kWords)
-            if (e.word(i, w))
+            // ENFORCED is a clause of DDL only (a column of syscat.tabconst).
+            if (e.word(i, w) && (std::strcmp(w, "ENFORCED") != 0 || kindOfDdl(e)))
                 return refuse(c, Db2Refusal::NoRule, w);
         if (e.word(i, "EXTEND") && e.word(i + 1, "USING"))
             return refuse(c, Db2Refusal::NoRule, "EXTEND USING");

@@ -72,5 +72,7 @@ SELECT sysibm.db2name(f.constname), sysibm.db2name(n.nspname), sysibm.db2name(c.
        'F'::char(1), 'N'::char(1), 'N'::char(1)
 FROM sysibm.fk_not_enforced f
 JOIN pg_class c ON c.oid = f.tabrel
-JOIN pg_namespace n ON n.oid = c.relnamespace;
+JOIN pg_namespace n ON n.oid = c.relnamespace
+WHERE NOT EXISTS (SELECT 1 FROM pg_constraint k
+                  WHERE k.conrelid = f.tabrel AND k.conname = f.constname);
 GRANT SELECT ON syscat.tabconst TO PUBLIC;

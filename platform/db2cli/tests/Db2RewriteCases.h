@@ -138,6 +138,12 @@ inline const RewriteCase kRewriteCases[] = {
      "UPDATE zel.layers SET name = UPPER('x'), flags = (SELECT 1), layer_id = 2 WHERE "
      "layers.flags = 0",
      nullptr},
+    // ENFORCED as a catalogue column is no clause.
+    {"SELECT enforced,checkexistingdata FROM   SYSCAT.TABCONST WHERE  TABSCHEMA = ? AND TABNAME = "
+     "? AND CONSTNAME = ? ",
+     "SELECT enforced,checkexistingdata FROM SYSCAT.TABCONST WHERE TABSCHEMA = ? AND TABNAME = ? "
+     "AND CONSTNAME = ?",
+     nullptr},
 };
 
 } // namespace db2test
