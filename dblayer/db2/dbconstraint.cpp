@@ -271,8 +271,9 @@ int S_execute_sql(_DB_ConnectionRecord* conn, const WCHAR* sql, int commit_mode,
     }
     WCHAR failure[kTextUnits];
     ZES_wsprintf(failure, failure_text ? failure_text : "", sql);
-    ZES_print_zelerr(conn->error_log, 0, "S_execute_sql (\"%U\") Execute Immediate error (%d).\n%U\n",
-                     sql, rc, failure);
+    ZES_print_zelerr(conn->error_log, 0,
+                     "S_execute_sql (\"%U\") Execute Immediate error (%d).\n%U\n", sql, rc,
+                     failure);
     printExtendedError(conn);
     return ZE_DBMS_ERROR;
 }
@@ -408,7 +409,8 @@ int S_constraint_enable(DB_ConstraintContext* ctx, const WCHAR* schema, const WC
                         const WCHAR* constraint) {
     WCHAR bare[kNameUnits + 1], text[kTextUnits];
     copyBare(bare, kNameUnits + 1, table);
-    ZES_wsprintf(text, "ALTER TABLE %U.%U ALTER FOREIGN KEY %U ENFORCED ", schema, bare, constraint);
+    ZES_wsprintf(text, "ALTER TABLE %U.%U ALTER FOREIGN KEY %U ENFORCED ", schema, bare,
+                 constraint);
     const int rc = alterDdl(ctx, text);
     if (rc == -37)
         return DB_CONSTRAINT_MISSING;
@@ -433,7 +435,8 @@ int S_constraint_create(DB_ConstraintContext* ctx, const WCHAR* schema, const WC
     WCHAR bare[kNameUnits + 1], ref_bare[kNameUnits + 1], text[kTextUnits];
     copyBare(bare, kNameUnits + 1, table);
     copyBare(ref_bare, kNameUnits + 1, ref_table);
-    ZES_wsprintf(text, "ALTER TABLE %U.%U ADD CONSTRAINT %U FOREIGN KEY (%U) REFERENCES %U.%U (%U)%s",
+    ZES_wsprintf(text,
+                 "ALTER TABLE %U.%U ADD CONSTRAINT %U FOREIGN KEY (%U) REFERENCES %U.%U (%U)%s",
                  schema, bare, constraint, column, ref_owner, ref_bare, ref_column,
                  cascade ? " ON DELETE CASCADE ENFORCED " : " ENFORCED ");
     const int rc = alterDdl(ctx, text);

@@ -78,10 +78,9 @@ TEST_F(Db2Constraints, MadeCheckedDisabledAndEnabled) {
     for (const char16_t* fk :
          {u"STATES_FK", u"STATES_LINEAGE_FK", u"STATES_MVTABLES_FK", u"STATES_VERSIONS_FK"})
         EXPECT_EQ(exists(fk == std::u16string(u"STATES_FK")            ? u"STATES"
-                         : fk == std::u16string(u"STATES_LINEAGE_FK") ? u"STATE_LINEAGES"
-                         : fk == std::u16string(u"STATES_MVTABLES_FK")
-                             ? u"MVTABLES_MODIFIED"
-                             : u"VERSIONS",
+                         : fk == std::u16string(u"STATES_LINEAGE_FK")  ? u"STATE_LINEAGES"
+                         : fk == std::u16string(u"STATES_MVTABLES_FK") ? u"MVTABLES_MODIFIED"
+                                                                       : u"VERSIONS",
                          fk),
                   0);
 

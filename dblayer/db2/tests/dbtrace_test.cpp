@@ -146,4 +146,28 @@ TEST_F(Db2Trace, CommandsSwitchStatementLoggingAndRowsAreWritten) {
               "NULL|101");
 }
 
+TEST_F(Db2Trace, StatementRowsAreCommittedEveryThousand) {
+    ASSERT_EQ(db_session_trace_init(conn.get(), 2), 0);
+    DB_CLI_DEF def;
+    db_cli_init(conn.get(), &def);
+    ASSERT_EQ(db_cli_prepare_stmt(&def, u"SELECT 1 FROM SYSIBM.SYSDUMMY1"), 0);
+    const auto visible = [&] {
+        return q("SELECT count(*) FROM zel.zel_sql_trace WHERE zel_id = 7");
+    };
+    for (int i = 0; i < 998; ++i) {
+        ASSERT_EQ(db_cli_execute_stmt(&def, 1), 0);
+        db_cli_close(&def);
+    }
+    EXPECT_EQ(visible(), "0");
+    // The 999th row makes the next statement number 1,000: committed.
+    ASSERT_EQ(db_cli_execute_stmt(&def, 1), 0);
+    db_cli_close(&def);
+    EXPECT_EQ(visible(), "999");
+    ASSERT_EQ(db_cli_execute_stmt(&def, 1), 0);
+    db_cli_free(&def);
+    EXPECT_EQ(visible(), "999");
+    // Every row carries the statement's text, also on re-execution.
+    EXPECT_EQ(q("SELECT count(DISTINCT text) FROM zel.zel_sql_trace WHERE zel_id = 7"), "1");
+}
+
 } // namespace
