@@ -49,6 +49,13 @@ class Db2Constraints : public ::testing::Test {
         S_version_constraints_init_utf16();
     }
 
+    // The program's other tests make these tables themselves.
+    void TearDown() override {
+        Db2TestDb::get().exec(
+            "DROP TABLE IF EXISTS zel.versions, zel.mvtables_modified, zel.state_lineages, "
+            "zel.states, zel.table_registry CASCADE; DELETE FROM sysibm.fk_not_enforced");
+    }
+
     std::string q(const std::string& sql) { return Db2TestDb::get().value(sql); }
 
     // The foreign keys of the four tables as PostgreSQL holds them.
