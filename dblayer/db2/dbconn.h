@@ -32,6 +32,7 @@
 
 struct ZE_ERRLOG;
 struct ServerConfigRecord;
+struct DB_SessionTrace;
 struct DB_DbtuneParam;
 struct DB_LogfileStorageConfig;
 
@@ -200,6 +201,9 @@ struct _DB_ConnectionRecord {
     WCHAR dbms_name[80];
     WCHAR dbms_version[80];
     WCHAR instance_schema[DB_NAME_UNITS + 1]; // "ZEL"
+
+    // ---- Session trace (dbtrace); null while off ----
+    DB_SessionTrace* session_trace;
 
     // ---- System tables (dbsystab): the upgrade flags that the LAYERS and
     //      spatial-reference tests set for the repairs after them ----

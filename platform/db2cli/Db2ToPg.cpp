@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 #include "SqlTokens.h"
 
@@ -858,6 +859,10 @@ bool ruleIndexName(RuleContext& c) {
     return true;
 }
 
+bool kindOfDdl(const Db2Edit& e) {
+    return e.word(0, "ALTER") || e.word(0, "CREATE");
+}
+
 // DB2 constructs that no rule translates yet: refused with the text rather
 // than run with another meaning.
 bool ruleUntranslated(RuleContext& c) {
@@ -866,13 +871,68 @@ bool ruleUntranslated(RuleContext& c) {
                                          "ENFORCED", "EXTERNAL", "DATALINK"};
     for (size_t i = 0; i < e.size(); ++i) {
         for (const char* w : kWords)
-            if (e.word(i, w))
+            // ENFORCED is a clause of DDL only (a column of syscat.tabconst).
+            if (e.word(i, w) && (std::strcmp(w, "ENFORCED") != 0 || kindOfDdl(e)))
                 return refuse(c, Db2Refusal::NoRule, w);
         if (e.word(i, "EXTEND") && e.word(i + 1, "USING"))
             return refuse(c, Db2Refusal::NoRule, "EXTEND USING");
         if (e.word(i, "DEFINITION") && e.word(i + 1, "ONLY"))
             return refuse(c, Db2Refusal::NoRule, "DEFINITION ONLY");
     }
+    return true;
+}
+
+// Foreign keys switched between enforced and not enforced: PostgreSQL keeps
+// no unenforced foreign key, so sysibm.alter_foreign_key drops the
+// constraint and keeps its definition, or adds it again from there. A
+// foreign key added ENFORCED is simply added.
+bool ruleForeignKeyEnforced(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (!(e.word(0, "ALTER") && e.word(1, "TABLE")))
+        return true;
+    const size_t nameEnd = e.nameEnd(2);
+    if (nameEnd == 2)
+        return true;
+    if (e.word(nameEnd, "ALTER") && e.word(nameEnd + 1, "FOREIGN") && e.word(nameEnd + 2, "KEY") &&
+        e.name(nameEnd + 3)) {
+        const size_t i = nameEnd + 4;
+        bool enforce;
+        if (e.word(i, "ENFORCED") && i + 1 == e.size())
+            enforce = true;
+        else if (e.word(i, "NOT") && e.word(i + 1, "ENFORCED") && i + 2 == e.size())
+            enforce = false;
+        else
+            return true;
+        const Token& fk = e.toks[nameEnd + 3];
+        const std::string fkName =
+            fk.kind == TokKind::QuotedIdent ? fk.text : sqlcompat::lowerText(fk.text);
+        std::string text = "CALL sysibm.alter_foreign_key(" + quoteLiteral(e.sql(2, nameEnd)) +
+                           ", " + quoteLiteral(fkName) + ", " + (enforce ? "true" : "false") + ")";
+        e.toks.clear();
+        e.insert(0, text, false);
+        return true;
+    }
+    if (e.word(nameEnd, "ADD") && e.word(nameEnd + 1, "CONSTRAINT") && e.size() > 0 &&
+        e.word(e.size() - 1, "ENFORCED") && !e.word(e.size() - 2, "NOT")) {
+        for (size_t i = nameEnd; i < e.size(); ++i)
+            if (e.word(i, "FOREIGN")) {
+                e.erase(e.size() - 1, e.size());
+                break;
+            }
+    }
+    return true;
+}
+
+// FETCH, a plain name on DB2 (the trace tables' counter column), is
+// reserved on PostgreSQL: as a name it goes in quoted. The clauses FETCH
+// FIRST and FETCH NEXT and a leading FETCH stay words.
+bool ruleFetchName(RuleContext& c) {
+    Db2Edit& e = c.e;
+    for (size_t i = 1; i < e.size(); ++i)
+        if (e.word(i, "FETCH") && !e.word(i + 1, "FIRST") && !e.word(i + 1, "NEXT")) {
+            e.toks[i].kind = TokKind::QuotedIdent;
+            e.toks[i].text = "fetch";
+        }
     return true;
 }
 
@@ -942,6 +1002,7 @@ const Db2Rule kRules[] = {
     {"transaction text", ruleTransactionText},
     {"no-op settings", ruleNoOpSettings},
     {"quoted names", ruleQuotedCase},
+    {"foreign keys enforced or not", ruleForeignKeyEnforced},
     {"declared temporary tables", ruleDeclaredTempTable},
     {"ALTER and RENAME forms", ruleAlterForms},
     {"WITH DEFAULT", ruleWithDefault},
@@ -961,6 +1022,7 @@ const Db2Rule kRules[] = {
     {"index names", ruleIndexName},
     {"grantees", ruleGranteeKind},
     {"DEFAULT columns", ruleDefaultColumn},
+    {"FETCH as a name", ruleFetchName},
     {"grant options of PUBLIC", rulePublicGrantOption},
     {"qualified SET columns", ruleUpdateSetQualifier},
 };

@@ -1,5 +1,6 @@
 // The system tables of a DB2 instance installed into an empty database of
-// their own (made from the DB2 template for this program): each table with
+// their own (made from the DB2 template for each test, so that every test
+// makes the tables it needs and runs alone or in any order): each table with
 // its columns, keys and indexes as PostgreSQL's catalogue shows them, the
 // rows a creation writes, the answers of a second creation, the tests of
 // older forms and their repairs, storage clauses, the instance status.
@@ -12,7 +13,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -39,19 +39,19 @@ struct SysDb {
     bool ok = false;
     std::string name, why;
 
-    // The database of the table tests; the one of the creation sequence.
+    // The database of the running test.
     static SysDb& get() {
-        static SysDb* db = new SysDb("_sys");
-        return *db;
+        if (!current())
+            return fresh();
+        return *current();
     }
-    static SysDb& sequence() {
-        static SysDb* db = new SysDb("_seq");
-        return *db;
-    }
-    // The database of an instance of an older release.
-    static SysDb& older() {
-        static SysDb* db = new SysDb("_old");
-        return *db;
+    // A new empty database for the running test; the previous test's one is
+    // dropped.
+    static SysDb& fresh() {
+        static int made = 0;
+        delete current();
+        current() = new SysDb("_s" + std::to_string(++made));
+        return *current();
     }
 
     PGconn* admin() const { return Db2TestDb::admin(Db2TestDb::get().host, name.c_str()); }
@@ -86,8 +86,21 @@ struct SysDb {
         return out;
     }
 
+    ~SysDb() {
+        if (!ok)
+            return;
+        PGconn* a = Db2TestDb::admin(Db2TestDb::get().host, "postgres");
+        PQclear(PQexec(a, ("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)").c_str()));
+        PQfinish(a);
+    }
+
   private:
-    explicit SysDb(const char* suffix) {
+    static SysDb*& current() {
+        static SysDb* db = nullptr;
+        return db;
+    }
+
+    explicit SysDb(const std::string& suffix) {
         Db2TestDb& db = Db2TestDb::get();
         if (!db.ok) {
             why = db.why;
@@ -110,15 +123,10 @@ struct SysDb {
         PQfinish(c);
         if (!created)
             return;
-        static std::vector<std::string> made;
-        if (made.empty())
-            std::atexit([] {
-                PGconn* a = Db2TestDb::admin(Db2TestDb::get().host, "postgres");
-                for (const std::string& n : made)
-                    PQclear(PQexec(a, ("DROP DATABASE IF EXISTS " + n + " WITH (FORCE)").c_str()));
-                PQfinish(a);
-            });
-        made.push_back(name);
+        static bool registered = false;
+        if (!registered)
+            std::atexit([] { delete current(); });
+        registered = true;
         exec("CREATE SCHEMA IF NOT EXISTS zel AUTHORIZATION zel");
         // A data source of this database: the program's first one, renamed.
         std::ifstream in(db.dir + "/odbc.ini");
@@ -138,13 +146,13 @@ struct SysDb {
     }
 };
 
-#define SYS_NEED_PG_OF(db)                                                                         \
+// Gives the test an empty database of its own.
+#define SYS_NEED_PG()                                                                              \
     do {                                                                                           \
         DB2_NEED_PG();                                                                             \
-        if (!(db).ok)                                                                              \
-            FAIL() << (db).why;                                                                    \
+        if (!SysDb::fresh().ok)                                                                    \
+            FAIL() << SysDb::get().why;                                                            \
     } while (0)
-#define SYS_NEED_PG() SYS_NEED_PG_OF(SysDb::get())
 
 // A connection to a system-table database.
 struct SysConn : Db2Conn {
@@ -291,9 +299,30 @@ const TableCase kTables[] = {
      "archives_uk|u|UNIQUE (history_regid)"},
 };
 
+// The core tables of a new instance, made through their creations.
+void createCoreTables(SysConn& conn) {
+    for (const TableCase& t : kTables)
+        ASSERT_EQ(t.create(conn.get(), nullptr), 0) << t.table << "\n" << conn.text();
+    settle(conn);
+}
+
+// The spatial extender's catalogue that the template does not have.
+void addExtenderCatalogue(const SysDb& db) {
+    ASSERT_TRUE(db.exec("CREATE SCHEMA db2gse; CREATE TABLE db2gse.st_spatial_reference_systems "
+                        "(srs_id integer); CREATE TABLE db2gse.st_geometry_columns (table_schema "
+                        "varchar(128)); GRANT USAGE ON SCHEMA db2gse TO PUBLIC; GRANT SELECT ON "
+                        "ALL TABLES IN SCHEMA db2gse TO PUBLIC"));
+}
+
+// Every system table the creation sequence makes.
+void createSystemTables(const SysDb& db) {
+    ASSERT_NO_FATAL_FAILURE(addExtenderCatalogue(db));
+    SysConn conn(db);
+    ASSERT_EQ(DB_instance_system_tables_create(conn.get(), nullptr), 0) << conn.text();
+}
+
 } // namespace
 
-// Runs first (the suite's tests build on each other's tables, in order).
 TEST(Db2SystemTables, EachCoreTableIsCreatedWhenItsTestFindsItMissing) {
     SYS_NEED_PG();
     SysConn conn;
@@ -327,6 +356,7 @@ TEST(Db2SystemTables, EachCoreTableIsCreatedWhenItsTestFindsItMissing) {
 TEST(Db2SystemTables, XmlTablesAreCreatedAndASecondRunAcceptsThem) {
     SYS_NEED_PG();
     SysConn conn;
+    ASSERT_EQ(DB_instance_registry_table_create(conn.get(), nullptr), 0) << conn.text();
     ASSERT_EQ(DB_instance_xml_tables_create(conn.get(), nullptr), 0) << conn.text();
     EXPECT_EQ(keysOf("zel_xml_indexes"), "xml_indexes_pk|p|PRIMARY KEY (index_id)");
     EXPECT_EQ(keysOf("zel_xml_index_tags"),
@@ -358,6 +388,7 @@ TEST(Db2SystemTables, XmlTablesAreCreatedAndASecondRunAcceptsThem) {
 TEST(Db2SystemTables, ASecondCreationAnswersThatTheTableExists) {
     SYS_NEED_PG();
     SysConn conn;
+    ASSERT_NO_FATAL_FAILURE(createCoreTables(conn));
     for (const TableCase& t : kTables) {
         SCOPED_TRACE(t.table);
         const int rc = t.create(conn.get(), nullptr);
@@ -372,6 +403,7 @@ TEST(Db2SystemTables, ASecondCreationAnswersThatTheTableExists) {
 TEST(Db2SystemTables, OlderFormsOfLayersAreReportedAndRepaired) {
     SYS_NEED_PG();
     SysConn conn;
+    ASSERT_EQ(DB_instance_layers_table_create(conn.get(), nullptr), 0) << conn.text();
     settle(conn);
     ASSERT_TRUE(SysDb::get().exec("ALTER TABLE zel.layers DROP COLUMN minz"));
     EXPECT_EQ(DB_instance_layers_table_exists(conn.get()), 0);
@@ -398,6 +430,7 @@ TEST(Db2SystemTables, OlderFormsOfLayersAreReportedAndRepaired) {
 TEST(Db2SystemTables, VersionsWithThirtyTwoBitStateIdsAskForTheUpgrade) {
     SYS_NEED_PG();
     SysConn conn;
+    ASSERT_EQ(DB_instance_versions_table_create(conn.get(), nullptr), 0) << conn.text();
     settle(conn);
     ASSERT_TRUE(SysDb::get().exec("ALTER TABLE zel.versions ALTER COLUMN state_id TYPE integer"));
     EXPECT_EQ(DB_instance_versions_table_exists(conn.get(), nullptr), -53);
@@ -469,7 +502,8 @@ TEST(Db2SystemTables, InstanceStatusLivesInServerConfig) {
     SYS_NEED_PG();
     SysConn conn;
     int32_t status = -1;
-    ASSERT_EQ(DB_instance_svr_config_table_exists(conn.get()), 0) << "runs after the storage test";
+    ASSERT_EQ(DB_instance_svr_config_tables_create(conn.get(), nullptr), 0) << conn.text();
+    ASSERT_EQ(DB_instance_svr_config_table_exists(conn.get()), 0) << conn.text();
     // No STATUS row: 1; the row is never inserted by a write.
     EXPECT_EQ(DB_instance_get_status(conn.get(), &status), 0) << conn.text();
     EXPECT_EQ(status, 1);
@@ -487,6 +521,7 @@ TEST(Db2SystemTables, InstanceStatusLivesInServerConfig) {
 TEST(Db2SystemTables, IdGeneratorsStartAboveTheIdsInUseAndTheStateTablesAreMade) {
     SYS_NEED_PG();
     SysConn conn;
+    ASSERT_NO_FATAL_FAILURE(createCoreTables(conn));
     EXPECT_EQ(DB_instance_shared_memory_exists(conn.get()), -1);
     EXPECT_NE(conn.text().find("LAYERS sequence not found."), std::string::npos);
     // An instance whose layers hold ids up to 41.
@@ -545,6 +580,7 @@ TEST(Db2SystemTables, IdGeneratorsStartAboveTheIdsInUseAndTheStateTablesAreMade)
 TEST(Db2SystemTables, RepairsOfMetadataAndTheReleaseTableTest) {
     SYS_NEED_PG();
     SysConn conn;
+    ASSERT_NO_FATAL_FAILURE(createCoreTables(conn));
     // A METADATA of an older form gains object_database, filled with the
     // instance's database name.
     settle(conn);
@@ -596,13 +632,9 @@ TEST(Db2SystemTables, OperationsWithoutWorkOnDb2) {
 }
 
 TEST(Db2SystemTablesSequence, AnEmptyDatabaseGetsTheReleaseTableAndEverySystemTable) {
-    SysDb& db = SysDb::sequence();
-    SYS_NEED_PG_OF(db);
-    // The spatial extender's catalogue that the template does not have.
-    ASSERT_TRUE(db.exec("CREATE SCHEMA db2gse; CREATE TABLE db2gse.st_spatial_reference_systems "
-                        "(srs_id integer); CREATE TABLE db2gse.st_geometry_columns (table_schema "
-                        "varchar(128)); GRANT USAGE ON SCHEMA db2gse TO PUBLIC; GRANT SELECT ON "
-                        "ALL TABLES IN SCHEMA db2gse TO PUBLIC"));
+    SYS_NEED_PG();
+    SysDb& db = SysDb::get();
+    ASSERT_NO_FATAL_FAILURE(addExtenderCatalogue(db));
     {
         SysConn conn(db);
         ASSERT_EQ(DB_instance_system_tables_create(conn.get(), nullptr), 0) << conn.text();
@@ -638,8 +670,9 @@ TEST(Db2SystemTablesSequence, AnEmptyDatabaseGetsTheReleaseTableAndEverySystemTa
 }
 
 TEST(Db2SystemTablesSequence, StoredReleasesOutsideTheCompatibleRangeStopTheSequence) {
-    SysDb& db = SysDb::sequence();
-    SYS_NEED_PG_OF(db);
+    SYS_NEED_PG();
+    SysDb& db = SysDb::get();
+    ASSERT_NO_FATAL_FAILURE(createSystemTables(db));
     const struct {
         int release;
         int result;
@@ -656,8 +689,9 @@ TEST(Db2SystemTablesSequence, StoredReleasesOutsideTheCompatibleRangeStopTheSequ
 }
 
 TEST(Db2SystemTablesSequence, TheQuickTestNeedsEveryTableAndTheSharedState) {
-    SysDb& db = SysDb::sequence();
-    SYS_NEED_PG_OF(db);
+    SYS_NEED_PG();
+    SysDb& db = SysDb::get();
+    ASSERT_NO_FATAL_FAILURE(createSystemTables(db));
     SysConn conn(db);
     ASSERT_EQ(DB_instance_svr_config_tables_create(conn.get(), nullptr), 0) << conn.text();
     ASSERT_EQ(DB_instance_shared_memory_create(conn.get(), nullptr), 0) << conn.text();
@@ -698,8 +732,8 @@ TEST(Db2SystemTablesSequence, TheQuickTestNeedsEveryTableAndTheSharedState) {
 }
 
 TEST(Db2SystemTablesSequence, LayersOfAnOlderReleaseAreMadeAgainWithTheirRows) {
-    SysDb& db = SysDb::older();
-    SYS_NEED_PG_OF(db);
+    SYS_NEED_PG();
+    SysDb& db = SysDb::get();
     ASSERT_TRUE(db.exec(
         "SET ROLE zel; CREATE TABLE zel.version (major integer, minor integer, bugfix integer, "
         "description varchar(96), release integer, zelsvr_rel_low integer); INSERT INTO "

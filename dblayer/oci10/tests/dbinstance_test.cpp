@@ -514,6 +514,9 @@ TEST(DbInstanceUsers, NamesAndPasswords) {
 TEST(DbInstanceQueries, CountsBitmapsAndMaxima) {
     DBI_NEED_ROLES();
     makeZelInstance();
+    // The SDO layer tests leave geometry metadata of their tables behind:
+    // this database is to have no unregistered spatial column.
+    Admin().run("DELETE FROM mdsys.sdo_geom_metadata_table");
     Closer c;
     ASSERT_EQ(openAs("ZEL", "zel", rolePassword("ZEL"), c), 0);
     _DB_ConnectionRecord* conn = c.conn;

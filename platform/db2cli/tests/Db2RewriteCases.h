@@ -18,6 +18,9 @@ inline const char* const kRewriteFixture[] = {
     "modified timestamp)",
     "CREATE SEQUENCE zel.r1 START WITH 1",
     "CREATE TABLE zel.states (state_id bigint, lineage_name bigint)",
+    "CREATE TABLE zel.t_fetch (parse integer, execute integer, \"fetch\" integer)",
+    "CREATE TABLE zel.t_parent (id integer PRIMARY KEY)",
+    "CREATE TABLE zel.t_child (parent_id integer CONSTRAINT child_fk REFERENCES zel.t_parent)",
 };
 
 inline const RewriteCase kRewriteCases[] = {
@@ -110,6 +113,21 @@ inline const RewriteCase kRewriteCases[] = {
     // A cursor of one table FOR UPDATE carries its rows' ids.
     {"SELECT name FROM zel.layers WHERE layer_id = ? FOR UPDATE OF name",
      "SELECT name, layers.ctid FROM zel.layers WHERE layer_id = ? FOR UPDATE", nullptr},
+    // FETCH names a column; FETCH FIRST stays a clause.
+    {"INSERT INTO zel.t_fetch (parse,execute,fetch) VALUES (?,?,?)",
+     "INSERT INTO zel.t_fetch (parse,execute,\"fetch\") VALUES (?,?,?)", nullptr},
+    {"SELECT fetch FROM zel.t_fetch FETCH FIRST 1 ROWS ONLY",
+     "SELECT \"fetch\" FROM zel.t_fetch FETCH FIRST 1 ROWS ONLY", nullptr},
+    // Foreign keys switched off and on through the kept definitions.
+    {"ALTER TABLE ZEL.T_CHILD ALTER FOREIGN KEY CHILD_FK NOT ENFORCED ",
+     "CALL sysibm.alter_foreign_key('ZEL.T_CHILD', 'child_fk', false)", nullptr},
+    {"ALTER TABLE ZEL.T_CHILD ALTER FOREIGN KEY CHILD_FK ENFORCED ",
+     "CALL sysibm.alter_foreign_key('ZEL.T_CHILD', 'child_fk', true)", nullptr},
+    {"ALTER TABLE ZEL.T_CHILD ADD CONSTRAINT CHILD_FK2 FOREIGN KEY (PARENT_ID) REFERENCES "
+     "ZEL.T_PARENT (ID) ON DELETE CASCADE ENFORCED ",
+     "ALTER TABLE ZEL.T_CHILD ADD CONSTRAINT CHILD_FK2 FOREIGN KEY (PARENT_ID) REFERENCES "
+     "ZEL.T_PARENT (ID) ON DELETE CASCADE",
+     nullptr},
     // PUBLIC holds no grant options; assigned columns are bare.
     {"GRANT SELECT, INSERT, DELETE ON zel.layers TO PUBLIC WITH GRANT OPTION",
      "GRANT SELECT, INSERT, DELETE ON zel.layers TO PUBLIC", nullptr},
@@ -119,6 +137,12 @@ inline const RewriteCase kRewriteCases[] = {
      "= 2 WHERE layers.flags = 0",
      "UPDATE zel.layers SET name = UPPER('x'), flags = (SELECT 1), layer_id = 2 WHERE "
      "layers.flags = 0",
+     nullptr},
+    // ENFORCED as a catalogue column is no clause.
+    {"SELECT enforced,checkexistingdata FROM   SYSCAT.TABCONST WHERE  TABSCHEMA = ? AND TABNAME = "
+     "? AND CONSTNAME = ? ",
+     "SELECT enforced,checkexistingdata FROM SYSCAT.TABCONST WHERE TABSCHEMA = ? AND TABNAME = ? "
+     "AND CONSTNAME = ?",
      nullptr},
 };
 

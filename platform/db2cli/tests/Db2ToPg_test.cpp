@@ -34,7 +34,7 @@ TEST(Db2ToPg, RefusesTransactionEndsAndUntranslatedConstructs) {
     } const cases[] = {
         {"COMMIT", Db2Refusal::Transaction},
         {"rollback work", Db2Refusal::Transaction},
-        {"ALTER TABLE zel.t ALTER FOREIGN KEY fk1 NOT ENFORCED", Db2Refusal::NoRule},
+        {"ALTER TABLE zel.t ADD CONSTRAINT c1 CHECK (a > 0) NOT ENFORCED", Db2Refusal::NoRule},
         {"ALTER TABLE zel.t ADD c ST_POINT NOT NULL WITH DEFAULT", Db2Refusal::NoRule},
         {"ALTER TABLE zel.t ACTIVATE NOT LOGGED INITIALLY", Db2Refusal::NoRule},
         {"VALUES NEXTVAL FOR", Db2Refusal::NoRule},
