@@ -26,12 +26,12 @@ using namespace db2cli;
 
 namespace {
 
-struct CatalogueEntry {
+struct DbtCatalogueEntry {
     const char* name;
     const char* default_text;
 };
 
-const CatalogueEntry kCatalogue[DB_DBTUNE_PARAMS] = {
+const DbtCatalogueEntry kCatalogue[DB_DBTUNE_PARAMS] = {
     {"B_STORAGE", ""},
     {"B_INDEX_SHAPE", ""},
     {"B_INDEX_USER", ""},
@@ -108,18 +108,18 @@ constexpr uint64_t dbtId(int i) {
     return uint64_t{1} << i;
 }
 
-struct Override {
+struct DbtOverride {
     int id;
     const char* text;
 };
 
-struct BuiltinKeyword {
+struct DbtBuiltinKeyword {
     const char* keyword;
     uint64_t members;
-    Override overrides[2];
+    DbtOverride overrides[2];
 };
 
-const BuiltinKeyword kBuiltins[DB_DBTUNE_KEYWORDS] = {
+const DbtBuiltinKeyword kBuiltins[DB_DBTUNE_KEYWORDS] = {
     {"DEFAULTS",
      dbtIds(0, 13) | dbtIds(21, 26) | dbtId(28) | dbtId(31) | dbtIds(33, 49) | dbtId(51),
      {{-1, nullptr}, {-1, nullptr}}},
@@ -150,7 +150,7 @@ const BuiltinKeyword kBuiltins[DB_DBTUNE_KEYWORDS] = {
      {{-1, nullptr}, {-1, nullptr}}},
 };
 
-WCHAR* wideCopy(const char* text) {
+WCHAR* dbtWideCopy(const char* text) {
     const size_t n = std::strlen(text);
     auto* out = static_cast<WCHAR*>(ZES_malloc((n + 1) * sizeof(WCHAR)));
     if (out == nullptr)
@@ -162,13 +162,13 @@ WCHAR* wideCopy(const char* text) {
 
 // Sort order of the entries: the first character by its code, then the
 // whole names without regard to case.
-bool entryLess(const DB_DbtuneParam& a, const DB_DbtuneParam& b) {
+bool dbtEntryLess(const DB_DbtuneParam& a, const DB_DbtuneParam& b) {
     if (a.name[0] != b.name[0])
         return a.name[0] < b.name[0];
     return ZES_wstrcasecmp(a.name, b.name) < 0;
 }
 
-void freeEntries(DB_DbtuneParam* entries) {
+void dbtFreeEntries(DB_DbtuneParam* entries) {
     if (entries == nullptr)
         return;
     for (int i = 0; i < DB_DBTUNE_PARAMS; ++i) {
@@ -180,7 +180,7 @@ void freeEntries(DB_DbtuneParam* entries) {
 
 // dst (empty, DB_DBTUNE_PARAMS entries) becomes a deep copy of src. 0 or
 // -12 (dst then owns what was copied so far).
-int copyEntries(DB_DbtuneParam* dst, const DB_DbtuneParam* src) {
+int dbtCopyEntries(DB_DbtuneParam* dst, const DB_DbtuneParam* src) {
     for (int i = 0; i < DB_DBTUNE_PARAMS; ++i) {
         ZES_free(dst[i].keyword_value);
         ZES_free(dst[i].default_value);
@@ -199,7 +199,7 @@ int copyEntries(DB_DbtuneParam* dst, const DB_DbtuneParam* src) {
     return 0;
 }
 
-int makeTemplate(_DB_ConnectionRecord* conn) {
+int dbtMakeTemplate(_DB_ConnectionRecord* conn) {
     auto* entries =
         static_cast<DB_DbtuneParam*>(ZES_calloc(DB_DBTUNE_PARAMS, sizeof(DB_DbtuneParam)));
     auto* map = static_cast<int32_t*>(ZES_calloc(DB_DBTUNE_PARAMS, sizeof(int32_t)));
@@ -214,13 +214,13 @@ int makeTemplate(_DB_ConnectionRecord* conn) {
             e.name[c] = static_cast<WCHAR>(kCatalogue[i].name[c]);
         e.id = i;
         if (kCatalogue[i].default_text[0] != 0 &&
-            (e.default_value = wideCopy(kCatalogue[i].default_text)) == nullptr) {
-            freeEntries(entries);
+            (e.default_value = dbtWideCopy(kCatalogue[i].default_text)) == nullptr) {
+            dbtFreeEntries(entries);
             ZES_free(map);
             return ZE_OUT_OF_SVMEM;
         }
     }
-    std::sort(entries, entries + DB_DBTUNE_PARAMS, entryLess);
+    std::sort(entries, entries + DB_DBTUNE_PARAMS, dbtEntryLess);
     for (int i = 0; i < DB_DBTUNE_PARAMS; ++i)
         map[entries[i].id] = i;
     conn->dbtune_template = entries;
@@ -265,11 +265,11 @@ int db_dbtune_builtin_has_param(int index, int id) {
 int db_dbtune_builtin_overrides(int index, DB_DbtuneParamSet* set) {
     if (index < 0 || index >= DB_DBTUNE_KEYWORDS)
         return 0;
-    for (const Override& o : kBuiltins[index].overrides) {
+    for (const DbtOverride& o : kBuiltins[index].overrides) {
         if (o.id < 0)
             continue;
         DB_DbtuneParam& e = set->entries[set->map[o.id]];
-        WCHAR* text = wideCopy(o.text);
+        WCHAR* text = dbtWideCopy(o.text);
         if (text == nullptr)
             return ZE_OUT_OF_SVMEM;
         ZES_free(e.default_value);
@@ -287,9 +287,9 @@ int db_dbtune_build_param_set(_DB_ConnectionRecord* conn, DB_DbtuneParamSet* set
     set->map = static_cast<int32_t*>(ZES_calloc(DB_DBTUNE_PARAMS, sizeof(int32_t)));
     int rc = set->entries != nullptr && set->map != nullptr ? 0 : ZE_OUT_OF_SVMEM;
     if (rc == 0 && conn->dbtune_template == nullptr)
-        rc = makeTemplate(conn);
+        rc = dbtMakeTemplate(conn);
     if (rc == 0)
-        rc = copyEntries(set->entries, conn->dbtune_template);
+        rc = dbtCopyEntries(set->entries, conn->dbtune_template);
     if (rc == 0)
         std::memcpy(set->map, conn->dbtune_template_map, DB_DBTUNE_PARAMS * sizeof(int32_t));
     if (rc != 0)
@@ -300,7 +300,7 @@ int db_dbtune_build_param_set(_DB_ConnectionRecord* conn, DB_DbtuneParamSet* set
 void db_dbtune_free(DB_DbtuneParam** entries) {
     if (entries == nullptr)
         return;
-    freeEntries(*entries);
+    dbtFreeEntries(*entries);
     *entries = nullptr;
 }
 
@@ -432,7 +432,7 @@ int db_dbtune_read_keyword(_DB_ConnectionRecord* conn, const WCHAR* keyword, con
 
 namespace {
 
-struct Field {
+struct DbtField {
     size_t offset;
     int units;
     int id;
@@ -446,7 +446,7 @@ struct Field {
             DB_DBTUNE_VALUE_UNITS, 36 + (n)                                                        \
     }
 
-const Field kLayerFields[] = {
+const DbtField kLayerFields[] = {
     DBT_FIELD(DB_LayerStorageConfig, b_storage, 0),
     DBT_FIELD(DB_LayerStorageConfig, b_index_rowid, 3),
     DBT_FIELD(DB_LayerStorageConfig, b_index_shape, 1),
@@ -491,7 +491,7 @@ const Field kLayerFields[] = {
     DBT_FIELD(DB_LayerStorageConfig, max_cached_cursors, 25),
 };
 
-const Field kLogfileFields[] = {
+const DbtField kLogfileFields[] = {
     DBT_FIELD(DB_LogfileStorageConfig, lf_storage, 17),
     DBT_FIELD(DB_LogfileStorageConfig, ld_storage, 14),
     DBT_FIELD(DB_LogfileStorageConfig, ld_index_data_id, 15),
@@ -501,7 +501,7 @@ const Field kLogfileFields[] = {
     DBT_FIELD(DB_LogfileStorageConfig, session_index, 18),
 };
 
-const Field kRasterFields[] = {
+const DbtField kRasterFields[] = {
     DBT_FIELD(DB_RasterStorageConfig, ras_storage, 26),
     DBT_FIELD(DB_RasterStorageConfig, ras_index_id, 27),
     DBT_FIELD(DB_RasterStorageConfig, bnd_storage, 28),
@@ -518,8 +518,8 @@ const Field kRasterFields[] = {
 #undef DBT_XML
 
 template <size_t N>
-void dbtFill(void* record, const Field (&fields)[N], const DB_DbtuneParamSet* set) {
-    for (const Field& f : fields) {
+void dbtFill(void* record, const DbtField (&fields)[N], const DB_DbtuneParamSet* set) {
+    for (const DbtField& f : fields) {
         auto* out = reinterpret_cast<WCHAR*>(static_cast<char*>(record) + f.offset);
         ZES_wstrncpy(out, db_dbtune_value(set, f.id), f.units - 1);
         out[f.units - 1] = 0;

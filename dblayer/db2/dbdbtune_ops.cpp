@@ -138,31 +138,31 @@ int dbtAppendParam(ZE_DBTUNEKEYWORD* k, const WCHAR* name, const WCHAR* value) {
 }
 
 // One keyword of the insert or the repair.
-struct KeywordEntry {
+struct DbtKeywordEntry {
     WCHAR keyword[DB_DBTUNE_NAME_UNITS];
     int builtin = -1;
     DB_DbtuneParamSet set{};
 };
 
-struct KeywordSet {
-    std::vector<KeywordEntry> entries;
-    ~KeywordSet() {
-        for (KeywordEntry& e : entries)
+struct DbtKeywordSet {
+    std::vector<DbtKeywordEntry> entries;
+    ~DbtKeywordSet() {
+        for (DbtKeywordEntry& e : entries)
             db_dbtune_free_param_set(&e.set);
     }
-    KeywordEntry* find(const WCHAR* keyword) {
-        for (KeywordEntry& e : entries)
+    DbtKeywordEntry* find(const WCHAR* keyword) {
+        for (DbtKeywordEntry& e : entries)
             if (ZES_wstrcasecmp(e.keyword, keyword) == 0)
                 return &e;
         return nullptr;
     }
     // The entry of keyword (upper case), added with a fresh set (and the
     // overrides of a built-in keyword) when new. Null with *rc on failure.
-    KeywordEntry* add(_DB_ConnectionRecord* conn, const WCHAR* keyword, int* rc) {
+    DbtKeywordEntry* add(_DB_ConnectionRecord* conn, const WCHAR* keyword, int* rc) {
         *rc = 0;
-        if (KeywordEntry* e = find(keyword))
+        if (DbtKeywordEntry* e = find(keyword))
             return e;
-        KeywordEntry e;
+        DbtKeywordEntry e;
         dbtUpperName(keyword, e.keyword);
         e.builtin = db_dbtune_builtin_index(e.keyword);
         *rc = db_dbtune_build_param_set(conn, &e.set);
@@ -180,8 +180,8 @@ struct KeywordSet {
 // One call of an insert or update procedure. 0, the mapped code of a
 // non-zero msgCode, or the CLI layer's result; failed names the row on
 // failure.
-int callWrite(_DB_ConnectionRecord* conn, const WCHAR* call_text, const WCHAR* keyword,
-              const WCHAR* parameter, const WCHAR* value, DB_DbtuneFailedRow* failed) {
+int dbtCallWrite(_DB_ConnectionRecord* conn, const WCHAR* call_text, const WCHAR* keyword,
+                 const WCHAR* parameter, const WCHAR* value, DB_DbtuneFailedRow* failed) {
     WCHAR key[DB_DBTUNE_NAME_UNITS + 1], param[DB_DBTUNE_NAME_UNITS + 1];
     dbtUpperName(keyword, key);
     dbtUpperName(parameter, param);
@@ -247,8 +247,9 @@ int callWrite(_DB_ConnectionRecord* conn, const WCHAR* call_text, const WCHAR* k
 }
 
 // Writes one keyword of the set (nothing when the set lacks it).
-int writeKeyword(_DB_ConnectionRecord* conn, const WCHAR* keyword, int only_missing,
-                 int no_defaults, KeywordSet* keywords, DB_DbtuneFailedRow* failed, int warn) {
+int dbtWriteKeyword(_DB_ConnectionRecord* conn, const WCHAR* keyword, int only_missing,
+                    int no_defaults, DbtKeywordSet* keywords, DB_DbtuneFailedRow* failed,
+                    int warn) {
     WCHAR name[DB_NAME_OUT_UNITS];
     WCHAR insert_call[DB_NAME_OUT_UNITS + 32], update_call[DB_NAME_OUT_UNITS + 32];
     db_make_proc_name(conn, "zel_insert_dbtune", nullptr, name);
@@ -257,7 +258,7 @@ int writeKeyword(_DB_ConnectionRecord* conn, const WCHAR* keyword, int only_miss
     ZES_wsprintf(update_call, "call %U (?,?,?,?,?)", name);
     WCHAR upper[DB_DBTUNE_NAME_UNITS];
     dbtUpperName(keyword, upper);
-    KeywordEntry* entry = keywords->find(upper);
+    DbtKeywordEntry* entry = keywords->find(upper);
     if (entry == nullptr)
         return 0;
     const int builtin = no_defaults ? -1 : db_dbtune_builtin_index(upper);
@@ -284,9 +285,9 @@ int writeKeyword(_DB_ConnectionRecord* conn, const WCHAR* keyword, int only_miss
         }
         if (value == nullptr)
             continue;
-        int rc = callWrite(conn, insert_call, upper, e.name, value, failed);
+        int rc = dbtCallWrite(conn, insert_call, upper, e.name, value, failed);
         if (rc != 0)
-            rc = callWrite(conn, update_call, upper, e.name, value, failed);
+            rc = dbtCallWrite(conn, update_call, upper, e.name, value, failed);
         if (rc != 0) {
             ZES_print_zelerr(conn->error_log, 0,
                              "Error insert/update following data into DBTUNE table:\n\tConfig "
@@ -439,11 +440,11 @@ int DB_dbtune_insert(_DB_ConnectionRecord* conn, ZE_DBTUNEKEYWORD* records, int 
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
     const int warn = records != nullptr ? 1 : 0;
-    KeywordSet keywords;
+    DbtKeywordSet keywords;
     int rc = 0;
     for (int r = 0; records != nullptr && r < count && rc == 0; ++r) {
         const ZE_DBTUNEKEYWORD& record = records[r];
-        KeywordEntry* entry = keywords.add(conn, record.name, &rc);
+        DbtKeywordEntry* entry = keywords.add(conn, record.name, &rc);
         if (entry == nullptr)
             break;
         const bool defaults = ZES_wstrcasecmp(entry->keyword, u"DEFAULTS") == 0;
@@ -463,7 +464,7 @@ int DB_dbtune_insert(_DB_ConnectionRecord* conn, ZE_DBTUNEKEYWORD* records, int 
             (defaults ? e->default_set : e->keyword_set) = 1;
         }
         if (rc == 0)
-            rc = writeKeyword(conn, entry->keyword, 0, no_defaults, &keywords, failed, warn);
+            rc = dbtWriteKeyword(conn, entry->keyword, 0, no_defaults, &keywords, failed, warn);
     }
     for (int b = 0; rc == 0 && !no_defaults && b < DB_DBTUNE_KEYWORDS; ++b) {
         WCHAR name[DB_DBTUNE_NAME_UNITS + 8];
@@ -471,7 +472,7 @@ int DB_dbtune_insert(_DB_ConnectionRecord* conn, ZE_DBTUNEKEYWORD* records, int 
         if (keywords.find(name) != nullptr)
             continue;
         if (keywords.add(conn, name, &rc) != nullptr)
-            rc = writeKeyword(conn, name, 0, 0, &keywords, failed, warn);
+            rc = dbtWriteKeyword(conn, name, 0, 0, &keywords, failed, warn);
     }
     if (rc == 0)
         rc = db_commit_ddlsql(conn);
@@ -547,11 +548,11 @@ int DB_dbtune_table_migrate(_DB_ConnectionRecord* conn, ZE_DBTUNEKEYWORD*,
     db_odbc_execute_ddlsql(conn, query, 1, 1);
 
     ZES_wsprintf(query, "SELECT keyword, parameter_name FROM %s.dbtune order by keyword", "ZEL");
-    KeywordSet keywords;
+    DbtKeywordSet keywords;
     bool seen[DB_DBTUNE_KEYWORDS] = {};
     WCHAR previous[DB_DBTUNE_NAME_UNITS + 1] = {0};
     int previous_builtin = -1;
-    KeywordEntry* current = nullptr;
+    DbtKeywordEntry* current = nullptr;
     int rc = 0;
     {
         DbtuneRows rows(conn);
@@ -562,7 +563,7 @@ int DB_dbtune_table_migrate(_DB_ConnectionRecord* conn, ZE_DBTUNEKEYWORD*,
                 const WCHAR* keyword = rows.keyword(i);
                 if (previous[0] == 0 || ZES_wstrcasecmp(previous, keyword) != 0) {
                     if (previous_builtin >= 0)
-                        rc = writeKeyword(conn, previous, 1, 0, &keywords, failed, 1);
+                        rc = dbtWriteKeyword(conn, previous, 1, 0, &keywords, failed, 1);
                     if (rc != 0)
                         break;
                     ZES_wstrncpy(previous, keyword, DB_DBTUNE_NAME_UNITS);
@@ -583,7 +584,7 @@ int DB_dbtune_table_migrate(_DB_ConnectionRecord* conn, ZE_DBTUNEKEYWORD*,
     if (rc == ZE_FINISHED) {
         rc = 0;
         if (previous_builtin >= 0)
-            rc = writeKeyword(conn, previous, 1, 0, &keywords, failed, 1);
+            rc = dbtWriteKeyword(conn, previous, 1, 0, &keywords, failed, 1);
     }
     for (int b = 0; rc == 0 && b < DB_DBTUNE_KEYWORDS; ++b) {
         if (seen[b])
@@ -591,7 +592,7 @@ int DB_dbtune_table_migrate(_DB_ConnectionRecord* conn, ZE_DBTUNEKEYWORD*,
         WCHAR name[DB_DBTUNE_NAME_UNITS + 8];
         ZES_wsprintf(name, "%s", db_dbtune_builtin_keyword(b));
         if (keywords.add(conn, name, &rc) != nullptr)
-            rc = writeKeyword(conn, name, 1, 0, &keywords, failed, 1);
+            rc = dbtWriteKeyword(conn, name, 1, 0, &keywords, failed, 1);
     }
     if (rc == 0)
         rc = db_commit_ddlsql(conn);

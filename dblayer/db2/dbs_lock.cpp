@@ -19,9 +19,9 @@ namespace {
 
 enum {
     kLockMessageUnits = 512,
-    kScanRows = 100,
-    kNoScan = -14,
-    kNoArea = 2147483647,
+    kLockScanRows = 100,
+    kLockNoScan = -14,
+    kLockNoArea = 2147483647,
     kLockTextUnits = DB_NAME_OUT_UNITS + 600,
 };
 
@@ -54,7 +54,7 @@ LockParam lockBig(int64_t v) {
 enum { kLockNoSuchLock = -20048 };
 enum LockCallKind { kPlain, kMissingIsDone, kCommitFirst };
 
-int callLock(_DB_ConnectionRecord* conn, const char* procedure, LockParam* params, int count,
+int lockCall(_DB_ConnectionRecord* conn, const char* procedure, LockParam* params, int count,
              int clear_xerr = 1, LockCallKind kind = kPlain) {
     if (clear_xerr)
         DB_instance_clear_xerr(conn);
@@ -126,7 +126,7 @@ int callLock(_DB_ConnectionRecord* conn, const char* procedure, LockParam* param
 }
 
 // The two characters of a layer lock mode; false for a mode above 4.
-bool layerMode(int code, char* autolock, char* lock_type) {
+bool lockLayerMode(int code, char* autolock, char* lock_type) {
     switch (code) {
     case 0:
     case 2:
@@ -149,35 +149,35 @@ bool layerMode(int code, char* autolock, char* lock_type) {
     }
 }
 
-int layerCall(_DB_ConnectionRecord* conn, const char* procedure, int32_t zel_id, int32_t layer_id,
-              int code, const int64_t* area, int clear_xerr) {
+int lockLayerCall(_DB_ConnectionRecord* conn, const char* procedure, int32_t zel_id,
+                  int32_t layer_id, int code, const int64_t* area, int clear_xerr) {
     char autolock = 0, lock_type = 0;
-    layerMode(code, &autolock, &lock_type);
+    lockLayerMode(code, &autolock, &lock_type);
     const bool has_area = code >= 2 && code <= 4 && area != nullptr;
     LockParam params[8] = {lockNum(zel_id),     lockNum(layer_id), lockChar(autolock),
                            lockChar(lock_type), lockNull(),        lockNull(),
                            lockNull(),          lockNull()};
     for (int i = 0; has_area && i < 4; ++i)
         params[4 + i] = lockNum(static_cast<int32_t>(area[i]));
-    return callLock(conn, procedure, params, 8, clear_xerr);
+    return lockCall(conn, procedure, params, 8, clear_xerr);
 }
 
 // The open scan of a lock table.
-struct LockScan {
+struct DbLockScan {
     DB_CLI_DEF def;
-    int64_t bigs[kScanRows];
-    SQLLEN big_ind[kScanRows];
-    int32_t ints[6][kScanRows];
-    SQLLEN int_ind[6][kScanRows];
-    char autolock[kScanRows][2];
-    char lock_type[kScanRows][2];
-    SQLLEN autolock_ind[kScanRows], lock_type_ind[kScanRows];
+    int64_t bigs[kLockScanRows];
+    SQLLEN big_ind[kLockScanRows];
+    int32_t ints[6][kLockScanRows];
+    SQLLEN int_ind[6][kLockScanRows];
+    char autolock[kLockScanRows][2];
+    char lock_type[kLockScanRows][2];
+    SQLLEN autolock_ind[kLockScanRows], lock_type_ind[kLockScanRows];
     int rows;
     int at;
     bool end;
 };
 
-void endScan(_DB_ConnectionRecord* conn, LockScan** scan, bool commit) {
+void lockEndScan(_DB_ConnectionRecord* conn, DbLockScan** scan, bool commit) {
     if (*scan == nullptr)
         return;
     if (commit)
@@ -187,16 +187,16 @@ void endScan(_DB_ConnectionRecord* conn, LockScan** scan, bool commit) {
     *scan = nullptr;
 }
 
-int failScan(_DB_ConnectionRecord* conn, LockScan** scan, int rc, bool rollback) {
+int lockFailScan(_DB_ConnectionRecord* conn, DbLockScan** scan, int rc, bool rollback) {
     if (rollback)
         db_rollback_ddlsql2(conn);
     db_cli_set_xerr(conn, &(*scan)->def);
-    endScan(conn, scan, false);
+    lockEndScan(conn, scan, false);
     return rc;
 }
 
-int fetchBlock(_DB_ConnectionRecord* conn, LockScan** scan) {
-    LockScan* s = *scan;
+int lockFetchBlock(_DB_ConnectionRecord* conn, DbLockScan** scan) {
+    DbLockScan* s = *scan;
     s->rows = 0;
     s->at = 0;
     const int rc = db_cli_fetch(&s->def);
@@ -205,10 +205,10 @@ int fetchBlock(_DB_ConnectionRecord* conn, LockScan** scan) {
         return 0;
     }
     if (rc != 0)
-        return failScan(conn, scan, rc, true);
+        return lockFailScan(conn, scan, rc, true);
     s->rows = static_cast<int>(db_cli_get_num_rows(&s->def));
-    if (s->rows > kScanRows)
-        s->rows = kScanRows;
+    if (s->rows > kLockScanRows)
+        s->rows = kLockScanRows;
     return 0;
 }
 
@@ -216,16 +216,16 @@ int fetchBlock(_DB_ConnectionRecord* conn, LockScan** scan) {
 // columns: the integer columns, then (when with_autolock) autolock, then
 // lock_type; after them for layers the four area columns.
 // A leading_ints of -1: one integer, then one BIGINT column.
-int scanStep(_DB_ConnectionRecord* conn, int step, const WCHAR* where, const char* select,
-             const WCHAR* table, int leading_ints, bool with_autolock, int trailing_ints,
-             LockScan** scan) {
+int lockScanStep(_DB_ConnectionRecord* conn, int step, const WCHAR* where, const char* select,
+                 const WCHAR* table, int leading_ints, bool with_autolock, int trailing_ints,
+                 DbLockScan** scan) {
     if (step == DB_LOCK_SCAN_END) {
-        endScan(conn, scan, true);
+        lockEndScan(conn, scan, true);
         return 0;
     }
     if (step == DB_LOCK_SCAN_START) {
-        endScan(conn, scan, true);
-        auto* s = static_cast<LockScan*>(std::calloc(1, sizeof(LockScan)));
+        lockEndScan(conn, scan, true);
+        auto* s = static_cast<DbLockScan*>(std::calloc(1, sizeof(DbLockScan)));
         if (s == nullptr)
             return ZE_OUT_OF_SVMEM;
         *scan = s;
@@ -264,18 +264,18 @@ int scanStep(_DB_ConnectionRecord* conn, int step, const WCHAR* where, const cha
             rc = db_cli_define_by_pos(&s->def, SQL_C_SLONG, s->ints[column], sizeof(int32_t),
                                       s->int_ind[column]);
         if (rc != 0)
-            return failScan(conn, scan, rc, false);
-        rc = db_cli_execute_stmt(&s->def, kScanRows);
+            return lockFailScan(conn, scan, rc, false);
+        rc = db_cli_execute_stmt(&s->def, kLockScanRows);
         if (rc != 0)
-            return failScan(conn, scan, rc, true);
-        rc = fetchBlock(conn, scan);
+            return lockFailScan(conn, scan, rc, true);
+        rc = lockFetchBlock(conn, scan);
         if (rc != 0)
             return rc;
     } else if (step == DB_LOCK_SCAN_NEXT) {
         if (*scan == nullptr)
-            return kNoScan;
+            return kLockNoScan;
         if ((*scan)->at >= (*scan)->rows && !(*scan)->end) {
-            const int rc = fetchBlock(conn, scan);
+            const int rc = lockFetchBlock(conn, scan);
             if (rc != 0)
                 return rc;
         }
@@ -283,7 +283,7 @@ int scanStep(_DB_ConnectionRecord* conn, int step, const WCHAR* where, const cha
         return ZE_INVALID_PARAM_VALUE;
     }
     if ((*scan)->at >= (*scan)->rows) {
-        endScan(conn, scan, true);
+        lockEndScan(conn, scan, true);
         return ZE_FINISHED;
     }
     return 0;
@@ -295,14 +295,14 @@ int DBS_layer_lock_add(_DB_ConnectionRecord* conn, int32_t zel_id, int32_t layer
                        const int64_t* area) {
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
-    return layerCall(conn, "zel_add_layerLock", zel_id, layer_id, code, area, 1);
+    return lockLayerCall(conn, "zel_add_layerLock", zel_id, layer_id, code, area, 1);
 }
 
 int DBS_layer_lock_modify(_DB_ConnectionRecord* conn, int32_t zel_id, int32_t layer_id, int code,
                           const int64_t* area) {
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
-    return layerCall(conn, "zel_upd_layerLock", zel_id, layer_id, code, area, 0);
+    return lockLayerCall(conn, "zel_upd_layerLock", zel_id, layer_id, code, area, 0);
 }
 
 int DBS_layer_lock_delete(_DB_ConnectionRecord* conn, int32_t zel_id, int32_t layer_id,
@@ -310,14 +310,14 @@ int DBS_layer_lock_delete(_DB_ConnectionRecord* conn, int32_t zel_id, int32_t la
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
     LockParam params[3] = {lockNum(zel_id), lockNum(layer_id), lockChar(automatic ? 'Y' : 'N')};
-    return callLock(conn, "zel_delete_lyrLk", params, 3);
+    return lockCall(conn, "zel_delete_lyrLk", params, 3);
 }
 
 int DBS_layer_lock_delete_user(_DB_ConnectionRecord* conn, int32_t zel_id) {
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
     LockParam params[1] = {lockNum(zel_id)};
-    return callLock(conn, "zel_del_lyrLkbyId", params, 1, 0);
+    return lockCall(conn, "zel_del_lyrLkbyId", params, 1, 0);
 }
 
 int DBS_table_lock_add(_DB_ConnectionRecord* conn, int32_t zel_id, int32_t registration_id,
@@ -328,21 +328,21 @@ int DBS_table_lock_add(_DB_ConnectionRecord* conn, int32_t zel_id, int32_t regis
                            lockChar(code == 2 ? 'E' : 'S')};
     if (code != 1 && code != 2)
         return ZE_INVALID_PARAM_VALUE;
-    return callLock(conn, "zel_add_tableLock", params, 3);
+    return lockCall(conn, "zel_add_tableLock", params, 3);
 }
 
 int DBS_table_lock_delete(_DB_ConnectionRecord* conn, int32_t zel_id, int32_t registration_id) {
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
     LockParam params[2] = {lockNum(zel_id), lockNum(registration_id)};
-    return callLock(conn, "zel_del_tableLock", params, 2);
+    return lockCall(conn, "zel_del_tableLock", params, 2);
 }
 
 int DBS_table_lock_delete_user(_DB_ConnectionRecord* conn, int32_t zel_id) {
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
     LockParam params[1] = {lockNum(zel_id)};
-    return callLock(conn, "zel_del_tabLkbyId", params, 1, 0);
+    return lockCall(conn, "zel_del_tabLkbyId", params, 1, 0);
 }
 
 int DBS_layer_lock_scan(_DB_ConnectionRecord* conn, int step, const WCHAR* where,
@@ -351,13 +351,13 @@ int DBS_layer_lock_scan(_DB_ConnectionRecord* conn, int step, const WCHAR* where
         return ZE_INVALID_POINTER;
     WCHAR table[DB_NAME_OUT_UNITS];
     db_make_layer_locks_table_name(conn, table);
-    auto** s = reinterpret_cast<LockScan**>(scan);
-    int rc = scanStep(conn, step, where,
-                      "SELECT zel_id,layer_id,autolock,lock_type,minx,miny,maxx,maxy      ", table,
-                      2, true, 4, s);
+    auto** s = reinterpret_cast<DbLockScan**>(scan);
+    int rc = lockScanStep(conn, step, where,
+                          "SELECT zel_id,layer_id,autolock,lock_type,minx,miny,maxx,maxy      ",
+                          table, 2, true, 4, s);
     if (rc != 0 || step == DB_LOCK_SCAN_END)
         return rc;
-    LockScan* l = *s;
+    DbLockScan* l = *s;
     const int r = l->at++;
     record->zel_id = l->ints[0][r];
     record->layer_id = l->ints[1][r];
@@ -366,8 +366,8 @@ int DBS_layer_lock_scan(_DB_ConnectionRecord* conn, int step, const WCHAR* where
         record->code = 4;
     else
         record->code = (l->lock_type[r][0] == 'E' ? 1 : 0) + (area ? 2 : 0);
-    record->minx = area ? l->ints[2][r] : kNoArea;
-    record->miny = area ? l->ints[3][r] : kNoArea;
+    record->minx = area ? l->ints[2][r] : kLockNoArea;
+    record->miny = area ? l->ints[3][r] : kLockNoArea;
     record->maxx = area ? l->ints[4][r] : 0;
     record->maxy = area ? l->ints[5][r] : 0;
     return 0;
@@ -379,12 +379,12 @@ int DBS_table_lock_scan(_DB_ConnectionRecord* conn, int step, const WCHAR* where
         return ZE_INVALID_POINTER;
     WCHAR table[DB_NAME_OUT_UNITS];
     db_make_table_locks_table_name(conn, table);
-    auto** s = reinterpret_cast<LockScan**>(scan);
-    int rc = scanStep(conn, step, where, "SELECT zel_id,registration_id,lock_type", table, 2, false,
-                      0, s);
+    auto** s = reinterpret_cast<DbLockScan**>(scan);
+    int rc = lockScanStep(conn, step, where, "SELECT zel_id,registration_id,lock_type", table, 2,
+                          false, 0, s);
     if (rc != 0 || step == DB_LOCK_SCAN_END)
         return rc;
-    LockScan* l = *s;
+    DbLockScan* l = *s;
     const int r = l->at++;
     record->zel_id = l->ints[0][r];
     record->registration_id = l->ints[1][r];
@@ -397,7 +397,7 @@ int DBS_table_lock_scan(_DB_ConnectionRecord* conn, int step, const WCHAR* where
 namespace {
 
 // The two characters of a state lock mode; false outside 0 to 6.
-bool stateMode(int code, char* autolock, char* lock_type) {
+bool lockStateMode(int code, char* autolock, char* lock_type) {
     static const char kAuto[] = "NNNNYYY";
     static const char kType[] = "-XSESEM";
     if (code < 0 || code > 6)
@@ -413,11 +413,11 @@ int DBS_state_lock_add(_DB_ConnectionRecord* conn, int32_t zel_id, int64_t state
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
     char autolock = 0, lock_type = 0;
-    if (!stateMode(code, &autolock, &lock_type))
+    if (!lockStateMode(code, &autolock, &lock_type))
         return ZE_INVALID_PARAM_VALUE;
     LockParam params[4] = {lockNum(zel_id), lockBig(state_id), lockChar(autolock),
                            lockChar(lock_type)};
-    return callLock(conn, "zel_add_stateLock", params, 4);
+    return lockCall(conn, "zel_add_stateLock", params, 4);
 }
 
 int DBS_state_lock_delete(_DB_ConnectionRecord* conn, int32_t zel_id, int64_t state_id,
@@ -425,14 +425,14 @@ int DBS_state_lock_delete(_DB_ConnectionRecord* conn, int32_t zel_id, int64_t st
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
     LockParam params[3] = {lockNum(zel_id), lockBig(state_id), lockChar(automatic ? 'Y' : 'N')};
-    return callLock(conn, "zel_del_stateLock", params, 3);
+    return lockCall(conn, "zel_del_stateLock", params, 3);
 }
 
 int DBS_state_lock_delete_user(_DB_ConnectionRecord* conn, int32_t zel_id) {
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
     LockParam params[1] = {lockNum(zel_id)};
-    return callLock(conn, "zel_del_stLk_byId", params, 1, 0);
+    return lockCall(conn, "zel_del_stLk_byId", params, 1, 0);
 }
 
 int DBS_object_lock_add(_DB_ConnectionRecord* conn, const DB_ObjectLockRecord* object_lock,
@@ -444,7 +444,7 @@ int DBS_object_lock_add(_DB_ConnectionRecord* conn, const DB_ObjectLockRecord* o
     LockParam params[6] = {lockNum(object_lock->zel_id),      lockNum(object_lock->object_id),
                            lockNum(object_lock->object_type), lockNum(object_lock->application_id),
                            lockChar(code == 2 ? 'Y' : 'N'),   lockChar(code == 0 ? 'S' : 'E')};
-    return callLock(conn, "zel_add_objLock", params, 6);
+    return lockCall(conn, "zel_add_objLock", params, 6);
 }
 
 int DBS_object_lock_delete(_DB_ConnectionRecord* conn, const DB_ObjectLockRecord* object_lock,
@@ -454,14 +454,14 @@ int DBS_object_lock_delete(_DB_ConnectionRecord* conn, const DB_ObjectLockRecord
     LockParam params[5] = {lockNum(object_lock->zel_id), lockNum(object_lock->object_id),
                            lockNum(object_lock->object_type), lockNum(object_lock->application_id),
                            lockChar(automatic ? 'Y' : 'N')};
-    return callLock(conn, "zel_del_objLock", params, 5, 1, kMissingIsDone);
+    return lockCall(conn, "zel_del_objLock", params, 5, 1, kMissingIsDone);
 }
 
 int DBS_object_lock_delete_user(_DB_ConnectionRecord* conn, int32_t zel_id) {
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
     LockParam params[1] = {lockNum(zel_id)};
-    return callLock(conn, "zel_del_objLkbyId", params, 1, 1, kCommitFirst);
+    return lockCall(conn, "zel_del_objLkbyId", params, 1, 1, kCommitFirst);
 }
 
 int DBS_state_lock_scan(_DB_ConnectionRecord* conn, int step, const WCHAR* where,
@@ -470,12 +470,12 @@ int DBS_state_lock_scan(_DB_ConnectionRecord* conn, int step, const WCHAR* where
         return ZE_INVALID_POINTER;
     WCHAR table[DB_NAME_OUT_UNITS];
     db_make_state_locks_table_name(conn, table);
-    auto** s = reinterpret_cast<LockScan**>(scan);
-    int rc = scanStep(conn, step, where, "SELECT zel_id,state_id,autolock,lock_type", table, -1,
-                      true, 0, s);
+    auto** s = reinterpret_cast<DbLockScan**>(scan);
+    int rc = lockScanStep(conn, step, where, "SELECT zel_id,state_id,autolock,lock_type", table, -1,
+                          true, 0, s);
     if (rc != 0 || step == DB_LOCK_SCAN_END)
         return rc;
-    LockScan* l = *s;
+    DbLockScan* l = *s;
     const int r = l->at++;
     record->zel_id = l->ints[0][r];
     record->state_id = l->bigs[r];
@@ -506,13 +506,14 @@ int DBS_object_lock_scan(_DB_ConnectionRecord* conn, int step, const WCHAR* wher
         return ZE_INVALID_POINTER;
     WCHAR table[DB_NAME_OUT_UNITS];
     db_make_object_locks_table_name(conn, table);
-    auto** s = reinterpret_cast<LockScan**>(scan);
-    int rc = scanStep(conn, step, where,
-                      "SELECT zel_id,object_id,object_type,application_id,autolock,lock_type      ",
-                      table, 4, true, 0, s);
+    auto** s = reinterpret_cast<DbLockScan**>(scan);
+    int rc =
+        lockScanStep(conn, step, where,
+                     "SELECT zel_id,object_id,object_type,application_id,autolock,lock_type      ",
+                     table, 4, true, 0, s);
     if (rc != 0 || step == DB_LOCK_SCAN_END)
         return rc;
-    LockScan* l = *s;
+    DbLockScan* l = *s;
     const int r = l->at++;
     record->zel_id = l->ints[0][r];
     record->object_id = l->ints[1][r];

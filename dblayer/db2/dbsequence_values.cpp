@@ -17,7 +17,7 @@ using namespace db2cli;
 
 namespace {
 
-enum { kTextUnits = 512 };
+enum { kSeqTextUnits = 512 };
 
 // One integer of the text's first row: 0 with the value (0 without a row),
 // or the failure's code with the diagnostic as the extended error.
@@ -72,7 +72,7 @@ int svCountQuery(_DB_ConnectionRecord* conn, const WCHAR* text, int32_t* value) 
 int DBS_sequence_delete(_DB_ConnectionRecord* conn, const char* name) {
     if (conn == nullptr || name == nullptr)
         return ZE_INVALID_POINTER;
-    WCHAR text[kTextUnits];
+    WCHAR text[kSeqTextUnits];
     ZES_wsprintf(text, "DROP SEQUENCE %s", name);
     return db_execute_ddlsql(conn, text, 0, 1) == 0 ? 0 : ZE_DBMS_ERROR;
 }
@@ -80,7 +80,7 @@ int DBS_sequence_delete(_DB_ConnectionRecord* conn, const char* name) {
 int DBS_sequence_get_currval(_DB_ConnectionRecord* conn, const char* name, int32_t* value) {
     if (conn == nullptr || name == nullptr || value == nullptr)
         return ZE_INVALID_POINTER;
-    WCHAR text[kTextUnits];
+    WCHAR text[kSeqTextUnits];
     ZES_wsprintf(text, "SELECT PREVVAL FOR %s FROM SYSIBM.SYSDUMMY1", name);
     const int rc = svSequenceSelect(conn, text, value);
     if (rc == DB_SEQUENCE_NOT_DRAWN)

@@ -21,7 +21,7 @@ using namespace db2cli;
 
 namespace {
 
-enum SvrKind { kNumber, kSwitch, kPrecision, kTemp, kLogs };
+enum SvrKind { kSvrNumber, kSvrSwitch, kSvrPrecision, kSvrTemp, kSvrLogs };
 
 // One parameter: its row name, the record's member and how a row sets it.
 struct SvrParam {
@@ -32,45 +32,45 @@ struct SvrParam {
 
 // In the order rows are matched (the first match wins).
 const SvrParam kSvrParams[] = {
-    {"CONNECTIONS", &_ZE_ServerInfoRecord::max_connections, kNumber},
-    {"MINBUFSIZE", &_ZE_ServerInfoRecord::min_buf_size, kNumber},
-    {"MAXBUFSIZE", &_ZE_ServerInfoRecord::max_buf_size, kNumber},
-    {"MINBUFOBJECTS", &_ZE_ServerInfoRecord::min_buf_objects, kNumber},
-    {"MAXBUFCOUNT", &_ZE_ServerInfoRecord::min_buf_objects, kNumber},
-    {"LOGS", nullptr, kLogs},
-    {"MAXBLOBSIZE", &_ZE_ServerInfoRecord::max_blob_size, kNumber},
-    {"BLOBMEM", &_ZE_ServerInfoRecord::blob_mem, kNumber},
-    {"AUTOCOMMIT", &_ZE_ServerInfoRecord::autocommit, kNumber},
-    {"MAXINITIALFEATS", &_ZE_ServerInfoRecord::max_initial_feats, kNumber},
-    {"MAXDISTINCT", &_ZE_ServerInfoRecord::max_distinct, kNumber},
-    {"STREAMPOOLSIZE", &_ZE_ServerInfoRecord::stream_pool_size, kNumber},
-    {"SHAPEPTSBUFSIZE", &_ZE_ServerInfoRecord::shape_pts_buf_size, kNumber},
-    {"ATTRBUFSIZE", &_ZE_ServerInfoRecord::attr_buf_size, kNumber},
-    {"RASTERBUFSIZE", &_ZE_ServerInfoRecord::raster_buf_size, kNumber},
-    {"MAXARRAYSIZE", &_ZE_ServerInfoRecord::max_array_size, kNumber},
-    {"MAXARRAYBYTES", &_ZE_ServerInfoRecord::max_array_bytes, kNumber},
-    {"MAXTIMEDIFF", &_ZE_ServerInfoRecord::max_time_diff, kNumber},
-    {"STATUS", &_ZE_ServerInfoRecord::status, kNumber},
-    {"DEFAULTPRECISION", &_ZE_ServerInfoRecord::default_precision, kPrecision},
-    {"STATECACHING", &_ZE_ServerInfoRecord::state_caching, kSwitch},
-    {"STATEAUTOLOCKING", &_ZE_ServerInfoRecord::state_autolocking, kSwitch},
-    {"LAYERAUTOLOCKING", &_ZE_ServerInfoRecord::layer_autolocking, kSwitch},
-    {"INT64TYPES", &_ZE_ServerInfoRecord::int64_types, kSwitch},
-    {"TLMINTERVAL", &_ZE_ServerInfoRecord::tlm_interval, kNumber},
-    {"MAXSTANDALONELOGS", &_ZE_ServerInfoRecord::max_standalone_logs, kNumber},
-    {"ALLOWSESSIONLOGFILE", &_ZE_ServerInfoRecord::allow_session_logfile, kNumber},
-    {"LOGFILEPOOLSIZE", &_ZE_ServerInfoRecord::logfile_pool_size, kNumber},
-    {"HOLDLOGPOOLTABLES", &_ZE_ServerInfoRecord::hold_logpool_tables, kNumber},
-    {"TCPKEEPALIVE", &_ZE_ServerInfoRecord::tcp_keepalive, kSwitch},
-    {"READONLY", &_ZE_ServerInfoRecord::read_only, kSwitch},
-    {"TEMP", nullptr, kTemp},
-    {"LARGEIDBLOCK", &_ZE_ServerInfoRecord::large_id_block, kNumber},
-    {"SMALLIDBLOCK", &_ZE_ServerInfoRecord::small_id_block, kNumber},
-    {"ERRLOGMODE", &_ZE_ServerInfoRecord::errlog_mode, kNumber},
-    {"PROCSTATS", &_ZE_ServerInfoRecord::procstats, kNumber},
-    {"DISABLEAUTOREG", &_ZE_ServerInfoRecord::disable_autoreg, kSwitch},
-    {"DISABLEDC", &_ZE_ServerInfoRecord::disable_dc, kSwitch},
-    {"MAXGRIDSPERFEAT", &_ZE_ServerInfoRecord::max_grids_per_feat, kNumber},
+    {"CONNECTIONS", &_ZE_ServerInfoRecord::max_connections, kSvrNumber},
+    {"MINBUFSIZE", &_ZE_ServerInfoRecord::min_buf_size, kSvrNumber},
+    {"MAXBUFSIZE", &_ZE_ServerInfoRecord::max_buf_size, kSvrNumber},
+    {"MINBUFOBJECTS", &_ZE_ServerInfoRecord::min_buf_objects, kSvrNumber},
+    {"MAXBUFCOUNT", &_ZE_ServerInfoRecord::min_buf_objects, kSvrNumber},
+    {"LOGS", nullptr, kSvrLogs},
+    {"MAXBLOBSIZE", &_ZE_ServerInfoRecord::max_blob_size, kSvrNumber},
+    {"BLOBMEM", &_ZE_ServerInfoRecord::blob_mem, kSvrNumber},
+    {"AUTOCOMMIT", &_ZE_ServerInfoRecord::autocommit, kSvrNumber},
+    {"MAXINITIALFEATS", &_ZE_ServerInfoRecord::max_initial_feats, kSvrNumber},
+    {"MAXDISTINCT", &_ZE_ServerInfoRecord::max_distinct, kSvrNumber},
+    {"STREAMPOOLSIZE", &_ZE_ServerInfoRecord::stream_pool_size, kSvrNumber},
+    {"SHAPEPTSBUFSIZE", &_ZE_ServerInfoRecord::shape_pts_buf_size, kSvrNumber},
+    {"ATTRBUFSIZE", &_ZE_ServerInfoRecord::attr_buf_size, kSvrNumber},
+    {"RASTERBUFSIZE", &_ZE_ServerInfoRecord::raster_buf_size, kSvrNumber},
+    {"MAXARRAYSIZE", &_ZE_ServerInfoRecord::max_array_size, kSvrNumber},
+    {"MAXARRAYBYTES", &_ZE_ServerInfoRecord::max_array_bytes, kSvrNumber},
+    {"MAXTIMEDIFF", &_ZE_ServerInfoRecord::max_time_diff, kSvrNumber},
+    {"STATUS", &_ZE_ServerInfoRecord::status, kSvrNumber},
+    {"DEFAULTPRECISION", &_ZE_ServerInfoRecord::default_precision, kSvrPrecision},
+    {"STATECACHING", &_ZE_ServerInfoRecord::state_caching, kSvrSwitch},
+    {"STATEAUTOLOCKING", &_ZE_ServerInfoRecord::state_autolocking, kSvrSwitch},
+    {"LAYERAUTOLOCKING", &_ZE_ServerInfoRecord::layer_autolocking, kSvrSwitch},
+    {"INT64TYPES", &_ZE_ServerInfoRecord::int64_types, kSvrSwitch},
+    {"TLMINTERVAL", &_ZE_ServerInfoRecord::tlm_interval, kSvrNumber},
+    {"MAXSTANDALONELOGS", &_ZE_ServerInfoRecord::max_standalone_logs, kSvrNumber},
+    {"ALLOWSESSIONLOGFILE", &_ZE_ServerInfoRecord::allow_session_logfile, kSvrNumber},
+    {"LOGFILEPOOLSIZE", &_ZE_ServerInfoRecord::logfile_pool_size, kSvrNumber},
+    {"HOLDLOGPOOLTABLES", &_ZE_ServerInfoRecord::hold_logpool_tables, kSvrNumber},
+    {"TCPKEEPALIVE", &_ZE_ServerInfoRecord::tcp_keepalive, kSvrSwitch},
+    {"READONLY", &_ZE_ServerInfoRecord::read_only, kSvrSwitch},
+    {"TEMP", nullptr, kSvrTemp},
+    {"LARGEIDBLOCK", &_ZE_ServerInfoRecord::large_id_block, kSvrNumber},
+    {"SMALLIDBLOCK", &_ZE_ServerInfoRecord::small_id_block, kSvrNumber},
+    {"ERRLOGMODE", &_ZE_ServerInfoRecord::errlog_mode, kSvrNumber},
+    {"PROCSTATS", &_ZE_ServerInfoRecord::procstats, kSvrNumber},
+    {"DISABLEAUTOREG", &_ZE_ServerInfoRecord::disable_autoreg, kSvrSwitch},
+    {"DISABLEDC", &_ZE_ServerInfoRecord::disable_dc, kSvrSwitch},
+    {"MAXGRIDSPERFEAT", &_ZE_ServerInfoRecord::max_grids_per_feat, kSvrNumber},
 };
 
 // The parameters a write stores, in their order (MAXGRIDSPERFEAT, LOGS and
@@ -127,14 +127,14 @@ void svcWiden(WCHAR* out, size_t capacity, const char* text) {
     out[i] = 0;
 }
 
-const SvrParam* paramByName(const char* name) {
+const SvrParam* svrParamByName(const char* name) {
     for (const SvrParam& p : kSvrParams)
         if (std::strcmp(p.name, name) == 0)
             return &p;
     return nullptr;
 }
 
-void putDefaults(_ZE_ServerInfoRecord* record) {
+void svrPutDefaults(_ZE_ServerInfoRecord* record) {
     std::memset(record, 0, sizeof *record);
     record->max_connections = 64;
     record->child_timeout = 10;
@@ -168,22 +168,22 @@ void putDefaults(_ZE_ServerInfoRecord* record) {
     svcWiden(record->temp_dir, ZE_SERVERINFO_PATH_UNITS, tmp != nullptr ? tmp : "/tmp");
 }
 
-enum { kReadRows = 50, kNameChars = 32, kTextChars = 512 };
+enum { kSvrReadRows = 50, kSvrNameChars = 32, kSvrTextChars = 512 };
 
 // The fetch buffers of the read: one array per column.
 struct SvrReadBuffer {
-    WCHAR names[kReadRows][kNameChars + 1];
-    WCHAR texts[kReadRows][kTextChars + 1];
-    int32_t numbers[kReadRows];
-    SQLLEN name_ind[kReadRows], text_ind[kReadRows], number_ind[kReadRows];
+    WCHAR names[kSvrReadRows][kSvrNameChars + 1];
+    WCHAR texts[kSvrReadRows][kSvrTextChars + 1];
+    int32_t numbers[kSvrReadRows];
+    SQLLEN name_ind[kSvrReadRows], text_ind[kSvrReadRows], number_ind[kSvrReadRows];
 };
 
-void applyRow(const SvrReadBuffer& b, int row, int threaded, _ZE_ServerInfoRecord* record) {
+void svrApplyRow(const SvrReadBuffer& b, int row, int threaded, _ZE_ServerInfoRecord* record) {
     if (b.name_ind[row] == SQL_NULL_DATA)
         return;
-    WCHAR name[kNameChars + 1];
+    WCHAR name[kSvrNameChars + 1];
     for (const SvrParam& p : kSvrParams) {
-        svcWiden(name, kNameChars + 1, p.name);
+        svcWiden(name, kSvrNameChars + 1, p.name);
         const int length = static_cast<int>(std::strlen(p.name));
         if (ZES_wstrncasecmp(b.names[row], name, length) != 0)
             continue;
@@ -191,22 +191,22 @@ void applyRow(const SvrReadBuffer& b, int row, int threaded, _ZE_ServerInfoRecor
         const bool has_number = b.number_ind[row] != SQL_NULL_DATA;
         const LONG number = b.numbers[row];
         switch (p.kind) {
-        case kNumber:
+        case kSvrNumber:
             if (has_number)
                 record->*p.member = number;
             break;
-        case kSwitch:
+        case kSvrSwitch:
             if (has_number)
                 record->*p.member = number != 0 ? 1 : 0;
             break;
-        case kPrecision:
+        case kSvrPrecision:
             if (has_number)
                 record->*p.member = number == 0 ? 64 : number;
             break;
-        case kLogs:
+        case kSvrLogs:
             svcWiden(record->log_path, ZE_SERVERINFO_PATH_UNITS, "UNUSED");
             break;
-        case kTemp:
+        case kSvrTemp:
             if (b.text_ind[row] == SQL_NULL_DATA || b.texts[row][0] == 0)
                 break;
             if (threaded && validate_pathW(record->temp_dir, 1) == 0)
@@ -220,7 +220,7 @@ void applyRow(const SvrReadBuffer& b, int row, int threaded, _ZE_ServerInfoRecor
 }
 
 // The rows of the LAYERS table.
-int layerCount(_DB_ConnectionRecord* conn) {
+int svrLayerCount(_DB_ConnectionRecord* conn) {
     WCHAR table[DB_NAME_OUT_UNITS];
     db_make_layer_table_name(conn, table);
     WCHAR query[DB_NAME_OUT_UNITS + 64];
@@ -230,8 +230,8 @@ int layerCount(_DB_ConnectionRecord* conn) {
 
 // The rows applied to record: 0 with the fetch's outcome in fetch_rc, or
 // the code that ends the read at once.
-int readTable(_DB_ConnectionRecord* conn, int threaded, _ZE_ServerInfoRecord* record,
-              int* fetch_rc) {
+int svrReadTable(_DB_ConnectionRecord* conn, int threaded, _ZE_ServerInfoRecord* record,
+                 int* fetch_rc) {
     WCHAR table[DB_NAME_OUT_UNITS];
     db_make_svr_config_table_name(conn, table);
     WCHAR query[DB_NAME_OUT_UNITS + 96];
@@ -250,13 +250,13 @@ int readTable(_DB_ConnectionRecord* conn, int threaded, _ZE_ServerInfoRecord* re
         db_cli_free(&def);
         return ZE_OUT_OF_SVMEM;
     }
-    rc = db_cli_define_by_pos(&def, SQL_C_WCHAR, b->names, kNameChars + 1, b->name_ind);
+    rc = db_cli_define_by_pos(&def, SQL_C_WCHAR, b->names, kSvrNameChars + 1, b->name_ind);
     if (rc == 0)
-        rc = db_cli_define_by_pos(&def, SQL_C_WCHAR, b->texts, kTextChars + 1, b->text_ind);
+        rc = db_cli_define_by_pos(&def, SQL_C_WCHAR, b->texts, kSvrTextChars + 1, b->text_ind);
     if (rc == 0)
         rc = db_cli_define_by_pos(&def, SQL_C_SLONG, b->numbers, sizeof(int32_t), b->number_ind);
     if (rc == 0)
-        rc = db_cli_execute_stmt(&def, kReadRows);
+        rc = db_cli_execute_stmt(&def, kSvrReadRows);
     if (rc != 0) {
         db_cli_set_xerr(conn, &def);
         ZES_print_zelerr(conn->error_log, 0,
@@ -271,8 +271,8 @@ int readTable(_DB_ConnectionRecord* conn, int threaded, _ZE_ServerInfoRecord* re
         if (rc != 0)
             break;
         const int rows = static_cast<int>(db_cli_get_num_rows(&def));
-        for (int i = 0; i < rows && i < kReadRows; ++i)
-            applyRow(*b, i, threaded, record);
+        for (int i = 0; i < rows && i < kSvrReadRows; ++i)
+            svrApplyRow(*b, i, threaded, record);
     }
     if (rc == ZE_FINISHED)
         rc = 0;
@@ -287,16 +287,16 @@ int readTable(_DB_ConnectionRecord* conn, int threaded, _ZE_ServerInfoRecord* re
 // One call of an update or insert procedure. 0; the mapped code of a
 // non-zero msgCode; the CLI return code of a failed call (a success with
 // information counts as failed). failed names the parameter on failure.
-int callProcedure(_DB_ConnectionRecord* conn, const WCHAR* call_text, const char* name,
-                  const WCHAR* text, LONG number, ZE_SERVERCONFIG_ERRORW* failed) {
-    char upper[kNameChars + 1];
+int svrCallProcedure(_DB_ConnectionRecord* conn, const WCHAR* call_text, const char* name,
+                     const WCHAR* text, LONG number, ZE_SERVERCONFIG_ERRORW* failed) {
+    char upper[kSvrNameChars + 1];
     size_t n = 0;
-    for (; name[n] != 0 && n < kNameChars; ++n)
+    for (; name[n] != 0 && n < kSvrNameChars; ++n)
         upper[n] = static_cast<char>(name[n] >= 'a' && name[n] <= 'z' ? name[n] - 32 : name[n]);
     upper[n] = 0;
-    WCHAR value[kTextChars + 1] = {0};
+    WCHAR value[kSvrTextChars + 1] = {0};
     if (text != nullptr)
-        ZES_wstrncpy(value, text, kTextChars);
+        ZES_wstrncpy(value, text, kSvrTextChars);
     int32_t num = number, msg_code = 0;
     WCHAR message[DB_CLI_SP_MSG_BYTES / 2] = {0};
     SQLLEN name_ind = upper[0] != 0 ? SQL_NTS : SQL_NULL_DATA;
@@ -316,10 +316,10 @@ int callProcedure(_DB_ConnectionRecord* conn, const WCHAR* call_text, const char
     db_cli_init(conn, &def);
     int rc = db_cli_prepare_stmt(&def, call_text);
     if (rc == 0)
-        rc = db_cli_bind_by_pos(&def, SQL_C_CHAR, SQL_VARCHAR, kNameChars, upper, kNameChars + 1,
-                                &name_ind);
+        rc = db_cli_bind_by_pos(&def, SQL_C_CHAR, SQL_VARCHAR, kSvrNameChars, upper,
+                                kSvrNameChars + 1, &name_ind);
     if (rc == 0)
-        rc = db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, 1024, value, kTextChars + 1,
+        rc = db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, 1024, value, kSvrTextChars + 1,
                                 &value_ind);
     if (rc == 0)
         rc = db_cli_bind_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &num, 0, &num_ind);
@@ -362,12 +362,12 @@ int callProcedure(_DB_ConnectionRecord* conn, const WCHAR* call_text, const char
 int DB_server_config_read(_DB_ConnectionRecord* conn, int threaded, _ZE_ServerInfoRecord* record) {
     if (conn == nullptr || record == nullptr)
         return ZE_INVALID_POINTER;
-    putDefaults(record);
+    svrPutDefaults(record);
     int fetch_rc = 0;
-    const int rc = readTable(conn, threaded, record, &fetch_rc);
+    const int rc = svrReadTable(conn, threaded, record, &fetch_rc);
     if (rc != 0)
         return rc;
-    const int layers = layerCount(conn);
+    const int layers = svrLayerCount(conn);
     if (layers < 0) {
         ZES_print_zelerr(conn->error_log, 0, "Error %d in getting layer count for instance.\n",
                          layers);
@@ -391,13 +391,13 @@ int db_insert_server_config_table(_DB_ConnectionRecord* conn, _ZE_ServerInfoReco
         record->default_precision = 64;
 
     for (const char* property : kSvrWriteOrder) {
-        const SvrParam* p = paramByName(property);
-        const bool temp = p->kind == kTemp;
+        const SvrParam* p = svrParamByName(property);
+        const bool temp = p->kind == kSvrTemp;
         const WCHAR* text = temp ? record->temp_dir : nullptr;
         const LONG number = temp ? 0 : record->*p->member;
-        int rc = callProcedure(conn, update_call, property, text, number, failed);
+        int rc = svrCallProcedure(conn, update_call, property, text, number, failed);
         if (rc != 0)
-            rc = callProcedure(conn, insert_call, property, text, number, failed);
+            rc = svrCallProcedure(conn, insert_call, property, text, number, failed);
         if (rc == 0)
             continue;
         ZES_print_zelerr(conn->error_log, 0,
