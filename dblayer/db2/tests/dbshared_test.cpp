@@ -1,0 +1,222 @@
+// The shared instance state on the test cluster: two servers of one
+// instance draw their own connection ids, see each other's touches of the
+// catalogue and lineage times, and meet at the instance lock file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "Db2TestEnv.h"
+#include "dbconn.h"
+#include "dbconnect.h"
+#include "dblastmod.h"
+#include "dbsequence.h"
+#include "dbshared.h"
+#include "dbstate_tables.h"
+
+namespace {
+
+using db2test::Db2Conn;
+using db2test::Db2TestDb;
+
+const char* const kSequences[] = {
+    "ZEL.LAYER_ID_GENERATOR",   "ZEL.TABLE_ID_GENERATOR",  "ZEL.RASTERCOLUMN_ID_GENERATOR",
+    "ZEL.STATE_ID_GENERATOR",   "ZEL.VERSION_ID_GENERATOR", "ZEL.METADATA_ID_GENERATOR",
+    "ZEL.LOCATOR_ID_GENERATOR", "ZEL.CONNECTION_ID_GENERATOR"};
+
+const char kTables[] = "zel.layer_locks, zel.state_locks, zel.table_locks, zel.object_locks, "
+                       "zel.process_information, zel.tables_modified, zel.lineages_modified";
+
+std::string lockFile(const std::string& instance) {
+    return "/tmp/ZEL_9.2_" + instance + "_tovren_shared_semaphore";
+}
+
+struct Db2Shared : ::testing::Test {
+    Db2Conn a, b;
+    std::vector<std::string> made;
+    std::string instance = "db2t" + std::to_string(::getpid());
+    _SM_SharedStateRecord* master = nullptr;
+
+    static void name(Db2Conn& c) {
+        const std::u16string n = db2test::w(Db2TestDb::get().database);
+        std::memcpy(c->current_database, n.c_str(), (n.size() + 1) * sizeof(WCHAR));
+    }
+    void SetUp() override {
+        DB2_NEED_PG();
+        ASSERT_TRUE(Db2TestDb::get().exec(std::string("DROP TABLE IF EXISTS ") + kTables));
+        ASSERT_EQ(a.connect().status, 0);
+        ASSERT_EQ(b.connect().status, 0);
+        name(a);
+        name(b);
+        // The generators of an instance whose catalogue holds no ids yet.
+        for (const char* s : kSequences)
+            if (DBS_sequence_exists(a.get(), s) == DB_SEQUENCE_MISSING) {
+                ASSERT_EQ(DBS_sequence_create(a.get(), s, 1, 1, 2147483647, 1, 1), 0) << a.text();
+                made.push_back(s);
+            }
+        ::unlink(lockFile(instance).c_str());
+        ASSERT_EQ(SM_master_create(a.get(), instance.c_str(), nullptr, &master, &a.log), 0)
+            << a.text();
+        ASSERT_NE(master, nullptr);
+    }
+    void TearDown() override {
+        SM_server_close(master);
+        for (Db2Conn* c : {&a, &b})
+            if (c->connected)
+                db_rollback_ddlsql(c->get());
+        Db2TestDb::get().exec(std::string("DROP TABLE IF EXISTS ") + kTables);
+        for (const std::string& s : made)
+            Db2TestDb::get().exec("DROP SEQUENCE IF EXISTS " + s);
+        ::unlink(lockFile(instance).c_str());
+    }
+    _SM_SharedStateRecord* open(Db2Conn& c, int direct = 0, int interval = 0) {
+        _SM_SharedStateRecord* h = nullptr;
+        EXPECT_EQ(SM_server_open(c.get(), instance.c_str(), 0, direct, 0, interval, 0, &h, &c.log),
+                  0)
+            << c.text();
+        return h;
+    }
+};
+
+int32_t localTime(int y, int mo, int d) {
+    std::tm t{};
+    t.tm_year = y - 1900;
+    t.tm_mon = mo - 1;
+    t.tm_mday = d;
+    t.tm_hour = 12;
+    t.tm_isdst = -1;
+    return static_cast<int32_t>(std::mktime(&t));
+}
+
+TEST_F(Db2Shared, TwoServersSeeEachOthersTouchesAndMeetAtTheLockFile) {
+    // The master made the state tables and the private lock file.
+    EXPECT_EQ(Db2TestDb::get().value("SELECT count(*) FROM zel.tables_modified") != "", true);
+    struct stat st;
+    ASSERT_EQ(::lstat(lockFile(instance).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    _SM_SharedStateRecord* ha = open(a);
+    _SM_SharedStateRecord* hb = open(b);
+    ASSERT_NE(ha, nullptr);
+    ASSERT_NE(hb, nullptr);
+    // Each server has its own connection id, given to its connection too.
+    const int32_t ida = SM_shared_info(ha, 28), idb = SM_shared_info(hb, 28);
+    EXPECT_GT(ida, 0);
+    EXPECT_NE(ida, idb);
+    EXPECT_EQ(a->zel_id, ida);
+    EXPECT_EQ(b->zel_id, idb);
+    EXPECT_EQ(SM_shared_info64(hb, 28), idb);
+    // Counts of the shared tables as both see them.
+    ASSERT_TRUE(Db2TestDb::get().exec("INSERT INTO zel.layer_locks VALUES (" +
+                                      std::to_string(ida) + ", 3, 'N', 'S', 0, 0, 1, 1)"));
+    EXPECT_EQ(SM_shared_info(hb, 3), 1);
+    EXPECT_EQ(SM_shared_info(ha, 4), 1);
+    EXPECT_EQ(SM_shared_info(hb, 25), 2);
+    EXPECT_EQ(SM_shared_info(hb, 11), 0);
+    const int32_t next = SM_shared_info(ha, 15);
+    EXPECT_GT(next, 0);
+    EXPECT_EQ(SM_shared_info(hb, 15), next + 1);
+
+    // An old LAYERS time, then server a touches: b's next read sees it.
+    int32_t old = localTime(2020, 3, 4);
+    ASSERT_EQ(DBS_table_time_last_modified_set(a.get(), u"ZEL.LAYERS", &old), 0) << a.text();
+    EXPECT_EQ(SM_layer_get_time_last_modified(hb), old);
+    const int32_t registry = SM_registration_time_last_modified(hb, 0);
+    const time_t before = std::time(nullptr);
+    ASSERT_EQ(SM_layer_touch(ha, 0), 0) << a.text();
+    const int32_t seen = SM_layer_get_time_last_modified(hb);
+    EXPECT_LT(std::labs(static_cast<long>(seen - before)), 5L);
+    EXPECT_EQ(SM_registration_time_last_modified(hb, 0), registry);
+    // With the checks disabled the cached time stands.
+    SM_disable_tlm_check(hb);
+    ASSERT_EQ(DBS_table_time_last_modified_set(a.get(), u"ZEL.LAYERS", &old), 0);
+    EXPECT_EQ(SM_layer_get_time_last_modified(hb), seen);
+    SM_enable_tlm_check(hb);
+    EXPECT_EQ(SM_layer_get_time_last_modified(hb), old);
+
+    // A lineage's time written by one server is read by the other, with
+    // the instance's.
+    const int32_t t1 = localTime(2022, 5, 6), t2 = localTime(2023, 7, 8);
+    ASSERT_EQ(DBS_lineage_time_last_modified_set(a.get(), 44, t1), 0) << a.text();
+    ASSERT_EQ(DBS_lineage_time_last_modified_set(a.get(), -1, t2), 0);
+    int32_t time = 0;
+    ASSERT_EQ(SM_lineage_get_last_modified(hb, 44, &time), 0);
+    EXPECT_EQ(time, t1);
+    ASSERT_EQ(SM_lineage_get_last_modified(hb, -1, &time), 0);
+    EXPECT_EQ(time, t2);
+    ASSERT_EQ(SM_lineage_get_last_modified(hb, 45, &time), 0);
+    EXPECT_EQ(time, 0);
+
+    EXPECT_EQ(SM_server_close(ha), 0);
+    EXPECT_EQ(SM_server_close(hb), 0);
+    EXPECT_EQ(SM_server_close(nullptr), 0);
+    // The lock file outlives the servers.
+    EXPECT_EQ(::lstat(lockFile(instance).c_str(), &st), 0);
+}
+
+TEST_F(Db2Shared, NoFlaggingLeavesTheTimesUntouched) {
+    _SM_SharedStateRecord* h = open(a, 0, 3600);
+    ASSERT_NE(h, nullptr);
+    int32_t old = localTime(2021, 1, 2);
+    for (const WCHAR* t : {u"ZEL.LAYERS", u"ZEL.TABLE_REGISTRY", u"ZEL.ZEL_XML_COLUMNS",
+                           u"ZEL.RASTER_COLUMNS", u"ZEL.ZEL_ARCHIVES"}) {
+        int32_t w = old;
+        ASSERT_EQ(DBS_table_time_last_modified_set(a.get(), t, &w), 0) << a.text();
+    }
+    ::setenv("ZELNOFLAGGING", "1", 1);
+    const time_t before = std::time(nullptr);
+    EXPECT_EQ(SM_layer_touch(h, 0), 0);
+    EXPECT_EQ(SM_xml_touch(h), 0);
+    EXPECT_EQ(SM_rastercolumn_touch(h), 0);
+    EXPECT_EQ(SM_shared_registration_touch(h, 0), 0);
+    EXPECT_EQ(SM_archive_touch(h), 0);
+    // Every getter gives the current time, so every cache check refreshes.
+    for (int32_t got : {SM_layer_get_time_last_modified(h), SM_registration_time_last_modified(h, 0),
+                        SM_xml_get_time_last_modified(h), SM_rastercolumn_get_time_last_modified(h),
+                        SM_archive_time_last_modified(h)})
+        EXPECT_LT(std::labs(static_cast<long>(got - before)), 5L);
+    ::unsetenv("ZELNOFLAGGING");
+    int32_t times[DB_TLM_COUNT];
+    ASSERT_EQ(DBS_table_time_last_modified_get(a.get(), times), 0);
+    for (int i = 0; i < DB_TLM_COUNT; ++i)
+        EXPECT_EQ(times[i], old) << i;
+    // Without it a touch stamps the table again.
+    EXPECT_EQ(SM_archive_touch(h), 0);
+    ASSERT_EQ(DBS_table_time_last_modified_get(a.get(), times), 0);
+    EXPECT_LT(std::labs(static_cast<long>(times[DB_TLM_ARCHIVES] - before)), 5L);
+    SM_server_close(h);
+}
+
+TEST_F(Db2Shared, LockFileAndOpenForms) {
+    // A direct-connect server has no lock file.
+    _SM_SharedStateRecord* direct = open(b, 1);
+    ASSERT_NE(direct, nullptr);
+    EXPECT_EQ(direct->lock_fd, 0);
+    SM_server_close(direct);
+    EXPECT_EQ(SM_local_server_open(nullptr), SM_ERR_NO_LOCAL_STATE);
+
+    // A lock file that others may write, or a link, stops the server.
+    const std::string other = instance + "x";
+    const std::string path = lockFile(other);
+    ::unlink(path.c_str());
+    ASSERT_EQ(::symlink("/tmp", path.c_str()), 0);
+    _SM_SharedStateRecord* h = reinterpret_cast<_SM_SharedStateRecord*>(1);
+    EXPECT_EQ(SM_server_open(b.get(), other.c_str(), 0, 0, 0, 0, 0, &h, &b.log), SM_ERR_LOCK_FILE);
+    EXPECT_EQ(h, nullptr);
+    ::unlink(path.c_str());
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    ::chmod(path.c_str(), 0666);
+    EXPECT_EQ(SM_server_open(b.get(), other.c_str(), 0, 0, 0, 0, 0, &h, &b.log), SM_ERR_LOCK_FILE);
+    EXPECT_NE(b.text().find("is not a private file"), std::string::npos);
+    ::unlink(path.c_str());
+}
+
+} // namespace
