@@ -16,8 +16,8 @@
 #include "dbcoldesc.h"
 #include "dbconn.h"
 #include "dbconnect.h"
-#include "dberror.h"
 #include "dbdbms.h"
+#include "dberror.h"
 #include "dbname.h"
 #include "dbsequence.h"
 #include "dbsystab.h"
@@ -228,6 +228,15 @@ int SM_server_open(_DB_ConnectionRecord* conn, const char* instance_name, int, i
 int SM_server_close(_SM_SharedStateRecord* h) {
     if (h == nullptr)
         return 0;
+    // The final counters; a direct-connect server's row goes with it.
+    if (!(h->direct_connect && h->pinfo_interval < 0)) {
+        h->pinfo_update_time = 0;
+        h->pinfo_interval = 0;
+        h->own_process_info.zel_id = h->zel_id;
+        DBS_pinfo_update(h->connection, &h->own_process_info);
+    }
+    if (h->direct_connect)
+        DBS_pinfo_delete(h->connection, h->zel_id);
     DBS_lock_and_process_tables_purge(h->connection);
     freeHandle(h);
     return 0;
@@ -309,8 +318,8 @@ int SM_lineage_get_last_modified(_SM_SharedStateRecord* h, int64_t lineage, int3
         return 0;
     }
     int32_t lineage_time = 0, instance_time = 0;
-    if (DBS_lineage_time_last_modified_get(h->connection, lineage, &lineage_time,
-                                           &instance_time) != 0) {
+    if (DBS_lineage_time_last_modified_get(h->connection, lineage, &lineage_time, &instance_time) !=
+        0) {
         *time = entry->time;
         return 0;
     }

@@ -15,6 +15,7 @@
 #include "dbconn.h"
 #include "dbconnect.h"
 #include "dblastmod.h"
+#include "dbpinfo.h"
 #include "dbsequence.h"
 #include "dbshared.h"
 #include "dbstate_tables.h"
@@ -24,10 +25,10 @@ namespace {
 using db2test::Db2Conn;
 using db2test::Db2TestDb;
 
-const char* const kSequences[] = {
-    "ZEL.LAYER_ID_GENERATOR",   "ZEL.TABLE_ID_GENERATOR",  "ZEL.RASTERCOLUMN_ID_GENERATOR",
-    "ZEL.STATE_ID_GENERATOR",   "ZEL.VERSION_ID_GENERATOR", "ZEL.METADATA_ID_GENERATOR",
-    "ZEL.LOCATOR_ID_GENERATOR", "ZEL.CONNECTION_ID_GENERATOR"};
+const char* const kSequences[] = {"ZEL.LAYER_ID_GENERATOR",        "ZEL.TABLE_ID_GENERATOR",
+                                  "ZEL.RASTERCOLUMN_ID_GENERATOR", "ZEL.STATE_ID_GENERATOR",
+                                  "ZEL.VERSION_ID_GENERATOR",      "ZEL.METADATA_ID_GENERATOR",
+                                  "ZEL.LOCATOR_ID_GENERATOR",      "ZEL.CONNECTION_ID_GENERATOR"};
 
 const char kTables[] = "zel.layer_locks, zel.state_locks, zel.table_locks, zel.object_locks, "
                        "zel.process_information, zel.tables_modified, zel.lineages_modified";
@@ -95,7 +96,11 @@ int32_t localTime(int y, int mo, int d) {
 
 TEST_F(Db2Shared, TwoServersSeeEachOthersTouchesAndMeetAtTheLockFile) {
     // The master made the state tables and the private lock file.
-    EXPECT_EQ(Db2TestDb::get().value("SELECT count(*) FROM zel.tables_modified") != "", true);
+    EXPECT_EQ(Db2TestDb::get().value(
+                  "SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename IN "
+                  "('layer_locks', 'state_locks', 'table_locks', 'object_locks', "
+                  "'process_information', 'tables_modified', 'lineages_modified')"),
+              "7");
     struct stat st;
     ASSERT_EQ(::lstat(lockFile(instance).c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -113,8 +118,8 @@ TEST_F(Db2Shared, TwoServersSeeEachOthersTouchesAndMeetAtTheLockFile) {
     EXPECT_EQ(b->zel_id, idb);
     EXPECT_EQ(SM_shared_info64(hb, 28), idb);
     // Counts of the shared tables as both see them.
-    ASSERT_TRUE(Db2TestDb::get().exec("INSERT INTO zel.layer_locks VALUES (" +
-                                      std::to_string(ida) + ", 3, 'N', 'S', 0, 0, 1, 1)"));
+    ASSERT_TRUE(Db2TestDb::get().exec("INSERT INTO zel.layer_locks VALUES (" + std::to_string(ida) +
+                                      ", 3, 'N', 'S', 0, 0, 1, 1)"));
     EXPECT_EQ(SM_shared_info(hb, 3), 1);
     EXPECT_EQ(SM_shared_info(ha, 4), 1);
     EXPECT_EQ(SM_shared_info(hb, 25), 2);
@@ -177,9 +182,10 @@ TEST_F(Db2Shared, NoFlaggingLeavesTheTimesUntouched) {
     EXPECT_EQ(SM_shared_registration_touch(h, 0), 0);
     EXPECT_EQ(SM_archive_touch(h), 0);
     // Every getter gives the current time, so every cache check refreshes.
-    for (int32_t got : {SM_layer_get_time_last_modified(h), SM_registration_time_last_modified(h, 0),
-                        SM_xml_get_time_last_modified(h), SM_rastercolumn_get_time_last_modified(h),
-                        SM_archive_time_last_modified(h)})
+    for (int32_t got :
+         {SM_layer_get_time_last_modified(h), SM_registration_time_last_modified(h, 0),
+          SM_xml_get_time_last_modified(h), SM_rastercolumn_get_time_last_modified(h),
+          SM_archive_time_last_modified(h)})
         EXPECT_LT(std::labs(static_cast<long>(got - before)), 5L);
     ::unsetenv("ZELNOFLAGGING");
     int32_t times[DB_TLM_COUNT];
@@ -217,6 +223,26 @@ TEST_F(Db2Shared, LockFileAndOpenForms) {
     EXPECT_EQ(SM_server_open(b.get(), other.c_str(), 0, 0, 0, 0, 0, &h, &b.log), SM_ERR_LOCK_FILE);
     EXPECT_NE(b.text().find("is not a private file"), std::string::npos);
     ::unlink(path.c_str());
+}
+
+TEST_F(Db2Shared, CloseLeavesAServersProcessRowWithItsCountersAndDropsADirectOne) {
+    _SM_SharedStateRecord* server = open(a);
+    _SM_SharedStateRecord* direct = open(b, 1);
+    ASSERT_NE(server, nullptr);
+    ASSERT_NE(direct, nullptr);
+    const int32_t ids[] = {server->zel_id, direct->zel_id};
+    ASSERT_EQ(DBS_pinfo_add(a.get(), ids[0], 501, 0, u"Linux", u"host-a", 0), 0) << a.text();
+    ASSERT_EQ(DBS_pinfo_add(b.get(), ids[1], 502, 1, u"Linux", u"host-b", 0), 0) << b.text();
+    server->own_process_info.rcount = 7;
+    server->own_process_info.opcount = 9;
+    EXPECT_EQ(SM_shared_info(server, 1), 2);
+    SM_server_close(server);
+    SM_server_close(direct);
+    const std::string where = " FROM zel.process_information WHERE zel_id = ";
+    EXPECT_EQ(
+        Db2TestDb::get().value("SELECT rcount || '/' || opcount" + where + std::to_string(ids[0])),
+        "7/9");
+    EXPECT_EQ(Db2TestDb::get().value("SELECT count(*)" + where + std::to_string(ids[1])), "0");
 }
 
 } // namespace
