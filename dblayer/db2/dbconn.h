@@ -32,6 +32,8 @@
 
 struct ZE_ERRLOG;
 struct ServerConfigRecord;
+struct DB_DbtuneParam;
+struct DB_LogfileStorageConfig;
 
 enum {
     DB_NAME_UNITS = 32,    // user, owner and login names (UTF-16 units)
@@ -218,6 +220,19 @@ struct _DB_ConnectionRecord {
     int32_t initialized;      // the connection is complete: rollbacks may run
     DB_LineageQuery lineage_query;
     DB_LineageCache lineage_cache;
+
+    // ---- Storage configuration (dbdbtune; freed by db_dbtune_free and
+    //      db_free_logfile_config) ----
+    DB_DbtuneParam* dbtune_template;         // the sorted catalogue, copied by every set
+    int32_t* dbtune_template_map;            // parameter id to position
+    DB_LogfileStorageConfig* logfile_config; // the last log-file storage read
+    WCHAR logfile_config_keyword[DB_NAME_UNITS + 1];
+
+    // ---- Id generators (dbs_generator; freed by db_generator_release):
+    //      the calls of zel_get_rowids and zel_return_rowids, prepared on
+    //      the second connection at first use ----
+    DB_CLI_DEF generator_get;
+    DB_CLI_DEF generator_return;
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;
 
