@@ -19,8 +19,11 @@
 #include "dbdbms.h"
 #include "dberror.h"
 #include "dbname.h"
+#include "dbs_lock.h"
 #include "dbsequence.h"
+#include "dbsequence_values.h"
 #include "dbsystab.h"
+#include "zel_errors.h"
 #include "zelconfig.h"
 #include "zelerrlog.h"
 
@@ -71,6 +74,11 @@ int openLockFile(_SM_SharedStateRecord* h, const char* instance_name) {
 }
 
 void freeHandle(_SM_SharedStateRecord* h) {
+    while (h->state_locks != nullptr) {
+        SM_HeldStateLock* n = h->state_locks->next;
+        std::free(h->state_locks);
+        h->state_locks = n;
+    }
     while (h->lineage_times != nullptr) {
         SM_LineageTime* n = h->lineage_times->next;
         std::free(h->lineage_times);
@@ -205,8 +213,8 @@ int SM_server_open(_DB_ConnectionRecord* conn, const char* instance_name, int, i
     h->tlm_interval = tlm_interval;
     std::memset(h->table_times, 1, sizeof h->table_times);
 
-    int32_t id = 0;
-    int rc = DBS_sequence_get_nextval(conn, "ZEL.CONNECTION_ID_GENERATOR", &id);
+    const int32_t id = DBS_zel_id_get(conn);
+    int rc = id < 0 ? id : 0;
     if (rc != 0) {
         printDbmsFailure(h, "ERROR in ontaining connection id.\nError: %d\n", rc);
         freeHandle(h);
@@ -228,6 +236,11 @@ int SM_server_open(_DB_ConnectionRecord* conn, const char* instance_name, int, i
 int SM_server_close(_SM_SharedStateRecord* h) {
     if (h == nullptr)
         return 0;
+    _DB_ConnectionRecord* conn = h->connection;
+    DBS_layer_lock_delete_user(conn, h->zel_id);
+    DBS_state_lock_delete_user(conn, h->zel_id);
+    DBS_table_lock_delete_user(conn, h->zel_id);
+    DBS_object_lock_delete_user(conn, h->zel_id);
     // The final counters; a direct-connect server's row goes with it.
     if (!(h->direct_connect && h->pinfo_interval < 0)) {
         h->pinfo_update_time = 0;
@@ -330,6 +343,55 @@ int SM_lineage_get_last_modified(_SM_SharedStateRecord* h, int64_t lineage, int3
     instance->checked = second;
     instance->time = instance_time;
     return 0;
+}
+
+namespace {
+
+// The first held lock on the state of the kind asked (automatic: mode 4 or
+// more), with the link that points at it.
+SM_HeldStateLock** findHeld(_SM_SharedStateRecord* h, int64_t state_id, bool automatic) {
+    for (SM_HeldStateLock** p = &h->state_locks; *p != nullptr; p = &(*p)->next)
+        if ((*p)->state_id == state_id && ((*p)->code >= 4) == automatic)
+            return p;
+    return nullptr;
+}
+
+void unlinkHeld(SM_HeldStateLock** p) {
+    SM_HeldStateLock* gone = *p;
+    *p = gone->next;
+    std::free(gone);
+}
+
+} // namespace
+
+int SM_state_lock_delete(_SM_SharedStateRecord* h, int64_t state_id, int automatic) {
+    if (h->read_only)
+        return 0;
+    SM_HeldStateLock** held = findHeld(h, state_id, automatic != 0);
+    if (held == nullptr)
+        return SM_ERR_NO_SUCH_LOCK;
+    if (automatic) {
+        if (!(*held)->in_table) {
+            unlinkHeld(held);
+            return 0;
+        }
+    } else {
+        // A pending automatic shared lock on the state goes to the table now.
+        SM_HeldStateLock** pending = findHeld(h, state_id, true);
+        if (pending != nullptr && (*pending)->code == 4 && !(*pending)->in_table) {
+            if (DBS_state_lock_add(h->connection, h->zel_id, state_id, 4) != 0)
+                unlinkHeld(pending);
+            else
+                (*pending)->in_table = 1;
+        }
+    }
+    const int rc = DBS_state_lock_delete(h->connection, h->zel_id, state_id, automatic);
+    if (rc == DB_CLI_ERR_DBMS)
+        return rc;
+    held = findHeld(h, state_id, automatic != 0);
+    if (held != nullptr)
+        unlinkHeld(held);
+    return rc;
 }
 
 int32_t SM_layer_get_time_last_modified(_SM_SharedStateRecord* h) {

@@ -19,6 +19,7 @@ struct ZES_DBTUNE_SYSCONFIG;
 enum {
     SM_ERR_NO_LOCAL_STATE = -83, // this build keeps no in-process shared state
     SM_ERR_LOCK_FILE = -79,
+    SM_ERR_NO_SUCH_LOCK = -48,
     SM_LOCK_FILE_BYTES = 256
 };
 
@@ -29,6 +30,15 @@ struct SM_LineageTime {
     int32_t time;
     int32_t checked;
     SM_LineageTime* next;
+};
+
+// A state lock this server holds; in_table 0: an automatic lock recorded
+// only here (a lock of this server covers it).
+struct SM_HeldStateLock {
+    int64_t state_id;
+    int32_t code; // 0 to 3 explicit, 4 and 5 automatic, 6 mark
+    int32_t in_table;
+    SM_HeldStateLock* next;
 };
 
 struct _SM_SharedStateRecord {
@@ -48,6 +58,7 @@ struct _SM_SharedStateRecord {
     SM_LineageTime* lineage_times;
     int64_t default_state_id; // -1 while unknown
     int32_t default_state_time;
+    SM_HeldStateLock* state_locks;
     ZE_ERRLOG* error_log;
     char lock_file[SM_LOCK_FILE_BYTES]; // empty while none is open
     int32_t lock_fd;                    // 0 while none is open
@@ -68,10 +79,18 @@ int SM_local_server_open(...);
 int SM_server_open(_DB_ConnectionRecord* conn, const char* instance_name, int ignored,
                    int direct_connect, int read_only, int tlm_interval, int ignored2,
                    _SM_SharedStateRecord** out, ZE_ERRLOG* error_log);
-// Writes this server's counters once more (a direct-connect server then
+// Removes this server's layer, state, table and object locks, writes its
+// counters once more (a direct-connect server then
 // deletes its process row), purges the lock and process tables, closes the
 // lock file, frees the handle (null: nothing). 0.
 int SM_server_close(_SM_SharedStateRecord* handle);
+
+// Removes this server's explicit or automatic lock on the state from its
+// held locks and from STATE_LOCKS: 0 (also on a read-only server, and for an
+// automatic lock held only here, which touches no table), -48 when the
+// server holds no such lock, or the removal's failure (-51 keeps the held
+// lock).
+int SM_state_lock_delete(_SM_SharedStateRecord* handle, int64_t state_id, int automatic);
 
 // ---- Numbered instance information ----------------------------------------------------
 int32_t SM_shared_info(_SM_SharedStateRecord* handle, int item);

@@ -16,6 +16,7 @@
 #include "dbconnect.h"
 #include "dblastmod.h"
 #include "dbpinfo.h"
+#include "dbs_lock.h"
 #include "dbsequence.h"
 #include "dbshared.h"
 #include "dbstate_tables.h"
@@ -243,6 +244,69 @@ TEST_F(Db2Shared, CloseLeavesAServersProcessRowWithItsCountersAndDropsADirectOne
         Db2TestDb::get().value("SELECT rcount || '/' || opcount" + where + std::to_string(ids[0])),
         "7/9");
     EXPECT_EQ(Db2TestDb::get().value("SELECT count(*)" + where + std::to_string(ids[1])), "0");
+}
+
+void hold(_SM_SharedStateRecord* h, int64_t state, int code, int in_table) {
+    auto* l = static_cast<SM_HeldStateLock*>(std::calloc(1, sizeof(SM_HeldStateLock)));
+    *l = SM_HeldStateLock{state, code, in_table, h->state_locks};
+    h->state_locks = l;
+}
+
+TEST_F(Db2Shared, StateLocksRemovedFromTheHeldListAndTheTable) {
+    _SM_SharedStateRecord* h = open(a);
+    ASSERT_NE(h, nullptr);
+    struct Closer {
+        _SM_SharedStateRecord* h;
+        ~Closer() { SM_server_close(h); }
+    } closer{h};
+    const std::string mine =
+        "SELECT string_agg(state_id || autolock || lock_type, ',' ORDER BY state_id) FROM "
+        "zel.state_locks WHERE zel_id = " +
+        std::to_string(h->zel_id);
+    // An automatic lock held only here: dropped, no table touched.
+    hold(h, 10, 4, 0);
+    EXPECT_EQ(SM_state_lock_delete(h, 10, 1), 0);
+    EXPECT_EQ(h->state_locks, nullptr);
+    // No such lock.
+    EXPECT_EQ(SM_state_lock_delete(h, 11, 0), SM_ERR_NO_SUCH_LOCK);
+    EXPECT_EQ(SM_state_lock_delete(h, 11, 1), SM_ERR_NO_SUCH_LOCK);
+    // An explicit lock with a pending automatic shared one: the pending
+    // lock goes to the table as the explicit one leaves it.
+    ASSERT_EQ(DBS_state_lock_add(a.get(), h->zel_id, 12, 2), 0) << a.text();
+    hold(h, 12, 2, 1);
+    hold(h, 12, 4, 0);
+    const std::string before = Db2TestDb::get().value(mine);
+    EXPECT_EQ(SM_state_lock_delete(h, 12, 0), 0) << a.text();
+    EXPECT_NE(Db2TestDb::get().value(mine), before);
+    EXPECT_EQ(Db2TestDb::get().value("SELECT count(*) FROM zel.state_locks WHERE autolock = 'Y'"),
+              "1");
+    ASSERT_NE(h->state_locks, nullptr);
+    EXPECT_EQ(h->state_locks->code, 4);
+    EXPECT_EQ(h->state_locks->in_table, 1);
+    EXPECT_EQ(h->state_locks->next, nullptr);
+    EXPECT_EQ(SM_state_lock_delete(h, 12, 1), 0);
+    EXPECT_EQ(Db2TestDb::get().value(mine), "");
+}
+
+TEST_F(Db2Shared, CloseRemovesOnlyThisServersLocks) {
+    _SM_SharedStateRecord* ha = open(a);
+    _SM_SharedStateRecord* hb = open(b);
+    ASSERT_NE(ha, nullptr);
+    ASSERT_NE(hb, nullptr);
+    const int64_t area[4] = {0, 0, 10, 10};
+    for (_SM_SharedStateRecord* h : {ha, hb}) {
+        EXPECT_EQ(DBS_layer_lock_add(h->connection, h->zel_id, 3, 0, area), 0) << a.text();
+        EXPECT_EQ(DBS_state_lock_add(h->connection, h->zel_id, 7, 0), 0) << a.text();
+        EXPECT_EQ(DBS_table_lock_add(h->connection, h->zel_id, 5, 1), 0) << a.text();
+    }
+    const int32_t kept = hb->zel_id;
+    SM_server_close(ha);
+    for (const char* t : {"layer_locks", "state_locks", "table_locks"})
+        EXPECT_EQ(Db2TestDb::get().value(
+                      std::string("SELECT string_agg(zel_id::text, ',') FROM zel.") + t),
+                  std::to_string(kept))
+            << t;
+    SM_server_close(hb);
 }
 
 } // namespace
