@@ -74,6 +74,11 @@ int openLockFile(_SM_SharedStateRecord* h, const char* instance_name) {
 }
 
 void freeHandle(_SM_SharedStateRecord* h) {
+    while (h->registrations != nullptr) {
+        SM_RegistrationRange* n = h->registrations->next_entry;
+        std::free(h->registrations);
+        h->registrations = n;
+    }
     while (h->state_locks != nullptr) {
         SM_HeldStateLock* n = h->state_locks->next;
         std::free(h->state_locks);
@@ -110,6 +115,9 @@ int32_t tableTime(_SM_SharedStateRecord* h, int which) {
         now() - h->table_times_read >= h->tlm_interval) {
         int32_t times[DB_TLM_COUNT];
         if (DBS_table_time_last_modified_get(h->connection, times) == 0) {
+            // Another server changed the registrations: the cached ranges go.
+            if (times[DB_TLM_TABLE_REGISTRY] != h->table_times[DB_TLM_TABLE_REGISTRY])
+                SM_registrations_give_back(h);
             std::memcpy(h->table_times, times, sizeof times);
             h->table_times_read = now();
         }
@@ -237,6 +245,7 @@ int SM_server_close(_SM_SharedStateRecord* h) {
     if (h == nullptr)
         return 0;
     _DB_ConnectionRecord* conn = h->connection;
+    SM_registrations_give_back(h);
     DBS_layer_lock_delete_user(conn, h->zel_id);
     DBS_state_lock_delete_user(conn, h->zel_id);
     DBS_table_lock_delete_user(conn, h->zel_id);
@@ -420,6 +429,7 @@ int SM_rastercolumn_touch(_SM_SharedStateRecord* h) {
     return touch(h, u"ZEL.RASTER_COLUMNS");
 }
 int SM_shared_registration_touch(_SM_SharedStateRecord* h, int) {
+    SM_registrations_give_back(h);
     return touch(h, u"ZEL.TABLE_REGISTRY");
 }
 int SM_archive_touch(_SM_SharedStateRecord* h) {

@@ -41,6 +41,18 @@ struct SM_HeldStateLock {
     SM_HeldStateLock* next;
 };
 
+// A registration this server read, with the row ids it drew from the
+// registration's generator and has not handed out yet (left ids from next).
+struct SM_RegistrationRange {
+    int32_t registration_id;
+    WCHAR database[32];
+    WCHAR owner[32];
+    int32_t has_range;
+    int32_t next;
+    int32_t left;
+    SM_RegistrationRange* next_entry;
+};
+
 struct _SM_SharedStateRecord {
     _DB_ConnectionRecord* connection;
     int32_t pid;
@@ -59,6 +71,7 @@ struct _SM_SharedStateRecord {
     int64_t default_state_id; // -1 while unknown
     int32_t default_state_time;
     SM_HeldStateLock* state_locks;
+    SM_RegistrationRange* registrations;
     ZE_ERRLOG* error_log;
     char lock_file[SM_LOCK_FILE_BYTES]; // empty while none is open
     int32_t lock_fd;                    // 0 while none is open
@@ -91,6 +104,20 @@ int SM_server_close(_SM_SharedStateRecord* handle);
 // server holds no such lock, or the removal's failure (-51 keeps the held
 // lock).
 int SM_state_lock_delete(_SM_SharedStateRecord* handle, int64_t state_id, int automatic);
+
+// ---- Row-id ranges (dbshared_ids.cpp) ------------------------------------------------
+// count row ids of the registration: from the cached range, else from a
+// block of at least 400 drawn from its generator (the rest cached): 0 with
+// *first and *number, or the registration read's or the draw's failure.
+int SM_registration_get_rowid_range(_SM_SharedStateRecord* handle, int32_t registration_id,
+                                    int32_t count, int ignored, int ignored2, int32_t* first,
+                                    int32_t* number);
+// Gives unused ids back: joined to an adjacent cached range, else the lower
+// range goes back to the generator. 0 or the failure.
+int SM_registration_return_rowid_range(_SM_SharedStateRecord* handle, int32_t registration_id,
+                                       int32_t first, int32_t number);
+// Every cached range back to its generator; the cache emptied.
+void SM_registrations_give_back(_SM_SharedStateRecord* handle);
 
 // ---- Numbered instance information ----------------------------------------------------
 int32_t SM_shared_info(_SM_SharedStateRecord* handle, int item);

@@ -20,6 +20,8 @@
 #include "dbsequence.h"
 #include "dbshared.h"
 #include "dbstate_tables.h"
+#include "zelrecdefs.h"
+#include "zelwstr.h"
 
 namespace {
 
@@ -306,6 +308,106 @@ TEST_F(Db2Shared, CloseRemovesOnlyThisServersLocks) {
                       std::string("SELECT string_agg(zel_id::text, ',') FROM zel.") + t),
                   std::to_string(kept))
             << t;
+    SM_server_close(hb);
+}
+
+// The server's registration look-up: registration 931 belongs to ZEL.
+int registrationById(void* ctx, LONG id, ZE_REGINFO* reg) {
+    if (id != 931)
+        return -220;
+    reg->id = id;
+    ZES_wstrcpy(reg->database, static_cast<_DB_ConnectionRecord*>(ctx)->current_database);
+    ZES_wstrcpy(reg->owner, u"ZEL");
+    return 0;
+}
+
+struct Db2SharedIds : Db2Shared {
+    void SetUp() override {
+        Db2Shared::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        ASSERT_TRUE(Db2TestDb::get().exec(
+            "DROP TABLE IF EXISTS zel.I931; CREATE TABLE zel.I931 (id_type INTEGER NOT NULL, "
+            "base_id INTEGER NOT NULL, num_ids INTEGER NOT NULL, last_id INTEGER, CONSTRAINT "
+            "I931_pk PRIMARY KEY (id_type, num_ids, base_id)); ALTER TABLE zel.I931 OWNER TO zel; "
+            "INSERT INTO zel.I931 VALUES (2, 1, -1, 1)"));
+        for (Db2Conn* c : {&a, &b}) {
+            (*c)->server_link.CB_registration_get_by_id =
+                reinterpret_cast<DB_ServerCallback>(registrationById);
+            (*c)->server_link.server_ctx = c->get();
+        }
+    }
+    void TearDown() override {
+        Db2Shared::TearDown();
+        Db2TestDb::get().exec("DROP TABLE IF EXISTS zel.I931");
+    }
+    static std::string generator() {
+        return Db2TestDb::get().value("SELECT string_agg(base_id || ':' || num_ids, ',' ORDER BY "
+                                      "base_id) FROM zel.I931 WHERE id_type = 2");
+    }
+};
+
+TEST_F(Db2SharedIds, RowIdsComeFromCachedBlocksAndGoBack) {
+    _SM_SharedStateRecord* ha = open(a);
+    _SM_SharedStateRecord* hb = open(b);
+    ASSERT_NE(ha, nullptr);
+    ASSERT_NE(hb, nullptr);
+    int32_t first = 0, number = 0;
+    // One block of 400 for two single ids; the second costs no draw.
+    ASSERT_EQ(SM_registration_get_rowid_range(ha, 931, 1, 0, 0, &first, &number), 0) << a.text();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(number, 1);
+    const std::string after_one = generator();
+    ASSERT_EQ(SM_registration_get_rowid_range(ha, 931, 1, 0, 0, &first, &number), 0);
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(number, 1);
+    EXPECT_EQ(generator(), after_one);
+    // 500 at once: all handed out, nothing cached.
+    ASSERT_EQ(SM_registration_get_rowid_range(hb, 931, 500, 0, 0, &first, &number), 0) << b.text();
+    EXPECT_EQ(first, 401);
+    EXPECT_EQ(number, 500);
+    EXPECT_TRUE(hb->registrations == nullptr || hb->registrations->has_range == 0);
+    // An unknown registration.
+    EXPECT_EQ(SM_registration_get_rowid_range(hb, 932, 1, 0, 0, &first, &number), -220);
+
+    // The range just before the cached one joins it.
+    ASSERT_EQ(SM_registration_return_rowid_range(ha, 931, 2, 1), 0);
+    ASSERT_NE(ha->registrations, nullptr);
+    EXPECT_EQ(ha->registrations->next, 2);
+    EXPECT_EQ(ha->registrations->left, 399);
+    // A higher range that does not touch it stays; the lower one goes back.
+    ASSERT_EQ(SM_registration_return_rowid_range(ha, 931, 2000, 5), 0) << a.text();
+    EXPECT_EQ(ha->registrations->next, 2000);
+    EXPECT_EQ(ha->registrations->left, 5);
+    ASSERT_EQ(SM_registration_get_rowid_range(hb, 931, 3, 0, 0, &first, &number), 0);
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(number, 3);
+    // Server a's close gives its range back.
+    SM_server_close(ha);
+    EXPECT_NE(generator().find("2000:5"), std::string::npos) << generator();
+    SM_server_close(hb);
+}
+
+TEST_F(Db2SharedIds, AnotherServersRegistryTouchReturnsTheCachedRanges) {
+    _SM_SharedStateRecord* ha = open(a);
+    _SM_SharedStateRecord* hb = open(b);
+    ASSERT_NE(ha, nullptr);
+    ASSERT_NE(hb, nullptr);
+    int32_t old = localTime(2020, 6, 7);
+    ASSERT_EQ(DBS_table_time_last_modified_set(a.get(), u"ZEL.TABLE_REGISTRY", &old), 0);
+    EXPECT_EQ(SM_registration_time_last_modified(ha, 0), old);
+    int32_t first = 0, number = 0;
+    ASSERT_EQ(SM_registration_get_rowid_range(ha, 931, 1, 0, 0, &first, &number), 0) << a.text();
+    ASSERT_NE(ha->registrations, nullptr);
+    // Unchanged times keep the cache.
+    SM_registration_time_last_modified(ha, 0);
+    ASSERT_NE(ha->registrations, nullptr);
+    ASSERT_EQ(SM_shared_registration_touch(hb, 0), 0) << b.text();
+    EXPECT_NE(SM_registration_time_last_modified(ha, 0), old);
+    EXPECT_EQ(ha->registrations, nullptr);
+    EXPECT_NE(generator().find(std::to_string(first + 1) + ":399"), std::string::npos)
+        << generator();
+    SM_server_close(ha);
     SM_server_close(hb);
 }
 
