@@ -92,10 +92,10 @@ int SM_local_server_open(...);
 int SM_server_open(_DB_ConnectionRecord* conn, const char* instance_name, int ignored,
                    int direct_connect, int read_only, int tlm_interval, int ignored2,
                    _SM_SharedStateRecord** out, ZE_ERRLOG* error_log);
-// Removes this server's layer, state, table and object locks, writes its
-// counters once more (a direct-connect server then
-// deletes its process row), purges the lock and process tables, closes the
-// lock file, frees the handle (null: nothing). 0.
+// Gives the cached row-id ranges back, removes this server's layer, state,
+// table and object locks, writes its counters once more (a direct-connect
+// server then deletes its process row), purges the lock and process
+// tables, closes the lock file, frees the handle (null: nothing). 0.
 int SM_server_close(_SM_SharedStateRecord* handle);
 
 // Removes this server's explicit or automatic lock on the state from its
