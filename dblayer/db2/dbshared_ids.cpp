@@ -78,8 +78,8 @@ int SM_registration_get_rowid_range(_SM_SharedStateRecord* h, int32_t registrati
         return rc;
     WCHAR table[DB_NAME_OUT_UNITS];
     generatorTable(h, read, table);
-    DBS_GeneratorRange range{h->connection, DB_ID_TYPE_ROW, table, count > kBlock ? count : kBlock,
-                             0, 0};
+    DBS_GeneratorRange range{
+        h->connection, DB_ID_TYPE_ROW, table, count > kBlock ? count : kBlock, 0, 0};
     rc = DBS_generator_get_range(&range);
     if (rc != 0)
         return rc;
