@@ -1,0 +1,414 @@
+// The shared instance state on the test cluster: two servers of one
+// instance draw their own connection ids, see each other's touches of the
+// catalogue and lineage times, and meet at the instance lock file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "Db2TestEnv.h"
+#include "dbconn.h"
+#include "dbconnect.h"
+#include "dblastmod.h"
+#include "dbpinfo.h"
+#include "dbs_lock.h"
+#include "dbsequence.h"
+#include "dbshared.h"
+#include "dbstate_tables.h"
+#include "zelrecdefs.h"
+#include "zelwstr.h"
+
+namespace {
+
+using db2test::Db2Conn;
+using db2test::Db2TestDb;
+
+const char* const kSequences[] = {"ZEL.LAYER_ID_GENERATOR",        "ZEL.TABLE_ID_GENERATOR",
+                                  "ZEL.RASTERCOLUMN_ID_GENERATOR", "ZEL.STATE_ID_GENERATOR",
+                                  "ZEL.VERSION_ID_GENERATOR",      "ZEL.METADATA_ID_GENERATOR",
+                                  "ZEL.LOCATOR_ID_GENERATOR",      "ZEL.CONNECTION_ID_GENERATOR"};
+
+const char kTables[] = "zel.layer_locks, zel.state_locks, zel.table_locks, zel.object_locks, "
+                       "zel.process_information, zel.tables_modified, zel.lineages_modified";
+
+std::string lockFile(const std::string& instance) {
+    return "/tmp/ZEL_9.2_" + instance + "_tovren_shared_semaphore";
+}
+
+struct Db2Shared : ::testing::Test {
+    Db2Conn a, b;
+    std::vector<std::string> made;
+    std::string instance = "db2t" + std::to_string(::getpid());
+    _SM_SharedStateRecord* master = nullptr;
+
+    static void name(Db2Conn& c) {
+        const std::u16string n = db2test::w(Db2TestDb::get().database);
+        std::memcpy(c->current_database, n.c_str(), (n.size() + 1) * sizeof(WCHAR));
+    }
+    void SetUp() override {
+        DB2_NEED_PG();
+        ASSERT_TRUE(Db2TestDb::get().exec(std::string("DROP TABLE IF EXISTS ") + kTables));
+        ASSERT_EQ(a.connect().status, 0);
+        ASSERT_EQ(b.connect().status, 0);
+        name(a);
+        name(b);
+        // The generators of an instance whose catalogue holds no ids yet.
+        for (const char* s : kSequences)
+            if (DBS_sequence_exists(a.get(), s) == DB_SEQUENCE_MISSING) {
+                ASSERT_EQ(DBS_sequence_create(a.get(), s, 1, 1, 2147483647, 1, 1), 0) << a.text();
+                made.push_back(s);
+            }
+        ::unlink(lockFile(instance).c_str());
+        ASSERT_EQ(SM_master_create(a.get(), instance.c_str(), nullptr, &master, &a.log), 0)
+            << a.text();
+        ASSERT_NE(master, nullptr);
+    }
+    void TearDown() override {
+        SM_server_close(master);
+        for (Db2Conn* c : {&a, &b})
+            if (c->connected)
+                db_rollback_ddlsql(c->get());
+        Db2TestDb::get().exec(std::string("DROP TABLE IF EXISTS ") + kTables);
+        for (const std::string& s : made)
+            Db2TestDb::get().exec("DROP SEQUENCE IF EXISTS " + s);
+        ::unlink(lockFile(instance).c_str());
+    }
+    _SM_SharedStateRecord* open(Db2Conn& c, int direct = 0, int interval = 0) {
+        _SM_SharedStateRecord* h = nullptr;
+        EXPECT_EQ(SM_server_open(c.get(), instance.c_str(), 0, direct, 0, interval, 0, &h, &c.log),
+                  0)
+            << c.text();
+        return h;
+    }
+};
+
+int32_t localTime(int y, int mo, int d) {
+    std::tm t{};
+    t.tm_year = y - 1900;
+    t.tm_mon = mo - 1;
+    t.tm_mday = d;
+    t.tm_hour = 12;
+    t.tm_isdst = -1;
+    return static_cast<int32_t>(std::mktime(&t));
+}
+
+TEST_F(Db2Shared, TwoServersSeeEachOthersTouchesAndMeetAtTheLockFile) {
+    // The master made the state tables and the private lock file.
+    EXPECT_EQ(Db2TestDb::get().value(
+                  "SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename IN "
+                  "('layer_locks', 'state_locks', 'table_locks', 'object_locks', "
+                  "'process_information', 'tables_modified', 'lineages_modified')"),
+              "7");
+    struct stat st;
+    ASSERT_EQ(::lstat(lockFile(instance).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    _SM_SharedStateRecord* ha = open(a);
+    _SM_SharedStateRecord* hb = open(b);
+    ASSERT_NE(ha, nullptr);
+    ASSERT_NE(hb, nullptr);
+    // Each server has its own connection id, given to its connection too.
+    const int32_t ida = SM_shared_info(ha, 28), idb = SM_shared_info(hb, 28);
+    EXPECT_GT(ida, 0);
+    EXPECT_NE(ida, idb);
+    EXPECT_EQ(a->zel_id, ida);
+    EXPECT_EQ(b->zel_id, idb);
+    EXPECT_EQ(SM_shared_info64(hb, 28), idb);
+    // Counts of the shared tables as both see them.
+    ASSERT_TRUE(Db2TestDb::get().exec("INSERT INTO zel.layer_locks VALUES (" + std::to_string(ida) +
+                                      ", 3, 'N', 'S', 0, 0, 1, 1)"));
+    EXPECT_EQ(SM_shared_info(hb, 3), 1);
+    EXPECT_EQ(SM_shared_info(ha, 4), 1);
+    EXPECT_EQ(SM_shared_info(hb, 25), 2);
+    EXPECT_EQ(SM_shared_info(hb, 11), 0);
+    const int32_t next = SM_shared_info(ha, 15);
+    EXPECT_GT(next, 0);
+    EXPECT_EQ(SM_shared_info(hb, 15), next + 1);
+
+    // An old LAYERS time, then server a touches: b's next read sees it.
+    int32_t old = localTime(2020, 3, 4);
+    ASSERT_EQ(DBS_table_time_last_modified_set(a.get(), u"ZEL.LAYERS", &old), 0) << a.text();
+    EXPECT_EQ(SM_layer_get_time_last_modified(hb), old);
+    const int32_t registry = SM_registration_time_last_modified(hb, 0);
+    const time_t before = std::time(nullptr);
+    ASSERT_EQ(SM_layer_touch(ha, 0), 0) << a.text();
+    const int32_t seen = SM_layer_get_time_last_modified(hb);
+    EXPECT_LT(std::labs(static_cast<long>(seen - before)), 5L);
+    EXPECT_EQ(SM_registration_time_last_modified(hb, 0), registry);
+    // With the checks disabled the cached time stands.
+    SM_disable_tlm_check(hb);
+    ASSERT_EQ(DBS_table_time_last_modified_set(a.get(), u"ZEL.LAYERS", &old), 0);
+    EXPECT_EQ(SM_layer_get_time_last_modified(hb), seen);
+    SM_enable_tlm_check(hb);
+    EXPECT_EQ(SM_layer_get_time_last_modified(hb), old);
+
+    // A lineage's time written by one server is read by the other, with
+    // the instance's.
+    const int32_t t1 = localTime(2022, 5, 6), t2 = localTime(2023, 7, 8);
+    ASSERT_EQ(DBS_lineage_time_last_modified_set(a.get(), 44, t1), 0) << a.text();
+    ASSERT_EQ(DBS_lineage_time_last_modified_set(a.get(), -1, t2), 0);
+    int32_t time = 0;
+    ASSERT_EQ(SM_lineage_get_last_modified(hb, 44, &time), 0);
+    EXPECT_EQ(time, t1);
+    ASSERT_EQ(SM_lineage_get_last_modified(hb, -1, &time), 0);
+    EXPECT_EQ(time, t2);
+    ASSERT_EQ(SM_lineage_get_last_modified(hb, 45, &time), 0);
+    EXPECT_EQ(time, 0);
+
+    EXPECT_EQ(SM_server_close(ha), 0);
+    EXPECT_EQ(SM_server_close(hb), 0);
+    EXPECT_EQ(SM_server_close(nullptr), 0);
+    // The lock file outlives the servers.
+    EXPECT_EQ(::lstat(lockFile(instance).c_str(), &st), 0);
+}
+
+TEST_F(Db2Shared, NoFlaggingLeavesTheTimesUntouched) {
+    _SM_SharedStateRecord* h = open(a, 0, 3600);
+    ASSERT_NE(h, nullptr);
+    int32_t old = localTime(2021, 1, 2);
+    for (const WCHAR* t : {u"ZEL.LAYERS", u"ZEL.TABLE_REGISTRY", u"ZEL.ZEL_XML_COLUMNS",
+                           u"ZEL.RASTER_COLUMNS", u"ZEL.ZEL_ARCHIVES"}) {
+        int32_t w = old;
+        ASSERT_EQ(DBS_table_time_last_modified_set(a.get(), t, &w), 0) << a.text();
+    }
+    ::setenv("ZELNOFLAGGING", "1", 1);
+    const time_t before = std::time(nullptr);
+    EXPECT_EQ(SM_layer_touch(h, 0), 0);
+    EXPECT_EQ(SM_xml_touch(h), 0);
+    EXPECT_EQ(SM_rastercolumn_touch(h), 0);
+    EXPECT_EQ(SM_shared_registration_touch(h, 0), 0);
+    EXPECT_EQ(SM_archive_touch(h), 0);
+    // Every getter gives the current time, so every cache check refreshes.
+    for (int32_t got :
+         {SM_layer_get_time_last_modified(h), SM_registration_time_last_modified(h, 0),
+          SM_xml_get_time_last_modified(h), SM_rastercolumn_get_time_last_modified(h),
+          SM_archive_time_last_modified(h)})
+        EXPECT_LT(std::labs(static_cast<long>(got - before)), 5L);
+    ::unsetenv("ZELNOFLAGGING");
+    int32_t times[DB_TLM_COUNT];
+    ASSERT_EQ(DBS_table_time_last_modified_get(a.get(), times), 0);
+    for (int i = 0; i < DB_TLM_COUNT; ++i)
+        EXPECT_EQ(times[i], old) << i;
+    // Without it a touch stamps the table again.
+    EXPECT_EQ(SM_archive_touch(h), 0);
+    ASSERT_EQ(DBS_table_time_last_modified_get(a.get(), times), 0);
+    EXPECT_LT(std::labs(static_cast<long>(times[DB_TLM_ARCHIVES] - before)), 5L);
+    SM_server_close(h);
+}
+
+TEST_F(Db2Shared, LockFileAndOpenForms) {
+    // A direct-connect server has no lock file.
+    _SM_SharedStateRecord* direct = open(b, 1);
+    ASSERT_NE(direct, nullptr);
+    EXPECT_EQ(direct->lock_fd, 0);
+    SM_server_close(direct);
+    EXPECT_EQ(SM_local_server_open(nullptr), SM_ERR_NO_LOCAL_STATE);
+
+    // A lock file that others may write, or a link, stops the server.
+    const std::string other = instance + "x";
+    const std::string path = lockFile(other);
+    ::unlink(path.c_str());
+    ASSERT_EQ(::symlink("/tmp", path.c_str()), 0);
+    _SM_SharedStateRecord* h = reinterpret_cast<_SM_SharedStateRecord*>(1);
+    EXPECT_EQ(SM_server_open(b.get(), other.c_str(), 0, 0, 0, 0, 0, &h, &b.log), SM_ERR_LOCK_FILE);
+    EXPECT_EQ(h, nullptr);
+    ::unlink(path.c_str());
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    ::chmod(path.c_str(), 0666);
+    EXPECT_EQ(SM_server_open(b.get(), other.c_str(), 0, 0, 0, 0, 0, &h, &b.log), SM_ERR_LOCK_FILE);
+    EXPECT_NE(b.text().find("is not a private file"), std::string::npos);
+    ::unlink(path.c_str());
+}
+
+TEST_F(Db2Shared, CloseLeavesAServersProcessRowWithItsCountersAndDropsADirectOne) {
+    _SM_SharedStateRecord* server = open(a);
+    _SM_SharedStateRecord* direct = open(b, 1);
+    ASSERT_NE(server, nullptr);
+    ASSERT_NE(direct, nullptr);
+    const int32_t ids[] = {server->zel_id, direct->zel_id};
+    ASSERT_EQ(DBS_pinfo_add(a.get(), ids[0], 501, 0, u"Linux", u"host-a", 0), 0) << a.text();
+    ASSERT_EQ(DBS_pinfo_add(b.get(), ids[1], 502, 1, u"Linux", u"host-b", 0), 0) << b.text();
+    server->own_process_info.rcount = 7;
+    server->own_process_info.opcount = 9;
+    EXPECT_EQ(SM_shared_info(server, 1), 2);
+    SM_server_close(server);
+    SM_server_close(direct);
+    const std::string where = " FROM zel.process_information WHERE zel_id = ";
+    EXPECT_EQ(
+        Db2TestDb::get().value("SELECT rcount || '/' || opcount" + where + std::to_string(ids[0])),
+        "7/9");
+    EXPECT_EQ(Db2TestDb::get().value("SELECT count(*)" + where + std::to_string(ids[1])), "0");
+}
+
+void hold(_SM_SharedStateRecord* h, int64_t state, int code, int in_table) {
+    auto* l = static_cast<SM_HeldStateLock*>(std::calloc(1, sizeof(SM_HeldStateLock)));
+    *l = SM_HeldStateLock{state, code, in_table, h->state_locks};
+    h->state_locks = l;
+}
+
+TEST_F(Db2Shared, StateLocksRemovedFromTheHeldListAndTheTable) {
+    _SM_SharedStateRecord* h = open(a);
+    ASSERT_NE(h, nullptr);
+    struct Closer {
+        _SM_SharedStateRecord* h;
+        ~Closer() { SM_server_close(h); }
+    } closer{h};
+    const std::string mine =
+        "SELECT string_agg(state_id || autolock || lock_type, ',' ORDER BY state_id) FROM "
+        "zel.state_locks WHERE zel_id = " +
+        std::to_string(h->zel_id);
+    // An automatic lock held only here: dropped, no table touched.
+    hold(h, 10, 4, 0);
+    EXPECT_EQ(SM_state_lock_delete(h, 10, 1), 0);
+    EXPECT_EQ(h->state_locks, nullptr);
+    // No such lock.
+    EXPECT_EQ(SM_state_lock_delete(h, 11, 0), SM_ERR_NO_SUCH_LOCK);
+    EXPECT_EQ(SM_state_lock_delete(h, 11, 1), SM_ERR_NO_SUCH_LOCK);
+    // An explicit lock with a pending automatic shared one: the pending
+    // lock goes to the table as the explicit one leaves it.
+    ASSERT_EQ(DBS_state_lock_add(a.get(), h->zel_id, 12, 2), 0) << a.text();
+    hold(h, 12, 2, 1);
+    hold(h, 12, 4, 0);
+    const std::string before = Db2TestDb::get().value(mine);
+    EXPECT_EQ(SM_state_lock_delete(h, 12, 0), 0) << a.text();
+    EXPECT_NE(Db2TestDb::get().value(mine), before);
+    EXPECT_EQ(Db2TestDb::get().value("SELECT count(*) FROM zel.state_locks WHERE autolock = 'Y'"),
+              "1");
+    ASSERT_NE(h->state_locks, nullptr);
+    EXPECT_EQ(h->state_locks->code, 4);
+    EXPECT_EQ(h->state_locks->in_table, 1);
+    EXPECT_EQ(h->state_locks->next, nullptr);
+    EXPECT_EQ(SM_state_lock_delete(h, 12, 1), 0);
+    EXPECT_EQ(Db2TestDb::get().value(mine), "");
+}
+
+TEST_F(Db2Shared, CloseRemovesOnlyThisServersLocks) {
+    _SM_SharedStateRecord* ha = open(a);
+    _SM_SharedStateRecord* hb = open(b);
+    ASSERT_NE(ha, nullptr);
+    ASSERT_NE(hb, nullptr);
+    const int64_t area[4] = {0, 0, 10, 10};
+    for (_SM_SharedStateRecord* h : {ha, hb}) {
+        EXPECT_EQ(DBS_layer_lock_add(h->connection, h->zel_id, 3, 0, area), 0) << a.text();
+        EXPECT_EQ(DBS_state_lock_add(h->connection, h->zel_id, 7, 0), 0) << a.text();
+        EXPECT_EQ(DBS_table_lock_add(h->connection, h->zel_id, 5, 1), 0) << a.text();
+    }
+    const int32_t kept = hb->zel_id;
+    SM_server_close(ha);
+    for (const char* t : {"layer_locks", "state_locks", "table_locks"})
+        EXPECT_EQ(Db2TestDb::get().value(
+                      std::string("SELECT string_agg(zel_id::text, ',') FROM zel.") + t),
+                  std::to_string(kept))
+            << t;
+    SM_server_close(hb);
+}
+
+// The server's registration look-up: registration 931 belongs to ZEL.
+int registrationById(void* ctx, LONG id, ZE_REGINFO* reg) {
+    if (id != 931)
+        return -220;
+    reg->id = id;
+    ZES_wstrcpy(reg->database, static_cast<_DB_ConnectionRecord*>(ctx)->current_database);
+    ZES_wstrcpy(reg->owner, u"ZEL");
+    return 0;
+}
+
+struct Db2SharedIds : Db2Shared {
+    void SetUp() override {
+        Db2Shared::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        ASSERT_TRUE(Db2TestDb::get().exec(
+            "DROP TABLE IF EXISTS zel.I931; CREATE TABLE zel.I931 (id_type INTEGER NOT NULL, "
+            "base_id INTEGER NOT NULL, num_ids INTEGER NOT NULL, last_id INTEGER, CONSTRAINT "
+            "I931_pk PRIMARY KEY (id_type, num_ids, base_id)); ALTER TABLE zel.I931 OWNER TO zel; "
+            "INSERT INTO zel.I931 VALUES (2, 1, -1, 1)"));
+        for (Db2Conn* c : {&a, &b}) {
+            (*c)->server_link.CB_registration_get_by_id =
+                reinterpret_cast<DB_ServerCallback>(registrationById);
+            (*c)->server_link.server_ctx = c->get();
+        }
+    }
+    void TearDown() override {
+        Db2Shared::TearDown();
+        Db2TestDb::get().exec("DROP TABLE IF EXISTS zel.I931");
+    }
+    static std::string generator() {
+        return Db2TestDb::get().value("SELECT string_agg(base_id || ':' || num_ids, ',' ORDER BY "
+                                      "base_id) FROM zel.I931 WHERE id_type = 2");
+    }
+};
+
+TEST_F(Db2SharedIds, RowIdsComeFromCachedBlocksAndGoBack) {
+    _SM_SharedStateRecord* ha = open(a);
+    _SM_SharedStateRecord* hb = open(b);
+    ASSERT_NE(ha, nullptr);
+    ASSERT_NE(hb, nullptr);
+    int32_t first = 0, number = 0;
+    // One block of 400 for two single ids; the second costs no draw.
+    ASSERT_EQ(SM_registration_get_rowid_range(ha, 931, 1, 0, 0, &first, &number), 0) << a.text();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(number, 1);
+    const std::string after_one = generator();
+    ASSERT_EQ(SM_registration_get_rowid_range(ha, 931, 1, 0, 0, &first, &number), 0);
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(number, 1);
+    EXPECT_EQ(generator(), after_one);
+    // 500 at once: all handed out, nothing cached.
+    ASSERT_EQ(SM_registration_get_rowid_range(hb, 931, 500, 0, 0, &first, &number), 0) << b.text();
+    EXPECT_EQ(first, 401);
+    EXPECT_EQ(number, 500);
+    EXPECT_TRUE(hb->registrations == nullptr || hb->registrations->has_range == 0);
+    // An unknown registration.
+    EXPECT_EQ(SM_registration_get_rowid_range(hb, 932, 1, 0, 0, &first, &number), -220);
+
+    // The range just before the cached one joins it.
+    ASSERT_EQ(SM_registration_return_rowid_range(ha, 931, 2, 1), 0);
+    ASSERT_NE(ha->registrations, nullptr);
+    EXPECT_EQ(ha->registrations->next, 2);
+    EXPECT_EQ(ha->registrations->left, 399);
+    // A higher range that does not touch it stays; the lower one goes back.
+    ASSERT_EQ(SM_registration_return_rowid_range(ha, 931, 2000, 5), 0) << a.text();
+    EXPECT_EQ(ha->registrations->next, 2000);
+    EXPECT_EQ(ha->registrations->left, 5);
+    ASSERT_EQ(SM_registration_get_rowid_range(hb, 931, 3, 0, 0, &first, &number), 0);
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(number, 3);
+    // Server a's close gives its range back.
+    SM_server_close(ha);
+    EXPECT_NE(generator().find("2000:5"), std::string::npos) << generator();
+    SM_server_close(hb);
+}
+
+TEST_F(Db2SharedIds, AnotherServersRegistryTouchReturnsTheCachedRanges) {
+    _SM_SharedStateRecord* ha = open(a);
+    _SM_SharedStateRecord* hb = open(b);
+    ASSERT_NE(ha, nullptr);
+    ASSERT_NE(hb, nullptr);
+    int32_t old = localTime(2020, 6, 7);
+    ASSERT_EQ(DBS_table_time_last_modified_set(a.get(), u"ZEL.TABLE_REGISTRY", &old), 0);
+    EXPECT_EQ(SM_registration_time_last_modified(ha, 0), old);
+    int32_t first = 0, number = 0;
+    ASSERT_EQ(SM_registration_get_rowid_range(ha, 931, 1, 0, 0, &first, &number), 0) << a.text();
+    ASSERT_NE(ha->registrations, nullptr);
+    // Unchanged times keep the cache.
+    SM_registration_time_last_modified(ha, 0);
+    ASSERT_NE(ha->registrations, nullptr);
+    ASSERT_EQ(SM_shared_registration_touch(hb, 0), 0) << b.text();
+    EXPECT_NE(SM_registration_time_last_modified(ha, 0), old);
+    EXPECT_EQ(ha->registrations, nullptr);
+    EXPECT_NE(generator().find(std::to_string(first + 1) + ":399"), std::string::npos)
+        << generator();
+    SM_server_close(ha);
+    SM_server_close(hb);
+}
+
+} // namespace
