@@ -166,8 +166,7 @@ int firstGtype(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* tabl
     if (rc == 1403 || code == 942)
         return DB_DISCOVER_NO_SHAPES;
     if (rc != 0) {
-        ZES_print_zelerr(logOf(conn), 0, "S_get_geometry_type::OCI Exec/Fetch error (%d).\n",
-                         code);
+        ZES_print_zelerr(logOf(conn), 0, "S_get_geometry_type::OCI Exec/Fetch error (%d).\n", code);
         return ZE_DBMS_ERROR;
     }
     if (ind == -1)
@@ -409,8 +408,7 @@ int DB_layer_discover_spatial_tables(_DB_ConnectionRecord* conn, _ZE_LayerRecord
             if (texts) {
                 char* text = texts + static_cast<size_t>(described) * DB_DISCOVER_TEXT_BYTES;
                 std::vector<char> buffer(SG_DESCRIPTION_MAX + 1, 0);
-                if (SgCoordRefGetDescription(layer->coordref, buffer.data()) != 0 ||
-                    buffer[0] == 0)
+                if (SgCoordRefGetDescription(layer->coordref, buffer.data()) != 0 || buffer[0] == 0)
                     std::strcpy(buffer.data(), "UNKNOWN");
                 std::strncpy(text, buffer.data(), DB_DISCOVER_TEXT_BYTES - 1);
                 text[DB_DISCOVER_TEXT_BYTES - 1] = 0;
@@ -448,8 +446,8 @@ int DB_layer_register_spatial_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord*
         std::u16string table(copy.table);
         const char16_t* ws = u" \t\n\r";
         const size_t a = table.find_first_not_of(ws);
-        table = a == std::u16string::npos ? u""
-                                          : table.substr(a, table.find_last_not_of(ws) - a + 1);
+        table =
+            a == std::u16string::npos ? u"" : table.substr(a, table.find_last_not_of(ws) - a + 1);
         if (table.empty())
             return DB_TABLE_NAME_EMPTY;
         LONG srid = 0;

@@ -201,8 +201,7 @@ TEST_F(SdoDiscoverTest, ColumnsWithoutLayerAreDescribedAndRegistered) {
     EXPECT_NE(rc, 0);
     db_transaction_commit(c.get());
     EXPECT_EQ(one("SELECT count(*) FROM zel.layers WHERE layer_id = 32"), "0");
-    EXPECT_EQ(one("SELECT count(*) FROM zel.geometry_columns WHERE f_table_name = 'DISC_PT'"),
-              "0");
+    EXPECT_EQ(one("SELECT count(*) FROM zel.geometry_columns WHERE f_table_name = 'DISC_PT'"), "0");
     // A blank table name is refused before anything is written.
     _ZE_LayerRecord blank = *pt;
     ZES_wstrcpy(blank.table, u"  ");
