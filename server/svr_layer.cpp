@@ -77,6 +77,10 @@ int SV_layer_create(srvr_info* handle) {
         return clntret(ch, ZE_NET_FAILURE);
     if (rc == 0)
         rc = S_check_history(handle, in.rec.table);
+    // Only the server's own listing registers tables found by discovery: a
+    // client's definition never claims to be one.
+    if (rc == 0 && (in.rec.eflags & ZE_LAYER_DISCOVERED) != 0)
+        rc = ZE_INVALID_LAYER_STORAGE;
     if (rc == 0)
         rc = layer_create(handle, &in.rec, initial, average);
     return clntret(ch, rc);

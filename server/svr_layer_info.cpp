@@ -22,6 +22,7 @@
 #include "shared.h"
 #include "svr_funcs.h"
 #include "svr_layer.h"
+#include "svr_layer_autoreg.h"
 #include "svr_layer_int.h"
 #include "svr_registry.h"
 #include "zelalloc.h"
@@ -101,9 +102,10 @@ int get_all_layers_info(srvr_info* handle, _ZE_LayerRecord** list, LONG* count) 
         registration_free_list(m, regs);
         return ZE_OUT_OF_SVMEM;
     }
-    LONG kept = 0;
+    LONG kept = 0, visited = 0;
     rc = DB_layer_first(conn, &block[0]);
     while (rc == 0) {
+        ++visited;
         const bool keep = svListed(block[kept], regs, m);
         if (keep)
             ++kept;
@@ -122,6 +124,16 @@ int get_all_layers_info(srvr_info* handle, _ZE_LayerRecord** list, LONG* count) 
     // The slot after the last kept one may hold a layer that was not kept.
     for (LONG i = kept; i < n; ++i)
         db_layer_record_free_coordrefs(&block[i]);
+    // Tables counted but not yet layers are registered on the way.
+    if (visited < n && kept < n) {
+        std::memset(&block[kept], 0, sizeof(_ZE_LayerRecord) * static_cast<size_t>(n - kept));
+        const LONG registered = svRegisterDiscoveredTables(handle, &block[kept], n - kept);
+        if (registered < 0) {
+            layer_list_free(block, n);
+            return static_cast<int>(registered);
+        }
+        kept += registered;
+    }
     *list = block;
     *count = kept;
     return 0;

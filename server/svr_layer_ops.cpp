@@ -21,6 +21,7 @@
 #include "shared.h"
 #include "svr_buf.h"
 #include "svr_layer.h"
+#include "svr_layer_autoreg.h"
 #include "svr_layer_int.h"
 #include "svr_registry.h"
 #include "svr_tovren.h"
@@ -370,12 +371,12 @@ int svCreateSteps(srvr_info* handle, _ZE_LayerRecord* layer, LONG initial, LONG 
 
 int layer_create(srvr_info* handle, _ZE_LayerRecord* layer, LONG initial_features,
                  LONG average_points) {
+    // A table found by discovery is registered, not created (even on a
+    // read-only instance).
+    if ((layer->eflags & ZE_LAYER_DISCOVERED) != 0)
+        return svRegisterDiscoveredLayer(handle, layer);
     if (handle->readOnly)
         return handle->readOnlyStatus;
-    // Tables found by discovery carry a native spatial type this instance
-    // does not serve.
-    if ((layer->eflags & ZE_LAYER_DISCOVERED) != 0)
-        return ZE_INVALID_LAYER_STORAGE;
     int rc = svNormaliseNames(handle, layer);
     if (rc == 0)
         rc = svCheckDefinition(layer);

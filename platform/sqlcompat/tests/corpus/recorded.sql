@@ -17696,3 +17696,81 @@ INSERT INTO ZEL.SDO_FEAT (ID,SHAPE) VALUES ( :a1, :sdo1)
 #k SELECT R.AUTH_SRID FROM ZEL.LAYERS L, ZEL.SPATIAL_REFERENCES R WHERE L.LAYER_ID = 0 AND R.SRID = L.SRID
 SELECT r.auth_srid FROM zel.layers l, zel.spatial_references r WHERE l.layer_id = 4 AND r.srid = l.srid
 /
+#k CREATE TABLE DISC_AREA(ID INTEGER, SHAPE MDSYS.SDO_GEOMETRY)
+CREATE TABLE disc_area (id INTEGER, shape MDSYS.SDO_GEOMETRY)
+/
+#k INSERT INTO DISC_AREA VALUES(0, MDSYS.SDO_GEOMETRY(0, NULL, NULL, MDSYS.SDO_ELEM_INFO_ARRAY(0, 0, 0), MDSYS.SDO_ORDINATE_ARRAY(0, 0, 0, 0, 0, 0, 0, 0)))
+INSERT INTO disc_area VALUES (1, MDSYS.SDO_GEOMETRY(2003, NULL, NULL, MDSYS.SDO_ELEM_INFO_ARRAY(1,1003,1), MDSYS.SDO_ORDINATE_ARRAY(0,0,10,0,10,10,0,0)))
+/
+#k INSERT INTO USER_SDO_GEOM_METADATA(TABLE_NAME, COLUMN_NAME, DIMINFO, SRID) VALUES('?', '?', MDSYS.SDO_DIM_ARRAY(MDSYS.SDO_DIM_ELEMENT('?', 0, 0, 0), MDSYS.SDO_DIM_ELEMENT('?', 0, 0, 0)), NULL)
+INSERT INTO USER_SDO_GEOM_METADATA (TABLE_NAME, COLUMN_NAME, DIMINFO, SRID) VALUES ('DISC_AREA', 'SHAPE', MDSYS.SDO_DIM_ARRAY(MDSYS.SDO_DIM_ELEMENT('X', 0, 100, 0.005), MDSYS.SDO_DIM_ELEMENT('Y', 0, 50, 0.005)), NULL)
+/
+#k CREATE TABLE DISC_PT(ID INTEGER, SHAPE MDSYS.SDO_GEOMETRY)
+CREATE TABLE disc_pt (id INTEGER, shape MDSYS.SDO_GEOMETRY)
+/
+#k INSERT INTO DISC_PT VALUES(0, MDSYS.SDO_GEOMETRY(0, NULL, NULL, MDSYS.SDO_ELEM_INFO_ARRAY(0, 0, 0), MDSYS.SDO_ORDINATE_ARRAY(0, 0, 0, 0, 0, 0)))
+INSERT INTO disc_pt VALUES (1, MDSYS.SDO_GEOMETRY(3302, NULL, NULL, MDSYS.SDO_ELEM_INFO_ARRAY(1,2,1), MDSYS.SDO_ORDINATE_ARRAY(0,0,0,5,5,7)))
+/
+#k INSERT INTO USER_SDO_GEOM_METADATA(TABLE_NAME, COLUMN_NAME, DIMINFO, SRID) VALUES('?', '?', MDSYS.SDO_DIM_ARRAY(MDSYS.SDO_DIM_ELEMENT('?', - 0, 0, 0), MDSYS.SDO_DIM_ELEMENT('?', - 0, 0, 0), MDSYS.SDO_DIM_ELEMENT('?', 0, 0, 0)), 0)
+INSERT INTO USER_SDO_GEOM_METADATA (TABLE_NAME, COLUMN_NAME, DIMINFO, SRID) VALUES ('DISC_PT', 'SHAPE', MDSYS.SDO_DIM_ARRAY(MDSYS.SDO_DIM_ELEMENT('X', -10, 10, 0.005), MDSYS.SDO_DIM_ELEMENT('Y', -10, 10, 0.005), MDSYS.SDO_DIM_ELEMENT('M', 0, 100, 0.005)), 4326)
+/
+#k CREATE TABLE DISC_EMPTY(ID INTEGER, SHAPE MDSYS.SDO_GEOMETRY)
+CREATE TABLE disc_empty (id INTEGER, shape MDSYS.SDO_GEOMETRY)
+/
+#k CREATE TABLE F0(FID INTEGER, NUMOFPTS INTEGER, ENTITY INTEGER, EMINX NUMBER, EMINY NUMBER, EMAXX NUMBER, EMAXY NUMBER, EMINZ NUMBER, EMAXZ NUMBER, MIN_MEASURE NUMBER, MAX_MEASURE NUMBER, AREA NUMBER, LEN NUMBER, POINTS BLOB, SHAPE MDSYS.SDO_GEOMETRY)
+CREATE TABLE f12 (fid INTEGER, numofpts INTEGER, entity INTEGER, eminx NUMBER, eminy NUMBER, emaxx NUMBER, emaxy NUMBER, eminz NUMBER, emaxz NUMBER, min_measure NUMBER, max_measure NUMBER, area NUMBER, len NUMBER, points BLOB, shape MDSYS.SDO_GEOMETRY)
+/
+#k CREATE TABLE FOREST(ID INTEGER, SHAPE MDSYS.SDO_GEOMETRY)
+CREATE TABLE forest (id INTEGER, shape MDSYS.SDO_GEOMETRY)
+/
+#k INSERT INTO FOREST VALUES(0, MDSYS.SDO_GEOMETRY(0, NULL, MDSYS.SDO_POINT_TYPE(0, 0, NULL), NULL, NULL))
+INSERT INTO forest VALUES (1, MDSYS.SDO_GEOMETRY(2001, NULL, MDSYS.SDO_POINT_TYPE(3, 4, NULL), NULL, NULL))
+/
+#k SELECT M.OWNER, M.TABLE_NAME, M.COLUMN_NAME FROM ALL_SDO_GEOM_METADATA M WHERE(M.OWNER, M.TABLE_NAME, M.COLUMN_NAME) NOT IN((SELECT TO_CHAR(OWNER), TO_CHAR(TABLE_NAME), TO_CHAR(SPATIAL_COLUMN) FROM ZEL.LAYERS) UNION ALL(SELECT MD.OWNER, MD.TABLE_NAME, MD.COLUMN_NAME FROM ALL_SDO_GEOM_METADATA MD, TABLE(MD.DIMINFO) D WHERE(MD.TABLE_NAME LIKE '?' AND D.SDO_DIMNAME = '?') OR D.SDO_DIMNAME = '?'))
+SELECT m.owner,m.table_name,m.column_name FROM ALL_SDO_GEOM_METADATA m  WHERE (m.owner,m.table_name,m.column_name) NOT IN (  (SELECT to_char(owner),to_char(table_name),to_char(spatial_column)  FROM ZEL.LAYERS)  UNION ALL (SELECT md.owner,md.table_name,md.column_name  FROM ALL_SDO_GEOM_METADATA md, table(md.diminfo) d  WHERE (md.table_name LIKE 'A%' AND d.sdo_dimname = '_VelZEL Delta Table_')  OR d.sdo_dimname = '_VelZEL IMV Table_'))
+/
+#k SELECT X.SHAPE.SDO_GTYPE FROM ZEL.DISC_AREA X WHERE ROWNUM = 0
+SELECT x.SHAPE.SDO_GTYPE FROM ZEL.DISC_AREA x WHERE ROWNUM = 1
+/
+#k SELECT X.SHAPE.SDO_GTYPE FROM ZEL.DISC_PT X WHERE ROWNUM = 0
+SELECT x.SHAPE.SDO_GTYPE FROM ZEL.DISC_PT x WHERE ROWNUM = 1
+/
+#k SELECT X.SHAPE.SDO_GTYPE FROM ZEL.DISC_EMPTY X WHERE ROWNUM = 0
+SELECT x.SHAPE.SDO_GTYPE FROM ZEL.DISC_EMPTY x WHERE ROWNUM = 1
+/
+#k SELECT FID, NUMOFPTS, ENTITY, EMINX, EMINY, EMAXX, EMAXY, EMINZ, EMAXZ, MIN_MEASURE, MAX_MEASURE, AREA, LEN, POINTS FROM ZEL.F0
+SELECT fid,numofpts,entity,eminx,eminy,emaxx,emaxy,eminz,emaxz,min_measure,max_measure,area,len,points FROM ZEL.F12
+/
+#k SELECT X.SHAPE.SDO_GTYPE FROM ZEL.FOREST X WHERE ROWNUM = 0
+SELECT x.SHAPE.SDO_GTYPE FROM ZEL.FOREST x WHERE ROWNUM = 1
+/
+#k DECLARE LAYER ZEL.LAYERS_UTIL.LAYER_RECORD_T; GCOL ZEL.LAYERS_UTIL.GEOCOL_RECORD_T; REGISTRATION ZEL.REGISTRY_UTIL.REGISTRATION_RECORD_T; BEGIN LAYER.LAYER_ID := :LAYER_ID; LAYER.DESCRIPTION := :L_DESCRIPTION; LAYER.DATABASE_NAME := :DATABASE_NAME; LAYER.TABLE_NAME := :L_TABLE_NAME; LAYER.OWNER := :L_OWNER; LAYER.SPATIAL_COLUMN := :SPATIAL_COLUMN; LAYER.EFLAGS := :EFLAGS; LAYER.LAYER_MASK := :LAYER_MASK; LAYER.GSIZE0 := :GSIZE0; LAYER.GSIZE0 := :GSIZE0; LAYER.GSIZE0 := :GSIZE0; LAYER.MINX := :MINX; LAYER.MINY := :MINY; LAYER.MAXX := :MAXX; LAYER.MAXY := :MAXY; LAYER.CDATE := :CDATE; LAYER.LAYER_CONFIG := :LAYER_CONFIG; LAYER.OPTIMAL_ARRAY_SIZE := :OPTIMAL_ARRAY_SIZE; LAYER.STATS_DATE := :STATS_DATE; LAYER.MINIMUM_ID := :L_MINIMUM_ID; LAYER.SRID := :SRID; LAYER.BASE_LAYER_ID := :BASE_LAYER_ID; GCOL.F_TABLE_CATALOG := :F_TABLE_CATALOG; GCOL.F_TABLE_SCHEMA := :F_TABLE_SCHEMA; GCOL.F_TABLE_NAME := :F_TABLE_NAME; GCOL.F_GEOMETRY_COLUMN := :F_GEOMETRY_COLUMN; GCOL.G_TABLE_CATALOG := :G_TABLE_CATALOG; GCOL.G_TABLE_SCHEMA := :G_TABLE_SCHEMA; GCOL.G_TABLE_NAME := :GCOL_TABLE_NAME; GCOL.STORAGE_TYPE := :STORAGE_TYPE; GCOL.GEOMETRY_TYPE := :GEOMETRY_TYPE; GCOL.COORD_DIMENSION := :COORD_DIMENSION; GCOL.MAX_PPR := :MAX_PPR; GCOL.SRID := :GCOL_SRID; REGISTRATION.REGISTRATION_ID := :REGISTRATION_ID; REGISTRATION.TABLE_NAME := :TR_TABLE_NAME; REGISTRATION.OWNER := :TR_OWNER; REGISTRATION.ROWID_COLUMN := :ROWID_COLUMN; REGISTRATION.DESCRIPTION := :TR_DESCRIPTION; REGISTRATION.OBJECT_FLAGS := :OBJECT_FLAGS; REGISTRATION.REGISTRATION_DATE := :REGISTRATION_DATE; REGISTRATION.CONFIG_KEYWORD := :CONFIG_KEYWORD; REGISTRATION.MINIMUM_ID := :TR_MINIMUM_ID; REGISTRATION.IMV_VIEW_NAME := :IMV_VIEW_NAME; ZEL.SDO_UTIL.REGISTER_LAYER(LAYER, GCOL, REGISTRATION); :SQL_CODE := ZEL.ZEL_UTIL.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :SQL_CODE := SQLCODE; :ERROR_STRING := SQLERRM; END;
+DECLARE layer         ZEL.layers_util.layer_record_t; gcol          ZEL.layers_util.geocol_record_t;registration  ZEL.registry_util.registration_record_t; BEGIN /* VelZEL plsql */ layer.layer_id                 := :layer_id; layer.description              := :l_description; layer.database_name            := :database_name; layer.table_name               := :l_table_name; layer.owner                    := :l_owner; layer.spatial_column           := :spatial_column; layer.eflags                   := :eflags; layer.layer_mask               := :layer_mask; layer.gsize1                   := :gsize1; layer.gsize2                   := :gsize2; layer.gsize3                   := :gsize3; layer.minx                     := :minx; layer.miny                     := :miny; layer.maxx                     := :maxx; layer.maxy                     := :maxy; layer.cdate                    := :cdate; layer.layer_config             := :layer_config; layer.optimal_array_size       := :optimal_array_size; layer.stats_date               := :stats_date; layer.minimum_id               := :l_minimum_id; layer.srid                     := :srid; layer.base_layer_id            := :base_layer_id; gcol.f_table_catalog           := :f_table_catalog;gcol.f_table_schema            := :f_table_schema;gcol.f_table_name              := :f_table_name;gcol.f_geometry_column         := :f_geometry_column;gcol.g_table_catalog           := :g_table_catalog;gcol.g_table_schema            := :g_table_schema;gcol.g_table_name              := :gcol_table_name;gcol.storage_type              := :storage_type;gcol.geometry_type             := :geometry_type;gcol.coord_dimension           := :coord_dimension;gcol.max_ppr                   := :max_ppr;gcol.srid                      := :gcol_srid;registration.registration_id   := :registration_id; registration.table_name        := :tr_table_name; registration.owner             := :tr_owner; registration.rowid_column      := :rowid_column; registration.description       := :tr_description; registration.object_flags      := :object_flags; registration.registration_date := :registration_date; registration.config_keyword    := :config_keyword; registration.minimum_id        := :tr_minimum_id; registration.imv_view_name     := :imv_view_name; ZEL.sdo_util.register_layer (layer,gcol,registration); :sql_code := ZEL.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; END;
+/
+#k SELECT OWNER || '?' || TABLE_NAME || '?' || SPATIAL_COLUMN || '?' || EFLAGS FROM ZEL.LAYERS WHERE LAYER_ID = 0
+SELECT owner || '.' || table_name || '.' || spatial_column || ' ' || eflags FROM zel.layers WHERE layer_id = 31
+/
+#k SELECT F_TABLE_NAME || '?' || STORAGE_TYPE || '?' || GEOMETRY_TYPE FROM ZEL.GEOMETRY_COLUMNS WHERE F_TABLE_NAME = '?'
+SELECT f_table_name || ' ' || storage_type || ' ' || geometry_type FROM zel.geometry_columns WHERE f_table_name = 'DISC_AREA'
+/
+#k SELECT TABLE_NAME || '?' || OBJECT_FLAGS || '?' || COALESCE(MINIMUM_ID :: TEXT, '?') FROM ZEL.TABLE_REGISTRY WHERE REGISTRATION_ID = 0
+SELECT table_name || ' ' || object_flags || ' ' || coalesce(minimum_id::text, 'NULL') FROM zel.table_registry WHERE registration_id = 77
+/
+#k CREATE TABLE CL_AUTOREG(ID INTEGER NOT NULL, SHAPE MDSYS.SDO_GEOMETRY)
+CREATE TABLE cl_autoreg (id INTEGER NOT NULL, shape MDSYS.SDO_GEOMETRY)
+/
+#k INSERT INTO CL_AUTOREG VALUES(0, MDSYS.SDO_GEOMETRY(0, NULL, NULL, MDSYS.SDO_ELEM_INFO_ARRAY(0, 0, 0), MDSYS.SDO_ORDINATE_ARRAY(0, 0, 0, 0, 0, 0, 0, 0, 0, 0)))
+INSERT INTO cl_autoreg VALUES (1, MDSYS.SDO_GEOMETRY(2003, NULL, NULL, MDSYS.SDO_ELEM_INFO_ARRAY(1,1003,1), MDSYS.SDO_ORDINATE_ARRAY(0,0, 4,0, 4,4, 0,4, 0,0)))
+/
+#k SELECT X.SHAPE.SDO_GTYPE FROM ZEL.CL_AUTOREG X WHERE ROWNUM = 0
+SELECT x.SHAPE.SDO_GTYPE FROM ZEL.CL_AUTOREG x WHERE ROWNUM = 1
+/
+#k SELECT * FROM ZEL.CL_AUTOREG
+SELECT * FROM ZEL.CL_AUTOREG
+/
+#k SELECT SPATIAL_COLUMN FROM ZEL.LAYERS WHERE TABLE_NAME = :TABLE_NAME AND OWNER = :OWNER AND(SPATIAL_COLUMN = :COLUMN0)
+SELECT spatial_column FROM ZEL.LAYERS WHERE table_name = :table_name AND owner = :owner AND ( spatial_column = :column1)
+/
+#k SELECT ID FROM ZEL.CL_AUTOREG
+SELECT ID  FROM  ZEL.CL_AUTOREG 
+/
