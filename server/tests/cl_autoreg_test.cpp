@@ -61,8 +61,8 @@ class ClAutoReg : public ClStreamFixture {
     void TearDown() override {
         if (oratest::PgTestDb::get().ok) {
             forget();
-            EXPECT_TRUE(insttest::raw(
-                "DELETE FROM zel.server_config WHERE prop_name = 'DISABLEAUTOREG'"));
+            EXPECT_TRUE(
+                insttest::raw("DELETE FROM zel.server_config WHERE prop_name = 'DISABLEAUTOREG'"));
             if (!saved_.empty() && saved_[0] != '<') {
                 EXPECT_TRUE(insttest::raw("INSERT INTO zel.server_config VALUES "
                                           "('DISABLEAUTOREG', NULL, " +
@@ -107,8 +107,7 @@ TEST_F(ClAutoReg, ListingRegistersTheTableOnlyWhenAutomaticRegistrationIsOn) {
     // Off by default: the listing leaves the table as it is.
     EXPECT_TRUE(listed(c_).empty());
     EXPECT_EQ(one("SELECT count(*) FROM zel.layers WHERE table_name = 'CL_AUTOREG'"), "0");
-    EXPECT_EQ(one("SELECT count(*) FROM zel.table_registry WHERE table_name = 'CL_AUTOREG'"),
-              "0");
+    EXPECT_EQ(one("SELECT count(*) FROM zel.table_registry WHERE table_name = 'CL_AUTOREG'"), "0");
 
     // On, for the connections made from now on.
     saved_ = one("SELECT num_prop_value FROM zel.server_config WHERE prop_name = "
@@ -121,8 +120,7 @@ TEST_F(ClAutoReg, ListingRegistersTheTableOnlyWhenAutomaticRegistrationIsOn) {
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(one("SELECT eflags FROM zel.layers WHERE table_name = 'CL_AUTOREG'"),
               std::to_string(0x8440030));
-    EXPECT_EQ(one("SELECT count(*) FROM zel.table_registry WHERE table_name = 'CL_AUTOREG'"),
-              "1");
+    EXPECT_EQ(one("SELECT count(*) FROM zel.table_registry WHERE table_name = 'CL_AUTOREG'"), "1");
     // Listed again, it is the same layer.
     EXPECT_EQ(listed(d), first);
 
