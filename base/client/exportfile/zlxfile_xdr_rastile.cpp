@@ -71,6 +71,10 @@ int ztStreamQuery(void* data, ZE_RASTERATTR*, ZE_RASCONSTRAINT* constraint) {
     return ZES_stream_query_raster_tile(static_cast<ZtStreamSource*>(data)->stream, constraint);
 }
 int ztStreamNext(void* data, ZE_RASTILEINFO* tile) {
+    // Each tile's pixels are in the area the stream lends (the last tile's
+    // area may be another stream's, or gone).
+    tile->pixels = nullptr;
+    tile->length = 0;
     return ZES_stream_get_raster_tile(static_cast<ZtStreamSource*>(data)->stream, tile);
 }
 
@@ -262,6 +266,11 @@ int ZLXVOL_xdr_RASTERTILE_90(ZLXVOLINFO* v, ZE_RASTILEINFO* t, LONG* capacity) {
 void ZES_zlxinfo_set_tile_source(ZE_ZLXINFO* o, const ZLX_TILE_SOURCE* source) {
     if (ZES_zlxinfo_ok(o) == 0)
         o->tile_source = source;
+}
+
+void ZES_zlxinfo_set_source_stream(ZE_ZLXINFO* o, _ZE_StreamRecord* stream) {
+    if (ZES_zlxinfo_ok(o) == 0)
+        o->source_stream = stream;
 }
 
 int ZE_zlxinfo_set_raster_callback_mode(ZE_ZLXINFO* o, int on) {
