@@ -6,8 +6,8 @@
 
 #include "zelalloc.h"
 #include "zelrasterapi.h"
-#include "zelstream_int.h"
 #include "zelrow.h"
+#include "zelstream_int.h"
 #include "zelwstr.h"
 #include "zescolumns.h"
 #include "zlxcodec.h"

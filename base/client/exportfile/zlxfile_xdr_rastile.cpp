@@ -231,6 +231,12 @@ void ztPlace92(const ZE_RASTERATTR* a, ZE_RASTILEINFO* tile, LONG level) {
     tile->level = level;
 }
 
+// A loader takes a tile's band by its position in the raster (an id of no
+// band: the first).
+LONG ztLoaderBand(const ZE_RASTERATTR* a, const ZE_RASTILEINFO* tile) {
+    return std::max<LONG>(ztBandIndex(a, tile->band_id), 0);
+}
+
 void ztCount(ZE_ZLXINFO* o, const ZE_RASTILEINFO* tile) {
     if (tile->length > 0)
         ZES_rasattrstats_update_tileinfo(&o->rasattr_stats, tile);
@@ -417,6 +423,7 @@ int ZES_zlxfile_XDR_read_raster_tile_90(ZE_ZLXINFO* o, ZE_RASTILEINFO** tiles, L
             return ZLX_E_FAILURE;
         ztPlace90(o, batch->raster, tile, batch->delivered++, batch->level);
         ztCount(o, tile);
+        tile->band_id = ztLoaderBand(batch->raster, tile);
     }
     *tiles = batch->tiles;
     *count = n;
@@ -457,6 +464,7 @@ int ZES_zlxfile_XDR_read_raster_tile(ZE_ZLXINFO* o, ZE_RASTILEINFO** tiles, LONG
                          static_cast<int>(batch->delivered), static_cast<int>(batch->in_level));
         ztPlace92(batch->raster, tile, batch->level);
         ztCount(o, tile);
+        tile->band_id = ztLoaderBand(batch->raster, tile);
         ++n;
     }
     *tiles = batch->tiles;
