@@ -3,7 +3,8 @@
 // loaded into other tables (a new one made from the file's description, an
 // existing one, by key column), the rows and shapes read back equal to the
 // source's; the checks that refuse a load (layer mismatch, missing rights,
-// a bad operation, key columns) and the column mapping's conversions.
+// a bad operation, key columns) and the column mapping's conversions; rows
+// with rasters exported and loaded with every pyramid level.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -30,6 +31,7 @@
 #include "zelstream_int.h"
 #include "zelstreamapi.h"
 #include "zlxfile_handle.h"
+#include "zlxraster.h"
 
 namespace clzlx {
 
@@ -966,6 +968,225 @@ TEST_F(ClZlxBind, APlainTableIsExportedAndLoadedThroughTheTableBinding) {
     EXPECT_EQ(of("cl_zlx_new"), of("cl_zlx_src"));
     EXPECT_EQ(of("cl_zlx_new"),
               "1|row 1|0.5000;2|row 2|1.0000;3|row 3|1.5000;4|row 4|2.0000;5|row 5|2.5000");
+}
+
+} // namespace clzlx
+
+namespace clzlx {
+
+// A raster of width x height 8-bit pixels, tiles of 16 and one pyramid
+// level, its scan lines handed out by the insert's callback.
+struct Scanned {
+    LONG width, height, seed, next = 0;
+    std::vector<unsigned char> pixels;
+    Scanned(LONG w, LONG h, LONG s) : width(w), height(h), seed(s) {
+        pixels.resize(size_t(w * h));
+        for (LONG y = 0; y < h; ++y)
+            for (LONG x = 0; x < w; ++x)
+                pixels[size_t(y * w + x)] = static_cast<unsigned char>(x * seed + y * 17 + 1);
+    }
+    static LONG callback(void* data, void** px, LONG* count, void**, LONG*) {
+        auto* l = static_cast<Scanned*>(data);
+        const LONG n = l->next < l->height ? 1 : 0;
+        *count = n * l->width;
+        *px = l->pixels.data() + (n != 0 ? l->next : 0) * l->width;
+        l->next += n;
+        return 0;
+    }
+};
+
+std::string ascii(const WCHAR* w) {
+    std::string out;
+    for (; *w != 0; ++w)
+        out += static_cast<char>(*w < 128 ? *w : '?');
+    return out;
+}
+
+// The import tool's tile source: the next tiles of the record's raster.
+LONG fileTiles(void* data, void** tiles, LONG* count, void**, LONG*) {
+    ZE_RASTILEINFO* batch = nullptr;
+    const int rc = ZES_RasterDataCallBack_func(static_cast<ZE_ZLXINFO*>(data), &batch, count);
+    *tiles = batch;
+    return rc;
+}
+
+// Each row's raster through the client's raster queries, by row id: band
+// count, highest pyramid level and every stored tile of every level (band
+// sequence, level, row, column, pixels).
+std::map<LONG, std::string> rasters(ZE_CONNECTION c, const char16_t* table) {
+    std::map<LONG, std::string> out;
+    ZE_STREAM s = nullptr;
+    EXPECT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* cols[] = {u"ID", u"IMAGE"};
+    WCHAR* tables[] = {const_cast<WCHAR*>(table)};
+    ZE_SQL_CONSTRUCTW q{1, tables, nullptr};
+    EXPECT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    while (ZE_stream_fetch(s) == 0) {
+        LONG id = 0;
+        EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+        ZE_RASTERATTR* a = nullptr;
+        EXPECT_EQ(ZE_rasterattr_create(&a, 0), 0);
+        EXPECT_EQ(ZE_stream_get_raster(s, 2, a), 0);
+        LONG levels = -1;
+        BOOL skip = 0;
+        EXPECT_EQ(ZE_rasterattr_get_max_level(a, &levels, &skip), 0);
+        std::string text = std::to_string(a->bands) + " bands, levels " + std::to_string(levels);
+        std::map<LONG, LONG> sequence;
+        std::vector<LONG> numbers;
+        for (LONG b = 0; b < a->bands; ++b) {
+            sequence[a->band_list[b]->values[ZE_RASBAND_ID]] =
+                a->band_list[b]->values[ZE_RASBAND_SEQUENCE];
+            numbers.push_back(b + 1);
+        }
+        for (LONG level = 0; level <= levels; ++level) {
+            ZE_RASCONSTRAINT* k = nullptr;
+            EXPECT_EQ(ZE_rasconstraint_create(&k), 0);
+            EXPECT_EQ(ZE_rasconstraint_set_level(k, level), 0);
+            EXPECT_EQ(ZE_rasconstraint_set_bands(k, LONG(numbers.size()), numbers.data()), 0);
+            EXPECT_EQ(ZE_stream_query_raster_tile(s, k), 0);
+            std::set<std::string> tiles;
+            ZE_RASTILEINFO t;
+            ZES_initialize_rastileinfo(&t);
+            for (int guard = 0; guard < 1000 && ZE_stream_get_raster_tile(s, &t) == 0; ++guard) {
+                const auto* px = static_cast<const unsigned char*>(t.pixels);
+                tiles.insert(std::to_string(sequence[t.band_id]) + "/" + std::to_string(level) +
+                             "/" + std::to_string(t.row) + "/" + std::to_string(t.column) + ":" +
+                             std::string(px, px + std::max<LONG>(t.length, 0)));
+            }
+            for (const std::string& tile : tiles)
+                text += "\n" + tile;
+            ZE_rasconstraint_free(k);
+        }
+        ZE_rasterattr_free(a);
+        out[id] = text;
+    }
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    return out;
+}
+
+// Rows with rasters of one and of two pyramid levels exported (operation
+// 4) with the tiles of every level taken from the database, and loaded
+// (operation 2) into a new table made from the file: the rasters read back
+// have the source's bands, levels and pixels byte for byte.
+TEST_F(ClZlxBind, RastersAreExportedAndLoadedWithEveryPyramidLevel) {
+    ASSERT_EQ(ZE_table_createW(c_, kSrc, 1, streetColumns().data(), nullptr), 0);
+    {
+        ZE_RASCOLINFO* r = nullptr;
+        ASSERT_EQ(ZE_rascolinfo_create(&r), 0);
+        ASSERT_EQ(ZE_rascolinfo_set_raster_columnW(r, kSrc, u"image"), 0);
+        ASSERT_EQ(ZE_rascolinfo_set_coordref(r, ref_), 0);
+        ASSERT_EQ(ZE_rastercolumn_create(c_, r), 0);
+        ZE_rascolinfo_free(r);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"IMAGE"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, kSrc, 2, cols), 0);
+        for (LONG id = 1; id <= 2; ++id) {
+            Scanned image(id == 1 ? 40 : 70, id == 1 ? 24 : 50, id * 5);
+            ZE_RASTERATTR* a = nullptr;
+            ASSERT_EQ(ZE_rasterattr_create(&a, 1), 0);
+            ASSERT_EQ(ZE_rasterattr_set_image_size(a, image.width, image.height, 1), 0);
+            ASSERT_EQ(ZE_rasterattr_set_tile_size(a, 16, 16), 0);
+            ASSERT_EQ(ZE_rasterattr_set_pixel_type(a, ZE_PIXEL_8BIT_U), 0);
+            ASSERT_EQ(ZE_rasterattr_set_pyramid_info(a, id, FALSE, ZE_RASTER_INTERPOLATION_NEAREST),
+                      0);
+            ASSERT_EQ(ZE_rasterattr_set_callback(a, &Scanned::callback, &image), 0);
+            SHORT present = 2, present2 = 2;
+            ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &present), 0);
+            ASSERT_EQ(ZE_stream_bind_input_column(s, 2, a, &present2), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0);
+            ZE_rasterattr_free(a);
+        }
+        ASSERT_EQ(ZE_stream_free(s), 0);
+    }
+    const std::map<LONG, std::string> source = rasters(c_, kSrc);
+    ASSERT_EQ(source.size(), 2u);
+    ASSERT_NE(source.at(2).find("levels 2"), std::string::npos) << source.at(2).substr(0, 40);
+
+    ZelTestDir dir;
+    const std::string file = dir.file("rasters.zlx");
+    {
+        ZE_ZLXINFO* o = nullptr;
+        ASSERT_EQ(ZE_zlxinfo_create(&o), 0);
+        ASSERT_EQ(ZE_zlxinfo_set_zel_connection(o, c_), 0);
+        ZE_RASCOLINFO* raster = nullptr;
+        int load_only = -1;
+        ASSERT_EQ(ZE_zlxfile_open_table(o, kSrc, nullptr, nullptr, u"image", &raster, nullptr,
+                                        nullptr, 4, &load_only),
+                  0);
+        ASSERT_EQ(ZE_zlxinfo_has_raster_col(o), 1);
+        ASSERT_EQ(ZE_zlxfile_create_handle(o, file.c_str(), 920, 0), 0);
+        ASSERT_EQ(ZE_zlxfile_write_header(o), 0);
+        ASSERT_EQ(ZE_zlxfile_alloc_feature(o), 0);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"IMAGE"};
+        WCHAR* tables[] = {const_cast<WCHAR*>(kSrc)};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &construct), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        ZES_zlxinfo_set_source_stream(o, s);
+        ASSERT_EQ(ZES_zlxfile_init_stream_row_for_write(o, &s->row), 0);
+        int written = 0;
+        while (ZE_stream_fetch(s) == 0) {
+            ASSERT_EQ(ZES_zlxfile_write_stream_row(o, &s->row), 0);
+            ++written;
+        }
+        EXPECT_EQ(written, 2);
+        ZES_zlxinfo_set_source_stream(o, nullptr);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        ASSERT_EQ(ZE_zlxfile_close_handle(o), 0);
+        ZE_rascolinfo_free(raster);
+    }
+    {
+        Opened f(c_, file, messages_.f);
+        ASSERT_EQ(ZE_zlxinfo_has_raster_col(f.o), 1);
+        ZE_RASCOLINFO* made = nullptr;
+        ASSERT_EQ(ZE_rascolinfo_create(&made), 0);
+        ASSERT_EQ(ZE_zlxfile_set_new_rascolinfo(f.o, u"", kNew, u"image", nullptr, 1, made), 0);
+        ASSERT_EQ(ZE_zlxfile_create_table(f.o, kNew, nullptr, nullptr, made, nullptr), 0)
+            << f.error();
+        ZE_rascolinfo_free(made);
+        ZE_RASCOLINFO* raster = nullptr;
+        int load_only = -1;
+        ASSERT_EQ(ZE_zlxfile_open_table(f.o, kNew, nullptr, nullptr, u"image", &raster, nullptr,
+                                        nullptr, 2, &load_only),
+                  0)
+            << f.error();
+        ASSERT_EQ(ZE_zlxfile_alloc_feature(f.o), 0);
+        ASSERT_EQ(ZE_zlxinfo_set_raster_callback_mode(f.o, 1), 0);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"IMAGE"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, kNew, 2, cols), 0);
+        int rc = 0, loaded = 0;
+        while ((rc = ZE_zlxfile_read_record(f.o)) == 0) {
+            LONG id = 0;
+            SHORT present = 2, present2 = 2;
+            for (SHORT i = 0; i < f.o->num_columns; ++i)
+                if (f.o->column_defs[i].zel_type == ZE_INT32_TYPE)
+                    id = *static_cast<const LONG*>(f.o->values[i]);
+            ZE_RASTERATTR* a = f.o->rasterattr;
+            ASSERT_NE(a, nullptr);
+            ASSERT_EQ(ZE_rasterattr_set_callback(a, &fileTiles, f.o), 0);
+            ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &present), 0);
+            ASSERT_EQ(ZE_stream_bind_input_column(s, 2, a, &present2), 0);
+            ZE_ERRORW e{};
+            const int executed = ZE_stream_execute(s);
+            if (executed != 0)
+                ZE_stream_get_ext_errorW(s, &e);
+            ASSERT_EQ(executed, 0) << id << " " << ascii(e.err_msg1) << " | " << ascii(e.err_msg2);
+            ++loaded;
+        }
+        EXPECT_EQ(rc, ZE_FINISHED);
+        EXPECT_EQ(loaded, 2);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        ZE_rascolinfo_free(raster);
+    }
+    EXPECT_EQ(rasters(c_, kNew), source);
+    ZE_rastercolumn_deleteW(c_, kNew, u"image");
+    ZE_rastercolumn_deleteW(c_, kSrc, u"image");
 }
 
 } // namespace clzlx

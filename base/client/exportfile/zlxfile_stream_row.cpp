@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "zelalloc.h"
+#include "zelrasterapi.h"
 #include "zelrow.h"
+#include "zelstream_int.h"
 #include "zelwstr.h"
 #include "zescolumns.h"
 #include "zlxcodec.h"
@@ -85,6 +87,18 @@ int ZES_zlxfile_write_stream_row(ZE_ZLXINFO* o, STREAM_ROW* row) {
         o->indicators[i] = present ? row->indicators[j] : static_cast<SHORT>(kZsNull);
         if (present && o->column_defs[i].zel_type == ZE_SHAPE_TYPE)
             shape = static_cast<ZE_SHAPE>(row->values[j]);
+        // A query's row holds the raster's bands: its raster value is read
+        // from the stream into the object's own.
+        if (present && o->column_defs[i].zel_type == ZE_RASTER_TYPE &&
+            o->source_stream != nullptr && row == &o->source_stream->row) {
+            if (o->rasterattr == nullptr)
+                return ZLX_E_RASTERATTR;
+            rc = ZE_stream_get_raster_API(o->source_stream, static_cast<SHORT>(j + 1),
+                                          o->rasterattr);
+            if (rc != 0)
+                return rc;
+            o->values[i] = o->rasterattr;
+        }
     }
     rc = S_check_dates_value_for_write(o);
     if (rc == 0)

@@ -71,6 +71,10 @@ int ztStreamQuery(void* data, ZE_RASTERATTR*, ZE_RASCONSTRAINT* constraint) {
     return ZES_stream_query_raster_tile(static_cast<ZtStreamSource*>(data)->stream, constraint);
 }
 int ztStreamNext(void* data, ZE_RASTILEINFO* tile) {
+    // Each tile's pixels are in the area the stream lends (the last tile's
+    // area may be another stream's, or gone).
+    tile->pixels = nullptr;
+    tile->length = 0;
     return ZES_stream_get_raster_tile(static_cast<ZtStreamSource*>(data)->stream, tile);
 }
 
@@ -227,6 +231,12 @@ void ztPlace92(const ZE_RASTERATTR* a, ZE_RASTILEINFO* tile, LONG level) {
     tile->level = level;
 }
 
+// A loader takes a tile's band by its position in the raster (an id of no
+// band: the first).
+LONG ztLoaderBand(const ZE_RASTERATTR* a, const ZE_RASTILEINFO* tile) {
+    return std::max<LONG>(ztBandIndex(a, tile->band_id), 0);
+}
+
 void ztCount(ZE_ZLXINFO* o, const ZE_RASTILEINFO* tile) {
     if (tile->length > 0)
         ZES_rasattrstats_update_tileinfo(&o->rasattr_stats, tile);
@@ -262,6 +272,11 @@ int ZLXVOL_xdr_RASTERTILE_90(ZLXVOLINFO* v, ZE_RASTILEINFO* t, LONG* capacity) {
 void ZES_zlxinfo_set_tile_source(ZE_ZLXINFO* o, const ZLX_TILE_SOURCE* source) {
     if (ZES_zlxinfo_ok(o) == 0)
         o->tile_source = source;
+}
+
+void ZES_zlxinfo_set_source_stream(ZE_ZLXINFO* o, _ZE_StreamRecord* stream) {
+    if (ZES_zlxinfo_ok(o) == 0)
+        o->source_stream = stream;
 }
 
 int ZE_zlxinfo_set_raster_callback_mode(ZE_ZLXINFO* o, int on) {
@@ -408,6 +423,7 @@ int ZES_zlxfile_XDR_read_raster_tile_90(ZE_ZLXINFO* o, ZE_RASTILEINFO** tiles, L
             return ZLX_E_FAILURE;
         ztPlace90(o, batch->raster, tile, batch->delivered++, batch->level);
         ztCount(o, tile);
+        tile->band_id = ztLoaderBand(batch->raster, tile);
     }
     *tiles = batch->tiles;
     *count = n;
@@ -448,6 +464,7 @@ int ZES_zlxfile_XDR_read_raster_tile(ZE_ZLXINFO* o, ZE_RASTILEINFO** tiles, LONG
                          static_cast<int>(batch->delivered), static_cast<int>(batch->in_level));
         ztPlace92(batch->raster, tile, batch->level);
         ztCount(o, tile);
+        tile->band_id = ztLoaderBand(batch->raster, tile);
         ++n;
     }
     *tiles = batch->tiles;

@@ -207,9 +207,16 @@ int ZE_zlxinfo_set_column_def(ZE_ZLXINFO* o, SHORT count, const ZE_COLUMN_DEFW* 
         return ZLX_E_POINTER;
     if (count <= 0)
         return ZLX_E_PARAM;
-    rc = ZES_verify_column_def(count, defs);
-    if (rc != 0)
-        return rc;
+    // A file's raster column is checked as any other column (the engine's
+    // check knows only the columns of a table's own rows).
+    for (SHORT i = 0; i < count; ++i) {
+        ZE_COLUMN_DEFW one = defs[i];
+        if (one.zel_type == ZE_RASTER_TYPE)
+            one.zel_type = ZE_INT32_TYPE;
+        rc = ZES_verify_column_def(1, &one);
+        if (rc != 0)
+            return rc;
+    }
     auto* copy = static_cast<ZE_COLUMN_DEFW*>(
         ZES_malloc(sizeof(ZE_COLUMN_DEFW) * static_cast<size_t>(count)));
     if (copy == nullptr)
@@ -269,6 +276,7 @@ int ZE_zlxinfo_set_rascolinfo(ZE_ZLXINFO* o, ZE_RASCOLINFO* column) {
         ZE_rascolinfo_free_API(o->rascol);
     o->rascol = column;
     o->owns_rascol = 0;
+    o->has_raster = 1;
     return 0;
 }
 

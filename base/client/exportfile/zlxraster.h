@@ -35,6 +35,9 @@ struct ZLX_TILE_SOURCE {
 
 // Sets the options object's tile source (null: the row's stream).
 void ZES_zlxinfo_set_tile_source(ZE_ZLXINFO* options, const ZLX_TILE_SOURCE* source);
+// Sets the stream whose rows are being written (null: none): the raster
+// value of a row and its level-0 tiles are read from it.
+void ZES_zlxinfo_set_source_stream(ZE_ZLXINFO* options, _ZE_StreamRecord* stream);
 
 // The bytes of a colour map's entries as a file carries them: -1 when
 // they do not fit a block.

@@ -164,4 +164,26 @@ TEST(ZlxInfo, CreationSurvivesEachFailedAllocation) {
     });
 }
 
+// A file of a raster column: the column is among the file's columns, and
+// the raster column's description says the file has one.
+TEST(ZlxInfo, ARasterColumnIsAColumnOfTheFile) {
+    ZlxTestFile f;
+    ZE_ZLXINFO* o = f.options();
+    ZE_COLUMN_DEFW defs[2] = {};
+    std::memcpy(defs[0].column_name, u"ID", 4);
+    defs[0].zel_type = ZE_INT32_TYPE;
+    std::memcpy(defs[1].column_name, u"IMAGE", 10);
+    defs[1].zel_type = ZE_RASTER_TYPE;
+    ASSERT_EQ(0, ZE_zlxinfo_set_column_def(o, 2, defs));
+    EXPECT_EQ(ZE_RASTER_TYPE, o->column_defs[1].zel_type);
+    defs[1].zel_type = 16;
+    EXPECT_NE(0, ZE_zlxinfo_set_column_def(o, 2, defs));
+    EXPECT_EQ(0, o->has_raster);
+    ZE_RASCOLINFO column{};
+    ASSERT_EQ(0, ZE_zlxinfo_set_rascolinfo(o, &column));
+    EXPECT_EQ(1, o->has_raster);
+    EXPECT_EQ(&column, o->rascol);
+    o->rascol = nullptr;
+}
+
 } // namespace

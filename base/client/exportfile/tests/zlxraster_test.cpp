@@ -212,8 +212,12 @@ struct ZrReader {
                 const ZE_RASTILEINFO& t = tiles[i];
                 if (t.length == 0)
                     continue;
+                // The loader gets the band's position; the key is its id.
+                if (t.band_id < 0 || t.band_id >= attr.bands)
+                    return -1;
+                const LONG band = attr.band_list[t.band_id]->values[ZE_RASBAND_ID];
                 const auto* p = static_cast<const unsigned char*>(t.pixels);
-                (*out)[TileKey(t.band_id, t.row, t.column, t.level)] = Bytes(p, p + t.length);
+                (*out)[TileKey(band, t.row, t.column, t.level)] = Bytes(p, p + t.length);
             }
         }
     }
