@@ -232,6 +232,34 @@ void ztCount(ZE_ZLXINFO* o, const ZE_RASTILEINFO* tile) {
         ZES_rasattrstats_update_tileinfo(&o->rasattr_stats, tile);
 }
 
+// A tile read's answers emptied and its handle checked: 0 or the error.
+int ztReadStart(ZE_ZLXINFO* o, ZE_RASTILEINFO** tiles, LONG* count) {
+    if (tiles == nullptr || count == nullptr)
+        return ZLX_E_POINTER;
+    *tiles = nullptr;
+    *count = 0;
+    return ZES_zlxinfo_ok(o);
+}
+
+// The handle's batch when it is decoding, or null.
+ZtBatch* ztDecodeBatch(ZE_ZLXINFO* o) {
+    auto* batch = static_cast<ZtBatch*>(o->tile_batch);
+    return batch != nullptr && ZES_zlxfile_XDR_is_decode(o) != 0 ? batch : nullptr;
+}
+
+// The batch goes on to the next level, or is done (the statistics
+// calculated) after the last.
+void ztNextLevel(ZE_ZLXINFO* o, ZtBatch* batch) {
+    if (batch->level >= o->raster_max_level) {
+        batch->done = 1;
+        ZES_rasattrstats_calculate(&o->rasattr_stats);
+        return;
+    }
+    ++batch->level;
+    batch->delivered = 0;
+    batch->in_level = ztLevelTiles(o, batch->raster, batch->level);
+}
+
 } // namespace
 
 int ZLXVOL_xdr_RASTERTILE(ZLXVOLINFO* v, ZE_RASTILEINFO* t, LONG* capacity) {
@@ -378,26 +406,14 @@ int ZES_zlxfile_XDR_init_rasterattr_callback(ZE_ZLXINFO* o, ZE_RASTERATTR* a, LO
 }
 
 int ZES_zlxfile_XDR_read_raster_tile_90(ZE_ZLXINFO* o, ZE_RASTILEINFO** tiles, LONG* count) {
-    if (tiles == nullptr || count == nullptr)
-        return ZLX_E_POINTER;
-    *tiles = nullptr;
-    *count = 0;
-    int rc = ZES_zlxinfo_ok(o);
+    int rc = ztReadStart(o, tiles, count);
     if (rc != 0)
         return rc;
-    auto* batch = static_cast<ZtBatch*>(o->tile_batch);
-    if (batch == nullptr || ZES_zlxfile_XDR_is_decode(o) == 0)
+    ZtBatch* batch = ztDecodeBatch(o);
+    if (batch == nullptr)
         return ZLX_E_FAILURE;
-    while (!batch->done && batch->delivered >= batch->in_level) {
-        if (batch->level >= o->raster_max_level) {
-            batch->done = 1;
-            ZES_rasattrstats_calculate(&o->rasattr_stats);
-            break;
-        }
-        ++batch->level;
-        batch->delivered = 0;
-        batch->in_level = ztLevelTiles(o, batch->raster, batch->level);
-    }
+    while (!batch->done && batch->delivered >= batch->in_level)
+        ztNextLevel(o, batch);
     if (batch->done)
         return 0;
     const LONG n =
@@ -415,15 +431,11 @@ int ZES_zlxfile_XDR_read_raster_tile_90(ZE_ZLXINFO* o, ZE_RASTILEINFO** tiles, L
 }
 
 int ZES_zlxfile_XDR_read_raster_tile(ZE_ZLXINFO* o, ZE_RASTILEINFO** tiles, LONG* count) {
-    if (tiles == nullptr || count == nullptr)
-        return ZLX_E_POINTER;
-    *tiles = nullptr;
-    *count = 0;
-    int rc = ZES_zlxinfo_ok(o);
+    int rc = ztReadStart(o, tiles, count);
     if (rc != 0)
         return rc;
-    auto* batch = static_cast<ZtBatch*>(o->tile_batch);
-    if (batch == nullptr || ZES_zlxfile_XDR_is_decode(o) == 0)
+    ZtBatch* batch = ztDecodeBatch(o);
+    if (batch == nullptr)
         return ZLX_E_FAILURE;
     LONG n = 0;
     while (!batch->done && n < batch->size) {
@@ -431,14 +443,7 @@ int ZES_zlxfile_XDR_read_raster_tile(ZE_ZLXINFO* o, ZE_RASTILEINFO** tiles, LONG
         if (ZLXVOL_xdr_RASTERTILE(o->vol, tile, &batch->capacities[n]) == 0)
             return ZLX_E_FAILURE;
         if (tile->length == 0) {
-            if (batch->level >= o->raster_max_level) {
-                batch->done = 1;
-                ZES_rasattrstats_calculate(&o->rasattr_stats);
-            } else {
-                ++batch->level;
-                batch->delivered = 0;
-                batch->in_level = ztLevelTiles(o, batch->raster, batch->level);
-            }
+            ztNextLevel(o, batch);
             if (n > 0)
                 break;
             continue;
@@ -458,11 +463,7 @@ int ZES_zlxfile_XDR_read_raster_tile(ZE_ZLXINFO* o, ZE_RASTILEINFO** tiles, LONG
 }
 
 int ZES_RasterDataCallBack_func(ZE_ZLXINFO* o, ZE_RASTILEINFO** tiles, LONG* count) {
-    if (tiles == nullptr || count == nullptr)
-        return ZLX_E_POINTER;
-    *tiles = nullptr;
-    *count = 0;
-    int rc = ZES_zlxinfo_ok(o);
+    const int rc = ztReadStart(o, tiles, count);
     if (rc != 0)
         return rc;
     return o->version.release <= 919 ? ZES_zlxfile_XDR_read_raster_tile_90(o, tiles, count)
