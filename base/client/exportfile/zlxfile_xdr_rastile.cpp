@@ -232,19 +232,18 @@ void ztCount(ZE_ZLXINFO* o, const ZE_RASTILEINFO* tile) {
         ZES_rasattrstats_update_tileinfo(&o->rasattr_stats, tile);
 }
 
-// A tile read's answers emptied and its handle checked: 0 or the error.
-int ztReadStart(ZE_ZLXINFO* o, ZE_RASTILEINFO** tiles, LONG* count) {
+// A tile read's answers emptied and its handle checked, and with batch
+// the handle's batch of a decoding file: 0 or the error.
+int ztReadStart(ZE_ZLXINFO* o, ZE_RASTILEINFO** tiles, LONG* count, ZtBatch** batch = nullptr) {
     if (tiles == nullptr || count == nullptr)
         return ZLX_E_POINTER;
     *tiles = nullptr;
     *count = 0;
-    return ZES_zlxinfo_ok(o);
-}
-
-// The handle's batch when it is decoding, or null.
-ZtBatch* ztDecodeBatch(ZE_ZLXINFO* o) {
-    auto* batch = static_cast<ZtBatch*>(o->tile_batch);
-    return batch != nullptr && ZES_zlxfile_XDR_is_decode(o) != 0 ? batch : nullptr;
+    const int rc = ZES_zlxinfo_ok(o);
+    if (rc != 0 || batch == nullptr)
+        return rc;
+    *batch = static_cast<ZtBatch*>(o->tile_batch);
+    return *batch == nullptr || ZES_zlxfile_XDR_is_decode(o) == 0 ? ZLX_E_FAILURE : 0;
 }
 
 // The batch goes on to the next level, or is done (the statistics
@@ -406,12 +405,10 @@ int ZES_zlxfile_XDR_init_rasterattr_callback(ZE_ZLXINFO* o, ZE_RASTERATTR* a, LO
 }
 
 int ZES_zlxfile_XDR_read_raster_tile_90(ZE_ZLXINFO* o, ZE_RASTILEINFO** tiles, LONG* count) {
-    int rc = ztReadStart(o, tiles, count);
+    ZtBatch* batch = nullptr;
+    const int rc = ztReadStart(o, tiles, count, &batch);
     if (rc != 0)
         return rc;
-    ZtBatch* batch = ztDecodeBatch(o);
-    if (batch == nullptr)
-        return ZLX_E_FAILURE;
     while (!batch->done && batch->delivered >= batch->in_level)
         ztNextLevel(o, batch);
     if (batch->done)
@@ -431,12 +428,10 @@ int ZES_zlxfile_XDR_read_raster_tile_90(ZE_ZLXINFO* o, ZE_RASTILEINFO** tiles, L
 }
 
 int ZES_zlxfile_XDR_read_raster_tile(ZE_ZLXINFO* o, ZE_RASTILEINFO** tiles, LONG* count) {
-    int rc = ztReadStart(o, tiles, count);
+    ZtBatch* batch = nullptr;
+    const int rc = ztReadStart(o, tiles, count, &batch);
     if (rc != 0)
         return rc;
-    ZtBatch* batch = ztDecodeBatch(o);
-    if (batch == nullptr)
-        return ZLX_E_FAILURE;
     LONG n = 0;
     while (!batch->done && n < batch->size) {
         ZE_RASTILEINFO* tile = &batch->tiles[n];

@@ -248,6 +248,15 @@ std::vector<std::u16string> fsColumnNames(bool lower) {
     return out;
 }
 
+// The file made with an ID and a SHAPE column, the stream inserting into it.
+void fsInsertIdAndShape(FsConn& conn, FsFile& out) {
+    const ZE_COLUMN_DEFW defs[] = {fsColumn(u"ID", ZE_INT32_TYPE, 10),
+                                   fsColumn(u"SHAPE", ZE_SHAPE_TYPE, 0)};
+    ASSERT_EQ(ZE_file_createW(out.f, 2, defs), 0);
+    const WCHAR* cols[] = {u"ID", u"SHAPE"};
+    ASSERT_EQ(ZE_stream_insert_into_fileW(conn.s, out.f, 2, cols), 0);
+}
+
 // The statistics the export file's reader gathers of a written file with
 // the given options, and what it listed of them.
 void fsStatistics(const std::string& path, int options, ZE_LAYER_STATS* s, std::string* listed) {
@@ -587,11 +596,7 @@ TEST(FileStream, TheStatisticsOfAWrittenFile) {
     FsConn conn;
     ASSERT_NE(conn.s, nullptr);
     FsFile out(dir.file("stats.zlx"), "npsla3M+");
-    const ZE_COLUMN_DEFW defs[] = {fsColumn(u"ID", ZE_INT32_TYPE, 10),
-                                   fsColumn(u"SHAPE", ZE_SHAPE_TYPE, 0)};
-    ASSERT_EQ(ZE_file_createW(out.f, 2, defs), 0);
-    const WCHAR* cols[] = {u"ID", u"SHAPE"};
-    ASSERT_EQ(ZE_stream_insert_into_fileW(conn.s, out.f, 2, cols), 0);
+    ASSERT_NO_FATAL_FAILURE(fsInsertIdAndShape(conn, out));
     // A point, a polygon of a square of 10 x 10 and a triangle, and a
     // line; then a NULL shape.
     std::vector<ZE_SHAPE> shapes;
@@ -650,11 +655,7 @@ TEST(FileStream, StatisticsOfAFileOfOneNullShape) {
     FsConn conn;
     ASSERT_NE(conn.s, nullptr);
     FsFile out(dir.file("null.zlx"), "npsla");
-    const ZE_COLUMN_DEFW defs[] = {fsColumn(u"ID", ZE_INT32_TYPE, 10),
-                                   fsColumn(u"SHAPE", ZE_SHAPE_TYPE, 0)};
-    ASSERT_EQ(ZE_file_createW(out.f, 2, defs), 0);
-    const WCHAR* cols[] = {u"ID", u"SHAPE"};
-    ASSERT_EQ(ZE_stream_insert_into_fileW(conn.s, out.f, 2, cols), 0);
+    ASSERT_NO_FATAL_FAILURE(fsInsertIdAndShape(conn, out));
     LONG id = 1;
     static SHORT null_indicator = 1;
     ASSERT_EQ(ZE_stream_set_integer(conn.s, 1, &id), 0);
