@@ -58,6 +58,25 @@ void closeHook(_DB_StreamRecord* stream, int reset, int release) {
     db_edit_stream_free(stream);
 }
 
+// A row in the first row of the buffers written at once, its held-back
+// values bound first: 0 or the first failure.
+int writeRowNow(_DB_StreamRecord* stream, DB_EditStream* e, const int16_t* indicators,
+                void* const* values) {
+    int rc = db_edit_bind_held_back(stream, e, indicators, values, DB_EDIT_NUMBER_INSERT);
+    if (rc != 0)
+        return rc;
+    rc = db_sda_execute_stmt(&e->sda, 1, DB_EXEC_DEFAULT);
+    if (rc != 0) {
+        DB_OCI_ERROR err = db_sda_oci_error(&e->sda);
+        ZES_print_zelerr(stream->conn->error_log, 0,
+                         "DB_execute_insert_table OCI Execute Error (%d).\n",
+                         static_cast<int>(err.code));
+        db_stream_err(stream, err);
+        return DB_ERR_DBMS;
+    }
+    return 0;
+}
+
 } // namespace
 
 // ---- The edit context ---------------------------------------------------------------
@@ -373,18 +392,9 @@ int DB_stream_execute_insert_table(_DB_StreamRecord* stream, const int16_t* indi
         else if (rc == 0)
             db_sqltype_set_indicator2(stream, -1, 0);
         if (rc == 0)
-            rc = db_edit_bind_held_back(stream, e, indicators, values, DB_EDIT_NUMBER_INSERT);
+            rc = writeRowNow(stream, e, indicators, values);
         if (rc != 0)
             return rc;
-        rc = db_sda_execute_stmt(&e->sda, 1, DB_EXEC_DEFAULT);
-        if (rc != 0) {
-            DB_OCI_ERROR err = db_sda_oci_error(&e->sda);
-            ZES_print_zelerr(stream->conn->error_log, 0,
-                             "DB_execute_insert_table OCI Execute Error (%d).\n",
-                             static_cast<int>(err.code));
-            db_stream_err(stream, err);
-            return DB_ERR_DBMS;
-        }
     } else if (!e->single_row && buffered == 1) {
         // The shape goes into the stream's batch; the row carries its id.
         if (feature && (rc = db_buffer_feature(stream, feature, &fid)) != 0)
@@ -412,18 +422,9 @@ int DB_stream_execute_insert_table(_DB_StreamRecord* stream, const int16_t* indi
             rc = db_bind_insert_update_feature(stream, int16_t(shape), feature, 1);
         }
         if (rc == 0)
-            rc = db_edit_bind_held_back(stream, e, indicators, values, DB_EDIT_NUMBER_INSERT);
+            rc = writeRowNow(stream, e, indicators, values);
         if (rc != 0)
             return rc;
-        rc = db_sda_execute_stmt(&e->sda, 1, DB_EXEC_DEFAULT);
-        if (rc != 0) {
-            DB_OCI_ERROR err = db_sda_oci_error(&e->sda);
-            ZES_print_zelerr(stream->conn->error_log, 0,
-                             "DB_execute_insert_table OCI Execute Error (%d).\n",
-                             static_cast<int>(err.code));
-            db_stream_err(stream, err);
-            return DB_ERR_DBMS;
-        }
         if (feature && (rc = db_execute_insert_feature(stream, &fid)) != 0)
             return rc;
     }

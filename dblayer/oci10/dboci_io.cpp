@@ -218,6 +218,31 @@ void releaseObjectRows(DB_OCI_OBJECT_ROWS& r) {
     r = DB_OCI_OBJECT_ROWS();
 }
 
+// The bind handle at index emptied for a new bind (its dynamic state and
+// object rows released), bound by name when one is given.
+DB_OCI_BIND& sdaFreshBind(DB_SDA_DEF* sda, int32_t index, const char* name) {
+    DB_OCI_BIND& b = sda->bindhp[index];
+    delete b.dynamic;
+    releaseObjectRows(b.rows);
+    b = DB_OCI_BIND();
+    b.by_name = name != nullptr;
+    if (name) {
+        std::strncpy(b.name, name, sizeof b.name - 1);
+        b.name[sizeof b.name - 1] = '\0';
+    }
+    return b;
+}
+
+// The define handle of a position (there is room for it) emptied for a
+// new define.
+DB_OCI_DEFINE& sdaFreshDefine(DB_SDA_DEF* sda, int position) {
+    DB_OCI_DEFINE& d = sda->dfnhp[position - 1];
+    releaseObjectRows(d.rows);
+    d = DB_OCI_DEFINE();
+    d.position = uint32_t(position);
+    return d;
+}
+
 // Room for n driver forms of the rows: false when out of memory.
 bool growObjectRows(DB_OCI_OBJECT_ROWS& r, uint32_t n) {
     if (n <= r.capacity)
@@ -306,17 +331,9 @@ int sdaBindSpec(DB_SDA_DEF* sda, int32_t index, const char* name, uint32_t posit
                 const BindSpec& given) {
     BindSpec spec = given;
     spec.locator = spec.locator || isLobLocatorType(spec.type);
-    DB_OCI_BIND& b = sda->bindhp[index];
-    delete b.dynamic;
-    releaseObjectRows(b.rows);
-    b = DB_OCI_BIND();
+    DB_OCI_BIND& b = sdaFreshBind(sda, index, name);
     b.spec = spec;
-    b.by_name = name != nullptr;
     b.position = position;
-    if (name) {
-        std::strncpy(b.name, name, sizeof b.name - 1);
-        b.name[sizeof b.name - 1] = '\0';
-    }
     int rc = ociStmtCall(sda, [&] {
         return name ? sda->stmthp->bindByName(name, spec) : sda->stmthp->bindByPos(position, spec);
     });
@@ -355,10 +372,7 @@ int sdaDefine(DB_SDA_DEF* sda, int position, const DefineSpec& given) {
     spec.locator = spec.locator || isLobLocatorType(spec.type);
     if (!sdaEnsureDefines(sda, position))
         return DB_ERR_NO_MEMORY;
-    DB_OCI_DEFINE& d = sda->dfnhp[position - 1];
-    releaseObjectRows(d.rows);
-    d = DB_OCI_DEFINE();
-    d.position = uint32_t(position);
+    DB_OCI_DEFINE& d = sdaFreshDefine(sda, position);
     d.spec = spec;
     int rc = ociStmtCall(sda, [&] { return sda->stmthp->define(uint32_t(position), spec); });
     if (rc != kSuccess)
@@ -939,12 +953,7 @@ int db_sda_bind_at_execute(DB_SDA_DEF* sda, const char* name, void* value, int32
         auto* d = new (std::nothrow) DB_OCI_DYNBIND{sda, idx, in_callback, out_callback};
         if (!d)
             return DB_ERR_NO_MEMORY;
-        DB_OCI_BIND& b = sda->bindhp[idx];
-        delete b.dynamic;
-        releaseObjectRows(b.rows);
-        b = DB_OCI_BIND();
-        b.by_name = 1;
-        std::strncpy(b.name, name, sizeof b.name - 1);
+        DB_OCI_BIND& b = sdaFreshBind(sda, idx, name);
         b.spec.value = value;
         b.spec.size = size;
         b.spec.type = type;
@@ -980,12 +989,7 @@ int db_sda_bind_object_by_name(DB_SDA_DEF* sda, const char* name, OCIType* tdo, 
         // The family's objects: handed on at each execute (sdaObjectsIn).
         if (!object)
             return sdaNoStatement(sda);
-        DB_OCI_BIND& b = sda->bindhp[idx];
-        delete b.dynamic;
-        releaseObjectRows(b.rows);
-        b = DB_OCI_BIND();
-        b.by_name = 1;
-        std::strncpy(b.name, name, sizeof b.name - 1);
+        DB_OCI_BIND& b = sdaFreshBind(sda, idx, name);
         b.is_object = 2;
         b.rows.type = tdo;
         b.rows.instances = object;
@@ -1003,12 +1007,7 @@ int db_sda_bind_object_by_name(DB_SDA_DEF* sda, const char* name, OCIType* tdo, 
     if (!table)
         return sdaNoStatement(sda);
     int16_t* ind = null_indicator ? static_cast<int16_t*>(*null_indicator) : nullptr;
-    DB_OCI_BIND& b = sda->bindhp[idx];
-    delete b.dynamic;
-    releaseObjectRows(b.rows);
-    b = DB_OCI_BIND();
-    b.by_name = 1;
-    std::strncpy(b.name, name, sizeof b.name - 1);
+    DB_OCI_BIND& b = sdaFreshBind(sda, idx, name);
     b.is_object = 1;
     b.object = table;
     b.object_ind = ind;
@@ -1108,10 +1107,7 @@ int db_sda_define_object_by_pos(DB_SDA_DEF* sda, int position, OCIType* tdo, voi
         // The family's objects: filled at each fetch (sdaObjectsOut).
         if (!sdaEnsureDefines(sda, position))
             return DB_ERR_NO_MEMORY;
-        DB_OCI_DEFINE& d = sda->dfnhp[position - 1];
-        releaseObjectRows(d.rows);
-        d = DB_OCI_DEFINE();
-        d.position = uint32_t(position);
+        DB_OCI_DEFINE& d = sdaFreshDefine(sda, position);
         d.is_object = 2;
         d.rows.type = tdo;
         d.rows.instances = object;
@@ -1130,10 +1126,7 @@ int db_sda_define_object_by_pos(DB_SDA_DEF* sda, int position, OCIType* tdo, voi
     if (!sdaEnsureDefines(sda, position))
         return DB_ERR_NO_MEMORY;
     int16_t* ind = null_indicator ? static_cast<int16_t*>(*null_indicator) : nullptr;
-    DB_OCI_DEFINE& d = sda->dfnhp[position - 1];
-    releaseObjectRows(d.rows);
-    d = DB_OCI_DEFINE();
-    d.position = uint32_t(position);
+    DB_OCI_DEFINE& d = sdaFreshDefine(sda, position);
     d.is_object = 1;
     d.object = object;
     d.object_ind = ind;

@@ -305,6 +305,16 @@ int areaToSg(const _ZE_ShapeRecord* f, SG_COORDREF ref, bool z, bool m, SG_SHAPE
     return SgShapePolygonFromTrustedBinary(b.data(), int32_t(b.size()), SG_BYTE_ORDER_NATIVE, out);
 }
 
+// A bind of the geometry buffers failed: the descriptor is freed and the
+// error logged (at the given level, under the caller's name) and kept.
+int bindFailure(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int level, const char* what) {
+    const DB_OCI_ERROR e = db_sda_oci_error(sda);
+    db_sda_free(sda);
+    ZES_print_zelerr(logOf(stream), level, "%s Bind Error (%d)\n", what, static_cast<int>(e.code));
+    db_stream_err(stream, e);
+    return ZE_DBMS_ERROR;
+}
+
 } // namespace
 
 // ---- The section ---------------------------------------------------------------------
@@ -490,14 +500,7 @@ int db_sqltype_bind_columns(_DB_StreamRecord* stream, DB_SDA_DEF* sda) {
             coll(":ordinates1", x->ordinate_tdo, &x->ordinates[0], &x->ordinate_inds[0]);
         }
     }
-    if (rc == 0)
-        return 0;
-    const DB_OCI_ERROR e = db_sda_oci_error(sda);
-    db_sda_free(sda);
-    ZES_print_zelerr(logOf(stream), 0, "db_sqltype_bind_columns Bind Error (%d)\n",
-                     static_cast<int>(e.code));
-    db_stream_err(stream, e);
-    return ZE_DBMS_ERROR;
+    return rc == 0 ? 0 : bindFailure(stream, sda, 0, "db_sqltype_bind_columns");
 }
 
 int db_sqltype_bind_columns2(_DB_StreamRecord* stream, DB_SDA_DEF* sda) {
@@ -506,14 +509,7 @@ int db_sqltype_bind_columns2(_DB_StreamRecord* stream, DB_SDA_DEF* sda) {
     DB_SDO_BUFFERS* x = stream->sdo;
     const int rc = db_sda_bind_object_by_name(sda, ":sdo1", x->geometry_tdo, x->geometries, 108,
                                               x->geometry_inds, 0);
-    if (rc == 0)
-        return 0;
-    const DB_OCI_ERROR e = db_sda_oci_error(sda);
-    db_sda_free(sda);
-    ZES_print_zelerr(logOf(stream), 1, "db_sqltype_bind_columns2 Bind Error (%d)\n",
-                     static_cast<int>(e.code));
-    db_stream_err(stream, e);
-    return ZE_DBMS_ERROR;
+    return rc == 0 ? 0 : bindFailure(stream, sda, 1, "db_sqltype_bind_columns2");
 }
 
 int db_sqltype_add_update_stmt(_DB_StreamRecord* stream, WCHAR* set_clause, size_t room) {

@@ -242,6 +242,33 @@ void ztCount(ZE_ZLXINFO* o, const ZE_RASTILEINFO* tile) {
         ZES_rasattrstats_update_tileinfo(&o->rasattr_stats, tile);
 }
 
+// A tile read's answers emptied and its handle checked, and with batch
+// the handle's batch of a decoding file: 0 or the error.
+int ztReadStart(ZE_ZLXINFO* o, ZE_RASTILEINFO** tiles, LONG* count, ZtBatch** batch = nullptr) {
+    if (tiles == nullptr || count == nullptr)
+        return ZLX_E_POINTER;
+    *tiles = nullptr;
+    *count = 0;
+    const int rc = ZES_zlxinfo_ok(o);
+    if (rc != 0 || batch == nullptr)
+        return rc;
+    *batch = static_cast<ZtBatch*>(o->tile_batch);
+    return *batch == nullptr || ZES_zlxfile_XDR_is_decode(o) == 0 ? ZLX_E_FAILURE : 0;
+}
+
+// The batch goes on to the next level, or is done (the statistics
+// calculated) after the last.
+void ztNextLevel(ZE_ZLXINFO* o, ZtBatch* batch) {
+    if (batch->level >= o->raster_max_level) {
+        batch->done = 1;
+        ZES_rasattrstats_calculate(&o->rasattr_stats);
+        return;
+    }
+    ++batch->level;
+    batch->delivered = 0;
+    batch->in_level = ztLevelTiles(o, batch->raster, batch->level);
+}
+
 } // namespace
 
 int ZLXVOL_xdr_RASTERTILE(ZLXVOLINFO* v, ZE_RASTILEINFO* t, LONG* capacity) {
@@ -393,26 +420,12 @@ int ZES_zlxfile_XDR_init_rasterattr_callback(ZE_ZLXINFO* o, ZE_RASTERATTR* a, LO
 }
 
 int ZES_zlxfile_XDR_read_raster_tile_90(ZE_ZLXINFO* o, ZE_RASTILEINFO** tiles, LONG* count) {
-    if (tiles == nullptr || count == nullptr)
-        return ZLX_E_POINTER;
-    *tiles = nullptr;
-    *count = 0;
-    int rc = ZES_zlxinfo_ok(o);
+    ZtBatch* batch = nullptr;
+    const int rc = ztReadStart(o, tiles, count, &batch);
     if (rc != 0)
         return rc;
-    auto* batch = static_cast<ZtBatch*>(o->tile_batch);
-    if (batch == nullptr || ZES_zlxfile_XDR_is_decode(o) == 0)
-        return ZLX_E_FAILURE;
-    while (!batch->done && batch->delivered >= batch->in_level) {
-        if (batch->level >= o->raster_max_level) {
-            batch->done = 1;
-            ZES_rasattrstats_calculate(&o->rasattr_stats);
-            break;
-        }
-        ++batch->level;
-        batch->delivered = 0;
-        batch->in_level = ztLevelTiles(o, batch->raster, batch->level);
-    }
+    while (!batch->done && batch->delivered >= batch->in_level)
+        ztNextLevel(o, batch);
     if (batch->done)
         return 0;
     const LONG n =
@@ -431,30 +444,17 @@ int ZES_zlxfile_XDR_read_raster_tile_90(ZE_ZLXINFO* o, ZE_RASTILEINFO** tiles, L
 }
 
 int ZES_zlxfile_XDR_read_raster_tile(ZE_ZLXINFO* o, ZE_RASTILEINFO** tiles, LONG* count) {
-    if (tiles == nullptr || count == nullptr)
-        return ZLX_E_POINTER;
-    *tiles = nullptr;
-    *count = 0;
-    int rc = ZES_zlxinfo_ok(o);
+    ZtBatch* batch = nullptr;
+    const int rc = ztReadStart(o, tiles, count, &batch);
     if (rc != 0)
         return rc;
-    auto* batch = static_cast<ZtBatch*>(o->tile_batch);
-    if (batch == nullptr || ZES_zlxfile_XDR_is_decode(o) == 0)
-        return ZLX_E_FAILURE;
     LONG n = 0;
     while (!batch->done && n < batch->size) {
         ZE_RASTILEINFO* tile = &batch->tiles[n];
         if (ZLXVOL_xdr_RASTERTILE(o->vol, tile, &batch->capacities[n]) == 0)
             return ZLX_E_FAILURE;
         if (tile->length == 0) {
-            if (batch->level >= o->raster_max_level) {
-                batch->done = 1;
-                ZES_rasattrstats_calculate(&o->rasattr_stats);
-            } else {
-                ++batch->level;
-                batch->delivered = 0;
-                batch->in_level = ztLevelTiles(o, batch->raster, batch->level);
-            }
+            ztNextLevel(o, batch);
             if (n > 0)
                 break;
             continue;
@@ -475,11 +475,7 @@ int ZES_zlxfile_XDR_read_raster_tile(ZE_ZLXINFO* o, ZE_RASTILEINFO** tiles, LONG
 }
 
 int ZES_RasterDataCallBack_func(ZE_ZLXINFO* o, ZE_RASTILEINFO** tiles, LONG* count) {
-    if (tiles == nullptr || count == nullptr)
-        return ZLX_E_POINTER;
-    *tiles = nullptr;
-    *count = 0;
-    int rc = ZES_zlxinfo_ok(o);
+    const int rc = ztReadStart(o, tiles, count);
     if (rc != 0)
         return rc;
     return o->version.release <= 919 ? ZES_zlxfile_XDR_read_raster_tile_90(o, tiles, count)

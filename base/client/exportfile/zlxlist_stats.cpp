@@ -97,39 +97,32 @@ int ZES_list_layer_stats(const ZE_LAYER_STATS* s, LONG null_features) {
     std::fprintf(f, "\n");
     if (s->counts[kZsTotal] == 0)
         return 0;
-    std::fprintf(f, "Minimum Feature Number:\t\t%10u\n",
-                 static_cast<unsigned>(s->extremes[kZsMinFid]));
-    std::fprintf(f, "Maximum Feature Number:\t\t%10u\n",
-                 static_cast<unsigned>(s->extremes[kZsMaxFid]));
-    std::fprintf(f, "Largest Feature:\t\t%10u Points\n",
-                 static_cast<unsigned>(s->extremes[kZsMaxPoints]));
-    std::fprintf(f, "Smallest Feature:\t\t%10u Points\n",
-                 static_cast<unsigned>(s->extremes[kZsMinPoints]));
+    const auto extreme = [f, s](const char* format, int k) {
+        std::fprintf(f, format, static_cast<unsigned>(s->extremes[k]));
+    };
+    extreme("Minimum Feature Number:\t\t%10u\n", kZsMinFid);
+    extreme("Maximum Feature Number:\t\t%10u\n", kZsMaxFid);
+    extreme("Largest Feature:\t\t%10u Points\n", kZsMaxPoints);
+    extreme("Smallest Feature:\t\t%10u Points\n", kZsMinPoints);
     std::fprintf(f, "Average Feature:\t\t%10.2f Points\n", s->measures[kZsAvgPoints]);
     const char* unit = "";
+    const auto measure = [f, s, unit](const char* format, int k) {
+        std::fprintf(f, format, s->measures[k], unit);
+    };
     if (s->counts[kZsSpaghetti] + s->counts[kZsPasta] + s->counts[kZsLinear] +
             s->counts[kZsMultiLine] >
         0) {
-        std::fprintf(f, "Minimum Line String Length:        %20.6lf %s\n",
-                     s->measures[kZsMinLength], unit);
-        std::fprintf(f, "Maximum Line String Length:        %20.6lf %s\n",
-                     s->measures[kZsMaxLength], unit);
-        std::fprintf(f, "Average Line String Length:        %20.6lf %s\n",
-                     s->measures[kZsAvgLength], unit);
+        measure("Minimum Line String Length:        %20.6lf %s\n", kZsMinLength);
+        measure("Maximum Line String Length:        %20.6lf %s\n", kZsMaxLength);
+        measure("Average Line String Length:        %20.6lf %s\n", kZsAvgLength);
     }
     if (s->counts[kZsArea] + s->counts[kZsMultiArea] > 0) {
-        std::fprintf(f, "Minimum Polygon Area:              %20.5lf sq. %s\n",
-                     s->measures[kZsMinArea], unit);
-        std::fprintf(f, "Maximum Polygon Area:              %20.5lf sq. %s\n",
-                     s->measures[kZsMaxArea], unit);
-        std::fprintf(f, "Average Polygon Area:              %20.5lf sq. %s\n",
-                     s->measures[kZsAvgArea], unit);
-        std::fprintf(f, "Minimum Polygon Perimeter:         %20.5lf %s\n",
-                     s->measures[kZsMinLength], unit);
-        std::fprintf(f, "Maximum Polygon Perimeter:         %20.5lf %s\n",
-                     s->measures[kZsMaxLength], unit);
-        std::fprintf(f, "Average Polygon Perimeter:         %20.5lf %s\n",
-                     s->measures[kZsAvgLength], unit);
+        measure("Minimum Polygon Area:              %20.5lf sq. %s\n", kZsMinArea);
+        measure("Maximum Polygon Area:              %20.5lf sq. %s\n", kZsMaxArea);
+        measure("Average Polygon Area:              %20.5lf sq. %s\n", kZsAvgArea);
+        measure("Minimum Polygon Perimeter:         %20.5lf %s\n", kZsMinLength);
+        measure("Maximum Polygon Perimeter:         %20.5lf %s\n", kZsMaxLength);
+        measure("Average Polygon Perimeter:         %20.5lf %s\n", kZsAvgLength);
     }
     const ZE_ENVELOPE& e = s->envelope;
     if (e.minx > e.maxx || e.miny > e.maxy) {

@@ -263,6 +263,27 @@ inline std::set<int32_t> bruteForce(const SearchLayer& l, const Filter& f, int m
     return ids;
 }
 
+// The ids of the features a search stream hands out while *rc is 0 (each
+// once, with its shape; in order when asked); *rc the last fetch's result.
+inline std::set<int32_t> fetchedIds(_DB_StreamRecord* s, int* rc,
+                                    std::vector<int32_t>* order = nullptr) {
+    std::set<int32_t> ids;
+    while (*rc == 0) {
+        SHORT ind[1] = {0};
+        LONG masks[1] = {0};
+        LONG row = 0;
+        *rc = DB_stream_fetch_row(s, 0, nullptr, ind, masks, &row);
+        if (*rc != 0)
+            break;
+        const ZE_SHAPE feature = db_stream_search_feature(s);
+        EXPECT_EQ(ind[0], 2);
+        EXPECT_TRUE(ids.insert(int32_t(feature->fid)).second) << "twice: " << feature->fid;
+        if (order)
+            order->push_back(int32_t(feature->fid));
+    }
+    return ids;
+}
+
 // A query stream over ZEL.ROADS selecting the shape column.
 struct SearchStream {
     _DB_StreamRecord* s = nullptr;
@@ -313,21 +334,8 @@ struct SearchStream {
     std::set<int32_t> search(const Filter& f, int method, bool truth, const char* relation, int* rc,
                              std::vector<int32_t>* order = nullptr,
                              const int64_t* whole = nullptr) {
-        std::set<int32_t> ids;
         *rc = start(f, method, truth, relation, whole);
-        while (*rc == 0) {
-            SHORT ind[1] = {0};
-            LONG masks[1] = {0};
-            LONG row = 0;
-            *rc = DB_stream_fetch_row(s, 0, nullptr, ind, masks, &row);
-            if (*rc != 0)
-                break;
-            const ZE_SHAPE feature = db_stream_search_feature(s);
-            EXPECT_EQ(ind[0], 2);
-            EXPECT_TRUE(ids.insert(int32_t(feature->fid)).second) << "twice: " << feature->fid;
-            if (order)
-                order->push_back(int32_t(feature->fid));
-        }
+        std::set<int32_t> ids = fetchedIds(s, rc, order);
         if (!keep_query)
             DB_stream_close(s, 1, 0);
         return ids;

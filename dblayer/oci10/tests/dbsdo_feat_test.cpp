@@ -156,6 +156,16 @@ struct Stream {
     }
 };
 
+// The layer's features of the first n shapes of a data file (fewer when
+// the file has fewer).
+std::vector<Feature> firstFeatures(const _ZE_LayerRecord* layer, const char* file, size_t n) {
+    const std::vector<shptest::Shape> shapes = shptest::readShapes(dataFile(file));
+    std::vector<Feature> f;
+    for (size_t i = 0; i < n && i < shapes.size(); ++i)
+        f.push_back(featureOf(layer->coordref, shapes[i], layer->eflags));
+    return f;
+}
+
 struct Sda {
     DB_SDA_DEF d;
     explicit Sda(_DB_ConnectionRecord* c) { db_sda_init(c, &d); }
@@ -326,14 +336,11 @@ TEST_F(SdoFeatures, StreetsAndCountriesComeBackAsTheyWentIn) {
 }
 
 TEST_F(SdoFeatures, AnUpdatedShapeReadsAsItsNewValue) {
-    const std::vector<shptest::Shape> shapes =
-        shptest::readShapes(dataFile("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
-    ASSERT_GE(shapes.size(), 10u);
     _ZE_LayerRecord* layer = sdoLayer(c, 0);
     ASSERT_NE(layer, nullptr);
-    std::vector<Feature> f;
-    for (size_t i = 0; i < 3; ++i)
-        f.push_back(featureOf(layer->coordref, shapes[i], layer->eflags));
+    std::vector<Feature> f =
+        firstFeatures(layer, "natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp", 3);
+    ASSERT_EQ(f.size(), 3u);
     {
         Stream st(c.get(), layer, 10);
         ASSERT_EQ(store(st.s, {f[0].f, f[1].f}), 0);
@@ -433,14 +440,10 @@ TEST_F(SdoFeatures, AnElementOfNoKnownKindIsLeftOutOnEveryRelease) {
 }
 
 TEST_F(SdoFeatures, TheInsertStreamWritesTheShapesIntoTheRows) {
-    const std::vector<shptest::Shape> shapes =
-        shptest::readShapes(dataFile("streets/tl_2024_30059_addrfeat.shp"));
-    ASSERT_GE(shapes.size(), 60u);
     _ZE_LayerRecord* layer = sdoLayer(c, 0);
     ASSERT_NE(layer, nullptr);
-    std::vector<Feature> f;
-    for (size_t i = 0; i < 60; ++i)
-        f.push_back(featureOf(layer->coordref, shapes[i], layer->eflags));
+    std::vector<Feature> f = firstFeatures(layer, "streets/tl_2024_30059_addrfeat.shp", 60);
+    ASSERT_EQ(f.size(), 60u);
     for (int buffered : {0, 1}) {
         SCOPED_TRACE(buffered);
         ASSERT_TRUE(raw("DELETE FROM zel.sdo_feat"));

@@ -369,6 +369,42 @@ int storeFeatures(_DB_StreamRecord* s, const std::vector<ZE_SHAPE>& shapes,
     return rc != 0 ? rc : db_transaction_commit(s->conn);
 }
 
+// The engine's shapes of the records in the layer's reference; the layer
+// keeps their library shapes and envelopes for the brute force.
+std::vector<ZE_SHAPE> layerFeatures(srchtest::SearchLayer& l,
+                                    const std::vector<ShapeRecord>& records) {
+    std::vector<ZE_SHAPE> features;
+    for (const ShapeRecord& r : records) {
+        SG_SHAPE g = srchtest::libraryShape(r, l.layer->coordref);
+        if (!g)
+            continue;
+        ZE_SHAPE z = srchtest::engineShape(g, l.layer->coordref, kSdo | kEntities);
+        l.shapes.push_back(g);
+        l.envelopes.push_back({z->envelope[0], z->envelope[1], z->envelope[2], z->envelope[3]});
+        features.push_back(z);
+    }
+    return features;
+}
+
+// Writes the features through a stream of the layer (with the given insert,
+// or the one of ZEL.SDO_SRCH) and frees them.
+void storeAndFree(srchtest::SearchLayer& l, const std::vector<ZE_SHAPE>& features,
+                  const char16_t* insert = nullptr) {
+    {
+        _DB_StreamRecord* w = nullptr;
+        DB_STREAM_LABEL label{};
+        DB_STREAM_SPEC spec{};
+        spec.max_array_size = 100;
+        ASSERT_EQ(DB_stream_init(&w, l.c.get(), l.c->session_user, label, spec), 0);
+        w->layer = l.layer;
+        EXPECT_EQ(insert ? storeFeatures(w, features, insert) : storeFeatures(w, features), 0);
+        DB_stream_free(w);
+        std::free(w);
+    }
+    for (ZE_SHAPE z : features)
+        ZES_shape_free(z);
+}
+
 // A query stream of the layer's shape column over ZEL.SDO_SRCH.
 struct SdoSearchStream {
     _DB_StreamRecord* s = nullptr;
@@ -404,17 +440,7 @@ struct SdoSearchStream {
                                                     whole ? whole : f.envelope, 0);
         if (*rc == 0)
             *rc = DB_stream_execute_query(s, 0, 0, nullptr, nullptr);
-        while (*rc == 0) {
-            SHORT ind[1] = {0};
-            LONG masks[1] = {0};
-            LONG row = 0;
-            *rc = DB_stream_fetch_row(s, 0, nullptr, ind, masks, &row);
-            if (*rc != 0)
-                break;
-            const ZE_SHAPE feature = db_stream_search_feature(s);
-            EXPECT_EQ(ind[0], 2);
-            EXPECT_TRUE(ids.insert(int32_t(feature->fid)).second) << "twice: " << feature->fid;
-        }
+        ids = srchtest::fetchedIds(s, rc);
         DB_stream_close(s, 1, 0);
         return ids;
     }
@@ -445,30 +471,9 @@ TEST(SdoSearch, StreamSearchesOfTheLayerEqualTheBruteForce) {
         shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
     const std::vector<ShapeRecord> streets = censusStreets();
     records.insert(records.end(), streets.begin(), streets.end());
-    std::vector<ZE_SHAPE> features;
-    for (const ShapeRecord& r : records) {
-        SG_SHAPE g = libraryShape(r, l.layer->coordref);
-        if (!g)
-            continue;
-        ZE_SHAPE z = engineShape(g, l.layer->coordref, kSdo | kEntities);
-        l.shapes.push_back(g);
-        l.envelopes.push_back({z->envelope[0], z->envelope[1], z->envelope[2], z->envelope[3]});
-        features.push_back(z);
-    }
+    std::vector<ZE_SHAPE> features = layerFeatures(l, records);
     ASSERT_GT(features.size(), 800u);
-    {
-        _DB_StreamRecord* w = nullptr;
-        DB_STREAM_LABEL label{};
-        DB_STREAM_SPEC spec{};
-        spec.max_array_size = 100;
-        ASSERT_EQ(DB_stream_init(&w, c.get(), c->session_user, label, spec), 0);
-        w->layer = l.layer;
-        EXPECT_EQ(storeFeatures(w, features), 0);
-        DB_stream_free(w);
-        std::free(w);
-    }
-    for (ZE_SHAPE z : features)
-        ZES_shape_free(z);
+    ASSERT_NO_FATAL_FAILURE(storeAndFree(l, features));
     EXPECT_EQ(one("SELECT count(*) FROM zel.sdo_srch"), std::to_string(l.shapes.size()));
 
     struct MethodCase {
@@ -553,32 +558,10 @@ TEST(SdoSearch, ALayerIsCreatedFilledSearchedAndDeleted) {
                   "LIKE '%gist%sdo_geom%'"),
               "1");
 
-    std::vector<ZE_SHAPE> features;
-    for (const ShapeRecord& r : censusStreets()) {
-        SG_SHAPE g = libraryShape(r, l.layer->coordref);
-        if (!g)
-            continue;
-        ZE_SHAPE z = engineShape(g, l.layer->coordref, kSdo | kEntities);
-        l.shapes.push_back(g);
-        l.envelopes.push_back({z->envelope[0], z->envelope[1], z->envelope[2], z->envelope[3]});
-        features.push_back(z);
-    }
+    std::vector<ZE_SHAPE> features = layerFeatures(l, censusStreets());
     ASSERT_EQ(features.size(), 666u);
-    {
-        _DB_StreamRecord* w = nullptr;
-        DB_STREAM_LABEL label{};
-        DB_STREAM_SPEC spec{};
-        spec.max_array_size = 100;
-        ASSERT_EQ(DB_stream_init(&w, c.get(), c->session_user, label, spec), 0);
-        w->layer = l.layer;
-        EXPECT_EQ(storeFeatures(w, features,
-                                u"INSERT INTO ZEL.SDO_ROAD (objectid, shape) VALUES (:id, :sdo1)"),
-                  0);
-        DB_stream_free(w);
-        std::free(w);
-    }
-    for (ZE_SHAPE z : features)
-        ZES_shape_free(z);
+    ASSERT_NO_FATAL_FAILURE(storeAndFree(
+        l, features, u"INSERT INTO ZEL.SDO_ROAD (objectid, shape) VALUES (:id, :sdo1)"));
 
     SdoSearchStream st(c.get(), u"SDO_ROAD");
     const SG_ENVELOPE boxes[] = {

@@ -248,6 +248,37 @@ std::vector<std::u16string> fsColumnNames(bool lower) {
     return out;
 }
 
+// The file made with an ID and a SHAPE column, the stream inserting into it.
+void fsInsertIdAndShape(FsConn& conn, FsFile& out) {
+    const ZE_COLUMN_DEFW defs[] = {fsColumn(u"ID", ZE_INT32_TYPE, 10),
+                                   fsColumn(u"SHAPE", ZE_SHAPE_TYPE, 0)};
+    ASSERT_EQ(ZE_file_createW(out.f, 2, defs), 0);
+    const WCHAR* cols[] = {u"ID", u"SHAPE"};
+    ASSERT_EQ(ZE_stream_insert_into_fileW(conn.s, out.f, 2, cols), 0);
+}
+
+// The statistics the export file's reader gathers of a written file with
+// the given options, and what it listed of them.
+void fsStatistics(const std::string& path, int options, ZE_LAYER_STATS* s, std::string* listed) {
+    ZE_ZLXINFO* o = nullptr;
+    ASSERT_EQ(ZE_zlxinfo_create(&o), 0);
+    int version[3] = {0, 0, 0};
+    int variant = 0;
+    ASSERT_EQ(ZE_zlxfile_open_handle(o, path.c_str(), version, &variant), 0);
+    ASSERT_EQ(ZE_zlxfile_read_header(o), 0);
+    ASSERT_EQ(ZE_zlxfile_alloc_feature(o), 0);
+    char* text = nullptr;
+    size_t size = 0;
+    o->messages = open_memstream(&text, &size);
+    EXPECT_EQ(ZE_zlxfile_get_statistics(o, options, s), 0);
+    std::fclose(o->messages);
+    o->messages = nullptr;
+    ZES_list_set_file_ptr(nullptr);
+    listed->assign(text, size);
+    std::free(text);
+    EXPECT_EQ(ZE_zlxfile_close_handle(o), 0);
+}
+
 } // namespace
 
 TEST(FileStream, ALayersRowsComeBackAsTheyWentIn) {
@@ -565,11 +596,7 @@ TEST(FileStream, TheStatisticsOfAWrittenFile) {
     FsConn conn;
     ASSERT_NE(conn.s, nullptr);
     FsFile out(dir.file("stats.zlx"), "npsla3M+");
-    const ZE_COLUMN_DEFW defs[] = {fsColumn(u"ID", ZE_INT32_TYPE, 10),
-                                   fsColumn(u"SHAPE", ZE_SHAPE_TYPE, 0)};
-    ASSERT_EQ(ZE_file_createW(out.f, 2, defs), 0);
-    const WCHAR* cols[] = {u"ID", u"SHAPE"};
-    ASSERT_EQ(ZE_stream_insert_into_fileW(conn.s, out.f, 2, cols), 0);
+    ASSERT_NO_FATAL_FAILURE(fsInsertIdAndShape(conn, out));
     // A point, a polygon of a square of 10 x 10 and a triangle, and a
     // line; then a NULL shape.
     std::vector<ZE_SHAPE> shapes;
@@ -587,24 +614,9 @@ TEST(FileStream, TheStatisticsOfAWrittenFile) {
     ASSERT_EQ(ZE_stream_close(conn.s, TRUE), 0);
     ASSERT_EQ(ZE_file_close(out.f), 0);
 
-    ZE_ZLXINFO* o = nullptr;
-    ASSERT_EQ(ZE_zlxinfo_create(&o), 0);
-    int version[3] = {0, 0, 0};
-    int variant = 0;
-    ASSERT_EQ(ZE_zlxfile_open_handle(o, out.path.c_str(), version, &variant), 0);
-    ASSERT_EQ(ZE_zlxfile_read_header(o), 0);
-    ASSERT_EQ(ZE_zlxfile_alloc_feature(o), 0);
-    char* text = nullptr;
-    size_t size = 0;
-    o->messages = open_memstream(&text, &size);
     ZE_LAYER_STATS s = {};
-    EXPECT_EQ(ZE_zlxfile_get_statistics(o, 0, &s), 0);
-    std::fclose(o->messages);
-    o->messages = nullptr;
-    ZES_list_set_file_ptr(nullptr);
-    const std::string listed(text, size);
-    std::free(text);
-    EXPECT_EQ(ZE_zlxfile_close_handle(o), 0);
+    std::string listed;
+    ASSERT_NO_FATAL_FAILURE(fsStatistics(out.path, 0, &s, &listed));
 
     // The reference: the kinds, sizes and extents of the shapes written.
     const LFLOAT line = 2 * std::sqrt(5.0) + std::sqrt(26.0);
@@ -643,11 +655,7 @@ TEST(FileStream, StatisticsOfAFileOfOneNullShape) {
     FsConn conn;
     ASSERT_NE(conn.s, nullptr);
     FsFile out(dir.file("null.zlx"), "npsla");
-    const ZE_COLUMN_DEFW defs[] = {fsColumn(u"ID", ZE_INT32_TYPE, 10),
-                                   fsColumn(u"SHAPE", ZE_SHAPE_TYPE, 0)};
-    ASSERT_EQ(ZE_file_createW(out.f, 2, defs), 0);
-    const WCHAR* cols[] = {u"ID", u"SHAPE"};
-    ASSERT_EQ(ZE_stream_insert_into_fileW(conn.s, out.f, 2, cols), 0);
+    ASSERT_NO_FATAL_FAILURE(fsInsertIdAndShape(conn, out));
     LONG id = 1;
     static SHORT null_indicator = 1;
     ASSERT_EQ(ZE_stream_set_integer(conn.s, 1, &id), 0);
@@ -656,24 +664,9 @@ TEST(FileStream, StatisticsOfAFileOfOneNullShape) {
     ASSERT_EQ(ZE_stream_close(conn.s, TRUE), 0);
     ASSERT_EQ(ZE_file_close(out.f), 0);
 
-    ZE_ZLXINFO* o = nullptr;
-    ASSERT_EQ(ZE_zlxinfo_create(&o), 0);
-    int version[3] = {0, 0, 0};
-    int variant = 0;
-    ASSERT_EQ(ZE_zlxfile_open_handle(o, out.path.c_str(), version, &variant), 0);
-    ASSERT_EQ(ZE_zlxfile_read_header(o), 0);
-    ASSERT_EQ(ZE_zlxfile_alloc_feature(o), 0);
-    char* text = nullptr;
-    size_t size = 0;
-    o->messages = open_memstream(&text, &size);
     ZE_LAYER_STATS s = {};
-    EXPECT_EQ(ZE_zlxfile_get_statistics(o, 0x2, &s), 0);
-    std::fclose(o->messages);
-    o->messages = nullptr;
-    ZES_list_set_file_ptr(nullptr);
-    const std::string listed(text, size);
-    std::free(text);
-    EXPECT_EQ(ZE_zlxfile_close_handle(o), 0);
+    std::string listed;
+    ASSERT_NO_FATAL_FAILURE(fsStatistics(out.path, 0x2, &s, &listed));
     EXPECT_EQ(s.counts[10], 0);
     EXPECT_EQ(s.extremes[0], 0);
     EXPECT_EQ(s.envelope.minx, 0);
