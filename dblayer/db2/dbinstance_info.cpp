@@ -409,27 +409,30 @@ int DB_instance_get_rascol_number_bitmap(_DB_ConnectionRecord* conn, int32_t max
 
 // ---- Largest ids ---------------------------------------------------------------------------
 
-int DB_instance_get_max_version_id(_DB_ConnectionRecord* conn, int32_t* id) {
+namespace {
+
+// The largest value of an integer id column of one of the ZEL tables of the
+// current database; 0 for an empty table.
+int dbiMaxZelId(_DB_ConnectionRecord* conn, const char* column, const char* table, int32_t* id) {
     *id = 0;
     WCHAR text[DB_NAME_OUT_UNITS + 64];
-    ZES_wsprintf(text, "SELECT MAX(version_id) FROM  %U.%s.versions", conn->current_database,
-                 "ZEL");
+    ZES_wsprintf(text, "SELECT MAX(%s) FROM  %U.%s.%s", column, conn->current_database, "ZEL",
+                 table);
     return dbiMaxId(conn, text, SQL_C_SLONG, id, sizeof *id);
+}
+
+} // namespace
+
+int DB_instance_get_max_version_id(_DB_ConnectionRecord* conn, int32_t* id) {
+    return dbiMaxZelId(conn, "version_id", "versions", id);
 }
 
 int DB_instance_get_max_metadata_id(_DB_ConnectionRecord* conn, int32_t* id) {
-    *id = 0;
-    WCHAR text[DB_NAME_OUT_UNITS + 64];
-    ZES_wsprintf(text, "SELECT MAX(record_id) FROM  %U.%s.metadata", conn->current_database, "ZEL");
-    return dbiMaxId(conn, text, SQL_C_SLONG, id, sizeof *id);
+    return dbiMaxZelId(conn, "record_id", "metadata", id);
 }
 
 int DB_instance_get_max_locator_id(_DB_ConnectionRecord* conn, int32_t* id) {
-    *id = 0;
-    WCHAR text[DB_NAME_OUT_UNITS + 64];
-    ZES_wsprintf(text, "SELECT MAX(locator_id) FROM  %U.%s.locators", conn->current_database,
-                 "ZEL");
-    return dbiMaxId(conn, text, SQL_C_SLONG, id, sizeof *id);
+    return dbiMaxZelId(conn, "locator_id", "locators", id);
 }
 
 int DB_instance_get_max_state_id(_DB_ConnectionRecord* conn, int64_t* id) {
