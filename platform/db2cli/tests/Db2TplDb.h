@@ -43,9 +43,9 @@ inline bool createFromTemplate(PGconn* c, const std::string& name, std::string* 
         *error = PQerrorMessage(c);
     PQclear(r);
     if (created)
-        PQclear(PQexec(c, ("ALTER DATABASE " + name +
-                           " SET search_path = \"$user\", sysibm, sysfun, public")
-                              .c_str()));
+        PQclear(PQexec(
+            c, ("ALTER DATABASE " + name + " SET search_path = \"$user\", sysibm, sysfun, public")
+                   .c_str()));
     return created;
 }
 
