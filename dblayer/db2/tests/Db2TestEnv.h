@@ -207,3 +207,13 @@ struct Db2Conn {
 };
 
 } // namespace db2test
+
+// DB2_NEED_PG, then a db2test::Db2Conn named conn connected as zel; a failed
+// connection fails the test.
+#define DB2_CONNECTED(conn)                                                                        \
+    DB2_NEED_PG();                                                                                 \
+    db2test::Db2Conn conn;                                                                         \
+    do {                                                                                           \
+        DB_CliErrorRecord db2e_ = conn.connect();                                                  \
+        ASSERT_TRUE(db2e_.status == 0 || db2e_.status == 1) << db2test::narrow(db2e_.message);     \
+    } while (0)
