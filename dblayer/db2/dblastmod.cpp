@@ -11,6 +11,7 @@
 #include "dbinstance.h"
 #include "dbname.h"
 #include "dbparams.h"
+#include "dbspmsg.h"
 #include "zel_errors.h"
 #include "zelwstr.h"
 
@@ -18,7 +19,7 @@ using namespace db2cli;
 
 namespace {
 
-enum { kLmMessageUnits = DB_CLI_SP_MSG_BYTES / 2, kLmTimeUnits = 27 };
+enum { kLmTimeUnits = 27 };
 
 // The procedures' time text of a calendar time (local time).
 void lmTimeText(int32_t time, WCHAR* out) {
@@ -54,25 +55,11 @@ int lmProcedureFailed(_DB_ConnectionRecord* conn, int32_t msg_code, const WCHAR*
     return code;
 }
 
-// The message outputs a procedure returns after its inputs.
-struct LmMessage {
-    int32_t code = 0;
-    WCHAR text[kLmMessageUnits] = {0};
-    SQLLEN code_ind = 0, text_ind = 0;
-
-    bool failed() const { return code_ind != SQL_NULL_DATA && code != 0; }
-};
-
 // Binds the message outputs after the inputs (rc is the answer of their
 // binding) and executes the call, rolling the second connection back when it
 // fails; a failure is recorded as the extended error. The statement is freed.
-int lmCall(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, int rc, LmMessage* msg) {
-    if (rc == 0)
-        rc = db_cli_bind_output_by_pos(def, SQL_C_SLONG, SQL_INTEGER, 0, &msg->code, 0,
-                                       &msg->code_ind);
-    if (rc == 0)
-        rc = db_cli_bind_output_by_pos(def, SQL_C_WCHAR, SQL_VARCHAR, kLmMessageUnits - 1,
-                                       msg->text, kLmMessageUnits, &msg->text_ind);
+int lmCall(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, int rc, DB_SpMessage* msg) {
+    rc = db_sp_bind_message(def, rc, msg);
     if (rc == 0) {
         rc = db_cli_execute_stmt(def, 1);
         if (rc != 0)
@@ -86,9 +73,8 @@ int lmCall(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, int rc, LmMessage* msg) 
 
 // The failed procedure's message as the extended error, the second
 // connection rolled back: its code.
-int lmMessageFailed(_DB_ConnectionRecord* conn, const LmMessage& msg, const WCHAR* error) {
-    const int code = lmProcedureFailed(conn, msg.code, error,
-                                       msg.text_ind == SQL_NULL_DATA ? nullptr : msg.text);
+int lmMessageFailed(_DB_ConnectionRecord* conn, const DB_SpMessage& msg, const WCHAR* error) {
+    const int code = lmProcedureFailed(conn, msg.code, error, msg.textOr(nullptr));
     db_rollback_ddlsql2(conn);
     return code;
 }
@@ -154,7 +140,7 @@ int DBS_lineage_time_last_modified_set(_DB_ConnectionRecord* conn, int64_t linea
     WCHAR when[kLmTimeUnits] = {0};
     lmTimeText(time, when);
     int64_t value = lineage;
-    LmMessage msg;
+    DB_SpMessage msg;
     SQLLEN when_ind = SQL_NTS;
     DB_CLI_DEF def;
     db_cli_init2(conn, &def);
@@ -234,7 +220,7 @@ int DBS_table_time_last_modified_set(_DB_ConnectionRecord* conn, const WCHAR* ta
     WCHAR when[kLmTimeUnits] = {0};
     lmTimeText(*time, when);
     WCHAR stored[kLmTimeUnits] = {0};
-    LmMessage msg;
+    DB_SpMessage msg;
     SQLLEN bare_ind = SQL_NTS, when_ind = SQL_NTS, stored_ind = 0;
     DB_CLI_DEF def;
     db_cli_init2(conn, &def);

@@ -10,6 +10,7 @@
 #include "dbconnect.h"
 #include "dberror.h"
 #include "dbname.h"
+#include "dbspmsg.h"
 #include "zel_coordref.h"
 #include "zel_errors.h"
 #include "zelwstr.h"
@@ -18,8 +19,6 @@ using namespace db2cli;
 
 namespace {
 
-enum { kMessageUnits = DB_CLI_SP_MSG_BYTES / 2 };
-
 // An input parameter of a procedure call: an integer or a short text.
 struct SpParam {
     bool text;
@@ -27,30 +26,6 @@ struct SpParam {
     WCHAR chars[DB_PINFO_NAME_BYTES + 1];
     SQLLEN ind;
 };
-
-// The message outputs a procedure returns after its other parameters.
-struct SpMessage {
-    int32_t code = 0;
-    WCHAR text[kMessageUnits] = {0};
-    SQLLEN code_ind = 0, text_ind = 0;
-
-    bool failed() const { return code_ind != SQL_NULL_DATA && code != 0; }
-    const WCHAR* textOr(const WCHAR* none) const { return text_ind == SQL_NULL_DATA ? none : text; }
-};
-
-// Binds the message outputs after the other parameters (rc is the answer so
-// far) and executes the call.
-int spExecute(DB_CLI_DEF* def, int rc, SpMessage* msg) {
-    if (rc == 0)
-        rc = db_cli_bind_output_by_pos(def, SQL_C_SLONG, SQL_INTEGER, 0, &msg->code, 0,
-                                       &msg->code_ind);
-    if (rc == 0)
-        rc = db_cli_bind_output_by_pos(def, SQL_C_WCHAR, SQL_VARCHAR, kMessageUnits - 1, msg->text,
-                                       kMessageUnits, &msg->text_ind);
-    if (rc == 0)
-        rc = db_cli_execute_stmt(def, 1);
-    return rc;
-}
 
 SpParam spInt(int32_t v) {
     SpParam p{};
@@ -86,7 +61,7 @@ int pinfoCall(_DB_ConnectionRecord* conn, const char* procedure, SpParam* params
         ZES_wstrcat(text, i == 0 ? u"?" : u",?");
     ZES_wstrcat(text, u")");
 
-    SpMessage msg;
+    DB_SpMessage msg;
     DB_CLI_DEF def;
     db_cli_init2(conn, &def);
     int rc = db_cli_prepare_stmt(&def, text);
@@ -96,7 +71,9 @@ int pinfoCall(_DB_ConnectionRecord* conn, const char* procedure, SpParam* params
                                       params[i].chars, DB_PINFO_NAME_BYTES + 1, &params[i].ind)
                  : db_cli_bind_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &params[i].number, 0,
                                       &params[i].ind);
-    rc = spExecute(&def, rc, &msg);
+    rc = db_sp_bind_message(&def, rc, &msg);
+    if (rc == 0)
+        rc = db_cli_execute_stmt(&def, 1);
     if (rc != 0) {
         db_rollback_ddlsql2(conn);
         db_cli_set_xerr(conn, &def);
@@ -324,7 +301,7 @@ int DBS_lock_and_process_tables_purge(_DB_ConnectionRecord* conn) {
     ZES_wsprintf(text, "call %U (?,?,?)", name);
     WCHAR database[DB_DBNAME_UNITS] = {0};
     ZES_wstrncpy(database, conn->current_database, DB_DBNAME_UNITS - 1);
-    SpMessage msg;
+    DB_SpMessage msg;
     SQLLEN db_ind = SQL_NTS;
     DB_CLI_DEF def;
     db_cli_init2(conn, &def);
@@ -332,7 +309,9 @@ int DBS_lock_and_process_tables_purge(_DB_ConnectionRecord* conn) {
     if (rc == 0)
         rc = db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, DB_DBNAME_UNITS - 1, database,
                                 DB_DBNAME_UNITS, &db_ind);
-    rc = spExecute(&def, rc, &msg);
+    rc = db_sp_bind_message(&def, rc, &msg);
+    if (rc == 0)
+        rc = db_cli_execute_stmt(&def, 1);
     if (rc != 0) {
         db_rollback_ddlsql2(conn);
         db_cli_set_xerr(conn, &def);
@@ -355,14 +334,16 @@ int DB_instance_get_process_count(_DB_ConnectionRecord* conn, int, int32_t* coun
     WCHAR text[DB_NAME_OUT_UNITS + 32];
     ZES_wsprintf(text, "call %U (?,?,?) ", name);
     int32_t value = 0;
-    SpMessage msg;
+    DB_SpMessage msg;
     SQLLEN value_ind = 0;
     DB_CLI_DEF def;
     db_cli_init(conn, &def);
     int rc = db_cli_prepare_stmt(&def, text);
     if (rc == 0)
         rc = db_cli_bind_output_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &value, 0, &value_ind);
-    rc = spExecute(&def, rc, &msg);
+    rc = db_sp_bind_message(&def, rc, &msg);
+    if (rc == 0)
+        rc = db_cli_execute_stmt(&def, 1);
     if (rc != 0) {
         db_cli_set_xerr(conn, &def);
         db_cli_free(&def);
