@@ -31,6 +31,15 @@ void dbiRecord(_DB_ConnectionRecord* conn, const DB_CLI_DEF* def) {
     dberr(conn, e);
 }
 
+// The end of a statement: a failure (rc not 0) recorded as the extended
+// error, then the descriptor freed. 0 or DB_CLI_ERR_DBMS.
+int dbiDone(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, int rc) {
+    if (rc != 0)
+        dbiRecord(conn, def);
+    db_cli_free(def);
+    return rc != 0 ? DB_CLI_ERR_DBMS : 0;
+}
+
 bool dbiStateIs(const WCHAR* state, const char* wanted) {
     for (int i = 0; i < 5; ++i)
         if (state[i] != static_cast<unsigned char>(wanted[i]))
@@ -62,12 +71,8 @@ int dbiCount(_DB_ConnectionRecord* conn, const WCHAR* text, int32_t* count,
             rc = 0;
         }
     }
-    if (rc != 0) {
-        dbiRecord(conn, &def);
-        db_cli_free(&def);
+    if (dbiDone(conn, &def, rc) != 0)
         return DB_CLI_ERR_DBMS;
-    }
-    db_cli_free(&def);
     *count = ind == SQL_NULL_DATA ? 0 : value;
     return 0;
 }
@@ -409,27 +414,30 @@ int DB_instance_get_rascol_number_bitmap(_DB_ConnectionRecord* conn, int32_t max
 
 // ---- Largest ids ---------------------------------------------------------------------------
 
-int DB_instance_get_max_version_id(_DB_ConnectionRecord* conn, int32_t* id) {
+namespace {
+
+// The largest value of an integer id column of one of the ZEL tables of the
+// current database; 0 for an empty table.
+int dbiMaxZelId(_DB_ConnectionRecord* conn, const char* column, const char* table, int32_t* id) {
     *id = 0;
     WCHAR text[DB_NAME_OUT_UNITS + 64];
-    ZES_wsprintf(text, "SELECT MAX(version_id) FROM  %U.%s.versions", conn->current_database,
-                 "ZEL");
+    ZES_wsprintf(text, "SELECT MAX(%s) FROM  %U.%s.%s", column, conn->current_database, "ZEL",
+                 table);
     return dbiMaxId(conn, text, SQL_C_SLONG, id, sizeof *id);
+}
+
+} // namespace
+
+int DB_instance_get_max_version_id(_DB_ConnectionRecord* conn, int32_t* id) {
+    return dbiMaxZelId(conn, "version_id", "versions", id);
 }
 
 int DB_instance_get_max_metadata_id(_DB_ConnectionRecord* conn, int32_t* id) {
-    *id = 0;
-    WCHAR text[DB_NAME_OUT_UNITS + 64];
-    ZES_wsprintf(text, "SELECT MAX(record_id) FROM  %U.%s.metadata", conn->current_database, "ZEL");
-    return dbiMaxId(conn, text, SQL_C_SLONG, id, sizeof *id);
+    return dbiMaxZelId(conn, "record_id", "metadata", id);
 }
 
 int DB_instance_get_max_locator_id(_DB_ConnectionRecord* conn, int32_t* id) {
-    *id = 0;
-    WCHAR text[DB_NAME_OUT_UNITS + 64];
-    ZES_wsprintf(text, "SELECT MAX(locator_id) FROM  %U.%s.locators", conn->current_database,
-                 "ZEL");
-    return dbiMaxId(conn, text, SQL_C_SLONG, id, sizeof *id);
+    return dbiMaxZelId(conn, "locator_id", "locators", id);
 }
 
 int DB_instance_get_max_state_id(_DB_ConnectionRecord* conn, int64_t* id) {
@@ -491,12 +499,8 @@ int DB_instance_release_table_create(_DB_ConnectionRecord* conn, const DB_Instan
         rc = db_cli_execute_stmt(&def, 1);
     if (rc == 0)
         rc = db_commit_ddlsql(conn);
-    if (rc != 0) {
-        dbiRecord(conn, &def);
-        db_cli_free(&def);
+    if (dbiDone(conn, &def, rc) != 0)
         return DB_CLI_ERR_DBMS;
-    }
-    db_cli_free(&def);
     WCHAR grant[DB_NAME_OUT_UNITS + 64];
     ZES_wsprintf(grant, "GRANT SELECT ON %U TO PUBLIC", name);
     rc = db_execute_ddlsql(conn, grant, 1, 1);
@@ -559,13 +563,7 @@ int DB_instance_get_release(_DB_ConnectionRecord* conn, DB_InstanceRelease* rele
         db_cli_free(&def);
         return DB_ERR_NO_RELEASE_TABLE;
     }
-    if (rc != 0) {
-        dbiRecord(conn, &def);
-        db_cli_free(&def);
-        return DB_CLI_ERR_DBMS;
-    }
-    db_cli_free(&def);
-    return 0;
+    return dbiDone(conn, &def, rc);
 }
 
 int DB_instance_update_release(_DB_ConnectionRecord* conn, int32_t old_release,
@@ -602,11 +600,5 @@ int DB_instance_update_release(_DB_ConnectionRecord* conn, int32_t old_release,
     }
     if (rc == 0)
         rc = db_commit_ddlsql(conn);
-    if (rc != 0) {
-        dbiRecord(conn, &def);
-        db_cli_free(&def);
-        return DB_CLI_ERR_DBMS;
-    }
-    db_cli_free(&def);
-    return 0;
+    return dbiDone(conn, &def, rc);
 }

@@ -11,6 +11,7 @@
 #include "dbinstance.h"
 #include "dbname.h"
 #include "dbparams.h"
+#include "dbspmsg.h"
 #include "zel_errors.h"
 #include "zelwstr.h"
 
@@ -18,7 +19,7 @@ using namespace db2cli;
 
 namespace {
 
-enum { kLmMessageUnits = DB_CLI_SP_MSG_BYTES / 2, kLmTimeUnits = 27 };
+enum { kLmTimeUnits = 27 };
 
 // The procedures' time text of a calendar time (local time).
 void lmTimeText(int32_t time, WCHAR* out) {
@@ -51,6 +52,30 @@ int lmProcedureFailed(_DB_ConnectionRecord* conn, int32_t msg_code, const WCHAR*
     const int code = lmStatusCode(msg_code);
     db_set_xerr_fields(&conn->xerr, code, code == ZE_DBMS_ERROR ? msg_code : 0, text,
                        message && message[0] ? message : nullptr);
+    return code;
+}
+
+// Binds the message outputs after the inputs (rc is the answer of their
+// binding) and executes the call, rolling the second connection back when it
+// fails; a failure is recorded as the extended error. The statement is freed.
+int lmCall(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, int rc, DB_SpMessage* msg) {
+    rc = db_sp_bind_message(def, rc, msg);
+    if (rc == 0) {
+        rc = db_cli_execute_stmt(def, 1);
+        if (rc != 0)
+            db_rollback_ddlsql2(conn);
+    }
+    if (rc != 0)
+        db_cli_set_xerr(conn, def);
+    db_cli_free(def);
+    return rc;
+}
+
+// The failed procedure's message as the extended error, the second
+// connection rolled back: its code.
+int lmMessageFailed(_DB_ConnectionRecord* conn, const DB_SpMessage& msg, const WCHAR* error) {
+    const int code = lmProcedureFailed(conn, msg.code, error, msg.textOr(nullptr));
+    db_rollback_ddlsql2(conn);
     return code;
 }
 
@@ -115,38 +140,19 @@ int DBS_lineage_time_last_modified_set(_DB_ConnectionRecord* conn, int64_t linea
     WCHAR when[kLmTimeUnits] = {0};
     lmTimeText(time, when);
     int64_t value = lineage;
-    int32_t msg_code = 0;
-    WCHAR message[kLmMessageUnits] = {0};
-    SQLLEN when_ind = SQL_NTS, msg_ind = 0, message_ind = 0;
+    DB_SpMessage msg;
+    SQLLEN when_ind = SQL_NTS;
     DB_CLI_DEF def;
     db_cli_init2(conn, &def);
     int rc = db_cli_prepare_stmt(&def, text);
-    if (rc != 0) {
-        db_cli_set_xerr(conn, &def);
-        db_cli_free(&def);
-        return ZE_DBMS_ERROR;
-    }
-    rc = db_cli_bind_by_pos(&def, SQL_C_SBIGINT, SQL_BIGINT, 0, &value, 0, nullptr);
+    if (rc == 0)
+        rc = db_cli_bind_by_pos(&def, SQL_C_SBIGINT, SQL_BIGINT, 0, &value, 0, nullptr);
     if (rc == 0)
         rc = db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, kLmTimeUnits - 1, when,
                                 kLmTimeUnits, &when_ind);
-    if (rc == 0)
-        rc = db_cli_bind_output_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &msg_code, 0, &msg_ind);
-    if (rc == 0)
-        rc = db_cli_bind_output_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, kLmMessageUnits - 1, message,
-                                       kLmMessageUnits, &message_ind);
-    if (rc == 0) {
-        rc = db_cli_execute_stmt(&def, 1);
-        if (rc != 0)
-            db_rollback_ddlsql2(conn);
-    }
-    if (rc != 0) {
-        db_cli_set_xerr(conn, &def);
-        db_cli_free(&def);
+    if (lmCall(conn, &def, rc, &msg) != 0)
         return ZE_DBMS_ERROR;
-    }
-    db_cli_free(&def);
-    if (msg_ind != SQL_NULL_DATA && msg_code != 0) {
+    if (msg.failed()) {
         WCHAR error[DB_NAME_OUT_UNITS + 128];
         char decimal[24];
         std::snprintf(decimal, sizeof decimal, "%lld", static_cast<long long>(lineage));
@@ -154,10 +160,7 @@ int DBS_lineage_time_last_modified_set(_DB_ConnectionRecord* conn, int64_t linea
                      "Error executing stored procedure(%s) to set time last modified for lineage "
                      "%s.",
                      "zel_ins_lastLnMod", decimal);
-        const int code = lmProcedureFailed(conn, msg_code, error,
-                                           message_ind == SQL_NULL_DATA ? nullptr : message);
-        db_rollback_ddlsql2(conn);
-        return code;
+        return lmMessageFailed(conn, msg, error);
     }
     return db_commit_ddlsql2(conn) == 0 ? 0 : ZE_DBMS_ERROR;
 }
@@ -217,9 +220,8 @@ int DBS_table_time_last_modified_set(_DB_ConnectionRecord* conn, const WCHAR* ta
     WCHAR when[kLmTimeUnits] = {0};
     lmTimeText(*time, when);
     WCHAR stored[kLmTimeUnits] = {0};
-    int32_t msg_code = 0;
-    WCHAR message[kLmMessageUnits] = {0};
-    SQLLEN bare_ind = SQL_NTS, when_ind = SQL_NTS, stored_ind = 0, msg_ind = 0, message_ind = 0;
+    DB_SpMessage msg;
+    SQLLEN bare_ind = SQL_NTS, when_ind = SQL_NTS, stored_ind = 0;
     DB_CLI_DEF def;
     db_cli_init2(conn, &def);
     rc = db_cli_prepare_stmt(&def, text);
@@ -232,32 +234,16 @@ int DBS_table_time_last_modified_set(_DB_ConnectionRecord* conn, const WCHAR* ta
     if (rc == 0)
         rc = db_cli_bind_output_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, kLmTimeUnits - 1, stored,
                                        kLmTimeUnits, &stored_ind);
-    if (rc == 0)
-        rc = db_cli_bind_output_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &msg_code, 0, &msg_ind);
-    if (rc == 0)
-        rc = db_cli_bind_output_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, kLmMessageUnits - 1, message,
-                                       kLmMessageUnits, &message_ind);
-    if (rc == 0) {
-        rc = db_cli_execute_stmt(&def, 1);
-        if (rc != 0)
-            db_rollback_ddlsql2(conn);
-    }
-    if (rc != 0) {
-        db_cli_set_xerr(conn, &def);
-        db_cli_free(&def);
+    rc = lmCall(conn, &def, rc, &msg);
+    if (rc != 0)
         return rc;
-    }
-    db_cli_free(&def);
-    if (msg_ind != SQL_NULL_DATA && msg_code != 0) {
+    if (msg.failed()) {
         WCHAR error[DB_NAME_OUT_UNITS + DB_TABLE_UNITS + 96];
         ZES_wsprintf(error,
                      "Error executing stored procedure(%s) to set time last modified for table "
                      "%U.",
                      "zel_upd_lastMod", table);
-        const int code = lmProcedureFailed(conn, msg_code, error,
-                                           message_ind == SQL_NULL_DATA ? nullptr : message);
-        db_rollback_ddlsql2(conn);
-        return code;
+        return lmMessageFailed(conn, msg, error);
     }
     if (db_commit_ddlsql2(conn) != 0)
         return ZE_DBMS_ERROR;

@@ -117,6 +117,30 @@ void dspRecordFailure(_DB_ConnectionRecord* conn, SQLHSTMT stmt, SQLRETURN rc) {
     dberr(conn, odbc_error(conn, &handle, rc));
 }
 
+// Binds the list's parameters in order from the binder's first marker: the
+// lineage kinds here, every other kind through bindOther(kind, &rc), which
+// answers false for a value it lacks. The next free marker goes to
+// next_marker. 0, ZE_INVALID_POINTER, or ZE_DBMS_ERROR with the failed
+// binding recorded.
+template <class BindOther>
+int dspBindList(DspBinder& b, int32_t* next_marker, BindOther bindOther) {
+    for (int32_t i = 0; b.list != nullptr && i < b.list->count; ++i) {
+        const int32_t kind = b.list->kinds[i];
+        SQLRETURN rc = SQL_SUCCESS;
+        if (kind >= 1 && kind <= 5)
+            rc = b.bindLineage(kind);
+        else if (!bindOther(kind, &rc))
+            return ZE_INVALID_POINTER;
+        if (!SQL_SUCCEEDED(rc)) {
+            dspRecordFailure(b.conn, b.stmt, rc);
+            return ZE_DBMS_ERROR;
+        }
+    }
+    if (next_marker != nullptr)
+        *next_marker = b.next;
+    return 0;
+}
+
 bool dspIsLetter(WCHAR c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
@@ -265,40 +289,28 @@ int db_bind_state_select_params(_DB_StreamRecord* stream, int32_t key, int32_t* 
     DspBinder b{conn, stream->attr.hstmt, nullptr, dspStartMarker(next_marker)};
     b.list = db_find_state_select_params(
         static_cast<DB_StateSelectParamSet*>(stream->state_select_params), key);
-    if (b.list == nullptr) {
-        if (next_marker != nullptr)
-            *next_marker = b.next;
-        return 0;
-    }
-    for (int32_t i = 0; i < b.list->count; ++i) {
-        const int32_t kind = b.list->kinds[i];
-        SQLRETURN rc = SQL_SUCCESS;
-        if (kind >= 1 && kind <= 5) {
-            rc = b.bindLineage(kind);
-        } else if (kind == 6) {
+    const int rc = dspBindList(b, next_marker, [&](int32_t kind, SQLRETURN* bound) {
+        if (kind == 6) {
             const auto* sel = static_cast<const _DB_StateSelect*>(stream->state_select);
             if (sel == nullptr || sel->log_file == nullptr)
-                return ZE_INVALID_POINTER;
-            rc = b.bindInteger(&sel->log_file->logfile_data_id);
+                return false;
+            *bound = b.bindInteger(&sel->log_file->logfile_data_id);
         } else if (kind == 7) {
             const double* env = stream->search_envelope;
-            for (int k = 0; k < 4 && SQL_SUCCEEDED(rc); ++k)
-                rc = b.bindDouble(&env[k]);
-            if (SQL_SUCCEEDED(rc))
-                rc = b.bindInteger(&stream->search_srid);
+            for (int k = 0; k < 4 && SQL_SUCCEEDED(*bound); ++k)
+                *bound = b.bindDouble(&env[k]);
+            if (SQL_SUCCEEDED(*bound))
+                *bound = b.bindInteger(&stream->search_srid);
         } else if (kind == 8) {
-            rc = b.bindInteger(&stream->keyset_id);
+            *bound = b.bindInteger(&stream->keyset_id);
         }
-        if (!SQL_SUCCEEDED(rc)) {
-            dspRecordFailure(conn, b.stmt, rc);
-            SQLFreeStmt(b.stmt, SQL_DROP);
-            stream->attr.hstmt = SQL_NULL_HSTMT;
-            return ZE_DBMS_ERROR;
-        }
+        return true;
+    });
+    if (rc == ZE_DBMS_ERROR) {
+        SQLFreeStmt(b.stmt, SQL_DROP);
+        stream->attr.hstmt = SQL_NULL_HSTMT;
     }
-    if (next_marker != nullptr)
-        *next_marker = b.next;
-    return 0;
+    return rc;
 }
 
 int db_bind_state_select_params_no_stream(_DB_ConnectionRecord* conn, int32_t key, SQLHSTMT cursor,
@@ -308,36 +320,21 @@ int db_bind_state_select_params_no_stream(_DB_ConnectionRecord* conn, int32_t ke
         return ZE_INVALID_POINTER;
     DspBinder b{conn, cursor, nullptr, dspStartMarker(next_marker)};
     b.list = db_find_state_select_params(&conn->state_select_params, key);
-    if (b.list == nullptr) {
-        if (next_marker != nullptr)
-            *next_marker = b.next;
-        return 0;
-    }
-    for (int32_t i = 0; i < b.list->count; ++i) {
-        const int32_t kind = b.list->kinds[i];
-        SQLRETURN rc = SQL_SUCCESS;
-        if (kind >= 1 && kind <= 5) {
-            rc = b.bindLineage(kind);
-        } else if (kind == 6) {
+    return dspBindList(b, next_marker, [&](int32_t kind, SQLRETURN* bound) {
+        if (kind == 6) {
             if (selection == nullptr || selection->log_file == nullptr)
-                return ZE_INVALID_POINTER;
-            rc = b.bindInteger(&selection->log_file->logfile_data_id);
+                return false;
+            *bound = b.bindInteger(&selection->log_file->logfile_data_id);
         } else if (kind == 7) {
             if (shape == nullptr || shape_indicator == nullptr)
-                return ZE_INVALID_POINTER;
+                return false;
             const SQLLEN length = *shape_indicator;
-            rc = SQLBindParameter(cursor, SQLUSMALLINT(b.next++), SQL_PARAM_INPUT, SQL_C_BINARY,
-                                  SQL_BLOB, SQLULEN(length > 0 ? length : 0), 0, shape, length,
-                                  shape_indicator);
+            *bound = SQLBindParameter(cursor, SQLUSMALLINT(b.next++), SQL_PARAM_INPUT, SQL_C_BINARY,
+                                      SQL_BLOB, SQLULEN(length > 0 ? length : 0), 0, shape, length,
+                                      shape_indicator);
         }
-        if (!SQL_SUCCEEDED(rc)) {
-            dspRecordFailure(conn, cursor, rc);
-            return ZE_DBMS_ERROR;
-        }
-    }
-    if (next_marker != nullptr)
-        *next_marker = b.next;
-    return 0;
+        return true;
+    });
 }
 
 // ---- Integer lists as markers -------------------------------------------------------------

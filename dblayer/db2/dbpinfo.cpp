@@ -10,6 +10,7 @@
 #include "dbconnect.h"
 #include "dberror.h"
 #include "dbname.h"
+#include "dbspmsg.h"
 #include "zel_coordref.h"
 #include "zel_errors.h"
 #include "zelwstr.h"
@@ -17,8 +18,6 @@
 using namespace db2cli;
 
 namespace {
-
-enum { kMessageUnits = DB_CLI_SP_MSG_BYTES / 2 };
 
 // An input parameter of a procedure call: an integer or a short text.
 struct SpParam {
@@ -62,9 +61,7 @@ int pinfoCall(_DB_ConnectionRecord* conn, const char* procedure, SpParam* params
         ZES_wstrcat(text, i == 0 ? u"?" : u",?");
     ZES_wstrcat(text, u")");
 
-    int32_t msg_code = 0;
-    WCHAR message[kMessageUnits] = {0};
-    SQLLEN msg_ind = 0, message_ind = 0;
+    DB_SpMessage msg;
     DB_CLI_DEF def;
     db_cli_init2(conn, &def);
     int rc = db_cli_prepare_stmt(&def, text);
@@ -74,11 +71,7 @@ int pinfoCall(_DB_ConnectionRecord* conn, const char* procedure, SpParam* params
                                       params[i].chars, DB_PINFO_NAME_BYTES + 1, &params[i].ind)
                  : db_cli_bind_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &params[i].number, 0,
                                       &params[i].ind);
-    if (rc == 0)
-        rc = db_cli_bind_output_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &msg_code, 0, &msg_ind);
-    if (rc == 0)
-        rc = db_cli_bind_output_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, kMessageUnits - 1, message,
-                                       kMessageUnits, &message_ind);
+    rc = db_sp_bind_message(&def, rc, &msg);
     if (rc == 0)
         rc = db_cli_execute_stmt(&def, 1);
     if (rc != 0) {
@@ -88,12 +81,11 @@ int pinfoCall(_DB_ConnectionRecord* conn, const char* procedure, SpParam* params
         return ZE_DBMS_ERROR;
     }
     rc = db_commit_ddlsql2(conn);
-    if (rc == 0 && msg_ind != SQL_NULL_DATA && msg_code != 0) {
+    if (rc == 0 && msg.failed()) {
         db_rollback_ddlsql2(conn);
         WCHAR wide[DB_NAME_OUT_UNITS];
         ZES_wsprintf(wide, "%s", procedure);
-        db_cli_set_sp_xerr(conn, &def, msg_code, message_ind == SQL_NULL_DATA ? u"" : message,
-                           wide);
+        db_cli_set_sp_xerr(conn, &def, msg.code, msg.textOr(u""), wide);
         rc = ZE_DBMS_ERROR;
     }
     db_cli_free(&def);
@@ -309,20 +301,15 @@ int DBS_lock_and_process_tables_purge(_DB_ConnectionRecord* conn) {
     ZES_wsprintf(text, "call %U (?,?,?)", name);
     WCHAR database[DB_DBNAME_UNITS] = {0};
     ZES_wstrncpy(database, conn->current_database, DB_DBNAME_UNITS - 1);
-    int32_t msg_code = 0;
-    WCHAR message[kMessageUnits] = {0};
-    SQLLEN db_ind = SQL_NTS, msg_ind = 0, message_ind = 0;
+    DB_SpMessage msg;
+    SQLLEN db_ind = SQL_NTS;
     DB_CLI_DEF def;
     db_cli_init2(conn, &def);
     int rc = db_cli_prepare_stmt(&def, text);
     if (rc == 0)
         rc = db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, DB_DBNAME_UNITS - 1, database,
                                 DB_DBNAME_UNITS, &db_ind);
-    if (rc == 0)
-        rc = db_cli_bind_output_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &msg_code, 0, &msg_ind);
-    if (rc == 0)
-        rc = db_cli_bind_output_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, kMessageUnits - 1, message,
-                                       kMessageUnits, &message_ind);
+    rc = db_sp_bind_message(&def, rc, &msg);
     if (rc == 0)
         rc = db_cli_execute_stmt(&def, 1);
     if (rc != 0) {
@@ -332,10 +319,9 @@ int DBS_lock_and_process_tables_purge(_DB_ConnectionRecord* conn) {
         return ZE_DBMS_ERROR;
     }
     db_commit_ddlsql2(conn);
-    if (msg_ind != SQL_NULL_DATA && msg_code != 0) {
-        db_cli_set_sp_xerr(conn, &def, msg_code, message_ind == SQL_NULL_DATA ? u"" : message,
-                           u"zel_purge_pinfo");
-        rc = statusCode(msg_code);
+    if (msg.failed()) {
+        db_cli_set_sp_xerr(conn, &def, msg.code, msg.textOr(u""), u"zel_purge_pinfo");
+        rc = statusCode(msg.code);
     }
     db_cli_free(&def);
     return rc;
@@ -347,19 +333,15 @@ int DB_instance_get_process_count(_DB_ConnectionRecord* conn, int, int32_t* coun
     db_make_proc_name(conn, "zel_process_count", nullptr, name);
     WCHAR text[DB_NAME_OUT_UNITS + 32];
     ZES_wsprintf(text, "call %U (?,?,?) ", name);
-    int32_t value = 0, msg_code = 0;
-    WCHAR message[kMessageUnits] = {0};
-    SQLLEN value_ind = 0, msg_ind = 0, message_ind = 0;
+    int32_t value = 0;
+    DB_SpMessage msg;
+    SQLLEN value_ind = 0;
     DB_CLI_DEF def;
     db_cli_init(conn, &def);
     int rc = db_cli_prepare_stmt(&def, text);
     if (rc == 0)
         rc = db_cli_bind_output_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &value, 0, &value_ind);
-    if (rc == 0)
-        rc = db_cli_bind_output_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &msg_code, 0, &msg_ind);
-    if (rc == 0)
-        rc = db_cli_bind_output_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, kMessageUnits - 1, message,
-                                       kMessageUnits, &message_ind);
+    rc = db_sp_bind_message(&def, rc, &msg);
     if (rc == 0)
         rc = db_cli_execute_stmt(&def, 1);
     if (rc != 0) {
@@ -369,12 +351,12 @@ int DB_instance_get_process_count(_DB_ConnectionRecord* conn, int, int32_t* coun
         return ZE_DBMS_ERROR;
     }
     db_cli_free(&def);
-    if (msg_ind != SQL_NULL_DATA && msg_code != 0) {
-        const int code = statusCode(msg_code);
+    if (msg.failed()) {
+        const int code = statusCode(msg.code);
         WCHAR text_out[DB_NAME_OUT_UNITS + 40];
         ZES_wsprintf(text_out, "Error executing stored procedure %U", name);
-        db_set_xerr_fields(&conn->xerr, code, code == ZE_DBMS_ERROR ? msg_code : 0, text_out,
-                           message_ind == SQL_NULL_DATA ? nullptr : message);
+        db_set_xerr_fields(&conn->xerr, code, code == ZE_DBMS_ERROR ? msg.code : 0, text_out,
+                           msg.textOr(nullptr));
         db_rollback_ddlsql(conn);
         return code;
     }

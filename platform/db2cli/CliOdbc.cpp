@@ -203,6 +203,21 @@ Dbc* dbcOf(SQLHDBC h) {
     return d;
 }
 
+// The handle found for a call, or null with the call's answer in rc: an
+// unknown handle, or the failure injected into the call.
+template <class H> H* entered(H* h, faults::Call call, SQLRETURN& rc) {
+    if (!h) {
+        rc = SQL_INVALID_HANDLE;
+        return nullptr;
+    }
+    SQLRETURN frc;
+    if (injected(call, h, frc)) {
+        rc = frc;
+        return nullptr;
+    }
+    return h;
+}
+
 Env* envOf(SQLHENV h) {
     Env* e = static_cast<Env*>(lookup(h, Kind::Env));
     if (e)
@@ -612,14 +627,10 @@ SQLRETURN SQLAllocHandle(SQLSMALLINT handleType, SQLHANDLE input, SQLHANDLE* out
         return rc;
     }
     case SQL_HANDLE_STMT: {
-        Dbc* d = dbcOf(input);
+        SQLRETURN frc;
+        Dbc* d = entered(dbcOf(input), faults::Call::AllocStmt, frc);
         if (!d)
-            return SQL_INVALID_HANDLE;
-        {
-            SQLRETURN frc;
-            if (injected(faults::Call::AllocStmt, d, frc))
-                return frc;
-        }
+            return frc;
         auto* s = new Stmt;
         SQLRETURN rc = ::SQLAllocHandle(SQL_HANDLE_STMT, d->odbc, &s->odbc);
         if (!SQL_SUCCEEDED(rc)) {
@@ -705,14 +716,10 @@ SQLRETURN SQLSetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value,
 SQLRETURN SQLConnectW(SQLHDBC dbc, const SQLWCHAR* server, SQLSMALLINT serverLength,
                       const SQLWCHAR* user, SQLSMALLINT userLength, const SQLWCHAR* password,
                       SQLSMALLINT passwordLength) {
-    Dbc* d = dbcOf(dbc);
+    SQLRETURN frc;
+    Dbc* d = entered(dbcOf(dbc), faults::Call::Connect, frc);
     if (!d)
-        return SQL_INVALID_HANDLE;
-    {
-        SQLRETURN frc;
-        if (injected(faults::Call::Connect, d, frc))
-            return frc;
-    }
+        return frc;
     SQLRETURN rc = ::SQLConnectW(d->odbc, w(server), serverLength, w(user), userLength, w(password),
                                  passwordLength);
     finish(d, SQL_HANDLE_DBC, d->odbc, rc, "", true);
@@ -742,14 +749,10 @@ SQLRETURN SQLDisconnect(SQLHDBC dbc) {
 
 SQLRETURN SQLEndTran(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT completion) {
     if (handleType == SQL_HANDLE_DBC) {
-        Dbc* d = dbcOf(handle);
+        SQLRETURN frc;
+        Dbc* d = entered(dbcOf(handle), faults::Call::EndTran, frc);
         if (!d)
-            return SQL_INVALID_HANDLE;
-        {
-            SQLRETURN frc;
-            if (injected(faults::Call::EndTran, d, frc))
-                return frc;
-        }
+            return frc;
         return finish(d, SQL_HANDLE_DBC, d->odbc,
                       ::SQLEndTran(SQL_HANDLE_DBC, d->odbc, completion));
     }
@@ -820,14 +823,10 @@ SQLRETURN SQLSetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, 
 }
 
 SQLRETURN SQLPrepareW(SQLHSTMT stmt, const SQLWCHAR* text, SQLINTEGER textLength) {
-    Stmt* s = stmtOf(stmt);
+    SQLRETURN frc;
+    Stmt* s = entered(stmtOf(stmt), faults::Call::Prepare, frc);
     if (!s)
-        return SQL_INVALID_HANDLE;
-    {
-        SQLRETURN frc;
-        if (injected(faults::Call::Prepare, s, frc))
-            return frc;
-    }
+        return frc;
     s->prepared = false;
     if (!translateFor(s, text, textLength))
         return SQL_ERROR;
@@ -857,14 +856,10 @@ SQLRETURN SQLPrepareW(SQLHSTMT stmt, const SQLWCHAR* text, SQLINTEGER textLength
 }
 
 SQLRETURN SQLExecute(SQLHSTMT stmt) {
-    Stmt* s = stmtOf(stmt);
+    SQLRETURN frc;
+    Stmt* s = entered(stmtOf(stmt), faults::Call::Execute, frc);
     if (!s)
-        return SQL_INVALID_HANDLE;
-    {
-        SQLRETURN frc;
-        if (injected(faults::Call::Execute, s, frc))
-            return frc;
-    }
+        return frc;
     if (!s->prepared)
         return fail(s, "HY010", -99999, "Function sequence error: the statement is not prepared");
     setLastConnection(s->dbc);
@@ -883,14 +878,10 @@ SQLRETURN SQLExecute(SQLHSTMT stmt) {
 }
 
 SQLRETURN SQLExecDirectW(SQLHSTMT stmt, const SQLWCHAR* text, SQLINTEGER textLength) {
-    Stmt* s = stmtOf(stmt);
+    SQLRETURN frc;
+    Stmt* s = entered(stmtOf(stmt), faults::Call::ExecDirect, frc);
     if (!s)
-        return SQL_INVALID_HANDLE;
-    {
-        SQLRETURN frc;
-        if (injected(faults::Call::ExecDirect, s, frc))
-            return frc;
-    }
+        return frc;
     s->prepared = false;
     if (!translateFor(s, text, textLength))
         return SQL_ERROR;
@@ -922,14 +913,10 @@ SQLRETURN SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT number, SQLSMALLINT direc
                            SQLSMALLINT valueType, SQLSMALLINT sqlType, SQLULEN columnSize,
                            SQLSMALLINT decimalDigits, SQLPOINTER value, SQLLEN bufferLength,
                            SQLLEN* indicator) {
-    Stmt* s = stmtOf(stmt);
+    SQLRETURN frc;
+    Stmt* s = entered(stmtOf(stmt), faults::Call::BindParameter, frc);
     if (!s)
-        return SQL_INVALID_HANDLE;
-    {
-        SQLRETURN frc;
-        if (injected(faults::Call::BindParameter, s, frc))
-            return frc;
-    }
+        return frc;
     return finish(s, SQL_HANDLE_STMT, s->odbc,
                   ::SQLBindParameter(s->odbc, number, direction, valueType, paramType(sqlType),
                                      columnSize, decimalDigits, value, bufferLength, indicator));
@@ -937,14 +924,10 @@ SQLRETURN SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT number, SQLSMALLINT direc
 
 SQLRETURN SQLBindCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT valueType, SQLPOINTER value,
                      SQLLEN bufferLength, SQLLEN* indicator) {
-    Stmt* s = stmtOf(stmt);
+    SQLRETURN frc;
+    Stmt* s = entered(stmtOf(stmt), faults::Call::BindCol, frc);
     if (!s)
-        return SQL_INVALID_HANDLE;
-    {
-        SQLRETURN frc;
-        if (injected(faults::Call::BindCol, s, frc))
-            return frc;
-    }
+        return frc;
     if (hiddenColumn(s, column))
         return badColumn(s);
     return finish(s, SQL_HANDLE_STMT, s->odbc,
@@ -984,14 +967,10 @@ SQLRETURN SQLFetch(SQLHSTMT stmt) {
 }
 
 SQLRETURN SQLFetchScroll(SQLHSTMT stmt, SQLSMALLINT orientation, SQLLEN offset) {
-    Stmt* s = stmtOf(stmt);
+    SQLRETURN frc;
+    Stmt* s = entered(stmtOf(stmt), faults::Call::Fetch, frc);
     if (!s)
-        return SQL_INVALID_HANDLE;
-    {
-        SQLRETURN frc;
-        if (injected(faults::Call::Fetch, s, frc))
-            return frc;
-    }
+        return frc;
     s->onRow = false;
     if (s->noOp)
         return fail(s, "24000", -501, "Invalid cursor state: the statement has no result");
@@ -1006,14 +985,10 @@ SQLRETURN SQLFetchScroll(SQLHSTMT stmt, SQLSMALLINT orientation, SQLLEN offset) 
 
 SQLRETURN SQLGetData(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT valueType, SQLPOINTER value,
                      SQLLEN bufferLength, SQLLEN* indicator) {
-    Stmt* s = stmtOf(stmt);
+    SQLRETURN frc;
+    Stmt* s = entered(stmtOf(stmt), faults::Call::GetData, frc);
     if (!s)
-        return SQL_INVALID_HANDLE;
-    {
-        SQLRETURN frc;
-        if (injected(faults::Call::GetData, s, frc))
-            return frc;
-    }
+        return frc;
     if (hiddenColumn(s, column))
         return badColumn(s);
     return finish(s, SQL_HANDLE_STMT, s->odbc,
@@ -1023,14 +998,10 @@ SQLRETURN SQLGetData(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT valueType, 
 SQLRETURN SQLDescribeColW(SQLHSTMT stmt, SQLUSMALLINT column, SQLWCHAR* name,
                           SQLSMALLINT bufferLength, SQLSMALLINT* nameLength, SQLSMALLINT* dataType,
                           SQLULEN* columnSize, SQLSMALLINT* decimalDigits, SQLSMALLINT* nullable) {
-    Stmt* s = stmtOf(stmt);
+    SQLRETURN frc;
+    Stmt* s = entered(stmtOf(stmt), faults::Call::DescribeCol, frc);
     if (!s)
-        return SQL_INVALID_HANDLE;
-    {
-        SQLRETURN frc;
-        if (injected(faults::Call::DescribeCol, s, frc))
-            return frc;
-    }
+        return frc;
     if (s->noOp || hiddenColumn(s, column))
         return badColumn(s);
     ::SQLWCHAR pgName[256];

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Db2TplDb.h"
 #include "dbconn.h"
 #include "dbconnect.h"
 #include "zelerrlog.h"
@@ -54,21 +55,11 @@ struct Db2TestDb {
     }
 
     static PGconn* admin(const std::string& host, const char* db) {
-        const char* keys[] = {"host", "dbname", "user", nullptr};
-        const char* vals[] = {host.c_str(), db, "postgres", nullptr};
-        return PQconnectdbParams(keys, vals, 0);
+        return db2tpl::admin(host, db);
     }
 
     bool exec(const std::string& sql) const {
-        PGconn* c = admin(host, database.c_str());
-        PQsetNoticeProcessor(
-            c, [](void*, const char*) {}, nullptr);
-        PGresult* r = PQexec(c, sql.c_str());
-        const bool done =
-            PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-        PQclear(r);
-        PQfinish(c);
-        return done;
+        return db2tpl::execOn(admin(host, database.c_str()), sql);
     }
 
     // The first value of the query's first row, run as the superuser.
@@ -107,28 +98,16 @@ struct Db2TestDb {
             PQfinish(c);
             return;
         }
-        PQsetNoticeProcessor(
-            c, [](void*, const char*) {}, nullptr);
-        PQclear(PQexec(c, ("DROP DATABASE IF EXISTS " + database).c_str()));
-        PGresult* r = PQexec(c, ("CREATE DATABASE " + database + " TEMPLATE zel_db2_tpl").c_str());
-        bool created = PQresultStatus(r) == PGRES_COMMAND_OK;
+        std::string error;
+        const bool created = db2tpl::createFromTemplate(c, database, &error);
         if (!created)
-            why = std::string("creating the test database failed: ") + PQerrorMessage(c);
-        PQclear(r);
-        // Database settings do not come with the template.
-        if (created)
-            PQclear(PQexec(c, ("ALTER DATABASE " + database +
-                               " SET search_path = \"$user\", sysibm, sysfun, public")
-                                  .c_str()));
+            why = "creating the test database failed: " + error;
         PQfinish(c);
         if (!created)
             return;
         std::atexit([] {
             Db2TestDb& db = Db2TestDb::get();
-            PGconn* a = admin(db.host, "postgres");
-            PQclear(
-                PQexec(a, ("DROP DATABASE IF EXISTS " + db.database + " WITH (FORCE)").c_str()));
-            PQfinish(a);
+            db2tpl::dropDatabase(db.host, db.database);
             std::remove((db.dir + "/odbc.ini").c_str());
             rmdir(db.dir.c_str());
         });
@@ -228,3 +207,13 @@ struct Db2Conn {
 };
 
 } // namespace db2test
+
+// DB2_NEED_PG, then a db2test::Db2Conn named conn connected as zel; a failed
+// connection fails the test.
+#define DB2_CONNECTED(conn)                                                                        \
+    DB2_NEED_PG();                                                                                 \
+    db2test::Db2Conn conn;                                                                         \
+    do {                                                                                           \
+        DB_CliErrorRecord db2e_ = conn.connect();                                                  \
+        ASSERT_TRUE(db2e_.status == 0 || db2e_.status == 1) << db2test::narrow(db2e_.message);     \
+    } while (0)

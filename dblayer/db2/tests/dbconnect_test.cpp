@@ -182,10 +182,7 @@ TEST(Db2Connect, AnEmptyDatabaseNamesTheDefaultAlias) {
 }
 
 TEST(Db2Connect, DirectExecutionMapsItsFailures) {
-    DB2_NEED_PG();
-    Db2Conn conn;
-    DB_CliErrorRecord e = conn.connect();
-    ASSERT_TRUE(e.status == 0 || e.status == 1) << narrow(e.message);
+    DB2_CONNECTED(conn);
     db_execute_ddlsql(conn.get(), u"DROP TABLE zel.dx", 0, 1);
     ASSERT_EQ(db_execute_ddlsql(conn.get(), u"CREATE TABLE zel.dx (id INTEGER PRIMARY KEY)", 1, 1),
               0);
@@ -237,10 +234,7 @@ TEST(Db2Connect, DirectExecutionMapsItsFailures) {
 }
 
 TEST(Db2Connect, DdlOnTheSecondConnectionStaysWhenTheMainRollsBack) {
-    DB2_NEED_PG();
-    Db2Conn conn;
-    DB_CliErrorRecord e = conn.connect();
-    ASSERT_TRUE(e.status == 0 || e.status == 1) << narrow(e.message);
+    DB2_CONNECTED(conn);
     db_execute_ddlsql2(conn.get(), u"DROP TABLE zel.keep2", 0, 1);
     ASSERT_EQ(db_execute_ddlsql(conn.get(), u"CREATE TABLE zel.main1 (n INTEGER)", 1, 1), 0);
     // In the client's transaction: a row on the main connection, a table
@@ -266,10 +260,7 @@ TEST(Db2Connect, DdlOnTheSecondConnectionStaysWhenTheMainRollsBack) {
 }
 
 TEST(Db2Connect, CursorsExecuteInTheirModes) {
-    DB2_NEED_PG();
-    Db2Conn conn;
-    DB_CliErrorRecord e = conn.connect();
-    ASSERT_TRUE(e.status == 0 || e.status == 1) << narrow(e.message);
+    DB2_CONNECTED(conn);
     db_execute_ddlsql(conn.get(), u"DROP TABLE zel.cur", 0, 1);
     ASSERT_EQ(db_execute_ddlsql(conn.get(), u"CREATE TABLE zel.cur (n INTEGER)", 1, 1), 0);
     ASSERT_EQ(db_execute_ddlsql(conn.get(), u"INSERT INTO zel.cur VALUES (1), (2), (3)", 1, 1), 0);
@@ -306,10 +297,7 @@ TEST(Db2Connect, CursorsExecuteInTheirModes) {
 }
 
 TEST(Db2Connect, AKilledBackendIsALostConnection) {
-    DB2_NEED_PG();
-    Db2Conn conn;
-    DB_CliErrorRecord e = conn.connect();
-    ASSERT_TRUE(e.status == 0 || e.status == 1) << narrow(e.message);
+    DB2_CONNECTED(conn);
     const Db2TestDb& db = Db2TestDb::get();
     ASSERT_TRUE(db.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
                         db.database + "' AND usename = 'zel'"));

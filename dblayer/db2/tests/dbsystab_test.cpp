@@ -56,17 +56,7 @@ struct SysDb {
 
     PGconn* admin() const { return Db2TestDb::admin(Db2TestDb::get().host, name.c_str()); }
 
-    bool exec(const std::string& sql) const {
-        PGconn* c = admin();
-        PQsetNoticeProcessor(
-            c, [](void*, const char*) {}, nullptr);
-        PGresult* r = PQexec(c, sql.c_str());
-        const bool done =
-            PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-        PQclear(r);
-        PQfinish(c);
-        return done;
-    }
+    bool exec(const std::string& sql) const { return db2tpl::execOn(admin(), sql); }
 
     // The rows of a query, each row's values joined by '|', rows by ';'.
     std::string rows(const std::string& sql) const {
@@ -89,9 +79,7 @@ struct SysDb {
     ~SysDb() {
         if (!ok)
             return;
-        PGconn* a = Db2TestDb::admin(Db2TestDb::get().host, "postgres");
-        PQclear(PQexec(a, ("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)").c_str()));
-        PQfinish(a);
+        db2tpl::dropDatabase(Db2TestDb::get().host, name);
     }
 
   private:
@@ -108,18 +96,10 @@ struct SysDb {
         }
         name = db.database + suffix;
         PGconn* c = Db2TestDb::admin(db.host, "postgres");
-        PQsetNoticeProcessor(
-            c, [](void*, const char*) {}, nullptr);
-        PQclear(PQexec(c, ("DROP DATABASE IF EXISTS " + name).c_str()));
-        PGresult* r = PQexec(c, ("CREATE DATABASE " + name + " TEMPLATE zel_db2_tpl").c_str());
-        const bool created = PQresultStatus(r) == PGRES_COMMAND_OK;
+        std::string error;
+        const bool created = db2tpl::createFromTemplate(c, name, &error);
         if (!created)
-            why = std::string("creating the system-table database failed: ") + PQerrorMessage(c);
-        PQclear(r);
-        if (created)
-            PQclear(PQexec(c, ("ALTER DATABASE " + name +
-                               " SET search_path = \"$user\", sysibm, sysfun, public")
-                                  .c_str()));
+            why = "creating the system-table database failed: " + error;
         PQfinish(c);
         if (!created)
             return;

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "Db2Cli.h"
+#include "Db2TplDb.h"
 
 #ifndef DB2_TEST_DB_PREFIX
 #define DB2_TEST_DB_PREFIX "t_db2cli_"
@@ -44,9 +45,7 @@ struct Db2TestDb {
     }
 
     static PGconn* admin(const std::string& host, const char* db) {
-        const char* keys[] = {"host", "dbname", "user", nullptr};
-        const char* vals[] = {host.c_str(), db, "postgres", nullptr};
-        return PQconnectdbParams(keys, vals, 0);
+        return db2tpl::admin(host, db);
     }
 
     // Runs a text as the superuser in the test database; false with the message.
@@ -119,28 +118,17 @@ struct Db2TestDb {
             PQfinish(c);
             return;
         }
-        PQsetNoticeProcessor(
-            c, [](void*, const char*) {}, nullptr);
-        PQclear(PQexec(c, ("DROP DATABASE IF EXISTS " + database).c_str()));
-        PGresult* r = PQexec(c, ("CREATE DATABASE " + database + " TEMPLATE zel_db2_tpl").c_str());
-        bool created = PQresultStatus(r) == PGRES_COMMAND_OK;
+        std::string error;
+        const bool created = db2tpl::createFromTemplate(c, database, &error);
         if (!created)
-            why = std::string("creating the test database failed: ") + PQerrorMessage(c);
-        PQclear(r);
-        if (created)
-            PQclear(PQexec(c, ("ALTER DATABASE " + database +
-                               " SET search_path = \"$user\", sysibm, sysfun, public")
-                                  .c_str()));
+            why = "creating the test database failed: " + error;
         PQfinish(c);
         if (!created)
             return;
         std::atexit([] {
             Db2TestDb& db = Db2TestDb::get();
             std::remove(db.odbcIni.c_str());
-            PGconn* a = admin(db.host, "postgres");
-            PQclear(
-                PQexec(a, ("DROP DATABASE IF EXISTS " + db.database + " WITH (FORCE)").c_str()));
-            PQfinish(a);
+            db2tpl::dropDatabase(db.host, db.database);
         });
         // The data source of the database, in an odbc.ini of this program.
         std::ifstream in(settings);
