@@ -35,6 +35,7 @@ struct ServerConfigRecord;
 struct DB_SessionTrace;
 struct DB_DbtuneParam;
 struct DB_LogfileStorageConfig;
+struct DB_StateUpgradeScans;
 
 enum {
     DB_NAME_UNITS = 32,    // user, owner and login names (UTF-16 units)
@@ -237,6 +238,15 @@ struct _DB_ConnectionRecord {
     //      the second connection at first use ----
     DB_CLI_DEF generator_get;
     DB_CLI_DEF generator_return;
+
+    // ---- Compress log (dbsystab_compress): a compress run is logged and
+    //      open, and the compress_id of its row ----
+    int32_t compress_log_open;
+    int32_t compress_id;
+
+    // ---- The state reads of the lineage upgrade (dbstate_read_old): the
+    //      running scans; freed by their end and by the release ----
+    DB_StateUpgradeScans* state_upgrade_scans;
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;
 
