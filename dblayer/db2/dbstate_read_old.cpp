@@ -141,8 +141,8 @@ int keyedLineage(_DB_ConnectionRecord* conn, OldScan* s, int64_t state_id, ZE_ST
             rc = db_cli_bind_by_pos(&s->lookup, SQL_C_SBIGINT, SQL_BIGINT, 0, &s->lookup_state, 0,
                                     nullptr);
         if (rc == 0)
-            rc = db_cli_define_by_pos(&s->lookup, SQL_C_SBIGINT, &s->lookup_id,
-                                      sizeof s->lookup_id, &s->lookup_ind);
+            rc = db_cli_define_by_pos(&s->lookup, SQL_C_SBIGINT, &s->lookup_id, sizeof s->lookup_id,
+                                      &s->lookup_ind);
         if (rc != 0) {
             db_cli_set_xerr(conn, &s->lookup);
             db_cli_free(&s->lookup);
@@ -204,8 +204,8 @@ int startOld(_DB_ConnectionRecord* conn, OldScan* s, const WCHAR* condition, int
                                       s->ind[col++]);
     }
     if (rc == 0)
-        rc = db_cli_define_by_pos(&s->def, SQL_C_SLONG, s->spare, sizeof s->spare[0],
-                                  s->ind[col++]);
+        rc =
+            db_cli_define_by_pos(&s->def, SQL_C_SLONG, s->spare, sizeof s->spare[0], s->ind[col++]);
     if (rc == 0)
         rc = db_cli_execute_stmt(&s->def, kRows);
     if (rc != 0 && rc != DB_CLI_NO_ROWS) {
@@ -334,7 +334,8 @@ int db_old_state_scan(_DB_ConnectionRecord* conn, int32_t operation, const WCHAR
         state->lineage_length = 0;
         return 0;
     }
-    const size_t n = static_cast<size_t>(bytes < SQLLEN{kLineageBytes} ? bytes : SQLLEN{kLineageBytes});
+    const size_t n =
+        static_cast<size_t>(bytes < SQLLEN{kLineageBytes} ? bytes : SQLLEN{kLineageBytes});
     state->lineage = static_cast<unsigned char*>(std::malloc(n));
     if (state->lineage == nullptr)
         return -12;

@@ -68,8 +68,8 @@ int DB_instance_compress_log_start(_DB_ConnectionRecord* conn, int direct_connec
         sqlf("INSERT INTO %U (zel_id,server_id,direct_connect,compress_start,    "
              "start_state_count,compress_status)    VALUES (%d, %d,'%s', CURRENT TIMESTAMP, "
              "%d,'IN PROGRESS')",
-             table, static_cast<int>(ids[0]), static_cast<int>(ids[1]),
-             direct_connect ? "Y" : "N", static_cast<int>(states));
+             table, static_cast<int>(ids[0]), static_cast<int>(ids[1]), direct_connect ? "Y" : "N",
+             static_cast<int>(states));
     rc = ddl(conn, insert, 1, 1);
     if (rc == -37) {
         std::u16string create(kCreateCompressLog);
@@ -188,8 +188,7 @@ int DB_instance_compress_log_get_info(_DB_ConnectionRecord* conn, int which,
     if (rc == 0)
         rc = db_cli_define_by_pos(&def, SQL_C_TYPE_TIMESTAMP, &end, sizeof end, &ind[6]);
     if (rc == 0)
-        rc = db_cli_define_by_pos(&def, SQL_C_WCHAR, status, kStatusUnits + 1,
-                                  &ind[7]);
+        rc = db_cli_define_by_pos(&def, SQL_C_WCHAR, status, kStatusUnits + 1, &ind[7]);
     if (rc == 0)
         rc = db_cli_execute_stmt(&def, 1);
     if (rc == 0 || rc == DB_CLI_NO_ROWS)

@@ -5,8 +5,8 @@
 //
 // Unqualified names in the texts resolve in the session's schema: the
 // administrator's during set-up.
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -105,8 +105,8 @@ int treeFromStoredLineages(_DB_ConnectionRecord* conn, int convert,
     entries.clear();
     ZE_STATEINFO state;
     std::memset(&state, 0, sizeof state);
-    int rc = db_old_state_scan(conn, DB_STATE_SCAN_START, u"1 = 1 ORDER BY state_id", convert,
-                               &state);
+    int rc =
+        db_old_state_scan(conn, DB_STATE_SCAN_START, u"1 = 1 ORDER BY state_id", convert, &state);
     for (; rc == 0; rc = db_old_state_scan(conn, DB_STATE_SCAN_NEXT, nullptr, convert, &state)) {
         entries.push_back(TreeEntry{state.state_id, -1, 0});
         const size_t at = entries.size() - 1;
@@ -162,8 +162,8 @@ int insertPairs(_DB_ConnectionRecord* conn, const std::vector<int64_t>& names,
                 const std::vector<int64_t>& ids) {
     DB_CLI_DEF def;
     db_cli_init(conn, &def);
-    const std::u16string sql =
-        sqlf("INSERT INTO %s.state_lineages (lineage_name,         lineage_id) VALUES (?,?)", "ZEL");
+    const std::u16string sql = sqlf(
+        "INSERT INTO %s.state_lineages (lineage_name,         lineage_id) VALUES (?,?)", "ZEL");
     int rc = db_cli_prepare_stmt(&def, sql.c_str());
     if (rc != 0) {
         db_cli_set_xerr(conn, &def);
@@ -305,8 +305,7 @@ int DB_instance_lineages_table_create(_DB_ConnectionRecord* conn,
     }
 }
 
-int DB_instance_lineages_table_exists(_DB_ConnectionRecord* conn,
-                                      const _DB_SystemStorageConfig*) {
+int DB_instance_lineages_table_exists(_DB_ConnectionRecord* conn, const _DB_SystemStorageConfig*) {
     DB_instance_clear_xerr(conn);
     WCHAR lineages[DB_NAME_OUT_UNITS], states[DB_NAME_OUT_UNITS];
     db_make_state_lineages_table_name(conn, lineages);
@@ -373,7 +372,9 @@ int S_upgrade_states_table(_DB_ConnectionRecord* conn, const _DB_SystemStorageCo
             rc = 0;
     }
     if (rc == 0)
-        rc = ddl(conn, u"ALTER TABLE states ADD CONSTRAINT states_uk UNIQUE (parent_state_id,lineage_name)",
-                 1, 1);
+        rc = ddl(
+            conn,
+            u"ALTER TABLE states ADD CONSTRAINT states_uk UNIQUE (parent_state_id,lineage_name)", 1,
+            1);
     return rc;
 }

@@ -61,9 +61,9 @@ void makeStates(SysConn& conn, const std::map<int, int>& parents) {
     std::string values;
     for (const auto& p : parents) {
         if (p.first != 0)
-            values += (values.empty() ? "" : ",") + std::string("(") +
-                      std::to_string(p.first) + ", 'ZEL', now(), now(), " +
-                      std::to_string(p.second) + ", " + std::to_string(p.first) + ")";
+            values += (values.empty() ? "" : ",") + std::string("(") + std::to_string(p.first) +
+                      ", 'ZEL', now(), now(), " + std::to_string(p.second) + ", " +
+                      std::to_string(p.first) + ")";
     }
     if (!values.empty()) {
         ASSERT_TRUE(SysDb::get().exec(
@@ -86,13 +86,13 @@ TEST(Db2StateLineages, TreesOfStatesGiveEveryLineageOfTheirLeaves) {
     std::map<int, int> chain = {{0, 0}};
     for (int i = 1; i <= 300; ++i)
         chain[i] = i - 1; // 301 pairs and the root: two batches
-    const std::map<int, int> kTrees[] = {
+    const std::map<int, int> kStateTrees[] = {
         {{0, 0}},
         {{0, 0}, {1, 0}, {2, 1}, {3, 0}},
         {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 3}, {5, 0}, {6, 5}},
         chain,
     };
-    for (const auto& tree : kTrees) {
+    for (const auto& tree : kStateTrees) {
         SCOPED_TRACE(tree.size());
         SYS_NEED_PG();
         SysDb& db = SysDb::get();
@@ -106,14 +106,12 @@ TEST(Db2StateLineages, TreesOfStatesGiveEveryLineageOfTheirLeaves) {
     SysDb& db = SysDb::get();
     EXPECT_EQ(columnsOf("state_lineages"),
               "lineage_name|bigint|NO|0|NO|;lineage_id|bigint|NO|0|NO|");
-    EXPECT_EQ(keysOf("state_lineages"),
-              "lineage_pk|p|PRIMARY KEY (lineage_name, lineage_id)");
+    EXPECT_EQ(keysOf("state_lineages"), "lineage_pk|p|PRIMARY KEY (lineage_name, lineage_id)");
     EXPECT_EQ(indexesOf("state_lineages"),
               "lineage_id_idx|CREATE INDEX lineage_id_idx ON zel.state_lineages USING btree "
               "(lineage_id);lineage_pk|CREATE UNIQUE INDEX lineage_pk ON zel.state_lineages "
               "USING btree (lineage_name, lineage_id)");
-    EXPECT_EQ(db.rows("SELECT has_table_privilege('public', 'zel.state_lineages', 'SELECT')"),
-              "t");
+    EXPECT_EQ(db.rows("SELECT has_table_privilege('public', 'zel.state_lineages', 'SELECT')"), "t");
     ASSERT_TRUE(db.exec("SET ROLE zel; DELETE FROM zel.states WHERE state_id = 300"));
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel.state_lineages WHERE lineage_name = 300"), "300");
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel.state_lineages WHERE lineage_id = 300"), "0");
@@ -171,6 +169,28 @@ TEST(Db2StateLineages, AnOlderLineageTableIsConvertedAndMissingParentsComeFromIt
               "lineage_name)");
 }
 
+TEST(Db2StateLineages, TheCreationSequenceConvertsALineageTableOfAnOlderForm) {
+    SYS_NEED_PG();
+    SysDb& db = SysDb::get();
+    ASSERT_NO_FATAL_FAILURE(addExtenderCatalogue(db));
+    {
+        SysConn conn(db);
+        ASSERT_EQ(DB_instance_system_tables_create(conn.get(), nullptr), 0) << conn.text();
+        EXPECT_EQ(lineageRows(db), "0|0");
+    }
+    // A lineage table keyed by state on a 9.2 instance: made again, with the
+    // lineages of the states' parents.
+    ASSERT_TRUE(db.exec(
+        "SET ROLE zel; DROP TABLE zel.state_lineages; CREATE TABLE zel.state_lineages (state_id "
+        "bigint NOT NULL, lineage_id bigint NOT NULL); INSERT INTO zel.state_lineages VALUES (0, "
+        "0), (1, 0), (1, 1); INSERT INTO zel.states VALUES (1, 'ZEL', now(), now(), 0, 1)"));
+    SysConn conn(db);
+    ASSERT_EQ(DB_instance_system_tables_create(conn.get(), nullptr), 0) << conn.text();
+    EXPECT_NE(conn.text().find("STATE_LINEAGES table created..."), std::string::npos);
+    EXPECT_EQ(lineageRows(db), "0|0;1|0;1|1");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM pg_class WHERE relname = 'state_lineages_old'"), "0");
+}
+
 TEST(Db2StateLineages, NoStatesLeaveTheTableEmpty) {
     SYS_NEED_PG();
     SysDb& db = SysDb::get();
@@ -215,9 +235,9 @@ TEST(Db2CompressLog, RunsAreLoggedAndReadBack) {
         int64_t start_count;
         int32_t direct;
         const char16_t* status;
-    } kCases[] = {{DB_COMPRESS_LAST_SUCCESS, 3, 1, u"SUCCESS"},
-                  {DB_COMPRESS_LAST_ANY, 2, 0, u"FAILURE -51"}};
-    for (const auto& c : kCases) {
+    } kCompressReads[] = {{DB_COMPRESS_LAST_SUCCESS, 3, 1, u"SUCCESS"},
+                          {DB_COMPRESS_LAST_ANY, 2, 0, u"FAILURE -51"}};
+    for (const auto& c : kCompressReads) {
         SCOPED_TRACE(c.which);
         ASSERT_EQ(DB_instance_compress_log_get_info(conn.get(), c.which, &info), 0) << conn.text();
         EXPECT_EQ(std::memcmp(info.tag, "ScP", 4), 0);

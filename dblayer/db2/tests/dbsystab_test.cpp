@@ -142,14 +142,6 @@ void createCoreTables(SysConn& conn) {
     settle(conn);
 }
 
-// The spatial extender's catalogue that the template does not have.
-void addExtenderCatalogue(const SysDb& db) {
-    ASSERT_TRUE(db.exec("CREATE SCHEMA db2gse; CREATE TABLE db2gse.st_spatial_reference_systems "
-                        "(srs_id integer); CREATE TABLE db2gse.st_geometry_columns (table_schema "
-                        "varchar(128)); GRANT USAGE ON SCHEMA db2gse TO PUBLIC; GRANT SELECT ON "
-                        "ALL TABLES IN SCHEMA db2gse TO PUBLIC"));
-}
-
 // Every system table the creation sequence makes.
 void createSystemTables(const SysDb& db) {
     ASSERT_NO_FATAL_FAILURE(addExtenderCatalogue(db));
@@ -479,8 +471,8 @@ TEST(Db2SystemTablesSequence, AnEmptyDatabaseGetsTheReleaseTableAndEverySystemTa
         size_t at = 0;
         for (const char* subject :
              {"SPATIAL_REFERENCES", "LAYERS", "RASTER_COLUMNS", "TABLE_REGISTRY", "STATES",
-              "VERSIONS", "CURRENT_STATE_LINEAGE", "MVTABLES_MODIFIED", "METADATA", "LOCATORS",
-              "XML tables", "ARCHIVES"}) {
+              "VERSIONS", "CURRENT_STATE_LINEAGE", "MVTABLES_MODIFIED", "METADATA",
+              "STATE_LINEAGES", "LOCATORS", "XML tables", "ARCHIVES"}) {
             SCOPED_TRACE(subject);
             const std::string s(subject);
             const bool xml = s == "XML tables";
@@ -494,11 +486,12 @@ TEST(Db2SystemTablesSequence, AnEmptyDatabaseGetsTheReleaseTableAndEverySystemTa
     }
     EXPECT_EQ(db.rows("SELECT major, minor, bugfix, release, zelsvr_rel_low FROM zel.version"),
               "9|2|0|92011|92005");
-    EXPECT_EQ(db.rows("SELECT string_agg(table_name, ',' ORDER BY table_name) FROM "
-                      "information_schema.tables WHERE table_schema = 'zel'"),
-              "current_state_lineage,layers,locators,metadata,mvtables_modified,raster_columns,"
-              "spatial_reference_aux,states,table_registry,version,versions,zel_archives,"
-              "zel_xml_columns,zel_xml_index_tags,zel_xml_indexes");
+    EXPECT_EQ(
+        db.rows("SELECT string_agg(table_name, ',' ORDER BY table_name) FROM "
+                "information_schema.tables WHERE table_schema = 'zel'"),
+        "current_state_lineage,layers,locators,metadata,mvtables_modified,raster_columns,"
+        "spatial_reference_aux,state_lineages,states,table_registry,version,versions,zel_archives,"
+        "zel_xml_columns,zel_xml_index_tags,zel_xml_indexes");
     // A second run finds everything and creates nothing.
     SysConn again(db);
     EXPECT_EQ(DB_instance_system_tables_create(again.get(), nullptr), 0) << again.text();
@@ -531,10 +524,7 @@ TEST(Db2SystemTablesSequence, TheQuickTestNeedsEveryTableAndTheSharedState) {
     SysConn conn(db);
     ASSERT_EQ(DB_instance_svr_config_tables_create(conn.get(), nullptr), 0) << conn.text();
     ASSERT_EQ(DB_instance_shared_memory_create(conn.get(), nullptr), 0) << conn.text();
-    // Stand-ins of the tables of later set-up steps.
     settle(conn);
-    ASSERT_TRUE(db.exec("CREATE TABLE zel.state_lineages (lineage_name bigint, lineage_id "
-                        "bigint); GRANT SELECT ON zel.state_lineages TO PUBLIC"));
     // Only COLUMN_REGISTRY missing: the parse fails.
     EXPECT_NE(DB_instance_system_tables_exists(conn.get()), 0);
     EXPECT_NE(conn.text().find("DB_instance_system_tables_exists parse error."), std::string::npos);
