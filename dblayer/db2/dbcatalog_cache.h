@@ -60,9 +60,9 @@ struct DB_RascolCacheNode {
     WCHAR owner[DB_CACHE_NAME_UNITS];
     WCHAR table[DB_CACHE_NAME_UNITS];
     WCHAR column[DB_CACHE_NAME_UNITS];
-    void* record;         // the copied raster column record with its texts (malloc'ed)
+    void* record;          // the copied raster column record with its texts (malloc'ed)
     WCHAR* reference_text; // its spatial reference's text (malloc'ed), or null
-    int32_t stamp;        // the raster-column change time it was read at
+    int32_t stamp;         // the raster-column change time it was read at
     DB_RascolCacheNode* next;
 };
 

@@ -37,9 +37,9 @@ struct _DB_DescribeListRecord {
 };
 
 struct DB_DescribeCacheSlot {
-    int32_t reg_id;     // registration of the first table; 0: free
-    int32_t entries;    // selects cached in the slot
-    int32_t hits;       // descriptions answered from the slot
+    int32_t reg_id;               // registration of the first table; 0: free
+    int32_t entries;              // selects cached in the slot
+    int32_t hits;                 // descriptions answered from the slot
     _DB_DescribeListRecord* head; // allocated with the slot, kept while the cache lives
 };
 

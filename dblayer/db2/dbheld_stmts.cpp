@@ -36,6 +36,7 @@ void db_scan_holder_free(_DB_ConnectionRecord* conn, DB_ScanHolderId id) {
     for (DB_CLI_DEF& def : holder->stmt)
         dhsFreeStatement(&def);
     std::free(holder->rows);
+    std::free(holder->lineage);
     std::free(holder);
     holder = nullptr;
 }

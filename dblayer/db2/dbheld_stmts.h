@@ -33,8 +33,9 @@ enum DB_ScanHolderId {
 };
 
 // One scan between its calls: its statement(s), a row buffer (malloc'ed),
-// the rows left in the buffer, the next one, the running total and whether
-// the DBMS has no more rows. Allocated zero-filled by the scan's start.
+// the rows left in the buffer, the next one, the running total, whether
+// the DBMS has no more rows, whether the scan runs, and the lineage buffer
+// last handed out (malloc'ed). Allocated zero-filled by the scan's start.
 struct DB_ScanHolder {
     DB_CLI_DEF stmt[2];
     void* rows;
@@ -42,6 +43,8 @@ struct DB_ScanHolder {
     int32_t next_row;
     int64_t total;
     int32_t at_end;
+    int32_t active;
+    void* lineage;
 };
 
 // A kept statement with its in-use flag (1: prepared, to be freed) and the

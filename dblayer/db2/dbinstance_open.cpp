@@ -133,7 +133,13 @@ int dboOpen(_DB_ConnectionRecord* conn, const WCHAR* database, const WCHAR* user
             continue;
         WCHAR setting[DB_DBNAME_UNITS + 16];
         ZES_wsprintf(setting, "DB2CODEPAGE=%U", given + i + 1);
-        ZES_putenvW(setting);
+        // The environment keeps every text put into it: the same code page
+        // again is not put a second time.
+        const char* current = std::getenv("DB2CODEPAGE");
+        char wanted[DB_DBNAME_UNITS] = {0};
+        ZES_ACharsFromWChars(wanted, given + i + 1, -1);
+        if (current == nullptr || std::strcmp(current, wanted) != 0)
+            ZES_putenvW(setting);
         given[i] = 0;
         break;
     }

@@ -20,6 +20,7 @@
 #include "dbconnect.h"
 #include "dbinstance.h"
 #include "dbinstance_road.h"
+#include "dbstate_scan.h"
 #include "dbsystab.h"
 #include "shapegeom.h"
 #include "zellayer.h"
@@ -63,6 +64,10 @@ struct OpenDb {
         return out;
     }
 
+    bool exec(const std::string& sql) const {
+        return db2tpl::execOn(Db2TestDb::admin(Db2TestDb::get().host, name.c_str()), sql);
+    }
+
   private:
     OpenDb(const char* prefix, bool system_tables) {
         Db2TestDb& db = Db2TestDb::get();
@@ -99,10 +104,6 @@ struct OpenDb {
         ok = true;
     }
 
-    bool exec(const std::string& sql) const {
-        return db2tpl::execOn(Db2TestDb::admin(Db2TestDb::get().host, name.c_str()), sql);
-    }
-
     // The program's data source, copied under this database's name.
     void addDataSource(Db2TestDb& db) const {
         std::ifstream in(db.dir + "/odbc.ini");
@@ -133,8 +134,8 @@ struct OpenDb {
         const std::u16string d = w(name), p = w(Db2TestDb::get().password);
         DB_ServerLink none{};
         _DB_ConnectionRecord* conn = nullptr;
-        int rc = DB_instance_open(nullptr, u"ZEL", d.c_str(), u"zel", p.c_str(), &none, 0, &conn,
-                                  &log);
+        int rc =
+            DB_instance_open(nullptr, u"ZEL", d.c_str(), u"zel", p.c_str(), &none, 0, &conn, &log);
         if (rc != 0) {
             why = "no instance open on " + name + ": " + std::to_string(rc);
             return false;
@@ -217,8 +218,8 @@ int openAs(const std::string& database, _DB_ConnectionRecord** out, Log& log,
     const std::u16string d = w(database), u = w(user),
                          p = w(password ? *password : Db2TestDb::get().password);
     DB_ServerLink none{};
-    return DB_instance_open(nullptr, u"ZEL", d.c_str(), u.c_str(), p.c_str(),
-                            link ? link : &none, threaded, out, &log.log);
+    return DB_instance_open(nullptr, u"ZEL", d.c_str(), u.c_str(), p.c_str(), link ? link : &none,
+                            threaded, out, &log.log);
 }
 
 // An open record, closed when the test ends however it ends.
@@ -345,8 +346,7 @@ TEST(Db2InstanceOpen, AFailedOpenReportsItsErrorAndKeepsNothing) {
         SCOPED_TRACE(c.what);
         Log log;
         _DB_ConnectionRecord* conn = reinterpret_cast<_DB_ConnectionRecord*>(&log);
-        EXPECT_EQ(openAs(c.database, &conn, log, c.user, c.password, nullptr, c.threaded),
-                  c.result)
+        EXPECT_EQ(openAs(c.database, &conn, log, c.user, c.password, nullptr, c.threaded), c.result)
             << log.text();
         EXPECT_EQ(conn, nullptr);
         EXPECT_EQ(log.text().find("Instance initialized"), std::string::npos);
@@ -370,9 +370,8 @@ TEST(Db2InstanceOpen, TheAdministratorsOpenKeepsThePassword) {
     _DB_ConnectionRecord* conn = nullptr;
     const std::u16string p = w(Db2TestDb::get().password);
     DB_ServerLink none{};
-    ASSERT_EQ(DB_instance_open_as_dba(nullptr, nullptr, u"ignored", p.c_str(), &none, &conn,
-                                      &log.log),
-              0)
+    ASSERT_EQ(
+        DB_instance_open_as_dba(nullptr, nullptr, u"ignored", p.c_str(), &none, &conn, &log.log), 0)
         << log.text();
     Closer closer{conn};
     EXPECT_EQ(conn->opened_as_dba, 1);
@@ -566,4 +565,48 @@ TEST(Db2InstanceOpen, TheCloseReleasesEveryCacheAndHeldStatement) {
     // The trace's last session row carries the describe cache's figures.
     EXPECT_EQ(std::stoi(db.rows("SELECT count(*) FROM zel.zel_trace_session")),
               std::stoi(before) + 1);
+}
+
+TEST(Db2InstanceOpen, TheParentageScanWalksTheStatesAndTheCloseEndsIt) {
+    OpenDb& db = OpenDb::instance();
+    OPEN_NEED(db);
+    // 250 states: the scan crosses two fetches of 100 rows and a short one.
+    const std::string clear = "DELETE FROM zel.states WHERE state_id >= 1000";
+    ASSERT_TRUE(db.exec(clear + "; INSERT INTO zel.states (state_id, owner, creation_time, "
+                                "parent_state_id, lineage_name) SELECT n, 'ZEL', now(), "
+                                "CASE WHEN n = 1000 THEN 0 ELSE n - 1 END, n FROM "
+                                "generate_series(1000, 1249) n"));
+    struct Cleanup {
+        OpenDb& db;
+        std::string sql;
+        ~Cleanup() { db.exec(sql); }
+    } cleanup{db, clear};
+    const std::string expected =
+        db.rows("SELECT state_id, parent_state_id FROM zel.states ORDER BY state_id");
+    Log log;
+    _DB_ConnectionRecord* conn = nullptr;
+    ASSERT_EQ(openAs(db.name, &conn, log), 0) << log.text();
+    Closer closer{conn};
+    int64_t state = -1, parent = -1;
+    std::string walked;
+    int rc = db_state_parentage_scan(conn, DB_STATE_SCAN_START, &state, &parent);
+    for (int n = 0; rc == 0 && n < 1000; ++n) {
+        walked +=
+            (walked.empty() ? "" : ";") + std::to_string(state) + "|" + std::to_string(parent);
+        rc = db_state_parentage_scan(conn, DB_STATE_SCAN_NEXT, &state, &parent);
+    }
+    EXPECT_EQ(rc, DB_CLI_END_OF_ROWS) << log.text();
+    EXPECT_EQ(walked, expected);
+    EXPECT_FALSE(db_cli_is_open(&conn->scan_holders[DB_SCAN_STATE_PARENTAGE]->stmt[0]));
+    EXPECT_EQ(db_state_parentage_scan(conn, DB_STATE_SCAN_NEXT, &state, &parent),
+              DB_CLI_END_OF_ROWS);
+    // Ended early, then started again and left running for the close.
+    ASSERT_EQ(db_state_parentage_scan(conn, DB_STATE_SCAN_START, &state, &parent), 0);
+    EXPECT_EQ(db_state_parentage_scan(conn, DB_STATE_SCAN_END, &state, &parent), 0);
+    ASSERT_EQ(db_state_parentage_scan(conn, DB_STATE_SCAN_START, &state, &parent), 0);
+    EXPECT_EQ(state, 0);
+    for (int i = 0; i < 150; ++i)
+        ASSERT_EQ(db_state_parentage_scan(conn, DB_STATE_SCAN_NEXT, &state, &parent), 0);
+    EXPECT_EQ(state, 1149);
+    EXPECT_EQ(parent, 1148);
 }
