@@ -81,5 +81,8 @@ void db_describe_cache_free(_DB_ConnectionRecord* conn, ZE_ERRLOG* log) {
     }
     std::free(cache.slots);
     ZES_print_zelerr(log, 1, "\n");
-    std::memset(&cache, 0, sizeof cache);
+    // The counts stay for the session trace's last row.
+    cache.slots = nullptr;
+    cache.capacity = 0;
+    cache.used = 0;
 }

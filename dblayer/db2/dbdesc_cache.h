@@ -60,8 +60,8 @@ struct DB_DescribeCache {
 // record): 0 or -12 (nothing kept then). A cache that exists is kept.
 int db_describe_cache_init(_DB_ConnectionRecord* conn);
 // Writes the statistics to the log (verbose) and frees every slot and
-// entry; the cache is empty afterwards. A connection without one is left
-// alone.
+// entry; the cache has no slots afterwards (its counts of tables and
+// selects stay). A connection without one is left alone.
 void db_describe_cache_free(_DB_ConnectionRecord* conn, ZE_ERRLOG* log);
 // Frees what an entry owns and empties it (its link stays).
 void db_describe_entry_clear(_DB_DescribeListRecord* entry);

@@ -13,8 +13,7 @@ using namespace db2cli;
 
 namespace {
 
-constexpr WCHAR kParentage[] =
-    u"SELECT state_id,parent_state_id FROM ZEL.states ORDER BY state_id";
+constexpr WCHAR kParentage[] = u"SELECT state_id,parent_state_id FROM ZEL.states ORDER BY state_id";
 
 struct ParentageRows {
     int64_t state[DB_STATE_SCAN_ROWS];

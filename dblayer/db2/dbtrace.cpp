@@ -328,8 +328,8 @@ int db_session_trace_insert(_DB_ConnectionRecord* conn) {
     t->session_zel_id = conn->zel_id;
     dbtTakeInterval(conn, t);
     dbtAddTotals(t);
-    t->desc_tables = 0;
-    t->interval.desc_misses = 0;
+    t->desc_tables = conn->describe_cache.tables;
+    t->interval.desc_misses = conn->describe_cache.tables;
     t->sp_cursors = 0;
     t->held_cursors = conn->cursors_used;
 

@@ -22,6 +22,7 @@
 #include "dbinstance_road.h"
 #include "dbstate_scan.h"
 #include "dbsystab.h"
+#include "dbtrace.h"
 #include "shapegeom.h"
 #include "zellayer.h"
 #include "zelwstr.h"
@@ -336,11 +337,14 @@ TEST(Db2InstanceOpen, AFailedOpenReportsItsErrorAndKeepsNothing) {
         const std::string* password;
         int threaded;
         int result;
+        bool os_authentication_refused;
     } kCases[] = {
-        {"wrong password", db.name, "zel", &wrong, 0, -9},
-        {"no such user", db.name, "nobody_here", nullptr, 0, -9},
-        {"no such database", Db2TestDb::kMissing, "zel", nullptr, 0, -158},
-        {"brokered without a user", db.name, "", nullptr, 0, -9},
+        {"wrong password", db.name, "zel", &wrong, 0, -9, false},
+        {"no such user", db.name, "nobody_here", nullptr, 0, -9, false},
+        {"no such database", Db2TestDb::kMissing, "zel", nullptr, 0, -158, false},
+        {"brokered without a user", db.name, "", nullptr, 0, -9, true},
+        // A thread of its client may try the login without a user.
+        {"threaded without a user", db.name, "", nullptr, 1, -9, false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -349,7 +353,11 @@ TEST(Db2InstanceOpen, AFailedOpenReportsItsErrorAndKeepsNothing) {
         EXPECT_EQ(openAs(c.database, &conn, log, c.user, c.password, nullptr, c.threaded), c.result)
             << log.text();
         EXPECT_EQ(conn, nullptr);
-        EXPECT_EQ(log.text().find("Instance initialized"), std::string::npos);
+        const std::string text = log.text();
+        EXPECT_EQ(text.find("Instance initialized"), std::string::npos);
+        EXPECT_EQ(text.find("Operating system authentication not supported") != std::string::npos,
+                  c.os_authentication_refused)
+            << text;
     }
     // The administrator's open turns a bad login into its own code.
     EnvVar admin("ZEL_DATABASE", db.name.c_str());
@@ -556,6 +564,7 @@ TEST(Db2InstanceOpen, TheCloseReleasesEveryCacheAndHeldStatement) {
     ASSERT_EQ(DB_keysettable_get_keyset_id(conn, &id), 0);
 
     const std::string before = db.rows("SELECT count(*) FROM zel.zel_trace_session");
+    EXPECT_EQ(conn->session_trace->level, 2);
     EXPECT_EQ(DB_instance_close(conn), 0);
     conn = nullptr;
     const std::string text = log.text();
@@ -565,6 +574,9 @@ TEST(Db2InstanceOpen, TheCloseReleasesEveryCacheAndHeldStatement) {
     // The trace's last session row carries the describe cache's figures.
     EXPECT_EQ(std::stoi(db.rows("SELECT count(*) FROM zel.zel_trace_session")),
               std::stoi(before) + 1);
+    EXPECT_EQ(db.rows("SELECT desc_tables, desc_misses, desc_columns FROM zel.zel_trace_session "
+                      "ORDER BY start_time DESC, session_id DESC LIMIT 1"),
+              "1|1|3");
 }
 
 TEST(Db2InstanceOpen, TheParentageScanWalksTheStatesAndTheCloseEndsIt) {
