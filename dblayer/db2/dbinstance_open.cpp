@@ -110,7 +110,6 @@ int dboInfo(_DB_ConnectionRecord* conn, SQLUSMALLINT type, WCHAR* out, int units
 // Steps 2 to 12 of the open on a new zero-filled record.
 int dboOpen(_DB_ConnectionRecord* conn, const WCHAR* database, const WCHAR* user,
             const WCHAR* password, const DB_ServerLink* callbacks, int threaded, ZE_ERRLOG* log) {
-
     // 2. Its first values.
     if (callbacks != nullptr)
         conn->server_link = *callbacks;
