@@ -1,5 +1,4 @@
-// The reads of STATES behind the lineage upgrade: the parentage scan and the
-// scan of the older lineage forms.
+// The read of STATES in the older lineage forms, for the lineage upgrade.
 #include "dbstate_read_old.h"
 
 #include <cstdlib>
@@ -11,37 +10,23 @@
 #include "dbcoltype.h"
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbheld_stmts.h"
+#include "dbstate_scan.h"
 #include "dbsystab_util.h"
 #include "zelrecdefs.h"
 #include "zelshape.h"
 
 using namespace db2cli;
-using db2sys::logf;
 using db2sys::sqlf;
 
-namespace db2old {
+namespace {
 
-enum { kRows = 100, kOwnerUnits = 32, kLineageBytes = 256 };
+enum { kRows = DB_STATE_SCAN_ROWS, kOwnerUnits = 32, kLineageBytes = 256 };
 
-struct ParentageScan {
-    DB_CLI_DEF def;
-    bool active;
-    bool end;
-    SQLULEN count; // rows in the buffer
-    SQLULEN next;
-    int64_t ids[kRows];
-    int64_t parents[kRows];
-    SQLLEN ind[2][kRows];
-};
-
-struct OldScan {
-    DB_CLI_DEF def;
-    DB_CLI_DEF lookup; // the keyed form's lineage of one state
-    bool active;
-    bool end;
+// The holder's row buffer: one block of states, and the lineage lookup's
+// parameter and column of the form keyed by state.
+struct OldRows {
     int32_t keyed;
-    SQLULEN count;
-    SQLULEN next;
     int64_t ids[kRows];
     WCHAR owners[kRows][kOwnerUnits];
     SQL_TIMESTAMP_STRUCT created[kRows];
@@ -53,61 +38,40 @@ struct OldScan {
     int64_t lookup_state;
     int64_t lookup_id;
     SQLLEN lookup_ind;
-    unsigned char* last_lineage; // handed out, freed by the next call
 };
 
-} // namespace db2old
-
-struct DB_StateUpgradeScans {
-    db2old::ParentageScan parentage;
-    db2old::OldScan old;
-};
-
-namespace {
-
-using namespace db2old;
-
-DB_StateUpgradeScans* scansOf(_DB_ConnectionRecord* conn) {
-    if (conn->state_upgrade_scans == nullptr)
-        conn->state_upgrade_scans =
-            static_cast<DB_StateUpgradeScans*>(std::calloc(1, sizeof(DB_StateUpgradeScans)));
-    return conn->state_upgrade_scans;
+// The statements, the rows and the last lineage go; the holder stays.
+void release(DB_ScanHolder* h) {
+    for (DB_CLI_DEF& def : h->stmt)
+        if (db_cli_is_open(&def))
+            db_cli_free(&def);
+    std::free(h->rows);
+    std::free(h->lineage);
+    h->rows = nullptr;
+    h->lineage = nullptr;
+    h->rows_left = h->next_row = 0;
+    h->total = 0;
+    h->at_end = 0;
+    h->active = 0;
 }
 
-void endParentage(ParentageScan* s) {
-    db_cli_free(&s->def);
-    s->active = false;
-    s->end = false;
-    s->count = s->next = 0;
-}
-
-void endOld(OldScan* s) {
-    db_cli_free(&s->def);
-    db_cli_free(&s->lookup);
-    std::free(s->last_lineage);
-    s->last_lineage = nullptr;
-    s->active = false;
-    s->end = false;
-    s->count = s->next = 0;
-}
-
-// The next block of the scan's statement: 0 (rows in count, end set after
-// the last block) or -51 with the connection's extended error.
-int fetchBlock(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, SQLULEN* count, SQLULEN* next,
-               bool* end) {
-    *count = *next = 0;
-    int rc = db_cli_fetch(def);
+int fetchBlock(_DB_ConnectionRecord* conn, DB_ScanHolder* h) {
+    h->rows_left = h->next_row = 0;
+    const int rc = db_cli_fetch(&h->stmt[0]);
     if (rc == DB_CLI_END_OF_ROWS) {
-        *end = true;
+        h->at_end = 1;
         return 0;
     }
     if (rc != 0) {
-        db_cli_set_xerr(conn, def);
+        db_cli_set_xerr(conn, &h->stmt[0]);
+        release(h);
         return DB_CLI_ERR_DBMS;
     }
-    *count = db_cli_get_num_rows(def);
-    if (*count < kRows)
-        *end = true;
+    const SQLULEN rows = db_cli_get_num_rows(&h->stmt[0]);
+    h->rows_left = static_cast<int32_t>(rows);
+    h->total += static_cast<int64_t>(rows);
+    if (rows < kRows)
+        h->at_end = 1;
     return 0;
 }
 
@@ -132,31 +96,34 @@ unsigned char* encodeLineage(const std::vector<int64_t>& ids) {
 }
 
 // The keyed form's lineage of one state: its rows but the last (the state).
-int keyedLineage(_DB_ConnectionRecord* conn, OldScan* s, int64_t state_id, ZE_STATEINFO* state) {
-    if (!db_cli_is_open(&s->lookup)) {
-        db_cli_init(conn, &s->lookup);
-        int rc = db_cli_prepare_stmt(&s->lookup, u"SELECT lineage_id FROM   zel.state_lineages "
-                                                 u"WHERE  state_id = ? ORDER BY lineage_id");
+int keyedLineage(_DB_ConnectionRecord* conn, DB_ScanHolder* h, int64_t state_id,
+                 ZE_STATEINFO* state) {
+    auto* r = static_cast<OldRows*>(h->rows);
+    DB_CLI_DEF* lookup = &h->stmt[1];
+    if (!db_cli_is_open(lookup)) {
+        db_cli_init(conn, lookup);
+        int rc = db_cli_prepare_stmt(lookup, u"SELECT lineage_id FROM   zel.state_lineages WHERE "
+                                             u" state_id = ? ORDER BY lineage_id");
         if (rc == 0)
-            rc = db_cli_bind_by_pos(&s->lookup, SQL_C_SBIGINT, SQL_BIGINT, 0, &s->lookup_state, 0,
+            rc = db_cli_bind_by_pos(lookup, SQL_C_SBIGINT, SQL_BIGINT, 0, &r->lookup_state, 0,
                                     nullptr);
         if (rc == 0)
-            rc = db_cli_define_by_pos(&s->lookup, SQL_C_SBIGINT, &s->lookup_id, sizeof s->lookup_id,
-                                      &s->lookup_ind);
+            rc = db_cli_define_by_pos(lookup, SQL_C_SBIGINT, &r->lookup_id, sizeof r->lookup_id,
+                                      &r->lookup_ind);
         if (rc != 0) {
-            db_cli_set_xerr(conn, &s->lookup);
-            db_cli_free(&s->lookup);
+            db_cli_set_xerr(conn, lookup);
+            db_cli_free(lookup);
             return DB_CLI_ERR_DBMS;
         }
     }
-    s->lookup_state = state_id;
-    int rc = db_cli_execute_stmt(&s->lookup, 1);
+    r->lookup_state = state_id;
+    int rc = db_cli_execute_stmt(lookup, 1);
     std::vector<int64_t> ids;
-    while (rc == 0 && (rc = db_cli_fetch(&s->lookup)) == 0)
-        ids.push_back(s->lookup_id);
-    db_cli_close(&s->lookup);
+    while (rc == 0 && (rc = db_cli_fetch(lookup)) == 0)
+        ids.push_back(r->lookup_id);
+    db_cli_close(lookup);
     if (rc != DB_CLI_END_OF_ROWS && rc != DB_CLI_NO_ROWS) {
-        db_cli_set_xerr(conn, &s->lookup);
+        db_cli_set_xerr(conn, lookup);
         return DB_CLI_ERR_DBMS;
     }
     if (!ids.empty())
@@ -166,190 +133,121 @@ int keyedLineage(_DB_ConnectionRecord* conn, OldScan* s, int64_t state_id, ZE_ST
     return state->lineage != nullptr ? 0 : -12;
 }
 
-int startOld(_DB_ConnectionRecord* conn, OldScan* s, const WCHAR* condition, int32_t keyed) {
-    std::u16string where = u" ", order = u" ";
+int start(_DB_ConnectionRecord* conn, DB_ScanHolder* h, const WCHAR* condition, int32_t keyed) {
+    release(h);
+    auto* r = static_cast<OldRows*>(std::calloc(1, sizeof(OldRows)));
+    if (r == nullptr)
+        return -12;
+    h->rows = r;
+    r->keyed = keyed;
+    std::u16string where = u" ";
     if (condition != nullptr && condition[0] != 0) {
         where = u"WHERE ";
         where += condition;
     }
     const std::u16string sql =
         keyed ? sqlf("SELECT state_id,owner,creation_time,closing_time,state_id FROM %s.states "
-                     "%U %U",
-                     "ZEL", where.c_str(), order.c_str())
+                     "%U %s",
+                     "ZEL", where.c_str(), " ")
               : sqlf("SELECT state_id,owner,creation_time,closing_time,       "
-                     "lineage_length,BLOB(lineage) lineage,state_id FROM %s.states %U %U",
-                     "ZEL", where.c_str(), order.c_str());
-    db_cli_init(conn, &s->def);
-    int rc = db_cli_prepare_stmt(&s->def, sql.c_str());
+                     "lineage_length,BLOB(lineage) lineage,state_id FROM %s.states %U %s",
+                     "ZEL", where.c_str(), " ");
+    DB_CLI_DEF* def = &h->stmt[0];
+    db_cli_init(conn, def);
+    int rc = db_cli_prepare_stmt(def, sql.c_str());
     if (rc != 0) {
-        db_cli_set_xerr(conn, &s->def);
-        db_cli_free(&s->def);
+        db_cli_set_xerr(conn, def);
+        release(h);
         return rc;
     }
     int col = 0;
-    rc = db_cli_define_by_pos(&s->def, SQL_C_SBIGINT, s->ids, sizeof s->ids[0], s->ind[col++]);
+    rc = db_cli_define_by_pos(def, SQL_C_SBIGINT, r->ids, sizeof r->ids[0], r->ind[col++]);
     if (rc == 0)
-        rc = db_cli_define_by_pos(&s->def, SQL_C_WCHAR, s->owners, kOwnerUnits, s->ind[col++]);
+        rc = db_cli_define_by_pos(def, SQL_C_WCHAR, r->owners, kOwnerUnits, r->ind[col++]);
     if (rc == 0)
-        rc = db_cli_define_by_pos(&s->def, SQL_C_TYPE_TIMESTAMP, s->created, sizeof s->created[0],
-                                  s->ind[col++]);
+        rc = db_cli_define_by_pos(def, SQL_C_TYPE_TIMESTAMP, r->created, sizeof r->created[0],
+                                  r->ind[col++]);
     if (rc == 0)
-        rc = db_cli_define_by_pos(&s->def, SQL_C_TYPE_TIMESTAMP, s->closed, sizeof s->closed[0],
-                                  s->ind[col++]);
+        rc = db_cli_define_by_pos(def, SQL_C_TYPE_TIMESTAMP, r->closed, sizeof r->closed[0],
+                                  r->ind[col++]);
     if (rc == 0 && !keyed) {
-        rc = db_cli_define_by_pos(&s->def, SQL_C_SLONG, s->lengths, sizeof s->lengths[0],
-                                  s->ind[col++]);
+        rc =
+            db_cli_define_by_pos(def, SQL_C_SLONG, r->lengths, sizeof r->lengths[0], r->ind[col++]);
         if (rc == 0)
-            rc = db_cli_define_by_pos(&s->def, SQL_C_BINARY, s->lineages, kLineageBytes,
-                                      s->ind[col++]);
+            rc = db_cli_define_by_pos(def, SQL_C_BINARY, r->lineages, kLineageBytes, r->ind[col++]);
     }
     if (rc == 0)
-        rc =
-            db_cli_define_by_pos(&s->def, SQL_C_SLONG, s->spare, sizeof s->spare[0], s->ind[col++]);
-    if (rc == 0)
-        rc = db_cli_execute_stmt(&s->def, kRows);
-    if (rc != 0 && rc != DB_CLI_NO_ROWS) {
-        db_cli_set_xerr(conn, &s->def);
-        db_cli_free(&s->def);
+        rc = db_cli_define_by_pos(def, SQL_C_SLONG, r->spare, sizeof r->spare[0], r->ind[6]);
+    if (rc == 0) {
+        rc = db_cli_execute_stmt(def, kRows);
+        if (rc == DB_CLI_NO_ROWS)
+            rc = 0;
+    }
+    if (rc != 0) {
+        db_cli_set_xerr(conn, def);
+        release(h);
         return DB_CLI_ERR_DBMS;
     }
-    s->keyed = keyed;
-    s->active = true;
-    s->end = false;
-    rc = fetchBlock(conn, &s->def, &s->count, &s->next, &s->end);
-    if (rc != 0)
-        endOld(s);
-    return rc;
+    h->active = 1;
+    return fetchBlock(conn, h);
 }
 
 } // namespace
 
-int db_state_parentage_scan(_DB_ConnectionRecord* conn, int32_t operation, int64_t* state_id,
-                            int64_t* parent_id) {
-    DB_StateUpgradeScans* scans = scansOf(conn);
-    if (scans == nullptr)
-        return -12;
-    ParentageScan* s = &scans->parentage;
-    if (operation == DB_STATE_SCAN_END) {
-        endParentage(s);
-        return 0;
-    }
-    if (operation == DB_STATE_SCAN_START) {
-        endParentage(s);
-        db_cli_init(conn, &s->def);
-        const std::u16string sql =
-            sqlf("SELECT state_id,parent_state_id FROM %s.states ORDER BY state_id", "ZEL");
-        int rc = db_cli_prepare_stmt(&s->def, sql.c_str());
-        if (rc != 0) {
-            db_cli_set_xerr(conn, &s->def);
-            db2sys::logDbmsError(conn);
-            db_cli_free(&s->def);
-            return rc;
-        }
-        rc = db_cli_define_by_pos(&s->def, SQL_C_SBIGINT, s->ids, sizeof s->ids[0], s->ind[0]);
-        if (rc == 0)
-            rc = db_cli_define_by_pos(&s->def, SQL_C_SBIGINT, s->parents, sizeof s->parents[0],
-                                      s->ind[1]);
-        if (rc == 0)
-            rc = db_cli_execute_stmt(&s->def, kRows);
-        if (rc != 0 && rc != DB_CLI_NO_ROWS) {
-            db_cli_set_xerr(conn, &s->def);
-            endParentage(s);
-            return DB_CLI_ERR_DBMS;
-        }
-        s->active = true;
-        rc = fetchBlock(conn, &s->def, &s->count, &s->next, &s->end);
-        if (rc != 0) {
-            endParentage(s);
-            return rc;
-        }
-    } else if (!s->active) {
-        return -14;
-    }
-    if (s->next >= s->count && !s->end) {
-        int rc = fetchBlock(conn, &s->def, &s->count, &s->next, &s->end);
-        if (rc != 0) {
-            endParentage(s);
-            return rc;
-        }
-    }
-    if (s->next >= s->count) {
-        endParentage(s);
-        return DB_CLI_END_OF_ROWS;
-    }
-    *state_id = s->ids[s->next];
-    *parent_id = s->parents[s->next];
-    ++s->next;
-    return 0;
-}
-
 int db_old_state_scan(_DB_ConnectionRecord* conn, int32_t operation, const WCHAR* condition,
                       int32_t lineage_table_form, ZE_STATEINFO* state) {
-    DB_StateUpgradeScans* scans = scansOf(conn);
-    if (scans == nullptr)
+    DB_ScanHolder* h = db_scan_holder_get(conn, DB_SCAN_OLD_STATE);
+    if (h == nullptr)
         return -12;
-    OldScan* s = &scans->old;
     if (operation == DB_STATE_SCAN_END) {
-        endOld(s);
+        release(h);
         return 0;
     }
     if (operation == DB_STATE_SCAN_START) {
-        endOld(s);
-        int rc = startOld(conn, s, condition, lineage_table_form);
+        const int rc = start(conn, h, condition, lineage_table_form);
         if (rc != 0)
             return rc;
-    } else if (!s->active) {
+    } else if (!h->active) {
         return -14;
     }
-    std::free(s->last_lineage);
-    s->last_lineage = nullptr;
-    if (s->next >= s->count && !s->end) {
-        int rc = fetchBlock(conn, &s->def, &s->count, &s->next, &s->end);
-        if (rc != 0) {
-            endOld(s);
+    std::free(h->lineage);
+    h->lineage = nullptr;
+    if (h->rows_left == 0 && !h->at_end) {
+        const int rc = fetchBlock(conn, h);
+        if (rc != 0)
             return rc;
-        }
     }
-    if (s->next >= s->count) {
-        endOld(s);
+    if (h->rows_left == 0) {
+        release(h);
         return DB_CLI_END_OF_ROWS;
     }
-    const SQLULEN r = s->next++;
+    auto* r = static_cast<OldRows*>(h->rows);
+    const int32_t i = h->next_row++;
+    --h->rows_left;
     std::memset(state, 0, sizeof *state);
     std::memcpy(state->tag, "StA", 4);
-    state->state_id = s->ids[r];
-    std::memcpy(state->owner, s->owners[r], sizeof state->owner);
+    state->state_id = r->ids[i];
+    std::memcpy(state->owner, r->owners[i], sizeof state->owner);
     state->owner[kOwnerUnits - 1] = 0;
-    state->creation_time = s->ind[2][r] == SQL_NULL_DATA ? 0 : calendar(s->created[r]);
-    state->closing_time = s->ind[3][r] == SQL_NULL_DATA ? 0 : calendar(s->closed[r]);
-    if (s->keyed) {
-        int rc = keyedLineage(conn, s, state->state_id, state);
-        s->last_lineage = state->lineage;
+    state->creation_time = r->ind[2][i] == SQL_NULL_DATA ? 0 : calendar(r->created[i]);
+    state->closing_time = r->ind[3][i] == SQL_NULL_DATA ? 0 : calendar(r->closed[i]);
+    if (r->keyed) {
+        const int rc = keyedLineage(conn, h, state->state_id, state);
+        h->lineage = state->lineage;
         return rc;
     }
-    // The row's lineage is already coded; it is copied, the row buffer
-    // being refilled by the next block.
-    const SQLLEN bytes = s->ind[5][r];
-    if (bytes == SQL_NULL_DATA || bytes <= 0) {
-        state->lineage_length = 0;
+    // The row's lineage is coded already; it is copied, the row buffer being
+    // refilled by the next block.
+    const SQLLEN bytes = r->ind[5][i];
+    if (bytes == SQL_NULL_DATA || bytes <= 0)
         return 0;
-    }
     const size_t n =
         static_cast<size_t>(bytes < SQLLEN{kLineageBytes} ? bytes : SQLLEN{kLineageBytes});
     state->lineage = static_cast<unsigned char*>(std::malloc(n));
     if (state->lineage == nullptr)
         return -12;
-    std::memcpy(state->lineage, s->lineages[r], n);
-    state->lineage_length = s->ind[4][r] == SQL_NULL_DATA ? 0 : s->lengths[r];
-    s->last_lineage = state->lineage;
+    std::memcpy(state->lineage, r->lineages[i], n);
+    state->lineage_length = r->ind[4][i] == SQL_NULL_DATA ? 0 : r->lengths[i];
+    h->lineage = state->lineage;
     return 0;
-}
-
-void db_state_upgrade_scans_free(_DB_ConnectionRecord* conn) {
-    if (conn == nullptr || conn->state_upgrade_scans == nullptr)
-        return;
-    endParentage(&conn->state_upgrade_scans->parentage);
-    endOld(&conn->state_upgrade_scans->old);
-    std::free(conn->state_upgrade_scans);
-    conn->state_upgrade_scans = nullptr;
 }

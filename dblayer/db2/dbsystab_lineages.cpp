@@ -19,6 +19,7 @@
 #include "dbinstance.h"
 #include "dbname.h"
 #include "dbstate_read_old.h"
+#include "dbstate_scan.h"
 #include "dbsystab.h"
 #include "dbsystab_lineages.h"
 #include "dbsystab_util.h"

@@ -279,8 +279,7 @@ int S_states_table_upgrade64(_DB_ConnectionRecord* conn, const _DB_SystemStorage
     return rc;
 }
 
-int S_versions_table_upgrade64(_DB_ConnectionRecord* conn,
-                               const _DB_SystemStorageConfig* storage) {
+int S_versions_table_upgrade64(_DB_ConnectionRecord* conn, const _DB_SystemStorageConfig* storage) {
     return runStep(conn, storage, db_make_versions_table_name, u"state_id",
                    "INSERT INTO %U (name,owner,version_id,status,state_id,description,parent_"
                    "name,parent_owner,parent_version_id,creation_time) SELECT "
@@ -291,11 +290,10 @@ int S_versions_table_upgrade64(_DB_ConnectionRecord* conn,
 }
 
 int S_upgrade_systabs_64bit(_DB_ConnectionRecord* conn, const _DB_SystemStorageConfig* storage) {
-    for (auto step :
-         {S_state_locks_table_upgrade64, S_state_lineages_table_upgrade64,
-          S_lineages_modified_table_upgrade64, S_mvtables_modified_table_upgrade64,
-          S_current_state_lineage_table_upgrade64, S_states_table_upgrade64,
-          S_versions_table_upgrade64}) {
+    for (auto step : {S_state_locks_table_upgrade64, S_state_lineages_table_upgrade64,
+                      S_lineages_modified_table_upgrade64, S_mvtables_modified_table_upgrade64,
+                      S_current_state_lineage_table_upgrade64, S_states_table_upgrade64,
+                      S_versions_table_upgrade64}) {
         const int rc = step(conn, storage);
         if (rc != 0)
             return rc;

@@ -38,15 +38,14 @@ int S_current_state_lineage_table_upgrade64(_DB_ConnectionRecord* conn,
                                             const _DB_SystemStorageConfig* storage);
 // Makes the lineage trigger again after the step.
 int S_states_table_upgrade64(_DB_ConnectionRecord* conn, const _DB_SystemStorageConfig* storage);
-int S_versions_table_upgrade64(_DB_ConnectionRecord* conn,
-                               const _DB_SystemStorageConfig* storage);
+int S_versions_table_upgrade64(_DB_ConnectionRecord* conn, const _DB_SystemStorageConfig* storage);
 
 // One table step. Exactly one of create (connection, storage) and
 // create_lineages (connection, storage, 0, 0) is given; the copy statement's
 // first "%U" is the new table, the second the old one.
 typedef int (*DB_SysTabCreateFn)(_DB_ConnectionRecord*, const _DB_SystemStorageConfig*);
-typedef int (*DB_SysTabLineagesCreateFn)(_DB_ConnectionRecord*, const _DB_SystemStorageConfig*,
-                                          int, int);
+typedef int (*DB_SysTabLineagesCreateFn)(_DB_ConnectionRecord*, const _DB_SystemStorageConfig*, int,
+                                         int);
 int S_sys_table_upgrade64(_DB_ConnectionRecord* conn, const _DB_SystemStorageConfig* storage,
                           const WCHAR* table, const WCHAR* old_table, const WCHAR* key_column,
                           const char* copy_sql, int constraint_count,

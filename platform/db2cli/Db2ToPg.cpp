@@ -853,7 +853,9 @@ bool ruleIndexName(RuleContext& c) {
     if (!e.word(0, "CREATE"))
         return true;
     size_t i = e.word(1, "UNIQUE") ? 2 : 1;
-    if (e.word(i, "INDEX") && e.name(i + 1) && e.symbol(i + 2, ".") && e.name(i + 3)) {
+    // The schema may be SESSION already written as pg_temp.
+    if (e.word(i, "INDEX") && (e.name(i + 1) || e.symbol(i + 1, "pg_temp")) &&
+        e.symbol(i + 2, ".") && e.name(i + 3)) {
         e.erase(i + 1, i + 3);
         e.toks[i + 1].spaceBefore = true;
     }

@@ -16,6 +16,7 @@
 
 #include "Db2TestEnv.h"
 #include "dbconnect.h"
+#include "dbheld_stmts.h"
 #include "zeldbtune.h"
 #include "zelwstr.h"
 
@@ -136,6 +137,8 @@ struct SysConn : Db2Conn {
         DB_CliErrorRecord e = connect("zel", nullptr, db.name);
         EXPECT_TRUE(e.status == 0 || e.status == 1) << narrow(e.message);
     }
+    // The scans the tests leave (the instance close frees them otherwise).
+    ~SysConn() { db_free_scan_holders(rec); }
 };
 
 // Ends the connection's transaction, so that the test's own DDL does not

@@ -146,6 +146,14 @@ inline const RewriteCase kRewriteCases[] = {
      "SELECT enforced,checkexistingdata FROM SYSCAT.TABCONST WHERE TABSCHEMA = ? AND TABNAME = ? "
      "AND CONSTNAME = ?",
      nullptr},
+    // An index of a session table.
+    {"DECLARE GLOBAL TEMPORARY TABLE session.KEYSET_3 (KEYSET_ID INTEGER NOT NULL, LONG_VAL "
+     "INTEGER) ON COMMIT PRESERVE ROWS WITH REPLACE",
+     "CREATE TEMP TABLE KEYSET_3 (KEYSET_ID INTEGER NOT NULL, LONG_VAL INTEGER) ON COMMIT "
+     "PRESERVE ROWS",
+     "DROP TABLE IF EXISTS pg_temp.KEYSET_3"},
+    {"CREATE INDEX session.keyset_3_idx1 ON session.KEYSET_3 (LONG_VAL ASC) ",
+     "CREATE INDEX keyset_3_idx1 ON pg_temp.KEYSET_3 (LONG_VAL ASC)", nullptr},
     // Row triggers of one statement run through a function; a dropped
     // trigger is found by its name in the schema.
     {" CREATE TRIGGER ZEL_LINEAGE_DELETE  AFTER DELETE ON ZEL.STATES  REFERENCING OLD AS old  FOR "
