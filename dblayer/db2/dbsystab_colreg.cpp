@@ -86,8 +86,8 @@ int describeFromDbms(_DB_ConnectionRecord* conn, const WCHAR* table,
         WCHAR name[129];
         int16_t name_length = 0, sql_type = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
-        rc = db_cli_describe_column(&def, i + 1, name, 129, &name_length, &sql_type, &size,
-                                    &digits, &nullable);
+        rc = db_cli_describe_column(&def, i + 1, name, 129, &name_length, &sql_type, &size, &digits,
+                                    &nullable);
         if (rc == 0)
             out.push_back(DescribedColumn{defs[i].column_name, defs[i].zel_type, defs[i].size,
                                           defs[i].decimal_digits, defs[i].nulls_allowed != 0,
@@ -116,7 +116,8 @@ int textRows(_DB_ConnectionRecord* conn, const std::u16string& sql, int columns,
         return 0;
     }
     for (int c = 0; rc == 0 && c < columns; ++c)
-        rc = db_cli_define_by_pos(&def, SQL_C_WCHAR, &buffer[static_cast<size_t>(c) * kColregTextUnits],
+        rc = db_cli_define_by_pos(&def, SQL_C_WCHAR,
+                                  &buffer[static_cast<size_t>(c) * kColregTextUnits],
                                   kColregTextUnits, &ind[static_cast<size_t>(c)]);
     if (rc == 0)
         rc = db_cli_execute_stmt(&def, 1);
@@ -208,13 +209,14 @@ struct RowBinds {
 void logRow(_DB_ConnectionRecord* conn, const RegistryRow& r, bool with_database) {
     if (with_database)
         logf(conn, "database_name  = \"%U\"\n", r.database.c_str());
-    logf(conn,
-         "table_name     = \"%U\"\nowner          = \"%U\"\ncolumn_name    = \"%U\"\nzel_type       "
-         "= %d\nsize           = %d\ndecimal_digits = %d\ndescription    = \"%U\"\nobject_flags   = "
-         "%x\nobject_id      = %d\n",
-         r.table.c_str(), r.owner.c_str(), r.column.c_str(), static_cast<int>(r.zel_type),
-         static_cast<int>(r.size), static_cast<int>(r.digits), r.description.c_str(),
-         static_cast<unsigned>(r.flags), static_cast<int>(r.object_id));
+    logf(
+        conn,
+        "table_name     = \"%U\"\nowner          = \"%U\"\ncolumn_name    = \"%U\"\nzel_type       "
+        "= %d\nsize           = %d\ndecimal_digits = %d\ndescription    = \"%U\"\nobject_flags   = "
+        "%x\nobject_id      = %d\n",
+        r.table.c_str(), r.owner.c_str(), r.column.c_str(), static_cast<int>(r.zel_type),
+        static_cast<int>(r.size), static_cast<int>(r.digits), r.description.c_str(),
+        static_cast<unsigned>(r.flags), static_cast<int>(r.object_id));
 }
 
 int bindText(DB_CLI_DEF* def, std::u16string& text, SQLLEN* ind, int units) {
@@ -355,17 +357,15 @@ int rowsOfTable(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg,
         if (const auto* layer = findColumn(catalogue.layers, c.name)) {
             r.zel_type = ZE_SHAPE_TYPE;
             r.flags |= DB_COLREG_SHAPE;
-            r.object_id = static_cast<int32_t>(std::atoi(std::string((*layer)[1].begin(),
-                                                                     (*layer)[1].end())
-                                                             .c_str()));
+            r.object_id = static_cast<int32_t>(
+                std::atoi(std::string((*layer)[1].begin(), (*layer)[1].end()).c_str()));
             r.has_object_id = true;
             r.description = (*layer)[2];
         } else if (const auto* raster = findColumn(catalogue.rasters, c.name)) {
             r.zel_type = ZE_RASTER_TYPE;
             r.flags |= DB_COLREG_RASTER;
-            r.object_id = static_cast<int32_t>(std::atoi(std::string((*raster)[1].begin(),
-                                                                     (*raster)[1].end())
-                                                             .c_str()));
+            r.object_id = static_cast<int32_t>(
+                std::atoi(std::string((*raster)[1].begin(), (*raster)[1].end()).c_str()));
             r.has_object_id = true;
             r.description = (*raster)[2];
         } else if (findColumn(catalogue.xml, c.name) != nullptr) {
@@ -504,12 +504,12 @@ int S_check_for_uuid_type(_DB_ConnectionRecord* conn, const WCHAR* table, const 
 int DB_instance_column_regsitry_migrate90(_DB_ConnectionRecord* conn,
                                           const _DB_SystemStorageConfig*, int32_t) {
     try {
-        const std::u16string sql = std::u16string(u"SELECT DISTINCT(c.table_name),c.database_name, c.owner ") +
-                                   u"FROM zel.column_registry c " +
-                                   u"WHERE (c.zel_type = 5 OR c.zel_type = 6 OR " +
-                                   u"(c.zel_type = 7 AND c.object_flags < 4194304)) OR " +
-                                   u"(c.zel_type = 13 OR c.zel_type = 14 OR " +
-                                   u"(c.zel_type = 15 AND c.object_flags < 33554432))";
+        const std::u16string sql =
+            std::u16string(u"SELECT DISTINCT(c.table_name),c.database_name, c.owner ") +
+            u"FROM zel.column_registry c " + u"WHERE (c.zel_type = 5 OR c.zel_type = 6 OR " +
+            u"(c.zel_type = 7 AND c.object_flags < 4194304)) OR " +
+            u"(c.zel_type = 13 OR c.zel_type = 14 OR " +
+            u"(c.zel_type = 15 AND c.object_flags < 33554432))";
         struct Names {
             WCHAR table[kColregBlock][kColregTextUnits];
             WCHAR database[kColregBlock][33];
