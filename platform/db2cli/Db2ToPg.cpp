@@ -997,6 +997,28 @@ bool ruleUpdateSetQualifier(RuleContext& c) {
     return true;
 }
 
+// CREATE FUNCTION ... LANGUAGE SQL ... RETURN expression: PostgreSQL takes
+// the SQL body as it is; DB2's SPECIFIC name goes (PostgreSQL names a
+// routine by its signature) and READS SQL DATA becomes STABLE.
+bool ruleSqlFunction(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (!e.word(0, "CREATE") || !e.word(1, "FUNCTION"))
+        return true;
+    for (size_t i = 2; i < e.size(); ++i) {
+        if (e.word(i, "RETURN"))
+            break;
+        if (e.word(i, "SPECIFIC") && e.name(i + 1)) {
+            e.erase(i, e.nameEnd(i + 1));
+            --i;
+        } else if (e.word(i, "READS") && e.word(i + 1, "SQL") && e.word(i + 2, "DATA")) {
+            e.erase(i + 1, i + 3);
+            e.set(i, "STABLE");
+            e.toks[i].spaceBefore = true;
+        }
+    }
+    return true;
+}
+
 // The rules, in the order they apply.
 const Db2Rule kRules[] = {
     {"transaction text", ruleTransactionText},
@@ -1006,6 +1028,7 @@ const Db2Rule kRules[] = {
     {"declared temporary tables", ruleDeclaredTempTable},
     {"ALTER and RENAME forms", ruleAlterForms},
     {"WITH DEFAULT", ruleWithDefault},
+    {"SQL functions", ruleSqlFunction},
     {"untranslated constructs", ruleUntranslated},
     {"sequence values", ruleSequenceValues},
     {"special registers", ruleSpecialRegisters},
