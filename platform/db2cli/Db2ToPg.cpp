@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Db2Routines.h"
 #include "SqlTokens.h"
 
 namespace db2cli {
@@ -1019,11 +1020,31 @@ bool ruleSqlFunction(RuleContext& c) {
     return true;
 }
 
+// Registrations of the engine's external routines (CREATE PROCEDURE or
+// CREATE FUNCTION ... EXTERNAL NAME 'library!entry'): the routine is made
+// from the library's entry (Db2Routines.h).
+bool ruleExternalRoutine(RuleContext& c) {
+    std::string text;
+    switch (translateExternalRoutine(c.e.toks, text, c.why)) {
+    case Db2RoutineText::NotExternal:
+        return true;
+    case Db2RoutineText::Refused:
+        c.refusal = Db2Refusal::NoRule;
+        return false;
+    case Db2RoutineText::Translated:
+        break;
+    }
+    c.e.toks.clear();
+    c.e.insert(0, text, false);
+    return true;
+}
+
 // The rules, in the order they apply.
 const Db2Rule kRules[] = {
     {"transaction text", ruleTransactionText},
     {"no-op settings", ruleNoOpSettings},
     {"quoted names", ruleQuotedCase},
+    {"external routines", ruleExternalRoutine},
     {"foreign keys enforced or not", ruleForeignKeyEnforced},
     {"declared temporary tables", ruleDeclaredTempTable},
     {"ALTER and RENAME forms", ruleAlterForms},
