@@ -14,8 +14,8 @@ constexpr DB_SpForm G = DB_SP_FORM_G;
 template <size_t ND, size_t NP>
 DB_SpFamily spFamily(const char* const (&drops)[ND], const DB_SpProcedure (&procs)[NP],
                      DB_SpExecutor executor, int drop_commit = 0) {
-    return DB_SpFamily{drops, static_cast<int32_t>(ND), drop_commit, procs,
-                       static_cast<int32_t>(NP), executor};
+    return DB_SpFamily{drops, static_cast<int32_t>(ND), drop_commit,
+                       procs, static_cast<int32_t>(NP), executor};
 }
 
 // 1. Release.
@@ -56,9 +56,10 @@ const DB_SpProcedure kRegistry[] = {
 };
 
 // 3. States.
-const char* const kStateDrops[] = {"zel_delete_state",   "zel_insert_state",  "zel_trim_state",
-                                   "zel_new_edit_state", "zel_set_base_state", "zel_state_user_rw",
-                                   "zel_open_state",     "zel_close_state",    "zel_del_mvmod_base"};
+const char* const kStateDrops[] = {
+    "zel_delete_state",   "zel_insert_state",   "zel_trim_state",
+    "zel_new_edit_state", "zel_set_base_state", "zel_state_user_rw",
+    "zel_open_state",     "zel_close_state",    "zel_del_mvmod_base"};
 const DB_SpProcedure kState[] = {
     {"zel_state_user_rw", "IN state_id BIGINT", D, 1, 0},
     {"zel_delete_state", "IN state_list VARCHAR(2048), IN commit_action INTEGER", D, 1, 0},
@@ -75,16 +76,15 @@ const DB_SpProcedure kState[] = {
     {"zel_open_state", "IN state_id BIGINT, OUT current_time VARCHAR(26)", D, 1, 0},
     {"zel_close_state", "IN state_id BIGINT, OUT closing_time VARCHAR(26)", D, 1, 0},
     {"zel_set_base_state", "", D, 1, 0},
-    {"zel_del_mvmod_base",
-     "IN regid_list VARCHAR(2048), IN high_id BIGINT, IN lineage_name BIGINT", D, 1, 0},
+    {"zel_del_mvmod_base", "IN regid_list VARCHAR(2048), IN high_id BIGINT, IN lineage_name BIGINT",
+     D, 1, 0},
 };
 
 // 4. Versions.
-const char* const kVersionDrops[] = {"zel_delete_version", "zel_insert_version",
-                                     "zel_update_version", "zel_rename_version",
-                                     "zel_change_v_state", "zel_in_lineage",
-                                     "SetCurrentVersion",  "edit_version",
-                                     "zel_flag_modified",  "zel_range_del_ok"};
+const char* const kVersionDrops[] = {
+    "zel_delete_version", "zel_insert_version", "zel_update_version", "zel_rename_version",
+    "zel_change_v_state", "zel_in_lineage",     "SetCurrentVersion",  "edit_version",
+    "zel_flag_modified",  "zel_range_del_ok"};
 const DB_SpProcedure kVersion[] = {
     {"zel_delete_version", "IN version_name CHAR(128)", D, 1, 0},
     {"zel_insert_version",
@@ -223,8 +223,8 @@ const DB_SpProcedure kDbtune[] = {
 };
 
 // 12. Server configuration.
-const char* const kSvrConfigDrops[] = {"zel_trunc_svrcfg", "zel_insert_svrcfg",
-                                       "zel_update_svrcfg", "zel_delete_svrcfg"};
+const char* const kSvrConfigDrops[] = {"zel_trunc_svrcfg", "zel_insert_svrcfg", "zel_update_svrcfg",
+                                       "zel_delete_svrcfg"};
 #define ZEL_SVRCFG_PARAMS                                                                          \
     "IN prop_name VARCHAR(32), IN char_prop_value VARCHAR(512), IN num_prop_value INTEGER"
 const DB_SpProcedure kSvrConfig[] = {
@@ -237,10 +237,10 @@ const DB_SpProcedure kSvrConfig[] = {
 // 13. XML indexes and columns; the zel_xmltags_ names are dropped and not
 // created. The tag name is VARCHAR: no operation of this layer switches the
 // graphic texts on.
-const char* const kXmlDrops[] = {
-    "zel_xmltags_ins",   "zel_xmltags_del",   "zel_xmltags_upd", "zel_xmlidxtag_ins",
-    "zel_xmlidxtag_upd", "zel_xmlidxtag_del", "zel_xmlidx_del",  "zel_xmlidx_ins",
-    "zel_xmlcols_del",   "zel_xmlcols_ins",   "zel_xmlcols_upd", "zel_txtidx_cmd"};
+const char* const kXmlDrops[] = {"zel_xmltags_ins",   "zel_xmltags_del",   "zel_xmltags_upd",
+                                 "zel_xmlidxtag_ins", "zel_xmlidxtag_upd", "zel_xmlidxtag_del",
+                                 "zel_xmlidx_del",    "zel_xmlidx_ins",    "zel_xmlcols_del",
+                                 "zel_xmlcols_ins",   "zel_xmlcols_upd",   "zel_txtidx_cmd"};
 const DB_SpProcedure kXml[] = {
     {"zel_xmlidxtag_ins",
      "IN indexId INTEGER, IN tagname VARCHAR(256), IN data_type INTEGER, IN alias INTEGER, IN "
@@ -278,29 +278,29 @@ int spRun(_DB_ConnectionRecord* conn, DB_SpRun* run, const char* const (&drops)[
 } // namespace
 
 const char* const DB_SP_REQUIRED_NAMES[DB_SP_REQUIRED_COUNT] = {
-    "zel_release_proc",   "zel_delete_registr", "zel_insert_registr", "zel_update_registr",
-    "zel_rename_registr", "zel_clear_modified", "zel_set_base_state", "zel_state_user_rw",
-    "zel_close_state",    "zel_delete_state",   "zel_insert_state",   "zel_open_state",
-    "zel_trim_state",     "zel_new_edit_state", "zel_change_v_state", "zel_delete_version",
-    "zel_insert_version", "zel_update_version", "zel_rename_version", "zel_in_lineage",
-    "SetCurrentVersion",  "zel_flag_modified",  "zel_range_del_ok",   "zel_insert_layer",
-    "zel_delete_layer",   "zel_update_layer",   "zel_update_ly_ext",  "zel_rename_layer",
-    "zel_update_ly_srid", "zel_insert_raster",  "zel_delete_raster",  "zel_update_raster",
-    "zel_upd_ras_srid",   "zel_rename_raster",  "zel_insert_metadata", "zel_update_metadata",
-    "zel_delete_metadata", "zel_insert_locator", "zel_update_locator", "zel_delete_locator",
-    "zel_trunc_dbtune",   "zel_insert_dbtune",  "zel_update_dbtune",  "zel_delete_dbtune",
-    "zel_trunc_svrcfg",   "zel_insert_svrcfg",  "zel_update_svrcfg",  "zel_delete_svrcfg",
-    "zel_delete_colreg",  "zel_insert_colreg",  "zel_update_colreg",  "zel_delete_pinfo",
-    "zel_insert_pinfo",   "zel_update_pinfo",   "zel_purge_pinfo",    "zel_add_layerLock",
-    "zel_delete_lyrLk",   "zel_del_lyrLkbyId",  "zel_upd_layerLock",  "zel_add_stateLock",
-    "zel_del_stateLock",  "zel_del_stLk_byId",  "zel_add_tableLock",  "zel_del_tableLock",
-    "zel_del_tabLkbyId",  "zel_add_objLock",    "zel_del_objLock",    "zel_del_objLkbyId",
-    "zel_get_rowids",     "zel_return_rowids",  "zel_grant_privil",   "zel_process_count",
-    "zel_delete_sref_ax", "zel_insert_sref_ax", "zel_update_sref_ax", "edit_version",
-    "zel_xmlidx_ins",     "zel_xmlidx_del",     "zel_xmlidxtag_ins",  "zel_xmlidxtag_upd",
-    "zel_xmlidxtag_del",  "zel_xmlcols_del",    "zel_xmlcols_ins",    "zel_xmlcols_upd",
-    "zel_txtidx_cmd",     "zel_upd_lastMod",    "zel_ins_lastLnMod",  "zel_log_pool_getid",
-    "zel_log_pool_rlsid", "zel_del_mvmod_base", "zel_archives_del",   "zel_archives_ins"};
+    "zel_release_proc",    "zel_delete_registr", "zel_insert_registr",  "zel_update_registr",
+    "zel_rename_registr",  "zel_clear_modified", "zel_set_base_state",  "zel_state_user_rw",
+    "zel_close_state",     "zel_delete_state",   "zel_insert_state",    "zel_open_state",
+    "zel_trim_state",      "zel_new_edit_state", "zel_change_v_state",  "zel_delete_version",
+    "zel_insert_version",  "zel_update_version", "zel_rename_version",  "zel_in_lineage",
+    "SetCurrentVersion",   "zel_flag_modified",  "zel_range_del_ok",    "zel_insert_layer",
+    "zel_delete_layer",    "zel_update_layer",   "zel_update_ly_ext",   "zel_rename_layer",
+    "zel_update_ly_srid",  "zel_insert_raster",  "zel_delete_raster",   "zel_update_raster",
+    "zel_upd_ras_srid",    "zel_rename_raster",  "zel_insert_metadata", "zel_update_metadata",
+    "zel_delete_metadata", "zel_insert_locator", "zel_update_locator",  "zel_delete_locator",
+    "zel_trunc_dbtune",    "zel_insert_dbtune",  "zel_update_dbtune",   "zel_delete_dbtune",
+    "zel_trunc_svrcfg",    "zel_insert_svrcfg",  "zel_update_svrcfg",   "zel_delete_svrcfg",
+    "zel_delete_colreg",   "zel_insert_colreg",  "zel_update_colreg",   "zel_delete_pinfo",
+    "zel_insert_pinfo",    "zel_update_pinfo",   "zel_purge_pinfo",     "zel_add_layerLock",
+    "zel_delete_lyrLk",    "zel_del_lyrLkbyId",  "zel_upd_layerLock",   "zel_add_stateLock",
+    "zel_del_stateLock",   "zel_del_stLk_byId",  "zel_add_tableLock",   "zel_del_tableLock",
+    "zel_del_tabLkbyId",   "zel_add_objLock",    "zel_del_objLock",     "zel_del_objLkbyId",
+    "zel_get_rowids",      "zel_return_rowids",  "zel_grant_privil",    "zel_process_count",
+    "zel_delete_sref_ax",  "zel_insert_sref_ax", "zel_update_sref_ax",  "edit_version",
+    "zel_xmlidx_ins",      "zel_xmlidx_del",     "zel_xmlidxtag_ins",   "zel_xmlidxtag_upd",
+    "zel_xmlidxtag_del",   "zel_xmlcols_del",    "zel_xmlcols_ins",     "zel_xmlcols_upd",
+    "zel_txtidx_cmd",      "zel_upd_lastMod",    "zel_ins_lastLnMod",   "zel_log_pool_getid",
+    "zel_log_pool_rlsid",  "zel_del_mvmod_base", "zel_archives_del",    "zel_archives_ins"};
 
 int S_create_proc_release_procedures(_DB_ConnectionRecord* conn, DB_SpRun* run) {
     return spRun(conn, run, kReleaseDrops, kRelease, DB_SP_EXEC_SHARED);

@@ -179,8 +179,7 @@ int db_create_procedure(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, co
     }
     DB_CliErrorRecord e = odbc_error(conn, &stmt, rc);
     if (spStateIs(e.sqlstate, "42S11")) {
-        const int dropped =
-            db_execute_ddlsql(conn, sqlf("drop procedure %U", name).c_str(), 0, 3);
+        const int dropped = db_execute_ddlsql(conn, sqlf("drop procedure %U", name).c_str(), 0, 3);
         db_close_cursor(&stmt);
         return dropped;
     }
