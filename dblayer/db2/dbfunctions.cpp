@@ -27,9 +27,10 @@ const char kFnBuildDate[] = "Thu May 31 12:02:22  2007";
 
 const char* const kFnNames[] = {"getappid", "zel_v_is_writable", "zel_current_state"};
 
-const char* const kGseProcedures[] = {
-    "ST_ALTER_COORDSYS", "ST_ALTER_SRS",  "ST_CREATE_COORDSYS",         "ST_CREATE_SRS",
-    "ST_DROP_COORDSYS",  "ST_DROP_SRS",   "ST_REGISTER_SPATIAL_COLUMN", "ST_UNREGISTER_SPATIAL_COLUMN"};
+const char* const kGseProcedures[] = {"ST_ALTER_COORDSYS",          "ST_ALTER_SRS",
+                                      "ST_CREATE_COORDSYS",         "ST_CREATE_SRS",
+                                      "ST_DROP_COORDSYS",           "ST_DROP_SRS",
+                                      "ST_REGISTER_SPATIAL_COLUMN", "ST_UNREGISTER_SPATIAL_COLUMN"};
 
 // The CLI diagnostics of the statement (of the connection when null) as the
 // connection's extended error.
@@ -81,7 +82,8 @@ const FnCreator kVIsWritable = {
     "SQL READS SQL DATA RETURN COALESCE (( SELECT 0 FROM zel.versions AS v,      "
     "zel.current_state_lineage AS c WHERE c.current_state = 1 AND c.appid = zel.GetAppId()  AND "
     "c.lineage_id = v.state_id AND EXISTS ( SELECT 1          FROM zel.states AS s          WHERE "
-    "c.lineage_id = s.state_id) AND  (v.status IN (0,                1) OR    (v.status = 2 AND     "
+    "c.lineage_id = s.state_id) AND  (v.status IN (0,                1) OR    (v.status = 2 AND    "
+    " "
     "v.owner = 'ZEL') )),1)"};
 
 const FnCreator kCurrentState = {
@@ -125,8 +127,7 @@ struct RevisionRecord {
 
 const RevisionRecord kSpRecord = {"ZEL Stored Procedures Version", "ZELStoredProceduresVersion",
                                   DB_SP_REVISION};
-const RevisionRecord kFnRecord = {"ZEL Functions Version", "ZELFunctionsVersion",
-                                  DB_FN_REVISION};
+const RevisionRecord kFnRecord = {"ZEL Functions Version", "ZELFunctionsVersion", DB_FN_REVISION};
 
 enum { kPropUnits = 256, kPropertyUnits = 33 };
 

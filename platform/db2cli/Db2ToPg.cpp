@@ -998,16 +998,24 @@ bool ruleUpdateSetQualifier(RuleContext& c) {
     return true;
 }
 
-// CREATE FUNCTION ... LANGUAGE SQL ... RETURN expression: PostgreSQL takes
-// the SQL body as it is; DB2's SPECIFIC name goes (PostgreSQL names a
-// routine by its signature) and READS SQL DATA becomes STABLE.
+// CREATE FUNCTION ... LANGUAGE SQL ... RETURN expression: DB2's SPECIFIC
+// name goes (PostgreSQL names a routine by its signature), READS SQL DATA
+// becomes STABLE, and the body becomes a quoted SELECT of the expression:
+// as on DB2, the routines the body calls may then be dropped and made
+// again under it.
 bool ruleSqlFunction(RuleContext& c) {
     Db2Edit& e = c.e;
     if (!e.word(0, "CREATE") || !e.word(1, "FUNCTION"))
         return true;
     for (size_t i = 2; i < e.size(); ++i) {
-        if (e.word(i, "RETURN"))
+        if (e.word(i, "RETURN")) {
+            const std::string body = e.sql(i + 1, e.size());
+            if (body.find("$body$") != std::string::npos)
+                return refuse(c, Db2Refusal::NoRule, "a function body holding $body$");
+            e.erase(i, e.size());
+            e.insert(i, "AS $body$ SELECT " + body + " $body$");
             break;
+        }
         if (e.word(i, "SPECIFIC") && e.name(i + 1)) {
             e.erase(i, e.nameEnd(i + 1));
             --i;

@@ -11,9 +11,10 @@
 #include "dbconn.h"
 #include "dbconnect.h"
 #include "dbfunctions.h"
+#include "dbpinfo.h"
 #include "dbspmsg.h"
-#include "dbsystab.h"
 #include "dbstate_tables.h"
+#include "dbsystab.h"
 
 namespace {
 
@@ -221,12 +222,15 @@ TEST_F(Db2Functions, LogFilePoolTablesHeldByOneConnectionAtATime) {
     EXPECT_EQ(call(a, "zel_log_pool_getid", {11, 0}, &t), -204);
     EXPECT_EQ(t, 0);
     ASSERT_EQ(DBS_process_information_create(a.get(), nullptr), 0) << a.text();
-    ASSERT_TRUE(db.exec("SET ROLE zel; CREATE TABLE zel.zel_logfile_pool (table_id integer PRIMARY KEY, zel_id "
-                        "integer); INSERT INTO zel.zel_logfile_pool VALUES (1, NULL), (2, NULL), "
-                        "(3, 99); CREATE TABLE zel.zel_logpool_1 (id integer); INSERT INTO "
-                        "zel.zel_logpool_1 VALUES (1)"));
+    ASSERT_TRUE(db.exec(
+        "SET ROLE zel; CREATE TABLE zel.zel_logfile_pool (table_id integer PRIMARY KEY, zel_id "
+        "integer); INSERT INTO zel.zel_logfile_pool VALUES (1, NULL), (2, NULL), "
+        "(3, 99); CREATE TABLE zel.zel_logpool_1 (id integer); INSERT INTO "
+        "zel.zel_logpool_1 VALUES (1)"));
     Db2Conn b;
     ASSERT_EQ(b.connect().status, 0);
+    ASSERT_EQ(DBS_pinfo_add(a.get(), 11, 4242, 0, u"Linux", u"host-a", 0), 0) << a.text();
+    ASSERT_EQ(DBS_pinfo_add(b.get(), 12, 4343, 0, u"Linux", u"host-b", 0), 0) << b.text();
     ASSERT_EQ(call(a, "zel_log_pool_getid", {11, 0}, &t), 0);
     EXPECT_EQ(t, 1);
     ASSERT_EQ(call(b, "zel_log_pool_getid", {12, 0}, &t), 0);

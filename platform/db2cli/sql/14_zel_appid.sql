@@ -1,4 +1,5 @@
--- GetAppId of the engine's function library: the calling session's
+-- GetAppId of the engine's function library (zelsrvfn, 90_zelsrvsp.sql;
+-- registered by the instance set-up): the calling session's
 -- application id, as CURRENT_STATE_LINEAGE.AppID and the process
 -- information rows hold it.
 CREATE FUNCTION zel.getappid() RETURNS varchar

@@ -171,6 +171,12 @@ inline const RewriteCase kRewriteCases[] = {
      "CALL sysibm.register_routine('FUNCTION', null, 'getappid', 'zelsrvfn', 'GetAppId', '', "
      "'varchar')",
      nullptr},
+    // SQL functions: no SPECIFIC name, READS SQL DATA as STABLE, the body quoted.
+    {"CREATE FUNCTION zel.t_first() RETURNS INTEGER SPECIFIC ZEL.t_first LANGUAGE SQL READS SQL "
+     "DATA RETURN COALESCE((SELECT max(layer_id) FROM zel.layers), -1)",
+     "CREATE FUNCTION zel.t_first() RETURNS INTEGER LANGUAGE SQL STABLE AS $body$ SELECT "
+     "COALESCE((SELECT max(layer_id) FROM zel.layers), -1) $body$",
+     nullptr},
 };
 
 } // namespace db2test
