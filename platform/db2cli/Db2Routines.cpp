@@ -45,12 +45,23 @@ std::string pgType(const std::vector<Token>& t, size_t& i) {
         const char* pg;
     };
     static const Map kTypes[] = {
-        {"INTEGER", "integer"},     {"INT", "integer"},          {"BIGINT", "bigint"},
-        {"SMALLINT", "smallint"},   {"FLOAT", "double precision"}, {"DOUBLE", "double precision"},
-        {"REAL", "real"},           {"CHAR", "char"},            {"CHARACTER", "char"},
-        {"VARCHAR", "varchar"},     {"GRAPHIC", "char"},         {"VARGRAPHIC", "varchar"},
-        {"TIMESTAMP", "timestamp"}, {"DATE", "date"},            {"BLOB", "bytea"},
-        {"CLOB", "text"},           {"DECIMAL", "numeric"},
+        {"INTEGER", "integer"},
+        {"INT", "integer"},
+        {"BIGINT", "bigint"},
+        {"SMALLINT", "smallint"},
+        {"FLOAT", "double precision"},
+        {"DOUBLE", "double precision"},
+        {"REAL", "real"},
+        {"CHAR", "char"},
+        {"CHARACTER", "char"},
+        {"VARCHAR", "varchar"},
+        {"GRAPHIC", "char"},
+        {"VARGRAPHIC", "varchar"},
+        {"TIMESTAMP", "timestamp"},
+        {"DATE", "date"},
+        {"BLOB", "bytea"},
+        {"CLOB", "text"},
+        {"DECIMAL", "numeric"},
     };
     if (i >= t.size() || t[i].kind != TokKind::Word)
         return "";
@@ -157,9 +168,10 @@ Db2RoutineText translateExternalRoutine(const std::vector<Token>& t, std::string
     if (bang == std::string::npos || bang == 0 || bang + 1 == target.size() ||
         target.find_first_of("'\"", 0) != std::string::npos)
         return refuse("the routine's external name");
-    out = std::string("CALL sysibm.register_routine(") + (procedure ? "'PROCEDURE'" : "'FUNCTION'") +
-          ", " + schema + ", " + literal(name) + ", " + literal(target.substr(0, bang)) + ", " +
-          literal(target.substr(bang + 1)) + ", " + literal(params) + ", " + returns + ")";
+    out = std::string("CALL sysibm.register_routine(") +
+          (procedure ? "'PROCEDURE'" : "'FUNCTION'") + ", " + schema + ", " + literal(name) + ", " +
+          literal(target.substr(0, bang)) + ", " + literal(target.substr(bang + 1)) + ", " +
+          literal(params) + ", " + returns + ")";
     return Db2RoutineText::Translated;
 }
 

@@ -22,7 +22,7 @@ enum class Db2RoutineText {
 
 // toks: the statement's significant tokens (no blanks or comments), quoted
 // names already folded as the other rules fold them.
-Db2RoutineText translateExternalRoutine(const std::vector<sqlcompat::Token>& toks,
-                                        std::string& out, std::string& why);
+Db2RoutineText translateExternalRoutine(const std::vector<sqlcompat::Token>& toks, std::string& out,
+                                        std::string& why);
 
 } // namespace db2cli
