@@ -82,8 +82,8 @@ int S_bind_table_reg_cols(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, RegBlock*
     integer(&b->minimum_id);
     text(b->view_name, kViewUnits);
     if (rc == 0 && by_id)
-        rc = db_cli_bind_by_pos(def, SQL_C_SLONG, SQL_INTEGER, 0, &b->id_param, 0,
-                                &b->param_ind[0]);
+        rc =
+            db_cli_bind_by_pos(def, SQL_C_SLONG, SQL_INTEGER, 0, &b->id_param, 0, &b->param_ind[0]);
     if (rc != 0) {
         db_cli_set_xerr(conn, def);
         ZES_print_zelerr(conn->error_log, 0,

@@ -70,8 +70,10 @@ TEST_F(Db2Registry, RegistrationsReadByIdAndByName) {
         const char16_t* name;
         int rc;
         int id;
-    } cases[] = {{u"rivers", 0, 5},          {u"alice.roads", 0, 4},
-                 {u"OTHERDB.ALICE.ROADS", 0, 6}, {u"roads", -220, 0},
+    } cases[] = {{u"rivers", 0, 5},
+                 {u"alice.roads", 0, 4},
+                 {u"OTHERDB.ALICE.ROADS", 0, 6},
+                 {u"roads", -220, 0},
                  {u"bob.roads", -220, 0}};
     for (const Case& c : cases) {
         std::memset(&r, 0, sizeof r);
