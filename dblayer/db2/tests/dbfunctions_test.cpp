@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "Db2CliFaults.h"
 #include "Db2TestEnv.h"
 #include "dbconn.h"
 #include "dbconnect.h"
@@ -116,6 +117,39 @@ TEST_F(Db2Functions, CreatedFunctionsAnswerTheConnectionsState) {
     ASSERT_TRUE(db.exec("UPDATE zel.table_registry SET imv_view_name = NULL"));
     EXPECT_EQ(DB_instance_functions_create(a.get()), 0) << a.text();
     EXPECT_NE(db.value(oid), before);
+}
+
+TEST_F(Db2Functions, FailedStepsEndTheCreationAndTheGrants) {
+    DB2_CONNECTED(a);
+    setDatabase(a);
+    const Db2TestDb& db = Db2TestDb::get();
+    ASSERT_EQ(DB_instance_registry_table_create(a.get(), nullptr), 0) << a.text();
+    namespace f = db2cli::faults;
+    // The first creation's statement, then the count of the second creator.
+    f::failNth(f::Call::ExecDirect, 1, -1, "42501", -551, "no right");
+    EXPECT_EQ(DB_instance_functions_create(a.get()), -1);
+    EXPECT_EQ(a->xerr.ext_error, -551);
+    f::failNth(f::Call::Fetch, 2, -1, "HY000", -99, "lost row");
+    EXPECT_EQ(DB_instance_functions_create(a.get()), -51);
+    f::clear();
+    EXPECT_EQ(
+        db.value("SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = "
+                 "p.pronamespace WHERE n.nspname = 'zel' AND proname IN ('zel_current_state', "
+                 "'zel_v_is_writable')"),
+        "0");
+    EXPECT_EQ(DB_instance_functions_exists(a.get()), 1);
+
+    // An authorisation row that exists already is no failure; another
+    // failure of the insert ends the grants.
+    f::failNth(f::Call::ExecDirect, 2, -1, "23505", -803, "duplicate");
+    EXPECT_EQ(S_grant_execute_on_gse_procs(a.get(), u"PUBLIC"), 0);
+    EXPECT_EQ(db.value("SELECT count(*) FROM db2gse.gse_authorization"), "7");
+    ASSERT_TRUE(db.exec("DELETE FROM db2gse.gse_authorization"));
+    f::failNth(f::Call::ExecDirect, 3, -1, "42501", -551, "no right");
+    EXPECT_EQ(S_grant_execute_on_gse_procs(a.get(), u"PUBLIC"), -51);
+    f::clear();
+    EXPECT_EQ(a->xerr.ext_error, -551);
+    EXPECT_EQ(db.value("SELECT count(*) FROM db2gse.gse_authorization"), "2");
 }
 
 TEST_F(Db2Functions, SpatialExtenderProceduresGrantedOnce) {
