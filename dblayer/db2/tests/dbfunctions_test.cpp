@@ -217,9 +217,11 @@ TEST_F(Db2Functions, RevisionRecordsWrittenAndReadBack) {
 // A call of an engine procedure on the connection's second connection with
 // integer inputs, an optional integer output and the message outputs,
 // committed: msgCode (0 when null), the output in *out.
-int call(Db2Conn& c, const char* procedure, std::vector<int32_t> in, int32_t* out = nullptr) {
+// With a text, the text goes first.
+int call(Db2Conn& c, const char* procedure, std::vector<int32_t> in, int32_t* out = nullptr,
+         const char16_t* first = nullptr) {
     std::u16string text = u"call ZEL." + db2test::w(procedure) + u" (";
-    const size_t n = in.size() + (out ? 1 : 0) + 2;
+    const size_t n = in.size() + (out ? 1 : 0) + (first ? 1 : 0) + 2;
     for (size_t i = 0; i < n; ++i)
         text += i == 0 ? u"?" : u",?";
     text += u")";
@@ -227,7 +229,12 @@ int call(Db2Conn& c, const char* procedure, std::vector<int32_t> in, int32_t* ou
     db_cli_init2(c.get(), &def);
     std::vector<db2cli::SQLLEN> ind(in.size() + 1, 0);
     DB_SpMessage msg;
+    std::u16string head(first ? first : u"");
+    db2cli::SQLLEN head_ind = db2cli::SQL_NTS;
     int rc = db_cli_prepare_stmt(&def, text.c_str());
+    if (rc == 0 && first)
+        rc = db_cli_bind_by_pos(&def, db2cli::SQL_C_WCHAR, db2cli::SQL_VARCHAR, 32, head.data(),
+                                static_cast<db2cli::SQLLEN>(head.size() + 1), &head_ind);
     for (size_t i = 0; rc == 0 && i < in.size(); ++i)
         rc = db_cli_bind_by_pos(&def, db2cli::SQL_C_SLONG, db2cli::SQL_INTEGER, 0, &in[i], 0,
                                 &ind[i]);
@@ -283,6 +290,23 @@ TEST_F(Db2Functions, LogFilePoolTablesHeldByOneConnectionAtATime) {
     EXPECT_EQ(db.value("SELECT string_agg(table_id || ':' || coalesce(zel_id, 0), ',' ORDER BY "
                        "table_id) FROM zel.zel_logfile_pool"),
               "1:12,2:12,3:12");
+}
+
+TEST_F(Db2Functions, PrivilegesOfAUserGrantedAndRevoked) {
+    DB2_CONNECTED(a);
+    const Db2TestDb& db = Db2TestDb::get();
+    ASSERT_TRUE(db.exec("SET ROLE zel; CREATE TABLE zel.t_grants (a integer)"));
+    const std::string right = "SELECT has_table_privilege('alice', 'zel.t_grants', 'SELECT')";
+    EXPECT_EQ(call(a, "zel_grant_privil", {1}, nullptr, u"ALICE"), 0);
+    EXPECT_EQ(db.value(right), "t");
+    EXPECT_EQ(call(a, "zel_grant_privil", {0}, nullptr, u"alice"), 0);
+    EXPECT_EQ(db.value(right), "f");
+    // Only the name of an existing user is used.
+    EXPECT_EQ(call(a, "zel_grant_privil", {1}, nullptr, u"nobody"), -569);
+    EXPECT_EQ(call(a, "zel_grant_privil", {1}, nullptr, u"alice; drop table x"), -569);
+    EXPECT_EQ(call(a, "zel_grant_privil", {2}, nullptr, u"ALICE"), -569);
+    EXPECT_EQ(db.value(right), "f");
+    ASSERT_TRUE(db.exec("DROP TABLE zel.t_grants"));
 }
 
 TEST_F(Db2Functions, ArchiveRowsInsertedAndDeleted) {
