@@ -126,8 +126,9 @@ struct RevisionRecord {
 };
 
 const RevisionRecord kSpRecord = {"ZEL Stored Procedures Version", "ZELStoredProceduresVersion",
-                                  DB_SP_REVISION};
-const RevisionRecord kFnRecord = {"ZEL Functions Version", "ZELFunctionsVersion", DB_FN_REVISION};
+                                  DB_SP_RECORD_REVISION};
+const RevisionRecord kFnRecord = {"ZEL Functions Version", "ZELFunctionsVersion",
+                                  DB_FN_RECORD_REVISION};
 
 enum { kPropUnits = 256, kPropertyUnits = 33 };
 

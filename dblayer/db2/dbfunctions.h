@@ -23,7 +23,8 @@
 struct _DB_ConnectionRecord;
 struct ZE_ERRLOG;
 
-enum { DB_SP_REVISION = 41, DB_FN_REVISION = 16 };
+// The revisions the records of an installation carry.
+enum { DB_SP_RECORD_REVISION = 41, DB_FN_RECORD_REVISION = 16 };
 
 // 0 when the three functions exist in schema ZEL and the function package
 // binds; 1 when one is missing; otherwise the failure (-51 a DBMS failure).
