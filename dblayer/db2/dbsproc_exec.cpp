@@ -19,11 +19,11 @@ using db2sys::sqlf;
 
 namespace {
 
-constexpr size_t kTextUnits = 4096;
+constexpr size_t kExecTextUnits = 4096;
 
-const char* const kStatusPair = "OUT msgCode INTEGER, OUT reserved VARCHAR(1024)";
+const char* const kExecStatusPair = "OUT msgCode INTEGER, OUT reserved VARCHAR(1024)";
 
-bool spStateIs(const WCHAR* state, const char* wanted) {
+bool execStateIs(const WCHAR* state, const char* wanted) {
     for (int i = 0; i < 5; ++i)
         if (state[i] != static_cast<unsigned char>(wanted[i]))
             return false;
@@ -31,20 +31,20 @@ bool spStateIs(const WCHAR* state, const char* wanted) {
 }
 
 // The statement's CLI failure as the connection's extended error, logged.
-void spReport(_DB_ConnectionRecord* conn, SQLHSTMT* stmt, int rc) {
+void execReport(_DB_ConnectionRecord* conn, SQLHSTMT* stmt, int rc) {
     dberr(conn, odbc_error(conn, stmt, rc));
 }
 
 // Runs one statement with the family's executor: 0, or the failure code
 // (reported where the executor reports).
-int spExecute(_DB_ConnectionRecord* conn, const DB_SpFamily* family, const DB_SpProcedure* proc,
-              const WCHAR* text, DB_SpRun* run) {
+int execRun(_DB_ConnectionRecord* conn, const DB_SpFamily* family, const DB_SpProcedure* proc,
+            const WCHAR* text, DB_SpRun* run) {
     switch (family->executor) {
     case DB_SP_EXEC_SHARED: {
         const SQLRETURN rc = SQLExecDirectW(run->stmt, text, SQL_NTS);
         if (rc == SQL_SUCCESS)
             return 0;
-        spReport(conn, &run->stmt, rc);
+        execReport(conn, &run->stmt, rc);
         return rc;
     }
     case DB_SP_EXEC_OWN: {
@@ -68,7 +68,7 @@ bool db_sp_statement(_DB_ConnectionRecord* conn, const DB_SpProcedure* proc, WCH
     db_get_udfname(library);
     std::string params = proc->params;
     if (proc->status_pair)
-        params += params.empty() ? kStatusPair : std::string(", ") + kStatusPair;
+        params += params.empty() ? kExecStatusPair : std::string(", ") + kExecStatusPair;
     std::u16string text = sqlf("CREATE PROCEDURE %U ( %s)", qualified, params.c_str());
     switch (proc->form) {
     case DB_SP_FORM_D:
@@ -96,14 +96,14 @@ int db_sp_create_family(_DB_ConnectionRecord* conn, const DB_SpFamily* family, D
         db_execute_ddlsql(conn, sqlf("DROP PROCEDURE %U", qualified).c_str(), 0,
                           family->drop_commit ? 3 : 2);
     }
-    WCHAR text[kTextUnits];
+    WCHAR text[kExecTextUnits];
     for (int i = 0; i < family->count; ++i) {
         const DB_SpProcedure* proc = &family->procedures[i];
         int rc = DB_CLI_ERR_DBMS;
-        if (run->count >= DB_SP_RUN_NAMES || !db_sp_statement(conn, proc, text, kTextUnits)) {
+        if (run->count >= DB_SP_RUN_NAMES || !db_sp_statement(conn, proc, text, kExecTextUnits)) {
             ZES_print_zelerr(conn->error_log, 0, "No room for the procedure %s.\n", proc->name);
         } else {
-            rc = spExecute(conn, family, proc, text, run);
+            rc = execRun(conn, family, proc, text, run);
             if (rc == 0) {
                 db_make_proc_name(conn, proc->name, nullptr, qualified);
                 rc = S_grant_access_to_stored_procedure(conn, qualified);
@@ -136,7 +136,7 @@ int S_alter_privileges(_DB_ConnectionRecord* conn, const void*, const char* priv
     int rc = db_open_parse(conn, nullptr, &stmt, text.c_str());
     if (rc != 0) {
         if (stmt != nullptr)
-            spReport(conn, &stmt, rc);
+            execReport(conn, &stmt, rc);
         db_close_cursor(&stmt);
         return DB_CLI_ERR_DBMS;
     }
@@ -146,7 +146,7 @@ int S_alter_privileges(_DB_ConnectionRecord* conn, const void*, const char* priv
         db_commit_ddlsql(conn);
         return 0;
     }
-    spReport(conn, &stmt, rc);
+    execReport(conn, &stmt, rc);
     db_close_cursor(&stmt);
     return DB_CLI_ERR_DBMS;
 }
@@ -178,7 +178,7 @@ int db_create_procedure(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, co
         return rc;
     }
     DB_CliErrorRecord e = odbc_error(conn, &stmt, rc);
-    if (spStateIs(e.sqlstate, "42S11")) {
+    if (execStateIs(e.sqlstate, "42S11")) {
         const int dropped = db_execute_ddlsql(conn, sqlf("drop procedure %U", name).c_str(), 0, 3);
         db_close_cursor(&stmt);
         return dropped;

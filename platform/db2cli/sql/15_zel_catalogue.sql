@@ -125,6 +125,30 @@ EXCEPTION
     reserved := SQLERRM;
 END $$;
 
-GRANT EXECUTE ON PROCEDURE zel.zel_release_proc, zel.zel_trunc_svrcfg, zel.zel_delete_svrcfg,
+-- The row of a registration: everything but its names, its id and its
+-- registration date.
+CREATE PROCEDURE zel.zel_update_registr(in_id integer, in_rowid_column varchar,
+                                        in_description varchar, in_flags integer,
+                                        in_keyword varchar, in_minimum integer, in_view varchar,
+                                        INOUT msgcode integer, INOUT reserved varchar)
+LANGUAGE plpgsql AS $$
+BEGIN
+  msgcode := 0;
+  reserved := NULL;
+  UPDATE zel.table_registry
+     SET rowid_column = in_rowid_column, description = in_description, object_flags = in_flags,
+         config_keyword = in_keyword, minimum_id = in_minimum, imv_view_name = in_view
+   WHERE registration_id = in_id;
+  IF NOT FOUND THEN
+    msgcode := -20220;
+    reserved := 'Registration ' || coalesce(in_id::text, '') || ' not found';
+  END IF;
+EXCEPTION
+  WHEN undefined_table THEN
+    msgcode := -204;
+    reserved := SQLERRM;
+END $$;
+
+GRANT EXECUTE ON PROCEDURE zel.zel_update_registr, zel.zel_release_proc, zel.zel_trunc_svrcfg, zel.zel_delete_svrcfg,
   zel.zel_trunc_dbtune, zel.zel_insert_metadata, zel.zel_update_metadata,
   zel.zel_delete_metadata TO PUBLIC;
