@@ -119,10 +119,16 @@ int db_sp_create_family(_DB_ConnectionRecord* conn, const DB_SpFamily* family, D
     return 0;
 }
 
+// The names are dropped qualified: the run created them in schema ZEL, and
+// a bare name would resolve in the connected user's schema, dropping a
+// routine of that user's and leaving the run's own in place.
 void S_drop_stored_procedures(_DB_ConnectionRecord* conn, int count, const char* const* names) {
+    WCHAR qualified[DB_NAME_OUT_UNITS];
     for (int i = 0; i < count; ++i)
-        if (names[i] != nullptr)
-            db_execute_ddlsql(conn, sqlf("DROP PROCEDURE %s", names[i]).c_str(), 1, 1);
+        if (names[i] != nullptr) {
+            db_make_proc_name(conn, names[i], nullptr, qualified);
+            db_execute_ddlsql(conn, sqlf("DROP PROCEDURE %U", qualified).c_str(), 1, 1);
+        }
 }
 
 int S_alter_privileges(_DB_ConnectionRecord* conn, const void*, const char* privilege,
