@@ -30,6 +30,21 @@ bool execStateIs(const WCHAR* state, const char* wanted) {
     return true;
 }
 
+// Letters, digits, _ $ # @ (and points between parts when qualified).
+bool execPlainName(const WCHAR* name, bool qualified) {
+    if (name == nullptr || name[0] == 0 || name[0] == u'.')
+        return false;
+    for (const WCHAR* p = name; *p; ++p) {
+        const WCHAR c = *p;
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                           (c >= u'0' && c <= u'9') || c == u'_' || c == u'$' || c == u'#' ||
+                           c == u'@' || (qualified && c == u'.' && p[1] != 0 && p[1] != u'.');
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
 // The statement's CLI failure as the connection's extended error, logged.
 void execReport(_DB_ConnectionRecord* conn, SQLHSTMT* stmt, int rc) {
     dberr(conn, odbc_error(conn, stmt, rc));
@@ -133,6 +148,12 @@ void S_drop_stored_procedures(_DB_ConnectionRecord* conn, int count, const char*
 
 int S_alter_privileges(_DB_ConnectionRecord* conn, const void*, const char* privilege,
                        const WCHAR* object, const WCHAR* grantee, int grant, int, int procedure) {
+    // Names go into the statement as written: only plain (qualified) names.
+    if (!execPlainName(object, true) || !execPlainName(grantee, false)) {
+        ZES_print_zelerr(conn->error_log, 0, "S_alter_privileges: invalid name %U or %U.\n",
+                         object != nullptr ? object : u"", grantee != nullptr ? grantee : u"");
+        return DB_CLI_ERR_DBMS;
+    }
     const WCHAR* kind = procedure ? u"PROCEDURE" : u"FUNCTION";
     const WCHAR* prefix = ZES_wstrcasecmp(grantee, u"PUBLIC") == 0 ? u"" : u"USER ";
     const std::u16string text =

@@ -318,6 +318,13 @@ TEST(Db2StoredProcedures, GrantsGoToPublicOrToAUser) {
     EXPECT_EQ(S_grant_access_to_function(conn.get(), u"ZEL.f_grant"), 0) << conn.text();
     EXPECT_EQ(db.rows("SELECT has_function_privilege('bob', 'zel.f_grant()', 'EXECUTE')"), "t");
     EXPECT_EQ(S_grant_access_to_stored_procedure(conn.get(), u"ZEL.no_such_procedure"), -51);
+    // Names that are not plain never reach a statement.
+    for (const char16_t* grantee : {u"bob; DROP TABLE zel.metadata", u"", u"bob alice"})
+        EXPECT_EQ(
+            S_alter_privileges(conn.get(), nullptr, "EXECUTE", u"ZEL.p_grant", grantee, 1, 0, 1),
+            -51);
+    EXPECT_EQ(S_alter_privileges(conn.get(), nullptr, "EXECUTE", u"ZEL.p_grant()", u"bob", 1, 0, 1),
+              -51);
 }
 
 TEST(Db2StoredProcedures, RegistrationsOfOlderInstancesGetTheirRowIdColumn) {
