@@ -109,6 +109,7 @@ void prepare(const OwnDb& db) {
     OwnConn conn(db);
     ASSERT_EQ(DB_instance_metadata_table_create(conn.get(), nullptr), 0) << conn.text();
     ASSERT_EQ(DB_instance_registry_table_create(conn.get(), nullptr), 0) << conn.text();
+    ASSERT_EQ(DB_instance_dbtune_table_create(conn.get(), nullptr), 0) << conn.text();
     ASSERT_EQ(DBS_sequence_create(conn.get(), "ZEL.METADATA_ID_GENERATOR", 1, 1, 2147483647, 0, 1),
               0)
         << conn.text();
@@ -160,9 +161,10 @@ TEST(Db2StoredProcedures, InstallationIntoAnEmptyDatabaseCreatesTheWholeCatalogu
                       "('layer_locks', 'state_locks', 'table_locks', 'object_locks', "
                       "'process_information', 'tables_modified', 'lineages_modified')"),
               "7");
-    // A second installation finds everything in place, and one more run
-    // replaces every procedure.
+    // A second installation finds everything in place (a server of its own
+    // binds the package again), and one more run replaces every procedure.
     OwnConn again(db);
+    again->brokered = 1;
     EXPECT_EQ(DB_instance_stored_procedures_exists(again.get(), 1), 0) << again.text();
     ASSERT_EQ(DB_instance_stored_procedures_create(again.get(), nullptr), 0) << again.text();
     EXPECT_EQ(installed(db), expectedInstalled());
