@@ -10,6 +10,7 @@
 #include "dbdbms.h"
 #include "dberror.h"
 #include "dbsequence.h"
+#include "dbsproc.h"
 #include "dbsystab_util.h"
 #include "dbtrans.h"
 #include "zelerrlog.h"
@@ -110,7 +111,7 @@ int fnCreate(_DB_ConnectionRecord* conn, SQLHSTMT hstmt, const FnCreator& f) {
         return cli;
     }
     const std::u16string name = sqlf("%s", f.name);
-    if (db_routine_grant_access(conn, name.c_str(), DB_ROUTINE_FUNCTION, u"PUBLIC", 0) != 0) {
+    if (S_grant_access_to_function(conn, name.c_str()) != 0) {
         SQLFreeStmt(hstmt, SQL_DROP);
         return ZE_DBMS_ERROR;
     }

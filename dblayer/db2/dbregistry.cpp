@@ -144,6 +144,9 @@ int lookup(_DB_ConnectionRecord* conn, DB_ConnCursorId id, const char* where, in
         }
     } else {
         ++c.hits;
+        // The statement trace counts the kept statement's execution as a SELECT.
+        if (db_stats_tracing(conn))
+            conn->sql_stats->last_kind = DB_SQL_KIND_SELECT;
     }
     RegBlock* b = static_cast<RegBlock*>(c.value);
     int rc = set(&c.def, b);

@@ -41,8 +41,8 @@ const DB_SpProcedure kPinfoProcs[] = {
 const char kLayerLockParams[] =
     "IN zel_id INTEGER, IN layer_id INTEGER, IN autoclock VARCHAR(2), IN lockType VARCHAR(2), IN "
     "minx INTEGER, IN miny INTEGER, IN maxx INTEGER, IN maxy INTEGER";
-const char* const kLayerLockDrops[] = {"zel_add_layerLock", "zel_delete_lyrLk",
-                                       "zel_del_lyrLkbyId", "zel_upd_layerLock"};
+const char* const kLayerLockDrops[] = {"zel_add_layerLock", "zel_delete_lyrLk", "zel_del_lyrLkbyId",
+                                       "zel_upd_layerLock"};
 const DB_SpProcedure kLayerLockProcs[] = {
     {"zel_add_layerLock", kLayerLockParams, DB_SP_FORM_D, 1, 0},
     {"zel_delete_lyrLk", "IN zel_id INTEGER, IN layer_id INTEGER, IN autoclock VARCHAR(2)",
@@ -77,8 +77,7 @@ const DB_SpProcedure kTableLockProcs[] = {
 
 // ---- Object locks (the flag is spelt autolock here) ----------------------------------
 
-const char* const kObjectLockDrops[] = {"zel_add_objLock", "zel_del_objLock",
-                                        "zel_del_objLkbyId"};
+const char* const kObjectLockDrops[] = {"zel_add_objLock", "zel_del_objLock", "zel_del_objLkbyId"};
 const DB_SpProcedure kObjectLockProcs[] = {
     {"zel_add_objLock",
      "IN zel_id INTEGER, IN object_id INTEGER, IN object_type INTEGER, IN application_id "
@@ -152,10 +151,11 @@ const DB_SpProcedure kArchiveProcs[] = {
 
 } // namespace dbsp_state
 
-#define DBSP_STATE_FAMILY(fn, drops, procs)                                                               \
-    int fn(_DB_ConnectionRecord* conn, DB_SpRun* run) {                                           \
-        return dbsp_state::spFamily(conn, run, dbsp_state::drops, DBSP_STATE_COUNT(dbsp_state::drops), \
-                                    dbsp_state::procs, DBSP_STATE_COUNT(dbsp_state::procs));  \
+#define DBSP_STATE_FAMILY(fn, drops, procs)                                                        \
+    int fn(_DB_ConnectionRecord* conn, DB_SpRun* run) {                                            \
+        return dbsp_state::spFamily(conn, run, dbsp_state::drops,                                  \
+                                    DBSP_STATE_COUNT(dbsp_state::drops), dbsp_state::procs,        \
+                                    DBSP_STATE_COUNT(dbsp_state::procs));                          \
     }
 
 DBSP_STATE_FAMILY(S_create_pinfo_def_procedures, kPinfoDrops, kPinfoProcs)

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "Db2CliFaults.h"
 #include "Db2TestEnv.h"
 #include "dbconn.h"
 #include "dbconnect.h"
@@ -118,6 +119,39 @@ TEST_F(Db2Functions, CreatedFunctionsAnswerTheConnectionsState) {
     EXPECT_NE(db.value(oid), before);
 }
 
+TEST_F(Db2Functions, FailedStepsEndTheCreationAndTheGrants) {
+    DB2_CONNECTED(a);
+    setDatabase(a);
+    const Db2TestDb& db = Db2TestDb::get();
+    ASSERT_EQ(DB_instance_registry_table_create(a.get(), nullptr), 0) << a.text();
+    namespace f = db2cli::faults;
+    // The first creation's statement, then the count of the second creator.
+    f::failNth(f::Call::ExecDirect, 1, -1, "42501", -551, "no right");
+    EXPECT_EQ(DB_instance_functions_create(a.get()), -1);
+    EXPECT_EQ(a->xerr.ext_error, -551);
+    f::failNth(f::Call::Fetch, 2, -1, "HY000", -99, "lost row");
+    EXPECT_EQ(DB_instance_functions_create(a.get()), -51);
+    f::clear();
+    EXPECT_EQ(
+        db.value("SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = "
+                 "p.pronamespace WHERE n.nspname = 'zel' AND proname IN ('zel_current_state', "
+                 "'zel_v_is_writable')"),
+        "0");
+    EXPECT_EQ(DB_instance_functions_exists(a.get()), 1);
+
+    // An authorisation row that exists already is no failure; another
+    // failure of the insert ends the grants.
+    f::failNth(f::Call::ExecDirect, 2, -1, "23505", -803, "duplicate");
+    EXPECT_EQ(S_grant_execute_on_gse_procs(a.get(), u"PUBLIC"), 0);
+    EXPECT_EQ(db.value("SELECT count(*) FROM db2gse.gse_authorization"), "7");
+    ASSERT_TRUE(db.exec("DELETE FROM db2gse.gse_authorization"));
+    f::failNth(f::Call::ExecDirect, 3, -1, "42501", -551, "no right");
+    EXPECT_EQ(S_grant_execute_on_gse_procs(a.get(), u"PUBLIC"), -51);
+    f::clear();
+    EXPECT_EQ(a->xerr.ext_error, -551);
+    EXPECT_EQ(db.value("SELECT count(*) FROM db2gse.gse_authorization"), "2");
+}
+
 TEST_F(Db2Functions, SpatialExtenderProceduresGrantedOnce) {
     DB2_CONNECTED(a);
     const Db2TestDb& db = Db2TestDb::get();
@@ -183,9 +217,11 @@ TEST_F(Db2Functions, RevisionRecordsWrittenAndReadBack) {
 // A call of an engine procedure on the connection's second connection with
 // integer inputs, an optional integer output and the message outputs,
 // committed: msgCode (0 when null), the output in *out.
-int call(Db2Conn& c, const char* procedure, std::vector<int32_t> in, int32_t* out = nullptr) {
+// With a text, the text goes first.
+int call(Db2Conn& c, const char* procedure, std::vector<int32_t> in, int32_t* out = nullptr,
+         const char16_t* first = nullptr) {
     std::u16string text = u"call ZEL." + db2test::w(procedure) + u" (";
-    const size_t n = in.size() + (out ? 1 : 0) + 2;
+    const size_t n = in.size() + (out ? 1 : 0) + (first ? 1 : 0) + 2;
     for (size_t i = 0; i < n; ++i)
         text += i == 0 ? u"?" : u",?";
     text += u")";
@@ -193,7 +229,12 @@ int call(Db2Conn& c, const char* procedure, std::vector<int32_t> in, int32_t* ou
     db_cli_init2(c.get(), &def);
     std::vector<db2cli::SQLLEN> ind(in.size() + 1, 0);
     DB_SpMessage msg;
+    std::u16string head(first ? first : u"");
+    db2cli::SQLLEN head_ind = db2cli::SQL_NTS;
     int rc = db_cli_prepare_stmt(&def, text.c_str());
+    if (rc == 0 && first)
+        rc = db_cli_bind_by_pos(&def, db2cli::SQL_C_WCHAR, db2cli::SQL_VARCHAR, 32, head.data(),
+                                static_cast<db2cli::SQLLEN>(head.size() + 1), &head_ind);
     for (size_t i = 0; rc == 0 && i < in.size(); ++i)
         rc = db_cli_bind_by_pos(&def, db2cli::SQL_C_SLONG, db2cli::SQL_INTEGER, 0, &in[i], 0,
                                 &ind[i]);
@@ -249,6 +290,23 @@ TEST_F(Db2Functions, LogFilePoolTablesHeldByOneConnectionAtATime) {
     EXPECT_EQ(db.value("SELECT string_agg(table_id || ':' || coalesce(zel_id, 0), ',' ORDER BY "
                        "table_id) FROM zel.zel_logfile_pool"),
               "1:12,2:12,3:12");
+}
+
+TEST_F(Db2Functions, PrivilegesOfAUserGrantedAndRevoked) {
+    DB2_CONNECTED(a);
+    const Db2TestDb& db = Db2TestDb::get();
+    ASSERT_TRUE(db.exec("SET ROLE zel; CREATE TABLE zel.t_grants (a integer)"));
+    const std::string right = "SELECT has_table_privilege('alice', 'zel.t_grants', 'SELECT')";
+    EXPECT_EQ(call(a, "zel_grant_privil", {1}, nullptr, u"ALICE"), 0);
+    EXPECT_EQ(db.value(right), "t");
+    EXPECT_EQ(call(a, "zel_grant_privil", {0}, nullptr, u"alice"), 0);
+    EXPECT_EQ(db.value(right), "f");
+    // Only the name of an existing user is used.
+    EXPECT_EQ(call(a, "zel_grant_privil", {1}, nullptr, u"nobody"), -569);
+    EXPECT_EQ(call(a, "zel_grant_privil", {1}, nullptr, u"alice; drop table x"), -569);
+    EXPECT_EQ(call(a, "zel_grant_privil", {2}, nullptr, u"ALICE"), -569);
+    EXPECT_EQ(db.value(right), "f");
+    ASSERT_TRUE(db.exec("DROP TABLE zel.t_grants"));
 }
 
 TEST_F(Db2Functions, ArchiveRowsInsertedAndDeleted) {

@@ -17,13 +17,17 @@ namespace {
 using db2test::Db2TestDb;
 
 typedef int (*Family)(_DB_ConnectionRecord*, DB_SpRun*);
-const Family kFamilies[] = {
-    S_create_pinfo_def_procedures,      S_create_layer_lock_def_procedures,
-    S_create_state_lock_def_procedures, S_create_table_lock_def_procedures,
-    S_create_object_lock_def_procedures, S_create_last_modified_def_procedures,
-    S_create_last_lineage_mod_def_procedures, S_create_get_ids_procedures,
-    S_create_proc_grant_privileges,     S_create_logfile_procedures,
-    S_create_archives_def_procedures};
+const Family kFamilies[] = {S_create_pinfo_def_procedures,
+                            S_create_layer_lock_def_procedures,
+                            S_create_state_lock_def_procedures,
+                            S_create_table_lock_def_procedures,
+                            S_create_object_lock_def_procedures,
+                            S_create_last_modified_def_procedures,
+                            S_create_last_lineage_mod_def_procedures,
+                            S_create_get_ids_procedures,
+                            S_create_proc_grant_privileges,
+                            S_create_logfile_procedures,
+                            S_create_archives_def_procedures};
 
 const char kNames[] =
     "zel_insert_pinfo,zel_update_pinfo,zel_delete_pinfo,zel_process_count,zel_purge_pinfo,"
