@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Db2TestEnv.h"
+#include "dbdbtune.h"
 #include "zelwstr.h"
 
 namespace db2test {
@@ -103,6 +104,8 @@ struct OwnConn : Db2Conn {
         DB_CliErrorRecord e = connect(user, user == "zel" ? nullptr : &password, db.name);
         EXPECT_TRUE(e.status == 0 || e.status == 1) << narrow(e.message);
     }
+    // What an instance close would release: the storage keywords read.
+    ~OwnConn() { db_dbtune_free(rec); }
 };
 
 } // namespace db2test

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "Db2CliFaults.h"
 #include "Db2OwnDb.h"
 #include "Db2TestEnv.h"
 #include "dbcli.h"
@@ -222,6 +223,18 @@ TEST(Db2StoredProcedures, AFailedFamilyDropsEveryProcedureOfTheRun) {
     EXPECT_EQ(installed(db), "");
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel.metadata"), "0");
     EXPECT_EQ(DB_instance_stored_procedures_exists(conn.get(), 1), 1) << conn.text();
+}
+
+TEST(Db2StoredProcedures, ARunThatCannotStartTouchesNothing) {
+    OWN_DB(db);
+    OwnConn conn(db);
+    ASSERT_EQ(DB_instance_stored_procedures_create(conn.get(), nullptr), 0) << conn.text();
+    db2cli::faults::failNth(db2cli::faults::Call::AllocStmt, 1, db2cli::SQL_ERROR, "HY001", -1,
+                            "no statement");
+    EXPECT_EQ(DB_instance_stored_procedures_create(conn.get(), nullptr), db2cli::SQL_ERROR);
+    db2cli::faults::clear();
+    EXPECT_EQ(installed(db), expectedInstalled());
+    EXPECT_EQ(DB_instance_stored_procedures_exists(conn.get(), 1), 0) << conn.text();
 }
 
 namespace {
