@@ -355,6 +355,8 @@ TEST(Db2InstanceOpen, AFailedOpenReportsItsErrorAndKeepsNothing) {
         EXPECT_EQ(conn, nullptr);
         const std::string text = log.text();
         EXPECT_EQ(text.find("Instance initialized"), std::string::npos);
+        // The connection that did not come about is not committed.
+        EXPECT_EQ(text.find("db_commit_ddlsql"), std::string::npos) << text;
         EXPECT_EQ(text.find("Operating system authentication not supported") != std::string::npos,
                   c.os_authentication_refused)
             << text;
