@@ -265,6 +265,11 @@ struct _DB_ConnectionRecord {
     DB_HeldQuery statement_slots[DB_STATEMENT_SLOTS];
     DB_KeysetRecord* keyset; // its table's name is keyset_table_name
     int32_t deletes_table;   // cleared by the open
+
+    // ---- Compress log (dbsystab_compress): a compress run is logged and
+    //      open, and the compress_id of its row ----
+    int32_t compress_log_open;
+    int32_t compress_id;
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;
 
