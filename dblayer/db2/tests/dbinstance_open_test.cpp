@@ -123,7 +123,8 @@ struct OpenDb {
     }
 
     bool makeSystemTables() {
-        if (!exec("CREATE SCHEMA db2gse; CREATE TABLE db2gse.st_spatial_reference_systems (srs_id "
+        if (!exec("CREATE SCHEMA IF NOT EXISTS db2gse; CREATE TABLE "
+                  "db2gse.st_spatial_reference_systems (srs_id "
                   "integer); CREATE TABLE db2gse.st_geometry_columns (table_schema varchar(128)); "
                   "GRANT USAGE ON SCHEMA db2gse TO PUBLIC; GRANT SELECT ON ALL TABLES IN SCHEMA "
                   "db2gse TO PUBLIC")) {
