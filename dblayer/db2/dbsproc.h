@@ -90,8 +90,8 @@ int DB_instance_stored_procedures_exists(_DB_ConnectionRecord* conn, int ignored
 int DB_instance_stored_procedures_create(_DB_ConnectionRecord* conn,
                                          const ZES_DBTUNE_SYSCONFIG* ignored);
 
-// "DROP PROCEDURE <name>" of every non-null entry, unqualified, each
-// committed and its failure reported; results ignored.
+// "DROP PROCEDURE ZEL.<name>" of every non-null entry, each committed and
+// its failure reported; results ignored.
 void S_drop_stored_procedures(_DB_ConnectionRecord* conn, int count, const char* const* names);
 // GRANT EXECUTE ON PROCEDURE (FUNCTION) <name> TO PUBLIC: 0 or -51.
 int S_grant_access_to_stored_procedure(_DB_ConnectionRecord* conn, const WCHAR* name);

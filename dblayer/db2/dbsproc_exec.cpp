@@ -30,6 +30,21 @@ bool execStateIs(const WCHAR* state, const char* wanted) {
     return true;
 }
 
+// Letters, digits, _ $ # @ (and points between parts when qualified).
+bool execPlainName(const WCHAR* name, bool qualified) {
+    if (name == nullptr || name[0] == 0 || name[0] == u'.')
+        return false;
+    for (const WCHAR* p = name; *p; ++p) {
+        const WCHAR c = *p;
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                           (c >= u'0' && c <= u'9') || c == u'_' || c == u'$' || c == u'#' ||
+                           c == u'@' || (qualified && c == u'.' && p[1] != 0 && p[1] != u'.');
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
 // The statement's CLI failure as the connection's extended error, logged.
 void execReport(_DB_ConnectionRecord* conn, SQLHSTMT* stmt, int rc) {
     dberr(conn, odbc_error(conn, stmt, rc));
@@ -119,14 +134,26 @@ int db_sp_create_family(_DB_ConnectionRecord* conn, const DB_SpFamily* family, D
     return 0;
 }
 
+// The names are dropped qualified: the run created them in schema ZEL, and
+// a bare name would resolve in the connected user's schema, dropping a
+// routine of that user's and leaving the run's own in place.
 void S_drop_stored_procedures(_DB_ConnectionRecord* conn, int count, const char* const* names) {
+    WCHAR qualified[DB_NAME_OUT_UNITS];
     for (int i = 0; i < count; ++i)
-        if (names[i] != nullptr)
-            db_execute_ddlsql(conn, sqlf("DROP PROCEDURE %s", names[i]).c_str(), 1, 1);
+        if (names[i] != nullptr) {
+            db_make_proc_name(conn, names[i], nullptr, qualified);
+            db_execute_ddlsql(conn, sqlf("DROP PROCEDURE %U", qualified).c_str(), 1, 1);
+        }
 }
 
 int S_alter_privileges(_DB_ConnectionRecord* conn, const void*, const char* privilege,
                        const WCHAR* object, const WCHAR* grantee, int grant, int, int procedure) {
+    // Names go into the statement as written: only plain (qualified) names.
+    if (!execPlainName(object, true) || !execPlainName(grantee, false)) {
+        ZES_print_zelerr(conn->error_log, 0, "S_alter_privileges: invalid name %U or %U.\n",
+                         object != nullptr ? object : u"", grantee != nullptr ? grantee : u"");
+        return DB_CLI_ERR_DBMS;
+    }
     const WCHAR* kind = procedure ? u"PROCEDURE" : u"FUNCTION";
     const WCHAR* prefix = ZES_wstrcasecmp(grantee, u"PUBLIC") == 0 ? u"" : u"USER ";
     const std::u16string text =

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "Db2TestEnv.h"
+#include "dbdbtune.h"
 #include "zelwstr.h"
 
 namespace db2test {
@@ -87,14 +89,23 @@ struct OwnDb {
 
 // A connection as zel to the test's database.
 struct OwnConn : Db2Conn {
-    explicit OwnConn(const OwnDb& db) {
+    // user: zel, or another user of the cluster (its password from
+    // ORA_TEST_<USER>_PASSWORD).
+    explicit OwnConn(const OwnDb& db, const std::string& user = "zel") {
         const std::u16string n = w(db.name);
         std::memcpy(rec->database_name, n.c_str(), (n.size() + 1) * sizeof(WCHAR));
         std::memcpy(rec->current_database, n.c_str(), (n.size() + 1) * sizeof(WCHAR));
         ZES_wstrcpy(rec->instance_schema, u"ZEL");
-        DB_CliErrorRecord e = connect("zel", nullptr, db.name);
+        std::string upper = user, password;
+        for (char& ch : upper)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (const char* pw = std::getenv(("ORA_TEST_" + upper + "_PASSWORD").c_str()))
+            password = pw;
+        DB_CliErrorRecord e = connect(user, user == "zel" ? nullptr : &password, db.name);
         EXPECT_TRUE(e.status == 0 || e.status == 1) << narrow(e.message);
     }
+    // What an instance close would release: the storage keywords read.
+    ~OwnConn() { db_dbtune_free(rec); }
 };
 
 } // namespace db2test

@@ -156,3 +156,27 @@ TEST(Db2StoredProcedureCatalogue, WarningsPassOnlyWhereTheCatalogueAllowsThem) {
                   "");
     }
 }
+
+TEST(Db2StoredProcedureCatalogue, TheRollBackDropsTheRunsOwnProceduresOnly) {
+    DB2_NEED_PG();
+    OwnDb db;
+    ASSERT_TRUE(db.ok) << db.why;
+    // A user who may create in schema ZEL and has a procedure of the same
+    // name in a schema of its own.
+    ASSERT_TRUE(db.exec("GRANT CREATE ON SCHEMA zel TO alice; CREATE PROCEDURE "
+                        "alice.zel_release_proc(a integer) LANGUAGE sql AS 'SELECT 1'; ALTER "
+                        "PROCEDURE alice.zel_release_proc OWNER TO alice; DROP PROCEDURE "
+                        "zel.zel_release_proc"));
+    OwnConn conn(db, "alice");
+    SpRunOf r(conn);
+    ASSERT_EQ(S_create_proc_release_procedures(conn.get(), &r.run), 0) << conn.text();
+    EXPECT_EQ(zelProcedures(db, "'ZEL_RELEASE_PROC'"), "ZEL_RELEASE_PROC");
+    faults::failNth(faults::Call::ExecDirect, 1, db2cli::SQL_ERROR, "42000", -1, "refused");
+    EXPECT_EQ(S_create_dbtune_table_def_procedures(conn.get(), &r.run), db2cli::SQL_ERROR);
+    faults::clear();
+    EXPECT_EQ(zelProcedures(db, "'ZEL_RELEASE_PROC'"), "");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = "
+                      "p.pronamespace WHERE n.nspname = 'alice' AND p.proname = "
+                      "'zel_release_proc'"),
+              "1");
+}

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "Db2CliFaults.h"
 #include "Db2OwnDb.h"
 #include "Db2TestEnv.h"
 #include "dbcli.h"
@@ -109,6 +110,7 @@ void prepare(const OwnDb& db) {
     OwnConn conn(db);
     ASSERT_EQ(DB_instance_metadata_table_create(conn.get(), nullptr), 0) << conn.text();
     ASSERT_EQ(DB_instance_registry_table_create(conn.get(), nullptr), 0) << conn.text();
+    ASSERT_EQ(DB_instance_dbtune_table_create(conn.get(), nullptr), 0) << conn.text();
     ASSERT_EQ(DBS_sequence_create(conn.get(), "ZEL.METADATA_ID_GENERATOR", 1, 1, 2147483647, 0, 1),
               0)
         << conn.text();
@@ -160,9 +162,10 @@ TEST(Db2StoredProcedures, InstallationIntoAnEmptyDatabaseCreatesTheWholeCatalogu
                       "('layer_locks', 'state_locks', 'table_locks', 'object_locks', "
                       "'process_information', 'tables_modified', 'lineages_modified')"),
               "7");
-    // A second installation finds everything in place, and one more run
-    // replaces every procedure.
+    // A second installation finds everything in place (a server of its own
+    // binds the package again), and one more run replaces every procedure.
     OwnConn again(db);
+    again->brokered = 1;
     EXPECT_EQ(DB_instance_stored_procedures_exists(again.get(), 1), 0) << again.text();
     ASSERT_EQ(DB_instance_stored_procedures_create(again.get(), nullptr), 0) << again.text();
     EXPECT_EQ(installed(db), expectedInstalled());
@@ -220,6 +223,18 @@ TEST(Db2StoredProcedures, AFailedFamilyDropsEveryProcedureOfTheRun) {
     EXPECT_EQ(installed(db), "");
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel.metadata"), "0");
     EXPECT_EQ(DB_instance_stored_procedures_exists(conn.get(), 1), 1) << conn.text();
+}
+
+TEST(Db2StoredProcedures, ARunThatCannotStartTouchesNothing) {
+    OWN_DB(db);
+    OwnConn conn(db);
+    ASSERT_EQ(DB_instance_stored_procedures_create(conn.get(), nullptr), 0) << conn.text();
+    db2cli::faults::failNth(db2cli::faults::Call::AllocStmt, 1, db2cli::SQL_ERROR, "HY001", -1,
+                            "no statement");
+    EXPECT_EQ(DB_instance_stored_procedures_create(conn.get(), nullptr), db2cli::SQL_ERROR);
+    db2cli::faults::clear();
+    EXPECT_EQ(installed(db), expectedInstalled());
+    EXPECT_EQ(DB_instance_stored_procedures_exists(conn.get(), 1), 0) << conn.text();
 }
 
 namespace {
@@ -318,6 +333,13 @@ TEST(Db2StoredProcedures, GrantsGoToPublicOrToAUser) {
     EXPECT_EQ(S_grant_access_to_function(conn.get(), u"ZEL.f_grant"), 0) << conn.text();
     EXPECT_EQ(db.rows("SELECT has_function_privilege('bob', 'zel.f_grant()', 'EXECUTE')"), "t");
     EXPECT_EQ(S_grant_access_to_stored_procedure(conn.get(), u"ZEL.no_such_procedure"), -51);
+    // Names that are not plain never reach a statement.
+    for (const char16_t* grantee : {u"bob; DROP TABLE zel.metadata", u"", u"bob alice"})
+        EXPECT_EQ(
+            S_alter_privileges(conn.get(), nullptr, "EXECUTE", u"ZEL.p_grant", grantee, 1, 0, 1),
+            -51);
+    EXPECT_EQ(S_alter_privileges(conn.get(), nullptr, "EXECUTE", u"ZEL.p_grant()", u"bob", 1, 0, 1),
+              -51);
 }
 
 TEST(Db2StoredProcedures, RegistrationsOfOlderInstancesGetTheirRowIdColumn) {

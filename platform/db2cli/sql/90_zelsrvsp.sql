@@ -57,9 +57,13 @@ BEGIN
     mode := split_part(parts[i], ' ', 1);
     typ := substr(parts[i], length(mode) + 2);
     modes := modes || (CASE mode WHEN 'IN' THEN 'i' ELSE 'b' END)::"char";
+    IF mode NOT IN ('IN', 'INOUT') THEN
+      RAISE EXCEPTION USING ERRCODE = '42601', MESSAGE = 'Invalid parameter mode ' || mode;
+    END IF;
     types := types || typ::regtype::oid;
     decl := decl || CASE WHEN i > 1 THEN ', ' ELSE '' END
-                 || CASE WHEN mode = 'IN' THEN '' ELSE 'INOUT ' END || 'p' || i || ' ' || typ;
+                 || CASE WHEN mode = 'IN' THEN '' ELSE 'INOUT ' END || 'p' || i || ' '
+                 || format_type(typ::regtype, NULL);
   END LOOP;
   SELECT count(*) > 0 INTO found_entry FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
    WHERE n.nspname = lower(library) AND p.proname = lower(entry) AND p.prokind = wanted;
@@ -81,7 +85,7 @@ BEGIN
                           format('The routine library %s has no entry %s', library, entry)));
   ELSE
     EXECUTE format('CREATE FUNCTION %I.%I(%s) RETURNS %s LANGUAGE plpgsql AS %L', target, in_name,
-                   decl, returns,
+                   decl, format_type(returns::regtype, NULL),
                    format('BEGIN RAISE EXCEPTION USING ERRCODE = %L, MESSAGE = %L; END', '42724',
                           format('The routine library %s has no entry %s', library, entry)));
   END IF;

@@ -22,6 +22,8 @@ inline const char* const kRewriteFixture[] = {
     "CREATE TABLE zel.t_parent (id integer PRIMARY KEY)",
     "CREATE TABLE zel.t_child (parent_id integer CONSTRAINT child_fk REFERENCES zel.t_parent)",
     "DROP PROCEDURE IF EXISTS zel.zel_release_proc",
+    "CREATE TABLE zel.state_lineages (lineage_name bigint, lineage_id bigint)",
+    "CREATE TABLE zel.t_states81 (state_id bigint, lineage bytea)",
 };
 
 inline const RewriteCase kRewriteCases[] = {
@@ -177,6 +179,35 @@ inline const RewriteCase kRewriteCases[] = {
      "CREATE FUNCTION zel.t_first() RETURNS INTEGER LANGUAGE SQL STABLE AS $body$ SELECT "
      "COALESCE((SELECT max(layer_id) FROM zel.layers), -1) $body$",
      nullptr},
+    // An index of a session table.
+    {"DECLARE GLOBAL TEMPORARY TABLE session.KEYSET_3 (KEYSET_ID INTEGER NOT NULL, LONG_VAL "
+     "INTEGER) ON COMMIT PRESERVE ROWS WITH REPLACE",
+     "CREATE TEMP TABLE KEYSET_3 (KEYSET_ID INTEGER NOT NULL, LONG_VAL INTEGER) ON COMMIT "
+     "PRESERVE ROWS",
+     "DROP TABLE IF EXISTS pg_temp.KEYSET_3"},
+    {"CREATE INDEX session.keyset_3_idx1 ON session.KEYSET_3 (LONG_VAL ASC) ",
+     "CREATE INDEX keyset_3_idx1 ON pg_temp.KEYSET_3 (LONG_VAL ASC)", nullptr},
+    // Row triggers of one statement run through a function; a dropped
+    // trigger is found by its name in the schema.
+    {" CREATE TRIGGER ZEL_LINEAGE_DELETE  AFTER DELETE ON ZEL.STATES  REFERENCING OLD AS old  FOR "
+     "EACH ROW MODE DB2SQL    DELETE FROM ZEL.STATE_LINEAGES    WHERE lineage_name = "
+     "old.lineage_name AND          lineage_id = old.state_id ",
+     "CREATE TRIGGER ZEL_LINEAGE_DELETE AFTER DELETE ON ZEL.STATES FOR EACH ROW EXECUTE FUNCTION "
+     "ZEL.ZEL_LINEAGE_DELETE_fn()",
+     "CREATE OR REPLACE FUNCTION ZEL.ZEL_LINEAGE_DELETE_fn() RETURNS trigger LANGUAGE plpgsql AS "
+     "$zel$ BEGIN DELETE FROM ZEL.STATE_LINEAGES WHERE lineage_name = OLD.lineage_name AND "
+     "lineage_id = OLD.state_id; RETURN NULL; END $zel$"},
+    {"DROP TRIGGER ZEL.ZEL_LINEAGE_DELETE",
+     "DO $zel$ DECLARE t regclass; BEGIN SELECT g.tgrelid::regclass INTO t FROM "
+     "pg_catalog.pg_trigger g JOIN pg_catalog.pg_class r ON r.oid = g.tgrelid WHERE NOT "
+     "g.tgisinternal AND g.tgname = 'zel_lineage_delete' AND r.relnamespace = 'zel'::regnamespace "
+     "LIMIT 1; IF t IS NULL THEN RAISE EXCEPTION 'trigger \"zel_lineage_delete\" does not exist' "
+     "USING ERRCODE = '42704'; END IF; EXECUTE format('DROP TRIGGER %I ON %s', "
+     "'zel_lineage_delete', t); END $zel$",
+     nullptr},
+    // BLOB() as a cast.
+    {"SELECT state_id,BLOB(lineage) lineage FROM zel.t_states81",
+     "SELECT state_id,bytea(lineage) lineage FROM zel.t_states81", nullptr},
 };
 
 } // namespace db2test
