@@ -51,8 +51,8 @@ int genCopyGrants(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const WCHAR
             if (list.empty())
                 continue;
             const bool pub = ZES_wstrcasecmp(grantee, u"PUBLIC") == 0;
-            grants += sqlf("GRANT %U ON %U TO %s%U%s", list.c_str(), generator,
-                           pub ? "" : "USER ", grantee, option ? " WITH GRANT OPTION" : "");
+            grants += sqlf("GRANT %U ON %U TO %s%U%s", list.c_str(), generator, pub ? "" : "USER ",
+                           grantee, option ? " WITH GRANT OPTION" : "");
             grants.push_back(0);
         }
     }

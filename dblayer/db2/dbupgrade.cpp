@@ -157,8 +157,8 @@ int upgRasterColumn(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg, UpgCatalo
 // when that is larger (unsigned).
 int32_t upgFirst(int32_t highest, int32_t minimum) {
     const uint32_t next = static_cast<uint32_t>(highest) + 1u;
-    return static_cast<int32_t>(static_cast<uint32_t>(minimum) > next ? static_cast<uint32_t>(minimum)
-                                                                      : next);
+    return static_cast<int32_t>(
+        static_cast<uint32_t>(minimum) > next ? static_cast<uint32_t>(minimum) : next);
 }
 
 int upgCreate(_DB_ConnectionRecord* conn, int32_t type, const ZE_REGINFO& reg, int32_t first) {
@@ -183,8 +183,9 @@ int upgRasterIds(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg, const WCHAR*
     int32_t highest = 0;
     int rc = DBS_table_get_max_id(conn, data, band ? "RASTERBAND_ID" : "RASTER_ID", &highest);
     if (rc == -37) {
-        S_printf_upgrade(conn, band ? "Table %U.%U.ZEL_bnd_%d not found.\n"
-                                    : "Table %U.%U.ZEL_ras_%d not found.\n",
+        S_printf_upgrade(conn,
+                         band ? "Table %U.%U.ZEL_bnd_%d not found.\n"
+                              : "Table %U.%U.ZEL_ras_%d not found.\n",
                          reg.database, reg.owner, raster.id);
         return 1;
     }
@@ -273,11 +274,10 @@ int upgRegistration(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg, int globa
                     S_printf_upgrade(conn, kDbtuneHint, reg.config_keyword);
                 return rc;
             }
-            rc = db_execute_ddlsql(conn,
-                                   sqlf("GRANT ALL ON %U TO USER %U WITH GRANT OPTION", generator,
-                                        reg.owner)
-                                       .c_str(),
-                                   1, 1);
+            rc = db_execute_ddlsql(
+                conn,
+                sqlf("GRANT ALL ON %U TO USER %U WITH GRANT OPTION", generator, reg.owner).c_str(),
+                1, 1);
             if (rc != 0)
                 return rc;
             S_printf_upgrade(conn,
@@ -293,7 +293,8 @@ int upgRegistration(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg, int globa
         UpgCatalogueRow layer;
         int rc = upgLayer(conn, reg, &layer);
         if (rc != 0) {
-            S_printf_upgrade(conn, "Unable to fetch layer description for table %U (%d), error = %d\n",
+            S_printf_upgrade(conn,
+                             "Unable to fetch layer description for table %U (%d), error = %d\n",
                              table, reg.id, rc);
             return 0;
         }
@@ -311,9 +312,9 @@ int upgRegistration(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg, int globa
             const int32_t first = upgFirst(highest, layer.minimum_id);
             rc = upgCreate(conn, DB_ID_TYPE_ROW, reg, first);
             if (rc != 0) {
-                S_printf_upgrade(conn,
-                                 "Unable to create fid generator for layer %U,%U (%d), error = %d\n",
-                                 table, layer.column, layer.id, rc);
+                S_printf_upgrade(
+                    conn, "Unable to create fid generator for layer %U,%U (%d), error = %d\n",
+                    table, layer.column, layer.id, rc);
                 if (rc == -87)
                     S_printf_upgrade(conn, kDbtuneHintFid, reg.config_keyword);
                 return rc;

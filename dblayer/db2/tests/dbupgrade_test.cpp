@@ -67,18 +67,30 @@ TEST_F(Db2Upgrade, RegistrationsGetTheirGeneratorsOnce) {
         "CREATE TABLE zel.a3 (ze_row_id integer); INSERT INTO zel.a3 VALUES (60); "
         "INSERT INTO zel.table_registry (registration_id, database_name, owner, table_name, "
         "rowid_column, object_flags, registration_date, minimum_id) VALUES "
-        "(1, " + d + ", 'ZEL', 'ROADS', 'ZE_ROW_ID', 2, 0, 100), "
-        "(2, " + d + ", 'ZEL', 'RIVERS', 'OBJECTID', 5, 0, NULL), "
-        "(3, " + d + ", 'ZEL', 'LAKES', 'ZE_ROW_ID', 10, 0, NULL), "
-        "(4, " + d + ", 'ZEL', 'GONE', 'ZE_ROW_ID', 2, 0, NULL), "
-        "(5, " + d + ", 'ALICE', 'PARKS', 'ZE_ROW_ID', 2, 0, NULL), "
-        "(6, " + d + ", 'ZEL', 'IMAGES', NULL, 64, 0, NULL); "
+        "(1, " +
+        d +
+        ", 'ZEL', 'ROADS', 'ZE_ROW_ID', 2, 0, 100), "
+        "(2, " +
+        d +
+        ", 'ZEL', 'RIVERS', 'OBJECTID', 5, 0, NULL), "
+        "(3, " +
+        d +
+        ", 'ZEL', 'LAKES', 'ZE_ROW_ID', 10, 0, NULL), "
+        "(4, " +
+        d +
+        ", 'ZEL', 'GONE', 'ZE_ROW_ID', 2, 0, NULL), "
+        "(5, " +
+        d +
+        ", 'ALICE', 'PARKS', 'ZE_ROW_ID', 2, 0, NULL), "
+        "(6, " +
+        d +
+        ", 'ZEL', 'IMAGES', NULL, 64, 0, NULL); "
         "INSERT INTO zel.layers (layer_id, database_name, owner, table_name, spatial_column, "
         "eflags, layer_mask, minx, miny, maxx, maxy, srid, base_layer_id) VALUES (3, 'DB', "
         "'ZEL', 'RIVERS', 'SHAPE', 0, 0, 0, 0, 1, 1, 1, 0); "
         "INSERT INTO zel.raster_columns (rastercolumn_id, database_name, owner, table_name, "
-        "raster_column, cdate, base_rastercolumn_id, rastercolumn_mask) VALUES (9, " + d +
-        ", 'ZEL', 'IMAGES', 'RASTER', 0, 0, 0)"));
+        "raster_column, cdate, base_rastercolumn_id, rastercolumn_mask) VALUES (9, " +
+        d + ", 'ZEL', 'IMAGES', 'RASTER', 0, 0, 0)"));
 
     ASSERT_EQ(DBS_upgrade(a.get(), 0), 0) << a.text();
     const std::string bases =
@@ -89,15 +101,16 @@ TEST_F(Db2Upgrade, RegistrationsGetTheirGeneratorsOnce) {
     EXPECT_EQ(db.value("SELECT has_table_privilege('alice', 'zel.i1', 'SELECT')"), "t");
     const std::string log = readLog(a.dir);
     for (const std::string& line : std::vector<std::string>{
-             "Upgrade Type:   schema\n", "Successfully created layer cache for 10 layers (rounded up).\n",
-          "Scan found ZEL.ROADS (1): / ZEL-maintained row ids \n",
-          "Row id generator successfully created for table " + dbname +
-              ".ZEL.ROADS (1) with a starting id of 100.\n",
-          "Fid generator successfully created for layer " + dbname +
-              ".ZEL.RIVERS,SHAPE (3) with a starting id of 8.\n",
-          "with a starting id of 61.\n", "Table " + dbname + ".ZEL.GONE not found.\n",
-          "Not upgrading " + dbname + ".ALICE.PARKS (5), not owner",
-          "Table " + dbname + ".ZEL.ZEL_ras_9 not found.\n", "\nUpgrade Finish: "})
+             "Upgrade Type:   schema\n",
+             "Successfully created layer cache for 10 layers (rounded up).\n",
+             "Scan found ZEL.ROADS (1): / ZEL-maintained row ids \n",
+             "Row id generator successfully created for table " + dbname +
+                 ".ZEL.ROADS (1) with a starting id of 100.\n",
+             "Fid generator successfully created for layer " + dbname +
+                 ".ZEL.RIVERS,SHAPE (3) with a starting id of 8.\n",
+             "with a starting id of 61.\n", "Table " + dbname + ".ZEL.GONE not found.\n",
+             "Not upgrading " + dbname + ".ALICE.PARKS (5), not owner",
+             "Table " + dbname + ".ZEL.ZEL_ras_9 not found.\n", "\nUpgrade Finish: "})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 
     // A second upgrade finds every generator.
