@@ -160,4 +160,37 @@ TEST_F(Db2Upgrade, GeneratorsCreatedByIdType) {
     EXPECT_EQ(db.value("SELECT count(*) FROM zel.i3"), "2");
 }
 
+TEST_F(Db2Upgrade, AFailedReadEndsTheUpgradeAndKeepsWhatWasMade) {
+    DB2_CONNECTED(a);
+    const Db2TestDb& db = Db2TestDb::get();
+    std::string dbname = db.database;
+    for (char& ch : dbname)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::u16string wdb = db2test::w(dbname);
+    std::memcpy(a->current_database, wdb.c_str(), (wdb.size() + 1) * sizeof(WCHAR));
+    ASSERT_EQ(DB_instance_registry_table_create(a.get(), nullptr), 0) << a.text();
+    ASSERT_EQ(DB_instance_layers_table_create(a.get(), nullptr), 0) << a.text();
+    setenv("ZELHOME", a.dir.c_str(), 1);
+    ASSERT_TRUE(db.exec("CREATE TABLE db2gse.st_geometry_columns (table_schema varchar(128), "
+                        "table_name varchar(128), column_name varchar(128), srs_id integer); "
+                        "GRANT SELECT ON db2gse.st_geometry_columns TO PUBLIC"));
+    // The second table has no column of its registered row-id column's name.
+    ASSERT_TRUE(db.exec(
+        "SET ROLE zel; CREATE TABLE zel.roads (ze_row_id integer); CREATE TABLE zel.rivers (a "
+        "integer); INSERT INTO zel.table_registry (registration_id, database_name, owner, "
+        "table_name, rowid_column, object_flags, registration_date) VALUES (1, '" +
+        dbname + "', 'ZEL', 'ROADS', 'ZE_ROW_ID', 2, 0), (2, '" + dbname +
+        "', 'ZEL', 'RIVERS', 'OBJECTID', 2, 0)"));
+    const int rc = DBS_upgrade(a.get(), 0);
+    EXPECT_LT(rc, 0);
+    EXPECT_EQ(db.value("SELECT base_id FROM zel.i1 WHERE num_ids = -1"), "1");
+    const std::string log = readLog(a.dir);
+    EXPECT_NE(log.find("Error " + std::to_string(rc) +
+                       " in determining max row id (OBJECTID) for table " + dbname +
+                       ".ZEL.RIVERS (2)\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("\nUpgrade Finish: "), std::string::npos);
+}
+
 } // namespace
