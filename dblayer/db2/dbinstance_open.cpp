@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "dbcache.h"
 #include "dbconn.h"
@@ -107,6 +108,25 @@ int dboInfo(_DB_ConnectionRecord* conn, SQLUSMALLINT type, WCHAR* out, int units
     return rc == SQL_SUCCESS ? 0 : DB_CLI_ERR_DBMS;
 }
 
+// The handles of a connection that did not come about go without a commit
+// (the close's disconnect then finds none).
+void dboDropHandles(_DB_ConnectionRecord* conn) {
+    for (SQLHDBC* hdbc : {&conn->main_hdbc, &conn->second_hdbc}) {
+        if (*hdbc == nullptr)
+            continue;
+        SQLDisconnect(*hdbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, *hdbc);
+        *hdbc = nullptr;
+    }
+    for (SQLHENV* henv : {&conn->main_henv, &conn->second_henv}) {
+        if (*henv != nullptr)
+            SQLFreeHandle(SQL_HANDLE_ENV, *henv);
+        *henv = nullptr;
+    }
+    conn->hdbc = nullptr;
+    conn->henv = nullptr;
+}
+
 // Steps 2 to 12 of the open on a new zero-filled record.
 int dboOpen(_DB_ConnectionRecord* conn, const WCHAR* database, const WCHAR* user,
             const WCHAR* password, const DB_ServerLink* callbacks, int threaded, ZE_ERRLOG* log) {
@@ -160,6 +180,7 @@ int dboOpen(_DB_ConnectionRecord* conn, const WCHAR* database, const WCHAR* user
     ZES_wstrcpy(conn->database_name, chosen);
     const DB_CliErrorRecord e = db_connect(conn, user, password, chosen);
     if (e.status != 0 && e.status != 1) {
+        dboDropHandles(conn);
         if (dboStateIs(e.sqlstate, "08001"))
             return kBadLogin;
         if (dboStateIs(e.sqlstate, "08004"))

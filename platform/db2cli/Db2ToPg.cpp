@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Db2Routines.h"
 #include "SqlTokens.h"
 
 namespace db2cli {
@@ -1000,6 +1001,55 @@ bool ruleUpdateSetQualifier(RuleContext& c) {
     return true;
 }
 
+// CREATE FUNCTION ... LANGUAGE SQL ... RETURN expression: DB2's SPECIFIC
+// name goes (PostgreSQL names a routine by its signature), READS SQL DATA
+// becomes STABLE, and the body becomes a quoted SELECT of the expression:
+// as on DB2, the routines the body calls may then be dropped and made
+// again under it.
+bool ruleSqlFunction(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (!e.word(0, "CREATE") || !e.word(1, "FUNCTION"))
+        return true;
+    for (size_t i = 2; i < e.size(); ++i) {
+        if (e.word(i, "RETURN")) {
+            const std::string body = e.sql(i + 1, e.size());
+            if (body.find("$body$") != std::string::npos)
+                return refuse(c, Db2Refusal::NoRule, "a function body holding $body$");
+            e.erase(i, e.size());
+            e.insert(i, "AS $body$ SELECT " + body + " $body$");
+            break;
+        }
+        if (e.word(i, "SPECIFIC") && e.name(i + 1)) {
+            e.erase(i, e.nameEnd(i + 1));
+            --i;
+        } else if (e.word(i, "READS") && e.word(i + 1, "SQL") && e.word(i + 2, "DATA")) {
+            e.erase(i + 1, i + 3);
+            e.set(i, "STABLE");
+            e.toks[i].spaceBefore = true;
+        }
+    }
+    return true;
+}
+
+// Registrations of the engine's external routines (CREATE PROCEDURE or
+// CREATE FUNCTION ... EXTERNAL NAME 'library!entry'): the routine is made
+// from the library's entry (Db2Routines.h).
+bool ruleExternalRoutine(RuleContext& c) {
+    std::string text;
+    switch (translateExternalRoutine(c.e.toks, text, c.why)) {
+    case Db2RoutineText::NotExternal:
+        return true;
+    case Db2RoutineText::Refused:
+        c.refusal = Db2Refusal::NoRule;
+        return false;
+    case Db2RoutineText::Translated:
+        break;
+    }
+    c.e.toks.clear();
+    c.e.insert(0, text, false);
+    return true;
+}
+
 // CREATE TRIGGER ... FOR EACH ROW MODE DB2SQL <one statement>: PostgreSQL
 // runs a trigger through a function, so the statement becomes the body of a
 // PL/pgSQL function in the table's schema (its correlation names read OLD and
@@ -1126,10 +1176,12 @@ const Db2Rule kRules[] = {
     {"transaction text", ruleTransactionText},
     {"no-op settings", ruleNoOpSettings},
     {"quoted names", ruleQuotedCase},
+    {"external routines", ruleExternalRoutine},
     {"foreign keys enforced or not", ruleForeignKeyEnforced},
     {"declared temporary tables", ruleDeclaredTempTable},
     {"ALTER and RENAME forms", ruleAlterForms},
     {"WITH DEFAULT", ruleWithDefault},
+    {"SQL functions", ruleSqlFunction},
     {"row triggers", ruleRowTrigger},
     {"dropped triggers", ruleDropTrigger},
     {"untranslated constructs", ruleUntranslated},

@@ -177,10 +177,11 @@ inline std::string indexesOf(const std::string& table) {
 
 // The spatial extender's catalogue that the template does not have.
 inline void addExtenderCatalogue(const SysDb& db) {
-    ASSERT_TRUE(db.exec("CREATE SCHEMA db2gse; CREATE TABLE db2gse.st_spatial_reference_systems "
-                        "(srs_id integer); CREATE TABLE db2gse.st_geometry_columns (table_schema "
-                        "varchar(128)); GRANT USAGE ON SCHEMA db2gse TO PUBLIC; GRANT SELECT ON "
-                        "ALL TABLES IN SCHEMA db2gse TO PUBLIC"));
+    ASSERT_TRUE(db.exec(
+        "CREATE SCHEMA IF NOT EXISTS db2gse; CREATE TABLE db2gse.st_spatial_reference_systems "
+        "(srs_id integer); CREATE TABLE db2gse.st_geometry_columns (table_schema "
+        "varchar(128)); GRANT USAGE ON SCHEMA db2gse TO PUBLIC; GRANT SELECT ON "
+        "ALL TABLES IN SCHEMA db2gse TO PUBLIC"));
 }
 
 } // namespace db2systest

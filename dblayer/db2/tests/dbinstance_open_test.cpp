@@ -123,7 +123,8 @@ struct OpenDb {
     }
 
     bool makeSystemTables() {
-        if (!exec("CREATE SCHEMA db2gse; CREATE TABLE db2gse.st_spatial_reference_systems (srs_id "
+        if (!exec("CREATE SCHEMA IF NOT EXISTS db2gse; CREATE TABLE "
+                  "db2gse.st_spatial_reference_systems (srs_id "
                   "integer); CREATE TABLE db2gse.st_geometry_columns (table_schema varchar(128)); "
                   "GRANT USAGE ON SCHEMA db2gse TO PUBLIC; GRANT SELECT ON ALL TABLES IN SCHEMA "
                   "db2gse TO PUBLIC")) {
@@ -355,6 +356,8 @@ TEST(Db2InstanceOpen, AFailedOpenReportsItsErrorAndKeepsNothing) {
         EXPECT_EQ(conn, nullptr);
         const std::string text = log.text();
         EXPECT_EQ(text.find("Instance initialized"), std::string::npos);
+        // The connection that did not come about is not committed.
+        EXPECT_EQ(text.find("db_commit_ddlsql"), std::string::npos) << text;
         EXPECT_EQ(text.find("Operating system authentication not supported") != std::string::npos,
                   c.os_authentication_refused)
             << text;

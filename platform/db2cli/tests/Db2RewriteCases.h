@@ -21,6 +21,7 @@ inline const char* const kRewriteFixture[] = {
     "CREATE TABLE zel.t_fetch (parse integer, execute integer, \"fetch\" integer)",
     "CREATE TABLE zel.t_parent (id integer PRIMARY KEY)",
     "CREATE TABLE zel.t_child (parent_id integer CONSTRAINT child_fk REFERENCES zel.t_parent)",
+    "DROP PROCEDURE IF EXISTS zel.zel_release_proc",
     "CREATE TABLE zel.state_lineages (lineage_name bigint, lineage_id bigint)",
     "CREATE TABLE zel.t_states81 (state_id bigint, lineage bytea)",
 };
@@ -145,6 +146,38 @@ inline const RewriteCase kRewriteCases[] = {
      "? AND CONSTNAME = ? ",
      "SELECT enforced,checkexistingdata FROM SYSCAT.TABCONST WHERE TABSCHEMA = ? AND TABNAME = ? "
      "AND CONSTNAME = ?",
+     nullptr},
+    // Registrations of library routines: made from the library's entry.
+    {"CREATE PROCEDURE ZEL.zel_release_proc ( OUT release INTEGER) EXTERNAL NAME "
+     "'zelsrvsp!zel_release_proc' LANGUAGE C PARAMETER STYLE DB2DARI PARAMETER CCSID UNICODE NOT "
+     "FENCED",
+     "CALL sysibm.register_routine('PROCEDURE', 'zel', 'zel_release_proc', 'zelsrvsp', "
+     "'zel_release_proc', 'INOUT integer', null)",
+     nullptr},
+    {"CREATE PROCEDURE ZEL.edit_version ( IN version_name VARCHAR(100), IN edit_action INTEGER, "
+     "OUT msgCode INTEGER, OUT Message VARCHAR(132)) DYNAMIC RESULT SETS 0 LANGUAGE C PARAMETER "
+     "STYLE GENERAL NO DBINFO NOT FENCED MODIFIES SQL DATA PROGRAM TYPE SUB EXTERNAL NAME "
+     "'zelsrvsp!edit_version'",
+     "CALL sysibm.register_routine('PROCEDURE', 'zel', 'edit_version', 'zelsrvsp', "
+     "'edit_version', 'IN varchar,IN integer,INOUT integer,INOUT varchar', null)",
+     nullptr},
+    {"CREATE PROCEDURE ZEL.zel_insert_sref_ax ( IN srid INTEGER, IN xycluster_tol FLOAT, IN "
+     "v CHAR(128), IN s BIGINT, IN g VARGRAPHIC(256)) EXTERNAL NAME 'zelsrvsp!zel_insert_sref_ax' "
+     "LANGUAGE C",
+     "CALL sysibm.register_routine('PROCEDURE', 'zel', 'zel_insert_sref_ax', 'zelsrvsp', "
+     "'zel_insert_sref_ax', 'IN integer,IN double precision,IN char,IN bigint,IN varchar', null)",
+     nullptr},
+    {"CREATE FUNCTION GetAppId() RETURNS VARCHAR(32) NOT FENCED DBINFO EXTERNAL NAME "
+     "'zelsrvfn!GetAppId' NOT VARIANT NO SQL PARAMETER STYLE DB2SQL PARAMETER CCSID UNICODE "
+     "LANGUAGE C NO EXTERNAL ACTION",
+     "CALL sysibm.register_routine('FUNCTION', null, 'getappid', 'zelsrvfn', 'GetAppId', '', "
+     "'varchar')",
+     nullptr},
+    // SQL functions: no SPECIFIC name, READS SQL DATA as STABLE, the body quoted.
+    {"CREATE FUNCTION zel.t_first() RETURNS INTEGER SPECIFIC ZEL.t_first LANGUAGE SQL READS SQL "
+     "DATA RETURN COALESCE((SELECT max(layer_id) FROM zel.layers), -1)",
+     "CREATE FUNCTION zel.t_first() RETURNS INTEGER LANGUAGE SQL STABLE AS $body$ SELECT "
+     "COALESCE((SELECT max(layer_id) FROM zel.layers), -1) $body$",
      nullptr},
     // An index of a session table.
     {"DECLARE GLOBAL TEMPORARY TABLE session.KEYSET_3 (KEYSET_ID INTEGER NOT NULL, LONG_VAL "
