@@ -122,8 +122,7 @@ DB_SDA_DEF* db_sdo_query_sda(_DB_StreamRecord* stream) {
 
 int db_sdo_query_is_search(const _DB_StreamRecord* stream) {
     const DB_SDO_BUFFERS* x = stream != nullptr ? stream->sdo : nullptr;
-    return x != nullptr && x->query_search && x->query_sda != nullptr &&
-                   db_stream_is_search(stream)
+    return x != nullptr && x->query_search && x->query_sda != nullptr && db_stream_is_search(stream)
                ? 1
                : 0;
 }
@@ -134,9 +133,8 @@ int db_sdo_query_search_execute(_DB_StreamRecord* stream) {
     if (st == nullptr || s->layer == nullptr || s->queryinfo == nullptr ||
         s->queryinfo->construct == nullptr)
         return st ? ZE_INVALID_POINTER : ZE_OUT_OF_SVMEM;
-    if (s->state_select != nullptr || (s->keyset != nullptr && s->keyset_id > 0) ||
-        s->log_query || (s->rowlock_mask & kRowLockBits) || s->select_text == nullptr ||
-        s->from_text == nullptr)
+    if (s->state_select != nullptr || (s->keyset != nullptr && s->keyset_id > 0) || s->log_query ||
+        (s->rowlock_mask & kRowLockBits) || s->select_text == nullptr || s->from_text == nullptr)
         return DB_SEARCH_NOT_SUPPORTED;
     DB_SDO_BUFFERS* x = db_sqltype_section(s);
     if (x == nullptr)
@@ -171,7 +169,8 @@ int db_sdo_query_search_execute(_DB_StreamRecord* stream) {
     const WCHAR* where = s->where_text;
     text += blank(where) ? std::u16string(u" WHERE ") : std::u16string(where) + u" AND ";
     text += u"mdsys.sdo_filter(" + shape + u", " +
-            widened(db_sdo_window_geometry(0, geodetic ? 1 : 0)) + u", 'querytype=window') = 'TRUE'";
+            widened(db_sdo_window_geometry(0, geodetic ? 1 : 0)) +
+            u", 'querytype=window') = 'TRUE'";
     if (!blank(s->queryinfo->by_clause))
         text += u" " + std::u16string(s->queryinfo->by_clause);
     ZES_print_zelerr(s->conn->error_log, 1, "Search SQL: << %U >>\n\n", text.c_str());

@@ -65,8 +65,7 @@ class ClSdoQuery : public ClStreamFixture {
             text.resize(std::strlen(text.c_str()));
             SgShapeFree(g);
             texts_.push_back(text);
-            values += std::string(values.empty() ? "" : ",") + "(" +
-                      std::to_string(texts_.size()) +
+            values += std::string(values.empty() ? "" : ",") + "(" + std::to_string(texts_.size()) +
                       ", mdsys.sdo_from_geom(public.st_geomfromtext('" + text + "'), NULL))";
         }
         SgCoordRefFree(degrees);
@@ -271,8 +270,8 @@ TEST_F(ClSdoQuery, ADiscoveredLayerIsSearchedThroughTheClient) {
         {"nothing", boxShape({-140.5, -50.5, -139.5, -49.5}), SM_ENVP, true, 0},
         {"one country", boxShape({-52.1, -10.1, -51.9, -9.9}), SM_AI, true, 1},
         {"many countries", boxShape({-20.0003, -10.0007, 40.0011, 50.0013}), SM_ENVP, true, 40},
-        {"many countries, interiors", boxShape({-20.0003, -10.0007, 40.0011, 50.0013}), SM_AI,
-         true, 40},
+        {"many countries, interiors", boxShape({-20.0003, -10.0007, 40.0011, 50.0013}), SM_AI, true,
+         40},
         {"the whole layer", boxShape({-180, -90, 180, 90}), SM_ENVP, true, texts_.size()},
         {"a country's neighbours", copyOf(land), SM_AI, true, 2},
         {"within a country", copyOf(land), SM_SC, true, 0},

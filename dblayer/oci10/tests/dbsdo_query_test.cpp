@@ -51,7 +51,8 @@ int store(_DB_StreamRecord* s, const std::vector<ZE_SHAPE>& shapes) {
     db_sda_init(s->conn, &sda);
     sda.nbnd_cols = 2;
     std::vector<int32_t> ids(size_t(x->rows));
-    rc = db_sda_prepare_stmt(&sda, u"INSERT INTO ZEL.SDO_QRY (objectid, shape) VALUES (:id, :sdo1)");
+    rc =
+        db_sda_prepare_stmt(&sda, u"INSERT INTO ZEL.SDO_QRY (objectid, shape) VALUES (:id, :sdo1)");
     if (rc == 0)
         rc = db_sda_bind_by_name(&sda, ":id", ids.data(), 4, 3, nullptr, nullptr);
     if (rc == 0)
