@@ -29,6 +29,7 @@ namespace clsdoquery {
 
 const char16_t* const kTable = u"cl_sdoq";
 const char16_t* const kColumn = u"shape";
+const char16_t* const kMade = u"cl_sdoc";
 
 std::string one(const std::string& sql) {
     std::vector<std::string> r = zelclient::rows(sql);
@@ -46,6 +47,9 @@ class ClSdoQuery : public ClStreamFixture {
         forget();
         saved_ = one("SELECT num_prop_value FROM zel.server_config WHERE prop_name = "
                      "'DISABLEAUTOREG'");
+    }
+    // The countries' table, its rows and its metadata row by plain SQL.
+    void discoveredTable() {
         ASSERT_EQ(run(u"CREATE TABLE cl_sdoq (id INTEGER NOT NULL, shape MDSYS.SDO_GEOMETRY)"), 0);
         // The countries as well-known text (a degree in a millionth).
         SG_COORDREF degrees = nullptr;
@@ -103,6 +107,10 @@ class ClSdoQuery : public ClStreamFixture {
         insttest::raw("DELETE FROM zel.column_registry WHERE table_name = 'CL_SDOQ'");
         insttest::raw("DELETE FROM mdsys.sdo_geom_metadata_table WHERE sdo_table_name = 'CL_SDOQ'");
         insttest::raw("DROP TABLE IF EXISTS zel.cl_sdoq CASCADE");
+        if (c_ != nullptr) {
+            ZE_layer_deleteW(c_, kMade, kColumn);
+            ZE_table_deleteW(c_, kMade);
+        }
     }
 
     // Registers the table through the listing on a new connection with
@@ -188,14 +196,18 @@ class ClSdoQuery : public ClStreamFixture {
     // when asked: each equals the stored one); *rc 0 or the first failure.
     std::set<LONG> search(ZE_CONNECTION d, ZE_SHAPE filter, LONG method, bool truth,
                           bool withShapes, int* rc) {
+        return searchOf(d, kTable, filter, method, truth, withShapes, rc);
+    }
+    std::set<LONG> searchOf(ZE_CONNECTION d, const char16_t* table, ZE_SHAPE filter, LONG method,
+                            bool truth, bool withShapes, int* rc) {
         std::set<LONG> got;
         ZE_STREAM q = nullptr;
         *rc = ZE_stream_create(d, &q);
         const WCHAR* both[] = {u"ID", kColumn};
-        WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+        WCHAR* tables[] = {const_cast<WCHAR*>(table)};
         ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
         ZE_FILTER f{};
-        std::char_traits<char16_t>::copy(f.table, kTable, 8);
+        std::char_traits<char16_t>::copy(f.table, table, 8);
         std::char_traits<char16_t>::copy(f.column, kColumn, 6);
         f.filter_type = ZE_SHAPE_FILTER;
         f.shape = filter;
@@ -245,6 +257,7 @@ std::string idsText(const std::set<LONG>& ids) {
 }
 
 TEST_F(ClSdoQuery, ADiscoveredLayerIsSearchedThroughTheClient) {
+    ASSERT_NO_FATAL_FAILURE(discoveredTable());
     ZE_CONNECTION d = registered();
     ASSERT_NE(d, nullptr);
     ASSERT_FALSE(HasFailure());
@@ -289,6 +302,92 @@ TEST_F(ClSdoQuery, ADiscoveredLayerIsSearchedThroughTheClient) {
         }
     }
     ZE_connection_free(d);
+}
+
+// A layer created in the geometry type through the client, filled through
+// an insert stream and read back: every row with its shape, and a search.
+TEST_F(ClSdoQuery, ALayerMadeInTheGeometryTypeIsFilledAndReadBack) {
+    ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+    ASSERT_EQ(ZE_table_createW(c_, kMade, 1, defs, nullptr), 0);
+    ZE_LAYERINFO l = nullptr;
+    ASSERT_EQ(ZE_layerinfo_create(ref_, &l), 0);
+    EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, kMade, kColumn), 0);
+    EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x10 | 0x40000), 0);
+    EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x8000000), 0);
+    EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 1, 0, 0), 0);
+    const ZE_ENVELOPE world{-180, -90, 180, 90};
+    EXPECT_EQ(ZE_layerinfo_set_envelope(l, &world), 0);
+    ASSERT_EQ(ZE_layer_create(c_, l, 0, 0), 0);
+    ZE_layerinfo_free(l);
+    EXPECT_EQ(one("SELECT data_type FROM information_schema.columns WHERE table_name = 'cl_sdoc' "
+                  "AND column_name = 'shape'"),
+              "USER-DEFINED");
+
+    const std::vector<shptest::Shape> records = shptest::readShapes(
+        shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+    for (const shptest::Shape& r : records)
+        if (SG_SHAPE g = srchtest::libraryShape(r, ref_))
+            shapes_.push_back(g);
+    ASSERT_GT(shapes_.size(), 150u);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const WCHAR* cols[] = {u"ID", kColumn};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, kMade, 2, cols), 0);
+    ASSERT_EQ(ZE_stream_set_write_mode(s, TRUE), 0);
+    for (size_t i = 0; i < shapes_.size(); ++i) {
+        ZE_SHAPE shape = nullptr;
+        ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
+        ASSERT_EQ(ZES_shape_from_sg(shapes_[i], shape), 0);
+        LONG id = static_cast<LONG>(i + 1);
+        ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+        ASSERT_EQ(ZE_stream_set_shape(s, 2, shape), 0) << "row " << id;
+        ASSERT_EQ(ZE_stream_execute(s), 0) << "row " << id;
+        ZE_shape_free(shape);
+    }
+    ASSERT_EQ(ZE_stream_flush_buffered_writes(s), 0);
+    ASSERT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(one("SELECT count(*) FROM zel.cl_sdoc WHERE NOT (shape IS NULL)"),
+              std::to_string(shapes_.size()));
+
+    // Read back whole: every row with the shape written.
+    ZE_STREAM q = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &q), 0);
+    WCHAR* tables[] = {const_cast<WCHAR*>(kMade)};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    ASSERT_EQ(ZE_stream_queryW(q, 2, cols, &construct), 0);
+    ASSERT_EQ(ZE_stream_execute(q), 0);
+    std::set<LONG> ids, all;
+    int rc = 0;
+    while ((rc = ZE_stream_fetch(q)) == 0) {
+        LONG id = 0;
+        EXPECT_EQ(ZE_stream_get_integer(q, 1, &id), 0);
+        ids.insert(id);
+        ZE_SHAPE got = nullptr, written = nullptr;
+        EXPECT_EQ(ZE_shape_create(ref_, &got), 0);
+        EXPECT_EQ(ZE_shape_create(ref_, &written), 0);
+        EXPECT_EQ(ZE_stream_get_shape(q, 2, got), 0);
+        if (id >= 1 && size_t(id) <= shapes_.size()) {
+            EXPECT_EQ(ZES_shape_from_sg(shapes_[size_t(id - 1)], written), 0);
+            EXPECT_TRUE(ZE_shape_is_equal(written, got)) << "row " << id;
+        }
+        ZE_shape_free(got);
+        ZE_shape_free(written);
+    }
+    EXPECT_EQ(rc, ZE_FINISHED);
+    ZE_stream_free(q);
+    for (size_t i = 0; i < shapes_.size(); ++i)
+        all.insert(LONG(i + 1));
+    EXPECT_EQ(ids, all);
+
+    // Searched: the countries whose interiors meet a box.
+    ZE_SHAPE box = boxShape({-20.0003, -10.0007, 40.0011, 50.0013});
+    std::set<LONG> got = searchOf(c_, kMade, box, SM_AI, true, true, &rc);
+    EXPECT_EQ(rc, 0);
+    const std::set<LONG> want = bruteForce(box, SM_AI, true);
+    EXPECT_GE(want.size(), 40u);
+    EXPECT_EQ(idsText(got), idsText(want));
 }
 
 } // namespace clsdoquery
