@@ -163,8 +163,11 @@ int db_sdo_query_search_execute(_DB_StreamRecord* stream) {
     const bool geodetic = (layer->layer_flags & 0x2) != 0 && s->dbms_release >= kFirstGeodeticCode;
     const std::u16string shape = reference + u"." + layer->spatial_column;
     std::u16string text = s->select_text;
-    if (!shapeRead)
+    if (!shapeRead) {
+        while (!text.empty() && text.back() == u' ')
+            text.pop_back();
         text += u", " + shape + u" ";
+    }
     text += s->from_text;
     const WCHAR* where = s->where_text;
     text += blank(where) ? std::u16string(u" WHERE ") : std::u16string(where) + u" AND ";
