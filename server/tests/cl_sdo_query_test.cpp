@@ -195,11 +195,13 @@ class ClSdoQuery : public ClStreamFixture {
     // The ids a search hands out on connection d (reading the shapes too
     // when asked: each equals the stored one); *rc 0 or the first failure.
     std::set<LONG> search(ZE_CONNECTION d, ZE_SHAPE filter, LONG method, bool truth,
-                          bool withShapes, int* rc) {
-        return searchOf(d, kTable, filter, method, truth, withShapes, rc);
+                          bool withShapes, int* rc, const ZE_FILTER* also = nullptr) {
+        return searchOf(d, kTable, filter, method, truth, withShapes, rc, also);
     }
+    // With `also`, a second filter of the same table that each row must
+    // meet as well.
     std::set<LONG> searchOf(ZE_CONNECTION d, const char16_t* table, ZE_SHAPE filter, LONG method,
-                            bool truth, bool withShapes, int* rc) {
+                            bool truth, bool withShapes, int* rc, const ZE_FILTER* also = nullptr) {
         std::set<LONG> got;
         ZE_STREAM q = nullptr;
         *rc = ZE_stream_create(d, &q);
@@ -215,8 +217,10 @@ class ClSdoQuery : public ClStreamFixture {
         f.truth = truth ? TRUE : FALSE;
         if (*rc == 0)
             *rc = ZE_stream_queryW(q, withShapes ? 2 : 1, both, &construct);
+        ZE_FILTER both_filters[2] = {f, also != nullptr ? *also : f};
         if (*rc == 0)
-            *rc = ZE_stream_set_spatial_constraintsW(q, 2, 0, 1, &f);
+            *rc = ZE_stream_set_spatial_constraintsW(q, 2, also != nullptr ? 1 : 0,
+                                                     also != nullptr ? 2 : 1, both_filters);
         if (*rc == 0)
             *rc = ZE_stream_execute(q);
         while (*rc == 0 && (*rc = ZE_stream_fetch(q)) == 0) {
@@ -301,6 +305,25 @@ TEST_F(ClSdoQuery, ADiscoveredLayerIsSearchedThroughTheClient) {
             EXPECT_EQ(idsText(got), idsText(want));
         }
     }
+    // Two filters: the countries whose interiors meet the box, but not the
+    // neighbour country's.
+    ZE_FILTER other{};
+    std::char_traits<char16_t>::copy(other.table, kTable, 8);
+    std::char_traits<char16_t>::copy(other.column, kColumn, 6);
+    other.filter_type = ZE_SHAPE_FILTER;
+    other.shape = copyOf(land);
+    other.method = SM_AI;
+    other.truth = FALSE;
+    ZE_SHAPE area = boxShape({-20.0003, -10.0007, 40.0011, 50.0013});
+    std::set<LONG> want;
+    const std::set<LONG> outside = bruteForce(other.shape, SM_AI, false);
+    for (LONG id : bruteForce(area, SM_AI, true))
+        if (outside.count(id) != 0)
+            want.insert(id);
+    int rc = 0;
+    const std::set<LONG> got = search(d, area, SM_AI, true, true, &rc, &other);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(idsText(got), idsText(want));
     ZE_connection_free(d);
 }
 

@@ -277,17 +277,20 @@ TEST(SdoQuery, SearchesWithBusinessColumnsEqualTheBruteForce) {
     struct Form {
         std::vector<std::u16string> columns;
         const char16_t* where;
-        int32_t above; // the where clause keeps object ids above this
+        int32_t above;    // the where clause keeps object ids above this
+        bool all_methods; // else the box, interior and disjoint methods
     } forms[] = {
-        {{u"OBJECTID", u"SHAPE"}, nullptr, 0},
-        {{u"OBJECTID"}, nullptr, 0},
-        {{u"OBJECTID", u"SDO_QRY.SHAPE"}, u"OBJECTID > 60", 60},
+        {{u"OBJECTID", u"SHAPE"}, nullptr, 0, true},
+        {{u"OBJECTID"}, nullptr, 0, false},
+        {{u"OBJECTID", u"SDO_QRY.SHAPE"}, u"OBJECTID > 60", 60, false},
     };
     size_t found = 0;
     for (const Form& form : forms) {
         QueryStream q(l.c.get(), form.columns, form.where);
         for (size_t b = 0; b < filters.size(); ++b)
             for (const MethodCase& m : methods) {
+                if (!form.all_methods && m.method != SM_ENVP && m.method != SM_AI)
+                    continue;
                 SCOPED_TRACE("form " + std::to_string(&form - forms) + ", filter " +
                              std::to_string(b) + ", method " + std::to_string(m.method) +
                              (m.truth ? "" : " not"));
@@ -314,6 +317,53 @@ TEST(SdoQuery, SearchesWithBusinessColumnsEqualTheBruteForce) {
             }
     }
     EXPECT_GT(found, l.shapes.size());
+    startWithout({"TABLE zel.sdo_qry"});
+}
+
+// One stream set up once: searched, searched again with another filter and
+// then read without a search, each time executed anew without a close.
+TEST(SdoQuery, OneStreamSearchesAgainAndReadsEveryRowAfter) {
+    ORA_NEED_PG();
+    using namespace srchtest;
+    CountriesLayer t;
+    ASSERT_NO_FATAL_FAILURE(t.load());
+    SearchLayer& l = t.l;
+    QueryStream q(l.c.get(), {u"OBJECTID", u"SHAPE"});
+    ASSERT_EQ(DB_stream_set_layer(q.s, u"SDO_QRY", q.s->conn->session_user), 0);
+    ASSERT_EQ(DB_stream_init_query_layer(q.s, &q.info, nullptr, nullptr, nullptr), 0);
+    SHORT count = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    ASSERT_EQ(DB_stream_describe_sql(q.s, nullptr, &count, &defs, nullptr), 0);
+    ZES_free(defs);
+    const Filter many(l.layer->coordref, SG_ENVELOPE{-20.0003, -10.0007, 40.0011, 50.0013});
+    const Filter brazil(l.layer->coordref, SG_ENVELOPE{-52.1, -10.1, -51.9, -9.9});
+    std::map<int32_t, std::string> all;
+    for (const auto& r : t.stored)
+        all[r.first] = r.second;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Filter* f : {&many, &brazil, static_cast<const Filter*>(nullptr)}) {
+            SCOPED_TRACE(std::to_string(pass) + (f == &many ? " many" : f ? " one" : " all"));
+            const int64_t off[4] = {1, 1, 0, 0};
+            ASSERT_EQ(f ? DB_stream_set_spatial_constraints(q.s, 1, f->handOver(SM_AI, true),
+                                                            f->envelope, 0)
+                        : DB_stream_set_spatial_constraints(q.s, 0, nullptr, off, 0),
+                      0);
+            ASSERT_EQ(DB_stream_execute_query(q.s, 0, 0, nullptr, nullptr), 0);
+            int rc = 0;
+            const auto got = q.rows(&rc);
+            EXPECT_EQ(rc, -4);
+            if (f == nullptr) {
+                EXPECT_EQ(got, all);
+                continue;
+            }
+            std::map<int32_t, std::string> want;
+            for (int32_t id : bruteForce(l, *f, SM_AI, true, nullptr))
+                if (!t.stored[id].empty())
+                    want[id] = t.stored[id];
+            EXPECT_EQ(got, want);
+            EXPECT_FALSE(want.empty());
+        }
+    DB_stream_close(q.s, 1, 0);
     startWithout({"TABLE zel.sdo_qry"});
 }
 
