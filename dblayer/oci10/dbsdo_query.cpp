@@ -7,16 +7,20 @@
 #include <cstring>
 
 #include "dbconn.h"
+#include "dberror.h"
 #include "dbget_layer.h"
 #include "dboci.h"
+#include "dbs_registry.h"
 #include "dbsdo_feat.h"
 #include "dbsdo_search.h"
 #include "dbsrch_io.h"
 #include "dbstream.h"
+#include "dbutil.h"
 #include "zelalloc.h"
 #include "zelerror.h"
 #include "zellayer.h"
 #include "zelshape.h"
+#include "zelwstr.h"
 
 namespace {
 
@@ -28,6 +32,26 @@ constexpr int32_t kObjectBytes = 2000;
 
 DB_SDO_BUFFERS* sectionOf(const _DB_StreamRecord* s) {
     return s != nullptr ? s->sdo : nullptr;
+}
+
+// The position of the registration's row-id column among the described
+// columns (a 32-bit integer), -1 when the query does not read it.
+int32_t rowIdPosition(_DB_StreamRecord* s, int32_t count) {
+    if (s->column_defs == nullptr || s->conn == nullptr)
+        return -1;
+    WCHAR name[ZE_LAYER_NAME_LEN + ZE_LAYER_TABLE_LEN + 2];
+    ZES_wsprintf(name, "%U.%U", s->layer->owner, s->layer->table);
+    _ZE_Registration reg;
+    std::memset(&reg, 0, sizeof reg);
+    if (db_registration_get_by_name(s->conn, name, &reg) != 0 || reg.rowid_column[0] == 0) {
+        db_clear_zel_error(s->conn);
+        return -1;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        if (s->column_defs[i].zel_type == ZE_INT32_TYPE &&
+            ZES_wstrcasecmp(s->column_defs[i].column_name, reg.rowid_column) == 0)
+            return i;
+    return -1;
 }
 
 } // namespace
@@ -43,6 +67,7 @@ void db_sdo_query_reset(_DB_StreamRecord* stream) {
     if (DB_SDO_BUFFERS* x = sectionOf(stream)) {
         x->query_position = -1;
         x->query_hidden = 0;
+        x->query_id_position = -1;
     }
 }
 
@@ -94,6 +119,8 @@ int db_sdo_query_init(_DB_StreamRecord* stream, int32_t column) {
     s->column_types[column] = ext::NTY;
     s->column_sizes[column] = kObjectBytes;
     s->shape_position = column;
+    if (search)
+        x->query_id_position = rowIdPosition(s, count);
     // The rows keep their order: there is no feature id to sort them by.
     s->selects_spatial_column = 0;
     x->query_position = column;
@@ -128,5 +155,24 @@ int db_sdo_query_row_shape(_DB_StreamRecord* stream, int32_t row, _ZE_ShapeRecor
     const int rc = db_sqltype_get_feature(stream, row, shape);
     if (rc != 0)
         return rc;
-    return x->null_geometry ? 1 : 0;
+    if (x->null_geometry)
+        return 1;
+    if (shape != nullptr) {
+        int32_t id = 0;
+        shape->fid = db_sqltype_get_id(stream, row, &id);
+    }
+    return 0;
+}
+
+int32_t db_sqltype_get_id(_DB_StreamRecord* stream, int32_t row, int32_t* id) {
+    int32_t value = 0;
+    const DB_SDO_BUFFERS* x = sectionOf(stream);
+    const int32_t c = x != nullptr && x->query_search ? x->query_id_position : -1;
+    if (c >= 0 && c < stream->array_positions && row >= 0 && row < stream->array_rows &&
+        stream->column_types[c] == ext::INT && stream->value_bytes[c] == 4 &&
+        stream->column_inds[c][row] != -1)
+        std::memcpy(&value, static_cast<const char*>(stream->column_data[c]) + 4 * int64_t(row), 4);
+    if (id != nullptr)
+        *id = value;
+    return value;
 }

@@ -48,6 +48,10 @@ int db_sdo_query_is_shape(const _DB_StreamRecord* stream, int32_t position);
 // The shape of fetched row `row` into shape (null: the section's work shape
 // only): 0, 1 for a NULL geometry, or the conversion's code.
 int db_sdo_query_row_shape(_DB_StreamRecord* stream, int32_t row, _ZE_ShapeRecord* shape);
+// The feature id of fetched row `row`: in a search, the value of the
+// registration's row-id column when the query reads it; else 0. Stored in
+// *id and returned.
+int32_t db_sqltype_get_id(_DB_StreamRecord* stream, int32_t row, int32_t* id);
 // Releases the road's statement and window (the section's free).
 void db_sdo_query_free(_DB_StreamRecord* stream);
 

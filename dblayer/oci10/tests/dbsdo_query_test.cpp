@@ -185,7 +185,9 @@ struct QueryStream {
     // The rows by object id (the first column): the shape's compressed
     // feature ("" for NULL) when the query reads it, else "". *rc: the
     // last fetch's result.
+    std::map<int32_t, int32_t> fids; // of the shapes of the last rows(), by object id
     std::map<int32_t, std::string> rows(int* rc) {
+        fids.clear();
         std::map<int32_t, std::string> out;
         const bool shape = info.num_columns > 1;
         while (*rc == 0) {
@@ -201,6 +203,7 @@ struct QueryStream {
                 EXPECT_EQ(ind[0], 2);
                 EXPECT_EQ(out.count(id), 0u) << "twice: " << id;
                 out[id] = shape && ind[1] == 2 ? compOf(f) : std::string();
+                fids[id] = int32_t(f->fid);
             }
             ZES_shape_free(f);
         }
@@ -306,6 +309,7 @@ TEST(SdoQuery, SearchesWithBusinessColumnsEqualTheBruteForce) {
                     // A shape read with the row is the one stored.
                     if (form.columns.size() > 1) {
                         EXPECT_EQ(r.second, t.stored[r.first]) << r.first;
+                        EXPECT_EQ(q.fids[r.first], r.first); // the row id
                     }
                 }
                 std::set<int32_t> want;
