@@ -219,7 +219,7 @@ class ClSdoQuery : public ClStreamFixture {
             *rc = ZE_stream_queryW(q, withShapes ? 2 : 1, both, &construct);
         ZE_FILTER both_filters[2] = {f, also != nullptr ? *also : f};
         if (*rc == 0)
-            *rc = ZE_stream_set_spatial_constraintsW(q, 2, also != nullptr ? 1 : 0,
+            *rc = ZE_stream_set_spatial_constraintsW(q, order_, also != nullptr ? 1 : 0,
                                                      also != nullptr ? 2 : 1, both_filters);
         if (*rc == 0)
             *rc = ZE_stream_execute(q);
@@ -251,6 +251,7 @@ class ClSdoQuery : public ClStreamFixture {
     std::vector<SG_SHAPE> shapes_;   // row i + 1, in the layer's reference
     std::vector<ZE_SHAPE> filters_;
     ZE_COORDREF ref_ = nullptr;
+    SHORT order_ = 2; // the search order the searches ask for
 };
 
 std::string idsText(const std::set<LONG>& ids) {
@@ -320,10 +321,15 @@ TEST_F(ClSdoQuery, ADiscoveredLayerIsSearchedThroughTheClient) {
     for (LONG id : bruteForce(area, SM_AI, true))
         if (outside.count(id) != 0)
             want.insert(id);
-    int rc = 0;
-    const std::set<LONG> got = search(d, area, SM_AI, true, true, &rc, &other);
-    EXPECT_EQ(rc, 0);
-    EXPECT_EQ(idsText(got), idsText(want));
+    // In each search order.
+    for (SHORT order : {SHORT(2), SHORT(1), SHORT(3)}) {
+        SCOPED_TRACE(order);
+        order_ = order;
+        int rc = 0;
+        const std::set<LONG> got = search(d, area, SM_AI, true, true, &rc, &other);
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(idsText(got), idsText(want));
+    }
     ZE_connection_free(d);
 }
 
