@@ -350,6 +350,9 @@ TEST_F(ClSdoQuery, ALayerMadeInTheGeometryTypeIsFilledAndReadBack) {
     EXPECT_EQ(ZE_layerinfo_set_envelope(l, &world), 0);
     ASSERT_EQ(ZE_layer_create(c_, l, 0, 0), 0);
     ZE_layerinfo_free(l);
+    // The id column is the table's row id, which filters by id name.
+    ASSERT_TRUE(insttest::raw("UPDATE zel.table_registry SET rowid_column = 'ID', object_flags = "
+                              "object_flags::bigint | 1 WHERE table_name = 'CL_SDOC'"));
     EXPECT_EQ(one("SELECT data_type FROM information_schema.columns WHERE table_name = 'cl_sdoc' "
                   "AND column_name = 'shape'"),
               "USER-DEFINED");
@@ -417,6 +420,27 @@ TEST_F(ClSdoQuery, ALayerMadeInTheGeometryTypeIsFilledAndReadBack) {
     const std::set<LONG> want = bruteForce(box, SM_AI, true);
     EXPECT_GE(want.size(), 40u);
     EXPECT_EQ(idsText(got), idsText(want));
+
+    // A second filter by the row id of a country in the box: the row's own
+    // shape, read back by its id.
+    const LONG row = *want.begin();
+    ZE_FILTER byId{};
+    std::char_traits<char16_t>::copy(byId.table, kMade, 8);
+    std::char_traits<char16_t>::copy(byId.column, kColumn, 6);
+    std::char_traits<char16_t>::copy(byId.id_table, kMade, 8);
+    byId.filter_type = ZE_ID_FILTER;
+    byId.id = row;
+    byId.method = SM_AI;
+    byId.truth = TRUE;
+    got = searchOf(c_, kMade, box, SM_AI, true, false, &rc, &byId);
+    EXPECT_EQ(rc, 0);
+    std::set<LONG> near;
+    const std::set<LONG> touching = bruteForce(copyOf(size_t(row - 1)), SM_AI, true);
+    for (LONG id : want)
+        if (touching.count(id) != 0)
+            near.insert(id);
+    EXPECT_TRUE(near.count(row) != 0);
+    EXPECT_EQ(idsText(got), idsText(near));
 }
 
 } // namespace clsdoquery
