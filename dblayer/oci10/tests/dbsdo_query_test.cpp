@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "SearchTestEnv.h"
+#include "dbparams.h"
 #include "dbs_registry.h"
 #include "dbsdo_feat.h"
 #include "dbtrans_io.h"
+#include "zelrow.h"
 
 using namespace insttest;
 
@@ -175,6 +177,11 @@ struct QueryStream {
         if (rc == 0)
             rc = DB_stream_describe_sql(s, nullptr, &count, &defs, nullptr);
         ZES_free(defs);
+        if (rc == 0 && param_set) {
+            param_value.value = &param;
+            param_value.indicator = &param_ind;
+            rc = DB_stream_set_parameter_info(s, 1, &param_desc, &param_value) == 1 ? 0 : -1;
+        }
         if (rc == 0 && f != nullptr)
             rc = DB_stream_set_spatial_constraints(s, 1, f->handOver(method, truth, relation),
                                                    whole ? whole : f->envelope, 0);
@@ -185,6 +192,12 @@ struct QueryStream {
     // The rows by object id (the first column): the shape's compressed
     // feature ("" for NULL) when the query reads it, else "". *rc: the
     // last fetch's result.
+    // A 32-bit integer parameter of the where clause, when param_set.
+    bool param_set = false;
+    LONG param = 0;
+    SHORT param_ind = 2;
+    ZES_PARAM_DESC param_desc{ZE_INT32_TYPE, 4};
+    ZES_PARAM_VALUE param_value{};
     std::map<int32_t, int32_t> fids; // of the shapes of the last rows(), by object id
     std::map<int32_t, std::string> rows(int* rc) {
         fids.clear();
@@ -286,10 +299,17 @@ TEST(SdoQuery, SearchesWithBusinessColumnsEqualTheBruteForce) {
         {{u"OBJECTID", u"SHAPE"}, nullptr, 0, true},
         {{u"OBJECTID"}, nullptr, 0, false},
         {{u"OBJECTID", u"SDO_QRY.SHAPE"}, u"OBJECTID > 60", 60, false},
+        {{u"OBJECTID", u"SHAPE"}, u"OBJECTID > ?", 90, false}, // the bound value
     };
     size_t found = 0;
     for (const Form& form : forms) {
         QueryStream q(l.c.get(), form.columns, form.where);
+        if (form.where != nullptr &&
+            std::u16string(form.where).find(u'?') != std::u16string::npos) {
+            q.param_set = true;
+            q.param = form.above;
+            q.info.num_parameters = 1;
+        }
         for (size_t b = 0; b < filters.size(); ++b)
             for (const MethodCase& m : methods) {
                 if (!form.all_methods && m.method != SM_ENVP && m.method != SM_AI)
