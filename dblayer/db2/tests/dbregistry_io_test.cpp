@@ -1,0 +1,234 @@
+// Registered tables on the test cluster: a database of the DB2 template
+// with the engine's system tables and stored procedures, made once for this
+// file and opened by each test with the instance open; each test starts
+// from an empty registry. Registrations written through the procedures and
+// read back by every scan and lookup, checked against the registry's rows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
+#include <set>
+#include <string>
+
+#include "Db2TestEnv.h"
+#include "dbconn.h"
+#include "dbconnect.h"
+#include "dbinstance.h"
+#include "dbregistry.h"
+#include "dbregistry_scan.h"
+#include "dbregistry_sp.h"
+#include "dbsproc.h"
+#include "dbsystab.h"
+#include "dbsystab_colreg.h"
+#include "zelrecdefs.h"
+#include "zelwstr.h"
+
+#include "RegistryTestDb.h"
+
+using db2test::narrow;
+using db2test::w;
+using regtest::RegDb;
+using regtest::RegOpen;
+
+namespace {
+
+std::string n(const WCHAR* s) {
+    return narrow(s);
+}
+
+ZE_REGINFO makeReg(_DB_ConnectionRecord* conn, int32_t id, const char* table, int32_t flags,
+                   const char* rowid = "", const char* description = "") {
+    ZE_REGINFO r;
+    std::memset(&r, 0, sizeof r);
+    r.id = id;
+    // The server registers names in upper case.
+    ZES_wstrcpy(r.database, conn->current_database);
+    for (WCHAR* c = r.database; *c; ++c)
+        *c = static_cast<WCHAR>(std::toupper(*c));
+    ZES_wstrcpy(r.owner, u"ZEL");
+    ZES_wstrcpy(r.table, w(table).c_str());
+    ZES_wstrcpy(r.rowid_column, w(rowid).c_str());
+    ZES_wstrcpy(r.description, w(description).c_str());
+    r.flags = flags;
+    r.registration_date = 12345;
+    r.minimum_id = 7;
+    return r;
+}
+
+// The registrations a scan gives, as "id:table" texts.
+std::string scanAll(_DB_ConnectionRecord* conn, int32_t count = 0, const int32_t* ids = nullptr) {
+    std::string out;
+    ZE_REGINFO r;
+    int rc = S_registration_scan(conn, 1, count, ids, &r);
+    for (; rc == 0; rc = S_registration_scan(conn, 0, count, ids, &r))
+        out += (out.empty() ? "" : " ") + std::to_string(r.id) + ":" + n(r.table);
+    return rc == DB_REGSCAN_END ? out : out + " <" + std::to_string(rc) + ">";
+}
+
+TEST(Db2RegistryIo, ARegistrationIsWrittenReadBackAlteredRenamedAndUnregistered) {
+    REG_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    ZE_REGINFO reg = makeReg(conn, 11, "ROADS", 3, "OBJECTID", "the roads");
+    const time_t before = std::time(nullptr);
+    ASSERT_EQ(DB_sp_registry_def_insert(conn, &reg), 0) << open.text();
+
+    // Every lookup finds the same row; the date is the DBMS clock's.
+    ZE_REGINFO byId, byName, scanned, none;
+    ASSERT_EQ(DBS_registration_get_by_id(conn, 11, &byId), 0) << open.text();
+    ASSERT_EQ(DBS_registration_get_by_name(conn, u"zel.roads", &byName), 0) << open.text();
+    ASSERT_EQ(DB_registration_scan(conn, 1, &scanned), 0) << open.text();
+    EXPECT_EQ(DB_registration_scan(conn, 0, &none), DB_REGSCAN_END);
+    for (const ZE_REGINFO* r : {&byId, &byName, &scanned}) {
+        EXPECT_EQ(std::string(r->tag), "ReG");
+        EXPECT_EQ(r->id, 11);
+        EXPECT_EQ(n(r->owner) + "." + n(r->table) + "|" + n(r->rowid_column) + "|" +
+                      n(r->description) + "|" + n(r->config_keyword) + "|" + n(r->view_name),
+                  "ZEL.ROADS|OBJECTID|the roads||");
+        EXPECT_EQ(r->flags, 3);
+        EXPECT_EQ(r->minimum_id, 7);
+        EXPECT_GE(r->registration_date, before - 5);
+        EXPECT_LE(r->registration_date, std::time(nullptr) + 5);
+    }
+    // Empty texts went as NULL.
+    EXPECT_EQ(db.rows("SELECT coalesce(config_keyword, 'null') || coalesce(imv_view_name, "
+                      "'null') FROM zel.table_registry WHERE registration_id = 11"),
+              "nullnull");
+
+    // A second registration of the table or of the id is refused.
+    ZE_REGINFO again = makeReg(conn, 12, "ROADS", 0);
+    EXPECT_EQ(DB_sp_registry_def_insert(conn, &again), -51);
+    EXPECT_EQ(conn->xerr.zel_error, -51);
+    EXPECT_EQ(conn->xerr.ext_error, -803);
+    // The auto-registering form takes it as the warning -218, committed.
+    EXPECT_EQ(db_sp_registry_def_insert(conn, &again, 1), -218);
+    EXPECT_EQ(conn->xerr.zel_error, -218);
+    EXPECT_EQ(conn->xerr.ext_error, -803);
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.table_registry"), "1");
+
+    // Altered: a user-maintained row-id column sends no minimum id.
+    reg.flags = 1;
+    ZES_wstrcpy(reg.description, u"");
+    ZES_wstrcpy(reg.config_keyword, u"DEFAULTS");
+    ASSERT_EQ(DB_sp_registry_def_update(conn, &reg), 0) << open.text();
+    ASSERT_EQ(DBS_registration_get_by_name(conn, u"ROADS", &byName), 0) << open.text();
+    EXPECT_EQ(byName.flags, 1);
+    EXPECT_EQ(byName.minimum_id, 1);
+    EXPECT_EQ(n(byName.description) + "|" + n(byName.config_keyword), "|DEFAULTS");
+
+    // Renamed on the second connection.
+    ASSERT_EQ(DB_sp_registry_def_change_table_name(conn, 11, u"STREETS"), 0) << open.text();
+    EXPECT_EQ(DBS_registration_get_by_name(conn, u"ROADS", &byName), DB_REGISTRATION_NOT_FOUND);
+    ASSERT_EQ(DBS_registration_get_by_name(conn, u"STREETS", &byName), 0) << open.text();
+    EXPECT_EQ(byName.id, 11);
+
+    // Unregistered; an unknown registration is refused with -220 (DBMS
+    // code 0) by each procedure.
+    ASSERT_EQ(DB_sp_registry_def_delete(conn, 11), 0) << open.text();
+    EXPECT_EQ(DBS_registration_get_by_id(conn, 11, &byId), DB_REGISTRATION_NOT_FOUND);
+    EXPECT_EQ(DB_registration_scan(conn, 1, &scanned), DB_REGSCAN_END);
+    struct Refusal {
+        const char* what;
+        int rc;
+    } const refusals[] = {
+        {"delete", DB_sp_registry_def_delete(conn, 11)},
+        {"update", DB_sp_registry_def_update(conn, &reg)},
+        {"rename", DB_sp_registry_def_change_table_name(conn, 11, u"X")},
+    };
+    for (const Refusal& r : refusals)
+        EXPECT_EQ(r.rc, DB_REGISTRATION_NOT_FOUND) << r.what;
+    EXPECT_EQ(conn->xerr.ext_error, 0);
+    EXPECT_EQ(DB_registration_set_rowid_info(conn, &reg), 0);
+    EXPECT_EQ(DB_registry_def_update(conn), -1);
+    EXPECT_EQ(DB_registry_def_change_table_name(conn), -1);
+}
+
+TEST(Db2RegistryIo, ScansServeEveryRegistrationOrTheListedOnesInIdOrder) {
+    REG_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    EXPECT_EQ(scanAll(conn), "");
+    // 105 registrations: two fetches of 100 rows; NULL texts and minimum id.
+    ASSERT_TRUE(db.exec("INSERT INTO zel.table_registry (registration_id, database_name, owner, "
+                        "table_name, object_flags, registration_date) SELECT i, 'DB', 'ZEL', 'T' "
+                        "|| i, 0, i FROM generate_series(1, 105) i"));
+    std::string expected;
+    for (int i = 1; i <= 105; ++i)
+        expected += (i > 1 ? " " : "") + std::to_string(i) + ":T" + std::to_string(i);
+    EXPECT_EQ(scanAll(conn), expected);
+    ZE_REGINFO r;
+    EXPECT_EQ(DB_registration_scan(conn, 0, &r), DB_REGSCAN_NOT_OPEN);
+    ASSERT_EQ(DBS_registration_get_by_id(conn, 5, &r), 0);
+    EXPECT_EQ(r.minimum_id, 1);
+    EXPECT_EQ(n(r.rowid_column) + n(r.description) + n(r.config_keyword) + n(r.view_name), "");
+
+    // Id lists: unknown and repeated ids passed over, more than 30 ids in
+    // groups, the kept statement run again by the next list.
+    std::vector<int32_t> many;
+    for (int i = 104; i >= 40; i -= 2)
+        many.push_back(i);
+    many.push_back(999);
+    many.push_back(40);
+    std::string evens;
+    for (int i = 40; i <= 104; i += 2)
+        evens += (i > 40 ? " " : "") + std::to_string(i) + ":T" + std::to_string(i);
+    const int32_t few[] = {7, 500, 3};
+    struct Case {
+        std::vector<int32_t> ids;
+        std::string rows;
+    } const cases[] = {{{7, 500, 3}, "3:T3 7:T7"},
+                       {many, evens},
+                       {{0, -1}, ""},
+                       {{105}, "105:T105"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(scanAll(conn, static_cast<int32_t>(c.ids.size()), c.ids.data()), c.rows);
+    EXPECT_GE(conn->conn_cursors[DB_CC_REGISTRATION_SCAN].hits, 1);
+
+    // A restart in the middle abandons the running scan, of either kind.
+    ASSERT_EQ(S_registration_scan(conn, 1, 3, few, &r), 0);
+    EXPECT_EQ(r.id, 3);
+    ASSERT_EQ(DB_registration_scan(conn, 1, &r), 0);
+    EXPECT_EQ(r.id, 1);
+    ASSERT_EQ(DB_registration_scan(conn, 0, &r), 0);
+    EXPECT_EQ(r.id, 2);
+    ASSERT_EQ(S_registration_scan(conn, 1, 3, few, &r), 0);
+    ASSERT_EQ(S_registration_scan(conn, 0, 0, nullptr, &r), 0);
+    EXPECT_EQ(r.id, 7);
+    EXPECT_EQ(S_registration_scan(conn, 0, 0, nullptr, &r), DB_REGSCAN_END);
+}
+
+TEST(Db2RegistryIo, TheModifiedScanGivesTheTablesEditedInALineageRange) {
+    REG_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    ASSERT_TRUE(db.exec(
+        "INSERT INTO zel.table_registry (registration_id, database_name, owner, table_name, "
+        "object_flags, registration_date) SELECT i, 'DB', 'ZEL', 'M' || i, 8, 0 FROM "
+        "generate_series(1, 6) i;"
+        "INSERT INTO zel.state_lineages (lineage_name, lineage_id) VALUES (9, 0), (9, 3), (9, 5), "
+        "(9, 8), (4, 6);"
+        "INSERT INTO zel.mvtables_modified (state_id, registration_id) VALUES (3, 2), (5, 4), "
+        "(5, 2), (8, 6), (6, 1), (0, 5)"));
+    struct Case {
+        int64_t low, high, lineage;
+        std::string rows;
+    } const cases[] = {{3, 8, 9, "2 4"},   {0, 100, 9, "2 4 5 6"}, {0, 100, 4, "1"},
+                       {4, 5, 9, ""},      {5, 9, 9, "2 4 6"},     {0, 100, 7, ""}};
+    for (const Case& c : cases) {
+        std::string out;
+        ZE_REGINFO r;
+        int rc = db_registration_modified_scan(conn, 1, c.low, c.high, c.lineage, &r);
+        for (; rc == 0; rc = db_registration_modified_scan(conn, 0, 0, 0, 0, &r))
+            out += (out.empty() ? "" : " ") + std::to_string(r.id);
+        EXPECT_EQ(rc, DB_REGSCAN_END) << open.text();
+        EXPECT_EQ(out, c.rows) << c.low << ".." << c.high << " of " << c.lineage;
+    }
+    ZE_REGINFO r;
+    EXPECT_EQ(db_registration_modified_scan(conn, 0, 0, 0, 0, &r), DB_REGSCAN_NOT_OPEN);
+    // A restart over an open scan starts again.
+    ASSERT_EQ(db_registration_modified_scan(conn, 1, 0, 100, 9, &r), 0);
+    ASSERT_EQ(db_registration_modified_scan(conn, 1, 0, 100, 4, &r), 0);
+    EXPECT_EQ(r.id, 1);
+    EXPECT_EQ(db_registration_modified_scan(conn, 0, 0, 0, 0, &r), DB_REGSCAN_END);
+}
+
+} // namespace
