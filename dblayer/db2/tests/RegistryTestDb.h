@@ -26,8 +26,7 @@
 
 namespace regtest {
 
-inline int openInstance(const std::string& database, _DB_ConnectionRecord** conn,
-                        ZE_ERRLOG* log) {
+inline int openInstance(const std::string& database, _DB_ConnectionRecord** conn, ZE_ERRLOG* log) {
     const std::u16string d = db2test::w(database),
                          p = db2test::w(db2test::Db2TestDb::get().password);
     DB_ServerLink none{};
@@ -51,9 +50,8 @@ struct RegDb {
     }
 
     bool exec(const std::string& sql) const {
-        return db2tpl::execOn(db2test::Db2TestDb::admin(db2test::Db2TestDb::get().host,
-                                                        name.c_str()),
-                              sql);
+        return db2tpl::execOn(
+            db2test::Db2TestDb::admin(db2test::Db2TestDb::get().host, name.c_str()), sql);
     }
     // The rows of a query, values joined by '|', rows by ' '.
     std::string rows(const std::string& sql) const {
@@ -64,7 +62,9 @@ struct RegDb {
             out = std::string("<error: ") + PQerrorMessage(c) + ">";
         for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i)
             for (int j = 0; j < PQnfields(r); ++j)
-                out += std::string(i == 0 && j == 0 ? "" : j == 0 ? " " : "|") +
+                out += std::string(i == 0 && j == 0 ? ""
+                                   : j == 0         ? " "
+                                                    : "|") +
                        PQgetvalue(r, i, j);
         PQclear(r);
         PQfinish(c);

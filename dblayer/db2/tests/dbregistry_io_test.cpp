@@ -17,6 +17,7 @@
 #include "dbconnect.h"
 #include "dbinstance.h"
 #include "dbregistry.h"
+#include "dbregistry_io_columns.h"
 #include "dbregistry_scan.h"
 #include "dbregistry_sp.h"
 #include "dbsproc.h"
@@ -176,10 +177,8 @@ TEST(Db2RegistryIo, ScansServeEveryRegistrationOrTheListedOnesInIdOrder) {
     struct Case {
         std::vector<int32_t> ids;
         std::string rows;
-    } const cases[] = {{{7, 500, 3}, "3:T3 7:T7"},
-                       {many, evens},
-                       {{0, -1}, ""},
-                       {{105}, "105:T105"}};
+    } const cases[] = {
+        {{7, 500, 3}, "3:T3 7:T7"}, {many, evens}, {{0, -1}, ""}, {{105}, "105:T105"}};
     for (const Case& c : cases)
         EXPECT_EQ(scanAll(conn, static_cast<int32_t>(c.ids.size()), c.ids.data()), c.rows);
     EXPECT_GE(conn->conn_cursors[DB_CC_REGISTRATION_SCAN].hits, 1);
@@ -211,8 +210,8 @@ TEST(Db2RegistryIo, TheModifiedScanGivesTheTablesEditedInALineageRange) {
     struct Case {
         int64_t low, high, lineage;
         std::string rows;
-    } const cases[] = {{3, 8, 9, "2 4"},   {0, 100, 9, "2 4 5 6"}, {0, 100, 4, "1"},
-                       {4, 5, 9, ""},      {5, 9, 9, "2 4 6"},     {0, 100, 7, ""}};
+    } const cases[] = {{3, 8, 9, "2 4"}, {0, 100, 9, "2 4 5 6"}, {0, 100, 4, "1"},
+                       {4, 5, 9, ""},    {5, 9, 9, "2 4 6"},     {0, 100, 7, ""}};
     for (const Case& c : cases) {
         std::string out;
         ZE_REGINFO r;
@@ -229,6 +228,180 @@ TEST(Db2RegistryIo, TheModifiedScanGivesTheTablesEditedInALineageRange) {
     ASSERT_EQ(db_registration_modified_scan(conn, 1, 0, 100, 4, &r), 0);
     EXPECT_EQ(r.id, 1);
     EXPECT_EQ(db_registration_modified_scan(conn, 0, 0, 0, 0, &r), DB_REGSCAN_END);
+}
+
+// The server's registered-column callbacks over the layer's own fetch.
+int cbList(void* ctx, const WCHAR* table, void** list, SHORT* count) {
+    ZE_COLUMNINFO* cols = nullptr;
+    int16_t n = 0;
+    const int rc =
+        S_fetch_registered_columns(static_cast<_DB_ConnectionRecord*>(ctx), table, &cols, &n);
+    *list = cols;
+    *count = n;
+    return rc;
+}
+void cbFree(SHORT, void* list) {
+    std::free(list);
+}
+
+void linkColumns(_DB_ConnectionRecord* conn) {
+    conn->server_link.server_ctx = conn;
+    conn->server_link.CB_registered_column_get_list = reinterpret_cast<DB_ServerCallback>(cbList);
+    conn->server_link.CB_registered_column_free_list = reinterpret_cast<DB_ServerCallback>(cbFree);
+}
+
+// The registry rows of a table: column|type|size|digits|flags(hex)|object|description.
+std::string registryRows(RegDb& db, const std::string& table) {
+    return db.rows("SELECT column_name || '|' || zel_type || '|' || coalesce(column_size::text, "
+                   "'-') || '|' || coalesce(decimal_digits::text, '-') || '|' || "
+                   "to_hex(object_flags) || '|' || coalesce(object_id::text, '-') || '|' || "
+                   "coalesce(description, '-') FROM zel.column_registry WHERE table_name = '" +
+                   table + "' ORDER BY column_name");
+}
+
+std::string listed(const ZE_COLUMNINFO* cols, int16_t n) {
+    std::string out;
+    for (int16_t i = 0; i < n; ++i)
+        out += (i ? " " : "") + std::string(cols[i].tag) + ":" + narrow(cols[i].column) + ":" +
+               std::to_string(cols[i].column_type) + ":" + std::to_string(cols[i].flags);
+    return out;
+}
+
+TEST(Db2RegistryIo, TheColumnRegistryFollowsTheRegisteredTable) {
+    REG_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    linkColumns(conn);
+    ASSERT_TRUE(db.exec("DROP TABLE IF EXISTS zel.parcels; CREATE TABLE zel.parcels (objectid "
+                        "integer NOT NULL, name varchar(40), area double precision, small "
+                        "smallint NOT NULL, code numeric(5,0), big numeric(10,0), notes "
+                        "varchar(20), guid varchar(38)); ALTER TABLE zel.parcels OWNER TO zel"));
+    ZE_REGINFO reg = makeReg(conn, 21, "PARCELS", 3, "OBJECTID", "land parcels");
+    ASSERT_EQ(DB_sp_registry_def_insert(conn, &reg), 0) << open.text();
+    ZE_COLUMN_DEFW overrides[2];
+    std::memset(overrides, 0, sizeof overrides);
+    ZES_wstrcpy(overrides[0].column_name, u"guid");
+    overrides[0].zel_type = ZE_UUID_TYPE;
+    ZES_wstrcpy(overrides[1].column_name, u"BIG");
+    overrides[1].zel_type = ZE_INT64_TYPE;
+    ASSERT_EQ(DB_registered_column_metadata_create(conn, &reg, overrides, 2), 0) << open.text();
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    // Sizes of the DB2 columns, digits only for floating point, the
+    // registration's description on every column.
+    EXPECT_EQ(registryRows(db, "PARCELS"),
+              "AREA|4|17|0|4|-|land parcels BIG|11|18|-|4|-|land parcels CODE|2|5|-|4|-|land "
+              "parcels GUID|12|38|-|4|-|land parcels NAME|5|40|-|4|-|land parcels "
+              "NOTES|5|20|-|4|-|land parcels OBJECTID|2|10|-|3|-|land parcels "
+              "SMALL|1|5|-|0|-|land parcels");
+
+    ZE_COLUMNINFO* cols = nullptr;
+    int16_t n = 0;
+    ASSERT_EQ(DB_registered_columns_get_list(conn, u"PARCELS", &cols, &n), 0) << open.text();
+    EXPECT_EQ(listed(cols, n), "CoL:OBJECTID:2:3 CoL:NAME:5:4 CoL:AREA:4:4 CoL:SMALL:1:0 "
+                               "CoL:CODE:2:4 CoL:BIG:11:4 CoL:NOTES:5:4 CoL:GUID:12:4");
+
+    // Type changes against the registered rows and the DB2 columns.
+    auto column = [&](const char* name) {
+        for (int16_t i = 0; i < n; ++i)
+            if (narrow(cols[i].column) == name)
+                return cols[i];
+        return ZE_COLUMNINFO{};
+    };
+    struct Alter {
+        const char* column;
+        int32_t type;
+        int32_t size_change;
+        int rc;
+    } const alters[] = {
+        {"SMALL", ZE_INT32_TYPE, 0, 0},      // smallint, precision 5
+        {"OBJECTID", ZE_FLOAT64_TYPE, 0, 0}, // integer, precision 10
+        {"NAME", ZE_INT32_TYPE, 0, -53},     // a string column
+        {"CODE", ZE_INT64_TYPE, 0, -53},     // 64-bit integers not taken
+        {"CODE", ZE_INT16_TYPE, 1, -53},     // another size
+        {"AREA", ZE_STRING_TYPE, 0, -53},    // into a string
+        {"MISSING", ZE_INT32_TYPE, 0, -38},
+    };
+    for (const Alter& a : alters) {
+        ZE_COLUMNINFO want = column(a.column);
+        if (want.tag[0] == 0) {
+            want = cols[0];
+            ZES_wstrcpy(want.column, w(a.column).c_str());
+        }
+        want.column_type = a.type;
+        want.size += a.size_change;
+        EXPECT_EQ(DB_registered_column_metadata_alter(conn, &reg, &want), a.rc) << a.column;
+    }
+    std::free(cols);
+
+    // DB2's columns change: the next list brings the registry in step.
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    ASSERT_TRUE(db.exec("ALTER TABLE zel.parcels DROP COLUMN notes, ALTER COLUMN name SET NOT "
+                        "NULL, ADD COLUMN extra integer"));
+    // (A new connection: the driver keeps what it learnt of a table's NULL
+    // rules for the life of a connection.)
+    {
+        ZE_ERRLOG log{};
+        _DB_ConnectionRecord* again = nullptr;
+        ASSERT_EQ(regtest::openInstance(db.name, &again, &log), 0);
+        linkColumns(again);
+        EXPECT_EQ(DB_registered_columns_get_list(again, u"zel.parcels", &cols, &n), 0);
+        EXPECT_EQ(listed(cols, n), "CoL:OBJECTID:4:3 CoL:NAME:5:0 CoL:AREA:4:4 CoL:SMALL:2:0 "
+                                   "CoL:CODE:2:4 CoL:BIG:11:4 CoL:GUID:12:4 CoL:EXTRA:2:4");
+        std::free(cols);
+        EXPECT_EQ(db_transaction_commit(again), 0);
+        DB_instance_close(again);
+    }
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.column_registry WHERE column_name = 'NOTES'"), "0");
+    EXPECT_EQ(db.rows("SELECT coalesce(description, '-') FROM zel.column_registry WHERE "
+                      "column_name = 'EXTRA'"),
+              "-");
+
+    // An unregistered table has no rows; unregistering removes them.
+    EXPECT_EQ(DB_registered_columns_get_list(conn, u"NOSUCH", &cols, &n), -220);
+    ASSERT_EQ(DB_sp_registry_def_delete(conn, 21), 0) << open.text();
+    EXPECT_EQ(DB_registered_columns_get_list(conn, u"PARCELS", &cols, &n), -220);
+}
+
+TEST(Db2RegistryIo, ColumnRegistryRowsAreWrittenOneByOneOrDirectly) {
+    REG_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    auto row = [&](const char* column, int32_t type) {
+        ZE_COLUMNINFO c;
+        std::memset(&c, 0, sizeof c);
+        ZES_wstrcpy(c.database, u"DB");
+        ZES_wstrcpy(c.owner, u"ZEL");
+        ZES_wstrcpy(c.table, u"VIEWED");
+        ZES_wstrcpy(c.column, w(column).c_str());
+        c.column_type = type;
+        c.size = 8;
+        c.decimal_digits = 2;
+        c.object_id = 5;
+        c.flags = 0x104;
+        return c;
+    };
+    // The stored values by type: each kind of NULL.
+    const ZE_COLUMNINFO views[] = {row("F", ZE_FLOAT64_TYPE), row("B", ZE_BLOB_TYPE),
+                                   row("S", ZE_SHAPE_TYPE), row("I", ZE_INT32_TYPE)};
+    ASSERT_EQ(DB_registered_column_metadata_view(conn, nullptr, views, 4), 0) << open.text();
+    const ZE_COLUMNINFO direct[] = {row("D", ZE_DATE_TYPE), row("C", ZE_CLOB_TYPE)};
+    ASSERT_EQ(DB_column_registry_def_direct_insert(conn, direct, 2), 0) << open.text();
+    EXPECT_EQ(registryRows(db, "VIEWED"),
+              "B|6|-|-|104|-|- C|13|-|-|104|5|- D|7|8|-|104|-|- F|4|8|2|104|-|- "
+              "I|2|8|-|104|-|- S|8|-|-|104|5|-");
+    // A second row of a column stops the insert there.
+    const ZE_COLUMNINFO twice[] = {row("E", ZE_INT16_TYPE), row("F", ZE_INT16_TYPE),
+                                   row("G", ZE_INT16_TYPE)};
+    EXPECT_EQ(DB_column_registry_def_insert(conn, twice, 3), -51);
+    EXPECT_EQ(conn->xerr.ext_error, -803);
+    // Updated and deleted by the four names; a missing row is no failure.
+    ZE_COLUMNINFO f = row("F", ZE_FLOAT32_TYPE);
+    ZES_wstrcpy(f.description, u"changed");
+    ASSERT_EQ(DB_column_registry_def_update(conn, &f), 0) << open.text();
+    ASSERT_EQ(DB_column_registry_def_delete(conn, &views[1]), 0) << open.text();
+    ASSERT_EQ(DB_column_registry_def_delete(conn, &views[1]), 0) << open.text();
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    EXPECT_EQ(registryRows(db, "VIEWED"),
+              "C|13|-|-|104|5|- D|7|8|-|104|-|- E|1|8|-|104|-|- F|3|8|2|104|-|changed "
+              "I|2|8|-|104|-|- S|8|-|-|104|5|-");
 }
 
 } // namespace
