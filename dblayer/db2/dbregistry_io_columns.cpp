@@ -156,8 +156,8 @@ int callEach(_DB_ConnectionRecord* conn, const char* procedure, const char* mark
         rc = db_cli_execute_stmt(&def, 1);
         if (rc != 0) {
             if (log_records) {
-                ZES_print_zelerr(conn->error_log, 0, (std::string(who) + "() Exec error (%d).\n").c_str(),
-                                 rc);
+                ZES_print_zelerr(conn->error_log, 0,
+                                 (std::string(who) + "() Exec error (%d).\n").c_str(), rc);
                 logRecord(conn, columns[i], true);
             }
             db_cli_set_xerr(conn, &def);
@@ -310,8 +310,8 @@ int DB_column_registry_def_insert(_DB_ConnectionRecord* conn, const ZE_COLUMNINF
 }
 
 int DB_column_registry_def_update(_DB_ConnectionRecord* conn, const ZE_COLUMNINFO* column) {
-    return regcols::callEach(conn, "zel_update_colreg", "call %U (?,?,?,?,?,?,?,?,?,?,?,?)",
-                             column, 1, "DB_column_registry_def_update", false, 0);
+    return regcols::callEach(conn, "zel_update_colreg", "call %U (?,?,?,?,?,?,?,?,?,?,?,?)", column,
+                             1, "DB_column_registry_def_update", false, 0);
 }
 
 int DB_column_registry_def_delete(_DB_ConnectionRecord* conn, const ZE_COLUMNINFO* column) {
@@ -349,15 +349,15 @@ int DB_column_registry_def_delete(_DB_ConnectionRecord* conn, const ZE_COLUMNINF
     return 0;
 }
 
-int DB_column_registry_def_direct_insert(_DB_ConnectionRecord* conn,
-                                         const ZE_COLUMNINFO* columns, int16_t count) {
+int DB_column_registry_def_direct_insert(_DB_ConnectionRecord* conn, const ZE_COLUMNINFO* columns,
+                                         int16_t count) {
     WCHAR registry[DB_NAME_OUT_UNITS];
     db_make_column_registry_table_name(conn, registry);
-    const std::u16string sql = db2sys::sqlf(
-        "INSERT INTO %U   (database_name, table_name, owner, column_name,   zel_type, "
-        "column_size, decimal_digits, description,   object_flags, object_id)  VALUES "
-        "(?,?,?,?,?,?,?,?,?,?)",
-        registry);
+    const std::u16string sql =
+        db2sys::sqlf("INSERT INTO %U   (database_name, table_name, owner, column_name,   zel_type, "
+                     "column_size, decimal_digits, description,   object_flags, object_id)  VALUES "
+                     "(?,?,?,?,?,?,?,?,?,?)",
+                     registry);
     regcols::RowBinds b;
     DB_CLI_DEF def;
     db_cli_init(conn, &def);
@@ -462,7 +462,8 @@ int S_registered_column_metadata_update(_DB_ConnectionRecord* conn, const ZE_REG
             continue;
         }
         ZE_COLUMNINFO c = *r;
-        if (c.column_type != d.zel_type && !(regcols::numeric(c.column_type) && regcols::numeric(d.zel_type)) &&
+        if (c.column_type != d.zel_type &&
+            !(regcols::numeric(c.column_type) && regcols::numeric(d.zel_type)) &&
             c.column_type != ZE_UUID_TYPE) {
             c.column_type = d.zel_type;
             rc = S_registered_column_set_object_id(conn, &c);
@@ -557,9 +558,7 @@ bool typeChangeAllowed(const ZE_COLUMNINFO& req, const ZE_COLUMNINFO& reg, int32
         return !(q == ZE_FLOAT64_TYPE && r != ZE_FLOAT32_TYPE) &&
                !(q == ZE_FLOAT32_TYPE && r != ZE_FLOAT64_TYPE);
     }
-    auto pair = [&](int32_t a, int32_t b) {
-        return !(q == a && r != b) && !(q == b && r != a);
-    };
+    auto pair = [&](int32_t a, int32_t b) { return !(q == a && r != b) && !(q == b && r != a); };
     if (precision == 5)
         return pair(ZE_INT16_TYPE, ZE_INT32_TYPE);
     if (precision == 10) {
@@ -605,8 +604,8 @@ int DB_registered_column_metadata_alter(_DB_ConnectionRecord* conn, const ZE_REG
     if (rc == 0) {
         const ZE_COLUMNINFO& q = *requested;
         const ZE_COLUMNINFO& r = *registered;
-        bool ok = conn->int64_types || q.column_type != ZE_INT64_TYPE ||
-                  r.column_type == ZE_INT64_TYPE;
+        bool ok =
+            conn->int64_types || q.column_type != ZE_INT64_TYPE || r.column_type == ZE_INT64_TYPE;
         ok = ok && q.size == r.size && q.decimal_digits == r.decimal_digits;
         if (ok && q.column_type != r.column_type)
             ok = regcols::typeChangeAllowed(q, r, dbms->size);
@@ -654,7 +653,7 @@ int S_fetch_registered_columns(_DB_ConnectionRecord* conn, const WCHAR* table,
         for (int i = 0; rc == 0 && i < 3; ++i)
             rc = db_cli_bind_by_pos(&c.def, SQL_C_WCHAR, SQL_VARCHAR, params[i].units,
                                     params[i].buf, params[i].units + 1, &a->param_ind[i]);
-        void* const cols[] = {a->column, a->type,  a->size,       a->digits,
+        void* const cols[] = {a->column, a->type,   a->size,       a->digits,
                               a->flags,  a->object, a->description};
         const SQLLEN widths[] = {33, 0, 0, 0, 0, 0, 66};
         for (int i = 0; rc == 0 && i < 7; ++i)
@@ -770,7 +769,8 @@ int DB_registered_columns_get_list(_DB_ConnectionRecord* conn, const WCHAR* tabl
         std::free(dbms);
         return rc;
     }
-    auto* ordered = static_cast<ZE_COLUMNINFO*>(std::malloc(sizeof(ZE_COLUMNINFO) * (n > 0 ? n : 1)));
+    auto* ordered =
+        static_cast<ZE_COLUMNINFO*>(std::malloc(sizeof(ZE_COLUMNINFO) * (n > 0 ? n : 1)));
     if (ordered == nullptr) {
         std::free(rows);
         std::free(dbms);

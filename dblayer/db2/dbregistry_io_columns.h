@@ -47,8 +47,8 @@ int DB_column_registry_def_update(_DB_ConnectionRecord* conn, const ZE_COLUMNINF
 int DB_column_registry_def_delete(_DB_ConnectionRecord* conn, const ZE_COLUMNINFO* column);
 // Plain INSERTs into the registry (instance set-up), committed after the
 // last record; a failure is returned without a commit.
-int DB_column_registry_def_direct_insert(_DB_ConnectionRecord* conn,
-                                         const ZE_COLUMNINFO* columns, int16_t count);
+int DB_column_registry_def_direct_insert(_DB_ConnectionRecord* conn, const ZE_COLUMNINFO* columns,
+                                         int16_t count);
 
 // The object id of a shape column (its layer's id and flag 0x20000) or a
 // raster column (its raster column's id and flag 0x80000), with the

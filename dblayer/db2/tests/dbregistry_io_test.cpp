@@ -18,6 +18,7 @@
 #include "dbinstance.h"
 #include "dbregistry.h"
 #include "dbregistry_io_columns.h"
+#include "dbregistry_io_rowid.h"
 #include "dbregistry_scan.h"
 #include "dbregistry_sp.h"
 #include "dbsproc.h"
@@ -402,6 +403,111 @@ TEST(Db2RegistryIo, ColumnRegistryRowsAreWrittenOneByOneOrDirectly) {
     EXPECT_EQ(registryRows(db, "VIEWED"),
               "C|13|-|-|104|5|- D|7|8|-|104|-|- E|1|8|-|104|-|- F|3|8|2|104|-|changed "
               "I|2|8|-|104|-|- S|8|-|-|104|5|-");
+}
+
+TEST(Db2RegistryIo, TheRowIdColumnIsMadeUsableAndItsLargestIdRead) {
+    REG_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    // Each case: the table's definition and rows, then its row ids and its
+    // indexes (name:unique) after the call.
+    struct Case {
+        const char* setup;
+        int rc;
+        const char* ids;
+        const char* indexes;
+    } const cases[] = {
+        // No column: added, numbered from the minimum id, indexed.
+        {"CREATE TABLE zel.rt%d (name text); INSERT INTO zel.rt%d VALUES ('a'), ('b'), ('c')", 0,
+         "10,11,12", "r%d_rk1:true"},
+        // Another type.
+        {"CREATE TABLE zel.rt%d (objectid varchar(10))", -53, "", ""},
+        {"CREATE TABLE zel.rt%d (objectid bigint)", -53, "", ""},
+        // Positive values under the unique index already: left alone.
+        {"CREATE TABLE zel.rt%d (objectid integer NOT NULL); INSERT INTO zel.rt%d VALUES (3), "
+         "(1); CREATE UNIQUE INDEX r%d_rk1 ON zel.rt%d (objectid)",
+         0, "1,3", "r%d_rk1:true"},
+        // A plain index of the column stays beside the unique one that the
+        // values take.
+        {"CREATE TABLE zel.rt%d (objectid integer NOT NULL); INSERT INTO zel.rt%d VALUES (5), "
+         "(7); CREATE INDEX plain%d ON zel.rt%d (objectid)",
+         0, "5,7", "plain%d:false r%d_rk1:true"},
+        // Repeated values cannot take it: renumbered, then indexed.
+        {"CREATE TABLE zel.rt%d (objectid integer NOT NULL); INSERT INTO zel.rt%d VALUES (5), "
+         "(5), (6); CREATE INDEX plain%d ON zel.rt%d (objectid)",
+         0, "10,11,12", "r%d_rk1:true"},
+        // A smallest value of 0 is renumbered.
+        {"CREATE TABLE zel.rt%d (objectid integer NOT NULL); INSERT INTO zel.rt%d VALUES (0), "
+         "(4)",
+         0, "10,11", "r%d_rk1:true"},
+        // An empty table gets its index only.
+        {"CREATE TABLE zel.rt%d (objectid integer NOT NULL)", 0, "", "r%d_rk1:true"},
+        // No table.
+        {"", -37, "", ""},
+    };
+    auto fmt = [](const char* f, int id) {
+        std::string out;
+        for (const char* p = f; *p; ++p)
+            if (p[0] == '%' && p[1] == 'd') {
+                out += std::to_string(id);
+                ++p;
+            } else {
+                out += *p;
+            }
+        return out;
+    };
+    int id = 30;
+    for (const Case& c : cases) {
+        ++id;
+        ASSERT_TRUE(db.exec(fmt("DROP TABLE IF EXISTS zel.rt%d", id)));
+        if (c.setup[0] != 0) {
+            ASSERT_TRUE(db.exec(fmt(c.setup, id) + fmt("; ALTER TABLE zel.rt%d OWNER TO zel", id)));
+        }
+        const std::string table = "RT" + std::to_string(id);
+        ZE_REGINFO reg = makeReg(conn, id, table.c_str(), 3, "OBJECTID");
+        reg.minimum_id = 10;
+        EXPECT_EQ(DB_registered_table_add_rowid_column(conn, &reg), c.rc) << c.setup << open.text();
+        ASSERT_EQ(db_transaction_commit(conn), 0);
+        if (c.setup[0] == 0)
+            continue;
+        const std::string name = "rt" + std::to_string(id);
+        if (c.rc == 0) {
+            EXPECT_EQ(db.rows("SELECT coalesce(string_agg(objectid::text, ',' ORDER BY objectid), "
+                              "'') FROM zel." +
+                              name),
+                      c.ids)
+                << c.setup;
+        }
+        EXPECT_EQ(db.rows("SELECT indexname || ':' || (indexdef LIKE '%UNIQUE%') FROM pg_indexes "
+                          "WHERE schemaname = 'zel' AND tablename = '" +
+                          name + "' ORDER BY 1"),
+                  fmt(c.indexes, id))
+            << c.setup;
+        uint32_t max = 99;
+        if (c.rc == 0) {
+            EXPECT_EQ(DB_registered_table_get_max_rowid(conn, &reg, &max), 0);
+            const std::string expected =
+                std::string(c.ids).empty()
+                    ? "0"
+                    : std::string(c.ids).substr(std::string(c.ids).rfind(',') + 1);
+            EXPECT_EQ(std::to_string(max), expected) << c.setup;
+        }
+    }
+
+    // A multiversioned table: adds-table ids from 2136997887 up do not count.
+    ASSERT_TRUE(db.exec("DROP TABLE IF EXISTS zel.mv50; DROP TABLE IF EXISTS zel.a50; CREATE "
+                        "TABLE zel.mv50 (objectid integer); INSERT INTO zel.mv50 VALUES (4); "
+                        "CREATE TABLE zel.a50 (objectid bigint, zel_state_id bigint); INSERT INTO "
+                        "zel.a50 VALUES (2136997887, 1), (2136997999, 1), (90, 1); ALTER TABLE "
+                        "zel.mv50 OWNER TO zel; ALTER TABLE zel.a50 OWNER TO zel"));
+    ZE_REGINFO mv = makeReg(conn, 50, "MV50", 0xB, "OBJECTID");
+    uint32_t max = 0;
+    EXPECT_EQ(DB_registered_table_get_max_rowid(conn, &mv, &max), 0) << open.text();
+    EXPECT_EQ(max, 90u);
+    ASSERT_TRUE(db.exec("DELETE FROM zel.a50 WHERE objectid = 90"));
+    EXPECT_EQ(DB_registered_table_get_max_rowid(conn, &mv, &max), 0) << open.text();
+    EXPECT_EQ(max, 4u);
+    ZE_REGINFO none = makeReg(conn, 51, "NOSUCH", 3, "OBJECTID");
+    EXPECT_EQ(DB_registered_table_get_max_rowid(conn, &none, &max), -37);
 }
 
 } // namespace
