@@ -167,7 +167,8 @@ int S_create_rowid_index(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, cons
     std::u16string sql =
         db2sys::sqlf("CREATE UNIQUE INDEX %U on %U (%U ASC) ", name, reg->table, reg->rowid_column);
     if (reg->config_keyword[0] != 0) {
-        auto* config = static_cast<DB_LayerStorageConfig*>(std::calloc(1, sizeof(DB_LayerStorageConfig)));
+        auto* config =
+            static_cast<DB_LayerStorageConfig*>(std::calloc(1, sizeof(DB_LayerStorageConfig)));
         if (config == nullptr)
             return -12;
         int rc = db_read_layer_config(conn, config, reg->config_keyword);
@@ -191,7 +192,8 @@ int DB_registered_table_add_rowid_column(_DB_ConnectionRecord* conn, const ZE_RE
     bool renumber = false, reindex = false;
     DB_CLI_DEF def;
     db_cli_init(conn, &def);
-    int rc = db_cli_prepare_stmt(&def, db2sys::sqlf("SELECT %U FROM %U", reg->rowid_column, table).c_str());
+    int rc = db_cli_prepare_stmt(
+        &def, db2sys::sqlf("SELECT %U FROM %U", reg->rowid_column, table).c_str());
     if (rc != 0) {
         if (!db_cli_current_error(&def, "42S22") && !db_cli_current_error(&def, "42703")) {
             regrowid::logDbms(conn, &def);
@@ -244,15 +246,15 @@ int DB_registered_table_add_rowid_column(_DB_ConnectionRecord* conn, const ZE_RE
             }
         }
         int32_t minimum = 1;
-        rc = regrowid::fetchInt(conn, db2sys::sqlf("SELECT MIN(%U) FROM %U", reg->rowid_column, table),
-                                1, &minimum);
+        rc = regrowid::fetchInt(
+            conn, db2sys::sqlf("SELECT MIN(%U) FROM %U", reg->rowid_column, table), 1, &minimum);
         if (rc != 0 && rc != DB_CLI_END_OF_ROWS) {
-            ZES_print_zelerr(conn->error_log, 0,
-                             "FAILED to get minimum row_id_column value from table %U.\nSQL:%U\n"
-                             "Error: %d\n",
-                             table,
-                             db2sys::sqlf("SELECT MIN(%U) FROM %U", reg->rowid_column, table).c_str(),
-                             rc);
+            ZES_print_zelerr(
+                conn->error_log, 0,
+                "FAILED to get minimum row_id_column value from table %U.\nSQL:%U\n"
+                "Error: %d\n",
+                table, db2sys::sqlf("SELECT MIN(%U) FROM %U", reg->rowid_column, table).c_str(),
+                rc);
             return rc;
         }
         if (rc == 0 && minimum <= 0)
@@ -307,7 +309,8 @@ int DB_registered_table_get_max_rowid(_DB_ConnectionRecord* conn, const ZE_REGIN
         rc = db_cli_execute_stmt(&def, 1);
         if (rc == 0 || rc == DB_CLI_NO_ROWS)
             rc = db_cli_fetch(&def);
-        if (rc == DB_CLI_END_OF_ROWS || rc == DB_REGCOL_NO_COLUMN || (rc == 0 && ind == SQL_NULL_DATA))
+        if (rc == DB_CLI_END_OF_ROWS || rc == DB_REGCOL_NO_COLUMN ||
+            (rc == 0 && ind == SQL_NULL_DATA))
             value = 0;
         else if (rc != 0) {
             ZES_print_zelerr(conn->error_log, 0,
@@ -355,8 +358,8 @@ int db_make_rowid_update_block(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg
     }
     WCHAR cursor_name[129] = {0};
     SQLSMALLINT length = 0;
-    if (rc == 0 && !SQL_SUCCEEDED(SQLGetCursorNameW(db_cli_get_hstmt(&cursor), cursor_name, 129,
-                                                    &length))) {
+    if (rc == 0 &&
+        !SQL_SUCCEEDED(SQLGetCursorNameW(db_cli_get_hstmt(&cursor), cursor_name, 129, &length))) {
         db_cli_error(&cursor);
         rc = DB_CLI_ERR_DBMS;
     }

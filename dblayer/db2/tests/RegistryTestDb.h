@@ -108,7 +108,8 @@ struct RegDb {
         setenv("ZELHOME", zelhome.c_str(), 1);
         if (!exec("CREATE SCHEMA IF NOT EXISTS zel AUTHORIZATION zel; CREATE SCHEMA IF NOT EXISTS "
                   "db2gse; CREATE TABLE db2gse.st_spatial_reference_systems (srs_id integer); "
-                  "CREATE TABLE db2gse.st_geometry_columns (table_schema varchar(128)); GRANT "
+                  "CREATE TABLE db2gse.st_geometry_columns (table_schema varchar(128), table_name "
+                  "varchar(128), column_name varchar(128), srs_id integer); GRANT "
                   "USAGE ON SCHEMA db2gse TO PUBLIC; GRANT SELECT ON ALL TABLES IN SCHEMA db2gse "
                   "TO PUBLIC")) {
             why = "no extender catalogue in " + name;
@@ -166,7 +167,8 @@ struct RegOpen {
     int rc = -1;
     explicit RegOpen(RegDb& db) {
         db.exec("DELETE FROM zel.column_registry; DELETE FROM zel.table_registry; DELETE FROM "
-                "zel.mvtables_modified; DELETE FROM zel.state_lineages WHERE lineage_name <> 0");
+                "zel.mvtables_modified; DELETE FROM zel.state_lineages WHERE lineage_name <> 0; "
+                "DELETE FROM zel.layers");
         rc = openInstance(db.name, &conn, &log);
     }
     ~RegOpen() {

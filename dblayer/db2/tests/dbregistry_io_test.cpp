@@ -17,6 +17,7 @@
 #include "dbconnect.h"
 #include "dbinstance.h"
 #include "dbregistry.h"
+#include "dbregistry_io_checks.h"
 #include "dbregistry_io_columns.h"
 #include "dbregistry_io_rowid.h"
 #include "dbregistry_scan.h"
@@ -508,6 +509,64 @@ TEST(Db2RegistryIo, TheRowIdColumnIsMadeUsableAndItsLargestIdRead) {
     EXPECT_EQ(max, 4u);
     ZE_REGINFO none = makeReg(conn, 51, "NOSUCH", 3, "OBJECTID");
     EXPECT_EQ(DB_registered_table_get_max_rowid(conn, &none, &max), -37);
+}
+
+TEST(Db2RegistryIo, TablesAreCheckedBeforeRegistrationAndLayersFillTheRegistry) {
+    REG_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    ASSERT_TRUE(db.exec("DROP VIEW IF EXISTS zel.vv; DROP TABLE IF EXISTS zel.vt; CREATE TABLE "
+                        "zel.vt (objectid integer, name text); CREATE VIEW zel.vv AS SELECT * "
+                        "FROM zel.vt; ALTER TABLE zel.vt OWNER TO zel; ALTER VIEW zel.vv OWNER TO "
+                        "zel; DELETE FROM zel.layers"));
+    struct Case {
+        const char* table;
+        int32_t flags;
+        const char* rowid;
+        bool lower_database;
+        bool other_database;
+        int rc;
+        int32_t flags_after;
+    } const cases[] = {
+        {"VT", 1, "OBJECTID", true, false, 0, 1},  // the database name in another case
+        {"VT", 3, "NOSUCH", false, false, 0, 3},   // engine row ids: the column comes later
+        {"VT", 1, "NOSUCH", false, false, -38, 1}, // a user row-id column must be there
+        {"NOSUCH", 0, "", false, false, -37, 0},     {"VT", 0, "", false, true, -325, 0},
+        {"VV", 0, "", false, false, 0, DB_REG_VIEW}, // a view is marked
+    };
+    for (const Case& c : cases) {
+        ZE_REGINFO reg = makeReg(conn, 1, c.table, c.flags, c.rowid);
+        if (c.lower_database)
+            ZES_wstrcpy(reg.database, conn->current_database);
+        if (c.other_database)
+            ZES_wstrcpy(reg.database, u"ELSEWHERE");
+        EXPECT_EQ(DB_registration_verify_table(conn, &reg), c.rc) << c.table << " " << c.rowid;
+        EXPECT_EQ(reg.flags, c.flags_after) << c.table;
+    }
+
+    // The registry from the layers: kept rows and one per layer, flags 4.
+    ZE_REGINFO kept = makeReg(conn, 70, "KEPT", 0);
+    ASSERT_EQ(DB_sp_registry_def_insert(conn, &kept), 0) << open.text();
+    ASSERT_TRUE(db.exec(
+        "INSERT INTO zel.layers (layer_id, description, database_name, owner, table_name, "
+        "spatial_column, eflags, layer_mask, minx, miny, maxx, maxy, srid, base_layer_id, cdate, "
+        "layer_config) VALUES (4, 'roads', 'DB', 'ZEL', 'ROADS', 'SHAPE', 0, 0, 0, 0, 1, 1, 1, 4, "
+        "500, 'DEFAULTS'), (5, NULL, 'DB', 'ZEL', 'RIVERS', 'SHAPE', 0, 0, 0, 0, 1, 1, 1, 5, 600, "
+        "NULL)"));
+    int32_t layers = 0;
+    ASSERT_EQ(DB_registry_load_from_layers(conn, 0, &layers), 0) << open.text();
+    EXPECT_EQ(layers, 2);
+    const std::string rows = "SELECT table_name || '|' || object_flags || '|' || "
+                             "registration_date || '|' || coalesce(description, '-') || '|' || "
+                             "coalesce(config_keyword, '-') FROM zel.table_registry ORDER BY 1";
+    EXPECT_EQ(db.rows(rows), "KEPT|0|" +
+                                 db.rows("SELECT registration_date FROM zel.table_registry WHERE "
+                                         "table_name = 'KEPT'") +
+                                 "|-|- RIVERS|4|600|-|- ROADS|4|500|roads|DEFAULTS");
+    ASSERT_EQ(DB_registry_load_from_layers(conn, 1, &layers), 0) << open.text();
+    EXPECT_EQ(db.rows("SELECT string_agg(table_name, ' ' ORDER BY table_name) FROM "
+                      "zel.table_registry"),
+              "RIVERS ROADS");
+    ASSERT_TRUE(db.exec("DELETE FROM zel.layers"));
 }
 
 } // namespace
