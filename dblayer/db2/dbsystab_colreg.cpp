@@ -32,7 +32,7 @@ namespace {
 enum { kColregTextUnits = 161, kColregBlock = 100 };
 
 // One column of a table as the DBMS describes it.
-struct DescribedColumn {
+struct ColregColumn {
     std::u16string name;
     int32_t zel_type;
     int32_t size;
@@ -42,13 +42,13 @@ struct DescribedColumn {
 };
 
 // One registry row.
-struct RegistryRow {
+struct ColregRow {
     std::u16string database, table, owner, column, description;
     int32_t zel_type = 0, size = 0, digits = 0, flags = 0, object_id = 0;
     bool has_object_id = false;
 };
 
-bool sameName(const std::u16string& a, const std::u16string& b) {
+bool cregSameName(const std::u16string& a, const std::u16string& b) {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -64,8 +64,8 @@ bool sameName(const std::u16string& a, const std::u16string& b) {
 }
 
 // Every column of the table with its engine type and its DBMS SQL type.
-int describeFromDbms(_DB_ConnectionRecord* conn, const WCHAR* table,
-                     std::vector<DescribedColumn>& out) {
+int cregDescribeFromDbms(_DB_ConnectionRecord* conn, const WCHAR* table,
+                         std::vector<ColregColumn>& out) {
     out.clear();
     const std::u16string sql = sqlf("SELECT * FROM %U WHERE 1 = 0", table);
     int16_t count = 0;
@@ -86,12 +86,12 @@ int describeFromDbms(_DB_ConnectionRecord* conn, const WCHAR* table,
         WCHAR name[129];
         int16_t name_length = 0, sql_type = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
-        rc = db_cli_describe_column(&def, i + 1, name, 129, &name_length, &sql_type, &size,
-                                    &digits, &nullable);
+        rc = db_cli_describe_column(&def, i + 1, name, 129, &name_length, &sql_type, &size, &digits,
+                                    &nullable);
         if (rc == 0)
-            out.push_back(DescribedColumn{defs[i].column_name, defs[i].zel_type, defs[i].size,
-                                          defs[i].decimal_digits, defs[i].nulls_allowed != 0,
-                                          sql_type});
+            out.push_back(ColregColumn{defs[i].column_name, defs[i].zel_type, defs[i].size,
+                                       defs[i].decimal_digits, defs[i].nulls_allowed != 0,
+                                       sql_type});
     }
     if (rc != 0)
         db_cli_set_xerr(conn, &def);
@@ -102,8 +102,8 @@ int describeFromDbms(_DB_ConnectionRecord* conn, const WCHAR* table,
 
 // The rows of a query of text columns (up to 160 units each): 0 (none for a
 // missing table) or the failure, recorded.
-int textRows(_DB_ConnectionRecord* conn, const std::u16string& sql, int columns,
-             std::vector<std::vector<std::u16string>>& rows) {
+int cregTextRows(_DB_ConnectionRecord* conn, const std::u16string& sql, int columns,
+                 std::vector<std::vector<std::u16string>>& rows) {
     rows.clear();
     DB_CLI_DEF def;
     db_cli_init(conn, &def);
@@ -116,7 +116,8 @@ int textRows(_DB_ConnectionRecord* conn, const std::u16string& sql, int columns,
         return 0;
     }
     for (int c = 0; rc == 0 && c < columns; ++c)
-        rc = db_cli_define_by_pos(&def, SQL_C_WCHAR, &buffer[static_cast<size_t>(c) * kColregTextUnits],
+        rc = db_cli_define_by_pos(&def, SQL_C_WCHAR,
+                                  &buffer[static_cast<size_t>(c) * kColregTextUnits],
                                   kColregTextUnits, &ind[static_cast<size_t>(c)]);
     if (rc == 0)
         rc = db_cli_execute_stmt(&def, 1);
@@ -138,45 +139,45 @@ int textRows(_DB_ConnectionRecord* conn, const std::u16string& sql, int columns,
 
 // The shape, raster and XML columns of a registered table from the
 // engine's catalogue: (column, id, description).
-struct CatalogueColumns {
+struct ColregCatalogue {
     std::vector<std::vector<std::u16string>> layers, rasters, xml;
 };
 
-int catalogueColumns(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg, CatalogueColumns& out) {
+int cregReadCatalogue(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg, ColregCatalogue& out) {
     WCHAR layers[DB_NAME_OUT_UNITS], rasters[DB_NAME_OUT_UNITS], xml[DB_NAME_OUT_UNITS];
     db_make_layer_table_name(conn, layers);
     db_make_rascol_table_name(conn, rasters);
     db_make_xmlcolumns_table_name(conn, xml);
     const std::u16string owner = literal(reg.owner), table = literal(reg.table);
-    int rc = textRows(conn,
-                      sqlf("SELECT spatial_column, layer_id, description FROM %U WHERE owner = "
-                           "'%U' AND table_name = '%U'",
-                           layers, owner.c_str(), table.c_str()),
-                      3, out.layers);
+    int rc = cregTextRows(conn,
+                          sqlf("SELECT spatial_column, layer_id, description FROM %U WHERE owner = "
+                               "'%U' AND table_name = '%U'",
+                               layers, owner.c_str(), table.c_str()),
+                          3, out.layers);
     if (rc == 0)
-        rc = textRows(conn,
-                      sqlf("SELECT raster_column, rastercolumn_id, description FROM %U WHERE "
-                           "owner = '%U' AND table_name = '%U'",
-                           rasters, owner.c_str(), table.c_str()),
-                      3, out.rasters);
+        rc = cregTextRows(conn,
+                          sqlf("SELECT raster_column, rastercolumn_id, description FROM %U WHERE "
+                               "owner = '%U' AND table_name = '%U'",
+                               rasters, owner.c_str(), table.c_str()),
+                          3, out.rasters);
     if (rc == 0)
-        rc = textRows(conn,
-                      sqlf("SELECT column_name FROM %U WHERE registration_id = %d", xml,
-                           static_cast<int>(reg.id)),
-                      1, out.xml);
+        rc = cregTextRows(conn,
+                          sqlf("SELECT column_name FROM %U WHERE registration_id = %d", xml,
+                               static_cast<int>(reg.id)),
+                          1, out.xml);
     return rc;
 }
 
-const std::vector<std::u16string>* findColumn(const std::vector<std::vector<std::u16string>>& rows,
-                                              const std::u16string& column) {
+const std::vector<std::u16string>*
+cregFindColumn(const std::vector<std::vector<std::u16string>>& rows, const std::u16string& column) {
     for (const auto& r : rows)
-        if (!r.empty() && sameName(r[0], column))
+        if (!r.empty() && cregSameName(r[0], column))
             return &r;
     return nullptr;
 }
 
 // The flags of a date or string column's DBMS type, nullability included.
-int32_t kindFlags(const DescribedColumn& c) {
+int32_t kCregindFlags(const ColregColumn& c) {
     int32_t flags = c.nullable ? DB_COLREG_NULLABLE : 0;
     if (c.zel_type == ZE_DATE_TYPE) {
         if (c.sql_type == SQL_DATE || c.sql_type == SQL_TYPE_DATE)
@@ -199,37 +200,38 @@ int32_t kindFlags(const DescribedColumn& c) {
 }
 
 // Binds the row's key (database, table, owner, column) or its values.
-struct RowBinds {
+struct ColregBinds {
     std::u16string texts[5];
     int32_t ints[6];
     SQLLEN ind[10];
 };
 
-void logRow(_DB_ConnectionRecord* conn, const RegistryRow& r, bool with_database) {
+void cregLogRow(_DB_ConnectionRecord* conn, const ColregRow& r, bool with_database) {
     if (with_database)
         logf(conn, "database_name  = \"%U\"\n", r.database.c_str());
-    logf(conn,
-         "table_name     = \"%U\"\nowner          = \"%U\"\ncolumn_name    = \"%U\"\nzel_type       "
-         "= %d\nsize           = %d\ndecimal_digits = %d\ndescription    = \"%U\"\nobject_flags   = "
-         "%x\nobject_id      = %d\n",
-         r.table.c_str(), r.owner.c_str(), r.column.c_str(), static_cast<int>(r.zel_type),
-         static_cast<int>(r.size), static_cast<int>(r.digits), r.description.c_str(),
-         static_cast<unsigned>(r.flags), static_cast<int>(r.object_id));
+    logf(
+        conn,
+        "table_name     = \"%U\"\nowner          = \"%U\"\ncolumn_name    = \"%U\"\nzel_type       "
+        "= %d\nsize           = %d\ndecimal_digits = %d\ndescription    = \"%U\"\nobject_flags   = "
+        "%x\nobject_id      = %d\n",
+        r.table.c_str(), r.owner.c_str(), r.column.c_str(), static_cast<int>(r.zel_type),
+        static_cast<int>(r.size), static_cast<int>(r.digits), r.description.c_str(),
+        static_cast<unsigned>(r.flags), static_cast<int>(r.object_id));
 }
 
-int bindText(DB_CLI_DEF* def, std::u16string& text, SQLLEN* ind, int units) {
+int cregBindText(DB_CLI_DEF* def, std::u16string& text, SQLLEN* ind, int units) {
     *ind = text.empty() ? SQL_NULL_DATA : SQL_NTS;
     return db_cli_bind_by_pos(def, SQL_C_WCHAR, SQL_VARCHAR, units, &text[0], units + 1, ind);
 }
 
-int bindInt(DB_CLI_DEF* def, int32_t* value, SQLLEN* ind, bool null) {
+int cregBindInt(DB_CLI_DEF* def, int32_t* value, SQLLEN* ind, bool null) {
     *ind = null ? SQL_NULL_DATA : 0;
     return db_cli_bind_by_pos(def, SQL_C_SLONG, SQL_INTEGER, 0, value, 0, ind);
 }
 
 // The rows written one by one with the registry's INSERT, committed after
 // the last.
-int insertRows(_DB_ConnectionRecord* conn, const std::vector<RegistryRow>& rows) {
+int cregInsertRows(_DB_ConnectionRecord* conn, const std::vector<ColregRow>& rows) {
     WCHAR registry[DB_NAME_OUT_UNITS];
     db_make_column_registry_table_name(conn, registry);
     const std::u16string sql =
@@ -240,10 +242,10 @@ int insertRows(_DB_ConnectionRecord* conn, const std::vector<RegistryRow>& rows)
     DB_CLI_DEF def;
     db_cli_init(conn, &def);
     int rc = db_cli_prepare_stmt(&def, sql.c_str());
-    for (const RegistryRow& r : rows) {
+    for (const ColregRow& r : rows) {
         if (rc != 0)
             break;
-        RowBinds b;
+        ColregBinds b;
         b.texts[0] = r.database;
         b.texts[1] = r.table;
         b.texts[2] = r.owner;
@@ -257,20 +259,20 @@ int insertRows(_DB_ConnectionRecord* conn, const std::vector<RegistryRow>& rows)
         db_cli_reset_bind_params(&def);
         const int units[] = {32, 160, 32, 32};
         for (int i = 0; rc == 0 && i < 4; ++i)
-            rc = bindText(&def, b.texts[i], &b.ind[i], units[i]);
+            rc = cregBindText(&def, b.texts[i], &b.ind[i], units[i]);
         for (int i = 0; rc == 0 && i < 3; ++i)
-            rc = bindInt(&def, &b.ints[i], &b.ind[4 + i], false);
+            rc = cregBindInt(&def, &b.ints[i], &b.ind[4 + i], false);
         if (rc == 0)
-            rc = bindText(&def, b.texts[4], &b.ind[7], 64);
+            rc = cregBindText(&def, b.texts[4], &b.ind[7], 64);
         if (rc == 0)
-            rc = bindInt(&def, &b.ints[3], &b.ind[8], false);
+            rc = cregBindInt(&def, &b.ints[3], &b.ind[8], false);
         if (rc == 0)
-            rc = bindInt(&def, &b.ints[4], &b.ind[9], !r.has_object_id);
+            rc = cregBindInt(&def, &b.ints[4], &b.ind[9], !r.has_object_id);
         if (rc == 0)
             rc = db_cli_execute_stmt(&def, 1);
         if (rc != 0) {
             logf(conn, "DB_column_registry_def_direct_insert() Exec error (%d).\n", rc);
-            logRow(conn, r, false);
+            cregLogRow(conn, r, false);
         }
     }
     if (rc != 0) {
@@ -287,7 +289,7 @@ int insertRows(_DB_ConnectionRecord* conn, const std::vector<RegistryRow>& rows)
 }
 
 // One row rewritten by its key, not committed.
-int updateRow(_DB_ConnectionRecord* conn, const RegistryRow& r) {
+int cregUpdateRow(_DB_ConnectionRecord* conn, const ColregRow& r) {
     DB_instance_clear_xerr(conn);
     WCHAR registry[DB_NAME_OUT_UNITS];
     db_make_column_registry_table_name(conn, registry);
@@ -296,7 +298,7 @@ int updateRow(_DB_ConnectionRecord* conn, const RegistryRow& r) {
              "object_flags = ?, object_id = ? WHERE database_name = ? AND table_name = ? AND "
              "owner = ? AND column_name = ?",
              registry);
-    RowBinds b;
+    ColregBinds b;
     b.texts[0] = r.description;
     b.texts[1] = r.database;
     b.texts[2] = r.table;
@@ -311,16 +313,16 @@ int updateRow(_DB_ConnectionRecord* conn, const RegistryRow& r) {
     db_cli_init(conn, &def);
     int rc = db_cli_prepare_stmt(&def, sql.c_str());
     for (int i = 0; rc == 0 && i < 3; ++i)
-        rc = bindInt(&def, &b.ints[i], &b.ind[i], false);
+        rc = cregBindInt(&def, &b.ints[i], &b.ind[i], false);
     if (rc == 0)
-        rc = bindText(&def, b.texts[0], &b.ind[3], 64);
+        rc = cregBindText(&def, b.texts[0], &b.ind[3], 64);
     if (rc == 0)
-        rc = bindInt(&def, &b.ints[3], &b.ind[4], false);
+        rc = cregBindInt(&def, &b.ints[3], &b.ind[4], false);
     if (rc == 0)
-        rc = bindInt(&def, &b.ints[4], &b.ind[5], !r.has_object_id);
+        rc = cregBindInt(&def, &b.ints[4], &b.ind[5], !r.has_object_id);
     const int units[] = {32, 160, 32, 32};
     for (int i = 0; rc == 0 && i < 4; ++i)
-        rc = bindText(&def, b.texts[1 + i], &b.ind[6 + i], units[i]);
+        rc = cregBindText(&def, b.texts[1 + i], &b.ind[6 + i], units[i]);
     if (rc == 0) {
         rc = db_cli_execute_stmt(&def, 1);
         if (rc == DB_CLI_NO_ROWS)
@@ -336,15 +338,15 @@ int updateRow(_DB_ConnectionRecord* conn, const RegistryRow& r) {
 }
 
 // The registry's rows of one registered table.
-int rowsOfTable(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg,
-                const std::vector<DescribedColumn>& columns, std::vector<RegistryRow>& rows) {
-    CatalogueColumns catalogue;
-    int rc = catalogueColumns(conn, reg, catalogue);
+int cregRowsOfTable(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg,
+                    const std::vector<ColregColumn>& columns, std::vector<ColregRow>& rows) {
+    ColregCatalogue catalogue;
+    int rc = cregReadCatalogue(conn, reg, catalogue);
     if (rc != 0)
         return rc;
     rows.clear();
-    for (const DescribedColumn& c : columns) {
-        RegistryRow r;
+    for (const ColregColumn& c : columns) {
+        ColregRow r;
         r.database = reg.database;
         r.table = reg.table;
         r.owner = reg.owner;
@@ -352,28 +354,26 @@ int rowsOfTable(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg,
         r.zel_type = c.zel_type;
         r.size = c.size;
         r.digits = c.digits;
-        if (const auto* layer = findColumn(catalogue.layers, c.name)) {
+        if (const auto* layer = cregFindColumn(catalogue.layers, c.name)) {
             r.zel_type = ZE_SHAPE_TYPE;
             r.flags |= DB_COLREG_SHAPE;
-            r.object_id = static_cast<int32_t>(std::atoi(std::string((*layer)[1].begin(),
-                                                                     (*layer)[1].end())
-                                                             .c_str()));
+            r.object_id = static_cast<int32_t>(
+                std::atoi(std::string((*layer)[1].begin(), (*layer)[1].end()).c_str()));
             r.has_object_id = true;
             r.description = (*layer)[2];
-        } else if (const auto* raster = findColumn(catalogue.rasters, c.name)) {
+        } else if (const auto* raster = cregFindColumn(catalogue.rasters, c.name)) {
             r.zel_type = ZE_RASTER_TYPE;
             r.flags |= DB_COLREG_RASTER;
-            r.object_id = static_cast<int32_t>(std::atoi(std::string((*raster)[1].begin(),
-                                                                     (*raster)[1].end())
-                                                             .c_str()));
+            r.object_id = static_cast<int32_t>(
+                std::atoi(std::string((*raster)[1].begin(), (*raster)[1].end()).c_str()));
             r.has_object_id = true;
             r.description = (*raster)[2];
-        } else if (findColumn(catalogue.xml, c.name) != nullptr) {
+        } else if (cregFindColumn(catalogue.xml, c.name) != nullptr) {
             r.zel_type = ZE_XML_TYPE;
             r.flags |= DB_COLREG_XML;
         }
-        r.flags |= kindFlags(c);
-        if ((reg.flags & 1) != 0 && sameName(c.name, reg.rowid_column))
+        r.flags |= kCregindFlags(c);
+        if ((reg.flags & 1) != 0 && cregSameName(c.name, reg.rowid_column))
             r.flags |= (reg.flags & 2) != 0 ? DB_COLREG_ROWID_BY_ENGINE : DB_COLREG_ROWID;
         if (r.description.size() > 64)
             r.description.resize(64);
@@ -383,7 +383,7 @@ int rowsOfTable(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg,
 }
 
 // The registry dropped again with the connection's extended error kept.
-void dropRegistry(_DB_ConnectionRecord* conn) {
+void cregDropRegistry(_DB_ConnectionRecord* conn) {
     const ZE_ERRORW saved = conn->xerr;
     WCHAR registry[DB_NAME_OUT_UNITS];
     db_make_column_registry_table_name(conn, registry);
@@ -418,17 +418,17 @@ int DB_instance_column_registry_table_create(_DB_ConnectionRecord* conn,
             return rc;
         rc = ddl(conn, u"GRANT SELECT ON column_registry TO PUBLIC", 1, 1);
         if (rc != 0) {
-            dropRegistry(conn);
+            cregDropRegistry(conn);
             return rc;
         }
         ZE_REGINFO reg;
-        std::vector<DescribedColumn> columns;
-        std::vector<RegistryRow> rows;
+        std::vector<ColregColumn> columns;
+        std::vector<ColregRow> rows;
         for (rc = DB_registration_scan(conn, 1, &reg); rc == 0;
              rc = DB_registration_scan(conn, 0, &reg)) {
             WCHAR table[DB_NAME_OUT_UNITS];
             DB_table_make_name(reg.database, reg.owner, reg.table, table);
-            rc = describeFromDbms(conn, table, columns);
+            rc = cregDescribeFromDbms(conn, table, columns);
             if (rc != 0) {
                 logf(conn,
                      "Table %U either does not exist or cannot be accessed by the ZEL user "
@@ -440,20 +440,20 @@ int DB_instance_column_registry_table_create(_DB_ConnectionRecord* conn,
                      table);
                 break;
             }
-            rc = rowsOfTable(conn, reg, columns, rows);
+            rc = cregRowsOfTable(conn, reg, columns, rows);
             if (rc == 0)
-                rc = insertRows(conn, rows);
+                rc = cregInsertRows(conn, rows);
             if (rc != 0)
                 break;
         }
         if (rc == DB_CLI_END_OF_ROWS)
             return 0;
         db_registration_scan_end(conn);
-        dropRegistry(conn);
+        cregDropRegistry(conn);
         return rc;
     } catch (const std::bad_alloc&) {
         db_registration_scan_end(conn);
-        dropRegistry(conn);
+        cregDropRegistry(conn);
         return -12;
     }
 }
@@ -504,12 +504,12 @@ int S_check_for_uuid_type(_DB_ConnectionRecord* conn, const WCHAR* table, const 
 int DB_instance_column_regsitry_migrate90(_DB_ConnectionRecord* conn,
                                           const _DB_SystemStorageConfig*, int32_t) {
     try {
-        const std::u16string sql = std::u16string(u"SELECT DISTINCT(c.table_name),c.database_name, c.owner ") +
-                                   u"FROM zel.column_registry c " +
-                                   u"WHERE (c.zel_type = 5 OR c.zel_type = 6 OR " +
-                                   u"(c.zel_type = 7 AND c.object_flags < 4194304)) OR " +
-                                   u"(c.zel_type = 13 OR c.zel_type = 14 OR " +
-                                   u"(c.zel_type = 15 AND c.object_flags < 33554432))";
+        const std::u16string sql =
+            std::u16string(u"SELECT DISTINCT(c.table_name),c.database_name, c.owner ") +
+            u"FROM zel.column_registry c " + u"WHERE (c.zel_type = 5 OR c.zel_type = 6 OR " +
+            u"(c.zel_type = 7 AND c.object_flags < 4194304)) OR " +
+            u"(c.zel_type = 13 OR c.zel_type = 14 OR " +
+            u"(c.zel_type = 15 AND c.object_flags < 33554432))";
         struct Names {
             WCHAR table[kColregBlock][kColregTextUnits];
             WCHAR database[kColregBlock][33];
@@ -560,13 +560,13 @@ int DB_instance_column_regsitry_migrate90(_DB_ConnectionRecord* conn,
         }
         db_cli_free(&def);
 
-        std::vector<DescribedColumn> columns;
+        std::vector<ColregColumn> columns;
         for (const Table& t : tables) {
             WCHAR full[DB_NAME_OUT_UNITS];
             DB_table_make_name(t.database.c_str(), t.owner.c_str(), t.table.c_str(), full);
-            if (describeFromDbms(conn, full, columns) != 0)
+            if (cregDescribeFromDbms(conn, full, columns) != 0)
                 continue;
-            for (const DescribedColumn& c : columns) {
+            for (const ColregColumn& c : columns) {
                 if (c.zel_type == ZE_STRING_TYPE && c.size == 38) {
                     int32_t registered = 0;
                     if (S_check_for_uuid_type(conn, full, c.name.c_str(), &registered) == 0 &&
@@ -577,7 +577,7 @@ int DB_instance_column_regsitry_migrate90(_DB_ConnectionRecord* conn,
                     c.zel_type != ZE_DATE_TYPE && c.zel_type != ZE_CLOB_TYPE &&
                     c.zel_type != ZE_NSTRING_TYPE && c.zel_type != ZE_NCLOB_TYPE)
                     continue;
-                RegistryRow r;
+                ColregRow r;
                 r.database = t.database;
                 r.table = t.table;
                 r.owner = t.owner;
@@ -585,8 +585,8 @@ int DB_instance_column_regsitry_migrate90(_DB_ConnectionRecord* conn,
                 r.zel_type = c.zel_type;
                 r.size = c.size;
                 r.digits = c.digits;
-                r.flags = kindFlags(c);
-                if (updateRow(conn, r) != 0)
+                r.flags = kCregindFlags(c);
+                if (cregUpdateRow(conn, r) != 0)
                     break;
             }
         }

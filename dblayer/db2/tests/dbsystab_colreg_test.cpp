@@ -87,9 +87,10 @@ TEST(Db2ColumnRegistry, EveryColumnOfARegisteredTableIsRegistered) {
                                 "RAST|9|80004|2|photo;"
                                 "SHAPE|8|20004|4|roads;"
                                 "TM|7|800004|-1|");
-    EXPECT_EQ(db.rows("SELECT DISTINCT database_name = upper(current_database()), owner, table_name FROM "
-                      "zel.column_registry"),
-              "t|ZEL|ROADS");
+    EXPECT_EQ(
+        db.rows("SELECT DISTINCT database_name = upper(current_database()), owner, table_name FROM "
+                "zel.column_registry"),
+        "t|ZEL|ROADS");
 }
 
 TEST(Db2ColumnRegistry, ARegisteredTableThatIsGoneLeavesNoRegistry) {
@@ -127,12 +128,10 @@ TEST(Db2ColumnRegistry, AnOlderRegistryIsMigratedWithItsRowsKept) {
                                  "RAST|9|80000|2|photo;"
                                  "SHAPE|8|20000|4|roads;"
                                  "TM|7|800004|-1|";
-    ASSERT_EQ(DB_instance_column_regsitry_migrate90(conn.get(), nullptr, 90001), 0)
-        << conn.text();
+    ASSERT_EQ(DB_instance_column_regsitry_migrate90(conn.get(), nullptr, 90001), 0) << conn.text();
     EXPECT_EQ(registryRows(db), migrated);
     // A second run adds nothing.
-    ASSERT_EQ(DB_instance_column_regsitry_migrate90(conn.get(), nullptr, 90001), 0)
-        << conn.text();
+    ASSERT_EQ(DB_instance_column_regsitry_migrate90(conn.get(), nullptr, 90001), 0) << conn.text();
     EXPECT_EQ(registryRows(db), migrated);
     int32_t type = -1;
     WCHAR table[DB_NAME_OUT_UNITS];
