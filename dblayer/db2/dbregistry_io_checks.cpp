@@ -50,8 +50,8 @@ int db_is_object_view(_DB_ConnectionRecord* conn, ZE_REGINFO* reg) {
     char type[2] = {0, 0};
     DB_CLI_DEF def;
     db_cli_init(conn, &def);
-    int rc = db_cli_prepare_stmt(&def,
-                                 u"SELECT TYPE FROM SYSCAT.TABLES WHERE TABSCHEMA = ? AND TABNAME = ?");
+    int rc = db_cli_prepare_stmt(
+        &def, u"SELECT TYPE FROM SYSCAT.TABLES WHERE TABSCHEMA = ? AND TABNAME = ?");
     if (rc == 0)
         rc = db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, 32, owner, 33, &ind[0]);
     if (rc == 0)
@@ -82,7 +82,8 @@ int DB_registry_load_from_layers(_DB_ConnectionRecord* conn, int32_t truncate, i
     db_make_registration_table_name(conn, registry);
     db_make_layer_table_name(conn, layers);
     if (truncate) {
-        const int rc = db_execute_ddlsql(conn, db2sys::sqlf("DELETE FROM %U", registry).c_str(), 1, 1);
+        const int rc =
+            db_execute_ddlsql(conn, db2sys::sqlf("DELETE FROM %U", registry).c_str(), 1, 1);
         if (rc != 0 && rc != DB_CLI_NO_ROWS)
             return rc;
     }
