@@ -196,6 +196,20 @@ TEST(Db2RegistryIo, ScansServeEveryRegistrationOrTheListedOnesInIdOrder) {
     ASSERT_EQ(S_registration_scan(conn, 0, 0, nullptr, &r), 0);
     EXPECT_EQ(r.id, 7);
     EXPECT_EQ(S_registration_scan(conn, 0, 0, nullptr, &r), DB_REGSCAN_END);
+
+    // Without the registry every scan fails with -51, recorded, and is
+    // closed; with it back the kept statements serve again.
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    ASSERT_TRUE(db.exec("ALTER TABLE zel.table_registry RENAME TO table_registry_away"));
+    EXPECT_EQ(DB_registration_scan(conn, 1, &r), -51);
+    EXPECT_EQ(conn->xerr.zel_error, -51);
+    EXPECT_EQ(DB_registration_scan(conn, 0, &r), DB_REGSCAN_NOT_OPEN);
+    EXPECT_EQ(S_registration_scan(conn, 1, 3, few, &r), -51);
+    EXPECT_EQ(S_registration_scan(conn, 0, 0, nullptr, &r), DB_REGSCAN_NOT_OPEN);
+    EXPECT_EQ(db_registration_modified_scan(conn, 1, 0, 10, 9, &r), -51);
+    ASSERT_TRUE(db.exec("ALTER TABLE zel.table_registry_away RENAME TO table_registry"));
+    EXPECT_EQ(scanAll(conn, 3, few), "3:T3 7:T7");
+    EXPECT_EQ(db_registration_modified_scan(conn, 1, 0, 10, 9, &r), DB_REGSCAN_END);
 }
 
 TEST(Db2RegistryIo, TheModifiedScanGivesTheTablesEditedInALineageRange) {
