@@ -222,6 +222,28 @@ TEST_F(MapDrawing, SameMapAsTheReferenceDrawingWithinTolerance) {
     EXPECT_LE(middling, pixels * 3 / 1000) << far << " pixels differ by more than 64";
 }
 
+// The host keeps the layers' finished shapes from map to map: a map drawn
+// again, in the data's system and reprojected, is the same file, and a map
+// of another extent between them changes nothing.
+TEST_F(MapDrawing, AMapDrawnAgainIsTheSameFile) {
+    const std::string mercator = "<ENVELOPE minx=\"-20\" miny=\"-40\" maxx=\"60\" maxy=\"40\" />"
+                                 "<IMAGESIZE width=\"600\" height=\"600\" />"
+                                 "<FEATURECOORDSYS id=\"3857\" /><FILTERCOORDSYS id=\"4326\" />";
+    for (const std::string& map : {kWorld, mercator}) {
+        std::string body;
+        draw(map, "png", body);
+        const std::string first = readAll(dir.file("images/" + outputFile(body)));
+        draw("<ENVELOPE minx=\"25\" miny=\"10\" maxx=\"40\" maxy=\"32\" />"
+             "<IMAGESIZE width=\"300\" height=\"300\" />",
+             "png", body);
+        draw(map, "png", body);
+        draw(map, "png", body);
+        const std::string again = readAll(dir.file("images/" + outputFile(body)));
+        ASSERT_FALSE(first.empty());
+        EXPECT_TRUE(again == first) << map;
+    }
+}
+
 TEST_F(MapDrawing, ZoomedInRiversAppear) {
     std::string body;
     RdDecoded img = draw("<ENVELOPE minx=\"25\" miny=\"10\" maxx=\"40\" maxy=\"32\" />"
