@@ -9,7 +9,8 @@ bool CShpShapeKey::operator==(const CShpShapeKey& o) const {
         !sameBits(accuracy, o.accuracy) || clip.size() != o.clip.size() || dataCs != o.dataCs ||
         outCs != o.outCs)
         return false;
-    return clip.empty() || std::memcmp(clip.data(), o.clip.data(), clip.size() * sizeof(double)) == 0;
+    return clip.empty() ||
+           std::memcmp(clip.data(), o.clip.data(), clip.size() * sizeof(double)) == 0;
 }
 
 uint64_t CShpShapeCache::begin(const CShpShapeKey& key) {
@@ -26,10 +27,8 @@ IOruFeatureGeometry* CShpShapeCache::find(uint64_t ticket, long record) const {
     return oruWithRef(m_shapes[size_t(record)].get());
 }
 
-void CShpShapeCache::keep(uint64_t ticket, long record, IOruFeatureGeometry* shape,
-                          size_t points) {
-    if (ticket == 0 || ticket != m_ticket || !shape || record < 0 ||
-        m_points + points > kMaxPoints)
+void CShpShapeCache::keep(uint64_t ticket, long record, IOruFeatureGeometry* shape, size_t points) {
+    if (ticket == 0 || ticket != m_ticket || !shape || record < 0 || m_points + points > kMaxPoints)
         return;
     if (size_t(record) >= m_shapes.size())
         m_shapes.resize(size_t(record) + 1);

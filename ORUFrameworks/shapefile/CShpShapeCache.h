@@ -55,7 +55,7 @@ class CShpShapeCache {
 
   private:
     CShpShapeKey m_key;
-    uint64_t m_ticket = 0; // 0: no search begun
+    uint64_t m_ticket = 0;                              // 0: no search begun
     std::vector<TOruRef<IOruFeatureGeometry>> m_shapes; // by record number
     size_t m_points = 0;
 };

@@ -17,7 +17,7 @@
 namespace {
 
 struct CachedShape {
-    std::vector<double> points;     // per ring its point count, then x, y
+    std::vector<double> points;    // per ring its point count, then x, y
     IOruFeatureGeometry* object{}; // the shape handed out (identity only)
 };
 
@@ -72,7 +72,8 @@ struct CacheLayer {
     }
 };
 
-void expectSameShapePoints(const std::map<long, CachedShape>& got, const std::map<long, CachedShape>& want) {
+void expectSameShapePoints(const std::map<long, CachedShape>& got,
+                           const std::map<long, CachedShape>& want) {
     ASSERT_EQ(got.size(), want.size());
     for (const auto& [record, found] : want)
         EXPECT_EQ(got.at(record).points, found.points) << "record " << record;
