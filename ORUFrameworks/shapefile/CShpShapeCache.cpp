@@ -1,6 +1,13 @@
 #include "CShpShapeCache.h"
 
+#include <atomic>
 #include <cstring>
+
+namespace {
+// The points kept by every cache of the process (each cache is one
+// thread's at a time, the sum is everybody's).
+std::atomic<size_t> g_processPoints{0};
+} // namespace
 
 bool CShpShapeKey::operator==(const CShpShapeKey& o) const {
     // Doubles compared by their bits: the same inputs give the same shapes.
@@ -13,6 +20,10 @@ bool CShpShapeKey::operator==(const CShpShapeKey& o) const {
            std::memcmp(clip.data(), o.clip.data(), clip.size() * sizeof(double)) == 0;
 }
 
+CShpShapeCache::~CShpShapeCache() {
+    clear();
+}
+
 uint64_t CShpShapeCache::begin(const CShpShapeKey& key) {
     if (m_ticket == 0 || !(key == m_key)) {
         clear();
@@ -22,24 +33,27 @@ uint64_t CShpShapeCache::begin(const CShpShapeKey& key) {
 }
 
 IOruFeatureGeometry* CShpShapeCache::find(uint64_t ticket, long record) const {
-    if (ticket == 0 || ticket != m_ticket || record < 0 || size_t(record) >= m_shapes.size())
+    if (ticket == 0 || ticket != m_ticket || m_shapes.empty())
         return nullptr;
-    return oruWithRef(m_shapes[size_t(record)].get());
+    const auto kept = m_shapes.find(record);
+    return kept != m_shapes.end() ? oruWithRef(kept->second.get()) : nullptr;
 }
 
 void CShpShapeCache::keep(uint64_t ticket, long record, IOruFeatureGeometry* shape, size_t points) {
     if (ticket == 0 || ticket != m_ticket || !shape || record < 0 || m_points + points > kMaxPoints)
         return;
-    if (size_t(record) >= m_shapes.size())
-        m_shapes.resize(size_t(record) + 1);
-    if (m_shapes[size_t(record)])
+    if (m_shapes.count(record))
         return;
-    m_shapes[size_t(record)].reset(oruWithRef(shape));
+    if (g_processPoints.fetch_add(points) + points > kMaxProcessPoints) {
+        g_processPoints.fetch_sub(points);
+        return;
+    }
+    m_shapes[record].reset(oruWithRef(shape));
     m_points += points;
 }
 
 void CShpShapeCache::clear() {
-    m_shapes.clear();
-    m_shapes.shrink_to_fit();
+    std::unordered_map<long, TOruRef<IOruFeatureGeometry>>().swap(m_shapes);
+    g_processPoints.fetch_sub(m_points);
     m_points = 0;
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "IOruFeatureGeometry.h"
@@ -36,6 +37,11 @@ struct CShpShapeKey {
 // counts of the shapes are plain integers.
 class CShpShapeCache {
   public:
+    CShpShapeCache() = default;
+    ~CShpShapeCache();
+    CShpShapeCache(const CShpShapeCache&) = delete;
+    CShpShapeCache& operator=(const CShpShapeCache&) = delete;
+
     // Begins a search under `key`: the shapes kept under another key are
     // dropped. The search's ticket, which find and keep take (a search
     // begun since under another key makes the older tickets void).
@@ -43,19 +49,22 @@ class CShpShapeCache {
     // The kept shape of the record (a reference for the caller), or null.
     IOruFeatureGeometry* find(uint64_t ticket, long record) const;
     // Keeps the record's finished shape, `points` the record's points as
-    // read; nothing once the points kept reach the limit.
+    // read; nothing once the points kept here, or by every cache of the
+    // process together, reach their limits.
     void keep(uint64_t ticket, long record, IOruFeatureGeometry* shape, size_t points);
     // Drops every shape.
     void clear();
 
     size_t keptPoints() const { return m_points; }
 
-    // At most this many points read are kept for one feature class.
-    static constexpr size_t kMaxPoints = 1u << 20;
+    // At most this many points read are kept for one feature class, and
+    // this many by every cache of the process together.
+    static constexpr size_t kMaxPoints = size_t(1) << 20;
+    static constexpr size_t kMaxProcessPoints = size_t(8) << 20;
 
   private:
     CShpShapeKey m_key;
-    uint64_t m_ticket = 0;                              // 0: no search begun
-    std::vector<TOruRef<IOruFeatureGeometry>> m_shapes; // by record number
+    uint64_t m_ticket = 0;                                           // 0: no search begun
+    std::unordered_map<long, TOruRef<IOruFeatureGeometry>> m_shapes; // by record number
     size_t m_points = 0;
 };
