@@ -1,0 +1,495 @@
+// Query streams over plain tables on the test cluster: a table with a column
+// of each engine type filled with plain SQL, queried through the layer's
+// stream (column subsets, where clauses, orders, NULLs, long texts and large
+// values, rows larger and smaller than the row buffer), every row compared
+// with PostgreSQL's own answer to the same query; refused queries; a stream
+// used for a second query.
+
+#include <libpq-fe.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Db2TestEnv.h"
+#include "dbconn.h"
+#include "dbinstance_road.h"
+#include "dbquery.h"
+#include "dbstream.h"
+#include "zelalloc.h"
+#include "zeldata.h"
+#include "zelerrlog.h"
+#include "zelutil.h"
+#include "zelwstr.h"
+
+using db2test::Db2TestDb;
+using db2test::narrow;
+using db2test::w;
+
+namespace {
+
+// The table, made once: ids 1..40 with NULLs in every nullable column on
+// every fifth row, and rows 41..46 with large values around the segment and
+// buffer sizes (59999, 60000, 60001 bytes, 1000001 bytes, an empty value).
+void dqtMakeTable() {
+    static bool made = false;
+    if (made)
+        return;
+    made = Db2TestDb::get().exec(
+        "CREATE TABLE zel.qt_all (c_int integer NOT NULL, c_small smallint, c_big bigint, "
+        "c_real real, c_dec numeric(6,2), c_double double precision, c_varchar varchar(40), c_char "
+        "char(6), "
+        "c_ngraphic sysibm.vargraphic, c_date date, c_ts timestamp, c_clob text, c_blob bytea); "
+        "ALTER TABLE zel.qt_all OWNER TO zel; "
+        "INSERT INTO zel.qt_all SELECT i, "
+        "CASE WHEN i % 5 = 0 THEN NULL ELSE i - 20 END, "
+        "CASE WHEN i % 5 = 0 THEN NULL ELSE i::bigint * 1000000007 END, "
+        "CASE WHEN i % 5 = 0 THEN NULL ELSE i / 3.0 END, "
+        "CASE WHEN i % 5 = 0 THEN NULL ELSE i / 4.0 - 3 END, "
+        "CASE WHEN i % 5 = 0 THEN NULL ELSE i * 1.25e10 + 0.125 END, "
+        "CASE WHEN i % 5 = 0 THEN NULL ELSE 'name ' || i END, "
+        "CASE WHEN i % 5 = 0 THEN NULL ELSE 'c' || i END, "
+        "CASE WHEN i % 5 = 0 THEN NULL ELSE 'wide ' || i END, "
+        "CASE WHEN i % 5 = 0 THEN NULL ELSE DATE '2020-01-31' + i END, "
+        "CASE WHEN i % 5 = 0 THEN NULL ELSE TIMESTAMP '2021-06-30 23:59:58' + i * "
+        "INTERVAL '1 hour 1 second' END, "
+        "CASE WHEN i % 5 = 0 THEN NULL ELSE repeat('text' || i, i) END, "
+        "CASE WHEN i % 5 = 0 THEN NULL ELSE decode(repeat(lpad(to_hex(i), 2, '0'), i * 3), "
+        "'hex') END FROM generate_series(1, 40) i; "
+        "INSERT INTO zel.qt_all (c_int, c_clob, c_blob) VALUES "
+        "(41, repeat('x', 29999), decode(repeat('a5', 59999), 'hex')), "
+        "(42, repeat('y', 30000), decode(repeat('5a', 60000), 'hex')), "
+        "(43, repeat('z', 30001), decode(repeat('01', 60001), 'hex')), "
+        "(44, repeat('abcdefghij', 50000) || 'Z', "
+        "decode(repeat('00ff10ab', 250000) || '7e', 'hex')), "
+        "(45, 'short', ''::bytea), (46, NULL, decode('00', 'hex'))");
+    ASSERT_TRUE(made);
+}
+
+std::string dqtHex(const unsigned char* p, size_t n) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out(n * 2, '0');
+    for (size_t i = 0; i < n; ++i) {
+        out[2 * i] = digits[p[i] >> 4];
+        out[2 * i + 1] = digits[p[i] & 15];
+    }
+    return out;
+}
+
+std::string dqtNum(double v, bool single) {
+    char text[64];
+    std::snprintf(text, sizeof text, single ? "%.9g" : "%.17g", v);
+    return text;
+}
+
+// One column of a case: the name the layer's query gives, and the
+// expression that gives PostgreSQL's answer in the test's text form.
+struct Col {
+    const char* layer;
+    const char* pg;
+};
+
+// PostgreSQL's answer: one text per cell ("<null>" for NULL), numbers of
+// the engine's float types normalised as the layer's cells are.
+std::vector<std::vector<std::string>> dqtPgRows(const std::string& sql,
+                                                const std::vector<LONG>& types) {
+    std::vector<std::vector<std::string>> rows;
+    PGconn* c = Db2TestDb::admin(Db2TestDb::get().host, Db2TestDb::get().database.c_str());
+    PGresult* r = PQexec(c, sql.c_str());
+    EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(c) << sql;
+    for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i) {
+        std::vector<std::string> row;
+        for (int j = 0; j < PQnfields(r); ++j) {
+            if (PQgetisnull(r, i, j)) {
+                row.push_back("<null>");
+                continue;
+            }
+            const char* v = PQgetvalue(r, i, j);
+            const LONG t = j < int(types.size()) ? types[j] : 0;
+            if (t == ZE_FLOAT64_TYPE)
+                row.push_back(dqtNum(std::strtod(v, nullptr), false));
+            else if (t == ZE_FLOAT32_TYPE)
+                row.push_back(dqtNum(std::strtof(v, nullptr), true));
+            else
+                row.push_back(v);
+        }
+        rows.push_back(row);
+    }
+    PQclear(r);
+    PQfinish(c);
+    return rows;
+}
+
+// An open instance with one stream.
+struct QueryEnv {
+    _DB_ConnectionRecord* conn = nullptr;
+    _DB_StreamRecord* s = nullptr;
+    ZE_ERRLOG log{};
+    std::string dir;
+    int open_rc = -1;
+
+    explicit QueryEnv(int32_t attribute_bytes = 0) {
+        char tmpl[] = "/tmp/zeldb2query.XXXXXX";
+        dir = mkdtemp(tmpl);
+        mkdir((dir + "/etc").c_str(), 0700);
+        ZES_errlog_open_io(&log, dir.c_str(), "query.log", "w");
+        ZES_disable_zelerr_timestamp(&log);
+        log.verbose = 1;
+        const std::u16string d = w(Db2TestDb::get().database), p = w(Db2TestDb::get().password);
+        DB_ServerLink none{};
+        open_rc =
+            DB_instance_open(nullptr, u"ZEL", d.c_str(), u"zel", p.c_str(), &none, 0, &conn, &log);
+        if (open_rc != 0)
+            return;
+        DB_STREAM_SPEC spec{};
+        spec.max_array_size = 100;
+        spec.attribute_bytes = attribute_bytes;
+        EXPECT_EQ(DB_stream_init(&s, conn, conn->current_user, "query", &spec), 0);
+    }
+    ~QueryEnv() {
+        if (s != nullptr) {
+            DB_stream_close(s, 1, 1);
+            DB_stream_free_record(s);
+        }
+        if (conn != nullptr)
+            DB_instance_close(conn);
+        ZES_errlog_close(&log);
+        std::remove((dir + "/etc/query.log").c_str());
+        rmdir((dir + "/etc").c_str());
+        rmdir(dir.c_str());
+    }
+
+    // Sets the query up: 0 or the set-up's code.
+    int setUp(const char* table, const std::vector<std::string>& columns, const char* where,
+              const char* by) {
+        _ZE_QueryInfo info;
+        ZES_initialize_queryinfo(&info);
+        EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
+        const std::u16string t = w(table);
+        ZES_wstrcpy(info.construct->tables[0], t.c_str());
+        const std::u16string wh = w(where ? where : "");
+        if (where != nullptr) {
+            info.construct->where = static_cast<WCHAR*>(ZES_calloc(wh.size() + 1, sizeof(WCHAR)));
+            ZES_wstrcpy(info.construct->where, wh.c_str());
+        }
+        const std::u16string b = w(by ? by : "");
+        if (by != nullptr) {
+            info.by_clause = static_cast<WCHAR*>(ZES_calloc(b.size() + 1, sizeof(WCHAR)));
+            ZES_wstrcpy(info.by_clause, b.c_str());
+        }
+        EXPECT_EQ(ZES_allocate_wstring_array(&info.columns, LONG(columns.size()),
+                                             ZE_QUERYINFO_COLUMN_UNITS),
+                  0);
+        info.num_columns = LONG(columns.size());
+        for (size_t i = 0; i < columns.size(); ++i)
+            ZES_wstrcpy(info.columns[i], w(columns[i]).c_str());
+        const int rc = DB_stream_init_query_layer(s, &info, nullptr, nullptr, nullptr);
+        ZES_queryinfo_clear(&info);
+        return rc;
+    }
+
+    // Describes, executes and fetches every row as the test's texts.
+    int rows(std::vector<std::vector<std::string>>* out, std::vector<LONG>* types) {
+        SHORT n = 0;
+        ZE_COLUMN_DEFW* defs = nullptr;
+        _ZE_LayerRecord** layers = nullptr;
+        int rc = DB_stream_describe_sql(s, nullptr, &n, &defs, &layers);
+        if (rc != 0)
+            return rc;
+        types->clear();
+        const size_t count = static_cast<size_t>(n);
+        std::vector<std::vector<unsigned char>> store(count);
+        std::vector<void*> values(count);
+        std::vector<ZE_BLOB_INFO> blobs(count);
+        for (int i = 0; i < n; ++i) {
+            types->push_back(defs[i].zel_type);
+            const LONG t = defs[i].zel_type;
+            size_t bytes = 16;
+            if (t == ZE_STRING_TYPE || t == ZE_NSTRING_TYPE)
+                bytes = size_t(defs[i].size + 1) * 2;
+            else if (t == ZE_DATE_TYPE)
+                bytes = sizeof(struct tm);
+            else if (t == ZE_BLOB_TYPE || t == ZE_CLOB_TYPE || t == ZE_NCLOB_TYPE)
+                bytes = DB_QUERY_SEGMENT_BYTES;
+            store[size_t(i)].assign(bytes, 0);
+            values[size_t(i)] = store[size_t(i)].data();
+            if (t == ZE_BLOB_TYPE || t == ZE_CLOB_TYPE || t == ZE_NCLOB_TYPE) {
+                blobs[size_t(i)].blob_buffer = reinterpret_cast<CHAR*>(store[size_t(i)].data());
+                values[size_t(i)] = &blobs[size_t(i)];
+            }
+        }
+        rc = DB_stream_execute_query(s, 0, 0, nullptr, nullptr);
+        std::vector<SHORT> ind(count + 1);
+        std::vector<unsigned char> piece(DB_QUERY_SEGMENT_BYTES);
+        while (rc == 0) {
+            LONG row_id = 0;
+            rc = DB_stream_fetch_row(s, 0, values.data(), ind.data(), nullptr, &row_id);
+            if (rc != 0)
+                break;
+            std::vector<std::string> row;
+            for (int i = 0; i < n; ++i) {
+                const void* v = values[size_t(i)];
+                if (ind[size_t(i)] == 1) {
+                    row.push_back("<null>");
+                    continue;
+                }
+                EXPECT_EQ(ind[size_t(i)], 2);
+                char text[64];
+                switch (defs[i].zel_type) {
+                case ZE_INT16_TYPE:
+                    row.push_back(std::to_string(*static_cast<const int16_t*>(v)));
+                    break;
+                case ZE_INT32_TYPE:
+                    row.push_back(std::to_string(*static_cast<const int32_t*>(v)));
+                    break;
+                case ZE_INT64_TYPE:
+                    row.push_back(std::to_string(*static_cast<const int64_t*>(v)));
+                    break;
+                case ZE_FLOAT32_TYPE:
+                    row.push_back(dqtNum(*static_cast<const float*>(v), true));
+                    break;
+                case ZE_FLOAT64_TYPE:
+                    row.push_back(dqtNum(*static_cast<const double*>(v), false));
+                    break;
+                case ZE_STRING_TYPE:
+                case ZE_NSTRING_TYPE:
+                    row.push_back(narrow(static_cast<const WCHAR*>(v)));
+                    break;
+                case ZE_DATE_TYPE:
+                    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S",
+                                  static_cast<const struct tm*>(v));
+                    row.push_back(text);
+                    break;
+                default: {
+                    // The first segment with the row, the rest in pieces.
+                    const auto* blob = static_cast<const ZE_BLOB_INFO*>(v);
+                    std::vector<unsigned char> all(blob->blob_buffer,
+                                                   blob->blob_buffer + blob->blob_length);
+                    EXPECT_LE(blob->blob_length, LONG(DB_QUERY_SEGMENT_BYTES));
+                    for (LONG got = 1; got > 0;) {
+                        EXPECT_EQ(DB_stream_get_blob_segment(s, SHORT(i), DB_QUERY_SEGMENT_BYTES,
+                                                             &got, piece.data()),
+                                  0);
+                        all.insert(all.end(), piece.begin(), piece.begin() + got);
+                    }
+                    if (defs[i].zel_type == ZE_BLOB_TYPE) {
+                        row.push_back(dqtHex(all.data(), all.size()));
+                    } else {
+                        std::u16string u(all.size() / 2, u'\0');
+                        std::memcpy(&u[0], all.data(), u.size() * 2);
+                        row.push_back(narrow(u.c_str()));
+                    }
+                }
+                }
+            }
+            out->push_back(row);
+        }
+        std::free(defs);
+        std::free(layers);
+        return rc == -4 ? 0 : rc;
+    }
+
+    std::string logText() {
+        std::fflush(log.file);
+        std::FILE* f = std::fopen((dir + "/etc/query.log").c_str(), "r");
+        std::string t;
+        if (f != nullptr) {
+            char buf[4096];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+                t.append(buf, n);
+            std::fclose(f);
+        }
+        return t;
+    }
+};
+
+#define DQT_OPEN(env)                                                                              \
+    DB2_NEED_PG();                                                                                 \
+    dqtMakeTable();                                                                                \
+    ASSERT_EQ((env).open_rc, 0);                                                                   \
+    ASSERT_NE((env).s, nullptr)
+
+struct Case {
+    const char* label;
+    std::vector<Col> columns;
+    const char* where; // the same text on both sides
+    const char* by;    // the layer's by clause; PostgreSQL gets it as written
+};
+
+void dqtRun(QueryEnv& env, const Case& c) {
+    std::vector<std::string> names;
+    std::string pg = "SELECT ";
+    for (size_t i = 0; i < c.columns.size(); ++i) {
+        names.push_back(c.columns[i].layer);
+        pg += (i ? ", " : "") + std::string(c.columns[i].pg);
+    }
+    pg += " FROM zel.qt_all";
+    if (c.where != nullptr)
+        pg += std::string(" WHERE ") + c.where;
+    if (c.by != nullptr)
+        pg += c.by;
+    ASSERT_EQ(env.setUp("ZEL.QT_ALL", names, c.where, c.by), 0) << c.label << env.logText();
+    std::vector<std::vector<std::string>> got;
+    std::vector<LONG> types;
+    ASSERT_EQ(env.rows(&got, &types), 0) << c.label << env.logText();
+    const auto expected = dqtPgRows(pg, types);
+    ASSERT_EQ(got.size(), expected.size()) << c.label;
+    for (size_t r = 0; r < got.size(); ++r)
+        ASSERT_EQ(got[r], expected[r]) << c.label << " row " << r;
+    DB_stream_close(env.s, 0, 1);
+}
+
+const Col kInt{"c_int", "c_int"};
+const Col kSmall{"c_small", "c_small"};
+const Col kBig{"c_big", "c_big"};
+const Col kReal{"c_real", "c_real"};
+const Col kDec{"c_dec", "c_dec"};
+const Col kDouble{"c_double", "c_double"};
+const Col kVarchar{"c_varchar", "c_varchar"};
+const Col kChar{"c_char", "c_char"};
+const Col kNgraphic{"c_ngraphic", "c_ngraphic"};
+const Col kDate{"c_date", "to_char(c_date, 'YYYY-MM-DD') || ' 00:00:00'"};
+const Col kTs{"c_ts", "to_char(c_ts, 'YYYY-MM-DD HH24:MI:SS')"};
+const Col kClob{"c_clob", "NULLIF(c_clob, '')"};
+const Col kBlob{"c_blob", "NULLIF(encode(c_blob, 'hex'), '')"};
+
+const std::vector<Case>& dqtCases() {
+    static const std::vector<Case> cases = {
+        {"every column in order",
+         {kInt, kSmall, kBig, kReal, kDec, kDouble, kVarchar, kChar, kNgraphic, kDate, kTs, kClob,
+          kBlob},
+         "c_int <= 40",
+         " ORDER BY C_INT"},
+        {"a subset in another order, descending",
+         {kVarchar, kInt, kDouble, kDec},
+         "c_int BETWEEN 3 AND 27",
+         " ORDER BY C_INT DESC"},
+        {"NULLs selected by the where clause",
+         {kInt, kSmall, kTs, kClob},
+         "c_small IS NULL",
+         " ORDER BY C_INT"},
+        {"large values around the segment and buffer sizes",
+         {kInt, kClob, kBlob},
+         "c_int > 40",
+         " ORDER BY C_INT"},
+        {"an aggregate with a group clause",
+         {{"COUNT(*)", "COUNT(*)"}, {"MAX(c_int)", "MAX(c_int)"}},
+         "c_small IS NOT NULL",
+         nullptr},
+        {"no rows", {kInt, kVarchar}, "c_int < 0", nullptr},
+    };
+    return cases;
+}
+
+TEST(Db2QueryStream, RowsEqualPostgresAnswers) {
+    QueryEnv env;
+    DQT_OPEN(env);
+    for (const Case& c : dqtCases())
+        dqtRun(env, c);
+}
+
+TEST(Db2QueryStream, RowsLargerThanTheRowBuffer) {
+    // A row buffer of 16 bytes grows to the row; one of a megabyte holds it.
+    for (int32_t bytes : {16, 1 << 20}) {
+        QueryEnv env(bytes);
+        DQT_OPEN(env);
+        dqtRun(env, dqtCases()[0]);
+        dqtRun(env, dqtCases()[3]);
+    }
+}
+
+TEST(Db2QueryStream, AStreamReusedAndExecutedAgain) {
+    QueryEnv env;
+    DQT_OPEN(env);
+    dqtRun(env, dqtCases()[1]);
+    dqtRun(env, dqtCases()[3]);
+    // A second execution of the same statement gives its rows again.
+    ASSERT_EQ(env.setUp("ZEL.QT_ALL", {"c_int"}, "c_int < 4", " ORDER BY C_INT"), 0);
+    std::vector<std::vector<std::string>> first, second;
+    std::vector<LONG> types;
+    ASSERT_EQ(env.rows(&first, &types), 0);
+    ASSERT_EQ(env.rows(&second, &types), 0);
+    EXPECT_EQ(first, (std::vector<std::vector<std::string>>{{"1"}, {"2"}, {"3"}}));
+    EXPECT_EQ(second, first);
+}
+
+TEST(Db2QueryStream, RefusedQueries) {
+    QueryEnv env;
+    DQT_OPEN(env);
+    struct Refused {
+        const char* table;
+        std::vector<std::string> columns;
+        const char* where;
+        const char* by;
+        int code;
+    };
+    const Refused refused[] = {
+        {"ZEL.NO_SUCH_TABLE", {"c_int"}, nullptr, nullptr, -37},
+        {"ZEL.QT_ALL", {"c_int", "no_such_column"}, nullptr, nullptr, -38},
+        {"ZEL.QT_ALL", {"ZE_ROW_ID"}, nullptr, nullptr, -144},
+        {"ZEL.QT_ALL", {"c_int"}, "c_int = 1) OR (1 = 1", nullptr, -42},
+        {"ZEL.QT_ALL", {"c_int"}, "c_int = 1; DELETE FROM zel.qt_all", nullptr, -42},
+        {"ZEL.QT_ALL", {"c_int"}, "c_int = 1 -- comment", nullptr, -42},
+        {"ZEL.QT_ALL", {"c_int"}, "c_varchar = 'open", nullptr, -42},
+        {"ZEL.QT_ALL", {"c_int FROM zel.qt_all --"}, nullptr, nullptr, -42},
+        {"ZEL.QT_ALL t, zel.other", {"c_int"}, nullptr, nullptr, -42},
+        {"ZEL.QT_ALL", {"c_int"}, nullptr, " GROUP BY C_INT UNION SELECT 1", -42},
+    };
+    for (const Refused& r : refused) {
+        const int rc = env.setUp(r.table, r.columns, r.where, r.by);
+        int code = rc;
+        if (rc == 0) {
+            // A missing object may show only when the statement runs.
+            std::vector<std::vector<std::string>> rows;
+            std::vector<LONG> types;
+            code = env.rows(&rows, &types);
+        }
+        EXPECT_EQ(code, r.code) << r.table << " " << r.columns[0];
+        DB_stream_close(env.s, 0, 1);
+    }
+    // The table is untouched and the stream still answers.
+    dqtRun(env, dqtCases()[1]);
+    EXPECT_EQ(Db2TestDb::get().value("SELECT count(*) FROM zel.qt_all"), "46");
+}
+
+TEST(Db2QueryStream, ClauseChecks) {
+    struct CaseText {
+        const char16_t* text;
+        int rc;
+    };
+    const CaseText clauses[] = {
+        {u"a = 1 AND (b = 2 OR c IN (SELECT x FROM y))", 0},
+        {u"name = 'it''s; -- not a comment'", 0},
+        {u"\"Odd;Name\" = 1", 0},
+        {u"a = 1)", -42},
+        {u"(a = 1", -42},
+        {u"a = 1 /* x */", -42},
+        {u"a = 1 UNION SELECT 2", -42},
+        {u"a IN (SELECT 1 UNION SELECT 2)", 0},
+    };
+    for (const CaseText& c : clauses)
+        EXPECT_EQ(db_query_check_clause(c.text), c.rc) << narrow(c.text);
+    const CaseText columns[] = {
+        {u"c_int", 0},
+        {u"ZEL.QT.C_INT", 0},
+        {u"*", 0},
+        {u"QT.*", 0},
+        {u"COUNT(*)", 0},
+        {u"SUM(QT.A)", 0},
+        {u"COUNT(DISTINCT A)", 0},
+        {u"a + b", -42},
+        {u"a, b", -42},
+        {u"f(a, b)", -42},
+        {u"", -42},
+    };
+    for (const CaseText& c : columns)
+        EXPECT_EQ(db_query_check_column(c.text), c.rc) << narrow(c.text);
+}
+
+} // namespace
