@@ -88,8 +88,9 @@ struct DB_QueryStream {
     int32_t col_count;
     int32_t loaded;     // the current row is fetched and not yet handed out
     int32_t end_status; // 110 once the rows ran out
-    // Markers: the keyset id bound after the dynamic parameters.
-    int32_t keyset_marker; // 0: none
+    // Markers: the client's dynamic parameters from param_first_marker, then
+    // the keyset id.
+    int32_t keyset_marker; // 0: no keyset
     int32_t keyset_value;
     db2cli::SQLLEN keyset_ind;
     int32_t params_bound;

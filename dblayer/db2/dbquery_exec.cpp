@@ -12,6 +12,7 @@
 #include "dbquery.h"
 #include "dbstream.h"
 #include "dbtrace.h"
+#include "zeldata.h"
 #include "zelerrlog.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
@@ -59,13 +60,108 @@ int dqeBindKeyset(_DB_StreamRecord* s, DB_QueryStream* q) {
     if (q->keyset_marker <= 0)
         return 0;
     q->keyset_ind = 0;
-    db_cli_set_bind_pos(&q->def, q->keyset_marker);
+    db_cli_set_bind_pos(&q->def, q->param_first_marker + (s->param_count > 0 ? s->param_count : 0));
     if (db_cli_bind_by_pos(&q->def, SQL_C_LONG, SQL_INTEGER, 0, &q->keyset_value, 0,
                            &q->keyset_ind) != 0) {
         db_cli_set_xerr(s->conn, &q->def);
         return DB_CLI_ERR_DBMS;
     }
     return 0;
+}
+
+// The client's dynamic parameters at consecutive markers from the first:
+// 0, -65 (a date without its buffer), -114 (a type without a bind), -37,
+// -42 or -51.
+int db_stream_set_parameter_values(_DB_StreamRecord* s, DB_QueryStream* q, int first_marker) {
+    auto* values = static_cast<ZE_PARAM_VALUE*>(s->param_value);
+    for (int i = 0; i < s->param_count; ++i) {
+        const DB_ParamDesc& d = s->params[i];
+        void* value = values != nullptr ? values[i].data : nullptr;
+        const bool present =
+            value != nullptr && (values[i].indicator == nullptr || *values[i].indicator != 1);
+        SQLLEN& ind = s->param_ind[i];
+        int16_t host = 0, sql = 0;
+        SQLULEN column_size = 0;
+        SQLLEN buffer_length = d.length;
+        ind = d.length;
+        switch (d.type) {
+        case ZE_INT16_TYPE:
+            host = SQL_C_SHORT, sql = SQL_SMALLINT;
+            break;
+        case ZE_INT32_TYPE:
+            host = SQL_C_LONG, sql = SQL_INTEGER;
+            break;
+        case ZE_FLOAT32_TYPE:
+            host = SQL_C_FLOAT, sql = SQL_REAL;
+            break;
+        case ZE_FLOAT64_TYPE:
+            host = SQL_C_DOUBLE, sql = SQL_DOUBLE;
+            break;
+        case ZE_INT64_TYPE:
+            host = SQL_C_SBIGINT, sql = SQL_BIGINT;
+            break;
+        case ZE_STRING_TYPE:
+        case ZE_UUID_TYPE:
+        case ZE_NSTRING_TYPE: {
+            host = SQL_C_WCHAR;
+            sql = d.type == ZE_NSTRING_TYPE ? SQL_WVARCHAR : SQL_VARCHAR;
+            static WCHAR empty[1] = {0};
+            if (!present)
+                value = empty;
+            const size_t units = ZES_wstrlen(static_cast<const WCHAR*>(value));
+            column_size = units > 0 ? units : 1;
+            buffer_length = SQLLEN(units + 1);
+            ind = SQLLEN(units * sizeof(WCHAR));
+            break;
+        }
+        case ZE_DATE_TYPE:
+            if (s->param_dates == nullptr || i >= s->param_dates_count ||
+                s->param_dates[i] == nullptr)
+                return ZE_INVALID_POINTER;
+            if (present)
+                db_zel_date_to_dbms(static_cast<const struct tm*>(value), s->param_dates[i],
+                                    SQL_TIMESTAMP);
+            value = s->param_dates[i];
+            host = SQL_C_TIMESTAMP, sql = SQL_TIMESTAMP;
+            buffer_length = 16;
+            ind = 16;
+            break;
+        default:
+            ZES_print_zelerr(s->conn->error_log, 0,
+                             "db_stream_set_parameter_values::Invalid column data type (%d)\n",
+                             int(d.type));
+            return -114;
+        }
+        if (!present)
+            ind = SQL_NULL_DATA;
+        db_cli_set_bind_pos(&q->def, first_marker + i);
+        const int rc =
+            db_cli_bind_by_pos(&q->def, host, sql, column_size, value, buffer_length, &ind);
+        if (rc != 0) {
+            ZES_print_zelerr(s->conn->error_log, 0, "db_stream_set_parameter_values error (%d).\n",
+                             rc);
+            db_cli_set_xerr(s->conn, &q->def);
+            db_cli_set_stream_err(&q->def, s);
+            if (dqeState(&q->def, "42S02") || dqeState(&q->def, "42704"))
+                return ZE_TABLE_NOEXIST;
+            if (dqeState(&q->def, "37000"))
+                return DB_QUERY_SYNTAX;
+            return DB_CLI_ERR_DBMS;
+        }
+    }
+    q->params_bound = 1;
+    q->param_first_marker = first_marker;
+    return 0;
+}
+
+// The markers of the statement: the dynamic parameters, then the keyset id.
+int dqeBindMarkers(_DB_StreamRecord* s, DB_QueryStream* q) {
+    int rc = 0;
+    if (s->param_count > 0)
+        rc = db_stream_set_parameter_values(s, q, q->param_first_marker);
+    if (rc == 0)
+        rc = dqeBindKeyset(s, q);
+    return rc;
 }
 
 int dqeMapExecute(const DB_CLI_DEF* def) {
@@ -173,7 +269,7 @@ int dqeRowId(const DB_QueryStream* q) {
 int db_stream_query_reset(_DB_StreamRecord* s, DB_QueryStream* q) {
     q->loaded = 0;
     q->end_status = 0;
-    int rc = dqeBindKeyset(s, q);
+    int rc = dqeBindMarkers(s, q);
     if (rc != 0)
         return rc;
     dqeClose(q);
@@ -290,12 +386,9 @@ int db_execute_sql(_DB_StreamRecord* s) {
         return rc;
     if (q->num_columns == 0)
         return dqeExecute(s, q, "db_execute_sql");
-    // The client's dynamic parameters are bound on the road of edit streams.
-    if (s->param_count > 0)
-        return kDqeNotHere;
     rc = db_init_attr_array(s, q);
     if (rc == 0)
-        rc = dqeBindKeyset(s, q);
+        rc = dqeBindMarkers(s, q);
     if (rc != 0)
         return rc;
     return dqeExecute(s, q, "db_execute_sql");

@@ -135,7 +135,7 @@ int S_make_sql_stmt(_DB_StreamRecord* s, DB_QueryStream* q) {
     q->param_first_marker = 1;
     q->keyset_marker = 0;
     if (s->keyset != nullptr) {
-        q->keyset_marker = 1 + (s->param_count > 0 ? s->param_count : 0);
+        q->keyset_marker = 1;
         q->keyset_value = s->keyset_id;
     }
     q->query_ready = 1;

@@ -67,7 +67,10 @@ void dqtMakeTable() {
         "(43, repeat('z', 30001), decode(repeat('01', 60001), 'hex')), "
         "(44, repeat('abcdefghij', 50000) || 'Z', "
         "decode(repeat('00ff10ab', 250000) || '7e', 'hex')), "
-        "(45, 'short', ''::bytea), (46, NULL, decode('00', 'hex'))");
+        "(45, 'short', ''::bytea), (46, NULL, decode('00', 'hex')); "
+        "CREATE TABLE zel.qt_names (c_int integer, label varchar(10)); "
+        "ALTER TABLE zel.qt_names OWNER TO zel; "
+        "INSERT INTO zel.qt_names SELECT i, 'label ' || i FROM generate_series(2, 20, 3) i");
     ASSERT_TRUE(made);
 }
 
@@ -167,11 +170,15 @@ struct QueryEnv {
     // Sets the query up: 0 or the set-up's code.
     int setUp(const char* table, const std::vector<std::string>& columns, const char* where,
               const char* by) {
+        return setUp(std::vector<std::string>{table}, columns, where, by);
+    }
+    int setUp(const std::vector<std::string>& tables, const std::vector<std::string>& columns,
+              const char* where, const char* by) {
         _ZE_QueryInfo info;
         ZES_initialize_queryinfo(&info);
-        EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
-        const std::u16string t = w(table);
-        ZES_wstrcpy(info.construct->tables[0], t.c_str());
+        EXPECT_EQ(ZES_construct_alloc(LONG(tables.size()), &info.construct), 0);
+        for (size_t i = 0; i < tables.size(); ++i)
+            ZES_wstrcpy(info.construct->tables[i], w(tables[i]).c_str());
         const std::u16string wh = w(where ? where : "");
         if (where != nullptr) {
             info.construct->where = static_cast<WCHAR*>(ZES_calloc(wh.size() + 1, sizeof(WCHAR)));
@@ -456,6 +463,70 @@ TEST(Db2QueryStream, RefusedQueries) {
     // The table is untouched and the stream still answers.
     dqtRun(env, dqtCases()[1]);
     EXPECT_EQ(Db2TestDb::get().value("SELECT count(*) FROM zel.qt_all"), "46");
+}
+
+TEST(Db2QueryStream, TwoTablesJoined) {
+    QueryEnv env;
+    DQT_OPEN(env);
+    ASSERT_EQ(env.setUp({"ZEL.QT_ALL", "zel.qt_names"},
+                        {"QT_NAMES.LABEL", "ZEL.QT_ALL.C_INT", "QT_ALL.C_VARCHAR"},
+                        "QT_ALL.C_INT = QT_NAMES.C_INT AND QT_ALL.C_INT < 15",
+                        " ORDER BY QT_ALL.C_INT"),
+              0)
+        << env.logText();
+    std::vector<std::vector<std::string>> got;
+    std::vector<LONG> types;
+    ASSERT_EQ(env.rows(&got, &types), 0) << env.logText();
+    EXPECT_EQ(got, dqtPgRows("SELECT n.label, a.c_int, a.c_varchar FROM zel.qt_all a, zel.qt_names "
+                             "n WHERE a.c_int = n.c_int AND a.c_int < 15 ORDER BY a.c_int",
+                             types));
+    EXPECT_EQ(got.size(), 5u);
+}
+
+TEST(Db2QueryStream, DynamicParametersBoundAndBoundAgain) {
+    QueryEnv env;
+    DQT_OPEN(env);
+    ASSERT_EQ(env.setUp("ZEL.QT_ALL", {"c_int", "c_varchar", "c_ts"},
+                        "c_int > ? AND c_varchar <> ? AND c_ts < ? AND c_double > ?",
+                        " ORDER BY C_INT"),
+              0)
+        << env.logText();
+    int32_t low = 10;
+    WCHAR name[16];
+    ZES_wstrcpy(name, u"name 12");
+    struct tm before {};
+    before.tm_year = 2021 - 1900;
+    before.tm_mon = 6;
+    before.tm_mday = 1;
+    before.tm_hour = 20;
+    double least = 0;
+    SHORT present = 2;
+    DB_ParamDesc descs[] = {
+        {ZE_INT32_TYPE, 4}, {ZE_STRING_TYPE, 32}, {ZE_DATE_TYPE, 0}, {ZE_FLOAT64_TYPE, 8}};
+    ZE_PARAM_VALUE values[] = {{&low, nullptr, &present, 0},
+                               {name, nullptr, &present, 0},
+                               {&before, nullptr, &present, 0},
+                               {&least, nullptr, &present, 0}};
+    ASSERT_EQ(DB_stream_set_parameter_info(env.s, 4, descs, values), 0);
+    const char* pg = "SELECT c_int, c_varchar, to_char(c_ts, 'YYYY-MM-DD HH24:MI:SS') FROM "
+                     "zel.qt_all WHERE c_int > %d AND c_varchar <> 'name 12' AND c_ts < "
+                     "'2021-07-01 20:00:00' AND c_double > 0 ORDER BY c_int";
+    char sql[512];
+    for (int32_t bound : {10, 16}) {
+        low = bound;
+        std::vector<std::vector<std::string>> got;
+        std::vector<LONG> types;
+        ASSERT_EQ(env.rows(&got, &types), 0) << env.logText();
+        std::snprintf(sql, sizeof sql, pg, int(bound));
+        EXPECT_EQ(got, dqtPgRows(sql, types)) << bound;
+        EXPECT_FALSE(got.empty());
+    }
+    // A parameter of a type without a bind is refused.
+    descs[3].type = ZE_SHAPE_TYPE;
+    std::vector<std::vector<std::string>> none;
+    std::vector<LONG> types;
+    EXPECT_EQ(env.rows(&none, &types), -114);
+    ASSERT_EQ(DB_stream_set_parameter_info(env.s, 0, nullptr, nullptr), 0);
 }
 
 TEST(Db2QueryStream, ClauseChecks) {
