@@ -45,6 +45,7 @@ enum {
     DB_QUERY_SEGMENT_BYTES = 60000,   // a large value's piece in the row and per segment
     DB_QUERY_LONG_BYTES = 1000000,    // first buffer of a large value
     DB_QUERY_ROW_BYTES = 65536,       // row buffer when the stream's settings give none
+    DB_QUERY_LOG_IDS = 150,           // entries of a stream's log-id array
     DB_QUERY_SYNTAX = -42,            // a client text the statement cannot take
     DB_QUERY_LAYER_MISMATCH = -24,    // a layer or log file the query does not read
     DB_QUERY_NO_SELECT = -25,         // no select privilege
@@ -151,6 +152,16 @@ int DB_stream_get_blob_segment(_DB_StreamRecord* stream, SHORT column, LONG max_
 int DB_stream_reset_reset_blob(_DB_StreamRecord* stream, SHORT column);
 // Removes trailing blanks, line feeds and tabs in place.
 void db_rightjust(WCHAR* text);
+
+// ---- Log ids and log-file queries ---------------------------------------------------------
+
+// Copies count ids (at most DB_QUERY_LOG_IDS) into the stream's log-id
+// array and fills its other entries with the last id: 0, -65 or -12.
+int DB_set_log_id_array(_DB_StreamRecord* stream, int32_t count, const int32_t* ids);
+// Closes the cursor and executes the statement again (the next fetch gives
+// the first row): 0, or -51 with the DB2 diagnostic in the stream's
+// extended error.
+int DB_reexecute_logfile_query(_DB_StreamRecord* stream);
 
 // ---- Fetch buffers ---------------------------------------------------------------------
 

@@ -348,7 +348,8 @@ int DB_stream_describe_sql(_DB_StreamRecord* s, const ZE_REGINFO* reginfo, int16
     if (q->num_columns == 0)
         return DB_ERR_NOT_A_SELECT;
     // Row-id kinds from the registration.
-    q->rowid_pos = -1;
+    if (reginfo != nullptr)
+        q->rowid_pos = -1;
     for (int i = 0; i < q->num_columns; ++i) {
         SHORT kind = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
         if (reginfo != nullptr && (reginfo->flags & kDqeRegHasRowId) != 0 &&

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int kDqsNotHere = -1013; // a road of the query this layer does not read yet
+constexpr LONG kDqsRegHasRowId = 1;
 constexpr LONG kDqsRegHasLayer = 4;
 constexpr LONG kDqsRegHasRaster = 64;
 constexpr LONG kDqsRegHasXml = 8192;
@@ -60,15 +61,31 @@ int dqsRegistration(_DB_StreamRecord* s, const WCHAR* table, ZE_REGINFO* reg) {
 
 // The catalogues of the query's tables: a table with a layer, a raster
 // column or an XML column is read on a road this layer does not offer yet.
-int dqsCatalogues(_DB_StreamRecord* s) {
+// *single receives the registration of a one-table query (id 0: none).
+int dqsCatalogues(_DB_StreamRecord* s, ZE_REGINFO* single) {
+    std::memset(single, 0, sizeof *single);
     for (int32_t i = 0; i < s->num_tables; ++i) {
         ZE_REGINFO reg;
         if (dqsRegistration(s, s->tables[i], &reg) != 0)
             continue;
         if (reg.flags & (kDqsRegHasLayer | kDqsRegHasRaster | kDqsRegHasXml))
             return kDqsNotHere;
+        if (s->num_tables == 1)
+            *single = reg;
     }
     return 0;
+}
+
+// 1 when the select-list item names the registered row-id column of the
+// query's table.
+bool dqsIsRegisteredRowId(_DB_StreamRecord* s, const ZE_REGINFO* reg, const WCHAR* column) {
+    if (reg == nullptr || (reg->flags & kDqsRegHasRowId) == 0 || reg->rowid_column[0] == 0)
+        return false;
+    WCHAR owner[DB_OWNER_UNITS], table[DB_TABLE_UNITS], name[DB_COLUMN_UNITS];
+    db_parse_column_name(s->conn, column, s->user, nullptr, owner, table, name);
+    if (ZES_wstrcasecmp(name, reg->rowid_column) != 0)
+        return false;
+    return table[0] == 0 || ZES_wstrcasecmp(table, reg->table) == 0;
 }
 
 int dqsAddItem(SQLStringBuilder* b, const WCHAR* item) {
@@ -79,7 +96,7 @@ int dqsAddItem(SQLStringBuilder* b, const WCHAR* item) {
 }
 
 // The select list: "select " and one item per column, the last comma a blank.
-int S_make_select_statement(_DB_StreamRecord* s, DB_QueryStream* q) {
+int S_make_select_statement(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REGINFO* reg) {
     const _ZE_QueryInfo* info = s->queryinfo;
     SQLStringBuilder* b = &q->select_text;
     db_SQLstring_reset(b);
@@ -93,6 +110,8 @@ int S_make_select_statement(_DB_StreamRecord* s, DB_QueryStream* q) {
         // The row id of a layer table; there is no layer on this road.
         if (dqsIsRowIdWord(column))
             return DB_QUERY_ROW_ID_UNRESOLVED;
+        if (q->rowid_pos < 0 && dqsIsRegisteredRowId(s, reg, column))
+            q->rowid_pos = int32_t(i);
         rc = dqsAddItem(b, column);
     }
     if (rc != 0)
@@ -105,8 +124,8 @@ int S_make_select_statement(_DB_StreamRecord* s, DB_QueryStream* q) {
     return 0;
 }
 
-int S_make_sql_stmt(_DB_StreamRecord* s, DB_QueryStream* q) {
-    int rc = S_make_select_statement(s, q);
+int S_make_sql_stmt(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REGINFO* reg) {
+    int rc = S_make_select_statement(s, q, reg);
     if (rc == 0)
         rc = S_make_from_clause(s, q);
     if (rc == 0)
@@ -196,14 +215,15 @@ int DB_stream_init_query_layer(_DB_StreamRecord* s, const _ZE_QueryInfo* queryin
         for (int32_t i = 0; i < state_select->table_count; ++i)
             if (state_select->tables != nullptr && state_select->tables[i].registration_id != 0)
                 return kDqsNotHere;
-    rc = dqsCatalogues(s);
+    ZE_REGINFO reg;
+    rc = dqsCatalogues(s, &reg);
     if (rc != 0)
         return rc;
     s->attr.table[0] = s->attr.owner[0] = s->attr.database[0] = s->attr.spatial_column[0] = 0;
     DB_QueryStream* q = db_query_stream(s, 1);
     if (q == nullptr)
         return ZE_OUT_OF_SVMEM;
-    rc = S_make_sql_stmt(s, q);
+    rc = S_make_sql_stmt(s, q, reg.id != 0 || reg.rowid_column[0] != 0 ? &reg : nullptr);
     if (rc != 0) {
         db_SQLstring_free(&q->select_text);
         db_SQLstring_free(&q->from_text);

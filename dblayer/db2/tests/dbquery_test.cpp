@@ -529,6 +529,73 @@ TEST(Db2QueryStream, DynamicParametersBoundAndBoundAgain) {
     ASSERT_EQ(DB_stream_set_parameter_info(env.s, 0, nullptr, nullptr), 0);
 }
 
+// The server's registration of ZEL.QT_ALL (row-id column C_INT, the flags
+// of the test); every other table is not registered.
+LONG gDqtRegFlags = 0;
+int dqtRegistration(void*, const WCHAR* table, ZE_REGINFO* reg) {
+    if (ZES_wstrcasecmp(table, u"ZEL.QT_ALL") != 0)
+        return -220;
+    std::memset(reg, 0, sizeof *reg);
+    reg->id = 7;
+    ZES_wstrcpy(reg->owner, u"ZEL");
+    ZES_wstrcpy(reg->table, u"QT_ALL");
+    ZES_wstrcpy(reg->rowid_column, u"C_INT");
+    reg->flags = gDqtRegFlags;
+    return 0;
+}
+
+TEST(Db2QueryStream, TheRegisteredRowIdComesWithEachRow) {
+    QueryEnv env;
+    DQT_OPEN(env);
+    env.conn->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(dqtRegistration);
+    gDqtRegFlags = 0x1 | 0x2;
+    ASSERT_EQ(
+        env.setUp("ZEL.QT_ALL", {"c_varchar", "QT_ALL.C_INT"}, "c_int < 5", " ORDER BY C_INT"), 0);
+    SHORT n = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    ASSERT_EQ(DB_stream_describe_sql(env.s, nullptr, &n, &defs, nullptr), 0);
+    std::free(defs);
+    ASSERT_EQ(DB_stream_execute_query(env.s, 0, 0, nullptr, nullptr), 0);
+    std::vector<LONG> ids;
+    SHORT ind[2];
+    for (LONG row_id = 0; DB_stream_fetch_row(env.s, 0, nullptr, ind, nullptr, &row_id) == 0;)
+        ids.push_back(row_id);
+    EXPECT_EQ(ids, (std::vector<LONG>{1, 2, 3, 4}));
+    // Executed again from its first row.
+    ASSERT_EQ(DB_reexecute_logfile_query(env.s), 0);
+    LONG row_id = 0;
+    ASSERT_EQ(DB_stream_fetch_row(env.s, 0, nullptr, ind, nullptr, &row_id), 0);
+    EXPECT_EQ(row_id, 1);
+    DB_stream_close(env.s, 0, 1);
+
+    // A table with a layer, a raster or an XML column is not read here.
+    for (LONG flag : {LONG(4), LONG(64), LONG(8192)}) {
+        gDqtRegFlags = 0x1 | flag;
+        EXPECT_EQ(env.setUp("ZEL.QT_ALL", {"c_int"}, nullptr, nullptr), -1013) << flag;
+        DB_stream_close(env.s, 0, 1);
+    }
+    env.conn->server_link.CB_registration_get_by_name = nullptr;
+}
+
+TEST(Db2QueryStream, TheLogIdArray) {
+    QueryEnv env;
+    DQT_OPEN(env);
+    const int32_t ids[] = {5, 9, 11};
+    ASSERT_EQ(DB_set_log_id_array(env.s, 3, ids), 0);
+    ASSERT_NE(env.s->log_ids, nullptr);
+    EXPECT_EQ(env.s->log_ids[0], 5);
+    EXPECT_EQ(env.s->log_ids[2], 11);
+    EXPECT_EQ(env.s->log_ids[DB_QUERY_LOG_IDS - 1], 11);
+    std::vector<int32_t> many(200);
+    for (size_t i = 0; i < many.size(); ++i)
+        many[i] = int32_t(i + 1);
+    ASSERT_EQ(DB_set_log_id_array(env.s, 200, many.data()), 0);
+    EXPECT_EQ(env.s->log_id_count, DB_QUERY_LOG_IDS);
+    EXPECT_EQ(env.s->log_ids[DB_QUERY_LOG_IDS - 1], DB_QUERY_LOG_IDS);
+    EXPECT_EQ(DB_set_log_id_array(env.s, 2, nullptr), -65);
+}
+
 TEST(Db2QueryStream, ClauseChecks) {
     struct CaseText {
         const char16_t* text;
