@@ -7,6 +7,7 @@
 
 #include <libpq-fe.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Db2CliFaults.h"
 #include "Db2TestEnv.h"
 #include "dbconn.h"
 #include "dbinstance_road.h"
@@ -465,6 +467,25 @@ TEST(Db2QueryStream, RefusedQueries) {
     EXPECT_EQ(Db2TestDb::get().value("SELECT count(*) FROM zel.qt_all"), "46");
 }
 
+TEST(Db2QueryStream, TheStatementText) {
+    QueryEnv env;
+    DQT_OPEN(env);
+    ASSERT_EQ(
+        env.setUp("ZEL.QT_ALL", {"c_int", "c_varchar"}, "  \tWHERE c_int < 3", " ORDER BY C_INT"),
+        0);
+    std::string db = Db2TestDb::get().database;
+    for (char& c : db)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    const DB_QueryStream* q = db_query_stream(env.s, 0);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(narrow(q->sql_text.text), "select c_int, c_varchar from  " + db +
+                                            ".ZEL.QT_ALL  where (c_int < 3) ORDER BY C_INT");
+    std::vector<std::vector<std::string>> got;
+    std::vector<LONG> types;
+    ASSERT_EQ(env.rows(&got, &types), 0);
+    EXPECT_EQ(got, (std::vector<std::vector<std::string>>{{"1", "name 1"}, {"2", "name 2"}}));
+}
+
 TEST(Db2QueryStream, TwoTablesJoined) {
     QueryEnv env;
     DQT_OPEN(env);
@@ -594,6 +615,61 @@ TEST(Db2QueryStream, TheLogIdArray) {
     EXPECT_EQ(env.s->log_id_count, DB_QUERY_LOG_IDS);
     EXPECT_EQ(env.s->log_ids[DB_QUERY_LOG_IDS - 1], DB_QUERY_LOG_IDS);
     EXPECT_EQ(DB_set_log_id_array(env.s, 2, nullptr), -65);
+}
+
+TEST(Db2QueryStream, FailuresOfTheDatabaseGiveTheirCodes) {
+    QueryEnv env;
+    DQT_OPEN(env);
+    using db2cli::faults::Call;
+    struct Fault {
+        Call call;
+        const char* state;
+        int code;        // of the set-up, else of the rows
+        const char* log; // a line the error log gets, or null
+    };
+    const Fault faults[] = {
+        {Call::Prepare, "42S02", -37, nullptr},
+        {Call::Prepare, "42S22", -38, nullptr},
+        {Call::Prepare, "42502", -25, nullptr},
+        {Call::Prepare, "42601", -42, nullptr},
+        {Call::Prepare, "58004", -51, nullptr},
+        {Call::Execute, "24000", 0, nullptr}, // the cursor closed, then executed again
+        {Call::Execute, "42704", -37, "db_execute_sql Execute Error"},
+        {Call::Execute, "42710", -62, "db_execute_sql Execute Error"},
+        {Call::Execute, "37000", -42, "db_execute_sql Execute Error"},
+        {Call::Execute, "58004", -51, "db_execute_sql Execute Error"},
+        {Call::BindCol, "HY000", -51, "db_init_attr_array Define Error"},
+        {Call::Fetch, "37000", -42, nullptr},
+        {Call::Fetch, "HY000", -51, "db_array_fetch_attrs Fetch Error"},
+        {Call::GetData, "HY000", -51, nullptr},
+    };
+    for (const Fault& f : faults) {
+        const bool at_setup = f.call == Call::Prepare;
+        if (at_setup)
+            db2cli::faults::failNth(f.call, 1, db2cli::SQL_ERROR, f.state, -4711);
+        int rc = env.setUp("ZEL.QT_ALL", {"c_int", "c_clob"}, "c_int < 4", " ORDER BY C_INT");
+        if (!at_setup) {
+            ASSERT_EQ(rc, 0);
+            db2cli::faults::failNth(f.call, 1, db2cli::SQL_ERROR, f.state, -4711);
+            std::vector<std::vector<std::string>> rows;
+            std::vector<LONG> types;
+            rc = env.rows(&rows, &types);
+            if (f.code == 0) {
+                EXPECT_EQ(rows.size(), 3u) << f.state;
+            }
+        }
+        db2cli::faults::clear();
+        EXPECT_EQ(rc, f.code) << f.state;
+        if (f.code == -51) {
+            EXPECT_EQ(env.s->xerr.ext_error, -4711) << f.state;
+        }
+        if (f.log != nullptr) {
+            EXPECT_NE(env.logText().find(f.log), std::string::npos) << f.state;
+        }
+        DB_stream_close(env.s, 0, 1);
+    }
+    // The stream still answers.
+    dqtRun(env, dqtCases()[1]);
 }
 
 TEST(Db2QueryStream, ClauseChecks) {
