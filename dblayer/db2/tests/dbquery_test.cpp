@@ -20,6 +20,7 @@
 #include "Db2CliFaults.h"
 #include "Db2TestEnv.h"
 #include "dbconn.h"
+#include "dbconnect.h"
 #include "dbinstance_road.h"
 #include "dbquery.h"
 #include "dbstream.h"
@@ -27,6 +28,7 @@
 #include "zeldata.h"
 #include "zelerrlog.h"
 #include "zelutil.h"
+#include "zelwire.h"
 #include "zelwstr.h"
 
 using db2test::Db2TestDb;
@@ -175,9 +177,13 @@ struct QueryEnv {
         return setUp(std::vector<std::string>{table}, columns, where, by);
     }
     int setUp(const std::vector<std::string>& tables, const std::vector<std::string>& columns,
-              const char* where, const char* by) {
+              const char* where, const char* by, const ZE_KEYSET_PARAMS* keyset = nullptr) {
         _ZE_QueryInfo info;
         ZES_initialize_queryinfo(&info);
+        if (keyset != nullptr) {
+            info.keyset = static_cast<ZE_KEYSET_PARAMS*>(ZES_calloc(1, sizeof *keyset));
+            *info.keyset = *keyset;
+        }
         EXPECT_EQ(ZES_construct_alloc(LONG(tables.size()), &info.construct), 0);
         for (size_t i = 0; i < tables.size(); ++i)
             ZES_wstrcpy(info.construct->tables[i], w(tables[i]).c_str());
@@ -670,6 +676,43 @@ TEST(Db2QueryStream, FailuresOfTheDatabaseGiveTheirCodes) {
     }
     // The stream still answers.
     dqtRun(env, dqtCases()[1]);
+}
+
+TEST(Db2QueryStream, AKeysetRestrictsTheRows) {
+    QueryEnv env;
+    DQT_OPEN(env);
+    ASSERT_EQ(
+        db_execute_ddlsql(env.conn,
+                          u"DECLARE GLOBAL TEMPORARY TABLE SESSION.QT_KEYS (KEYSET_ID INTEGER "
+                          u"NOT NULL, LONG_VAL INTEGER) ON COMMIT PRESERVE ROWS WITH REPLACE",
+                          1, 1),
+        0);
+    ASSERT_EQ(
+        db_execute_ddlsql(
+            env.conn, u"INSERT INTO SESSION.QT_KEYS VALUES (3, 7), (3, 9), (3, 12), (4, 8)", 1, 1),
+        0);
+    ZES_wstrcpy(env.conn->keyset_table_name, u"SESSION.QT_KEYS");
+    ZE_KEYSET_PARAMS keyset{};
+    keyset.keyset_id = 3;
+    ZES_wstrcpy(keyset.keyset_column, u"LONG_VAL");
+    ZES_wstrcpy(keyset.target_table, u"ZEL.QT_ALL");
+    ZES_wstrcpy(keyset.target_column, u"C_INT");
+    // The client's marker comes before the keyset's.
+    ASSERT_EQ(env.setUp({"ZEL.QT_ALL"}, {"c_int"}, "c_int > ?", " ORDER BY C_INT", &keyset), 0)
+        << env.logText();
+    int32_t low = 8;
+    SHORT present = 2;
+    DB_ParamDesc descs[] = {{ZE_INT32_TYPE, 4}};
+    ZE_PARAM_VALUE values[] = {{&low, nullptr, &present, 0}};
+    ASSERT_EQ(DB_stream_set_parameter_info(env.s, 1, descs, values), 0);
+    std::vector<std::vector<std::string>> got;
+    std::vector<LONG> types;
+    ASSERT_EQ(env.rows(&got, &types), 0) << env.logText();
+    EXPECT_EQ(got, (std::vector<std::vector<std::string>>{{"9"}, {"12"}}));
+    ASSERT_EQ(DB_stream_set_parameter_info(env.s, 0, nullptr, nullptr), 0);
+    // A keyset needs the connection's keyset table.
+    env.conn->keyset_table_name[0] = 0;
+    EXPECT_EQ(env.setUp({"ZEL.QT_ALL"}, {"c_int"}, nullptr, nullptr, &keyset), -442);
 }
 
 TEST(Db2QueryStream, ClauseChecks) {
