@@ -147,6 +147,9 @@ int db_execute_sql(_DB_StreamRecord* stream);
 // 0 a row, -4 no more rows, else an engine code.
 int DB_stream_fetch_row(_DB_StreamRecord* stream, LONG add_to_log, void** row_buffer,
                         SHORT* indicators, LONG* filter_results, LONG* row_id);
+// The row-id value of the current row: 0 without a row-id column or for a
+// NULL.
+int db_get_current_fid(_DB_StreamRecord* stream);
 int DB_stream_get_blob_segment(_DB_StreamRecord* stream, SHORT column, LONG max_bytes, LONG* length,
                                void* buffer);
 int DB_stream_reset_reset_blob(_DB_StreamRecord* stream, SHORT column);

@@ -247,25 +247,6 @@ int dqeCopyRow(_DB_StreamRecord* s, DB_QueryStream* q, void** values, SHORT* ind
     return 0;
 }
 
-int dqeRowId(const DB_QueryStream* q) {
-    if (q->rowid_pos < 0 || q->rowid_pos >= q->num_columns)
-        return 0;
-    const DB_QueryColumn& c = q->cols[q->rowid_pos];
-    if (c.ind == SQL_NULL_DATA)
-        return 0;
-    if (c.host_type == SQL_C_LONG) {
-        int32_t v = 0;
-        std::memcpy(&v, c.data, 4);
-        return v;
-    }
-    if (c.host_type == SQL_C_SHORT) {
-        int16_t v = 0;
-        std::memcpy(&v, c.data, 2);
-        return v;
-    }
-    return 0;
-}
-
 int db_stream_query_reset(_DB_StreamRecord* s, DB_QueryStream* q) {
     q->loaded = 0;
     q->end_status = 0;
@@ -435,7 +416,29 @@ int DB_stream_fetch_row(_DB_StreamRecord* s, LONG, void** row_buffer, SHORT* ind
         return rc;
     }
     if (row_id != nullptr && q->rowid_pos >= 0)
-        *row_id = dqeRowId(q);
+        *row_id = db_get_current_fid(s);
+    return 0;
+}
+
+int db_get_current_fid(_DB_StreamRecord* s) {
+    const DB_QueryStream* q = s != nullptr ? db_query_stream(s, 0) : nullptr;
+    if (q == nullptr || q->cols == nullptr)
+        return 0;
+    if (q->rowid_pos < 0 || q->rowid_pos >= q->num_columns)
+        return 0;
+    const DB_QueryColumn& c = q->cols[q->rowid_pos];
+    if (c.ind == SQL_NULL_DATA)
+        return 0;
+    if (c.host_type == SQL_C_LONG) {
+        int32_t v = 0;
+        std::memcpy(&v, c.data, 4);
+        return v;
+    }
+    if (c.host_type == SQL_C_SHORT) {
+        int16_t v = 0;
+        std::memcpy(&v, c.data, 2);
+        return v;
+    }
     return 0;
 }
 

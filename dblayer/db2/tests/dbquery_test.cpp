@@ -586,8 +586,10 @@ TEST(Db2QueryStream, TheRegisteredRowIdComesWithEachRow) {
     ASSERT_EQ(DB_stream_execute_query(env.s, 0, 0, nullptr, nullptr), 0);
     std::vector<LONG> ids;
     SHORT ind[2];
-    for (LONG row_id = 0; DB_stream_fetch_row(env.s, 0, nullptr, ind, nullptr, &row_id) == 0;)
+    for (LONG row_id = 0; DB_stream_fetch_row(env.s, 0, nullptr, ind, nullptr, &row_id) == 0;) {
         ids.push_back(row_id);
+        EXPECT_EQ(db_get_current_fid(env.s), row_id);
+    }
     EXPECT_EQ(ids, (std::vector<LONG>{1, 2, 3, 4}));
     // Executed again from its first row.
     ASSERT_EQ(DB_reexecute_logfile_query(env.s), 0);
