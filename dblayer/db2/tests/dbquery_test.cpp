@@ -749,6 +749,10 @@ TEST(Db2QueryStream, ClauseChecks) {
     };
     for (const CaseText& c : columns)
         EXPECT_EQ(db_query_check_column(c.text), c.rc) << narrow(c.text);
+    // References qualified with a given name.
+    const WCHAR* text = u"a.x = 1 AND V__7.y = 2";
+    EXPECT_EQ(db_check_for_aliased_feature_columns(nullptr, u"v__7", text), text + 12);
+    EXPECT_EQ(db_check_for_aliased_feature_columns(nullptr, u"V__8", text), nullptr);
 }
 
 } // namespace
