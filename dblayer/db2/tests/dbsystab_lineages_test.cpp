@@ -82,6 +82,12 @@ int fakeProcInfo(void*, LONG, void** out) {
     return 0;
 }
 
+// A server that does not know the connection.
+int unknownProcInfo(void*, LONG, void** out) {
+    *out = nullptr;
+    return -97;
+}
+
 } // namespace
 
 TEST(Db2StateLineages, TreesOfStatesGiveEveryLineageOfTheirLeaves) {
@@ -261,8 +267,13 @@ TEST(Db2CompressLog, RunsAreLoggedAndReadBack) {
     SysDb& db = SysDb::get();
     SysConn conn(db);
     ASSERT_NO_FATAL_FAILURE(makeStates(conn, {{0, 0}, {1, 0}, {2, 1}}));
-    conn->server_link.CB_proc_info_get_by_id = reinterpret_cast<DB_ServerCallback>(&fakeProcInfo);
     ZE_STATECOMPRESSINFO info;
+    // The server's answer when it cannot say who the connection is.
+    conn->server_link.CB_proc_info_get_by_id =
+        reinterpret_cast<DB_ServerCallback>(&unknownProcInfo);
+    EXPECT_EQ(DB_instance_compress_log_start(conn.get(), 1), -97);
+    EXPECT_EQ(conn->compress_log_open, 0);
+    conn->server_link.CB_proc_info_get_by_id = reinterpret_cast<DB_ServerCallback>(&fakeProcInfo);
     // Nothing open, nothing logged.
     EXPECT_EQ(DB_instance_compress_log_finish(conn.get(), "SUCCESS"), -14);
     EXPECT_EQ(DB_instance_compress_log_get_info(conn.get(), DB_COMPRESS_LAST_ANY, &info), -1018);
