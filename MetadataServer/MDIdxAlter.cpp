@@ -37,6 +37,17 @@ std::string valueAfter(const char* line, const char* keyword) {
 
 } // namespace
 
+bool MDReadExtError(ZE_CONNECTION connection, ZE_STREAM stream, ZE_ERROR* error) {
+    std::memset(error, 0, sizeof *error);
+    int rc = -1;
+    if (stream)
+        rc = ZE_stream_get_ext_error(stream, error);
+    else if (connection)
+        rc = ZE_connection_get_ext_error(connection, error);
+    error->err_msg1[ZE_ERR_MSG1_LEN - 1] = 0;
+    return rc == 0;
+}
+
 bool MDReportEngineError(long code, ZE_CONNECTION connection, ZE_STREAM stream) {
     if (code == 0 || code == ZE_FINISHED)
         return true;
@@ -44,14 +55,7 @@ bool MDReportEngineError(long code, ZE_CONNECTION connection, ZE_STREAM stream) 
     ZE_error_get_string(static_cast<LONG>(code), text);
     std::printf("\nError %ld: %s.\n", code, text);
     ZE_ERROR error;
-    std::memset(&error, 0, sizeof error);
-    int rc = -1;
-    if (stream)
-        rc = ZE_stream_get_ext_error(stream, &error);
-    else if (connection)
-        rc = ZE_connection_get_ext_error(connection, &error);
-    if (rc == 0 && error.ext_error != 0) {
-        error.err_msg1[ZE_ERR_MSG1_LEN - 1] = 0;
+    if (MDReadExtError(connection, stream, &error) && error.ext_error != 0) {
         std::printf("\next. error %ld: %s.\n", static_cast<long>(error.ext_error), error.err_msg1);
     }
     if (stream)

@@ -31,3 +31,7 @@ int S_populate_index_from_file(ZE_CONNECTION connection, const char* fileName,
 // the stream, else of the connection, when there is one) on standard output
 // and frees a given stream: true for 0 and ZE_FINISHED, else false.
 bool MDReportEngineError(long code, ZE_CONNECTION connection, ZE_STREAM stream);
+
+// The extended error of the stream, else of the connection, into `error`
+// (its first message ended): true when one could be read.
+bool MDReadExtError(ZE_CONNECTION connection, ZE_STREAM stream, ZE_ERROR* error);

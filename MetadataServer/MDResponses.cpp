@@ -9,6 +9,7 @@
 
 #include "COruString.h"
 #include "IOruServerOutputStream.h"
+#include "MDIdxAlter.h"
 #include "MDParseErrorHandler.h"
 #include "MetadataServer.h"
 #include "kellthread.h"
@@ -115,14 +116,7 @@ bool MDPrintEngineError(long code, const char* step, ZE_STREAM stream, ZE_CONNEC
     Formattable engineText(COruUString(text, nullptr));
     printMsg(ORU_LEVEL_ERROR, "kellmeta", "msgZELERROR", &call, &number, &engineText);
     ZE_ERROR error;
-    std::memset(&error, 0, sizeof error);
-    int rc = -1;
-    if (stream)
-        rc = ZE_stream_get_ext_error(stream, &error);
-    else if (connection)
-        rc = ZE_connection_get_ext_error(connection, &error);
-    if (rc == 0) {
-        error.err_msg1[ZE_ERR_MSG1_LEN - 1] = 0;
+    if (MDReadExtError(connection, stream, &error)) {
         Formattable dbCode(static_cast<int32_t>(error.ext_error));
         Formattable dbText(COruUString(error.err_msg1, nullptr));
         printMsg(ORU_LEVEL_ERROR, "kellmeta", "msgZELEXTENDEDERROR", &call, &dbCode, &dbText);

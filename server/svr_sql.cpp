@@ -768,18 +768,21 @@ int execute_stream(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
         }
         q->executed = 1;
     }
+    if (!empty && q->row.num_columns == 0) {
+        // A statement without rows: its work is committed before the client
+        // hears of it, so that what it wrote is seen by whatever the client
+        // does next (on any connection) and a failed commit is the answer.
+        SB_set_last_buffer(b);
+        rc = DB_trans_def_commit(stream->owner->dbConnection);
+        if (rc != 0)
+            copyStreamError(stream);
+        return reply(channel, rc) != 0 ? ZE_NET_FAILURE : rc;
+    }
     if (reply(channel, 0) != 0)
         return ZE_NET_FAILURE;
     if (empty)
         return rc == kOutsideGeodeticExtent ? ZE_FINISHED : 0;
-    if (q->row.num_columns > 0)
-        return load_buffer(channel, stream, 1);
-    // A statement without rows: its work is committed.
-    SB_set_last_buffer(b);
-    rc = DB_trans_def_commit(stream->owner->dbConnection);
-    if (rc != 0)
-        copyStreamError(stream);
-    return rc;
+    return load_buffer(channel, stream, 1);
 }
 
 // ---- Row buffers

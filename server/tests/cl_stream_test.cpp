@@ -309,6 +309,31 @@ TEST_F(ClStream, StatementsWithoutRowsRunAtExecution) {
     EXPECT_EQ(ZE_stream_free(s), 0);
 }
 
+// A statement without rows is committed before its execution answers: its
+// rows are there for another connection at once, and a commit that fails
+// (a deferred key broken) is the execution's answer, with nothing kept.
+TEST_F(ClStream, AStatementWithoutRowsAnswersAfterItsCommit) {
+    run(u"DROP TABLE IF EXISTS cl_stream_deferred");
+    ASSERT_EQ(run(u"CREATE TABLE cl_stream_deferred (id INTEGER, CONSTRAINT cl_stream_deferred_u "
+                  u"UNIQUE (id) DEFERRABLE INITIALLY DEFERRED)"),
+              0);
+    for (int i = 1; i <= 20; ++i) {
+        const std::string sql = "INSERT INTO cl_stream_deferred VALUES (" + std::to_string(i) + ")";
+        ASSERT_EQ(run(std::u16string(sql.begin(), sql.end()).c_str()), 0);
+        EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.cl_stream_deferred"),
+                  (std::vector<std::string>{std::to_string(i)}));
+    }
+    EXPECT_NE(run(u"INSERT INTO cl_stream_deferred SELECT id FROM cl_stream_deferred WHERE id = 1"),
+              0);
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.cl_stream_deferred"),
+              (std::vector<std::string>{"20"}));
+    // The connection goes on after the failed commit.
+    EXPECT_EQ(run(u"DELETE FROM cl_stream_deferred WHERE id > 10"), 0);
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.cl_stream_deferred"),
+              (std::vector<std::string>{"10"}));
+    EXPECT_EQ(run(u"DROP TABLE cl_stream_deferred"), 0);
+}
+
 // A registered table's UUID column reads whole, the same values through a
 // query construct (one table and a join of two) as through a free select,
 // wide and narrow; a NULL UUID stays NULL.
