@@ -21,10 +21,11 @@ struct SgSearchRec {
     // on first need: a rectangle answers the common-point methods from its
     // sides and may never need them. SG_ code.
     int ready(GEOSContextHandle_t h) {
-        if (engine.prepared != nullptr || shape.isNil())
+        if ((engine.prepared != nullptr && firstPoint) || shape.isNil())
             return SG_SUCCESS;
-        if (int rc = engine.prepare(h, shape))
-            return rc;
+        if (engine.prepared == nullptr)
+            if (int rc = engine.prepare(h, shape))
+                return rc;
         firstPoint.reset(GEOSGeom_createPointFromXY_r(h, static_cast<double>(shape.pts[0].x),
                                                       static_cast<double>(shape.pts[0].y)));
         return firstPoint ? SG_SUCCESS : SG_FAILURE;
