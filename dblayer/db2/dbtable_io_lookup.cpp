@@ -58,8 +58,8 @@ int findId(_DB_ConnectionRecord* conn, const std::u16string& sql, const WCHAR* o
 
 } // namespace
 
-int db_table_find_layer_column(_DB_ConnectionRecord* conn, const WCHAR* owner,
-                               const WCHAR* table, const WCHAR* column, int32_t* layer_id) {
+int db_table_find_layer_column(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table,
+                               const WCHAR* column, int32_t* layer_id) {
     WCHAR layers[DB_NAME_OUT_UNITS];
     db_make_layer_table_name(conn, layers);
     return findId(conn,
@@ -69,9 +69,8 @@ int db_table_find_layer_column(_DB_ConnectionRecord* conn, const WCHAR* owner,
                   owner, table, column, layer_id, DB_TABLE_LAYER_NOT_FOUND);
 }
 
-int db_table_find_raster_column(_DB_ConnectionRecord* conn, const WCHAR* owner,
-                                const WCHAR* table, const WCHAR* column,
-                                int32_t* rastercolumn_id) {
+int db_table_find_raster_column(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table,
+                                const WCHAR* column, int32_t* rastercolumn_id) {
     WCHAR rascols[DB_NAME_OUT_UNITS];
     db_make_rascol_table_name(conn, rascols);
     return findId(

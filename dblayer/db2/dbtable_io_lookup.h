@@ -14,11 +14,10 @@ enum { DB_TABLE_LAYER_NOT_FOUND = -20, DB_TABLE_RASTER_NOT_FOUND = -226 };
 // The layer on owner.table whose spatial column is column (names compared
 // without letter case): 0 with *layer_id, -20 when there is none (also when
 // the instance has no LAYERS table), -51 with the extended error.
-int db_table_find_layer_column(_DB_ConnectionRecord* conn, const WCHAR* owner,
-                               const WCHAR* table, const WCHAR* column, int32_t* layer_id);
+int db_table_find_layer_column(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table,
+                               const WCHAR* column, int32_t* layer_id);
 // The raster column of owner.table (column null: any of its raster
 // columns): 0 with *rastercolumn_id, -226 when there is none (also without
 // a RASTER_COLUMNS table), -51 with the extended error.
-int db_table_find_raster_column(_DB_ConnectionRecord* conn, const WCHAR* owner,
-                                const WCHAR* table, const WCHAR* column,
-                                int32_t* rastercolumn_id);
+int db_table_find_raster_column(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table,
+                                const WCHAR* column, int32_t* rastercolumn_id);

@@ -35,8 +35,7 @@ int analyzeRasterTables(_DB_ConnectionRecord* conn, const WCHAR* owner, const WC
 
 // One side table of a multiversioned registration; under the all-tables
 // mode a side table that is not there is passed over.
-int analyzeSideTable(_DB_ConnectionRecord* conn, const WCHAR* name, const WCHAR* owner,
-                     LONG mode) {
+int analyzeSideTable(_DB_ConnectionRecord* conn, const WCHAR* name, const WCHAR* owner, LONG mode) {
     if (mode == DB_STATS_ALL && db2sys::probeTable(conn, name) == -37)
         return 0;
     return analyze(conn, owner, name);

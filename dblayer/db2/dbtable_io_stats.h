@@ -21,5 +21,5 @@ enum { DB_STATS_NOT_MULTIVERSION = -178 };
 // multiversioned registration (-178 otherwise, except under the mode that
 // asks for all, which also passes over a missing adds or deletes table).
 // 0, -51, -178, or the code of a registration or raster-column read.
-int DB_table_update_dbms_stats(_DB_ConnectionRecord* conn, const WCHAR* table,
-                               const WCHAR* index, const WCHAR* keyword, LONG mode);
+int DB_table_update_dbms_stats(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* index,
+                               const WCHAR* keyword, LONG mode);

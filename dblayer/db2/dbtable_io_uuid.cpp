@@ -101,9 +101,9 @@ int S_populate_uuid_column(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, co
     }
     if (rc == 0) {
         failed = &update;
-        rc = db_cli_prepare_stmt(&update, sqlf("UPDATE %U SET %U = ? WHERE %U = ?", target, column,
-                                               reg->rowid_column)
-                                              .c_str());
+        rc = db_cli_prepare_stmt(
+            &update,
+            sqlf("UPDATE %U SET %U = ? WHERE %U = ?", target, column, reg->rowid_column).c_str());
         if (rc == 0)
             rc = db_cli_bind_by_pos(&update, SQL_C_WCHAR, SQL_CHAR, ZES_UUID_STRING_LEN, uuid,
                                     kUuidUnits, &uuid_ind);

@@ -134,7 +134,8 @@ int S_verify_asterisk(_DB_ConnectionRecord* conn, ViewCheck& check, const std::u
                       const std::u16string& table, size_t& counter) {
     DB_CLI_DEF def;
     db_cli_init(conn, &def);
-    int rc = db_cli_prepare_stmt(&def, sqlf("SELECT * FROM %U.%U", owner.c_str(), table.c_str()).c_str());
+    int rc = db_cli_prepare_stmt(&def,
+                                 sqlf("SELECT * FROM %U.%U", owner.c_str(), table.c_str()).c_str());
     int16_t n = 0;
     ZE_COLUMN_DEFW* defs = nullptr;
     int32_t* sizes = nullptr;
@@ -220,8 +221,7 @@ int splitFromTable(_DB_ConnectionRecord* conn, const WCHAR* entry, FromTable& ou
         return kBadName;
     int rc = DB_check_identifier(conn, qualified.c_str());
     if (rc == 0 && !out.alias.empty() &&
-        (out.alias.find(u'.') != std::u16string::npos ||
-         trimmed(all.substr(blank)) != out.alias))
+        (out.alias.find(u'.') != std::u16string::npos || trimmed(all.substr(blank)) != out.alias))
         rc = kBadName;
     if (rc == 0)
         rc = DB_check_identifier(conn, out.alias.c_str());
@@ -361,8 +361,8 @@ int DB_table_create_view(_DB_ConnectionRecord* conn, const WCHAR* view, SHORT vi
                 return rc;
             logf(conn, "DB_table_create_view() Execute Error (%d)\n", rc);
             const std::u16string message = text(conn->xerr.err_msg1) + sqlf("(%U)", view);
-            db_set_xerr_fields(&conn->xerr, DB_CLI_ERR_DBMS, conn->xerr.ext_error,
-                               message.c_str(), conn->xerr.err_msg2);
+            db_set_xerr_fields(&conn->xerr, DB_CLI_ERR_DBMS, conn->xerr.ext_error, message.c_str(),
+                               conn->xerr.err_msg2);
             return DB_CLI_ERR_DBMS;
         }
         if (check.layer_id != 0) {

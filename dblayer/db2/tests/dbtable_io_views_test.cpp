@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Db2TestEnv.h"
-#include "dbconn.h"
 #include "dbcoldesc.h"
+#include "dbconn.h"
 #include "dbconnect.h"
 #include "dbregistry_sp.h"
 #include "dbtable_io_stats.h"
