@@ -60,9 +60,8 @@ TEST(Db2TableStats, TheModeChoosesTheTablesThatAreAnalysed) {
               DB_STATS_NOT_MULTIVERSION);
     EXPECT_EQ(analysed(db, conn, "st_plain"), never);
     // The business table alone; all of a plain table.
-    EXPECT_EQ(DB_table_update_dbms_stats(conn, u"zel.st_plain", nullptr, nullptr,
-                                         DB_STATS_BUSINESS),
-              0)
+    EXPECT_EQ(
+        DB_table_update_dbms_stats(conn, u"zel.st_plain", nullptr, nullptr, DB_STATS_BUSINESS), 0)
         << open.text();
     EXPECT_EQ(analysed(db, conn, "st_plain"), "40/2");
     ASSERT_TRUE(db.exec("INSERT INTO zel.st_plain VALUES (41, 'x')"));

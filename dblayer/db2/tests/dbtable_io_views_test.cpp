@@ -184,3 +184,77 @@ TEST(Db2TableViews, AMultiversionViewNamesItsTable) {
     ASSERT_EQ(DB_is_mv_view(conn, u"O'BRIEN.X", table), 0) << open.text();
     EXPECT_EQ(narrow(table), "");
 }
+
+TEST(Db2TableViews, AViewOverLayersAndRasterColumnsReportsThemAndCarriesTheRowId) {
+    REG_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    const char* tables[] = {"VL_ROADS", "VL_RIVERS", "VL_IMG", "VL_IMG2"};
+    const char* views[] = {"VL_V1", "VL_V2", "VL_V3", "VL_V4"};
+    for (const char* v : views)
+        ddl(conn, std::string("DROP VIEW ZEL.") + v);
+    for (const char* t : tables) {
+        ddl(conn, std::string("DROP TABLE ZEL.") + t);
+        ASSERT_EQ(ddl(conn, std::string("CREATE TABLE ZEL.") + t +
+                                " (OBJECTID INTEGER, NAME VARCHAR(20), SHAPE INTEGER, IMG "
+                                "INTEGER)"),
+                  0)
+            << open.text();
+    }
+    ASSERT_TRUE(db.exec(
+        "INSERT INTO zel.vl_roads VALUES (1, 'a', 10, 0), (2, 'b', 20, 0); DELETE FROM "
+        "zel.raster_columns; INSERT INTO zel.layers (layer_id, database_name, owner, table_name, "
+        "spatial_column, eflags, layer_mask, minx, miny, maxx, maxy, srid, base_layer_id) VALUES "
+        "(7, 'X', 'ZEL', 'VL_ROADS', 'SHAPE', 0, 0, 0, 0, 1, 1, 0, 7), (8, 'X', 'ZEL', "
+        "'VL_RIVERS', 'SHAPE', 0, 0, 0, 0, 1, 1, 0, 8); INSERT INTO zel.raster_columns "
+        "(rastercolumn_id, database_name, owner, table_name, raster_column, cdate, "
+        "base_rastercolumn_id, rastercolumn_mask) VALUES (5, 'X', 'ZEL', 'VL_IMG', 'IMG', 0, 5, "
+        "0), (6, 'X', 'ZEL', 'VL_IMG2', 'IMG', 0, 6, 0); INSERT INTO zel.table_registry "
+        "(registration_id, database_name, owner, table_name, rowid_column, object_flags, "
+        "registration_date) VALUES (61, upper(current_database()), 'ZEL', 'VL_ROADS', "
+        "'OBJECTID', 5, 0)"));
+
+    // The row-id column joins both lists, qualified by the alias.
+    ViewCall roads;
+    roads.items = {u"SHAPE", u"R.NAME"};
+    roads.tables = {u"VL_ROADS R"};
+    ASSERT_EQ(roads.run(conn, u"VL_V1"), 0) << open.text();
+    EXPECT_EQ(roads.layer_id, 7);
+    EXPECT_EQ(narrow(roads.spatial), "SHAPE");
+    EXPECT_EQ(pgColumns(db, "vl_v1"), "SHAPE,NAME,OBJECTID");
+    EXPECT_EQ(db.rows("SELECT * FROM zel.vl_v1 ORDER BY objectid"), "10|a|1 20|b|2");
+    // Named view columns, the table without an alias; a raster column too.
+    ViewCall both;
+    both.view_columns = {u"GEOM", u"PICTURE"};
+    both.items = {u"VL_ROADS.SHAPE", u"VL_IMG.IMG"};
+    both.tables = {u"ZEL.VL_ROADS", u"VL_IMG"};
+    ASSERT_EQ(both.run(conn, u"VL_V2"), 0) << open.text();
+    EXPECT_EQ(both.layer_id, 7);
+    EXPECT_EQ(narrow(both.spatial), "GEOM");
+    EXPECT_EQ(both.raster_id, 5);
+    EXPECT_EQ(narrow(both.raster), "PICTURE");
+    EXPECT_EQ(pgColumns(db, "vl_v2"), "GEOM,PICTURE,OBJECTID");
+    // "*" keeps the table's own columns.
+    ViewCall all;
+    all.items = {u"*"};
+    all.tables = {u"VL_ROADS"};
+    ASSERT_EQ(all.run(conn, u"VL_V3"), 0) << open.text();
+    EXPECT_EQ(all.layer_id, 7);
+    EXPECT_EQ(pgColumns(db, "vl_v3"), "OBJECTID,NAME,SHAPE,IMG");
+
+    // A second layer or raster column is refused, and nothing is made.
+    ViewCall layers;
+    layers.items = {u"VL_ROADS.SHAPE", u"VL_RIVERS.SHAPE"};
+    layers.tables = {u"VL_ROADS", u"VL_RIVERS"};
+    EXPECT_EQ(layers.run(conn, u"VL_V4"), DB_VIEW_TWO_LAYERS);
+    ViewCall rasters;
+    rasters.items = {u"VL_IMG.IMG", u"VL_IMG2.IMG"};
+    rasters.tables = {u"VL_IMG", u"VL_IMG2"};
+    EXPECT_EQ(rasters.run(conn, u"VL_V4"), DB_VIEW_TWO_RASTERS);
+    EXPECT_EQ(pgColumns(db, "vl_v4"), "");
+
+    for (const char* v : views)
+        ddl(conn, std::string("DROP VIEW ZEL.") + v);
+    for (const char* t : tables)
+        ddl(conn, std::string("DROP TABLE ZEL.") + t);
+    db.exec("DELETE FROM zel.raster_columns");
+}
