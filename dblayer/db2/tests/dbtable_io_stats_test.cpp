@@ -1,6 +1,7 @@
 // Statistics gathered on request, read back from PostgreSQL's catalogue.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "Db2TestEnv.h"
@@ -81,4 +82,34 @@ TEST(Db2TableStats, TheModeChoosesTheTablesThatAreAnalysed) {
               -51);
     for (const char* t : {"ST_PLAIN", "ST_MV", "A41"})
         statsDdl(conn, std::string("DROP TABLE ZEL.") + t);
+}
+
+TEST(Db2TableStats, TheTablesOfARasterColumnAreAnalysedWithIt) {
+    REG_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    const char* tables[] = {"ST_IMG", "ZEL_BND_9", "ZEL_BLK_9", "ZEL_AUX_9", "ZEL_RAS_9"};
+    for (const char* t : tables) {
+        statsDdl(conn, std::string("DROP TABLE ZEL.") + t);
+        ASSERT_EQ(statsDdl(conn, std::string("CREATE TABLE ZEL.") + t + " (ID INTEGER)"), 0)
+            << open.text();
+    }
+    ASSERT_TRUE(db.exec("DELETE FROM zel.raster_columns WHERE rastercolumn_id = 9; INSERT INTO "
+                        "zel.raster_columns (rastercolumn_id, database_name, owner, table_name, "
+                        "raster_column, cdate, base_rastercolumn_id, rastercolumn_mask) VALUES "
+                        "(9, 'X', 'ZEL', 'ST_IMG', 'ID', 0, 9, 0)"));
+    // Never analysed: -1 rows; analysed and empty: 0.
+    EXPECT_EQ(DB_table_update_dbms_stats(conn, u"ST_IMG", nullptr, nullptr, DB_STATS_RASTER), 0)
+        << open.text();
+    for (const char* t : tables) {
+        std::string lower = t;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(analysed(db, conn, lower), t == tables[0] ? "-1/0" : "0/0") << t;
+    }
+    // One of them missing: the failure.
+    statsDdl(conn, "DROP TABLE ZEL.ZEL_AUX_9");
+    EXPECT_EQ(DB_table_update_dbms_stats(conn, u"ST_IMG", nullptr, nullptr, DB_STATS_ALL), -51);
+    for (const char* t : tables)
+        statsDdl(conn, std::string("DROP TABLE ZEL.") + t);
+    db.exec("DELETE FROM zel.raster_columns WHERE rastercolumn_id = 9");
 }

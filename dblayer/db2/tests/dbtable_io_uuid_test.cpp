@@ -1,6 +1,10 @@
 // UUID population of a registered table and its adds table.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <regex>
@@ -13,6 +17,7 @@
 #include "dbconnect.h"
 #include "dbtable_io_uuid.h"
 #include "zelrecdefs.h"
+#include "zelutil.h"
 #include "zelwstr.h"
 
 #include "RegistryTestDb.h"
@@ -49,11 +54,36 @@ std::multimap<int, std::string> pairs(regtest::RegDb& db, const std::string& sql
     return out;
 }
 
+// The generator's state lives under ZELHOME: a directory of the test's own
+// while it runs, removed with the state after it.
+struct OwnZelHome {
+    std::string dir, before;
+    bool had = false;
+    OwnZelHome() {
+        if (const char* v = std::getenv("ZELHOME")) {
+            had = true;
+            before = v;
+        }
+        char tmpl[] = "/tmp/zeldb2uuid.XXXXXX";
+        dir = mkdtemp(tmpl);
+        setenv("ZELHOME", dir.c_str(), 1);
+    }
+    ~OwnZelHome() {
+        std::remove((dir + "/" + ZES_UUID_STATE_FILE).c_str());
+        rmdir(dir.c_str());
+        if (had)
+            setenv("ZELHOME", before.c_str(), 1);
+        else
+            unsetenv("ZELHOME");
+    }
+};
+
 } // namespace
 
 TEST(Db2TableUuid, EveryRowGetsADistinctIdentifierSharedWithItsAddsRows) {
     REG_OPEN(db, open);
     _DB_ConnectionRecord* conn = open.conn;
+    OwnZelHome home;
     for (const char* t : {"UU_BASE", "A51", "UU_PLAIN"})
         uuidDdl(conn, std::string("DROP TABLE ZEL.") + t);
     ASSERT_EQ(uuidDdl(conn, "CREATE TABLE ZEL.UU_BASE (OBJECTID INTEGER, GUID CHAR(38))"), 0)
