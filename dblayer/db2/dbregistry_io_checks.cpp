@@ -10,6 +10,7 @@
 #include "dbinstance.h"
 #include "dbname.h"
 #include "dbsystab_util.h"
+#include "dbtable_io_views.h"
 #include "dbtrans.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
@@ -40,41 +41,6 @@ int DB_registration_verify_table(_DB_ConnectionRecord* conn, ZE_REGINFO* reg) {
     if ((reg->flags & DB_REG_VIEW) != 0)
         return 0;
     return db_is_object_view(conn, reg);
-}
-
-int db_is_object_view(_DB_ConnectionRecord* conn, ZE_REGINFO* reg) {
-    WCHAR owner[33], table[161];
-    ZES_wstrncpy(owner, reg->owner, 32);
-    ZES_wstrncpy(table, reg->table, 160);
-    SQLLEN ind[3] = {SQL_NTS, SQL_NTS, 0};
-    char type[2] = {0, 0};
-    DB_CLI_DEF def;
-    db_cli_init(conn, &def);
-    int rc = db_cli_prepare_stmt(
-        &def, u"SELECT TYPE FROM SYSCAT.TABLES WHERE TABSCHEMA = ? AND TABNAME = ?");
-    if (rc == 0)
-        rc = db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, 32, owner, 33, &ind[0]);
-    if (rc == 0)
-        rc = db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, 160, table, 161, &ind[1]);
-    if (rc == 0)
-        rc = db_cli_define_by_pos(&def, SQL_C_CHAR, type, sizeof type, &ind[2]);
-    if (rc == 0) {
-        rc = db_cli_execute_stmt(&def, 1);
-        if (rc == DB_CLI_NO_ROWS)
-            rc = 0;
-    }
-    if (rc == 0)
-        rc = db_cli_fetch(&def);
-    if (rc == 0 && type[0] == 'V')
-        reg->flags |= DB_REG_VIEW;
-    if (rc != 0 && rc != DB_CLI_END_OF_ROWS) {
-        db_cli_set_xerr(conn, &def);
-        db_cli_free(&def);
-        return DB_CLI_ERR_DBMS;
-    }
-    db_cli_free(&def);
-    DB_trans_def_commit(conn);
-    return 0;
 }
 
 int DB_registry_load_from_layers(_DB_ConnectionRecord* conn, int32_t truncate, int32_t* count) {
