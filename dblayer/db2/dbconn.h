@@ -237,6 +237,10 @@ struct _DB_ConnectionRecord {
     //      the second connection at first use ----
     DB_CLI_DEF generator_get;
     DB_CLI_DEF generator_return;
+
+    // ---- Tables (dbtable_io): long strings become character LOBs
+    //      (DB_instance_set_property) ----
+    int32_t generic_string_type;
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;
 

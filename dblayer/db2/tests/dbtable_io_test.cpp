@@ -1,0 +1,211 @@
+// Plain tables on the test cluster: made from engine column definitions and
+// checked against PostgreSQL's catalogue and against their description read
+// back through the layer, listed, dropped; refusals of bad names, bad
+// definitions and existing tables.
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Db2TestEnv.h"
+#include "dbconn.h"
+#include "dbconnect.h"
+#include "dbdbtune.h"
+#include "dbinstance.h"
+#include "dbsystab.h"
+#include "dbtable_io.h"
+#include "zel_schema.h"
+#include "zelwstr.h"
+
+using db2test::Db2Conn;
+using db2test::Db2TestDb;
+
+namespace {
+
+ZE_COLUMN_DEFW col(const char16_t* name, LONG type, LONG size, SHORT digits = 0,
+                   BOOL nulls = 1) {
+    ZE_COLUMN_DEFW d;
+    std::memset(&d, 0, sizeof d);
+    ZES_wstrcpy(d.column_name, name);
+    d.zel_type = type;
+    d.size = size;
+    d.decimal_digits = digits;
+    d.nulls_allowed = nulls;
+    return d;
+}
+
+class Db2Tables : public ::testing::Test {
+  protected:
+    Db2Conn conn;
+
+    void SetUp() override {
+        DB2_NEED_PG();
+        ASSERT_EQ(conn.connect().status, 0);
+        std::memcpy(conn->current_database, conn->database_name, sizeof conn->database_name);
+        WCHAR user[DB_NAME_UNITS + 1];
+        ASSERT_EQ(DB_instance_get_real_user(conn.get(), user), 0);
+    }
+
+    // What the instance close frees.
+    void TearDown() override { db_dbtune_free(conn.get()); }
+
+    std::string q(const std::string& sql) { return Db2TestDb::get().value(sql); }
+    bool exec(const std::string& sql) { return Db2TestDb::get().exec(sql); }
+
+    // name:type of every column of zel.<table>, in order.
+    std::string pgColumns(const std::string& table) {
+        return q("SELECT string_agg(attname || ':' || format_type(atttypid, atttypmod) || "
+                 "CASE WHEN attnotnull THEN '!' ELSE '' END, ' ' ORDER BY attnum) "
+                 "FROM pg_attribute WHERE attrelid = 'zel." +
+                 table + "'::regclass AND attnum > 0 AND NOT attisdropped");
+    }
+};
+
+TEST_F(Db2Tables, CreatesEveryEngineTypeAsTheCatalogueShows) {
+    exec("DROP TABLE IF EXISTS zel.t_types");
+    const ZE_COLUMN_DEFW defs[] = {
+        col(u"I16", ZE_INT16_TYPE, 5),          col(u"I32", ZE_INT32_TYPE, 10, 0, 0),
+        col(u"I32D", ZE_INT32_TYPE, 5),         col(u"I64", ZE_INT64_TYPE, 20),
+        col(u"I64D", ZE_INT64_TYPE, 19),        col(u"F32", ZE_FLOAT32_TYPE, 0),
+        col(u"F32D", ZE_FLOAT32_TYPE, 6, 3),    col(u"F64", ZE_FLOAT64_TYPE, 0),
+        col(u"F64D", ZE_FLOAT64_TYPE, 40, 3),   col(u"S", ZE_STRING_TYPE, 0),
+        col(u"S5000", ZE_STRING_TYPE, 5000),    col(u"NS", ZE_NSTRING_TYPE, 20),
+        col(u"B", ZE_BLOB_TYPE, 0),             col(u"C", ZE_CLOB_TYPE, 100),
+        col(u"NC", ZE_NCLOB_TYPE, 0),           col(u"D", ZE_DATE_TYPE, 0),
+        col(u"U", ZE_UUID_TYPE, 0),             col(u"R", ZE_RASTER_TYPE, 0),
+        col(u"X", ZE_XML_TYPE, 0),
+    };
+    const int16_t n = static_cast<int16_t>(sizeof defs / sizeof defs[0]);
+    ASSERT_EQ(DB_table_create(conn.get(), u"T_TYPES", n, defs, nullptr, 0), 0) << conn.text();
+    EXPECT_EQ(pgColumns("t_types"),
+              "i16:smallint i32:integer! i32d:numeric(5,0) i64:bigint i64d:numeric(19,0) "
+              "f32:numeric(6,2) f32d:numeric(6,3) f64:double precision f64d:numeric(31,3) "
+              "s:character varying(254) s5000:character varying(5000) "
+              "ns:character varying(20) b:bytea c:text nc:text "
+              "d:timestamp without time zone u:character(38) r:integer x:integer");
+
+    // Read back through the layer: the engine types DB2 reports (to a
+    // client that takes 64-bit integers).
+    conn->int64_types = 1;
+    int16_t count = 0;
+    ZE_COLUMN_DEFW* got = nullptr;
+    ASSERT_EQ(DB_table_describe(conn.get(), u"T_TYPES", nullptr, &count, &got), 0)
+        << conn.text();
+    ASSERT_EQ(count, n);
+    struct Expect {
+        LONG type;
+        LONG size;
+        SHORT digits;
+        BOOL nulls;
+    };
+    const Expect want[] = {
+        {ZE_INT16_TYPE, 5, 0, 1},   {ZE_INT32_TYPE, 10, 0, 0},   {ZE_INT32_TYPE, 5, 0, 1},
+        {ZE_INT64_TYPE, 19, 0, 1},  {ZE_FLOAT64_TYPE, 19, 0, 1},   {ZE_FLOAT32_TYPE, 6, 2, 1},
+        {ZE_FLOAT32_TYPE, 6, 3, 1}, {ZE_FLOAT64_TYPE, 15, 0, 1}, {ZE_FLOAT64_TYPE, 31, 3, 1},
+        {ZE_STRING_TYPE, 254, 0, 1},
+    };
+    for (size_t i = 0; i < sizeof want / sizeof want[0]; ++i) {
+        SCOPED_TRACE(db2test::narrow(got[i].column_name));
+        EXPECT_EQ(db2test::narrow(got[i].column_name), db2test::narrow(defs[i].column_name));
+        EXPECT_EQ(got[i].zel_type, want[i].type);
+        EXPECT_EQ(got[i].nulls_allowed, want[i].nulls);
+        EXPECT_EQ(got[i].row_id_type, ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE);
+    }
+    EXPECT_EQ(got[11].zel_type, ZE_STRING_TYPE);
+    EXPECT_EQ(got[11].size, 20);
+    EXPECT_EQ(got[12].zel_type, ZE_BLOB_TYPE);
+    EXPECT_EQ(got[13].zel_type, ZE_CLOB_TYPE);
+    EXPECT_EQ(got[15].zel_type, ZE_DATE_TYPE);
+    EXPECT_EQ(got[16].zel_type, ZE_STRING_TYPE);
+    EXPECT_EQ(got[16].size, 38);
+    std::free(got);
+
+    // The same name again: -62 with no extended error.
+    EXPECT_EQ(DB_table_create(conn.get(), u"T_TYPES", n, defs, nullptr, 0), -62);
+    EXPECT_EQ(conn->xerr.ext_error, 0);
+    EXPECT_EQ(DB_table_drop(conn.get(), u"t_types"), 0);
+    EXPECT_EQ(q("SELECT to_regclass('zel.t_types') IS NULL"), "t");
+    EXPECT_EQ(DB_table_drop(conn.get(), u"t_types"), -37);
+}
+
+TEST_F(Db2Tables, StringsBecomeLobsWithTheGenericProperty) {
+    exec("DROP TABLE IF EXISTS zel.t_lob");
+    ASSERT_EQ(DB_instance_set_property(conn.get(), u"ZE_GENERIC_DDL_STRING_TYPE", u"true"), 0);
+    const ZE_COLUMN_DEFW defs[] = {col(u"S5000", ZE_STRING_TYPE, 5000),
+                                   col(u"S10", ZE_STRING_TYPE, 10)};
+    ASSERT_EQ(DB_table_create(conn.get(), u"T_LOB", 2, defs, nullptr, 0), 0) << conn.text();
+    EXPECT_EQ(pgColumns("t_lob"), "s5000:text s10:character varying(10)");
+    EXPECT_EQ(DB_table_drop(conn.get(), u"T_LOB"), 0);
+}
+
+TEST_F(Db2Tables, KeywordStorageAndDefaults) {
+    exec("DROP TABLE IF EXISTS zel.t_kw; DROP TABLE IF EXISTS zel.dbtune");
+    ASSERT_EQ(DB_instance_dbtune_table_create(conn.get(), nullptr), 0) << conn.text();
+    ASSERT_TRUE(exec("INSERT INTO zel.dbtune VALUES ('T_KW_KEY', 'B_STORAGE', ''), "
+                     "('T_KW_KEY', 'A_STORAGE', 'no such clause')"));
+    const ZE_COLUMN_DEFW defs[] = {col(u"B", ZE_BLOB_TYPE, 0), col(u"K", ZE_INT32_TYPE, 0),
+                                   col(u"K2", ZE_INT32_TYPE, 0)};
+    WCHAR names[3][32] = {u"K", u"k2", u""};
+    WCHAR texts[3][257] = {u"7", u"8", u""};
+    EXPECT_EQ(db_table_create_with_defaults(conn.get(), u"T_KW", 3, defs, u"NO_SUCH_KEYWORD", 0,
+                                            names, texts, nullptr, nullptr),
+              -87);
+    ASSERT_EQ(db_table_create_with_defaults(conn.get(), u"T_KW", 3, defs, u"T_KW_KEY", 0, names,
+                                            texts, nullptr, nullptr),
+              0)
+        << conn.text();
+    // The default of K only: k2 differs in case from the definition's name.
+    EXPECT_EQ(q("SELECT string_agg(attname || '=' || coalesce(pg_get_expr(adbin, adrelid), '-'), "
+                "' ' ORDER BY attnum) FROM pg_attribute LEFT JOIN pg_attrdef ON adrelid = attrelid "
+                "AND adnum = attnum WHERE attrelid = 'zel.t_kw'::regclass AND attnum > 0"),
+              "b=- k=7 k2=-");
+    // The adds table's storage text is appended; DB2 refuses it: -51 with
+    // the table named behind the message.
+    EXPECT_EQ(DB_table_create(conn.get(), u"T_KW2", 1, defs + 1, u"T_KW_KEY", 1), -51);
+    EXPECT_EQ(conn->xerr.zel_error, -51);
+    const std::string message = db2test::narrow(conn->xerr.err_msg1);
+    EXPECT_EQ(message.substr(message.size() - 7), "(T_KW2)");
+    WCHAR dn[3][32], dt[3][257];
+    ASSERT_EQ(db_table_describe_default_values(conn.get(), nullptr, u"ZEL", u"T_KW", 2, dn, dt), 0)
+        << conn.text();
+    EXPECT_EQ(db2test::narrow(dn[1]), "K");
+    EXPECT_EQ(db2test::narrow(dt[1]), "7");
+    EXPECT_EQ(db2test::narrow(dt[0]), "");
+    EXPECT_EQ(DB_table_drop(conn.get(), u"T_KW"), 0);
+    db_transaction_commit(conn.get());
+    exec("DROP TABLE IF EXISTS zel.dbtune");
+}
+
+TEST_F(Db2Tables, RefusesBadDefinitionsAndNamesBeforeAnySql) {
+    struct Case {
+        ZE_COLUMN_DEFW first, second;
+        int16_t count;
+        int code;
+    } cases[] = {
+        {col(u"A", ZE_INT32_TYPE, 11), col(u"B", ZE_INT32_TYPE, 0), 1, -56},
+        {col(u"A", ZE_INT16_TYPE, 6), col(u"B", ZE_INT32_TYPE, 0), 1, -56},
+        {col(u"A", ZE_FLOAT32_TYPE, 7, 2), col(u"B", ZE_INT32_TYPE, 0), 1, -56},
+        {col(u"A", 16, 0), col(u"B", ZE_INT32_TYPE, 0), 1, -53},
+        {col(u"A", 32, 0), col(u"B", ZE_INT32_TYPE, 0), 1, -53},
+        {col(u"A", ZE_SHAPE_TYPE, 0), col(u"B", 24, 0), 2, -133},
+        {col(u"A", 20, 0, 0, 0), col(u"B", ZE_INT32_TYPE, 0), 1, -26},
+        {col(u"A; DROP TABLE X", ZE_INT32_TYPE, 0), col(u"B", ZE_INT32_TYPE, 0), 1, -322},
+    };
+    for (const Case& c : cases) {
+        const ZE_COLUMN_DEFW defs[] = {c.first, c.second};
+        EXPECT_EQ(DB_table_create(conn.get(), u"T_BAD", c.count, defs, nullptr, 0), c.code)
+            << db2test::narrow(c.first.column_name);
+    }
+    const ZE_COLUMN_DEFW ok[] = {col(u"A", ZE_INT32_TYPE, 0)};
+    for (const char16_t* bad : {u"", u"T X", u"a.b.c.d", u"t\"x", u"\"\"", u"t;drop table y",
+                                u"1abc", u"x'"}) {
+        EXPECT_EQ(DB_table_create(conn.get(), bad, 1, ok, nullptr, 0), -322);
+        EXPECT_EQ(DB_table_drop(conn.get(), bad), -322);
+    }
+    EXPECT_EQ(q("SELECT to_regclass('zel.t_bad') IS NULL"), "t");
+}
+
+} // namespace
