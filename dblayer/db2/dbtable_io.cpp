@@ -138,16 +138,15 @@ int DB_instance_set_property(_DB_ConnectionRecord* conn, const WCHAR* name, cons
 
 namespace {
 
-const int16_t kTypeSql[kTypeCount] = {SQL_INTEGER, SQL_SMALLINT, SQL_BIGINT, SQL_CHAR,
+const int16_t kTypeSql[kTypeCount] = {SQL_INTEGER, SQL_SMALLINT,   SQL_BIGINT, SQL_CHAR,
                                       SQL_VARCHAR, SQL_VARGRAPHIC, SQL_DOUBLE, SQL_DECIMAL,
                                       SQL_CLOB,    SQL_DBCLOB,     SQL_BLOB};
 
-const char* const kSpatialTypes[] = {"ST_Point",         "ST_Curve",
-                                     "ST_LineString",    "ST_Surface",
-                                     "ST_Polygon",       "ST_GeometryCollection",
-                                     "ST_MultiSurface",  "ST_MultiCurve",
-                                     "ST_MultiPoint",    "ST_MultiLineString",
-                                     "ST_MultiPolygon"};
+const char* const kSpatialTypes[] = {
+    "ST_Point",           "ST_Curve",       "ST_LineString",
+    "ST_Surface",         "ST_Polygon",     "ST_GeometryCollection",
+    "ST_MultiSurface",    "ST_MultiCurve",  "ST_MultiPoint",
+    "ST_MultiLineString", "ST_MultiPolygon"};
 
 bool isSpatial(LONG type) {
     return type == ZE_SHAPE_TYPE || (type >= kStPoint && type <= kStGeometry);
@@ -252,9 +251,9 @@ int db2tab::typeClause(_DB_ConnectionRecord* conn, const ZE_COLUMN_DEFW& d,
     case ZE_CLOB_TYPE:
     case ZE_NCLOB_TYPE: {
         const bool blob = d.zel_type == ZE_BLOB_TYPE;
-        const WCHAR* type = blob                          ? names[kTypeBlob]
+        const WCHAR* type = blob                         ? names[kTypeBlob]
                             : d.zel_type == ZE_CLOB_TYPE ? names[kTypeClob]
-                                                          : names[kTypeDbclob];
+                                                         : names[kTypeDbclob];
         if (adding) {
             if (size == 0 && digits == 0)
                 out = db2sys::sqlf(" %U(%s) ", type, blob ? "1M" : "32K");
@@ -430,8 +429,9 @@ int DB_table_drop(_DB_ConnectionRecord* conn, const WCHAR* table) {
                 ZES_wstrncpy(database, conn->current_database, DB_DATABASE_UNITS - 1);
             db_make_id_table_name(reg.id, database, reg.owner[0] ? reg.owner : owner, generator);
             const int probe = db_execute_ddlsql(
-                conn, db2sys::sqlf("SELECT id_type, base_id, num_ids, last_id from %U", generator)
-                          .c_str(),
+                conn,
+                db2sys::sqlf("SELECT id_type, base_id, num_ids, last_id from %U", generator)
+                    .c_str(),
                 0, 0);
             if (probe != 0 && probe != DB_CLI_NO_ROWS && probe != ZE_TABLE_NOEXIST &&
                 probe != ZE_ATTR_NOEXIST)

@@ -140,8 +140,8 @@ int DB_table_get_grantee_permissions(_DB_ConnectionRecord* conn, const WCHAR* gr
 int db_table_get_granted_permissions(_DB_ConnectionRecord* conn, const WCHAR* grantee,
                                      const WCHAR* table, int32_t* mask);
 // The user's mask on a table and on its raster data.
-int DB_table_get_user_permissions(_DB_ConnectionRecord* conn, const WCHAR* user,
-                                  const WCHAR* table, int32_t* mask);
+int DB_table_get_user_permissions(_DB_ConnectionRecord* conn, const WCHAR* user, const WCHAR* table,
+                                  int32_t* mask);
 // GRANT (SELECT added to any write privilege): 0, -105, -322, a DBMS code.
 int DB_table_grant_access(_DB_ConnectionRecord* conn, const WCHAR* table, int32_t mask,
                           int grant_option, const WCHAR* grantee);
@@ -163,8 +163,8 @@ int db_execute_permission_stmt(_DB_ConnectionRecord* conn, const WCHAR* text, in
 // ---- Indexes (dbtable_io_index.cpp) --------------------------------------------
 
 int DB_table_create_index(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* columns,
-                          int unique, int ascending, const WCHAR* index_name,
-                          const WCHAR* keyword, int32_t kind);
+                          int unique, int ascending, const WCHAR* index_name, const WCHAR* keyword,
+                          int32_t kind);
 int DB_table_create_indexes(_DB_ConnectionRecord* conn, const WCHAR* table, int16_t count,
                             const ZE_INDEX_DEFW* index_defs, const WCHAR* keyword, int32_t kind);
 // The indexes of a table (a new array; DB_table_free_index_defs).

@@ -68,9 +68,9 @@ int findSpatialColumn(_DB_ConnectionRecord* conn, int16_t count, ZE_COLUMN_DEFW*
     WCHAR owner[DB_OWNER_UNITS] = {0}, bare[DB_TABLE_UNITS] = {0}, layers[DB_NAME_OUT_UNITS];
     db_parse_table_name(conn, table, conn->current_user, nullptr, owner, bare);
     db_make_layer_table_name(conn, layers);
-    std::u16string sql = db2sys::sqlf(
-        "SELECT spatial_column FROM %U WHERE table_name = '%U' AND owner = '%U' AND", layers,
-        db2sys::literal(bare).c_str(), db2sys::literal(owner).c_str());
+    std::u16string sql =
+        db2sys::sqlf("SELECT spatial_column FROM %U WHERE table_name = '%U' AND owner = '%U' AND",
+                     layers, db2sys::literal(bare).c_str(), db2sys::literal(owner).c_str());
     std::u16string ors;
     for (int i = 0; i < count; ++i)
         if (spatialDescribed(defs[i].zel_type))
@@ -203,8 +203,7 @@ int DB_table_describe(_DB_ConnectionRecord* conn, const WCHAR* table,
                                     : ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_USER;
             } else {
                 const bool hidden = c.column_type == ZE_SHAPE_TYPE ||
-                                    c.column_type == ZE_RASTER_TYPE ||
-                                    c.column_type == ZE_XML_TYPE;
+                                    c.column_type == ZE_RASTER_TYPE || c.column_type == ZE_XML_TYPE;
                 d.zel_type = hidden ? ZE_INT32_TYPE : c.column_type;
                 d.row_id_type = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
             }
@@ -268,14 +267,34 @@ int db_table_describe_default_values(_DB_ConnectionRecord* conn, const void*, co
 
 namespace {
 
-const char* const kSystemTables[] = {
-    "COLUMN_REGISTRY",     "COMPRESS_LOG",    "CURRENT_STATE_LINEAGE", "DBTUNE",
-    "GCDRULES",            "LAYERS",          "LAYER_LOCKS",           "LINEAGES_MODIFIED",
-    "LOCATORS",            "METADATA",        "MVTABLES_MODIFIED",     "OBJECT_LOCKS",
-    "PROCESS_INFORMATION", "RASTER_COLUMNS",  "ZEL_ARCHIVES",          "ZEL_XML_COLUMNS",
-    "ZEL_XML_INDEXES",     "ZEL_XML_INDEX_TAGS", "SERVER_CONFIG",      "SPATIAL_REFERENCE_AUX",
-    "STATES",              "STATE_LINEAGES",  "STATE_LOCKS",           "TABLES_MODIFIED",
-    "TABLE_LOCKS",         "TABLE_REGISTRY",  "VERSION",               "VERSIONS"};
+const char* const kSystemTables[] = {"COLUMN_REGISTRY",
+                                     "COMPRESS_LOG",
+                                     "CURRENT_STATE_LINEAGE",
+                                     "DBTUNE",
+                                     "GCDRULES",
+                                     "LAYERS",
+                                     "LAYER_LOCKS",
+                                     "LINEAGES_MODIFIED",
+                                     "LOCATORS",
+                                     "METADATA",
+                                     "MVTABLES_MODIFIED",
+                                     "OBJECT_LOCKS",
+                                     "PROCESS_INFORMATION",
+                                     "RASTER_COLUMNS",
+                                     "ZEL_ARCHIVES",
+                                     "ZEL_XML_COLUMNS",
+                                     "ZEL_XML_INDEXES",
+                                     "ZEL_XML_INDEX_TAGS",
+                                     "SERVER_CONFIG",
+                                     "SPATIAL_REFERENCE_AUX",
+                                     "STATES",
+                                     "STATE_LINEAGES",
+                                     "STATE_LOCKS",
+                                     "TABLES_MODIFIED",
+                                     "TABLE_LOCKS",
+                                     "TABLE_REGISTRY",
+                                     "VERSION",
+                                     "VERSIONS"};
 
 const char kListFormat[] =
     "SELECT RTRIM(tbls.TABSCHEMA), tbls.TABNAME FROM SYSCAT.TABLES tbls WHERE tbls.DEFINER != "
@@ -348,10 +367,9 @@ int S_is_support_table(const WCHAR* table) {
         if (digits)
             return 1;
     }
-    static const char* const kPrefixes[] = {"zel_xml_doc",      "zel_xml_idx",  "zel_logfile_pool",
-                                            "zel_logpool_",     "zel_logfiles", "zel_logfile_data",
-                                            "zel_aux_",         "zel_blk_",     "zel_bnd_",
-                                            "zel_ras_"};
+    static const char* const kPrefixes[] = {
+        "zel_xml_doc",      "zel_xml_idx", "zel_logfile_pool", "zel_logpool_", "zel_logfiles",
+        "zel_logfile_data", "zel_aux_",    "zel_blk_",         "zel_bnd_",     "zel_ras_"};
     for (const char* prefix : kPrefixes)
         if (startsWithCase(table, prefix))
             return 1;
@@ -398,11 +416,11 @@ int DB_table_list(_DB_ConnectionRecord* conn, int32_t privileges, const WCHAR* u
         return rc;
     const char* s = "%";
     const char* const* t = kSystemTables;
-    const std::u16string sql = db2sys::sqlf(
-        kListFormat, db2sys::literal(name).c_str(), s, s, s, s, grantees.c_str(),
-        conditions.c_str(), t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10],
-        t[11], t[12], t[13], t[14], t[15], t[16], t[17], t[18], t[19], t[20], t[21], t[22], t[23],
-        t[24], t[25], t[26], t[27], "ZEL");
+    const std::u16string sql =
+        db2sys::sqlf(kListFormat, db2sys::literal(name).c_str(), s, s, s, s, grantees.c_str(),
+                     conditions.c_str(), t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9],
+                     t[10], t[11], t[12], t[13], t[14], t[15], t[16], t[17], t[18], t[19], t[20],
+                     t[21], t[22], t[23], t[24], t[25], t[26], t[27], "ZEL");
     if (sql.empty())
         return ZE_OUT_OF_SVMEM;
     DB_CLI_DEF def;
@@ -432,8 +450,7 @@ int DB_table_list(_DB_ConnectionRecord* conn, int32_t privileges, const WCHAR* u
             list = bigger;
             room = grown;
         }
-        const std::u16string full =
-            db2sys::sqlf("%U.%U.%U", conn->current_database, schema, table);
+        const std::u16string full = db2sys::sqlf("%U.%U.%U", conn->current_database, schema, table);
         WCHAR* entry = static_cast<WCHAR*>(std::malloc((full.size() + 1) * sizeof(WCHAR)));
         if (entry == nullptr) {
             result = ZE_OUT_OF_SVMEM;

@@ -25,8 +25,7 @@ using db2test::Db2TestDb;
 
 namespace {
 
-ZE_COLUMN_DEFW col(const char16_t* name, LONG type, LONG size, SHORT digits = 0,
-                   BOOL nulls = 1) {
+ZE_COLUMN_DEFW col(const char16_t* name, LONG type, LONG size, SHORT digits = 0, BOOL nulls = 1) {
     ZE_COLUMN_DEFW d;
     std::memset(&d, 0, sizeof d);
     ZES_wstrcpy(d.column_name, name);
@@ -67,15 +66,24 @@ class Db2Tables : public ::testing::Test {
 TEST_F(Db2Tables, CreatesEveryEngineTypeAsTheCatalogueShows) {
     exec("DROP TABLE IF EXISTS zel.t_types");
     const ZE_COLUMN_DEFW defs[] = {
-        col(u"I16", ZE_INT16_TYPE, 5),          col(u"I32", ZE_INT32_TYPE, 10, 0, 0),
-        col(u"I32D", ZE_INT32_TYPE, 5),         col(u"I64", ZE_INT64_TYPE, 20),
-        col(u"I64D", ZE_INT64_TYPE, 19),        col(u"F32", ZE_FLOAT32_TYPE, 0),
-        col(u"F32D", ZE_FLOAT32_TYPE, 6, 3),    col(u"F64", ZE_FLOAT64_TYPE, 0),
-        col(u"F64D", ZE_FLOAT64_TYPE, 40, 3),   col(u"S", ZE_STRING_TYPE, 0),
-        col(u"S5000", ZE_STRING_TYPE, 5000),    col(u"NS", ZE_NSTRING_TYPE, 20),
-        col(u"B", ZE_BLOB_TYPE, 0),             col(u"C", ZE_CLOB_TYPE, 100),
-        col(u"NC", ZE_NCLOB_TYPE, 0),           col(u"D", ZE_DATE_TYPE, 0),
-        col(u"U", ZE_UUID_TYPE, 0),             col(u"R", ZE_RASTER_TYPE, 0),
+        col(u"I16", ZE_INT16_TYPE, 5),
+        col(u"I32", ZE_INT32_TYPE, 10, 0, 0),
+        col(u"I32D", ZE_INT32_TYPE, 5),
+        col(u"I64", ZE_INT64_TYPE, 20),
+        col(u"I64D", ZE_INT64_TYPE, 19),
+        col(u"F32", ZE_FLOAT32_TYPE, 0),
+        col(u"F32D", ZE_FLOAT32_TYPE, 6, 3),
+        col(u"F64", ZE_FLOAT64_TYPE, 0),
+        col(u"F64D", ZE_FLOAT64_TYPE, 40, 3),
+        col(u"S", ZE_STRING_TYPE, 0),
+        col(u"S5000", ZE_STRING_TYPE, 5000),
+        col(u"NS", ZE_NSTRING_TYPE, 20),
+        col(u"B", ZE_BLOB_TYPE, 0),
+        col(u"C", ZE_CLOB_TYPE, 100),
+        col(u"NC", ZE_NCLOB_TYPE, 0),
+        col(u"D", ZE_DATE_TYPE, 0),
+        col(u"U", ZE_UUID_TYPE, 0),
+        col(u"R", ZE_RASTER_TYPE, 0),
         col(u"X", ZE_XML_TYPE, 0),
     };
     const int16_t n = static_cast<int16_t>(sizeof defs / sizeof defs[0]);
@@ -92,8 +100,7 @@ TEST_F(Db2Tables, CreatesEveryEngineTypeAsTheCatalogueShows) {
     conn->int64_types = 1;
     int16_t count = 0;
     ZE_COLUMN_DEFW* got = nullptr;
-    ASSERT_EQ(DB_table_describe(conn.get(), u"T_TYPES", nullptr, &count, &got), 0)
-        << conn.text();
+    ASSERT_EQ(DB_table_describe(conn.get(), u"T_TYPES", nullptr, &count, &got), 0) << conn.text();
     ASSERT_EQ(count, n);
     struct Expect {
         LONG type;
@@ -102,9 +109,9 @@ TEST_F(Db2Tables, CreatesEveryEngineTypeAsTheCatalogueShows) {
         BOOL nulls;
     };
     const Expect want[] = {
-        {ZE_INT16_TYPE, 5, 0, 1},   {ZE_INT32_TYPE, 10, 0, 0},   {ZE_INT32_TYPE, 5, 0, 1},
-        {ZE_INT64_TYPE, 19, 0, 1},  {ZE_FLOAT64_TYPE, 19, 0, 1},   {ZE_FLOAT32_TYPE, 6, 2, 1},
-        {ZE_FLOAT32_TYPE, 6, 3, 1}, {ZE_FLOAT64_TYPE, 15, 0, 1}, {ZE_FLOAT64_TYPE, 31, 3, 1},
+        {ZE_INT16_TYPE, 5, 0, 1},    {ZE_INT32_TYPE, 10, 0, 0},   {ZE_INT32_TYPE, 5, 0, 1},
+        {ZE_INT64_TYPE, 19, 0, 1},   {ZE_FLOAT64_TYPE, 19, 0, 1}, {ZE_FLOAT32_TYPE, 6, 2, 1},
+        {ZE_FLOAT32_TYPE, 6, 3, 1},  {ZE_FLOAT64_TYPE, 15, 0, 1}, {ZE_FLOAT64_TYPE, 31, 3, 1},
         {ZE_STRING_TYPE, 254, 0, 1},
     };
     for (size_t i = 0; i < sizeof want / sizeof want[0]; ++i) {
@@ -200,8 +207,8 @@ TEST_F(Db2Tables, RefusesBadDefinitionsAndNamesBeforeAnySql) {
             << db2test::narrow(c.first.column_name);
     }
     const ZE_COLUMN_DEFW ok[] = {col(u"A", ZE_INT32_TYPE, 0)};
-    for (const char16_t* bad : {u"", u"T X", u"a.b.c.d", u"t\"x", u"\"\"", u"t;drop table y",
-                                u"1abc", u"x'"}) {
+    for (const char16_t* bad :
+         {u"", u"T X", u"a.b.c.d", u"t\"x", u"\"\"", u"t;drop table y", u"1abc", u"x'"}) {
         EXPECT_EQ(DB_table_create(conn.get(), bad, 1, ok, nullptr, 0), -322);
         EXPECT_EQ(DB_table_drop(conn.get(), bad), -322);
     }
