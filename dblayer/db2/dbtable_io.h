@@ -162,22 +162,31 @@ int db_execute_permission_stmt(_DB_ConnectionRecord* conn, const WCHAR* text, in
 
 // ---- Indexes (dbtable_io_index.cpp) --------------------------------------------
 
+// CREATE [UNIQUE] INDEX index on table (columns ASC|DESC) with the keyword's
+// index storage text of the kind: 0, -37, -38, -63, -87, -322, -51.
 int DB_table_create_index(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* columns,
                           int unique, int ascending, const WCHAR* index_name, const WCHAR* keyword,
                           int32_t kind);
-int DB_table_create_indexes(_DB_ConnectionRecord* conn, const WCHAR* table, int16_t count,
+// Several indexes in order; at the first failure the indexes this call made
+// are dropped again and the failure is returned.
+int DB_table_create_indexes(_DB_ConnectionRecord* conn, const WCHAR* table, SHORT count,
                             const ZE_INDEX_DEFW* index_defs, const WCHAR* keyword, int32_t kind);
-// The indexes of a table (a new array; DB_table_free_index_defs).
-int DB_table_describe_indexes(_DB_ConnectionRecord* conn, const WCHAR* table, int16_t* count,
+// The indexes of a table from SYSCAT.INDEXES, each column reported
+// ascending: a new array (ZE_table_free_index_descriptionsW_API) and its
+// count. 0, -12, -322, -51.
+int DB_table_describe_indexes(_DB_ConnectionRecord* conn, const WCHAR* table, LONG* count,
                               ZE_INDEX_DEFW** index_defs);
-void DB_table_free_index_defs(int16_t count, ZE_INDEX_DEFW* index_defs);
+// DROP INDEX, the name upper-cased (the table is not read): 0, -22, -37,
+// -25, -322, -51.
 int DB_table_drop_index(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* index_name);
-// table_out: 160 units.
+// The table of an index (table_out: 160 units): 0, -64, -322, -51.
 int DB_table_get_name_from_index_name(_DB_ConnectionRecord* conn, const WCHAR* index_name,
                                       WCHAR* table_out);
+// Always -1: no row-id index is looked up on DB2.
 int db_find_rowid_index(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, WCHAR* out);
-// Rebuilds the indexes of the families of the mask, then fresh statistics.
-int DB_table_rebuild_index(_DB_ConnectionRecord* conn, const WCHAR* table, int32_t mask,
+// Rebuilds the indexes of the families of the mask of the registration's
+// table, each table followed by fresh statistics. table is not read.
+int DB_table_rebuild_index(_DB_ConnectionRecord* conn, const WCHAR* table, LONG mask,
                            ZE_REGINFO registration);
 // The indexes of owner.table rebuilt and its statistics gathered: 0, -51.
 int S_rebuild_index_table(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table);

@@ -25,9 +25,9 @@ using namespace db2cli;
 namespace {
 
 enum : LONG {
-    kRegHasRowId = 0x1,
-    kRegRowIdByEngine = 0x2,
-    kRegLayer = 0x4,
+    kDescRegRowId = 0x1,
+    kDescRegRowIdByEngine = 0x2,
+    kDescRegLayer = 0x4,
 };
 
 constexpr int kListSchemaUnits = 32;
@@ -38,10 +38,11 @@ constexpr int kDefaultTextUnits = 257;
 void setRowIdTypes(const ZE_REGINFO* reg, int n, ZE_COLUMN_DEFW* defs) {
     for (int i = 0; i < n; ++i) {
         SHORT type = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
-        if (reg != nullptr && (reg->flags & kRegHasRowId) != 0 &&
+        if (reg != nullptr && (reg->flags & kDescRegRowId) != 0 &&
             ZES_wstrcmp(defs[i].column_name, reg->rowid_column) == 0)
-            type = (reg->flags & kRegRowIdByEngine) != 0 ? ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_ZEL
-                                                         : ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_USER;
+            type = (reg->flags & kDescRegRowIdByEngine) != 0
+                       ? ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_ZEL
+                       : ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_USER;
         defs[i].row_id_type = type;
     }
 }
@@ -144,7 +145,7 @@ int db_table_describe_from_dbms(_DB_ConnectionRecord* conn, const WCHAR* table,
     db_cli_free(&def);
     if (rc == 0) {
         setRowIdTypes(registration, n, defs);
-        if (registration != nullptr && (registration->flags & kRegLayer) != 0)
+        if (registration != nullptr && (registration->flags & kDescRegLayer) != 0)
             rc = findSpatialColumn(conn, n, defs, table);
     }
     if (rc != 0) {

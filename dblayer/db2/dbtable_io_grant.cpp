@@ -23,8 +23,8 @@ int db2tab_grantee_list(_DB_ConnectionRecord* conn, const WCHAR* user, std::u16s
 
 namespace {
 
-constexpr int kOwnerUnits = 32;
-constexpr int kTableUnits = 160;
+constexpr int kGrantOwnerUnits = 32;
+constexpr int kGrantTableUnits = 160;
 
 int32_t bitsOf(const WCHAR auth[4][2]) {
     static const int32_t kBits[4] = {DB_TABLE_PRIV_DELETE, DB_TABLE_PRIV_INSERT,
@@ -51,8 +51,8 @@ int readMask(_DB_ConnectionRecord* conn, const std::u16string& sql, const WCHAR*
     WCHAR auth[4][2] = {};
     int rc = db_cli_prepare_stmt(&def, sql.c_str());
     for (int i = 0; rc == 0 && i < nparams; ++i)
-        rc = db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, kTableUnits,
-                                const_cast<WCHAR*>(params[i]), kTableUnits, nullptr);
+        rc = db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, kGrantTableUnits,
+                                const_cast<WCHAR*>(params[i]), kGrantTableUnits, nullptr);
     for (int i = 0; rc == 0 && i < 4; ++i)
         rc = db_cli_define_by_pos(&def, SQL_C_WCHAR, auth[i], 2, nullptr);
     if (rc == 0)
@@ -77,11 +77,11 @@ int countGrants(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* tab
     int rc = db_cli_prepare_stmt(
         &def, u"SELECT COUNT(*) FROM SYSCAT.TABAUTH WHERE TABSCHEMA = ? AND TABNAME = ?");
     if (rc == 0)
-        rc = db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, kOwnerUnits,
-                                const_cast<WCHAR*>(owner), kOwnerUnits, nullptr);
+        rc = db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, kGrantOwnerUnits,
+                                const_cast<WCHAR*>(owner), kGrantOwnerUnits, nullptr);
     if (rc == 0)
-        rc = db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, kTableUnits,
-                                const_cast<WCHAR*>(table), kTableUnits, nullptr);
+        rc = db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, kGrantTableUnits,
+                                const_cast<WCHAR*>(table), kGrantTableUnits, nullptr);
     if (rc == 0)
         rc = db_cli_define_by_pos(&def, SQL_C_SLONG, count, sizeof *count, nullptr);
     if (rc == 0)
@@ -112,8 +112,8 @@ std::u16string permissionText(const char* verb, const std::u16string& privileges
         sql += db2sys::sqlf(grant ? "%U ON %U TO USER %U" : "%U ON %U FROM USER %U", u"", table,
                             grantee);
     else if (isGroup(grantee))
-        sql += db2sys::sqlf(grant ? "%U ON %U TO %s%U" : "%U ON %U FROM %s%U", u"", table,
-                            "GROUP ", grantee + 6);
+        sql += db2sys::sqlf(grant ? "%U ON %U TO %s%U" : "%U ON %U FROM %s%U", u"", table, "GROUP ",
+                            grantee + 6);
     else
         sql += db2sys::sqlf(grant ? "%U ON %U TO %U" : "%U ON %U FROM %U", u"", table, grantee);
     if (grant_option)
@@ -139,8 +139,8 @@ std::u16string privilegeList(int32_t mask, bool select_first) {
     return list;
 }
 
-int alterPermissions(_DB_ConnectionRecord* conn, const char* verb, const WCHAR* table,
-                     int32_t mask, int grant_option, const WCHAR* grantee) {
+int alterPermissions(_DB_ConnectionRecord* conn, const char* verb, const WCHAR* table, int32_t mask,
+                     int grant_option, const WCHAR* grantee) {
     const bool grant = verb[0] == 'G';
     const std::u16string list = privilegeList(mask, !grant);
     int rc = db_execute_permission_stmt(
@@ -298,10 +298,10 @@ int db_table_duplicate_grants(_DB_ConnectionRecord* conn, const WCHAR* source, c
         db2sys::literal(owner).c_str());
     DB_CLI_DEF def;
     db_cli_init(conn, &def);
-    WCHAR grantee[kOwnerUnits + 1] = {0}, previous[kOwnerUnits + 1] = {0}, auth[9] = {0};
+    WCHAR grantee[kGrantOwnerUnits + 1] = {0}, previous[kGrantOwnerUnits + 1] = {0}, auth[9] = {0};
     int rc = db_cli_prepare_stmt(&def, sql.c_str());
     if (rc == 0)
-        rc = db_cli_define_by_pos(&def, SQL_C_WCHAR, grantee, kOwnerUnits + 1, nullptr);
+        rc = db_cli_define_by_pos(&def, SQL_C_WCHAR, grantee, kGrantOwnerUnits + 1, nullptr);
     if (rc == 0)
         rc = db_cli_define_by_pos(&def, SQL_C_WCHAR, auth, 9, nullptr);
     if (rc == 0)

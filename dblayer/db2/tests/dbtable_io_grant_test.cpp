@@ -65,14 +65,14 @@ class Db2TablePrivileges : public ::testing::Test {
 
     // What PostgreSQL says the role holds on zel.t_priv, as a mask.
     int pgMask(const std::string& role, const std::string& table = "zel.t_priv") {
-        return std::atoi(
-            q("SELECT (CASE WHEN has_table_privilege('" + role + "', '" + table +
-              "', 'SELECT') THEN 2 ELSE 0 END) + (CASE WHEN has_table_privilege('" + role +
-              "', '" + table + "', 'UPDATE') THEN 4 ELSE 0 END) + (CASE WHEN has_table_privilege('" +
-              role + "', '" + table +
-              "', 'INSERT') THEN 8 ELSE 0 END) + (CASE WHEN has_table_privilege('" + role + "', '" +
-              table + "', 'DELETE') THEN 16 ELSE 0 END)")
-                .c_str());
+        return std::atoi(q("SELECT (CASE WHEN has_table_privilege('" + role + "', '" + table +
+                           "', 'SELECT') THEN 2 ELSE 0 END) + (CASE WHEN has_table_privilege('" +
+                           role + "', '" + table +
+                           "', 'UPDATE') THEN 4 ELSE 0 END) + (CASE WHEN has_table_privilege('" +
+                           role + "', '" + table +
+                           "', 'INSERT') THEN 8 ELSE 0 END) + (CASE WHEN has_table_privilege('" +
+                           role + "', '" + table + "', 'DELETE') THEN 16 ELSE 0 END)")
+                             .c_str());
     }
 
     std::set<std::string> list(int32_t mask) {
@@ -112,8 +112,7 @@ TEST_F(Db2TablePrivileges, GrantsAndRevokesAsPostgresSeesThem) {
     ASSERT_EQ(DB_table_grant_access(conn.get(), u"T_PRIV", 16, 0, u"group:db2m_grp"), 0)
         << conn.text();
     EXPECT_EQ(pgMask("db2m_grp"), 18);
-    EXPECT_EQ(DB_table_get_grantee_permissions(conn.get(), u"GROUP:db2m_grp", u"ZEL.T_PRIV",
-                                               &mask),
+    EXPECT_EQ(DB_table_get_grantee_permissions(conn.get(), u"GROUP:db2m_grp", u"ZEL.T_PRIV", &mask),
               0)
         << conn.text();
     EXPECT_EQ(mask, 18);

@@ -18,6 +18,8 @@
 #include "dbsystab.h"
 #include "dbtable_io.h"
 #include "zel_schema.h"
+#include "zelrecdefs.h"
+#include "zelschema.h"
 #include "zelwstr.h"
 
 using db2test::Db2Conn;
@@ -213,6 +215,103 @@ TEST_F(Db2Tables, RefusesBadDefinitionsAndNamesBeforeAnySql) {
         EXPECT_EQ(DB_table_drop(conn.get(), bad), -322);
     }
     EXPECT_EQ(q("SELECT to_regclass('zel.t_bad') IS NULL"), "t");
+}
+
+} // namespace
+
+namespace {
+
+class Db2TableIndexes : public Db2Tables {
+  protected:
+    void SetUp() override {
+        Db2Tables::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        ASSERT_TRUE(exec("DROP TABLE IF EXISTS zel.t_idx; CREATE TABLE zel.t_idx (a int, b int, "
+                         "c varchar(10)); ALTER TABLE zel.t_idx OWNER TO zel"));
+    }
+    void TearDown() override {
+        exec("DROP TABLE IF EXISTS zel.t_idx");
+        Db2Tables::TearDown();
+    }
+    std::string indexes() {
+        return q("SELECT coalesce(string_agg(regexp_replace(indexdef, ' USING btree', ''), '; ' "
+                 "ORDER BY indexname), '') FROM pg_indexes WHERE tablename = 't_idx'");
+    }
+};
+
+TEST_F(Db2TableIndexes, MadeDescribedRebuiltAndDropped) {
+    // DESC applies to the last column of the text only.
+    ASSERT_EQ(DB_table_create_index(conn.get(), u"T_IDX", u"A,B", 1, 0, u"X_AB", nullptr, 0), 0)
+        << conn.text();
+    ASSERT_EQ(DB_table_create_index(conn.get(), u"T_IDX", u"C", 0, 1, u"X_C", nullptr, 0), 0);
+    EXPECT_EQ(indexes(), "CREATE UNIQUE INDEX x_ab ON zel.t_idx (a, b DESC); "
+                         "CREATE INDEX x_c ON zel.t_idx (c)");
+    EXPECT_EQ(DB_table_create_index(conn.get(), u"T_IDX", u"C", 0, 1, u"X_C", nullptr, 0), -63);
+    EXPECT_EQ(DB_table_create_index(conn.get(), u"T_IDX", u"NOPE", 0, 1, u"X_N", nullptr, 0), -38);
+    EXPECT_EQ(DB_table_create_index(conn.get(), u"T_NONE", u"A", 0, 1, u"X_N", nullptr, 0), -37);
+    for (const char16_t* bad : {u"A) ; DROP TABLE T_IDX; --", u"A,,B", u"", u"A B"})
+        EXPECT_EQ(DB_table_create_index(conn.get(), u"T_IDX", bad, 0, 1, u"X_N", nullptr, 0), -322);
+
+    LONG count = 0;
+    ZE_INDEX_DEFW* defs = nullptr;
+    ASSERT_EQ(DB_table_describe_indexes(conn.get(), u"T_IDX", &count, &defs), 0) << conn.text();
+    ASSERT_EQ(count, 2);
+    const int ab = db2test::narrow(defs[0].index_name) == "X_AB" ? 0 : 1;
+    EXPECT_EQ(db2test::narrow(defs[ab].index_name), "X_AB");
+    EXPECT_EQ(defs[ab].unique, 1);
+    ASSERT_EQ(defs[ab].num_columns, 2);
+    EXPECT_EQ(db2test::narrow(defs[ab].column_name[0]), "A");
+    EXPECT_EQ(db2test::narrow(defs[ab].column_name[1]), "B");
+    EXPECT_EQ(defs[ab].ascending[1], 1);
+    EXPECT_EQ(defs[1 - ab].unique, 0);
+    EXPECT_EQ(db2test::narrow(defs[1 - ab].column_name[0]), "C");
+    ZE_table_free_index_descriptionsW_API(count, defs);
+
+    WCHAR table[160] = {0};
+    EXPECT_EQ(DB_table_get_name_from_index_name(conn.get(), u"x_ab", table), 0);
+    EXPECT_EQ(db2test::narrow(table), "T_IDX");
+    EXPECT_EQ(DB_table_get_name_from_index_name(conn.get(), u"X_NONE", table), -64);
+
+    // A registration with a registered row-id column rebuilds its table
+    // even for the spatial family alone.
+    ZE_REGINFO reg;
+    std::memset(&reg, 0, sizeof reg);
+    reg.id = 4242;
+    ZES_wstrcpy(reg.owner, u"ZEL");
+    ZES_wstrcpy(reg.table, u"T_IDX");
+    reg.flags = 0x1;
+    EXPECT_EQ(DB_table_rebuild_index(conn.get(), nullptr, 2, reg), 0) << conn.text();
+    EXPECT_EQ(DB_table_rebuild_index(conn.get(), nullptr, 16, reg), 0) << conn.text();
+    // The side tables of a versioned table that has none: the failure.
+    EXPECT_EQ(DB_table_rebuild_index(conn.get(), nullptr, 4, reg), -51);
+
+    EXPECT_EQ(DB_table_drop_index(conn.get(), nullptr, u"x_ab"), 0) << conn.text();
+    EXPECT_EQ(DB_table_drop_index(conn.get(), nullptr, u"x_ab"), -37);
+    EXPECT_EQ(indexes(), "CREATE INDEX x_c ON zel.t_idx (c)");
+}
+
+TEST_F(Db2TableIndexes, ASetStopsAtTheFirstFailureAndTakesBackWhatItMade) {
+    WCHAR a[33] = u"A", b[33] = u"B", nope[33] = u"NOPE";
+    WCHAR* cols1[] = {a, b};
+    WCHAR* cols2[] = {nope};
+    WCHAR* cols3[] = {b};
+    BOOL asc2[] = {1, 0};
+    BOOL asc1[] = {1};
+    ZE_INDEX_DEFW defs[3];
+    std::memset(defs, 0, sizeof defs);
+    defs[0] = {2, cols1, {}, 0, asc2};
+    defs[1] = {1, cols2, {}, 0, asc1};
+    defs[2] = {1, cols3, {}, 0, asc1};
+    ZES_wstrcpy(defs[0].index_name, u"S_1");
+    ZES_wstrcpy(defs[1].index_name, u"S_2");
+    ZES_wstrcpy(defs[2].index_name, u"S_3");
+    EXPECT_EQ(DB_table_create_indexes(conn.get(), u"T_IDX", 3, defs, nullptr, 0), -38);
+    EXPECT_EQ(indexes(), "");
+    defs[1].column_name = cols3;
+    ASSERT_EQ(DB_table_create_indexes(conn.get(), u"T_IDX", 3, defs, nullptr, 0), 0) << conn.text();
+    EXPECT_EQ(indexes(), "CREATE INDEX s_1 ON zel.t_idx (a, b DESC); CREATE INDEX s_2 ON "
+                         "zel.t_idx (b); CREATE INDEX s_3 ON zel.t_idx (b)");
 }
 
 } // namespace
