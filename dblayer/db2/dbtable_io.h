@@ -193,12 +193,21 @@ int S_rebuild_index_table(_DB_ConnectionRecord* conn, const WCHAR* owner, const 
 
 // ---- Columns, renames, truncation (dbtable_io_column.cpp) -----------------------
 
+// ALTER TABLE ... ADD COLUMN (NOT NULL WITH DEFAULT for a column without
+// NULLs): 0; -53; -56; -291 (the column exists); -322; a DBMS code. The
+// registration is not read.
 int DB_table_add_column(_DB_ConnectionRecord* conn, const WCHAR* table,
-                        const ZE_COLUMN_DEFW* column_def);
+                        const ZE_COLUMN_DEFW* column_def, const ZE_REGINFO* registration);
+// Not supported on DB2: -1008.
 int DB_table_drop_column(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column);
+// RENAME TABLE: 0, -62, -37, -25, -322, -51.
 int DB_table_rename(_DB_ConnectionRecord* conn, const WCHAR* old_name, const WCHAR* new_name);
+// Every row deleted inside the current transaction: 0, -322, a DBMS code.
 int DB_table_truncate(_DB_ConnectionRecord* conn, const WCHAR* table);
+// The current user's source table's check constraints added to target:
+// 0, -322, -51.
 int db_table_duplicate_check_constraints(_DB_ConnectionRecord* conn, const WCHAR* source,
                                          const WCHAR* target);
+// Nothing to do on DB2 (defaults travel with the create): 0.
 int db_table_duplicate_default_values(_DB_ConnectionRecord* conn, const WCHAR* source,
                                       const WCHAR* target);

@@ -127,17 +127,17 @@ int runAdmin(_DB_ConnectionRecord* conn, bool reorg, const std::string& name) {
 } // namespace
 
 int DB_table_create_index(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* columns,
-                          int unique, int ascending, const WCHAR* index_name,
-                          const WCHAR* keyword, int32_t kind) {
+                          int unique, int ascending, const WCHAR* index_name, const WCHAR* keyword,
+                          int32_t kind) {
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
     DB_instance_clear_xerr(conn);
     if (db_table_check_name(table) != 0 || checkColumnList(columns) != 0 ||
         db_table_check_name(index_name) != 0)
         return DB_TABLE_ERR_NOT_IDENTIFIER;
-    std::u16string sql = db2sys::sqlf("CREATE %s INDEX %U on %U (%U %s) ",
-                                      unique == 1 ? "UNIQUE" : "", index_name, table, columns,
-                                      ascending == 1 ? "ASC" : "DESC");
+    std::u16string sql =
+        db2sys::sqlf("CREATE %s INDEX %U on %U (%U %s) ", unique == 1 ? "UNIQUE" : "", index_name,
+                     table, columns, ascending == 1 ? "ASC" : "DESC");
     std::u16string storage;
     int rc = indexStorage(conn, keyword, kind, storage);
     if (rc != 0)
@@ -184,8 +184,8 @@ int DB_table_create_indexes(_DB_ConnectionRecord* conn, const WCHAR* table, SHOR
         return rc;
     for (int i = 0; i < count; ++i) {
         const ZE_INDEX_DEFW& d = index_defs[i];
-        std::u16string sql = db2sys::sqlf("CREATE %s INDEX %U on %U ( ", d.unique == 1 ? "UNIQUE" : "",
-                                          d.index_name, table);
+        std::u16string sql = db2sys::sqlf("CREATE %s INDEX %U on %U ( ",
+                                          d.unique == 1 ? "UNIQUE" : "", d.index_name, table);
         sql = db2sys::sqlf("%U %U %s", sql.c_str(), d.column_name[0],
                            d.ascending[0] == 1 ? "ASC" : "DESC");
         for (int c = 1; c < d.num_columns; ++c)
@@ -197,8 +197,9 @@ int DB_table_create_indexes(_DB_ConnectionRecord* conn, const WCHAR* table, SHOR
         int code = 0;
         if (rc != 0) {
             e = odbc_error(conn, cursor != nullptr ? &cursor : nullptr, rc);
-            code = rc == ZE_OUT_OF_SVMEM ? rc : S_return_zel_error(e.sqlstate, e.native_error,
-                                                                   conn->error_log);
+            code = rc == ZE_OUT_OF_SVMEM
+                       ? rc
+                       : S_return_zel_error(e.sqlstate, e.native_error, conn->error_log);
             if (code == 0)
                 code = ZE_DBMS_ERROR;
         } else {
@@ -407,9 +408,9 @@ int DB_table_rebuild_index(_DB_ConnectionRecord* conn, const WCHAR*, LONG mask,
     if (rc == 0 && (mask & DB_REBUILD_RASTER) != 0) {
         WCHAR rascols[DB_NAME_OUT_UNITS];
         db_make_rascol_table_name(conn, rascols);
-        const std::u16string sql = db2sys::sqlf(
-            "SELECT rastercolumn_id FROM %U WHERE owner = '%U' AND table_name = '%U'", rascols,
-            db2sys::literal(owner).c_str(), db2sys::literal(table).c_str());
+        const std::u16string sql =
+            db2sys::sqlf("SELECT rastercolumn_id FROM %U WHERE owner = '%U' AND table_name = '%U'",
+                         rascols, db2sys::literal(owner).c_str(), db2sys::literal(table).c_str());
         DB_CLI_DEF def;
         db_cli_init(conn, &def);
         int32_t id = -1;

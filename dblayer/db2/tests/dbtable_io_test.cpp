@@ -14,6 +14,7 @@
 #include "dbconn.h"
 #include "dbconnect.h"
 #include "dbdbtune.h"
+#include "dberror.h"
 #include "dbinstance.h"
 #include "dbsystab.h"
 #include "dbtable_io.h"
@@ -312,6 +313,57 @@ TEST_F(Db2TableIndexes, ASetStopsAtTheFirstFailureAndTakesBackWhatItMade) {
     ASSERT_EQ(DB_table_create_indexes(conn.get(), u"T_IDX", 3, defs, nullptr, 0), 0) << conn.text();
     EXPECT_EQ(indexes(), "CREATE INDEX s_1 ON zel.t_idx (a, b DESC); CREATE INDEX s_2 ON "
                          "zel.t_idx (b); CREATE INDEX s_3 ON zel.t_idx (b)");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Db2Tables, ColumnsRenamesTruncationAndChecks) {
+    ASSERT_TRUE(exec("DROP TABLE IF EXISTS zel.t_col, zel.t_col2, zel.t_col3; CREATE TABLE "
+                     "zel.t_col (a int CHECK (a > 0), b int); INSERT INTO zel.t_col VALUES (1, 2);"
+                     "CREATE TABLE zel.t_col2 (a int, b int); ALTER TABLE zel.t_col OWNER TO zel;"
+                     "ALTER TABLE zel.t_col2 OWNER TO zel"));
+    // A NOT NULL column on a table with rows gets its type's default.
+    const ZE_COLUMN_DEFW n = col(u"N", ZE_INT32_TYPE, 0, 0, 0);
+    ASSERT_EQ(DB_table_add_column(conn.get(), u"T_COL", &n, nullptr), 0) << conn.text();
+    EXPECT_EQ(q("SELECT n FROM zel.t_col"), "0");
+    EXPECT_EQ(DB_table_add_column(conn.get(), u"T_COL", &n, nullptr), -291);
+    const ZE_COLUMN_DEFW big = col(u"BIG", ZE_INT64_TYPE, 20);
+    EXPECT_EQ(DB_table_add_column(conn.get(), u"T_COL", &big, nullptr), -56);
+    const ZE_COLUMN_DEFW ras = col(u"R", ZE_RASTER_TYPE, 0);
+    EXPECT_EQ(DB_table_add_column(conn.get(), u"T_COL", &ras, nullptr), -53);
+    const ZE_COLUMN_DEFW s = col(u"S", ZE_STRING_TYPE, 5000);
+    ASSERT_EQ(DB_table_add_column(conn.get(), u"T_COL", &s, nullptr), 0) << conn.text();
+    EXPECT_EQ(pgColumns("t_col"), "a:integer b:integer n:integer! s:character varying(5000)");
+    EXPECT_EQ(DB_table_drop_column(conn.get(), u"T_COL", u"B"), -1008);
+
+    // The check constraint travels to the other table.
+    ASSERT_EQ(db_table_duplicate_check_constraints(conn.get(), u"T_COL", u"T_COL2"), 0)
+        << conn.text();
+    EXPECT_EQ(q("SELECT string_agg(pg_get_constraintdef(oid), ' ') FROM pg_constraint WHERE "
+                "conrelid = 'zel.t_col2'::regclass"),
+              "CHECK ((a > 0))");
+    // A target the check cannot hold: -51; a source without checks: nothing.
+    ASSERT_TRUE(exec("CREATE TABLE zel.t_col3 (z int); ALTER TABLE zel.t_col3 OWNER TO zel"));
+    EXPECT_EQ(db_table_duplicate_check_constraints(conn.get(), u"T_COL", u"T_COL3"), -51);
+    DB_instance_clear_xerr(conn.get());
+    EXPECT_EQ(db_table_duplicate_check_constraints(conn.get(), u"T_COL3", u"T_COL2"), 0);
+
+    EXPECT_EQ(DB_table_rename(conn.get(), u"T_COL3", u"T_COL2"), -62);
+    EXPECT_EQ(DB_table_rename(conn.get(), u"T_NONE", u"T_COL4"), -37);
+    EXPECT_EQ(DB_table_rename(conn.get(), u"T_COL3", u"T_COL4"), 0) << conn.text();
+    EXPECT_EQ(q("SELECT to_regclass('zel.t_col4') IS NOT NULL"), "t");
+
+    // Emptying belongs to the current transaction.
+    EXPECT_EQ(DB_table_truncate(conn.get(), u"T_COL"), 0);
+    EXPECT_EQ(q("SELECT count(*) FROM zel.t_col"), "1");
+    db_transaction_commit(conn.get());
+    EXPECT_EQ(q("SELECT count(*) FROM zel.t_col"), "0");
+    EXPECT_EQ(DB_table_truncate(conn.get(), u"T_COL"), 0);
+    EXPECT_EQ(DB_table_truncate(conn.get(), u"T_NONE"), -37);
+    db_transaction_rollback(conn.get());
+    exec("DROP TABLE IF EXISTS zel.t_col, zel.t_col2, zel.t_col4");
 }
 
 } // namespace
