@@ -49,8 +49,8 @@ int DB_table_add_column(_DB_ConnectionRecord* conn, const WCHAR* table,
         return 0;
     if (rc == kColumnExists)
         return DB_TABLE_ERR_COLUMN_EXISTS;
-    ZES_print_zelerr(conn->error_log, 0, "DB_table_add_column(%U) Execute DDL Error (%d)\n ",
-                     table, rc);
+    ZES_print_zelerr(conn->error_log, 0, "DB_table_add_column(%U) Execute DDL Error (%d)\n ", table,
+                     rc);
     return rc;
 }
 

@@ -338,7 +338,8 @@ int DB_table_drop_index(_DB_ConnectionRecord* conn, const WCHAR*, const WCHAR* i
     DB_trans_def_commit(conn);
     if (rc == DB_CLI_NO_ROWS)
         return DB_TABLE_ERR_NO_DATA;
-    // The stand-in reports a missing index as a missing object.
+    // A missing index may come back as a missing index or as a missing
+    // object: both are a missing object here.
     return rc == DB_TABLE_ERR_INDEX_NOEXIST ? static_cast<int>(ZE_TABLE_NOEXIST) : rc;
 }
 

@@ -32,7 +32,7 @@ class Db2TablePrivileges : public ::testing::Test {
         ASSERT_TRUE(exec(
             // Roles belong to the cluster: another program may make them at
             // the same time.
-            "DO $$ BEGIN CREATE ROLE db2m_u2 LOGIN; EXCEPTION WHEN duplicate_object OR "
+            "DO $$ BEGIN CREATE ROLE db2m_u2 NOLOGIN; EXCEPTION WHEN duplicate_object OR "
             "unique_violation THEN NULL; END $$;"
             "DO $$ BEGIN CREATE ROLE db2m_grp NOLOGIN; EXCEPTION WHEN duplicate_object OR "
             "unique_violation THEN NULL; END $$;"

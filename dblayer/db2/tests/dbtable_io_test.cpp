@@ -367,3 +367,53 @@ TEST_F(Db2Tables, ColumnsRenamesTruncationAndChecks) {
 }
 
 } // namespace
+
+namespace {
+
+// The server's column registry: two columns, or none.
+int g_registered = 2;
+int fakeColumns(void*, const WCHAR*, void** list, SHORT* count) {
+    static ZE_COLUMNINFO columns[2];
+    std::memset(columns, 0, sizeof columns);
+    ZES_wstrcpy(columns[0].column, u"OBJECTID");
+    columns[0].column_type = ZE_INT32_TYPE;
+    columns[0].size = 10;
+    columns[0].flags = ZE_COLUMNINFO_ROWID | ZE_COLUMNINFO_ROWID_BY_ENGINE;
+    ZES_wstrcpy(columns[1].column, u"SHAPE");
+    columns[1].column_type = ZE_SHAPE_TYPE;
+    columns[1].flags = ZE_COLUMNINFO_NULLS;
+    *list = g_registered > 0 ? columns : nullptr;
+    *count = static_cast<SHORT>(g_registered);
+    return 0;
+}
+
+TEST_F(Db2Tables, RegisteredColumnsComeFromTheServer) {
+    conn->server_link.CB_registered_column_get_list =
+        reinterpret_cast<DB_ServerCallback>(&fakeColumns);
+    int16_t count = -1;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    ZE_REGINFO reg;
+    std::memset(&reg, 0, sizeof reg);
+    for (const ZE_REGINFO* r :
+         {static_cast<const ZE_REGINFO*>(nullptr), static_cast<const ZE_REGINFO*>(&reg)}) {
+        g_registered = 2;
+        ASSERT_EQ(DB_table_describe(conn.get(), u"NO_SUCH_TABLE", r, &count, &defs), 0);
+        ASSERT_EQ(count, 2);
+        EXPECT_EQ(db2test::narrow(defs[0].column_name), "OBJECTID");
+        EXPECT_EQ(defs[0].nulls_allowed, 0);
+        EXPECT_EQ(defs[0].row_id_type, r ? ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_ZEL
+                                         : ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE);
+        EXPECT_EQ(defs[1].zel_type, r ? ZE_SHAPE_TYPE : ZE_INT32_TYPE);
+        EXPECT_EQ(defs[1].nulls_allowed, 1);
+        std::free(defs);
+    }
+    // A registry without columns: an empty description, DB2 is not asked.
+    g_registered = 0;
+    EXPECT_EQ(DB_table_describe(conn.get(), u"NO_SUCH_TABLE", &reg, &count, &defs), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(defs, nullptr);
+    conn->server_link.CB_registered_column_get_list = nullptr;
+    EXPECT_EQ(DB_table_describe(conn.get(), u"NO_SUCH_TABLE", &reg, &count, &defs), -37);
+}
+
+} // namespace
