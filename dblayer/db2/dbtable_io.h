@@ -182,6 +182,20 @@ int DB_table_drop_index(_DB_ConnectionRecord* conn, const WCHAR* table, const WC
 // The table of an index (table_out: 160 units): 0, -64, -322, -51.
 int DB_table_get_name_from_index_name(_DB_ConnectionRecord* conn, const WCHAR* index_name,
                                       WCHAR* table_out);
+// Copies the indexes of the current user's source table to target (kind 1
+// adds, 3 history) under the adds or history index names, never unique and
+// ascending; names of the skip list (case ignored) stay behind; a unique
+// index needs allow_unique or its name in the unique list, else -195. An
+// index name the target has already is logged and passed over. 0, -195,
+// -12, -322, -51, or a failing creation.
+int db_table_duplicate_indexes(_DB_ConnectionRecord* conn, const WCHAR* source, const WCHAR* target,
+                               WCHAR (*skip)[160], int skip_count, int allow_unique,
+                               WCHAR (*unique_names)[160], int unique_count, const WCHAR* keyword,
+                               int32_t kind);
+// The adds ("_a") and history ("_h") index name of an index: its first 28
+// characters and the suffix; empty for an empty name. out: 31 units.
+void db_make_adds_index_name(const WCHAR* index_name, WCHAR* out);
+void db_make_history_index_name(const WCHAR* index_name, WCHAR* out);
 // Always -1: no row-id index is looked up on DB2.
 int db_find_rowid_index(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, WCHAR* out);
 // Rebuilds the indexes of the families of the mask of the registration's

@@ -480,3 +480,108 @@ int DB_table_rebuild_index(_DB_ConnectionRecord* conn, const WCHAR*, LONG mask,
     }
     return rc;
 }
+
+namespace {
+
+void suffixedIndexName(const WCHAR* index_name, const char16_t* suffix, WCHAR* out) {
+    out[0] = 0;
+    if (index_name == nullptr || index_name[0] == 0)
+        return;
+    ZES_wstrncpy(out, index_name, 28);
+    out[28] = 0;
+    ZES_wstrcat(out, suffix);
+}
+
+bool inList(const WCHAR* name, WCHAR (*list)[160], int count) {
+    for (int i = 0; list != nullptr && i < count; ++i)
+        if (ZES_wstrcasecmp(name, list[i]) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void db_make_adds_index_name(const WCHAR* index_name, WCHAR* out) {
+    suffixedIndexName(index_name, u"_a", out);
+}
+
+void db_make_history_index_name(const WCHAR* index_name, WCHAR* out) {
+    suffixedIndexName(index_name, u"_h", out);
+}
+
+int db_table_duplicate_indexes(_DB_ConnectionRecord* conn, const WCHAR* source, const WCHAR* target,
+                               WCHAR (*skip)[160], int skip_count, int allow_unique,
+                               WCHAR (*unique_names)[160], int unique_count, const WCHAR* keyword,
+                               int32_t kind) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    if (db_table_check_name(source) != 0 || db_table_check_name(target) != 0)
+        return DB_TABLE_ERR_NOT_IDENTIFIER;
+    WCHAR owner[DB_OWNER_UNITS] = {0}, bare[DB_TABLE_UNITS] = {0};
+    db_parse_table_name(conn, source, conn->current_user, nullptr, owner, bare);
+    const std::u16string sql = db2sys::sqlf(
+        "SELECT idx.indname, idx.uniquerule, idx.indextype, idc.colname                 FROM "
+        "syscat.indexes idx, syscat.indexcoluse idc                 WHERE idx.tabschema = '%U' "
+        "AND idx.tabname = '%U' AND                       idx.indschema = idc.indschema AND "
+        "idx.indname = idc.indname                       ORDER BY idx.indname, idc.colseq",
+        db2sys::literal(owner).c_str(), db2sys::literal(bare).c_str());
+    DB_CLI_DEF def;
+    db_cli_init(conn, &def);
+    WCHAR name[kIndexNameUnits] = {0}, rule[2] = {0}, type[2] = {0}, column[33] = {0};
+    int rc = db_cli_prepare_stmt(&def, sql.c_str());
+    if (rc == 0)
+        rc = db_cli_define_by_pos(&def, SQL_C_WCHAR, name, kIndexNameUnits, nullptr);
+    if (rc == 0)
+        rc = db_cli_define_by_pos(&def, SQL_C_WCHAR, rule, 2, nullptr);
+    if (rc == 0)
+        rc = db_cli_define_by_pos(&def, SQL_C_WCHAR, type, 2, nullptr);
+    if (rc == 0)
+        rc = db_cli_define_by_pos(&def, SQL_C_WCHAR, column, 33, nullptr);
+    if (rc == 0)
+        rc = db_cli_execute_stmt(&def, 1);
+    std::u16string current, columns;
+    bool unique = false;
+    int result = 0;
+    // One index's rows are complete: copy it unless it stays behind.
+    auto copy = [&]() -> int {
+        if (current.empty() || inList(current.c_str(), skip, skip_count))
+            return 0;
+        if (!allow_unique && unique && !inList(current.c_str(), unique_names, unique_count))
+            return DB_TABLE_ERR_UNIQUE_MV;
+        WCHAR renamed[32];
+        if (kind == 3)
+            db_make_history_index_name(current.c_str(), renamed);
+        else
+            db_make_adds_index_name(current.c_str(), renamed);
+        const int made =
+            DB_table_create_index(conn, target, columns.c_str(), 0, 1, renamed, keyword, kind);
+        if (made == DB_TABLE_ERR_INDEX_EXISTS) {
+            ZES_print_zelerr(conn->error_log, 0,
+                             "Unable to duplicate index %U for table %U onto table %U because "
+                             "index %U already exists.\n",
+                             current.c_str(), source, target, renamed);
+            DB_instance_clear_xerr(conn);
+            return 0;
+        }
+        return made;
+    };
+    while (result == 0 && rc == 0 && (rc = db_cli_fetch(&def)) == 0) {
+        if (current != name) {
+            result = copy();
+            current = name;
+            columns.clear();
+            unique = rule[0] == u'U';
+        }
+        if (!columns.empty())
+            columns += u",";
+        columns += column;
+    }
+    if (result == 0 && rc == DB_CLI_END_OF_ROWS)
+        result = copy();
+    else if (result == 0) {
+        db_cli_set_xerr(conn, &def);
+        result = ZE_DBMS_ERROR;
+    }
+    db_cli_free(&def);
+    return result;
+}

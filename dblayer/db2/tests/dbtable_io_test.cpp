@@ -417,3 +417,34 @@ TEST_F(Db2Tables, RegisteredColumnsComeFromTheServer) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Db2TableIndexes, CopiedToAnotherTable) {
+    ASSERT_TRUE(
+        exec("DROP TABLE IF EXISTS zel.t_idx_a; CREATE TABLE zel.t_idx_a (a int, b int, "
+             "c varchar(10)); ALTER TABLE zel.t_idx_a OWNER TO zel;"
+             "CREATE UNIQUE INDEX u_a ON zel.t_idx (a); ALTER INDEX zel.u_a OWNER TO zel;"
+             "CREATE INDEX x_bc ON zel.t_idx (b, c); CREATE INDEX x_skip ON zel.t_idx (c)"));
+    WCHAR skip[1][160] = {u"X_SKIP"};
+    WCHAR uniques[1][160] = {u"u_a"};
+    EXPECT_EQ(db_table_duplicate_indexes(conn.get(), u"T_IDX", u"T_IDX_A", skip, 1, 0, nullptr, 0,
+                                         nullptr, 1),
+              -195);
+    ASSERT_EQ(db_table_duplicate_indexes(conn.get(), u"T_IDX", u"T_IDX_A", skip, 1, 0, uniques, 1,
+                                         nullptr, 1),
+              0)
+        << conn.text();
+    // A second copy finds the names taken and goes on.
+    ASSERT_EQ(db_table_duplicate_indexes(conn.get(), u"T_IDX", u"T_IDX_A", skip, 1, 1, nullptr, 0,
+                                         nullptr, 1),
+              0)
+        << conn.text();
+    EXPECT_NE(conn.text().find("because index X_BC_a already exists"), std::string::npos);
+    EXPECT_EQ(q("SELECT string_agg(regexp_replace(indexdef, ' USING btree', ''), '; ' ORDER BY "
+                "indexname) FROM pg_indexes WHERE tablename = 't_idx_a'"),
+              "CREATE INDEX u_a_a ON zel.t_idx_a (a); CREATE INDEX x_bc_a ON zel.t_idx_a (b, c)");
+    exec("DROP TABLE IF EXISTS zel.t_idx_a");
+}
+
+} // namespace
