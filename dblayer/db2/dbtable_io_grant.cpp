@@ -42,58 +42,93 @@ void logPermissionFailure(_DB_ConnectionRecord* conn, const DB_CLI_DEF& def) {
                      static_cast<int>(def.native_error), def.sqlstate, def.message);
 }
 
+// The statement of a read: the connection's kept statement of the slot
+// (prepared on first use), or a fresh one for a slot of DB_CONN_CURSORS.
+struct ReadStmt {
+    _DB_ConnectionRecord* conn;
+    int slot;
+    DB_CLI_DEF own;
+    DB_CLI_DEF* def = nullptr;
+
+    ReadStmt(_DB_ConnectionRecord* c, int s) : conn(c), slot(s) {}
+    int prepare(const WCHAR* text) {
+        if (slot == DB_CONN_CURSORS) {
+            db_cli_init(conn, &own);
+            def = &own;
+            return db_cli_prepare_stmt(def, text);
+        }
+        const int rc = db_conn_cursor_prepare(conn, static_cast<DB_ConnCursorId>(slot), text, 0);
+        def = &conn->conn_cursors[slot].def;
+        if (rc == 0)
+            db_cli_reset_bind_params(def);
+        return rc;
+    }
+    // The end of a read: a kept statement stays prepared (or is freed after
+    // a failure); a fresh one is freed.
+    void finish(bool failed) {
+        if (slot == DB_CONN_CURSORS) {
+            db_cli_free(&own);
+            return;
+        }
+        if (failed) {
+            db_conn_cursor_failed(conn, static_cast<DB_ConnCursorId>(slot));
+            return;
+        }
+        db_cli_close(def);
+        db_cache_check_max_cursors(conn, &conn->conn_cursors[slot]);
+    }
+};
+
 // Runs a TABAUTH query with up to four text parameters and ORs the masks of
 // its rows into *mask: 0 or -51.
-int readMask(_DB_ConnectionRecord* conn, const std::u16string& sql, const WCHAR* const* params,
-             int nparams, int32_t* mask) {
-    DB_CLI_DEF def;
-    db_cli_init(conn, &def);
+int readMask(_DB_ConnectionRecord* conn, int slot, const std::u16string& sql,
+             const WCHAR* const* params, int nparams, int32_t* mask) {
+    ReadStmt stmt(conn, slot);
     WCHAR auth[4][2] = {};
-    int rc = db_cli_prepare_stmt(&def, sql.c_str());
+    int rc = stmt.prepare(sql.c_str());
     for (int i = 0; rc == 0 && i < nparams; ++i)
-        rc = db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, kGrantTableUnits,
+        rc = db_cli_bind_by_pos(stmt.def, SQL_C_WCHAR, SQL_VARCHAR, kGrantTableUnits,
                                 const_cast<WCHAR*>(params[i]), kGrantTableUnits, nullptr);
     for (int i = 0; rc == 0 && i < 4; ++i)
-        rc = db_cli_define_by_pos(&def, SQL_C_WCHAR, auth[i], 2, nullptr);
+        rc = db_cli_define_by_pos(stmt.def, SQL_C_WCHAR, auth[i], 2, nullptr);
     if (rc == 0)
-        rc = db_cli_execute_stmt(&def, 1);
-    while (rc == 0 && (rc = db_cli_fetch(&def)) == 0)
+        rc = db_cli_execute_stmt(stmt.def, 1);
+    while (rc == 0 && (rc = db_cli_fetch(stmt.def)) == 0)
         *mask |= bitsOf(auth);
     if (rc != DB_CLI_END_OF_ROWS) {
-        logPermissionFailure(conn, def);
-        db_cli_free(&def);
+        logPermissionFailure(conn, *stmt.def);
+        stmt.finish(true);
         return ZE_DBMS_ERROR;
     }
-    db_cli_free(&def);
+    stmt.finish(false);
     return 0;
 }
 
 // The number of TABAUTH rows of owner.table: 0 or -51.
-int countGrants(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table,
+int countGrants(_DB_ConnectionRecord* conn, int slot, const WCHAR* owner, const WCHAR* table,
                 int32_t* count) {
-    DB_CLI_DEF def;
-    db_cli_init(conn, &def);
+    ReadStmt stmt(conn, slot);
     *count = 0;
-    int rc = db_cli_prepare_stmt(
-        &def, u"SELECT COUNT(*) FROM SYSCAT.TABAUTH WHERE TABSCHEMA = ? AND TABNAME = ?");
+    int rc =
+        stmt.prepare(u"SELECT COUNT(*) FROM SYSCAT.TABAUTH WHERE TABSCHEMA = ? AND TABNAME = ?");
     if (rc == 0)
-        rc = db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, kGrantOwnerUnits,
+        rc = db_cli_bind_by_pos(stmt.def, SQL_C_WCHAR, SQL_VARCHAR, kGrantOwnerUnits,
                                 const_cast<WCHAR*>(owner), kGrantOwnerUnits, nullptr);
     if (rc == 0)
-        rc = db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, kGrantTableUnits,
+        rc = db_cli_bind_by_pos(stmt.def, SQL_C_WCHAR, SQL_VARCHAR, kGrantTableUnits,
                                 const_cast<WCHAR*>(table), kGrantTableUnits, nullptr);
     if (rc == 0)
-        rc = db_cli_define_by_pos(&def, SQL_C_SLONG, count, sizeof *count, nullptr);
+        rc = db_cli_define_by_pos(stmt.def, SQL_C_SLONG, count, sizeof *count, nullptr);
     if (rc == 0)
-        rc = db_cli_execute_stmt(&def, 1);
+        rc = db_cli_execute_stmt(stmt.def, 1);
     if (rc == 0)
-        rc = db_cli_fetch(&def);
+        rc = db_cli_fetch(stmt.def);
     if (rc != 0 && rc != DB_CLI_END_OF_ROWS) {
-        logPermissionFailure(conn, def);
-        db_cli_free(&def);
+        logPermissionFailure(conn, *stmt.def);
+        stmt.finish(true);
         return ZE_DBMS_ERROR;
     }
-    db_cli_free(&def);
+    stmt.finish(false);
     return 0;
 }
 
@@ -176,7 +211,7 @@ int S_get_permissions(_DB_ConnectionRecord* conn, const WCHAR* grantee, const WC
         UPPERCASE(conn, who, DB_NAME_UNITS + 1);
     if (ZES_wstrcmp(who, owner) == 0) {
         int32_t count = 0;
-        const int rc = countGrants(conn, owner, bare, &count);
+        const int rc = countGrants(conn, DB_CC_TABAUTH_COUNT, owner, bare, &count);
         if (rc != 0)
             return rc;
         *mask = DB_TABLE_PRIV_OWNER;
@@ -187,7 +222,7 @@ int S_get_permissions(_DB_ConnectionRecord* conn, const WCHAR* grantee, const WC
     if (isGroup(who)) {
         const WCHAR* group = who + 6;
         const WCHAR* params[4] = {group, owner, bare, group};
-        rc = readMask(conn,
+        rc = readMask(conn, DB_CC_TABAUTH_QUERY,
                       u"SELECT DELETEAUTH, INSERTAUTH, SELECTAUTH, UPDATEAUTH FROM SYSCAT.TABAUTH "
                       u"WHERE GRANTEE = ? AND TABSCHEMA = ? AND TABNAME = ? UNION SELECT "
                       u"'Y','Y','Y','Y' FROM SYSCAT.DBAUTH WHERE GRANTEE = ? AND DBADMAUTH = 'Y'",
@@ -205,7 +240,7 @@ int S_get_permissions(_DB_ConnectionRecord* conn, const WCHAR* grantee, const WC
             "'Y'",
             list.c_str(), db2sys::literal(owner).c_str(), db2sys::literal(bare).c_str(),
             list.c_str());
-        rc = readMask(conn, sql, nullptr, 0, mask);
+        rc = readMask(conn, DB_CONN_CURSORS, sql, nullptr, 0, mask);
     }
     if (rc != 0)
         return rc;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Db2TestEnv.h"
+#include "dbcache.h"
 #include "dbconn.h"
 #include "dbconnect.h"
 #include "dbinstance.h"
@@ -53,9 +54,12 @@ class Db2TablePrivileges : public ::testing::Test {
         std::memcpy(conn->current_database, conn->database_name, sizeof conn->database_name);
         WCHAR user[DB_NAME_UNITS + 1];
         ASSERT_EQ(DB_instance_get_real_user(conn.get(), user), 0);
+        // Room for the kept statements of the permission reads.
+        conn->max_cursors = 10;
     }
 
     void TearDown() override {
+        S_free_connection_cursors(conn.get());
         exec("DROP TABLE IF EXISTS zel.t_priv, zel.t_priv2, zel.a12, zel.a1b, zel.zel_blk_9, "
              "zel.l7; DROP SCHEMA IF EXISTS db2m_u2 CASCADE");
     }
@@ -95,6 +99,10 @@ TEST_F(Db2TablePrivileges, GrantsAndRevokesAsPostgresSeesThem) {
     EXPECT_EQ(DB_table_get_permissions(conn.get(), u"zel", u"NO_SUCH_TABLE", &mask), -37);
     EXPECT_EQ(mask, 30);
 
+    // The kept statement runs again with the new values.
+    EXPECT_EQ(DB_table_get_permissions(conn.get(), u"zel", u"T_PRIV2", &mask), 0);
+    EXPECT_EQ(conn->conn_cursors[DB_CC_TABAUTH_COUNT].hits, 3);
+
     // UPDATE brings SELECT along.
     ASSERT_EQ(DB_table_grant_access(conn.get(), u"T_PRIV", 4, 0, u"db2m_u2"), 0) << conn.text();
     EXPECT_EQ(pgMask("db2m_u2"), 6);
@@ -116,6 +124,9 @@ TEST_F(Db2TablePrivileges, GrantsAndRevokesAsPostgresSeesThem) {
               0)
         << conn.text();
     EXPECT_EQ(mask, 18);
+    EXPECT_EQ(
+        DB_table_get_grantee_permissions(conn.get(), u"GROUP:db2m_grp", u"ZEL.T_PRIV2", &mask), 0);
+    EXPECT_EQ(mask, 0);
     EXPECT_EQ(DB_table_revoke_access(conn.get(), u"T_PRIV", 18, u"Group:db2m_grp"), 0);
     EXPECT_EQ(pgMask("db2m_grp"), 0);
 
