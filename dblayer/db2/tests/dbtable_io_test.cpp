@@ -18,6 +18,7 @@
 #include "dbinstance.h"
 #include "dbsystab.h"
 #include "dbtable_io.h"
+#include "dbtable_io_detail.h"
 #include "zel_schema.h"
 #include "zelrecdefs.h"
 #include "zelschema.h"
@@ -445,6 +446,78 @@ TEST_F(Db2TableIndexes, CopiedToAnotherTable) {
                 "indexname) FROM pg_indexes WHERE tablename = 't_idx_a'"),
               "CREATE INDEX u_a_a ON zel.t_idx_a (a); CREATE INDEX x_bc_a ON zel.t_idx_a (b, c)");
     exec("DROP TABLE IF EXISTS zel.t_idx_a");
+}
+
+} // namespace
+
+namespace {
+
+// The column clauses as DB2 gets them, for created and for added columns.
+TEST(Db2TableClauses, EachEngineTypeGivesItsClause) {
+    _DB_ConnectionRecord* conn =
+        static_cast<_DB_ConnectionRecord*>(std::calloc(1, sizeof(_DB_ConnectionRecord)));
+    ZE_ERRLOG log{};
+    conn->error_log = &log;
+    const WCHAR* names[db2tab::kTypeCount] = {u"INTEGER", u"SMALLINT",   u"BIGINT", u"CHAR",
+                                              u"VARCHAR", u"VARGRAPHIC", u"DOUBLE", u"DECIMAL",
+                                              u"CLOB",    u"DBCLOB",     u"BLOB"};
+    db2tab::LobTexts plain;
+    db2tab::LobTexts keyword;
+    keyword.blob_option = keyword.clob_option = u" LOGGED NOT COMPACT ";
+    struct Case {
+        ZE_COLUMN_DEFW def;
+        bool generic, with_keyword, adding;
+        int16_t source_kind;
+        int code;
+        const char* clause;
+    } cases[] = {
+        {col(u"A", ZE_INT32_TYPE, 5), false, false, false, 0, 0, " DECIMAL(5,0)"},
+        {col(u"A", ZE_INT32_TYPE, 10), false, false, false, 0, 0, " INTEGER"},
+        {col(u"A", ZE_INT32_TYPE, 11), false, false, false, 0, -56, ""},
+        {col(u"A", ZE_INT64_TYPE, 20), false, false, false, 0, 0, " BIGINT"},
+        {col(u"A", ZE_INT64_TYPE, 19), false, false, false, 0, 0, " DECIMAL(19,0)"},
+        {col(u"A", ZE_INT64_TYPE, 20), false, false, true, 0, -56, ""},
+        {col(u"A", ZE_FLOAT64_TYPE, 40, 3), false, false, false, 0, 0, " DECIMAL(31,3)"},
+        {col(u"A", ZE_FLOAT32_TYPE, 0), false, false, false, 0, 0, " DECIMAL(6,2)"},
+        {col(u"A", ZE_STRING_TYPE, 5000), false, false, false, 0, 0, " VARCHAR(5000)"},
+        {col(u"A", ZE_STRING_TYPE, 5000), true, true, false, 0, 0,
+         " CLOB(5000)  LOGGED NOT COMPACT "},
+        {col(u"A", ZE_STRING_TYPE, 1073741284), true, false, false, 0, 0,
+         " CLOB(1073741284) NOT LOGGED "},
+        {col(u"A", ZE_STRING_TYPE, 5000), true, false, true, 0, 0, " VARCHAR(5000)"},
+        {col(u"A", ZE_STRING_TYPE, 0), true, false, false, 0, 0, " VARCHAR(254)"},
+        {col(u"A", ZE_NSTRING_TYPE, 0), false, false, false, 0, 0, " VARGRAPHIC(254)"},
+        {col(u"A", ZE_BLOB_TYPE, 0), false, false, false, 0, 0, " BLOB(1M) "},
+        {col(u"A", ZE_BLOB_TYPE, 0), false, true, false, 0, 0, " BLOB(1M)  LOGGED NOT COMPACT "},
+        {col(u"A", ZE_BLOB_TYPE, 2147483647), false, false, false, 0, 0, " BLOB(1M) "},
+        {col(u"A", ZE_BLOB_TYPE, 0), false, true, true, 0, 0, " BLOB(1M) "},
+        {col(u"A", ZE_CLOB_TYPE, 0), false, false, false, 0, 0, " CLOB(32K) "},
+        {col(u"A", ZE_NCLOB_TYPE, 100), false, true, false, 0, 0,
+         " DBCLOB(100)  LOGGED NOT COMPACT "},
+        {col(u"A", ZE_DATE_TYPE, 0), false, false, false, 9, 0, " DATE"},
+        {col(u"A", ZE_DATE_TYPE, 0), false, false, false, 10, 0, " TIME"},
+        {col(u"A", ZE_DATE_TYPE, 0), false, false, false, 11, 0, " TIMESTAMP"},
+        {col(u"A", ZE_UUID_TYPE, 0), false, false, false, 0, 0, " CHAR(38)"},
+        {col(u"A", ZE_SHAPE_TYPE, 0), false, false, false, 0, 0, " DB2GSE.ST_Geometry"},
+        {col(u"A", 24, 0), false, false, false, 0, 0, " DB2GSE.ST_Polygon"},
+        {col(u"A", 31, 0), false, false, true, 0, 0, " DB2GSE.ST_Geometry"},
+        {col(u"A", ZE_RASTER_TYPE, 0), false, false, false, 0, 0, " INTEGER"},
+        {col(u"A", ZE_RASTER_TYPE, 0), false, false, true, 0, -53, ""},
+        {col(u"A", 16, 0), false, false, false, 0, -53, ""},
+        {col(u"A", 0, 0), false, false, false, 0, -53, ""},
+    };
+    for (const Case& c : cases) {
+        conn->generic_string_type = c.generic ? 1 : 0;
+        std::u16string out;
+        const int rc = db2tab::typeClause(conn, c.def, names, c.with_keyword ? &keyword : &plain,
+                                          c.source_kind, c.adding, out);
+        SCOPED_TRACE(std::string(c.clause) + " type " + std::to_string(c.def.zel_type));
+        EXPECT_EQ(rc, c.code);
+        if (rc == 0) {
+            EXPECT_EQ(db2test::narrow(reinterpret_cast<const WCHAR*>(out.c_str())), c.clause);
+        }
+    }
+    std::free(conn);
 }
 
 } // namespace
