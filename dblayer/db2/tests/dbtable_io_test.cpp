@@ -521,3 +521,34 @@ TEST(Db2TableClauses, EachEngineTypeGivesItsClause) {
 }
 
 } // namespace
+
+namespace {
+
+// The server's registrations: T_REG is registration 77 of ZEL.
+int fakeRegistration(void*, const WCHAR* table, ZE_REGINFO* reg) {
+    if (db2test::narrow(table) != "T_REG")
+        return -220;
+    reg->id = 77;
+    ZES_wstrcpy(reg->owner, u"ZEL");
+    ZES_wstrcpy(reg->table, u"T_REG");
+    return 0;
+}
+
+TEST_F(Db2Tables, DroppingARegisteredTableDropsItsRowIdGenerator) {
+    conn->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(&fakeRegistration);
+    for (bool with_generator : {true, false}) {
+        ASSERT_TRUE(exec("DROP TABLE IF EXISTS zel.t_reg, zel.i77; CREATE TABLE zel.t_reg (a "
+                         "int); ALTER TABLE zel.t_reg OWNER TO zel"));
+        if (with_generator) {
+            ASSERT_TRUE(exec("CREATE TABLE zel.i77 (id_type int, base_id bigint, num_ids int, "
+                             "last_id bigint); ALTER TABLE zel.i77 OWNER TO zel"));
+        }
+        EXPECT_EQ(DB_table_drop(conn.get(), u"t_reg"), 0) << conn.text();
+        EXPECT_EQ(q("SELECT to_regclass('zel.t_reg') IS NULL AND to_regclass('zel.i77') IS NULL"),
+                  "t");
+    }
+    conn->server_link.CB_registration_get_by_name = nullptr;
+}
+
+} // namespace
