@@ -552,3 +552,35 @@ TEST_F(Db2Tables, DroppingARegisteredTableDropsItsRowIdGenerator) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Db2Tables, TheLayersSpatialColumnIsDescribedAsAShape) {
+    std::memcpy(conn->system_owner, u"ZEL", 4 * sizeof(WCHAR));
+    ASSERT_TRUE(exec("DROP TABLE IF EXISTS zel.t_lyr, zel.layers; CREATE TABLE zel.t_lyr (id int, "
+                     "shape bytea, pic bytea); ALTER TABLE zel.t_lyr OWNER TO zel;"
+                     "CREATE TABLE zel.layers (table_name varchar(160), owner varchar(32), "
+                     "spatial_column varchar(32)); ALTER TABLE zel.layers OWNER TO zel;"
+                     "INSERT INTO zel.layers VALUES ('T_LYR', 'ZEL', 'SHAPE')"));
+    ZE_REGINFO reg;
+    std::memset(&reg, 0, sizeof reg);
+    reg.flags = 0x4;
+    for (const ZE_REGINFO* r :
+         {static_cast<const ZE_REGINFO*>(&reg), static_cast<const ZE_REGINFO*>(nullptr)}) {
+        int16_t count = 0;
+        ZE_COLUMN_DEFW* defs = nullptr;
+        ASSERT_EQ(DB_table_describe(conn.get(), u"T_LYR", r, &count, &defs), 0) << conn.text();
+        ASSERT_EQ(count, 3);
+        EXPECT_EQ(defs[1].zel_type, r ? ZE_SHAPE_TYPE : ZE_BLOB_TYPE);
+        EXPECT_EQ(defs[2].zel_type, ZE_BLOB_TYPE);
+        if (r) {
+            EXPECT_EQ(defs[1].size, 0);
+        }
+        std::free(defs);
+    }
+    // Describing reads inside the connection's transaction.
+    db_transaction_commit(conn.get());
+    exec("DROP TABLE IF EXISTS zel.t_lyr, zel.layers");
+}
+
+} // namespace
