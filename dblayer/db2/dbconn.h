@@ -24,7 +24,10 @@
 #include <cstdint>
 
 #include "dbcache.h"
+#include "dbcatalog_cache.h"
 #include "dbcli.h"
+#include "dbdesc_cache.h"
+#include "dbheld_stmts.h"
 #include "dbname.h"
 #include "dbparams.h"
 #include "sql_string.h"
@@ -35,6 +38,7 @@ struct ServerConfigRecord;
 struct DB_SessionTrace;
 struct DB_DbtuneParam;
 struct DB_LogfileStorageConfig;
+struct DB_KeysetRecord;
 
 enum {
     DB_NAME_UNITS = 32,    // user, owner and login names (UTF-16 units)
@@ -237,6 +241,35 @@ struct _DB_ConnectionRecord {
     //      the second connection at first use ----
     DB_CLI_DEF generator_get;
     DB_CLI_DEF generator_return;
+
+    // ---- Instance open and close (dbinstance_open) and what the close
+    //      releases: the describe cache (dbdesc_cache), the string pool
+    //      (sql_string_pool), the catalogue caches and the layer fetch area
+    //      (dbcatalog_cache), the held statements (dbheld_stmts), the keyset
+    //      table's record (dbkeyset) ----
+    DB_DescribeCache describe_cache; // made by the open, both links to this record
+    SQLStringPoolNode sql_strings;   // first node of the pool
+    DB_LayerCache* layer_cache;
+    DB_XmlCacheEntry* xml_cache;
+    DB_RascolCacheNode* rascol_cache;
+    DB_RascolCacheNode* rascol_free;
+    // Column buffers of the layer-record fetch (malloc'ed).
+    void* layer_fetch_area[DB_LAYER_FETCH_BUFFERS];
+    DB_ScanHolder* scan_holders[DB_SCAN_HOLDERS];
+    int32_t state_marked_prepared; // the state-marked statement is prepared
+    DB_CLI_DEF state_marked;
+    DB_HeldQuery* mark_modified; // the mark-modified statement's holder
+    DB_HeldQuery states_queries[DB_STATES_QUERIES];
+    DB_HeldQuery state_lineages_query;
+    DB_HeldQuery tables_modified_queries[DB_TABLES_MODIFIED_QUERIES];
+    DB_HeldQuery statement_slots[DB_STATEMENT_SLOTS];
+    DB_KeysetRecord* keyset; // its table's name is keyset_table_name
+    int32_t deletes_table;   // cleared by the open
+
+    // ---- Compress log (dbsystab_compress): a compress run is logged and
+    //      open, and the compress_id of its row ----
+    int32_t compress_log_open;
+    int32_t compress_id;
 
     // ---- Tables (dbtable_io): long strings become character LOBs
     //      (DB_instance_set_property) ----

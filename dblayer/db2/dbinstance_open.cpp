@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "dbcache.h"
 #include "dbconn.h"
@@ -54,7 +55,7 @@ constexpr int kNoDataSource = -158;
 constexpr int kBadDatabase = -162;
 
 void dboSet(WCHAR* constant, const char* value) {
-    ZES_WCharsFromAChars(constant, value, DB_NAME_UNITS);
+    ZES_WCharsFromAChars(constant, value, -1); // every value is shorter than the constant
 }
 
 void dboSetNameConstants() {
@@ -107,18 +108,28 @@ int dboInfo(_DB_ConnectionRecord* conn, SQLUSMALLINT type, WCHAR* out, int units
     return rc == SQL_SUCCESS ? 0 : DB_CLI_ERR_DBMS;
 }
 
-} // namespace
+// The handles of a connection that did not come about go without a commit
+// (the close's disconnect then finds none).
+void dboDropHandles(_DB_ConnectionRecord* conn) {
+    for (SQLHDBC* hdbc : {&conn->main_hdbc, &conn->second_hdbc}) {
+        if (*hdbc == nullptr)
+            continue;
+        SQLDisconnect(*hdbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, *hdbc);
+        *hdbc = nullptr;
+    }
+    for (SQLHENV* henv : {&conn->main_henv, &conn->second_henv}) {
+        if (*henv != nullptr)
+            SQLFreeHandle(SQL_HANDLE_ENV, *henv);
+        *henv = nullptr;
+    }
+    conn->hdbc = nullptr;
+    conn->henv = nullptr;
+}
 
-int DB_instance_open(const void* /*configuration*/, const WCHAR* /*instance_schema*/,
-                     const WCHAR* database, const WCHAR* user, const WCHAR* password,
-                     const DB_ServerLink* callbacks, int threaded, _DB_ConnectionRecord** out,
-                     ZE_ERRLOG* log) {
-    // 1. The record.
-    *out = static_cast<_DB_ConnectionRecord*>(std::calloc(1, sizeof(_DB_ConnectionRecord)));
-    _DB_ConnectionRecord* conn = *out;
-    if (conn == nullptr)
-        return ZE_OUT_OF_SVMEM;
-
+// Steps 2 to 12 of the open on a new zero-filled record.
+int dboOpen(_DB_ConnectionRecord* conn, const WCHAR* database, const WCHAR* user,
+            const WCHAR* password, const DB_ServerLink* callbacks, int threaded, ZE_ERRLOG* log) {
     // 2. Its first values.
     if (callbacks != nullptr)
         conn->server_link = *callbacks;
@@ -141,7 +152,13 @@ int DB_instance_open(const void* /*configuration*/, const WCHAR* /*instance_sche
             continue;
         WCHAR setting[DB_DBNAME_UNITS + 16];
         ZES_wsprintf(setting, "DB2CODEPAGE=%U", given + i + 1);
-        ZES_putenvW(setting);
+        // The environment keeps every text put into it: the same code page
+        // again is not put a second time.
+        const char* current = std::getenv("DB2CODEPAGE");
+        char wanted[DB_DBNAME_UNITS] = {0};
+        ZES_ACharsFromWChars(wanted, given + i + 1, -1);
+        if (current == nullptr || std::strcmp(current, wanted) != 0)
+            ZES_putenvW(setting);
         given[i] = 0;
         break;
     }
@@ -163,6 +180,7 @@ int DB_instance_open(const void* /*configuration*/, const WCHAR* /*instance_sche
     ZES_wstrcpy(conn->database_name, chosen);
     const DB_CliErrorRecord e = db_connect(conn, user, password, chosen);
     if (e.status != 0 && e.status != 1) {
+        dboDropHandles(conn);
         if (dboStateIs(e.sqlstate, "08001"))
             return kBadLogin;
         if (dboStateIs(e.sqlstate, "08004"))
@@ -208,10 +226,33 @@ int DB_instance_open(const void* /*configuration*/, const WCHAR* /*instance_sche
     // 11. The name constants.
     dboSetNameConstants();
     S_version_constraints_init_utf16();
+    conn->deletes_table = 0;
 
     // 12.
     ZES_print_zelerr(log, 0, "Instance initialized for %U . . .\n", user ? user : u"");
     return 0;
+}
+
+} // namespace
+
+// A failed open releases what it set up (connections included) and leaves
+// the out argument null: no caller uses the record of a failed open.
+int DB_instance_open(const void* /*configuration*/, const WCHAR* /*instance_schema*/,
+                     const WCHAR* database, const WCHAR* user, const WCHAR* password,
+                     const DB_ServerLink* callbacks, int threaded, _DB_ConnectionRecord** out,
+                     ZE_ERRLOG* log) {
+    if (out == nullptr)
+        return ZE_INVALID_POINTER;
+    // 1. The record.
+    *out = static_cast<_DB_ConnectionRecord*>(std::calloc(1, sizeof(_DB_ConnectionRecord)));
+    if (*out == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    const int rc = dboOpen(*out, database, user, password, callbacks, threaded, log);
+    if (rc != 0) {
+        DB_instance_close(*out);
+        *out = nullptr;
+    }
+    return rc;
 }
 
 int DB_instance_open_as_dba(const void* configuration, const WCHAR* /*instance_schema*/,
@@ -268,6 +309,16 @@ int DB_instance_close(_DB_ConnectionRecord* conn) {
     if (conn->keyset_table_name[0] != 0) // 10
         DB_keysettable_remove(conn, conn->keyset_table_name);
     conn->keyset_table_name[0] = 0;
+    if (conn->keyset != nullptr) {
+        DB_KeysetId* id = conn->keyset->ids;
+        while (id != nullptr) {
+            DB_KeysetId* next = id->next;
+            std::free(id);
+            id = next;
+        }
+        std::free(conn->keyset);
+        conn->keyset = nullptr;
+    }
     db_free_SQLstring_pool(conn); // 11
     db_dbtune_free(conn);
     db_free_logfile_config(conn);

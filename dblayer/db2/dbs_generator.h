@@ -53,3 +53,13 @@ int DBS_generator_set_nextval(_DB_ConnectionRecord* conn, int32_t id_type, int32
 int S_create_id_procedures();
 // Frees the held calls (the instance close).
 void db_generator_release(_DB_ConnectionRecord* conn);
+
+// Creates the generator of the id type for the registration, starting at
+// first: the table "I<registration id>" in the owner's schema when missing
+// (with the B_STORAGE of the registration's keyword, and the grants of the
+// registered table), then its base row. 0; -1 for a refused id type; -62
+// when the base row exists; -87 for a keyword without storage; the failing
+// statement's code.
+struct ZE_REGINFO;
+int DBS_generator_create(_DB_ConnectionRecord* conn, int32_t id_type, const ZE_REGINFO* reg,
+                         int32_t first);

@@ -152,3 +152,9 @@ int SM_available_rastercolumn_ids_set(...);
 int SM_return_rastercolumn_id(...);
 int SM_return_registration_id(...);
 int SM_delete_all_locks(...);
+
+// Creates the missing shared-state tables (the four lock tables, process
+// information, tables and lineages modified) with the storage of the
+// keyword DATA_DICTIONARY (an unreadable storage is logged and the tables
+// are made without it): 0, -12 or the first failure, logged.
+int SM_master_init(_DB_ConnectionRecord* conn);

@@ -3,10 +3,7 @@
 // created when missing or repaired when of an older form; and the quick
 // test of a direct-connect server's start-up.
 //
-// Steps still to come in this layer (state lineages, the 64-bit upgrade of
-// the versioning tables, the column registry) are not yet in the sequence:
-// a VERSIONS test asking for the 64-bit upgrade ends the sequence through
-// the verify path.
+// The column registry is not yet in the sequence.
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +14,8 @@
 #include "dbinstance.h"
 #include "dbname.h"
 #include "dbsystab.h"
+#include "dbsystab_lineages.h"
+#include "dbsystab_upgrade64.h"
 #include "dbsystab_util.h"
 #include "zeldbtune.h"
 #include "zelwstr.h"
@@ -139,6 +138,8 @@ const Step kSteps[] = {
      seqPlain<DB_instance_modified_table_exists>, -37, DB_instance_modified_table_create},
     {"METADATA", "METADATA", "METADATA", DB_instance_metadata_table_exists, -37,
      DB_instance_metadata_table_create},
+    {"STATE_LINEAGES", "STATE_LINEAGES", "STATE_LINEAGES", DB_instance_lineages_table_exists, -37,
+     nullptr},
     {"LOCATORS", "LOCATORS", "LOCATORS", DB_instance_zellocators_table_exists, -37,
      DB_instance_zellocators_table_create},
     {"XML", "XML", "TAGS", seqPlain<seqXmlTagsExists>, -37, DB_instance_xml_tables_create},
@@ -170,15 +171,23 @@ int DB_instance_system_tables_create(_DB_ConnectionRecord* conn,
         return -88;
     }
 
+    bool states_created = false;
     for (const Step& s : kSteps) {
         const bool xml = std::strcmp(s.subject, "XML") == 0;
+        const bool lineages = s.exists == DB_instance_lineages_table_exists;
         rc = s.exists(conn, storage);
         if (rc == 0)
             continue;
-        if (rc == s.missing) {
+        if (rc == s.missing || (lineages && rc == -38)) {
             logf(conn, xml ? "%s tables being created...\n" : "%s table being created...\n",
                  s.subject);
-            rc = s.create(conn, storage);
+            if (lineages)
+                rc = DB_instance_lineages_table_create(
+                    conn, storage, release.release <= 81199 || rc == -38, states_created);
+            else
+                rc = s.create(conn, storage);
+            if (rc == 0 && s.create == DB_instance_states_table_create)
+                states_created = true;
             if (rc != 0) {
                 logf(conn,
                      xml ? "ERROR in creating %s tables.\nError: %d\n"
@@ -199,7 +208,11 @@ int DB_instance_system_tables_create(_DB_ConnectionRecord* conn,
             }
             continue;
         }
-        if (s.exists == seqPlain<DB_instance_layers_table_exists>) {
+        if (s.exists == DB_instance_versions_table_exists && rc == -53) {
+            rc = DB_instance_states_table_upgrade(conn, storage);
+            if (rc == 0)
+                continue;
+        } else if (s.exists == seqPlain<DB_instance_layers_table_exists>) {
             logf(conn, "Need to upgrade ZEL table schema.\n");
             return -1;
         }

@@ -2,7 +2,7 @@
 // keyword's index storage, the indexes of a table described from
 // SYSCAT.INDEXES, dropped, the table of an index found, and the indexes of a
 // registered table and of its side tables rebuilt (db2Reorg) with fresh
-// statistics (db2Runstats).
+// statistics.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,6 +16,7 @@
 #include "dbsystab_util.h"
 #include "dbtable_io.h"
 #include "dbtable_io_detail.h"
+#include "dbtable_stats.h"
 #include "dbtrans.h"
 #include "zel_errors.h"
 #include "zel_schema.h"
@@ -84,24 +85,18 @@ int dropIndex(_DB_ConnectionRecord* conn, const WCHAR* index_name) {
     return db_execute_ddlsql(conn, db2sys::sqlf(" DROP INDEX %U", index_name).c_str(), 0, 1);
 }
 
-int runAdmin(_DB_ConnectionRecord* conn, bool reorg, const std::string& name) {
+// db2Reorg of the table's indexes: 0, or -51 recorded and logged.
+int reorgIndexes(_DB_ConnectionRecord* conn, const std::string& name) {
     sqlca ca;
     std::memset(&ca, 0, sizeof ca);
     std::vector<char> table(name.begin(), name.end());
     table.push_back(0);
-    int32_t rc = 0;
-    if (reorg) {
-        db2ReorgData data{};
-        data.reorgType = kReorgIndexes;
-        data.reorgFlags = kReorgAllIndexes;
-        data.nodeListFlag = 1;
-        data.pTableName = table.data();
-        rc = db2Reorg(kReorgVersion, &data, &ca);
-    } else {
-        db2RunstatsData data{};
-        data.piTablename = reinterpret_cast<unsigned char*>(table.data());
-        rc = db2Runstats(kReorgVersion, &data, &ca);
-    }
+    db2ReorgData data{};
+    data.reorgType = kReorgIndexes;
+    data.reorgFlags = kReorgAllIndexes;
+    data.nodeListFlag = 1;
+    data.pTableName = table.data();
+    const int32_t rc = db2Reorg(kReorgVersion, &data, &ca);
     if (rc > 1 || (ca.sqlcode != 0 && ca.sqlcode != 1)) {
         DB_CliErrorRecord e{};
         e.status = ZE_DBMS_ERROR;
@@ -391,8 +386,8 @@ int S_rebuild_index_table(_DB_ConnectionRecord* conn, const WCHAR* owner, const 
     char narrow[2 * DB_NAME_OUT_UNITS] = {0};
     ZES_ACharsFromWChars(narrow, db2sys::sqlf("%U.%U", owner, table).c_str(), -1);
     const std::string name(narrow);
-    const int rc = runAdmin(conn, true, name);
-    return rc != 0 ? rc : runAdmin(conn, false, name);
+    const int rc = reorgIndexes(conn, name);
+    return rc != 0 ? rc : db_table_analyze_schema_object(conn, 1, owner, table, 4, "95");
 }
 
 int DB_table_rebuild_index(_DB_ConnectionRecord* conn, const WCHAR*, LONG mask,

@@ -328,8 +328,8 @@ int db_session_trace_insert(_DB_ConnectionRecord* conn) {
     t->session_zel_id = conn->zel_id;
     dbtTakeInterval(conn, t);
     dbtAddTotals(t);
-    t->desc_tables = 0;
-    t->interval.desc_misses = 0;
+    t->desc_tables = conn->describe_cache.tables;
+    t->interval.desc_misses = conn->describe_cache.tables;
     t->sp_cursors = 0;
     t->held_cursors = conn->cursors_used;
 
@@ -485,4 +485,17 @@ void S_set_session_trace_info(_DB_ConnectionRecord* conn) {
         return;
     t->cursors_allocated = conn->cursors_used;
     t->held_cursors = conn->cursors_used;
+    t->cursors_free += 2;
+    // The describe cache's figures: its table objects count as misses, its
+    // cached selects as hits, the uses of each as described columns.
+    const DB_DescribeCache& cache = conn->describe_cache;
+    t->desc_tables = cache.tables;
+    t->interval.desc_misses = cache.tables;
+    for (int32_t s = 0; cache.slots != nullptr && s < cache.used; ++s) {
+        if (cache.slots[s].reg_id == 0)
+            continue;
+        t->interval.desc_hits += cache.slots[s].entries;
+        for (const _DB_DescribeListRecord* e = cache.slots[s].head; e != nullptr; e = e->next)
+            t->desc_columns += e->uses;
+    }
 }

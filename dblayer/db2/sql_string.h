@@ -41,3 +41,24 @@ int db_SQLstring_concatW(SQLStringBuilder* string, const WCHAR* piece);
 // ends it with its code), then the line end.
 int db_SQLstring_addline(SQLStringBuilder* string, const char* piece, ...);
 int db_SQLstring_addlineW(SQLStringBuilder* string, const WCHAR* piece, ...);
+
+// ---- The string pool of a connection --------------------------------------------
+
+struct _DB_ConnectionRecord;
+
+// A node of a connection's pool; the first one is a field of the connection
+// record (sql_strings), the others are allocated and linked in behind it.
+struct SQLStringPoolNode {
+    int32_t in_use;
+    SQLStringBuilder string;
+    SQLStringPoolNode* next;
+};
+
+// Takes a free text of the connection's pool, empty and growable (pretty
+// when ZELPRETTYSQL is set), adding a node when all are taken: 0, -12 or
+// -65. The text keeps its buffer between uses.
+int db_get_SQLstring(_DB_ConnectionRecord* conn, SQLStringBuilder** out);
+// Gives a text back to the pool (a text not of the pool is ignored).
+void db_release_SQLstring(_DB_ConnectionRecord* conn, SQLStringBuilder* string);
+// Frees every text and every added node of the pool.
+void db_free_SQLstring_pool(_DB_ConnectionRecord* conn);

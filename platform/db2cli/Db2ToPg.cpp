@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Db2Routines.h"
 #include "SqlTokens.h"
 
 namespace db2cli {
@@ -807,7 +808,8 @@ bool ruleCastFunctions(RuleContext& c) {
         const char* db2;
         const char* pg;
     } kCasts[] = {{"INTEGER", "int4"},  {"INT", "int4"},      {"BIGINT", "int8"},
-                  {"SMALLINT", "int2"}, {"DOUBLE", "float8"}, {"FLOAT", "float8"}};
+                  {"SMALLINT", "int2"}, {"DOUBLE", "float8"}, {"FLOAT", "float8"},
+                  {"BLOB", "bytea"}};
     for (size_t i = 1; i + 1 < e.size(); ++i) {
         if (!e.symbol(i + 1, "(") || e.symbol(i - 1, "."))
             continue;
@@ -852,7 +854,9 @@ bool ruleIndexName(RuleContext& c) {
     if (!e.word(0, "CREATE"))
         return true;
     size_t i = e.word(1, "UNIQUE") ? 2 : 1;
-    if (e.word(i, "INDEX") && e.name(i + 1) && e.symbol(i + 2, ".") && e.name(i + 3)) {
+    // The schema may be SESSION already written as pg_temp.
+    if (e.word(i, "INDEX") && (e.name(i + 1) || e.symbol(i + 1, "pg_temp")) &&
+        e.symbol(i + 2, ".") && e.name(i + 3)) {
         e.erase(i + 1, i + 3);
         e.toks[i + 1].spaceBefore = true;
     }
@@ -997,15 +1001,189 @@ bool ruleUpdateSetQualifier(RuleContext& c) {
     return true;
 }
 
+// CREATE FUNCTION ... LANGUAGE SQL ... RETURN expression: DB2's SPECIFIC
+// name goes (PostgreSQL names a routine by its signature), READS SQL DATA
+// becomes STABLE, and the body becomes a quoted SELECT of the expression:
+// as on DB2, the routines the body calls may then be dropped and made
+// again under it.
+bool ruleSqlFunction(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (!e.word(0, "CREATE") || !e.word(1, "FUNCTION"))
+        return true;
+    for (size_t i = 2; i < e.size(); ++i) {
+        if (e.word(i, "RETURN")) {
+            const std::string body = e.sql(i + 1, e.size());
+            if (body.find("$body$") != std::string::npos)
+                return refuse(c, Db2Refusal::NoRule, "a function body holding $body$");
+            e.erase(i, e.size());
+            e.insert(i, "AS $body$ SELECT " + body + " $body$");
+            break;
+        }
+        if (e.word(i, "SPECIFIC") && e.name(i + 1)) {
+            e.erase(i, e.nameEnd(i + 1));
+            --i;
+        } else if (e.word(i, "READS") && e.word(i + 1, "SQL") && e.word(i + 2, "DATA")) {
+            e.erase(i + 1, i + 3);
+            e.set(i, "STABLE");
+            e.toks[i].spaceBefore = true;
+        }
+    }
+    return true;
+}
+
+// Registrations of the engine's external routines (CREATE PROCEDURE or
+// CREATE FUNCTION ... EXTERNAL NAME 'library!entry'): the routine is made
+// from the library's entry (Db2Routines.h).
+bool ruleExternalRoutine(RuleContext& c) {
+    std::string text;
+    switch (translateExternalRoutine(c.e.toks, text, c.why)) {
+    case Db2RoutineText::NotExternal:
+        return true;
+    case Db2RoutineText::Refused:
+        c.refusal = Db2Refusal::NoRule;
+        return false;
+    case Db2RoutineText::Translated:
+        break;
+    }
+    c.e.toks.clear();
+    c.e.insert(0, text, false);
+    return true;
+}
+
+// CREATE TRIGGER ... FOR EACH ROW MODE DB2SQL <one statement>: PostgreSQL
+// runs a trigger through a function, so the statement becomes the body of a
+// PL/pgSQL function in the table's schema (its correlation names read OLD and
+// NEW), made first, and the trigger executes it. Bodies of several
+// statements (BEGIN ATOMIC), WHEN conditions and statement triggers are not
+// translated.
+bool ruleRowTrigger(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (!(e.word(0, "CREATE") && e.word(1, "TRIGGER")))
+        return true;
+    size_t nameEnd = e.nameEnd(2);
+    if (nameEnd == 2 || e.toks[nameEnd - 1].kind != TokKind::Word)
+        return refuse(c, Db2Refusal::NoRule, "CREATE TRIGGER name");
+    const std::string name = e.toks[nameEnd - 1].text;
+    size_t k = nameEnd;
+    bool after = false;
+    if (e.word(k, "AFTER")) {
+        after = true;
+        ++k;
+    } else if (e.word(k, "NO") && e.word(k + 1, "CASCADE") && e.word(k + 2, "BEFORE")) {
+        k += 3;
+    } else if (e.word(k, "BEFORE")) {
+        ++k;
+    } else {
+        return refuse(c, Db2Refusal::NoRule, "CREATE TRIGGER timing");
+    }
+    const size_t event = k;
+    const bool deleting = e.word(k, "DELETE");
+    while (k < e.size() && !e.word(k, "ON"))
+        ++k;
+    const std::string events = e.sql(event, k);
+    const size_t table = k + 1, tableEnd = e.nameEnd(table);
+    if (k == event || tableEnd == table)
+        return refuse(c, Db2Refusal::NoRule, "CREATE TRIGGER event");
+    k = tableEnd;
+    std::string oldName = "", newName = "";
+    if (e.word(k, "REFERENCING")) {
+        ++k;
+        while (e.word(k, "OLD") || e.word(k, "NEW")) {
+            const bool old = e.word(k, "OLD");
+            ++k;
+            if (e.word(k, "ROW"))
+                ++k;
+            if (e.word(k, "AS"))
+                ++k;
+            if (!e.name(k) || e.word(k, "FOR"))
+                return refuse(c, Db2Refusal::NoRule, "REFERENCING");
+            (old ? oldName : newName) = sqlcompat::upperText(e.toks[k].text);
+            ++k;
+        }
+    }
+    if (!(e.word(k, "FOR") && e.word(k + 1, "EACH") && e.word(k + 2, "ROW")))
+        return refuse(c, Db2Refusal::NoRule, "a trigger not FOR EACH ROW");
+    k += 3;
+    if (e.word(k, "MODE") && e.word(k + 1, "DB2SQL"))
+        k += 2;
+    if (k >= e.size() || e.word(k, "WHEN") || e.word(k, "BEGIN"))
+        return refuse(c, Db2Refusal::NoRule, "a trigger body other than one statement");
+    for (size_t i = k; i + 1 < e.size(); ++i) {
+        if (!(e.toks[i].kind == TokKind::Word && e.symbol(i + 1, ".")))
+            continue;
+        const std::string word = sqlcompat::upperText(e.toks[i].text);
+        if (!oldName.empty() && word == oldName)
+            e.set(i, "OLD");
+        else if (!newName.empty() && word == newName)
+            e.set(i, "NEW");
+    }
+    Db2Translation body;
+    Db2Refusal bodyRefusal = Db2Refusal::None;
+    std::string bodyError;
+    if (!translateDb2(e.sql(k, e.size()), body, bodyRefusal, bodyError) || body.noOp ||
+        !body.before.empty())
+        return refuse(c, Db2Refusal::NoRule, "the trigger body");
+    // The function goes to the table's schema (the last but one part).
+    std::string function = name + "_fn";
+    if (tableEnd - table >= 3)
+        function = e.sql(tableEnd - 3, tableEnd - 2) + "." + function;
+    const char* ret = after ? "NULL" : deleting ? "OLD" : "NEW";
+    c.out.before.push_back("CREATE OR REPLACE FUNCTION " + function +
+                           "() RETURNS trigger LANGUAGE plpgsql AS $zel$ BEGIN " + body.text +
+                           "; RETURN " + ret + "; END $zel$");
+    std::string text = "CREATE TRIGGER " + name + (after ? " AFTER " : " BEFORE ") + events +
+                       " ON " + e.sql(table, tableEnd) + " FOR EACH ROW EXECUTE FUNCTION " +
+                       function + "()";
+    e.toks.clear();
+    e.insert(0, text, false);
+    return true;
+}
+
+// DROP TRIGGER [schema.]name: PostgreSQL names the trigger's table, so the
+// trigger of that name on a table of the schema (the current one without a
+// qualifier) is looked up and dropped; none is an undefined object as on
+// DB2.
+bool ruleDropTrigger(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (!(e.word(0, "DROP") && e.word(1, "TRIGGER")))
+        return true;
+    const size_t end = e.nameEnd(2);
+    if (end == 2 || end != e.size() || end - 2 > 3)
+        return refuse(c, Db2Refusal::NoRule, "DROP TRIGGER");
+    for (size_t i = 2; i < end; i += 2)
+        if (e.toks[i].kind != TokKind::Word)
+            return refuse(c, Db2Refusal::NoRule, "DROP TRIGGER of a quoted name");
+    const std::string name = sqlcompat::lowerText(e.toks[end - 1].text);
+    const std::string schema =
+        end - 2 >= 3 ? "'" + sqlcompat::lowerText(e.toks[end - 3].text) + "'::regnamespace"
+                     : "current_schema()::text::regnamespace";
+    std::string text =
+        "DO $zel$ DECLARE t regclass; BEGIN SELECT g.tgrelid::regclass INTO t FROM "
+        "pg_catalog.pg_trigger g JOIN pg_catalog.pg_class r ON r.oid = g.tgrelid WHERE NOT "
+        "g.tgisinternal AND g.tgname = '" +
+        name + "' AND r.relnamespace = " + schema +
+        " LIMIT 1; IF t IS NULL THEN RAISE EXCEPTION 'trigger \"" + name +
+        "\" does not exist' USING ERRCODE = '42704'; END IF; EXECUTE format('DROP TRIGGER %I ON "
+        "%s', '" +
+        name + "', t); END $zel$";
+    e.toks.clear();
+    e.insert(0, text, false);
+    return true;
+}
+
 // The rules, in the order they apply.
 const Db2Rule kRules[] = {
     {"transaction text", ruleTransactionText},
     {"no-op settings", ruleNoOpSettings},
     {"quoted names", ruleQuotedCase},
+    {"external routines", ruleExternalRoutine},
     {"foreign keys enforced or not", ruleForeignKeyEnforced},
     {"declared temporary tables", ruleDeclaredTempTable},
     {"ALTER and RENAME forms", ruleAlterForms},
     {"WITH DEFAULT", ruleWithDefault},
+    {"SQL functions", ruleSqlFunction},
+    {"row triggers", ruleRowTrigger},
+    {"dropped triggers", ruleDropTrigger},
     {"untranslated constructs", ruleUntranslated},
     {"sequence values", ruleSequenceValues},
     {"special registers", ruleSpecialRegisters},

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Db2SysDb.h"
 #include "Db2TestEnv.h"
 #include "dbconn.h"
 #include "dbconnect.h"
@@ -31,154 +32,9 @@ using db2test::Db2Conn;
 using db2test::Db2TestDb;
 using db2test::narrow;
 using db2test::w;
+using namespace db2systest;
 
 namespace {
-
-// An empty database of the DB2 template with a data source of its name.
-struct SysDb {
-    bool ok = false;
-    std::string name, why;
-
-    // The database of the running test.
-    static SysDb& get() {
-        if (!current())
-            return fresh();
-        return *current();
-    }
-    // A new empty database for the running test; the previous test's one is
-    // dropped.
-    static SysDb& fresh() {
-        static int made = 0;
-        delete current();
-        current() = new SysDb("_s" + std::to_string(++made));
-        return *current();
-    }
-
-    PGconn* admin() const { return Db2TestDb::admin(Db2TestDb::get().host, name.c_str()); }
-
-    bool exec(const std::string& sql) const { return db2tpl::execOn(admin(), sql); }
-
-    // The rows of a query, each row's values joined by '|', rows by ';'.
-    std::string rows(const std::string& sql) const {
-        PGconn* c = admin();
-        PGresult* r = PQexec(c, sql.c_str());
-        std::string out;
-        if (PQresultStatus(r) != PGRES_TUPLES_OK)
-            out = std::string("<error: ") + PQerrorMessage(c) + ">";
-        for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i) {
-            if (i)
-                out += ";";
-            for (int j = 0; j < PQnfields(r); ++j)
-                out += (j ? "|" : "") + std::string(PQgetvalue(r, i, j));
-        }
-        PQclear(r);
-        PQfinish(c);
-        return out;
-    }
-
-    ~SysDb() {
-        if (!ok)
-            return;
-        db2tpl::dropDatabase(Db2TestDb::get().host, name);
-    }
-
-  private:
-    static SysDb*& current() {
-        static SysDb* db = nullptr;
-        return db;
-    }
-
-    explicit SysDb(const std::string& suffix) {
-        Db2TestDb& db = Db2TestDb::get();
-        if (!db.ok) {
-            why = db.why;
-            return;
-        }
-        name = db.database + suffix;
-        PGconn* c = Db2TestDb::admin(db.host, "postgres");
-        std::string error;
-        const bool created = db2tpl::createFromTemplate(c, name, &error);
-        if (!created)
-            why = "creating the system-table database failed: " + error;
-        PQfinish(c);
-        if (!created)
-            return;
-        static bool registered = false;
-        if (!registered)
-            std::atexit([] { delete current(); });
-        registered = true;
-        exec("CREATE SCHEMA IF NOT EXISTS zel AUTHORIZATION zel");
-        // A data source of this database: the program's first one, renamed.
-        std::ifstream in(db.dir + "/odbc.ini");
-        std::stringstream ss;
-        ss << in.rdbuf();
-        const std::string all = ss.str();
-        const std::string head = "[" + db.database + "]\n";
-        const size_t at = all.find(head);
-        const size_t end = all.find("\n[", at + head.size());
-        std::string section = all.substr(at, end == std::string::npos ? end : end - at + 1);
-        section.replace(0, head.size(), "[" + name + "]\n");
-        const std::string key = "Database=" + db.database + "\n";
-        section.replace(section.find(key), key.size(), "Database=" + name + "\n");
-        std::ofstream out(db.dir + "/odbc.ini", std::ios::app);
-        out << "\n" << section << "\n";
-        ok = true;
-    }
-};
-
-// Gives the test an empty database of its own.
-#define SYS_NEED_PG()                                                                              \
-    do {                                                                                           \
-        DB2_NEED_PG();                                                                             \
-        if (!SysDb::fresh().ok)                                                                    \
-            FAIL() << SysDb::get().why;                                                            \
-    } while (0)
-
-// A connection to a system-table database.
-struct SysConn : Db2Conn {
-    explicit SysConn(const SysDb& db = SysDb::get()) {
-        const std::u16string n = w(db.name);
-        std::memcpy(rec->database_name, n.c_str(), (n.size() + 1) * sizeof(WCHAR));
-        // The instance open names the current database; here the test does.
-        std::memcpy(rec->current_database, n.c_str(), (n.size() + 1) * sizeof(WCHAR));
-        DB_CliErrorRecord e = connect("zel", nullptr, db.name);
-        EXPECT_TRUE(e.status == 0 || e.status == 1) << narrow(e.message);
-    }
-};
-
-// Ends the connection's transaction, so that the test's own DDL does not
-// wait for the locks its probes hold.
-void settle(SysConn& conn) {
-    ASSERT_EQ(db_commit_ddlsql(conn.get()), 0);
-}
-
-ZES_DBTUNE_SYSCONFIG* storageWith(int16_t marker, const char16_t* b_storage) {
-    static ZES_DBTUNE_SYSCONFIG record;
-    std::memset(&record, 0, sizeof record);
-    record.marker = marker;
-    ZES_wstrcpy(record.values[0], b_storage);
-    return &record;
-}
-
-std::string columnsOf(const std::string& table) {
-    return SysDb::get().rows(
-        "SELECT column_name, data_type, is_nullable, coalesce(character_maximum_length, 0), "
-        "is_identity, coalesce(identity_start, '') FROM information_schema.columns WHERE "
-        "table_schema = 'zel' AND table_name = '" +
-        table + "' ORDER BY ordinal_position");
-}
-
-std::string keysOf(const std::string& table) {
-    return SysDb::get().rows("SELECT conname, contype, pg_get_constraintdef(oid) FROM "
-                             "pg_constraint WHERE conrelid = 'zel." +
-                             table + "'::regclass AND contype IN ('p','u','f') ORDER BY conname");
-}
-
-std::string indexesOf(const std::string& table) {
-    return SysDb::get().rows("SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = "
-                             "'zel' AND tablename = '" +
-                             table + "' ORDER BY indexname");
-}
 
 struct TableCase {
     const char* table;
@@ -284,14 +140,6 @@ void createCoreTables(SysConn& conn) {
     for (const TableCase& t : kTables)
         ASSERT_EQ(t.create(conn.get(), nullptr), 0) << t.table << "\n" << conn.text();
     settle(conn);
-}
-
-// The spatial extender's catalogue that the template does not have.
-void addExtenderCatalogue(const SysDb& db) {
-    ASSERT_TRUE(db.exec("CREATE SCHEMA db2gse; CREATE TABLE db2gse.st_spatial_reference_systems "
-                        "(srs_id integer); CREATE TABLE db2gse.st_geometry_columns (table_schema "
-                        "varchar(128)); GRANT USAGE ON SCHEMA db2gse TO PUBLIC; GRANT SELECT ON "
-                        "ALL TABLES IN SCHEMA db2gse TO PUBLIC"));
 }
 
 // Every system table the creation sequence makes.
@@ -623,8 +471,8 @@ TEST(Db2SystemTablesSequence, AnEmptyDatabaseGetsTheReleaseTableAndEverySystemTa
         size_t at = 0;
         for (const char* subject :
              {"SPATIAL_REFERENCES", "LAYERS", "RASTER_COLUMNS", "TABLE_REGISTRY", "STATES",
-              "VERSIONS", "CURRENT_STATE_LINEAGE", "MVTABLES_MODIFIED", "METADATA", "LOCATORS",
-              "XML tables", "ARCHIVES"}) {
+              "VERSIONS", "CURRENT_STATE_LINEAGE", "MVTABLES_MODIFIED", "METADATA",
+              "STATE_LINEAGES", "LOCATORS", "XML tables", "ARCHIVES"}) {
             SCOPED_TRACE(subject);
             const std::string s(subject);
             const bool xml = s == "XML tables";
@@ -638,11 +486,12 @@ TEST(Db2SystemTablesSequence, AnEmptyDatabaseGetsTheReleaseTableAndEverySystemTa
     }
     EXPECT_EQ(db.rows("SELECT major, minor, bugfix, release, zelsvr_rel_low FROM zel.version"),
               "9|2|0|92011|92005");
-    EXPECT_EQ(db.rows("SELECT string_agg(table_name, ',' ORDER BY table_name) FROM "
-                      "information_schema.tables WHERE table_schema = 'zel'"),
-              "current_state_lineage,layers,locators,metadata,mvtables_modified,raster_columns,"
-              "spatial_reference_aux,states,table_registry,version,versions,zel_archives,"
-              "zel_xml_columns,zel_xml_index_tags,zel_xml_indexes");
+    EXPECT_EQ(
+        db.rows("SELECT string_agg(table_name, ',' ORDER BY table_name) FROM "
+                "information_schema.tables WHERE table_schema = 'zel'"),
+        "current_state_lineage,layers,locators,metadata,mvtables_modified,raster_columns,"
+        "spatial_reference_aux,state_lineages,states,table_registry,version,versions,zel_archives,"
+        "zel_xml_columns,zel_xml_index_tags,zel_xml_indexes");
     // A second run finds everything and creates nothing.
     SysConn again(db);
     EXPECT_EQ(DB_instance_system_tables_create(again.get(), nullptr), 0) << again.text();
@@ -675,10 +524,7 @@ TEST(Db2SystemTablesSequence, TheQuickTestNeedsEveryTableAndTheSharedState) {
     SysConn conn(db);
     ASSERT_EQ(DB_instance_svr_config_tables_create(conn.get(), nullptr), 0) << conn.text();
     ASSERT_EQ(DB_instance_shared_memory_create(conn.get(), nullptr), 0) << conn.text();
-    // Stand-ins of the tables of later set-up steps.
     settle(conn);
-    ASSERT_TRUE(db.exec("CREATE TABLE zel.state_lineages (lineage_name bigint, lineage_id "
-                        "bigint); GRANT SELECT ON zel.state_lineages TO PUBLIC"));
     // Only COLUMN_REGISTRY missing: the parse fails.
     EXPECT_NE(DB_instance_system_tables_exists(conn.get()), 0);
     EXPECT_NE(conn.text().find("DB_instance_system_tables_exists parse error."), std::string::npos);

@@ -21,6 +21,9 @@ inline const char* const kRewriteFixture[] = {
     "CREATE TABLE zel.t_fetch (parse integer, execute integer, \"fetch\" integer)",
     "CREATE TABLE zel.t_parent (id integer PRIMARY KEY)",
     "CREATE TABLE zel.t_child (parent_id integer CONSTRAINT child_fk REFERENCES zel.t_parent)",
+    "DROP PROCEDURE IF EXISTS zel.zel_release_proc",
+    "CREATE TABLE zel.state_lineages (lineage_name bigint, lineage_id bigint)",
+    "CREATE TABLE zel.t_states81 (state_id bigint, lineage bytea)",
 };
 
 inline const RewriteCase kRewriteCases[] = {
@@ -144,6 +147,67 @@ inline const RewriteCase kRewriteCases[] = {
      "SELECT enforced,checkexistingdata FROM SYSCAT.TABCONST WHERE TABSCHEMA = ? AND TABNAME = ? "
      "AND CONSTNAME = ?",
      nullptr},
+    // Registrations of library routines: made from the library's entry.
+    {"CREATE PROCEDURE ZEL.zel_release_proc ( OUT release INTEGER) EXTERNAL NAME "
+     "'zelsrvsp!zel_release_proc' LANGUAGE C PARAMETER STYLE DB2DARI PARAMETER CCSID UNICODE NOT "
+     "FENCED",
+     "CALL sysibm.register_routine('PROCEDURE', 'zel', 'zel_release_proc', 'zelsrvsp', "
+     "'zel_release_proc', 'INOUT integer', null)",
+     nullptr},
+    {"CREATE PROCEDURE ZEL.edit_version ( IN version_name VARCHAR(100), IN edit_action INTEGER, "
+     "OUT msgCode INTEGER, OUT Message VARCHAR(132)) DYNAMIC RESULT SETS 0 LANGUAGE C PARAMETER "
+     "STYLE GENERAL NO DBINFO NOT FENCED MODIFIES SQL DATA PROGRAM TYPE SUB EXTERNAL NAME "
+     "'zelsrvsp!edit_version'",
+     "CALL sysibm.register_routine('PROCEDURE', 'zel', 'edit_version', 'zelsrvsp', "
+     "'edit_version', 'IN varchar,IN integer,INOUT integer,INOUT varchar', null)",
+     nullptr},
+    {"CREATE PROCEDURE ZEL.zel_insert_sref_ax ( IN srid INTEGER, IN xycluster_tol FLOAT, IN "
+     "v CHAR(128), IN s BIGINT, IN g VARGRAPHIC(256)) EXTERNAL NAME 'zelsrvsp!zel_insert_sref_ax' "
+     "LANGUAGE C",
+     "CALL sysibm.register_routine('PROCEDURE', 'zel', 'zel_insert_sref_ax', 'zelsrvsp', "
+     "'zel_insert_sref_ax', 'IN integer,IN double precision,IN char,IN bigint,IN varchar', null)",
+     nullptr},
+    {"CREATE FUNCTION GetAppId() RETURNS VARCHAR(32) NOT FENCED DBINFO EXTERNAL NAME "
+     "'zelsrvfn!GetAppId' NOT VARIANT NO SQL PARAMETER STYLE DB2SQL PARAMETER CCSID UNICODE "
+     "LANGUAGE C NO EXTERNAL ACTION",
+     "CALL sysibm.register_routine('FUNCTION', null, 'getappid', 'zelsrvfn', 'GetAppId', '', "
+     "'varchar')",
+     nullptr},
+    // SQL functions: no SPECIFIC name, READS SQL DATA as STABLE, the body quoted.
+    {"CREATE FUNCTION zel.t_first() RETURNS INTEGER SPECIFIC ZEL.t_first LANGUAGE SQL READS SQL "
+     "DATA RETURN COALESCE((SELECT max(layer_id) FROM zel.layers), -1)",
+     "CREATE FUNCTION zel.t_first() RETURNS INTEGER LANGUAGE SQL STABLE AS $body$ SELECT "
+     "COALESCE((SELECT max(layer_id) FROM zel.layers), -1) $body$",
+     nullptr},
+    // An index of a session table.
+    {"DECLARE GLOBAL TEMPORARY TABLE session.KEYSET_3 (KEYSET_ID INTEGER NOT NULL, LONG_VAL "
+     "INTEGER) ON COMMIT PRESERVE ROWS WITH REPLACE",
+     "CREATE TEMP TABLE KEYSET_3 (KEYSET_ID INTEGER NOT NULL, LONG_VAL INTEGER) ON COMMIT "
+     "PRESERVE ROWS",
+     "DROP TABLE IF EXISTS pg_temp.KEYSET_3"},
+    {"CREATE INDEX session.keyset_3_idx1 ON session.KEYSET_3 (LONG_VAL ASC) ",
+     "CREATE INDEX keyset_3_idx1 ON pg_temp.KEYSET_3 (LONG_VAL ASC)", nullptr},
+    // Row triggers of one statement run through a function; a dropped
+    // trigger is found by its name in the schema.
+    {" CREATE TRIGGER ZEL_LINEAGE_DELETE  AFTER DELETE ON ZEL.STATES  REFERENCING OLD AS old  FOR "
+     "EACH ROW MODE DB2SQL    DELETE FROM ZEL.STATE_LINEAGES    WHERE lineage_name = "
+     "old.lineage_name AND          lineage_id = old.state_id ",
+     "CREATE TRIGGER ZEL_LINEAGE_DELETE AFTER DELETE ON ZEL.STATES FOR EACH ROW EXECUTE FUNCTION "
+     "ZEL.ZEL_LINEAGE_DELETE_fn()",
+     "CREATE OR REPLACE FUNCTION ZEL.ZEL_LINEAGE_DELETE_fn() RETURNS trigger LANGUAGE plpgsql AS "
+     "$zel$ BEGIN DELETE FROM ZEL.STATE_LINEAGES WHERE lineage_name = OLD.lineage_name AND "
+     "lineage_id = OLD.state_id; RETURN NULL; END $zel$"},
+    {"DROP TRIGGER ZEL.ZEL_LINEAGE_DELETE",
+     "DO $zel$ DECLARE t regclass; BEGIN SELECT g.tgrelid::regclass INTO t FROM "
+     "pg_catalog.pg_trigger g JOIN pg_catalog.pg_class r ON r.oid = g.tgrelid WHERE NOT "
+     "g.tgisinternal AND g.tgname = 'zel_lineage_delete' AND r.relnamespace = 'zel'::regnamespace "
+     "LIMIT 1; IF t IS NULL THEN RAISE EXCEPTION 'trigger \"zel_lineage_delete\" does not exist' "
+     "USING ERRCODE = '42704'; END IF; EXECUTE format('DROP TRIGGER %I ON %s', "
+     "'zel_lineage_delete', t); END $zel$",
+     nullptr},
+    // BLOB() as a cast.
+    {"SELECT state_id,BLOB(lineage) lineage FROM zel.t_states81",
+     "SELECT state_id,bytea(lineage) lineage FROM zel.t_states81", nullptr},
 };
 
 } // namespace db2test

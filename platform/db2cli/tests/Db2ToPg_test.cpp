@@ -40,6 +40,14 @@ TEST(Db2ToPg, RefusesTransactionEndsAndUntranslatedConstructs) {
         {"VALUES NEXTVAL FOR", Db2Refusal::NoRule},
         {"SELECT 'open", Db2Refusal::NoRule},
         {"  ", Db2Refusal::NoRule},
+        // Library routines whose registration is not understood.
+        {"CREATE PROCEDURE ZEL.p (IN a XML) EXTERNAL NAME 'zelsrvsp!p' LANGUAGE C",
+         Db2Refusal::NoRule},
+        {"CREATE PROCEDURE ZEL.p (IN a INTEGER) EXTERNAL NAME 'zelsrvsp' LANGUAGE C",
+         Db2Refusal::NoRule},
+        {"CREATE PROCEDURE ZEL.p (IN a INTEGER) EXTERNAL NAME 'zelsrvsp!p' LANGUAGE JAVA",
+         Db2Refusal::NoRule},
+        {"CREATE FUNCTION ZEL.f () EXTERNAL NAME 'zelsrvfn!f' LANGUAGE C", Db2Refusal::NoRule},
     };
     for (const Refused& c : cases) {
         Db2Translation t;

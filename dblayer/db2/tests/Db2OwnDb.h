@@ -1,0 +1,111 @@
+#pragma once
+
+// A database of the DB2 template for one test, with a data source of its
+// name and a ZELHOME of its own, dropped with the object; connections as
+// zel to it.
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Db2TestEnv.h"
+#include "dbdbtune.h"
+#include "zelwstr.h"
+
+namespace db2test {
+
+// A database of the DB2 template for one test, with a data source of its
+// name; dropped with the object.
+struct OwnDb {
+    bool ok = false;
+    std::string name, why, zelhome;
+
+    OwnDb() {
+        static int made = 0;
+        Db2TestDb& db = Db2TestDb::get();
+        if (!db.ok) {
+            why = db.why;
+            return;
+        }
+        name = db.database + "_p" + std::to_string(++made);
+        PGconn* c = Db2TestDb::admin(db.host, "postgres");
+        std::string error;
+        const bool created = db2tpl::createFromTemplate(c, name, &error);
+        PQfinish(c);
+        if (!created) {
+            why = "creating the database failed: " + error;
+            return;
+        }
+        std::ifstream in(db.dir + "/odbc.ini");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        const std::string all = ss.str(), head = "[" + db.database + "]\n";
+        const size_t at = all.find(head), end = all.find("\n[", at + head.size());
+        std::string section = all.substr(at, end == std::string::npos ? end : end - at + 1);
+        section.replace(0, head.size(), "[" + name + "]\n");
+        const std::string key = "Database=" + db.database + "\n";
+        section.replace(section.find(key), key.size(), "Database=" + name + "\n");
+        std::ofstream(db.dir + "/odbc.ini", std::ios::app) << "\n" << section << "\n";
+        // The packages bind from the lib directory under ZELHOME.
+        char tmpl[] = "/tmp/zeldb2home.XXXXXX";
+        zelhome = mkdtemp(tmpl);
+        setenv("ZELHOME", zelhome.c_str(), 1);
+        ok = true;
+    }
+    ~OwnDb() {
+        if (!ok)
+            return;
+        db2tpl::dropDatabase(Db2TestDb::get().host, name);
+        rmdir(zelhome.c_str());
+        unsetenv("ZELHOME");
+    }
+
+    bool exec(const std::string& sql) const {
+        return db2tpl::execOn(Db2TestDb::admin(Db2TestDb::get().host, name.c_str()), sql);
+    }
+    // The rows of a query, values joined by '|', rows by ' '.
+    std::string rows(const std::string& sql) const {
+        PGconn* c = Db2TestDb::admin(Db2TestDb::get().host, name.c_str());
+        PGresult* r = PQexec(c, sql.c_str());
+        std::string out;
+        if (PQresultStatus(r) != PGRES_TUPLES_OK)
+            out = std::string("<error: ") + PQerrorMessage(c) + ">";
+        for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i)
+            for (int j = 0; j < PQnfields(r); ++j)
+                out += std::string(i == 0 && j == 0 ? ""
+                                   : j == 0         ? " "
+                                                    : "|") +
+                       PQgetvalue(r, i, j);
+        PQclear(r);
+        PQfinish(c);
+        return out;
+    }
+};
+
+// A connection as zel to the test's database.
+struct OwnConn : Db2Conn {
+    // user: zel, or another user of the cluster (its password from
+    // ORA_TEST_<USER>_PASSWORD).
+    explicit OwnConn(const OwnDb& db, const std::string& user = "zel") {
+        const std::u16string n = w(db.name);
+        std::memcpy(rec->database_name, n.c_str(), (n.size() + 1) * sizeof(WCHAR));
+        std::memcpy(rec->current_database, n.c_str(), (n.size() + 1) * sizeof(WCHAR));
+        ZES_wstrcpy(rec->instance_schema, u"ZEL");
+        std::string upper = user, password;
+        for (char& ch : upper)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (const char* pw = std::getenv(("ORA_TEST_" + upper + "_PASSWORD").c_str()))
+            password = pw;
+        DB_CliErrorRecord e = connect(user, user == "zel" ? nullptr : &password, db.name);
+        EXPECT_TRUE(e.status == 0 || e.status == 1) << narrow(e.message);
+    }
+    // What an instance close would release: the storage keywords read.
+    ~OwnConn() { db_dbtune_free(rec); }
+};
+
+} // namespace db2test
