@@ -139,7 +139,9 @@ int DB_table_get_grantee_permissions(_DB_ConnectionRecord* conn, const WCHAR* gr
                                      const WCHAR* table, int32_t* mask);
 int db_table_get_granted_permissions(_DB_ConnectionRecord* conn, const WCHAR* grantee,
                                      const WCHAR* table, int32_t* mask);
-// The user's mask on a table and on its raster data.
+// The user's mask on a table, bounded by the user's rights on the block
+// table of its raster column when the user holds any there: 0 (mask 0 for
+// no rights), -37 for the user's own missing table, -322, -51.
 int DB_table_get_user_permissions(_DB_ConnectionRecord* conn, const WCHAR* user, const WCHAR* table,
                                   int32_t* mask);
 // GRANT (SELECT added to any write privilege): 0, -105, -322, a DBMS code.

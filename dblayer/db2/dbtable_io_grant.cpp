@@ -9,6 +9,7 @@
 #include "dbconnect.h"
 #include "dberror.h"
 #include "dbname.h"
+#include "dbparams.h"
 #include "dbsystab_util.h"
 #include "dbtable_io.h"
 #include "dbtable_io_detail.h"
@@ -381,4 +382,79 @@ int db_table_duplicate_grants(_DB_ConnectionRecord* conn, const WCHAR* source, c
     }
     db_cli_free(&def);
     return result;
+}
+
+int DB_table_get_user_permissions(_DB_ConnectionRecord* conn, const WCHAR* user, const WCHAR* table,
+                                  int32_t* mask) {
+    if (conn == nullptr || user == nullptr || mask == nullptr)
+        return ZE_INVALID_POINTER;
+    *mask = 0;
+    if (db_table_check_name(table) != 0 || db_table_check_grantee(user) != 0)
+        return DB_TABLE_ERR_NOT_IDENTIFIER;
+    WCHAR database[DB_DATABASE_UNITS] = {0}, owner[DB_OWNER_UNITS] = {0},
+          bare[DB_TABLE_UNITS] = {0};
+    db_parse_table_name(conn, table, conn->current_user, database, owner, bare);
+    if (database[0] == 0)
+        ZES_wstrncpy(database, conn->current_database, DB_DATABASE_UNITS - 1);
+    if (db_compare_names(conn, user, owner) == 0) {
+        db_strip_delimiters(owner);
+        int32_t count = 0;
+        const int rc = countGrants(conn, DB_CONN_CURSORS, owner, bare, &count);
+        if (rc != 0)
+            return rc;
+        if (count < 1)
+            return ZE_TABLE_NOEXIST;
+        *mask = DB_TABLE_PRIV_OWNER;
+        return 0;
+    }
+    WCHAR full[DB_NAME_OUT_UNITS];
+    DB_table_make_name(nullptr, owner, bare, full);
+    int32_t held = 0;
+    int rc = S_get_permissions(conn, user, full, &held, 1);
+    if (rc != 0 || held == 0)
+        return rc == DB_TABLE_ERR_NO_PRIVILEGE ? 0 : rc;
+    // The raster data of the table: its block table's rights bound the mask.
+    WCHAR rascols[DB_NAME_OUT_UNITS];
+    db_make_rascol_table_name(conn, rascols);
+    const std::u16string sql =
+        db2sys::sqlf("SELECT rastercolumn_id FROM %U WHERE database_name = ? "
+                     "AND owner = ? AND table_name = ?",
+                     rascols);
+    DB_CLI_DEF def;
+    db_cli_init(conn, &def);
+    int32_t id = -1;
+    rc = db_cli_prepare_stmt(&def, sql.c_str());
+    const WCHAR* params[3] = {database, owner, bare};
+    const int units[3] = {kGrantOwnerUnits, kGrantOwnerUnits, kGrantTableUnits};
+    for (int i = 0; rc == 0 && i < 3; ++i)
+        rc = db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, units[i],
+                                const_cast<WCHAR*>(params[i]), units[i], nullptr);
+    if (rc == 0)
+        rc = db_cli_define_by_pos(&def, SQL_C_SLONG, &id, sizeof id, nullptr);
+    if (rc == 0)
+        rc = db_cli_execute_stmt(&def, 1);
+    if (rc == 0)
+        rc = db_cli_fetch(&def);
+    if (rc == DB_CLI_END_OF_ROWS) {
+        id = -1;
+        rc = 0;
+    }
+    if (rc != 0) {
+        db_cli_set_xerr(conn, &def);
+        db_cli_free(&def);
+        return ZE_DBMS_ERROR;
+    }
+    db_cli_free(&def);
+    if (id >= 0) {
+        const std::u16string block = db2sys::sqlf("%U.ZEL_blk_%d", owner, static_cast<int>(id));
+        int32_t block_mask = 0;
+        rc = S_get_permissions(conn, user, block.c_str(), &block_mask, 1);
+        if (rc != 0)
+            return rc;
+        // No rights on the block table leave the table's own.
+        if (block_mask != 0)
+            held &= block_mask;
+    }
+    *mask = held;
+    return 0;
 }

@@ -137,6 +137,38 @@ TEST_F(Db2TablePrivileges, GrantsAndRevokesAsPostgresSeesThem) {
     EXPECT_EQ(q("SELECT to_regclass('zel.t_priv') IS NOT NULL"), "t");
 }
 
+TEST_F(Db2TablePrivileges, AUsersMaskIsBoundedByTheRasterBlocks) {
+    std::memcpy(conn->system_owner, u"ZEL", 4 * sizeof(WCHAR));
+    ASSERT_TRUE(exec("DROP TABLE IF EXISTS zel.raster_columns, zel.zel_blk_5; CREATE TABLE "
+                     "zel.raster_columns (rastercolumn_id int, database_name varchar(32), owner "
+                     "varchar(32), table_name varchar(160)); CREATE TABLE zel.zel_blk_5 (a int);"
+                     "ALTER TABLE zel.raster_columns OWNER TO zel;"
+                     "ALTER TABLE zel.zel_blk_5 OWNER TO zel"));
+    int32_t mask = -1;
+    EXPECT_EQ(DB_table_get_user_permissions(conn.get(), u"zel", u"T_PRIV", &mask), 0);
+    EXPECT_EQ(mask, 30);
+    EXPECT_EQ(DB_table_get_user_permissions(conn.get(), u"zel", u"NO_SUCH", &mask), -37);
+    EXPECT_EQ(DB_table_get_user_permissions(conn.get(), u"db2m_u2", u"T_PRIV", &mask), 0);
+    EXPECT_EQ(mask, 0);
+    ASSERT_EQ(DB_table_grant_access(conn.get(), u"T_PRIV", 4, 0, u"db2m_u2"), 0);
+    EXPECT_EQ(DB_table_get_user_permissions(conn.get(), u"db2m_u2", u"ZEL.T_PRIV", &mask), 0)
+        << conn.text();
+    EXPECT_EQ(mask, 6);
+    // A raster column: nothing held on its blocks keeps the mask, SELECT
+    // there bounds it.
+    ASSERT_TRUE(exec("INSERT INTO zel.raster_columns VALUES (5, upper('" +
+                     Db2TestDb::get().database + "'), 'ZEL', 'T_PRIV')"));
+    EXPECT_EQ(DB_table_get_user_permissions(conn.get(), u"db2m_u2", u"T_PRIV", &mask), 0)
+        << conn.text();
+    EXPECT_EQ(mask, 6);
+    ASSERT_EQ(DB_table_grant_access(conn.get(), u"ZEL_BLK_5", 2, 0, u"db2m_u2"), 0);
+    EXPECT_EQ(DB_table_get_user_permissions(conn.get(), u"db2m_u2", u"T_PRIV", &mask), 0)
+        << conn.text();
+    EXPECT_EQ(mask, 2);
+    db_transaction_commit(conn.get());
+    exec("DROP TABLE IF EXISTS zel.raster_columns, zel.zel_blk_5");
+}
+
 TEST_F(Db2TablePrivileges, GrantsAreCopiedToAnotherTable) {
     ASSERT_EQ(DB_table_grant_access(conn.get(), u"T_PRIV", 8, 1, u"db2m_u2"), 0) << conn.text();
     ASSERT_EQ(DB_table_grant_access(conn.get(), u"T_PRIV", 4, 0, u"group:db2m_grp"), 0);
