@@ -584,3 +584,33 @@ TEST_F(Db2Tables, TheLayersSpatialColumnIsDescribedAsAShape) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Db2TableIndexes, RasterTablesAreRebuiltWithTheirColumn) {
+    std::memcpy(conn->system_owner, u"ZEL", 4 * sizeof(WCHAR));
+    ASSERT_TRUE(exec("DROP TABLE IF EXISTS zel.raster_columns; CREATE TABLE zel.raster_columns "
+                     "(rastercolumn_id int, database_name varchar(32), owner varchar(32), "
+                     "table_name varchar(160)); ALTER TABLE zel.raster_columns OWNER TO zel"));
+    ZE_REGINFO reg;
+    std::memset(&reg, 0, sizeof reg);
+    reg.id = 4243;
+    ZES_wstrcpy(reg.owner, u"ZEL");
+    ZES_wstrcpy(reg.table, u"T_IDX");
+    EXPECT_EQ(DB_table_rebuild_index(conn.get(), nullptr, 1, reg), -226);
+    std::string tables;
+    for (const char* t : {"zel_ras_6", "zel_bnd_6", "zel_aux_6", "zel_blk_6"})
+        tables += std::string("DROP TABLE IF EXISTS zel.") + t + "; CREATE TABLE zel." + t +
+                  " (a int PRIMARY KEY); ALTER TABLE zel." + t + " OWNER TO zel;";
+    ASSERT_TRUE(exec(tables + "INSERT INTO zel.raster_columns VALUES (6, 'X', 'ZEL', 'T_IDX')"));
+    EXPECT_EQ(DB_table_rebuild_index(conn.get(), nullptr, 1, reg), 0) << conn.text();
+    // The band table gone: its rebuild fails and says so.
+    db_transaction_commit(conn.get());
+    ASSERT_TRUE(exec("DROP TABLE zel.zel_bnd_6"));
+    EXPECT_EQ(DB_table_rebuild_index(conn.get(), nullptr, 1, reg), -51);
+    EXPECT_NE(conn.text().find("S_rebuild_index_table() db2Reorg Error (-204)"), std::string::npos);
+    db_transaction_commit(conn.get());
+    exec("DROP TABLE IF EXISTS zel.raster_columns, zel.zel_ras_6, zel.zel_aux_6, zel.zel_blk_6");
+}
+
+} // namespace
