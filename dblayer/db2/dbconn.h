@@ -270,6 +270,10 @@ struct _DB_ConnectionRecord {
     //      open, and the compress_id of its row ----
     int32_t compress_log_open;
     int32_t compress_id;
+
+    // ---- Tables (dbtable_io): long strings become character LOBs
+    //      (DB_instance_set_property) ----
+    int32_t generic_string_type;
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;
 

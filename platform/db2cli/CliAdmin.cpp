@@ -109,11 +109,19 @@ int32_t runAdmin(const char* table, const char* what, sqlca* ca) {
         fillCa(ca, -2306, "42601", "The table name is missing or malformed");
         return 0;
     }
-    std::vector<Db2Diag> diags;
-    if (runInternal(d, std::string(what) + " " + name, diags))
+    // On DB2 a failing administrative call leaves the caller's transaction
+    // as it was: the statement runs behind a savepoint of its own.
+    std::vector<Db2Diag> diags, ignored;
+    const bool saved = runInternal(d, "SAVEPOINT db2cli_admin", ignored);
+    if (runInternal(d, std::string(what) + " " + name, diags)) {
+        if (saved)
+            runInternal(d, "RELEASE SAVEPOINT db2cli_admin", ignored);
         fillCa(ca, 0, "00000", "");
-    else
+    } else {
+        if (saved)
+            runInternal(d, "ROLLBACK TO SAVEPOINT db2cli_admin", ignored);
         fillFromDiags(ca, diags);
+    }
     return 0;
 }
 

@@ -592,8 +592,14 @@ TEST_F(Db2CliTest, AdministrativeCallsStandIn) {
     EXPECT_EQ(db2Runstats(db2Version810, &rs, &ca), 0);
     EXPECT_EQ(ca.sqlcode, -204);
     EXPECT_EQ(std::string(ca.sqlstate, 5), "42S02");
-    // The SQLCA of a failed statement and its message text.
+    // The failure leaves the connection's transaction usable.
     Stmt s(a_.dbc);
+    ASSERT_EQ(s.direct("INSERT INTO zel.stats VALUES (7)"), SQL_SUCCESS);
+    ro.pTableName = missing;
+    EXPECT_EQ(db2Reorg(db2Version810, &ro, &ca), 0);
+    EXPECT_EQ(ca.sqlcode, -204);
+    ASSERT_EQ(s.direct("DELETE FROM zel.stats WHERE a = 7"), SQL_SUCCESS);
+    // The SQLCA of a failed statement and its message text.
     ASSERT_EQ(s.direct("INSERT INTO zel.stats VALUES (1)"), SQL_SUCCESS);
     ASSERT_EQ(s.direct("INSERT INTO zel.stats VALUES (1)"), SQL_ERROR);
     ASSERT_EQ(SQLGetSQLCA(a_.env, a_.dbc, s.h, &ca), SQL_SUCCESS);
