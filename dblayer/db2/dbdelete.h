@@ -15,5 +15,4 @@ struct ZE_REGINFO;
 
 enum { DB_DELETE_ROW_NOT_FOUND = -22 };
 
-int DB_stream_delete_row(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
-                         int32_t row_id);
+int DB_stream_delete_row(_DB_StreamRecord* stream, const ZE_REGINFO* registration, int32_t row_id);

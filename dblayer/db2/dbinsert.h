@@ -43,11 +43,11 @@ struct DB_InsertStream {
     int32_t ready;        // slots laid out and fixed columns bound
     ZE_COLUMN_DEFW* defs; // copy of the column definitions
     unsigned char* slot_buffer;
-    void** slots;            // one slot per column, in the buffer
-    db2cli::SQLLEN* ind;     // length/indicator word per column
-    int16_t* date_kinds;     // SQL_DATE, SQL_TIME or SQL_TIMESTAMP per column
-    int32_t shape_index;     // -1: no shape column
-    int32_t has_lobs;        // a large-object column is present
+    void** slots;        // one slot per column, in the buffer
+    db2cli::SQLLEN* ind; // length/indicator word per column
+    int16_t* date_kinds; // SQL_DATE, SQL_TIME or SQL_TIMESTAMP per column
+    int32_t shape_index; // -1: no shape column
+    int32_t has_lobs;    // a large-object column is present
     unsigned char* shape_blob;
     size_t shape_blob_bytes; // capacity
     size_t shape_blob_used;

@@ -9,8 +9,8 @@
 #include "dbconn.h"
 #include "dbinsert.h"
 #include "dbstream.h"
-#include "zelerrlog.h"
 #include "zeldata.h"
+#include "zelerrlog.h"
 #include "zelwstr.h"
 
 using namespace db2cli;

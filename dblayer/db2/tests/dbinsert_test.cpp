@@ -19,6 +19,7 @@
 
 #include "Db2TestEnv.h"
 #include "dbconn.h"
+#include "dbconnect.h"
 #include "dbdelete.h"
 #include "dbinsert.h"
 #include "dbinstance_road.h"
@@ -43,7 +44,8 @@ std::vector<std::string> ditPgRows(const std::string& sql) {
     for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i) {
         std::string row;
         for (int j = 0; j < PQnfields(r); ++j)
-            row += std::string(j ? "|" : "") + (PQgetisnull(r, i, j) ? "<null>" : PQgetvalue(r, i, j));
+            row +=
+                std::string(j ? "|" : "") + (PQgetisnull(r, i, j) ? "<null>" : PQgetvalue(r, i, j));
         rows.push_back(row);
     }
     PQclear(r);
@@ -84,7 +86,8 @@ struct DitEnv {
         if (conn != nullptr)
             DB_instance_close(conn);
         ZES_errlog_close(&log);
-        if (getenv("DIT_KEEP") == nullptr) std::remove((dir + "/etc/insert.log").c_str());
+        if (getenv("DIT_KEEP") == nullptr)
+            std::remove((dir + "/etc/insert.log").c_str());
         rmdir((dir + "/etc").c_str());
         rmdir(dir.c_str());
     }
@@ -123,12 +126,12 @@ const char* kDitTable =
     "ALTER TABLE zel.it_all OWNER TO zel";
 
 std::vector<ZE_COLUMN_DEFW> ditAllCols() {
-    return {ditCol("c_int", ZE_INT32_TYPE),    ditCol("c_small", ZE_INT16_TYPE),
-            ditCol("c_big", ZE_INT64_TYPE),    ditCol("c_real", ZE_FLOAT32_TYPE),
-            ditCol("c_double", ZE_FLOAT64_TYPE), ditCol("c_str", ZE_STRING_TYPE, 12),
+    return {ditCol("c_int", ZE_INT32_TYPE),        ditCol("c_small", ZE_INT16_TYPE),
+            ditCol("c_big", ZE_INT64_TYPE),        ditCol("c_real", ZE_FLOAT32_TYPE),
+            ditCol("c_double", ZE_FLOAT64_TYPE),   ditCol("c_str", ZE_STRING_TYPE, 12),
             ditCol("c_nstr", ZE_NSTRING_TYPE, 10), ditCol("c_uuid", ZE_UUID_TYPE, 38),
-            ditCol("c_ts", ZE_DATE_TYPE),      ditCol("it_all.c_blob", ZE_BLOB_TYPE),
-            ditCol("c_clob", ZE_CLOB_TYPE),    ditCol("c_nclob", ZE_NCLOB_TYPE)};
+            ditCol("c_ts", ZE_DATE_TYPE),          ditCol("it_all.c_blob", ZE_BLOB_TYPE),
+            ditCol("c_clob", ZE_CLOB_TYPE),        ditCol("c_nclob", ZE_NCLOB_TYPE)};
 }
 
 // Inserts rows first..last through the stream; every fourth row is NULL
@@ -155,8 +158,8 @@ void ditFill(DitEnv& e, int first, int last) {
         ZE_BLOB_INFO b{LONG(blob.size()), &blob[0]};
         ZE_BLOB_INFO c{LONG(clob.size()), &clob[0]};
         ZE_BLOB_INFO n{LONG(nclob.size() * 2), reinterpret_cast<CHAR*>(&nclob[0])};
-        void* values[] = {&c_int, &c_small, &c_big, &c_real, &c_double, &str[0],
-                          &nstr[0], &uuid[0], &ts, &b, &c, &n};
+        void* values[] = {&c_int,   &c_small, &c_big, &c_real, &c_double, &str[0],
+                          &nstr[0], &uuid[0], &ts,    &b,      &c,        &n};
         std::vector<int16_t> ind(12, nulls ? 1 : 2);
         ind[0] = 2;
         ASSERT_EQ(DB_stream_execute_insert_table(e.s, ind.data(), values, 1, 0), 0) << i;
@@ -184,8 +187,8 @@ std::vector<std::string> ditExpected(int first, int last) {
                        "|" + std::to_string(int64_t(i) * 10000000000LL + 1) + "|" +
                        (big ? "a text longe" : "s" + std::to_string(i)) + "|\u00e4\u00f6 " +
                        std::to_string(i) + "|{" + std::to_string(i) + "-ABCD}|" + ts + "|" +
-                       std::to_string(n) + "|t|" + std::to_string(n) +
-                       "|t|" + std::to_string(big ? 35000 : i) + "|t");
+                       std::to_string(n) + "|t|" + std::to_string(n) + "|t|" +
+                       std::to_string(big ? 35000 : i) + "|t");
     }
     return rows;
 }
@@ -207,7 +210,8 @@ TEST(DbInsert, TypesRowByRowAndBufferedEqualWhatWasSent) {
     for (int buffered : {0, 1}) {
         DitEnv e;
         ASSERT_EQ(e.open_rc, 0);
-        ASSERT_EQ(e.start("zel.it_all", ditAllCols(), buffered), 0) << db2test::narrow(e.s->xerr.err_msg1) << db2test::narrow(e.s->xerr.err_msg2);
+        ASSERT_EQ(e.start("zel.it_all", ditAllCols(), buffered), 0)
+            << db2test::narrow(e.s->xerr.err_msg1) << db2test::narrow(e.s->xerr.err_msg2);
         // A second slot set-up changes nothing.
         ASSERT_EQ(DB_stream_init_array_insert(e.s, 12, ditAllCols().data(), buffered), 0);
         ditFill(e, buffered ? 21 : 1, buffered ? 33 : 13);
@@ -217,4 +221,133 @@ TEST(DbInsert, TypesRowByRowAndBufferedEqualWhatWasSent) {
     EXPECT_EQ(ditActual(), want);
     Db2TestDb::get().exec("DROP TABLE IF EXISTS zel.it_all");
 }
+
+// A registered table with its generator I932 (row ids from 1).
+const char* kDitRegistered =
+    "DROP TABLE IF EXISTS zel.it_reg; DROP TABLE IF EXISTS zel.I932; "
+    "CREATE TABLE zel.it_reg (objectid integer NOT NULL UNIQUE, label varchar(20)); "
+    "ALTER TABLE zel.it_reg OWNER TO zel; "
+    "CREATE TABLE zel.I932 (id_type INTEGER NOT NULL, base_id INTEGER NOT NULL, num_ids "
+    "INTEGER NOT NULL, last_id INTEGER, CONSTRAINT I932_pk PRIMARY KEY (id_type, num_ids, "
+    "base_id)); ALTER TABLE zel.I932 OWNER TO zel; INSERT INTO zel.I932 VALUES (2, 1, -1, 1)";
+
+ZE_REGINFO ditReg(_DB_ConnectionRecord* conn, LONG flags = 1) {
+    ZE_REGINFO r;
+    std::memset(&r, 0, sizeof r);
+    r.id = 932;
+    ZES_wstrcpy(r.database, conn->current_database);
+    ZES_wstrcpy(r.owner, u"ZEL");
+    ZES_wstrcpy(r.table, u"IT_REG");
+    ZES_wstrcpy(r.rowid_column, u"OBJECTID");
+    r.flags = flags;
+    return r;
+}
+
+TEST(DbInsert, RegisteredRowIdsFromTheGeneratorAreUniqueAndRowsDeleteById) {
+    DB2_NEED_PG();
+    ASSERT_TRUE(Db2TestDb::get().exec(kDitRegistered));
+    std::set<int> ids;
+    {
+        DitEnv a, b;
+        ASSERT_EQ(a.open_rc, 0);
+        ASSERT_EQ(b.open_rc, 0);
+        const std::vector<ZE_COLUMN_DEFW> cols = {ditCol("objectid", ZE_INT32_TYPE),
+                                                  ditCol("label", ZE_STRING_TYPE, 20)};
+        for (DitEnv* e : {&a, &b}) {
+            const ZE_REGINFO reg = ditReg(e->conn);
+            ASSERT_EQ(e->start("zel.it_reg", cols, 1, &reg), 0);
+        }
+        WCHAR gen[DB_NAME_OUT_UNITS] = {0};
+        db_make_id_table_name(932, a.conn->current_database, u"ZEL", gen);
+        for (int round = 0; round < 4; ++round)
+            for (DitEnv* e : {&a, &b}) {
+                DBS_GeneratorRange r{e->conn, DB_ID_TYPE_ROW, gen, 5, 0, 0};
+                ASSERT_EQ(DBS_generator_get_range(&r), 0);
+                for (int32_t id = r.first; id < r.first + r.obtained; ++id) {
+                    std::u16string label = w("row " + std::to_string(id));
+                    void* values[] = {&id, &label[0]};
+                    const int16_t ind[] = {2, 2};
+                    ASSERT_EQ(DB_stream_execute_insert_table(e->s, ind, values, 1, 0), 0) << id;
+                    EXPECT_TRUE(ids.insert(id).second) << id;
+                }
+            }
+        for (DitEnv* e : {&a, &b})
+            ASSERT_EQ(DB_stream_flush_buffered_inserts(e->s), 0);
+        // Deletes by id: a row of each connection's, then an id no row has.
+        const ZE_REGINFO reg = ditReg(a.conn);
+        const int first = *ids.begin(), last = *ids.rbegin();
+        EXPECT_EQ(DB_stream_delete_row(a.s, &reg, first), 0);
+        EXPECT_EQ(DB_stream_delete_row(a.s, &reg, last), 0);
+        EXPECT_EQ(DB_stream_delete_row(a.s, &reg, first), DB_DELETE_ROW_NOT_FOUND);
+        EXPECT_EQ(DB_stream_delete_row(a.s, &reg, 999999), DB_DELETE_ROW_NOT_FOUND);
+        ASSERT_EQ(db_transaction_commit(a.conn), 0);
+        ids.erase(first);
+        ids.erase(last);
+        ZE_REGINFO none = reg;
+        none.rowid_column[0] = 0;
+        EXPECT_EQ(DB_stream_delete_row(a.s, &none, 3), DB_INSERT_NO_ROWID_COL);
+        ZE_REGINFO raster = reg;
+        raster.flags |= 0x40;
+        EXPECT_EQ(DB_stream_delete_row(a.s, &raster, 3), DB_INSERT_NOT_HERE);
+        ZE_REGINFO bad = reg;
+        ZES_wstrcpy(bad.rowid_column, u"OBJECTID = OBJECTID OR 1");
+        EXPECT_EQ(DB_stream_delete_row(a.s, &bad, 3), DB_INSERT_NAME_SYNTAX);
+    }
+    std::vector<std::string> want;
+    for (int id : ids)
+        want.push_back(std::to_string(id) + "|row " + std::to_string(id));
+    EXPECT_EQ(ditPgRows("SELECT objectid, label FROM zel.it_reg ORDER BY objectid"), want);
+    EXPECT_EQ(ids.size(), 38u);
+    Db2TestDb::get().exec("DROP TABLE IF EXISTS zel.it_reg; DROP TABLE IF EXISTS zel.I932");
+}
+
+TEST(DbInsert, RefusalsLeaveTheTableAsItWas) {
+    DB2_NEED_PG();
+    ASSERT_TRUE(Db2TestDb::get().exec(
+        "DROP TABLE IF EXISTS zel.it_ref; CREATE TABLE zel.it_ref (n integer NOT NULL UNIQUE, "
+        "label varchar(8)); ALTER TABLE zel.it_ref OWNER TO zel"));
+    DitEnv e;
+    ASSERT_EQ(e.open_rc, 0);
+    const ZE_COLUMN_DEFW n = ditCol("n", ZE_INT32_TYPE), label = ditCol("label", ZE_STRING_TYPE, 8);
+    struct Case {
+        const char* table;
+        std::vector<ZE_COLUMN_DEFW> cols;
+        int rc;
+    };
+    ZE_COLUMN_DEFW missing = ditCol("no_such_col", ZE_INT32_TYPE);
+    ZE_COLUMN_DEFW type0 = ditCol("label", 0), type16 = ditCol("label", 16);
+    ZE_COLUMN_DEFW shape = ditCol("label", ZE_SHAPE_TYPE), quoted = ditCol("n) --", ZE_INT32_TYPE);
+    const Case cases[] = {
+        {"zel.it_no_such_table", {n}, ZE_TABLE_NOEXIST},
+        {"zel.it_ref", {n, missing}, ZE_ATTR_NOEXIST},
+        {"zel.it_ref", {n, type0}, DB_INSERT_BAD_TYPE},
+        {"zel.it_ref", {n, type16}, DB_INSERT_BAD_TYPE},
+        {"zel.it_ref", {n, shape}, DB_INSERT_BAD_TYPE},
+        {"zel.it_ref; DROP TABLE x", {n}, DB_INSERT_NAME_SYNTAX},
+        {"zel.it_ref", {quoted}, DB_INSERT_NAME_SYNTAX},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(e.start(c.table, c.cols, 0), c.rc) << c.table;
+    // A layer's table is not written on this road.
+    ZE_REGINFO layer = ditReg(e.conn, 5);
+    EXPECT_EQ(e.start("zel.it_ref", {n, label}, 0, &layer), DB_INSERT_NOT_HERE);
+    // A value the column cannot take, and a duplicate key, fail the row only.
+    ZE_COLUMN_DEFW as_text = ditCol("n", ZE_STRING_TYPE, 8);
+    ASSERT_EQ(e.start("zel.it_ref", {as_text, label}, 0), 0);
+    std::u16string word = u"seven", l = u"x";
+    void* bad[] = {&word[0], &l[0]};
+    const int16_t ind[] = {2, 2};
+    EXPECT_EQ(DB_stream_execute_insert_table(e.s, ind, bad, 0, 0), DB_CLI_ERR_DBMS);
+    EXPECT_NE(e.conn->xerr.err_msg1[0], 0);
+    ASSERT_EQ(db_transaction_rollback(e.conn), 0);
+    ASSERT_EQ(e.start("zel.it_ref", {n, label}, 0), 0);
+    int32_t one = 1;
+    void* row[] = {&one, &l[0]};
+    EXPECT_EQ(DB_stream_execute_insert_table(e.s, ind, row, 1, 0), 0);
+    EXPECT_EQ(DB_stream_execute_insert_table(e.s, ind, row, 0, 0), DB_CLI_ERR_DBMS);
+    ASSERT_EQ(db_transaction_rollback(e.conn), 0);
+    EXPECT_EQ(ditPgRows("SELECT n, label FROM zel.it_ref"), std::vector<std::string>{"1|x"});
+    Db2TestDb::get().exec("DROP TABLE IF EXISTS zel.it_ref");
+}
+
 } // namespace
