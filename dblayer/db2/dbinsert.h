@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "dbcli.h"
+#include "sql_string.h"
 #include "zeltypes.h"
 
 struct _DB_StreamRecord;
@@ -85,5 +86,12 @@ int S_copy_row_data(_DB_StreamRecord* stream, const int16_t* indicators, void** 
 // (the diagnostic on the stream), -114.
 int S_bind_column(_DB_StreamRecord* stream, DB_CLI_DEF* def, int column, int position,
                   const ZE_COLUMN_DEFW* column_def, void* data, db2cli::SQLLEN* indicator);
+// The shape writer call of a layer for its geometry type (0 mixed or none,
+// 1 point, 3 line, 5 area, 7, 9 and 11 their multipart forms; 2, 4, 6, 8,
+// 10 as the Spatial Extender numbers them) and its DB2 spatial reference
+// system id, appended to text: "DB2GSE.PointFromZel(cast (? as
+// blob(4M)),cast (? as varchar(255)))", with the SRS id as a third argument
+// for ids 2000000000 to 2000001000. 0, -12, or -114 for a type above 11.
+int db_shape_writer_text(int geo_type, int32_t srid, SQLStringBuilder* text);
 // A calendar time as DB2's DATE (kind 9), TIME (10) or TIMESTAMP (other).
 void S_zel_date_to_dbms(const struct tm* in, void* out, int16_t kind);

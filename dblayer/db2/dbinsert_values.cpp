@@ -1,6 +1,7 @@
 // Row values of edit streams: the value slots of a stream, the copy of the
 // server's row into them and the bind of each slot to its marker.
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -35,6 +36,10 @@ size_t divTextUnits(const ZE_COLUMN_DEFW* def) {
     if (def->zel_type == ZE_NSTRING_TYPE)
         return 2 * width + 1;
     return width;
+}
+
+bool divNoWidth(const ZE_COLUMN_DEFW* def) {
+    return def->zel_type != ZE_UUID_TYPE && def->size <= 0;
 }
 
 // The bytes of a column's slot, 0 for an invalid type.
@@ -116,6 +121,10 @@ int S_copy_row_data(_DB_StreamRecord* s, const int16_t* indicators, void** value
             continue;
         }
         ins->ind[i] = divText(def->zel_type) ? SQL_NTS : 0;
+        if (divText(def->zel_type) && divNoWidth(def)) {
+            ins->ind[i] = SQL_NULL_DATA; // a column of no width takes no text
+            continue;
+        }
         switch (def->zel_type) {
         case ZE_INT16_TYPE:
             std::memcpy(slot, values[i], sizeof(int16_t));
@@ -192,7 +201,7 @@ int S_bind_column(_DB_StreamRecord* s, DB_CLI_DEF* def, int column, int position
         c_type = SQL_C_WCHAR, sql_type = SQL_WCHAR;
         size = divTextUnits(cd) + 1;
         length = SQLLEN(size);
-        if (divTextUnits(cd) == 0)
+        if (divNoWidth(cd))
             *ind = SQL_NULL_DATA; // a column of no width takes no text
         break;
     }
@@ -232,4 +241,29 @@ int S_bind_column(_DB_StreamRecord* s, DB_CLI_DEF* def, int column, int position
         return DB_CLI_ERR_DBMS;
     }
     return 0;
+}
+
+int db_shape_writer_text(int geo_type, int32_t srid, SQLStringBuilder* text) {
+    static const char* const kNames[] = {"GeometryFromZel",
+                                         "PointFromZel",
+                                         "LineFromZel",
+                                         "LineFromZel",
+                                         "PolyFromZel",
+                                         "PolyFromZel",
+                                         "GeometryCollectionFromZel",
+                                         "MPointFromZel",
+                                         "MLineFromZel",
+                                         "MLineFromZel",
+                                         "MPolyFromZel",
+                                         "MPolyFromZel"};
+    if (text == nullptr || geo_type < 0 || geo_type > 11)
+        return DB_INSERT_BAD_TYPE;
+    char call[160];
+    if (srid >= 2000000000 && srid <= 2000001000)
+        std::snprintf(call, sizeof call, "%s.%s(cast (? as blob(4M)),cast (? as varchar(%d)),%d)",
+                      "DB2GSE", kNames[geo_type], 255, int(srid));
+    else
+        std::snprintf(call, sizeof call, "%s.%s(cast (? as blob(4M)),cast (? as varchar(%d)))",
+                      "DB2GSE", kNames[geo_type], 255);
+    return db_SQLstring_concat(text, call);
 }

@@ -350,4 +350,60 @@ TEST(DbInsert, RefusalsLeaveTheTableAsItWas) {
     Db2TestDb::get().exec("DROP TABLE IF EXISTS zel.it_ref");
 }
 
+TEST(DbInsert, ShapeWriterCallByGeometryTypeAndSpatialReference) {
+    struct Case {
+        int type;
+        int32_t srid;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, 1, "DB2GSE.PointFromZel(cast (? as blob(4M)),cast (? as varchar(255)))"},
+        {0, 1, "DB2GSE.GeometryFromZel(cast (? as blob(4M)),cast (? as varchar(255)))"},
+        {3, 1, "DB2GSE.LineFromZel(cast (? as blob(4M)),cast (? as varchar(255)))"},
+        {5, 1999999999, "DB2GSE.PolyFromZel(cast (? as blob(4M)),cast (? as varchar(255)))"},
+        {6, 1, "DB2GSE.GeometryCollectionFromZel(cast (? as blob(4M)),cast (? as varchar(255)))"},
+        {7, 2000000000,
+         "DB2GSE.MPointFromZel(cast (? as blob(4M)),cast (? as varchar(255)),2000000000)"},
+        {9, 2000001000,
+         "DB2GSE.MLineFromZel(cast (? as blob(4M)),cast (? as varchar(255)),2000001000)"},
+        {11, 2000001001, "DB2GSE.MPolyFromZel(cast (? as blob(4M)),cast (? as varchar(255)))"},
+    };
+    for (const Case& c : cases) {
+        SQLStringBuilder b{};
+        db_SQLstring_reset(&b);
+        ASSERT_EQ(db_shape_writer_text(c.type, c.srid, &b), 0);
+        EXPECT_EQ(db2test::narrow(b.text), c.text);
+        db_SQLstring_free(&b);
+    }
+    SQLStringBuilder b{};
+    db_SQLstring_reset(&b);
+    EXPECT_EQ(db_shape_writer_text(12, 1, &b), DB_INSERT_BAD_TYPE);
+    EXPECT_EQ(db_shape_writer_text(-1, 1, &b), DB_INSERT_BAD_TYPE);
+    db_SQLstring_free(&b);
+}
+
+TEST(DbInsert, TextsOfNoWidthAreNullAndEmptyTextsStayEmpty) {
+    DB2_NEED_PG();
+    ASSERT_TRUE(Db2TestDb::get().exec(
+        "DROP TABLE IF EXISTS zel.it_txt; CREATE TABLE zel.it_txt (n integer, a varchar(8), "
+        "b varchar(8), c sysibm.vargraphic); ALTER TABLE zel.it_txt OWNER TO zel"));
+    {
+        DitEnv e;
+        ASSERT_EQ(e.open_rc, 0);
+        ASSERT_EQ(e.start("zel.it_txt",
+                          {ditCol("n", ZE_INT32_TYPE), ditCol("a", ZE_STRING_TYPE, 0),
+                           ditCol("b", ZE_STRING_TYPE, 8), ditCol("c", ZE_NSTRING_TYPE, 0)},
+                          0),
+                  0);
+        int32_t n = 1;
+        std::u16string a = u"dropped", b = u"", c = u"gone";
+        void* values[] = {&n, &a[0], &b[0], &c[0]};
+        const int16_t ind[] = {2, 2, 2, 2};
+        ASSERT_EQ(DB_stream_execute_insert_table(e.s, ind, values, 1, 0), 0);
+    }
+    EXPECT_EQ(ditPgRows("SELECT n, a, b = '', c FROM zel.it_txt"),
+              std::vector<std::string>{"1|<null>|t|<null>"});
+    Db2TestDb::get().exec("DROP TABLE IF EXISTS zel.it_txt");
+}
+
 } // namespace
