@@ -382,27 +382,31 @@ TEST(DbInsert, ShapeWriterCallByGeometryTypeAndSpatialReference) {
     db_SQLstring_free(&b);
 }
 
-TEST(DbInsert, TextsOfNoWidthAreNullAndEmptyTextsStayEmpty) {
+TEST(DbInsert, TextsOfNoWidthAreNullEmptyTextsStayEmptyDatesFitTheirColumns) {
     DB2_NEED_PG();
     ASSERT_TRUE(Db2TestDb::get().exec(
         "DROP TABLE IF EXISTS zel.it_txt; CREATE TABLE zel.it_txt (n integer, a varchar(8), "
-        "b varchar(8), c sysibm.vargraphic); ALTER TABLE zel.it_txt OWNER TO zel"));
+        "b varchar(8), c sysibm.vargraphic, d date, t time); ALTER TABLE zel.it_txt OWNER TO zel"));
     {
         DitEnv e;
         ASSERT_EQ(e.open_rc, 0);
         ASSERT_EQ(e.start("zel.it_txt",
                           {ditCol("n", ZE_INT32_TYPE), ditCol("a", ZE_STRING_TYPE, 0),
-                           ditCol("b", ZE_STRING_TYPE, 8), ditCol("c", ZE_NSTRING_TYPE, 0)},
+                           ditCol("b", ZE_STRING_TYPE, 8), ditCol("c", ZE_NSTRING_TYPE, 0),
+                           ditCol("d", ZE_DATE_TYPE), ditCol("t", ZE_DATE_TYPE)},
                           0),
                   0);
         int32_t n = 1;
         std::u16string a = u"dropped", b = u"", c = u"gone";
-        void* values[] = {&n, &a[0], &b[0], &c[0]};
-        const int16_t ind[] = {2, 2, 2, 2};
+        struct tm when {};
+        when.tm_year = 99, when.tm_mon = 11, when.tm_mday = 31, when.tm_hour = 23;
+        when.tm_min = 59, when.tm_sec = 58;
+        void* values[] = {&n, &a[0], &b[0], &c[0], &when, &when};
+        const int16_t ind[] = {2, 2, 2, 2, 2, 2};
         ASSERT_EQ(DB_stream_execute_insert_table(e.s, ind, values, 1, 0), 0);
     }
-    EXPECT_EQ(ditPgRows("SELECT n, a, b = '', c FROM zel.it_txt"),
-              std::vector<std::string>{"1|<null>|t|<null>"});
+    EXPECT_EQ(ditPgRows("SELECT n, a, b = '', c, d, t FROM zel.it_txt"),
+              std::vector<std::string>{"1|<null>|t|<null>|1999-12-31|23:59:58"});
     Db2TestDb::get().exec("DROP TABLE IF EXISTS zel.it_txt");
 }
 
