@@ -43,7 +43,7 @@ bool dinState(const DB_CLI_DEF* def, const char* state) {
 
 // "INSERT INTO t (a, b) VALUES (?,?)": the bare column part of each name.
 int dinInsertText(_DB_StreamRecord* s, const WCHAR* table, int16_t count, WCHAR** names,
-                  SQLStringBuilder* b) {
+                  int versioned, SQLStringBuilder* b) {
     int rc = db_SQLstring_concat(b, "INSERT INTO ");
     if (rc == 0)
         rc = db_SQLstring_concatW(b, table);
@@ -57,10 +57,13 @@ int dinInsertText(_DB_StreamRecord* s, const WCHAR* table, int16_t count, WCHAR*
         if (rc == 0)
             rc = db_SQLstring_concatW(b, column);
     }
+    if (rc == 0 && versioned)
+        rc = db_SQLstring_concat(b, ", ZEL_STATE_ID");
     if (rc == 0)
         rc = db_SQLstring_concat(b, ") VALUES (");
-    for (int16_t i = 0; rc == 0 && i < count; ++i)
-        rc = db_SQLstring_concat(b, i + 1 < count ? "?," : "?)");
+    const int16_t markers = int16_t(count + (versioned ? 1 : 0));
+    for (int16_t i = 0; rc == 0 && i < markers; ++i)
+        rc = db_SQLstring_concat(b, i + 1 < markers ? "?," : "?)");
     return rc;
 }
 
@@ -91,13 +94,13 @@ int DB_stream_init_insert_table(_DB_StreamRecord* s, const WCHAR* table, const Z
         s->insert.record = nullptr;
         s->insert.release = nullptr;
     }
-    // Versions' adds tables, layers and raster columns are written on roads
-    // of their own.
-    if (state_id != 0)
-        return DB_INSERT_NOT_HERE;
+    // Layers and raster columns are written on roads of their own; a
+    // version's rows go to the registration's adds table.
     if (reginfo != nullptr && reginfo->id != 0 &&
         (reginfo->flags & (kDinRegLayer | kDinRegRaster)) != 0)
         return DB_INSERT_NOT_HERE;
+    if (state_id != 0 && (reginfo == nullptr || reginfo->id <= 0))
+        return ZE_INVALID_POINTER;
     // Names are identifiers: nothing a client sends changes the statement.
     if (db_query_check_name(table, 0) != 0)
         return DB_INSERT_NAME_SYNTAX;
@@ -106,14 +109,20 @@ int DB_stream_init_insert_table(_DB_StreamRecord* s, const WCHAR* table, const Z
             return DB_INSERT_NAME_SYNTAX;
     WCHAR database[DB_DATABASE_UNITS], owner[DB_OWNER_UNITS], tab[DB_TABLE_UNITS];
     db_parse_table_name(conn, table, s->user, database, owner, tab);
-    WCHAR qualified[DB_OWNER_UNITS + DB_TABLE_UNITS + 2];
-    DB_table_make_name(nullptr, owner, tab, qualified);
+    WCHAR qualified[DB_NAME_OUT_UNITS];
+    if (state_id != 0) {
+        if (db_query_check_name(reginfo->owner, 0) != 0)
+            return DB_INSERT_NAME_SYNTAX;
+        db_make_adds_table_name(conn, int(reginfo->id), nullptr, reginfo->owner, qualified);
+    } else {
+        DB_table_make_name(nullptr, owner, tab, qualified);
+    }
     DB_InsertStream* ins = db_insert_stream(s, 1);
     if (ins == nullptr)
         return ZE_OUT_OF_SVMEM;
     SQLStringBuilder text{};
     db_SQLstring_reset(&text);
-    int rc = dinInsertText(s, qualified, count, names, &text);
+    int rc = dinInsertText(s, qualified, count, names, state_id != 0, &text);
     if (rc == 0)
         rc = db_cli_prepare_stmt(&ins->def, text.text);
     if (rc != 0 && rc != ZE_OUT_OF_SVMEM) {
@@ -150,8 +159,8 @@ int DB_stream_init_insert_table(_DB_StreamRecord* s, const WCHAR* table, const Z
     }
     std::memset(s->attr.spatial_column, 0, sizeof s->attr.spatial_column);
     std::memset(s->raster_column, 0, sizeof s->raster_column);
-    s->versioned_insert = 0;
-    s->versioned_insert_state = 0;
+    s->versioned_insert = state_id != 0;
+    s->versioned_insert_state = state_id;
     return 0;
 }
 
@@ -224,6 +233,16 @@ int DB_stream_execute_insert_table(_DB_StreamRecord* s, const int16_t* indicator
         rc = S_bind_column(s, &ins->def, i, i + 1, &ins->defs[i], ins->slots[i], &ins->ind[i]);
         if (rc != 0)
             return rc;
+    }
+    // A version's rows carry its state id behind the columns.
+    if (s->versioned_insert) {
+        db_cli_set_bind_pos(&ins->def, ins->num_columns + (ins->shape_index >= 0 ? 2 : 1));
+        rc = db_cli_bind_by_pos(&ins->def, SQL_C_SBIGINT, SQL_BIGINT, 0, &s->versioned_insert_state,
+                                8, nullptr);
+        if (rc != 0) {
+            db_cli_set_stream_err(&ins->def, s);
+            return DB_CLI_ERR_DBMS;
+        }
     }
     rc = db_cli_execute_stmt(&ins->def, 1);
     if (rc != 0 && rc != 1) {

@@ -14,9 +14,11 @@
 // ZE_BLOB_INFO (its data is read at the row's execution, not copied).
 // Indicators: one 16-bit word per column, 1 NULL, anything else a value.
 //
-// Tables with a layer, a raster column or XML columns, and inserts into a
-// version's adds table, go through roads this layer does not offer yet:
-// their set-up gives -1013.
+// A non-zero state id writes the rows of that state into the registration's
+// adds table A<id> (owner: the registration's), the state id as the last
+// value (ZEL_STATE_ID). Tables with a layer, a raster column or XML columns
+// go through roads this layer does not offer yet: their set-up (or slots)
+// give -1013.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +56,8 @@ struct DB_InsertStream {
     size_t shape_blob_used;
 };
 
-// Names, INSERT text and prepare. state_id 0 for a plain insert. 0; -65;
+// Names, INSERT text and prepare. state_id 0 for a plain insert (else the
+// registration is needed). 0; -65;
 // -42; -37 table not found; -38 column not found; -25; -51 (the DB2
 // diagnostic on the stream); -12; -1013.
 int DB_stream_init_insert_table(_DB_StreamRecord* stream, const WCHAR* table,

@@ -410,4 +410,38 @@ TEST(DbInsert, TextsOfNoWidthAreNullEmptyTextsStayEmptyDatesFitTheirColumns) {
     Db2TestDb::get().exec("DROP TABLE IF EXISTS zel.it_txt");
 }
 
+TEST(DbInsert, VersionedRowsGoToTheAddsTableWithTheirState) {
+    DB2_NEED_PG();
+    ASSERT_TRUE(Db2TestDb::get().exec(
+        "DROP TABLE IF EXISTS zel.A932; CREATE TABLE zel.A932 (objectid integer NOT NULL, "
+        "label varchar(20), zel_state_id bigint NOT NULL); ALTER TABLE zel.A932 OWNER TO zel"));
+    {
+        DitEnv e;
+        ASSERT_EQ(e.open_rc, 0);
+        const ZE_REGINFO reg = ditReg(e.conn, 1 | 8);
+        std::u16string c0 = u"objectid", c1 = u"label";
+        WCHAR* names[] = {&c0[0], &c1[0]};
+        const int64_t state = 5000000007LL;
+        ASSERT_EQ(DB_stream_init_insert_table(e.s, u"zel.it_reg", &reg, state, 2, names, nullptr),
+                  0);
+        const std::vector<ZE_COLUMN_DEFW> cols = {ditCol("objectid", ZE_INT32_TYPE),
+                                                  ditCol("label", ZE_STRING_TYPE, 20)};
+        ASSERT_EQ(DB_stream_init_array_insert(e.s, 2, cols.data(), 0), 0);
+        for (int32_t id : {4, 9}) {
+            std::u16string label = w("v" + std::to_string(id));
+            void* values[] = {&id, &label[0]};
+            const int16_t ind[] = {2, id == 9 ? int16_t(1) : int16_t(2)};
+            ASSERT_EQ(DB_stream_execute_insert_table(e.s, ind, values, 1, 0), 0);
+        }
+        ASSERT_EQ(DB_stream_flush_buffered_inserts(e.s), 0);
+        // A state without its registration names no adds table.
+        EXPECT_EQ(
+            DB_stream_init_insert_table(e.s, u"zel.it_reg", nullptr, state, 2, names, nullptr),
+            ZE_INVALID_POINTER);
+    }
+    EXPECT_EQ(ditPgRows("SELECT objectid, label, zel_state_id FROM zel.A932 ORDER BY 1"),
+              (std::vector<std::string>{"4|v4|5000000007", "9|<null>|5000000007"}));
+    Db2TestDb::get().exec("DROP TABLE IF EXISTS zel.A932");
+}
+
 } // namespace
