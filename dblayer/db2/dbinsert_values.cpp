@@ -19,6 +19,7 @@ using namespace db2cli;
 namespace {
 
 constexpr int kDivUuidUnits = 39;
+constexpr LONG kDivMaxTextWidth = 32672; // the longest DB2 VARCHAR, characters
 
 bool divLob(LONG type) {
     return type == ZE_BLOB_TYPE || type == ZE_CLOB_TYPE || type == ZE_NCLOB_TYPE;
@@ -60,6 +61,8 @@ size_t divSlotBytes(const ZE_COLUMN_DEFW* def) {
     case ZE_STRING_TYPE:
     case ZE_NSTRING_TYPE:
     case ZE_UUID_TYPE:
+        if (def->size > kDivMaxTextWidth)
+            return 0; // no text column is this wide
         return (divTextUnits(def) + 1) * sizeof(WCHAR);
     case ZE_DATE_TYPE:
         return sizeof(SQL_TIMESTAMP_STRUCT);

@@ -317,6 +317,7 @@ TEST(DbInsert, RefusalsLeaveTheTableAsItWas) {
     ZE_COLUMN_DEFW missing = ditCol("no_such_col", ZE_INT32_TYPE);
     ZE_COLUMN_DEFW type0 = ditCol("label", 0), type16 = ditCol("label", 16);
     ZE_COLUMN_DEFW shape = ditCol("label", ZE_SHAPE_TYPE), quoted = ditCol("n) --", ZE_INT32_TYPE);
+    ZE_COLUMN_DEFW huge = ditCol("label", ZE_STRING_TYPE, 0x7fffffff);
     const Case cases[] = {
         {"zel.it_no_such_table", {n}, ZE_TABLE_NOEXIST},
         {"zel.it_ref", {n, missing}, ZE_ATTR_NOEXIST},
@@ -325,6 +326,7 @@ TEST(DbInsert, RefusalsLeaveTheTableAsItWas) {
         {"zel.it_ref", {n, shape}, DB_INSERT_BAD_TYPE},
         {"zel.it_ref; DROP TABLE x", {n}, DB_INSERT_NAME_SYNTAX},
         {"zel.it_ref", {quoted}, DB_INSERT_NAME_SYNTAX},
+        {"zel.it_ref", {n, huge}, DB_INSERT_BAD_TYPE},
     };
     for (const Case& c : cases)
         EXPECT_EQ(e.start(c.table, c.cols, 0), c.rc) << c.table;
