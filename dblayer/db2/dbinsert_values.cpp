@@ -212,8 +212,10 @@ int S_bind_column(_DB_StreamRecord* s, DB_CLI_DEF* def, int column, int position
     case ZE_CLOB_TYPE:
     case ZE_NCLOB_TYPE: {
         const auto* lob = static_cast<const ZE_BLOB_INFO*>(data);
-        const SQLLEN bytes = *ind == SQL_NULL_DATA ? 0 : lob->blob_length;
-        data = lob->blob_buffer;
+        // A NULL points nowhere: the slot may still hold an earlier row's data.
+        const bool null = *ind == SQL_NULL_DATA;
+        const SQLLEN bytes = null ? 0 : lob->blob_length;
+        data = null ? nullptr : lob->blob_buffer;
         if (type == ZE_BLOB_TYPE)
             c_type = SQL_C_BINARY, sql_type = SQL_BLOB;
         else if (type == ZE_CLOB_TYPE)
