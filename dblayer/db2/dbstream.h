@@ -243,6 +243,10 @@ struct _DB_StreamRecord {
     // ---- The query statement with its clauses and fetch buffers (query
     //      streams, dbquery.h); released by every close ----
     DB_StreamOwned query;
+
+    // ---- The INSERT with its value slots (insert streams, dbinsert.h);
+    //      released by every close ----
+    DB_StreamOwned insert;
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 

@@ -1,0 +1,100 @@
+// Insert streams over plain tables: one prepared INSERT per stream whose
+// markers take the row's values from the stream's value slots.
+//
+// The road of an insert: DB_stream_init, DB_stream_init_insert_table (names,
+// INSERT text, prepare), DB_stream_init_array_insert (value slots and the
+// binds of fixed-size columns, once), DB_stream_execute_insert_table once
+// per row (executed at once: no rows are kept back), then
+// DB_stream_flush_buffered_inserts, DB_stream_close.
+//
+// Values, one pointer per column by engine type: ZE_INT16 a 16-bit integer,
+// ZE_INT32 32-bit, ZE_FLOAT32 a float, ZE_FLOAT64 a double, ZE_INT64 a
+// 64-bit integer, ZE_STRING / ZE_NSTRING / ZE_UUID UTF-16 text (cut to the
+// column's width), ZE_DATE a struct tm, ZE_BLOB / ZE_CLOB / ZE_NCLOB a
+// ZE_BLOB_INFO (its data is read at the row's execution, not copied).
+// Indicators: one 16-bit word per column, 1 NULL, anything else a value.
+//
+// A non-zero state id writes the rows of that state into the registration's
+// adds table A<id> (owner: the registration's), the state id as the last
+// value (ZEL_STATE_ID). Tables with a layer, a raster column or XML columns
+// go through roads this layer does not offer yet: their set-up (or slots)
+// give -1013.
+#pragma once
+
+#include <cstdint>
+
+#include "dbcli.h"
+#include "sql_string.h"
+#include "zeltypes.h"
+
+struct _DB_StreamRecord;
+struct ZE_COLUMN_DEFW;
+struct ZE_REGINFO;
+
+enum {
+    DB_INSERT_NOT_HERE = -1013,    // a road of the insert this layer does not write yet
+    DB_INSERT_BAD_TYPE = -114,     // a column of an invalid engine type
+    DB_INSERT_NO_PRIVILEGE = -25,  // no insert privilege
+    DB_INSERT_NO_ROWID_COL = -186, // the row id a log needs has no column
+    DB_INSERT_NAME_SYNTAX = -42,   // a table or column name that is no identifier
+};
+
+// The insert record of a stream (owned behind the stream's insert slot).
+struct DB_InsertStream {
+    DB_CLI_DEF def;       // the prepared INSERT
+    int16_t num_columns;  // columns of the INSERT
+    int32_t ready;        // slots laid out and fixed columns bound
+    ZE_COLUMN_DEFW* defs; // copy of the column definitions
+    unsigned char* slot_buffer;
+    void** slots;        // one slot per column, in the buffer
+    db2cli::SQLLEN* ind; // length/indicator word per column
+    int16_t* date_kinds; // SQL_DATE, SQL_TIME or SQL_TIMESTAMP per column
+    int32_t shape_index; // -1: no shape column
+    int32_t has_lobs;    // a large-object column is present
+    unsigned char* shape_blob;
+    size_t shape_blob_bytes; // capacity
+    size_t shape_blob_used;
+};
+
+// Names, INSERT text and prepare. state_id 0 for a plain insert (else the
+// registration is needed). 0; -65;
+// -42; -37 table not found; -38 column not found; -25; -51 (the DB2
+// diagnostic on the stream); -12; -1013.
+int DB_stream_init_insert_table(_DB_StreamRecord* stream, const WCHAR* table,
+                                const ZE_REGINFO* reginfo, int64_t state_id, int16_t column_count,
+                                WCHAR** column_names, void* auto_lock_function);
+// Value slots and fixed binds, once (a second call does nothing): 0, -65
+// (no set-up, or a column count other than the set-up's), -114, -1013, -12,
+// -51.
+int DB_stream_init_array_insert(_DB_StreamRecord* stream, int16_t column_count,
+                                const ZE_COLUMN_DEFW* column_definitions, int buffered);
+// One row: 0; -65; -51 (the DB2 diagnostic on the connection and the
+// stream); -1013 for an automatic log; the commit control's code.
+int DB_stream_execute_insert_table(_DB_StreamRecord* stream, const int16_t* indicators,
+                                   void** values, int commit, int32_t auto_log_file);
+// The connection's commit control (DB_trans_auto_commit_control).
+int DB_stream_flush_buffered_inserts(_DB_StreamRecord* stream);
+
+// The stream's insert record, made on first use (null when memory runs out).
+DB_InsertStream* db_insert_stream(_DB_StreamRecord* stream, int create);
+
+// ---- Row values and binding --------------------------------------------------------------
+
+// Sizes the slots of the column definitions and lays them out in one zeroed
+// buffer: 0, -114, -12.
+int db_insert_layout_slots(_DB_StreamRecord* stream, DB_InsertStream* ins);
+// Copies one row into the slots and sets the indicator words: 0, -114.
+int S_copy_row_data(_DB_StreamRecord* stream, const int16_t* indicators, void** values);
+// One input bind of the column at the marker position (1-based): 0, -51
+// (the diagnostic on the stream), -114.
+int S_bind_column(_DB_StreamRecord* stream, DB_CLI_DEF* def, int column, int position,
+                  const ZE_COLUMN_DEFW* column_def, void* data, db2cli::SQLLEN* indicator);
+// The shape writer call of a layer for its geometry type (0 mixed or none,
+// 1 point, 3 line, 5 area, 7, 9 and 11 their multipart forms; 2, 4, 6, 8,
+// 10 as the Spatial Extender numbers them) and its DB2 spatial reference
+// system id, appended to text: "DB2GSE.PointFromZel(cast (? as
+// blob(4M)),cast (? as varchar(255)))", with the SRS id as a third argument
+// for ids 2000000000 to 2000001000. 0, -12, or -114 for a type above 11.
+int db_shape_writer_text(int geo_type, int32_t srid, SQLStringBuilder* text);
+// A calendar time as DB2's DATE (kind 9), TIME (10) or TIMESTAMP (other).
+void S_zel_date_to_dbms(const struct tm* in, void* out, int16_t kind);
