@@ -316,21 +316,36 @@ void rdWriteBlock(RdBlock& b, bool last, RdBits& out) {
             out.put(runExtra[i], kRunExtraBits[s - 16]);
     }
 
-    for (size_t i = 0; i < b.count; ++i) {
-        const uint32_t s = b.syms[i];
+    // Each literal and each match length as it is written: its code with
+    // the length's extra bits above it, and their number (bits 24 up).
+    uint32_t written[kMaxMatch + 257];
+    for (int c = 0; c < 256; ++c)
+        written[c] = litLenCodes[c] | uint32_t(litLenBits[c]) << 24;
+    for (size_t len = kMinMatch; len <= kMaxMatch; ++len) {
+        const RdLengthCode& lc = lengths.of[len];
+        written[256 + len] = (litLenCodes[lc.code] | (uint32_t(lc.extra) << litLenBits[lc.code])) |
+                             uint32_t(litLenBits[lc.code] + lc.bits) << 24;
+    }
+    // The writer's state stays in registers while the symbols go out.
+    RdBits w = out;
+    const uint32_t* const syms = b.syms;
+    const size_t count = b.count;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t s = syms[i];
         const uint32_t d = s >> 9;
         if (!d) {
-            out.put(litLenCodes[s], litLenBits[s]);
+            const uint32_t v = written[s];
+            w.put(v & 0xFFFFFF, int(v >> 24));
             continue;
         }
-        const RdLengthCode& lc = lengths.of[s & 511];
-        out.put(litLenCodes[lc.code] | (uint32_t(lc.extra) << litLenBits[lc.code]),
-                litLenBits[lc.code] + lc.bits);
+        const uint32_t v = written[256 + (s & 511)];
+        w.put(v & 0xFFFFFF, int(v >> 24));
         unsigned bits, extra;
         const unsigned dc = rdDistCode(d, bits, extra);
-        out.put(distCodes[dc] | (extra << distBits[dc]), distBits[dc] + int(bits));
+        w.put(distCodes[dc] | (extra << distBits[dc]), distBits[dc] + int(bits));
     }
-    out.put(litLenCodes[256], litLenBits[256]);
+    w.put(litLenCodes[256], litLenBits[256]);
+    out = w;
 
     b.count = 0;
     std::fill(b.litLen, b.litLen + kLitLenCodes, 0);
