@@ -316,21 +316,36 @@ void rdWriteBlock(RdBlock& b, bool last, RdBits& out) {
             out.put(runExtra[i], kRunExtraBits[s - 16]);
     }
 
-    for (size_t i = 0; i < b.count; ++i) {
-        const uint32_t s = b.syms[i];
+    // Each literal and each match length as it is written: its code with
+    // the length's extra bits above it, and their number (bits 24 up).
+    uint32_t written[kMaxMatch + 257];
+    for (int c = 0; c < 256; ++c)
+        written[c] = litLenCodes[c] | uint32_t(litLenBits[c]) << 24;
+    for (size_t len = kMinMatch; len <= kMaxMatch; ++len) {
+        const RdLengthCode& lc = lengths.of[len];
+        written[256 + len] = (litLenCodes[lc.code] | (uint32_t(lc.extra) << litLenBits[lc.code])) |
+                             uint32_t(litLenBits[lc.code] + lc.bits) << 24;
+    }
+    // The writer's state stays in registers while the symbols go out.
+    RdBits w = out;
+    const uint32_t* const syms = b.syms;
+    const size_t count = b.count;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t s = syms[i];
         const uint32_t d = s >> 9;
         if (!d) {
-            out.put(litLenCodes[s], litLenBits[s]);
+            const uint32_t v = written[s];
+            w.put(v & 0xFFFFFF, int(v >> 24));
             continue;
         }
-        const RdLengthCode& lc = lengths.of[s & 511];
-        out.put(litLenCodes[lc.code] | (uint32_t(lc.extra) << litLenBits[lc.code]),
-                litLenBits[lc.code] + lc.bits);
+        const uint32_t v = written[256 + (s & 511)];
+        w.put(v & 0xFFFFFF, int(v >> 24));
         unsigned bits, extra;
         const unsigned dc = rdDistCode(d, bits, extra);
-        out.put(distCodes[dc] | (extra << distBits[dc]), distBits[dc] + int(bits));
+        w.put(distCodes[dc] | (extra << distBits[dc]), distBits[dc] + int(bits));
     }
-    out.put(litLenCodes[256], litLenBits[256]);
+    w.put(litLenCodes[256], litLenBits[256]);
+    out = w;
 
     b.count = 0;
     std::fill(b.litLen, b.litLen + kLitLenCodes, 0);
@@ -363,44 +378,66 @@ size_t rdFlatDeflate(const uint8_t* in, size_t n, size_t bpp, size_t line, uint8
     unsigned bitsUnused, extraUnused;
     const unsigned leftCode = left ? rdDistCode(bpp, bitsUnused, extraUnused) : 0;
     const unsigned upCode = above ? rdDistCode(line, bitsUnused, extraUnused) : 0;
+    // A place is looked at from the first position that has it behind.
+    const size_t leftFrom = left ? bpp : n, upFrom = above ? line : n;
+    const uint8_t* const inEnd = in + n;
+    uint32_t* const symbols = b.syms;
+    size_t count = 0; // the block's symbols, b.count while a block is written
+    // Writes the block when full.
+    auto full = [&]() {
+        if (count < kBlockSymbols)
+            return true;
+        b.count = count;
+        rdWriteBlock(b, false, bits);
+        count = 0;
+        return !bits.over;
+    };
     size_t i = 0;
-    while (i < n) {
-        size_t best = 0, dist = 0;
-        unsigned code = 0;
-        if (n - i >= 4) {
-            // A match starts with three equal bytes: one look at each place.
-            const size_t max = std::min(kMaxMatch, n - i);
-            const uint32_t head = rdLoad32(in + i) & 0xFFFFFF;
-            if (left && i >= bpp && (rdLoad32(in + i - bpp) & 0xFFFFFF) == head) {
-                best = 3 + rdMatch(in + i + 3, in + i + 3 - bpp, max - 3);
+    while (n - i >= 4) {
+        // A match starts with three equal bytes: one look at each place.
+        const uint8_t* const at = in + i;
+        const uint32_t head = rdLoad32(at) & 0xFFFFFF;
+        const bool fromLeft = i >= leftFrom && (rdLoad32(at - bpp) & 0xFFFFFF) == head;
+        const bool fromUp = i >= upFrom && (rdLoad32(at - line) & 0xFFFFFF) == head;
+        if (!(fromLeft | fromUp)) {
+            // A literal, the common case at the edges of shapes and glyphs.
+            const uint8_t v = *at;
+            symbols[count++] = v;
+            ++b.litLen[v];
+            ++i;
+        } else {
+            const size_t max = std::min(kMaxMatch, size_t(inEnd - at));
+            size_t best = 0, dist = 0;
+            unsigned code = 0;
+            if (fromLeft) {
+                best = 3 + rdMatch(at + 3, at + 3 - bpp, max - 3);
                 dist = bpp;
                 code = leftCode;
             }
-            if (above && best < max && i >= line && (rdLoad32(in + i - line) & 0xFFFFFF) == head) {
-                const size_t up = 3 + rdMatch(in + i + 3, in + i + 3 - line, max - 3);
+            if (fromUp && best < max) {
+                const size_t up = 3 + rdMatch(at + 3, at + 3 - line, max - 3);
                 if (up > best) {
                     best = up;
                     dist = line;
                     code = upCode;
                 }
             }
-        }
-        if (best >= kMinMatch) {
-            b.syms[b.count++] = uint32_t(dist << 9) | uint32_t(best);
+            symbols[count++] = uint32_t(dist << 9) | uint32_t(best);
             ++b.litLen[lengths.of[best].code];
             ++b.dist[code];
             i += best;
-        } else {
-            b.syms[b.count++] = in[i];
-            ++b.litLen[in[i]];
-            ++i;
         }
-        if (b.count == kBlockSymbols) {
-            rdWriteBlock(b, false, bits);
-            if (bits.over)
-                return 0;
-        }
+        if (!full())
+            return 0;
     }
+    // The last bytes, too few for a match.
+    for (; i < n; ++i) {
+        symbols[count++] = in[i];
+        ++b.litLen[in[i]];
+        if (!full())
+            return 0;
+    }
+    b.count = count;
     rdWriteBlock(b, true, bits);
     bits.finish();
     if (bits.over)

@@ -4,7 +4,40 @@
 
 #include "IColorTable.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define RD_ROW_SHUFFLE 1
+#endif
+
 namespace {
+
+#ifdef RD_ROW_SHUFFLE
+// Whether the processor shuffles bytes (SSSE3): four pixels a step.
+bool rdShuffles() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+// The colour bytes of the pixels at p laid out at out, four pixels a step
+// while each of the four is opaque or background (alpha 255 or 0) and the
+// row has at least two pixels past them (each step stores 16 bytes). The
+// number of pixels done, a multiple of four.
+__attribute__((target("ssse3"))) int rdPlainRGB(const uint8_t* p, uint8_t* out, int pixels) {
+    const __m128i colours = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    int x = 0;
+    for (; x + 6 <= pixels; x += 4, p += 16, out += 12) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i a = _mm_and_si128(v, alpha);
+        const __m128i plain = _mm_or_si128(_mm_cmpeq_epi32(a, alpha), _mm_cmpeq_epi32(a, zero));
+        if (_mm_movemask_epi8(plain) != 0xFFFF)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, colours));
+    }
+    return x;
+}
+#endif
 
 inline uint8_t rdOver(unsigned src, unsigned dst, unsigned a) {
     return uint8_t((src * a + dst * (255 - a) + 127) / 255);
@@ -131,7 +164,21 @@ void RdImageSource::rowRGB(int row, uint8_t* out) const {
         int x = 0;
         // Four such pixels a step while there are more after them; four with
         // a partly covered one among them one by one, and on four a step.
+#ifdef RD_ROW_SHUFFLE
+        const bool shuffles = rdShuffles();
+#endif
         for (; x + 4 < last; x += 4, p += 16, out += 12) {
+#ifdef RD_ROW_SHUFFLE
+            if (shuffles) {
+                // A run of such steps at once; the step that ends it below.
+                const int done = rdPlainRGB(p, out, m_width - x);
+                x += done;
+                p += 4 * size_t(done);
+                out += 3 * size_t(done);
+                if (x + 4 >= last)
+                    break;
+            }
+#endif
             if (((p[3] + 1) & 0xFE) | ((p[7] + 1) & 0xFE) | ((p[11] + 1) & 0xFE) |
                 ((p[15] + 1) & 0xFE)) {
                 for (int k = 0; k < 4; ++k)
