@@ -14,12 +14,20 @@
 # (400 requests per run by default, after 20 not counted; WORKERS sets the
 # workers of both servers, 8 by default; CLIENTS the client counts, "1 8" by
 # default; ORU_RUN_NO_BUILD=1 skips building the optimised tree;
+# LOADGEN=python sends the requests from Python threads instead of wrk, and
+# DURATION sets the seconds of a wrk run, 10 by default;
 # ORU_SHARED_DATA names the shared data, ../shared/data by default;
 # FAIR_SHARES=0 leaves the host's session at the scheduler weight of one
 # session, see below.)
 #
 # kellhost answers a GET_IMAGE with the image's URL after writing the PNG to
 # its output folder; MapServer answers with the PNG itself.
+#
+# The requests come from wrk (one thread and one kept-alive connection a
+# client, the answers checked by a Lua script), which runs without a global
+# interpreter lock: Python threads, which the script falls back on when wrk
+# is missing, take turns under one and may be what limits eight clients.
+# wrk runs for DURATION seconds instead of a number of requests.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
@@ -138,9 +146,43 @@ done
 hostport="$(awk '{print $1; exit}' "$work/host/ports")"
 
 # --- the clients ----------------------------------------------------------------
+# wrk's script: the answers checked as the Python clients check them, and one
+# line of results at the end (requests, seconds, median and p99 ms, answers
+# that are not a map, socket errors).
+cat > "$work/check.lua" <<'LUA'
+local kind = os.getenv("MAPLOAD_KIND")
+if kind == "kell" then
+  local f = assert(io.open(os.getenv("MAPLOAD_BODY"), "rb"))
+  wrk.method = "POST"
+  wrk.body = f:read("*a")
+  f:close()
+  wrk.headers["Content-Type"] = "text/xml"
+end
+local threads = {}
+function setup(thread) table.insert(threads, thread) end
+function init(args) bad = 0 end
+function response(status, headers, body)
+  local ok
+  if kind == "kell" then
+    ok = body:find("<OUTPUT", 1, true) and not body:find("<ERROR", 1, true)
+  else
+    ok = body:sub(1, 8) == "\137PNG\r\n\026\n"
+  end
+  if status ~= 200 or not ok then bad = bad + 1 end
+end
+function done(summary, latency, requests)
+  local b = 0
+  for _, t in ipairs(threads) do b = b + t:get("bad") end
+  local e = summary.errors
+  io.write(string.format("MAPLOAD %d %.6f %.3f %.3f %d %d\n", summary.requests,
+    summary.duration / 1e6, latency:percentile(50) / 1e3, latency:percentile(99) / 1e3, b,
+    e.connect + e.read + e.write + e.timeout))
+end
+LUA
 python3 - "$requests" "$hostport" "$nginxport" "$world/world-request.xml" "$hostpid" \
-  "$work/ms/nginx.pid" "$clients" "$workers" "$work/ms/spawn-fcgi.pid" "${FAIR_SHARES:-1}" <<'PY'
-import http.client, math, os, sys, threading, time
+  "$work/ms/nginx.pid" "$clients" "$workers" "$work/ms/spawn-fcgi.pid" "${FAIR_SHARES:-1}" \
+  "$work/check.lua" <<'PY'
+import http.client, math, os, shutil, subprocess, sys, threading, time
 
 requests, hostport, msport = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
 body = open(sys.argv[4], 'rb').read()
@@ -211,12 +253,36 @@ def mapserver_pids():
         workers = [int(l) for l in f if l.strip()]
     return tree([nginx] + workers)
 
+wrk = shutil.which('wrk') if os.environ.get('LOADGEN', 'wrk') == 'wrk' else None
+duration = int(os.environ.get('DURATION', '10'))
+
+def run_wrk(port, ask, n_clients, pids):
+    kind = 'kell' if ask is kell else 'ms'
+    path = '/velxml?ServiceName=world' if kind == 'kell' else '/?mode=map&layers=all'
+    env = dict(os.environ, MAPLOAD_KIND=kind, MAPLOAD_BODY=sys.argv[4])
+    cpu0 = cpu_of(pids)
+    t0 = time.perf_counter()
+    out = subprocess.run([wrk, '-t', str(n_clients), '-c', str(n_clients), '-d', '%ds' % duration,
+                          '--timeout', '60s', '--latency', '-s', sys.argv[11],
+                          'http://127.0.0.1:%d%s' % (port, path)],
+                         env=env, capture_output=True, text=True).stdout
+    wall = time.perf_counter() - t0
+    cores = (cpu_of(pids) - cpu0) / wall
+    fields = [l for l in out.splitlines() if l.startswith('MAPLOAD ')][0].split()[1:]
+    done, seconds = int(fields[0]), float(fields[1])
+    return (done / seconds, float(fields[2]), float(fields[3]), int(fields[4]) + int(fields[5]),
+            cores)
+
 def run(port, ask, n_clients, pids):
     conns = [http.client.HTTPConnection('127.0.0.1', port, timeout=60)
              for _ in range(n_clients)]
     for c in conns:  # warm-up, not counted
         for _ in range(max(1, 20 // n_clients)):
             ask(c)
+    if wrk:
+        for c in conns:
+            c.close()
+        return run_wrk(port, ask, n_clients, pids)
     lock = threading.Lock()
     left = [requests]
     lat, errors = [], [0]
@@ -257,8 +323,12 @@ def run(port, ask, n_clients, pids):
 
 host_pids = tree([hostpid])
 ms_pids = mapserver_pids()
-print('world map, 800x600 PNG, %d requests per run, %s workers each, loopback HTTP'
-      % (requests, workers))
+if wrk:
+    print('world map, 800x600 PNG, %d s per run (wrk), %s workers each, loopback HTTP'
+          % (duration, workers))
+else:
+    print('world map, 800x600 PNG, %d requests per run, %s workers each, loopback HTTP'
+          % (requests, workers))
 print('load before: %s' % open('/proc/loadavg').read().strip())
 print('| clients | MapServer maps/s (median, p99 ms; errors; cores) '
       '| kellhost maps/s (median, p99 ms; errors; cores) | kellhost / MapServer |')

@@ -26,6 +26,7 @@ PACKAGES=(
 # test database's geometry type runs on it.)
 if [ "${1:-}" = "--bench" ]; then
   PACKAGES+=(mapserver-bin cgi-mapserver libmapserver-dev spawn-fcgi nginx-light)
+  PACKAGES+=(wrk)
 fi
 
 missing=()

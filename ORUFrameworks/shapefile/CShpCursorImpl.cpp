@@ -21,9 +21,12 @@
 #include "IOruEnvelope.h"
 #include "IOruFeatureGeometry.h"
 #include "IOruFieldCollection.h"
+#include "IOruPointCollection.h"
 #include "IOruPolygon.h"
 #include "IOruPolyline.h"
 #include "IOruQuery.h"
+#include "IOruRing.h"
+#include "IOruRingCollection.h"
 #include "IOruSpatialFilter.h"
 #include "IOruSpatialFilterEnum.h"
 #include "IOruSpatialQuery.h"
@@ -64,6 +67,7 @@ void CShpCursorImpl::releaseAll() {
     m_tests.clear();
     m_clipArea.reset();
     m_reader.close();
+    m_cacheTicket = 0;
 }
 
 IOruObject* CShpCursorImpl::clone() const {
@@ -168,6 +172,7 @@ void CShpCursorImpl::prepare() {
         m_atEnd = 1;
         return;
     }
+    beginShapeCache(dataCs.get(), outCs.get());
 
     m_table.reset(new CDbfTable());
     if (!m_table) {
@@ -243,6 +248,63 @@ void CShpCursorImpl::buildClipArea() {
         TOruRef<IOruFeatureGeometry> cut(poly ? m_clipArea->intersect(poly.get()) : nullptr);
         m_clipArea.reset(oruQuery<IOruPolygon>(cut.get(), ORU_IID_POLYGON).take());
     }
+}
+
+namespace {
+
+// A coordinate system for the shape cache's key: its text, else its code;
+// a system with neither (no projection to it or from it) as such.
+std::string shapeCacheCs(IOruCoordSys* cs) {
+    if (!cs)
+        return std::string();
+    if (cs->isNull())
+        return "(none)";
+    const char* text = static_cast<const char*>(cs->coordSysString());
+    if (text && *text)
+        return text;
+    const int id = cs->coordSysID();
+    return id > 0 ? "#" + std::to_string(id) : std::string();
+}
+
+} // namespace
+
+void CShpCursorImpl::beginShapeCache(IOruCoordSys* dataCs, IOruCoordSys* outCs) {
+    m_cacheTicket = 0;
+    CShpShapeKey key;
+    if (!m_reader.fileStamps(key.files))
+        return;
+    if (m_spatialQuery && m_spatialQuery->getClip() && m_clipArea) {
+        // The clip area by its rings' points.
+        TOruRef<IOruPolygon> clip = oruQuery<IOruPolygon>(m_clipArea.get(), ORU_IID_POLYGON);
+        TOruRef<IOruRingCollection> rings(clip ? clip->getRings() : nullptr);
+        if (!rings)
+            return;
+        for (long r = 0; r < rings->getCount(); ++r) {
+            TOruRef<IOruRing> ring(rings->getRing(r));
+            TOruRef<IOruPointCollection> points(ring ? ring->getPoints() : nullptr);
+            if (!points)
+                return;
+            const long n = points->getCount();
+            key.clip.push_back(double(n));
+            for (long i = 0; i < n; ++i) {
+                double x = 0, y = 0;
+                if (!points->getXY(i, &x, &y))
+                    return;
+                key.clip.push_back(x);
+                key.clip.push_back(y);
+            }
+        }
+    }
+    if (m_projector) {
+        key.dataCs = shapeCacheCs(dataCs);
+        key.outCs = shapeCacheCs(outCs);
+        // Systems known by neither text nor code cannot be told apart.
+        if (key.dataCs.empty() || key.outCs.empty())
+            return;
+    }
+    key.densify = m_query->getDensifyTolerance();
+    key.accuracy = m_accuracy;
+    m_cacheTicket = m_featureClass->shapeCache().begin(key);
 }
 
 int CShpCursorImpl::check(bool reporting) {
@@ -334,6 +396,7 @@ void CShpCursorImpl::fetch() {
         return;
     while (!m_atEnd) {
         TOruRef<IOruFeatureGeometry> shape;
+        bool finished = false; // the shape is one a search before finished
         const long n = m_table->getRecNo();
         if (m_wantShape || m_filters) {
             if (check(true))
@@ -350,9 +413,18 @@ void CShpCursorImpl::fetch() {
             } else {
                 pass = !m_filters || passesFilters(n, kind, shape);
                 // The record's own shape is made only for a record that is
-                // handed out with it.
-                if (pass && m_wantShape && !shape)
-                    shape.reset(m_reader.buildShape(kind));
+                // handed out with it, and finished only when no search
+                // before finished it alike.
+                if (pass && m_wantShape) {
+                    TOruRef<IOruFeatureGeometry> kept(
+                        m_featureClass->shapeCache().find(m_cacheTicket, n));
+                    if (kept) {
+                        shape = std::move(kept);
+                        finished = true;
+                    } else if (!shape) {
+                        shape.reset(m_reader.buildShape(kind));
+                    }
+                }
             }
             if (!pass) {
                 advance();
@@ -361,7 +433,7 @@ void CShpCursorImpl::fetch() {
         }
         if (!m_wantShape)
             shape.reset();
-        if (shape) {
+        if (shape && !finished) {
             shape.reset(finishShape(shape.take()));
             if (!shape) {
                 // Cut away, projected out of reach or generalized to a
@@ -369,6 +441,8 @@ void CShpCursorImpl::fetch() {
                 advance();
                 continue;
             }
+            m_featureClass->shapeCache().keep(m_cacheTicket, n, shape.get(),
+                                              m_reader.points().size());
         }
         TOruRef<IOruRow> row;
         if (m_fields->getFieldCount() > 0) {

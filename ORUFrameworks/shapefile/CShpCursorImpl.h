@@ -53,6 +53,9 @@ class CShpCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
     void advance();
     int check(bool reporting);
     void buildClipArea();
+    // Begins the search with the feature class's shape cache when every
+    // input of its shapes is known (else the ticket stays 0: nothing kept).
+    void beginShapeCache(IOruCoordSys* dataCs, IOruCoordSys* outCs);
     void releaseAll();
     IOruFeatureGeometry* finishShape(IOruFeatureGeometry* shape);
     // Whether the decoded record (or its shape, made on demand) meets every
@@ -77,6 +80,7 @@ class CShpCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
     COruUString m_errorText;
     TOruRef<IOruFeatureGeometry> m_clipArea;
     CShpShapeReader m_reader;
+    uint64_t m_cacheTicket = 0; // the search's ticket of the feature class's shape cache
     bool m_wantShape = false;
     bool m_plain = true;
     double m_box[4] = {0, 0, 0, 0};

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "COruUString.h"
+#include "CShpShapeCache.h"
 #include "CShpShapeReader.h"
 #include "IOruShapeFile.h"
 #include "OruDataIds.h"
@@ -92,6 +93,8 @@ class CShpShapeFileImpl : public TOruObject<IOruShapeFile, ORU_IID_DATASET, ORU_
     // The main and index file paths found by the last open.
     const std::string& shpPath() const { return m_shpPath; }
     const std::string& shxPath() const { return m_shxPath; }
+    // The finished shapes its searches keep from search to search.
+    CShpShapeCache& shapeCache() { return m_shapeCache; }
 
   private:
     CShpShapeFileImpl(const CShpShapeFileImpl& other, int);
@@ -118,4 +121,5 @@ class CShpShapeFileImpl : public TOruObject<IOruShapeFile, ORU_IID_DATASET, ORU_
     int m_checkChanges = 0;
     int m_useAttributeIndex = 0;
     bool m_spatialAccessReady = false;
+    CShpShapeCache m_shapeCache;
 };

@@ -444,6 +444,22 @@ bool CShpShapeReader::sameFilesAs(const CShpShapeReader& other) const {
     return shpSameFile(m_shp, other.m_shp) && shpSameFile(m_shx, other.m_shx);
 }
 
+bool CShpShapeReader::fileStamps(uint64_t stamps[10]) const {
+    const CShpFileReader* files[2] = {m_shp, m_shx};
+    for (int i = 0; i < 2; ++i) {
+        struct stat st;
+        if (!files[i] || !files[i]->fileStat(st))
+            return false;
+        uint64_t* s = stamps + 5 * i;
+        s[0] = uint64_t(st.st_dev);
+        s[1] = uint64_t(st.st_ino);
+        s[2] = uint64_t(st.st_size);
+        s[3] = uint64_t(st.st_mtim.tv_sec);
+        s[4] = uint64_t(st.st_mtim.tv_nsec);
+    }
+    return true;
+}
+
 bool CShpShapeReader::hasChanged() {
     if (!m_checkChanges || !m_shp || !m_shx)
         return false;

@@ -77,6 +77,10 @@ class CShpShapeReader {
     // change time) as `other`'s: false when a file was replaced or
     // rewritten between the two opens.
     bool sameFilesAs(const CShpShapeReader& other) const;
+    // The device, inode, length and change time (seconds, nanoseconds) of
+    // the .shp and then of the .shx as open; false when either cannot be
+    // asked.
+    bool fileStamps(uint64_t stamps[10]) const;
     // For a checking reader: whether a file changed since the open (also
     // kept as the last error); false for a reader that does not check.
     bool hasChanged();

@@ -149,5 +149,14 @@ IOruFeatureGeometry* CVxlProjectingCursor::finishShape(IOruFeatureGeometry* shap
         if (!held)
             return nullptr; // projected out of reach
     }
+    // Generalizing changes the shape in place: the inner cursor's own shape
+    // may be shared (a shapefile's feature class keeps its shapes from
+    // search to search), so a copy is generalized.
+    if (m_accuracy > 0 && held.get() == shape) {
+        TOruRef<IOruObject> copy(held->clone());
+        held = oruQuery<IOruFeatureGeometry>(copy.get(), ORU_IID_FEATUREGEOMETRY);
+        if (!held)
+            return nullptr;
+    }
     return generalizeForOutput(held.take(), m_accuracy);
 }

@@ -21,27 +21,27 @@ using db2sys::sqlf;
 
 namespace {
 
-enum { kRows = DB_STATE_SCAN_ROWS, kOwnerUnits = 32, kLineageBytes = 256 };
+enum { kOldRows = DB_STATE_SCAN_ROWS, kOldOwnerUnits = 32, kOldLineageBytes = 256 };
 
 // The holder's row buffer: one block of states, and the lineage lookup's
 // parameter and column of the form keyed by state.
-struct OldRows {
+struct OldStateRows {
     int32_t keyed;
-    int64_t ids[kRows];
-    WCHAR owners[kRows][kOwnerUnits];
-    SQL_TIMESTAMP_STRUCT created[kRows];
-    SQL_TIMESTAMP_STRUCT closed[kRows];
-    int32_t lengths[kRows];
-    unsigned char lineages[kRows][kLineageBytes];
-    int32_t spare[kRows];
-    SQLLEN ind[7][kRows];
+    int64_t ids[kOldRows];
+    WCHAR owners[kOldRows][kOldOwnerUnits];
+    SQL_TIMESTAMP_STRUCT created[kOldRows];
+    SQL_TIMESTAMP_STRUCT closed[kOldRows];
+    int32_t lengths[kOldRows];
+    unsigned char lineages[kOldRows][kOldLineageBytes];
+    int32_t spare[kOldRows];
+    SQLLEN ind[7][kOldRows];
     int64_t lookup_state;
     int64_t lookup_id;
     SQLLEN lookup_ind;
 };
 
 // The statements, the rows and the last lineage go; the holder stays.
-void release(DB_ScanHolder* h) {
+void oldRelease(DB_ScanHolder* h) {
     for (DB_CLI_DEF& def : h->stmt)
         if (db_cli_is_open(&def))
             db_cli_free(&def);
@@ -55,7 +55,7 @@ void release(DB_ScanHolder* h) {
     h->active = 0;
 }
 
-int fetchBlock(_DB_ConnectionRecord* conn, DB_ScanHolder* h) {
+int oldFetchBlock(_DB_ConnectionRecord* conn, DB_ScanHolder* h) {
     h->rows_left = h->next_row = 0;
     const int rc = db_cli_fetch(&h->stmt[0]);
     if (rc == DB_CLI_END_OF_ROWS) {
@@ -64,25 +64,25 @@ int fetchBlock(_DB_ConnectionRecord* conn, DB_ScanHolder* h) {
     }
     if (rc != 0) {
         db_cli_set_xerr(conn, &h->stmt[0]);
-        release(h);
+        oldRelease(h);
         return DB_CLI_ERR_DBMS;
     }
     const SQLULEN rows = db_cli_get_num_rows(&h->stmt[0]);
     h->rows_left = static_cast<int32_t>(rows);
     h->total += static_cast<int64_t>(rows);
-    if (rows < kRows)
+    if (rows < kOldRows)
         h->at_end = 1;
     return 0;
 }
 
-int32_t calendar(const SQL_TIMESTAMP_STRUCT& ts) {
+int32_t oldCalendar(const SQL_TIMESTAMP_STRUCT& ts) {
     struct tm t;
     db_dbms_to_zel_date(&ts, &t, SQL_TIMESTAMP);
     return static_cast<int32_t>(std::mktime(&t));
 }
 
 // The lineage coded as the records carry it: a varLONG byte count, then the ids.
-unsigned char* encodeLineage(const std::vector<int64_t>& ids) {
+unsigned char* oldEncodeLineage(const std::vector<int64_t>& ids) {
     const LONG n = static_cast<LONG>(ids.size());
     const LONG body = n > 0 ? ZES_size_varINT64_array(ids.data(), n) : 0;
     const LONG head = ZES_size_varLONG_array(&body, 1);
@@ -96,9 +96,9 @@ unsigned char* encodeLineage(const std::vector<int64_t>& ids) {
 }
 
 // The keyed form's lineage of one state: its rows but the last (the state).
-int keyedLineage(_DB_ConnectionRecord* conn, DB_ScanHolder* h, int64_t state_id,
-                 ZE_STATEINFO* state) {
-    auto* r = static_cast<OldRows*>(h->rows);
+int kOldeyedLineage(_DB_ConnectionRecord* conn, DB_ScanHolder* h, int64_t state_id,
+                    ZE_STATEINFO* state) {
+    auto* r = static_cast<OldStateRows*>(h->rows);
     DB_CLI_DEF* lookup = &h->stmt[1];
     if (!db_cli_is_open(lookup)) {
         db_cli_init(conn, lookup);
@@ -129,13 +129,13 @@ int keyedLineage(_DB_ConnectionRecord* conn, DB_ScanHolder* h, int64_t state_id,
     if (!ids.empty())
         ids.pop_back();
     state->lineage_length = static_cast<LONG>(ids.size());
-    state->lineage = encodeLineage(ids);
+    state->lineage = oldEncodeLineage(ids);
     return state->lineage != nullptr ? 0 : -12;
 }
 
-int start(_DB_ConnectionRecord* conn, DB_ScanHolder* h, const WCHAR* condition, int32_t keyed) {
-    release(h);
-    auto* r = static_cast<OldRows*>(std::calloc(1, sizeof(OldRows)));
+int oldStart(_DB_ConnectionRecord* conn, DB_ScanHolder* h, const WCHAR* condition, int32_t keyed) {
+    oldRelease(h);
+    auto* r = static_cast<OldStateRows*>(std::calloc(1, sizeof(OldStateRows)));
     if (r == nullptr)
         return -12;
     h->rows = r;
@@ -157,13 +157,13 @@ int start(_DB_ConnectionRecord* conn, DB_ScanHolder* h, const WCHAR* condition, 
     int rc = db_cli_prepare_stmt(def, sql.c_str());
     if (rc != 0) {
         db_cli_set_xerr(conn, def);
-        release(h);
+        oldRelease(h);
         return rc;
     }
     int col = 0;
     rc = db_cli_define_by_pos(def, SQL_C_SBIGINT, r->ids, sizeof r->ids[0], r->ind[col++]);
     if (rc == 0)
-        rc = db_cli_define_by_pos(def, SQL_C_WCHAR, r->owners, kOwnerUnits, r->ind[col++]);
+        rc = db_cli_define_by_pos(def, SQL_C_WCHAR, r->owners, kOldOwnerUnits, r->ind[col++]);
     if (rc == 0)
         rc = db_cli_define_by_pos(def, SQL_C_TYPE_TIMESTAMP, r->created, sizeof r->created[0],
                                   r->ind[col++]);
@@ -174,22 +174,23 @@ int start(_DB_ConnectionRecord* conn, DB_ScanHolder* h, const WCHAR* condition, 
         rc =
             db_cli_define_by_pos(def, SQL_C_SLONG, r->lengths, sizeof r->lengths[0], r->ind[col++]);
         if (rc == 0)
-            rc = db_cli_define_by_pos(def, SQL_C_BINARY, r->lineages, kLineageBytes, r->ind[col++]);
+            rc = db_cli_define_by_pos(def, SQL_C_BINARY, r->lineages, kOldLineageBytes,
+                                      r->ind[col++]);
     }
     if (rc == 0)
         rc = db_cli_define_by_pos(def, SQL_C_SLONG, r->spare, sizeof r->spare[0], r->ind[6]);
     if (rc == 0) {
-        rc = db_cli_execute_stmt(def, kRows);
+        rc = db_cli_execute_stmt(def, kOldRows);
         if (rc == DB_CLI_NO_ROWS)
             rc = 0;
     }
     if (rc != 0) {
         db_cli_set_xerr(conn, def);
-        release(h);
+        oldRelease(h);
         return DB_CLI_ERR_DBMS;
     }
     h->active = 1;
-    return fetchBlock(conn, h);
+    return oldFetchBlock(conn, h);
 }
 
 } // namespace
@@ -200,11 +201,11 @@ int db_old_state_scan(_DB_ConnectionRecord* conn, int32_t operation, const WCHAR
     if (h == nullptr)
         return -12;
     if (operation == DB_STATE_SCAN_END) {
-        release(h);
+        oldRelease(h);
         return 0;
     }
     if (operation == DB_STATE_SCAN_START) {
-        const int rc = start(conn, h, condition, lineage_table_form);
+        const int rc = oldStart(conn, h, condition, lineage_table_form);
         if (rc != 0)
             return rc;
     } else if (!h->active) {
@@ -213,26 +214,26 @@ int db_old_state_scan(_DB_ConnectionRecord* conn, int32_t operation, const WCHAR
     std::free(h->lineage);
     h->lineage = nullptr;
     if (h->rows_left == 0 && !h->at_end) {
-        const int rc = fetchBlock(conn, h);
+        const int rc = oldFetchBlock(conn, h);
         if (rc != 0)
             return rc;
     }
     if (h->rows_left == 0) {
-        release(h);
+        oldRelease(h);
         return DB_CLI_END_OF_ROWS;
     }
-    auto* r = static_cast<OldRows*>(h->rows);
+    auto* r = static_cast<OldStateRows*>(h->rows);
     const int32_t i = h->next_row++;
     --h->rows_left;
     std::memset(state, 0, sizeof *state);
     std::memcpy(state->tag, "StA", 4);
     state->state_id = r->ids[i];
     std::memcpy(state->owner, r->owners[i], sizeof state->owner);
-    state->owner[kOwnerUnits - 1] = 0;
-    state->creation_time = r->ind[2][i] == SQL_NULL_DATA ? 0 : calendar(r->created[i]);
-    state->closing_time = r->ind[3][i] == SQL_NULL_DATA ? 0 : calendar(r->closed[i]);
+    state->owner[kOldOwnerUnits - 1] = 0;
+    state->creation_time = r->ind[2][i] == SQL_NULL_DATA ? 0 : oldCalendar(r->created[i]);
+    state->closing_time = r->ind[3][i] == SQL_NULL_DATA ? 0 : oldCalendar(r->closed[i]);
     if (r->keyed) {
-        const int rc = keyedLineage(conn, h, state->state_id, state);
+        const int rc = kOldeyedLineage(conn, h, state->state_id, state);
         h->lineage = state->lineage;
         return rc;
     }
@@ -242,7 +243,7 @@ int db_old_state_scan(_DB_ConnectionRecord* conn, int32_t operation, const WCHAR
     if (bytes == SQL_NULL_DATA || bytes <= 0)
         return 0;
     const size_t n =
-        static_cast<size_t>(bytes < SQLLEN{kLineageBytes} ? bytes : SQLLEN{kLineageBytes});
+        static_cast<size_t>(bytes < SQLLEN{kOldLineageBytes} ? bytes : SQLLEN{kOldLineageBytes});
     state->lineage = static_cast<unsigned char*>(std::malloc(n));
     if (state->lineage == nullptr)
         return -12;

@@ -207,8 +207,9 @@ void DB_stream_close(_DB_StreamRecord* s, int full, int free_buffers) {
         SgCoordRefFree(s->coordref);
         s->coordref = nullptr;
     }
-    // 3. Attribute buffers, then the feature and attribute handles; the
-    //    integer search envelope.
+    // 3. The query statement; attribute buffers, then the feature and
+    //    attribute handles; the integer search envelope.
+    db2s_release(s, &s->query, true);
     if (s->attr.values && s->attr.columns && !s->attr.cached)
         db2s_release(s, &s->attr_buffers, true);
     db_free_feat_handle(&s->feat, &s->attr, s->search_set, feature_state, 1);

@@ -239,6 +239,10 @@ struct _DB_StreamRecord {
     DB_CachedQuery* cached_cursor; // the cursor run, while attr.cached
     int32_t pending_id_flag;       // the pending id when the statement was made
     int32_t pending_id_value;
+
+    // ---- The query statement with its clauses and fetch buffers (query
+    //      streams, dbquery.h); released by every close ----
+    DB_StreamOwned query;
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 

@@ -32,10 +32,10 @@ using namespace db2sys;
 
 namespace {
 
-enum { kBatch = 250 };
+enum { kLinBatch = 250 };
 
 // One state of the tree, in state-id order.
-struct TreeEntry {
+struct LineageTreeEntry {
     int64_t id;
     int64_t parent; // index of the parent's entry; -1 for none
     int32_t children;
@@ -43,14 +43,14 @@ struct TreeEntry {
 
 // The entry of the id among the entries before `before`, searched from the
 // newest backwards; -1 when none.
-int64_t findEarlier(const std::vector<TreeEntry>& entries, size_t before, int64_t id) {
+int64_t linFindEarlier(const std::vector<LineageTreeEntry>& entries, size_t before, int64_t id) {
     for (size_t k = before; k-- > 0;)
         if (entries[k].id == id)
             return static_cast<int64_t>(k);
     return -1;
 }
 
-void link(std::vector<TreeEntry>& entries, size_t child, int64_t parent) {
+void linLink(std::vector<LineageTreeEntry>& entries, size_t child, int64_t parent) {
     entries[child].parent = parent;
     if (parent >= 0)
         ++entries[static_cast<size_t>(parent)].children;
@@ -58,16 +58,17 @@ void link(std::vector<TreeEntry>& entries, size_t child, int64_t parent) {
 
 // The tree from the states' parents. missing: a state whose parent is not
 // among the earlier states stopped the scan (its ids are logged).
-int treeFromParents(_DB_ConnectionRecord* conn, std::vector<TreeEntry>& entries, bool* missing) {
+int linTreeFromParents(_DB_ConnectionRecord* conn, std::vector<LineageTreeEntry>& entries,
+                       bool* missing) {
     *missing = false;
     int64_t id = 0, parent = 0;
     int rc = db_state_parentage_scan(conn, DB_STATE_SCAN_START, &id, &parent);
     for (; rc == 0; rc = db_state_parentage_scan(conn, DB_STATE_SCAN_NEXT, &id, &parent)) {
-        entries.push_back(TreeEntry{id, -1, 0});
+        entries.push_back(LineageTreeEntry{id, -1, 0});
         const size_t at = entries.size() - 1;
         if (id == 0)
             continue;
-        const int64_t p = findEarlier(entries, at, parent);
+        const int64_t p = linFindEarlier(entries, at, parent);
         if (p < 0) {
             db_state_parentage_scan(conn, DB_STATE_SCAN_END, &id, &parent);
             logf(conn,
@@ -77,13 +78,13 @@ int treeFromParents(_DB_ConnectionRecord* conn, std::vector<TreeEntry>& entries,
             *missing = true;
             return 0;
         }
-        link(entries, at, p);
+        linLink(entries, at, p);
     }
     return rc == DB_CLI_END_OF_ROWS ? 0 : rc;
 }
 
 // The ids of a stored lineage (a varLONG byte count, then the ids).
-std::vector<int64_t> lineageIds(const ZE_STATEINFO& state) {
+std::vector<int64_t> linLineageIds(const ZE_STATEINFO& state) {
     std::vector<int64_t> ids;
     if (state.lineage == nullptr || state.lineage_length <= 0)
         return ids;
@@ -101,21 +102,21 @@ std::vector<int64_t> lineageIds(const ZE_STATEINFO& state) {
 
 // The tree from the lineages the states keep: the parent of a state is the
 // last entry of its lineage found among the earlier states.
-int treeFromStoredLineages(_DB_ConnectionRecord* conn, int convert,
-                           std::vector<TreeEntry>& entries) {
+int linTreeFromStoredLineages(_DB_ConnectionRecord* conn, int convert,
+                              std::vector<LineageTreeEntry>& entries) {
     entries.clear();
     ZE_STATEINFO state;
     std::memset(&state, 0, sizeof state);
     int rc =
         db_old_state_scan(conn, DB_STATE_SCAN_START, u"1 = 1 ORDER BY state_id", convert, &state);
     for (; rc == 0; rc = db_old_state_scan(conn, DB_STATE_SCAN_NEXT, nullptr, convert, &state)) {
-        entries.push_back(TreeEntry{state.state_id, -1, 0});
+        entries.push_back(LineageTreeEntry{state.state_id, -1, 0});
         const size_t at = entries.size() - 1;
-        const std::vector<int64_t> lineage = lineageIds(state);
+        const std::vector<int64_t> lineage = linLineageIds(state);
         for (size_t n = lineage.size(); n-- > 0;) {
-            const int64_t p = findEarlier(entries, at, lineage[n]);
+            const int64_t p = linFindEarlier(entries, at, lineage[n]);
             if (p >= 0) {
-                link(entries, at, p);
+                linLink(entries, at, p);
                 break;
             }
         }
@@ -127,8 +128,8 @@ int treeFromStoredLineages(_DB_ConnectionRecord* conn, int convert,
 // Every leaf with itself and each ancestor up to the root, walking the
 // entries from the last; the root pair in the first slot unless the tree
 // gives exactly one pair.
-void pairsOf(const std::vector<TreeEntry>& entries, std::vector<int64_t>& names,
-             std::vector<int64_t>& ids) {
+void linPairsOf(const std::vector<LineageTreeEntry>& entries, std::vector<int64_t>& names,
+                std::vector<int64_t>& ids) {
     std::vector<int64_t> n, i;
     for (size_t e = entries.size(); e-- > 0;) {
         if (entries[e].children != 0)
@@ -152,15 +153,15 @@ void pairsOf(const std::vector<TreeEntry>& entries, std::vector<int64_t>& names,
 }
 
 // The old table back under its name after a failed build.
-void restoreOld(_DB_ConnectionRecord* conn, int convert, bool drop_new) {
+void linRestoreOld(_DB_ConnectionRecord* conn, int convert, bool drop_new) {
     if (drop_new)
         ddl(conn, u"DROP TABLE state_lineages", 0, 1);
     if (convert)
         ddl(conn, u"RENAME state_lineages_old TO state_lineages", 0, 1);
 }
 
-int insertPairs(_DB_ConnectionRecord* conn, const std::vector<int64_t>& names,
-                const std::vector<int64_t>& ids) {
+int linInsertPairs(_DB_ConnectionRecord* conn, const std::vector<int64_t>& names,
+                   const std::vector<int64_t>& ids) {
     DB_CLI_DEF def;
     db_cli_init(conn, &def);
     const std::u16string sql = sqlf(
@@ -172,9 +173,9 @@ int insertPairs(_DB_ConnectionRecord* conn, const std::vector<int64_t>& names,
         db_cli_free(&def);
         return DB_CLI_ERR_DBMS;
     }
-    std::vector<SQLLEN> ind(kBatch, 0);
-    for (size_t first = 0; first < names.size(); first += kBatch) {
-        const size_t n = std::min(names.size() - first, static_cast<size_t>(kBatch));
+    std::vector<SQLLEN> ind(kLinBatch, 0);
+    for (size_t first = 0; first < names.size(); first += kLinBatch) {
+        const size_t n = std::min(names.size() - first, static_cast<size_t>(kLinBatch));
         db_cli_reset_bind_params(&def);
         rc = db_cli_bind_by_pos(&def, SQL_C_SBIGINT, SQL_BIGINT, 0,
                                 const_cast<int64_t*>(&names[first]), 8, ind.data());
@@ -195,7 +196,7 @@ int insertPairs(_DB_ConnectionRecord* conn, const std::vector<int64_t>& names,
     return 0;
 }
 
-int lineageTrigger(_DB_ConnectionRecord* conn) {
+int linLineageTrigger(_DB_ConnectionRecord* conn) {
     WCHAR states[DB_NAME_OUT_UNITS], lineages[DB_NAME_OUT_UNITS];
     db_make_states_table_name(conn, states);
     db_make_state_lineages_table_name(conn, lineages);
@@ -208,7 +209,7 @@ int lineageTrigger(_DB_ConnectionRecord* conn) {
 }
 
 // A descriptor's diagnostic as a connection-level error record.
-DB_CliErrorRecord recordOf(const DB_CLI_DEF& def, int status) {
+DB_CliErrorRecord linRecordOf(const DB_CLI_DEF& def, int status) {
     DB_CliErrorRecord e;
     std::memset(&e, 0, sizeof e);
     e.status = status;
@@ -230,15 +231,15 @@ int DB_instance_lineages_table_create(_DB_ConnectionRecord* conn,
             return rc;
         std::vector<int64_t> names, ids;
         if (count > 0 && !states_created) {
-            std::vector<TreeEntry> entries;
+            std::vector<LineageTreeEntry> entries;
             entries.reserve(static_cast<size_t>(count));
             bool missing = false;
-            rc = treeFromParents(conn, entries, &missing);
+            rc = linTreeFromParents(conn, entries, &missing);
             if (rc == 0 && missing)
-                rc = treeFromStoredLineages(conn, convert, entries);
+                rc = linTreeFromStoredLineages(conn, convert, entries);
             if (rc != 0)
                 return rc;
-            pairsOf(entries, names, ids);
+            linPairsOf(entries, names, ids);
         }
 
         WCHAR table[DB_NAME_OUT_UNITS];
@@ -257,12 +258,12 @@ int DB_instance_lineages_table_create(_DB_ConnectionRecord* conn,
                              storage, kStateLineagesTable),
                  0, 1);
         if (rc != 0) {
-            restoreOld(conn, convert, true);
+            linRestoreOld(conn, convert, true);
             return rc;
         }
         rc = grantSelect(conn, table);
         if (rc != 0) {
-            restoreOld(conn, convert, true);
+            linRestoreOld(conn, convert, true);
             return rc;
         }
         if (names.empty() && !states_created) {
@@ -270,9 +271,9 @@ int DB_instance_lineages_table_create(_DB_ConnectionRecord* conn,
             return 0;
         }
         if (!names.empty() && !states_created) {
-            rc = insertPairs(conn, names, ids);
+            rc = linInsertPairs(conn, names, ids);
             if (rc != 0) {
-                restoreOld(conn, convert, true);
+                linRestoreOld(conn, convert, true);
                 return rc;
             }
             DB_instance_states_table_exists(conn, storage);
@@ -287,7 +288,7 @@ int DB_instance_lineages_table_create(_DB_ConnectionRecord* conn,
             if (rc != 0)
                 return rc;
         }
-        const int result = lineageTrigger(conn);
+        const int result = linLineageTrigger(conn);
         WCHAR admin[DB_NAME_UNITS + 1];
         DB_instance_get_admin_user(conn, admin);
         rc = db_table_analyze_schema_object(conn, 1, admin, u"STATE_LINEAGES", 4, "95");
@@ -339,7 +340,7 @@ int DB_instance_lineages_table_exists(_DB_ConnectionRecord* conn, const _DB_Syst
         else if (db_cli_current_error(&def, "42S22"))
             rc = -38;
         else {
-            dberr(conn, recordOf(def, rc));
+            dberr(conn, linRecordOf(def, rc));
             rc = DB_CLI_ERR_DBMS;
         }
         db_cli_free(&def);

@@ -2,8 +2,6 @@
 // table first, then every system table in a fixed order, each tested,
 // created when missing or repaired when of an older form; and the quick
 // test of a direct-connect server's start-up.
-//
-// The column registry is not yet in the sequence.
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +12,7 @@
 #include "dbinstance.h"
 #include "dbname.h"
 #include "dbsystab.h"
+#include "dbsystab_colreg.h"
 #include "dbsystab_lineages.h"
 #include "dbsystab_upgrade64.h"
 #include "dbsystab_util.h"
@@ -143,6 +142,9 @@ const Step kSteps[] = {
     {"LOCATORS", "LOCATORS", "LOCATORS", DB_instance_zellocators_table_exists, -37,
      DB_instance_zellocators_table_create},
     {"XML", "XML", "TAGS", seqPlain<seqXmlTagsExists>, -37, DB_instance_xml_tables_create},
+    {"COLUMN_REGISTRY", "COLUMN_REGISTRY", "COLUMN_REGISTRY",
+     seqPlain<DB_instance_column_registry_table_exists>, -37,
+     DB_instance_column_registry_table_create},
     {"ARCHIVES", "ARCHIVES", "ARCHIVES", seqPlain<DB_instance_archives_table_exists>, -37,
      DB_instance_archives_table_create},
 };

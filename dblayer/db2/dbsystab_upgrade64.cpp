@@ -21,12 +21,12 @@ using namespace db2sys;
 
 namespace {
 
-using Namer = void (*)(_DB_ConnectionRecord*, WCHAR*);
+using Upgrade64Namer = void (*)(_DB_ConnectionRecord*, WCHAR*);
 
 // The engine type of the key column: 0 with the type, or the describe's
 // code (-37 for a missing table).
-int keyType(_DB_ConnectionRecord* conn, const WCHAR* column, const WCHAR* table, int* type,
-            std::u16string* sql_out = nullptr) {
+int kU64eyType(_DB_ConnectionRecord* conn, const WCHAR* column, const WCHAR* table, int* type,
+               std::u16string* sql_out = nullptr) {
     const std::u16string sql = sqlf("SELECT %U FROM %U WHERE 1 = 0", column, table);
     if (sql_out != nullptr)
         *sql_out = sql;
@@ -42,11 +42,11 @@ int keyType(_DB_ConnectionRecord* conn, const WCHAR* column, const WCHAR* table,
     return rc;
 }
 
-bool widened(int type) {
+bool u64Widened(int type) {
     return type == ZE_INT64_TYPE || type == ZE_FLOAT64_TYPE;
 }
 
-int rowCount(_DB_ConnectionRecord* conn, const WCHAR* table) {
+int u64RowCount(_DB_ConnectionRecord* conn, const WCHAR* table) {
     const int n = db_fetch_int(conn, sqlf("SELECT count(*) FROM %U", table).c_str());
     return n == DB_CLI_END_OF_ROWS ? 0 : n;
 }
@@ -54,8 +54,9 @@ int rowCount(_DB_ConnectionRecord* conn, const WCHAR* table) {
 // Drops each object with the statement format (of the table and the name,
 // or of the name): 0, or the first failure
 // other than "already gone" (-64, -37), with its message.
-int dropEach(_DB_ConnectionRecord* conn, const WCHAR* table, int count, const WCHAR* const* names,
-             bool with_table, const char* format, const char* message) {
+int u64DropEach(_DB_ConnectionRecord* conn, const WCHAR* table, int count,
+                const WCHAR* const* names, bool with_table, const char* format,
+                const char* message) {
     for (int i = 0; i < count; ++i) {
         const std::u16string sql =
             with_table ? sqlf(format, table, names[i]) : sqlf(format, names[i]);
@@ -70,10 +71,11 @@ int dropEach(_DB_ConnectionRecord* conn, const WCHAR* table, int count, const WC
 
 // One table of the upgrade: its names from the table's namer and the step's
 // lists.
-int runStep(_DB_ConnectionRecord* conn, const _DB_SystemStorageConfig* storage, Namer namer,
-            const char16_t* key, const char* copy, std::vector<std::u16string> constraints,
-            std::vector<std::u16string> indexes, std::vector<std::u16string> triggers,
-            DB_SysTabCreateFn create, DB_SysTabLineagesCreateFn create_lineages) {
+int u64RunStep(_DB_ConnectionRecord* conn, const _DB_SystemStorageConfig* storage,
+               Upgrade64Namer namer, const char16_t* key, const char* copy,
+               std::vector<std::u16string> constraints, std::vector<std::u16string> indexes,
+               std::vector<std::u16string> triggers, DB_SysTabCreateFn create,
+               DB_SysTabLineagesCreateFn create_lineages) {
     WCHAR table[DB_NAME_OUT_UNITS];
     namer(conn, table);
     const std::u16string old = sqlf("%U_old32", table);
@@ -124,9 +126,9 @@ int S_sys_table_upgrade64(_DB_ConnectionRecord* conn, const _DB_SystemStorageCon
 
     std::u16string sql;
     int type = 0, old_type = 0;
-    int rc = keyType(conn, key_column, table, &type, &sql);
+    int rc = kU64eyType(conn, key_column, table, &type, &sql);
     if (rc == -37) {
-        rc = keyType(conn, key_column, old_table, &old_type, &sql);
+        rc = kU64eyType(conn, key_column, old_table, &old_type, &sql);
         if (rc == 0 && old_type == ZE_INT32_TYPE) {
             next = kCreate; // moved aside by an earlier run
         } else if (rc == 0 || rc == -37) {
@@ -137,8 +139,8 @@ int S_sys_table_upgrade64(_DB_ConnectionRecord* conn, const _DB_SystemStorageCon
         }
     } else if (rc != 0) {
         return failedUpgrade(sql, rc);
-    } else if (widened(type)) {
-        rc = keyType(conn, key_column, old_table, &old_type, &sql);
+    } else if (u64Widened(type)) {
+        rc = kU64eyType(conn, key_column, old_table, &old_type, &sql);
         if (rc == -37)
             return 0;
         if (rc != 0)
@@ -148,22 +150,22 @@ int S_sys_table_upgrade64(_DB_ConnectionRecord* conn, const _DB_SystemStorageCon
         // The copy of an earlier run is complete when the new table holds
         // the old rows; one that holds fewer (the first row its creation
         // writes, or nothing) is filled again.
-        const int now = rowCount(conn, table), before = rowCount(conn, old_table);
+        const int now = u64RowCount(conn, table), before = u64RowCount(conn, old_table);
         if (now < 0)
             return failedUpgrade(sqlf("SELECT count(*) FROM %U", table), now);
         if (before < 0)
             return failedUpgrade(sqlf("SELECT count(*) FROM %U", old_table), before);
         next = now >= before ? kDropOld : kFill;
     } else {
-        rc = dropEach(conn, table, trigger_count, triggers, false, "DROP TRIGGER %U",
-                      "FAILED to drop trigger on table %U for 64 bit upgrade.\nSQL:%U\n");
+        rc = u64DropEach(conn, table, trigger_count, triggers, false, "DROP TRIGGER %U",
+                         "FAILED to drop trigger on table %U for 64 bit upgrade.\nSQL:%U\n");
         if (rc == 0)
-            rc = dropEach(conn, table, index_count, indexes, false, "DROP INDEX %U",
-                          "FAILED to drop index on table %U for 64 bit upgrade.\nSQL:%U\n");
+            rc = u64DropEach(conn, table, index_count, indexes, false, "DROP INDEX %U",
+                             "FAILED to drop index on table %U for 64 bit upgrade.\nSQL:%U\n");
         if (rc == 0)
-            rc = dropEach(conn, table, constraint_count, constraints, true,
-                          "ALTER TABLE %U DROP CONSTRAINT %U",
-                          "FAILED to drop constraint on table %U for 64 bit upgrade.\nSQL:%U\n");
+            rc = u64DropEach(conn, table, constraint_count, constraints, true,
+                             "ALTER TABLE %U DROP CONSTRAINT %U",
+                             "FAILED to drop constraint on table %U for 64 bit upgrade.\nSQL:%U\n");
         if (rc != 0)
             return rc;
         sql = sqlf("RENAME %U TO %U", table, old_bare);
@@ -210,35 +212,35 @@ int S_sys_table_upgrade64(_DB_ConnectionRecord* conn, const _DB_SystemStorageCon
 
 int S_state_locks_table_upgrade64(_DB_ConnectionRecord* conn,
                                   const _DB_SystemStorageConfig* storage) {
-    return runStep(conn, storage, db_make_state_locks_table_name, u"state_id",
-                   "INSERT INTO %U (zel_id, state_id, autolock, lock_type) SELECT zel_id, "
-                   "state_id, autolock, lock_type FROM %U",
-                   {u"state_locks_pk"}, {}, {}, DBS_state_locks_create, nullptr);
+    return u64RunStep(conn, storage, db_make_state_locks_table_name, u"state_id",
+                      "INSERT INTO %U (zel_id, state_id, autolock, lock_type) SELECT zel_id, "
+                      "state_id, autolock, lock_type FROM %U",
+                      {u"state_locks_pk"}, {}, {}, DBS_state_locks_create, nullptr);
 }
 
 int S_state_lineages_table_upgrade64(_DB_ConnectionRecord* conn,
                                      const _DB_SystemStorageConfig* storage) {
-    return runStep(conn, storage, db_make_state_lineages_table_name, u"lineage_name",
-                   "INSERT INTO %U (lineage_name,lineage_id) SELECT lineage_name,lineage_id "
-                   "FROM %U ",
-                   {u"lineage_pk"}, {u"lineage_id_idx"}, {u"ZEL_LINEAGE_DELETE"}, nullptr,
-                   DB_instance_lineages_table_create);
+    return u64RunStep(conn, storage, db_make_state_lineages_table_name, u"lineage_name",
+                      "INSERT INTO %U (lineage_name,lineage_id) SELECT lineage_name,lineage_id "
+                      "FROM %U ",
+                      {u"lineage_pk"}, {u"lineage_id_idx"}, {u"ZEL_LINEAGE_DELETE"}, nullptr,
+                      DB_instance_lineages_table_create);
 }
 
 int S_lineages_modified_table_upgrade64(_DB_ConnectionRecord* conn,
                                         const _DB_SystemStorageConfig* storage) {
-    return runStep(conn, storage, db_make_lineages_modified_table_name, u"lineage_name",
-                   "INSERT INTO %U (lineage_name,time_last_modified) SELECT "
-                   "lineage_name,time_last_modified FROM %U",
-                   {u"lineages_mod_pk"}, {}, {}, DBS_lineages_modified_create, nullptr);
+    return u64RunStep(conn, storage, db_make_lineages_modified_table_name, u"lineage_name",
+                      "INSERT INTO %U (lineage_name,time_last_modified) SELECT "
+                      "lineage_name,time_last_modified FROM %U",
+                      {u"lineages_mod_pk"}, {}, {}, DBS_lineages_modified_create, nullptr);
 }
 
 int S_mvtables_modified_table_upgrade64(_DB_ConnectionRecord* conn,
                                         const _DB_SystemStorageConfig* storage) {
-    return runStep(conn, storage, db_make_mvtables_modified_table_name, u"state_id",
-                   "INSERT INTO %U (state_id,registration_id) SELECT state_id,registration_id "
-                   "FROM %U",
-                   {}, {u"mvtables_mod_ix"}, {}, DB_instance_modified_table_create, nullptr);
+    return u64RunStep(conn, storage, db_make_mvtables_modified_table_name, u"state_id",
+                      "INSERT INTO %U (state_id,registration_id) SELECT state_id,registration_id "
+                      "FROM %U",
+                      {}, {u"mvtables_mod_ix"}, {}, DB_instance_modified_table_create, nullptr);
 }
 
 int S_current_state_lineage_table_upgrade64(_DB_ConnectionRecord* conn,
@@ -249,19 +251,19 @@ int S_current_state_lineage_table_upgrade64(_DB_ConnectionRecord* conn,
         if (rc != 0)
             logf(conn, "%U: error %d\n", drop, rc);
     }
-    return runStep(conn, storage, db_make_current_state_lineage_table_name, u"lineage_name",
-                   "INSERT INTO %U (lineage_name, lineage_id, appid, current_state) SELECT "
-                   "lineage_name, lineage_id, appid, current_state FROM %U",
-                   {}, {}, {}, DB_instance_current_state_lineage_table_create, nullptr);
+    return u64RunStep(conn, storage, db_make_current_state_lineage_table_name, u"lineage_name",
+                      "INSERT INTO %U (lineage_name, lineage_id, appid, current_state) SELECT "
+                      "lineage_name, lineage_id, appid, current_state FROM %U",
+                      {}, {}, {}, DB_instance_current_state_lineage_table_create, nullptr);
 }
 
 int S_states_table_upgrade64(_DB_ConnectionRecord* conn, const _DB_SystemStorageConfig* storage) {
-    int rc = runStep(conn, storage, db_make_states_table_name, u"state_id",
-                     "INSERT INTO %U (state_id,owner,creation_time,closing_time,parent_state_id,"
-                     "lineage_name) SELECT state_id,owner,creation_time,closing_time,parent_"
-                     "state_id,lineage_name FROM %U",
-                     {u"states_pk", u"states_uk"}, {}, {u"ZEL_LINEAGE_DELETE"},
-                     DB_instance_states_table_create, nullptr);
+    int rc = u64RunStep(conn, storage, db_make_states_table_name, u"state_id",
+                        "INSERT INTO %U (state_id,owner,creation_time,closing_time,parent_state_id,"
+                        "lineage_name) SELECT state_id,owner,creation_time,closing_time,parent_"
+                        "state_id,lineage_name FROM %U",
+                        {u"states_pk", u"states_uk"}, {}, {u"ZEL_LINEAGE_DELETE"},
+                        DB_instance_states_table_create, nullptr);
     if (rc != 0)
         return rc;
     WCHAR states[DB_NAME_OUT_UNITS], lineages[DB_NAME_OUT_UNITS];
@@ -280,13 +282,13 @@ int S_states_table_upgrade64(_DB_ConnectionRecord* conn, const _DB_SystemStorage
 }
 
 int S_versions_table_upgrade64(_DB_ConnectionRecord* conn, const _DB_SystemStorageConfig* storage) {
-    return runStep(conn, storage, db_make_versions_table_name, u"state_id",
-                   "INSERT INTO %U (name,owner,version_id,status,state_id,description,parent_"
-                   "name,parent_owner,parent_version_id,creation_time) SELECT "
-                   "name,owner,version_id,status,state_id,description,parent_name,parent_owner,"
-                   "parent_version_id,creation_time FROM %U",
-                   {u"versions_uk", u"versions_uk2"}, {}, {}, DB_instance_versions_table_create,
-                   nullptr);
+    return u64RunStep(conn, storage, db_make_versions_table_name, u"state_id",
+                      "INSERT INTO %U (name,owner,version_id,status,state_id,description,parent_"
+                      "name,parent_owner,parent_version_id,creation_time) SELECT "
+                      "name,owner,version_id,status,state_id,description,parent_name,parent_owner,"
+                      "parent_version_id,creation_time FROM %U",
+                      {u"versions_uk", u"versions_uk2"}, {}, {}, DB_instance_versions_table_create,
+                      nullptr);
 }
 
 int S_upgrade_systabs_64bit(_DB_ConnectionRecord* conn, const _DB_SystemStorageConfig* storage) {
@@ -307,8 +309,8 @@ int DB_instance_states_table_upgrade(_DB_ConnectionRecord* conn,
         WCHAR versions[DB_NAME_OUT_UNITS];
         db_make_versions_table_name(conn, versions);
         int type = 0;
-        int rc = keyType(conn, u"state_id", versions, &type);
-        if (rc != 0 || widened(type))
+        int rc = kU64eyType(conn, u"state_id", versions, &type);
+        if (rc != 0 || u64Widened(type))
             return rc;
         rc = db_upgrade_mvtables_64bit(conn);
         if (rc == 0)

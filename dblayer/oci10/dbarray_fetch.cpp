@@ -13,6 +13,7 @@
 #include "dbobject.h"
 #include "dboci.h"
 #include "dbraster_io.h"
+#include "dbsdo_query.h"
 #include "dbstream.h"
 #include "zelalloc.h"
 #include "zelerrlog.h"
@@ -246,6 +247,9 @@ DB_SDA_DEF* db_stream_attr_sda(_DB_StreamRecord* stream) {
     // A versioned read of a difference kind runs its difference cursor.
     if (stream->diff_cursor)
         return stream->diff_cursor;
+    // The search of an SDO_GEOMETRY layer with business columns runs its own.
+    if (DB_SDA_DEF* sdo = db_sdo_query_sda(stream))
+        return sdo;
     return stream->predefined_query && stream->pdq_sda ? stream->pdq_sda : &stream->sda;
 }
 
@@ -328,6 +332,7 @@ int db_init_attr_array(_DB_StreamRecord* stream) {
     if (rowBytes > 0)
         rows = int32_t(std::min<int64_t>(s->attr_size / rowBytes, maxRows));
     rows = std::max(1, std::min(rows, maxRows));
+    rows = db_sdo_query_rows(s, rows); // one SDO_GEOMETRY object a row
     if (longs > 0) {
         if (!s->longs_by_rowid) {
             rows = 1;
@@ -415,8 +420,13 @@ int db_init_attr_array(_DB_StreamRecord* stream) {
     }
     for (int32_t i = 0; i < n; ++i) {
         const int32_t type = s->column_types[i];
-        if (type == ext::NTY)
-            return defineError(s, sda, -55);
+        if (type == ext::NTY) {
+            // The shape of an SDO_GEOMETRY layer; no other object column.
+            rc = db_sdo_query_define(s, sda, i);
+            if (rc != 0)
+                return defineError(s, sda, rc);
+            continue;
+        }
         int32_t size = s->value_bytes[i];
         if (isLong(type) && !s->longs_by_rowid)
             size = 0;

@@ -243,6 +243,10 @@ int db_cache_spatial_set_cursor_params(_DB_StreamRecord* s, DB_SearchCursor* nod
     int rc = S_set_grid_envps(s);
     if (rc != 0)
         return rc;
+    // The ranges go to a verbose log only: asked once for all the levels.
+    const ZE_ERRLOG* log = s->conn->error_log;
+    if (log != nullptr ? log->verbose == 0 : ZES_verbose_requested() == 0)
+        return 0;
     for (int k = 0; k < node->levels; ++k)
         ZES_print_zelerr(s->conn->error_log, 1, "\t:%d %lld\t:%d %lld\t:%d %lld\t:%d %lld\n",
                          4 * k + 1, static_cast<long long>(st->ranges[k][0]), 4 * k + 2,

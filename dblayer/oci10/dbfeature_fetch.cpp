@@ -18,6 +18,8 @@
 #include "dblayer_io.h"
 #include "dbobject.h"
 #include "dboci.h"
+#include "dbsdo_feat.h"
+#include "dbsdo_query.h"
 #include "dbsrch_io.h"
 #include "dbstate_select.h"
 #include "dbstream.h"
@@ -257,8 +259,10 @@ int db_prepare_feature_query_by_storage_type(_DB_StreamRecord* stream) {
     const ULONG flags = stream->layer->eflags;
     if (flags & (DB_LAYER_STORAGE_BINARY | DB_LAYER_STORAGE_WKB | DB_LAYER_STORAGE_BLOB))
         return db_prepare_feature_query(stream, -1);
-    if (flags & (DB_LAYER_STORAGE_SDO | DB_LAYER_STORAGE_TOPO))
-        return kInvalidStorage; // the database's own geometry is not served here
+    if (flags & DB_LAYER_STORAGE_SDO)
+        return db_sqltype_prepare_feature_query(stream);
+    if (flags & DB_LAYER_STORAGE_TOPO)
+        return kInvalidStorage; // the topology kind is not served here
     return 0;
 }
 
@@ -542,6 +546,10 @@ int db_feature_query_init(_DB_StreamRecord* stream) {
             column = i;
             break;
         }
+    // SDO_GEOMETRY layers: the shape column is the geometry (dbsdo_query).
+    db_sdo_query_reset(s);
+    if (db_sdo_query_serves(s))
+        return db_sdo_query_init(s, column);
     if (column < 0) {
         // No shapes: nothing of an earlier query's feature side stays.
         if (s->feat_fixed_ready)

@@ -18,6 +18,7 @@
 #include "dbobject.h"
 #include "dboci.h"
 #include "dbsdo_meta.h"
+#include "dbsdo_query.h"
 #include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbutil.h"
@@ -358,6 +359,7 @@ void S_sdoGeometry_initialize(sdoGEOMETRY* record) {
 void db_sqltype_free(_DB_StreamRecord* stream) {
     if (!stream || !stream->sdo)
         return;
+    db_sdo_query_free(stream);
     DB_SDO_BUFFERS* x = stream->sdo;
     if (x->work_shape)
         SgShapeFree(x->work_shape);

@@ -108,6 +108,14 @@ struct DB_SDO_BUFFERS {
     // work arrays of whole-collection reads
     std::vector<void*> element_values;
     std::vector<void*> element_inds;
+
+    // the shape column of a query stream (dbsdo_query)
+    int32_t query_position = -1;    // its fetch position, -1 none
+    int32_t query_hidden = 0;       // appended behind the query's columns
+    int32_t query_search = 0;       // the rows come from the search's statement
+    int32_t query_id_position = -1; // the fetched row-id column of a search, -1 none
+    DB_SDA_DEF* query_sda = nullptr;
+    struct DB_SdoWindowBinds* query_window = nullptr;
 };
 
 // The stream's section (made on first use; null without memory).

@@ -291,3 +291,7 @@ void db_sdo_window_free(_DB_ConnectionRecord* conn, DB_SdoWindowBinds* window) {
         db_oci_free_object(conn, window->ordinates);
     window->elem_info = window->ordinates = nullptr;
 }
+
+const char* db_sdo_window_geometry(int second, int geodetic) {
+    return queryGeometry(second != 0, geodetic != 0);
+}

@@ -74,3 +74,7 @@ int db_sdo_window_make(_DB_ConnectionRecord* conn, const double envelope[4], int
 // binds ":srid3" or ":srid4". 0 or the bind's code.
 int db_sdo_window_bind(DB_SDA_DEF* sda, DB_SdoWindowBinds* window, int half, int geodetic);
 void db_sdo_window_free(_DB_ConnectionRecord* conn, DB_SdoWindowBinds* window);
+// The query geometry of a half's window as the statement writes it (the
+// first half ":gtype1" .. ":ordinates1"; geodetic: through the viewport
+// transform with ":srid3", ":srid4").
+const char* db_sdo_window_geometry(int second, int geodetic);

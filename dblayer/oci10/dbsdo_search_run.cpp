@@ -11,6 +11,7 @@
 #include "dbget_layer.h"
 #include "dboci.h"
 #include "dbsdo_feat.h"
+#include "dbsdo_query.h"
 #include "dbsdo_search.h"
 #include "dbsrch_io.h"
 #include "dbstream.h"
@@ -63,8 +64,10 @@ int db_sdo_search_execute(_DB_StreamRecord* stream) {
     DB_SearchState* st = s != nullptr ? db_stream_search(s) : nullptr;
     if (st == nullptr || s->layer == nullptr)
         return st ? ZE_INVALID_POINTER : ZE_OUT_OF_SVMEM;
+    // Business columns: the query's own statement with the window.
     if (!shapeOnly(s))
-        return DB_SEARCH_NOT_SUPPORTED;
+        return db_sdo_query_search_execute(s);
+    db_sdo_query_free(s);
     _ZE_LayerRecord* layer = s->layer;
     if (st->cursor != nullptr)
         st->cursor->in_use = 0;

@@ -22,6 +22,7 @@
 #include "dbparams.h"
 #include "dbraster_io.h"
 #include "dbrowlock_io.h"
+#include "dbsdo_query.h"
 #include "dbspat_io_search.h"
 #include "dbsrch_io.h"
 #include "dbstream.h"
@@ -558,6 +559,15 @@ int db_fetch_attr_row(_DB_StreamRecord* stream, void** values, SHORT* indicators
             value = xmlId;
         const int32_t bytes = s->value_bytes[i];
         const char* cell = static_cast<const char*>(s->column_data[i]) + int64_t(bytes) * row;
+        if (i == s->shape_position && zel == ZE_SHAPE_TYPE && db_sdo_query_is_shape(s, i)) {
+            // An SDO_GEOMETRY layer's shape: the row's own geometry.
+            const int rc = db_sdo_query_row_shape(s, row, static_cast<_ZE_ShapeRecord*>(value));
+            if (rc < 0)
+                return rc;
+            if (indicators)
+                indicators[i] = rc == 0 ? 2 : 1;
+            continue;
+        }
         if (i == s->shape_position && s->feat_fixed_ready && zel == ZE_SHAPE_TYPE) {
             // The layer's shape: the feature of the row's id, into the
             // caller's shape value (1: none, a null shape); under plan 2
@@ -712,6 +722,11 @@ namespace {
 
 int fetchRow(_DB_StreamRecord* s, void** values, SHORT* indicators, LONG* filter_results,
              LONG* row_id) {
+    if (db_sdo_query_is_search(s)) {
+        static_assert(sizeof(LONG) == sizeof(int32_t), "result words are 32-bit");
+        return db_sdo_query_fetch_row(s, values, indicators,
+                                      reinterpret_cast<int32_t*>(filter_results));
+    }
     if (s->features_only && s->feat_fixed_ready && !db_stream_is_search(s)) {
         if (s->finished)
             return kStreamFinished;

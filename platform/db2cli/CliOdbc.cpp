@@ -1022,6 +1022,10 @@ SQLRETURN SQLDescribeColW(SQLHSTMT stmt, SQLUSMALLINT column, SQLWCHAR* name,
     }
     if (dataType)
         *dataType = t;
+    // DB2 gives the precision of REAL in bits, as the layer's type map
+    // expects; the driver gives decimal digits.
+    if (t == SQL_REAL && columnSize)
+        *columnSize = 24;
     if (nameLength)
         *nameLength = static_cast<SQLSMALLINT>(db2.size());
     return copyWide(db2, name, bufferLength) ? SQL_SUCCESS : truncated(s);

@@ -1151,7 +1151,7 @@ int StmtCore::feedDynamicOuts(const ResultSet& rs) {
 int StmtCore::execute(uint32_t iters, ExecMode mode) {
     if (!prepared_)
         return kError; // err_ holds the prepare's failure
-    err_ = {};
+    clearError();
     if (mode == ExecMode::DescribeOnly) {
         // Described again with nothing run since: the select list is the
         // one the server has just given.
@@ -1421,7 +1421,11 @@ int StmtCore::fetchRows(uint32_t rows) {
         ++rowCount_;
     }
     if (got < rows) {
-        err_ = oraError(1403, "no data found");
+        // Every query's last fetch ends here: the text is set in the
+        // error's own storage, without formatting.
+        static constexpr std::string_view kNoDataFound = "ORA-01403: no data found";
+        err_.code = 1403;
+        err_.text.assign(kNoDataFound);
         return kNoData;
     }
     if (truncated) {
@@ -1434,7 +1438,7 @@ int StmtCore::fetchRows(uint32_t rows) {
 int StmtCore::fetch(uint32_t rows) {
     if (!haveResult_)
         return fail(1002, "fetch out of sequence");
-    err_ = {};
+    clearError();
     if (inPieceRow_)
         return fetchRows(1);
     return fetchRows(rows);

@@ -135,6 +135,11 @@ class StmtCore : public OraStatement {
                     ResultSet& rs) = 0;
     virtual int describeOnly(ResultSet& rs) = 0;
     int fail(int32_t code, std::string_view message);
+    // No error, the text's storage kept for the next.
+    void clearError() {
+        err_.code = 0;
+        err_.text.clear();
+    }
     // The 1-based position of the placeholder ":name" or "name" (any case),
     // 0 when the statement has none.
     uint32_t bindPosition(std::string_view name) const;

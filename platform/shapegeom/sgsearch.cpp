@@ -17,6 +17,19 @@ struct SgSearchRec {
     int64_t envelope[4] = {0, 0, 0, 0}; // the filter's, in stored units (not nil)
     bool box = false;                   // the filter is an upright rectangle (its envelope)
     ~SgSearchRec() { tag = 0; }
+    // The engine's prepared form of the filter and its first vertex, made
+    // on first need: a rectangle answers the common-point methods from its
+    // sides and may never need them. SG_ code.
+    int ready(GEOSContextHandle_t h) {
+        if ((engine.prepared != nullptr && firstPoint) || shape.isNil())
+            return SG_SUCCESS;
+        if (engine.prepared == nullptr)
+            if (int rc = engine.prepare(h, shape))
+                return rc;
+        firstPoint.reset(GEOSGeom_createPointFromXY_r(h, static_cast<double>(shape.pts[0].x),
+                                                      static_cast<double>(shape.pts[0].y)));
+        return firstPoint ? SG_SUCCESS : SG_FAILURE;
+    }
 };
 
 namespace {
@@ -294,7 +307,7 @@ int SgsEnvSect(SG_SEARCH search, const int64_t* envelope, int32_t method) {
         if (!h)
             return SG_FAILURE - 1;
         GeomPtr box = sgSrEnvelopeGeometry(h, e);
-        if (!box)
+        if (!box || search->ready(h) != SG_SUCCESS)
             return SG_FAILURE - 1;
         const GEOSPreparedGeometry* p = search->engine.prepared;
         // A shape lies within its envelope and reaches each of its sides.
@@ -341,15 +354,14 @@ int SgSearchCreate(SG_SHAPE filter, int32_t method, SG_SEARCH* search) {
         s->method = method;
         s->shape = *filter;
         if (!s->shape.isNil()) {
-            if (int rc = s->engine.prepare(h, s->shape))
-                return rc;
             if (int rc = SgsNvelop(&s->shape, s->envelope))
                 return rc;
             s->box = sgSrIsBox(s->shape);
-            s->firstPoint.reset(GEOSGeom_createPointFromXY_r(
-                h, static_cast<double>(s->shape.pts[0].x), static_cast<double>(s->shape.pts[0].y)));
-            if (!s->firstPoint)
-                return SG_FAILURE;
+            // Any other filter is prepared now, so that a shape the engine
+            // refuses is refused here.
+            if (!s->box)
+                if (int rc = s->ready(h))
+                    return rc;
         }
         s->tag = kSgSearchTag;
         *search = s.release();
@@ -390,6 +402,8 @@ int SgsSrchComp(SG_SEARCH search, SG_SHAPE shape, int32_t method, int32_t* mask,
         const GEOSGeometry* g = nullptr;
         if (int rc = shapeEngineGeometry(*shape, g))
             return rc;
+        if (int rc = search->ready(h))
+            return rc == SG_FAILURE ? SG_FAILURE - 1 : rc; // a failure, not "unrelated"
         const GEOSPreparedGeometry* p = search->engine.prepared;
         const GEOSGeometry* f = search->engine.geometry.get();
         int32_t m[9];

@@ -1393,6 +1393,54 @@ bool layerFeatureTable(const Edit& e, size_t i) {
     return e.symbol(i + 1, "(") || e.word(i + 1, "ADD");
 }
 
+// A layer's unique index of its feature ids, named F<n>_UK<k> at i.
+bool featureIdIndexName(const Edit& e, size_t i) {
+    if (i >= e.size() || e.toks[i].kind != TokKind::Word)
+        return false;
+    const std::string n = upperText(e.toks[i].text);
+    size_t p = 1;
+    if (n.empty() || n[0] != 'F')
+        return false;
+    while (p < n.size() && std::isdigit(static_cast<unsigned char>(n[p])))
+        ++p;
+    if (p == 1 || n.compare(p, 3, "_UK") != 0 || p + 3 == n.size())
+        return false;
+    for (p += 3; p < n.size(); ++p)
+        if (!std::isdigit(static_cast<unsigned char>(n[p])))
+            return false;
+    return true;
+}
+
+// A feature table's ids are looked up one by one for every candidate of a
+// search (a join on the grid table's ids). Beside the unique index that
+// keeps them unique (and that the business tables' keys refer to), a hash
+// index of the ids answers those probes without comparing numerics down a
+// tree. It is named after the unique index ("<index>$fid"), made with it
+// and dropped with it, and the dictionary views leave it out (Oracle has no
+// such index). The statement that goes with CREATE UNIQUE INDEX F<n>_UK<k>
+// ON [o.]F<n> (FID) or DROP INDEX [o.]F<n>_UK<k>, else "".
+std::string featureIdCompanion(const Edit& e) {
+    const auto companion = [&](size_t at) { return lowerText(e.toks[at].text) + "$fid"; };
+    if (e.word(0, "DROP") && e.word(1, "INDEX")) {
+        if (e.size() == 3 && featureIdIndexName(e, 2))
+            return "DROP INDEX IF EXISTS " + companion(2);
+        if (e.size() == 5 && e.symbol(3, ".") && e.toks[2].kind == TokKind::Word &&
+            featureIdIndexName(e, 4))
+            return "DROP INDEX IF EXISTS " + tokenSql(e.toks[2]) + "." + companion(4);
+        return "";
+    }
+    if (!e.word(0, "CREATE") || !e.word(1, "UNIQUE") || !e.word(2, "INDEX") ||
+        !featureIdIndexName(e, 3) || !e.word(4, "ON") || !layerFeatureTable(e, 5))
+        return "";
+    const size_t t = e.symbol(6, ".") ? 7 : 5;
+    if (!e.symbol(t + 1, "(") || !e.word(t + 2, "FID") || !e.symbol(t + 3, ")"))
+        return "";
+    std::string table;
+    for (size_t k = 5; k <= t; ++k)
+        table += tokenSql(e.toks[k]);
+    return "CREATE INDEX IF NOT EXISTS " + companion(3) + " ON " + table + " USING hash (fid)";
+}
+
 // The type at i is that of a feature table's count column.
 bool featureCount(const Edit& e, size_t i) {
     return i > 0 && (isWord(e.toks[i - 1], "NUMOFPTS") || isWord(e.toks[i - 1], "ENTITY"));
@@ -1487,6 +1535,7 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
     out.tablesOnce = out.stmtType == kStmtSelect && tablesNamedOnce(e.toks);
     bool ddl = false, tableDdl = false, sequenceDdl = false, wideIntegers = false;
     bool featureTable = false;
+    std::string companion; // a statement run after the DDL (featureIdCompanion)
     if (out.stmtType == kStmtBegin || out.stmtType == kStmtDeclare) {
         BlockRegistry& r = registry();
         std::lock_guard<std::mutex> lock(r.mu);
@@ -1835,6 +1884,7 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
                 e.erase(at + 1, at + 3);
             }
         }
+        companion = featureIdCompanion(e);
         // ALTER TABLE t MOVE ..., or only storage attributes: nothing to do.
         if (e.word(0, "ALTER") && e.word(1, "TABLE")) {
             size_t r = 2;
@@ -2214,6 +2264,8 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
         }
     }
     out.text = spacedTokens(e.toks);
+    if (!companion.empty())
+        out.text += "; " + companion;
     return true;
 }
 

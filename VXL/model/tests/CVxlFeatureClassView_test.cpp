@@ -353,6 +353,24 @@ TEST_F(FeatureClassViewTest, CursorResetsAndClones) {
     EXPECT_EQ(utf8(codePage), utf8(sharedCodePage));
 }
 
+// The shared class keeps the shapes it read from search to search: a
+// generalized search through the view leaves them whole for the next.
+TEST_F(FeatureClassViewTest, AGeneralizedSearchLeavesTheSharedShapesWhole) {
+    TOruRef<COruQueryImpl> whole(
+        new COruQueryImpl(COruUString("#ALL#"), COruUString(), COruUString()));
+    std::vector<Found> expected = searchAll(shared.get(), whole.get());
+    ASSERT_EQ(expected.size(), 25u);
+    TOruRef<COruQueryImpl> coarse(
+        new COruQueryImpl(COruUString("#ALL#"), COruUString(), COruUString()));
+    coarse->setAccuracy(0.5);
+    std::vector<Found> generalized = searchAll(view.get(), coarse.get());
+    size_t fewer = 0;
+    for (size_t i = 0; i < generalized.size() && i < expected.size(); ++i)
+        fewer += generalized[i].xy.size() < expected[i].xy.size() ? 1 : 0;
+    EXPECT_GT(fewer, 0u);
+    expectSame(searchAll(shared.get(), whole.get()), expected);
+}
+
 TEST_F(FeatureClassViewTest, WithoutItsOwnOrWithTheSharedSystemTheViewDelegates) {
     TOruRef<COruQueryImpl> q(new COruQueryImpl(COruUString("#ALL#"), COruUString(), COruUString()));
     q->setFeatureCoordSys(mercator->get());

@@ -7,8 +7,13 @@
 #include "GRaster.h"
 
 namespace {
-// Round joins and caps stay within this distance of their circle (pixels).
+// Round caps and dots stay within this distance of their circle (pixels).
 const double kArcTolerance = 0.02;
+// The rounds of joins stay within this distance of their circle (pixels): a
+// join's round is a sliver beside the line (a thin line's joins are most of
+// its points), where a cap's round is its whole end.
+const double kJoinArcTolerance = 0.1;
+
 // A join whose outer side would leave the straight line between the two
 // sides by less than about this (pixels) is that line: no wedge.
 const double kNearlyStraight = 0.05;
@@ -16,6 +21,18 @@ const double kNearlyStraight = 0.05;
 // saves is smaller than half this (square pixels).
 const double kThinInner = 0.02;
 } // namespace
+
+GStroke::ArcStep GStroke::arcStep(double h, double tolerance) {
+    double step = M_PI / 2;
+    if (h > 0.5 * tolerance)
+        step = std::min(step, 2 * std::acos(1 - tolerance / h));
+    step = std::max(step, M_PI / 1024);
+    GStroke::ArcStep s;
+    s.cos = std::cos(step);
+    s.sin = std::sin(step);
+    s.maxSteps = int(std::ceil(2 * M_PI / step)) + 2;
+    return s;
+}
 
 void GStroke::setStyle(double width, Cap cap, Join join, double miterLimit) {
     m_cap = cap;
@@ -25,15 +42,9 @@ void GStroke::setStyle(double width, Cap cap, Join join, double miterLimit) {
         return;
     m_styledWidth = width;
     m_h = width > 0 && std::isfinite(width) ? 0.5 * width : 0;
-    // One angle for every arc of the stroke: the largest step whose chord
-    // stays within the tolerance, at most a quarter turn.
-    double step = M_PI / 2;
-    if (m_h > 0.5 * kArcTolerance)
-        step = std::min(step, 2 * std::acos(1 - kArcTolerance / m_h));
-    step = std::max(step, M_PI / 1024);
-    m_cos = std::cos(step);
-    m_sin = std::sin(step);
-    m_maxSteps = int(std::ceil(2 * M_PI / step)) + 2;
+    // One angle for the caps' arcs and one for the joins'.
+    m_capStep = arcStep(m_h, kArcTolerance);
+    m_joinStep = arcStep(m_h, kJoinArcTolerance);
 }
 
 double GStroke::reach() const {
@@ -288,7 +299,7 @@ void GStroke::join(double px, double py, size_t a, size_t b, bool left) {
             to(px, py);
     } else if (h * (1 - dot) >= kNearlyStraight) {
         if (m_join == JOIN_ROUND) {
-            arc(px, py, ax, ay, bx, by);
+            arc(px, py, ax, ay, bx, by, m_joinStep);
         } else if (m_join == JOIN_MITER && 2 <= m_miter * m_miter * (1 + dot)) {
             const double k = 1 / (1 + dot);
             to(px + (ax + bx) * k, py + (ay + by) * k);
@@ -299,13 +310,14 @@ void GStroke::join(double px, double py, size_t a, size_t b, bool left) {
 
 // From (px, py) + a round to (px, py) + b, both at the half width, turning
 // counterclockwise on the screen (the way every arc of the outline turns) by the
-// stroke's one step; no point in between when the turn is within one step.
-void GStroke::arc(double px, double py, double ax, double ay, double bx, double by) {
-    const double lim = m_h * m_h * m_cos;
+// given step; no point in between when the turn is within one step.
+void GStroke::arc(double px, double py, double ax, double ay, double bx, double by,
+                  const ArcStep& step) {
+    const double lim = m_h * m_h * step.cos;
     double vx = ax, vy = ay;
-    for (int k = 0; k < m_maxSteps && vx * bx + vy * by < lim; ++k) {
-        const double x = vx * m_cos + vy * m_sin;
-        vy = vy * m_cos - vx * m_sin;
+    for (int k = 0; k < step.maxSteps && vx * bx + vy * by < lim; ++k) {
+        const double x = vx * step.cos + vy * step.sin;
+        vy = vy * step.cos - vx * step.sin;
         vx = x;
         to(px + vx, py + vy);
     }
@@ -315,7 +327,7 @@ void GStroke::arc(double px, double py, double ax, double ay, double bx, double 
 // The cap at (px, py) from its side a to the other side.
 void GStroke::cap(double px, double py, double ax, double ay) {
     if (m_cap == CAP_ROUND)
-        arc(px, py, ax, ay, -ax, -ay);
+        arc(px, py, ax, ay, -ax, -ay, m_capStep);
     else
         to(px - ax, py - ay);
 }

@@ -45,7 +45,15 @@ class GStroke {
     void contour(bool closed);
     void join(double px, double py, size_t a, size_t b, bool left);
     bool meet(size_t a, size_t b, bool left, double& mx, double& my) const;
-    void arc(double px, double py, double ax, double ay, double bx, double by);
+    // One step of an arc and the steps of a full turn (a bound).
+    struct ArcStep {
+        double cos = 0, sin = 1;
+        int maxSteps = 4;
+    };
+    // The largest step whose chord stays within `tolerance` of a circle of
+    // radius h, at most a quarter turn.
+    static ArcStep arcStep(double h, double tolerance);
+    void arc(double px, double py, double ax, double ay, double bx, double by, const ArcStep& step);
     void cap(double px, double py, double ax, double ay);
     void from(double x, double y);
     void to(double x, double y);
@@ -54,9 +62,9 @@ class GStroke {
     Cap m_cap = CAP_BUTT;
     Join m_join = JOIN_ROUND;
     double m_miter = 2;
-    double m_styledWidth = -1;   // the width the arc step was found for
-    double m_cos = 0, m_sin = 1; // one step of an arc
-    int m_maxSteps = 4;          // steps of a full turn, a bound
+    double m_styledWidth = -1; // the width the arc step was found for
+    ArcStep m_capStep;         // the arcs of caps and dots
+    ArcStep m_joinStep;        // the arcs of round joins
 
     GRaster* m_raster = nullptr;
     double m_cx = 0, m_cy = 0;  // the outline's current point

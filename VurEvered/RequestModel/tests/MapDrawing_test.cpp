@@ -11,6 +11,8 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +222,150 @@ TEST_F(MapDrawing, SameMapAsTheReferenceDrawingWithinTolerance) {
     const int pixels = img.width * img.height;
     EXPECT_LE(far, pixels * 15 / 1000) << middling << " pixels differ by 9 to 64";
     EXPECT_LE(middling, pixels * 3 / 1000) << far << " pixels differ by more than 64";
+}
+
+// The dense map's service: every Natural Earth layer of the shared data at
+// its densest scale, countries and populated places labelled.
+std::string denseMapService(const std::string& outputDir) {
+    const std::string data = env("ORU_SHARED_DATA");
+    auto layer = [](const char* id, const char* dataset, const char* ws, const char* type,
+                    const std::string& symbol) {
+        return std::string("<LAYER type=\"featureclass\" name=\"") + id + "\" id=\"" + id +
+               "\"><DATASET name=\"" + dataset + "\" type=\"" + type + "\" workspace=\"" + ws +
+               "\" /><SIMPLERENDERER>" + symbol + "</SIMPLERENDERER></LAYER>";
+    };
+    auto fill = [](const char* fill, const char* edge) {
+        return std::string("<SIMPLEPOLYGONSYMBOL fillcolor=\"") + fill + "\" boundarycolor=\"" +
+               edge + "\" />";
+    };
+    auto line = [](const char* colour) {
+        return std::string("<SIMPLELINESYMBOL color=\"") + colour + "\" width=\"1\" />";
+    };
+    auto labelled = [](const char* id, const char* dataset, const char* type,
+                       const std::string& symbol, const char* size) {
+        return std::string("<LAYER type=\"featureclass\" name=\"") + id + "\" id=\"" + id +
+               "\"><DATASET name=\"" + dataset + "\" type=\"" + type +
+               "\" workspace=\"c50\" /><GROUPRENDERER><SIMPLERENDERER>" + symbol +
+               "</SIMPLERENDERER><SIMPLELABELRENDERER field=\"name\"><TEXTSYMBOL "
+               "fontcolor=\"40,40,40\" fontsize=\"" +
+               size + "\" outline=\"255,255,255\" /></SIMPLELABELRENDERER></GROUPRENDERER></LAYER>";
+    };
+    return velxml(
+        "<ADMIN><ADDSERVICE name=\"dense\"><IMAGE type=\"PNG\" path=\"" + outputDir +
+        "\" url=\"http://127.0.0.1/output\" /><CONFIG><ENVIRONMENT><SCREEN dpi=\"96\" />"
+        "</ENVIRONMENT><MAP><PROPERTIES><ENVELOPE minx=\"-180\" miny=\"-85\" maxx=\"180\" "
+        "maxy=\"85\" /><IMAGESIZE width=\"400\" height=\"300\" /><BACKGROUND "
+        "color=\"200,220,255\" /></PROPERTIES><WORKSPACES><SHAPEWORKSPACE name=\"m50\" "
+        "directory=\"" +
+        data + "/natural-earth-magics/50m\" /><SHAPEWORKSPACE name=\"m110\" directory=\"" + data +
+        "/natural-earth-magics/110m\" /><SHAPEWORKSPACE name=\"c50\" directory=\"" + data +
+        "/natural-earth-wagner7/50m_cultural\" /><SHAPEWORKSPACE name=\"p110\" directory=\"" +
+        data + "/natural-earth-wagner7/110m_physical\" /></WORKSPACES>" +
+        layer("ocean", "ne_110m_ocean", "m110", "polygon", fill("170,200,240", "150,180,230")) +
+        layer("land", "ne_50m_land", "m50", "polygon", fill("240,235,220", "200,190,170")) +
+        labelled("countries", "ne_50m_admin_0_countries_lakes", "polygon",
+                 fill("220,220,220", "120,120,120"), "9") +
+        layer("glaciers", "ne_110m_glaciated_areas", "p110", "polygon",
+              fill("250,250,255", "200,200,230")) +
+        layer("lakes", "ne_50m_lakes", "m50", "polygon", fill("120,160,230", "90,120,200")) +
+        layer("rivers", "ne_50m_rivers_lake_centerlines", "m50", "line", line("90,120,200")) +
+        layer("states", "ne_50m_admin_1_states_provinces_lines_shp", "m50", "line",
+              line("160,160,160")) +
+        layer("borders", "ne_50m_admin_0_boundary_lines_land", "m50", "line", line("90,90,90")) +
+        labelled("places", "ne_50m_populated_places_simple", "point",
+                 "<SIMPLEMARKERSYMBOL color=\"200,0,0\" width=\"4\" />", "8") +
+        "</MAP></CONFIG></ADDSERVICE></ADMIN>");
+}
+
+// The run command's sample map and the dense map against their drawings by
+// the build before round joins were kept within a tenth of a pixel of their
+// circle instead of a fiftieth: at most 0.1% of the pixels may differ by 9 to
+// 64 in a channel and none by more (measured at 800x600: 4 of 480,000 pixels
+// of the sample map, 52 of the world map of the map bench, 158 of the dense
+// map, by at most 20).
+// MAPDRAWING_REGENERATE=1 writes the current drawings as the references.
+TEST_F(MapDrawing, SampleAndDenseMapsAsTheirReferenceDrawingsWithinTolerance) {
+    std::string sample =
+        readAll(env("ORU_TEST_SOURCE_DIR") + "/../scripts/sample/world-service.xml");
+    ASSERT_FALSE(sample.empty());
+    auto replace = [](std::string& text, const std::string& what, const std::string& with) {
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at))
+            text.replace(at, what.size(), with);
+    };
+    replace(sample, "@DATA@", mapFixtures());
+    replace(sample, "@OUTPUT@", dir.file("images"));
+    replace(sample, "@URL@", "http://127.0.0.1/output");
+    replace(sample, "<ADDSERVICE name=\"world\">", "<ADDSERVICE name=\"sample\">");
+    struct Case {
+        const char* service;
+        std::string definition;
+        const char* envelope;
+        const char* reference;
+    };
+    const bool dense =
+        access((env("ORU_SHARED_DATA") + "/natural-earth-magics/50m/ne_50m_land.shp").c_str(),
+               R_OK) == 0;
+    std::vector<Case> cases = {{"sample", sample,
+                                "<ENVELOPE minx=\"-25\" miny=\"-40\" maxx=\"65\" maxy=\"60\" />",
+                                "sample-400x300-reference.png"}};
+    if (dense)
+        cases.push_back({"dense", denseMapService(dir.file("images")),
+                         "<ENVELOPE minx=\"-180\" miny=\"-85\" maxx=\"180\" maxy=\"85\" />",
+                         "dense-400x300-reference.png"});
+    for (const Case& c : cases) {
+        Answer added = host.post("/admin", c.definition, {}, host.adminPort());
+        ASSERT_NE(added.body.find("<OK"), std::string::npos) << added.body;
+        Answer a = host.post(std::string("/velxml?ServiceName=") + c.service,
+                             velxml(std::string("<REQUEST><GET_IMAGE><PROPERTIES>") + c.envelope +
+                                    "<IMAGESIZE width=\"400\" height=\"300\" /><FEATURECOORDSYS "
+                                    "id=\"3857\" /><FILTERCOORDSYS id=\"4326\" />"
+                                    "</PROPERTIES></GET_IMAGE></REQUEST>"));
+        const std::string file = outputFile(a.body);
+        ASSERT_FALSE(file.empty()) << a.body;
+        const std::string bytes = readAll(dir.file("images/" + file));
+        const std::string reference = mapFixtures() + "/" + c.reference;
+        if (getenv("MAPDRAWING_REGENERATE"))
+            std::ofstream(reference, std::ios::binary) << bytes;
+        RdDecoded img = rdDecodePng(bytes);
+        RdDecoded old = rdDecodePng(readAll(reference));
+        ASSERT_TRUE(img.ok && old.ok) << c.reference;
+        ASSERT_EQ(img.width, old.width);
+        ASSERT_EQ(img.height, old.height);
+        int far = 0, middling = 0;
+        for (size_t i = 0; i + 3 < img.rgba.size(); i += 4) {
+            int d = 0;
+            for (int k = 0; k < 3; ++k)
+                d = std::max(d, std::abs(int(img.rgba[i + k]) - int(old.rgba[i + k])));
+            far += d > 64 ? 1 : 0;
+            middling += d > 8 && d <= 64 ? 1 : 0;
+        }
+        EXPECT_EQ(far, 0) << c.service;
+        EXPECT_LE(middling, img.width * img.height / 1000) << c.service;
+    }
+    if (!dense)
+        GTEST_SKIP() << "no shared data: the dense map was not drawn";
+}
+
+// The host keeps the layers' finished shapes from map to map: a map drawn
+// again, in the data's system and reprojected, is the same file, and a map
+// of another extent between them changes nothing.
+TEST_F(MapDrawing, AMapDrawnAgainIsTheSameFile) {
+    const std::string mercator = "<ENVELOPE minx=\"-20\" miny=\"-40\" maxx=\"60\" maxy=\"40\" />"
+                                 "<IMAGESIZE width=\"600\" height=\"600\" />"
+                                 "<FEATURECOORDSYS id=\"3857\" /><FILTERCOORDSYS id=\"4326\" />";
+    for (const std::string& map : {kWorld, mercator}) {
+        std::string body;
+        draw(map, "png", body);
+        const std::string first = readAll(dir.file("images/" + outputFile(body)));
+        draw("<ENVELOPE minx=\"25\" miny=\"10\" maxx=\"40\" maxy=\"32\" />"
+             "<IMAGESIZE width=\"300\" height=\"300\" />",
+             "png", body);
+        draw(map, "png", body);
+        draw(map, "png", body);
+        const std::string again = readAll(dir.file("images/" + outputFile(body)));
+        ASSERT_FALSE(first.empty());
+        EXPECT_TRUE(again == first) << map;
+    }
 }
 
 TEST_F(MapDrawing, ZoomedInRiversAppear) {

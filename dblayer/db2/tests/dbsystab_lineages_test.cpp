@@ -18,7 +18,9 @@
 #include "dbconnect.h"
 #include "dbsystab.h"
 #include "dbsystab_lineages.h"
+#include "zeldbtune.h"
 #include "zelrecdefs.h"
+#include "zelshape.h"
 #include "zelwstr.h"
 
 using namespace db2systest;
@@ -78,6 +80,12 @@ int fakeProcInfo(void*, LONG, void** out) {
     static int32_t info[16] = {7, 4242};
     *out = info;
     return 0;
+}
+
+// A server that does not know the connection.
+int unknownProcInfo(void*, LONG, void** out) {
+    *out = nullptr;
+    return -97;
 }
 
 } // namespace
@@ -191,6 +199,58 @@ TEST(Db2StateLineages, TheCreationSequenceConvertsALineageTableOfAnOlderForm) {
     EXPECT_EQ(db.rows("SELECT count(*) FROM pg_class WHERE relname = 'state_lineages_old'"), "0");
 }
 
+TEST(Db2StateLineages, LineagesKeptInTheStatesRowsDecideMissingParents) {
+    SYS_NEED_PG();
+    SysDb& db = SysDb::get();
+    // STATES of the form that keeps each state's lineage (its ancestors,
+    // coded) in the row: state 3 names a parent that is gone.
+    auto coded = [](std::vector<ZE_INT64> ids) {
+        unsigned char body[64], out[80];
+        unsigned char* p = body;
+        for (ZE_INT64 id : ids)
+            p = ZES_encode_varINT64(id, p);
+        unsigned char* q = ZES_encode_varLONG(static_cast<LONG>(p - body), out);
+        std::memcpy(q, body, static_cast<size_t>(p - body));
+        q += p - body;
+        static const char kHex[] = "0123456789abcdef";
+        std::string hex = "'\\x";
+        for (unsigned char* c = out; c < q; ++c)
+            hex += std::string(1, kHex[*c >> 4]) + kHex[*c & 15];
+        return hex + "'::bytea";
+    };
+    ASSERT_TRUE(db.exec(
+        "SET ROLE zel; CREATE TABLE zel.states (state_id bigint NOT NULL PRIMARY KEY, owner "
+        "varchar(32) NOT NULL, creation_time timestamp NOT NULL, closing_time timestamp, "
+        "parent_state_id bigint NOT NULL, lineage_length integer, lineage bytea); INSERT INTO "
+        "zel.states VALUES (0, 'ZEL', now(), now(), 0, 0, NULL), (1, 'ZEL', now(), now(), 0, 1, " +
+        coded({0}) + "), (2, 'ZEL', now(), NULL, 1, 2, " + coded({0, 1}) +
+        "), (3, 'ZEL', now(), NULL, 7, 2, " + coded({0, 1}) + ")"));
+    SysConn conn(db);
+    ASSERT_EQ(DB_instance_lineages_table_create(conn.get(), nullptr, 0, 0), 0) << conn.text();
+    EXPECT_NE(conn.text().find("State Id 3's parent state ID 7 not found"), std::string::npos);
+    EXPECT_EQ(lineageRows(db), referenceLineages({{0, 0}, {1, 0}, {2, 1}, {3, 1}}));
+    EXPECT_EQ(db.rows("SELECT state_id, lineage_name FROM zel.states ORDER BY 1"),
+              "0|0;1|2;2|2;3|3");
+}
+
+TEST(Db2StateLineages, AFailedConversionLeavesTheOldTable) {
+    SYS_NEED_PG();
+    SysDb& db = SysDb::get();
+    ASSERT_TRUE(db.exec(
+        "SET ROLE zel; CREATE TABLE zel.states (state_id bigint NOT NULL, owner varchar(32) NOT "
+        "NULL, creation_time timestamp NOT NULL, closing_time timestamp, parent_state_id bigint "
+        "NOT NULL, lineage_name bigint NOT NULL); INSERT INTO zel.states VALUES (0, 'ZEL', "
+        "now(), now(), 0, 0); CREATE TABLE zel.state_lineages (state_id bigint NOT NULL, "
+        "lineage_id bigint NOT NULL); INSERT INTO zel.state_lineages VALUES (0, 0)"));
+    SysConn conn(db);
+    // A storage text the DBMS refuses fails the new table.
+    ZES_DBTUNE_SYSCONFIG* storage = storageWith(100, u"");
+    ZES_wstrcpy(storage->values[5], u" NO SUCH CLAUSE");
+    EXPECT_NE(DB_instance_lineages_table_create(conn.get(), storage, 1, 0), 0);
+    EXPECT_EQ(db.rows("SELECT * FROM zel.state_lineages"), "0|0");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM pg_class WHERE relname = 'state_lineages_old'"), "0");
+}
+
 TEST(Db2StateLineages, NoStatesLeaveTheTableEmpty) {
     SYS_NEED_PG();
     SysDb& db = SysDb::get();
@@ -207,8 +267,13 @@ TEST(Db2CompressLog, RunsAreLoggedAndReadBack) {
     SysDb& db = SysDb::get();
     SysConn conn(db);
     ASSERT_NO_FATAL_FAILURE(makeStates(conn, {{0, 0}, {1, 0}, {2, 1}}));
-    conn->server_link.CB_proc_info_get_by_id = reinterpret_cast<DB_ServerCallback>(&fakeProcInfo);
     ZE_STATECOMPRESSINFO info;
+    // The server's answer when it cannot say who the connection is.
+    conn->server_link.CB_proc_info_get_by_id =
+        reinterpret_cast<DB_ServerCallback>(&unknownProcInfo);
+    EXPECT_EQ(DB_instance_compress_log_start(conn.get(), 1), -97);
+    EXPECT_EQ(conn->compress_log_open, 0);
+    conn->server_link.CB_proc_info_get_by_id = reinterpret_cast<DB_ServerCallback>(&fakeProcInfo);
     // Nothing open, nothing logged.
     EXPECT_EQ(DB_instance_compress_log_finish(conn.get(), "SUCCESS"), -14);
     EXPECT_EQ(DB_instance_compress_log_get_info(conn.get(), DB_COMPRESS_LAST_ANY, &info), -1018);

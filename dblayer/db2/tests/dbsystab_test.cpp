@@ -486,12 +486,11 @@ TEST(Db2SystemTablesSequence, AnEmptyDatabaseGetsTheReleaseTableAndEverySystemTa
     }
     EXPECT_EQ(db.rows("SELECT major, minor, bugfix, release, zelsvr_rel_low FROM zel.version"),
               "9|2|0|92011|92005");
-    EXPECT_EQ(
-        db.rows("SELECT string_agg(table_name, ',' ORDER BY table_name) FROM "
-                "information_schema.tables WHERE table_schema = 'zel'"),
-        "current_state_lineage,layers,locators,metadata,mvtables_modified,raster_columns,"
-        "spatial_reference_aux,state_lineages,states,table_registry,version,versions,zel_archives,"
-        "zel_xml_columns,zel_xml_index_tags,zel_xml_indexes");
+    EXPECT_EQ(db.rows("SELECT string_agg(table_name, ',' ORDER BY table_name) FROM "
+                      "information_schema.tables WHERE table_schema = 'zel'"),
+              "column_registry,current_state_lineage,layers,locators,metadata,mvtables_modified,"
+              "raster_columns,spatial_reference_aux,state_lineages,states,table_registry,version,"
+              "versions,zel_archives,zel_xml_columns,zel_xml_index_tags,zel_xml_indexes");
     // A second run finds everything and creates nothing.
     SysConn again(db);
     EXPECT_EQ(DB_instance_system_tables_create(again.get(), nullptr), 0) << again.text();
@@ -524,8 +523,10 @@ TEST(Db2SystemTablesSequence, TheQuickTestNeedsEveryTableAndTheSharedState) {
     SysConn conn(db);
     ASSERT_EQ(DB_instance_svr_config_tables_create(conn.get(), nullptr), 0) << conn.text();
     ASSERT_EQ(DB_instance_shared_memory_create(conn.get(), nullptr), 0) << conn.text();
-    settle(conn);
+    EXPECT_EQ(DB_instance_system_tables_exists(conn.get()), 0) << conn.text();
     // Only COLUMN_REGISTRY missing: the parse fails.
+    settle(conn);
+    ASSERT_TRUE(db.exec("DROP TABLE zel.column_registry"));
     EXPECT_NE(DB_instance_system_tables_exists(conn.get()), 0);
     EXPECT_NE(conn.text().find("DB_instance_system_tables_exists parse error."), std::string::npos);
     settle(conn);

@@ -181,6 +181,27 @@ TEST(Db2Upgrade64, TheCreationSequenceUpgradesAnOlderInstance) {
     EXPECT_NE(log.find("METADATA table created"), std::string::npos) << log;
 }
 
+TEST(Db2Upgrade64, AnOldCopyThatCannotBeDroppedIsLeftForTheNextRun) {
+    SYS_NEED_PG();
+    SysDb& db = SysDb::get();
+    ASSERT_TRUE(db.exec(kOld32Instance));
+    // A view on the old table keeps it from being dropped.
+    ASSERT_TRUE(
+        db.exec("SET ROLE zel; CREATE VIEW zel.locks_seen AS SELECT * FROM zel.state_locks"));
+    const std::string rows = rowsOf(db, kVersionedTables[0]);
+    SysConn conn(db);
+    ASSERT_EQ(DB_instance_states_table_upgrade(conn.get(), nullptr), 0) << conn.text();
+    EXPECT_NE(conn.text().find("FAILED to drop obsolete table"), std::string::npos);
+    EXPECT_EQ(keyTypeOf(db, kVersionedTables[0]), "bigint");
+    EXPECT_EQ(rowsOf(db, kVersionedTables[0]), rows);
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.state_locks_old32"), "2");
+    settle(conn);
+    ASSERT_TRUE(db.exec("SET ROLE zel; DROP VIEW zel.locks_seen"));
+    EXPECT_EQ(S_state_locks_table_upgrade64(conn.get(), nullptr), 0) << conn.text();
+    EXPECT_EQ(db.rows("SELECT count(*) FROM pg_class WHERE relname = 'state_locks_old32'"), "0");
+    EXPECT_EQ(rowsOf(db, kVersionedTables[0]), rows);
+}
+
 TEST(Db2Upgrade64, WithoutVersionsTheDescribeAnswers) {
     SYS_NEED_PG();
     SysConn conn;

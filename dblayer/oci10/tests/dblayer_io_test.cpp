@@ -150,11 +150,11 @@ TEST(LayerStorage, TablesOfEachKindAndModeWithTheirIndexesAndGrants) {
     EXPECT_EQ(columnsOf("f1"), kFeatColumns);
     EXPECT_EQ(columnsOf("s1"), kSpixColumns);
     EXPECT_EQ(columnsOf("f2"), std::string(kFeatColumns) + ",anno_text:USER-DEFINED");
-    EXPECT_EQ(indexesOf("f1"), "f1_area_ix2,f1_len_ix3,f1_uk1");
+    EXPECT_EQ(indexesOf("f1"), "f1_area_ix2,f1_len_ix3,f1_uk1,f1_uk1$fid");
     EXPECT_EQ(indexesOf("s1"), "s1_ix1,s1_ix2");
     EXPECT_EQ(indexesOf("f2"), "-");
     EXPECT_EQ(indexesOf("s2"), "-");
-    EXPECT_EQ(indexesOf("f3"), "f3_uk1");
+    EXPECT_EQ(indexesOf("f3"), "f3_uk1,f3_uk1$fid");
     EXPECT_EQ(indexesOf("s3"), "s3_ix1,s3_ix2");
     for (const char* t : {"f1", "s1", "f2", "s2", "f3", "s3"})
         EXPECT_EQ(
@@ -176,9 +176,9 @@ TEST(LayerStorage, TablesOfEachKindAndModeWithTheirIndexesAndGrants) {
     EXPECT_EQ(DB_layer_enable_feat_indices(c.get(), 1), 0);
     EXPECT_EQ(DB_layer_enable_spix_indices(c.get(), 1), 0);
     settle();
-    EXPECT_EQ(indexesOf("f1"), "f1_area_ix2,f1_len_ix3,f1_uk1");
+    EXPECT_EQ(indexesOf("f1"), "f1_area_ix2,f1_len_ix3,f1_uk1,f1_uk1$fid");
     EXPECT_EQ(indexesOf("s1"), "s1_ix1,s1_ix2");
-    EXPECT_EQ(indexesOf("f3"), "f3_uk1");
+    EXPECT_EQ(indexesOf("f3"), "f3_uk1,f3_uk1$fid");
 
     for (LONG n : {1, 2, 3})
         EXPECT_EQ(DB_layer_drop_tables(c.get(), n), 0) << n;

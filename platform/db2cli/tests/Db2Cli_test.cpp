@@ -719,4 +719,20 @@ TEST_F(Db2CliTest, TimestampsFetchIntoDateAndTimeBuffers) {
     EXPECT_GE(ts.year, 2024);
 }
 
+TEST_F(Db2CliTest, DescribesRealWithItsPrecisionInBits) {
+    DB2_NEED_PG();
+    Stmt s(a_.dbc);
+    ASSERT_EQ(s.prepare("SELECT CAST(1.5 AS REAL), CAST(2.5 AS DOUBLE) FROM SYSIBM.SYSDUMMY1"),
+              SQL_SUCCESS)
+        << s.diag().message;
+    SQLWCHAR name[64];
+    SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    ASSERT_EQ(SQLDescribeColW(s.h, 1, name, 64, &nameLen, &type, &size, &digits, &nullable),
+              SQL_SUCCESS);
+    EXPECT_EQ(type, SQL_REAL);
+    EXPECT_EQ(size, 24u);
+    EXPECT_EQ(digits, 0);
+}
+
 } // namespace

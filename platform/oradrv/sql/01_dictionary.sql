@@ -81,6 +81,12 @@ $$;
 
 -- The relations of the engine users' schemas (and the session's own
 -- temporary tables, which are the user's).
+-- A hash index is the stand-in's own (beside a layer's unique index of its
+-- feature ids, for the searches' probes): Oracle has none, and the views
+-- leave it out.
+CREATE FUNCTION oracompat.hash_am() RETURNS oid LANGUAGE sql STABLE PARALLEL SAFE AS
+  $$SELECT oid FROM pg_catalog.pg_am WHERE amname = 'hash'$$;
+
 CREATE VIEW oracompat.dict_rel AS
   SELECT c.oid, c.relname, c.relkind, c.relpersistence, c.relacl, c.reltuples, n.nspname,
          CASE WHEN n.oid = pg_catalog.pg_my_temp_schema()
@@ -90,8 +96,9 @@ CREATE VIEW oracompat.dict_rel AS
               ELSE n.nspname::text END AS schema_name,
          oracompat.ora_name(c.relname::text) AS object_name
   FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
-  WHERE n.oid = pg_catalog.pg_my_temp_schema()
-     OR pg_catalog.to_regrole(pg_catalog.quote_ident(n.nspname)) IS NOT NULL;
+  WHERE (n.oid = pg_catalog.pg_my_temp_schema()
+         OR pg_catalog.to_regrole(pg_catalog.quote_ident(n.nspname)) IS NOT NULL)
+    AND (c.relkind <> 'i' OR c.relam <> oracompat.hash_am());
 
 CREATE VIEW oracompat.all_users AS
   SELECT oracompat.ora_name(r.rolname::text) AS username, r.oid::integer AS user_id,
@@ -192,7 +199,8 @@ CREATE VIEW oracompat.all_indexes AS
          NULL::text AS tablespace_name, 'VALID'::text AS status
   FROM pg_catalog.pg_index i
   JOIN pg_catalog.pg_class ic ON ic.oid = i.indexrelid
-  JOIN oracompat.dict_rel t ON t.oid = i.indrelid;
+  JOIN oracompat.dict_rel t ON t.oid = i.indrelid
+  WHERE ic.relam <> oracompat.hash_am();
 CREATE VIEW oracompat.user_indexes AS
   SELECT index_name, index_type, table_owner, table_name, table_type, uniqueness,
          tablespace_name, status
@@ -207,7 +215,8 @@ CREATE VIEW oracompat.all_ind_columns AS
   JOIN pg_catalog.pg_class ic ON ic.oid = i.indexrelid
   JOIN oracompat.dict_rel t ON t.oid = i.indrelid
   CROSS JOIN LATERAL pg_catalog.unnest(i.indkey::int2[]) WITH ORDINALITY AS k(attnum, n)
-  JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum;
+  JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum
+  WHERE ic.relam <> oracompat.hash_am();
 CREATE VIEW oracompat.user_ind_columns AS
   SELECT index_name, table_name, column_name, column_position, descend
   FROM oracompat.all_ind_columns WHERE index_owner = oracompat.ora_name(current_user::text);

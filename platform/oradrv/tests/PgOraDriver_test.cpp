@@ -1003,6 +1003,45 @@ TEST(PgOraDriver, DictionaryViewsShowWhatTheDdlMade) {
     EXPECT_EQ(run(*s, "ALTER TABLE dstates DROP CONSTRAINT no_such"), 2443);
 }
 
+// A feature table's unique index of its ids brings a hash index of them for
+// the searches' probes: the ids stay unique, the dictionary shows the
+// unique index alone, and the hash index goes when the unique index does.
+TEST(PgOraDriver, FeatureIdIndexBringsAHiddenHashIndex) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    ASSERT_EQ(run(*s, "CREATE TABLE F7 (FID INTEGER NOT NULL, NUMOFPTS INTEGER NOT NULL)"), 0);
+    ASSERT_EQ(run(*s, "CREATE UNIQUE INDEX F7_UK1 ON F7 (FID) PCTFREE 0"), 0);
+    ASSERT_EQ(run(*s, "INSERT INTO F7 VALUES (1, 2)"), 0);
+    struct Case {
+        const char* query;
+        long long want;
+    } cases[] = {
+        {"SELECT count(*) FROM pg_indexes WHERE tablename = 'f7' AND indexdef LIKE '%USING hash "
+         "(fid)'",
+         1},
+        {"SELECT count(*) FROM user_indexes WHERE table_name = 'F7'", 1},
+        {"SELECT count(*) FROM user_indexes WHERE index_name = 'F7_UK1' AND uniqueness = "
+         "'UNIQUE'",
+         1},
+        {"SELECT count(*) FROM user_ind_columns WHERE table_name = 'F7'", 1},
+        {"SELECT count(*) FROM user_objects WHERE object_type = 'INDEX' AND object_name LIKE "
+         "'F7%'",
+         1},
+        {"SELECT fid FROM F7 WHERE fid = 1", 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scalar(*s, c.query), c.want) << c.query;
+    EXPECT_EQ(run(*s, "INSERT INTO F7 VALUES (1, 3)"), 1);       // still unique
+    EXPECT_EQ(run(*s, "CREATE INDEX F7_IX2 ON F7 (FID)"), 1408); // indexed: by F7_UK1
+    EXPECT_EQ(run(*s, "DROP INDEX F7_UK1"), 0);
+    EXPECT_EQ(scalar(*s, "SELECT count(*) FROM pg_indexes WHERE tablename = 'f7'"), 0);
+    EXPECT_EQ(run(*s, "CREATE INDEX F7_IX2 ON F7 (FID)"), 0);
+    EXPECT_EQ(run(*s, "DROP INDEX F7_IX2"), 0);
+    EXPECT_EQ(run(*s, "CREATE UNIQUE INDEX F7_UK1 ON F7 (FID)"), 0); // made again, with its hash
+    EXPECT_EQ(scalar(*s, "SELECT count(*) FROM pg_indexes WHERE tablename = 'f7'"), 2);
+    EXPECT_EQ(run(*s, "DROP TABLE F7"), 0);
+}
+
 // A block's EXECUTE IMMEDIATE runs its translated text; its
 // RAISE_APPLICATION_ERROR fails the execute with ORA-20nnn, or reaches its
 // handler's SQLCODE as -20nnn.

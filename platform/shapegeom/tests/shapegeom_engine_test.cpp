@@ -1009,3 +1009,52 @@ TEST(ShapegeomBoxSearch, ARectangleAnswersAsTheShapesRelate) {
     EXPECT_EQ(SgsBoxSrchPoints(tri.search, ref, 2, SG_SHAPE_POINT, 1, nullptr, INT64_MIN),
               SG_INVALID_POINTER);
 }
+
+// A rectangle filter's engine form is made on first need: every method,
+// with and without the masks and matrix, and every envelope decision give
+// what the same rectangle drawn with one more vertex (no rectangle to the
+// search, made ready at once) gives.
+TEST(ShapegeomBoxSearch, ARectangleMadeReadyLateAnswersAsAnyPolygon) {
+    CoordRef ref;
+    Shape box(ref), drawn(ref);
+    const SG_ENVELOPE rect{20, 30, 60, 50};
+    ASSERT_EQ(SgShapeGenerateRectangle(&rect, box), SG_SUCCESS);
+    ASSERT_EQ(makePolygon(drawn, {{{20, 30}, {20, 50}, {40, 50}, {60, 50}, {60, 30}, {20, 30}}}),
+              SG_SUCCESS);
+    SG_SYSTEM_VIEW dv;
+    ASSERT_EQ(SgsShapeGetSystem(drawn, &dv), SG_SUCCESS);
+    ASSERT_EQ(dv.numPoints, 6);
+    std::mt19937 rng(3536);
+    std::uniform_real_distribution<double> at(0, 80), size(0, 40);
+    for (int32_t method : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15}) {
+        Search late(box, method), early(drawn, method);
+        for (int i = 0; i < 40; ++i) {
+            SCOPED_TRACE("method " + std::to_string(method) + " shape " + std::to_string(i));
+            Shape s(ref);
+            const double x = std::round(at(rng)), y = std::round(at(rng));
+            const double w = std::round(size(rng)) + 1, h = std::round(size(rng)) + 1;
+            const int rc = i % 3 == 0 ? makePoints(s, {{x, y}})
+                           : i % 3 == 1
+                               ? makeLine(s, {{{x, y}, {x + w, y + h}}})
+                               : makePolygon(s, {{{x, y}, {x, y + h}, {x + w, y + h}, {x, y}}});
+            ASSERT_EQ(rc, SG_SUCCESS);
+            for (int32_t masks : {0, 1}) {
+                int32_t m1 = 0, m2 = 0, x1[9] = {}, x2[9] = {};
+                EXPECT_EQ(SgsSrchComp(late.search, s, method, &m1, x1, masks),
+                          SgsSrchComp(early.search, s, method, &m2, x2, masks));
+                EXPECT_EQ(m1, m2);
+                EXPECT_TRUE(std::equal(x1, x1 + 9, x2));
+            }
+            int64_t e[4];
+            ASSERT_EQ(SgsNvelop(s, e), SG_SUCCESS);
+            const int d = SgsEnvSect(late.search, e, method);
+            const int exact = SgsSrchComp(early.search, s, method, nullptr, nullptr, 0);
+            if (d == SG_ENVELOPE_EXCLUDES) {
+                EXPECT_EQ(exact, SG_FAILURE);
+            }
+            if (d == SG_ENVELOPE_PROVES) {
+                EXPECT_EQ(exact, SG_SUCCESS);
+            }
+        }
+    }
+}

@@ -186,8 +186,20 @@ TEST(OraToPg, TranslatesByRule) {
         {"ALTER INDEX x_pk RENAME TO x_pk2", "ALTER INDEX x_pk RENAME TO x_pk2"},
         {"ANALYZE TABLE zel.t ESTIMATE STATISTICS SAMPLE 20 PERCENT", "ANALYZE zel.t"},
         {"CREATE BITMAP INDEX b_ix ON t (a) NOLOGGING ONLINE", "CREATE INDEX b_ix ON t (a)"},
+        // A feature table's unique index of its ids comes with a hash index
+        // of them, and goes with it; other unique indexes come alone.
         {"CREATE UNIQUE INDEX ZEL.F3_UK1 ON ZEL.F3 (FID) PCTFREE 0 INITRANS 4 NOLOGGING",
-         "CREATE UNIQUE INDEX F3_UK1 ON ZEL.F3 (FID)"},
+         "CREATE UNIQUE INDEX F3_UK1 ON ZEL.F3 (FID); CREATE INDEX IF NOT EXISTS f3_uk1$fid ON "
+         "ZEL.F3 USING hash (fid)"},
+        {"CREATE UNIQUE INDEX F12_UK1 ON F12 (FID) ",
+         "CREATE UNIQUE INDEX F12_UK1 ON F12 (FID); CREATE INDEX IF NOT EXISTS f12_uk1$fid ON F12 "
+         "USING hash (fid)"},
+        {"CREATE UNIQUE INDEX F3_UK1 ON F3 (FID, NUMOFPTS)",
+         "CREATE UNIQUE INDEX F3_UK1 ON F3 (FID, NUMOFPTS)"},
+        {"CREATE UNIQUE INDEX A3_UK1 ON A3 (FID)", "CREATE UNIQUE INDEX A3_UK1 ON A3 (FID)"},
+        {"DROP INDEX ZEL.F1_UK1", "DROP INDEX ZEL.F1_UK1; DROP INDEX IF EXISTS ZEL.f1_uk1$fid"},
+        {"DROP INDEX F1_UK1", "DROP INDEX F1_UK1; DROP INDEX IF EXISTS f1_uk1$fid"},
+        {"DROP INDEX F1_AREA_IX2", "DROP INDEX F1_AREA_IX2"},
         {"CREATE INDEX zel.s1_ix2 on zel.s1 (sp_fid) ", "CREATE INDEX s1_ix2 on zel.s1 (sp_fid)"},
         {"ALTER TABLE t ADD CONSTRAINT c_fk FOREIGN KEY (a) REFERENCES u (a) EXCEPTIONS INTO "
          "zel.zel_exceptions",

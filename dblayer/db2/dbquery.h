@@ -1,0 +1,174 @@
+// Query streams over tables: the set-up that turns the client's query
+// description into one SELECT (select list, from and where clauses, the
+// client's by clause), its prepare, describe and execution, and the rows it
+// hands to the server one at a time.
+//
+// The road of a query: DB_stream_init, DB_stream_init_query_layer (builds
+// and prepares the statement), DB_stream_describe_sql, DB_stream_execute_query,
+// DB_stream_fetch_row until -4, DB_stream_close. The statement and its fetch
+// buffers live in the stream's query record (DB_QueryStream) from the set-up
+// to the stream's next close; a second set-up on the same stream replaces
+// them.
+//
+// The server's row buffer holds one value slot per described column, by
+// engine column type: ZE_INT16 a 16-bit integer, ZE_INT32 32-bit, ZE_FLOAT32
+// a float, ZE_FLOAT64 a double, ZE_INT64 a 64-bit integer, ZE_STRING /
+// ZE_NSTRING / ZE_UUID UTF-16 text with room for the column's size and a
+// terminator, ZE_DATE a struct tm, ZE_BLOB / ZE_CLOB / ZE_NCLOB a
+// ZE_BLOB_INFO whose buffer takes DB_QUERY_SEGMENT_BYTES bytes (character
+// large objects as UTF-16): the first segment arrives with the row, the rest
+// through DB_stream_get_blob_segment. One 16-bit indicator per column: 1
+// NULL, 2 a value.
+//
+// What a client sends never changes what the statement does: table names
+// are identifiers, columns are identifiers or one aggregate over one, and the
+// where and by clauses are single SQL fragments (db_query_check_clause); a
+// refused text gives -42 before anything is prepared.
+#pragma once
+
+#include <cstdint>
+
+#include "dbcli.h"
+#include "sql_string.h"
+#include "zeltypes.h"
+
+struct _DB_ConnectionRecord;
+struct _DB_StreamRecord;
+struct _DB_StateSelect;
+struct _ZE_LayerRecord;
+struct _ZE_LogFile;
+struct _ZE_QueryInfo;
+struct ZE_COLUMN_DEFW;
+struct ZE_REGINFO;
+
+enum {
+    DB_QUERY_SEGMENT_BYTES = 60000,   // a large value's piece in the row and per segment
+    DB_QUERY_LONG_BYTES = 1000000,    // first buffer of a large value
+    DB_QUERY_ROW_BYTES = 65536,       // row buffer when the stream's settings give none
+    DB_QUERY_LOG_IDS = 150,           // entries of a stream's log-id array
+    DB_QUERY_SYNTAX = -42,            // a client text the statement cannot take
+    DB_QUERY_LAYER_MISMATCH = -24,    // a layer or log file the query does not read
+    DB_QUERY_NO_SELECT = -25,         // no select privilege
+    DB_QUERY_ROW_ID_UNRESOLVED = -144 // ZE_ROW_ID names no table of the query
+};
+
+// One result column's fetch buffer.
+struct DB_QueryColumn {
+    int16_t host_type;      // CLI buffer type of the bind or read
+    int32_t bytes;          // bound buffer size (long columns: their buffer's)
+    void* data;             // a slice of the row buffer, or the long buffer
+    int32_t is_long;        // read with SQLGetData after each fetch
+    db2cli::SQLLEN ind;     // indicator or length of the current row
+    int64_t total;          // length of a long value, bytes
+    int64_t offset;         // read offset of a long value
+    unsigned char date[16]; // date work buffer
+};
+
+// The query record of a stream (owned behind the stream's query slot).
+struct DB_QueryStream {
+    SQLStringBuilder select_text;
+    SQLStringBuilder from_text;
+    SQLStringBuilder where_text;
+    SQLStringBuilder sql_text;
+    DB_CLI_DEF def; // the statement
+    int32_t query_ready;
+    int32_t fetch_shapes;
+    int32_t rowid_pos; // -1 absent
+    int32_t logid_pos;
+    int32_t shape_index;
+    // The description of the prepared statement.
+    int32_t described;
+    int16_t num_columns;
+    ZE_COLUMN_DEFW* defs;
+    int32_t* sizes;
+    int16_t* types;
+    // Fetch buffers (laid out at execution).
+    unsigned char* row_buffer;
+    int32_t array_bytes; // -1 while there is no row buffer
+    DB_QueryColumn* cols;
+    int32_t col_count;
+    int32_t loaded;     // the current row is fetched and not yet handed out
+    int32_t end_status; // 110 once the rows ran out
+    // Markers: the client's dynamic parameters from param_first_marker, then
+    // the keyset id.
+    int32_t keyset_marker; // 0: no keyset
+    int32_t keyset_value;
+    db2cli::SQLLEN keyset_ind;
+    int32_t params_bound;
+    int32_t param_first_marker;
+};
+
+// ---- Set-up -----------------------------------------------------------------------------
+
+// Builds the stream's statement from the query description and prepares it:
+// 0, or -259, -442, -24, -25, -144, -169, -42, -37, -38, -12, -51 (the
+// DB2 diagnostic in the stream's extended error), -1013 for what this layer
+// does not read yet (layers, raster and XML columns, log files, version
+// filters).
+int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* queryinfo,
+                               const _DB_StateSelect* state_select, _ZE_LogFile* logfile,
+                               _ZE_LayerRecord* logfile_layer);
+
+// The first place in text where "{prefix}." occurs, or null.
+const WCHAR* db_check_for_aliased_feature_columns(_DB_ConnectionRecord* conn, const WCHAR* prefix,
+                                                  const WCHAR* text);
+
+// The stream's query record, made on first use (null when memory runs out).
+DB_QueryStream* db_query_stream(_DB_StreamRecord* stream, int create);
+
+// ---- Clauses -----------------------------------------------------------------------------
+
+// 0 when the client's where or by clause is one SQL fragment (quotes closed,
+// parentheses balanced, no statement separator or comment outside quotes),
+// else -42.
+int db_query_check_clause(const WCHAR* text);
+// 0 for a name of identifier parts joined by points (star: or "*", "t.*"),
+// else -42.
+int db_query_check_name(const WCHAR* text, int star);
+// 0 for a select-list item: a name, "*", "t.*", or one aggregate over one
+// ("COUNT(*)", "MAX(T.A)", "COUNT(DISTINCT A)"), else -42.
+int db_query_check_column(const WCHAR* text);
+// The FROM clause of the stream's query ("from " and the tables).
+int S_make_from_clause(_DB_StreamRecord* stream, DB_QueryStream* q);
+// The WHERE clause (empty without conditions).
+int S_make_where_clause(_DB_StreamRecord* stream, DB_QueryStream* q);
+
+// ---- Execution and rows ----------------------------------------------------------------
+
+int DB_stream_prepare_sql(_DB_StreamRecord* stream, const WCHAR* sql, int spare);
+// *num_columns and *column_defs (a new array, free()) the described columns;
+// *column_layers (when asked for) a new zeroed array of layer pointers.
+int DB_stream_describe_sql(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo,
+                           int16_t* num_columns, ZE_COLUMN_DEFW** column_defs,
+                           _ZE_LayerRecord*** column_layers);
+int DB_stream_execute_query(_DB_StreamRecord* stream, LONG auto_log, LONG log_only,
+                            _DB_StateSelect* state_select, void** row_buffer);
+int db_execute_sql(_DB_StreamRecord* stream);
+// 0 a row, -4 no more rows, else an engine code.
+int DB_stream_fetch_row(_DB_StreamRecord* stream, LONG add_to_log, void** row_buffer,
+                        SHORT* indicators, LONG* filter_results, LONG* row_id);
+// The row-id value of the current row: 0 without a row-id column or for a
+// NULL.
+int db_get_current_fid(_DB_StreamRecord* stream);
+int DB_stream_get_blob_segment(_DB_StreamRecord* stream, SHORT column, LONG max_bytes, LONG* length,
+                               void* buffer);
+int DB_stream_reset_reset_blob(_DB_StreamRecord* stream, SHORT column);
+// Removes trailing blanks, line feeds and tabs in place.
+void db_rightjust(WCHAR* text);
+
+// ---- Log ids and log-file queries ---------------------------------------------------------
+
+// Copies count ids (at most DB_QUERY_LOG_IDS) into the stream's log-id
+// array and fills its other entries with the last id: 0, -65 or -12.
+int DB_set_log_id_array(_DB_StreamRecord* stream, int32_t count, const int32_t* ids);
+// Closes the cursor and executes the statement again (the next fetch gives
+// the first row): 0, or -51 with the DB2 diagnostic in the stream's
+// extended error.
+int DB_reexecute_logfile_query(_DB_StreamRecord* stream);
+
+// ---- Fetch buffers ---------------------------------------------------------------------
+
+int db_init_attr_array(_DB_StreamRecord* stream, DB_QueryStream* q);
+// 0 a row, 110 no more rows, else an engine code.
+int db_array_fetch_attrs(_DB_StreamRecord* stream, DB_QueryStream* q);
+void db_free_attribute_buffers(DB_QueryStream* q);

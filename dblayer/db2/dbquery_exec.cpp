@@ -1,0 +1,469 @@
+// Prepare, describe and execution of a query stream's statement, and the
+// rows it hands to the server.
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "dbcoldesc.h"
+#include "dbcoltype.h"
+#include "dbconn.h"
+#include "dberror.h"
+#include "dbquery.h"
+#include "dbstream.h"
+#include "dbtrace.h"
+#include "zeldata.h"
+#include "zelerrlog.h"
+#include "zelrecdefs.h"
+#include "zelwstr.h"
+
+using namespace db2cli;
+
+namespace {
+
+constexpr int kDqeNotHere = -1013;
+constexpr int kDqeNoMoreRows = 110;
+constexpr LONG kDqeRegHasRowId = 1;
+constexpr LONG kDqeRegRowIdByEngine = 2;
+
+bool dqeState(const DB_CLI_DEF* def, const char* state) {
+    return db_cli_current_error(def, state) != 0;
+}
+
+void dqeClose(DB_QueryStream* q) {
+    if (q->def.hstmt != nullptr)
+        SQLFreeStmt(q->def.hstmt, SQL_CLOSE);
+}
+
+// The description of the prepared statement, kept in the query record.
+int dqeDescribe(_DB_StreamRecord* s, DB_QueryStream* q) {
+    if (q->described)
+        return 0;
+    if (q->def.hstmt == nullptr || !q->def.prepared)
+        return DB_ERR_NOT_A_SELECT;
+    int rc = db_describe_select(s->conn, s, q->def.hstmt, &q->num_columns, &q->defs, &q->sizes,
+                                &q->types);
+    if (rc == DB_ERR_NOT_A_SELECT) {
+        q->num_columns = 0;
+        q->described = 1;
+        return 0;
+    }
+    if (rc != 0)
+        return rc;
+    for (int i = 0; i < q->num_columns; ++i)
+        q->defs[i].row_id_type = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
+    q->described = 1;
+    return 0;
+}
+
+int dqeBindKeyset(_DB_StreamRecord* s, DB_QueryStream* q) {
+    if (q->keyset_marker <= 0)
+        return 0;
+    q->keyset_ind = 0;
+    db_cli_set_bind_pos(&q->def, q->param_first_marker + (s->param_count > 0 ? s->param_count : 0));
+    if (db_cli_bind_by_pos(&q->def, SQL_C_LONG, SQL_INTEGER, 0, &q->keyset_value, 0,
+                           &q->keyset_ind) != 0) {
+        db_cli_set_xerr(s->conn, &q->def);
+        return DB_CLI_ERR_DBMS;
+    }
+    return 0;
+}
+
+// The client's dynamic parameters at consecutive markers from the first:
+// 0, -65 (a date without its buffer), -114 (a type without a bind), -37,
+// -42 or -51.
+int db_stream_set_parameter_values(_DB_StreamRecord* s, DB_QueryStream* q, int first_marker) {
+    auto* values = static_cast<ZE_PARAM_VALUE*>(s->param_value);
+    for (int i = 0; i < s->param_count; ++i) {
+        const DB_ParamDesc& d = s->params[i];
+        void* value = values != nullptr ? values[i].data : nullptr;
+        const bool present =
+            value != nullptr && (values[i].indicator == nullptr || *values[i].indicator != 1);
+        SQLLEN& ind = s->param_ind[i];
+        int16_t host = 0, sql = 0;
+        SQLULEN column_size = 0;
+        SQLLEN buffer_length = d.length;
+        ind = d.length;
+        switch (d.type) {
+        case ZE_INT16_TYPE:
+            host = SQL_C_SHORT, sql = SQL_SMALLINT;
+            break;
+        case ZE_INT32_TYPE:
+            host = SQL_C_LONG, sql = SQL_INTEGER;
+            break;
+        case ZE_FLOAT32_TYPE:
+            host = SQL_C_FLOAT, sql = SQL_REAL;
+            break;
+        case ZE_FLOAT64_TYPE:
+            host = SQL_C_DOUBLE, sql = SQL_DOUBLE;
+            break;
+        case ZE_INT64_TYPE:
+            host = SQL_C_SBIGINT, sql = SQL_BIGINT;
+            break;
+        case ZE_STRING_TYPE:
+        case ZE_UUID_TYPE:
+        case ZE_NSTRING_TYPE: {
+            host = SQL_C_WCHAR;
+            sql = d.type == ZE_NSTRING_TYPE ? SQL_WVARCHAR : SQL_VARCHAR;
+            static WCHAR empty[1] = {0};
+            if (!present)
+                value = empty;
+            const size_t units = ZES_wstrlen(static_cast<const WCHAR*>(value));
+            column_size = units > 0 ? units : 1;
+            buffer_length = SQLLEN(units + 1);
+            ind = SQLLEN(units * sizeof(WCHAR));
+            break;
+        }
+        case ZE_DATE_TYPE:
+            if (s->param_dates == nullptr || i >= s->param_dates_count ||
+                s->param_dates[i] == nullptr)
+                return ZE_INVALID_POINTER;
+            if (present)
+                db_zel_date_to_dbms(static_cast<const struct tm*>(value), s->param_dates[i],
+                                    SQL_TIMESTAMP);
+            value = s->param_dates[i];
+            host = SQL_C_TIMESTAMP, sql = SQL_TIMESTAMP;
+            buffer_length = 16;
+            ind = 16;
+            break;
+        default:
+            ZES_print_zelerr(s->conn->error_log, 0,
+                             "db_stream_set_parameter_values::Invalid column data type (%d)\n",
+                             int(d.type));
+            return -114;
+        }
+        if (!present)
+            ind = SQL_NULL_DATA;
+        db_cli_set_bind_pos(&q->def, first_marker + i);
+        const int rc =
+            db_cli_bind_by_pos(&q->def, host, sql, column_size, value, buffer_length, &ind);
+        if (rc != 0) {
+            ZES_print_zelerr(s->conn->error_log, 0, "db_stream_set_parameter_values error (%d).\n",
+                             rc);
+            db_cli_set_xerr(s->conn, &q->def);
+            db_cli_set_stream_err(&q->def, s);
+            if (dqeState(&q->def, "42S02") || dqeState(&q->def, "42704"))
+                return ZE_TABLE_NOEXIST;
+            if (dqeState(&q->def, "37000"))
+                return DB_QUERY_SYNTAX;
+            return DB_CLI_ERR_DBMS;
+        }
+    }
+    q->params_bound = 1;
+    q->param_first_marker = first_marker;
+    return 0;
+}
+
+// The markers of the statement: the dynamic parameters, then the keyset id.
+int dqeBindMarkers(_DB_StreamRecord* s, DB_QueryStream* q) {
+    int rc = 0;
+    if (s->param_count > 0)
+        rc = db_stream_set_parameter_values(s, q, q->param_first_marker);
+    if (rc == 0)
+        rc = dqeBindKeyset(s, q);
+    return rc;
+}
+
+int dqeMapExecute(const DB_CLI_DEF* def) {
+    if (dqeState(def, "42S02") || dqeState(def, "42704"))
+        return ZE_TABLE_NOEXIST;
+    if (dqeState(def, "42S22"))
+        return ZE_ATTR_NOEXIST;
+    if (dqeState(def, "42710"))
+        return -62;
+    if (dqeState(def, "37000"))
+        return DB_QUERY_SYNTAX;
+    return DB_CLI_ERR_DBMS;
+}
+
+int dqeExecute(_DB_StreamRecord* s, DB_QueryStream* q, const char* who) {
+    s->conn->pending_id_flag = 0;
+    int rc = db_cli_execute_stmt(&q->def, 1);
+    if (rc != 0 && rc != DB_CLI_NO_ROWS && dqeState(&q->def, "24000")) {
+        dqeClose(q);
+        rc = db_cli_execute_stmt(&q->def, 1);
+    }
+    s->executed = 1;
+    if (rc == 0 || rc == DB_CLI_NO_ROWS)
+        return 0;
+    ZES_print_zelerr(s->conn->error_log, 0, "%s Execute Error (%d).\n", who, rc);
+    db_cli_set_xerr(s->conn, &q->def);
+    db_cli_set_stream_err(&q->def, s);
+    dqeClose(q);
+    return dqeMapExecute(&q->def);
+}
+
+// The fetched row into the server's slots.
+int dqeCopyRow(_DB_StreamRecord* s, DB_QueryStream* q, void** values, SHORT* indicators) {
+    for (int i = 0; i < q->num_columns; ++i) {
+        DB_QueryColumn& c = q->cols[i];
+        const bool is_null = c.ind == SQL_NULL_DATA;
+        if (indicators != nullptr)
+            indicators[i] = is_null ? 1 : 2;
+        void* value = values != nullptr ? values[i] : nullptr;
+        if (c.is_long) {
+            const int64_t first =
+                c.total < DB_QUERY_SEGMENT_BYTES ? c.total : int64_t(DB_QUERY_SEGMENT_BYTES);
+            c.offset = is_null ? 0 : first;
+            if (value != nullptr) {
+                auto* blob = static_cast<ZE_BLOB_INFO*>(value);
+                blob->blob_length = is_null ? 0 : LONG(first);
+                if (!is_null && blob->blob_buffer != nullptr && first > 0)
+                    std::memcpy(blob->blob_buffer, c.data, size_t(first));
+            }
+            continue;
+        }
+        switch (c.host_type) {
+        case SQL_C_SHORT:
+        case SQL_C_LONG:
+        case SQL_C_FLOAT:
+        case SQL_C_DOUBLE:
+        case SQL_C_SBIGINT:
+            if (!is_null && value != nullptr)
+                std::memcpy(value, c.data, size_t(c.bytes));
+            break;
+        case SQL_C_WCHAR:
+            if (!is_null && value != nullptr) {
+                int64_t n = c.ind == SQL_NO_TOTAL || c.ind > c.bytes - 2 ? c.bytes - 2 : c.ind;
+                n &= ~int64_t(1);
+                std::memcpy(value, c.data, size_t(n));
+                static_cast<WCHAR*>(value)[n / 2] = 0;
+            }
+            break;
+        case SQL_DATE:
+        case SQL_TIME:
+        case SQL_TIMESTAMP:
+            std::memcpy(c.date, c.data, size_t(c.bytes));
+            if (!is_null && value != nullptr)
+                db_dbms_to_zel_date(c.date, static_cast<struct tm*>(value), c.host_type);
+            break;
+        default:
+            ZES_print_zelerr(s->conn->error_log, 0,
+                             "db_fetch_attr_row() Error in converting database type = %d\n",
+                             int(c.host_type));
+            return DB_ERR_INVALID_DATA_TYPE;
+        }
+    }
+    return 0;
+}
+
+int db_stream_query_reset(_DB_StreamRecord* s, DB_QueryStream* q) {
+    q->loaded = 0;
+    q->end_status = 0;
+    int rc = dqeBindMarkers(s, q);
+    if (rc != 0)
+        return rc;
+    dqeClose(q);
+    return dqeExecute(s, q, "db_stream_query_reset");
+}
+
+} // namespace
+
+void db_rightjust(WCHAR* text) {
+    if (text == nullptr)
+        return;
+    size_t n = ZES_wstrlen(text);
+    while (n > 0 && (text[n - 1] == u' ' || text[n - 1] == u'\n' || text[n - 1] == u'\t'))
+        --n;
+    text[n] = 0;
+}
+
+int DB_stream_prepare_sql(_DB_StreamRecord* s, const WCHAR* sql, int) {
+    if (s == nullptr || s->conn == nullptr || sql == nullptr)
+        return ZE_INVALID_POINTER;
+    DB_QueryStream* q = db_query_stream(s, 1);
+    if (q == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    _DB_ConnectionRecord* conn = s->conn;
+    dqeClose(q);
+    // A new statement: the description and buffers of the last go.
+    db_free_attribute_buffers(q);
+    std::free(q->defs);
+    std::free(q->sizes);
+    std::free(q->types);
+    q->defs = nullptr;
+    q->sizes = nullptr;
+    q->types = nullptr;
+    q->num_columns = 0;
+    q->described = 0;
+    const WCHAR* text = sql;
+    if (conn->session_trace != nullptr) {
+        const int rc = db_session_trace_parse_sql(conn, &text);
+        if (rc != 0)
+            return rc;
+    }
+    int rc = db_cli_prepare_stmt(&q->def, text);
+    if (rc != 0) {
+        dqeClose(q);
+        if (dqeState(&q->def, "42S02"))
+            return ZE_TABLE_NOEXIST;
+        if (dqeState(&q->def, "42502"))
+            return DB_QUERY_NO_SELECT;
+        if (dqeState(&q->def, "42S22"))
+            return ZE_ATTR_NOEXIST;
+        if (dqeState(&q->def, "37000") || dqeState(&q->def, "42601") || dqeState(&q->def, "42707"))
+            return DB_QUERY_SYNTAX;
+        db_cli_set_xerr(conn, &q->def);
+        db_cli_set_stream_err(&q->def, s);
+        return DB_CLI_ERR_DBMS;
+    }
+    return db_stream_save_connection_flags(conn, s);
+}
+
+int DB_stream_describe_sql(_DB_StreamRecord* s, const ZE_REGINFO* reginfo, int16_t* num_columns,
+                           ZE_COLUMN_DEFW** column_defs, _ZE_LayerRecord*** column_layers) {
+    if (s == nullptr || num_columns == nullptr || column_defs == nullptr)
+        return ZE_INVALID_POINTER;
+    *num_columns = 0;
+    *column_defs = nullptr;
+    if (column_layers != nullptr)
+        *column_layers = nullptr;
+    DB_instance_clear_xerr(s->conn);
+    DB_stream_clear_xerr(s);
+    DB_QueryStream* q = db_query_stream(s, 0);
+    if (q == nullptr)
+        return DB_ERR_NOT_A_SELECT;
+    int rc = dqeDescribe(s, q);
+    if (rc != 0)
+        return rc;
+    if (q->num_columns == 0)
+        return DB_ERR_NOT_A_SELECT;
+    // Row-id kinds from the registration.
+    if (reginfo != nullptr)
+        q->rowid_pos = -1;
+    for (int i = 0; i < q->num_columns; ++i) {
+        SHORT kind = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
+        if (reginfo != nullptr && (reginfo->flags & kDqeRegHasRowId) != 0 &&
+            ZES_wstrcasecmp(q->defs[i].column_name, reginfo->rowid_column) == 0) {
+            kind = (reginfo->flags & kDqeRegRowIdByEngine) != 0
+                       ? ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_ZEL
+                       : ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_USER;
+            q->rowid_pos = i;
+        }
+        q->defs[i].row_id_type = kind;
+    }
+    const size_t n = size_t(q->num_columns);
+    auto* defs = static_cast<ZE_COLUMN_DEFW*>(std::malloc(n * sizeof(ZE_COLUMN_DEFW)));
+    if (defs == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    std::memcpy(defs, q->defs, n * sizeof(ZE_COLUMN_DEFW));
+    if (column_layers != nullptr) {
+        *column_layers = static_cast<_ZE_LayerRecord**>(std::calloc(n, sizeof(_ZE_LayerRecord*)));
+        if (*column_layers == nullptr) {
+            std::free(defs);
+            return ZE_OUT_OF_SVMEM;
+        }
+    }
+    *num_columns = q->num_columns;
+    *column_defs = defs;
+    return 0;
+}
+
+int db_execute_sql(_DB_StreamRecord* s) {
+    DB_QueryStream* q = db_query_stream(s, 0);
+    if (q == nullptr || !q->def.prepared)
+        return DB_ERR_NOT_A_SELECT;
+    int rc = dqeDescribe(s, q);
+    if (rc != 0)
+        return rc;
+    if (q->num_columns == 0)
+        return dqeExecute(s, q, "db_execute_sql");
+    rc = db_init_attr_array(s, q);
+    if (rc == 0)
+        rc = dqeBindMarkers(s, q);
+    if (rc != 0)
+        return rc;
+    return dqeExecute(s, q, "db_execute_sql");
+}
+
+int DB_stream_execute_query(_DB_StreamRecord* s, LONG auto_log, LONG, _DB_StateSelect*, void**) {
+    if (s == nullptr || s->conn == nullptr)
+        return ZE_INVALID_POINTER;
+    DB_instance_clear_xerr(s->conn);
+    DB_stream_clear_xerr(s);
+    DB_QueryStream* q = db_query_stream(s, 0);
+    if (q == nullptr || !q->def.prepared)
+        return DB_ERR_NOT_A_SELECT;
+    if (s->executed)
+        return db_stream_query_reset(s, q);
+    s->pending_id_flag = s->conn->pending_id_flag;
+    s->pending_id_value = s->conn->pending_id_value;
+    // Rows logged as they are fetched belong to the log-file road.
+    if (auto_log > 0)
+        return kDqeNotHere;
+    return db_execute_sql(s);
+}
+
+int DB_stream_fetch_row(_DB_StreamRecord* s, LONG, void** row_buffer, SHORT* indicators, LONG*,
+                        LONG* row_id) {
+    if (row_id != nullptr)
+        *row_id = -1;
+    if (s == nullptr)
+        return ZE_INVALID_POINTER;
+    DB_QueryStream* q = db_query_stream(s, 0);
+    if (q == nullptr || !s->executed || q->cols == nullptr)
+        return ZE_FAILURE;
+    DB_stream_clear_xerr(s);
+    int rc = db_array_fetch_attrs(s, q);
+    if (rc == kDqeNoMoreRows) {
+        dqeClose(q);
+        return DB_CLI_END_OF_ROWS;
+    }
+    if (rc == 0)
+        rc = dqeCopyRow(s, q, row_buffer, indicators);
+    if (rc != 0) {
+        dqeClose(q);
+        return rc;
+    }
+    if (row_id != nullptr && q->rowid_pos >= 0)
+        *row_id = db_get_current_fid(s);
+    return 0;
+}
+
+int db_get_current_fid(_DB_StreamRecord* s) {
+    const DB_QueryStream* q = s != nullptr ? db_query_stream(s, 0) : nullptr;
+    if (q == nullptr || q->cols == nullptr)
+        return 0;
+    if (q->rowid_pos < 0 || q->rowid_pos >= q->num_columns)
+        return 0;
+    const DB_QueryColumn& c = q->cols[q->rowid_pos];
+    if (c.ind == SQL_NULL_DATA)
+        return 0;
+    if (c.host_type == SQL_C_LONG) {
+        int32_t v = 0;
+        std::memcpy(&v, c.data, 4);
+        return v;
+    }
+    if (c.host_type == SQL_C_SHORT) {
+        int16_t v = 0;
+        std::memcpy(&v, c.data, 2);
+        return v;
+    }
+    return 0;
+}
+
+int DB_stream_get_blob_segment(_DB_StreamRecord* s, SHORT column, LONG max_bytes, LONG* length,
+                               void* buffer) {
+    if (s == nullptr || length == nullptr || buffer == nullptr || max_bytes < 0)
+        return ZE_INVALID_POINTER;
+    DB_QueryStream* q = db_query_stream(s, 0);
+    if (q == nullptr || q->cols == nullptr || column < 0 || column >= q->num_columns ||
+        !q->cols[column].is_long) {
+        *length = 0;
+        return ZE_INVALID_POINTER;
+    }
+    DB_QueryColumn& c = q->cols[column];
+    int64_t left = c.ind == SQL_NULL_DATA ? 0 : c.total - c.offset;
+    if (left < 0)
+        left = 0;
+    const int64_t n = left < max_bytes ? left : int64_t(max_bytes);
+    if (n > 0)
+        std::memcpy(buffer, static_cast<unsigned char*>(c.data) + c.offset, size_t(n));
+    c.offset += n;
+    *length = LONG(n);
+    return 0;
+}
+
+int DB_stream_reset_reset_blob(_DB_StreamRecord*, SHORT) {
+    return 0;
+}

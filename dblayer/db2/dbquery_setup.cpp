@@ -1,0 +1,237 @@
+// The set-up of a query stream: the catalogues the query needs, the select
+// list, and the assembled statement prepared on the stream.
+
+#include <cstdlib>
+#include <cstring>
+
+#include "dbconn.h"
+#include "dberror.h"
+#include "dbquery.h"
+#include "dbstate_select.h"
+#include "dbstream.h"
+#include "zeldata.h"
+#include "zelrecdefs.h"
+#include "zelwstr.h"
+
+namespace {
+
+constexpr int kDqsNotHere = -1013; // a road of the query this layer does not read yet
+constexpr LONG kDqsRegHasRowId = 1;
+constexpr LONG kDqsRegHasLayer = 4;
+constexpr LONG kDqsRegHasRaster = 64;
+constexpr LONG kDqsRegHasXml = 8192;
+
+void dqsRelease(_DB_StreamRecord*, void* record) {
+    auto* q = static_cast<DB_QueryStream*>(record);
+    db_cli_free(&q->def);
+    db_free_attribute_buffers(q);
+    std::free(q->defs);
+    std::free(q->sizes);
+    std::free(q->types);
+    db_SQLstring_free(&q->select_text);
+    db_SQLstring_free(&q->from_text);
+    db_SQLstring_free(&q->where_text);
+    db_SQLstring_free(&q->sql_text);
+    std::free(q);
+}
+
+bool dqsIsRowIdWord(const WCHAR* column) {
+    const WCHAR* dot = nullptr;
+    for (const WCHAR* p = column; *p; ++p)
+        if (*p == u'.')
+            dot = p;
+    return ZES_wstrcasecmp(dot ? dot + 1 : column, u"ZE_ROW_ID") == 0;
+}
+
+// The registration of a query table through the server: 0, -220, or the
+// server's code.
+int dqsRegistration(_DB_StreamRecord* s, const WCHAR* table, ZE_REGINFO* reg) {
+    _DB_ConnectionRecord* conn = s->conn;
+    if (conn->server_link.CB_registration_get_by_name == nullptr)
+        return -220;
+    WCHAR owner[DB_OWNER_UNITS], name[DB_TABLE_UNITS];
+    db_parse_table_name(conn, table, s->user, nullptr, owner, name);
+    WCHAR joined[DB_OWNER_UNITS + DB_TABLE_UNITS + 2];
+    DB_table_make_name(nullptr, owner, name, joined);
+    std::memset(reg, 0, sizeof *reg);
+    typedef int (*ByName)(void* ctx, const WCHAR* table, ZE_REGINFO* reg);
+    auto by_name = reinterpret_cast<ByName>(conn->server_link.CB_registration_get_by_name);
+    return by_name(conn->server_link.server_ctx, joined, reg);
+}
+
+// The catalogues of the query's tables: a table with a layer, a raster
+// column or an XML column is read on a road this layer does not offer yet.
+// *single receives the registration of a one-table query (id 0: none).
+int dqsCatalogues(_DB_StreamRecord* s, ZE_REGINFO* single) {
+    std::memset(single, 0, sizeof *single);
+    for (int32_t i = 0; i < s->num_tables; ++i) {
+        ZE_REGINFO reg;
+        if (dqsRegistration(s, s->tables[i], &reg) != 0)
+            continue;
+        if (reg.flags & (kDqsRegHasLayer | kDqsRegHasRaster | kDqsRegHasXml))
+            return kDqsNotHere;
+        if (s->num_tables == 1)
+            *single = reg;
+    }
+    return 0;
+}
+
+// 1 when the select-list item names the registered row-id column of the
+// query's table.
+bool dqsIsRegisteredRowId(_DB_StreamRecord* s, const ZE_REGINFO* reg, const WCHAR* column) {
+    if (reg == nullptr || (reg->flags & kDqsRegHasRowId) == 0 || reg->rowid_column[0] == 0)
+        return false;
+    WCHAR owner[DB_OWNER_UNITS], table[DB_TABLE_UNITS], name[DB_COLUMN_UNITS];
+    db_parse_column_name(s->conn, column, s->user, nullptr, owner, table, name);
+    if (ZES_wstrcasecmp(name, reg->rowid_column) != 0)
+        return false;
+    return table[0] == 0 || ZES_wstrcasecmp(table, reg->table) == 0;
+}
+
+int dqsAddItem(SQLStringBuilder* b, const WCHAR* item) {
+    int rc = db_SQLstring_concatW(b, item);
+    if (rc == 0)
+        rc = db_SQLstring_concat(b, ", ");
+    return rc;
+}
+
+// The select list: "select " and one item per column, the last comma a blank.
+int S_make_select_statement(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REGINFO* reg) {
+    const _ZE_QueryInfo* info = s->queryinfo;
+    SQLStringBuilder* b = &q->select_text;
+    db_SQLstring_reset(b);
+    int rc = db_SQLstring_concat(b, "select ");
+    if (info->num_columns <= 0 || info->columns == nullptr)
+        return DB_QUERY_SYNTAX;
+    for (LONG i = 0; rc == 0 && i < info->num_columns; ++i) {
+        const WCHAR* column = info->columns[i];
+        if (db_query_check_column(column) != 0)
+            return DB_QUERY_SYNTAX;
+        // The row id of a layer table; there is no layer on this road.
+        if (dqsIsRowIdWord(column))
+            return DB_QUERY_ROW_ID_UNRESOLVED;
+        if (q->rowid_pos < 0 && dqsIsRegisteredRowId(s, reg, column))
+            q->rowid_pos = int32_t(i);
+        rc = dqsAddItem(b, column);
+    }
+    if (rc != 0)
+        return rc;
+    // ", " at the end: the comma becomes a blank, the blank goes.
+    const uint32_t units = b->used / sizeof(WCHAR);
+    b->text[units - 2] = u' ';
+    b->text[units - 1] = 0;
+    b->used -= sizeof(WCHAR);
+    return 0;
+}
+
+int S_make_sql_stmt(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REGINFO* reg) {
+    int rc = S_make_select_statement(s, q, reg);
+    if (rc == 0)
+        rc = S_make_from_clause(s, q);
+    if (rc == 0)
+        rc = S_make_where_clause(s, q);
+    const WCHAR* by = s->queryinfo->by_clause;
+    if (rc == 0 && by != nullptr && *by != 0)
+        rc = db_query_check_clause(by);
+    if (rc != 0)
+        return rc;
+    db_SQLstring_reset(&q->sql_text);
+    rc = db_SQLstring_concatW(&q->sql_text, q->select_text.text);
+    if (rc == 0)
+        rc = db_SQLstring_concatW(&q->sql_text, q->from_text.text);
+    if (rc == 0)
+        rc = db_SQLstring_concatW(&q->sql_text, q->where_text.text);
+    if (rc == 0 && by != nullptr)
+        rc = db_SQLstring_concatW(&q->sql_text, by);
+    if (rc != 0)
+        return rc;
+    rc = DB_stream_prepare_sql(s, q->sql_text.text, 0);
+    if (rc != 0)
+        return rc;
+    // The markers of the statement: the client's dynamic parameters in the
+    // where clause first, then the keyset id.
+    q->params_bound = 0;
+    q->param_first_marker = 1;
+    q->keyset_marker = 0;
+    if (s->keyset != nullptr) {
+        q->keyset_marker = 1;
+        q->keyset_value = s->keyset_id;
+    }
+    q->query_ready = 1;
+    q->fetch_shapes = 0;
+    db_stats_count_describe(s->conn);
+    return 0;
+}
+
+} // namespace
+
+DB_QueryStream* db_query_stream(_DB_StreamRecord* s, int create) {
+    if (s->query.record != nullptr || !create)
+        return static_cast<DB_QueryStream*>(s->query.record);
+    auto* q = static_cast<DB_QueryStream*>(std::calloc(1, sizeof(DB_QueryStream)));
+    if (q == nullptr)
+        return nullptr;
+    db_cli_init(s->conn, &q->def);
+    q->rowid_pos = q->logid_pos = q->shape_index = -1;
+    q->array_bytes = -1;
+    s->query.record = q;
+    s->query.release = dqsRelease;
+    return q;
+}
+
+const WCHAR* db_check_for_aliased_feature_columns(_DB_ConnectionRecord*, const WCHAR* prefix,
+                                                  const WCHAR* text) {
+    if (prefix == nullptr || text == nullptr)
+        return nullptr;
+    const size_t n = ZES_wstrlen(prefix);
+    for (const WCHAR* p = text; *p; ++p)
+        if (ZES_wstrncasecmp(p, prefix, n) == 0 && p[n] == u'.')
+            return p;
+    return nullptr;
+}
+
+int DB_stream_init_query_layer(_DB_StreamRecord* s, const _ZE_QueryInfo* queryinfo,
+                               const _DB_StateSelect* state_select, _ZE_LogFile* logfile,
+                               _ZE_LayerRecord*) {
+    if (s == nullptr || s->conn == nullptr)
+        return ZE_INVALID_POINTER;
+    _DB_ConnectionRecord* conn = s->conn;
+    DB_instance_clear_xerr(conn);
+    DB_stream_clear_xerr(s);
+    int rc = db_set_queryinfo(s, queryinfo);
+    if (rc != 0)
+        return rc;
+    // A statement of an earlier query on this stream goes first.
+    if (s->query.record != nullptr) {
+        dqsRelease(s, s->query.record);
+        s->query.record = nullptr;
+        s->query.release = nullptr;
+    }
+    s->executed = 0;
+    // Layers, version filters and log files are read on roads of their own.
+    if (s->layer != nullptr || logfile != nullptr)
+        return kDqsNotHere;
+    if (state_select != nullptr)
+        for (int32_t i = 0; i < state_select->table_count; ++i)
+            if (state_select->tables != nullptr && state_select->tables[i].registration_id != 0)
+                return kDqsNotHere;
+    ZE_REGINFO reg;
+    rc = dqsCatalogues(s, &reg);
+    if (rc != 0)
+        return rc;
+    s->attr.table[0] = s->attr.owner[0] = s->attr.database[0] = s->attr.spatial_column[0] = 0;
+    DB_QueryStream* q = db_query_stream(s, 1);
+    if (q == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    rc = S_make_sql_stmt(s, q, reg.id != 0 || reg.rowid_column[0] != 0 ? &reg : nullptr);
+    if (rc != 0) {
+        db_SQLstring_free(&q->select_text);
+        db_SQLstring_free(&q->from_text);
+        db_SQLstring_free(&q->where_text);
+        db_SQLstring_free(&q->sql_text);
+        q->query_ready = 0;
+        if (conn->xerr.zel_error != 0)
+            db_copy_dberrno_to_stream(conn, s);
+    }
+    return rc;
+}
