@@ -59,6 +59,10 @@ class Db2CacheTest : public ::testing::Test {
         }
         db_cache_free(conn_.get());
         db_cache_edit_free(conn_.get());
+        if (conn_.connected) {
+            db_disconnect(conn_.get());
+            db2test::Db2TestDb::get().exec("DROP TABLE IF EXISTS zel.t_cache");
+        }
     }
 
     // A stream of a spatial query "SELECT <columns> FROM <table>" on the

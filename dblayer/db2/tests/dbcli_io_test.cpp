@@ -118,6 +118,12 @@ struct Db2CliTable : ::testing::Test {
                   0)
             << narrow(conn->xerr.err_msg1);
     }
+    void TearDown() override {
+        if (conn.connected) {
+            db_disconnect(conn.get());
+            db2test::Db2TestDb::get().exec("DROP TABLE IF EXISTS zel.clit");
+        }
+    }
 };
 
 } // namespace dbclit

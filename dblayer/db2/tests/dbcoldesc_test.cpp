@@ -537,7 +537,8 @@ TEST(Db2ColDesc, FailuresOfTheDriver) {
     EXPECT_EQ(db_fetch_int(conn.get(), u"SELECT COUNT(*) FROM zel.alltypes"), -409);
     EXPECT_EQ(conn->xerr.ext_error, -30081);
 
-    // A type name the driver cannot give.
+    // A type name the driver cannot give. The process keeps the names it
+    // has found, so this is the program's first ask for the type.
     const WCHAR* name = nullptr;
     db2cli::faults::failNth(Call::Fetch, 1, SQL_ERROR, "HY000", -1, "broken");
     EXPECT_EQ(DB_get_data_type(conn.get(), SQL_WLONGVARCHAR, &name), -51);

@@ -8,6 +8,7 @@
 
 #include "Db2TestEnv.h"
 #include "dbconn.h"
+#include "dbconnect.h"
 #include "dbdbms.h"
 #include "dbname.h"
 #include "zelrecdefs.h"
@@ -131,7 +132,9 @@ TEST(Db2Dbms, RoutineGrants) {
 
     DB2_NEED_PG();
     db2test::Db2TestDb& db = db2test::Db2TestDb::get();
-    ASSERT_TRUE(db.exec("CREATE OR REPLACE FUNCTION zel.f1() RETURNS integer LANGUAGE sql AS "
+    // Made anew: a replaced function would keep the grants of an earlier run.
+    ASSERT_TRUE(db.exec("DROP FUNCTION IF EXISTS zel.f1(); "
+                        "CREATE FUNCTION zel.f1() RETURNS integer LANGUAGE sql AS "
                         "'SELECT 1'; ALTER FUNCTION zel.f1() OWNER TO zel; "
                         "REVOKE EXECUTE ON FUNCTION zel.f1() FROM PUBLIC"));
     db2test::Db2Conn conn;
@@ -149,6 +152,8 @@ TEST(Db2Dbms, RoutineGrants) {
     EXPECT_EQ(db.value(bob), "false");
     EXPECT_EQ(db_routine_grant_access(conn.get(), u"ZEL.F1", 1, u"bob", 1), 0) << conn.text();
     EXPECT_EQ(db.value(bob), "true");
+    db_disconnect(conn.get());
+    EXPECT_TRUE(db.exec("DROP FUNCTION zel.f1()"));
 }
 
 } // namespace

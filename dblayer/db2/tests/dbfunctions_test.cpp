@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Db2CliFaults.h"
+#include "Db2OwnDb.h"
 #include "Db2TestEnv.h"
 #include "dbconn.h"
 #include "dbconnect.h"
@@ -20,12 +21,8 @@
 namespace {
 
 using db2test::Db2Conn;
-using db2test::Db2TestDb;
-
-void setDatabase(Db2Conn& c) {
-    const std::u16string name = db2test::w(Db2TestDb::get().database);
-    std::memcpy(c->current_database, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
-}
+using db2test::OwnConn;
+using db2test::OwnDb;
 
 // The integers of the one row of a query on the connection; empty when it
 // fails.
@@ -47,22 +44,17 @@ std::vector<int64_t> row(Db2Conn& c, const char16_t* sql, int columns) {
     return out;
 }
 
-struct Db2Functions : ::testing::Test {
-    void TearDown() override {
-        Db2TestDb::get().exec(
-            "DROP FUNCTION IF EXISTS zel.zel_v_is_writable, zel.zel_current_state; "
-            "DROP TABLE IF EXISTS zel.table_registry, zel.versions, zel.states, "
-            "zel.current_state_lineage, zel.metadata, zel.zel_archives, zel.zel_logfile_pool, "
-            "zel.zel_logpool_1, zel.process_information CASCADE; "
-            "DROP SEQUENCE IF EXISTS zel.metadata_id_generator; "
-            "DELETE FROM db2gse.gse_authorization");
-    }
-};
+// Each test makes the instance's tables, functions and grants it needs in a
+// database of its own (connections to it name it as the current database).
+#define DB2_OWN_CONNECTED(db, conn)                                                                \
+    DB2_NEED_PG();                                                                                 \
+    OwnDb db;                                                                                      \
+    ASSERT_TRUE(db.ok) << db.why;                                                                  \
+    OwnConn conn(db);                                                                              \
+    ASSERT_TRUE(conn.connected) << conn.text()
 
-TEST_F(Db2Functions, CreatedFunctionsAnswerTheConnectionsState) {
-    DB2_CONNECTED(a);
-    setDatabase(a);
-    const Db2TestDb& db = Db2TestDb::get();
+TEST(Db2Functions, CreatedFunctionsAnswerTheConnectionsState) {
+    DB2_OWN_CONNECTED(db, a);
     ASSERT_EQ(DB_instance_registry_table_create(a.get(), nullptr), 0) << a.text();
     ASSERT_EQ(DB_instance_states_table_create(a.get(), nullptr), 0) << a.text();
     ASSERT_EQ(DB_instance_versions_table_create(a.get(), nullptr), 0) << a.text();
@@ -101,28 +93,26 @@ TEST_F(Db2Functions, CreatedFunctionsAnswerTheConnectionsState) {
         EXPECT_EQ(row(a, query, 2), (std::vector<int64_t>{7, c.writable})) << c.update;
     }
     {
-        Db2Conn b;
-        ASSERT_EQ(b.connect().status, 0);
+        OwnConn b(db);
+        ASSERT_TRUE(b.connected) << b.text();
         EXPECT_EQ(row(b, query, 2), (std::vector<int64_t>{-1, 1}));
     }
 
     // While a multiversioned view exists the functions stay as they are.
     const std::string oid = "SELECT oid FROM pg_proc WHERE proname = 'zel_current_state'";
-    const std::string before = db.value(oid);
+    const std::string before = db.rows(oid);
     ASSERT_TRUE(db.exec("INSERT INTO zel.table_registry (registration_id, database_name, owner, "
                         "table_name, object_flags, registration_date, imv_view_name) VALUES (1, "
                         "'DB', 'ALICE', 'ROADS', 8, 0, 'ROADS_MV')"));
     EXPECT_EQ(DB_instance_functions_create(a.get()), 0) << a.text();
-    EXPECT_EQ(db.value(oid), before);
+    EXPECT_EQ(db.rows(oid), before);
     ASSERT_TRUE(db.exec("UPDATE zel.table_registry SET imv_view_name = NULL"));
     EXPECT_EQ(DB_instance_functions_create(a.get()), 0) << a.text();
-    EXPECT_NE(db.value(oid), before);
+    EXPECT_NE(db.rows(oid), before);
 }
 
-TEST_F(Db2Functions, FailedStepsEndTheCreationAndTheGrants) {
-    DB2_CONNECTED(a);
-    setDatabase(a);
-    const Db2TestDb& db = Db2TestDb::get();
+TEST(Db2Functions, FailedStepsEndTheCreationAndTheGrants) {
+    DB2_OWN_CONNECTED(db, a);
     ASSERT_EQ(DB_instance_registry_table_create(a.get(), nullptr), 0) << a.text();
     namespace f = db2cli::faults;
     // The first creation's statement, then the count of the second creator.
@@ -132,51 +122,47 @@ TEST_F(Db2Functions, FailedStepsEndTheCreationAndTheGrants) {
     f::failNth(f::Call::Fetch, 2, -1, "HY000", -99, "lost row");
     EXPECT_EQ(DB_instance_functions_create(a.get()), -51);
     f::clear();
-    EXPECT_EQ(
-        db.value("SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = "
-                 "p.pronamespace WHERE n.nspname = 'zel' AND proname IN ('zel_current_state', "
-                 "'zel_v_is_writable')"),
-        "0");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = "
+                      "p.pronamespace WHERE n.nspname = 'zel' AND proname IN ('zel_current_state', "
+                      "'zel_v_is_writable')"),
+              "0");
     EXPECT_EQ(DB_instance_functions_exists(a.get()), 1);
 
     // An authorisation row that exists already is no failure; another
     // failure of the insert ends the grants.
     f::failNth(f::Call::ExecDirect, 2, -1, "23505", -803, "duplicate");
     EXPECT_EQ(S_grant_execute_on_gse_procs(a.get(), u"PUBLIC"), 0);
-    EXPECT_EQ(db.value("SELECT count(*) FROM db2gse.gse_authorization"), "7");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM db2gse.gse_authorization"), "7");
     ASSERT_TRUE(db.exec("DELETE FROM db2gse.gse_authorization"));
     f::failNth(f::Call::ExecDirect, 3, -1, "42501", -551, "no right");
     EXPECT_EQ(S_grant_execute_on_gse_procs(a.get(), u"PUBLIC"), -51);
     f::clear();
     EXPECT_EQ(a->xerr.ext_error, -551);
-    EXPECT_EQ(db.value("SELECT count(*) FROM db2gse.gse_authorization"), "2");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM db2gse.gse_authorization"), "2");
 }
 
-TEST_F(Db2Functions, SpatialExtenderProceduresGrantedOnce) {
-    DB2_CONNECTED(a);
-    const Db2TestDb& db = Db2TestDb::get();
+TEST(Db2Functions, SpatialExtenderProceduresGrantedOnce) {
+    DB2_OWN_CONNECTED(db, a);
     const std::string rows = "SELECT count(*) FROM db2gse.gse_authorization WHERE user_name = ";
     ASSERT_EQ(S_grant_execute_on_gse_procs(a.get(), u"PUBLIC"), 0) << a.text();
-    EXPECT_EQ(db.value(rows + "'PUBLIC' AND procedure_name LIKE 'ST\\_%'"), "8");
+    EXPECT_EQ(db.rows(rows + "'PUBLIC' AND procedure_name LIKE 'ST\\_%'"), "8");
     ASSERT_EQ(S_grant_execute_on_gse_procs(a.get(), u"PUBLIC"), 0) << a.text();
     // A row for PUBLIC grants every other user; "public" is another user.
     ASSERT_EQ(S_grant_execute_on_gse_procs(a.get(), u"ALICE"), 0) << a.text();
     ASSERT_EQ(S_grant_execute_on_gse_procs(a.get(), u"public"), 0) << a.text();
-    EXPECT_EQ(db.value("SELECT string_agg(user_name || ':' || n, ',' ORDER BY user_name) FROM "
-                       "(SELECT user_name, count(*) n FROM db2gse.gse_authorization GROUP BY 1) "
-                       "g"),
+    EXPECT_EQ(db.rows("SELECT string_agg(user_name || ':' || n, ',' ORDER BY user_name) FROM "
+                      "(SELECT user_name, count(*) n FROM db2gse.gse_authorization GROUP BY 1) "
+                      "g"),
               "PUBLIC:8");
     ASSERT_TRUE(db.exec("DELETE FROM db2gse.gse_authorization WHERE user_name = 'PUBLIC' AND "
                         "procedure_name = 'ST_DROP_SRS'"));
     ASSERT_EQ(S_grant_execute_on_gse_procs(a.get(), u"BOB"), 0) << a.text();
-    EXPECT_EQ(db.value(rows + "'BOB'"), "1");
-    EXPECT_EQ(db.value(rows + "'BOB' AND procedure_name = 'ST_DROP_SRS'"), "1");
+    EXPECT_EQ(db.rows(rows + "'BOB'"), "1");
+    EXPECT_EQ(db.rows(rows + "'BOB' AND procedure_name = 'ST_DROP_SRS'"), "1");
 }
 
-TEST_F(Db2Functions, RevisionRecordsWrittenAndReadBack) {
-    DB2_CONNECTED(a);
-    setDatabase(a);
-    const Db2TestDb& db = Db2TestDb::get();
+TEST(Db2Functions, RevisionRecordsWrittenAndReadBack) {
+    DB2_OWN_CONNECTED(db, a);
     ASSERT_EQ(DB_instance_metadata_table_create(a.get(), nullptr), 0) << a.text();
     ASSERT_TRUE(db.exec("INSERT INTO zel.metadata (record_id, object_name, object_owner, "
                         "object_type, creation_date) VALUES (5, 'other', 'ZEL', 1, now())"));
@@ -191,10 +177,10 @@ TEST_F(Db2Functions, RevisionRecordsWrittenAndReadBack) {
     ASSERT_EQ(S_set_functions_release(a.get()), 0) << a.text();
     ASSERT_EQ(S_get_stored_procedures_release(a.get(), &revision), 0) << a.text();
     EXPECT_EQ(revision, 41);
-    EXPECT_EQ(db.value("SELECT string_agg(record_id || ' ' || object_name || ' ' || object_owner "
-                       "|| ' ' || object_type || ' ' || class_name || ' ' || property || ' ' || "
-                       "split_part(prop_value, ',', 1), '|' ORDER BY record_id) FROM zel.metadata "
-                       "WHERE record_id > 5"),
+    EXPECT_EQ(db.rows("SELECT string_agg(record_id || ' ' || object_name || ' ' || object_owner "
+                      "|| ' ' || object_type || ' ' || class_name || ' ' || property || ' ' || "
+                      "split_part(prop_value, ',', 1), '|' ORDER BY record_id) FROM zel.metadata "
+                      "WHERE record_id > 5"),
               "6 ZEL Stored Procedures Version ZEL 2 ZEL internal ZELStoredProceduresVersion "
               "Revision: 41|7 ZEL Functions Version ZEL 2 ZEL internal ZELFunctionsVersion "
               "Revision: 16");
@@ -210,7 +196,7 @@ TEST_F(Db2Functions, RevisionRecordsWrittenAndReadBack) {
     ASSERT_EQ(S_set_stored_procedures_release(a.get()), 0) << a.text();
     ASSERT_EQ(S_get_stored_procedures_release(a.get(), &revision), 0);
     EXPECT_EQ(revision, 41);
-    EXPECT_EQ(db.value("SELECT prop_value FROM zel.metadata WHERE record_id = 9"),
+    EXPECT_EQ(db.rows("SELECT prop_value FROM zel.metadata WHERE record_id = 9"),
               "Revision: 7, Date: x");
 }
 
@@ -255,10 +241,8 @@ int call(Db2Conn& c, const char* procedure, std::vector<int32_t> in, int32_t* ou
     return msg.code_ind == db2cli::SQL_NULL_DATA ? 0 : msg.code;
 }
 
-TEST_F(Db2Functions, LogFilePoolTablesHeldByOneConnectionAtATime) {
-    DB2_CONNECTED(a);
-    setDatabase(a);
-    const Db2TestDb& db = Db2TestDb::get();
+TEST(Db2Functions, LogFilePoolTablesHeldByOneConnectionAtATime) {
+    DB2_OWN_CONNECTED(db, a);
     int32_t t = -1;
     EXPECT_EQ(call(a, "zel_log_pool_getid", {11, 0}, &t), -204);
     EXPECT_EQ(t, 0);
@@ -268,8 +252,8 @@ TEST_F(Db2Functions, LogFilePoolTablesHeldByOneConnectionAtATime) {
         "integer); INSERT INTO zel.zel_logfile_pool VALUES (1, NULL), (2, NULL), "
         "(3, 99); CREATE TABLE zel.zel_logpool_1 (id integer); INSERT INTO "
         "zel.zel_logpool_1 VALUES (1)"));
-    Db2Conn b;
-    ASSERT_EQ(b.connect().status, 0);
+    OwnConn b(db);
+    ASSERT_TRUE(b.connected) << b.text();
     ASSERT_EQ(DBS_pinfo_add(a.get(), 11, 4242, 0, u"Linux", u"host-a", 0), 0) << a.text();
     ASSERT_EQ(DBS_pinfo_add(b.get(), 12, 4343, 0, u"Linux", u"host-b", 0), 0) << b.text();
     ASSERT_EQ(call(a, "zel_log_pool_getid", {11, 0}, &t), 0);
@@ -283,36 +267,33 @@ TEST_F(Db2Functions, LogFilePoolTablesHeldByOneConnectionAtATime) {
     EXPECT_EQ(t, 3);
     // A table given back is emptied and goes to the next request.
     ASSERT_EQ(call(a, "zel_log_pool_rlsid", {1}), 0);
-    EXPECT_EQ(db.value("SELECT count(*) FROM zel.zel_logpool_1"), "0");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.zel_logpool_1"), "0");
     ASSERT_EQ(call(b, "zel_log_pool_getid", {12, 0}, &t), 0);
     EXPECT_EQ(t, 1);
     EXPECT_EQ(call(a, "zel_log_pool_rlsid", {8}), 100);
-    EXPECT_EQ(db.value("SELECT string_agg(table_id || ':' || coalesce(zel_id, 0), ',' ORDER BY "
-                       "table_id) FROM zel.zel_logfile_pool"),
+    EXPECT_EQ(db.rows("SELECT string_agg(table_id || ':' || coalesce(zel_id, 0), ',' ORDER BY "
+                      "table_id) FROM zel.zel_logfile_pool"),
               "1:12,2:12,3:12");
 }
 
-TEST_F(Db2Functions, PrivilegesOfAUserGrantedAndRevoked) {
-    DB2_CONNECTED(a);
-    const Db2TestDb& db = Db2TestDb::get();
+TEST(Db2Functions, PrivilegesOfAUserGrantedAndRevoked) {
+    DB2_OWN_CONNECTED(db, a);
     ASSERT_TRUE(db.exec("SET ROLE zel; CREATE TABLE zel.t_grants (a integer)"));
     const std::string right = "SELECT has_table_privilege('alice', 'zel.t_grants', 'SELECT')";
     EXPECT_EQ(call(a, "zel_grant_privil", {1}, nullptr, u"ALICE"), 0);
-    EXPECT_EQ(db.value(right), "t");
+    EXPECT_EQ(db.rows(right), "t");
     EXPECT_EQ(call(a, "zel_grant_privil", {0}, nullptr, u"alice"), 0);
-    EXPECT_EQ(db.value(right), "f");
+    EXPECT_EQ(db.rows(right), "f");
     // Only the name of an existing user is used.
     EXPECT_EQ(call(a, "zel_grant_privil", {1}, nullptr, u"nobody"), -569);
     EXPECT_EQ(call(a, "zel_grant_privil", {1}, nullptr, u"alice; drop table x"), -569);
     EXPECT_EQ(call(a, "zel_grant_privil", {2}, nullptr, u"ALICE"), -569);
-    EXPECT_EQ(db.value(right), "f");
+    EXPECT_EQ(db.rows(right), "f");
     ASSERT_TRUE(db.exec("DROP TABLE zel.t_grants"));
 }
 
-TEST_F(Db2Functions, ArchiveRowsInsertedAndDeleted) {
-    DB2_CONNECTED(a);
-    setDatabase(a);
-    const Db2TestDb& db = Db2TestDb::get();
+TEST(Db2Functions, ArchiveRowsInsertedAndDeleted) {
+    DB2_OWN_CONNECTED(db, a);
     ASSERT_EQ(DB_instance_registry_table_create(a.get(), nullptr), 0) << a.text();
     ASSERT_EQ(DB_instance_archives_table_create(a.get(), nullptr), 0) << a.text();
     ASSERT_TRUE(db.exec("INSERT INTO zel.table_registry (registration_id, database_name, owner, "
@@ -353,15 +334,16 @@ TEST_F(Db2Functions, ArchiveRowsInsertedAndDeleted) {
         return rc != 0 ? -999999 : msg.code_ind == db2cli::SQL_NULL_DATA ? 0 : msg.code;
     };
     EXPECT_EQ(ins(1, 2, u"2026-12-20-11.30.05.250000"), 0);
-    EXPECT_EQ(db.value("SELECT archiving_regid || ' ' || history_regid || ' ' || from_date || ' ' "
-                       "|| to_date || ' ' || archive_date || ' ' || archive_flags FROM "
-                       "zel.zel_archives"),
+    EXPECT_EQ(db.rows("SELECT archiving_regid || ' ' || history_regid || ' ' || from_date || ' ' "
+                      "|| to_date || ' ' || archive_date || ' ' || archive_flags FROM "
+                      "zel.zel_archives"),
               "1 2 GDB_FROM GDB_TO 2026-12-20 11:30:05.25 5");
     EXPECT_EQ(ins(1, 2, u"2026-12-20-11.30.05.250000"), -803);
     EXPECT_EQ(ins(3, 4, u"2026-12-20-11.30.05.250000"), -530);
     EXPECT_EQ(call(a, "zel_archives_del", {1}), 0);
-    EXPECT_EQ(db.value("SELECT count(*) FROM zel.zel_archives"), "0");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.zel_archives"), "0");
     EXPECT_EQ(call(a, "zel_archives_del", {1}), 100);
 }
 
 } // namespace
+#undef DB2_OWN_CONNECTED

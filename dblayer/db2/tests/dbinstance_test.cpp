@@ -45,6 +45,15 @@ class Db2InstanceTest : public ::testing::Test {
         const std::u16string name = db2test::w(db.database);
         std::memcpy(conn_->current_database, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
     }
+    // The program's other tests make these tables in their own forms.
+    void TearDown() override {
+        if (!db2test::Db2TestDb::get().ok || !conn_.connected)
+            return;
+        db_disconnect(conn_.get());
+        db2test::Db2TestDb::get().exec(
+            "DROP TABLE IF EXISTS zel.layers, zel.metadata, zel.raster_columns, zel.states, "
+            "zel.versions, zel.locators, zel.version, db2gse.st_geometry_columns");
+    }
     // Runs as the superuser after ending the connection's transaction, which
     // holds the locks of what it read.
     bool exec(const std::string& sql) {

@@ -9,6 +9,7 @@
 #include "Db2TestEnv.h"
 #include "dbcli.h"
 #include "dbconn.h"
+#include "dbconnect.h"
 #include "dberror.h"
 #include "dbroutine.h"
 
@@ -95,4 +96,6 @@ TEST(Db2Routines, MsgCodeOfAProcedureBecomesTheEngineCode) {
     EXPECT_NE(log.find("Error executing stored procedure: zel_test_status"), std::string::npos)
         << log;
     EXPECT_NE(log.find("msg_code: -998"), std::string::npos) << log;
+    db_disconnect(conn.get());
+    EXPECT_TRUE(db.exec("DROP PROCEDURE zel.zel_test_status"));
 }

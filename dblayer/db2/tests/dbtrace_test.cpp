@@ -37,6 +37,11 @@ class Db2Trace : public ::testing::Test {
     void TearDown() override {
         db_session_trace_free(conn.get());
         unsetenv("ZELSERVERTRACE");
+        // The trace tables are the instance's: the other tests find none.
+        if (conn.connected) {
+            db_disconnect(conn.get());
+            Db2TestDb::get().exec("DROP TABLE IF EXISTS zel.zel_trace_session, zel.zel_sql_trace");
+        }
     }
 
     std::string q(const std::string& sql) { return Db2TestDb::get().value(sql); }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Db2OwnDb.h"
 #include "Db2TestEnv.h"
 #include "dbconn.h"
 #include "dbinstance.h"
@@ -22,17 +23,22 @@
 
 namespace {
 
-using db2test::Db2Conn;
-using db2test::Db2TestDb;
+using db2test::OwnConn;
+using db2test::OwnDb;
 
+// Each test makes the instance's registry tables and the generators in a
+// database of its own.
 struct Db2Upgrade : ::testing::Test {
-    void TearDown() override {
-        Db2TestDb::get().exec("DROP TABLE IF EXISTS zel.table_registry, zel.layers, "
-                              "zel.raster_columns, zel.roads, zel.rivers, zel.lakes, zel.a3, "
-                              "zel.i1, zel.i2, zel.i3, db2gse.st_geometry_columns");
-        unsetenv("ZELHOME");
-    }
+    void TearDown() override { unsetenv("ZELHOME"); }
 };
+
+// The database's name as the registry rows give it.
+std::string upperName(const OwnDb& db) {
+    std::string name = db.name;
+    for (char& ch : name)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return name;
+}
 
 std::string readLog(const std::string& dir) {
     std::ifstream in(dir + "/etc/upgrade.log");
@@ -42,11 +48,12 @@ std::string readLog(const std::string& dir) {
 }
 
 TEST_F(Db2Upgrade, RegistrationsGetTheirGeneratorsOnce) {
-    DB2_CONNECTED(a);
-    const Db2TestDb& db = Db2TestDb::get();
-    std::string dbname = db.database;
-    for (char& ch : dbname)
-        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    DB2_NEED_PG();
+    OwnDb db;
+    ASSERT_TRUE(db.ok) << db.why;
+    OwnConn a(db);
+    ASSERT_TRUE(a.connected) << a.text();
+    const std::string dbname = upperName(db);
     const std::u16string wdb = db2test::w(dbname);
     std::memcpy(a->current_database, wdb.c_str(), (wdb.size() + 1) * sizeof(WCHAR));
     ASSERT_EQ(DB_instance_registry_table_create(a.get(), nullptr), 0) << a.text();
@@ -97,8 +104,8 @@ TEST_F(Db2Upgrade, RegistrationsGetTheirGeneratorsOnce) {
         "SELECT string_agg(t || ':' || id_type || ':' || base_id || ':' || last_id, ',' ORDER BY "
         "t) FROM (SELECT 'i1' t, * FROM zel.i1 UNION ALL SELECT 'i2', * FROM zel.i2 UNION ALL "
         "SELECT 'i3', * FROM zel.i3) g WHERE num_ids = -1";
-    EXPECT_EQ(db.value(bases), "i1:2:100:100,i2:2:8:8,i3:2:61:61");
-    EXPECT_EQ(db.value("SELECT has_table_privilege('alice', 'zel.i1', 'SELECT')"), "t");
+    EXPECT_EQ(db.rows(bases), "i1:2:100:100,i2:2:8:8,i3:2:61:61");
+    EXPECT_EQ(db.rows("SELECT has_table_privilege('alice', 'zel.i1', 'SELECT')"), "t");
     const std::string log = readLog(a.dir);
     for (const std::string& line : std::vector<std::string>{
              "Upgrade Type:   schema\n",
@@ -115,7 +122,7 @@ TEST_F(Db2Upgrade, RegistrationsGetTheirGeneratorsOnce) {
 
     // A second upgrade finds every generator.
     ASSERT_EQ(DBS_upgrade(a.get(), 0), 0) << a.text();
-    EXPECT_EQ(db.value(bases), "i1:2:100:100,i2:2:8:8,i3:2:61:61");
+    EXPECT_EQ(db.rows(bases), "i1:2:100:100,i2:2:8:8,i3:2:61:61");
     const std::string again = readLog(a.dir).substr(log.size());
     EXPECT_NE(again.find("Row id generator " + dbname + ".ZEL.I1 for table " + dbname +
                          ".ZEL.ROADS (1) already exists.\n"),
@@ -125,11 +132,9 @@ TEST_F(Db2Upgrade, RegistrationsGetTheirGeneratorsOnce) {
     EXPECT_EQ(again.find("successfully created"), std::string::npos) << again;
 
     // Only zel upgrades the instance.
-    const char* pw = std::getenv("ORA_TEST_ALICE_PASSWORD");
-    ASSERT_NE(pw, nullptr);
-    const std::string alice_pw = pw;
-    Db2Conn b;
-    ASSERT_EQ(b.connect("alice", &alice_pw).status, 0);
+    ASSERT_NE(std::getenv("ORA_TEST_ALICE_PASSWORD"), nullptr);
+    OwnConn b(db, "alice");
+    ASSERT_TRUE(b.connected) << b.text();
     EXPECT_EQ(DBS_upgrade(b.get(), 1), -25);
     const std::string refused = readLog(a.dir).substr(log.size() + again.size());
     EXPECT_NE(refused.find("Upgrade Type:   instance\n"), std::string::npos) << refused;
@@ -139,8 +144,11 @@ TEST_F(Db2Upgrade, RegistrationsGetTheirGeneratorsOnce) {
 }
 
 TEST_F(Db2Upgrade, GeneratorsCreatedByIdType) {
-    DB2_CONNECTED(a);
-    const Db2TestDb& db = Db2TestDb::get();
+    DB2_NEED_PG();
+    OwnDb db;
+    ASSERT_TRUE(db.ok) << db.why;
+    OwnConn a(db);
+    ASSERT_TRUE(a.connected) << a.text();
     ZE_REGINFO reg{};
     reg.id = 3;
     ZES_wstrcpy(reg.owner, u"ZEL");
@@ -150,22 +158,23 @@ TEST_F(Db2Upgrade, GeneratorsCreatedByIdType) {
     ASSERT_EQ(DBS_generator_create(a.get(), 1001, &reg, 20), 0) << a.text();
     EXPECT_EQ(DBS_generator_create(a.get(), 2, &reg, 30), -62);
     EXPECT_EQ(DBS_generator_create(a.get(), 5, &reg, 30), -1);
-    EXPECT_EQ(db.value("SELECT string_agg(id_type || ':' || base_id || ':' || num_ids || ':' || "
-                       "last_id, ',' ORDER BY id_type) FROM zel.i3"),
+    EXPECT_EQ(db.rows("SELECT string_agg(id_type || ':' || base_id || ':' || num_ids || ':' || "
+                      "last_id, ',' ORDER BY id_type) FROM zel.i3"),
               "2:10:-1:10,1001:20:-1:20");
     EXPECT_TRUE(DBS_generator_exists(a.get(), 2, u"ZEL.I3"));
     // A table without the base row of a type gets only that row.
     ASSERT_TRUE(db.exec("DELETE FROM zel.i3 WHERE id_type = 2"));
     ASSERT_EQ(DBS_generator_create(a.get(), 2, &reg, 40), 0) << a.text();
-    EXPECT_EQ(db.value("SELECT count(*) FROM zel.i3"), "2");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.i3"), "2");
 }
 
 TEST_F(Db2Upgrade, AFailedReadEndsTheUpgradeAndKeepsWhatWasMade) {
-    DB2_CONNECTED(a);
-    const Db2TestDb& db = Db2TestDb::get();
-    std::string dbname = db.database;
-    for (char& ch : dbname)
-        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    DB2_NEED_PG();
+    OwnDb db;
+    ASSERT_TRUE(db.ok) << db.why;
+    OwnConn a(db);
+    ASSERT_TRUE(a.connected) << a.text();
+    const std::string dbname = upperName(db);
     const std::u16string wdb = db2test::w(dbname);
     std::memcpy(a->current_database, wdb.c_str(), (wdb.size() + 1) * sizeof(WCHAR));
     ASSERT_EQ(DB_instance_registry_table_create(a.get(), nullptr), 0) << a.text();
@@ -183,7 +192,7 @@ TEST_F(Db2Upgrade, AFailedReadEndsTheUpgradeAndKeepsWhatWasMade) {
         "', 'ZEL', 'RIVERS', 'OBJECTID', 2, 0)"));
     const int rc = DBS_upgrade(a.get(), 0);
     EXPECT_LT(rc, 0);
-    EXPECT_EQ(db.value("SELECT base_id FROM zel.i1 WHERE num_ids = -1"), "1");
+    EXPECT_EQ(db.rows("SELECT base_id FROM zel.i1 WHERE num_ids = -1"), "1");
     const std::string log = readLog(a.dir);
     EXPECT_NE(log.find("Error " + std::to_string(rc) +
                        " in determining max row id (OBJECTID) for table " + dbname +
