@@ -60,6 +60,7 @@ struct DB_ServerLink {
     DB_ServerCallback CB_registered_column_get_list;
     DB_ServerCallback CB_archive_find;
     DB_ServerCallback CB_registered_column_free_list;
+    DB_ServerCallback CB_layer_get_TLM; // (context, layer id): the layer's last change
 };
 
 // ---- SQL statistics (none while off) ----------------------------------------
@@ -270,6 +271,14 @@ struct _DB_ConnectionRecord {
     //      open, and the compress_id of its row ----
     int32_t compress_log_open;
     int32_t compress_id;
+
+    // ---- Layer records (dbget_layer): the layers fetch buffer exists, the
+    //      reader made the record's primary or secondary coordinate
+    //      reference (its caller frees it), the privilege query is prepared ----
+    int32_t layer_buffer_allocated;
+    int32_t layer_coordref_allocated;
+    int32_t layer_sec_coordref_allocated;
+    int32_t access_query_prepared;
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;
 

@@ -1,0 +1,388 @@
+// Layer records of a DB2 instance (dbget_layer.h): the one select list, the
+// single-layer read and the accessors of the connection and stream records.
+
+#include "dbget_layer.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <initializer_list>
+
+#include "dbcatalog_cache_layers.h"
+#include "dbconn.h"
+#include "dbstream.h"
+#include "shapegeom.h"
+#include "zel_errors.h"
+#include "zelcheck.h"
+#include "zelerrlog.h"
+#include "zellayer.h"
+#include "zelrecdefs.h"
+#include "zelwstr.h"
+
+const char* const DB_LAYER_SELECT_LIST =
+    "SELECT layer_id, ly.description, minx, miny, maxx, maxy, minz, minm, maxz, maxm,eflags, "
+    "layer_mask, database_name, table_name, owner, spatial_column, cdate, layer_config, "
+    "optimal_array_size, stats_date, minimum_id, base_layer_id, sr.x_offset falsex, sr.y_offset "
+    "falsey, sr.x_scale xyunits, sr.z_offset falsez, sr.z_scale zunits, sr.m_offset falsem, "
+    "sr.m_scale munits, sr.definition srtext, ly.srid, sra.object_flags, sra.xycluster_tol, "
+    "sra.zcluster_tol, sra.mcluster_tol, sr2.x_offset falsex, sr2.y_offset falsey, sr2.x_scale "
+    "xyunits, sr2.z_offset falsez, sr2.z_scale zunits, sr2.m_offset falsem, sr2.m_scale munits, "
+    "ly.secondary_srid, sra2.object_flags ";
+
+const char* const DB_LAYER_FROM_CLAUSE =
+    " FROM %U ly LEFT OUTER JOIN %U sr2 LEFT OUTER JOIN %U sra2 ON sr2.srs_id = sra2.srs_id ON "
+    "ly.secondary_srid = sr2.srs_id, %U sr LEFT OUTER JOIN %U sra ON sr.srs_id = sra.srs_id  "
+    "WHERE ly.srid = sr.srs_id";
+
+namespace {
+
+using db2cli::SQLLEN;
+
+// One coordinate reference's columns.
+struct glRefRow {
+    double falsex, falsey, xyunits, falsez, zunits, falsem, munits;
+    int32_t srid, object_flags;
+    double xytol, ztol, mtol;
+    SQLLEN srid_ind, flags_ind, xytol_ind, ztol_ind, mtol_ind;
+};
+
+// The fetched row of a single read.
+struct glLayerRow {
+    _ZE_LayerRecord rec;
+    double zmin, mmin, zmax, mmax;
+    glRefRow primary, secondary;
+    char definition[DB_LAYER_DEFINITION_BYTES];
+    SQLLEN description_ind, zmin_ind, mmin_ind, zmax_ind, mmax_ind, database_ind, config_ind,
+        array_ind, stats_ind, minid_ind, definition_ind, secondary_ind, spare_ind;
+};
+
+int glDefineColumns(DB_CLI_DEF* def, glLayerRow* r) {
+    _ZE_LayerRecord& l = r->rec;
+    struct Col {
+        int16_t type;
+        void* buffer;
+        SQLLEN length;
+        SQLLEN* ind;
+    };
+    const int16_t I = SQL_C_SLONG, D = SQL_C_DOUBLE, W = SQL_C_WCHAR;
+    glRefRow &p = r->primary, &s = r->secondary;
+    const Col cols[] = {
+        {I, &l.layer_id, 0, &r->spare_ind},
+        {W, l.description, ZE_LAYER_DESCRIPTION_LEN, &r->description_ind},
+        {D, &l.envelope.minx, 0, &r->spare_ind},
+        {D, &l.envelope.miny, 0, &r->spare_ind},
+        {D, &l.envelope.maxx, 0, &r->spare_ind},
+        {D, &l.envelope.maxy, 0, &r->spare_ind},
+        {D, &r->zmin, 0, &r->zmin_ind},
+        {D, &r->mmin, 0, &r->mmin_ind},
+        {D, &r->zmax, 0, &r->zmax_ind},
+        {D, &r->mmax, 0, &r->mmax_ind},
+        {I, &l.eflags, 0, &r->spare_ind},
+        {I, &l.layer_flags, 0, &r->spare_ind},
+        {W, l.database, ZE_LAYER_NAME_LEN, &r->database_ind},
+        {W, l.table, ZE_LAYER_TABLE_LEN, &r->spare_ind},
+        {W, l.owner, ZE_LAYER_NAME_LEN, &r->spare_ind},
+        {W, l.spatial_column, ZE_LAYER_NAME_LEN, &r->spare_ind},
+        {I, &l.creation_date, 0, &r->spare_ind},
+        {W, l.config_keyword, ZE_LAYER_NAME_LEN, &r->config_ind},
+        {I, &l.optimal_array_size, 0, &r->array_ind},
+        {I, &l.last_calculated_date, 0, &r->stats_ind},
+        {I, &l.minimum_id, 0, &r->minid_ind},
+        {I, &l.base_layer_id, 0, &r->spare_ind},
+        {D, &p.falsex, 0, &r->spare_ind},
+        {D, &p.falsey, 0, &r->spare_ind},
+        {D, &p.xyunits, 0, &r->spare_ind},
+        {D, &p.falsez, 0, &r->spare_ind},
+        {D, &p.zunits, 0, &r->spare_ind},
+        {D, &p.falsem, 0, &r->spare_ind},
+        {D, &p.munits, 0, &r->spare_ind},
+        {int16_t(SQL_C_CHAR), r->definition, sizeof r->definition, &r->definition_ind},
+        {I, &p.srid, 0, &p.srid_ind},
+        {I, &p.object_flags, 0, &p.flags_ind},
+        {D, &p.xytol, 0, &p.xytol_ind},
+        {D, &p.ztol, 0, &p.ztol_ind},
+        {D, &p.mtol, 0, &p.mtol_ind},
+        {D, &s.falsex, 0, &r->secondary_ind},
+        {D, &s.falsey, 0, &r->secondary_ind},
+        {D, &s.xyunits, 0, &r->secondary_ind},
+        {D, &s.falsez, 0, &r->secondary_ind},
+        {D, &s.zunits, 0, &r->secondary_ind},
+        {D, &s.falsem, 0, &r->secondary_ind},
+        {D, &s.munits, 0, &r->secondary_ind},
+        {I, &s.srid, 0, &s.srid_ind},
+        {I, &s.object_flags, 0, &s.flags_ind},
+    };
+    int rc = 0;
+    for (const Col& c : cols)
+        if (rc == 0)
+            rc = db_cli_define_by_pos(def, c.type, c.buffer, c.length, c.ind);
+    return rc;
+}
+
+int glBindParams(DB_CLI_DEF* def, DB_LayerBindSet* b, SQLLEN* inds) {
+    int rc = 0;
+    for (int i = 0; rc == 0 && b != nullptr && i < b->kind_count && i < DB_LAYER_BIND_KINDS; ++i) {
+        WCHAR* text = nullptr;
+        int units = 32;
+        switch (b->kinds[i]) {
+        case DB_LAYER_BIND_DATABASE:
+            text = b->database;
+            break;
+        case DB_LAYER_BIND_TABLE:
+            text = b->table, units = 160;
+            break;
+        case DB_LAYER_BIND_OWNER:
+            text = b->owner;
+            break;
+        case DB_LAYER_BIND_OTHER:
+            text = b->other;
+            break;
+        default:
+            break;
+        }
+        if (text != nullptr) {
+            inds[i] = SQL_NTS;
+            rc = db_cli_bind_by_pos(def, SQL_C_WCHAR, SQL_VARCHAR, db2cli::SQLULEN(units), text,
+                                    SQLLEN(ZES_wstrlen(text) + 1), &inds[i]);
+        } else {
+            inds[i] = 0;
+            rc = db_cli_bind_by_pos(def, SQL_C_SLONG, SQL_INTEGER, 0, &b->value, 0, &inds[i]);
+        }
+    }
+    return rc;
+}
+
+bool glIsNull(SQLLEN ind) {
+    return ind == SQL_NULL_DATA;
+}
+
+// The NULL rules of a fetched row.
+void glApplyNullRules(glLayerRow* r) {
+    _ZE_LayerRecord& l = r->rec;
+    if (glIsNull(r->description_ind))
+        l.description[0] = 0;
+    if (glIsNull(r->database_ind))
+        l.database[0] = 0;
+    if (glIsNull(r->config_ind))
+        l.config_keyword[0] = 0;
+    if (glIsNull(r->array_ind))
+        l.optimal_array_size = 0;
+    if (glIsNull(r->stats_ind))
+        l.last_calculated_date = 0;
+    if (glIsNull(r->minid_ind) || l.minimum_id == 0)
+        l.minimum_id = 1;
+    const bool z = !glIsNull(r->zmin_ind) && !glIsNull(r->zmax_ind);
+    const bool m = !glIsNull(r->mmin_ind) && !glIsNull(r->mmax_ind);
+    l.zmextent.zmin = z ? r->zmin : ZE_LAYER_EMPTY_MIN;
+    l.zmextent.zmax = z ? r->zmax : ZE_LAYER_EMPTY_MAX;
+    l.zmextent.mmin = m ? r->mmin : ZE_LAYER_EMPTY_MIN;
+    l.zmextent.mmax = m ? r->mmax : ZE_LAYER_EMPTY_MAX;
+    for (glRefRow* p : {&r->primary, &r->secondary}) {
+        if (glIsNull(p->xytol_ind) || p->xytol < 0)
+            p->xytol = 0;
+        if (glIsNull(p->ztol_ind) || p->ztol < 0)
+            p->ztol = 0;
+        if (glIsNull(p->mtol_ind) || p->mtol < 0)
+            p->mtol = 0;
+        if (glIsNull(p->flags_ind))
+            p->object_flags = 0;
+    }
+    if (glIsNull(r->definition_ind))
+        r->definition[0] = 0;
+}
+
+void glFillRef(ZE_COORDREF ref, const glRefRow& v, const char* definition) {
+    if (definition != nullptr && definition[0] != 0)
+        SgCoordRefSetByDescription(ref, definition);
+    SgCoordRefSetXY(ref, v.falsex, v.falsey, v.xyunits);
+    SgCoordRefSetZ(ref, v.falsez, v.zunits);
+    SgCoordRefSetM(ref, v.falsem, v.munits);
+    SgCoordRefSetSrId(ref, v.srid);
+    SgCoordRefSetXYClusterTol(ref, v.xytol);
+    SgCoordRefSetZClusterTol(ref, v.ztol);
+    SgCoordRefSetMClusterTol(ref, v.mtol);
+    int32_t flags = 0;
+    SgCoordRefGetFlags(ref, &flags);
+    SgCoordRefSetFlags(ref, flags & ~int32_t(DB_COORDREF_NOT_SET));
+}
+
+void glMarkNotSet(ZE_COORDREF ref) {
+    int32_t flags = 0;
+    SgCoordRefGetFlags(ref, &flags);
+    SgCoordRefSetFlags(ref, flags | DB_COORDREF_NOT_SET);
+}
+
+int glNewRef(ZE_COORDREF* out) {
+    const int rc = SgCoordRefCreate(out);
+    if (rc != 0) {
+        *out = nullptr;
+        return rc == SG_OUT_OF_MEMORY ? -12 : ZES_map_shape_error_to_zel(rc);
+    }
+    return 0;
+}
+
+// Copies the row into out, keeping out's coordinate references (the
+// primary made when missing, a missing secondary left missing).
+int glCopyInto(glLayerRow* r, _ZE_LayerRecord* out) {
+    ZE_COORDREF primary = out->coordref, secondary = out->secondary_coordref;
+    int rc = 0;
+    if (primary == nullptr && (rc = glNewRef(&primary)) != 0)
+        return rc;
+    std::memcpy(out, &r->rec, sizeof *out);
+    out->coordref = primary;
+    out->secondary_coordref = secondary;
+    glFillRef(primary, r->primary, r->definition);
+    if (secondary != nullptr) {
+        if (glIsNull(r->secondary_ind)) {
+            glMarkNotSet(secondary);
+        } else {
+            glRefRow s = r->secondary;
+            s.xytol = r->primary.xytol, s.ztol = r->primary.ztol, s.mtol = r->primary.mtol;
+            glFillRef(secondary, s, r->definition);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int db_layer_get_info(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, const WCHAR* sql,
+                      _ZE_LayerRecord** layer, const DB_LayerBindSet* binds, int32_t cache_mode,
+                      int into_cache, int32_t stamp) {
+    if (conn == nullptr || sql == nullptr || layer == nullptr || (!into_cache && *layer == nullptr))
+        return ZE_INVALID_POINTER;
+    auto* row = static_cast<glLayerRow*>(std::calloc(1, sizeof(glLayerRow)));
+    if (row == nullptr)
+        return -12;
+    DB_LayerBindSet params{};
+    if (binds != nullptr)
+        params = *binds;
+    SQLLEN inds[DB_LAYER_BIND_KINDS] = {0};
+    DB_CLI_DEF def;
+    db_cli_init(conn, &def);
+    int rc = db_cli_prepare_stmt(&def, sql);
+    if (rc != 0) {
+        db_cli_free(&def);
+        std::free(row);
+        return rc;
+    }
+    rc = glDefineColumns(&def, row);
+    if (rc == 0)
+        rc = glBindParams(&def, &params, inds);
+    if (rc != 0) {
+        db_cli_set_xerr(conn, &def);
+        ZES_print_zelerr(conn->error_log, 0,
+                         "S_define_layer_output: %d, %U\nS_define_layer_output: %U\n",
+                         def.native_error, def.sqlstate, def.message);
+        db_cli_free(&def);
+        std::free(row);
+        return -51;
+    }
+    rc = db_cli_execute_stmt(&def, 1);
+    if (rc == 0 || rc == DB_CLI_NO_ROWS)
+        rc = db_cli_fetch(&def);
+    if (rc != 0) {
+        const bool missing = rc == -37 || db_cli_current_error(&def, "42S02") != 0 ||
+                             db_cli_current_error(&def, "42704") != 0;
+        if (rc == DB_CLI_END_OF_ROWS || rc == DB_CLI_NO_ROWS) {
+            rc = DB_LAYER_NOEXIST;
+        } else {
+            db_cli_set_xerr(conn, &def);
+            ZES_print_zelerr(conn->error_log, 0, "db_layer_get_info () Execute/Fetch error (%d).\n",
+                             missing ? -37 : rc);
+            rc = missing ? DB_LAYER_NO_ACCESS : -51;
+        }
+        db_cli_free(&def);
+        std::free(row);
+        return rc;
+    }
+    db_cli_free(&def);
+    glApplyNullRules(row);
+    std::memcpy(row->rec.tag, "LaY", 4);
+
+    const int32_t saved_primary = db_layer_coordref_is_allocated(conn);
+    const int32_t saved_secondary = db_layer_sec_coordref_is_allocated(conn);
+    if (into_cache) {
+        // A working record with its own references, copied by the cache.
+        _ZE_LayerRecord work{};
+        rc = glNewRef(&work.coordref);
+        if (rc == 0 && !glIsNull(row->secondary_ind))
+            rc = glNewRef(&work.secondary_coordref);
+        if (rc == 0)
+            rc = glCopyInto(row, &work);
+        if (rc == 0)
+            rc = db_layer_cache_copy(conn, stream, &work, layer, cache_mode, stamp);
+        if (work.coordref != nullptr)
+            SgCoordRefFree(work.coordref);
+        if (work.secondary_coordref != nullptr)
+            SgCoordRefFree(work.secondary_coordref);
+    } else {
+        db_layer_coordref_set_alloc_flag(conn, 1);
+        db_layer_sec_coordref_set_alloc_flag(conn, 1);
+        rc = glCopyInto(row, *layer);
+    }
+    db_layer_coordref_set_alloc_flag(conn, saved_primary);
+    db_layer_sec_coordref_set_alloc_flag(conn, saved_secondary);
+    std::free(row);
+    return rc;
+}
+
+int DB_dbms_get_id() {
+    return DB_DBMS_DB2;
+}
+
+int DB_layers_table_migrate(_DB_ConnectionRecord*, const WCHAR*) {
+    return 0;
+}
+
+void db_layer_buffer_set_alloc_flag(_DB_ConnectionRecord* conn, int32_t flag) {
+    conn->layer_buffer_allocated = flag;
+}
+int db_layer_buffer_is_allocated(_DB_ConnectionRecord* conn) {
+    return conn->layer_buffer_allocated;
+}
+void db_layer_coordref_set_alloc_flag(_DB_ConnectionRecord* conn, int32_t flag) {
+    conn->layer_coordref_allocated = flag;
+}
+int db_layer_coordref_is_allocated(_DB_ConnectionRecord* conn) {
+    return conn->layer_coordref_allocated;
+}
+void db_layer_sec_coordref_set_alloc_flag(_DB_ConnectionRecord* conn, int32_t flag) {
+    conn->layer_sec_coordref_allocated = flag;
+}
+int db_layer_sec_coordref_is_allocated(_DB_ConnectionRecord* conn) {
+    return conn->layer_sec_coordref_allocated;
+}
+void db_access_query_set_init_flag(_DB_ConnectionRecord* conn, int32_t flag) {
+    conn->access_query_prepared = flag;
+}
+int db_access_query_is_initialized(_DB_ConnectionRecord* conn) {
+    return conn->access_query_prepared;
+}
+
+const WCHAR* db_stream_get_username(_DB_StreamRecord* stream) {
+    return stream != nullptr ? stream->user : nullptr;
+}
+void db_stream_set_layer(_DB_StreamRecord* stream, _ZE_LayerRecord* layer) {
+    if (stream != nullptr)
+        stream->layer = layer;
+}
+_ZE_LayerRecord* db_stream_get_layer(_DB_StreamRecord* stream) {
+    return stream != nullptr ? stream->layer : nullptr;
+}
+
+int db_registration_get_by_name(_DB_ConnectionRecord* conn, const WCHAR* table, ZE_REGINFO* reg) {
+    if (conn == nullptr || conn->server_link.CB_registration_get_by_name == nullptr)
+        return -220;
+    typedef int (*ByName)(void* ctx, const WCHAR* table, ZE_REGINFO* reg);
+    auto by_name = reinterpret_cast<ByName>(conn->server_link.CB_registration_get_by_name);
+    return by_name(conn->server_link.server_ctx, table, reg);
+}
+
+int32_t db_layer_get_TLM(_DB_ConnectionRecord* conn, LONG layer_id) {
+    if (conn == nullptr || conn->server_link.CB_layer_get_TLM == nullptr)
+        return static_cast<int32_t>(std::time(nullptr));
+    typedef int32_t (*Tlm)(void* ctx, LONG layer_id);
+    return reinterpret_cast<Tlm>(conn->server_link.CB_layer_get_TLM)(conn->server_link.server_ctx,
+                                                                     layer_id);
+}
