@@ -4,10 +4,15 @@
 // extent a stream collects merged into its layer's.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Db2TestEnv.h"
 #include "dbcatalog_cache_layers.h"
@@ -15,6 +20,7 @@
 #include "dbfeat.h"
 #include "dbget_layer.h"
 #include "dbstream.h"
+#include "dbvlb_io.h"
 #include "shapegeom.h"
 #include "zellayer.h"
 
@@ -352,6 +358,61 @@ TEST(Db2LayerExtent, AFirstShapeOnAnEmptyLayerBecomesItsEnvelope) {
     EXPECT_EQ(grown.zmextent.zmax, 3);
     DB_stream_close(stream, 1, 1);
     DB_stream_free_record(stream);
+}
+
+bool addCounters(regtest::RegDb& db, int rows) {
+    return db.exec("CREATE TABLE IF NOT EXISTS zel.vlb_tables_last_modified (table_name "
+                   "varchar(160) NOT NULL, last_modified_count integer NOT NULL); GRANT SELECT ON "
+                   "zel.vlb_tables_last_modified TO PUBLIC; DELETE FROM "
+                   "zel.vlb_tables_last_modified; INSERT INTO zel.vlb_tables_last_modified SELECT "
+                   "'TABLE_' || i, i * 3 FROM generate_series(1, " +
+                   std::to_string(rows) + ") i");
+}
+
+TEST(Db2DataModelTimes, OneTablesCounterIsReadByItsUpperCaseName) {
+    REG_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    ASSERT_TRUE(addCounters(db, 3));
+    struct Case {
+        const char* name;
+        int rc;
+        int32_t count;
+    } cases[] = {{"TABLE_2", 0, 6}, {"table_3", 0, 9}, {"Table_1", 0, 3}, {"TABLE_4", -37, -1}};
+    for (int pass = 0; pass < 2; ++pass) // the second pass runs the kept statement
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::u16string name = db2test::w(c.name);
+            int32_t count = -1;
+            ASSERT_EQ(DB_vlbtable_get_timestamp(conn, name.data(), &count), c.rc) << open.text();
+            EXPECT_EQ(count, c.count);
+            std::string upper = c.name;
+            for (char& ch : upper)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            EXPECT_EQ(narrow(name.c_str()), upper); // upper-cased in place
+        }
+}
+
+TEST(Db2DataModelTimes, TheListOfEveryTableComesBackWhole) {
+    REG_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    for (int rows : {250, 100, 0}) {
+        SCOPED_TRACE(rows);
+        ASSERT_TRUE(addCounters(db, rows));
+        DB_VlbTimestamp* list = nullptr;
+        int32_t count = -1;
+        ASSERT_EQ(DB_vlbtable_get_timestamp_list(conn, &list, &count), 0) << open.text();
+        ASSERT_EQ(count, rows);
+        std::set<std::pair<std::string, int32_t>> got, want;
+        for (int32_t i = 0; i < count; ++i)
+            got.insert({narrow(list[i].table_name), list[i].count});
+        for (int i = 1; i <= rows; ++i)
+            want.insert({"TABLE_" + std::to_string(i), i * 3});
+        EXPECT_EQ(got, want);
+        if (rows == 0) {
+            EXPECT_EQ(list, nullptr);
+        }
+        std::free(list);
+    }
 }
 
 } // namespace
