@@ -70,8 +70,9 @@ int DB_vlbtable_get_timestamp(_DB_ConnectionRecord* conn, WCHAR* table, int32_t*
     if (conn == nullptr || table == nullptr || count == nullptr)
         return ZE_INVALID_POINTER;
     WCHAR sql[256];
-    ZES_wsprintf(sql, "SELECT last_modified_count FROM %s.VLB_tables_last_modified WHERE "
-                      "table_name = ?",
+    ZES_wsprintf(sql,
+                 "SELECT last_modified_count FROM %s.VLB_tables_last_modified WHERE "
+                 "table_name = ?",
                  "ZEL");
     const DB_ConnCursorId id = DB_CC_VLB_TABLE_TIME;
     int rc = vlbPrepare(conn, id, sql, sizeof(VlbOne), [](DB_CLI_DEF* def, void* buffer) {
