@@ -39,6 +39,7 @@ struct DB_SessionTrace;
 struct DB_DbtuneParam;
 struct DB_LogfileStorageConfig;
 struct DB_KeysetRecord;
+struct DB_LayerWalk;
 
 enum {
     DB_NAME_UNITS = 32,    // user, owner and login names (UTF-16 units)
@@ -279,6 +280,7 @@ struct _DB_ConnectionRecord {
     int32_t layer_coordref_allocated;
     int32_t layer_sec_coordref_allocated;
     int32_t access_query_prepared;
+    DB_LayerWalk* layer_walk; // while a walk over every layer runs
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;
 

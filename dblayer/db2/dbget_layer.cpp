@@ -7,9 +7,11 @@
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <string>
 
 #include "dbcatalog_cache_layers.h"
 #include "dbconn.h"
+#include "dbname.h"
 #include "dbstream.h"
 #include "shapegeom.h"
 #include "zel_errors.h"
@@ -385,4 +387,246 @@ int32_t db_layer_get_TLM(_DB_ConnectionRecord* conn, LONG layer_id) {
     typedef int32_t (*Tlm)(void* ctx, LONG layer_id);
     return reinterpret_cast<Tlm>(conn->server_link.CB_layer_get_TLM)(conn->server_link.server_ctx,
                                                                      layer_id);
+}
+
+// ---- The walk over every layer ------------------------------------------------------
+
+struct DB_LayerWalk {
+    int32_t all_fetched;
+    int32_t position; // the next record handed out
+    int32_t count;    // records fetched
+    int32_t capacity;
+    _ZE_LayerRecord* records;
+    int32_t* privileges; // one per record
+    DB_CLI_DEF def;
+    void* row; // the bound row (glLayerRow)
+};
+
+namespace {
+
+enum { kWalkPass = 100 };
+
+void glFreeWalk(_DB_ConnectionRecord* conn) {
+    DB_LayerWalk* w = conn->layer_walk;
+    if (w == nullptr)
+        return;
+    for (int32_t i = 0; i < w->count; ++i) {
+        if (w->records[i].coordref != nullptr)
+            SgCoordRefFree(w->records[i].coordref);
+        if (w->records[i].secondary_coordref != nullptr)
+            SgCoordRefFree(w->records[i].secondary_coordref);
+    }
+    std::free(w->records);
+    std::free(w->privileges);
+    std::free(w->row);
+    db_cli_free(&w->def);
+    std::free(w);
+    conn->layer_walk = nullptr;
+}
+
+// Fails the walk: everything it holds is freed.
+int glWalkFailed(_DB_ConnectionRecord* conn, int rc) {
+    DB_LayerWalk* w = conn->layer_walk;
+    if (rc == -51 && w != nullptr) {
+        db_cli_set_xerr(conn, &w->def);
+        ZES_print_zelerr(conn->error_log, 0, "db_layer_next: %d, %U\ndb_layer_next: %U\n",
+                         w->def.native_error, w->def.sqlstate, w->def.message);
+    }
+    glFreeWalk(conn);
+    return rc;
+}
+
+// One fetched row into the next slot with references of its own.
+int glKeepRow(DB_LayerWalk* w) {
+    auto* r = static_cast<glLayerRow*>(w->row);
+    glApplyNullRules(r);
+    std::memcpy(r->rec.tag, "LaY", 4);
+    _ZE_LayerRecord& slot = w->records[w->count];
+    std::memcpy(&slot, &r->rec, sizeof slot);
+    slot.coordref = nullptr;
+    slot.secondary_coordref = nullptr;
+    ++w->count; // counted first: a failure below frees what the slot holds
+    int rc = glNewRef(&slot.coordref);
+    if (rc != 0)
+        return rc;
+    glFillRef(slot.coordref, r->primary, r->definition);
+    if (!glIsNull(r->secondary_ind)) {
+        if ((rc = glNewRef(&slot.secondary_coordref)) != 0)
+            return rc;
+        glFillRef(slot.secondary_coordref, r->secondary, nullptr);
+    }
+    return 0;
+}
+
+int glFetchAll(DB_LayerWalk* w) {
+    for (;;) {
+        if (w->count == w->capacity) {
+            const int32_t grown = w->capacity + kWalkPass;
+            auto* records = static_cast<_ZE_LayerRecord*>(
+                std::realloc(w->records, sizeof(_ZE_LayerRecord) * size_t(grown)));
+            if (records == nullptr)
+                return -12;
+            w->records = records;
+            auto* privileges =
+                static_cast<int32_t*>(std::realloc(w->privileges, sizeof(int32_t) * size_t(grown)));
+            if (privileges == nullptr)
+                return -12;
+            w->privileges = privileges;
+            std::memset(records + w->capacity, 0, sizeof(_ZE_LayerRecord) * kWalkPass);
+            std::memset(privileges + w->capacity, 0, sizeof(int32_t) * kWalkPass);
+            w->capacity = grown;
+        }
+        std::memset(w->row, 0, sizeof(glLayerRow));
+        int rc = db_cli_fetch(&w->def);
+        if (rc == DB_CLI_END_OF_ROWS) {
+            w->all_fetched = 1;
+            db_cli_free(&w->def);
+            return 0;
+        }
+        if (rc != 0)
+            return rc;
+        if ((rc = glKeepRow(w)) != 0)
+            return rc;
+    }
+}
+
+} // namespace
+
+void db_layer_walk_free(_DB_ConnectionRecord* conn) {
+    if (conn != nullptr)
+        glFreeWalk(conn);
+}
+
+int db_layer_next(_DB_ConnectionRecord* conn, const WCHAR* sql, _ZE_LayerRecord* out) {
+    if (conn == nullptr || out == nullptr)
+        return ZE_INVALID_POINTER;
+    if (sql != nullptr) {
+        glFreeWalk(conn);
+        auto* w = static_cast<DB_LayerWalk*>(std::calloc(1, sizeof(DB_LayerWalk)));
+        if (w == nullptr)
+            return -12;
+        conn->layer_walk = w;
+        w->row = std::calloc(1, sizeof(glLayerRow));
+        if (w->row == nullptr)
+            return glWalkFailed(conn, -12);
+        db_cli_init(conn, &w->def);
+        int rc = db_cli_prepare_stmt(&w->def, sql);
+        if (rc == 0)
+            rc = glDefineColumns(&w->def, static_cast<glLayerRow*>(w->row));
+        if (rc == 0)
+            rc = db_cli_execute_stmt(&w->def, 1);
+        if (rc != 0 && rc != DB_CLI_NO_ROWS)
+            return glWalkFailed(conn, -51);
+    }
+    DB_LayerWalk* w = conn->layer_walk;
+    if (w == nullptr)
+        return DB_CLI_END_OF_ROWS;
+    if (!w->all_fetched) {
+        const int rc = glFetchAll(w);
+        if (rc != 0)
+            return glWalkFailed(conn, rc);
+    }
+    if (w->position >= w->count) {
+        glFreeWalk(conn);
+        return DB_CLI_END_OF_ROWS;
+    }
+    const _ZE_LayerRecord& from = w->records[w->position];
+    ZE_COORDREF primary = out->coordref, secondary = out->secondary_coordref;
+    if (primary == nullptr) {
+        const int rc = glNewRef(&primary);
+        if (rc != 0)
+            return glWalkFailed(conn, rc);
+        db_layer_coordref_set_alloc_flag(conn, 1);
+    } else {
+        db_layer_coordref_set_alloc_flag(conn, 0);
+    }
+    if (from.secondary_coordref != nullptr && secondary == nullptr) {
+        int rc = glNewRef(&secondary);
+        if (rc != 0) {
+            if (out->coordref == nullptr)
+                SgCoordRefFree(primary);
+            return glWalkFailed(conn, rc);
+        }
+        SgCoordRefDuplicate(from.secondary_coordref, secondary);
+        db_layer_sec_coordref_set_alloc_flag(conn, 1);
+    } else if (from.secondary_coordref != nullptr) {
+        // The caller's own object takes this layer's values, never a
+        // previous layer's.
+        SgCoordRefDuplicate(from.secondary_coordref, secondary);
+    } else if (secondary != nullptr) {
+        // The caller's object stays the caller's; it holds no values now.
+        glMarkNotSet(secondary);
+    }
+    std::memcpy(out, &from, sizeof *out);
+    SgCoordRefDuplicate(from.coordref, primary);
+    out->coordref = primary;
+    out->secondary_coordref = secondary;
+    out->privileges = w->privileges[w->position];
+    ++w->position;
+    return 0;
+}
+
+int DB_layer_first(_DB_ConnectionRecord* conn, _ZE_LayerRecord* out) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    WCHAR layers[DB_NAME_OUT_UNITS], srs[DB_NAME_OUT_UNITS], aux[DB_NAME_OUT_UNITS];
+    db_make_layer_table_name(conn, layers);
+    db_make_srid_table_name(conn, srs);
+    db_make_spatial_reference_aux_table_name(conn, aux);
+    WCHAR sql[3072];
+    ZES_wsprintf(
+        sql,
+        (std::string(DB_LAYER_SELECT_LIST) + DB_LAYER_FROM_CLAUSE + " ORDER BY layer_id").c_str(),
+        layers, srs, aux, srs, aux);
+    return db_layer_next(conn, sql, out);
+}
+
+int DB_layer_next(_DB_ConnectionRecord* conn, _ZE_LayerRecord* out) {
+    return db_layer_next(conn, nullptr, out);
+}
+
+int DB_view_layer_get_ids(_DB_ConnectionRecord* conn, LONG base_layer_id, int32_t* count,
+                          LONG** ids) {
+    if (conn == nullptr || count == nullptr || ids == nullptr || *count < 0)
+        return ZE_INVALID_POINTER;
+    WCHAR layers[DB_NAME_OUT_UNITS], sql[512];
+    db_make_layer_table_name(conn, layers);
+    ZES_wsprintf(sql, "SELECT layer_id from %U WHERE base_layer_id = %d", layers,
+                 static_cast<int>(base_layer_id));
+    DB_CLI_DEF def;
+    db_cli_init(conn, &def);
+    int32_t id = 0;
+    SQLLEN ind = 0;
+    int rc = db_cli_prepare_stmt(&def, sql);
+    if (rc == 0)
+        rc = db_cli_define_by_pos(&def, SQL_C_SLONG, &id, 0, &ind);
+    if (rc == 0)
+        rc = db_cli_execute_stmt(&def, 1);
+    if (rc == DB_CLI_NO_ROWS)
+        rc = 0;
+    int32_t room = *ids == nullptr ? 0 : *count;
+    while (rc == 0) {
+        rc = db_cli_fetch(&def);
+        if (rc != 0)
+            break;
+        if (*count >= room) {
+            auto* grown = static_cast<LONG*>(std::realloc(*ids, sizeof(LONG) * size_t(room + 10)));
+            if (grown == nullptr) {
+                db_cli_free(&def);
+                return -12;
+            }
+            *ids = grown;
+            room += 10;
+        }
+        (*ids)[(*count)++] = id;
+    }
+    if (rc == DB_CLI_END_OF_ROWS) {
+        db_cli_free(&def);
+        return 0;
+    }
+    db_cli_set_xerr(conn, &def);
+    ZES_print_zelerr(conn->error_log, 0, "DB_get_view_layer_ids ODBCExecute/Fetch error (%U).\n",
+                     def.message);
+    db_cli_free(&def);
+    return -51;
 }

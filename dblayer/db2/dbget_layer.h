@@ -85,3 +85,23 @@ int db_registration_get_by_name(_DB_ConnectionRecord* conn, const WCHAR* table, 
 // The time of the layer's last change from the server's lookup
 // (CB_layer_get_TLM); the current time without one.
 int32_t db_layer_get_TLM(_DB_ConnectionRecord* conn, LONG layer_id);
+
+// ---- The walk over every layer ------------------------------------------------------
+
+// The first, then each further layer in ascending id: 0, -4 after the last,
+// another code on failure (the walk is then gone). out keeps its own
+// coordinate references; a missing primary (or a secondary the layer has)
+// is created for it and the connection's allocated flag says so. A first
+// call while a walk runs starts it again.
+int DB_layer_first(_DB_ConnectionRecord* conn, _ZE_LayerRecord* out);
+int DB_layer_next(_DB_ConnectionRecord* conn, _ZE_LayerRecord* out);
+// sql given: a new walk over its rows; null: the walk's next record.
+int db_layer_next(_DB_ConnectionRecord* conn, const WCHAR* sql, _ZE_LayerRecord* out);
+// Frees an unfinished walk of the connection.
+void db_layer_walk_free(_DB_ConnectionRecord* conn);
+
+// The ids of the view layers on a base layer, appended to *ids (malloc'ed,
+// grown by ten; the caller frees it) after the *count ids it holds: 0, -12,
+// -51.
+int DB_view_layer_get_ids(_DB_ConnectionRecord* conn, LONG base_layer_id, int32_t* count,
+                          LONG** ids);

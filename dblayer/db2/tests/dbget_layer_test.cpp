@@ -415,4 +415,78 @@ TEST(Db2DataModelTimes, TheListOfEveryTableComesBackWhole) {
     }
 }
 
+TEST(Db2LayerWalk, EveryLayerComesOutOnceInIdOrderThenTheEnd) {
+    REG_OPEN(db, open);
+    ASSERT_TRUE(addReferences(db));
+    // 250 layers: three passes of the fetch; every fifth has a secondary.
+    ASSERT_TRUE(db.exec(
+        "INSERT INTO zel.layers (layer_id, description, database_name, owner, table_name, "
+        "spatial_column, eflags, layer_mask, minx, miny, maxx, maxy, cdate, srid, base_layer_id, "
+        "secondary_srid) SELECT 1000 - i, 'layer ' || i, 'DB', 'ZEL', 'T' || i, 'SHAPE', 2, 0, "
+        "i, 0, i + 1, 1, i, CASE WHEN i % 2 = 0 THEN 9001 ELSE 9002 END, 0, CASE WHEN i % 5 = "
+        "0 THEN 9002 END FROM generate_series(1, 250) i"));
+    _DB_ConnectionRecord* conn = open.conn;
+    _ZE_LayerRecord rec{};
+    // Half a walk, then a new one from the start.
+    ASSERT_EQ(DB_layer_first(conn, &rec), 0) << open.text();
+    EXPECT_EQ(db_layer_coordref_is_allocated(conn), 1);
+    EXPECT_EQ(DB_layer_next(conn, &rec), 0);
+    int rc = DB_layer_first(conn, &rec);
+    std::vector<LONG> ids;
+    int secondaries = 0;
+    for (; rc == 0; rc = DB_layer_next(conn, &rec)) {
+        ids.push_back(rec.layer_id);
+        const int i = 1000 - rec.layer_id;
+        EXPECT_EQ(narrow(rec.table), "T" + std::to_string(i));
+        EXPECT_EQ(rec.envelope.minx, i);
+        EXPECT_EQ(refOf(rec.coordref).srid, i % 2 == 0 ? 9001 : 9002);
+        if (i % 5 == 0) {
+            ASSERT_NE(rec.secondary_coordref, nullptr);
+            EXPECT_EQ(notSet(rec.secondary_coordref), 0);
+            EXPECT_EQ(refOf(rec.secondary_coordref).srid, 9002);
+            ++secondaries;
+        } else if (rec.secondary_coordref != nullptr) {
+            EXPECT_NE(notSet(rec.secondary_coordref), 0);
+        }
+    }
+    EXPECT_EQ(rc, -4);
+    ASSERT_EQ(ids.size(), 250u);
+    for (size_t k = 0; k < ids.size(); ++k)
+        EXPECT_EQ(ids[k], LONG(750 + k));
+    EXPECT_EQ(secondaries, 50);
+    EXPECT_EQ(DB_layer_next(conn, &rec), -4);
+    db_free_layer_coordref(conn, &rec);
+    db_free_layer_sec_coordref(conn, &rec);
+    // A walk left unfinished is freed with the connection.
+    _ZE_LayerRecord other{};
+    ASSERT_EQ(DB_layer_first(conn, &other), 0);
+    db_free_layer_coordref(conn, &other);
+    db_free_layer_sec_coordref(conn, &other);
+}
+
+TEST(Db2LayerWalk, TheViewLayersOfABaseLayerAreListed) {
+    LAYER_DB(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    ASSERT_TRUE(db.exec(
+        "INSERT INTO zel.layers (layer_id, description, database_name, owner, table_name, "
+        "spatial_column, eflags, layer_mask, minx, miny, maxx, maxy, srid, base_layer_id) "
+        "SELECT 100 + i, NULL, 'DB', 'ZEL', 'V' || i, 'SHAPE', 2, 0, 0, 0, 1, 1, 9001, 41 FROM "
+        "generate_series(1, 12) i"));
+    for (LONG base : {41, 42, 7}) {
+        SCOPED_TRACE(base);
+        int32_t count = 0;
+        LONG* ids = nullptr;
+        ASSERT_EQ(DB_view_layer_get_ids(conn, base, &count, &ids), 0) << open.text();
+        std::set<LONG> got(ids, ids + count), want;
+        if (base == 41) {
+            want.insert(42);
+            for (LONG i = 1; i <= 12; ++i)
+                want.insert(100 + i);
+        }
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(size_t(count), want.size());
+        std::free(ids);
+    }
+}
+
 } // namespace
