@@ -242,3 +242,18 @@ void db_free_layer_sec_coordref(_DB_ConnectionRecord* conn, _ZE_LayerRecord* lay
     if (conn != nullptr)
         db_layer_sec_coordref_set_alloc_flag(conn, 0);
 }
+
+int db_layer_cache_add(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, _ZE_LayerRecord* layer,
+                       int32_t* found, int32_t stamp) {
+    if (conn == nullptr || layer == nullptr || found == nullptr)
+        return ZE_INVALID_POINTER;
+    if (conn->layer_cache == nullptr && db_layers_cache_create(conn, DB_LAYER_CACHE_MINIMUM) != 0)
+        return -12;
+    _ZE_LayerRecord* entry = nullptr;
+    const int rc = db_layer_cache_copy(conn, stream, layer, &entry, 1, stamp);
+    if (rc != 0)
+        return rc;
+    db_stream_set_layer(stream, entry);
+    ++*found;
+    return 0;
+}

@@ -42,3 +42,8 @@ int db_are_tables_equal(const WCHAR* owner1, const WCHAR* table1, const WCHAR* d
 // allocated flag of the connection.
 void db_free_layer_coordref(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer);
 void db_free_layer_sec_coordref(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer);
+
+// Adds a copy of the record to the cache (or finds its entry), stamped
+// with stamp, makes the entry the stream's layer and counts it in *found.
+int db_layer_cache_add(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, _ZE_LayerRecord* layer,
+                       int32_t* found, int32_t stamp);

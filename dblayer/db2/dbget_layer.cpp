@@ -58,14 +58,18 @@ struct glLayerRow {
         array_ind, stats_ind, minid_ind, definition_ind, secondary_ind, spare_ind;
 };
 
-int glDefineColumns(DB_CLI_DEF* def, glLayerRow* r) {
+struct glCol {
+    int16_t type;
+    void* buffer;
+    SQLLEN length; // units of a text, else 0
+    SQLLEN* ind;
+};
+enum { kLayerColumns = 44 };
+
+// The 44 columns of the select list bound into r, in their order.
+void glColumns(glLayerRow* r, glCol* out) {
     _ZE_LayerRecord& l = r->rec;
-    struct Col {
-        int16_t type;
-        void* buffer;
-        SQLLEN length;
-        SQLLEN* ind;
-    };
+    using Col = glCol;
     const int16_t I = SQL_C_SLONG, D = SQL_C_DOUBLE, W = SQL_C_WCHAR;
     glRefRow &p = r->primary, &s = r->secondary;
     const Col cols[] = {
@@ -114,8 +118,16 @@ int glDefineColumns(DB_CLI_DEF* def, glLayerRow* r) {
         {I, &s.srid, 0, &s.srid_ind},
         {I, &s.object_flags, 0, &s.flags_ind},
     };
+    static_assert(sizeof cols / sizeof cols[0] == kLayerColumns, "the select list's columns");
+    for (int i = 0; i < kLayerColumns; ++i)
+        out[i] = cols[i];
+}
+
+int glDefineColumns(DB_CLI_DEF* def, glLayerRow* r) {
+    glCol cols[kLayerColumns];
+    glColumns(r, cols);
     int rc = 0;
-    for (const Col& c : cols)
+    for (const glCol& c : cols)
         if (rc == 0)
             rc = db_cli_define_by_pos(def, c.type, c.buffer, c.length, c.ind);
     return rc;
@@ -629,4 +641,257 @@ int DB_view_layer_get_ids(_DB_ConnectionRecord* conn, LONG base_layer_id, int32_
                      def.message);
     db_cli_free(&def);
     return -51;
+}
+
+// ---- The layers of a query --------------------------------------------------------
+
+namespace {
+
+enum { kBatchRows = 8 };
+
+// The layers fetch buffer: per column its rows and their indicators, and
+// the row they are gathered into.
+struct glBatch {
+    glLayerRow row;
+    glCol cols[kLayerColumns];
+    size_t offsets[kLayerColumns]; // of each column's value in row
+    size_t ind_offsets[kLayerColumns];
+    size_t sizes[kLayerColumns];
+    unsigned char* values[kLayerColumns];
+    SQLLEN* inds[kLayerColumns];
+};
+
+size_t glElementSize(const glCol& c) {
+    switch (c.type) {
+    case SQL_C_WCHAR:
+        return size_t(c.length) * sizeof(WCHAR);
+    case SQL_C_CHAR:
+        return size_t(c.length);
+    case SQL_C_DOUBLE:
+        return sizeof(double);
+    default:
+        return sizeof(int32_t);
+    }
+}
+
+// The connection's buffer, made at its first fill.
+glBatch* glLayerBuffer(_DB_ConnectionRecord* conn) {
+    if (db_layer_buffer_is_allocated(conn) && conn->layer_fetch_area[0] != nullptr)
+        return static_cast<glBatch*>(conn->layer_fetch_area[0]);
+    size_t total = sizeof(glBatch);
+    glLayerRow probe{};
+    glCol cols[kLayerColumns];
+    glColumns(&probe, cols);
+    for (const glCol& c : cols)
+        total += (glElementSize(c) + sizeof(SQLLEN)) * kBatchRows + alignof(double);
+    auto* block = static_cast<unsigned char*>(std::calloc(1, total));
+    if (block == nullptr)
+        return nullptr;
+    auto* b = reinterpret_cast<glBatch*>(block);
+    glColumns(&b->row, b->cols);
+    unsigned char* next = block + sizeof(glBatch);
+    auto* base = reinterpret_cast<unsigned char*>(&b->row);
+    for (int i = 0; i < kLayerColumns; ++i) {
+        const glCol& c = b->cols[i];
+        b->offsets[i] = size_t(static_cast<unsigned char*>(c.buffer) - base);
+        b->ind_offsets[i] = size_t(reinterpret_cast<unsigned char*>(c.ind) - base);
+        b->sizes[i] = glElementSize(c);
+        next += (alignof(double) - reinterpret_cast<uintptr_t>(next) % alignof(double)) %
+                alignof(double);
+        b->inds[i] = reinterpret_cast<SQLLEN*>(next);
+        next += sizeof(SQLLEN) * kBatchRows;
+        b->values[i] = next;
+        next += b->sizes[i] * kBatchRows;
+    }
+    conn->layer_fetch_area[0] = block;
+    db_layer_buffer_set_alloc_flag(conn, 1);
+    return b;
+}
+
+// Gathers row r of the batch into the buffer's row.
+void glGather(glBatch* b, int r) {
+    auto* base = reinterpret_cast<unsigned char*>(&b->row);
+    std::memset(base, 0, sizeof b->row);
+    for (int i = 0; i < kLayerColumns; ++i) {
+        std::memcpy(base + b->offsets[i], b->values[i] + b->sizes[i] * size_t(r), b->sizes[i]);
+        SQLLEN ind = b->inds[i][r];
+        SQLLEN* target = reinterpret_cast<SQLLEN*>(base + b->ind_offsets[i]);
+        // A shared indicator is NULL when any of its columns is.
+        if (*target != SQL_NULL_DATA)
+            *target = ind;
+    }
+    b->row.definition[sizeof b->row.definition - 1] = 0;
+}
+
+bool glSameName(const WCHAR* a, const WCHAR* b) {
+    return ZES_wstrcmp(a, b) == 0;
+}
+
+// The query's column names this layer's spatial column.
+bool glNamesLayer(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, const WCHAR* name,
+                  const _ZE_LayerRecord& l) {
+    WCHAR bare[DB_NAME_OUT_UNITS] = {0};
+    int dots = 0, n = 0;
+    for (int i = 0; name[i] != 0 && n + 1 < DB_NAME_OUT_UNITS; ++i) {
+        if (name[i] == u' ' || name[i] == u'\t')
+            continue;
+        dots += name[i] == u'.';
+        bare[n++] = name[i];
+    }
+    WCHAR database[DB_NAME_OUT_UNITS] = {0}, owner[DB_NAME_OUT_UNITS] = {0},
+          table[DB_NAME_OUT_UNITS] = {0}, column[DB_NAME_OUT_UNITS] = {0};
+    const WCHAR* user = db_stream_get_username(stream);
+    db_parse_column_name(conn, bare, user != nullptr ? user : conn->current_user, database, owner,
+                         table, column);
+    const bool any = glSameName(column, u"*");
+    if (!any && !glSameName(column, l.spatial_column))
+        return false;
+    if (dots >= 2)
+        return db_are_tables_equal(l.owner, l.table, l.database, owner, table,
+                                   dots >= 3 ? database : nullptr) != 0;
+    if (dots == 1)
+        return glSameName(table, l.table);
+    return true;
+}
+
+// The layer is on one of the query's tables.
+bool glOnTable(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, const WCHAR* name,
+               const _ZE_LayerRecord& l) {
+    WCHAR database[DB_NAME_OUT_UNITS] = {0}, owner[DB_NAME_OUT_UNITS] = {0},
+          table[DB_NAME_OUT_UNITS] = {0};
+    const WCHAR* user = db_stream_get_username(stream);
+    if (db_parse_table_name(conn, name, user != nullptr ? user : conn->current_user, database,
+                            owner, table) != 0)
+        return false;
+    return glSameName(owner, l.owner) && glSameName(table, l.table);
+}
+
+int glBindSets(DB_CLI_DEF* def, const DB_LayerBindSet* binds, int32_t count, DB_LayerBindSet* copy,
+               SQLLEN* inds) {
+    int rc = 0;
+    for (int32_t i = 0; rc == 0 && i < count; ++i) {
+        copy[i] = binds[i];
+        rc = glBindParams(def, &copy[i], inds + i * DB_LAYER_BIND_KINDS);
+    }
+    return rc;
+}
+
+} // namespace
+
+int _db_construct_layers_cache(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                               const DB_LayerBindSet* binds, int32_t column_count, WCHAR** columns,
+                               int32_t table_count, WCHAR** tables, const WCHAR* sql,
+                               int32_t bind_count) {
+    if (conn == nullptr || sql == nullptr || column_count < 0 || table_count < 0 ||
+        bind_count < 0 || (column_count > 0 && columns == nullptr) ||
+        (table_count > 0 && tables == nullptr) || (bind_count > 0 && binds == nullptr))
+        return ZE_INVALID_POINTER;
+    glBatch* b = glLayerBuffer(conn);
+    if (b == nullptr)
+        return -12;
+    auto* copies =
+        static_cast<DB_LayerBindSet*>(std::calloc(size_t(bind_count) + 1, sizeof(DB_LayerBindSet)));
+    auto* inds = static_cast<SQLLEN*>(
+        std::calloc((size_t(bind_count) + 1) * DB_LAYER_BIND_KINDS, sizeof(SQLLEN)));
+    if (copies == nullptr || inds == nullptr) {
+        std::free(copies);
+        std::free(inds);
+        return -12;
+    }
+    DB_CLI_DEF def;
+    db_cli_init(conn, &def);
+    int rc = db_cli_prepare_stmt(&def, sql);
+    const char* where = "S_bind_layers_columns";
+    for (int i = 0; rc == 0 && i < kLayerColumns; ++i)
+        rc = db_cli_define_by_pos(&def, b->cols[i].type, b->values[i], b->cols[i].length,
+                                  b->inds[i]);
+    if (rc == 0)
+        rc = glBindSets(&def, binds, bind_count, copies, inds);
+    db_stream_set_layer(stream, nullptr);
+    db_layer_coordref_set_alloc_flag(conn, 0);
+    db_layer_sec_coordref_set_alloc_flag(conn, 0);
+    if (rc == 0) {
+        where = "S_construct_layers_cache";
+        rc = db_cli_execute_stmt(&def, kBatchRows);
+        if (rc == DB_CLI_NO_ROWS)
+            rc = 0;
+    }
+    int32_t found = 0;
+    bool first = true;
+    ZE_COORDREF primary = nullptr, secondary = nullptr;
+    while (rc == 0) {
+        rc = db_cli_fetch(&def);
+        if (rc == DB_CLI_END_OF_ROWS) {
+            rc = first ? -37 : 0;
+            break;
+        }
+        first = false;
+        if (rc != 0)
+            break;
+        const int rows = static_cast<int>(db_cli_get_num_rows(&def));
+        _ZE_LayerRecord batch[kBatchRows];
+        int kept = 0;
+        for (int r = 0; rc == 0 && r < rows && r < kBatchRows; ++r) {
+            glGather(b, r);
+            glApplyNullRules(&b->row);
+            std::memcpy(b->row.rec.tag, "LaY", 4);
+            if (primary == nullptr)
+                rc = glNewRef(&primary);
+            if (rc == 0 && secondary == nullptr && !glIsNull(b->row.secondary_ind))
+                rc = glNewRef(&secondary);
+            if (rc != 0)
+                break;
+            _ZE_LayerRecord& l = batch[kept++];
+            std::memcpy(&l, &b->row.rec, sizeof l);
+            glFillRef(primary, b->row.primary, b->row.definition);
+            l.coordref = primary;
+            l.secondary_coordref = secondary;
+            if (secondary != nullptr) {
+                if (glIsNull(b->row.secondary_ind)) {
+                    glMarkNotSet(secondary);
+                } else {
+                    glRefRow s = b->row.secondary;
+                    s.xytol = b->row.primary.xytol, s.ztol = b->row.primary.ztol,
+                    s.mtol = b->row.primary.mtol;
+                    glFillRef(secondary, s, b->row.definition);
+                }
+            }
+            bool match = false;
+            for (int32_t c = 0; !match && c < column_count; ++c)
+                match = columns[c] != nullptr && glNamesLayer(conn, stream, columns[c], l);
+            if (match)
+                rc = db_layer_cache_add(conn, stream, &l, &found,
+                                        db_layer_get_TLM(conn, l.layer_id));
+        }
+        if (rc == 0 && found == 0) {
+            // No column named a spatial column: the layers of the tables.
+            for (int k = 0; rc == 0 && k < kept; ++k) {
+                _ZE_LayerRecord& l = batch[k];
+                bool on = false;
+                for (int32_t t = 0; !on && t < table_count; ++t)
+                    on = tables[t] != nullptr && glOnTable(conn, stream, tables[t], l);
+                if (on)
+                    rc = db_layer_cache_add(conn, stream, &l, &found,
+                                            db_layer_get_TLM(conn, l.layer_id));
+            }
+        }
+        if (rows < kBatchRows)
+            break;
+    }
+    if (primary != nullptr)
+        SgCoordRefFree(primary);
+    if (secondary != nullptr)
+        SgCoordRefFree(secondary);
+    if (rc == 0 && found > 1)
+        rc = DB_LAYER_TOO_MANY;
+    if (rc != 0 && rc != -37 && rc != -12 && rc != DB_LAYER_TOO_MANY) {
+        db_cli_set_xerr(conn, &def);
+        ZES_print_zelerr(conn->error_log, 0, "%s: %d, %U\n%s: %U\n", where, def.native_error,
+                         def.sqlstate, where, def.message);
+        rc = -51;
+    }
+    db_cli_free(&def);
+    std::free(copies);
+    std::free(inds);
+    return rc;
 }

@@ -105,3 +105,17 @@ void db_layer_walk_free(_DB_ConnectionRecord* conn);
 // -51.
 int DB_view_layer_get_ids(_DB_ConnectionRecord* conn, LONG base_layer_id, int32_t* count,
                           LONG** ids);
+
+// ---- The layers of a query --------------------------------------------------------
+
+// Reads the layers of the query's tables with sql (the select list, FROM
+// and WHERE; its markers bound from binds, bind_count sets in order) in
+// batches of eight rows and adds to the layers cache those whose spatial
+// column one of the query's columns names ("*" names every one), the last
+// made the stream's layer; when no column names one, the layers of the
+// query's tables. 0, -37 (no row at all), -133 (more than one spatial
+// column), -12, -51.
+int _db_construct_layers_cache(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                               const DB_LayerBindSet* binds, int32_t column_count, WCHAR** columns,
+                               int32_t table_count, WCHAR** tables, const WCHAR* sql,
+                               int32_t bind_count);

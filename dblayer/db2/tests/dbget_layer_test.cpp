@@ -489,4 +489,113 @@ TEST(Db2LayerWalk, TheViewLayersOfABaseLayerAreListed) {
     }
 }
 
+// The fill of a query's layers: the select list with the query's
+// conditions, owner and table bound from one bind set each.
+int fill(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, const char* where,
+         std::vector<std::pair<const WCHAR*, const WCHAR*>> owner_table,
+         std::vector<std::u16string> columns, std::vector<std::u16string> tables) {
+    WCHAR layers[DB_NAME_OUT_UNITS], srs[DB_NAME_OUT_UNITS], aux[DB_NAME_OUT_UNITS];
+    db_make_layer_table_name(conn, layers);
+    db_make_srid_table_name(conn, srs);
+    db_make_spatial_reference_aux_table_name(conn, aux);
+    WCHAR sql[3072];
+    ZES_wsprintf(sql, (std::string(DB_LAYER_SELECT_LIST) + DB_LAYER_FROM_CLAUSE + where).c_str(),
+                 layers, srs, aux, srs, aux);
+    std::vector<DB_LayerBindSet> binds;
+    for (const auto& ot : owner_table) {
+        DB_LayerBindSet b{};
+        ZES_wstrcpy(b.owner, ot.first);
+        b.kinds[b.kind_count++] = DB_LAYER_BIND_OWNER;
+        if (ot.second != nullptr) {
+            ZES_wstrcpy(b.table, ot.second);
+            b.kinds[b.kind_count++] = DB_LAYER_BIND_TABLE;
+        }
+        binds.push_back(b);
+    }
+    std::vector<WCHAR*> c, t;
+    for (auto& s : columns)
+        c.push_back(&s[0]);
+    for (auto& s : tables)
+        t.push_back(&s[0]);
+    return _db_construct_layers_cache(conn, stream, binds.data(), int32_t(c.size()), c.data(),
+                                      int32_t(t.size()), t.data(), sql, int32_t(binds.size()));
+}
+
+TEST(Db2LayerRecords, AQuerysLayersJoinTheCacheWhenItNamesTheirColumnOrTable) {
+    LAYER_DB(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    const char* byTable = " AND ly.owner = ? AND ly.table_name = ?";
+    const char* byOwner = " AND ly.owner = ?";
+    struct Case {
+        const char* name;
+        const char* where;
+        const WCHAR* table;
+        std::vector<std::u16string> columns;
+        int rc;
+        LONG layer; // the stream's layer, 0 none
+    } cases[] = {
+        {"bare column", byTable, u"ROADS", {u"OBJECTID", u"shape"}, 0, 41},
+        {"qualified column", byTable, u"ROADS", {u"ZEL . ROADS.SHAPE"}, 0, 41},
+        {"table and column", byTable, u"ROADS", {u"ROADS.SHAPE"}, 0, 41},
+        {"other owner", byTable, u"ROADS", {u"BOB.ROADS.SHAPE"}, 0, 41}, // by the table
+        {"no spatial column", byTable, u"RIVERS", {u"NAME"}, 0, 42},
+        {"every column", byOwner, nullptr, {u"*"}, DB_LAYER_TOO_MANY, 0},
+        {"two columns", byOwner, nullptr, {u"SHAPE", u"GEOM"}, DB_LAYER_TOO_MANY, 0},
+        {"no layer", byTable, u"LAKES", {u"SHAPE"}, -37, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        _DB_StreamRecord* stream = nullptr;
+        ASSERT_EQ(DB_stream_init(&stream, conn, u"ZEL", "q", nullptr), 0);
+        std::vector<std::u16string> tables = {std::u16string(u"ZEL.") +
+                                              (c.table != nullptr ? c.table : u"ROADS")};
+        EXPECT_EQ(fill(conn, stream, c.where, {{u"ZEL", c.table}}, c.columns, tables), c.rc)
+            << open.text();
+        if (c.layer != 0) {
+            ASSERT_NE(stream->layer, nullptr);
+            EXPECT_EQ(stream->layer->layer_id, c.layer);
+            _ZE_LayerRecord* cached = nullptr;
+            ASSERT_EQ(DB_layer_get_info(conn, nullptr, c.layer, &cached), 0);
+            EXPECT_EQ(cached, stream->layer);
+        }
+        DB_stream_close(stream, 1, 1);
+        DB_stream_free_record(stream);
+    }
+    // The cached entry carries the row: the secondary with the primary's
+    // tolerances.
+    _ZE_LayerRecord* l = nullptr;
+    ASSERT_EQ(DB_layer_get_info(conn, nullptr, 41, &l), 0);
+    EXPECT_EQ(narrow(l->description), "the roads");
+    EXPECT_EQ(l->zmextent.mmax, 6);
+    EXPECT_EQ(refOf(l->coordref).xyt, 0.5);
+    ASSERT_NE(l->secondary_coordref, nullptr);
+    EXPECT_EQ(refOf(l->secondary_coordref).srid, 9002);
+}
+
+TEST(Db2LayerRecords, NineLayersOfAQueryAreReadInTwoBatches) {
+    REG_OPEN(db, open);
+    ASSERT_TRUE(addReferences(db));
+    ASSERT_TRUE(db.exec(
+        "INSERT INTO zel.layers (layer_id, description, database_name, owner, table_name, "
+        "spatial_column, eflags, layer_mask, minx, miny, maxx, maxy, srid, base_layer_id) "
+        "SELECT 200 + i, 'nine ' || i, 'DB', 'ZEL', 'N' || i, CASE WHEN i = 9 THEN 'GEOM9' ELSE "
+        "'SHAPE' END, 2, 0, i, i, i + 1, i + 1, 9001, 0 FROM generate_series(1, 9) i"));
+    _DB_ConnectionRecord* conn = open.conn;
+    _DB_StreamRecord* stream = nullptr;
+    ASSERT_EQ(DB_stream_init(&stream, conn, u"ZEL", "q", nullptr), 0);
+    EXPECT_EQ(fill(conn, stream, " AND ly.owner = ? ORDER BY layer_id", {{u"ZEL", nullptr}},
+                   {u"GEOM9"}, {u"N9"}),
+              0)
+        << open.text();
+    ASSERT_NE(stream->layer, nullptr);
+    EXPECT_EQ(stream->layer->layer_id, 209);
+    EXPECT_EQ(narrow(stream->layer->table), "N9");
+    EXPECT_EQ(narrow(stream->layer->description), "nine 9");
+    EXPECT_EQ(stream->layer->envelope.minx, 9);
+    EXPECT_EQ(stream->layer->envelope.maxy, 10);
+    EXPECT_EQ(db_is_table_cached(conn, nullptr, u"ZEL", u"N1", u"SHAPE"), 0);
+    DB_stream_close(stream, 1, 1);
+    DB_stream_free_record(stream);
+}
+
 } // namespace
