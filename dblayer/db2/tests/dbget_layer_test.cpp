@@ -269,6 +269,13 @@ TEST(Db2LayerRecords, TheSingleReaderFillsTheCallersRecord) {
     EXPECT_EQ(rec.coordref, nullptr);
     ZES_wstrcpy(binds.table, u"LAKES");
     EXPECT_EQ(db_layer_get_info(conn, nullptr, sql, &out, &binds, 0, 0), DB_LAYER_NOEXIST);
+    // A LAYERS table that is not there: the prepare's code comes back.
+    ZES_wsprintf(
+        sql,
+        (std::string(DB_LAYER_SELECT_LIST) + DB_LAYER_FROM_CLAUSE + " AND ly.table_name = ?")
+            .c_str(),
+        u"ZEL.NO_LAYERS", srs, aux, srs, aux);
+    EXPECT_EQ(db_layer_get_info(conn, nullptr, sql, &out, &binds, 0, 0), -37);
 }
 
 TEST(Db2LayerExtent, AStreamsShapesGrowItsLayersExtentOnlyWhenTheyReachOutside) {
