@@ -12,6 +12,7 @@
 #include "dbcatalog_cache_layers.h"
 #include "dbconn.h"
 #include "dbname.h"
+#include "dbstate_select.h"
 #include "dbstream.h"
 #include "shapegeom.h"
 #include "zel_errors.h"
@@ -884,6 +885,14 @@ int _db_construct_layers_cache(_DB_ConnectionRecord* conn, _DB_StreamRecord* str
         SgCoordRefFree(secondary);
     if (rc == 0 && found > 1)
         rc = DB_LAYER_TOO_MANY;
+    if (rc == 0 && found == 1 && stream != nullptr && stream->state_select != nullptr &&
+        stream->layer != nullptr) {
+        // A versioned query: where the layer's table stands among its tables.
+        auto* select = static_cast<_DB_StateSelect*>(stream->state_select);
+        for (int32_t t = 0; t < table_count; ++t)
+            if (tables[t] != nullptr && glOnTable(conn, stream, tables[t], *stream->layer))
+                select->layer_table_index = t;
+    }
     if (rc != 0 && rc != -37 && rc != -12 && rc != DB_LAYER_TOO_MANY) {
         db_cli_set_xerr(conn, &def);
         ZES_print_zelerr(conn->error_log, 0, "%s: %d, %U\n%s: %U\n", where, def.native_error,

@@ -19,6 +19,7 @@
 #include "dbconn.h"
 #include "dbfeat.h"
 #include "dbget_layer.h"
+#include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbvlb_io.h"
 #include "shapegeom.h"
@@ -568,6 +569,21 @@ TEST(Db2LayerRecords, AQuerysLayersJoinTheCacheWhenItNamesTheirColumnOrTable) {
         DB_stream_close(stream, 1, 1);
         DB_stream_free_record(stream);
     }
+    // A versioned query learns where the layer's table stands among its
+    // tables (the last that names it).
+    _DB_StreamRecord* stream = nullptr;
+    ASSERT_EQ(DB_stream_init(&stream, conn, u"ZEL", "q", nullptr), 0);
+    _DB_StateSelect versioned{};
+    versioned.layer_table_index = -1;
+    stream->state_select = &versioned;
+    EXPECT_EQ(fill(conn, stream, byOwner, {{u"ZEL", nullptr}}, {u"SHAPE"},
+                   {u"ZEL.ROADS", u"RIVERS", u"roads", u"BOB.ROADS"}),
+              0);
+    EXPECT_EQ(versioned.layer_table_index, 2);
+    stream->state_select = nullptr;
+    DB_stream_close(stream, 1, 1);
+    DB_stream_free_record(stream);
+
     // The cached entry carries the row: the secondary with the primary's
     // tolerances.
     _ZE_LayerRecord* l = nullptr;
