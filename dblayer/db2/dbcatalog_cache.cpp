@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dbconn.h"
+#include "dbget_layer.h"
 #include "shapegeom.h"
 #include "zel_errors.h"
 #include "zellayer.h"
@@ -173,4 +174,5 @@ void db_free_layer_fetch_area(_DB_ConnectionRecord* conn) {
         std::free(buffer);
         buffer = nullptr;
     }
+    db_layer_walk_free(conn);
 }

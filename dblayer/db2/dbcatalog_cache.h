@@ -94,5 +94,6 @@ void db_rastercolumn_cache_free(_DB_ConnectionRecord* conn);
 
 // ---- Layer fetch area -------------------------------------------------------------
 
-// Frees and clears every column buffer of the layer-record fetch.
+// Frees and clears every column buffer of the layer-record fetch, and an
+// unfinished walk over the layers.
 void db_free_layer_fetch_area(_DB_ConnectionRecord* conn);

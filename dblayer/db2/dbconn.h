@@ -39,6 +39,7 @@ struct DB_SessionTrace;
 struct DB_DbtuneParam;
 struct DB_LogfileStorageConfig;
 struct DB_KeysetRecord;
+struct DB_LayerWalk;
 
 enum {
     DB_NAME_UNITS = 32,    // user, owner and login names (UTF-16 units)
@@ -60,6 +61,7 @@ struct DB_ServerLink {
     DB_ServerCallback CB_registered_column_get_list;
     DB_ServerCallback CB_archive_find;
     DB_ServerCallback CB_registered_column_free_list;
+    DB_ServerCallback CB_layer_get_TLM; // (context, layer id): the layer's last change
 };
 
 // ---- SQL statistics (none while off) ----------------------------------------
@@ -274,6 +276,15 @@ struct _DB_ConnectionRecord {
     // ---- Tables (dbtable_io): long strings become character LOBs
     //      (DB_instance_set_property) ----
     int32_t generic_string_type;
+
+    // ---- Layer records (dbget_layer): the layers fetch buffer exists, the
+    //      reader made the record's primary or secondary coordinate
+    //      reference (its caller frees it), the privilege query is prepared ----
+    int32_t layer_buffer_allocated;
+    int32_t layer_coordref_allocated;
+    int32_t layer_sec_coordref_allocated;
+    int32_t access_query_prepared;
+    DB_LayerWalk* layer_walk; // while a walk over every layer runs
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;
 

@@ -247,6 +247,12 @@ struct _DB_StreamRecord {
     // ---- The INSERT with its value slots (insert streams, dbinsert.h);
     //      released by every close ----
     DB_StreamOwned insert;
+
+    // ---- Extent of the shapes written (dbfeat): minimum x, minimum y,
+    //      maximum x, maximum y, minimum z, minimum m, maximum z, maximum m;
+    //      every pair is empty while extent_started is 0 ----
+    int32_t extent_started;
+    double extent[8];
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 
