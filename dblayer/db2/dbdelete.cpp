@@ -9,7 +9,9 @@
 #include "dbquery.h"
 #include "dbstream.h"
 #include "sql_string.h"
+#include "zel_errors.h"
 #include "zelerrlog.h"
+#include "zelrecdefs.h"
 
 using namespace db2cli;
 

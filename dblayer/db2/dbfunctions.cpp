@@ -13,6 +13,7 @@
 #include "dbsproc.h"
 #include "dbsystab_util.h"
 #include "dbtrans.h"
+#include "zel_errors.h"
 #include "zelerrlog.h"
 #include "zelwstr.h"
 

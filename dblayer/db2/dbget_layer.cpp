@@ -22,6 +22,8 @@
 #include "zelrecdefs.h"
 #include "zelwstr.h"
 
+using namespace db2cli;
+
 const char* const DB_LAYER_SELECT_LIST =
     "SELECT layer_id, ly.description, minx, miny, maxx, maxy, minz, minm, maxz, maxm,eflags, "
     "layer_mask, database_name, table_name, owner, spatial_column, cdate, layer_config, "

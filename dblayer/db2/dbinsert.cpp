@@ -12,7 +12,9 @@
 #include "dbstream.h"
 #include "dbtrans.h"
 #include "sql_string.h"
+#include "zel_errors.h"
 #include "zelerrlog.h"
+#include "zelrecdefs.h"
 #include "zelwstr.h"
 
 using namespace db2cli;

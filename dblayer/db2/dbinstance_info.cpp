@@ -8,10 +8,12 @@
 #include "dberror.h"
 #include "dbinstance.h"
 #include "dbname.h"
+#include "zel_errors.h"
 #include "zelconfig.h"
 #include "zelerrlog.h"
 #include "zelutil.h"
 #include "zelwstr.h"
+#include <initializer_list>
 
 using namespace db2cli;
 

@@ -7,6 +7,7 @@
 #include "dbconn.h"
 #include "dbquery.h"
 #include "dbstream.h"
+#include "zel_errors.h"
 #include "zelerrlog.h"
 
 using namespace db2cli;

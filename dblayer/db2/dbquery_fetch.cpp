@@ -11,6 +11,8 @@
 #include "dberror.h"
 #include "dbquery.h"
 #include "dbstream.h"
+#include "zel_errors.h"
+#include "zel_schema.h"
 #include "zelerrlog.h"
 
 using namespace db2cli;

@@ -9,6 +9,7 @@
 #include "zelerrlog.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
+#include <string>
 
 using namespace db2cli;
 

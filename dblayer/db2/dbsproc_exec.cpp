@@ -12,6 +12,7 @@
 #include "dbname.h"
 #include "dbsproc.h"
 #include "dbsystab_util.h"
+#include "zelerrlog.h"
 #include "zelwstr.h"
 
 using namespace db2cli;

@@ -22,6 +22,7 @@
 #include "dbtrans.h"
 #include "zel_errors.h"
 #include "zelerrlog.h"
+#include "zelrecdefs.h"
 #include "zelwstr.h"
 
 using namespace db2cli;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dbconn.h"
+#include "dbconnect.h"
 #include "dbdbtune.h"
 #include "dbinstance.h"
 #include "dbname.h"

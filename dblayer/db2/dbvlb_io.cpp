@@ -14,7 +14,7 @@
 
 namespace {
 
-using db2cli::SQLLEN;
+using namespace db2cli;
 
 struct VlbOne {
     int32_t count;
