@@ -247,6 +247,10 @@ struct _DB_StreamRecord {
     // ---- The INSERT with its value slots (insert streams, dbinsert.h);
     //      released by every close ----
     DB_StreamOwned insert;
+
+    // ---- The names, where text and marks of an update or a table-delete
+    //      stream (dbupdate.h, dbdelete_table.h); released by every close ----
+    DB_StreamOwned update;
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 
