@@ -47,7 +47,9 @@ void dupRelease(_DB_StreamRecord*, void* record) {
 }
 
 DB_UpdateStream* dupStream(_DB_StreamRecord* s) {
-    return static_cast<DB_UpdateStream*>(s->update.record);
+    // The slot holds a table-delete stream's record as well.
+    return s->update.release == dupRelease ? static_cast<DB_UpdateStream*>(s->update.record)
+                                           : nullptr;
 }
 
 bool dupState(const DB_CLI_DEF* def, const char* state) {
@@ -357,8 +359,8 @@ int DB_stream_execute_update_table(_DB_StreamRecord* s, const int16_t* indicator
     return rc;
 }
 
-int DB_stream_execute_update_row(_DB_StreamRecord* s, const int16_t* indicators, void** values,
-                                 int, const WCHAR*, int32_t auto_log_file) {
+int DB_stream_execute_update_row(_DB_StreamRecord* s, const int16_t* indicators, void** values, int,
+                                 const WCHAR*, int32_t auto_log_file) {
     if (s != nullptr && dupStream(s) != nullptr && !dupStream(s)->by_row)
         return ZE_INVALID_POINTER; // a where-clause stream names no row
     return dupRow(s, indicators, values, auto_log_file, "S_init_update_table_row");

@@ -1,7 +1,9 @@
 // Update streams and table deletes over plain tables on the test cluster:
 // rows of a table of the engine's types updated by a where clause and by
 // row id, NULLs and large objects among the values, compared with a twin
-// table that PostgreSQL updates itself; refusals.
+// table that PostgreSQL updates itself; rows deleted by where clause, by
+// id lists of several statements and through delete streams, the rows left
+// compared with a plain set; refusals.
 
 #include <libpq-fe.h>
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "Db2TestEnv.h"
 #include "dbconn.h"
 #include "dbconnect.h"
+#include "dbdelete_table.h"
 #include "dbinsert.h"
 #include "dbinstance_road.h"
 #include "dbstream.h"
@@ -163,10 +167,10 @@ std::vector<std::string> dutRows(const std::string& t) {
 }
 
 std::vector<ZE_COLUMN_DEFW> dutSetCols() {
-    return {dutCol("c_small", ZE_INT16_TYPE),       dutCol("c_big", ZE_INT64_TYPE),
-            dutCol("c_double", ZE_FLOAT64_TYPE),    dutCol("ut_types.c_str", ZE_STRING_TYPE, 12),
-            dutCol("c_nstr", ZE_NSTRING_TYPE, 10),  dutCol("c_ts", ZE_DATE_TYPE),
-            dutCol("c_blob", ZE_BLOB_TYPE),         dutCol("c_clob", ZE_CLOB_TYPE),
+    return {dutCol("c_small", ZE_INT16_TYPE),      dutCol("c_big", ZE_INT64_TYPE),
+            dutCol("c_double", ZE_FLOAT64_TYPE),   dutCol("ut_types.c_str", ZE_STRING_TYPE, 12),
+            dutCol("c_nstr", ZE_NSTRING_TYPE, 10), dutCol("c_ts", ZE_DATE_TYPE),
+            dutCol("c_blob", ZE_BLOB_TYPE),        dutCol("c_clob", ZE_CLOB_TYPE),
             dutCol("c_nclob", ZE_NCLOB_TYPE)};
 }
 
@@ -279,7 +283,9 @@ TEST(DbUpdate, RefusalsLeaveTheTableAsItWas) {
             {"zel.ut_ref", {dutCol("c_str", ZE_RASTER_TYPE)}, nullptr, DB_UPDATE_NOT_HERE},
             {"zel.ut_ref", {dutCol("c_str", ZE_XML_TYPE)}, nullptr, DB_UPDATE_NOT_HERE},
             {"zel.ut_ref; DROP TABLE x", {str}, nullptr, DB_INSERT_NAME_SYNTAX},
-            {"zel.ut_ref", {dutCol("c_str = 'x' --", ZE_STRING_TYPE, 12)}, nullptr,
+            {"zel.ut_ref",
+             {dutCol("c_str = 'x' --", ZE_STRING_TYPE, 12)},
+             nullptr,
              DB_INSERT_NAME_SYNTAX},
             {"zel.ut_ref", {str}, "1 = 1; DROP TABLE zel.ut_ref", DB_INSERT_NAME_SYNTAX},
             {"zel.ut_ref", {str}, "c_int = 1) OR (1 = 1", DB_INSERT_NAME_SYNTAX},
@@ -300,8 +306,7 @@ TEST(DbUpdate, RefusalsLeaveTheTableAsItWas) {
         for (LONG flags : {5, 0x41, 0x2001}) {
             const ZE_REGINFO reg = dutReg(e.conn, "UT_REF", flags);
             EXPECT_EQ(e.byWhere("zel.ut_ref", {str}, nullptr, &reg), DB_UPDATE_NOT_HERE);
-            EXPECT_EQ(e.byRow(reg, -1, {str, dutCol("c_int", ZE_INT32_TYPE)}),
-                      DB_UPDATE_NOT_HERE);
+            EXPECT_EQ(e.byRow(reg, -1, {str, dutCol("c_int", ZE_INT32_TYPE)}), DB_UPDATE_NOT_HERE);
         }
         ZE_REGINFO none = dutReg(e.conn, "UT_REF");
         none.rowid_column[0] = 0;
@@ -312,6 +317,77 @@ TEST(DbUpdate, RefusalsLeaveTheTableAsItWas) {
     }
     EXPECT_EQ(dutRows("ut_ref"), before);
     Db2TestDb::get().exec("DROP TABLE IF EXISTS zel.ut_ref; DROP TABLE IF EXISTS zel.ut_ref_want");
+}
+
+std::vector<std::string> dutLeft(const std::set<int>& ids) {
+    std::vector<std::string> rows;
+    for (int id : ids)
+        rows.push_back(std::to_string(id));
+    return rows;
+}
+
+TEST(DbTableDelete, ByWhereClauseIdListsAndStreamsLeaveThePlainSet) {
+    DB2_NEED_PG();
+    ASSERT_TRUE(Db2TestDb::get().exec(
+        "DROP TABLE IF EXISTS zel.ut_del; CREATE TABLE zel.ut_del (n integer NOT NULL); ALTER "
+        "TABLE zel.ut_del OWNER TO zel; INSERT INTO zel.ut_del SELECT generate_series(1, 400)"));
+    std::set<int> left;
+    for (int i = 1; i <= 400; ++i)
+        left.insert(i);
+    {
+        DutEnv e;
+        ASSERT_EQ(e.open_rc, 0);
+        EXPECT_EQ(DB_stream_delete_where(e.s, u"zel.ut_del", u"  WHERE n <= 10"), 0);
+        for (int i = 1; i <= 10; ++i)
+            left.erase(i);
+        EXPECT_EQ(DB_stream_delete_where(e.s, u"zel.ut_del", u"n > 1000"), DB_NO_ROWS_DELETED);
+        // 301 ids in three statements, one of them deleted before.
+        ZE_REGINFO reg = dutReg(e.conn, "UT_DEL");
+        ZES_wstrcpy(reg.rowid_column, u"N");
+        std::vector<int32_t> ids = {5};
+        for (int32_t i = 12; i <= 311; ++i)
+            ids.push_back(i);
+        EXPECT_EQ(DB_stream_delete_by_ids(e.s, &reg, ids.data(), int32_t(ids.size())), 0);
+        for (int32_t id : ids)
+            left.erase(id);
+        std::vector<int32_t> none;
+        for (int32_t i = 1000; i <= 1200; ++i)
+            none.push_back(i);
+        EXPECT_EQ(DB_stream_delete_by_ids(e.s, &reg, none.data(), int32_t(none.size())),
+                  DB_NO_ROWS_DELETED);
+        EXPECT_EQ(DB_stream_delete_by_ids(e.s, &reg, nullptr, 0), 0);
+        // A delete stream run twice: the second finds nothing left.
+        ASSERT_EQ(
+            DB_stream_init_delete_table(e.s, u"zel.ut_del", u"where mod(n, 2) = 0 AND n < 340"), 0);
+        EXPECT_EQ(DB_stream_execute_delete_table(e.s, nullptr), 0);
+        EXPECT_EQ(DB_stream_execute_delete_table(e.s, nullptr), DB_NO_ROWS_DELETED);
+        for (int i = 312; i < 340; i += 2)
+            left.erase(i);
+        // Refusals delete nothing.
+        ZE_REGINFO raster = reg;
+        raster.flags |= 0x40;
+        EXPECT_EQ(DB_stream_delete_by_ids(e.s, &raster, ids.data(), 1), DB_UPDATE_NOT_HERE);
+        EXPECT_EQ(DB_stream_execute_delete_table(e.s, &raster), DB_UPDATE_NOT_HERE);
+        ZE_REGINFO no_id = reg;
+        no_id.rowid_column[0] = 0;
+        EXPECT_EQ(DB_stream_delete_by_ids(e.s, &no_id, ids.data(), 1), -186);
+        EXPECT_EQ(DB_stream_delete_where(e.s, u"zel.ut_del", u"1 = 1; DROP TABLE zel.ut_del"),
+                  DB_INSERT_NAME_SYNTAX);
+        EXPECT_EQ(DB_stream_delete_where(e.s, u"zel.ut_del WHERE 1 = 1 --", nullptr),
+                  DB_INSERT_NAME_SYNTAX);
+        EXPECT_EQ(DB_stream_init_delete_table(e.s, u"zel.ut_del", u"n = 1) OR (1 = 1"),
+                  DB_INSERT_NAME_SYNTAX);
+        ASSERT_EQ(DB_stream_init_delete_table(e.s, u"zel.ut_no_such_table", nullptr), 0);
+        EXPECT_EQ(DB_stream_execute_delete_table(e.s, nullptr), ZE_TABLE_NOEXIST);
+        ASSERT_EQ(db_transaction_commit(e.conn), 0);
+        EXPECT_EQ(dutPgRows("SELECT n FROM zel.ut_del ORDER BY n"), dutLeft(left));
+        // No clause: every row.
+        EXPECT_EQ(DB_stream_delete_where(e.s, u"zel.ut_del", u"   "), 0);
+        EXPECT_EQ(DB_stream_delete_where(e.s, u"zel.ut_del", nullptr), DB_NO_ROWS_DELETED);
+        ASSERT_EQ(db_transaction_commit(e.conn), 0);
+    }
+    EXPECT_EQ(dutPgRows("SELECT count(*) FROM zel.ut_del"), std::vector<std::string>{"0"});
+    Db2TestDb::get().exec("DROP TABLE IF EXISTS zel.ut_del");
 }
 
 } // namespace
