@@ -217,8 +217,8 @@ int DB_stream_delete_by_ids(_DB_StreamRecord* s, const ZE_REGINFO* reg, const in
     bool deleted = false;
     int rc = 0;
     for (int32_t at = 0; at < count; at += DB_DELETE_IDS_PER_STATEMENT) {
-        const int32_t n = count - at < DB_DELETE_IDS_PER_STATEMENT ? count - at
-                                                                    : DB_DELETE_IDS_PER_STATEMENT;
+        const int32_t n =
+            count - at < DB_DELETE_IDS_PER_STATEMENT ? count - at : DB_DELETE_IDS_PER_STATEMENT;
         SQLStringBuilder where{};
         db_SQLstring_reset(&where);
         rc = db_SQLstring_concatW(&where, reg->rowid_column);
