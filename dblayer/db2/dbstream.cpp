@@ -211,6 +211,7 @@ void DB_stream_close(_DB_StreamRecord* s, int full, int free_buffers) {
     //    attribute handles; the integer search envelope.
     db2s_release(s, &s->query, true);
     db2s_release(s, &s->insert, true);
+    db2s_release(s, &s->update, true);
     if (s->attr.values && s->attr.columns && !s->attr.cached)
         db2s_release(s, &s->attr_buffers, true);
     db_free_feat_handle(&s->feat, &s->attr, s->search_set, feature_state, 1);

@@ -253,6 +253,10 @@ struct _DB_StreamRecord {
     //      every pair is empty while extent_started is 0 ----
     int32_t extent_started;
     double extent[8];
+
+    // ---- The names, where text and marks of an update or a table-delete
+    //      stream (dbupdate.h, dbdelete_table.h); released by every close ----
+    DB_StreamOwned update;
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 

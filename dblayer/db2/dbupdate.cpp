@@ -1,0 +1,367 @@
+// Update streams over plain tables: set-up by where clause or by row id,
+// the value slots, and the executions of the prepared UPDATE.
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dbconn.h"
+#include "dberror.h"
+#include "dbinsert.h"
+#include "dbquery.h"
+#include "dbstream.h"
+#include "dbupdate.h"
+#include "sql_string.h"
+#include "zeldata.h"
+#include "zelerrlog.h"
+#include "zelwstr.h"
+
+using namespace db2cli;
+
+namespace {
+
+constexpr LONG kDupRegLayer = 4;
+constexpr LONG kDupRegRaster = 0x40;
+constexpr LONG kDupRegXml = 0x2000;
+constexpr int kDupNoRowIdColumn = -186;
+
+// The names and marks of an update (owned behind the stream's update slot);
+// the statement and the value slots are the stream's insert record.
+struct DB_UpdateStream {
+    WCHAR table[DB_NAME_OUT_UNITS]; // owner.table
+    int16_t num_columns;
+    WCHAR (*columns)[DB_COLUMN_UNITS]; // bare column names
+    WCHAR* where;                      // left-justified client clause (a copy), or null
+    int32_t by_row;                    // a row stream: the last column is the row id
+    int32_t row_id;                    // the set-up's row id (-1: per row)
+    WCHAR rowid_column[DB_COLUMN_UNITS];
+    int32_t prepared; // the UPDATE is prepared and its fixed values bound
+};
+
+void dupRelease(_DB_StreamRecord*, void* record) {
+    auto* u = static_cast<DB_UpdateStream*>(record);
+    std::free(u->columns);
+    std::free(u->where);
+    std::free(u);
+}
+
+DB_UpdateStream* dupStream(_DB_StreamRecord* s) {
+    // The slot holds a table-delete stream's record as well.
+    return s->update.release == dupRelease ? static_cast<DB_UpdateStream*>(s->update.record)
+                                           : nullptr;
+}
+
+bool dupState(const DB_CLI_DEF* def, const char* state) {
+    for (int i = 0; i < 5; ++i)
+        if (def->sqlstate[i] != WCHAR(static_cast<unsigned char>(state[i])))
+            return false;
+    return true;
+}
+
+bool dupLob(LONG type) {
+    return type == ZE_BLOB_TYPE || type == ZE_CLOB_TYPE || type == ZE_NCLOB_TYPE;
+}
+
+// What an earlier set-up left on the stream goes first.
+void dupReset(_DB_StreamRecord* s) {
+    for (DB_StreamOwned* o : {&s->update, &s->insert}) {
+        if (o->record != nullptr && o->release != nullptr)
+            o->release(s, o->record);
+        o->record = nullptr;
+        o->release = nullptr;
+    }
+}
+
+// The update record with its names and the insert record's arrays: 0, -42,
+// -12.
+int dupSetUp(_DB_StreamRecord* s, const WCHAR* owner, const WCHAR* table, int16_t count,
+             WCHAR** names) {
+    if (db_query_check_name(owner, 0) != 0 || db_query_check_name(table, 0) != 0)
+        return DB_INSERT_NAME_SYNTAX;
+    for (int16_t i = 0; i < count; ++i)
+        if (names[i] == nullptr || db_query_check_name(names[i], 0) != 0)
+            return DB_INSERT_NAME_SYNTAX;
+    auto* u = static_cast<DB_UpdateStream*>(std::calloc(1, sizeof(DB_UpdateStream)));
+    if (u == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    s->update.record = u;
+    s->update.release = dupRelease;
+    DB_table_make_name(nullptr, owner, table, u->table);
+    u->num_columns = count;
+    u->row_id = -1;
+    u->columns =
+        static_cast<WCHAR(*)[DB_COLUMN_UNITS]>(std::calloc(size_t(count), sizeof *u->columns));
+    if (u->columns == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    for (int16_t i = 0; i < count; ++i) {
+        WCHAR o[DB_OWNER_UNITS], t[DB_TABLE_UNITS];
+        db_parse_column_name(s->conn, names[i], s->user, nullptr, o, t, u->columns[i]);
+    }
+    DB_InsertStream* ins = db_insert_stream(s, 1);
+    if (ins == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    ins->num_columns = count;
+    const size_t n = size_t(count);
+    ins->slots = static_cast<void**>(std::calloc(n, sizeof(void*)));
+    ins->ind = static_cast<SQLLEN*>(std::calloc(n, sizeof(SQLLEN)));
+    ins->date_kinds = static_cast<int16_t*>(std::calloc(n, sizeof(int16_t)));
+    if (ins->slots == nullptr || ins->ind == nullptr || ins->date_kinds == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    std::memset(s->attr.spatial_column, 0, sizeof s->attr.spatial_column);
+    std::memset(s->raster_column, 0, sizeof s->raster_column);
+    return 0;
+}
+
+// "UPDATE T SET  a = ?,  b = ? WHERE (clause)", or a row stream's
+// "UPDATE T SET  a = ? WHERE ID = ?" (its last column the row id).
+int dupText(const DB_UpdateStream* u, SQLStringBuilder* b) {
+    int rc = db_SQLstring_concat(b, "UPDATE ");
+    if (rc == 0)
+        rc = db_SQLstring_concatW(b, u->table);
+    if (rc == 0)
+        rc = db_SQLstring_concat(b, " SET ");
+    const int16_t set = int16_t(u->num_columns - (u->by_row ? 1 : 0));
+    for (int16_t i = 0; rc == 0 && i < set; ++i) {
+        rc = db_SQLstring_concat(b, " ");
+        if (rc == 0)
+            rc = db_SQLstring_concatW(b, u->columns[i]);
+        if (rc == 0)
+            rc = db_SQLstring_concat(b, i + 1 < set ? " = ?, " : " = ?");
+    }
+    if (rc == 0 && u->by_row) {
+        rc = db_SQLstring_concat(b, " WHERE ");
+        if (rc == 0)
+            rc = db_SQLstring_concatW(b, u->rowid_column);
+        if (rc == 0)
+            rc = db_SQLstring_concat(b, " = ?");
+    } else if (rc == 0 && u->where != nullptr) {
+        rc = db_SQLstring_concat(b, " WHERE (");
+        if (rc == 0)
+            rc = db_SQLstring_concatW(b, u->where);
+        if (rc == 0)
+            rc = db_SQLstring_concat(b, ")");
+    }
+    return rc;
+}
+
+// Prepares the UPDATE and binds its fixed-size values once: 0, -37, -38,
+// -51, -12.
+int dupPrepare(_DB_StreamRecord* s, DB_UpdateStream* u, DB_InsertStream* ins, const char* who) {
+    SQLStringBuilder text{};
+    db_SQLstring_reset(&text);
+    int rc = dupText(u, &text);
+    if (rc == 0)
+        rc = db_cli_prepare_stmt(&ins->def, text.text);
+    if (rc != 0 && rc != ZE_OUT_OF_SVMEM) {
+        db_cli_set_stream_err(&ins->def, s);
+        if (dupState(&ins->def, "42S02") || dupState(&ins->def, "42704"))
+            rc = ZE_TABLE_NOEXIST;
+        else if (dupState(&ins->def, "42S22") || dupState(&ins->def, "42703"))
+            rc = ZE_ATTR_NOEXIST;
+        else {
+            ZES_print_zelerr(s->conn->error_log, 0, "%s Prepare Error (%d).\n%U\n", who, rc,
+                             text.text);
+            rc = rc == DB_CLI_ERR_LOST ? rc : DB_CLI_ERR_DBMS;
+        }
+    }
+    db_SQLstring_free(&text);
+    // Markers follow the columns: the row id of a row stream comes last.
+    for (int i = 0; rc == 0 && i < ins->num_columns; ++i)
+        if (!dupLob(ins->defs[i].zel_type))
+            rc = S_bind_column(s, &ins->def, i, i + 1, &ins->defs[i], ins->slots[i], &ins->ind[i]);
+    if (rc != 0) {
+        db_cli_free(&ins->def);
+        db_cli_init(s->conn, &ins->def);
+        return rc;
+    }
+    u->prepared = 1;
+    return 0;
+}
+
+// One row: the large objects bound, then the execution. 0, -1005, -51.
+int dupExecute(_DB_StreamRecord* s, DB_InsertStream* ins) {
+    int rc = 0;
+    for (int i = 0; rc == 0 && i < ins->num_columns; ++i)
+        if (dupLob(ins->defs[i].zel_type))
+            rc = S_bind_column(s, &ins->def, i, i + 1, &ins->defs[i], ins->slots[i], &ins->ind[i]);
+    if (rc != 0)
+        return rc;
+    rc = db_cli_execute_stmt(&ins->def, 1);
+    SQLLEN rows = -1;
+    if (rc == 0 || rc == 1)
+        SQLRowCount(ins->def.hstmt, &rows);
+    db_cli_close(&ins->def);
+    if (rc == DB_CLI_NO_ROWS || ((rc == 0 || rc == 1) && rows == 0))
+        return DB_NO_ROWS_UPDATED;
+    if (rc != 0 && rc != 1) {
+        ZES_print_zelerr(s->conn->error_log, 0, "S_execute_update_table  Execute Error (%d).\n",
+                         rc);
+        db_cli_set_xerr(s->conn, &ins->def);
+        db_cli_set_stream_err(&ins->def, s);
+        return rc == DB_CLI_ERR_LOST ? rc : DB_CLI_ERR_DBMS;
+    }
+    return 0;
+}
+
+int dupRow(_DB_StreamRecord* s, const int16_t* indicators, void** values, int32_t auto_log_file,
+           const char* who) {
+    if (s == nullptr || s->conn == nullptr)
+        return ZE_INVALID_POINTER;
+    DB_stream_clear_xerr(s);
+    DB_UpdateStream* u = dupStream(s);
+    DB_InsertStream* ins = db_insert_stream(s, 0);
+    if (u == nullptr || ins == nullptr || !ins->ready)
+        return ZE_INVALID_POINTER;
+    // Automatic logs and the client's dynamic parameters are kept on roads
+    // of their own.
+    if (auto_log_file > 0 || s->param_count > 0)
+        return DB_UPDATE_NOT_HERE;
+    int rc = S_copy_row_data(s, indicators, values);
+    if (rc == 0 && u->by_row && ins->ind[ins->num_columns - 1] == SQL_NULL_DATA)
+        return DB_NO_ROWS_UPDATED; // a row without its id names no row
+    if (rc == 0 && !u->prepared)
+        rc = dupPrepare(s, u, ins, who);
+    if (rc == 0)
+        rc = dupExecute(s, ins);
+    if (rc == 0)
+        ++s->rows_done;
+    return rc;
+}
+
+} // namespace
+
+const WCHAR* db_leftjust_where_clause(const WCHAR* clause) {
+    if (clause == nullptr)
+        return nullptr;
+    while (*clause == u' ' || *clause == u'\t' || *clause == u'\n' || *clause == u'\r')
+        ++clause;
+    static const char kWhere[] = "where ";
+    int k = 0;
+    while (kWhere[k] != 0 && (clause[k] | 0x20) == kWhere[k])
+        ++k;
+    if (kWhere[k] == 0) {
+        clause += k;
+        while (*clause == u' ' || *clause == u'\t' || *clause == u'\n' || *clause == u'\r')
+            ++clause;
+    }
+    return *clause != 0 ? clause : nullptr;
+}
+
+int DB_stream_init_update_table(_DB_StreamRecord* s, const ZE_REGINFO* reg, const WCHAR* table,
+                                int16_t count, WCHAR** names, WCHAR* where_clause) {
+    struct Owned {
+        WCHAR* p;
+        ~Owned() { std::free(p); }
+    } owned{where_clause};
+    if (s == nullptr || s->conn == nullptr || table == nullptr || names == nullptr || count <= 0)
+        return ZE_INVALID_POINTER;
+    DB_stream_clear_xerr(s);
+    dupReset(s);
+    if (reg != nullptr && reg->id != 0 &&
+        (reg->flags & (kDupRegLayer | kDupRegRaster | kDupRegXml)) != 0)
+        return DB_UPDATE_NOT_HERE;
+    if (db_query_check_name(table, 0) != 0)
+        return DB_INSERT_NAME_SYNTAX;
+    const WCHAR* clause = db_leftjust_where_clause(where_clause);
+    if (clause != nullptr && db_query_check_clause(clause) != 0)
+        return DB_INSERT_NAME_SYNTAX;
+    WCHAR database[DB_DATABASE_UNITS], owner[DB_OWNER_UNITS], tab[DB_TABLE_UNITS];
+    db_parse_table_name(s->conn, table, s->user, database, owner, tab);
+    int rc = dupSetUp(s, owner, tab, count, names);
+    if (rc == 0 && clause != nullptr) {
+        DB_UpdateStream* u = dupStream(s);
+        const size_t units = ZES_wstrlen(clause) + 1;
+        u->where = static_cast<WCHAR*>(std::malloc(units * sizeof(WCHAR)));
+        if (u->where == nullptr)
+            rc = ZE_OUT_OF_SVMEM;
+        else
+            std::memcpy(u->where, clause, units * sizeof(WCHAR));
+    }
+    if (rc != 0)
+        dupReset(s);
+    return rc;
+}
+
+int DB_stream_init_set_row(_DB_StreamRecord* s, const ZE_REGINFO* reg, int32_t row_id,
+                           int16_t count, WCHAR** names) {
+    if (s == nullptr || s->conn == nullptr || reg == nullptr || names == nullptr || count <= 0)
+        return ZE_INVALID_POINTER;
+    DB_stream_clear_xerr(s);
+    dupReset(s);
+    if ((reg->flags & (kDupRegLayer | kDupRegRaster | kDupRegXml)) != 0)
+        return DB_UPDATE_NOT_HERE;
+    if (reg->rowid_column[0] == 0)
+        return kDupNoRowIdColumn;
+    if (db_query_check_name(reg->rowid_column, 0) != 0)
+        return DB_INSERT_NAME_SYNTAX;
+    // The last column names the row: with ids per row it is the row-id
+    // column whatever the server called it.
+    std::u16string last;
+    std::vector<WCHAR*> own(names, names + count);
+    if (row_id == -1) {
+        last.assign(reg->rowid_column);
+        own[size_t(count - 1)] = &last[0];
+    }
+    int rc = dupSetUp(s, reg->owner, reg->table, count, own.data());
+    if (rc == 0) {
+        DB_UpdateStream* u = dupStream(s);
+        u->by_row = 1;
+        u->row_id = row_id;
+        ZES_wstrncpy(u->rowid_column, reg->rowid_column, DB_COLUMN_UNITS - 1);
+    }
+    if (rc != 0)
+        dupReset(s);
+    return rc;
+}
+
+int DB_stream_init_update_buffer(_DB_StreamRecord* s, int16_t count, const ZE_COLUMN_DEFW* defs) {
+    if (s == nullptr || s->conn == nullptr)
+        return ZE_INVALID_POINTER;
+    DB_UpdateStream* u = dupStream(s);
+    DB_InsertStream* ins = db_insert_stream(s, 0);
+    if (u == nullptr || ins == nullptr || defs == nullptr || count != ins->num_columns)
+        return ZE_INVALID_POINTER;
+    for (int16_t i = 0; i < count; ++i) {
+        const LONG type = defs[i].zel_type;
+        if (type == ZE_RASTER_TYPE || type == ZE_XML_TYPE || type == ZE_SHAPE_TYPE)
+            return DB_UPDATE_NOT_HERE;
+        if (type <= 0 || type > ZE_NCLOB_TYPE) {
+            ZES_print_zelerr(s->conn->error_log, 0,
+                             "DB_stream_init_update_buffer::Invalid column data type (%d)\n",
+                             int(type));
+            return DB_INSERT_BAD_TYPE;
+        }
+    }
+    std::free(ins->defs);
+    std::free(ins->slot_buffer);
+    ins->slot_buffer = nullptr;
+    ins->ready = 0;
+    u->prepared = 0;
+    ins->defs = static_cast<ZE_COLUMN_DEFW*>(std::malloc(size_t(count) * sizeof(ZE_COLUMN_DEFW)));
+    if (ins->defs == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    std::memcpy(ins->defs, defs, size_t(count) * sizeof(ZE_COLUMN_DEFW));
+    for (int16_t i = 0; i < count; ++i)
+        ins->date_kinds[i] = SQL_TIMESTAMP;
+    const int rc = db_insert_layout_slots(s, ins);
+    if (rc != 0)
+        return rc;
+    ins->ready = 1;
+    return 0;
+}
+
+int DB_stream_execute_update_table(_DB_StreamRecord* s, const int16_t* indicators, void** values,
+                                   int32_t auto_log_file) {
+    const int rc = dupRow(s, indicators, values, auto_log_file, "S_init_update_table");
+    if (s != nullptr && rc != ZE_INVALID_POINTER && rc != DB_UPDATE_NOT_HERE)
+        s->executed = 1;
+    return rc;
+}
+
+int DB_stream_execute_update_row(_DB_StreamRecord* s, const int16_t* indicators, void** values, int,
+                                 const WCHAR*, int32_t auto_log_file) {
+    if (s != nullptr && dupStream(s) != nullptr && !dupStream(s)->by_row)
+        return ZE_INVALID_POINTER; // a where-clause stream names no row
+    return dupRow(s, indicators, values, auto_log_file, "S_init_update_table_row");
+}

@@ -1,0 +1,63 @@
+// Update streams over plain tables: every row that a where clause selects,
+// or one row by its row id, set to the values of one client row.
+//
+// The road of an update: DB_stream_init, DB_stream_init_update_table (by
+// where clause) or DB_stream_init_set_row (by row id), then
+// DB_stream_init_update_buffer (the value slots of the insert streams,
+// dbinsert.h), then DB_stream_execute_update_table or
+// DB_stream_execute_update_row once per row, DB_stream_close. The UPDATE is
+// prepared at the first execution and kept: its fixed-size values are bound
+// once, large objects with every row.
+//
+// A row stream's last column is the row-id column of the registration: it
+// is never set, its value names the row ("UPDATE t SET ... WHERE id = ?").
+// The client's where clause is one SQL fragment (dbquery.h) and enters the
+// UPDATE inside parentheses; a blank clause updates every row.
+//
+// Tables with a layer, a raster column or XML columns, shape values,
+// automatic logs and dynamic parameters go through roads this layer does
+// not offer yet: -1013.
+#pragma once
+
+#include <cstdint>
+
+#include "zeltypes.h"
+
+struct _DB_StreamRecord;
+struct ZE_COLUMN_DEFW;
+struct ZE_REGINFO;
+
+enum {
+    DB_NO_ROWS_UPDATED = -1005,
+    DB_UPDATE_NOT_HERE = -1013,
+};
+
+// The client's clause without its leading blanks and a leading "where "
+// (any case): a pointer into the clause; null when nothing is left.
+const WCHAR* db_leftjust_where_clause(const WCHAR* clause);
+
+// where_clause (malloc'ed by the caller) is taken over and freed on every
+// path. 0; -42 (a name that is no identifier, a clause that is not one
+// fragment); -12; -1013; -65.
+int DB_stream_init_update_table(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo,
+                                const WCHAR* table, int16_t column_count, WCHAR** column_names,
+                                WCHAR* where_clause);
+// row_id -1: the row id is the value of the last column of each row (the
+// last name becomes the row-id column's). 0; -186 (no row-id column); -42;
+// -12; -1013; -65.
+int DB_stream_init_set_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, int32_t row_id,
+                           int16_t column_count, WCHAR** column_names);
+// 0; -65 (no set-up, another column count); -114 with
+// "DB_stream_init_update_buffer::Invalid column data type (%d)\n"; -1013;
+// -12.
+int DB_stream_init_update_buffer(_DB_StreamRecord* stream, int16_t column_count,
+                                 const ZE_COLUMN_DEFW* column_definitions);
+// 0; -1005 when no row was updated; -37; -38; -51 (the DB2 diagnostic on
+// the stream); -65; -1013.
+int DB_stream_execute_update_table(_DB_StreamRecord* stream, const int16_t* indicators,
+                                   void** values, int32_t auto_log_file);
+// The flag and the name are the server's (the registration names a row-id
+// column); the row is the one the stream's set-up addresses. Results as
+// DB_stream_execute_update_table.
+int DB_stream_execute_update_row(_DB_StreamRecord* stream, const int16_t* indicators, void** values,
+                                 int by_row_id, const WCHAR* row_id_column, int32_t auto_log_file);
