@@ -28,19 +28,6 @@ namespace sdoquery_test {
 constexpr ULONG kSdo = 0x8000000;
 constexpr ULONG kEntities = 0x4 | 0x8 | 0x10 | 0x40000;
 
-int registrationOfAnyTable(void*, const WCHAR* name, _ZE_Registration* reg) {
-    std::memset(reg, 0, sizeof *reg);
-    reg->id = 5;
-    ZES_wstrcpy(reg->table, name);
-    ZES_wstrcpy(reg->rowid_column, u"OBJECTID");
-    return 0;
-}
-
-std::string compOf(const _ZE_ShapeRecord* f) {
-    const LONG n = ZES_get_compressed_buffer_size(f);
-    return n > 0 ? std::string(reinterpret_cast<const char*>(f->comp), size_t(n)) : std::string();
-}
-
 // Writes the shapes (null: a NULL shape) with object ids 1.. through the
 // layer's object binds.
 int store(_DB_StreamRecord* s, const std::vector<ZE_SHAPE>& shapes) {
@@ -96,7 +83,7 @@ struct CountriesLayer {
                   0);
         ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 4, &l.layer), 0);
         c->server_link.CB_registration_get_by_name =
-            reinterpret_cast<DB_ServerCallback>(&registrationOfAnyTable);
+            reinterpret_cast<DB_ServerCallback>(&srchtest::registrationOfAnyTable);
         const std::vector<ShapeRecord> records = shptest::readShapes(
             shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
         std::vector<ZE_SHAPE> features;
@@ -117,7 +104,7 @@ struct CountriesLayer {
             ZE_SHAPE z = engineShape(g, l.layer->coordref, kSdo | kEntities);
             l.shapes.push_back(g);
             l.envelopes.push_back({z->envelope[0], z->envelope[1], z->envelope[2], z->envelope[3]});
-            stored[id] = compOf(z);
+            stored[id] = srchtest::compressedBytes(z);
             features.push_back(z);
         }
         ASSERT_GT(features.size(), 150u);
@@ -169,14 +156,7 @@ struct QueryStream {
     }
     int start(const srchtest::Filter* f = nullptr, int method = 0, bool truth = true,
               const char* relation = nullptr, const int64_t* whole = nullptr) {
-        int rc = DB_stream_set_layer(s, u"SDO_QRY", s->conn->session_user);
-        if (rc == 0)
-            rc = DB_stream_init_query_layer(s, &info, nullptr, nullptr, nullptr);
-        SHORT count = 0;
-        ZE_COLUMN_DEFW* defs = nullptr;
-        if (rc == 0)
-            rc = DB_stream_describe_sql(s, nullptr, &count, &defs, nullptr);
-        ZES_free(defs);
+        int rc = srchtest::describedQuery(s, u"SDO_QRY", &info);
         if (rc == 0 && param_set) {
             param_value.value = &param;
             param_value.indicator = &param_ind;
@@ -215,7 +195,7 @@ struct QueryStream {
             if (*rc == 0) {
                 EXPECT_EQ(ind[0], 2);
                 EXPECT_EQ(out.count(id), 0u) << "twice: " << id;
-                out[id] = shape && ind[1] == 2 ? compOf(f) : std::string();
+                out[id] = shape && ind[1] == 2 ? srchtest::compressedBytes(f) : std::string();
                 fids[id] = int32_t(f->fid);
             }
             ZES_shape_free(f);
@@ -286,10 +266,7 @@ TEST(SdoQuery, SearchesWithBusinessColumnsEqualTheBruteForce) {
     for (const SG_ENVELOPE& b : boxes)
         filters.push_back(std::make_unique<Filter>(l.layer->coordref, b));
     filters.push_back(std::make_unique<Filter>(l.layer->coordref, l.shapes[41]));
-    int64_t whole[4] = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
-    for (const auto& v : l.envelopes)
-        for (int i = 0; i < 4 && v[0] != INT64_MAX; ++i)
-            whole[i] = i < 2 ? std::min(whole[i], v[i]) : std::max(whole[i], v[i]);
+    const std::array<int64_t, 4> whole = wholeEnvelope(l);
     struct Form {
         std::vector<std::u16string> columns;
         const char16_t* where;
@@ -318,7 +295,7 @@ TEST(SdoQuery, SearchesWithBusinessColumnsEqualTheBruteForce) {
                              std::to_string(b) + ", method " + std::to_string(m.method) +
                              (m.truth ? "" : " not"));
                 int rc = q.start(filters[b].get(), m.method, m.truth, m.relation,
-                                 m.truth ? nullptr : whole);
+                                 m.truth ? nullptr : whole.data());
                 ASSERT_EQ(rc, 0) << q.s->xerr.ext_error;
                 const auto got = q.rows(&rc);
                 EXPECT_EQ(rc, -4);
@@ -353,12 +330,7 @@ TEST(SdoQuery, OneStreamSearchesAgainAndReadsEveryRowAfter) {
     ASSERT_NO_FATAL_FAILURE(t.load());
     SearchLayer& l = t.l;
     QueryStream q(l.c.get(), {u"OBJECTID", u"SHAPE"});
-    ASSERT_EQ(DB_stream_set_layer(q.s, u"SDO_QRY", q.s->conn->session_user), 0);
-    ASSERT_EQ(DB_stream_init_query_layer(q.s, &q.info, nullptr, nullptr, nullptr), 0);
-    SHORT count = 0;
-    ZE_COLUMN_DEFW* defs = nullptr;
-    ASSERT_EQ(DB_stream_describe_sql(q.s, nullptr, &count, &defs, nullptr), 0);
-    ZES_free(defs);
+    ASSERT_EQ(describedQuery(q.s, u"SDO_QRY", &q.info), 0);
     const Filter many(l.layer->coordref, SG_ENVELOPE{-20.0003, -10.0007, 40.0011, 50.0013});
     const Filter brazil(l.layer->coordref, SG_ENVELOPE{-52.1, -10.1, -51.9, -9.9});
     std::map<int32_t, std::string> all;
