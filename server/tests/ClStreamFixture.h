@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "InstanceTestEnv.h"
 #include "SvTestInstance.h"
@@ -63,6 +64,26 @@ std::set<std::pair<Value, Value>> rowsUnderFilter(ZE_STREAM s, const char16_t* t
     EXPECT_EQ(ZE_stream_free(s), 0);
     return rows;
 }
+
+// The instance's own DISABLEAUTOREG row, kept before a test changes the
+// setting and put back after it.
+struct AutoRegSetting {
+    std::string saved; // its value; empty or "<none>" without the row
+    void keep() {
+        const std::vector<std::string> r = zelclient::rows(
+            "SELECT num_prop_value FROM zel.server_config WHERE prop_name = 'DISABLEAUTOREG'");
+        saved = r.empty() ? std::string("<none>") : r[0];
+    }
+    void putBack() const {
+        EXPECT_TRUE(
+            insttest::raw("DELETE FROM zel.server_config WHERE prop_name = 'DISABLEAUTOREG'"));
+        if (!saved.empty() && saved[0] != '<') {
+            EXPECT_TRUE(insttest::raw("INSERT INTO zel.server_config VALUES "
+                                      "('DISABLEAUTOREG', NULL, " +
+                                      saved + ")"));
+        }
+    }
+};
 
 class ClStreamFixture : public ::testing::Test {
   protected:

@@ -45,8 +45,7 @@ class ClSdoQuery : public ClStreamFixture {
         if (IsSkipped() || HasFatalFailure())
             return;
         forget();
-        saved_ = one("SELECT num_prop_value FROM zel.server_config WHERE prop_name = "
-                     "'DISABLEAUTOREG'");
+        saved_.keep();
     }
     // The countries' table, its rows and its metadata row by plain SQL.
     void discoveredTable() {
@@ -90,13 +89,7 @@ class ClSdoQuery : public ClStreamFixture {
             ZE_coordref_free(ref_);
         if (oratest::PgTestDb::get().ok) {
             forget();
-            EXPECT_TRUE(
-                insttest::raw("DELETE FROM zel.server_config WHERE prop_name = 'DISABLEAUTOREG'"));
-            if (!saved_.empty() && saved_[0] != '<') {
-                EXPECT_TRUE(insttest::raw("INSERT INTO zel.server_config VALUES "
-                                          "('DISABLEAUTOREG', NULL, " +
-                                          saved_ + ")"));
-            }
+            saved_.putBack();
         }
         ClStreamFixture::TearDown();
     }
@@ -246,7 +239,7 @@ class ClSdoQuery : public ClStreamFixture {
         return got;
     }
 
-    std::string saved_;
+    AutoRegSetting saved_;
     std::vector<std::string> texts_; // row i + 1
     std::vector<SG_SHAPE> shapes_;   // row i + 1, in the layer's reference
     std::vector<ZE_SHAPE> filters_;
