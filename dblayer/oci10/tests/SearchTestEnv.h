@@ -285,6 +285,24 @@ inline std::set<int32_t> fetchedIds(_DB_StreamRecord* s, int* rc,
     return ids;
 }
 
+// The query of some columns of one table (with a where clause when given).
+inline void queryOf(_ZE_QueryInfo* info, const char16_t* table,
+                    const std::vector<std::u16string>& columns, const char16_t* where = nullptr) {
+    ZES_initialize_queryinfo(info);
+    EXPECT_EQ(ZES_construct_alloc(1, &info->construct), 0);
+    std::char_traits<char16_t>::copy(info->construct->tables[0], table,
+                                     std::char_traits<char16_t>::length(table) + 1);
+    if (where != nullptr)
+        info->construct->where = ZES_wstrdup(where);
+    EXPECT_EQ(
+        ZES_allocate_wstring_array(&info->columns, LONG(columns.size()), ZE_QUERYINFO_COLUMN_UNITS),
+        0);
+    info->num_columns = LONG(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i)
+        std::char_traits<char16_t>::copy(info->columns[i], columns[i].c_str(),
+                                         columns[i].size() + 1);
+}
+
 // A query stream over ZEL.ROADS (or the table given) selecting the shape
 // column.
 struct SearchStream {
@@ -302,14 +320,7 @@ struct SearchStream {
         EXPECT_EQ(DB_stream_init(&s, conn, conn->session_user, label,
                                  db_stream_spec_from_config(nullptr)),
                   0);
-        ZES_initialize_queryinfo(&info);
-        EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
-        std::char_traits<char16_t>::copy(info.construct->tables[0], table.c_str(),
-                                         table.size() + 1);
-        EXPECT_EQ(ZES_allocate_wstring_array(&info.columns, 1, ZE_QUERYINFO_COLUMN_UNITS), 0);
-        info.num_columns = 1;
-        std::char_traits<char16_t>::copy(info.columns[0], column,
-                                         std::char_traits<char16_t>::length(column) + 1);
+        queryOf(&info, table.c_str(), {column});
     }
     ~SearchStream() {
         DB_stream_free(s);

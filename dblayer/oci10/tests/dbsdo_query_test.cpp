@@ -133,21 +133,7 @@ struct QueryStream {
         if (rows > 0)
             spec.max_array_size = rows;
         EXPECT_EQ(DB_stream_init(&s, conn, conn->session_user, label, spec), 0);
-        ZES_initialize_queryinfo(&info);
-        EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
-        std::char_traits<char16_t>::copy(info.construct->tables[0], u"SDO_QRY", 8);
-        if (where != nullptr) {
-            const size_t n = std::char_traits<char16_t>::length(where) + 1;
-            info.construct->where = static_cast<WCHAR*>(ZES_calloc(n, sizeof(WCHAR)));
-            std::char_traits<char16_t>::copy(info.construct->where, where, n);
-        }
-        EXPECT_EQ(ZES_allocate_wstring_array(&info.columns, LONG(columns.size()),
-                                             ZE_QUERYINFO_COLUMN_UNITS),
-                  0);
-        info.num_columns = LONG(columns.size());
-        for (size_t i = 0; i < columns.size(); ++i)
-            std::char_traits<char16_t>::copy(info.columns[i], columns[i].c_str(),
-                                             columns[i].size() + 1);
+        srchtest::queryOf(&info, u"SDO_QRY", columns, where);
     }
     ~QueryStream() {
         DB_stream_free(s);
