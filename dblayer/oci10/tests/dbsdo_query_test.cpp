@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "SdoRowsTestEnv.h"
 #include "SearchTestEnv.h"
 #include "dbparams.h"
 #include "dbs_registry.h"
@@ -27,40 +28,6 @@ namespace sdoquery_test {
 
 constexpr ULONG kSdo = 0x8000000;
 constexpr ULONG kEntities = 0x4 | 0x8 | 0x10 | 0x40000;
-
-// Writes the shapes (null: a NULL shape) with object ids 1.. through the
-// layer's object binds.
-int store(_DB_StreamRecord* s, const std::vector<ZE_SHAPE>& shapes) {
-    int rc = db_sqltype_allocate_buffers(s);
-    if (rc != 0)
-        return rc;
-    db_sqltype_add_update_stmt(s, nullptr, 0);
-    DB_SDO_BUFFERS* x = s->sdo;
-    DB_SDA_DEF sda;
-    db_sda_init(s->conn, &sda);
-    sda.nbnd_cols = 2;
-    std::vector<int32_t> ids(size_t(x->rows));
-    rc =
-        db_sda_prepare_stmt(&sda, u"INSERT INTO ZEL.SDO_QRY (objectid, shape) VALUES (:id, :sdo1)");
-    if (rc == 0)
-        rc = db_sda_bind_by_name(&sda, ":id", ids.data(), 4, 3, nullptr, nullptr);
-    if (rc == 0)
-        rc = db_sqltype_bind_columns2(s, &sda);
-    for (size_t first = 0; rc == 0 && first < shapes.size(); first += size_t(x->rows)) {
-        int32_t n = 0;
-        for (size_t i = first; rc == 0 && i < shapes.size() && n < x->rows; ++i, ++n) {
-            ids[size_t(n)] = int32_t(i + 1);
-            if (shapes[i] == nullptr)
-                db_sqltype_set_indicator2(s, -1, n);
-            else
-                rc = db_sqltype_buffer_feature(s, shapes[i], n);
-        }
-        if (rc == 0)
-            rc = db_sda_execute_stmt(&sda, uint32_t(n), 0);
-    }
-    db_sda_free(&sda);
-    return rc != 0 ? rc : db_transaction_commit(s->conn);
-}
 
 // The countries in ZEL.SDO_QRY, row 3 without a shape; the layer keeps the
 // library shapes (row 3's an empty one) for the brute force.
@@ -113,7 +80,10 @@ struct CountriesLayer {
         DB_STREAM_SPEC spec = db_stream_spec_from_config(nullptr);
         ASSERT_EQ(DB_stream_init(&w, c.get(), c->session_user, label, spec), 0);
         w->layer = l.layer;
-        EXPECT_EQ(store(w, features), 0);
+        EXPECT_EQ(
+            sdotest::storeShapes(
+                w, features, u"INSERT INTO ZEL.SDO_QRY (objectid, shape) VALUES (:id, :sdo1)", 1),
+            0);
         DB_stream_free(w);
         std::free(w);
         for (ZE_SHAPE z : features)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "LayerTestEnv.h"
+#include "SdoRowsTestEnv.h"
 #include "SearchTestEnv.h"
 #include "ShapefileTestData.h"
 #include "dblayer_io_def.h"
@@ -332,31 +333,7 @@ constexpr ULONG kEntities = 0x4 | 0x8 | 0x10 | 0x40000;
 int storeFeatures(_DB_StreamRecord* s, const std::vector<ZE_SHAPE>& shapes,
                   const char16_t* insert = u"INSERT INTO ZEL.SDO_SRCH (objectid, shape) VALUES "
                                            u"(:id, :sdo1)") {
-    int rc = db_sqltype_allocate_buffers(s);
-    if (rc != 0)
-        return rc;
-    db_sqltype_add_update_stmt(s, nullptr, 0);
-    DB_SDO_BUFFERS* x = s->sdo;
-    DB_SDA_DEF sda;
-    db_sda_init(s->conn, &sda);
-    sda.nbnd_cols = 2;
-    std::vector<int32_t> ids(size_t(x->rows));
-    rc = db_sda_prepare_stmt(&sda, insert);
-    if (rc == 0)
-        rc = db_sda_bind_by_name(&sda, ":id", ids.data(), 4, 3, nullptr, nullptr);
-    if (rc == 0)
-        rc = db_sqltype_bind_columns2(s, &sda);
-    for (size_t first = 0; rc == 0 && first < shapes.size(); first += size_t(x->rows)) {
-        int32_t n = 0;
-        for (size_t i = first; rc == 0 && i < shapes.size() && n < x->rows; ++i, ++n) {
-            ids[size_t(n)] = int32_t(i + 1);
-            rc = db_sqltype_buffer_feature(s, shapes[i], n);
-        }
-        if (rc == 0)
-            rc = db_sda_execute_stmt(&sda, uint32_t(n), 0);
-    }
-    db_sda_free(&sda);
-    return rc != 0 ? rc : db_transaction_commit(s->conn);
+    return sdotest::storeShapes(s, shapes, insert, 1);
 }
 
 // The engine's shapes of the records in the layer's reference; the layer
