@@ -406,6 +406,20 @@ inline std::vector<ShapeRecord> firstPoints(std::vector<ShapeRecord> records) {
     return records;
 }
 
+// A search method, related or not, with its relation for SM_CBM.
+struct SearchMethod {
+    int method;
+    bool truth;
+    const char* relation;
+};
+// The methods the searches of a layer kept in an SDO_GEOMETRY column are
+// checked with.
+constexpr SearchMethod kSdoSearchMethods[] = {
+    {SM_ENVP, true, nullptr}, {SM_AI, true, nullptr},     {SM_PC, true, nullptr},
+    {SM_SC, true, nullptr},   {SM_LCROSS, true, nullptr}, {SM_CBM, true, "T********"},
+    {SM_AI, false, nullptr},
+};
+
 // The envelope of every feature of the layer (a feature without a shape
 // keeps an empty envelope and widens nothing).
 inline std::array<int64_t, 4> wholeEnvelope(const SearchLayer& l) {

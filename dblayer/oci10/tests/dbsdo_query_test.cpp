@@ -203,15 +203,6 @@ TEST(SdoQuery, SearchesWithBusinessColumnsEqualTheBruteForce) {
     CountriesLayer t;
     ASSERT_NO_FATAL_FAILURE(t.load());
     SearchLayer& l = t.l;
-    struct MethodCase {
-        int method;
-        bool truth;
-        const char* relation;
-    } methods[] = {
-        {SM_ENVP, true, nullptr}, {SM_AI, true, nullptr},     {SM_PC, true, nullptr},
-        {SM_SC, true, nullptr},   {SM_LCROSS, true, nullptr}, {SM_CBM, true, "T********"},
-        {SM_AI, false, nullptr},
-    };
     const SG_ENVELOPE boxes[] = {
         {-140.5, -50.5, -139.5, -49.5},         // nothing (the South Pacific)
         {-52.1, -10.1, -51.9, -9.9},            // one country (the middle of Brazil)
@@ -244,7 +235,7 @@ TEST(SdoQuery, SearchesWithBusinessColumnsEqualTheBruteForce) {
             q.info.num_parameters = 1;
         }
         for (size_t b = 0; b < filters.size(); ++b)
-            for (const MethodCase& m : methods) {
+            for (const SearchMethod& m : kSdoSearchMethods) {
                 if (!form.all_methods && m.method != SM_ENVP && m.method != SM_AI)
                     continue;
                 SCOPED_TRACE("form " + std::to_string(&form - forms) + ", filter " +

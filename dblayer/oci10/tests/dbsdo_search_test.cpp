@@ -402,15 +402,6 @@ TEST(SdoSearch, StreamSearchesOfTheLayerEqualTheBruteForce) {
     ASSERT_NO_FATAL_FAILURE(storeAndFree(l, features));
     EXPECT_EQ(one("SELECT count(*) FROM zel.sdo_srch"), std::to_string(l.shapes.size()));
 
-    struct MethodCase {
-        int method;
-        bool truth;
-        const char* relation;
-    } methods[] = {
-        {SM_ENVP, true, nullptr}, {SM_AI, true, nullptr},     {SM_PC, true, nullptr},
-        {SM_SC, true, nullptr},   {SM_LCROSS, true, nullptr}, {SM_CBM, true, "T********"},
-        {SM_AI, false, nullptr},
-    };
     const SG_ENVELOPE boxes[] = {
         {-140.5, -50.5, -139.5, -49.5},         // nothing (the South Pacific)
         {-110.881, 46.544, -110.879, 46.546},   // a street or two
@@ -426,7 +417,7 @@ TEST(SdoSearch, StreamSearchesOfTheLayerEqualTheBruteForce) {
     SearchStream st(c.get(), u"SHAPE", u"SDO_SRCH");
     size_t found = 0;
     for (size_t b = 0; b < filters.size(); ++b)
-        for (const MethodCase& m : methods) {
+        for (const SearchMethod& m : kSdoSearchMethods) {
             SCOPED_TRACE("filter " + std::to_string(b) + ", method " + std::to_string(m.method) +
                          (m.truth ? "" : " not"));
             int rc = 0;
