@@ -16,6 +16,7 @@
 #include "dbsdo_feat.h"
 #include "dbsdo_query.h"
 #include "dbsdo_search.h"
+#include "dbsdo_search_run.h"
 #include "dbspat_io_search.h"
 #include "dbsql_io.h"
 #include "dbsrch_io.h"
@@ -238,7 +239,6 @@ int db_sdo_query_fetch_row(_DB_StreamRecord* stream, void** values, SHORT* indic
     if (st->feature == nullptr && ZES_shape_create(s->layer->coordref, &st->feature) != 0)
         return ZE_OUT_OF_SVMEM;
     std::vector<int32_t> words(size_t(st->filters.count > 0 ? st->filters.count : 1), 0);
-    int32_t* rows[1] = {words.data()};
     const int32_t position = x->query_position;
     for (;;) {
         int rc = db_fetch_attr_row(s, values, indicators);
@@ -260,14 +260,11 @@ int db_sdo_query_fetch_row(_DB_StreamRecord* stream, void** values, SHORT* indic
                 continue;
             shape = st->feature;
         }
-        _ZE_ShapeRecord* one[1] = {shape};
-        int passed = 0;
-        int32_t ids[1] = {0};
-        std::fill(words.begin(), words.end(), 0);
-        rc = ZES_test_features(1, one, nullptr, 1, s->layer, &st->filters, rows, &passed, ids);
+        bool passed = false;
+        rc = db_sdo_search_test_shape(s, shape, words.data(), words.size(), &passed);
         if (rc != 0)
-            return failed(s, nullptr, rc == -999 ? ZE_OUT_OF_SVMEM : rc);
-        if (passed == 0)
+            return failed(s, nullptr, rc);
+        if (!passed)
             continue;
         if (masks != nullptr && st->filters.count > 0)
             std::memcpy(masks, words.data(), sizeof(int32_t) * size_t(st->filters.count));

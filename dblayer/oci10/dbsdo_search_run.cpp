@@ -2,6 +2,7 @@
 
 #include "dbsdo_search_run.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -144,6 +145,21 @@ int db_sdo_search_execute(_DB_StreamRecord* stream) {
     return 0;
 }
 
+int db_sdo_search_test_shape(_DB_StreamRecord* stream, _ZE_ShapeRecord* shape, int32_t* words,
+                             size_t count, bool* passed) {
+    _ZE_ShapeRecord* one[1] = {shape};
+    int32_t* rows[1] = {words};
+    int ok = 0;
+    int32_t ids[1] = {0};
+    std::fill(words, words + count, 0);
+    const int rc = ZES_test_features(1, one, nullptr, 1, stream->layer, &stream->search->filters,
+                                     rows, &ok, ids);
+    if (rc != 0)
+        return rc == -999 ? ZE_OUT_OF_SVMEM : rc;
+    *passed = ok != 0;
+    return 0;
+}
+
 int db_sdo_search_fetch(_DB_StreamRecord* stream, SHORT* indicators, int32_t* masks) {
     _DB_StreamRecord* s = stream;
     DB_SearchState* st = s != nullptr ? s->search : nullptr;
@@ -155,7 +171,6 @@ int db_sdo_search_fetch(_DB_StreamRecord* stream, SHORT* indicators, int32_t* ma
     if (st->feature == nullptr && ZES_shape_create(s->layer->coordref, &st->feature) != 0)
         return ZE_OUT_OF_SVMEM;
     std::vector<int32_t> words(size_t(st->filters.count > 0 ? st->filters.count : 1), 0);
-    int32_t* rows[1] = {words.data()};
     for (;;) {
         int rc = db_sda_fetch(sda, 1);
         if (rc == kNoData) {
@@ -172,14 +187,11 @@ int db_sdo_search_fetch(_DB_StreamRecord* stream, SHORT* indicators, int32_t* ma
         const int32_t fid = st->cursor->inds[0] == -1 ? 0 : st->cursor->fids[0];
         st->feature->fid = fid;
         // The fetch gives the feature compressed, as the grid search reads it.
-        _ZE_ShapeRecord* one[1] = {st->feature};
-        int passed = 0;
-        int32_t ids[1] = {0};
-        std::fill(words.begin(), words.end(), 0);
-        rc = ZES_test_features(1, one, nullptr, 1, s->layer, &st->filters, rows, &passed, ids);
+        bool passed = false;
+        rc = db_sdo_search_test_shape(s, st->feature, words.data(), words.size(), &passed);
         if (rc != 0)
-            return failed(s, sda, rc == -999 ? ZE_OUT_OF_SVMEM : rc);
-        if (passed == 0)
+            return failed(s, sda, rc);
+        if (!passed)
             continue;
         st->current_fid = fid;
         if (masks != nullptr)

@@ -10,11 +10,13 @@
 // -66.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "zeltypes.h"
 
 struct _DB_StreamRecord;
+struct _ZE_ShapeRecord;
 
 // Builds, prepares, binds and executes the search of the stream: 0 or a
 // negative code (the error on the stream).
@@ -22,3 +24,8 @@ int db_sdo_search_execute(_DB_StreamRecord* stream);
 // The next feature that passes the filters: 0 (indicators[0] 2, the
 // per-filter result words in masks), -4 at the end, or a negative code.
 int db_sdo_search_fetch(_DB_StreamRecord* stream, SHORT* indicators, int32_t* masks);
+// Tests one shape against the stream's filters, the per-filter result words
+// written to words (count of them): 0 (*passed whether every filter holds)
+// or the failure's code.
+int db_sdo_search_test_shape(_DB_StreamRecord* stream, _ZE_ShapeRecord* shape, int32_t* words,
+                             size_t count, bool* passed);

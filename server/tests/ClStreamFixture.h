@@ -9,12 +9,15 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "InstanceTestEnv.h"
 #include "SvTestInstance.h"
 #include "ZelClientEnv.h"
+#include "shapegeom.h"
 #include "zelcoordref.h"
 #include "zellayerapi.h"
+#include "zelshape.h"
 #include "zelshapeapi.h"
 #include "zelstreamapi.h"
 
@@ -63,6 +66,53 @@ std::set<std::pair<Value, Value>> rowsUnderFilter(ZE_STREAM s, const char16_t* t
     EXPECT_EQ(ZE_stream_free(s), 0);
     return rows;
 }
+
+// Writes the shapes [from, to) through one buffered insert stream of `c`
+// into the columns ID and `column` of `table`: shape i gets id i + 1 (a
+// null shape is left out).
+inline void insertShapes(ZE_CONNECTION c, const char16_t* table, const char16_t* column,
+                         ZE_COORDREF ref, const std::vector<SG_SHAPE>& shapes, size_t from,
+                         size_t to) {
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* cols[] = {u"ID", column};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, table, 2, cols), 0);
+    ASSERT_EQ(ZE_stream_set_write_mode(s, TRUE), 0);
+    for (size_t i = from; i < to; ++i) {
+        if (shapes[i] == nullptr)
+            continue;
+        ZE_SHAPE shape = nullptr;
+        ASSERT_EQ(ZE_shape_create(ref, &shape), 0);
+        ASSERT_EQ(ZES_shape_from_sg(shapes[i], shape), 0);
+        LONG id = static_cast<LONG>(i + 1);
+        ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+        ASSERT_EQ(ZE_stream_set_shape(s, 2, shape), 0) << "row " << id;
+        ASSERT_EQ(ZE_stream_execute(s), 0) << "row " << id;
+        ZE_shape_free(shape);
+    }
+    ASSERT_EQ(ZE_stream_flush_buffered_writes(s), 0);
+    ASSERT_EQ(ZE_stream_free(s), 0);
+}
+
+// The instance's own DISABLEAUTOREG row, kept before a test changes the
+// setting and put back after it.
+struct AutoRegSetting {
+    std::string saved; // its value; empty or "<none>" without the row
+    void keep() {
+        const std::vector<std::string> r = zelclient::rows(
+            "SELECT num_prop_value FROM zel.server_config WHERE prop_name = 'DISABLEAUTOREG'");
+        saved = r.empty() ? std::string("<none>") : r[0];
+    }
+    void putBack() const {
+        EXPECT_TRUE(
+            insttest::raw("DELETE FROM zel.server_config WHERE prop_name = 'DISABLEAUTOREG'"));
+        if (!saved.empty() && saved[0] != '<') {
+            EXPECT_TRUE(insttest::raw("INSERT INTO zel.server_config VALUES "
+                                      "('DISABLEAUTOREG', NULL, " +
+                                      saved + ")"));
+        }
+    }
+};
 
 class ClStreamFixture : public ::testing::Test {
   protected:

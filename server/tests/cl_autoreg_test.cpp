@@ -61,17 +61,11 @@ class ClAutoReg : public ClStreamFixture {
     void TearDown() override {
         if (oratest::PgTestDb::get().ok) {
             forget();
-            EXPECT_TRUE(
-                insttest::raw("DELETE FROM zel.server_config WHERE prop_name = 'DISABLEAUTOREG'"));
-            if (!saved_.empty() && saved_[0] != '<') {
-                EXPECT_TRUE(insttest::raw("INSERT INTO zel.server_config VALUES "
-                                          "('DISABLEAUTOREG', NULL, " +
-                                          saved_ + ")"));
-            }
+            saved_.putBack();
         }
         ClStreamFixture::TearDown();
     }
-    std::string saved_; // the instance's own DISABLEAUTOREG row, if any
+    AutoRegSetting saved_; // the instance's own DISABLEAUTOREG row, if any
 
     // Whatever an earlier run left of the table, its metadata row, layer
     // and registration.
@@ -110,8 +104,7 @@ TEST_F(ClAutoReg, ListingRegistersTheTableOnlyWhenAutomaticRegistrationIsOn) {
     EXPECT_EQ(one("SELECT count(*) FROM zel.table_registry WHERE table_name = 'CL_AUTOREG'"), "0");
 
     // On, for the connections made from now on.
-    saved_ = one("SELECT num_prop_value FROM zel.server_config WHERE prop_name = "
-                 "'DISABLEAUTOREG'");
+    saved_.keep();
     ASSERT_TRUE(insttest::raw("DELETE FROM zel.server_config WHERE prop_name = 'DISABLEAUTOREG'"));
     ASSERT_TRUE(insttest::raw("INSERT INTO zel.server_config VALUES ('DISABLEAUTOREG', NULL, 0)"));
     ZE_CONNECTION d = connect();

@@ -45,8 +45,7 @@ class ClSdoQuery : public ClStreamFixture {
         if (IsSkipped() || HasFatalFailure())
             return;
         forget();
-        saved_ = one("SELECT num_prop_value FROM zel.server_config WHERE prop_name = "
-                     "'DISABLEAUTOREG'");
+        saved_.keep();
     }
     // The countries' table, its rows and its metadata row by plain SQL.
     void discoveredTable() {
@@ -90,13 +89,7 @@ class ClSdoQuery : public ClStreamFixture {
             ZE_coordref_free(ref_);
         if (oratest::PgTestDb::get().ok) {
             forget();
-            EXPECT_TRUE(
-                insttest::raw("DELETE FROM zel.server_config WHERE prop_name = 'DISABLEAUTOREG'"));
-            if (!saved_.empty() && saved_[0] != '<') {
-                EXPECT_TRUE(insttest::raw("INSERT INTO zel.server_config VALUES "
-                                          "('DISABLEAUTOREG', NULL, " +
-                                          saved_ + ")"));
-            }
+            saved_.putBack();
         }
         ClStreamFixture::TearDown();
     }
@@ -246,7 +239,7 @@ class ClSdoQuery : public ClStreamFixture {
         return got;
     }
 
-    std::string saved_;
+    AutoRegSetting saved_;
     std::vector<std::string> texts_; // row i + 1
     std::vector<SG_SHAPE> shapes_;   // row i + 1, in the layer's reference
     std::vector<ZE_SHAPE> filters_;
@@ -363,23 +356,8 @@ TEST_F(ClSdoQuery, ALayerMadeInTheGeometryTypeIsFilledAndReadBack) {
         if (SG_SHAPE g = srchtest::libraryShape(r, ref_))
             shapes_.push_back(g);
     ASSERT_GT(shapes_.size(), 150u);
-    ZE_STREAM s = nullptr;
-    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ASSERT_NO_FATAL_FAILURE(insertShapes(c_, kMade, kColumn, ref_, shapes_, 0, shapes_.size()));
     const WCHAR* cols[] = {u"ID", kColumn};
-    ASSERT_EQ(ZE_stream_insert_tableW(s, kMade, 2, cols), 0);
-    ASSERT_EQ(ZE_stream_set_write_mode(s, TRUE), 0);
-    for (size_t i = 0; i < shapes_.size(); ++i) {
-        ZE_SHAPE shape = nullptr;
-        ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
-        ASSERT_EQ(ZES_shape_from_sg(shapes_[i], shape), 0);
-        LONG id = static_cast<LONG>(i + 1);
-        ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
-        ASSERT_EQ(ZE_stream_set_shape(s, 2, shape), 0) << "row " << id;
-        ASSERT_EQ(ZE_stream_execute(s), 0) << "row " << id;
-        ZE_shape_free(shape);
-    }
-    ASSERT_EQ(ZE_stream_flush_buffered_writes(s), 0);
-    ASSERT_EQ(ZE_stream_free(s), 0);
     EXPECT_EQ(one("SELECT count(*) FROM zel.cl_sdoc WHERE NOT (shape IS NULL)"),
               std::to_string(shapes_.size()));
 

@@ -216,25 +216,7 @@ class ClSearch : public ClStreamFixture {
     // The shapes [from, to) of `l` through one buffered insert stream of
     // `c`; shape i gets id i + 1 (shapes the library refused are left out).
     void load(ZE_CONNECTION c, const char16_t* table, const Loaded& l, size_t from, size_t to) {
-        ZE_STREAM s = nullptr;
-        ASSERT_EQ(ZE_stream_create(c, &s), 0);
-        const WCHAR* cols[] = {u"ID", kColumn};
-        ASSERT_EQ(ZE_stream_insert_tableW(s, table, 2, cols), 0);
-        ASSERT_EQ(ZE_stream_set_write_mode(s, TRUE), 0);
-        for (size_t i = from; i < to; ++i) {
-            if (l.shapes[i] == nullptr)
-                continue;
-            ZE_SHAPE shape = nullptr;
-            ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
-            ASSERT_EQ(ZES_shape_from_sg(l.shapes[i], shape), 0);
-            LONG id = static_cast<LONG>(i + 1);
-            ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
-            ASSERT_EQ(ZE_stream_set_shape(s, 2, shape), 0) << "record " << i;
-            ASSERT_EQ(ZE_stream_execute(s), 0) << "record " << i;
-            ZE_shape_free(shape);
-        }
-        ASSERT_EQ(ZE_stream_flush_buffered_writes(s), 0);
-        ASSERT_EQ(ZE_stream_free(s), 0);
+        insertShapes(c, table, kColumn, ref_, l.shapes, from, to);
     }
 
     // A box filter (layer coordinates).

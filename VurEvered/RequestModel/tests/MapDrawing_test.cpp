@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -103,6 +104,20 @@ Pixel pixelAt(const RdDecoded& img, int col, int row) {
 bool near(const Pixel& p, int r, int g, int b, int tolerance) {
     return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance &&
            std::abs(p.b - b) <= tolerance;
+}
+
+// The pixels of two drawings of one size whose colours differ by more than
+// 64 in a channel (far) and by 9 to 64 (middling).
+std::pair<int, int> pixelDifferences(const RdDecoded& img, const RdDecoded& old) {
+    int far = 0, middling = 0;
+    for (size_t i = 0; i + 3 < img.rgba.size(); i += 4) {
+        int d = 0;
+        for (int k = 0; k < 3; ++k)
+            d = std::max(d, std::abs(int(img.rgba[i + k]) - int(old.rgba[i + k])));
+        far += d > 64 ? 1 : 0;
+        middling += d > 8 && d <= 64 ? 1 : 0;
+    }
+    return {far, middling};
 }
 
 class MapDrawing : public ::testing::Test {
@@ -211,14 +226,7 @@ TEST_F(MapDrawing, SameMapAsTheReferenceDrawingWithinTolerance) {
     ASSERT_TRUE(old.ok) << reference;
     ASSERT_EQ(old.width, img.width);
     ASSERT_EQ(old.height, img.height);
-    int far = 0, middling = 0;
-    for (size_t i = 0; i + 3 < img.rgba.size(); i += 4) {
-        int d = 0;
-        for (int k = 0; k < 3; ++k)
-            d = std::max(d, std::abs(int(img.rgba[i + k]) - int(old.rgba[i + k])));
-        far += d > 64 ? 1 : 0;
-        middling += d > 8 && d <= 64 ? 1 : 0;
-    }
+    const auto [far, middling] = pixelDifferences(img, old);
     const int pixels = img.width * img.height;
     EXPECT_LE(far, pixels * 15 / 1000) << middling << " pixels differ by 9 to 64";
     EXPECT_LE(middling, pixels * 3 / 1000) << far << " pixels differ by more than 64";
@@ -331,14 +339,7 @@ TEST_F(MapDrawing, SampleAndDenseMapsAsTheirReferenceDrawingsWithinTolerance) {
         ASSERT_TRUE(img.ok && old.ok) << c.reference;
         ASSERT_EQ(img.width, old.width);
         ASSERT_EQ(img.height, old.height);
-        int far = 0, middling = 0;
-        for (size_t i = 0; i + 3 < img.rgba.size(); i += 4) {
-            int d = 0;
-            for (int k = 0; k < 3; ++k)
-                d = std::max(d, std::abs(int(img.rgba[i + k]) - int(old.rgba[i + k])));
-            far += d > 64 ? 1 : 0;
-            middling += d > 8 && d <= 64 ? 1 : 0;
-        }
+        const auto [far, middling] = pixelDifferences(img, old);
         EXPECT_EQ(far, 0) << c.service;
         EXPECT_LE(middling, img.width * img.height / 1000) << c.service;
     }

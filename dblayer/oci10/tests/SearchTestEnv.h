@@ -21,6 +21,7 @@
 #include "dbarray.h"
 #include "dbfeat_wkb.h"
 #include "dblayer_io.h"
+#include "dbs_registry.h"
 #include "dbspat_io.h"
 #include "dbspat_io_search.h"
 #include "dbspix_io.h"
@@ -284,26 +285,42 @@ inline std::set<int32_t> fetchedIds(_DB_StreamRecord* s, int* rc,
     return ids;
 }
 
-// A query stream over ZEL.ROADS selecting the shape column.
+// The query of some columns of one table (with a where clause when given).
+inline void queryOf(_ZE_QueryInfo* info, const char16_t* table,
+                    const std::vector<std::u16string>& columns, const char16_t* where = nullptr) {
+    ZES_initialize_queryinfo(info);
+    EXPECT_EQ(ZES_construct_alloc(1, &info->construct), 0);
+    std::char_traits<char16_t>::copy(info->construct->tables[0], table,
+                                     std::char_traits<char16_t>::length(table) + 1);
+    if (where != nullptr)
+        info->construct->where = ZES_wstrdup(where);
+    EXPECT_EQ(
+        ZES_allocate_wstring_array(&info->columns, LONG(columns.size()), ZE_QUERYINFO_COLUMN_UNITS),
+        0);
+    info->num_columns = LONG(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i)
+        std::char_traits<char16_t>::copy(info->columns[i], columns[i].c_str(),
+                                         columns[i].size() + 1);
+}
+
+// A query stream over ZEL.ROADS (or the table given) selecting the shape
+// column.
 struct SearchStream {
     _DB_StreamRecord* s = nullptr;
     _ZE_QueryInfo info;
+    std::u16string table;
     // With keep_query the query is set up once and searched again with each
     // new filter (the stream not closed between searches).
     bool keep_query = false;
     bool set_up = false;
-    explicit SearchStream(_DB_ConnectionRecord* conn, const char16_t* column = u"SHAPE") {
+    explicit SearchStream(_DB_ConnectionRecord* conn, const char16_t* column = u"SHAPE",
+                          const char16_t* name = u"ROADS")
+        : table(name) {
         DB_STREAM_LABEL label{};
         EXPECT_EQ(DB_stream_init(&s, conn, conn->session_user, label,
                                  db_stream_spec_from_config(nullptr)),
                   0);
-        ZES_initialize_queryinfo(&info);
-        EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
-        std::char_traits<char16_t>::copy(info.construct->tables[0], u"ROADS", 6);
-        EXPECT_EQ(ZES_allocate_wstring_array(&info.columns, 1, ZE_QUERYINFO_COLUMN_UNITS), 0);
-        info.num_columns = 1;
-        std::char_traits<char16_t>::copy(info.columns[0], column,
-                                         std::char_traits<char16_t>::length(column) + 1);
+        queryOf(&info, table.c_str(), {column});
     }
     ~SearchStream() {
         DB_stream_free(s);
@@ -316,7 +333,7 @@ struct SearchStream {
               const int64_t* whole = nullptr) {
         int rc = 0;
         if (!keep_query || !set_up) {
-            rc = DB_stream_set_layer(s, u"ROADS", s->conn->session_user);
+            rc = DB_stream_set_layer(s, table.c_str(), s->conn->session_user);
             if (rc == 0)
                 rc = DB_stream_init_query_layer(s, &info, nullptr, nullptr, nullptr);
             set_up = rc == 0;
@@ -387,6 +404,60 @@ inline std::vector<ShapeRecord> firstPoints(std::vector<ShapeRecord> records) {
         r.parts = {0};
     }
     return records;
+}
+
+// A search method, related or not, with its relation for SM_CBM.
+struct SearchMethod {
+    int method;
+    bool truth;
+    const char* relation;
+};
+// The methods the searches of a layer kept in an SDO_GEOMETRY column are
+// checked with.
+constexpr SearchMethod kSdoSearchMethods[] = {
+    {SM_ENVP, true, nullptr}, {SM_AI, true, nullptr},     {SM_PC, true, nullptr},
+    {SM_SC, true, nullptr},   {SM_LCROSS, true, nullptr}, {SM_CBM, true, "T********"},
+    {SM_AI, false, nullptr},
+};
+
+// The envelope of every feature of the layer (a feature without a shape
+// keeps an empty envelope and widens nothing).
+inline std::array<int64_t, 4> wholeEnvelope(const SearchLayer& l) {
+    std::array<int64_t, 4> whole = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    for (const auto& e : l.envelopes)
+        for (int i = 0; i < 4; ++i)
+            whole[i] = i < 2 ? std::min(whole[i], e[i]) : std::max(whole[i], e[i]);
+    return whole;
+}
+
+// A query set up as the server does: the layer of the table, the query and
+// its description; 0 or the first failure.
+inline int describedQuery(_DB_StreamRecord* s, const char16_t* table, _ZE_QueryInfo* info) {
+    int rc = DB_stream_set_layer(s, table, s->conn->session_user);
+    if (rc == 0)
+        rc = DB_stream_init_query_layer(s, info, nullptr, nullptr, nullptr);
+    SHORT count = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    if (rc == 0)
+        rc = DB_stream_describe_sql(s, nullptr, &count, &defs, nullptr);
+    ZES_free(defs);
+    return rc;
+}
+
+// The registration the server hands a layer for every table: row-id column
+// OBJECTID.
+inline int registrationOfAnyTable(void*, const WCHAR* name, _ZE_Registration* reg) {
+    std::memset(reg, 0, sizeof *reg);
+    reg->id = 5;
+    ZES_wstrcpy(reg->table, name);
+    ZES_wstrcpy(reg->rowid_column, u"OBJECTID");
+    return 0;
+}
+
+// The compressed feature of a shape as bytes ("" when it has none).
+inline std::string compressedBytes(const _ZE_ShapeRecord* f) {
+    const LONG n = ZES_get_compressed_buffer_size(f);
+    return n > 0 ? std::string(reinterpret_cast<const char*>(f->comp), size_t(n)) : std::string();
 }
 
 } // namespace srchtest

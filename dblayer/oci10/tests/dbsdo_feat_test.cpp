@@ -19,6 +19,7 @@
 
 #include "DbEditTestEnv.h"
 #include "LayerTestEnv.h"
+#include "SdoRowsTestEnv.h"
 #include "ShapefileTestData.h"
 #include "dbarray.h"
 #include "dbget_layer.h"
@@ -175,34 +176,8 @@ struct Sda {
 // Writes the features (null: a NULL shape) with ids 0.. in batches of the
 // stream's rows: 0 or the first failure.
 int store(_DB_StreamRecord* s, const std::vector<ZE_SHAPE>& shapes) {
-    int rc = db_sqltype_allocate_buffers(s);
-    if (rc != 0)
-        return rc;
-    db_sqltype_add_update_stmt(s, nullptr, 0);
-    DB_SDO_BUFFERS* x = s->sdo;
-    Sda sda(s->conn);
-    sda.d.nbnd_cols = 2;
-    if ((rc = db_sda_prepare_stmt(&sda.d, dbtest::W("INSERT INTO ZEL.SDO_FEAT (id, shape) VALUES "
-                                                    "(:id, :sdo1)")
-                                              .c_str())) != 0)
-        return rc;
-    std::vector<int32_t> ids(size_t(x->rows));
-    if ((rc = db_sda_bind_by_name(&sda.d, ":id", ids.data(), 4, 3, nullptr, nullptr)) != 0 ||
-        (rc = db_sqltype_bind_columns2(s, &sda.d)) != 0)
-        return rc;
-    for (size_t first = 0; first < shapes.size(); first += size_t(x->rows)) {
-        int32_t n = 0;
-        for (size_t i = first; i < shapes.size() && n < x->rows; ++i, ++n) {
-            ids[size_t(n)] = int32_t(i);
-            if (!shapes[i])
-                db_sqltype_set_indicator2(s, -1, n);
-            else if ((rc = db_sqltype_buffer_feature(s, shapes[i], n)) != 0)
-                return rc;
-        }
-        if ((rc = db_sda_execute_stmt(&sda.d, uint32_t(n), 0)) != 0)
-            return rc;
-    }
-    return db_transaction_commit(s->conn);
+    return sdotest::storeShapes(s, shapes,
+                                u"INSERT INTO ZEL.SDO_FEAT (id, shape) VALUES (:id, :sdo1)", 0);
 }
 
 // The fetched rows by id: the compressed buffer, "NULL" for a NULL shape,

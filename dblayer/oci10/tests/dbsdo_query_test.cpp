@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "SdoRowsTestEnv.h"
 #include "SearchTestEnv.h"
 #include "dbparams.h"
 #include "dbs_registry.h"
@@ -27,53 +28,6 @@ namespace sdoquery_test {
 
 constexpr ULONG kSdo = 0x8000000;
 constexpr ULONG kEntities = 0x4 | 0x8 | 0x10 | 0x40000;
-
-int registrationOfAnyTable(void*, const WCHAR* name, _ZE_Registration* reg) {
-    std::memset(reg, 0, sizeof *reg);
-    reg->id = 5;
-    ZES_wstrcpy(reg->table, name);
-    ZES_wstrcpy(reg->rowid_column, u"OBJECTID");
-    return 0;
-}
-
-std::string compOf(const _ZE_ShapeRecord* f) {
-    const LONG n = ZES_get_compressed_buffer_size(f);
-    return n > 0 ? std::string(reinterpret_cast<const char*>(f->comp), size_t(n)) : std::string();
-}
-
-// Writes the shapes (null: a NULL shape) with object ids 1.. through the
-// layer's object binds.
-int store(_DB_StreamRecord* s, const std::vector<ZE_SHAPE>& shapes) {
-    int rc = db_sqltype_allocate_buffers(s);
-    if (rc != 0)
-        return rc;
-    db_sqltype_add_update_stmt(s, nullptr, 0);
-    DB_SDO_BUFFERS* x = s->sdo;
-    DB_SDA_DEF sda;
-    db_sda_init(s->conn, &sda);
-    sda.nbnd_cols = 2;
-    std::vector<int32_t> ids(size_t(x->rows));
-    rc =
-        db_sda_prepare_stmt(&sda, u"INSERT INTO ZEL.SDO_QRY (objectid, shape) VALUES (:id, :sdo1)");
-    if (rc == 0)
-        rc = db_sda_bind_by_name(&sda, ":id", ids.data(), 4, 3, nullptr, nullptr);
-    if (rc == 0)
-        rc = db_sqltype_bind_columns2(s, &sda);
-    for (size_t first = 0; rc == 0 && first < shapes.size(); first += size_t(x->rows)) {
-        int32_t n = 0;
-        for (size_t i = first; rc == 0 && i < shapes.size() && n < x->rows; ++i, ++n) {
-            ids[size_t(n)] = int32_t(i + 1);
-            if (shapes[i] == nullptr)
-                db_sqltype_set_indicator2(s, -1, n);
-            else
-                rc = db_sqltype_buffer_feature(s, shapes[i], n);
-        }
-        if (rc == 0)
-            rc = db_sda_execute_stmt(&sda, uint32_t(n), 0);
-    }
-    db_sda_free(&sda);
-    return rc != 0 ? rc : db_transaction_commit(s->conn);
-}
 
 // The countries in ZEL.SDO_QRY, row 3 without a shape; the layer keeps the
 // library shapes (row 3's an empty one) for the brute force.
@@ -96,7 +50,7 @@ struct CountriesLayer {
                   0);
         ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 4, &l.layer), 0);
         c->server_link.CB_registration_get_by_name =
-            reinterpret_cast<DB_ServerCallback>(&registrationOfAnyTable);
+            reinterpret_cast<DB_ServerCallback>(&srchtest::registrationOfAnyTable);
         const std::vector<ShapeRecord> records = shptest::readShapes(
             shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
         std::vector<ZE_SHAPE> features;
@@ -117,7 +71,7 @@ struct CountriesLayer {
             ZE_SHAPE z = engineShape(g, l.layer->coordref, kSdo | kEntities);
             l.shapes.push_back(g);
             l.envelopes.push_back({z->envelope[0], z->envelope[1], z->envelope[2], z->envelope[3]});
-            stored[id] = compOf(z);
+            stored[id] = srchtest::compressedBytes(z);
             features.push_back(z);
         }
         ASSERT_GT(features.size(), 150u);
@@ -126,7 +80,10 @@ struct CountriesLayer {
         DB_STREAM_SPEC spec = db_stream_spec_from_config(nullptr);
         ASSERT_EQ(DB_stream_init(&w, c.get(), c->session_user, label, spec), 0);
         w->layer = l.layer;
-        EXPECT_EQ(store(w, features), 0);
+        EXPECT_EQ(
+            sdotest::storeShapes(
+                w, features, u"INSERT INTO ZEL.SDO_QRY (objectid, shape) VALUES (:id, :sdo1)", 1),
+            0);
         DB_stream_free(w);
         std::free(w);
         for (ZE_SHAPE z : features)
@@ -146,21 +103,7 @@ struct QueryStream {
         if (rows > 0)
             spec.max_array_size = rows;
         EXPECT_EQ(DB_stream_init(&s, conn, conn->session_user, label, spec), 0);
-        ZES_initialize_queryinfo(&info);
-        EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
-        std::char_traits<char16_t>::copy(info.construct->tables[0], u"SDO_QRY", 8);
-        if (where != nullptr) {
-            const size_t n = std::char_traits<char16_t>::length(where) + 1;
-            info.construct->where = static_cast<WCHAR*>(ZES_calloc(n, sizeof(WCHAR)));
-            std::char_traits<char16_t>::copy(info.construct->where, where, n);
-        }
-        EXPECT_EQ(ZES_allocate_wstring_array(&info.columns, LONG(columns.size()),
-                                             ZE_QUERYINFO_COLUMN_UNITS),
-                  0);
-        info.num_columns = LONG(columns.size());
-        for (size_t i = 0; i < columns.size(); ++i)
-            std::char_traits<char16_t>::copy(info.columns[i], columns[i].c_str(),
-                                             columns[i].size() + 1);
+        srchtest::queryOf(&info, u"SDO_QRY", columns, where);
     }
     ~QueryStream() {
         DB_stream_free(s);
@@ -169,14 +112,7 @@ struct QueryStream {
     }
     int start(const srchtest::Filter* f = nullptr, int method = 0, bool truth = true,
               const char* relation = nullptr, const int64_t* whole = nullptr) {
-        int rc = DB_stream_set_layer(s, u"SDO_QRY", s->conn->session_user);
-        if (rc == 0)
-            rc = DB_stream_init_query_layer(s, &info, nullptr, nullptr, nullptr);
-        SHORT count = 0;
-        ZE_COLUMN_DEFW* defs = nullptr;
-        if (rc == 0)
-            rc = DB_stream_describe_sql(s, nullptr, &count, &defs, nullptr);
-        ZES_free(defs);
+        int rc = srchtest::describedQuery(s, u"SDO_QRY", &info);
         if (rc == 0 && param_set) {
             param_value.value = &param;
             param_value.indicator = &param_ind;
@@ -215,7 +151,7 @@ struct QueryStream {
             if (*rc == 0) {
                 EXPECT_EQ(ind[0], 2);
                 EXPECT_EQ(out.count(id), 0u) << "twice: " << id;
-                out[id] = shape && ind[1] == 2 ? compOf(f) : std::string();
+                out[id] = shape && ind[1] == 2 ? srchtest::compressedBytes(f) : std::string();
                 fids[id] = int32_t(f->fid);
             }
             ZES_shape_free(f);
@@ -267,15 +203,6 @@ TEST(SdoQuery, SearchesWithBusinessColumnsEqualTheBruteForce) {
     CountriesLayer t;
     ASSERT_NO_FATAL_FAILURE(t.load());
     SearchLayer& l = t.l;
-    struct MethodCase {
-        int method;
-        bool truth;
-        const char* relation;
-    } methods[] = {
-        {SM_ENVP, true, nullptr}, {SM_AI, true, nullptr},     {SM_PC, true, nullptr},
-        {SM_SC, true, nullptr},   {SM_LCROSS, true, nullptr}, {SM_CBM, true, "T********"},
-        {SM_AI, false, nullptr},
-    };
     const SG_ENVELOPE boxes[] = {
         {-140.5, -50.5, -139.5, -49.5},         // nothing (the South Pacific)
         {-52.1, -10.1, -51.9, -9.9},            // one country (the middle of Brazil)
@@ -286,10 +213,7 @@ TEST(SdoQuery, SearchesWithBusinessColumnsEqualTheBruteForce) {
     for (const SG_ENVELOPE& b : boxes)
         filters.push_back(std::make_unique<Filter>(l.layer->coordref, b));
     filters.push_back(std::make_unique<Filter>(l.layer->coordref, l.shapes[41]));
-    int64_t whole[4] = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
-    for (const auto& v : l.envelopes)
-        for (int i = 0; i < 4 && v[0] != INT64_MAX; ++i)
-            whole[i] = i < 2 ? std::min(whole[i], v[i]) : std::max(whole[i], v[i]);
+    const std::array<int64_t, 4> whole = wholeEnvelope(l);
     struct Form {
         std::vector<std::u16string> columns;
         const char16_t* where;
@@ -311,14 +235,14 @@ TEST(SdoQuery, SearchesWithBusinessColumnsEqualTheBruteForce) {
             q.info.num_parameters = 1;
         }
         for (size_t b = 0; b < filters.size(); ++b)
-            for (const MethodCase& m : methods) {
+            for (const SearchMethod& m : kSdoSearchMethods) {
                 if (!form.all_methods && m.method != SM_ENVP && m.method != SM_AI)
                     continue;
                 SCOPED_TRACE("form " + std::to_string(&form - forms) + ", filter " +
                              std::to_string(b) + ", method " + std::to_string(m.method) +
                              (m.truth ? "" : " not"));
                 int rc = q.start(filters[b].get(), m.method, m.truth, m.relation,
-                                 m.truth ? nullptr : whole);
+                                 m.truth ? nullptr : whole.data());
                 ASSERT_EQ(rc, 0) << q.s->xerr.ext_error;
                 const auto got = q.rows(&rc);
                 EXPECT_EQ(rc, -4);
@@ -353,12 +277,7 @@ TEST(SdoQuery, OneStreamSearchesAgainAndReadsEveryRowAfter) {
     ASSERT_NO_FATAL_FAILURE(t.load());
     SearchLayer& l = t.l;
     QueryStream q(l.c.get(), {u"OBJECTID", u"SHAPE"});
-    ASSERT_EQ(DB_stream_set_layer(q.s, u"SDO_QRY", q.s->conn->session_user), 0);
-    ASSERT_EQ(DB_stream_init_query_layer(q.s, &q.info, nullptr, nullptr, nullptr), 0);
-    SHORT count = 0;
-    ZE_COLUMN_DEFW* defs = nullptr;
-    ASSERT_EQ(DB_stream_describe_sql(q.s, nullptr, &count, &defs, nullptr), 0);
-    ZES_free(defs);
+    ASSERT_EQ(describedQuery(q.s, u"SDO_QRY", &q.info), 0);
     const Filter many(l.layer->coordref, SG_ENVELOPE{-20.0003, -10.0007, 40.0011, 50.0013});
     const Filter brazil(l.layer->coordref, SG_ENVELOPE{-52.1, -10.1, -51.9, -9.9});
     std::map<int32_t, std::string> all;

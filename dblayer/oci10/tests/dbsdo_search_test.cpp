@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "LayerTestEnv.h"
+#include "SdoRowsTestEnv.h"
 #include "SearchTestEnv.h"
 #include "ShapefileTestData.h"
 #include "dblayer_io_def.h"
@@ -32,16 +33,6 @@
 using namespace insttest;
 
 namespace sdosearch_test {
-
-// The registration the server hands the layer for every table: row-id
-// column OBJECTID.
-int registrationOfAnyTable(void*, const WCHAR* name, _ZE_Registration* reg) {
-    std::memset(reg, 0, sizeof *reg);
-    reg->id = 5;
-    ZES_wstrcpy(reg->table, name);
-    ZES_wstrcpy(reg->rowid_column, u"OBJECTID");
-    return 0;
-}
 
 std::string text(const WCHAR* w) {
     std::string s;
@@ -62,7 +53,7 @@ struct SdoStatement {
     SdoStatement(_DB_ConnectionRecord* conn, const char16_t* table, ULONG eflags,
                  std::vector<std::u16string> query_tables) {
         conn->server_link.CB_registration_get_by_name =
-            reinterpret_cast<DB_ServerCallback>(&registrationOfAnyTable);
+            reinterpret_cast<DB_ServerCallback>(&srchtest::registrationOfAnyTable);
         DB_STREAM_LABEL label{};
         EXPECT_EQ(DB_stream_init(&s, conn, conn->session_user, label,
                                  db_stream_spec_from_config(nullptr)),
@@ -342,31 +333,7 @@ constexpr ULONG kEntities = 0x4 | 0x8 | 0x10 | 0x40000;
 int storeFeatures(_DB_StreamRecord* s, const std::vector<ZE_SHAPE>& shapes,
                   const char16_t* insert = u"INSERT INTO ZEL.SDO_SRCH (objectid, shape) VALUES "
                                            u"(:id, :sdo1)") {
-    int rc = db_sqltype_allocate_buffers(s);
-    if (rc != 0)
-        return rc;
-    db_sqltype_add_update_stmt(s, nullptr, 0);
-    DB_SDO_BUFFERS* x = s->sdo;
-    DB_SDA_DEF sda;
-    db_sda_init(s->conn, &sda);
-    sda.nbnd_cols = 2;
-    std::vector<int32_t> ids(size_t(x->rows));
-    rc = db_sda_prepare_stmt(&sda, insert);
-    if (rc == 0)
-        rc = db_sda_bind_by_name(&sda, ":id", ids.data(), 4, 3, nullptr, nullptr);
-    if (rc == 0)
-        rc = db_sqltype_bind_columns2(s, &sda);
-    for (size_t first = 0; rc == 0 && first < shapes.size(); first += size_t(x->rows)) {
-        int32_t n = 0;
-        for (size_t i = first; rc == 0 && i < shapes.size() && n < x->rows; ++i, ++n) {
-            ids[size_t(n)] = int32_t(i + 1);
-            rc = db_sqltype_buffer_feature(s, shapes[i], n);
-        }
-        if (rc == 0)
-            rc = db_sda_execute_stmt(&sda, uint32_t(n), 0);
-    }
-    db_sda_free(&sda);
-    return rc != 0 ? rc : db_transaction_commit(s->conn);
+    return sdotest::storeShapes(s, shapes, insert, 1);
 }
 
 // The engine's shapes of the records in the layer's reference; the layer
@@ -405,47 +372,6 @@ void storeAndFree(srchtest::SearchLayer& l, const std::vector<ZE_SHAPE>& feature
         ZES_shape_free(z);
 }
 
-// A query stream of the layer's shape column over ZEL.SDO_SRCH.
-struct SdoSearchStream {
-    _DB_StreamRecord* s = nullptr;
-    _ZE_QueryInfo info;
-    std::u16string table;
-    explicit SdoSearchStream(_DB_ConnectionRecord* conn, const char16_t* name = u"SDO_SRCH")
-        : table(name) {
-        DB_STREAM_LABEL label{};
-        EXPECT_EQ(DB_stream_init(&s, conn, conn->session_user, label,
-                                 db_stream_spec_from_config(nullptr)),
-                  0);
-        ZES_initialize_queryinfo(&info);
-        EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
-        std::char_traits<char16_t>::copy(info.construct->tables[0], table.c_str(),
-                                         table.size() + 1);
-        EXPECT_EQ(ZES_allocate_wstring_array(&info.columns, 1, ZE_QUERYINFO_COLUMN_UNITS), 0);
-        info.num_columns = 1;
-        std::char_traits<char16_t>::copy(info.columns[0], u"SHAPE", 6);
-    }
-    ~SdoSearchStream() {
-        DB_stream_free(s);
-        std::free(s);
-        ZES_queryinfo_clear(&info);
-    }
-    std::set<int32_t> search(const srchtest::Filter& f, int method, bool truth,
-                             const char* relation, const int64_t* whole, int* rc) {
-        std::set<int32_t> ids;
-        *rc = DB_stream_set_layer(s, table.c_str(), s->conn->session_user);
-        if (*rc == 0)
-            *rc = DB_stream_init_query_layer(s, &info, nullptr, nullptr, nullptr);
-        if (*rc == 0)
-            *rc = DB_stream_set_spatial_constraints(s, 1, f.handOver(method, truth, relation),
-                                                    whole ? whole : f.envelope, 0);
-        if (*rc == 0)
-            *rc = DB_stream_execute_query(s, 0, 0, nullptr, nullptr);
-        ids = srchtest::fetchedIds(s, rc);
-        DB_stream_close(s, 1, 0);
-        return ids;
-    }
-};
-
 // A layer in an SDO_GEOMETRY column, loaded with the countries and the
 // streets, searched through the stream with boxes of nothing, one feature,
 // many and the whole layer, and with shapes, by each method: the features
@@ -466,7 +392,7 @@ TEST(SdoSearch, StreamSearchesOfTheLayerEqualTheBruteForce) {
               0);
     ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 3, &l.layer), 0);
     c->server_link.CB_registration_get_by_name =
-        reinterpret_cast<DB_ServerCallback>(&registrationOfAnyTable);
+        reinterpret_cast<DB_ServerCallback>(&srchtest::registrationOfAnyTable);
     std::vector<ShapeRecord> records = shptest::readShapes(
         shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
     const std::vector<ShapeRecord> streets = censusStreets();
@@ -476,15 +402,6 @@ TEST(SdoSearch, StreamSearchesOfTheLayerEqualTheBruteForce) {
     ASSERT_NO_FATAL_FAILURE(storeAndFree(l, features));
     EXPECT_EQ(one("SELECT count(*) FROM zel.sdo_srch"), std::to_string(l.shapes.size()));
 
-    struct MethodCase {
-        int method;
-        bool truth;
-        const char* relation;
-    } methods[] = {
-        {SM_ENVP, true, nullptr}, {SM_AI, true, nullptr},     {SM_PC, true, nullptr},
-        {SM_SC, true, nullptr},   {SM_LCROSS, true, nullptr}, {SM_CBM, true, "T********"},
-        {SM_AI, false, nullptr},
-    };
     const SG_ENVELOPE boxes[] = {
         {-140.5, -50.5, -139.5, -49.5},         // nothing (the South Pacific)
         {-110.881, 46.544, -110.879, 46.546},   // a street or two
@@ -496,19 +413,16 @@ TEST(SdoSearch, StreamSearchesOfTheLayerEqualTheBruteForce) {
     for (const SG_ENVELOPE& b : boxes)
         filters.push_back(std::make_unique<Filter>(l.layer->coordref, b));
     filters.push_back(std::make_unique<Filter>(l.layer->coordref, l.shapes[5]));
-    int64_t whole[4] = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
-    for (const auto& e : l.envelopes)
-        for (int i = 0; i < 4; ++i)
-            whole[i] = i < 2 ? std::min(whole[i], e[i]) : std::max(whole[i], e[i]);
-    SdoSearchStream st(c.get());
+    const std::array<int64_t, 4> whole = wholeEnvelope(l);
+    SearchStream st(c.get(), u"SHAPE", u"SDO_SRCH");
     size_t found = 0;
     for (size_t b = 0; b < filters.size(); ++b)
-        for (const MethodCase& m : methods) {
+        for (const SearchMethod& m : kSdoSearchMethods) {
             SCOPED_TRACE("filter " + std::to_string(b) + ", method " + std::to_string(m.method) +
                          (m.truth ? "" : " not"));
             int rc = 0;
-            const auto got = st.search(*filters[b], m.method, m.truth, m.relation,
-                                       m.truth ? nullptr : whole, &rc);
+            const auto got = st.search(*filters[b], m.method, m.truth, m.relation, &rc, nullptr,
+                                       m.truth ? nullptr : whole.data());
             EXPECT_EQ(rc, -4);
             const auto want = bruteForce(l, *filters[b], m.method, m.truth, m.relation);
             EXPECT_EQ(idsText(got), idsText(want));
@@ -535,7 +449,7 @@ TEST(SdoSearch, ALayerIsCreatedFilledSearchedAndDeleted) {
     ASSERT_EQ(as(c, "CREATE TABLE sdo_road (objectid INTEGER NOT NULL)"), 0);
     ASSERT_NO_FATAL_FAILURE(dbtuneTable(c, {{{"DEFAULTS", "SDO_COMMIT_INTERVAL", "100"}}}));
     c->server_link.CB_registration_get_by_name =
-        reinterpret_cast<DB_ServerCallback>(&registrationOfAnyTable);
+        reinterpret_cast<DB_ServerCallback>(&srchtest::registrationOfAnyTable);
     _ZE_LayerRecord def{};
     std::memcpy(def.tag, "LaY", 4);
     def.layer_id = 6;
@@ -563,7 +477,7 @@ TEST(SdoSearch, ALayerIsCreatedFilledSearchedAndDeleted) {
     ASSERT_NO_FATAL_FAILURE(storeAndFree(
         l, features, u"INSERT INTO ZEL.SDO_ROAD (objectid, shape) VALUES (:id, :sdo1)"));
 
-    SdoSearchStream st(c.get(), u"SDO_ROAD");
+    SearchStream st(c.get(), u"SHAPE", u"SDO_ROAD");
     const SG_ENVELOPE boxes[] = {
         {-100.0, 10.0, -99.0, 11.0},
         {-110.881, 46.544, -110.879, 46.546},
@@ -576,7 +490,7 @@ TEST(SdoSearch, ALayerIsCreatedFilledSearchedAndDeleted) {
             SCOPED_TRACE(std::to_string(b.minx) + ", method " + std::to_string(method));
             Filter f(l.layer->coordref, b);
             int rc = 0;
-            const auto got = st.search(f, method, true, nullptr, nullptr, &rc);
+            const auto got = st.search(f, method, true, nullptr, &rc);
             EXPECT_EQ(rc, -4);
             const auto want = bruteForce(l, f, method, true, nullptr);
             EXPECT_EQ(idsText(got), idsText(want));

@@ -82,10 +82,7 @@ void searchEveryWay(SearchLayer& l, const std::vector<BoxCase>& boxes, bool with
             filters.push_back(std::make_unique<Filter>(l.layer->coordref, l.shapes[i]));
             names.push_back("the shape of feature " + std::to_string(i + 1));
         }
-    int64_t whole[4] = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
-    for (const auto& e : l.envelopes)
-        for (int i = 0; i < 4; ++i)
-            whole[i] = i < 2 ? std::min(whole[i], e[i]) : std::max(whole[i], e[i]);
+    const std::array<int64_t, 4> whole = wholeEnvelope(l);
     size_t nonEmpty = 0;
     for (size_t b = 0; b < filters.size(); ++b)
         for (const MethodCase& m : kMethods) {
@@ -93,7 +90,7 @@ void searchEveryWay(SearchLayer& l, const std::vector<BoxCase>& boxes, bool with
                          (m.truth ? "" : " not"));
             int rc = 0;
             const auto got = st.search(*filters[b], m.method, m.truth, m.relation, &rc, nullptr,
-                                       m.truth ? nullptr : whole);
+                                       m.truth ? nullptr : whole.data());
             EXPECT_EQ(rc, -4);
             const auto want = bruteForce(l, *filters[b], m.method, m.truth, m.relation);
             EXPECT_EQ(idsText(got), idsText(want));
@@ -382,12 +379,7 @@ TEST(SpatialSearch, FormsNotServedAreRefusedWithTheirCodes) {
 // Sets a query up as the server does (layer, query set-up, description),
 // then searches it with the filter.
 void setUpAndSearch(SearchStream& st, const Filter& f, int method) {
-    ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", st.s->conn->session_user), 0);
-    ASSERT_EQ(DB_stream_init_query_layer(st.s, &st.info, nullptr, nullptr, nullptr), 0);
-    SHORT count = 0;
-    ZE_COLUMN_DEFW* defs = nullptr;
-    ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr), 0);
-    ZES_free(defs);
+    ASSERT_EQ(describedQuery(st.s, u"ROADS", &st.info), 0);
     ASSERT_EQ(DB_stream_set_spatial_constraints(st.s, 1, f.handOver(method, true), f.envelope, 0),
               0);
     ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0);
