@@ -118,6 +118,9 @@ int db_cli_set_define_pos(DB_CLI_DEF* def, int position);
 // n rows: n of 2 or more prepares a block fetch of n rows.
 int db_cli_execute_stmt(DB_CLI_DEF* def, int n);
 int db_cli_fetch(DB_CLI_DEF* def);
+// A single-row query: executed, then its first row fetched; 0,
+// DB_CLI_END_OF_ROWS when it has none, or the failure's code.
+int db_cli_execute_fetch(DB_CLI_DEF* def);
 // 0, 1 (truncated: more of the value remains), -4 or -51.
 int db_cli_get_data(DB_CLI_DEF* def, int column, int16_t buffer_type, void* buffer,
                     db2cli::SQLLEN buffer_length, db2cli::SQLLEN* indicator);

@@ -276,6 +276,11 @@ int db_cli_fetch(DB_CLI_DEF* def) {
     return 0;
 }
 
+int db_cli_execute_fetch(DB_CLI_DEF* def) {
+    const int rc = db_cli_execute_stmt(def, 1);
+    return rc == 0 || rc == DB_CLI_NO_ROWS ? db_cli_fetch(def) : rc;
+}
+
 int db_cli_get_data(DB_CLI_DEF* def, int column, int16_t buffer_type, void* buffer,
                     SQLLEN buffer_length, SQLLEN* indicator) {
     SQLRETURN rc = SQLGetData(def->hstmt, static_cast<SQLUSMALLINT>(column), buffer_type, buffer,

@@ -27,6 +27,19 @@ DB_ScanHolder* db_scan_holder_get(_DB_ConnectionRecord* conn, DB_ScanHolderId id
     return holder;
 }
 
+void db_scan_holder_reset(DB_ScanHolder* holder) {
+    for (DB_CLI_DEF& def : holder->stmt)
+        dhsFreeStatement(&def);
+    std::free(holder->rows);
+    std::free(holder->lineage);
+    holder->rows = nullptr;
+    holder->lineage = nullptr;
+    holder->rows_left = holder->next_row = 0;
+    holder->total = 0;
+    holder->at_end = 0;
+    holder->active = 0;
+}
+
 void db_scan_holder_free(_DB_ConnectionRecord* conn, DB_ScanHolderId id) {
     if (conn == nullptr || id < 0 || id >= DB_SCAN_HOLDERS)
         return;

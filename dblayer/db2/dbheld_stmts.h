@@ -77,6 +77,10 @@ enum DB_StatementSlotId {
 // The holder of a scan, allocated zero-filled when missing: the holder, or
 // null when memory runs out.
 DB_ScanHolder* db_scan_holder_get(_DB_ConnectionRecord* conn, DB_ScanHolderId id);
+// The end of one scan: its open statements, its row buffer and its last
+// lineage go, its counts and flags are cleared; the holder stays for the
+// next start.
+void db_scan_holder_reset(DB_ScanHolder* holder);
 // Frees the statements, the row buffer and the holder of one scan.
 void db_scan_holder_free(_DB_ConnectionRecord* conn, DB_ScanHolderId id);
 // Frees a kept statement when its flag is set, its values always; clears it.

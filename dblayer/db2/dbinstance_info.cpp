@@ -23,21 +23,11 @@ constexpr int kFetchRows = 100;
 constexpr int kSchemaUnits = 32; // 31 characters and the terminator
 constexpr int kTableUnits = 160; // 159 characters and the terminator
 
-// The descriptor's failure as the connection's extended error, logged.
-void dbiRecord(_DB_ConnectionRecord* conn, const DB_CLI_DEF* def) {
-    DB_CliErrorRecord e{};
-    e.status = DB_CLI_ERR_DBMS;
-    std::memcpy(e.sqlstate, def->sqlstate, sizeof e.sqlstate);
-    ZES_wstrncpy(e.message, def->message, DB_CLI_ERR_MSG_UNITS - 1);
-    e.native_error = def->native_error;
-    dberr(conn, e);
-}
-
 // The end of a statement: a failure (rc not 0) recorded as the extended
 // error, then the descriptor freed. 0 or DB_CLI_ERR_DBMS.
 int dbiDone(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, int rc) {
     if (rc != 0)
-        dbiRecord(conn, def);
+        db_dberr_of(conn, def);
     db_cli_free(def);
     return rc != 0 ? DB_CLI_ERR_DBMS : 0;
 }
@@ -138,7 +128,7 @@ int dbiUnregisteredLayers(_DB_ConnectionRecord* conn, int32_t* count) {
     delete[] schema;
     delete[] table;
     if (rc != DB_CLI_END_OF_ROWS) {
-        dbiRecord(conn, &def);
+        db_dberr_of(conn, &def);
         db_cli_free(&def);
         return DB_CLI_ERR_DBMS;
     }
@@ -588,7 +578,7 @@ int DB_instance_update_release(_DB_ConnectionRecord* conn, int32_t old_release,
     }
     if (rc != 0) {
         ZES_print_zelerr(conn->error_log, 0, "db_update_release() ODBC Parse Error(%d).\n", rc);
-        dbiRecord(conn, &def);
+        db_dberr_of(conn, &def);
         db_cli_free(&def);
         return DB_CLI_ERR_DBMS;
     }

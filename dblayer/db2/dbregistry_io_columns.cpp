@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dbcache.h"
+#include "dbcli.h"
 #include "dbcoldesc.h"
 #include "dbconn.h"
 #include "dbconnect.h"
@@ -264,13 +265,8 @@ int objectOf(_DB_ConnectionRecord* conn, bool layer, const ZE_COLUMNINFO& c, int
         rc = db_cli_define_by_pos(&def, SQL_C_SLONG, &value, 0, &ind[3]);
     if (rc == 0)
         rc = db_cli_define_by_pos(&def, SQL_C_WCHAR, desc, 66, &ind[4]);
-    if (rc == 0) {
-        rc = db_cli_execute_stmt(&def, 1);
-        if (rc == DB_CLI_NO_ROWS)
-            rc = 0;
-    }
     if (rc == 0)
-        rc = db_cli_fetch(&def);
+        rc = db_cli_execute_fetch(&def);
     if (rc == DB_CLI_END_OF_ROWS) {
         db_cli_free(&def);
         return missing;

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "dbcli.h"
 #include "dbcoldesc.h"
 #include "dbconn.h"
 #include "dbconnect.h"
@@ -40,15 +41,6 @@ std::u16string quoted(const WCHAR* s) {
     return out;
 }
 
-void logDbms(_DB_ConnectionRecord* conn, const DB_CLI_DEF* def) {
-    DB_CliErrorRecord e{};
-    e.status = DB_CLI_ERR_DBMS;
-    e.native_error = def->native_error;
-    std::memcpy(e.sqlstate, def->sqlstate, sizeof e.sqlstate);
-    ZES_wstrncpy(e.message, def->message, DB_CLI_ERR_MSG_UNITS - 1);
-    dberr(conn, e);
-}
-
 // One integer of a query: 0 with the value (null_value for NULL), -4 when
 // no row came back, or the call layer's code (recorded).
 int fetchInt(_DB_ConnectionRecord* conn, const std::u16string& sql, int32_t null_value,
@@ -60,13 +52,8 @@ int fetchInt(_DB_ConnectionRecord* conn, const std::u16string& sql, int32_t null
     int rc = db_cli_prepare_stmt(&def, sql.c_str());
     if (rc == 0)
         rc = db_cli_define_by_pos(&def, SQL_C_SLONG, &v, sizeof v, &ind);
-    if (rc == 0) {
-        rc = db_cli_execute_stmt(&def, 1);
-        if (rc == DB_CLI_NO_ROWS)
-            rc = 0;
-    }
     if (rc == 0)
-        rc = db_cli_fetch(&def);
+        rc = db_cli_execute_fetch(&def);
     if (rc == 0)
         *value = ind == SQL_NULL_DATA ? null_value : v;
     else if (rc != DB_CLI_END_OF_ROWS)
@@ -196,7 +183,7 @@ int DB_registered_table_add_rowid_column(_DB_ConnectionRecord* conn, const ZE_RE
         &def, db2sys::sqlf("SELECT %U FROM %U", reg->rowid_column, table).c_str());
     if (rc != 0) {
         if (!db_cli_current_error(&def, "42S22") && !db_cli_current_error(&def, "42703")) {
-            regrowid::logDbms(conn, &def);
+            db_dberr_of(conn, &def);
             const bool missing =
                 db_cli_current_error(&def, "42S02") || db_cli_current_error(&def, "42704");
             db_cli_free(&def);
@@ -299,7 +286,7 @@ int DB_registered_table_get_max_rowid(_DB_ConnectionRecord* conn, const ZE_REGIN
         if (rc == 0)
             rc = db_cli_define_by_pos(&def, SQL_C_SLONG, &value, sizeof value, &ind);
         if (rc != 0) {
-            regrowid::logDbms(conn, &def);
+            db_dberr_of(conn, &def);
             db_cli_set_xerr(conn, &def);
             const bool missing =
                 db_cli_current_error(&def, "42S02") || db_cli_current_error(&def, "42704");
@@ -316,7 +303,7 @@ int DB_registered_table_get_max_rowid(_DB_ConnectionRecord* conn, const ZE_REGIN
             ZES_print_zelerr(conn->error_log, 0,
                              "DB_registered_table_get_max_rowid(%U,%U) ODBC Exec/Fet Error(%d)\n",
                              table, reg->rowid_column, rc);
-            regrowid::logDbms(conn, &def);
+            db_dberr_of(conn, &def);
             db_cli_set_xerr(conn, &def);
             db_cli_free(&def);
             return DB_CLI_ERR_DBMS;
@@ -389,7 +376,7 @@ int db_make_rowid_update_block(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg
         ++next;
     }
     if (rc != 0) {
-        regrowid::logDbms(conn, failed);
+        db_dberr_of(conn, failed);
         db_cli_set_xerr(conn, failed);
         rc = DB_CLI_ERR_DBMS;
     }

@@ -126,19 +126,6 @@ void copyRow(const RegRows& r, int32_t i, ZE_REGINFO* reg) {
     copyText(reg->view_name, 160, r.view[i], r.ind[10][i]);
 }
 
-// The statement, the buffer and the flags of a registry scan go; the
-// holder stays for the next start.
-void release(DB_ScanHolder* h) {
-    if (db_cli_is_open(&h->stmt[0]))
-        db_cli_free(&h->stmt[0]);
-    std::free(h->rows);
-    h->rows = nullptr;
-    h->rows_left = h->next_row = 0;
-    h->total = 0;
-    h->at_end = 0;
-    h->active = 0;
-}
-
 // A failed statement of a scan: recorded, logged, the second connection
 // rolled back; -51.
 int failed(_DB_ConnectionRecord* conn, DB_CLI_DEF* def) {
@@ -197,7 +184,7 @@ int startAll(_DB_ConnectionRecord* conn, DB_ScanHolder* h) {
         rc = fetchInto(def, h);
     if (rc != 0) {
         rc = failed(conn, def);
-        release(h);
+        db_scan_holder_reset(h);
         return rc;
     }
     h->active = 1;
@@ -212,12 +199,12 @@ int nextOfAll(_DB_ConnectionRecord* conn, DB_ScanHolder* h, ZE_REGINFO* reg) {
         const int rc = fetchInto(&h->stmt[0], h);
         if (rc != 0) {
             const int code = failed(conn, &h->stmt[0]);
-            release(h);
+            db_scan_holder_reset(h);
             return code;
         }
     }
     if (h->rows_left == 0) {
-        release(h);
+        db_scan_holder_reset(h);
         db_commit_ddlsql2(conn);
         return DB_REGSCAN_END;
     }
@@ -264,7 +251,7 @@ int runGroup(_DB_ConnectionRecord* conn, DB_ScanHolder* h, ScanState* s) {
 
 void endScan(DB_ScanHolder* h) {
     if (h->active && !static_cast<ScanState*>(h->rows)->cached)
-        release(h);
+        db_scan_holder_reset(h);
     else {
         std::free(h->rows);
         h->rows = nullptr;
@@ -396,7 +383,7 @@ int db_registration_modified_scan(_DB_ConnectionRecord* conn, int32_t restart, i
     DB_CLI_DEF* def = &h->stmt[0];
     auto fail = [&]() {
         const int code = regscan::failed(conn, def);
-        regscan::release(h);
+        db_scan_holder_reset(h);
         return code;
     };
     if (restart) {

@@ -36,14 +36,30 @@ int regSpFailed(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, const DB_SpMessage&
     return code;
 }
 
+// The end of a registry procedure's call on the main connection: a failed
+// call or the procedure's non-zero msgCode recorded and rolled back. The
+// descriptor is freed; 0 when the work is left to commit, else the code.
+int regSpFinish(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, int rc, const DB_SpMessage& msg,
+                const WCHAR* message, const WCHAR* procedure) {
+    if (rc != 0) {
+        db_cli_set_xerr(conn, def);
+        db_cli_free(def);
+        db_transaction_rollback(conn);
+        return DB_CLI_ERR_DBMS;
+    }
+    if (msg.failed()) {
+        const int code = regSpFailed(conn, def, msg, message, procedure);
+        db_cli_free(def);
+        db_transaction_rollback(conn);
+        return code;
+    }
+    db_cli_free(def);
+    return 0;
+}
+
 // The DBMS error of a statement into the error log and the extended error.
 void regDbmsError(_DB_ConnectionRecord* conn, const DB_CLI_DEF* def) {
-    DB_CliErrorRecord e{};
-    e.status = DB_CLI_ERR_DBMS;
-    e.native_error = def->native_error;
-    std::memcpy(e.sqlstate, def->sqlstate, sizeof e.sqlstate);
-    ZES_wstrncpy(e.message, def->message, DB_CLI_ERR_MSG_UNITS - 1);
-    dberr(conn, e);
+    db_dberr_of(conn, def);
     db_cli_set_xerr(conn, def);
 }
 
@@ -207,21 +223,10 @@ int DB_sp_registry_def_delete(_DB_ConnectionRecord* conn, int32_t registration_i
     rc = db_sp_bind_message(&def, rc, &msg);
     if (rc == 0)
         rc = db_cli_execute_stmt(&def, 1);
-    if (rc != 0) {
-        db_cli_set_xerr(conn, &def);
-        db_cli_free(&def);
-        db_transaction_rollback(conn);
-        return DB_CLI_ERR_DBMS;
-    }
-    if (msg.failed()) {
-        const int code =
-            regSpFailed(conn, &def, msg, u"Error executing stored procedure delete_registration",
-                        u"zel_delete_registr");
-        db_cli_free(&def);
-        db_transaction_rollback(conn);
-        return code;
-    }
-    db_cli_free(&def);
+    rc = regSpFinish(conn, &def, rc, msg, u"Error executing stored procedure delete_registration",
+                     u"zel_delete_registr");
+    if (rc != 0)
+        return rc;
     if (db_transaction_commit(conn) != 0) {
         db_transaction_rollback(conn);
         return DB_CLI_ERR_DBMS;
@@ -273,21 +278,10 @@ int DB_sp_registry_def_update(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg)
     rc = db_sp_bind_message(&def, rc, &msg);
     if (rc == 0)
         rc = db_cli_execute_stmt(&def, 1);
-    if (rc != 0) {
-        db_cli_set_xerr(conn, &def);
-        db_cli_free(&def);
-        db_transaction_rollback(conn);
-        return DB_CLI_ERR_DBMS;
-    }
-    if (msg.failed()) {
-        const int code =
-            regSpFailed(conn, &def, msg, u"Error executing stored procedure update_registration",
-                        u"zel_update_registr");
-        db_cli_free(&def);
-        db_transaction_rollback(conn);
-        return code;
-    }
-    db_cli_free(&def);
+    rc = regSpFinish(conn, &def, rc, msg, u"Error executing stored procedure update_registration",
+                     u"zel_update_registr");
+    if (rc != 0)
+        return rc;
     if (db_transaction_commit(conn) != 0)
         return DB_CLI_ERR_DBMS;
     // The kept lookup by owner and table is prepared again at its next use.

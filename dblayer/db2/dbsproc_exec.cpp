@@ -74,6 +74,14 @@ int execRun(_DB_ConnectionRecord* conn, const DB_SpFamily* family, const DB_SpPr
     return DB_CLI_ERR_DBMS;
 }
 
+// A failure as the stream's extended error, or the connection's without one.
+void execReport(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, DB_CliErrorRecord e) {
+    if (stream != nullptr)
+        db_stream_err(stream, e);
+    else
+        dberr(conn, e);
+}
+
 } // namespace
 
 bool db_sp_statement(_DB_ConnectionRecord* conn, const DB_SpProcedure* proc, WCHAR* out,
@@ -192,11 +200,7 @@ int db_create_procedure(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, co
     SQLHSTMT stmt = nullptr;
     int rc = db_open_parse(conn, stream, &stmt, text);
     if (rc != 0) {
-        DB_CliErrorRecord e = odbc_error(conn, stmt != nullptr ? &stmt : nullptr, rc);
-        if (stream != nullptr)
-            db_stream_err(stream, e);
-        else
-            dberr(conn, e);
+        execReport(conn, stream, odbc_error(conn, stmt != nullptr ? &stmt : nullptr, rc));
         db_close_cursor(&stmt);
         return rc;
     }
@@ -211,10 +215,7 @@ int db_create_procedure(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, co
         db_close_cursor(&stmt);
         return dropped;
     }
-    if (stream != nullptr)
-        db_stream_err(stream, e);
-    else
-        dberr(conn, e);
+    execReport(conn, stream, e);
     db_close_cursor(&stmt);
     return rc;
 }

@@ -40,21 +40,6 @@ struct OldStateRows {
     SQLLEN lookup_ind;
 };
 
-// The statements, the rows and the last lineage go; the holder stays.
-void oldRelease(DB_ScanHolder* h) {
-    for (DB_CLI_DEF& def : h->stmt)
-        if (db_cli_is_open(&def))
-            db_cli_free(&def);
-    std::free(h->rows);
-    std::free(h->lineage);
-    h->rows = nullptr;
-    h->lineage = nullptr;
-    h->rows_left = h->next_row = 0;
-    h->total = 0;
-    h->at_end = 0;
-    h->active = 0;
-}
-
 int oldFetchBlock(_DB_ConnectionRecord* conn, DB_ScanHolder* h) {
     h->rows_left = h->next_row = 0;
     const int rc = db_cli_fetch(&h->stmt[0]);
@@ -64,7 +49,7 @@ int oldFetchBlock(_DB_ConnectionRecord* conn, DB_ScanHolder* h) {
     }
     if (rc != 0) {
         db_cli_set_xerr(conn, &h->stmt[0]);
-        oldRelease(h);
+        db_scan_holder_reset(h);
         return DB_CLI_ERR_DBMS;
     }
     const SQLULEN rows = db_cli_get_num_rows(&h->stmt[0]);
@@ -134,7 +119,7 @@ int kOldeyedLineage(_DB_ConnectionRecord* conn, DB_ScanHolder* h, int64_t state_
 }
 
 int oldStart(_DB_ConnectionRecord* conn, DB_ScanHolder* h, const WCHAR* condition, int32_t keyed) {
-    oldRelease(h);
+    db_scan_holder_reset(h);
     auto* r = static_cast<OldStateRows*>(std::calloc(1, sizeof(OldStateRows)));
     if (r == nullptr)
         return -12;
@@ -157,7 +142,7 @@ int oldStart(_DB_ConnectionRecord* conn, DB_ScanHolder* h, const WCHAR* conditio
     int rc = db_cli_prepare_stmt(def, sql.c_str());
     if (rc != 0) {
         db_cli_set_xerr(conn, def);
-        oldRelease(h);
+        db_scan_holder_reset(h);
         return rc;
     }
     int col = 0;
@@ -186,7 +171,7 @@ int oldStart(_DB_ConnectionRecord* conn, DB_ScanHolder* h, const WCHAR* conditio
     }
     if (rc != 0) {
         db_cli_set_xerr(conn, def);
-        oldRelease(h);
+        db_scan_holder_reset(h);
         return DB_CLI_ERR_DBMS;
     }
     h->active = 1;
@@ -201,7 +186,7 @@ int db_old_state_scan(_DB_ConnectionRecord* conn, int32_t operation, const WCHAR
     if (h == nullptr)
         return -12;
     if (operation == DB_STATE_SCAN_END) {
-        oldRelease(h);
+        db_scan_holder_reset(h);
         return 0;
     }
     if (operation == DB_STATE_SCAN_START) {
@@ -219,7 +204,7 @@ int db_old_state_scan(_DB_ConnectionRecord* conn, int32_t operation, const WCHAR
             return rc;
     }
     if (h->rows_left == 0) {
-        oldRelease(h);
+        db_scan_holder_reset(h);
         return DB_CLI_END_OF_ROWS;
     }
     auto* r = static_cast<OldStateRows*>(h->rows);

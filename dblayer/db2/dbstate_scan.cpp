@@ -7,6 +7,7 @@
 
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbheld_stmts.h"
 #include "zel_errors.h"
 
 using namespace db2cli;
@@ -22,18 +23,6 @@ struct ParentageRows {
     SQLLEN parent_ind[DB_STATE_SCAN_ROWS];
 };
 
-// The statement and its buffer go; the holder stays for the next start.
-void dssRelease(DB_ScanHolder* h) {
-    if (db_cli_is_open(&h->stmt[0]))
-        db_cli_free(&h->stmt[0]);
-    std::free(h->rows);
-    h->rows = nullptr;
-    h->rows_left = h->next_row = 0;
-    h->total = 0;
-    h->at_end = 0;
-    h->active = 0;
-}
-
 int dssFetch(_DB_ConnectionRecord* conn, DB_ScanHolder* h) {
     const int rc = db_cli_fetch(&h->stmt[0]);
     if (rc == DB_CLI_END_OF_ROWS) {
@@ -43,7 +32,7 @@ int dssFetch(_DB_ConnectionRecord* conn, DB_ScanHolder* h) {
     }
     if (rc != 0) {
         db_cli_set_xerr(conn, &h->stmt[0]);
-        dssRelease(h);
+        db_scan_holder_reset(h);
         return DB_CLI_ERR_DBMS;
     }
     const SQLULEN rows = db_cli_get_num_rows(&h->stmt[0]);
@@ -56,7 +45,7 @@ int dssFetch(_DB_ConnectionRecord* conn, DB_ScanHolder* h) {
 }
 
 int dssStart(_DB_ConnectionRecord* conn, DB_ScanHolder* h) {
-    dssRelease(h);
+    db_scan_holder_reset(h);
     auto* rows = static_cast<ParentageRows*>(std::calloc(1, sizeof(ParentageRows)));
     if (rows == nullptr)
         return ZE_OUT_OF_SVMEM;
@@ -74,7 +63,7 @@ int dssStart(_DB_ConnectionRecord* conn, DB_ScanHolder* h) {
                                                            : sizeof e.message);
         e.message[sizeof e.message / sizeof e.message[0] - 1] = 0;
         dberr(conn, e);
-        dssRelease(h);
+        db_scan_holder_reset(h);
         return rc;
     }
     rc = db_cli_define_by_pos(def, SQL_C_SBIGINT, rows->state, sizeof rows->state[0],
@@ -89,7 +78,7 @@ int dssStart(_DB_ConnectionRecord* conn, DB_ScanHolder* h) {
     }
     if (rc != 0) {
         db_cli_set_xerr(conn, def);
-        dssRelease(h);
+        db_scan_holder_reset(h);
         return DB_CLI_ERR_DBMS;
     }
     h->active = 1;
@@ -106,7 +95,7 @@ int db_state_parentage_scan(_DB_ConnectionRecord* conn, int mode, int64_t* state
     if (h == nullptr)
         return ZE_OUT_OF_SVMEM;
     if (mode == DB_STATE_SCAN_END) {
-        dssRelease(h);
+        db_scan_holder_reset(h);
         return 0;
     }
     if (mode == DB_STATE_SCAN_START) {
@@ -122,7 +111,7 @@ int db_state_parentage_scan(_DB_ConnectionRecord* conn, int mode, int64_t* state
             return rc;
     }
     if (h->rows_left == 0) {
-        dssRelease(h);
+        db_scan_holder_reset(h);
         return DB_CLI_END_OF_ROWS;
     }
     const auto* rows = static_cast<const ParentageRows*>(h->rows);

@@ -110,6 +110,16 @@ int runPrepared(_DB_ConnectionRecord* conn, const std::u16string& sql, DB_CliErr
     return cli == 0 ? -1 : cli;
 }
 
+int duplicateSource(_DB_ConnectionRecord* conn, const WCHAR* source, const WCHAR* target,
+                    WCHAR* owner, WCHAR* bare) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    if (db_table_check_name(source) != 0 || db_table_check_name(target) != 0)
+        return DB_TABLE_ERR_NOT_IDENTIFIER;
+    db_parse_table_name(conn, source, conn->current_user, nullptr, owner, bare);
+    return 0;
+}
+
 } // namespace db2tab
 
 using namespace db2tab;

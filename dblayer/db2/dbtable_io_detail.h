@@ -59,5 +59,10 @@ int runPrepared(_DB_ConnectionRecord* conn, const std::u16string& sql, DB_CliErr
 bool sameState(const DB_CliErrorRecord& e, const char* state);
 // "(table)" behind the message of the connection's extended error.
 void appendTableToError(_DB_ConnectionRecord* conn, const WCHAR* table);
+// The start of a copy from one table to another: both names checked, the
+// source's owner (DB_OWNER_UNITS) and bare name (DB_TABLE_UNITS) parsed
+// with the current user as default owner. 0, -65 without connection, -322.
+int duplicateSource(_DB_ConnectionRecord* conn, const WCHAR* source, const WCHAR* target,
+                    WCHAR* owner, WCHAR* bare);
 
 } // namespace db2tab

@@ -319,12 +319,10 @@ int db_table_revoke_access(_DB_ConnectionRecord* conn, const WCHAR* table, int32
 
 int db_table_duplicate_grants(_DB_ConnectionRecord* conn, const WCHAR* source, const WCHAR* target,
                               int) {
-    if (conn == nullptr)
-        return ZE_INVALID_POINTER;
-    if (db_table_check_name(source) != 0 || db_table_check_name(target) != 0)
-        return DB_TABLE_ERR_NOT_IDENTIFIER;
     WCHAR owner[DB_OWNER_UNITS] = {0}, bare[DB_TABLE_UNITS] = {0};
-    db_parse_table_name(conn, source, conn->current_user, nullptr, owner, bare);
+    const int checked = db2tab::duplicateSource(conn, source, target, owner, bare);
+    if (checked != 0)
+        return checked;
     const std::u16string sql = db2sys::sqlf(
         "SELECT DISTINCT auth.grantee, auth.CONTROLAUTH || auth.ALTERAUTH || auth.DELETEAUTH || "
         "auth.INDEXAUTH || auth.INSERTAUTH || auth.SELECTAUTH || auth.REFAUTH || auth.UPDATEAUTH "

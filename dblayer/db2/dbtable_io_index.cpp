@@ -508,12 +508,10 @@ int db_table_duplicate_indexes(_DB_ConnectionRecord* conn, const WCHAR* source, 
                                WCHAR (*skip)[160], int skip_count, int allow_unique,
                                WCHAR (*unique_names)[160], int unique_count, const WCHAR* keyword,
                                int32_t kind) {
-    if (conn == nullptr)
-        return ZE_INVALID_POINTER;
-    if (db_table_check_name(source) != 0 || db_table_check_name(target) != 0)
-        return DB_TABLE_ERR_NOT_IDENTIFIER;
     WCHAR owner[DB_OWNER_UNITS] = {0}, bare[DB_TABLE_UNITS] = {0};
-    db_parse_table_name(conn, source, conn->current_user, nullptr, owner, bare);
+    const int checked = db2tab::duplicateSource(conn, source, target, owner, bare);
+    if (checked != 0)
+        return checked;
     const std::u16string sql = db2sys::sqlf(
         "SELECT idx.indname, idx.uniquerule, idx.indextype, idc.colname                 FROM "
         "syscat.indexes idx, syscat.indexcoluse idc                 WHERE idx.tabschema = '%U' "

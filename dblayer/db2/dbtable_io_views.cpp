@@ -418,13 +418,8 @@ int db_is_object_view(_DB_ConnectionRecord* conn, ZE_REGINFO* reg) {
         rc = db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, 160, table, 161, &ind[1]);
     if (rc == 0)
         rc = db_cli_define_by_pos(&def, SQL_C_CHAR, type, sizeof type, &ind[2]);
-    if (rc == 0) {
-        rc = db_cli_execute_stmt(&def, 1);
-        if (rc == DB_CLI_NO_ROWS)
-            rc = 0;
-    }
     if (rc == 0)
-        rc = db_cli_fetch(&def);
+        rc = db_cli_execute_fetch(&def);
     if (rc == 0 && type[0] == 'V')
         reg->flags |= DB_REG_VIEW;
     if (rc != 0 && rc != DB_CLI_END_OF_ROWS) {

@@ -53,20 +53,7 @@ struct SysDb {
 
     // The rows of a query, each row's values joined by '|', rows by ';'.
     std::string rows(const std::string& sql) const {
-        PGconn* c = admin();
-        PGresult* r = PQexec(c, sql.c_str());
-        std::string out;
-        if (PQresultStatus(r) != PGRES_TUPLES_OK)
-            out = std::string("<error: ") + PQerrorMessage(c) + ">";
-        for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i) {
-            if (i)
-                out += ";";
-            for (int j = 0; j < PQnfields(r); ++j)
-                out += (j ? "|" : "") + std::string(PQgetvalue(r, i, j));
-        }
-        PQclear(r);
-        PQfinish(c);
-        return out;
+        return db2test::rowsIn(Db2TestDb::get().host, name, sql, ";");
     }
 
     ~SysDb() {

@@ -43,6 +43,26 @@ inline std::string narrow(const WCHAR* s) {
     return out;
 }
 
+// The rows of a query run as the superuser in the database, each row's
+// values joined by '|' and the rows by sep; "<error: message>" when it fails.
+inline std::string rowsIn(const std::string& host, const std::string& database,
+                          const std::string& sql, const char* sep) {
+    PGconn* c = db2tpl::admin(host, database.c_str());
+    PGresult* r = PQexec(c, sql.c_str());
+    std::string out;
+    if (PQresultStatus(r) != PGRES_TUPLES_OK)
+        out = std::string("<error: ") + PQerrorMessage(c) + ">";
+    for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i) {
+        if (i)
+            out += sep;
+        for (int j = 0; j < PQnfields(r); ++j)
+            out += (j ? "|" : "") + std::string(PQgetvalue(r, i, j));
+    }
+    PQclear(r);
+    PQfinish(c);
+    return out;
+}
+
 struct Db2TestDb {
     bool ok = false;
     std::string host, database, dir, why, password;

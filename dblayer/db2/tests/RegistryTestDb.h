@@ -55,20 +55,7 @@ struct RegDb {
     }
     // The rows of a query, values joined by '|', rows by ' '.
     std::string rows(const std::string& sql) const {
-        PGconn* c = db2test::Db2TestDb::admin(db2test::Db2TestDb::get().host, name.c_str());
-        PGresult* r = PQexec(c, sql.c_str());
-        std::string out;
-        if (PQresultStatus(r) != PGRES_TUPLES_OK)
-            out = std::string("<error: ") + PQerrorMessage(c) + ">";
-        for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i)
-            for (int j = 0; j < PQnfields(r); ++j)
-                out += std::string(i == 0 && j == 0 ? ""
-                                   : j == 0         ? " "
-                                                    : "|") +
-                       PQgetvalue(r, i, j);
-        PQclear(r);
-        PQfinish(c);
-        return out;
+        return db2test::rowsIn(db2test::Db2TestDb::get().host, name, sql, " ");
     }
 
     ~RegDb() {

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Db2StreamEnv.h"
 #include "Db2TestEnv.h"
 #include "dbconn.h"
 #include "dbconnect.h"
@@ -54,43 +55,8 @@ std::vector<std::string> ditPgRows(const std::string& sql) {
 }
 
 // An open instance with one stream.
-struct DitEnv {
-    _DB_ConnectionRecord* conn = nullptr;
-    _DB_StreamRecord* s = nullptr;
-    ZE_ERRLOG log{};
-    std::string dir;
-    int open_rc = -1;
-
-    DitEnv() {
-        char tmpl[] = "/tmp/zeldb2insert.XXXXXX";
-        dir = mkdtemp(tmpl);
-        mkdir((dir + "/etc").c_str(), 0700);
-        ZES_errlog_open_io(&log, dir.c_str(), "insert.log", "w");
-        ZES_disable_zelerr_timestamp(&log);
-        log.verbose = 1;
-        const std::u16string d = w(Db2TestDb::get().database), p = w(Db2TestDb::get().password);
-        DB_ServerLink none{};
-        open_rc =
-            DB_instance_open(nullptr, u"ZEL", d.c_str(), u"zel", p.c_str(), &none, 0, &conn, &log);
-        if (open_rc != 0)
-            return;
-        DB_STREAM_SPEC spec{};
-        spec.max_array_size = 100;
-        EXPECT_EQ(DB_stream_init(&s, conn, conn->current_user, "insert", &spec), 0);
-    }
-    ~DitEnv() {
-        if (s != nullptr) {
-            DB_stream_close(s, 1, 1);
-            DB_stream_free_record(s);
-        }
-        if (conn != nullptr)
-            DB_instance_close(conn);
-        ZES_errlog_close(&log);
-        if (getenv("DIT_KEEP") == nullptr)
-            std::remove((dir + "/etc/insert.log").c_str());
-        rmdir((dir + "/etc").c_str());
-        rmdir(dir.c_str());
-    }
+struct DitEnv : db2test::Db2StreamEnv {
+    DitEnv() : Db2StreamEnv("insert") {}
 
     // Set-up and slots of an insert: 0 or the first failing code.
     int start(const char* table, const std::vector<ZE_COLUMN_DEFW>& defs, int buffered,

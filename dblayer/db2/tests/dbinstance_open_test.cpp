@@ -49,20 +49,7 @@ struct OpenDb {
     }
 
     std::string rows(const std::string& sql) const {
-        PGconn* c = Db2TestDb::admin(Db2TestDb::get().host, name.c_str());
-        PGresult* r = PQexec(c, sql.c_str());
-        std::string out;
-        if (PQresultStatus(r) != PGRES_TUPLES_OK)
-            out = std::string("<error: ") + PQerrorMessage(c) + ">";
-        for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i) {
-            if (i)
-                out += ";";
-            for (int j = 0; j < PQnfields(r); ++j)
-                out += (j ? "|" : "") + std::string(PQgetvalue(r, i, j));
-        }
-        PQclear(r);
-        PQfinish(c);
-        return out;
+        return db2test::rowsIn(Db2TestDb::get().host, name, sql, ";");
     }
 
     bool exec(const std::string& sql) const {
@@ -233,6 +220,16 @@ struct Closer {
     }
 };
 
+// The database opened as zel for the rest of the scope: its log in log,
+// the connection in conn.
+#define OPEN_AS_ZEL(db)                                                                            \
+    Log log;                                                                                       \
+    _DB_ConnectionRecord* conn = nullptr;                                                          \
+    ASSERT_EQ(openAs((db).name, &conn, log), 0) << log.text();                                     \
+    Closer closer {                                                                                \
+        conn                                                                                       \
+    }
+
 // A statement prepared on the connection, as the holders keep them.
 void prepareInto(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, const char16_t* text) {
     db_cli_init(conn, def);
@@ -244,10 +241,7 @@ void prepareInto(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, const char16_t* te
 TEST(Db2InstanceOpen, OpensTheDatabaseLearnsTheDbmsAndReadsTheRelease) {
     OpenDb& db = OpenDb::instance();
     OPEN_NEED(db);
-    Log log;
-    _DB_ConnectionRecord* conn = nullptr;
-    ASSERT_EQ(openAs(db.name, &conn, log), 0) << log.text();
-    Closer closer{conn};
+    OPEN_AS_ZEL(db);
     ASSERT_NE(conn, nullptr);
     EXPECT_EQ(narrow(conn->database_name), db.name);
     EXPECT_EQ(narrow(conn->current_database), db.name);
@@ -394,10 +388,7 @@ TEST(Db2InstanceOpen, TheAdministratorsOpenKeepsThePassword) {
 TEST(Db2InstanceOpen, ADatabaseWithoutSystemTablesOpensAndHasNoRelease) {
     OpenDb& db = OpenDb::empty();
     OPEN_NEED(db);
-    Log log;
-    _DB_ConnectionRecord* conn = nullptr;
-    ASSERT_EQ(openAs(db.name, &conn, log), 0) << log.text();
-    Closer closer{conn};
+    OPEN_AS_ZEL(db);
     DB_InstanceRelease release{};
     EXPECT_EQ(DB_instance_get_release(conn, &release), DB_ERR_NO_RELEASE_TABLE);
     int32_t status = 0;
@@ -407,10 +398,7 @@ TEST(Db2InstanceOpen, ADatabaseWithoutSystemTablesOpensAndHasNoRelease) {
 TEST(Db2InstanceOpen, TheKeysetTableLivesFromItsCreationToItsRemoval) {
     OpenDb& db = OpenDb::instance();
     OPEN_NEED(db);
-    Log log;
-    _DB_ConnectionRecord* conn = nullptr;
-    ASSERT_EQ(openAs(db.name, &conn, log), 0) << log.text();
-    Closer closer{conn};
+    OPEN_AS_ZEL(db);
     int32_t id = 0;
     EXPECT_EQ(DB_keysettable_get_keyset_id(conn, &id), DB_KEYSET_OUT_OF_SEQUENCE);
     EXPECT_EQ(DB_keysettable_remove(conn, u"session.KEYSET_0"), DB_KEYSET_OUT_OF_SEQUENCE);
@@ -461,10 +449,7 @@ TEST(Db2InstanceOpen, TheCloseReleasesEveryCacheAndHeldStatement) {
     OpenDb& db = OpenDb::instance();
     OPEN_NEED(db);
     EnvVar trace("ZELSERVERTRACE", "5");
-    Log log;
-    _DB_ConnectionRecord* conn = nullptr;
-    ASSERT_EQ(openAs(db.name, &conn, log), 0) << log.text();
-    Closer closer{conn};
+    OPEN_AS_ZEL(db);
     ASSERT_TRUE(db_session_trace_active(conn));
     const char16_t* kSelect = u"SELECT 1 FROM SYSIBM.SYSDUMMY1";
 
@@ -598,10 +583,7 @@ TEST(Db2InstanceOpen, TheParentageScanWalksTheStatesAndTheCloseEndsIt) {
     } cleanup{db, clear};
     const std::string expected =
         db.rows("SELECT state_id, parent_state_id FROM zel.states ORDER BY state_id");
-    Log log;
-    _DB_ConnectionRecord* conn = nullptr;
-    ASSERT_EQ(openAs(db.name, &conn, log), 0) << log.text();
-    Closer closer{conn};
+    OPEN_AS_ZEL(db);
     int64_t state = -1, parent = -1;
     std::string walked;
     int rc = db_state_parentage_scan(conn, DB_STATE_SCAN_START, &state, &parent);

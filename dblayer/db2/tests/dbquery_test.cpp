@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "Db2CliFaults.h"
+#include "Db2StreamEnv.h"
 #include "Db2TestEnv.h"
 #include "dbconn.h"
 #include "dbconnect.h"
@@ -133,43 +134,8 @@ std::vector<std::vector<std::string>> dqtPgRows(const std::string& sql,
 }
 
 // An open instance with one stream.
-struct QueryEnv {
-    _DB_ConnectionRecord* conn = nullptr;
-    _DB_StreamRecord* s = nullptr;
-    ZE_ERRLOG log{};
-    std::string dir;
-    int open_rc = -1;
-
-    explicit QueryEnv(int32_t attribute_bytes = 0) {
-        char tmpl[] = "/tmp/zeldb2query.XXXXXX";
-        dir = mkdtemp(tmpl);
-        mkdir((dir + "/etc").c_str(), 0700);
-        ZES_errlog_open_io(&log, dir.c_str(), "query.log", "w");
-        ZES_disable_zelerr_timestamp(&log);
-        log.verbose = 1;
-        const std::u16string d = w(Db2TestDb::get().database), p = w(Db2TestDb::get().password);
-        DB_ServerLink none{};
-        open_rc =
-            DB_instance_open(nullptr, u"ZEL", d.c_str(), u"zel", p.c_str(), &none, 0, &conn, &log);
-        if (open_rc != 0)
-            return;
-        DB_STREAM_SPEC spec{};
-        spec.max_array_size = 100;
-        spec.attribute_bytes = attribute_bytes;
-        EXPECT_EQ(DB_stream_init(&s, conn, conn->current_user, "query", &spec), 0);
-    }
-    ~QueryEnv() {
-        if (s != nullptr) {
-            DB_stream_close(s, 1, 1);
-            DB_stream_free_record(s);
-        }
-        if (conn != nullptr)
-            DB_instance_close(conn);
-        ZES_errlog_close(&log);
-        std::remove((dir + "/etc/query.log").c_str());
-        rmdir((dir + "/etc").c_str());
-        rmdir(dir.c_str());
-    }
+struct QueryEnv : db2test::Db2StreamEnv {
+    explicit QueryEnv(int32_t attribute_bytes = 0) : Db2StreamEnv("query", attribute_bytes) {}
 
     // Sets the query up: 0 or the set-up's code.
     int setUp(const char* table, const std::vector<std::string>& columns, const char* where,

@@ -85,6 +85,12 @@ std::string keyTypeOf(const SysDb& db, const Versioned& t) {
                    std::string(t.table) + "' AND column_name = '" + t.key + "'");
 }
 
+// The rows of every versioned table, in the table's order.
+void readVersioned(const SysDb& db, std::string (&rows)[7]) {
+    for (size_t i = 0; i < 7; ++i)
+        rows[i] = rowsOf(db, kVersionedTables[i]);
+}
+
 // Every table widened with the rows it had, no old copy left, the lineage
 // trigger on STATES.
 void expectUpgraded(const SysDb& db, const std::string (&before)[7]) {
@@ -106,8 +112,7 @@ TEST(Db2Upgrade64, AnOlderInstanceKeepsEveryRow) {
     SysDb& db = SysDb::get();
     ASSERT_TRUE(db.exec(kOld32Instance));
     std::string before[7];
-    for (size_t i = 0; i < 7; ++i)
-        before[i] = rowsOf(db, kVersionedTables[i]);
+    readVersioned(db, before);
     SysConn conn(db);
     EXPECT_EQ(DB_instance_versions_table_exists(conn.get(), nullptr), -53);
     ASSERT_EQ(DB_instance_states_table_upgrade(conn.get(), nullptr), 0) << conn.text();
@@ -155,8 +160,7 @@ TEST(Db2Upgrade64, RunsStoppedPartWayAreResumed) {
         SysDb& db = SysDb::get();
         ASSERT_TRUE(db.exec(kOld32Instance));
         std::string before[7];
-        for (size_t i = 0; i < 7; ++i)
-            before[i] = rowsOf(db, kVersionedTables[i]);
+        readVersioned(db, before);
         ASSERT_TRUE(db.exec(std::string("SET ROLE zel; ") + c.left));
         SysConn conn(db);
         ASSERT_EQ(DB_instance_states_table_upgrade(conn.get(), nullptr), 0) << conn.text();
@@ -170,8 +174,7 @@ TEST(Db2Upgrade64, TheCreationSequenceUpgradesAnOlderInstance) {
     ASSERT_NO_FATAL_FAILURE(addExtenderCatalogue(db));
     ASSERT_TRUE(db.exec(kOld32Instance));
     std::string before[7];
-    for (size_t i = 0; i < 7; ++i)
-        before[i] = rowsOf(db, kVersionedTables[i]);
+    readVersioned(db, before);
     SysConn conn(db);
     ASSERT_EQ(DB_instance_system_tables_create(conn.get(), nullptr), 0) << conn.text();
     ASSERT_NO_FATAL_FAILURE(expectUpgraded(db, before));

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -40,6 +41,25 @@ std::string upperName(const OwnDb& db) {
     return name;
 }
 
+// The connection's database under the name the registry rows give it
+// (into dbname), the registry and layer tables (the raster columns' too
+// when rascol), ZELHOME at the connection's folder, and the spatial
+// extender's geometry columns, which the layer count reads.
+void makeInstance(const OwnDb& db, OwnConn& a, bool rascol, std::string* dbname) {
+    *dbname = upperName(db);
+    const std::u16string wdb = db2test::w(*dbname);
+    std::memcpy(a->current_database, wdb.c_str(), (wdb.size() + 1) * sizeof(WCHAR));
+    ASSERT_EQ(DB_instance_registry_table_create(a.get(), nullptr), 0) << a.text();
+    ASSERT_EQ(DB_instance_layers_table_create(a.get(), nullptr), 0) << a.text();
+    if (rascol) {
+        ASSERT_EQ(DB_instance_rascol_table_create(a.get(), nullptr), 0) << a.text();
+    }
+    setenv("ZELHOME", a.dir.c_str(), 1);
+    ASSERT_TRUE(db.exec("CREATE TABLE db2gse.st_geometry_columns (table_schema varchar(128), "
+                        "table_name varchar(128), column_name varchar(128), srs_id integer); "
+                        "GRANT SELECT ON db2gse.st_geometry_columns TO PUBLIC"));
+}
+
 std::string readLog(const std::string& dir) {
     std::ifstream in(dir + "/etc/upgrade.log");
     std::stringstream ss;
@@ -53,17 +73,8 @@ TEST_F(Db2Upgrade, RegistrationsGetTheirGeneratorsOnce) {
     ASSERT_TRUE(db.ok) << db.why;
     OwnConn a(db);
     ASSERT_TRUE(a.connected) << a.text();
-    const std::string dbname = upperName(db);
-    const std::u16string wdb = db2test::w(dbname);
-    std::memcpy(a->current_database, wdb.c_str(), (wdb.size() + 1) * sizeof(WCHAR));
-    ASSERT_EQ(DB_instance_registry_table_create(a.get(), nullptr), 0) << a.text();
-    ASSERT_EQ(DB_instance_layers_table_create(a.get(), nullptr), 0) << a.text();
-    ASSERT_EQ(DB_instance_rascol_table_create(a.get(), nullptr), 0) << a.text();
-    setenv("ZELHOME", a.dir.c_str(), 1);
-    // The spatial extender's geometry columns, which the layer count reads.
-    ASSERT_TRUE(db.exec("CREATE TABLE db2gse.st_geometry_columns (table_schema varchar(128), "
-                        "table_name varchar(128), column_name varchar(128), srs_id integer); "
-                        "GRANT SELECT ON db2gse.st_geometry_columns TO PUBLIC"));
+    std::string dbname;
+    ASSERT_NO_FATAL_FAILURE(makeInstance(db, a, true, &dbname));
     const std::string d = "'" + dbname + "'";
     ASSERT_TRUE(db.exec(
         "SET ROLE zel; "
@@ -174,15 +185,8 @@ TEST_F(Db2Upgrade, AFailedReadEndsTheUpgradeAndKeepsWhatWasMade) {
     ASSERT_TRUE(db.ok) << db.why;
     OwnConn a(db);
     ASSERT_TRUE(a.connected) << a.text();
-    const std::string dbname = upperName(db);
-    const std::u16string wdb = db2test::w(dbname);
-    std::memcpy(a->current_database, wdb.c_str(), (wdb.size() + 1) * sizeof(WCHAR));
-    ASSERT_EQ(DB_instance_registry_table_create(a.get(), nullptr), 0) << a.text();
-    ASSERT_EQ(DB_instance_layers_table_create(a.get(), nullptr), 0) << a.text();
-    setenv("ZELHOME", a.dir.c_str(), 1);
-    ASSERT_TRUE(db.exec("CREATE TABLE db2gse.st_geometry_columns (table_schema varchar(128), "
-                        "table_name varchar(128), column_name varchar(128), srs_id integer); "
-                        "GRANT SELECT ON db2gse.st_geometry_columns TO PUBLIC"));
+    std::string dbname;
+    ASSERT_NO_FATAL_FAILURE(makeInstance(db, a, false, &dbname));
     // The second table has no column of its registered row-id column's name.
     ASSERT_TRUE(db.exec(
         "SET ROLE zel; CREATE TABLE zel.roads (ze_row_id integer); CREATE TABLE zel.rivers (a "
