@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -481,7 +482,13 @@ int childCount(pid_t parent) {
         std::string name = e.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::string stat = ZelTestDir::read(e.path().string() + "/stat");
+        // Any process may end while the list is read: its entry is skipped.
+        std::string stat;
+        try {
+            stat = ZelTestDir::read(e.path().string() + "/stat");
+        } catch (const std::exception&) {
+            continue;
+        }
         size_t close = stat.rfind(')');
         if (close == std::string::npos)
             continue;
