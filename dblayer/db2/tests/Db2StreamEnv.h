@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,25 @@
 #include "zelerrlog.h"
 
 namespace db2test {
+
+// PostgreSQL's rows of a query on the program's database, cells joined by
+// '|', "<null>" for NULL.
+inline std::vector<std::string> pgRowsOf(const std::string& sql) {
+    std::vector<std::string> rows;
+    PGconn* c = Db2TestDb::admin(Db2TestDb::get().host, Db2TestDb::get().database.c_str());
+    PGresult* r = PQexec(c, sql.c_str());
+    EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(c) << sql;
+    for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i) {
+        std::string row;
+        for (int j = 0; j < PQnfields(r); ++j)
+            row +=
+                std::string(j ? "|" : "") + (PQgetisnull(r, i, j) ? "<null>" : PQgetvalue(r, i, j));
+        rows.push_back(row);
+    }
+    PQclear(r);
+    PQfinish(c);
+    return rows;
+}
 
 struct Db2StreamEnv {
     _DB_ConnectionRecord* conn = nullptr;

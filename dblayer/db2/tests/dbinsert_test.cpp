@@ -36,22 +36,8 @@ using db2test::w;
 
 namespace {
 
-// PostgreSQL's rows of a query, cells joined by '|', "<null>" for NULL.
 std::vector<std::string> ditPgRows(const std::string& sql) {
-    std::vector<std::string> rows;
-    PGconn* c = Db2TestDb::admin(Db2TestDb::get().host, Db2TestDb::get().database.c_str());
-    PGresult* r = PQexec(c, sql.c_str());
-    EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(c) << sql;
-    for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i) {
-        std::string row;
-        for (int j = 0; j < PQnfields(r); ++j)
-            row +=
-                std::string(j ? "|" : "") + (PQgetisnull(r, i, j) ? "<null>" : PQgetvalue(r, i, j));
-        rows.push_back(row);
-    }
-    PQclear(r);
-    PQfinish(c);
-    return rows;
+    return db2test::pgRowsOf(sql);
 }
 
 // An open instance with one stream.

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Db2StreamEnv.h"
 #include "Db2TestEnv.h"
 #include "dbconn.h"
 #include "dbconnect.h"
@@ -36,60 +37,13 @@ using db2test::w;
 
 namespace {
 
-// PostgreSQL's rows of a query, cells joined by '|', "<null>" for NULL.
 std::vector<std::string> dutPgRows(const std::string& sql) {
-    std::vector<std::string> rows;
-    PGconn* c = Db2TestDb::admin(Db2TestDb::get().host, Db2TestDb::get().database.c_str());
-    PGresult* r = PQexec(c, sql.c_str());
-    EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(c) << sql;
-    for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i) {
-        std::string row;
-        for (int j = 0; j < PQnfields(r); ++j)
-            row +=
-                std::string(j ? "|" : "") + (PQgetisnull(r, i, j) ? "<null>" : PQgetvalue(r, i, j));
-        rows.push_back(row);
-    }
-    PQclear(r);
-    PQfinish(c);
-    return rows;
+    return db2test::pgRowsOf(sql);
 }
 
 // An open instance with one stream.
-struct DutEnv {
-    _DB_ConnectionRecord* conn = nullptr;
-    _DB_StreamRecord* s = nullptr;
-    ZE_ERRLOG log{};
-    std::string dir;
-    int open_rc = -1;
-
-    DutEnv() {
-        char tmpl[] = "/tmp/zeldb2update.XXXXXX";
-        dir = mkdtemp(tmpl);
-        mkdir((dir + "/etc").c_str(), 0700);
-        ZES_errlog_open_io(&log, dir.c_str(), "update.log", "w");
-        ZES_disable_zelerr_timestamp(&log);
-        const std::u16string d = w(Db2TestDb::get().database), p = w(Db2TestDb::get().password);
-        DB_ServerLink none{};
-        open_rc =
-            DB_instance_open(nullptr, u"ZEL", d.c_str(), u"zel", p.c_str(), &none, 0, &conn, &log);
-        if (open_rc != 0)
-            return;
-        DB_STREAM_SPEC spec{};
-        spec.max_array_size = 100;
-        EXPECT_EQ(DB_stream_init(&s, conn, conn->current_user, "update", &spec), 0);
-    }
-    ~DutEnv() {
-        if (s != nullptr) {
-            DB_stream_close(s, 1, 1);
-            DB_stream_free_record(s);
-        }
-        if (conn != nullptr)
-            DB_instance_close(conn);
-        ZES_errlog_close(&log);
-        std::remove((dir + "/etc/update.log").c_str());
-        rmdir((dir + "/etc").c_str());
-        rmdir(dir.c_str());
-    }
+struct DutEnv : db2test::Db2StreamEnv {
+    DutEnv() : Db2StreamEnv("update") {}
 
     // A where-clause update's set-up and slots: 0 or the first failing code.
     int byWhere(const char* table, const std::vector<ZE_COLUMN_DEFW>& defs, const char* where,
