@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <string>
@@ -430,34 +431,30 @@ int CShpShapeReader::readEnvelope(int n, ERectangle& box) {
 
 namespace {
 
-bool shpSameFile(const CShpFileReader* a, const CShpFileReader* b) {
-    struct stat sa, sb;
-    if (!a || !b || !a->fileStat(sa) || !b->fileStat(sb))
+// The device, inode, length and change time (seconds, nanoseconds) of an
+// open file: false when it cannot be asked.
+bool shpStamp(const CShpFileReader* f, uint64_t s[5]) {
+    struct stat st;
+    if (!f || !f->fileStat(st))
         return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && sa.st_size == sb.st_size &&
-           sa.st_mtim.tv_sec == sb.st_mtim.tv_sec && sa.st_mtim.tv_nsec == sb.st_mtim.tv_nsec;
+    s[0] = uint64_t(st.st_dev);
+    s[1] = uint64_t(st.st_ino);
+    s[2] = uint64_t(st.st_size);
+    s[3] = uint64_t(st.st_mtim.tv_sec);
+    s[4] = uint64_t(st.st_mtim.tv_nsec);
+    return true;
 }
 
 } // namespace
 
 bool CShpShapeReader::sameFilesAs(const CShpShapeReader& other) const {
-    return shpSameFile(m_shp, other.m_shp) && shpSameFile(m_shx, other.m_shx);
+    uint64_t mine[10], theirs[10];
+    return fileStamps(mine) && other.fileStamps(theirs) &&
+           std::memcmp(mine, theirs, sizeof mine) == 0;
 }
 
 bool CShpShapeReader::fileStamps(uint64_t stamps[10]) const {
-    const CShpFileReader* files[2] = {m_shp, m_shx};
-    for (int i = 0; i < 2; ++i) {
-        struct stat st;
-        if (!files[i] || !files[i]->fileStat(st))
-            return false;
-        uint64_t* s = stamps + 5 * i;
-        s[0] = uint64_t(st.st_dev);
-        s[1] = uint64_t(st.st_ino);
-        s[2] = uint64_t(st.st_size);
-        s[3] = uint64_t(st.st_mtim.tv_sec);
-        s[4] = uint64_t(st.st_mtim.tv_nsec);
-    }
-    return true;
+    return shpStamp(m_shp, stamps) && shpStamp(m_shx, stamps + 5);
 }
 
 bool CShpShapeReader::hasChanged() {

@@ -42,9 +42,9 @@ void dberr(_DB_ConnectionRecord* conn, DB_CliErrorRecord record) {
                        record.sqlstate);
 }
 
-void db_dberr_of(_DB_ConnectionRecord* conn, const DB_CLI_DEF* def) {
+void db_dberr_of(_DB_ConnectionRecord* conn, const DB_CLI_DEF* def, int status) {
     DB_CliErrorRecord e{};
-    e.status = DB_CLI_ERR_DBMS;
+    e.status = status;
     e.native_error = def->native_error;
     std::memcpy(e.sqlstate, def->sqlstate, sizeof e.sqlstate);
     ZES_wstrncpy(e.message, def->message, DB_CLI_ERR_MSG_UNITS - 1);

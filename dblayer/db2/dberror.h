@@ -20,8 +20,9 @@ struct _DB_StreamRecord;
 // Writes the record to the connection's error log in verbose mode (four
 // lines) and makes it the connection's extended error. No connection: nothing.
 void dberr(_DB_ConnectionRecord* conn, DB_CliErrorRecord record);
-// The descriptor's last diagnostic through dberr as a DBMS failure.
-void db_dberr_of(_DB_ConnectionRecord* conn, const DB_CLI_DEF* def);
+// The descriptor's last diagnostic through dberr, as a DBMS failure unless
+// another status is given.
+void db_dberr_of(_DB_ConnectionRecord* conn, const DB_CLI_DEF* def, int status = DB_CLI_ERR_DBMS);
 // One verbose line to the stream's connection's log; the record becomes the
 // stream's extended error.
 void db_stream_err(_DB_StreamRecord* stream, DB_CliErrorRecord record);

@@ -187,16 +187,7 @@ int DB_stream_init_array_insert(_DB_StreamRecord* s, int16_t count, const ZE_COL
             return DB_INSERT_BAD_TYPE;
         }
     }
-    std::free(ins->defs);
-    std::free(ins->slot_buffer);
-    ins->slot_buffer = nullptr;
-    ins->defs = static_cast<ZE_COLUMN_DEFW*>(std::malloc(size_t(count) * sizeof(ZE_COLUMN_DEFW)));
-    if (ins->defs == nullptr)
-        return ZE_OUT_OF_SVMEM;
-    std::memcpy(ins->defs, defs, size_t(count) * sizeof(ZE_COLUMN_DEFW));
-    for (int16_t i = 0; i < count; ++i)
-        ins->date_kinds[i] = SQL_TIMESTAMP;
-    int rc = db_insert_layout_slots(s, ins);
+    int rc = db_insert_take_columns(s, ins, defs, count);
     if (rc != 0)
         return rc;
     // Fixed-size values are bound once; large objects with every row.

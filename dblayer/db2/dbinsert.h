@@ -83,6 +83,10 @@ DB_InsertStream* db_insert_stream(_DB_StreamRecord* stream, int create);
 // Sizes the slots of the column definitions and lays them out in one zeroed
 // buffer: 0, -114, -12.
 int db_insert_layout_slots(_DB_StreamRecord* stream, DB_InsertStream* ins);
+// Takes a copy of the count column descriptions as the record's columns
+// (every date bound as a timestamp) and lays their slots out: 0, -12.
+int db_insert_take_columns(_DB_StreamRecord* stream, DB_InsertStream* ins,
+                           const ZE_COLUMN_DEFW* defs, int16_t count);
 // Copies one row into the slots and sets the indicator words: 0, -114.
 int S_copy_row_data(_DB_StreamRecord* stream, const int16_t* indicators, void** values);
 // One input bind of the column at the marker position (1-based): 0, -51

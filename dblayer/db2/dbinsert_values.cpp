@@ -272,3 +272,17 @@ int db_shape_writer_text(int geo_type, int32_t srid, SQLStringBuilder* text) {
                       "DB2GSE", kNames[geo_type], 255);
     return db_SQLstring_concat(text, call);
 }
+
+int db_insert_take_columns(_DB_StreamRecord* s, DB_InsertStream* ins, const ZE_COLUMN_DEFW* defs,
+                           int16_t count) {
+    std::free(ins->defs);
+    std::free(ins->slot_buffer);
+    ins->slot_buffer = nullptr;
+    ins->defs = static_cast<ZE_COLUMN_DEFW*>(std::malloc(size_t(count) * sizeof(ZE_COLUMN_DEFW)));
+    if (ins->defs == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    std::memcpy(ins->defs, defs, size_t(count) * sizeof(ZE_COLUMN_DEFW));
+    for (int16_t i = 0; i < count; ++i)
+        ins->date_kinds[i] = SQL_TIMESTAMP;
+    return db_insert_layout_slots(s, ins);
+}

@@ -54,15 +54,7 @@ int dssStart(_DB_ConnectionRecord* conn, DB_ScanHolder* h) {
     db_cli_init(conn, def);
     int rc = db_cli_prepare_stmt(def, kParentage);
     if (rc != 0) {
-        DB_CliErrorRecord e{};
-        e.status = rc;
-        e.native_error = def->native_error;
-        std::memcpy(e.sqlstate, def->sqlstate, sizeof e.sqlstate);
-        std::memcpy(e.message, def->message,
-                    sizeof def->message < sizeof e.message ? sizeof def->message
-                                                           : sizeof e.message);
-        e.message[sizeof e.message / sizeof e.message[0] - 1] = 0;
-        dberr(conn, e);
+        db_dberr_of(conn, def, rc);
         db_scan_holder_reset(h);
         return rc;
     }

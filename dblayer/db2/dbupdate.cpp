@@ -333,18 +333,9 @@ int DB_stream_init_update_buffer(_DB_StreamRecord* s, int16_t count, const ZE_CO
             return DB_INSERT_BAD_TYPE;
         }
     }
-    std::free(ins->defs);
-    std::free(ins->slot_buffer);
-    ins->slot_buffer = nullptr;
     ins->ready = 0;
     u->prepared = 0;
-    ins->defs = static_cast<ZE_COLUMN_DEFW*>(std::malloc(size_t(count) * sizeof(ZE_COLUMN_DEFW)));
-    if (ins->defs == nullptr)
-        return ZE_OUT_OF_SVMEM;
-    std::memcpy(ins->defs, defs, size_t(count) * sizeof(ZE_COLUMN_DEFW));
-    for (int16_t i = 0; i < count; ++i)
-        ins->date_kinds[i] = SQL_TIMESTAMP;
-    const int rc = db_insert_layout_slots(s, ins);
+    const int rc = db_insert_take_columns(s, ins, defs, count);
     if (rc != 0)
         return rc;
     ins->ready = 1;

@@ -10,6 +10,7 @@
 #include "dblayer_config.h"
 #include "dbobject.h"
 #include "dbs_upgrade.h"
+#include "dbsdo_discover.h"
 #include "dbsession_trace.h"
 #include "dbstate_read.h"
 #include "sql_string.h"
@@ -105,44 +106,10 @@ int db_instance_count_unregistered_sdo_columns(_DB_ConnectionRecord* conn, int32
     // The spatial metadata of the database, less the columns of every
     // instance's LAYERS and the adds tables and views that carry the
     // engine's dimension names.
-    WCHAR piece[512];
-    ZES_wsprintf(piece,
-                 "SELECT count(*) FROM %s m  WHERE (m.owner,m.table_name,m.column_name) NOT IN ( ",
-                 "ALL_SDO_GEOM_METADATA");
-    std::u16string sql = piece;
-    ZE_INSTANCEINFO row;
-    int rc = DB_instance_scan(conn, DB_SCAN_START, nullptr, &row);
-    if (rc != 0 && rc != -4 && conn->xerr.ext_error == 942) {
-        // A database without the master list of instances: this instance
-        // is the only one.
-        DB_instance_clear_xerr(conn);
-        ZES_wsprintf(piece,
-                     " (SELECT to_char(owner),to_char(table_name),to_char(spatial_column)  FROM "
-                     "%U.LAYERS) ",
-                     conn->instance_owner);
-        sql += piece;
-        rc = -4;
-    }
-    for (bool first = true; rc == 0; first = false) {
-        if (!first)
-            sql += u" UNION ALL ";
-        ZES_wsprintf(piece,
-                     " (SELECT to_char(owner),to_char(table_name),to_char(spatial_column)  FROM "
-                     "%U.LAYERS) ",
-                     row.name);
-        sql += piece;
-        rc = DB_instance_scan(conn, DB_SCAN_NEXT, nullptr, &row);
-    }
-    if (rc != -4) {
-        DB_instance_scan(conn, DB_SCAN_END, nullptr, &row);
+    std::u16string sql;
+    int rc = db_sdo_unregistered_columns_text(conn, "count(*)", &sql);
+    if (rc != 0)
         return rc;
-    }
-    ZES_wsprintf(piece,
-                 " UNION ALL (SELECT md.owner,md.table_name,md.column_name  FROM %s md, "
-                 "table(md.diminfo) d  WHERE (md.table_name LIKE 'A%s' AND d.sdo_dimname = '%s')  "
-                 "OR d.sdo_dimname = '%s'))",
-                 "ALL_SDO_GEOM_METADATA", "%", "_VelZEL Delta Table_", "_VelZEL IMV Table_");
-    sql += piece;
 
     DB_SDA_DEF sda;
     db_sda_init(conn, &sda);

@@ -44,14 +44,13 @@ struct Candidate {
     WCHAR owner[33], table[33], column[33];
 };
 
-// The spatial columns of the database that no instance has as a layer,
-// less the adds tables and multiversion views: 0, or the scan's failure.
-int discoveryQuery(_DB_ConnectionRecord* conn, std::u16string* out) {
+} // namespace
+
+int db_sdo_unregistered_columns_text(_DB_ConnectionRecord* conn, const char* items,
+                                     std::u16string* out) {
     WCHAR piece[512];
-    ZES_wsprintf(piece,
-                 "SELECT m.owner,m.table_name,m.column_name FROM %s m  WHERE "
-                 "(m.owner,m.table_name,m.column_name) NOT IN ( ",
-                 "ALL_SDO_GEOM_METADATA");
+    ZES_wsprintf(piece, "SELECT %s FROM %s m  WHERE (m.owner,m.table_name,m.column_name) NOT IN ( ",
+                 items, "ALL_SDO_GEOM_METADATA");
     std::u16string sql = piece;
     ZE_INSTANCEINFO row;
     int rc = DB_instance_scan(conn, DB_SCAN_START, nullptr, &row);
@@ -88,6 +87,14 @@ int discoveryQuery(_DB_ConnectionRecord* conn, std::u16string* out) {
     sql += piece;
     *out = std::move(sql);
     return 0;
+}
+
+namespace {
+
+// The spatial columns of the database that no instance has as a layer,
+// less the adds tables and multiversion views: 0, or the scan's failure.
+int discoveryQuery(_DB_ConnectionRecord* conn, std::u16string* out) {
+    return db_sdo_unregistered_columns_text(conn, "m.owner,m.table_name,m.column_name", out);
 }
 
 // Reads up to `wanted` candidates; a query failure is logged and gives none.

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "zeltypes.h"
 
@@ -49,3 +50,10 @@ ULONG db_discover_eflags_of_gtype(int32_t gtype, bool measured);
 // Non-zero when the table is an engine feature table (F<digits> with the
 // feature columns).
 int S_check_for_f_table(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table);
+
+// The text of a select of the given items over the database's spatial
+// columns (ALL_SDO_GEOM_METADATA as m) that no instance has as a layer,
+// less the adds tables and multiversion views that carry the engine's
+// dimension names: 0, or the instance scan's failure.
+int db_sdo_unregistered_columns_text(_DB_ConnectionRecord* conn, const char* items,
+                                     std::u16string* out);
