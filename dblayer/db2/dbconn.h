@@ -40,6 +40,7 @@ struct DB_DbtuneParam;
 struct DB_LogfileStorageConfig;
 struct DB_KeysetRecord;
 struct DB_LayerWalk;
+struct DB_AccessQuery;
 
 enum {
     DB_NAME_UNITS = 32,    // user, owner and login names (UTF-16 units)
@@ -285,6 +286,10 @@ struct _DB_ConnectionRecord {
     int32_t layer_sec_coordref_allocated;
     int32_t access_query_prepared;
     DB_LayerWalk* layer_walk; // while a walk over every layer runs
+
+    // ---- The privilege statement with its names and values (dblayer_cache;
+    //      freed by db_get_access_info_clear) ----
+    DB_AccessQuery* access_query;
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;
 

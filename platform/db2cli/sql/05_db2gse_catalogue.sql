@@ -266,3 +266,48 @@ END $$;
 
 GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA db2gse TO PUBLIC;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA db2gse TO PUBLIC;
+
+-- Spatial indexes: the index type's parameters (the grid sizes of a grid
+-- index, "g1,g2,g3") of each index of the type, shown by syscat.indexes.
+CREATE TABLE db2gse.gse_index_extensions (
+  indschema varchar(128) NOT NULL,
+  indname varchar(128) NOT NULL,
+  tabschema varchar(128) NOT NULL,
+  tabname varchar(128) NOT NULL,
+  colname varchar(128) NOT NULL,
+  ieschema varchar(128) NOT NULL DEFAULT 'DB2GSE',
+  iename varchar(128) NOT NULL DEFAULT 'SPATIAL_INDEX',
+  iearguments varchar(256),
+  PRIMARY KEY (indschema, indname));
+GRANT SELECT ON db2gse.gse_index_extensions TO PUBLIC;
+
+CREATE OR REPLACE VIEW syscat.indexes AS
+SELECT sysibm.db2name(ni.nspname) AS indschema, sysibm.db2name(ci.relname) AS indname,
+       sysibm.db2name(pg_get_userbyid(ci.relowner)::name) AS owner,
+       sysibm.db2name(nt.nspname) AS tabschema, sysibm.db2name(ct.relname) AS tabname,
+       (SELECT string_agg(CASE WHEN (x.o & 1) = 1 THEN '-' ELSE '+' END ||
+                          sysibm.db2name(a.attname), '' ORDER BY x.k)
+          FROM unnest(i.indkey::int2[], i.indoption::int2[]) WITH ORDINALITY AS x(col, o, k)
+          JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = x.col)::varchar
+         AS colnames,
+       (CASE WHEN i.indisprimary THEN 'P' WHEN i.indisunique THEN 'U' ELSE 'D' END)::char(1)
+         AS uniquerule,
+       i.indnatts::smallint AS colcount, 'REG'::varchar AS indextype,
+       x.ieschema, x.iename, x.iearguments
+FROM pg_index i
+JOIN pg_class ci ON ci.oid = i.indexrelid
+JOIN pg_namespace ni ON ni.oid = ci.relnamespace
+JOIN pg_class ct ON ct.oid = i.indrelid
+JOIN pg_namespace nt ON nt.oid = ct.relnamespace
+LEFT JOIN db2gse.gse_index_extensions x
+  ON x.indschema = sysibm.db2name(ni.nspname) AND x.indname = sysibm.db2name(ci.relname)
+WHERE nt.nspname NOT IN ('pg_catalog', 'information_schema', 'pg_toast')
+UNION ALL
+-- An index of the type that PostgreSQL keeps in another form.
+SELECT x.indschema, x.indname, x.tabschema, x.tabschema, x.tabname, ('+' || x.colname)::varchar,
+       'D'::char(1), 1::smallint, 'REG'::varchar, x.ieschema, x.iename, x.iearguments
+FROM db2gse.gse_index_extensions x
+WHERE NOT EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+                   WHERE sysibm.db2name(n.nspname) = x.indschema
+                     AND sysibm.db2name(c.relname) = x.indname);
+GRANT SELECT ON syscat.indexes TO PUBLIC;
