@@ -289,6 +289,14 @@ TEST(Db2GseProcedures, CoordinateSystemsAndSpatialColumns) {
               "t|kept");
     SgCoordRefSetSrId(mercator, 555);
     EXPECT_EQ(db_sp_gsecoordsys_def_alter(conn, mercator), -255);
+    // A reference without a definition makes an "UNKNOWN" system.
+    SG_COORDREF plain = makeRef(kB, false);
+    ASSERT_EQ(S_db_odbc_insert_coordsys(conn, plain, name), 0) << open.text();
+    EXPECT_EQ(narrow(name), "4");
+    EXPECT_EQ(db.rows("SELECT definition FROM db2gse.gse_coordinate_systems WHERE coordsys_name "
+                      "= '4'"),
+              "UNKNOWN");
+    SgCoordRefFree(plain);
 
     // Spatial columns: the extender's answers as engine codes.
     ASSERT_TRUE(db.exec("DROP TABLE IF EXISTS zel.parcels; CREATE TABLE zel.parcels (shape bytea, "
@@ -300,9 +308,9 @@ TEST(Db2GseProcedures, CoordinateSystemsAndSpatialColumns) {
     EXPECT_EQ(db_sp_gselayers_def_insert(conn, &layer, 42), 100);
     ASSERT_EQ(db_sp_gselayers_def_insert(conn, &layer, srid), 0) << open.text();
     ASSERT_EQ(db_commit_ddlsql(conn), 0);
-    EXPECT_EQ(db.rows("SELECT table_schema, table_name, column_name, srs_name, srs_id FROM "
-                      "db2gse.st_geometry_columns"),
-              "ZEL|PARCELS|SHAPE|1|1");
+    EXPECT_EQ(db.rows("SELECT table_schema, table_name, column_name, type_schema, type_name, "
+                      "srs_name, srs_id FROM db2gse.st_geometry_columns"),
+              "ZEL|PARCELS|SHAPE|SYSIBM|BYTEA|1|1");
     EXPECT_EQ(db_sp_gselayers_def_insert(conn, &layer, srid), 0); // -6: registered already
     ZES_wstrcpy(layer.spatial_column, u"NOPE");
     EXPECT_EQ(db_sp_gselayers_def_insert(conn, &layer, srid), -129);
@@ -339,4 +347,18 @@ TEST(Db2GseProcedures, CoordinateSystemsAndSpatialColumns) {
     SgCoordRefFree(geo);
     SgCoordRefFree(mercator);
     db.exec("DROP TABLE zel.parcels");
+}
+
+TEST(Db2SpatialRef, AFailedAuxiliaryRowLeavesTheSystemAndReportsTheProcedure) {
+    GSE_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    // A row of the id the next reference gets is in the way.
+    ASSERT_TRUE(db.exec("INSERT INTO zel.spatial_reference_aux VALUES (1, 9, 1, 1, 1)"));
+    ZE_SPATIALREFINFO a = record(makeRef(kB, false));
+    EXPECT_EQ(DB_spatial_ref_create(conn, &a), -51);
+    EXPECT_EQ(a.srid, 1);
+    EXPECT_EQ(conn->xerr.ext_error, -803) << open.text();
+    EXPECT_EQ(db.rows("SELECT srs_name FROM db2gse.st_spatial_reference_systems"), "1");
+    EXPECT_EQ(db.rows("SELECT object_flags FROM zel.spatial_reference_aux"), "9");
+    DB_spatial_ref_info_free(&a);
 }

@@ -237,8 +237,9 @@ BEGIN
     RETURN;
   END IF;
   INSERT INTO db2gse.st_geometry_columns
-  VALUES (upper(in_schema), upper(in_table), upper(in_column), 'DB2GSE', upper(typ),
-          upper(in_srs), id);
+  VALUES (upper(in_schema), upper(in_table), upper(in_column),
+          upper(CASE WHEN typ LIKE '%.%' THEN split_part(typ, '.', 1) ELSE 'SYSIBM' END),
+          upper(regexp_replace(typ, '^.*\.', '')), upper(in_srs), id);
 END $$;
 
 CREATE PROCEDURE db2gse.st_unregister_spatial_column(in_schema varchar, in_table varchar,
