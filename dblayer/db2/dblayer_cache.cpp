@@ -207,6 +207,25 @@ void db_get_access_info_clear(_DB_ConnectionRecord* conn) {
     db_access_query_set_init_flag(conn, 0);
 }
 
+int db_access_info_get(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                       _ZE_LayerRecord* layer) {
+    if (conn == nullptr || layer == nullptr)
+        return ZE_INVALID_POINTER;
+    WCHAR name[DB_NAME_OUT_UNITS];
+    db_make_user_table_name(layer, name);
+    LONG bits = 0;
+    int rc = db_get_access_info_table(conn, stream, name, &bits);
+    db_get_access_info_clear(conn);
+    if (rc != 0)
+        return rc;
+    if ((bits & DB_PRIV_SELECT) == 0)
+        return DB_PRIV_NONE;
+    if (layer->eflags & ZE_LAYER_VIEW)
+        bits &= DB_PRIV_SELECT;
+    layer->privileges = bits;
+    return 0;
+}
+
 int S_get_bulk_permissions(_DB_ConnectionRecord* conn) {
     _ZE_LayerRecord* records = nullptr;
     int32_t* privileges = nullptr;

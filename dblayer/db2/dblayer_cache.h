@@ -55,6 +55,11 @@ int db_get_user_access_info_table(_DB_ConnectionRecord* conn, const WCHAR* user,
                                   LONG* privileges);
 // Closes and frees the privilege statement when there is one.
 void db_get_access_info_clear(_DB_ConnectionRecord* conn);
+// The layer's privileges on its table into its privileges field (select
+// only for a layer on a view): 0; -25 when the user may not select; the
+// failure. The privilege statement is freed afterwards.
+int db_access_info_get(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                       _ZE_LayerRecord* layer);
 
 // The privileges of user (null: the current user) on owner.table: 30 for
 // the owner; else the bits the catalogue grants. 0 or -51.

@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "Db2TestEnv.h"
+#include "dbcatalog_cache_layers.h"
 #include "dbconn.h"
 #include "dbget_layer.h"
 #include "dblayer_cache.h"
 #include "dbregistry_io_perms.h"
+#include "dbstream.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
@@ -156,6 +159,37 @@ TEST(Db2LayerPrivileges, OfARegistrationListAndOfAWalkOverEveryLayer) {
         SgCoordRefFree(layer.coordref);
     if (layer.secondary_coordref != nullptr)
         SgCoordRefFree(layer.secondary_coordref);
+
+    // The layers cache takes a layer with its privileges; one the user may
+    // not select is refused and not cached; a layer on a view may only be
+    // read.
+    _DB_StreamRecord* stream = nullptr;
+    ASSERT_EQ(DB_stream_init(&stream, conn, u"ZEL", "cache", nullptr), 0);
+    struct Case {
+        const WCHAR* table;
+        ULONG eflags;
+        int rc;
+        LONG privileges;
+    } cases[] = {{u"T2", 2, -25, 0}, {u"T1", 2, 0, 18}, {u"T1", 2 | ZE_LAYER_VIEW, 0, 2}};
+    for (const Case& c : cases) {
+        _ZE_LayerRecord l{};
+        std::memcpy(l.tag, "LaY", 4);
+        l.layer_id = 52;
+        l.eflags = c.eflags;
+        ZES_wstrcpy(l.database, u"DB");
+        ZES_wstrcpy(l.owner, u"DB2T_OWN");
+        ZES_wstrcpy(l.table, c.table);
+        ZES_wstrcpy(l.spatial_column, u"A");
+        int32_t found = 0;
+        EXPECT_EQ(db_layer_cache_add(conn, stream, &l, &found, 1), c.rc) << open.text();
+        EXPECT_EQ(found, c.rc == 0 ? 1 : 0);
+        EXPECT_EQ(db_is_table_cached(conn, u"DB", u"DB2T_OWN", c.table, u"A"), c.rc == 0 ? 1 : 0);
+        if (c.rc == 0) {
+            EXPECT_EQ(db_stream_get_layer(stream)->privileges, c.privileges);
+        }
+    }
+    DB_stream_close(stream, 1, 1);
+    DB_stream_free_record(stream);
     db.exec("DROP SCHEMA db2t_own CASCADE; DROP TABLE zel.roads; DELETE FROM "
             "db2gse.gse_index_extensions");
 }
