@@ -324,6 +324,16 @@ TEST(Db2GseProcedures, CoordinateSystemsAndSpatialColumns) {
     EXPECT_EQ(db.rows("SELECT count(*) FROM db2gse.st_geometry_columns"), "0");
     EXPECT_EQ(db_sp_gselayers_def_delete(conn, u"ZEL", u"PARCELS", u"SHAPE"), -20);
     EXPECT_EQ(db_sp_gselayers_def_raster_delete(conn, u"ZEL", u"PARCELS", u"NONE"), -20);
+    // A raster column registers and unregisters the same way.
+    ZE_RASCOLINFO rascol{};
+    ZES_wstrcpy(rascol.owner, u"ZEL");
+    ZES_wstrcpy(rascol.table, u"PARCELS");
+    ZES_wstrcpy(rascol.column, u"OTHER");
+    ASSERT_EQ(db_sp_gselayers_def_raster_insert(conn, &rascol, srid), 0) << open.text();
+    ASSERT_EQ(db_commit_ddlsql(conn), 0);
+    EXPECT_EQ(db.rows("SELECT column_name FROM db2gse.st_geometry_columns"), "OTHER");
+    EXPECT_EQ(db_sp_gselayers_def_raster_delete(conn, u"ZEL", u"PARCELS", u"OTHER"), 0);
+    EXPECT_EQ(db.rows("SELECT count(*) FROM db2gse.st_geometry_columns"), "0");
 
     // Altering a system keeps its name and description; dropping it goes.
     ASSERT_TRUE(db.exec("UPDATE db2gse.gse_spatial_reference_systems SET description = 'd' "
