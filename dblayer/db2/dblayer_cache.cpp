@@ -77,8 +77,8 @@ int prepareQuery(_DB_ConnectionRecord* conn, DB_AccessQuery* q, const WCHAR* use
 
 // The walk's privileges of owner.table in database: the first fetched
 // layer of that table; 0 for a table the walk does not hold.
-LONG walkPermissions(_DB_ConnectionRecord* conn, const WCHAR* database, const WCHAR* owner,
-                     const WCHAR* table) {
+LONG S_get_table_permissions(_DB_ConnectionRecord* conn, const WCHAR* database, const WCHAR* owner,
+                             const WCHAR* table) {
     _ZE_LayerRecord* records = nullptr;
     int32_t* privileges = nullptr;
     const int32_t n = db_layer_walk_records(conn, &records, &privileges);
@@ -109,7 +109,7 @@ int accessInfo(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, const WCHAR
         return 0;
     }
     if (user == nullptr && db_layer_walk_records(conn, nullptr, nullptr) > 0)
-        *privileges = walkPermissions(conn, database, owner, bare);
+        *privileges = S_get_table_permissions(conn, database, owner, bare);
     else if ((rc = S_execute_permission_query(conn, stream, database, owner, bare, user,
                                               privileges)) != 0)
         return rc;

@@ -320,14 +320,23 @@ int DB_spatial_ref_create(_DB_ConnectionRecord* conn, ZE_SPATIALREFINFO* sref) {
     return writeAux(conn, "zel_insert_sref_ax", static_cast<int32_t>(id), sref->coordref);
 }
 
-int DB_spatial_ref_alter(_DB_ConnectionRecord* conn, const ZE_SPATIALREFINFO* sref) {
-    if (conn == nullptr || sref == nullptr || sref->coordref == nullptr)
-        return ZE_INVALID_POINTER;
-    DB_instance_clear_xerr(conn);
+namespace {
+
+// The extender's system of the record's id in place, then its auxiliary row.
+int S_sref_update(_DB_ConnectionRecord* conn, const ZE_SPATIALREFINFO* sref) {
     const int rc = db_sp_gsespatialref_def_alter(conn, sref);
     if (rc != 0)
         return rc;
     return writeAux(conn, "zel_update_sref_ax", static_cast<int32_t>(sref->srid), sref->coordref);
+}
+
+} // namespace
+
+int DB_spatial_ref_alter(_DB_ConnectionRecord* conn, const ZE_SPATIALREFINFO* sref) {
+    if (conn == nullptr || sref == nullptr || sref->coordref == nullptr)
+        return ZE_INVALID_POINTER;
+    DB_instance_clear_xerr(conn);
+    return S_sref_update(conn, sref);
 }
 
 int DB_spatial_ref_delete(_DB_ConnectionRecord* conn, LONG srid) {

@@ -50,10 +50,12 @@ int S_sref_get_srid(_DB_ConnectionRecord* conn, const ZE_SPATIALREFINFO* sref, L
 // Creates the record's reference (its id set): 0; -254 when an equal one
 // exists (its id put in the record); -65; -51 or the failing step's code.
 int DB_spatial_ref_create(_DB_ConnectionRecord* conn, ZE_SPATIALREFINFO* sref);
-// The reference of the record's id takes the record's values: 0, -65, -255,
-// -51 or the failing step's code.
+// The reference of the record's id takes the record's values: 0, -65,
+// -255 (the system's name is null), -51 (also for an id without a system)
+// or the failing step's code.
 int DB_spatial_ref_alter(_DB_ConnectionRecord* conn, const ZE_SPATIALREFINFO* sref);
-// 0; -256 (in use) or -255, the auxiliary row kept; -51.
+// 0; -256 (in use) or -255, the auxiliary row kept; -51 (also for an id
+// without a system).
 int DB_spatial_ref_delete(_DB_ConnectionRecord* conn, LONG srid);
 
 // The references under the WHERE text (none: every one); a marker in it is
