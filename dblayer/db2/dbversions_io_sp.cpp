@@ -266,9 +266,10 @@ int S_sp_states_def_delete(_DB_ConnectionRecord* conn, const ZE_INT64* state_ids
         if (rc == 0)
             rc = db_cli_execute_fetch(&def);
         if (rc != 0 && rc != DB_CLI_END_OF_ROWS)
-            return spOnceFailed(conn, &def, false);
+            return spOnceFailed(conn, &def, true);
         db_cli_free(&def);
         if (children > 0) {
+            db_rollback_ddlsql2(conn);
             db_set_xerr_fields(&conn->xerr, DB_STATE_HAS_CHILDREN, 0,
                                u"Attempted operation is not legal on a state with children",
                                nullptr);

@@ -311,6 +311,7 @@ TEST(Db2States, OpenCloseEditLockAndDeleteWithTheProceduresCodes) {
     const ZE_INT64 pair[] = {a, b};
     EXPECT_EQ(DB_sp_states_def_delete(conn, pair, 2), -175);
     EXPECT_EQ(narrow(conn->xerr.err_msg1), "Error executing stored procedure zel.delete_states");
+    EXPECT_EQ(narrow(conn->xerr.err_msg2), "State " + std::to_string(b) + " has children");
     ASSERT_TRUE(db.exec("UPDATE zel.versions SET state_id = " + std::to_string(edit)));
     const ZE_INT64 used[] = {edit};
     EXPECT_EQ(DB_sp_states_def_delete(conn, used, 1), -179);
@@ -332,6 +333,18 @@ TEST(Db2States, OpenCloseEditLockAndDeleteWithTheProceduresCodes) {
                         "generate_series(1000, 1449) g; INSERT INTO zel.state_lineages SELECT g, "
                         "0 FROM generate_series(1000, 1449) g UNION ALL SELECT g, g FROM "
                         "generate_series(1000, 1449) g"));
+    // A scan of exactly 100 states hands out 100, then the end; a start
+    // during a scan begins again.
+    const std::string hundred = scanIds(conn, u"state_id >= 1000 AND state_id < 1100");
+    EXPECT_EQ(std::count(hundred.begin(), hundred.end(), ' '), 99);
+    ZE_STATEINFO row;
+    ASSERT_EQ(DB_state_scan(conn, DB_STATE_SCAN_START, u"state_id >= 1000", 1, &row), 0);
+    ASSERT_EQ(DB_state_scan(conn, DB_STATE_SCAN_NEXT, nullptr, 1, &row), 0);
+    EXPECT_EQ(row.state_id, 1001);
+    ASSERT_EQ(DB_state_scan(conn, DB_STATE_SCAN_START, u"state_id >= 1000", 1, &row), 0);
+    EXPECT_EQ(row.state_id, 1000);
+    EXPECT_EQ(idsOf(row), std::vector<int64_t>{0});
+    EXPECT_EQ(DB_state_scan(conn, DB_STATE_SCAN_END, nullptr, 1, &row), 0);
     std::vector<ZE_INT64> many;
     for (int64_t i = 1000; i < 1450; ++i)
         many.push_back(i);
@@ -411,6 +424,27 @@ TEST(Db2States, TrimRangeChecksAndModifiedTableMarks) {
     ASSERT_EQ(DB_sp_del_mvtables_mod_base_save(conn, regs, 2, e, lin), 0) << text(conn);
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel.mvtables_modified"), "0");
     EXPECT_EQ(DB_sp_del_mvtables_mod_base_save(conn, regs, 0, e, lin), 0);
+}
+
+TEST(Db2States, ThePlainInsertWritesAClosedStateOfTheBase) {
+    TREE_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    ZE_STATEINFO first;
+    std::memset(&first, 0, sizeof first);
+    first.state_id = 77;
+    first.lineage_name = 77;
+    ZES_wstrcpy(first.owner, u"ZEL");
+    ASSERT_EQ(DB_states_def_insert(conn, &first), 0) << text(conn);
+    EXPECT_EQ(db.rows("SELECT owner, parent_state_id, lineage_name, creation_time = closing_time "
+                      "FROM zel.states WHERE state_id = 77"),
+              "ZEL|0|77|t");
+    ZE_STATEINFO read;
+    ASSERT_EQ(DB_state_get_by_id(conn, 77, 0, &read), 0);
+    EXPECT_EQ(read.closing_time, read.creation_time);
+    EXPECT_LE(std::abs(static_cast<long>(read.creation_time - std::time(nullptr))), 300L);
+    // A taken id is the DBMS's refusal.
+    EXPECT_EQ(DB_states_def_insert(conn, &first), DB_CLI_ERR_DBMS);
+    EXPECT_EQ(narrow(conn->xerr.err_msg2), "23505");
 }
 
 TEST(Db2States, ProcedureTimeTextsAreLocalTime) {
