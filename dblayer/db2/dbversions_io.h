@@ -151,9 +151,9 @@ int DB_sp_states_def_update(_DB_ConnectionRecord* conn, const ZE_STATEINFO* stat
 int DB_sp_states_def_delete(_DB_ConnectionRecord* conn, const ZE_INT64* state_ids, LONG count);
 // Removes the listed states (the low state and those up to the high one)
 // from the high state's lineage; the high state hangs from the low state's
-// parent afterwards.
+// parent afterwards. The high state comes first, as the server passes it.
 int DB_sp_states_def_trim_lineage(_DB_ConnectionRecord* conn, const ZE_INT64* state_ids, LONG count,
-                                  ZE_INT64 low_id, ZE_INT64 high_id);
+                                  ZE_INT64 high_id, ZE_INT64 low_id);
 // 0 when the states of the end state's lineage from start_id to end_id may
 // be deleted, else the refusal; on the main connection, no commit.
 int DB_state_range_delete_ok(_DB_ConnectionRecord* conn, ZE_INT64 start_id, ZE_INT64 end_id);

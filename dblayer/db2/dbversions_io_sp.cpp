@@ -477,7 +477,7 @@ int DB_sp_states_def_delete(_DB_ConnectionRecord* conn, const ZE_INT64* state_id
 }
 
 int DB_sp_states_def_trim_lineage(_DB_ConnectionRecord* conn, const ZE_INT64* state_ids, LONG count,
-                                  ZE_INT64 low_id, ZE_INT64 high_id) {
+                                  ZE_INT64 high_id, ZE_INT64 low_id) {
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
     const char* heading = "DB_sp_states_def_trim_lineage";

@@ -399,7 +399,7 @@ TEST(Db2States, TrimRangeChecksAndModifiedTableMarks) {
     // Trim: b and c leave d's lineage; d hangs from a, and its lineage and
     // that of its child e are the plain walk's.
     const ZE_INT64 gone[] = {b, c};
-    ASSERT_EQ(DB_sp_states_def_trim_lineage(conn, gone, 2, b, d), 0) << text(conn);
+    ASSERT_EQ(DB_sp_states_def_trim_lineage(conn, gone, 2, d, b), 0) << text(conn);
     EXPECT_EQ(db.rows("SELECT state_id, parent_state_id, lineage_name FROM zel.states WHERE "
                       "state_id > 0 ORDER BY state_id"),
               std::to_string(a) + "|0|" + std::to_string(lin) + " " + std::to_string(d) + "|" +
@@ -415,7 +415,7 @@ TEST(Db2States, TrimRangeChecksAndModifiedTableMarks) {
     // A trim whose low state is no ancestor changes nothing.
     const std::string kept = db.rows("SELECT * FROM zel.states ORDER BY state_id");
     const ZE_INT64 none[] = {d};
-    EXPECT_EQ(DB_sp_states_def_trim_lineage(conn, none, 1, e, d), -190);
+    EXPECT_EQ(DB_sp_states_def_trim_lineage(conn, none, 1, d, e), -190);
     EXPECT_EQ(db.rows("SELECT * FROM zel.states ORDER BY state_id"), kept);
 
     // The marks of a save to base: registrations 1 and 5 up to e in the
