@@ -190,7 +190,7 @@ int stScanStart(_DB_ConnectionRecord* conn, DB_ScanHolder* h, const WCHAR* condi
     const bool full = condition != nullptr && ZES_wstrcmp(condition, kStFullScan) == 0;
     if (with_lineage) {
         int rc = 0;
-        if (full && !conn->lineage_cache.valid)
+        if (full)
             rc = S_cache_lineages(conn);
         else if (!conn->lineage_cache.valid)
             rc = S_prepare_lineage_query(conn, 0);

@@ -29,6 +29,7 @@
 #include "zelutil.h"
 #include "zelwstr.h"
 
+#include "Db2OwnDb.h"
 #include "RegistryTestDb.h"
 
 using db2test::narrow;
@@ -638,4 +639,25 @@ TEST(Db2Versions, ThePlainInsertRetriesTakenNamesWithTwoCharacterSuffixes) {
     EXPECT_EQ(DB_versions_def_insert(conn, &v, 1, got, 0), DB_VERSION_EXISTS);
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel.versions WHERE name LIKE 'X%'"), "257");
     EXPECT_EQ(pgVersion(db, "X00"), "X00|ZEL|5002|1|0||||0");
+}
+
+TEST(Db2Versions, ADatabaseWithoutTheTablesAnswersWithTheCodesOfMissingTables) {
+    DB2_NEED_PG();
+    db2test::OwnDb db;
+    ASSERT_TRUE(db.ok) << db.why;
+    db2test::OwnConn conn(db);
+    ZES_BITMAP* bits = ZES_Bitmap_Create(8, 0);
+    EXPECT_EQ(DB_state_list_get_modified_mvtables(conn.get(), nullptr, u"1,2", nullptr, bits), 0);
+    EXPECT_EQ(ZES_Bitmap_Scan(bits, 0, 1), -1);
+    ZES_Bitmap_Destroy(bits);
+    ZE_VERSIONINFO v;
+    EXPECT_EQ(DB_version_get_by_id(conn.get(), 1, &v), ZE_TABLE_NOEXIST);
+    EXPECT_EQ(DB_version_get_by_name(conn.get(), u"ZEL", u"DEFAULT", &v), ZE_TABLE_NOEXIST);
+    ZE_STATEINFO s;
+    EXPECT_EQ(DB_state_get_by_id(conn.get(), 0, 0, &s), DB_CLI_ERR_DBMS);
+    EXPECT_EQ(DB_state_scan(conn.get(), DB_STATE_SCAN_START, nullptr, 0, &s), DB_CLI_ERR_DBMS);
+    EXPECT_EQ(DB_state_scan(conn.get(), DB_STATE_SCAN_NEXT, nullptr, 0, &s), DB_SCAN_NOT_RUNNING);
+    S_free_states_queries(conn.get());
+    S_free_connection_cursors(conn.get());
+    db_free_scan_holders(conn.get());
 }
