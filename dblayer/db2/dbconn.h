@@ -285,6 +285,10 @@ struct _DB_ConnectionRecord {
     int32_t layer_sec_coordref_allocated;
     int32_t access_query_prepared;
     DB_LayerWalk* layer_walk; // while a walk over every layer runs
+
+    // ---- States (dbversions_io): the point query of STATES the next read
+    //      uses (DB_STATE_QUERY_...) ----
+    int32_t state_query_kind;
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;
 
