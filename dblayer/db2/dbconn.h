@@ -287,6 +287,10 @@ struct _DB_ConnectionRecord {
     int32_t access_query_prepared;
     DB_LayerWalk* layer_walk; // while a walk over every layer runs
 
+    // ---- States (dbversions_io): the point query of STATES the next read
+    //      uses (DB_STATE_QUERY_...) ----
+    int32_t state_query_kind;
+
     // ---- The privilege statement with its names and values (dblayer_cache;
     //      freed by db_get_access_info_clear) ----
     DB_AccessQuery* access_query;

@@ -203,3 +203,37 @@ void db_trans_release(_DB_ConnectionRecord* conn) {
     S_free_lineage_query(conn);
     db_free_lineage_cache(conn);
 }
+
+int S_cache_lineage_get(_DB_ConnectionRecord* conn, int64_t lineage_name, int64_t state_id,
+                        int64_t stop_id, unsigned char** list, LONG* count) {
+    const DB_LineageCache& cache = conn->lineage_cache;
+    // The rows are ordered by name and id: the first of the name.
+    int32_t lo = 0, hi = cache.count;
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (cache.names[mid] < lineage_name)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    int32_t end = lo;
+    while (end < cache.count && cache.names[end] == lineage_name && cache.ids[end] <= state_id)
+        ++end;
+    int32_t n = end - lo;
+    const int64_t* ids = cache.ids + lo;
+    // A state is the last of its own lineage; one the cache does not hold
+    // (made after the copy) is not found here.
+    if (n == 0 || ids[n - 1] != state_id)
+        return ZE_STATE_NOEXIST;
+    if (stop_id != -1) {
+        while (n > 1 && ids[n - 2] != stop_id)
+            --n;
+    }
+    --n;
+    unsigned char* out = encodeIds(ids, n);
+    if (!out)
+        return ZE_OUT_OF_SVMEM;
+    *list = out;
+    *count = n;
+    return 0;
+}

@@ -69,6 +69,10 @@ void S_free_lineage_query(_DB_ConnectionRecord* conn);
 // Reads all of STATE_LINEAGES into the connection's lineage cache: 0, -51, -12.
 int S_cache_lineages(_DB_ConnectionRecord* conn);
 void db_free_lineage_cache(_DB_ConnectionRecord* conn);
+// The ancestors of state_id as S_execute_lineage_query gives them, from the
+// loaded lineage cache: 0, -172 when the cache has no such row, -12.
+int S_cache_lineage_get(_DB_ConnectionRecord* conn, int64_t lineage_name, int64_t state_id,
+                        int64_t stop_id, unsigned char** list, LONG* count);
 // Frees the held lineage statement and the cache (before a disconnect).
 void db_trans_release(_DB_ConnectionRecord* conn);
 

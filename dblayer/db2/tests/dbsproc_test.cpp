@@ -215,8 +215,8 @@ TEST(Db2StoredProcedures, AFailedFamilyDropsEveryProcedureOfTheRun) {
     OWN_DB(db);
     // The library's entry of the version family's third procedure takes
     // other parameters than the registration declares.
-    ASSERT_TRUE(db.exec("CREATE PROCEDURE zelsrvsp.zel_update_version(a integer) LANGUAGE sql AS "
-                        "'SELECT 1'"));
+    ASSERT_TRUE(db.exec("DROP PROCEDURE IF EXISTS zelsrvsp.zel_update_version; CREATE PROCEDURE "
+                        "zelsrvsp.zel_update_version(a integer) LANGUAGE sql AS 'SELECT 1'"));
     OwnConn conn(db);
     EXPECT_NE(DB_instance_stored_procedures_create(conn.get(), nullptr), 0);
     EXPECT_NE(conn.text().find("zel_update_version"), std::string::npos) << conn.text();
