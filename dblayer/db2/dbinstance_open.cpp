@@ -16,6 +16,7 @@
 #include "dberror.h"
 #include "dbinstance.h"
 #include "dbinstance_road.h"
+#include "dblayer_cache.h"
 #include "dbname.h"
 #include "zel_errors.h"
 #include "zelconfig.h"
@@ -287,6 +288,7 @@ int DB_instance_close(_DB_ConnectionRecord* conn) {
         return 0;
     db_close_state_parentage_scan(conn); // 1
     db_free_layer_fetch_area(conn);      // 2
+    db_get_access_info_clear(conn);
     db_free_layers_cache(conn);
     db_xml_cache_free(conn);
     db_rastercolumn_cache_free(conn);

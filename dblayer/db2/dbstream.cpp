@@ -301,6 +301,8 @@ void DB_stream_free_record(_DB_StreamRecord* s) {
     std::free(s->param_ind);
     db2s_free_array(s->param_dates, s->param_dates_count);
     db_free_queryinfo(s);
+    if (s->sref_memo)
+        SgCoordRefFree(s->sref_memo);
     std::free(s);
 }
 

@@ -257,6 +257,11 @@ struct _DB_StreamRecord {
     // ---- The names, where text and marks of an update or a table-delete
     //      stream (dbupdate.h, dbdelete_table.h); released by every close ----
     DB_StreamOwned update;
+
+    // ---- The spatial reference found last for a coordinate reference
+    //      (dbsref_io: db_get_srid); freed with the record ----
+    SgCoordRefRec* sref_memo;
+    int32_t sref_memo_srid;
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 
