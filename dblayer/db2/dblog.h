@@ -144,3 +144,14 @@ int DB_log_combine(_DB_ConnectionRecord* conn, const WCHAR* first, const WCHAR* 
 int DB_log_copy(_DB_ConnectionRecord* conn, const WCHAR* source, const WCHAR* target);
 // Removes repeated ids; *count the distinct ids.
 int DB_log_sort(_DB_ConnectionRecord* conn, const WCHAR* name, LONG* count);
+
+// ---- Queries through a log file (dblog_query.cpp) ------------------------------------
+
+// The subselect of a query's FROM clause that gives the log file's ids
+// ("(SELECT DISTINCT zel_row_id FROM <data table>[ WHERE <data
+// table>.logfile_data_id = ?]) LF_, ") and the condition that joins them to
+// the queried table ("(LF_.zel_row_id = <owner>.<table>.<column>)"): new
+// texts the caller frees with free(); *marker 1 when the subselect has the
+// data-id marker. -65, -186 without a row-id column, -12.
+int db_log_make_query_texts(_DB_ConnectionRecord* conn, const _ZE_LogFile* record,
+                            WCHAR** subselect, WCHAR** condition, int32_t* marker);

@@ -93,8 +93,8 @@ int prepareQuery(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, const WCHAR* owner
 } // namespace
 
 int queryCatalogueBy(_DB_ConnectionRecord* conn, const WCHAR* owner, const std::u16string& where,
-                     const WCHAR* bound_name, bool first_only, bool all_columns,
-                     _ZE_LogFile** list, int32_t* count) {
+                     const WCHAR* bound_name, bool first_only, bool all_columns, _ZE_LogFile** list,
+                     int32_t* count) {
     *list = nullptr;
     *count = 0;
     std::u16string text = u"SELECT   logfile_name,  logfile_id,  logfile_data_id,  "
@@ -467,9 +467,9 @@ int DB_log_alter(_DB_ConnectionRecord* conn, const _ZE_LogFile* record) {
             return rc;
         // The old storage is given up.
         if ((stored.flags & DB_LOG_FLAG_SESSION) != 0) {
-            rc = sessionEntries(conn) < 2 ? exec(conn, sqlf("DELETE FROM %U", old_table.c_str()),
-                                                 1, true)
-                                          : deleteByDataId(conn, &stored);
+            rc = sessionEntries(conn) < 2
+                     ? exec(conn, sqlf("DELETE FROM %U", old_table.c_str()), 1, true)
+                     : deleteByDataId(conn, &stored);
             if (rc != 0 && rc != kNotFound)
                 return rc;
             if (sessionEntries(conn) < 2) {
@@ -515,8 +515,8 @@ int DB_log_alter(_DB_ConnectionRecord* conn, const _ZE_LogFile* record) {
                 std::free(e);
                 continue;
             }
-            const bool moved = (e->record.flags & DB_LOG_STORAGE_BITS) !=
-                               (next.flags & DB_LOG_STORAGE_BITS);
+            const bool moved =
+                (e->record.flags & DB_LOG_STORAGE_BITS) != (next.flags & DB_LOG_STORAGE_BITS);
             e->record = next;
             e->fd = fd;
             e->mode = mode;

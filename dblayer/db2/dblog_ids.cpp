@@ -78,8 +78,8 @@ int prepareInsert(_DB_ConnectionRecord* conn, DB_LogEntry* e) {
     if (rc == 0)
         rc = db_cli_bind_by_pos(&e->stmt, SQL_C_SLONG, SQL_INTEGER, 0, e->ids, 0, e->ind);
     if (rc != 0) {
-        ZES_print_zelerr(conn->error_log, 0, "%U\n%d, %U\n%U\n", text.c_str(),
-                         e->stmt.native_error, e->stmt.sqlstate, e->stmt.message);
+        ZES_print_zelerr(conn->error_log, 0, "%U\n%d, %U\n%U\n", text.c_str(), e->stmt.native_error,
+                         e->stmt.sqlstate, e->stmt.message);
         db_cli_set_xerr(conn, &e->stmt);
         db_cli_free(&e->stmt);
         db_rollback_ddlsql2(conn);
@@ -399,9 +399,8 @@ int db_log_add_user_ids_by_query(_DB_ConnectionRecord* conn, LONG fd, const WCHA
         return kBadDescriptor;
     if (query_description != nullptr)
         return kNotHere;
-    const WCHAR* column = id_column != nullptr && id_column[0] != 0
-                              ? id_column
-                              : e->record.registration.rowid_column;
+    const WCHAR* column =
+        id_column != nullptr && id_column[0] != 0 ? id_column : e->record.registration.rowid_column;
     if (column[0] == 0)
         return -186;
     const bool bare = standaloneNoPool(&e->record);

@@ -17,13 +17,13 @@ struct _DB_ConnectionRecord;
 struct DB_LogEntry {
     int32_t fd;
     _ZE_LogFile record;
-    int32_t mode;           // 0 read, 1 truncate and write, 2 append, 3 create and write
-    DB_CLI_DEF stmt;        // the insert, or the id-list query of a reader
-    DB_CLI_DEF del_stmt;    // the delete
-    int32_t stmt_ready;     // stmt is prepared (and bound)
-    int32_t del_ready;      // del_stmt is prepared (and bound)
-    int32_t del_pending;    // the buffer holds ids to delete
-    int32_t reading;        // the reader's cursor is open
+    int32_t mode;        // 0 read, 1 truncate and write, 2 append, 3 create and write
+    DB_CLI_DEF stmt;     // the insert, or the id-list query of a reader
+    DB_CLI_DEF del_stmt; // the delete
+    int32_t stmt_ready;  // stmt is prepared (and bound)
+    int32_t del_ready;   // del_stmt is prepared (and bound)
+    int32_t del_pending; // the buffer holds ids to delete
+    int32_t reading;     // the reader's cursor is open
     int32_t ids[DB_LOG_BATCH];
     int32_t data_ids[DB_LOG_BATCH];
     db2cli::SQLLEN ind[DB_LOG_BATCH];
@@ -86,8 +86,7 @@ struct Name {
 };
 // The name parsed with the default owner (the current user when null): 0
 // or -66.
-int parseName(_DB_ConnectionRecord* conn, const WCHAR* text, const WCHAR* default_owner,
-              Name* out);
+int parseName(_DB_ConnectionRecord* conn, const WCHAR* text, const WCHAR* default_owner, Name* out);
 // The caller is the owner or ZEL.
 bool mayWrite(_DB_ConnectionRecord* conn, const WCHAR* owner);
 bool sameName(const WCHAR* a, const WCHAR* b);
@@ -124,8 +123,8 @@ int queryCatalogue(_DB_ConnectionRecord* conn, const WCHAR* owner, const std::u1
                    bool first_only, bool all_columns, _ZE_LogFile** list, int32_t* count);
 // The same with the bare name bound to the condition's marker.
 int queryCatalogueBy(_DB_ConnectionRecord* conn, const WCHAR* owner, const std::u16string& where,
-                     const WCHAR* bound_name, bool first_only, bool all_columns,
-                     _ZE_LogFile** list, int32_t* count);
+                     const WCHAR* bound_name, bool first_only, bool all_columns, _ZE_LogFile** list,
+                     int32_t* count);
 // The record of a name from the session list, else the catalogue: 0, -43.
 int getByName(_DB_ConnectionRecord* conn, const Name& name, _ZE_LogFile* out);
 // Registers the record in the owner's catalogue with a fresh id.

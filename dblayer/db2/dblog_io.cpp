@@ -89,7 +89,7 @@ void purgeData(_DB_ConnectionRecord* conn, const _ZE_LogFile& r, bool* session_s
             *session_seen = true;
         const std::u16string table = dataTable(conn, &r);
         const std::u16string sql = r.logfile_pool_id > 0 ? sqlf("DELETE FROM %U", table.c_str())
-                                                          : sqlf("DROP TABLE %U", table.c_str());
+                                                         : sqlf("DROP TABLE %U", table.c_str());
         const int rc = exec(conn, sql, 1, false);
         if (rc != 0 && rc != kNotFound)
             logPurge(conn, sql);
@@ -193,7 +193,8 @@ int removeDeleted(_DB_ConnectionRecord* conn, DB_LogSystem* s, const Name& n) {
         rc = 0;
     }
     unlinkEntry(s, e);
-    if (r.logfile_pool_id > 0 && ((r.flags & DB_LOG_FLAG_SESSION) == 0 || sessionEntries(conn) == 0)) {
+    if (r.logfile_pool_id > 0 &&
+        ((r.flags & DB_LOG_FLAG_SESSION) == 0 || sessionEntries(conn) == 0)) {
         rc = poolRelease(conn, r.logfile_pool_id);
         if ((r.flags & DB_LOG_FLAG_SESSION) != 0) {
             s->session_in_use = 0;
@@ -222,8 +223,7 @@ int checkTarget(_DB_ConnectionRecord* conn, _ZE_LogFile* record) {
     const LONG f = record->flags;
     if ((f & DB_LOG_FLAG_TABLE) != 0 && record->registration.rowid_column[0] == 0)
         return -186;
-    if ((f & DB_LOG_FLAG_LAYER) != 0 &&
-        (record->layer_id == 0 || record->spatial_column[0] == 0)) {
+    if ((f & DB_LOG_FLAG_LAYER) != 0 && (record->layer_id == 0 || record->spatial_column[0] == 0)) {
         _ZE_LayerRecord* layer = nullptr;
         int rc = DB_layer_get_info_by_table_name(conn, nullptr, record->table_name, nullptr,
                                                  nullptr, &layer);
@@ -289,9 +289,8 @@ int chooseStorage(_DB_ConnectionRecord* conn, DB_LogSystem* s, _ZE_LogFile* reco
     WCHAR session[48];
     ZES_wsprintf(session, "ZEL_SESSION%d", static_cast<int>(conn->server_id));
     if (s->session_in_use) {
-        record->flags |= DB_LOG_FLAG_SESSION | (s->session_temp && s->session_pool <= 0
-                                                    ? DB_LOG_FLAG_TEMP_TABLE
-                                                    : 0);
+        record->flags |= DB_LOG_FLAG_SESSION |
+                         (s->session_temp && s->session_pool <= 0 ? DB_LOG_FLAG_TEMP_TABLE : 0);
         record->logfile_pool_id = s->session_pool;
     } else {
         int32_t pool = 0;
@@ -743,8 +742,8 @@ int DB_log_open(_DB_ConnectionRecord* conn, _ZE_LogFile* record, LONG mode, LONG
             return rc;
     }
     if (entry != nullptr) {
-        entry->record.flags = (entry->record.flags & ~DB_LOG_TARGET_BITS) |
-                              (record->flags & DB_LOG_TARGET_BITS);
+        entry->record.flags =
+            (entry->record.flags & ~DB_LOG_TARGET_BITS) | (record->flags & DB_LOG_TARGET_BITS);
         entry->record.logfile_data_id = record->logfile_data_id;
         *record = entry->record;
         entry->open = 1;
@@ -860,8 +859,8 @@ int DB_log_delete(_DB_ConnectionRecord* conn, const WCHAR* name) {
     _ZE_LogFile stored;
     _ZE_LogFile* list = nullptr;
     int32_t count = 0;
-    int rc = queryCatalogueBy(conn, n.owner, u"logfile_name = ?", n.name, true, true, &list,
-                              &count);
+    int rc =
+        queryCatalogueBy(conn, n.owner, u"logfile_name = ?", n.name, true, true, &list, &count);
     if (rc == kNoTable)
         return kNotFound;
     if (rc != 0)

@@ -101,8 +101,7 @@ int DB_log_combine(_DB_ConnectionRecord* conn, const WCHAR* first, const WCHAR* 
     rc = createLike(conn, a, target, &t);
     if (rc != 0)
         return rc;
-    const std::u16string T = dataTable(conn, &t), A = dataTable(conn, &a),
-                         B = dataTable(conn, &b);
+    const std::u16string T = dataTable(conn, &t), A = dataTable(conn, &a), B = dataTable(conn, &b);
     std::u16string sql = sqlf("INSERT INTO %U (", T.c_str()) + idColumn(t);
     switch (operation) {
     case DB_LOG_INTERSECTION:
@@ -218,9 +217,9 @@ int DB_log_sort(_DB_ConnectionRecord* conn, const WCHAR* name, LONG* count) {
     std::u16string sql = sqlf("DELETE FROM %U LF1_ WHERE LF1_.rowid > ( SELECT min(LF2_.rowid) "
                               "FROM %U LF2_ WHERE LF1_.zel_row_id = LF2_.zel_row_id",
                               table.c_str(), table.c_str());
-    sql += standaloneNoPool(&r) ? sqlf("%U)", u"")
-                                : sqlf("%U AND logfile_data_id = %d)", u"",
-                                       static_cast<int>(r.logfile_data_id));
+    sql += standaloneNoPool(&r)
+               ? sqlf("%U)", u"")
+               : sqlf("%U AND logfile_data_id = %d)", u"", static_cast<int>(r.logfile_data_id));
     rc = exec(conn, sql, 1, true);
     if (rc != 0 && rc != kNotFound)
         return rc;

@@ -132,8 +132,7 @@ int createDataTable(_DB_ConnectionRecord* conn, const DB_LogfileStorageConfig& c
 // The three objects of the current user answer a prepare: 0, else -37.
 int systemTablesTest(_DB_ConnectionRecord* conn) {
     const std::u16string texts[] = {
-        sqlf("SELECT logfile_data_id FROM %U ",
-             catalogueTable(conn, conn->current_user).c_str()),
+        sqlf("SELECT logfile_data_id FROM %U ", catalogueTable(conn, conn->current_user).c_str()),
         sqlf("SELECT logfile_data_id FROM %U ", sharedTable(conn, conn->current_user).c_str()),
         sqlf("SELECT PREVVAL FOR %U.zel_logfile_lid_gen FROM SYSIBM.SYSDUMMY1",
              conn->current_user)};
@@ -373,9 +372,8 @@ int poolAcquire(_DB_ConnectionRecord* conn, int32_t* pool) {
     const time_t now = std::time(nullptr);
     if (s->last_empty_request != 0 && now - s->last_empty_request < 10)
         return 0;
-    int32_t ins[2] = {conn->server_id, s->last_empty_reclaim == 0 || now - s->last_empty_reclaim > 300
-                                           ? 1
-                                           : 0};
+    int32_t ins[2] = {conn->server_id,
+                      s->last_empty_reclaim == 0 || now - s->last_empty_reclaim > 300 ? 1 : 0};
     int32_t got = 0;
     // A pool that cannot be asked gives no table: the caller uses its own.
     if (poolCall(conn, "zel_log_pool_getid", ins, 2, &got) != 0) {
@@ -439,8 +437,8 @@ int DB_log_system_tables_create(_DB_ConnectionRecord* conn) {
         logDbmsError(conn);
         return kTableFailed;
     }
-    rc = db_execute_ddlsql(conn, sqlf("GRANT SELECT ON %U TO PUBLIC", catalogue.c_str()).c_str(),
-                           1, 1);
+    rc = db_execute_ddlsql(conn, sqlf("GRANT SELECT ON %U TO PUBLIC", catalogue.c_str()).c_str(), 1,
+                           1);
     if (rc != 0) {
         logf(conn, "Unable to GRANT SELECT ON %U TO PUBLIC, error = %d.\n", catalogue.c_str(), rc);
         logDbmsError(conn);
@@ -461,8 +459,8 @@ int DB_log_system_tables_create(_DB_ConnectionRecord* conn) {
         return kTableFailed;
     }
     rc = db_execute_ddlsql(
-        conn,
-        sqlf("GRANT USAGE ON SEQUENCE %U.zel_logfile_lid_gen TO PUBLIC", owner).c_str(), 1, 1);
+        conn, sqlf("GRANT USAGE ON SEQUENCE %U.zel_logfile_lid_gen TO PUBLIC", owner).c_str(), 1,
+        1);
     if (rc != 0) {
         logf(conn, "GRANT USAGE ON SEQUENCE zel_logfile_lid_gen TO PUBLIC, error = %d.\n", rc);
         logDbmsError(conn);
@@ -478,13 +476,14 @@ int db_logfile_pool_table_create(_DB_ConnectionRecord* conn) {
         return kNullPointer;
     WCHAR registry[DB_NAME_OUT_UNITS];
     db_make_logfile_pool_table_name(conn, registry);
-    int rc = db_execute_ddlsql(conn,
-                               sqlf("CREATE TABLE %U   (table_id    INTEGER NOT NULL,   zel_id      "
-                                    "INTEGER,   CONSTRAINT logfile_pool_pk   PRIMARY KEY "
-                                    "(table_id) %U) %U",
-                                    registry, u"", u"")
-                                   .c_str(),
-                               1, 1);
+    int rc =
+        db_execute_ddlsql(conn,
+                          sqlf("CREATE TABLE %U   (table_id    INTEGER NOT NULL,   zel_id      "
+                               "INTEGER,   CONSTRAINT logfile_pool_pk   PRIMARY KEY "
+                               "(table_id) %U) %U",
+                               registry, u"", u"")
+                              .c_str(),
+                          1, 1);
     return rc == -62 ? 0 : rc;
 }
 
@@ -493,6 +492,11 @@ int db_update_logfile_pool(_DB_ConnectionRecord* conn, int size) {
         return kNullPointer;
     if (size < 0)
         size = 0;
+    if (size > 0) {
+        int rc = db_logfile_pool_table_create(conn);
+        if (rc != 0)
+            return rc;
+    }
     WCHAR registry[DB_NAME_OUT_UNITS], pinfo[DB_NAME_OUT_UNITS];
     db_make_logfile_pool_table_name(conn, registry);
     db_make_process_info_table_name(conn, pinfo);
@@ -627,9 +631,9 @@ int grantOrRevoke(_DB_ConnectionRecord* conn, const WCHAR* owner_in, const WCHAR
     if (rc != 0 && rc != -62)
         return rc;
     rc = exec(conn,
-              grant ? sqlf("GRANT USAGE ON SEQUENCE %U.zel_logfile_lid_gen TO %U", owner, grantee)
-                    : sqlf("REVOKE USAGE ON SEQUENCE %U.zel_logfile_lid_gen FROM %U", owner,
-                           grantee),
+              grant
+                  ? sqlf("GRANT USAGE ON SEQUENCE %U.zel_logfile_lid_gen TO %U", owner, grantee)
+                  : sqlf("REVOKE USAGE ON SEQUENCE %U.zel_logfile_lid_gen FROM %U", owner, grantee),
               1, false);
     if (rc == -62)
         rc = 0;

@@ -12,11 +12,15 @@
 
 #include "Db2OwnDb.h"
 #include "dbconn.h"
+#include "dbinstance_road.h"
 #include "dblog.h"
 #include "dblog_int.h"
 #include "dbpinfo.h"
+#include "dbquery.h"
 #include "dbstate_tables.h"
+#include "dbstream.h"
 #include "zeldata.h"
+#include "zelerrlog.h"
 #include "zelwstr.h"
 
 using db2test::narrow;
@@ -32,6 +36,7 @@ int registration(void*, const WCHAR* table, ZE_REGINFO* reg) {
     if (ZES_wstrcasecmp(table, u"ZEL.LOGT") != 0 && ZES_wstrcasecmp(table, u"LOGT") != 0)
         return -220;
     reg->id = 7;
+    reg->flags = 0x1 | 0x2;
     ZES_wstrcpy(reg->owner, u"ZEL");
     ZES_wstrcpy(reg->table, u"LOGT");
     ZES_wstrcpy(reg->rowid_column, u"OBJECTID");
@@ -140,9 +145,10 @@ Ids setOf(const std::vector<LONG>& v) {
     DB2_NEED_PG();                                                                                 \
     LogEnv env;                                                                                    \
     ASSERT_TRUE(env.db.ok) << env.db.why;                                                          \
-    ASSERT_TRUE(env.db.exec("CREATE TABLE zel.logt (objectid integer PRIMARY KEY, val integer); "  \
-                            "INSERT INTO zel.logt SELECT i, i % 7 FROM generate_series(1, 400) i; " \
-                            "GRANT ALL ON zel.logt TO PUBLIC"));                                   \
+    ASSERT_TRUE(                                                                                   \
+        env.db.exec("CREATE TABLE zel.logt (objectid integer PRIMARY KEY, val integer); "          \
+                    "INSERT INTO zel.logt SELECT i, i % 7 FROM generate_series(1, 400) i; "        \
+                    "GRANT ALL ON zel.logt TO PUBLIC"));                                           \
     ASSERT_TRUE(env.open()) << env.err()
 
 struct Storage {
@@ -254,8 +260,8 @@ TEST(Db2LogFiles, EachStorageHoldsFillsCombinesAndPersists) {
         ASSERT_EQ(DB_log_get_by_owner(conn, u"", &list, &n), 0) << env.err();
         std::set<std::string> names;
         for (LONG i = 0; i < n; ++i)
-            names.insert(narrow(list[i].logfile_name).substr(
-                narrow(list[i].logfile_name).rfind('.') + 1));
+            names.insert(
+                narrow(list[i].logfile_name).substr(narrow(list[i].logfile_name).rfind('.') + 1));
         DB_log_free_list(list);
         EXPECT_EQ(names, (std::set<std::string>{"LOGA", "LOGB"}));
         EXPECT_EQ(env.db.rows("SELECT flags FROM zel.zel_logfiles WHERE logfile_name = 'LOGA'"),
@@ -355,6 +361,188 @@ TEST(Db2LogFiles, Refusals) {
     EXPECT_EQ(DB_log_delete(alice.get(), u"ZEL.L1"), -44);
     EXPECT_EQ(DB_log_sort(alice.get(), u"ZEL.L1", &n), -44);
     EXPECT_EQ(countOf(conn, "L1"), 3);
+}
+
+// A query on the table through a log file: the rows PostgreSQL gives for
+// the same condition on the ids.
+// A database of the template under a name short enough for the instance
+// open (15 characters), with its data source; dropped with the object.
+struct ShortDb {
+    bool ok = false;
+    std::string name;
+    ShortDb() {
+        db2test::Db2TestDb& db = db2test::Db2TestDb::get();
+        name = "t_lq" + std::to_string(static_cast<long>(getpid()));
+        PGconn* c = db2test::Db2TestDb::admin(db.host, "postgres");
+        std::string error;
+        ok = db2tpl::createFromTemplate(c, name, &error);
+        PQfinish(c);
+        if (!ok)
+            return;
+        std::ifstream in(db.dir + "/odbc.ini");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        const std::string all = ss.str(), head = "[" + db.database + "]\n";
+        const size_t at = all.find(head), end = all.find("\n[", at + head.size());
+        std::string section = all.substr(at, end == std::string::npos ? end : end - at + 1);
+        section.replace(0, head.size(), "[" + name + "]\n");
+        const std::string key = "Database=" + db.database + "\n";
+        section.replace(section.find(key), key.size(), "Database=" + name + "\n");
+        std::ofstream(db.dir + "/odbc.ini", std::ios::app) << "\n" << section << "\n";
+    }
+    ~ShortDb() {
+        if (ok)
+            db2tpl::dropDatabase(db2test::Db2TestDb::get().host, name);
+    }
+    bool exec(const std::string& sql) const {
+        return db2tpl::execOn(
+            db2test::Db2TestDb::admin(db2test::Db2TestDb::get().host, name.c_str()), sql);
+    }
+    std::string rows(const std::string& sql) const {
+        return db2test::rowsIn(db2test::Db2TestDb::get().host, name, sql, " ");
+    }
+};
+
+TEST(Db2LogFiles, AQueryReadsTheRowsOfItsLogFile) {
+    DB2_NEED_PG();
+    ShortDb db;
+    ASSERT_TRUE(db.ok);
+    ASSERT_TRUE(db.exec("CREATE TABLE zel.logt (objectid integer PRIMARY KEY, val integer); "
+                        "INSERT INTO zel.logt SELECT i, i % 7 FROM generate_series(1, 400) i; "
+                        "ALTER TABLE zel.logt OWNER TO zel; CREATE TABLE "
+                        "db2gse.st_spatial_reference_systems (srs_id integer); "
+                        "CREATE TABLE db2gse.st_geometry_columns (table_schema varchar(128), "
+                        "table_name varchar(128), column_name varchar(128), srs_id integer); "
+                        "GRANT USAGE ON SCHEMA db2gse TO PUBLIC; GRANT SELECT ON ALL TABLES IN "
+                        "SCHEMA db2gse TO PUBLIC"));
+    ZE_ERRLOG log{};
+    _DB_ConnectionRecord* conn = nullptr;
+    const std::u16string d = w(db.name), p = w(db2test::Db2TestDb::get().password);
+    DB_ServerLink link{};
+    link.CB_registration_get_by_name = reinterpret_cast<DB_ServerCallback>(registration);
+    link.CB_registration_get_by_id = reinterpret_cast<DB_ServerCallback>(registrationById);
+    ASSERT_EQ(
+        DB_instance_open(nullptr, u"ZEL", d.c_str(), u"zel", p.c_str(), &link, 0, &conn, &log), 0);
+    conn->server_id = 4242;
+    ASSERT_EQ(DB_log_init(conn), 0);
+    _DB_StreamRecord* s = nullptr;
+    struct Closer {
+        _DB_ConnectionRecord* conn;
+        _DB_StreamRecord** s;
+        ~Closer() {
+            if (*s != nullptr) {
+                DB_stream_close(*s, 1, 1);
+                DB_stream_free_record(*s);
+            }
+            DB_log_end(conn);
+            DB_instance_close(conn);
+        }
+    } closer{conn, &s};
+    DB_STREAM_SPEC spec{};
+    spec.max_array_size = 100;
+    ASSERT_EQ(DB_stream_init(&s, conn, conn->current_user, "logq", &spec), 0);
+
+    struct Case {
+        int32_t standalone;
+        const char* where;
+    };
+    for (const Case& c : {Case{0, "val < 3"}, Case{1, "val < 3"}, Case{1, nullptr}}) {
+        SCOPED_TRACE(std::to_string(c.standalone) + " " + (c.where ? c.where : "-"));
+        conn->log_system->max_standalone = c.standalone;
+        DB_log_delete(conn, u"LOGQ");
+        ASSERT_EQ(fill(conn, "LOGQ", range(1, 250, 2), 1), 0);
+        _ZE_LogFile lf;
+        ASSERT_EQ(DB_log_get_by_name(conn, u"LOGQ", &lf), 0);
+        EXPECT_EQ(lf.flags & DB_LOG_FLAG_STANDALONE, c.standalone ? DB_LOG_FLAG_STANDALONE : 0);
+
+        _ZE_QueryInfo info;
+        ZES_initialize_queryinfo(&info);
+        ASSERT_EQ(ZES_construct_alloc(1, &info.construct), 0);
+        ZES_wstrcpy(info.construct->tables[0], u"ZEL.LOGT");
+        if (c.where != nullptr) {
+            const std::u16string wh = w(c.where);
+            info.construct->where = static_cast<WCHAR*>(ZES_calloc(wh.size() + 1, sizeof(WCHAR)));
+            ZES_wstrcpy(info.construct->where, wh.c_str());
+        }
+        ASSERT_EQ(ZES_allocate_wstring_array(&info.columns, 1, ZE_QUERYINFO_COLUMN_UNITS), 0);
+        info.num_columns = 1;
+        ZES_wstrcpy(info.columns[0], u"OBJECTID");
+        ASSERT_EQ(DB_stream_init_query_layer(s, &info, nullptr, &lf, nullptr), 0)
+            << narrow(conn->xerr.err_msg1);
+        ZES_queryinfo_clear(&info);
+        SHORT n = 0;
+        ZE_COLUMN_DEFW* defs = nullptr;
+        ASSERT_EQ(DB_stream_describe_sql(s, nullptr, &n, &defs, nullptr), 0);
+        std::free(defs);
+        ASSERT_EQ(DB_stream_execute_query(s, 0, 0, nullptr, nullptr), 0)
+            << narrow(conn->xerr.err_msg1);
+        Ids got;
+        SHORT ind[1];
+        for (LONG id = 0; DB_stream_fetch_row(s, 0, nullptr, ind, nullptr, &id) == 0;)
+            got.insert(id);
+        DB_stream_close(s, 0, 1);
+        Ids want;
+        const std::string pg =
+            db.rows(std::string("SELECT objectid FROM zel.logt WHERE ") +
+                    (c.where ? c.where : "true") + " AND objectid % 2 = 1 AND objectid <= 250");
+        for (size_t at = 0; at < pg.size();) {
+            const size_t end = pg.find(' ', at);
+            want.insert(std::stol(pg.substr(at, end - at)));
+            at = end == std::string::npos ? pg.size() : end + 1;
+        }
+        EXPECT_EQ(got, want);
+        EXPECT_FALSE(want.empty());
+    }
+}
+
+TEST(Db2LogFiles, NamesParseAtTheirPreferredSeparator) {
+    _DB_ConnectionRecord* conn =
+        static_cast<_DB_ConnectionRecord*>(std::calloc(1, sizeof(_DB_ConnectionRecord)));
+    ZES_wstrcpy(conn->current_user, u"ZEL");
+    ZES_wstrcpy(conn->current_database, u"GIS");
+    struct Case {
+        const char16_t* text;
+        const char *database, *owner, *name;
+    };
+    for (const Case& c :
+         {Case{u"ALICE|LOG1", "GIS", "ALICE", "LOG1"}, Case{u"ALICE.X|LOG1", "ALICE", "X", "LOG1"},
+          Case{u"bob\\log2", "GIS", "BOB", "LOG2"}, Case{u"a.b,c", "A", "B", "C"},
+          Case{u"log3", "GIS", "ZEL", "LOG3"}}) {
+        db2log::Name n;
+        ASSERT_EQ(db2log::parseName(conn, c.text, nullptr, &n), 0) << narrow(c.text);
+        EXPECT_EQ(narrow(n.database), c.database) << narrow(c.text);
+        EXPECT_EQ(narrow(n.owner), c.owner) << narrow(c.text);
+        EXPECT_EQ(narrow(n.name), c.name) << narrow(c.text);
+    }
+    db2log::Name n;
+    EXPECT_EQ(db2log::parseName(conn, nullptr, nullptr, &n), -66);
+    std::free(conn);
+}
+
+// Tables beyond the size go unless a live session holds them; missing ones
+// are made.
+TEST(Db2LogFiles, ThePoolFollowsItsSize) {
+    LOG_ENV(env);
+    _DB_ConnectionRecord* conn = env.conn;
+    ASSERT_EQ(DBS_process_information_create(conn, nullptr), 0) << env.err();
+    ASSERT_EQ(DBS_pinfo_add(conn, 4242, 4242, 0, u"Linux", u"host-a", 1), 0) << env.err();
+    const std::string tables = "SELECT string_agg(tablename, ',' ORDER BY tablename) FROM "
+                               "pg_tables WHERE tablename LIKE 'zel_logpool_%'";
+    const std::string registry =
+        "SELECT string_agg(table_id || ':' || coalesce(zel_id, 0), ',' ORDER BY table_id) FROM "
+        "zel.zel_logfile_pool";
+    ASSERT_EQ(db_update_logfile_pool(conn, 5), 0) << env.err();
+    EXPECT_EQ(env.db.rows(tables),
+              "zel_logpool_1,zel_logpool_2,zel_logpool_3,zel_logpool_4,zel_logpool_5");
+    ASSERT_TRUE(env.db.exec("UPDATE zel.zel_logfile_pool SET zel_id = 4242 WHERE table_id = 5"));
+    ASSERT_EQ(db_update_logfile_pool(conn, 3), 0) << env.err();
+    EXPECT_EQ(env.db.rows(tables), "zel_logpool_1,zel_logpool_2,zel_logpool_3,zel_logpool_5");
+    EXPECT_EQ(env.db.rows(registry), "1:0,2:0,3:0,5:4242");
+    // A holder that is gone keeps nothing.
+    ASSERT_TRUE(env.db.exec("UPDATE zel.zel_logfile_pool SET zel_id = 999 WHERE table_id = 5"));
+    ASSERT_EQ(db_update_logfile_pool(conn, 0), 0) << env.err();
+    EXPECT_EQ(env.db.rows(tables), "");
+    EXPECT_EQ(env.db.rows(registry), "");
 }
 
 } // namespace
