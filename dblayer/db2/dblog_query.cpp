@@ -31,8 +31,7 @@ int db_log_make_query_texts(_DB_ConnectionRecord* conn, const _ZE_LogFile* recor
     *marker = 0;
     // A column target joins on its column, any other on the row-id column.
     const bool by_column = (record->flags & DB_LOG_FLAG_COLUMN) != 0;
-    const WCHAR* column =
-        by_column ? record->spatial_column : record->registration.rowid_column;
+    const WCHAR* column = by_column ? record->spatial_column : record->registration.rowid_column;
     if (column[0] == 0)
         return -186;
     WCHAR owner[DB_OWNER_UNITS], table[DB_TABLE_UNITS];

@@ -545,4 +545,76 @@ TEST(Db2LogFiles, ThePoolFollowsItsSize) {
     EXPECT_EQ(env.db.rows(registry), "");
 }
 
+int noSession(void*, LONG, void** info) {
+    *info = nullptr;
+    return -1;
+}
+
+TEST(Db2LogFiles, TruncationsPurgesGrantsAndSessionsThatAreGone) {
+    LOG_ENV(env);
+    _DB_ConnectionRecord* conn = env.conn;
+    const std::string data = "SELECT count(*) FROM zel.zel_logfile_data";
+    // Deferred: a fresh data id, the old rows wait for the purge.
+    _ZE_LogFile p = logRecord("KEEP", DB_LOG_FLAG_TABLE | DB_LOG_FLAG_PERSISTENT);
+    ASSERT_EQ(DB_log_create(conn, &p), 0) << env.err();
+    ASSERT_EQ(fill(conn, "KEEP", range(1, 10)), 0) << env.err();
+    ASSERT_EQ(fill(conn, "KEEP", range(21, 25), 1), 0) << env.err();
+    _ZE_LogFile now;
+    ASSERT_EQ(DB_log_get_by_name(conn, u"KEEP", &now), 0);
+    EXPECT_NE(now.logfile_data_id, p.logfile_data_id);
+    EXPECT_EQ(readAll(conn, "KEEP"), setOf(range(21, 25)));
+    EXPECT_EQ(env.db.rows(data), "15");
+    ASSERT_EQ(db_log_purge_deleted_data(conn, u""), 0) << env.err();
+    EXPECT_EQ(env.db.rows(data), "5");
+    // Immediate: the rows go at once, the data id stays.
+    _ZE_LogFile q = logRecord("NOW", DB_LOG_FLAG_TABLE | DB_LOG_FLAG_DELETE_IMMEDIATE);
+    ASSERT_EQ(DB_log_create(conn, &q), 0) << env.err();
+    ASSERT_EQ(fill(conn, "NOW", range(1, 10)), 0) << env.err();
+    ASSERT_EQ(fill(conn, "NOW", {3, 4}, 1), 0) << env.err();
+    ASSERT_EQ(DB_log_get_by_name(conn, u"NOW", &now), 0);
+    EXPECT_EQ(now.logfile_data_id, q.logfile_data_id);
+    EXPECT_EQ(env.db.rows(data), "7");
+    // Deleted ids leave the log file.
+    _ZE_LogFile r = logRecord("NOW", 0);
+    LONG fd = 0;
+    ASSERT_EQ(DB_log_open(conn, &r, 2, &fd), 0);
+    const LONG gone[] = {4, 99};
+    ASSERT_EQ(DB_log_delete_id_list(conn, fd, gone, 2), 0) << env.err();
+    ASSERT_EQ(DB_log_close(conn, fd), 0) << env.err();
+    EXPECT_EQ(readAll(conn, "NOW"), setOf({3}));
+
+    // The log files of the table.
+    _ZE_LogFile* list = nullptr;
+    LONG n = 0;
+    ASSERT_EQ(DB_log_get_by_table(conn, u"", u"ZEL.LOGT", &list, &n), 0) << env.err();
+    EXPECT_EQ(n, 2);
+    DB_log_free_list(list);
+    EXPECT_EQ(DB_log_get_by_table(conn, u"", u"", &list, &n), -66);
+
+    // Another user reads them once granted.
+    const std::string may = "SELECT has_table_privilege('alice', 'zel.zel_logfiles', 'SELECT')";
+    ASSERT_EQ(DB_log_grant_access(conn, u"ZEL", u"alice"), 0) << env.err();
+    EXPECT_EQ(env.db.rows(may), "t");
+    ASSERT_EQ(DB_log_revoke_access(conn, u"ZEL", u"alice"), 0) << env.err();
+    EXPECT_EQ(env.db.rows(may + " AND NOT has_table_privilege('public', 'zel.zel_logfiles', "
+                                "'SELECT')"),
+              "f");
+
+    // A temporary log file of a session that is gone goes at the next start.
+    EXPECT_EQ(env.db.rows("SELECT count(*) FROM zel.zel_logfiles WHERE session_tag = 4242"), "1");
+    db2test::OwnConn other(env.db);
+    ZES_wstrcpy(other->current_user, u"ZEL");
+    other->server_id = 5555;
+    other->server_link = conn->server_link;
+    other->server_link.CB_proc_info_get_by_id = reinterpret_cast<DB_ServerCallback>(noSession);
+    ASSERT_EQ(DB_log_init(other.get()), 0);
+    EXPECT_EQ(env.db.rows("SELECT logfile_name FROM zel.zel_logfiles"), "KEEP");
+    // The ids deleted from it wait for the end of a session that keeps every
+    // log file in the shared table.
+    EXPECT_EQ(env.db.rows(data), "6");
+    DB_log_end(other.get());
+    db_log_release(other.get());
+    EXPECT_EQ(env.db.rows(data), "5");
+}
+
 } // namespace
