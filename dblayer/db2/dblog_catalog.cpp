@@ -472,13 +472,13 @@ int DB_log_alter(_DB_ConnectionRecord* conn, const _ZE_LogFile* record) {
                      : deleteByDataId(conn, &stored);
             if (rc != 0 && rc != kNotFound)
                 return rc;
-            if (sessionEntries(conn) < 2) {
-                if (stored.logfile_pool_id > 0 && !s->hold_pool) {
-                    rc = poolRelease(conn, stored.logfile_pool_id);
-                    if (rc != 0)
-                        return rc;
-                    s->session_pool = 0;
-                }
+            // A pool table goes back; a table of the session's own stays
+            // for the session's end.
+            if (sessionEntries(conn) < 2 && stored.logfile_pool_id > 0 && !s->hold_pool) {
+                rc = poolRelease(conn, stored.logfile_pool_id);
+                if (rc != 0)
+                    return rc;
+                s->session_pool = 0;
                 s->session_in_use = 0;
             }
         } else if ((stored.flags & DB_LOG_FLAG_STANDALONE) != 0) {

@@ -12,6 +12,7 @@
 
 #include "Db2OwnDb.h"
 #include "dbconn.h"
+#include "dbdbtune.h"
 #include "dbinstance_road.h"
 #include "dblog.h"
 #include "dblog_int.h"
@@ -70,6 +71,7 @@ struct LogEnv {
         if (conn != nullptr) {
             DB_log_end(conn);
             db_log_release(conn);
+            db_free_logfile_config(conn);
         }
     }
     std::string err() const {
@@ -615,6 +617,58 @@ TEST(Db2LogFiles, TruncationsPurgesGrantsAndSessionsThatAreGone) {
     DB_log_end(other.get());
     db_log_release(other.get());
     EXPECT_EQ(env.db.rows(data), "5");
+}
+
+// With SESSION_TEMP_TABLE "1" the session's tables are its own: no
+// catalogue rows, ids counting down from the largest integer.
+TEST(Db2LogFiles, TemporarySessionTablesStayOutOfTheCatalogue) {
+    LOG_ENV(env);
+    _DB_ConnectionRecord* conn = env.conn;
+    ASSERT_TRUE(env.db.exec("CREATE TABLE zel.dbtune (keyword varchar(32) NOT NULL, "
+                            "parameter_name varchar(32) NOT NULL, config_string varchar(2048)); "
+                            "INSERT INTO zel.dbtune VALUES ('LOGFILE_DEFAULTS', "
+                            "'SESSION_TEMP_TABLE', '1'); GRANT SELECT ON zel.dbtune TO PUBLIC"));
+    env.sys()->max_standalone = 2;
+    env.sys()->allow_session = 1;
+    const LONG kStorage[] = {DB_LOG_FLAG_STANDALONE, DB_LOG_FLAG_STANDALONE, DB_LOG_FLAG_SESSION};
+    const char* kNames[] = {"S1", "S2", "S3"};
+    for (int i = 0; i < 3; ++i) {
+        _ZE_LogFile r = logRecord(kNames[i], DB_LOG_FLAG_TABLE);
+        ASSERT_EQ(DB_log_create(conn, &r), 0) << env.err();
+        EXPECT_EQ(r.flags & DB_LOG_STORAGE_BITS, kStorage[i] | DB_LOG_FLAG_TEMP_TABLE) << i;
+        EXPECT_EQ(r.logfile_id, 2147483646 - i);
+    }
+    EXPECT_EQ(env.db.rows("SELECT to_regclass('zel.zel_logfiles') IS NULL"), "t");
+    EXPECT_EQ(env.db.rows("SELECT string_agg(tablename, ',' ORDER BY tablename) FROM pg_tables "
+                          "WHERE tablename LIKE 'zel_logdata%' OR tablename LIKE 'zel_session%'"),
+              "zel_logdata4242_1,zel_logdata4242_2,zel_session4242");
+
+    // Filled by a query: PostgreSQL's rows of the same condition.
+    _ZE_LogFile r = logRecord("S3", 0);
+    LONG fd = 0;
+    ASSERT_EQ(DB_log_open(conn, &r, 1, &fd), 0) << env.err();
+    ASSERT_EQ(DB_log_add_ids_by_query(conn, fd, nullptr, nullptr, u"val = 3"), 0) << env.err();
+    ASSERT_EQ(DB_log_close(conn, fd), 0);
+    Ids want;
+    for (LONG i = 1; i <= 400; ++i)
+        if (i % 7 == 3)
+            want.insert(i);
+    EXPECT_EQ(readAll(conn, "S3"), want);
+
+    // Made persistent: a catalogue row in the shared table with the same ids.
+    _ZE_LogFile s3;
+    ASSERT_EQ(DB_log_get_by_name(conn, u"S3", &s3), 0);
+    s3.flags |= DB_LOG_FLAG_PERSISTENT;
+    ASSERT_EQ(DB_log_alter(conn, &s3), 0) << env.err();
+    EXPECT_EQ(env.db.rows("SELECT logfile_name, flags FROM zel.zel_logfiles"), "S3|3");
+    EXPECT_EQ(readAll(conn, "S3"), want);
+
+    ASSERT_EQ(DB_log_end(conn), 0);
+    EXPECT_EQ(env.db.rows("SELECT count(*) FROM pg_tables WHERE tablename LIKE 'zel_logdata%' "
+                          "OR tablename LIKE 'zel_session%'"),
+              "0");
+    EXPECT_EQ(env.db.rows("SELECT count(*) FROM zel.zel_logfile_data"),
+              std::to_string(want.size()));
 }
 
 } // namespace
