@@ -332,6 +332,8 @@ int listFor(_DB_ConnectionRecord* conn, const WCHAR* owner_in, const std::u16str
                  DB_NAME_UNITS);
     owner[DB_NAME_UNITS] = 0;
     UPPERCASE(conn, owner, DB_NAME_UNITS + 1);
+    if (!plainName(conn, owner))
+        return kBadArgument;
     _ZE_LogFile* rows = nullptr;
     int32_t n = 0;
     int rc = queryCatalogue(conn, owner, where, false, false, &rows, &n);

@@ -11,6 +11,7 @@
 #include "dberror.h"
 #include "dblog_int.h"
 #include "dbname.h"
+#include "dbquery.h"
 #include "dbsystab_util.h"
 #include "zelerrlog.h"
 #include "zelwstr.h"
@@ -403,6 +404,11 @@ int db_log_add_user_ids_by_query(_DB_ConnectionRecord* conn, LONG fd, const WCHA
         id_column != nullptr && id_column[0] != 0 ? id_column : e->record.registration.rowid_column;
     if (column[0] == 0)
         return -186;
+    // The caller's texts stay one fragment each; the column is a name.
+    if ((from_text != nullptr && db_query_check_clause(from_text) != 0) ||
+        (where_text != nullptr && db_query_check_clause(where_text) != 0) ||
+        db_query_check_name(column, 0) != 0)
+        return -42;
     const bool bare = standaloneNoPool(&e->record);
     std::u16string select = u"SELECT DISTINCT ";
     const bool from = from_text != nullptr && from_text[0] != 0;

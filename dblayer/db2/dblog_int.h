@@ -87,6 +87,8 @@ struct Name {
 // The name parsed with the default owner (the current user when null): 0
 // or -66.
 int parseName(_DB_ConnectionRecord* conn, const WCHAR* text, const WCHAR* default_owner, Name* out);
+// A plain identifier without a point (an owner or user named by a client).
+bool plainName(_DB_ConnectionRecord* conn, const WCHAR* name);
 // The caller is the owner or ZEL.
 bool mayWrite(_DB_ConnectionRecord* conn, const WCHAR* owner);
 bool sameName(const WCHAR* a, const WCHAR* b);

@@ -248,11 +248,20 @@ int parseName(_DB_ConnectionRecord* conn, const WCHAR* text, const WCHAR* defaul
     if (at != std::u16string::npos)
         work[at] = u'.';
     std::memset(out, 0, sizeof *out);
-    return db_parse_table_name(conn, work.c_str(),
-                               default_owner != nullptr ? default_owner : conn->current_user,
-                               out->database, out->owner, out->name) == 0
-               ? 0
-               : kBadArgument;
+    if (db_parse_table_name(conn, work.c_str(),
+                            default_owner != nullptr ? default_owner : conn->current_user,
+                            out->database, out->owner, out->name) != 0)
+        return kBadArgument;
+    // The parts become names in statements: plain identifiers only.
+    for (const WCHAR* part : {out->database, out->owner, out->name})
+        if (DB_check_identifier(conn, part) != 0)
+            return kBadArgument;
+    return 0;
+}
+
+bool plainName(_DB_ConnectionRecord* conn, const WCHAR* name) {
+    return name != nullptr && name[0] != 0 && DB_check_identifier(conn, name) == 0 &&
+           ZES_wstrchr(name, u'.') == nullptr;
 }
 
 bool mayWrite(_DB_ConnectionRecord* conn, const WCHAR* owner) {
@@ -623,6 +632,8 @@ int grantOrRevoke(_DB_ConnectionRecord* conn, const WCHAR* owner_in, const WCHAR
                  DB_NAME_UNITS);
     owner[DB_NAME_UNITS] = 0;
     UPPERCASE(conn, owner, DB_NAME_UNITS + 1);
+    if (!plainName(conn, owner) || !plainName(conn, grantee))
+        return kBadArgument;
     if (!mayWrite(conn, owner))
         return kNoPermission;
     const std::u16string catalogue = catalogueTable(conn, owner);

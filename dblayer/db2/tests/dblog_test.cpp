@@ -322,6 +322,7 @@ TEST(Db2LogFiles, Refusals) {
     _DB_ConnectionRecord* conn = env.conn;
     _ZE_LogFile r = logRecord("NOSUCH", DB_LOG_FLAG_TABLE);
     LONG fd = 0, n = 0;
+    _ZE_LogFile* list = nullptr;
     EXPECT_EQ(DB_log_open(conn, &r, 0, &fd), -43);
     EXPECT_EQ(DB_log_open(conn, &r, 2, &fd), -43);
     EXPECT_EQ(DB_log_open(conn, &r, 4, &fd), -66);
@@ -329,6 +330,20 @@ TEST(Db2LogFiles, Refusals) {
     EXPECT_EQ(DB_log_delete(conn, u"NOSUCH"), -43);
     EXPECT_EQ(DB_log_get_by_name(conn, u"", &r), -66);
     EXPECT_EQ(DB_log_add_id_list(conn, 0, &n, 1), -45);
+    // Names and texts that would change a statement.
+    for (const char* name : {"ZEL.A'B", "A(B)", "ZEL.\"X\""}) {
+        _ZE_LogFile odd = logRecord(name, DB_LOG_FLAG_TABLE);
+        EXPECT_EQ(DB_log_create(conn, &odd), -66) << name;
+    }
+    EXPECT_EQ(DB_log_grant_access(conn, u"ZEL", u"bob TO x"), -66);
+    EXPECT_EQ(DB_log_get_by_owner(conn, u"A'B", &list, &n), -66);
+    ASSERT_EQ(fill(conn, "Q1", {1}, 3), 0) << env.err();
+    r = logRecord("Q1", 0);
+    ASSERT_EQ(DB_log_open(conn, &r, 2, &fd), 0);
+    EXPECT_EQ(DB_log_add_ids_by_query(conn, fd, nullptr, nullptr, u"val = 1; DELETE FROM zel.logt"),
+              -42);
+    DB_log_close(conn, fd);
+    EXPECT_EQ(countOf(conn, "Q1"), 1);
     _ZE_LogFile bad = logRecord("BAD", DB_LOG_FLAG_TABLE);
     ZES_wstrcpy(bad.table_name, u"ZEL.OTHER");
     EXPECT_EQ(DB_log_create(conn, &bad), -220);
