@@ -356,6 +356,15 @@ TEST(Db2LogFiles, Refusals) {
     LONG fd2 = 0;
     EXPECT_EQ(DB_log_open(conn, &r, 2, &fd2), -46);
     EXPECT_EQ(DB_log_delete(conn, u"L1"), -253);
+    // A reader beside the writer sees the writer's buffered ids.
+    const LONG more[] = {7, 8};
+    ASSERT_EQ(DB_log_add_id_list(conn, fd, more, 2), 0);
+    ASSERT_EQ(DB_log_open(conn, &r, 0, &fd2), 0) << env.err();
+    LONG got[10];
+    EXPECT_EQ(DB_log_get_id_list(conn, fd2, 10, got, &n), -4);
+    EXPECT_EQ(Ids(got, got + n), (Ids{1, 2, 3, 7, 8}));
+    EXPECT_EQ(DB_log_get_id_list(conn, fd, 10, got, &n), -44);
+    DB_log_close(conn, fd2);
     DB_log_close(conn, fd);
     EXPECT_EQ(DB_log_close(conn, fd), -45);
 
@@ -377,7 +386,7 @@ TEST(Db2LogFiles, Refusals) {
     EXPECT_EQ(DB_log_open(alice.get(), &r, 2, &fd), -44);
     EXPECT_EQ(DB_log_delete(alice.get(), u"ZEL.L1"), -44);
     EXPECT_EQ(DB_log_sort(alice.get(), u"ZEL.L1", &n), -44);
-    EXPECT_EQ(countOf(conn, "L1"), 3);
+    EXPECT_EQ(countOf(conn, "L1"), 5);
 }
 
 // A query on the table through a log file: the rows PostgreSQL gives for
