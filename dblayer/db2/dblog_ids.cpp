@@ -362,7 +362,8 @@ int DB_log_get_id_list(_DB_ConnectionRecord* conn, LONG fd, LONG maximum, LONG* 
         }
         if (rc != 0)
             break;
-        const LONG n = static_cast<LONG>(e->stmt.rows);
+        // Never more than the caller's room, whatever the driver fetched.
+        const LONG n = std::min<LONG>(static_cast<LONG>(e->stmt.rows), maximum - got);
         for (LONG i = 0; i < n; ++i)
             ids[got + i] = e->ids[i];
         got += n;
