@@ -1,0 +1,396 @@
+// Envelopes of a layer's shapes on the test cluster: the Natural Earth
+// countries stored in a table of the extender's shape type (one row without
+// a shape), read as a layer; the envelopes of the whole layer, of where
+// clauses, joins, id lists and rows to delete equal the boxes of the shapes
+// selected, as the plain records of the shapefile give them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Db2TestEnv.h"
+#include "dbcatalog_cache_layers.h"
+#include "dbconn.h"
+#include "dbdelete_table.h"
+#include "dbenvp_edit.h"
+#include "dbenvp_io.h"
+#include "dbstate_select.h"
+#include "dbstream.h"
+#include "shapegeom.h"
+#include "zellayer.h"
+#include "zelrecdefs.h"
+#include "zelwstr.h"
+
+#include "RegistryTestDb.h"
+
+namespace {
+
+struct Box {
+    double minx, miny, maxx, maxy;
+};
+
+// The record boxes of a polygon shapefile, in record order.
+std::vector<Box> shapefileBoxes(const std::string& path) {
+    std::vector<Box> boxes;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+    auto be32 = [&](size_t at) {
+        return int32_t(uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 |
+                       uint32_t(b[at + 2]) << 8 | uint32_t(b[at + 3]));
+    };
+    auto le64f = [&](size_t at) {
+        double d;
+        std::memcpy(&d, &b[at], 8);
+        return d;
+    };
+    for (size_t at = 100; at + 8 <= b.size();) {
+        const size_t bytes = size_t(be32(at + 4)) * 2;
+        if (at + 8 + bytes > b.size() || bytes < 36)
+            break;
+        boxes.push_back({le64f(at + 12), le64f(at + 20), le64f(at + 28), le64f(at + 36)});
+        at += 8 + bytes;
+    }
+    return boxes;
+}
+
+constexpr int kNullRow = 3;
+constexpr double kOrigin = -400, kUnits = 1000000;
+
+// The server's registration of the test tables: row-id column OBJECTID.
+int envRegistration(void*, const WCHAR* table, ZE_REGINFO* reg) {
+    std::memset(reg, 0, sizeof *reg);
+    const bool countries = ZES_wstrcasecmp(table, u"ZEL.ENV_COUNTRIES") == 0;
+    if (!countries && ZES_wstrcasecmp(table, u"ZEL.ENV_EMPTY") != 0)
+        return -220;
+    reg->id = countries ? 31 : 32;
+    ZES_wstrcpy(reg->owner, u"ZEL");
+    ZES_wstrcpy(reg->table, countries ? u"ENV_COUNTRIES" : u"ENV_EMPTY");
+    ZES_wstrcpy(reg->rowid_column, u"OBJECTID");
+    return 0;
+}
+
+std::string num(double v) {
+    char t[40];
+    std::snprintf(t, sizeof t, "%.17g", v);
+    return t;
+}
+
+// The countries in ZEL.ENV_COUNTRIES (object ids from 1, RANK = id % 7,
+// row kNullRow without a shape), ZEL.ENV_PICK with some of the ids, the
+// empty ZEL.ENV_EMPTY; layers 61 and 62 over the two tables.
+struct Countries {
+    std::vector<Box> boxes; // by object id - 1
+    std::string why;
+
+    bool load(regtest::RegDb& db) {
+        const char* root = std::getenv("ORU_SHARED_DATA");
+        if (root == nullptr) {
+            why = "ORU_SHARED_DATA is not set";
+            return false;
+        }
+        boxes = shapefileBoxes(std::string(root) +
+                               "/natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp");
+        if (boxes.size() < 150) {
+            why = "the countries are not there";
+            return false;
+        }
+        std::string sql =
+            "ALTER TABLE db2gse.st_spatial_reference_systems ADD COLUMN IF NOT EXISTS x_offset "
+            "float8, ADD COLUMN IF NOT EXISTS y_offset float8, ADD COLUMN IF NOT EXISTS x_scale "
+            "float8, ADD COLUMN IF NOT EXISTS z_offset float8, ADD COLUMN IF NOT EXISTS z_scale "
+            "float8, ADD COLUMN IF NOT EXISTS m_offset float8, ADD COLUMN IF NOT EXISTS m_scale "
+            "float8, ADD COLUMN IF NOT EXISTS definition varchar(2048); "
+            "DELETE FROM db2gse.st_spatial_reference_systems WHERE srs_id = 9101; "
+            "DELETE FROM zel.spatial_reference_aux WHERE srs_id = 9101; "
+            "INSERT INTO db2gse.st_spatial_reference_systems VALUES (9101, -400, -400, 1000000, "
+            "0, 1, 0, 1, NULL); "
+            "INSERT INTO zel.spatial_reference_aux VALUES (9101, 0, 0, 0, 0); "
+            "INSERT INTO zel.layers (layer_id, description, database_name, owner, table_name, "
+            "spatial_column, eflags, layer_mask, minx, miny, maxx, maxy, cdate, srid, "
+            "base_layer_id) VALUES (61, NULL, 'DB', 'ZEL', 'ENV_COUNTRIES', 'SHAPE', 16, 0, -180, "
+            "-90, 180, 90, 1, 9101, 0), (62, NULL, 'DB', 'ZEL', 'ENV_EMPTY', 'SHAPE', 16, 0, 0, "
+            "0, 0, 0, 1, 9101, 0); "
+            "DROP TABLE IF EXISTS zel.env_countries, zel.env_pick, zel.env_empty; "
+            "CREATE TABLE zel.env_countries (objectid integer, rank integer, shape "
+            "db2gse.st_geometry); CREATE TABLE zel.env_empty (objectid integer, shape "
+            "db2gse.st_polygon); CREATE TABLE zel.env_pick (id integer); "
+            "GRANT ALL ON zel.env_countries, zel.env_pick, zel.env_empty TO PUBLIC; "
+            "INSERT INTO zel.env_countries VALUES ";
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const int id = int(i + 1);
+            const Box& b = boxes[i];
+            sql += (i ? ", (" : "(") + std::to_string(id) + ", " + std::to_string(id % 7) + ", ";
+            sql += id == kNullRow ? std::string("NULL")
+                                  : "ROW(9101, " + num(b.minx) + ", " + num(b.miny) + ", " +
+                                        num(b.maxx) + ", " + num(b.maxy) +
+                                        ", NULL, NULL, NULL, NULL, 0, 0, 0, 16, NULL, "
+                                        "NULL)::db2gse.st_geometry";
+            sql += ")";
+        }
+        sql += "; INSERT INTO zel.env_pick VALUES (1), (5), (8), (13), (21), (3)";
+        if (!db.exec(sql)) {
+            why = "the countries could not be stored";
+            return false;
+        }
+        return true;
+    }
+
+    // The box of the shapes whose ids pass, the empty envelope for none.
+    template <class Pick> Box expected(Pick pick) const {
+        Box e{DB_ENVELOPE_EMPTY_MIN, DB_ENVELOPE_EMPTY_MIN, 0, 0};
+        bool any = false;
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const int id = int(i + 1);
+            if (id == kNullRow || !pick(id))
+                continue;
+            const Box& b = boxes[i];
+            e = any ? Box{std::min(e.minx, b.minx), std::min(e.miny, b.miny),
+                          std::max(e.maxx, b.maxx), std::max(e.maxy, b.maxy)}
+                    : b;
+            any = true;
+        }
+        return e;
+    }
+};
+
+int64_t sys(double v) {
+    return int64_t((v - kOrigin) * kUnits + 0.5);
+}
+
+#define ENV_DB(db, open, c, layer)                                                                 \
+    REG_OPEN(db, open);                                                                            \
+    Countries c;                                                                                   \
+    ASSERT_TRUE(c.load(db)) << c.why;                                                              \
+    open.conn->server_link.CB_registration_get_by_name =                                           \
+        reinterpret_cast<DB_ServerCallback>(envRegistration);                                      \
+    _ZE_LayerRecord* layer = nullptr;                                                              \
+    ASSERT_EQ(DB_layer_get_info(open.conn, nullptr, 61, &layer), 0) << open.text()
+
+void expectBox(const double got[4], const Box& want) {
+    EXPECT_EQ(got[0], want.minx);
+    EXPECT_EQ(got[1], want.miny);
+    EXPECT_EQ(got[2], want.maxx);
+    EXPECT_EQ(got[3], want.maxy);
+}
+
+TEST(Db2Envelopes, LayerEnvelopesAreTheBoxesOfTheShapesSelected) {
+    ENV_DB(db, open, c, layer);
+    WCHAR countries[] = u"ZEL.ENV_COUNTRIES", pick[] = u"zel.env_pick";
+    WCHAR rank[] = u"RANK = 3", join[] = u" where ENV_PICK.ID = ENV_COUNTRIES.OBJECTID",
+          none[] = u"OBJECTID < 0", null_row[] = u"OBJECTID = 3";
+    WCHAR* one[] = {countries};
+    WCHAR* two[] = {pick, countries};
+    WCHAR* other_only[] = {pick};
+    struct Case {
+        const char* name;
+        ZE_SQL_CONSTRUCTW construct;
+        bool whole;
+        Box want;
+    } cases[] = {
+        {"whole layer", {0, nullptr, nullptr}, true, c.expected([](int) { return true; })},
+        {"where clause", {1, one, rank}, false, c.expected([](int id) { return id % 7 == 3; })},
+        {"join", {2, two, join}, false, c.expected([](int id) {
+             return id == 1 || id == 5 || id == 8 || id == 13 || id == 21;
+         })},
+        {"layer table implied", {1, other_only, join}, false, c.expected([](int id) {
+             return id == 1 || id == 5 || id == 8 || id == 13 || id == 21;
+         })},
+        {"no row", {1, one, none}, false, c.expected([](int) { return false; })},
+        {"only the null shape", {1, one, null_row}, false, c.expected([](int) { return false; })},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        double e[4] = {1, 2, 3, 4}, zmin = 7, zmax = 8;
+        ASSERT_EQ(DB_layer_calculate_envelope(open.conn, layer, k.whole ? nullptr : &k.construct,
+                                              nullptr, 0, e, &zmin, &zmax),
+                  0)
+            << open.text();
+        expectBox(e, k.want);
+        EXPECT_EQ(zmin, 0);
+        EXPECT_EQ(zmax, 0);
+    }
+    // The spatial-index form reads the whole table.
+    double e[4], zmin = 5, zmax = 5;
+    ASSERT_EQ(DB_layer_calculate_envelope(open.conn, layer, nullptr, nullptr, 1, e, &zmin, &zmax),
+              0);
+    expectBox(e, cases[0].want);
+    EXPECT_EQ(zmin, 0);
+    // A layer without rows: the empty envelope in both forms.
+    _ZE_LayerRecord* empty = nullptr;
+    ASSERT_EQ(DB_layer_get_info(open.conn, nullptr, 62, &empty), 0);
+    for (int index = 0; index < 2; ++index) {
+        double x[4] = {1, 1, 1, 1};
+        zmin = zmax = 3;
+        ASSERT_EQ(
+            DB_layer_calculate_envelope(open.conn, empty, nullptr, nullptr, index, x, &zmin, &zmax),
+            0);
+        expectBox(x, c.expected([](int) { return false; }));
+        EXPECT_EQ(zmin, 0);
+        EXPECT_EQ(zmax, 0);
+    }
+}
+
+TEST(Db2Envelopes, RowAndIdListEnvelopesCoverTheirRows) {
+    ENV_DB(db, open, c, layer);
+    _DB_StreamRecord* s = nullptr;
+    DB_STREAM_SPEC spec{};
+    spec.max_array_size = 10;
+    ASSERT_EQ(DB_stream_init(&s, open.conn, open.conn->current_user, "envp", &spec), 0);
+    struct Closer {
+        _DB_StreamRecord* s;
+        ~Closer() {
+            DB_stream_close(s, 1, 1);
+            DB_stream_free_record(s);
+        }
+    } closer{s};
+
+    // One row through its marker.
+    WCHAR countries[] = u"ZEL.ENV_COUNTRIES", marker[] = u"OBJECTID = ?";
+    WCHAR* one[] = {countries};
+    ZE_SQL_CONSTRUCTW by_row{1, one, marker};
+    for (int32_t id : {1, 2, kNullRow, 9999}) {
+        double e[4], zmin, zmax;
+        ASSERT_EQ(DB_layer_calculate_row_envelope(s, layer, &by_row, 0, e, &zmin, &zmax, &id), 0)
+            << open.text();
+        expectBox(e, c.expected([id](int k) { return k == id; }));
+    }
+
+    // Id lists: 301 ids in three statements, ids of no row, the null shape.
+    ZE_REGINFO reg{};
+    ASSERT_EQ(envRegistration(nullptr, u"ZEL.ENV_COUNTRIES", &reg), 0);
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < 301; ++i)
+        ids.push_back(i % 2 == 0 ? i / 2 + 1 : 100000 + i);
+    struct IdCase {
+        std::vector<int32_t> ids;
+        Box want;
+    } id_cases[] = {
+        {ids, c.expected([](int k) { return k <= 151; })},
+        {{100000, 100001}, c.expected([](int) { return false; })},
+        {{kNullRow}, c.expected([](int) { return false; })},
+        {{int32_t(c.boxes.size())}, c.expected([&](int k) { return k == int(c.boxes.size()); })},
+    };
+    for (const IdCase& k : id_cases) {
+        int64_t got[4] = {1, 2, 3, 4};
+        ASSERT_EQ(DB_envelope_get_id_list(s, &reg, layer, k.ids.data(), int32_t(k.ids.size()), got),
+                  0)
+            << open.text();
+        if (k.want.minx > k.want.maxx) {
+            EXPECT_EQ(got[0], INT64_MAX);
+            EXPECT_EQ(got[1], INT64_MAX);
+            EXPECT_EQ(got[2], 0);
+            EXPECT_EQ(got[3], 0);
+        } else {
+            EXPECT_NEAR(got[0], sys(k.want.minx), 1);
+            EXPECT_NEAR(got[1], sys(k.want.miny), 1);
+            EXPECT_NEAR(got[2], sys(k.want.maxx), 1);
+            EXPECT_NEAR(got[3], sys(k.want.maxy), 1);
+        }
+        // The same rows by the exported form, in coordinates.
+        double e[4], zmin, zmax;
+        ASSERT_EQ(DB_get_envelope_by_fids(open.conn, layer, int32_t(k.ids.size()), k.ids.data(),
+                                          nullptr, e, &zmin, &zmax),
+                  0)
+            << open.text();
+        expectBox(e, k.want);
+    }
+    // The feature-id form keeps nothing on DB2.
+    double kept[4] = {1, 2, 3, 4}, zmin = 9, zmax = 9;
+    EXPECT_EQ(DB_envelope_get_by_fids(open.conn, layer, 2, ids.data(), nullptr, kept, &zmin, &zmax),
+              0);
+    EXPECT_EQ(kept[0], 1);
+    EXPECT_EQ(kept[3], 4);
+    EXPECT_EQ(zmin, 9);
+}
+
+TEST(Db2Envelopes, RowsToDeleteGiveTheirShapesEnvelope) {
+    ENV_DB(db, open, c, layer);
+    _DB_StreamRecord* s = nullptr;
+    DB_STREAM_SPEC spec{};
+    spec.max_array_size = 10;
+    ASSERT_EQ(DB_stream_init(&s, open.conn, open.conn->current_user, "envd", &spec), 0);
+    struct Closer {
+        _DB_StreamRecord* s;
+        ~Closer() {
+            DB_stream_close(s, 1, 1);
+            DB_stream_free_record(s);
+        }
+    } closer{s};
+    ZE_REGINFO reg{};
+    ASSERT_EQ(envRegistration(nullptr, u"ZEL.ENV_COUNTRIES", &reg), 0);
+    int64_t got[4] = {0, 0, 0, 0};
+    int32_t layer_id = 0;
+    ASSERT_EQ(DB_envelope_get_delete_by_id(s, &reg, 7, got, &layer_id), 0) << open.text();
+    EXPECT_EQ(layer_id, 61);
+    const Box& b = c.boxes[6];
+    EXPECT_NEAR(got[0], sys(b.minx), 1);
+    EXPECT_NEAR(got[1], sys(b.miny), 1);
+    EXPECT_NEAR(got[2], sys(b.maxx), 1);
+    EXPECT_NEAR(got[3], sys(b.maxy), 1);
+    EXPECT_EQ(DB_envelope_get_delete_by_id(s, &reg, kNullRow, got, &layer_id),
+              DB_ENVELOPE_NO_SHAPE);
+    EXPECT_EQ(DB_envelope_get_delete_by_id(s, &reg, 99999, got, &layer_id), DB_ENVELOPE_NO_SHAPE);
+
+    // A delete stream's where clause.
+    ASSERT_EQ(DB_stream_init_delete_table(s, u"ZEL.ENV_COUNTRIES", u"where RANK = 5"), 0);
+    layer_id = 0;
+    ASSERT_EQ(DB_envelope_get_delete(s, &reg, got, &layer_id), 0) << open.text();
+    const Box want = c.expected([](int id) { return id % 7 == 5; });
+    EXPECT_EQ(layer_id, 61);
+    EXPECT_NEAR(got[0], sys(want.minx), 1);
+    EXPECT_NEAR(got[3], sys(want.maxy), 1);
+    ASSERT_EQ(DB_stream_init_delete_table(s, u"ZEL.ENV_COUNTRIES", u"OBJECTID = 3"), 0);
+    EXPECT_EQ(DB_envelope_get_delete(s, &reg, got, &layer_id), DB_ENVELOPE_NO_SHAPE);
+    // Nothing was deleted by asking.
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.env_countries"), std::to_string(c.boxes.size()));
+}
+
+TEST(Db2Envelopes, RefusalsCarryTheirCodes) {
+    ENV_DB(db, open, c, layer);
+    double e[4], zmin, zmax;
+    WCHAR countries[] = u"ZEL.ENV_COUNTRIES", unknown[] = u"NO_SUCH_COLUMN = 1",
+          unsafe[] = u"1 = 1; DELETE FROM zel.env_countries", quote[] = u"RANK = '3";
+    WCHAR bad_table[] = u"ZEL.ENV_COUNTRIES x; DROP";
+    WCHAR* one[] = {countries};
+    WCHAR* bad[] = {bad_table};
+    const ZE_SQL_CONSTRUCTW refused[] = {{1, one, unsafe}, {1, one, quote}, {1, bad, nullptr}};
+    for (const ZE_SQL_CONSTRUCTW& k : refused)
+        EXPECT_EQ(DB_layer_calculate_envelope(open.conn, layer, &k, nullptr, 0, e, &zmin, &zmax),
+                  DB_ENVELOPE_SYNTAX);
+    const ZE_SQL_CONSTRUCTW missing_column{1, one, unknown};
+    EXPECT_EQ(
+        DB_layer_calculate_envelope(open.conn, layer, &missing_column, nullptr, 0, e, &zmin, &zmax),
+        DB_ENVELOPE_SYNTAX);
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.env_countries"), std::to_string(c.boxes.size()));
+    // A layer whose table is gone.
+    ASSERT_TRUE(db.exec("DROP TABLE zel.env_empty"));
+    _ZE_LayerRecord* gone = nullptr;
+    ASSERT_EQ(DB_layer_get_info(open.conn, nullptr, 62, &gone), 0);
+    for (int index = 0; index < 2; ++index)
+        EXPECT_EQ(
+            DB_layer_calculate_envelope(open.conn, gone, nullptr, nullptr, index, e, &zmin, &zmax),
+            DB_ENVELOPE_LAYER_NOEXIST);
+    // Version filters and log files are not read here yet.
+    WCHAR alias[] = u"V__31";
+    _DB_StateSelectTable t{};
+    t.table_name = countries;
+    t.registration_id = 31;
+    t.alias = alias;
+    _DB_StateSelect state{};
+    state.tables = &t;
+    state.table_count = 1;
+    EXPECT_EQ(DB_layer_calculate_envelope(open.conn, layer, nullptr, &state, 0, e, &zmin, &zmax),
+              DB_ENVELOPE_NOT_HERE);
+    EXPECT_EQ(
+        DB_envelope_get_by_logfile(open.conn, layer, nullptr, nullptr, nullptr, e, &zmin, &zmax),
+        DB_ENVELOPE_NOT_HERE);
+}
+
+} // namespace
