@@ -27,6 +27,7 @@
 #include "zelrecdefs.h"
 #include "zelwstr.h"
 
+#include "Db2ShapeLayer.h"
 #include "RegistryTestDb.h"
 
 namespace {
@@ -101,17 +102,11 @@ struct Countries {
             why = "the countries are not there";
             return false;
         }
+        if (!db2test::addReference(db, 9101, kOrigin, kOrigin, kUnits)) {
+            why = "no spatial reference";
+            return false;
+        }
         std::string sql =
-            "ALTER TABLE db2gse.st_spatial_reference_systems ADD COLUMN IF NOT EXISTS x_offset "
-            "float8, ADD COLUMN IF NOT EXISTS y_offset float8, ADD COLUMN IF NOT EXISTS x_scale "
-            "float8, ADD COLUMN IF NOT EXISTS z_offset float8, ADD COLUMN IF NOT EXISTS z_scale "
-            "float8, ADD COLUMN IF NOT EXISTS m_offset float8, ADD COLUMN IF NOT EXISTS m_scale "
-            "float8, ADD COLUMN IF NOT EXISTS definition varchar(2048); "
-            "DELETE FROM db2gse.st_spatial_reference_systems WHERE srs_id = 9101; "
-            "DELETE FROM zel.spatial_reference_aux WHERE srs_id = 9101; "
-            "INSERT INTO db2gse.st_spatial_reference_systems VALUES (9101, -400, -400, 1000000, "
-            "0, 1, 0, 1, NULL); "
-            "INSERT INTO zel.spatial_reference_aux VALUES (9101, 0, 0, 0, 0); "
             "INSERT INTO zel.layers (layer_id, description, database_name, owner, table_name, "
             "spatial_column, eflags, layer_mask, minx, miny, maxx, maxy, cdate, srid, "
             "base_layer_id) VALUES (61, NULL, 'DB', 'ZEL', 'ENV_COUNTRIES', 'SHAPE', 16, 0, -180, "

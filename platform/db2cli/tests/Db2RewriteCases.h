@@ -208,6 +208,9 @@ inline const RewriteCase kRewriteCases[] = {
     // BLOB() as a cast.
     {"SELECT state_id,BLOB(lineage) lineage FROM zel.t_states81",
      "SELECT state_id,bytea(lineage) lineage FROM zel.t_states81", nullptr},
+    // The standard deviation of the population.
+    {"select  stddev (flags), count(*) FROM  ZEL.LAYERS",
+     "select stddev_pop (flags), count(*) FROM ZEL.LAYERS", nullptr},
 };
 
 } // namespace db2test
