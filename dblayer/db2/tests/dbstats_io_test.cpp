@@ -42,8 +42,8 @@ bool statsTables(regtest::RegDb& db) {
             << (i % 7 == 0 ? std::string("NULL") : "'n" + std::to_string(i % 6) + "'") << ", DATE '"
             << 2000 + i % 3 << "-0" << 1 + i % 2 << "-1" << i % 5 << "', TIMESTAMP '2020-01-01 "
             << 10 + i % 2 << ":00:0" << i % 3
-            << "', ROW(9201, 0, 0, 1, 1, NULL, NULL, NULL, NULL, 0, 0, 0, 16, NULL, "
-               "NULL)::db2gse.st_geometry)";
+            << "', ROW(9201, 0, 0, 1, 1, false, 0, 0, false, 0, 0, 0, 0, 0, 16, '', "
+               "'')::db2gse.st_geometry)";
         sql += row.str();
     }
     sql += "; INSERT INTO zel.st_tags VALUES (2, 'a'), (4, 'b'), (6, 'c'), (8, 'a')";

@@ -1,9 +1,13 @@
 -- The spatial extender's shape type and the functions the engine calls on
 -- it. A shape value keeps its reference system id, its envelope with the z
--- and measure ranges (NULL when the shape has none), its area, length,
--- point count and entity, the engine's compressed buffer and the
+-- and measure ranges (each with the flag that the shape has it), its area,
+-- length, point count and entity, the engine's compressed buffer and the
 -- annotation. The envelope is what the searches and the extent aggregates
 -- read; the buffer is what the engine reads back.
+--
+-- Every field of a shape value is set (an absent buffer or annotation is
+-- the empty one): a row value with a NULL field is neither NULL nor NOT
+-- NULL, and "shape IS NOT NULL" must hold for every shape.
 CREATE SCHEMA IF NOT EXISTS db2gse;
 GRANT USAGE ON SCHEMA db2gse TO PUBLIC;
 
@@ -13,8 +17,10 @@ CREATE TYPE db2gse.st_geometry AS (
   miny double precision,
   maxx double precision,
   maxy double precision,
+  hasz boolean,
   minz double precision,
   maxz double precision,
+  hasm boolean,
   minm double precision,
   maxm double precision,
   area double precision,
@@ -47,13 +53,13 @@ CREATE FUNCTION db2gse.st_maxx(g db2gse.st_geometry) RETURNS double precision
 CREATE FUNCTION db2gse.st_maxy(g db2gse.st_geometry) RETURNS double precision
   LANGUAGE sql IMMUTABLE AS $$ SELECT (g).maxy $$;
 CREATE FUNCTION db2gse.st_minz(g db2gse.st_geometry) RETURNS double precision
-  LANGUAGE sql IMMUTABLE AS $$ SELECT (g).minz $$;
+  LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN (g).hasz THEN (g).minz END $$;
 CREATE FUNCTION db2gse.st_maxz(g db2gse.st_geometry) RETURNS double precision
-  LANGUAGE sql IMMUTABLE AS $$ SELECT (g).maxz $$;
+  LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN (g).hasz THEN (g).maxz END $$;
 CREATE FUNCTION db2gse.st_minm(g db2gse.st_geometry) RETURNS double precision
-  LANGUAGE sql IMMUTABLE AS $$ SELECT (g).minm $$;
+  LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN (g).hasm THEN (g).minm END $$;
 CREATE FUNCTION db2gse.st_maxm(g db2gse.st_geometry) RETURNS double precision
-  LANGUAGE sql IMMUTABLE AS $$ SELECT (g).maxm $$;
+  LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN (g).hasm THEN (g).maxm END $$;
 CREATE FUNCTION db2gse.st_area(g db2gse.st_geometry) RETURNS double precision
   LANGUAGE sql IMMUTABLE AS $$ SELECT (g).area $$;
 CREATE FUNCTION db2gse.st_length(g db2gse.st_geometry) RETURNS double precision
