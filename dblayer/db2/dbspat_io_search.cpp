@@ -34,9 +34,8 @@ bool layerFitsQuery(_DB_StreamRecord* s, const _ZE_LayerRecord* layer) {
         }
         return false;
     }
-    return s->attr.table[0] == 0 ||
-           db_are_tables_equal(s->attr.owner, s->attr.table, nullptr, layer->owner, layer->table,
-                               nullptr);
+    return s->attr.table[0] == 0 || db_are_tables_equal(s->attr.owner, s->attr.table, nullptr,
+                                                        layer->owner, layer->table, nullptr);
 }
 
 void takeLayer(_DB_StreamRecord* s, _ZE_LayerRecord* layer) {
@@ -64,8 +63,7 @@ int S_verify_filter_compatibility(_DB_StreamRecord* s, SHORT count, const ZE_FIL
         ZES_wstrncpy(column, f.column, ZE_FILTER_COLUMN_UNITS - 1);
         column[ZE_FILTER_COLUMN_UNITS - 1] = 0;
         _ZE_LayerRecord* layer = nullptr;
-        const int rc =
-            DB_layer_get_info_by_table_name(s->conn, s, table, column, s->user, &layer);
+        const int rc = DB_layer_get_info_by_table_name(s->conn, s, table, column, s->user, &layer);
         if (rc != 0)
             return rc;
         if (first == nullptr) {

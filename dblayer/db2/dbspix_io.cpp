@@ -9,8 +9,8 @@
 
 #include "dbcli.h"
 #include "dbconn.h"
-#include "dberror.h"
 #include "dbenvp_io.h"
+#include "dberror.h"
 #include "dbname.h"
 #include "dbquery.h"
 #include "dbsystab_util.h"
