@@ -28,12 +28,12 @@
 
 namespace {
 
-constexpr int64_t kEmptyMin = INT64_MAX;
-constexpr int kNoRowIdColumn = -186;
+constexpr int64_t kEnvEmptyMin = INT64_MAX;
+constexpr int kEnvNoRowIdColumn = -186;
 
 // The stream's shape column: the last bound column of the shape type, -1
 // without one.
-int shapeColumn(_DB_StreamRecord* stream) {
+int envShapeColumn(_DB_StreamRecord* stream) {
     const DB_InsertStream* ins = db_insert_stream(stream, 0);
     if (ins == nullptr || ins->defs == nullptr)
         return -1;
@@ -44,15 +44,15 @@ int shapeColumn(_DB_StreamRecord* stream) {
 }
 
 // The row's new shape at column c, or null (none, NULL).
-const _ZE_ShapeRecord* newShape(int c, const int16_t* indicators, void** values) {
+const _ZE_ShapeRecord* envNewShape(int c, const int16_t* indicators, void** values) {
     if (c < 0 || indicators == nullptr || values == nullptr || indicators[c] == 1)
         return nullptr;
     return static_cast<const _ZE_ShapeRecord*>(values[c]);
 }
 
 // The envelope in coordinates as system units, widened by the new shape.
-int toSystem(const _ZE_LayerRecord* layer, const double env[4], const _ZE_ShapeRecord* shape,
-             int64_t out[4]) {
+int envToSystem(const _ZE_LayerRecord* layer, const double env[4], const _ZE_ShapeRecord* shape,
+                int64_t out[4]) {
     const SG_ENVELOPE e{env[0], env[1], env[2], env[3]};
     int64_t system[4];
     const int rc = SgsEnvelopeToSystem(layer->coordref, &e, system);
@@ -72,8 +72,7 @@ int toSystem(const _ZE_LayerRecord* layer, const double env[4], const _ZE_ShapeR
 // The stored shapes' envelope of the layer's rows that where selects in
 // the layer's table, run for the stream; 0 or the statement's failure,
 // copied into the stream.
-int storedEnvelope(_DB_StreamRecord* stream, _ZE_LayerRecord* layer, const WCHAR* where,
-                   double env[4]) {
+int envStored(_DB_StreamRecord* stream, _ZE_LayerRecord* layer, const WCHAR* where, double env[4]) {
     _DB_ConnectionRecord* conn = stream->conn;
     WCHAR table[DB_NAME_OUT_UNITS];
     DB_table_make_name(nullptr, layer->owner, layer->table, table);
@@ -93,8 +92,8 @@ int storedEnvelope(_DB_StreamRecord* stream, _ZE_LayerRecord* layer, const WCHAR
 
 // An empty stored envelope and a null new shape: nothing; an empty stored
 // envelope: the new shape's; else the stored one in system units, widened.
-int merge(const _ZE_LayerRecord* layer, const double env[4], const _ZE_ShapeRecord* shape,
-          int64_t out[4], bool* written) {
+int envMerge(const _ZE_LayerRecord* layer, const double env[4], const _ZE_ShapeRecord* shape,
+             int64_t out[4], bool* written) {
     *written = false;
     if (db_envelope_is_empty(env)) {
         if (shape == nullptr)
@@ -103,14 +102,14 @@ int merge(const _ZE_LayerRecord* layer, const double env[4], const _ZE_ShapeReco
         *written = true;
         return 0;
     }
-    const int rc = toSystem(layer, env, shape, out);
+    const int rc = envToSystem(layer, env, shape, out);
     *written = rc == 0;
     return rc;
 }
 
 // The layer of a registration's table: 0 or the read's code.
-int layerOf(_DB_StreamRecord* stream, const ZE_REGINFO* reg, WCHAR table[DB_NAME_OUT_UNITS],
-            _ZE_LayerRecord** layer) {
+int envLayerOf(_DB_StreamRecord* stream, const ZE_REGINFO* reg, WCHAR table[DB_NAME_OUT_UNITS],
+               _ZE_LayerRecord** layer) {
     if (db_query_check_name(reg->owner, 0) != 0 || db_query_check_name(reg->table, 0) != 0)
         return DB_ENVELOPE_SYNTAX;
     DB_table_make_name(nullptr, reg->owner, reg->table, table);
@@ -128,7 +127,7 @@ int DB_envelope_get_insert(_DB_StreamRecord* stream, const int16_t* indicators, 
                            int64_t envelope_out[4], int32_t* layer_id_out) {
     if (stream == nullptr || envelope_out == nullptr || layer_id_out == nullptr)
         return ZE_INVALID_POINTER;
-    const _ZE_ShapeRecord* shape = newShape(shapeColumn(stream), indicators, values);
+    const _ZE_ShapeRecord* shape = envNewShape(envShapeColumn(stream), indicators, values);
     _ZE_LayerRecord* layer = db_stream_get_layer(stream);
     if (shape == nullptr || layer == nullptr)
         return 0;
@@ -142,16 +141,17 @@ int DB_envelope_get_update(_DB_StreamRecord* stream, const int16_t* indicators, 
     if (stream == nullptr || stream->conn == nullptr || envelope_out == nullptr ||
         layer_id_out == nullptr)
         return ZE_INVALID_POINTER;
-    const int c = shapeColumn(stream);
+    const int c = envShapeColumn(stream);
     _ZE_LayerRecord* layer = db_stream_get_layer(stream);
     if (c < 0 || layer == nullptr)
         return 0;
     double env[4];
-    int rc = storedEnvelope(stream, layer, db_update_stream_where(stream), env);
+    int rc = envStored(stream, layer, db_update_stream_where(stream), env);
     if (rc != 0)
         return rc;
     bool written = false;
-    if ((rc = merge(layer, env, newShape(c, indicators, values), envelope_out, &written)) != 0)
+    if ((rc = envMerge(layer, env, envNewShape(c, indicators, values), envelope_out, &written)) !=
+        0)
         return rc;
     if (written)
         *layer_id_out = layer->layer_id;
@@ -165,7 +165,7 @@ int DB_envelope_get_rows_update(_DB_StreamRecord* stream, const int16_t*, double
         row_id == nullptr || row_id_column == nullptr || layer_id_out == nullptr)
         return ZE_INVALID_POINTER;
     _ZE_LayerRecord* layer = db_stream_get_layer(stream);
-    if (shapeColumn(stream) < 0 || layer == nullptr)
+    if (envShapeColumn(stream) < 0 || layer == nullptr)
         return 0;
     if (db_query_check_name(row_id_column, 0) != 0)
         return DB_ENVELOPE_SYNTAX;
@@ -194,12 +194,12 @@ int DB_envelope_readjust(_DB_StreamRecord* stream, const int16_t* indicators, vo
     // A versioned update keeps its own shape position (not read here yet).
     if (stream->versioned_update.record != nullptr)
         return DB_ENVELOPE_NOT_HERE;
-    const int c = shapeColumn(stream);
+    const int c = envShapeColumn(stream);
     _ZE_LayerRecord* layer = db_stream_get_layer(stream);
     if (c < 0 || layer == nullptr)
         return 0;
     bool written = false;
-    return merge(layer, envelope, newShape(c, indicators, values), envelope_out, &written);
+    return envMerge(layer, envelope, envNewShape(c, indicators, values), envelope_out, &written);
 }
 
 int DB_envelope_get_delete_by_id(_DB_StreamRecord* stream, const ZE_REGINFO* reg, int32_t row_id,
@@ -208,13 +208,13 @@ int DB_envelope_get_delete_by_id(_DB_StreamRecord* stream, const ZE_REGINFO* reg
         layer_id_out == nullptr)
         return ZE_INVALID_POINTER;
     if (reg->rowid_column[0] == 0)
-        return kNoRowIdColumn;
+        return kEnvNoRowIdColumn;
     if (db_query_check_name(reg->rowid_column, 0) != 0)
         return DB_ENVELOPE_SYNTAX;
     try {
         WCHAR table[DB_NAME_OUT_UNITS];
         _ZE_LayerRecord* layer = nullptr;
-        int rc = layerOf(stream, reg, table, &layer);
+        int rc = envLayerOf(stream, reg, table, &layer);
         if (rc != 0)
             return rc;
         std::u16string where =
@@ -230,7 +230,7 @@ int DB_envelope_get_delete_by_id(_DB_StreamRecord* stream, const ZE_REGINFO* reg
         }
         if (db_envelope_is_empty(env))
             return DB_ENVELOPE_NO_SHAPE;
-        if ((rc = toSystem(layer, env, nullptr, envelope_out)) != 0)
+        if ((rc = envToSystem(layer, env, nullptr, envelope_out)) != 0)
             return rc;
         *layer_id_out = layer->layer_id;
         return 0;
@@ -250,14 +250,14 @@ int DB_envelope_get_delete(_DB_StreamRecord* stream, const ZE_REGINFO* reg, int6
         return rc;
     WCHAR table[DB_NAME_OUT_UNITS];
     _ZE_LayerRecord* layer = nullptr;
-    if ((rc = layerOf(stream, reg, table, &layer)) != 0)
+    if ((rc = envLayerOf(stream, reg, table, &layer)) != 0)
         return rc;
     double env[4];
-    if ((rc = storedEnvelope(stream, layer, where, env)) != 0)
+    if ((rc = envStored(stream, layer, where, env)) != 0)
         return rc;
     if (db_envelope_is_empty(env))
         return DB_ENVELOPE_NO_SHAPE;
-    if ((rc = toSystem(layer, env, nullptr, envelope_out)) != 0)
+    if ((rc = envToSystem(layer, env, nullptr, envelope_out)) != 0)
         return rc;
     *layer_id_out = layer->layer_id;
     return 0;
@@ -269,9 +269,9 @@ int DB_envelope_get_id_list(_DB_StreamRecord* stream, const ZE_REGINFO* reg, _ZE
         envelope_out == nullptr || count < 0 || (count > 0 && ids == nullptr))
         return ZE_INVALID_POINTER;
     _DB_ConnectionRecord* conn = stream->conn;
-    const int64_t empty[4] = {kEmptyMin, kEmptyMin, 0, 0};
+    const int64_t empty[4] = {kEnvEmptyMin, kEnvEmptyMin, 0, 0};
     if (reg->rowid_column[0] == 0)
-        return kNoRowIdColumn;
+        return kEnvNoRowIdColumn;
     double working[4], zmin = 0, zmax = 0;
     if (ZES_wstrcasecmp(reg->rowid_column, layer->spatial_column) == 0) {
         // Feature ids, which DB2 does not keep apart from the rows.
@@ -283,7 +283,7 @@ int DB_envelope_get_id_list(_DB_StreamRecord* stream, const ZE_REGINFO* reg, _ZE
             std::memcpy(envelope_out, empty, sizeof empty);
             return 0;
         }
-        return toSystem(layer, working, nullptr, envelope_out);
+        return envToSystem(layer, working, nullptr, envelope_out);
     }
     if (db_query_check_name(reg->owner, 0) != 0 || db_query_check_name(reg->table, 0) != 0 ||
         db_query_check_name(reg->rowid_column, 0) != 0)
@@ -313,7 +313,7 @@ int DB_envelope_get_id_list(_DB_StreamRecord* stream, const ZE_REGINFO* reg, _ZE
             if (db_envelope_is_empty(working))
                 continue;
             int64_t part[4];
-            if ((rc = toSystem(layer, working, nullptr, part)) != 0)
+            if ((rc = envToSystem(layer, working, nullptr, part)) != 0)
                 return rc;
             for (int k = 0; k < 2; ++k) {
                 if (part[k] < merged[k])

@@ -47,7 +47,7 @@ bool envVersioned(const _DB_StateSelect* state) {
     return false;
 }
 
-std::u16string upper(const WCHAR* s) {
+std::u16string envUpper(const WCHAR* s) {
     std::u16string out(s);
     for (WCHAR& c : out)
         if (c >= u'a' && c <= u'z')
@@ -194,7 +194,7 @@ int envMakeSql(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
             db_parse_table_name(conn, t, conn->current_user, database, owner, name);
             if (db_are_tables_equal(owner, name, nullptr, layer->owner, layer->table, nullptr))
                 continue;
-            from += db2sys::sqlf("%U, ", upper(t).c_str());
+            from += db2sys::sqlf("%U, ", envUpper(t).c_str());
         }
     }
     from += db2sys::sqlf("%U.%U", layer->owner, layer->table);

@@ -2,10 +2,13 @@
 // search envelope (system units) kept on the stream for the execution, the
 // layer the filters name made the stream's.
 //
-// The search itself (the extender's envelope test in the statement, the
-// exact test of each row's shape) is read on a road this layer does not
-// offer yet: DB_stream_execute_query refuses a stream with filters or a
-// search envelope (-1013), so that no filter is passed over.
+// The search adds the extender's envelope test of the layer's spatial
+// column to the query's statement, its markers after the client's dynamic
+// parameters and the keyset id. The exact test of each row's shape is read
+// on a road this layer does not offer yet: a stream whose filters need it
+// (a method other than the envelopes' meeting, a false truth flag, per-
+// filter results, filters without a search envelope) is refused at the
+// execution (-1013), so that no filter is passed over.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +16,7 @@
 #include "zeltypes.h"
 
 struct _DB_StreamRecord;
+struct DB_QueryStream;
 struct ZE_FILTER;
 
 enum {
@@ -30,3 +34,8 @@ int DB_stream_set_spatial_constraints(_DB_StreamRecord* stream, SHORT count, ZE_
 // the first becomes the stream's layer when it has none (it must then be
 // one of the query's tables). 0, -24, -17, or the read's code.
 int S_verify_filter_compatibility(_DB_StreamRecord* stream, SHORT count, const ZE_FILTER* filters);
+// The search statement of the stream's query in place of the query's,
+// prepared with the search envelope (plane coordinates) and the layer's
+// reference id bound. 0, -1013, -42, the layer read's code, a mapped
+// shape-library code, the prepare's code, -51 (a bind), -12.
+int S_adjust_query_for_search(_DB_StreamRecord* stream, DB_QueryStream* query);

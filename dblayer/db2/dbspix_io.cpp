@@ -24,13 +24,13 @@ using namespace db2cli;
 
 namespace {
 
-constexpr ULONG kLinesOrAreas = 0x4001c;
-constexpr int kRows = 250;
-constexpr int kNotHere = -1013;
-constexpr double kMinimumGrid = 256;
+constexpr ULONG kSpixLinesOrAreas = 0x4001c;
+constexpr int kSpixRows = 250;
+constexpr int kSpixNotHere = -1013;
+constexpr double kSpixMinimumGrid = 256;
 
 // The failure of a grid statement: logged, the connection's extended error.
-int gridFailure(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, const std::u16string& sql, int rc) {
+int spixFailure(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, const std::u16string& sql, int rc) {
     ZES_print_zelerr(conn->error_log, 0,
                      "DB_layer_calculate_grid_sizes Error: %d, %U\nDB_layer_calculate_grid_sizes: "
                      "%U\n",
@@ -41,8 +41,8 @@ int gridFailure(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, const std::u16strin
 }
 
 // Every stored shape's envelope into the estimator.
-int fromEnvelopes(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, const WCHAR* table,
-                  double* g1, double* g2, double* g3) {
+int spixFromEnvelopes(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, const WCHAR* table,
+                      double* g1, double* g2, double* g3) {
     ZE_LAYERGRID grid = nullptr;
     int rc = ZES_LayerGrid_create_from_coordref(&grid, layer->coordref);
     if (rc != 0)
@@ -51,19 +51,19 @@ int fromEnvelopes(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, const WCHA
     const std::u16string sql =
         db2sys::sqlf("SELECT %s.ST_MinX(%U),%s.ST_MinY(%U),%s.ST_MaxX(%U),%s.ST_MaxY(%U) FROM %U ",
                      "DB2GSE", c, "DB2GSE", c, "DB2GSE", c, "DB2GSE", c, table);
-    std::vector<double> v(4 * size_t(kRows));
-    std::vector<SQLLEN> ind(4 * size_t(kRows));
+    std::vector<double> v(4 * size_t(kSpixRows));
+    std::vector<SQLLEN> ind(4 * size_t(kSpixRows));
     DB_CLI_DEF def;
     db_cli_init(conn, &def);
     rc = db_cli_prepare_stmt(&def, sql.c_str());
     for (int k = 0; rc == 0 && k < 4; ++k)
-        rc = db_cli_define_by_pos(&def, SQL_C_DOUBLE, &v[size_t(k) * kRows], sizeof(double),
-                                  &ind[size_t(k) * kRows]);
+        rc = db_cli_define_by_pos(&def, SQL_C_DOUBLE, &v[size_t(k) * kSpixRows], sizeof(double),
+                                  &ind[size_t(k) * kSpixRows]);
     if (rc == 0)
-        rc = db_cli_execute_stmt(&def, kRows);
+        rc = db_cli_execute_stmt(&def, kSpixRows);
     if (rc != 0 && rc != DB_CLI_NO_ROWS) {
         ZES_LayerGrid_free(grid);
-        return gridFailure(conn, &def, sql, rc);
+        return spixFailure(conn, &def, sql, rc);
     }
     long applied = 0;
     for (;;) {
@@ -72,16 +72,16 @@ int fromEnvelopes(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, const WCHA
             break;
         if (rc != 0) {
             ZES_LayerGrid_free(grid);
-            return gridFailure(conn, &def, sql, rc);
+            return spixFailure(conn, &def, sql, rc);
         }
         for (SQLULEN r = 0; r < def.rows; ++r) {
             bool null = false;
             for (int k = 0; k < 4; ++k)
-                null = null || ind[size_t(k) * kRows + r] == SQL_NULL_DATA;
+                null = null || ind[size_t(k) * kSpixRows + r] == SQL_NULL_DATA;
             if (null)
                 continue;
-            const ZE_ENVELOPE e{v[r], v[kRows + r], v[2 * size_t(kRows) + r],
-                                v[3 * size_t(kRows) + r]};
+            const ZE_ENVELOPE e{v[r], v[kSpixRows + r], v[2 * size_t(kSpixRows) + r],
+                                v[3 * size_t(kSpixRows) + r]};
             if ((rc = ZES_LayerGrid_apply_envelope(grid, &e)) != 0) {
                 db_cli_free(&def);
                 ZES_LayerGrid_free(grid);
@@ -97,8 +97,8 @@ int fromEnvelopes(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, const WCHA
 }
 
 // The number of the layer's rows with a shape.
-int countShapes(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column,
-                int32_t* count) {
+int spixCountShapes(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column,
+                    int32_t* count) {
     const std::u16string sql =
         db2sys::sqlf("SELECT COUNT(*) FROM %U WHERE %U.%U IS NOT NULL", table, table, column);
     SQLLEN ind = 0;
@@ -110,7 +110,7 @@ int countShapes(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* col
     if (rc == 0)
         rc = db_cli_execute_fetch(&def);
     if (rc != 0)
-        return gridFailure(conn, &def, sql, rc);
+        return spixFailure(conn, &def, sql, rc);
     db_cli_free(&def);
     return 0;
 }
@@ -128,8 +128,8 @@ int DB_layer_calculate_grid_sizes(_DB_ConnectionRecord* conn, _ZE_LayerRecord* l
     WCHAR table[DB_NAME_OUT_UNITS];
     DB_table_make_name(nullptr, layer->owner, layer->table, table);
     *g1 = *g2 = *g3 = 0;
-    if ((layer->eflags & kLinesOrAreas) != 0)
-        return fromEnvelopes(conn, layer, table, g1, g2, g3);
+    if ((layer->eflags & kSpixLinesOrAreas) != 0)
+        return spixFromEnvelopes(conn, layer, table, g1, g2, g3);
     double e[4] = {layer->envelope.minx, layer->envelope.miny, layer->envelope.maxx,
                    layer->envelope.maxy};
     if (db_envelope_is_empty(e)) {
@@ -143,7 +143,7 @@ int DB_layer_calculate_grid_sizes(_DB_ConnectionRecord* conn, _ZE_LayerRecord* l
     if (!(width > 0) || !(height > 0))
         return DB_SPIX_NO_GRID;
     int32_t shapes = 0;
-    int rc = countShapes(conn, table, layer->spatial_column, &shapes);
+    int rc = spixCountShapes(conn, table, layer->spatial_column, &shapes);
     if (rc != 0)
         return rc;
     if (shapes <= 0)
@@ -156,7 +156,7 @@ int DB_layer_calculate_grid_sizes(_DB_ConnectionRecord* conn, _ZE_LayerRecord* l
         *g1 = 0;
         return ZES_map_shape_error_to_zel(rc);
     }
-    if (double(system[2] - system[0]) < kMinimumGrid) {
+    if (double(system[2] - system[0]) < kSpixMinimumGrid) {
         *g1 = 0;
         return DB_SPIX_NO_GRID;
     }
@@ -166,7 +166,7 @@ int DB_layer_calculate_grid_sizes(_DB_ConnectionRecord* conn, _ZE_LayerRecord* l
 int DB_layer_generate_spix(_DB_ConnectionRecord* conn, _ZE_LayerRecord*, int) {
     if (conn != nullptr)
         DB_instance_clear_xerr(conn);
-    return kNotHere;
+    return kSpixNotHere;
 }
 
 int DB_layer_sp_stats(_DB_ConnectionRecord*, _ZE_LayerRecord*, DB_SpixStats*) {

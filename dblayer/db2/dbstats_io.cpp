@@ -31,12 +31,12 @@ using namespace db2cli;
 
 namespace {
 
-constexpr int kMissingTable = -37;
-constexpr int kMissingColumn = -38;
-constexpr int kSyntax = -42;
-constexpr int kGrowth = 50;
-constexpr int kBatchBytes = 20000;
-constexpr LONG kRegMultiversion = 0x8;
+constexpr int kStMissingTable = -37;
+constexpr int kStMissingColumn = -38;
+constexpr int kStSyntax = -42;
+constexpr int kStGrowth = 50;
+constexpr int kStBatchBytes = 20000;
+constexpr LONG kStRegMultiversion = 0x8;
 
 bool stState(const DB_CLI_DEF* def, const char* state) {
     for (int i = 0; i < 5; ++i)
@@ -53,7 +53,7 @@ bool stAnyState(const DB_CLI_DEF* def, std::initializer_list<const char*> states
 }
 
 // The last part of a dotted name.
-const WCHAR* lastPart(const WCHAR* name) {
+const WCHAR* stLastPart(const WCHAR* name) {
     const WCHAR* last = name;
     for (const WCHAR* p = name; *p != 0; ++p)
         if (*p == u'.')
@@ -61,7 +61,7 @@ const WCHAR* lastPart(const WCHAR* name) {
     return last;
 }
 
-void freeList(DB_DISTINCT_LIST* list) {
+void stFreeList(DB_DISTINCT_LIST* list) {
     if (list == nullptr)
         return;
     for (LONG i = 0; i < list->num_entries; ++i)
@@ -90,7 +90,7 @@ int stPrepareTail(_DB_ConnectionRecord* conn, std::u16string text, const WCHAR* 
         const int rc = DB_layer_get_info_by_table_name(conn, nullptr, table, nullptr,
                                                        conn->current_user, &layer);
         if (rc == 0 && layer != nullptr && column != nullptr &&
-            ZES_wstrcasecmp(lastPart(column), layer->spatial_column) == 0)
+            ZES_wstrcasecmp(stLastPart(column), layer->spatial_column) == 0)
             return DB_STATS_BAD_COLUMN;
         if (rc != 0 && rc != DB_LAYER_NOEXIST)
             return rc;
@@ -108,11 +108,11 @@ int stPrepareTail(_DB_ConnectionRecord* conn, std::u16string text, const WCHAR* 
     if (rc == DB_CLI_ERR_LOST)
         return stFail(conn, def, rc);
     if (stAnyState(def, {"37000", "42601"}))
-        return stFail(conn, def, kSyntax);
+        return stFail(conn, def, kStSyntax);
     if (stState(def, "42S02"))
-        return stFail(conn, def, kMissingTable);
+        return stFail(conn, def, kStMissingTable);
     if (stState(def, "42S22"))
-        return stFail(conn, def, kMissingColumn);
+        return stFail(conn, def, kStMissingColumn);
     if (stAnyState(def, {"HY003", "HY000", "42884", "42907", "22005"}))
         return stFail(conn, def, DB_STATS_BAD_COLUMN);
     return stFail(conn, def, DB_CLI_ERR_DBMS);
@@ -134,7 +134,7 @@ int stAggregates(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
         if ((mask & kAggregates[i].bit) == 0)
             continue;
         if (column == nullptr || column[0] == 0)
-            return kMissingColumn;
+            return kStMissingColumn;
         text += db2sys::sqlf(" %s (%U),", kAggregates[i].function, column);
         targets.push_back(out[i]);
     }
@@ -167,9 +167,9 @@ int stAggregates(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
         if (stAnyState(&def, {"42S22", "HY000", "22005", "07006"}))
             return stFail(conn, &def, DB_STATS_BAD_COLUMN);
         if (stState(&def, "37000"))
-            return stFail(conn, &def, kSyntax);
+            return stFail(conn, &def, kStSyntax);
         if (stState(&def, "42S02"))
-            return stFail(conn, &def, kMissingTable);
+            return stFail(conn, &def, kStMissingTable);
         if (stState(&def, "HY009")) {
             db_cli_free(&def);
             return 0;
@@ -211,7 +211,7 @@ int stKind(int16_t sql_type, SQLULEN width, int16_t digits, DistinctKind* k) {
         if (width == 0 || width > 32000)
             return DB_STATS_BAD_DISTINCT;
         k->bytes = (width + 1) * sizeof(WCHAR);
-        k->rows = int(kBatchBytes / (width + 1));
+        k->rows = int(kStBatchBytes / (width + 1));
         if (k->rows < 1)
             k->rows = 1;
         return 0;
@@ -265,7 +265,7 @@ int stKind(int16_t sql_type, SQLULEN width, int16_t digits, DistinctKind* k) {
     }
 }
 
-bool sameDate(const struct tm& a, const struct tm& b) {
+bool stSameDate(const struct tm& a, const struct tm& b) {
     return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday &&
            a.tm_hour == b.tm_hour && a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
 }
@@ -277,13 +277,14 @@ int stAppend(DB_DISTINCT_LIST* list, LONG max_distinct, DB_DISTINCT_ENTRY entry)
         return DB_STATS_TRUNCATED;
     }
     if (list->num_entries == list->capacity) {
-        void* grown = std::realloc(list->entries, size_t(list->capacity + kGrowth) * sizeof(entry));
+        void* grown =
+            std::realloc(list->entries, size_t(list->capacity + kStGrowth) * sizeof(entry));
         if (grown == nullptr) {
             std::free(entry.string_value);
             return ZE_OUT_OF_SVMEM;
         }
         list->entries = static_cast<DB_DISTINCT_ENTRY*>(grown);
-        list->capacity += kGrowth;
+        list->capacity += kStGrowth;
     }
     entry.count = 1;
     list->entries[list->num_entries++] = entry;
@@ -293,7 +294,7 @@ int stAppend(DB_DISTINCT_LIST* list, LONG max_distinct, DB_DISTINCT_ENTRY entry)
 int stDistinct(_DB_ConnectionRecord* conn, const WCHAR* column, const ZE_SQL_CONSTRUCTW* construct,
                const WCHAR* where, LONG max_distinct, LONG* size, DB_DISTINCT_LIST* list) {
     if (column == nullptr || column[0] == 0)
-        return kMissingColumn;
+        return kStMissingColumn;
     DB_CLI_DEF def;
     int rc = stPrepareTail(conn, db2sys::sqlf("select %U ", column), column, construct, where, true,
                            &def);
@@ -308,7 +309,7 @@ int stDistinct(_DB_ConnectionRecord* conn, const WCHAR* column, const ZE_SQL_CON
         if (stAnyState(&def, {"42S22", "HY000", "22005"}))
             return stFail(conn, &def, DB_STATS_BAD_DISTINCT);
         if (stState(&def, "37000"))
-            return stFail(conn, &def, kSyntax);
+            return stFail(conn, &def, kStSyntax);
         return stFail(conn, &def, DB_CLI_ERR_DBMS);
     }
     WCHAR name[129];
@@ -375,7 +376,7 @@ int stDistinct(_DB_ConnectionRecord* conn, const WCHAR* column, const ZE_SQL_CON
                 break;
             case ZE_DATE_TYPE:
                 db_dbms_to_zel_date(v, &e.date_value, k.date_kind);
-                same = last != nullptr && sameDate(last->date_value, e.date_value);
+                same = last != nullptr && stSameDate(last->date_value, e.date_value);
                 break;
             default: {
                 const WCHAR* text = reinterpret_cast<const WCHAR*>(v);
@@ -414,10 +415,10 @@ int stCalculate(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
     const WCHAR* where = db_leftjust_where_clause(construct->where);
     if ((where != nullptr && db_query_check_clause(where) != 0) ||
         (column != nullptr && column[0] != 0 && db_query_check_clause(column) != 0))
-        return kSyntax;
+        return kStSyntax;
     for (LONG i = 0; i < construct->num_tables; ++i)
         if (construct->tables[i] == nullptr || db_query_check_name(construct->tables[i], 0) != 0)
-            return kSyntax;
+            return kStSyntax;
     try {
         int rc = stAggregates(conn, column, mask, construct, where, stats);
         if (rc != 0 || (mask & DB_STATS_DISTINCT) == 0)
@@ -431,7 +432,7 @@ int stCalculate(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
         if (size != nullptr)
             *size = width;
         if (rc != 0 && rc != DB_STATS_TRUNCATED) {
-            freeList(list);
+            stFreeList(list);
             stats->distinct = nullptr;
         }
         return rc;
@@ -463,7 +464,7 @@ int DB_table_calculate_stats_by_logfile(_DB_ConnectionRecord* conn, const WCHAR*
 void DB_stats_free(DB_STATS* stats) {
     if (stats == nullptr)
         return;
-    freeList(stats->distinct);
+    stFreeList(stats->distinct);
     stats->distinct = nullptr;
 }
 
@@ -475,7 +476,7 @@ int DB_layer_null_spatial_column(_DB_ConnectionRecord* conn, const _ZE_LayerReco
     if (db_query_check_name(layer->owner, 0) != 0 || db_query_check_name(layer->table, 0) != 0 ||
         db_query_check_name(layer->spatial_column, 0) != 0 ||
         (clause != nullptr && db_query_check_clause(clause) != 0))
-        return kSyntax;
+        return kStSyntax;
     try {
         WCHAR table[DB_NAME_OUT_UNITS];
         DB_table_make_name(nullptr, layer->owner, layer->table, table);
@@ -488,7 +489,7 @@ int DB_layer_null_spatial_column(_DB_ConnectionRecord* conn, const _ZE_LayerReco
         if (rc != 0)
             ZES_print_zelerr(conn->error_log, 0,
                              "DB_layer_null_spatial_column() Error executing SQL (%d).\n", rc);
-        if (reg != nullptr && (reg->flags & kRegMultiversion) != 0) {
+        if (reg != nullptr && (reg->flags & kStRegMultiversion) != 0) {
             WCHAR adds[DB_NAME_OUT_UNITS];
             db_make_adds_table_name(conn, reg->id, nullptr, reg->owner, adds);
             sql = db2sys::sqlf("UPDATE %U SET  %U = NULL", adds, layer->spatial_column);

@@ -6,8 +6,11 @@
 // stored shapes' envelopes, or one square per point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "Db2ShapeLayer.h"
 #include "dbconn.h"
@@ -17,8 +20,11 @@
 #include "dbspix_io.h"
 #include "dbstream.h"
 #include "zel_stream.h"
+#include "zelalloc.h"
+#include "zeldata.h"
 #include "zellayer.h"
 #include "zellayergrid.h"
+#include "zelutil.h"
 
 namespace {
 
@@ -96,6 +102,116 @@ TEST(Db2SpatialConstraints, FiltersSetTheLayerAndTheSearchIsNotPassedOver) {
     // Filters that name no table, on a stream without a layer.
     ZE_FILTER unnamed = filterOn(u"", u"");
     EXPECT_EQ(DB_stream_set_spatial_constraints(s, 1, &unnamed, box, 0), DB_SEARCH_NO_LAYER);
+}
+
+// A query of ZEL.ENV_COUNTRIES over OBJECTID with a where and a by clause.
+int setUpQuery(_DB_StreamRecord* s, const char16_t* where, const char16_t* by) {
+    _ZE_QueryInfo info;
+    ZES_initialize_queryinfo(&info);
+    EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
+    ZES_wstrcpy(info.construct->tables[0], u"ZEL.ENV_COUNTRIES");
+    auto copy = [](const char16_t* t) {
+        auto* out = static_cast<WCHAR*>(ZES_calloc(ZES_wstrlen(t) + 1, sizeof(WCHAR)));
+        ZES_wstrcpy(out, t);
+        return out;
+    };
+    if (where != nullptr)
+        info.construct->where = copy(where);
+    if (by != nullptr)
+        info.by_clause = copy(by);
+    EXPECT_EQ(ZES_allocate_wstring_array(&info.columns, 1, ZE_QUERYINFO_COLUMN_UNITS), 0);
+    info.num_columns = 1;
+    ZES_wstrcpy(info.columns[0], u"OBJECTID");
+    const int rc = DB_stream_init_query_layer(s, &info, nullptr, nullptr, nullptr);
+    ZES_queryinfo_clear(&info);
+    return rc;
+}
+
+// The object ids the search hands out, in order; the first failure other
+// than the end of the rows in *rc.
+std::vector<int32_t> searched(_DB_StreamRecord* s, int* rc) {
+    SHORT n = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    std::vector<int32_t> ids;
+    *rc = DB_stream_describe_sql(s, nullptr, &n, &defs, nullptr);
+    std::free(defs);
+    if (*rc != 0)
+        return ids;
+    if ((*rc = DB_stream_execute_query(s, 0, 0, nullptr, nullptr)) != 0)
+        return ids;
+    int32_t id = 0;
+    void* values[1] = {&id};
+    SHORT ind[2] = {0, 0};
+    LONG row_id = 0;
+    while ((*rc = DB_stream_fetch_row(s, 0, values, ind, nullptr, &row_id)) == 0)
+        ids.push_back(id);
+    if (*rc == -4)
+        *rc = 0;
+    return ids;
+}
+
+TEST(Db2SpatialSearch, EnvelopeSearchesReturnTheRowsWhoseBoxesMeetTheBox) {
+    ENV_DB(db, open, c, layer);
+    Stream st(open.conn);
+    _DB_StreamRecord* s = st.s;
+    struct Case {
+        const char* name;
+        Box box;
+        const char16_t* by;
+    } cases[] = {
+        {"nothing", {-170, -80, -160, -70}, nullptr},
+        {"Europe", {-10, 35, 30, 60}, nullptr},
+        {"a line", {5, -90, 5, 90}, u" ORDER BY OBJECTID DESC"},
+        {"the world", {-180, -90, 180, 90}, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_EQ(setUpQuery(s, u"RANK <> 2", k.by), 0) << open.text();
+        ZE_FILTER f = filterOn(u"ZEL.ENV_COUNTRIES", u"SHAPE");
+        const int64_t box[4] = {sys(k.box.minx), sys(k.box.miny), sys(k.box.maxx), sys(k.box.maxy)};
+        ASSERT_EQ(DB_stream_set_spatial_constraints(s, 1, &f, box, 0), 0) << open.text();
+        int rc = 0;
+        const std::vector<int32_t> got = searched(s, &rc);
+        ASSERT_EQ(rc, 0) << open.text();
+        // The brute force over the shapes' boxes.
+        std::vector<int32_t> want;
+        for (size_t i = 0; i < c.boxes.size(); ++i) {
+            const int32_t id = int32_t(i + 1);
+            const Box& b = c.boxes[i];
+            if (id != kNullRow && id % 7 != 2 && b.minx <= k.box.maxx && b.maxx >= k.box.minx &&
+                b.miny <= k.box.maxy && b.maxy >= k.box.miny)
+                want.push_back(id);
+        }
+        if (k.by != nullptr) {
+            std::reverse(want.begin(), want.end());
+            EXPECT_EQ(got, want);
+        } else
+            EXPECT_EQ(std::set<int32_t>(got.begin(), got.end()),
+                      std::set<int32_t>(want.begin(), want.end()));
+        EXPECT_EQ(got.size(), want.size());
+        DB_stream_close(s, 0, 1);
+    }
+
+    // Filters the envelope test cannot answer alone are refused.
+    struct Refused {
+        LONG method;
+        BOOL truth;
+        LONG results;
+        bool inverted;
+    } refused[] = {{2, 1, 0, false}, {0, 0, 0, false}, {0, 1, 1, false}, {0, 1, 0, true}};
+    for (const Refused& r : refused) {
+        ASSERT_EQ(setUpQuery(s, nullptr, nullptr), 0);
+        ZE_FILTER f = filterOn(u"ZEL.ENV_COUNTRIES", u"SHAPE");
+        f.method = r.method;
+        f.truth = r.truth;
+        const int64_t box[4] = {sys(r.inverted ? 10 : 0), sys(0), sys(r.inverted ? 0 : 10),
+                                sys(10)};
+        ASSERT_EQ(DB_stream_set_spatial_constraints(s, 1, &f, box, r.results), 0);
+        int rc = 0;
+        EXPECT_TRUE(searched(s, &rc).empty());
+        EXPECT_EQ(rc, -1013);
+        DB_stream_close(s, 0, 1);
+    }
 }
 
 TEST(Db2GridSizes, SizesComeFromTheStoredShapes) {
