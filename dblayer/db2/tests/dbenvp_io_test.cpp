@@ -20,11 +20,14 @@
 #include "dbdelete_table.h"
 #include "dbenvp_edit.h"
 #include "dbenvp_io.h"
+#include "dbinsert.h"
 #include "dbstate_select.h"
 #include "dbstream.h"
+#include "dbupdate.h"
 #include "shapegeom.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
+#include "zelshape.h"
 #include "zelwstr.h"
 
 #include "Db2ShapeLayer.h"
@@ -251,6 +254,106 @@ TEST(Db2Envelopes, RefusalsCarryTheirCodes) {
     EXPECT_EQ(
         DB_envelope_get_by_logfile(open.conn, layer, nullptr, nullptr, nullptr, e, &zmin, &zmax),
         DB_ENVELOPE_NOT_HERE);
+}
+
+// The columns of an edit as the server's row describes them (the insert
+// record the edit streams share): OBJECTID and the shape.
+void editColumns(_DB_StreamRecord* s) {
+    DB_InsertStream* ins = db_insert_stream(s, 1);
+    ASSERT_NE(ins, nullptr);
+    auto* defs = static_cast<ZE_COLUMN_DEFW*>(std::calloc(2, sizeof(ZE_COLUMN_DEFW)));
+    ZES_wstrcpy(defs[0].column_name, u"OBJECTID");
+    defs[0].zel_type = ZE_INT32_TYPE;
+    ZES_wstrcpy(defs[1].column_name, u"SHAPE");
+    defs[1].zel_type = ZE_SHAPE_TYPE;
+    std::free(ins->defs);
+    ins->defs = defs;
+    ins->num_columns = 2;
+}
+
+TEST(Db2Envelopes, EditedRowsCoverTheStoredAndTheNewShapes) {
+    ENV_DB(db, open, c, layer);
+    _DB_StreamRecord* s = nullptr;
+    DB_STREAM_SPEC spec{};
+    spec.max_array_size = 10;
+    ASSERT_EQ(DB_stream_init(&s, open.conn, open.conn->current_user, "enve", &spec), 0);
+    struct Closer {
+        _DB_StreamRecord* s;
+        ~Closer() {
+            DB_stream_close(s, 1, 1);
+            DB_stream_free_record(s);
+        }
+    } closer{s};
+    ZE_REGINFO reg{};
+    ASSERT_EQ(envRegistration(nullptr, u"ZEL.ENV_COUNTRIES", &reg), 0);
+    _ZE_ShapeRecord shape{};
+    const int64_t fresh[4] = {sys(1), sys(2), sys(3), sys(4)};
+    std::memcpy(shape.envelope, fresh, sizeof fresh);
+    int32_t id = 7;
+    void* values[2] = {&id, &shape};
+    const int16_t with_shape[2] = {2, 2}, null_shape[2] = {2, 1};
+
+    // An update by where clause: the stored shapes and the new one.
+    const Box& b = c.boxes[6];
+    WCHAR* where = static_cast<WCHAR*>(std::calloc(32, sizeof(WCHAR)));
+    ZES_wstrcpy(where, u"OBJECTID = 7");
+    WCHAR name[] = u"OBJECTID";
+    WCHAR* names[1] = {name};
+    ASSERT_EQ(DB_stream_init_update_table(s, &reg, u"ZEL.ENV_COUNTRIES", 1, names, where), 0)
+        << open.text();
+    editColumns(s);
+    db_stream_set_layer(s, layer);
+    int64_t got[4] = {9, 9, 9, 9};
+    int32_t layer_id = 0;
+    ASSERT_EQ(DB_envelope_get_update(s, with_shape, values, got, &layer_id), 0) << open.text();
+    EXPECT_EQ(layer_id, 61);
+    // The stored box's corners are rounded outwards to the grid.
+    EXPECT_NEAR(got[0], std::min(sys(b.minx), fresh[0]), 1);
+    EXPECT_NEAR(got[1], std::min(sys(b.miny), fresh[1]), 1);
+    EXPECT_NEAR(got[2], std::max(sys(b.maxx), fresh[2]), 1);
+    EXPECT_NEAR(got[3], std::max(sys(b.maxy), fresh[3]), 1);
+
+    // No stored shape: the new one alone, or nothing.
+    WCHAR* none = static_cast<WCHAR*>(std::calloc(32, sizeof(WCHAR)));
+    ZES_wstrcpy(none, u"OBJECTID < 0");
+    ASSERT_EQ(DB_stream_init_update_table(s, &reg, u"ZEL.ENV_COUNTRIES", 1, names, none), 0);
+    editColumns(s);
+    db_stream_set_layer(s, layer);
+    int64_t only[4] = {0, 0, 0, 0};
+    layer_id = 0;
+    ASSERT_EQ(DB_envelope_get_update(s, with_shape, values, only, &layer_id), 0);
+    EXPECT_EQ(std::memcmp(only, fresh, sizeof fresh), 0);
+    EXPECT_EQ(layer_id, 61);
+    int64_t untouched[4] = {5, 5, 5, 5};
+    layer_id = 0;
+    ASSERT_EQ(DB_envelope_get_update(s, null_shape, values, untouched, &layer_id), 0);
+    EXPECT_EQ(untouched[0], 5);
+    EXPECT_EQ(layer_id, 0);
+
+    // An insert's envelope is its shape's; a readjusted one widens the old.
+    int64_t ins[4] = {0, 0, 0, 0};
+    ASSERT_EQ(DB_envelope_get_insert(s, with_shape, values, ins, &layer_id), 0);
+    EXPECT_EQ(std::memcmp(ins, fresh, sizeof fresh), 0);
+    const double old[4] = {-20, -30, 2, 3};
+    int64_t wide[4] = {0, 0, 0, 0};
+    ASSERT_EQ(DB_envelope_readjust(s, with_shape, values, old, wide), 0);
+    EXPECT_EQ(wide[0], sys(-20));
+    EXPECT_EQ(wide[1], sys(-30));
+    EXPECT_EQ(wide[2], fresh[2]);
+    EXPECT_EQ(wide[3], fresh[3]);
+    const double empty[4] = {DB_ENVELOPE_EMPTY_MIN, DB_ENVELOPE_EMPTY_MIN, 0, 0};
+    int64_t kept[4] = {5, 5, 5, 5};
+    ASSERT_EQ(DB_envelope_readjust(s, null_shape, values, empty, kept), 0);
+    EXPECT_EQ(kept[0], 5);
+
+    // The stored shape of one row before its update, in coordinates.
+    double row[4] = {0, 0, 0, 0};
+    layer_id = 0;
+    ASSERT_EQ(
+        DB_envelope_get_rows_update(s, with_shape, row, 0, &id, u"OBJECTID", &layer_id, values), 0)
+        << open.text();
+    expectBox(row, b);
+    EXPECT_EQ(layer_id, 61);
 }
 
 } // namespace
