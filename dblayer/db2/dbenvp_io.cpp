@@ -12,6 +12,7 @@
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbget_layer.h"
+#include "dblog_int.h"
 #include "dbname.h"
 #include "dbquery.h"
 #include "dbstate_select.h"
@@ -170,14 +171,32 @@ int envSpix(_DB_ConnectionRecord* conn, _ZE_LayerRecord* given, double envelope[
     return 0;
 }
 
+// With a log file: its data table joined (LF_) by the row ids it holds;
+// *data_marker tells whether its data id is the statement's marker.
 int envMakeSql(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
-               const ZE_SQL_CONSTRUCTW* construct, std::u16string* sql, bool* has_where) {
+               const ZE_SQL_CONSTRUCTW* construct, std::u16string* sql, bool* has_where,
+               const _ZE_LogFile* log = nullptr, bool* data_marker = nullptr) {
     *has_where = false;
+    if (data_marker != nullptr)
+        *data_marker = false;
+    const WCHAR* log_column = nullptr;
+    if (log != nullptr) {
+        log_column = (log->flags & DB_LOG_FLAG_COLUMN) != 0 ? log->spatial_column
+                                                            : log->registration.rowid_column;
+        if (log_column[0] == 0)
+            return -186;
+        if (db_query_check_name(log_column, 0) != 0 ||
+            db_query_check_name(log->registration.owner, 0) != 0 ||
+            db_query_check_name(log->registration.table, 0) != 0)
+            return DB_ENVELOPE_SYNTAX;
+    }
     if (db_query_check_name(layer->owner, 0) != 0 || db_query_check_name(layer->table, 0) != 0 ||
         db_query_check_name(layer->spatial_column, 0) != 0)
         return DB_ENVELOPE_SYNTAX;
     const WCHAR* where = nullptr;
     std::u16string from;
+    if (log != nullptr)
+        from += db2sys::sqlf("%U LF_, ", db2log::dataTable(conn, log).c_str());
     if (construct != nullptr) {
         if (construct->num_tables < 0 ||
             (construct->num_tables > 0 && construct->tables == nullptr))
@@ -204,10 +223,24 @@ int envMakeSql(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
                         "ST_MaxZ(%U.%U.%U)) FROM %U ",
                         kGse, o, t, c, kGse, o, t, c, kGse, o, t, c, kGse, o, t, c, kGse, o, t, c,
                         kGse, o, t, c, from.c_str());
-    if (where != nullptr) {
+    if (where != nullptr || log != nullptr) {
         *sql += u" where ";
-        *sql += db2sys::sqlf(" (%U)", where);
         *has_where = true;
+    }
+    if (where != nullptr)
+        *sql += db2sys::sqlf(" (%U)", where);
+    if (log != nullptr) {
+        if (where != nullptr)
+            *sql += u" and ";
+        const bool marker = !db2log::standaloneNoPool(log);
+        if (marker)
+            *sql += u" ( LF_.logfile_data_id = ? AND ";
+        *sql += db2sys::sqlf(" LF_.zel_row_id = %U.%U.%U ", log->registration.owner,
+                             log->registration.table, log_column);
+        if (marker)
+            *sql += u" )";
+        if (data_marker != nullptr)
+            *data_marker = marker;
     }
     return 0;
 }
@@ -364,10 +397,30 @@ int DB_envelope_get_by_fids(_DB_ConnectionRecord*, _ZE_LayerRecord*, int32_t, co
     return 0;
 }
 
-int DB_envelope_get_by_logfile(_DB_ConnectionRecord* conn, _ZE_LayerRecord*, _ZE_LogFile*,
-                               const ZE_SQL_CONSTRUCTW*, _DB_StateSelect*, double*, double*,
-                               double*) {
-    if (conn != nullptr)
-        DB_instance_clear_xerr(conn);
-    return DB_ENVELOPE_NOT_HERE;
+int DB_envelope_get_by_logfile(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, _ZE_LogFile* log,
+                               const ZE_SQL_CONSTRUCTW* construct, _DB_StateSelect* state,
+                               double envelope[4], double* zmin, double* zmax) {
+    if (conn == nullptr || layer == nullptr || log == nullptr || envelope == nullptr ||
+        zmin == nullptr || zmax == nullptr)
+        return ZE_INVALID_POINTER;
+    DB_instance_clear_xerr(conn);
+    if (envVersioned(state))
+        return DB_ENVELOPE_NOT_HERE;
+    try {
+        std::u16string sql;
+        bool has_where = false, marker = false;
+        int rc = envMakeSql(conn, layer, construct, &sql, &has_where, log, &marker);
+        if (rc != 0)
+            return rc;
+        db_envelope_preset(envelope, zmin, zmax);
+        int32_t data_id = log->logfile_data_id;
+        DB_CLI_DEF def;
+        db_cli_init(conn, &def);
+        rc = envRun(conn, &def, sql.c_str(), marker ? &data_id : nullptr, envelope, zmin, zmax,
+                    "DB_exec_get_envelope()");
+        db_cli_free(&def);
+        return rc;
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
 }

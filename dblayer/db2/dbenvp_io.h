@@ -13,8 +13,7 @@
 // missing); -42 (a name or column the database does not know, a clause it
 // cannot read; the statement goes to the error log); -51 with the DB2
 // diagnostic as the connection's extended error; -12; -1013 for what this
-// layer does not read yet (version filters, log files, a stream's dynamic
-// parameters).
+// layer does not read yet (version filters, a stream's dynamic parameters).
 #pragma once
 
 #include <cstdint>
@@ -69,7 +68,9 @@ int DB_get_envelope_by_fids(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, 
 int DB_envelope_get_by_fids(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, int32_t count,
                             const int32_t* fids, const ZE_SQL_CONSTRUCTW* construct,
                             double envelope[4], double* zmin, double* zmax);
-// Log files are read on a road this layer does not offer yet: -1013.
+// The rows of the construct (null: the whole layer) whose row ids (or
+// column values, for a log file of a column) the log file holds. -186 (no
+// column to join by), -1013 for a version filter.
 int DB_envelope_get_by_logfile(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, _ZE_LogFile* log,
                                const ZE_SQL_CONSTRUCTW* construct, _DB_StateSelect* state,
                                double envelope[4], double* zmin, double* zmax);

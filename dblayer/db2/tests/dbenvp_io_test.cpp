@@ -21,6 +21,8 @@
 #include "dbenvp_edit.h"
 #include "dbenvp_io.h"
 #include "dbinsert.h"
+#include "dblog.h"
+#include "dblog_int.h"
 #include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbupdate.h"
@@ -240,7 +242,7 @@ TEST(Db2Envelopes, RefusalsCarryTheirCodes) {
         EXPECT_EQ(
             DB_layer_calculate_envelope(open.conn, gone, nullptr, nullptr, index, e, &zmin, &zmax),
             DB_ENVELOPE_LAYER_NOEXIST);
-    // Version filters and log files are not read here yet.
+    // Version filters are not read here yet; a log file must be given.
     WCHAR alias[] = u"V__31";
     _DB_StateSelectTable t{};
     t.table_name = countries;
@@ -253,7 +255,7 @@ TEST(Db2Envelopes, RefusalsCarryTheirCodes) {
               DB_ENVELOPE_NOT_HERE);
     EXPECT_EQ(
         DB_envelope_get_by_logfile(open.conn, layer, nullptr, nullptr, nullptr, e, &zmin, &zmax),
-        DB_ENVELOPE_NOT_HERE);
+        ZE_INVALID_POINTER);
 }
 
 // The columns of an edit as the server's row describes them (the insert
@@ -354,6 +356,53 @@ TEST(Db2Envelopes, EditedRowsCoverTheStoredAndTheNewShapes) {
         << open.text();
     expectBox(row, b);
     EXPECT_EQ(layer_id, 61);
+}
+
+TEST(Db2Envelopes, LogFileEnvelopesCoverTheRowsTheyHold) {
+    ENV_DB(db, open, c, layer);
+    _DB_ConnectionRecord* conn = open.conn;
+    ASSERT_EQ(DB_log_init(conn), 0);
+    struct Ender {
+        _DB_ConnectionRecord* conn;
+        ~Ender() { DB_log_end(conn); }
+    } ender{conn};
+    const std::vector<LONG> ids = {1, 5, 8, 13, 21, kNullRow, 100000};
+    auto held = [&](int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+    WCHAR countries[] = u"ZEL.ENV_COUNTRIES", rank[] = u"RANK = 1";
+    WCHAR* one[] = {countries};
+    const ZE_SQL_CONSTRUCTW by_rank{1, one, rank};
+    // The owner's shared data table (the data id a marker), a standalone
+    // table of the session (no data id).
+    const struct {
+        const char* name;
+        int32_t standalone;
+        LONG storage;
+    } storages[] = {{"ENVLOG_SHARED", 0, 0}, {"ENVLOG_ALONE", 2, DB_LOG_FLAG_STANDALONE}};
+    for (const auto& st : storages) {
+        SCOPED_TRACE(st.name);
+        conn->log_system->max_standalone = st.standalone;
+        _ZE_LogFile log;
+        ZES_loginfo_initialize(&log);
+        ZES_wstrcpy(log.logfile_name, db2test::w(st.name).c_str());
+        ZES_wstrcpy(log.table_name, u"ZEL.ENV_COUNTRIES");
+        log.flags = DB_LOG_FLAG_TABLE;
+        LONG fd = 0;
+        ASSERT_EQ(DB_log_open(conn, &log, 3, &fd), 0) << open.text();
+        EXPECT_EQ(log.flags & DB_LOG_STORAGE_BITS, st.storage);
+        ASSERT_EQ(DB_log_add_id_list(conn, fd, ids.data(), LONG(ids.size())), 0) << open.text();
+        ASSERT_EQ(DB_log_close(conn, fd), 0);
+        double e[4], zmin = 3, zmax = 3;
+        ASSERT_EQ(DB_envelope_get_by_logfile(conn, layer, &log, nullptr, nullptr, e, &zmin, &zmax),
+                  0)
+            << open.text();
+        expectBox(e, c.expected(held));
+        EXPECT_EQ(zmin, 0);
+        ASSERT_EQ(DB_envelope_get_by_logfile(conn, layer, &log, &by_rank, nullptr, e, &zmin, &zmax),
+                  0)
+            << open.text();
+        expectBox(e, c.expected([&](int id) { return held(id) && id % 7 == 1; }));
+        EXPECT_EQ(DB_log_delete(conn, log.logfile_name), 0);
+    }
 }
 
 } // namespace
