@@ -17,8 +17,10 @@
 #include "dbconnect.h"
 #include "dberror.h"
 #include "dbget_layer.h"
+#include "dblog.h"
 #include "dbname.h"
 #include "dbquery.h"
+#include "dbstate_select.h"
 #include "dbsystab_util.h"
 #include "dbupdate.h"
 #include "zelalloc.h"
@@ -81,9 +83,22 @@ int stFail(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, int code) {
 // The tail of both statements: FROM the tables, the where clause, the
 // order (when asked), prepared on def.
 int stPrepareTail(_DB_ConnectionRecord* conn, std::u16string text, const WCHAR* column,
-                  const ZE_SQL_CONSTRUCTW* construct, const WCHAR* where, bool order,
-                  DB_CLI_DEF* def) {
+                  const ZE_SQL_CONSTRUCTW* construct, const WCHAR* where, const _ZE_LogFile* log,
+                  bool order, DB_CLI_DEF* def) {
     text += u" FROM ";
+    // A log file's ids as a table of the join, by its data id unless it
+    // has a standalone table of its own.
+    WCHAR *log_from = nullptr, *log_condition = nullptr;
+    int32_t log_marker = 0;
+    if (log != nullptr) {
+        const int rc = db_log_make_query_texts(conn, log, &log_from, &log_condition, &log_marker);
+        if (rc != 0)
+            return rc;
+        text += log_from;
+    }
+    const std::u16string condition = log_condition != nullptr ? log_condition : u"";
+    std::free(log_from);
+    std::free(log_condition);
     for (LONG i = 0; i < construct->num_tables; ++i) {
         const WCHAR* table = construct->tables[i];
         _ZE_LayerRecord* layer = nullptr;
@@ -99,10 +114,23 @@ int stPrepareTail(_DB_ConnectionRecord* conn, std::u16string text, const WCHAR* 
     text.pop_back();
     if (where != nullptr)
         text += db2sys::sqlf(" where %U", where);
+    if (log != nullptr)
+        text += (where != nullptr ? u" and " : u" where ") + condition;
     if (order)
         text += db2sys::sqlf(" order by %U", column);
     db_cli_init(conn, def);
-    const int rc = db_cli_prepare_stmt(def, text.c_str());
+    int rc = db_cli_prepare_stmt(def, text.c_str());
+    if (rc == 0 && log_marker != 0) {
+        // The bound value lives as long as the statement.
+        auto* data_id = static_cast<int32_t*>(std::malloc(sizeof(int32_t)));
+        if (data_id == nullptr) {
+            db_cli_free(def);
+            return ZE_OUT_OF_SVMEM;
+        }
+        *data_id = log->logfile_data_id;
+        def->owned_buffer = data_id;
+        rc = db_cli_bind_by_pos(def, SQL_C_SLONG, SQL_INTEGER, 0, data_id, 0, nullptr);
+    }
     if (rc == 0)
         return 0;
     if (rc == DB_CLI_ERR_LOST)
@@ -119,7 +147,8 @@ int stPrepareTail(_DB_ConnectionRecord* conn, std::u16string text, const WCHAR* 
 }
 
 int stAggregates(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
-                 const ZE_SQL_CONSTRUCTW* construct, const WCHAR* where, DB_STATS* stats) {
+                 const ZE_SQL_CONSTRUCTW* construct, const WCHAR* where, const _ZE_LogFile* log,
+                 DB_STATS* stats) {
     static const struct {
         LONG bit;
         const char* function;
@@ -145,7 +174,7 @@ int stAggregates(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
         return 0;
     text.pop_back();
     DB_CLI_DEF def;
-    int rc = stPrepareTail(conn, text, column, construct, where, false, &def);
+    int rc = stPrepareTail(conn, text, column, construct, where, log, false, &def);
     if (rc != 0)
         return rc;
     double values[4] = {0, 0, 0, 0};
@@ -292,12 +321,13 @@ int stAppend(DB_DISTINCT_LIST* list, LONG max_distinct, DB_DISTINCT_ENTRY entry)
 }
 
 int stDistinct(_DB_ConnectionRecord* conn, const WCHAR* column, const ZE_SQL_CONSTRUCTW* construct,
-               const WCHAR* where, LONG max_distinct, LONG* size, DB_DISTINCT_LIST* list) {
+               const WCHAR* where, const _ZE_LogFile* log, LONG max_distinct, LONG* size,
+               DB_DISTINCT_LIST* list) {
     if (column == nullptr || column[0] == 0)
         return kStMissingColumn;
     DB_CLI_DEF def;
-    int rc = stPrepareTail(conn, db2sys::sqlf("select %U ", column), column, construct, where, true,
-                           &def);
+    int rc = stPrepareTail(conn, db2sys::sqlf("select %U ", column), column, construct, where, log,
+                           true, &def);
     if (rc == DB_STATS_BAD_COLUMN)
         rc = DB_STATS_BAD_DISTINCT;
     if (rc != 0)
@@ -402,8 +432,8 @@ int stDistinct(_DB_ConnectionRecord* conn, const WCHAR* column, const ZE_SQL_CON
 
 // The worker behind both entries.
 int stCalculate(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
-                const ZE_SQL_CONSTRUCTW* construct, LONG max_distinct, LONG* size,
-                DB_STATS* stats) {
+                const ZE_SQL_CONSTRUCTW* construct, const _ZE_LogFile* log, LONG max_distinct,
+                LONG* size, DB_STATS* stats) {
     if (conn == nullptr || stats == nullptr || construct == nullptr || construct->num_tables < 1 ||
         construct->tables == nullptr)
         return ZE_INVALID_POINTER;
@@ -420,7 +450,7 @@ int stCalculate(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
         if (construct->tables[i] == nullptr || db_query_check_name(construct->tables[i], 0) != 0)
             return kStSyntax;
     try {
-        int rc = stAggregates(conn, column, mask, construct, where, stats);
+        int rc = stAggregates(conn, column, mask, construct, where, log, stats);
         if (rc != 0 || (mask & DB_STATS_DISTINCT) == 0)
             return rc;
         auto* list = static_cast<DB_DISTINCT_LIST*>(std::calloc(1, sizeof(DB_DISTINCT_LIST)));
@@ -428,7 +458,7 @@ int stCalculate(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
             return ZE_OUT_OF_SVMEM;
         stats->distinct = list;
         LONG width = 0;
-        rc = stDistinct(conn, column, construct, where, max_distinct, &width, list);
+        rc = stDistinct(conn, column, construct, where, log, max_distinct, &width, list);
         if (size != nullptr)
             *size = width;
         if (rc != 0 && rc != DB_STATS_TRUNCATED) {
@@ -447,7 +477,7 @@ int stCalculate(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
 int DB_table_calculate_stats(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
                              const ZE_SQL_CONSTRUCTW* construct, LONG max_distinct, LONG* size,
                              DB_STATS* stats) {
-    return stCalculate(conn, column, mask, construct, max_distinct, size, stats);
+    return stCalculate(conn, column, mask, construct, nullptr, max_distinct, size, stats);
 }
 
 int DB_table_calculate_stats_by_logfile(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
@@ -456,9 +486,12 @@ int DB_table_calculate_stats_by_logfile(_DB_ConnectionRecord* conn, const WCHAR*
                                         LONG max_distinct, LONG* size, DB_STATS* stats) {
     if (stats != nullptr)
         std::memset(stats, 0, sizeof *stats);
-    if (log_file != nullptr || state_selection != nullptr)
-        return DB_STATS_NOT_HERE;
-    return stCalculate(conn, column, mask, construct, max_distinct, size, stats);
+    // A selection that reads tables through their versions.
+    const auto* state = static_cast<const _DB_StateSelect*>(state_selection);
+    for (int32_t i = 0; state != nullptr && state->tables != nullptr && i < state->table_count; ++i)
+        if (state->tables[i].registration_id != 0)
+            return DB_STATS_NOT_HERE;
+    return stCalculate(conn, column, mask, construct, log_file, max_distinct, size, stats);
 }
 
 void DB_stats_free(DB_STATS* stats) {

@@ -12,8 +12,8 @@
 // not have), -37 (a missing table), -42, -103 (statistics the column cannot
 // give: a layer's spatial column, a text's average), -104 (distinct values
 // of a type that has none), -51 with the DB2 diagnostic as the connection's
-// extended error, -12, -1013 for version filters and log files (read on
-// roads this layer does not offer yet).
+// extended error, -12, -1013 for version filters (read on a road this layer
+// does not offer yet).
 #pragma once
 
 #include <cstdint>
@@ -70,8 +70,10 @@ struct DB_STATS {
 int DB_table_calculate_stats(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
                              const ZE_SQL_CONSTRUCTW* construct, LONG max_distinct, LONG* size,
                              DB_STATS* stats);
-// The same over the rows of a log file in a state selection: either given
-// is refused (-1013) until this layer reads them.
+// The same over the rows whose row ids (or column values, for a log file of
+// a column) the log file (may be null) holds; a state selection (a
+// _DB_StateSelect, or null) that reads tables through their versions is
+// refused (-1013) until this layer reads version filters.
 int DB_table_calculate_stats_by_logfile(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
                                         const ZE_SQL_CONSTRUCTW* construct,
                                         const void* state_selection, const _ZE_LogFile* log_file,

@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Db2TestEnv.h"
 #include "dbconn.h"
+#include "dblog.h"
+#include "dbstate_select.h"
 #include "dbstats_io.h"
+#include "zeldata.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
@@ -48,6 +52,18 @@ bool statsTables(regtest::RegDb& db) {
     }
     sql += "; INSERT INTO zel.st_tags VALUES (2, 'a'), (4, 'b'), (6, 'c'), (8, 'a')";
     return db.exec(sql);
+}
+
+// The server's registration of ZEL.ST_VALUES: row-id column ID.
+int statsRegistration(void*, const WCHAR* table, ZE_REGINFO* reg) {
+    std::memset(reg, 0, sizeof *reg);
+    if (ZES_wstrcasecmp(table, u"ZEL.ST_VALUES") != 0)
+        return -220;
+    reg->id = 41;
+    ZES_wstrcpy(reg->owner, u"ZEL");
+    ZES_wstrcpy(reg->table, u"ST_VALUES");
+    ZES_wstrcpy(reg->rowid_column, u"ID");
+    return 0;
 }
 
 #define STATS_DB(db, open)                                                                         \
@@ -219,11 +235,23 @@ TEST(Db2ColumnStats, RefusalsCarryTheirCodes) {
         EXPECT_EQ(s.distinct, nullptr);
     }
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel.st_values"), "40");
+    // Version filters are not read here yet; a selection without them is.
     DB_STATS s{};
-    int state = 0;
+    WCHAR table[] = u"ZEL.ST_VALUES";
+    _DB_StateSelectTable t{};
+    t.table_name = table;
+    t.registration_id = 5;
+    _DB_StateSelect state{};
+    state.tables = &t;
+    state.table_count = 1;
     EXPECT_EQ(DB_table_calculate_stats_by_logfile(open.conn, u"price", 0x1, &all.c, &state, nullptr,
                                                   0, nullptr, &s),
               DB_STATS_NOT_HERE);
+    t.registration_id = 0;
+    EXPECT_EQ(DB_table_calculate_stats_by_logfile(open.conn, u"price", 0x10, &all.c, &state,
+                                                  nullptr, 0, nullptr, &s),
+              0);
+    EXPECT_EQ(s.count, 40);
 }
 
 TEST(Db2ColumnStats, ALayersSpatialColumnIsEmptiedWhereTheClauseHolds) {
@@ -243,6 +271,52 @@ TEST(Db2ColumnStats, ALayersSpatialColumnIsEmptiedWhereTheClauseHolds) {
               -42);
     EXPECT_EQ(DB_layer_null_spatial_column(open.conn, &layer, nullptr, nullptr), 0);
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel.st_values WHERE shape IS NOT NULL"), "0");
+}
+
+TEST(Db2ColumnStats, ALogFileKeepsTheRowsItHolds) {
+    STATS_DB(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    conn->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(statsRegistration);
+    ASSERT_EQ(DB_log_init(conn), 0);
+    struct Ender {
+        _DB_ConnectionRecord* conn;
+        ~Ender() { DB_log_end(conn); }
+    } ender{conn};
+    _ZE_LogFile log;
+    ZES_loginfo_initialize(&log);
+    ZES_wstrcpy(log.logfile_name, u"STLOG");
+    ZES_wstrcpy(log.table_name, u"ZEL.ST_VALUES");
+    log.flags = DB_LOG_FLAG_TABLE;
+    LONG fd = 0;
+    ASSERT_EQ(DB_log_open(conn, &log, 3, &fd), 0) << open.text();
+    const LONG ids[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
+    ASSERT_EQ(DB_log_add_id_list(conn, fd, ids, LONG(sizeof ids / sizeof ids[0])), 0);
+    ASSERT_EQ(DB_log_close(conn, fd), 0);
+    Construct all({u"ZEL.ST_VALUES"}, u"id > 4");
+    DB_STATS s{};
+    LONG size = 0;
+    ASSERT_EQ(DB_table_calculate_stats_by_logfile(conn, u"small", 0x35, &all.c, nullptr, &log, 0,
+                                                  &size, &s),
+              0)
+        << open.text();
+    const std::string in =
+        "zel.st_values WHERE id > 4 AND id IN (2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37)";
+    const std::vector<std::string> want =
+        split(db.rows("SELECT min(small)::float8, max(small)::float8, count(*) FROM " + in), '|');
+    ASSERT_EQ(want.size(), 3u);
+    EXPECT_EQ(s.min, number(want[0]));
+    EXPECT_EQ(s.max, number(want[1]));
+    EXPECT_EQ(s.count, std::atoi(want[2].c_str()));
+    ASSERT_NE(s.distinct, nullptr);
+    std::string got;
+    for (LONG i = 0; i < s.distinct->num_entries; ++i)
+        got += (i ? " " : "") + std::to_string(s.distinct->entries[i].int_value) + "|" +
+               std::to_string(s.distinct->entries[i].count);
+    EXPECT_EQ(got, db.rows("SELECT small, count(*) FROM " + in +
+                           " AND small IS NOT NULL GROUP BY small ORDER BY small"));
+    DB_stats_free(&s);
+    EXPECT_EQ(DB_log_delete(conn, log.logfile_name), 0);
 }
 
 } // namespace
