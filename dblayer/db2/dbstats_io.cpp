@@ -24,6 +24,7 @@
 #include "dbsystab_util.h"
 #include "dbupdate.h"
 #include "zelalloc.h"
+#include "zeldata.h"
 #include "zelerrlog.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
