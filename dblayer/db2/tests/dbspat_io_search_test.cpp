@@ -1,9 +1,11 @@
-// Spatial constraints and grid sizes on the test cluster, over the Natural
-// Earth countries and a layer of 16 points: the filters make their layer
-// the stream's and the envelope its search envelope, a stream that would be
-// searched is refused rather than read unfiltered, filters of other layers
-// and of no layer are refused; the grid sizes are the estimator's over the
-// stored shapes' envelopes, or one square per point.
+// Spatial constraints, searches and grid sizes on the test cluster, over
+// the Natural Earth countries and a layer of 16 points: the filters make
+// their layer the stream's and the envelope its search envelope; an
+// envelope search returns the rows a brute force over the shapes' boxes
+// finds, and a search that needs the shapes' exact test is refused rather
+// than read unfiltered; filters of other layers and of no layer are
+// refused; the grid sizes are the estimator's over the stored shapes'
+// envelopes, or one square per point.
 #include <gtest/gtest.h>
 
 #include <algorithm>
