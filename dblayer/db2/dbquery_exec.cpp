@@ -10,6 +10,7 @@
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbquery.h"
+#include "dbspat_io_search.h"
 #include "dbstream.h"
 #include "dbtrace.h"
 #include "zeldata.h"
@@ -394,6 +395,12 @@ int DB_stream_execute_query(_DB_StreamRecord* s, LONG auto_log, LONG, _DB_StateS
     DB_QueryStream* q = db_query_stream(s, 0);
     if (q == nullptr || !q->def.prepared)
         return DB_ERR_NOT_A_SELECT;
+    // Spatial filters and the search envelope: the search statement.
+    if ((s->search_set || s->filter_count > 0) && !s->executed) {
+        const int rc = S_adjust_query_for_search(s, q);
+        if (rc != 0)
+            return rc;
+    }
     if (s->executed)
         return db_stream_query_reset(s, q);
     s->pending_id_flag = s->conn->pending_id_flag;
