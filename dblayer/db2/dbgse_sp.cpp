@@ -19,7 +19,7 @@ using namespace db2cli;
 
 namespace {
 
-const char kGse[] = "db2gse";
+const char kGseProcSchema[] = "db2gse";
 
 // One procedure call on the current connection with the message pair.
 struct GseCall {
@@ -126,7 +126,7 @@ int registerColumn(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* 
     if (rc != 0)
         return rc;
     WCHAR sql[96];
-    ZES_wsprintf(sql, "call %s.ST_register_spatial_column (?,?,?,?,?,?)", kGse);
+    ZES_wsprintf(sql, "call %s.ST_register_spatial_column (?,?,?,?,?,?)", kGseProcSchema);
     GseCall call(conn);
     SQLLEN ind[4] = {SQL_NTS, SQL_NTS, SQL_NTS, SQL_NTS};
     call.prepare(sql);
@@ -209,7 +209,7 @@ int writeSrs(_DB_ConnectionRecord* conn, const char* procedure, const char* fail
     SgCoordRefGetM(ref, &fm, &mu);
     double xyu2 = xyu;
     WCHAR sql[96];
-    ZES_wsprintf(sql, "call %s.%s(?,?,?,?,?,?,?,?,?,?,?,?,?,?)", kGse, procedure);
+    ZES_wsprintf(sql, "call %s.%s(?,?,?,?,?,?,?,?,?,?,?,?,?,?)", kGseProcSchema, procedure);
     GseCall call(conn);
     SQLLEN name_ind = SQL_NTS, id_ind = 0, cs_ind = SQL_NTS, desc_ind = SQL_NTS;
     call.prepare(sql);
@@ -332,7 +332,7 @@ int S_db_odbc_insert_coordsys(_DB_ConnectionRecord* conn, SG_COORDREF ref, WCHAR
     char definition[SG_DESCRIPTION_MAX + 1];
     if (!definitionOf(ref, definition))
         std::strcpy(definition, "UNKNOWN");
-    ZES_wsprintf(sql, "call %s.ST_create_coordsys(?,?,?,?,?,?,?)", kGse);
+    ZES_wsprintf(sql, "call %s.ST_create_coordsys(?,?,?,?,?,?,?)", kGseProcSchema);
     GseCall call(conn);
     call.prepare(sql);
     WCHAR candidate[DB_GSE_NAME_UNITS] = {0};
@@ -400,7 +400,7 @@ int db_sp_gselayers_def_delete(_DB_ConnectionRecord* conn, const WCHAR* owner, c
     if (conn == nullptr || owner == nullptr || table == nullptr || column == nullptr)
         return ZE_INVALID_POINTER;
     WCHAR sql[96];
-    ZES_wsprintf(sql, "call %s.ST_unregister_spatial_column (?,?,?,?,?)", kGse);
+    ZES_wsprintf(sql, "call %s.ST_unregister_spatial_column (?,?,?,?,?)", kGseProcSchema);
     GseCall call(conn);
     SQLLEN ind[3] = {SQL_NTS, SQL_NTS, SQL_NTS};
     call.prepare(sql);
@@ -498,7 +498,7 @@ int db_sp_gsespatialref_def_delete(_DB_ConnectionRecord* conn, LONG srid) {
     if (rc != 0)
         return rc;
     WCHAR sql[64];
-    ZES_wsprintf(sql, "call %s.ST_drop_srs(?,?,?)", kGse);
+    ZES_wsprintf(sql, "call %s.ST_drop_srs(?,?,?)", kGseProcSchema);
     GseCall call(conn);
     SQLLEN name_ind = SQL_NTS;
     call.prepare(sql);
@@ -569,7 +569,7 @@ int db_sp_gsecoordsys_def_alter(_DB_ConnectionRecord* conn, SG_COORDREF ref) {
     // A reference without a definition text keeps the stored one.
     if (!has_definition)
         std::strcpy(definition, "UNKNOWN");
-    ZES_wsprintf(sql, "call %s.ST_alter_coordsys(?,?,?,?,?,?,?)", kGse);
+    ZES_wsprintf(sql, "call %s.ST_alter_coordsys(?,?,?,?,?,?,?)", kGseProcSchema);
     GseCall call(conn);
     SQLLEN n_ind = SQL_NTS, d_ind = has_definition ? SQL_NTS : SQL_NULL_DATA;
     SQLLEN o_ind = org_ind == SQL_NULL_DATA ? SQL_NULL_DATA : SQL_NTS;
