@@ -15,8 +15,11 @@ const double kArcTolerance = 0.02;
 const double kJoinArcTolerance = 0.1;
 
 // A join whose outer side would leave the straight line between the two
-// sides by less than about this (pixels) is that line: no wedge.
-const double kNearlyStraight = 0.05;
+// sides by less than about this (pixels) is that line: no wedge. A round
+// join this straight is its miter, which then leaves the circle by less
+// than about a quarter of this: nearer the circle than the bevel its arc
+// would be at such turns, and one edge fewer.
+const double kNearlyStraight = 0.15;
 // The inner side of a join runs through the vertex unless the triangle that
 // saves is smaller than half this (square pixels).
 const double kThinInner = 0.02;
@@ -246,7 +249,7 @@ void GStroke::contour(bool closed) {
 // when the crossing lies within half of each segment (the sides cut each
 // other off exactly there), on the outer side under miter joins drawn as
 // miters and under round joins nearly straight (the miter then leaves the
-// arc by less than a hundredth of a pixel).
+// arc by less than four hundredths of a pixel).
 bool GStroke::meet(size_t a, size_t b, bool left, double& mx, double& my) const {
     const double h = m_h;
     const double adx = m_dirs[2 * a], ady = m_dirs[2 * a + 1];
