@@ -63,6 +63,20 @@ void GStroke::add(GRaster& raster, const GPath& path, size_t ops, double dx, dou
     if (!(m_h > 0))
         return;
     m_raster = &raster;
+    m_cells = nullptr;
+    outline(path, ops, dx, dy);
+    m_raster = nullptr;
+}
+
+void GStroke::add(GStrokeCells& cells, const GPath& path, size_t ops, double dx, double dy) {
+    if (!(m_h > 0))
+        return;
+    m_cells = &cells;
+    outline(path, ops, dx, dy);
+    m_cells = nullptr;
+}
+
+void GStroke::outline(const GPath& path, size_t ops, double dx, double dy) {
     const std::vector<uint8_t>& o = path.ops();
     const double* p = path.points().data();
     const size_t n = std::min(ops, o.size());
@@ -119,7 +133,6 @@ void GStroke::add(GRaster& raster, const GPath& path, size_t ops, double dx, dou
     }
     if (drawn)
         contour(false);
-    m_raster = nullptr;
 }
 
 // Repeated points are one; points with bad coordinates are left out. The
@@ -148,8 +161,11 @@ void GStroke::from(double x, double y) {
     m_sy = m_cy = y;
 }
 
-void GStroke::to(double x, double y) {
-    m_raster->addLine(m_cx, m_cy, x, y);
+inline void GStroke::to(double x, double y) {
+    if (m_cells)
+        m_cells->addLine(m_cx, m_cy, x, y);
+    else
+        m_raster->addLine(m_cx, m_cy, x, y);
     m_cx = x;
     m_cy = y;
 }
