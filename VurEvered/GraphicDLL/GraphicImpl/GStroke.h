@@ -63,7 +63,8 @@ class GStroke {
     void arc(double px, double py, double ax, double ay, double bx, double by, const ArcStep& step);
     void cap(double px, double py, double ax, double ay);
     void from(double x, double y);
-    void to(double x, double y);
+    // Inlined where the outline is made: most edges are summed right there.
+    [[gnu::always_inline]] inline void to(double x, double y);
 
     double m_h = 0.5; // half the width
     Cap m_cap = CAP_BUTT;
