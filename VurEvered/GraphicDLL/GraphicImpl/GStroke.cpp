@@ -15,11 +15,8 @@ const double kArcTolerance = 0.02;
 const double kJoinArcTolerance = 0.1;
 
 // A join whose outer side would leave the straight line between the two
-// sides by less than about this (pixels) is that line: no wedge. A round
-// join this straight is its miter, which then leaves the circle by less
-// than about a quarter of this: nearer the circle than the bevel its arc
-// would be at such turns, and one edge fewer.
-const double kNearlyStraight = 0.15;
+// sides by less than about this (pixels) is that line: no wedge.
+const double kNearlyStraight = 0.05;
 // The inner side of a join runs through the vertex unless the triangle that
 // saves is smaller than half this (square pixels).
 const double kThinInner = 0.02;
@@ -264,8 +261,10 @@ void GStroke::contour(bool closed) {
 // at their crossing, (mx, my) from the vertex: on the inner side of a turn
 // when the crossing lies within half of each segment (the sides cut each
 // other off exactly there), on the outer side under miter joins drawn as
-// miters and under round joins nearly straight (the miter then leaves the
-// arc by less than four hundredths of a pixel).
+// miters and under round joins turning by at most one step of their arc:
+// there the arc would be the bevel, and the miter is nearer the circle (its
+// area outside the circle is about half the bevel's inside it) with one
+// edge fewer.
 bool GStroke::meet(size_t a, size_t b, bool left, double& mx, double& my) const {
     const double h = m_h;
     const double adx = m_dirs[2 * a], ady = m_dirs[2 * a + 1];
@@ -281,7 +280,9 @@ bool GStroke::meet(size_t a, size_t b, bool left, double& mx, double& my) const 
     } else if (m_join == JOIN_MITER) {
         if (2 > m_miter * m_miter * k)
             return false;
-    } else if (m_join != JOIN_ROUND || h * (1 - dot) >= kNearlyStraight) {
+    } else if (m_join != JOIN_ROUND || dot < m_joinStep.cos) {
+        // A round join turning by at most one step of its arc (whose arc
+        // would be the bevel) is its miter instead.
         return false;
     }
     const double s = left ? h / k : -h / k;
