@@ -335,6 +335,19 @@ void GStroke::arc(double px, double py, double ax, double ay, double bx, double 
                   const ArcStep& step) {
     const double lim = m_h * m_h * step.cos;
     double vx = ax, vy = ay;
+    if (vx * bx + vy * by < lim) {
+        // A turn of at most two steps takes one point, halfway round: its
+        // chords are then each within the tolerance and nearer the circle
+        // than one step and what is left.
+        const double x1 = vx * step.cos + vy * step.sin, y1 = vy * step.cos - vx * step.sin;
+        const double sx = ax + bx, sy = ay + by, ss = sx * sx + sy * sy;
+        if (x1 * bx + y1 * by >= lim && ss > 1e-12 * m_h * m_h) {
+            const double k = m_h / std::sqrt(ss);
+            to(px + sx * k, py + sy * k);
+            to(px + bx, py + by);
+            return;
+        }
+    }
     for (int k = 0; k < step.maxSteps && vx * bx + vy * by < lim; ++k) {
         const double x = vx * step.cos + vy * step.sin;
         vy = vy * step.cos - vx * step.sin;
