@@ -13,6 +13,7 @@
 #include "GImage.h"
 #include "GKitColorTable.h"
 #include "GRaster.h"
+#include "GRasterSweep.h"
 #include "GStroke.h"
 #include "kellutil.h"
 
@@ -549,6 +550,20 @@ void GImpulseBuffer::blendSpan(int y, int x0, int x1, const uint8_t* cov, const 
 bool GImpulseBuffer::blendRaster(const GColor& color, const GView& view) {
     if (view.mask || !m_coverBox.empty())
         return false;
+    GRaster& r = raster();
+    const GBox& box = r.box();
+    if (m_depth == 32 && m_pixels && box.x0 >= std::max(0, view.x0) &&
+        box.y0 >= std::max(0, view.y0) && box.x1 <= std::min(m_width, view.x1) &&
+        box.y1 <= std::min(m_height, view.y1)) {
+        // The shape's box lies inside the view: its pixels are blended as the
+        // sweep finds them, a stretch inside the shape in one loop.
+        if (color.alpha == 0) {
+            r.finish([](void*, int, int, int, const uint8_t*) {}, nullptr, false);
+            return true;
+        }
+        blendSwept(color);
+        return true;
+    }
     struct Blend {
         GImpulseBuffer* buffer;
         GColor color;
@@ -561,6 +576,73 @@ bool GImpulseBuffer::blendRaster(const GColor& color, const GView& view) {
         },
         &blend, false);
     return true;
+}
+
+void GImpulseBuffer::blendSwept(const GColor& color) {
+    const unsigned cr = color.red, cg = color.green, cb = color.blue;
+    uint32_t word;
+    const uint8_t px[4] = {color.red, color.green, color.blue, 255};
+    std::memcpy(&word, px, 4);
+    if (color.alpha == 255) {
+        // Opaque colour: fully covered pixels simply take it.
+        struct Opaque {
+            GImpulseBuffer* b;
+            unsigned r, g, bl;
+            uint32_t word;
+            uint8_t* row(int y, int x0, int x1) {
+                uint8_t* p = b->m_pixels + size_t(y) * b->m_bytesPerRow;
+                // The next row's pixels asked for now (strokes touch a few
+                // pixels a row, each row new).
+                if (y + 1 < b->m_height && x0 < x1) {
+                    __builtin_prefetch(p + b->m_bytesPerRow + 4 * size_t(x0), 1);
+                    __builtin_prefetch(p + b->m_bytesPerRow + 4 * size_t(x1 - 1), 1);
+                }
+                return p;
+            }
+            void pixel(uint8_t* p, int x, unsigned c) {
+                if (c == 255)
+                    std::memcpy(p + 4 * size_t(x), &word, 4);
+                else
+                    b->compose(p, x, r, g, bl, c);
+            }
+            void run(uint8_t* p, int x0, int x1, unsigned c) {
+                if (c == 255) {
+                    uint32_t* q = reinterpret_cast<uint32_t*>(p) + x0;
+                    std::fill(q, q + (x1 - x0), word);
+                    return;
+                }
+                for (int x = x0; x < x1; ++x)
+                    b->compose(p, x, r, g, bl, c);
+            }
+        } out{this, cr, cg, cb, word};
+        raster().sweep(out);
+        return;
+    }
+    struct Blended {
+        GImpulseBuffer* b;
+        unsigned r, g, bl, alpha;
+        uint8_t* row(int y, int x0, int x1) {
+            uint8_t* p = b->m_pixels + size_t(y) * b->m_bytesPerRow;
+            if (y + 1 < b->m_height && x0 < x1) {
+                __builtin_prefetch(p + b->m_bytesPerRow + 4 * size_t(x0), 1);
+                __builtin_prefetch(p + b->m_bytesPerRow + 4 * size_t(x1 - 1), 1);
+            }
+            return p;
+        }
+        void pixel(uint8_t* p, int x, unsigned c) {
+            const unsigned a = div255(div255(255 * c) * alpha);
+            if (a)
+                b->compose(p, x, r, g, bl, a);
+        }
+        void run(uint8_t* p, int x0, int x1, unsigned c) {
+            const unsigned a = div255(div255(255 * c) * alpha);
+            if (!a)
+                return;
+            for (int x = x0; x < x1; ++x)
+                b->compose(p, x, r, g, bl, a);
+        }
+    } out{this, cr, cg, cb, color.alpha};
+    raster().sweep(out);
 }
 
 void GImpulseBuffer::blendCoverage(const GColor& color, const GView& view, bool withRegion) {

@@ -78,6 +78,8 @@ class GRaster {
   public:
     // Starts a shape whose coverage is wanted inside box (device pixels).
     void begin(const GBox& box);
+    // The box begin was given.
+    const GBox& box() const { return m_box; }
     // Adds a path's contours (curves flattened within 0.1 pixel, points of
     // lines left out as GLeaveOut allows); each contour is closed.
     void addPath(const GPath& path);
@@ -96,6 +98,16 @@ class GRaster {
     // (cov[0] is pixel x0's). Clears the scratch rows.
     using RowSink = void (*)(void* ctx, int y, int x0, int x1, const uint8_t* cov);
     GBox finish(RowSink sink, void* ctx, bool evenOdd);
+
+    // The shape's coverage under the non-zero rule handed to `out` cell by
+    // cell where edges lie and a stretch at a time inside the shape, without
+    // a row of coverage in between: out.row(y, x0, x1) gives what the pixels
+    // of device row y are reached by (x0, x1 bound the row's edges),
+    // out.pixel(that, x, c) takes device pixel
+    // x's coverage c (1-255) and out.run(that, x0, x1, c) the same coverage
+    // over [x0, x1). Clears the scratch rows. Defined in GRasterSweep.h, for
+    // the buffer's blending.
+    template <class Out> void sweep(Out& out);
 
     // The number of lines a cubic from (x0, y0) through c (its two control
     // points and its end) is cut into to stay within 0.1 pixel, and its
