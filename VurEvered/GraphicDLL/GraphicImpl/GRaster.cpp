@@ -386,9 +386,13 @@ template <bool EvenOdd> GBox GRaster::finishRule(RowSink sink, void* ctx) {
                 emit(run, x);
                 run = -1;
             }
-            // Outside the shape until the next edge.
-            while (++x < end && row[x] == 0) {
-            }
+            // Outside the shape until the next edge: the empty cells (the
+            // inside of an outline) passed eight at a time.
+            ++x;
+            while (x + 8 <= end && bitsZero(row + x, 8))
+                x += 8;
+            while (x < end && row[x] == 0)
+                ++x;
         }
         for (; x < hi; ++x) {
             acc += row[x];

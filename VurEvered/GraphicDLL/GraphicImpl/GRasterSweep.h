@@ -69,8 +69,13 @@ template <class Out> void GRaster::sweep(Out& out) {
                 }
                 continue;
             }
-            while (++x < end && row[x] == 0) {
-            }
+            // Outside the shape until the next edge: the empty cells (the
+            // inside of an outline) passed eight at a time.
+            ++x;
+            while (x + 8 <= end && zero(row + x, 8))
+                x += 8;
+            while (x < end && row[x] == 0)
+                ++x;
         }
         for (; x < hi; ++x) {
             acc += row[x];
