@@ -431,6 +431,10 @@ void GImpulseBuffer::blendBox(const GBox& boxIn, const uint8_t* cov, int covStri
     box.intersect(0, 0, m_width, m_height);
     if (box.empty())
         return;
+    if (cov && !view.mask && !withRegion && m_depth == 32) {
+        blendMask(box, cov, covStride, color);
+        return;
+    }
     const uint8_t* reg = nullptr;
     int regStride = 0;
     if (withRegion) {
@@ -488,6 +492,45 @@ void GImpulseBuffer::blendBox(const GBox& boxIn, const uint8_t* cov, int covStri
                 if (a)
                     compose(row, x, std::min(r, 255u), std::min(g, 255u), std::min(b, 255u), a);
             }
+        }
+    }
+}
+
+void GImpulseBuffer::blendMask(const GBox& box, const uint8_t* cov, int covStride,
+                               const GColor& color) {
+    const unsigned r = color.red, g = color.green, b = color.blue, alpha = color.alpha;
+    const uint8_t px[4] = {color.red, color.green, color.blue, 255};
+    uint32_t word;
+    std::memcpy(&word, px, 4);
+    for (int y = box.y0; y < box.y1; ++y) {
+        uint8_t* row = m_pixels + size_t(y) * m_bytesPerRow;
+        const uint8_t* crow = cov + size_t(y) * covStride;
+        for (int x = box.x0; x < box.x1; ++x) {
+            // Most of a mask's box is empty: passed a word at a time.
+            while (x + 8 <= box.x1) {
+                uint64_t eight;
+                std::memcpy(&eight, crow + x, 8);
+                if (eight)
+                    break;
+                x += 8;
+            }
+            if (x >= box.x1)
+                break;
+            const unsigned cv = crow[x];
+            if (!cv)
+                continue;
+            if (alpha == 255) {
+                // An opaque colour takes the coverage as its alpha; fully
+                // covered pixels simply take it.
+                if (cv == 255)
+                    std::memcpy(row + 4 * size_t(x), &word, 4);
+                else
+                    compose(row, x, r, g, b, cv);
+                continue;
+            }
+            const unsigned a = div255(div255(255 * cv) * alpha);
+            if (a)
+                compose(row, x, r, g, b, a);
         }
     }
 }

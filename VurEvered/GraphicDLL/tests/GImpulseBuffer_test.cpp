@@ -321,7 +321,8 @@ TEST(GImpulseBuffer, SharpShapesMadeOverTheirInkAloneMatchTheirWholeBox) {
 }
 
 // A shape blended as the raster sweeps it (its box inside the view) gives
-// the pixels its coverage mask blended afterwards gives: opaque and
+// the pixels its coverage mask blended afterwards gives, and those the mask
+// gives blended through a clip mask open everywhere: opaque and
 // translucent colours over the background, over opaque and over translucent
 // pixels, shapes with holes, curves and long runs inside, and shapes whose
 // box the view cuts.
@@ -355,11 +356,11 @@ TEST(GImpulseBuffer, ShapesBlendedAsSweptMatchTheirCoverageBlended) {
     for (const GColor colour : {GColor(255, 200, 40, 90), GColor(140, 20, 160, 250)})
         for (const Under& under : unders)
             for (int cut : {0, 9}) {
-                GImpulseBuffer swept(w, h, 32), masked(w, h, 32);
+                GImpulseBuffer swept(w, h, 32), masked(w, h, 32), clipped(w, h, 32);
                 const GColor& u = under.colour;
                 const uint8_t before[4] = {u.red, u.green, u.blue,
                                            uint8_t(under.erased ? 0 : u.alpha)};
-                for (GImpulseBuffer* b : {&swept, &masked})
+                for (GImpulseBuffer* b : {&swept, &masked, &clipped})
                     for (int i = 0; i < w * h; ++i)
                         std::memcpy(b->getPixels() + 4 * i, before, 4);
                 GView view;
@@ -375,14 +376,21 @@ TEST(GImpulseBuffer, ShapesBlendedAsSweptMatchTheirCoverageBlended) {
                 swept.raster().begin(box);
                 swept.raster().addPath(star);
                 ASSERT_TRUE(swept.blendRaster(colour, view));
-                GRaster& r = masked.raster();
-                r.begin(box);
-                r.addPath(star);
-                masked.addCoverageBox(
-                    r.finish(masked.coverageData(), masked.coverageStride(), false));
-                masked.coverageWritten();
-                masked.blendCoverage(colour, view);
+                const std::vector<uint8_t> open(size_t(w) * h, 255);
+                GView through = view;
+                through.mask = open.data();
+                through.stride = w;
+                for (GImpulseBuffer* b : {&masked, &clipped}) {
+                    GRaster& r = b->raster();
+                    r.begin(box);
+                    r.addPath(star);
+                    b->addCoverageBox(r.finish(b->coverageData(), b->coverageStride(), false));
+                    b->coverageWritten();
+                    b->blendCoverage(colour, b == &masked ? view : through);
+                }
                 wrong += std::memcmp(swept.getPixels(), masked.getPixels(), size_t(w) * h * 4) != 0;
+                wrong +=
+                    std::memcmp(swept.getPixels(), clipped.getPixels(), size_t(w) * h * 4) != 0;
                 for (int i = 0; i < w * h; ++i)
                     blended += std::memcmp(swept.getPixels() + 4 * i, before, 4) != 0;
             }
