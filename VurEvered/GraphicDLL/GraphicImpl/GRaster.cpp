@@ -67,8 +67,9 @@ void GRaster::addPath(const GPath& path) {
         if (open)
             addLine(cx, cy, sx, sy);
     };
-    for (uint8_t op : ops) {
-        switch (op) {
+    const size_t nOps = ops.size();
+    for (size_t i = 0; i < nOps; ++i) {
+        switch (ops[i]) {
         case GPath::MOVE:
             closeContour();
             sx = ax = cx = p[0];
@@ -89,6 +90,23 @@ void GRaster::addPath(const GPath& path) {
                 pending = true;
             }
             p += 2;
+            // The lines after it (most of a ring) in a loop of their own:
+            // the contour is open and its last line pending.
+            while (i + 1 < nOps && ops[i + 1] == GPath::LINE) {
+                ++i;
+                if (m_leaveOut.replaces(ax, ay, cx, cy, p[0], p[1])) {
+                    cx = p[0];
+                    cy = p[1];
+                } else {
+                    addLine(ax, ay, cx, cy);
+                    ax = cx;
+                    ay = cy;
+                    m_leaveOut.reset();
+                    cx = p[0];
+                    cy = p[1];
+                }
+                p += 2;
+            }
             break;
         case GPath::CURVE:
             start();
@@ -215,11 +233,12 @@ template <bool Inside> inline void GRaster::cell(double x0, double y0, double x1
         span(yFirst, std::min(w, std::max(0.0, x0)), std::min(w, std::max(0.0, x1)), y1 - y0);
         return;
     }
-    cellRows(x0, y0, x1, y1);
+    cellRows<Inside>(x0, y0, x1, y1);
 }
 
-// An edge over several rows.
-void GRaster::cellRows(double x0, double y0, double x1, double y1) {
+// An edge over several rows. One inside the box as given (Inside) keeps its
+// x inside without bounding it row by row.
+template <bool Inside> void GRaster::cellRows(double x0, double y0, double x1, double y1) {
     if (y0 == y1)
         return;
     double dir = 1;
@@ -231,7 +250,7 @@ void GRaster::cellRows(double x0, double y0, double x1, double y1) {
     const double w = m_w;
     // The edge's x stays inside the box: stepping row by row may round it a
     // hair past a side it was cut at, and a cell outside is out of the rows.
-    double x = std::min(w, std::max(0.0, x0));
+    double x = Inside ? x0 : std::min(w, std::max(0.0, x0));
     const int yFirst = std::max(0, int(y0));
     int yEnd = int(y1);
     if (yEnd < y1)
@@ -243,7 +262,7 @@ void GRaster::cellRows(double x0, double y0, double x1, double y1) {
     double top = yFirst;
     for (int y = yFirst; y < yEnd; ++y, top += 1) {
         const double dy = std::min(top + 1, y1) - std::max(top, y0);
-        const double xnext = std::min(w, std::max(0.0, x + dxdy * dy));
+        const double xnext = Inside ? x + dxdy * dy : std::min(w, std::max(0.0, x + dxdy * dy));
         span(y, x, xnext, dy * dir);
         x = xnext;
     }
