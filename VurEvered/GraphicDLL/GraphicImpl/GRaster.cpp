@@ -41,6 +41,25 @@ void GRaster::begin(const GBox& box) {
 }
 
 void GRaster::addPath(const GPath& path) {
+    // A path whose bounds lie inside the box (most shapes: the box is their
+    // bounds grown) has every edge inside: none is tested or cut.
+    double bx0, by0, bx1, by1;
+    if (m_w > 0 && m_h > 0 && path.bounds(bx0, by0, bx1, by1) && bx0 >= m_box.x0 &&
+        by0 >= m_box.y0 && bx1 <= m_box.x0 + m_w && by1 <= m_box.y0 + m_h)
+        addPathAs<true>(path);
+    else
+        addPathAs<false>(path);
+}
+
+// An edge of addPathAs: one inside the box goes straight to its cells.
+template <bool Inside> inline void GRaster::edge(double x0, double y0, double x1, double y1) {
+    if (Inside)
+        cell<true>(x0 - m_box.x0, y0 - m_box.y0, x1 - m_box.x0, y1 - m_box.y0);
+    else
+        addLine(x0, y0, x1, y1);
+}
+
+template <bool Inside> void GRaster::addPathAs(const GPath& path) {
     const std::vector<uint8_t>& ops = path.ops();
     const double* p = path.points().data();
     // (sx, sy) starts the contour, (ax, ay) ends the edges added so far and
@@ -50,7 +69,7 @@ void GRaster::addPath(const GPath& path) {
     bool open = false, pending = false;
     auto settle = [&]() {
         if (pending)
-            addLine(ax, ay, cx, cy);
+            edge<Inside>(ax, ay, cx, cy);
         pending = false;
         ax = cx;
         ay = cy;
@@ -65,7 +84,7 @@ void GRaster::addPath(const GPath& path) {
     auto closeContour = [&]() {
         settle();
         if (open)
-            addLine(cx, cy, sx, sy);
+            edge<Inside>(cx, cy, sx, sy);
     };
     const size_t nOps = ops.size();
     for (size_t i = 0; i < nOps; ++i) {
@@ -98,7 +117,7 @@ void GRaster::addPath(const GPath& path) {
                     cx = p[0];
                     cy = p[1];
                 } else {
-                    addLine(ax, ay, cx, cy);
+                    edge<Inside>(ax, ay, cx, cy);
                     ax = cx;
                     ay = cy;
                     m_leaveOut.reset();

@@ -117,6 +117,8 @@ class GRaster {
 
   private:
     template <bool EvenOdd> GBox finishRule(RowSink sink, void* ctx);
+    template <bool Inside> void addPathAs(const GPath& path);
+    template <bool Inside> void edge(double x0, double y0, double x1, double y1);
     template <bool Inside> void cell(double x0, double y0, double x1, double y1);
     template <bool Inside> void cellRows(double x0, double y0, double x1, double y1);
     void span(int y, double x, double xnext, double d);
