@@ -174,8 +174,8 @@ TEST(GImpulseBuffer, DrawingIntoIndexedBuffers) {
 
 TEST(GImpulseBuffer, BlendingOverPartlyCoveredPixelsDividesExactly) {
     // Every coverage of an opaque colour over every alpha and channel value
-    // of the pixel beneath (three colours): the blend is the rounded
-    // weighted mean, its alpha the union's.
+    // of the pixel beneath, opaque or not (three colours): the blend is the
+    // rounded weighted mean, its alpha the union's.
     GImpulseBuffer b(256, 1, 32);
     uint8_t* px = b.getPixels();
     GView view;
@@ -186,7 +186,7 @@ TEST(GImpulseBuffer, BlendingOverPartlyCoveredPixelsDividesExactly) {
     for (unsigned c : {0u, 131u, 255u}) {
         for (unsigned a = 1; a < 255; ++a) {
             std::fill(cov.begin(), cov.end(), uint8_t(a));
-            for (unsigned da = 1; da < 255; ++da) {
+            for (unsigned da = 1; da <= 255; ++da) {
                 for (unsigned v = 0; v < 256; ++v) {
                     uint8_t* p = px + 4 * v;
                     p[0] = p[1] = p[2] = uint8_t(v);
