@@ -375,12 +375,7 @@ inline void GImpulseBuffer::compose(uint8_t* row, int x, unsigned r, unsigned g,
             // (each sum stays below 65,153, where (v + 1 + (v >> 8)) >> 8 is
             // v / 255), green alone; the alpha stays opaque.
             const unsigned na = 255 - a;
-#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
-            p[0] = uint8_t((r * a + p[0] * na + 127) / 255);
-            p[1] = uint8_t((g * a + p[1] * na + 127) / 255);
-            p[2] = uint8_t((b * a + p[2] * na + 127) / 255);
-            return;
-#endif
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
             uint32_t px;
             std::memcpy(&px, p, 4);
             uint32_t rb = (r | (b << 16)) * a + (px & 0x00FF00FFu) * na + 0x007F007Fu;
@@ -389,6 +384,11 @@ inline void GImpulseBuffer::compose(uint8_t* row, int x, unsigned r, unsigned g,
             gv = (gv + 1 + (gv >> 8)) >> 8;
             px = rb | (gv << 8) | 0xFF000000u;
             std::memcpy(p, &px, 4);
+#else
+            p[0] = uint8_t((r * a + p[0] * na + 127) / 255);
+            p[1] = uint8_t((g * a + p[1] * na + 127) / 255);
+            p[2] = uint8_t((b * a + p[2] * na + 127) / 255);
+#endif
             return;
         }
         const unsigned fs = a * 255, fd = da * (255 - a), sum = fs + fd;
