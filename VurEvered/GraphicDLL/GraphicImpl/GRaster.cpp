@@ -294,17 +294,18 @@ template <bool Inside> void GRaster::cellRows(double x0, double y0, double x1, d
     float* row = m_acc.data() + size_t(y) * size_t(m_w + 2);
     const double lo = std::min(x, xnext), hi = std::max(x, xnext);
     const int lx = int(lo);
-    int hx = int(hi);
-    hx += hx < hi ? 1 : 0;
     const double loFloor = lx;
     int end; // one past the last cell written
-    if (hx <= lx + 1) {
+    if (hi <= loFloor + 1) {
         // Within one cell: what lies right of the edge's middle.
         const double xmf = 0.5 * (x + xnext) - loFloor;
         row[lx] += float(d - d * xmf);
         row[lx + 1] += float(d * xmf);
         end = lx + 2;
     } else {
+        // One past the cell the piece ends in (the ceiling of hi).
+        int hx = int(hi);
+        hx += hx < hi ? 1 : 0;
         const double s = 1 / (hi - lo);
         const double lf = lo - loFloor;
         const double a0 = 0.5 * s * (1 - lf) * (1 - lf);
