@@ -356,53 +356,60 @@ void GImpulseBuffer::clearRegion() {
     clearBox(m_regionSurface, m_regionBox, 1);
 }
 
+namespace {
+// One colour composed over one 32-bit pixel with alpha a (1-255): the blend
+// of every 32-bit loop (no buffer state is read, so none is read again after
+// each pixel written).
+[[gnu::always_inline]] inline void compose32(uint8_t* p, unsigned r, unsigned g, unsigned b,
+                                             unsigned a) {
+    const unsigned da = p[3];
+    if (a >= 255 || da == 0) {
+        const uint8_t q[4] = {uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a >= 255 ? 255 : a)};
+        std::memcpy(p, q, 4);
+        return;
+    }
+    if (da == 255) {
+        // Over an opaque pixel the weights below sum to 255 * 255 and
+        // the division is by a constant: the same rounding. Red and blue
+        // are blended side by side in the 16-bit halves of one word
+        // (each sum stays below 65,153, where (v + 1 + (v >> 8)) >> 8 is
+        // v / 255), green alone; the alpha stays opaque.
+        const unsigned na = 255 - a;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        uint32_t px;
+        std::memcpy(&px, p, 4);
+        uint32_t rb = (r | (b << 16)) * a + (px & 0x00FF00FFu) * na + 0x007F007Fu;
+        rb = ((rb + 0x00010001u + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+        uint32_t gv = g * a + ((px >> 8) & 0xFFu) * na + 127;
+        gv = (gv + 1 + (gv >> 8)) >> 8;
+        px = rb | (gv << 8) | 0xFF000000u;
+        std::memcpy(p, &px, 4);
+#else
+        p[0] = uint8_t((r * a + p[0] * na + 127) / 255);
+        p[1] = uint8_t((g * a + p[1] * na + 127) / 255);
+        p[2] = uint8_t((b * a + p[2] * na + 127) / 255);
+#endif
+        return;
+    }
+    const unsigned fs = a * 255, fd = da * (255 - a), sum = fs + fd;
+    // One reciprocal for the three channels. The numerators n stay below
+    // 255.5 * sum < 2^24 and sum below 2^16: with k = ceil(2^40 / sum),
+    // n * k / 2^40 exceeds n / sum by n * (k * sum - 2^40) / (sum * 2^40),
+    // less than 1 / sum, while n / sum lies at least 1 / sum below the
+    // next whole number: the floors are the same.
+    const uint64_t k = ((uint64_t(1) << 40) + sum - 1) / sum;
+    const auto over = [k](unsigned n) { return uint8_t((uint64_t(n) * k) >> 40); };
+    p[0] = over(r * fs + p[0] * fd + sum / 2);
+    p[1] = over(g * fs + p[1] * fd + sum / 2);
+    p[2] = over(b * fs + p[2] * fd + sum / 2);
+    p[3] = uint8_t((sum + 127) / 255);
+}
+} // namespace
+
 inline void GImpulseBuffer::compose(uint8_t* row, int x, unsigned r, unsigned g, unsigned b,
                                     unsigned a) {
     if (m_depth == 32) {
-        uint8_t* p = row + 4 * x;
-        const unsigned da = p[3];
-        if (a >= 255 || da == 0) {
-            p[0] = uint8_t(r);
-            p[1] = uint8_t(g);
-            p[2] = uint8_t(b);
-            p[3] = uint8_t(a >= 255 ? 255 : a);
-            return;
-        }
-        if (da == 255) {
-            // Over an opaque pixel the weights below sum to 255 * 255 and
-            // the division is by a constant: the same rounding. Red and blue
-            // are blended side by side in the 16-bit halves of one word
-            // (each sum stays below 65,153, where (v + 1 + (v >> 8)) >> 8 is
-            // v / 255), green alone; the alpha stays opaque.
-            const unsigned na = 255 - a;
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-            uint32_t px;
-            std::memcpy(&px, p, 4);
-            uint32_t rb = (r | (b << 16)) * a + (px & 0x00FF00FFu) * na + 0x007F007Fu;
-            rb = ((rb + 0x00010001u + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-            uint32_t gv = g * a + ((px >> 8) & 0xFFu) * na + 127;
-            gv = (gv + 1 + (gv >> 8)) >> 8;
-            px = rb | (gv << 8) | 0xFF000000u;
-            std::memcpy(p, &px, 4);
-#else
-            p[0] = uint8_t((r * a + p[0] * na + 127) / 255);
-            p[1] = uint8_t((g * a + p[1] * na + 127) / 255);
-            p[2] = uint8_t((b * a + p[2] * na + 127) / 255);
-#endif
-            return;
-        }
-        const unsigned fs = a * 255, fd = da * (255 - a), sum = fs + fd;
-        // One reciprocal for the three channels. The numerators n stay below
-        // 255.5 * sum < 2^24 and sum below 2^16: with k = ceil(2^40 / sum),
-        // n * k / 2^40 exceeds n / sum by n * (k * sum - 2^40) / (sum * 2^40),
-        // less than 1 / sum, while n / sum lies at least 1 / sum below the
-        // next whole number: the floors are the same.
-        const uint64_t k = ((uint64_t(1) << 40) + sum - 1) / sum;
-        const auto over = [k](unsigned n) { return uint8_t((uint64_t(n) * k) >> 40); };
-        p[0] = over(r * fs + p[0] * fd + sum / 2);
-        p[1] = over(g * fs + p[1] * fd + sum / 2);
-        p[2] = over(b * fs + p[2] * fd + sum / 2);
-        p[3] = uint8_t((sum + 127) / 255);
+        compose32(row + 4 * x, r, g, b, a);
         return;
     }
     unsigned dr, dg, db;
@@ -539,12 +546,12 @@ void GImpulseBuffer::blendMask(const GBox& box, const uint8_t* cov, int covStrid
                 if (cv == 255)
                     std::memcpy(row + 4 * size_t(x), &word, 4);
                 else
-                    compose(row, x, r, g, b, cv);
+                    compose32(row + 4 * size_t(x), r, g, b, cv);
                 continue;
             }
             const unsigned a = div255(div255(255 * cv) * alpha);
             if (a)
-                compose(row, x, r, g, b, a);
+                compose32(row + 4 * size_t(x), r, g, b, a);
         }
     }
 }
@@ -572,7 +579,7 @@ void GImpulseBuffer::blendSpan(int y, int x0, int x1, const uint8_t* cov, const 
             const unsigned cv = cov[x - x0];
             if (cv != 255) {
                 if (cv)
-                    compose(row, x, color.red, color.green, color.blue, cv);
+                    compose32(row + 4 * size_t(x), color.red, color.green, color.blue, cv);
                 ++x;
                 continue;
             }
@@ -660,7 +667,7 @@ void GImpulseBuffer::blendSwept(const GColor& color) {
                 if (c == 255)
                     std::memcpy(p + 4 * size_t(x), &word, 4);
                 else
-                    b->compose(p, x, r, g, bl, c);
+                    compose32(p + 4 * size_t(x), r, g, bl, c);
             }
             void run(uint8_t* p, int x0, int x1, unsigned c) {
                 if (c == 255) {
@@ -669,7 +676,7 @@ void GImpulseBuffer::blendSwept(const GColor& color) {
                     return;
                 }
                 for (int x = x0; x < x1; ++x)
-                    b->compose(p, x, r, g, bl, c);
+                    compose32(p + 4 * size_t(x), r, g, bl, c);
             }
         } out{this, cr, cg, cb, word};
         raster().sweep(out);
@@ -689,14 +696,14 @@ void GImpulseBuffer::blendSwept(const GColor& color) {
         void pixel(uint8_t* p, int x, unsigned c) {
             const unsigned a = div255(div255(255 * c) * alpha);
             if (a)
-                b->compose(p, x, r, g, bl, a);
+                compose32(p + 4 * size_t(x), r, g, bl, a);
         }
         void run(uint8_t* p, int x0, int x1, unsigned c) {
             const unsigned a = div255(div255(255 * c) * alpha);
             if (!a)
                 return;
             for (int x = x0; x < x1; ++x)
-                b->compose(p, x, r, g, bl, a);
+                compose32(p + 4 * size_t(x), r, g, bl, a);
         }
     } out{this, cr, cg, cb, color.alpha};
     raster().sweep(out);
