@@ -37,10 +37,19 @@ GBox GBox::around(double bx0, double by0, double bx1, double by1, double margin)
     auto clampd = [lim](double v) { return v < -lim ? -lim : (v > lim ? lim : v); };
     if (!(bx0 <= bx1) || !(by0 <= by1))
         return b; // NaN or reversed
-    b.x0 = int(std::floor(clampd(bx0 - margin)));
-    b.y0 = int(std::floor(clampd(by0 - margin)));
-    b.x1 = int(std::ceil(clampd(bx1 + margin))) + 1;
-    b.y1 = int(std::ceil(clampd(by1 + margin))) + 1;
+    // Floors and ceilings of the bounded values through their truncation.
+    auto floorInt = [](double v) {
+        const int t = int(v);
+        return v < t ? t - 1 : t;
+    };
+    auto ceilInt = [](double v) {
+        const int t = int(v);
+        return v > t ? t + 1 : t;
+    };
+    b.x0 = floorInt(clampd(bx0 - margin));
+    b.y0 = floorInt(clampd(by0 - margin));
+    b.x1 = ceilInt(clampd(bx1 + margin)) + 1;
+    b.y1 = ceilInt(clampd(by1 + margin)) + 1;
     return b;
 }
 

@@ -152,8 +152,15 @@ int GRaster::curveSteps(double x0, double y0, const double* c) {
     const double dd = std::sqrt(ddx * ddx + ddy * ddy);
     // The distance of a cubic from its chords of parameter step h is at most
     // 3/4 * dd * h^2.
-    const int n = int(std::ceil(std::sqrt(0.75 * dd / kFlatness)));
-    return n >= 1 ? std::min(n, kMaxCurveSteps) : 1;
+    // The ceiling taken on the bounded value (a huge or NaN step count is
+    // not converted to an int).
+    const double r = std::sqrt(0.75 * dd / kFlatness);
+    if (!(r > 1))
+        return 1;
+    if (r >= kMaxCurveSteps)
+        return kMaxCurveSteps;
+    const int t = int(r);
+    return t < r ? t + 1 : t;
 }
 
 void GRaster::curvePoint(double x0, double y0, const double* c, double t, double& x, double& y) {
