@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "GPath.h"
+#include "GRasterSweep.h"
 
 namespace {
 // Curves are flattened within this distance (pixels).
@@ -340,6 +341,42 @@ template <bool Inside> void GRaster::cellRows(double x0, double y0, double x1, d
 }
 
 GBox GRaster::finish(uint8_t* mask, int stride, bool evenOdd) {
+    if (!evenOdd) {
+        // Composed over the mask as swept, the box of pixels touched beside.
+        struct Over {
+            uint8_t* mask;
+            int stride;
+            GBox touched;
+            int y = 0;
+            uint8_t* row(int at, int, int) {
+                y = at;
+                return mask + size_t(at) * stride;
+            }
+            static void put(uint8_t* p, unsigned c) {
+                const unsigned m = *p;
+                *p = uint8_t(m + (c * (255 - m) + 127) / 255);
+            }
+            void touch(int x0, int x1) {
+                touched.x0 = std::min(touched.x0, x0);
+                touched.x1 = std::max(touched.x1, x1);
+                touched.y0 = std::min(touched.y0, y);
+                touched.y1 = std::max(touched.y1, y + 1);
+            }
+            void pixel(uint8_t* p, int x, unsigned c) {
+                touch(x, x + 1);
+                put(p + x, c);
+            }
+            void run(uint8_t* p, int x0, int x1, unsigned c) {
+                touch(x0, x1);
+                for (int x = x0; x < x1; ++x)
+                    put(p + x, c);
+            }
+        } over{mask, stride, GBox()};
+        over.touched.x0 = over.touched.y0 = 1 << 30;
+        over.touched.x1 = over.touched.y1 = -(1 << 30);
+        sweep(over);
+        return over.touched.empty() ? GBox() : over.touched;
+    }
     struct Over {
         uint8_t* mask;
         int stride;
