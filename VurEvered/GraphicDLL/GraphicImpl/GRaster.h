@@ -105,8 +105,7 @@ class GRaster {
     // of device row y are reached by (x0, x1 bound the row's edges),
     // out.pixel(that, x, c) takes device pixel
     // x's coverage c (1-255) and out.run(that, x0, x1, c) the same coverage
-    // over [x0, x1). Clears the scratch rows. Defined in GRasterSweep.h, for
-    // the buffer's blending.
+    // over [x0, x1). Clears the scratch rows. Defined in GRasterSweep.h.
     template <class Out> void sweep(Out& out);
 
     // The number of lines a cubic from (x0, y0) through c (its two control

@@ -1,7 +1,8 @@
 #pragma once
 
-// The scan converter's sweep handed straight to the one who blends: only the
-// buffer's blending includes this.
+// The scan converter's sweep handed straight to the one who blends or
+// composes (the buffer's blending, the raster's own mask): only they include
+// this.
 
 #include <algorithm>
 #include <cmath>
