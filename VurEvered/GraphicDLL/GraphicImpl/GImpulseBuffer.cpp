@@ -13,6 +13,7 @@
 #include "GImage.h"
 #include "GKitColorTable.h"
 #include "GRaster.h"
+#include "GRasterSweep.h"
 #include "GStroke.h"
 #include "kellutil.h"
 
@@ -36,10 +37,19 @@ GBox GBox::around(double bx0, double by0, double bx1, double by1, double margin)
     auto clampd = [lim](double v) { return v < -lim ? -lim : (v > lim ? lim : v); };
     if (!(bx0 <= bx1) || !(by0 <= by1))
         return b; // NaN or reversed
-    b.x0 = int(std::floor(clampd(bx0 - margin)));
-    b.y0 = int(std::floor(clampd(by0 - margin)));
-    b.x1 = int(std::ceil(clampd(bx1 + margin))) + 1;
-    b.y1 = int(std::ceil(clampd(by1 + margin))) + 1;
+    // Floors and ceilings of the bounded values through their truncation.
+    auto floorInt = [](double v) {
+        const int t = int(v);
+        return v < t ? t - 1 : t;
+    };
+    auto ceilInt = [](double v) {
+        const int t = int(v);
+        return v > t ? t + 1 : t;
+    };
+    b.x0 = floorInt(clampd(bx0 - margin));
+    b.y0 = floorInt(clampd(by0 - margin));
+    b.x1 = ceilInt(clampd(bx1 + margin)) + 1;
+    b.y1 = ceilInt(clampd(by1 + margin)) + 1;
     return b;
 }
 
@@ -355,39 +365,60 @@ void GImpulseBuffer::clearRegion() {
     clearBox(m_regionSurface, m_regionBox, 1);
 }
 
+namespace {
+// One colour composed over one 32-bit pixel with alpha a (1-255): the blend
+// of every 32-bit loop (no buffer state is read, so none is read again after
+// each pixel written).
+[[gnu::always_inline]] inline void compose32(uint8_t* p, unsigned r, unsigned g, unsigned b,
+                                             unsigned a) {
+    const unsigned da = p[3];
+    if (a >= 255 || da == 0) {
+        const uint8_t q[4] = {uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a >= 255 ? 255 : a)};
+        std::memcpy(p, q, 4);
+        return;
+    }
+    if (da == 255) {
+        // Over an opaque pixel the weights below sum to 255 * 255 and
+        // the division is by a constant: the same rounding. Red and blue
+        // are blended side by side in the 16-bit halves of one word
+        // (each sum stays below 65,153, where (v + 1 + (v >> 8)) >> 8 is
+        // v / 255), green alone; the alpha stays opaque.
+        const unsigned na = 255 - a;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        uint32_t px;
+        std::memcpy(&px, p, 4);
+        uint32_t rb = (r | (b << 16)) * a + (px & 0x00FF00FFu) * na + 0x007F007Fu;
+        rb = ((rb + 0x00010001u + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+        uint32_t gv = g * a + ((px >> 8) & 0xFFu) * na + 127;
+        gv = (gv + 1 + (gv >> 8)) >> 8;
+        px = rb | (gv << 8) | 0xFF000000u;
+        std::memcpy(p, &px, 4);
+#else
+        p[0] = uint8_t((r * a + p[0] * na + 127) / 255);
+        p[1] = uint8_t((g * a + p[1] * na + 127) / 255);
+        p[2] = uint8_t((b * a + p[2] * na + 127) / 255);
+#endif
+        return;
+    }
+    const unsigned fs = a * 255, fd = da * (255 - a), sum = fs + fd;
+    // One reciprocal for the three channels. The numerators n stay below
+    // 255.5 * sum < 2^24 and sum below 2^16: with k = ceil(2^40 / sum),
+    // n * k / 2^40 exceeds n / sum by n * (k * sum - 2^40) / (sum * 2^40),
+    // less than 1 / sum, while n / sum lies at least 1 / sum below the
+    // next whole number: the floors are the same.
+    const uint64_t k = ((uint64_t(1) << 40) + sum - 1) / sum;
+    const auto over = [k](unsigned n) { return uint8_t((uint64_t(n) * k) >> 40); };
+    p[0] = over(r * fs + p[0] * fd + sum / 2);
+    p[1] = over(g * fs + p[1] * fd + sum / 2);
+    p[2] = over(b * fs + p[2] * fd + sum / 2);
+    p[3] = uint8_t((sum + 127) / 255);
+}
+} // namespace
+
 inline void GImpulseBuffer::compose(uint8_t* row, int x, unsigned r, unsigned g, unsigned b,
                                     unsigned a) {
     if (m_depth == 32) {
-        uint8_t* p = row + 4 * x;
-        const unsigned da = p[3];
-        if (a >= 255 || da == 0) {
-            p[0] = uint8_t(r);
-            p[1] = uint8_t(g);
-            p[2] = uint8_t(b);
-            p[3] = uint8_t(a >= 255 ? 255 : a);
-            return;
-        }
-        if (da == 255) {
-            // Over an opaque pixel the weights below sum to 255 * 255 and
-            // the division is by a constant: the same rounding.
-            const unsigned na = 255 - a;
-            p[0] = uint8_t((r * a + p[0] * na + 127) / 255);
-            p[1] = uint8_t((g * a + p[1] * na + 127) / 255);
-            p[2] = uint8_t((b * a + p[2] * na + 127) / 255);
-            return;
-        }
-        const unsigned fs = a * 255, fd = da * (255 - a), sum = fs + fd;
-        // One reciprocal for the three channels. The numerators n stay below
-        // 255.5 * sum < 2^24 and sum below 2^16: with k = ceil(2^40 / sum),
-        // n * k / 2^40 exceeds n / sum by n * (k * sum - 2^40) / (sum * 2^40),
-        // less than 1 / sum, while n / sum lies at least 1 / sum below the
-        // next whole number: the floors are the same.
-        const uint64_t k = ((uint64_t(1) << 40) + sum - 1) / sum;
-        const auto over = [k](unsigned n) { return uint8_t((uint64_t(n) * k) >> 40); };
-        p[0] = over(r * fs + p[0] * fd + sum / 2);
-        p[1] = over(g * fs + p[1] * fd + sum / 2);
-        p[2] = over(b * fs + p[2] * fd + sum / 2);
-        p[3] = uint8_t((sum + 127) / 255);
+        compose32(row + 4 * x, r, g, b, a);
         return;
     }
     unsigned dr, dg, db;
@@ -430,6 +461,10 @@ void GImpulseBuffer::blendBox(const GBox& boxIn, const uint8_t* cov, int covStri
     box.intersect(0, 0, m_width, m_height);
     if (box.empty())
         return;
+    if (cov && !view.mask && !withRegion && m_depth == 32) {
+        blendMask(box, cov, covStride, color);
+        return;
+    }
     const uint8_t* reg = nullptr;
     int regStride = 0;
     if (withRegion) {
@@ -491,6 +526,45 @@ void GImpulseBuffer::blendBox(const GBox& boxIn, const uint8_t* cov, int covStri
     }
 }
 
+void GImpulseBuffer::blendMask(const GBox& box, const uint8_t* cov, int covStride,
+                               const GColor& color) {
+    const unsigned r = color.red, g = color.green, b = color.blue, alpha = color.alpha;
+    const uint8_t px[4] = {color.red, color.green, color.blue, 255};
+    uint32_t word;
+    std::memcpy(&word, px, 4);
+    for (int y = box.y0; y < box.y1; ++y) {
+        uint8_t* row = m_pixels + size_t(y) * m_bytesPerRow;
+        const uint8_t* crow = cov + size_t(y) * covStride;
+        for (int x = box.x0; x < box.x1; ++x) {
+            // Most of a mask's box is empty: passed a word at a time.
+            while (x + 8 <= box.x1) {
+                uint64_t eight;
+                std::memcpy(&eight, crow + x, 8);
+                if (eight)
+                    break;
+                x += 8;
+            }
+            if (x >= box.x1)
+                break;
+            const unsigned cv = crow[x];
+            if (!cv)
+                continue;
+            if (alpha == 255) {
+                // An opaque colour takes the coverage as its alpha; fully
+                // covered pixels simply take it.
+                if (cv == 255)
+                    std::memcpy(row + 4 * size_t(x), &word, 4);
+                else
+                    compose32(row + 4 * size_t(x), r, g, b, cv);
+                continue;
+            }
+            const unsigned a = div255(div255(255 * cv) * alpha);
+            if (a)
+                compose32(row + 4 * size_t(x), r, g, b, a);
+        }
+    }
+}
+
 void GImpulseBuffer::blendSpan(int y, int x0, int x1, const uint8_t* cov, const GColor& color,
                                const GView& view) {
     if (!m_pixels || y < std::max(0, view.y0) || y >= std::min(m_height, view.y1) ||
@@ -514,7 +588,7 @@ void GImpulseBuffer::blendSpan(int y, int x0, int x1, const uint8_t* cov, const 
             const unsigned cv = cov[x - x0];
             if (cv != 255) {
                 if (cv)
-                    compose(row, x, color.red, color.green, color.blue, cv);
+                    compose32(row + 4 * size_t(x), color.red, color.green, color.blue, cv);
                 ++x;
                 continue;
             }
@@ -549,6 +623,20 @@ void GImpulseBuffer::blendSpan(int y, int x0, int x1, const uint8_t* cov, const 
 bool GImpulseBuffer::blendRaster(const GColor& color, const GView& view) {
     if (view.mask || !m_coverBox.empty())
         return false;
+    GRaster& r = raster();
+    const GBox& box = r.box();
+    if (m_depth == 32 && m_pixels && box.x0 >= std::max(0, view.x0) &&
+        box.y0 >= std::max(0, view.y0) && box.x1 <= std::min(m_width, view.x1) &&
+        box.y1 <= std::min(m_height, view.y1)) {
+        // The shape's box lies inside the view: its pixels are blended as the
+        // sweep finds them, a stretch inside the shape in one loop.
+        if (color.alpha == 0) {
+            r.finish([](void*, int, int, int, const uint8_t*) {}, nullptr, false);
+            return true;
+        }
+        blendSwept(color);
+        return true;
+    }
     struct Blend {
         GImpulseBuffer* buffer;
         GColor color;
@@ -561,6 +649,73 @@ bool GImpulseBuffer::blendRaster(const GColor& color, const GView& view) {
         },
         &blend, false);
     return true;
+}
+
+void GImpulseBuffer::blendSwept(const GColor& color) {
+    const unsigned cr = color.red, cg = color.green, cb = color.blue;
+    uint32_t word;
+    const uint8_t px[4] = {color.red, color.green, color.blue, 255};
+    std::memcpy(&word, px, 4);
+    if (color.alpha == 255) {
+        // Opaque colour: fully covered pixels simply take it.
+        struct Opaque {
+            GImpulseBuffer* b;
+            unsigned r, g, bl;
+            uint32_t word;
+            uint8_t* row(int y, int x0, int x1) {
+                uint8_t* p = b->m_pixels + size_t(y) * b->m_bytesPerRow;
+                // The next row's pixels asked for now (strokes touch a few
+                // pixels a row, each row new).
+                if (y + 1 < b->m_height && x0 < x1) {
+                    __builtin_prefetch(p + b->m_bytesPerRow + 4 * size_t(x0), 1);
+                    __builtin_prefetch(p + b->m_bytesPerRow + 4 * size_t(x1 - 1), 1);
+                }
+                return p;
+            }
+            void pixel(uint8_t* p, int x, unsigned c) {
+                if (c == 255)
+                    std::memcpy(p + 4 * size_t(x), &word, 4);
+                else
+                    compose32(p + 4 * size_t(x), r, g, bl, c);
+            }
+            void run(uint8_t* p, int x0, int x1, unsigned c) {
+                if (c == 255) {
+                    uint32_t* q = reinterpret_cast<uint32_t*>(p) + x0;
+                    std::fill(q, q + (x1 - x0), word);
+                    return;
+                }
+                for (int x = x0; x < x1; ++x)
+                    compose32(p + 4 * size_t(x), r, g, bl, c);
+            }
+        } out{this, cr, cg, cb, word};
+        raster().sweep(out);
+        return;
+    }
+    struct Blended {
+        GImpulseBuffer* b;
+        unsigned r, g, bl, alpha;
+        uint8_t* row(int y, int x0, int x1) {
+            uint8_t* p = b->m_pixels + size_t(y) * b->m_bytesPerRow;
+            if (y + 1 < b->m_height && x0 < x1) {
+                __builtin_prefetch(p + b->m_bytesPerRow + 4 * size_t(x0), 1);
+                __builtin_prefetch(p + b->m_bytesPerRow + 4 * size_t(x1 - 1), 1);
+            }
+            return p;
+        }
+        void pixel(uint8_t* p, int x, unsigned c) {
+            const unsigned a = div255(div255(255 * c) * alpha);
+            if (a)
+                compose32(p + 4 * size_t(x), r, g, bl, a);
+        }
+        void run(uint8_t* p, int x0, int x1, unsigned c) {
+            const unsigned a = div255(div255(255 * c) * alpha);
+            if (!a)
+                return;
+            for (int x = x0; x < x1; ++x)
+                compose32(p + 4 * size_t(x), r, g, bl, a);
+        }
+    } out{this, cr, cg, cb, color.alpha};
+    raster().sweep(out);
 }
 
 void GImpulseBuffer::blendCoverage(const GColor& color, const GView& view, bool withRegion) {

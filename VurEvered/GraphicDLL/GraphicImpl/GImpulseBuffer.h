@@ -132,6 +132,11 @@ class GImpulseBuffer : public GIBuffer {
 
   private:
     cairo_t* contextFor(cairo_surface_t*& surface, cairo_t*& cr, int format);
+    // Blends the shape in raster() as it is swept (depth 32, its box inside
+    // the buffer and the view).
+    void blendSwept(const GColor& color);
+    // blendBox for a coverage mask alone over a 32-bit buffer.
+    void blendMask(const GBox& box, const uint8_t* cov, int covStride, const GColor& color);
     void blendBox(const GBox& box, const uint8_t* cov, int covStride, const uint32_t* layerData,
                   int layerStride, const GColor& color, const GView& view, bool withRegion);
     // Inlined into every blending loop (one pixel each call).

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "GPath.h"
+#include "GRasterSweep.h"
 
 namespace {
 // Curves are flattened within this distance (pixels).
@@ -41,6 +42,25 @@ void GRaster::begin(const GBox& box) {
 }
 
 void GRaster::addPath(const GPath& path) {
+    // A path whose bounds lie inside the box (most shapes: the box is their
+    // bounds grown) has every edge inside: none is tested or cut.
+    double bx0, by0, bx1, by1;
+    if (m_w > 0 && m_h > 0 && path.bounds(bx0, by0, bx1, by1) && bx0 >= m_box.x0 &&
+        by0 >= m_box.y0 && bx1 <= m_box.x0 + m_w && by1 <= m_box.y0 + m_h)
+        addPathAs<true>(path);
+    else
+        addPathAs<false>(path);
+}
+
+// An edge of addPathAs: one inside the box goes straight to its cells.
+template <bool Inside> inline void GRaster::edge(double x0, double y0, double x1, double y1) {
+    if (Inside)
+        cell<true>(x0 - m_box.x0, y0 - m_box.y0, x1 - m_box.x0, y1 - m_box.y0);
+    else
+        addLine(x0, y0, x1, y1);
+}
+
+template <bool Inside> void GRaster::addPathAs(const GPath& path) {
     const std::vector<uint8_t>& ops = path.ops();
     const double* p = path.points().data();
     // (sx, sy) starts the contour, (ax, ay) ends the edges added so far and
@@ -50,7 +70,7 @@ void GRaster::addPath(const GPath& path) {
     bool open = false, pending = false;
     auto settle = [&]() {
         if (pending)
-            addLine(ax, ay, cx, cy);
+            edge<Inside>(ax, ay, cx, cy);
         pending = false;
         ax = cx;
         ay = cy;
@@ -65,10 +85,11 @@ void GRaster::addPath(const GPath& path) {
     auto closeContour = [&]() {
         settle();
         if (open)
-            addLine(cx, cy, sx, sy);
+            edge<Inside>(cx, cy, sx, sy);
     };
-    for (uint8_t op : ops) {
-        switch (op) {
+    const size_t nOps = ops.size();
+    for (size_t i = 0; i < nOps; ++i) {
+        switch (ops[i]) {
         case GPath::MOVE:
             closeContour();
             sx = ax = cx = p[0];
@@ -89,6 +110,23 @@ void GRaster::addPath(const GPath& path) {
                 pending = true;
             }
             p += 2;
+            // The lines after it (most of a ring) in a loop of their own:
+            // the contour is open and its last line pending.
+            while (i + 1 < nOps && ops[i + 1] == GPath::LINE) {
+                ++i;
+                if (m_leaveOut.replaces(ax, ay, cx, cy, p[0], p[1])) {
+                    cx = p[0];
+                    cy = p[1];
+                } else {
+                    edge<Inside>(ax, ay, cx, cy);
+                    ax = cx;
+                    ay = cy;
+                    m_leaveOut.reset();
+                    cx = p[0];
+                    cy = p[1];
+                }
+                p += 2;
+            }
             break;
         case GPath::CURVE:
             start();
@@ -115,8 +153,15 @@ int GRaster::curveSteps(double x0, double y0, const double* c) {
     const double dd = std::sqrt(ddx * ddx + ddy * ddy);
     // The distance of a cubic from its chords of parameter step h is at most
     // 3/4 * dd * h^2.
-    const int n = int(std::ceil(std::sqrt(0.75 * dd / kFlatness)));
-    return n >= 1 ? std::min(n, kMaxCurveSteps) : 1;
+    // The ceiling taken on the bounded value (a huge or NaN step count is
+    // not converted to an int).
+    const double r = std::sqrt(0.75 * dd / kFlatness);
+    if (!(r > 1))
+        return 1;
+    if (r >= kMaxCurveSteps)
+        return kMaxCurveSteps;
+    const int t = int(r);
+    return t < r ? t + 1 : t;
 }
 
 void GRaster::curvePoint(double x0, double y0, const double* c, double t, double& x, double& y) {
@@ -215,11 +260,12 @@ template <bool Inside> inline void GRaster::cell(double x0, double y0, double x1
         span(yFirst, std::min(w, std::max(0.0, x0)), std::min(w, std::max(0.0, x1)), y1 - y0);
         return;
     }
-    cellRows(x0, y0, x1, y1);
+    cellRows<Inside>(x0, y0, x1, y1);
 }
 
-// An edge over several rows.
-void GRaster::cellRows(double x0, double y0, double x1, double y1) {
+// An edge over several rows. One inside the box as given (Inside) keeps its
+// x inside without bounding it row by row.
+template <bool Inside> void GRaster::cellRows(double x0, double y0, double x1, double y1) {
     if (y0 == y1)
         return;
     double dir = 1;
@@ -231,7 +277,7 @@ void GRaster::cellRows(double x0, double y0, double x1, double y1) {
     const double w = m_w;
     // The edge's x stays inside the box: stepping row by row may round it a
     // hair past a side it was cut at, and a cell outside is out of the rows.
-    double x = std::min(w, std::max(0.0, x0));
+    double x = Inside ? x0 : std::min(w, std::max(0.0, x0));
     const int yFirst = std::max(0, int(y0));
     int yEnd = int(y1);
     if (yEnd < y1)
@@ -243,7 +289,7 @@ void GRaster::cellRows(double x0, double y0, double x1, double y1) {
     double top = yFirst;
     for (int y = yFirst; y < yEnd; ++y, top += 1) {
         const double dy = std::min(top + 1, y1) - std::max(top, y0);
-        const double xnext = std::min(w, std::max(0.0, x + dxdy * dy));
+        const double xnext = Inside ? x + dxdy * dy : std::min(w, std::max(0.0, x + dxdy * dy));
         span(y, x, xnext, dy * dir);
         x = xnext;
     }
@@ -256,17 +302,18 @@ void GRaster::cellRows(double x0, double y0, double x1, double y1) {
     float* row = m_acc.data() + size_t(y) * size_t(m_w + 2);
     const double lo = std::min(x, xnext), hi = std::max(x, xnext);
     const int lx = int(lo);
-    int hx = int(hi);
-    hx += hx < hi ? 1 : 0;
     const double loFloor = lx;
     int end; // one past the last cell written
-    if (hx <= lx + 1) {
+    if (hi <= loFloor + 1) {
         // Within one cell: what lies right of the edge's middle.
         const double xmf = 0.5 * (x + xnext) - loFloor;
         row[lx] += float(d - d * xmf);
         row[lx + 1] += float(d * xmf);
         end = lx + 2;
     } else {
+        // One past the cell the piece ends in (the ceiling of hi).
+        int hx = int(hi);
+        hx += hx < hi ? 1 : 0;
         const double s = 1 / (hi - lo);
         const double lf = lo - loFloor;
         const double a0 = 0.5 * s * (1 - lf) * (1 - lf);
@@ -294,6 +341,42 @@ void GRaster::cellRows(double x0, double y0, double x1, double y1) {
 }
 
 GBox GRaster::finish(uint8_t* mask, int stride, bool evenOdd) {
+    if (!evenOdd) {
+        // Composed over the mask as swept, the box of pixels touched beside.
+        struct Over {
+            uint8_t* mask;
+            int stride;
+            GBox touched;
+            int y = 0;
+            uint8_t* row(int at, int, int) {
+                y = at;
+                return mask + size_t(at) * stride;
+            }
+            static void put(uint8_t* p, unsigned c) {
+                const unsigned m = *p;
+                *p = uint8_t(m + (c * (255 - m) + 127) / 255);
+            }
+            void touch(int x0, int x1) {
+                touched.x0 = std::min(touched.x0, x0);
+                touched.x1 = std::max(touched.x1, x1);
+                touched.y0 = std::min(touched.y0, y);
+                touched.y1 = std::max(touched.y1, y + 1);
+            }
+            void pixel(uint8_t* p, int x, unsigned c) {
+                touch(x, x + 1);
+                put(p + x, c);
+            }
+            void run(uint8_t* p, int x0, int x1, unsigned c) {
+                touch(x0, x1);
+                for (int x = x0; x < x1; ++x)
+                    put(p + x, c);
+            }
+        } over{mask, stride, GBox()};
+        over.touched.x0 = over.touched.y0 = 1 << 30;
+        over.touched.x1 = over.touched.y1 = -(1 << 30);
+        sweep(over);
+        return over.touched.empty() ? GBox() : over.touched;
+    }
     struct Over {
         uint8_t* mask;
         int stride;
@@ -386,9 +469,13 @@ template <bool EvenOdd> GBox GRaster::finishRule(RowSink sink, void* ctx) {
                 emit(run, x);
                 run = -1;
             }
-            // Outside the shape until the next edge.
-            while (++x < end && row[x] == 0) {
-            }
+            // Outside the shape until the next edge: the empty cells (the
+            // inside of an outline) passed eight at a time.
+            ++x;
+            while (x + 8 <= end && bitsZero(row + x, 8))
+                x += 8;
+            while (x < end && row[x] == 0)
+                ++x;
         }
         for (; x < hi; ++x) {
             acc += row[x];

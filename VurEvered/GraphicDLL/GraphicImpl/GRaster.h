@@ -78,6 +78,8 @@ class GRaster {
   public:
     // Starts a shape whose coverage is wanted inside box (device pixels).
     void begin(const GBox& box);
+    // The box begin was given.
+    const GBox& box() const { return m_box; }
     // Adds a path's contours (curves flattened within 0.1 pixel, points of
     // lines left out as GLeaveOut allows); each contour is closed.
     void addPath(const GPath& path);
@@ -97,6 +99,15 @@ class GRaster {
     using RowSink = void (*)(void* ctx, int y, int x0, int x1, const uint8_t* cov);
     GBox finish(RowSink sink, void* ctx, bool evenOdd);
 
+    // The shape's coverage under the non-zero rule handed to `out` cell by
+    // cell where edges lie and a stretch at a time inside the shape, without
+    // a row of coverage in between: out.row(y, x0, x1) gives what the pixels
+    // of device row y are reached by (x0, x1 bound the row's edges),
+    // out.pixel(that, x, c) takes device pixel
+    // x's coverage c (1-255) and out.run(that, x0, x1, c) the same coverage
+    // over [x0, x1). Clears the scratch rows. Defined in GRasterSweep.h.
+    template <class Out> void sweep(Out& out);
+
     // The number of lines a cubic from (x0, y0) through c (its two control
     // points and its end) is cut into to stay within 0.1 pixel, and its
     // point at parameter t.
@@ -105,8 +116,10 @@ class GRaster {
 
   private:
     template <bool EvenOdd> GBox finishRule(RowSink sink, void* ctx);
+    template <bool Inside> void addPathAs(const GPath& path);
+    template <bool Inside> void edge(double x0, double y0, double x1, double y1);
     template <bool Inside> void cell(double x0, double y0, double x1, double y1);
-    void cellRows(double x0, double y0, double x1, double y1);
+    template <bool Inside> void cellRows(double x0, double y0, double x1, double y1);
     void span(int y, double x, double xnext, double d);
     void clipped(double x0, double y0, double x1, double y1);
 

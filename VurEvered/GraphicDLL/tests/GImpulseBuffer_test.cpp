@@ -9,6 +9,7 @@
 #include "GIColorTable.h"
 #include "GImage.h"
 #include "GImpulseBuffer.h"
+#include "GPath.h"
 #include "GRaster.h"
 #include "GlTestUtil.h"
 
@@ -173,8 +174,8 @@ TEST(GImpulseBuffer, DrawingIntoIndexedBuffers) {
 
 TEST(GImpulseBuffer, BlendingOverPartlyCoveredPixelsDividesExactly) {
     // Every coverage of an opaque colour over every alpha and channel value
-    // of the pixel beneath (three colours): the blend is the rounded
-    // weighted mean, its alpha the union's.
+    // of the pixel beneath, opaque or not (three colours): the blend is the
+    // rounded weighted mean, its alpha the union's.
     GImpulseBuffer b(256, 1, 32);
     uint8_t* px = b.getPixels();
     GView view;
@@ -185,7 +186,7 @@ TEST(GImpulseBuffer, BlendingOverPartlyCoveredPixelsDividesExactly) {
     for (unsigned c : {0u, 131u, 255u}) {
         for (unsigned a = 1; a < 255; ++a) {
             std::fill(cov.begin(), cov.end(), uint8_t(a));
-            for (unsigned da = 1; da < 255; ++da) {
+            for (unsigned da = 1; da <= 255; ++da) {
                 for (unsigned v = 0; v < 256; ++v) {
                     uint8_t* p = px + 4 * v;
                     p[0] = p[1] = p[2] = uint8_t(v);
@@ -317,4 +318,82 @@ TEST(GImpulseBuffer, SharpShapesMadeOverTheirInkAloneMatchTheirWholeBox) {
         EXPECT_EQ(kept.x1, inkBox.x1) << c.what;
         EXPECT_EQ(kept.y1, inkBox.y1) << c.what;
     }
+}
+
+// A shape blended as the raster sweeps it (its box inside the view) gives
+// the pixels its coverage mask blended afterwards gives, and those the mask
+// gives blended through a clip mask open everywhere: opaque and
+// translucent colours over the background, over opaque and over translucent
+// pixels, shapes with holes, curves and long runs inside, and shapes whose
+// box the view cuts.
+TEST(GImpulseBuffer, ShapesBlendedAsSweptMatchTheirCoverageBlended) {
+    const int w = 90, h = 70;
+    GPath star;
+    for (int i = 0; i < 11; ++i) {
+        const double a = 2 * M_PI * i / 11, r = i % 2 ? 14.3 : 33.7;
+        i == 0 ? star.moveTo(45 + r * std::cos(a), 35 + r * std::sin(a))
+               : star.lineTo(45 + r * std::cos(a), 35 + r * std::sin(a));
+    }
+    star.close();
+    const double c[6] = {70.2, 3.1, 88.8, 40.4, 60.5, 66.6};
+    star.moveTo(3.25, 3.5);
+    star.curveTo(c[0], c[1], c[2], c[3], c[4], c[5]);
+    star.lineTo(3.25, 60.75);
+    star.close();
+    star.moveTo(40.5, 30.5); // a hole, the other way round
+    star.lineTo(40.5, 40.25);
+    star.lineTo(50.75, 40.25);
+    star.lineTo(50.75, 30.5);
+    star.close();
+    struct Under {
+        GColor colour;
+        bool erased;
+    };
+    const Under unders[] = {{GColor(0, 10, 20, 30), true},
+                            {GColor(255, 90, 60, 30), false},
+                            {GColor(120, 200, 100, 0), false}};
+    int wrong = 0, blended = 0;
+    for (const GColor colour : {GColor(255, 200, 40, 90), GColor(140, 20, 160, 250)})
+        for (const Under& under : unders)
+            for (int cut : {0, 9}) {
+                GImpulseBuffer swept(w, h, 32), masked(w, h, 32), clipped(w, h, 32);
+                const GColor& u = under.colour;
+                const uint8_t before[4] = {u.red, u.green, u.blue,
+                                           uint8_t(under.erased ? 0 : u.alpha)};
+                for (GImpulseBuffer* b : {&swept, &masked, &clipped})
+                    for (int i = 0; i < w * h; ++i)
+                        std::memcpy(b->getPixels() + 4 * i, before, 4);
+                GView view;
+                view.x0 = cut;
+                view.y0 = cut / 2;
+                view.x1 = w - cut;
+                view.y1 = h;
+                GBox box;
+                box.x1 = w;
+                box.y1 = h;
+                if (cut)
+                    box.intersect(view.x0, view.y0, view.x1, view.y1);
+                swept.raster().begin(box);
+                swept.raster().addPath(star);
+                ASSERT_TRUE(swept.blendRaster(colour, view));
+                const std::vector<uint8_t> open(size_t(w) * h, 255);
+                GView through = view;
+                through.mask = open.data();
+                through.stride = w;
+                for (GImpulseBuffer* b : {&masked, &clipped}) {
+                    GRaster& r = b->raster();
+                    r.begin(box);
+                    r.addPath(star);
+                    b->addCoverageBox(r.finish(b->coverageData(), b->coverageStride(), false));
+                    b->coverageWritten();
+                    b->blendCoverage(colour, b == &masked ? view : through);
+                }
+                wrong += std::memcmp(swept.getPixels(), masked.getPixels(), size_t(w) * h * 4) != 0;
+                wrong +=
+                    std::memcmp(swept.getPixels(), clipped.getPixels(), size_t(w) * h * 4) != 0;
+                for (int i = 0; i < w * h; ++i)
+                    blended += std::memcmp(swept.getPixels() + 4 * i, before, 4) != 0;
+            }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(blended, 12 * 1000);
 }

@@ -571,6 +571,26 @@ TEST(GRaster, DenseOutlinesKeepTheirShape) {
     }
 }
 
+// A cubic is cut into as many lines as keep it within a tenth of a pixel,
+// at least one and at most 512: control points far off (or not numbers)
+// give the bound, not a count past what an int holds.
+TEST(GRaster, CurvesCutIntoBoundedNumbersOfLines) {
+    const double nan = std::nan("");
+    struct Case {
+        double c[6];
+        int steps;
+    };
+    const Case cases[] = {
+        {{1, 0, 2, 0, 3, 0}, 1},             // a straight line
+        {{0, 10, 10, 10, 10, 0}, 11},        // second differences of 10: ceil(sqrt(75 * sqrt 2))
+        {{1e12, 0, 1e12, 1e12, 0, 10}, 512}, // far off
+        {{1e300, 0, -1e300, 0, 5, 5}, 512},
+        {{nan, 0, 1, 1, 2, 2}, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GRaster::curveSteps(0, 0, c.c), c.steps) << c.c[0];
+}
+
 TEST(GLeaveOut, PointsNearTheLineKeptInTheirPlaceGoAtMostThirtyTwoInARow) {
     const double nan = std::nan("");
     // From a = (0, 0), tentative points c are replaced by p = (k + 1, 0)

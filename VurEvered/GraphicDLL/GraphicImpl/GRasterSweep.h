@@ -1,0 +1,93 @@
+#pragma once
+
+// The scan converter's sweep handed straight to the one who blends or
+// composes (the buffer's blending, the raster's own mask): only they include
+// this.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "GRaster.h"
+
+namespace GRasterCells {
+// Whether n cells (n is 1 or 8) hold nothing, bit for bit (+0 only).
+inline bool zero(const float* cells, int n) {
+    if (n == 1) {
+        uint32_t bits;
+        std::memcpy(&bits, cells, sizeof bits);
+        return bits == 0;
+    }
+    uint64_t w[4];
+    std::memcpy(w, cells, sizeof w);
+    return (w[0] | w[1] | w[2] | w[3]) == 0;
+}
+
+// A pixel's coverage (0-255) from the running sum under the non-zero rule.
+inline unsigned level(float a) {
+    double v = std::fabs(double(a));
+    if (v > 1)
+        v = 1;
+    return unsigned(v * 255 + 0.5);
+}
+} // namespace GRasterCells
+
+// The coverage of finish() under the non-zero rule, pixel for pixel, without
+// the row of coverage bytes: a pixel beside an edge goes to out.pixel, a
+// stretch inside the shape (the cells up to the next edge hold nothing, so
+// the sum and the coverage stay) to out.run in one call; out.row(y, x0, x1)
+// is told first of each row holding edges, with the pixels its edges span.
+template <class Out> void GRaster::sweep(Out& out) {
+    using GRasterCells::level;
+    using GRasterCells::zero;
+    const int rowStride = m_w + 2;
+    for (int y = 0; y < m_h; ++y) {
+        const int lo = m_rowLo[y], hi = std::min(m_rowHi[y], rowStride);
+        if (lo >= hi)
+            continue;
+        float* row = m_acc.data() + size_t(y) * rowStride;
+        const int ox = m_box.x0;
+        auto&& to = out.row(m_box.y0 + y, ox + lo, ox + std::min(hi, m_w));
+        float acc = 0;
+        int x = lo;
+        const int end = std::min(hi, m_w);
+        while (x < end) {
+            acc += row[x];
+            row[x] = 0;
+            const unsigned c = level(acc);
+            if (c) {
+                out.pixel(to, ox + x, c);
+                ++x;
+                if (x < end && zero(row + x, 1)) {
+                    int e = x + 1;
+                    while (e + 8 <= end && zero(row + e, 8))
+                        e += 8;
+                    while (e < end && zero(row + e, 1))
+                        ++e;
+                    out.run(to, ox + x, ox + e, c);
+                    x = e;
+                }
+                continue;
+            }
+            // Outside the shape until the next edge: the empty cells (the
+            // inside of an outline) passed eight at a time.
+            ++x;
+            while (x + 8 <= end && zero(row + x, 8))
+                x += 8;
+            while (x < end && row[x] == 0)
+                ++x;
+        }
+        for (; x < hi; ++x) {
+            acc += row[x];
+            row[x] = 0;
+        }
+        // Past the last edge the sum stays as it is: zero for closed
+        // contours, but for rounding.
+        if (end < m_w && std::fabs(acc) * 255 >= 0.5) {
+            const unsigned c = level(acc);
+            if (c)
+                out.run(to, ox + end, ox + m_w, c);
+        }
+    }
+}
