@@ -261,23 +261,33 @@ GlyphCache& glyphCache() {
     return cache;
 }
 
-// The outline of glyph `index` in the font of cr (whose device matrix only
-// moves), read at the device origin when it is not kept yet; null when cairo
-// cannot give it.
-const GlyphOutline* glyphOutline(cairo_t* cr, unsigned long index) {
+// The key of the glyphs of the font of cr, its glyph index left to
+// setGlyphIndex.
+GlyphKey fontGlyphKey(cairo_t* cr) {
     cairo_font_face_t* face = cairo_get_font_face(cr);
     cairo_matrix_t fm;
     cairo_get_font_matrix(cr, &fm);
     const double parts[] = {fm.xx, fm.yx, fm.xy, fm.yy};
+    GlyphKey key;
+    std::memcpy(key.bytes, parts, sizeof parts);
+    std::memcpy(key.bytes + sizeof parts, &face, sizeof face);
+    std::memset(key.bytes + sizeof parts + sizeof face, 0, sizeof(unsigned long));
+    return key;
+}
+
+void setGlyphIndex(GlyphKey& key, unsigned long index) {
+    std::memcpy(key.bytes + sizeof key.bytes - sizeof index, &index, sizeof index);
+}
+
+// The outline of glyph `index` (`key` its key from fontGlyphKey) in the font
+// of cr (whose device matrix only moves), read at the device origin when it
+// is not kept yet; null when cairo cannot give it.
+const GlyphOutline* glyphOutline(cairo_t* cr, const GlyphKey& key, unsigned long index) {
     cairo_matrix_t keep;
     cairo_get_matrix(cr, &keep);
     bool moved = false;
     cairo_path_t* path = nullptr;
     try {
-        GlyphKey key;
-        std::memcpy(key.bytes, parts, sizeof parts);
-        std::memcpy(key.bytes + sizeof parts, &face, sizeof face);
-        std::memcpy(key.bytes + sizeof parts + sizeof face, &index, sizeof index);
         GlyphCache& cache = glyphCache();
         auto found = cache.glyphs.find(key);
         if (found != cache.glyphs.end())
@@ -335,6 +345,101 @@ const GlyphOutline* glyphOutline(cairo_t* cr, unsigned long index) {
             cairo_set_matrix(cr, &keep);
         }
         return nullptr;
+    }
+}
+
+// Glyphs drawn without antialiasing, kept by the calling thread as the
+// pixels they turned on: a glyph at the same fraction of a pixel (its
+// position rounded to 1/256 pixel, as its outline is moved) turns on the
+// same pixels moved by whole pixels, since its outline is moved exactly and
+// scan-converted over a box moved with it. Kept by the outline's key and
+// that fraction, only for glyphs whose box lay wholly inside the buffer (a
+// box cut by the edge is scan-converted over its cut); bounded (all dropped
+// when there are too many or they hold too many bytes).
+struct GlyphPixels {
+    GBox box;                // the glyph's box, from the whole pixel of its position
+    GBox ink;                // its pixels turned on, the same way (empty: none)
+    std::vector<uint8_t> on; // 255 where on, over ink, row by row
+};
+struct GlyphPixelsKey {
+    unsigned char bytes[sizeof(GlyphKey::bytes) + 2];
+    bool operator==(const GlyphPixelsKey& o) const {
+        return std::memcmp(bytes, o.bytes, sizeof bytes) == 0;
+    }
+};
+struct GlyphPixelsKeyHash {
+    size_t operator()(const GlyphPixelsKey& k) const {
+        return std::hash<std::string_view>()(
+            std::string_view(reinterpret_cast<const char*>(k.bytes), sizeof k.bytes));
+    }
+};
+struct GlyphPixelsCache {
+    unsigned generation = 0;
+    size_t bytes = 0; // of the pixels kept
+    std::unordered_map<GlyphPixelsKey, GlyphPixels, GlyphPixelsKeyHash> glyphs;
+};
+const size_t kMaxGlyphPixels = 16384;
+const size_t kMaxGlyphPixelBytes = size_t(4) << 20;
+
+GlyphPixelsCache& glyphPixelsCache() {
+    thread_local GlyphPixelsCache cache;
+    const unsigned generation = hsGFaceCache::Generation();
+    if (cache.generation != generation) {
+        cache.glyphs.clear();
+        cache.bytes = 0;
+        cache.generation = generation;
+    }
+    return cache;
+}
+
+GlyphPixelsKey glyphPixelsKey(const GlyphKey& key, unsigned fx, unsigned fy) {
+    GlyphPixelsKey k;
+    std::memcpy(k.bytes, key.bytes, sizeof key.bytes);
+    k.bytes[sizeof key.bytes] = static_cast<unsigned char>(fx);
+    k.bytes[sizeof key.bytes + 1] = static_cast<unsigned char>(fy);
+    return k;
+}
+
+GBox movedBox(const GBox& b, int dx, int dy) {
+    GBox m = b;
+    m.x0 += dx;
+    m.x1 += dx;
+    m.y0 += dy;
+    m.y1 += dy;
+    return m;
+}
+
+// Keeps the pixels a glyph turned on (`box` and `ink` in device pixels, the
+// glyph's position's whole pixel (kx, ky); `on` the pixels mergeSharp turned
+// on over ink, when there are any).
+void keepGlyphPixels(GlyphPixelsCache& cache, const GlyphPixelsKey& key, const GBox& box,
+                     const GBox& ink, const std::vector<uint8_t>* on, int kx, int ky) {
+    GlyphPixels p;
+    p.box = movedBox(box, -kx, -ky);
+    if (!ink.empty()) {
+        const size_t n = size_t(ink.x1 - ink.x0) * size_t(ink.y1 - ink.y0);
+        if (!on || on->size() != n)
+            return;
+        p.ink = movedBox(ink, -kx, -ky);
+        try {
+            p.on.resize(n);
+        } catch (...) {
+            return;
+        }
+        for (size_t i = 0; i < n; ++i)
+            p.on[i] = uint8_t(0u - ((*on)[i] != 0));
+    }
+    try {
+        if (cache.glyphs.size() >= kMaxGlyphPixels ||
+            cache.bytes + p.on.size() > kMaxGlyphPixelBytes) {
+            cache.glyphs.clear();
+            cache.bytes = 0;
+        }
+        const size_t n = p.on.size();
+        if (cache.glyphs.emplace(key, std::move(p)).second)
+            cache.bytes += n;
+    } catch (...) {
+        // Memory ran out: the glyph is scan-converted next time.
     }
 }
 
@@ -863,19 +968,59 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
         // Glyphs filled under a matrix that only moves are drawn from their
         // kept outlines.
         const bool moveOnly = m.xx == 1 && m.yx == 0 && m.xy == 0 && m.yy == 1;
+        GlyphKey glyphKey{};
+        GlyphPixelsCache* kept = nullptr;
+        if (half == 0 && moveOnly) {
+            glyphKey = fontGlyphKey(mc);
+            kept = &glyphPixelsCache();
+        }
+        const int W = buffer->getWidth(), H = buffer->getHeight();
+        uint8_t* cov = nullptr; // the coverage, once a kept glyph is merged
+        const int covStride = buffer->coverageStride();
         for (int i = 0; i < count + (underline ? 1 : 0); ++i) {
-            if (i < count && half == 0 && moveOnly) {
+            if (i < count && kept) {
                 double gx = glyphs[i].x, gy = glyphs[i].y;
                 cairo_matrix_transform_point(&m, &gx, &gy);
                 const GlyphOutline* g = nullptr;
-                if (std::fabs(gx) < kMaxGlyphPosition && std::fabs(gy) < kMaxGlyphPosition)
-                    g = glyphOutline(mc, glyphs[i].index);
+                // The glyph's position rounded to 1/256 pixel, as cairo
+                // rounds it, and its whole pixel.
+                double qx = 0, qy = 0, kx = 0, ky = 0;
+                GlyphPixelsKey pixelsKey{};
+                if (std::fabs(gx) < kMaxGlyphPosition && std::fabs(gy) < kMaxGlyphPosition) {
+                    qx = std::nearbyint(gx * 256);
+                    qy = std::nearbyint(gy * 256);
+                    kx = std::floor(qx / 256);
+                    ky = std::floor(qy / 256);
+                    setGlyphIndex(glyphKey, glyphs[i].index);
+                    pixelsKey =
+                        glyphPixelsKey(glyphKey, unsigned(qx - kx * 256), unsigned(qy - ky * 256));
+                    auto found = kept->glyphs.find(pixelsKey);
+                    if (found != kept->glyphs.end()) {
+                        const GlyphPixels& p = found->second;
+                        const GBox box = movedBox(p.box, int(kx), int(ky));
+                        if (box.x0 >= 0 && box.y0 >= 0 && box.x1 <= W && box.y1 <= H &&
+                            (p.ink.empty() || cov || (cov = buffer->coverageData()))) {
+                            if (!p.ink.empty()) {
+                                const GBox ink = movedBox(p.ink, int(kx), int(ky));
+                                const int w = ink.x1 - ink.x0;
+                                for (int r = 0; r < ink.y1 - ink.y0; ++r) {
+                                    uint8_t* row =
+                                        cov + size_t(ink.y0 + r) * covStride + size_t(ink.x0);
+                                    const uint8_t* on = &p.on[size_t(r) * size_t(w)];
+                                    for (int c = 0; c < w; ++c)
+                                        row[c] |= on[c];
+                                }
+                                buffer->addCoverageBox(ink);
+                            }
+                            drawnBox.add(box);
+                            continue;
+                        }
+                    }
+                    g = glyphOutline(mc, glyphKey, glyphs[i].index);
+                }
                 if (g) {
                     if (!g->ink)
                         continue;
-                    // The glyph's position rounded to 1/256 pixel, as cairo
-                    // rounds it.
-                    const double qx = std::nearbyint(gx * 256), qy = std::nearbyint(gy * 256);
                     const GBox box =
                         GBox::around((g->box[0] + qx) / 256, (g->box[1] + qy) / 256,
                                      (g->box[2] + qx) / 256, (g->box[3] + qy) / 256, 2);
@@ -891,7 +1036,15 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
                         GRaster& raster = buffer->raster();
                         raster.begin(local);
                         rasterGlyph(raster, *g, qx, qy, cut.x0, cut.y0);
-                        sharpGlyph(raster.finish(mask, stride, false), cut);
+                        const GBox touched = raster.finish(mask, stride, false);
+                        sharpGlyph(touched, cut);
+                        if (cut.x0 == box.x0 && cut.y0 == box.y0 && cut.x1 == box.x1 &&
+                            cut.y1 == box.y1 && buffer->coverageData())
+                            keepGlyphPixels(*kept, pixelsKey, box,
+                                            touched.empty() ? GBox()
+                                                            : movedBox(touched, cut.x0, cut.y0),
+                                            touched.empty() ? nullptr : &buffer->sharpPixels(),
+                                            int(kx), int(ky));
                     }
                     continue;
                 }
@@ -937,6 +1090,8 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
             drawnBox.add(buffer->coverageBox());
             cairo_path_destroy(path);
         }
+        if (cov)
+            buffer->coverageWritten();
         cairo_new_path(mc);
         cairo_glyph_free(glyphs);
         // Kept when the whole text lies inside the buffer (nothing cut off)

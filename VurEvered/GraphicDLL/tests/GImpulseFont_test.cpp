@@ -501,6 +501,34 @@ TEST_F(Fonts, TextFromKeptGlyphOutlinesMatchesCairosGlyphPaths) {
                 }
 }
 
+// A glyph drawn without antialiasing is kept by the thread as the pixels it
+// turned on at its fraction of a pixel and merged from there wherever the
+// same fraction comes again: whole pixels away, and cut by the buffer's
+// edge (drawn over its cut), the text gives the pixels of cairo's glyph
+// paths (a turn of a hair) at the same place.
+TEST_F(Fonts, GlyphsKeptAsTheirPixelsMatchCairosGlyphPathsWhereverTheyLie) {
+    const double fractions[][2] = {{0.3, 0.6}, {0.0, 0.5}, {0.77, 0.01}};
+    const double places[][2] = {{4, 30}, {57, 12}, {-9, 30}, {120, 47}, {31, 2}, {4, 30}};
+    for (int size : {8, 10, 14})
+        for (const auto& fr : fractions)
+            for (const auto& at : places) {
+                const double x = at[0] + fr[0], y = at[1] + fr[1];
+                Scene kept(160, 50), cairo(160, 50);
+                TOruRef<GImpulseFont> f(font());
+                ASSERT_TRUE(f->setFont(u"DejaVu Sans", size, 0, ES_NONE));
+                kept.g->setFont(f.get());
+                kept.g->drawText(x, y, u"Ouagadougou, Qom", 0);
+                cairo.g->setFont(f.get());
+                cairo.g->drawText(x, y, u"Ouagadougou, Qom", 1e-300);
+                int differ = 0;
+                for (int py = 0; py < 50; ++py)
+                    for (int px = 0; px < 160; ++px)
+                        differ += std::memcmp(kept.px(px, py), cairo.px(px, py), 4) != 0;
+                EXPECT_EQ(differ, 0) << "size " << size << " at " << x << ", " << y;
+                EXPECT_GT(kept.countNonWhite(), 10) << x << ", " << y;
+            }
+}
+
 TEST_F(Fonts, GraphicsOnSeveralThreadsDrawTextTogether) {
     // Each thread draws and measures with faces of its own and no lock: its
     // picture and measures are those of the same work done alone.
