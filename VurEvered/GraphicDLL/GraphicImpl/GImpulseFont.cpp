@@ -443,6 +443,57 @@ void keepGlyphPixels(GlyphPixelsCache& cache, const GlyphPixelsKey& key, const G
     }
 }
 
+// Blends an opaque colour through the coverage of text drawn without
+// antialiasing, as blendCoverage does, and clears the coverage: a fully
+// covered pixel becomes the colour, opaque, and an uncovered one stays,
+// eight coverage bytes a step. Coverage between (none is expected of such
+// text) is left to blendCoverage, as are views with a mask, colours not
+// opaque and buffers not of 32 bits.
+void blendSharp(GImpulseBuffer* buffer, const GColor& colour, const GView& view) {
+    GBox box = buffer->coverageBox();
+    uint8_t* pixels = buffer->getPixels();
+    uint8_t* cov = nullptr;
+    if (colour.alpha != 255 || view.mask || buffer->getColorDepth() != 32 || !pixels ||
+        box.empty() || !(cov = buffer->coverageData())) {
+        buffer->blendCoverage(colour, view);
+        return;
+    }
+    box.intersect(view.x0, view.y0, view.x1, view.y1);
+    box.intersect(0, 0, buffer->getWidth(), buffer->getHeight());
+    const int stride = buffer->coverageStride();
+    const size_t bytesPerRow = size_t(buffer->getBytesPerRow());
+    const uint8_t px[4] = {colour.red, colour.green, colour.blue, 255};
+    bool rest = false;
+    for (int y = box.y0; y < box.y1; ++y) {
+        uint8_t* c = cov + size_t(y) * size_t(stride);
+        uint8_t* row = pixels + size_t(y) * bytesPerRow;
+        auto one = [&](int x) {
+            const unsigned v = c[x];
+            if (v == 255) {
+                std::memcpy(row + 4 * size_t(x), px, 4);
+                c[x] = 0;
+            } else if (v) {
+                rest = true;
+            }
+        };
+        int x = box.x0;
+        for (; x + 8 <= box.x1; x += 8) {
+            uint64_t word;
+            std::memcpy(&word, c + x, 8);
+            if (word)
+                for (int k = 0; k < 8; ++k)
+                    one(x + k);
+        }
+        for (; x < box.x1; ++x)
+            one(x);
+    }
+    buffer->coverageWritten();
+    if (rest)
+        buffer->blendCoverage(colour, view);
+    else
+        buffer->clearCoverage();
+}
+
 // Adds a kept glyph outline, moved by (qx, qy) (1/256 pixel) and then by
 // (-ox, -oy) device pixels, to a raster as rasterPath adds cairo's path.
 void rasterGlyph(GRaster& raster, const GlyphOutline& g, double qx, double qy, double ox,
@@ -1131,7 +1182,7 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
                 drawn = true;
         }
         if (drawn)
-            buffer->blendCoverage(colour, view);
+            blendSharp(buffer, colour, view);
         else
             buffer->clearCoverage();
         return;
@@ -1168,9 +1219,12 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
         }
         cairo_t* cr = buffer->coverage(aa);
         if (!aa ? sharp(0, 0) : (cr && place(cr, 0, 0, aa))) {
-            if (aa)
+            if (aa) {
                 paint(cr, 0);
-            buffer->blendCoverage(m_color.to8(), view);
+                buffer->blendCoverage(m_color.to8(), view);
+            } else {
+                blendSharp(buffer, m_color.to8(), view);
+            }
         } else {
             buffer->clearCoverage();
         }

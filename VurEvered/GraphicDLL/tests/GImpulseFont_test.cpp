@@ -529,6 +529,54 @@ TEST_F(Fonts, GlyphsKeptAsTheirPixelsMatchCairosGlyphPathsWhereverTheyLie) {
             }
 }
 
+// Opaque text without antialiasing, alone and as a halo's copies, lays its
+// colour, opaque, over whatever lies below its pixels (pixels of every
+// alpha) and leaves every other pixel as it was.
+TEST_F(Fonts, OpaqueSharpTextLaysItsColourOverPixelsOfAnyAlpha) {
+    const int W = 120, H = 40;
+    const double halo[16] = {19, 21, 21, 21, 19, 19, 21, 19, 19, 20, 21, 20, 20, 19, 20, 21};
+    for (int copies : {1, 8}) {
+        Scene plain(W, H), mixed(W, H);
+        unsigned char* p = mixed.buffer->getPixels();
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                unsigned char* q = p + size_t(y) * mixed.buffer->getBytesPerRow() + 4 * x;
+                q[0] = uint8_t(x * 7);
+                q[1] = uint8_t(y * 11);
+                q[2] = 90;
+                q[3] = uint8_t(x * 37 + y * 13);
+            }
+        const std::vector<unsigned char> before(p, p + mixed.buffer->getSize());
+        TOruRef<GImpulseFont> f(font());
+        ASSERT_TRUE(f->setFont(u"DejaVu Sans", 12, 0, ES_NONE));
+        GColor ink(255, 20, 160, 120);
+        f->setFontColor(ink);
+        for (Scene* s : {&plain, &mixed}) {
+            s->g->setFont(f.get());
+            if (copies == 1)
+                s->g->drawText(20.4, 20.3, u"Halo Wg", 0);
+            else
+                s->g->drawTextCopies(halo, 8, u"Halo Wg", 0);
+        }
+        int inked = 0, wrong = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const unsigned char* q = mixed.px(x, y);
+                const unsigned char* b =
+                    &before[size_t(y) * mixed.buffer->getBytesPerRow() + 4 * size_t(x)];
+                const unsigned char want[4] = {20, 160, 120, 255};
+                if (!plain.isWhite(x, y)) {
+                    ++inked;
+                    wrong += std::memcmp(q, want, 4) != 0;
+                } else {
+                    wrong += std::memcmp(q, b, 4) != 0;
+                }
+            }
+        EXPECT_GT(inked, 60) << copies;
+        EXPECT_EQ(wrong, 0) << copies;
+    }
+}
+
 TEST_F(Fonts, GraphicsOnSeveralThreadsDrawTextTogether) {
     // Each thread draws and measures with faces of its own and no lock: its
     // picture and measures are those of the same work done alone.
