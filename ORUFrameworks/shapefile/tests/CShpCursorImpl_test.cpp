@@ -310,9 +310,12 @@ TEST(CShpCursorImpl, FiltersAskedAgainFindTheRecordsOfAFreshFeatureClass) {
         int relation;
         const char* fields;
     } asks[] = {
-        {ERectangle(-20, 30, 40, 70), 1, "#ID# #SHAPE#"}, {ERectangle(-20, 30, 40, 70), 1, "#ID#"},
-        {ERectangle(-20, 30, 40, 70), 1, "#ID# #SHAPE#"}, {ERectangle(-10, 30, 40, 70), 1, "#ID#"},
-        {ERectangle(-20, 30, 40, 70), 0, "#ID# #SHAPE#"}, {ERectangle(-20, 30, 40, 70), 1, "#ID#"},
+        {ERectangle(-20, 30, 40, 70), 1, "#ID# #SHAPE#"},
+        {ERectangle(-20, 30, 40, 70), 1, "#ID#"},
+        {ERectangle(-20, 30, 40, 70), 1, "#ID# #SHAPE#"},
+        {ERectangle(-10, 30, 40, 70), 1, "#ID#"},
+        {ERectangle(-20, 30, 40, 70), 0, "#ID# #SHAPE#"},
+        {ERectangle(-20, 30, 40, 70), 1, "#ID#"},
         {ERectangle(100, -50, 180, 10), 1, "#ID# #SHAPE#"},
     };
     for (int round = 0; round < 2; ++round)
