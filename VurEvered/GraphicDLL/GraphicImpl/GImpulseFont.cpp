@@ -443,6 +443,60 @@ void keepGlyphPixels(GlyphPixelsCache& cache, const GlyphPixelsKey& key, const G
     }
 }
 
+// Texts drawn without antialiasing, kept by the calling thread as their
+// two-level pixels around the whole pixel of their origin, by the key of a
+// font's last text (the exact bits of every number the drawing depends on,
+// the face and the text): labels come back with every map at the same
+// places, and a text kept is copied as a font copies its last one instead of
+// being laid out and drawn glyph by glyph. Only texts that lay wholly inside
+// the buffer with nothing else in the coverage are kept. Bounded (all
+// dropped when there are too many or they hold too many bytes).
+struct KeptText {
+    int x0 = 0, y0 = 0, w = 0, h = 0;
+    std::vector<uint8_t> mask;
+};
+struct KeptTexts {
+    unsigned generation = 0;
+    size_t bytes = 0; // of the keys and masks kept
+    std::unordered_map<std::string, KeptText> texts;
+};
+const size_t kMaxKeptTexts = 4096;
+const size_t kMaxKeptTextBytes = size_t(4) << 20;
+
+KeptTexts& keptTexts() {
+    thread_local KeptTexts kept;
+    const unsigned generation = hsGFaceCache::Generation();
+    if (kept.generation != generation) {
+        kept.texts.clear();
+        kept.bytes = 0;
+        kept.generation = generation;
+    }
+    return kept;
+}
+
+void keepText(const std::string& key, int x0, int y0, int w, int h, const uint8_t* mask) {
+    KeptTexts& kept = keptTexts();
+    const size_t bytes = key.size() + size_t(w) * size_t(h);
+    if (bytes > kMaxKeptTextBytes / 16 || kept.texts.count(key))
+        return;
+    try {
+        if (kept.texts.size() >= kMaxKeptTexts || kept.bytes + bytes > kMaxKeptTextBytes) {
+            kept.texts.clear();
+            kept.bytes = 0;
+        }
+        KeptText t;
+        t.x0 = x0;
+        t.y0 = y0;
+        t.w = w;
+        t.h = h;
+        t.mask.assign(mask, mask + size_t(w) * size_t(h));
+        kept.texts.emplace(key, std::move(t));
+        kept.bytes += bytes;
+    } catch (...) {
+        // Memory ran out: the text is drawn glyph by glyph next time.
+    }
+}
+
 // Blends an opaque colour through the coverage of text drawn without
 // antialiasing, as blendCoverage does, and clears the coverage: a fully
 // covered pixel becomes the colour, opaque, and an uncovered one stays,
@@ -931,9 +985,38 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
     // pixels do not depend on its neighbours (halos drawn as offset copies
     // stay even).
     auto sharp = [&](double dx, double dy) {
-        // The main pass (no offset) may copy the last text drawn.
+        // The main pass (no offset) may copy the last text drawn, or one the
+        // thread keeps.
         const double ix = std::floor(x), iy = std::floor(y);
-        std::string key;
+        thread_local std::string key; // its storage kept from text to text
+        key.clear();
+        // Copies a kept text's pixels (w by h, from (x0, y0) off the whole
+        // pixel of the origin) into the coverage.
+        auto copyKept = [&](int tx0, int ty0, int tw, int th, const uint8_t* mask) {
+            GBox box;
+            box.x0 = int(ix) + tx0;
+            box.y0 = int(iy) + ty0;
+            box.x1 = box.x0 + tw;
+            box.y1 = box.y0 + th;
+            uint8_t* cov = buffer->coverageData();
+            if (!cov)
+                return false;
+            const int stride = buffer->coverageStride();
+            const int W = buffer->getWidth(), H = buffer->getHeight();
+            // The part inside the buffer, row by row (a loop the
+            // compiler runs many pixels at a time).
+            const int r0 = std::max(0, -box.y0), r1 = std::min(th, H - box.y0);
+            const int c0 = std::max(0, -box.x0), c1 = std::min(tw, W - box.x0);
+            for (int r = r0; r < r1; ++r) {
+                uint8_t* row = cov + size_t(box.y0 + r) * stride + size_t(box.x0 + c0);
+                const uint8_t* src = mask + size_t(r) * tw + size_t(c0);
+                for (int c = 0; c < c1 - c0; ++c)
+                    row[c] = std::max(row[c], src[c]);
+            }
+            buffer->coverageWritten();
+            buffer->addCoverageBox(box);
+            return true;
+        };
         if (dx == 0 && dy == 0) {
             // The exact bits of every number the drawing depends on.
             const double parts[] = {x - ix,
@@ -953,29 +1036,13 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
             key += utf8;
             if (key == m_sharpText.key && m_sharpText.w > 0) {
                 const SharpText& t = m_sharpText;
-                GBox box;
-                box.x0 = int(ix) + t.x0;
-                box.y0 = int(iy) + t.y0;
-                box.x1 = box.x0 + t.w;
-                box.y1 = box.y0 + t.h;
-                uint8_t* cov = buffer->coverageData();
-                if (!cov)
-                    return false;
-                const int stride = buffer->coverageStride();
-                const int W = buffer->getWidth(), H = buffer->getHeight();
-                // The part inside the buffer, row by row (a loop the
-                // compiler runs many pixels at a time).
-                const int r0 = std::max(0, -box.y0), r1 = std::min(t.h, H - box.y0);
-                const int c0 = std::max(0, -box.x0), c1 = std::min(t.w, W - box.x0);
-                for (int r = r0; r < r1; ++r) {
-                    uint8_t* row = cov + size_t(box.y0 + r) * stride + size_t(box.x0 + c0);
-                    const uint8_t* src = &t.mask[size_t(r) * t.w + size_t(c0)];
-                    for (int c = 0; c < c1 - c0; ++c)
-                        row[c] = std::max(row[c], src[c]);
-                }
-                buffer->coverageWritten();
-                buffer->addCoverageBox(box);
-                return true;
+                return copyKept(t.x0, t.y0, t.w, t.h, t.mask.data());
+            }
+            KeptTexts& kept = keptTexts();
+            const auto found = kept.texts.find(key);
+            if (found != kept.texts.end() && found->second.w > 0) {
+                const KeptText& t = found->second;
+                return copyKept(t.x0, t.y0, t.w, t.h, t.mask.data());
             }
         }
         const bool alone = buffer->coverageBox().empty();
@@ -1165,6 +1232,8 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
                 std::memcpy(&t.mask[size_t(r) * t.w], cov + size_t(all.y0 + r) * stride + all.x0,
                             size_t(t.w));
             t.key = key;
+            if (t.w > 0)
+                keepText(key, t.x0, t.y0, t.w, t.h, t.mask.data());
         }
         return true;
     };

@@ -502,31 +502,37 @@ TEST_F(Fonts, TextFromKeptGlyphOutlinesMatchesCairosGlyphPaths) {
 }
 
 // A glyph drawn without antialiasing is kept by the thread as the pixels it
-// turned on at its fraction of a pixel and merged from there wherever the
-// same fraction comes again: whole pixels away, and cut by the buffer's
-// edge (drawn over its cut), the text gives the pixels of cairo's glyph
-// paths (a turn of a hair) at the same place.
-TEST_F(Fonts, GlyphsKeptAsTheirPixelsMatchCairosGlyphPathsWhereverTheyLie) {
+// turned on at its fraction of a pixel, and a whole text as its pixels, and
+// merged or copied from there wherever the same fraction comes again, by
+// any font of the same face, size and style: whole pixels away, and cut by
+// the buffer's edge, the text gives the pixels of the same text drawn afresh
+// (the thread's glyphs and texts dropped) at the same place.
+TEST_F(Fonts, GlyphsAndTextsKeptAsTheirPixelsMatchTextDrawnAfreshWhereverItLies) {
     const double fractions[][2] = {{0.3, 0.6}, {0.0, 0.5}, {0.77, 0.01}};
     const double places[][2] = {{4, 30}, {57, 12}, {-9, 30}, {120, 47}, {31, 2}, {4, 30}};
     for (int size : {8, 10, 14})
-        for (const auto& fr : fractions)
-            for (const auto& at : places) {
-                const double x = at[0] + fr[0], y = at[1] + fr[1];
-                Scene kept(160, 50), cairo(160, 50);
-                TOruRef<GImpulseFont> f(font());
-                ASSERT_TRUE(f->setFont(u"DejaVu Sans", size, 0, ES_NONE));
-                kept.g->setFont(f.get());
-                kept.g->drawText(x, y, u"Ouagadougou, Qom", 0);
-                cairo.g->setFont(f.get());
-                cairo.g->drawText(x, y, u"Ouagadougou, Qom", 1e-300);
-                int differ = 0;
-                for (int py = 0; py < 50; ++py)
-                    for (int px = 0; px < 160; ++px)
-                        differ += std::memcmp(kept.px(px, py), cairo.px(px, py), 4) != 0;
-                EXPECT_EQ(differ, 0) << "size " << size << " at " << x << ", " << y;
-                EXPECT_GT(kept.countNonWhite(), 10) << x << ", " << y;
-            }
+        for (int style : {0, int(FS_BOLD), int(FS_ITALIC)})
+            for (const auto& fr : fractions)
+                for (const auto& at : places) {
+                    const double x = at[0] + fr[0], y = at[1] + fr[1];
+                    Scene again(160, 50), fresh(160, 50);
+                    TOruRef<GImpulseFont> f(font());
+                    ASSERT_TRUE(f->setFont(u"DejaVu Sans", size, style, ES_NONE));
+                    again.g->setFont(f.get());
+                    again.g->drawText(x, y, u"Ouagadougou, Qom", 0);
+                    hsGFaceCache::Clear();
+                    TOruRef<GImpulseFont> g(font());
+                    ASSERT_TRUE(g->setFont(u"DejaVu Sans", size, style, ES_NONE));
+                    fresh.g->setFont(g.get());
+                    fresh.g->drawText(x, y, u"Ouagadougou, Qom", 0);
+                    int differ = 0;
+                    for (int py = 0; py < 50; ++py)
+                        for (int px = 0; px < 160; ++px)
+                            differ += std::memcmp(again.px(px, py), fresh.px(px, py), 4) != 0;
+                    EXPECT_EQ(differ, 0)
+                        << "size " << size << " style " << style << " at " << x << ", " << y;
+                    EXPECT_GT(fresh.countNonWhite(), 10) << x << ", " << y;
+                }
 }
 
 // Opaque text without antialiasing, alone and as a halo's copies, lays its
