@@ -10,6 +10,10 @@
 
 #include <cairo.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <unicode/fmtable.h>
 
 #include "COruUString.h"
@@ -375,11 +379,11 @@ struct GlyphPixelsKeyHash {
 };
 struct GlyphPixelsCache {
     unsigned generation = 0;
-    size_t bytes = 0; // of the pixels kept
+    size_t bytes = 0; // of the entries kept
     std::unordered_map<GlyphPixelsKey, GlyphPixels, GlyphPixelsKeyHash> glyphs;
 };
 const size_t kMaxGlyphPixels = 16384;
-const size_t kMaxGlyphPixelBytes = size_t(4) << 20;
+const size_t kMaxGlyphPixelBytes = size_t(2) << 20;
 
 GlyphPixelsCache& glyphPixelsCache() {
     thread_local GlyphPixelsCache cache;
@@ -430,12 +434,12 @@ void keepGlyphPixels(GlyphPixelsCache& cache, const GlyphPixelsKey& key, const G
             p.on[i] = uint8_t(0u - ((*on)[i] != 0));
     }
     try {
-        if (cache.glyphs.size() >= kMaxGlyphPixels ||
-            cache.bytes + p.on.size() > kMaxGlyphPixelBytes) {
+        // The pixels and what an entry holds besides.
+        const size_t n = p.on.size() + sizeof(GlyphPixelsKey) + sizeof(GlyphPixels);
+        if (cache.glyphs.size() >= kMaxGlyphPixels || cache.bytes + n > kMaxGlyphPixelBytes) {
             cache.glyphs.clear();
             cache.bytes = 0;
         }
-        const size_t n = p.on.size();
         if (cache.glyphs.emplace(key, std::move(p)).second)
             cache.bytes += n;
     } catch (...) {
@@ -461,7 +465,7 @@ struct KeptTexts {
     std::unordered_map<std::string, KeptText> texts;
 };
 const size_t kMaxKeptTexts = 4096;
-const size_t kMaxKeptTextBytes = size_t(4) << 20;
+const size_t kMaxKeptTextBytes = size_t(2) << 20;
 
 KeptTexts& keptTexts() {
     thread_local KeptTexts kept;
@@ -476,7 +480,7 @@ KeptTexts& keptTexts() {
 
 void keepText(const std::string& key, int x0, int y0, int w, int h, const uint8_t* mask) {
     KeptTexts& kept = keptTexts();
-    const size_t bytes = key.size() + size_t(w) * size_t(h);
+    const size_t bytes = key.size() + size_t(w) * size_t(h) + sizeof(KeptText);
     if (bytes > kMaxKeptTextBytes / 16 || kept.texts.count(key))
         return;
     try {
@@ -531,6 +535,31 @@ void blendSharp(GImpulseBuffer* buffer, const GColor& colour, const GView& view)
             }
         };
         int x = box.x0;
+#if defined(__SSE2__)
+        // Sixteen at a time: the covered pixels take the colour, the
+        // coverage of them is cleared, any other coverage is left.
+        const __m128i colour4 = _mm_set1_epi32(
+            int(uint32_t(px[0]) | uint32_t(px[1]) << 8 | uint32_t(px[2]) << 16 | 0xFF000000u));
+        const __m128i full = _mm_set1_epi8(char(0xFF)), none = _mm_setzero_si128();
+        for (; x + 16 <= box.x1; x += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x));
+            const __m128i on = _mm_cmpeq_epi8(v, full);
+            if (_mm_movemask_epi8(_mm_or_si128(on, _mm_cmpeq_epi8(v, none))) != 0xFFFF)
+                rest = true;
+            if (_mm_movemask_epi8(on) == 0)
+                continue;
+            const __m128i lo = _mm_unpacklo_epi8(on, on), hi = _mm_unpackhi_epi8(on, on);
+            const __m128i m[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo),
+                                  _mm_unpacklo_epi16(hi, hi), _mm_unpackhi_epi16(hi, hi)};
+            for (int k = 0; k < 4; ++k) {
+                __m128i* q = reinterpret_cast<__m128i*>(row + 4 * (size_t(x) + 4 * size_t(k)));
+                const __m128i was = _mm_loadu_si128(q);
+                _mm_storeu_si128(
+                    q, _mm_or_si128(_mm_and_si128(m[k], colour4), _mm_andnot_si128(m[k], was)));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + x), _mm_andnot_si128(on, v));
+        }
+#endif
         for (; x + 8 <= box.x1; x += 8) {
             uint64_t word;
             std::memcpy(&word, c + x, 8);
