@@ -1046,7 +1046,11 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
             buffer->addCoverageBox(box);
             return true;
         };
-        if (dx == 0 && dy == 0) {
+        // Copies only near the buffer (the whole pixel of the origin in an
+        // int with room to spare): a text far away is left to the glyphs'
+        // own way, which leaves out what lies out of reach.
+        const double kCopyReach = double(1 << 28);
+        if (dx == 0 && dy == 0 && std::fabs(ix) < kCopyReach && std::fabs(iy) < kCopyReach) {
             // The exact bits of every number the drawing depends on.
             const double parts[] = {x - ix,
                                     y - iy,

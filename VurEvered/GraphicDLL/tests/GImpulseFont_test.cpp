@@ -535,6 +535,36 @@ TEST_F(Fonts, GlyphsAndTextsKeptAsTheirPixelsMatchTextDrawnAfreshWhereverItLies)
                 }
 }
 
+// A text drawn at the same fraction of a pixel as one kept, but far outside
+// the buffer (its whole pixel past an int), draws nothing there and leaves
+// the buffer as it was; the same text near again is drawn as before.
+TEST_F(Fonts, KeptTextFarOutsideTheBufferDrawsNothing) {
+    TOruRef<GImpulseFont> f(font());
+    ASSERT_TRUE(f->setFont(u"DejaVu Sans", 12, 0, ES_NONE));
+    Scene near(120, 40);
+    near.g->setFont(f.get());
+    near.g->drawText(10.25, 20.5, u"Oslo", 0);
+    ASSERT_GT(near.countNonWhite(), 20);
+    const double far[][2] = {{1e12 + 0.25, 20.5},
+                             {-1e12 + 0.25, 20.5},
+                             {10.25, 3e11 + 0.5},
+                             {10.25, -3e11 + 0.5},
+                             {4e9 + 0.25, 2e9 + 0.5}};
+    for (const auto& at : far) {
+        Scene s(120, 40);
+        s.g->setFont(f.get());
+        s.g->drawText(at[0], at[1], u"Oslo", 0);
+        const double xy[4] = {at[0], at[1], at[0] + 1, at[1]};
+        s.g->drawTextCopies(xy, 2, u"Oslo", 0);
+        EXPECT_EQ(s.countNonWhite(), 0) << at[0] << ", " << at[1];
+    }
+    Scene again(120, 40);
+    again.g->setFont(f.get());
+    again.g->drawText(10.25, 20.5, u"Oslo", 0);
+    EXPECT_TRUE(std::memcmp(again.buffer->getPixels(), near.buffer->getPixels(),
+                            size_t(near.buffer->getSize())) == 0);
+}
+
 // Opaque text without antialiasing, alone and as a halo's copies, lays its
 // colour, opaque, over whatever lies below its pixels (pixels of every
 // alpha) and leaves every other pixel as it was.
