@@ -40,7 +40,8 @@ COruRowImpl::COruRowImpl(const IOruFieldCollection& fields, const COruVariantCol
       m_pValues(const_cast<COruVariantCollection*>(&values)) {
     m_pFields->addRef();
     m_pValues->addRef();
-    m_pDescriptions = new COruUStringArray(fields.getFieldCount());
+    // No descriptions: every one reads empty (rows are made for every record
+    // a search hands out, with as many descriptions as fields).
 }
 
 COruRowImpl::COruRowImpl(const IOruFieldCollection& fields, const COruVariantCollection& values,
@@ -112,9 +113,8 @@ IOruObject* COruRowImpl::clone() const {
             values->set(i, copy.get());
         }
     }
-    COruUStringArray* descriptions =
-        m_pDescriptions ? new COruUStringArray(*m_pDescriptions) : new COruUStringArray();
-    if (!descriptions)
+    COruUStringArray* descriptions = nullptr;
+    if (m_pDescriptions && !(descriptions = new COruUStringArray(*m_pDescriptions)))
         return nullptr;
     // The new row takes the three over.
     COruRowImpl* row = new COruRowImpl(fields.get(), values.get(), descriptions, 1);

@@ -38,5 +38,5 @@ class COruRowImpl : public TOruObject<IOruRow, ORU_IID_DATA, ORU_IID_ROW>, publi
 
     IOruFieldCollection* m_pFields = nullptr;
     COruVariantCollection* m_pValues = nullptr;
-    COruUStringArray* m_pDescriptions = nullptr;
+    COruUStringArray* m_pDescriptions = nullptr; // null: every description reads empty
 };

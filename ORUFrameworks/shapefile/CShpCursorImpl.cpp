@@ -305,6 +305,49 @@ void CShpCursorImpl::beginShapeCache(IOruCoordSys* dataCs, IOruCoordSys* outCs) 
     key.densify = m_query->getDensifyTolerance();
     key.accuracy = m_accuracy;
     m_cacheTicket = m_featureClass->shapeCache().begin(key);
+    std::vector<double> filters;
+    const bool described = m_filters && describeFilters(filters);
+    m_featureClass->shapeCache().beginVerdicts(m_cacheTicket, described ? &filters : nullptr);
+}
+
+bool CShpCursorImpl::describeFilters(std::vector<double>& out) const {
+    out.clear();
+    // Each filter: its relation, then its geometry: 1 and the envelope's
+    // corners, or 2, the count of rings and each ring's point count and
+    // points.
+    for (int i = 0; i < m_filters->getCount(); ++i) {
+        TOruRef<IOruSpatialFilter> f(m_filters->getFilter(i));
+        TOruRef<IOruGeometry> g(f ? f->getGeometry() : nullptr);
+        if (!g)
+            return false;
+        out.push_back(double(f->getRelation()));
+        if (TOruRef<IOruEnvelope> e = oruQuery<IOruEnvelope>(g.get(), ORU_IID_ENVELOPE)) {
+            out.insert(out.end(), {1.0, e->getMinX(), e->getMinY(), e->getWidth(), e->getHeight()});
+            continue;
+        }
+        TOruRef<IOruPolygon> polygon = oruQuery<IOruPolygon>(g.get(), ORU_IID_POLYGON);
+        TOruRef<IOruRingCollection> rings(polygon ? polygon->getRings() : nullptr);
+        if (!rings)
+            return false;
+        out.push_back(2.0);
+        out.push_back(double(rings->getCount()));
+        for (long r = 0; r < rings->getCount(); ++r) {
+            TOruRef<IOruRing> ring(rings->getRing(r));
+            TOruRef<IOruPointCollection> points(ring ? ring->getPoints() : nullptr);
+            if (!points)
+                return false;
+            const long n = points->getCount();
+            out.push_back(double(n));
+            for (long k = 0; k < n; ++k) {
+                double x = 0, y = 0;
+                if (!points->getXY(k, &x, &y))
+                    return false;
+                out.push_back(x);
+                out.push_back(y);
+            }
+        }
+    }
+    return true;
 }
 
 int CShpCursorImpl::check(bool reporting) {
@@ -345,7 +388,9 @@ IOruFeatureGeometry* CShpCursorImpl::finishShape(IOruFeatureGeometry* raw) {
                                  m_query->getDensifyTolerance(), m_projector.get(), m_accuracy);
 }
 
-bool CShpCursorImpl::passesFilters(long n, int kind, TOruRef<IOruFeatureGeometry>& shape) {
+bool CShpCursorImpl::passesFilters(long n, int kind, TOruRef<IOruFeatureGeometry>& shape,
+                                   bool& settled) {
+    settled = true;
     const COruPt* points = m_reader.points().data();
     const size_t count = m_reader.points().size();
     const unsigned long* parts = m_reader.parts().data();
@@ -363,8 +408,10 @@ bool CShpCursorImpl::passesFilters(long n, int kind, TOruRef<IOruFeatureGeometry
         // library's full relation test on the record's shape.
         if (!shape)
             shape.reset(m_reader.buildShape(kind));
-        if (!shape)
+        if (!shape) {
+            settled = false;
             return false;
+        }
         // The filter's shape made ready for the search; where it cannot
         // answer, the geometry operations' own test.
         const int related =
@@ -382,6 +429,7 @@ bool CShpCursorImpl::passesFilters(long n, int kind, TOruRef<IOruFeatureGeometry
             fg && checkSpatialRelation(f->getRelation(), fg.get(), shape.get(), 0, &failure) != 0;
         if (failure) {
             reportRecord("msgSGVALIDATIONFAILED", n);
+            settled = false;
             return false;
         }
         if (!pass)
@@ -398,7 +446,28 @@ void CShpCursorImpl::fetch() {
         TOruRef<IOruFeatureGeometry> shape;
         bool finished = false; // the shape is one a search before finished
         const long n = m_table->getRecNo();
-        if (m_wantShape || m_filters) {
+        if (m_filters && m_cacheTicket) {
+            // A record the same filters decided before: passed over, or
+            // handed out with its kept shape, without reading it again (a
+            // checking reader still looks whether its files changed).
+            CShpShapeCache& cache = m_featureClass->shapeCache();
+            const int known = cache.verdict(m_cacheTicket, n);
+            TOruRef<IOruFeatureGeometry> kept;
+            if (known == 1 && m_wantShape)
+                kept.reset(cache.find(m_cacheTicket, n));
+            if (known == 2 || (known == 1 && (kept || !m_wantShape))) {
+                m_reader.hasChanged();
+                if (check(true))
+                    return;
+                if (known == 2) {
+                    advance();
+                    continue;
+                }
+                shape = std::move(kept);
+                finished = true;
+            }
+        }
+        if ((m_wantShape || m_filters) && !finished) {
             if (check(true))
                 return;
             int kind = 0;
@@ -411,7 +480,10 @@ void CShpCursorImpl::fetch() {
                 // A record without a shape cannot meet a spatial filter.
                 pass = !m_filters;
             } else {
-                pass = !m_filters || passesFilters(n, kind, shape);
+                bool settled = true;
+                pass = !m_filters || passesFilters(n, kind, shape, settled);
+                if (m_filters && settled)
+                    m_featureClass->shapeCache().keepVerdict(m_cacheTicket, n, pass);
                 // The record's own shape is made only for a record that is
                 // handed out with it, and finished only when no search
                 // before finished it alike.

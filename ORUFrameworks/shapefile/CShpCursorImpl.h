@@ -60,7 +60,14 @@ class CShpCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
     IOruFeatureGeometry* finishShape(IOruFeatureGeometry* shape);
     // Whether the decoded record (or its shape, made on demand) meets every
     // filter; false with a report when the geometry library fails.
-    bool passesFilters(long recordNumber, int kind, TOruRef<IOruFeatureGeometry>& shape);
+    // `settled` false when the answer is not the filters' own (the record's
+    // shape could not be made, or the geometry library failed).
+    bool passesFilters(long recordNumber, int kind, TOruRef<IOruFeatureGeometry>& shape,
+                       bool& settled);
+    // The filters by their relations and geometries in the data's system,
+    // for the verdicts the shape cache keeps; false when a filter's
+    // geometry is not one described here.
+    bool describeFilters(std::vector<double>& out) const;
 
     int m_atEnd = 1;
     TOruRef<CShpShapeFileImpl> m_featureClass;

@@ -56,4 +56,41 @@ void CShpShapeCache::clear() {
     std::unordered_map<long, TOruRef<IOruFeatureGeometry>>().swap(m_shapes);
     g_processPoints.fetch_sub(m_points);
     m_points = 0;
+    std::vector<uint8_t>().swap(m_verdicts);
+    m_verdictFilters.clear();
+    m_verdictTicket = 0;
+}
+
+void CShpShapeCache::beginVerdicts(uint64_t ticket, const std::vector<double>* filters) {
+    m_verdictTicket = 0;
+    if (ticket == 0 || ticket != m_ticket || !filters)
+        return;
+    // Compared by their bits, as the key's doubles are.
+    if (filters->size() != m_verdictFilters.size() ||
+        (!filters->empty() && std::memcmp(filters->data(), m_verdictFilters.data(),
+                                          filters->size() * sizeof(double)) != 0)) {
+        m_verdicts.clear();
+        m_verdictFilters = *filters;
+    }
+    m_verdictTicket = ticket;
+}
+
+int CShpShapeCache::verdict(uint64_t ticket, long record) const {
+    if (ticket == 0 || ticket != m_verdictTicket || ticket != m_ticket || record < 0 ||
+        size_t(record) >= m_verdicts.size())
+        return 0;
+    return m_verdicts[size_t(record)];
+}
+
+void CShpShapeCache::keepVerdict(uint64_t ticket, long record, bool passes) {
+    if (ticket == 0 || ticket != m_verdictTicket || ticket != m_ticket || record < 0 ||
+        record >= kMaxVerdictRecords)
+        return;
+    try {
+        if (size_t(record) >= m_verdicts.size())
+            m_verdicts.resize(size_t(record) + 1, 0);
+    } catch (...) {
+        return; // memory ran out: the record is tested again next time
+    }
+    m_verdicts[size_t(record)] = passes ? 1 : 2;
 }

@@ -52,8 +52,21 @@ class CShpShapeCache {
     // read; nothing once the points kept here, or by every cache of the
     // process together, reach their limits.
     void keep(uint64_t ticket, long record, IOruFeatureGeometry* shape, size_t points);
-    // Drops every shape.
+    // Drops every shape (and every verdict).
     void clear();
+
+    // The filters' verdicts on records, kept beside the shapes for one set
+    // of filters at a time: a search under `ticket` names its filters by
+    // `filters` (their relations and geometries, in the data's system), or
+    // null when it cannot, and then neither reads nor keeps verdicts. Other
+    // filters than those of the verdicts kept start them afresh.
+    void beginVerdicts(uint64_t ticket, const std::vector<double>* filters);
+    // What the filters decided for the record: 0 not known, 1 it passes,
+    // 2 it fails.
+    int verdict(uint64_t ticket, long record) const;
+    void keepVerdict(uint64_t ticket, long record, bool passes);
+    // Verdicts are kept for records below this number.
+    static constexpr long kMaxVerdictRecords = long(1) << 24;
 
     size_t keptPoints() const { return m_points; }
 
@@ -67,4 +80,7 @@ class CShpShapeCache {
     uint64_t m_ticket = 0;                                           // 0: no search begun
     std::unordered_map<long, TOruRef<IOruFeatureGeometry>> m_shapes; // by record number
     size_t m_points = 0;
+    std::vector<double> m_verdictFilters;
+    uint64_t m_verdictTicket = 0;    // the search that may use the verdicts (0: none)
+    std::vector<uint8_t> m_verdicts; // by record number: 0 not known, 1 passes, 2 fails
 };

@@ -35,17 +35,21 @@ int labelTextFromFields(IOruFeature* feature, const COruUString& fixedText,
     TOruRef<IOruRow> row = oruQuery<IOruRow>(feature, ORU_IID_ROW);
     if (!row)
         return 0;
-    COruUString list(fields);
-    list.append(UChar(' '));
-    COruUString name;
-    for (int32_t i = 0; i < list.length(); ++i) {
-        const UChar c = list.charAt(i);
-        if (c != 32 && c != 44) {
-            name.append(c);
+    // The names between spaces and commas, each trimmed, one value each.
+    const UChar* list = fields.icu::UnicodeString::getBuffer();
+    const int32_t length = list ? fields.length() : 0;
+    auto separator = [list](int32_t i) { return list[i] == 32 || list[i] == 44; };
+    COruUString name, value;
+    for (int32_t i = 0; i < length;) {
+        if (separator(i)) {
+            ++i;
             continue;
         }
+        const int32_t start = i;
+        while (i < length && !separator(i))
+            ++i;
+        name.setTo(list + start, i - start);
         name.trim();
-        COruUString value;
         if (name.length() > 0 &&
             labelReadValue(
                 row.get(), name, [&](const COruVariant& v) { return v.toString(locale); }, value)) {
@@ -53,7 +57,6 @@ int labelTextFromFields(IOruFeature* feature, const COruUString& fixedText,
             out.append(value);
             out.append(UChar(' '));
         }
-        name.remove();
     }
     if (out.length() == 0)
         return 0;

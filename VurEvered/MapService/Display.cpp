@@ -187,22 +187,42 @@ void Display::layBufferOver(int index, const GColor& background) {
                 p[c] = static_cast<unsigned char>((p[c] * a + under[c] * (255 - a) + 127) / 255);
             p[3] = 255;
         };
+        // Four pixels where all four are drawn over (opaque) or none is (the
+        // background shows): most of a map; the four of a mix one by one.
+        auto layFour = [&](unsigned char* p) {
+            if ((p[3] & p[7] & p[11] & p[15]) == 255)
+                return;
+            if ((p[3] | p[7] | p[11] | p[15]) != 0) {
+                for (int k = 0; k < 4; ++k)
+                    lay(p + 4 * k);
+                return;
+            }
+            std::memcpy(p, fill, 16);
+        };
+        // The alpha bytes of two pixels read as one word.
+        const uint64_t alphas = 0xFF000000FF000000ull;
         for (int y = 0; y < height; ++y) {
             unsigned char* p = pixels + size_t(y) * size_t(bytesPerRow);
             int x = 0;
-            // Four pixels a step where all four are drawn over (opaque) or
-            // none is (the background shows): most of a map; the four of a
-            // mix one by one, and on four a step after them.
-            for (; x + 4 <= width; x += 4, p += 16) {
-                if ((p[3] & p[7] & p[11] & p[15]) == 255)
+            // Sixteen pixels a step where all are opaque or none is drawn
+            // over (land and sea), four a step within the others.
+            for (; x + 16 <= width; x += 16, p += 64) {
+                uint64_t w[8];
+                std::memcpy(w, p, sizeof w);
+                const uint64_t all = w[0] & w[1] & w[2] & w[3] & w[4] & w[5] & w[6] & w[7];
+                const uint64_t any = w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7];
+                if ((all & alphas) == alphas)
                     continue;
-                if ((p[3] | p[7] | p[11] | p[15]) != 0) {
+                if ((any & alphas) == 0) {
                     for (int k = 0; k < 4; ++k)
-                        lay(p + 4 * k);
+                        std::memcpy(p + 16 * k, fill, 16);
                     continue;
                 }
-                std::memcpy(p, fill, 16);
+                for (int k = 0; k < 4; ++k)
+                    layFour(p + 16 * k);
             }
+            for (; x + 4 <= width; x += 4, p += 16)
+                layFour(p);
             for (; x < width; ++x, p += 4)
                 lay(p);
         }

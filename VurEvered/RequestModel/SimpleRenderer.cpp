@@ -87,12 +87,14 @@ void SimpleRenderer::getSymbolCollection(IProperties*,
 }
 
 void SimpleRenderer::Draw(Properties* properties, IOruCursor* cursor, int limit) {
+    // One list for every feature (each feature's drawing data copies it).
+    TOruRef<COruObjectList> list(new COruObjectList());
+    if (list && m_symbol)
+        list->add(m_symbol);
     drawLoop(
         properties, cursor, limit,
-        [this](IOruFeature*, COruObjectList*& symbols, IOruMapLabel*&) {
-            symbols = new COruObjectList();
-            if (symbols && m_symbol)
-                symbols->add(m_symbol);
+        [&list](IOruFeature*, COruObjectList*& symbols, IOruMapLabel*&) {
+            symbols = oruWithRef(list.get());
             return true;
         },
         "msgMS_I2_SRFEATURECOUNT");

@@ -1,5 +1,8 @@
 #include "ValueMapRenderer.h"
 
+#include <utility>
+#include <vector>
+
 #include <unicode/fmtable.h>
 
 #include "COruObjectList.h"
@@ -60,18 +63,30 @@ void ValueMapRenderer::getSymbol(Properties*, COruObjectList* symbols, IOruMapLa
 
 void ValueMapRenderer::Draw(Properties* properties, IOruCursor* cursor, int limit) {
     bool anyMissing = false;
+    // One list per symbol for every feature drawn with it (each feature's
+    // drawing data copies it); the map holds its symbols while it draws.
+    std::vector<std::pair<IOruMapperSymbol*, TOruRef<COruObjectList>>> lists;
     drawLoop(
         properties, cursor, limit,
-        [this, &anyMissing](IOruFeature* feature, COruObjectList*& symbols, IOruMapLabel*&) {
+        [this, &anyMissing, &lists](IOruFeature* feature, COruObjectList*& symbols,
+                                    IOruMapLabel*&) {
             bool missing = false;
             TOruRef<IOruMapperSymbol> symbol(m_map.choose(feature, missing));
             if (missing) {
                 anyMissing = true;
                 return false;
             }
-            symbols = new COruObjectList();
-            if (symbols && symbol)
-                symbols->add(symbol.get());
+            for (const auto& kept : lists)
+                if (kept.first == symbol.get()) {
+                    symbols = oruWithRef(kept.second.get());
+                    return true;
+                }
+            TOruRef<COruObjectList> list(new COruObjectList());
+            if (list && symbol)
+                list->add(symbol.get());
+            symbols = oruWithRef(list.get());
+            if (list && lists.size() < 64)
+                lists.emplace_back(symbol.get(), std::move(list));
             return true;
         },
         "msgMS_I2_VMRFEATURECOUNT");

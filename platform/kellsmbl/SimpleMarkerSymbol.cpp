@@ -20,17 +20,18 @@ int SimpleMarkerSymbol::getSize(double& w, double& h, double& dx, double& dy) {
 
 void SimpleMarkerSymbol::drawMarker(double x, double y, const GColor& color, bool outline) {
     GIGraphic* g = m_graphic;
-    TOruRef<GIPen> pen(g->createPen());
-    TOruRef<GIBrush> brush(g->createBrush());
-    if (!pen || !brush)
+    // Kept from marker to marker (their whole state is set below).
+    GIPen* const pen = keptPen();
+    GIBrush* const brush = keptBrush();
+    if (!g || !pen || !brush)
         return;
     GColor fill = withOpacity(color);
     GColor edge = withOpacity(outline ? m_outlineColor : color);
     const double r = m_size * m_scale * 0.5;
     pen->setType(PT_SOLID, edge, m_type == CROSS ? std::max(1, int(r / 2)) : 1, m_antialiasing, 4);
     brush->setSolid(fill, m_antialiasing);
-    g->setPen(outline || m_type == CROSS ? pen.get() : nullptr);
-    g->setBrush(brush.get());
+    g->setPen(outline || m_type == CROSS ? pen : nullptr);
+    g->setBrush(brush);
     switch (m_type) {
     case SQUARE:
         g->drawRect(x - r, y + r, x + r, y - r);

@@ -28,24 +28,38 @@ namespace {
 // they are.
 class PointReader : public TOruObject<IOruPointApplicator, ORU_IID_POINTAPPLICATOR> {
   public:
-    explicit PointReader(std::vector<GPoint>& out) : m_out(out) {}
+    void readInto(std::vector<GPoint>* out) { m_out = out; }
     int apply(COruPt& point) override {
-        m_out.emplace_back(point.x, point.y);
+        if (!m_out)
+            return 0;
+        m_out->emplace_back(point.x, point.y);
         return 1;
     }
     int apply(COruPt* points, int count) override {
-        if (!points || count <= 0)
+        if (!points || count <= 0 || !m_out)
             return 0;
-        for (int i = 0; i < count; ++i)
-            m_out.emplace_back(points[i].x, points[i].y);
+        // Grown once, then written in a plain loop.
+        const size_t at = m_out->size();
+        m_out->resize(at + size_t(count));
+        GPoint* out = m_out->data() + at;
+        for (int i = 0; i < count; ++i) {
+            out[i].x = points[i].x;
+            out[i].y = points[i].y;
+        }
         return count;
     }
     IOruCoordSys* getTargetCoordSys() override { return nullptr; }
     IOruCoordSys* getSourceCoordSys() override { return nullptr; }
 
   private:
-    std::vector<GPoint>& m_out;
+    std::vector<GPoint>* m_out = nullptr;
 };
+
+// The calling thread's reader, kept (one allocation a curve otherwise).
+PointReader* pointReader() {
+    thread_local TOruRef<PointReader> reader(new PointReader());
+    return reader.get();
+}
 
 bool smblCurvePoints(IOruCurve* curve, std::vector<GPoint>& out) {
     out.clear();
@@ -59,8 +73,17 @@ bool smblCurvePoints(IOruCurve* curve, std::vector<GPoint>& out) {
     if (n > 0) {
         // All at once (a virtual call a point was most of the reading);
         // point by point when the collection hands out something else.
-        TOruRef<PointReader> reader(new PointReader(out));
-        if (points->apply(reader.get()) == n && long(out.size()) == n)
+        PointReader* reader = pointReader();
+        reader->readInto(&out);
+        long read = 0;
+        try {
+            read = points->apply(reader);
+        } catch (...) {
+            reader->readInto(nullptr);
+            throw;
+        }
+        reader->readInto(nullptr);
+        if (read == n && long(out.size()) == n)
             return true;
         out.clear();
     }

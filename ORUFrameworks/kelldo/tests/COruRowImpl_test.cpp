@@ -76,6 +76,8 @@ TEST_F(RowTest, CloneIsIndependentOfTheSource) {
     TOruRef<IOruRow> copy(dynamic_cast<IOruRow*>(row->clone()));
     ASSERT_NE(copy.get(), nullptr);
     EXPECT_EQ(copy->getFieldCount(), 3);
+    for (int i : {-1, 0, 2, 3})
+        EXPECT_TRUE(copy->getValueDescription(i).isEmpty()) << i;
 
     for (int i = 0; i < 3; ++i) {
         TOruRef<IOruField> a(row->getField(i));

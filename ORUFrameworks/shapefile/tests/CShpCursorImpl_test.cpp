@@ -294,3 +294,50 @@ TEST(CShpCursorImpl, RecordsOnTheEdgeOfTheLayerAndTheFilterAreFound) {
         EXPECT_NE(std::find(found.begin(), found.end(), long(n)), found.end()) << "city " << n;
     }
 }
+
+// The feature class keeps its filters' verdicts on records from search to
+// search: searches asked alike, asked with other windows or relations in
+// between, with and without shapes, find the records a feature class over
+// the same files finds afresh; and a file changed under a search answered
+// from the verdicts still breaks it.
+TEST(CShpCursorImpl, FiltersAskedAgainFindTheRecordsOfAFreshFeatureClass) {
+    const char* rel = "natural-earth-geopandas/110m/ne_110m_admin_0_countries";
+    CursorImplLayer l(rel);
+    if (!l.fc)
+        GTEST_SKIP() << "shared data not present";
+    struct Ask {
+        ERectangle window;
+        int relation;
+        const char* fields;
+    } asks[] = {
+        {ERectangle(-20, 30, 40, 70), 1, "#ID# #SHAPE#"},
+        {ERectangle(-20, 30, 40, 70), 1, "#ID#"},
+        {ERectangle(-20, 30, 40, 70), 1, "#ID# #SHAPE#"},
+        {ERectangle(-10, 30, 40, 70), 1, "#ID#"},
+        {ERectangle(-20, 30, 40, 70), 0, "#ID# #SHAPE#"},
+        {ERectangle(-20, 30, 40, 70), 1, "#ID#"},
+        {ERectangle(100, -50, 180, 10), 1, "#ID# #SHAPE#"},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const Ask& a : asks) {
+            TOruRef<COruSpatialQueryImpl> q = spatialQuery(a.fields, "", a.window, a.relation, 1);
+            CursorImplLayer fresh(rel);
+            ASSERT_TRUE(fresh.fc);
+            const std::vector<long> want = search(fresh.fc.get(), q.get());
+            EXPECT_GT(want.size(), 3u);
+            EXPECT_EQ(search(l.fc.get(), q.get()), want)
+                << a.window.minX << " relation " << a.relation << " " << a.fields;
+        }
+    TOruRef<COruSpatialQueryImpl> q =
+        spatialQuery("#ID# #SHAPE#", "", ERectangle(-20, 30, 40, 70), 1, 1);
+    TOruRef<IOruCursor> c(l.fc->search(q.get()));
+    ASSERT_NE(c.get(), nullptr);
+    TOruRef<IOruRow> first(c->next());
+    ASSERT_NE(first.get(), nullptr);
+    first.reset();
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1234567, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, l.dir.file("l.shp").c_str(), times, 0), 0);
+    ids(c.get());
+    EXPECT_FALSE(c->isValid());
+    EXPECT_EQ(static_cast<CShpCursorImpl*>(c.get())->getErrorCode(), -2);
+}

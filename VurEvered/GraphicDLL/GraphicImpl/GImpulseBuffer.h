@@ -164,4 +164,10 @@ class GImpulseBuffer : public GIBuffer {
     cairo_surface_t* m_layerSurface = nullptr;
     cairo_t* m_layerCr = nullptr;
     GBox m_layerBox;
+
+  public:
+    // The pixels the last mergeSharp turned on, over the box it merged, row
+    // by row (nonzero where on): a caller may keep a shape's two-level
+    // pixels to merge them again.
+    const std::vector<uint8_t>& sharpPixels() const { return m_sharp; }
 };

@@ -10,6 +10,10 @@
 
 #include <cairo.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <unicode/fmtable.h>
 
 #include "COruUString.h"
@@ -261,23 +265,33 @@ GlyphCache& glyphCache() {
     return cache;
 }
 
-// The outline of glyph `index` in the font of cr (whose device matrix only
-// moves), read at the device origin when it is not kept yet; null when cairo
-// cannot give it.
-const GlyphOutline* glyphOutline(cairo_t* cr, unsigned long index) {
+// The key of the glyphs of the font of cr, its glyph index left to
+// setGlyphIndex.
+GlyphKey fontGlyphKey(cairo_t* cr) {
     cairo_font_face_t* face = cairo_get_font_face(cr);
     cairo_matrix_t fm;
     cairo_get_font_matrix(cr, &fm);
     const double parts[] = {fm.xx, fm.yx, fm.xy, fm.yy};
+    GlyphKey key;
+    std::memcpy(key.bytes, parts, sizeof parts);
+    std::memcpy(key.bytes + sizeof parts, &face, sizeof face);
+    std::memset(key.bytes + sizeof parts + sizeof face, 0, sizeof(unsigned long));
+    return key;
+}
+
+void setGlyphIndex(GlyphKey& key, unsigned long index) {
+    std::memcpy(key.bytes + sizeof key.bytes - sizeof index, &index, sizeof index);
+}
+
+// The outline of glyph `index` (`key` its key from fontGlyphKey) in the font
+// of cr (whose device matrix only moves), read at the device origin when it
+// is not kept yet; null when cairo cannot give it.
+const GlyphOutline* glyphOutline(cairo_t* cr, const GlyphKey& key, unsigned long index) {
     cairo_matrix_t keep;
     cairo_get_matrix(cr, &keep);
     bool moved = false;
     cairo_path_t* path = nullptr;
     try {
-        GlyphKey key;
-        std::memcpy(key.bytes, parts, sizeof parts);
-        std::memcpy(key.bytes + sizeof parts, &face, sizeof face);
-        std::memcpy(key.bytes + sizeof parts + sizeof face, &index, sizeof index);
         GlyphCache& cache = glyphCache();
         auto found = cache.glyphs.find(key);
         if (found != cache.glyphs.end())
@@ -336,6 +350,231 @@ const GlyphOutline* glyphOutline(cairo_t* cr, unsigned long index) {
         }
         return nullptr;
     }
+}
+
+// Glyphs drawn without antialiasing, kept by the calling thread as the
+// pixels they turned on: a glyph at the same fraction of a pixel (its
+// position rounded to 1/256 pixel, as its outline is moved) turns on the
+// same pixels moved by whole pixels, since its outline is moved exactly and
+// scan-converted over a box moved with it. Kept by the outline's key and
+// that fraction, only for glyphs whose box lay wholly inside the buffer (a
+// box cut by the edge is scan-converted over its cut); bounded (all dropped
+// when there are too many or they hold too many bytes).
+struct GlyphPixels {
+    GBox box;                // the glyph's box, from the whole pixel of its position
+    GBox ink;                // its pixels turned on, the same way (empty: none)
+    std::vector<uint8_t> on; // 255 where on, over ink, row by row
+};
+struct GlyphPixelsKey {
+    unsigned char bytes[sizeof(GlyphKey::bytes) + 2];
+    bool operator==(const GlyphPixelsKey& o) const {
+        return std::memcmp(bytes, o.bytes, sizeof bytes) == 0;
+    }
+};
+struct GlyphPixelsKeyHash {
+    size_t operator()(const GlyphPixelsKey& k) const {
+        return std::hash<std::string_view>()(
+            std::string_view(reinterpret_cast<const char*>(k.bytes), sizeof k.bytes));
+    }
+};
+struct GlyphPixelsCache {
+    unsigned generation = 0;
+    size_t bytes = 0; // of the entries kept
+    std::unordered_map<GlyphPixelsKey, GlyphPixels, GlyphPixelsKeyHash> glyphs;
+};
+const size_t kMaxGlyphPixels = 16384;
+const size_t kMaxGlyphPixelBytes = size_t(2) << 20;
+
+GlyphPixelsCache& glyphPixelsCache() {
+    thread_local GlyphPixelsCache cache;
+    const unsigned generation = hsGFaceCache::Generation();
+    if (cache.generation != generation) {
+        cache.glyphs.clear();
+        cache.bytes = 0;
+        cache.generation = generation;
+    }
+    return cache;
+}
+
+GlyphPixelsKey glyphPixelsKey(const GlyphKey& key, unsigned fx, unsigned fy) {
+    GlyphPixelsKey k;
+    std::memcpy(k.bytes, key.bytes, sizeof key.bytes);
+    k.bytes[sizeof key.bytes] = static_cast<unsigned char>(fx);
+    k.bytes[sizeof key.bytes + 1] = static_cast<unsigned char>(fy);
+    return k;
+}
+
+GBox movedBox(const GBox& b, int dx, int dy) {
+    GBox m = b;
+    m.x0 += dx;
+    m.x1 += dx;
+    m.y0 += dy;
+    m.y1 += dy;
+    return m;
+}
+
+// Keeps the pixels a glyph turned on (`box` and `ink` in device pixels, the
+// glyph's position's whole pixel (kx, ky); `on` the pixels mergeSharp turned
+// on over ink, when there are any).
+void keepGlyphPixels(GlyphPixelsCache& cache, const GlyphPixelsKey& key, const GBox& box,
+                     const GBox& ink, const std::vector<uint8_t>* on, int kx, int ky) {
+    GlyphPixels p;
+    p.box = movedBox(box, -kx, -ky);
+    if (!ink.empty()) {
+        const size_t n = size_t(ink.x1 - ink.x0) * size_t(ink.y1 - ink.y0);
+        if (!on || on->size() != n)
+            return;
+        p.ink = movedBox(ink, -kx, -ky);
+        try {
+            p.on.resize(n);
+        } catch (...) {
+            return;
+        }
+        for (size_t i = 0; i < n; ++i)
+            p.on[i] = uint8_t(0u - ((*on)[i] != 0));
+    }
+    try {
+        // The pixels and what an entry holds besides.
+        const size_t n = p.on.size() + sizeof(GlyphPixelsKey) + sizeof(GlyphPixels);
+        if (cache.glyphs.size() >= kMaxGlyphPixels || cache.bytes + n > kMaxGlyphPixelBytes) {
+            cache.glyphs.clear();
+            cache.bytes = 0;
+        }
+        if (cache.glyphs.emplace(key, std::move(p)).second)
+            cache.bytes += n;
+    } catch (...) {
+        // Memory ran out: the glyph is scan-converted next time.
+    }
+}
+
+// Texts drawn without antialiasing, kept by the calling thread as their
+// two-level pixels around the whole pixel of their origin, by the key of a
+// font's last text (the exact bits of every number the drawing depends on,
+// the face and the text): labels come back with every map at the same
+// places, and a text kept is copied as a font copies its last one instead of
+// being laid out and drawn glyph by glyph. Only texts that lay wholly inside
+// the buffer with nothing else in the coverage are kept. Bounded (all
+// dropped when there are too many or they hold too many bytes).
+struct KeptText {
+    int x0 = 0, y0 = 0, w = 0, h = 0;
+    std::vector<uint8_t> mask;
+};
+struct KeptTexts {
+    unsigned generation = 0;
+    size_t bytes = 0; // of the keys and masks kept
+    std::unordered_map<std::string, KeptText> texts;
+};
+const size_t kMaxKeptTexts = 4096;
+const size_t kMaxKeptTextBytes = size_t(2) << 20;
+
+KeptTexts& keptTexts() {
+    thread_local KeptTexts kept;
+    const unsigned generation = hsGFaceCache::Generation();
+    if (kept.generation != generation) {
+        kept.texts.clear();
+        kept.bytes = 0;
+        kept.generation = generation;
+    }
+    return kept;
+}
+
+void keepText(const std::string& key, int x0, int y0, int w, int h, const uint8_t* mask) {
+    KeptTexts& kept = keptTexts();
+    const size_t bytes = key.size() + size_t(w) * size_t(h) + sizeof(KeptText);
+    if (bytes > kMaxKeptTextBytes / 16 || kept.texts.count(key))
+        return;
+    try {
+        if (kept.texts.size() >= kMaxKeptTexts || kept.bytes + bytes > kMaxKeptTextBytes) {
+            kept.texts.clear();
+            kept.bytes = 0;
+        }
+        KeptText t;
+        t.x0 = x0;
+        t.y0 = y0;
+        t.w = w;
+        t.h = h;
+        t.mask.assign(mask, mask + size_t(w) * size_t(h));
+        kept.texts.emplace(key, std::move(t));
+        kept.bytes += bytes;
+    } catch (...) {
+        // Memory ran out: the text is drawn glyph by glyph next time.
+    }
+}
+
+// Blends an opaque colour through the coverage of text drawn without
+// antialiasing, as blendCoverage does, and clears the coverage: a fully
+// covered pixel becomes the colour, opaque, and an uncovered one stays,
+// eight coverage bytes a step. Coverage between (none is expected of such
+// text) is left to blendCoverage, as are views with a mask, colours not
+// opaque and buffers not of 32 bits.
+void blendSharp(GImpulseBuffer* buffer, const GColor& colour, const GView& view) {
+    GBox box = buffer->coverageBox();
+    uint8_t* pixels = buffer->getPixels();
+    uint8_t* cov = nullptr;
+    if (colour.alpha != 255 || view.mask || buffer->getColorDepth() != 32 || !pixels ||
+        box.empty() || !(cov = buffer->coverageData())) {
+        buffer->blendCoverage(colour, view);
+        return;
+    }
+    box.intersect(view.x0, view.y0, view.x1, view.y1);
+    box.intersect(0, 0, buffer->getWidth(), buffer->getHeight());
+    const int stride = buffer->coverageStride();
+    const size_t bytesPerRow = size_t(buffer->getBytesPerRow());
+    const uint8_t px[4] = {colour.red, colour.green, colour.blue, 255};
+    bool rest = false;
+    for (int y = box.y0; y < box.y1; ++y) {
+        uint8_t* c = cov + size_t(y) * size_t(stride);
+        uint8_t* row = pixels + size_t(y) * bytesPerRow;
+        auto one = [&](int x) {
+            const unsigned v = c[x];
+            if (v == 255) {
+                std::memcpy(row + 4 * size_t(x), px, 4);
+                c[x] = 0;
+            } else if (v) {
+                rest = true;
+            }
+        };
+        int x = box.x0;
+#if defined(__SSE2__)
+        // Sixteen at a time: the covered pixels take the colour, the
+        // coverage of them is cleared, any other coverage is left.
+        const __m128i colour4 = _mm_set1_epi32(
+            int(uint32_t(px[0]) | uint32_t(px[1]) << 8 | uint32_t(px[2]) << 16 | 0xFF000000u));
+        const __m128i full = _mm_set1_epi8(char(0xFF)), none = _mm_setzero_si128();
+        for (; x + 16 <= box.x1; x += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x));
+            const __m128i on = _mm_cmpeq_epi8(v, full);
+            if (_mm_movemask_epi8(_mm_or_si128(on, _mm_cmpeq_epi8(v, none))) != 0xFFFF)
+                rest = true;
+            if (_mm_movemask_epi8(on) == 0)
+                continue;
+            const __m128i lo = _mm_unpacklo_epi8(on, on), hi = _mm_unpackhi_epi8(on, on);
+            const __m128i m[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo),
+                                  _mm_unpacklo_epi16(hi, hi), _mm_unpackhi_epi16(hi, hi)};
+            for (int k = 0; k < 4; ++k) {
+                __m128i* q = reinterpret_cast<__m128i*>(row + 4 * (size_t(x) + 4 * size_t(k)));
+                const __m128i was = _mm_loadu_si128(q);
+                _mm_storeu_si128(
+                    q, _mm_or_si128(_mm_and_si128(m[k], colour4), _mm_andnot_si128(m[k], was)));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + x), _mm_andnot_si128(on, v));
+        }
+#endif
+        for (; x + 8 <= box.x1; x += 8) {
+            uint64_t word;
+            std::memcpy(&word, c + x, 8);
+            if (word)
+                for (int k = 0; k < 8; ++k)
+                    one(x + k);
+        }
+        for (; x < box.x1; ++x)
+            one(x);
+    }
+    buffer->coverageWritten();
+    if (rest)
+        buffer->blendCoverage(colour, view);
+    else
+        buffer->clearCoverage();
 }
 
 // Adds a kept glyph outline, moved by (qx, qy) (1/256 pixel) and then by
@@ -775,10 +1014,43 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
     // pixels do not depend on its neighbours (halos drawn as offset copies
     // stay even).
     auto sharp = [&](double dx, double dy) {
-        // The main pass (no offset) may copy the last text drawn.
+        // The main pass (no offset) may copy the last text drawn, or one the
+        // thread keeps.
         const double ix = std::floor(x), iy = std::floor(y);
-        std::string key;
-        if (dx == 0 && dy == 0) {
+        thread_local std::string key; // its storage kept from text to text
+        key.clear();
+        // Copies a kept text's pixels (w by h, from (x0, y0) off the whole
+        // pixel of the origin) into the coverage.
+        auto copyKept = [&](int tx0, int ty0, int tw, int th, const uint8_t* mask) {
+            GBox box;
+            box.x0 = int(ix) + tx0;
+            box.y0 = int(iy) + ty0;
+            box.x1 = box.x0 + tw;
+            box.y1 = box.y0 + th;
+            uint8_t* cov = buffer->coverageData();
+            if (!cov)
+                return false;
+            const int stride = buffer->coverageStride();
+            const int W = buffer->getWidth(), H = buffer->getHeight();
+            // The part inside the buffer, row by row (a loop the
+            // compiler runs many pixels at a time).
+            const int r0 = std::max(0, -box.y0), r1 = std::min(th, H - box.y0);
+            const int c0 = std::max(0, -box.x0), c1 = std::min(tw, W - box.x0);
+            for (int r = r0; r < r1; ++r) {
+                uint8_t* row = cov + size_t(box.y0 + r) * stride + size_t(box.x0 + c0);
+                const uint8_t* src = mask + size_t(r) * tw + size_t(c0);
+                for (int c = 0; c < c1 - c0; ++c)
+                    row[c] = std::max(row[c], src[c]);
+            }
+            buffer->coverageWritten();
+            buffer->addCoverageBox(box);
+            return true;
+        };
+        // Copies only near the buffer (the whole pixel of the origin in an
+        // int with room to spare): a text far away is left to the glyphs'
+        // own way, which leaves out what lies out of reach.
+        const double kCopyReach = double(1 << 28);
+        if (dx == 0 && dy == 0 && std::fabs(ix) < kCopyReach && std::fabs(iy) < kCopyReach) {
             // The exact bits of every number the drawing depends on.
             const double parts[] = {x - ix,
                                     y - iy,
@@ -797,29 +1069,13 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
             key += utf8;
             if (key == m_sharpText.key && m_sharpText.w > 0) {
                 const SharpText& t = m_sharpText;
-                GBox box;
-                box.x0 = int(ix) + t.x0;
-                box.y0 = int(iy) + t.y0;
-                box.x1 = box.x0 + t.w;
-                box.y1 = box.y0 + t.h;
-                uint8_t* cov = buffer->coverageData();
-                if (!cov)
-                    return false;
-                const int stride = buffer->coverageStride();
-                const int W = buffer->getWidth(), H = buffer->getHeight();
-                // The part inside the buffer, row by row (a loop the
-                // compiler runs many pixels at a time).
-                const int r0 = std::max(0, -box.y0), r1 = std::min(t.h, H - box.y0);
-                const int c0 = std::max(0, -box.x0), c1 = std::min(t.w, W - box.x0);
-                for (int r = r0; r < r1; ++r) {
-                    uint8_t* row = cov + size_t(box.y0 + r) * stride + size_t(box.x0 + c0);
-                    const uint8_t* src = &t.mask[size_t(r) * t.w + size_t(c0)];
-                    for (int c = 0; c < c1 - c0; ++c)
-                        row[c] = std::max(row[c], src[c]);
-                }
-                buffer->coverageWritten();
-                buffer->addCoverageBox(box);
-                return true;
+                return copyKept(t.x0, t.y0, t.w, t.h, t.mask.data());
+            }
+            KeptTexts& kept = keptTexts();
+            const auto found = kept.texts.find(key);
+            if (found != kept.texts.end() && found->second.w > 0) {
+                const KeptText& t = found->second;
+                return copyKept(t.x0, t.y0, t.w, t.h, t.mask.data());
             }
         }
         const bool alone = buffer->coverageBox().empty();
@@ -863,19 +1119,59 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
         // Glyphs filled under a matrix that only moves are drawn from their
         // kept outlines.
         const bool moveOnly = m.xx == 1 && m.yx == 0 && m.xy == 0 && m.yy == 1;
+        GlyphKey glyphKey{};
+        GlyphPixelsCache* kept = nullptr;
+        if (half == 0 && moveOnly) {
+            glyphKey = fontGlyphKey(mc);
+            kept = &glyphPixelsCache();
+        }
+        const int W = buffer->getWidth(), H = buffer->getHeight();
+        uint8_t* cov = nullptr; // the coverage, once a kept glyph is merged
+        const int covStride = buffer->coverageStride();
         for (int i = 0; i < count + (underline ? 1 : 0); ++i) {
-            if (i < count && half == 0 && moveOnly) {
+            if (i < count && kept) {
                 double gx = glyphs[i].x, gy = glyphs[i].y;
                 cairo_matrix_transform_point(&m, &gx, &gy);
                 const GlyphOutline* g = nullptr;
-                if (std::fabs(gx) < kMaxGlyphPosition && std::fabs(gy) < kMaxGlyphPosition)
-                    g = glyphOutline(mc, glyphs[i].index);
+                // The glyph's position rounded to 1/256 pixel, as cairo
+                // rounds it, and its whole pixel.
+                double qx = 0, qy = 0, kx = 0, ky = 0;
+                GlyphPixelsKey pixelsKey{};
+                if (std::fabs(gx) < kMaxGlyphPosition && std::fabs(gy) < kMaxGlyphPosition) {
+                    qx = std::nearbyint(gx * 256);
+                    qy = std::nearbyint(gy * 256);
+                    kx = std::floor(qx / 256);
+                    ky = std::floor(qy / 256);
+                    setGlyphIndex(glyphKey, glyphs[i].index);
+                    pixelsKey =
+                        glyphPixelsKey(glyphKey, unsigned(qx - kx * 256), unsigned(qy - ky * 256));
+                    auto found = kept->glyphs.find(pixelsKey);
+                    if (found != kept->glyphs.end()) {
+                        const GlyphPixels& p = found->second;
+                        const GBox box = movedBox(p.box, int(kx), int(ky));
+                        if (box.x0 >= 0 && box.y0 >= 0 && box.x1 <= W && box.y1 <= H &&
+                            (p.ink.empty() || cov || (cov = buffer->coverageData()))) {
+                            if (!p.ink.empty()) {
+                                const GBox ink = movedBox(p.ink, int(kx), int(ky));
+                                const int w = ink.x1 - ink.x0;
+                                for (int r = 0; r < ink.y1 - ink.y0; ++r) {
+                                    uint8_t* row =
+                                        cov + size_t(ink.y0 + r) * covStride + size_t(ink.x0);
+                                    const uint8_t* on = &p.on[size_t(r) * size_t(w)];
+                                    for (int c = 0; c < w; ++c)
+                                        row[c] |= on[c];
+                                }
+                                buffer->addCoverageBox(ink);
+                            }
+                            drawnBox.add(box);
+                            continue;
+                        }
+                    }
+                    g = glyphOutline(mc, glyphKey, glyphs[i].index);
+                }
                 if (g) {
                     if (!g->ink)
                         continue;
-                    // The glyph's position rounded to 1/256 pixel, as cairo
-                    // rounds it.
-                    const double qx = std::nearbyint(gx * 256), qy = std::nearbyint(gy * 256);
                     const GBox box =
                         GBox::around((g->box[0] + qx) / 256, (g->box[1] + qy) / 256,
                                      (g->box[2] + qx) / 256, (g->box[3] + qy) / 256, 2);
@@ -891,7 +1187,15 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
                         GRaster& raster = buffer->raster();
                         raster.begin(local);
                         rasterGlyph(raster, *g, qx, qy, cut.x0, cut.y0);
-                        sharpGlyph(raster.finish(mask, stride, false), cut);
+                        const GBox touched = raster.finish(mask, stride, false);
+                        sharpGlyph(touched, cut);
+                        if (cut.x0 == box.x0 && cut.y0 == box.y0 && cut.x1 == box.x1 &&
+                            cut.y1 == box.y1 && buffer->coverageData())
+                            keepGlyphPixels(*kept, pixelsKey, box,
+                                            touched.empty() ? GBox()
+                                                            : movedBox(touched, cut.x0, cut.y0),
+                                            touched.empty() ? nullptr : &buffer->sharpPixels(),
+                                            int(kx), int(ky));
                     }
                     continue;
                 }
@@ -937,6 +1241,8 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
             drawnBox.add(buffer->coverageBox());
             cairo_path_destroy(path);
         }
+        if (cov)
+            buffer->coverageWritten();
         cairo_new_path(mc);
         cairo_glyph_free(glyphs);
         // Kept when the whole text lies inside the buffer (nothing cut off)
@@ -959,6 +1265,8 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
                 std::memcpy(&t.mask[size_t(r) * t.w], cov + size_t(all.y0 + r) * stride + all.x0,
                             size_t(t.w));
             t.key = key;
+            if (t.w > 0)
+                keepText(key, t.x0, t.y0, t.w, t.h, t.mask.data());
         }
         return true;
     };
@@ -976,7 +1284,7 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
                 drawn = true;
         }
         if (drawn)
-            buffer->blendCoverage(colour, view);
+            blendSharp(buffer, colour, view);
         else
             buffer->clearCoverage();
         return;
@@ -1013,9 +1321,12 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
         }
         cairo_t* cr = buffer->coverage(aa);
         if (!aa ? sharp(0, 0) : (cr && place(cr, 0, 0, aa))) {
-            if (aa)
+            if (aa) {
                 paint(cr, 0);
-            buffer->blendCoverage(m_color.to8(), view);
+                buffer->blendCoverage(m_color.to8(), view);
+            } else {
+                blendSharp(buffer, m_color.to8(), view);
+            }
         } else {
             buffer->clearCoverage();
         }

@@ -488,31 +488,39 @@ bool GImpulseGraphic::arcPath(GPath& path, double x1, double y1, double x2, doub
         return false;
     const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
     const double rx = (x2 - x1) / 2, ry = (y2 - y1) / 2;
-    // The unit point at kit angle t is (sin t, -cos t): 0 points up, clockwise.
-    auto pt = [&](double t, double& x, double& y) {
-        x = cx + rx * std::sin(t);
-        y = cy - ry * std::cos(t);
+    // The unit point at kit angle t is (sin t, -cos t): 0 points up,
+    // clockwise. Each angle's sine and cosine once: a segment ends where the
+    // next begins, at the same angle.
+    struct At {
+        double sin, cos;
     };
-    auto der = [&](double t, double& x, double& y) {
-        x = rx * std::cos(t);
-        y = ry * std::sin(t);
+    auto at = [](double t) { return At{std::sin(t), std::cos(t)}; };
+    auto pt = [&](const At& a, double& x, double& y) {
+        x = cx + rx * a.sin;
+        y = cy - ry * a.cos;
+    };
+    auto der = [&](const At& a, double& x, double& y) {
+        x = rx * a.cos;
+        y = ry * a.sin;
     };
     const double s = start * kPi / 180, w = sweep * kPi / 180, d = w / n;
     const double k = 4.0 / 3.0 * std::tan(d / 4);
+    At a0 = at(s + 0 * d);
     double px, py;
-    pt(s, px, py);
+    pt(at(s), px, py);
     if (moveFirst)
         path.moveTo(px, py);
     else
         path.lineTo(px, py);
     for (int i = 0; i < n; ++i) {
-        const double t0 = s + i * d, t1 = s + (i + 1) * d;
+        const At a1 = at(s + (i + 1) * d);
         double ax, ay, bx, by, qx, qy, ex, ey;
-        pt(t0, ax, ay);
-        der(t0, bx, by);
-        pt(t1, qx, qy);
-        der(t1, ex, ey);
+        pt(a0, ax, ay);
+        der(a0, bx, by);
+        pt(a1, qx, qy);
+        der(a1, ex, ey);
         path.curveTo(ax + k * bx, ay + k * by, qx - k * ex, qy - k * ey, qx, qy);
+        a0 = a1;
     }
     return true;
 }

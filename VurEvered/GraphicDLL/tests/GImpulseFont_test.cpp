@@ -501,6 +501,118 @@ TEST_F(Fonts, TextFromKeptGlyphOutlinesMatchesCairosGlyphPaths) {
                 }
 }
 
+// A glyph drawn without antialiasing is kept by the thread as the pixels it
+// turned on at its fraction of a pixel, and a whole text as its pixels, and
+// merged or copied from there wherever the same fraction comes again, by
+// any font of the same face, size and style: whole pixels away, and cut by
+// the buffer's edge, the text gives the pixels of the same text drawn afresh
+// (the thread's glyphs and texts dropped) at the same place.
+TEST_F(Fonts, GlyphsAndTextsKeptAsTheirPixelsMatchTextDrawnAfreshWhereverItLies) {
+    const double fractions[][2] = {{0.3, 0.6}, {0.0, 0.5}, {0.77, 0.01}};
+    const double places[][2] = {{4, 30}, {57, 12}, {-9, 30}, {120, 47}, {31, 2}, {4, 30}};
+    for (int size : {8, 10, 14})
+        for (int style : {0, int(FS_BOLD), int(FS_ITALIC)})
+            for (const auto& fr : fractions)
+                for (const auto& at : places) {
+                    const double x = at[0] + fr[0], y = at[1] + fr[1];
+                    Scene again(160, 50), fresh(160, 50);
+                    TOruRef<GImpulseFont> f(font());
+                    ASSERT_TRUE(f->setFont(u"DejaVu Sans", size, style, ES_NONE));
+                    again.g->setFont(f.get());
+                    again.g->drawText(x, y, u"Ouagadougou, Qom", 0);
+                    hsGFaceCache::Clear();
+                    TOruRef<GImpulseFont> g(font());
+                    ASSERT_TRUE(g->setFont(u"DejaVu Sans", size, style, ES_NONE));
+                    fresh.g->setFont(g.get());
+                    fresh.g->drawText(x, y, u"Ouagadougou, Qom", 0);
+                    int differ = 0;
+                    for (int py = 0; py < 50; ++py)
+                        for (int px = 0; px < 160; ++px)
+                            differ += std::memcmp(again.px(px, py), fresh.px(px, py), 4) != 0;
+                    EXPECT_EQ(differ, 0)
+                        << "size " << size << " style " << style << " at " << x << ", " << y;
+                    EXPECT_GT(fresh.countNonWhite(), 10) << x << ", " << y;
+                }
+}
+
+// A text drawn at the same fraction of a pixel as one kept, but far outside
+// the buffer (its whole pixel past an int), draws nothing there and leaves
+// the buffer as it was; the same text near again is drawn as before.
+TEST_F(Fonts, KeptTextFarOutsideTheBufferDrawsNothing) {
+    TOruRef<GImpulseFont> f(font());
+    ASSERT_TRUE(f->setFont(u"DejaVu Sans", 12, 0, ES_NONE));
+    Scene near(120, 40);
+    near.g->setFont(f.get());
+    near.g->drawText(10.25, 20.5, u"Oslo", 0);
+    ASSERT_GT(near.countNonWhite(), 20);
+    const double far[][2] = {{1e12 + 0.25, 20.5},
+                             {-1e12 + 0.25, 20.5},
+                             {10.25, 3e11 + 0.5},
+                             {10.25, -3e11 + 0.5},
+                             {4e9 + 0.25, 2e9 + 0.5}};
+    for (const auto& at : far) {
+        Scene s(120, 40);
+        s.g->setFont(f.get());
+        s.g->drawText(at[0], at[1], u"Oslo", 0);
+        const double xy[4] = {at[0], at[1], at[0] + 1, at[1]};
+        s.g->drawTextCopies(xy, 2, u"Oslo", 0);
+        EXPECT_EQ(s.countNonWhite(), 0) << at[0] << ", " << at[1];
+    }
+    Scene again(120, 40);
+    again.g->setFont(f.get());
+    again.g->drawText(10.25, 20.5, u"Oslo", 0);
+    EXPECT_TRUE(std::memcmp(again.buffer->getPixels(), near.buffer->getPixels(),
+                            size_t(near.buffer->getSize())) == 0);
+}
+
+// Opaque text without antialiasing, alone and as a halo's copies, lays its
+// colour, opaque, over whatever lies below its pixels (pixels of every
+// alpha) and leaves every other pixel as it was.
+TEST_F(Fonts, OpaqueSharpTextLaysItsColourOverPixelsOfAnyAlpha) {
+    const int W = 120, H = 40;
+    const double halo[16] = {19, 21, 21, 21, 19, 19, 21, 19, 19, 20, 21, 20, 20, 19, 20, 21};
+    for (int copies : {1, 8}) {
+        Scene plain(W, H), mixed(W, H);
+        unsigned char* p = mixed.buffer->getPixels();
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                unsigned char* q = p + size_t(y) * mixed.buffer->getBytesPerRow() + 4 * x;
+                q[0] = uint8_t(x * 7);
+                q[1] = uint8_t(y * 11);
+                q[2] = 90;
+                q[3] = uint8_t(x * 37 + y * 13);
+            }
+        const std::vector<unsigned char> before(p, p + mixed.buffer->getSize());
+        TOruRef<GImpulseFont> f(font());
+        ASSERT_TRUE(f->setFont(u"DejaVu Sans", 12, 0, ES_NONE));
+        GColor ink(255, 20, 160, 120);
+        f->setFontColor(ink);
+        for (Scene* s : {&plain, &mixed}) {
+            s->g->setFont(f.get());
+            if (copies == 1)
+                s->g->drawText(20.4, 20.3, u"Halo Wg", 0);
+            else
+                s->g->drawTextCopies(halo, 8, u"Halo Wg", 0);
+        }
+        int inked = 0, wrong = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const unsigned char* q = mixed.px(x, y);
+                const unsigned char* b =
+                    &before[size_t(y) * mixed.buffer->getBytesPerRow() + 4 * size_t(x)];
+                const unsigned char want[4] = {20, 160, 120, 255};
+                if (!plain.isWhite(x, y)) {
+                    ++inked;
+                    wrong += std::memcmp(q, want, 4) != 0;
+                } else {
+                    wrong += std::memcmp(q, b, 4) != 0;
+                }
+            }
+        EXPECT_GT(inked, 60) << copies;
+        EXPECT_EQ(wrong, 0) << copies;
+    }
+}
+
 TEST_F(Fonts, GraphicsOnSeveralThreadsDrawTextTogether) {
     // Each thread draws and measures with faces of its own and no lock: its
     // picture and measures are those of the same work done alone.

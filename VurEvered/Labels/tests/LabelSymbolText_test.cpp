@@ -22,6 +22,8 @@ TEST(LabelSymbolText, FieldListsJoinValuesAndSkipUnknownNames) {
         {"", "NAME, NO", 1, "Main 66"},
         {"", "NAME,,NO", 1, "Main 66"},
         {"", "NAME NO", 1, "Main 66"},
+        {"", ", \tNAME\t ,NO", 1, "Main 66"},
+        {"", "NO,NAME", 1, "66 Main"},
         {"", "ABSENT,NO", 1, "66"},
         {"", "ABSENT OTHER", 0, ""},
         {"", "", 0, ""},
