@@ -32,8 +32,7 @@ void fullName(const ZE_REGINFO& reg, WCHAR* out) {
 }
 
 void addsName(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg, WCHAR* out) {
-    db_make_adds_table_name(conn, reg.id, reg.database[0] ? reg.database : nullptr, reg.owner,
-                            out);
+    db_make_adds_table_name(conn, reg.id, reg.database[0] ? reg.database : nullptr, reg.owner, out);
 }
 
 void deletesName(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg, WCHAR* out) {
@@ -147,7 +146,8 @@ int S_execute_dmlsql(_DB_ConnectionRecord* conn, const WCHAR* statement, int com
 int S_grant_privileges_to_user(_DB_ConnectionRecord* conn, const WCHAR* user) {
     WCHAR modified[DB_NAME_OUT_UNITS];
     db_make_mvtables_modified_table_name(conn, modified);
-    const std::u16string sql = db2sys::sqlf("Grant INSERT, DELETE on %U to user %U", modified, user);
+    const std::u16string sql =
+        db2sys::sqlf("Grant INSERT, DELETE on %U to user %U", modified, user);
     const std::u16string text =
         db2sys::sqlf("Unable to Grant privileges to %U on table %U", user, modified);
     return S_execute_dmlsql(conn, sql.c_str(), 1, text.c_str());
@@ -289,8 +289,8 @@ int db_create_adds_or_history_table(_DB_ConnectionRecord* conn, const ZE_REGINFO
         regmv::dropKeepingError(conn, new_table);
         return rc;
     }
-    rc = S_copy_business_table_indexes(conn, reg, kind, new_table, from_date_column,
-                                       to_date_column, count);
+    rc = S_copy_business_table_indexes(conn, reg, kind, new_table, from_date_column, to_date_column,
+                                       count);
     if (rc != 0)
         return rc;
     rc = db_table_duplicate_default_values(conn, table, new_table);
@@ -394,8 +394,8 @@ int DB_registered_table_create_indexes(_DB_ConnectionRecord* conn, const ZE_REGI
                                          DB_MV_KIND_HISTORY);
         if (rc != 0) {
             for (SHORT i = 0; i < count; ++i) {
-                regadds::dropQuietly(conn, db2sys::sqlf(" DROP INDEX %U.%U", reg->owner,
-                                                        index_defs[i].index_name));
+                regadds::dropQuietly(
+                    conn, db2sys::sqlf(" DROP INDEX %U.%U", reg->owner, index_defs[i].index_name));
                 if (versioned)
                     regadds::dropQuietly(conn, db2sys::sqlf(" DROP INDEX %U.%U", reg->owner,
                                                             adds_copies.defs[i].index_name));
@@ -466,8 +466,9 @@ int S_user_logfiles_upgrade(_DB_ConnectionRecord* conn) {
     }
     if (rc != DB_CLI_END_OF_ROWS) {
         db_cli_set_xerr(conn, &def);
-        ZES_print_zelerr(conn->error_log, 0, "S_user_logfiles_upgrade: %d, %U\n"
-                                             "S_user_logfiles_upgrade: %U\n",
+        ZES_print_zelerr(conn->error_log, 0,
+                         "S_user_logfiles_upgrade: %d, %U\n"
+                         "S_user_logfiles_upgrade: %U\n",
                          rc, conn->xerr.err_msg1, conn->xerr.err_msg2);
         db_cli_free(&def);
         return ZE_DBMS_ERROR;
@@ -479,8 +480,9 @@ int S_user_logfiles_upgrade(_DB_ConnectionRecord* conn) {
         db_make_logfile_data_table_name(conn, nullptr, nullptr, s.c_str(), data);
         const ZE_ERRORW kept = conn->xerr;
         int probe = db_execute_ddlsql(
-            conn, db2sys::sqlf("SELECT LENGTH(logfile_data_db) FROM %U WHERE 1 = 0", logfiles).c_str(),
-            0, 0);
+            conn,
+            db2sys::sqlf("SELECT LENGTH(logfile_data_db) FROM %U WHERE 1 = 0", logfiles).c_str(), 0,
+            0);
         bool obsolete = probe == ZE_ATTR_NOEXIST;
         if (!obsolete) {
             probe = db_execute_ddlsql(

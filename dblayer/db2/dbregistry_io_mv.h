@@ -37,7 +37,7 @@ enum { DB_MV_KIND_ADDS = 1, DB_MV_KIND_HISTORY = 3 };
 enum {
     DB_MV_NOT_MULTIVERSION = -178,
     DB_MV_UNIQUE_REFUSED = -195,
-    DB_MV_NOT_HERE = -1013, // a road this layer does not take yet
+    DB_MV_NOT_HERE = -1013,      // a road this layer does not take yet
     DB_MV_MODIFIED_GONE = -20020 // the procedure's answer for marks already gone
 };
 
@@ -57,9 +57,8 @@ int db_create_adds_or_history_table(_DB_ConnectionRecord* conn, const ZE_REGINFO
 // keyword's A_INDEX_USER text: 0; -87; the failure (the adds table dropped).
 int S_create_adds_indexes(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const WCHAR* adds);
 // No index of its own: 0.
-int S_create_history_indexes(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
-                             const WCHAR* table, const WCHAR* from_date_column,
-                             const WCHAR* to_date_column);
+int S_create_history_indexes(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const WCHAR* table,
+                             const WCHAR* from_date_column, const WCHAR* to_date_column);
 // The business table's indexes but the row-id index copied to the new
 // table (unique ones only to the adds table of a table saved to the base):
 // 0 (also when one exists there); -87; the failure (the new table dropped).
@@ -107,8 +106,7 @@ int DB_sp_check_table_registry_conflicts();
 // administrator's grants on the business table, its statistics. on 0: the
 // side tables dropped (missing ones tolerated), the modified marks
 // cleared, the multiversion view dropped when the registration names one.
-int DB_registered_table_multiversion(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
-                                     int32_t on);
+int DB_registered_table_multiversion(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, int32_t on);
 int S_create_adds_table(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg);
 // D<id> (ZEL_STATE_ID, ZEL_DELETES_ROW_ID, DELETED_AT) with its unique
 // indexes D<id>_ix3, _ix4 and _ix5, grants and statistics; a failure after

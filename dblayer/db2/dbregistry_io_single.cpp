@@ -125,8 +125,8 @@ int insertStatement(SQLStringBuilder* s, const WCHAR* table, const std::u16strin
 // One index statement of an upgrade: a drop (a missing index accepted) or
 // a creation (an existing index accepted), committed. A failure is logged
 // under the caller's name.
-int indexStatement(_DB_ConnectionRecord* conn, const std::u16string& sql, const std::u16string& name,
-                   bool create, bool record, const char* caller) {
+int indexStatement(_DB_ConnectionRecord* conn, const std::u16string& sql,
+                   const std::u16string& name, bool create, bool record, const char* caller) {
     int rc = db_execute_ddlsql(conn, sql.c_str(), record ? 1 : 0, 1);
     if (rc == DB_CLI_NO_ROWS)
         rc = 0;
@@ -234,9 +234,9 @@ int S_deletes_table_index_upgrade(_DB_ConnectionRecord* conn, const ZE_REGINFO* 
         return rc;
     static const char* const kCaller = "S_deletes_table_index_upgrade";
     const int id = static_cast<int>(reg->id);
-    const std::u16string deletes =
-        reg->database[0] != 0 ? db2sys::sqlf("%U.%U.d%d", reg->database, reg->owner, id)
-                              : db2sys::sqlf("%U.d%d", reg->owner, id);
+    const std::u16string deletes = reg->database[0] != 0
+                                       ? db2sys::sqlf("%U.%U.d%d", reg->database, reg->owner, id)
+                                       : db2sys::sqlf("%U.d%d", reg->owner, id);
     for (const char* old : {"D%d_ix1", "D%d_ix2"}) {
         const std::u16string name = db2sys::sqlf(old, id);
         rc = regsingle::indexStatement(conn, db2sys::sqlf("DROP INDEX %U ", name.c_str()), name,

@@ -21,6 +21,7 @@
 #include "dbregistry_io_mv.h"
 #include "dbregistry_sp.h"
 #include "zel_schema.h"
+#include "zeldata.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
 
@@ -32,8 +33,7 @@ using db2test::w;
 
 namespace {
 
-ZE_REGINFO mvReg(_DB_ConnectionRecord* conn, int32_t id, int32_t flags,
-                 const char* keyword = "") {
+ZE_REGINFO mvReg(_DB_ConnectionRecord* conn, int32_t id, int32_t flags, const char* keyword = "") {
     ZE_REGINFO r;
     std::memset(&r, 0, sizeof r);
     r.id = id;
@@ -53,8 +53,8 @@ ZE_REGINFO mvReg(_DB_ConnectionRecord* conn, int32_t id, int32_t flags,
 // index, its row-id index and a grant to PUBLIC; no side tables.
 bool makeBusiness(regtest::RegDb& db, int id) {
     const std::string t = "zel.mvt" + std::to_string(id), n = std::to_string(id);
-    return db.exec("DROP TABLE IF EXISTS " + t + ", zel.a" + n + ", zel.d" + n +
-                   "; CREATE TABLE " + t +
+    return db.exec("DROP TABLE IF EXISTS " + t + ", zel.a" + n + ", zel.d" + n + "; CREATE TABLE " +
+                   t +
                    " (objectid integer NOT NULL, name varchar(20) DEFAULT 'x', amount "
                    "numeric(8,2) CHECK (amount >= 0)); CREATE UNIQUE INDEX r" +
                    n + "_rk1 ON " + t + " (objectid); CREATE INDEX mvt" + n + "_name ON " + t +
@@ -72,12 +72,13 @@ std::string columnsOf(regtest::RegDb& db, const std::string& table) {
 
 // name:unique:columns of each index of the table.
 std::string indexesOf(regtest::RegDb& db, const std::string& table) {
-    return db.rows("SELECT c.relname || ':' || i.indisunique || ':' || (SELECT string_agg(a.attname, "
-                   "',' ORDER BY k.n) FROM unnest(i.indkey) WITH ORDINALITY k(att, n) JOIN "
-                   "pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.att) FROM "
-                   "pg_index i JOIN pg_class c ON c.oid = i.indexrelid WHERE i.indrelid = "
-                   "to_regclass('zel." +
-                   table + "') ORDER BY 1");
+    return db.rows(
+        "SELECT c.relname || ':' || i.indisunique || ':' || (SELECT string_agg(a.attname, "
+        "',' ORDER BY k.n) FROM unnest(i.indkey) WITH ORDINALITY k(att, n) JOIN "
+        "pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.att) FROM "
+        "pg_index i JOIN pg_class c ON c.oid = i.indexrelid WHERE i.indrelid = "
+        "to_regclass('zel." +
+        table + "') ORDER BY 1");
 }
 
 std::string exists(regtest::RegDb& db, const std::string& table) {
@@ -110,14 +111,13 @@ TEST(Db2MvTables, VersioningOnMakesTheSideTablesAndOffDropsThem) {
     // The deletes table and its three unique indexes.
     EXPECT_EQ(columnsOf(db, "d701"), "zel_state_id:bigint:NO: zel_deletes_row_id:integer:NO: "
                                      "deleted_at:bigint:NO:");
-    EXPECT_EQ(indexesOf(db, "d701"),
-              "d701_ix3:true:zel_state_id,zel_deletes_row_id,deleted_at "
-              "d701_ix4:true:deleted_at,zel_state_id,zel_deletes_row_id "
-              "d701_ix5:true:zel_deletes_row_id,deleted_at,zel_state_id");
+    EXPECT_EQ(indexesOf(db, "d701"), "d701_ix3:true:zel_state_id,zel_deletes_row_id,deleted_at "
+                                     "d701_ix4:true:deleted_at,zel_state_id,zel_deletes_row_id "
+                                     "d701_ix5:true:zel_deletes_row_id,deleted_at,zel_state_id");
     for (const char* t : {"a701", "d701"})
-        EXPECT_EQ(db.rows(std::string("SELECT has_table_privilege('public', 'zel.") + t +
-                          "', 'SELECT')"),
-                  "t")
+        EXPECT_EQ(
+            db.rows(std::string("SELECT has_table_privilege('public', 'zel.") + t + "', 'SELECT')"),
+            "t")
             << t;
     // The business rows stay where they are; the side tables are empty.
     EXPECT_EQ(db.rows("SELECT (SELECT count(*) FROM zel.mvt701) || '|' || (SELECT count(*) FROM "
@@ -189,6 +189,30 @@ TEST(Db2MvTables, FailuresLeaveNoSideTableAndOtherRoadsAreRefused) {
     EXPECT_EQ(DB_registered_table_delete_imv_view(conn, &single), -178);
     EXPECT_EQ(DB_registered_table_create_imv_view(conn, &plain), -1013);
     EXPECT_EQ(exists(db, "a711") + exists(db, "d711"), "ff");
+}
+
+TEST(Db2MvTables, AHistoryTableTakesTheBusinessShapeWithTwoDates) {
+    REG_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    ASSERT_TRUE(makeBusiness(db, 751));
+    ASSERT_TRUE(db.exec("DROP TABLE IF EXISTS zel.h751"));
+    ZE_REGINFO reg = mvReg(conn, 751, 0x40003);
+    ZE_REGINFO xml = mvReg(conn, 751, 0x40003 | DB_MV_REG_XML);
+    EXPECT_EQ(db_create_adds_or_history_table(conn, &xml, DB_MV_KIND_HISTORY, u"ZEL.H751",
+                                              u"GDB_FROM_DATE", u"GDB_TO_DATE"),
+              -1013);
+    ASSERT_EQ(db_create_adds_or_history_table(conn, &reg, DB_MV_KIND_HISTORY, u"ZEL.H751",
+                                              u"GDB_FROM_DATE", u"GDB_TO_DATE"),
+              0)
+        << text(open);
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    EXPECT_EQ(columnsOf(db, "h751"),
+              "objectid:integer:NO: name:character varying:YES:'x'::character varying "
+              "amount:numeric:YES: gdb_from_date:timestamp without time zone:NO: "
+              "gdb_to_date:timestamp without time zone:NO:");
+    EXPECT_EQ(indexesOf(db, "h751"), "mvt751_name_h:false:name");
+    EXPECT_EQ(db.rows("SELECT has_table_privilege('public', 'zel.h751', 'SELECT')"), "t");
+    ASSERT_TRUE(db.exec("DROP TABLE zel.h751"));
 }
 
 // The plain visibility model: the rows a version of the lineage sees.
@@ -298,8 +322,7 @@ TEST(Db2MvTables, IndexesOfARegisteredTableFollowOnItsAddsTable) {
     EXPECT_EQ(named("a731", "ix731"), "ix731_a:false:amount");
     ZE_REGINFO other = reg;
     ZES_wstrcpy(other.owner, u"SOMEONE");
-    EXPECT_EQ(DB_registered_table_create_index(conn, &other, u"AMOUNT", 0, 1, u"IX731B", u""),
-              -25);
+    EXPECT_EQ(DB_registered_table_create_index(conn, &other, u"AMOUNT", 0, 1, u"IX731B", u""), -25);
     EXPECT_EQ(DB_registered_table_drop_index(conn, &other, u"IX731"), -25);
     // The adds copy already gone does not stop the drop.
     ASSERT_TRUE(db.exec("DROP INDEX zel.ix731_a"));
@@ -330,6 +353,44 @@ TEST(Db2MvTables, IndexesOfARegisteredTableFollowOnItsAddsTable) {
     EXPECT_EQ(named("mvt731", "ix731"), "ix731p:false:name ix731q:true:amount,name");
     EXPECT_EQ(named("a731", "ix731"), "ix731p_a:false:name ix731q_a:false:amount,name");
     EXPECT_EQ(DB_registered_table_multiversion(conn, &reg, 0), 0) << text(open);
+}
+
+// The server's archive lookup: every table keeps its history in ZEL.H761.
+int historyOf761(void*, const WCHAR*, const WCHAR*, _ZE_ArchiveInfo* archive) {
+    ZES_wstrcpy(archive->history_table, u"ZEL.H761");
+    return 0;
+}
+
+TEST(Db2MvTables, IndexesFollowOnTheHistoryTableOfAnArchivingTable) {
+    REG_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    ASSERT_TRUE(makeBusiness(db, 761));
+    ASSERT_TRUE(db.exec("DROP TABLE IF EXISTS zel.h761"));
+    conn->server_link.CB_archive_find = reinterpret_cast<DB_ServerCallback>(historyOf761);
+    ZE_REGINFO reg = mvReg(conn, 761, 0x4000B);
+    ASSERT_EQ(DB_registered_table_multiversion(conn, &reg, 1), 0) << text(open);
+    auto all = [&] {
+        return db.rows("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = "
+                       "c.relnamespace WHERE n.nspname = 'zel' AND c.relname LIKE 'ix761%' ORDER "
+                       "BY 1");
+    };
+    // Without the history table the call leaves no index behind.
+    EXPECT_NE(DB_registered_table_create_index(conn, &reg, u"AMOUNT", 0, 1, u"IX761", u""), 0);
+    EXPECT_EQ(all(), "");
+    ASSERT_EQ(db_create_adds_or_history_table(conn, &reg, DB_MV_KIND_HISTORY, u"ZEL.H761",
+                                              u"GDB_FROM_DATE", u"GDB_TO_DATE"),
+              0)
+        << text(open);
+    ASSERT_EQ(DB_registered_table_create_index(conn, &reg, u"AMOUNT", 0, 1, u"IX761", u""), 0)
+        << text(open);
+    EXPECT_EQ(all(), "ix761 ix761_a ix761_h");
+    EXPECT_EQ(indexesOf(db, "h761").find("ix761_h:false:amount") != std::string::npos, true);
+    ASSERT_EQ(DB_registered_table_drop_index(conn, &reg, u"IX761"), 0) << text(open);
+    EXPECT_EQ(all(), "");
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    conn->server_link.CB_archive_find = nullptr;
+    EXPECT_EQ(DB_registered_table_multiversion(conn, &reg, 0), 0) << text(open);
+    ASSERT_TRUE(db.exec("DROP TABLE zel.h761"));
 }
 
 TEST(Db2MvTables, TheUpgradeBringsOldDeltaIndexesToTheCurrentForm) {
