@@ -6,6 +6,7 @@
 
 #include "dbconn.h"
 #include "dbget_layer.h"
+#include "dblayer_cache.h"
 #include "dbname.h"
 #include "dbsystab_util.h"
 #include "shapegeom.h"
@@ -249,9 +250,12 @@ int db_layer_cache_add(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, _ZE
         return ZE_INVALID_POINTER;
     if (conn->layer_cache == nullptr && db_layers_cache_create(conn, DB_LAYER_CACHE_MINIMUM) != 0)
         return -12;
-    _ZE_LayerRecord* entry = nullptr;
-    const int rc = db_layer_cache_copy(conn, stream, layer, &entry, 1, stamp);
+    // A layer the user may not select is refused (and not cached).
+    int rc = db_access_info_get(conn, stream, layer);
     if (rc != 0)
+        return rc;
+    _ZE_LayerRecord* entry = nullptr;
+    if ((rc = db_layer_cache_copy(conn, stream, layer, &entry, 1, stamp)) != 0)
         return rc;
     db_stream_set_layer(stream, entry);
     ++*found;

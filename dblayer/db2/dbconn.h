@@ -40,6 +40,8 @@ struct DB_DbtuneParam;
 struct DB_LogfileStorageConfig;
 struct DB_KeysetRecord;
 struct DB_LayerWalk;
+struct DB_AccessQuery;
+struct DB_LogSystem;
 
 enum {
     DB_NAME_UNITS = 32,    // user, owner and login names (UTF-16 units)
@@ -289,6 +291,13 @@ struct _DB_ConnectionRecord {
     // ---- States (dbversions_io): the point query of STATES the next read
     //      uses (DB_STATE_QUERY_...) ----
     int32_t state_query_kind;
+
+    // ---- The privilege statement with its names and values (dblayer_cache;
+    //      freed by db_get_access_info_clear) ----
+    DB_AccessQuery* access_query;
+    // ---- Log files (dblog_*; freed by db_log_release): the session's list,
+    //      counters and storage limits ----
+    DB_LogSystem* log_system;
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;
 

@@ -11,6 +11,7 @@
 
 #include "dbcatalog_cache_layers.h"
 #include "dbconn.h"
+#include "dblayer_cache.h"
 #include "dbname.h"
 #include "dbstate_select.h"
 #include "dbstream.h"
@@ -316,6 +317,8 @@ int db_layer_get_info(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, cons
     db_cli_free(&def);
     glApplyNullRules(row);
     std::memcpy(row->rec.tag, "LaY", 4);
+    // A layer without spatial-index parameters reads with grid sizes 0.
+    S_set_spidx_values(conn, &row->rec);
 
     const int32_t saved_primary = db_layer_coordref_is_allocated(conn);
     const int32_t saved_secondary = db_layer_sec_coordref_is_allocated(conn);
@@ -512,6 +515,18 @@ void db_layer_walk_free(_DB_ConnectionRecord* conn) {
         glFreeWalk(conn);
 }
 
+int32_t db_layer_walk_records(_DB_ConnectionRecord* conn, _ZE_LayerRecord** records,
+                              int32_t** privileges) {
+    DB_LayerWalk* w = conn != nullptr ? conn->layer_walk : nullptr;
+    if (w == nullptr || !w->all_fetched)
+        return 0;
+    if (records != nullptr)
+        *records = w->records;
+    if (privileges != nullptr)
+        *privileges = w->privileges;
+    return w->count;
+}
+
 int db_layer_next(_DB_ConnectionRecord* conn, const WCHAR* sql, _ZE_LayerRecord* out) {
     if (conn == nullptr || out == nullptr)
         return ZE_INVALID_POINTER;
@@ -537,9 +552,17 @@ int db_layer_next(_DB_ConnectionRecord* conn, const WCHAR* sql, _ZE_LayerRecord*
     if (w == nullptr)
         return DB_CLI_END_OF_ROWS;
     if (!w->all_fetched) {
-        const int rc = glFetchAll(w);
+        int rc = glFetchAll(w);
         if (rc != 0)
             return glWalkFailed(conn, rc);
+        // Grid sizes of every layer (their outcome does not stop the walk).
+        for (int32_t i = 0; i < w->count; ++i)
+            S_set_spidx_values(conn, &w->records[i]);
+        // The privileges of every fetched layer; a failure is recorded there.
+        if ((rc = S_get_bulk_permissions(conn)) != 0) {
+            glFreeWalk(conn);
+            return rc;
+        }
     }
     if (w->position >= w->count) {
         glFreeWalk(conn);
@@ -838,6 +861,7 @@ int _db_construct_layers_cache(_DB_ConnectionRecord* conn, _DB_StreamRecord* str
             glGather(b, r);
             glApplyNullRules(&b->row);
             std::memcpy(b->row.rec.tag, "LaY", 4);
+            S_set_spidx_values(conn, &b->row.rec);
             if (primary == nullptr)
                 rc = glNewRef(&primary);
             if (rc == 0 && secondary == nullptr && !glIsNull(b->row.secondary_ind))

@@ -99,6 +99,10 @@ int DB_layer_next(_DB_ConnectionRecord* conn, _ZE_LayerRecord* out);
 int db_layer_next(_DB_ConnectionRecord* conn, const WCHAR* sql, _ZE_LayerRecord* out);
 // Frees an unfinished walk of the connection.
 void db_layer_walk_free(_DB_ConnectionRecord* conn);
+// The layers of a walk that has fetched them all, with their privilege
+// slots (either out may be null): their count, 0 without such a walk.
+int32_t db_layer_walk_records(_DB_ConnectionRecord* conn, _ZE_LayerRecord** records,
+                              int32_t** privileges);
 
 // The ids of the view layers on a base layer, appended to *ids (malloc'ed,
 // grown by ten; the caller frees it) after the *count ids it holds: 0, -12,

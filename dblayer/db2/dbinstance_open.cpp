@@ -16,6 +16,8 @@
 #include "dberror.h"
 #include "dbinstance.h"
 #include "dbinstance_road.h"
+#include "dblayer_cache.h"
+#include "dblog.h"
 #include "dbname.h"
 #include "zel_errors.h"
 #include "zelconfig.h"
@@ -287,6 +289,7 @@ int DB_instance_close(_DB_ConnectionRecord* conn) {
         return 0;
     db_close_state_parentage_scan(conn); // 1
     db_free_layer_fetch_area(conn);      // 2
+    db_get_access_info_clear(conn);
     db_free_layers_cache(conn);
     db_xml_cache_free(conn);
     db_rastercolumn_cache_free(conn);
@@ -322,6 +325,7 @@ int DB_instance_close(_DB_ConnectionRecord* conn) {
     db_free_SQLstring_pool(conn); // 11
     db_dbtune_free(conn);
     db_free_logfile_config(conn);
+    db_log_release(conn);
     S_free_wstr_pool(conn);
     S_free_astr_pool(conn);
     db_disconnect(conn); // 12

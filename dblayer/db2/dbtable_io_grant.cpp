@@ -8,6 +8,7 @@
 #include "dbconn.h"
 #include "dbconnect.h"
 #include "dberror.h"
+#include "dblayer_cache.h"
 #include "dbname.h"
 #include "dbparams.h"
 #include "dbsystab_util.h"
@@ -407,8 +408,9 @@ int DB_table_get_user_permissions(_DB_ConnectionRecord* conn, const WCHAR* user,
     }
     WCHAR full[DB_NAME_OUT_UNITS];
     DB_table_make_name(nullptr, owner, bare, full);
-    int32_t held = 0;
-    int rc = S_get_permissions(conn, user, full, &held, 1);
+    LONG held = 0;
+    int rc = db_get_user_access_info_table(conn, user, full, &held);
+    db_get_access_info_clear(conn);
     if (rc != 0 || held == 0)
         return rc == DB_TABLE_ERR_NO_PRIVILEGE ? 0 : rc;
     // The raster data of the table: its block table's rights bound the mask.
@@ -445,9 +447,10 @@ int DB_table_get_user_permissions(_DB_ConnectionRecord* conn, const WCHAR* user,
     db_cli_free(&def);
     if (id >= 0) {
         const std::u16string block = db2sys::sqlf("%U.ZEL_blk_%d", owner, static_cast<int>(id));
-        int32_t block_mask = 0;
-        rc = S_get_permissions(conn, user, block.c_str(), &block_mask, 1);
-        if (rc != 0)
+        LONG block_mask = 0;
+        rc = db_get_user_access_info_table(conn, user, block.c_str(), &block_mask);
+        db_get_access_info_clear(conn);
+        if (rc != 0 && rc != DB_TABLE_ERR_NO_PRIVILEGE)
             return rc;
         // No rights on the block table leave the table's own.
         if (block_mask != 0)

@@ -813,6 +813,20 @@ bool ruleCastFunctions(RuleContext& c) {
     for (size_t i = 1; i + 1 < e.size(); ++i) {
         if (!e.symbol(i + 1, "(") || e.symbol(i - 1, "."))
             continue;
+        // VARCHAR(x, n) is a call (a type has one length): the text of x cut
+        // to n characters.
+        if (e.word(i, "VARCHAR")) {
+            const size_t close = e.closing(i + 1);
+            int depth = 0;
+            bool two = false;
+            for (size_t k = i + 2; close != kNone && k < close && !two; ++k) {
+                depth += e.symbol(k, "(") ? 1 : e.symbol(k, ")") ? -1 : 0;
+                two = depth == 0 && e.symbol(k, ",");
+            }
+            if (two)
+                e.set(i, "sysibm.db2_varchar");
+            continue;
+        }
         // After a column name it is a type with a length (FLOAT(53)), not a call.
         if (e.name(i - 1) && !e.word(i - 1, "SELECT") && !e.word(i - 1, "WHERE") &&
             !e.word(i - 1, "AND") && !e.word(i - 1, "OR") && !e.word(i - 1, "THEN") &&
@@ -1172,6 +1186,20 @@ bool ruleDropTrigger(RuleContext& c) {
 }
 
 // The rules, in the order they apply.
+// DB2's STDDEV and VARIANCE are those of the population.
+bool rulePopulationAggregates(RuleContext& c) {
+    Db2Edit& e = c.e;
+    for (size_t i = 0; i + 1 < e.size(); ++i) {
+        if (!e.symbol(i + 1, "(") || (i > 0 && e.symbol(i - 1, ".")))
+            continue;
+        if (e.word(i, "STDDEV"))
+            e.set(i, "stddev_pop");
+        else if (e.word(i, "VARIANCE") || e.word(i, "VAR"))
+            e.set(i, "var_pop");
+    }
+    return true;
+}
+
 const Db2Rule kRules[] = {
     {"transaction text", ruleTransactionText},
     {"no-op settings", ruleNoOpSettings},
@@ -1203,6 +1231,7 @@ const Db2Rule kRules[] = {
     {"FETCH as a name", ruleFetchName},
     {"grant options of PUBLIC", rulePublicGrantOption},
     {"qualified SET columns", ruleUpdateSetQualifier},
+    {"population aggregates", rulePopulationAggregates},
 };
 
 Db2Kind kindOf(const Db2Edit& e) {

@@ -240,9 +240,23 @@ void GImpulsePen::strokeInto(GImpulseBuffer* buffer, const GPath& path, size_t o
                                                        : GStroke::JOIN_MITER,
                         miter);
         GBox box = GBox::around(x0 + shift, y0 + shift, x1 + shift, y1 + shift, stroke.reach() + 1);
+        const GBox whole = box;
         box.intersect(0, 0, buffer->getWidth(), buffer->getHeight());
         if (box.empty())
             return;
+        if (view && !view->mask && buffer->coverageBox().empty() && box.x0 == whole.x0 &&
+            box.y0 == whole.y0 && box.x1 == whole.x1 && box.y1 == whole.y1) {
+            // The whole outline inside the buffer, blended as it is summed:
+            // the stroke's own cells.
+            GStrokeCells& cells = stroke.cells();
+            cells.begin(box);
+            stroke.add(cells, path, nOps, shift - box.x0, shift - box.y0);
+            if (!cells.spoiled()) {
+                cells.blend(*buffer, color8(), *view);
+                return;
+            }
+            cells.clear();
+        }
         GRaster& raster = buffer->raster();
         raster.begin(box);
         stroke.add(raster, path, nOps, shift, shift);

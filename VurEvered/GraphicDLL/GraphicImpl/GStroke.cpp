@@ -60,6 +60,20 @@ void GStroke::add(GRaster& raster, const GPath& path, size_t ops, double dx, dou
     if (!(m_h > 0))
         return;
     m_raster = &raster;
+    m_cells = nullptr;
+    outline(path, ops, dx, dy);
+    m_raster = nullptr;
+}
+
+void GStroke::add(GStrokeCells& cells, const GPath& path, size_t ops, double dx, double dy) {
+    if (!(m_h > 0))
+        return;
+    m_cells = &cells;
+    outline(path, ops, dx, dy);
+    m_cells = nullptr;
+}
+
+void GStroke::outline(const GPath& path, size_t ops, double dx, double dy) {
     const std::vector<uint8_t>& o = path.ops();
     const double* p = path.points().data();
     const size_t n = std::min(ops, o.size());
@@ -116,7 +130,6 @@ void GStroke::add(GRaster& raster, const GPath& path, size_t ops, double dx, dou
     }
     if (drawn)
         contour(false);
-    m_raster = nullptr;
 }
 
 // Repeated points are one; points with bad coordinates are left out. The
@@ -145,8 +158,11 @@ void GStroke::from(double x, double y) {
     m_sy = m_cy = y;
 }
 
-void GStroke::to(double x, double y) {
-    m_raster->addLine(m_cx, m_cy, x, y);
+inline void GStroke::to(double x, double y) {
+    if (m_cells)
+        m_cells->addLine(m_cx, m_cy, x, y);
+    else
+        m_raster->addLine(m_cx, m_cy, x, y);
     m_cx = x;
     m_cy = y;
 }
@@ -245,8 +261,10 @@ void GStroke::contour(bool closed) {
 // at their crossing, (mx, my) from the vertex: on the inner side of a turn
 // when the crossing lies within half of each segment (the sides cut each
 // other off exactly there), on the outer side under miter joins drawn as
-// miters and under round joins nearly straight (the miter then leaves the
-// arc by less than a hundredth of a pixel).
+// miters and under round joins turning by at most one step of their arc:
+// there the arc would be the bevel, and the miter is nearer the circle (its
+// area outside the circle is about half the bevel's inside it) with one
+// edge fewer.
 bool GStroke::meet(size_t a, size_t b, bool left, double& mx, double& my) const {
     const double h = m_h;
     const double adx = m_dirs[2 * a], ady = m_dirs[2 * a + 1];
@@ -262,7 +280,9 @@ bool GStroke::meet(size_t a, size_t b, bool left, double& mx, double& my) const 
     } else if (m_join == JOIN_MITER) {
         if (2 > m_miter * m_miter * k)
             return false;
-    } else if (m_join != JOIN_ROUND || h * (1 - dot) >= kNearlyStraight) {
+    } else if (m_join != JOIN_ROUND || dot < m_joinStep.cos) {
+        // A round join turning by at most one step of its arc (whose arc
+        // would be the bevel) is its miter instead.
         return false;
     }
     const double s = left ? h / k : -h / k;
@@ -315,6 +335,19 @@ void GStroke::arc(double px, double py, double ax, double ay, double bx, double 
                   const ArcStep& step) {
     const double lim = m_h * m_h * step.cos;
     double vx = ax, vy = ay;
+    if (vx * bx + vy * by < lim) {
+        // A turn of at most two steps takes one point, halfway round: its
+        // chords are then each within the tolerance and nearer the circle
+        // than one step and what is left.
+        const double x1 = vx * step.cos + vy * step.sin, y1 = vy * step.cos - vx * step.sin;
+        const double sx = ax + bx, sy = ay + by, ss = sx * sx + sy * sy;
+        if (x1 * bx + y1 * by >= lim && ss > 1e-12 * m_h * m_h) {
+            const double k = m_h / std::sqrt(ss);
+            to(px + sx * k, py + sy * k);
+            to(px + bx, py + by);
+            return;
+        }
+    }
     for (int k = 0; k < step.maxSteps && vx * bx + vy * by < lim; ++k) {
         const double x = vx * step.cos + vy * step.sin;
         vy = vy * step.cos - vx * step.sin;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "GRaster.h"
+#include "GStrokeCells.h"
 
 class GPath;
 
@@ -39,8 +40,14 @@ class GStroke {
     // 0.1 pixel). Round caps of a contour without length draw a dot;
     // square and butt caps draw nothing there.
     void add(GRaster& raster, const GPath& path, size_t ops, double dx = 0, double dy = 0);
+    // The same outline into the stroke's own cells (see GStrokeCells), the
+    // points moved by (dx, dy) into the box's coordinates.
+    void add(GStrokeCells& cells, const GPath& path, size_t ops, double dx, double dy);
+    // The cells kept from stroke to stroke for that.
+    GStrokeCells& cells() { return m_ownCells; }
 
   private:
+    void outline(const GPath& path, size_t ops, double dx, double dy);
     void point(double x, double y);
     void contour(bool closed);
     void join(double px, double py, size_t a, size_t b, bool left);
@@ -56,7 +63,8 @@ class GStroke {
     void arc(double px, double py, double ax, double ay, double bx, double by, const ArcStep& step);
     void cap(double px, double py, double ax, double ay);
     void from(double x, double y);
-    void to(double x, double y);
+    // Inlined where the outline is made: most edges are summed right there.
+    [[gnu::always_inline]] inline void to(double x, double y);
 
     double m_h = 0.5; // half the width
     Cap m_cap = CAP_BUTT;
@@ -67,6 +75,8 @@ class GStroke {
     ArcStep m_joinStep;        // the arcs of round joins
 
     GRaster* m_raster = nullptr;
+    GStrokeCells* m_cells = nullptr; // instead of the raster
+    GStrokeCells m_ownCells;
     double m_cx = 0, m_cy = 0;  // the outline's current point
     double m_sx = 0, m_sy = 0;  // and its start
     std::vector<double> m_pts;  // a contour's points, x, y pairs

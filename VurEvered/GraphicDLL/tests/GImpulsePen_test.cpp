@@ -270,6 +270,43 @@ TEST(GImpulsePen, AntialiasedLinesBlendedAsTheyComeMatchTheMask) {
             }
 }
 
+// Solid lines and rings wholly inside the buffer are summed in the stroke's
+// own cells; the same shapes through the coverage mask go the general way:
+// the same pixels, thin and wide, opaque and not, with short zigzags, sharp
+// turns and a line turning back on itself.
+TEST(GImpulsePen, StrokesInsideTheBufferMatchTheGeneralWay) {
+    std::vector<double> line = {4.2, 6.1, 30.5, 8.3, 12.7, 20.4, 50.1, 22.8, 12.2, 22.9};
+    for (int i = 0; i < 40; ++i) // a coastline of sub-pixel steps
+        line.insert(line.end(), {10 + i * 0.9, 40 + (i % 3) * 0.4 - (i % 5) * 0.3});
+    const double ring[] = {8.5, 50.2, 20.1, 30.7, 33.3, 52.9, 27.4, 44.1, 8.5, 50.2};
+    const std::vector<uint8_t> open(60 * 60, 255);
+    for (const int width : {1, 3})
+        for (const uint8_t alpha : {uint8_t(255), uint8_t(140)}) {
+            DirectShapes direct, masked;
+            GColor colour(alpha, 30, 90, 200);
+            for (DirectShapes* d : {&direct, &masked})
+                d->pen->setType(PT_SOLID, colour, width, true, 4);
+            masked.view.mask = open.data();
+            masked.view.stride = 60;
+            GPath rings;
+            rings.addContour(ring, 5, true);
+            for (DirectShapes* d : {&direct, &masked}) {
+                d->pen->DrawLine(d->buffer, d->view, line.data(), int(line.size() / 2));
+                d->pen->DrawPolygon(d->buffer, d->view, rings);
+            }
+            int differ = 0, drawn = 0;
+            for (int y = 0; y < 60; ++y)
+                for (int x = 0; x < 60; ++x) {
+                    const unsigned char* a = direct.s.px(x, y);
+                    const unsigned char* b = masked.s.px(x, y);
+                    differ += a[0] != b[0] || a[1] != b[1] || a[2] != b[2] || a[3] != b[3];
+                    drawn += !direct.s.isWhite(x, y);
+                }
+            EXPECT_EQ(differ, 0) << width << " " << int(alpha);
+            EXPECT_GT(drawn, 150 * width) << width << " " << int(alpha);
+        }
+}
+
 // The arc is stroked without the lines to the centre; the pie strokes the
 // closed wedge and the brush fills it.
 TEST(GImpulsePenShapes, ArcStrokesTheArcAloneAndPieTheWedge) {

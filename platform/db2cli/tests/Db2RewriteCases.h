@@ -161,11 +161,13 @@ inline const RewriteCase kRewriteCases[] = {
      "CALL sysibm.register_routine('PROCEDURE', 'zel', 'edit_version', 'zelsrvsp', "
      "'edit_version', 'IN varchar,IN integer,INOUT integer,INOUT varchar', null)",
      nullptr},
-    {"CREATE PROCEDURE ZEL.zel_insert_sref_ax ( IN srid INTEGER, IN xycluster_tol FLOAT, IN "
-     "v CHAR(128), IN s BIGINT, IN g VARGRAPHIC(256)) EXTERNAL NAME 'zelsrvsp!zel_insert_sref_ax' "
+    // Parameter types of a registration (a name the routine library has no
+    // entry for).
+    {"CREATE PROCEDURE ZEL.zel_type_probe ( IN srid INTEGER, IN xycluster_tol FLOAT, IN "
+     "v CHAR(128), IN s BIGINT, IN g VARGRAPHIC(256)) EXTERNAL NAME 'zelsrvsp!zel_type_probe' "
      "LANGUAGE C",
-     "CALL sysibm.register_routine('PROCEDURE', 'zel', 'zel_insert_sref_ax', 'zelsrvsp', "
-     "'zel_insert_sref_ax', 'IN integer,IN double precision,IN char,IN bigint,IN varchar', null)",
+     "CALL sysibm.register_routine('PROCEDURE', 'zel', 'zel_type_probe', 'zelsrvsp', "
+     "'zel_type_probe', 'IN integer,IN double precision,IN char,IN bigint,IN varchar', null)",
      nullptr},
     {"CREATE FUNCTION GetAppId() RETURNS VARCHAR(32) NOT FENCED DBINFO EXTERNAL NAME "
      "'zelsrvfn!GetAppId' NOT VARIANT NO SQL PARAMETER STYLE DB2SQL PARAMETER CCSID UNICODE "
@@ -208,6 +210,15 @@ inline const RewriteCase kRewriteCases[] = {
     // BLOB() as a cast.
     {"SELECT state_id,BLOB(lineage) lineage FROM zel.t_states81",
      "SELECT state_id,bytea(lineage) lineage FROM zel.t_states81", nullptr},
+    // VARCHAR(x, n) as a call; VARCHAR(n) stays a type.
+    {"SELECT VARCHAR(IEARGUMENTS,256) FROM SYSCAT.INDEXES WHERE CAST(? AS VARCHAR(128)) = "
+     "TABNAME",
+     "SELECT sysibm.db2_varchar(IEARGUMENTS,256) FROM SYSCAT.INDEXES WHERE CAST(? AS "
+     "VARCHAR(128)) = TABNAME",
+     nullptr},
+    // The standard deviation of the population.
+    {"select  stddev (flags), count(*) FROM  ZEL.LAYERS",
+     "select stddev_pop (flags), count(*) FROM ZEL.LAYERS", nullptr},
 };
 
 } // namespace db2test

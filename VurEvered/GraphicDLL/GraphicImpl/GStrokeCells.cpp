@@ -1,0 +1,147 @@
+#include "GStrokeCells.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "GColor.h"
+#include "GImpulseBuffer.h"
+
+namespace {
+// Whether n cells (n is 1 or 8) hold nothing, bit for bit (+0 only).
+inline bool cellsZero(const float* cells, int n) {
+    if (n == 1) {
+        uint32_t bits;
+        std::memcpy(&bits, cells, sizeof bits);
+        return bits == 0;
+    }
+    uint64_t w[4];
+    std::memcpy(w, cells, sizeof w);
+    return (w[0] | w[1] | w[2] | w[3]) == 0;
+}
+
+// A pixel's coverage (0-255) from its sum, non-zero rule.
+inline unsigned level(float a) {
+    double v = std::fabs(double(a));
+    if (v > 1)
+        v = 1;
+    return unsigned(v * 255 + 0.5);
+}
+} // namespace
+
+void GStrokeCells::begin(const GBox& box) {
+    m_box = box;
+    m_spoiled = false;
+    m_w = std::max(0, box.x1 - box.x0);
+    m_h = std::max(0, box.y1 - box.y0);
+    const size_t cells = size_t(m_w + 2) * size_t(m_h);
+    if (m_acc.size() < cells)
+        m_acc.resize(cells, 0.0f); // new cells are zero; used ones are cleared after use
+    if (m_rowLo.size() < size_t(m_h)) {
+        m_rowLo.resize(m_h);
+        m_rowHi.resize(m_h);
+    }
+    std::fill(m_rowLo.begin(), m_rowLo.begin() + m_h, m_w + 2);
+    std::fill(m_rowHi.begin(), m_rowHi.begin() + m_h, 0);
+    if (m_cover.size() < size_t(m_w))
+        m_cover.resize(m_w);
+}
+
+// An edge over several rows (inside the box).
+void GStrokeCells::rows(double x0, double y0, double x1, double y1) {
+    if (y0 == y1)
+        return;
+    double dir = 1;
+    if (y0 > y1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+        dir = -1;
+    }
+    const double w = m_w;
+    double x = x0;
+    const int yFirst = int(y0);
+    int yEnd = int(y1);
+    if (yEnd < y1)
+        ++yEnd;
+    yEnd = std::min(m_h, yEnd);
+    const double dxdy = (x1 - x0) / (y1 - y0);
+    double top = yFirst;
+    for (int y = yFirst; y < yEnd; ++y, top += 1) {
+        const double dy = std::min(top + 1, y1) - std::max(top, y0);
+        // Stepping may round a hair past the box's sides.
+        const double xnext = std::min(w, std::max(0.0, x + dxdy * dy));
+        span(y, x, xnext, dy * dir);
+        x = xnext;
+    }
+}
+
+void GStrokeCells::clear() {
+    const int stride = m_w + 2;
+    for (int y = 0; y < m_h; ++y) {
+        const int lo = m_rowLo[y], hi = std::min(m_rowHi[y], stride);
+        if (lo < hi)
+            std::memset(m_acc.data() + size_t(y) * stride + lo, 0, sizeof(float) * size_t(hi - lo));
+    }
+    m_spoiled = false;
+}
+
+void GStrokeCells::blend(GImpulseBuffer& buffer, const GColor& color, const GView& view) {
+    const int stride = m_w + 2;
+    uint8_t* cover = m_cover.data();
+    for (int y = 0; y < m_h; ++y) {
+        const int lo = m_rowLo[y], hi = std::min(m_rowHi[y], stride);
+        if (lo >= hi)
+            continue;
+        float* row = m_acc.data() + size_t(y) * stride;
+        float acc = 0;
+        int run = -1;
+        const int end = std::min(hi, m_w);
+        const int dy = m_box.y0 + y;
+        int x = lo;
+        while (x < end) {
+            acc += row[x];
+            row[x] = 0;
+            const unsigned c = level(acc);
+            if (c) {
+                if (run < 0)
+                    run = x;
+                cover[x] = uint8_t(c);
+                ++x;
+                // Until the next edge the coverage stays.
+                if (x < end && cellsZero(row + x, 1)) {
+                    int e = x + 1;
+                    while (e + 8 <= end && cellsZero(row + e, 8))
+                        e += 8;
+                    while (e < end && cellsZero(row + e, 1))
+                        ++e;
+                    std::memset(cover + x, int(c), size_t(e - x));
+                    x = e;
+                }
+                continue;
+            }
+            if (run >= 0) {
+                buffer.blendSpan(dy, m_box.x0 + run, m_box.x0 + x, cover + run, color, view);
+                run = -1;
+            }
+            while (++x < end && row[x] == 0) {
+            }
+        }
+        for (; x < hi; ++x) {
+            acc += row[x];
+            row[x] = 0;
+        }
+        // Past the last edge the sum stays (zero for closed outlines, but
+        // for rounding).
+        int stop = end;
+        if (end < m_w && std::fabs(acc) * 255 >= 0.5) {
+            const unsigned c = level(acc);
+            if (c) {
+                std::memset(cover + end, int(c), size_t(m_w - end));
+                if (run < 0)
+                    run = end;
+                stop = m_w;
+            }
+        }
+        if (run >= 0)
+            buffer.blendSpan(dy, m_box.x0 + run, m_box.x0 + stop, cover + run, color, view);
+    }
+}

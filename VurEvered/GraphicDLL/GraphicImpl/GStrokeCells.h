@@ -1,0 +1,97 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "GColor.h"
+#include "GView.h"
+
+class GImpulseBuffer;
+
+// A stroke's own coverage cells, for the common stroke whose whole outline
+// lies inside the buffer: the same exact-area sums as GRaster's, but with
+// the outline's points already in the box's coordinates, no cutting (an
+// edge that leaves the box spoils the cells, and the stroke is then drawn
+// the general way), and the edges of one row summed inline where the
+// outliner makes them. The coverage (non-zero rule) is blended straight into
+// the buffer's pixels row by row.
+class GStrokeCells {
+  public:
+    // Starts a stroke inside box (device pixels).
+    void begin(const GBox& box);
+    // Adds one edge of the outline, in the box's coordinates.
+    void addLine(double x0, double y0, double x1, double y1) {
+        const double w = m_w, h = m_h;
+        if (!(std::min(x0, x1) >= 0 && std::max(x0, x1) <= w && std::min(y0, y1) >= 0 &&
+              std::max(y0, y1) <= h)) {
+            m_spoiled = true; // outside the box (or NaN): the general way
+            return;
+        }
+        const int yFirst = int(std::min(y0, y1));
+        if (std::max(y0, y1) <= yFirst + 1 && yFirst < m_h) {
+            span(yFirst, x0, x1, y1 - y0);
+            return;
+        }
+        rows(x0, y0, x1, y1);
+    }
+    // Whether an edge fell outside the box.
+    bool spoiled() const { return m_spoiled; }
+    // Blends `color` through the coverage into the buffer row by row, as
+    // GImpulseBuffer::blendSpan inside the view; clears the cells.
+    void blend(GImpulseBuffer& buffer, const GColor& color, const GView& view);
+    // Clears the cells without drawing.
+    void clear();
+
+  private:
+    void rows(double x0, double y0, double x1, double y1);
+    // The part of an edge inside row y, from x to xnext, of signed height d.
+    [[gnu::always_inline]] inline void span(int y, double x, double xnext, double d) {
+        float* row = m_acc.data() + size_t(y) * size_t(m_w + 2);
+        const double lo = std::min(x, xnext), hi = std::max(x, xnext);
+        const int lx = int(lo);
+        int hx = int(hi);
+        hx += hx < hi ? 1 : 0;
+        const double loFloor = lx;
+        int end;
+        if (hx <= lx + 1) {
+            // Within one cell: what lies right of the edge's middle.
+            const double xmf = 0.5 * (x + xnext) - loFloor;
+            row[lx] += float(d - d * xmf);
+            row[lx + 1] += float(d * xmf);
+            end = lx + 2;
+        } else {
+            const double s = 1 / (hi - lo);
+            const double lf = lo - loFloor;
+            const double a0 = 0.5 * s * (1 - lf) * (1 - lf);
+            const double hf = hi - hx + 1;
+            const double am = 0.5 * s * hf * hf;
+            row[lx] += float(d * a0);
+            if (hx == lx + 2) {
+                row[lx + 1] += float(d * (1 - a0 - am));
+            } else {
+                const double a1 = s * (1.5 - lf);
+                row[lx + 1] += float(d * (a1 - a0));
+                const float ds = float(d * s);
+                for (int xi = lx + 2; xi < hx - 1; ++xi)
+                    row[xi] += ds;
+                const double a2 = a1 + (hx - lx - 3) * s;
+                row[hx - 1] += float(d * (1 - a2 - am));
+            }
+            row[hx] += float(d * am);
+            end = hx + 1;
+        }
+        int& rowHi = m_rowHi[y];
+        rowHi = std::max(rowHi, end);
+        int& rowLo = m_rowLo[y];
+        rowLo = std::min(rowLo, lx);
+    }
+
+    GBox m_box;
+    int m_w = 0, m_h = 0;
+    bool m_spoiled = false;
+    std::vector<float> m_acc;     // (m_w + 2) cells a row
+    std::vector<int> m_rowLo;     // first touched cell of each row
+    std::vector<int> m_rowHi;     // one past the last
+    std::vector<uint8_t> m_cover; // one row's coverage
+};
