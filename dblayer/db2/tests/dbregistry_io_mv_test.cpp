@@ -215,6 +215,30 @@ TEST(Db2MvTables, AHistoryTableTakesTheBusinessShapeWithTwoDates) {
     ASSERT_TRUE(db.exec("DROP TABLE zel.h751"));
 }
 
+TEST(Db2MvTables, DroppingTheMultiversionViewAttemptsEveryDrop) {
+    REG_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    ASSERT_TRUE(makeBusiness(db, 771));
+    ZE_REGINFO reg = mvReg(conn, 771, 0xB);
+    ZES_wstrcpy(reg.view_name, u"MVT771_V");
+    ASSERT_EQ(DB_registered_table_multiversion(conn, &reg, 1), 0) << text(open);
+    // The view with one of its triggers; the other two are missing.
+    ASSERT_TRUE(db.exec(
+        "CREATE VIEW zel.mvt771_v AS SELECT * FROM zel.mvt771; ALTER VIEW zel.mvt771_v OWNER TO "
+        "zel; CREATE FUNCTION zel.v771_del() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN "
+        "OLD; END $$; CREATE TRIGGER v771_delete INSTEAD OF DELETE ON zel.mvt771_v FOR EACH ROW "
+        "EXECUTE FUNCTION zel.v771_del()"));
+    // Every drop runs: the view and its trigger are gone; the result is the
+    // last drop's.
+    // (here the missing trigger: -37).
+    EXPECT_EQ(DB_registered_table_multiversion(conn, &reg, 0), -37);
+    EXPECT_EQ(db.rows("SELECT (to_regclass('zel.mvt771_v') IS NULL) || '|' || (SELECT count(*) "
+                      "FROM pg_trigger WHERE tgname = 'v771_delete')"),
+              "true|0");
+    EXPECT_EQ(exists(db, "a771") + exists(db, "d771"), "ff");
+    ASSERT_TRUE(db.exec("DROP FUNCTION zel.v771_del()"));
+}
+
 // The plain visibility model: the rows a version of the lineage sees.
 struct Edit {
     int row;
