@@ -292,12 +292,13 @@ TEST(Db2StoredProcedures, ProceduresOfEachKindAnswerTheirCalls) {
                          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 2),
               "0");
     EXPECT_EQ(callAnswer(conn, "call ZEL.zel_trunc_svrcfg (?,?)", nullptr, {}, 2), "-204");
+    EXPECT_EQ(callAnswer(conn, "call ZEL.zel_clear_modified (?,?,?)", nullptr, {1}, 2), "-204");
     // Form G, fenced: the privilege grant.
     EXPECT_EQ(callAnswer(conn, "call ZEL.zel_grant_privil (?,?,?,?)", "BOB", {1}, 2), "0");
     // A registration whose entry the library lacks answers as DB2 answers the
     // call of a missing library entry; so do form G and the raster family's
     // procedures (committed, without the status pair).
-    EXPECT_EQ(callAnswer(conn, "call ZEL.zel_clear_modified (?,?,?)", nullptr, {1}, 2), "42724");
+    EXPECT_EQ(callAnswer(conn, "call ZEL.zel_check_spid (?,?,?)", nullptr, {1}, 2), "42724");
     EXPECT_EQ(callAnswer(conn, "call ZEL.SetCurrentVersion (?,?)", "DEFAULT", {}, 1), "42724");
     EXPECT_EQ(callAnswer(conn, "call ZEL.zel_delete_raster (?)", nullptr, {1}, 0), "42724");
 }
