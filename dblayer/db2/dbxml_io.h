@@ -1,0 +1,156 @@
+#pragma once
+
+// XML columns of the DB2 layer. An XML column is an INTEGER column of a
+// registered table holding document ids; the documents of column n live in
+// the document table ZEL_XML_DOC<n> of the connected user, the values of
+// the tags its index names in the index table ZEL_XML_IDX<n>. The column,
+// index and tag definitions are rows of the XML system tables
+// (ZEL_XML_COLUMNS, ZEL_XML_INDEXES, ZEL_XML_INDEX_TAGS), read with plain
+// SQL and written only through the engine's procedures, on the second
+// connection and committed at once. Text indexes are made and dropped
+// through the procedure zel_txtidx_cmd.
+//
+// Results: 0 or a negative engine code; the DBMS side of a failure is in
+// the connection's extended error.
+//
+// This header must not include dbconn.h.
+
+#include <cstdint>
+
+#include "zeltypes.h"
+
+struct _DB_ConnectionRecord;
+struct _ZE_XmlColumnInfo;
+struct _ZE_XmlIndexInfo;
+struct XMLTAG_INFO;
+struct ZE_REGINFO;
+struct DB_XmlCacheEntry;
+struct DB_XmlTagValues;
+
+enum {
+    // Bits of a column's flags.
+    DB_XML_LOAD_ONLY = 0x01,
+    DB_XML_UNCOMPRESSED = 0x02,
+    DB_XML_AS_BLOB = 0x04,
+    DB_XML_AS_CLOB = 0x08,
+    DB_XML_AS_NCLOB = 0x10,
+    DB_XML_ALTER_INDEX = 0x20,
+
+    // Tag data types.
+    DB_XML_TAG_STRING = 1,
+    DB_XML_TAG_DOUBLE = 2,
+    DB_XML_TAG_VARCHAR = 3,
+
+    // The longest varchar tag value.
+    DB_XML_VARCHAR_UNITS = 256,
+    // The header before a stored compressed document.
+    DB_XML_PREFIX_BYTES = 8,
+
+    // Engine codes of the XML operations.
+    DB_XML_COLUMN_EXISTS = -331,
+    DB_XML_TAG_CONFLICT = -332,
+    DB_XML_INDEX_EXISTS = -333,
+    DB_XML_INDEX_NOT_FOUND = -334,
+    DB_XML_INDEX_IN_USE = -336,
+    DB_XML_INDEX_NOT_OWNER = -337,
+    DB_XML_PARSE_ERROR = -340,
+    DB_XML_COLUMN_NOT_FOUND = -343,
+    DB_XML_XPATH_UNSUPPORTED = -346,
+    DB_XML_COLUMN_HAS_VALUES = -366,
+    DB_XML_REVOKE_WRITE_FIRST = -441,
+    DB_XML_TAG_VALUE_TOO_LONG = -451,
+};
+
+// The id of an index record and of a tag record (the records' spare field).
+LONG& db_xmlindex_id(_ZE_XmlIndexInfo* index);
+LONG& db_xmltag_id(XMLTAG_INFO* tag);
+
+// ---- The text-index command runner and the column-record procedures ------------
+
+// Runs a text-index command (its closing CONNECT clause added here)
+// through zel_txtidx_cmd on the second connection: 0; -51 for a failing
+// command (its code as the DBMS code, logged without the password part);
+// the call's failure.
+int run_text_index_command(_DB_ConnectionRecord* conn, const WCHAR* command);
+// zel_xmlcols_ins: the new column id in *column_id. 0; -331 for a column
+// that exists; -51.
+int S_insert_column_rec(_DB_ConnectionRecord* conn, int32_t registration_id, const WCHAR* column,
+                        int32_t minimum_id, const WCHAR* keyword, int32_t flags,
+                        int32_t* column_id);
+// zel_xmlcols_del: 0 (also for a missing record) or -51.
+int S_delete_column_rec(_DB_ConnectionRecord* conn, int32_t column_id);
+// zel_xmlcols_upd: index id 0 or less is NULL; minimum id and flags -1 and
+// an empty keyword stay as stored. 0 or -51.
+int S_update_column_rec(_DB_ConnectionRecord* conn, int32_t column_id, int32_t index_id,
+                        int32_t minimum_id, const WCHAR* keyword, int32_t flags);
+
+// ---- The XML column cache ---------------------------------------------------------
+
+// The time of the last XML column change as the server knows it (0 without
+// a server callback).
+int32_t db_xml_get_TLM(_DB_ConnectionRecord* conn);
+// The head of the connection's cache list.
+DB_XmlCacheEntry** db_get_xml_cache_handle(_DB_ConnectionRecord* conn);
+// The cached entry of an XML column (read from the XML system tables, with
+// its index's tags, when it is not cached or older than the last change):
+// 0 with *entry; -343 when the table has no such XML column; -51; -12.
+// The entry belongs to the cache.
+int db_xml_cache_get(_DB_ConnectionRecord* conn, const WCHAR* database, const WCHAR* owner,
+                     const WCHAR* table, const WCHAR* column, const DB_XmlCacheEntry** entry);
+// Every XML column of a registration, its entries in column-id order (a new
+// array, free()): 0 (count 0 for none), -51, -12.
+int db_xml_cache_table(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int32_t* count,
+                       const DB_XmlCacheEntry*** entries);
+// Removes the entry of a column id from the cache.
+void db_xml_cache_delete(_DB_ConnectionRecord* conn, int32_t column_id);
+
+// ---- Columns --------------------------------------------------------------------
+
+int DB_xmlcolumn_create(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
+                        const ZE_REGINFO* registration);
+int DB_xmlcolumn_alter(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* current,
+                       const _ZE_XmlColumnInfo* column);
+int DB_xmlcolumn_delete(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column,
+                        const ZE_REGINFO* registration);
+int DB_xml_columns_delete_all(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration);
+// The column's record; its index description (when it has one) a fresh
+// copy that the caller frees (ZES_xmlcolumn_free_index). -343 when there is
+// no such XML column.
+int DB_xmlcolumn_get_info(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column_name,
+                          _ZE_XmlColumnInfo* column);
+int DB_xml_column_truncate(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                           const WCHAR* column_name);
+
+// ---- Indexes and tags -----------------------------------------------------------
+
+// The index of "owner.name" or "name" (the connected user's) with its tags
+// (index->tags a new array, DB_xmlindex_free_tags): -334 when there is
+// none.
+int DB_xmlindex_get_info(_DB_ConnectionRecord* conn, const WCHAR* index_name,
+                         _ZE_XmlIndexInfo* index);
+int db_xmlindex_get_info_by_id(_DB_ConnectionRecord* conn, LONG index_id, _ZE_XmlIndexInfo* index);
+// Every template (index type 1) with its tags: a new array of *count
+// records (DB_xmlindex_free_list); count 0 and no array for none.
+int DB_xmlindex_get_list(_DB_ConnectionRecord* conn, LONG* count, _ZE_XmlIndexInfo** list);
+void DB_xmlindex_free_list(LONG count, _ZE_XmlIndexInfo* list);
+void DB_xmlindex_free_tags(_ZE_XmlIndexInfo* index);
+// -337 unless the connected user owns the index or is the administrator;
+// -336 when two or more columns use it; -334.
+int DB_xmlindex_delete(_DB_ConnectionRecord* conn, const WCHAR* index_name);
+// *flag 1 when two or more XML columns use the index of owner and name.
+int S_is_index_multiply_used(_DB_ConnectionRecord* conn, const WCHAR* owner,
+                             const WCHAR* index_name, int* flag);
+// A new index definition: its id into *index_id. 0, -333, -51.
+int S_insert_index_rec(_DB_ConnectionRecord* conn, const _ZE_XmlIndexInfo* index,
+                       LONG* index_id);
+// The tags of an index, each given its new id (db_xmltag_id). 0 or -51.
+int S_insert_tag_index_pairs(_DB_ConnectionRecord* conn, LONG count, XMLTAG_INFO* tags,
+                             LONG index_id);
+// The index table of a column whose record names an index (its id in
+// db_xmlindex_id(column->index)): 0, -87, -51 or the DDL's code.
+int DB_xml_create_index_table(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column);
+int DB_xml_delete_index_table(_DB_ConnectionRecord* conn, LONG column_id);
+// The data type of an indexed tag of the cache's newest entry (0 when the
+// entry is of another index or has no such tag): always 0.
+int db_get_indexed_tag_type(_DB_ConnectionRecord* conn, const WCHAR* tag_path, LONG index_id,
+                            LONG* data_type);

@@ -1,0 +1,303 @@
+// XML columns on the test cluster: columns added to registered tables, their
+// side tables, index definitions and index tables checked against the
+// PostgreSQL catalogue and the XML system tables.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "Db2TestEnv.h"
+#include "dbconn.h"
+#include "dbconnect.h"
+#include "dbregistry_sp.h"
+#include "dbxml_io.h"
+#include "zelrecdefs.h"
+#include "zelschema.h"
+#include "zelwstr.h"
+
+#include "RegistryTestDb.h"
+
+using db2test::narrow;
+using db2test::w;
+using regtest::RegDb;
+
+namespace {
+
+// The registry database with no XML columns or indexes left by another
+// test, and the instance open on it.
+#define XML_OPEN(db, open)                                                                         \
+    DB2_NEED_PG();                                                                                 \
+    regtest::RegDb& db = regtest::RegDb::get();                                                    \
+    ASSERT_TRUE(db.ok) << db.why;                                                                  \
+    db.exec("DELETE FROM zel.zel_xml_columns; DELETE FROM zel.zel_xml_indexes");                   \
+    regtest::RegOpen open(db);                                                                     \
+    ASSERT_EQ(open.rc, 0) << open.text()
+
+// A registered table of zel made from its column list.
+ZE_REGINFO registerTable(RegDb& db, _DB_ConnectionRecord* conn, int32_t id, const std::string& name,
+                         const std::string& columns, int32_t flags = 0) {
+    std::string lower = name;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(db.exec("DROP TABLE IF EXISTS zel." + lower + " CASCADE; CREATE TABLE zel." +
+                        lower + " (" + columns + "); ALTER TABLE zel." + lower + " OWNER TO zel"));
+    ZE_REGINFO r;
+    std::memset(&r, 0, sizeof r);
+    r.id = id;
+    ZES_wstrcpy(r.database, conn->current_database);
+    for (WCHAR* c = r.database; *c; ++c)
+        *c = static_cast<WCHAR>(std::toupper(*c));
+    ZES_wstrcpy(r.owner, u"ZEL");
+    ZES_wstrcpy(r.table, w(name).c_str());
+    r.flags = flags;
+    r.minimum_id = 1;
+    EXPECT_EQ(DB_sp_registry_def_insert(conn, &r), 0);
+    return r;
+}
+
+_ZE_XmlColumnInfo xmlColumn(const char* name, const char* keyword = "", LONG flags = 0,
+                            _ZE_XmlIndexInfo* index = nullptr) {
+    _ZE_XmlColumnInfo c;
+    ZES_initialize_xmlcolumn(&c);
+    ZES_wstrcpy(c.column_name, w(name).c_str());
+    ZES_wstrcpy(c.config_keyword, w(keyword).c_str());
+    c.mode_flags = flags;
+    c.index = index;
+    return c;
+}
+
+// "name:type" of a table's columns in order.
+std::string columnsOf(RegDb& db, const std::string& table) {
+    return db.rows("SELECT column_name || ':' || data_type FROM information_schema.columns WHERE "
+                   "table_schema = 'zel' AND table_name = '" +
+                   table + "' ORDER BY ordinal_position");
+}
+
+std::string exists(RegDb& db, const std::string& kind, const std::string& name) {
+    if (kind == "index")
+        return db.rows("SELECT count(*) FROM pg_indexes WHERE indexname = '" + name + "'");
+    return db.rows("SELECT count(*) FROM pg_constraint WHERE conname = '" + name + "'");
+}
+
+TEST(Db2XmlIo, AnXmlColumnIsAddedReadBackAlteredAndDropped) {
+    XML_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    const ZE_REGINFO reg =
+        registerTable(db, conn, 31, "XT_PLAIN", "objectid integer NOT NULL, name varchar(20)");
+    _ZE_XmlColumnInfo col = xmlColumn("doc");
+    ASSERT_EQ(DB_xmlcolumn_create(conn, &col, &reg), 0) << open.text();
+    const int id = col.xmlcolumn_id;
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(col.mode_flags, 0);
+    const std::string n = std::to_string(id);
+
+    // The record, the document table with its index and text index, the
+    // user column with its index and key, the id generator.
+    EXPECT_EQ(db.rows("SELECT registration_id, column_name, coalesce(index_id, 0), minimum_id, "
+                      "coalesce(config_keyword, '-'), xflags FROM zel.zel_xml_columns"),
+              "31|DOC|0|1|-|0");
+    EXPECT_EQ(columnsOf(db, "zel_xml_doc" + n),
+              "zel_xml_id:integer doc_property:integer xml_doc:bytea xml_doc_val:text");
+    EXPECT_EQ(columnsOf(db, "xt_plain"),
+              "objectid:integer name:character varying doc:integer");
+    for (const char* index : {"xml_doc%_ix", "xmldoc%_txt", "zel_xmlid_ix%"}) {
+        std::string name = index;
+        name.replace(name.find('%'), 1, n);
+        EXPECT_EQ(exists(db, "index", name), "1") << name;
+    }
+    EXPECT_EQ(exists(db, "key", "zel_xmlid_fk" + n), "1");
+    EXPECT_EQ(db.rows("SELECT base_id FROM zel.i31 WHERE id_type = " + std::to_string(1000 + id) +
+                      " AND num_ids = -1"),
+              "1");
+
+    // Read back by table and column name; an unknown column is -343.
+    _ZE_XmlColumnInfo got;
+    ASSERT_EQ(DB_xmlcolumn_get_info(conn, u"xt_plain", u"doc", &got), 0) << open.text();
+    EXPECT_EQ(got.xmlcolumn_id, id);
+    EXPECT_EQ(narrow(got.column_name), "DOC");
+    EXPECT_NE(narrow(got.table).find("ZEL.XT_PLAIN"), std::string::npos) << narrow(got.table);
+    EXPECT_EQ(got.minimum_id, 1);
+    EXPECT_EQ(got.index, nullptr);
+    EXPECT_EQ(DB_xmlcolumn_get_info(conn, u"xt_plain", u"name", &got), DB_XML_COLUMN_NOT_FOUND);
+
+    // A second XML column on the same column is -331, the first stays.
+    _ZE_XmlColumnInfo again = xmlColumn("DOC");
+    EXPECT_EQ(DB_xmlcolumn_create(conn, &again, &reg), DB_XML_COLUMN_EXISTS);
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.zel_xml_columns"), "1");
+
+    // Altered: the new minimum id and keyword are read back.
+    _ZE_XmlColumnInfo altered = got;
+    altered.minimum_id = 50;
+    ZES_wstrcpy(altered.config_keyword, u"DEFAULTS");
+    ASSERT_EQ(DB_xmlcolumn_alter(conn, &got, &altered), 0) << open.text();
+    ASSERT_EQ(DB_xmlcolumn_get_info(conn, u"ZEL.XT_PLAIN", u"DOC", &got), 0) << open.text();
+    EXPECT_EQ(got.minimum_id, 50);
+    EXPECT_EQ(narrow(got.config_keyword), "DEFAULTS");
+
+    // Dropped: the side is gone, the user column stays.
+    ASSERT_EQ(DB_xmlcolumn_delete(conn, &got, &reg), 0) << open.text();
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.zel_xml_columns"), "0");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM pg_tables WHERE tablename = 'zel_xml_doc" + n + "'"),
+              "0");
+    EXPECT_EQ(exists(db, "key", "zel_xmlid_fk" + n), "0");
+    EXPECT_EQ(exists(db, "index", "xmldoc" + n + "_txt"), "0");
+    EXPECT_EQ(columnsOf(db, "xt_plain"),
+              "objectid:integer name:character varying doc:integer");
+    EXPECT_EQ(DB_xmlcolumn_get_info(conn, u"xt_plain", u"doc", &got), DB_XML_COLUMN_NOT_FOUND);
+}
+
+TEST(Db2XmlIo, TheColumnMustBeAnEmptyNullableIntegerAndItsStorageKnown) {
+    XML_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    ASSERT_TRUE(db.exec("DELETE FROM zel.dbtune WHERE keyword = 'XMLN'; INSERT INTO zel.dbtune "
+                        "(keyword, parameter_name, config_string) VALUES ('XMLN', "
+                        "'XML_DOC_UNCOMPRESSED_TYPE', 'nclob')"));
+    struct Case {
+        const char* columns;
+        const char* keyword;
+        LONG flags;
+        int rc;
+        LONG flagsMade;
+        const char* stored; // the document's type in the document table
+    } const cases[] = {
+        {"doc smallint", "", 0, -53, 0, ""},
+        {"doc integer NOT NULL", "", 0, -26, 0, ""},
+        {"doc integer", "NO_SUCH_KEYWORD", 0, -87, 0, ""},
+        {"doc integer", "", 0, 0, 0, "bytea"},
+        {"doc integer", "", DB_XML_UNCOMPRESSED, 0, DB_XML_UNCOMPRESSED | DB_XML_AS_BLOB, "bytea"},
+        {"doc integer", "XMLN", DB_XML_UNCOMPRESSED, 0, DB_XML_UNCOMPRESSED | DB_XML_AS_NCLOB,
+         "text"},
+    };
+    int32_t regId = 40;
+    for (const Case& c : cases) {
+        ++regId;
+        const ZE_REGINFO reg =
+            registerTable(db, conn, regId, "XT_CASE" + std::to_string(regId), c.columns);
+        _ZE_XmlColumnInfo col = xmlColumn("DOC", c.keyword, c.flags);
+        EXPECT_EQ(DB_xmlcolumn_create(conn, &col, &reg), c.rc) << c.columns << " " << open.text();
+        if (c.rc != 0) {
+            EXPECT_EQ(db.rows("SELECT count(*) FROM zel.zel_xml_columns WHERE registration_id = " +
+                              std::to_string(regId)),
+                      "0");
+            continue;
+        }
+        EXPECT_EQ(col.mode_flags, c.flagsMade) << c.columns;
+        EXPECT_EQ(db.rows("SELECT xflags FROM zel.zel_xml_columns WHERE column_id = " +
+                          std::to_string(col.xmlcolumn_id)),
+                  std::to_string(c.flagsMade));
+        EXPECT_EQ(db.rows("SELECT data_type FROM information_schema.columns WHERE table_name = "
+                          "'zel_xml_doc" +
+                          std::to_string(col.xmlcolumn_id) + "' AND column_name = 'xml_doc'"),
+                  c.stored);
+        EXPECT_EQ(DB_xmlcolumn_delete(conn, &col, &reg), 0) << open.text();
+    }
+
+    // A value in the column (here in its table) is -366.
+    const ZE_REGINFO reg = registerTable(db, conn, 49, "XT_FULL", "doc integer");
+    ASSERT_TRUE(db.exec("INSERT INTO zel.xt_full VALUES (NULL), (7)"));
+    _ZE_XmlColumnInfo col = xmlColumn("doc");
+    EXPECT_EQ(DB_xmlcolumn_create(conn, &col, &reg), DB_XML_COLUMN_HAS_VALUES);
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.zel_xml_columns"), "0");
+}
+
+TEST(Db2XmlIo, IndexesAndTagsAreDefinedReadAndDropped) {
+    XML_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    _ZE_XmlIndexInfo ix;
+    ZES_initialize_xmlindex(&ix);
+    ix.index_type = 1;
+    ZES_wstrcpy(ix.name, u"ROADIX");
+    ZES_wstrcpy(ix.description, u"roads");
+    LONG indexId = 0;
+    ASSERT_EQ(S_insert_index_rec(conn, &ix, &indexId), 0) << open.text();
+    ASSERT_GT(indexId, 0);
+    EXPECT_EQ(S_insert_index_rec(conn, &ix, nullptr), DB_XML_INDEX_EXISTS);
+    XMLTAG_INFO tags[3];
+    const char* const names[] = {"/road/name", "/road/length", "/road/note"};
+    const LONG types[] = {DB_XML_TAG_VARCHAR, DB_XML_TAG_DOUBLE, DB_XML_TAG_STRING};
+    for (int i = 0; i < 3; ++i) {
+        ZES_initialize_xmltag(&tags[i]);
+        ZES_wstrcpy(tags[i].name, w(names[i]).c_str());
+        tags[i].data_type = types[i];
+        tags[i].alias = i == 1 ? 12 : 0;
+    }
+    ZES_wstrcpy(tags[2].description, u"free text");
+    ASSERT_EQ(S_insert_tag_index_pairs(conn, 3, tags, indexId), 0) << open.text();
+
+    // Read back by name (with and without the owner) and in the template
+    // list, against the tags table.
+    _ZE_XmlIndexInfo got;
+    ASSERT_EQ(DB_xmlindex_get_info(conn, u"roadix", &got), 0) << open.text();
+    EXPECT_EQ(db_xmlindex_id(&got), indexId);
+    EXPECT_EQ(narrow(got.owner) + "." + narrow(got.name) + "|" + narrow(got.description),
+              "ZEL.ROADIX|roads");
+    std::string read;
+    for (LONG i = 0; i < got.num_tags; ++i)
+        read += (i ? " " : "") + std::to_string(db_xmltag_id(&got.tags[i])) + ":" +
+                narrow(got.tags[i].name) + ":" + std::to_string(got.tags[i].data_type) + ":" +
+                std::to_string(got.tags[i].alias) + ":" + narrow(got.tags[i].description);
+    EXPECT_EQ(read, db.rows("SELECT tag_id || ':' || tag_name || ':' || data_type || ':' || "
+                            "coalesce(tag_alias, 0) || ':' || coalesce(description, '') FROM "
+                            "zel.zel_xml_index_tags WHERE index_id = " +
+                            std::to_string(indexId) + " ORDER BY tag_id"));
+    EXPECT_EQ(db_xmltag_id(&got.tags[0]), db_xmltag_id(&tags[0]));
+    DB_xmlindex_free_tags(&got);
+    ASSERT_EQ(DB_xmlindex_get_info(conn, u"ZEL.ROADIX", &got), 0);
+    EXPECT_EQ(got.num_tags, 3);
+    DB_xmlindex_free_tags(&got);
+    LONG count = 0;
+    _ZE_XmlIndexInfo* list = nullptr;
+    ASSERT_EQ(DB_xmlindex_get_list(conn, &count, &list), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(narrow(list[0].name), "ROADIX");
+    EXPECT_EQ(list[0].num_tags, 3);
+    DB_xmlindex_free_list(count, list);
+    EXPECT_EQ(DB_xmlindex_get_info(conn, u"nothing", &got), DB_XML_INDEX_NOT_FOUND);
+
+    // Two columns use the template: their index tables exist and the
+    // template cannot go.
+    _ZE_XmlColumnInfo cols[2];
+    ZE_REGINFO regs[2];
+    for (int i = 0; i < 2; ++i) {
+        regs[i] = registerTable(db, conn, 51 + i, "XT_IX" + std::to_string(i), "objectid integer");
+        cols[i] = xmlColumn("doc", "", 0, &ix);
+        db_xmlindex_id(&ix) = indexId;
+        ASSERT_EQ(DB_xmlcolumn_create(conn, &cols[i], &regs[i]), 0) << open.text();
+        const std::string n = std::to_string(cols[i].xmlcolumn_id);
+        EXPECT_EQ(columnsOf(db, "zel_xml_idx" + n),
+                  "xml_key_column:integer zel_xml_id:integer tag_id:integer double_tag:double "
+                  "precision string_tag:character varying text_tag:text");
+        for (const char* s : {"_id", "_tg", "_db", "_st", "_txt"})
+            EXPECT_EQ(exists(db, "index", "xmlix" + n + s), "1") << s;
+        EXPECT_EQ(db.rows("SELECT index_id FROM zel.zel_xml_columns WHERE column_id = " + n),
+                  std::to_string(indexId));
+    }
+    int used = 0;
+    ASSERT_EQ(S_is_index_multiply_used(conn, u"ZEL", u"ROADIX", &used), 0);
+    EXPECT_EQ(used, 1);
+    EXPECT_EQ(DB_xmlindex_delete(conn, u"roadix"), DB_XML_INDEX_IN_USE);
+
+    // The second column's index side and column go; the template is still
+    // in use by the first column, which its key refuses.
+    const std::string n1 = std::to_string(cols[1].xmlcolumn_id);
+    ASSERT_EQ(DB_xml_delete_index_table(conn, cols[1].xmlcolumn_id), 0) << open.text();
+    EXPECT_EQ(db.rows("SELECT count(*) FROM pg_tables WHERE tablename = 'zel_xml_idx" + n1 + "'"),
+              "0");
+    EXPECT_EQ(db.rows("SELECT coalesce(index_id, 0) FROM zel.zel_xml_columns WHERE column_id = " +
+                      n1),
+              "0");
+    ASSERT_EQ(DB_xmlcolumn_delete(conn, &cols[1], &regs[1]), 0) << open.text();
+    EXPECT_EQ(DB_xmlindex_delete(conn, u"roadix"), DB_XML_INDEX_IN_USE);
+
+    // Every column of the first table goes with its index side; then the
+    // template with its tags.
+    ASSERT_EQ(DB_xml_columns_delete_all(conn, &regs[0]), 0) << open.text();
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.zel_xml_columns"), "0");
+    EXPECT_EQ(DB_xml_columns_delete_all(conn, &regs[0]), DB_XML_COLUMN_NOT_FOUND);
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.zel_xml_indexes"), "0");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.zel_xml_index_tags"), "0");
+    EXPECT_EQ(DB_xmlindex_delete(conn, u"roadix"), DB_XML_INDEX_NOT_FOUND);
+}
+
+} // namespace
