@@ -141,8 +141,7 @@ int DB_xmlindex_delete(_DB_ConnectionRecord* conn, const WCHAR* index_name);
 int S_is_index_multiply_used(_DB_ConnectionRecord* conn, const WCHAR* owner,
                              const WCHAR* index_name, int* flag);
 // A new index definition: its id into *index_id. 0, -333, -51.
-int S_insert_index_rec(_DB_ConnectionRecord* conn, const _ZE_XmlIndexInfo* index,
-                       LONG* index_id);
+int S_insert_index_rec(_DB_ConnectionRecord* conn, const _ZE_XmlIndexInfo* index, LONG* index_id);
 // The tags of an index, each given its new id (db_xmltag_id). 0 or -51.
 int S_insert_tag_index_pairs(_DB_ConnectionRecord* conn, LONG count, XMLTAG_INFO* tags,
                              LONG index_id);
@@ -154,3 +153,11 @@ int DB_xml_delete_index_table(_DB_ConnectionRecord* conn, LONG column_id);
 // entry is of another index or has no such tag): always 0.
 int db_get_indexed_tag_type(_DB_ConnectionRecord* conn, const WCHAR* tag_path, LONG index_id,
                             LONG* data_type);
+
+// ---- Clean-up ---------------------------------------------------------------------
+
+// Deletes every document of the registration's XML columns that no row of
+// its table (with multiversioned set, nor of its adds table) holds: 0 (also
+// when nothing is deleted) or the first failure.
+int db_xml_delete_orphan_docs(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                              int multiversioned);

@@ -27,8 +27,7 @@ void freeEntry(DB_XmlCacheEntry* e) {
 }
 
 // Unlinks and frees the entries the predicate selects.
-template <typename Pred>
-void dropEntries(_DB_ConnectionRecord* conn, Pred pred) {
+template <typename Pred> void dropEntries(_DB_ConnectionRecord* conn, Pred pred) {
     DB_XmlCacheEntry** at = &conn->xml_cache;
     while (*at != nullptr) {
         DB_XmlCacheEntry* e = *at;
@@ -49,8 +48,8 @@ int readIndex(_DB_ConnectionRecord* conn, DB_XmlCacheEntry* e) {
         Stmt st(conn);
         int32_t id = e->index_id, type = 0;
         SQLLEN id_ind = 0, type_ind = 0;
-        int rc = st.prepare(sqlf("SELECT index_type FROM %U WHERE index_id = ?",
-                                 indexesTable(conn).c_str()));
+        int rc = st.prepare(
+            sqlf("SELECT index_type FROM %U WHERE index_id = ?", indexesTable(conn).c_str()));
         if (rc == 0)
             rc = st.bindInt(&id, &id_ind);
         if (rc == 0)
@@ -227,8 +226,7 @@ int db_xml_cache_get(_DB_ConnectionRecord* conn, const WCHAR* database, const WC
     const int32_t stamp = db_xml_get_TLM(conn);
     dropEntries(conn, [stamp](const DB_XmlCacheEntry& e) { return e.stamp != stamp; });
     for (const DB_XmlCacheEntry* e = conn->xml_cache; e != nullptr; e = e->next)
-        if (sameText(e->owner, owner) && sameText(e->table, table) &&
-            sameText(e->column, column) &&
+        if (sameText(e->owner, owner) && sameText(e->table, table) && sameText(e->column, column) &&
             (database == nullptr || database[0] == 0 || e->database[0] == 0 ||
              sameText(e->database, database))) {
             *entry = e;

@@ -29,7 +29,6 @@ using namespace db2xml;
 
 namespace {
 
-
 std::u16string upperName(const WCHAR* s) {
     std::u16string out(s != nullptr ? s : u"");
     for (char16_t& c : out)
@@ -92,8 +91,8 @@ int countValues(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const std::u1
 int deleteGenerator(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, int32_t column_id) {
     WCHAR table[DB_NAME_OUT_UNITS];
     db_make_id_table_name(reg->id, nullptr, reg->owner, table);
-    const int rc = ddl(conn, sqlf("DELETE FROM %U WHERE id_type = %d", table,
-                                  DB_ID_TYPE_XML + column_id));
+    const int rc =
+        ddl(conn, sqlf("DELETE FROM %U WHERE id_type = %d", table, DB_ID_TYPE_XML + column_id));
     return rc == DB_CLI_NO_ROWS || rc == kXmlMissing ? 0 : rc;
 }
 
@@ -155,8 +154,7 @@ int run_text_index_command(_DB_ConnectionRecord* conn, const WCHAR* command) {
     std::memset(&conn->xerr, 0, sizeof conn->xerr);
     conn->xerr.zel_error = DB_CLI_ERR_DBMS;
     conn->xerr.ext_error = code;
-    ZES_wstrncpy(conn->xerr.err_msg1, message,
-                 sizeof conn->xerr.err_msg1 / sizeof(WCHAR) - 1);
+    ZES_wstrncpy(conn->xerr.err_msg1, message, sizeof conn->xerr.err_msg1 / sizeof(WCHAR) - 1);
     db_cli_free(&st.def);
     db_rollback_ddlsql2(conn);
     return DB_CLI_ERR_DBMS;
@@ -202,8 +200,8 @@ int S_insert_column_rec(_DB_ConnectionRecord* conn, int32_t registration_id, con
 int S_delete_column_rec(_DB_ConnectionRecord* conn, int32_t column_id) {
     int32_t id = column_id;
     SQLLEN ind = 0;
-    const int rc = callProcedure(conn, "zel_xmlcols_del", 1,
-                                 [&](Stmt& st) { return st.bindInt(&id, &ind); });
+    const int rc =
+        callProcedure(conn, "zel_xmlcols_del", 1, [&](Stmt& st) { return st.bindInt(&id, &ind); });
     return rc == 0 ? 0 : DB_CLI_ERR_DBMS;
 }
 
@@ -245,8 +243,8 @@ int DB_xmlcolumn_create(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
     const std::u16string table = userTable(registration);
     int16_t count = 0;
     ZE_COLUMN_DEFW* defs = nullptr;
-    int rc = db_table_describe_from_dbms(conn, table.c_str(), nullptr, &count, &defs, nullptr,
-                                         nullptr);
+    int rc =
+        db_table_describe_from_dbms(conn, table.c_str(), nullptr, &count, &defs, nullptr, nullptr);
     if (rc != 0)
         return rc;
     bool exists = false;
@@ -356,8 +354,8 @@ int DB_xmlcolumn_create(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
     const std::vector<std::u16string> tables = userTables(conn, registration);
     for (size_t t = 0; t < tables.size() && rc == 0; ++t) {
         if (!exists)
-            rc = ddl(conn, sqlf("ALTER TABLE %U ADD %U INTEGER", tables[t].c_str(),
-                                colName.c_str()));
+            rc = ddl(conn,
+                     sqlf("ALTER TABLE %U ADD %U INTEGER", tables[t].c_str(), colName.c_str()));
         if (rc == 0) {
             const std::u16string index = sqlf(kBindings[t].index, id);
             rc = ddl(conn, sqlf("CREATE INDEX %U on %U (%U) ", index.c_str(), tables[t].c_str(),
@@ -412,9 +410,8 @@ int DB_xmlcolumn_alter(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* curr
         current->mode_flags == column->mode_flags &&
         ZES_wstrcmp(current->config_keyword, column->config_keyword) == 0)
         return 0;
-    const LONG index = column->index != nullptr
-                           ? db_xmlindex_id(const_cast<_ZE_XmlIndexInfo*>(column->index))
-                           : 0;
+    const LONG index =
+        column->index != nullptr ? db_xmlindex_id(const_cast<_ZE_XmlIndexInfo*>(column->index)) : 0;
     return S_update_column_rec(conn, column->xmlcolumn_id, index, column->minimum_id,
                                column->config_keyword, column->mode_flags);
 }
@@ -540,7 +537,7 @@ int DB_xmlcolumn_get_info(_DB_ConnectionRecord* conn, const WCHAR* table, const 
         return -65;
     DB_instance_clear_xerr(conn);
     WCHAR database[DB_NAME_OUT_UNITS] = {0}, owner[DB_OWNER_UNITS + 1] = {0},
-                                     bare[DB_TABLE_UNITS + 1] = {0};
+          bare[DB_TABLE_UNITS + 1] = {0};
     int rc = DB_table_parse_name(conn, table, database, owner, bare);
     if (rc != 0)
         return rc;
@@ -601,11 +598,11 @@ int DB_xml_column_truncate(_DB_ConnectionRecord* conn, const ZE_REGINFO* registr
     auto tolerate = [](int rc, int also) { return rc == kXmlMissing || rc == also ? 0 : rc; };
     {
         KeptError kept(conn);
-        ddl(conn, sqlf("ALTER TABLE %U ACTIVATE NOT LOGGED INITIALLY WITH EMPTY TABLE",
-                       idx.c_str()));
+        ddl(conn,
+            sqlf("ALTER TABLE %U ACTIVATE NOT LOGGED INITIALLY WITH EMPTY TABLE", idx.c_str()));
     }
-    int rc = tolerate(ddl(conn, sqlf("ALTER TABLE %U DROP CONSTRAINT xmlix%d_fk1", idx.c_str(), id)),
-                      0);
+    int rc =
+        tolerate(ddl(conn, sqlf("ALTER TABLE %U DROP CONSTRAINT xmlix%d_fk1", idx.c_str(), id)), 0);
     for (size_t t = 0; t < tables.size() && rc == 0; ++t)
         rc = tolerate(ddl(conn, sqlf("ALTER TABLE %U DROP CONSTRAINT %U", tables[t].c_str(),
                                      sqlf(kBindings[t].key, id).c_str())),

@@ -26,7 +26,6 @@ using namespace db2xml;
 
 namespace {
 
-
 const char kIndexSelect[] = "SELECT index_id, owner, index_name,        index_type, description";
 
 // "owner.name" or "name" (the connected user's): upper-cased unless quoted.
@@ -208,8 +207,7 @@ int DB_xmlindex_get_info(_DB_ConnectionRecord* conn, const WCHAR* index_name,
     return readOne(conn, u"owner = ? and index_name = ?", {owner, name}, nullptr, index);
 }
 
-int db_xmlindex_get_info_by_id(_DB_ConnectionRecord* conn, LONG index_id,
-                               _ZE_XmlIndexInfo* index) {
+int db_xmlindex_get_info_by_id(_DB_ConnectionRecord* conn, LONG index_id, _ZE_XmlIndexInfo* index) {
     if (conn == nullptr || index == nullptr)
         return -65;
     int32_t id = index_id;
@@ -227,8 +225,7 @@ int DB_xmlindex_get_list(_DB_ConnectionRecord* conn, LONG* count, _ZE_XmlIndexIn
         conn, sqlf("index_type = %d", 1), [](Stmt&) { return 0; }, &found);
     if (rc != 0 || found.empty())
         return rc;
-    auto* out =
-        static_cast<_ZE_XmlIndexInfo*>(ZES_malloc(found.size() * sizeof(_ZE_XmlIndexInfo)));
+    auto* out = static_cast<_ZE_XmlIndexInfo*>(ZES_malloc(found.size() * sizeof(_ZE_XmlIndexInfo)));
     if (out == nullptr) {
         for (_ZE_XmlIndexInfo& x : found)
             DB_xmlindex_free_tags(&x);
@@ -293,8 +290,7 @@ int DB_xmlindex_delete(_DB_ConnectionRecord* conn, const WCHAR* index_name) {
     });
 }
 
-int S_insert_index_rec(_DB_ConnectionRecord* conn, const _ZE_XmlIndexInfo* index,
-                       LONG* index_id) {
+int S_insert_index_rec(_DB_ConnectionRecord* conn, const _ZE_XmlIndexInfo* index, LONG* index_id) {
     if (conn == nullptr || index == nullptr)
         return -65;
     std::u16string owner(index->owner), name(index->name);
@@ -414,8 +410,8 @@ int DB_xml_create_index_table(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* col
                     : ddl(conn, sqlf(kIndexes[i].sql, id, idx.c_str(),
                                      xmlParam(config, kIndexes[i].param)));
     if (rc == 0)
-        rc = S_update_column_rec(conn, id, db_xmlindex_id(column->index), column->minimum_id,
-                                 u"", column->mode_flags);
+        rc = S_update_column_rec(conn, id, db_xmlindex_id(column->index), column->minimum_id, u"",
+                                 column->mode_flags);
     if (rc == 0)
         return 0;
     KeptError kept(conn);

@@ -177,7 +177,8 @@ bool multiversioned(const ZE_REGINFO* registration) {
 }
 
 DB_LayerStorageConfig* readConfig(_DB_ConnectionRecord* conn, const WCHAR* keyword, int* rc) {
-    auto* config = static_cast<DB_LayerStorageConfig*>(std::calloc(1, sizeof(DB_LayerStorageConfig)));
+    auto* config =
+        static_cast<DB_LayerStorageConfig*>(std::calloc(1, sizeof(DB_LayerStorageConfig)));
     if (config == nullptr) {
         *rc = -12;
         return nullptr;

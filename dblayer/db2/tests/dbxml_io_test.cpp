@@ -99,8 +99,7 @@ TEST(Db2XmlIo, AnXmlColumnIsAddedReadBackAlteredAndDropped) {
               "31|DOC|0|1|-|0");
     EXPECT_EQ(columnsOf(db, "zel_xml_doc" + n),
               "zel_xml_id:integer doc_property:integer xml_doc:bytea xml_doc_val:text");
-    EXPECT_EQ(columnsOf(db, "xt_plain"),
-              "objectid:integer name:character varying doc:integer");
+    EXPECT_EQ(columnsOf(db, "xt_plain"), "objectid:integer name:character varying doc:integer");
     for (const char* index : {"xml_doc%_ix", "xmldoc%_txt", "zel_xmlid_ix%"}) {
         std::string name = index;
         name.replace(name.find('%'), 1, n);
@@ -142,8 +141,7 @@ TEST(Db2XmlIo, AnXmlColumnIsAddedReadBackAlteredAndDropped) {
               "0");
     EXPECT_EQ(exists(db, "key", "zel_xmlid_fk" + n), "0");
     EXPECT_EQ(exists(db, "index", "xmldoc" + n + "_txt"), "0");
-    EXPECT_EQ(columnsOf(db, "xt_plain"),
-              "objectid:integer name:character varying doc:integer");
+    EXPECT_EQ(columnsOf(db, "xt_plain"), "objectid:integer name:character varying doc:integer");
     EXPECT_EQ(DB_xmlcolumn_get_info(conn, u"xt_plain", u"doc", &got), DB_XML_COLUMN_NOT_FOUND);
 }
 
@@ -284,9 +282,9 @@ TEST(Db2XmlIo, IndexesAndTagsAreDefinedReadAndDropped) {
     ASSERT_EQ(DB_xml_delete_index_table(conn, cols[1].xmlcolumn_id), 0) << open.text();
     EXPECT_EQ(db.rows("SELECT count(*) FROM pg_tables WHERE tablename = 'zel_xml_idx" + n1 + "'"),
               "0");
-    EXPECT_EQ(db.rows("SELECT coalesce(index_id, 0) FROM zel.zel_xml_columns WHERE column_id = " +
-                      n1),
-              "0");
+    EXPECT_EQ(
+        db.rows("SELECT coalesce(index_id, 0) FROM zel.zel_xml_columns WHERE column_id = " + n1),
+        "0");
     ASSERT_EQ(DB_xmlcolumn_delete(conn, &cols[1], &regs[1]), 0) << open.text();
     EXPECT_EQ(DB_xmlindex_delete(conn, u"roadix"), DB_XML_INDEX_IN_USE);
 
@@ -298,6 +296,36 @@ TEST(Db2XmlIo, IndexesAndTagsAreDefinedReadAndDropped) {
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel.zel_xml_indexes"), "0");
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel.zel_xml_index_tags"), "0");
     EXPECT_EQ(DB_xmlindex_delete(conn, u"roadix"), DB_XML_INDEX_NOT_FOUND);
+}
+
+TEST(Db2XmlIo, OrphanedDocumentsGoAndTheLiveOnesStay) {
+    XML_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    // A multiversioned table: its adds table holds document ids too.
+    ASSERT_TRUE(db.exec("DROP TABLE IF EXISTS zel.a61; CREATE TABLE zel.a61 (objectid integer, "
+                        "zel_state_id bigint); ALTER TABLE zel.a61 OWNER TO zel"));
+    const ZE_REGINFO reg = registerTable(db, conn, 61, "XT_MV", "objectid integer", 8);
+    _ZE_XmlColumnInfo col = xmlColumn("doc");
+    ASSERT_EQ(DB_xmlcolumn_create(conn, &col, &reg), 0) << open.text();
+    const std::string n = std::to_string(col.xmlcolumn_id);
+    EXPECT_EQ(columnsOf(db, "a61"), "objectid:integer zel_state_id:bigint doc:integer");
+    EXPECT_EQ(exists(db, "key", "zel_xmlid_afk" + n), "1");
+
+    // Nothing to delete yet.
+    EXPECT_EQ(db_xml_delete_orphan_docs(conn, &reg, 1), 0) << open.text();
+    ASSERT_TRUE(db.exec("INSERT INTO zel.zel_xml_doc" + n +
+                        " (zel_xml_id, xml_doc) SELECT i, '\\x00' FROM generate_series(1, 6) i; "
+                        "INSERT INTO zel.xt_mv VALUES (1, 1), (2, 2), (3, NULL); INSERT INTO "
+                        "zel.a61 VALUES (4, 5, 3), (5, 6, 2)"));
+    ASSERT_EQ(db_xml_delete_orphan_docs(conn, &reg, 1), 0) << open.text();
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    // The ids some row holds, as PostgreSQL finds them.
+    const std::string live = db.rows("SELECT DISTINCT doc FROM (SELECT doc FROM zel.xt_mv UNION "
+                                     "SELECT doc FROM zel.a61) u WHERE doc IS NOT NULL ORDER BY 1");
+    EXPECT_EQ(live, "1 2 3");
+    EXPECT_EQ(db.rows("SELECT zel_xml_id FROM zel.zel_xml_doc" + n + " ORDER BY 1"), live);
+    ASSERT_TRUE(db.exec("DELETE FROM zel.xt_mv; DELETE FROM zel.a61"));
+    EXPECT_EQ(DB_xml_columns_delete_all(conn, &reg), 0) << open.text();
 }
 
 } // namespace
