@@ -161,3 +161,45 @@ int db_get_indexed_tag_type(_DB_ConnectionRecord* conn, const WCHAR* tag_path, L
 // when nothing is deleted) or the first failure.
 int db_xml_delete_orphan_docs(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                               int multiversioned);
+
+// ---- Documents ------------------------------------------------------------------
+
+// Parses one document against an index (dbxml_io_doc.cpp over the layers'
+// parser): its values, conflicts, the text of its values and its declared
+// encoding; 0, -340 or -332 with the extended error set, -12, -65.
+int DB_xml_parse_doc(_DB_ConnectionRecord* conn, const unsigned char* document, LONG length,
+                     const _ZE_XmlIndexInfo* index, int case_sensitive, DB_XmlTagValues* values,
+                     DB_XmlTagValues* conflicts, WCHAR** text, int32_t* text_bytes,
+                     WCHAR* encoding);
+// Stores document doc_id of the column (nothing for an id of 0 or less):
+// the document row, stored compressed or as the column's flags say, with
+// the text of its values, and for an indexed column its index rows. 0;
+// -332 when tags conflict (stored, doc_property 1 when the parser found
+// the conflicts); -340 (nothing stored); -451; a DBMS failure. Inside the
+// caller's transaction.
+int db_xml_store_document(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column, LONG doc_id,
+                          const unsigned char* document, LONG length);
+// The same in place of the stored document doc_id (its index rows made
+// again): results as for the store; 100 when there is no such document.
+int db_xml_replace_document(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column, LONG doc_id,
+                            const unsigned char* document, LONG length);
+// Deletes documents with their index rows: 0 or the failure.
+int db_xml_delete_documents(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column,
+                            const LONG* doc_ids, int count);
+// A stored document in the form a fetch hands out (ZES_free it): a
+// compressed column's stored bytes; otherwise the 8-byte header with the
+// payload length and the mark 2 in byte 5, then the document (UTF-8 for a
+// CLOB or NCLOB column). 0; 100 when there is no such document; -340; -51.
+int db_xml_read_document(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column, LONG doc_id,
+                         unsigned char** out, LONG* out_length);
+// The document bytes of a fetched form (inflated when compressed; ZES_free
+// them): 0, -340, -12, -65.
+int db_xml_document_bytes(const unsigned char* fetched, LONG length, unsigned char** out,
+                          LONG* out_length);
+// doc_property of a document: 0 or the failure.
+int S_set_doc_property(_DB_ConnectionRecord* conn, int32_t column_id, LONG doc_id, int property);
+// Writes the index rows of every stored document of the column again under
+// the given definition and brings each document's doc_property in line: 0
+// or the first failure.
+int DB_xml_index_values(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column_name,
+                        const _ZE_XmlIndexInfo* index);

@@ -11,6 +11,7 @@
 
 #include "dbname.h"
 #include "dboci.h"
+#include "xmldoc_parse.h"
 #include "zelschema.h"
 #include "zeltypes.h"
 
@@ -142,20 +143,8 @@ int db_xml_column_get_id_by_name(_DB_ConnectionRecord* conn, LONG registration_i
 
 // ---- Parsing ----------------------------------------------------------------------------
 
-// One value of a parsed document, in document order.
-struct XMLTAG_VALUE {
-    WCHAR* path;  // "/a/b" or "/a/b/@c", owned
-    int32_t kind; // DB_XML_TAG_STRING, _DOUBLE or _VARCHAR
-    double number;
-    WCHAR* text; // owned; null for numbers once the document ended
-    XMLTAG_VALUE* next;
-    XMLTAG_VALUE* previous;
-};
-// A list of values.
-struct DB_XmlTagValues {
-    int32_t count;
-    XMLTAG_VALUE* first;
-};
+// The values of a parsed document: XMLTAG_VALUE and DB_XmlTagValues
+// (xmldoc_parse.h).
 
 // Parses a document: its values (checked against the index when one is
 // given), the conflicting values (or, without a conflict list, a conflict
@@ -169,7 +158,6 @@ int DB_xml_parse_doc(_DB_ConnectionRecord* conn, const unsigned char* document, 
 // Adds a tag to the index for every distinct path of the values: 0 or -12.
 int DB_xml_copy_xmlindexinfo_from_tags(_ZE_XmlIndexInfo* index, int case_sensitive,
                                        const DB_XmlTagValues* values);
-void DB_xml_free_tag_values(XMLTAG_VALUE* first, int32_t count);
 
 // ---- Documents ---------------------------------------------------------------------------
 

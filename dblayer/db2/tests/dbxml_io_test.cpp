@@ -8,10 +8,12 @@
 #include <string>
 
 #include "Db2TestEnv.h"
+#include "dbcatalog_cache.h"
 #include "dbconn.h"
 #include "dbconnect.h"
 #include "dbregistry_sp.h"
 #include "dbxml_io.h"
+#include "zelalloc.h"
 #include "zelrecdefs.h"
 #include "zelschema.h"
 #include "zelwstr.h"
@@ -326,6 +328,204 @@ TEST(Db2XmlIo, OrphanedDocumentsGoAndTheLiveOnesStay) {
     EXPECT_EQ(db.rows("SELECT zel_xml_id FROM zel.zel_xml_doc" + n + " ORDER BY 1"), live);
     ASSERT_TRUE(db.exec("DELETE FROM zel.xt_mv; DELETE FROM zel.a61"));
     EXPECT_EQ(DB_xml_columns_delete_all(conn, &reg), 0) << open.text();
+}
+
+// A template index of three tags and a column on a new table that uses it.
+struct RoadColumn {
+    _ZE_XmlIndexInfo ix;
+    XMLTAG_INFO tags[3];
+    ZE_REGINFO reg;
+    _ZE_XmlColumnInfo col;
+    const DB_XmlCacheEntry* entry = nullptr;
+
+    RoadColumn(RegDb& db, _DB_ConnectionRecord* conn, int32_t regId, const char* index,
+               LONG flags) {
+        ZES_initialize_xmlindex(&ix);
+        ix.index_type = 1;
+        ZES_wstrcpy(ix.name, w(index).c_str());
+        LONG id = 0;
+        EXPECT_EQ(S_insert_index_rec(conn, &ix, &id), 0);
+        db_xmlindex_id(&ix) = id;
+        const char* const names[] = {"/road/name", "/road/length", "/road/note"};
+        const LONG types[] = {DB_XML_TAG_VARCHAR, DB_XML_TAG_DOUBLE, DB_XML_TAG_STRING};
+        for (int i = 0; i < 3; ++i) {
+            ZES_initialize_xmltag(&tags[i]);
+            ZES_wstrcpy(tags[i].name, w(names[i]).c_str());
+            tags[i].data_type = types[i];
+        }
+        EXPECT_EQ(S_insert_tag_index_pairs(conn, 3, tags, id), 0);
+        reg =
+            registerTable(db, conn, regId, "XT_ROADS" + std::to_string(regId), "objectid integer");
+        col = xmlColumn("doc", "", flags, &ix);
+        EXPECT_EQ(DB_xmlcolumn_create(conn, &col, &reg), 0);
+        EXPECT_EQ(db_xml_cache_get(conn, nullptr, u"ZEL", reg.table, u"DOC", &entry), 0);
+    }
+    std::string n() const { return std::to_string(col.xmlcolumn_id); }
+};
+
+// The index rows of a document as "tag|double|string|text" lines.
+std::string indexRows(RegDb& db, const RoadColumn& c, int doc) {
+    return db2test::rowsIn(
+        db2test::Db2TestDb::get().host, db.name,
+        "SELECT t.tag_name || '|' || coalesce(x.double_tag::text, '-') || '|' || "
+        "coalesce(x.string_tag, '-') || '|' || coalesce(x.text_tag, '-') FROM "
+        "zel.zel_xml_idx" +
+            c.n() +
+            " x JOIN zel.zel_xml_index_tags t ON t.tag_id = x.tag_id WHERE "
+            "x.zel_xml_id = " +
+            std::to_string(doc) + " ORDER BY x.xml_key_column",
+        "\n");
+}
+
+// The same lines as PostgreSQL's own XML functions read the document.
+std::string referenceRows(RegDb& db, const std::string& doc) {
+    const std::string x = "'" + doc + "'::xml";
+    return db2test::rowsIn(
+        db2test::Db2TestDb::get().host, db.name,
+        "SELECT '/road/name|-|' || (xpath('/road/name/text()', " + x +
+            "))[1]::text || '|-' UNION ALL SELECT '/road/length|' || "
+            "((xpath('/road/length/text()', " +
+            x +
+            "))[1]::text)::float8::text || '|-|-' UNION ALL SELECT '/road/note|-|-|' "
+            "|| (xpath('/road/note/text()', " +
+            x + "))[1]::text",
+        "\n");
+}
+
+std::string fetchDocument(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* entry, LONG id,
+                          std::string* fetched = nullptr) {
+    unsigned char* form = nullptr;
+    LONG formLength = 0;
+    EXPECT_EQ(db_xml_read_document(conn, entry, id, &form, &formLength), 0);
+    if (fetched != nullptr)
+        fetched->assign(reinterpret_cast<char*>(form), size_t(formLength));
+    unsigned char* bytes = nullptr;
+    LONG length = 0;
+    EXPECT_EQ(db_xml_document_bytes(form, formLength, &bytes, &length), 0);
+    std::string out(reinterpret_cast<char*>(bytes), size_t(length));
+    ZES_free(form);
+    ZES_free(bytes);
+    return out;
+}
+
+int store(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* entry, LONG id,
+          const std::string& doc, bool replace = false) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(doc.data());
+    return replace ? db_xml_replace_document(conn, entry, id, bytes, LONG(doc.size()))
+                   : db_xml_store_document(conn, entry, id, bytes, LONG(doc.size()));
+}
+
+TEST(Db2XmlIo, DocumentsAreStoredReadBackIndexedReplacedAndDeleted) {
+    XML_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    RoadColumn c(db, conn, 71, "ROADDOCS", 0);
+    ASSERT_NE(c.entry, nullptr) << open.text();
+    const std::string small =
+        "<road><name>Main</name><length>12.5</length><note>a quiet street</note></road>";
+    std::string large = "<road><name>Long</name><length>7</length><note>";
+    for (int i = 0; large.size() < 70000; ++i)
+        large += "segment " + std::to_string(i) + " of the long road ";
+    large += "</note></road>";
+    ASSERT_EQ(store(conn, c.entry, 1, small), 0) << open.text();
+    ASSERT_EQ(store(conn, c.entry, 2, large), 0) << open.text();
+    EXPECT_EQ(store(conn, c.entry, 0, small), 0); // no id: nothing stored
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    EXPECT_EQ(db.rows("SELECT zel_xml_id FROM zel.zel_xml_doc" + c.n() + " ORDER BY 1"), "1 2");
+
+    // Read back byte for byte; a compressed column hands out its stored
+    // bytes, whose header holds the length.
+    std::string fetched;
+    EXPECT_EQ(fetchDocument(conn, c.entry, 1, &fetched), small);
+    EXPECT_TRUE(fetchDocument(conn, c.entry, 2) == large);
+    std::string hex;
+    for (unsigned char b : fetched) {
+        static const char kHex[] = "0123456789abcdef";
+        hex += kHex[b >> 4];
+        hex += kHex[b & 15];
+    }
+    EXPECT_EQ(db.rows("SELECT encode(xml_doc, 'hex') FROM zel.zel_xml_doc" + c.n() +
+                      " WHERE zel_xml_id = 1"),
+              hex);
+    LONG length = 0;
+    ZES_decode_varLONG(reinterpret_cast<const unsigned char*>(fetched.data()), &length);
+    EXPECT_EQ(length, LONG(small.size()));
+
+    // The index rows hold what PostgreSQL's XML functions read of each
+    // document; the documents' text is searchable.
+    EXPECT_EQ(indexRows(db, c, 1), referenceRows(db, small));
+    EXPECT_TRUE(indexRows(db, c, 2) == referenceRows(db, large));
+    EXPECT_EQ(db.rows("SELECT zel_xml_id FROM zel.zel_xml_doc" + c.n() +
+                      " WHERE to_tsvector('simple', xml_doc_val) @@ to_tsquery('simple', "
+                      "'quiet')"),
+              "1");
+
+    // Replaced in place: the same id, new rows.
+    const std::string other =
+        "<road><name>High</name><length>3</length><note>busy at noon</note></road>";
+    ASSERT_EQ(store(conn, c.entry, 1, other, true), 0) << open.text();
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    EXPECT_EQ(fetchDocument(conn, c.entry, 1), other);
+    EXPECT_EQ(indexRows(db, c, 1), referenceRows(db, other));
+    EXPECT_EQ(store(conn, c.entry, 9, other, true), 100);
+
+    // A tag value that is not a number under a double tag: stored, the
+    // other values indexed, the property set; a varchar value of 257
+    // characters indexes nothing.
+    const std::string conflict = "<road><name>Odd</name><length>far away</length></road>";
+    EXPECT_EQ(store(conn, c.entry, 3, conflict), DB_XML_TAG_CONFLICT);
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    EXPECT_EQ(indexRows(db, c, 3), "/road/name|-|Odd|-");
+    EXPECT_EQ(db.rows("SELECT doc_property FROM zel.zel_xml_doc" + c.n() + " WHERE zel_xml_id = 3"),
+              "1");
+    EXPECT_EQ(store(conn, c.entry, 4, "<road><name>" + std::string(257, 'x') + "</name></road>"),
+              DB_XML_TAG_VALUE_TOO_LONG);
+    EXPECT_EQ(indexRows(db, c, 4), "");
+    EXPECT_EQ(store(conn, c.entry, 5, "<road><name>unclosed</road>"), DB_XML_PARSE_ERROR);
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.zel_xml_doc" + c.n() + " WHERE zel_xml_id = 5"),
+              "0");
+    ASSERT_EQ(db_transaction_rollback(conn), 0);
+
+    // Indexed again from the stored documents.
+    ASSERT_TRUE(db.exec("DELETE FROM zel.zel_xml_idx" + c.n()));
+    c.ix.tags = c.tags;
+    c.ix.num_tags = 3;
+    const int indexed = DB_xml_index_values(conn, c.reg.table, u"doc", &c.ix);
+    c.ix.tags = nullptr;
+    c.ix.num_tags = 0;
+    ASSERT_EQ(indexed, 0) << open.text();
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    EXPECT_EQ(indexRows(db, c, 1), referenceRows(db, other));
+    EXPECT_TRUE(indexRows(db, c, 2) == referenceRows(db, large));
+    EXPECT_EQ(indexRows(db, c, 3), "/road/name|-|Odd|-");
+
+    // Deleted with their index rows.
+    const LONG gone[] = {2};
+    ASSERT_EQ(db_xml_delete_documents(conn, c.entry, gone, 1), 0) << open.text();
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    EXPECT_EQ(db.rows("SELECT zel_xml_id FROM zel.zel_xml_doc" + c.n() + " ORDER BY 1"), "1 3");
+    EXPECT_EQ(db.rows("SELECT DISTINCT zel_xml_id FROM zel.zel_xml_idx" + c.n() + " ORDER BY 1"),
+              "1 3");
+    EXPECT_EQ(DB_xml_columns_delete_all(conn, &c.reg), 0) << open.text();
+}
+
+TEST(Db2XmlIo, AnUncompressedDocumentComesBackAfterItsHeader) {
+    XML_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    RoadColumn c(db, conn, 72, "ROADPLAIN", DB_XML_UNCOMPRESSED);
+    ASSERT_NE(c.entry, nullptr) << open.text();
+    EXPECT_EQ(c.entry->xflags, DB_XML_UNCOMPRESSED | DB_XML_AS_BLOB);
+    const std::string doc = "<road><name>Side</name><note>na\xc3\xafve caf\xc3\xa9</note></road>";
+    ASSERT_EQ(store(conn, c.entry, 1, doc), 0) << open.text();
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    EXPECT_EQ(db.rows("SELECT convert_from(xml_doc, 'UTF8') = '" + doc + "' FROM zel.zel_xml_doc" +
+                      c.n()),
+              "t");
+    std::string fetched;
+    EXPECT_EQ(fetchDocument(conn, c.entry, 1, &fetched), doc);
+    ASSERT_EQ(fetched.size(), doc.size() + 8);
+    EXPECT_EQ(fetched[5], 2);
+    EXPECT_EQ(fetched.substr(8), doc);
+    EXPECT_EQ(DB_xml_columns_delete_all(conn, &c.reg), 0) << open.text();
 }
 
 } // namespace
