@@ -203,3 +203,36 @@ int S_set_doc_property(_DB_ConnectionRecord* conn, int32_t column_id, LONG doc_i
 // or the first failure.
 int DB_xml_index_values(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column_name,
                         const _ZE_XmlIndexInfo* index);
+
+// ---- Insert streams ---------------------------------------------------------------
+
+struct _DB_StreamRecord;
+struct ZE_COLUMN_DEFW;
+// The stream's XML handle for the table its rows belong to (a former one
+// freed): 0, -12, -65.
+int db_init_insert_update_xml_handle(_DB_StreamRecord* stream, const WCHAR* database,
+                                     const WCHAR* owner, const WCHAR* table);
+// The XML columns among the stream's column definitions (the stream's copy:
+// each becomes the INTEGER of its document id): 0; -343 for a column that
+// is no XML column of the table; -1013 without a handle.
+int db_xml_insert_init(_DB_StreamRecord* stream, ZE_COLUMN_DEFW* defs, int16_t count);
+// Before a row is inserted: the document of each XML value (a ZE_XMLDOC)
+// with an id above 0 is stored; a value without one leaves the column
+// NULL. 0; a tag conflict is no failure (the document stored and marked,
+// the conflict on the stream); any other failure rolls the user
+// transaction back and is returned.
+int db_execute_insert_xml(_DB_StreamRecord* stream, const int16_t* indicators, void** values);
+void db_free_xml_handle(_DB_StreamRecord* stream);
+
+// ---- Privileges -------------------------------------------------------------------
+
+// Grants on the registration's table and on the document and index tables
+// of its XML columns (SELECT with any change; UPDATE brings INSERT and
+// DELETE on the XML tables): 0, -162 for a registration of another
+// database, or the first failure.
+int db_xml_grant_access(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int privileges,
+                        int grant_option, const WCHAR* user);
+// Revokes the same way; held: what the grantee holds on the table now.
+// -441 when nothing is left to revoke because SELECT is still needed.
+int db_xml_revoke_access(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int privileges,
+                         const WCHAR* user, int held);

@@ -12,6 +12,7 @@
 #include "dbconnect.h"
 #include "dbdbtune.h"
 #include "dberror.h"
+#include "dbinstance.h"
 #include "dbname.h"
 #include "dbs_generator.h"
 #include "dbtable_io.h"
@@ -374,6 +375,14 @@ int DB_xmlcolumn_create(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
         if (rc == 0 && made >= 3)
             rc = db_table_duplicate_grants(conn, table.c_str(), idxTable(conn, id).c_str(), 0);
     }
+    // The engine's administrator works on every side table.
+    if (rc == 0 && !DB_instance_user_is_zel_admin(conn, conn->current_user)) {
+        WCHAR admin[DB_NAME_OUT_UNITS];
+        DB_instance_get_admin_user(conn, admin);
+        rc = DB_table_grant_access(conn, doc.c_str(), 30, 0, admin);
+        if (rc == 0 && made >= 3)
+            rc = DB_table_grant_access(conn, idxTable(conn, id).c_str(), 30, 0, admin);
+    }
     if (rc == 0)
         return 0;
 
@@ -434,11 +443,13 @@ int DB_xmlcolumn_delete(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* col
         }
     };
     const std::vector<std::u16string> tables = userTables(conn, registration);
+    // Objects already gone are no failure.
     for (size_t t = 0; t < tables.size(); ++t) {
-        note(ddl(conn, sqlf("ALTER TABLE %U DROP CONSTRAINT %U", tables[t].c_str(),
-                            sqlf(kBindings[t].key, id).c_str())));
-        int rc = DB_table_drop_index(conn, tables[t].c_str(), sqlf(kBindings[t].index, id).c_str());
-        note(rc == -22 ? 0 : rc);
+        int rc = ddl(conn, sqlf("ALTER TABLE %U DROP CONSTRAINT %U", tables[t].c_str(),
+                                sqlf(kBindings[t].key, id).c_str()));
+        note(rc == kXmlMissing ? 0 : rc);
+        rc = DB_table_drop_index(conn, tables[t].c_str(), sqlf(kBindings[t].index, id).c_str());
+        note(rc == -22 || rc == kXmlMissing ? 0 : rc);
     }
     for (const std::u16string& t : tables)
         note(ddl(conn, sqlf("UPDATE %U SET %U = NULL", t.c_str(), colName.c_str())));

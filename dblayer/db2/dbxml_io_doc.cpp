@@ -113,8 +113,8 @@ int toUtf16(_DB_ConnectionRecord* conn, const unsigned char* doc, LONG length,
             std::u16string* out) {
     out->assign(size_t(length) + 1, u'\0');
     int got = 0;
-    const int rc = ZES_wstrfromUTF8(&(*out)[0], length + 1, reinterpret_cast<const char*>(doc),
-                                    length, &got);
+    const int rc =
+        ZES_wstrfromUTF8(&(*out)[0], length + 1, reinterpret_cast<const char*>(doc), length, &got);
     if (rc != 0) {
         ZES_print_zelerr(conn->error_log, 0, "db_execute_insert_xml  Error convert xml (%d)\n", rc);
         return DB_XML_PARSE_ERROR;
@@ -157,8 +157,7 @@ int insertIndexedTags(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column
                 tag_id = -1;
                 std::memset(&conn->xerr, 0, sizeof conn->xerr);
                 ZES_wsprintf(conn->xerr.err_msg1, "ZE_XML_TAG_CONFLICT Error: %U\n\n", d.name);
-                ZES_print_zelerr(conn->error_log, 1, "ZE_XML_TAG_CONFLICT Warning: %U\n\n",
-                                 d.name);
+                ZES_print_zelerr(conn->error_log, 1, "ZE_XML_TAG_CONFLICT Warning: %U\n\n", d.name);
             } else {
                 tag_id = db_xmltag_id(const_cast<XMLTAG_INFO*>(&d));
             }
@@ -225,10 +224,9 @@ int writeDocument(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column, LO
             return db_cli_bind_by_pos(&st.def, SQL_C_WCHAR, SQL_CLOB,
                                       text.empty() ? 1 : text.size(), &text[0], text.size() + 1,
                                       &doc_ind);
-        return db_cli_bind_by_pos(&st.def, SQL_C_BINARY, SQL_BLOB,
-                                  stored.empty() ? 1 : stored.size(),
-                                  stored.empty() ? kEmpty : stored.data(),
-                                  static_cast<SQLLEN>(stored.size()), &doc_ind);
+        return db_cli_bind_by_pos(
+            &st.def, SQL_C_BINARY, SQL_BLOB, stored.empty() ? 1 : stored.size(),
+            stored.empty() ? kEmpty : stored.data(), static_cast<SQLLEN>(stored.size()), &doc_ind);
     };
     const WCHAR* value = v.text != nullptr ? v.text : u"";
     const size_t value_units = ZES_wstrlen(value);
@@ -264,8 +262,7 @@ int writeDocument(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column, LO
 
 int storeOrReplace(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column, LONG doc_id,
                    const unsigned char* document, LONG length, bool replace) {
-    if (conn == nullptr || column == nullptr || (document == nullptr && length > 0) ||
-        length < 0)
+    if (conn == nullptr || column == nullptr || (document == nullptr && length > 0) || length < 0)
         return -65;
     if (doc_id <= 0)
         return 0;
@@ -276,8 +273,8 @@ int storeOrReplace(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column, L
     const bool parserConflicts = v.conflicts.count > 0;
     if (replace && indexed(column)) {
         rc = ddl(conn,
-                 sqlf("DELETE FROM %U WHERE %U IN (%d)",
-                      idxTable(conn, column->column_id).c_str(), u"zel_xml_id", doc_id),
+                 sqlf("DELETE FROM %U WHERE %U IN (%d)", idxTable(conn, column->column_id).c_str(),
+                      u"zel_xml_id", doc_id),
                  0);
         if (rc == DB_CLI_NO_ROWS)
             rc = 0;
@@ -324,8 +321,8 @@ int readStored(_DB_ConnectionRecord* conn, const std::u16string& sql, int32_t do
             break;
         if (rc != 0 && rc != 1)
             return st.failed(rc);
-        size_t got = rc == 1 || ind == SQL_NO_TOTAL || ind > kReadPiece ? size_t(kReadPiece)
-                                                                          : size_t(ind);
+        size_t got =
+            rc == 1 || ind == SQL_NO_TOTAL || ind > kReadPiece ? size_t(kReadPiece) : size_t(ind);
         out->insert(out->end(), piece.begin(), piece.begin() + long(got));
         if (rc == 0)
             break;
@@ -358,8 +355,8 @@ int fetchedForm(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column,
     } else {
         payload = stored;
     }
-    const LONG counted = (column->xflags & DB_XML_AS_NCLOB) ? LONG(payload.size()) * 2
-                                                            : LONG(payload.size());
+    const LONG counted =
+        (column->xflags & DB_XML_AS_NCLOB) ? LONG(payload.size()) * 2 : LONG(payload.size());
     out->assign(DB_XML_PREFIX_BYTES, 0);
     ZES_encode_varLONG(counted, out->data());
     (*out)[kMarkByte] = kUncompressedMark;
@@ -372,8 +369,8 @@ int inflateStored(const std::vector<unsigned char>& stored, std::vector<unsigned
     LONG length = 0;
     if (stored.size() < DB_XML_PREFIX_BYTES)
         return DB_XML_PARSE_ERROR;
-    const unsigned char* end = ZES_decode_varLONG_bounded(
-        stored.data(), stored.data() + DB_XML_PREFIX_BYTES, &length);
+    const unsigned char* end =
+        ZES_decode_varLONG_bounded(stored.data(), stored.data() + DB_XML_PREFIX_BYTES, &length);
     if (end == nullptr || length < 0)
         return DB_XML_PARSE_ERROR;
     out->assign(size_t(length) + 1, 0);
@@ -405,8 +402,7 @@ int DB_xml_parse_doc(_DB_ConnectionRecord* conn, const unsigned char* document, 
     if (rc == DB_XML_PARSE_ERROR || rc == DB_XML_TAG_CONFLICT) {
         std::memset(&conn->xerr, 0, sizeof conn->xerr);
         conn->xerr.zel_error = rc;
-        ZES_wstrncpy(conn->xerr.err_msg1, message,
-                     sizeof conn->xerr.err_msg1 / sizeof(WCHAR) - 1);
+        ZES_wstrncpy(conn->xerr.err_msg1, message, sizeof conn->xerr.err_msg1 / sizeof(WCHAR) - 1);
     }
     return rc;
 }
@@ -416,8 +412,8 @@ int db_xml_store_document(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* co
     return storeOrReplace(conn, column, doc_id, document, length, false);
 }
 
-int db_xml_replace_document(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column,
-                            LONG doc_id, const unsigned char* document, LONG length) {
+int db_xml_replace_document(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column, LONG doc_id,
+                            const unsigned char* document, LONG length) {
     return storeOrReplace(conn, column, doc_id, document, length, true);
 }
 
@@ -520,7 +516,7 @@ int DB_xml_index_values(_DB_ConnectionRecord* conn, const WCHAR* table, const WC
         return -65;
     DB_instance_clear_xerr(conn);
     WCHAR database[DB_NAME_OUT_UNITS] = {0}, owner[DB_OWNER_UNITS + 1] = {0},
-                                     bare[DB_TABLE_UNITS + 1] = {0};
+          bare[DB_TABLE_UNITS + 1] = {0};
     int rc = DB_table_parse_name(conn, table, database, owner, bare);
     if (rc != 0)
         return rc;

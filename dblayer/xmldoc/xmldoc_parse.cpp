@@ -52,7 +52,6 @@ void copyText(WCHAR* out, size_t units, const std::u16string& s) {
     out[n] = 0;
 }
 
-
 // Xerces is set up once per process and stays so.
 bool initializeXerces() {
     static std::once_flag once;
@@ -194,9 +193,8 @@ class ZELParseHandlers : public HandlerBase {
     void fail(const SAXParseException& e) {
         ZelXMLError err;
         err.code = kParseError;
-        err.text = u"XML parse error at line " +
-                   ascii(std::to_string(e.getLineNumber())) + u", column " +
-                   ascii(std::to_string(e.getColumnNumber())) + u": " +
+        err.text = u"XML parse error at line " + ascii(std::to_string(e.getLineNumber())) +
+                   u", column " + ascii(std::to_string(e.getColumnNumber())) + u": " +
                    fromXml(e.getMessage());
         throw err;
     }
@@ -443,4 +441,3 @@ int zel_xml_parse_document(ZE_ERRLOG* log, const unsigned char* document, LONG l
         ZES_print_zelerr(log, 1, "%U\n", error_text);
     return rc;
 }
-

@@ -11,10 +11,13 @@
 #include "dbcatalog_cache.h"
 #include "dbconn.h"
 #include "dbconnect.h"
+#include "dbinsert.h"
 #include "dbregistry_sp.h"
+#include "dbstream.h"
 #include "dbxml_io.h"
 #include "zelalloc.h"
 #include "zelrecdefs.h"
+#include "zelrow.h"
 #include "zelschema.h"
 #include "zelwstr.h"
 
@@ -191,6 +194,17 @@ TEST(Db2XmlIo, TheColumnMustBeAnEmptyNullableIntegerAndItsStorageKnown) {
                           std::to_string(col.xmlcolumn_id) + "' AND column_name = 'xml_doc'"),
                   c.stored);
         EXPECT_EQ(DB_xmlcolumn_delete(conn, &col, &reg), 0) << open.text();
+    }
+
+    // A column whose document table is already gone is still deleted.
+    {
+        const ZE_REGINFO gone = registerTable(db, conn, 48, "XT_GONE", "doc integer");
+        _ZE_XmlColumnInfo col = xmlColumn("doc");
+        ASSERT_EQ(DB_xmlcolumn_create(conn, &col, &gone), 0) << open.text();
+        ASSERT_TRUE(
+            db.exec("DROP TABLE zel.zel_xml_doc" + std::to_string(col.xmlcolumn_id) + " CASCADE"));
+        EXPECT_EQ(DB_xmlcolumn_delete(conn, &col, &gone), 0) << open.text();
+        EXPECT_EQ(db.rows("SELECT count(*) FROM zel.zel_xml_columns"), "0");
     }
 
     // A value in the column (here in its table) is -366.
@@ -525,6 +539,101 @@ TEST(Db2XmlIo, AnUncompressedDocumentComesBackAfterItsHeader) {
     ASSERT_EQ(fetched.size(), doc.size() + 8);
     EXPECT_EQ(fetched[5], 2);
     EXPECT_EQ(fetched.substr(8), doc);
+    EXPECT_EQ(DB_xml_columns_delete_all(conn, &c.reg), 0) << open.text();
+}
+
+TEST(Db2XmlIo, AnInsertStreamStoresTheDocumentsOfItsRows) {
+    XML_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    RoadColumn c(db, conn, 73, "ROADINS", 0);
+    ASSERT_NE(c.entry, nullptr) << open.text();
+    _DB_StreamRecord* s = nullptr;
+    DB_STREAM_SPEC spec{};
+    spec.max_array_size = 100;
+    ASSERT_EQ(DB_stream_init(&s, conn, conn->current_user, "xmlins", &spec), 0);
+    struct Close {
+        _DB_StreamRecord* s;
+        ~Close() {
+            DB_stream_close(s, 1, 1);
+            DB_stream_free_record(s);
+        }
+    } closeLater{s};
+    ZE_COLUMN_DEFW defs[2] = {};
+    ZES_wstrcpy(defs[0].column_name, u"OBJECTID");
+    defs[0].zel_type = ZE_INT32_TYPE;
+    ZES_wstrcpy(defs[1].column_name, u"DOC");
+    defs[1].zel_type = ZE_XML_TYPE;
+    WCHAR* names[2] = {defs[0].column_name, defs[1].column_name};
+    ASSERT_EQ(DB_stream_init_insert_table(s, c.reg.table, &c.reg, 0, 2, names, nullptr), 0);
+    // An XML value for a column that is none is -343.
+    ZE_COLUMN_DEFW wrong[2] = {defs[0], defs[1]};
+    wrong[0].zel_type = ZE_XML_TYPE;
+    EXPECT_EQ(DB_stream_init_array_insert(s, 2, wrong, 0), DB_XML_COLUMN_NOT_FOUND);
+    ASSERT_EQ(DB_stream_init_array_insert(s, 2, defs, 0), 0) << open.text();
+
+    const std::string docs[] = {
+        "<road><name>North</name><length>1.5</length><note>by the river</note></road>", "", "",
+        "<road><name>South</name><length>40</length><note>through the hills</note></road>"};
+    const LONG ids[] = {201, 0, 0, 202};
+    for (int32_t row = 0; row < 4; ++row) {
+        int32_t objectid = row + 1;
+        ZE_XMLDOC doc{};
+        doc.xml_id = ids[row];
+        doc.length = LONG(docs[row].size());
+        doc.data = reinterpret_cast<unsigned char*>(const_cast<char*>(docs[row].data()));
+        int16_t ind[2] = {2, int16_t(row == 1 ? 1 : 2)};
+        void* values[2] = {&objectid, &doc};
+        ASSERT_EQ(DB_stream_execute_insert_table(s, ind, values, 0, 0), 0) << open.text();
+    }
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    EXPECT_EQ(db.rows("SELECT objectid || ':' || coalesce(doc::text, '-') FROM zel.xt_roads73 "
+                      "ORDER BY 1"),
+              "1:201 2:- 3:- 4:202");
+    EXPECT_EQ(db.rows("SELECT zel_xml_id FROM zel.zel_xml_doc" + c.n() + " ORDER BY 1"), "201 202");
+    EXPECT_EQ(fetchDocument(conn, c.entry, 201), docs[0]);
+    EXPECT_EQ(fetchDocument(conn, c.entry, 202), docs[3]);
+    EXPECT_EQ(indexRows(db, c, 201), referenceRows(db, docs[0]));
+    EXPECT_EQ(indexRows(db, c, 202), referenceRows(db, docs[3]));
+    ASSERT_TRUE(db.exec("DELETE FROM zel.xt_roads73"));
+    EXPECT_EQ(DB_xml_columns_delete_all(conn, &c.reg), 0) << open.text();
+}
+
+TEST(Db2XmlIo, TablePrivilegesReachTheXmlTables) {
+    XML_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    RoadColumn c(db, conn, 74, "ROADGRANT", 0);
+    ASSERT_NE(c.entry, nullptr) << open.text();
+    const std::string table = "zel.xt_roads74", doc = "zel.zel_xml_doc" + c.n(),
+                      idx = "zel.zel_xml_idx" + c.n();
+    auto held = [&](const std::string& t) {
+        return db.rows("SELECT coalesce(string_agg(p, ',' ORDER BY p), '-') FROM "
+                       "unnest(ARRAY['SELECT','INSERT','UPDATE','DELETE']) p WHERE "
+                       "has_table_privilege('bob', '" +
+                       t + "', p)");
+    };
+    ASSERT_EQ(db_xml_grant_access(conn, &c.reg, 8, 0, u"BOB"), 0) << open.text();
+    EXPECT_EQ(held(table), "INSERT,SELECT");
+    EXPECT_EQ(held(doc), "INSERT,SELECT");
+    EXPECT_EQ(held(idx), "INSERT,SELECT");
+    ASSERT_EQ(db_xml_grant_access(conn, &c.reg, 4, 0, u"BOB"), 0) << open.text();
+    EXPECT_EQ(held(table), "INSERT,SELECT,UPDATE");
+    EXPECT_EQ(held(doc), "DELETE,INSERT,SELECT,UPDATE");
+    EXPECT_EQ(held(idx), "DELETE,INSERT,SELECT,UPDATE");
+
+    // UPDATE goes, and with it DELETE on the XML tables; INSERT stays.
+    ASSERT_EQ(db_xml_revoke_access(conn, &c.reg, 4, u"BOB", 2 | 4 | 8), 0) << open.text();
+    EXPECT_EQ(held(table), "INSERT,SELECT");
+    EXPECT_EQ(held(doc), "INSERT,SELECT");
+    // SELECT alone cannot go while INSERT stays.
+    EXPECT_EQ(db_xml_revoke_access(conn, &c.reg, 2, u"BOB", 2 | 8), DB_XML_REVOKE_WRITE_FIRST);
+    ASSERT_EQ(db_xml_revoke_access(conn, &c.reg, 2 | 8, u"BOB", 2 | 8), 0) << open.text();
+    EXPECT_EQ(held(table), "-");
+    EXPECT_EQ(held(doc), "-");
+    EXPECT_EQ(held(idx), "-");
+
+    ZE_REGINFO elsewhere = c.reg;
+    ZES_wstrcpy(elsewhere.database, u"OTHERDB");
+    EXPECT_EQ(db_xml_grant_access(conn, &elsewhere, 8, 0, u"BOB"), -162);
     EXPECT_EQ(DB_xml_columns_delete_all(conn, &c.reg), 0) << open.text();
 }
 
