@@ -40,6 +40,7 @@ struct DB_DbtuneParam;
 struct DB_LogfileStorageConfig;
 struct DB_KeysetRecord;
 struct DB_LayerWalk;
+struct DB_LogSystem;
 
 enum {
     DB_NAME_UNITS = 32,    // user, owner and login names (UTF-16 units)
@@ -286,6 +287,10 @@ struct _DB_ConnectionRecord {
     int32_t layer_sec_coordref_allocated;
     int32_t access_query_prepared;
     DB_LayerWalk* layer_walk; // while a walk over every layer runs
+
+    // ---- Log files (dblog_*; freed by db_log_release): the session's list,
+    //      counters and storage limits ----
+    DB_LogSystem* log_system;
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;
 

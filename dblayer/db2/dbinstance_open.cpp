@@ -16,6 +16,7 @@
 #include "dberror.h"
 #include "dbinstance.h"
 #include "dbinstance_road.h"
+#include "dblog.h"
 #include "dbname.h"
 #include "zel_errors.h"
 #include "zelconfig.h"
@@ -322,6 +323,7 @@ int DB_instance_close(_DB_ConnectionRecord* conn) {
     db_free_SQLstring_pool(conn); // 11
     db_dbtune_free(conn);
     db_free_logfile_config(conn);
+    db_log_release(conn);
     S_free_wstr_pool(conn);
     S_free_astr_pool(conn);
     db_disconnect(conn); // 12

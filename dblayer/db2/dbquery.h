@@ -96,6 +96,12 @@ struct DB_QueryStream {
     db2cli::SQLLEN keyset_ind;
     int32_t params_bound;
     int32_t param_first_marker;
+    // The log file the rows are read through (during the set-up only), and
+    // the data id its subselect binds at marker 1 (logfile_marker 1).
+    const _ZE_LogFile* logfile;
+    int32_t logfile_marker;
+    int32_t logfile_data_id;
+    db2cli::SQLLEN logfile_ind;
 };
 
 // ---- Set-up -----------------------------------------------------------------------------

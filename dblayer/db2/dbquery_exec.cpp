@@ -157,6 +157,16 @@ int db_stream_set_parameter_values(_DB_StreamRecord* s, DB_QueryStream* q, int f
 // The markers of the statement: the dynamic parameters, then the keyset id.
 int dqeBindMarkers(_DB_StreamRecord* s, DB_QueryStream* q) {
     int rc = 0;
+    // The data id of a log file's subselect comes first.
+    if (q->logfile_marker != 0) {
+        q->logfile_ind = 0;
+        db_cli_set_bind_pos(&q->def, 1);
+        if (db_cli_bind_by_pos(&q->def, SQL_C_LONG, SQL_INTEGER, 0, &q->logfile_data_id, 0,
+                               &q->logfile_ind) != 0) {
+            db_cli_set_xerr(s->conn, &q->def);
+            return DB_CLI_ERR_DBMS;
+        }
+    }
     if (s->param_count > 0)
         rc = db_stream_set_parameter_values(s, q, q->param_first_marker);
     if (rc == 0)

@@ -236,3 +236,46 @@ int db_xml_grant_access(_DB_ConnectionRecord* conn, const ZE_REGINFO* registrati
 // -441 when nothing is left to revoke because SELECT is still needed.
 int db_xml_revoke_access(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int privileges,
                          const WCHAR* user, int held);
+
+// ---- Documents of removed row versions ------------------------------------------
+
+struct _ZE_LogFile;
+// One XML column whose candidate document ids a log file holds.
+struct DB_XmlLoggedColumn {
+    int32_t column_id;
+    WCHAR column[33];
+};
+// Where the ids come from, read from table (the adds table of a state
+// operation, or the table): with deletes, deleted_at and added, the rows
+// the deletes table removes and the adds rows of the added states; else
+// with states, the rows of those states; else with row_log, the rows of
+// state_id whose row ids it holds; else the rows where satisfies.
+struct DB_XmlDeletedForm {
+    const WCHAR* table;
+    const WCHAR* deletes;
+    const WCHAR* deleted_at;
+    const WCHAR* added;
+    const WCHAR* states;
+    const _ZE_LogFile* row_log;
+    int64_t state_id;
+    const WCHAR* where;
+};
+// One log file per XML column of the registration with the document ids of
+// the form's rows (none: count 0). The arrays are new
+// (db_xml_free_deleted_logfiles). A failure deletes every log file the
+// call made and keeps the failure's error.
+int S_create_deleted_logfiles(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                              const DB_XmlDeletedForm* form, LONG* count,
+                              DB_XmlLoggedColumn** columns, _ZE_LogFile** logs);
+int db_xml_create_deleted_logfiles_by_state(_DB_ConnectionRecord* conn,
+                                            const ZE_REGINFO* registration, const WCHAR* table,
+                                            const WCHAR* states, LONG* count,
+                                            DB_XmlLoggedColumn** columns, _ZE_LogFile** logs);
+// Deletes the logged documents that no row of the table or its adds table
+// holds: 0 or the first failure. Inside the caller's transaction.
+int db_xml_delete_orphan_docs_by_log(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                                     LONG count, const DB_XmlLoggedColumn* columns,
+                                     const _ZE_LogFile* logs);
+// Deletes the log files and frees the arrays.
+void db_xml_free_deleted_logfiles(_DB_ConnectionRecord* conn, LONG count,
+                                  DB_XmlLoggedColumn* columns, _ZE_LogFile* logs);

@@ -63,8 +63,8 @@ int db_xml_grant_access(_DB_ConnectionRecord* conn, const ZE_REGINFO* registrati
     for (size_t i = 0; i < ids.size() && rc == 0; ++i) {
         rc = DB_table_grant_access(conn, docTable(conn, ids[i]).c_str(), side, grant_option, user);
         if (rc == 0) {
-            const int idx =
-                DB_table_grant_access(conn, idxTable(conn, ids[i]).c_str(), side, grant_option, user);
+            const int idx = DB_table_grant_access(conn, idxTable(conn, ids[i]).c_str(), side,
+                                                  grant_option, user);
             rc = idx == kXmlMissing ? 0 : idx;
             if (idx == kXmlMissing)
                 DB_instance_clear_xerr(conn);

@@ -12,10 +12,12 @@
 #include "dbconn.h"
 #include "dbconnect.h"
 #include "dbinsert.h"
+#include "dblog.h"
 #include "dbregistry_sp.h"
 #include "dbstream.h"
 #include "dbxml_io.h"
 #include "zelalloc.h"
+#include "zeldata.h"
 #include "zelrecdefs.h"
 #include "zelrow.h"
 #include "zelschema.h"
@@ -635,6 +637,65 @@ TEST(Db2XmlIo, TablePrivilegesReachTheXmlTables) {
     ZES_wstrcpy(elsewhere.database, u"OTHERDB");
     EXPECT_EQ(db_xml_grant_access(conn, &elsewhere, 8, 0, u"BOB"), -162);
     EXPECT_EQ(DB_xml_columns_delete_all(conn, &c.reg), 0) << open.text();
+}
+
+TEST(Db2XmlIo, DocumentsOfRemovedRowsAreLoggedAndThenDeleted) {
+    XML_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    ASSERT_TRUE(db.exec("DROP TABLE IF EXISTS zel.a81; CREATE TABLE zel.a81 (objectid integer, "
+                        "zel_state_id bigint); ALTER TABLE zel.a81 OWNER TO zel"));
+    ZE_REGINFO reg = registerTable(db, conn, 81, "XT_MV2", "objectid integer", 8);
+    ZES_wstrcpy(reg.rowid_column, u"OBJECTID");
+    _ZE_XmlColumnInfo col = xmlColumn("doc");
+    ASSERT_EQ(DB_xmlcolumn_create(conn, &col, &reg), 0) << open.text();
+    const std::string n = std::to_string(col.xmlcolumn_id);
+    // Document 2 is held by a base row and by an adds row of state 5,
+    // document 3 by an adds row of state 5 alone.
+    ASSERT_TRUE(db.exec("INSERT INTO zel.zel_xml_doc" + n +
+                        " (zel_xml_id, xml_doc) SELECT i, '\\x00' FROM generate_series(1, 4) i; "
+                        "INSERT INTO zel.xt_mv2 VALUES (1, 1), (2, 2); INSERT INTO zel.a81 VALUES "
+                        "(3, 5, 3), (4, 5, 2), (5, 6, 4)"));
+    ASSERT_EQ(DB_log_init(conn), 0);
+    struct End {
+        _DB_ConnectionRecord* conn;
+        ~End() { DB_log_end(conn); }
+    } endLater{conn};
+    WCHAR adds[DB_NAME_OUT_UNITS];
+    db_make_adds_table_name(conn, 81, nullptr, u"ZEL", adds);
+    LONG count = 0;
+    DB_XmlLoggedColumn* columns = nullptr;
+    _ZE_LogFile* logs = nullptr;
+    ASSERT_EQ(
+        db_xml_create_deleted_logfiles_by_state(conn, &reg, adds, u"5", &count, &columns, &logs), 0)
+        << open.text();
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(columns[0].column_id, col.xmlcolumn_id);
+    _ZE_LogFile stored;
+    ASSERT_EQ(DB_log_get_by_name(conn, logs[0].logfile_name, &stored), 0) << open.text();
+    LONG logged = 0;
+    ASSERT_EQ(DB_log_count(conn, &stored, &logged), 0);
+    EXPECT_EQ(logged, 2);
+
+    // The state's rows go; of the logged documents only those no row holds.
+    ASSERT_TRUE(db.exec("DELETE FROM zel.a81 WHERE zel_state_id = 5"));
+    ASSERT_EQ(db_xml_delete_orphan_docs_by_log(conn, &reg, count, columns, logs), 0) << open.text();
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    const std::string held = db.rows("SELECT doc FROM zel.xt_mv2 UNION SELECT doc FROM zel.a81 "
+                                     "ORDER BY 1");
+    EXPECT_EQ(held, "1 2 4");
+    EXPECT_EQ(db.rows("SELECT zel_xml_id FROM zel.zel_xml_doc" + n + " ORDER BY 1"), held);
+    const std::u16string name = logs[0].logfile_name;
+    db_xml_free_deleted_logfiles(conn, count, columns, logs);
+    EXPECT_EQ(DB_log_get_by_name(conn, name.c_str(), &stored), -43);
+
+    // A table without XML columns makes no log file.
+    const ZE_REGINFO plain = registerTable(db, conn, 82, "XT_NOXML", "objectid integer");
+    ASSERT_EQ(db_xml_create_deleted_logfiles_by_state(conn, &plain, u"ZEL.XT_NOXML", u"5", &count,
+                                                      &columns, &logs),
+              0);
+    EXPECT_EQ(count, 0);
+    ASSERT_TRUE(db.exec("DELETE FROM zel.xt_mv2; DELETE FROM zel.a81"));
+    EXPECT_EQ(DB_xml_columns_delete_all(conn, &reg), 0) << open.text();
 }
 
 } // namespace
