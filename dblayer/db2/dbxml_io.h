@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "dbcli.h"
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
@@ -279,3 +280,63 @@ int db_xml_delete_orphan_docs_by_log(_DB_ConnectionRecord* conn, const ZE_REGINF
 // Deletes the log files and frees the arrays.
 void db_xml_free_deleted_logfiles(_DB_ConnectionRecord* conn, LONG count,
                                   DB_XmlLoggedColumn* columns, _ZE_LogFile* logs);
+
+// ---- Shared documents and a state's deleted rows ----------------------------------
+
+// The statement that tells whether a document is held by more than one row
+// version of a table and its adds table, prepared at its first use.
+struct DB_XmlUseQuery {
+    DB_CLI_DEF def;
+    int32_t prepared;
+    int32_t doc_id;
+    int32_t row_id;
+    db2cli::SQLLEN doc_ind;
+    db2cli::SQLLEN row_ind;
+};
+void db_xml_use_query_free(DB_XmlUseQuery* query);
+// *flag 1 when two or more rows of table and adds hold doc_id: 0 or the
+// failure.
+int db_is_xml_multiply_used(_DB_ConnectionRecord* conn, DB_XmlUseQuery* query, const WCHAR* table,
+                            const WCHAR* adds, const WCHAR* row_id_column, const WCHAR* xml_column,
+                            int32_t doc_id, int* flag);
+
+enum { DB_XML_TABLE_UNITS = 260 };
+// Per XML column of a table whose state's rows are deleted: the documents
+// set aside and the DELETE with batch markers that removes them.
+struct DB_XmlPendingColumn {
+    int32_t column_id;
+    WCHAR column[33];
+    DB_XmlUseQuery use;
+    int32_t prepared; // del is prepared
+    DB_CLI_DEF del;
+    int32_t batch;         // markers of del
+    int32_t* pending;      // batch ids
+    int32_t pending_count; // set aside
+    int32_t* slots;        // bound to del's markers
+    db2cli::SQLLEN* slot_inds;
+};
+struct DB_XmlStateDeletes {
+    int32_t count; // XML columns
+    DB_XmlPendingColumn* columns;
+    WCHAR table[DB_XML_TABLE_UNITS];
+    WCHAR adds[DB_XML_TABLE_UNITS];
+    WCHAR row_id_column[33];
+};
+// The registration's XML columns with batch markers per DELETE (count 0
+// without XML columns): 0, -12 or the cache's failure.
+int db_xml_state_deletes_init(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                              int32_t batch, DB_XmlStateDeletes* pending);
+void db_xml_state_deletes_free(DB_XmlStateDeletes* pending);
+// Before a row goes: each of its documents (doc_ids per XML column, 0 or
+// less for NULL) that no other row version holds is set aside (a full
+// batch deleted first). 0 or the failure.
+int db_state_delete_xml(_DB_ConnectionRecord* conn, DB_XmlStateDeletes* pending,
+                        const int32_t* doc_ids);
+// Deletes the documents set aside, NULL in the slots beyond them: 0 or the
+// failure, returned at once.
+int db_state_delete_xmldocs(_DB_ConnectionRecord* conn, DB_XmlStateDeletes* pending);
+
+// count consecutive new document ids of the table's XML column from the
+// server: the first id, or -1 without the server's callback.
+int db_table_get_xml_id_range(_DB_ConnectionRecord* conn, LONG registration_id,
+                              const WCHAR* column_name, LONG count);

@@ -56,8 +56,8 @@ int addIds(_DB_ConnectionRecord* conn, const DB_XmlDeletedForm& f, const ZE_REGI
         where = sqlf("%U IN (%U) AND %U IS NOT NULL", u"ZEL_STATE_ID", f.states, column);
     } else if (f.row_log != nullptr) {
         where = sqlf("%U = %s AND %U IS NOT NULL AND %U IN (SELECT zel_row_id FROM   %U ",
-                     u"ZEL_STATE_ID", std::to_string(f.state_id).c_str(), column,
-                     reg->rowid_column, dataTable(conn, *f.row_log).c_str());
+                     u"ZEL_STATE_ID", std::to_string(f.state_id).c_str(), column, reg->rowid_column,
+                     dataTable(conn, *f.row_log).c_str());
         if (!ownDataTable(*f.row_log))
             where += sqlf("WHERE  logfile_data_id = %d", f.row_log->logfile_data_id);
         where += u") ";
@@ -85,7 +85,8 @@ int S_create_deleted_logfiles(_DB_ConnectionRecord* conn, const ZE_REGINFO* regi
     int rc = db_xml_cache_table(conn, registration, &n, &entries);
     if (rc != 0 || n == 0)
         return rc;
-    auto* cols = static_cast<DB_XmlLoggedColumn*>(std::calloc(size_t(n), sizeof(DB_XmlLoggedColumn)));
+    auto* cols =
+        static_cast<DB_XmlLoggedColumn*>(std::calloc(size_t(n), sizeof(DB_XmlLoggedColumn)));
     auto* files = static_cast<_ZE_LogFile*>(std::calloc(size_t(n), sizeof(_ZE_LogFile)));
     if (cols == nullptr || files == nullptr) {
         std::free(entries);
@@ -146,8 +147,8 @@ int db_xml_create_deleted_logfiles_by_state(_DB_ConnectionRecord* conn,
 int db_xml_delete_orphan_docs_by_log(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                                      LONG count, const DB_XmlLoggedColumn* columns,
                                      const _ZE_LogFile* logs) {
-    if (conn == nullptr || registration == nullptr || (count > 0 && (columns == nullptr ||
-                                                                      logs == nullptr)))
+    if (conn == nullptr || registration == nullptr ||
+        (count > 0 && (columns == nullptr || logs == nullptr)))
         return -65;
     const std::u16string table = userTable(registration), adds = addsTable(conn, registration);
     for (LONG i = 0; i < count; ++i) {

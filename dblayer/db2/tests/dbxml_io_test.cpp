@@ -698,4 +698,82 @@ TEST(Db2XmlIo, DocumentsOfRemovedRowsAreLoggedAndThenDeleted) {
     EXPECT_EQ(DB_xml_columns_delete_all(conn, &reg), 0) << open.text();
 }
 
+TEST(Db2XmlIo, AStateDeleteDeletesTheDocumentsNoOtherRowHolds) {
+    XML_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    ASSERT_TRUE(db.exec("DROP TABLE IF EXISTS zel.a83; CREATE TABLE zel.a83 (objectid integer, "
+                        "zel_state_id bigint); ALTER TABLE zel.a83 OWNER TO zel"));
+    ZE_REGINFO reg = registerTable(db, conn, 83, "XT_MV3", "objectid integer", 8);
+    ZES_wstrcpy(reg.rowid_column, u"OBJECTID");
+    _ZE_XmlColumnInfo col = xmlColumn("doc");
+    ASSERT_EQ(DB_xmlcolumn_create(conn, &col, &reg), 0) << open.text();
+    const std::string n = std::to_string(col.xmlcolumn_id);
+    // Documents 1 to 4 in the rows of state 7; document 2 also in a base
+    // row; document 5 held by nobody but never asked about.
+    ASSERT_TRUE(db.exec("INSERT INTO zel.zel_xml_doc" + n +
+                        " (zel_xml_id, xml_doc) SELECT i, '\\x00' FROM generate_series(1, 5) i; "
+                        "INSERT INTO zel.xt_mv3 VALUES (10, 2); INSERT INTO zel.a83 VALUES (1, 7, "
+                        "1), (2, 7, 2), (3, 7, 3), (4, 7, 4), (5, 7, NULL)"));
+    DB_XmlStateDeletes pending;
+    ASSERT_EQ(db_xml_state_deletes_init(conn, &reg, 10, &pending), 0) << open.text();
+    ASSERT_EQ(pending.count, 1);
+    for (int32_t id : {1, 2, 3, 4, 0}) {
+        ASSERT_EQ(db_state_delete_xml(conn, &pending, &id), 0) << open.text();
+    }
+    EXPECT_EQ(pending.columns[0].pending_count, 3);
+    ASSERT_TRUE(db.exec("DELETE FROM zel.a83 WHERE zel_state_id = 7"));
+    // Three ids and seven NULLs in the batch of ten.
+    ASSERT_EQ(db_state_delete_xmldocs(conn, &pending), 0) << open.text();
+    EXPECT_EQ(pending.columns[0].pending_count, 0);
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    EXPECT_EQ(db.rows("SELECT zel_xml_id FROM zel.zel_xml_doc" + n + " ORDER BY 1"), "2 5");
+    int shared = -1;
+    EXPECT_EQ(db_is_xml_multiply_used(conn, &pending.columns[0].use, pending.table, pending.adds,
+                                      pending.row_id_column, u"DOC", 2, &shared),
+              0);
+    EXPECT_EQ(shared, 0);
+    db_xml_state_deletes_free(&pending);
+    ASSERT_TRUE(db.exec("DELETE FROM zel.xt_mv3"));
+    EXPECT_EQ(DB_xml_columns_delete_all(conn, &reg), 0) << open.text();
+}
+
+TEST(Db2XmlIo, TruncationEmptiesTheSideTablesAndKeepsTheirKeys) {
+    XML_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    for (bool withIndex : {true, false}) {
+        SCOPED_TRACE(withIndex ? "with an index" : "without an index");
+        RoadColumn c(db, conn, withIndex ? 84 : 85, withIndex ? "ROADTRUNC" : "ROADTRUNC2", 0);
+        ASSERT_NE(c.entry, nullptr) << open.text();
+        if (!withIndex) {
+            ASSERT_EQ(DB_xml_delete_index_table(conn, c.col.xmlcolumn_id), 0) << open.text();
+        }
+        ASSERT_EQ(db_xml_cache_get(conn, nullptr, u"ZEL", c.reg.table, u"DOC", &c.entry), 0);
+        ASSERT_EQ(store(conn, c.entry, 1, "<road><name>A</name></road>"), 0) << open.text();
+        ASSERT_EQ(db_transaction_commit(conn), 0);
+        ASSERT_EQ(DB_xml_column_truncate(conn, &c.reg, u"doc"), 0) << open.text();
+        EXPECT_EQ(db.rows("SELECT count(*) FROM zel.zel_xml_doc" + c.n()), "0");
+        if (withIndex) {
+            EXPECT_EQ(db.rows("SELECT count(*) FROM zel.zel_xml_idx" + c.n()), "0");
+            EXPECT_EQ(exists(db, "key", "xmlix" + c.n() + "_fk1"), "1");
+        }
+        EXPECT_EQ(exists(db, "key", "zel_xmlid_fk" + c.n()), "1");
+        EXPECT_EQ(DB_xml_column_truncate(conn, &c.reg, u"name"), DB_XML_COLUMN_NOT_FOUND);
+        EXPECT_EQ(DB_xml_columns_delete_all(conn, &c.reg), 0) << open.text();
+    }
+}
+
+TEST(Db2XmlIo, TextIndexCommandsReportTheirFailures) {
+    XML_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    // Dropping a text index that is not there is done; an unknown command
+    // is -51 with the command's code.
+    EXPECT_EQ(run_text_index_command(conn, u"db2text DROP INDEX ZEL.xmldoc999999_txt FOR TEXT"), 0)
+        << open.text();
+    EXPECT_EQ(run_text_index_command(conn, u"db2text SHRINK INDEX ZEL.x FOR TEXT"), -51);
+    EXPECT_EQ(conn->xerr.zel_error, -51);
+    EXPECT_EQ(conn->xerr.ext_error, 184);
+    // Without the server's callback there is no id range.
+    EXPECT_EQ(db_table_get_xml_id_range(conn, 1, u"DOC", 5), -1);
+}
+
 } // namespace
