@@ -340,3 +340,10 @@ int db_state_delete_xmldocs(_DB_ConnectionRecord* conn, DB_XmlStateDeletes* pend
 // server: the first id, or -1 without the server's callback.
 int db_table_get_xml_id_range(_DB_ConnectionRecord* conn, LONG registration_id,
                               const WCHAR* column_name, LONG count);
+
+// ---- Upgrades ---------------------------------------------------------------------
+
+// Gives every index table made before string_tag existed that column with
+// its index xmlix<n>_st: 0 (also without XML columns), -87 for a keyword
+// without storage, or the first failing statement's code (logged).
+int db_update_xml_index_tables(_DB_ConnectionRecord* conn);

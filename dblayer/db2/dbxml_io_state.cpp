@@ -25,8 +25,8 @@ void db_xml_use_query_free(DB_XmlUseQuery* query) {
 }
 
 int db_is_xml_multiply_used(_DB_ConnectionRecord* conn, DB_XmlUseQuery* query, const WCHAR* table,
-                            const WCHAR* adds, const WCHAR* row_id_column,
-                            const WCHAR* xml_column, int32_t doc_id, int* flag) {
+                            const WCHAR* adds, const WCHAR* row_id_column, const WCHAR* xml_column,
+                            int32_t doc_id, int* flag) {
     if (conn == nullptr || query == nullptr || table == nullptr || adds == nullptr ||
         row_id_column == nullptr || xml_column == nullptr || flag == nullptr)
         return -65;
@@ -38,15 +38,13 @@ int db_is_xml_multiply_used(_DB_ConnectionRecord* conn, DB_XmlUseQuery* query, c
             &query->def,
             sqlf("SELECT %U,0 as ZEL_STATE_ID_W FROM %U WHERE %U = ? UNION ALL        SELECT "
                  "%U,%U FROM %U WHERE %U = ?",
-                 row_id_column, table, xml_column, row_id_column, u"ZEL_STATE_ID", adds,
-                 xml_column)
+                 row_id_column, table, xml_column, row_id_column, u"ZEL_STATE_ID", adds, xml_column)
                 .c_str());
         for (int i = 0; i < 2 && rc == 0; ++i)
             rc = db_cli_bind_by_pos(&query->def, SQL_C_SLONG, SQL_INTEGER, 0, &query->doc_id, 0,
                                     &query->doc_ind);
         if (rc == 0)
-            rc = db_cli_define_by_pos(&query->def, SQL_C_SLONG, &query->row_id, 0,
-                                      &query->row_ind);
+            rc = db_cli_define_by_pos(&query->def, SQL_C_SLONG, &query->row_id, 0, &query->row_ind);
         if (rc != 0) {
             db_cli_set_xerr(conn, &query->def);
             db_cli_free(&query->def);
@@ -80,9 +78,9 @@ int db_state_delete_xml(_DB_ConnectionRecord* conn, DB_XmlStateDeletes* pending,
         if (doc_ids[i] <= 0)
             continue;
         int shared = 0;
-        const int rc = db_is_xml_multiply_used(conn, &c.use, pending->table, pending->adds,
-                                               pending->row_id_column, c.column, doc_ids[i],
-                                               &shared);
+        const int rc =
+            db_is_xml_multiply_used(conn, &c.use, pending->table, pending->adds,
+                                    pending->row_id_column, c.column, doc_ids[i], &shared);
         if (rc != 0)
             return rc;
         if (shared)

@@ -776,4 +776,23 @@ TEST(Db2XmlIo, TextIndexCommandsReportTheirFailures) {
     EXPECT_EQ(db_table_get_xml_id_range(conn, 1, u"DOC", 5), -1);
 }
 
+TEST(Db2XmlIo, AnOldIndexTableGetsItsStringColumn) {
+    XML_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    EXPECT_EQ(db_update_xml_index_tables(conn), 0) << open.text();
+    RoadColumn c(db, conn, 86, "ROADOLD", 0);
+    ASSERT_NE(c.entry, nullptr) << open.text();
+    ASSERT_TRUE(db.exec("ALTER TABLE zel.zel_xml_idx" + c.n() + " DROP COLUMN string_tag"));
+    EXPECT_EQ(exists(db, "index", "xmlix" + c.n() + "_st"), "0");
+    ASSERT_EQ(db_update_xml_index_tables(conn), 0) << open.text();
+    EXPECT_EQ(db.rows("SELECT data_type || ':' || character_maximum_length FROM "
+                      "information_schema.columns WHERE table_name = 'zel_xml_idx" +
+                      c.n() + "' AND column_name = 'string_tag'"),
+              "character varying:256");
+    EXPECT_EQ(exists(db, "index", "xmlix" + c.n() + "_st"), "1");
+    // Current tables are left as they are.
+    EXPECT_EQ(db_update_xml_index_tables(conn), 0) << open.text();
+    EXPECT_EQ(DB_xml_columns_delete_all(conn, &c.reg), 0) << open.text();
+}
+
 } // namespace
