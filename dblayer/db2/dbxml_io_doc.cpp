@@ -15,8 +15,8 @@
 #include "dbname.h"
 #include "dbxml_io.h"
 #include "dbxml_io_int.h"
-#include "raszip.h"
 #include "xmldoc_parse.h"
+#include "xmldoc_stored.h"
 #include "zelalloc.h"
 #include "zelerrlog.h"
 #include "zelschema.h"
@@ -83,28 +83,16 @@ int parse(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column, const unsi
                             &out->text, &out->text_bytes, encoding);
 }
 
-// The stored form of a document: compressed (the 8-byte header with the
-// length, then the deflate stream), or the bytes as they are.
+// The stored form of a document (xmldoc_stored.h).
 int storedForm(const DB_XmlCacheEntry* column, const unsigned char* doc, LONG length,
                std::vector<unsigned char>* out) {
-    if (column->xflags & DB_XML_UNCOMPRESSED) {
-        out->assign(doc, doc + length);
-        return 0;
-    }
-    const long room = static_cast<long>((length + 13) * 1.01) + 64;
-    out->assign(size_t(DB_XML_PREFIX_BYTES + room), 0);
-    ZES_encode_varLONG(length, out->data());
-    ZES_ZIPCTX* zip = nullptr;
-    if (ZES_deflate_init(&zip) != 0)
-        return -12;
-    long made = room;
-    static const unsigned char kNothing[1] = {0};
-    const int rc = ZES_deflate(zip, out->data() + DB_XML_PREFIX_BYTES, &made,
-                               length > 0 ? doc : kNothing, length);
-    ZES_deflate_end(zip);
+    unsigned char* stored = nullptr;
+    LONG storedLength = 0;
+    const int rc = db_xml_stored_form(column->xflags, doc, length, &stored, &storedLength);
     if (rc != 0)
-        return -12;
-    out->resize(size_t(DB_XML_PREFIX_BYTES + made));
+        return rc;
+    out->assign(stored, stored + storedLength);
+    ZES_free(stored);
     return 0;
 }
 
@@ -364,29 +352,6 @@ int fetchedForm(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column,
     return 0;
 }
 
-// The document bytes of a stored compressed form.
-int inflateStored(const std::vector<unsigned char>& stored, std::vector<unsigned char>* out) {
-    LONG length = 0;
-    if (stored.size() < DB_XML_PREFIX_BYTES)
-        return DB_XML_PARSE_ERROR;
-    const unsigned char* end =
-        ZES_decode_varLONG_bounded(stored.data(), stored.data() + DB_XML_PREFIX_BYTES, &length);
-    if (end == nullptr || length < 0)
-        return DB_XML_PARSE_ERROR;
-    out->assign(size_t(length) + 1, 0);
-    ZES_ZIPCTX* zip = nullptr;
-    if (ZES_inflate_init(&zip) != 0)
-        return -12;
-    long got = length + 1;
-    const int rc = ZES_inflate(zip, out->data(), &got, stored.data() + DB_XML_PREFIX_BYTES,
-                               long(stored.size() - DB_XML_PREFIX_BYTES));
-    ZES_inflate_end(zip);
-    if (rc != 0 || got != length)
-        return DB_XML_PARSE_ERROR;
-    out->resize(size_t(length));
-    return 0;
-}
-
 } // namespace
 
 int DB_xml_parse_doc(_DB_ConnectionRecord* conn, const unsigned char* document, LONG length,
@@ -478,14 +443,9 @@ int db_xml_document_bytes(const unsigned char* fetched, LONG length, unsigned ch
     if (fetched == nullptr || out == nullptr || out_length == nullptr ||
         length < DB_XML_PREFIX_BYTES)
         return -65;
-    std::vector<unsigned char> bytes;
-    if (fetched[kMarkByte] == kUncompressedMark) {
-        bytes.assign(fetched + DB_XML_PREFIX_BYTES, fetched + length);
-    } else {
-        const int rc = inflateStored(std::vector<unsigned char>(fetched, fetched + length), &bytes);
-        if (rc != 0)
-            return rc;
-    }
+    if (fetched[kMarkByte] != kUncompressedMark)
+        return db_xml_inflate(fetched, length, out, out_length);
+    std::vector<unsigned char> bytes(fetched + DB_XML_PREFIX_BYTES, fetched + length);
     *out = static_cast<unsigned char*>(ZES_malloc(bytes.size() + 1));
     if (*out == nullptr)
         return -12;

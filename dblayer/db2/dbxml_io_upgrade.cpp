@@ -78,8 +78,8 @@ int db_update_xml_index_tables(_DB_ConnectionRecord* conn) {
         std::free(defs);
         if (has)
             continue;
-        std::u16string sql = sqlf("ALTER TABLE %U ADD string_tag VARCHAR (%d)", table,
-                                  DB_XML_VARCHAR_UNITS);
+        std::u16string sql =
+            sqlf("ALTER TABLE %U ADD string_tag VARCHAR (%d)", table, DB_XML_VARCHAR_UNITS);
         rc = ddl(conn, sql);
         if (rc != 0) {
             ZES_print_zelerr(conn->error_log, 0,

@@ -12,6 +12,7 @@
 #include "dbname.h"
 #include "dboci.h"
 #include "xmldoc_parse.h"
+#include "xmldoc_stored.h"
 #include "zelschema.h"
 #include "zeltypes.h"
 
@@ -161,18 +162,8 @@ int DB_xml_copy_xmlindexinfo_from_tags(_ZE_XmlIndexInfo* index, int case_sensiti
 
 // ---- Documents ---------------------------------------------------------------------------
 
-// The stored form of a document for a column of these xflags: compressed
-// (the 8-byte prefix with the length, then the zlib stream) or the bytes
-// as they are. 0 or -12.
-int db_xml_stored_form(int32_t xflags, const unsigned char* document, LONG length,
-                       unsigned char** out, LONG* out_length);
-// The document bytes of a stored compressed form: 0, -12, or -340 when
-// the data is not a compressed document.
-int db_xml_inflate(const unsigned char* stored, LONG stored_length, unsigned char** out,
-                   LONG* out_length);
-// The 8-byte prefix's length (a varLONG from byte 0): 0 or -1.
-int db_xml_prefix_length(const unsigned char* prefix, LONG* length);
-void db_xml_write_prefix(LONG length, unsigned char* prefix);
+// The stored form of a document: db_xml_stored_form, db_xml_inflate,
+// db_xml_prefix_length and db_xml_write_prefix (xmldoc_stored.h).
 
 // Stores document id `doc_id` of the column: the document row, and the
 // index rows of its indexed tags. 0; -332 when tags conflict with the index
