@@ -79,8 +79,7 @@ int db_xml_inflate(const unsigned char* stored, LONG stored_length, unsigned cha
     *out = nullptr;
     *out_length = 0;
     LONG length = 0;
-    if (stored_length < kPrefixBytes || db_xml_prefix_length(stored, &length) != 0 ||
-        length < 0)
+    if (stored_length < kPrefixBytes || db_xml_prefix_length(stored, &length) != 0 || length < 0)
         return kParseError;
     auto* buf = static_cast<unsigned char*>(ZES_malloc(size_t(length) + 1));
     if (buf == nullptr)

@@ -795,4 +795,28 @@ TEST(Db2XmlIo, AnOldIndexTableGetsItsStringColumn) {
     EXPECT_EQ(DB_xml_columns_delete_all(conn, &c.reg), 0) << open.text();
 }
 
+TEST(Db2XmlIo, AnExistingColumnOfAVersionedTableMustBeEmptyInBothTables) {
+    XML_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    ASSERT_TRUE(db.exec("DROP TABLE IF EXISTS zel.a87; CREATE TABLE zel.a87 (objectid integer, "
+                        "doc integer, zel_state_id bigint); ALTER TABLE zel.a87 OWNER TO zel"));
+    const ZE_REGINFO reg =
+        registerTable(db, conn, 87, "XT_MV4", "objectid integer, doc integer", 8);
+    // A value in the adds table alone refuses the column.
+    ASSERT_TRUE(db.exec("INSERT INTO zel.xt_mv4 VALUES (1, NULL); INSERT INTO zel.a87 VALUES (2, "
+                        "5, 3)"));
+    _ZE_XmlColumnInfo col = xmlColumn("doc");
+    EXPECT_EQ(DB_xmlcolumn_create(conn, &col, &reg), DB_XML_COLUMN_HAS_VALUES);
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.zel_xml_columns"), "0");
+    // NULLs only: the columns are taken as they are.
+    ASSERT_TRUE(db.exec("UPDATE zel.a87 SET doc = NULL"));
+    ASSERT_EQ(DB_xmlcolumn_create(conn, &col, &reg), 0) << open.text();
+    EXPECT_EQ(columnsOf(db, "xt_mv4"), "objectid:integer doc:integer");
+    EXPECT_EQ(columnsOf(db, "a87"), "objectid:integer doc:integer zel_state_id:bigint");
+    for (const char* key : {"zel_xmlid_fk", "zel_xmlid_afk"})
+        EXPECT_EQ(exists(db, "key", key + std::to_string(col.xmlcolumn_id)), "1") << key;
+    ASSERT_TRUE(db.exec("DELETE FROM zel.xt_mv4; DELETE FROM zel.a87"));
+    EXPECT_EQ(DB_xml_columns_delete_all(conn, &reg), 0) << open.text();
+}
+
 } // namespace
