@@ -347,3 +347,16 @@ int db_table_get_xml_id_range(_DB_ConnectionRecord* conn, LONG registration_id,
 // its index xmlix<n>_st: 0 (also without XML columns), -87 for a keyword
 // without storage, or the first failing statement's code (logged).
 int db_update_xml_index_tables(_DB_ConnectionRecord* conn);
+
+// The document ids of one row, one per XML column of its table in column-id
+// order (-1 for NULL, and for every column when there is no such row).
+struct DB_XmlRowIds {
+    int32_t count;
+    int32_t* column_ids;
+    int32_t* doc_ids;
+};
+// 0 (count 0 for a table without XML columns), -12 or the failure;
+// db_xml_ids_free frees the arrays.
+int db_xml_fetch_ids(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                     const WCHAR* row_id_column, int32_t row_id, DB_XmlRowIds* ids);
+void db_xml_ids_free(DB_XmlRowIds* ids);

@@ -199,3 +199,70 @@ int db_table_get_xml_id_range(_DB_ConnectionRecord* conn, LONG registration_id,
     return reinterpret_cast<IdRange>(conn->server_link.table_get_xml_id_range)(
         conn->server_link.server_ctx, registration_id, column_name, count);
 }
+
+int db_xml_fetch_ids(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                     const WCHAR* row_id_column, int32_t row_id, DB_XmlRowIds* ids) {
+    if (conn == nullptr || registration == nullptr || row_id_column == nullptr || ids == nullptr)
+        return -65;
+    std::memset(ids, 0, sizeof *ids);
+    int32_t n = 0;
+    const DB_XmlCacheEntry** entries = nullptr;
+    int rc = db_xml_cache_table(conn, registration, &n, &entries);
+    if (rc != 0 || n == 0)
+        return rc;
+    ids->column_ids = static_cast<int32_t*>(std::calloc(size_t(n), sizeof(int32_t)));
+    ids->doc_ids = static_cast<int32_t*>(std::calloc(size_t(n), sizeof(int32_t)));
+    auto* inds = static_cast<SQLLEN*>(std::calloc(size_t(n), sizeof(SQLLEN)));
+    if (ids->column_ids == nullptr || ids->doc_ids == nullptr || inds == nullptr) {
+        std::free(entries);
+        std::free(inds);
+        db_xml_ids_free(ids);
+        return -12;
+    }
+    ids->count = n;
+    std::u16string sql = u"SELECT ";
+    for (int32_t i = 0; i < n; ++i) {
+        ids->column_ids[i] = entries[i]->column_id;
+        ids->doc_ids[i] = -1;
+        sql += (i > 0 ? u"," : u"") + std::u16string(entries[i]->column);
+    }
+    std::free(entries);
+    sql += sqlf(" FROM %U WHERE %U = ?", userTable(registration).c_str(), row_id_column);
+    Stmt st(conn);
+    int32_t id = row_id;
+    SQLLEN id_ind = 0;
+    rc = st.prepare(sql);
+    if (rc == 0)
+        rc = st.bindInt(&id, &id_ind);
+    for (int32_t i = 0; i < n && rc == 0; ++i)
+        rc = st.defineInt(&ids->doc_ids[i], &inds[i]);
+    if (rc == 0)
+        rc = st.execute();
+    if (rc == 0)
+        rc = st.fetch();
+    if (rc == 0)
+        for (int32_t i = 0; i < n; ++i)
+            if (inds[i] == SQL_NULL_DATA)
+                ids->doc_ids[i] = -1;
+    std::free(inds);
+    // No such row is no failure: every id stays -1.
+    if (rc == DB_CLI_END_OF_ROWS) {
+        for (int32_t i = 0; i < n; ++i)
+            ids->doc_ids[i] = -1;
+        return 0;
+    }
+    if (rc != 0) {
+        st.failed(rc);
+        db_xml_ids_free(ids);
+        return rc;
+    }
+    return 0;
+}
+
+void db_xml_ids_free(DB_XmlRowIds* ids) {
+    if (ids == nullptr)
+        return;
+    std::free(ids->column_ids);
+    std::free(ids->doc_ids);
+    std::memset(ids, 0, sizeof *ids);
+}

@@ -733,6 +733,17 @@ TEST(Db2XmlIo, AStateDeleteDeletesTheDocumentsNoOtherRowHolds) {
               0);
     EXPECT_EQ(shared, 0);
     db_xml_state_deletes_free(&pending);
+
+    // The document ids of a row: its XML column's id, -1 without a row.
+    DB_XmlRowIds ids;
+    ASSERT_EQ(db_xml_fetch_ids(conn, &reg, u"OBJECTID", 10, &ids), 0) << open.text();
+    ASSERT_EQ(ids.count, 1);
+    EXPECT_EQ(ids.column_ids[0], col.xmlcolumn_id);
+    EXPECT_EQ(ids.doc_ids[0], 2);
+    db_xml_ids_free(&ids);
+    ASSERT_EQ(db_xml_fetch_ids(conn, &reg, u"OBJECTID", 99, &ids), 0) << open.text();
+    EXPECT_EQ(ids.doc_ids[0], -1);
+    db_xml_ids_free(&ids);
     ASSERT_TRUE(db.exec("DELETE FROM zel.xt_mv3"));
     EXPECT_EQ(DB_xml_columns_delete_all(conn, &reg), 0) << open.text();
 }
