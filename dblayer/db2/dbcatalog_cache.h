@@ -36,6 +36,8 @@ struct DB_LayerCache {
 struct DB_XmlCacheTag {
     WCHAR name[DB_CACHE_NAME_UNITS];
     int32_t data_type;
+    int32_t tag_id;
+    int32_t excluded;
 };
 
 struct DB_XmlCacheEntry {
@@ -52,6 +54,8 @@ struct DB_XmlCacheEntry {
     DB_XmlCacheTag* tags; // malloc'ed
     int32_t stamp;        // the XML schema change time it was read at
     DB_XmlCacheEntry* next;
+    int32_t xflags;     // the column's flags
+    int32_t index_type; // its index's type (0 without an index)
 };
 
 struct DB_RascolCacheNode {

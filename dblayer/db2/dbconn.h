@@ -63,7 +63,8 @@ struct DB_ServerLink {
     DB_ServerCallback CB_registered_column_get_list;
     DB_ServerCallback CB_archive_find;
     DB_ServerCallback CB_registered_column_free_list;
-    DB_ServerCallback CB_layer_get_TLM; // (context, layer id): the layer's last change
+    DB_ServerCallback CB_layer_get_TLM;         // (context, layer id): the layer's last change
+    DB_ServerCallback xml_get_time_of_last_DDL; // (context): the last XML column change
 };
 
 // ---- SQL statistics (none while off) ----------------------------------------

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "dbconn.h"
 #include "dbconnect.h"
@@ -11,6 +12,7 @@
 #include "dbquery.h"
 #include "dbstream.h"
 #include "dbtrans.h"
+#include "dbxml_io.h"
 #include "sql_string.h"
 #include "zel_errors.h"
 #include "zelerrlog.h"
@@ -161,6 +163,12 @@ int DB_stream_init_insert_table(_DB_StreamRecord* s, const WCHAR* table, const Z
     }
     std::memset(s->attr.spatial_column, 0, sizeof s->attr.spatial_column);
     std::memset(s->raster_column, 0, sizeof s->raster_column);
+    // The XML columns' documents belong to the registered table.
+    rc = state_id != 0
+             ? db_init_insert_update_xml_handle(s, database, reginfo->owner, reginfo->table)
+             : db_init_insert_update_xml_handle(s, database, owner, tab);
+    if (rc != 0)
+        return rc;
     s->versioned_insert = state_id != 0;
     s->versioned_insert_state = state_id;
     return 0;
@@ -177,8 +185,10 @@ int DB_stream_init_array_insert(_DB_StreamRecord* s, int16_t count, const ZE_COL
         return 0;
     for (int16_t i = 0; i < count; ++i) {
         const LONG type = defs[i].zel_type;
-        if (type == ZE_RASTER_TYPE || type == ZE_XML_TYPE)
+        if (type == ZE_RASTER_TYPE)
             return DB_INSERT_NOT_HERE;
+        if (type == ZE_XML_TYPE)
+            continue;
         if (type <= 0 || type > ZE_NCLOB_TYPE || type == ZE_SHAPE_TYPE) {
             // A shape column belongs to a layer's table only.
             ZES_print_zelerr(s->conn->error_log, 0,
@@ -187,7 +197,11 @@ int DB_stream_init_array_insert(_DB_StreamRecord* s, int16_t count, const ZE_COL
             return DB_INSERT_BAD_TYPE;
         }
     }
-    int rc = db_insert_take_columns(s, ins, defs, count);
+    // The XML columns hold their documents' ids.
+    std::vector<ZE_COLUMN_DEFW> own(defs, defs + count);
+    int rc = db_xml_insert_init(s, own.data(), count);
+    if (rc == 0)
+        rc = db_insert_take_columns(s, ins, own.data(), count);
     if (rc != 0)
         return rc;
     // Fixed-size values are bound once; large objects with every row.
@@ -217,6 +231,8 @@ int DB_stream_execute_insert_table(_DB_StreamRecord* s, const int16_t* indicator
     if (auto_log_file > 0)
         return DB_INSERT_NOT_HERE;
     int rc = S_copy_row_data(s, indicators, values);
+    if (rc == 0)
+        rc = db_execute_insert_xml(s, indicators, values);
     if (rc != 0)
         return rc;
     for (int i = 0; i < ins->num_columns; ++i) {

@@ -16,9 +16,10 @@
 //
 // A non-zero state id writes the rows of that state into the registration's
 // adds table A<id> (owner: the registration's), the state id as the last
-// value (ZEL_STATE_ID). Tables with a layer, a raster column or XML columns
-// go through roads this layer does not offer yet: their set-up (or slots)
-// give -1013.
+// value (ZEL_STATE_ID). An XML column's value is a ZE_XMLDOC: its document
+// is stored before the row, which keeps the document's id (dbxml_io.h).
+// Tables with a layer or a raster column go through roads this layer does
+// not offer yet: their set-up (or slots) give -1013.
 #pragma once
 
 #include <cstdint>

@@ -11,6 +11,8 @@
 
 #include "dbname.h"
 #include "dboci.h"
+#include "xmldoc_parse.h"
+#include "xmldoc_stored.h"
 #include "zelschema.h"
 #include "zeltypes.h"
 
@@ -142,20 +144,8 @@ int db_xml_column_get_id_by_name(_DB_ConnectionRecord* conn, LONG registration_i
 
 // ---- Parsing ----------------------------------------------------------------------------
 
-// One value of a parsed document, in document order.
-struct XMLTAG_VALUE {
-    WCHAR* path;  // "/a/b" or "/a/b/@c", owned
-    int32_t kind; // DB_XML_TAG_STRING, _DOUBLE or _VARCHAR
-    double number;
-    WCHAR* text; // owned; null for numbers once the document ended
-    XMLTAG_VALUE* next;
-    XMLTAG_VALUE* previous;
-};
-// A list of values.
-struct DB_XmlTagValues {
-    int32_t count;
-    XMLTAG_VALUE* first;
-};
+// The values of a parsed document: XMLTAG_VALUE and DB_XmlTagValues
+// (xmldoc_parse.h).
 
 // Parses a document: its values (checked against the index when one is
 // given), the conflicting values (or, without a conflict list, a conflict
@@ -169,22 +159,11 @@ int DB_xml_parse_doc(_DB_ConnectionRecord* conn, const unsigned char* document, 
 // Adds a tag to the index for every distinct path of the values: 0 or -12.
 int DB_xml_copy_xmlindexinfo_from_tags(_ZE_XmlIndexInfo* index, int case_sensitive,
                                        const DB_XmlTagValues* values);
-void DB_xml_free_tag_values(XMLTAG_VALUE* first, int32_t count);
 
 // ---- Documents ---------------------------------------------------------------------------
 
-// The stored form of a document for a column of these xflags: compressed
-// (the 8-byte prefix with the length, then the zlib stream) or the bytes
-// as they are. 0 or -12.
-int db_xml_stored_form(int32_t xflags, const unsigned char* document, LONG length,
-                       unsigned char** out, LONG* out_length);
-// The document bytes of a stored compressed form: 0, -12, or -340 when
-// the data is not a compressed document.
-int db_xml_inflate(const unsigned char* stored, LONG stored_length, unsigned char** out,
-                   LONG* out_length);
-// The 8-byte prefix's length (a varLONG from byte 0): 0 or -1.
-int db_xml_prefix_length(const unsigned char* prefix, LONG* length);
-void db_xml_write_prefix(LONG length, unsigned char* prefix);
+// The stored form of a document: db_xml_stored_form, db_xml_inflate,
+// db_xml_prefix_length and db_xml_write_prefix (xmldoc_stored.h).
 
 // Stores document id `doc_id` of the column: the document row, and the
 // index rows of its indexed tags. 0; -332 when tags conflict with the index

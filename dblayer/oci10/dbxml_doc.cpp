@@ -1,4 +1,4 @@
-// The documents of an XML column (dbxml.h): their stored form, the
+// The documents of an XML column (dbxml.h): the
 // document rows of zel_xml_doc<n> and the index rows of zel_xml_idx<n>.
 
 #include <algorithm>
@@ -8,88 +8,11 @@
 #include <string>
 #include <vector>
 
-#include <zlib.h>
-
 #include "dbmisc_io.h"
 #include "dbxml_int.h"
 #include "zelalloc.h"
 #include "zelerrlog.h"
 #include "zelshape.h"
-
-// ---- The stored form ---------------------------------------------------------------------
-
-// The prefix's length is the engine's varLONG (six bits with the sign, then
-// seven a byte), within its five bytes; the rest of the prefix is zero.
-void db_xml_write_prefix(LONG length, unsigned char* prefix) {
-    std::memset(prefix, 0, DB_XML_PREFIX_BYTES);
-    ZES_encode_varLONG(length, prefix);
-}
-
-int db_xml_prefix_length(const unsigned char* prefix, LONG* length) {
-    if (prefix == nullptr || length == nullptr)
-        return -1;
-    return ZES_decode_varLONG_bounded(prefix, prefix + 5, length) != nullptr ? 0 : -1;
-}
-
-int db_xml_stored_form(int32_t xflags, const unsigned char* document, LONG length,
-                       unsigned char** out, LONG* out_length) {
-    if (out == nullptr || out_length == nullptr || length < 0 ||
-        (document == nullptr && length > 0))
-        return ZE_INVALID_POINTER;
-    *out = nullptr;
-    *out_length = 0;
-    if (xflags & DB_XML_UNCOMPRESSED) {
-        *out = static_cast<unsigned char*>(ZES_malloc(size_t(length) + 1));
-        if (*out == nullptr)
-            return DB_ERR_NO_MEMORY;
-        if (length > 0)
-            std::memcpy(*out, document, size_t(length));
-        *out_length = length;
-        return 0;
-    }
-    const uLong bound = compressBound(static_cast<uLong>(length));
-    const size_t room =
-        DB_XML_PREFIX_BYTES + std::max<size_t>(bound, static_cast<size_t>((length + 13) * 1.01));
-    auto* buf = static_cast<unsigned char*>(ZES_malloc(room));
-    if (buf == nullptr)
-        return DB_ERR_NO_MEMORY;
-    db_xml_write_prefix(length, buf);
-    uLongf written = static_cast<uLongf>(room - DB_XML_PREFIX_BYTES);
-    static const unsigned char kNothing[1] = {0};
-    if (compress2(buf + DB_XML_PREFIX_BYTES, &written, document != nullptr ? document : kNothing,
-                  static_cast<uLong>(length), Z_DEFAULT_COMPRESSION) != Z_OK) {
-        ZES_free(buf);
-        return DB_ERR_NO_MEMORY;
-    }
-    *out = buf;
-    *out_length = static_cast<LONG>(DB_XML_PREFIX_BYTES + written);
-    return 0;
-}
-
-int db_xml_inflate(const unsigned char* stored, LONG stored_length, unsigned char** out,
-                   LONG* out_length) {
-    if (stored == nullptr || out == nullptr || out_length == nullptr)
-        return ZE_INVALID_POINTER;
-    *out = nullptr;
-    *out_length = 0;
-    LONG length = 0;
-    if (stored_length < DB_XML_PREFIX_BYTES || db_xml_prefix_length(stored, &length) != 0 ||
-        length < 0)
-        return DB_XML_PARSE_ERROR;
-    auto* buf = static_cast<unsigned char*>(ZES_malloc(size_t(length) + 1));
-    if (buf == nullptr)
-        return DB_ERR_NO_MEMORY;
-    uLongf got = static_cast<uLongf>(length);
-    const int z = uncompress(buf, &got, stored + DB_XML_PREFIX_BYTES,
-                             static_cast<uLong>(stored_length - DB_XML_PREFIX_BYTES));
-    if (z != Z_OK || got != static_cast<uLongf>(length)) {
-        ZES_free(buf);
-        return DB_XML_PARSE_ERROR;
-    }
-    *out = buf;
-    *out_length = length;
-    return 0;
-}
 
 namespace {
 
