@@ -75,7 +75,7 @@ _ZE_XmlColumnInfo xmlColumn(const char* name, const char* keyword = "", LONG fla
 }
 
 // "name:type" of a table's columns in order.
-std::string columnsOf(RegDb& db, const std::string& table) {
+std::string namesAndTypesOf(RegDb& db, const std::string& table) {
     return db.rows("SELECT column_name || ':' || data_type FROM information_schema.columns WHERE "
                    "table_schema = 'zel' AND table_name = '" +
                    table + "' ORDER BY ordinal_position");
@@ -104,9 +104,9 @@ TEST(Db2XmlIo, AnXmlColumnIsAddedReadBackAlteredAndDropped) {
     EXPECT_EQ(db.rows("SELECT registration_id, column_name, coalesce(index_id, 0), minimum_id, "
                       "coalesce(config_keyword, '-'), xflags FROM zel.zel_xml_columns"),
               "31|DOC|0|1|-|0");
-    EXPECT_EQ(columnsOf(db, "zel_xml_doc" + n),
+    EXPECT_EQ(namesAndTypesOf(db, "zel_xml_doc" + n),
               "zel_xml_id:integer doc_property:integer xml_doc:bytea xml_doc_val:text");
-    EXPECT_EQ(columnsOf(db, "xt_plain"), "objectid:integer name:character varying doc:integer");
+    EXPECT_EQ(namesAndTypesOf(db, "xt_plain"), "objectid:integer name:character varying doc:integer");
     for (const char* index : {"xml_doc%_ix", "xmldoc%_txt", "zel_xmlid_ix%"}) {
         std::string name = index;
         name.replace(name.find('%'), 1, n);
@@ -148,7 +148,7 @@ TEST(Db2XmlIo, AnXmlColumnIsAddedReadBackAlteredAndDropped) {
               "0");
     EXPECT_EQ(exists(db, "key", "zel_xmlid_fk" + n), "0");
     EXPECT_EQ(exists(db, "index", "xmldoc" + n + "_txt"), "0");
-    EXPECT_EQ(columnsOf(db, "xt_plain"), "objectid:integer name:character varying doc:integer");
+    EXPECT_EQ(namesAndTypesOf(db, "xt_plain"), "objectid:integer name:character varying doc:integer");
     EXPECT_EQ(DB_xmlcolumn_get_info(conn, u"xt_plain", u"doc", &got), DB_XML_COLUMN_NOT_FOUND);
 }
 
@@ -281,7 +281,7 @@ TEST(Db2XmlIo, IndexesAndTagsAreDefinedReadAndDropped) {
         db_xmlindex_id(&ix) = indexId;
         ASSERT_EQ(DB_xmlcolumn_create(conn, &cols[i], &regs[i]), 0) << open.text();
         const std::string n = std::to_string(cols[i].xmlcolumn_id);
-        EXPECT_EQ(columnsOf(db, "zel_xml_idx" + n),
+        EXPECT_EQ(namesAndTypesOf(db, "zel_xml_idx" + n),
                   "xml_key_column:integer zel_xml_id:integer tag_id:integer double_tag:double "
                   "precision string_tag:character varying text_tag:text");
         for (const char* s : {"_id", "_tg", "_db", "_st", "_txt"})
@@ -326,7 +326,7 @@ TEST(Db2XmlIo, OrphanedDocumentsGoAndTheLiveOnesStay) {
     _ZE_XmlColumnInfo col = xmlColumn("doc");
     ASSERT_EQ(DB_xmlcolumn_create(conn, &col, &reg), 0) << open.text();
     const std::string n = std::to_string(col.xmlcolumn_id);
-    EXPECT_EQ(columnsOf(db, "a61"), "objectid:integer zel_state_id:bigint doc:integer");
+    EXPECT_EQ(namesAndTypesOf(db, "a61"), "objectid:integer zel_state_id:bigint doc:integer");
     EXPECT_EQ(exists(db, "key", "zel_xmlid_afk" + n), "1");
 
     // Nothing to delete yet.
@@ -822,8 +822,8 @@ TEST(Db2XmlIo, AnExistingColumnOfAVersionedTableMustBeEmptyInBothTables) {
     // NULLs only: the columns are taken as they are.
     ASSERT_TRUE(db.exec("UPDATE zel.a87 SET doc = NULL"));
     ASSERT_EQ(DB_xmlcolumn_create(conn, &col, &reg), 0) << open.text();
-    EXPECT_EQ(columnsOf(db, "xt_mv4"), "objectid:integer doc:integer");
-    EXPECT_EQ(columnsOf(db, "a87"), "objectid:integer doc:integer zel_state_id:bigint");
+    EXPECT_EQ(namesAndTypesOf(db, "xt_mv4"), "objectid:integer doc:integer");
+    EXPECT_EQ(namesAndTypesOf(db, "a87"), "objectid:integer doc:integer zel_state_id:bigint");
     for (const char* key : {"zel_xmlid_fk", "zel_xmlid_afk"})
         EXPECT_EQ(exists(db, "key", key + std::to_string(col.xmlcolumn_id)), "1") << key;
     ASSERT_TRUE(db.exec("DELETE FROM zel.xt_mv4; DELETE FROM zel.a87"));
