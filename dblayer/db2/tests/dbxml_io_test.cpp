@@ -106,7 +106,8 @@ TEST(Db2XmlIo, AnXmlColumnIsAddedReadBackAlteredAndDropped) {
               "31|DOC|0|1|-|0");
     EXPECT_EQ(namesAndTypesOf(db, "zel_xml_doc" + n),
               "zel_xml_id:integer doc_property:integer xml_doc:bytea xml_doc_val:text");
-    EXPECT_EQ(namesAndTypesOf(db, "xt_plain"), "objectid:integer name:character varying doc:integer");
+    EXPECT_EQ(namesAndTypesOf(db, "xt_plain"),
+              "objectid:integer name:character varying doc:integer");
     for (const char* index : {"xml_doc%_ix", "xmldoc%_txt", "zel_xmlid_ix%"}) {
         std::string name = index;
         name.replace(name.find('%'), 1, n);
@@ -148,7 +149,8 @@ TEST(Db2XmlIo, AnXmlColumnIsAddedReadBackAlteredAndDropped) {
               "0");
     EXPECT_EQ(exists(db, "key", "zel_xmlid_fk" + n), "0");
     EXPECT_EQ(exists(db, "index", "xmldoc" + n + "_txt"), "0");
-    EXPECT_EQ(namesAndTypesOf(db, "xt_plain"), "objectid:integer name:character varying doc:integer");
+    EXPECT_EQ(namesAndTypesOf(db, "xt_plain"),
+              "objectid:integer name:character varying doc:integer");
     EXPECT_EQ(DB_xmlcolumn_get_info(conn, u"xt_plain", u"doc", &got), DB_XML_COLUMN_NOT_FOUND);
 }
 
