@@ -620,38 +620,7 @@ void GImpulseBuffer::blendSpan(int y, int x0, int x1, const uint8_t* cov, const 
     }
 }
 
-bool GImpulseBuffer::blendRaster(const GColor& color, const GView& view) {
-    if (view.mask || !m_coverBox.empty())
-        return false;
-    GRaster& r = raster();
-    const GBox& box = r.box();
-    if (m_depth == 32 && m_pixels && box.x0 >= std::max(0, view.x0) &&
-        box.y0 >= std::max(0, view.y0) && box.x1 <= std::min(m_width, view.x1) &&
-        box.y1 <= std::min(m_height, view.y1)) {
-        // The shape's box lies inside the view: its pixels are blended as the
-        // sweep finds them, a stretch inside the shape in one loop.
-        if (color.alpha == 0) {
-            r.finish([](void*, int, int, int, const uint8_t*) {}, nullptr, false);
-            return true;
-        }
-        blendSwept(color);
-        return true;
-    }
-    struct Blend {
-        GImpulseBuffer* buffer;
-        GColor color;
-        const GView* view;
-    } blend{this, color, &view};
-    raster().finish(
-        [](void* ctx, int y, int x0, int x1, const uint8_t* cov) {
-            const Blend& b = *static_cast<Blend*>(ctx);
-            b.buffer->blendSpan(y, x0, x1, cov, b.color, *b.view);
-        },
-        &blend, false);
-    return true;
-}
-
-void GImpulseBuffer::blendSwept(const GColor& color) {
+template <class Cells> void GImpulseBuffer::blendSwept(Cells& cells, const GColor& color) {
     const unsigned cr = color.red, cg = color.green, cb = color.blue;
     uint32_t word;
     const uint8_t px[4] = {color.red, color.green, color.blue, 255};
@@ -688,7 +657,7 @@ void GImpulseBuffer::blendSwept(const GColor& color) {
                     compose32(p + 4 * size_t(x), r, g, bl, c);
             }
         } out{this, cr, cg, cb, word};
-        raster().sweep(out);
+        cells.sweep(out);
         return;
     }
     struct Blended {
@@ -715,7 +684,51 @@ void GImpulseBuffer::blendSwept(const GColor& color) {
                 compose32(p + 4 * size_t(x), r, g, bl, a);
         }
     } out{this, cr, cg, cb, color.alpha};
-    raster().sweep(out);
+    cells.sweep(out);
+}
+
+bool GImpulseBuffer::blendStroke(GStrokeCells& cells, const GColor& color, const GView& view) {
+    const GBox& box = cells.box();
+    if (m_depth != 32 || !m_pixels || view.mask || box.x0 < std::max(0, view.x0) ||
+        box.y0 < std::max(0, view.y0) || box.x1 > std::min(m_width, view.x1) ||
+        box.y1 > std::min(m_height, view.y1))
+        return false;
+    if (color.alpha == 0)
+        cells.clear();
+    else
+        blendSwept(cells, color);
+    return true;
+}
+
+bool GImpulseBuffer::blendRaster(const GColor& color, const GView& view) {
+    if (view.mask || !m_coverBox.empty())
+        return false;
+    GRaster& r = raster();
+    const GBox& box = r.box();
+    if (m_depth == 32 && m_pixels && box.x0 >= std::max(0, view.x0) &&
+        box.y0 >= std::max(0, view.y0) && box.x1 <= std::min(m_width, view.x1) &&
+        box.y1 <= std::min(m_height, view.y1)) {
+        // The shape's box lies inside the view: its pixels are blended as the
+        // sweep finds them, a stretch inside the shape in one loop.
+        if (color.alpha == 0) {
+            r.finish([](void*, int, int, int, const uint8_t*) {}, nullptr, false);
+            return true;
+        }
+        blendSwept(r, color);
+        return true;
+    }
+    struct Blend {
+        GImpulseBuffer* buffer;
+        GColor color;
+        const GView* view;
+    } blend{this, color, &view};
+    raster().finish(
+        [](void* ctx, int y, int x0, int x1, const uint8_t* cov) {
+            const Blend& b = *static_cast<Blend*>(ctx);
+            b.buffer->blendSpan(y, x0, x1, cov, b.color, *b.view);
+        },
+        &blend, false);
+    return true;
 }
 
 void GImpulseBuffer::blendCoverage(const GColor& color, const GView& view, bool withRegion) {

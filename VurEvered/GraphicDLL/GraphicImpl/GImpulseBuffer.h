@@ -14,6 +14,7 @@ typedef struct _cairo_surface cairo_surface_t;
 class GKitColorTable;
 class GRaster;
 class GStroke;
+class GStrokeCells;
 
 // A raster buffer and the device the pens, brushes and fonts draw into.
 //
@@ -97,6 +98,10 @@ class GImpulseBuffer : public GIBuffer {
     // what blendCoverage would give: the view has no mask and nothing else
     // is in the coverage. False (the shape left in the raster) otherwise.
     bool blendRaster(const GColor& color, const GView& view);
+    // The same of a stroke's own cells (its box inside the buffer, the view
+    // without a mask): blended as swept when the box lies inside the view.
+    // False (the cells kept) otherwise.
+    bool blendStroke(GStrokeCells& cells, const GColor& color, const GView& view);
 
     // A context on a scratch mask covering `box` (device coordinates as for
     // coverage(); cleared, antialiased): draw one shape into it, then
@@ -132,9 +137,9 @@ class GImpulseBuffer : public GIBuffer {
 
   private:
     cairo_t* contextFor(cairo_surface_t*& surface, cairo_t*& cr, int format);
-    // Blends the shape in raster() as it is swept (depth 32, its box inside
-    // the buffer and the view).
-    void blendSwept(const GColor& color);
+    // Blends the shape in raster() (or a stroke's own cells) as it is swept
+    // (depth 32, its box inside the buffer and the view).
+    template <class Cells> void blendSwept(Cells& cells, const GColor& color);
     // blendBox for a coverage mask alone over a 32-bit buffer.
     void blendMask(const GBox& box, const uint8_t* cov, int covStride, const GColor& color);
     void blendBox(const GBox& box, const uint8_t* cov, int covStride, const uint32_t* layerData,

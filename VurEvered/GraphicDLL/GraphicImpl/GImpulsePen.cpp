@@ -252,7 +252,8 @@ void GImpulsePen::strokeInto(GImpulseBuffer* buffer, const GPath& path, size_t o
             cells.begin(box);
             stroke.add(cells, path, nOps, shift - box.x0, shift - box.y0);
             if (!cells.spoiled()) {
-                cells.blend(*buffer, color8(), *view);
+                if (!buffer->blendStroke(cells, color8(), *view))
+                    cells.blend(*buffer, color8(), *view);
                 return;
             }
             cells.clear();

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "GRaster.h"
+#include "GStrokeCells.h"
 
 namespace GRasterCells {
 // Whether n cells (n is 1 or 8) hold nothing, bit for bit (+0 only).
@@ -33,29 +34,27 @@ inline unsigned level(float a) {
 }
 } // namespace GRasterCells
 
-// The coverage of finish() under the non-zero rule, pixel for pixel, without
-// the row of coverage bytes: a pixel beside an edge goes to out.pixel, a
-// stretch inside the shape (the cells up to the next edge hold nothing, so
-// the sum and the coverage stay) to out.run in one call; out.row(y, x0, x1)
-// is told first of each row holding edges, with the pixels its edges span.
-template <class Out> void GRaster::sweep(Out& out) {
-    using GRasterCells::level;
-    using GRasterCells::zero;
-    const int rowStride = m_w + 2;
-    for (int y = 0; y < m_h; ++y) {
-        const int lo = m_rowLo[y], hi = std::min(m_rowHi[y], rowStride);
+namespace GRasterCells {
+// The sweep of rows of cells laid out as GRaster's (w + 2 cells a row, the
+// touched cells of row y from lo[y] to hi[y], the cells cleared as they are
+// read) for a box at (ox, oy) of w by h pixels.
+template <class Out>
+void sweepRows(float* acc, const int* rowLo, const int* rowHi, int ox, int oy, int w, int h,
+               Out& out) {
+    const int rowStride = w + 2;
+    for (int y = 0; y < h; ++y) {
+        const int lo = rowLo[y], hi = std::min(rowHi[y], rowStride);
         if (lo >= hi)
             continue;
-        float* row = m_acc.data() + size_t(y) * rowStride;
-        const int ox = m_box.x0;
-        auto&& to = out.row(m_box.y0 + y, ox + lo, ox + std::min(hi, m_w));
-        float acc = 0;
+        float* row = acc + size_t(y) * rowStride;
+        auto&& to = out.row(oy + y, ox + lo, ox + std::min(hi, w));
+        float sum = 0;
         int x = lo;
-        const int end = std::min(hi, m_w);
+        const int end = std::min(hi, w);
         while (x < end) {
-            acc += row[x];
+            sum += row[x];
             row[x] = 0;
-            const unsigned c = level(acc);
+            const unsigned c = level(sum);
             if (c) {
                 out.pixel(to, ox + x, c);
                 ++x;
@@ -79,15 +78,32 @@ template <class Out> void GRaster::sweep(Out& out) {
                 ++x;
         }
         for (; x < hi; ++x) {
-            acc += row[x];
+            sum += row[x];
             row[x] = 0;
         }
         // Past the last edge the sum stays as it is: zero for closed
         // contours, but for rounding.
-        if (end < m_w && std::fabs(acc) * 255 >= 0.5) {
-            const unsigned c = level(acc);
+        if (end < w && std::fabs(sum) * 255 >= 0.5) {
+            const unsigned c = level(sum);
             if (c)
-                out.run(to, ox + end, ox + m_w, c);
+                out.run(to, ox + end, ox + w, c);
         }
     }
+}
+} // namespace GRasterCells
+
+// The coverage of finish() under the non-zero rule, pixel for pixel, without
+// the row of coverage bytes: a pixel beside an edge goes to out.pixel, a
+// stretch inside the shape (the cells up to the next edge hold nothing, so
+// the sum and the coverage stay) to out.run in one call; out.row(y, x0, x1)
+// is told first of each row holding edges, with the pixels its edges span.
+template <class Out> void GRaster::sweep(Out& out) {
+    GRasterCells::sweepRows(m_acc.data(), m_rowLo.data(), m_rowHi.data(), m_box.x0, m_box.y0, m_w,
+                            m_h, out);
+}
+
+// The same of a stroke's own cells.
+template <class Out> void GStrokeCells::sweep(Out& out) {
+    GRasterCells::sweepRows(m_acc.data(), m_rowLo.data(), m_rowHi.data(), m_box.x0, m_box.y0, m_w,
+                            m_h, out);
 }

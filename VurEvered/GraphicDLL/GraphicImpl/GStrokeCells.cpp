@@ -7,6 +7,10 @@
 #include "GImpulseBuffer.h"
 
 namespace {
+// How far inside its column an edge must stay to be stepped as one column
+// (far more than the stepping's rounding over any number of rows).
+const double kColumnMargin = 1e-9;
+
 // Whether n cells (n is 1 or 8) hold nothing, bit for bit (+0 only).
 inline bool cellsZero(const float* cells, int n) {
     if (n == 1) {
@@ -65,6 +69,28 @@ void GStrokeCells::rows(double x0, double y0, double x1, double y1) {
     yEnd = std::min(m_h, yEnd);
     const double dxdy = (x1 - x0) / (y1 - y0);
     double top = yFirst;
+    const double xlo = std::min(x0, x1), xhi = std::max(x0, x1);
+    const int col = int(xlo);
+    if (xlo > col + kColumnMargin && xhi < col + 1 - kColumnMargin) {
+        // Within one column of cells (a steep edge): every row's part lies
+        // inside the same cell, and the stepping cannot leave it.
+        float* row = m_acc.data() + size_t(yFirst) * size_t(m_w + 2) + col;
+        const double colFloor = col;
+        for (int y = yFirst; y < yEnd; ++y, top += 1, row += m_w + 2) {
+            const double dy = std::min(top + 1, y1) - std::max(top, y0);
+            const double xnext = x + dxdy * dy;
+            const double d = dy * dir;
+            const double xmf = 0.5 * (x + xnext) - colFloor;
+            row[0] += float(d - d * xmf);
+            row[1] += float(d * xmf);
+            int& rowHi = m_rowHi[y];
+            rowHi = std::max(rowHi, col + 2);
+            int& rowLo = m_rowLo[y];
+            rowLo = std::min(rowLo, col);
+            x = xnext;
+        }
+        return;
+    }
     for (int y = yFirst; y < yEnd; ++y, top += 1) {
         const double dy = std::min(top + 1, y1) - std::max(top, y0);
         // Stepping may round a hair past the box's sides.

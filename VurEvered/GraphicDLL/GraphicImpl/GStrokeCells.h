@@ -37,11 +37,16 @@ class GStrokeCells {
     }
     // Whether an edge fell outside the box.
     bool spoiled() const { return m_spoiled; }
+    // The box begun.
+    const GBox& box() const { return m_box; }
     // Blends `color` through the coverage into the buffer row by row, as
     // GImpulseBuffer::blendSpan inside the view; clears the cells.
     void blend(GImpulseBuffer& buffer, const GColor& color, const GView& view);
     // Clears the cells without drawing.
     void clear();
+    // The coverage as GRaster::sweep gives it (GRasterSweep.h); clears the
+    // cells.
+    template <class Out> void sweep(Out& out);
 
   private:
     void rows(double x0, double y0, double x1, double y1);

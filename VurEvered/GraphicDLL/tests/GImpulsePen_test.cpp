@@ -282,27 +282,35 @@ TEST(GImpulsePen, StrokesInsideTheBufferMatchTheGeneralWay) {
     const std::vector<uint8_t> open(60 * 60, 255);
     for (const int width : {1, 3})
         for (const uint8_t alpha : {uint8_t(255), uint8_t(140)}) {
-            DirectShapes direct, masked;
+            DirectShapes direct, masked, narrowed;
             GColor colour(alpha, 30, 90, 200);
-            for (DirectShapes* d : {&direct, &masked})
+            for (DirectShapes* d : {&direct, &masked, &narrowed})
                 d->pen->setType(PT_SOLID, colour, width, true, 4);
             masked.view.mask = open.data();
             masked.view.stride = 60;
+            narrowed.view.x1 = 40; // through the strokes: a view smaller than their boxes
             GPath rings;
             rings.addContour(ring, 5, true);
-            for (DirectShapes* d : {&direct, &masked}) {
+            for (DirectShapes* d : {&direct, &masked, &narrowed}) {
                 d->pen->DrawLine(d->buffer, d->view, line.data(), int(line.size() / 2));
                 d->pen->DrawPolygon(d->buffer, d->view, rings);
             }
-            int differ = 0, drawn = 0;
+            int differ = 0, drawn = 0, narrowedDiffer = 0;
             for (int y = 0; y < 60; ++y)
                 for (int x = 0; x < 60; ++x) {
                     const unsigned char* a = direct.s.px(x, y);
                     const unsigned char* b = masked.s.px(x, y);
                     differ += a[0] != b[0] || a[1] != b[1] || a[2] != b[2] || a[3] != b[3];
                     drawn += !direct.s.isWhite(x, y);
+                    const unsigned char* c = narrowed.s.px(x, y);
+                    if (x < 40)
+                        narrowedDiffer +=
+                            a[0] != c[0] || a[1] != c[1] || a[2] != c[2] || a[3] != c[3];
+                    else
+                        narrowedDiffer += !narrowed.s.isWhite(x, y);
                 }
             EXPECT_EQ(differ, 0) << width << " " << int(alpha);
+            EXPECT_EQ(narrowedDiffer, 0) << width << " " << int(alpha);
             EXPECT_GT(drawn, 150 * width) << width << " " << int(alpha);
         }
 }
