@@ -182,9 +182,9 @@ int DB_state_lineage_string(_DB_ConnectionRecord* conn, const ZE_STATEINFO* stat
     if (rc == 0)
         rc = addLineagesFrom(conn, &sb);
     if (rc == 0)
-        rc = use_binds ? addLine(&sb, {t("WHERE l.lineage_name = ? AND ")})
-                       : addLine(&sb, {t("WHERE l.lineage_name = "), n(state->lineage_name),
-                                       t(" AND ")});
+        rc = use_binds
+                 ? addLine(&sb, {t("WHERE l.lineage_name = ? AND ")})
+                 : addLine(&sb, {t("WHERE l.lineage_name = "), n(state->lineage_name), t(" AND ")});
     if (rc == 0)
         rc = use_binds ? addLine(&sb, {t("l.lineage_id <= ?")})
                        : addLine(&sb, {t("l.lineage_id <= "), n(state->state_id)});
@@ -231,8 +231,8 @@ int DB_state_sublineage_string(_DB_ConnectionRecord* conn, const ZE_STATEINFO* a
     if (rc == 0)
         rc = addLine(&sb, {t("l.lineage_id > "), n(c)});
     if (rc == 0) {
-        DB_LineageValueSet* set =
-            selector == DB_SUBLINEAGE_FILL_B ? &conn->state_sublineage_b : &conn->state_sublineage_a;
+        DB_LineageValueSet* set = selector == DB_SUBLINEAGE_FILL_B ? &conn->state_sublineage_b
+                                                                   : &conn->state_sublineage_a;
         emptySet(set);
         rc = addLine(&set->text, {t("SL.lineage_name = "), n(a->lineage_name), t(" AND "),
                                   t("SL.lineage_id <= "), n(a->state_id), t(" AND "),
@@ -359,16 +359,15 @@ int DB_state_list_string(_DB_ConnectionRecord* conn, const int64_t* ids, int32_t
 
     WCHAR data[DB_NAME_OUT_UNITS] = {0};
     db_make_logfile_data_table_name(conn, log, nullptr, conn->current_user, data);
-    const bool whole =
-        (log->flags & DB_LOG_FLAG_STANDALONE) != 0 && log->logfile_pool_id <= 0;
+    const bool whole = (log->flags & DB_LOG_FLAG_STANDALONE) != 0 && log->logfile_pool_id <= 0;
     SQLStringBuilder sb;
     initBuilder(&sb);
     rc = addLine(&sb, {t("SELECT DISTINCT zel_row_id ")});
     if (rc == 0)
         rc = addLine(&sb, {t("FROM "), tw(data), t(" ")});
     if (rc == 0 && !whole)
-        rc = addLine(&sb, {t("WHERE "), tw(data), t(".logfile_data_id = "),
-                           n(log->logfile_data_id)});
+        rc = addLine(&sb,
+                     {t("WHERE "), tw(data), t(".logfile_data_id = "), n(log->logfile_data_id)});
     return handBack(&sb, rc, text);
 }
 

@@ -111,7 +111,8 @@ struct LinEnv {
 
 // The first column of every row of a text, with BIGINT markers bound in
 // order; {-1} when the text fails.
-LinIds linRun(_DB_ConnectionRecord* conn, const std::u16string& text, std::vector<int64_t> binds = {}) {
+LinIds linRun(_DB_ConnectionRecord* conn, const std::u16string& text,
+              std::vector<int64_t> binds = {}) {
     DB_CLI_DEF def;
     db_cli_init(conn, &def);
     int64_t value = 0;
@@ -208,8 +209,8 @@ TEST(Db2LineageTexts, SublineagesAndPastSublineagesOfEveryPair) {
                 EXPECT_EQ(common, *shared.rbegin());
                 EXPECT_EQ(env.conn->state_sublineage_b.values[2], common);
             }
-            ASSERT_EQ(DB_state_past_sublineage_string(env.conn, &sa->info, &sb->info, nullptr, 0,
-                                                      0, &text),
+            ASSERT_EQ(DB_state_past_sublineage_string(env.conn, &sa->info, &sb->info, nullptr, 0, 0,
+                                                      &text),
                       0);
             // A on B's lineage: its linAncestors, nothing when they are the
             // base state alone; else what both lineages share.
@@ -229,9 +230,9 @@ TEST(Db2LineageTexts, SublineagesAndPastSublineagesOfEveryPair) {
     }
     auto s = linStateOf(2);
     WCHAR* text = nullptr;
-    EXPECT_EQ(DB_state_sublineage_string(env.conn, &s->info, &s->info, nullptr, 0, nullptr, &text,
-                                         0, 0),
-              -66);
+    EXPECT_EQ(
+        DB_state_sublineage_string(env.conn, &s->info, &s->info, nullptr, 0, nullptr, &text, 0, 0),
+        -66);
 }
 
 TEST(Db2LineageTexts, PartialLineagesAndSubqueries) {
@@ -282,14 +283,14 @@ TEST(Db2LineageTexts, PartialLineagesAndSubqueries) {
         ASSERT_EQ(DB_state_lineage_subquery(env.conn, &s3->info, &q), 0);
         EXPECT_EQ(q.start_id, 99);
         EXPECT_EQ(linRun(env.conn, linTake(q.sql),
-                      markers ? std::vector<int64_t>{3, 3} : std::vector<int64_t>{}),
+                         markers ? std::vector<int64_t>{3, 3} : std::vector<int64_t>{}),
                   linLineageOf(3));
         const int64_t ids[] = {1, 2};
         _DB_ListSubquery l{};
         l.use_binds = markers;
         ASSERT_EQ(DB_state_list_subquery(env.conn, ids, 2, 0, &l), 0);
         EXPECT_EQ(linRun(env.conn, linTake(l.sql),
-                      markers ? std::vector<int64_t>{0, 2, 1} : std::vector<int64_t>{}),
+                         markers ? std::vector<int64_t>{0, 2, 1} : std::vector<int64_t>{}),
                   (LinIds{1, 2}));
     }
 }
@@ -371,9 +372,9 @@ TEST(Db2LineageTexts, PredefinedChangeQueries) {
         for (int32_t wide : {0, 1}) {
             SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(wide));
             env.conn->int64_types = wide;
-            ASSERT_EQ(DB_registered_table_make_predefined_query(&stream, &reg, nullptr, c.kind,
-                                                                &text),
-                      0);
+            ASSERT_EQ(
+                DB_registered_table_make_predefined_query(&stream, &reg, nullptr, c.kind, &text),
+                0);
             const std::u16string q = linTake(text);
             EXPECT_EQ(narrow(q.c_str()).find("AS INTEGER") != std::string::npos, wide == 0);
             LinIds want;

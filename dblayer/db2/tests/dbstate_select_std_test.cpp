@@ -1,0 +1,413 @@
+// Version filters on a database of their own: a versioned table edited in a
+// tree of states (updates, deletes and inserts in several lineages), its
+// adds and deletes tables written as the versioned edits write them. The
+// rows that each state's filter reads, with literal lineages and with
+// markers, restricted by a log file or not, equal a plain walk of the
+// state's lineage that applies each state's edits to the base rows.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Db2OwnDb.h"
+#include "dbcli.h"
+#include "dbconn.h"
+#include "dblog.h"
+#include "dbparams.h"
+#include "dbstate_select.h"
+#include "dbstate_select_lineage.h"
+#include "dbstate_select_std.h"
+#include "sql_string.h"
+#include "zeldata.h"
+#include "zelrecdefs.h"
+#include "zelshape.h"
+#include "zelwstr.h"
+
+using db2test::narrow;
+using db2test::w;
+
+namespace {
+
+typedef std::set<std::pair<int64_t, int64_t>> SsfRows; // (row id, value)
+
+// The tree: 1 and 4 below the base state, 2 and 3 below 1, 5 below 2.
+const std::map<int64_t, int64_t> kSsfParent = {{1, 0}, {2, 1}, {3, 1}, {4, 0}, {5, 2}};
+const std::map<int64_t, int64_t> kSsfName = {{0, 0}, {1, 0}, {2, 0}, {3, 3}, {4, 4}, {5, 0}};
+
+struct SsfEdit {
+    char op; // 'u'pdate, 'd'elete, 'i'nsert
+    int64_t id, val;
+};
+const std::map<int64_t, std::vector<SsfEdit>> kSsfEdits = {
+    {1, {{'u', 1, 11}, {'d', 2, 0}, {'i', 7, 70}}},
+    {2, {{'u', 1, 12}, {'d', 7, 0}, {'u', 3, 32}}},
+    {3, {{'u', 1, 13}, {'i', 8, 80}}},
+    {4, {{'d', 1, 0}, {'u', 4, 44}}},
+    {5, {{'i', 9, 90}, {'d', 3, 0}, {'u', 5, 55}}}};
+
+std::vector<int64_t> ssfAncestors(int64_t id) {
+    std::vector<int64_t> up;
+    for (int64_t s = id; s != 0; s = kSsfParent.at(s))
+        up.insert(up.begin(), kSsfParent.at(s));
+    return up;
+}
+
+// The plain walk: each state's edits applied in lineage order to the base
+// rows; the version (value, state) of every row id.
+std::map<int64_t, std::pair<int64_t, int64_t>> ssfWalk(int64_t state) {
+    std::map<int64_t, std::pair<int64_t, int64_t>> rows;
+    for (int64_t id = 1; id <= 6; ++id)
+        rows[id] = {id * 10, 0};
+    std::vector<int64_t> path = ssfAncestors(state);
+    path.push_back(state);
+    for (int64_t s : path) {
+        auto e = kSsfEdits.find(s);
+        if (e == kSsfEdits.end())
+            continue;
+        for (const SsfEdit& x : e->second) {
+            if (x.op == 'd')
+                rows.erase(x.id);
+            else
+                rows[x.id] = {x.val, s};
+        }
+    }
+    return rows;
+}
+
+SsfRows ssfExpected(int64_t state, const std::set<int64_t>* only = nullptr) {
+    SsfRows out;
+    for (const auto& [id, v] : ssfWalk(state))
+        if (only == nullptr || only->count(id))
+            out.insert({id, v.first});
+    return out;
+}
+
+// The adds and deletes rows the versioned edits write for the tree.
+std::string ssfSideRows() {
+    std::string adds, dels;
+    for (const auto& [s, edits] : kSsfEdits) {
+        auto before = ssfWalk(kSsfParent.at(s));
+        for (const SsfEdit& x : edits) {
+            if (x.op != 'i') {
+                dels += std::string(dels.empty() ? "" : ",") + "(" + std::to_string(x.id) + "," +
+                        std::to_string(before.at(x.id).second) + "," + std::to_string(s) + ")";
+                before.erase(x.id);
+            }
+            if (x.op != 'd') {
+                adds += std::string(adds.empty() ? "" : ",") + "(" + std::to_string(x.id) + "," +
+                        std::to_string(x.val) + "," + std::to_string(s) + ")";
+                before[x.id] = {x.val, s};
+            }
+        }
+    }
+    return "INSERT INTO zel.a9 VALUES " + adds + "; INSERT INTO zel.d9 VALUES " + dels + ";";
+}
+
+struct SsfState {
+    ZE_STATEINFO info;
+    unsigned char bytes[128];
+};
+
+std::unique_ptr<SsfState> ssfStateOf(int64_t id) {
+    auto s = std::make_unique<SsfState>();
+    std::memset(&s->info, 0, sizeof s->info);
+    std::vector<int64_t> a = ssfAncestors(id);
+    s->info.state_id = id;
+    s->info.lineage_name = kSsfName.at(id);
+    s->info.lineage_length = LONG(a.size());
+    const LONG body = a.empty() ? 0 : ZES_size_varINT64_array(a.data(), LONG(a.size()));
+    unsigned char* p = ZES_encode_varLONG(body, s->bytes);
+    for (int64_t v : a)
+        p = ZES_encode_varINT64(v, p);
+    s->info.lineage = s->bytes;
+    return s;
+}
+
+int ssfRegistration(void*, const WCHAR* table, ZE_REGINFO* reg) {
+    std::memset(reg, 0, sizeof *reg);
+    if (ZES_wstrcasecmp(table, u"ZEL.T9") != 0 && ZES_wstrcasecmp(table, u"T9") != 0)
+        return -220;
+    reg->id = 9;
+    reg->flags = 0x1 | 0x2 | 0x8;
+    ZES_wstrcpy(reg->owner, u"ZEL");
+    ZES_wstrcpy(reg->table, u"T9");
+    ZES_wstrcpy(reg->rowid_column, u"OBJECTID");
+    return 0;
+}
+
+int ssfRegistrationById(void* ctx, LONG id, ZE_REGINFO* reg) {
+    return id == 9 ? ssfRegistration(ctx, u"ZEL.T9", reg) : -220;
+}
+
+struct SsfEnv {
+    db2test::OwnDb db;
+    std::unique_ptr<db2test::OwnConn> own;
+    _DB_ConnectionRecord* conn = nullptr;
+    bool logs = false;
+
+    bool open() {
+        if (!db.ok)
+            return false;
+        std::string lineages;
+        for (const auto& [name, leaf] : std::map<int64_t, int64_t>{{0, 5}, {3, 3}, {4, 4}}) {
+            std::vector<int64_t> ids = ssfAncestors(leaf);
+            ids.push_back(leaf);
+            for (int64_t id : ids)
+                lineages += std::string(lineages.empty() ? "" : ",") + "(" +
+                            std::to_string(name) + "," + std::to_string(id) + ")";
+        }
+        if (!db.exec("CREATE TABLE IF NOT EXISTS zel.state_lineages (lineage_name bigint NOT "
+                     "NULL, lineage_id bigint NOT NULL); INSERT INTO zel.state_lineages VALUES " +
+                     lineages +
+                     "; CREATE TABLE zel.t9 (objectid integer PRIMARY KEY, val integer); "
+                     "INSERT INTO zel.t9 SELECT i, i * 10 FROM generate_series(1, 6) i; "
+                     "CREATE TABLE zel.a9 (objectid integer, val integer, zel_state_id bigint); "
+                     "CREATE TABLE zel.d9 (zel_deletes_row_id integer, zel_state_id bigint, "
+                     "deleted_at bigint); " +
+                     ssfSideRows() + " GRANT ALL ON ALL TABLES IN SCHEMA zel TO PUBLIC"))
+            return false;
+        own.reset(new db2test::OwnConn(db));
+        conn = own->get();
+        ZES_wstrcpy(conn->current_user, u"ZEL");
+        conn->server_id = 4244;
+        conn->server_link.CB_registration_get_by_name =
+            reinterpret_cast<DB_ServerCallback>(ssfRegistration);
+        conn->server_link.CB_registration_get_by_id =
+            reinterpret_cast<DB_ServerCallback>(ssfRegistrationById);
+        logs = DB_log_init(conn) == 0;
+        return logs;
+    }
+    ~SsfEnv() {
+        if (conn != nullptr && logs) {
+            DB_log_end(conn);
+            db_log_release(conn);
+        }
+    }
+};
+
+#define SSF_ENV(env)                                                                               \
+    DB2_NEED_PG();                                                                                 \
+    SsfEnv env;                                                                                    \
+    ASSERT_TRUE(env.db.ok) << env.db.why;                                                          \
+    ASSERT_TRUE(env.open())
+
+// A selection of one table entry, T9 as V__9, reading (OBJECTID, VAL).
+struct SsfSelection {
+    WCHAR* columns[3] = {const_cast<WCHAR*>(u"OBJECTID"), const_cast<WCHAR*>(u"VAL"),
+                         const_cast<WCHAR*>(u"ZEL_STATE_ID")};
+    _DB_StateSelectTable entry{};
+    _DB_StateSelect sel{};
+    WCHAR* lineage = nullptr;
+
+    SsfSelection(_DB_ConnectionRecord* conn, int64_t state, bool markers, int16_t columns_read = 2) {
+        entry.table_name = const_cast<WCHAR*>(u"ZEL.T9");
+        entry.registration_id = 9;
+        entry.row_id_column = const_cast<WCHAR*>(u"OBJECTID");
+        entry.columns = columns;
+        entry.column_count = columns_read;
+        entry.alias = const_cast<WCHAR*>(u"V__9");
+        sel.select_type = DB_SELECT_STANDARD;
+        sel.source_state_id = state;
+        sel.source_lineage_name = kSsfName.at(state);
+        sel.tables = &entry;
+        sel.table_count = 1;
+        sel.layer_table_index = 0;
+        auto s = ssfStateOf(state);
+        EXPECT_EQ(DB_state_lineage_string(conn, &s->info, nullptr, 0, &lineage, markers ? 1 : 0, 0,
+                                          markers ? 4 : 6),
+                  0);
+        sel.source_lineage = lineage;
+    }
+    ~SsfSelection() { std::free(lineage); }
+};
+
+// The (OBJECTID, VAL) rows a SELECT over the clause reads, its markers
+// bound from the connection's list of registration 9 (the lineage values
+// from state_lineage_a, the log file's data id); {(-1,-1)} on a failure.
+SsfRows ssfRead(_DB_ConnectionRecord* conn, const std::u16string& clause, int32_t data_id = 0) {
+    const std::u16string text = u"SELECT V__9.OBJECTID, V__9.VAL FROM " + clause;
+    DB_StateSelectParams* list = db_find_state_select_params(&conn->state_select_params, 9);
+    DB_CLI_DEF def;
+    db_cli_init(conn, &def);
+    int64_t id = 0, val = 0;
+    db2cli::SQLLEN ind[2] = {0, 0};
+    std::vector<int64_t> binds; // BIGINT lineage values; 0 stands for the data id
+    std::vector<db2cli::SQLLEN> bind_ind(64, 0);
+    int32_t data = data_id;
+    int rc = db_cli_prepare_stmt(&def, text.c_str());
+    for (int32_t i = 0; list != nullptr && i < list->count; ++i) {
+        if (list->kinds[i] == 1) {
+            binds.push_back(conn->state_lineage_a.values[0]);
+            binds.push_back(conn->state_lineage_a.values[1]);
+        } else {
+            binds.push_back(-1);
+        }
+    }
+    for (size_t i = 0; rc == 0 && i < binds.size(); ++i) {
+        if (binds[i] == -1)
+            rc = db_cli_bind_by_pos(&def, db2cli::SQL_C_SLONG, db2cli::SQL_INTEGER, 0, &data, 0,
+                                    &bind_ind[i]);
+        else
+            rc = db_cli_bind_by_pos(&def, db2cli::SQL_C_SBIGINT, db2cli::SQL_BIGINT, 0, &binds[i],
+                                    0, &bind_ind[i]);
+    }
+    if (rc == 0)
+        rc = db_cli_define_by_pos(&def, db2cli::SQL_C_SBIGINT, &id, sizeof id, &ind[0]);
+    if (rc == 0)
+        rc = db_cli_define_by_pos(&def, db2cli::SQL_C_SBIGINT, &val, sizeof val, &ind[1]);
+    if (rc == 0)
+        rc = db_cli_execute_stmt(&def, 1);
+    SsfRows out;
+    while (rc == 0 && (rc = db_cli_fetch(&def)) == 0)
+        out.insert({id, val});
+    db_cli_free(&def);
+    if (rc != DB_CLI_END_OF_ROWS) {
+        ADD_FAILURE() << narrow(text.c_str()) << "\n" << narrow(conn->xerr.err_msg1);
+        out = SsfRows{{-1, -1}};
+    }
+    return out;
+}
+
+std::vector<int32_t> ssfKinds(_DB_ConnectionRecord* conn) {
+    DB_StateSelectParams* list = db_find_state_select_params(&conn->state_select_params, 9);
+    return list == nullptr ? std::vector<int32_t>{}
+                           : std::vector<int32_t>(list->kinds, list->kinds + list->count);
+}
+
+std::u16string ssfClause(_DB_ConnectionRecord* conn, const _DB_StateSelect& sel) {
+    WCHAR* text = nullptr;
+    const int rc = db_make_state_select_clause(conn, nullptr, &sel, nullptr, u"ZEL.T9", u"ZEL", 0,
+                                               0, &text, nullptr, nullptr, nullptr);
+    EXPECT_EQ(rc, 0);
+    std::u16string s = text != nullptr ? text : u"";
+    std::free(text);
+    return s;
+}
+
+const std::vector<int64_t> kSsfStates = {0, 1, 2, 3, 4, 5};
+
+} // namespace
+
+TEST(Db2VersionFilters, EachStateReadsItsLineagesRows) {
+    SSF_ENV(env);
+    for (int64_t state : kSsfStates) {
+        for (bool markers : {false, true}) {
+            SCOPED_TRACE(std::to_string(state) + (markers ? " markers" : " literal"));
+            SsfSelection s(env.conn, state, markers);
+            const std::u16string clause = ssfClause(env.conn, s.sel);
+            const std::vector<int32_t> want =
+                markers ? std::vector<int32_t>{1, 1, 1} : std::vector<int32_t>{};
+            EXPECT_EQ(ssfKinds(env.conn), want);
+            EXPECT_EQ(ssfRead(env.conn, clause), ssfExpected(state));
+            // The measure holds the clause.
+            const int units = db_sizeof_state_select_clause(env.conn, nullptr, &s.sel, nullptr,
+                                                            u"ZEL.T9", u"ZEL", 0);
+            EXPECT_EQ(units, int(clause.size()) + 1 + (state == 0 ? 828 : 0));
+        }
+    }
+}
+
+TEST(Db2VersionFilters, ALogFileRestrictsEachStatesRows) {
+    SSF_ENV(env);
+    const std::set<int64_t> ids = {1, 3, 5, 7, 9};
+    _ZE_LogFile lf;
+    ZES_loginfo_initialize(&lf);
+    ZES_wstrcpy(lf.logfile_name, u"VLOG");
+    ZES_wstrcpy(lf.table_name, u"ZEL.T9");
+    lf.flags = DB_LOG_FLAG_TABLE;
+    LONG fd = 0;
+    ASSERT_EQ(DB_log_open(env.conn, &lf, 1, &fd), 0) << narrow(env.conn->xerr.err_msg1);
+    const std::vector<LONG> list(ids.begin(), ids.end());
+    ASSERT_EQ(DB_log_add_id_list(env.conn, fd, list.data(), LONG(list.size())), 0);
+    ASSERT_EQ(DB_log_close(env.conn, fd), 0);
+    ASSERT_EQ(DB_log_get_by_name(env.conn, u"VLOG", &lf), 0);
+    ASSERT_EQ(lf.registration_id, 9);
+    const bool whole = (lf.flags & DB_LOG_FLAG_STANDALONE) != 0 && lf.logfile_pool_id <= 0;
+    for (int64_t state : kSsfStates) {
+        for (bool markers : {false, true}) {
+            SCOPED_TRACE(std::to_string(state) + (markers ? " markers" : " literal"));
+            SsfSelection s(env.conn, state, markers);
+            s.sel.log_file = &lf;
+            const std::u16string clause = ssfClause(env.conn, s.sel);
+            // The data id before each part; the lineage twice in the adds
+            // part, once in the base part.
+            std::vector<int32_t> want;
+            for (int uses : {2, 1}) {
+                if (!whole)
+                    want.push_back(6);
+                for (int i = 0; markers && i < uses; ++i)
+                    want.push_back(1);
+            }
+            EXPECT_EQ(ssfKinds(env.conn), want);
+            EXPECT_EQ(ssfRead(env.conn, clause, whole ? 0 : lf.logfile_data_id),
+                      ssfExpected(state, &ids));
+        }
+    }
+}
+
+TEST(Db2VersionFilters, ColumnListsBuffersAndOtherSelectTypes) {
+    SSF_ENV(env);
+    WCHAR* columns[] = {const_cast<WCHAR*>(u"OBJECTID"), const_cast<WCHAR*>(u"zel_state_id"),
+                        const_cast<WCHAR*>(u"null"), const_cast<WCHAR*>(u"VAL+1"),
+                        const_cast<WCHAR*>(u"ZEL_STATE_ID"), const_cast<WCHAR*>(u"VAL")};
+    _DB_StateSelectTable entry{};
+    entry.table_name = const_cast<WCHAR*>(u"ZEL.T9");
+    entry.row_id_column = const_cast<WCHAR*>(u"OBJECTID");
+    entry.columns = columns;
+    entry.column_count = 6;
+    struct Case {
+        const char16_t* alias;
+        const char* want;
+    };
+    for (const Case& c : {Case{u"a", "a.OBJECTID,a.zel_state_id,null,VAL+1,a.VAL "},
+                          Case{u"B", "B.OBJECTID,0 zel_state_id,null,VAL+1,B.VAL "},
+                          Case{u" ", "OBJECTID,zel_state_id,null,VAL+1,VAL "},
+                          Case{u"4", " Old.OBJECTID ,ZEL.zel_current_state() ,null,VAL+1,NEW.VAL "},
+                          Case{u"5", "OBJECTID = NEW.OBJECTID,null,VAL+1,VAL = NEW.VAL "}}) {
+        SCOPED_TRACE(narrow(c.alias));
+        SQLStringBuilder sb{};
+        db_SQLstring_reset(&sb);
+        ASSERT_EQ(S_add_column_list(env.conn, nullptr, &entry, c.alias, &sb), 0);
+        EXPECT_EQ(narrow(sb.text), c.want);
+        db_SQLstring_free(&sb);
+    }
+    // A fixed buffer too small; the caller's buffer of the measured size.
+    SsfSelection s(env.conn, 2, false);
+    std::vector<WCHAR> small(100, u'x');
+    WCHAR* text = small.data();
+    EXPECT_EQ(db_make_state_select_clause(env.conn, nullptr, &s.sel, nullptr, u"ZEL.T9", u"ZEL", 0,
+                                          100, &text, nullptr, nullptr, nullptr),
+              -250);
+    const int units =
+        db_sizeof_state_select_clause(env.conn, nullptr, &s.sel, nullptr, u"ZEL.T9", u"ZEL", 0);
+    std::vector<WCHAR> room(size_t(units), u'x');
+    text = room.data();
+    ASSERT_EQ(db_make_state_select_clause(env.conn, nullptr, &s.sel, nullptr, u"ZEL.T9", u"ZEL", 0,
+                                          units, &text, nullptr, nullptr, nullptr),
+              0);
+    EXPECT_EQ(ssfRead(env.conn, room.data()), ssfExpected(2));
+    // Types without a filter write nothing; the difference kinds are not
+    // read by this layer yet.
+    for (int32_t type : {1, 3, 5, 16, 99}) {
+        s.sel.select_type = type;
+        text = nullptr;
+        EXPECT_EQ(db_make_state_select_clause(env.conn, nullptr, &s.sel, nullptr, u"ZEL.T9",
+                                              u"ZEL", 0, 0, &text, nullptr, nullptr, nullptr),
+                  0);
+        EXPECT_TRUE(text == nullptr || text[0] == 0);
+        std::free(text);
+    }
+    for (int32_t type : {6, 12, 17}) {
+        s.sel.select_type = type;
+        text = nullptr;
+        EXPECT_EQ(db_make_state_select_clause(env.conn, nullptr, &s.sel, nullptr, u"ZEL.T9",
+                                              u"ZEL", 0, 0, &text, nullptr, nullptr, nullptr),
+                  -1013);
+        std::free(text);
+    }
+}
