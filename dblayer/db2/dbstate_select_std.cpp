@@ -13,6 +13,7 @@
 #include "dbname.h"
 #include "dbparams.h"
 #include "dbstate_select.h"
+#include "dbstate_select_int.h"
 #include "dbstream.h"
 #include "sql_string.h"
 #include "zel_errors.h"
@@ -22,7 +23,7 @@
 #include "zelwire.h"
 #include "zelwstr.h"
 
-namespace {
+namespace db2ss {
 
 #define SSF_TRY(expr)                                                                              \
     do {                                                                                           \
@@ -31,43 +32,37 @@ namespace {
             return ssf_rc_;                                                                        \
     } while (0)
 
-constexpr int32_t kLargestSize = 2147483647;
-
 int cat(SQLStringBuilder* sb, const char* a) {
     return db_SQLstring_concat(sb, a);
 }
 int catW(SQLStringBuilder* sb, const WCHAR* a) {
     return db_SQLstring_concatW(sb, a);
 }
+int line(SQLStringBuilder* sb, const char* a) {
+    return db_SQLstring_addline(sb, a, nullptr);
+}
 int eol(SQLStringBuilder* sb) {
     return db_SQLstring_addline(sb, nullptr);
 }
+namespace {
 int catInt(SQLStringBuilder* sb, int64_t v) {
     char number[24];
     std::snprintf(number, sizeof number, "%" PRId64, v);
     return cat(sb, number);
 }
 
-// What one clause writes, gathered once.
-struct Clause {
-    _DB_ConnectionRecord* conn;
-    _DB_StreamRecord* stream;
-    const _DB_StateSelect* sel;
-    const _DB_StateSelectTable* entry;
-    const ZE_FILTER* filter;
-    int32_t key;
-    const WCHAR* table; // T
-    WCHAR adds[DB_NAME_OUT_UNITS];
-    WCHAR deletes[DB_NAME_OUT_UNITS];
-    const _ZE_LogFile* log; // applies to the entry, or null
-    bool log_whole;
-    WCHAR log_data[DB_NAME_OUT_UNITS];
-    const ZE_KEYSET_PARAMS* keyset; // applies to the entry, or null
-};
+} // namespace
 
 const WCHAR* predicate(const Clause& c) {
     const WCHAR* p = c.conn->state_lineage_a.text.text;
     return p != nullptr ? p : u"";
+}
+
+int lineageText(Clause& c, SQLStringBuilder* sb, const WCHAR* text, int32_t which) {
+    if (text == nullptr)
+        return 0;
+    SSF_TRY(catW(sb, text));
+    return db_add_state_select_lineage_params(c.conn, c.key, c.sel, which);
 }
 
 // P with its parameter entry.
@@ -99,7 +94,7 @@ int logCondition(Clause& c, SQLStringBuilder* sb, const char* alias, bool first)
     SSF_TRY(cat(sb, alias));
     SSF_TRY(cat(sb, "."));
     SSF_TRY(catW(sb, (c.log->flags & DB_LOG_FLAG_COLUMN) != 0 ? c.log->spatial_column
-                                                               : c.entry->row_id_column));
+                                                              : c.entry->row_id_column));
     return db_SQLstring_addline(sb, " ", nullptr);
 }
 
@@ -147,6 +142,8 @@ int spatialCondition(Clause& c, SQLStringBuilder* sb, const char* alias) {
     return db_add_state_select_param(c.conn, c.key, 7);
 }
 
+namespace {
+
 // "FROM " + the log-file and keyset expressions.
 int fromPieces(Clause& c, SQLStringBuilder* sb) {
     SSF_TRY(logExpression(c, sb));
@@ -158,9 +155,13 @@ int addTableLine(SQLStringBuilder* sb, const WCHAR* table, const char* alias) {
     return db_SQLstring_addline(sb, alias, nullptr);
 }
 
+} // namespace
+
 int columnList(Clause& c, SQLStringBuilder* sb, const char16_t* alias) {
     return S_add_column_list(c.conn, c.sel, c.entry, alias, sb);
 }
+
+namespace {
 
 // (a.R, a.ZEL_STATE_ID) and the deletes match, the pieces both filters share.
 int deletesMatch(Clause& c, SQLStringBuilder* sb) {
@@ -293,8 +294,9 @@ int writeClause(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
     const _DB_StateSelectTable* entry = &selection->tables[table_index];
     SSF_TRY(db_init_state_select_params(conn, entry->registration_id));
     const int32_t type = selection->select_type;
-    if (type != DB_SELECT_STANDARD && type != DB_SELECT_STANDARD_INSERT)
-        return (type >= 6 && type <= 15) || type == 17 ? DB_STATESEL_NOT_BUILT : 0;
+    const bool branch = (type >= 11 && type <= 15) || type == 17;
+    if (type != DB_SELECT_STANDARD && type != DB_SELECT_STANDARD_INSERT && !branch)
+        return type >= 6 && type <= 10 ? DB_STATESEL_NOT_BUILT : 0;
     Clause c;
     std::memset(&c, 0, sizeof c);
     c.conn = conn;
@@ -305,7 +307,7 @@ int writeClause(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
     c.key = entry->registration_id;
     c.table = table;
     WCHAR database[DB_DATABASE_UNITS + 1] = {0}, split_owner[DB_OWNER_UNITS + 1] = {0},
-          name[DB_TABLE_UNITS + 1] = {0};
+                                       name[DB_TABLE_UNITS + 1] = {0};
     db_parse_table_name(conn, table, owner, database, split_owner, name);
     const WCHAR* db = database[0] != 0 ? database : nullptr;
     db_make_adds_table_name(conn, entry->registration_id, db, split_owner, c.adds);
@@ -314,21 +316,29 @@ int writeClause(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
         c.log = selection->log_file;
         c.log_whole = (c.log->flags & DB_LOG_FLAG_STANDALONE) != 0 && c.log->logfile_pool_id <= 0;
         WCHAR log_db[DB_DATABASE_UNITS + 1] = {0}, log_owner[DB_OWNER_UNITS + 1] = {0},
-              log_table[DB_TABLE_UNITS + 1] = {0};
+                                         log_table[DB_TABLE_UNITS + 1] = {0};
         db_parse_table_name(conn, c.log->table_name, conn->current_user, log_db, log_owner,
                             log_table);
         db_make_logfile_data_table_name(conn, c.log, nullptr, log_owner, c.log_data);
     }
     if (stream != nullptr && stream->keyset != nullptr && stream->keyset_index == table_index)
         c.keyset = static_cast<const ZE_KEYSET_PARAMS*>(stream->keyset);
+    if (branch)
+        return branchFilter(c, sb);
     db_state_select_rebuild_predicate(conn, selection);
     return c.log != nullptr ? logfileFilter(c, sb) : standardFilter(c, sb);
 }
 
 } // namespace
+} // namespace db2ss
+
+namespace {
+constexpr int32_t kLargestSize = 2147483647;
+} // namespace
 
 void db_state_select_rebuild_predicate(_DB_ConnectionRecord* conn,
                                        const _DB_StateSelect* selection) {
+    using namespace db2ss;
     SQLStringBuilder* p = &conn->state_lineage_a.text;
     db_SQLstring_reset(p);
     const WCHAR* l1 = selection->source_lineage;
@@ -349,8 +359,8 @@ void db_state_select_rebuild_predicate(_DB_ConnectionRecord* conn,
 }
 
 int S_add_column_list(_DB_ConnectionRecord* conn, const _DB_StateSelect* selection,
-                      const _DB_StateSelectTable* entry, const WCHAR* alias,
-                      SQLStringBuilder* sb) {
+                      const _DB_StateSelectTable* entry, const WCHAR* alias, SQLStringBuilder* sb) {
+    using namespace db2ss;
     if (conn == nullptr || entry == nullptr || alias == nullptr || sb == nullptr)
         return ZE_INVALID_POINTER;
     WCHAR mode = alias[0];
@@ -417,8 +427,8 @@ int S_add_column_list(_DB_ConnectionRecord* conn, const _DB_StateSelect* selecti
                 SSF_TRY(db_SQLstring_addline(sb, " )", nullptr));
             }
         } else {
-            const bool plain = ZES_wstrcasecmp(column, u"null") != 0 &&
-                               DB_check_identifier(conn, column) == 0;
+            const bool plain =
+                ZES_wstrcasecmp(column, u"null") != 0 && DB_check_identifier(conn, column) == 0;
             if (plain) {
                 if (mode == u'1' || mode == u'4') {
                     SSF_TRY(cat(sb, "NEW."));
@@ -459,38 +469,35 @@ int db_make_state_select_clause(_DB_ConnectionRecord* conn, _DB_StreamRecord* st
     if (table_index < 0 || table_index >= selection->table_count || selection->tables == nullptr)
         return ZE_INVALID_PARAM_VALUE;
     if (builder != nullptr)
-        return writeClause(conn, stream, selection, spatial_filter, table, owner, table_index,
-                           builder);
+        return db2ss::writeClause(conn, stream, selection, spatial_filter, table, owner,
+                                  table_index, builder);
     SQLStringBuilder sb;
     std::memset(&sb, 0, sizeof sb);
     if (size > 0) {
         if (*text == nullptr)
             return ZE_INVALID_POINTER;
         (*text)[0] = 0;
-        const uint32_t bytes = size == kLargestSize
-                                   ? UINT32_MAX - sizeof(WCHAR)
-                                   : static_cast<uint32_t>(size) * sizeof(WCHAR);
+        const uint32_t bytes = size == kLargestSize ? UINT32_MAX - sizeof(WCHAR)
+                                                    : static_cast<uint32_t>(size) * sizeof(WCHAR);
         db_SQLstring_init_fixed(&sb, *text, bytes);
         if (size == kLargestSize)
             sb.unchecked = 1;
-        return writeClause(conn, stream, selection, spatial_filter, table, owner, table_index,
-                           &sb);
+        return db2ss::writeClause(conn, stream, selection, spatial_filter, table, owner,
+                                  table_index, &sb);
     }
     db_SQLstring_reset(&sb);
     const int rc =
-        writeClause(conn, stream, selection, spatial_filter, table, owner, table_index, &sb);
+        db2ss::writeClause(conn, stream, selection, spatial_filter, table, owner, table_index, &sb);
     *text = sb.text;
     return rc;
 }
 
 int db_sizeof_state_select_clause(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
-                                  const _DB_StateSelect* selection,
-                                  const ZE_FILTER* spatial_filter, const WCHAR* table,
-                                  const WCHAR* owner, int32_t table_index) {
+                                  const _DB_StateSelect* selection, const ZE_FILTER* spatial_filter,
+                                  const WCHAR* table, const WCHAR* owner, int32_t table_index) {
     if (selection == nullptr)
         return ZE_INVALID_POINTER;
-    WCHAR* scratch =
-        static_cast<WCHAR*>(std::calloc(DB_STATESEL_SCRATCH_UNITS, sizeof(WCHAR)));
+    WCHAR* scratch = static_cast<WCHAR*>(std::calloc(DB_STATESEL_SCRATCH_UNITS, sizeof(WCHAR)));
     if (scratch == nullptr)
         return ZE_OUT_OF_SVMEM;
     WCHAR* text = scratch;

@@ -53,9 +53,8 @@ int db_make_state_select_clause(_DB_ConnectionRecord* conn, _DB_StreamRecord* st
 // The units the clause needs (terminator included; 828 more for a selection
 // of the base state), or a negative engine code.
 int db_sizeof_state_select_clause(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
-                                  const _DB_StateSelect* selection,
-                                  const ZE_FILTER* spatial_filter, const WCHAR* table,
-                                  const WCHAR* owner, int32_t table_index);
+                                  const _DB_StateSelect* selection, const ZE_FILTER* spatial_filter,
+                                  const WCHAR* table, const WCHAR* owner, int32_t table_index);
 
 // The column list of a table entry. The first character of alias chooses:
 // a letter: alias mode ("b": ZEL_STATE_ID reads 0); " ": bare names; "1",

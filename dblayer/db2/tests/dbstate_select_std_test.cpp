@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Db2OwnDb.h"
+#include "dbcatalog_cache.h"
 #include "dbcli.h"
 #include "dbconn.h"
 #include "dblog.h"
@@ -40,13 +41,13 @@ const std::map<int64_t, int64_t> kSsfParent = {{1, 0}, {2, 1}, {3, 1}, {4, 0}, {
 const std::map<int64_t, int64_t> kSsfName = {{0, 0}, {1, 0}, {2, 0}, {3, 3}, {4, 4}, {5, 0}};
 
 struct SsfEdit {
-    char op; // 'u'pdate, 'd'elete, 'i'nsert
+    char op; // 'u'pdate, 'd'elete, 'i'nsert, 'r'estore (an id deleted before)
     int64_t id, val;
 };
 const std::map<int64_t, std::vector<SsfEdit>> kSsfEdits = {
     {1, {{'u', 1, 11}, {'d', 2, 0}, {'i', 7, 70}}},
     {2, {{'u', 1, 12}, {'d', 7, 0}, {'u', 3, 32}}},
-    {3, {{'u', 1, 13}, {'i', 8, 80}}},
+    {3, {{'u', 1, 13}, {'i', 8, 80}, {'r', 2, 25}}},
     {4, {{'d', 1, 0}, {'u', 4, 44}}},
     {5, {{'i', 9, 90}, {'d', 3, 0}, {'u', 5, 55}}}};
 
@@ -93,7 +94,7 @@ std::string ssfSideRows() {
     for (const auto& [s, edits] : kSsfEdits) {
         auto before = ssfWalk(kSsfParent.at(s));
         for (const SsfEdit& x : edits) {
-            if (x.op != 'i') {
+            if (x.op == 'u' || x.op == 'd') {
                 dels += std::string(dels.empty() ? "" : ",") + "(" + std::to_string(x.id) + "," +
                         std::to_string(before.at(x.id).second) + "," + std::to_string(s) + ")";
                 before.erase(x.id);
@@ -158,8 +159,8 @@ struct SsfEnv {
             std::vector<int64_t> ids = ssfAncestors(leaf);
             ids.push_back(leaf);
             for (int64_t id : ids)
-                lineages += std::string(lineages.empty() ? "" : ",") + "(" +
-                            std::to_string(name) + "," + std::to_string(id) + ")";
+                lineages += std::string(lineages.empty() ? "" : ",") + "(" + std::to_string(name) +
+                            "," + std::to_string(id) + ")";
         }
         if (!db.exec("CREATE TABLE IF NOT EXISTS zel.state_lineages (lineage_name bigint NOT "
                      "NULL, lineage_id bigint NOT NULL); INSERT INTO zel.state_lineages VALUES " +
@@ -183,6 +184,8 @@ struct SsfEnv {
         return logs;
     }
     ~SsfEnv() {
+        if (conn != nullptr)
+            db_free_layers_cache(conn); // the column lists' layer lookups
         if (conn != nullptr && logs) {
             DB_log_end(conn);
             db_log_release(conn);
@@ -204,7 +207,8 @@ struct SsfSelection {
     _DB_StateSelect sel{};
     WCHAR* lineage = nullptr;
 
-    SsfSelection(_DB_ConnectionRecord* conn, int64_t state, bool markers, int16_t columns_read = 2) {
+    SsfSelection(_DB_ConnectionRecord* conn, int64_t state, bool markers,
+                 int16_t columns_read = 2) {
         entry.table_name = const_cast<WCHAR*>(u"ZEL.T9");
         entry.registration_id = 9;
         entry.row_id_column = const_cast<WCHAR*>(u"OBJECTID");
@@ -352,8 +356,8 @@ TEST(Db2VersionFilters, ALogFileRestrictsEachStatesRows) {
 
 TEST(Db2VersionFilters, ColumnListsBuffersAndOtherSelectTypes) {
     SSF_ENV(env);
-    WCHAR* columns[] = {const_cast<WCHAR*>(u"OBJECTID"), const_cast<WCHAR*>(u"zel_state_id"),
-                        const_cast<WCHAR*>(u"null"), const_cast<WCHAR*>(u"VAL+1"),
+    WCHAR* columns[] = {const_cast<WCHAR*>(u"OBJECTID"),     const_cast<WCHAR*>(u"zel_state_id"),
+                        const_cast<WCHAR*>(u"null"),         const_cast<WCHAR*>(u"VAL+1"),
                         const_cast<WCHAR*>(u"ZEL_STATE_ID"), const_cast<WCHAR*>(u"VAL")};
     _DB_StateSelectTable entry{};
     entry.table_name = const_cast<WCHAR*>(u"ZEL.T9");
@@ -396,18 +400,132 @@ TEST(Db2VersionFilters, ColumnListsBuffersAndOtherSelectTypes) {
     for (int32_t type : {1, 3, 5, 16, 99}) {
         s.sel.select_type = type;
         text = nullptr;
-        EXPECT_EQ(db_make_state_select_clause(env.conn, nullptr, &s.sel, nullptr, u"ZEL.T9",
-                                              u"ZEL", 0, 0, &text, nullptr, nullptr, nullptr),
+        EXPECT_EQ(db_make_state_select_clause(env.conn, nullptr, &s.sel, nullptr, u"ZEL.T9", u"ZEL",
+                                              0, 0, &text, nullptr, nullptr, nullptr),
                   0);
         EXPECT_TRUE(text == nullptr || text[0] == 0);
         std::free(text);
     }
-    for (int32_t type : {6, 12, 17}) {
+    for (int32_t type : {6, 8, 10}) {
         s.sel.select_type = type;
         text = nullptr;
-        EXPECT_EQ(db_make_state_select_clause(env.conn, nullptr, &s.sel, nullptr, u"ZEL.T9",
-                                              u"ZEL", 0, 0, &text, nullptr, nullptr, nullptr),
+        EXPECT_EQ(db_make_state_select_clause(env.conn, nullptr, &s.sel, nullptr, u"ZEL.T9", u"ZEL",
+                                              0, 0, &text, nullptr, nullptr, nullptr),
                   -1013);
         std::free(text);
     }
+}
+
+namespace {
+
+std::set<int64_t> ssfLineage(int64_t id) {
+    std::vector<int64_t> a = ssfAncestors(id);
+    std::set<int64_t> out(a.begin(), a.end());
+    out.insert(id);
+    return out;
+}
+
+// What the branch of s1 since the last state it shares with s2 did, from
+// the edits: the rows a difference filter of the select type reads.
+SsfRows ssfBranchReference(int32_t type, int64_t s1, int64_t s2) {
+    const std::set<int64_t> l1 = ssfLineage(s1), l2 = ssfLineage(s2);
+    std::set<int64_t> mine, theirs, shared;
+    for (int64_t x : l1)
+        (l2.count(x) ? shared : mine).insert(x);
+    for (int64_t x : l2)
+        if (!l1.count(x))
+            theirs.insert(x);
+    const int64_t common = *shared.rbegin();
+    auto edited = [](const std::set<int64_t>& states, int64_t id, const char* ops) {
+        for (int64_t s : states) {
+            auto e = kSsfEdits.find(s);
+            for (size_t i = 0; e != kSsfEdits.end() && i < e->second.size(); ++i)
+                if (e->second[i].id == id && std::strchr(ops, e->second[i].op) != nullptr)
+                    return true;
+        }
+        return false;
+    };
+    const auto now = ssfWalk(s1), then = ssfWalk(common);
+    SsfRows out;
+    if (type == 13) {
+        for (int64_t s : mine) {
+            auto e = kSsfEdits.find(s);
+            for (size_t i = 0; e != kSsfEdits.end() && i < e->second.size(); ++i) {
+                const SsfEdit& x = e->second[i];
+                std::set<int64_t> later;
+                for (int64_t m : mine)
+                    if (m >= s)
+                        later.insert(m);
+                if (x.op == 'd' && !edited(later, x.id, "uir"))
+                    out.insert({x.id, ssfWalk(kSsfParent.at(s)).at(x.id).first});
+            }
+        }
+        return out;
+    }
+    for (const auto& [id, v] : now) {
+        if (!mine.count(v.second))
+            continue;
+        bool in = false;
+        std::set<int64_t> upto; // the branch's states up to the version's
+        for (int64_t m : mine)
+            if (m <= v.second)
+                upto.insert(m);
+        if (type == 11)
+            in = edited(mine, id, "i") && !edited(theirs, id, "uir");
+        else if (type == 15)
+            in = edited(mine, id, "ir") && !edited(upto, id, "ud") && !edited(theirs, id, "uir");
+        else if (type == 12)
+            in = edited(mine, id, "ud");
+        else if (type == 14)
+            in = edited(mine, id, "r") && edited(shared, id, "d") && !then.count(id);
+        if (in)
+            out.insert({id, v.first});
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Db2VersionFilters, BranchDifferencesOfEveryPairOfStates) {
+    SSF_ENV(env);
+    std::map<int32_t, size_t> rows_seen; // every kind reads rows somewhere
+    for (int64_t s1 : kSsfStates) {
+        for (int64_t s2 : kSsfStates) {
+            auto a = ssfStateOf(s1), b = ssfStateOf(s2);
+            SsfSelection s(env.conn, s1, false);
+            int64_t common = 0;
+            WCHAR *sub = nullptr, *rsub = nullptr, *past = nullptr;
+            ASSERT_EQ(DB_state_sublineage_string(env.conn, &a->info, &b->info, nullptr, 0, &common,
+                                                 &sub, 0, 0),
+                      0);
+            ASSERT_EQ(DB_state_sublineage_string(env.conn, &b->info, &a->info, nullptr, 0, &common,
+                                                 &rsub, 0, 2),
+                      0);
+            ASSERT_EQ(
+                DB_state_past_sublineage_string(env.conn, &a->info, &b->info, nullptr, 0, 0, &past),
+                0);
+            s.sel.diff_state_id = s2;
+            s.sel.diff_lineage_name = kSsfName.at(s2);
+            s.sel.source_sublineage = sub;
+            s.sel.diff_sublineage = rsub;
+            s.sel.past_sublineage = past;
+            for (int32_t type : {11, 12, 13, 14, 15, 17}) {
+                SCOPED_TRACE(std::to_string(type) + ": " + std::to_string(s1) + " against " +
+                             std::to_string(s2));
+                // The server reads nothing without the branch's texts.
+                if (type != 17 && (sub == nullptr || (type == 14 && past == nullptr)))
+                    continue;
+                s.sel.select_type = type;
+                const SsfRows want = type == 17 ? SsfRows{} : ssfBranchReference(type, s1, s2);
+                EXPECT_EQ(ssfRead(env.conn, ssfClause(env.conn, s.sel)), want);
+                EXPECT_TRUE(ssfKinds(env.conn).empty());
+                rows_seen[type] += want.size();
+            }
+            std::free(sub);
+            std::free(rsub);
+            std::free(past);
+        }
+    }
+    for (int32_t type : {11, 12, 13, 14, 15})
+        EXPECT_GT(rows_seen[type], 0u) << type;
 }
