@@ -22,9 +22,6 @@ namespace {
             return ssb_rc_;                                                                        \
     } while (0)
 
-// Which lineage text of the selection (db_add_state_select_lineage_params).
-enum { kL1 = 0, kRsub = 2, kSub = 3, kPast = 4 };
-
 const WCHAR* setText(const DB_LineageValueSet& set) {
     return set.text.text != nullptr ? set.text.text : u"";
 }

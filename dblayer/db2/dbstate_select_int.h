@@ -18,6 +18,9 @@ struct ZE_KEYSET_PARAMS;
 
 namespace db2ss {
 
+// Which lineage text of the selection (db_add_state_select_lineage_params).
+enum { kL1 = 0, kL2 = 1, kRsub = 2, kSub = 3, kPast = 4 };
+
 // What one clause writes, gathered once.
 struct Clause {
     _DB_ConnectionRecord* conn;
@@ -34,7 +37,6 @@ struct Clause {
     WCHAR log_data[DB_NAME_OUT_UNITS];
     const ZE_KEYSET_PARAMS* keyset; // applies to the entry, or null
 };
-
 
 // Plain appends and the line end: 0 or the append's code.
 int cat(SQLStringBuilder* sb, const char* a);
@@ -54,5 +56,7 @@ int columnList(Clause& c, SQLStringBuilder* sb, const char16_t* alias);
 // The difference filters over one state's branch (select types 11 to 15
 // and 17): 0, -250, -12.
 int branchFilter(Clause& c, SQLStringBuilder* sb);
+// The difference filters against a second state (select types 6 to 10).
+int secondStateFilter(Clause& c, SQLStringBuilder* sb);
 
 } // namespace db2ss

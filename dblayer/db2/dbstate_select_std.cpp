@@ -295,8 +295,9 @@ int writeClause(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
     SSF_TRY(db_init_state_select_params(conn, entry->registration_id));
     const int32_t type = selection->select_type;
     const bool branch = (type >= 11 && type <= 15) || type == 17;
-    if (type != DB_SELECT_STANDARD && type != DB_SELECT_STANDARD_INSERT && !branch)
-        return type >= 6 && type <= 10 ? DB_STATESEL_NOT_BUILT : 0;
+    const bool second = type >= 6 && type <= 10;
+    if (type != DB_SELECT_STANDARD && type != DB_SELECT_STANDARD_INSERT && !branch && !second)
+        return 0;
     Clause c;
     std::memset(&c, 0, sizeof c);
     c.conn = conn;
@@ -325,6 +326,8 @@ int writeClause(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
         c.keyset = static_cast<const ZE_KEYSET_PARAMS*>(stream->keyset);
     if (branch)
         return branchFilter(c, sb);
+    if (second)
+        return secondStateFilter(c, sb);
     db_state_select_rebuild_predicate(conn, selection);
     return c.log != nullptr ? logfileFilter(c, sb) : standardFilter(c, sb);
 }

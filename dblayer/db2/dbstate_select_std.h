@@ -27,7 +27,6 @@ struct SQLStringBuilder;
 struct ZE_FILTER;
 
 enum {
-    DB_STATESEL_NOT_BUILT = -1013, // a select type whose filter this layer does not write yet
     DB_STATESEL_SCRATCH_UNITS = 4096,
     DB_STATESEL_BASE_STATE_EXTRA = 828 // added to the measure of a base-state selection
 };

@@ -395,8 +395,7 @@ TEST(Db2VersionFilters, ColumnListsBuffersAndOtherSelectTypes) {
                                           units, &text, nullptr, nullptr, nullptr),
               0);
     EXPECT_EQ(ssfRead(env.conn, room.data()), ssfExpected(2));
-    // Types without a filter write nothing; the difference kinds are not
-    // read by this layer yet.
+    // Types without a filter write nothing.
     for (int32_t type : {1, 3, 5, 16, 99}) {
         s.sel.select_type = type;
         text = nullptr;
@@ -404,14 +403,6 @@ TEST(Db2VersionFilters, ColumnListsBuffersAndOtherSelectTypes) {
                                               0, 0, &text, nullptr, nullptr, nullptr),
                   0);
         EXPECT_TRUE(text == nullptr || text[0] == 0);
-        std::free(text);
-    }
-    for (int32_t type : {6, 8, 10}) {
-        s.sel.select_type = type;
-        text = nullptr;
-        EXPECT_EQ(db_make_state_select_clause(env.conn, nullptr, &s.sel, nullptr, u"ZEL.T9", u"ZEL",
-                                              0, 0, &text, nullptr, nullptr, nullptr),
-                  -1013);
         std::free(text);
     }
 }
@@ -527,5 +518,113 @@ TEST(Db2VersionFilters, BranchDifferencesOfEveryPairOfStates) {
         }
     }
     for (int32_t type : {11, 12, 13, 14, 15})
+        EXPECT_GT(rows_seen[type], 0u) << type;
+}
+
+namespace {
+
+// The rows of s1 that a difference filter against s2 of the type reads,
+// from the edits: whether each state left a row alone since the shared
+// state, updated it or deleted it.
+SsfRows ssfSecondStateReference(int32_t type, int64_t s1, int64_t s2) {
+    const std::set<int64_t> l1 = ssfLineage(s1), l2 = ssfLineage(s2);
+    std::set<int64_t> mine, theirs;
+    for (int64_t x : l1)
+        if (!l2.count(x))
+            mine.insert(x);
+    for (int64_t x : l2)
+        if (!l1.count(x))
+            theirs.insert(x);
+    auto edits = [](const std::set<int64_t>& states, int64_t id, const char* ops, int64_t from) {
+        for (int64_t s : states) {
+            auto e = kSsfEdits.find(s);
+            for (size_t i = 0; s >= from && e != kSsfEdits.end() && i < e->second.size(); ++i)
+                if (e->second[i].id == id && std::strchr(ops, e->second[i].op) != nullptr)
+                    return true;
+        }
+        return false;
+    };
+    // Deleted in the branch and not added again at that state or later.
+    auto deletedIn = [&](const std::set<int64_t>& branch, int64_t id) {
+        for (int64_t s : branch) {
+            auto e = kSsfEdits.find(s);
+            for (size_t i = 0; e != kSsfEdits.end() && i < e->second.size(); ++i)
+                if (e->second[i].id == id && e->second[i].op == 'd' && !edits(branch, id, "uir", s))
+                    return true;
+        }
+        return false;
+    };
+    const auto now = ssfWalk(s1), there = ssfWalk(s2);
+    SsfRows out;
+    for (const auto& [id, v] : now) {
+        const bool changed = mine.count(v.second) > 0;
+        // Updated: a branch version of a row that the lineage had deleted.
+        const bool updated = changed && edits(l1, id, "ud", 0);
+        auto t = there.find(id);
+        const bool their_updated =
+            t != there.end() && theirs.count(t->second.second) && edits(l2, id, "ud", 0);
+        const bool their_unchanged =
+            t != there.end() && !theirs.count(t->second.second) && !edits(theirs, id, "ud", 0);
+        bool in = false;
+        if (type == 6)
+            in = !changed && !edits(mine, id, "ud", 0) && their_updated;
+        else if (type == 7)
+            in = !changed && !edits(mine, id, "ud", 0) && deletedIn(theirs, id);
+        else if (type == 8)
+            in = updated && (s2 == 0 ? id <= 6 : their_unchanged);
+        else if (type == 9)
+            in = updated && their_updated;
+        else if (type == 10)
+            in = updated && deletedIn(theirs, id);
+        if (in)
+            out.insert({id, v.first});
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Db2VersionFilters, SecondStateDifferencesOfEveryPairOfStates) {
+    SSF_ENV(env);
+    std::map<int32_t, size_t> rows_seen;
+    for (int64_t s1 : kSsfStates) {
+        for (int64_t s2 : kSsfStates) {
+            auto a = ssfStateOf(s1), b = ssfStateOf(s2);
+            SsfSelection s(env.conn, s1, false);
+            int64_t common = 0;
+            WCHAR *l2 = nullptr, *sub = nullptr, *rsub = nullptr;
+            ASSERT_EQ(DB_state_lineage_string(env.conn, &b->info, nullptr, 0, &l2, 0, 0, 5), 0);
+            ASSERT_EQ(DB_state_sublineage_string(env.conn, &a->info, &b->info, nullptr, 0, &common,
+                                                 &sub, 0, 0),
+                      0);
+            ASSERT_EQ(DB_state_sublineage_string(env.conn, &b->info, &a->info, nullptr, 0, &common,
+                                                 &rsub, 0, 2),
+                      0);
+            s.sel.diff_state_id = s2;
+            s.sel.diff_lineage_name = kSsfName.at(s2);
+            s.sel.diff_lineage = l2;
+            s.sel.source_sublineage = sub;
+            s.sel.diff_sublineage = rsub;
+            for (int32_t type : {6, 7, 8, 9, 10}) {
+                SCOPED_TRACE(std::to_string(type) + ": " + std::to_string(s1) + " against " +
+                             std::to_string(s2));
+                // The server reads nothing without the texts the kind needs.
+                if ((type >= 8 && sub == nullptr) || (type != 8 && rsub == nullptr))
+                    continue;
+                // The OR of correlated tests makes type 8 slow to run: one
+                // branch state against every other stands for it.
+                if (type == 8 && s1 != 3)
+                    continue;
+                s.sel.select_type = type;
+                const SsfRows want = ssfSecondStateReference(type, s1, s2);
+                EXPECT_EQ(ssfRead(env.conn, ssfClause(env.conn, s.sel)), want);
+                rows_seen[type] += want.size();
+            }
+            std::free(l2);
+            std::free(sub);
+            std::free(rsub);
+        }
+    }
+    for (int32_t type : {6, 7, 8, 9, 10})
         EXPECT_GT(rows_seen[type], 0u) << type;
 }
