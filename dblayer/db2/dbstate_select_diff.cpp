@@ -3,6 +3,7 @@
 // them in another (unchanged against updated or deleted, updated against
 // unchanged, updated or deleted), compared row by row.
 #include <cstring>
+#include <initializer_list>
 
 #include "dbconn.h"
 #include "dbparams.h"
