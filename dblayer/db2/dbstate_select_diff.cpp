@@ -22,7 +22,6 @@ namespace {
             return ssd_rc_;                                                                        \
     } while (0)
 
-
 // Appends pieces: narrow texts, the table names and R by tag, and the
 // lineage texts (with their parameter entries) by tag; a null piece ends
 // the list. Tags: "\x01" R, "\x02" A, "\x03" D, "\x04" T, "\x05" L1,
@@ -206,7 +205,8 @@ int nochangeDelete(Clause& c, SQLStringBuilder* sb) {
         SSD_TRY(w.ln({"(SELECT ZEL_DELETES_ROW_ID,ZEL_STATE_ID "}));
         SSD_TRY(w.ln({" FROM ", D, " d "}));
         SSD_TRY(w.ln({" WHERE EXISTS ( ", L1, " AND DELETED_AT= l.lineage_id) AND "}));
-        SSD_TRY(w.ln({"a.", R, " = d.ZEL_DELETES_ROW_ID AND a.ZEL_STATE_ID = d.ZEL_STATE_ID) AND "}));
+        SSD_TRY(
+            w.ln({"a.", R, " = d.ZEL_DELETES_ROW_ID AND a.ZEL_STATE_ID = d.ZEL_STATE_ID) AND "}));
         if (sub) {
             SSD_TRY(w.ln({"NOT EXISTS "}));
             SSD_TRY(w.ln({"(SELECT ZEL_DELETES_ROW_ID "}));
