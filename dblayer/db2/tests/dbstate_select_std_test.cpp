@@ -18,13 +18,16 @@
 #include "dbcatalog_cache.h"
 #include "dbcli.h"
 #include "dbconn.h"
+#include "dbconnect.h"
 #include "dblog.h"
 #include "dbparams.h"
 #include "dbstate_select.h"
 #include "dbstate_select_lineage.h"
+#include "dbstate_select_mvview.h"
 #include "dbstate_select_std.h"
 #include "sql_string.h"
 #include "zeldata.h"
+#include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelshape.h"
 #include "zelwstr.h"
@@ -627,4 +630,82 @@ TEST(Db2VersionFilters, SecondStateDifferencesOfEveryPairOfStates) {
     }
     for (int32_t type : {6, 7, 8, 9, 10})
         EXPECT_GT(rows_seen[type], 0u) << type;
+}
+
+TEST(Db2VersionFilters, TheMultiversionViewShowsTheChosenStatesRows) {
+    SSF_ENV(env);
+    ASSERT_TRUE(env.db.exec(
+        "CREATE TABLE zel.current_state_lineage (lineage_name bigint, lineage_id bigint, appid "
+        "char(32), current_state bigint DEFAULT 0); GRANT ALL ON zel.current_state_lineage TO "
+        "PUBLIC; "
+        "CREATE OR REPLACE FUNCTION zel.getappid() RETURNS varchar LANGUAGE sql AS $$ SELECT "
+        "'T1'::varchar $$"));
+    ZE_REGINFO reg;
+    std::memset(&reg, 0, sizeof reg);
+    reg.id = 9;
+    ZES_wstrcpy(reg.owner, u"ZEL");
+    ZES_wstrcpy(reg.table, u"T9");
+    ZES_wstrcpy(reg.rowid_column, u"OBJECTID");
+    ZES_wstrcpy(reg.view_name, u"T9_MV");
+    WCHAR* columns[] = {const_cast<WCHAR*>(u"OBJECTID"), const_cast<WCHAR*>(u"VAL"),
+                        const_cast<WCHAR*>(u"ZEL_STATE_ID")};
+    WCHAR* text = nullptr;
+    ASSERT_EQ(db_make_imv_view_create_statement(env.conn, &reg, columns, 3, 0, &text), 0);
+    ASSERT_EQ(db_execute_ddlsql(env.conn, text, 1, 1), 0) << narrow(env.conn->xerr.err_msg1);
+    std::free(text);
+    for (int64_t state : kSsfStates) {
+        SCOPED_TRACE(state);
+        std::string rows;
+        for (int64_t id : ssfLineage(state))
+            rows += std::string(rows.empty() ? "" : ",") + "(" +
+                    std::to_string(kSsfName.at(state)) + "," + std::to_string(id) + ",'T1',1)";
+        ASSERT_TRUE(env.db.exec("DELETE FROM zel.current_state_lineage; INSERT INTO "
+                                "zel.current_state_lineage VALUES " +
+                                rows));
+        EXPECT_EQ(ssfRead(env.conn, u"ZEL.T9_MV V__9"), ssfExpected(state));
+        if (state != 3)
+            continue;
+        // Base rows read state 0 in the state column, adds rows their own.
+        const std::string states = env.db.rows(
+            "SET search_path = zel, public; SELECT DISTINCT zel_state_id FROM zel.t9_mv "
+            "ORDER BY 1");
+        std::set<int64_t> want;
+        for (const auto& [id, v] : ssfWalk(state))
+            want.insert(v.second);
+        std::set<int64_t> got;
+        for (size_t at = 0; at < states.size();) {
+            const size_t end = states.find(' ', at);
+            got.insert(std::stoll(states.substr(at, end - at)));
+            at = end == std::string::npos ? states.size() : end + 1;
+        }
+        EXPECT_EQ(got, want);
+    }
+    // The triggers: the insert trigger refuses shapes of a layer's column,
+    // the update trigger's SET list leaves the state column out.
+    _ZE_LayerRecord layer;
+    std::memset(&layer, 0, sizeof layer);
+    ZES_wstrcpy(layer.spatial_column, u"SHAPE");
+    for (int32_t kind : {0, 1, 2}) {
+        SCOPED_TRACE(kind);
+        ASSERT_EQ(db_make_imv_trigger_create_statement(env.conn, &reg, &layer, columns, 3, kind, 0,
+                                                       &text),
+                  0);
+        const std::string t = narrow(text);
+        std::free(text);
+        EXPECT_NE(t.find(kind == 0   ? "Instead of Insert on ZEL.T9_MV"
+                         : kind == 1 ? "Instead of Delete on ZEL.T9_MV"
+                                     : "Instead of Update on ZEL.T9_MV"),
+                  std::string::npos);
+        if (kind == 0) {
+            EXPECT_NE(t.find("New.SHAPE is null Then 0"), std::string::npos);
+            EXPECT_NE(t.find("(Select (Base_ID  ) From ZEL.i9 )"), std::string::npos);
+        }
+        if (kind == 2) {
+            EXPECT_NE(t.find("Set OBJECTID = NEW.OBJECTID,VAL = NEW.VAL  Where"),
+                      std::string::npos);
+        }
+    }
+    EXPECT_EQ(
+        db_make_imv_trigger_create_statement(env.conn, &reg, nullptr, columns, 3, 3, 0, &text),
+        -66);
 }
