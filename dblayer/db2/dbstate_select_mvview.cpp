@@ -89,7 +89,7 @@ _DB_StateSelectTable entryOf(const ZE_REGINFO* reg, const WCHAR* table, WCHAR** 
 }
 
 int mvColumnList(_DB_ConnectionRecord* conn, const _DB_StateSelectTable& e, const char16_t* mode,
-               SQLStringBuilder* sb) {
+                 SQLStringBuilder* sb) {
     return S_add_column_list(conn, nullptr, &e, mode, sb);
 }
 
@@ -143,9 +143,8 @@ int triggerName(const ZE_REGINFO* reg, const char* what, WCHAR* out) {
     return 0;
 }
 
-int insertTrigger(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
-                  const _ZE_LayerRecord* layer, WCHAR** columns, int32_t count,
-                  SQLStringBuilder* sb) {
+int insertTrigger(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const _ZE_LayerRecord* layer,
+                  WCHAR** columns, int32_t count, SQLStringBuilder* sb) {
     MvNames n;
     makeNames(conn, reg, &n);
     MvText t{sb};
@@ -176,8 +175,8 @@ int insertTrigger(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
     SMV_TRY(t.ln(" ", n.adds, " ), LAST_ID = (SELECT "));
     SMV_TRY(t.ln(" MAX(", r, ") FROM "));
     SMV_TRY(t.ln(" ", n.adds, ") WHERE ID_TYPE = 2 AND NUM_IDS = -1;"));
-    SMV_TRY(t.ln(" INSERT INTO zel.mvtables_modified (registration_id, state_id) VALUES( ", id,
-                 " ,"));
+    SMV_TRY(
+        t.ln(" INSERT INTO zel.mvtables_modified (registration_id, state_id) VALUES( ", id, " ,"));
     SMV_TRY(t.all("ZEL.zel_current_state() );"));
     SMV_TRY(t.all("  Else SIGNAL SQLSTATE '-20187' SET MESSAGE_TEXT = 'ZE_NO_STATE_SET.'; "));
     return t.all("  End if; end ");
@@ -206,8 +205,8 @@ int deleteTrigger(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, SQLStringBu
                 id, ", ZEL.zel_current_state() ); End ");
 }
 
-int updateTrigger(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, WCHAR** columns,
-                  int32_t count, SQLStringBuilder* sb) {
+int updateTrigger(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, WCHAR** columns, int32_t count,
+                  SQLStringBuilder* sb) {
     MvNames n;
     makeNames(conn, reg, &n);
     MvText t{sb};
@@ -252,7 +251,7 @@ template <class F> int intoText(int32_t size, WCHAR** text, F write) {
         if (*text == nullptr)
             return ZE_INVALID_POINTER;
         const uint32_t bytes = size == kMvLargestSize ? UINT32_MAX - sizeof(WCHAR)
-                                                    : static_cast<uint32_t>(size) * sizeof(WCHAR);
+                                                      : static_cast<uint32_t>(size) * sizeof(WCHAR);
         db_SQLstring_init_fixed(&sb, *text, bytes);
         if (size == kMvLargestSize)
             sb.unchecked = 1;
@@ -279,8 +278,7 @@ int db_make_imv_view_create_statement(_DB_ConnectionRecord* conn, const ZE_REGIN
     });
 }
 
-int db_make_imv_trigger_create_statement(_DB_ConnectionRecord* conn,
-                                         const ZE_REGINFO* registration,
+int db_make_imv_trigger_create_statement(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                                          const _ZE_LayerRecord* layer, WCHAR** columns,
                                          int32_t count, int32_t kind, int32_t size, WCHAR** text) {
     if (conn == nullptr || registration == nullptr || (columns == nullptr && count > 0))

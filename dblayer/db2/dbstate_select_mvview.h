@@ -27,8 +27,7 @@ int db_make_imv_view_create_statement(_DB_ConnectionRecord* conn, const ZE_REGIN
 // The trigger of the kind (insert, delete, update) on the view, with the
 // same buffer rules; the insert trigger refuses a shape value of the
 // layer's spatial column when a layer is given. -66 for another kind.
-int db_make_imv_trigger_create_statement(_DB_ConnectionRecord* conn,
-                                         const ZE_REGINFO* registration,
+int db_make_imv_trigger_create_statement(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                                          const _ZE_LayerRecord* layer, WCHAR** columns,
                                          int32_t count, int32_t kind, int32_t size, WCHAR** text);
 // GRANT (grant non-zero) or REVOKE of the privileges ("SELECT, INSERT")

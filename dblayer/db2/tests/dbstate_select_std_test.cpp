@@ -709,3 +709,22 @@ TEST(Db2VersionFilters, TheMultiversionViewShowsTheChosenStatesRows) {
         db_make_imv_trigger_create_statement(env.conn, &reg, nullptr, columns, 3, 3, 0, &text),
         -66);
 }
+
+TEST(Db2VersionFilters, PrivilegesAreGrantedAndRevoked) {
+    SSF_ENV(env);
+    auto may = [&](const char* user) {
+        return env.db.rows(std::string("SELECT has_table_privilege('") + user +
+                           "', 'zel.t9', 'INSERT')");
+    };
+    ASSERT_TRUE(env.db.exec("ALTER TABLE zel.t9 OWNER TO zel; REVOKE ALL ON zel.t9 FROM PUBLIC"));
+    ASSERT_EQ(may("public"), "f");
+    EXPECT_EQ(db_alter_privileges(env.conn, nullptr, "SELECT, INSERT", u"ZEL.T9", u"public", 1, 1),
+              0)
+        << narrow(env.conn->xerr.err_msg1);
+    EXPECT_EQ(may("public"), "t");
+    EXPECT_EQ(db_alter_privileges(env.conn, nullptr, "SELECT, INSERT", u"ZEL.T9", u"PUBLIC", 0, 1),
+              0);
+    EXPECT_EQ(may("public"), "f");
+    // A revoke of what was never granted succeeds.
+    EXPECT_EQ(db_alter_privileges(env.conn, nullptr, "DELETE", u"ZEL.T9", u"PUBLIC", 0, 0), 0);
+}
