@@ -41,6 +41,7 @@ struct DB_LogfileStorageConfig;
 struct DB_KeysetRecord;
 struct DB_LayerWalk;
 struct DB_AccessQuery;
+struct DB_LogSystem;
 
 enum {
     DB_NAME_UNITS = 32,    // user, owner and login names (UTF-16 units)
@@ -294,6 +295,9 @@ struct _DB_ConnectionRecord {
     // ---- The privilege statement with its names and values (dblayer_cache;
     //      freed by db_get_access_info_clear) ----
     DB_AccessQuery* access_query;
+    // ---- Log files (dblog_*; freed by db_log_release): the session's list,
+    //      counters and storage limits ----
+    DB_LogSystem* log_system;
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;
 

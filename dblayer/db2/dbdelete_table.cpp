@@ -239,3 +239,12 @@ int DB_stream_delete_by_ids(_DB_StreamRecord* s, const ZE_REGINFO* reg, const in
     }
     return count == 0 || deleted ? 0 : DB_NO_ROWS_DELETED;
 }
+
+int db_delete_stream_target(_DB_StreamRecord* s, const WCHAR** table, const WCHAR** where) {
+    const DB_TableDelete* d = s != nullptr ? dtdStream(s) : nullptr;
+    if (d == nullptr)
+        return ZE_INVALID_POINTER;
+    *table = d->table;
+    *where = d->where;
+    return 0;
+}

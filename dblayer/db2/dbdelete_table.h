@@ -34,3 +34,7 @@ int DB_stream_delete_where(_DB_StreamRecord* stream, const WCHAR* table, const W
 // ids, DB_DELETE_IDS_PER_STATEMENT ids per statement. An empty list: 0.
 int DB_stream_delete_by_ids(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
                             const int32_t* ids, int32_t count);
+
+// The table (owner.table) and where clause of the stream's delete set-up;
+// 0, or -65 without one (*where null: every row).
+int db_delete_stream_target(_DB_StreamRecord* stream, const WCHAR** table, const WCHAR** where);

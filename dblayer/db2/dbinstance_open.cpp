@@ -17,6 +17,7 @@
 #include "dbinstance.h"
 #include "dbinstance_road.h"
 #include "dblayer_cache.h"
+#include "dblog.h"
 #include "dbname.h"
 #include "zel_errors.h"
 #include "zelconfig.h"
@@ -324,6 +325,7 @@ int DB_instance_close(_DB_ConnectionRecord* conn) {
     db_free_SQLstring_pool(conn); // 11
     db_dbtune_free(conn);
     db_free_logfile_config(conn);
+    db_log_release(conn);
     S_free_wstr_pool(conn);
     S_free_astr_pool(conn);
     db_disconnect(conn); // 12

@@ -96,6 +96,12 @@ struct DB_QueryStream {
     db2cli::SQLLEN keyset_ind;
     int32_t params_bound;
     int32_t param_first_marker;
+    // The log file the rows are read through (during the set-up only), and
+    // the data id its subselect binds at marker 1 (logfile_marker 1).
+    const _ZE_LogFile* logfile;
+    int32_t logfile_marker;
+    int32_t logfile_data_id;
+    db2cli::SQLLEN logfile_ind;
 };
 
 // ---- Set-up -----------------------------------------------------------------------------
@@ -103,7 +109,7 @@ struct DB_QueryStream {
 // Builds the stream's statement from the query description and prepares it:
 // 0, or -259, -442, -24, -25, -144, -169, -42, -37, -38, -12, -51 (the
 // DB2 diagnostic in the stream's extended error), -1013 for what this layer
-// does not read yet (layers, raster and XML columns, log files, version
+// does not read yet (layers, raster and XML columns, version
 // filters).
 int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* queryinfo,
                                const _DB_StateSelect* state_select, _ZE_LogFile* logfile,

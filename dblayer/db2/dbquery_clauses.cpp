@@ -2,9 +2,11 @@
 // that keep the client's names and clauses in the places the statement
 // gives them.
 
+#include <cstdlib>
 #include <cstring>
 
 #include "dbconn.h"
+#include "dblog.h"
 #include "dbquery.h"
 #include "dbstream.h"
 #include "zeldata.h"
@@ -155,6 +157,14 @@ int S_make_from_clause(_DB_StreamRecord* s, DB_QueryStream* q) {
     if (s->num_tables <= 0)
         return DB_QUERY_SYNTAX;
     int rc = db_SQLstring_concat(b, "from ");
+    if (rc == 0 && q->logfile != nullptr) {
+        WCHAR *subselect = nullptr, *condition = nullptr;
+        rc = db_log_make_query_texts(conn, q->logfile, &subselect, &condition, &q->logfile_marker);
+        if (rc == 0)
+            rc = db_SQLstring_concatW(b, subselect);
+        std::free(subselect);
+        std::free(condition);
+    }
     if (rc == 0 && s->keyset != nullptr && conn->keyset_table_name[0] != 0) {
         rc = db_SQLstring_concat(b, " ");
         if (rc == 0)
@@ -199,6 +209,17 @@ int S_make_where_clause(_DB_StreamRecord* s, DB_QueryStream* q) {
             rc = db_SQLstring_concat(b, "(");
         if (rc == 0)
             rc = dqcAppend(b, where, ")");
+    }
+    if (rc == 0 && q->logfile != nullptr) {
+        WCHAR *subselect = nullptr, *condition = nullptr;
+        int32_t marker = 0;
+        rc = db_log_make_query_texts(s->conn, q->logfile, &subselect, &condition, &marker);
+        if (rc == 0)
+            rc = dqcJoin(b, false);
+        if (rc == 0)
+            rc = db_SQLstring_concatW(b, condition);
+        std::free(subselect);
+        std::free(condition);
     }
     if (rc == 0 && s->keyset != nullptr) {
         const auto* k = static_cast<const ZE_KEYSET_PARAMS*>(s->keyset);

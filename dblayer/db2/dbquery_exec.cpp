@@ -10,6 +10,7 @@
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbquery.h"
+#include "dbspat_io_search.h"
 #include "dbstream.h"
 #include "dbtrace.h"
 #include "zeldata.h"
@@ -157,6 +158,16 @@ int db_stream_set_parameter_values(_DB_StreamRecord* s, DB_QueryStream* q, int f
 // The markers of the statement: the dynamic parameters, then the keyset id.
 int dqeBindMarkers(_DB_StreamRecord* s, DB_QueryStream* q) {
     int rc = 0;
+    // The data id of a log file's subselect comes first.
+    if (q->logfile_marker != 0) {
+        q->logfile_ind = 0;
+        db_cli_set_bind_pos(&q->def, 1);
+        if (db_cli_bind_by_pos(&q->def, SQL_C_LONG, SQL_INTEGER, 0, &q->logfile_data_id, 0,
+                               &q->logfile_ind) != 0) {
+            db_cli_set_xerr(s->conn, &q->def);
+            return DB_CLI_ERR_DBMS;
+        }
+    }
     if (s->param_count > 0)
         rc = db_stream_set_parameter_values(s, q, q->param_first_marker);
     if (rc == 0)
@@ -384,6 +395,12 @@ int DB_stream_execute_query(_DB_StreamRecord* s, LONG auto_log, LONG, _DB_StateS
     DB_QueryStream* q = db_query_stream(s, 0);
     if (q == nullptr || !q->def.prepared)
         return DB_ERR_NOT_A_SELECT;
+    // Spatial filters and the search envelope: the search statement.
+    if ((s->search_set || s->filter_count > 0) && !s->executed) {
+        const int rc = S_adjust_query_for_search(s, q);
+        if (rc != 0)
+            return rc;
+    }
     if (s->executed)
         return db_stream_query_reset(s, q);
     s->pending_id_flag = s->conn->pending_id_flag;

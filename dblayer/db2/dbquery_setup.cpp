@@ -151,7 +151,9 @@ int S_make_sql_stmt(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REGINFO* re
     // The markers of the statement: the client's dynamic parameters in the
     // where clause first, then the keyset id.
     q->params_bound = 0;
-    q->param_first_marker = 1;
+    q->param_first_marker = 1 + q->logfile_marker;
+    if (q->logfile_marker != 0)
+        q->logfile_data_id = q->logfile->logfile_data_id;
     q->keyset_marker = 0;
     if (s->keyset != nullptr) {
         q->keyset_marker = 1;
@@ -208,8 +210,8 @@ int DB_stream_init_query_layer(_DB_StreamRecord* s, const _ZE_QueryInfo* queryin
         s->query.release = nullptr;
     }
     s->executed = 0;
-    // Layers, version filters and log files are read on roads of their own.
-    if (s->layer != nullptr || logfile != nullptr)
+    // Layers and version filters are read on roads of their own.
+    if (s->layer != nullptr)
         return kDqsNotHere;
     if (state_select != nullptr)
         for (int32_t i = 0; i < state_select->table_count; ++i)
@@ -223,7 +225,10 @@ int DB_stream_init_query_layer(_DB_StreamRecord* s, const _ZE_QueryInfo* queryin
     DB_QueryStream* q = db_query_stream(s, 1);
     if (q == nullptr)
         return ZE_OUT_OF_SVMEM;
+    q->logfile = logfile;
+    q->logfile_marker = 0;
     rc = S_make_sql_stmt(s, q, reg.id != 0 || reg.rowid_column[0] != 0 ? &reg : nullptr);
+    q->logfile = nullptr;
     if (rc != 0) {
         db_SQLstring_free(&q->select_text);
         db_SQLstring_free(&q->from_text);

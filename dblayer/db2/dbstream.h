@@ -28,6 +28,7 @@ struct _ZE_QueryInfo;
 struct _ZE_ShapeRecord;
 struct ZE_RASCONSTRAINT;
 struct SgCoordRefRec;
+struct ZE_FILTER;
 
 enum {
     DB_MAX_ARRAY_SIZE = 250,    // rows of one array fetch or insert, at most
@@ -262,6 +263,11 @@ struct _DB_StreamRecord {
     //      (dbsref_io: db_get_srid); freed with the record ----
     SgCoordRefRec* sref_memo;
     int32_t sref_memo_srid;
+    // ---- The spatial filters as the server set them (spatial search, not
+    //      owned); cleared by every close ----
+    int16_t filter_count;
+    ZE_FILTER* filters;
+    int32_t filter_results; // per-filter results are wanted
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 

@@ -9,6 +9,7 @@
 #include "dbconn.h"
 #include "dbconnect.h"
 #include "dberror.h"
+#include "dblog.h"
 #include "dbname.h"
 #include "dbparams.h"
 #include "zel_errors.h"
@@ -415,9 +416,8 @@ int db_insert_server_config_table(_DB_ConnectionRecord* conn, _ZE_ServerInfoReco
                              property, static_cast<int>(number));
         return ZE_DBMS_ERROR;
     }
-    // The log-file pool follows LOGFILEPOOLSIZE once the log-file pool code
-    // joins this layer; until then there is no pool to resize.
-    return 0;
+    // The log-file pool follows LOGFILEPOOLSIZE.
+    return db_update_logfile_pool(conn, static_cast<int>(record->logfile_pool_size));
 }
 
 int DB_svr_config_table_migrate(_DB_ConnectionRecord* conn, ZE_SERVERCONFIG_ERRORW* failed) {

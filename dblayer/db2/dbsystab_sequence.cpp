@@ -10,12 +10,14 @@
 #include "dbdbms.h"
 #include "dberror.h"
 #include "dbinstance.h"
+#include "dblog.h"
 #include "dbname.h"
 #include "dbsystab.h"
 #include "dbsystab_colreg.h"
 #include "dbsystab_lineages.h"
 #include "dbsystab_upgrade64.h"
 #include "dbsystab_util.h"
+#include "zelconfig.h"
 #include "zeldbtune.h"
 #include "zelwstr.h"
 
@@ -223,6 +225,15 @@ int DB_instance_system_tables_create(_DB_ConnectionRecord* conn,
         logDbmsError(conn);
         return rc;
     }
+    // The registry of the log-file pool, and the pool at its configured size.
+    rc = db_logfile_pool_table_create(conn);
+    if (rc == 0)
+        rc = db_update_logfile_pool(conn,
+                                    conn->server_config != nullptr
+                                        ? static_cast<int>(conn->server_config->logfilepoolsize)
+                                        : 0);
+    if (rc != 0)
+        return rc;
     db_execute_ddlsql(conn, u"Grant SELECT On SYSIBM.SYSDUMMY1 to Public", 0, 2);
     return 0;
 }

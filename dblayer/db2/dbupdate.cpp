@@ -356,3 +356,8 @@ int DB_stream_execute_update_row(_DB_StreamRecord* s, const int16_t* indicators,
         return ZE_INVALID_POINTER; // a where-clause stream names no row
     return dupRow(s, indicators, values, auto_log_file, "S_init_update_table_row");
 }
+
+const WCHAR* db_update_stream_where(_DB_StreamRecord* s) {
+    const DB_UpdateStream* u = s != nullptr ? dupStream(s) : nullptr;
+    return u != nullptr ? u->where : nullptr;
+}

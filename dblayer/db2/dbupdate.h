@@ -61,3 +61,7 @@ int DB_stream_execute_update_table(_DB_StreamRecord* stream, const int16_t* indi
 // DB_stream_execute_update_table.
 int DB_stream_execute_update_row(_DB_StreamRecord* stream, const int16_t* indicators, void** values,
                                  int by_row_id, const WCHAR* row_id_column, int32_t auto_log_file);
+
+// The where clause of the stream's update set-up (left-justified), or null
+// (no update set-up, or every row).
+const WCHAR* db_update_stream_where(_DB_StreamRecord* stream);

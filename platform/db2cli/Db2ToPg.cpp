@@ -1186,6 +1186,20 @@ bool ruleDropTrigger(RuleContext& c) {
 }
 
 // The rules, in the order they apply.
+// DB2's STDDEV and VARIANCE are those of the population.
+bool rulePopulationAggregates(RuleContext& c) {
+    Db2Edit& e = c.e;
+    for (size_t i = 0; i + 1 < e.size(); ++i) {
+        if (!e.symbol(i + 1, "(") || (i > 0 && e.symbol(i - 1, ".")))
+            continue;
+        if (e.word(i, "STDDEV"))
+            e.set(i, "stddev_pop");
+        else if (e.word(i, "VARIANCE") || e.word(i, "VAR"))
+            e.set(i, "var_pop");
+    }
+    return true;
+}
+
 const Db2Rule kRules[] = {
     {"transaction text", ruleTransactionText},
     {"no-op settings", ruleNoOpSettings},
@@ -1217,6 +1231,7 @@ const Db2Rule kRules[] = {
     {"FETCH as a name", ruleFetchName},
     {"grant options of PUBLIC", rulePublicGrantOption},
     {"qualified SET columns", ruleUpdateSetQualifier},
+    {"population aggregates", rulePopulationAggregates},
 };
 
 Db2Kind kindOf(const Db2Edit& e) {

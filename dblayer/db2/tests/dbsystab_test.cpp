@@ -490,7 +490,8 @@ TEST(Db2SystemTablesSequence, AnEmptyDatabaseGetsTheReleaseTableAndEverySystemTa
                       "information_schema.tables WHERE table_schema = 'zel'"),
               "column_registry,current_state_lineage,layers,locators,metadata,mvtables_modified,"
               "raster_columns,spatial_reference_aux,state_lineages,states,table_registry,version,"
-              "versions,zel_archives,zel_xml_columns,zel_xml_index_tags,zel_xml_indexes");
+              "versions,zel_archives,zel_logfile_pool,zel_xml_columns,zel_xml_index_tags,"
+              "zel_xml_indexes");
     // A second run finds everything and creates nothing.
     SysConn again(db);
     EXPECT_EQ(DB_instance_system_tables_create(again.get(), nullptr), 0) << again.text();

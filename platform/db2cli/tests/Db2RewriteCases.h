@@ -216,6 +216,9 @@ inline const RewriteCase kRewriteCases[] = {
      "SELECT sysibm.db2_varchar(IEARGUMENTS,256) FROM SYSCAT.INDEXES WHERE CAST(? AS "
      "VARCHAR(128)) = TABNAME",
      nullptr},
+    // The standard deviation of the population.
+    {"select  stddev (flags), count(*) FROM  ZEL.LAYERS",
+     "select stddev_pop (flags), count(*) FROM ZEL.LAYERS", nullptr},
 };
 
 } // namespace db2test

@@ -1,0 +1,205 @@
+// The spatial constraints of a query stream (see dbspat_io_search.h).
+
+#include "dbspat_io_search.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "dbcatalog_cache_layers.h"
+#include "dbconn.h"
+#include "dberror.h"
+#include "dbget_layer.h"
+#include "dbname.h"
+#include "dbquery.h"
+#include "dbstream.h"
+#include "dbsystab_util.h"
+#include "shapegeom.h"
+#include "zel_stream.h"
+#include "zelcheck.h"
+#include "zeldata.h"
+#include "zellayer.h"
+#include "zelrecdefs.h"
+#include "zelwstr.h"
+
+using namespace db2cli;
+
+namespace {
+
+constexpr int kSearchNotRegistered = -220;
+constexpr int kSearchNotHere = -1013;
+constexpr LONG kSearchEnvelopeMethod = 0; // the envelopes meet
+
+// The database's envelope test is the whole answer: every filter asks
+// whether the envelopes meet (and is true), no per-filter results.
+bool searchEnvelopeOnly(const _DB_StreamRecord* s) {
+    if (s->filter_results)
+        return false;
+    for (SHORT i = 0; i < s->filter_count; ++i)
+        if (s->filters[i].method != kSearchEnvelopeMethod || !s->filters[i].truth)
+            return false;
+    return true;
+}
+
+// The layer names one of the query's tables (or, without tables, the
+// stream's layer names are empty or its own).
+bool searchFitsQuery(_DB_StreamRecord* s, const _ZE_LayerRecord* layer) {
+    if (s->num_tables > 0 && s->tables != nullptr) {
+        for (int32_t i = 0; i < s->num_tables; ++i) {
+            WCHAR database[DB_DATABASE_UNITS] = {0}, owner[DB_OWNER_UNITS] = {0},
+                  table[DB_TABLE_UNITS] = {0};
+            db_parse_table_name(s->conn, s->tables[i], s->user, database, owner, table);
+            if (db_are_tables_equal(owner, table, database, layer->owner, layer->table, nullptr))
+                return true;
+        }
+        return false;
+    }
+    return s->attr.table[0] == 0 || db_are_tables_equal(s->attr.owner, s->attr.table, nullptr,
+                                                        layer->owner, layer->table, nullptr);
+}
+
+void searchTakeLayer(_DB_StreamRecord* s, _ZE_LayerRecord* layer) {
+    db_stream_set_layer(s, layer);
+    ZES_wstrncpy(s->attr.owner, layer->owner, DB_STREAM_NAME_UNITS - 1);
+    ZES_wstrncpy(s->attr.table, layer->table, DB_STREAM_NAME_UNITS - 1);
+    ZES_wstrncpy(s->attr.spatial_column, layer->spatial_column, DB_STREAM_NAME_UNITS - 1);
+}
+
+} // namespace
+
+int S_verify_filter_compatibility(_DB_StreamRecord* s, SHORT count, const ZE_FILTER* filters) {
+    if (count <= 0)
+        return 0;
+    if (filters == nullptr)
+        return ZE_INVALID_POINTER;
+    _ZE_LayerRecord* first = nullptr;
+    for (SHORT i = 0; i < count; ++i) {
+        const ZE_FILTER& f = filters[i];
+        if (f.table[0] == 0)
+            continue;
+        WCHAR table[ZE_FILTER_TABLE_UNITS], column[ZE_FILTER_COLUMN_UNITS];
+        ZES_wstrncpy(table, f.table, ZE_FILTER_TABLE_UNITS - 1);
+        table[ZE_FILTER_TABLE_UNITS - 1] = 0;
+        ZES_wstrncpy(column, f.column, ZE_FILTER_COLUMN_UNITS - 1);
+        column[ZE_FILTER_COLUMN_UNITS - 1] = 0;
+        _ZE_LayerRecord* layer = nullptr;
+        const int rc = DB_layer_get_info_by_table_name(s->conn, s, table, column, s->user, &layer);
+        if (rc != 0)
+            return rc;
+        if (first == nullptr) {
+            first = layer;
+            _ZE_LayerRecord* current = db_stream_get_layer(s);
+            if (current == nullptr) {
+                if (!searchFitsQuery(s, layer))
+                    return DB_SEARCH_LAYER_MISMATCH;
+                searchTakeLayer(s, layer);
+            } else if (current->layer_id != layer->layer_id) {
+                return DB_SEARCH_LAYER_MISMATCH;
+            }
+        } else if (layer->layer_id != first->layer_id) {
+            return DB_SEARCH_LAYER_MISMATCH;
+        }
+    }
+    return db_stream_get_layer(s) == nullptr ? DB_SEARCH_NO_LAYER : 0;
+}
+
+int DB_stream_set_spatial_constraints(_DB_StreamRecord* s, SHORT count, ZE_FILTER* filters,
+                                      const int64_t envelope[4], LONG want_results) {
+    if (s == nullptr || s->conn == nullptr || envelope == nullptr || count < 0 ||
+        (count > 0 && filters == nullptr))
+        return ZE_INVALID_POINTER;
+    _DB_ConnectionRecord* conn = s->conn;
+    DB_instance_clear_xerr(conn);
+    DB_stream_clear_xerr(s);
+    if (_ZE_LayerRecord* layer = db_stream_get_layer(s)) {
+        WCHAR table[DB_NAME_OUT_UNITS];
+        DB_table_make_name(nullptr, layer->owner, layer->table, table);
+        ZE_REGINFO reg;
+        std::memset(&reg, 0, sizeof reg);
+        const int rc = db_registration_get_by_name(conn, table, &reg);
+        if (rc != 0 && rc != kSearchNotRegistered)
+            return rc;
+        if (rc == kSearchNotRegistered || reg.rowid_column[0] == 0) {
+            s->xerr.zel_error = DB_SEARCH_NO_ROWID;
+            return DB_SEARCH_NO_ROWID;
+        }
+    }
+    int rc = S_verify_filter_compatibility(s, count, filters);
+    if (rc != 0)
+        return rc;
+    s->filter_count = count;
+    s->filters = count > 0 ? filters : nullptr;
+    s->filter_results = want_results ? 1 : 0;
+    if (envelope[2] >= envelope[0] && envelope[3] >= envelope[1]) {
+        std::memcpy(s->search_env, envelope, sizeof s->search_env);
+        s->search_set = 1;
+    } else {
+        s->search_set = 0;
+        s->search_env[0] = s->search_env[1] = INT64_MAX;
+        s->search_env[2] = s->search_env[3] = 0;
+    }
+    s->executed = 0;
+    if (DB_QueryStream* q = db_query_stream(s, 0))
+        q->params_bound = 0;
+    return 0;
+}
+
+int S_adjust_query_for_search(_DB_StreamRecord* s, DB_QueryStream* q) {
+    if (s == nullptr || s->conn == nullptr || q == nullptr)
+        return ZE_INVALID_POINTER;
+    // The exact test of the rows' shapes is read on a road this layer does
+    // not offer yet; so is a statement this layer did not build.
+    _ZE_LayerRecord* given = db_stream_get_layer(s);
+    if (!s->search_set || given == nullptr || !searchEnvelopeOnly(s) ||
+        q->select_text.text == nullptr || q->from_text.text == nullptr)
+        return kSearchNotHere;
+    _ZE_LayerRecord* layer = nullptr;
+    int rc = DB_layer_get_info(s->conn, s, given->layer_id, &layer);
+    if (rc != 0)
+        return rc;
+    if (db_query_check_name(layer->owner, 0) != 0 || db_query_check_name(layer->table, 0) != 0 ||
+        db_query_check_name(layer->spatial_column, 0) != 0)
+        return DB_QUERY_SYNTAX;
+    double fx = 0, fy = 0, units = 0;
+    int32_t srid = 0;
+    if ((rc = SgCoordRefGetXY(layer->coordref, &fx, &fy, &units)) != 0 ||
+        (rc = SgCoordRefGetSrId(layer->coordref, &srid)) != 0)
+        return ZES_map_shape_error_to_zel(rc);
+    for (int k = 0; k < 4; ++k)
+        if ((rc = SgsValueToPlane(k % 2 == 0 ? fx : fy, units, 0, 0, s->search_env[k],
+                                  &s->search_envelope[k])) != 0)
+            return ZES_map_shape_error_to_zel(rc);
+    s->search_srid = srid;
+    try {
+        const WCHAR* where = q->where_text.text != nullptr ? q->where_text.text : u"";
+        std::u16string sql = db2sys::sqlf("%U%U%U", q->select_text.text, q->from_text.text, where);
+        sql += db2sys::sqlf(
+            "%s %s.EnvelopesIntersect(%U.%U.%U,cast(? as double),cast(? as double),cast(? as "
+            "double),cast(? as double),cast(? as int)) = 1 SELECTIVITY 0.0001 ",
+            where[0] != 0 ? " and" : " where", "DB2GSE", layer->owner, layer->table,
+            layer->spatial_column);
+        const WCHAR* by = s->queryinfo != nullptr ? s->queryinfo->by_clause : nullptr;
+        if (by != nullptr)
+            sql += by;
+        if ((rc = DB_stream_prepare_sql(s, sql.c_str(), 0)) != 0)
+            return rc;
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+    // After the client's dynamic parameters and the keyset id.
+    const int first = q->param_first_marker + (s->param_count > 0 ? s->param_count : 0) +
+                      (q->keyset_marker > 0 ? 1 : 0);
+    db_cli_set_bind_pos(&q->def, first);
+    for (int k = 0; rc == 0 && k < 4; ++k)
+        rc = db_cli_bind_by_pos(&q->def, SQL_C_DOUBLE, SQL_DOUBLE, 0, &s->search_envelope[k], 0,
+                                nullptr);
+    if (rc == 0)
+        rc = db_cli_bind_by_pos(&q->def, SQL_C_LONG, SQL_INTEGER, 0, &s->search_srid, 0, nullptr);
+    if (rc != 0) {
+        db_cli_set_xerr(s->conn, &q->def);
+        db_cli_set_stream_err(&q->def, s);
+        return DB_CLI_ERR_DBMS;
+    }
+    return 0;
+}

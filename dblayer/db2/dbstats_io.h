@@ -1,0 +1,86 @@
+// Column statistics: the minimum, average, maximum and standard deviation
+// of a column over the rows of a table or a join with a where clause, their
+// number, and the distinct values with the number of rows that hold each;
+// and the emptying of a layer's spatial column.
+//
+// The column and the where clause are single SQL fragments and the tables
+// identifiers (dbquery.h): -42 before anything is prepared.
+//
+// Every function returns 0, -1003 (the distinct values were cut at the
+// maximum asked for; the aggregates and the list stand) or a negative
+// engine code: -38 (an aggregate without a column, a column the tables do
+// not have), -37 (a missing table), -42, -103 (statistics the column cannot
+// give: a layer's spatial column, a text's average), -104 (distinct values
+// of a type that has none), -51 with the DB2 diagnostic as the connection's
+// extended error, -12, -1013 for version filters and log files (read on
+// roads this layer does not offer yet).
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+#include "zeltypes.h"
+
+struct _DB_ConnectionRecord;
+struct _ZE_LayerRecord;
+struct _ZE_LogFile;
+struct ZE_REGINFO;
+struct ZE_SQL_CONSTRUCTW;
+
+// What to compute.
+enum {
+    DB_STATS_MIN = 0x1,
+    DB_STATS_AVG = 0x2,
+    DB_STATS_MAX = 0x4,
+    DB_STATS_STDDEV = 0x8,
+    DB_STATS_COUNT = 0x10,
+    DB_STATS_DISTINCT = 0x20,
+    DB_STATS_TRUNCATED = -1003,
+    DB_STATS_NOT_HERE = -1013,
+    DB_STATS_BAD_COLUMN = -103,
+    DB_STATS_BAD_DISTINCT = -104,
+};
+
+// One distinct value and the rows that hold it; the value's field by the
+// list's engine type (ZE_INT32, ZE_FLOAT64, ZE_DATE, ZE_STRING or
+// ZE_NSTRING).
+struct DB_DISTINCT_ENTRY {
+    LONG count;
+    LONG int_value;
+    double double_value;
+    struct tm date_value;
+    WCHAR* string_value; // owned by the entry
+};
+
+struct DB_DISTINCT_LIST {
+    LONG num_entries;
+    LONG type;
+    DB_DISTINCT_ENTRY* entries; // ascending by value, grown by 50 entries
+    LONG capacity;
+};
+
+struct DB_STATS {
+    LONG count;
+    double min, avg, max, stddev;
+    DB_DISTINCT_LIST* distinct; // null when not asked for (or failed)
+};
+
+// max_distinct 0 or less: no limit. *size: the column's described width
+// when distinct values are computed.
+int DB_table_calculate_stats(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
+                             const ZE_SQL_CONSTRUCTW* construct, LONG max_distinct, LONG* size,
+                             DB_STATS* stats);
+// The same over the rows of a log file in a state selection: either given
+// is refused (-1013) until this layer reads them.
+int DB_table_calculate_stats_by_logfile(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
+                                        const ZE_SQL_CONSTRUCTW* construct,
+                                        const void* state_selection, const _ZE_LogFile* log_file,
+                                        LONG max_distinct, LONG* size, DB_STATS* stats);
+// Frees the distinct list of a result and clears it.
+void DB_stats_free(DB_STATS* stats);
+
+// Sets the layer's spatial column to NULL in the business table (and the
+// adds table of a multiversioned registration) where the clause (may be
+// null) holds, committed. 0, -12, or the code of the last failed update.
+int DB_layer_null_spatial_column(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                                 const ZE_REGINFO* registration, const WCHAR* where);
