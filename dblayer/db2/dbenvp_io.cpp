@@ -28,7 +28,7 @@ using namespace db2cli;
 
 namespace {
 
-const char kGse[] = "DB2GSE";
+const char kGseSchema[] = "DB2GSE";
 
 bool envState(const DB_CLI_DEF* def, const char* state) {
     for (int i = 0; i < 5; ++i)
@@ -127,7 +127,7 @@ int envSpix(_DB_ConnectionRecord* conn, _ZE_LayerRecord* given, double envelope[
     const std::u16string sql = db2sys::sqlf(
         "SELECT min(%s.ST_MinX(%U)),max(%s.ST_MaxX(%U)),min(%s.ST_MinY(%U)),max(%s.ST_MaxY(%U)) "
         "FROM %U ",
-        kGse, col, kGse, col, kGse, col, kGse, col, table);
+        kGseSchema, col, kGseSchema, col, kGseSchema, col, kGseSchema, col, table);
     double v[4] = {0, 0, 0, 0};
     SQLLEN ind[4] = {0, 0, 0, 0};
     DB_CLI_DEF def;
@@ -221,8 +221,8 @@ int envMakeSql(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
     *sql = db2sys::sqlf("SELECT min(%s.ST_MinX(%U.%U.%U)),min(%s.ST_MinY(%U.%U.%U)),max(%s.ST_MaxX("
                         "%U.%U.%U)),max(%s.ST_MaxY(%U.%U.%U)),min(%s.ST_MinZ(%U.%U.%U)),max(%s."
                         "ST_MaxZ(%U.%U.%U)) FROM %U ",
-                        kGse, o, t, c, kGse, o, t, c, kGse, o, t, c, kGse, o, t, c, kGse, o, t, c,
-                        kGse, o, t, c, from.c_str());
+                        kGseSchema, o, t, c, kGseSchema, o, t, c, kGseSchema, o, t, c, kGseSchema, o, t, c, kGseSchema, o, t, c,
+                        kGseSchema, o, t, c, from.c_str());
     if (where != nullptr || log != nullptr) {
         *sql += u" where ";
         *has_where = true;
