@@ -221,8 +221,8 @@ int envMakeSql(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
     *sql = db2sys::sqlf("SELECT min(%s.ST_MinX(%U.%U.%U)),min(%s.ST_MinY(%U.%U.%U)),max(%s.ST_MaxX("
                         "%U.%U.%U)),max(%s.ST_MaxY(%U.%U.%U)),min(%s.ST_MinZ(%U.%U.%U)),max(%s."
                         "ST_MaxZ(%U.%U.%U)) FROM %U ",
-                        kGseSchema, o, t, c, kGseSchema, o, t, c, kGseSchema, o, t, c, kGseSchema, o, t, c, kGseSchema, o, t, c,
-                        kGseSchema, o, t, c, from.c_str());
+                        kGseSchema, o, t, c, kGseSchema, o, t, c, kGseSchema, o, t, c, kGseSchema,
+                        o, t, c, kGseSchema, o, t, c, kGseSchema, o, t, c, from.c_str());
     if (where != nullptr || log != nullptr) {
         *sql += u" where ";
         *has_where = true;

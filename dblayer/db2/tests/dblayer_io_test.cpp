@@ -1,0 +1,285 @@
+// Layer definitions on the test cluster: LAYERS rows written through the
+// engine's procedures and checked as PostgreSQL reads them, with the
+// extender's registration of the spatial column, the spatial reference and
+// the spatial-index row of METADATA; every field read back through the
+// layers cache; deletes, extents, renames and refusals with their codes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "Db2TestEnv.h"
+#include "dbcatalog_cache_layers.h"
+#include "dbconn.h"
+#include "dblayer_io.h"
+#include "dbsref_io.h"
+#include "shapegeom.h"
+#include "zellayer.h"
+#include "zelwstr.h"
+
+#include "GseTestDb.h"
+
+using db2test::narrow;
+
+namespace {
+
+// A polygon layer on zel.<table>.SHAPE in the open database.
+struct TestLayer {
+    _ZE_LayerRecord rec{};
+    TestLayer(LONG id, const char* table) {
+        std::memcpy(rec.tag, "LaY", 4);
+        rec.layer_id = id;
+        // LAYERS keeps database names of DB2's eight characters.
+        ZES_wstrcpy(rec.database, u"ZELDB");
+        ZES_wstrcpy(rec.owner, u"ZEL");
+        ZES_WCharsFromAChars(rec.table, table, -1);
+        ZES_wstrcpy(rec.spatial_column, u"SHAPE");
+        ZES_wstrcpy(rec.description, u"parcels");
+        rec.eflags = DB_LAYER_EF_AREA | DB_LAYER_EF_MULTIPART | DB_LAYER_EF_SPATIAL_TYPE;
+        rec.layer_flags = 0x40;
+        rec.envelope = {10, 20, 110, 220};
+        rec.zmextent = {1, 5, 0, 9}; // no z range, measures 5..9
+        rec.grid[0] = 250;
+        rec.grid[1] = 1000;
+        rec.minimum_id = 1;
+        rec.base_layer_id = 0;
+        SgCoordRefCreate(&rec.coordref);
+        SgCoordRefSetXY(rec.coordref, -400, -400, 1000);
+        SgCoordRefSetZ(rec.coordref, 0, 1);
+        SgCoordRefSetM(rec.coordref, 0, 1);
+    }
+    ~TestLayer() {
+        if (rec.coordref != nullptr)
+            SgCoordRefFree(rec.coordref);
+    }
+};
+
+std::string layerRow(gsetest::GseDb& db, int id) {
+    return db.rows("SELECT description, owner, table_name, spatial_column, eflags, layer_mask, "
+                   "minx, miny, maxx, maxy, coalesce(minz::text, '-'), coalesce(minm::text, '-'), "
+                   "coalesce(maxz::text, '-'), coalesce(maxm::text, '-'), "
+                   "coalesce(layer_config, '-'), coalesce(optimal_array_size::text, '-'), "
+                   "coalesce(stats_date::text, '-'), minimum_id, base_layer_id, "
+                   "coalesce(secondary_srid::text, '-'), cdate > 0 FROM zel.layers WHERE "
+                   "layer_id = " +
+                   std::to_string(id));
+}
+
+TEST(Db2LayerDefs, TypeNamesCodesAndEntityFlags) {
+    struct Name {
+        const char* name;
+        int code;
+        bool found;
+    } names[] = {{"ST_GEOMETRY", 0, true},      {"ST_POINT", 1, true},
+                 {"ST_CURVE", 2, true},         {"ST_LINESTRING", 3, true},
+                 {"ST_SURFACE", 4, true},       {"ST_POLYGON", 5, true},
+                 {"ST_GEOMCOLLECTION", 6, true}, {"ST_MULTIPOINT", 7, true},
+                 {"ST_MULTICURVE", 8, true},    {"ST_MULTILINESTRING", 9, true},
+                 {"ST_MULTISURFACE", 10, true}, {"DB2GSE.ST_MULTIPOLYGON", 11, true},
+                 {"st_point", 0, false},        {"INTEGER", 0, false}};
+    for (const Name& n : names) {
+        int code = -1;
+        EXPECT_EQ(db_get_geo_type_by_name(n.name, &code), n.found) << n.name;
+        EXPECT_EQ(code, n.code) << n.name;
+    }
+    struct Flags {
+        ULONG eflags;
+        int code;
+    } flags[] = {{0x2, 1},     {0x40002, 7}, {0x4, 3}, {0x8, 3},  {0x40008, 9}, {0x10, 5},
+                 {0x40010, 11}, {0x12, 0},    {0x0, 0}, {0xC, 3}, {0x16, 0}};
+    for (const Flags& f : flags) {
+        int code = -1;
+        db_eflags_to_geo_type(f.eflags, &code);
+        EXPECT_EQ(code, f.code) << std::hex << f.eflags;
+    }
+    const ULONG want[] = {0x40016, 0x2,     0x4,     0x4,     0x10,    0x10,
+                          0x40016, 0x40002, 0x40004, 0x40004, 0x40010, 0x40010, 0};
+    for (int code = 0; code <= 12; ++code) {
+        ULONG e = 1;
+        db_geo_type_to_eflags(code, &e);
+        EXPECT_EQ(e, want[code]) << code;
+    }
+}
+
+TEST(Db2LayerDefs, InsertedLayerReadsBackWithItsRegistrationAndIndexRow) {
+    GSE_OPEN(db, open);
+    ASSERT_TRUE(db.exec("DROP TABLE IF EXISTS zel.ld_parcels; CREATE TABLE zel.ld_parcels (id "
+                        "integer, shape db2gse.st_multipolygon)"));
+    TestLayer l(41, "LD_PARCELS");
+    ASSERT_EQ(DB_sp_layers_def_insert(open.conn, &l.rec), 0) << open.text();
+    EXPECT_EQ(db_commit_ddlsql(open.conn), 0);
+    EXPECT_EQ(layerRow(db, 41), "parcels|ZEL|LD_PARCELS|SHAPE|134479888|64|10|20|110|220|-|5|-|9|"
+                                "-|-|-|1|0|-|t");
+    // The spatial column is registered with the layer's reference, which
+    // carries the coordinate reference's offsets and scale.
+    const std::string srid = db.rows("SELECT srid FROM zel.layers WHERE layer_id = 41");
+    EXPECT_EQ(db.rows("SELECT g.srs_id, s.x_offset, s.y_offset, s.x_scale FROM "
+                      "db2gse.st_geometry_columns g JOIN db2gse.gse_spatial_reference_systems s "
+                      "ON s.srs_id = g.srs_id WHERE g.table_name = 'LD_PARCELS' AND "
+                      "g.column_name = 'SHAPE'"),
+              srid + "|-400|-400|1000");
+    EXPECT_EQ(db.rows("SELECT object_type, class_name, prop_value FROM zel.metadata WHERE "
+                      "object_name = 'LD_PARCELS' AND property = 'ZELSpatialIndex'"),
+              "2|ZEL internal|2.500000e+02,1.000000e+03,0.000000e+00");
+
+    // Every field through the layers cache.
+    _ZE_LayerRecord* got = nullptr;
+    ASSERT_EQ(DB_layer_get_info(open.conn, nullptr, 41, &got), 0) << open.text();
+    EXPECT_EQ(narrow(got->description), "parcels");
+    EXPECT_EQ(narrow(got->owner), "ZEL");
+    EXPECT_EQ(narrow(got->table), "LD_PARCELS");
+    EXPECT_EQ(narrow(got->spatial_column), "SHAPE");
+    EXPECT_EQ(narrow(got->database), narrow(l.rec.database));
+    EXPECT_EQ(got->eflags & ~ULONG(DB_LAYER_EF_VIEW), l.rec.eflags);
+    EXPECT_EQ(got->layer_flags, 0x40u);
+    EXPECT_EQ(got->envelope.minx, 10);
+    EXPECT_EQ(got->envelope.maxy, 220);
+    EXPECT_GT(got->zmextent.zmin, got->zmextent.zmax);
+    EXPECT_EQ(got->zmextent.mmin, 5);
+    EXPECT_EQ(got->zmextent.mmax, 9);
+    EXPECT_EQ(got->minimum_id, 1u);
+    EXPECT_EQ(got->base_layer_id, 0);
+    EXPECT_GT(got->creation_date, 0);
+    int32_t got_srid = 0;
+    SgCoordRefGetSrId(got->coordref, &got_srid);
+    EXPECT_EQ(std::to_string(got_srid), srid);
+    double fx = 0, fy = 0, u = 0;
+    SgCoordRefGetXY(got->coordref, &fx, &fy, &u);
+    EXPECT_EQ(fx, -400);
+    EXPECT_EQ(u, 1000);
+
+    // A second layer on an equal reference takes the same spatial reference.
+    ASSERT_TRUE(db.exec("DROP TABLE IF EXISTS zel.ld_other; CREATE TABLE zel.ld_other (shape "
+                        "db2gse.st_point)"));
+    TestLayer o(42, "LD_OTHER");
+    o.rec.zmextent = {0, 3, 4, 1}; // z given, no measures
+    ASSERT_EQ(DB_sp_layers_def_insert(open.conn, &o.rec), 0) << open.text();
+    EXPECT_EQ(db_commit_ddlsql(open.conn), 0);
+    EXPECT_EQ(db.rows("SELECT count(DISTINCT srid), count(*) FROM zel.layers"), "1|2");
+    EXPECT_EQ(db.rows("SELECT minz, coalesce(minm::text, '-'), maxz, coalesce(maxm::text, '-') "
+                      "FROM zel.layers WHERE layer_id = 42"),
+              "0|-|4|-");
+    db.exec("DROP TABLE zel.ld_parcels; DROP TABLE zel.ld_other");
+}
+
+TEST(Db2LayerDefs, RefusedInsertsWriteNothing) {
+    GSE_OPEN(db, open);
+    ASSERT_TRUE(db.exec("DROP TABLE IF EXISTS zel.ld_twice; CREATE TABLE zel.ld_twice (shape "
+                        "db2gse.st_polygon)"));
+    // A table name of blanks.
+    TestLayer blank(43, "  \t ");
+    EXPECT_EQ(DB_sp_layers_def_insert(open.conn, &blank.rec), -86);
+    // A table that does not exist: the extender refuses the column.
+    TestLayer missing(44, "LD_MISSING");
+    EXPECT_EQ(DB_sp_layers_def_insert(open.conn, &missing.rec), -129) << open.text();
+    db_rollback_ddlsql(open.conn);
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.layers"), "0");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM db2gse.st_geometry_columns"), "0");
+    // The same layer twice: the procedure's -20019.
+    TestLayer first(45, "LD_TWICE");
+    ASSERT_EQ(DB_sp_layers_def_insert(open.conn, &first.rec), 0) << open.text();
+    TestLayer again(46, "LD_TWICE");
+    EXPECT_EQ(DB_sp_layers_def_insert(open.conn, &again.rec), -19);
+    EXPECT_EQ(open.conn->xerr.zel_error, -19);
+    EXPECT_EQ(open.conn->xerr.ext_error, 0);
+    EXPECT_NE(narrow(open.conn->xerr.err_msg1).find("Error executing stored procedure"),
+              std::string::npos);
+    // An auto-registered layer is not registered again and keeps no 0x20.
+    db_commit_ddlsql(open.conn);
+    ASSERT_TRUE(db.exec("DROP TABLE IF EXISTS zel.ld_auto; CREATE TABLE zel.ld_auto (shape "
+                        "db2gse.st_polygon)"));
+    TestLayer autoreg(47, "LD_AUTO");
+    autoreg.rec.eflags |= DB_LAYER_EF_AUTO_REGISTERED;
+    ASSERT_EQ(DB_sp_layers_def_insert(open.conn, &autoreg.rec), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    EXPECT_EQ(db.rows("SELECT eflags & 32 FROM zel.layers WHERE layer_id = 47"), "0");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM db2gse.st_geometry_columns WHERE table_name = "
+                      "'LD_AUTO'"),
+              "0");
+    db.exec("DROP TABLE zel.ld_twice; DROP TABLE zel.ld_auto");
+}
+
+TEST(Db2LayerDefs, DeletedLayerLeavesNoRowNoRegistrationNoCacheEntry) {
+    GSE_OPEN(db, open);
+    ASSERT_TRUE(db.exec("DROP TABLE IF EXISTS zel.ld_gone; CREATE TABLE zel.ld_gone (shape "
+                        "db2gse.st_polygon)"));
+    TestLayer l(48, "LD_GONE");
+    ASSERT_EQ(DB_sp_layers_def_insert(open.conn, &l.rec), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    _ZE_LayerRecord* got = nullptr;
+    ASSERT_EQ(DB_layer_get_info(open.conn, nullptr, 48, &got), 0);
+    ASSERT_EQ(DB_sp_layers_def_delete(open.conn, 48), 0) << open.text();
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.layers"), "0");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM db2gse.st_geometry_columns"), "0");
+    EXPECT_EQ(DB_layer_get_info(open.conn, nullptr, 48, &got), -20);
+    EXPECT_EQ(DB_sp_layers_def_delete(open.conn, 48), -20);
+    // A layer whose column the extender no longer knows is deleted all the same.
+    TestLayer k(49, "LD_GONE");
+    ASSERT_EQ(DB_sp_layers_def_insert(open.conn, &k.rec), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    ASSERT_TRUE(db.exec("DELETE FROM db2gse.st_geometry_columns"));
+    EXPECT_EQ(DB_sp_layers_def_delete(open.conn, 49), 0) << open.text();
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.layers"), "0");
+    db.exec("DROP TABLE zel.ld_gone");
+}
+
+TEST(Db2LayerDefs, ExtentAndTableNameWrites) {
+    GSE_OPEN(db, open);
+    ASSERT_TRUE(db.exec("DROP TABLE IF EXISTS zel.ld_ext; CREATE TABLE zel.ld_ext (shape "
+                        "db2gse.st_polygon)"));
+    TestLayer l(50, "LD_EXT");
+    ASSERT_EQ(DB_sp_layers_def_insert(open.conn, &l.rec), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    const ZE_ENVELOPE e{-1, -2, 3, 4};
+    const LFLOAT zm[4] = {7, 2, 8, 1}; // z 7..8, no measures
+    ASSERT_EQ(DB_sp_layers_def_update_extent(open.conn, 50, &e, zm), 0) << open.text();
+    EXPECT_EQ(db.rows("SELECT minx, miny, maxx, maxy, minz, maxz, coalesce(minm::text, '-') FROM "
+                      "zel.layers WHERE layer_id = 50"),
+              "-1|-2|3|4|7|8|-");
+    // A layer that does not exist: -20, and the ordinary connection is
+    // current again (the rename below runs there, uncommitted).
+    EXPECT_EQ(DB_sp_layers_def_update_extent(open.conn, 77, &e, zm), -20);
+    EXPECT_EQ(open.conn->hdbc, open.conn->main_hdbc);
+    ASSERT_EQ(DB_sp_layers_def_change_table_name(open.conn, 50, u"LD_EXT2"), 0) << open.text();
+    EXPECT_EQ(db.rows("SELECT table_name FROM zel.layers WHERE layer_id = 50"), "LD_EXT");
+    db_commit_ddlsql(open.conn);
+    EXPECT_EQ(db.rows("SELECT table_name FROM zel.layers WHERE layer_id = 50"), "LD_EXT2");
+    EXPECT_EQ(DB_sp_layers_def_change_table_name(open.conn, 78, u"X"), -20);
+    db.exec("DROP TABLE zel.ld_ext");
+}
+
+TEST(Db2LayerDefs, SpatialIndexRowMadeOnceAndUpdated) {
+    GSE_OPEN(db, open);
+    ASSERT_TRUE(db.exec("DROP SEQUENCE IF EXISTS zel.metadata_id_generator; INSERT INTO "
+                        "zel.metadata (record_id, object_name, object_owner, object_type, "
+                        "creation_date) VALUES (17, 'OTHER', 'ZEL', 1, localtimestamp)"));
+    TestLayer l(51, "LD_IDX");
+    ASSERT_EQ(db_save_spatial_index(open.conn, &l.rec), 0) << open.text();
+    l.rec.grid[0] = 0.5;
+    l.rec.grid[1] = l.rec.grid[2] = 0;
+    ASSERT_EQ(db_save_spatial_index(open.conn, &l.rec), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    EXPECT_EQ(db.rows("SELECT record_id, prop_value FROM zel.metadata WHERE property = "
+                      "'ZELSpatialIndex'"),
+              "18|5.000000e-01,0.000000e+00,0.000000e+00");
+}
+
+TEST(Db2LayerDefs, ViewTest) {
+    GSE_OPEN(db, open);
+    ASSERT_TRUE(db.exec("DROP VIEW IF EXISTS zel.ld_view; DROP TABLE IF EXISTS zel.ld_base; "
+                        "CREATE TABLE zel.ld_base (shape db2gse.st_polygon); CREATE VIEW "
+                        "zel.ld_view AS SELECT * FROM zel.ld_base"));
+    struct Case {
+        const char* table;
+        int rc, view;
+    } cases[] = {{"ld_view", 0, 1}, {"LD_BASE", 0, 0}, {"LD_NONE", -37, 0}, {"x'y", -37, 0}};
+    for (const Case& c : cases) {
+        TestLayer l(52, c.table);
+        int view = -1;
+        EXPECT_EQ(db_is_layer_a_view(open.conn, &l.rec, &view), c.rc) << c.table;
+        EXPECT_EQ(view, c.view) << c.table;
+    }
+    db.exec("DROP VIEW zel.ld_view; DROP TABLE zel.ld_base");
+}
+
+} // namespace
