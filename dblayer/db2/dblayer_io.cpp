@@ -68,8 +68,8 @@ struct LayerCall {
     void real(const double* v, bool null = false) {
         SQLLEN* p = next(null);
         if (rc == 0)
-            rc = db_cli_bind_by_pos(&def, SQL_C_DOUBLE, SQL_DOUBLE, 0, const_cast<double*>(v), 0,
-                                    p);
+            rc =
+                db_cli_bind_by_pos(&def, SQL_C_DOUBLE, SQL_DOUBLE, 0, const_cast<double*>(v), 0, p);
     }
     // A UTF-16 text; null or empty with empty_null sends NULL.
     void text16(const WCHAR* v, bool empty_null = false) {
@@ -257,8 +257,7 @@ int DB_sp_layers_def_insert(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) 
             return rc;
         DB_instance_clear_xerr(conn);
     }
-    LayerCall call(conn, "zel_insert_layer",
-                   "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?");
+    LayerCall call(conn, "zel_insert_layer", "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?");
     if (call.rc != 0) {
         db_cli_set_xerr(conn, &call.def);
         return call.rc;
@@ -300,13 +299,12 @@ int DB_sp_layers_def_insert(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) 
         if (!db_cli_current_error(&call.def, "23505"))
             return ZE_DBMS_ERROR;
         const int code = auto_registered ? ZE_LAYER_NUMBER_EXCEEDED : ZE_LAYER_ALREADY_EXISTS;
-        ZES_print_zelerr(conn->error_log, 0,
-                         auto_registered
-                             ? "Error Auto-Registering %U.%U.%U (%d,%s) Layer entry already "
-                               "exists.\n"
-                             : "Error Creating %U.%U.%U (%d,%s) Layer entry already exists.\n",
-                         layer->owner, layer->table, layer->spatial_column,
-                         ZE_LAYER_ALREADY_EXISTS, "23505");
+        ZES_print_zelerr(
+            conn->error_log, 0,
+            auto_registered ? "Error Auto-Registering %U.%U.%U (%d,%s) Layer entry already "
+                              "exists.\n"
+                            : "Error Creating %U.%U.%U (%d,%s) Layer entry already exists.\n",
+            layer->owner, layer->table, layer->spatial_column, ZE_LAYER_ALREADY_EXISTS, "23505");
         if (auto_registered) {
             ZES_print_zelerr(conn->error_log, 0,
                              "Max layer number exceeded or Layer already exist.\n");
@@ -469,8 +467,7 @@ int db_save_spatial_index(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* lay
         db_cli_free(&def);
     }
     char value[128];
-    std::snprintf(value, sizeof value, "%e,%e,%e", layer->grid[0], layer->grid[1],
-                  layer->grid[2]);
+    std::snprintf(value, sizeof value, "%e,%e,%e", layer->grid[0], layer->grid[1], layer->grid[2]);
     if (found >= 0) {
         LayerCall call(conn, "zel_update_metadata", "?,?,?,?,?,?,?,?");
         call.integer(&found);
@@ -525,8 +522,7 @@ int db_is_layer_a_view(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
     UPPERCASE(conn, owner, 2 * ZE_LAYER_NAME_LEN);
     UPPERCASE(conn, table, 2 * ZE_LAYER_TABLE_LEN);
     WCHAR sql[4 * ZE_LAYER_TABLE_LEN + 128];
-    ZES_wsprintf(sql,
-                 "SELECT TYPE FROM SYSCAT.TABLES WHERE TABSCHEMA = '%U' AND TABNAME = '%U'",
+    ZES_wsprintf(sql, "SELECT TYPE FROM SYSCAT.TABLES WHERE TABSCHEMA = '%U' AND TABNAME = '%U'",
                  owner, table);
     DB_CLI_DEF def;
     db_cli_init(conn, &def);

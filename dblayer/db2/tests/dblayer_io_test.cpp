@@ -11,7 +11,9 @@
 #include "Db2TestEnv.h"
 #include "dbcatalog_cache_layers.h"
 #include "dbconn.h"
+#include "dblayer_cache.h"
 #include "dblayer_io.h"
+#include "dblayer_io_index.h"
 #include "dbsref_io.h"
 #include "shapegeom.h"
 #include "zellayer.h"
@@ -70,13 +72,13 @@ TEST(Db2LayerDefs, TypeNamesCodesAndEntityFlags) {
         const char* name;
         int code;
         bool found;
-    } names[] = {{"ST_GEOMETRY", 0, true},      {"ST_POINT", 1, true},
-                 {"ST_CURVE", 2, true},         {"ST_LINESTRING", 3, true},
-                 {"ST_SURFACE", 4, true},       {"ST_POLYGON", 5, true},
+    } names[] = {{"ST_GEOMETRY", 0, true},       {"ST_POINT", 1, true},
+                 {"ST_CURVE", 2, true},          {"ST_LINESTRING", 3, true},
+                 {"ST_SURFACE", 4, true},        {"ST_POLYGON", 5, true},
                  {"ST_GEOMCOLLECTION", 6, true}, {"ST_MULTIPOINT", 7, true},
-                 {"ST_MULTICURVE", 8, true},    {"ST_MULTILINESTRING", 9, true},
-                 {"ST_MULTISURFACE", 10, true}, {"DB2GSE.ST_MULTIPOLYGON", 11, true},
-                 {"st_point", 0, false},        {"INTEGER", 0, false}};
+                 {"ST_MULTICURVE", 8, true},     {"ST_MULTILINESTRING", 9, true},
+                 {"ST_MULTISURFACE", 10, true},  {"DB2GSE.ST_MULTIPOLYGON", 11, true},
+                 {"st_point", 0, false},         {"INTEGER", 0, false}};
     for (const Name& n : names) {
         int code = -1;
         EXPECT_EQ(db_get_geo_type_by_name(n.name, &code), n.found) << n.name;
@@ -85,15 +87,15 @@ TEST(Db2LayerDefs, TypeNamesCodesAndEntityFlags) {
     struct Flags {
         ULONG eflags;
         int code;
-    } flags[] = {{0x2, 1},     {0x40002, 7}, {0x4, 3}, {0x8, 3},  {0x40008, 9}, {0x10, 5},
+    } flags[] = {{0x2, 1},      {0x40002, 7}, {0x4, 3}, {0x8, 3}, {0x40008, 9}, {0x10, 5},
                  {0x40010, 11}, {0x12, 0},    {0x0, 0}, {0xC, 3}, {0x16, 0}};
     for (const Flags& f : flags) {
         int code = -1;
         db_eflags_to_geo_type(f.eflags, &code);
         EXPECT_EQ(code, f.code) << std::hex << f.eflags;
     }
-    const ULONG want[] = {0x40016, 0x2,     0x4,     0x4,     0x10,    0x10,
-                          0x40016, 0x40002, 0x40004, 0x40004, 0x40010, 0x40010, 0};
+    const ULONG want[] = {0x40016, 0x2,     0x4,     0x4,     0x10,    0x10, 0x40016,
+                          0x40002, 0x40004, 0x40004, 0x40010, 0x40010, 0};
     for (int code = 0; code <= 12; ++code) {
         ULONG e = 1;
         db_geo_type_to_eflags(code, &e);
@@ -280,6 +282,167 @@ TEST(Db2LayerDefs, ViewTest) {
         EXPECT_EQ(view, c.view) << c.table;
     }
     db.exec("DROP VIEW zel.ld_view; DROP TABLE zel.ld_base");
+}
+
+// A shape row of the extender's type with the given envelope.
+std::string shapeValue(int minx, int miny, int maxx, int maxy) {
+    return "ROW(1, " + std::to_string(minx) + ", " + std::to_string(miny) + ", " +
+           std::to_string(maxx) + ", " + std::to_string(maxy) +
+           ", false, 0, 0, false, 0, 0, 0, 0, 1, 16, ''::bytea, ''::bytea)::db2gse.st_geometry";
+}
+
+// The layer's spatial indexes as PostgreSQL and the catalogue views see them.
+std::string indexState(gsetest::GseDb& db, const std::string& index) {
+    return db.rows("SELECT count(*) FROM pg_indexes WHERE indexname = '" + index + "'") + "/" +
+           db.rows("SELECT coalesce(max(string_to_array(iearguments, ',')::float8[]::text), '-') "
+                   "FROM syscat.indexes WHERE indname = upper('" +
+                   index + "')");
+}
+
+TEST(Db2LayerIndexes, SpatialIndexFollowsTheLoadModes) {
+    GSE_OPEN(db, open);
+    ASSERT_TRUE(
+        db.exec("SET ROLE zel; DROP TABLE IF EXISTS zel.li_roads; CREATE TABLE zel.li_roads (id "
+                "integer, shape db2gse.st_polygon); INSERT INTO zel.li_roads VALUES (1, " +
+                shapeValue(0, 0, 5, 5) + "), (2, " + shapeValue(50, 50, 60, 70) + ")"));
+    TestLayer l(61, "LI_ROADS");
+    ASSERT_EQ(DB_sp_layers_def_insert(open.conn, &l.rec), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    // No index yet; dropping none is no failure.
+    EXPECT_EQ(DB_layer_disable_attr_indices(open.conn, 61), 0) << open.text();
+    ASSERT_EQ(DB_layer_enable_attr_indices(open.conn, &l.rec), 0) << open.text();
+    EXPECT_EQ(indexState(db, "a61_ix1"), "1/{250,1000,0}");
+    // The grid sizes read back as the layer read takes them.
+    _ZE_LayerRecord back = l.rec;
+    back.grid[0] = back.grid[1] = back.grid[2] = -7;
+    ASSERT_EQ(S_set_spidx_values(open.conn, &back), 0) << open.text();
+    EXPECT_EQ(back.grid[0], 250);
+    EXPECT_EQ(back.grid[1], 1000);
+    // The index serves a box search on the envelopes.
+    EXPECT_EQ(db.rows("SET enable_seqscan = off; SELECT id FROM zel.li_roads WHERE "
+                      "box(point((shape).minx, (shape).miny), point((shape).maxx, (shape).maxy)) "
+                      "&& box(point(40, 40), point(55, 55))"),
+              "2");
+
+    // Load-only mode drops it and keeps the grid sizes; normal mode makes it again.
+    ASSERT_EQ(DB_layer_set_load_only_mode(open.conn, &l.rec, nullptr), 0);
+    EXPECT_EQ(indexState(db, "a61_ix1"), "0/-");
+    EXPECT_EQ(db.rows("SELECT prop_value FROM zel.metadata WHERE object_name = 'LI_ROADS'"),
+              "2.500000e+02,1.000000e+03,0.000000e+00");
+    l.rec.grid[0] = 40;
+    ASSERT_EQ(DB_layer_set_normal_io_mode(open.conn, &l.rec, nullptr), 0) << open.text();
+    EXPECT_EQ(indexState(db, "a61_ix1"), "1/{40,1000,0}");
+    EXPECT_EQ(db.rows("SELECT prop_value FROM zel.metadata WHERE object_name = 'LI_ROADS'"),
+              "4.000000e+01,1.000000e+03,0.000000e+00");
+    // No grid: no index, the sizes still kept.
+    l.rec.grid[0] = 0;
+    ASSERT_EQ(DB_sqltype_create_index(open.conn, &l.rec), 0) << open.text();
+    EXPECT_EQ(indexState(db, "a61_ix1"), "0/-");
+    // A keyword that asks for statistics and one DBTUNE does not know.
+    ASSERT_TRUE(db.exec("CREATE TABLE IF NOT EXISTS zel.dbtune (keyword varchar(32) NOT NULL, "
+                        "parameter_name varchar(32) NOT NULL, config_string varchar(2048)); "
+                        "GRANT SELECT ON zel.dbtune TO PUBLIC; DELETE FROM zel.dbtune WHERE "
+                        "keyword IN ('DEFAULTS', 'LI_STATS'); INSERT INTO zel.dbtune VALUES "
+                        "('DEFAULTS', 'B_RUNSTATS', 'NO'), ('LI_STATS', 'B_RUNSTATS', 'YES'), "
+                        "('LI_STATS', 'B_INDEX_SHAPE', 'PCTFREE 10')"));
+    l.rec.grid[0] = 40;
+    ZES_wstrcpy(l.rec.config_keyword, u"LI_STATS");
+    ASSERT_EQ(DB_layer_set_normal_io_mode(open.conn, &l.rec, nullptr), 0) << open.text();
+    EXPECT_EQ(indexState(db, "a61_ix1"), "1/{40,1000,0}");
+    ZES_wstrcpy(l.rec.config_keyword, u"NO_SUCH_KEYWORD");
+    EXPECT_EQ(DB_layer_set_normal_io_mode(open.conn, &l.rec, nullptr), -87);
+    EXPECT_EQ(DB_layer_enable_adds_indices(open.conn, &l.rec, 9), -87);
+
+    // Truncation empties every shape and keeps the rows.
+    ASSERT_EQ(DB_layer_truncate(open.conn, 61, nullptr), 0) << open.text();
+    EXPECT_EQ(db.rows("SELECT count(*), count(shape) FROM zel.li_roads"), "2|0");
+    // Removing the layer's objects leaves the table and its rows.
+    l.rec.config_keyword[0] = 0;
+    ASSERT_EQ(DB_sqltype_create_index(open.conn, &l.rec), 0) << open.text();
+    EXPECT_EQ(DB_layer_drop_tables(open.conn, 61), 0) << open.text();
+    EXPECT_EQ(indexState(db, "a61_ix1"), "0/-");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.li_roads"), "2");
+    EXPECT_EQ(DB_layer_drop_tables(open.conn, 99), 0);
+    // The layer's metadata rows go, others stay.
+    ASSERT_TRUE(db.exec("INSERT INTO zel.metadata (record_id, object_name, object_owner, "
+                        "object_database, object_type, creation_date) VALUES (901, 'LI_ROADS', "
+                        "'ZEL', 'ZELDB', 1, localtimestamp), (902, 'OTHER', 'ZEL', 'ZELDB', 1, "
+                        "localtimestamp)"));
+    ASSERT_EQ(DB_layer_delete_sqltype_metadata(open.conn, &l.rec), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    EXPECT_EQ(db.rows("SELECT string_agg(object_name, ',') FROM zel.metadata"), "OTHER");
+    db.exec("DROP TABLE zel.li_roads");
+}
+
+TEST(Db2LayerIndexes, AddsTableIndexAndTrigger) {
+    GSE_OPEN(db, open);
+    ASSERT_TRUE(db.exec("SET ROLE zel; DROP TABLE IF EXISTS zel.a9; CREATE TABLE zel.a9 (shape "
+                        "db2gse.st_polygon, zel_state_id bigint)"));
+    TestLayer l(62, "LI_BASE");
+    l.rec.database[0] = 0;
+    ASSERT_EQ(DB_layer_enable_adds_indices(open.conn, &l.rec, 9), 0) << open.text();
+    EXPECT_EQ(indexState(db, "a62_ix1_a"), "1/{250,1000,0}");
+    EXPECT_EQ(DB_layer_disable_adds_indices(open.conn, 62, 9), 0) << open.text();
+    EXPECT_EQ(indexState(db, "a62_ix1_a"), "0/-");
+    l.rec.grid[0] = 0;
+    EXPECT_EQ(DB_layer_enable_adds_indices(open.conn, &l.rec, 9), 0);
+    EXPECT_EQ(indexState(db, "a62_ix1_a"), "0/-");
+    // The cascade trigger of older releases is only dropped: none is no failure.
+    EXPECT_EQ(DB_layer_drop_user_trigger(open.conn, 62), 0) << open.text();
+    EXPECT_EQ(db_disable_user_trigger(open.conn, nullptr, 62), 0);
+    EXPECT_EQ(db_enable_user_trigger(open.conn, nullptr, 62), -20);
+    EXPECT_EQ(DB_layer_delete_feat_by_entity(open.conn, 62, 2), -1008);
+    db.exec("DROP TABLE zel.a9");
+}
+
+TEST(Db2LayerIndexes, PrivilegesGrantedAndRevoked) {
+    GSE_OPEN(db, open);
+    ASSERT_TRUE(db.exec(
+        "SET ROLE zel; DROP TABLE IF EXISTS zel.li_grants; CREATE TABLE zel.li_grants (shape "
+        "db2gse.st_polygon)"));
+    TestLayer l(63, "LI_GRANTS");
+    auto held = [&]() {
+        return db.rows("SELECT string_agg(p, ',' ORDER BY p) FROM unnest(ARRAY['SELECT', "
+                       "'UPDATE', 'INSERT', 'DELETE']) p WHERE has_table_privilege('bob', "
+                       "'zel.li_grants', p)");
+    };
+    ASSERT_EQ(DB_layer_grant_access(open.conn, &l.rec, 8, 0, u"BOB"), 0) << open.text();
+    EXPECT_EQ(held(), "INSERT,SELECT");
+    ASSERT_EQ(DB_layer_grant_access(open.conn, &l.rec, 4 | 16, 1, u"BOB"), 0) << open.text();
+    EXPECT_EQ(held(), "DELETE,INSERT,SELECT,UPDATE");
+    // Select stays while writes stay.
+    EXPECT_EQ(db_layer_revoke_access(open.conn, &l.rec, 2, u"BOB", 30), -441);
+    EXPECT_EQ(db_layer_revoke_access(open.conn, &l.rec, 0, u"BOB", 30), 0);
+    ASSERT_EQ(db_layer_revoke_access(open.conn, &l.rec, 2 | 8 | 16, u"BOB", 30), 0) << open.text();
+    EXPECT_EQ(held(), "SELECT,UPDATE");
+    ASSERT_EQ(db_layer_revoke_access(open.conn, &l.rec, 2 | 4, u"BOB", 6), 0) << open.text();
+    EXPECT_EQ(held(), "");
+    // A group that does not exist is refused, recognised in capitals too.
+    EXPECT_NE(DB_layer_grant_access(open.conn, &l.rec, 2, 0, u"GROUP:li_nobody"), 0);
+    EXPECT_EQ(DB_layer_grant_zel_privileges(open.conn, &l.rec, 1), 0) << open.text();
+    EXPECT_EQ(DB_layer_grant_zel_privileges(open.conn, &l.rec, 0), 0) << open.text();
+    db.exec("DROP TABLE zel.li_grants");
+}
+
+TEST(Db2LayerIndexes, SpatialIndexParameters) {
+    struct Case {
+        double g0;
+        ULONG eflags;
+        int rc;
+    } cases[] = {{0, DB_LAYER_EF_SPATIAL_TYPE, 0},
+                 {-4, DB_LAYER_EF_SPATIAL_TYPE, 0},
+                 {-2.5, DB_LAYER_EF_SPATIAL_TYPE, 0},
+                 {-5, DB_LAYER_EF_SPATIAL_TYPE, -318},
+                 {-5, 0, -318},
+                 {100, 0, 0},
+                 {100, DB_LAYER_EF_SPATIAL_TYPE, 0}};
+    for (const Case& c : cases) {
+        TestLayer l(64, "LI_P");
+        l.rec.grid[0] = c.g0;
+        l.rec.grid[1] = l.rec.grid[2] = 0;
+        l.rec.eflags = c.eflags;
+        EXPECT_EQ(DB_layer_verify_spatial_index_parameters(&l.rec), c.rc) << c.g0;
+    }
 }
 
 } // namespace
