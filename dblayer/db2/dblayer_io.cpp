@@ -24,35 +24,35 @@ using namespace db2cli;
 
 namespace {
 
-constexpr int kLayerCallParams = 32;
-constexpr int kLayerMsgUnits = 1024;
-const char kSpatialIndexProperty[] = "ZELSpatialIndex";
-const char kMetadataGenerator[] = "ZEL.METADATA_ID_GENERATOR";
+constexpr int kLyCallParams = 32;
+constexpr int kLyMsgUnits = 1024;
+const char kLySpatialIndexProperty[] = "ZELSpatialIndex";
+const char kLyMetadataGenerator[] = "ZEL.METADATA_ID_GENERATOR";
 
 // One call of an engine procedure on the current connection, its values
 // bound in order and its status pair (msgCode, reserved) last.
-struct LayerCall {
+struct LyProcCall {
     _DB_ConnectionRecord* conn;
     DB_CLI_DEF def;
     WCHAR name[DB_NAME_OUT_UNITS];
     int32_t code = 0;
     SQLLEN code_ind = 0;
-    WCHAR text[kLayerMsgUnits + 1] = {0};
+    WCHAR text[kLyMsgUnits + 1] = {0};
     SQLLEN text_ind = 0;
-    SQLLEN ind[kLayerCallParams];
+    SQLLEN ind[kLyCallParams];
     int count = 0;
     int rc = 0;
 
-    LayerCall(_DB_ConnectionRecord* c, const char* procedure, const char* markers) : conn(c) {
+    LyProcCall(_DB_ConnectionRecord* c, const char* procedure, const char* markers) : conn(c) {
         db_make_proc_name(conn, procedure, nullptr, name);
         WCHAR sql[DB_NAME_OUT_UNITS + 128];
         ZES_wsprintf(sql, "call %U (%s)", name, markers);
         db_cli_init(conn, &def);
         rc = db_cli_prepare_stmt(&def, sql);
     }
-    ~LayerCall() { db_cli_free(&def); }
-    LayerCall(const LayerCall&) = delete;
-    LayerCall& operator=(const LayerCall&) = delete;
+    ~LyProcCall() { db_cli_free(&def); }
+    LyProcCall(const LyProcCall&) = delete;
+    LyProcCall& operator=(const LyProcCall&) = delete;
 
     SQLLEN* next(bool null) {
         SQLLEN* p = &ind[count++];
@@ -98,8 +98,8 @@ struct LayerCall {
         if (rc == 0)
             rc = db_cli_bind_output_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &code, 0, &code_ind);
         if (rc == 0)
-            rc = db_cli_bind_output_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, kLayerMsgUnits, text,
-                                           kLayerMsgUnits + 1, &text_ind);
+            rc = db_cli_bind_output_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, kLyMsgUnits, text,
+                                           kLyMsgUnits + 1, &text_ind);
         if (rc == 0)
             rc = db_cli_execute_stmt(&def, 1);
         return rc;
@@ -128,7 +128,7 @@ struct LayerCall {
     }
 };
 
-void trimmed(const WCHAR* in, WCHAR* out, size_t units) {
+void lyTrimmed(const WCHAR* in, WCHAR* out, size_t units) {
     size_t n = ZES_wstrlen(in);
     size_t b = 0;
     auto space = [](WCHAR c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
@@ -144,7 +144,7 @@ void trimmed(const WCHAR* in, WCHAR* out, size_t units) {
 }
 
 // A copy of a name fit to stand between apostrophes (room for each doubled).
-void quotedCopy(const WCHAR* in, WCHAR* out, int units) {
+void lyQuotedCopy(const WCHAR* in, WCHAR* out, int units) {
     ZES_wstrncpy(out, in, units / 2 - 1);
     out[units / 2 - 1] = 0;
     db_sql_embed_quotes(out);
@@ -213,7 +213,7 @@ int db_find_srid(_DB_ConnectionRecord* conn, SG_COORDREF ref, LONG* srid) {
     }
     if (db_sp_gsespatialref_def_insert(conn, ref, &id) != 0)
         return ZE_DBMS_ERROR;
-    LayerCall call(conn, "zel_insert_sref_ax", "?,?,?,?,?,?,?");
+    LyProcCall call(conn, "zel_insert_sref_ax", "?,?,?,?,?,?,?");
     int32_t sr = static_cast<int32_t>(id), flags = db_coordref_get_object_flags(ref);
     double tol[3] = {0, 0, 0};
     if (SgCoordRefGetXYClusterTol(ref, &tol[0]) != 0 || !(tol[0] > 0))
@@ -239,7 +239,7 @@ int DB_sp_layers_def_insert(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) 
         return ZE_INVALID_POINTER;
     DB_instance_clear_xerr(conn);
     WCHAR table[ZE_LAYER_TABLE_LEN];
-    trimmed(layer->table, table, ZE_LAYER_TABLE_LEN);
+    lyTrimmed(layer->table, table, ZE_LAYER_TABLE_LEN);
     if (table[0] == 0)
         return DB_LAYER_ERR_EMPTY_NAME;
     time_t now = 0;
@@ -257,7 +257,8 @@ int DB_sp_layers_def_insert(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) 
             return rc;
         DB_instance_clear_xerr(conn);
     }
-    LayerCall call(conn, "zel_insert_layer", "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?");
+    LyProcCall call(conn, "zel_insert_layer",
+                    "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?");
     if (call.rc != 0) {
         db_cli_set_xerr(conn, &call.def);
         return call.rc;
@@ -348,7 +349,7 @@ int DB_sp_layers_def_delete(_DB_ConnectionRecord* conn, LONG layer_id) {
     if (rc != 0)
         return rc;
     {
-        LayerCall call(conn, "zel_delete_layer", "?,?,?");
+        LyProcCall call(conn, "zel_delete_layer", "?,?,?");
         int32_t id = static_cast<int32_t>(layer_id);
         call.integer(&id);
         if (call.execute() != 0)
@@ -374,7 +375,7 @@ int DB_sp_layers_def_update_extent(_DB_ConnectionRecord* conn, LONG layer_id,
     db_use_second_connection(conn);
     int rc = 0;
     {
-        LayerCall call(conn, "zel_update_ly_ext", "?,?,?,?,?,?,?,?,?,?,?");
+        LyProcCall call(conn, "zel_update_ly_ext", "?,?,?,?,?,?,?,?,?,?,?");
         int32_t id = static_cast<int32_t>(layer_id);
         const bool no_z = zm[0] > zm[2], no_m = zm[1] > zm[3];
         call.integer(&id);
@@ -413,7 +414,7 @@ int DB_sp_layers_def_change_table_name(_DB_ConnectionRecord* conn, LONG layer_id
                                        const WCHAR* new_table) {
     if (conn == nullptr || new_table == nullptr)
         return ZE_INVALID_POINTER;
-    LayerCall call(conn, "zel_rename_layer", "?,?,?,?");
+    LyProcCall call(conn, "zel_rename_layer", "?,?,?,?");
     int32_t id = static_cast<int32_t>(layer_id);
     call.text16(new_table);
     call.integer(&id);
@@ -433,9 +434,9 @@ int db_save_spatial_index(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* lay
     db_make_zelmetadata_table_name(conn, metadata);
     WCHAR table[2 * ZE_LAYER_TABLE_LEN], owner[2 * ZE_LAYER_NAME_LEN],
         database[2 * ZE_LAYER_NAME_LEN];
-    quotedCopy(layer->table, table, 2 * ZE_LAYER_TABLE_LEN);
-    quotedCopy(layer->owner, owner, 2 * ZE_LAYER_NAME_LEN);
-    quotedCopy(layer->database, database, 2 * ZE_LAYER_NAME_LEN);
+    lyQuotedCopy(layer->table, table, 2 * ZE_LAYER_TABLE_LEN);
+    lyQuotedCopy(layer->owner, owner, 2 * ZE_LAYER_NAME_LEN);
+    lyQuotedCopy(layer->database, database, 2 * ZE_LAYER_NAME_LEN);
     WCHAR sql[DB_NAME_OUT_UNITS + 4 * ZE_LAYER_TABLE_LEN + 256];
     ZES_wsprintf(sql,
                  "SELECT record_id, property FROM %U WHERE OBJECT_NAME = '%U' AND OBJECT_OWNER = "
@@ -457,7 +458,7 @@ int db_save_spatial_index(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* lay
             rc = db_cli_execute_stmt(&def, 1);
         while (rc == 0 && (rc = db_cli_fetch(&def)) == 0)
             if (found < 0 && ind[1] != SQL_NULL_DATA &&
-                std::strcmp(property, kSpatialIndexProperty) == 0)
+                std::strcmp(property, kLySpatialIndexProperty) == 0)
                 found = id;
         if (rc != 0 && rc != DB_CLI_END_OF_ROWS) {
             db_cli_set_xerr(conn, &def);
@@ -469,10 +470,10 @@ int db_save_spatial_index(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* lay
     char value[128];
     std::snprintf(value, sizeof value, "%e,%e,%e", layer->grid[0], layer->grid[1], layer->grid[2]);
     if (found >= 0) {
-        LayerCall call(conn, "zel_update_metadata", "?,?,?,?,?,?,?,?");
+        LyProcCall call(conn, "zel_update_metadata", "?,?,?,?,?,?,?,?");
         call.integer(&found);
         call.text8("ZEL internal");
-        call.text8(kSpatialIndexProperty);
+        call.text8(kLySpatialIndexProperty);
         call.text8(value);
         call.text16(nullptr);
         call.text16(nullptr); // the time of writing
@@ -480,29 +481,29 @@ int db_save_spatial_index(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* lay
             return call.cliFailure();
         return call.failed() ? call.procedureFailure() : 0;
     }
-    int rc = DBS_sequence_exists(conn, kMetadataGenerator);
+    int rc = DBS_sequence_exists(conn, kLyMetadataGenerator);
     if (rc == DB_SEQUENCE_MISSING) {
         int32_t largest = 0;
         rc = DBS_table_get_max_id(conn, metadata, "RECORD_ID", &largest);
         if (rc != 0)
             return rc;
-        rc = DBS_sequence_create(conn, kMetadataGenerator, static_cast<uint32_t>(largest) + 1, 1,
+        rc = DBS_sequence_create(conn, kLyMetadataGenerator, static_cast<uint32_t>(largest) + 1, 1,
                                  2147483647, 0, 1);
     }
     if (rc != 0)
         return rc;
     int32_t id = 0, type = 2;
-    rc = DBS_sequence_get_nextval(conn, kMetadataGenerator, &id);
+    rc = DBS_sequence_get_nextval(conn, kLyMetadataGenerator, &id);
     if (rc != 0)
         return rc;
-    LayerCall call(conn, "zel_insert_metadata", "?,?,?,?,?,?,?,?,?,?,?");
+    LyProcCall call(conn, "zel_insert_metadata", "?,?,?,?,?,?,?,?,?,?,?");
     call.integer(&id);
     call.text16(layer->table);
     call.text16(layer->database);
     call.text16(layer->owner);
     call.integer(&type);
     call.text8("ZEL internal");
-    call.text8(kSpatialIndexProperty);
+    call.text8(kLySpatialIndexProperty);
     call.text8(value);
     call.text16(nullptr);
     if (call.execute() != 0)
@@ -517,8 +518,8 @@ int db_is_layer_a_view(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
         return ZE_INVALID_POINTER;
     *is_view = 0;
     WCHAR owner[2 * ZE_LAYER_NAME_LEN], table[2 * ZE_LAYER_TABLE_LEN];
-    quotedCopy(layer->owner, owner, 2 * ZE_LAYER_NAME_LEN);
-    quotedCopy(layer->table, table, 2 * ZE_LAYER_TABLE_LEN);
+    lyQuotedCopy(layer->owner, owner, 2 * ZE_LAYER_NAME_LEN);
+    lyQuotedCopy(layer->table, table, 2 * ZE_LAYER_TABLE_LEN);
     UPPERCASE(conn, owner, 2 * ZE_LAYER_NAME_LEN);
     UPPERCASE(conn, table, 2 * ZE_LAYER_TABLE_LEN);
     WCHAR sql[4 * ZE_LAYER_TABLE_LEN + 128];

@@ -30,28 +30,28 @@ using namespace db2cli;
 
 namespace {
 
-constexpr int kLayerIndexUnits = 40;
-constexpr int kLayerStmtUnits = DB_NAME_OUT_UNITS * 2 + DB_DBTUNE_VALUE_UNITS + 256;
-constexpr LONG kMultiversioned = 8;
+constexpr int kIdxNameUnits = 40;
+constexpr int kIdxStmtUnits = DB_NAME_OUT_UNITS * 2 + DB_DBTUNE_VALUE_UNITS + 256;
+constexpr LONG kIdxMultiversioned = 8;
 
-bool isMultiversioned(const ZE_REGINFO* reg) {
-    return reg != nullptr && (reg->flags & kMultiversioned) != 0;
+bool idxIsMultiversioned(const ZE_REGINFO* reg) {
+    return reg != nullptr && (reg->flags & kIdxMultiversioned) != 0;
 }
 
-void layerIndexName(LONG layer_id, WCHAR* out) {
-    ZES_wsprintf(out, kLayerIndexUnits, "A%u_IX1", static_cast<unsigned>(layer_id));
+void idxLayerIndexName(LONG layer_id, WCHAR* out) {
+    ZES_wsprintf(out, kIdxNameUnits, "A%u_IX1", static_cast<unsigned>(layer_id));
 }
 
-void addsIndexName(LONG layer_id, WCHAR* out) {
-    WCHAR base[kLayerIndexUnits];
-    layerIndexName(layer_id, base);
+void idxAddsIndexName(LONG layer_id, WCHAR* out) {
+    WCHAR base[kIdxNameUnits];
+    idxLayerIndexName(layer_id, base);
     base[28] = 0;
-    ZES_wsprintf(out, kLayerIndexUnits, "%U_a", base);
+    ZES_wsprintf(out, kIdxNameUnits, "%U_a", base);
 }
 
 // " (name)" after the extended error's message, once, as far as it fits.
-void appendIndexName(_DB_ConnectionRecord* conn, const WCHAR* name) {
-    WCHAR tail[kLayerIndexUnits + 4];
+void idxAppendIndexName(_DB_ConnectionRecord* conn, const WCHAR* name) {
+    WCHAR tail[kIdxNameUnits + 4];
     ZES_wsprintf(tail, " (%U)", name);
     const size_t cap = sizeof conn->xerr.err_msg1 / sizeof conn->xerr.err_msg1[0];
     const size_t used = ZES_wstrlen(conn->xerr.err_msg1);
@@ -64,8 +64,8 @@ void appendIndexName(_DB_ConnectionRecord* conn, const WCHAR* name) {
 
 // The layer keyword's storage parameters: 0 (record filled), -87, the read's
 // failure, -12.
-int readKeyword(_DB_ConnectionRecord* conn, const WCHAR* keyword,
-                std::unique_ptr<DB_LayerStorageConfig>* out) {
+int idxReadKeyword(_DB_ConnectionRecord* conn, const WCHAR* keyword,
+                   std::unique_ptr<DB_LayerStorageConfig>* out) {
     out->reset(new (std::nothrow) DB_LayerStorageConfig());
     if (!*out)
         return ZE_OUT_OF_SVMEM;
@@ -75,12 +75,12 @@ int readKeyword(_DB_ConnectionRecord* conn, const WCHAR* keyword,
     return (*out)->marker < 100 ? static_cast<int>(ZE_INVALID_LAYER_KEYWORD) : 0;
 }
 
-bool isMissingIndex(int rc) {
+bool idxIsMissingIndex(int rc) {
     return rc == ZE_LAYER_NO_INDEX || rc == ZE_TABLE_NOEXIST;
 }
 
 // "GRANT " and the privilege words of mask, the last comma a blank.
-void privilegeList(int mask, char* out, size_t size) {
+void idxPrivilegeList(int mask, char* out, size_t size) {
     std::snprintf(out, size, "GRANT %s%s%s%s", (mask & 4) ? "UPDATE, " : "",
                   (mask & 8) ? "INSERT, " : "", (mask & 16) ? "DELETE, " : "",
                   (mask & (2 | 4 | 8 | 16)) ? "SELECT, " : "");
@@ -97,14 +97,14 @@ int DB_sqltype_create_index(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* l
     if (conn == nullptr || layer == nullptr)
         return ZE_INVALID_POINTER;
     DB_instance_clear_xerr(conn);
-    WCHAR index[kLayerIndexUnits];
-    layerIndexName(layer->layer_id, index);
+    WCHAR index[kIdxNameUnits];
+    idxLayerIndexName(layer->layer_id, index);
     const int dropped = DB_table_drop_index(conn, nullptr, index);
     DB_instance_clear_xerr(conn);
     if ((layer->eflags & DB_LAYER_EF_AUTO_REGISTERED) != 0)
         return 0;
-    if ((dropped == 0 || isMissingIndex(dropped)) && layer->grid[0] > 0) {
-        std::vector<WCHAR> sql(kLayerStmtUnits);
+    if ((dropped == 0 || idxIsMissingIndex(dropped)) && layer->grid[0] > 0) {
+        std::vector<WCHAR> sql(kIdxStmtUnits);
         ZES_wsprintf(sql.data(), sql.size(),
                      "CREATE INDEX %U ON %U.%U (%U) EXTEND USING db2gse.spatial_index "
                      "(%e,%e,%e) ",
@@ -112,7 +112,7 @@ int DB_sqltype_create_index(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* l
                      layer->grid[1], layer->grid[2]);
         if (layer->config_keyword[0] != 0) {
             std::unique_ptr<DB_LayerStorageConfig> config;
-            const int rc = readKeyword(conn, layer->config_keyword, &config);
+            const int rc = idxReadKeyword(conn, layer->config_keyword, &config);
             if (rc != 0)
                 return rc;
             if (config->b_index_shape[0] != 0)
@@ -126,7 +126,7 @@ int DB_sqltype_create_index(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* l
                              index);
             ZES_print_zelerr(conn->error_log, 0, "SQL stmt <%U>\n", sql.data());
             conn->xerr.zel_error = rc;
-            appendIndexName(conn, index);
+            idxAppendIndexName(conn, index);
             return rc;
         }
     }
@@ -138,9 +138,9 @@ int DB_layer_enable_attr_indices(_DB_ConnectionRecord* conn, const _ZE_LayerReco
         return ZE_INVALID_POINTER;
     const int rc = DB_sqltype_create_index(conn, layer);
     if (rc != 0) {
-        WCHAR index[kLayerIndexUnits];
-        layerIndexName(layer->layer_id, index);
-        appendIndexName(conn, index);
+        WCHAR index[kIdxNameUnits];
+        idxLayerIndexName(layer->layer_id, index);
+        idxAppendIndexName(conn, index);
     }
     return rc;
 }
@@ -148,12 +148,12 @@ int DB_layer_enable_attr_indices(_DB_ConnectionRecord* conn, const _ZE_LayerReco
 int DB_layer_disable_attr_indices(_DB_ConnectionRecord* conn, LONG layer_id) {
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
-    WCHAR index[kLayerIndexUnits];
-    layerIndexName(layer_id, index);
+    WCHAR index[kIdxNameUnits];
+    idxLayerIndexName(layer_id, index);
     DB_table_drop_index(conn, nullptr, index);
     ZES_wsprintf(index, "A%u_IX2", static_cast<unsigned>(layer_id));
     const int rc = DB_table_drop_index(conn, nullptr, index);
-    if (isMissingIndex(rc)) {
+    if (idxIsMissingIndex(rc)) {
         DB_instance_clear_xerr(conn);
         return 0;
     }
@@ -164,19 +164,19 @@ int DB_layer_enable_adds_indices(_DB_ConnectionRecord* conn, const _ZE_LayerReco
                                  LONG registration_id) {
     if (conn == nullptr || layer == nullptr)
         return ZE_INVALID_POINTER;
-    WCHAR index[kLayerIndexUnits], adds[DB_NAME_OUT_UNITS];
-    addsIndexName(layer->layer_id, index);
+    WCHAR index[kIdxNameUnits], adds[DB_NAME_OUT_UNITS];
+    idxAddsIndexName(layer->layer_id, index);
     db_make_adds_table_name(conn, static_cast<int>(registration_id), layer->database, layer->owner,
                             adds);
     if (!(layer->grid[0] > 0))
         return 0;
-    std::vector<WCHAR> sql(kLayerStmtUnits);
+    std::vector<WCHAR> sql(kIdxStmtUnits);
     ZES_wsprintf(sql.data(), sql.size(),
                  "CREATE INDEX %U ON %U (%U) EXTEND USING db2gse.spatial_index (%e,%e,%e) ", index,
                  adds, layer->spatial_column, layer->grid[0], layer->grid[1], layer->grid[2]);
     if (layer->config_keyword[0] != 0) {
         std::unique_ptr<DB_LayerStorageConfig> config;
-        const int rc = readKeyword(conn, layer->config_keyword, &config);
+        const int rc = idxReadKeyword(conn, layer->config_keyword, &config);
         if (rc != 0)
             return rc;
         if (config->a_index_shape[0] != 0)
@@ -189,7 +189,7 @@ int DB_layer_enable_adds_indices(_DB_ConnectionRecord* conn, const _ZE_LayerReco
                          "DB_layer_enable_adds_indices Execute Error (%d) creating index %U\n",
                          conn->xerr.zel_error, index);
         ZES_print_zelerr(conn->error_log, 0, "SQL stmt <%U>\n", sql.data());
-        appendIndexName(conn, index);
+        idxAppendIndexName(conn, index);
     }
     return rc;
 }
@@ -197,10 +197,10 @@ int DB_layer_enable_adds_indices(_DB_ConnectionRecord* conn, const _ZE_LayerReco
 int DB_layer_disable_adds_indices(_DB_ConnectionRecord* conn, LONG layer_id, LONG) {
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
-    WCHAR index[kLayerIndexUnits];
-    addsIndexName(layer_id, index);
+    WCHAR index[kIdxNameUnits];
+    idxAddsIndexName(layer_id, index);
     const int rc = DB_table_drop_index(conn, nullptr, index);
-    if (isMissingIndex(rc)) {
+    if (idxIsMissingIndex(rc)) {
         DB_instance_clear_xerr(conn);
         return 0;
     }
@@ -267,7 +267,7 @@ int DB_layer_grant_access(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* lay
     if (conn == nullptr || layer == nullptr || grantee == nullptr)
         return ZE_INVALID_POINTER;
     char list[64];
-    privilegeList(privileges, list, sizeof list);
+    idxPrivilegeList(privileges, list, sizeof list);
     WCHAR wlist[64];
     ZES_wsprintf(wlist, "%s", list);
     const char* option = with_grant ? " WITH GRANT OPTION" : "";
@@ -315,13 +315,13 @@ int DB_layer_set_load_only_mode(_DB_ConnectionRecord* conn, const _ZE_LayerRecor
                                 const ZE_REGINFO* reg) {
     if (conn == nullptr || layer == nullptr)
         return ZE_INVALID_POINTER;
-    if (!isMultiversioned(reg))
+    if (!idxIsMultiversioned(reg))
         DB_layer_drop_user_trigger(conn, layer->layer_id);
     db_save_spatial_index(conn, layer);
-    WCHAR index[kLayerIndexUnits];
-    layerIndexName(layer->layer_id, index);
+    WCHAR index[kIdxNameUnits];
+    idxLayerIndexName(layer->layer_id, index);
     DB_table_drop_index(conn, nullptr, index);
-    if (isMultiversioned(reg))
+    if (idxIsMultiversioned(reg))
         DB_layer_disable_adds_indices(conn, layer->layer_id, reg->id);
     db_commit_ddlsql(conn);
     DB_instance_clear_xerr(conn);
@@ -332,20 +332,20 @@ int DB_layer_set_normal_io_mode(_DB_ConnectionRecord* conn, const _ZE_LayerRecor
                                 const ZE_REGINFO* reg) {
     if (conn == nullptr || layer == nullptr)
         return ZE_INVALID_POINTER;
-    WCHAR index[kLayerIndexUnits];
-    layerIndexName(layer->layer_id, index);
+    WCHAR index[kIdxNameUnits];
+    idxLayerIndexName(layer->layer_id, index);
     DB_table_drop_index(conn, nullptr, index);
     int rc = DB_layer_enable_attr_indices(conn, layer);
     if (rc != 0)
         return rc;
-    if (isMultiversioned(reg)) {
+    if (idxIsMultiversioned(reg)) {
         rc = DB_layer_enable_adds_indices(conn, layer, reg->id);
         if (rc != 0)
             return rc;
     }
     if (layer->config_keyword[0] != 0) {
         std::unique_ptr<DB_LayerStorageConfig> config;
-        rc = readKeyword(conn, layer->config_keyword, &config);
+        rc = idxReadKeyword(conn, layer->config_keyword, &config);
         if (rc != 0)
             return rc;
         if (ZES_wstrcmp(config->b_runstats, u"YES") == 0 ||
@@ -367,7 +367,7 @@ int DB_layer_truncate(_DB_ConnectionRecord* conn, LONG layer_id, const ZE_REGINF
         return ZE_INVALID_POINTER;
     DB_instance_clear_xerr(conn);
     int rc = 0;
-    if (!isMultiversioned(reg)) {
+    if (!idxIsMultiversioned(reg)) {
         rc = DB_layer_drop_user_trigger(conn, layer_id);
         if (rc != 0)
             return rc;
@@ -396,8 +396,8 @@ int DB_layer_drop_tables(_DB_ConnectionRecord* conn, LONG layer_id) {
     if (locked != 0 && locked != ZE_TABLE_NOEXIST)
         db_commit_ddlsql(conn);
     if (found == 0) {
-        WCHAR index[kLayerIndexUnits];
-        layerIndexName(layer_id, index);
+        WCHAR index[kIdxNameUnits];
+        idxLayerIndexName(layer_id, index);
         if (DB_table_drop_index(conn, nullptr, index) == 0)
             DB_layer_drop_user_trigger(conn, layer_id);
     }
@@ -477,8 +477,7 @@ int DB_layer_delete_sqltype_metadata(_DB_ConnectionRecord* conn, const _ZE_Layer
         if (rc != 0)
             db_cli_set_xerr(conn, &def);
         else if (code_ind != SQL_NULL_DATA && code != 0)
-            rc = db_cli_set_sp_xerr(conn, &def, code, text_ind == SQL_NULL_DATA ? u"" : text,
-                                    name);
+            rc = db_cli_set_sp_xerr(conn, &def, code, text_ind == SQL_NULL_DATA ? u"" : text, name);
         db_cli_free(&def);
         if (rc != 0) {
             ZES_print_zelerr(conn->error_log, 0,
@@ -524,33 +523,81 @@ int DB_layer_create_tables(_DB_ConnectionRecord*, LONG, const WCHAR*, ULONG, LON
                            const WCHAR*) {
     return 0;
 }
-int DB_create_layer_tables(_DB_ConnectionRecord*, LONG) { return 0; }
-int DB_drop_layer_tables(_DB_ConnectionRecord*, LONG) { return 0; }
-int DB_create_node_table(_DB_ConnectionRecord*, LONG) { return 0; }
-int DB_drop_node_table(_DB_ConnectionRecord*, LONG) { return 0; }
-int DB_layer_enable_feat_indices(_DB_ConnectionRecord*, LONG) { return 0; }
-int DB_layer_disable_feat_indices(_DB_ConnectionRecord*, LONG) { return 0; }
-int DB_layer_enable_spix_indices(_DB_ConnectionRecord*, LONG) { return 0; }
-int DB_layer_disable_spix_indices(_DB_ConnectionRecord*, LONG) { return 0; }
-int DB_layer_enable_node_indices(_DB_ConnectionRecord*, LONG) { return 0; }
-int DB_layer_disable_node_indices(_DB_ConnectionRecord*, LONG) { return 0; }
-int DB_layer_enable_attr_constraints(_DB_ConnectionRecord*, const _ZE_LayerRecord*) { return 0; }
-int DB_layer_disable_attr_constraints(_DB_ConnectionRecord*, const _ZE_LayerRecord*) { return 0; }
-int DB_layer_create_user_trigger(_DB_ConnectionRecord*, const _ZE_LayerRecord*) { return 0; }
-int DB_layer_add_anno_column(_DB_ConnectionRecord*, LONG) { return 0; }
-int DB_layer_delete_anno_column(_DB_ConnectionRecord*, LONG) { return 0; }
-int DB_layer_alter_spix_table(_DB_ConnectionRecord*, LONG) { return 0; }
-int DB_layer_upgrade_user_triggers(_DB_ConnectionRecord*) { return 0; }
+int DB_create_layer_tables(_DB_ConnectionRecord*, LONG) {
+    return 0;
+}
+int DB_drop_layer_tables(_DB_ConnectionRecord*, LONG) {
+    return 0;
+}
+int DB_create_node_table(_DB_ConnectionRecord*, LONG) {
+    return 0;
+}
+int DB_drop_node_table(_DB_ConnectionRecord*, LONG) {
+    return 0;
+}
+int DB_layer_enable_feat_indices(_DB_ConnectionRecord*, LONG) {
+    return 0;
+}
+int DB_layer_disable_feat_indices(_DB_ConnectionRecord*, LONG) {
+    return 0;
+}
+int DB_layer_enable_spix_indices(_DB_ConnectionRecord*, LONG) {
+    return 0;
+}
+int DB_layer_disable_spix_indices(_DB_ConnectionRecord*, LONG) {
+    return 0;
+}
+int DB_layer_enable_node_indices(_DB_ConnectionRecord*, LONG) {
+    return 0;
+}
+int DB_layer_disable_node_indices(_DB_ConnectionRecord*, LONG) {
+    return 0;
+}
+int DB_layer_enable_attr_constraints(_DB_ConnectionRecord*, const _ZE_LayerRecord*) {
+    return 0;
+}
+int DB_layer_disable_attr_constraints(_DB_ConnectionRecord*, const _ZE_LayerRecord*) {
+    return 0;
+}
+int DB_layer_create_user_trigger(_DB_ConnectionRecord*, const _ZE_LayerRecord*) {
+    return 0;
+}
+int DB_layer_add_anno_column(_DB_ConnectionRecord*, LONG) {
+    return 0;
+}
+int DB_layer_delete_anno_column(_DB_ConnectionRecord*, LONG) {
+    return 0;
+}
+int DB_layer_alter_spix_table(_DB_ConnectionRecord*, LONG) {
+    return 0;
+}
+int DB_layer_upgrade_user_triggers(_DB_ConnectionRecord*) {
+    return 0;
+}
 int db_layer_delete_orphan_shapes(_DB_ConnectionRecord*, const _ZE_LayerRecord*, LONG, bool) {
     return 0;
 }
-int db_find_rtree_index(_DB_ConnectionRecord*, const _ZE_LayerRecord*) { return 0; }
-int DB_SDO_disable_geom_index(_DB_ConnectionRecord*, const _ZE_LayerRecord*) { return 0; }
-int DB_SDO_disable_index_indices(_DB_ConnectionRecord*, const _ZE_LayerRecord*) { return 0; }
-int DB_SDO_enable_geom_index(_DB_ConnectionRecord*, const _ZE_LayerRecord*) { return 0; }
-int DB_SDO_enable_index_indices(_DB_ConnectionRecord*, const _ZE_LayerRecord*) { return 0; }
-int DB_SDO_PopulateIndex(_DB_ConnectionRecord*, const _ZE_LayerRecord*) { return 0; }
-int DB_SDO_update_sdodim_table(_DB_ConnectionRecord*, const _ZE_LayerRecord*) { return 0; }
+int db_find_rtree_index(_DB_ConnectionRecord*, const _ZE_LayerRecord*) {
+    return 0;
+}
+int DB_SDO_disable_geom_index(_DB_ConnectionRecord*, const _ZE_LayerRecord*) {
+    return 0;
+}
+int DB_SDO_disable_index_indices(_DB_ConnectionRecord*, const _ZE_LayerRecord*) {
+    return 0;
+}
+int DB_SDO_enable_geom_index(_DB_ConnectionRecord*, const _ZE_LayerRecord*) {
+    return 0;
+}
+int DB_SDO_enable_index_indices(_DB_ConnectionRecord*, const _ZE_LayerRecord*) {
+    return 0;
+}
+int DB_SDO_PopulateIndex(_DB_ConnectionRecord*, const _ZE_LayerRecord*) {
+    return 0;
+}
+int DB_SDO_update_sdodim_table(_DB_ConnectionRecord*, const _ZE_LayerRecord*) {
+    return 0;
+}
 
 int DB_layer_delete_feat_by_entity(_DB_ConnectionRecord*, LONG, ULONG) {
     std::fputs("Dummy function DB_layer_delete_feat_by_entity() called!", stderr);

@@ -18,10 +18,10 @@ struct _ZE_LayerRecord;
 struct ZE_REGINFO;
 
 enum {
-    DB_LAYER_ERR_BAD_GRANT = -105,     // GRANT or REVOKE refused
+    DB_LAYER_ERR_BAD_GRANT = -105,      // GRANT or REVOKE refused
     DB_LAYER_ERR_USER_AND_GROUP = -359, // the grantee is a user and a group
-    DB_LAYER_ERR_KEEP_SELECT = -441,   // select stays while writes stay
-    DB_LAYER_ERR_NO_OP = -1008         // no such operation on DB2
+    DB_LAYER_ERR_KEEP_SELECT = -441,    // select stays while writes stay
+    DB_LAYER_ERR_NO_OP = -1008          // no such operation on DB2
 };
 
 // (Re)creates the layer table's spatial index with the layer's grid sizes

@@ -13,10 +13,14 @@
 #include "dbconn.h"
 #include "dblayer_cache.h"
 #include "dblayer_io.h"
+#include "dblayer_io_alter.h"
 #include "dblayer_io_index.h"
+#include "dblayer_io_verify.h"
 #include "dbsref_io.h"
 #include "shapegeom.h"
+#include "zelconfig.h"
 #include "zellayer.h"
+#include "zelrecdefs.h"
 #include "zelwstr.h"
 
 #include "GseTestDb.h"
@@ -443,6 +447,222 @@ TEST(Db2LayerIndexes, SpatialIndexParameters) {
         l.rec.eflags = c.eflags;
         EXPECT_EQ(DB_layer_verify_spatial_index_parameters(&l.rec), c.rc) << c.g0;
     }
+}
+
+// The column's type as PostgreSQL declares it, and whether it takes NULL.
+std::string columnOf(gsetest::GseDb& db, const std::string& table, const std::string& column) {
+    return db.rows("SELECT coalesce(domain_name, CASE data_type WHEN 'USER-DEFINED' THEN "
+                   "udt_name::text ELSE data_type END), is_nullable FROM "
+                   "information_schema.columns WHERE table_schema = 'zel' AND table_name = '" +
+                   table + "' AND column_name = '" + column + "'");
+}
+
+TEST(Db2LayerVerify, TablesCheckedCompletedAndGivenTheirSpatialColumn) {
+    GSE_OPEN(db, open);
+    ASSERT_TRUE(db.exec(
+        "SET ROLE zel; DROP TABLE IF EXISTS zel.lv_nn, zel.lv_text, zel.lv_int, zel.lv_add, "
+        "zel.lv_conv, zel.lv_full, zel.lv_rowid; CREATE TABLE zel.lv_nn (shape db2gse.st_polygon "
+        "NOT NULL); CREATE TABLE zel.lv_text (shape varchar(20)); CREATE TABLE zel.lv_int (id "
+        "integer, shape integer); CREATE TABLE zel.lv_add (id integer, name varchar(10)); CREATE "
+        "TABLE zel.lv_conv (shape integer); CREATE TABLE zel.lv_full (shape integer); INSERT INTO "
+        "zel.lv_full VALUES (4); CREATE TABLE zel.lv_rowid (fid integer NOT NULL, shape "
+        "db2gse.st_point)"));
+    struct Case {
+        const char* table;
+        const char* column;
+        int rc;
+    } cases[] = {{"BOB.LV_NN", "SHAPE", -96}, {"LV_NN", "lv_nn", -161},   {"LV_NONE", "SHAPE", -37},
+                 {"LV_NN", "SHAPE", -26},     {"LV_TEXT", "SHAPE", -114}, {"LV_INT", "SHAPE", 0},
+                 {"LV_FULL", "SHAPE", -114}};
+    for (const Case& c : cases) {
+        TestLayer l(81, c.table);
+        ZES_WCharsFromAChars(l.rec.spatial_column, c.column, -1);
+        ZE_REGINFO reg{};
+        EXPECT_EQ(DB_layer_verify_table(open.conn, &l.rec, &reg), c.rc) << c.table;
+    }
+    EXPECT_EQ(columnOf(db, "lv_int", "shape"), "integer|YES");
+    EXPECT_EQ(columnOf(db, "lv_full", "shape"), "integer|YES");
+
+    // A point layer on a table without its column gets an ST_Point column
+    // and OBJECTID, and its spatial index.
+    TestLayer add(82, "lv_add");
+    add.rec.eflags = DB_LAYER_EF_POINT;
+    ZE_REGINFO reg{};
+    ASSERT_EQ(DB_layer_verify_table(open.conn, &add.rec, &reg), 0) << open.text();
+    EXPECT_EQ(narrow(add.rec.table), "LV_ADD");
+    EXPECT_EQ(narrow(add.rec.owner), "ZEL");
+    EXPECT_EQ(columnOf(db, "lv_add", "shape"), "st_point|YES");
+    EXPECT_EQ(columnOf(db, "lv_add", "objectid"), "integer|NO");
+    EXPECT_EQ(narrow(reg.rowid_column), "OBJECTID");
+    EXPECT_EQ(reg.flags, 3);
+    EXPECT_EQ(indexState(db, "a82_ix1"), "1/{250,1000,0}");
+
+    // A one-column INTEGER table is replaced by one of the spatial type:
+    // points and areas make an ST_Geometry column.
+    TestLayer conv(83, "LV_CONV");
+    conv.rec.eflags = DB_LAYER_EF_POINT | DB_LAYER_EF_AREA;
+    reg = ZE_REGINFO{};
+    ASSERT_EQ(DB_layer_verify_table(open.conn, &conv.rec, &reg), 0) << open.text();
+    EXPECT_EQ(columnOf(db, "lv_conv", "shape"), "st_geometry|YES");
+    EXPECT_EQ(columnOf(db, "lv_conv", "objectid"), "integer|NO");
+
+    // A NOT NULL INTEGER column becomes the row-id column; nothing is added.
+    TestLayer rowid(84, "LV_ROWID");
+    reg = ZE_REGINFO{};
+    ASSERT_EQ(DB_layer_verify_table(open.conn, &rowid.rec, &reg), 0) << open.text();
+    ASSERT_EQ(DB_layer_alter_user_table(open.conn, &rowid.rec, &reg), 0) << open.text();
+    EXPECT_EQ(narrow(reg.rowid_column), "FID");
+    EXPECT_EQ(reg.flags, 1);
+    EXPECT_EQ(columnOf(db, "lv_rowid", "objectid"), "");
+
+    // A load-only layer gets its column but no index; versioned tables are
+    // not offered yet.
+    ASSERT_TRUE(db.exec("SET ROLE zel; CREATE TABLE zel.lv_load (id integer)"));
+    TestLayer load(85, "LV_LOAD");
+    load.rec.eflags |= DB_LAYER_EF_LOAD_ONLY;
+    reg = ZE_REGINFO{};
+    ASSERT_EQ(DB_layer_alter_user_table(open.conn, &load.rec, &reg), 0) << open.text();
+    EXPECT_EQ(columnOf(db, "lv_load", "shape"), "st_multipolygon|YES");
+    EXPECT_EQ(indexState(db, "a85_ix1"), "0/-");
+    reg.flags = 8;
+    EXPECT_EQ(db_alter_table(open.conn, &load.rec, &reg, 0), -1013);
+    db_commit_ddlsql(open.conn);
+    db.exec("DROP TABLE zel.lv_nn, zel.lv_text, zel.lv_int, zel.lv_add, zel.lv_conv, "
+            "zel.lv_full, zel.lv_rowid, zel.lv_load");
+}
+
+TEST(Db2LayerVerify, LayerTakesItsExtentAndReferenceFromTheShapes) {
+    GSE_OPEN(db, open);
+    TestLayer l(86, "LV_DATA");
+    LONG srid = 0;
+    ASSERT_EQ(db_find_srid(open.conn, l.rec.coordref, &srid), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    const std::string sr = std::to_string(srid);
+    auto shape = [&](int x1, int y1, int x2, int y2) {
+        return "ROW(" + sr + ", " + std::to_string(x1) + ", " + std::to_string(y1) + ", " +
+               std::to_string(x2) + ", " + std::to_string(y2) +
+               ", false, 0, 0, false, 0, 0, 0, 0, 1, 16, ''::bytea, ''::bytea)::db2gse.st_geometry";
+    };
+    ASSERT_TRUE(db.exec("SET ROLE zel; DROP TABLE IF EXISTS zel.lv_data; CREATE TABLE "
+                        "zel.lv_data (shape db2gse.st_multipolygon); INSERT INTO zel.lv_data "
+                        "VALUES (" +
+                        shape(5, 6, 7, 8) + "), (" + shape(-3, 2, 4, 30) + "), (NULL)"));
+    // The client's values, replaced by the data's.
+    TestLayer fresh(86, "LV_DATA");
+    SgCoordRefSetXY(fresh.rec.coordref, 1, 2, 3);
+    fresh.rec.envelope = {0, 0, 1, 1};
+    ASSERT_EQ(DB_layer_verify(open.conn, &fresh.rec), 0) << open.text();
+    EXPECT_NE(fresh.rec.eflags & DB_LAYER_EF_SPATIAL_TYPE, 0u);
+    EXPECT_EQ(fresh.rec.envelope.minx, -3);
+    EXPECT_EQ(fresh.rec.envelope.miny, 2);
+    EXPECT_EQ(fresh.rec.envelope.maxx, 7);
+    EXPECT_EQ(fresh.rec.envelope.maxy, 30);
+    double fx = 0, fy = 0, u = 0;
+    SgCoordRefGetXY(fresh.rec.coordref, &fx, &fy, &u);
+    EXPECT_EQ(fx, -400);
+    EXPECT_EQ(u, 1000);
+    // Entity flags against the column's type; grid kinds.
+    struct Case {
+        ULONG eflags;
+        double g0;
+        int rc;
+        double g0_after;
+    } cases[] = {{DB_LAYER_EF_POINT, 250, -29, 250},
+                 {DB_LAYER_EF_AREA, 250, -29, 250},
+                 {DB_LAYER_EF_AREA | DB_LAYER_EF_MULTIPART, -3, 0, -1},
+                 {DB_LAYER_EF_AREA | DB_LAYER_EF_MULTIPART, -5, -318, -5}};
+    for (const Case& c : cases) {
+        TestLayer k(86, "LV_DATA");
+        k.rec.eflags = c.eflags;
+        k.rec.grid[0] = c.g0;
+        EXPECT_EQ(DB_layer_verify(open.conn, &k.rec), c.rc) << c.eflags;
+        EXPECT_EQ(k.rec.grid[0], c.g0_after);
+    }
+    // Without shapes the client's envelope stays.
+    db_commit_ddlsql(open.conn);
+    ASSERT_TRUE(db.exec("DELETE FROM zel.lv_data"));
+    TestLayer empty(86, "LV_DATA");
+    ASSERT_EQ(DB_layer_verify(open.conn, &empty.rec), 0);
+    EXPECT_EQ(empty.rec.envelope.maxy, 220);
+    db_commit_ddlsql(open.conn);
+    db.exec("DROP TABLE zel.lv_data");
+}
+
+TEST(Db2LayerVerify, UnregisteredSpatialColumnsFoundAndRegistered) {
+    GSE_OPEN(db, open);
+    TestLayer ref(0, "X");
+    LONG srid = 0;
+    ASSERT_EQ(db_find_srid(open.conn, ref.rec.coordref, &srid), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    const std::string srs = db.rows("SELECT srs_name FROM db2gse.gse_spatial_reference_systems "
+                                    "WHERE srs_id = " +
+                                    std::to_string(srid));
+    auto reg = [&](const char* t, const char* c) {
+        return "CALL db2gse.st_register_spatial_column('ZEL', '" + std::string(t) + "', '" + c +
+               "', '" + srs + "', 0, ''); ";
+    };
+    ASSERT_TRUE(db.exec(
+        "SET ROLE zel; DROP TABLE IF EXISTS zel.lv_disc, zel.a12, zel.lv_two; CREATE TABLE "
+        "zel.lv_disc (id integer, shape db2gse.st_polygon); CREATE TABLE zel.a12 (shape "
+        "db2gse.st_polygon); CREATE TABLE zel.lv_two (s1 db2gse.st_point, s2 db2gse.st_point); "
+        "RESET ROLE; " +
+        reg("LV_DISC", "SHAPE") + reg("A12", "SHAPE") + reg("LV_TWO", "S1") + reg("LV_TWO", "S2")));
+    EXPECT_EQ(db.rows("SELECT count(*) FROM db2gse.st_geometry_columns"), "4");
+    _ZE_LayerRecord found[3]{};
+    int32_t count = -1;
+    ASSERT_EQ(DB_layer_discover_spatial_tables(open.conn, found, 3, &count), 0);
+    ASSERT_EQ(count, 1) << open.text();
+    _ZE_LayerRecord& f = found[0];
+    EXPECT_EQ(narrow(f.owner) + "." + narrow(f.table) + "." + narrow(f.spatial_column),
+              "ZEL.LV_DISC.SHAPE");
+    EXPECT_EQ(f.eflags, ULONG(0x10 | 0x90000 | 0x20));
+    EXPECT_EQ(f.grid[0], -1);
+    EXPECT_EQ(narrow(f.description), "DB2 Spatial Extender 2D with Elevation and Measure");
+    EXPECT_EQ(narrow(f.config_keyword), "DEFAULTS");
+    int32_t got_srid = 0;
+    SgCoordRefGetSrId(f.coordref, &got_srid);
+    EXPECT_EQ(got_srid, srid);
+    EXPECT_EQ(f.envelope.minx, -400);
+    // No room: nothing written.
+    int32_t none = -1;
+    ASSERT_EQ(DB_layer_discover_spatial_tables(open.conn, nullptr, 0, &none), 0);
+    EXPECT_EQ(none, 0);
+    // Switched off: the count is left as it is.
+    ServerConfigRecord config{};
+    config.disableautoreg = 1;
+    open.conn->server_config = &config;
+    none = -1;
+    EXPECT_EQ(DB_layer_discover_spatial_tables(open.conn, nullptr, 0, &none), 0);
+    EXPECT_EQ(none, -1);
+    open.conn->server_config = nullptr;
+
+    // Registered as a layer: the registration and the definition, the
+    // column not registered again.
+    f.layer_id = 87;
+    ZES_wstrcpy(f.database, u"ZELDB");
+    ZE_REGINFO r{};
+    std::memcpy(r.tag, "ReG", 4);
+    r.id = 301;
+    ZES_wstrcpy(r.database, u"ZELDB");
+    ASSERT_EQ(DB_layer_register_spatial_table(open.conn, &f, &r), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    EXPECT_EQ(db.rows("SELECT registration_id, object_flags & 4 FROM zel.table_registry WHERE "
+                      "table_name = 'LV_DISC'"),
+              "301|4");
+    EXPECT_EQ(db.rows("SELECT layer_id, eflags & 32, srid FROM zel.layers"),
+              "87|0|" + std::to_string(srid));
+    EXPECT_EQ(db.rows("SELECT count(*) FROM db2gse.st_geometry_columns"), "4");
+    // Again after the layer row went: the registration is updated.
+    ASSERT_TRUE(db.exec("DELETE FROM zel.layers"));
+    r.id = 302;
+    ASSERT_EQ(DB_layer_register_spatial_table(open.conn, &f, &r), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    EXPECT_EQ(db.rows("SELECT string_agg(registration_id::text, ',') FROM zel.table_registry "
+                      "WHERE table_name = 'LV_DISC'"),
+              "301");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.layers"), "1");
+    SgCoordRefFree(f.coordref);
+    db.exec("DELETE FROM zel.table_registry; DROP TABLE zel.lv_disc, zel.a12, zel.lv_two");
 }
 
 } // namespace
