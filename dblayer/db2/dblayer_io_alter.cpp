@@ -41,15 +41,15 @@ struct AltSpatialType {
     int32_t zel_type;
 };
 const AltSpatialType kAltSpatialTypes[] = {
-    {"ST_Geometry", 31},       {"ST_Point", 20},        {"ST_Curve", 21},
-    {"ST_LineString", 22},     {"ST_Surface", 23},      {"ST_Polygon", 24},
-    {"ST_GeomCollection", 25}, {"ST_MultiPoint", 28},   {"ST_MultiCurve", 27},
+    {"ST_Geometry", 31},        {"ST_Point", 20},        {"ST_Curve", 21},
+    {"ST_LineString", 22},      {"ST_Surface", 23},      {"ST_Polygon", 24},
+    {"ST_GeomCollection", 25},  {"ST_MultiPoint", 28},   {"ST_MultiCurve", 27},
     {"ST_MultiLineString", 29}, {"ST_MultiSurface", 26}, {"ST_MultiPolygon", 30}};
 
 // The table's non-NULL shapes: 0 with *count, -38 for a missing column, or
 // the failure (committed first).
 int altCountShapes(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column,
-                int32_t* count) {
+                   int32_t* count) {
     WCHAR sql[DB_NAME_OUT_UNITS * 2 + 64];
     ZES_wsprintf(sql, "SELECT COUNT(*) FROM %U WHERE %U IS NOT NULL", table, column);
     DB_CLI_DEF def;
@@ -259,8 +259,7 @@ int db_alter_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, ZE_REGINF
     return 0;
 }
 
-int DB_layer_alter_user_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer,
-                              ZE_REGINFO* reg) {
+int DB_layer_alter_user_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, ZE_REGINFO* reg) {
     if (conn == nullptr || layer == nullptr || reg == nullptr)
         return ZE_INVALID_POINTER;
     int rc = db_alter_table(conn, layer, reg, 0);

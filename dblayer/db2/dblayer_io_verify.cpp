@@ -12,19 +12,19 @@
 #include "dbcli.h"
 #include "dbcoldesc.h"
 #include "dbconn.h"
-#include "dbdbms.h"
 #include "dbconnect.h"
+#include "dbdbms.h"
 #include "dberror.h"
 #include "dbget_layer.h"
 #include "dblayer_io.h"
 #include "dblayer_io_alter.h"
 #include "dbname.h"
 #include "dbregistry_sp.h"
-#include "zelconfig.h"
 #include "dbtable_io.h"
 #include "shapegeom.h"
 #include "zel_errors.h"
 #include "zelcheck.h"
+#include "zelconfig.h"
 #include "zelerrlog.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
@@ -46,8 +46,8 @@ constexpr int32_t kVerZelTypeBlob = 6;
 constexpr int32_t kVerZelTypeShape = 8;
 
 const char* const kVerSpatialTypeNames[] = {
-    "ST_GEOMETRY",   "ST_POLYGON",        "ST_POINT",          "ST_LINESTRING",
-    "ST_CURVE",      "ST_SURFACE",        "ST_MULTICURVE",     "ST_MULTISURFACE",
+    "ST_GEOMETRY",       "ST_POLYGON",    "ST_POINT",           "ST_LINESTRING",
+    "ST_CURVE",          "ST_SURFACE",    "ST_MULTICURVE",      "ST_MULTISURFACE",
     "ST_GEOMCOLLECTION", "ST_MULTIPOINT", "ST_MULTILINESTRING", "ST_MULTIPOLYGON"};
 
 enum class VerColumnClass { Spatial, Integer, Other };
@@ -63,11 +63,10 @@ int verColumnTypeNames(DB_CLI_DEF* def, char* structured, char* sql_type, SQLLEN
         db_cli_error(def);
         return ZE_DBMS_ERROR;
     }
-    r = SQLColAttribute(db_cli_get_hstmt(def), 1, SQL_DESC_NULLABLE, nullptr, 0, nullptr,
-                        nullable);
+    r = SQLColAttribute(db_cli_get_hstmt(def), 1, SQL_DESC_NULLABLE, nullptr, 0, nullptr, nullable);
     if (SQL_SUCCEEDED(r))
-        r = SQLColAttribute(db_cli_get_hstmt(def), 1, SQL_DESC_TYPE_NAME, sql_type,
-                            kVerTypeBytes, &len, nullptr);
+        r = SQLColAttribute(db_cli_get_hstmt(def), 1, SQL_DESC_TYPE_NAME, sql_type, kVerTypeBytes,
+                            &len, nullptr);
     if (!SQL_SUCCEEDED(r)) {
         db_cli_error(def);
         return ZE_DBMS_ERROR;
@@ -85,7 +84,8 @@ VerColumnClass verClassify(const char* structured, const char* sql_type) {
     for (const char* n : kVerSpatialTypeNames)
         if (std::strstr(structured, n) != nullptr)
             return VerColumnClass::Spatial;
-    return std::strstr(sql_type, "INT") != nullptr ? VerColumnClass::Integer : VerColumnClass::Other;
+    return std::strstr(sql_type, "INT") != nullptr ? VerColumnClass::Integer
+                                                   : VerColumnClass::Other;
 }
 
 // The entity flags against the column's structured type name.
@@ -112,7 +112,7 @@ bool verEntityFitsType(ULONG eflags, const char* type) {
 }
 
 int verCheckEntityFlags(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
-                     const WCHAR* table) {
+                        const WCHAR* table) {
     WCHAR sql[DB_NAME_OUT_UNITS * 2 + 32];
     ZES_wsprintf(sql, "select %U FROM %U", layer->spatial_column, table);
     DB_CLI_DEF def;
@@ -143,8 +143,8 @@ int verRefreshFromData(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
                  "max(%s.ST_MaxX(%U)), max(%s.ST_MaxY(%U)),min(%s.ST_MinZ(%U)), "
                  "min(%s.ST_MinM(%U)), max(%s.ST_MaxZ(%U)), max(%s.ST_MaxM(%U)) from %U.%U where "
                  "%U is not null",
-                 g, c, g, c, g, c, g, c, g, c, g, c, g, c, g, c, g, c, layer->owner,
-                 layer->table, c);
+                 g, c, g, c, g, c, g, c, g, c, g, c, g, c, g, c, g, c, layer->owner, layer->table,
+                 c);
     DB_CLI_DEF def;
     db_cli_init(conn, &def);
     int rc = db_cli_prepare_stmt(&def, sql.data());
@@ -394,7 +394,8 @@ int DB_layer_verify_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, ZE
         others.push_back(u',');
         others.push_back(0);
     }
-    bool only_column = count == 1 && ZES_wstrcasecmp(defs[0].column_name, layer->spatial_column) == 0;
+    bool only_column =
+        count == 1 && ZES_wstrcasecmp(defs[0].column_name, layer->spatial_column) == 0;
     std::free(defs);
     if (!spatial_listed && others.size() > 1) {
         others[others.size() - 2] = 0; // the last comma
@@ -580,8 +581,8 @@ int DB_layer_register_spatial_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord*
     ZES_wstrncpy(copy.table, layer->table, 159);
     ZES_wstrncpy(copy.description, layer->description, 63);
     ZES_wstrncpy(copy.config_keyword, layer->config_keyword, 31);
-    copy.flags += (layer->eflags & DB_LAYER_EF_VIEW) != 0 ? (kVerRegHasLayer | kVerRegView)
-                                                           : kVerRegHasLayer;
+    copy.flags +=
+        (layer->eflags & DB_LAYER_EF_VIEW) != 0 ? (kVerRegHasLayer | kVerRegView) : kVerRegHasLayer;
     copy.registration_date = static_cast<LONG>(now);
     copy.minimum_id = 1;
     rc = db_sp_registry_def_insert(conn, &copy, 1);

@@ -13,8 +13,8 @@ struct ZE_REGINFO;
 
 enum {
     DB_LAYER_ERR_BAD_GRID = -33,
-    DB_LAYER_ERR_ENTITY_TYPE = -29,   // entity flags against the column's type
-    DB_LAYER_ERR_NOT_NULLABLE = -26,  // the spatial column is NOT NULL
+    DB_LAYER_ERR_ENTITY_TYPE = -29,  // entity flags against the column's type
+    DB_LAYER_ERR_NOT_NULLABLE = -26, // the spatial column is NOT NULL
     DB_LAYER_ERR_NOT_OWNER = -96,
     DB_LAYER_ERR_COLUMN_TYPE = -114,  // neither a shape nor an integer column
     DB_LAYER_ERR_SAME_NAMES = -161,   // table and column named alike

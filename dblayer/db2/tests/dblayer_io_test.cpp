@@ -5,6 +5,8 @@
 // layers cache; deletes, extents, renames and refusals with their codes.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "dblayer_io.h"
 #include "dblayer_io_alter.h"
 #include "dblayer_io_index.h"
+#include "dblayer_io_stats.h"
 #include "dblayer_io_verify.h"
 #include "dbsref_io.h"
 #include "shapegeom.h"
@@ -663,6 +666,108 @@ TEST(Db2LayerVerify, UnregisteredSpatialColumnsFoundAndRegistered) {
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel.layers"), "1");
     SgCoordRefFree(f.coordref);
     db.exec("DELETE FROM zel.table_registry; DROP TABLE zel.lv_disc, zel.a12, zel.lv_two");
+}
+
+// The server's registration lookup: tables named *_NOROWID have no row-id
+// column, every other one OBJECTID.
+int statsRegistration(void*, const WCHAR* table, ZE_REGINFO* reg) {
+    *reg = ZE_REGINFO{};
+    reg->id = 5;
+    if (narrow(table).find("NOROWID") == std::string::npos) {
+        reg->flags = 1;
+        ZES_wstrcpy(reg->rowid_column, u"OBJECTID");
+    }
+    return 0;
+}
+
+// A shape with its entity code, points, area, length and envelope.
+std::string statShape(int entity, int points, double area, double length, int x1, int y1, int x2,
+                      int y2) {
+    char b[256];
+    std::snprintf(b, sizeof b,
+                  "ROW(1, %d, %d, %d, %d, false, 0, 0, false, 0, 0, %g, %g, %d, %d, ''::bytea, "
+                  "''::bytea)::db2gse.st_geometry",
+                  x1, y1, x2, y2, area, length, points, entity);
+    return b;
+}
+
+TEST(Db2LayerStats, CountsEnvelopeAndAveragesOfTheRows) {
+    GSE_OPEN(db, open);
+    open.conn->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(statsRegistration);
+    ASSERT_TRUE(db.exec(
+        "SET ROLE zel; DROP TABLE IF EXISTS zel.ls_mix, zel.ls_norowid; CREATE TABLE zel.ls_mix "
+        "(objectid integer, kind integer, shape db2gse.st_geometry); CREATE TABLE zel.ls_norowid "
+        "(shape db2gse.st_geometry); INSERT INTO zel.ls_mix VALUES (3, 1, " +
+        statShape(8, 5, 10, 12, 0, 0, 4, 3) + "), (9, 1, " + statShape(1, 1, 0, 0, -2, 7, -2, 7) +
+        "), (4, 2, " + statShape(258, 6, 0, 20, 1, 1, 9, 2) + "), (NULL, 2, " +
+        statShape(8, 99, 99, 99, -50, -50, 50, 50) + "), (12, 3, " +
+        statShape(77, 40, 5, 5, 100, 100, 101, 101) + ")"));
+    TestLayer l(91, "LS_MIX");
+    ZES_wstrcpy(l.rec.spatial_column, u"SHAPE");
+    ASSERT_EQ(DB_sp_layers_def_insert(open.conn, &l.rec), 0) << open.text();
+    TestLayer n(92, "LS_NOROWID");
+    ASSERT_EQ(DB_sp_layers_def_insert(open.conn, &n.rec), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+
+    ZE_LAYER_STATS st{};
+    ASSERT_EQ(DB_layer_get_stats(open.conn, 91, &st), 0) << open.text();
+    // The row without a row id is left out; entity 77 counts in the total
+    // and the id range only.
+    EXPECT_EQ(st.counts[0], 91);
+    EXPECT_EQ(st.counts[2], 1);  // points
+    EXPECT_EQ(st.counts[5], 1);  // multilines
+    EXPECT_EQ(st.counts[8], 1);  // areas
+    EXPECT_EQ(st.counts[10], 4); // total
+    EXPECT_EQ(st.envelope.minx, -2);
+    EXPECT_EQ(st.envelope.miny, 0);
+    EXPECT_EQ(st.envelope.maxx, 9);
+    EXPECT_EQ(st.envelope.maxy, 7);
+    EXPECT_EQ(st.extremes[0], 3);
+    EXPECT_EQ(st.extremes[1], 12);
+    EXPECT_EQ(st.extremes[2], 1);
+    EXPECT_EQ(st.extremes[3], 6);
+    EXPECT_EQ(st.measures[0], 10); // smallest and largest area
+    EXPECT_EQ(st.measures[1], 10);
+    EXPECT_EQ(st.measures[2], 12); // smallest and largest length
+    EXPECT_EQ(st.measures[3], 20);
+    EXPECT_EQ(st.measures[4], 12.0 / 4); // averages over the total
+    EXPECT_EQ(st.measures[5], 10.0 / 4);
+    EXPECT_EQ(st.measures[6], 32.0 / 4);
+
+    // Narrowed by a where clause: points only keep the extremes of area and length.
+    WCHAR where[] = u"kind = 1 AND objectid = 9";
+    ZE_SQL_CONSTRUCTW only{0, nullptr, where};
+    ASSERT_EQ(S_layer_get_stats_by_logfile(open.conn, 91, &only, nullptr, nullptr, &st), 0)
+        << open.text();
+    EXPECT_EQ(st.counts[10], 1);
+    EXPECT_EQ(st.measures[0], DBL_MAX);
+    EXPECT_EQ(st.measures[1], 0);
+    EXPECT_EQ(st.measures[5], 0);
+    // Nothing selected: all zero.
+    WCHAR none[] = u"kind = 7";
+    ZE_SQL_CONSTRUCTW empty{0, nullptr, none};
+    ASSERT_EQ(S_layer_get_stats_by_logfile(open.conn, 91, &empty, nullptr, nullptr, &st), 0);
+    EXPECT_EQ(st.counts[10], 0);
+    EXPECT_EQ(st.extremes[0], 0);
+    EXPECT_EQ(st.envelope.maxx, 0);
+    EXPECT_EQ(st.measures[0], 0);
+    // A where clause that is more than one fragment is refused.
+    WCHAR bad[] = u"1 = 1; DROP TABLE zel.ls_mix";
+    ZE_SQL_CONSTRUCTW evil{0, nullptr, bad};
+    EXPECT_EQ(S_layer_get_stats_by_logfile(open.conn, 91, &evil, nullptr, nullptr, &st), -42);
+    _ZE_LogFile log{};
+    EXPECT_EQ(S_layer_get_stats_by_logfile(open.conn, 91, nullptr, nullptr, &log, &st), -1013);
+
+    LONG fid = -1;
+    ASSERT_EQ(DB_layer_get_max_fid(open.conn, 91, &fid), 0) << open.text();
+    EXPECT_EQ(fid, 12);
+    EXPECT_EQ(DB_layer_get_max_fid(open.conn, 92, &fid), -186);
+    ASSERT_TRUE(db.exec("DELETE FROM zel.ls_mix"));
+    ASSERT_EQ(DB_layer_get_max_fid(open.conn, 91, &fid), 0);
+    EXPECT_EQ(fid, 0);
+    db_commit_ddlsql(open.conn);
+    db.exec("DROP TABLE zel.ls_mix, zel.ls_norowid");
 }
 
 } // namespace
