@@ -28,6 +28,18 @@ constexpr int kLyCallParams = 32;
 constexpr int kLyMsgUnits = 1024;
 const char kLySpatialIndexProperty[] = "ZELSpatialIndex";
 const char kLyMetadataGenerator[] = "ZEL.METADATA_ID_GENERATOR";
+constexpr ULONG kLyMoveShapes = 8; // layer_mask: move the shapes to the new reference
+constexpr int kLyUnsupported = -1013;
+
+// The reference's cluster tolerances (0 where it has none).
+void lyTolerances(SG_COORDREF ref, double tol[3]) {
+    if (SgCoordRefGetXYClusterTol(ref, &tol[0]) != 0 || !(tol[0] > 0))
+        tol[0] = 0;
+    if (SgCoordRefGetZClusterTol(ref, &tol[1]) != 0 || !(tol[1] > 0))
+        tol[1] = 0;
+    if (SgCoordRefGetMClusterTol(ref, &tol[2]) != 0 || !(tol[2] > 0))
+        tol[2] = 0;
+}
 
 // One call of an engine procedure on the current connection, its values
 // bound in order and its status pair (msgCode, reserved) last.
@@ -215,13 +227,8 @@ int db_find_srid(_DB_ConnectionRecord* conn, SG_COORDREF ref, LONG* srid) {
         return ZE_DBMS_ERROR;
     LyProcCall call(conn, "zel_insert_sref_ax", "?,?,?,?,?,?,?");
     int32_t sr = static_cast<int32_t>(id), flags = db_coordref_get_object_flags(ref);
-    double tol[3] = {0, 0, 0};
-    if (SgCoordRefGetXYClusterTol(ref, &tol[0]) != 0 || !(tol[0] > 0))
-        tol[0] = 0;
-    if (SgCoordRefGetZClusterTol(ref, &tol[1]) != 0 || !(tol[1] > 0))
-        tol[1] = 0;
-    if (SgCoordRefGetMClusterTol(ref, &tol[2]) != 0 || !(tol[2] > 0))
-        tol[2] = 0;
+    double tol[3];
+    lyTolerances(ref, tol);
     call.integer(&sr);
     call.integer(&flags);
     for (double& t : tol)
@@ -423,6 +430,125 @@ int DB_sp_layers_def_change_table_name(_DB_ConnectionRecord* conn, LONG layer_id
     if (call.failed())
         return call.procedureFailure();
     return 0;
+}
+
+int DB_sp_layers_def_update(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
+    if (conn == nullptr || layer == nullptr || layer->coordref == nullptr)
+        return ZE_INVALID_POINTER;
+    DB_instance_clear_xerr(conn);
+    int32_t given_srid = 0;
+    SgCoordRefGetSrId(layer->coordref, &given_srid);
+    if (given_srid == 0 && (layer->layer_flags & kLyMoveShapes) != 0)
+        return kLyUnsupported; // the shapes' transformation
+    {
+        LyProcCall call(conn, "zel_update_layer", "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?");
+        if (call.rc != 0) {
+            db_cli_set_xerr(conn, &call.def);
+            return call.rc;
+        }
+        int32_t id = static_cast<int32_t>(layer->layer_id);
+        int32_t eflags = static_cast<int32_t>(layer->eflags);
+        int32_t mask = static_cast<int32_t>(layer->layer_flags & ~ULONG(kLyMoveShapes));
+        int32_t array_size = layer->optimal_array_size;
+        int32_t minimum = static_cast<int32_t>(layer->minimum_id), none = 0;
+        const ZE_ZMEXTENT& zm = layer->zmextent;
+        const bool no_z = zm.zmin > zm.zmax, no_m = zm.mmin > zm.mmax;
+        call.integer(&id);
+        call.text16(layer->description, true);
+        call.integer(&eflags);
+        call.integer(&mask);
+        call.real(&layer->envelope.minx);
+        call.real(&layer->envelope.miny);
+        call.real(&layer->envelope.maxx);
+        call.real(&layer->envelope.maxy);
+        call.real(&zm.zmin, no_z);
+        call.real(&zm.mmin, no_m);
+        call.real(&zm.zmax, no_z);
+        call.real(&zm.mmax, no_m);
+        call.text16(layer->config_keyword, true);
+        call.integer(&array_size, array_size == 0);
+        call.integer(&none, true);
+        call.integer(&minimum);
+        call.integer(&none, true);
+        if (call.execute() != 0)
+            return call.cliFailure();
+        if (call.failed())
+            return call.procedureFailure();
+    }
+    // The users of the layer's spatial reference.
+    WCHAR layers[DB_NAME_OUT_UNITS], rasters[DB_NAME_OUT_UNITS];
+    db_make_layer_table_name(conn, layers);
+    db_make_rascol_table_name(conn, rasters);
+    WCHAR sql[3 * DB_NAME_OUT_UNITS + 320];
+    ZES_wsprintf(sql,
+                 "SELECT COUNT (DISTINCT a.layer_id) + COUNT (DISTINCT b.rastercolumn_id) FROM %U "
+                 "a LEFT OUTER JOIN      %U b ON (a.srid = b.srid) WHERE (a.srid = (SELECT srid "
+                 "FROM %U WHERE layer_id = %d)) ",
+                 layers, rasters, layers, static_cast<int>(layer->layer_id));
+    int32_t users = 0;
+    {
+        DB_CLI_DEF def;
+        db_cli_init(conn, &def);
+        SQLLEN ind = 0;
+        int rc = db_cli_prepare_stmt(&def, sql);
+        if (rc == 0)
+            rc = db_cli_define_by_pos(&def, SQL_C_SLONG, &users, 0, &ind);
+        if (rc == 0)
+            rc = db_cli_execute_fetch(&def);
+        if (rc != 0 && rc != DB_CLI_END_OF_ROWS) {
+            ZES_print_zelerr(conn->error_log, 0, "DB_sp_layers_def_update ODBC oparse error.\n");
+            db_cli_set_xerr(conn, &def);
+            db_cli_free(&def);
+            db_transaction_rollback(conn);
+            return rc;
+        }
+        db_cli_free(&def);
+    }
+    if (users == 1) {
+        WCHAR table[DB_NAME_OUT_UNITS];
+        ZES_wsprintf(table, "%U.%U", layer->owner, layer->table);
+        _ZE_LayerRecord* previous = nullptr;
+        if (DB_layer_get_info_by_table_name(conn, nullptr, table, layer->spatial_column, nullptr,
+                                            &previous) != 0 ||
+            previous->coordref == nullptr) {
+            DB_instance_clear_xerr(conn);
+            return 0;
+        }
+        int32_t srid = 0;
+        SgCoordRefGetSrId(previous->coordref, &srid);
+        SgCoordRefSetSrId(layer->coordref, srid);
+        int rc = db_sp_gsecoordsys_def_alter(conn, layer->coordref);
+        if (rc != 0)
+            return rc;
+        LyProcCall call(conn, "zel_update_sref_ax", "?,?,?,?,?,?,?");
+        int32_t flags = db_coordref_get_object_flags(layer->coordref);
+        double tol[3];
+        lyTolerances(layer->coordref, tol);
+        call.integer(&srid);
+        call.integer(&flags);
+        for (double& t : tol)
+            call.real(&t);
+        if (call.execute() != 0)
+            return call.cliFailure();
+        return call.failed() ? call.procedureFailure() : 0;
+    }
+    if (users == 0) {
+        ZES_print_zelerr(conn->error_log, 0, "DB_sp_layers_def_update error.\n");
+        db_transaction_rollback(conn);
+        conn->xerr.zel_error = ZE_DBMS_ERROR;
+        return ZE_DBMS_ERROR;
+    }
+    LONG srid = 0;
+    if (db_find_srid(conn, layer->coordref, &srid) != 0)
+        return ZE_DBMS_ERROR;
+    SgCoordRefSetSrId(layer->coordref, static_cast<int32_t>(srid));
+    LyProcCall call(conn, "zel_update_ly_srid", "?,?,?,?");
+    int32_t id = static_cast<int32_t>(layer->layer_id), sr = static_cast<int32_t>(srid);
+    call.integer(&id);
+    call.integer(&sr);
+    if (call.execute() != 0)
+        return call.cliFailure();
+    return call.failed() ? call.procedureFailure() : 0;
 }
 
 // ---- The spatial-index row of METADATA ----------------------------------------------

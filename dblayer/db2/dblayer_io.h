@@ -75,6 +75,12 @@ int DB_sp_layers_def_update_extent(_DB_ConnectionRecord* conn, LONG layer_id,
                                    const ZE_ENVELOPE* envelope, const LFLOAT* zm);
 int DB_sp_layers_def_change_table_name(_DB_ConnectionRecord* conn, LONG layer_id,
                                        const WCHAR* new_table);
+// Rewrites the layer's row (names, reference and creation date stay) and
+// brings its spatial reference in line with the coordinate reference: one
+// the layer alone uses is altered in place, a shared one is left for one
+// that matches (found or made). Moving the shapes to a new reference
+// (layer_mask 8 with srid 0) is not offered here yet: -1013.
+int DB_sp_layers_def_update(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer);
 // The spatial reference of the coordinate reference, created when none
 // matches: 0 with *srid, -51 or the procedure's code.
 int db_find_srid(_DB_ConnectionRecord* conn, SG_COORDREF ref, LONG* srid);

@@ -33,9 +33,9 @@ int statsCounterOf(int32_t code, bool* area, bool* length) {
         int32_t code;
         int counter;
         bool area, length;
-    } kCodes[] = {{0, 1, false, false},  {1, 2, false, false},   {257, 3, false, false},
-                  {2, 4, false, true},   {258, 5, false, true},  {4, 6, false, true},
-                  {260, 7, false, true}, {8, 8, true, true},     {264, 9, true, true}};
+    } kCodes[] = {{0, 1, false, false},  {1, 2, false, false},  {257, 3, false, false},
+                  {2, 4, false, true},   {258, 5, false, true}, {4, 6, false, true},
+                  {260, 7, false, true}, {8, 8, true, true},    {264, 9, true, true}};
     for (const auto& c : kCodes)
         if (c.code == code) {
             *area = c.area;

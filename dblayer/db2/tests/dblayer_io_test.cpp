@@ -770,4 +770,52 @@ TEST(Db2LayerStats, CountsEnvelopeAndAveragesOfTheRows) {
     db.exec("DROP TABLE zel.ls_mix, zel.ls_norowid");
 }
 
+TEST(Db2LayerDefs, UpdatedDefinitionAndItsSpatialReference) {
+    GSE_OPEN(db, open);
+    ASSERT_TRUE(db.exec("SET ROLE zel; DROP TABLE IF EXISTS zel.lu_a, zel.lu_b; CREATE TABLE "
+                        "zel.lu_a (shape db2gse.st_multipolygon); CREATE TABLE zel.lu_b (shape "
+                        "db2gse.st_multipolygon)"));
+    TestLayer a(95, "LU_A");
+    ASSERT_EQ(DB_sp_layers_def_insert(open.conn, &a.rec), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    const std::string own = db.rows("SELECT srid FROM zel.layers WHERE layer_id = 95");
+    // Alone on its reference: the row rewritten, the reference altered in place.
+    SgCoordRefSetSrId(a.rec.coordref, std::stoi(own));
+    ZES_wstrcpy(a.rec.description, u"renamed");
+    a.rec.zmextent = {4, 1, 2, 3}; // no z range, measures 1..3
+    a.rec.layer_flags = 0x40 | 8;  // bit 8 is never stored
+    SgCoordRefSetXYClusterTol(a.rec.coordref, 0.5);
+    ASSERT_EQ(DB_sp_layers_def_update(open.conn, &a.rec), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    EXPECT_EQ(db.rows("SELECT description, layer_mask, coalesce(minz::text, '-'), minm, maxm, "
+                      "srid FROM zel.layers WHERE layer_id = 95"),
+              "renamed|64|-|1|3|" + own);
+    EXPECT_EQ(db.rows("SELECT xycluster_tol FROM zel.spatial_reference_aux WHERE srs_id = " + own),
+              "0.5");
+    // A second layer shares the reference; the first, updated with other
+    // offsets, moves to a reference of its own, the second stays.
+    TestLayer b(96, "LU_B");
+    SgCoordRefSetXYClusterTol(b.rec.coordref, 0.5);
+    ASSERT_EQ(DB_sp_layers_def_insert(open.conn, &b.rec), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    EXPECT_EQ(db.rows("SELECT count(DISTINCT srid) FROM zel.layers"), "1");
+    SgCoordRefSetXY(a.rec.coordref, -800, -800, 100);
+    ASSERT_EQ(DB_sp_layers_def_update(open.conn, &a.rec), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    const std::string moved = db.rows("SELECT srid FROM zel.layers WHERE layer_id = 95");
+    EXPECT_NE(moved, own);
+    EXPECT_EQ(db.rows("SELECT srid FROM zel.layers WHERE layer_id = 96"), own);
+    EXPECT_EQ(db.rows("SELECT x_offset, x_scale FROM db2gse.gse_spatial_reference_systems WHERE "
+                      "srs_id = " +
+                      moved),
+              "-800|100");
+    // A move of the shapes is not offered; a layer that does not exist.
+    SgCoordRefSetSrId(a.rec.coordref, 0);
+    EXPECT_EQ(DB_sp_layers_def_update(open.conn, &a.rec), -1013);
+    TestLayer ghost(97, "LU_NONE");
+    EXPECT_EQ(DB_sp_layers_def_update(open.conn, &ghost.rec), -20);
+    db_rollback_ddlsql(open.conn);
+    db.exec("DROP TABLE zel.lu_a, zel.lu_b");
+}
+
 } // namespace

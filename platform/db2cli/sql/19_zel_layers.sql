@@ -111,3 +111,59 @@ END $$;
 
 GRANT EXECUTE ON PROCEDURE zel.zel_insert_layer, zel.zel_delete_layer, zel.zel_update_ly_ext,
   zel.zel_rename_layer TO PUBLIC;
+
+-- Everything of a layer's row but its names, its spatial reference and its
+-- creation date.
+CREATE PROCEDURE zel.zel_update_layer(in_id integer, in_description varchar, in_eflags integer,
+                                      in_mask integer, in_minx float8, in_miny float8,
+                                      in_maxx float8, in_maxy float8, in_minz float8,
+                                      in_minm float8, in_maxz float8, in_maxm float8,
+                                      in_config varchar, in_array_size integer,
+                                      in_stats_date integer, in_minimum_id integer,
+                                      in_secondary_srid integer, INOUT msgcode integer,
+                                      INOUT reserved varchar)
+LANGUAGE plpgsql AS $$
+BEGIN
+  msgcode := 0;
+  reserved := NULL;
+  UPDATE zel.layers
+     SET description = in_description, eflags = in_eflags, layer_mask = in_mask,
+         minx = in_minx, miny = in_miny, maxx = in_maxx, maxy = in_maxy, minz = in_minz,
+         minm = in_minm, maxz = in_maxz, maxm = in_maxm, layer_config = in_config,
+         optimal_array_size = in_array_size, stats_date = in_stats_date,
+         minimum_id = in_minimum_id, secondary_srid = in_secondary_srid
+   WHERE layer_id = in_id;
+  IF NOT FOUND THEN
+    msgcode := -20020;
+    reserved := 'Layer ' || coalesce(in_id::text, '') || ' does not exist';
+  END IF;
+EXCEPTION
+  WHEN not_null_violation THEN
+    msgcode := -407;
+    reserved := SQLERRM;
+  WHEN undefined_table THEN
+    msgcode := -204;
+    reserved := SQLERRM;
+END $$;
+
+CREATE PROCEDURE zel.zel_update_ly_srid(in_id integer, in_srid integer, INOUT msgcode integer,
+                                        INOUT reserved varchar)
+LANGUAGE plpgsql AS $$
+BEGIN
+  msgcode := 0;
+  reserved := NULL;
+  UPDATE zel.layers SET srid = in_srid WHERE layer_id = in_id;
+  IF NOT FOUND THEN
+    msgcode := -20020;
+    reserved := 'Layer ' || coalesce(in_id::text, '') || ' does not exist';
+  END IF;
+EXCEPTION
+  WHEN not_null_violation THEN
+    msgcode := -407;
+    reserved := SQLERRM;
+  WHEN undefined_table THEN
+    msgcode := -204;
+    reserved := SQLERRM;
+END $$;
+
+GRANT EXECUTE ON PROCEDURE zel.zel_update_layer, zel.zel_update_ly_srid TO PUBLIC;
