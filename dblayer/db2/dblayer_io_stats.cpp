@@ -3,6 +3,7 @@
 
 #include <cfloat>
 #include <climits>
+#include <string>
 #include <vector>
 
 #include "dbcatalog_cache_layers.h"

@@ -22,6 +22,7 @@
 #include "dbsref_io.h"
 #include "shapegeom.h"
 #include "zelconfig.h"
+#include "zeldata.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
