@@ -185,15 +185,24 @@ TEST(Db2LayerDefs, RefusedInsertsWriteNothing) {
     db_rollback_ddlsql(open.conn);
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel.layers"), "0");
     EXPECT_EQ(db.rows("SELECT count(*) FROM db2gse.st_geometry_columns"), "0");
-    // The same layer twice: the procedure's -20019.
+    // A second layer of the same id: the procedure's -20019.
     TestLayer first(45, "LD_TWICE");
     ASSERT_EQ(DB_sp_layers_def_insert(open.conn, &first.rec), 0) << open.text();
-    TestLayer again(46, "LD_TWICE");
-    EXPECT_EQ(DB_sp_layers_def_insert(open.conn, &again.rec), -19);
+    ASSERT_TRUE(db.exec("SET ROLE zel; DROP TABLE IF EXISTS zel.ld_third; CREATE TABLE "
+                        "zel.ld_third (shape db2gse.st_polygon)"));
+    TestLayer same_id(45, "LD_THIRD");
+    EXPECT_EQ(DB_sp_layers_def_insert(open.conn, &same_id.rec), -19);
     EXPECT_EQ(open.conn->xerr.zel_error, -19);
     EXPECT_EQ(open.conn->xerr.ext_error, 0);
     EXPECT_NE(narrow(open.conn->xerr.err_msg1).find("Error executing stored procedure"),
               std::string::npos);
+    // A second layer on the same column: the table's unique key; -16 when
+    // the layer was found in the extender's catalogue.
+    TestLayer again(46, "LD_TWICE");
+    EXPECT_EQ(DB_sp_layers_def_insert(open.conn, &again.rec), -19);
+    again.rec.eflags |= DB_LAYER_EF_AUTO_REGISTERED;
+    EXPECT_EQ(DB_sp_layers_def_insert(open.conn, &again.rec), -16);
+    EXPECT_EQ(open.conn->xerr.zel_error, -16);
     // An auto-registered layer is not registered again and keeps no 0x20.
     db_commit_ddlsql(open.conn);
     ASSERT_TRUE(db.exec("DROP TABLE IF EXISTS zel.ld_auto; CREATE TABLE zel.ld_auto (shape "
@@ -206,7 +215,7 @@ TEST(Db2LayerDefs, RefusedInsertsWriteNothing) {
     EXPECT_EQ(db.rows("SELECT count(*) FROM db2gse.st_geometry_columns WHERE table_name = "
                       "'LD_AUTO'"),
               "0");
-    db.exec("DROP TABLE zel.ld_twice; DROP TABLE zel.ld_auto");
+    db.exec("DROP TABLE zel.ld_twice; DROP TABLE zel.ld_auto; DROP TABLE zel.ld_third");
 }
 
 TEST(Db2LayerDefs, DeletedLayerLeavesNoRowNoRegistrationNoCacheEntry) {
@@ -656,6 +665,11 @@ TEST(Db2LayerVerify, UnregisteredSpatialColumnsFoundAndRegistered) {
     EXPECT_EQ(db.rows("SELECT layer_id, eflags & 32, srid FROM zel.layers"),
               "87|0|" + std::to_string(srid));
     EXPECT_EQ(db.rows("SELECT count(*) FROM db2gse.st_geometry_columns"), "4");
+    // Again (under the next free layer id) while the layer is defined: nothing more.
+    f.layer_id = 88;
+    ASSERT_EQ(DB_layer_register_spatial_table(open.conn, &f, &r), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.layers"), "1");
     // Again after the layer row went: the registration is updated.
     ASSERT_TRUE(db.exec("DELETE FROM zel.layers"));
     r.id = 302;

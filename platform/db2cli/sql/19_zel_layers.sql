@@ -1,6 +1,6 @@
 -- The engine's procedures of LAYERS: every write of a layer's row goes
 -- through one of them. Each ends with the status pair (msgCode, reserved):
--- 0 is success, -20019 a layer of that id or on that column exists, -20020
+-- 0 is success, -20019 a layer of that id exists, -20020
 -- no layer of that id, -204 no table. Nothing here commits.
 
 CREATE PROCEDURE zel.zel_insert_layer(in_id integer, in_description varchar,
@@ -18,13 +18,11 @@ LANGUAGE plpgsql AS $$
 BEGIN
   msgcode := 0;
   reserved := NULL;
-  IF EXISTS (SELECT 1 FROM zel.layers l
-              WHERE l.layer_id = in_id
-                 OR (l.owner = in_owner AND l.table_name = in_table
-                     AND l.spatial_column = in_column)) THEN
+  -- A layer of the id is refused here; one on the same table fails on the
+  -- table's unique key (SQLSTATE 23505), as the caller expects.
+  IF EXISTS (SELECT 1 FROM zel.layers l WHERE l.layer_id = in_id) THEN
     msgcode := -20019;
-    reserved := 'Layer ' || coalesce(in_owner, '') || '.' || coalesce(in_table, '') || '.'
-                || coalesce(in_column, '') || ' exists already';
+    reserved := 'Layer ' || coalesce(in_id::text, '') || ' exists already';
     RETURN;
   END IF;
   INSERT INTO zel.layers (layer_id, description, database_name, owner, table_name,
