@@ -833,4 +833,27 @@ TEST(Db2LayerDefs, UpdatedDefinitionAndItsSpatialReference) {
     db.exec("DROP TABLE zel.lu_a, zel.lu_b");
 }
 
+TEST(Db2LayerDefs, ProcedureMessageCodesMapToEngineCodes) {
+    GSE_OPEN(db, open);
+    // The rename answers a layer id of -20000 or less with that message code.
+    ASSERT_TRUE(db.exec(
+        "CREATE OR REPLACE PROCEDURE zel.zel_rename_layer(in_table varchar, in_id integer, "
+        "INOUT msgcode integer, INOUT reserved varchar) LANGUAGE plpgsql AS $$ BEGIN msgcode := "
+        "0; reserved := NULL; IF in_id <= -20000 THEN msgcode := in_id; reserved := 'refused'; "
+        "RETURN; END IF; UPDATE zel.layers SET table_name = in_table WHERE layer_id = in_id; IF "
+        "NOT FOUND THEN msgcode := -20020; END IF; END $$"));
+    struct Case {
+        LONG code;
+        int rc, database_code;
+    } cases[] = {{-20998, -998, 0}, {-20001, -1, 0}, {-20999, -51, -20999}, {-20000, -51, -20000}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(DB_sp_layers_def_change_table_name(open.conn, c.code, u"X"), c.rc) << c.code;
+        EXPECT_EQ(open.conn->xerr.zel_error, c.rc);
+        EXPECT_EQ(open.conn->xerr.ext_error, c.database_code);
+        EXPECT_EQ(narrow(open.conn->xerr.err_msg1),
+                  "Error executing stored procedure ZEL.zel_rename_layer");
+    }
+    db_rollback_ddlsql(open.conn);
+}
+
 } // namespace
