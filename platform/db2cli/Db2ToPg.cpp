@@ -1185,6 +1185,48 @@ bool ruleDropTrigger(RuleContext& c) {
     return true;
 }
 
+// CREATE INDEX name ON table (column) EXTEND USING db2gse.spatial_index
+// (g1, g2, g3): the extender's grid index becomes a GiST index over the
+// shapes' envelopes with its grid sizes kept beside it, which
+// db2gse.gse_create_spatial_index makes; storage clauses after the grid
+// sizes have no meaning there.
+bool ruleSpatialIndex(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (!e.word(0, "CREATE") || !e.word(1, "INDEX"))
+        return true;
+    const size_t indexEnd = e.nameEnd(2);
+    if (indexEnd == 2 || !e.word(indexEnd, "ON"))
+        return true;
+    const size_t tableEnd = e.nameEnd(indexEnd + 1);
+    if (tableEnd == indexEnd + 1 || !e.symbol(tableEnd, "(") || !e.name(tableEnd + 1) ||
+        !e.symbol(tableEnd + 2, ")"))
+        return true;
+    const size_t ext = tableEnd + 3;
+    if (!e.word(ext, "EXTEND") || !e.word(ext + 1, "USING"))
+        return true;
+    const size_t typeEnd = e.nameEnd(ext + 2);
+    if (typeEnd != ext + 5 || !e.word(ext + 2, "DB2GSE") || !e.word(ext + 4, "SPATIAL_INDEX") ||
+        !e.symbol(typeEnd, "("))
+        return true;
+    const size_t argsEnd = e.closing(typeEnd);
+    if (argsEnd == kNone)
+        return true;
+    std::string args;
+    for (size_t i = typeEnd + 1; i < argsEnd; ++i)
+        args += e.toks[i].text;
+    const Token& idx = e.toks[indexEnd - 1];
+    const Token& col = e.toks[tableEnd + 1];
+    auto nameText = [](const Token& t) {
+        return t.kind == TokKind::QuotedIdent ? t.text : sqlcompat::lowerText(t.text);
+    };
+    std::string text = "CALL db2gse.gse_create_spatial_index(" + quoteLiteral(nameText(idx)) +
+                       ", " + quoteLiteral(e.sql(indexEnd + 1, tableEnd)) + ", " +
+                       quoteLiteral(nameText(col)) + ", " + quoteLiteral(args) + ")";
+    e.toks.clear();
+    e.insert(0, text, false);
+    return true;
+}
+
 // The rules, in the order they apply.
 // DB2's STDDEV and VARIANCE are those of the population.
 bool rulePopulationAggregates(RuleContext& c) {
@@ -1212,6 +1254,7 @@ const Db2Rule kRules[] = {
     {"SQL functions", ruleSqlFunction},
     {"row triggers", ruleRowTrigger},
     {"dropped triggers", ruleDropTrigger},
+    {"spatial indexes", ruleSpatialIndex},
     {"untranslated constructs", ruleUntranslated},
     {"sequence values", ruleSequenceValues},
     {"special registers", ruleSpecialRegisters},

@@ -53,7 +53,12 @@ BEGIN
   CREATE OR REPLACE VIEW db2gse.st_spatial_reference_systems AS
     SELECT s.srs_name, s.srs_id, s.x_offset, s.x_scale, s.y_offset, s.y_scale, s.z_offset,
            s.z_scale, s.m_offset, s.m_scale, s.coordsys_name, c.organization,
-           c.organization_coordsys_id, c.definition, s.description
+           c.organization_coordsys_id, c.definition, s.description,
+           -- The extent the offsets and scales can hold (53-bit integers).
+           s.x_offset AS min_x, s.x_offset + 9007199254740991 / nullif(s.x_scale, 0) AS max_x,
+           s.y_offset AS min_y, s.y_offset + 9007199254740991 / nullif(s.y_scale, 0) AS max_y,
+           s.z_offset AS min_z, s.z_offset + 9007199254740991 / nullif(s.z_scale, 0) AS max_z,
+           s.m_offset AS min_m, s.m_offset + 9007199254740991 / nullif(s.m_scale, 0) AS max_m
       FROM db2gse.gse_spatial_reference_systems s
       JOIN db2gse.gse_coordinate_systems c ON c.coordsys_name = s.coordsys_name;
   GRANT SELECT ON db2gse.st_coordinate_systems, db2gse.st_spatial_reference_systems,

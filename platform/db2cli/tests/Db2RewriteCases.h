@@ -24,6 +24,7 @@ inline const char* const kRewriteFixture[] = {
     "DROP PROCEDURE IF EXISTS zel.zel_release_proc",
     "CREATE TABLE zel.state_lineages (lineage_name bigint, lineage_id bigint)",
     "CREATE TABLE zel.t_states81 (state_id bigint, lineage bytea)",
+    "CREATE TABLE zel.t_shapes (shape db2gse.st_geometry)",
 };
 
 inline const RewriteCase kRewriteCases[] = {
@@ -219,6 +220,12 @@ inline const RewriteCase kRewriteCases[] = {
     // The standard deviation of the population.
     {"select  stddev (flags), count(*) FROM  ZEL.LAYERS",
      "select stddev_pop (flags), count(*) FROM ZEL.LAYERS", nullptr},
+    // The extender's grid index: a GiST index with its grid sizes kept.
+    {"CREATE INDEX A5_IX1 ON ZEL.T_SHAPES (SHAPE) EXTEND USING db2gse.spatial_index "
+     "(2.500000e+02,0.000000e+00,0.000000e+00) PCTFREE 10",
+     "CALL db2gse.gse_create_spatial_index('a5_ix1', 'ZEL.T_SHAPES', 'shape', "
+     "'2.500000e+02,0.000000e+00,0.000000e+00')",
+     nullptr},
 };
 
 } // namespace db2test
