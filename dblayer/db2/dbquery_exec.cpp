@@ -13,6 +13,7 @@
 #include "dbspat_io_search.h"
 #include "dbstream.h"
 #include "dbtrace.h"
+#include "zel_schema.h"
 #include "zeldata.h"
 #include "zelerrlog.h"
 #include "zelrecdefs.h"
@@ -53,6 +54,13 @@ int dqeDescribe(_DB_StreamRecord* s, DB_QueryStream* q) {
         return rc;
     for (int i = 0; i < q->num_columns; ++i)
         q->defs[i].row_id_type = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
+    // The layer's shape expression gives the engine's shapes.
+    if (q->shape_index >= 0 && q->shape_index < q->num_columns) {
+        ZE_COLUMN_DEFW& d = q->defs[q->shape_index];
+        d.zel_type = ZE_SHAPE_TYPE;
+        d.size = 0;
+        d.decimal_digits = 0;
+    }
     q->described = 1;
     return 0;
 }
@@ -212,6 +220,14 @@ int dqeCopyRow(_DB_StreamRecord* s, DB_QueryStream* q, void** values, SHORT* ind
         if (indicators != nullptr)
             indicators[i] = is_null ? 1 : 2;
         void* value = values != nullptr ? values[i] : nullptr;
+        if (i == q->shape_index && c.is_long) {
+            if (!is_null) {
+                const int rc = db_query_copy_shape(s, q, c.data, c.total, value);
+                if (rc != 0)
+                    return rc;
+            }
+            continue;
+        }
         if (c.is_long) {
             const int64_t first =
                 c.total < DB_QUERY_SEGMENT_BYTES ? c.total : int64_t(DB_QUERY_SEGMENT_BYTES);
@@ -364,6 +380,8 @@ int DB_stream_describe_sql(_DB_StreamRecord* s, const ZE_REGINFO* reginfo, int16
             std::free(defs);
             return ZE_OUT_OF_SVMEM;
         }
+        if (q->shape_index >= 0 && q->shape_index < q->num_columns)
+            (*column_layers)[q->shape_index] = s->layer;
     }
     *num_columns = q->num_columns;
     *column_defs = defs;

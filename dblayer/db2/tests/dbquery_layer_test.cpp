@@ -1,0 +1,392 @@
+// Query streams over a layer table on the test cluster: the Natural Earth
+// countries stored with plain SQL as the extender's shapes come back
+// through a query stream shape for shape as the shapefile has them, with
+// where and by clauses and under an envelope search; the layer's column
+// refusals.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Db2ShapeLayer.h"
+#include "dbconn.h"
+#include "dbget_layer.h"
+#include "dbquery.h"
+#include "dbspat_io_search.h"
+#include "dbstream.h"
+#include "shapegeom.h"
+#include "zel_stream.h"
+#include "zelalloc.h"
+#include "zeldata.h"
+#include "zellayer.h"
+#include "zelshape.h"
+#include "zelutil.h"
+
+namespace {
+
+using db2test::shapelayer::kOrigin;
+using db2test::shapelayer::kUnits;
+
+constexpr int kLqLayerId = 71;
+constexpr int kLqNoShape = 4;
+
+// One polygon record of the shapefile: parts and points.
+struct LqPolygon {
+    std::vector<int32_t> parts;
+    std::vector<SG_POINT> points;
+    double box[4];
+};
+
+std::vector<LqPolygon> lqReadPolygons(const std::string& path) {
+    std::vector<LqPolygon> out;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+    auto be32 = [&](size_t at) {
+        return int32_t(uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 |
+                       uint32_t(b[at + 2]) << 8 | uint32_t(b[at + 3]));
+    };
+    auto le32 = [&](size_t at) {
+        int32_t v;
+        std::memcpy(&v, &b[at], 4);
+        return v;
+    };
+    auto le64f = [&](size_t at) {
+        double d;
+        std::memcpy(&d, &b[at], 8);
+        return d;
+    };
+    for (size_t at = 100; at + 8 <= b.size();) {
+        const size_t bytes = size_t(be32(at + 4)) * 2;
+        if (at + 8 + bytes > b.size() || bytes < 44)
+            break;
+        const size_t r = at + 8;
+        LqPolygon p;
+        for (int k = 0; k < 4; ++k)
+            p.box[k] = le64f(r + 4 + 8 * size_t(k));
+        const int32_t parts = le32(r + 36), points = le32(r + 40);
+        if (parts <= 0 || points <= 0 || 44 + size_t(parts) * 4 + size_t(points) * 16 > bytes)
+            break;
+        for (int32_t k = 0; k < parts; ++k)
+            p.parts.push_back(le32(r + 44 + 4 * size_t(k)));
+        const size_t pts = r + 44 + 4 * size_t(parts);
+        for (int32_t k = 0; k < points; ++k)
+            p.points.push_back({le64f(pts + 16 * size_t(k)), le64f(pts + 16 * size_t(k) + 8)});
+        out.push_back(std::move(p));
+        at += 8 + bytes;
+    }
+    return out;
+}
+
+int64_t lqSys(double v) {
+    return int64_t((v - kOrigin) * kUnits + 0.5);
+}
+
+int lqRegFlags = 1 | 4;
+
+int lqRegistration(void*, const WCHAR* table, ZE_REGINFO* reg) {
+    std::memset(reg, 0, sizeof *reg);
+    if (ZES_wstrcasecmp(table, u"ZEL.LQ_COUNTRIES") != 0)
+        return -220;
+    reg->id = 41;
+    reg->flags = lqRegFlags;
+    ZES_wstrcpy(reg->owner, u"ZEL");
+    ZES_wstrcpy(reg->table, u"LQ_COUNTRIES");
+    if (lqRegFlags & 1)
+        ZES_wstrcpy(reg->rowid_column, u"OBJECTID");
+    return 0;
+}
+
+std::string lqHex(const unsigned char* p, size_t n) {
+    static const char* d = "0123456789abcdef";
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+        s += d[p[i] >> 4];
+        s += d[p[i] & 15];
+    }
+    return s;
+}
+
+struct LqShape {
+    ZE_SHAPE shape = nullptr;
+    LqShape() { ZES_shape_create(nullptr, &shape); }
+    ~LqShape() { ZES_shape_free(shape); }
+};
+
+// The countries as layer 71 over ZEL.LQ_COUNTRIES (object ids from 1, RANK
+// = id % 5, row kLqNoShape without a shape); the points each shape keeps.
+struct LqCountries {
+    std::vector<LqPolygon> polygons;
+    std::vector<std::vector<ZE_INT64>> points; // by object id - 1, system units
+    std::vector<LONG> counts;
+    std::string why;
+
+    bool load(regtest::RegDb& db, _DB_ConnectionRecord* conn) {
+        const char* root = std::getenv("ORU_SHARED_DATA");
+        if (root == nullptr) {
+            why = "ORU_SHARED_DATA is not set";
+            return false;
+        }
+        polygons = lqReadPolygons(std::string(root) +
+                                "/natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp");
+        if (polygons.size() < 150 || !db2test::addReference(db, 9101, kOrigin, kOrigin, kUnits)) {
+            why = "no countries or no spatial reference";
+            return false;
+        }
+        if (!db.exec("DELETE FROM zel.layers WHERE layer_id = 71; "
+                     "INSERT INTO zel.layers (layer_id, description, database_name, owner, "
+                     "table_name, spatial_column, eflags, layer_mask, minx, miny, maxx, maxy, "
+                     "cdate, srid, base_layer_id) VALUES (71, NULL, 'DB', 'ZEL', 'LQ_COUNTRIES', "
+                     "'SHAPE', 16, 0, -180, -90, 180, 90, 1, 9101, 0); "
+                     "DROP TABLE IF EXISTS zel.lq_countries; CREATE TABLE zel.lq_countries "
+                     "(objectid integer, rank integer, shape db2gse.st_geometry); GRANT ALL ON "
+                     "zel.lq_countries TO PUBLIC")) {
+            why = "the layer could not be made";
+            return false;
+        }
+        _ZE_LayerRecord* layer = nullptr;
+        if (DB_layer_get_info(conn, nullptr, kLqLayerId, &layer) != 0) {
+            why = "the layer is not read";
+            return false;
+        }
+        std::string sql = "INSERT INTO zel.lq_countries VALUES ";
+        for (size_t i = 0; i < polygons.size(); ++i) {
+            const int id = int(i + 1);
+            const LqPolygon& p = polygons[i];
+            sql += (i ? ", (" : "(") + std::to_string(id) + ", " + std::to_string(id % 5) + ", ";
+            points.emplace_back();
+            counts.push_back(0);
+            if (id == kLqNoShape) {
+                sql += "NULL)";
+                continue;
+            }
+            SG_SHAPE sg = nullptr;
+            LqShape z;
+            if (SgShapeCreate(layer->coordref, &sg) != 0 ||
+                SgShapeGeneratePolygon(int32_t(p.points.size()), int32_t(p.parts.size()),
+                                       p.parts.data(), p.points.data(), nullptr, nullptr,
+                                       sg) != 0 ||
+                ZES_shape_from_sg(sg, z.shape) != 0 ||
+                (points.back().assign(z.shape->pts, z.shape->pts + 2 * z.shape->numofpts),
+                 ZES_feature_compress(z.shape, LONG(layer->eflags)) != 0)) {
+                SgShapeFree(sg);
+                why = "country " + std::to_string(id) + " does not compress";
+                return false;
+            }
+            SgShapeFree(sg);
+            const LONG size = ZES_get_compressed_buffer_size(z.shape);
+            unsigned char head[8] = {0};
+            ZES_encode_varLONG(z.shape->entity, ZES_encode_varLONG(z.shape->numofpts, head));
+            counts.back() = z.shape->numofpts;
+            sql += "ROW(9101, " + db2test::shapelayer::num(p.box[0]) + ", " + db2test::shapelayer::num(p.box[1]) + ", " + db2test::shapelayer::num(p.box[2]) +
+                   ", " + db2test::shapelayer::num(p.box[3]) + ", false, 0, 0, false, 0, 0, 0, 0, " +
+                   std::to_string(z.shape->numofpts) + ", " + std::to_string(z.shape->entity) +
+                   ", '\\x" + lqHex(head, 8) + lqHex(z.shape->comp, size_t(size)) +
+                   "'::bytea, '')::db2gse.st_geometry)";
+        }
+        if (!db.exec(sql)) {
+            why = "the countries could not be stored";
+            return false;
+        }
+        return true;
+    }
+};
+
+#define LQ_DB(db, open, c)                                                                         \
+    REG_OPEN(db, open);                                                                            \
+    open.conn->server_link.CB_registration_get_by_name =                                           \
+        reinterpret_cast<DB_ServerCallback>(lqRegistration);                                       \
+    lqRegFlags = 1 | 4;                                                                            \
+    LqCountries c;                                                                              \
+    ASSERT_TRUE(c.load(db, open.conn)) << c.why
+
+struct LqStream {
+    _DB_StreamRecord* s = nullptr;
+    explicit LqStream(_DB_ConnectionRecord* conn) {
+        DB_STREAM_SPEC spec{};
+        spec.max_array_size = 10;
+        EXPECT_EQ(DB_stream_init(&s, conn, conn->current_user, "lq", &spec), 0);
+    }
+    ~LqStream() {
+        DB_stream_close(s, 1, 1);
+        DB_stream_free_record(s);
+    }
+};
+
+int lqSetUp(_DB_StreamRecord* s, std::vector<const char16_t*> columns, const char16_t* where,
+          const char16_t* by) {
+    _ZE_QueryInfo info;
+    ZES_initialize_queryinfo(&info);
+    EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
+    ZES_wstrcpy(info.construct->tables[0], u"ZEL.LQ_COUNTRIES");
+    auto copy = [](const char16_t* t) {
+        auto* out = static_cast<WCHAR*>(ZES_calloc(ZES_wstrlen(t) + 1, sizeof(WCHAR)));
+        ZES_wstrcpy(out, t);
+        return out;
+    };
+    if (where != nullptr)
+        info.construct->where = copy(where);
+    if (by != nullptr)
+        info.by_clause = copy(by);
+    EXPECT_EQ(ZES_allocate_wstring_array(&info.columns, LONG(columns.size()),
+                                         ZE_QUERYINFO_COLUMN_UNITS),
+              0);
+    info.num_columns = LONG(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i)
+        ZES_wstrcpy(info.columns[i], columns[i]);
+    const int rc = DB_stream_init_query_layer(s, &info, nullptr, nullptr, nullptr);
+    ZES_queryinfo_clear(&info);
+    return rc;
+}
+
+struct LqRow {
+    int32_t id;
+    bool has_shape;
+    LONG count;
+    std::vector<ZE_INT64> points;
+};
+
+// The rows of "OBJECTID, SHAPE", the shapes uncompressed.
+std::vector<LqRow> lqFetched(_DB_StreamRecord* s, int* rc) {
+    std::vector<LqRow> rows;
+    SHORT n = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    _ZE_LayerRecord** layers = nullptr;
+    *rc = DB_stream_describe_sql(s, nullptr, &n, &defs, &layers);
+    const bool shaped = *rc == 0 && n == 2 && defs[1].zel_type == ZE_SHAPE_TYPE &&
+                        layers[1] != nullptr && layers[1]->layer_id == kLqLayerId;
+    std::free(defs);
+    std::free(layers);
+    if (*rc != 0)
+        return rows;
+    EXPECT_TRUE(shaped);
+    if ((*rc = DB_stream_execute_query(s, 0, 0, nullptr, nullptr)) != 0)
+        return rows;
+    LqShape z;
+    int32_t id = 0;
+    void* values[2] = {&id, z.shape};
+    SHORT ind[2] = {0, 0};
+    LONG row_id = 0;
+    while ((*rc = DB_stream_fetch_row(s, 0, values, ind, nullptr, &row_id)) == 0) {
+        LqRow r{id, ind[1] == 2, 0, {}};
+        if (r.has_shape) {
+            EXPECT_EQ(ZES_feature_uncompress(0, z.shape, nullptr), 0) << id;
+            EXPECT_EQ(z.shape->fid, ULONG(id));
+            r.count = z.shape->numofpts;
+            r.points.assign(z.shape->pts, z.shape->pts + 2 * z.shape->numofpts);
+        }
+        rows.push_back(std::move(r));
+    }
+    if (*rc == -4)
+        *rc = 0;
+    return rows;
+}
+
+TEST(Db2LayerQuery, ShapesComeBackAsTheShapefileHasThem) {
+    LQ_DB(db, open, c);
+    LqStream st(open.conn);
+    ASSERT_EQ(lqSetUp(st.s, {u"OBJECTID", u"SHAPE"}, u"RANK <> 2", u" ORDER BY OBJECTID DESC"), 0)
+        << open.text();
+    ASSERT_NE(db_stream_get_layer(st.s), nullptr);
+    int rc = 0;
+    const std::vector<LqRow> rows = lqFetched(st.s, &rc);
+    ASSERT_EQ(rc, 0) << open.text();
+    std::vector<int32_t> want;
+    for (int32_t id = int32_t(c.polygons.size()); id >= 1; --id)
+        if (id % 5 != 2)
+            want.push_back(id);
+    ASSERT_EQ(rows.size(), want.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const LqRow& r = rows[i];
+        ASSERT_EQ(r.id, want[i]);
+        SCOPED_TRACE(r.id);
+        EXPECT_EQ(r.has_shape, r.id != kLqNoShape);
+        if (!r.has_shape)
+            continue;
+        EXPECT_EQ(r.count, c.counts[size_t(r.id - 1)]);
+        EXPECT_EQ(r.points, c.points[size_t(r.id - 1)]);
+        // Every point is one of the shapefile's record.
+        std::set<std::pair<int64_t, int64_t>> source;
+        for (const SG_POINT& p : c.polygons[size_t(r.id - 1)].points)
+            source.insert({lqSys(p.x), lqSys(p.y)});
+        size_t strays = 0;
+        size_t separators = 0;
+        for (size_t k = 0; k + 1 < r.points.size(); k += 2) {
+            if (r.points[k] == INT64_MIN) {
+                ++separators;
+                continue;
+            }
+            // Within a system unit (the rounding of the conversion).
+            bool near = false;
+            for (int dx = -1; dx <= 1 && !near; ++dx)
+                for (int dy = -1; dy <= 1 && !near; ++dy)
+                    near = source.count({r.points[k] + dx, r.points[k + 1] + dy}) != 0;
+            strays += !near;
+        }
+        EXPECT_EQ(strays, 0u);
+        EXPECT_EQ(separators + 1, c.polygons[size_t(r.id - 1)].parts.size());
+    }
+}
+
+TEST(Db2LayerQuery, AnEnvelopeSearchHandsOutTheShapesOfTheRowsFound) {
+    LQ_DB(db, open, c);
+    LqStream st(open.conn);
+    ASSERT_EQ(lqSetUp(st.s, {u"OBJECTID", u"SHAPE"}, nullptr, nullptr), 0) << open.text();
+    ZE_FILTER f;
+    std::memset(&f, 0, sizeof f);
+    ZES_wstrcpy(f.table, u"ZEL.LQ_COUNTRIES");
+    ZES_wstrcpy(f.column, u"SHAPE");
+    f.filter_type = 1;
+    f.truth = 1;
+    const double box[4] = {-10, 35, 30, 60};
+    const int64_t env[4] = {lqSys(box[0]), lqSys(box[1]), lqSys(box[2]), lqSys(box[3])};
+    ASSERT_EQ(DB_stream_set_spatial_constraints(st.s, 1, &f, env, 0), 0) << open.text();
+    int rc = 0;
+    const std::vector<LqRow> rows = lqFetched(st.s, &rc);
+    ASSERT_EQ(rc, 0) << open.text();
+    std::set<int32_t> want, got;
+    for (size_t i = 0; i < c.polygons.size(); ++i) {
+        const double* b = c.polygons[i].box;
+        if (int(i + 1) != kLqNoShape && b[0] <= box[2] && b[2] >= box[0] && b[1] <= box[3] &&
+            b[3] >= box[1])
+            want.insert(int32_t(i + 1));
+    }
+    for (const LqRow& r : rows) {
+        got.insert(r.id);
+        EXPECT_EQ(r.points, c.points[size_t(r.id - 1)]) << r.id;
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(rows.size(), want.size());
+}
+
+TEST(Db2LayerQuery, TheLayersColumnsAndTheirRefusals) {
+    LQ_DB(db, open, c);
+    LqStream st(open.conn);
+    // ZE_ROW_ID is the registered row-id column of the layer's table.
+    ASSERT_EQ(lqSetUp(st.s, {u"ZE_ROW_ID", u"SHAPE"}, u"OBJECTID < 4", u" ORDER BY 1"), 0)
+        << open.text();
+    int rc = 0;
+    std::vector<LqRow> rows = lqFetched(st.s, &rc);
+    ASSERT_EQ(rc, 0) << open.text();
+    ASSERT_EQ(rows.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rows[size_t(i)].id, i + 1);
+        EXPECT_EQ(rows[size_t(i)].points, c.points[size_t(i)]);
+    }
+    DB_stream_close(st.s, 0, 1);
+    // The layer's columns one by one are not written for "*".
+    EXPECT_EQ(lqSetUp(st.s, {u"*"}, nullptr, nullptr), -1013);
+    EXPECT_EQ(lqSetUp(st.s, {u"LQ_COUNTRIES.*"}, nullptr, nullptr), -1013);
+    // Without a registered row-id column.
+    lqRegFlags = 4;
+    EXPECT_EQ(lqSetUp(st.s, {u"ZE_ROW_ID"}, nullptr, nullptr), DB_QUERY_NO_ROWID_COLUMN);
+    lqRegFlags = 1 | 4;
+}
+
+} // namespace
