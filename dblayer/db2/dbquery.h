@@ -40,6 +40,7 @@ struct _ZE_LogFile;
 struct _ZE_QueryInfo;
 struct ZE_COLUMN_DEFW;
 struct ZE_REGINFO;
+struct DB_SearchFilters;
 
 enum {
     DB_QUERY_SEGMENT_BYTES = 60000,   // a large value's piece in the row and per segment
@@ -106,6 +107,10 @@ struct DB_QueryStream {
     // shape expression (-1 none), its value copied into the server's shape
     // slot.
     LONG shape_eflags;
+    // The columns the server described (-1: all), and the shape test of a
+    // search (null: none).
+    int32_t user_columns;
+    DB_SearchFilters* exact;
 };
 
 // ---- Set-up -----------------------------------------------------------------------------

@@ -217,9 +217,11 @@ int dqeCopyRow(_DB_StreamRecord* s, DB_QueryStream* q, void** values, SHORT* ind
     for (int i = 0; i < q->num_columns; ++i) {
         DB_QueryColumn& c = q->cols[i];
         const bool is_null = c.ind == SQL_NULL_DATA;
-        if (indicators != nullptr)
+        // Columns the search added have no slot of the server's.
+        const bool slot = q->user_columns < 0 || i < q->user_columns;
+        if (indicators != nullptr && slot)
             indicators[i] = is_null ? 1 : 2;
-        void* value = values != nullptr ? values[i] : nullptr;
+        void* value = values != nullptr && slot ? values[i] : nullptr;
         if (i == q->shape_index && c.is_long) {
             if (!is_null) {
                 const int rc = db_query_copy_shape(s, q, c.data, c.total, value);
@@ -429,8 +431,8 @@ int DB_stream_execute_query(_DB_StreamRecord* s, LONG auto_log, LONG, _DB_StateS
     return db_execute_sql(s);
 }
 
-int DB_stream_fetch_row(_DB_StreamRecord* s, LONG, void** row_buffer, SHORT* indicators, LONG*,
-                        LONG* row_id) {
+int DB_stream_fetch_row(_DB_StreamRecord* s, LONG, void** row_buffer, SHORT* indicators,
+                        LONG* filter_results, LONG* row_id) {
     if (row_id != nullptr)
         *row_id = -1;
     if (s == nullptr)
@@ -439,10 +441,25 @@ int DB_stream_fetch_row(_DB_StreamRecord* s, LONG, void** row_buffer, SHORT* ind
     if (q == nullptr || !s->executed || q->cols == nullptr)
         return ZE_FAILURE;
     DB_stream_clear_xerr(s);
-    int rc = db_array_fetch_attrs(s, q);
-    if (rc == kDqeNoMoreRows) {
-        dqeClose(q);
-        return DB_CLI_END_OF_ROWS;
+    int rc = 0;
+    for (;;) {
+        rc = db_array_fetch_attrs(s, q);
+        if (rc == kDqeNoMoreRows) {
+            dqeClose(q);
+            return DB_CLI_END_OF_ROWS;
+        }
+        if (rc != 0 || q->exact == nullptr)
+            break;
+        // A searched row: its shape must meet the filters.
+        if (q->shape_index < 0 || q->shape_index >= q->col_count)
+            return ZE_FAILURE;
+        const DB_QueryColumn& c = q->cols[q->shape_index];
+        if (c.ind == SQL_NULL_DATA)
+            continue;
+        bool passed = false;
+        rc = db_get_feature(s, q, q->exact, c.data, c.total, filter_results, &passed);
+        if (rc != 0 || passed)
+            break;
     }
     if (rc == 0)
         rc = dqeCopyRow(s, q, row_buffer, indicators);

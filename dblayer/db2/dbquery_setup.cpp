@@ -7,6 +7,7 @@
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbquery.h"
+#include "dbspat_io_search.h"
 #include "dbstate_select.h"
 #include "dbstream.h"
 #include "zeldata.h"
@@ -32,6 +33,7 @@ void dqsRelease(_DB_StreamRecord*, void* record) {
     db_SQLstring_free(&q->from_text);
     db_SQLstring_free(&q->where_text);
     db_SQLstring_free(&q->sql_text);
+    db_free_filters(q->exact);
     std::free(q);
 }
 
@@ -107,6 +109,7 @@ int S_make_select_statement(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REG
     db_SQLstring_reset(b);
     q->fetch_shapes = 0;
     q->shape_index = -1;
+    q->user_columns = int32_t(info->num_columns);
     int rc = db_SQLstring_concat(b, "select ");
     if (info->num_columns <= 0 || info->columns == nullptr)
         return DB_QUERY_SYNTAX;
@@ -184,7 +187,7 @@ DB_QueryStream* db_query_stream(_DB_StreamRecord* s, int create) {
     if (q == nullptr)
         return nullptr;
     db_cli_init(s->conn, &q->def);
-    q->rowid_pos = q->logid_pos = q->shape_index = -1;
+    q->rowid_pos = q->logid_pos = q->shape_index = q->user_columns = -1;
     q->array_bytes = -1;
     s->query.record = q;
     s->query.release = dqsRelease;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -125,7 +127,18 @@ struct LqCountries {
     std::vector<LqPolygon> polygons;
     std::vector<std::vector<ZE_INT64>> points; // by object id - 1, system units
     std::vector<LONG> counts;
+    std::vector<SG_SHAPE> shapes; // the library's, by object id - 1 (null: none)
+    SG_COORDREF ref = nullptr;    // the layer's
     std::string why;
+
+    LqCountries() = default;
+    LqCountries(const LqCountries&) = delete;
+    LqCountries& operator=(const LqCountries&) = delete;
+    ~LqCountries() {
+        for (SG_SHAPE g : shapes)
+            if (g != nullptr)
+                SgShapeFree(g);
+    }
 
     bool load(regtest::RegDb& db, _DB_ConnectionRecord* conn) {
         const char* root = std::getenv("ORU_SHARED_DATA");
@@ -155,6 +168,7 @@ struct LqCountries {
             why = "the layer is not read";
             return false;
         }
+        ref = layer->coordref;
         std::string sql = "INSERT INTO zel.lq_countries VALUES ";
         for (size_t i = 0; i < polygons.size(); ++i) {
             const int id = int(i + 1);
@@ -162,6 +176,7 @@ struct LqCountries {
             sql += (i ? ", (" : "(") + std::to_string(id) + ", " + std::to_string(id % 5) + ", ";
             points.emplace_back();
             counts.push_back(0);
+            shapes.push_back(nullptr);
             if (id == kLqNoShape) {
                 sql += "NULL)";
                 continue;
@@ -179,7 +194,7 @@ struct LqCountries {
                 why = "country " + std::to_string(id) + " does not compress";
                 return false;
             }
-            SgShapeFree(sg);
+            shapes.back() = sg;
             const LONG size = ZES_get_compressed_buffer_size(z.shape);
             unsigned char head[8] = {0};
             ZES_encode_varLONG(z.shape->entity, ZES_encode_varLONG(z.shape->numofpts, head));
@@ -363,6 +378,153 @@ TEST(Db2LayerQuery, AnEnvelopeSearchHandsOutTheShapesOfTheRowsFound) {
     }
     EXPECT_EQ(got, want);
     EXPECT_EQ(rows.size(), want.size());
+}
+
+// A filter of a shape made from plane points (a closed ring: a polygon;
+// else a line), its envelope in system units.
+struct LqFilter {
+    ZE_FILTER f;
+    SG_SHAPE geometry = nullptr;
+    ZE_SHAPE shape = nullptr;
+    int64_t env[4];
+    LqFilter(SG_COORDREF ref, std::vector<SG_POINT> pts, LONG method, bool truth) {
+        std::memset(&f, 0, sizeof f);
+        ZES_wstrcpy(f.table, u"ZEL.LQ_COUNTRIES");
+        ZES_wstrcpy(f.column, u"SHAPE");
+        f.filter_type = 1;
+        f.method = method;
+        f.truth = truth ? 1 : 0;
+        const int32_t part = 0;
+        EXPECT_EQ(SgShapeCreate(ref, &geometry), 0);
+        const bool ring = pts.front().x == pts.back().x && pts.front().y == pts.back().y;
+        EXPECT_EQ(ring ? SgShapeGeneratePolygon(int32_t(pts.size()), 1, &part, pts.data(),
+                                                nullptr, nullptr, geometry)
+                       : SgShapeGenerateLine(int32_t(pts.size()), 1, &part, pts.data(), nullptr,
+                                             nullptr, geometry),
+                  0);
+        EXPECT_EQ(ZES_shape_create(ref, &shape), 0);
+        EXPECT_EQ(ZES_shape_from_sg(geometry, shape), 0);
+        f.shape = shape;
+        env[0] = env[1] = INT64_MAX;
+        env[2] = env[3] = INT64_MIN;
+        for (const SG_POINT& p : pts) {
+            env[0] = std::min(env[0], lqSys(p.x)), env[1] = std::min(env[1], lqSys(p.y));
+            env[2] = std::max(env[2], lqSys(p.x)), env[3] = std::max(env[3], lqSys(p.y));
+        }
+    }
+    ~LqFilter() {
+        ZES_shape_free(shape);
+        SgShapeFree(geometry);
+    }
+    // The ids whose shapes relate to the filter as its truth flag asks.
+    std::set<int32_t> brute(const LqCountries& c) const {
+        std::set<int32_t> ids;
+        SG_SEARCH search = nullptr;
+        EXPECT_EQ(SgSearchCreate(geometry, int32_t(f.method), &search), 0);
+        for (size_t i = 0; i < c.shapes.size(); ++i) {
+            if (c.shapes[i] == nullptr)
+                continue;
+            int32_t mask = 0, matrix[9] = {};
+            const int rc = SgsSrchComp(search, c.shapes[i], int32_t(f.method), &mask, matrix, 0);
+            EXPECT_TRUE(rc == SG_SUCCESS || rc == SG_FAILURE) << rc;
+            if ((rc == SG_SUCCESS) == (f.truth != 0))
+                ids.insert(int32_t(i + 1));
+        }
+        SgSearchFree(search);
+        return ids;
+    }
+};
+
+std::vector<SG_POINT> lqBox(double x1, double y1, double x2, double y2) {
+    return {{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}, {x1, y1}};
+}
+
+TEST(Db2LayerQuery, SearchesReturnTheRowsABruteForceOfTheShapesFinds) {
+    LQ_DB(db, open, c);
+    LqStream st(open.conn);
+    const std::vector<SG_POINT> europe = lqBox(-10, 35, 30, 60);
+    const std::vector<SG_POINT> equator = {{-20, 0.5}, {60, 0.5}};
+    const std::vector<SG_POINT> alps = {{0, 45}, {25, 52}};
+    const std::vector<SG_POINT> tiny = lqBox(10.1, 50.1, 10.2, 50.2); // inside Germany
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const std::vector<SG_POINT>*, LONG>> filters; // shape, method
+        bool truth;
+        bool envelope; // the filters' envelope as the search envelope
+        bool results;
+        bool select_shape;
+    } cases[] = {
+        {"envelopes", {{&europe, 0}}, true, true, false, true},
+        {"common point", {{&europe, 2}}, true, true, false, true},
+        {"interiors meet", {{&europe, 7}}, true, true, true, false},
+        {"shape in the filter", {{&europe, 10}}, true, true, false, true},
+        {"filter in the shape", {{&tiny, 9}}, true, true, false, true},
+        {"line meets the interiors", {{&equator, 7}}, true, true, false, false},
+        {"first vertex inside", {{&tiny, 13}}, true, true, false, true},
+        {"not meeting, no envelope", {{&europe, 2}}, false, false, false, true},
+        {"two filters", {{&europe, 2}, {&alps, 5}}, true, false, true, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<std::unique_ptr<LqFilter>> fs;
+        std::vector<ZE_FILTER> filters;
+        int64_t env[4] = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+        std::set<int32_t> want;
+        for (size_t i = 0; i < k.filters.size(); ++i) {
+            fs.emplace_back(new LqFilter(c.ref, *k.filters[i].first, k.filters[i].second, k.truth));
+            filters.push_back(fs.back()->f);
+            const std::set<int32_t> ids = fs.back()->brute(c);
+            if (i == 0) {
+                want = ids;
+            } else {
+                std::set<int32_t> both;
+                for (int32_t id : ids)
+                    if (want.count(id))
+                        both.insert(id);
+                want = both;
+            }
+            for (int e = 0; e < 2; ++e) {
+                env[e] = std::min(env[e], fs.back()->env[e]);
+                env[e + 2] = std::max(env[e + 2], fs.back()->env[e + 2]);
+            }
+        }
+        for (auto it = want.begin(); it != want.end();)
+            it = *it % 5 == 3 ? want.erase(it) : std::next(it);
+        const int64_t none[4] = {1, 1, 0, 0};
+        std::vector<const char16_t*> columns = {u"OBJECTID"};
+        if (k.select_shape)
+            columns.push_back(u"SHAPE");
+        ASSERT_EQ(lqSetUp(st.s, columns, u"RANK <> 3", nullptr), 0) << open.text();
+        ASSERT_EQ(DB_stream_set_spatial_constraints(st.s, SHORT(filters.size()), filters.data(),
+                                                    k.envelope ? env : none, k.results ? 1 : 0),
+                  0)
+            << open.text();
+        SHORT n = 0;
+        ZE_COLUMN_DEFW* defs = nullptr;
+        ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &n, &defs, nullptr), 0);
+        std::free(defs);
+        ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0) << open.text();
+        LqShape z;
+        int32_t id = 0;
+        void* values[2] = {&id, z.shape};
+        SHORT ind[2] = {0, 0};
+        LONG row_id = 0, results[2] = {0, 0};
+        std::set<int32_t> got;
+        int rc = 0;
+        while ((rc = DB_stream_fetch_row(st.s, 0, values, ind, results, &row_id)) == 0) {
+            got.insert(id);
+            if (k.select_shape) {
+                EXPECT_EQ(ind[1], 2);
+            }
+            if (k.results) {
+                EXPECT_NE(results[0], 0) << id;
+            }
+        }
+        EXPECT_EQ(rc, -4) << open.text();
+        EXPECT_EQ(got, want);
+        EXPECT_FALSE(want.empty());
+        DB_stream_close(st.s, 0, 1);
+    }
 }
 
 TEST(Db2LayerQuery, TheLayersColumnsAndTheirRefusals) {
