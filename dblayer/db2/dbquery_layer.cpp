@@ -140,8 +140,8 @@ int db_query_layer_item(_DB_StreamRecord* s, DB_QueryStream* q, SQLStringBuilder
         q->shape_index = position;
         q->shape_eflags = LONG(layer->eflags);
         q->fetch_shapes = 1;
-        return dqlAdd(b, db2sys::sqlf("%s.%s(%U) %U", "DB2GSE", dqlShapeFunction(s->conn), column,
-                                      name));
+        return dqlAdd(
+            b, db2sys::sqlf("%s.%s(%U) %U", "DB2GSE", dqlShapeFunction(s->conn), column, name));
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }

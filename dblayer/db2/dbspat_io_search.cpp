@@ -184,12 +184,10 @@ int S_adjust_query_for_search(_DB_StreamRecord* s, DB_QueryStream* q) {
         // The exact test reads the shape: added after the client's columns
         // when the query does not select it.
         if (exact && q->shape_index < 0) {
-            select += db2sys::sqlf(", %s.%s(%U.%U.%U) %U ", "DB2GSE",
-                                   s->conn->db2_major == 8 && s->conn->db2_minor == 1
-                                       ? "AsZel"
-                                       : "ZelPoints",
-                                   layer->owner, layer->table, layer->spatial_column,
-                                   layer->spatial_column);
+            select += db2sys::sqlf(
+                ", %s.%s(%U.%U.%U) %U ", "DB2GSE",
+                s->conn->db2_major == 8 && s->conn->db2_minor == 1 ? "AsZel" : "ZelPoints",
+                layer->owner, layer->table, layer->spatial_column, layer->spatial_column);
             q->shape_index = q->user_columns >= 0 ? q->user_columns : q->num_columns;
             q->shape_eflags = LONG(layer->eflags);
         }

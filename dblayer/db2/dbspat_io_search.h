@@ -23,9 +23,9 @@ struct ZE_FILTER;
 
 enum {
     DB_SEARCH_NOT_A_SHAPE_FILTER = -119, // an exact test of a filter without a shape
-    DB_SEARCH_NO_ROWID = -186,      // the layer's table has no registered row-id column
-    DB_SEARCH_LAYER_MISMATCH = -24, // filters of another layer than the query's
-    DB_SEARCH_NO_LAYER = -17,       // filters, but no layer to search
+    DB_SEARCH_NO_ROWID = -186,           // the layer's table has no registered row-id column
+    DB_SEARCH_LAYER_MISMATCH = -24,      // filters of another layer than the query's
+    DB_SEARCH_NO_LAYER = -17,            // filters, but no layer to search
 };
 
 // filters: count records, the server's (kept, not copied, until the

@@ -5,12 +5,12 @@
 // refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -147,7 +147,7 @@ struct LqCountries {
             return false;
         }
         polygons = lqReadPolygons(std::string(root) +
-                                "/natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp");
+                                  "/natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp");
         if (polygons.size() < 150 || !db2test::addReference(db, 9101, kOrigin, kOrigin, kUnits)) {
             why = "no countries or no spatial reference";
             return false;
@@ -199,11 +199,12 @@ struct LqCountries {
             unsigned char head[8] = {0};
             ZES_encode_varLONG(z.shape->entity, ZES_encode_varLONG(z.shape->numofpts, head));
             counts.back() = z.shape->numofpts;
-            sql += "ROW(9101, " + db2test::shapelayer::num(p.box[0]) + ", " + db2test::shapelayer::num(p.box[1]) + ", " + db2test::shapelayer::num(p.box[2]) +
-                   ", " + db2test::shapelayer::num(p.box[3]) + ", false, 0, 0, false, 0, 0, 0, 0, " +
-                   std::to_string(z.shape->numofpts) + ", " + std::to_string(z.shape->entity) +
-                   ", '\\x" + lqHex(head, 8) + lqHex(z.shape->comp, size_t(size)) +
-                   "'::bytea, '')::db2gse.st_geometry)";
+            sql += "ROW(9101, " + db2test::shapelayer::num(p.box[0]) + ", " +
+                   db2test::shapelayer::num(p.box[1]) + ", " + db2test::shapelayer::num(p.box[2]) +
+                   ", " + db2test::shapelayer::num(p.box[3]) +
+                   ", false, 0, 0, false, 0, 0, 0, 0, " + std::to_string(z.shape->numofpts) + ", " +
+                   std::to_string(z.shape->entity) + ", '\\x" + lqHex(head, 8) +
+                   lqHex(z.shape->comp, size_t(size)) + "'::bytea, '')::db2gse.st_geometry)";
         }
         if (!db.exec(sql)) {
             why = "the countries could not be stored";
@@ -218,7 +219,7 @@ struct LqCountries {
     open.conn->server_link.CB_registration_get_by_name =                                           \
         reinterpret_cast<DB_ServerCallback>(lqRegistration);                                       \
     lqRegFlags = 1 | 4;                                                                            \
-    LqCountries c;                                                                              \
+    LqCountries c;                                                                                 \
     ASSERT_TRUE(c.load(db, open.conn)) << c.why
 
 struct LqStream {
@@ -235,7 +236,7 @@ struct LqStream {
 };
 
 int lqSetUp(_DB_StreamRecord* s, std::vector<const char16_t*> columns, const char16_t* where,
-          const char16_t* by) {
+            const char16_t* by) {
     _ZE_QueryInfo info;
     ZES_initialize_queryinfo(&info);
     EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
@@ -249,9 +250,9 @@ int lqSetUp(_DB_StreamRecord* s, std::vector<const char16_t*> columns, const cha
         info.construct->where = copy(where);
     if (by != nullptr)
         info.by_clause = copy(by);
-    EXPECT_EQ(ZES_allocate_wstring_array(&info.columns, LONG(columns.size()),
-                                         ZE_QUERYINFO_COLUMN_UNITS),
-              0);
+    EXPECT_EQ(
+        ZES_allocate_wstring_array(&info.columns, LONG(columns.size()), ZE_QUERYINFO_COLUMN_UNITS),
+        0);
     info.num_columns = LONG(columns.size());
     for (size_t i = 0; i < columns.size(); ++i)
         ZES_wstrcpy(info.columns[i], columns[i]);
@@ -397,8 +398,8 @@ struct LqFilter {
         const int32_t part = 0;
         EXPECT_EQ(SgShapeCreate(ref, &geometry), 0);
         const bool ring = pts.front().x == pts.back().x && pts.front().y == pts.back().y;
-        EXPECT_EQ(ring ? SgShapeGeneratePolygon(int32_t(pts.size()), 1, &part, pts.data(),
-                                                nullptr, nullptr, geometry)
+        EXPECT_EQ(ring ? SgShapeGeneratePolygon(int32_t(pts.size()), 1, &part, pts.data(), nullptr,
+                                                nullptr, geometry)
                        : SgShapeGenerateLine(int32_t(pts.size()), 1, &part, pts.data(), nullptr,
                                              nullptr, geometry),
                   0);
