@@ -118,8 +118,10 @@ struct DB_QueryStream {
 // Builds the stream's statement from the query description and prepares it:
 // 0, or -259, -442, -24, -25, -144, -169, -42, -37, -38, -12, -51 (the
 // DB2 diagnostic in the stream's extended error), -1013 for what this layer
-// does not read yet (layers, raster and XML columns, version
-// filters).
+// does not read yet (raster and XML columns, version filters, "*" of a
+// layer's table). A layer's spatial column in the select list comes back
+// as the engine's shape (ZE_SHAPE_TYPE: the server's slot is a ZE_SHAPE
+// that receives the compressed feature).
 int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* queryinfo,
                                const _DB_StateSelect* state_select, _ZE_LogFile* logfile,
                                _ZE_LayerRecord* logfile_layer);

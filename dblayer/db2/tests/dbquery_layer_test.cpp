@@ -1,8 +1,11 @@
-// Query streams over a layer table on the test cluster: the Natural Earth
+// Layer tables through the streams on the test cluster: the Natural Earth
 // countries stored with plain SQL as the extender's shapes come back
 // through a query stream shape for shape as the shapefile has them, with
-// where and by clauses and under an envelope search; the layer's column
-// refusals.
+// where and by clauses; searches with every kind of filter return the rows
+// a brute force of the shape library over the shapefile's shapes finds;
+// countries written through an insert stream and set through update
+// streams read back as they went, their envelopes the database's own and
+// the stream's extent theirs; the layer's column refusals.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,10 +21,14 @@
 
 #include "Db2ShapeLayer.h"
 #include "dbconn.h"
+#include "dbconnect.h"
+#include "dbfeat.h"
 #include "dbget_layer.h"
+#include "dbinsert.h"
 #include "dbquery.h"
 #include "dbspat_io_search.h"
 #include "dbstream.h"
+#include "dbupdate.h"
 #include "shapegeom.h"
 #include "zel_stream.h"
 #include "zelalloc.h"
@@ -94,12 +101,13 @@ int lqRegFlags = 1 | 4;
 
 int lqRegistration(void*, const WCHAR* table, ZE_REGINFO* reg) {
     std::memset(reg, 0, sizeof *reg);
-    if (ZES_wstrcasecmp(table, u"ZEL.LQ_COUNTRIES") != 0)
+    const bool written = ZES_wstrcasecmp(table, u"ZEL.LQ_WRITTEN") == 0;
+    if (!written && ZES_wstrcasecmp(table, u"ZEL.LQ_COUNTRIES") != 0)
         return -220;
-    reg->id = 41;
+    reg->id = written ? 42 : 41;
     reg->flags = lqRegFlags;
     ZES_wstrcpy(reg->owner, u"ZEL");
-    ZES_wstrcpy(reg->table, u"LQ_COUNTRIES");
+    ZES_wstrcpy(reg->table, written ? u"LQ_WRITTEN" : u"LQ_COUNTRIES");
     if (lqRegFlags & 1)
         ZES_wstrcpy(reg->rowid_column, u"OBJECTID");
     return 0;
@@ -152,11 +160,15 @@ struct LqCountries {
             why = "no countries or no spatial reference";
             return false;
         }
-        if (!db.exec("DELETE FROM zel.layers WHERE layer_id = 71; "
+        if (!db.exec("DELETE FROM zel.layers WHERE layer_id IN (71, 72); "
                      "INSERT INTO zel.layers (layer_id, description, database_name, owner, "
                      "table_name, spatial_column, eflags, layer_mask, minx, miny, maxx, maxy, "
                      "cdate, srid, base_layer_id) VALUES (71, NULL, 'DB', 'ZEL', 'LQ_COUNTRIES', "
-                     "'SHAPE', 16, 0, -180, -90, 180, 90, 1, 9101, 0); "
+                     "'SHAPE', 16, 0, -180, -90, 180, 90, 1, 9101, 0), (72, NULL, 'DB', 'ZEL', "
+                     "'LQ_WRITTEN', 'SHAPE', 16, 0, 1, 1, 0, 0, 1, 9101, 0); "
+                     "DROP TABLE IF EXISTS zel.lq_written; CREATE TABLE zel.lq_written "
+                     "(objectid integer, rank integer, shape db2gse.st_geometry); GRANT ALL ON "
+                     "zel.lq_written TO PUBLIC; "
                      "DROP TABLE IF EXISTS zel.lq_countries; CREATE TABLE zel.lq_countries "
                      "(objectid integer, rank integer, shape db2gse.st_geometry); GRANT ALL ON "
                      "zel.lq_countries TO PUBLIC")) {
@@ -269,14 +281,14 @@ struct LqRow {
 };
 
 // The rows of "OBJECTID, SHAPE", the shapes uncompressed.
-std::vector<LqRow> lqFetched(_DB_StreamRecord* s, int* rc) {
+std::vector<LqRow> lqFetched(_DB_StreamRecord* s, int* rc, LONG layer_id = kLqLayerId) {
     std::vector<LqRow> rows;
     SHORT n = 0;
     ZE_COLUMN_DEFW* defs = nullptr;
     _ZE_LayerRecord** layers = nullptr;
     *rc = DB_stream_describe_sql(s, nullptr, &n, &defs, &layers);
     const bool shaped = *rc == 0 && n == 2 && defs[1].zel_type == ZE_SHAPE_TYPE &&
-                        layers[1] != nullptr && layers[1]->layer_id == kLqLayerId;
+                        layers[1] != nullptr && layers[1]->layer_id == layer_id;
     std::free(defs);
     std::free(layers);
     if (*rc != 0)
@@ -526,6 +538,183 @@ TEST(Db2LayerQuery, SearchesReturnTheRowsABruteForceOfTheShapesFinds) {
         EXPECT_FALSE(want.empty());
         DB_stream_close(st.s, 0, 1);
     }
+}
+
+TEST(Db2LayerInsert, CountriesWrittenThroughTheStreamReadBackAsTheyWent) {
+    LQ_DB(db, open, c);
+    _ZE_LayerRecord* layer = nullptr;
+    ASSERT_EQ(DB_layer_get_info(open.conn, nullptr, 72, &layer), 0);
+    ZE_REGINFO reg;
+    ASSERT_EQ(lqRegistration(nullptr, u"ZEL.LQ_WRITTEN", &reg), 0);
+    LqStream ins(open.conn);
+    WCHAR n0[] = u"OBJECTID", n1[] = u"RANK", n2[] = u"SHAPE";
+    WCHAR* names[] = {n0, n1, n2};
+    ASSERT_EQ(DB_stream_init_insert_table(ins.s, u"ZEL.LQ_WRITTEN", &reg, 0, 3, names, nullptr), 0)
+        << open.text();
+    ZE_COLUMN_DEFW defs[3];
+    std::memset(defs, 0, sizeof defs);
+    const LONG types[3] = {ZE_INT32_TYPE, ZE_INT32_TYPE, ZE_SHAPE_TYPE};
+    for (int i = 0; i < 3; ++i) {
+        ZES_wstrcpy(defs[i].column_name, names[i]);
+        defs[i].zel_type = types[i];
+        defs[i].size = i < 2 ? 4 : 0;
+    }
+    ASSERT_EQ(DB_stream_init_array_insert(ins.s, 3, defs, 0), 0) << open.text();
+    {
+        // A version's rows of a layer are not written here; a shape in a
+        // column that is not the layer's is refused.
+        LqStream other(open.conn);
+        EXPECT_EQ(
+            DB_stream_init_insert_table(other.s, u"ZEL.LQ_WRITTEN", &reg, 5, 3, names, nullptr),
+            -1013);
+        WCHAR* moved[] = {n2, n1, n0};
+        ASSERT_EQ(
+            DB_stream_init_insert_table(other.s, u"ZEL.LQ_WRITTEN", &reg, 0, 3, moved, nullptr), 0);
+        EXPECT_EQ(DB_stream_init_array_insert(other.s, 3, defs, 0), -114);
+    }
+    // Each country goes as the server holds it: compressed, with its points.
+    double box[4] = {1e300, 1e300, -1e300, -1e300};
+    for (size_t i = 0; i < c.polygons.size(); ++i) {
+        const int32_t id = int32_t(i + 1), rank = id % 5;
+        LqShape z;
+        if (c.shapes[i] != nullptr) {
+            ASSERT_EQ(ZES_shape_from_sg(c.shapes[i], z.shape), 0);
+            LqShape packed;
+            ASSERT_EQ(ZES_shape_from_sg(c.shapes[i], packed.shape), 0);
+            ASSERT_EQ(ZES_feature_compress(packed.shape, 16), 0);
+            const LONG size = ZES_get_compressed_buffer_size(packed.shape);
+            ASSERT_EQ(ZES_comp_feature_alloc_by_size(z.shape, 16, size), 0);
+            std::memcpy(z.shape->comp, packed.shape->comp, size_t(size));
+            const double* b = c.polygons[i].box;
+            box[0] = std::min(box[0], b[0]), box[1] = std::min(box[1], b[1]);
+            box[2] = std::max(box[2], b[2]), box[3] = std::max(box[3], b[3]);
+        }
+        int16_t ind[3] = {0, 0, int16_t(c.shapes[i] != nullptr ? 0 : 1)};
+        void* values[3] = {const_cast<int32_t*>(&id), const_cast<int32_t*>(&rank), z.shape};
+        ASSERT_EQ(DB_stream_execute_insert_table(ins.s, ind, values, 0, 0), 0)
+            << id << " " << open.text();
+    }
+    ASSERT_EQ(db_transaction_commit(open.conn), 0) << open.text();
+    // The extent the written shapes make.
+    _ZE_LayerRecord grown;
+    ASSERT_EQ(DB_layer_update_extent(ins.s, &grown), 0);
+    EXPECT_NEAR(grown.envelope.minx, box[0], 1e-6);
+    EXPECT_NEAR(grown.envelope.miny, box[1], 1e-6);
+    EXPECT_NEAR(grown.envelope.maxx, box[2], 1e-6);
+    EXPECT_NEAR(grown.envelope.maxy, box[3], 1e-6);
+    // The database's own envelopes of the stored shapes are the shapefile's.
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.lq_written w JOIN zel.lq_countries c USING "
+                      "(objectid) WHERE abs(db2gse.st_minx(w.shape) - db2gse.st_minx(c.shape)) "
+                      "+ abs(db2gse.st_maxy(w.shape) - db2gse.st_maxy(c.shape)) < 2e-6 AND "
+                      "db2gse.st_srid(w.shape) = 9101"),
+              std::to_string(c.polygons.size() - 1));
+
+    // Read back through a query stream.
+    LqStream st(open.conn);
+    _ZE_QueryInfo info;
+    ZES_initialize_queryinfo(&info);
+    ASSERT_EQ(ZES_construct_alloc(1, &info.construct), 0);
+    ZES_wstrcpy(info.construct->tables[0], u"ZEL.LQ_WRITTEN");
+    ASSERT_EQ(ZES_allocate_wstring_array(&info.columns, 2, ZE_QUERYINFO_COLUMN_UNITS), 0);
+    info.num_columns = 2;
+    ZES_wstrcpy(info.columns[0], u"OBJECTID");
+    ZES_wstrcpy(info.columns[1], u"SHAPE");
+    ASSERT_EQ(DB_stream_init_query_layer(st.s, &info, nullptr, nullptr, nullptr), 0) << open.text();
+    ZES_queryinfo_clear(&info);
+    int rc = 0;
+    const std::vector<LqRow> rows = lqFetched(st.s, &rc, 72);
+    ASSERT_EQ(rc, 0) << open.text();
+    ASSERT_EQ(rows.size(), c.polygons.size());
+    for (const LqRow& r : rows) {
+        EXPECT_EQ(r.has_shape, r.id != kLqNoShape) << r.id;
+        EXPECT_EQ(r.points, c.points[size_t(r.id - 1)]) << r.id;
+    }
+}
+
+// The compressed shape of a country, as the server hands it to a stream.
+void lqPacked(const LqCountries& c, size_t i, ZE_SHAPE out) {
+    ASSERT_EQ(ZES_shape_from_sg(c.shapes[i], out), 0);
+    LqShape packed;
+    ASSERT_EQ(ZES_shape_from_sg(c.shapes[i], packed.shape), 0);
+    ASSERT_EQ(ZES_feature_compress(packed.shape, 16), 0);
+    const LONG size = ZES_get_compressed_buffer_size(packed.shape);
+    ASSERT_EQ(ZES_comp_feature_alloc_by_size(out, 16, size), 0);
+    std::memcpy(out->comp, packed.shape->comp, size_t(size));
+}
+
+TEST(Db2LayerUpdate, ShapesAndAttributesSetByRowAndByWhereClauseReadBack) {
+    LQ_DB(db, open, c);
+    ASSERT_TRUE(db.exec("INSERT INTO zel.lq_written SELECT * FROM zel.lq_countries"));
+    ZE_REGINFO reg;
+    ASSERT_EQ(lqRegistration(nullptr, u"ZEL.LQ_WRITTEN", &reg), 0);
+    WCHAR n0[] = u"RANK", n1[] = u"SHAPE", n2[] = u"OBJECTID";
+    WCHAR* names[] = {n0, n1, n2};
+    ZE_COLUMN_DEFW defs[3];
+    std::memset(defs, 0, sizeof defs);
+    const LONG types[3] = {ZE_INT32_TYPE, ZE_SHAPE_TYPE, ZE_INT32_TYPE};
+    for (int i = 0; i < 3; ++i) {
+        ZES_wstrcpy(defs[i].column_name, names[i]);
+        defs[i].zel_type = types[i];
+        defs[i].size = i == 1 ? 0 : 4;
+    }
+    // Row 10 takes country 20's shape and rank 99.
+    LqStream up(open.conn);
+    ASSERT_EQ(DB_stream_init_set_row(up.s, &reg, -1, 3, names), 0) << open.text();
+    ASSERT_EQ(DB_stream_init_update_buffer(up.s, 3, defs), 0) << open.text();
+    LqShape twenty;
+    lqPacked(c, 19, twenty.shape);
+    int32_t rank = 99, id = 10;
+    void* values[3] = {&rank, twenty.shape, &id};
+    const int16_t ind[3] = {0, 0, 0};
+    ASSERT_EQ(DB_stream_execute_update_row(up.s, ind, values, 0, nullptr, 0), 0) << open.text();
+    _ZE_LayerRecord grown;
+    ASSERT_EQ(DB_layer_update_extent(up.s, &grown), 0);
+    EXPECT_NEAR(grown.envelope.minx, c.polygons[19].box[0], 1e-6);
+    EXPECT_NEAR(grown.envelope.maxy, c.polygons[19].box[3], 1e-6);
+    // Rows 11 and 12 take country 30's shape through a where clause.
+    LqStream where(open.conn);
+    WCHAR* shape_only[] = {n1};
+    auto* clause = static_cast<WCHAR*>(std::malloc(64 * sizeof(WCHAR)));
+    ZES_wstrcpy(clause, u"OBJECTID IN (11, 12)");
+    ASSERT_EQ(DB_stream_init_update_table(where.s, &reg, u"ZEL.LQ_WRITTEN", 1, shape_only, clause),
+              0)
+        << open.text();
+    ASSERT_EQ(DB_stream_init_update_buffer(where.s, 1, &defs[1]), 0) << open.text();
+    LqShape thirty;
+    lqPacked(c, 29, thirty.shape);
+    void* one[1] = {thirty.shape};
+    ASSERT_EQ(DB_stream_execute_update_table(where.s, ind, one, 0), 0) << open.text();
+    ASSERT_EQ(db_transaction_commit(open.conn), 0);
+    EXPECT_EQ(db.rows("SELECT objectid, rank, abs(db2gse.st_minx(shape) - db2gse.st_minx(("
+                      "SELECT shape FROM zel.lq_countries WHERE objectid = 30))) < 1e-5 FROM "
+                      "zel.lq_written WHERE objectid BETWEEN 10 AND 13 ORDER BY 1"),
+              "10|99|f 11|1|t 12|2|t 13|3|f");
+
+    // Read back through a query stream.
+    int rc = 0;
+    LqStream back(open.conn);
+    _ZE_QueryInfo info;
+    ZES_initialize_queryinfo(&info);
+    ASSERT_EQ(ZES_construct_alloc(1, &info.construct), 0);
+    ZES_wstrcpy(info.construct->tables[0], u"ZEL.LQ_WRITTEN");
+    info.construct->where = static_cast<WCHAR*>(ZES_calloc(64, sizeof(WCHAR)));
+    ZES_wstrcpy(info.construct->where, u"OBJECTID BETWEEN 9 AND 12");
+    info.by_clause = static_cast<WCHAR*>(ZES_calloc(32, sizeof(WCHAR)));
+    ZES_wstrcpy(info.by_clause, u" ORDER BY OBJECTID");
+    ASSERT_EQ(ZES_allocate_wstring_array(&info.columns, 2, ZE_QUERYINFO_COLUMN_UNITS), 0);
+    info.num_columns = 2;
+    ZES_wstrcpy(info.columns[0], u"OBJECTID");
+    ZES_wstrcpy(info.columns[1], u"SHAPE");
+    ASSERT_EQ(DB_stream_init_query_layer(back.s, &info, nullptr, nullptr, nullptr), 0)
+        << open.text();
+    ZES_queryinfo_clear(&info);
+    const std::vector<LqRow> rows = lqFetched(back.s, &rc, 72);
+    ASSERT_EQ(rc, 0) << open.text();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].points, c.points[8]);
+    EXPECT_EQ(rows[1].points, c.points[19]);
+    EXPECT_EQ(rows[2].points, c.points[29]);
+    EXPECT_EQ(rows[3].points, c.points[29]);
 }
 
 TEST(Db2LayerQuery, TheLayersColumnsAndTheirRefusals) {
