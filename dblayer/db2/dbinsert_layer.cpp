@@ -13,6 +13,7 @@
 #include "dbinsert.h"
 #include "dblayer_cache.h"
 #include "dbname.h"
+#include "dbquery.h"
 #include "dbstream.h"
 #include "shapegeom.h"
 #include "zelcheck.h"
