@@ -207,7 +207,8 @@ int db_insert_bind_shape(_DB_StreamRecord* s, DB_InsertStream* ins) {
 }
 
 int db_insert_grow_extent(_DB_StreamRecord* s, DB_InsertStream* ins) {
-    if (ins->layer == nullptr || ins->shape_index < 0 || ins->ind[ins->shape_index] == SQL_NULL_DATA)
+    if (ins->layer == nullptr || ins->shape_index < 0 ||
+        ins->ind[ins->shape_index] == SQL_NULL_DATA)
         return 0;
     return db_layer_update_extent(s, ins->shape_env[0], ins->shape_env[1], ins->shape_env[2],
                                   ins->shape_env[3], ins->shape_z[0], ins->shape_m[0],
