@@ -30,6 +30,7 @@ namespace {
 constexpr int kSearchNotRegistered = -220;
 constexpr int kSearchNotHere = -1013;
 constexpr LONG kSearchEnvelopeMethod = 0; // the envelopes meet
+constexpr LONG kSearchByGridMethod = 1;   // the same, in grid order
 
 // The database's envelope test is the whole answer: every filter asks
 // whether the envelopes meet (and is true), no per-filter results.
@@ -198,8 +199,16 @@ int S_adjust_query_for_search(_DB_StreamRecord* s, DB_QueryStream* q) {
                 "as double),cast(? as double),cast(? as int)) = 1 SELECTIVITY 0.0001 ",
                 where[0] != 0 ? " and" : " where", "DB2GSE", layer->owner, layer->table,
                 layer->spatial_column);
+        // Envelopes by grid come in the order of their lower left corners.
+        bool by_grid = false;
+        for (SHORT i = 0; i < s->filter_count; ++i)
+            by_grid = by_grid || s->filters[i].method == kSearchByGridMethod;
         const WCHAR* by = s->queryinfo != nullptr ? s->queryinfo->by_clause : nullptr;
-        if (by != nullptr)
+        if (by_grid)
+            sql += db2sys::sqlf(" order by %s.ST_MinX(%U.%U.%U),%s.ST_MinY(%U.%U.%U)", "DB2GSE",
+                                layer->owner, layer->table, layer->spatial_column, "DB2GSE",
+                                layer->owner, layer->table, layer->spatial_column);
+        else if (by != nullptr)
             sql += by;
         if ((rc = DB_stream_prepare_sql(s, sql.c_str(), 0)) != 0)
             return rc;

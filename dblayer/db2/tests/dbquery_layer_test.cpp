@@ -468,6 +468,7 @@ TEST(Db2LayerQuery, SearchesReturnTheRowsABruteForceOfTheShapesFinds) {
         bool select_shape;
     } cases[] = {
         {"envelopes", {{&europe, 0}}, true, true, false, true},
+        {"envelopes by grid", {{&europe, 1}}, true, true, false, true},
         {"common point", {{&europe, 2}}, true, true, false, true},
         {"interiors meet", {{&europe, 7}}, true, true, true, false},
         {"shape in the filter", {{&europe, 10}}, true, true, false, true},
@@ -523,9 +524,16 @@ TEST(Db2LayerQuery, SearchesReturnTheRowsABruteForceOfTheShapesFinds) {
         SHORT ind[2] = {0, 0};
         LONG row_id = 0, results[2] = {0, 0};
         std::set<int32_t> got;
+        double last_minx = -1e300;
         int rc = 0;
         while ((rc = DB_stream_fetch_row(st.s, 0, values, ind, results, &row_id)) == 0) {
             got.insert(id);
+            // By grid: the rows come by the left edges of their boxes.
+            const double minx = c.polygons[size_t(id - 1)].box[0];
+            if (k.filters[0].second == 1) {
+                EXPECT_GE(minx + 1e-6, last_minx) << id;
+            }
+            last_minx = minx;
             if (k.select_shape) {
                 EXPECT_EQ(ind[1], 2);
             }
