@@ -8,6 +8,7 @@
 #include "dbconn.h"
 #include "dbconnect.h"
 #include "dberror.h"
+#include "dbget_layer.h"
 #include "dbinsert.h"
 #include "dbquery.h"
 #include "dbstream.h"
@@ -16,6 +17,7 @@
 #include "sql_string.h"
 #include "zel_errors.h"
 #include "zelerrlog.h"
+#include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
 
@@ -35,6 +37,7 @@ void dinRelease(_DB_StreamRecord*, void* record) {
     std::free(ins->ind);
     std::free(ins->date_kinds);
     std::free(ins->shape_blob);
+    db_insert_free_layer(ins);
     std::free(ins);
 }
 
@@ -46,8 +49,8 @@ bool dinState(const DB_CLI_DEF* def, const char* state) {
 }
 
 // "INSERT INTO t (a, b) VALUES (?,?)": the bare column part of each name.
-int dinInsertText(_DB_StreamRecord* s, const WCHAR* table, int16_t count, WCHAR** names,
-                  int versioned, SQLStringBuilder* b) {
+int dinInsertText(_DB_StreamRecord* s, DB_InsertStream* ins, const WCHAR* table, int16_t count,
+                  WCHAR** names, int versioned, SQLStringBuilder* b) {
     int rc = db_SQLstring_concat(b, "INSERT INTO ");
     if (rc == 0)
         rc = db_SQLstring_concatW(b, table);
@@ -66,8 +69,17 @@ int dinInsertText(_DB_StreamRecord* s, const WCHAR* table, int16_t count, WCHAR*
     if (rc == 0)
         rc = db_SQLstring_concat(b, ") VALUES (");
     const int16_t markers = int16_t(count + (versioned ? 1 : 0));
-    for (int16_t i = 0; rc == 0 && i < markers; ++i)
+    for (int16_t i = 0; rc == 0 && i < markers; ++i) {
+        if (i == ins->shape_index) {
+            rc = db_SQLstring_concat(b, " ");
+            if (rc == 0)
+                rc = db_insert_shape_writer(s, ins, b);
+            if (rc == 0)
+                rc = db_SQLstring_concat(b, i + 1 < markers ? "," : ")");
+            continue;
+        }
         rc = db_SQLstring_concat(b, i + 1 < markers ? "?," : "?)");
+    }
     return rc;
 }
 
@@ -98,10 +110,13 @@ int DB_stream_init_insert_table(_DB_StreamRecord* s, const WCHAR* table, const Z
         s->insert.record = nullptr;
         s->insert.release = nullptr;
     }
-    // Layers and raster columns are written on roads of their own; a
-    // version's rows go to the registration's adds table.
-    if (reginfo != nullptr && reginfo->id != 0 &&
-        (reginfo->flags & (kDinRegLayer | kDinRegRaster)) != 0)
+    // Raster columns and a version's rows of a layer are written on roads
+    // of their own; a version's rows go to the registration's adds table.
+    const bool layered =
+        reginfo != nullptr && reginfo->id != 0 && (reginfo->flags & kDinRegLayer) != 0;
+    if (reginfo != nullptr && reginfo->id != 0 && (reginfo->flags & kDinRegRaster) != 0)
+        return DB_INSERT_NOT_HERE;
+    if (layered && state_id != 0)
         return DB_INSERT_NOT_HERE;
     if (state_id != 0 && (reginfo == nullptr || reginfo->id <= 0))
         return ZE_INVALID_POINTER;
@@ -124,9 +139,18 @@ int DB_stream_init_insert_table(_DB_StreamRecord* s, const WCHAR* table, const Z
     DB_InsertStream* ins = db_insert_stream(s, 1);
     if (ins == nullptr)
         return ZE_OUT_OF_SVMEM;
+    db_stream_set_layer(s, nullptr);
+    constexpr LONG kInsertPrivilege = 8;
+    int rc = layered ? db_insert_find_layer(s, ins, table, count, names, kInsertPrivilege) : 0;
+    if (rc != 0) {
+        dinRelease(s, ins);
+        s->insert.record = nullptr;
+        s->insert.release = nullptr;
+        return rc;
+    }
     SQLStringBuilder text{};
     db_SQLstring_reset(&text);
-    int rc = dinInsertText(s, qualified, count, names, state_id != 0, &text);
+    rc = dinInsertText(s, ins, qualified, count, names, state_id != 0, &text);
     if (rc == 0)
         rc = db_cli_prepare_stmt(&ins->def, text.text);
     if (rc != 0 && rc != ZE_OUT_OF_SVMEM) {
@@ -162,6 +186,8 @@ int DB_stream_init_insert_table(_DB_StreamRecord* s, const WCHAR* table, const Z
         return rc;
     }
     std::memset(s->attr.spatial_column, 0, sizeof s->attr.spatial_column);
+    if (ins->layer != nullptr)
+        ZES_wstrncpy(s->attr.spatial_column, ins->layer->spatial_column, DB_STREAM_NAME_UNITS - 1);
     std::memset(s->raster_column, 0, sizeof s->raster_column);
     // The XML columns' documents belong to the registered table.
     rc = state_id != 0
@@ -189,7 +215,8 @@ int DB_stream_init_array_insert(_DB_StreamRecord* s, int16_t count, const ZE_COL
             return DB_INSERT_NOT_HERE;
         if (type == ZE_XML_TYPE)
             continue;
-        if (type <= 0 || type > ZE_NCLOB_TYPE || type == ZE_SHAPE_TYPE) {
+        if (type <= 0 || type > ZE_NCLOB_TYPE ||
+            (type == ZE_SHAPE_TYPE) != (i == ins->shape_index)) {
             // A shape column belongs to a layer's table only.
             ZES_print_zelerr(s->conn->error_log, 0,
                              "DB_stream_init_array_insert::Invalid column data type (%d)\n",
@@ -207,7 +234,8 @@ int DB_stream_init_array_insert(_DB_StreamRecord* s, int16_t count, const ZE_COL
     // Fixed-size values are bound once; large objects with every row.
     for (int16_t i = 0; i < count; ++i) {
         const LONG type = ins->defs[i].zel_type;
-        if (type == ZE_BLOB_TYPE || type == ZE_CLOB_TYPE || type == ZE_NCLOB_TYPE)
+        if (type == ZE_BLOB_TYPE || type == ZE_CLOB_TYPE || type == ZE_NCLOB_TYPE ||
+            type == ZE_SHAPE_TYPE)
             continue;
         rc = S_bind_column(s, &ins->def, i, i + 1, &ins->defs[i], ins->slots[i], &ins->ind[i]);
         if (rc != 0)
@@ -243,6 +271,8 @@ int DB_stream_execute_insert_table(_DB_StreamRecord* s, const int16_t* indicator
         if (rc != 0)
             return rc;
     }
+    if (ins->shape_index >= 0 && (rc = db_insert_bind_shape(s, ins)) != 0)
+        return rc;
     // A version's rows carry its state id behind the columns.
     if (s->versioned_insert) {
         db_cli_set_bind_pos(&ins->def, ins->num_columns + (ins->shape_index >= 0 ? 2 : 1));
@@ -264,6 +294,8 @@ int DB_stream_execute_insert_table(_DB_StreamRecord* s, const int16_t* indicator
     }
     db_cli_close(&ins->def);
     ++s->rows_done;
+    if ((rc = db_insert_grow_extent(s, ins)) != 0)
+        return rc;
     if (commit != 0) {
         rc = DB_trans_auto_commit_control(conn);
         if (rc != 0)

@@ -17,9 +17,13 @@
 // A non-zero state id writes the rows of that state into the registration's
 // adds table A<id> (owner: the registration's), the state id as the last
 // value (ZEL_STATE_ID). An XML column's value is a ZE_XMLDOC: its document
-// is stored before the row, which keeps the document's id (dbxml_io.h).
-// Tables with a layer or a raster column go through roads this layer does
-// not offer yet: their set-up (or slots) give -1013.
+// is stored before the row, which keeps the document's id (dbxml_io.h). The
+// shape column of a layer's table takes a ZE_SHAPE (compressed, as the
+// server holds it): the shape writer of the layer turns the shape blob and
+// its annotation text into the extender's value, and every written shape
+// widens the stream's extent. Versioned inserts into layers and raster
+// columns go through roads this layer does not offer yet: their set-up (or
+// slots) give -1013.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +33,10 @@
 #include "zeltypes.h"
 
 struct _DB_StreamRecord;
+struct _ZE_LayerRecord;
+struct _ZE_ShapeRecord;
 struct ZE_COLUMN_DEFW;
+typedef struct SgShapeRec* SG_SHAPE;
 struct ZE_REGINFO;
 
 enum {
@@ -38,6 +45,7 @@ enum {
     DB_INSERT_NO_PRIVILEGE = -25,  // no insert privilege
     DB_INSERT_NO_ROWID_COL = -186, // the row id a log needs has no column
     DB_INSERT_NAME_SYNTAX = -42,   // a table or column name that is no identifier
+    DB_INSERT_ANNO_UNITS = 256,    // an annotation text and its terminator
 };
 
 // The insert record of a stream (owned behind the stream's insert slot).
@@ -55,6 +63,14 @@ struct DB_InsertStream {
     unsigned char* shape_blob;
     size_t shape_blob_bytes; // capacity
     size_t shape_blob_used;
+    // The layer of the table (the cache's) and the current row's shape as
+    // the shape library measures it.
+    _ZE_LayerRecord* layer;
+    _ZE_ShapeRecord* work;
+    SG_SHAPE work_sg;
+    double shape_env[4], shape_z[2], shape_m[2];
+    WCHAR anno_text[DB_INSERT_ANNO_UNITS];
+    db2cli::SQLLEN anno_ind;
 };
 
 // Names, INSERT text and prepare. state_id 0 for a plain insert (else the
@@ -103,3 +119,26 @@ int S_bind_column(_DB_StreamRecord* stream, DB_CLI_DEF* def, int column, int pos
 int db_shape_writer_text(int geo_type, int32_t srid, SQLStringBuilder* text);
 // A calendar time as DB2's DATE (kind 9), TIME (10) or TIMESTAMP (other).
 void S_zel_date_to_dbms(const struct tm* in, void* out, int16_t kind);
+
+// ---- Layer tables (dbinsert_layer) ---------------------------------------------------------
+
+// The table's layer through the layers cache made the stream's, and the
+// shape column among the names: 0, -20 (the registration's layer is not in
+// the catalogue), -25 (the layer's privileges lack the privilege bit: 8
+// insert, 4 update), -42, or the cache's code.
+int db_insert_find_layer(_DB_StreamRecord* stream, DB_InsertStream* ins, const WCHAR* table,
+                         int16_t count, WCHAR** names, LONG privilege);
+// The layer's shape writer call appended to text: 0, -1 (no reference id),
+// -12, -114.
+int db_insert_shape_writer(_DB_StreamRecord* stream, DB_InsertStream* ins, SQLStringBuilder* text);
+// The row's shape into the stream's shape blob, its annotation text and
+// its extent: 0, -65, -278, -12, or the shape library's mapped code.
+int db_insert_shape_blob(_DB_StreamRecord* stream, DB_InsertStream* ins,
+                         const _ZE_ShapeRecord* shape);
+// The shape blob and the annotation text at the shape column's two
+// markers: 0 or -51.
+int db_insert_bind_shape(_DB_StreamRecord* stream, DB_InsertStream* ins);
+// The written row's shape added to the stream's extent (nothing for a
+// NULL shape): 0.
+int db_insert_grow_extent(_DB_StreamRecord* stream, DB_InsertStream* ins);
+void db_insert_free_layer(DB_InsertStream* ins);

@@ -66,6 +66,8 @@ size_t divSlotBytes(const ZE_COLUMN_DEFW* def) {
         return (divTextUnits(def) + 1) * sizeof(WCHAR);
     case ZE_DATE_TYPE:
         return sizeof(SQL_TIMESTAMP_STRUCT);
+    case ZE_SHAPE_TYPE:
+        return sizeof(void*); // the row's shape goes through the shape blob
     default:
         return 0;
     }
@@ -165,7 +167,15 @@ int S_copy_row_data(_DB_StreamRecord* s, const int16_t* indicators, void** value
         case ZE_DATE_TYPE:
             S_zel_date_to_dbms(static_cast<const struct tm*>(values[i]), slot, ins->date_kinds[i]);
             break;
-        default: // shapes, rasters and XML never reach a plain table's slots
+        case ZE_SHAPE_TYPE:
+            if (i != ins->shape_index)
+                return divBadType(s, "S_copy_row_data", def->zel_type);
+            if (int rc =
+                    db_insert_shape_blob(s, ins, static_cast<const _ZE_ShapeRecord*>(values[i])))
+                return rc;
+            ins->ind[i] = SQLLEN(ins->shape_blob_used);
+            break;
+        default: // rasters and XML never reach these slots
             return divBadType(s, "S_copy_row_data", def->zel_type);
         }
     }

@@ -40,6 +40,7 @@ struct _ZE_LogFile;
 struct _ZE_QueryInfo;
 struct ZE_COLUMN_DEFW;
 struct ZE_REGINFO;
+struct DB_SearchFilters;
 
 enum {
     DB_QUERY_SEGMENT_BYTES = 60000,   // a large value's piece in the row and per segment
@@ -102,6 +103,14 @@ struct DB_QueryStream {
     int32_t logfile_marker;
     int32_t logfile_data_id;
     db2cli::SQLLEN logfile_ind;
+    // The layer's shapes: shape_index is the select-list position of the
+    // shape expression (-1 none), its value copied into the server's shape
+    // slot.
+    LONG shape_eflags;
+    // The columns the server described (-1: all), and the shape test of a
+    // search (null: none).
+    int32_t user_columns;
+    DB_SearchFilters* exact;
 };
 
 // ---- Set-up -----------------------------------------------------------------------------
@@ -109,8 +118,10 @@ struct DB_QueryStream {
 // Builds the stream's statement from the query description and prepares it:
 // 0, or -259, -442, -24, -25, -144, -169, -42, -37, -38, -12, -51 (the
 // DB2 diagnostic in the stream's extended error), -1013 for what this layer
-// does not read yet (layers, raster and XML columns, version
-// filters).
+// does not read yet (raster and XML columns, version filters, "*" of a
+// layer's table). A layer's spatial column in the select list comes back
+// as the engine's shape (ZE_SHAPE_TYPE: the server's slot is a ZE_SHAPE
+// that receives the compressed feature).
 int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* queryinfo,
                                const _DB_StateSelect* state_select, _ZE_LogFile* logfile,
                                _ZE_LayerRecord* logfile_layer);
@@ -178,3 +189,29 @@ int db_init_attr_array(_DB_StreamRecord* stream, DB_QueryStream* q);
 // 0 a row, 110 no more rows, else an engine code.
 int db_array_fetch_attrs(_DB_StreamRecord* stream, DB_QueryStream* q);
 void db_free_attribute_buffers(DB_QueryStream* q);
+
+// ---- Layer tables -----------------------------------------------------------------------
+
+enum {
+    DB_QUERY_NO_ROWID_COLUMN = -169, // the table's registration has no row-id column
+    DB_QUERY_SHAPE_BYTES_BAD = -278  // a stored shape that does not hold what it announces
+};
+
+// The stream's layer: with consult, from the query's tables through the
+// layer cache (a table without a layer is passed over); a layer the
+// stream had must be the one found, or, when none is found, one of the
+// query's tables. The layer's names are copied into the stream. 0, -24,
+// -25 (no select privilege on the layer), or the cache's code.
+int db_query_find_layer(_DB_StreamRecord* stream, bool consult);
+// The select-list item of a column of the stream's layer: the layer's
+// spatial column becomes the extender's shape expression (*handled 1, the
+// item appended to b), "ZE_ROW_ID" the layer table's registered row-id
+// column; any other column is left to the caller (*handled 0). 0, -169,
+// -1013 ("*" of a layer table), -12.
+int db_query_layer_item(_DB_StreamRecord* stream, DB_QueryStream* q, SQLStringBuilder* b,
+                        const WCHAR* column, int32_t position, int* handled);
+// The current row's shape value (a point count and an entity in the first
+// 8 bytes, the compressed feature from byte 8) into the server's shape.
+// 0, -278, -12.
+int db_query_copy_shape(_DB_StreamRecord* stream, DB_QueryStream* q, const void* value,
+                        int64_t bytes, void* shape);

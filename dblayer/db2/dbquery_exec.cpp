@@ -13,6 +13,7 @@
 #include "dbspat_io_search.h"
 #include "dbstream.h"
 #include "dbtrace.h"
+#include "zel_schema.h"
 #include "zeldata.h"
 #include "zelerrlog.h"
 #include "zelrecdefs.h"
@@ -53,6 +54,13 @@ int dqeDescribe(_DB_StreamRecord* s, DB_QueryStream* q) {
         return rc;
     for (int i = 0; i < q->num_columns; ++i)
         q->defs[i].row_id_type = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
+    // The layer's shape expression gives the engine's shapes.
+    if (q->shape_index >= 0 && q->shape_index < q->num_columns) {
+        ZE_COLUMN_DEFW& d = q->defs[q->shape_index];
+        d.zel_type = ZE_SHAPE_TYPE;
+        d.size = 0;
+        d.decimal_digits = 0;
+    }
     q->described = 1;
     return 0;
 }
@@ -209,9 +217,19 @@ int dqeCopyRow(_DB_StreamRecord* s, DB_QueryStream* q, void** values, SHORT* ind
     for (int i = 0; i < q->num_columns; ++i) {
         DB_QueryColumn& c = q->cols[i];
         const bool is_null = c.ind == SQL_NULL_DATA;
-        if (indicators != nullptr)
+        // Columns the search added have no slot of the server's.
+        const bool slot = q->user_columns < 0 || i < q->user_columns;
+        if (indicators != nullptr && slot)
             indicators[i] = is_null ? 1 : 2;
-        void* value = values != nullptr ? values[i] : nullptr;
+        void* value = values != nullptr && slot ? values[i] : nullptr;
+        if (i == q->shape_index && c.is_long) {
+            if (!is_null) {
+                const int rc = db_query_copy_shape(s, q, c.data, c.total, value);
+                if (rc != 0)
+                    return rc;
+            }
+            continue;
+        }
         if (c.is_long) {
             const int64_t first =
                 c.total < DB_QUERY_SEGMENT_BYTES ? c.total : int64_t(DB_QUERY_SEGMENT_BYTES);
@@ -364,6 +382,8 @@ int DB_stream_describe_sql(_DB_StreamRecord* s, const ZE_REGINFO* reginfo, int16
             std::free(defs);
             return ZE_OUT_OF_SVMEM;
         }
+        if (q->shape_index >= 0 && q->shape_index < q->num_columns)
+            (*column_layers)[q->shape_index] = s->layer;
     }
     *num_columns = q->num_columns;
     *column_defs = defs;
@@ -411,8 +431,8 @@ int DB_stream_execute_query(_DB_StreamRecord* s, LONG auto_log, LONG, _DB_StateS
     return db_execute_sql(s);
 }
 
-int DB_stream_fetch_row(_DB_StreamRecord* s, LONG, void** row_buffer, SHORT* indicators, LONG*,
-                        LONG* row_id) {
+int DB_stream_fetch_row(_DB_StreamRecord* s, LONG, void** row_buffer, SHORT* indicators,
+                        LONG* filter_results, LONG* row_id) {
     if (row_id != nullptr)
         *row_id = -1;
     if (s == nullptr)
@@ -421,10 +441,25 @@ int DB_stream_fetch_row(_DB_StreamRecord* s, LONG, void** row_buffer, SHORT* ind
     if (q == nullptr || !s->executed || q->cols == nullptr)
         return ZE_FAILURE;
     DB_stream_clear_xerr(s);
-    int rc = db_array_fetch_attrs(s, q);
-    if (rc == kDqeNoMoreRows) {
-        dqeClose(q);
-        return DB_CLI_END_OF_ROWS;
+    int rc = 0;
+    for (;;) {
+        rc = db_array_fetch_attrs(s, q);
+        if (rc == kDqeNoMoreRows) {
+            dqeClose(q);
+            return DB_CLI_END_OF_ROWS;
+        }
+        if (rc != 0 || q->exact == nullptr)
+            break;
+        // A searched row: its shape must meet the filters.
+        if (q->shape_index < 0 || q->shape_index >= q->col_count)
+            return ZE_FAILURE;
+        const DB_QueryColumn& c = q->cols[q->shape_index];
+        if (c.ind == SQL_NULL_DATA)
+            continue;
+        bool passed = false;
+        rc = db_get_feature(s, q, q->exact, c.data, c.total, filter_results, &passed);
+        if (rc != 0 || passed)
+            break;
     }
     if (rc == 0)
         rc = dqeCopyRow(s, q, row_buffer, indicators);

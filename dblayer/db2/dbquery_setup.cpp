@@ -7,6 +7,7 @@
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbquery.h"
+#include "dbspat_io_search.h"
 #include "dbstate_select.h"
 #include "dbstream.h"
 #include "zeldata.h"
@@ -32,6 +33,7 @@ void dqsRelease(_DB_StreamRecord*, void* record) {
     db_SQLstring_free(&q->from_text);
     db_SQLstring_free(&q->where_text);
     db_SQLstring_free(&q->sql_text);
+    db_free_filters(q->exact);
     std::free(q);
 }
 
@@ -59,19 +61,24 @@ int dqsRegistration(_DB_StreamRecord* s, const WCHAR* table, ZE_REGINFO* reg) {
     return by_name(conn->server_link.server_ctx, joined, reg);
 }
 
-// The catalogues of the query's tables: a table with a layer, a raster
-// column or an XML column is read on a road this layer does not offer yet.
-// *single receives the registration of a one-table query (id 0: none).
-int dqsCatalogues(_DB_StreamRecord* s, ZE_REGINFO* single) {
+// The catalogues of the query's tables: a raster or an XML column is read
+// on a road this layer does not offer yet; *layers is set when the layer
+// catalogue is consulted (a one-table query whose registration has a
+// layer, or two and more tables). *single receives the registration of a
+// one-table query (id 0: none).
+int dqsCatalogues(_DB_StreamRecord* s, ZE_REGINFO* single, bool* layers) {
     std::memset(single, 0, sizeof *single);
+    *layers = s->num_tables > 1;
     for (int32_t i = 0; i < s->num_tables; ++i) {
         ZE_REGINFO reg;
         if (dqsRegistration(s, s->tables[i], &reg) != 0)
             continue;
-        if (reg.flags & (kDqsRegHasLayer | kDqsRegHasRaster | kDqsRegHasXml))
+        if (reg.flags & (kDqsRegHasRaster | kDqsRegHasXml))
             return kDqsNotHere;
-        if (s->num_tables == 1)
+        if (s->num_tables == 1) {
             *single = reg;
+            *layers = (reg.flags & kDqsRegHasLayer) != 0;
+        }
     }
     return 0;
 }
@@ -100,6 +107,9 @@ int S_make_select_statement(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REG
     const _ZE_QueryInfo* info = s->queryinfo;
     SQLStringBuilder* b = &q->select_text;
     db_SQLstring_reset(b);
+    q->fetch_shapes = 0;
+    q->shape_index = -1;
+    q->user_columns = int32_t(info->num_columns);
     int rc = db_SQLstring_concat(b, "select ");
     if (info->num_columns <= 0 || info->columns == nullptr)
         return DB_QUERY_SYNTAX;
@@ -107,7 +117,11 @@ int S_make_select_statement(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REG
         const WCHAR* column = info->columns[i];
         if (db_query_check_column(column) != 0)
             return DB_QUERY_SYNTAX;
-        // The row id of a layer table; there is no layer on this road.
+        int handled = 0;
+        rc = db_query_layer_item(s, q, b, column, int32_t(i), &handled);
+        if (rc != 0 || handled)
+            continue;
+        // The row id of a layer table, and no layer.
         if (dqsIsRowIdWord(column))
             return DB_QUERY_ROW_ID_UNRESOLVED;
         if (q->rowid_pos < 0 && dqsIsRegisteredRowId(s, reg, column))
@@ -160,7 +174,6 @@ int S_make_sql_stmt(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REGINFO* re
         q->keyset_value = s->keyset_id;
     }
     q->query_ready = 1;
-    q->fetch_shapes = 0;
     db_stats_count_describe(s->conn);
     return 0;
 }
@@ -174,7 +187,7 @@ DB_QueryStream* db_query_stream(_DB_StreamRecord* s, int create) {
     if (q == nullptr)
         return nullptr;
     db_cli_init(s->conn, &q->def);
-    q->rowid_pos = q->logid_pos = q->shape_index = -1;
+    q->rowid_pos = q->logid_pos = q->shape_index = q->user_columns = -1;
     q->array_bytes = -1;
     s->query.record = q;
     s->query.release = dqsRelease;
@@ -210,18 +223,18 @@ int DB_stream_init_query_layer(_DB_StreamRecord* s, const _ZE_QueryInfo* queryin
         s->query.release = nullptr;
     }
     s->executed = 0;
-    // Layers and version filters are read on roads of their own.
-    if (s->layer != nullptr)
-        return kDqsNotHere;
+    // Version filters are read on a road of their own.
     if (state_select != nullptr)
         for (int32_t i = 0; i < state_select->table_count; ++i)
             if (state_select->tables != nullptr && state_select->tables[i].registration_id != 0)
                 return kDqsNotHere;
     ZE_REGINFO reg;
-    rc = dqsCatalogues(s, &reg);
+    bool layers = false;
+    rc = dqsCatalogues(s, &reg, &layers);
+    if (rc == 0)
+        rc = db_query_find_layer(s, layers);
     if (rc != 0)
         return rc;
-    s->attr.table[0] = s->attr.owner[0] = s->attr.database[0] = s->attr.spatial_column[0] = 0;
     DB_QueryStream* q = db_query_stream(s, 1);
     if (q == nullptr)
         return ZE_OUT_OF_SVMEM;

@@ -30,6 +30,7 @@ namespace {
 constexpr int kSearchNotRegistered = -220;
 constexpr int kSearchNotHere = -1013;
 constexpr LONG kSearchEnvelopeMethod = 0; // the envelopes meet
+constexpr LONG kSearchByGridMethod = 1;   // the same, in grid order
 
 // The database's envelope test is the whole answer: every filter asks
 // whether the envelopes meet (and is true), no per-filter results.
@@ -140,20 +141,24 @@ int DB_stream_set_spatial_constraints(_DB_StreamRecord* s, SHORT count, ZE_FILTE
         s->search_env[2] = s->search_env[3] = 0;
     }
     s->executed = 0;
-    if (DB_QueryStream* q = db_query_stream(s, 0))
+    if (DB_QueryStream* q = db_query_stream(s, 0)) {
         q->params_bound = 0;
+        db_free_filters(q->exact);
+        q->exact = nullptr;
+    }
     return 0;
 }
 
 int S_adjust_query_for_search(_DB_StreamRecord* s, DB_QueryStream* q) {
     if (s == nullptr || s->conn == nullptr || q == nullptr)
         return ZE_INVALID_POINTER;
-    // The exact test of the rows' shapes is read on a road this layer does
-    // not offer yet; so is a statement this layer did not build.
+    // A statement this layer did not build is not rewritten.
     _ZE_LayerRecord* given = db_stream_get_layer(s);
-    if (!s->search_set || given == nullptr || !searchEnvelopeOnly(s) ||
-        q->select_text.text == nullptr || q->from_text.text == nullptr)
+    if (given == nullptr || q->select_text.text == nullptr || q->from_text.text == nullptr)
         return kSearchNotHere;
+    if (!s->search_set && s->filter_count <= 0)
+        return 0;
+    const bool exact = !s->search_set || !searchEnvelopeOnly(s);
     _ZE_LayerRecord* layer = nullptr;
     int rc = DB_layer_get_info(s->conn, s, given->layer_id, &layer);
     if (rc != 0)
@@ -161,32 +166,62 @@ int S_adjust_query_for_search(_DB_StreamRecord* s, DB_QueryStream* q) {
     if (db_query_check_name(layer->owner, 0) != 0 || db_query_check_name(layer->table, 0) != 0 ||
         db_query_check_name(layer->spatial_column, 0) != 0)
         return DB_QUERY_SYNTAX;
-    double fx = 0, fy = 0, units = 0;
-    int32_t srid = 0;
-    if ((rc = SgCoordRefGetXY(layer->coordref, &fx, &fy, &units)) != 0 ||
-        (rc = SgCoordRefGetSrId(layer->coordref, &srid)) != 0)
-        return ZES_map_shape_error_to_zel(rc);
-    for (int k = 0; k < 4; ++k)
-        if ((rc = SgsValueToPlane(k % 2 == 0 ? fx : fy, units, 0, 0, s->search_env[k],
-                                  &s->search_envelope[k])) != 0)
+    if (s->search_set) {
+        double fx = 0, fy = 0, units = 0;
+        if ((rc = SgCoordRefGetXY(layer->coordref, &fx, &fy, &units)) != 0)
             return ZES_map_shape_error_to_zel(rc);
-    s->search_srid = srid;
+        for (int k = 0; k < 4; ++k)
+            if ((rc = SgsValueToPlane(k % 2 == 0 ? fx : fy, units, 0, 0, s->search_env[k],
+                                      &s->search_envelope[k])) != 0)
+                return ZES_map_shape_error_to_zel(rc);
+        int32_t srid = 0;
+        if ((rc = SgCoordRefGetSrId(layer->coordref, &srid)) != 0)
+            return ZES_map_shape_error_to_zel(rc);
+        s->search_srid = srid;
+    }
     try {
         const WCHAR* where = q->where_text.text != nullptr ? q->where_text.text : u"";
-        std::u16string sql = db2sys::sqlf("%U%U%U", q->select_text.text, q->from_text.text, where);
-        sql += db2sys::sqlf(
-            "%s %s.EnvelopesIntersect(%U.%U.%U,cast(? as double),cast(? as double),cast(? as "
-            "double),cast(? as double),cast(? as int)) = 1 SELECTIVITY 0.0001 ",
-            where[0] != 0 ? " and" : " where", "DB2GSE", layer->owner, layer->table,
-            layer->spatial_column);
+        std::u16string select = q->select_text.text;
+        // The exact test reads the shape: added after the client's columns
+        // when the query does not select it.
+        if (exact && q->shape_index < 0) {
+            select += db2sys::sqlf(
+                ", %s.%s(%U.%U.%U) %U ", "DB2GSE",
+                s->conn->db2_major == 8 && s->conn->db2_minor == 1 ? "AsZel" : "ZelPoints",
+                layer->owner, layer->table, layer->spatial_column, layer->spatial_column);
+            q->shape_index = q->user_columns >= 0 ? q->user_columns : q->num_columns;
+            q->shape_eflags = LONG(layer->eflags);
+        }
+        std::u16string sql = db2sys::sqlf("%U%U%U", select.c_str(), q->from_text.text, where);
+        if (s->search_set)
+            sql += db2sys::sqlf(
+                "%s %s.EnvelopesIntersect(%U.%U.%U,cast(? as double),cast(? as double),cast(? "
+                "as double),cast(? as double),cast(? as int)) = 1 SELECTIVITY 0.0001 ",
+                where[0] != 0 ? " and" : " where", "DB2GSE", layer->owner, layer->table,
+                layer->spatial_column);
+        // Envelopes by grid come in the order of their lower left corners.
+        bool by_grid = false;
+        for (SHORT i = 0; i < s->filter_count; ++i)
+            by_grid = by_grid || s->filters[i].method == kSearchByGridMethod;
         const WCHAR* by = s->queryinfo != nullptr ? s->queryinfo->by_clause : nullptr;
-        if (by != nullptr)
+        if (by_grid)
+            sql += db2sys::sqlf(" order by %s.ST_MinX(%U.%U.%U),%s.ST_MinY(%U.%U.%U)", "DB2GSE",
+                                layer->owner, layer->table, layer->spatial_column, "DB2GSE",
+                                layer->owner, layer->table, layer->spatial_column);
+        else if (by != nullptr)
             sql += by;
         if ((rc = DB_stream_prepare_sql(s, sql.c_str(), 0)) != 0)
             return rc;
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }
+    db_free_filters(q->exact);
+    q->exact = nullptr;
+    if (exact && (rc = db_init_filters(s, &q->exact)) != 0)
+        return rc;
+    q->fetch_shapes = 1;
+    if (!s->search_set)
+        return 0;
     // After the client's dynamic parameters and the keyset id.
     const int first = q->param_first_marker + (s->param_count > 0 ? s->param_count : 0) +
                       (q->keyset_marker > 0 ? 1 : 0);

@@ -8,6 +8,7 @@
 
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbget_layer.h"
 #include "dbinsert.h"
 #include "dbquery.h"
 #include "dbstream.h"
@@ -15,6 +16,7 @@
 #include "sql_string.h"
 #include "zeldata.h"
 #include "zelerrlog.h"
+#include "zellayer.h"
 #include "zelwstr.h"
 
 using namespace db2cli;
@@ -113,9 +115,24 @@ int dupSetUp(_DB_StreamRecord* s, const WCHAR* owner, const WCHAR* table, int16_
     return 0;
 }
 
+// The layer of a layer table's update and its shape column (the layer
+// needs the update privilege): 0, -25, -42, or the layers cache's code.
+int dupLayer(_DB_StreamRecord* s, int16_t count, WCHAR** names) {
+    constexpr LONG kUpdatePrivilege = 4;
+    DB_UpdateStream* u = dupStream(s);
+    DB_InsertStream* ins = db_insert_stream(s, 0);
+    db_stream_set_layer(s, nullptr);
+    const int16_t set = int16_t(count - (u->by_row ? 1 : 0));
+    int rc = db_insert_find_layer(s, ins, u->table, set, names, kUpdatePrivilege);
+    if (rc == 0 && ins->layer != nullptr)
+        ZES_wstrncpy(s->attr.spatial_column, ins->layer->spatial_column, DB_STREAM_NAME_UNITS - 1);
+    return rc;
+}
+
 // "UPDATE T SET  a = ?,  b = ? WHERE (clause)", or a row stream's
 // "UPDATE T SET  a = ? WHERE ID = ?" (its last column the row id).
-int dupText(const DB_UpdateStream* u, SQLStringBuilder* b) {
+int dupText(_DB_StreamRecord* s, const DB_UpdateStream* u, DB_InsertStream* ins,
+            SQLStringBuilder* b) {
     int rc = db_SQLstring_concat(b, "UPDATE ");
     if (rc == 0)
         rc = db_SQLstring_concatW(b, u->table);
@@ -126,6 +143,15 @@ int dupText(const DB_UpdateStream* u, SQLStringBuilder* b) {
         rc = db_SQLstring_concat(b, " ");
         if (rc == 0)
             rc = db_SQLstring_concatW(b, u->columns[i]);
+        if (rc == 0 && i == ins->shape_index) {
+            // The shape column takes the layer's shape writer.
+            rc = db_SQLstring_concat(b, " = ");
+            if (rc == 0)
+                rc = db_insert_shape_writer(s, ins, b);
+            if (rc == 0 && i + 1 < set)
+                rc = db_SQLstring_concat(b, ", ");
+            continue;
+        }
         if (rc == 0)
             rc = db_SQLstring_concat(b, i + 1 < set ? " = ?, " : " = ?");
     }
@@ -150,7 +176,7 @@ int dupText(const DB_UpdateStream* u, SQLStringBuilder* b) {
 int dupPrepare(_DB_StreamRecord* s, DB_UpdateStream* u, DB_InsertStream* ins, const char* who) {
     SQLStringBuilder text{};
     db_SQLstring_reset(&text);
-    int rc = dupText(u, &text);
+    int rc = dupText(s, u, ins, &text);
     if (rc == 0)
         rc = db_cli_prepare_stmt(&ins->def, text.text);
     if (rc != 0 && rc != ZE_OUT_OF_SVMEM) {
@@ -168,7 +194,7 @@ int dupPrepare(_DB_StreamRecord* s, DB_UpdateStream* u, DB_InsertStream* ins, co
     db_SQLstring_free(&text);
     // Markers follow the columns: the row id of a row stream comes last.
     for (int i = 0; rc == 0 && i < ins->num_columns; ++i)
-        if (!dupLob(ins->defs[i].zel_type))
+        if (!dupLob(ins->defs[i].zel_type) && ins->defs[i].zel_type != ZE_SHAPE_TYPE)
             rc = S_bind_column(s, &ins->def, i, i + 1, &ins->defs[i], ins->slots[i], &ins->ind[i]);
     if (rc != 0) {
         db_cli_free(&ins->def);
@@ -185,6 +211,8 @@ int dupExecute(_DB_StreamRecord* s, DB_InsertStream* ins) {
     for (int i = 0; rc == 0 && i < ins->num_columns; ++i)
         if (dupLob(ins->defs[i].zel_type))
             rc = S_bind_column(s, &ins->def, i, i + 1, &ins->defs[i], ins->slots[i], &ins->ind[i]);
+    if (rc == 0 && ins->shape_index >= 0)
+        rc = db_insert_bind_shape(s, ins);
     if (rc != 0)
         return rc;
     rc = db_cli_execute_stmt(&ins->def, 1);
@@ -226,6 +254,8 @@ int dupRow(_DB_StreamRecord* s, const int16_t* indicators, void** values, int32_
         rc = dupExecute(s, ins);
     if (rc == 0)
         ++s->rows_done;
+    if (rc == 0)
+        rc = db_insert_grow_extent(s, ins);
     return rc;
 }
 
@@ -258,9 +288,9 @@ int DB_stream_init_update_table(_DB_StreamRecord* s, const ZE_REGINFO* reg, cons
         return ZE_INVALID_POINTER;
     DB_stream_clear_xerr(s);
     dupReset(s);
-    if (reg != nullptr && reg->id != 0 &&
-        (reg->flags & (kDupRegLayer | kDupRegRaster | kDupRegXml)) != 0)
+    if (reg != nullptr && reg->id != 0 && (reg->flags & (kDupRegRaster | kDupRegXml)) != 0)
         return DB_UPDATE_NOT_HERE;
+    const bool layered = reg != nullptr && reg->id != 0 && (reg->flags & kDupRegLayer) != 0;
     if (db_query_check_name(table, 0) != 0)
         return DB_INSERT_NAME_SYNTAX;
     const WCHAR* clause = db_leftjust_where_clause(where_clause);
@@ -269,6 +299,8 @@ int DB_stream_init_update_table(_DB_StreamRecord* s, const ZE_REGINFO* reg, cons
     WCHAR database[DB_DATABASE_UNITS], owner[DB_OWNER_UNITS], tab[DB_TABLE_UNITS];
     db_parse_table_name(s->conn, table, s->user, database, owner, tab);
     int rc = dupSetUp(s, owner, tab, count, names);
+    if (rc == 0 && layered)
+        rc = dupLayer(s, count, names);
     if (rc == 0 && clause != nullptr) {
         DB_UpdateStream* u = dupStream(s);
         const size_t units = ZES_wstrlen(clause) + 1;
@@ -289,7 +321,7 @@ int DB_stream_init_set_row(_DB_StreamRecord* s, const ZE_REGINFO* reg, int32_t r
         return ZE_INVALID_POINTER;
     DB_stream_clear_xerr(s);
     dupReset(s);
-    if ((reg->flags & (kDupRegLayer | kDupRegRaster | kDupRegXml)) != 0)
+    if ((reg->flags & (kDupRegRaster | kDupRegXml)) != 0)
         return DB_UPDATE_NOT_HERE;
     if (reg->rowid_column[0] == 0)
         return kDupNoRowIdColumn;
@@ -304,6 +336,8 @@ int DB_stream_init_set_row(_DB_StreamRecord* s, const ZE_REGINFO* reg, int32_t r
         own[size_t(count - 1)] = &last[0];
     }
     int rc = dupSetUp(s, reg->owner, reg->table, count, own.data());
+    if (rc == 0 && (reg->flags & kDupRegLayer) != 0)
+        rc = dupLayer(s, count, own.data());
     if (rc == 0) {
         DB_UpdateStream* u = dupStream(s);
         u->by_row = 1;
@@ -324,9 +358,10 @@ int DB_stream_init_update_buffer(_DB_StreamRecord* s, int16_t count, const ZE_CO
         return ZE_INVALID_POINTER;
     for (int16_t i = 0; i < count; ++i) {
         const LONG type = defs[i].zel_type;
-        if (type == ZE_RASTER_TYPE || type == ZE_XML_TYPE || type == ZE_SHAPE_TYPE)
+        if (type == ZE_RASTER_TYPE || type == ZE_XML_TYPE)
             return DB_UPDATE_NOT_HERE;
-        if (type <= 0 || type > ZE_NCLOB_TYPE) {
+        if (type <= 0 || type > ZE_NCLOB_TYPE ||
+            (type == ZE_SHAPE_TYPE) != (i == ins->shape_index)) {
             ZES_print_zelerr(s->conn->error_log, 0,
                              "DB_stream_init_update_buffer::Invalid column data type (%d)\n",
                              int(type));

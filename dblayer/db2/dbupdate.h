@@ -14,9 +14,10 @@
 // The client's where clause is one SQL fragment (dbquery.h) and enters the
 // UPDATE inside parentheses; a blank clause updates every row.
 //
-// Tables with a layer, a raster column or XML columns, shape values,
-// automatic logs and dynamic parameters go through roads this layer does
-// not offer yet: -1013.
+// The shape column of a layer's table is set through the layer's shape
+// writer (dbinsert.h), and each written shape widens the stream's extent.
+// Tables with a raster column or XML columns, automatic logs and dynamic
+// parameters go through roads this layer does not offer yet: -1013.
 #pragma once
 
 #include <cstdint>

@@ -282,9 +282,9 @@ TEST(DbInsert, RefusalsLeaveTheTableAsItWas) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(e.start(c.table, c.cols, 0), c.rc) << c.table;
-    // A layer's table is not written on this road.
+    // A layer's table without a layers catalogue is written as a table.
     ZE_REGINFO layer = ditReg(e.conn, 5);
-    EXPECT_EQ(e.start("zel.it_ref", {n, label}, 0, &layer), DB_INSERT_NOT_HERE);
+    EXPECT_EQ(e.start("zel.it_ref", {n, label}, 0, &layer), 0);
     // A value the column cannot take, and a duplicate key, fail the row only.
     ZE_COLUMN_DEFW as_text = ditCol("n", ZE_STRING_TYPE, 8);
     ASSERT_EQ(e.start("zel.it_ref", {as_text, label}, 0), 0);

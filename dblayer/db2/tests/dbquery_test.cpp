@@ -564,8 +564,12 @@ TEST(Db2QueryStream, TheRegisteredRowIdComesWithEachRow) {
     EXPECT_EQ(row_id, 1);
     DB_stream_close(env.s, 0, 1);
 
-    // A table with a layer, a raster or an XML column is not read here.
-    for (LONG flag : {LONG(4), LONG(64), LONG(8192)}) {
+    // A table with a raster or an XML column is not read here; one whose
+    // registration names a layer the catalogue has not is read as a table.
+    gDqtRegFlags = 0x1 | 0x4;
+    EXPECT_EQ(env.setUp("ZEL.QT_ALL", {"c_int"}, nullptr, nullptr), 0);
+    DB_stream_close(env.s, 0, 1);
+    for (LONG flag : {LONG(64), LONG(8192)}) {
         gDqtRegFlags = 0x1 | flag;
         EXPECT_EQ(env.setUp("ZEL.QT_ALL", {"c_int"}, nullptr, nullptr), -1013) << flag;
         DB_stream_close(env.s, 0, 1);

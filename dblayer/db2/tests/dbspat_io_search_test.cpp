@@ -2,8 +2,8 @@
 // the Natural Earth countries and a layer of 16 points: the filters make
 // their layer the stream's and the envelope its search envelope; an
 // envelope search returns the rows a brute force over the shapes' boxes
-// finds, and a search that needs the shapes' exact test is refused rather
-// than read unfiltered; filters of other layers and of no layer are
+// finds, and a search whose exact test has filters without shapes is
+// refused rather than read unfiltered; filters of other layers and of no layer are
 // refused; the grid sizes are the estimator's over the stored shapes'
 // envelopes, or one square per point.
 #include <gtest/gtest.h>
@@ -194,7 +194,8 @@ TEST(Db2SpatialSearch, EnvelopeSearchesReturnTheRowsWhoseBoxesMeetTheBox) {
         DB_stream_close(s, 0, 1);
     }
 
-    // Filters the envelope test cannot answer alone are refused.
+    // Filters the envelope test cannot answer alone need their shapes for
+    // the exact test: filters without one are refused.
     struct Refused {
         LONG method;
         BOOL truth;
@@ -211,7 +212,7 @@ TEST(Db2SpatialSearch, EnvelopeSearchesReturnTheRowsWhoseBoxesMeetTheBox) {
         ASSERT_EQ(DB_stream_set_spatial_constraints(s, 1, &f, box, r.results), 0);
         int rc = 0;
         EXPECT_TRUE(searched(s, &rc).empty());
-        EXPECT_EQ(rc, -1013);
+        EXPECT_EQ(rc, DB_SEARCH_NOT_A_SHAPE_FILTER);
         DB_stream_close(s, 0, 1);
     }
 }

@@ -233,7 +233,7 @@ TEST(DbUpdate, RefusalsLeaveTheTableAsItWas) {
         const Case cases[] = {
             {"zel.ut_ref", {dutCol("c_str", 0)}, nullptr, DB_INSERT_BAD_TYPE},
             {"zel.ut_ref", {dutCol("c_str", 16)}, nullptr, DB_INSERT_BAD_TYPE},
-            {"zel.ut_ref", {dutCol("c_str", ZE_SHAPE_TYPE)}, nullptr, DB_UPDATE_NOT_HERE},
+            {"zel.ut_ref", {dutCol("c_str", ZE_SHAPE_TYPE)}, nullptr, DB_INSERT_BAD_TYPE},
             {"zel.ut_ref", {dutCol("c_str", ZE_RASTER_TYPE)}, nullptr, DB_UPDATE_NOT_HERE},
             {"zel.ut_ref", {dutCol("c_str", ZE_XML_TYPE)}, nullptr, DB_UPDATE_NOT_HERE},
             {"zel.ut_ref; DROP TABLE x", {str}, nullptr, DB_INSERT_NAME_SYNTAX},
@@ -256,11 +256,13 @@ TEST(DbUpdate, RefusalsLeaveTheTableAsItWas) {
             EXPECT_EQ(rc, c.rc) << c.table << " " << (c.where ? c.where : "");
             ASSERT_EQ(db_transaction_rollback(e.conn), 0);
         }
-        // Layers, rasters and XML documents are updated on roads of their own.
+        // Rasters and XML documents are updated on roads of their own; a
+        // layer's table without a layers catalogue is updated as a table.
         for (LONG flags : {5, 0x41, 0x2001}) {
+            const int want = flags == 5 ? 0 : DB_UPDATE_NOT_HERE;
             const ZE_REGINFO reg = dutReg(e.conn, "UT_REF", flags);
-            EXPECT_EQ(e.byWhere("zel.ut_ref", {str}, nullptr, &reg), DB_UPDATE_NOT_HERE);
-            EXPECT_EQ(e.byRow(reg, -1, {str, dutCol("c_int", ZE_INT32_TYPE)}), DB_UPDATE_NOT_HERE);
+            EXPECT_EQ(e.byWhere("zel.ut_ref", {str}, nullptr, &reg), want);
+            EXPECT_EQ(e.byRow(reg, -1, {str, dutCol("c_int", ZE_INT32_TYPE)}), want);
         }
         ZE_REGINFO none = dutReg(e.conn, "UT_REF");
         none.rowid_column[0] = 0;

@@ -1,0 +1,178 @@
+// Query streams over layer tables: the stream's layer from the query's
+// tables, the select-list items of the layer's columns (the shape as the
+// extender's engine buffer, ZE_ROW_ID as the registered row-id column) and
+// the copy of a fetched shape into the server's shape record.
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "dbcatalog_cache_layers.h"
+#include "dbconn.h"
+#include "dbget_layer.h"
+#include "dblayer_cache.h"
+#include "dbname.h"
+#include "dbquery.h"
+#include "dbstream.h"
+#include "dbsystab_util.h"
+#include "zeldata.h"
+#include "zelerror.h"
+#include "zellayer.h"
+#include "zelrecdefs.h"
+#include "zelshape.h"
+#include "zelwstr.h"
+
+namespace {
+
+constexpr int kDqlNoLayer = -20;
+constexpr int kDqlNoDbms = -37;
+constexpr int kDqlNotRegistered = -220;
+constexpr int kDqlNotHere = -1013;
+constexpr LONG kDqlSelect = 2;
+constexpr LONG kDqlRegHasRowId = 1;
+constexpr int64_t kDqlHeaderBytes = 8;
+
+// The server runs version 8.1 of the database: the shape comes whole.
+const char* dqlShapeFunction(const _DB_ConnectionRecord* conn) {
+    return conn->db2_major == 8 && conn->db2_minor == 1 ? "AsZel" : "ZelPoints";
+}
+
+bool dqlFitsQuery(_DB_StreamRecord* s, const _ZE_LayerRecord* layer) {
+    if (s->num_tables > 0 && s->tables != nullptr) {
+        for (int32_t i = 0; i < s->num_tables; ++i) {
+            WCHAR database[DB_DATABASE_UNITS] = {0}, owner[DB_OWNER_UNITS] = {0},
+                  table[DB_TABLE_UNITS] = {0};
+            db_parse_table_name(s->conn, s->tables[i], s->user, database, owner, table);
+            if (db_are_tables_equal(owner, table, database, layer->owner, layer->table, nullptr))
+                return true;
+        }
+        return false;
+    }
+    return s->attr.table[0] == 0 || db_are_tables_equal(s->attr.owner, s->attr.table, nullptr,
+                                                        layer->owner, layer->table, nullptr);
+}
+
+int dqlAdd(SQLStringBuilder* b, const std::u16string& item) {
+    int rc = db_SQLstring_concatW(b, item.c_str());
+    if (rc == 0)
+        rc = db_SQLstring_concat(b, ", ");
+    return rc;
+}
+
+} // namespace
+
+int db_query_find_layer(_DB_StreamRecord* s, bool consult) {
+    _ZE_LayerRecord* old = db_stream_get_layer(s);
+    db_stream_set_layer(s, nullptr);
+    _ZE_LayerRecord* found = nullptr;
+    for (int32_t i = 0; consult && i < s->num_tables && found == nullptr; ++i) {
+        _ZE_LayerRecord* layer = nullptr;
+        const int rc =
+            DB_layer_get_info_by_table_name(s->conn, s, s->tables[i], nullptr, s->user, &layer);
+        if (rc == kDqlNoLayer || rc == kDqlNoDbms)
+            continue;
+        if (rc != 0)
+            return rc;
+        found = layer;
+    }
+    if (found != nullptr && old != nullptr && found->layer_id != old->layer_id)
+        return DB_QUERY_LAYER_MISMATCH;
+    if (found == nullptr && old != nullptr) {
+        if (!dqlFitsQuery(s, old))
+            return DB_QUERY_LAYER_MISMATCH;
+        found = old;
+    }
+    s->attr.table[0] = s->attr.owner[0] = s->attr.database[0] = s->attr.spatial_column[0] = 0;
+    if (found == nullptr)
+        return 0;
+    // The cache keeps no privileges: the catalogue's answer for the user.
+    if ((found->privileges & kDqlSelect) == 0) {
+        const int rc = db_access_info_get(s->conn, s, found);
+        if (rc != 0)
+            return rc;
+        if ((found->privileges & kDqlSelect) == 0)
+            return DB_QUERY_NO_SELECT;
+    }
+    db_stream_set_layer(s, found);
+    ZES_wstrncpy(s->attr.owner, found->owner, DB_STREAM_NAME_UNITS - 1);
+    ZES_wstrncpy(s->attr.table, found->table, DB_STREAM_NAME_UNITS - 1);
+    ZES_wstrncpy(s->attr.database, found->database, DB_STREAM_NAME_UNITS - 1);
+    ZES_wstrncpy(s->attr.spatial_column, found->spatial_column, DB_STREAM_NAME_UNITS - 1);
+    return 0;
+}
+
+int db_query_layer_item(_DB_StreamRecord* s, DB_QueryStream* q, SQLStringBuilder* b,
+                        const WCHAR* column, int32_t position, int* handled) {
+    *handled = 0;
+    const _ZE_LayerRecord* layer = db_stream_get_layer(s);
+    if (layer == nullptr)
+        return 0;
+    WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0}, name[DB_COLUMN_UNITS] = {0};
+    db_parse_column_name(s->conn, column, s->user, nullptr, owner, table, name);
+    const bool qualified = table[0] != 0;
+    const bool own_table = !qualified || db_are_tables_equal(owner, table, nullptr, layer->owner,
+                                                             layer->table, nullptr);
+    if (ZES_wstrcmp(name, u"*") == 0) {
+        // The layer's columns one by one are not written here.
+        return own_table ? kDqlNotHere : 0;
+    }
+    if (!own_table)
+        return 0;
+    try {
+        if (ZES_wstrcasecmp(name, u"ZE_ROW_ID") == 0) {
+            WCHAR joined[DB_OWNER_UNITS + DB_TABLE_UNITS + 2];
+            DB_table_make_name(nullptr, layer->owner, layer->table, joined);
+            ZE_REGINFO reg;
+            std::memset(&reg, 0, sizeof reg);
+            const int rc = db_registration_get_by_name(s->conn, joined, &reg);
+            if (rc != 0 && rc != kDqlNotRegistered)
+                return rc;
+            if (rc != 0 || (reg.flags & kDqlRegHasRowId) == 0 || reg.rowid_column[0] == 0)
+                return DB_QUERY_NO_ROWID_COLUMN;
+            *handled = 1;
+            q->rowid_pos = position;
+            return dqlAdd(b, db2sys::sqlf("%U.%U.%U ZE_ROW_ID", layer->owner, layer->table,
+                                          reg.rowid_column));
+        }
+        if (ZES_wstrcasecmp(name, layer->spatial_column) != 0)
+            return 0;
+        *handled = 1;
+        q->shape_index = position;
+        q->shape_eflags = LONG(layer->eflags);
+        q->fetch_shapes = 1;
+        return dqlAdd(
+            b, db2sys::sqlf("%s.%s(%U) %U", "DB2GSE", dqlShapeFunction(s->conn), column, name));
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int db_query_copy_shape(_DB_StreamRecord* s, DB_QueryStream* q, const void* value, int64_t bytes,
+                        void* slot) {
+    auto* shape = static_cast<ZE_SHAPE>(slot);
+    if (shape == nullptr)
+        return 0;
+    const auto* at = static_cast<const unsigned char*>(value);
+    if (at == nullptr || bytes < 2 * kDqlHeaderBytes)
+        return DB_QUERY_SHAPE_BYTES_BAD;
+    LONG points = 0, entity = 0, body = 0;
+    const unsigned char* p = ZES_decode_varLONG_bounded(at, at + kDqlHeaderBytes, &points);
+    if (p != nullptr)
+        p = ZES_decode_varLONG_bounded(p, at + kDqlHeaderBytes, &entity);
+    const unsigned char* comp = at + kDqlHeaderBytes;
+    if (p == nullptr || points < 0 || entity < 0 || entity > 0x7fff ||
+        ZES_decode_varLONG_bounded(comp, comp + 4, &body) == nullptr || body < 0 ||
+        body > bytes - 2 * kDqlHeaderBytes)
+        return DB_QUERY_SHAPE_BYTES_BAD;
+    const LONG size = LONG(body + kDqlHeaderBytes);
+    int rc = ZES_comp_feature_alloc_by_size(shape, q->shape_eflags, size);
+    if (rc == ZE_INTERNAL_NOMEM)
+        return ZE_OUT_OF_SVMEM;
+    if (rc != 0)
+        return rc;
+    std::memcpy(shape->comp, comp, size_t(size));
+    shape->numofpts = points;
+    shape->entity = SHORT(entity);
+    shape->fid = ULONG(db_get_current_fid(s));
+    return 0;
+}

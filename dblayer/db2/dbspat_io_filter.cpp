@@ -1,0 +1,136 @@
+// The exact test of a searched row's shape against the stream's filters,
+// through the shape library's searches (see dbspat_io_search.h).
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "dbget_layer.h"
+#include "dbquery.h"
+#include "dbspat_io_search.h"
+#include "dbstream.h"
+#include "shapegeom.h"
+#include "zel_stream.h"
+#include "zelcheck.h"
+#include "zeldata.h"
+#include "zelerror.h"
+#include "zellayer.h"
+#include "zelshape.h"
+
+namespace {
+
+constexpr int kFilterNotHere = -1013;
+constexpr LONG kFilterByRelation = 16; // a comparison text the library evaluates
+
+} // namespace
+
+// One filter as the library tests it.
+struct DB_SearchFilterSpec {
+    SG_SHAPE geometry = nullptr;
+    SG_SEARCH search = nullptr;
+};
+
+struct DB_SearchFilters {
+    int16_t count = 0;
+    DB_SearchFilterSpec* specs = nullptr;
+    ZE_SHAPE feature = nullptr; // the row's shape, uncompressed
+    SG_SHAPE work = nullptr;    // the same for the library
+    LONG* results = nullptr;    // the row's word per filter
+};
+
+void db_free_filters(DB_SearchFilters* f) {
+    if (f == nullptr)
+        return;
+    for (int16_t i = 0; f->specs != nullptr && i < f->count; ++i) {
+        if (f->specs[i].search != nullptr)
+            SgSearchFree(f->specs[i].search);
+        if (f->specs[i].geometry != nullptr)
+            SgShapeFree(f->specs[i].geometry);
+    }
+    delete[] f->specs;
+    delete[] f->results;
+    if (f->feature != nullptr)
+        ZES_shape_free(f->feature);
+    if (f->work != nullptr)
+        SgShapeFree(f->work);
+    delete f;
+}
+
+int db_init_filters(_DB_StreamRecord* s, DB_SearchFilters** out) {
+    db_free_filters(*out);
+    *out = nullptr;
+    const _ZE_LayerRecord* layer = db_stream_get_layer(s);
+    if (layer == nullptr)
+        return DB_SEARCH_NO_LAYER;
+    auto* f = new (std::nothrow) DB_SearchFilters;
+    if (f == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    const int16_t n = s->filter_count > 0 ? s->filter_count : 0;
+    f->specs = new (std::nothrow) DB_SearchFilterSpec[size_t(n > 0 ? n : 1)];
+    f->results = new (std::nothrow) LONG[size_t(n > 0 ? n : 1)]();
+    if (f->specs == nullptr || f->results == nullptr ||
+        ZES_shape_create(layer->coordref, &f->feature) != 0 ||
+        SgShapeCreate(layer->coordref, &f->work) != 0) {
+        db_free_filters(f);
+        return ZE_OUT_OF_SVMEM;
+    }
+    f->count = n;
+    int rc = 0;
+    for (int16_t i = 0; rc == 0 && i < n; ++i) {
+        const ZE_FILTER& filter = s->filters[i];
+        if (filter.shape == nullptr) {
+            rc = DB_SEARCH_NOT_A_SHAPE_FILTER;
+            break;
+        }
+        // Comparisons by a relation text are not evaluated here.
+        if (filter.method == kFilterByRelation) {
+            rc = kFilterNotHere;
+            break;
+        }
+        DB_SearchFilterSpec& spec = f->specs[i];
+        rc = SgShapeCreate(layer->coordref, &spec.geometry);
+        if (rc == 0)
+            rc = ZES_shape_to_sg(filter.shape, spec.geometry);
+        if (rc == 0)
+            rc = SgSearchCreate(spec.geometry, int32_t(filter.method), &spec.search);
+        if (rc != 0)
+            rc = rc == SG_OUT_OF_MEMORY ? int(ZE_OUT_OF_SVMEM) : ZES_map_shape_error_to_zel(rc);
+    }
+    if (rc != 0) {
+        db_free_filters(f);
+        return rc;
+    }
+    *out = f;
+    return 0;
+}
+
+int db_get_feature(_DB_StreamRecord* s, DB_QueryStream* q, DB_SearchFilters* f, const void* value,
+                   int64_t bytes, LONG* results, bool* passed) {
+    *passed = false;
+    int rc = db_query_copy_shape(s, q, value, bytes, f->feature);
+    if (rc == 0)
+        rc = ZES_feature_uncompress(1, f->feature, nullptr);
+    if (rc == 0)
+        rc = ZES_shape_to_sg(f->feature, f->work);
+    if (rc != 0)
+        return rc;
+    bool pass = true;
+    for (int16_t i = 0; i < f->count; ++i) {
+        const ZE_FILTER& filter = s->filters[i];
+        int32_t mask = 0, matrix[9] = {0};
+        const int r = SgsSrchComp(f->specs[i].search, f->work, int32_t(filter.method), &mask,
+                                  matrix, s->filter_results ? 1 : 0);
+        if (r == SG_OUT_OF_MEMORY)
+            return ZE_OUT_OF_SVMEM;
+        if (r != SG_SUCCESS && r != SG_FAILURE)
+            return ZES_map_shape_error_to_zel(r);
+        const bool related = r == SG_SUCCESS;
+        f->results[i] = LONG(mask);
+        if (related != (filter.truth != 0))
+            pass = false;
+    }
+    *passed = pass;
+    if (pass && results != nullptr && s->filter_results)
+        std::memcpy(results, f->results, sizeof(LONG) * size_t(f->count));
+    return 0;
+}

@@ -1,0 +1,752 @@
+// Layer tables through the streams on the test cluster: the Natural Earth
+// countries stored with plain SQL as the extender's shapes come back
+// through a query stream shape for shape as the shapefile has them, with
+// where and by clauses; searches with every kind of filter return the rows
+// a brute force of the shape library over the shapefile's shapes finds;
+// countries written through an insert stream and set through update
+// streams read back as they went, their envelopes the database's own and
+// the stream's extent theirs; the layer's column refusals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Db2ShapeLayer.h"
+#include "dbconn.h"
+#include "dbconnect.h"
+#include "dbfeat.h"
+#include "dbget_layer.h"
+#include "dbinsert.h"
+#include "dbquery.h"
+#include "dbspat_io_search.h"
+#include "dbstream.h"
+#include "dbupdate.h"
+#include "shapegeom.h"
+#include "zel_stream.h"
+#include "zelalloc.h"
+#include "zeldata.h"
+#include "zellayer.h"
+#include "zelshape.h"
+#include "zelutil.h"
+
+namespace {
+
+using db2test::shapelayer::kOrigin;
+using db2test::shapelayer::kUnits;
+
+constexpr int kLqLayerId = 71;
+constexpr int kLqNoShape = 4;
+
+// One polygon record of the shapefile: parts and points.
+struct LqPolygon {
+    std::vector<int32_t> parts;
+    std::vector<SG_POINT> points;
+    double box[4];
+};
+
+std::vector<LqPolygon> lqReadPolygons(const std::string& path) {
+    std::vector<LqPolygon> out;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+    auto be32 = [&](size_t at) {
+        return int32_t(uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 |
+                       uint32_t(b[at + 2]) << 8 | uint32_t(b[at + 3]));
+    };
+    auto le32 = [&](size_t at) {
+        int32_t v;
+        std::memcpy(&v, &b[at], 4);
+        return v;
+    };
+    auto le64f = [&](size_t at) {
+        double d;
+        std::memcpy(&d, &b[at], 8);
+        return d;
+    };
+    for (size_t at = 100; at + 8 <= b.size();) {
+        const size_t bytes = size_t(be32(at + 4)) * 2;
+        if (at + 8 + bytes > b.size() || bytes < 44)
+            break;
+        const size_t r = at + 8;
+        LqPolygon p;
+        for (int k = 0; k < 4; ++k)
+            p.box[k] = le64f(r + 4 + 8 * size_t(k));
+        const int32_t parts = le32(r + 36), points = le32(r + 40);
+        if (parts <= 0 || points <= 0 || 44 + size_t(parts) * 4 + size_t(points) * 16 > bytes)
+            break;
+        for (int32_t k = 0; k < parts; ++k)
+            p.parts.push_back(le32(r + 44 + 4 * size_t(k)));
+        const size_t pts = r + 44 + 4 * size_t(parts);
+        for (int32_t k = 0; k < points; ++k)
+            p.points.push_back({le64f(pts + 16 * size_t(k)), le64f(pts + 16 * size_t(k) + 8)});
+        out.push_back(std::move(p));
+        at += 8 + bytes;
+    }
+    return out;
+}
+
+int64_t lqSys(double v) {
+    return int64_t((v - kOrigin) * kUnits + 0.5);
+}
+
+int lqRegFlags = 1 | 4;
+
+int lqRegistration(void*, const WCHAR* table, ZE_REGINFO* reg) {
+    std::memset(reg, 0, sizeof *reg);
+    const bool written = ZES_wstrcasecmp(table, u"ZEL.LQ_WRITTEN") == 0;
+    if (!written && ZES_wstrcasecmp(table, u"ZEL.LQ_COUNTRIES") != 0)
+        return -220;
+    reg->id = written ? 42 : 41;
+    reg->flags = lqRegFlags;
+    ZES_wstrcpy(reg->owner, u"ZEL");
+    ZES_wstrcpy(reg->table, written ? u"LQ_WRITTEN" : u"LQ_COUNTRIES");
+    if (lqRegFlags & 1)
+        ZES_wstrcpy(reg->rowid_column, u"OBJECTID");
+    return 0;
+}
+
+std::string lqHex(const unsigned char* p, size_t n) {
+    static const char* d = "0123456789abcdef";
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+        s += d[p[i] >> 4];
+        s += d[p[i] & 15];
+    }
+    return s;
+}
+
+struct LqShape {
+    ZE_SHAPE shape = nullptr;
+    LqShape() { ZES_shape_create(nullptr, &shape); }
+    ~LqShape() { ZES_shape_free(shape); }
+};
+
+// The countries as layer 71 over ZEL.LQ_COUNTRIES (object ids from 1, RANK
+// = id % 5, row kLqNoShape without a shape); the points each shape keeps.
+struct LqCountries {
+    std::vector<LqPolygon> polygons;
+    std::vector<std::vector<ZE_INT64>> points; // by object id - 1, system units
+    std::vector<LONG> counts;
+    std::vector<SG_SHAPE> shapes; // the library's, by object id - 1 (null: none)
+    SG_COORDREF ref = nullptr;    // the layer's
+    std::string why;
+
+    LqCountries() = default;
+    LqCountries(const LqCountries&) = delete;
+    LqCountries& operator=(const LqCountries&) = delete;
+    ~LqCountries() {
+        for (SG_SHAPE g : shapes)
+            if (g != nullptr)
+                SgShapeFree(g);
+    }
+
+    bool load(regtest::RegDb& db, _DB_ConnectionRecord* conn) {
+        const char* root = std::getenv("ORU_SHARED_DATA");
+        if (root == nullptr) {
+            why = "ORU_SHARED_DATA is not set";
+            return false;
+        }
+        polygons = lqReadPolygons(std::string(root) +
+                                  "/natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp");
+        if (polygons.size() < 150 || !db2test::addReference(db, 9101, kOrigin, kOrigin, kUnits)) {
+            why = "no countries or no spatial reference";
+            return false;
+        }
+        if (!db.exec("DELETE FROM zel.layers WHERE layer_id IN (71, 72); "
+                     "INSERT INTO zel.layers (layer_id, description, database_name, owner, "
+                     "table_name, spatial_column, eflags, layer_mask, minx, miny, maxx, maxy, "
+                     "cdate, srid, base_layer_id) VALUES (71, NULL, 'DB', 'ZEL', 'LQ_COUNTRIES', "
+                     "'SHAPE', 16, 0, -180, -90, 180, 90, 1, 9101, 0), (72, NULL, 'DB', 'ZEL', "
+                     "'LQ_WRITTEN', 'SHAPE', 16, 0, 1, 1, 0, 0, 1, 9101, 0); "
+                     "DROP TABLE IF EXISTS zel.lq_written; CREATE TABLE zel.lq_written "
+                     "(objectid integer, rank integer, shape db2gse.st_geometry); GRANT ALL ON "
+                     "zel.lq_written TO PUBLIC; "
+                     "DROP TABLE IF EXISTS zel.lq_countries; CREATE TABLE zel.lq_countries "
+                     "(objectid integer, rank integer, shape db2gse.st_geometry); GRANT ALL ON "
+                     "zel.lq_countries TO PUBLIC")) {
+            why = "the layer could not be made";
+            return false;
+        }
+        _ZE_LayerRecord* layer = nullptr;
+        if (DB_layer_get_info(conn, nullptr, kLqLayerId, &layer) != 0) {
+            why = "the layer is not read";
+            return false;
+        }
+        ref = layer->coordref;
+        std::string sql = "INSERT INTO zel.lq_countries VALUES ";
+        for (size_t i = 0; i < polygons.size(); ++i) {
+            const int id = int(i + 1);
+            const LqPolygon& p = polygons[i];
+            sql += (i ? ", (" : "(") + std::to_string(id) + ", " + std::to_string(id % 5) + ", ";
+            points.emplace_back();
+            counts.push_back(0);
+            shapes.push_back(nullptr);
+            if (id == kLqNoShape) {
+                sql += "NULL)";
+                continue;
+            }
+            SG_SHAPE sg = nullptr;
+            LqShape z;
+            if (SgShapeCreate(layer->coordref, &sg) != 0 ||
+                SgShapeGeneratePolygon(int32_t(p.points.size()), int32_t(p.parts.size()),
+                                       p.parts.data(), p.points.data(), nullptr, nullptr,
+                                       sg) != 0 ||
+                ZES_shape_from_sg(sg, z.shape) != 0 ||
+                (points.back().assign(z.shape->pts, z.shape->pts + 2 * z.shape->numofpts),
+                 ZES_feature_compress(z.shape, LONG(layer->eflags)) != 0)) {
+                SgShapeFree(sg);
+                why = "country " + std::to_string(id) + " does not compress";
+                return false;
+            }
+            shapes.back() = sg;
+            const LONG size = ZES_get_compressed_buffer_size(z.shape);
+            unsigned char head[8] = {0};
+            ZES_encode_varLONG(z.shape->entity, ZES_encode_varLONG(z.shape->numofpts, head));
+            counts.back() = z.shape->numofpts;
+            sql += "ROW(9101, " + db2test::shapelayer::num(p.box[0]) + ", " +
+                   db2test::shapelayer::num(p.box[1]) + ", " + db2test::shapelayer::num(p.box[2]) +
+                   ", " + db2test::shapelayer::num(p.box[3]) +
+                   ", false, 0, 0, false, 0, 0, 0, 0, " + std::to_string(z.shape->numofpts) + ", " +
+                   std::to_string(z.shape->entity) + ", '\\x" + lqHex(head, 8) +
+                   lqHex(z.shape->comp, size_t(size)) + "'::bytea, '')::db2gse.st_geometry)";
+        }
+        if (!db.exec(sql)) {
+            why = "the countries could not be stored";
+            return false;
+        }
+        return true;
+    }
+};
+
+#define LQ_DB(db, open, c)                                                                         \
+    REG_OPEN(db, open);                                                                            \
+    open.conn->server_link.CB_registration_get_by_name =                                           \
+        reinterpret_cast<DB_ServerCallback>(lqRegistration);                                       \
+    lqRegFlags = 1 | 4;                                                                            \
+    LqCountries c;                                                                                 \
+    ASSERT_TRUE(c.load(db, open.conn)) << c.why
+
+struct LqStream {
+    _DB_StreamRecord* s = nullptr;
+    explicit LqStream(_DB_ConnectionRecord* conn) {
+        DB_STREAM_SPEC spec{};
+        spec.max_array_size = 10;
+        EXPECT_EQ(DB_stream_init(&s, conn, conn->current_user, "lq", &spec), 0);
+    }
+    ~LqStream() {
+        DB_stream_close(s, 1, 1);
+        DB_stream_free_record(s);
+    }
+};
+
+int lqSetUp(_DB_StreamRecord* s, std::vector<const char16_t*> columns, const char16_t* where,
+            const char16_t* by) {
+    _ZE_QueryInfo info;
+    ZES_initialize_queryinfo(&info);
+    EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
+    ZES_wstrcpy(info.construct->tables[0], u"ZEL.LQ_COUNTRIES");
+    auto copy = [](const char16_t* t) {
+        auto* out = static_cast<WCHAR*>(ZES_calloc(ZES_wstrlen(t) + 1, sizeof(WCHAR)));
+        ZES_wstrcpy(out, t);
+        return out;
+    };
+    if (where != nullptr)
+        info.construct->where = copy(where);
+    if (by != nullptr)
+        info.by_clause = copy(by);
+    EXPECT_EQ(
+        ZES_allocate_wstring_array(&info.columns, LONG(columns.size()), ZE_QUERYINFO_COLUMN_UNITS),
+        0);
+    info.num_columns = LONG(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i)
+        ZES_wstrcpy(info.columns[i], columns[i]);
+    const int rc = DB_stream_init_query_layer(s, &info, nullptr, nullptr, nullptr);
+    ZES_queryinfo_clear(&info);
+    return rc;
+}
+
+struct LqRow {
+    int32_t id;
+    bool has_shape;
+    LONG count;
+    std::vector<ZE_INT64> points;
+};
+
+// The rows of "OBJECTID, SHAPE", the shapes uncompressed.
+std::vector<LqRow> lqFetched(_DB_StreamRecord* s, int* rc, LONG layer_id = kLqLayerId) {
+    std::vector<LqRow> rows;
+    SHORT n = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    _ZE_LayerRecord** layers = nullptr;
+    *rc = DB_stream_describe_sql(s, nullptr, &n, &defs, &layers);
+    const bool shaped = *rc == 0 && n == 2 && defs[1].zel_type == ZE_SHAPE_TYPE &&
+                        layers[1] != nullptr && layers[1]->layer_id == layer_id;
+    std::free(defs);
+    std::free(layers);
+    if (*rc != 0)
+        return rows;
+    EXPECT_TRUE(shaped);
+    if ((*rc = DB_stream_execute_query(s, 0, 0, nullptr, nullptr)) != 0)
+        return rows;
+    LqShape z;
+    int32_t id = 0;
+    void* values[2] = {&id, z.shape};
+    SHORT ind[2] = {0, 0};
+    LONG row_id = 0;
+    while ((*rc = DB_stream_fetch_row(s, 0, values, ind, nullptr, &row_id)) == 0) {
+        LqRow r{id, ind[1] == 2, 0, {}};
+        if (r.has_shape) {
+            EXPECT_EQ(ZES_feature_uncompress(0, z.shape, nullptr), 0) << id;
+            EXPECT_EQ(z.shape->fid, ULONG(id));
+            r.count = z.shape->numofpts;
+            r.points.assign(z.shape->pts, z.shape->pts + 2 * z.shape->numofpts);
+        }
+        rows.push_back(std::move(r));
+    }
+    if (*rc == -4)
+        *rc = 0;
+    return rows;
+}
+
+TEST(Db2LayerQuery, ShapesComeBackAsTheShapefileHasThem) {
+    LQ_DB(db, open, c);
+    LqStream st(open.conn);
+    ASSERT_EQ(lqSetUp(st.s, {u"OBJECTID", u"SHAPE"}, u"RANK <> 2", u" ORDER BY OBJECTID DESC"), 0)
+        << open.text();
+    ASSERT_NE(db_stream_get_layer(st.s), nullptr);
+    int rc = 0;
+    const std::vector<LqRow> rows = lqFetched(st.s, &rc);
+    ASSERT_EQ(rc, 0) << open.text();
+    std::vector<int32_t> want;
+    for (int32_t id = int32_t(c.polygons.size()); id >= 1; --id)
+        if (id % 5 != 2)
+            want.push_back(id);
+    ASSERT_EQ(rows.size(), want.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const LqRow& r = rows[i];
+        ASSERT_EQ(r.id, want[i]);
+        SCOPED_TRACE(r.id);
+        EXPECT_EQ(r.has_shape, r.id != kLqNoShape);
+        if (!r.has_shape)
+            continue;
+        EXPECT_EQ(r.count, c.counts[size_t(r.id - 1)]);
+        EXPECT_EQ(r.points, c.points[size_t(r.id - 1)]);
+        // Every point is one of the shapefile's record.
+        std::set<std::pair<int64_t, int64_t>> source;
+        for (const SG_POINT& p : c.polygons[size_t(r.id - 1)].points)
+            source.insert({lqSys(p.x), lqSys(p.y)});
+        size_t strays = 0;
+        size_t separators = 0;
+        for (size_t k = 0; k + 1 < r.points.size(); k += 2) {
+            if (r.points[k] == INT64_MIN) {
+                ++separators;
+                continue;
+            }
+            // Within a system unit (the rounding of the conversion).
+            bool near = false;
+            for (int dx = -1; dx <= 1 && !near; ++dx)
+                for (int dy = -1; dy <= 1 && !near; ++dy)
+                    near = source.count({r.points[k] + dx, r.points[k + 1] + dy}) != 0;
+            strays += !near;
+        }
+        EXPECT_EQ(strays, 0u);
+        EXPECT_EQ(separators + 1, c.polygons[size_t(r.id - 1)].parts.size());
+    }
+}
+
+TEST(Db2LayerQuery, AnEnvelopeSearchHandsOutTheShapesOfTheRowsFound) {
+    LQ_DB(db, open, c);
+    LqStream st(open.conn);
+    ASSERT_EQ(lqSetUp(st.s, {u"OBJECTID", u"SHAPE"}, nullptr, nullptr), 0) << open.text();
+    ZE_FILTER f;
+    std::memset(&f, 0, sizeof f);
+    ZES_wstrcpy(f.table, u"ZEL.LQ_COUNTRIES");
+    ZES_wstrcpy(f.column, u"SHAPE");
+    f.filter_type = 1;
+    f.truth = 1;
+    const double box[4] = {-10, 35, 30, 60};
+    const int64_t env[4] = {lqSys(box[0]), lqSys(box[1]), lqSys(box[2]), lqSys(box[3])};
+    ASSERT_EQ(DB_stream_set_spatial_constraints(st.s, 1, &f, env, 0), 0) << open.text();
+    int rc = 0;
+    const std::vector<LqRow> rows = lqFetched(st.s, &rc);
+    ASSERT_EQ(rc, 0) << open.text();
+    std::set<int32_t> want, got;
+    for (size_t i = 0; i < c.polygons.size(); ++i) {
+        const double* b = c.polygons[i].box;
+        if (int(i + 1) != kLqNoShape && b[0] <= box[2] && b[2] >= box[0] && b[1] <= box[3] &&
+            b[3] >= box[1])
+            want.insert(int32_t(i + 1));
+    }
+    for (const LqRow& r : rows) {
+        got.insert(r.id);
+        EXPECT_EQ(r.points, c.points[size_t(r.id - 1)]) << r.id;
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(rows.size(), want.size());
+}
+
+// A filter of a shape made from plane points (a closed ring: a polygon;
+// else a line), its envelope in system units.
+struct LqFilter {
+    ZE_FILTER f;
+    SG_SHAPE geometry = nullptr;
+    ZE_SHAPE shape = nullptr;
+    int64_t env[4];
+    LqFilter(SG_COORDREF ref, std::vector<SG_POINT> pts, LONG method, bool truth) {
+        std::memset(&f, 0, sizeof f);
+        ZES_wstrcpy(f.table, u"ZEL.LQ_COUNTRIES");
+        ZES_wstrcpy(f.column, u"SHAPE");
+        f.filter_type = 1;
+        f.method = method;
+        f.truth = truth ? 1 : 0;
+        const int32_t part = 0;
+        EXPECT_EQ(SgShapeCreate(ref, &geometry), 0);
+        const bool ring = pts.front().x == pts.back().x && pts.front().y == pts.back().y;
+        EXPECT_EQ(ring ? SgShapeGeneratePolygon(int32_t(pts.size()), 1, &part, pts.data(), nullptr,
+                                                nullptr, geometry)
+                       : SgShapeGenerateLine(int32_t(pts.size()), 1, &part, pts.data(), nullptr,
+                                             nullptr, geometry),
+                  0);
+        EXPECT_EQ(ZES_shape_create(ref, &shape), 0);
+        EXPECT_EQ(ZES_shape_from_sg(geometry, shape), 0);
+        f.shape = shape;
+        env[0] = env[1] = INT64_MAX;
+        env[2] = env[3] = INT64_MIN;
+        for (const SG_POINT& p : pts) {
+            env[0] = std::min(env[0], lqSys(p.x)), env[1] = std::min(env[1], lqSys(p.y));
+            env[2] = std::max(env[2], lqSys(p.x)), env[3] = std::max(env[3], lqSys(p.y));
+        }
+    }
+    ~LqFilter() {
+        ZES_shape_free(shape);
+        SgShapeFree(geometry);
+    }
+    // The ids whose shapes relate to the filter as its truth flag asks.
+    std::set<int32_t> brute(const LqCountries& c) const {
+        std::set<int32_t> ids;
+        SG_SEARCH search = nullptr;
+        EXPECT_EQ(SgSearchCreate(geometry, int32_t(f.method), &search), 0);
+        for (size_t i = 0; i < c.shapes.size(); ++i) {
+            if (c.shapes[i] == nullptr)
+                continue;
+            int32_t mask = 0, matrix[9] = {};
+            const int rc = SgsSrchComp(search, c.shapes[i], int32_t(f.method), &mask, matrix, 0);
+            EXPECT_TRUE(rc == SG_SUCCESS || rc == SG_FAILURE) << rc;
+            if ((rc == SG_SUCCESS) == (f.truth != 0))
+                ids.insert(int32_t(i + 1));
+        }
+        SgSearchFree(search);
+        return ids;
+    }
+};
+
+std::vector<SG_POINT> lqBox(double x1, double y1, double x2, double y2) {
+    return {{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}, {x1, y1}};
+}
+
+TEST(Db2LayerQuery, SearchesReturnTheRowsABruteForceOfTheShapesFinds) {
+    LQ_DB(db, open, c);
+    LqStream st(open.conn);
+    const std::vector<SG_POINT> europe = lqBox(-10, 35, 30, 60);
+    const std::vector<SG_POINT> equator = {{-20, 0.5}, {60, 0.5}};
+    const std::vector<SG_POINT> alps = {{0, 45}, {25, 52}};
+    const std::vector<SG_POINT> tiny = lqBox(10.1, 50.1, 10.2, 50.2); // inside Germany
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const std::vector<SG_POINT>*, LONG>> filters; // shape, method
+        bool truth;
+        bool envelope; // the filters' envelope as the search envelope
+        bool results;
+        bool select_shape;
+    } cases[] = {
+        {"envelopes", {{&europe, 0}}, true, true, false, true},
+        {"envelopes by grid", {{&europe, 1}}, true, true, false, true},
+        {"common point", {{&europe, 2}}, true, true, false, true},
+        {"interiors meet", {{&europe, 7}}, true, true, true, false},
+        {"shape in the filter", {{&europe, 10}}, true, true, false, true},
+        {"filter in the shape", {{&tiny, 9}}, true, true, false, true},
+        {"line meets the interiors", {{&equator, 7}}, true, true, false, false},
+        {"first vertex inside", {{&tiny, 13}}, true, true, false, true},
+        {"not meeting, no envelope", {{&europe, 2}}, false, false, false, true},
+        {"two filters", {{&europe, 2}, {&alps, 5}}, true, false, true, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<std::unique_ptr<LqFilter>> fs;
+        std::vector<ZE_FILTER> filters;
+        int64_t env[4] = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+        std::set<int32_t> want;
+        for (size_t i = 0; i < k.filters.size(); ++i) {
+            fs.emplace_back(new LqFilter(c.ref, *k.filters[i].first, k.filters[i].second, k.truth));
+            filters.push_back(fs.back()->f);
+            const std::set<int32_t> ids = fs.back()->brute(c);
+            if (i == 0) {
+                want = ids;
+            } else {
+                std::set<int32_t> both;
+                for (int32_t id : ids)
+                    if (want.count(id))
+                        both.insert(id);
+                want = both;
+            }
+            for (int e = 0; e < 2; ++e) {
+                env[e] = std::min(env[e], fs.back()->env[e]);
+                env[e + 2] = std::max(env[e + 2], fs.back()->env[e + 2]);
+            }
+        }
+        for (auto it = want.begin(); it != want.end();)
+            it = *it % 5 == 3 ? want.erase(it) : std::next(it);
+        const int64_t none[4] = {1, 1, 0, 0};
+        std::vector<const char16_t*> columns = {u"OBJECTID"};
+        if (k.select_shape)
+            columns.push_back(u"SHAPE");
+        ASSERT_EQ(lqSetUp(st.s, columns, u"RANK <> 3", nullptr), 0) << open.text();
+        ASSERT_EQ(DB_stream_set_spatial_constraints(st.s, SHORT(filters.size()), filters.data(),
+                                                    k.envelope ? env : none, k.results ? 1 : 0),
+                  0)
+            << open.text();
+        SHORT n = 0;
+        ZE_COLUMN_DEFW* defs = nullptr;
+        ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &n, &defs, nullptr), 0);
+        std::free(defs);
+        ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0) << open.text();
+        LqShape z;
+        int32_t id = 0;
+        void* values[2] = {&id, z.shape};
+        SHORT ind[2] = {0, 0};
+        LONG row_id = 0, results[2] = {0, 0};
+        std::set<int32_t> got;
+        double last_minx = -1e300;
+        int rc = 0;
+        while ((rc = DB_stream_fetch_row(st.s, 0, values, ind, results, &row_id)) == 0) {
+            got.insert(id);
+            // By grid: the rows come by the left edges of their boxes.
+            const double minx = c.polygons[size_t(id - 1)].box[0];
+            if (k.filters[0].second == 1) {
+                EXPECT_GE(minx + 1e-6, last_minx) << id;
+            }
+            last_minx = minx;
+            if (k.select_shape) {
+                EXPECT_EQ(ind[1], 2);
+            }
+            if (k.results) {
+                EXPECT_NE(results[0], 0) << id;
+            }
+        }
+        EXPECT_EQ(rc, -4) << open.text();
+        EXPECT_EQ(got, want);
+        EXPECT_FALSE(want.empty());
+        DB_stream_close(st.s, 0, 1);
+    }
+}
+
+TEST(Db2LayerInsert, CountriesWrittenThroughTheStreamReadBackAsTheyWent) {
+    LQ_DB(db, open, c);
+    _ZE_LayerRecord* layer = nullptr;
+    ASSERT_EQ(DB_layer_get_info(open.conn, nullptr, 72, &layer), 0);
+    ZE_REGINFO reg;
+    ASSERT_EQ(lqRegistration(nullptr, u"ZEL.LQ_WRITTEN", &reg), 0);
+    LqStream ins(open.conn);
+    WCHAR n0[] = u"OBJECTID", n1[] = u"RANK", n2[] = u"SHAPE";
+    WCHAR* names[] = {n0, n1, n2};
+    ASSERT_EQ(DB_stream_init_insert_table(ins.s, u"ZEL.LQ_WRITTEN", &reg, 0, 3, names, nullptr), 0)
+        << open.text();
+    ZE_COLUMN_DEFW defs[3];
+    std::memset(defs, 0, sizeof defs);
+    const LONG types[3] = {ZE_INT32_TYPE, ZE_INT32_TYPE, ZE_SHAPE_TYPE};
+    for (int i = 0; i < 3; ++i) {
+        ZES_wstrcpy(defs[i].column_name, names[i]);
+        defs[i].zel_type = types[i];
+        defs[i].size = i < 2 ? 4 : 0;
+    }
+    ASSERT_EQ(DB_stream_init_array_insert(ins.s, 3, defs, 0), 0) << open.text();
+    {
+        // A version's rows of a layer are not written here; a shape in a
+        // column that is not the layer's is refused.
+        LqStream other(open.conn);
+        EXPECT_EQ(
+            DB_stream_init_insert_table(other.s, u"ZEL.LQ_WRITTEN", &reg, 5, 3, names, nullptr),
+            -1013);
+        WCHAR* moved[] = {n2, n1, n0};
+        ASSERT_EQ(
+            DB_stream_init_insert_table(other.s, u"ZEL.LQ_WRITTEN", &reg, 0, 3, moved, nullptr), 0);
+        EXPECT_EQ(DB_stream_init_array_insert(other.s, 3, defs, 0), -114);
+    }
+    // Each country goes as the server holds it: compressed, with its points.
+    double box[4] = {1e300, 1e300, -1e300, -1e300};
+    for (size_t i = 0; i < c.polygons.size(); ++i) {
+        const int32_t id = int32_t(i + 1), rank = id % 5;
+        LqShape z;
+        if (c.shapes[i] != nullptr) {
+            ASSERT_EQ(ZES_shape_from_sg(c.shapes[i], z.shape), 0);
+            LqShape packed;
+            ASSERT_EQ(ZES_shape_from_sg(c.shapes[i], packed.shape), 0);
+            ASSERT_EQ(ZES_feature_compress(packed.shape, 16), 0);
+            const LONG size = ZES_get_compressed_buffer_size(packed.shape);
+            ASSERT_EQ(ZES_comp_feature_alloc_by_size(z.shape, 16, size), 0);
+            std::memcpy(z.shape->comp, packed.shape->comp, size_t(size));
+            const double* b = c.polygons[i].box;
+            box[0] = std::min(box[0], b[0]), box[1] = std::min(box[1], b[1]);
+            box[2] = std::max(box[2], b[2]), box[3] = std::max(box[3], b[3]);
+        }
+        int16_t ind[3] = {0, 0, int16_t(c.shapes[i] != nullptr ? 0 : 1)};
+        void* values[3] = {const_cast<int32_t*>(&id), const_cast<int32_t*>(&rank), z.shape};
+        ASSERT_EQ(DB_stream_execute_insert_table(ins.s, ind, values, 0, 0), 0)
+            << id << " " << open.text();
+    }
+    ASSERT_EQ(db_transaction_commit(open.conn), 0) << open.text();
+    // The extent the written shapes make.
+    _ZE_LayerRecord grown;
+    ASSERT_EQ(DB_layer_update_extent(ins.s, &grown), 0);
+    EXPECT_NEAR(grown.envelope.minx, box[0], 1e-6);
+    EXPECT_NEAR(grown.envelope.miny, box[1], 1e-6);
+    EXPECT_NEAR(grown.envelope.maxx, box[2], 1e-6);
+    EXPECT_NEAR(grown.envelope.maxy, box[3], 1e-6);
+    // The database's own envelopes of the stored shapes are the shapefile's.
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.lq_written w JOIN zel.lq_countries c USING "
+                      "(objectid) WHERE abs(db2gse.st_minx(w.shape) - db2gse.st_minx(c.shape)) "
+                      "+ abs(db2gse.st_maxy(w.shape) - db2gse.st_maxy(c.shape)) < 2e-6 AND "
+                      "db2gse.st_srid(w.shape) = 9101"),
+              std::to_string(c.polygons.size() - 1));
+
+    // Read back through a query stream.
+    LqStream st(open.conn);
+    _ZE_QueryInfo info;
+    ZES_initialize_queryinfo(&info);
+    ASSERT_EQ(ZES_construct_alloc(1, &info.construct), 0);
+    ZES_wstrcpy(info.construct->tables[0], u"ZEL.LQ_WRITTEN");
+    ASSERT_EQ(ZES_allocate_wstring_array(&info.columns, 2, ZE_QUERYINFO_COLUMN_UNITS), 0);
+    info.num_columns = 2;
+    ZES_wstrcpy(info.columns[0], u"OBJECTID");
+    ZES_wstrcpy(info.columns[1], u"SHAPE");
+    ASSERT_EQ(DB_stream_init_query_layer(st.s, &info, nullptr, nullptr, nullptr), 0) << open.text();
+    ZES_queryinfo_clear(&info);
+    int rc = 0;
+    const std::vector<LqRow> rows = lqFetched(st.s, &rc, 72);
+    ASSERT_EQ(rc, 0) << open.text();
+    ASSERT_EQ(rows.size(), c.polygons.size());
+    for (const LqRow& r : rows) {
+        EXPECT_EQ(r.has_shape, r.id != kLqNoShape) << r.id;
+        EXPECT_EQ(r.points, c.points[size_t(r.id - 1)]) << r.id;
+    }
+}
+
+// The compressed shape of a country, as the server hands it to a stream.
+void lqPacked(const LqCountries& c, size_t i, ZE_SHAPE out) {
+    ASSERT_EQ(ZES_shape_from_sg(c.shapes[i], out), 0);
+    LqShape packed;
+    ASSERT_EQ(ZES_shape_from_sg(c.shapes[i], packed.shape), 0);
+    ASSERT_EQ(ZES_feature_compress(packed.shape, 16), 0);
+    const LONG size = ZES_get_compressed_buffer_size(packed.shape);
+    ASSERT_EQ(ZES_comp_feature_alloc_by_size(out, 16, size), 0);
+    std::memcpy(out->comp, packed.shape->comp, size_t(size));
+}
+
+TEST(Db2LayerUpdate, ShapesAndAttributesSetByRowAndByWhereClauseReadBack) {
+    LQ_DB(db, open, c);
+    ASSERT_TRUE(db.exec("INSERT INTO zel.lq_written SELECT * FROM zel.lq_countries"));
+    ZE_REGINFO reg;
+    ASSERT_EQ(lqRegistration(nullptr, u"ZEL.LQ_WRITTEN", &reg), 0);
+    WCHAR n0[] = u"RANK", n1[] = u"SHAPE", n2[] = u"OBJECTID";
+    WCHAR* names[] = {n0, n1, n2};
+    ZE_COLUMN_DEFW defs[3];
+    std::memset(defs, 0, sizeof defs);
+    const LONG types[3] = {ZE_INT32_TYPE, ZE_SHAPE_TYPE, ZE_INT32_TYPE};
+    for (int i = 0; i < 3; ++i) {
+        ZES_wstrcpy(defs[i].column_name, names[i]);
+        defs[i].zel_type = types[i];
+        defs[i].size = i == 1 ? 0 : 4;
+    }
+    // Row 10 takes country 20's shape and rank 99.
+    LqStream up(open.conn);
+    ASSERT_EQ(DB_stream_init_set_row(up.s, &reg, -1, 3, names), 0) << open.text();
+    ASSERT_EQ(DB_stream_init_update_buffer(up.s, 3, defs), 0) << open.text();
+    LqShape twenty;
+    lqPacked(c, 19, twenty.shape);
+    int32_t rank = 99, id = 10;
+    void* values[3] = {&rank, twenty.shape, &id};
+    const int16_t ind[3] = {0, 0, 0};
+    ASSERT_EQ(DB_stream_execute_update_row(up.s, ind, values, 0, nullptr, 0), 0) << open.text();
+    _ZE_LayerRecord grown;
+    ASSERT_EQ(DB_layer_update_extent(up.s, &grown), 0);
+    EXPECT_NEAR(grown.envelope.minx, c.polygons[19].box[0], 1e-6);
+    EXPECT_NEAR(grown.envelope.maxy, c.polygons[19].box[3], 1e-6);
+    // Rows 11 and 12 take country 30's shape through a where clause.
+    LqStream where(open.conn);
+    WCHAR* shape_only[] = {n1};
+    auto* clause = static_cast<WCHAR*>(std::malloc(64 * sizeof(WCHAR)));
+    ZES_wstrcpy(clause, u"OBJECTID IN (11, 12)");
+    ASSERT_EQ(DB_stream_init_update_table(where.s, &reg, u"ZEL.LQ_WRITTEN", 1, shape_only, clause),
+              0)
+        << open.text();
+    ASSERT_EQ(DB_stream_init_update_buffer(where.s, 1, &defs[1]), 0) << open.text();
+    LqShape thirty;
+    lqPacked(c, 29, thirty.shape);
+    void* one[1] = {thirty.shape};
+    ASSERT_EQ(DB_stream_execute_update_table(where.s, ind, one, 0), 0) << open.text();
+    ASSERT_EQ(db_transaction_commit(open.conn), 0);
+    EXPECT_EQ(db.rows("SELECT objectid, rank, abs(db2gse.st_minx(shape) - db2gse.st_minx(("
+                      "SELECT shape FROM zel.lq_countries WHERE objectid = 30))) < 1e-5 FROM "
+                      "zel.lq_written WHERE objectid BETWEEN 10 AND 13 ORDER BY 1"),
+              "10|99|f 11|1|t 12|2|t 13|3|f");
+
+    // Read back through a query stream.
+    int rc = 0;
+    LqStream back(open.conn);
+    _ZE_QueryInfo info;
+    ZES_initialize_queryinfo(&info);
+    ASSERT_EQ(ZES_construct_alloc(1, &info.construct), 0);
+    ZES_wstrcpy(info.construct->tables[0], u"ZEL.LQ_WRITTEN");
+    info.construct->where = static_cast<WCHAR*>(ZES_calloc(64, sizeof(WCHAR)));
+    ZES_wstrcpy(info.construct->where, u"OBJECTID BETWEEN 9 AND 12");
+    info.by_clause = static_cast<WCHAR*>(ZES_calloc(32, sizeof(WCHAR)));
+    ZES_wstrcpy(info.by_clause, u" ORDER BY OBJECTID");
+    ASSERT_EQ(ZES_allocate_wstring_array(&info.columns, 2, ZE_QUERYINFO_COLUMN_UNITS), 0);
+    info.num_columns = 2;
+    ZES_wstrcpy(info.columns[0], u"OBJECTID");
+    ZES_wstrcpy(info.columns[1], u"SHAPE");
+    ASSERT_EQ(DB_stream_init_query_layer(back.s, &info, nullptr, nullptr, nullptr), 0)
+        << open.text();
+    ZES_queryinfo_clear(&info);
+    const std::vector<LqRow> rows = lqFetched(back.s, &rc, 72);
+    ASSERT_EQ(rc, 0) << open.text();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].points, c.points[8]);
+    EXPECT_EQ(rows[1].points, c.points[19]);
+    EXPECT_EQ(rows[2].points, c.points[29]);
+    EXPECT_EQ(rows[3].points, c.points[29]);
+}
+
+TEST(Db2LayerQuery, TheLayersColumnsAndTheirRefusals) {
+    LQ_DB(db, open, c);
+    LqStream st(open.conn);
+    // ZE_ROW_ID is the registered row-id column of the layer's table.
+    ASSERT_EQ(lqSetUp(st.s, {u"ZE_ROW_ID", u"SHAPE"}, u"OBJECTID < 4", u" ORDER BY 1"), 0)
+        << open.text();
+    int rc = 0;
+    std::vector<LqRow> rows = lqFetched(st.s, &rc);
+    ASSERT_EQ(rc, 0) << open.text();
+    ASSERT_EQ(rows.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rows[size_t(i)].id, i + 1);
+        EXPECT_EQ(rows[size_t(i)].points, c.points[size_t(i)]);
+    }
+    DB_stream_close(st.s, 0, 1);
+    // The layer's columns one by one are not written for "*".
+    EXPECT_EQ(lqSetUp(st.s, {u"*"}, nullptr, nullptr), -1013);
+    EXPECT_EQ(lqSetUp(st.s, {u"LQ_COUNTRIES.*"}, nullptr, nullptr), -1013);
+    // Without a registered row-id column.
+    lqRegFlags = 4;
+    EXPECT_EQ(lqSetUp(st.s, {u"ZE_ROW_ID"}, nullptr, nullptr), DB_QUERY_NO_ROWID_COLUMN);
+    lqRegFlags = 1 | 4;
+}
+
+} // namespace
