@@ -7,6 +7,10 @@
 
 #include <libdeflate.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Symbols (literals and matches) coded with one pair of Huffman codes.
@@ -81,6 +85,17 @@ inline uint32_t rdLoad32(const uint8_t* p) {
 // The number of equal bytes at a and b, at most max.
 inline size_t rdMatch(const uint8_t* a, const uint8_t* b, size_t max) {
     size_t k = 0;
+#ifdef __SSE2__
+    // Sixteen bytes a step: flat colour repeats in runs of the longest match.
+    while (k + 16 <= max) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+        const unsigned differ = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) ^ 0xFFFFu;
+        if (differ)
+            return k + size_t(__builtin_ctz(differ));
+        k += 16;
+    }
+#endif
     while (k + 8 <= max) {
         uint64_t x, y;
         std::memcpy(&x, a + k, 8);
@@ -220,7 +235,9 @@ struct RdBits {
 
 // One block's symbols and their counts.
 struct RdBlock {
-    uint32_t* syms = nullptr; // a literal, or (distance << 9) | length
+    uint32_t* syms = nullptr; // a literal, or (place << 9) | length
+    // The distances of the places a match is found at (place 1 and 2).
+    size_t distance[2] = {0, 0};
     size_t count = 0;
     uint32_t litLen[kLitLenCodes] = {};
     uint32_t dist[kDistCodes] = {};
@@ -326,6 +343,18 @@ void rdWriteBlock(RdBlock& b, bool last, RdBits& out) {
         written[256 + len] = (litLenCodes[lc.code] | (uint32_t(lc.extra) << litLenBits[lc.code])) |
                              uint32_t(litLenBits[lc.code] + lc.bits) << 24;
     }
+    // Each place's distance as it is written, as the lengths above.
+    // (up to 28 bits: the code and the extra bits above it).
+    uint32_t farValue[3] = {0, 0, 0};
+    int farBits[3] = {0, 0, 0};
+    for (int k = 0; k < 2; ++k) {
+        if (!b.distance[k])
+            continue;
+        unsigned bits, extra;
+        const unsigned dc = rdDistCode(b.distance[k], bits, extra);
+        farValue[k + 1] = distCodes[dc] | (extra << distBits[dc]);
+        farBits[k + 1] = distBits[dc] + int(bits);
+    }
     // The writer's state stays in registers while the symbols go out.
     RdBits w = out;
     const uint32_t* const syms = b.syms;
@@ -340,9 +369,7 @@ void rdWriteBlock(RdBlock& b, bool last, RdBits& out) {
         }
         const uint32_t v = written[256 + (s & 511)];
         w.put(v & 0xFFFFFF, int(v >> 24));
-        unsigned bits, extra;
-        const unsigned dc = rdDistCode(d, bits, extra);
-        w.put(distCodes[dc] | (extra << distBits[dc]), distBits[dc] + int(bits));
+        w.put(farValue[d], farBits[d]);
     }
     w.put(litLenCodes[256], litLenBits[256]);
     out = w;
@@ -380,6 +407,8 @@ size_t rdFlatDeflate(const uint8_t* in, size_t n, size_t bpp, size_t line, uint8
     const unsigned upCode = above ? rdDistCode(line, bitsUnused, extraUnused) : 0;
     // A place is looked at from the first position that has it behind.
     const size_t leftFrom = left ? bpp : n, upFrom = above ? line : n;
+    b.distance[0] = left ? bpp : 0;
+    b.distance[1] = above ? line : 0;
     const uint8_t* const inEnd = in + n;
     uint32_t* const symbols = b.syms;
     size_t count = 0; // the block's symbols, b.count while a block is written
@@ -407,22 +436,23 @@ size_t rdFlatDeflate(const uint8_t* in, size_t n, size_t bpp, size_t line, uint8
             ++i;
         } else {
             const size_t max = std::min(kMaxMatch, size_t(inEnd - at));
-            size_t best = 0, dist = 0;
+            size_t best = 0;
+            uint32_t place = 0;
             unsigned code = 0;
             if (fromLeft) {
                 best = 3 + rdMatch(at + 3, at + 3 - bpp, max - 3);
-                dist = bpp;
+                place = 1;
                 code = leftCode;
             }
             if (fromUp && best < max) {
                 const size_t up = 3 + rdMatch(at + 3, at + 3 - line, max - 3);
                 if (up > best) {
                     best = up;
-                    dist = line;
+                    place = 2;
                     code = upCode;
                 }
             }
-            symbols[count++] = uint32_t(dist << 9) | uint32_t(best);
+            symbols[count++] = place << 9 | uint32_t(best);
             ++b.litLen[lengths.of[best].code];
             ++b.dist[code];
             i += best;
