@@ -423,8 +423,36 @@ size_t rdFlatDeflate(const uint8_t* in, size_t n, size_t bpp, size_t line, uint8
     };
     size_t i = 0;
     while (n - i >= 4) {
-        // A match starts with three equal bytes: one look at each place.
         const uint8_t* const at = in + i;
+#ifdef __SSE2__
+        // The literals before the next match, up to fourteen, found from
+        // sixteen bytes compared with each place at once.
+        if (i >= leftFrom && n - i >= 16 && kBlockSymbols - count >= 14) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            const unsigned l = unsigned(_mm_movemask_epi8(
+                _mm_cmpeq_epi8(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - bpp)))));
+            unsigned starts = l & (l >> 1) & (l >> 2);
+            if (i >= upFrom) {
+                const unsigned u = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                    x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - line)))));
+                starts |= u & (u >> 1) & (u >> 2);
+            }
+            const unsigned lits = unsigned(__builtin_ctz(starts | 0x4000u));
+            if (lits) {
+                for (unsigned k = 0; k < lits; ++k) {
+                    const uint8_t v = at[k];
+                    symbols[count + k] = v;
+                    ++b.litLen[v];
+                }
+                count += lits;
+                i += lits;
+                if (!full())
+                    return 0;
+                continue;
+            }
+        }
+#endif
+        // A match starts with three equal bytes: one look at each place.
         const uint32_t head = rdLoad32(at) & 0xFFFFFF;
         const bool fromLeft = i >= leftFrom && (rdLoad32(at - bpp) & 0xFFFFFF) == head;
         const bool fromUp = i >= upFrom && (rdLoad32(at - line) & 0xFFFFFF) == head;
