@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 #include <libdeflate.h>
 
@@ -198,11 +199,12 @@ struct RdBits {
     uint64_t acc = 0;
     int n = 0;
     bool over = false;
-    void put(uint32_t v, int k) {
+    // With `roomy` the caller has made sure the buffer holds what is put.
+    template <bool roomy = false> void put(uint32_t v, int k) {
         acc |= uint64_t(v) << n;
         n += k;
         if (n >= 32) {
-            if (end - p >= 4) {
+            if (roomy || end - p >= 4) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
                 const uint32_t low = uint32_t(acc); // the four bytes in one store
                 std::memcpy(p, &low, 4);
@@ -359,18 +361,26 @@ void rdWriteBlock(RdBlock& b, bool last, RdBits& out) {
     RdBits w = out;
     const uint32_t* const syms = b.syms;
     const size_t count = b.count;
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t s = syms[i];
-        const uint32_t d = s >> 9;
-        if (!d) {
-            const uint32_t v = written[s];
-            w.put(v & 0xFFFFFF, int(v >> 24));
-            continue;
+    auto symbols = [&](auto roomy) {
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t s = syms[i];
+            const uint32_t d = s >> 9;
+            if (!d) {
+                const uint32_t v = written[s];
+                w.put<decltype(roomy)::value>(v & 0xFFFFFF, int(v >> 24));
+                continue;
+            }
+            const uint32_t v = written[256 + (s & 511)];
+            w.put<decltype(roomy)::value>(v & 0xFFFFFF, int(v >> 24));
+            w.put<decltype(roomy)::value>(farValue[d], farBits[d]);
         }
-        const uint32_t v = written[256 + (s & 511)];
-        w.put(v & 0xFFFFFF, int(v >> 24));
-        w.put(farValue[d], farBits[d]);
-    }
+    };
+    // A symbol takes at most 48 bits: where the buffer surely holds the
+    // block, the room is not looked at store by store.
+    if (size_t(w.end - w.p) / 6 > count + 1)
+        symbols(std::true_type());
+    else
+        symbols(std::false_type());
     w.put(litLenCodes[256], litLenBits[256]);
     out = w;
 
