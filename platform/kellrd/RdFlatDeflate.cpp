@@ -460,6 +460,40 @@ size_t rdFlatDeflate(const uint8_t* in, size_t n, size_t bpp, size_t line, uint8
                     return 0;
                 continue;
             }
+            // A match here: its length at each place told by the same
+            // compares while shorter than sixteen.
+            const size_t max = std::min(kMaxMatch, size_t(inEnd - at));
+            size_t best = 0;
+            uint32_t place = 0;
+            unsigned code = 0;
+            if ((l & 7) == 7) {
+                best = size_t(__builtin_ctz(~l | 0x10000u));
+                if (best == 16)
+                    best += rdMatch(at + 16, at + 16 - bpp, max - 16);
+                place = 1;
+                code = leftCode;
+            }
+            if (i >= upFrom && best < max) {
+                const unsigned u = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                    x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - line)))));
+                if ((u & 7) == 7) {
+                    size_t up = size_t(__builtin_ctz(~u | 0x10000u));
+                    if (up == 16)
+                        up += rdMatch(at + 16, at + 16 - line, max - 16);
+                    if (up > best) {
+                        best = up;
+                        place = 2;
+                        code = upCode;
+                    }
+                }
+            }
+            symbols[count++] = place << 9 | uint32_t(best);
+            ++b.litLen[lengths.of[best].code];
+            ++b.dist[code];
+            i += best;
+            if (!full())
+                return 0;
+            continue;
         }
 #endif
         // A match starts with three equal bytes: one look at each place.
