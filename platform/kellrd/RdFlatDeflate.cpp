@@ -4,8 +4,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 #include <libdeflate.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -81,6 +86,17 @@ inline uint32_t rdLoad32(const uint8_t* p) {
 // The number of equal bytes at a and b, at most max.
 inline size_t rdMatch(const uint8_t* a, const uint8_t* b, size_t max) {
     size_t k = 0;
+#ifdef __SSE2__
+    // Sixteen bytes a step: flat colour repeats in runs of the longest match.
+    while (k + 16 <= max) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+        const unsigned differ = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) ^ 0xFFFFu;
+        if (differ)
+            return k + size_t(__builtin_ctz(differ));
+        k += 16;
+    }
+#endif
     while (k + 8 <= max) {
         uint64_t x, y;
         std::memcpy(&x, a + k, 8);
@@ -183,11 +199,12 @@ struct RdBits {
     uint64_t acc = 0;
     int n = 0;
     bool over = false;
-    void put(uint32_t v, int k) {
+    // With `roomy` the caller has made sure the buffer holds what is put.
+    template <bool roomy = false> void put(uint32_t v, int k) {
         acc |= uint64_t(v) << n;
         n += k;
         if (n >= 32) {
-            if (end - p >= 4) {
+            if (roomy || end - p >= 4) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
                 const uint32_t low = uint32_t(acc); // the four bytes in one store
                 std::memcpy(p, &low, 4);
@@ -220,7 +237,9 @@ struct RdBits {
 
 // One block's symbols and their counts.
 struct RdBlock {
-    uint32_t* syms = nullptr; // a literal, or (distance << 9) | length
+    uint32_t* syms = nullptr; // a literal, or (place << 9) | length
+    // The distances of the places a match is found at (place 1 and 2).
+    size_t distance[2] = {0, 0};
     size_t count = 0;
     uint32_t litLen[kLitLenCodes] = {};
     uint32_t dist[kDistCodes] = {};
@@ -326,24 +345,42 @@ void rdWriteBlock(RdBlock& b, bool last, RdBits& out) {
         written[256 + len] = (litLenCodes[lc.code] | (uint32_t(lc.extra) << litLenBits[lc.code])) |
                              uint32_t(litLenBits[lc.code] + lc.bits) << 24;
     }
+    // Each place's distance as it is written, as the lengths above.
+    // (up to 28 bits: the code and the extra bits above it).
+    uint32_t farValue[3] = {0, 0, 0};
+    int farBits[3] = {0, 0, 0};
+    for (int k = 0; k < 2; ++k) {
+        if (!b.distance[k])
+            continue;
+        unsigned bits, extra;
+        const unsigned dc = rdDistCode(b.distance[k], bits, extra);
+        farValue[k + 1] = distCodes[dc] | (extra << distBits[dc]);
+        farBits[k + 1] = distBits[dc] + int(bits);
+    }
     // The writer's state stays in registers while the symbols go out.
     RdBits w = out;
     const uint32_t* const syms = b.syms;
     const size_t count = b.count;
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t s = syms[i];
-        const uint32_t d = s >> 9;
-        if (!d) {
-            const uint32_t v = written[s];
-            w.put(v & 0xFFFFFF, int(v >> 24));
-            continue;
+    auto symbols = [&](auto roomy) {
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t s = syms[i];
+            const uint32_t d = s >> 9;
+            if (!d) {
+                const uint32_t v = written[s];
+                w.put<decltype(roomy)::value>(v & 0xFFFFFF, int(v >> 24));
+                continue;
+            }
+            const uint32_t v = written[256 + (s & 511)];
+            w.put<decltype(roomy)::value>(v & 0xFFFFFF, int(v >> 24));
+            w.put<decltype(roomy)::value>(farValue[d], farBits[d]);
         }
-        const uint32_t v = written[256 + (s & 511)];
-        w.put(v & 0xFFFFFF, int(v >> 24));
-        unsigned bits, extra;
-        const unsigned dc = rdDistCode(d, bits, extra);
-        w.put(distCodes[dc] | (extra << distBits[dc]), distBits[dc] + int(bits));
-    }
+    };
+    // A symbol takes at most 48 bits: where the buffer surely holds the
+    // block, the room is not looked at store by store.
+    if (size_t(w.end - w.p) / 6 > count + 1)
+        symbols(std::true_type());
+    else
+        symbols(std::false_type());
     w.put(litLenCodes[256], litLenBits[256]);
     out = w;
 
@@ -380,6 +417,8 @@ size_t rdFlatDeflate(const uint8_t* in, size_t n, size_t bpp, size_t line, uint8
     const unsigned upCode = above ? rdDistCode(line, bitsUnused, extraUnused) : 0;
     // A place is looked at from the first position that has it behind.
     const size_t leftFrom = left ? bpp : n, upFrom = above ? line : n;
+    b.distance[0] = left ? bpp : 0;
+    b.distance[1] = above ? line : 0;
     const uint8_t* const inEnd = in + n;
     uint32_t* const symbols = b.syms;
     size_t count = 0; // the block's symbols, b.count while a block is written
@@ -394,8 +433,70 @@ size_t rdFlatDeflate(const uint8_t* in, size_t n, size_t bpp, size_t line, uint8
     };
     size_t i = 0;
     while (n - i >= 4) {
-        // A match starts with three equal bytes: one look at each place.
         const uint8_t* const at = in + i;
+#ifdef __SSE2__
+        // The literals before the next match, up to fourteen, found from
+        // sixteen bytes compared with each place at once.
+        if (i >= leftFrom && n - i >= 16 && kBlockSymbols - count >= 14) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            const unsigned l = unsigned(_mm_movemask_epi8(
+                _mm_cmpeq_epi8(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - bpp)))));
+            unsigned starts = l & (l >> 1) & (l >> 2);
+            if (i >= upFrom) {
+                const unsigned u = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                    x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - line)))));
+                starts |= u & (u >> 1) & (u >> 2);
+            }
+            const unsigned lits = unsigned(__builtin_ctz(starts | 0x4000u));
+            if (lits) {
+                for (unsigned k = 0; k < lits; ++k) {
+                    const uint8_t v = at[k];
+                    symbols[count + k] = v;
+                    ++b.litLen[v];
+                }
+                count += lits;
+                i += lits;
+                if (!full())
+                    return 0;
+                continue;
+            }
+            // A match here: its length at each place told by the same
+            // compares while shorter than sixteen.
+            const size_t max = std::min(kMaxMatch, size_t(inEnd - at));
+            size_t best = 0;
+            uint32_t place = 0;
+            unsigned code = 0;
+            if ((l & 7) == 7) {
+                best = size_t(__builtin_ctz(~l | 0x10000u));
+                if (best == 16)
+                    best += rdMatch(at + 16, at + 16 - bpp, max - 16);
+                place = 1;
+                code = leftCode;
+            }
+            if (i >= upFrom && best < max) {
+                const unsigned u = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                    x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - line)))));
+                if ((u & 7) == 7) {
+                    size_t up = size_t(__builtin_ctz(~u | 0x10000u));
+                    if (up == 16)
+                        up += rdMatch(at + 16, at + 16 - line, max - 16);
+                    if (up > best) {
+                        best = up;
+                        place = 2;
+                        code = upCode;
+                    }
+                }
+            }
+            symbols[count++] = place << 9 | uint32_t(best);
+            ++b.litLen[lengths.of[best].code];
+            ++b.dist[code];
+            i += best;
+            if (!full())
+                return 0;
+            continue;
+        }
+#endif
+        // A match starts with three equal bytes: one look at each place.
         const uint32_t head = rdLoad32(at) & 0xFFFFFF;
         const bool fromLeft = i >= leftFrom && (rdLoad32(at - bpp) & 0xFFFFFF) == head;
         const bool fromUp = i >= upFrom && (rdLoad32(at - line) & 0xFFFFFF) == head;
@@ -407,22 +508,23 @@ size_t rdFlatDeflate(const uint8_t* in, size_t n, size_t bpp, size_t line, uint8
             ++i;
         } else {
             const size_t max = std::min(kMaxMatch, size_t(inEnd - at));
-            size_t best = 0, dist = 0;
+            size_t best = 0;
+            uint32_t place = 0;
             unsigned code = 0;
             if (fromLeft) {
                 best = 3 + rdMatch(at + 3, at + 3 - bpp, max - 3);
-                dist = bpp;
+                place = 1;
                 code = leftCode;
             }
             if (fromUp && best < max) {
                 const size_t up = 3 + rdMatch(at + 3, at + 3 - line, max - 3);
                 if (up > best) {
                     best = up;
-                    dist = line;
+                    place = 2;
                     code = upCode;
                 }
             }
-            symbols[count++] = uint32_t(dist << 9) | uint32_t(best);
+            symbols[count++] = place << 9 | uint32_t(best);
             ++b.litLen[lengths.of[best].code];
             ++b.dist[code];
             i += best;

@@ -18,20 +18,30 @@ bool rdShuffles() {
     return has;
 }
 
-// The colour bytes of the pixels at p laid out at out, four pixels a step
-// while each of the four is opaque or background (alpha 255 or 0) and the
-// row has at least two pixels past them (each step stores 16 bytes). The
-// number of pixels done, a multiple of four.
+// The colour bytes of the pixels at p laid out at out, eight and then four
+// pixels a step while each of them is opaque or background (alpha 255 or 0)
+// and the row has at least two pixels past them (each store writes 16
+// bytes). The number of pixels done, a multiple of four.
 __attribute__((target("ssse3"))) int rdPlainRGB(const uint8_t* p, uint8_t* out, int pixels) {
     const __m128i colours = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    // Alpha plus one, less its lowest bit, is zero for 255 and 0 alone.
+    const __m128i one = _mm_set1_epi32(0x01000000);
+    const __m128i high = _mm_set1_epi32(int(0xFE000000u));
     const __m128i zero = _mm_setzero_si128();
     int x = 0;
+    for (; x + 10 <= pixels; x += 8, p += 32, out += 24) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const __m128i a = _mm_or_si128(_mm_add_epi8(v, one), _mm_add_epi8(u, one));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(a, high), zero)) != 0xFFFF)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, colours));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm_shuffle_epi8(u, colours));
+    }
     for (; x + 6 <= pixels; x += 4, p += 16, out += 12) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i a = _mm_and_si128(v, alpha);
-        const __m128i plain = _mm_or_si128(_mm_cmpeq_epi32(a, alpha), _mm_cmpeq_epi32(a, zero));
-        if (_mm_movemask_epi8(plain) != 0xFFFF)
+        const __m128i a = _mm_and_si128(_mm_add_epi8(v, one), high);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) != 0xFFFF)
             break;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, colours));
     }

@@ -55,6 +55,14 @@ std::vector<Case> cases() {
     all.push_back({"palette rows",
                    rows(1, 500, 40, [](size_t x, size_t y, size_t) { return (x * x + y) % 7; }), 1,
                    501});
+    // Rows shorter than sixteen bytes, so that the row above overlaps the
+    // bytes looked at; matches and literals mixed, some rows repeating.
+    all.push_back({"narrow rows",
+                   rows(3, 4, 400,
+                        [&](size_t x, size_t y, size_t c) {
+                            return (y % 5 == 0) ? int(rng() & 3) : int((x + y / 3 + c) % 3);
+                        }),
+                   3, 13});
     // Rows longer than the farthest distance: only the pixel before repeats.
     all.push_back({"rows too long to look up",
                    rows(3, 12000, 3, [](size_t x, size_t, size_t) { return (x / 100) % 5; }), 3,
