@@ -354,9 +354,9 @@ const size_t kFlatShare = 8;
 // Whether a true-colour image compresses better with adaptive filters, from
 // a sample of 4-row blocks (about a sixteenth of the image). The unfiltered
 // sample is compressed first; a flat-colour one settles it. With `flatFirst`
-// an unfiltered sample of half as many blocks (on images of 256 rows or
-// more) is first compressed by rdFlatDeflate, and `flat` tells whether that
-// found it flat colour (the image is then compressed so too).
+// the unfiltered sample is first compressed by rdFlatDeflate, and `flat`
+// tells whether that found it flat colour (the image is then compressed so
+// too).
 bool rdPngAdaptive(const PngRenderer::Impl& w, RdPngPlan& plan, RdPngScratch& s,
                    libdeflate_compressor* c, bool flatFirst, bool& flat) {
     const int block = 4, step = 64, h = w.source.height();
@@ -368,36 +368,26 @@ bool rdPngAdaptive(const PngRenderer::Impl& w, RdPngPlan& plan, RdPngScratch& s,
     if (h < 2 * step)
         return true;
     const size_t line = 1 + size_t(plan.rowBytes);
-    // The blocks of rows every `every` rows, unfiltered or filtered, at
-    // the start of s.raw; their length.
-    auto sample = [&](int every, bool adaptive) {
-        uint8_t* const raw = s.raw.get(size_t((h + every - 1) / every) * block * line);
-        uint8_t* out = raw;
-        for (int y = 0; y < h; y += every) {
-            const int end = std::min(h, y + block);
-            rdPngFilterRows(w, plan, s, y, end, adaptive, out);
-            out += size_t(end - y) * line;
-        }
-        return size_t(out - raw);
-    };
-    if (flatFirst) {
-        // Flat colour shows in half the sample (most maps are: their own
-        // deflate writes them, and the rest of the sample is not made).
-        const int every = h >= 4 * step ? 2 * step : step;
-        const size_t used = sample(every, false);
-        const size_t bound = libdeflate_zlib_compress_bound(c, used);
-        const size_t size = rdFlatDeflate(s.raw.get(used), used, size_t(rdPngPixelBytes(plan)),
-                                          line, s.packed.get(bound), bound);
-        if (size != 0 && size * kFlatShare <= used) {
-            flat = true;
-            return false;
-        }
-    }
+    const size_t blocks = size_t((h + step - 1) / step);
     size_t sizes[2] = {0, 0};
     for (int adaptive = 0; adaptive < 2; ++adaptive) {
-        const size_t used = sample(step, adaptive != 0);
-        uint8_t* const raw = s.raw.get(used);
+        uint8_t* const raw = s.raw.get(blocks * block * line);
+        uint8_t* out = raw;
+        for (int y = 0; y < h; y += step) {
+            const int end = std::min(h, y + block);
+            rdPngFilterRows(w, plan, s, y, end, adaptive != 0, out);
+            out += size_t(end - y) * line;
+        }
+        const size_t used = size_t(out - raw);
         const size_t bound = libdeflate_zlib_compress_bound(c, used);
+        if (adaptive == 0 && flatFirst) {
+            const size_t size = rdFlatDeflate(raw, used, size_t(rdPngPixelBytes(plan)), line,
+                                              s.packed.get(bound), bound);
+            if (size != 0 && size * kFlatShare <= used) {
+                flat = true;
+                return false;
+            }
+        }
         sizes[adaptive] = libdeflate_zlib_compress(c, raw, used, s.packed.get(bound), bound);
         if (adaptive == 0 && sizes[0] != 0 && sizes[0] * kFlatShare <= used)
             return false;
