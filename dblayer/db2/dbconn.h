@@ -42,6 +42,7 @@ struct DB_KeysetRecord;
 struct DB_LayerWalk;
 struct DB_AccessQuery;
 struct DB_LogSystem;
+struct _ZE_LogFile;
 
 enum {
     DB_NAME_UNITS = 32,    // user, owner and login names (UTF-16 units)
@@ -298,6 +299,10 @@ struct _DB_ConnectionRecord {
     // ---- Log files (dblog_*; freed by db_log_release): the session's list,
     //      counters and storage limits ----
     DB_LogSystem* log_system;
+    // ---- The state-list log file (dbstate_select_lineage; its record freed
+    //      by db_state_list_release) ----
+    _ZE_LogFile* state_list_log;
+    int32_t state_list_log_exists; // its log file is stored
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;
 

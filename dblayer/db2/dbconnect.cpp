@@ -7,6 +7,7 @@
 #include "cpgcnv.h"
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbstate_select_lineage.h"
 #include "dbtrans.h"
 #include "zelconfig.h"
 #include "zelerrlog.h"
@@ -366,4 +367,5 @@ void db_connection_release(_DB_ConnectionRecord* conn) {
           &conn->state_sublineage_b, &conn->state_past_sublineage})
         db_SQLstring_free(&set->text);
     db_free_state_select_params(&conn->state_select_params);
+    db_state_list_release(conn);
 }
