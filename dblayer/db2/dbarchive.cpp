@@ -209,8 +209,7 @@ int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
     if (rc != 0)
         return rc;
     OwnedText lineage;
-    rc = DB_state_lineage_string(conn, &state, nullptr, 0, &lineage.p, 1, 0,
-                                 DB_LINEAGE_FILL_A);
+    rc = DB_state_lineage_string(conn, &state, nullptr, 0, &lineage.p, 1, 0, DB_LINEAGE_FILL_A);
     std::free(state.lineage);
     if (rc != 0)
         return rc;
@@ -253,9 +252,8 @@ int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
     const size_t from_units = ZES_wstrlen(clause.p) + 16;
     std::vector<WCHAR> from(from_units);
     ZES_wsprintf(from.data(), from_units, " FROM %U", clause.p);
-    const int64_t values[DB_ARCHIVE_VALUE_COUNT] = {state.lineage_name, state_id,
-                                                    state.lineage_name, state_id,
-                                                    state.lineage_name, state_id};
+    const int64_t values[DB_ARCHIVE_VALUE_COUNT] = {
+        state.lineage_name, state_id, state.lineage_name, state_id, state.lineage_name, state_id};
     rc = S_history_table_insert(conn, column_count, names.data(), info->from_date_name,
                                 info->to_date_name, from.data(), archiving_reg, history_reg,
                                 archive_time, values);
@@ -303,11 +301,12 @@ int DB_archive_get_info(_DB_ConnectionRecord* conn, int32_t archiving_regid, int
     db_make_archives_table_name(conn, table);
     const bool by_archiving = archiving_regid >= 1;
     ZES_wsprintf(sql,
-                 by_archiving ? "SELECT archiving_regid, history_regid, from_date, "
-                                "to_date,archive_date,archive_flags FROM %U WHERE archiving_regid "
-                                "= ?"
-                              : "SELECT archiving_regid, history_regid, from_date, "
-                                "to_date,archive_date,archive_flags FROM %U WHERE history_regid = ?",
+                 by_archiving
+                     ? "SELECT archiving_regid, history_regid, from_date, "
+                       "to_date,archive_date,archive_flags FROM %U WHERE archiving_regid "
+                       "= ?"
+                     : "SELECT archiving_regid, history_regid, from_date, "
+                       "to_date,archive_date,archive_flags FROM %U WHERE history_regid = ?",
                  table);
     int32_t key = by_archiving ? archiving_regid : history_regid;
     int32_t ids[2] = {0, 0};

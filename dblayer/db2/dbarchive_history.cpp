@@ -149,7 +149,8 @@ int S_history_table_insert(_DB_ConnectionRecord* conn, int32_t column_count,
                       localStamp(archive_time),
                       openEnd()};
     WCHAR id_table[DB_NAME_OUT_UNITS];
-    db_make_id_table_name(history_reg->id, history_reg->database[0] ? history_reg->database : nullptr,
+    db_make_id_table_name(history_reg->id,
+                          history_reg->database[0] ? history_reg->database : nullptr,
                           history_reg->owner, id_table);
     int64_t next_row = 1;
     for (;;) {
@@ -162,7 +163,8 @@ int S_history_table_insert(_DB_ConnectionRecord* conn, int32_t column_count,
         int64_t rows = 0;
         rc = block.run(range.first, next_row, next_row + range.obtained - 1, &rows);
         if (rc != 0 || rows < range.obtained) {
-            const int32_t left = rc != 0 ? range.obtained : range.obtained - static_cast<int32_t>(rows);
+            const int32_t left =
+                rc != 0 ? range.obtained : range.obtained - static_cast<int32_t>(rows);
             const ZE_ERRORW kept = conn->xerr;
             DBS_generator_return_range(conn, DB_ID_TYPE_ROW, id_table, left,
                                        range.first + range.obtained - left);

@@ -5,7 +5,9 @@
 // Each test uses registration and state ids of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -19,6 +21,7 @@
 #include "dbregistry_io_mv.h"
 #include "dbregistry_sp.h"
 #include "dbs_generator.h"
+#include "dbstate_select_lineage.h"
 #include "zel_schema.h"
 #include "zeldata.h"
 #include "zelrecdefs.h"
@@ -77,10 +80,12 @@ struct ArchiveSetup {
                      "zel." +
                      t + " VALUES (1, 'a', 10), (2, 'b', 20), (3, 'c', 30); ALTER TABLE zel." + t +
                      " OWNER TO zel; INSERT INTO zel.states VALUES (" + s +
-                     ", 'ZEL', now(), now(), 0, " + l + "); INSERT INTO zel.state_lineages VALUES (" +
-                     l + ", 0), (" + l + ", " + s + ")"))
+                     ", 'ZEL', now(), now(), 0, " + l +
+                     "); INSERT INTO zel.state_lineages VALUES (" + l + ", 0), (" + l + ", " + s +
+                     ")"))
             return false;
-        if (DB_sp_registry_def_insert(conn, &reg) != 0 || DB_sp_registry_def_insert(conn, &hreg) != 0)
+        if (DB_sp_registry_def_insert(conn, &reg) != 0 ||
+            DB_sp_registry_def_insert(conn, &hreg) != 0)
             return false;
         if (DB_registered_table_multiversion(conn, &reg, 1) != 0)
             return false;
@@ -94,8 +99,8 @@ struct ArchiveSetup {
     // The history table as the server leaves it before the first fill:
     // made here, given its row-id column and generators.
     int history() {
-        int rc = DB_archive_create_history(conn, &reg, w("ZEL." + h).c_str(),
-                                                 u"ZEL_FROM", u"ZEL_TO");
+        int rc =
+            DB_archive_create_history(conn, &reg, w("ZEL." + h).c_str(), u"ZEL_FROM", u"ZEL_TO");
         if (rc != 0 || (rc = db_transaction_commit(conn)) != 0)
             return rc;
         if (!db.exec("ALTER TABLE zel." + h + " ADD COLUMN h_rowid integer"))
@@ -128,8 +133,8 @@ struct ArchiveSetup {
 
     ~ArchiveSetup() {
         db.exec("DELETE FROM zel.zel_archives WHERE archiving_regid = " + std::to_string(id) +
-                "; DROP TABLE IF EXISTS zel." + h + "; DELETE FROM zel.states WHERE state_id = " +
-                std::to_string(state));
+                "; DROP TABLE IF EXISTS zel." + h +
+                "; DELETE FROM zel.states WHERE state_id = " + std::to_string(state));
     }
 };
 
@@ -219,10 +224,9 @@ TEST(Db2Archive, AStartTimeInThePastStampsTheRowsOneInTheFutureDoesNot) {
         const ZE_INT64 start = past ? now - 86400 * 30 : now + 86400 * 30;
         ASSERT_EQ(s.init(s.info(start), s.state), 0) << arcText(open);
         ASSERT_EQ(db_transaction_commit(conn), 0);
-        const long from = std::stol(db.rows(
-            "SELECT extract(epoch FROM min(zel_from) AT TIME ZONE "
-            "current_setting('TimeZone'))::bigint FROM zel." +
-            s.h));
+        const long from = std::stol(db.rows("SELECT extract(epoch FROM min(zel_from) AT TIME ZONE "
+                                            "current_setting('TimeZone'))::bigint FROM zel." +
+                                            s.h));
         if (past)
             EXPECT_EQ(from, static_cast<long>(start));
         else
@@ -248,6 +252,104 @@ TEST(Db2Archive, RefusalsCarryTheirCodes) {
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel." + s.h), "0");
     _ZE_ArchiveInfo got;
     EXPECT_EQ(DB_archive_get_info(conn, -1, 842, &got), DB_ARCHIVE_ERR_NOT_ENABLED);
+}
+
+// The server's look-ups for the archive of one setup.
+struct ArcServer {
+    ArchiveSetup* s;
+};
+
+int arcFind(void* ctx, const WCHAR*, const WCHAR*, _ZE_ArchiveInfo* out) {
+    ArchiveSetup* s = static_cast<ArcServer*>(ctx)->s;
+    *out = s->info(0);
+    ZES_wstrcpy(out->history_table, w("ZEL." + s->h).c_str());
+    return 0;
+}
+
+int arcByName(void* ctx, const WCHAR*, ZE_REGINFO* reg) {
+    *reg = static_cast<ArcServer*>(ctx)->s->hreg;
+    return 0;
+}
+
+int arcColumns(void*, const WCHAR*, void** list, SHORT* count) {
+    const char16_t* names[] = {u"OBJECTID", u"NAME", u"AMOUNT", u"ZEL_FROM", u"ZEL_TO", u"H_ROWID"};
+    auto* cols = static_cast<ZE_COLUMNINFO*>(std::calloc(6, sizeof(ZE_COLUMNINFO)));
+    for (int i = 0; i < 6; ++i)
+        ZES_wstrcpy(cols[i].column, names[i]);
+    cols[5].flags = 0x1;
+    *list = cols;
+    *count = 6;
+    return 0;
+}
+
+void arcFreeColumns(SHORT, void* list) {
+    std::free(list);
+}
+
+TEST(Db2Archive, TheChangesOfStatesCloseAndAddHistoryRows) {
+    REG_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    ArchiveSetup s(db, conn, 851);
+    ASSERT_TRUE(s.make()) << arcText(open);
+    ASSERT_EQ(s.history(), 0) << arcText(open);
+    const time_t first = std::time(nullptr) - 3600;
+    ASSERT_EQ(s.init(s.info(first), s.state), 0) << arcText(open);
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    // State 8512 after 8511: row 1 updated twice (its last version stays),
+    // row 4 deleted, row 5 added and row 6 added and deleted again.
+    ASSERT_TRUE(db.exec(
+        "INSERT INTO zel.states VALUES (8512, 'ZEL', now(), now(), 8511, 851); INSERT INTO "
+        "zel.state_lineages VALUES (851, 8512); INSERT INTO zel.d851 VALUES (0, 1, 8512), "
+        "(8511, 4, 8512), (8512, 6, 8512); INSERT INTO zel.a851 VALUES (1, 'a2', 12, 8512), (5, "
+        "'e', 50, 8512), (6, 'f', 60, 8512)"));
+    ArcServer server{&s};
+    conn->server_link.server_ctx = &server;
+    conn->server_link.CB_archive_find = reinterpret_cast<DB_ServerCallback>(&arcFind);
+    conn->server_link.CB_registration_get_by_name = reinterpret_cast<DB_ServerCallback>(&arcByName);
+    conn->server_link.CB_registered_column_get_list =
+        reinterpret_cast<DB_ServerCallback>(&arcColumns);
+    conn->server_link.CB_registered_column_free_list =
+        reinterpret_cast<DB_ServerCallback>(&arcFreeColumns);
+    std::u16string range = u"SELECT lineage_id FROM ZEL.state_lineages WHERE lineage_name = ? "
+                           u"AND lineage_id <= ? AND lineage_id > ?";
+    _DB_ListSubquery list[3];
+    for (int i = 0; i < 3; ++i) {
+        list[i] = _DB_ListSubquery{static_cast<char>('1' + i), range.data(), 8511, 8512, 851, 1};
+    }
+    const LONG when = static_cast<LONG>(std::time(nullptr));
+    ASSERT_EQ(DB_registered_table_archive_table(conn, &s.reg, when, list), 0) << arcText(open);
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    conn->server_link = DB_ServerLink{};
+
+    // A plain model: open versions before, the range's surviving versions.
+    std::map<int, std::string> open_before = {{1, "a|10"}, {2, "b1|21"}, {4, "d|40"}};
+    const std::map<int, std::string> changed = {{1, "a2|12"}, {5, "e|50"}};
+    const std::vector<int> deleted = {4};
+    std::vector<std::string> expect;
+    for (const auto& [k, v] : open_before) {
+        const bool closed =
+            changed.count(k) > 0 || std::find(deleted.begin(), deleted.end(), k) != deleted.end();
+        expect.push_back(std::to_string(k) + "|" + v + "|" + (closed ? "closed" : "open") +
+                         "|first");
+    }
+    for (const auto& [k, v] : changed)
+        expect.push_back(std::to_string(k) + "|" + v + "|open|now");
+    std::sort(expect.begin(), expect.end());
+    std::string want;
+    for (const std::string& e : expect)
+        want += (want.empty() ? "" : " ") + e;
+    const std::string f = std::to_string(first), n = std::to_string(when);
+    auto epoch = [](const std::string& c) {
+        return "extract(epoch FROM " + c + " AT TIME ZONE current_setting('TimeZone'))::bigint";
+    };
+    EXPECT_EQ(db.rows("SELECT objectid || '|' || name || '|' || amount || '|' || CASE WHEN zel_to "
+                      "= '9999-12-31 23:59:59.999999' THEN 'open' WHEN " +
+                      epoch("zel_to") + " = " + n +
+                      " THEN 'closed' ELSE 'bad' END || '|' || CASE " + epoch("zel_from") +
+                      " WHEN " + f + " THEN 'first' WHEN " + n +
+                      " THEN 'now' ELSE 'bad' END FROM zel.arc851_h ORDER BY 1"),
+              want);
+    EXPECT_EQ(db.rows("SELECT count(DISTINCT h_rowid) FROM zel.arc851_h"), "5");
 }
 
 } // namespace
