@@ -74,8 +74,8 @@ int closeHistoryRows(_DB_ConnectionRecord* conn, const std::u16string& sql, LONG
     if (rc == DB_CLI_NO_ROWS || rc == DB_CLI_END_OF_ROWS)
         rc = 0;
     if (rc != 0) {
-        ZES_print_zelerr(conn->error_log, 1, "DB_registered_table_archive_table Execute error (%d).\n",
-                         rc);
+        ZES_print_zelerr(conn->error_log, 1,
+                         "DB_registered_table_archive_table Execute error (%d).\n", rc);
         ZES_print_zelerr(conn->error_log, 1, "SQL: %U\n", sql.c_str());
         db_cli_set_xerr(conn, &def);
     }

@@ -18,6 +18,7 @@
 #include "dbarchive.h"
 #include "dbconn.h"
 #include "dbconnect.h"
+#include "dbname.h"
 #include "dbregistry_io_mv.h"
 #include "dbregistry_sp.h"
 #include "dbs_generator.h"
@@ -350,6 +351,37 @@ TEST(Db2Archive, TheChangesOfStatesCloseAndAddHistoryRows) {
                       " THEN 'now' ELSE 'bad' END FROM zel.arc851_h ORDER BY 1"),
               want);
     EXPECT_EQ(db.rows("SELECT count(DISTINCT h_rowid) FROM zel.arc851_h"), "5");
+}
+
+TEST(Db2Archive, RowIdsComeInBlocksAndTheRestIsHandedBack) {
+    REG_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    ArchiveSetup s(db, conn, 861);
+    ASSERT_TRUE(s.make()) << arcText(open);
+    // 250 rows in the base state, none of the state's edits.
+    ASSERT_TRUE(db.exec("DELETE FROM zel.a861; DELETE FROM zel.d861; DELETE FROM zel.arc861; "
+                        "INSERT INTO zel.arc861 SELECT g, 'n' || g, g FROM generate_series(1, "
+                        "250) g"));
+    ASSERT_EQ(s.history(), 0) << arcText(open);
+    ASSERT_EQ(s.init(s.info(0), s.state), 0) << arcText(open);
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    EXPECT_EQ(db.rows("SELECT count(*) || '|' || count(DISTINCT h_rowid) || '|' || min(h_rowid) "
+                      "|| '|' || max(h_rowid) || '|' || bool_and(name = 'n' || objectid) FROM "
+                      "zel.arc861_h"),
+              "250|250|1|250|true");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.arc861_h h JOIN zel.arc861 b USING (objectid) "
+                      "WHERE h.amount = b.amount"),
+              "250");
+    // The 50 ids left of the third block come out again.
+    WCHAR id_table[DB_NAME_OUT_UNITS];
+    db_make_id_table_name(862, nullptr, u"ZEL", id_table);
+    DBS_GeneratorRange next{conn, DB_ID_TYPE_ROW, id_table, 50, 0, 0};
+    ASSERT_EQ(DBS_generator_get_range(&next), 0) << arcText(open);
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.arc861_h WHERE h_rowid BETWEEN " +
+                      std::to_string(next.first) + " AND " +
+                      std::to_string(next.first + next.obtained - 1)),
+              "0");
+    EXPECT_LE(next.first, 300);
 }
 
 } // namespace
