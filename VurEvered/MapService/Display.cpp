@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "BufferManager.h"
 #include "GIGraphic.h"
 #include "ILabelEngine.h"
@@ -199,14 +203,39 @@ void Display::layBufferOver(int index, const GColor& background) {
             }
             std::memcpy(p, fill, 16);
         };
+#ifndef __SSE2__
         // The alpha bytes of two pixels read as one word.
         const uint64_t alphas = 0xFF000000FF000000ull;
+#endif
         for (int y = 0; y < height; ++y) {
             unsigned char* p = pixels + size_t(y) * size_t(bytesPerRow);
             int x = 0;
             // Sixteen pixels a step where all are opaque or none is drawn
             // over (land and sea), four a step within the others.
             for (; x + 16 <= width; x += 16, p += 64) {
+#ifdef __SSE2__
+                // The alpha bytes of the sixteen pixels told by two masks.
+                const __m128i* v = reinterpret_cast<const __m128i*>(p);
+                const __m128i a = _mm_loadu_si128(v), b = _mm_loadu_si128(v + 1),
+                              c = _mm_loadu_si128(v + 2), d = _mm_loadu_si128(v + 3);
+                const __m128i all = _mm_and_si128(_mm_and_si128(a, b), _mm_and_si128(c, d));
+                const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+                const unsigned opaque =
+                    unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi8(-1))));
+                if ((opaque & 0x8888u) == 0x8888u)
+                    continue;
+                const unsigned clear =
+                    unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())));
+                if ((clear & 0x8888u) == 0x8888u) {
+                    const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fill));
+                    __m128i* o = reinterpret_cast<__m128i*>(p);
+                    _mm_storeu_si128(o, f);
+                    _mm_storeu_si128(o + 1, f);
+                    _mm_storeu_si128(o + 2, f);
+                    _mm_storeu_si128(o + 3, f);
+                    continue;
+                }
+#else
                 uint64_t w[8];
                 std::memcpy(w, p, sizeof w);
                 const uint64_t all = w[0] & w[1] & w[2] & w[3] & w[4] & w[5] & w[6] & w[7];
@@ -218,6 +247,7 @@ void Display::layBufferOver(int index, const GColor& background) {
                         std::memcpy(p + 16 * k, fill, 16);
                     continue;
                 }
+#endif
                 for (int k = 0; k < 4; ++k)
                     layFour(p + 16 * k);
             }

@@ -187,7 +187,8 @@ void XbTable::close() {
     m_fd = -1;
     m_fields.clear();
     m_record.clear();
-    m_block.clear();
+    m_block.reset();
+    m_blockRoom = 0;
     m_blockFirst = m_blockCount = 0;
     m_recCount = 0;
     m_recno = 0;
@@ -207,9 +208,13 @@ int XbTable::loadBlock(uint32_t recno, size_t bytes) {
     uint32_t count = m_recCount - recno + 1;
     if (count > perBlock)
         count = perBlock;
-    m_block.resize(static_cast<size_t>(count) * m_recLength);
+    const size_t need = static_cast<size_t>(count) * m_recLength;
+    if (need > m_blockRoom) {
+        m_block.reset(new char[need]);
+        m_blockRoom = need;
+    }
     off_t at = static_cast<off_t>(m_headerLength) + static_cast<off_t>(recno - 1) * m_recLength;
-    if (!readFully(m_fd, m_block.data(), m_block.size(), at)) {
+    if (!readFully(m_fd, m_block.get(), need, at)) {
         m_blockCount = 0;
         return XB_ERR_OPEN;
     }
@@ -235,7 +240,7 @@ int XbTable::go(uint32_t recno) {
             return rc;
     }
     std::memcpy(m_record.data(),
-                m_block.data() + static_cast<size_t>(recno - m_blockFirst) * m_recLength,
+                m_block.get() + static_cast<size_t>(recno - m_blockFirst) * m_recLength,
                 m_recLength);
     m_recno = recno;
     return XB_OK;

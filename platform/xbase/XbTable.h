@@ -111,8 +111,10 @@ class XbTable {
     uint32_t m_recno = 0;
     bool m_blank = false;
     std::vector<char> m_record;
-    // Records are read in blocks of consecutive records.
-    std::vector<char> m_block;
+    // Records are read in blocks of consecutive records (the room kept
+    // from block to block, never cleared: each block is read whole into it).
+    std::unique_ptr<char[]> m_block;
+    size_t m_blockRoom = 0;
     uint32_t m_blockFirst = 0, m_blockCount = 0;
     int64_t m_mtime = 0;
     uint64_t m_fileSize = 0;

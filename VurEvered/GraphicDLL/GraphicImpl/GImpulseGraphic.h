@@ -120,6 +120,6 @@ class GImpulseGraphic : public GIGraphic {
     bool m_clipDirty = true;
 
     GPath m_path;                     // scratch shape
-    std::vector<double> m_xy;         // scratch device points
+    GPath::Points m_xy;               // scratch device points (each written before use)
     std::vector<double> m_textPoints; // device points of text copies
 };

@@ -2,11 +2,26 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "GPoint.h"
 
 typedef struct _cairo cairo_t;
+
+// Storage whose new places are left as they are when a vector grows (a
+// contour's points are all written as soon as their room is made).
+template <class T> struct GPathStorage : std::allocator<T> {
+    template <class U> struct rebind { using other = GPathStorage<U>; };
+    GPathStorage() = default;
+    template <class U> GPathStorage(const GPathStorage<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... A> void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
 
 // A shape in device coordinates, built once by the graphic and handed to the
 // brush and then the pen. Reused between calls (clear keeps the storage).
@@ -52,12 +67,13 @@ class GPath {
     void firstContour(std::vector<double>& xy) const;
 
     const std::vector<uint8_t>& ops() const { return m_ops; }
-    const std::vector<double>& points() const { return m_pts; }
+    using Points = std::vector<double, GPathStorage<double>>;
+    const Points& points() const { return m_pts; }
 
   private:
     void addPoint(double x, double y);
 
     std::vector<uint8_t> m_ops;
-    std::vector<double> m_pts;
+    Points m_pts;
     double m_x0 = 0, m_y0 = 0, m_x1 = 0, m_y1 = 0;
 };

@@ -19,7 +19,7 @@ struct Held {
 Held held(const GPath& p) {
     Held h;
     h.ops = p.ops();
-    h.points = p.points();
+    h.points.assign(p.points().begin(), p.points().end());
     h.hasBounds = p.bounds(h.x0, h.y0, h.x1, h.y1);
     return h;
 }
