@@ -45,6 +45,24 @@ void expectBox(const double got[4], const Box& want) {
     EXPECT_EQ(got[3], want.maxy);
 }
 
+// A stream of the test's instance, ten rows an array; closed and freed
+// when the test ends however it ends.
+struct EnvStream {
+    _DB_StreamRecord* s = nullptr;
+    int rc;
+    EnvStream(_DB_ConnectionRecord* conn, const char* name) {
+        DB_STREAM_SPEC spec{};
+        spec.max_array_size = 10;
+        rc = DB_stream_init(&s, conn, conn->current_user, name, &spec);
+    }
+    ~EnvStream() {
+        if (s == nullptr)
+            return;
+        DB_stream_close(s, 1, 1);
+        DB_stream_free_record(s);
+    }
+};
+
 TEST(Db2Envelopes, LayerEnvelopesAreTheBoxesOfTheShapesSelected) {
     ENV_DB(db, open, c, layer);
     WCHAR countries[] = u"ZEL.ENV_COUNTRIES", pick[] = u"zel.env_pick";
@@ -104,17 +122,9 @@ TEST(Db2Envelopes, LayerEnvelopesAreTheBoxesOfTheShapesSelected) {
 
 TEST(Db2Envelopes, RowAndIdListEnvelopesCoverTheirRows) {
     ENV_DB(db, open, c, layer);
-    _DB_StreamRecord* s = nullptr;
-    DB_STREAM_SPEC spec{};
-    spec.max_array_size = 10;
-    ASSERT_EQ(DB_stream_init(&s, open.conn, open.conn->current_user, "envp", &spec), 0);
-    struct Closer {
-        _DB_StreamRecord* s;
-        ~Closer() {
-            DB_stream_close(s, 1, 1);
-            DB_stream_free_record(s);
-        }
-    } closer{s};
+    EnvStream stream(open.conn, "envp");
+    ASSERT_EQ(stream.rc, 0);
+    _DB_StreamRecord* s = stream.s;
 
     // One row through its marker.
     WCHAR countries[] = u"ZEL.ENV_COUNTRIES", marker[] = u"OBJECTID = ?";
@@ -177,17 +187,9 @@ TEST(Db2Envelopes, RowAndIdListEnvelopesCoverTheirRows) {
 
 TEST(Db2Envelopes, RowsToDeleteGiveTheirShapesEnvelope) {
     ENV_DB(db, open, c, layer);
-    _DB_StreamRecord* s = nullptr;
-    DB_STREAM_SPEC spec{};
-    spec.max_array_size = 10;
-    ASSERT_EQ(DB_stream_init(&s, open.conn, open.conn->current_user, "envd", &spec), 0);
-    struct Closer {
-        _DB_StreamRecord* s;
-        ~Closer() {
-            DB_stream_close(s, 1, 1);
-            DB_stream_free_record(s);
-        }
-    } closer{s};
+    EnvStream stream(open.conn, "envd");
+    ASSERT_EQ(stream.rc, 0);
+    _DB_StreamRecord* s = stream.s;
     ZE_REGINFO reg{};
     ASSERT_EQ(envRegistration(nullptr, u"ZEL.ENV_COUNTRIES", &reg), 0);
     int64_t got[4] = {0, 0, 0, 0};
@@ -275,17 +277,9 @@ void editColumns(_DB_StreamRecord* s) {
 
 TEST(Db2Envelopes, EditedRowsCoverTheStoredAndTheNewShapes) {
     ENV_DB(db, open, c, layer);
-    _DB_StreamRecord* s = nullptr;
-    DB_STREAM_SPEC spec{};
-    spec.max_array_size = 10;
-    ASSERT_EQ(DB_stream_init(&s, open.conn, open.conn->current_user, "enve", &spec), 0);
-    struct Closer {
-        _DB_StreamRecord* s;
-        ~Closer() {
-            DB_stream_close(s, 1, 1);
-            DB_stream_free_record(s);
-        }
-    } closer{s};
+    EnvStream stream(open.conn, "enve");
+    ASSERT_EQ(stream.rc, 0);
+    _DB_StreamRecord* s = stream.s;
     ZE_REGINFO reg{};
     ASSERT_EQ(envRegistration(nullptr, u"ZEL.ENV_COUNTRIES", &reg), 0);
     _ZE_ShapeRecord shape{};
