@@ -141,11 +141,11 @@ struct ProgramOpen {
     }
     // The extended error, for failure messages.
     std::string text() const {
-        return conn == nullptr ? std::string("<no connection>")
-                               : std::to_string(conn->xerr.zel_error) + "/" +
-                                     std::to_string(conn->xerr.ext_error) + " " +
-                                     narrow(conn->xerr.err_msg1) + " " +
-                                     narrow(conn->xerr.err_msg2);
+        return conn == nullptr
+                   ? std::string("<no connection>")
+                   : std::to_string(conn->xerr.zel_error) + "/" +
+                         std::to_string(conn->xerr.ext_error) + " " + narrow(conn->xerr.err_msg1) +
+                         " " + narrow(conn->xerr.err_msg2);
     }
 };
 

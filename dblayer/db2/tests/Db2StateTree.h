@@ -19,7 +19,7 @@ namespace db2test {
 
 inline const std::map<int64_t, int64_t> kTreeParent = {{1, 0}, {2, 1}, {3, 1}, {4, 0}, {5, 2}};
 inline const std::map<int64_t, int64_t> kTreeName = {{0, 0}, {1, 0}, {2, 0},
-                                                 {3, 3}, {4, 4}, {5, 0}};
+                                                     {3, 3}, {4, 4}, {5, 0}};
 
 // A state's ancestors from the base state down, without the state.
 inline std::vector<int64_t> treeAncestors(int64_t id) {

@@ -45,24 +45,6 @@ void expectBox(const double got[4], const Box& want) {
     EXPECT_EQ(got[3], want.maxy);
 }
 
-// A stream of the test's instance, ten rows an array; closed and freed
-// when the test ends however it ends.
-struct EnvStream {
-    _DB_StreamRecord* s = nullptr;
-    int rc;
-    EnvStream(_DB_ConnectionRecord* conn, const char* name) {
-        DB_STREAM_SPEC spec{};
-        spec.max_array_size = 10;
-        rc = DB_stream_init(&s, conn, conn->current_user, name, &spec);
-    }
-    ~EnvStream() {
-        if (s == nullptr)
-            return;
-        DB_stream_close(s, 1, 1);
-        DB_stream_free_record(s);
-    }
-};
-
 TEST(Db2Envelopes, LayerEnvelopesAreTheBoxesOfTheShapesSelected) {
     ENV_DB(db, open, c, layer);
     WCHAR countries[] = u"ZEL.ENV_COUNTRIES", pick[] = u"zel.env_pick";
@@ -122,7 +104,7 @@ TEST(Db2Envelopes, LayerEnvelopesAreTheBoxesOfTheShapesSelected) {
 
 TEST(Db2Envelopes, RowAndIdListEnvelopesCoverTheirRows) {
     ENV_DB(db, open, c, layer);
-    EnvStream stream(open.conn, "envp");
+    LayerStream stream(open.conn, "envp");
     ASSERT_EQ(stream.rc, 0);
     _DB_StreamRecord* s = stream.s;
 
@@ -187,7 +169,7 @@ TEST(Db2Envelopes, RowAndIdListEnvelopesCoverTheirRows) {
 
 TEST(Db2Envelopes, RowsToDeleteGiveTheirShapesEnvelope) {
     ENV_DB(db, open, c, layer);
-    EnvStream stream(open.conn, "envd");
+    LayerStream stream(open.conn, "envd");
     ASSERT_EQ(stream.rc, 0);
     _DB_StreamRecord* s = stream.s;
     ZE_REGINFO reg{};
@@ -277,7 +259,7 @@ void editColumns(_DB_StreamRecord* s) {
 
 TEST(Db2Envelopes, EditedRowsCoverTheStoredAndTheNewShapes) {
     ENV_DB(db, open, c, layer);
-    EnvStream stream(open.conn, "enve");
+    LayerStream stream(open.conn, "enve");
     ASSERT_EQ(stream.rc, 0);
     _DB_StreamRecord* s = stream.s;
     ZE_REGINFO reg{};
