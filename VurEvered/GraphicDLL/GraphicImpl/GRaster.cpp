@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "GPath.h"
+#include "GRasterCells.h"
 #include "GRasterSweep.h"
 
 namespace {
@@ -12,18 +13,6 @@ namespace {
 const double kFlatness = 0.1;
 // A cubic is cut into at most this many lines.
 const int kMaxCurveSteps = 512;
-
-// Whether n cells (n is 1 or 8) hold nothing, bit for bit (+0 only).
-inline bool bitsZero(const float* cells, int n) {
-    if (n == 1) {
-        uint32_t bits;
-        std::memcpy(&bits, cells, sizeof bits);
-        return bits == 0;
-    }
-    uint64_t w[4];
-    std::memcpy(w, cells, sizeof w);
-    return (w[0] | w[1] | w[2] | w[3]) == 0;
-}
 } // namespace
 
 void GRaster::begin(const GBox& box) {
@@ -296,48 +285,9 @@ template <bool Inside> void GRaster::cellRows(double x0, double y0, double x1, d
 }
 
 // The part of an edge inside row y, from x to xnext, of signed height d.
-// The row's bounds are widened by selections: whether a span widens them
-// is a coin toss for the branch predictor.
 [[gnu::always_inline]] inline void GRaster::span(int y, double x, double xnext, double d) {
-    float* row = m_acc.data() + size_t(y) * size_t(m_w + 2);
-    const double lo = std::min(x, xnext), hi = std::max(x, xnext);
-    const int lx = int(lo);
-    const double loFloor = lx;
-    int end; // one past the last cell written
-    if (hi <= loFloor + 1) {
-        // Within one cell: what lies right of the edge's middle.
-        const double xmf = 0.5 * (x + xnext) - loFloor;
-        row[lx] += float(d - d * xmf);
-        row[lx + 1] += float(d * xmf);
-        end = lx + 2;
-    } else {
-        // One past the cell the piece ends in (the ceiling of hi).
-        int hx = int(hi);
-        hx += hx < hi ? 1 : 0;
-        const double s = 1 / (hi - lo);
-        const double lf = lo - loFloor;
-        const double a0 = 0.5 * s * (1 - lf) * (1 - lf);
-        const double hf = hi - hx + 1;
-        const double am = 0.5 * s * hf * hf;
-        row[lx] += float(d * a0);
-        if (hx == lx + 2) {
-            row[lx + 1] += float(d * (1 - a0 - am));
-        } else {
-            const double a1 = s * (1.5 - lf);
-            row[lx + 1] += float(d * (a1 - a0));
-            const float ds = float(d * s);
-            for (int xi = lx + 2; xi < hx - 1; ++xi)
-                row[xi] += ds;
-            const double a2 = a1 + (hx - lx - 3) * s;
-            row[hx - 1] += float(d * (1 - a2 - am));
-        }
-        row[hx] += float(d * am);
-        end = hx + 1;
-    }
-    int& rowHi = m_rowHi[y];
-    rowHi = std::max(rowHi, end);
-    int& rowLo = m_rowLo[y];
-    rowLo = std::min(rowLo, lx);
+    GRasterCells::addSpan(m_acc.data() + size_t(y) * size_t(m_w + 2), m_rowLo[y], m_rowHi[y], x,
+                          xnext, d);
 }
 
 GBox GRaster::finish(uint8_t* mask, int stride, bool evenOdd) {
@@ -454,11 +404,11 @@ template <bool EvenOdd> GBox GRaster::finishRule(RowSink sink, void* ctx) {
                 // it are found eight at a time and take the coverage in one
                 // step. Only cells of all-zero bits are passed (a -0 is
                 // summed and cleared as any edge).
-                if (x < end && bitsZero(row + x, 1)) {
+                if (x < end && GRasterCells::zero(row + x, 1)) {
                     int e = x + 1;
-                    while (e + 8 <= end && bitsZero(row + e, 8))
+                    while (e + 8 <= end && GRasterCells::zero(row + e, 8))
                         e += 8;
-                    while (e < end && bitsZero(row + e, 1))
+                    while (e < end && GRasterCells::zero(row + e, 1))
                         ++e;
                     std::memset(cover + x, int(c), size_t(e - x));
                     x = e;
@@ -472,7 +422,7 @@ template <bool EvenOdd> GBox GRaster::finishRule(RowSink sink, void* ctx) {
             // Outside the shape until the next edge: the empty cells (the
             // inside of an outline) passed eight at a time.
             ++x;
-            while (x + 8 <= end && bitsZero(row + x, 8))
+            while (x + 8 <= end && GRasterCells::zero(row + x, 8))
                 x += 8;
             while (x < end && row[x] == 0)
                 ++x;

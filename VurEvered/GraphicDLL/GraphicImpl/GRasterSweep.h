@@ -10,29 +10,8 @@
 #include <cstring>
 
 #include "GRaster.h"
+#include "GRasterCells.h"
 #include "GStrokeCells.h"
-
-namespace GRasterCells {
-// Whether n cells (n is 1 or 8) hold nothing, bit for bit (+0 only).
-inline bool zero(const float* cells, int n) {
-    if (n == 1) {
-        uint32_t bits;
-        std::memcpy(&bits, cells, sizeof bits);
-        return bits == 0;
-    }
-    uint64_t w[4];
-    std::memcpy(w, cells, sizeof w);
-    return (w[0] | w[1] | w[2] | w[3]) == 0;
-}
-
-// A pixel's coverage (0-255) from the running sum under the non-zero rule.
-inline unsigned level(float a) {
-    double v = std::fabs(double(a));
-    if (v > 1)
-        v = 1;
-    return unsigned(v * 255 + 0.5);
-}
-} // namespace GRasterCells
 
 namespace GRasterCells {
 // The sweep of rows of cells laid out as GRaster's (w + 2 cells a row, the

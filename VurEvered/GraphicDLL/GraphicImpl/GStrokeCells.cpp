@@ -5,31 +5,12 @@
 
 #include "GColor.h"
 #include "GImpulseBuffer.h"
+#include "GRasterCells.h"
 
 namespace {
 // How far inside its column an edge must stay to be stepped as one column
 // (far more than the stepping's rounding over any number of rows).
 const double kColumnMargin = 1e-9;
-
-// Whether n cells (n is 1 or 8) hold nothing, bit for bit (+0 only).
-inline bool cellsZero(const float* cells, int n) {
-    if (n == 1) {
-        uint32_t bits;
-        std::memcpy(&bits, cells, sizeof bits);
-        return bits == 0;
-    }
-    uint64_t w[4];
-    std::memcpy(w, cells, sizeof w);
-    return (w[0] | w[1] | w[2] | w[3]) == 0;
-}
-
-// A pixel's coverage (0-255) from its sum, non-zero rule.
-inline unsigned level(float a) {
-    double v = std::fabs(double(a));
-    if (v > 1)
-        v = 1;
-    return unsigned(v * 255 + 0.5);
-}
 } // namespace
 
 void GStrokeCells::begin(const GBox& box) {
@@ -126,18 +107,18 @@ void GStrokeCells::blend(GImpulseBuffer& buffer, const GColor& color, const GVie
         while (x < end) {
             acc += row[x];
             row[x] = 0;
-            const unsigned c = level(acc);
+            const unsigned c = GRasterCells::level(acc);
             if (c) {
                 if (run < 0)
                     run = x;
                 cover[x] = uint8_t(c);
                 ++x;
                 // Until the next edge the coverage stays.
-                if (x < end && cellsZero(row + x, 1)) {
+                if (x < end && GRasterCells::zero(row + x, 1)) {
                     int e = x + 1;
-                    while (e + 8 <= end && cellsZero(row + e, 8))
+                    while (e + 8 <= end && GRasterCells::zero(row + e, 8))
                         e += 8;
-                    while (e < end && cellsZero(row + e, 1))
+                    while (e < end && GRasterCells::zero(row + e, 1))
                         ++e;
                     std::memset(cover + x, int(c), size_t(e - x));
                     x = e;
@@ -159,7 +140,7 @@ void GStrokeCells::blend(GImpulseBuffer& buffer, const GColor& color, const GVie
         // for rounding).
         int stop = end;
         if (end < m_w && std::fabs(acc) * 255 >= 0.5) {
-            const unsigned c = level(acc);
+            const unsigned c = GRasterCells::level(acc);
             if (c) {
                 std::memset(cover + end, int(c), size_t(m_w - end));
                 if (run < 0)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "GColor.h"
+#include "GRasterCells.h"
 #include "GView.h"
 
 class GImpulseBuffer;
@@ -52,44 +53,8 @@ class GStrokeCells {
     void rows(double x0, double y0, double x1, double y1);
     // The part of an edge inside row y, from x to xnext, of signed height d.
     [[gnu::always_inline]] inline void span(int y, double x, double xnext, double d) {
-        float* row = m_acc.data() + size_t(y) * size_t(m_w + 2);
-        const double lo = std::min(x, xnext), hi = std::max(x, xnext);
-        const int lx = int(lo);
-        int hx = int(hi);
-        hx += hx < hi ? 1 : 0;
-        const double loFloor = lx;
-        int end;
-        if (hx <= lx + 1) {
-            // Within one cell: what lies right of the edge's middle.
-            const double xmf = 0.5 * (x + xnext) - loFloor;
-            row[lx] += float(d - d * xmf);
-            row[lx + 1] += float(d * xmf);
-            end = lx + 2;
-        } else {
-            const double s = 1 / (hi - lo);
-            const double lf = lo - loFloor;
-            const double a0 = 0.5 * s * (1 - lf) * (1 - lf);
-            const double hf = hi - hx + 1;
-            const double am = 0.5 * s * hf * hf;
-            row[lx] += float(d * a0);
-            if (hx == lx + 2) {
-                row[lx + 1] += float(d * (1 - a0 - am));
-            } else {
-                const double a1 = s * (1.5 - lf);
-                row[lx + 1] += float(d * (a1 - a0));
-                const float ds = float(d * s);
-                for (int xi = lx + 2; xi < hx - 1; ++xi)
-                    row[xi] += ds;
-                const double a2 = a1 + (hx - lx - 3) * s;
-                row[hx - 1] += float(d * (1 - a2 - am));
-            }
-            row[hx] += float(d * am);
-            end = hx + 1;
-        }
-        int& rowHi = m_rowHi[y];
-        rowHi = std::max(rowHi, end);
-        int& rowLo = m_rowLo[y];
-        rowLo = std::min(rowLo, lx);
+        GRasterCells::addSpan(m_acc.data() + size_t(y) * size_t(m_w + 2), m_rowLo[y], m_rowHi[y], x,
+                              xnext, d);
     }
 
     GBox m_box;

@@ -41,16 +41,7 @@ struct OwnDb {
             why = "creating the database failed: " + error;
             return;
         }
-        std::ifstream in(db.dir + "/odbc.ini");
-        std::stringstream ss;
-        ss << in.rdbuf();
-        const std::string all = ss.str(), head = "[" + db.database + "]\n";
-        const size_t at = all.find(head), end = all.find("\n[", at + head.size());
-        std::string section = all.substr(at, end == std::string::npos ? end : end - at + 1);
-        section.replace(0, head.size(), "[" + name + "]\n");
-        const std::string key = "Database=" + db.database + "\n";
-        section.replace(section.find(key), key.size(), "Database=" + name + "\n");
-        std::ofstream(db.dir + "/odbc.ini", std::ios::app) << "\n" << section << "\n";
+        addDataSource(db, name);
         // The packages bind from the lib directory under ZELHOME.
         char tmpl[] = "/tmp/zeldb2home.XXXXXX";
         zelhome = mkdtemp(tmpl);

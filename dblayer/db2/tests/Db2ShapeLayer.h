@@ -15,10 +15,17 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "dbcatalog_cache_layers.h"
 #include "dbconn.h"
 #include "dbenvp_io.h"
+#include "dbquery.h"
+#include "dbstream.h"
+#include "zelalloc.h"
+#include "zeldata.h"
 #include "zelrecdefs.h"
+#include "zelutil.h"
 #include "zelwstr.h"
 
 #include "RegistryTestDb.h"
@@ -186,6 +193,53 @@ inline int64_t sys(double v) {
         reinterpret_cast<DB_ServerCallback>(envRegistration);                                      \
     _ZE_LayerRecord* layer = nullptr;                                                              \
     ASSERT_EQ(DB_layer_get_info(open.conn, nullptr, 61, &layer), 0) << open.text()
+
+// A stream of the test's instance, ten rows an array; closed and freed
+// when the test ends however it ends.
+struct LayerStream {
+    _DB_StreamRecord* s = nullptr;
+    int rc;
+    LayerStream(_DB_ConnectionRecord* conn, const char* name) {
+        DB_STREAM_SPEC spec{};
+        spec.max_array_size = 10;
+        rc = DB_stream_init(&s, conn, conn->current_user, name, &spec);
+    }
+    ~LayerStream() {
+        if (s == nullptr)
+            return;
+        DB_stream_close(s, 1, 1);
+        DB_stream_free_record(s);
+    }
+};
+
+// Sets the stream up for a query of the columns of table (owner.table)
+// with a where and a by clause (either may be null).
+inline int queryLayer(_DB_StreamRecord* s, const char16_t* table,
+                      const std::vector<const char16_t*>& columns, const char16_t* where,
+                      const char16_t* by) {
+    _ZE_QueryInfo info;
+    ZES_initialize_queryinfo(&info);
+    EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
+    ZES_wstrcpy(info.construct->tables[0], table);
+    auto copy = [](const char16_t* t) {
+        auto* out = static_cast<WCHAR*>(ZES_calloc(ZES_wstrlen(t) + 1, sizeof(WCHAR)));
+        ZES_wstrcpy(out, t);
+        return out;
+    };
+    if (where != nullptr)
+        info.construct->where = copy(where);
+    if (by != nullptr)
+        info.by_clause = copy(by);
+    EXPECT_EQ(
+        ZES_allocate_wstring_array(&info.columns, LONG(columns.size()), ZE_QUERYINFO_COLUMN_UNITS),
+        0);
+    info.num_columns = LONG(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i)
+        ZES_wstrcpy(info.columns[i], columns[i]);
+    const int rc = DB_stream_init_query_layer(s, &info, nullptr, nullptr, nullptr);
+    ZES_queryinfo_clear(&info);
+    return rc;
+}
 
 } // namespace shapelayer
 

@@ -89,19 +89,7 @@ struct SysDb {
         registered = true;
         exec("CREATE SCHEMA IF NOT EXISTS zel AUTHORIZATION zel");
         // A data source of this database: the program's first one, renamed.
-        std::ifstream in(db.dir + "/odbc.ini");
-        std::stringstream ss;
-        ss << in.rdbuf();
-        const std::string all = ss.str();
-        const std::string head = "[" + db.database + "]\n";
-        const size_t at = all.find(head);
-        const size_t end = all.find("\n[", at + head.size());
-        std::string section = all.substr(at, end == std::string::npos ? end : end - at + 1);
-        section.replace(0, head.size(), "[" + name + "]\n");
-        const std::string key = "Database=" + db.database + "\n";
-        section.replace(section.find(key), key.size(), "Database=" + name + "\n");
-        std::ofstream out(db.dir + "/odbc.ini", std::ios::app);
-        out << "\n" << section << "\n";
+        addDataSource(db, name);
         ok = true;
     }
 };

@@ -226,6 +226,21 @@ struct Db2Conn {
     }
 };
 
+// Adds a data source for another database of the cluster to the program's
+// ODBC configuration: the program's own, copied under that database's name.
+inline void addDataSource(const Db2TestDb& db, const std::string& name) {
+    std::ifstream in(db.dir + "/odbc.ini");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string all = ss.str(), head = "[" + db.database + "]\n";
+    const size_t at = all.find(head), end = all.find("\n[", at + head.size());
+    std::string section = all.substr(at, end == std::string::npos ? end : end - at + 1);
+    section.replace(0, head.size(), "[" + name + "]\n");
+    const std::string key = "Database=" + db.database + "\n";
+    section.replace(section.find(key), key.size(), "Database=" + name + "\n");
+    std::ofstream(db.dir + "/odbc.ini", std::ios::app) << "\n" << section << "\n";
+}
+
 } // namespace db2test
 
 // DB2_NEED_PG, then a db2test::Db2Conn named conn connected as zel; a failed

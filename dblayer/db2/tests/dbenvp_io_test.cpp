@@ -104,17 +104,9 @@ TEST(Db2Envelopes, LayerEnvelopesAreTheBoxesOfTheShapesSelected) {
 
 TEST(Db2Envelopes, RowAndIdListEnvelopesCoverTheirRows) {
     ENV_DB(db, open, c, layer);
-    _DB_StreamRecord* s = nullptr;
-    DB_STREAM_SPEC spec{};
-    spec.max_array_size = 10;
-    ASSERT_EQ(DB_stream_init(&s, open.conn, open.conn->current_user, "envp", &spec), 0);
-    struct Closer {
-        _DB_StreamRecord* s;
-        ~Closer() {
-            DB_stream_close(s, 1, 1);
-            DB_stream_free_record(s);
-        }
-    } closer{s};
+    LayerStream stream(open.conn, "envp");
+    ASSERT_EQ(stream.rc, 0);
+    _DB_StreamRecord* s = stream.s;
 
     // One row through its marker.
     WCHAR countries[] = u"ZEL.ENV_COUNTRIES", marker[] = u"OBJECTID = ?";
@@ -177,17 +169,9 @@ TEST(Db2Envelopes, RowAndIdListEnvelopesCoverTheirRows) {
 
 TEST(Db2Envelopes, RowsToDeleteGiveTheirShapesEnvelope) {
     ENV_DB(db, open, c, layer);
-    _DB_StreamRecord* s = nullptr;
-    DB_STREAM_SPEC spec{};
-    spec.max_array_size = 10;
-    ASSERT_EQ(DB_stream_init(&s, open.conn, open.conn->current_user, "envd", &spec), 0);
-    struct Closer {
-        _DB_StreamRecord* s;
-        ~Closer() {
-            DB_stream_close(s, 1, 1);
-            DB_stream_free_record(s);
-        }
-    } closer{s};
+    LayerStream stream(open.conn, "envd");
+    ASSERT_EQ(stream.rc, 0);
+    _DB_StreamRecord* s = stream.s;
     ZE_REGINFO reg{};
     ASSERT_EQ(envRegistration(nullptr, u"ZEL.ENV_COUNTRIES", &reg), 0);
     int64_t got[4] = {0, 0, 0, 0};
@@ -275,17 +259,9 @@ void editColumns(_DB_StreamRecord* s) {
 
 TEST(Db2Envelopes, EditedRowsCoverTheStoredAndTheNewShapes) {
     ENV_DB(db, open, c, layer);
-    _DB_StreamRecord* s = nullptr;
-    DB_STREAM_SPEC spec{};
-    spec.max_array_size = 10;
-    ASSERT_EQ(DB_stream_init(&s, open.conn, open.conn->current_user, "enve", &spec), 0);
-    struct Closer {
-        _DB_StreamRecord* s;
-        ~Closer() {
-            DB_stream_close(s, 1, 1);
-            DB_stream_free_record(s);
-        }
-    } closer{s};
+    LayerStream stream(open.conn, "enve");
+    ASSERT_EQ(stream.rc, 0);
+    _DB_StreamRecord* s = stream.s;
     ZE_REGINFO reg{};
     ASSERT_EQ(envRegistration(nullptr, u"ZEL.ENV_COUNTRIES", &reg), 0);
     _ZE_ShapeRecord shape{};

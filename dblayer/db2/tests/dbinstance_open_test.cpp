@@ -86,27 +86,10 @@ struct OpenDb {
             }
         });
         exec("CREATE SCHEMA IF NOT EXISTS zel AUTHORIZATION zel");
-        addDataSource(db);
+        addDataSource(db, name);
         if (system_tables && !makeSystemTables())
             return;
         ok = true;
-    }
-
-    // The program's data source, copied under this database's name.
-    void addDataSource(Db2TestDb& db) const {
-        std::ifstream in(db.dir + "/odbc.ini");
-        std::stringstream ss;
-        ss << in.rdbuf();
-        const std::string all = ss.str();
-        const std::string head = "[" + db.database + "]\n";
-        const size_t at = all.find(head);
-        const size_t end = all.find("\n[", at + head.size());
-        std::string section = all.substr(at, end == std::string::npos ? end : end - at + 1);
-        section.replace(0, head.size(), "[" + name + "]\n");
-        const std::string key = "Database=" + db.database + "\n";
-        section.replace(section.find(key), key.size(), "Database=" + name + "\n");
-        std::ofstream out(db.dir + "/odbc.ini", std::ios::app);
-        out << "\n" << section << "\n";
     }
 
     bool makeSystemTables() {

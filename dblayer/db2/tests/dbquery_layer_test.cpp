@@ -234,43 +234,14 @@ struct LqCountries {
     LqCountries c;                                                                                 \
     ASSERT_TRUE(c.load(db, open.conn)) << c.why
 
-struct LqStream {
-    _DB_StreamRecord* s = nullptr;
-    explicit LqStream(_DB_ConnectionRecord* conn) {
-        DB_STREAM_SPEC spec{};
-        spec.max_array_size = 10;
-        EXPECT_EQ(DB_stream_init(&s, conn, conn->current_user, "lq", &spec), 0);
-    }
-    ~LqStream() {
-        DB_stream_close(s, 1, 1);
-        DB_stream_free_record(s);
-    }
+// The tests' stream, its start checked.
+struct LqStream : db2test::shapelayer::LayerStream {
+    explicit LqStream(_DB_ConnectionRecord* conn) : LayerStream(conn, "lq") { EXPECT_EQ(rc, 0); }
 };
 
 int lqSetUp(_DB_StreamRecord* s, std::vector<const char16_t*> columns, const char16_t* where,
             const char16_t* by) {
-    _ZE_QueryInfo info;
-    ZES_initialize_queryinfo(&info);
-    EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
-    ZES_wstrcpy(info.construct->tables[0], u"ZEL.LQ_COUNTRIES");
-    auto copy = [](const char16_t* t) {
-        auto* out = static_cast<WCHAR*>(ZES_calloc(ZES_wstrlen(t) + 1, sizeof(WCHAR)));
-        ZES_wstrcpy(out, t);
-        return out;
-    };
-    if (where != nullptr)
-        info.construct->where = copy(where);
-    if (by != nullptr)
-        info.by_clause = copy(by);
-    EXPECT_EQ(
-        ZES_allocate_wstring_array(&info.columns, LONG(columns.size()), ZE_QUERYINFO_COLUMN_UNITS),
-        0);
-    info.num_columns = LONG(columns.size());
-    for (size_t i = 0; i < columns.size(); ++i)
-        ZES_wstrcpy(info.columns[i], columns[i]);
-    const int rc = DB_stream_init_query_layer(s, &info, nullptr, nullptr, nullptr);
-    ZES_queryinfo_clear(&info);
-    return rc;
+    return db2test::shapelayer::queryLayer(s, u"ZEL.LQ_COUNTRIES", columns, where, by);
 }
 
 struct LqRow {

@@ -32,17 +32,9 @@ namespace {
 
 using namespace db2test::shapelayer;
 
-struct Stream {
-    _DB_StreamRecord* s = nullptr;
-    explicit Stream(_DB_ConnectionRecord* conn) {
-        DB_STREAM_SPEC spec{};
-        spec.max_array_size = 10;
-        EXPECT_EQ(DB_stream_init(&s, conn, conn->current_user, "spat", &spec), 0);
-    }
-    ~Stream() {
-        DB_stream_close(s, 1, 1);
-        DB_stream_free_record(s);
-    }
+// The tests' stream, its start checked.
+struct Stream : LayerStream {
+    explicit Stream(_DB_ConnectionRecord* conn) : LayerStream(conn, "spat") { EXPECT_EQ(rc, 0); }
 };
 
 ZE_FILTER filterOn(const char16_t* table, const char16_t* column) {
@@ -108,25 +100,7 @@ TEST(Db2SpatialConstraints, FiltersSetTheLayerAndTheSearchIsNotPassedOver) {
 
 // A query of ZEL.ENV_COUNTRIES over OBJECTID with a where and a by clause.
 int setUpQuery(_DB_StreamRecord* s, const char16_t* where, const char16_t* by) {
-    _ZE_QueryInfo info;
-    ZES_initialize_queryinfo(&info);
-    EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
-    ZES_wstrcpy(info.construct->tables[0], u"ZEL.ENV_COUNTRIES");
-    auto copy = [](const char16_t* t) {
-        auto* out = static_cast<WCHAR*>(ZES_calloc(ZES_wstrlen(t) + 1, sizeof(WCHAR)));
-        ZES_wstrcpy(out, t);
-        return out;
-    };
-    if (where != nullptr)
-        info.construct->where = copy(where);
-    if (by != nullptr)
-        info.by_clause = copy(by);
-    EXPECT_EQ(ZES_allocate_wstring_array(&info.columns, 1, ZE_QUERYINFO_COLUMN_UNITS), 0);
-    info.num_columns = 1;
-    ZES_wstrcpy(info.columns[0], u"OBJECTID");
-    const int rc = DB_stream_init_query_layer(s, &info, nullptr, nullptr, nullptr);
-    ZES_queryinfo_clear(&info);
-    return rc;
+    return queryLayer(s, u"ZEL.ENV_COUNTRIES", {u"OBJECTID"}, where, by);
 }
 
 // The object ids the search hands out, in order; the first failure other

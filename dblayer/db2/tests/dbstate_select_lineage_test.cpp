@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Db2OwnDb.h"
+#include "Db2StateTree.h"
 #include "dbcli.h"
 #include "dbconn.h"
 #include "dblog.h"
@@ -31,43 +32,17 @@ namespace {
 
 typedef std::set<int64_t> LinIds;
 
-// The tree: 1 and 4 below the base state, 2 and 3 below 1, 5 below 2.
-// Lineage names: 0 (0 1 2 5), 3 (0 1 3), 4 (0 4).
-const std::map<int64_t, int64_t> kLinParent = {{1, 0}, {2, 1}, {3, 1}, {4, 0}, {5, 2}};
-const std::map<int64_t, int64_t> kLinName = {{0, 0}, {1, 0}, {2, 0}, {3, 3}, {4, 4}, {5, 0}};
-
-std::vector<int64_t> linAncestors(int64_t id) {
-    std::vector<int64_t> up;
-    for (int64_t s = id; s != 0; s = kLinParent.at(s))
-        up.insert(up.begin(), kLinParent.at(s));
-    return up;
-}
+using db2test::kTreeName;
+using db2test::kTreeParent;
+using db2test::treeAncestors;
+using db2test::treeLineageRows;
+using db2test::treeStateOf;
 
 LinIds linLineageOf(int64_t id) {
-    std::vector<int64_t> a = linAncestors(id);
+    std::vector<int64_t> a = treeAncestors(id);
     LinIds out(a.begin(), a.end());
     out.insert(id);
     return out;
-}
-
-struct LinState {
-    ZE_STATEINFO info;
-    unsigned char bytes[128];
-};
-
-std::unique_ptr<LinState> linStateOf(int64_t id) {
-    auto s = std::make_unique<LinState>();
-    std::memset(&s->info, 0, sizeof s->info);
-    std::vector<int64_t> a = linAncestors(id);
-    s->info.state_id = id;
-    s->info.lineage_name = kLinName.at(id);
-    s->info.lineage_length = LONG(a.size());
-    const LONG body = a.empty() ? 0 : ZES_size_varINT64_array(a.data(), LONG(a.size()));
-    unsigned char* p = ZES_encode_varLONG(body, s->bytes);
-    for (int64_t v : a)
-        p = ZES_encode_varINT64(v, p);
-    s->info.lineage = s->bytes;
-    return s;
 }
 
 struct LinEnv {
@@ -79,14 +54,9 @@ struct LinEnv {
     bool open() {
         if (!db.ok)
             return false;
-        std::string rows;
-        for (const auto& [name, leaf] : std::map<int64_t, int64_t>{{0, 5}, {3, 3}, {4, 4}})
-            for (int64_t id : linLineageOf(leaf))
-                rows += std::string(rows.empty() ? "" : ",") + "(" + std::to_string(name) + "," +
-                        std::to_string(id) + ")";
         if (!db.exec("CREATE TABLE IF NOT EXISTS zel.state_lineages (lineage_name bigint NOT "
                      "NULL, lineage_id bigint NOT NULL); INSERT INTO zel.state_lineages VALUES " +
-                     rows + "; GRANT ALL ON zel.state_lineages TO PUBLIC"))
+                     treeLineageRows() + "; GRANT ALL ON zel.state_lineages TO PUBLIC"))
             return false;
         own.reset(new db2test::OwnConn(db));
         conn = own->get();
@@ -158,26 +128,26 @@ TEST(Db2LineageTexts, LineageOfEachStateInBothFormsAndItsValueSet) {
     LIN_ENV(env);
     for (int64_t id : kLinStates) {
         SCOPED_TRACE(id);
-        auto s = linStateOf(id);
+        auto s = treeStateOf(id);
         WCHAR* text = nullptr;
         ASSERT_EQ(DB_state_lineage_string(env.conn, &s->info, nullptr, 0, &text, 0, 0, 4), 0);
         const std::u16string literal = linTake(text);
         EXPECT_EQ(linRun(env.conn, literal), linLineageOf(id));
         EXPECT_EQ(narrow(env.conn->state_lineage_a.text.text),
-                  " SL.lineage_name = " + std::to_string(kLinName.at(id)) +
+                  " SL.lineage_name = " + std::to_string(kTreeName.at(id)) +
                       " AND SL.lineage_id <= " + std::to_string(id) + " ");
         ASSERT_EQ(DB_state_lineage_string(env.conn, &s->info, nullptr, 0, &text, 1, 0, 5), 0);
         const std::u16string marked = linTake(text);
         EXPECT_EQ(narrow(marked.c_str()), "SELECT  l.lineage_id FROM ZEL.state_lineages l WHERE "
                                           "l.lineage_name = ? AND l.lineage_id <= ?");
-        EXPECT_EQ(linRun(env.conn, marked, {kLinName.at(id), id}), linLineageOf(id));
+        EXPECT_EQ(linRun(env.conn, marked, {kTreeName.at(id), id}), linLineageOf(id));
         EXPECT_EQ(narrow(env.conn->state_lineage_b.text.text),
                   " SL.lineage_name = ? AND SL.lineage_id <= ? ");
-        EXPECT_EQ(env.conn->state_lineage_b.values[0], kLinName.at(id));
+        EXPECT_EQ(env.conn->state_lineage_b.values[0], kTreeName.at(id));
         EXPECT_EQ(env.conn->state_lineage_b.values[1], id);
     }
     // Selector 6: the text alone.
-    auto s = linStateOf(3);
+    auto s = treeStateOf(3);
     env.conn->state_lineage_a.values[1] = 77;
     WCHAR* text = nullptr;
     ASSERT_EQ(DB_state_lineage_string(env.conn, &s->info, nullptr, 0, &text, 1, 0, 6), 0);
@@ -190,7 +160,7 @@ TEST(Db2LineageTexts, SublineagesAndPastSublineagesOfEveryPair) {
     for (int64_t a : kLinStates) {
         for (int64_t b : kLinStates) {
             SCOPED_TRACE(std::to_string(a) + " against " + std::to_string(b));
-            auto sa = linStateOf(a), sb = linStateOf(b);
+            auto sa = treeStateOf(a), sb = treeStateOf(b);
             const LinIds la = linLineageOf(a), lb = linLineageOf(b);
             LinIds only_a, shared;
             for (int64_t x : la)
@@ -212,7 +182,7 @@ TEST(Db2LineageTexts, SublineagesAndPastSublineagesOfEveryPair) {
             ASSERT_EQ(DB_state_past_sublineage_string(env.conn, &sa->info, &sb->info, nullptr, 0, 0,
                                                       &text),
                       0);
-            // A on B's lineage: its linAncestors, nothing when they are the
+            // A on B's lineage: its treeAncestors, nothing when they are the
             // base state alone; else what both lineages share.
             LinIds want = shared;
             if (lb.count(a)) {
@@ -228,7 +198,7 @@ TEST(Db2LineageTexts, SublineagesAndPastSublineagesOfEveryPair) {
             }
         }
     }
-    auto s = linStateOf(2);
+    auto s = treeStateOf(2);
     WCHAR* text = nullptr;
     EXPECT_EQ(
         DB_state_sublineage_string(env.conn, &s->info, &s->info, nullptr, 0, nullptr, &text, 0, 0),
@@ -237,7 +207,7 @@ TEST(Db2LineageTexts, SublineagesAndPastSublineagesOfEveryPair) {
 
 TEST(Db2LineageTexts, PartialLineagesAndSubqueries) {
     LIN_ENV(env);
-    auto s5 = linStateOf(5);
+    auto s5 = treeStateOf(5);
     struct Case {
         int64_t start;
         int rc;
@@ -276,7 +246,7 @@ TEST(Db2LineageTexts, PartialLineagesAndSubqueries) {
     }
     for (int32_t markers : {0, 1}) {
         SCOPED_TRACE(markers);
-        auto s3 = linStateOf(3);
+        auto s3 = treeStateOf(3);
         _DB_ListSubquery q{};
         q.use_binds = markers;
         q.start_id = 99;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Db2OwnDb.h"
+#include "Db2StateTree.h"
 #include "dbcatalog_cache.h"
 #include "dbcli.h"
 #include "dbconn.h"
@@ -39,9 +40,11 @@ namespace {
 
 typedef std::set<std::pair<int64_t, int64_t>> SsfRows; // (row id, value)
 
-// The tree: 1 and 4 below the base state, 2 and 3 below 1, 5 below 2.
-const std::map<int64_t, int64_t> kSsfParent = {{1, 0}, {2, 1}, {3, 1}, {4, 0}, {5, 2}};
-const std::map<int64_t, int64_t> kSsfName = {{0, 0}, {1, 0}, {2, 0}, {3, 3}, {4, 4}, {5, 0}};
+using db2test::kTreeName;
+using db2test::kTreeParent;
+using db2test::treeAncestors;
+using db2test::treeLineageRows;
+using db2test::treeStateOf;
 
 struct SsfEdit {
     char op; // 'u'pdate, 'd'elete, 'i'nsert, 'r'estore (an id deleted before)
@@ -54,20 +57,13 @@ const std::map<int64_t, std::vector<SsfEdit>> kSsfEdits = {
     {4, {{'d', 1, 0}, {'u', 4, 44}}},
     {5, {{'i', 9, 90}, {'d', 3, 0}, {'u', 5, 55}}}};
 
-std::vector<int64_t> ssfAncestors(int64_t id) {
-    std::vector<int64_t> up;
-    for (int64_t s = id; s != 0; s = kSsfParent.at(s))
-        up.insert(up.begin(), kSsfParent.at(s));
-    return up;
-}
-
 // The plain walk: each state's edits applied in lineage order to the base
 // rows; the version (value, state) of every row id.
 std::map<int64_t, std::pair<int64_t, int64_t>> ssfWalk(int64_t state) {
     std::map<int64_t, std::pair<int64_t, int64_t>> rows;
     for (int64_t id = 1; id <= 6; ++id)
         rows[id] = {id * 10, 0};
-    std::vector<int64_t> path = ssfAncestors(state);
+    std::vector<int64_t> path = treeAncestors(state);
     path.push_back(state);
     for (int64_t s : path) {
         auto e = kSsfEdits.find(s);
@@ -95,7 +91,7 @@ SsfRows ssfExpected(int64_t state, const std::set<int64_t>* only = nullptr) {
 std::string ssfSideRows() {
     std::string adds, dels;
     for (const auto& [s, edits] : kSsfEdits) {
-        auto before = ssfWalk(kSsfParent.at(s));
+        auto before = ssfWalk(kTreeParent.at(s));
         for (const SsfEdit& x : edits) {
             if (x.op == 'u' || x.op == 'd') {
                 dels += std::string(dels.empty() ? "" : ",") + "(" + std::to_string(x.id) + "," +
@@ -110,26 +106,6 @@ std::string ssfSideRows() {
         }
     }
     return "INSERT INTO zel.a9 VALUES " + adds + "; INSERT INTO zel.d9 VALUES " + dels + ";";
-}
-
-struct SsfState {
-    ZE_STATEINFO info;
-    unsigned char bytes[128];
-};
-
-std::unique_ptr<SsfState> ssfStateOf(int64_t id) {
-    auto s = std::make_unique<SsfState>();
-    std::memset(&s->info, 0, sizeof s->info);
-    std::vector<int64_t> a = ssfAncestors(id);
-    s->info.state_id = id;
-    s->info.lineage_name = kSsfName.at(id);
-    s->info.lineage_length = LONG(a.size());
-    const LONG body = a.empty() ? 0 : ZES_size_varINT64_array(a.data(), LONG(a.size()));
-    unsigned char* p = ZES_encode_varLONG(body, s->bytes);
-    for (int64_t v : a)
-        p = ZES_encode_varINT64(v, p);
-    s->info.lineage = s->bytes;
-    return s;
 }
 
 int ssfRegistration(void*, const WCHAR* table, ZE_REGINFO* reg) {
@@ -157,17 +133,9 @@ struct SsfEnv {
     bool open() {
         if (!db.ok)
             return false;
-        std::string lineages;
-        for (const auto& [name, leaf] : std::map<int64_t, int64_t>{{0, 5}, {3, 3}, {4, 4}}) {
-            std::vector<int64_t> ids = ssfAncestors(leaf);
-            ids.push_back(leaf);
-            for (int64_t id : ids)
-                lineages += std::string(lineages.empty() ? "" : ",") + "(" + std::to_string(name) +
-                            "," + std::to_string(id) + ")";
-        }
         if (!db.exec("CREATE TABLE IF NOT EXISTS zel.state_lineages (lineage_name bigint NOT "
                      "NULL, lineage_id bigint NOT NULL); INSERT INTO zel.state_lineages VALUES " +
-                     lineages +
+                     treeLineageRows() +
                      "; CREATE TABLE zel.t9 (objectid integer PRIMARY KEY, val integer); "
                      "INSERT INTO zel.t9 SELECT i, i * 10 FROM generate_series(1, 6) i; "
                      "CREATE TABLE zel.a9 (objectid integer, val integer, zel_state_id bigint); "
@@ -220,11 +188,11 @@ struct SsfSelection {
         entry.alias = const_cast<WCHAR*>(u"V__9");
         sel.select_type = DB_SELECT_STANDARD;
         sel.source_state_id = state;
-        sel.source_lineage_name = kSsfName.at(state);
+        sel.source_lineage_name = kTreeName.at(state);
         sel.tables = &entry;
         sel.table_count = 1;
         sel.layer_table_index = 0;
-        auto s = ssfStateOf(state);
+        auto s = treeStateOf(state);
         EXPECT_EQ(DB_state_lineage_string(conn, &s->info, nullptr, 0, &lineage, markers ? 1 : 0, 0,
                                           markers ? 4 : 6),
                   0);
@@ -413,7 +381,7 @@ TEST(Db2VersionFilters, ColumnListsBuffersAndOtherSelectTypes) {
 namespace {
 
 std::set<int64_t> ssfLineage(int64_t id) {
-    std::vector<int64_t> a = ssfAncestors(id);
+    std::vector<int64_t> a = treeAncestors(id);
     std::set<int64_t> out(a.begin(), a.end());
     out.insert(id);
     return out;
@@ -451,7 +419,7 @@ SsfRows ssfBranchReference(int32_t type, int64_t s1, int64_t s2) {
                     if (m >= s)
                         later.insert(m);
                 if (x.op == 'd' && !edited(later, x.id, "uir"))
-                    out.insert({x.id, ssfWalk(kSsfParent.at(s)).at(x.id).first});
+                    out.insert({x.id, ssfWalk(kTreeParent.at(s)).at(x.id).first});
             }
         }
         return out;
@@ -485,7 +453,7 @@ TEST(Db2VersionFilters, BranchDifferencesOfEveryPairOfStates) {
     std::map<int32_t, size_t> rows_seen; // every kind reads rows somewhere
     for (int64_t s1 : kSsfStates) {
         for (int64_t s2 : kSsfStates) {
-            auto a = ssfStateOf(s1), b = ssfStateOf(s2);
+            auto a = treeStateOf(s1), b = treeStateOf(s2);
             SsfSelection s(env.conn, s1, false);
             int64_t common = 0;
             WCHAR *sub = nullptr, *rsub = nullptr, *past = nullptr;
@@ -499,7 +467,7 @@ TEST(Db2VersionFilters, BranchDifferencesOfEveryPairOfStates) {
                 DB_state_past_sublineage_string(env.conn, &a->info, &b->info, nullptr, 0, 0, &past),
                 0);
             s.sel.diff_state_id = s2;
-            s.sel.diff_lineage_name = kSsfName.at(s2);
+            s.sel.diff_lineage_name = kTreeName.at(s2);
             s.sel.source_sublineage = sub;
             s.sel.diff_sublineage = rsub;
             s.sel.past_sublineage = past;
@@ -592,7 +560,7 @@ TEST(Db2VersionFilters, SecondStateDifferencesOfEveryPairOfStates) {
     std::map<int32_t, size_t> rows_seen;
     for (int64_t s1 : kSsfStates) {
         for (int64_t s2 : kSsfStates) {
-            auto a = ssfStateOf(s1), b = ssfStateOf(s2);
+            auto a = treeStateOf(s1), b = treeStateOf(s2);
             SsfSelection s(env.conn, s1, false);
             int64_t common = 0;
             WCHAR *l2 = nullptr, *sub = nullptr, *rsub = nullptr;
@@ -604,7 +572,7 @@ TEST(Db2VersionFilters, SecondStateDifferencesOfEveryPairOfStates) {
                                                  &rsub, 0, 2),
                       0);
             s.sel.diff_state_id = s2;
-            s.sel.diff_lineage_name = kSsfName.at(s2);
+            s.sel.diff_lineage_name = kTreeName.at(s2);
             s.sel.diff_lineage = l2;
             s.sel.source_sublineage = sub;
             s.sel.diff_sublineage = rsub;
@@ -658,7 +626,7 @@ TEST(Db2VersionFilters, TheMultiversionViewShowsTheChosenStatesRows) {
         std::string rows;
         for (int64_t id : ssfLineage(state))
             rows += std::string(rows.empty() ? "" : ",") + "(" +
-                    std::to_string(kSsfName.at(state)) + "," + std::to_string(id) + ",'T1',1)";
+                    std::to_string(kTreeName.at(state)) + "," + std::to_string(id) + ",'T1',1)";
         ASSERT_TRUE(env.db.exec("DELETE FROM zel.current_state_lineage; INSERT INTO "
                                 "zel.current_state_lineage VALUES " +
                                 rows));
