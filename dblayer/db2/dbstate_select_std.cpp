@@ -53,6 +53,79 @@ int catInt(SQLStringBuilder* sb, int64_t v) {
 
 } // namespace
 
+namespace {
+const WCHAR* setText(const DB_LineageValueSet& set) {
+    return set.text.text != nullptr ? set.text.text : u"";
+}
+int connText(Clause& c, SQLStringBuilder* sb, const DB_LineageValueSet& set, int32_t which) {
+    SSF_TRY(catW(sb, setText(set)));
+    return db_add_state_select_lineage_params(c.conn, c.key, c.sel, which);
+}
+} // namespace
+
+int Writer::piece(const char* p) {
+    if (p[0] == 0 || p[1] != 0 || p[0] < 1 || p[0] > 13)
+        return cat(sb, p);
+    switch (p[0]) {
+    case 1:
+        return catW(sb, c.entry->row_id_column);
+    case 2:
+        return catW(sb, c.adds);
+    case 3:
+        return catW(sb, c.deletes);
+    case 4:
+        return catW(sb, c.table);
+    case 5:
+        return lineageText(c, sb, c.sel->source_lineage, kL1);
+    case 6:
+        return lineageText(c, sb, c.sel->diff_lineage, kL2);
+    case 7:
+        return lineageText(c, sb, c.sel->source_sublineage, kSub);
+    case 8:
+        return lineageText(c, sb, c.sel->diff_sublineage, kRsub);
+    case 9:
+        return lineageText(c, sb, c.sel->past_sublineage, kPast);
+    case 10:
+        return connText(c, sb, c.conn->state_sublineage_a, kSub);
+    case 11:
+        return connText(c, sb, c.conn->state_sublineage_b, kRsub);
+    case 12:
+        return connText(c, sb, c.conn->state_past_sublineage, kPast);
+    default:
+        return addPredicate(c, sb);
+    }
+}
+
+int Writer::put(std::initializer_list<const char*> pieces) {
+    for (const char* p : pieces)
+        SSF_TRY(piece(p));
+    return 0;
+}
+
+int Writer::ln(std::initializer_list<const char*> pieces) {
+    SSF_TRY(put(pieces));
+    return eol(sb);
+}
+
+int selectHead(Clause& c, SQLStringBuilder* sb, const char* open, const char16_t* alias,
+               const char* from) {
+    SSF_TRY(cat(sb, open));
+    SSF_TRY(columnList(c, sb, alias));
+    SSF_TRY(cat(sb, from));
+    return logExpression(c, sb);
+}
+
+int conditions(Clause& c, SQLStringBuilder* sb, const char* alias) {
+    SSF_TRY(logCondition(c, sb, alias, false));
+    return spatialCondition(c, sb, alias);
+}
+
+int closeAlias(Clause& c, SQLStringBuilder* sb, const char* close) {
+    SSF_TRY(cat(sb, close));
+    SSF_TRY(catW(sb, c.entry->alias));
+    return eol(sb);
+}
+
 const WCHAR* predicate(const Clause& c) {
     const WCHAR* p = c.conn->state_lineage_a.text.text;
     return p != nullptr ? p : u"";
