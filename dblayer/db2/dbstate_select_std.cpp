@@ -244,6 +244,19 @@ int deletesMatch(Clause& c, SQLStringBuilder* sb) {
     return db_SQLstring_addline(sb, " = d.ZEL_DELETES_ROW_ID ", nullptr);
 }
 
+// The end of a filter's base-table half: the deletion matches b's row, then
+// b's log, keyset and spatial conditions and the clause end.
+int baseRowsTail(Clause& c, SQLStringBuilder* sb) {
+    SSF_TRY(cat(sb, "AND b."));
+    SSF_TRY(catW(sb, c.entry->row_id_column));
+    SSF_TRY(db_SQLstring_addline(sb, " = d.ZEL_DELETES_ROW_ID ", nullptr));
+    SSF_TRY(db_SQLstring_addline(sb, ") ", nullptr));
+    SSF_TRY(logCondition(c, sb, "b", false));
+    SSF_TRY(keysetCondition(c, sb, "b", false));
+    SSF_TRY(spatialCondition(c, sb, "b"));
+    return closeAlias(c, sb, ") ");
+}
+
 int standardFilter(Clause& c, SQLStringBuilder* sb) {
     const WCHAR* r = c.entry->row_id_column;
     SSF_TRY(cat(sb, "(SELECT "));
@@ -290,20 +303,10 @@ int standardFilter(Clause& c, SQLStringBuilder* sb) {
     SSF_TRY(addPredicate(c, sb));
     SSF_TRY(db_SQLstring_addline(sb, " ", nullptr));
     SSF_TRY(db_SQLstring_addline(sb, "AND 0 = d.ZEL_STATE_ID ", nullptr));
-    SSF_TRY(cat(sb, "AND b."));
-    SSF_TRY(catW(sb, r));
-    SSF_TRY(db_SQLstring_addline(sb, " = d.ZEL_DELETES_ROW_ID ", nullptr));
-    SSF_TRY(db_SQLstring_addline(sb, ") ", nullptr));
-    SSF_TRY(logCondition(c, sb, "b", false));
-    SSF_TRY(keysetCondition(c, sb, "b", false));
-    SSF_TRY(spatialCondition(c, sb, "b"));
-    SSF_TRY(cat(sb, ") "));
-    SSF_TRY(catW(sb, c.entry->alias));
-    return eol(sb);
+    return baseRowsTail(c, sb);
 }
 
 int logfileFilter(Clause& c, SQLStringBuilder* sb) {
-    const WCHAR* r = c.entry->row_id_column;
     SSF_TRY(cat(sb, "(SELECT "));
     SSF_TRY(columnList(c, sb, u"a"));
     SSF_TRY(db_SQLstring_addline(sb, "FROM ", nullptr));
@@ -345,16 +348,7 @@ int logfileFilter(Clause& c, SQLStringBuilder* sb) {
     SSF_TRY(cat(sb, "d.DELETED_AT = SL.lineage_id AND "));
     SSF_TRY(addPredicate(c, sb));
     SSF_TRY(db_SQLstring_addline(sb, " ", nullptr));
-    SSF_TRY(cat(sb, "AND b."));
-    SSF_TRY(catW(sb, r));
-    SSF_TRY(db_SQLstring_addline(sb, " = d.ZEL_DELETES_ROW_ID ", nullptr));
-    SSF_TRY(db_SQLstring_addline(sb, ") ", nullptr));
-    SSF_TRY(logCondition(c, sb, "b", false));
-    SSF_TRY(keysetCondition(c, sb, "b", false));
-    SSF_TRY(spatialCondition(c, sb, "b"));
-    SSF_TRY(cat(sb, ") "));
-    SSF_TRY(catW(sb, c.entry->alias));
-    return eol(sb);
+    return baseRowsTail(c, sb);
 }
 
 bool applies(const _ZE_LogFile* log, const _DB_StateSelectTable* entry) {
