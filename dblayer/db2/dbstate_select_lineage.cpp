@@ -187,8 +187,7 @@ int DB_state_lineage_string(_DB_ConnectionRecord* conn, const ZE_STATEINFO* stat
         return ZE_INVALID_POINTER;
     SQLStringBuilder sb;
     initBuilder(&sb);
-    int rc =
-        lineageHead(&sb, "SELECT  l.lineage_id ", use_binds ? nullptr : &state->lineage_name);
+    int rc = lineageHead(&sb, "SELECT  l.lineage_id ", use_binds ? nullptr : &state->lineage_name);
     if (rc == 0)
         rc = use_binds ? addLine(&sb, {t("l.lineage_id <= ?")})
                        : addLine(&sb, {t("l.lineage_id <= "), n(state->state_id)});
