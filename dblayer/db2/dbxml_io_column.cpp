@@ -186,16 +186,7 @@ int S_insert_column_rec(_DB_ConnectionRecord* conn, int32_t registration_id, con
             return r;
         },
         &msg_code);
-    if (rc != 0) {
-        if (msg_code == kXmlDuplicateKey || rc == kXmlIndexExists) {
-            conn->xerr.zel_error = DB_XML_COLUMN_EXISTS;
-            return DB_XML_COLUMN_EXISTS;
-        }
-        return DB_CLI_ERR_DBMS;
-    }
-    if (column_id != nullptr)
-        *column_id = id;
-    return 0;
+    return addedRow(conn, rc, msg_code, DB_XML_COLUMN_EXISTS, id, column_id);
 }
 
 int S_delete_column_rec(_DB_ConnectionRecord* conn, int32_t column_id) {
