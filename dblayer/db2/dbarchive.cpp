@@ -53,9 +53,14 @@ int archiveSpRefused(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, const DB_SpMes
     return code;
 }
 
-// The end of an archive procedure's call on the second connection.
-int archiveSpFinish(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, int rc, bool executed,
-                    const DB_SpMessage& msg, const WCHAR* first_text, const WCHAR* procedure) {
+// An archive procedure's call on the second connection, its values bound
+// (rc their code): the status pair bound, the call executed and ended.
+int archiveSpRun(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, int rc, DB_SpMessage& msg,
+                 const WCHAR* first_text, const WCHAR* procedure) {
+    rc = db_sp_bind_message(def, rc, &msg);
+    const bool executed = rc == 0;
+    if (executed)
+        rc = db_cli_execute_stmt(def, 1);
     if (rc != 0) {
         ZES_print_zelerr(conn->error_log, 1,
                          "DB_archive_init_history: %d\nError registering archive table.\n", rc);
@@ -139,15 +144,9 @@ int recordArchive(_DB_ConnectionRecord* conn, const ZE_REGINFO& archiving,
         rc = db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, 26, when, sizeof when, &ind[4]);
     if (rc == 0)
         rc = db_cli_bind_by_pos(&def, SQL_C_SBIGINT, SQL_BIGINT, 0, &flags, 0, &ind[5]);
-    rc = db_sp_bind_message(&def, rc, &msg);
-    bool executed = false;
-    if (rc == 0) {
-        executed = true;
-        rc = db_cli_execute_stmt(&def, 1);
-    }
-    return archiveSpFinish(conn, &def, rc, executed, msg,
-                           u"Error executing stored procedure zel.zel_archives_def_insert",
-                           u"zel_archives_ins");
+    return archiveSpRun(conn, &def, rc, msg,
+                        u"Error executing stored procedure zel.zel_archives_def_insert",
+                        u"zel_archives_ins");
 }
 
 // The to-date index "R<h>__todate_h" of the history table; a failure does
@@ -281,15 +280,9 @@ int DB_archive_delete(_DB_ConnectionRecord* conn, int32_t archiving_regid) {
     int rc = db_cli_prepare_stmt(&def, call);
     if (rc == 0)
         rc = db_cli_bind_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &id, 0, &id_ind);
-    rc = db_sp_bind_message(&def, rc, &msg);
-    bool executed = false;
-    if (rc == 0) {
-        executed = true;
-        rc = db_cli_execute_stmt(&def, 1);
-    }
-    return archiveSpFinish(conn, &def, rc, executed, msg,
-                           u"Error executing stored procedure zel.zel_archives_def_delete",
-                           u"zel_archives_del");
+    return archiveSpRun(conn, &def, rc, msg,
+                        u"Error executing stored procedure zel.zel_archives_def_delete",
+                        u"zel_archives_del");
 }
 
 int DB_archive_get_info(_DB_ConnectionRecord* conn, int32_t archiving_regid, int32_t history_regid,

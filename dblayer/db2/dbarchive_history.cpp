@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dbarchive.h"
+#include "dbarchive_stamp.h"
 #include "dbcli.h"
 #include "dbconn.h"
 #include "dbregistry_io_mv.h"
@@ -16,15 +17,7 @@
 
 using namespace db2cli;
 
-namespace {
-
-// Markers of a statement text (the texts copied here hold no quoted '?').
-int32_t markerCount(const std::u16string& text) {
-    int32_t n = 0;
-    for (char16_t c : text)
-        n += c == u'?' ? 1 : 0;
-    return n;
-}
+namespace db2arch {
 
 SQL_TIMESTAMP_STRUCT localStamp(LONG t) {
     const time_t tt = static_cast<time_t>(t);
@@ -40,7 +33,6 @@ SQL_TIMESTAMP_STRUCT localStamp(LONG t) {
     return s;
 }
 
-// The open end of a history row: 9999-12-31-23.59.59.999999.
 SQL_TIMESTAMP_STRUCT openEnd() {
     SQL_TIMESTAMP_STRUCT s{};
     s.year = 9999;
@@ -51,6 +43,20 @@ SQL_TIMESTAMP_STRUCT openEnd() {
     s.second = 59;
     s.fraction = 999999000;
     return s;
+}
+
+} // namespace db2arch
+
+using namespace db2arch;
+
+namespace {
+
+// Markers of a statement text (the texts copied here hold no quoted '?').
+int32_t markerCount(const std::u16string& text) {
+    int32_t n = 0;
+    for (char16_t c : text)
+        n += c == u'?' ? 1 : 0;
+    return n;
 }
 
 // One block of the copy: the rows numbered first_row .. last_row of the

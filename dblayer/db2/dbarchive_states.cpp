@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dbarchive.h"
+#include "dbarchive_stamp.h"
 #include "dbcli.h"
 #include "dbcoldesc.h"
 #include "dbconn.h"
@@ -22,37 +23,14 @@
 #include "zelwstr.h"
 
 using namespace db2cli;
+using namespace db2arch;
 
 namespace {
-
-SQL_TIMESTAMP_STRUCT archStamp(LONG t, bool open_end) {
-    SQL_TIMESTAMP_STRUCT s{};
-    if (open_end) {
-        s.year = 9999;
-        s.month = 12;
-        s.day = 31;
-        s.hour = 23;
-        s.minute = 59;
-        s.second = 59;
-        s.fraction = 999999000;
-        return s;
-    }
-    const time_t tt = static_cast<time_t>(t);
-    struct tm lt;
-    localtime_r(&tt, &lt);
-    s.year = static_cast<SQLSMALLINT>(lt.tm_year + 1900);
-    s.month = static_cast<SQLUSMALLINT>(lt.tm_mon + 1);
-    s.day = static_cast<SQLUSMALLINT>(lt.tm_mday);
-    s.hour = static_cast<SQLUSMALLINT>(lt.tm_hour);
-    s.minute = static_cast<SQLUSMALLINT>(lt.tm_min);
-    s.second = static_cast<SQLUSMALLINT>(lt.tm_sec);
-    return s;
-}
 
 // Closes the open history rows of the rows changed or deleted in the range.
 int closeHistoryRows(_DB_ConnectionRecord* conn, const std::u16string& sql, LONG archive_time,
                      const int64_t (&triples)[3][3]) {
-    SQL_TIMESTAMP_STRUCT when = archStamp(archive_time, false), open = archStamp(0, true);
+    SQL_TIMESTAMP_STRUCT when = localStamp(archive_time), open = openEnd();
     int64_t values[3][3];
     std::memcpy(values, triples, sizeof values);
     SQLLEN ind[12] = {0};

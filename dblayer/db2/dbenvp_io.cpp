@@ -255,6 +255,24 @@ int envStatement(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
     }
 }
 
+// The envelope of the layer's rows that the construct selects (of the one
+// row with a row id), read with the statement the construct makes.
+int envCompute(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+               const ZE_SQL_CONSTRUCTW* construct, const int32_t* row_id, double envelope[4],
+               double* zmin, double* zmax, const char* who) {
+    std::u16string sql;
+    bool has_where = false;
+    int rc = envStatement(conn, layer, construct, &sql, &has_where);
+    if (rc != 0)
+        return rc;
+    db_envelope_preset(envelope, zmin, zmax);
+    DB_CLI_DEF def;
+    db_cli_init(conn, &def);
+    rc = envRun(conn, &def, sql.c_str(), row_id, envelope, zmin, zmax, who);
+    db_cli_free(&def);
+    return rc;
+}
+
 } // namespace
 
 int db_envelope_is_empty(const double envelope[4]) {
@@ -298,17 +316,8 @@ int DB_layer_calculate_envelope(_DB_ConnectionRecord* conn, _ZE_LayerRecord* lay
         return DB_ENVELOPE_NOT_HERE;
     if (use_index)
         return envSpix(conn, layer, envelope, zmin, zmax);
-    std::u16string sql;
-    bool has_where = false;
-    int rc = envStatement(conn, layer, construct, &sql, &has_where);
-    if (rc != 0)
-        return rc;
-    db_envelope_preset(envelope, zmin, zmax);
-    DB_CLI_DEF def;
-    db_cli_init(conn, &def);
-    rc = envRun(conn, &def, sql.c_str(), nullptr, envelope, zmin, zmax, "DB_exec_get_envelope()");
-    db_cli_free(&def);
-    return rc;
+    return envCompute(conn, layer, construct, nullptr, envelope, zmin, zmax,
+                      "DB_exec_get_envelope()");
 }
 
 int DB_layer_calculate_row_envelope(_DB_StreamRecord* stream, _ZE_LayerRecord* layer,
@@ -323,18 +332,8 @@ int DB_layer_calculate_row_envelope(_DB_StreamRecord* stream, _ZE_LayerRecord* l
     DB_stream_clear_xerr(stream);
     if (use_index)
         return envSpix(conn, layer, envelope, zmin, zmax);
-    std::u16string sql;
-    bool has_where = false;
-    int rc = envStatement(conn, layer, construct, &sql, &has_where);
-    if (rc != 0)
-        return rc;
-    db_envelope_preset(envelope, zmin, zmax);
-    DB_CLI_DEF def;
-    db_cli_init(conn, &def);
-    rc =
-        envRun(conn, &def, sql.c_str(), row_id, envelope, zmin, zmax, "DB_exec_get_row_envelope()");
-    db_cli_free(&def);
-    return rc;
+    return envCompute(conn, layer, construct, row_id, envelope, zmin, zmax,
+                      "DB_exec_get_row_envelope()");
 }
 
 int db_stream_exec_get_envelope(_DB_StreamRecord* stream, const WCHAR* sql, double envelope[4],

@@ -113,6 +113,27 @@ int readRow(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, const char* log_line) {
     return 0;
 }
 
+// Defines the name column of a prepared statement (rc its preparation's
+// code), reads the one row and frees the statement; the name is empty
+// after a failure or a null.
+int readName(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, int rc, WCHAR* name,
+             const char* log_line) {
+    SQLLEN ind = 0;
+    if (rc == 0)
+        rc = db_cli_define_by_pos(def, SQL_C_WCHAR, name, DB_GSE_NAME_UNITS, &ind);
+    if (rc == 0) {
+        rc = readRow(conn, def, log_line);
+    } else {
+        db_dberr_of(conn, def);
+        ZES_print_zelerr(conn->error_log, 0, log_line, rc);
+        rc = ZE_DBMS_ERROR;
+    }
+    if (rc != 0 || ind == SQL_NULL_DATA)
+        name[0] = 0;
+    db_cli_free(def);
+    return rc;
+}
+
 // The reference's definition text: false when it has none.
 bool definitionOf(SG_COORDREF ref, char* out) {
     out[0] = 0;
@@ -251,21 +272,8 @@ int S_db_odbc_get_srsname(_DB_ConnectionRecord* conn, LONG srid, WCHAR* name) {
     ZES_wsprintf(sql, "SELECT SRS_NAME FROM %U WHERE SRS_ID = %d", table, static_cast<int>(srid));
     DB_CLI_DEF def;
     db_cli_init(conn, &def);
-    SQLLEN ind = 0;
-    int rc = db_cli_prepare_stmt(&def, sql);
-    if (rc == 0)
-        rc = db_cli_define_by_pos(&def, SQL_C_WCHAR, name, DB_GSE_NAME_UNITS, &ind);
-    if (rc == 0) {
-        rc = readRow(conn, &def, "S_db_odbc_get_srsname() Execute error (%d).\n");
-    } else {
-        db_dberr_of(conn, &def);
-        ZES_print_zelerr(conn->error_log, 0, "S_db_odbc_get_srsname() Execute error (%d).\n", rc);
-        rc = ZE_DBMS_ERROR;
-    }
-    if (rc != 0 || ind == SQL_NULL_DATA)
-        name[0] = 0;
-    db_cli_free(&def);
-    return rc;
+    const int rc = db_cli_prepare_stmt(&def, sql);
+    return readName(conn, &def, rc, name, "S_db_odbc_get_srsname() Execute error (%d).\n");
 }
 
 int S_db_odbc_get_coordsys(_DB_ConnectionRecord* conn, _DB_StreamRecord*, SG_COORDREF ref,
@@ -283,25 +291,13 @@ int S_db_odbc_get_coordsys(_DB_ConnectionRecord* conn, _DB_StreamRecord*, SG_COO
     ZES_wsprintf(sql, "SELECT coordsys_name FROM %U WHERE definition = ?", table);
     DB_CLI_DEF def;
     db_cli_init(conn, &def);
-    SQLLEN def_ind = SQL_NTS, ind = 0;
+    SQLLEN def_ind = SQL_NTS;
     const SQLULEN bytes = std::strlen(definition) + 1;
     int rc = db_cli_prepare_stmt(&def, sql);
     if (rc == 0)
         rc = db_cli_bind_by_pos(&def, SQL_C_CHAR, SQL_VARCHAR, bytes, definition,
                                 static_cast<SQLLEN>(bytes), &def_ind);
-    if (rc == 0)
-        rc = db_cli_define_by_pos(&def, SQL_C_WCHAR, name, DB_GSE_NAME_UNITS, &ind);
-    if (rc == 0) {
-        rc = readRow(conn, &def, "S_db_odbc_get_coordsys() Execute error (%d).\n");
-    } else {
-        db_dberr_of(conn, &def);
-        ZES_print_zelerr(conn->error_log, 0, "S_db_odbc_get_coordsys() Execute error (%d).\n", rc);
-        rc = ZE_DBMS_ERROR;
-    }
-    if (rc != 0 || ind == SQL_NULL_DATA)
-        name[0] = 0;
-    db_cli_free(&def);
-    return rc;
+    return readName(conn, &def, rc, name, "S_db_odbc_get_coordsys() Execute error (%d).\n");
 }
 
 int S_db_odbc_insert_coordsys(_DB_ConnectionRecord* conn, SG_COORDREF ref, WCHAR* name) {

@@ -138,6 +138,12 @@ struct LyProcCall {
         db_cli_set_xerr(conn, &def);
         return ZE_DBMS_ERROR;
     }
+    // Executes: 0, or the call-level or the procedure's failure.
+    int run() {
+        if (execute() != 0)
+            return cliFailure();
+        return failed() ? procedureFailure() : 0;
+    }
 };
 
 void lyTrimmed(const WCHAR* in, WCHAR* out, size_t units) {
@@ -233,10 +239,8 @@ int db_find_srid(_DB_ConnectionRecord* conn, SG_COORDREF ref, LONG* srid) {
     call.integer(&flags);
     for (double& t : tol)
         call.real(&t);
-    if (call.execute() != 0)
-        return call.cliFailure();
-    if (call.failed())
-        return call.procedureFailure();
+    if (const int failure = call.run(); failure != 0)
+        return failure;
     *srid = id;
     return 0;
 }
@@ -359,10 +363,8 @@ int DB_sp_layers_def_delete(_DB_ConnectionRecord* conn, LONG layer_id) {
         LyProcCall call(conn, "zel_delete_layer", "?,?,?");
         int32_t id = static_cast<int32_t>(layer_id);
         call.integer(&id);
-        if (call.execute() != 0)
-            return call.cliFailure();
-        if (call.failed())
-            return call.procedureFailure();
+        if (const int failure = call.run(); failure != 0)
+            return failure;
     }
     if (db_commit_ddlsql(conn) != 0)
         return ZE_DBMS_ERROR;
@@ -425,11 +427,7 @@ int DB_sp_layers_def_change_table_name(_DB_ConnectionRecord* conn, LONG layer_id
     int32_t id = static_cast<int32_t>(layer_id);
     call.text16(new_table);
     call.integer(&id);
-    if (call.execute() != 0)
-        return call.cliFailure();
-    if (call.failed())
-        return call.procedureFailure();
-    return 0;
+    return call.run();
 }
 
 int DB_sp_layers_def_update(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
@@ -470,10 +468,8 @@ int DB_sp_layers_def_update(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) 
         call.integer(&none, true);
         call.integer(&minimum);
         call.integer(&none, true);
-        if (call.execute() != 0)
-            return call.cliFailure();
-        if (call.failed())
-            return call.procedureFailure();
+        if (const int failure = call.run(); failure != 0)
+            return failure;
     }
     // The users of the layer's spatial reference.
     WCHAR layers[DB_NAME_OUT_UNITS], rasters[DB_NAME_OUT_UNITS];
@@ -528,9 +524,7 @@ int DB_sp_layers_def_update(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) 
         call.integer(&flags);
         for (double& t : tol)
             call.real(&t);
-        if (call.execute() != 0)
-            return call.cliFailure();
-        return call.failed() ? call.procedureFailure() : 0;
+        return call.run();
     }
     if (users == 0) {
         ZES_print_zelerr(conn->error_log, 0, "DB_sp_layers_def_update error.\n");
@@ -546,9 +540,7 @@ int DB_sp_layers_def_update(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) 
     int32_t id = static_cast<int32_t>(layer->layer_id), sr = static_cast<int32_t>(srid);
     call.integer(&id);
     call.integer(&sr);
-    if (call.execute() != 0)
-        return call.cliFailure();
-    return call.failed() ? call.procedureFailure() : 0;
+    return call.run();
 }
 
 // ---- The spatial-index row of METADATA ----------------------------------------------
@@ -603,9 +595,7 @@ int db_save_spatial_index(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* lay
         call.text8(value);
         call.text16(nullptr);
         call.text16(nullptr); // the time of writing
-        if (call.execute() != 0)
-            return call.cliFailure();
-        return call.failed() ? call.procedureFailure() : 0;
+        return call.run();
     }
     int rc = DBS_sequence_exists(conn, kLyMetadataGenerator);
     if (rc == DB_SEQUENCE_MISSING) {
@@ -632,9 +622,7 @@ int db_save_spatial_index(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* lay
     call.text8(kLySpatialIndexProperty);
     call.text8(value);
     call.text16(nullptr);
-    if (call.execute() != 0)
-        return call.cliFailure();
-    return call.failed() ? call.procedureFailure() : 0;
+    return call.run();
 }
 
 // ---- Views ----------------------------------------------------------------------------

@@ -254,17 +254,33 @@ int executeInto(_DB_ConnectionRecord* conn, DB_LogEntry* e, const std::u16string
 
 using namespace db2log;
 
-int DB_log_add_id_list(_DB_ConnectionRecord* conn, LONG fd, const LONG* ids, LONG count) {
+namespace {
+
+// The open log file that takes a list of ids, or null with *rc set.
+DB_LogEntry* idListWriter(_DB_ConnectionRecord* conn, LONG fd, const LONG* ids, LONG count,
+                          int* rc) {
+    *rc = 0;
     if (started(conn) == nullptr)
-        return kNotStarted;
-    if (ids == nullptr || count < 0)
-        return kBadArgument;
+        *rc = kNotStarted;
+    else if (ids == nullptr || count < 0)
+        *rc = kBadArgument;
+    if (*rc != 0)
+        return nullptr;
+    DB_LogEntry* e = writerOf(conn, fd, rc);
+    if (e != nullptr && !e->stmt_ready) {
+        *rc = kBadDescriptor;
+        return nullptr;
+    }
+    return e;
+}
+
+} // namespace
+
+int DB_log_add_id_list(_DB_ConnectionRecord* conn, LONG fd, const LONG* ids, LONG count) {
     int rc = 0;
-    DB_LogEntry* e = writerOf(conn, fd, &rc);
+    DB_LogEntry* e = idListWriter(conn, fd, ids, count, &rc);
     if (e == nullptr)
         return rc;
-    if (!e->stmt_ready)
-        return kBadDescriptor;
     if (count == 0)
         return 0;
     if (e->del_pending && (rc = writeBuffers(conn, e)) != 0)
@@ -273,16 +289,10 @@ int DB_log_add_id_list(_DB_ConnectionRecord* conn, LONG fd, const LONG* ids, LON
 }
 
 int DB_log_delete_id_list(_DB_ConnectionRecord* conn, LONG fd, const LONG* ids, LONG count) {
-    if (started(conn) == nullptr)
-        return kNotStarted;
-    if (ids == nullptr || count < 0)
-        return kBadArgument;
     int rc = 0;
-    DB_LogEntry* e = writerOf(conn, fd, &rc);
+    DB_LogEntry* e = idListWriter(conn, fd, ids, count, &rc);
     if (e == nullptr)
         return rc;
-    if (!e->stmt_ready)
-        return kBadDescriptor;
     if (!e->del_pending && (rc = writeBuffers(conn, e)) != 0)
         return rc;
     if (!e->del_ready) {

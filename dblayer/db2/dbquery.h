@@ -203,6 +203,9 @@ enum {
 // query's tables. The layer's names are copied into the stream. 0, -24,
 // -25 (no select privilege on the layer), or the cache's code.
 int db_query_find_layer(_DB_StreamRecord* stream, bool consult);
+// Whether the layer is one of the stream's query tables (or, without
+// tables, the stream's layer names are empty or the layer's own).
+bool db_query_names_layer(_DB_StreamRecord* stream, const _ZE_LayerRecord* layer);
 // The select-list item of a column of the stream's layer: the layer's
 // spatial column becomes the extender's shape expression (*handled 1, the
 // item appended to b), "ZE_ROW_ID" the layer table's registered row-id

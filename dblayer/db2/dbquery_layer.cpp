@@ -37,7 +37,16 @@ const char* dqlShapeFunction(const _DB_ConnectionRecord* conn) {
     return conn->db2_major == 8 && conn->db2_minor == 1 ? "AsZel" : "ZelPoints";
 }
 
-bool dqlFitsQuery(_DB_StreamRecord* s, const _ZE_LayerRecord* layer) {
+int dqlAdd(SQLStringBuilder* b, const std::u16string& item) {
+    int rc = db_SQLstring_concatW(b, item.c_str());
+    if (rc == 0)
+        rc = db_SQLstring_concat(b, ", ");
+    return rc;
+}
+
+} // namespace
+
+bool db_query_names_layer(_DB_StreamRecord* s, const _ZE_LayerRecord* layer) {
     if (s->num_tables > 0 && s->tables != nullptr) {
         for (int32_t i = 0; i < s->num_tables; ++i) {
             WCHAR database[DB_DATABASE_UNITS] = {0}, owner[DB_OWNER_UNITS] = {0},
@@ -51,15 +60,6 @@ bool dqlFitsQuery(_DB_StreamRecord* s, const _ZE_LayerRecord* layer) {
     return s->attr.table[0] == 0 || db_are_tables_equal(s->attr.owner, s->attr.table, nullptr,
                                                         layer->owner, layer->table, nullptr);
 }
-
-int dqlAdd(SQLStringBuilder* b, const std::u16string& item) {
-    int rc = db_SQLstring_concatW(b, item.c_str());
-    if (rc == 0)
-        rc = db_SQLstring_concat(b, ", ");
-    return rc;
-}
-
-} // namespace
 
 int db_query_find_layer(_DB_StreamRecord* s, bool consult) {
     _ZE_LayerRecord* old = db_stream_get_layer(s);
@@ -78,7 +78,7 @@ int db_query_find_layer(_DB_StreamRecord* s, bool consult) {
     if (found != nullptr && old != nullptr && found->layer_id != old->layer_id)
         return DB_QUERY_LAYER_MISMATCH;
     if (found == nullptr && old != nullptr) {
-        if (!dqlFitsQuery(s, old))
+        if (!db_query_names_layer(s, old))
             return DB_QUERY_LAYER_MISMATCH;
         found = old;
     }

@@ -46,6 +46,20 @@ void dropKeepingError(_DB_ConnectionRecord* conn, const WCHAR* table) {
     conn->xerr = kept;
 }
 
+int indexOrDrop(_DB_ConnectionRecord* conn, const WCHAR* sql, const WCHAR* index, const char* who,
+                const WCHAR* table) {
+    int rc = db_execute_ddlsql(conn, sql, 1, 1);
+    if (rc == DB_CLI_NO_ROWS)
+        rc = 0;
+    if (rc != 0) {
+        db2sys::logDbmsError(conn);
+        ZES_print_zelerr(conn->error_log, 0, who, conn->xerr.zel_error, index);
+        ZES_print_zelerr(conn->error_log, 0, "SQL stmt <%U>\n", sql);
+        dropKeepingError(conn, table);
+    }
+    return rc;
+}
+
 int readConfig(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg, DB_LayerStorageConfig* config) {
     std::memset(config, 0, sizeof *config);
     if (reg.config_keyword[0] == 0)
@@ -185,18 +199,10 @@ int S_create_adds_indexes(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, con
         std::u16string sql = db2sys::sqlf("CREATE UNIQUE INDEX %U on %U (%U ASC) ", name.c_str(),
                                           table, columns.c_str());
         sql += config.p->a_index_user;
-        rc = db_execute_ddlsql(conn, sql.c_str(), 1, 1);
-        if (rc == DB_CLI_NO_ROWS)
-            rc = 0;
-        if (rc != 0) {
-            db2sys::logDbmsError(conn);
-            ZES_print_zelerr(conn->error_log, 0,
-                             "S_create_adds_table Execute Error (%d) creating index %U\n",
-                             conn->xerr.zel_error, name.c_str());
-            ZES_print_zelerr(conn->error_log, 0, "SQL stmt <%U>\n", sql.c_str());
-            regmv::dropKeepingError(conn, adds);
+        rc = regmv::indexOrDrop(conn, sql.c_str(), name.c_str(),
+                                "S_create_adds_table Execute Error (%d) creating index %U\n", adds);
+        if (rc != 0)
             return rc;
-        }
     }
     return 0;
 }

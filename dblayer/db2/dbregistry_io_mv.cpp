@@ -131,16 +131,10 @@ int S_create_deletes_table(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
         std::u16string sql = db2sys::sqlf("CREATE UNIQUE INDEX %U on %U (%s ASC) ", name.c_str(),
                                           qualified, index[1]);
         sql += config->d_index_state_rowid;
-        rc = db_execute_ddlsql(conn, sql.c_str(), 1, 1);
-        if (rc == DB_CLI_NO_ROWS)
-            rc = 0;
+        rc = regmv::indexOrDrop(conn, sql.c_str(), name.c_str(),
+                                "S_create_deletes_table Execute Error (%d) creating index %U\n",
+                                deletes);
         if (rc != 0) {
-            db2sys::logDbmsError(conn);
-            ZES_print_zelerr(conn->error_log, 0,
-                             "S_create_deletes_table Execute Error (%d) creating index %U\n",
-                             conn->xerr.zel_error, name.c_str());
-            ZES_print_zelerr(conn->error_log, 0, "SQL stmt <%U>\n", sql.c_str());
-            regmv::dropKeepingError(conn, deletes);
             std::free(config);
             return rc;
         }

@@ -154,6 +154,11 @@ void addsName(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg, WCHAR* out);
 void deletesName(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg, WCHAR* out);
 // Drops the table; the connection's extended error stays as it was.
 void dropKeepingError(_DB_ConnectionRecord* conn, const WCHAR* table);
+// Runs the CREATE INDEX text of a new table's index; a failure is logged
+// (who: the caller's log line, given the code and the index's name) and
+// drops the table, keeping the error: 0 or the failure.
+int indexOrDrop(_DB_ConnectionRecord* conn, const WCHAR* sql, const WCHAR* index, const char* who,
+                const WCHAR* table);
 // The registration's storage keyword read into config (zeroed first): 0
 // without a keyword or when it is loaded; -87 when it is not; the read's
 // failure.

@@ -43,23 +43,6 @@ bool searchEnvelopeOnly(const _DB_StreamRecord* s) {
     return true;
 }
 
-// The layer names one of the query's tables (or, without tables, the
-// stream's layer names are empty or its own).
-bool searchFitsQuery(_DB_StreamRecord* s, const _ZE_LayerRecord* layer) {
-    if (s->num_tables > 0 && s->tables != nullptr) {
-        for (int32_t i = 0; i < s->num_tables; ++i) {
-            WCHAR database[DB_DATABASE_UNITS] = {0}, owner[DB_OWNER_UNITS] = {0},
-                  table[DB_TABLE_UNITS] = {0};
-            db_parse_table_name(s->conn, s->tables[i], s->user, database, owner, table);
-            if (db_are_tables_equal(owner, table, database, layer->owner, layer->table, nullptr))
-                return true;
-        }
-        return false;
-    }
-    return s->attr.table[0] == 0 || db_are_tables_equal(s->attr.owner, s->attr.table, nullptr,
-                                                        layer->owner, layer->table, nullptr);
-}
-
 void searchTakeLayer(_DB_StreamRecord* s, _ZE_LayerRecord* layer) {
     db_stream_set_layer(s, layer);
     ZES_wstrncpy(s->attr.owner, layer->owner, DB_STREAM_NAME_UNITS - 1);
@@ -92,7 +75,7 @@ int S_verify_filter_compatibility(_DB_StreamRecord* s, SHORT count, const ZE_FIL
             first = layer;
             _ZE_LayerRecord* current = db_stream_get_layer(s);
             if (current == nullptr) {
-                if (!searchFitsQuery(s, layer))
+                if (!db_query_names_layer(s, layer))
                     return DB_SEARCH_LAYER_MISMATCH;
                 searchTakeLayer(s, layer);
             } else if (current->layer_id != layer->layer_id) {

@@ -3,7 +3,6 @@
 // them in another (unchanged against updated or deleted, updated against
 // unchanged, updated or deleted), compared row by row.
 #include <cstring>
-#include <initializer_list>
 
 #include "dbconn.h"
 #include "dbparams.h"
@@ -22,75 +21,16 @@ namespace {
             return ssd_rc_;                                                                        \
     } while (0)
 
-// Appends pieces: narrow texts, the table names and R by tag, and the
-// lineage texts (with their parameter entries) by tag; a null piece ends
-// the list. Tags: "\x01" R, "\x02" A, "\x03" D, "\x04" T, "\x05" L1,
-// "\x06" L2, "\x07" SUB, "\x08" RSUB.
-struct Writer {
-    Clause& c;
-    SQLStringBuilder* sb;
-
-    int piece(const char* p) {
-        if (p[0] != 0 && p[1] == 0 && p[0] >= 1 && p[0] <= 8) {
-            switch (p[0]) {
-            case 1:
-                return catW(sb, c.entry->row_id_column);
-            case 2:
-                return catW(sb, c.adds);
-            case 3:
-                return catW(sb, c.deletes);
-            case 4:
-                return catW(sb, c.table);
-            case 5:
-                return lineageText(c, sb, c.sel->source_lineage, kL1);
-            case 6:
-                return lineageText(c, sb, c.sel->diff_lineage, kL2);
-            case 7:
-                return lineageText(c, sb, c.sel->source_sublineage, kSub);
-            default:
-                return lineageText(c, sb, c.sel->diff_sublineage, kRsub);
-            }
-        }
-        return cat(sb, p);
-    }
-    // A plain append of the pieces.
-    int put(std::initializer_list<const char*> pieces) {
-        for (const char* p : pieces)
-            SSD_TRY(piece(p));
-        return 0;
-    }
-    // A line append of the pieces.
-    int ln(std::initializer_list<const char*> pieces) {
-        SSD_TRY(put(pieces));
-        return eol(sb);
-    }
-};
-
-const char* const R = "\x01";
-const char* const A = "\x02";
-const char* const D = "\x03";
-const char* const T = "\x04";
-const char* const L1 = "\x05";
-const char* const L2 = "\x06";
-const char* const SUB = "\x07";
-const char* const RSUB = "\x08";
-
 int tail(Writer& w, const char* alias, const char* close) {
-    SSD_TRY(logCondition(w.c, w.sb, alias, false));
-    SSD_TRY(spatialCondition(w.c, w.sb, alias));
-    SSD_TRY(cat(w.sb, close));
-    SSD_TRY(catW(w.sb, w.c.entry->alias));
-    return eol(w.sb);
+    SSD_TRY(conditions(w.c, w.sb, alias));
+    return closeAlias(w.c, w.sb, close);
 }
 
 // Select type 6: unchanged in S1, updated in S2.
 int nochangeUpdate(Clause& c, SQLStringBuilder* sb) {
     Writer w{c, sb};
     const bool s1 = c.sel->source_state_id != 0, sub = c.sel->source_sublineage != nullptr;
-    SSD_TRY(cat(sb, "(SELECT "));
-    SSD_TRY(columnList(c, sb, u"b"));
-    SSD_TRY(cat(sb, "FROM "));
-    SSD_TRY(logExpression(c, sb));
+    SSD_TRY(selectHead(c, sb, "(SELECT ", u"b", "FROM "));
     SSD_TRY(w.ln({T, " b WHERE "}));
     if (s1) {
         SSD_TRY(w.ln({"b.", R, " NOT IN "}));
@@ -116,14 +56,10 @@ int nochangeUpdate(Clause& c, SQLStringBuilder* sb) {
     SSD_TRY(w.ln({"WHERE EXISTS (", L2, " AND DELETED_AT= l.lineage_id) AND "}));
     SSD_TRY(w.ln({"asec.", R, " = dd.ZEL_DELETES_ROW_ID AND "}));
     SSD_TRY(w.ln({"asec.ZEL_STATE_ID = dd.ZEL_STATE_ID) ) ) "}));
-    SSD_TRY(logCondition(c, sb, "b", false));
-    SSD_TRY(spatialCondition(c, sb, "b"));
+    SSD_TRY(conditions(c, sb, "b"));
     if (s1) {
         SSD_TRY(w.ln({" UNION ALL "}));
-        SSD_TRY(cat(sb, "SELECT "));
-        SSD_TRY(columnList(c, sb, u"a"));
-        SSD_TRY(cat(sb, "FROM "));
-        SSD_TRY(logExpression(c, sb));
+        SSD_TRY(selectHead(c, sb, "SELECT ", u"a", "FROM "));
         SSD_TRY(w.ln({A, " a "}));
         SSD_TRY(w.ln({" WHERE EXISTS (", L1, " AND a.ZEL_STATE_ID= l.lineage_id) AND "}));
         SSD_TRY(w.ln({"NOT EXISTS (SELECT ZEL_DELETES_ROW_ID,ZEL_STATE_ID"}));
@@ -150,22 +86,16 @@ int nochangeUpdate(Clause& c, SQLStringBuilder* sb) {
         SSD_TRY(w.ln({"WHERE EXISTS (", L2, " AND DELETED_AT= l.lineage_id) AND "}));
         SSD_TRY(w.ln({"asec.", R, " = dd.ZEL_DELETES_ROW_ID AND "}));
         SSD_TRY(w.ln({"asec.ZEL_STATE_ID = dd.ZEL_STATE_ID ) ) "}));
-        SSD_TRY(logCondition(c, sb, "a", false));
-        SSD_TRY(spatialCondition(c, sb, "a"));
+        SSD_TRY(conditions(c, sb, "a"));
     }
-    SSD_TRY(cat(sb, ") "));
-    SSD_TRY(catW(sb, c.entry->alias));
-    return eol(sb);
+    return closeAlias(c, sb, ") ");
 }
 
 // Select type 7: unchanged in S1, deleted in S2.
 int nochangeDelete(Clause& c, SQLStringBuilder* sb) {
     Writer w{c, sb};
     const bool s1 = c.sel->source_state_id != 0, sub = c.sel->source_sublineage != nullptr;
-    SSD_TRY(cat(sb, "(SELECT "));
-    SSD_TRY(columnList(c, sb, u"b"));
-    SSD_TRY(cat(sb, "FROM "));
-    SSD_TRY(logExpression(c, sb));
+    SSD_TRY(selectHead(c, sb, "(SELECT ", u"b", "FROM "));
     SSD_TRY(w.ln({T, " b WHERE "}));
     if (s1) {
         SSD_TRY(w.ln({" NOT EXISTS "}));
@@ -191,14 +121,10 @@ int nochangeDelete(Clause& c, SQLStringBuilder* sb) {
     SSD_TRY(w.ln({" WHERE EXISTS (", RSUB, " AND ZEL_STATE_ID= l.lineage_id) AND "}));
     SSD_TRY(w.ln({"dsec.ZEL_DELETES_ROW_ID = asec.", R, " AND "}));
     SSD_TRY(w.ln({"dsec.DELETED_AT <= asec.ZEL_STATE_ID ) ) "}));
-    SSD_TRY(logCondition(c, sb, "b", false));
-    SSD_TRY(spatialCondition(c, sb, "b"));
+    SSD_TRY(conditions(c, sb, "b"));
     if (s1) {
         SSD_TRY(w.ln({" UNION ALL "}));
-        SSD_TRY(cat(sb, "SELECT "));
-        SSD_TRY(columnList(c, sb, u"a"));
-        SSD_TRY(cat(sb, "FROM "));
-        SSD_TRY(logExpression(c, sb));
+        SSD_TRY(selectHead(c, sb, "SELECT ", u"a", "FROM "));
         SSD_TRY(w.ln({A, " a "}));
         SSD_TRY(w.ln({" WHERE EXISTS (", L1, " AND a.ZEL_STATE_ID= l.lineage_id) AND "}));
         SSD_TRY(w.ln({" NOT EXISTS "}));
@@ -222,12 +148,9 @@ int nochangeDelete(Clause& c, SQLStringBuilder* sb) {
         SSD_TRY(w.ln({" WHERE EXISTS (", RSUB, " AND ZEL_STATE_ID= l.lineage_id) AND "}));
         SSD_TRY(w.ln({"dsec.ZEL_DELETES_ROW_ID = asec.", R, " AND "}));
         SSD_TRY(w.ln({"dsec.DELETED_AT <= asec.ZEL_STATE_ID ) ) "}));
-        SSD_TRY(logCondition(c, sb, "a", false));
-        SSD_TRY(spatialCondition(c, sb, "a"));
+        SSD_TRY(conditions(c, sb, "a"));
     }
-    SSD_TRY(cat(sb, ")"));
-    SSD_TRY(catW(sb, c.entry->alias));
-    return eol(sb);
+    return closeAlias(c, sb, ")");
 }
 
 // The head that types 8, 9 and 10 share in spirit: S1's adds rows of its
@@ -235,10 +158,7 @@ int nochangeDelete(Clause& c, SQLStringBuilder* sb) {
 int updateNochange(Clause& c, SQLStringBuilder* sb) {
     Writer w{c, sb};
     const bool s2 = c.sel->diff_state_id != 0, rsub = c.sel->diff_sublineage != nullptr;
-    SSD_TRY(cat(sb, "(SELECT  "));
-    SSD_TRY(columnList(c, sb, u"a"));
-    SSD_TRY(cat(sb, " FROM "));
-    SSD_TRY(logExpression(c, sb));
+    SSD_TRY(selectHead(c, sb, "(SELECT  ", u"a", " FROM "));
     SSD_TRY(w.ln({A, " a "}));
     SSD_TRY(w.ln({"WHERE a.ZEL_STATE_ID IN (", SUB, ") AND "}));
     SSD_TRY(w.ln({" EXISTS (SELECT ZEL_DELETES_ROW_ID FROM ", D, " d "}));
@@ -295,10 +215,7 @@ int updateNochange(Clause& c, SQLStringBuilder* sb) {
 // Select type 9: updated in both states.
 int updateUpdate(Clause& c, SQLStringBuilder* sb) {
     Writer w{c, sb};
-    SSD_TRY(cat(sb, "( SELECT "));
-    SSD_TRY(columnList(c, sb, u"a"));
-    SSD_TRY(cat(sb, " FROM "));
-    SSD_TRY(logExpression(c, sb));
+    SSD_TRY(selectHead(c, sb, "( SELECT ", u"a", " FROM "));
     SSD_TRY(w.ln({A, " a "}));
     SSD_TRY(w.ln({"WHERE a.ZEL_STATE_ID IN (", SUB, ") AND "}));
     SSD_TRY(w.ln({"EXISTS (SELECT ZEL_DELETES_ROW_ID,ZEL_STATE_ID FROM "}));
@@ -330,10 +247,7 @@ int updateUpdate(Clause& c, SQLStringBuilder* sb) {
 // Select type 10: updated in S1, deleted in S2.
 int updateDelete(Clause& c, SQLStringBuilder* sb) {
     Writer w{c, sb};
-    SSD_TRY(cat(sb, "(SELECT "));
-    SSD_TRY(columnList(c, sb, u"a"));
-    SSD_TRY(cat(sb, " FROM "));
-    SSD_TRY(logExpression(c, sb));
+    SSD_TRY(selectHead(c, sb, "(SELECT ", u"a", " FROM "));
     SSD_TRY(w.ln({A, " a "}));
     SSD_TRY(w.ln({"WHERE EXISTS "}));
     SSD_TRY(w.ln({"(SELECT ZEL_DELETES_ROW_ID "}));

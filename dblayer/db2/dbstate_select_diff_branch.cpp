@@ -22,370 +22,181 @@ namespace {
             return ssb_rc_;                                                                        \
     } while (0)
 
-const WCHAR* setText(const DB_LineageValueSet& set) {
-    return set.text.text != nullptr ? set.text.text : u"";
+// The rows of D deleted in the lineage, joined to the adds rows of the
+// sublineage SA (rows updated or restored in S1's branch).
+int deletedRowsHead(Writer& w, const char* deleted) {
+    SSB_TRY(w.ln({"(SELECT "}));
+    SSB_TRY(selectHead(w.c, w.sb, "", u"a", "FROM "));
+    SSB_TRY(w.ln({" ", A, " a,ZEL.state_lineages SL, "}));
+    SSB_TRY(w.ln({"(SELECT  DISTINCT ZEL_DELETES_ROW_ID"}));
+    SSB_TRY(w.ln({" FROM ", D, " "}));
+    SSB_TRY(w.ln({"WHERE DELETED_AT IN (", deleted, ")) d "}));
+    SSB_TRY(w.ln({"WHERE a.ZEL_STATE_ID = SL.lineage_id AND ", SA, " AND "}));
+    return w.ln({" a.", R, " = d.ZEL_DELETES_ROW_ID AND "});
 }
 
-// SA, SB, PS: the connection's sublineage conditions on SL, with the kind
-// of the selection's text they belong to.
-int addSa(Clause& c, SQLStringBuilder* sb) {
-    SSB_TRY(catW(sb, setText(c.conn->state_sublineage_a)));
-    return db_add_state_select_lineage_params(c.conn, c.key, c.sel, kSub);
-}
-int addSb(Clause& c, SQLStringBuilder* sb) {
-    SSB_TRY(catW(sb, setText(c.conn->state_sublineage_b)));
-    return db_add_state_select_lineage_params(c.conn, c.key, c.sel, kRsub);
-}
-int addPs(Clause& c, SQLStringBuilder* sb) {
-    SSB_TRY(catW(sb, setText(c.conn->state_past_sublineage)));
-    return db_add_state_select_lineage_params(c.conn, c.key, c.sel, kPast);
-}
-int addL1(Clause& c, SQLStringBuilder* sb) {
-    return lineageText(c, sb, c.sel->source_lineage, kL1);
-}
-int addSub(Clause& c, SQLStringBuilder* sb) {
-    return lineageText(c, sb, c.sel->source_sublineage, kSub);
-}
-int addPast(Clause& c, SQLStringBuilder* sb) {
-    return lineageText(c, sb, c.sel->past_sublineage, kPast);
-}
-
-int closeAlias(Clause& c, SQLStringBuilder* sb) {
-    SSB_TRY(cat(sb, ") "));
-    SSB_TRY(catW(sb, c.entry->alias));
-    return eol(sb);
+// The deletion dsec that no later adds row asec brought back.
+int noLaterAdd(Writer& w) {
+    SSB_TRY(w.ln({"ON (dsec.ZEL_DELETES_ROW_ID = asec.", R, " AND "}));
+    SSB_TRY(w.ln({"dsec.DELETED_AT <= asec.ZEL_STATE_ID) "}));
+    return w.ln({"WHERE asec.ZEL_STATE_ID IS NULL "});
 }
 
 // Select type 11: rows inserted in S1's branch.
 int versionedInsert(Clause& c, SQLStringBuilder* sb) {
-    const WCHAR* r = c.entry->row_id_column;
+    Writer w{c, sb};
     db_state_select_rebuild_predicate(c.conn, c.sel);
-    SSB_TRY(cat(sb, "(SELECT "));
-    SSB_TRY(columnList(c, sb, u"a"));
-    SSB_TRY(cat(sb, "FROM "));
-    SSB_TRY(logExpression(c, sb));
-    SSB_TRY(line(sb, "ZEL.state_lineages SL,"));
-    SSB_TRY(catW(sb, c.adds));
-    SSB_TRY(line(sb, " a, "));
-    SSB_TRY(catW(sb, c.adds));
-    SSB_TRY(line(sb, " asec "));
-    SSB_TRY(line(sb, "LEFT OUTER JOIN "));
-    SSB_TRY(line(sb, "(SELECT ZEL_STATE_ID,ZEL_DELETES_ROW_ID,DELETED_AT "));
-    SSB_TRY(cat(sb, "FROM "));
-    SSB_TRY(catW(sb, c.deletes));
-    SSB_TRY(line(sb, " "));
-    SSB_TRY(cat(sb, "WHERE DELETED_AT IN ("));
-    SSB_TRY(addL1(c, sb));
-    SSB_TRY(line(sb, ")) dsec "));
-    SSB_TRY(cat(sb, "ON (asec."));
-    SSB_TRY(catW(sb, r));
-    SSB_TRY(line(sb, " = dsec.ZEL_DELETES_ROW_ID AND "));
-    SSB_TRY(line(sb, "asec.ZEL_STATE_ID >= dsec.DELETED_AT) "));
-    SSB_TRY(cat(sb, "WHERE a.ZEL_STATE_ID = SL.lineage_id AND "));
-    SSB_TRY(addPredicate(c, sb));
-    SSB_TRY(line(sb, " "));
-    SSB_TRY(line(sb, "AND NOT EXISTS (SELECT * "));
-    SSB_TRY(cat(sb, "FROM "));
-    SSB_TRY(catW(sb, c.deletes));
-    SSB_TRY(line(sb, " dd "));
-    SSB_TRY(cat(sb, "WHERE DELETED_AT IN ("));
-    SSB_TRY(addL1(c, sb));
-    SSB_TRY(line(sb, ") AND "));
-    SSB_TRY(cat(sb, "a."));
-    SSB_TRY(catW(sb, r));
-    SSB_TRY(line(sb, " = dd.ZEL_DELETES_ROW_ID AND "));
-    SSB_TRY(line(sb, "a.ZEL_STATE_ID = dd.ZEL_STATE_ID) AND "));
+    SSB_TRY(selectHead(c, sb, "(SELECT ", u"a", "FROM "));
+    SSB_TRY(w.ln({"ZEL.state_lineages SL,"}));
+    SSB_TRY(w.ln({A, " a, "}));
+    SSB_TRY(w.ln({A, " asec "}));
+    SSB_TRY(w.ln({"LEFT OUTER JOIN "}));
+    SSB_TRY(w.ln({"(SELECT ZEL_STATE_ID,ZEL_DELETES_ROW_ID,DELETED_AT "}));
+    SSB_TRY(w.ln({"FROM ", D, " "}));
+    SSB_TRY(w.ln({"WHERE DELETED_AT IN (", L1, ")) dsec "}));
+    SSB_TRY(w.ln({"ON (asec.", R, " = dsec.ZEL_DELETES_ROW_ID AND "}));
+    SSB_TRY(w.ln({"asec.ZEL_STATE_ID >= dsec.DELETED_AT) "}));
+    SSB_TRY(w.ln({"WHERE a.ZEL_STATE_ID = SL.lineage_id AND ", P, " "}));
+    SSB_TRY(w.ln({"AND NOT EXISTS (SELECT * "}));
+    SSB_TRY(w.ln({"FROM ", D, " dd "}));
+    SSB_TRY(w.ln({"WHERE DELETED_AT IN (", L1, ") AND "}));
+    SSB_TRY(w.ln({"a.", R, " = dd.ZEL_DELETES_ROW_ID AND "}));
+    SSB_TRY(w.ln({"a.ZEL_STATE_ID = dd.ZEL_STATE_ID) AND "}));
     if (c.sel->diff_sublineage != nullptr) {
-        SSB_TRY(line(sb, "NOT EXISTS (SELECT * "));
-        SSB_TRY(line(sb, "FROM "));
-        SSB_TRY(line(sb, "ZEL.state_lineages SL,"));
-        SSB_TRY(catW(sb, c.adds));
-        SSB_TRY(line(sb, " aa "));
-        SSB_TRY(cat(sb, "WHERE aa.ZEL_STATE_ID = SL.lineage_id AND "));
-        SSB_TRY(addSb(c, sb));
-        SSB_TRY(line(sb, " "));
-        SSB_TRY(cat(sb, " AND a."));
-        SSB_TRY(catW(sb, r));
-        SSB_TRY(cat(sb, " = aa."));
-        SSB_TRY(catW(sb, r));
-        SSB_TRY(line(sb, " "));
-        SSB_TRY(line(sb, ") AND "));
+        SSB_TRY(w.ln({"NOT EXISTS (SELECT * "}));
+        SSB_TRY(w.ln({"FROM "}));
+        SSB_TRY(w.ln({"ZEL.state_lineages SL,"}));
+        SSB_TRY(w.ln({A, " aa "}));
+        SSB_TRY(w.ln({"WHERE aa.ZEL_STATE_ID = SL.lineage_id AND ", SB, " "}));
+        SSB_TRY(w.ln({" AND a.", R, " = aa.", R, " "}));
+        SSB_TRY(w.ln({") AND "}));
     }
-    SSB_TRY(cat(sb, "a."));
-    SSB_TRY(catW(sb, r));
-    SSB_TRY(cat(sb, " = asec."));
-    SSB_TRY(catW(sb, r));
-    SSB_TRY(line(sb, " AND "));
-    SSB_TRY(cat(sb, " asec.ZEL_STATE_ID IN ("));
-    SSB_TRY(addSub(c, sb));
-    SSB_TRY(line(sb, ") AND "));
-    SSB_TRY(line(sb, "dsec.DELETED_AT IS NULL "));
-    SSB_TRY(logCondition(c, sb, "a", false));
-    SSB_TRY(spatialCondition(c, sb, "a"));
-    return closeAlias(c, sb);
+    SSB_TRY(w.ln({"a.", R, " = asec.", R, " AND "}));
+    SSB_TRY(w.ln({" asec.ZEL_STATE_ID IN (", SUB, ") AND "}));
+    SSB_TRY(w.ln({"dsec.DELETED_AT IS NULL "}));
+    SSB_TRY(conditions(c, sb, "a"));
+    return closeAlias(c, sb, ") ");
 }
 
 // Select type 15: rows inserted or restored in S1's branch.
 int versionedInsertRestore(Clause& c, SQLStringBuilder* sb) {
-    const WCHAR* r = c.entry->row_id_column;
+    Writer w{c, sb};
     db_state_select_rebuild_predicate(c.conn, c.sel);
-    SSB_TRY(line(sb, "(SELECT "));
-    SSB_TRY(columnList(c, sb, u"a"));
-    SSB_TRY(cat(sb, "FROM "));
-    SSB_TRY(logExpression(c, sb));
-    SSB_TRY(catW(sb, c.adds));
-    SSB_TRY(line(sb, " a,ZEL.state_lineages SL, "));
-    SSB_TRY(cat(sb, "(SELECT DISTINCT "));
-    SSB_TRY(catW(sb, r));
-    SSB_TRY(line(sb, " "));
-    SSB_TRY(cat(sb, "FROM ZEL.state_lineages SL,"));
-    SSB_TRY(catW(sb, c.adds));
-    SSB_TRY(line(sb, " aa "));
-    SSB_TRY(line(sb, "LEFT OUTER JOIN "));
-    SSB_TRY(line(sb, "(SELECT ZEL_DELETES_ROW_ID,DELETED_AT "));
-    SSB_TRY(cat(sb, "FROM "));
-    SSB_TRY(catW(sb, c.deletes));
-    SSB_TRY(line(sb, " "));
-    SSB_TRY(cat(sb, "WHERE DELETED_AT IN ("));
-    SSB_TRY(addSub(c, sb));
-    SSB_TRY(line(sb, ")) dsec "));
-    SSB_TRY(cat(sb, "ON (aa."));
-    SSB_TRY(catW(sb, r));
-    SSB_TRY(line(sb, " = dsec.ZEL_DELETES_ROW_ID AND "));
-    SSB_TRY(line(sb, "aa.ZEL_STATE_ID >= dsec.DELETED_AT) "));
-    SSB_TRY(cat(sb, "WHERE aa.ZEL_STATE_ID = SL.lineage_id AND "));
-    SSB_TRY(addSa(c, sb));
-    SSB_TRY(line(sb, " AND "));
-    SSB_TRY(line(sb, "dsec.DELETED_AT IS NULL "));
-    SSB_TRY(line(sb, ") asec "));
-    SSB_TRY(cat(sb, "WHERE a.ZEL_STATE_ID = SL.lineage_id AND "));
-    SSB_TRY(addPredicate(c, sb));
-    SSB_TRY(line(sb, " AND "));
-    SSB_TRY(line(sb, "NOT EXISTS "));
-    SSB_TRY(line(sb, "(SELECT ZEL_DELETES_ROW_ID,ZEL_STATE_ID "));
-    SSB_TRY(cat(sb, "FROM "));
-    SSB_TRY(catW(sb, c.deletes));
-    SSB_TRY(line(sb, " d "));
-    SSB_TRY(cat(sb, "WHERE DELETED_AT IN ("));
-    SSB_TRY(addL1(c, sb));
-    SSB_TRY(line(sb, ") "));
-    SSB_TRY(cat(sb, "AND a.ZEL_STATE_ID = d.ZEL_STATE_ID AND a."));
-    SSB_TRY(catW(sb, r));
-    SSB_TRY(line(sb, " = d.ZEL_DELETES_ROW_ID) AND "));
+    SSB_TRY(w.ln({"(SELECT "}));
+    SSB_TRY(selectHead(c, sb, "", u"a", "FROM "));
+    SSB_TRY(w.ln({A, " a,ZEL.state_lineages SL, "}));
+    SSB_TRY(w.ln({"(SELECT DISTINCT ", R, " "}));
+    SSB_TRY(w.ln({"FROM ZEL.state_lineages SL,", A, " aa "}));
+    SSB_TRY(w.ln({"LEFT OUTER JOIN "}));
+    SSB_TRY(w.ln({"(SELECT ZEL_DELETES_ROW_ID,DELETED_AT "}));
+    SSB_TRY(w.ln({"FROM ", D, " "}));
+    SSB_TRY(w.ln({"WHERE DELETED_AT IN (", SUB, ")) dsec "}));
+    SSB_TRY(w.ln({"ON (aa.", R, " = dsec.ZEL_DELETES_ROW_ID AND "}));
+    SSB_TRY(w.ln({"aa.ZEL_STATE_ID >= dsec.DELETED_AT) "}));
+    SSB_TRY(w.ln({"WHERE aa.ZEL_STATE_ID = SL.lineage_id AND ", SA, " AND "}));
+    SSB_TRY(w.ln({"dsec.DELETED_AT IS NULL "}));
+    SSB_TRY(w.ln({") asec "}));
+    SSB_TRY(w.ln({"WHERE a.ZEL_STATE_ID = SL.lineage_id AND ", P, " AND "}));
+    SSB_TRY(w.ln({"NOT EXISTS "}));
+    SSB_TRY(w.ln({"(SELECT ZEL_DELETES_ROW_ID,ZEL_STATE_ID "}));
+    SSB_TRY(w.ln({"FROM ", D, " d "}));
+    SSB_TRY(w.ln({"WHERE DELETED_AT IN (", L1, ") "}));
+    SSB_TRY(
+        w.ln({"AND a.ZEL_STATE_ID = d.ZEL_STATE_ID AND a.", R, " = d.ZEL_DELETES_ROW_ID) AND "}));
     if (c.sel->diff_sublineage != nullptr) {
-        SSB_TRY(line(sb, "NOT EXISTS "));
-        SSB_TRY(cat(sb, "(SELECT DISTINCT "));
-        SSB_TRY(catW(sb, r));
-        SSB_TRY(line(sb, " "));
-        SSB_TRY(cat(sb, "FROM ZEL.state_lineages SL,"));
-        SSB_TRY(catW(sb, c.adds));
-        SSB_TRY(line(sb, " aa "));
-        SSB_TRY(cat(sb, "WHERE aa.ZEL_STATE_ID = SL.lineage_id AND "));
-        SSB_TRY(addSb(c, sb));
-        SSB_TRY(line(sb, " "));
-        SSB_TRY(cat(sb, "AND a."));
-        SSB_TRY(catW(sb, r));
-        SSB_TRY(cat(sb, " = aa."));
-        SSB_TRY(catW(sb, r));
-        SSB_TRY(line(sb, ") AND "));
+        SSB_TRY(w.ln({"NOT EXISTS "}));
+        SSB_TRY(w.ln({"(SELECT DISTINCT ", R, " "}));
+        SSB_TRY(w.ln({"FROM ZEL.state_lineages SL,", A, " aa "}));
+        SSB_TRY(w.ln({"WHERE aa.ZEL_STATE_ID = SL.lineage_id AND ", SB, " "}));
+        SSB_TRY(w.ln({"AND a.", R, " = aa.", R, ") AND "}));
     }
-    SSB_TRY(cat(sb, "a."));
-    SSB_TRY(catW(sb, r));
-    SSB_TRY(cat(sb, " = asec."));
-    SSB_TRY(catW(sb, r));
-    SSB_TRY(line(sb, " "));
+    SSB_TRY(w.ln({"a.", R, " = asec.", R, " "}));
     SSB_TRY(logCondition(c, sb, "a", false));
-    return closeAlias(c, sb);
+    return closeAlias(c, sb, ") ");
 }
 
 // Select type 12: rows updated in S1's branch.
 int updateFilter(Clause& c, SQLStringBuilder* sb) {
-    const WCHAR* r = c.entry->row_id_column;
-    SSB_TRY(line(sb, "(SELECT "));
-    SSB_TRY(columnList(c, sb, u"a"));
-    SSB_TRY(cat(sb, "FROM "));
-    SSB_TRY(logExpression(c, sb));
-    SSB_TRY(cat(sb, " "));
-    SSB_TRY(catW(sb, c.adds));
-    SSB_TRY(line(sb, " a,ZEL.state_lineages SL, "));
-    SSB_TRY(line(sb, "(SELECT  DISTINCT ZEL_DELETES_ROW_ID"));
-    SSB_TRY(cat(sb, " FROM "));
-    SSB_TRY(catW(sb, c.deletes));
-    SSB_TRY(line(sb, " "));
-    SSB_TRY(cat(sb, "WHERE DELETED_AT IN ("));
-    SSB_TRY(addSub(c, sb));
-    SSB_TRY(line(sb, ")) d "));
-    SSB_TRY(cat(sb, "WHERE a.ZEL_STATE_ID = SL.lineage_id AND "));
-    SSB_TRY(addSa(c, sb));
-    SSB_TRY(line(sb, " AND "));
-    SSB_TRY(cat(sb, " a."));
-    SSB_TRY(catW(sb, r));
-    SSB_TRY(line(sb, " = d.ZEL_DELETES_ROW_ID AND "));
-    SSB_TRY(line(sb, "NOT EXISTS "));
-    SSB_TRY(line(sb, "(SELECT  ZEL_DELETES_ROW_ID,ZEL_STATE_ID "));
-    SSB_TRY(cat(sb, "FROM "));
-    SSB_TRY(catW(sb, c.deletes));
-    SSB_TRY(line(sb, " dd "));
-    SSB_TRY(cat(sb, "WHERE dd.DELETED_AT IN ("));
-    SSB_TRY(addSub(c, sb));
-    SSB_TRY(line(sb, ") "));
-    SSB_TRY(cat(sb, "AND a."));
-    SSB_TRY(catW(sb, r));
-    SSB_TRY(line(sb, " = dd.ZEL_DELETES_ROW_ID AND a.ZEL_STATE_ID = dd.ZEL_STATE_ID) "));
+    Writer w{c, sb};
+    SSB_TRY(deletedRowsHead(w, SUB));
+    SSB_TRY(w.ln({"NOT EXISTS "}));
+    SSB_TRY(w.ln({"(SELECT  ZEL_DELETES_ROW_ID,ZEL_STATE_ID "}));
+    SSB_TRY(w.ln({"FROM ", D, " dd "}));
+    SSB_TRY(w.ln({"WHERE dd.DELETED_AT IN (", SUB, ") "}));
+    SSB_TRY(w.ln({"AND a.", R, " = dd.ZEL_DELETES_ROW_ID AND a.ZEL_STATE_ID = dd.ZEL_STATE_ID) "}));
     SSB_TRY(logCondition(c, sb, "a", false));
-    return closeAlias(c, sb);
+    return closeAlias(c, sb, ") ");
 }
 
 // Select type 13: rows deleted in S1's branch and not added again.
 int deleteFilter(Clause& c, SQLStringBuilder* sb) {
-    const WCHAR* r = c.entry->row_id_column;
-    SSB_TRY(line(sb, "(SELECT "));
-    SSB_TRY(columnList(c, sb, u"b"));
-    SSB_TRY(cat(sb, "FROM "));
-    SSB_TRY(logExpression(c, sb));
-    SSB_TRY(catW(sb, c.table));
-    SSB_TRY(line(sb, " b "));
-    SSB_TRY(line(sb, "WHERE EXISTS "));
-    SSB_TRY(line(sb, "(SELECT dsec.ZEL_DELETES_ROW_ID,dsec.ZEL_STATE_ID "));
-    SSB_TRY(line(sb, "FROM (SELECT DISTINCT ZEL_DELETES_ROW_ID,DELETED_AT,ZEL_STATE_ID "));
-    SSB_TRY(cat(sb, " FROM "));
-    SSB_TRY(catW(sb, c.deletes));
-    SSB_TRY(line(sb, " "));
-    SSB_TRY(cat(sb, "WHERE DELETED_AT IN ("));
-    SSB_TRY(addSub(c, sb));
-    SSB_TRY(line(sb, ") AND ZEL_STATE_ID = 0) dsec"));
-    SSB_TRY(line(sb, " LEFT OUTER JOIN "));
-    SSB_TRY(cat(sb, "(SELECT a2."));
-    SSB_TRY(catW(sb, r));
-    SSB_TRY(line(sb, ",a2.ZEL_STATE_ID "));
-    SSB_TRY(cat(sb, " FROM "));
-    SSB_TRY(catW(sb, c.adds));
-    SSB_TRY(line(sb, " a2, ZEL.state_lineages SL "));
-    SSB_TRY(cat(sb, " WHERE a2.ZEL_STATE_ID = SL.lineage_id AND "));
-    SSB_TRY(addSa(c, sb));
-    SSB_TRY(line(sb, ") asec "));
-    SSB_TRY(cat(sb, "ON (dsec.ZEL_DELETES_ROW_ID = asec."));
-    SSB_TRY(catW(sb, r));
-    SSB_TRY(line(sb, " AND "));
-    SSB_TRY(line(sb, "dsec.DELETED_AT <= asec.ZEL_STATE_ID) "));
-    SSB_TRY(line(sb, "WHERE asec.ZEL_STATE_ID IS NULL "));
-    SSB_TRY(cat(sb, "AND b."));
-    SSB_TRY(catW(sb, r));
-    SSB_TRY(line(sb, " = dsec.ZEL_DELETES_ROW_ID)"));
+    Writer w{c, sb};
+    SSB_TRY(w.ln({"(SELECT "}));
+    SSB_TRY(selectHead(c, sb, "", u"b", "FROM "));
+    SSB_TRY(w.ln({T, " b "}));
+    SSB_TRY(w.ln({"WHERE EXISTS "}));
+    SSB_TRY(w.ln({"(SELECT dsec.ZEL_DELETES_ROW_ID,dsec.ZEL_STATE_ID "}));
+    SSB_TRY(w.ln({"FROM (SELECT DISTINCT ZEL_DELETES_ROW_ID,DELETED_AT,ZEL_STATE_ID "}));
+    SSB_TRY(w.ln({" FROM ", D, " "}));
+    SSB_TRY(w.ln({"WHERE DELETED_AT IN (", SUB, ") AND ZEL_STATE_ID = 0) dsec"}));
+    SSB_TRY(w.ln({" LEFT OUTER JOIN "}));
+    SSB_TRY(w.ln({"(SELECT a2.", R, ",a2.ZEL_STATE_ID "}));
+    SSB_TRY(w.ln({" FROM ", A, " a2, ZEL.state_lineages SL "}));
+    SSB_TRY(w.ln({" WHERE a2.ZEL_STATE_ID = SL.lineage_id AND ", SA, ") asec "}));
+    SSB_TRY(noLaterAdd(w));
+    SSB_TRY(w.ln({"AND b.", R, " = dsec.ZEL_DELETES_ROW_ID)"}));
     SSB_TRY(logCondition(c, sb, "b", false));
-    SSB_TRY(line(sb, " UNION ALL "));
-    SSB_TRY(line(sb, "SELECT "));
-    SSB_TRY(columnList(c, sb, u"a"));
-    SSB_TRY(cat(sb, "FROM "));
-    SSB_TRY(logExpression(c, sb));
-    SSB_TRY(catW(sb, c.adds));
-    SSB_TRY(line(sb, " a "));
-    SSB_TRY(line(sb, "WHERE EXISTS "));
-    SSB_TRY(line(sb, "(SELECT dsec.ZEL_DELETES_ROW_ID,dsec.ZEL_STATE_ID "));
-    SSB_TRY(line(sb, "FROM (SELECT DISTINCT ZEL_DELETES_ROW_ID,DELETED_AT,ZEL_STATE_ID "));
-    SSB_TRY(cat(sb, " FROM "));
-    SSB_TRY(catW(sb, c.deletes));
-    SSB_TRY(line(sb, " "));
-    SSB_TRY(cat(sb, "WHERE DELETED_AT IN ("));
-    SSB_TRY(addSub(c, sb));
-    SSB_TRY(line(sb, ")) dsec"));
-    SSB_TRY(line(sb, " LEFT OUTER JOIN "));
-    SSB_TRY(cat(sb, "(SELECT "));
-    SSB_TRY(catW(sb, r));
-    SSB_TRY(line(sb, ",ZEL_STATE_ID "));
-    SSB_TRY(cat(sb, "FROM "));
-    SSB_TRY(catW(sb, c.adds));
-    SSB_TRY(line(sb, " "));
-    SSB_TRY(cat(sb, "WHERE ZEL_STATE_ID IN ("));
-    SSB_TRY(addSub(c, sb));
-    SSB_TRY(line(sb, ")) asec "));
-    SSB_TRY(cat(sb, "ON (dsec.ZEL_DELETES_ROW_ID = asec."));
-    SSB_TRY(catW(sb, r));
-    SSB_TRY(line(sb, " AND "));
-    SSB_TRY(line(sb, "dsec.DELETED_AT <= asec.ZEL_STATE_ID) "));
-    SSB_TRY(line(sb, "WHERE asec.ZEL_STATE_ID IS NULL "));
-    SSB_TRY(cat(sb, "AND a."));
-    SSB_TRY(catW(sb, r));
-    SSB_TRY(line(sb, " = dsec.ZEL_DELETES_ROW_ID  AND "));
-    SSB_TRY(line(sb, "a.ZEL_STATE_ID = dsec.ZEL_STATE_ID) "));
+    SSB_TRY(w.ln({" UNION ALL "}));
+    SSB_TRY(w.ln({"SELECT "}));
+    SSB_TRY(selectHead(c, sb, "", u"a", "FROM "));
+    SSB_TRY(w.ln({A, " a "}));
+    SSB_TRY(w.ln({"WHERE EXISTS "}));
+    SSB_TRY(w.ln({"(SELECT dsec.ZEL_DELETES_ROW_ID,dsec.ZEL_STATE_ID "}));
+    SSB_TRY(w.ln({"FROM (SELECT DISTINCT ZEL_DELETES_ROW_ID,DELETED_AT,ZEL_STATE_ID "}));
+    SSB_TRY(w.ln({" FROM ", D, " "}));
+    SSB_TRY(w.ln({"WHERE DELETED_AT IN (", SUB, ")) dsec"}));
+    SSB_TRY(w.ln({" LEFT OUTER JOIN "}));
+    SSB_TRY(w.ln({"(SELECT ", R, ",ZEL_STATE_ID "}));
+    SSB_TRY(w.ln({"FROM ", A, " "}));
+    SSB_TRY(w.ln({"WHERE ZEL_STATE_ID IN (", SUB, ")) asec "}));
+    SSB_TRY(noLaterAdd(w));
+    SSB_TRY(w.ln({"AND a.", R, " = dsec.ZEL_DELETES_ROW_ID  AND "}));
+    SSB_TRY(w.ln({"a.ZEL_STATE_ID = dsec.ZEL_STATE_ID) "}));
     SSB_TRY(logCondition(c, sb, "a", false));
-    return closeAlias(c, sb);
+    return closeAlias(c, sb, ") ");
 }
 
 // Select type 14: rows that S1's branch brought back.
 int restoreFilter(Clause& c, SQLStringBuilder* sb) {
-    const WCHAR* r = c.entry->row_id_column;
-    SSB_TRY(line(sb, "(SELECT "));
-    SSB_TRY(columnList(c, sb, u"a"));
-    SSB_TRY(cat(sb, "FROM "));
-    SSB_TRY(logExpression(c, sb));
-    SSB_TRY(cat(sb, " "));
-    SSB_TRY(catW(sb, c.adds));
-    SSB_TRY(line(sb, " a,ZEL.state_lineages SL, "));
-    SSB_TRY(line(sb, "(SELECT  DISTINCT ZEL_DELETES_ROW_ID"));
-    SSB_TRY(cat(sb, " FROM "));
-    SSB_TRY(catW(sb, c.deletes));
-    SSB_TRY(line(sb, " "));
-    SSB_TRY(cat(sb, "WHERE DELETED_AT IN ("));
-    SSB_TRY(addL1(c, sb));
-    SSB_TRY(line(sb, ")) d "));
-    SSB_TRY(cat(sb, "WHERE a.ZEL_STATE_ID = SL.lineage_id AND "));
-    SSB_TRY(addSa(c, sb));
-    SSB_TRY(line(sb, " AND "));
-    SSB_TRY(cat(sb, " a."));
-    SSB_TRY(catW(sb, r));
-    SSB_TRY(line(sb, " = d.ZEL_DELETES_ROW_ID AND "));
-    SSB_TRY(cat(sb, "(a."));
-    SSB_TRY(catW(sb, r));
-    SSB_TRY(line(sb, ",a.ZEL_STATE_ID) NOT IN "));
-    SSB_TRY(line(sb, "(SELECT  ZEL_DELETES_ROW_ID,ZEL_STATE_ID "));
-    SSB_TRY(cat(sb, "FROM "));
-    SSB_TRY(catW(sb, c.deletes));
-    SSB_TRY(line(sb, " "));
-    SSB_TRY(cat(sb, "WHERE DELETED_AT IN ("));
-    SSB_TRY(addL1(c, sb));
-    SSB_TRY(line(sb, ")) AND "));
-    SSB_TRY(cat(sb, "a."));
-    SSB_TRY(catW(sb, r));
-    SSB_TRY(line(sb, " IN (SELECT dsec.ZEL_DELETES_ROW_ID "));
-    SSB_TRY(line(sb, "FROM (SELECT  DISTINCT ZEL_DELETES_ROW_ID,DELETED_AT "));
-    SSB_TRY(cat(sb, " FROM "));
-    SSB_TRY(catW(sb, c.deletes));
-    SSB_TRY(line(sb, " "));
-    SSB_TRY(cat(sb, " WHERE DELETED_AT IN ("));
-    SSB_TRY(addPast(c, sb));
-    SSB_TRY(line(sb, ")) dsec "));
-    SSB_TRY(line(sb, "LEFT OUTER JOIN "));
-    SSB_TRY(cat(sb, "(SELECT a2."));
-    SSB_TRY(catW(sb, r));
-    SSB_TRY(line(sb, ",a2.ZEL_STATE_ID "));
-    SSB_TRY(cat(sb, " FROM "));
-    SSB_TRY(catW(sb, c.adds));
-    SSB_TRY(line(sb, " a2, ZEL.state_lineages SL "));
-    SSB_TRY(cat(sb, " WHERE a2.ZEL_STATE_ID = SL.lineage_id AND "));
-    SSB_TRY(addPs(c, sb));
-    SSB_TRY(line(sb, ") asec "));
-    SSB_TRY(cat(sb, "ON (dsec.ZEL_DELETES_ROW_ID = asec."));
-    SSB_TRY(catW(sb, r));
-    SSB_TRY(line(sb, " AND "));
-    SSB_TRY(line(sb, "dsec.DELETED_AT <= asec.ZEL_STATE_ID) "));
-    SSB_TRY(line(sb, "WHERE asec.ZEL_STATE_ID IS NULL) "));
+    Writer w{c, sb};
+    SSB_TRY(deletedRowsHead(w, L1));
+    SSB_TRY(w.ln({"(a.", R, ",a.ZEL_STATE_ID) NOT IN "}));
+    SSB_TRY(w.ln({"(SELECT  ZEL_DELETES_ROW_ID,ZEL_STATE_ID "}));
+    SSB_TRY(w.ln({"FROM ", D, " "}));
+    SSB_TRY(w.ln({"WHERE DELETED_AT IN (", L1, ")) AND "}));
+    SSB_TRY(w.ln({"a.", R, " IN (SELECT dsec.ZEL_DELETES_ROW_ID "}));
+    SSB_TRY(w.ln({"FROM (SELECT  DISTINCT ZEL_DELETES_ROW_ID,DELETED_AT "}));
+    SSB_TRY(w.ln({" FROM ", D, " "}));
+    SSB_TRY(w.ln({" WHERE DELETED_AT IN (", PAST, ")) dsec "}));
+    SSB_TRY(w.ln({"LEFT OUTER JOIN "}));
+    SSB_TRY(w.ln({"(SELECT a2.", R, ",a2.ZEL_STATE_ID "}));
+    SSB_TRY(w.ln({" FROM ", A, " a2, ZEL.state_lineages SL "}));
+    SSB_TRY(w.ln({" WHERE a2.ZEL_STATE_ID = SL.lineage_id AND ", PS, ") asec "}));
+    SSB_TRY(w.ln({"ON (dsec.ZEL_DELETES_ROW_ID = asec.", R, " AND "}));
+    SSB_TRY(w.ln({"dsec.DELETED_AT <= asec.ZEL_STATE_ID) "}));
+    SSB_TRY(w.ln({"WHERE asec.ZEL_STATE_ID IS NULL) "}));
     SSB_TRY(logCondition(c, sb, "a", false));
-    return closeAlias(c, sb);
+    return closeAlias(c, sb, ") ");
 }
 
 // Select type 17: a valid statement that reads nothing.
 int returnsNoRows(Clause& c, SQLStringBuilder* sb) {
-    SSB_TRY(cat(sb, "(SELECT "));
-    SSB_TRY(columnList(c, sb, u"a"));
-    SSB_TRY(cat(sb, "FROM "));
-    SSB_TRY(logExpression(c, sb));
-    SSB_TRY(catW(sb, c.adds));
-    SSB_TRY(line(sb, " a "));
-    SSB_TRY(line(sb, "WHERE 1 = 2 "));
-    SSB_TRY(logCondition(c, sb, "a", false));
-    SSB_TRY(spatialCondition(c, sb, "a"));
-    return closeAlias(c, sb);
+    Writer w{c, sb};
+    SSB_TRY(selectHead(c, sb, "(SELECT ", u"a", "FROM "));
+    SSB_TRY(w.ln({A, " a "}));
+    SSB_TRY(w.ln({"WHERE 1 = 2 "}));
+    SSB_TRY(conditions(c, sb, "a"));
+    return closeAlias(c, sb, ") ");
 }
 
 } // namespace

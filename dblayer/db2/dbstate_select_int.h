@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "dbname.h"
 #include "zeltypes.h"
@@ -52,6 +53,44 @@ int logExpression(Clause& c, SQLStringBuilder* sb);
 int logCondition(Clause& c, SQLStringBuilder* sb, const char* alias, bool first);
 int spatialCondition(Clause& c, SQLStringBuilder* sb, const char* alias);
 int columnList(Clause& c, SQLStringBuilder* sb, const char16_t* alias);
+
+// Appends pieces: narrow texts, the table names and R by tag, and the
+// lineage texts (with their parameter entries) by tag. Tags: R, A, D, T;
+// L1, L2, SUB, RSUB, PAST (the selection's texts, a null one writes
+// nothing); SA, SB, PS (the connection's sublineage conditions); P.
+struct Writer {
+    Clause& c;
+    SQLStringBuilder* sb;
+
+    int piece(const char* p);
+    // A plain append of the pieces.
+    int put(std::initializer_list<const char*> pieces);
+    // A line append of the pieces.
+    int ln(std::initializer_list<const char*> pieces);
+};
+
+inline constexpr const char* R = "\x01";
+inline constexpr const char* A = "\x02";
+inline constexpr const char* D = "\x03";
+inline constexpr const char* T = "\x04";
+inline constexpr const char* L1 = "\x05";
+inline constexpr const char* L2 = "\x06";
+inline constexpr const char* SUB = "\x07";
+inline constexpr const char* RSUB = "\x08";
+inline constexpr const char* PAST = "\x09";
+inline constexpr const char* SA = "\x0a";
+inline constexpr const char* SB = "\x0b";
+inline constexpr const char* PS = "\x0c";
+inline constexpr const char* P = "\x0d"; // the lineage predicate
+
+// The head of a select over one table: open, the column list of the
+// alias, from, the log expression.
+int selectHead(Clause& c, SQLStringBuilder* sb, const char* open, const char16_t* alias,
+               const char* from);
+// The log and spatial conditions on the alias.
+int conditions(Clause& c, SQLStringBuilder* sb, const char* alias);
+// The end of a clause: close, the entry's alias, the line end.
+int closeAlias(Clause& c, SQLStringBuilder* sb, const char* close);
 
 // The difference filters over one state's branch (select types 11 to 15
 // and 17): 0, -250, -12.

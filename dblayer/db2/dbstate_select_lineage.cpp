@@ -152,8 +152,16 @@ bool isAncestor(const ZE_STATEINFO* state, int64_t id) {
     return false;
 }
 
-int addLineagesFrom(_DB_ConnectionRecord*, SQLStringBuilder* sb) {
-    return addLine(sb, {t("FROM "), t("ZEL"), t(".state_lineages l ")});
+// The head of a lineage query: the select line, the lineage table and the
+// condition on the lineage's name (a bind marker when there is no name).
+int lineageHead(SQLStringBuilder* sb, const char* select, const int64_t* name) {
+    int rc = addLine(sb, {t(select)});
+    if (rc == 0)
+        rc = addLine(sb, {t("FROM "), t("ZEL"), t(".state_lineages l ")});
+    if (rc == 0)
+        rc = name == nullptr ? addLine(sb, {t("WHERE l.lineage_name = ? AND ")})
+                             : addLine(sb, {t("WHERE l.lineage_name = "), n(*name), t(" AND ")});
+    return rc;
 }
 
 } // namespace
@@ -179,13 +187,7 @@ int DB_state_lineage_string(_DB_ConnectionRecord* conn, const ZE_STATEINFO* stat
         return ZE_INVALID_POINTER;
     SQLStringBuilder sb;
     initBuilder(&sb);
-    int rc = addLine(&sb, {t("SELECT  l.lineage_id ")});
-    if (rc == 0)
-        rc = addLineagesFrom(conn, &sb);
-    if (rc == 0)
-        rc = use_binds
-                 ? addLine(&sb, {t("WHERE l.lineage_name = ? AND ")})
-                 : addLine(&sb, {t("WHERE l.lineage_name = "), n(state->lineage_name), t(" AND ")});
+    int rc = lineageHead(&sb, "SELECT  l.lineage_id ", use_binds ? nullptr : &state->lineage_name);
     if (rc == 0)
         rc = use_binds ? addLine(&sb, {t("l.lineage_id <= ?")})
                        : addLine(&sb, {t("l.lineage_id <= "), n(state->state_id)});
@@ -222,11 +224,7 @@ int DB_state_sublineage_string(_DB_ConnectionRecord* conn, const ZE_STATEINFO* a
     *common_ancestor = c;
     SQLStringBuilder sb;
     initBuilder(&sb);
-    int rc = addLine(&sb, {t("SELECT  l.lineage_id ")});
-    if (rc == 0)
-        rc = addLineagesFrom(conn, &sb);
-    if (rc == 0)
-        rc = addLine(&sb, {t("WHERE l.lineage_name = "), n(a->lineage_name), t(" AND ")});
+    int rc = lineageHead(&sb, "SELECT  l.lineage_id ", &a->lineage_name);
     if (rc == 0)
         rc = addLine(&sb, {t("l.lineage_id <= "), n(a->state_id), t(" AND ")});
     if (rc == 0)
@@ -256,11 +254,7 @@ int DB_state_past_sublineage_string(_DB_ConnectionRecord* conn, const ZE_STATEIN
     }
     SQLStringBuilder sb;
     initBuilder(&sb);
-    int rc = addLine(&sb, {t("SELECT l.lineage_id ")});
-    if (rc == 0)
-        rc = addLineagesFrom(conn, &sb);
-    if (rc == 0)
-        rc = addLine(&sb, {t("WHERE l.lineage_name = "), n(a->lineage_name), t(" AND ")});
+    int rc = lineageHead(&sb, "SELECT l.lineage_id ", &a->lineage_name);
     if (rc == 0)
         rc = addLine(&sb, {t("l.lineage_id <= "), n(c)});
     if (rc == 0) {
@@ -282,11 +276,7 @@ int DB_state_partial_lineage_string(_DB_ConnectionRecord* conn, const ZE_STATEIN
         return DB_LINEAGE_OTHER_BRANCH;
     SQLStringBuilder sb;
     initBuilder(&sb);
-    int rc = addLine(&sb, {t("SELECT l.lineage_id ")});
-    if (rc == 0)
-        rc = addLineagesFrom(conn, &sb);
-    if (rc == 0)
-        rc = addLine(&sb, {t("WHERE l.lineage_name = "), n(state->lineage_name), t(" AND ")});
+    int rc = lineageHead(&sb, "SELECT l.lineage_id ", &state->lineage_name);
     if (rc == 0)
         rc = addLine(&sb, {t("l.lineage_id <= "), n(state->state_id), t(" AND ")});
     if (rc == 0)

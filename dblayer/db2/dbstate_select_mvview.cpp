@@ -143,18 +143,25 @@ int triggerName(const ZE_REGINFO* reg, const char* what, WCHAR* out) {
     return 0;
 }
 
+// The head of an instead-of trigger on the view: its name (by the event)
+// and the event.
+int triggerHead(MvText& t, const ZE_REGINFO* reg, const MvNames& n, const char* what,
+                const char* event) {
+    WCHAR name[DB_NAME_OUT_UNITS] = {0};
+    triggerName(reg, what, name);
+    SMV_TRY(t.ln("CREATE TRIGGER ", name, " "));
+    return t.ln(event, n.view, " ");
+}
+
 int insertTrigger(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const _ZE_LayerRecord* layer,
                   WCHAR** columns, int32_t count, SQLStringBuilder* sb) {
     MvNames n;
     makeNames(conn, reg, &n);
     MvText t{sb};
     const WCHAR* r = reg->rowid_column;
-    WCHAR name[DB_NAME_OUT_UNITS] = {0};
-    triggerName(reg, "INSERT", name);
     char id[16];
     std::snprintf(id, sizeof id, "%d", static_cast<int>(reg->id));
-    SMV_TRY(t.ln("CREATE TRIGGER ", name, " "));
-    SMV_TRY(t.ln("Instead of Insert on ", n.view, " "));
+    SMV_TRY(triggerHead(t, reg, n, "INSERT", "Instead of Insert on "));
     SMV_TRY(t.all(" Referencing New as New for Each Row Mode DB2SQL "));
     if (layer != nullptr) {
         SMV_TRY(t.ln(" Begin atomic Values (case when New.", layer->spatial_column,
@@ -187,12 +194,9 @@ int deleteTrigger(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, SQLStringBu
     makeNames(conn, reg, &n);
     MvText t{sb};
     const WCHAR* r = reg->rowid_column;
-    WCHAR name[DB_NAME_OUT_UNITS] = {0};
-    triggerName(reg, "DELETE", name);
     char id[16];
     std::snprintf(id, sizeof id, "%d", static_cast<int>(reg->id));
-    SMV_TRY(t.ln("CREATE TRIGGER ", name, " "));
-    SMV_TRY(t.ln("Instead of Delete on ", n.view, " "));
+    SMV_TRY(triggerHead(t, reg, n, "DELETE", "Instead of Delete on "));
     SMV_TRY(t.all(" Referencing Old as Old for Each Row Mode DB2SQL "));
     SMV_TRY(t.all("Begin atomic  "));
     SMV_TRY(t.all(" If Old.ZEL_STATE_ID != ZEL.zel_current_state() Then "));
@@ -211,13 +215,10 @@ int updateTrigger(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, WCHAR** col
     makeNames(conn, reg, &n);
     MvText t{sb};
     const WCHAR* r = reg->rowid_column;
-    WCHAR name[DB_NAME_OUT_UNITS] = {0};
-    triggerName(reg, "UPDATE", name);
     char id[16];
     std::snprintf(id, sizeof id, "%d", static_cast<int>(reg->id));
     const _DB_StateSelectTable e = entryOf(reg, n.adds, columns, count);
-    SMV_TRY(t.ln("CREATE TRIGGER ", name, " "));
-    SMV_TRY(t.ln("Instead of Update on ", n.view, " "));
+    SMV_TRY(triggerHead(t, reg, n, "UPDATE", "Instead of Update on "));
     SMV_TRY(t.all(" Referencing New as New Old as Old for Each Row Mode DB2SQL "));
     SMV_TRY(t.all(" Begin atomic "));
     SMV_TRY(t.all(" If zel.zel_v_is_writable() = 0 Then "));

@@ -53,6 +53,79 @@ int catInt(SQLStringBuilder* sb, int64_t v) {
 
 } // namespace
 
+namespace {
+const WCHAR* setText(const DB_LineageValueSet& set) {
+    return set.text.text != nullptr ? set.text.text : u"";
+}
+int connText(Clause& c, SQLStringBuilder* sb, const DB_LineageValueSet& set, int32_t which) {
+    SSF_TRY(catW(sb, setText(set)));
+    return db_add_state_select_lineage_params(c.conn, c.key, c.sel, which);
+}
+} // namespace
+
+int Writer::piece(const char* p) {
+    if (p[0] == 0 || p[1] != 0 || p[0] < 1 || p[0] > 13)
+        return cat(sb, p);
+    switch (p[0]) {
+    case 1:
+        return catW(sb, c.entry->row_id_column);
+    case 2:
+        return catW(sb, c.adds);
+    case 3:
+        return catW(sb, c.deletes);
+    case 4:
+        return catW(sb, c.table);
+    case 5:
+        return lineageText(c, sb, c.sel->source_lineage, kL1);
+    case 6:
+        return lineageText(c, sb, c.sel->diff_lineage, kL2);
+    case 7:
+        return lineageText(c, sb, c.sel->source_sublineage, kSub);
+    case 8:
+        return lineageText(c, sb, c.sel->diff_sublineage, kRsub);
+    case 9:
+        return lineageText(c, sb, c.sel->past_sublineage, kPast);
+    case 10:
+        return connText(c, sb, c.conn->state_sublineage_a, kSub);
+    case 11:
+        return connText(c, sb, c.conn->state_sublineage_b, kRsub);
+    case 12:
+        return connText(c, sb, c.conn->state_past_sublineage, kPast);
+    default:
+        return addPredicate(c, sb);
+    }
+}
+
+int Writer::put(std::initializer_list<const char*> pieces) {
+    for (const char* p : pieces)
+        SSF_TRY(piece(p));
+    return 0;
+}
+
+int Writer::ln(std::initializer_list<const char*> pieces) {
+    SSF_TRY(put(pieces));
+    return eol(sb);
+}
+
+int selectHead(Clause& c, SQLStringBuilder* sb, const char* open, const char16_t* alias,
+               const char* from) {
+    SSF_TRY(cat(sb, open));
+    SSF_TRY(columnList(c, sb, alias));
+    SSF_TRY(cat(sb, from));
+    return logExpression(c, sb);
+}
+
+int conditions(Clause& c, SQLStringBuilder* sb, const char* alias) {
+    SSF_TRY(logCondition(c, sb, alias, false));
+    return spatialCondition(c, sb, alias);
+}
+
+int closeAlias(Clause& c, SQLStringBuilder* sb, const char* close) {
+    SSF_TRY(cat(sb, close));
+    SSF_TRY(catW(sb, c.entry->alias));
+    return eol(sb);
+}
+
 const WCHAR* predicate(const Clause& c) {
     const WCHAR* p = c.conn->state_lineage_a.text.text;
     return p != nullptr ? p : u"";
@@ -171,6 +244,19 @@ int deletesMatch(Clause& c, SQLStringBuilder* sb) {
     return db_SQLstring_addline(sb, " = d.ZEL_DELETES_ROW_ID ", nullptr);
 }
 
+// The end of a filter's base-table half: the deletion matches b's row, then
+// b's log, keyset and spatial conditions and the clause end.
+int baseRowsTail(Clause& c, SQLStringBuilder* sb) {
+    SSF_TRY(cat(sb, "AND b."));
+    SSF_TRY(catW(sb, c.entry->row_id_column));
+    SSF_TRY(db_SQLstring_addline(sb, " = d.ZEL_DELETES_ROW_ID ", nullptr));
+    SSF_TRY(db_SQLstring_addline(sb, ") ", nullptr));
+    SSF_TRY(logCondition(c, sb, "b", false));
+    SSF_TRY(keysetCondition(c, sb, "b", false));
+    SSF_TRY(spatialCondition(c, sb, "b"));
+    return closeAlias(c, sb, ") ");
+}
+
 int standardFilter(Clause& c, SQLStringBuilder* sb) {
     const WCHAR* r = c.entry->row_id_column;
     SSF_TRY(cat(sb, "(SELECT "));
@@ -217,20 +303,10 @@ int standardFilter(Clause& c, SQLStringBuilder* sb) {
     SSF_TRY(addPredicate(c, sb));
     SSF_TRY(db_SQLstring_addline(sb, " ", nullptr));
     SSF_TRY(db_SQLstring_addline(sb, "AND 0 = d.ZEL_STATE_ID ", nullptr));
-    SSF_TRY(cat(sb, "AND b."));
-    SSF_TRY(catW(sb, r));
-    SSF_TRY(db_SQLstring_addline(sb, " = d.ZEL_DELETES_ROW_ID ", nullptr));
-    SSF_TRY(db_SQLstring_addline(sb, ") ", nullptr));
-    SSF_TRY(logCondition(c, sb, "b", false));
-    SSF_TRY(keysetCondition(c, sb, "b", false));
-    SSF_TRY(spatialCondition(c, sb, "b"));
-    SSF_TRY(cat(sb, ") "));
-    SSF_TRY(catW(sb, c.entry->alias));
-    return eol(sb);
+    return baseRowsTail(c, sb);
 }
 
 int logfileFilter(Clause& c, SQLStringBuilder* sb) {
-    const WCHAR* r = c.entry->row_id_column;
     SSF_TRY(cat(sb, "(SELECT "));
     SSF_TRY(columnList(c, sb, u"a"));
     SSF_TRY(db_SQLstring_addline(sb, "FROM ", nullptr));
@@ -272,16 +348,7 @@ int logfileFilter(Clause& c, SQLStringBuilder* sb) {
     SSF_TRY(cat(sb, "d.DELETED_AT = SL.lineage_id AND "));
     SSF_TRY(addPredicate(c, sb));
     SSF_TRY(db_SQLstring_addline(sb, " ", nullptr));
-    SSF_TRY(cat(sb, "AND b."));
-    SSF_TRY(catW(sb, r));
-    SSF_TRY(db_SQLstring_addline(sb, " = d.ZEL_DELETES_ROW_ID ", nullptr));
-    SSF_TRY(db_SQLstring_addline(sb, ") ", nullptr));
-    SSF_TRY(logCondition(c, sb, "b", false));
-    SSF_TRY(keysetCondition(c, sb, "b", false));
-    SSF_TRY(spatialCondition(c, sb, "b"));
-    SSF_TRY(cat(sb, ") "));
-    SSF_TRY(catW(sb, c.entry->alias));
-    return eol(sb);
+    return baseRowsTail(c, sb);
 }
 
 bool applies(const _ZE_LogFile* log, const _DB_StateSelectTable* entry) {

@@ -254,41 +254,22 @@ int stKind(int16_t sql_type, SQLULEN width, int16_t digits, DistinctKind* k) {
     case SQL_FLOAT:
     case SQL_DOUBLE:
         if (digits > 0 || width > 10 || sql_type == SQL_REAL || sql_type == SQL_FLOAT ||
-            sql_type == SQL_DOUBLE) {
-            k->type = ZE_FLOAT64_TYPE;
-            k->c_type = SQL_C_DOUBLE;
-            k->bytes = sizeof(double);
-            k->rows = 2500;
-        } else {
-            k->type = ZE_INT32_TYPE;
-            k->c_type = SQL_C_SLONG;
-            k->bytes = sizeof(int32_t);
-            k->rows = 5000;
-        }
+            sql_type == SQL_DOUBLE)
+            *k = {ZE_FLOAT64_TYPE, SQL_C_DOUBLE, 0, sizeof(double), 2500};
+        else
+            *k = {ZE_INT32_TYPE, SQL_C_SLONG, 0, sizeof(int32_t), 5000};
         return 0;
     case SQL_TYPE_DATE:
     case SQL_DATE:
-        k->type = ZE_DATE_TYPE;
-        k->c_type = SQL_C_DATE;
-        k->date_kind = SQL_DATE;
-        k->bytes = sizeof(SQL_DATE_STRUCT);
-        k->rows = 3333;
+        *k = {ZE_DATE_TYPE, SQL_C_DATE, SQL_DATE, sizeof(SQL_DATE_STRUCT), 3333};
         return 0;
     case SQL_TYPE_TIME:
     case SQL_TIME:
-        k->type = ZE_DATE_TYPE;
-        k->c_type = SQL_C_TIME;
-        k->date_kind = SQL_TIME;
-        k->bytes = sizeof(SQL_TIME_STRUCT);
-        k->rows = 3333;
+        *k = {ZE_DATE_TYPE, SQL_C_TIME, SQL_TIME, sizeof(SQL_TIME_STRUCT), 3333};
         return 0;
     case SQL_TYPE_TIMESTAMP:
     case SQL_TIMESTAMP:
-        k->type = ZE_DATE_TYPE;
-        k->c_type = SQL_C_TIMESTAMP;
-        k->date_kind = SQL_TIMESTAMP;
-        k->bytes = sizeof(SQL_TIMESTAMP_STRUCT);
-        k->rows = 1250;
+        *k = {ZE_DATE_TYPE, SQL_C_TIMESTAMP, SQL_TIMESTAMP, sizeof(SQL_TIMESTAMP_STRUCT), 1250};
         return 0;
     default:
         return DB_STATS_BAD_DISTINCT;

@@ -594,6 +594,18 @@ int spVersionEnd(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, int rc, const DB_S
     return 0;
 }
 
+// Binds the status pair after the bound values (rc their code), executes
+// and ends the call as spVersionEnd outside a user transaction.
+int spVersionCall(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, int rc, DB_SpMessage* msg,
+                  const char* first_text) {
+    rc = db_sp_bind_message(def, rc, msg);
+    if (rc != 0)
+        return spOnceFailed(conn, def, false);
+    spClear(msg);
+    rc = db_cli_execute_stmt(def, 1);
+    return spVersionEnd(conn, def, rc, *msg, first_text, false);
+}
+
 void spQualified(WCHAR* out, const WCHAR* owner, const WCHAR* name) {
     std::u16string q(owner);
     q.resize(std::min<size_t>(q.size(), kSpOwnerUnits - 1));
@@ -687,13 +699,8 @@ int DB_sp_versions_def_update(_DB_ConnectionRecord* conn, const ZE_VERSIONINFO* 
         rc = db_cli_bind_by_pos(&def, SQL_C_CHAR, SQL_VARCHAR, 26, cdate, sizeof cdate, &ind[7]);
     rc = spInt(&def, rc, &id, &ind[8]);
     rc = spInt(&def, rc, &parent_id, &ind[9]);
-    rc = db_sp_bind_message(&def, rc, &msg);
-    if (rc != 0)
-        return spOnceFailed(conn, &def, false);
-    spClear(&msg);
-    rc = db_cli_execute_stmt(&def, 1);
-    return spVersionEnd(conn, &def, rc, msg, "Error executing stored procedure zel.update_version",
-                        false);
+    return spVersionCall(conn, &def, rc, &msg,
+                         "Error executing stored procedure zel.update_version");
 }
 
 int DB_sp_versions_def_delete(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* name) {
@@ -709,13 +716,8 @@ int DB_sp_versions_def_delete(_DB_ConnectionRecord* conn, const WCHAR* owner, co
     int rc = db_cli_prepare_stmt(&def, text);
     if (rc == 0)
         rc = db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_CHAR, 128, full, kSpQualifiedUnits, &ind);
-    rc = db_sp_bind_message(&def, rc, &msg);
-    if (rc != 0)
-        return spOnceFailed(conn, &def, false);
-    spClear(&msg);
-    rc = db_cli_execute_stmt(&def, 1);
-    return spVersionEnd(conn, &def, rc, msg, "Error executing stored procedure zel.delete_version",
-                        false);
+    return spVersionCall(conn, &def, rc, &msg,
+                         "Error executing stored procedure zel.delete_version");
 }
 
 int DB_sp_versions_def_rename(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* name,
@@ -734,13 +736,8 @@ int DB_sp_versions_def_rename(_DB_ConnectionRecord* conn, const WCHAR* owner, co
     rc = spText(&def, rc, o.c_str(), std::max<size_t>(o.size(), 1), &ind[0], true);
     rc = spText(&def, rc, n.c_str(), std::max<size_t>(n.size(), 1), &ind[1], true);
     rc = spText(&def, rc, nn.c_str(), std::max<size_t>(nn.size(), 1), &ind[2], true);
-    rc = db_sp_bind_message(&def, rc, &msg);
-    if (rc != 0)
-        return spOnceFailed(conn, &def, false);
-    spClear(&msg);
-    rc = db_cli_execute_stmt(&def, 1);
-    return spVersionEnd(conn, &def, rc, msg,
-                        "Error executing stored procedure zel.version_util.rename_version", false);
+    return spVersionCall(conn, &def, rc, &msg,
+                         "Error executing stored procedure zel.version_util.rename_version");
 }
 
 int DB_sp_versions_def_change_state(_DB_ConnectionRecord* conn, const ZE_VERSIONINFO* version,

@@ -176,6 +176,23 @@ int stScanFail(_DB_ConnectionRecord* conn, DB_ScanHolder* h, DB_CLI_DEF* def) {
     return DB_CLI_ERR_DBMS;
 }
 
+// Runs a prepared and bound scan statement (rc the code so far) and reads
+// its first block: 0 or the failure, the scan ended on a failure.
+int stScanRun(_DB_ConnectionRecord* conn, DB_ScanHolder* h, DB_CLI_DEF* def, int rc) {
+    if (rc == 0) {
+        rc = db_cli_execute_stmt(def, kStRows);
+        if (rc == DB_CLI_NO_ROWS)
+            rc = 0;
+    }
+    if (rc != 0)
+        return stScanFail(conn, h, def);
+    h->active = 1;
+    rc = stFetchBlock(conn, h);
+    if (rc != 0)
+        db_scan_holder_reset(h);
+    return rc;
+}
+
 // Whether the upper-cased condition holds " ORDER BY ".
 bool stOrdersItself(const WCHAR* condition) {
     std::u16string up;
@@ -219,20 +236,7 @@ int stScanStart(_DB_ConnectionRecord* conn, DB_ScanHolder* h, const WCHAR* condi
     int rc = db_cli_prepare_stmt(def, sql.c_str());
     if (rc == 0)
         rc = stDefineBlock(def, b, true);
-    if (rc == 0) {
-        rc = db_cli_execute_stmt(def, kStRows);
-        if (rc == DB_CLI_NO_ROWS)
-            rc = 0;
-    }
-    if (rc != 0)
-        return stScanFail(conn, h, def);
-    h->active = 1;
-    rc = stFetchBlock(conn, h);
-    if (rc != 0) {
-        db_scan_holder_reset(h);
-        return rc;
-    }
-    return 0;
+    return stScanRun(conn, h, def, rc);
 }
 
 // The next state of a running state or range scan (ending it at the last).
@@ -299,20 +303,7 @@ int stRangeStart(_DB_ConnectionRecord* conn, DB_ScanHolder* h, int64_t low, int6
     b->low = low;
     b->high = high;
     b->name = name;
-    if (rc == 0) {
-        rc = db_cli_execute_stmt(def, kStRows);
-        if (rc == DB_CLI_NO_ROWS)
-            rc = 0;
-    }
-    if (rc != 0)
-        return stScanFail(conn, h, def);
-    h->active = 1;
-    rc = stFetchBlock(conn, h);
-    if (rc != 0) {
-        db_scan_holder_reset(h);
-        return rc;
-    }
-    return 0;
+    return stScanRun(conn, h, def, rc);
 }
 
 } // namespace

@@ -98,6 +98,11 @@ DB_XmlCacheEntry** db_get_xml_cache_handle(_DB_ConnectionRecord* conn);
 // The entry belongs to the cache.
 int db_xml_cache_get(_DB_ConnectionRecord* conn, const WCHAR* database, const WCHAR* owner,
                      const WCHAR* table, const WCHAR* column, const DB_XmlCacheEntry** entry);
+// The same for a table named as the caller names it (parsed first, its
+// database part to database when not null, DB_NAME_OUT_UNITS): 0 with
+// *entry, the parse's failure, or as above.
+int db_xml_cache_get_named(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column,
+                           const DB_XmlCacheEntry** entry, WCHAR* database = nullptr);
 // Every XML column of a registration, its entries in column-id order (a new
 // array, free()): 0 (count 0 for none), -51, -12.
 int db_xml_cache_table(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int32_t* count,

@@ -7,6 +7,7 @@
 
 #include "dbcatalog_cache.h"
 #include "dbconn.h"
+#include "dbname.h"
 #include "dbxml_io.h"
 #include "dbxml_io_int.h"
 #include "zelrecdefs.h"
@@ -215,6 +216,18 @@ int32_t db_xml_get_TLM(_DB_ConnectionRecord* conn) {
 
 DB_XmlCacheEntry** db_get_xml_cache_handle(_DB_ConnectionRecord* conn) {
     return conn != nullptr ? &conn->xml_cache : nullptr;
+}
+
+int db_xml_cache_get_named(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column,
+                           const DB_XmlCacheEntry** entry, WCHAR* database) {
+    WCHAR parsed[DB_NAME_OUT_UNITS] = {0}, owner[DB_OWNER_UNITS + 1] = {0},
+          bare[DB_TABLE_UNITS + 1] = {0};
+    WCHAR* db = database != nullptr ? database : parsed;
+    db[0] = 0;
+    const int rc = DB_table_parse_name(conn, table, db, owner, bare);
+    if (rc != 0)
+        return rc;
+    return db_xml_cache_get(conn, db, owner, bare, column, entry);
 }
 
 int db_xml_cache_get(_DB_ConnectionRecord* conn, const WCHAR* database, const WCHAR* owner,

@@ -186,16 +186,7 @@ int S_insert_column_rec(_DB_ConnectionRecord* conn, int32_t registration_id, con
             return r;
         },
         &msg_code);
-    if (rc != 0) {
-        if (msg_code == kXmlDuplicateKey || rc == kXmlIndexExists) {
-            conn->xerr.zel_error = DB_XML_COLUMN_EXISTS;
-            return DB_XML_COLUMN_EXISTS;
-        }
-        return DB_CLI_ERR_DBMS;
-    }
-    if (column_id != nullptr)
-        *column_id = id;
-    return 0;
+    return addedRow(conn, rc, msg_code, DB_XML_COLUMN_EXISTS, id, column_id);
 }
 
 int S_delete_column_rec(_DB_ConnectionRecord* conn, int32_t column_id) {
@@ -547,13 +538,9 @@ int DB_xmlcolumn_get_info(_DB_ConnectionRecord* conn, const WCHAR* table, const 
     if (conn == nullptr || table == nullptr || column_name == nullptr || column == nullptr)
         return -65;
     DB_instance_clear_xerr(conn);
-    WCHAR database[DB_NAME_OUT_UNITS] = {0}, owner[DB_OWNER_UNITS + 1] = {0},
-          bare[DB_TABLE_UNITS + 1] = {0};
-    int rc = DB_table_parse_name(conn, table, database, owner, bare);
-    if (rc != 0)
-        return rc;
+    WCHAR database[DB_NAME_OUT_UNITS] = {0};
     const DB_XmlCacheEntry* e = nullptr;
-    rc = db_xml_cache_get(conn, database, owner, bare, column_name, &e);
+    int rc = db_xml_cache_get_named(conn, table, column_name, &e, database);
     if (rc != 0)
         return rc;
     ZES_initialize_xmlcolumn(column);

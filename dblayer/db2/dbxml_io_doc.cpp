@@ -475,13 +475,8 @@ int DB_xml_index_values(_DB_ConnectionRecord* conn, const WCHAR* table, const WC
     if (conn == nullptr || table == nullptr || column_name == nullptr || index == nullptr)
         return -65;
     DB_instance_clear_xerr(conn);
-    WCHAR database[DB_NAME_OUT_UNITS] = {0}, owner[DB_OWNER_UNITS + 1] = {0},
-          bare[DB_TABLE_UNITS + 1] = {0};
-    int rc = DB_table_parse_name(conn, table, database, owner, bare);
-    if (rc != 0)
-        return rc;
     const DB_XmlCacheEntry* column = nullptr;
-    rc = db_xml_cache_get(conn, database, owner, bare, column_name, &column);
+    int rc = db_xml_cache_get_named(conn, table, column_name, &column);
     if (rc != 0)
         return rc;
     // The ids and properties first; each document is read on its own.

@@ -317,16 +317,7 @@ int S_insert_index_rec(_DB_ConnectionRecord* conn, const _ZE_XmlIndexInfo* index
             return r;
         },
         &msg_code);
-    if (rc != 0) {
-        if (msg_code == kXmlDuplicateKey || rc == kXmlIndexExists) {
-            conn->xerr.zel_error = DB_XML_INDEX_EXISTS;
-            return DB_XML_INDEX_EXISTS;
-        }
-        return DB_CLI_ERR_DBMS;
-    }
-    if (index_id != nullptr)
-        *index_id = id;
-    return 0;
+    return addedRow(conn, rc, msg_code, DB_XML_INDEX_EXISTS, id, index_id);
 }
 
 int S_insert_tag_index_pairs(_DB_ConnectionRecord* conn, LONG count, XMLTAG_INFO* tags,

@@ -61,6 +61,11 @@ int callProcedure(_DB_ConnectionRecord* conn, const char* name, int binds, Bind 
 int finishCall(_DB_ConnectionRecord* conn, Stmt& st, int rc, const DB_SpMessage& msg,
                const char* name, int32_t* msg_code);
 std::u16string callText(_DB_ConnectionRecord* conn, const char* name, int markers);
+// The end of a procedure call that adds a row and hands back its id: a
+// duplicate gives exists (recorded), another failure -51; on success the
+// id goes to *out when given.
+int addedRow(_DB_ConnectionRecord* conn, int rc, int32_t msg_code, int exists, int32_t id,
+             int32_t* out);
 
 template <typename Bind>
 int callProcedure(_DB_ConnectionRecord* conn, const char* name, int binds, Bind bind,

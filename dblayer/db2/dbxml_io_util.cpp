@@ -92,6 +92,20 @@ std::u16string callText(_DB_ConnectionRecord* conn, const char* name, int marker
     return text + u")";
 }
 
+int addedRow(_DB_ConnectionRecord* conn, int rc, int32_t msg_code, int exists, int32_t id,
+             int32_t* out) {
+    if (rc != 0) {
+        if (msg_code == kXmlDuplicateKey || rc == kXmlIndexExists) {
+            conn->xerr.zel_error = exists;
+            return exists;
+        }
+        return DB_CLI_ERR_DBMS;
+    }
+    if (out != nullptr)
+        *out = id;
+    return 0;
+}
+
 int finishCall(_DB_ConnectionRecord* conn, Stmt& st, int rc, const DB_SpMessage& msg,
                const char* name, int32_t* msg_code) {
     if (msg_code != nullptr)
