@@ -363,11 +363,8 @@ template <bool EvenOdd> GBox GRaster::finishRule(RowSink sink, void* ctx) {
             continue;
         float* row = m_acc.data() + size_t(y) * rowStride;
         int first = m_w, last = -1;
-        float acc = 0;
-        unsigned c = 0;
-        // The coverage of a pixel from the sum; cells without an edge keep
-        // the pixel before's.
-        auto level = [&](float a) {
+        // The coverage of a pixel from the sum.
+        auto level = [](float a) {
             double v = std::fabs(double(a));
             if (EvenOdd) {
                 v = std::fmod(v, 2.0);
@@ -379,72 +376,11 @@ template <bool EvenOdd> GBox GRaster::finishRule(RowSink sink, void* ctx) {
             return unsigned(v * 255 + 0.5);
         };
         // Runs of covered pixels go to the sink as they end.
-        int run = -1;
-        auto emit = [&](int x0, int x1) {
+        GRasterCells::sweepRow(row, lo, hi, m_w, cover, level, [&](int x0, int x1) {
             sink(ctx, m_box.y0 + y, m_box.x0 + x0, m_box.x0 + x1, cover + x0);
             first = std::min(first, x0);
             last = std::max(last, x1 - 1);
-        };
-        int x = lo;
-        const int end = std::min(hi, m_w);
-        // Every cell of a run is summed, edge or not (adding a zero is
-        // cheaper than guessing whether a cell holds an edge); past a run
-        // the cells without an edge are skipped.
-        while (x < end) {
-            acc += row[x];
-            row[x] = 0;
-            c = level(acc);
-            if (c) {
-                if (run < 0)
-                    run = x;
-                cover[x] = uint8_t(c);
-                ++x;
-                // Inside a shape (the next cell holds no edge) the sum and
-                // the coverage stay until the next edge: the cells up to
-                // it are found eight at a time and take the coverage in one
-                // step. Only cells of all-zero bits are passed (a -0 is
-                // summed and cleared as any edge).
-                if (x < end && GRasterCells::zero(row + x, 1)) {
-                    int e = x + 1;
-                    while (e + 8 <= end && GRasterCells::zero(row + e, 8))
-                        e += 8;
-                    while (e < end && GRasterCells::zero(row + e, 1))
-                        ++e;
-                    std::memset(cover + x, int(c), size_t(e - x));
-                    x = e;
-                }
-                continue;
-            }
-            if (run >= 0) {
-                emit(run, x);
-                run = -1;
-            }
-            // Outside the shape until the next edge: the empty cells (the
-            // inside of an outline) passed eight at a time.
-            ++x;
-            while (x + 8 <= end && GRasterCells::zero(row + x, 8))
-                x += 8;
-            while (x < end && row[x] == 0)
-                ++x;
-        }
-        for (; x < hi; ++x) {
-            acc += row[x];
-            row[x] = 0;
-        }
-        // Past the last edge the sum stays as it is: zero for closed
-        // contours, but for rounding.
-        int stop = end;
-        if (end < m_w && std::fabs(acc) * 255 >= 0.5) {
-            c = level(acc);
-            if (c) {
-                std::memset(cover + end, int(c), size_t(m_w - end));
-                if (run < 0)
-                    run = end;
-                stop = m_w;
-            }
-        }
-        if (run >= 0)
-            emit(run, stop);
+        });
         if (last >= 0) {
             touched.x0 = std::min(touched.x0, m_box.x0 + first);
             touched.x1 = std::max(touched.x1, m_box.x0 + last + 1);

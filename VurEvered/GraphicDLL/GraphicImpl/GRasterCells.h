@@ -74,4 +74,68 @@ inline unsigned level(float a) {
     rowHi = std::max(rowHi, end);
     rowLo = std::min(rowLo, lx);
 }
+// Sweeps one row of cells [lo, hi) of a raster w pixels wide: the cells are
+// summed and cleared, each pixel's coverage (level of the running sum) laid
+// into cover, and each run [x0, x1) of covered pixels handed to emit as it
+// ends. Every cell of a run is summed, edge or not (adding a zero is cheaper
+// than guessing whether a cell holds an edge); inside a shape (the next cell
+// holds no edge) the sum and the coverage stay until the next edge, and
+// outside it the empty cells are passed, both eight at a time. Only cells of
+// all-zero bits are passed (a -0 is summed and cleared as any edge). Past
+// the last edge the sum stays as it is: zero for closed contours, but for
+// rounding.
+template <class Level, class Emit>
+[[gnu::always_inline]] inline void sweepRow(float* row, int lo, int hi, int w, uint8_t* cover,
+                                            Level level, Emit emit) {
+    float acc = 0;
+    int run = -1;
+    int x = lo;
+    const int end = std::min(hi, w);
+    while (x < end) {
+        acc += row[x];
+        row[x] = 0;
+        const unsigned c = level(acc);
+        if (c) {
+            if (run < 0)
+                run = x;
+            cover[x] = uint8_t(c);
+            ++x;
+            if (x < end && zero(row + x, 1)) {
+                int e = x + 1;
+                while (e + 8 <= end && zero(row + e, 8))
+                    e += 8;
+                while (e < end && zero(row + e, 1))
+                    ++e;
+                std::memset(cover + x, int(c), size_t(e - x));
+                x = e;
+            }
+            continue;
+        }
+        if (run >= 0) {
+            emit(run, x);
+            run = -1;
+        }
+        ++x;
+        while (x + 8 <= end && zero(row + x, 8))
+            x += 8;
+        while (x < end && row[x] == 0)
+            ++x;
+    }
+    for (; x < hi; ++x) {
+        acc += row[x];
+        row[x] = 0;
+    }
+    int stop = end;
+    if (end < w && std::fabs(acc) * 255 >= 0.5) {
+        const unsigned c = level(acc);
+        if (c) {
+            std::memset(cover + end, int(c), size_t(w - end));
+            if (run < 0)
+                run = end;
+            stop = w;
+        }
+    }
+    if (run >= 0)
+        emit(run, stop);
+}
 } // namespace GRasterCells

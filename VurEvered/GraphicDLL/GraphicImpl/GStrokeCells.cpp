@@ -98,57 +98,11 @@ void GStrokeCells::blend(GImpulseBuffer& buffer, const GColor& color, const GVie
         const int lo = m_rowLo[y], hi = std::min(m_rowHi[y], stride);
         if (lo >= hi)
             continue;
-        float* row = m_acc.data() + size_t(y) * stride;
-        float acc = 0;
-        int run = -1;
-        const int end = std::min(hi, m_w);
         const int dy = m_box.y0 + y;
-        int x = lo;
-        while (x < end) {
-            acc += row[x];
-            row[x] = 0;
-            const unsigned c = GRasterCells::level(acc);
-            if (c) {
-                if (run < 0)
-                    run = x;
-                cover[x] = uint8_t(c);
-                ++x;
-                // Until the next edge the coverage stays.
-                if (x < end && GRasterCells::zero(row + x, 1)) {
-                    int e = x + 1;
-                    while (e + 8 <= end && GRasterCells::zero(row + e, 8))
-                        e += 8;
-                    while (e < end && GRasterCells::zero(row + e, 1))
-                        ++e;
-                    std::memset(cover + x, int(c), size_t(e - x));
-                    x = e;
-                }
-                continue;
-            }
-            if (run >= 0) {
-                buffer.blendSpan(dy, m_box.x0 + run, m_box.x0 + x, cover + run, color, view);
-                run = -1;
-            }
-            while (++x < end && row[x] == 0) {
-            }
-        }
-        for (; x < hi; ++x) {
-            acc += row[x];
-            row[x] = 0;
-        }
-        // Past the last edge the sum stays (zero for closed outlines, but
-        // for rounding).
-        int stop = end;
-        if (end < m_w && std::fabs(acc) * 255 >= 0.5) {
-            const unsigned c = GRasterCells::level(acc);
-            if (c) {
-                std::memset(cover + end, int(c), size_t(m_w - end));
-                if (run < 0)
-                    run = end;
-                stop = m_w;
-            }
-        }
-        if (run >= 0)
-            buffer.blendSpan(dy, m_box.x0 + run, m_box.x0 + stop, cover + run, color, view);
+        GRasterCells::sweepRow(m_acc.data() + size_t(y) * stride, lo, hi, m_w, cover,
+                               GRasterCells::level, [&](int x0, int x1) {
+                                   buffer.blendSpan(dy, m_box.x0 + x0, m_box.x0 + x1, cover + x0,
+                                                    color, view);
+                               });
     }
 }
