@@ -631,16 +631,7 @@ template <class Cells> void GImpulseBuffer::blendSwept(Cells& cells, const GColo
             GImpulseBuffer* b;
             unsigned r, g, bl;
             uint32_t word;
-            uint8_t* row(int y, int x0, int x1) {
-                uint8_t* p = b->m_pixels + size_t(y) * b->m_bytesPerRow;
-                // The next row's pixels asked for now (strokes touch a few
-                // pixels a row, each row new).
-                if (y + 1 < b->m_height && x0 < x1) {
-                    __builtin_prefetch(p + b->m_bytesPerRow + 4 * size_t(x0), 1);
-                    __builtin_prefetch(p + b->m_bytesPerRow + 4 * size_t(x1 - 1), 1);
-                }
-                return p;
-            }
+            uint8_t* row(int y, int x0, int x1) { return b->strokeRow(y, x0, x1); }
             void pixel(uint8_t* p, int x, unsigned c) {
                 if (c == 255)
                     std::memcpy(p + 4 * size_t(x), &word, 4);
@@ -663,14 +654,7 @@ template <class Cells> void GImpulseBuffer::blendSwept(Cells& cells, const GColo
     struct Blended {
         GImpulseBuffer* b;
         unsigned r, g, bl, alpha;
-        uint8_t* row(int y, int x0, int x1) {
-            uint8_t* p = b->m_pixels + size_t(y) * b->m_bytesPerRow;
-            if (y + 1 < b->m_height && x0 < x1) {
-                __builtin_prefetch(p + b->m_bytesPerRow + 4 * size_t(x0), 1);
-                __builtin_prefetch(p + b->m_bytesPerRow + 4 * size_t(x1 - 1), 1);
-            }
-            return p;
-        }
+        uint8_t* row(int y, int x0, int x1) { return b->strokeRow(y, x0, x1); }
         void pixel(uint8_t* p, int x, unsigned c) {
             const unsigned a = div255(div255(255 * c) * alpha);
             if (a)
@@ -685,6 +669,17 @@ template <class Cells> void GImpulseBuffer::blendSwept(Cells& cells, const GColo
         }
     } out{this, cr, cg, cb, color.alpha};
     cells.sweep(out);
+}
+
+// Row y's pixels for a stroke's sweep, the next row's pixels of [x0, x1)
+// asked for now (strokes touch a few pixels a row, each row new).
+uint8_t* GImpulseBuffer::strokeRow(int y, int x0, int x1) {
+    uint8_t* p = m_pixels + size_t(y) * m_bytesPerRow;
+    if (y + 1 < m_height && x0 < x1) {
+        __builtin_prefetch(p + m_bytesPerRow + 4 * size_t(x0), 1);
+        __builtin_prefetch(p + m_bytesPerRow + 4 * size_t(x1 - 1), 1);
+    }
+    return p;
 }
 
 bool GImpulseBuffer::blendStroke(GStrokeCells& cells, const GColor& color, const GView& view) {
