@@ -235,21 +235,20 @@ struct GlyphOutline {
 // A kept glyph's key: the font matrix's four parts, the face and the glyph
 // index, as bytes (looked up for every glyph drawn, so held in place rather
 // than in a string, which was an allocation a glyph).
-struct GlyphKey {
-    unsigned char bytes[4 * sizeof(double) + sizeof(void*) + sizeof(unsigned long)];
-    bool operator==(const GlyphKey& o) const {
-        return std::memcmp(bytes, o.bytes, sizeof bytes) == 0;
-    }
+template <size_t N> struct BytesKey {
+    unsigned char bytes[N];
+    bool operator==(const BytesKey& o) const { return std::memcmp(bytes, o.bytes, N) == 0; }
 };
-struct GlyphKeyHash {
-    size_t operator()(const GlyphKey& k) const {
+struct BytesKeyHash {
+    template <size_t N> size_t operator()(const BytesKey<N>& k) const {
         return std::hash<std::string_view>()(
-            std::string_view(reinterpret_cast<const char*>(k.bytes), sizeof k.bytes));
+            std::string_view(reinterpret_cast<const char*>(k.bytes), N));
     }
 };
+using GlyphKey = BytesKey<4 * sizeof(double) + sizeof(void*) + sizeof(unsigned long)>;
 struct GlyphCache {
     unsigned generation = 0;
-    std::unordered_map<GlyphKey, GlyphOutline, GlyphKeyHash> glyphs;
+    std::unordered_map<GlyphKey, GlyphOutline, BytesKeyHash> glyphs;
 };
 const size_t kMaxGlyphs = 4096;
 // Glyph positions farther out than this (pixels) are left to cairo.
@@ -365,22 +364,11 @@ struct GlyphPixels {
     GBox ink;                // its pixels turned on, the same way (empty: none)
     std::vector<uint8_t> on; // 255 where on, over ink, row by row
 };
-struct GlyphPixelsKey {
-    unsigned char bytes[sizeof(GlyphKey::bytes) + 2];
-    bool operator==(const GlyphPixelsKey& o) const {
-        return std::memcmp(bytes, o.bytes, sizeof bytes) == 0;
-    }
-};
-struct GlyphPixelsKeyHash {
-    size_t operator()(const GlyphPixelsKey& k) const {
-        return std::hash<std::string_view>()(
-            std::string_view(reinterpret_cast<const char*>(k.bytes), sizeof k.bytes));
-    }
-};
+using GlyphPixelsKey = BytesKey<sizeof(GlyphKey::bytes) + 2>;
 struct GlyphPixelsCache {
     unsigned generation = 0;
     size_t bytes = 0; // of the entries kept
-    std::unordered_map<GlyphPixelsKey, GlyphPixels, GlyphPixelsKeyHash> glyphs;
+    std::unordered_map<GlyphPixelsKey, GlyphPixels, BytesKeyHash> glyphs;
 };
 const size_t kMaxGlyphPixels = 16384;
 const size_t kMaxGlyphPixelBytes = size_t(2) << 20;
