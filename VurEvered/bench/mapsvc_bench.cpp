@@ -12,7 +12,8 @@
 //                  MapServer drawing the same map from bench/dense/dense.map
 //                  (its Wagner VII layers handed over in longitude and
 //                  latitude: MapServer's projection library cannot invert
-//                  Wagner VII), printing the ratio and both PNG sizes;
+//                  Wagner VII), printing the ratio and both PNG sizes
+//                  (when the build found libmapserver);
 //   countries      the sample map's countries alone, side by side with the
 //                  same countries read by OGR, projected into web Mercator
 //                  and drawn by cairo directly into a PNG file, printing
