@@ -8,7 +8,12 @@
 //   dense map      every Natural Earth layer of the shared data at its
 //                  densest scale (1:50m where it exists, 1:110m otherwise),
 //                  with labels on populated places and countries, the
-//                  whole world in web Mercator at 800x600;
+//                  whole world in web Mercator at 800x600, side by side with
+//                  MapServer drawing the same map from bench/dense/dense.map
+//                  (its Wagner VII layers handed over in longitude and
+//                  latitude: MapServer's projection library cannot invert
+//                  Wagner VII), printing the ratio and both PNG sizes
+//                  (when the build found libmapserver);
 //   countries      the sample map's countries alone, side by side with the
 //                  same countries read by OGR, projected into web Mercator
 //                  and drawn by cairo directly into a PNG file, printing
@@ -23,8 +28,9 @@
 //   kellmapsvc_bench [maps per case [folder]]
 //
 // (20 maps per case by default; ORU_SHARED_DATA names the shared data; a
-// folder keeps one map of each case, to look at; ORU_MAPBENCH_CASES, a list
-// such as "world,dense", runs only the cases named, for profiling.)
+// folder keeps one map of each case, MapServer's too, to look at;
+// ORU_MAPBENCH_CASES, a list such as "world,dense", runs only the cases
+// named, for profiling.)
 //
 // Each map is timed on its own by the processor time it costs (request
 // parsed, layers read, reprojected, drawn, labelled, PNG written to the
@@ -37,6 +43,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +51,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include <cairo.h>
 #include <gdal.h>
@@ -51,13 +59,26 @@
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include "COruCoordSys.h"
+#include "COruPointCoordSysApplicator.h"
+#include "COruPt.h"
 #include "COruString.h"
 #include "COruUString.h"
+#include "CShpShapeReader.h"
 #include "CShpWorkspaceImpl.h"
 #include "HostDoubles.h"
+#include "IOruMultiPoint.h"
+#include "IOruPath.h"
+#include "IOruPathCollection.h"
+#include "IOruPointCollection.h"
+#include "IOruPolygon.h"
+#include "IOruPolyline.h"
+#include "IOruRing.h"
+#include "IOruRingCollection.h"
 #include "IOruServerComponent.h"
 #include "IOruServerComponentParameters.h"
 #include "IOruServerController.h"
+#include "OruApplicators.h"
 #include "OruObjectImpl.h"
 
 #ifdef MAPBENCH_MAPSERVER
@@ -339,6 +360,181 @@ std::uintmax_t fileSize(const fs::path& folder) {
     return size;
 }
 
+// A shapefile being written: fixed-width fields in their stated byte order.
+struct ShpBytes {
+    std::vector<unsigned char> b;
+    void big32(uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8)
+            b.push_back(static_cast<unsigned char>(v >> s & 0xff));
+    }
+    void little32(uint32_t v) {
+        for (int s = 0; s < 32; s += 8)
+            b.push_back(static_cast<unsigned char>(v >> s & 0xff));
+    }
+    void f64(double d) {
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        for (int s = 0; s < 64; s += 8)
+            b.push_back(static_cast<unsigned char>(bits >> s & 0xff));
+    }
+    // The 100-byte header of a .shp or .shx of this length (bytes).
+    void header(size_t length, uint32_t type, const double box[4]) {
+        big32(9994);
+        for (int i = 0; i < 5; ++i)
+            big32(0);
+        big32(uint32_t(length / 2));
+        little32(1000);
+        little32(type);
+        for (int i = 0; i < 4; ++i)
+            f64(box[i]);
+        for (int i = 0; i < 4; ++i)
+            f64(0);
+    }
+};
+
+// The points of each ring, path or point of a geometry.
+std::vector<std::vector<COruPt>> geometryParts(IOruFeatureGeometry* g) {
+    std::vector<std::vector<COruPt>> out;
+    auto points = [&](IOruPointCollection* pc) {
+        out.emplace_back();
+        for (long i = 0; pc && i < pc->getCount(); ++i) {
+            double x = 0, y = 0;
+            pc->getPoint(i, x, y);
+            out.back().emplace_back(x, y);
+        }
+    };
+    if (TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(g, ORU_IID_POLYGON)) {
+        TOruRef<IOruRingCollection> rings(pg->getRings());
+        for (long i = 0; rings && i < rings->getCount(); ++i) {
+            TOruRef<IOruRing> r(rings->getRing(i));
+            points(TOruRef<IOruPointCollection>(r ? r->getPoints() : nullptr).get());
+        }
+    } else if (TOruRef<IOruPolyline> pl = oruQuery<IOruPolyline>(g, ORU_IID_POLYLINE)) {
+        TOruRef<IOruPathCollection> paths(pl->getPaths());
+        for (long i = 0; paths && i < paths->getCount(); ++i) {
+            TOruRef<IOruPath> p(paths->getPath(i));
+            points(TOruRef<IOruPointCollection>(p ? p->getPoints() : nullptr).get());
+        }
+    } else if (TOruRef<IOruMultiPoint> mp = oruQuery<IOruMultiPoint>(g, ORU_IID_MULTIPOINT)) {
+        points(TOruRef<IOruPointCollection>(mp->getPoints()).get());
+    }
+    return out;
+}
+
+// Copies a shapefile of points, lines or polygons for a peer whose
+// projection library cannot invert the shapefile's system (Wagner VII): each
+// shape as the service takes it into web Mercator (cut to what the
+// projection can show, densified where cut), then back to longitude and
+// latitude on WGS 84, so that the peer, projecting it into web Mercator,
+// draws the service's own shapes. Records keep their order (a shape that
+// vanishes becomes a null record) and the attribute table is copied as it
+// is. An empty string on success, else what is wrong.
+std::string wgs84Copy(const fs::path& from, const fs::path& to) {
+    std::string prj;
+    std::ifstream prjFile(fs::path(from).replace_extension(".prj"));
+    std::getline(prjFile, prj);
+    TOruRef<COruCoordSys> source(new COruCoordSys());
+    TOruRef<COruCoordSys> mercator(new COruCoordSys());
+    TOruRef<COruCoordSys> wgs84(new COruCoordSys());
+    if (prj.empty() || !source->setCoordSysString(COruString(prj.c_str())) ||
+        !mercator->setCoordSysID(3857) || !wgs84->setCoordSysID(4326))
+        return "no coordinate system for " + from.string();
+    TOruRef<COruPointCoordSysApplicator> toMap(
+        new COruPointCoordSysApplicator(*source.get(), *mercator.get()));
+    CShpShapeReader reader;
+    if (reader.open(benchUString(from.string()), 0) != CShpShapeReader::OK)
+        return "cannot read " + from.string();
+    const uint32_t type = uint32_t(reader.shpHeader().shapeType);
+    if (type != 1 && type != 3 && type != 5)
+        return "shape type " + std::to_string(type) + " not copied: " + from.string();
+    ShpBytes shp, shx;
+    double box[4] = {1e300, 1e300, -1e300, -1e300};
+    for (int n = 1; n <= reader.getShapeCount(); ++n) {
+        int status = 0;
+        IOruFeatureGeometry* raw = reader.readShape(n, &status);
+        if (!raw && status != CShpShapeReader::REC_EMPTY)
+            return "record " + std::to_string(n) + " unreadable in " + from.string();
+        TOruRef<IOruFeatureGeometry> drawn(
+            raw ? finishFeatureGeometry(raw, nullptr, 0, toMap.get(), 0) : nullptr);
+        std::vector<std::vector<COruPt>> parts = geometryParts(drawn.get());
+        size_t count = 0;
+        for (auto& p : parts) {
+            if (type == 5 && p.size() > 1 &&
+                (p.front().x != p.back().x || p.front().y != p.back().y))
+                p.push_back(p.front());
+            if (!p.empty() &&
+                mercator->project(p.data(), int(p.size()), wgs84.get()) != int(p.size()))
+                return "shape " + std::to_string(n) + " not carried back: " + from.string();
+            count += p.size();
+        }
+        ShpBytes record;
+        double rbox[4] = {1e300, 1e300, -1e300, -1e300};
+        for (auto& p : parts)
+            for (const COruPt& q : p) {
+                rbox[0] = std::min(rbox[0], q.x);
+                rbox[1] = std::min(rbox[1], q.y);
+                rbox[2] = std::max(rbox[2], q.x);
+                rbox[3] = std::max(rbox[3], q.y);
+            }
+        if (count == 0) {
+            record.little32(0);
+        } else if (type == 1) {
+            record.little32(1);
+            record.f64(parts[0][0].x);
+            record.f64(parts[0][0].y);
+        } else {
+            record.little32(type);
+            for (double v : rbox)
+                record.f64(v);
+            record.little32(uint32_t(parts.size()));
+            record.little32(uint32_t(count));
+            size_t first = 0;
+            for (auto& p : parts) {
+                record.little32(uint32_t(first));
+                first += p.size();
+            }
+            for (auto& p : parts)
+                for (const COruPt& q : p) {
+                    record.f64(q.x);
+                    record.f64(q.y);
+                }
+        }
+        if (count > 0)
+            for (int k = 0; k < 2; ++k) {
+                box[k] = std::min(box[k], rbox[k]);
+                box[k + 2] = std::max(box[k + 2], rbox[k + 2]);
+            }
+        shx.big32(uint32_t((100 + shp.b.size()) / 2));
+        shx.big32(uint32_t(record.b.size() / 2));
+        shp.big32(uint32_t(n));
+        shp.big32(uint32_t(record.b.size() / 2));
+        shp.b.insert(shp.b.end(), record.b.begin(), record.b.end());
+    }
+    if (!(box[0] <= box[2]))
+        box[0] = box[1] = box[2] = box[3] = 0;
+    std::error_code ec;
+    fs::create_directories(to.parent_path(), ec);
+    for (ShpBytes* file : {&shp, &shx}) {
+        ShpBytes whole;
+        whole.header(100 + file->b.size(), type, box);
+        whole.b.insert(whole.b.end(), file->b.begin(), file->b.end());
+        std::ofstream out(fs::path(to).replace_extension(file == &shp ? ".shp" : ".shx"),
+                          std::ios::binary);
+        out.write(reinterpret_cast<const char*>(whole.b.data()), std::streamsize(whole.b.size()));
+        if (!out)
+            return "cannot write " + to.string();
+    }
+    for (const char* side : {".dbf", ".cpg"}) {
+        const fs::path file = fs::path(from).replace_extension(side);
+        if (fs::exists(file, ec))
+            fs::copy_file(file, fs::path(to).replace_extension(side),
+                          fs::copy_options::overwrite_existing, ec);
+        if (ec)
+            return "cannot copy " + file.string();
+    }
+    return std::string();
+}
+
 // Whether the case is to run (ORU_MAPBENCH_CASES lists the ones to run).
 bool wanted(const char* name) {
     const char* only = std::getenv("ORU_MAPBENCH_CASES");
@@ -430,8 +626,7 @@ int main(int argc, char** argv) {
             const std::string* request;
             const char* service;
             const char* name;
-        } cases[] = {{"sample map (run.sh)", &sampleRequest, "world", "sample"},
-                     {"dense map (1:50m, labels)", &denseRequest, "dense", "dense"}};
+        } cases[] = {{"sample map (run.sh)", &sampleRequest, "world", "sample"}};
         std::error_code ec;
         for (const Case& c : cases) {
             if (!wanted(c.name))
@@ -519,83 +714,128 @@ int main(int argc, char** argv) {
         if (ds)
             GDALClose(ds);
 
-        // The world map, against MapServer drawing the same map.
+        // The world map and the dense map, each against MapServer drawing the
+        // same map from its mapfile.
         const fs::path worldXml = MAPBENCH_WORLD_XML;
+        const fs::path denseXml = MAPBENCH_DENSE_XML;
         std::string worldService = readText(worldXml / "world-service.xml");
         replaceAll(worldService, "@DATA@", data.string());
         replaceAll(worldService, "@OUTPUT@", images.string());
         replaceAll(worldService, "@URL@", "http://127.0.0.1/output");
         replaceAll(worldService, "<ADDSERVICE name=\"world\">", "<ADDSERVICE name=\"world-map\">");
         const std::string worldRequest = readText(worldXml / "world-request.xml");
-        for (auto& entry : fs::directory_iterator(images, ec))
-            fs::remove(entry.path(), ec);
-        if (!wanted("world")) {
-        } else if (!answer(worldService, "") || !answer(worldRequest, "world-map")) {
-            std::fprintf(stderr, "world map: %s\n", lastAnswer.c_str());
-            status = 1;
-        } else {
-            keepMap(images, keep, "world");
-            const std::uintmax_t ourPng = fileSize(images);
 #ifdef MAPBENCH_MAPSERVER
-            std::string mapfile = readText(worldXml / "world.map");
+        msSetup();
+#endif
+        struct PeerCase {
+            const char* name;
+            const char* what;
+            const std::string* service; // added before the first map; null: added above
+            const std::string* request;
+            const char* serviceName;
+            fs::path mapfile;
+        } peerCases[] = {
+            {"world", "world map", &worldService, &worldRequest, "world-map",
+             worldXml / "world.map"},
+            {"dense", "dense map", nullptr, &denseRequest, "dense", denseXml / "dense.map"}};
+        for (const PeerCase& c : peerCases) {
+            for (auto& entry : fs::directory_iterator(images, ec))
+                fs::remove(entry.path(), ec);
+            if (!wanted(c.name))
+                continue;
+            if ((c.service && !answer(*c.service, "")) || !answer(*c.request, c.serviceName)) {
+                std::fprintf(stderr, "%s: %s\n", c.what, lastAnswer.c_str());
+                status = 1;
+                continue;
+            }
+            keepMap(images, keep, c.name);
+            const std::uintmax_t ourPng = fileSize(images);
+            const std::string ours = std::string(c.what) + " (service)";
+#ifdef MAPBENCH_MAPSERVER
+            std::string mapfile = readText(c.mapfile);
             replaceAll(mapfile, "@DATA@", data.string());
             replaceAll(mapfile, "@FONTS@", (worldXml / "fonts.txt").string());
-            std::ofstream(work / "world.map") << mapfile;
+            if (mapfile.find("@WGS84@") != std::string::npos) {
+                // The Wagner VII layers, which MapServer's projection library
+                // cannot invert, in longitude and latitude.
+                const fs::path wgs84 = work / "wgs84";
+                std::string error;
+                for (const char* layer : {"50m_cultural/ne_50m_admin_0_countries_lakes",
+                                          "50m_cultural/ne_50m_populated_places_simple",
+                                          "110m_physical/ne_110m_glaciated_areas"}) {
+                    if (error.empty())
+                        error = wgs84Copy(data / "natural-earth-wagner7" / layer, wgs84 / layer);
+                }
+                if (!error.empty()) {
+                    std::fprintf(stderr, "%s: %s\n", c.what, error.c_str());
+                    status = 1;
+                    continue;
+                }
+                replaceAll(mapfile, "@WGS84@", wgs84.string());
+            }
+            const fs::path msFile = work / (std::string(c.name) + ".map");
+            std::ofstream(msFile) << mapfile;
             const fs::path msImages = work / "mapserver";
             fs::create_directories(msImages);
-            msSetup();
-            mapObj* msMap = msLoadMap((work / "world.map").c_str(), nullptr, nullptr);
+            mapObj* msMap = msLoadMap(msFile.c_str(), nullptr, nullptr);
+            const fs::path msPng = msImages / (std::string(c.name) + ".png");
             auto msDraw = [&]() {
                 imageObj* img = msDrawMap(msMap, 0);
                 if (!img)
                     return false;
-                const bool ok = msSaveImage(msMap, img, (msImages / "world.png").c_str()) == 0;
+                const bool ok = msSaveImage(msMap, img, msPng.c_str()) == 0;
                 msFreeImage(img);
                 return ok;
             };
             if (msMap && msDraw()) {
-                keepMap(msImages, keep, "world-mapserver");
+                keepMap(msImages, keep, std::string(c.name) + "-mapserver");
                 const std::uintmax_t theirPng = fileSize(msImages);
-                Timing ours{}, theirs{};
+                Timing a{}, b{};
                 double oursTotal = 0, theirsTotal = 0;
+                // Alternate maps, so that both sides see the same machine.
                 for (int i = 0; i < n; ++i) {
-                    Timing a = timeMaps(
-                        1, [&]() { return answer(worldRequest, "world-map"); }, images);
-                    Timing b = timeMaps(1, msDraw, msImages);
-                    if (a.mean < 0 || b.mean < 0) {
+                    Timing x = timeMaps(
+                        1, [&]() { return answer(*c.request, c.serviceName); }, images);
+                    Timing y = timeMaps(1, msDraw, msImages);
+                    if (x.mean < 0 || y.mean < 0) {
                         status = 1;
                         break;
                     }
-                    oursTotal += a.mean;
-                    theirsTotal += b.mean;
-                    ours.best = std::min(ours.best, a.best);
-                    theirs.best = std::min(theirs.best, b.best);
+                    oursTotal += x.mean;
+                    theirsTotal += y.mean;
+                    a.best = std::min(a.best, x.best);
+                    b.best = std::min(b.best, y.best);
                 }
-                ours.mean = oursTotal / n;
-                theirs.mean = theirsTotal / n;
-                printRow("world map (service)", ours, n);
-                printRow("world map (MapServer)", theirs, n);
+                a.mean = oursTotal / n;
+                b.mean = theirsTotal / n;
+                printRow(ours.c_str(), a, n);
+                printRow((std::string(c.what) + " (MapServer)").c_str(), b, n);
                 std::printf("  %-34s %9.2f (mean) %6.2f (best)   ours / MapServer\n", "ratio",
-                            ours.mean / theirs.mean, ours.best / theirs.best);
+                            a.mean / b.mean, a.best / b.best);
                 std::printf("  %-34s %9ju bytes ours, %ju bytes MapServer's (%.2f)\n",
-                            "world map PNG", ourPng, theirPng, double(ourPng) / theirPng);
+                            (std::string(c.what) + " PNG").c_str(), ourPng, theirPng,
+                            double(ourPng) / theirPng);
             } else {
-                std::fprintf(stderr, "MapServer cannot draw %s\n", (work / "world.map").c_str());
+                std::fprintf(stderr, "MapServer cannot draw %s\n", msFile.c_str());
                 status = 1;
             }
             if (msMap)
                 msFreeMap(msMap);
-            msCleanup();
+            for (auto& entry : fs::directory_iterator(msImages, ec))
+                fs::remove(entry.path(), ec);
 #else
             for (auto& entry : fs::directory_iterator(images, ec))
                 fs::remove(entry.path(), ec);
             const Timing t = timeMaps(
-                n, [&]() { return answer(worldRequest, "world-map"); }, images);
-            printRow("world map (service)", t, n);
-            std::printf("  %-34s %9ju bytes (no libmapserver in this build)\n", "world map PNG",
-                        ourPng);
+                n, [&]() { return answer(*c.request, c.serviceName); }, images);
+            printRow(ours.c_str(), t, n);
+            std::printf("  %-34s %9ju bytes (no libmapserver in this build)\n",
+                        (std::string(c.what) + " PNG").c_str(), ourPng);
 #endif
         }
+#ifdef MAPBENCH_MAPSERVER
+        msCleanup();
+#endif
         std::printf("  load after:  %s\n", loadAverage().c_str());
         component->release();
     }
