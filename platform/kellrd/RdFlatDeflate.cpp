@@ -612,7 +612,35 @@ RD_INLINE void rdScanBody(const RdInput& s, size_t& pos, size_t end, Sink& sink)
                 const unsigned lits = unsigned(__builtin_ctz(starts | 0x4000u));
                 if (lits) {
                     k.literals(at, lits);
-                    i += lits;
+                    if (lits == 14) {
+                        i += lits;
+                        continue;
+                    }
+                    // A match right after them, its length told by the same
+                    // compares while it ends among the sixteen bytes.
+                    const unsigned known = 16 - lits, bound = 1u << known;
+                    const unsigned ls = l >> lits, us = u >> lits;
+                    const size_t max = std::min(kMaxMatch, n - i - lits);
+                    const uint8_t* const from = at + 16;
+                    size_t best = 0;
+                    uint32_t place = 0;
+                    if ((ls & 7) == 7) {
+                        best = size_t(__builtin_ctz(~ls | bound));
+                        if (best == known)
+                            best += rdMatchAt<wide>(from, from - bpp, max - known);
+                        place = 1;
+                    }
+                    if (up && (us & 7) == 7 && best < max) {
+                        size_t far = size_t(__builtin_ctz(~us | bound));
+                        if (far == known)
+                            far += rdMatchAt<wide>(from, from - line, max - known);
+                        if (far > best) {
+                            best = far;
+                            place = 2;
+                        }
+                    }
+                    k.match(uint32_t(best), place);
+                    i += lits + best;
                     continue;
                 }
                 // A match here: its length at each place told by the same
@@ -696,8 +724,8 @@ template <bool up, class Sink> void rdScan(const RdInput& s, size_t& pos, size_t
 // shifts by a register of its choice (BMI2: the bit writer's shifts take
 // fewer instructions).
 template <bool up, class Sink>
-__attribute__((target("avx2,bmi,bmi2"))) void rdScanWide(const RdInput& s, size_t& pos, size_t end,
-                                                         Sink& sink) {
+__attribute__((target("avx2,bmi,bmi2"), flatten)) void rdScanWide(const RdInput& s, size_t& pos,
+                                                                  size_t end, Sink& sink) {
     rdScanBody<up, true>(s, pos, end, sink);
 }
 
