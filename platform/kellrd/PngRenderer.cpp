@@ -13,10 +13,11 @@
 // Images up to kWholeImageMax filtered bytes are filtered into one buffer
 // and compressed at once by libdeflate (about twice zlib's speed at its
 // fast levels, and smaller); the chunks are written here. Unless a level is
-// set, a flat-colour one (its unfiltered sample compressed to an eighth or
-// less) is compressed by rdFlatDeflate instead, which looks for its matches
-// only at the pixel before and the pixel above. Larger images go
-// through libpng a row at a time, so their memory stays bounded.
+// set, a flat-colour one (its unfiltered sample, as rdFlatCount tells,
+// compressing to an eighth or less) is compressed by rdFlatDeflate instead,
+// which looks for its matches only at the pixel before and the pixel above,
+// with the code made from the sample's symbols. Larger images go through
+// libpng a row at a time, so their memory stays bounded.
 
 #include <algorithm>
 #include <csetjmp>
@@ -354,13 +355,14 @@ const size_t kFlatShare = 8;
 // Whether a true-colour image compresses better with adaptive filters, from
 // a sample of 4-row blocks (about a sixteenth of the image). The unfiltered
 // sample is compressed first; a flat-colour one settles it. With `flatFirst`
-// the unfiltered sample is first compressed by rdFlatDeflate, and `flat`
-// tells whether that found it flat colour (the image is then compressed so
-// too).
+// the unfiltered sample's symbols are first counted by rdFlatCount, and
+// `flat` tells whether they would compress it as flat colour (the image is
+// then compressed so too, its code made from `counts`).
 bool rdPngAdaptive(const PngRenderer::Impl& w, RdPngPlan& plan, RdPngScratch& s,
-                   libdeflate_compressor* c, bool flatFirst, bool& flat) {
+                   libdeflate_compressor* c, bool flatFirst, bool& flat, RdFlatCounts& counts,
+                   bool& counted) {
     const int block = 4, step = 64, h = w.source.height();
-    flat = false;
+    flat = counted = false;
     if (plan.colorType == PNG_COLOR_TYPE_PALETTE) {
         flat = flatFirst;
         return false;
@@ -381,10 +383,9 @@ bool rdPngAdaptive(const PngRenderer::Impl& w, RdPngPlan& plan, RdPngScratch& s,
         const size_t used = size_t(out - raw);
         const size_t bound = libdeflate_zlib_compress_bound(c, used);
         if (adaptive == 0 && flatFirst) {
-            const size_t size = rdFlatDeflate(raw, used, size_t(rdPngPixelBytes(plan)), line,
-                                              s.packed.get(bound), bound);
-            if (size != 0 && size * kFlatShare <= used) {
-                flat = true;
+            const size_t size = rdFlatCount(raw, used, size_t(rdPngPixelBytes(plan)), line, counts);
+            if (size * kFlatShare <= used) {
+                flat = counted = true;
                 return false;
             }
         }
@@ -435,8 +436,9 @@ int rdPngEncodeWhole(const PngRenderer::Impl& w, RdPngPlan& plan, int level, boo
         RdPngScratch& s;
         ~Trim() { s.trim(); }
     } trim{s};
-    bool flat = false;
-    const bool adaptive = rdPngAdaptive(w, plan, s, c, fast, flat);
+    bool flat = false, counted = false;
+    RdFlatCounts counts;
+    const bool adaptive = rdPngAdaptive(w, plan, s, c, fast, flat, counts, counted);
     const size_t rawSize = size_t(h) * line;
     uint8_t* const raw = s.raw.get(rawSize);
     rdPngFilterRows(w, plan, s, 0, h, adaptive, raw);
@@ -444,7 +446,8 @@ int rdPngEncodeWhole(const PngRenderer::Impl& w, RdPngPlan& plan, int level, boo
     uint8_t* const stream = s.packed.get(bound);
     size_t packed = 0;
     if (flat)
-        packed = rdFlatDeflate(raw, rawSize, size_t(rdPngPixelBytes(plan)), line, stream, bound);
+        packed = rdFlatDeflate(raw, rawSize, size_t(rdPngPixelBytes(plan)), line, stream, bound,
+                               counted ? &counts : nullptr);
     if (packed == 0)
         packed = libdeflate_zlib_compress(c, raw, rawSize, stream, bound);
     if (packed == 0)

@@ -47,6 +47,63 @@ __attribute__((target("ssse3"))) int rdPlainRGB(const uint8_t* p, uint8_t* out, 
     }
     return x;
 }
+
+// Whether the processor has 32-byte integer vectors (AVX2).
+bool rdWideShuffles() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// As rdPlainRGB, thirty-two and then sixteen pixels a step (each store
+// writes 32 bytes, so the row has at least three pixels past them), the
+// rest by rdPlainRGB.
+__attribute__((target("avx2"))) int rdPlainRGBWide(const uint8_t* p, uint8_t* out, int pixels) {
+    const __m256i colours =
+        _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
+                         8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    // The twelve colour bytes of each half laid side by side.
+    const __m256i together = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    const __m256i one = _mm256_set1_epi32(0x01000000);
+    const __m256i high = _mm256_set1_epi32(int(0xFE000000u));
+    const __m256i zero = _mm256_setzero_si256();
+    int x = 0;
+    // Thirty-two pixels a step, their alpha looked at once.
+    for (; x + 35 <= pixels; x += 32, p += 128, out += 96) {
+        const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64));
+        const __m256i v3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 96));
+        const __m256i a =
+            _mm256_or_si256(_mm256_or_si256(_mm256_add_epi8(v0, one), _mm256_add_epi8(v1, one)),
+                            _mm256_or_si256(_mm256_add_epi8(v2, one), _mm256_add_epi8(v3, one)));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(a, high), zero)) != -1)
+            break;
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(out),
+            _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v0, colours), together));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(out + 24),
+            _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v1, colours), together));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(out + 48),
+            _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v2, colours), together));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(out + 72),
+            _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v3, colours), together));
+    }
+    for (; x + 19 <= pixels; x += 16, p += 64, out += 48) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        const __m256i a = _mm256_or_si256(_mm256_add_epi8(v, one), _mm256_add_epi8(u, one));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(a, high), zero)) != -1)
+            break;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, colours), together));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 24),
+                            _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(u, colours), together));
+    }
+    return x + rdPlainRGB(p, out, pixels - x);
+}
 #endif
 
 inline uint8_t rdOver(unsigned src, unsigned dst, unsigned a) {
@@ -175,13 +232,14 @@ void RdImageSource::rowRGB(int row, uint8_t* out) const {
         // Four such pixels a step while there are more after them; four with
         // a partly covered one among them one by one, and on four a step.
 #ifdef RD_ROW_SHUFFLE
-        const bool shuffles = rdShuffles();
+        const bool shuffles = rdShuffles(), wide = shuffles && rdWideShuffles();
 #endif
         for (; x + 4 < last; x += 4, p += 16, out += 12) {
 #ifdef RD_ROW_SHUFFLE
             if (shuffles) {
                 // A run of such steps at once; the step that ends it below.
-                const int done = rdPlainRGB(p, out, m_width - x);
+                const int done =
+                    wide ? rdPlainRGBWide(p, out, m_width - x) : rdPlainRGB(p, out, m_width - x);
                 x += done;
                 p += 4 * size_t(done);
                 out += 3 * size_t(done);

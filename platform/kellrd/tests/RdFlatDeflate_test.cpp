@@ -1,11 +1,13 @@
 // The flat-colour deflate: every stream it makes inflates (by libdeflate,
-// and by libpng where it is a PNG's) to the bytes given, whatever they hold,
-// and a buffer too small is refused rather than overrun.
+// and by libpng where it is a PNG's) to the bytes given, whatever they hold
+// and whatever counts its code is guessed from, and a buffer too small is
+// refused rather than overrun.
 
 #include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -98,68 +100,30 @@ std::vector<uint8_t> inflate(const std::vector<uint8_t>& stream, size_t n, bool&
     return out;
 }
 
-// The case compressed into a buffer of room bytes: the stream, empty when
-// it was refused.
-std::vector<uint8_t> compressed(const Case& c, size_t room) {
+// The case compressed into a buffer of room bytes (with the code guessed
+// from `guess` when given): the stream, empty when it was refused.
+std::vector<uint8_t> compressed(const Case& c, size_t room, const RdFlatCounts* guess = nullptr) {
     std::vector<uint8_t> stream(room);
-    stream.resize(
-        rdFlatDeflate(c.bytes.data(), c.bytes.size(), c.bpp, c.line, stream.data(), stream.size()));
+    stream.resize(rdFlatDeflate(c.bytes.data(), c.bytes.size(), c.bpp, c.line, stream.data(),
+                                stream.size(), guess));
     return stream;
 }
 
+// The guesses each case is compressed with: none, the counts of its own
+// symbols, and those of a case unlike it (flat colour for the others, noise
+// for flat colour), so that symbols the guess never saw are written too.
+std::vector<std::pair<std::string, RdFlatCounts>> guesses(const Case& c,
+                                                          const std::vector<Case>& all) {
+    std::vector<std::pair<std::string, RdFlatCounts>> g(2);
+    g[0].first = "own counts";
+    rdFlatCount(c.bytes.data(), c.bytes.size(), c.bpp, c.line, g[0].second);
+    const Case& other = all[std::string(c.name) == "flat colour" ? 4 : 2];
+    g[1].first = std::string("counts of ") + other.name;
+    rdFlatCount(other.bytes.data(), other.bytes.size(), c.bpp, c.line, g[1].second);
+    return g;
+}
+
 } // namespace
-
-TEST(RdFlatDeflateTest, InflatesToTheBytesGiven) {
-    for (const Case& c : cases()) {
-        SCOPED_TRACE(c.name);
-        const std::vector<uint8_t> stream = compressed(c, c.bytes.size() * 2 + 1024);
-        ASSERT_GT(stream.size(), 0u);
-        bool ok = false;
-        EXPECT_EQ(inflate(stream, c.bytes.size(), ok), c.bytes);
-        EXPECT_TRUE(ok);
-    }
-}
-
-TEST(RdFlatDeflateTest, FlatColourCompressesToAFraction) {
-    // The most bytes a hundred input bytes may take compressed.
-    const struct {
-        const char* name;
-        size_t percent;
-    } bounds[] = {{"flat colour", 1}, {"bands", 12}};
-    const std::vector<Case> all = cases();
-    for (const auto& bound : bounds) {
-        SCOPED_TRACE(bound.name);
-        const auto c = std::find_if(all.begin(), all.end(), [&](const Case& k) {
-            return std::string(k.name) == bound.name;
-        });
-        ASSERT_NE(c, all.end());
-        const size_t n = compressed(*c, c->bytes.size() + 1024).size();
-        ASSERT_GT(n, 0u);
-        EXPECT_LE(n * 100, c->bytes.size() * bound.percent);
-    }
-}
-
-TEST(RdFlatDeflateTest, ABufferTooSmallIsRefused) {
-    for (const Case& c : cases()) {
-        SCOPED_TRACE(c.name);
-        const size_t n = compressed(c, c.bytes.size() * 2 + 1024).size();
-        ASSERT_GT(n, 0u);
-        // Every cap short of the stream is refused without a byte written
-        // past it; the exact size is enough.
-        for (size_t cap : {size_t(0), size_t(5), n / 2, n - 1, n}) {
-            std::vector<uint8_t> small(cap + 16, 0xA5);
-            const size_t m =
-                rdFlatDeflate(c.bytes.data(), c.bytes.size(), c.bpp, c.line, small.data(), cap);
-            if (cap >= n) {
-                EXPECT_EQ(m, n);
-            } else {
-                EXPECT_EQ(m, 0u) << cap;
-            }
-            for (size_t k = cap; k < small.size(); ++k)
-                ASSERT_EQ(small[k], 0xA5) << "cap " << cap << ", byte " << k;
-        }
-    }
-}
 
 namespace {
 
@@ -183,6 +147,90 @@ bool zlibInflate(const std::vector<uint8_t>& stream, size_t n, std::vector<uint8
 }
 
 } // namespace
+
+TEST(RdFlatDeflateTest, InflatesToTheBytesGiven) {
+    const std::vector<Case> all = cases();
+    for (const Case& c : all) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> stream = compressed(c, c.bytes.size() * 2 + 1024);
+        ASSERT_GT(stream.size(), 0u);
+        bool ok = false;
+        EXPECT_EQ(inflate(stream, c.bytes.size(), ok), c.bytes);
+        EXPECT_TRUE(ok);
+        for (const auto& guess : guesses(c, all)) {
+            SCOPED_TRACE(guess.first);
+            const std::vector<uint8_t> guessed =
+                compressed(c, c.bytes.size() * 2 + 1024, &guess.second);
+            ASSERT_GT(guessed.size(), 0u);
+            std::vector<uint8_t> back;
+            EXPECT_TRUE(zlibInflate(guessed, c.bytes.size(), &back));
+            EXPECT_EQ(back, c.bytes);
+        }
+    }
+}
+
+TEST(RdFlatDeflateTest, CountsTellAboutTheStreamsSize) {
+    // The size told from the counts is within a block's header and a few
+    // per cent of the stream's (its code made from the same counts, every
+    // symbol given a place).
+    const std::vector<Case> all = cases();
+    for (const Case& c : all) {
+        SCOPED_TRACE(c.name);
+        RdFlatCounts counts;
+        const size_t told = rdFlatCount(c.bytes.data(), c.bytes.size(), c.bpp, c.line, counts);
+        const size_t n = compressed(c, c.bytes.size() * 2 + 1024, &counts).size();
+        ASSERT_GT(n, 0u);
+        EXPECT_LE(told, n + n / 50 + 200);
+        EXPECT_LE(n, told + n / 50 + 200);
+    }
+}
+
+TEST(RdFlatDeflateTest, FlatColourCompressesToAFraction) {
+    // The most bytes a hundred input bytes may take compressed.
+    const struct {
+        const char* name;
+        size_t percent;
+    } bounds[] = {{"flat colour", 1}, {"bands", 12}};
+    const std::vector<Case> all = cases();
+    for (const auto& bound : bounds) {
+        SCOPED_TRACE(bound.name);
+        const auto c = std::find_if(all.begin(), all.end(), [&](const Case& k) {
+            return std::string(k.name) == bound.name;
+        });
+        ASSERT_NE(c, all.end());
+        const size_t n = compressed(*c, c->bytes.size() + 1024).size();
+        ASSERT_GT(n, 0u);
+        EXPECT_LE(n * 100, c->bytes.size() * bound.percent);
+    }
+}
+
+TEST(RdFlatDeflateTest, ABufferTooSmallIsRefused) {
+    const std::vector<Case> all = cases();
+    for (const Case& c : all) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::pair<std::string, RdFlatCounts>> g = guesses(c, all);
+        for (const RdFlatCounts* guess :
+             {static_cast<const RdFlatCounts*>(nullptr), &g[0].second}) {
+            SCOPED_TRACE(guess ? "guessed" : "not guessed");
+            const size_t n = compressed(c, c.bytes.size() * 2 + 1024, guess).size();
+            ASSERT_GT(n, 0u);
+            // Every cap short of the stream is refused without a byte
+            // written past it; the exact size is enough.
+            for (size_t cap : {size_t(0), size_t(5), n / 2, n - 1, n}) {
+                std::vector<uint8_t> small(cap + 16, 0xA5);
+                const size_t m = rdFlatDeflate(c.bytes.data(), c.bytes.size(), c.bpp, c.line,
+                                               small.data(), cap, guess);
+                if (cap >= n) {
+                    EXPECT_EQ(m, n);
+                } else {
+                    EXPECT_EQ(m, 0u) << cap;
+                }
+                for (size_t k = cap; k < small.size(); ++k)
+                    ASSERT_EQ(small[k], 0xA5) << "cap " << cap << ", byte " << k;
+            }
+        }
+    }
+}
 
 TEST(RdFlatDeflateTest, RandomImagesOfAnyWidthInflateByZlib) {
     // Images of random sizes and pixel widths, from flat to noisy: a few
@@ -211,14 +259,20 @@ TEST(RdFlatDeflateTest, RandomImagesOfAnyWidthInflateByZlib) {
         const size_t line = 1 + width * bpp;
         SCOPED_TRACE(::testing::Message() << "round " << round << ", bpp " << bpp << ", width "
                                           << width << ", height " << height);
-        std::vector<uint8_t> stream(bytes.size() + bytes.size() / 8 + 1024);
-        const size_t n =
-            rdFlatDeflate(bytes.data(), bytes.size(), bpp, line, stream.data(), stream.size());
-        ASSERT_GT(n, 0u);
-        stream.resize(n);
-        std::vector<uint8_t> back;
-        EXPECT_TRUE(zlibInflate(stream, bytes.size(), &back));
-        ASSERT_EQ(back, bytes);
+        // Also with the code guessed from the first rows, as from a sample.
+        RdFlatCounts firstRows;
+        rdFlatCount(bytes.data(), std::min(bytes.size(), 3 * line), bpp, line, firstRows);
+        const RdFlatCounts* const none = nullptr;
+        for (const RdFlatCounts* guess : {none, static_cast<const RdFlatCounts*>(&firstRows)}) {
+            std::vector<uint8_t> stream(bytes.size() + bytes.size() / 8 + 1024);
+            const size_t n = rdFlatDeflate(bytes.data(), bytes.size(), bpp, line, stream.data(),
+                                           stream.size(), guess);
+            ASSERT_GT(n, 0u);
+            stream.resize(n);
+            std::vector<uint8_t> back;
+            EXPECT_TRUE(zlibInflate(stream, bytes.size(), &back));
+            ASSERT_EQ(back, bytes);
+        }
     }
 }
 
