@@ -14,7 +14,7 @@
 // and compressed at once by libdeflate (about twice zlib's speed at its
 // fast levels, and smaller); the chunks are written here. Unless a level is
 // set, a flat-colour one (its unfiltered sample, as rdFlatCount tells,
-// compressing to an eighth or less) is compressed by rdFlatDeflate instead,
+// compressing to a sixth or less) is compressed by rdFlatDeflate instead,
 // which looks for its matches only at the pixel before and the pixel above,
 // with the code made from the sample's symbols. Larger images go through
 // libpng a row at a time, so their memory stays bounded.
@@ -350,7 +350,7 @@ void rdPngFilterRows(const PngRenderer::Impl& w, RdPngPlan& plan, RdPngScratch& 
 // A sample whose unfiltered bytes compress to at most this fraction of
 // themselves is flat colour: filters are not tried on it (on such images
 // unfiltered rows win, since each colour repeats as it stands).
-const size_t kFlatShare = 8;
+const size_t kFlatShare = 6;
 
 // Whether a true-colour image compresses better with adaptive filters, from
 // a sample of 4-row blocks (about a sixteenth of the image). The unfiltered
