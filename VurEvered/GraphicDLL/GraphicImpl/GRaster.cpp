@@ -107,8 +107,17 @@ GRASTER_NO_SLP size_t GRaster::lineRun(const Rows& rows, Walk& walk, const uint8
     double ax = walk.ax, ay = walk.ay, cx = walk.cx, cy = walk.cy;
     const double* p = walk.p;
     size_t count = walk.count;
-    while (i + 1 < nOps && ops[i + 1] == GPath::LINE) {
-        ++i;
+    // The run's end found first, eight ops a step.
+    size_t end = i + 1;
+    const uint64_t lines = 0x0101010101010101ull * GPath::LINE;
+    for (uint64_t eight; end + 8 <= nOps; end += 8) {
+        std::memcpy(&eight, ops + end, 8);
+        if (eight != lines)
+            break;
+    }
+    while (end < nOps && ops[end] == GPath::LINE)
+        ++end;
+    for (const double* stop = p + 2 * (end - i - 1); p < stop;) {
         const double px = p[0], py = p[1];
         p += 2;
         if (GLeaveOut::replaces(walk.left, count, ax, ay, cx, cy, px, py)) {
@@ -129,7 +138,7 @@ GRASTER_NO_SLP size_t GRaster::lineRun(const Rows& rows, Walk& walk, const uint8
     walk.cy = cy;
     walk.p = p;
     walk.count = count;
-    return i;
+    return end - 1;
 }
 
 template <bool Inside> void GRaster::addPathAs(const GPath& path) {
