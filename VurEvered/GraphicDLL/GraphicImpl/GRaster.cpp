@@ -8,6 +8,14 @@
 #include "GRasterCells.h"
 #include "GRasterSweep.h"
 
+// The edge walk's loop keeps each coordinate in a register of its own:
+// pairing x and y in vector registers costs more moves than it saves.
+#if defined(__GNUC__) && !defined(__clang__)
+#define GRASTER_NO_SLP [[gnu::optimize("no-tree-slp-vectorize")]]
+#else
+#define GRASTER_NO_SLP
+#endif
+
 namespace {
 // Curves are flattened within this distance (pixels).
 const double kFlatness = 0.1;
@@ -41,17 +49,104 @@ void GRaster::addPath(const GPath& path) {
         addPathAs<false>(path);
 }
 
-// An edge of addPathAs: one inside the box goes straight to its cells.
-template <bool Inside> inline void GRaster::edge(double x0, double y0, double x1, double y1) {
-    if (Inside)
-        cell<true>(x0 - m_box.x0, y0 - m_box.y0, x1 - m_box.x0, y1 - m_box.y0);
-    else
+// The rows of cells as the edge walk holds them: copies of the raster's
+// members in locals, which the cells' stores cannot change, so that they
+// stay in registers from edge to edge.
+struct GRaster::Rows {
+    float* acc;
+    int* rowLo;
+    int* rowHi;
+    size_t stride;
+    int h;
+    double ox, oy;
+
+    explicit Rows(GRaster& r)
+        : acc(r.m_acc.data()), rowLo(r.m_rowLo.data()), rowHi(r.m_rowHi.data()),
+          stride(size_t(r.m_w + 2)), h(r.m_h), ox(r.m_box.x0), oy(r.m_box.y0) {}
+};
+
+// An edge of addPathAs: one inside the box goes straight to its cells, one
+// within a row of cells to that row (as cell<true> would lay it).
+template <bool Inside>
+[[gnu::always_inline]] inline void GRaster::edge(const Rows& rows, double x0, double y0, double x1,
+                                                 double y1) {
+    if (!Inside) {
         addLine(x0, y0, x1, y1);
+        return;
+    }
+    x0 -= rows.ox;
+    y0 -= rows.oy;
+    x1 -= rows.ox;
+    y1 -= rows.oy;
+    const int yFirst = int(std::min(y0, y1));
+    if (std::max(y0, y1) <= yFirst + 1 && yFirst < rows.h) {
+        GRasterCells::addSpan(rows.acc + size_t(yFirst) * rows.stride, rows.rowLo[yFirst],
+                              rows.rowHi[yFirst], x0, x1, y1 - y0);
+        return;
+    }
+    cellRows<true>(x0, y0, x1, y1);
+}
+
+// Where the edge walk stands: the end of the edges added (a), the end of
+// the path so far (c, the line from a to c pending), the next point, and
+// the run of points left out since a.
+struct GRaster::Walk {
+    double ax, ay, cx, cy;
+    const double* p;
+    size_t count;
+    double left[2 * GLeaveOut::kMaxLeftOut];
+};
+
+// The lines of ops after i (most of a ring) while they are lines, the
+// contour open and its last line pending: the walk's state in locals for
+// the run (registers), handed back at its end. Returns the index of the
+// last line taken.
+template <bool Inside>
+GRASTER_NO_SLP size_t GRaster::lineRun(const Rows& rows, Walk& walk, const uint8_t* ops, size_t i,
+                                       size_t nOps) {
+    double ax = walk.ax, ay = walk.ay, cx = walk.cx, cy = walk.cy;
+    const double* p = walk.p;
+    size_t count = walk.count;
+    // The run's end found first, eight ops a step.
+    size_t end = i + 1;
+    const uint64_t lines = 0x0101010101010101ull * GPath::LINE;
+    for (uint64_t eight; end + 8 <= nOps; end += 8) {
+        std::memcpy(&eight, ops + end, 8);
+        if (eight != lines)
+            break;
+    }
+    while (end < nOps && ops[end] == GPath::LINE)
+        ++end;
+    for (const double* stop = p + 2 * (end - i - 1); p < stop;) {
+        const double px = p[0], py = p[1];
+        p += 2;
+        if (GLeaveOut::replaces(walk.left, count, ax, ay, cx, cy, px, py)) {
+            cx = px;
+            cy = py;
+            continue;
+        }
+        edge<Inside>(rows, ax, ay, cx, cy);
+        ax = cx;
+        ay = cy;
+        count = 0;
+        cx = px;
+        cy = py;
+    }
+    walk.ax = ax;
+    walk.ay = ay;
+    walk.cx = cx;
+    walk.cy = cy;
+    walk.p = p;
+    walk.count = count;
+    return end - 1;
 }
 
 template <bool Inside> void GRaster::addPathAs(const GPath& path) {
     const std::vector<uint8_t>& ops = path.ops();
     const double* p = path.points().data();
+    const Rows rows(*this);
+    Walk walk;
+    walk.count = 0;
     // (sx, sy) starts the contour, (ax, ay) ends the edges added so far and
     // (cx, cy) is the end of the path so far; when `pending`, the line from
     // a to c is tentative (its end may be left out).
@@ -59,7 +154,7 @@ template <bool Inside> void GRaster::addPathAs(const GPath& path) {
     bool open = false, pending = false;
     auto settle = [&]() {
         if (pending)
-            edge<Inside>(ax, ay, cx, cy);
+            edge<Inside>(rows, ax, ay, cx, cy);
         pending = false;
         ax = cx;
         ay = cy;
@@ -74,7 +169,7 @@ template <bool Inside> void GRaster::addPathAs(const GPath& path) {
     auto closeContour = [&]() {
         settle();
         if (open)
-            edge<Inside>(cx, cy, sx, sy);
+            edge<Inside>(rows, cx, cy, sx, sy);
     };
     const size_t nOps = ops.size();
     for (size_t i = 0; i < nOps; ++i) {
@@ -88,33 +183,30 @@ template <bool Inside> void GRaster::addPathAs(const GPath& path) {
             break;
         case GPath::LINE:
             start();
-            if (pending && m_leaveOut.replaces(ax, ay, cx, cy, p[0], p[1])) {
+            if (pending && GLeaveOut::replaces(walk.left, walk.count, ax, ay, cx, cy, p[0], p[1])) {
                 cx = p[0];
                 cy = p[1];
             } else {
                 settle();
-                m_leaveOut.reset();
+                walk.count = 0;
                 cx = p[0];
                 cy = p[1];
                 pending = true;
             }
             p += 2;
-            // The lines after it (most of a ring) in a loop of their own:
-            // the contour is open and its last line pending.
-            while (i + 1 < nOps && ops[i + 1] == GPath::LINE) {
-                ++i;
-                if (m_leaveOut.replaces(ax, ay, cx, cy, p[0], p[1])) {
-                    cx = p[0];
-                    cy = p[1];
-                } else {
-                    edge<Inside>(ax, ay, cx, cy);
-                    ax = cx;
-                    ay = cy;
-                    m_leaveOut.reset();
-                    cx = p[0];
-                    cy = p[1];
-                }
-                p += 2;
+            // The lines after it (most of a ring) in a loop of their own.
+            if (i + 1 < nOps && ops[i + 1] == GPath::LINE) {
+                walk.ax = ax;
+                walk.ay = ay;
+                walk.cx = cx;
+                walk.cy = cy;
+                walk.p = p;
+                i = lineRun<Inside>(rows, walk, ops.data(), i, nOps);
+                ax = walk.ax;
+                ay = walk.ay;
+                cx = walk.cx;
+                cy = walk.cy;
+                p = walk.p;
             }
             break;
         case GPath::CURVE:

@@ -17,26 +17,34 @@ class GLeaveOut {
     // Whether p may replace c after a; c is then counted as left out.
     // Inline: it is asked for nearly every point of every shape.
     bool replaces(double ax, double ay, double cx, double cy, double px, double py) {
-        if (m_count >= kMaxLeftOut)
+        return replaces(m_left, m_count, ax, ay, cx, cy, px, py);
+    }
+    // The same over a run held by the caller: left holds the count points
+    // left out so far (room for kMaxLeftOut), count is kept in step. A caller
+    // of many points holds the count in a local, which stays in a register.
+    static bool replaces(double* left, size_t& count, double ax, double ay, double cx, double cy,
+                         double px, double py) {
+        if (count >= kMaxLeftOut)
             return false;
         const double vx = px - ax, vy = py - ay;
         const double vv = vx * vx + vy * vy;
         if (!near(ax, ay, px, py, vx, vy, vv, cx, cy))
             return false;
-        for (size_t i = 0; i < m_count; ++i)
-            if (!near(ax, ay, px, py, vx, vy, vv, m_left[2 * i], m_left[2 * i + 1]))
+        for (size_t i = 0; i < count; ++i)
+            if (!near(ax, ay, px, py, vx, vy, vv, left[2 * i], left[2 * i + 1]))
                 return false;
-        m_left[2 * m_count] = cx;
-        m_left[2 * m_count + 1] = cy;
-        ++m_count;
+        left[2 * count] = cx;
+        left[2 * count + 1] = cy;
+        ++count;
         return true;
     }
     // A point was kept: the run of points left out starts anew.
     void reset() { m_count = 0; }
 
-  private:
     // At most this many points left out in a row.
     static constexpr size_t kMaxLeftOut = 32;
+
+  private:
     // Within this distance (pixels) of the line kept in their place.
     static constexpr double kTolerance = 0.05;
 
@@ -116,8 +124,12 @@ class GRaster {
 
   private:
     template <bool EvenOdd> GBox finishRule(RowSink sink, void* ctx);
+    struct Rows;
+    struct Walk;
     template <bool Inside> void addPathAs(const GPath& path);
-    template <bool Inside> void edge(double x0, double y0, double x1, double y1);
+    template <bool Inside>
+    size_t lineRun(const Rows& rows, Walk& walk, const uint8_t* ops, size_t i, size_t nOps);
+    template <bool Inside> void edge(const Rows& rows, double x0, double y0, double x1, double y1);
     template <bool Inside> void cell(double x0, double y0, double x1, double y1);
     template <bool Inside> void cellRows(double x0, double y0, double x1, double y1);
     void span(int y, double x, double xnext, double d);
@@ -129,5 +141,4 @@ class GRaster {
     std::vector<int> m_rowLo;     // first touched cell of each row
     std::vector<int> m_rowHi;     // one past the last
     std::vector<uint8_t> m_cover; // one row's coverage
-    GLeaveOut m_leaveOut;
 };

@@ -17,9 +17,13 @@ namespace GRasterCells {
 // The sweep of rows of cells laid out as GRaster's (w + 2 cells a row, the
 // touched cells of row y from lo[y] to hi[y], the cells cleared as they are
 // read) for a box at (ox, oy) of w by h pixels.
+// The one who blends is worked on as a local copy (handed back at the end):
+// the pixels it writes, bytes that may alias anything, then cannot be taken
+// for its colour, which stays in registers.
 template <class Out>
 void sweepRows(float* acc, const int* rowLo, const int* rowHi, int ox, int oy, int w, int h,
-               Out& out) {
+               Out& outer) {
+    Out out = outer;
     const int rowStride = w + 2;
     for (int y = 0; y < h; ++y) {
         const int lo = rowLo[y], hi = std::min(rowHi[y], rowStride);
@@ -68,6 +72,7 @@ void sweepRows(float* acc, const int* rowLo, const int* rowHi, int ox, int oy, i
                 out.run(to, ox + end, ox + w, c);
         }
     }
+    outer = out;
 }
 } // namespace GRasterCells
 
