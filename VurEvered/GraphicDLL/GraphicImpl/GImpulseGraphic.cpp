@@ -352,6 +352,10 @@ bool GImpulseGraphic::ringToPath(GPath& path, const GPoint* points, int n) {
     if (!points)
         return false;
     // Into the path as toDeviceAll maps them, in one step.
+    return path.addMappedContour(points, size_t(n), mapping(), true);
+}
+
+GPath::Mapping GImpulseGraphic::mapping() const {
     GPath::Mapping m{};
     m.h = m_buffer ? m_buffer->getHeight() : 0;
     m.scaled = m_mappingMode == MM_MAP && m_extent.IsSet();
@@ -361,7 +365,7 @@ bool GImpulseGraphic::ringToPath(GPath& path, const GPoint* points, int n) {
         m.sx = m_sx;
         m.sy = m_sy;
     }
-    return path.addMappedContour(points, size_t(n), m, true);
+    return m;
 }
 
 void GImpulseGraphic::drawPoint(GPoint& p) {
@@ -389,9 +393,20 @@ void GImpulseGraphic::drawLineSeg(double x1, double y1, double x2, double y2) {
 }
 
 void GImpulseGraphic::drawLine(GPoint* points, int n) {
-    if (!m_buffer || !m_pen || n < 2 || !devicePoints(points, n))
+    if (!m_buffer || !m_pen || n < 2 || !points)
         return;
-    m_pen->DrawLine(m_buffer, view(), m_xy.data(), n);
+    if (m_pen->type() == PT_SOLID) {
+        // A solid line's points are held back to the range a path holds
+        // (the pen makes its path of them): mapped into a path here in one
+        // step, they are what the pen's path holds.
+        m_path.clear();
+        if (m_path.addMappedContour(points, size_t(n), mapping(), false))
+            m_pen->DrawLine(m_buffer, view(), m_path.points().data(), n);
+        return;
+    }
+    // The dashes walk the points as they map.
+    if (devicePoints(points, n))
+        m_pen->DrawLine(m_buffer, view(), m_xy.data(), n);
 }
 
 void GImpulseGraphic::drawRect(GRect& r) {

@@ -100,6 +100,8 @@ class GImpulseGraphic : public GIGraphic {
     // Appends the ring of n points as a closed contour of device points;
     // false when a point has no device position.
     bool ringToPath(GPath& path, const GPoint* points, int n);
+    // The mapping from the caller's coordinates to the device.
+    GPath::Mapping mapping() const;
     GView view();
     void clipChanged();
 

@@ -341,6 +341,9 @@ TEST(GImpulseGraphic, NonFiniteCoordinatesDrawNothing) {
     // Far-off coordinates are held to a range cairo represents.
     s.g->drawLineSeg(-1e12, 10, 1e12, 10);
     EXPECT_EQ(s.row(10, 0, 20), std::string(20, '#'));
+    GPoint far[3] = {GPoint(-1e12, 15), GPoint(3, 15), GPoint(1e12, 15)};
+    s.g->drawLine(far, 3);
+    EXPECT_EQ(s.row(5, 0, 20), std::string(20, '#'));
 }
 
 TEST(GImpulseGraphic, EntryPointsHaveUnmangledNames) {
