@@ -22,19 +22,24 @@ inline double safe(double v) {
 } // namespace
 
 void GPath::addPoint(double x, double y) {
+    const size_t at = m_pts.size();
+    m_pts.resize(at + 2);
+    if (at == 0) {
+        m_x0 = m_x1 = safe(x);
+        m_y0 = m_y1 = safe(y);
+    }
+    hold(x, y, m_pts.data() + at);
+}
+
+void GPath::hold(double x, double y, double* out) {
     x = safe(x);
     y = safe(y);
-    if (m_pts.empty()) {
-        m_x0 = m_x1 = x;
-        m_y0 = m_y1 = y;
-    } else {
-        m_x0 = std::min(m_x0, x);
-        m_x1 = std::max(m_x1, x);
-        m_y0 = std::min(m_y0, y);
-        m_y1 = std::max(m_y1, y);
-    }
-    m_pts.push_back(x);
-    m_pts.push_back(y);
+    m_x0 = std::min(m_x0, x);
+    m_x1 = std::max(m_x1, x);
+    m_y0 = std::min(m_y0, y);
+    m_y1 = std::max(m_y1, y);
+    out[0] = x;
+    out[1] = y;
 }
 
 void GPath::moveTo(double x, double y) {
@@ -82,71 +87,80 @@ struct GPathPairBounds {
 } // namespace
 #endif
 
+void GPath::appendPoints(const double* xy, size_t n) {
+    const size_t pts = m_pts.size();
+    m_pts.resize(pts + 2 * n);
+    double* out = m_pts.data() + pts;
+#ifdef __SSE2__
+    // Points within the range as they are: copied, the bounds taken by
+    // pairs. Others go the way below.
+    {
+        GPathPairBounds b;
+        b.lo = b.hi = pts == 0 ? _mm_loadu_pd(xy) : _mm_set_pd(m_y0, m_x0);
+        if (pts != 0)
+            b.hi = _mm_set_pd(m_y1, m_x1);
+        b.sum = _mm_setzero_pd();
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const __m128d p0 = _mm_loadu_pd(xy + 2 * i), p1 = _mm_loadu_pd(xy + 2 * i + 2),
+                          p2 = _mm_loadu_pd(xy + 2 * i + 4), p3 = _mm_loadu_pd(xy + 2 * i + 6);
+            _mm_storeu_pd(out + 2 * i, p0);
+            _mm_storeu_pd(out + 2 * i + 2, p1);
+            _mm_storeu_pd(out + 2 * i + 4, p2);
+            _mm_storeu_pd(out + 2 * i + 6, p3);
+            b.take4(p0, p1, p2, p3);
+        }
+        for (; i < n; ++i) {
+            const __m128d p = _mm_loadu_pd(xy + 2 * i);
+            _mm_storeu_pd(out + 2 * i, p);
+            b.take(p);
+        }
+        if (b.plain()) {
+            m_x0 = _mm_cvtsd_f64(b.lo);
+            m_y0 = _mm_cvtsd_f64(_mm_unpackhi_pd(b.lo, b.lo));
+            m_x1 = _mm_cvtsd_f64(b.hi);
+            m_y1 = _mm_cvtsd_f64(_mm_unpackhi_pd(b.hi, b.hi));
+            return;
+        }
+    }
+#endif
+    double x0 = m_x0, y0 = m_y0, x1 = m_x1, y1 = m_y1;
+    if (pts == 0) {
+        x0 = x1 = safe(xy[0]);
+        y0 = y1 = safe(xy[1]);
+    }
+    // Bounds by selections, as addPoint's min and max take them.
+    for (size_t i = 0; i < n; ++i) {
+        const double x = safe(xy[2 * i]), y = safe(xy[2 * i + 1]);
+        out[2 * i] = x;
+        out[2 * i + 1] = y;
+        x0 = x < x0 ? x : x0;
+        x1 = x1 < x ? x : x1;
+        y0 = y < y0 ? y : y0;
+        y1 = y1 < y ? y : y1;
+    }
+    m_x0 = x0;
+    m_y0 = y0;
+    m_x1 = x1;
+    m_y1 = y1;
+}
+
 void GPath::addContour(const double* xy, size_t n, bool closed) {
     if (n > 0) {
-        const size_t ops = m_ops.size(), pts = m_pts.size();
-        m_pts.resize(pts + 2 * n);
-        double* out = m_pts.data() + pts;
-        bool done = false;
-#ifdef __SSE2__
-        // Points within the range as they are: copied, the bounds taken by
-        // pairs. Others go the way below.
-        {
-            GPathPairBounds b;
-            b.lo = b.hi = pts == 0 ? _mm_loadu_pd(xy) : _mm_set_pd(m_y0, m_x0);
-            if (pts != 0)
-                b.hi = _mm_set_pd(m_y1, m_x1);
-            b.sum = _mm_setzero_pd();
-            size_t i = 0;
-            for (; i + 4 <= n; i += 4) {
-                const __m128d p0 = _mm_loadu_pd(xy + 2 * i), p1 = _mm_loadu_pd(xy + 2 * i + 2),
-                              p2 = _mm_loadu_pd(xy + 2 * i + 4), p3 = _mm_loadu_pd(xy + 2 * i + 6);
-                _mm_storeu_pd(out + 2 * i, p0);
-                _mm_storeu_pd(out + 2 * i + 2, p1);
-                _mm_storeu_pd(out + 2 * i + 4, p2);
-                _mm_storeu_pd(out + 2 * i + 6, p3);
-                b.take4(p0, p1, p2, p3);
-            }
-            for (; i < n; ++i) {
-                const __m128d p = _mm_loadu_pd(xy + 2 * i);
-                _mm_storeu_pd(out + 2 * i, p);
-                b.take(p);
-            }
-            if (b.plain()) {
-                m_x0 = _mm_cvtsd_f64(b.lo);
-                m_y0 = _mm_cvtsd_f64(_mm_unpackhi_pd(b.lo, b.lo));
-                m_x1 = _mm_cvtsd_f64(b.hi);
-                m_y1 = _mm_cvtsd_f64(_mm_unpackhi_pd(b.hi, b.hi));
-                done = true;
-            }
-        }
-#endif
-        if (!done) {
-            double x0 = m_x0, y0 = m_y0, x1 = m_x1, y1 = m_y1;
-            if (pts == 0) {
-                x0 = x1 = safe(xy[0]);
-                y0 = y1 = safe(xy[1]);
-            }
-            // Bounds by selections, as addPoint's min and max take them.
-            for (size_t i = 0; i < n; ++i) {
-                const double x = safe(xy[2 * i]), y = safe(xy[2 * i + 1]);
-                out[2 * i] = x;
-                out[2 * i + 1] = y;
-                x0 = x < x0 ? x : x0;
-                x1 = x1 < x ? x : x1;
-                y0 = y < y0 ? y : y0;
-                y1 = y1 < y ? y : y1;
-            }
-            m_x0 = x0;
-            m_y0 = y0;
-            m_x1 = x1;
-            m_y1 = y1;
-        }
+        appendPoints(xy, n);
+        const size_t ops = m_ops.size();
         m_ops.resize(ops + n, LINE);
         m_ops[ops] = MOVE;
     }
     if (closed)
         m_ops.push_back(CLOSE);
+}
+
+void GPath::curvesTo(const double* xy, size_t n) {
+    if (n == 0)
+        return;
+    appendPoints(xy, 3 * n);
+    m_ops.resize(m_ops.size() + n, CURVE);
 }
 
 bool GPath::addMappedContour(const GPoint* points, size_t n, const Mapping& m, bool closed) {
@@ -249,9 +263,17 @@ bool GPath::addMappedContour(const GPoint* points, size_t n, const Mapping& m, b
 
 void GPath::curveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
     m_ops.push_back(CURVE);
-    addPoint(x1, y1);
-    addPoint(x2, y2);
-    addPoint(x3, y3);
+    // The three points as addPoint adds them one by one, with one growth.
+    const size_t at = m_pts.size();
+    m_pts.resize(at + 6);
+    if (at == 0) {
+        m_x0 = m_x1 = safe(x1);
+        m_y0 = m_y1 = safe(y1);
+    }
+    double* out = m_pts.data() + at;
+    hold(x1, y1, out);
+    hold(x2, y2, out + 2);
+    hold(x3, y3, out + 4);
 }
 
 void GPath::close() {

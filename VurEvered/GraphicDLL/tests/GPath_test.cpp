@@ -168,3 +168,24 @@ TEST(GPath, AMappedContourHoldsItsPointsMappedOneByOne) {
                     expectSame(held(one), finite ? held(mapped) : before, where);
                 }
 }
+
+// Cubics added in one step hold what curveTo one by one gives.
+TEST(GPath, CubicsAddedInOneStepHoldWhatOneByOneGives) {
+    const double nan = std::nan("");
+    const std::vector<std::vector<double>> cases = {
+        {1, 2, 3, 4, 5, 6},
+        {1, 2, 3, 4, 5, 6, -7, 8, 9, -10, 11, 12, 0.0, -0.0, -0.0, 0.0, 2, 3},
+        {1, 2, 3e9, 4, 5, 6, -7, nan, 9, -10, 11, 12},
+    };
+    for (bool first : {false, true})
+        for (const std::vector<double>& xy : cases) {
+            GPath one, each;
+            if (!first)
+                for (GPath* p : {&one, &each})
+                    p->moveTo(-1, 0.5);
+            one.curvesTo(xy.data(), xy.size() / 6);
+            for (size_t i = 0; i + 6 <= xy.size(); i += 6)
+                each.curveTo(xy[i], xy[i + 1], xy[i + 2], xy[i + 3], xy[i + 4], xy[i + 5]);
+            expectSame(held(one), held(each), std::to_string(xy.size() / 6) + " cubics");
+        }
+}
