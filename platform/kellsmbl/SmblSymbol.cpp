@@ -42,7 +42,13 @@ class PointReader : public TOruObject<IOruPointApplicator, ORU_IID_POINTAPPLICAT
         const size_t at = m_out->size();
         m_out->resize(at + size_t(count));
         GPoint* out = m_out->data() + at;
-        for (int i = 0; i < count; ++i) {
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+            for (int k = i; k < i + 4; ++k) {
+                out[k].x = points[k].x;
+                out[k].y = points[k].y;
+            }
+        for (; i < count; ++i) {
             out[i].x = points[i].x;
             out[i].y = points[i].y;
         }

@@ -196,6 +196,11 @@ bool GImpulseGraphic::setBuffer(GIBuffer* buffer) {
 }
 
 template <class T, class I> static void hold(T*& slot, I* obj) {
+    if (obj && slot && static_cast<I*>(slot) == obj) {
+        // The one held (symbols keep theirs from feature to feature).
+        slot->flushCache();
+        return;
+    }
     T* t = obj ? dynamic_cast<T*>(obj) : nullptr;
     if (obj && !t)
         printFmt(ORU_LEVEL_ERROR, "graphic: a foreign drawing object refused");
