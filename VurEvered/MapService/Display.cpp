@@ -186,15 +186,16 @@ void Display::layBufferOver(int index, const GColor& background) {
     const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
     // The background's channels as 16-bit numbers, two pixels' worth.
     const __m128i under16 = _mm_unpacklo_epi8(fill, zero);
-    const __m128i c255 = _mm_set1_epi16(255), c127 = _mm_set1_epi16(127), c1 = _mm_set1_epi16(1);
+    const __m128i c255 = _mm_set1_epi16(255), c127 = _mm_set1_epi16(127),
+                  c8081 = _mm_set1_epi16(short(0x8081));
     // Two pixels (16-bit channels) over the background: the sums stay below
-    // 65,153, where (v + 1 + (v >> 8)) >> 8 is v / 255.
+    // 65,153, and for every 16-bit v, (v * 0x8081) >> 23 is v / 255.
     auto over2 = [&](__m128i px) {
         const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(px, 0xFF), 0xFF);
         const __m128i v = _mm_add_epi16(
             _mm_add_epi16(_mm_mullo_epi16(px, a), _mm_mullo_epi16(under16, _mm_sub_epi16(c255, a))),
             c127);
-        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), c1), 8);
+        return _mm_srli_epi16(_mm_mulhi_epu16(v, c8081), 7);
     };
     // Four pixels: kept when all are opaque, the background when none is
     // drawn over, else blended.
