@@ -165,98 +165,111 @@ void Display::layBufferOver(int index, const GColor& background) {
     const int width = buffer->getWidth(), height = buffer->getHeight();
     const int bytesPerRow = buffer->getBytesPerRow();
     // Indexed buffers hold opaque colours already.
-    if (pixels && buffer->getColorDepth() == 32 && width > 0 && height > 0 &&
-        bytesPerRow >= width * 4) {
-        const unsigned under[3] = {background.red, background.green, background.blue};
-        uint8_t fill[16];
-        for (int i = 0; i < 4; ++i) {
-            fill[4 * i] = background.red;
-            fill[4 * i + 1] = background.green;
-            fill[4 * i + 2] = background.blue;
-            fill[4 * i + 3] = 255;
-        }
-        // One pixel over the background.
-        auto lay = [&](unsigned char* p) {
-            const unsigned a = p[3];
-            if (a == 255)
-                return;
-            if (a == 0) {
-                p[0] = uint8_t(under[0]);
-                p[1] = uint8_t(under[1]);
-                p[2] = uint8_t(under[2]);
-                p[3] = 255;
-                return;
-            }
-            for (int c = 0; c < 3; ++c)
-                p[c] = static_cast<unsigned char>((p[c] * a + under[c] * (255 - a) + 127) / 255);
-            p[3] = 255;
-        };
-        // Four pixels where all four are drawn over (opaque) or none is (the
-        // background shows): most of a map; the four of a mix one by one.
-        auto layFour = [&](unsigned char* p) {
-            if ((p[3] & p[7] & p[11] & p[15]) == 255)
-                return;
-            if ((p[3] | p[7] | p[11] | p[15]) != 0) {
-                for (int k = 0; k < 4; ++k)
-                    lay(p + 4 * k);
-                return;
-            }
-            std::memcpy(p, fill, 16);
-        };
-#ifndef __SSE2__
-        // The alpha bytes of two pixels read as one word.
-        const uint64_t alphas = 0xFF000000FF000000ull;
-#endif
-        for (int y = 0; y < height; ++y) {
-            unsigned char* p = pixels + size_t(y) * size_t(bytesPerRow);
-            int x = 0;
-            // Sixteen pixels a step where all are opaque or none is drawn
-            // over (land and sea), four a step within the others.
-            for (; x + 16 <= width; x += 16, p += 64) {
+    if (!pixels || buffer->getColorDepth() != 32 || width <= 0 || height <= 0 ||
+        bytesPerRow < width * 4)
+        return;
+    const unsigned under[3] = {background.red, background.green, background.blue};
+    // One pixel over the background: (c a + u (255 - a) + 127) / 255, which
+    // is the background where nothing was drawn (a = 0) and the pixel as it
+    // is where it was drawn over (a = 255).
+    auto lay = [&](unsigned char* p) {
+        const unsigned a = p[3];
+        for (int c = 0; c < 3; ++c)
+            p[c] = static_cast<unsigned char>((p[c] * a + under[c] * (255 - a) + 127) / 255);
+        p[3] = 255;
+    };
 #ifdef __SSE2__
-                // The alpha bytes of the sixteen pixels told by two masks.
-                const __m128i* v = reinterpret_cast<const __m128i*>(p);
-                const __m128i a = _mm_loadu_si128(v), b = _mm_loadu_si128(v + 1),
-                              c = _mm_loadu_si128(v + 2), d = _mm_loadu_si128(v + 3);
-                const __m128i all = _mm_and_si128(_mm_and_si128(a, b), _mm_and_si128(c, d));
-                const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
-                const unsigned opaque =
-                    unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi8(-1))));
-                if ((opaque & 0x8888u) == 0x8888u)
-                    continue;
-                const unsigned clear =
-                    unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())));
-                if ((clear & 0x8888u) == 0x8888u) {
-                    const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fill));
-                    __m128i* o = reinterpret_cast<__m128i*>(p);
-                    _mm_storeu_si128(o, f);
-                    _mm_storeu_si128(o + 1, f);
-                    _mm_storeu_si128(o + 2, f);
-                    _mm_storeu_si128(o + 3, f);
-                    continue;
-                }
-#else
-                uint64_t w[8];
-                std::memcpy(w, p, sizeof w);
-                const uint64_t all = w[0] & w[1] & w[2] & w[3] & w[4] & w[5] & w[6] & w[7];
-                const uint64_t any = w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7];
-                if ((all & alphas) == alphas)
-                    continue;
-                if ((any & alphas) == 0) {
-                    for (int k = 0; k < 4; ++k)
-                        std::memcpy(p + 16 * k, fill, 16);
-                    continue;
-                }
-#endif
-                for (int k = 0; k < 4; ++k)
-                    layFour(p + 16 * k);
-            }
-            for (; x + 4 <= width; x += 4, p += 16)
-                layFour(p);
-            for (; x < width; ++x, p += 4)
-                lay(p);
+    const __m128i fill =
+        _mm_set1_epi32(int(uint32_t(background.red) | (uint32_t(background.green) << 8) |
+                           (uint32_t(background.blue) << 16) | 0xFF000000u));
+    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    // The background's channels as 16-bit numbers, two pixels' worth.
+    const __m128i under16 = _mm_unpacklo_epi8(fill, zero);
+    const __m128i c255 = _mm_set1_epi16(255), c127 = _mm_set1_epi16(127),
+                  c8081 = _mm_set1_epi16(short(0x8081));
+    // Two pixels (16-bit channels) over the background: the sums stay below
+    // 65,153, and for every 16-bit v, (v * 0x8081) >> 23 is v / 255.
+    auto over2 = [&](__m128i px) {
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(px, 0xFF), 0xFF);
+        const __m128i v = _mm_add_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(px, a), _mm_mullo_epi16(under16, _mm_sub_epi16(c255, a))),
+            c127);
+        return _mm_srli_epi16(_mm_mulhi_epu16(v, c8081), 7);
+    };
+    // Four pixels: kept when all are opaque, the background when none is
+    // drawn over, else blended.
+    auto layFour = [&](unsigned char* p, __m128i v) {
+        const unsigned alphas = 0x8888u; // the alpha bytes' places in the mask
+        if ((unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, ones))) & alphas) == alphas)
+            return;
+        __m128i out = fill;
+        if ((unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) & alphas) != alphas)
+            out = _mm_or_si128(_mm_packus_epi16(over2(_mm_unpacklo_epi8(v, zero)),
+                                                over2(_mm_unpackhi_epi8(v, zero))),
+                               opaque);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+    };
+    const unsigned alphas = 0x8888u; // the alpha bytes' places in a mask of four pixels
+    auto clear = [&](__m128i any) {
+        return (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero))) & alphas) == alphas;
+    };
+    // Sixteen pixels: the background, kept, or four at a time.
+    auto laySixteen = [&](unsigned char* p, __m128i a, __m128i b, __m128i c, __m128i d) {
+        __m128i* q = reinterpret_cast<__m128i*>(p);
+        if (clear(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)))) {
+            _mm_storeu_si128(q, fill);
+            _mm_storeu_si128(q + 1, fill);
+            _mm_storeu_si128(q + 2, fill);
+            _mm_storeu_si128(q + 3, fill);
+            return;
         }
+        const __m128i all = _mm_and_si128(_mm_and_si128(a, b), _mm_and_si128(c, d));
+        if ((unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(all, ones))) & alphas) == alphas)
+            return;
+        layFour(p, a);
+        layFour(p + 16, b);
+        layFour(p + 32, c);
+        layFour(p + 48, d);
+    };
+    for (int y = 0; y < height; ++y) {
+        unsigned char* p = pixels + size_t(y) * size_t(bytesPerRow);
+        int x = 0;
+        // Thirty-two pixels a step where none is drawn over (the sea), else
+        // sixteen where all are opaque (land), four a step within the others.
+        for (; x + 32 <= width; x += 32, p += 128) {
+            __m128i* q = reinterpret_cast<__m128i*>(p);
+            __m128i v[8];
+            for (int k = 0; k < 8; ++k)
+                v[k] = _mm_loadu_si128(q + k);
+            const __m128i any =
+                _mm_or_si128(_mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3])),
+                             _mm_or_si128(_mm_or_si128(v[4], v[5]), _mm_or_si128(v[6], v[7])));
+            if (clear(any)) {
+                for (int k = 0; k < 8; ++k)
+                    _mm_storeu_si128(q + k, fill);
+                continue;
+            }
+            laySixteen(p, v[0], v[1], v[2], v[3]);
+            laySixteen(p + 64, v[4], v[5], v[6], v[7]);
+        }
+        for (; x + 16 <= width; x += 16, p += 64) {
+            const __m128i* q = reinterpret_cast<const __m128i*>(p);
+            laySixteen(p, _mm_loadu_si128(q), _mm_loadu_si128(q + 1), _mm_loadu_si128(q + 2),
+                       _mm_loadu_si128(q + 3));
+        }
+        for (; x + 4 <= width; x += 4, p += 16)
+            layFour(p, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        for (; x < width; ++x, p += 4)
+            lay(p);
     }
+#else
+    for (int y = 0; y < height; ++y) {
+        unsigned char* p = pixels + size_t(y) * size_t(bytesPerRow);
+        for (int x = 0; x < width; ++x, p += 4)
+            lay(p);
+    }
+#endif
 }
 
 int Display::getBufferCount() const {

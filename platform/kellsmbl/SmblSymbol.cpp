@@ -42,7 +42,13 @@ class PointReader : public TOruObject<IOruPointApplicator, ORU_IID_POINTAPPLICAT
         const size_t at = m_out->size();
         m_out->resize(at + size_t(count));
         GPoint* out = m_out->data() + at;
-        for (int i = 0; i < count; ++i) {
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+            for (int k = i; k < i + 4; ++k) {
+                out[k].x = points[k].x;
+                out[k].y = points[k].y;
+            }
+        for (; i < count; ++i) {
             out[i].x = points[i].x;
             out[i].y = points[i].y;
         }
@@ -61,7 +67,7 @@ PointReader* pointReader() {
     return reader.get();
 }
 
-bool smblCurvePoints(IOruCurve* curve, std::vector<GPoint>& out) {
+bool smblCurvePoints(IOruCurve* curve, std::vector<GPoint>& out, PointReader* reader) {
     out.clear();
     if (!curve)
         return false;
@@ -73,7 +79,6 @@ bool smblCurvePoints(IOruCurve* curve, std::vector<GPoint>& out) {
     if (n > 0) {
         // All at once (a virtual call a point was most of the reading);
         // point by point when the collection hands out something else.
-        PointReader* reader = pointReader();
         reader->readInto(&out);
         long read = 0;
         try {
@@ -158,6 +163,7 @@ bool smblReadParts(IOruFeatureGeometry* geometry, SmblParts& out) {
     out.clear();
     if (!geometry)
         return false;
+    PointReader* const reader = pointReader();
     try {
         if (TOruRef<IOruMultiPoint> mp = oruQuery<IOruMultiPoint>(geometry, ORU_IID_MULTIPOINT)) {
             TOruRef<IOruPointCollection> points(mp->getPoints());
@@ -170,7 +176,7 @@ bool smblReadParts(IOruFeatureGeometry* geometry, SmblParts& out) {
             for (long i = 0; i < pl->getCount(); ++i) {
                 TOruRef<IOruPath> path(pl->getPath(i));
                 std::vector<GPoint> pts = out.takeList();
-                if (smblCurvePoints(path.get(), pts) && pts.size() > 1)
+                if (smblCurvePoints(path.get(), pts, reader) && pts.size() > 1)
                     out.paths.push_back(std::move(pts));
                 else
                     out.keepList(std::move(pts));
@@ -179,7 +185,7 @@ bool smblReadParts(IOruFeatureGeometry* geometry, SmblParts& out) {
             for (long i = 0; i < pg->getCount(); ++i) {
                 TOruRef<IOruRing> ring(pg->getRing(i));
                 std::vector<GPoint> pts = out.takeList();
-                if (smblCurvePoints(ring.get(), pts) && pts.size() > 2)
+                if (smblCurvePoints(ring.get(), pts, reader) && pts.size() > 2)
                     out.rings.push_back(std::move(pts));
                 else
                     out.keepList(std::move(pts));
@@ -279,7 +285,8 @@ int SmblSymbol::drawFeature(IOruFeature* feature, int type) {
     if (!feature || !m_graphic)
         return 0;
     TOruRef<IOruFeatureGeometry> geometry(feature->getGeometry());
-    thread_local PartsScratch scratch;
+    thread_local PartsScratch threadScratch;
+    PartsScratch& scratch = threadScratch; // the thread's storage looked up once
     SmblParts own;
     SmblParts& parts = scratch.inUse ? own : scratch.parts;
     struct InUse {
@@ -339,11 +346,19 @@ void smblDrawRings(GIGraphic* g, const std::vector<std::vector<GPoint>>& rings) 
     // The graphic reads the points and never changes them (its point
     // arguments are not const for the interface's sake): the rings are
     // handed on as they are, not copied.
-    thread_local std::vector<GRing> parts; // kept for its storage
-    parts.clear();
+    // A few rings listed on the stack, more in storage of their own.
+    const size_t kOnStack = 16;
+    GRing few[kOnStack];
+    std::vector<GRing> many;
+    GRing* parts = few;
+    if (rings.size() > kOnStack) {
+        many.resize(rings.size());
+        parts = many.data();
+    }
+    int n = 0;
     for (const auto& r : rings)
-        parts.push_back(GRing{int(r.size()), const_cast<GPoint*>(r.data())});
-    GPolygon shape{int(parts.size()), parts.data()};
+        parts[n++] = GRing{int(r.size()), const_cast<GPoint*>(r.data())};
+    GPolygon shape{n, parts};
     g->drawPolygon(&shape);
 }
 

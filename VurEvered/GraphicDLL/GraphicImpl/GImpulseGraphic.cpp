@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include <cairo.h>
 
@@ -194,6 +196,11 @@ bool GImpulseGraphic::setBuffer(GIBuffer* buffer) {
 }
 
 template <class T, class I> static void hold(T*& slot, I* obj) {
+    if (obj && slot && static_cast<I*>(slot) == obj) {
+        // The one held (symbols keep theirs from feature to feature).
+        slot->flushCache();
+        return;
+    }
     T* t = obj ? dynamic_cast<T*>(obj) : nullptr;
     if (obj && !t)
         printFmt(ORU_LEVEL_ERROR, "graphic: a foreign drawing object refused");
@@ -352,6 +359,10 @@ bool GImpulseGraphic::ringToPath(GPath& path, const GPoint* points, int n) {
     if (!points)
         return false;
     // Into the path as toDeviceAll maps them, in one step.
+    return path.addMappedContour(points, size_t(n), mapping(), true);
+}
+
+GPath::Mapping GImpulseGraphic::mapping() const {
     GPath::Mapping m{};
     m.h = m_buffer ? m_buffer->getHeight() : 0;
     m.scaled = m_mappingMode == MM_MAP && m_extent.IsSet();
@@ -361,7 +372,7 @@ bool GImpulseGraphic::ringToPath(GPath& path, const GPoint* points, int n) {
         m.sx = m_sx;
         m.sy = m_sy;
     }
-    return path.addMappedContour(points, size_t(n), m, true);
+    return m;
 }
 
 void GImpulseGraphic::drawPoint(GPoint& p) {
@@ -389,9 +400,20 @@ void GImpulseGraphic::drawLineSeg(double x1, double y1, double x2, double y2) {
 }
 
 void GImpulseGraphic::drawLine(GPoint* points, int n) {
-    if (!m_buffer || !m_pen || n < 2 || !devicePoints(points, n))
+    if (!m_buffer || !m_pen || n < 2 || !points)
         return;
-    m_pen->DrawLine(m_buffer, view(), m_xy.data(), n);
+    if (m_pen->type() == PT_SOLID) {
+        // A solid line's points are held back to the range a path holds
+        // (the pen makes its path of them): mapped into a path here in one
+        // step, they are what the pen's path holds.
+        m_path.clear();
+        if (m_path.addMappedContour(points, size_t(n), mapping(), false))
+            m_pen->DrawLine(m_buffer, view(), m_path.points().data(), n);
+        return;
+    }
+    // The dashes walk the points as they map.
+    if (devicePoints(points, n))
+        m_pen->DrawLine(m_buffer, view(), m_xy.data(), n);
 }
 
 void GImpulseGraphic::drawRect(GRect& r) {
@@ -490,38 +512,74 @@ bool GImpulseGraphic::arcPath(GPath& path, double x1, double y1, double x2, doub
     const double rx = (x2 - x1) / 2, ry = (y2 - y1) / 2;
     // The unit point at kit angle t is (sin t, -cos t): 0 points up,
     // clockwise. Each angle's sine and cosine once: a segment ends where the
-    // next begins, at the same angle.
-    struct At {
-        double sin, cos;
+    // next begins, at the same angle. Those of the last arc's angles are
+    // kept (markers come as circles by the hundred).
+    using At = ArcAngles::At;
+    uint64_t startBits, sweepBits;
+    std::memcpy(&startBits, &start, sizeof startBits);
+    std::memcpy(&sweepBits, &sweep, sizeof sweepBits);
+    std::vector<At> more; // for an arc of more pieces than are kept
+    const bool keep = n + 2 <= ArcAngles::kMax;
+    At* a = keep ? m_arc.at : nullptr;
+    double k = m_arc.k;
+    if (!keep || m_arc.n != n || m_arc.start != startBits || m_arc.sweep != sweepBits) {
+        if (!keep) {
+            more.resize(size_t(n) + 2);
+            a = more.data();
+        } else {
+            m_arc.n = 0;
+        }
+        const double s = start * kPi / 180, w = sweep * kPi / 180, d = w / n;
+        auto at = [](double t) { return At{std::sin(t), std::cos(t)}; };
+        // At the start, then where each piece starts and, last, ends.
+        a[0] = at(s);
+        for (int i = 0; i <= n; ++i)
+            a[i + 1] = at(s + i * d);
+        k = 4.0 / 3.0 * std::tan(d / 4);
+        if (keep) {
+            m_arc.k = k;
+            m_arc.start = startBits;
+            m_arc.sweep = sweepBits;
+            m_arc.n = n;
+        }
+    }
+    auto pt = [&](const At& t, double& x, double& y) {
+        x = cx + rx * t.sin;
+        y = cy - ry * t.cos;
     };
-    auto at = [](double t) { return At{std::sin(t), std::cos(t)}; };
-    auto pt = [&](const At& a, double& x, double& y) {
-        x = cx + rx * a.sin;
-        y = cy - ry * a.cos;
+    auto der = [&](const At& t, double& x, double& y) {
+        x = rx * t.cos;
+        y = ry * t.sin;
     };
-    auto der = [&](const At& a, double& x, double& y) {
-        x = rx * a.cos;
-        y = ry * a.sin;
-    };
-    const double s = start * kPi / 180, w = sweep * kPi / 180, d = w / n;
-    const double k = 4.0 / 3.0 * std::tan(d / 4);
-    At a0 = at(s + 0 * d);
     double px, py;
-    pt(at(s), px, py);
+    pt(a[0], px, py);
     if (moveFirst)
         path.moveTo(px, py);
     else
         path.lineTo(px, py);
+    // The pieces into the path in one step (a few at a time when many).
+    double c[6 * (ArcAngles::kMax - 2)];
+    int held = 0;
     for (int i = 0; i < n; ++i) {
-        const At a1 = at(s + (i + 1) * d);
+        const At &a0 = a[i + 1], &a1 = a[i + 2];
         double ax, ay, bx, by, qx, qy, ex, ey;
         pt(a0, ax, ay);
         der(a0, bx, by);
         pt(a1, qx, qy);
         der(a1, ex, ey);
-        path.curveTo(ax + k * bx, ay + k * by, qx - k * ex, qy - k * ey, qx, qy);
-        a0 = a1;
+        double* o = c + 6 * held;
+        o[0] = ax + k * bx;
+        o[1] = ay + k * by;
+        o[2] = qx - k * ex;
+        o[3] = qy - k * ey;
+        o[4] = qx;
+        o[5] = qy;
+        if (++held == ArcAngles::kMax - 2) {
+            path.curvesTo(c, size_t(held));
+            held = 0;
+        }
     }
+    path.curvesTo(c, size_t(held));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "GExtent.h"
@@ -93,13 +94,15 @@ class GImpulseGraphic : public GIGraphic {
     // taken once; false when a point has no device position.
     bool toDeviceAll(const GPoint* points, int n, double* xy) const;
     // An elliptic arc of the device rectangle (kit angles), appended to `path`.
-    static bool arcPath(GPath& path, double x1, double y1, double x2, double y2, double start,
-                        double sweep, bool moveFirst);
+    bool arcPath(GPath& path, double x1, double y1, double x2, double y2, double start,
+                 double sweep, bool moveFirst);
     void arcOrPie(double x1, double y1, double x2, double y2, double a1, double a2, bool pie);
     void bezierChain(GPath& path, const double* xy, int n) const;
     // Appends the ring of n points as a closed contour of device points;
     // false when a point has no device position.
     bool ringToPath(GPath& path, const GPoint* points, int n);
+    // The mapping from the caller's coordinates to the device.
+    GPath::Mapping mapping() const;
     GView view();
     void clipChanged();
 
@@ -118,6 +121,20 @@ class GImpulseGraphic : public GIGraphic {
     GPath m_clipPath;
     cairo_surface_t* m_clipMask = nullptr;
     bool m_clipDirty = true;
+
+    // The sines and cosines of the last arc's angles, with the arc's start
+    // and sweep (bit for bit) and its number of pieces n (0: none kept):
+    // at the start, then at the start and the end of each piece.
+    struct ArcAngles {
+        static constexpr int kMax = 10;
+        struct At {
+            double sin, cos;
+        };
+        uint64_t start = 0, sweep = 0;
+        int n = 0;
+        double k = 0; // the control points' distance along the tangents
+        At at[kMax];
+    } m_arc;
 
     GPath m_path;                     // scratch shape
     GPath::Points m_xy;               // scratch device points (each written before use)

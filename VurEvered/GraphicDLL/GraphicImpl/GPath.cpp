@@ -5,11 +5,16 @@
 
 #include <cairo.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 // cairo keeps coordinates in 24.8 fixed point: far-off values are held back
 // to a range it represents (NaN becomes 0).
+const double kGPathLimit = 1e6;
 inline double safe(double v) {
-    const double lim = 1e6;
+    const double lim = kGPathLimit;
     if (!(v == v))
         return 0;
     return v < -lim ? -lim : (v > lim ? lim : v);
@@ -17,19 +22,24 @@ inline double safe(double v) {
 } // namespace
 
 void GPath::addPoint(double x, double y) {
+    const size_t at = m_pts.size();
+    m_pts.resize(at + 2);
+    if (at == 0) {
+        m_x0 = m_x1 = safe(x);
+        m_y0 = m_y1 = safe(y);
+    }
+    hold(x, y, m_pts.data() + at);
+}
+
+void GPath::hold(double x, double y, double* out) {
     x = safe(x);
     y = safe(y);
-    if (m_pts.empty()) {
-        m_x0 = m_x1 = x;
-        m_y0 = m_y1 = y;
-    } else {
-        m_x0 = std::min(m_x0, x);
-        m_x1 = std::max(m_x1, x);
-        m_y0 = std::min(m_y0, y);
-        m_y1 = std::max(m_y1, y);
-    }
-    m_pts.push_back(x);
-    m_pts.push_back(y);
+    m_x0 = std::min(m_x0, x);
+    m_x1 = std::max(m_x1, x);
+    m_y0 = std::min(m_y0, y);
+    m_y1 = std::max(m_y1, y);
+    out[0] = x;
+    out[1] = y;
 }
 
 void GPath::moveTo(double x, double y) {
@@ -42,35 +52,115 @@ void GPath::lineTo(double x, double y) {
     addPoint(x, y);
 }
 
+#ifdef __SSE2__
+namespace {
+// Bounds and points of a contour held as (x, y) pairs in one register. The
+// bounds select as addPoint's min and max do: of equal values the one seen
+// first stays, so _mm_min_pd / _mm_max_pd take the later point first.
+struct GPathPairBounds {
+    __m128d lo, hi;
+    // Sums of the points: not a number exactly when a point is not one
+    // (an infinite point shows in the bounds, and finite points within
+    // the held range cannot sum to an infinity).
+    __m128d sum;
+
+    // Points a, b, c, d in this order.
+    void take4(__m128d a, __m128d b, __m128d c, __m128d d) {
+        lo = _mm_min_pd(_mm_min_pd(_mm_min_pd(d, c), _mm_min_pd(b, a)), lo);
+        hi = _mm_max_pd(_mm_max_pd(_mm_max_pd(d, c), _mm_max_pd(b, a)), hi);
+        sum = _mm_add_pd(sum, _mm_add_pd(_mm_add_pd(a, b), _mm_add_pd(c, d)));
+    }
+    void take(__m128d a) {
+        lo = _mm_min_pd(a, lo);
+        hi = _mm_max_pd(a, hi);
+        sum = _mm_add_pd(sum, a);
+    }
+    // Every point a number within the range held as it is (no point
+    // needs holding back).
+    bool plain() const {
+        const __m128d lim = _mm_set1_pd(kGPathLimit);
+        const __m128d in =
+            _mm_and_pd(_mm_cmpge_pd(lo, _mm_sub_pd(_mm_setzero_pd(), lim)), _mm_cmple_pd(hi, lim));
+        return _mm_movemask_pd(_mm_and_pd(in, _mm_cmpord_pd(sum, sum))) == 3;
+    }
+};
+} // namespace
+#endif
+
+void GPath::appendPoints(const double* xy, size_t n) {
+    const size_t pts = m_pts.size();
+    m_pts.resize(pts + 2 * n);
+    double* out = m_pts.data() + pts;
+#ifdef __SSE2__
+    // Points within the range as they are: copied, the bounds taken by
+    // pairs. Others go the way below.
+    {
+        GPathPairBounds b;
+        b.lo = b.hi = pts == 0 ? _mm_loadu_pd(xy) : _mm_set_pd(m_y0, m_x0);
+        if (pts != 0)
+            b.hi = _mm_set_pd(m_y1, m_x1);
+        b.sum = _mm_setzero_pd();
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const __m128d p0 = _mm_loadu_pd(xy + 2 * i), p1 = _mm_loadu_pd(xy + 2 * i + 2),
+                          p2 = _mm_loadu_pd(xy + 2 * i + 4), p3 = _mm_loadu_pd(xy + 2 * i + 6);
+            _mm_storeu_pd(out + 2 * i, p0);
+            _mm_storeu_pd(out + 2 * i + 2, p1);
+            _mm_storeu_pd(out + 2 * i + 4, p2);
+            _mm_storeu_pd(out + 2 * i + 6, p3);
+            b.take4(p0, p1, p2, p3);
+        }
+        for (; i < n; ++i) {
+            const __m128d p = _mm_loadu_pd(xy + 2 * i);
+            _mm_storeu_pd(out + 2 * i, p);
+            b.take(p);
+        }
+        if (b.plain()) {
+            m_x0 = _mm_cvtsd_f64(b.lo);
+            m_y0 = _mm_cvtsd_f64(_mm_unpackhi_pd(b.lo, b.lo));
+            m_x1 = _mm_cvtsd_f64(b.hi);
+            m_y1 = _mm_cvtsd_f64(_mm_unpackhi_pd(b.hi, b.hi));
+            return;
+        }
+    }
+#endif
+    double x0 = m_x0, y0 = m_y0, x1 = m_x1, y1 = m_y1;
+    if (pts == 0) {
+        x0 = x1 = safe(xy[0]);
+        y0 = y1 = safe(xy[1]);
+    }
+    // Bounds by selections, as addPoint's min and max take them.
+    for (size_t i = 0; i < n; ++i) {
+        const double x = safe(xy[2 * i]), y = safe(xy[2 * i + 1]);
+        out[2 * i] = x;
+        out[2 * i + 1] = y;
+        x0 = x < x0 ? x : x0;
+        x1 = x1 < x ? x : x1;
+        y0 = y < y0 ? y : y0;
+        y1 = y1 < y ? y : y1;
+    }
+    m_x0 = x0;
+    m_y0 = y0;
+    m_x1 = x1;
+    m_y1 = y1;
+}
+
 void GPath::addContour(const double* xy, size_t n, bool closed) {
     if (n > 0) {
-        const size_t ops = m_ops.size(), pts = m_pts.size();
+        appendPoints(xy, n);
+        const size_t ops = m_ops.size();
         m_ops.resize(ops + n, LINE);
         m_ops[ops] = MOVE;
-        m_pts.resize(pts + 2 * n);
-        double* out = m_pts.data() + pts;
-        double x0 = m_x0, y0 = m_y0, x1 = m_x1, y1 = m_y1;
-        if (pts == 0) {
-            x0 = x1 = safe(xy[0]);
-            y0 = y1 = safe(xy[1]);
-        }
-        // Bounds by selections, as addPoint's min and max take them.
-        for (size_t i = 0; i < n; ++i) {
-            const double x = safe(xy[2 * i]), y = safe(xy[2 * i + 1]);
-            out[2 * i] = x;
-            out[2 * i + 1] = y;
-            x0 = x < x0 ? x : x0;
-            x1 = x1 < x ? x : x1;
-            y0 = y < y0 ? y : y0;
-            y1 = y1 < y ? y : y1;
-        }
-        m_x0 = x0;
-        m_y0 = y0;
-        m_x1 = x1;
-        m_y1 = y1;
     }
     if (closed)
         m_ops.push_back(CLOSE);
+}
+
+void GPath::curvesTo(const double* xy, size_t n) {
+    if (n == 0)
+        return;
+    appendPoints(xy, 3 * n);
+    m_ops.resize(m_ops.size() + n, CURVE);
 }
 
 bool GPath::addMappedContour(const GPoint* points, size_t n, const Mapping& m, bool closed) {
@@ -78,6 +168,55 @@ bool GPath::addMappedContour(const GPoint* points, size_t n, const Mapping& m, b
         const size_t pts = m_pts.size();
         m_pts.resize(pts + 2 * n);
         double* out = m_pts.data() + pts;
+#ifdef __SSE2__
+        // Both coordinates of a point at once: (p - a) * s + c, with
+        // s = (sx, -sy) and c = (-0, h), is (x - e1) * sx and
+        // h - (y - e2) * sy to the bit (a product's sign is its factors',
+        // h + -v is h - v, and -0 added leaves every x as it is); unscaled
+        // a = 0 and s = (1, -1) give x and h - y. When every mapped point
+        // is a number held as it is, that is all; otherwise the contour is
+        // mapped again point by point below.
+        {
+            const __m128d a = m.scaled ? _mm_set_pd(m.e2, m.e1) : _mm_setzero_pd();
+            const __m128d s = m.scaled ? _mm_set_pd(-m.sy, m.sx) : _mm_set_pd(-1.0, 1.0);
+            const __m128d c = _mm_set_pd(m.h, -0.0);
+            auto map = [&](size_t i) {
+                const GPoint& p = points[i];
+                return _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_set_pd(p.y, p.x), a), s), c);
+            };
+            GPathPairBounds b;
+            b.lo = b.hi = pts == 0 ? map(0) : _mm_set_pd(m_y0, m_x0);
+            if (pts != 0)
+                b.hi = _mm_set_pd(m_y1, m_x1);
+            b.sum = _mm_setzero_pd();
+            size_t i = 0;
+            for (; i + 4 <= n; i += 4) {
+                const __m128d p0 = map(i), p1 = map(i + 1), p2 = map(i + 2), p3 = map(i + 3);
+                _mm_storeu_pd(out + 2 * i, p0);
+                _mm_storeu_pd(out + 2 * i + 2, p1);
+                _mm_storeu_pd(out + 2 * i + 4, p2);
+                _mm_storeu_pd(out + 2 * i + 6, p3);
+                b.take4(p0, p1, p2, p3);
+            }
+            for (; i < n; ++i) {
+                const __m128d p = map(i);
+                _mm_storeu_pd(out + 2 * i, p);
+                b.take(p);
+            }
+            if (b.plain()) {
+                const size_t ops = m_ops.size();
+                m_ops.resize(ops + n, LINE);
+                m_ops[ops] = MOVE;
+                m_x0 = _mm_cvtsd_f64(b.lo);
+                m_y0 = _mm_cvtsd_f64(_mm_unpackhi_pd(b.lo, b.lo));
+                m_x1 = _mm_cvtsd_f64(b.hi);
+                m_y1 = _mm_cvtsd_f64(_mm_unpackhi_pd(b.hi, b.hi));
+                if (closed)
+                    m_ops.push_back(CLOSE);
+                return true;
+            }
+        }
+#endif
         bool finite = true;
         double x0 = m_x0, y0 = m_y0, x1 = m_x1, y1 = m_y1;
         if (pts == 0) {
@@ -124,9 +263,17 @@ bool GPath::addMappedContour(const GPoint* points, size_t n, const Mapping& m, b
 
 void GPath::curveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
     m_ops.push_back(CURVE);
-    addPoint(x1, y1);
-    addPoint(x2, y2);
-    addPoint(x3, y3);
+    // The three points as addPoint adds them one by one, with one growth.
+    const size_t at = m_pts.size();
+    m_pts.resize(at + 6);
+    if (at == 0) {
+        m_x0 = m_x1 = safe(x1);
+        m_y0 = m_y1 = safe(y1);
+    }
+    double* out = m_pts.data() + at;
+    hold(x1, y1, out);
+    hold(x2, y2, out + 2);
+    hold(x3, y3, out + 4);
 }
 
 void GPath::close() {

@@ -40,6 +40,9 @@ class GPath {
     void lineTo(double x, double y);
     void curveTo(double x1, double y1, double x2, double y2, double x3, double y3);
     void close();
+    // Appends n cubics given by their control points and ends, 3 n points
+    // (x, y pairs): as curveTo one by one, in one step.
+    void curvesTo(const double* xy, size_t n);
     // Appends a contour of n points (x, y pairs): a move, lines to the
     // others and, when `closed`, a close; as moveTo, lineTo and close one
     // by one, in one step.
@@ -72,6 +75,11 @@ class GPath {
 
   private:
     void addPoint(double x, double y);
+    // Appends n points (x, y pairs) and takes them into the bounds.
+    void appendPoints(const double* xy, size_t n);
+    // Writes the point, held back to the range kept, at out and takes it
+    // into the bounds (which hold a point already).
+    inline void hold(double x, double y, double* out);
 
     std::vector<uint8_t> m_ops;
     Points m_pts;

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
 #include <vector>
 
 #include "GImage.h"
@@ -239,6 +240,46 @@ TEST(GImpulseGraphic, ArcsAndPies) {
     EXPECT_NEAR(pie.countNonWhite(), 314, 25);
 }
 
+// The arcs of the same angles as the one before (kept) and of others, drawn
+// one after another by one graphic, each give the pixels a graphic drawing
+// it alone gives.
+TEST(GImpulseGraphic, ArcsAfterOtherArcsAreDrawnAsAlone) {
+    struct Shape {
+        int kind; // 0 ellipse, 1 arc, 2 pie
+        double x1, y1, x2, y2, a1, a2;
+    } shapes[] = {
+        {0, 10.3, 50.7, 50.2, 10.1, 0, 0}, {0, 20.5, 40.5, 30.5, 30.5, 0, 0},
+        {2, 10, 50, 50, 10, 90, 180},      {2, 12.25, 48, 47, 9, 90, 180},
+        {1, 10, 50, 50, 10, 0, 450},       {1, 10, 50, 50, 10, 30, -60},
+        {1, 10, 50, 50, 10, 30, -50},      {1, 10, 50, 50, 10, -0.0, 30},
+        {1, 10, 50, 50, 10, 0.0, 30},      {0, 10.3, 50.7, 50.2, 10.1, 0, 0},
+    };
+    auto draw = [](Scene& s, const Shape& sh) {
+        s.useSolid(GColor(200, 30, 30), true);
+        s.usePen(PT_SOLID, GColor(0, 0, 90), 2, 10, true);
+        if (sh.kind == 0)
+            s.g->drawEllipse(sh.x1, sh.y1, sh.x2, sh.y2);
+        else if (sh.kind == 1)
+            s.g->drawArc(sh.x1, sh.y1, sh.x2, sh.y2, sh.a1, sh.a2);
+        else
+            s.g->drawPie(sh.x1, sh.y1, sh.x2, sh.y2, sh.a1, sh.a2);
+    };
+    Scene shared(60, 60);
+    for (size_t i = 0; i < sizeof shapes / sizeof shapes[0]; ++i) {
+        GColor white(255, 255, 255);
+        shared.g->Erase(white);
+        shared.opaque();
+        draw(shared, shapes[i]);
+        Scene alone(60, 60);
+        draw(alone, shapes[i]);
+        EXPECT_GT(alone.countNonWhite(), 0) << i;
+        EXPECT_EQ(std::memcmp(shared.buffer->getPixels(), alone.buffer->getPixels(),
+                              size_t(alone.buffer->getSize())),
+                  0)
+            << "shape " << i;
+    }
+}
+
 TEST(GImpulseGraphic, SplineAreaIsClosedByAStraightPiece) {
     Scene s(50, 50);
     s.useSolid(GColor(0, 0, 0));
@@ -341,6 +382,9 @@ TEST(GImpulseGraphic, NonFiniteCoordinatesDrawNothing) {
     // Far-off coordinates are held to a range cairo represents.
     s.g->drawLineSeg(-1e12, 10, 1e12, 10);
     EXPECT_EQ(s.row(10, 0, 20), std::string(20, '#'));
+    GPoint far[3] = {GPoint(-1e12, 15), GPoint(3, 15), GPoint(1e12, 15)};
+    s.g->drawLine(far, 3);
+    EXPECT_EQ(s.row(5, 0, 20), std::string(20, '#'));
 }
 
 TEST(GImpulseGraphic, EntryPointsHaveUnmangledNames) {

@@ -24,6 +24,24 @@ Held held(const GPath& p) {
     return h;
 }
 
+// The same numbers, zeros of the same sign.
+void expectSameNumber(double a, double b, const std::string& where) {
+    EXPECT_EQ(a, b) << where;
+    EXPECT_EQ(std::signbit(a), std::signbit(b)) << where;
+}
+
+void expectSame(const Held& a, const Held& b, const std::string& where) {
+    EXPECT_EQ(a.ops, b.ops) << where;
+    ASSERT_EQ(a.points.size(), b.points.size()) << where;
+    for (size_t i = 0; i < a.points.size(); ++i)
+        expectSameNumber(a.points[i], b.points[i], where + ", value " + std::to_string(i));
+    EXPECT_EQ(a.hasBounds, b.hasBounds) << where;
+    expectSameNumber(a.x0, b.x0, where + ", x0");
+    expectSameNumber(a.y0, b.y0, where + ", y0");
+    expectSameNumber(a.x1, b.x1, where + ", x1");
+    expectSameNumber(a.y1, b.y1, where + ", y1");
+}
+
 } // namespace
 
 TEST(GPath, AContourAddedInOneStepHoldsWhatPointByPointGives) {
@@ -42,6 +60,18 @@ TEST(GPath, AContourAddedInOneStepHoldsWhatPointByPointGives) {
         {"a repeated point", {2, 2, 2, 2, 6, 1}, false},
         {"far off and not numbers", {nan, 1, 2e12, -inf, inf, nan, -3e9, 4}, true},
         {"negative zero", {-0.0, 0.0, 0.0, -0.0}, false},
+        {"zeros of both signs, the bounds' first",
+         {1, 1, 0.0,  -0.0, -0.0, 0.0,  0.0, -0.0, -0.0, 0.0,
+          3, 2, -0.0, 0.0,  0.0,  -0.0, 5,   5,    -0.0, -0.0},
+         true},
+        {"zeros of both signs within a group of four",
+         {-1, 1, -1, 1, -1, 1, -1, 1, 0.0, -0.0, -0.0, 0.0, -3, 3, -3, 3, -2, 2},
+         false},
+        {"far off among nine", {1, 2, 3, 4, 5, 6, 7, 8, 9, 2e7, 1, 1, 2, 2, 3, 3, 4, 4}, false},
+        {"not a number last of nine",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 1, 1, 2, 2, 3, 3, 4, nan},
+         true},
+        {"infinite among six", {1, 2, 3, -inf, 5, 6, 7, 8, 9, 1, 1, 1}, false},
     };
     // Each alone and each after a contour already in the path (the bounds
     // then start from that contour's).
@@ -64,19 +94,8 @@ TEST(GPath, AContourAddedInOneStepHoldsWhatPointByPointGives) {
             }
             if (c.closed)
                 each.close();
-            const Held a = held(one), b = held(each);
-            const std::string where = std::string(c.what) + (after ? ", after a contour" : "");
-            EXPECT_EQ(a.ops, b.ops) << where;
-            ASSERT_EQ(a.points.size(), b.points.size()) << where;
-            for (size_t i = 0; i < a.points.size(); ++i) {
-                EXPECT_EQ(a.points[i], b.points[i]) << where << ", value " << i;
-                EXPECT_EQ(std::signbit(a.points[i]), std::signbit(b.points[i])) << where;
-            }
-            EXPECT_EQ(a.hasBounds, b.hasBounds) << where;
-            EXPECT_EQ(a.x0, b.x0) << where;
-            EXPECT_EQ(a.y0, b.y0) << where;
-            EXPECT_EQ(a.x1, b.x1) << where;
-            EXPECT_EQ(a.y1, b.y1) << where;
+            expectSame(held(one), held(each),
+                       std::string(c.what) + (after ? ", after a contour" : ""));
         }
     }
 }
@@ -99,6 +118,19 @@ TEST(GPath, AMappedContourHoldsItsPointsMappedOneByOne) {
         {"bounds from the last point", {{1, 1}, {2, 2}, {-40, 90}}, true},
         {"not a number", {{1, 1}, {nan, 2}, {3, 3}}, false},
         {"infinite", {{1, 1}, {2, 2}, {3, -inf}}, false},
+        {"zeros of both signs, the bounds' first",
+         {{1, 1}, {0.0, -0.0}, {-0.0, 0.0}, {0.0, -0.0}, {-0.0, 0.0}, {3, 2}, {-0.0, 0.0}},
+         true},
+        {"zeros of both signs within a group of four",
+         {{-1, 1}, {-1, 1}, {-1, 1}, {-1, 1}, {0.0, -0.0}, {-0.0, 0.0}, {-3, 3}, {-3, 3}, {-2, 2}},
+         true},
+        {"far off among nine",
+         {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 2e9}, {1, 1}, {2, 2}, {3, 3}, {4, 4}},
+         true},
+        {"not a number last of nine",
+         {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 1}, {1, 1}, {2, 2}, {3, 3}, {4, nan}},
+         false},
+        {"infinite among six", {{1, 2}, {3, 4}, {inf, 6}, {7, 8}, {9, 1}, {1, 1}}, false},
     };
     const GPath::Mapping mappings[] = {{true, -180.5, -90.25, 2.2222222222222223, 3.3, 600},
                                        {true, 0, 0, -1e300, 1e300, 0},
@@ -133,17 +165,27 @@ TEST(GPath, AMappedContourHoldsItsPointsMappedOneByOne) {
                     EXPECT_EQ(one.addMappedContour(c.points.data(), c.points.size(), m, closed),
                               finite)
                         << where;
-                    const Held a = held(one), b = finite ? held(mapped) : before;
-                    EXPECT_EQ(a.ops, b.ops) << where;
-                    ASSERT_EQ(a.points.size(), b.points.size()) << where;
-                    for (size_t i = 0; i < a.points.size(); ++i) {
-                        EXPECT_EQ(a.points[i], b.points[i]) << where << ", value " << i;
-                        EXPECT_EQ(std::signbit(a.points[i]), std::signbit(b.points[i])) << where;
-                    }
-                    EXPECT_EQ(a.hasBounds, b.hasBounds) << where;
-                    EXPECT_EQ(a.x0, b.x0) << where;
-                    EXPECT_EQ(a.y0, b.y0) << where;
-                    EXPECT_EQ(a.x1, b.x1) << where;
-                    EXPECT_EQ(a.y1, b.y1) << where;
+                    expectSame(held(one), finite ? held(mapped) : before, where);
                 }
+}
+
+// Cubics added in one step hold what curveTo one by one gives.
+TEST(GPath, CubicsAddedInOneStepHoldWhatOneByOneGives) {
+    const double nan = std::nan("");
+    const std::vector<std::vector<double>> cases = {
+        {1, 2, 3, 4, 5, 6},
+        {1, 2, 3, 4, 5, 6, -7, 8, 9, -10, 11, 12, 0.0, -0.0, -0.0, 0.0, 2, 3},
+        {1, 2, 3e9, 4, 5, 6, -7, nan, 9, -10, 11, 12},
+    };
+    for (bool first : {false, true})
+        for (const std::vector<double>& xy : cases) {
+            GPath one, each;
+            if (!first)
+                for (GPath* p : {&one, &each})
+                    p->moveTo(-1, 0.5);
+            one.curvesTo(xy.data(), xy.size() / 6);
+            for (size_t i = 0; i + 6 <= xy.size(); i += 6)
+                each.curveTo(xy[i], xy[i + 1], xy[i + 2], xy[i + 3], xy[i + 4], xy[i + 5]);
+            expectSame(held(one), held(each), std::to_string(xy.size() / 6) + " cubics");
+        }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "BufferManager.h"
@@ -84,27 +85,34 @@ TEST(Display, ABufferLaidOverItsBackgroundAsPixelByPixel) {
     TOruRef<Output> output(new Output());
     TOruRef<Display> display(new Display(output.get()));
     const GColor background(190, 215, 240);
-    for (int w = 1; w <= 29; ++w) {
-        ASSERT_EQ(display->setBuffer(w, 5), 1);
+    // The widths, then every alpha (row) over every channel value (column).
+    std::vector<std::pair<int, int>> sizes;
+    for (int w = 1; w <= 29; ++w)
+        sizes.emplace_back(w, 5);
+    sizes.emplace_back(256, 256);
+    for (const auto& [w, h] : sizes) {
+        const bool all = h == 256;
+        ASSERT_EQ(display->setBuffer(w, h), 1);
         TOruRef<IMapBuffer> buffer(display->getBufferForIndex(0));
         ASSERT_EQ(buffer->getColorDepth(), 32);
         unsigned char* px = buffer->getPixels();
         const int stride = buffer->getBytesPerRow();
         std::vector<unsigned char> before;
-        for (int y = 0; y < 5; ++y)
+        for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 unsigned char* p = px + size_t(y) * stride + 4 * size_t(x);
                 const int k = (x * 7 + y * 3) % 11;
-                const unsigned char a = k < 4 ? 255 : (k == 4 ? (unsigned char)(40 * y + 20) : 0);
-                p[0] = (unsigned char)(20 * x);
-                p[1] = (unsigned char)(40 * y);
-                p[2] = 90;
-                p[3] = a;
+                const unsigned char a =
+                    k < 4 ? 255 : (k == 4 ? (unsigned char)(1 + (x * 37 + y * 91) % 254) : 0);
+                p[0] = (unsigned char)(all ? x : 20 * x);
+                p[1] = (unsigned char)(all ? 255 - x : 40 * y + 255 * (x & 1));
+                p[2] = (unsigned char)(90 + 165 * (k & 1));
+                p[3] = all ? (unsigned char)y : a;
                 before.insert(before.end(), p, p + 4);
             }
         display->layBufferOver(0, background);
         const unsigned under[3] = {background.red, background.green, background.blue};
-        for (int y = 0; y < 5; ++y)
+        for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const unsigned char* p = px + size_t(y) * stride + 4 * size_t(x);
                 const unsigned char* was = &before[(size_t(y) * w + x) * 4];
