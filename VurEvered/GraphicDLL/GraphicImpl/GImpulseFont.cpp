@@ -990,7 +990,8 @@ void GImpulseFont::getTextSize(const UChar* text, double* width, double* height,
     // thread's own.
     const hsGTextFace f = face();
     const float size = m_style.GetTextSize();
-    std::string key;
+    thread_local std::string key; // its storage kept from text to text
+    key.clear();
     key.append(reinterpret_cast<const char*>(&m_fontId), sizeof m_fontId);
     key.append(reinterpret_cast<const char*>(&size), sizeof size);
     const float faceParts[] = {f.boldness,       f.skew,         f.xScale,
@@ -1029,9 +1030,11 @@ void GImpulseFont::getTextSize(const UChar* text, double* width, double* height,
                 cache.bytes = 0;
             }
             cache.bytes += key.size();
-            cache.boxes.emplace(std::move(key), MeasuredBox{x0, y0, x1, y1});
+            cache.boxes.emplace(key, MeasuredBox{x0, y0, x1, y1});
         }
     }
+    if (key.capacity() > kMaxMeasuredKey)
+        std::string().swap(key); // a long text's key is not kept
     const double left = std::floor(x0), top = std::floor(y0), right = std::ceil(x1),
                  bottom = std::ceil(y1);
     if (width)

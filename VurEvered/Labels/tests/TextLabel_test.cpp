@@ -171,8 +171,9 @@ TEST_F(TextLabelTest, NamesFollowTheFeatureAndTheSettingsAfterASize) {
         label->setField(U("NAME"));
         label->setPrintMode(0);
         double w = 0, h = 0;
-        if (st.sized)
+        if (st.sized) {
             ASSERT_EQ(label->getSize(st.sized, &w, &h), 1);
+        }
         label->setField(U(st.field ? "CODE" : "NAME"));
         label->setPrintMode(st.printMode);
         COruUString name;
