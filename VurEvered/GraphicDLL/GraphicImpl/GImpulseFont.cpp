@@ -534,23 +534,31 @@ void blendSharp(GImpulseBuffer* buffer, const GColor& colour, const GView& view)
         const __m128i colour4 = _mm_set1_epi32(
             int(uint32_t(px[0]) | uint32_t(px[1]) << 8 | uint32_t(px[2]) << 16 | 0xFF000000u));
         const __m128i full = _mm_set1_epi8(char(0xFF)), none = _mm_setzero_si128();
-        for (; x + 16 <= box.x1; x += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x));
+        auto sixteen = [&](int at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + at));
             const __m128i on = _mm_cmpeq_epi8(v, full);
             if (_mm_movemask_epi8(_mm_or_si128(on, _mm_cmpeq_epi8(v, none))) != 0xFFFF)
                 rest = true;
             if (_mm_movemask_epi8(on) == 0)
-                continue;
+                return;
             const __m128i lo = _mm_unpacklo_epi8(on, on), hi = _mm_unpackhi_epi8(on, on);
             const __m128i m[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo),
                                   _mm_unpacklo_epi16(hi, hi), _mm_unpackhi_epi16(hi, hi)};
             for (int k = 0; k < 4; ++k) {
-                __m128i* q = reinterpret_cast<__m128i*>(row + 4 * (size_t(x) + 4 * size_t(k)));
+                __m128i* q = reinterpret_cast<__m128i*>(row + 4 * (size_t(at) + 4 * size_t(k)));
                 const __m128i was = _mm_loadu_si128(q);
                 _mm_storeu_si128(
                     q, _mm_or_si128(_mm_and_si128(m[k], colour4), _mm_andnot_si128(m[k], was)));
             }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + x), _mm_andnot_si128(on, v));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + at), _mm_andnot_si128(on, v));
+        };
+        for (; x + 16 <= box.x1; x += 16)
+            sixteen(x);
+        // The last pixels as sixteen ending at the row's end: the pixels
+        // done twice are done already (their coverage is cleared or left).
+        if (x < box.x1 && box.x1 - box.x0 >= 16) {
+            sixteen(box.x1 - 16);
+            x = box.x1;
         }
 #endif
         for (; x + 8 <= box.x1; x += 8) {
@@ -602,11 +610,29 @@ bool copyIntoCoverage(GImpulseBuffer* buffer, const GBox& box, const uint8_t* ma
     const int tw = box.x1 - box.x0, th = box.y1 - box.y0;
     const int r0 = std::max(0, -box.y0), r1 = std::min(th, H - box.y0);
     const int c0 = std::max(0, -box.x0), c1 = std::min(tw, W - box.x0);
-    // Row by row, a loop the compiler runs many pixels at a time.
+    const int n = c1 - c0;
     for (int r = r0; r < r1; ++r) {
         uint8_t* row = cov + size_t(box.y0 + r) * size_t(stride) + size_t(box.x0 + c0);
         const uint8_t* src = mask + size_t(r) * size_t(tw) + size_t(c0);
-        for (int c = 0; c < c1 - c0; ++c)
+        int c = 0;
+#if defined(__SSE2__)
+        // Sixteen at a time, the last sixteen ending at the row's end (the
+        // bytes laid twice take the same value).
+        if (n >= 16) {
+            auto sixteen = [&](int at) {
+                __m128i* q = reinterpret_cast<__m128i*>(row + at);
+                _mm_storeu_si128(
+                    q, _mm_max_epu8(_mm_loadu_si128(q),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at))));
+            };
+            for (; c + 16 <= n; c += 16)
+                sixteen(c);
+            if (c < n)
+                sixteen(n - 16);
+            continue;
+        }
+#endif
+        for (; c < n; ++c)
             row[c] = std::max(row[c], src[c]);
     }
     buffer->coverageWritten();
@@ -633,8 +659,12 @@ bool haloKey(std::string& key, const double* xy, int n, double angle, double siz
                            double(f.underlineThickness),
                            double(f.underlineOffset),
                            double(n)};
-    key.assign(reinterpret_cast<const char*>(head), sizeof head);
-    for (int i = 0; i < n; ++i) {
+    const size_t perCopy = 4 * sizeof(double);
+    key.resize(sizeof head + size_t(n) * perCopy + sizeof fontId + units * sizeof(UChar));
+    char* at = &key[0];
+    std::memcpy(at, head, sizeof head);
+    at += sizeof head;
+    for (int i = 0; i < n; ++i, at += perCopy) {
         const double x = xy[2 * i], y = xy[2 * i + 1];
         if (!std::isfinite(x) || !std::isfinite(y))
             return false;
@@ -642,10 +672,10 @@ bool haloKey(std::string& key, const double* xy, int n, double angle, double siz
         if (!(std::fabs(cx) < kTextCopyReach) || !(std::fabs(cy) < kTextCopyReach))
             return false;
         const double parts[] = {x - cx, y - cy, cx - ix, cy - iy};
-        key.append(reinterpret_cast<const char*>(parts), sizeof parts);
+        std::memcpy(at, parts, perCopy);
     }
-    key.append(reinterpret_cast<const char*>(&fontId), sizeof fontId);
-    key.append(reinterpret_cast<const char*>(text), units * sizeof(UChar));
+    std::memcpy(at, &fontId, sizeof fontId);
+    std::memcpy(at + sizeof fontId, text, units * sizeof(UChar));
     return true;
 }
 
