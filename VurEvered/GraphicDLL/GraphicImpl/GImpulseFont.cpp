@@ -640,6 +640,10 @@ bool copyIntoCoverage(GImpulseBuffer* buffer, const GBox& box, const uint8_t* ma
     return true;
 }
 
+// Copies of a text drawn together that are kept as one text at most (a
+// halo is eight).
+const int kMaxKeptCopies = 32;
+
 // The key of n copies of a text drawn together: every number each copy's
 // pixels depend on (its fraction of a pixel, the angle, the size and the
 // face), the whole pixels between the copies, the face and the text. It
@@ -1397,7 +1401,8 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
         setKey.clear();
         const bool alone = buffer->coverageBox().empty();
         const double ix = std::floor(xy[0]), iy = std::floor(xy[1]);
-        if (alone && haloKey(setKey, xy, n, angle, size, f, m_fontId, text, units)) {
+        if (alone && n <= kMaxKeptCopies &&
+            haloKey(setKey, xy, n, angle, size, f, m_fontId, text, units)) {
             KeptTexts& kept = keptTexts();
             const auto found = kept.texts.find(setKey);
             if (found != kept.texts.end() && found->second.w > 0) {
