@@ -127,17 +127,30 @@ void TextLabel::setPlace(COruPlace* place) {
     m_placed = true;
 }
 
-int TextLabel::getFeatureName(IOruFeature* feature, COruUString& text) {
+bool TextLabel::featureText(IOruFeature* feature, COruUString& text) const {
     if (!labelTextFromFields(feature, m_text, m_field, m_locale, text))
-        return 0;
+        return false;
     if (m_text.length() == 0)
         labelToPrintMode(text, m_printMode);
-    return 1;
+    return true;
+}
+
+int TextLabel::getFeatureName(IOruFeature* feature, COruUString& text) {
+    // The label engine sizes a feature's label and then asks for its text:
+    // the text just measured is handed over instead of being read again.
+    if (feature && feature == m_sizedFeature) {
+        m_sizedFeature = nullptr;
+        text = m_sizedText;
+        return 1;
+    }
+    m_sizedFeature = nullptr;
+    return featureText(feature, text) ? 1 : 0;
 }
 
 int TextLabel::getSize(IOruFeature* feature, double* width, double* height) {
-    COruUString text;
-    if (!m_graphic || !m_font || !getFeatureName(feature, text))
+    m_sizedFeature = nullptr;
+    COruUString& text = m_sizedText;
+    if (!m_graphic || !m_font || !featureText(feature, text))
         return 0;
     double w = 0, h = 0, ox = 0, oy = 0;
     m_font->getTextSize(text.getBuffer(), &w, &h, &ox, &oy);
@@ -150,6 +163,7 @@ int TextLabel::getSize(IOruFeature* feature, double* width, double* height) {
         *width = w;
     if (height)
         *height = h;
+    m_sizedFeature = feature;
     return 1;
 }
 

@@ -32,7 +32,10 @@ class TextLabel
         width = height = -1.0;
     }
     // IOruMapperSymbol
-    void setLocale(const icu::Locale& locale) override { m_locale = locale; }
+    void setLocale(const icu::Locale& locale) override {
+        m_locale = locale;
+        m_sizedFeature = nullptr;
+    }
     void setScale(double factor, double second) override;
     // IOruMapLabel
     void draw(COruUString& text, IOruObject* data) override;
@@ -44,8 +47,14 @@ class TextLabel
     void setTheme(int theme) override { m_theme = theme; }
     int getTheme() override { return m_theme; }
 
-    void setField(const COruUString& field) { m_field = field; }
-    void setText(const COruUString& text) { m_text = text; }
+    void setField(const COruUString& field) {
+        m_field = field;
+        m_sizedFeature = nullptr;
+    }
+    void setText(const COruUString& text) {
+        m_text = text;
+        m_sizedFeature = nullptr;
+    }
     void setFont(const COruUString& name);
     void setStyle(int style);
     void setSize(int size);
@@ -61,7 +70,10 @@ class TextLabel
     void setInterval(int interval) { m_interval = interval; }
     void setAntialiasing(bool on);
     void setTransparency(double t);
-    void setPrintMode(int mode) { m_printMode = mode; }
+    void setPrintMode(int mode) {
+        m_printMode = mode;
+        m_sizedFeature = nullptr;
+    }
     static void setToPrintMode(COruUString& text, int mode);
 
     // For tests and the legend: the colours as they stand.
@@ -73,6 +85,8 @@ class TextLabel
 
   private:
     void releaseDrawing();
+    // The feature's label text (fixed, or of its fields in the print mode).
+    bool featureText(IOruFeature* feature, COruUString& text) const;
 
     GIGraphic* m_graphic = nullptr;
     GIFont* m_font = nullptr;
@@ -97,4 +111,9 @@ class TextLabel
     double m_size = 10.0;
     bool m_blockout = false;
     int m_theme = -1;
+    // The feature last sized and its text, for the name asked for next
+    // (compared by address only, never used as an object; cleared once
+    // handed over and by every setting the text depends on).
+    const IOruFeature* m_sizedFeature = nullptr;
+    COruUString m_sizedText;
 };

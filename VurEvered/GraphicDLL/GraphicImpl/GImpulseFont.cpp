@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -466,7 +467,9 @@ KeptTexts& keptTexts() {
     return kept;
 }
 
-void keepText(const std::string& key, int x0, int y0, int w, int h, const uint8_t* mask) {
+// Keeps a text's pixels, w by h, rows `stride` bytes apart.
+void keepText(const std::string& key, int x0, int y0, int w, int h, const uint8_t* mask,
+              size_t stride) {
     KeptTexts& kept = keptTexts();
     const size_t bytes = key.size() + size_t(w) * size_t(h) + sizeof(KeptText);
     if (bytes > kMaxKeptTextBytes / 16 || kept.texts.count(key))
@@ -481,7 +484,9 @@ void keepText(const std::string& key, int x0, int y0, int w, int h, const uint8_
         t.y0 = y0;
         t.w = w;
         t.h = h;
-        t.mask.assign(mask, mask + size_t(w) * size_t(h));
+        t.mask.resize(size_t(w) * size_t(h));
+        for (int r = 0; r < h; ++r)
+            std::memcpy(&t.mask[size_t(r) * size_t(w)], mask + size_t(r) * stride, size_t(w));
         kept.texts.emplace(key, std::move(t));
         kept.bytes += bytes;
     } catch (...) {
@@ -529,23 +534,31 @@ void blendSharp(GImpulseBuffer* buffer, const GColor& colour, const GView& view)
         const __m128i colour4 = _mm_set1_epi32(
             int(uint32_t(px[0]) | uint32_t(px[1]) << 8 | uint32_t(px[2]) << 16 | 0xFF000000u));
         const __m128i full = _mm_set1_epi8(char(0xFF)), none = _mm_setzero_si128();
-        for (; x + 16 <= box.x1; x += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x));
+        auto sixteen = [&](int at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + at));
             const __m128i on = _mm_cmpeq_epi8(v, full);
             if (_mm_movemask_epi8(_mm_or_si128(on, _mm_cmpeq_epi8(v, none))) != 0xFFFF)
                 rest = true;
             if (_mm_movemask_epi8(on) == 0)
-                continue;
+                return;
             const __m128i lo = _mm_unpacklo_epi8(on, on), hi = _mm_unpackhi_epi8(on, on);
             const __m128i m[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo),
                                   _mm_unpacklo_epi16(hi, hi), _mm_unpackhi_epi16(hi, hi)};
             for (int k = 0; k < 4; ++k) {
-                __m128i* q = reinterpret_cast<__m128i*>(row + 4 * (size_t(x) + 4 * size_t(k)));
+                __m128i* q = reinterpret_cast<__m128i*>(row + 4 * (size_t(at) + 4 * size_t(k)));
                 const __m128i was = _mm_loadu_si128(q);
                 _mm_storeu_si128(
                     q, _mm_or_si128(_mm_and_si128(m[k], colour4), _mm_andnot_si128(m[k], was)));
             }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + x), _mm_andnot_si128(on, v));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + at), _mm_andnot_si128(on, v));
+        };
+        for (; x + 16 <= box.x1; x += 16)
+            sixteen(x);
+        // The last pixels as sixteen ending at the row's end: the pixels
+        // done twice are done already (their coverage is cleared or left).
+        if (x < box.x1 && box.x1 - box.x0 >= 16) {
+            sixteen(box.x1 - 16);
+            x = box.x1;
         }
 #endif
         for (; x + 8 <= box.x1; x += 8) {
@@ -563,6 +576,122 @@ void blendSharp(GImpulseBuffer* buffer, const GColor& colour, const GView& view)
         buffer->blendCoverage(colour, view);
     else
         buffer->clearCoverage();
+}
+
+// Texts are copied from kept pixels only near the buffer: the whole pixel
+// of their origin in an int with room to spare.
+const double kTextCopyReach = double(1 << 28);
+
+// The box of kept pixels (w by h, from (x0, y0) off the whole pixel (ix,
+// iy) of the text's origin).
+GBox keptBox(int ix, int iy, int x0, int y0, int w, int h) {
+    GBox box;
+    box.x0 = ix + x0;
+    box.y0 = iy + y0;
+    box.x1 = box.x0 + w;
+    box.y1 = box.y0 + h;
+    return box;
+}
+
+// Whether the box lies inside the buffer, off its edges.
+bool insideBuffer(GImpulseBuffer* buffer, const GBox& box) {
+    return box.x0 > 0 && box.y0 > 0 && box.x1 < buffer->getWidth() && box.y1 < buffer->getHeight();
+}
+
+// Lays kept two-level pixels over the coverage at `box` (the part inside
+// the buffer) and adds the box to the coverage's. False when the coverage
+// cannot be had.
+bool copyIntoCoverage(GImpulseBuffer* buffer, const GBox& box, const uint8_t* mask) {
+    uint8_t* cov = buffer->coverageData();
+    if (!cov)
+        return false;
+    const int stride = buffer->coverageStride();
+    const int W = buffer->getWidth(), H = buffer->getHeight();
+    const int tw = box.x1 - box.x0, th = box.y1 - box.y0;
+    const int r0 = std::max(0, -box.y0), r1 = std::min(th, H - box.y0);
+    const int c0 = std::max(0, -box.x0), c1 = std::min(tw, W - box.x0);
+    const int n = c1 - c0;
+    for (int r = r0; r < r1; ++r) {
+        uint8_t* row = cov + size_t(box.y0 + r) * size_t(stride) + size_t(box.x0 + c0);
+        const uint8_t* src = mask + size_t(r) * size_t(tw) + size_t(c0);
+        int c = 0;
+#if defined(__SSE2__)
+        // Sixteen at a time, the last sixteen ending at the row's end (the
+        // bytes laid twice take the same value).
+        if (n >= 16) {
+            auto sixteen = [&](int at) {
+                __m128i* q = reinterpret_cast<__m128i*>(row + at);
+                _mm_storeu_si128(
+                    q, _mm_max_epu8(_mm_loadu_si128(q),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at))));
+            };
+            for (; c + 16 <= n; c += 16)
+                sixteen(c);
+            if (c < n)
+                sixteen(n - 16);
+            continue;
+        }
+#endif
+        for (; c < n; ++c)
+            row[c] = std::max(row[c], src[c]);
+    }
+    buffer->coverageWritten();
+    buffer->addCoverageBox(box);
+    return true;
+}
+
+// Copies of a text drawn together that are kept as one text at most (a
+// halo is eight).
+const int kMaxKeptCopies = 32;
+
+// The key of n copies of a text drawn together: every number each copy's
+// pixels depend on (its fraction of a pixel, the angle, the size and the
+// face), the whole pixels between the copies, the face and the text. It
+// begins with a NaN, which no key of a single text does (their first part
+// is a fraction). False when a copy lies too far out to be copied.
+bool haloKey(std::string& key, const double* xy, int n, double angle, double size,
+             const hsGTextFace& f, unsigned long fontId, const UChar* text, size_t units) {
+    const double ix = std::floor(xy[0]), iy = std::floor(xy[1]);
+    const double head[] = {std::numeric_limits<double>::quiet_NaN(),
+                           angle,
+                           size,
+                           double(f.boldness),
+                           double(f.skew),
+                           double(f.xScale),
+                           double(f.xOffset),
+                           double(f.outlineWidth),
+                           double(f.underlineThickness),
+                           double(f.underlineOffset),
+                           double(n)};
+    const size_t perCopy = 4 * sizeof(double);
+    key.resize(sizeof head + size_t(n) * perCopy + sizeof fontId + units * sizeof(UChar));
+    char* at = &key[0];
+    std::memcpy(at, head, sizeof head);
+    at += sizeof head;
+    for (int i = 0; i < n; ++i, at += perCopy) {
+        const double x = xy[2 * i], y = xy[2 * i + 1];
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return false;
+        const double cx = std::floor(x), cy = std::floor(y);
+        if (!(std::fabs(cx) < kTextCopyReach) || !(std::fabs(cy) < kTextCopyReach))
+            return false;
+        const double parts[] = {x - cx, y - cy, cx - ix, cy - iy};
+        std::memcpy(at, parts, perCopy);
+    }
+    std::memcpy(at, &fontId, sizeof fontId);
+    std::memcpy(at + sizeof fontId, text, units * sizeof(UChar));
+    return true;
+}
+
+// Keeps the coverage over `box` as a text's pixels around the whole pixel
+// (ix, iy).
+void keepCoverage(GImpulseBuffer* buffer, const std::string& key, const GBox& box, int ix, int iy) {
+    const uint8_t* cov = buffer->coverageData();
+    if (!cov)
+        return;
+    const size_t stride = size_t(buffer->coverageStride());
+    keepText(key, box.x0 - ix, box.y0 - iy, box.x1 - box.x0, box.y1 - box.y0,
+             cov + size_t(box.y0) * stride + size_t(box.x0), stride);
 }
 
 // Adds a kept glyph outline, moved by (qx, qy) (1/256 pixel) and then by
@@ -895,7 +1024,8 @@ void GImpulseFont::getTextSize(const UChar* text, double* width, double* height,
     // thread's own.
     const hsGTextFace f = face();
     const float size = m_style.GetTextSize();
-    std::string key;
+    thread_local std::string key; // its storage kept from text to text
+    key.clear();
     key.append(reinterpret_cast<const char*>(&m_fontId), sizeof m_fontId);
     key.append(reinterpret_cast<const char*>(&size), sizeof size);
     const float faceParts[] = {f.boldness,       f.skew,         f.xScale,
@@ -934,9 +1064,11 @@ void GImpulseFont::getTextSize(const UChar* text, double* width, double* height,
                 cache.bytes = 0;
             }
             cache.bytes += key.size();
-            cache.boxes.emplace(std::move(key), MeasuredBox{x0, y0, x1, y1});
+            cache.boxes.emplace(key, MeasuredBox{x0, y0, x1, y1});
         }
     }
+    if (key.capacity() > kMaxMeasuredKey)
+        std::string().swap(key); // a long text's key is not kept
     const double left = std::floor(x0), top = std::floor(y0), right = std::ceil(x1),
                  bottom = std::ceil(y1);
     if (width)
@@ -961,7 +1093,20 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
         !std::isfinite(angle))
         return;
     double x = 0, y = 0; // the copy being drawn
-    const std::string utf8 = toUtf8(text);
+    // The text as UTF-8, made when a copy is laid out (a kept text is found
+    // by its UTF-16 units).
+    std::string utf8;
+    bool haveUtf8 = false;
+    auto text8 = [&]() -> const std::string& {
+        if (!haveUtf8) {
+            utf8 = toUtf8(text);
+            haveUtf8 = true;
+        }
+        return utf8;
+    };
+    size_t units = 0;
+    while (text[units])
+        ++units;
     // No lock: the buffer is the caller's, the faces are the thread's own.
     const hsGTextFace f = face();
     const double size = m_style.GetTextSize();
@@ -974,7 +1119,7 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
         cairo_translate(cr, x, y);
         cairo_rotate(cr, angle * 3.141592653589793 / 180.0);
         cairo_translate(cr, dx, dy);
-        return textPath(cr, utf8, antialias);
+        return textPath(cr, text8(), antialias);
     };
     // Paints the glyphs of the current path: outlined, emboldened or filled.
     auto paint = [&](cairo_t* cr, double extra) {
@@ -1001,6 +1146,8 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
     // keeps a pixel instead of falling between pixel centres, and a glyph's
     // pixels do not depend on its neighbours (halos drawn as offset copies
     // stay even).
+    // Whether every copy drawn so far lay wholly inside the buffer.
+    bool clean = true;
     auto sharp = [&](double dx, double dy) {
         // The main pass (no offset) may copy the last text drawn, or one the
         // thread keeps.
@@ -1010,35 +1157,15 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
         // Copies a kept text's pixels (w by h, from (x0, y0) off the whole
         // pixel of the origin) into the coverage.
         auto copyKept = [&](int tx0, int ty0, int tw, int th, const uint8_t* mask) {
-            GBox box;
-            box.x0 = int(ix) + tx0;
-            box.y0 = int(iy) + ty0;
-            box.x1 = box.x0 + tw;
-            box.y1 = box.y0 + th;
-            uint8_t* cov = buffer->coverageData();
-            if (!cov)
-                return false;
-            const int stride = buffer->coverageStride();
-            const int W = buffer->getWidth(), H = buffer->getHeight();
-            // The part inside the buffer, row by row (a loop the
-            // compiler runs many pixels at a time).
-            const int r0 = std::max(0, -box.y0), r1 = std::min(th, H - box.y0);
-            const int c0 = std::max(0, -box.x0), c1 = std::min(tw, W - box.x0);
-            for (int r = r0; r < r1; ++r) {
-                uint8_t* row = cov + size_t(box.y0 + r) * stride + size_t(box.x0 + c0);
-                const uint8_t* src = mask + size_t(r) * tw + size_t(c0);
-                for (int c = 0; c < c1 - c0; ++c)
-                    row[c] = std::max(row[c], src[c]);
-            }
-            buffer->coverageWritten();
-            buffer->addCoverageBox(box);
-            return true;
+            const GBox box = keptBox(int(ix), int(iy), tx0, ty0, tw, th);
+            if (!insideBuffer(buffer, box))
+                clean = false;
+            return copyIntoCoverage(buffer, box, mask);
         };
-        // Copies only near the buffer (the whole pixel of the origin in an
-        // int with room to spare): a text far away is left to the glyphs'
-        // own way, which leaves out what lies out of reach.
-        const double kCopyReach = double(1 << 28);
-        if (dx == 0 && dy == 0 && std::fabs(ix) < kCopyReach && std::fabs(iy) < kCopyReach) {
+        // Copies only near the buffer: a text far away is left to the
+        // glyphs' own way, which leaves out what lies out of reach.
+        if (dx == 0 && dy == 0 && std::fabs(ix) < kTextCopyReach &&
+            std::fabs(iy) < kTextCopyReach) {
             // The exact bits of every number the drawing depends on.
             const double parts[] = {x - ix,
                                     y - iy,
@@ -1054,7 +1181,7 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
             const unsigned long id = m_fontId;
             key.assign(reinterpret_cast<const char*>(parts), sizeof parts);
             key.append(reinterpret_cast<const char*>(&id), sizeof id);
-            key += utf8;
+            key.append(reinterpret_cast<const char*>(text), units * sizeof(UChar));
             if (key == m_sharpText.key && m_sharpText.w > 0) {
                 const SharpText& t = m_sharpText;
                 return copyKept(t.x0, t.y0, t.w, t.h, t.mask.data());
@@ -1081,8 +1208,9 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
             return false;
         cairo_glyph_t* glyphs = nullptr;
         int count = 0;
+        const std::string& u8 = text8();
         if (cairo_scaled_font_text_to_glyphs(cairo_get_scaled_font(mc), f.xOffset * size * f.xScale,
-                                             0, utf8.c_str(), int(utf8.size()), &glyphs, &count,
+                                             0, u8.c_str(), int(u8.size()), &glyphs, &count,
                                              nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
             return false;
         cairo_matrix_t m;
@@ -1193,7 +1321,7 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
                 cairo_glyph_path(mc, &glyphs[i], 1);
             } else {
                 cairo_text_extents_t ext;
-                cairo_text_extents(mc, utf8.c_str(), &ext);
+                cairo_text_extents(mc, u8.c_str(), &ext);
                 cairo_rectangle(mc, 0, f.underlineOffset * size, ext.x_advance,
                                 f.underlineThickness * size);
             }
@@ -1239,8 +1367,10 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
         GBox whole = drawnBox;
         whole.add(buffer->coverageBox());
         const GBox all = buffer->coverageBox();
-        if (!key.empty() && alone && !whole.empty() && whole.x0 > 0 && whole.y0 > 0 &&
-            whole.x1 < buffer->getWidth() && whole.y1 < buffer->getHeight()) {
+        const bool inside = !whole.empty() && insideBuffer(buffer, whole);
+        if (!inside)
+            clean = false;
+        if (!key.empty() && alone && inside) {
             SharpText& t = m_sharpText;
             t.x0 = all.x0 - int(ix);
             t.y0 = all.y0 - int(iy);
@@ -1254,7 +1384,7 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
                             size_t(t.w));
             t.key = key;
             if (t.w > 0)
-                keepText(key, t.x0, t.y0, t.w, t.h, t.mask.data());
+                keepText(key, t.x0, t.y0, t.w, t.h, t.mask.data(), size_t(t.w));
         }
         return true;
     };
@@ -1264,13 +1394,41 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
     // pixels blending each gives (a halo costs one blend, not eight).
     const GColor colour = m_color.to8();
     if (n > 1 && !aa && m_effect == 0 && colour.alpha == 255) {
+        // The union of the copies is kept as one text, by the key of the
+        // first copy and every copy's fraction of a pixel and whole pixels
+        // off the first: a halo that comes again is one copy, not n.
+        thread_local std::string setKey;
+        setKey.clear();
+        const bool alone = buffer->coverageBox().empty();
+        const double ix = std::floor(xy[0]), iy = std::floor(xy[1]);
+        if (alone && n <= kMaxKeptCopies &&
+            haloKey(setKey, xy, n, angle, size, f, m_fontId, text, units)) {
+            KeptTexts& kept = keptTexts();
+            const auto found = kept.texts.find(setKey);
+            if (found != kept.texts.end() && found->second.w > 0) {
+                const KeptText& t = found->second;
+                const GBox box = keptBox(int(ix), int(iy), t.x0, t.y0, t.w, t.h);
+                if (insideBuffer(buffer, box) && copyIntoCoverage(buffer, box, t.mask.data())) {
+                    blendSharp(buffer, colour, view);
+                    return;
+                }
+            }
+        } else {
+            setKey.clear();
+        }
         bool drawn = false;
+        clean = true;
         for (int i = 0; i < n; ++i) {
             x = xy[2 * i];
             y = xy[2 * i + 1];
             if (std::isfinite(x) && std::isfinite(y) && sharp(0, 0))
                 drawn = true;
+            else
+                clean = false;
         }
+        const GBox all = buffer->coverageBox();
+        if (drawn && clean && !setKey.empty() && !all.empty() && insideBuffer(buffer, all))
+            keepCoverage(buffer, setKey, all, int(ix), int(iy));
         if (drawn)
             blendSharp(buffer, colour, view);
         else

@@ -702,4 +702,50 @@ TEST_F(Fonts, HaloCopiesInOnePassMatchOneByOne) {
     }
 }
 
+// A halo drawn again at the same fractions of a pixel is laid from the
+// union of its copies that the thread kept: whole pixels away, by the
+// buffer's edge, after a halo of another step or face, its pixels are those
+// of the same halo drawn afresh (the thread's texts dropped).
+TEST_F(Fonts, HaloDrawnAgainMatchesTheSameHaloDrawnAfresh) {
+    struct Case {
+        int style;
+        double x, y, step;
+    } cases[] = {
+        {0, 20.3, 30.6, 1}, {0, 37.3, 21.6, 1}, {0, 1.3, 30.6, 1},
+        {0, 90.3, 55.6, 1}, {0, 20.3, 30.6, 2}, {int(FS_BOLD), 20.3, 30.6, 1},
+        {0, 20.3, 30.6, 1},
+    };
+    const double off[8][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    auto draw = [&off](Scene& s, GImpulseFont* f, const Case& c) {
+        double xy[16];
+        for (int i = 0; i < 8; ++i) {
+            xy[2 * i] = c.x + off[i][0] * c.step;
+            xy[2 * i + 1] = c.y + off[i][1] * c.step;
+        }
+        GColor halo(255, 255, 230, 40), ink(255, 20, 20, 120);
+        s.g->setFont(f);
+        f->setFontColor(halo);
+        s.g->drawTextCopies(xy, 8, u"Halo Wg", 0);
+        f->setFontColor(ink);
+        s.g->drawText(c.x, c.y, u"Halo Wg", 0);
+    };
+    for (const Case& c : cases) {
+        TOruRef<GImpulseFont> f(font());
+        ASSERT_TRUE(f->setFont(u"DejaVu Sans", 14, c.style, ES_NONE));
+        Scene first(120, 60), again(120, 60), fresh(120, 60);
+        draw(first, f.get(), Case{c.style, c.x + 7, c.y - 3, c.step});
+        draw(again, f.get(), c);
+        hsGFaceCache::Clear();
+        TOruRef<GImpulseFont> g(font());
+        ASSERT_TRUE(g->setFont(u"DejaVu Sans", 14, c.style, ES_NONE));
+        draw(fresh, g.get(), c);
+        int differ = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 120; ++x)
+                differ += std::memcmp(again.px(x, y), fresh.px(x, y), 4) != 0;
+        EXPECT_EQ(differ, 0) << c.x << "," << c.y << " step " << c.step << " style " << c.style;
+        EXPECT_GT(fresh.countNonWhite(), 100) << c.x << "," << c.y;
+    }
+}
+
 } // namespace

@@ -211,7 +211,7 @@ int LabelEngine::labelStringLengthCmp(LabelInfoRec* a, LabelInfoRec* b,
                                       SkipListIterator<LabelInfoRec>*) {
     if (a->theme != b->theme)
         return a->theme < b->theme ? -1 : 1;
-    int32_t la = u_strlen(a->text), lb = u_strlen(b->text);
+    const int32_t la = a->textLength, lb = b->textLength;
     if (la != lb)
         return la < lb ? -1 : 1;
     const ThemeRec* t = a->theme;

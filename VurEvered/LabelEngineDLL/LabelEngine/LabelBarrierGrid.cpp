@@ -6,20 +6,28 @@
 
 namespace {
 
-// Cells a side: fine enough that a label's area meets a few dozen cells of a
-// dense map, coarse enough that a long barrier is filed in few of them.
-const int kCellsPerSide = 96;
+// Cells a side: a label's area meets a few cells, and a barrier is filed in
+// few of them (a barrier filed in many cells is met again in each cell a
+// query visits; the bounds test passes the unrelated ones of a cell fast).
+const int kCellsPerSide = 32;
 static_assert(kCellsPerSide <= 65535, "cell numbers are 16 bits");
+// Words of a row's bits of cells holding barriers.
+const size_t kWordsPerRow = (kCellsPerSide + 63) / 64;
+
+// Barriers made room for at the start.
+const size_t kEntryRoom = 512;
+
+// Hits of a query up to which they are put in order one by one.
+const size_t kFewHits = 24;
 
 } // namespace
 
 void LabelBarrierGrid::reset(double width, double height) {
-    m_cells.clear();
+    m_heads.clear();
+    m_filled.clear();
+    m_links.clear();
     m_entries.clear();
     m_hits.clear();
-    m_merged.clear();
-    m_runs.clear();
-    m_mergedRuns.clear();
     m_out.clear();
     m_usable = false;
     if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height))
@@ -29,10 +37,15 @@ void LabelBarrierGrid::reset(double width, double height) {
         m_ny = kCellsPerSide;
         m_cellW = width / m_nx;
         m_cellH = height / m_ny;
-        m_cells.resize(static_cast<size_t>(m_nx) * static_cast<size_t>(m_ny));
+        m_heads.assign(static_cast<size_t>(m_nx) * static_cast<size_t>(m_ny), 0);
+        m_filled.assign(static_cast<size_t>(m_ny) * kWordsPerRow, 0);
+        // Room for the barriers of a map of some hundred labels.
+        m_entries.reserve(kEntryRoom);
+        m_links.reserve(16 * kEntryRoom);
         m_usable = true;
     } catch (const std::bad_alloc&) {
-        m_cells.clear();
+        m_heads.clear();
+        m_filled.clear();
     }
 }
 
@@ -55,28 +68,36 @@ bool LabelBarrierGrid::add(const void* record, const double* bounds, double key)
     bool finite = std::isfinite(key);
     for (int i = 0; i < 4; ++i)
         finite = finite && std::isfinite(bounds[i]);
-    if (!finite || m_entries.size() >= UINT32_MAX) {
+    if (!finite || m_entries.size() >= UINT32_MAX - 1) {
         m_usable = false;
         return false;
     }
     try {
-        const uint32_t id = static_cast<uint32_t>(m_entries.size());
-        m_entries.push_back(Entry{record, {bounds[0], bounds[1], bounds[2], bounds[3]}});
         const int x0 = cellX(bounds[0]), x1 = cellX(bounds[2]);
         const int y0 = cellY(bounds[1]), y1 = cellY(bounds[3]);
-        for (int y = y0; y <= y1; ++y)
+        const size_t cells = static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(y1 - y0 + 1);
+        if (m_links.size() + cells >= UINT32_MAX) {
+            m_usable = false;
+            return false;
+        }
+        const uint32_t id = static_cast<uint32_t>(m_entries.size());
+        m_entries.push_back(Entry{record,
+                                  {bounds[0], bounds[1], bounds[2], bounds[3]},
+                                  key,
+                                  static_cast<uint16_t>(x0),
+                                  static_cast<uint16_t>(y0)});
+        size_t at = m_links.size();
+        m_links.resize(at + cells);
+        Link* links = m_links.data();
+        for (int y = y0; y <= y1; ++y) {
+            uint32_t* heads = m_heads.data() + static_cast<size_t>(y) * static_cast<size_t>(m_nx);
+            uint64_t* filled = m_filled.data() + static_cast<size_t>(y) * kWordsPerRow;
             for (int x = x0; x <= x1; ++x) {
-                std::vector<Item>& cell =
-                    m_cells[static_cast<size_t>(y) * static_cast<size_t>(m_nx) +
-                            static_cast<size_t>(x)];
-                // The newest barrier goes before the others of its key, as
-                // the index puts it. Most barriers arrive in no key order,
-                // but a cell is short.
-                auto at = std::lower_bound(cell.begin(), cell.end(), key,
-                                           [](const Item& it, double k) { return it.key < k; });
-                cell.insert(at,
-                            Item{key, id, static_cast<uint16_t>(x0), static_cast<uint16_t>(y0)});
+                links[at] = Link{id, heads[x]};
+                heads[x] = static_cast<uint32_t>(++at);
+                filled[x >> 6] |= uint64_t(1) << (x & 63);
             }
+        }
         return true;
     } catch (const std::bad_alloc&) {
         m_usable = false;
@@ -97,63 +118,61 @@ const std::vector<const void*>* LabelBarrierGrid::query(const double* area, doub
         return nullptr; // a NaN area: let the index walk decide
     if (!(keyLow < keyHigh))
         return &m_out;
-    // The hits of every cell the area meets, each cell's in the index's
-    // order: the key range [keyLow, keyHigh) of the cell, less the barriers
-    // away from the area. A barrier filed in several of the cells is taken
-    // only in the first of them that the query visits (the lowest row and
-    // column of both its cells and the query's).
+    // The barriers of every cell the area meets whose key lies in [keyLow,
+    // keyHigh) and whose bounds meet the area. A barrier filed in several of
+    // the cells is taken only in the first of them that the query visits
+    // (the lowest row and column of both its cells and the query's).
     m_hits.clear();
-    m_runs.clear();
     try {
         const int x0 = cellX(xmin), x1 = cellX(xmax);
         const int y0 = cellY(ymin), y1 = cellY(ymax);
-        auto keyBelow = [](const Item& it, double k) { return it.key < k; };
+        const Entry* entries = m_entries.data();
+        const Link* links = m_links.data();
         for (int y = y0; y <= y1; ++y) {
-            for (int x = x0; x <= x1; ++x) {
-                const std::vector<Item>& cell =
-                    m_cells[static_cast<size_t>(y) * static_cast<size_t>(m_nx) +
-                            static_cast<size_t>(x)];
-                if (cell.empty())
-                    continue;
-                const Item* e = cell.data() + cell.size();
-                const size_t start = m_hits.size();
-                for (const Item* it = std::lower_bound(cell.data(), e, keyLow, keyBelow);
-                     it != e && it->key < keyHigh; ++it) {
-                    if (std::max<int>(it->cx, x0) != x || std::max<int>(it->cy, y0) != y)
-                        continue;
-                    const double* bb = m_entries[it->id].bounds;
-                    if (bb[2] >= xmin && bb[0] <= xmax && bb[3] >= ymin && bb[1] <= ymax)
-                        m_hits.push_back(*it);
+            const uint32_t* heads = m_heads.data() + static_cast<size_t>(y) * m_nx;
+            const uint64_t* filled = m_filled.data() + static_cast<size_t>(y) * kWordsPerRow;
+            // Only the cells of the row that hold barriers.
+            for (int w = x0 >> 6; w <= x1 >> 6; ++w) {
+                const int lo = std::max(x0 - 64 * w, 0), hi = std::min(x1 - 64 * w, 63);
+                uint64_t bits = filled[w] & (~uint64_t(0) << lo) & (~uint64_t(0) >> (63 - hi));
+                for (; bits; bits &= bits - 1) {
+                    const int x = 64 * w + __builtin_ctzll(bits);
+                    for (uint32_t l = heads[x]; l != 0; l = links[l - 1].next) {
+                        const uint32_t id = links[l - 1].entry;
+                        const Entry& e = entries[id];
+                        if (!(e.key >= keyLow && e.key < keyHigh))
+                            continue;
+                        if (std::max<int>(e.cx, x0) != x || std::max<int>(e.cy, y0) != y)
+                            continue;
+                        const double* bb = e.bounds;
+                        if (bb[2] >= xmin && bb[0] <= xmax && bb[3] >= ymin && bb[1] <= ymax)
+                            m_hits.push_back(id);
+                    }
                 }
-                if (m_hits.size() > start)
-                    m_runs.push_back(start);
             }
         }
-        // Merge the cells' runs pairwise until one is left.
-        auto before = [](const Item& a, const Item& b) {
-            return a.key < b.key || (a.key == b.key && a.id > b.id);
+        // The index's order: ascending key, the later barrier first among
+        // equal keys.
+        auto before = [entries](uint32_t a, uint32_t b) {
+            const double ka = entries[a].key, kb = entries[b].key;
+            return ka < kb || (ka == kb && a > b);
         };
-        while (m_runs.size() > 1) {
-            m_merged.resize(m_hits.size());
-            m_mergedRuns.clear();
-            const size_t n = m_runs.size();
-            for (size_t r = 0; r < n; r += 2) {
-                const size_t b = m_runs[r];
-                const size_t m = r + 1 < n ? m_runs[r + 1] : m_hits.size();
-                const size_t e = r + 2 < n ? m_runs[r + 2] : m_hits.size();
-                std::merge(m_hits.begin() + static_cast<std::ptrdiff_t>(b),
-                           m_hits.begin() + static_cast<std::ptrdiff_t>(m),
-                           m_hits.begin() + static_cast<std::ptrdiff_t>(m),
-                           m_hits.begin() + static_cast<std::ptrdiff_t>(e),
-                           m_merged.begin() + static_cast<std::ptrdiff_t>(b), before);
-                m_mergedRuns.push_back(b);
+        uint32_t* hits = m_hits.data();
+        const size_t n = m_hits.size();
+        if (n <= kFewHits) {
+            for (size_t i = 1; i < n; ++i) {
+                const uint32_t h = hits[i];
+                size_t j = i;
+                for (; j > 0 && before(h, hits[j - 1]); --j)
+                    hits[j] = hits[j - 1];
+                hits[j] = h;
             }
-            m_hits.swap(m_merged);
-            m_runs.swap(m_mergedRuns);
+        } else {
+            std::sort(hits, hits + n, before);
         }
-        m_out.reserve(m_hits.size());
-        for (const Item& it : m_hits)
-            m_out.push_back(m_entries[it.id].record);
+        m_out.reserve(n);
+        for (size_t i = 0; i < n; ++i)
+            m_out.push_back(entries[hits[i]].record);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

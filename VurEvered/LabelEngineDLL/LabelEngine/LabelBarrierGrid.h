@@ -7,9 +7,9 @@
 // grid hands back just the barriers near an area, in the index's own order
 // (lowest y ascending, the later of equal ones first), so every test sees
 // the same barriers in the same order as a walk of the index would, less
-// those whose bounds lie away from the area. Each cell keeps its barriers in
-// that order, so a query merges the key ranges of the cells it meets instead
-// of sorting what it found.
+// those whose bounds lie away from the area. A cell chains the barriers
+// filed in it through one array of links (no storage of its own), and a
+// query puts the few it found in the index's order.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,18 +35,20 @@ class LabelBarrierGrid {
     bool usable() const { return m_usable; }
 
   private:
+    // A barrier: its record, bounds and key, and the first column and row
+    // of the cells it is filed in. Barriers are numbered in the order they
+    // were added: among equal keys the index puts the later first.
     struct Entry {
         const void* record;
         double bounds[4];
-    };
-    // A barrier filed in a cell: its key, its number (later barriers have
-    // higher numbers) and the first column and row of the cells it is filed
-    // in. A cell is ordered by ascending key, the higher number first among
-    // equal keys: the index's own order.
-    struct Item {
         double key;
-        uint32_t id;
         uint16_t cx, cy;
+    };
+    // A barrier filed in a cell and the link before it in the same cell
+    // (its number plus one; 0 ends the cell).
+    struct Link {
+        uint32_t entry;
+        uint32_t next;
     };
     int cellX(double x) const;
     int cellY(double y) const;
@@ -56,9 +58,10 @@ class LabelBarrierGrid {
     double m_cellW = 1;
     double m_cellH = 1;
     bool m_usable = false;
-    std::vector<std::vector<Item>> m_cells;
+    std::vector<uint32_t> m_heads;  // per cell: its newest link plus one, 0 for none
+    std::vector<uint64_t> m_filled; // per row of cells: a bit for each cell holding barriers
+    std::vector<Link> m_links;
     std::vector<Entry> m_entries;
-    std::vector<Item> m_hits, m_merged;       // a query's hits, cell by cell
-    std::vector<size_t> m_runs, m_mergedRuns; // where each cell's hits start
+    std::vector<uint32_t> m_hits; // a query's barriers
     std::vector<const void*> m_out;
 };

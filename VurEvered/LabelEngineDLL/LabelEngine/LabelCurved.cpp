@@ -208,6 +208,9 @@ void LabelEngine::freeWorkMemory() {
     m_cumulative.release();
     m_pieceBounds.release();
     m_stripBounds.release();
+    std::vector<int32_t>().swap(m_shapeParts);
+    std::vector<LE_Point>().swap(m_shapePoints);
+    std::vector<LE_Point>().swap(m_shapeWork);
     freeCurveMemory();
 }
 

@@ -625,6 +625,7 @@ LabelInfoRec* LabelEngine::insertLabel(const LabelInfoRec& rec) {
     }
     LabelInfoRec* data = SkipList<LabelInfoRec>::Data(n);
     *data = rec;
+    data->textLength = data->text ? u_strlen(data->text) : 0;
     m_labelList.SearchNode(data, nullptr);
     m_labelList.InsertStagedNode();
     return data;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <unicode/umachine.h>
+#include <vector>
 
 #include "Barriers.h"
 #include "LE_Point.h"
@@ -592,6 +593,11 @@ class LabelEngine {
     CurveCandidate m_bestCandidate;
     LabelVector<double> m_pieceBounds; // bounds of the curved band's pieces and groups of pieces
     LabelVector<double> m_stripBounds; // bounds of the straight strips of one search
-    long m_basePathCount;              // points of the curved base path under work
-    bool m_curveReversed;              // the base path under work reads against its vertices
+    // The shape under intake taken apart, and the points of one of its
+    // parts: kept from shape to shape.
+    std::vector<int32_t> m_shapeParts;
+    std::vector<LE_Point> m_shapePoints;
+    std::vector<LE_Point> m_shapeWork;
+    long m_basePathCount; // points of the curved base path under work
+    bool m_curveReversed; // the base path under work reads against its vertices
 };

@@ -31,10 +31,15 @@ double readF64(const unsigned char* p) {
 
 // A shape buffer taken apart; every count is checked against the buffer.
 struct ParsedShape {
+    ParsedShape(std::vector<int32_t>& partStore, std::vector<LE_Point>& pointStore)
+        : parts(partStore), points(pointStore) {
+        parts.clear();
+        points.clear();
+    }
     int kind = 0; // ThemeShapeEnum
     LabelEngine::ShapeBox box{0, 0, 0, 0};
-    std::vector<int32_t> parts;
-    std::vector<LE_Point> points;
+    std::vector<int32_t>& parts;
+    std::vector<LE_Point>& points;
 };
 
 // 0, or LE_ERR_SHAPEBUFFER for a malformed or truncated buffer,
@@ -202,7 +207,7 @@ int LabelEngine::LABENG_addShape(const void* shape, int64_t shapeBytes, const do
         return LabelEngine::LE_ERR_THEMEINDEX;
     ThemeRec* theme = &m_themes[m_currentTheme];
     try {
-        ParsedShape ps;
+        ParsedShape ps(m_shapeParts, m_shapePoints);
         int rc = parseShape(static_cast<const unsigned char*>(shape), shapeBytes, ps);
         if (rc < 0)
             return rc;
@@ -271,7 +276,7 @@ int LabelEngine::LABENG_addShape(const void* shape, int64_t shapeBytes, const do
                 double pair[2] = {H, W};
                 if (theme->position & PlaceCrosswise)
                     std::swap(pair[0], pair[1]);
-                std::vector<LE_Point> work;
+                std::vector<LE_Point>& work = m_shapeWork;
                 const int parts = static_cast<int>(ps.parts.size());
                 for (int k = 0; k < parts; ++k) {
                     const int from = ps.parts[static_cast<size_t>(k)];
@@ -325,7 +330,7 @@ int LabelEngine::LABENG_addShape(const void* shape, int64_t shapeBytes, const do
                 }
             } else {
                 const int parts = static_cast<int>(ps.parts.size());
-                std::vector<LE_Point> ring;
+                std::vector<LE_Point>& ring = m_shapeWork;
                 for (int k = 0; k < parts; ++k) {
                     const int from = ps.parts[static_cast<size_t>(k)];
                     const int to = k + 1 < parts ? ps.parts[static_cast<size_t>(k) + 1]

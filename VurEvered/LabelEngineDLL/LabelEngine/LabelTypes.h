@@ -85,9 +85,10 @@ struct LabelInfoRec {
     const UChar* text; // in the name pool: equal texts share one pointer
     void* user;        // the caller's pointer given with the shape
     ThemeRec* theme;
-    int32_t recordId;   // shape record id, -1 when merged into another candidate
-    int32_t pointCount; // points of a line piece; 1 for points and areas
-    int32_t sequence;   // ordinal of the shape, from 1 over all themes
+    int32_t recordId;       // shape record id, -1 when merged into another candidate
+    int32_t pointCount;     // points of a line piece; 1 for points and areas
+    int32_t sequence;       // ordinal of the shape, from 1 over all themes
+    int32_t textLength = 0; // UTF-16 units of text, set as the candidate enters the list
 };
 
 // A candidate path for a curved line label: an x-monotone run of a line part.

@@ -150,6 +150,40 @@ TEST_F(TextLabelTest, HaloAroundTheText) {
     EXPECT_GT(colored(35, 45, 110, 75, 0, 0, 0, 60), 5);
 }
 
+// The engine sizes a feature's label and then asks for its name: each name
+// is that feature's text in the label's settings as they stand, whichever
+// feature was sized before.
+TEST_F(TextLabelTest, NamesFollowTheFeatureAndTheSettingsAfterASize) {
+    TOruRef<IOruFeature> a(feature(point(1, 1), {{"NAME", text("Alpha")}, {"CODE", text("a1")}}));
+    TOruRef<IOruFeature> b(feature(point(2, 2), {{"NAME", text("Beta")}, {"CODE", text("b2")}}));
+    struct Step {
+        IOruFeature* sized; // null: no size asked for
+        int field;          // 0 NAME, 1 CODE
+        int printMode;
+        IOruFeature* named;
+        const char* name;
+    } steps[] = {
+        {a.get(), 0, 0, a.get(), "Alpha"}, {a.get(), 0, 0, b.get(), "Beta"},
+        {nullptr, 0, 0, a.get(), "Alpha"}, {b.get(), 1, 0, b.get(), "b2"},
+        {a.get(), 0, 1, a.get(), "ALPHA"}, {b.get(), 0, 0, b.get(), "Beta"},
+    };
+    for (const Step& st : steps) {
+        label->setField(U("NAME"));
+        label->setPrintMode(0);
+        double w = 0, h = 0;
+        if (st.sized) {
+            ASSERT_EQ(label->getSize(st.sized, &w, &h), 1);
+        }
+        label->setField(U(st.field ? "CODE" : "NAME"));
+        label->setPrintMode(st.printMode);
+        COruUString name;
+        ASSERT_EQ(label->getFeatureName(st.named, name), 1);
+        EXPECT_EQ(name, U(st.name));
+        ASSERT_EQ(label->getFeatureName(st.named, name), 1);
+        EXPECT_EQ(name, U(st.name)) << "asked again";
+    }
+}
+
 TEST_F(TextLabelTest, PlacedByTheLabelEngine) {
     TOruRef<ILabelEngine> engine(CreateLabelEngine());
     ASSERT_NE(engine.get(), nullptr);
