@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "COruClipRegion.h"
 #include "COruCoordSys.h"
 #include "COruPolygonImpl.h"
 #include "COruString.h"
@@ -27,6 +28,7 @@
 #include "OruProjectGeometry.h"
 #include "kellgeomops.h"
 #include "kellutil.h"
+#include "projeng.h"
 
 namespace {
 
@@ -330,25 +332,237 @@ IOruGeometry* FilterGeometryApplicator(IOruGeometry* geometry, IOruPointApplicat
 
 namespace {
 
-IOruFeatureGeometry* projectFilterPolygon(IOruPolygon* polygon, IOruCoordSys* source,
-                                          IOruCoordSys* target) {
+// One rectangle of a carried filter, in the target's coordinates.
+struct CarriedRect {
+    double minX, minY, maxX, maxY;
+};
+
+// The envelope of every ring; NaN envelopes are left out.
+void ringRects(IOruPolygon* polygon, std::vector<CarriedRect>& out) {
+    TOruRef<IOruRingCollection> rings(polygon ? polygon->getRings() : nullptr);
+    const long n = rings ? rings->getCount() : 0;
+    for (long i = 0; i < n; ++i) {
+        TOruRef<IOruRing> ring(rings->getRing(i));
+        TOruRef<IOruEnvelope> e(ring ? ring->getEnvelope() : nullptr);
+        if (!e)
+            continue;
+        CarriedRect r{e->getMinX(), e->getMinY(), 0.0, 0.0};
+        r.maxX = r.minX + e->getWidth();
+        r.maxY = r.minY + e->getHeight();
+        if (std::isnan(r.minX) || std::isnan(r.minY) || std::isnan(r.maxX) || std::isnan(r.maxY))
+            continue;
+        out.push_back(r);
+    }
+}
+
+// Where the map of a system that shows the whole world is cut: the meridian
+// opposite its central meridian, as a WGS 84 longitude in [-180, 180). On a
+// prime meridian other than Greenwich (or a central meridian other than 0)
+// it is not the 180th. False for a system whose map is no whole world.
+bool seamLongitude(IOruCoordSys* cs, double& seam) {
+    if (!cs || cs->isNull() || cs->isWgs84() || !cs->isWorld())
+        return false;
+    double f = pe_unit_factor(pe_geogcs_unit(pe_projcs_geogcs(cs->getPECoordSys())));
+    if (!(f > 0))
+        f = M_PI / 180.0;
+    COruPt p(cs->getCentralMeridian() + M_PI / f, 0.0);
+    if (cs->toWgs84(p) != 1 || !std::isfinite(p.x))
+        return false;
+    seam = wrapLongitude(p.x);
+    return true;
+}
+
+// A ring of the filter in WGS 84 that lies within one turn east of the
+// seam, and whether it reaches the seam on its west or east side.
+struct SeamPiece {
+    std::vector<COruPt> points;
+    bool west = false, east = false;
+};
+
+// Points on the seam are moved this far (degrees) into their piece, so that
+// they project onto their own side of the map and not onto the other edge.
+const double kSeamInset = 1e-7;
+
+// The filter polygon (WGS 84) cut at the seam, each piece moved into the
+// turn [seam, seam + 360]. False when the polygon has no usable envelope or
+// spans more than two turns.
+bool cutAtSeam(IOruPolygon* polygon, double seam, std::vector<SeamPiece>& pieces) {
+    TOruRef<IOruEnvelope> e(polygon ? polygon->getEnvelope() : nullptr);
+    if (!e)
+        return false;
+    const double minX = e->getMinX(), minY = e->getMinY();
+    const double maxX = minX + e->getWidth(), maxY = minY + e->getHeight();
+    if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) ||
+        !std::isfinite(maxY) || maxX - minX > 720.0)
+        return false;
+    const double first = std::floor((minX - seam) / 360.0);
+    const double last = std::fmax(first, std::ceil((maxX - seam) / 360.0) - 1.0);
+    for (double k = first; k <= last; ++k) {
+        const double west = seam + 360.0 * k;
+        TOruRef<IOruPolygon> part;
+        if (first == last)
+            part.reset(oruWithRef(polygon));
+        else
+            part.reset(COruClipRegion(west, west + 360.0, minY - 1.0, maxY + 1.0).clip(polygon));
+        TOruRef<IOruRingCollection> rings(part ? part->getRings() : nullptr);
+        const long n = rings ? rings->getCount() : 0;
+        for (long i = 0; i < n; ++i) {
+            TOruRef<IOruRing> ring(rings->getRing(i));
+            TOruRef<IOruPointCollection> pc(ring ? ring->getPoints() : nullptr);
+            const long count = pc ? pc->getCount() : 0;
+            if (count < 2)
+                continue;
+            SeamPiece piece;
+            piece.points.resize(static_cast<size_t>(count));
+            double lo = 0, hi = 0;
+            for (long j = 0; j < count; ++j) {
+                COruPt& q = piece.points[static_cast<size_t>(j)];
+                pc->getXY(j, &q.x, &q.y);
+                q.x -= 360.0 * k;
+                lo = j == 0 ? q.x : std::fmin(lo, q.x);
+                hi = j == 0 ? q.x : std::fmax(hi, q.x);
+            }
+            if (first != last && !(hi > lo))
+                continue; // a touch of the seam, no piece
+            piece.west = lo <= seam + kSeamInset;
+            piece.east = hi >= seam + 360.0 - kSeamInset;
+            if (piece.west || piece.east)
+                for (COruPt& q : piece.points)
+                    q.x = std::fmin(std::fmax(q.x, seam + kSeamInset), seam + 360.0 - kSeamInset);
+            pieces.push_back(std::move(piece));
+        }
+    }
+    return true;
+}
+
+// The edges of a system's map, where a filter that reaches its seam is
+// widened to: the outline of the world (the PCS horizon) of a projected
+// system, the turn round the central meridian of a geographic one.
+class WorldEdges {
+  public:
+    explicit WorldEdges(IOruCoordSys* cs) {
+        if (cs->isGeographic()) {
+            double f = pe_unit_factor(pe_geogcs_unit(pe_projcs_geogcs(cs->getPECoordSys())));
+            if (!(f > 0))
+                f = M_PI / 180.0;
+            m_west = cs->getCentralMeridian() - M_PI / f;
+            m_east = cs->getCentralMeridian() + M_PI / f;
+            m_known = true;
+            return;
+        }
+        TOruRef<IOruFeatureGeometry> horizon(cs->getPCSHorizon());
+        TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(horizon.get(), ORU_IID_POLYGON);
+        TOruRef<IOruRingCollection> rings(pg ? pg->getRings() : nullptr);
+        const long n = rings ? rings->getCount() : 0;
+        for (long i = 0; i < n; ++i) {
+            TOruRef<IOruRing> ring(rings->getRing(i));
+            TOruRef<IOruPointCollection> pc(ring ? ring->getPoints() : nullptr);
+            m_outline.emplace_back();
+            for (long j = 0; pc && j < pc->getCount(); ++j) {
+                COruPt q;
+                pc->getXY(j, &q.x, &q.y);
+                if (std::isfinite(q.x) && std::isfinite(q.y))
+                    m_outline.back().push_back(q);
+            }
+        }
+    }
+
+    // The rectangle widened to the map's west and/or east edge between its
+    // own south and north.
+    void widen(CarriedRect& r, bool west, bool east) const {
+        if (m_known) {
+            if (west)
+                r.minX = std::fmin(r.minX, m_west);
+            if (east)
+                r.maxX = std::fmax(r.maxX, m_east);
+            return;
+        }
+        double lo = r.minX, hi = r.maxX;
+        for (const std::vector<COruPt>& ring : m_outline) {
+            for (size_t j = 1; j < ring.size(); ++j) {
+                const COruPt& p = ring[j - 1];
+                const COruPt& q = ring[j];
+                // The segment's part between the rectangle's south and north.
+                const double y0 = std::fmax(std::fmin(p.y, q.y), r.minY);
+                const double y1 = std::fmin(std::fmax(p.y, q.y), r.maxY);
+                if (y0 > y1)
+                    continue;
+                double x0 = p.x, x1 = q.x;
+                if (p.y != q.y) {
+                    x0 = p.x + (q.x - p.x) * (y0 - p.y) / (q.y - p.y);
+                    x1 = p.x + (q.x - p.x) * (y1 - p.y) / (q.y - p.y);
+                }
+                lo = std::fmin(lo, std::fmin(x0, x1));
+                hi = std::fmax(hi, std::fmax(x0, x1));
+            }
+        }
+        if (west)
+            r.minX = lo;
+        if (east)
+            r.maxX = hi;
+    }
+
+  private:
+    std::vector<std::vector<COruPt>> m_outline;
+    double m_west = 0, m_east = 0;
+    bool m_known = false;
+};
+
+// Projects the filter (WGS 84) into the target and adds its rectangles. In
+// a system that shows the whole world, the filter is cut at the map's seam
+// first: a ring that crosses it has the map's edge inside it, which its
+// projected points (all on the ring) never reach. A piece that reaches the
+// seam reaches the edge of the map there: its rectangle goes out to it.
+void carryFromWgs84(IOruCoordSys* wgs, IOruCoordSys* target, IOruFeatureGeometry* filter,
+                    std::vector<CarriedRect>& out) {
+    TOruRef<IOruPolygon> polygon = oruQuery<IOruPolygon>(filter, ORU_IID_POLYGON);
+    double seam = 0;
+    std::vector<SeamPiece> pieces;
+    if (!polygon || !seamLongitude(target, seam) || !cutAtSeam(polygon.get(), seam, pieces)) {
+        projectFromTo(wgs, target, filter);
+        stepCode("--projected to %d--", target->getID());
+        ringRects(polygon.get(), out);
+        return;
+    }
+    polygon.reset();
+    stepCode("--cut at the seam: %d pieces--", static_cast<int>(pieces.size()));
+    const WorldEdges edges(target);
+    for (SeamPiece& piece : pieces) {
+        unsigned long start = 0;
+        TOruRef<COruPolygonImpl> pg(new COruPolygonImpl(
+            piece.points.data(), static_cast<unsigned long>(piece.points.size()), 1, &start, 0,
+            nullptr, 0.0));
+        if (!pg)
+            continue;
+        projectFromTo(wgs, target, pg.get());
+        const size_t before = out.size();
+        ringRects(pg.get(), out);
+        if (piece.west || piece.east)
+            for (size_t i = before; i < out.size(); ++i)
+                edges.widen(out[i], piece.west, piece.east);
+    }
+    stepCode("--projected to %d--", target->getID());
+}
+
+// The rectangles of the filter carried from source into target.
+void carryFilterPolygon(IOruPolygon* polygon, IOruCoordSys* source, IOruCoordSys* target,
+                        std::vector<CarriedRect>& out) {
     TOruRef<IOruFeatureGeometry> original =
         oruQuery<IOruFeatureGeometry>(polygon, ORU_IID_FEATUREGEOMETRY);
     if (!original)
-        return nullptr;
+        return;
     if (g_oruCsysTrace.projection || g_oruCsysTrace.applicator)
         traceCoordSystems(source, target, "FilterEnvelopeApplicator");
     TOruRef<IOruFeatureGeometry> work(workingCopy(original.get()));
     if (!work)
-        return nullptr;
+        return;
     densifyByWidth(work.get());
     if (source->isWgs84()) {
         step("--wgs84 source--");
         quickClipToGCSHorizon(target, work.get());
         step("--clipped to GCS horizon--", work.get());
-        projectFromTo(source, target, work.get());
-        stepCode("--projected to %d--", target->getID());
-        return work.take();
+        carryFromWgs84(source, target, work.get(), out);
+        return;
     }
     if (target->isWgs84()) {
         stepCode("--%d source--", source->getID());
@@ -362,21 +576,20 @@ IOruFeatureGeometry* projectFilterPolygon(IOruPolygon* polygon, IOruCoordSys* so
         step("--clipped to GCS horizon--", r.get());
         wgs84Fix(r.get());
         step("--Wgs84 fix--", r.get());
-        return r.take();
+        ringRects(TOruRef<IOruPolygon>(oruQuery<IOruPolygon>(r.get(), ORU_IID_POLYGON)).get(), out);
+        return;
     }
     stepCode("--%d source--", source->getID());
     TOruRef<IOruCoordSys> wgs(newWgs84());
     if (!wgs)
-        return nullptr;
+        return;
     TOruRef<IOruFeatureGeometry> r(projectToWgs84WithHorizon(source, wgs.get(), work.get()));
     step("--projected to wgs84 with horizon--", r.get());
     if (GeoNormalize(r.get(), source))
         step("--GeoNormalized--", r.get());
     quickClipToGCSHorizon(target, r.get());
     step("--clipped to GCS horizon--", r.get());
-    projectFromTo(wgs.get(), target, r.get());
-    stepCode("--projected to %d--", target->getID());
-    return r.take();
+    carryFromWgs84(wgs.get(), target, r.get(), out);
 }
 
 } // namespace
@@ -389,38 +602,21 @@ IOruGeometry* FilterEnvelopeApplicator(IOruGeometry* geometry, IOruPointApplicat
     TOruRef<IOruPolygon> polygon = oruQuery<IOruPolygon>(geometry, ORU_IID_POLYGON);
     if (!polygon)
         return nullptr;
-    TOruRef<IOruFeatureGeometry> projected(
-        projectFilterPolygon(polygon.get(), source.get(), target.get()));
-    TOruRef<IOruPolygon> pg = oruQuery<IOruPolygon>(projected.get(), ORU_IID_POLYGON);
-    if (!pg) {
+    std::vector<CarriedRect> rects;
+    carryFilterPolygon(polygon.get(), source.get(), target.get(), rects);
+    if (rects.empty()) {
         step("--return NULL--");
         return nullptr;
     }
-    TOruRef<IOruRingCollection> rings(pg->getRings());
-    const long n = rings ? rings->getCount() : 0;
     std::vector<COruPt> points;
     std::vector<unsigned long> starts;
-    for (long i = 0; i < n; ++i) {
-        TOruRef<IOruRing> ring(rings->getRing(i));
-        if (!ring)
-            continue;
-        TOruRef<IOruEnvelope> e(ring->getEnvelope());
-        if (!e)
-            continue;
-        double minX = e->getMinX(), minY = e->getMinY();
-        double maxX = minX + e->getWidth(), maxY = minY + e->getHeight();
-        if (std::isnan(minX) || std::isnan(minY) || std::isnan(maxX) || std::isnan(maxY))
-            continue;
+    for (const CarriedRect& r : rects) {
         starts.push_back(static_cast<unsigned long>(points.size()));
-        points.emplace_back(minX, minY);
-        points.emplace_back(minX, maxY);
-        points.emplace_back(maxX, maxY);
-        points.emplace_back(maxX, minY);
-        points.emplace_back(minX, minY);
-    }
-    if (starts.empty()) {
-        step("--return NULL--");
-        return nullptr;
+        points.emplace_back(r.minX, r.minY);
+        points.emplace_back(r.minX, r.maxY);
+        points.emplace_back(r.maxX, r.maxY);
+        points.emplace_back(r.maxX, r.minY);
+        points.emplace_back(r.minX, r.minY);
     }
     COruPolygonImpl* out = new COruPolygonImpl(
         points.data(), static_cast<unsigned long>(points.size()),

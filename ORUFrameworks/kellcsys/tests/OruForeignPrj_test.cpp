@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -264,4 +265,248 @@ TEST(OruForeignPrjTest, CountriesLandOnTheirPlacesOfAWebMercatorMap) {
     }
     EXPECT_EQ(found, 4);
     GDALClose(ds);
+}
+
+namespace {
+
+const char* const kGeog10E =
+    "GEOGCS[\"WGS 84 10E\",DATUM[\"WGS_1984\",SPHEROID[\"WGS84\",6378137,"
+    "298.257223563]],PRIMEM[\"10E\",10],UNIT[\"degree\",0.0174532925199433]]";
+
+// The systems a map's area is carried into, as the data's .prj names them.
+enum class Layer { Wagner10E, WagnerGreenwich, Geog10E, Wgs84 };
+
+std::string layerText(Layer layer) {
+    std::string text = wagnerPrjText();
+    if (layer == Layer::WagnerGreenwich)
+        text.replace(text.find("PRIMEM[\"10E\",10]"), 16, "PRIMEM[\"Greenwich\",0]");
+    return layer == Layer::Geog10E ? std::string(kGeog10E) : text;
+}
+
+TOruRef<COruCoordSys> layerCs(Layer layer) {
+    return layer == Layer::Wgs84 ? makeCs(4326) : makeCsText(layerText(layer).c_str());
+}
+
+// Where GDAL puts lon/lat points of WGS 84 in the layer's system.
+struct OsrLayer {
+    explicit OsrLayer(Layer layer) {
+        CPLPushErrorHandler(CPLQuietErrorHandler);
+        std::string text = layerText(layer);
+        if (layer == Layer::Wagner10E || layer == Layer::WagnerGreenwich)
+            text.insert(text.rfind(']'), ",UNIT[\"metre\",1]");
+        ok = (layer == Layer::Wgs84 ? srs.importFromEPSG(4326) : srs.importFromWkt(text.c_str())) ==
+                 OGRERR_NONE &&
+             wgs84.importFromEPSG(4326) == OGRERR_NONE;
+        srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        if (ok)
+            forward.reset(OGRCreateCoordinateTransformation(&wgs84, &srs));
+        ok = ok && forward;
+        geographic = layer == Layer::Geog10E || layer == Layer::Wgs84;
+    }
+    ~OsrLayer() { CPLPopErrorHandler(); }
+    bool place(double lon, double lat, double& x, double& y) const {
+        x = lon;
+        y = lat;
+        if (!forward->Transform(1, &x, &y))
+            return false;
+        if (geographic) // the layer's longitudes lie within one turn
+            x = std::remainder(x, 360.0);
+        return true;
+    }
+    OGRSpatialReference srs, wgs84;
+    std::unique_ptr<OGRCoordinateTransformation> forward;
+    bool ok = false, geographic = false;
+};
+
+struct Rect {
+    double minX, minY, maxX, maxY;
+    bool holds(double x, double y) const {
+        return x >= minX && x <= maxX && y >= minY && y <= maxY;
+    }
+};
+
+} // namespace
+
+TEST(OruForeignPrjTest, MapAreaCarriedIntoTheLayersSystemCoversWhatTheMapShows) {
+    // A map's area in lon/lat, requested in web Mercator (or in lon/lat), as
+    // the map grows it (by 1 %) and carries it into the layer's system for
+    // the search: every point of the area must lie in the carried filter, at
+    // the place GDAL gives it in that system. The Wagner layer's map is cut
+    // at 170W, not at the 180th meridian.
+    struct Case {
+        const char* what;
+        int request;
+        Layer layer;
+        double west, south, east, north;
+    } const cases[] = {
+        {"whole world", 3857, Layer::Wagner10E, -180, -85, 180, 85},
+        {"east of 169W", 3857, Layer::Wagner10E, -169, -85, 180, 85},
+        {"west of 170E", 3857, Layer::Wagner10E, -180, -85, 170, 85},
+        {"Central America", 3857, Layer::Wagner10E, -130, -10, -50, 40},
+        {"over the seam", 3857, Layer::Wagner10E, -178, 40, -160, 60},
+        {"whole world in lon/lat", 4326, Layer::Wagner10E, -180, -85, 180, 85},
+        {"lon/lat layer", 3857, Layer::Wgs84, -180, -85, 180, 85},
+        {"lon/lat layer on 10E", 3857, Layer::Geog10E, -180, -85, 180, 85},
+        {"Greenwich Wagner", 3857, Layer::WagnerGreenwich, -180, -85, 180, 85},
+        {"Greenwich Wagner, region", 3857, Layer::WagnerGreenwich, -130, -10, -50, 40},
+    };
+    const double radius = 6378137.0, rad = M_PI / 180.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OsrLayer osr(c.layer);
+        ASSERT_TRUE(osr.ok);
+        double x0 = c.west, y0 = c.south, x1 = c.east, y1 = c.north;
+        if (c.request == 3857) {
+            x0 = radius * x0 * rad;
+            x1 = radius * x1 * rad;
+            y0 = radius * std::log(std::tan(M_PI / 4 + y0 * rad / 2));
+            y1 = radius * std::log(std::tan(M_PI / 4 + y1 * rad / 2));
+        }
+        const double gx = (x1 - x0) * 0.005, gy = (y1 - y0) * 0.005;
+        TOruRef<COruPolygonImpl> area(makePolygon(
+            {{{x0 - gx, y0 - gy}, {x0 - gx, y1 + gy}, {x1 + gx, y1 + gy}, {x1 + gx, y0 - gy}}}));
+        TOruRef<COruCoordSys> from(makeCs(c.request));
+        TOruRef<COruCoordSys> to(layerCs(c.layer));
+        TOruRef<COruPointCoordSysApplicator> a(
+            new COruPointCoordSysApplicator(*from.get(), *to.get()));
+        TOruRef<IOruGeometry> carried(FilterEnvelopeApplicator(area.get(), *a.get()));
+        ASSERT_TRUE(carried);
+        std::vector<Rect> rects;
+        for (const Pts& ring : partsOf(carried.get())) {
+            ASSERT_EQ(ring.size(), 5u);
+            rects.push_back({ring[0].x, ring[0].y, ring[2].x, ring[2].y});
+        }
+        // Where GDAL puts a grid of the area (every half degree, edges and
+        // the seam's meridian included): the envelope of the map's area and
+        // of the area grown.
+        auto image = [&](double west, double south, double east, double north, auto&& each) {
+            Rect e{1e300, 1e300, -1e300, -1e300};
+            const int nx = static_cast<int>(std::ceil((east - west) / 0.5));
+            const int ny = static_cast<int>(std::ceil((north - south) / 0.5));
+            for (int i = 0; i <= nx; ++i) {
+                for (int j = 0; j <= ny; ++j) {
+                    const double lon = std::fmin(west + 0.5 * i, east);
+                    const double lat = std::fmin(south + 0.5 * j, north);
+                    double x, y;
+                    if (!osr.place(lon, lat, x, y))
+                        continue;
+                    e = {std::fmin(e.minX, x), std::fmin(e.minY, y), std::fmax(e.maxX, x),
+                         std::fmax(e.maxY, y)};
+                    each(lon, lat, x, y);
+                }
+            }
+            return e;
+        };
+        std::vector<std::array<double, 4>> shown;
+        const Rect shownBox = image(c.west, c.south, c.east, c.north,
+                                    [&](double lon, double lat, double x, double y) {
+                                        shown.push_back({lon, lat, x, y});
+                                    });
+        // Points on the filter's edge within rounding of the two programs.
+        const double tx = (shownBox.maxX - shownBox.minX) * 1e-9,
+                     ty = (shownBox.maxY - shownBox.minY) * 1e-9;
+        int missed = 0;
+        for (const auto& p : shown) {
+            bool in = false;
+            for (const Rect& r : rects)
+                in = in ||
+                     Rect{r.minX - tx, r.minY - ty, r.maxX + tx, r.maxY + ty}.holds(p[2], p[3]);
+            if (!in && ++missed <= 3)
+                ADD_FAILURE() << "lon " << p[0] << " lat " << p[1] << " (" << p[2] << ", " << p[3]
+                              << ") is not in the filter";
+        }
+        EXPECT_EQ(missed, 0);
+        // No wider than the grown area's envelope and a hundredth.
+        double gw = c.west - (c.east - c.west) * 0.005, ge = c.east + (c.east - c.west) * 0.005;
+        double gs = c.south - (c.north - c.south) * 0.005,
+               gn = c.north + (c.north - c.south) * 0.005;
+        if (c.request == 3857) {
+            gs = (2 * std::atan(std::exp((y0 - gy) / radius)) - M_PI / 2) / rad;
+            gn = (2 * std::atan(std::exp((y1 + gy) / radius)) - M_PI / 2) / rad;
+        }
+        const Rect grown =
+            image(std::fmax(gw, -180.0), std::fmax(gs, -85.0511), std::fmin(ge, 180.0),
+                  std::fmin(gn, 85.0511), [](double, double, double, double) {});
+        const double mx = (grown.maxX - grown.minX) * 0.01, my = (grown.maxY - grown.minY) * 0.01;
+        for (const Rect& r : rects) {
+            EXPECT_GE(r.minX, grown.minX - mx);
+            EXPECT_LE(r.maxX, grown.maxX + mx);
+            EXPECT_GE(r.minY, grown.minY - my);
+            EXPECT_LE(r.maxY, grown.maxY + my);
+        }
+    }
+}
+
+TEST(OruForeignPrjTest, WholeWorldMapKeepsEveryCountryWhole) {
+    // The countries of the Wagner data set (read by GDAL) against a whole
+    // world map's filter carried from web Mercator: the search keeps every
+    // one, and the clip to the filter keeps all of each that lies between
+    // 85S and 85N (all but Antarctica).
+    const char* shared = std::getenv("ORU_SHARED_DATA");
+    const std::string path =
+        std::string(shared ? shared : "") +
+        "/natural-earth-wagner7/50m_cultural/ne_50m_admin_0_countries_lakes.shp";
+    GDALAllRegister();
+    if (!OGRGeometryFactory::haveGEOS())
+        GTEST_SKIP() << "GDAL without GEOS";
+    struct Quiet {
+        Quiet() { CPLPushErrorHandler(CPLQuietErrorHandler); }
+        ~Quiet() { CPLPopErrorHandler(); }
+    } quiet;
+    std::unique_ptr<GDALDataset> ds(static_cast<GDALDataset*>(
+        GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr)));
+    if (!ds)
+        GTEST_SKIP() << "no " << path;
+
+    const double m = 20037508.342789244, y85 = 19971868.880408563;
+    TOruRef<COruPolygonImpl> area(makePolygon({{{-m * 1.005, -y85 * 1.005},
+                                                {-m * 1.005, y85 * 1.005},
+                                                {m * 1.005, y85 * 1.005},
+                                                {m * 1.005, -y85 * 1.005}}}));
+    TOruRef<COruCoordSys> merc(makeCs(3857));
+    TOruRef<COruCoordSys> wagner(makeCsText(wagnerPrjText().c_str()));
+    TOruRef<COruPointCoordSysApplicator> a(
+        new COruPointCoordSysApplicator(*merc.get(), *wagner.get()));
+    TOruRef<IOruGeometry> carried(FilterEnvelopeApplicator(area.get(), *a.get()));
+    ASSERT_TRUE(carried);
+    OGRMultiPolygon filter;
+    std::vector<Rect> rects;
+    for (const Pts& ring : partsOf(carried.get())) {
+        ASSERT_EQ(ring.size(), 5u);
+        rects.push_back({ring[0].x, ring[0].y, ring[2].x, ring[2].y});
+        OGRLinearRing lr;
+        for (const COruPt& p : ring)
+            lr.addPoint(p.x, p.y);
+        OGRPolygon pg;
+        pg.addRing(&lr);
+        filter.addGeometry(&pg);
+    }
+    std::unique_ptr<OGRGeometry> cover(filter.UnionCascaded());
+    ASSERT_TRUE(cover);
+
+    int countries = 0, kept = 0;
+    for (auto& feature : *ds->GetLayer(0)) {
+        OGRGeometry* g = feature->GetGeometryRef();
+        if (!g)
+            continue;
+        ++countries;
+        const std::string name = feature->GetFieldAsString("name");
+        SCOPED_TRACE(name);
+        OGREnvelope e;
+        g->getEnvelope(&e);
+        bool found = false;
+        for (const Rect& r : rects)
+            found = found ||
+                    (e.MinX <= r.maxX && r.minX <= e.MaxX && e.MinY <= r.maxY && r.minY <= e.MaxY);
+        kept += found ? 1 : 0;
+        if (name == "Antarctica")
+            continue;
+        std::unique_ptr<OGRGeometry> inside(g->Intersection(cover.get()));
+        ASSERT_TRUE(inside);
+        const double whole = OGR_G_Area(OGRGeometry::ToHandle(g));
+        EXPECT_NEAR(OGR_G_Area(OGRGeometry::ToHandle(inside.get())), whole, whole * 1e-9);
+    }
+    EXPECT_EQ(countries, 241);
+    EXPECT_EQ(kept, countries);
 }
