@@ -285,12 +285,13 @@ std::string denseMapService(const std::string& outputDir) {
         "</MAP></CONFIG></ADDSERVICE></ADMIN>");
 }
 
-// The run command's sample map and the dense map against their drawings by
-// the build before round joins were kept within a tenth of a pixel of their
-// circle instead of a fiftieth: at most 0.1% of the pixels may differ by 9 to
-// 64 in a channel and none by more (measured at 800x600: 4 of 480,000 pixels
-// of the sample map, 52 of the world map of the map bench, 158 of the dense
-// map, by at most 20).
+// The run command's sample map and the dense map against reference drawings:
+// at most 0.1% of the pixels may differ by 9 to 64 in a channel and none by
+// more. The sample's reference is the build's before round joins were kept
+// within a tenth of a pixel of their circle instead of a fiftieth (4 of
+// 480,000 pixels differed at 800x600, 52 of the map bench's world map, by at
+// most 20); the dense map's was drawn again once the map's filter, carried
+// into the Wagner VII countries' system, stopped leaving out the Americas.
 // MAPDRAWING_REGENERATE=1 writes the current drawings as the references.
 TEST_F(MapDrawing, SampleAndDenseMapsAsTheirReferenceDrawingsWithinTolerance) {
     std::string sample =
