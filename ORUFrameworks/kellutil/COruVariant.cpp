@@ -148,7 +148,6 @@ void COruVariant::holdObject(IOruObject* object, int type) {
     freeValue();
     m_value.obj = object;
     m_nType = type;
-    m_nPrecision = 0;
 }
 
 COruVariant::COruVariant(const COruDate& date) {

@@ -117,7 +117,7 @@ class COruVariant : public TOruObject<IOruObject>, public COruAllocated {
     COruVariant& operator=(const COruDate& date);
     COruVariant& operator=(int value);
     // Holds one reference to the geometry (type 8) in place of the old value,
-    // as a variant made from it does.
+    // as the assignment of a variant made from it does (the precision stays).
     template <class G, std::enable_if_t<std::is_base_of<IOruFeatureGeometry, G>::value, int> = 0>
     COruVariant& operator=(G* geometry) {
         holdObject(static_cast<IOruObject*>(geometry), ORU_VT_GEOMETRY);
