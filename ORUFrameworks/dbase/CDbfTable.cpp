@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -605,8 +606,11 @@ int CDbfTable::go(long recordNumber) {
         return DBF_END;
     if (recordNumber < 1 || static_cast<unsigned long>(recordNumber) > 0xFFFFFFFFul)
         return xb::XB_ERR_RANGE;
-    // Joined tables follow by text keys in the table's code page.
-    DbfConverterScope scope(*m_converter);
+    // Joined tables follow by text keys in the table's code page; a table
+    // alone converts nothing when it goes to a record.
+    std::optional<DbfConverterScope> scope;
+    if (m_relation->tables().size() > 1)
+        scope.emplace(*m_converter);
     const int rc = m_relation->go(static_cast<uint32_t>(recordNumber));
     m_nRecNo = recordNumber;
     return rc == xb::XB_EOF ? DBF_END : rc;

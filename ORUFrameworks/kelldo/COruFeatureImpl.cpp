@@ -40,6 +40,10 @@ void COruFeatureImpl::set(IOruFeatureGeometry* geometry) {
         oruReplace(m_pGeometry, geometry);
 }
 
+void COruFeatureImpl::setGeometry(IOruFeatureGeometry* geometry) {
+    oruReplace(m_pGeometry, geometry);
+}
+
 IOruField* COruFeatureImpl::getField(int i) const {
     return m_pRow ? m_pRow->getField(i) : nullptr;
 }

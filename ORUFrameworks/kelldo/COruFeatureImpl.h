@@ -20,6 +20,9 @@ class COruFeatureImpl : public TOruObject<IOruFeature, ORU_IID_DATA, ORU_IID_FEA
     // Replaces the geometry (reference added, the old one released); null is
     // ignored.
     void set(IOruFeatureGeometry* geometry);
+    // Holds `geometry` (reference added; null: no geometry) in place of the
+    // old one.
+    void setGeometry(IOruFeatureGeometry* geometry);
 
     // Forwarded to the row; without a row: null, 0, null, -1, empty text.
     IOruField* getField(int i) const override;

@@ -142,6 +142,14 @@ COruVariant::COruVariant(IOruObject* object, int type) {
         object->addRef();
 }
 
+void COruVariant::holdObject(IOruObject* object, int type) {
+    if (object)
+        object->addRef(); // before freeing: it may be the one held
+    freeValue();
+    m_value.obj = object;
+    m_nType = type;
+}
+
 COruVariant::COruVariant(const COruDate& date) {
     m_value.date = new (std::nothrow) COruDate(date);
     m_nType = m_value.date ? ORU_VT_DATE : ORU_VT_EMPTY;
@@ -655,6 +663,20 @@ int COruVariantCollection::set(long index, COruVariant* value) {
     if (old)
         old->release();
     return 1;
+}
+
+void COruVariantCollection::recycleSlots() {
+    for (int32_t i = 0; i < m_nCount; ++i) {
+        COruVariant* v = m_pItems[i];
+        if (!v)
+            continue;
+        if (v->getRefCount() == 1) {
+            v->setPrecision(0);
+        } else {
+            m_pItems[i] = nullptr;
+            v->release();
+        }
+    }
 }
 
 COruVariant* COruVariantCollection::get(long index) const {

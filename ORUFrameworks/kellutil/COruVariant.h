@@ -116,6 +116,13 @@ class COruVariant : public TOruObject<IOruObject>, public COruAllocated {
     COruVariant& operator=(const double& value);
     COruVariant& operator=(const COruDate& date);
     COruVariant& operator=(int value);
+    // Holds one reference to the geometry (type 8) in place of the old value,
+    // as the assignment of a variant made from it does (the precision stays).
+    template <class G, std::enable_if_t<std::is_base_of<IOruFeatureGeometry, G>::value, int> = 0>
+    COruVariant& operator=(G* geometry) {
+        holdObject(static_cast<IOruObject*>(geometry), ORU_VT_GEOMETRY);
+        return *this;
+    }
 
     // Copies type and value of `other` without freeing what this variant
     // held: for a fresh or just-freed variant.
@@ -155,6 +162,7 @@ class COruVariant : public TOruObject<IOruObject>, public COruAllocated {
     struct NarrowText;
 
     COruVariant(IOruObject* object, int type);
+    void holdObject(IOruObject* object, int type);
     void freeValue();
     // The held text (converted from the narrow form on first read), or null.
     const COruUString* textValue() const;
@@ -201,6 +209,11 @@ class COruVariantCollection : public TOruObject<IOruObject>, public COruAllocate
     // The variant with a reference added, or null (empty slot, bad index).
     COruVariant* get(long index) const;
     long getCount() const { return m_nCount; }
+    // Readies the slots for the values of another row: a variant someone
+    // else holds too leaves its slot (its holders keep it as it is); the
+    // others stay to take the new values, their precision back to none, as
+    // a new variant's.
+    void recycleSlots();
 
   private:
     COruVariant** m_pItems = nullptr;

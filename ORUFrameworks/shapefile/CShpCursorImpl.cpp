@@ -59,6 +59,8 @@ CShpCursorImpl::~CShpCursorImpl() {
 
 void CShpCursorImpl::releaseAll() {
     m_current.reset();
+    for (KeptFeature& kept : m_kept)
+        kept = KeptFeature();
     m_projector.reset();
     m_spatialQuery.reset();
     m_table.reset();
@@ -350,7 +352,7 @@ bool CShpCursorImpl::describeFilters(std::vector<double>& out) const {
     return true;
 }
 
-int CShpCursorImpl::check(bool reporting) {
+int CShpCursorImpl::checkError(bool reporting) {
     if (m_error == 0) {
         int e = m_featureClass ? m_featureClass->getLastError() : -1;
         if (!e)
@@ -516,26 +518,66 @@ void CShpCursorImpl::fetch() {
             m_featureClass->shapeCache().keep(m_cacheTicket, n, shape.get(),
                                               m_reader.points().size());
         }
-        TOruRef<IOruRow> row;
-        if (m_fields->getFieldCount() > 0) {
-            TOruRef<COruVariantCollection> values(
-                new COruVariantCollection(m_fields->getFieldCount()));
-            if (!m_table->readValues(values.get()) || check(true)) {
-                if (m_error == 0) {
-                    m_error = m_table->getError() ? m_table->getError() : -1;
-                    m_atEnd = 1;
-                }
-                return;
-            }
-            if (shape && m_table->getShapeFieldIndex() >= 0) {
-                TOruRef<COruVariant> v(new COruVariant(shape.get()));
-                values->set(m_table->getShapeFieldIndex(), v.get());
-            }
-            row.reset(new COruRowImpl(*m_fields.get(), *values.get()));
+        if (!makeFeature(shape.get()) && m_error == 0) {
+            m_error = m_table->getError() ? m_table->getError() : -1;
+            m_atEnd = 1;
         }
-        m_current.reset(new COruFeatureImpl(row.get(), shape.get()));
         return;
     }
+}
+
+bool CShpCursorImpl::makeFeature(IOruFeatureGeometry* shape) {
+    const int fieldCount = m_fields->getFieldCount();
+    const int shapeIndex = m_table->getShapeFieldIndex();
+    // A kept feature nobody else holds any more carries this record;
+    // else the older of the two is let go for a new one.
+    int k = m_kept[0].free() ? 0 : m_kept[1].free() ? 1 : -1;
+    const bool reuse = k >= 0;
+    if (!reuse) {
+        k = 1 - m_keptLast;
+        m_kept[k] = KeptFeature();
+    }
+    m_keptLast = k;
+    KeptFeature& kept = m_kept[k];
+    if (reuse) {
+        if (kept.values) {
+            kept.values->recycleSlots();
+            if (!m_table->readValues(kept.values.get()) || check(true))
+                return false;
+            if (shapeIndex >= 0) {
+                TOruRef<COruVariant> v(shape ? kept.values->get(shapeIndex) : nullptr);
+                if (v && v->getRefCount() == 2)
+                    *v.get() = shape;
+                else if (shape) {
+                    v.reset(new COruVariant(shape));
+                    kept.values->set(shapeIndex, v.get());
+                } else {
+                    kept.values->set(shapeIndex, nullptr);
+                }
+            }
+        }
+        kept.feature->setGeometry(shape);
+        m_current.reset(oruWithRef(kept.feature.get()));
+        return true;
+    }
+    if (fieldCount > 0) {
+        TOruRef<COruVariantCollection> values(new COruVariantCollection(fieldCount));
+        if (!m_table->readValues(values.get()) || check(true))
+            return false;
+        if (shape && shapeIndex >= 0) {
+            TOruRef<COruVariant> v(new COruVariant(shape));
+            values->set(shapeIndex, v.get());
+        }
+        kept.row.reset(new COruRowImpl(*m_fields.get(), *values.get()));
+        if (kept.row)
+            kept.values = std::move(values);
+    }
+    kept.feature.reset(new COruFeatureImpl(kept.row.get(), shape));
+    m_current.reset(oruWithRef(kept.feature.get())); // null: no memory, the search ends
+    // A feature whose row could not be made is not given again.
+    if (!kept.feature || (fieldCount > 0 && !kept.row))
+        kept = KeptFeature();
+    return true;
 }
 
 void CShpCursorImpl::advance() {

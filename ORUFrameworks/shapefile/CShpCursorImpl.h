@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "CDbfTable.h"
+#include "COruFeatureImpl.h"
 #include "COruPointCoordSysApplicator.h"
+#include "COruRowImpl.h"
 #include "COruSpatialFilterArrayImpl.h"
 #include "COruUString.h"
+#include "COruVariant.h"
 #include "CShpFilterTest.h"
 #include "CShpIdList.h"
 #include "CShpShapeFileImpl.h"
@@ -51,12 +54,23 @@ class CShpCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
     void position();
     void fetch();
     void advance();
-    int check(bool reporting);
+    // The first error of the search, its files or its table (0: none); the
+    // search ends at one, and `reporting` reports files changed under it.
+    int check(bool reporting) {
+        if (m_error == 0 && m_featureClass && m_featureClass->getLastError() == 0 &&
+            m_reader.getLastError() == 0 && (!m_table || m_table->getError() == 0))
+            return 0;
+        return checkError(reporting);
+    }
+    int checkError(bool reporting);
     void buildClipArea();
     // Begins the search with the feature class's shape cache when every
     // input of its shapes is known (else the ticket stays 0: nothing kept).
     void beginShapeCache(IOruCoordSys* dataCs, IOruCoordSys* outCs);
     void releaseAll();
+    // The feature of the current record (its values read, `shape` as its
+    // geometry) in m_current; false when the values could not be read.
+    bool makeFeature(IOruFeatureGeometry* shape);
     IOruFeatureGeometry* finishShape(IOruFeatureGeometry* shape);
     // Whether the decoded record (or its shape, made on demand) meets every
     // filter; false with a report when the geometry library fails.
@@ -68,6 +82,21 @@ class CShpCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
     // for the verdicts the shape cache keeps; false when a filter's
     // geometry is not one described here.
     bool describeFilters(std::vector<double>& out) const;
+
+    // A feature the cursor made, with its row and values, kept while it is
+    // handed out so that a later record can be given in the same objects
+    // once nobody else holds any of them.
+    struct KeptFeature {
+        TOruRef<COruFeatureImpl> feature;
+        TOruRef<COruRowImpl> row;
+        TOruRef<COruVariantCollection> values;
+        // Only the cursor holds the feature, only the feature and the
+        // cursor its row, only the row and the cursor its values.
+        bool free() const {
+            return feature && feature->getRefCount() == 1 &&
+                   (!row || (row->getRefCount() == 2 && values && values->getRefCount() == 2));
+        }
+    };
 
     int m_atEnd = 1;
     TOruRef<CShpShapeFileImpl> m_featureClass;
@@ -91,4 +120,8 @@ class CShpCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
     bool m_wantShape = false;
     bool m_plain = true;
     double m_box[4] = {0, 0, 0, 0};
+    // The features made last: the one just handed out and the one before,
+    // which its caller has mostly released by the time the next is made.
+    KeptFeature m_kept[2];
+    int m_keptLast = 0; // the one made last
 };

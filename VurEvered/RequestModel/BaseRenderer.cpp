@@ -4,6 +4,7 @@
 
 #include "COruObjectList.h"
 #include "COruUString.h"
+#include "CRendererDataImpl.h"
 #include "Display.h"
 #include "IOruCursor.h"
 #include "IOruFeature.h"
@@ -11,7 +12,6 @@
 #include "IOruRenderer.h"
 #include "IOruRendererData.h"
 #include "OruDataIds.h"
-#include "OruRendererLib.h"
 #include "Properties.h"
 #include "kellutil.h"
 
@@ -59,6 +59,7 @@ void BaseRenderer::drawLoop(Properties* properties, IOruCursor* cursor, int limi
     if (cursor)
         cursor->getCodePage(codePage);
     int nullRows = 0;
+    TOruRef<CRendererDataImpl> spare;
     while (cursor && cursor->hasMore() && !(properties && properties->getInterruptFlag())) {
         if (limit > 0 && count >= limit) {
             printMsg(1, "kellms", "msgMS_E_IMAGEFEATURELIMIT_HIT");
@@ -83,12 +84,25 @@ void BaseRenderer::drawLoop(Properties* properties, IOruCursor* cursor, int limi
         TOruRef<IOruMapLabel> heldLabel(label);
         if (!handOver)
             continue;
-        TOruRef<IOruRendererData> data(CreateRendererData(feature.get(), symbols, label));
-        if (!data)
-            continue;
-        data->setCodePage(codePage);
+        TOruRef<CRendererDataImpl> data;
+        if (spare) {
+            data = std::move(spare);
+            data->hold(feature.get(), symbols, label);
+        } else {
+            data.reset(new CRendererDataImpl(feature.get(), symbols, label));
+            if (!data)
+                continue;
+            data->setCodePage(codePage);
+        }
         if (renderer->drawFeature(data.get()))
             ++count;
+        // Drawing data the renderer did not keep (it keeps a labelled
+        // feature's to the end of the map) carries the next feature; it lets
+        // this one go now, so that the cursor may give its objects again.
+        if (data->getRefCount() == 1) {
+            data->dropFeature();
+            spare = std::move(data);
+        }
     }
     renderer->flushFeatures();
     m_lastCount = count;

@@ -126,10 +126,18 @@ void GroupRenderer::getColumns(Properties* properties, COruUString& out) {
 }
 
 void GroupRenderer::Draw(Properties* properties, IOruCursor* cursor, int limit) {
+    // The children's symbols of a feature, listed anew in the list of the
+    // feature before once nothing else holds it (drawing data copies it).
+    TOruRef<COruObjectList> list;
     drawLoop(
         properties, cursor, limit,
-        [this, properties](IOruFeature* feature, COruObjectList*& symbols, IOruMapLabel*& label) {
-            symbols = new COruObjectList();
+        [this, properties, &list](IOruFeature* feature, COruObjectList*& symbols,
+                                  IOruMapLabel*& label) {
+            if (list && list->getRefCount() == 1)
+                list->removeAll();
+            else
+                list.reset(new COruObjectList());
+            symbols = oruWithRef(list.get());
             getSymbol(properties, symbols, &label, feature);
             return true;
         },

@@ -1,5 +1,7 @@
 #include "CRendererImpl.h"
 
+#include <typeinfo>
+
 #include "CRendererDataImpl.h"
 #include "GIGraphic.h"
 #include "GImage.h"
@@ -82,7 +84,12 @@ int CRendererImpl::drawFeature(IOruRendererData* data) {
     if (!feature)
         return 0;
     int drawn = 0;
-    if (CRendererDataImpl* own = dynamic_cast<CRendererDataImpl*>(data)) {
+    // The renderer library's own drawing data carries the symbols (a final
+    // class: its type answers without a cast's search).
+    CRendererDataImpl* own = typeid(*data) == typeid(CRendererDataImpl)
+                                 ? static_cast<CRendererDataImpl*>(data)
+                                 : nullptr;
+    if (own) {
         m_graphic->setMappingMode(MM_MAP);
         for (int i = 0; i < own->getSymbolCount(); ++i) {
             TOruRef<IOruObject> symbol(own->getSymbol(i));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 #include "COruCoordSys.h"
 #include "COruPathImpl.h"
@@ -340,4 +341,110 @@ TEST(CShpCursorImpl, FiltersAskedAgainFindTheRecordsOfAFreshFeatureClass) {
     ids(c.get());
     EXPECT_FALSE(c->isValid());
     EXPECT_EQ(static_cast<CShpCursorImpl*>(c.get())->getErrorCode(), -2);
+}
+
+namespace {
+
+std::string describeValue(COruVariant* v) {
+    if (!v)
+        return "-";
+    std::string out = std::to_string(v->type()) + ":" + v->toString().toUTF8() + "/" +
+                      std::to_string(v->getPrecision());
+    if (v->type() == ORU_VT_GEOMETRY) {
+        TOruRef<IOruFeatureGeometry> g(v->getGeometry());
+        TOruRef<IOruEnvelope> e(g ? g->getEnvelope() : nullptr);
+        out += e ? std::to_string(e->getMinX()) + " " + std::to_string(e->getMinY()) : "?";
+    }
+    return out;
+}
+
+// Every value of a row as text: type, text form and precision; a geometry by
+// its envelope.
+std::string describeRow(IOruRow* row) {
+    std::string out;
+    for (int i = 0; i < row->getFieldCount(); ++i) {
+        TOruRef<COruVariant> v(row->getValue(i));
+        out += describeValue(v.get());
+        out += '|';
+    }
+    TOruRef<IOruFeature> f = oruQuery<IOruFeature>(row, ORU_IID_FEATURE);
+    TOruRef<IOruFeatureGeometry> g(f ? f->getGeometry() : nullptr);
+    TOruRef<IOruEnvelope> e(g ? g->getEnvelope() : nullptr);
+    if (e)
+        out += std::to_string(e->getMinX()) + " " + std::to_string(e->getMinY()) + " " +
+               std::to_string(e->getWidth()) + " " + std::to_string(e->getHeight());
+    return out;
+}
+
+} // namespace
+
+TEST(CShpCursorImpl, FeaturesStillHeldNeverChangeUnderTheirHolders) {
+    struct Case {
+        const char* layer;
+        bool filtered;
+    } cases[] = {{"pyshp-tests/blockgroups", true}, {"fiona-tests/coutwildrnp", false}};
+    for (const Case& k : cases) {
+        CursorImplLayer l(k.layer);
+        if (!l.fc)
+            GTEST_SKIP() << "shared data not present";
+        auto query = [&]() -> TOruRef<IOruQuery> {
+            if (k.filtered)
+                return TOruRef<IOruQuery>(spatialQuery("#ALL#", "", kWindow, 0).take());
+            return TOruRef<IOruQuery>(
+                new COruQueryImpl(COruUString("#ALL#"), COruUString(), COruUString()));
+        };
+        // Every row held to the end: each one made anew.
+        std::vector<std::string> want;
+        {
+            TOruRef<IOruQuery> q = query();
+            TOruRef<IOruCursor> c(l.fc->search(q.get()));
+            ASSERT_NE(c.get(), nullptr);
+            std::vector<TOruRef<IOruRow>> all;
+            while (c->hasMore()) {
+                all.emplace_back(c->next());
+                ASSERT_NE(all.back().get(), nullptr);
+                want.push_back(describeRow(all.back().get()));
+            }
+        }
+        ASSERT_GT(want.size(), 20u) << k.layer;
+        // Most rows let go at once; some held whole, of others one value
+        // or the geometry alone.
+        TOruRef<IOruQuery> q = query();
+        TOruRef<IOruCursor> c(l.fc->search(q.get()));
+        ASSERT_NE(c.get(), nullptr);
+        std::vector<std::pair<size_t, TOruRef<IOruRow>>> rows;
+        std::vector<std::tuple<size_t, int, TOruRef<COruVariant>, std::string>> values;
+        std::vector<std::tuple<size_t, TOruRef<IOruFeatureGeometry>, std::string>> shapes;
+        size_t n = 0;
+        for (; c->hasMore(); ++n) {
+            TOruRef<IOruRow> row(c->next());
+            ASSERT_NE(row.get(), nullptr);
+            ASSERT_LT(n, want.size());
+            EXPECT_EQ(describeRow(row.get()), want[n]) << k.layer << " row " << n;
+            if (n % 7 == 3) {
+                rows.emplace_back(n, std::move(row));
+            } else if (n % 5 == 1) {
+                const int i = int(n % size_t(row->getFieldCount()));
+                TOruRef<COruVariant> v(row->getValue(i));
+                std::string text = describeValue(v.get());
+                values.emplace_back(n, i, std::move(v), std::move(text));
+            } else if (n % 5 == 2) {
+                TOruRef<IOruFeature> f = oruQuery<IOruFeature>(row.get(), ORU_IID_FEATURE);
+                TOruRef<IOruFeatureGeometry> g(f ? f->getGeometry() : nullptr);
+                TOruRef<IOruEnvelope> e(g ? g->getEnvelope() : nullptr);
+                ASSERT_NE(e.get(), nullptr);
+                shapes.emplace_back(n, std::move(g), std::to_string(e->getMinX()));
+            }
+        }
+        EXPECT_EQ(n, want.size());
+        for (auto& r : rows)
+            EXPECT_EQ(describeRow(r.second.get()), want[r.first]) << k.layer << " row " << r.first;
+        for (auto& v : values)
+            EXPECT_EQ(describeValue(std::get<2>(v).get()), std::get<3>(v))
+                << k.layer << " row " << std::get<0>(v) << " value " << std::get<1>(v);
+        for (auto& s : shapes) {
+            TOruRef<IOruEnvelope> e(std::get<1>(s)->getEnvelope());
+            EXPECT_EQ(std::to_string(e->getMinX()), std::get<2>(s)) << std::get<0>(s);
+        }
+    }
 }

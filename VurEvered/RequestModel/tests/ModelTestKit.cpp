@@ -175,6 +175,8 @@ int RecordingRenderer::drawFeature(IOruRendererData* data) {
     d.codePage = utf8(impl->getCodePage());
     d.featureType = m_type;
     features.push_back(std::move(d));
+    if (keepEvery > 0 && features.size() % size_t(keepEvery) == 0)
+        kept.emplace_back(oruWithRef(data));
     return accept ? 1 : 0;
 }
 

@@ -15,6 +15,7 @@
 #include "ILabelEngine.h"
 #include "IOruCursor.h"
 #include "IOruRenderer.h"
+#include "IOruRendererData.h"
 #include "OruObjectImpl.h"
 
 class CRendererDataImpl;
@@ -70,6 +71,10 @@ class RecordingRenderer : public TOruObject<IOruRenderer>, public COruAllocated 
 
     // drawFeature answers 0 (refused) while this is false.
     bool accept = true;
+    // drawFeature holds the drawing data of every n-th feature (0: none), as
+    // the renderer does for a labelled one.
+    int keepEvery = 0;
+    std::vector<TOruRef<IOruRendererData>> kept;
     std::vector<int> featureTypes;
     std::vector<DrawnFeature> features;
     std::vector<DrawnImage> images;

@@ -2,6 +2,7 @@
 // their promise, classification, groups and scale bands, clones.
 
 #include "COruObjectList.h"
+#include "CRendererDataImpl.h"
 #include "Display.h"
 #include "IOruComponentStatus.h"
 #include "IOruFeature.h"
@@ -235,6 +236,37 @@ TEST_F(RenderersTest, ValueMapRangesAndTolerantNumbers) {
         EXPECT_EQ(drawn->features[0].symbols.size(), c.matches ? 1u : 0u)
             << c.entry << " " << c.value;
     }
+}
+
+TEST_F(RenderersTest, DrawingDataTheRendererKeepsStaysWithItsFeature) {
+    // A symbol per value, so that the symbols change between features.
+    TOruRef<IOruSymbolRenderer> r(
+        make("<VALUEMAPRENDERER lookupfield=\"v\"><EXACT value=\"a\"><SIMPLEMARKERSYMBOL "
+             "color=\"255,0,0\" /></EXACT><EXACT value=\"b\"><SIMPLEMARKERSYMBOL "
+             "color=\"0,0,255\" /></EXACT></VALUEMAPRENDERER>"));
+    ASSERT_TRUE(r);
+    drawn->keepEvery = 3;
+    TOruRef<MemCursor> cursor(cursorOf("v", {"a", "a", "b", "b", "a", "b", "b", "a", "a"}));
+    r->Draw(props.get(), cursor.get(), 0);
+    ASSERT_EQ(drawn->features.size(), 9u);
+    ASSERT_EQ(drawn->kept.size(), 3u);
+    for (size_t k = 0; k < drawn->kept.size(); ++k) {
+        const DrawnFeature& want = drawn->features[3 * k + 2];
+        auto* data = static_cast<CRendererDataImpl*>(drawn->kept[k].get());
+        TOruRef<IOruFeature> feature(data->getFeature());
+        EXPECT_EQ(feature.get(), want.feature.get()) << k;
+        ASSERT_EQ(data->getSymbolCount(), int(want.symbols.size())) << k;
+        for (int i = 0; i < data->getSymbolCount(); ++i) {
+            TOruRef<IOruObject> symbol(data->getSymbol(i));
+            EXPECT_EQ(symbol.get(), want.symbols[size_t(i)].get()) << k;
+        }
+        EXPECT_EQ(utf8(data->getCodePage()), "ISO-8859-1");
+    }
+    // Features a and b drew with their own symbols.
+    ASSERT_EQ(drawn->features[0].symbols.size(), 1u);
+    ASSERT_EQ(drawn->features[2].symbols.size(), 1u);
+    EXPECT_NE(drawn->features[0].symbols[0].get(), drawn->features[2].symbols[0].get());
+    EXPECT_EQ(drawn->features[0].symbols[0].get(), drawn->features[4].symbols[0].get());
 }
 
 TEST_F(RenderersTest, AMissingLookupFieldIsReportedOnceAndNotDrawn) {
