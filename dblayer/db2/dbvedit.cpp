@@ -12,9 +12,9 @@
 
 #include "dbcli.h"
 #include "dbconn.h"
-#include "dberror.h"
 #include "dbdelete.h"
 #include "dbdelete_table.h"
+#include "dberror.h"
 #include "dbname.h"
 #include "dbparams.h"
 #include "dbquery.h"
@@ -234,8 +234,8 @@ int vxPrepareSelect(_DB_StreamRecord* s, const ZE_REGINFO* reg, const VxNames& n
     rc = db_cli_prepare_stmt(&x->def, text.c_str());
     x->next_marker = 1;
     if (rc == 0)
-        rc = db_bind_state_select_params_no_stream(s->conn, int32_t(reg->id), x->def.hstmt,
-                                                   &x->sel, nullptr, nullptr, &x->next_marker);
+        rc = db_bind_state_select_params_no_stream(s->conn, int32_t(reg->id), x->def.hstmt, &x->sel,
+                                                   nullptr, nullptr, &x->next_marker);
     if (rc == 0)
         rc = db_cli_define_by_pos(&x->def, SQL_C_SLONG, &x->row, sizeof x->row, &x->ind[0]);
     if (rc == 0)
@@ -463,8 +463,7 @@ int vxExecBound(_DB_StreamRecord* s, DB_CLI_DEF* def) {
 
 // A version of an ancestor state: copied into A<n> for the edit state and
 // marked deleted in D<n>.
-int vxNewVersion(_DB_StreamRecord* s, VxUpdate* u, int32_t row_id, int64_t version,
-                 int64_t edit) {
+int vxNewVersion(_DB_StreamRecord* s, VxUpdate* u, int32_t row_id, int64_t version, int64_t edit) {
     const std::u16string& rid = u->reg.rowid_column;
     std::u16string cols;
     for (const std::u16string& c : u->table_columns)
@@ -479,10 +478,9 @@ int vxNewVersion(_DB_StreamRecord* s, VxUpdate* u, int32_t row_id, int64_t versi
             rc = vxPrepareBound(s, u, copy, ready,
                                 text + u->names.business + u" WHERE " + rid + u" = ?", {2, 0});
         else
-            rc = vxPrepareBound(s, u, copy, ready,
-                                text + u->names.adds + u" WHERE " + rid +
-                                    u" = ? AND ZEL_STATE_ID = ?",
-                                {2, 0, 1});
+            rc = vxPrepareBound(
+                s, u, copy, ready,
+                text + u->names.adds + u" WHERE " + rid + u" = ? AND ZEL_STATE_ID = ?", {2, 0, 1});
     }
     if (rc == 0 && !u->mark_ready)
         rc = vxPrepareBound(s, u, &u->mark, &u->mark_ready,
@@ -647,15 +645,14 @@ int vxFlushMarks(_DB_StreamRecord* s, const VxNames& n, VxRows* marks, int64_t e
     return vxRun(s, text, "S_stream_delete_state_where");
 }
 
-int vxDeleteFromAdds(_DB_StreamRecord* s, const ZE_REGINFO* reg, const VxNames& n,
-                     VxRows* pairs) {
+int vxDeleteFromAdds(_DB_StreamRecord* s, const ZE_REGINFO* reg, const VxNames& n, VxRows* pairs) {
     if (pairs->empty())
         return 0;
     std::u16string text = std::u16string(u"DELETE FROM ") + n.adds + u" WHERE (" +
                           reg->rowid_column + u",ZEL_STATE_ID) IN (VALUES ";
     for (size_t i = 0; i < pairs->size(); ++i)
-        text += (i > 0 ? u", " : u"") + std::u16string(u"( ") + vxNum((*pairs)[i].first) +
-                u" , " + vxNum((*pairs)[i].second) + u" ) ";
+        text += (i > 0 ? u", " : u"") + std::u16string(u"( ") + vxNum((*pairs)[i].first) + u" , " +
+                vxNum((*pairs)[i].second) + u" ) ";
     text += u") ";
     pairs->clear();
     return vxRun(s, text, "S_delete_from_adds");
@@ -664,8 +661,8 @@ int vxDeleteFromAdds(_DB_StreamRecord* s, const ZE_REGINFO* reg, const VxNames& 
 // One pass: the rows that the state sees and the condition selects (the
 // client's clause and, or, an id list) are deleted in the edit state. The
 // rows selected, or a negative code.
-int vxDeletePass(_DB_StreamRecord* s, const ZE_REGINFO* reg, const WCHAR* where,
-                 const int32_t* ids, size_t id_from, size_t id_to, const _DB_StateSelect* sel) {
+int vxDeletePass(_DB_StreamRecord* s, const ZE_REGINFO* reg, const WCHAR* where, const int32_t* ids,
+                 size_t id_from, size_t id_to, const _DB_StateSelect* sel) {
     VxNames n{};
     vxMakeNames(s, reg, &n);
     std::vector<std::u16string> columns;

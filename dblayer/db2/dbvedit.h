@@ -42,7 +42,7 @@ struct ZE_COLUMN_DEFW;
 enum {
     DB_VEDIT_ROW_NOT_EXPECTED = -301,
     DB_VEDIT_NOT_HERE = -1013,
-    DB_VEDIT_IDS_PER_TEXT = 150,    // ids written into one statement
+    DB_VEDIT_IDS_PER_TEXT = 150,     // ids written into one statement
     DB_VEDIT_MARKS_PER_INSERT = 100, // delete marks of one INSERT
 };
 
@@ -70,8 +70,8 @@ int DB_stream_update_row_state_init(_DB_StreamRecord* stream, const ZE_REGINFO* 
 // once the rows are used up. id_count: 1 to 1000000. state_select is not
 // kept (each execution names its own).
 int DB_stream_update_ordered_state_init(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
-                                        const int32_t* ids, int32_t id_count,
-                                        int16_t column_count, const ZE_COLUMN_DEFW* columns,
+                                        const int32_t* ids, int32_t id_count, int16_t column_count,
+                                        const ZE_COLUMN_DEFW* columns,
                                         const _DB_StateSelect* state_select);
 // One execution in the edit state of state_select (source_state_id above
 // 0). indicators and values: one per column (1 NULL, 2 a value).

@@ -129,8 +129,8 @@ struct VetSelection {
         sel.tables = &entry;
         sel.table_count = 1;
         auto st = treeStateOf(state);
-        EXPECT_EQ(DB_state_lineage_string(conn, &st->info, nullptr, 0, &lineage, markers ? 1 : 0,
-                                          0, markers ? 4 : 6),
+        EXPECT_EQ(DB_state_lineage_string(conn, &st->info, nullptr, 0, &lineage, markers ? 1 : 0, 0,
+                                          markers ? 4 : 6),
                   0);
         sel.source_lineage = lineage;
     }
@@ -173,12 +173,13 @@ VetRows vetRead(_DB_ConnectionRecord* conn, int64_t state) {
 struct VetEdit {
     int64_t state;
     char form;
-    std::string where;                       // W, w, x
+    std::string where;                        // W, w, x
     std::function<bool(int32_t, int32_t)> in; // the rows the clause selects (W, w, x)
     std::vector<int32_t> ids;                 // S, R, O, i: the ids sent
     int32_t val;                              // the new VAL of an update
     std::vector<int> results;                 // one per execution
     std::set<int32_t> changed;                // O: the rows the executions change
+    std::vector<int32_t> listed;              // O: the set-up's ids, when not the ids sent
 };
 
 std::vector<int32_t> vetRange(int32_t from, int32_t to) {
@@ -192,35 +193,81 @@ const std::vector<VetEdit>& vetScript() {
     static const std::vector<VetEdit> script = {
         // State 1 below the base state: new versions of base rows, then the
         // state's own version changed in place.
-        {1, 'W', "VAL > 40", [](int32_t, int32_t v) { return v > 40; }, {}, 1, {0}, {}},
-        {1, 'n', "", nullptr, {7}, 70, {0}, {}},
-        {1, 'i', "", nullptr, {2}, 0, {0}, {}},
-        {1, 'S', "", nullptr, {3}, 33, {0}, {}},
-        {1, 'S', "", nullptr, {3}, 34, {0}, {}},
+        {1, 'W', "VAL > 40", [](int32_t, int32_t v) { return v > 40; }, {}, 1, {0}, {}, {}},
+        {1, 'n', "", nullptr, {7}, 70, {0}, {}, {}},
+        {1, 'i', "", nullptr, {2}, 0, {0}, {}, {}},
+        {1, 'S', "", nullptr, {3}, 33, {0}, {}, {}},
+        {1, 'S', "", nullptr, {3}, 34, {0}, {}, {}},
         // State 2 below 1: versions of the base, of state 1, and its own.
-        {2, 'O', "", nullptr, {1, 3, 7}, 2, {0, 0, 0}, {1, 3, 7}},
-        {2, 'w', "ZEL.T9.VAL = 1", [](int32_t, int32_t v) { return v == 1; }, {}, 0, {0}, {}},
-        {2, 'R', "", nullptr, {4, 4, 99}, 24, {0, 0, 0}, {}},
-        {2, 'W', "T9.OBJECTID = 4", [](int32_t id, int32_t) { return id == 4; }, {}, 25, {0}, {}},
+        {2, 'O', "", nullptr, {1, 3, 7}, 2, {0, 0, 0}, {1, 3, 7}, {}},
+        {2, 'w', "ZEL.T9.VAL = 1", [](int32_t, int32_t v) { return v == 1; }, {}, 0, {0}, {}, {}},
+        {2, 'R', "", nullptr, {4, 4, 99}, 24, {0, 0, 0}, {}, {}},
+        {2,
+         'W',
+         "T9.OBJECTID = 4",
+         [](int32_t id, int32_t) { return id == 4; },
+         {},
+         25,
+         {0},
+         {},
+         {}},
         // State 3 below 1: a delete stream, every row given a new version,
         // then one of the state's own versions removed.
-        {3, 'x', "OBJECTID IN (3, 4)", [](int32_t id, int32_t) { return id == 3 || id == 4; },
-         {}, 0, {0}, {}},
-        {3, 'W', "", [](int32_t, int32_t) { return true; }, {}, 300, {0}, {}},
-        {3, 'w', "VAL = 300 AND OBJECTID = 6", [](int32_t id, int32_t v) {
-             return v == 300 && id == 6;
-         }, {}, 0, {0}, {}},
+        {3,
+         'x',
+         "OBJECTID IN (3, 4)",
+         [](int32_t id, int32_t) { return id == 3 || id == 4; },
+         {},
+         0,
+         {0},
+         {},
+         {}},
+        {3, 'W', "", [](int32_t, int32_t) { return true; }, {}, 300, {0}, {}, {}},
+        {3,
+         'w',
+         "VAL = 300 AND OBJECTID = 6",
+         [](int32_t id, int32_t v) { return v == 300 && id == 6; },
+         {},
+         0,
+         {0},
+         {},
+         {}},
         // State 4 below the base state: nothing selected.
-        {4, 'W', "OBJECTID <= 2", [](int32_t id, int32_t) { return id <= 2; }, {}, 4, {0}, {}},
-        {4, 'i', "", nullptr, {1, 99}, 0, {0}, {}},
-        {4, 'w', "VAL = 12345", [](int32_t, int32_t v) { return v == 12345; }, {}, 0, {-1002}, {}},
-        {4, 'S', "", nullptr, {99}, 9, {-1005}, {}},
-        {4, 'x', "OBJECTID > 100", [](int32_t id, int32_t) { return id > 100; }, {}, 0, {-1002},
+        {4, 'W', "OBJECTID <= 2", [](int32_t id, int32_t) { return id <= 2; }, {}, 4, {0}, {}, {}},
+        {4, 'i', "", nullptr, {1, 99}, 0, {0}, {}, {}},
+        {4,
+         'w',
+         "VAL = 12345",
+         [](int32_t, int32_t v) { return v == 12345; },
+         {},
+         0,
+         {-1002},
+         {},
+         {}},
+        {4, 'S', "", nullptr, {99}, 9, {-1005}, {}, {}},
+        // More ids than one statement takes, the rows sent in row-id order.
+        {4,
+         'O',
+         "",
+         nullptr,
+         {2, 3, 4, 5, 6, 7},
+         40,
+         {0, 0, 0, 0, 0, 0},
+         {2, 3, 4, 5, 6},
+         vetRange(-150, 10)},
+        {4,
+         'x',
+         "OBJECTID > 100",
+         [](int32_t id, int32_t) { return id > 100; },
+         {},
+         0,
+         {-1002},
+         {},
          {}},
         // State 5 below 2: an ordered update sent out of order, then more
         // ids than one statement takes.
-        {5, 'O', "", nullptr, {4, 4, 7}, 5, {0, -301, 0}, {4}},
-        {5, 'i', "", nullptr, vetRange(2, 152), 0, {0}, {}},
+        {5, 'O', "", nullptr, {4, 4, 7}, 5, {0, -301, 0}, {4}, {}},
+        {5, 'i', "", nullptr, vetRange(-146, 4), 0, {0}, {}, {}},
     };
     return script;
 }
@@ -292,11 +339,12 @@ std::vector<int> vetApply(VetEnv& env, const VetEdit& e) {
         break;
     case 'R':
     case 'O': {
-        const int rc =
-            e.form == 'R'
-                ? DB_stream_update_row_state_init(s, &env.reg, 2, defs)
-                : DB_stream_update_ordered_state_init(s, &env.reg, e.ids.data(),
-                                                      int32_t(e.ids.size()), 2, defs, &sel.sel);
+        const int rc = e.form == 'R'
+                           ? DB_stream_update_row_state_init(s, &env.reg, 2, defs)
+                           : DB_stream_update_ordered_state_init(
+                                 s, &env.reg, e.listed.empty() ? e.ids.data() : e.listed.data(),
+                                 int32_t(e.listed.empty() ? e.ids.size() : e.listed.size()), 2,
+                                 defs, &sel.sel);
         EXPECT_EQ(rc, 0);
         for (int32_t i : e.ids) {
             id = i;
@@ -340,8 +388,7 @@ TEST(Db2VersionedEdits, EveryStateReadsWhatItsLineageOfEditsGives) {
             ASSERT_EQ(DB_trans_def_commit(env.conn), 0);
             EXPECT_EQ(env.db.rows("SELECT * FROM zel.a9 ORDER BY 1, 3"),
                       "3|34|1 5|1|1 6|1|1 7|70|1");
-            EXPECT_EQ(env.db.rows("SELECT * FROM zel.d9 ORDER BY 1, 2"),
-                      "2|0|1 3|0|1 5|0|1 6|0|1");
+            EXPECT_EQ(env.db.rows("SELECT * FROM zel.d9 ORDER BY 1, 2"), "2|0|1 3|0|1 5|0|1 6|0|1");
         }
     }
     for (int64_t state : {0, 1, 2, 3, 4, 5}) {
@@ -368,12 +415,14 @@ TEST(Db2VersionedEdits, RefusedEditsWriteNothing) {
         int want;
     } cases[] = {
         {"a clause of two statements",
-         [&] { return DB_stream_update_state_init(env.s, &env.reg, 1, &val, u"1 = 1; DROP TABLE x"); },
+         [&] {
+             return DB_stream_update_state_init(env.s, &env.reg, 1, &val, u"1 = 1; DROP TABLE x");
+         },
          -42},
         {"a clause over a column the table lacks",
          [&] { return DB_stream_update_state_init(env.s, &env.reg, 1, &val, u"NOPE = 1"); }, -51},
-        {"a raster column", [&] { return DB_stream_set_row_state_init(env.s, &raster, 1, &val, 1); },
-         -1013},
+        {"a raster column",
+         [&] { return DB_stream_set_row_state_init(env.s, &raster, 1, &val, 1); }, -1013},
         {"a shape update",
          [&] { return DB_stream_update_state_init(env.s, &env.reg, 1, &shape, nullptr); }, -1013},
         {"a table that is not multiversion",
@@ -381,7 +430,9 @@ TEST(Db2VersionedEdits, RefusedEditsWriteNothing) {
         {"no ids", [&] { return DB_stream_delete_state_by_ids(env.s, &env.reg, ids, 0, &sel.sel); },
          -66},
         {"a clause of two statements to delete",
-         [&] { return DB_stream_delete_state_where(env.s, &env.reg, u"1 = 1) OR (1 = 1", &sel.sel); },
+         [&] {
+             return DB_stream_delete_state_where(env.s, &env.reg, u"1 = 1) OR (1 = 1", &sel.sel);
+         },
          -42},
         {"an automatic log",
          [&] {
@@ -389,9 +440,9 @@ TEST(Db2VersionedEdits, RefusedEditsWriteNothing) {
              int32_t v = 1;
              void* values[] = {&v};
              const int16_t ind[] = {2};
-             return rc != 0 ? rc
-                            : DB_stream_execute_update_state(env.s, &env.reg, &sel.sel, ind,
-                                                             values, 5);
+             return rc != 0
+                        ? rc
+                        : DB_stream_execute_update_state(env.s, &env.reg, &sel.sel, ind, values, 5);
          },
          -1013},
     };
