@@ -39,6 +39,9 @@ struct DB_UpdateStream {
     int32_t row_id;                    // the set-up's row id (-1: per row)
     WCHAR rowid_column[DB_COLUMN_UNITS];
     int32_t prepared; // the UPDATE is prepared and its fixed values bound
+    // A version's row of an adds table: the row id and ZEL_STATE_ID name
+    // it, the state bound behind the row id (null: the row id alone).
+    const int64_t* match_state;
 };
 
 void dupRelease(_DB_StreamRecord*, void* record) {
@@ -161,6 +164,8 @@ int dupText(_DB_StreamRecord* s, const DB_UpdateStream* u, DB_InsertStream* ins,
             rc = db_SQLstring_concatW(b, u->rowid_column);
         if (rc == 0)
             rc = db_SQLstring_concat(b, " = ?");
+        if (rc == 0 && u->match_state != nullptr)
+            rc = db_SQLstring_concat(b, " AND ZEL_STATE_ID = ?");
     } else if (rc == 0 && u->where != nullptr) {
         rc = db_SQLstring_concat(b, " WHERE (");
         if (rc == 0)
@@ -196,6 +201,15 @@ int dupPrepare(_DB_StreamRecord* s, DB_UpdateStream* u, DB_InsertStream* ins, co
     for (int i = 0; rc == 0 && i < ins->num_columns; ++i)
         if (!dupLob(ins->defs[i].zel_type) && ins->defs[i].zel_type != ZE_SHAPE_TYPE)
             rc = S_bind_column(s, &ins->def, i, i + 1, &ins->defs[i], ins->slots[i], &ins->ind[i]);
+    if (rc == 0 && u->by_row && u->match_state != nullptr) {
+        db_cli_set_bind_pos(&ins->def, ins->num_columns + 1);
+        rc = db_cli_bind_by_pos(&ins->def, SQL_C_SBIGINT, SQL_BIGINT, 0,
+                                const_cast<int64_t*>(u->match_state), 0, nullptr);
+        if (rc != 0) {
+            db_cli_set_stream_err(&ins->def, s);
+            rc = DB_CLI_ERR_DBMS;
+        }
+    }
     if (rc != 0) {
         db_cli_free(&ins->def);
         db_cli_init(s->conn, &ins->def);
@@ -390,6 +404,14 @@ int DB_stream_execute_update_row(_DB_StreamRecord* s, const int16_t* indicators,
     if (s != nullptr && dupStream(s) != nullptr && !dupStream(s)->by_row)
         return ZE_INVALID_POINTER; // a where-clause stream names no row
     return dupRow(s, indicators, values, auto_log_file, "S_init_update_table_row");
+}
+
+int db_update_stream_match_state(_DB_StreamRecord* s, const int64_t* state_id) {
+    DB_UpdateStream* u = s != nullptr ? dupStream(s) : nullptr;
+    if (u == nullptr || !u->by_row || u->prepared)
+        return ZE_INVALID_POINTER;
+    u->match_state = state_id;
+    return 0;
 }
 
 const WCHAR* db_update_stream_where(_DB_StreamRecord* s) {

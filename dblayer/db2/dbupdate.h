@@ -63,6 +63,11 @@ int DB_stream_execute_update_table(_DB_StreamRecord* stream, const int16_t* indi
 int DB_stream_execute_update_row(_DB_StreamRecord* stream, const int16_t* indicators, void** values,
                                  int by_row_id, const WCHAR* row_id_column, int32_t auto_log_file);
 
+// A row stream over an adds table: the row is the version of the row id
+// whose ZEL_STATE_ID is *state_id (read at every execution; the caller
+// keeps it). Before the first execution: 0, or -65.
+int db_update_stream_match_state(_DB_StreamRecord* stream, const int64_t* state_id);
+
 // The where clause of the stream's update set-up (left-justified), or null
 // (no update set-up, or every row).
 const WCHAR* db_update_stream_where(_DB_StreamRecord* stream);

@@ -1,0 +1,864 @@
+// Versioned updates and deletes in an edit state (see dbvedit.h): the rows
+// are read through the state's lineage with the state of their versions,
+// then changed in the adds table or given a new version and a delete mark.
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dbcli.h"
+#include "dbconn.h"
+#include "dbdelete.h"
+#include "dbdelete_table.h"
+#include "dberror.h"
+#include "dbname.h"
+#include "dbparams.h"
+#include "dbquery.h"
+#include "dbstate_select.h"
+#include "dbstate_select_std.h"
+#include "dbstream.h"
+#include "dbtable_io.h"
+#include "dbtrans.h"
+#include "dbupdate.h"
+#include "dbvedit.h"
+#include "zel_schema.h"
+#include "zelerrlog.h"
+#include "zelrecdefs.h"
+#include "zelwstr.h"
+
+using namespace db2cli;
+
+namespace {
+
+constexpr LONG kVxRegLayer = 0x4;
+constexpr LONG kVxRegMultiversion = 0x8;
+constexpr LONG kVxRegRaster = 0x40;
+constexpr LONG kVxRegXml = 0x2000;
+constexpr int kVxNoRowIdColumn = -186;
+constexpr int kVxNameSyntax = -42;
+constexpr int32_t kVxMaxIds = 1000000;
+
+enum VxMode { kVxWhere = 0, kVxSingleRow = 1, kVxRowByRow = 2, kVxOrdered = 3 };
+
+typedef std::vector<std::pair<int32_t, int64_t>> VxRows; // (row id, version's state)
+
+std::u16string vxNum(int64_t v) {
+    const std::string n = std::to_string(v);
+    return std::u16string(n.begin(), n.end());
+}
+
+// Case-blind search of an ASCII name in a text.
+size_t vxFind(const std::u16string& text, const std::u16string& what, size_t from) {
+    if (what.empty() || text.size() < what.size())
+        return std::u16string::npos;
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (size_t i = from; i + what.size() <= text.size(); ++i) {
+        size_t k = 0;
+        while (k < what.size() && lower(text[i + k]) == lower(what[k]))
+            ++k;
+        if (k == what.size())
+            return i;
+    }
+    return std::u16string::npos;
+}
+
+// The table qualifiers of the clause (database.owner.table, owner.table,
+// table, each directly followed by a period) become name's last part; the
+// last part of a qualified name becomes the whole name.
+std::u16string vxRewrite(const ZE_REGINFO* reg, const std::u16string& where,
+                         const std::u16string& name) {
+    const size_t dot = name.rfind(u'.');
+    const std::u16string shortName = dot == std::u16string::npos ? name : name.substr(dot + 1);
+    std::vector<std::pair<std::u16string, std::u16string>> passes;
+    const std::u16string owner = reg->owner, table = reg->table, db = reg->database;
+    if (!db.empty())
+        passes.push_back({db + u"." + owner + u"." + table, shortName});
+    passes.push_back({owner + u"." + table, shortName});
+    passes.push_back({table, shortName});
+    if (dot != std::u16string::npos)
+        passes.push_back({shortName, name});
+    std::u16string text = where;
+    for (const auto& [pattern, repl] : passes) {
+        std::u16string out;
+        size_t at = 0, hit;
+        while ((hit = vxFind(text, pattern, at)) != std::u16string::npos) {
+            if (hit + pattern.size() < text.size() && text[hit + pattern.size()] == u'.') {
+                out += text.substr(at, hit - at) + repl;
+            } else {
+                out += text.substr(at, hit - at + pattern.size());
+            }
+            at = hit + pattern.size();
+        }
+        text = out + text.substr(at);
+    }
+    return text;
+}
+
+// A DBMS failure of a statement: its diagnostic on the stream; -51 (or the
+// lost connection's -409).
+int vxFail(_DB_StreamRecord* s, DB_CLI_DEF* def, int rc, const char* who) {
+    db_cli_set_xerr(s->conn, def);
+    db_cli_set_stream_err(def, s);
+    ZES_print_zelerr(s->conn->error_log, 0, "ODBC error in %s()\n", who);
+    return rc == DB_CLI_ERR_LOST ? rc : DB_CLI_ERR_DBMS;
+}
+
+// One statement of the caller's text, run once: 0 or vxFail's code.
+int vxRun(_DB_StreamRecord* s, const std::u16string& text, const char* who) {
+    DB_CLI_DEF def;
+    db_cli_init(s->conn, &def);
+    int rc = db_cli_prepare_stmt(&def, text.c_str());
+    if (rc == 0)
+        rc = db_cli_execute_stmt(&def, 1);
+    if (rc == DB_CLI_NO_ROWS || rc == 1)
+        rc = 0;
+    if (rc != 0)
+        rc = vxFail(s, &def, rc, who);
+    db_cli_free(&def);
+    return rc;
+}
+
+// The three table names of a registration (owner.table as the layer forms
+// them): business, adds, deletes.
+struct VxNames {
+    WCHAR business[DB_NAME_OUT_UNITS];
+    WCHAR adds[DB_NAME_OUT_UNITS];
+    WCHAR deletes[DB_NAME_OUT_UNITS];
+    std::u16string alias;
+};
+
+void vxMakeNames(_DB_StreamRecord* s, const ZE_REGINFO* reg, VxNames* n) {
+    const WCHAR* db = reg->database[0] != 0 ? reg->database : nullptr;
+    DB_table_make_name(db, reg->owner, reg->table, n->business);
+    db_make_adds_table_name(s->conn, int(reg->id), db, reg->owner, n->adds);
+    db_make_deletes_table_name(s->conn, int(reg->id), db, reg->owner, n->deletes);
+    n->alias = u"V__" + vxNum(reg->id);
+}
+
+// What the edits of this file take: a multiversion registration with a
+// row-id column whose names are identifiers, without raster or XML columns.
+int vxCheckRegistration(const ZE_REGINFO* reg) {
+    if ((reg->flags & kVxRegMultiversion) == 0 || reg->id <= 0)
+        return ZE_INVALID_POINTER;
+    if ((reg->flags & (kVxRegRaster | kVxRegXml)) != 0)
+        return DB_VEDIT_NOT_HERE;
+    if (reg->rowid_column[0] == 0)
+        return kVxNoRowIdColumn;
+    if (db_query_check_name(reg->rowid_column, 0) != 0 || db_query_check_name(reg->owner, 0) != 0 ||
+        db_query_check_name(reg->table, 0) != 0)
+        return kVxNameSyntax;
+    return 0;
+}
+
+// The business table's column names (identifiers only): 0, -42, or the
+// describe's code.
+int vxTableColumns(_DB_StreamRecord* s, const ZE_REGINFO* reg, const WCHAR* business,
+                   std::vector<std::u16string>* out) {
+    int16_t count = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    int rc = DB_table_describe(s->conn, business, reg, &count, &defs);
+    for (int16_t i = 0; rc == 0 && i < count; ++i) {
+        if (db_query_check_name(defs[i].column_name, 0) != 0)
+            rc = kVxNameSyntax;
+        else
+            out->push_back(defs[i].column_name);
+    }
+    std::free(defs);
+    if (rc == 0 && out->empty())
+        rc = ZE_TABLE_NOEXIST;
+    return rc;
+}
+
+// The selection of the rows an edit touches, as a statement over the state
+// of the selection: "SELECT V__n.ID, V__n.ZEL_STATE_ID FROM <state-select
+// clause> [WHERE cond] [ORDER BY V__n.ID]". The state-select markers are
+// bound on the statement; *next_marker is the number of the next one.
+struct VxSelect {
+    DB_CLI_DEF def;
+    bool made = false;
+    int32_t row = 0;
+    int64_t state = 0;
+    SQLLEN ind[2] = {0, 0};
+    int32_t next_marker = 1;
+    // The copy of the caller's selection that the statement was made for.
+    _DB_StateSelect sel{};
+    _DB_StateSelectTable entry{};
+    std::vector<std::u16string> columns;
+    std::vector<WCHAR*> column_ptrs;
+    std::u16string table, rowid, alias;
+};
+
+int vxPrepareSelect(_DB_StreamRecord* s, const ZE_REGINFO* reg, const VxNames& names,
+                    const std::vector<std::u16string>& columns, const _DB_StateSelect* state,
+                    const std::u16string& condition, bool ordered, VxSelect* x) {
+    db_cli_init(s->conn, &x->def);
+    x->made = true;
+    x->columns = columns;
+    x->columns.push_back(u"ZEL_STATE_ID");
+    x->column_ptrs.clear();
+    for (std::u16string& c : x->columns)
+        x->column_ptrs.push_back(&c[0]);
+    x->table = names.business;
+    x->rowid = reg->rowid_column;
+    x->alias = names.alias;
+    x->entry = _DB_StateSelectTable{};
+    x->entry.table_name = &x->table[0];
+    x->entry.registration_id = int32_t(reg->id);
+    x->entry.row_id_column = &x->rowid[0];
+    x->entry.columns = x->column_ptrs.data();
+    x->entry.column_count = int16_t(x->column_ptrs.size());
+    x->entry.alias = &x->alias[0];
+    x->sel = *state;
+    x->sel.tables = &x->entry;
+    x->sel.table_count = 1;
+    x->sel.layer_table_index = 0;
+    WCHAR* clause = nullptr;
+    int rc = db_make_state_select_clause(s->conn, nullptr, &x->sel, nullptr, names.business,
+                                         reg->owner, 0, 0, &clause, nullptr, nullptr, nullptr);
+    if (rc != 0) {
+        std::free(clause);
+        return rc;
+    }
+    std::u16string text = u"SELECT " + names.alias + u"." + x->rowid + u"," + names.alias +
+                          u".ZEL_STATE_ID FROM " + clause;
+    std::free(clause);
+    if (!condition.empty())
+        text += u" WHERE " + condition;
+    if (ordered)
+        text += u" ORDER BY " + names.alias + u"." + x->rowid;
+    ZES_print_zelerr(s->conn->error_log, 0, "SQL = %U\n", text.c_str());
+    rc = db_cli_prepare_stmt(&x->def, text.c_str());
+    x->next_marker = 1;
+    if (rc == 0)
+        rc = db_bind_state_select_params_no_stream(s->conn, int32_t(reg->id), x->def.hstmt, &x->sel,
+                                                   nullptr, nullptr, &x->next_marker);
+    if (rc == 0)
+        rc = db_cli_define_by_pos(&x->def, SQL_C_SLONG, &x->row, sizeof x->row, &x->ind[0]);
+    if (rc == 0)
+        rc = db_cli_define_by_pos(&x->def, SQL_C_SBIGINT, &x->state, sizeof x->state, &x->ind[1]);
+    if (rc != 0 && rc != ZE_OUT_OF_SVMEM && rc != ZE_INVALID_POINTER)
+        rc = vxFail(s, &x->def, rc, "S_select_state_rows");
+    return rc;
+}
+
+// Runs the prepared selection and appends its rows.
+int vxFetchAll(_DB_StreamRecord* s, VxSelect* x, VxRows* out) {
+    int rc = db_cli_execute_stmt(&x->def, 1);
+    while (rc == 0 || rc == 1) {
+        rc = db_cli_fetch(&x->def);
+        if (rc == 0 || rc == 1)
+            out->push_back({x->row, x->state});
+    }
+    db_cli_close(&x->def);
+    if (rc == DB_CLI_END_OF_ROWS || rc == DB_CLI_NO_ROWS)
+        return 0;
+    return vxFail(s, &x->def, rc, "S_select_state_rows");
+}
+
+void vxFreeSelect(VxSelect* x) {
+    if (x->made)
+        db_cli_free(&x->def);
+    x->made = false;
+}
+
+// "<alias>.<rowid> IN (i,j,...)" over ids[from, to).
+std::u16string vxIdList(const std::u16string& qualified_rowid, const int32_t* ids, size_t from,
+                        size_t to) {
+    std::u16string t = qualified_rowid + u" IN (";
+    for (size_t i = from; i < to; ++i)
+        t += (i > from ? u"," : u"") + vxNum(ids[i]);
+    return t + u")";
+}
+
+// ---- Updates ------------------------------------------------------------------------
+
+struct VxUpdate {
+    int mode = kVxWhere;
+    ZE_REGINFO reg{};
+    std::vector<ZE_COLUMN_DEFW> defs; // as given
+    std::u16string where;             // the checked client clause (empty: none)
+    int32_t row_id = 0;               // single-row mode
+    std::vector<int32_t> ids;         // ordered mode, ascending, once each
+    VxNames names{};
+    std::vector<std::u16string> table_columns;
+    bool ready = false;
+
+    VxSelect select; // where, single-row and row modes: prepared once
+    int32_t expected = 0;
+    VxRows ordered_rows;
+    size_t ordered_pos = 0;
+    bool ordered_read = false;
+
+    _DB_StreamRecord* in_place = nullptr; // UPDATE A<n> ... WHERE ID = ? AND ZEL_STATE_ID = ?
+    int64_t match_state = 0;
+    std::vector<int16_t> ind;
+    std::vector<void*> vals;
+    int32_t row_value = 0;
+
+    DB_CLI_DEF copy_base{}, copy_adds{}, mark{};
+    bool copy_base_ready = false, copy_adds_ready = false, mark_ready = false;
+    int32_t bind_row = 0;
+    int64_t bind_state = 0, bind_edit = 0;
+};
+
+void vxUpdateRelease(_DB_StreamRecord*, void* record) {
+    auto* u = static_cast<VxUpdate*>(record);
+    vxFreeSelect(&u->select);
+    if (u->in_place != nullptr) {
+        DB_stream_close(u->in_place, 1, 1);
+        DB_stream_free_record(u->in_place);
+    }
+    if (u->copy_base_ready)
+        db_cli_free(&u->copy_base);
+    if (u->copy_adds_ready)
+        db_cli_free(&u->copy_adds);
+    if (u->mark_ready)
+        db_cli_free(&u->mark);
+    delete u;
+}
+
+VxUpdate* vxUpdateOf(_DB_StreamRecord* s) {
+    return s->versioned_update.release == vxUpdateRelease
+               ? static_cast<VxUpdate*>(s->versioned_update.record)
+               : nullptr;
+}
+
+// The set-up shared by every mode: checks and the context. 0, -65, -66,
+// -42, -186, -1013, -12.
+int vxUpdateSetUp(_DB_StreamRecord* s, const ZE_REGINFO* reg, int16_t count,
+                  const ZE_COLUMN_DEFW* defs, int mode, VxUpdate** out) {
+    if (s == nullptr || s->conn == nullptr || reg == nullptr || defs == nullptr)
+        return ZE_INVALID_POINTER;
+    DB_stream_clear_xerr(s);
+    if (s->versioned_update.record != nullptr && s->versioned_update.release != nullptr)
+        s->versioned_update.release(s, s->versioned_update.record);
+    s->versioned_update.record = nullptr;
+    s->versioned_update.release = nullptr;
+    const bool rowid_last = mode == kVxRowByRow || mode == kVxOrdered;
+    if (count < (rowid_last ? 2 : 1))
+        return ZE_INVALID_PARAM_VALUE;
+    int rc = vxCheckRegistration(reg);
+    if (rc != 0)
+        return rc;
+    for (int16_t i = 0; i < count; ++i) {
+        const LONG t = defs[i].zel_type;
+        if (t == ZE_SHAPE_TYPE || t == ZE_RASTER_TYPE || t == ZE_XML_TYPE)
+            return DB_VEDIT_NOT_HERE;
+        if (db_query_check_name(defs[i].column_name, 0) != 0)
+            return kVxNameSyntax;
+    }
+    auto* u = new VxUpdate();
+    u->mode = mode;
+    u->reg = *reg;
+    u->defs.assign(defs, defs + count);
+    if (rowid_last)
+        ZES_wstrncpy(u->defs.back().column_name, reg->rowid_column, ZE_MAX_COLUMN_LEN - 1);
+    vxMakeNames(s, reg, &u->names);
+    s->versioned_update.record = u;
+    s->versioned_update.release = vxUpdateRelease;
+    ZES_wstrncpy(s->attr.table, reg->table, DB_STREAM_NAME_UNITS - 1);
+    ZES_wstrncpy(s->attr.owner, reg->owner, DB_STREAM_NAME_UNITS - 1);
+    ZES_wstrncpy(s->attr.database, reg->database, DB_STREAM_NAME_UNITS - 1);
+    *out = u;
+    return 0;
+}
+
+// The in-place update of A<n>: a row stream over the adds table whose row
+// is named by its row id and the edit state.
+int vxInPlaceStream(_DB_StreamRecord* s, VxUpdate* u) {
+    const bool rowid_last = u->mode == kVxRowByRow || u->mode == kVxOrdered;
+    std::vector<ZE_COLUMN_DEFW> defs = u->defs;
+    if (!rowid_last) {
+        ZE_COLUMN_DEFW id{};
+        ZES_wstrncpy(id.column_name, u->reg.rowid_column, ZE_MAX_COLUMN_LEN - 1);
+        id.zel_type = ZE_INT32_TYPE;
+        id.size = 4;
+        defs.push_back(id);
+    }
+    std::vector<WCHAR*> names;
+    for (ZE_COLUMN_DEFW& d : defs)
+        names.push_back(d.column_name);
+    ZE_REGINFO adds = u->reg;
+    adds.flags &= ~(kVxRegLayer | kVxRegRaster | kVxRegXml);
+    db_parse_table_name(s->conn, u->names.adds, s->user, adds.database, adds.owner, adds.table);
+    int rc = DB_stream_init(&u->in_place, s->conn, s->user, s->name, &s->spec);
+    if (rc != 0)
+        return rc;
+    const int16_t n = int16_t(defs.size());
+    rc = DB_stream_init_set_row(u->in_place, &adds, -1, n, names.data());
+    if (rc == 0)
+        rc = DB_stream_init_update_buffer(u->in_place, n, defs.data());
+    if (rc == 0)
+        rc = db_update_stream_match_state(u->in_place, &u->match_state);
+    if (rc != 0)
+        s->xerr = u->in_place->xerr;
+    return rc;
+}
+
+// The version (row id, edit state) of A<n> set to the client's values.
+int vxUpdateInPlace(_DB_StreamRecord* s, VxUpdate* u, const int16_t* indicators, void** values,
+                    int32_t row_id) {
+    int rc = 0;
+    if (u->in_place == nullptr) {
+        rc = vxInPlaceStream(s, u);
+        if (rc != 0)
+            return rc == -999 ? ZE_OUT_OF_SVMEM : rc;
+    }
+    const bool rowid_last = u->mode == kVxRowByRow || u->mode == kVxOrdered;
+    const int16_t* ind = indicators;
+    void** vals = values;
+    if (!rowid_last) {
+        const size_t n = u->defs.size();
+        u->ind.assign(indicators, indicators + n);
+        u->vals.assign(values, values + n);
+        u->row_value = row_id;
+        u->ind.push_back(2);
+        u->vals.push_back(&u->row_value);
+        ind = u->ind.data();
+        vals = u->vals.data();
+    }
+    rc = DB_stream_execute_update_row(u->in_place, ind, vals, 1, u->reg.rowid_column, 0);
+    if (rc != 0 && rc != DB_NO_ROWS_UPDATED)
+        s->xerr = u->in_place->xerr;
+    return rc == -999 ? ZE_OUT_OF_SVMEM : rc;
+}
+
+// A prepared statement of the copies and marks, its markers bound to the
+// context's words.
+int vxPrepareBound(_DB_StreamRecord* s, VxUpdate* u, DB_CLI_DEF* def, bool* ready,
+                   const std::u16string& text, const std::vector<int>& kinds) {
+    db_cli_init(s->conn, def);
+    *ready = true;
+    int rc = db_cli_prepare_stmt(def, text.c_str());
+    for (int k : kinds) {
+        if (rc != 0)
+            break;
+        if (k == 0)
+            rc = db_cli_bind_by_pos(def, SQL_C_SLONG, SQL_INTEGER, 0, &u->bind_row, 0, nullptr);
+        else
+            rc = db_cli_bind_by_pos(def, SQL_C_SBIGINT, SQL_BIGINT, 0,
+                                    k == 1 ? &u->bind_state : &u->bind_edit, 0, nullptr);
+    }
+    if (rc != 0 && rc != ZE_OUT_OF_SVMEM) {
+        rc = vxFail(s, def, rc, "S_init_new_version");
+        db_cli_free(def);
+        *ready = false;
+    }
+    return rc;
+}
+
+int vxExecBound(_DB_StreamRecord* s, DB_CLI_DEF* def) {
+    int rc = db_cli_execute_stmt(def, 1);
+    if (rc == 1)
+        rc = 0;
+    if (rc != 0)
+        rc = vxFail(s, def, rc, "S_insert_new_version");
+    db_cli_close(def);
+    return rc;
+}
+
+// A version of an ancestor state: copied into A<n> for the edit state and
+// marked deleted in D<n>.
+int vxNewVersion(_DB_StreamRecord* s, VxUpdate* u, int32_t row_id, int64_t version, int64_t edit) {
+    const std::u16string& rid = u->reg.rowid_column;
+    std::u16string cols;
+    for (const std::u16string& c : u->table_columns)
+        cols += (cols.empty() ? u"" : u",") + c;
+    int rc = 0;
+    DB_CLI_DEF* copy = version == 0 ? &u->copy_base : &u->copy_adds;
+    bool* ready = version == 0 ? &u->copy_base_ready : &u->copy_adds_ready;
+    if (!*ready) {
+        std::u16string text = std::u16string(u"INSERT INTO ") + u->names.adds + u" (" + cols +
+                              u",ZEL_STATE_ID) SELECT " + cols + u",CAST(? AS BIGINT) FROM ";
+        if (version == 0)
+            rc = vxPrepareBound(s, u, copy, ready,
+                                text + u->names.business + u" WHERE " + rid + u" = ?", {2, 0});
+        else
+            rc = vxPrepareBound(
+                s, u, copy, ready,
+                text + u->names.adds + u" WHERE " + rid + u" = ? AND ZEL_STATE_ID = ?", {2, 0, 1});
+    }
+    if (rc == 0 && !u->mark_ready)
+        rc = vxPrepareBound(s, u, &u->mark, &u->mark_ready,
+                            std::u16string(u"INSERT INTO ") + u->names.deletes +
+                                u" (ZEL_DELETES_ROW_ID,ZEL_STATE_ID,DELETED_AT) VALUES (?,?,?)",
+                            {0, 1, 2});
+    u->bind_row = row_id;
+    u->bind_state = version;
+    u->bind_edit = edit;
+    if (rc == 0)
+        rc = vxExecBound(s, copy);
+    if (rc == 0)
+        rc = vxExecBound(s, &u->mark);
+    return rc;
+}
+
+// One selected row: in place, or a new version first.
+int vxUpdateRow(_DB_StreamRecord* s, VxUpdate* u, const int16_t* indicators, void** values,
+                int32_t row_id, int64_t version, int64_t edit) {
+    u->match_state = edit;
+    if (version != edit) {
+        int rc = vxNewVersion(s, u, row_id, version, edit);
+        if (rc == 0)
+            rc = vxUpdateInPlace(s, u, indicators, values, row_id);
+        if (rc == 0)
+            rc = db_commit_versioned_update(s->conn);
+        return rc;
+    }
+    return vxUpdateInPlace(s, u, indicators, values, row_id);
+}
+
+// The row id of the row's last value, by its type (the previous one for a
+// type that names none).
+void vxExpectedId(VxUpdate* u, const int16_t* indicators, void** values) {
+    const size_t last = u->defs.size() - 1;
+    const void* v = values[last];
+    if (v == nullptr || indicators[last] == 1)
+        return;
+    switch (u->defs[last].zel_type) {
+    case ZE_INT16_TYPE:
+        u->expected = *static_cast<const int16_t*>(v);
+        break;
+    case ZE_INT32_TYPE:
+        u->expected = *static_cast<const int32_t*>(v);
+        break;
+    case ZE_FLOAT32_TYPE:
+        u->expected = int32_t(*static_cast<const float*>(v));
+        break;
+    case ZE_FLOAT64_TYPE:
+        u->expected = int32_t(*static_cast<const double*>(v));
+        break;
+    case ZE_INT64_TYPE:
+        u->expected = int32_t(uint32_t(uint64_t(*static_cast<const int64_t*>(v))));
+        break;
+    default:
+        break;
+    }
+}
+
+// The names, the table's columns and the set-up's clause tried against the
+// adds table.
+int vxUpdateLists(_DB_StreamRecord* s, VxUpdate* u) {
+    if (u->ready)
+        return 0;
+    int rc = vxTableColumns(s, &u->reg, u->names.business, &u->table_columns);
+    if (rc == 0)
+        u->ready = true;
+    return rc;
+}
+
+int vxExecuteUpdate(_DB_StreamRecord* s, VxUpdate* u, const ZE_REGINFO* reg,
+                    const _DB_StateSelect* sel, const int16_t* indicators, void** values) {
+    int rc = vxUpdateLists(s, u);
+    if (rc != 0)
+        return rc;
+    const int64_t edit = sel->source_state_id;
+    const std::u16string qualified = u->names.alias + u"." + std::u16string(reg->rowid_column);
+    if (u->mode == kVxRowByRow || u->mode == kVxOrdered)
+        vxExpectedId(u, indicators, values);
+    VxRows rows;
+    if (u->mode == kVxOrdered) {
+        if (!u->ordered_read) {
+            for (size_t at = 0; rc == 0 && at < u->ids.size(); at += DB_VEDIT_IDS_PER_TEXT) {
+                const size_t to = std::min(u->ids.size(), at + size_t(DB_VEDIT_IDS_PER_TEXT));
+                VxSelect x;
+                rc = vxPrepareSelect(s, reg, u->names, u->table_columns, sel,
+                                     vxIdList(qualified, u->ids.data(), at, to), true, &x);
+                if (rc == 0)
+                    rc = vxFetchAll(s, &x, &u->ordered_rows);
+                vxFreeSelect(&x);
+            }
+            if (rc != 0) {
+                u->ordered_rows.clear();
+                return rc;
+            }
+            u->ordered_read = true;
+        }
+        if (u->ordered_pos >= u->ordered_rows.size())
+            return 0;
+        const auto row = u->ordered_rows[u->ordered_pos++];
+        if (row.first != u->expected) {
+            ZES_print_zelerr(s->conn->error_log, 0,
+                             "In DB_stream_execute_update_state(), performing an ordered update "
+                             "on %U\n*** Expected row id %d, received row id %d ***\n",
+                             u->names.business, int(u->expected), int(row.first));
+            return DB_VEDIT_ROW_NOT_EXPECTED;
+        }
+        rows.push_back(row);
+    } else {
+        if (!u->select.made) {
+            std::u16string condition;
+            if (u->mode == kVxWhere && !u->where.empty())
+                condition = u"(" + vxRewrite(reg, u->where, u->names.alias) + u")";
+            else if (u->mode == kVxSingleRow)
+                condition = qualified + u" = " + vxNum(u->row_id);
+            else if (u->mode == kVxRowByRow)
+                condition = qualified + u" = ?";
+            rc = vxPrepareSelect(s, reg, u->names, u->table_columns, sel, condition, false,
+                                 &u->select);
+            if (rc == 0 && u->mode == kVxRowByRow) {
+                db_cli_set_bind_pos(&u->select.def, u->select.next_marker);
+                rc = db_cli_bind_by_pos(&u->select.def, SQL_C_SLONG, SQL_INTEGER, 0, &u->expected,
+                                        0, nullptr);
+                if (rc != 0)
+                    rc = vxFail(s, &u->select.def, rc, "DB_stream_execute_update_state");
+            }
+            if (rc != 0) {
+                vxFreeSelect(&u->select);
+                return rc;
+            }
+        }
+        rc = vxFetchAll(s, &u->select, &rows);
+        if (rc != 0)
+            return rc;
+    }
+    for (const auto& [row_id, version] : rows) {
+        rc = vxUpdateRow(s, u, indicators, values, row_id, version, edit);
+        if (rc != 0)
+            return rc;
+        ++s->rows_done;
+    }
+    if (u->mode == kVxWhere || u->mode == kVxSingleRow) {
+        s->executed = 1;
+        return rows.empty() ? DB_NO_ROWS_UPDATED : 0;
+    }
+    return 0;
+}
+
+// ---- Deletes ------------------------------------------------------------------------
+
+// The pending marks into D<n> and the pending versions out of A<n>, one
+// statement each per batch.
+int vxFlushMarks(_DB_StreamRecord* s, const VxNames& n, VxRows* marks, int64_t edit) {
+    if (marks->empty())
+        return 0;
+    std::u16string text = std::u16string(u"INSERT INTO ") + n.deletes +
+                          u" (ZEL_DELETES_ROW_ID,ZEL_STATE_ID,DELETED_AT) VALUES ";
+    for (size_t i = 0; i < marks->size(); ++i)
+        text += (i > 0 ? u"," : u"") + std::u16string(u"(") + vxNum((*marks)[i].first) + u"," +
+                vxNum((*marks)[i].second) + u"," + vxNum(edit) + u")";
+    marks->clear();
+    return vxRun(s, text, "S_stream_delete_state_where");
+}
+
+int vxDeleteFromAdds(_DB_StreamRecord* s, const ZE_REGINFO* reg, const VxNames& n, VxRows* pairs) {
+    if (pairs->empty())
+        return 0;
+    std::u16string text = std::u16string(u"DELETE FROM ") + n.adds + u" WHERE (" +
+                          reg->rowid_column + u",ZEL_STATE_ID) IN (VALUES ";
+    for (size_t i = 0; i < pairs->size(); ++i)
+        text += (i > 0 ? u", " : u"") + std::u16string(u"( ") + vxNum((*pairs)[i].first) + u" , " +
+                vxNum((*pairs)[i].second) + u" ) ";
+    text += u") ";
+    pairs->clear();
+    return vxRun(s, text, "S_delete_from_adds");
+}
+
+// One pass: the rows that the state sees and the condition selects (the
+// client's clause and, or, an id list) are deleted in the edit state. The
+// rows selected, or a negative code.
+int vxDeletePass(_DB_StreamRecord* s, const ZE_REGINFO* reg, const WCHAR* where, const int32_t* ids,
+                 size_t id_from, size_t id_to, const _DB_StateSelect* sel) {
+    VxNames n{};
+    vxMakeNames(s, reg, &n);
+    std::vector<std::u16string> columns;
+    int rc = vxTableColumns(s, reg, n.business, &columns);
+    if (rc != 0)
+        return rc;
+    std::u16string condition;
+    const WCHAR* clause = db_leftjust_where_clause(where);
+    if (clause != nullptr)
+        condition = u"(" + vxRewrite(reg, clause, n.alias) + u")";
+    if (ids != nullptr) {
+        const std::u16string list =
+            vxIdList(n.alias + u"." + std::u16string(reg->rowid_column), ids, id_from, id_to);
+        condition = condition.empty() ? list : condition + u" AND " + list;
+    }
+    VxSelect x;
+    VxRows rows;
+    rc = vxPrepareSelect(s, reg, n, columns, sel, condition, false, &x);
+    if (rc == 0)
+        rc = vxFetchAll(s, &x, &rows);
+    vxFreeSelect(&x);
+    if (rc != 0)
+        return rc;
+    const int64_t edit = sel->source_state_id;
+    VxRows marks, pairs;
+    for (size_t i = 0; rc == 0 && i < rows.size(); ++i) {
+        if (rows[i].second != edit) {
+            marks.push_back(rows[i]);
+            if (marks.size() == DB_VEDIT_MARKS_PER_INSERT)
+                rc = vxFlushMarks(s, n, &marks, edit);
+        } else {
+            pairs.push_back(rows[i]);
+            if (pairs.size() == DB_VEDIT_IDS_PER_TEXT)
+                rc = vxDeleteFromAdds(s, reg, n, &pairs);
+        }
+    }
+    if (rc == 0)
+        rc = vxFlushMarks(s, n, &marks, edit);
+    if (rc == 0)
+        rc = vxDeleteFromAdds(s, reg, n, &pairs);
+    if (rc != 0)
+        return rc;
+    return rows.size() > size_t(0x7fffffff) ? 0x7fffffff : int(rows.size());
+}
+
+// The checks of every versioned edit's entry.
+int vxEntryChecks(_DB_StreamRecord* s, const ZE_REGINFO* reg, const _DB_StateSelect* sel) {
+    if (s == nullptr || s->conn == nullptr || reg == nullptr || sel == nullptr ||
+        sel->source_state_id <= 0)
+        return ZE_INVALID_POINTER;
+    DB_stream_clear_xerr(s);
+    if (s->param_count > 0)
+        return DB_VEDIT_NOT_HERE; // the client's markers go on a road of their own
+    return vxCheckRegistration(reg);
+}
+
+int vxDeleteResult(int pass) {
+    return pass < 0 ? pass : pass == 0 ? DB_NO_ROWS_DELETED : 0;
+}
+
+} // namespace
+
+int DB_stream_update_state_init(_DB_StreamRecord* s, const ZE_REGINFO* reg, int16_t count,
+                                const ZE_COLUMN_DEFW* defs, const WCHAR* where) try {
+    VxUpdate* u = nullptr;
+    int rc = vxUpdateSetUp(s, reg, count, defs, kVxWhere, &u);
+    const WCHAR* clause = rc == 0 ? db_leftjust_where_clause(where) : nullptr;
+    if (clause != nullptr && db_query_check_clause(clause) != 0)
+        rc = kVxNameSyntax;
+    if (rc == 0 && clause != nullptr) {
+        // A clause that does not read the adds table is refused now.
+        u->where = clause;
+        const std::u16string text = std::u16string(u"SELECT ") + u->defs[0].column_name +
+                                    u" FROM " + u->names.adds + u" WHERE " +
+                                    vxRewrite(reg, u->where, u->names.adds);
+        DB_CLI_DEF def;
+        db_cli_init(s->conn, &def);
+        rc = db_cli_prepare_stmt(&def, text.c_str());
+        if (rc != 0 && rc != ZE_OUT_OF_SVMEM)
+            rc = vxFail(s, &def, rc, "DB_stream_update_state_init");
+        db_cli_free(&def);
+    }
+    if (rc != 0 && s != nullptr && vxUpdateOf(s) != nullptr) {
+        vxUpdateRelease(s, s->versioned_update.record);
+        s->versioned_update.record = nullptr;
+        s->versioned_update.release = nullptr;
+    }
+    return rc;
+} catch (const std::bad_alloc&) {
+    return ZE_OUT_OF_SVMEM;
+}
+
+int DB_stream_set_row_state_init(_DB_StreamRecord* s, const ZE_REGINFO* reg, int16_t count,
+                                 const ZE_COLUMN_DEFW* defs, int32_t row_id) try {
+    VxUpdate* u = nullptr;
+    const int rc = vxUpdateSetUp(s, reg, count, defs, kVxSingleRow, &u);
+    if (rc == 0)
+        u->row_id = row_id;
+    return rc;
+} catch (const std::bad_alloc&) {
+    return ZE_OUT_OF_SVMEM;
+}
+
+int DB_stream_update_row_state_init(_DB_StreamRecord* s, const ZE_REGINFO* reg, int16_t count,
+                                    const ZE_COLUMN_DEFW* defs) try {
+    VxUpdate* u = nullptr;
+    return vxUpdateSetUp(s, reg, count, defs, kVxRowByRow, &u);
+} catch (const std::bad_alloc&) {
+    return ZE_OUT_OF_SVMEM;
+}
+
+int DB_stream_update_ordered_state_init(_DB_StreamRecord* s, const ZE_REGINFO* reg,
+                                        const int32_t* ids, int32_t id_count, int16_t count,
+                                        const ZE_COLUMN_DEFW* defs, const _DB_StateSelect*) try {
+    if (ids == nullptr)
+        return ZE_INVALID_POINTER;
+    if (id_count <= 0 || id_count > kVxMaxIds)
+        return ZE_INVALID_PARAM_VALUE;
+    VxUpdate* u = nullptr;
+    const int rc = vxUpdateSetUp(s, reg, count, defs, kVxOrdered, &u);
+    if (rc == 0) {
+        u->ids.assign(ids, ids + id_count);
+        std::sort(u->ids.begin(), u->ids.end());
+        u->ids.erase(std::unique(u->ids.begin(), u->ids.end()), u->ids.end());
+    }
+    return rc;
+} catch (const std::bad_alloc&) {
+    return ZE_OUT_OF_SVMEM;
+}
+
+int DB_stream_execute_update_state(_DB_StreamRecord* s, const ZE_REGINFO* reg,
+                                   const _DB_StateSelect* sel, const int16_t* indicators,
+                                   void** values, int32_t log_fd) try {
+    int rc = vxEntryChecks(s, reg, sel);
+    if (rc != 0)
+        return rc;
+    VxUpdate* u = vxUpdateOf(s);
+    if (u == nullptr || indicators == nullptr || values == nullptr || u->reg.id != reg->id)
+        return ZE_INVALID_POINTER;
+    if (log_fd > 0)
+        return DB_VEDIT_NOT_HERE; // automatic logs of versioned updates: not offered yet
+    return vxExecuteUpdate(s, u, reg, sel, indicators, values);
+} catch (const std::bad_alloc&) {
+    return ZE_OUT_OF_SVMEM;
+}
+
+int DB_stream_delete_state_where(_DB_StreamRecord* s, const ZE_REGINFO* reg, const WCHAR* where,
+                                 const _DB_StateSelect* sel) try {
+    int rc = vxEntryChecks(s, reg, sel);
+    const WCHAR* clause = db_leftjust_where_clause(where);
+    if (rc == 0 && clause != nullptr && db_query_check_clause(clause) != 0)
+        rc = kVxNameSyntax;
+    if (rc != 0)
+        return rc;
+    return vxDeleteResult(vxDeletePass(s, reg, where, nullptr, 0, 0, sel));
+} catch (const std::bad_alloc&) {
+    return ZE_OUT_OF_SVMEM;
+}
+
+int DB_stream_delete_state_by_ids(_DB_StreamRecord* s, const ZE_REGINFO* reg, const int32_t* ids,
+                                  int32_t count, const _DB_StateSelect* sel) try {
+    int rc = vxEntryChecks(s, reg, sel);
+    if (rc != 0)
+        return rc;
+    if (ids == nullptr)
+        return ZE_INVALID_POINTER;
+    if (count <= 0 || count > kVxMaxIds)
+        return ZE_INVALID_PARAM_VALUE;
+    int64_t total = 0;
+    for (int32_t at = 0; at < count; at += DB_VEDIT_IDS_PER_TEXT) {
+        const int32_t to = std::min(count, at + int32_t(DB_VEDIT_IDS_PER_TEXT));
+        const int pass = vxDeletePass(s, reg, nullptr, ids, size_t(at), size_t(to), sel);
+        if (pass < 0)
+            return pass;
+        total += pass;
+    }
+    return total == 0 ? DB_NO_ROWS_DELETED : 0;
+} catch (const std::bad_alloc&) {
+    return ZE_OUT_OF_SVMEM;
+}
+
+int DB_stream_execute_delete_state(_DB_StreamRecord* s, const ZE_REGINFO* reg,
+                                   const _DB_StateSelect* sel) try {
+    int rc = vxEntryChecks(s, reg, sel);
+    if (rc != 0)
+        return rc;
+    const WCHAR* table = nullptr;
+    const WCHAR* where = nullptr;
+    rc = db_delete_stream_target(s, &table, &where);
+    if (rc != 0)
+        return rc;
+    if (where != nullptr && db_query_check_clause(where) != 0)
+        return kVxNameSyntax;
+    rc = vxDeleteResult(vxDeletePass(s, reg, where, nullptr, 0, 0, sel));
+    s->executed = 1;
+    return rc;
+} catch (const std::bad_alloc&) {
+    return ZE_OUT_OF_SVMEM;
+}

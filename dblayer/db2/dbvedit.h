@@ -1,0 +1,93 @@
+// Versioned edits of a multiversion table in an edit state: update streams
+// (by where clause, one row named at set-up, row by row with the row id as
+// the last value, an ordered list of row ids) and deletes (by where clause,
+// by ids, and the execution of a delete stream).
+//
+// A state reads the table through its lineage (dbstate_select_std.h): the
+// rows are read with the state of the version that the state sees. A
+// version written in the edit state itself is changed in place in the adds
+// table A<n> (row id and ZEL_STATE_ID name it), or removed from it. A
+// version of an ancestor state (the base table, state 0, or an older state)
+// stays: an update copies it into A<n> for the edit state, marks the older
+// version deleted in D<n> (row id, version's state, edit state) and sets the
+// new values on the copy; a delete writes the mark alone.
+//
+// The client's where clause is one SQL fragment (dbquery.h); its table
+// qualifiers (database.owner.table, owner.table, table) are rewritten to the
+// names of the statement that reads it. Ids go 150 to a statement.
+//
+// Not offered here (-1013, nothing written): registrations with a raster
+// column or XML columns, an update of a shape, raster or XML column, the
+// client's dynamic parameters and automatic log files.
+//
+// Nothing is committed here but what db_commit_versioned_update decides for
+// each new version; rows written before a failure stay in the open work.
+//
+// Results: 0; -1005 "No rows were updated", -1002 "No rows were deleted";
+// -301 (ordered: not the row expected); -42 (a clause that is not one
+// fragment, a name that is no identifier); -65; -66 (a bad count); -186
+// (no row-id column); -12; -1013; -51 with the DB2 diagnostic on the
+// stream, or the code of a failed step.
+#pragma once
+
+#include <cstdint>
+
+#include "zeltypes.h"
+
+struct _DB_StreamRecord;
+struct _DB_StateSelect;
+struct ZE_REGINFO;
+struct ZE_COLUMN_DEFW;
+
+enum {
+    DB_VEDIT_ROW_NOT_EXPECTED = -301,
+    DB_VEDIT_NOT_HERE = -1013,
+    DB_VEDIT_IDS_PER_TEXT = 150,     // ids written into one statement
+    DB_VEDIT_MARKS_PER_INSERT = 100, // delete marks of one INSERT
+};
+
+// ---- Update streams ----------------------------------------------------------------
+
+// The set-ups keep copies of what they get; a new set-up replaces the
+// stream's earlier one. columns: the count columns of the rows the stream
+// executes with; in the row-by-row and ordered forms the last one is the
+// registration's row-id column, whose value names the row.
+
+// where: the client's clause (null or blank: every row the state sees),
+// tried against the adds table at once.
+int DB_stream_update_state_init(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                                int16_t column_count, const ZE_COLUMN_DEFW* columns,
+                                const WCHAR* where);
+// The row of row_id.
+int DB_stream_set_row_state_init(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                                 int16_t column_count, const ZE_COLUMN_DEFW* columns,
+                                 int32_t row_id);
+// Each execution the row its last value names (0 when the state sees none).
+int DB_stream_update_row_state_init(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                                    int16_t column_count, const ZE_COLUMN_DEFW* columns);
+// The rows of ids that the state sees, in ascending row-id order, one per
+// execution; each execution's last value must name the next one (-301). 0
+// once the rows are used up. id_count: 1 to 1000000. state_select is not
+// kept (each execution names its own).
+int DB_stream_update_ordered_state_init(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                                        const int32_t* ids, int32_t id_count, int16_t column_count,
+                                        const ZE_COLUMN_DEFW* columns,
+                                        const _DB_StateSelect* state_select);
+// One execution in the edit state of state_select (source_state_id above
+// 0). indicators and values: one per column (1 NULL, 2 a value).
+int DB_stream_execute_update_state(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                                   const _DB_StateSelect* state_select, const int16_t* indicators,
+                                   void** values, int32_t log_fd);
+
+// ---- Deletes ------------------------------------------------------------------------
+
+int DB_stream_delete_state_where(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                                 const WCHAR* where, const _DB_StateSelect* state_select);
+// count: 1 to 1000000.
+int DB_stream_delete_state_by_ids(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                                  const int32_t* ids, int32_t count,
+                                  const _DB_StateSelect* state_select);
+// A delete stream set up by DB_stream_init_delete_table (dbdelete_table.h)
+// executed in the edit state.
+int DB_stream_execute_delete_state(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                                   const _DB_StateSelect* state_select);
