@@ -74,18 +74,28 @@ void GStroke::add(GStrokeCells& cells, const GPath& path, size_t ops, double dx,
 }
 
 void GStroke::outline(const GPath& path, size_t ops, double dx, double dy) {
+    // Room for the points of any one corner or cap (a round join or cap of
+    // its most steps and the sides' ends), and the loops' points gathered a
+    // few thousand at a time.
+    const size_t room = 2 * size_t(std::max(m_joinStep.maxSteps, m_capStep.maxSteps) + 4);
+    if (m_chain.size() < 4 * room + 4096)
+        m_chain.resize(4 * room + 4096);
+    m_out = m_chain.data();
+    m_outLast = m_chain.data() + m_chain.size() - room;
     const std::vector<uint8_t>& o = path.ops();
     const double* p = path.points().data();
     const size_t n = std::min(ops, o.size());
+    if (m_pts.size() < path.points().size() + 2)
+        m_pts.resize(path.points().size() + 2);
     double sx = 0, sy = 0, cx = 0, cy = 0;
     bool drawn = false; // the contour has a line, a curve or a close
-    m_pts.clear();
+    m_n = 0;
     for (size_t i = 0; i < n; ++i) {
         switch (o[i]) {
         case GPath::MOVE:
             if (drawn)
                 contour(false);
-            m_pts.clear();
+            m_n = 0;
             drawn = false;
             sx = cx = p[0] + dx;
             sy = cy = p[1] + dy;
@@ -93,7 +103,7 @@ void GStroke::outline(const GPath& path, size_t ops, double dx, double dy) {
             p += 2;
             break;
         case GPath::LINE:
-            if (m_pts.empty())
+            if (m_n == 0)
                 point(cx, cy); // a line after a close starts at the close
             cx = p[0] + dx;
             cy = p[1] + dy;
@@ -102,7 +112,7 @@ void GStroke::outline(const GPath& path, size_t ops, double dx, double dy) {
             p += 2;
             break;
         case GPath::CURVE: {
-            if (m_pts.empty())
+            if (m_n == 0)
                 point(cx, cy);
             const double c[6] = {p[0] + dx, p[1] + dy, p[2] + dx, p[3] + dy, p[4] + dx, p[5] + dy};
             const int steps = GRaster::curveSteps(cx, cy, c);
@@ -119,9 +129,9 @@ void GStroke::outline(const GPath& path, size_t ops, double dx, double dy) {
             break;
         }
         default:
-            if (!m_pts.empty())
+            if (m_n != 0)
                 contour(true);
-            m_pts.clear();
+            m_n = 0;
             drawn = false;
             cx = sx;
             cy = sy;
@@ -136,41 +146,63 @@ void GStroke::outline(const GPath& path, size_t ops, double dx, double dy) {
 // last point of the contour so far is tentative: a new point takes its place
 // when the leave-out allows (a line of many points to the pixel costs its
 // visible turns only).
-void GStroke::point(double x, double y) {
+inline void GStroke::point(double x, double y) {
     if (!std::isfinite(x) || !std::isfinite(y))
         return;
-    const size_t n = m_pts.size();
-    if (n >= 2 && m_pts[n - 2] == x && m_pts[n - 1] == y)
+    const size_t n = m_n;
+    double* P = m_pts.data();
+    if (n >= 1 && P[2 * n - 2] == x && P[2 * n - 1] == y)
         return;
-    if (n >= 4 &&
-        m_leaveOut.replaces(m_pts[n - 4], m_pts[n - 3], m_pts[n - 2], m_pts[n - 1], x, y)) {
-        m_pts[n - 2] = x;
-        m_pts[n - 1] = y;
+    if (n >= 2 &&
+        m_leaveOut.replaces(P[2 * n - 4], P[2 * n - 3], P[2 * n - 2], P[2 * n - 1], x, y)) {
+        P[2 * n - 2] = x;
+        P[2 * n - 1] = y;
         return;
     }
     m_leaveOut.reset();
-    m_pts.push_back(x);
-    m_pts.push_back(y);
+    if (2 * n + 2 > m_pts.size()) {
+        grow();
+        P = m_pts.data();
+    }
+    P[2 * n] = x;
+    P[2 * n + 1] = y;
+    m_n = n + 1;
+}
+
+void GStroke::grow() {
+    m_pts.resize(std::max<size_t>(64, 2 * m_pts.size()));
 }
 
 void GStroke::from(double x, double y) {
-    m_sx = m_cx = x;
-    m_sy = m_cy = y;
+    flush(false);
+    to(x, y);
+    m_sx = x;
+    m_sy = y;
 }
 
-inline void GStroke::to(double x, double y) {
-    if (m_cells)
-        m_cells->addLine(m_cx, m_cy, x, y);
-    else
-        m_raster->addLine(m_cx, m_cy, x, y);
-    m_cx = x;
-    m_cy = y;
+void GStroke::flush(bool keepLast) {
+    double* xy = m_chain.data();
+    const size_t n = size_t(m_out - xy) / 2;
+    if (n >= 2) {
+        if (m_cells) {
+            m_cells->addChain(xy, n);
+        } else {
+            for (size_t i = 1; i < n; ++i)
+                m_raster->addLine(xy[2 * i - 2], xy[2 * i - 1], xy[2 * i], xy[2 * i + 1]);
+        }
+    }
+    m_out = xy;
+    if (keepLast && n >= 1) {
+        xy[0] = xy[2 * n - 2];
+        xy[1] = xy[2 * n - 1];
+        m_out = xy + 2;
+    }
 }
 
 // One contour's outline. The left side of a segment is P + h n, its right
 // side P - h n, n the direction turned a quarter (-dy, dx).
 void GStroke::contour(bool closed) {
-    size_t n = m_pts.size() / 2;
+    size_t n = m_n;
     const double* P = m_pts.data();
     const double h = m_h;
     if (closed && n > 1 && P[0] == P[2 * n - 2] && P[1] == P[2 * n - 1])
@@ -183,22 +215,27 @@ void GStroke::contour(bool closed) {
             from(P[0] + h, P[1]);
             cap(P[0], P[1], h, 0);
             cap(P[0], P[1], -h, 0);
+            room();
             to(m_sx, m_sy);
+            flush(false);
         }
         return;
     }
     // The segments' directions and lengths, once for both sides.
     const size_t segs = closed ? n : n - 1;
-    m_dirs.resize(2 * segs);
-    m_lens.resize(segs);
+    if (m_dirs.size() < 2 * segs) {
+        m_dirs.resize(2 * segs);
+        m_lens.resize(segs);
+    }
     double* D = m_dirs.data();
+    double* L = m_lens.data();
     for (size_t i = 0; i < segs; ++i) {
         const size_t j = i + 1 < n ? i + 1 : 0;
         const double dx = P[2 * j] - P[2 * i], dy = P[2 * j + 1] - P[2 * i + 1];
         const double len = std::sqrt(dx * dx + dy * dy);
         D[2 * i] = dx / len;
         D[2 * i + 1] = dy / len;
-        m_lens[i] = len;
+        L[i] = len;
     }
     // The side of segment i at point k, on the left (s = 1) or the right
     // (s = -1).
@@ -210,15 +247,16 @@ void GStroke::contour(bool closed) {
     // the point where the two sides meet when that is the outline there,
     // else to the end of the side walked so far and round the join.
     auto corner = [&](size_t k, size_t a, size_t b, bool left) {
-        double mx, my;
-        if (meet(a, b, left, mx, my)) {
+        room();
+        double mx, my, cross, dot;
+        if (meet(a, b, left, mx, my, cross, dot)) {
             to(P[2 * k] + mx, P[2 * k + 1] + my);
             return;
         }
         double x, y;
         side(k, left ? a : b, left ? 1 : -1, x, y);
         to(x, y);
-        join(P[2 * k], P[2 * k + 1], a, b, left);
+        join(P[2 * k], P[2 * k + 1], a, b, left, cross, dot);
     };
     double x, y;
     if (closed) {
@@ -227,12 +265,15 @@ void GStroke::contour(bool closed) {
         from(x, y);
         for (size_t i = 0; i < n; ++i)
             corner(i + 1 < n ? i + 1 : 0, i, i + 1 < n ? i + 1 : 0, true);
+        room();
         to(m_sx, m_sy);
         side(0, n - 1, -1, x, y);
         from(x, y);
         for (size_t i = n; i-- > 0;)
             corner(i, i > 0 ? i - 1 : n - 1, i, false);
+        room();
         to(m_sx, m_sy);
+        flush(false);
         return;
     }
     if (m_cap == CAP_SQUARE) {
@@ -247,14 +288,16 @@ void GStroke::contour(bool closed) {
     cap(P[0], P[1], x - P[0], y - P[1]);
     for (size_t i = 0; i + 1 < segs; ++i)
         corner(i + 1, i, i + 1, true);
+    room();
     side(n - 1, segs - 1, 1, x, y);
     to(x, y);
     cap(P[2 * n - 2], P[2 * n - 1], x - P[2 * n - 2], y - P[2 * n - 1]);
     for (size_t i = segs; i-- > 1;)
         corner(i, i - 1, i, false);
+    room();
     side(0, 0, -1, x, y);
-    to(x, y);
-    to(m_sx, m_sy);
+    to(x, y); // back at the start
+    flush(false);
 }
 
 // Whether the sides of segment a and the next, b, on one side simply meet
@@ -265,11 +308,13 @@ void GStroke::contour(bool closed) {
 // there the arc would be the bevel, and the miter is nearer the circle (its
 // area outside the circle is about half the bevel's inside it) with one
 // edge fewer.
-bool GStroke::meet(size_t a, size_t b, bool left, double& mx, double& my) const {
+inline bool GStroke::meet(size_t a, size_t b, bool left, double& mx, double& my, double& cross,
+                          double& dot) const {
     const double h = m_h;
     const double adx = m_dirs[2 * a], ady = m_dirs[2 * a + 1];
     const double bdx = m_dirs[2 * b], bdy = m_dirs[2 * b + 1];
-    const double cross = adx * bdy - ady * bdx, dot = adx * bdx + ady * bdy;
+    cross = adx * bdy - ady * bdx;
+    dot = adx * bdx + ady * bdy;
     const double k = 1 + dot;
     if (!(k > 1e-9))
         return false;
@@ -294,11 +339,10 @@ bool GStroke::meet(size_t a, size_t b, bool left, double& mx, double& my) const 
 // The join at (px, py) of segment a and the next, b, on one side: from a's
 // side to b's (the left side is walked forward, the right side backward).
 // The inner side runs through the vertex; the outer side follows the join.
-void GStroke::join(double px, double py, size_t a, size_t b, bool left) {
+void GStroke::join(double px, double py, size_t a, size_t b, bool left, double cross, double dot) {
     const double h = m_h;
     const double adx = m_dirs[2 * a], ady = m_dirs[2 * a + 1];
     const double bdx = m_dirs[2 * b], bdy = m_dirs[2 * b + 1];
-    const double cross = adx * bdy - ady * bdx, dot = adx * bdx + ady * bdy;
     double ax, ay, bx, by;
     bool inner;
     if (left) {
@@ -319,8 +363,10 @@ void GStroke::join(double px, double py, size_t a, size_t b, bool left) {
             to(px, py);
     } else if (h * (1 - dot) >= kNearlyStraight) {
         if (m_join == JOIN_ROUND) {
-            arc(px, py, ax, ay, bx, by, m_joinStep);
-        } else if (m_join == JOIN_MITER && 2 <= m_miter * m_miter * (1 + dot)) {
+            arc(px, py, ax, ay, bx, by, m_joinStep); // ends at b's side
+            return;
+        }
+        if (m_join == JOIN_MITER && 2 <= m_miter * m_miter * (1 + dot)) {
             const double k = 1 / (1 + dot);
             to(px + (ax + bx) * k, py + (ay + by) * k);
         }
@@ -359,6 +405,7 @@ void GStroke::arc(double px, double py, double ax, double ay, double bx, double 
 
 // The cap at (px, py) from its side a to the other side.
 void GStroke::cap(double px, double py, double ax, double ay) {
+    room();
     if (m_cap == CAP_ROUND)
         arc(px, py, ax, ay, -ax, -ay, m_capStep);
     else
