@@ -6,6 +6,10 @@
 #include "GPath.h"
 #include "GRaster.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 // Round caps and dots stay within this distance of their circle (pixels).
 const double kArcTolerance = 0.02;
@@ -82,56 +86,62 @@ void GStroke::outline(const GPath& path, size_t ops, double dx, double dy) {
         m_chain.resize(4 * room + 4096);
     m_out = m_chain.data();
     m_outLast = m_chain.data() + m_chain.size() - room;
-    const std::vector<uint8_t>& o = path.ops();
+    const uint8_t* o = path.ops().data();
     const double* p = path.points().data();
-    const size_t n = std::min(ops, o.size());
+    const size_t nOps = std::min(ops, path.ops().size());
     if (m_pts.size() < path.points().size() + 2)
         m_pts.resize(path.points().size() + 2);
+    // The contour's points so far: m_pts, held here while they are added.
+    Points pts{m_pts.data(), 0, m_pts.size() / 2};
+    auto close = [&](bool closed) {
+        m_n = pts.n;
+        contour(closed);
+        pts.n = 0;
+    };
     double sx = 0, sy = 0, cx = 0, cy = 0;
     bool drawn = false; // the contour has a line, a curve or a close
-    m_n = 0;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < nOps; ++i) {
         switch (o[i]) {
         case GPath::MOVE:
             if (drawn)
-                contour(false);
-            m_n = 0;
+                close(false);
+            pts.n = 0;
             drawn = false;
             sx = cx = p[0] + dx;
             sy = cy = p[1] + dy;
-            point(cx, cy);
+            point(pts, cx, cy);
             p += 2;
             break;
         case GPath::LINE:
-            if (m_n == 0)
-                point(cx, cy); // a line after a close starts at the close
+            if (pts.n == 0)
+                point(pts, cx, cy); // a line after a close starts at the close
             cx = p[0] + dx;
             cy = p[1] + dy;
-            point(cx, cy);
+            point(pts, cx, cy);
             drawn = true;
             p += 2;
             break;
         case GPath::CURVE: {
-            if (m_n == 0)
-                point(cx, cy);
+            if (pts.n == 0)
+                point(pts, cx, cy);
             const double c[6] = {p[0] + dx, p[1] + dy, p[2] + dx, p[3] + dy, p[4] + dx, p[5] + dy};
             const int steps = GRaster::curveSteps(cx, cy, c);
             for (int k = 1; k < steps; ++k) {
                 double x, y;
                 GRaster::curvePoint(cx, cy, c, double(k) / steps, x, y);
-                point(x, y);
+                point(pts, x, y);
             }
             cx = c[4];
             cy = c[5];
-            point(cx, cy);
+            point(pts, cx, cy);
             drawn = true;
             p += 6;
             break;
         }
         default:
-            if (m_n != 0)
-                contour(true);
-            m_n = 0;
+            if (pts.n != 0)
+                close(true);
+            pts.n = 0;
             drawn = false;
             cx = sx;
             cy = sy;
@@ -139,18 +149,30 @@ void GStroke::outline(const GPath& path, size_t ops, double dx, double dy) {
         }
     }
     if (drawn)
-        contour(false);
+        close(false);
 }
+
+namespace {
+// Whether neither coordinate is infinite or NaN.
+inline bool strokeFinite(double x, double y) {
+#if defined(__SSE2__)
+    const __m128d v = _mm_set_pd(y, x);
+    return _mm_movemask_pd(_mm_cmpeq_pd(_mm_sub_pd(v, v), _mm_setzero_pd())) == 3;
+#else
+    return std::isfinite(x) && std::isfinite(y);
+#endif
+}
+} // namespace
 
 // Repeated points are one; points with bad coordinates are left out. The
 // last point of the contour so far is tentative: a new point takes its place
 // when the leave-out allows (a line of many points to the pixel costs its
 // visible turns only).
-inline void GStroke::point(double x, double y) {
-    if (!std::isfinite(x) || !std::isfinite(y))
+inline void GStroke::point(Points& pts, double x, double y) {
+    if (!strokeFinite(x, y))
         return;
-    const size_t n = m_n;
-    double* P = m_pts.data();
+    const size_t n = pts.n;
+    double* P = pts.xy;
     if (n >= 1 && P[2 * n - 2] == x && P[2 * n - 1] == y)
         return;
     if (n >= 2 &&
@@ -160,17 +182,14 @@ inline void GStroke::point(double x, double y) {
         return;
     }
     m_leaveOut.reset();
-    if (2 * n + 2 > m_pts.size()) {
-        grow();
-        P = m_pts.data();
+    if (n == pts.room) {
+        m_pts.resize(std::max<size_t>(64, 2 * m_pts.size()));
+        pts.xy = P = m_pts.data();
+        pts.room = m_pts.size() / 2;
     }
     P[2 * n] = x;
     P[2 * n + 1] = y;
-    m_n = n + 1;
-}
-
-void GStroke::grow() {
-    m_pts.resize(std::max<size_t>(64, 2 * m_pts.size()));
+    pts.n = n + 1;
 }
 
 void GStroke::from(double x, double y) {

@@ -48,9 +48,14 @@ class GStroke {
 
   private:
     void outline(const GPath& path, size_t ops, double dx, double dy);
+    // A contour's points while they are added: n of them at xy, room for
+    // that many.
+    struct Points {
+        double* xy;
+        size_t n, room;
+    };
     // Adds a point to the contour (see outline()).
-    [[gnu::always_inline]] inline void point(double x, double y);
-    void grow();
+    [[gnu::always_inline]] inline void point(Points& pts, double x, double y);
     void contour(bool closed);
     void join(double px, double py, size_t a, size_t b, bool left, double cross, double dot);
     // Whether the sides of segments a and b meet at their crossing on one

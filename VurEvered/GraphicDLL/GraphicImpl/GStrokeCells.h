@@ -38,15 +38,7 @@ class GStrokeCells {
     template <class Out> void sweep(Out& out);
 
   private:
-    // An edge within row y crossing more than one cell, and one over several
-    // rows: out of the way of the common edge.
-    [[gnu::noinline]] void cells(int y, double x0, double x1, double d);
-    [[gnu::noinline]] void rows(double x0, double y0, double x1, double y1);
-    // The part of an edge inside row y, from x to xnext, of signed height d.
-    [[gnu::always_inline]] inline void span(int y, double x, double xnext, double d) {
-        GRasterCells::addSpan(m_acc.data() + size_t(y) * m_stride, m_rowLo[y], m_rowHi[y], x, xnext,
-                              d);
-    }
+    bool inside(const double* xy, size_t n) const;
 
     GBox m_box;
     int m_w = 0, m_h = 0;
