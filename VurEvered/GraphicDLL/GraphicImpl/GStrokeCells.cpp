@@ -94,12 +94,18 @@ namespace {
 bool GStrokeCells::inside(const double* xy, size_t n) const {
 #if defined(__SSE2__)
     const __m128d zero = _mm_setzero_pd(), wh = _mm_set_pd(m_hd, m_wd);
-    __m128d in = _mm_cmpeq_pd(zero, zero);
-    for (size_t i = 0; i < n; ++i) {
+    __m128d in = _mm_cmpeq_pd(zero, zero), in2 = in;
+    size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const __m128d p = _mm_loadu_pd(xy + 2 * i), p2 = _mm_loadu_pd(xy + 2 * i + 2);
+        in = _mm_and_pd(in, _mm_and_pd(_mm_cmple_pd(zero, p), _mm_cmple_pd(p, wh)));
+        in2 = _mm_and_pd(in2, _mm_and_pd(_mm_cmple_pd(zero, p2), _mm_cmple_pd(p2, wh)));
+    }
+    if (i < n) {
         const __m128d p = _mm_loadu_pd(xy + 2 * i);
         in = _mm_and_pd(in, _mm_and_pd(_mm_cmple_pd(zero, p), _mm_cmple_pd(p, wh)));
     }
-    return _mm_movemask_pd(in) == 3;
+    return _mm_movemask_pd(_mm_and_pd(in, in2)) == 3;
 #else
     bool in = true;
     for (size_t i = 0; i < n; ++i) {
