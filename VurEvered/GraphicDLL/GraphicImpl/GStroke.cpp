@@ -162,6 +162,16 @@ inline bool strokeFinite(double x, double y) {
     return std::isfinite(x) && std::isfinite(y);
 #endif
 }
+
+// The square root of a sum of squares (never negative, so no error to
+// report).
+inline double strokeSqrt(double v) {
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(v)));
+#else
+    return std::sqrt(v);
+#endif
+}
 } // namespace
 
 // Repeated points are one; points with bad coordinates are left out. The
@@ -248,14 +258,17 @@ void GStroke::contour(bool closed) {
     }
     double* D = m_dirs.data();
     double* L = m_lens.data();
-    for (size_t i = 0; i < segs; ++i) {
-        const size_t j = i + 1 < n ? i + 1 : 0;
+    auto direction = [&](size_t i, size_t j) {
         const double dx = P[2 * j] - P[2 * i], dy = P[2 * j + 1] - P[2 * i + 1];
-        const double len = std::sqrt(dx * dx + dy * dy);
+        const double len = strokeSqrt(dx * dx + dy * dy);
         D[2 * i] = dx / len;
         D[2 * i + 1] = dy / len;
         L[i] = len;
-    }
+    };
+    for (size_t i = 0; i + 1 < n; ++i)
+        direction(i, i + 1);
+    if (closed)
+        direction(n - 1, 0);
     // The side of segment i at point k, on the left (s = 1) or the right
     // (s = -1).
     auto side = [&](size_t k, size_t i, double s, double& x, double& y) {
