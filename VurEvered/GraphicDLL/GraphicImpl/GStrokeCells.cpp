@@ -118,7 +118,7 @@ bool GStrokeCells::inside(const double* xy, size_t n) const {
 
 // The edges of one chain summed in one loop: an edge within one row (most
 // edges of a thin stroke) or over two (most of the others) without a call.
-// A horizontal edge adds nothing (its height is zero).
+// A horizontal edge adds zeros (its height is zero): fewer than a test would cost.
 void GStrokeCells::addChain(const double* xy, size_t n) {
     if (m_spoiled || n < 2)
         return;
@@ -142,9 +142,7 @@ void GStrokeCells::addChain(const double* xy, size_t n) {
         const double top = yFirst;
         const double ylast = std::max(y0, y1);
         if (ylast <= top + 1) {
-            const double d = y1 - y0;
-            if (d != 0)
-                span(yFirst, x0, x1, d);
+            span(yFirst, x0, x1, y1 - y0);
         } else if (ylast <= top + 2) {
             // Over two rows: rows()'s steps, from the top end down.
             const bool down = y0 < y1;
