@@ -115,11 +115,15 @@ void GStroke::outline(const GPath& path, size_t ops, double dx, double dy) {
         case GPath::LINE:
             if (pts.n == 0)
                 point(pts, cx, cy); // a line after a close starts at the close
-            cx = p[0] + dx;
-            cy = p[1] + dy;
-            point(pts, cx, cy);
+            // The lines that follow (most of a path) in a loop of their own.
+            do {
+                cx = p[0] + dx;
+                cy = p[1] + dy;
+                point(pts, cx, cy);
+                p += 2;
+            } while (++i < nOps && o[i] == GPath::LINE);
+            --i;
             drawn = true;
-            p += 2;
             break;
         case GPath::CURVE: {
             if (pts.n == 0)
