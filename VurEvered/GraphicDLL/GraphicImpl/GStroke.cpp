@@ -292,7 +292,17 @@ void GStroke::contour(bool closed) {
         double x, y;
         side(k, left ? a : b, left ? 1 : -1, x, y);
         to(x, y);
-        join(P[2 * k], P[2 * k + 1], a, b, left, cross, dot);
+        if (left ? cross > 0 : cross <= 0) {
+            // The inner side (most joins of a thin line: its segments are
+            // short) runs through the vertex to the other side (a line
+            // turning back has its arc on the left).
+            if (h * h * std::fabs(cross) >= kThinInner)
+                to(P[2 * k], P[2 * k + 1]);
+            side(k, left ? b : a, left ? 1 : -1, x, y);
+            to(x, y);
+            return;
+        }
+        join(P[2 * k], P[2 * k + 1], a, b, left, dot);
     };
     double x, y;
     if (closed) {
@@ -372,32 +382,26 @@ inline bool GStroke::meet(size_t a, size_t b, bool left, double& mx, double& my,
     return true;
 }
 
-// The join at (px, py) of segment a and the next, b, on one side: from a's
-// side to b's (the left side is walked forward, the right side backward).
-// The inner side runs through the vertex; the outer side follows the join.
-void GStroke::join(double px, double py, size_t a, size_t b, bool left, double cross, double dot) {
+// The join at (px, py) of segment a and the next, b, on the outer side of
+// their turn: from a's side to b's (the left side is walked forward, the
+// right side backward) as the join goes.
+void GStroke::join(double px, double py, size_t a, size_t b, bool left, double dot) {
     const double h = m_h;
     const double adx = m_dirs[2 * a], ady = m_dirs[2 * a + 1];
     const double bdx = m_dirs[2 * b], bdy = m_dirs[2 * b + 1];
     double ax, ay, bx, by;
-    bool inner;
     if (left) {
         ax = -h * ady;
         ay = h * adx;
         bx = -h * bdy;
         by = h * bdx;
-        inner = cross > 0;
     } else {
         ax = h * bdy;
         ay = -h * bdx;
         bx = h * ady;
         by = -h * adx;
-        inner = cross <= 0; // a line turning back has its arc on the left
     }
-    if (inner) {
-        if (h * h * std::fabs(cross) >= kThinInner)
-            to(px, py);
-    } else if (h * (1 - dot) >= kNearlyStraight) {
+    if (h * (1 - dot) >= kNearlyStraight) {
         if (m_join == JOIN_ROUND) {
             arc(px, py, ax, ay, bx, by, m_joinStep); // ends at b's side
             return;

@@ -57,7 +57,7 @@ class GStroke {
     // Adds a point to the contour (see outline()).
     [[gnu::always_inline]] inline void point(Points& pts, double x, double y);
     void contour(bool closed);
-    void join(double px, double py, size_t a, size_t b, bool left, double cross, double dot);
+    void join(double px, double py, size_t a, size_t b, bool left, double dot);
     // Whether the sides of segments a and b meet at their crossing on one
     // side: (mx, my) from the vertex; cross and dot of their directions.
     [[gnu::always_inline]] inline bool meet(size_t a, size_t b, bool left, double& mx, double& my,
