@@ -428,7 +428,7 @@ void GStroke::arc(double px, double py, double ax, double ay, double bx, double 
         const double x1 = vx * step.cos + vy * step.sin, y1 = vy * step.cos - vx * step.sin;
         const double sx = ax + bx, sy = ay + by, ss = sx * sx + sy * sy;
         if (x1 * bx + y1 * by >= lim && ss > 1e-12 * m_h * m_h) {
-            const double k = m_h / std::sqrt(ss);
+            const double k = m_h / strokeSqrt(ss);
             to(px + sx * k, py + sy * k);
             to(px + bx, py + by);
             return;

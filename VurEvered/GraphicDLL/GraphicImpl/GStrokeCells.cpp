@@ -145,10 +145,14 @@ void GStrokeCells::addChain(const double* xy, size_t n) {
             span(yFirst, x0, x1, y1 - y0);
         } else if (ylast <= top + 2) {
             // Over two rows: rows()'s steps, from the top end down.
-            const bool down = y0 < y1;
-            const double xa = down ? x0 : x1, ya = down ? y0 : y1;
-            const double xb = down ? x1 : x0, yb = down ? y1 : y0;
-            const double dir = down ? 1 : -1;
+            double xa = x0, ya = y0, xb = x1, yb = y1, dir = 1;
+            if (y0 > y1) {
+                xa = x1;
+                ya = y1;
+                xb = x0;
+                yb = y0;
+                dir = -1;
+            }
             const double dxdy = (xb - xa) / (yb - ya);
             const double mid = top + 1;
             const double xm = std::min(w, std::max(0.0, xa + dxdy * (mid - ya)));
