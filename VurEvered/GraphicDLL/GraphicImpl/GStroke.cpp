@@ -263,11 +263,21 @@ void GStroke::contour(bool closed) {
     double* D = m_dirs.data();
     double* L = m_lens.data();
     auto direction = [&](size_t i, size_t j) {
+#if defined(__SSE2__)
+        // Both coordinates at once, the same steps as below.
+        const __m128d d = _mm_sub_pd(_mm_loadu_pd(P + 2 * j), _mm_loadu_pd(P + 2 * i));
+        const __m128d sq = _mm_mul_pd(d, d);
+        const __m128d ss = _mm_add_sd(sq, _mm_unpackhi_pd(sq, sq));
+        const __m128d len = _mm_sqrt_pd(_mm_unpacklo_pd(ss, ss));
+        _mm_storeu_pd(D + 2 * i, _mm_div_pd(d, len));
+        L[i] = _mm_cvtsd_f64(len);
+#else
         const double dx = P[2 * j] - P[2 * i], dy = P[2 * j + 1] - P[2 * i + 1];
-        const double len = strokeSqrt(dx * dx + dy * dy);
+        const double len = std::sqrt(dx * dx + dy * dy);
         D[2 * i] = dx / len;
         D[2 * i + 1] = dy / len;
         L[i] = len;
+#endif
     };
     for (size_t i = 0; i + 1 < n; ++i)
         direction(i, i + 1);
