@@ -444,12 +444,19 @@ void GStroke::arc(double px, double py, double ax, double ay, double bx, double 
             return;
         }
     }
-    for (int k = 0; k < step.maxSteps && vx * bx + vy * by < lim; ++k) {
-        const double x = vx * step.cos + vy * step.sin;
-        vy = vy * step.cos - vx * step.sin;
+    // The step held here: the points written cannot change it.
+    const double c = step.cos, sn = step.sin;
+    const int steps = step.maxSteps;
+    double* out = m_out;
+    for (int k = 0; k < steps && vx * bx + vy * by < lim; ++k) {
+        const double x = vx * c + vy * sn;
+        vy = vy * c - vx * sn;
         vx = x;
-        to(px + vx, py + vy);
+        out[0] = px + vx;
+        out[1] = py + vy;
+        out += 2;
     }
+    m_out = out;
     to(px + bx, py + by);
 }
 
