@@ -14,9 +14,9 @@ class GImpulseBuffer;
 // lies inside the buffer: the same exact-area sums as GRaster's, but with
 // the outline's points already in the box's coordinates, no cutting (an
 // edge that leaves the box spoils the cells, and the stroke is then drawn
-// the general way), and the edges of one row summed inline where the
-// outliner makes them. The coverage (non-zero rule) is blended straight into
-// the buffer's pixels row by row.
+// the general way), and the outline's edges handed over a chain of points
+// at a time and summed in one loop. The coverage (non-zero rule) is blended
+// straight into the buffer's pixels row by row.
 class GStrokeCells {
   public:
     // Starts a stroke inside box (device pixels).
@@ -38,6 +38,7 @@ class GStrokeCells {
     template <class Out> void sweep(Out& out);
 
   private:
+    // Whether n points lie inside the box (none is NaN).
     bool inside(const double* xy, size_t n) const;
 
     GBox m_box;
