@@ -153,8 +153,9 @@ void GImpulsePen::strokeInto(GImpulseBuffer* buffer, const GPath& path, size_t o
     const bool aa = (m_attrFlags & 1) != 0;
     const size_t nOps = std::min(ops, path.opCount());
     bool curved = false;
-    for (size_t i = 0; i < nOps; ++i)
-        curved |= path.ops()[i] == GPath::CURVE;
+    if (w == 0 && !aa)
+        for (size_t i = 0; i < nOps; ++i)
+            curved |= path.ops()[i] == GPath::CURVE;
     if (w == 0 && !aa && !curved) {
         // Walk the straight path pixel by pixel.
         uint8_t* cov = buffer->coverageData();

@@ -6,6 +6,10 @@
 #include "GPath.h"
 #include "GRaster.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 // Round caps and dots stay within this distance of their circle (pixels).
 const double kArcTolerance = 0.02;
@@ -74,54 +78,74 @@ void GStroke::add(GStrokeCells& cells, const GPath& path, size_t ops, double dx,
 }
 
 void GStroke::outline(const GPath& path, size_t ops, double dx, double dy) {
-    const std::vector<uint8_t>& o = path.ops();
+    // Room for the points of any one corner or cap (a round join or cap of
+    // its most steps and the sides' ends), and the loops' points gathered a
+    // few thousand at a time.
+    const size_t room = 2 * size_t(std::max(m_joinStep.maxSteps, m_capStep.maxSteps) + 4);
+    if (m_chain.size() < 4 * room + 4096)
+        m_chain.resize(4 * room + 4096);
+    m_out = m_chain.data();
+    m_outLast = m_chain.data() + m_chain.size() - room;
+    const uint8_t* o = path.ops().data();
     const double* p = path.points().data();
-    const size_t n = std::min(ops, o.size());
+    const size_t nOps = std::min(ops, path.ops().size());
+    if (m_pts.size() < path.points().size() + 2)
+        m_pts.resize(path.points().size() + 2);
+    // The contour's points so far: m_pts, held here while they are added.
+    Points pts{m_pts.data(), 0, m_pts.size() / 2};
+    auto close = [&](bool closed) {
+        m_n = pts.n;
+        contour(closed);
+        pts.n = 0;
+    };
     double sx = 0, sy = 0, cx = 0, cy = 0;
     bool drawn = false; // the contour has a line, a curve or a close
-    m_pts.clear();
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < nOps; ++i) {
         switch (o[i]) {
         case GPath::MOVE:
             if (drawn)
-                contour(false);
-            m_pts.clear();
+                close(false);
+            pts.n = 0;
             drawn = false;
             sx = cx = p[0] + dx;
             sy = cy = p[1] + dy;
-            point(cx, cy);
+            point(pts, cx, cy);
             p += 2;
             break;
         case GPath::LINE:
-            if (m_pts.empty())
-                point(cx, cy); // a line after a close starts at the close
-            cx = p[0] + dx;
-            cy = p[1] + dy;
-            point(cx, cy);
+            if (pts.n == 0)
+                point(pts, cx, cy); // a line after a close starts at the close
+            // The lines that follow (most of a path) in a loop of their own.
+            do {
+                cx = p[0] + dx;
+                cy = p[1] + dy;
+                point(pts, cx, cy);
+                p += 2;
+            } while (++i < nOps && o[i] == GPath::LINE);
+            --i;
             drawn = true;
-            p += 2;
             break;
         case GPath::CURVE: {
-            if (m_pts.empty())
-                point(cx, cy);
+            if (pts.n == 0)
+                point(pts, cx, cy);
             const double c[6] = {p[0] + dx, p[1] + dy, p[2] + dx, p[3] + dy, p[4] + dx, p[5] + dy};
             const int steps = GRaster::curveSteps(cx, cy, c);
             for (int k = 1; k < steps; ++k) {
                 double x, y;
                 GRaster::curvePoint(cx, cy, c, double(k) / steps, x, y);
-                point(x, y);
+                point(pts, x, y);
             }
             cx = c[4];
             cy = c[5];
-            point(cx, cy);
+            point(pts, cx, cy);
             drawn = true;
             p += 6;
             break;
         }
         default:
-            if (!m_pts.empty())
-                contour(true);
-            m_pts.clear();
+            if (pts.n != 0)
+                close(true);
+            pts.n = 0;
             drawn = false;
             cx = sx;
             cy = sy;
@@ -129,48 +153,89 @@ void GStroke::outline(const GPath& path, size_t ops, double dx, double dy) {
         }
     }
     if (drawn)
-        contour(false);
+        close(false);
 }
+
+namespace {
+// Whether neither coordinate is infinite or NaN.
+inline bool strokeFinite(double x, double y) {
+#if defined(__SSE2__)
+    const __m128d v = _mm_set_pd(y, x);
+    return _mm_movemask_pd(_mm_cmpeq_pd(_mm_sub_pd(v, v), _mm_setzero_pd())) == 3;
+#else
+    return std::isfinite(x) && std::isfinite(y);
+#endif
+}
+
+// The square root of a sum of squares (never negative, so no error to
+// report).
+inline double strokeSqrt(double v) {
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(v)));
+#else
+    return std::sqrt(v);
+#endif
+}
+} // namespace
 
 // Repeated points are one; points with bad coordinates are left out. The
 // last point of the contour so far is tentative: a new point takes its place
 // when the leave-out allows (a line of many points to the pixel costs its
 // visible turns only).
-void GStroke::point(double x, double y) {
-    if (!std::isfinite(x) || !std::isfinite(y))
+inline void GStroke::point(Points& pts, double x, double y) {
+    if (!strokeFinite(x, y))
         return;
-    const size_t n = m_pts.size();
-    if (n >= 2 && m_pts[n - 2] == x && m_pts[n - 1] == y)
+    const size_t n = pts.n;
+    double* P = pts.xy;
+    if (n >= 1 && P[2 * n - 2] == x && P[2 * n - 1] == y)
         return;
-    if (n >= 4 &&
-        m_leaveOut.replaces(m_pts[n - 4], m_pts[n - 3], m_pts[n - 2], m_pts[n - 1], x, y)) {
-        m_pts[n - 2] = x;
-        m_pts[n - 1] = y;
+    if (n >= 2 &&
+        m_leaveOut.replaces(P[2 * n - 4], P[2 * n - 3], P[2 * n - 2], P[2 * n - 1], x, y)) {
+        P[2 * n - 2] = x;
+        P[2 * n - 1] = y;
         return;
     }
     m_leaveOut.reset();
-    m_pts.push_back(x);
-    m_pts.push_back(y);
+    if (n == pts.room) {
+        m_pts.resize(std::max<size_t>(64, 2 * m_pts.size()));
+        pts.xy = P = m_pts.data();
+        pts.room = m_pts.size() / 2;
+    }
+    P[2 * n] = x;
+    P[2 * n + 1] = y;
+    pts.n = n + 1;
 }
 
 void GStroke::from(double x, double y) {
-    m_sx = m_cx = x;
-    m_sy = m_cy = y;
+    flush(false);
+    to(x, y);
+    m_sx = x;
+    m_sy = y;
 }
 
-inline void GStroke::to(double x, double y) {
-    if (m_cells)
-        m_cells->addLine(m_cx, m_cy, x, y);
-    else
-        m_raster->addLine(m_cx, m_cy, x, y);
-    m_cx = x;
-    m_cy = y;
+void GStroke::flush(bool keepLast) {
+    double* xy = m_chain.data();
+    const size_t n = size_t(m_out - xy) / 2;
+    if (n >= 2) {
+        if (m_cells) {
+            m_cells->addChain(xy, n);
+        } else {
+            for (size_t i = 1; i < n; ++i)
+                m_raster->addLine(xy[2 * i - 2], xy[2 * i - 1], xy[2 * i], xy[2 * i + 1]);
+        }
+    }
+    m_out = xy;
+    if (keepLast && n >= 1) {
+        xy[0] = xy[2 * n - 2];
+        xy[1] = xy[2 * n - 1];
+        m_out = xy + 2;
+    }
 }
 
 // One contour's outline. The left side of a segment is P + h n, its right
 // side P - h n, n the direction turned a quarter (-dy, dx).
 void GStroke::contour(bool closed) {
-    size_t n = m_pts.size() / 2;
+    size_t n = m_n;
     const double* P = m_pts.data();
     const double h = m_h;
     if (closed && n > 1 && P[0] == P[2 * n - 2] && P[1] == P[2 * n - 1])
@@ -183,23 +248,41 @@ void GStroke::contour(bool closed) {
             from(P[0] + h, P[1]);
             cap(P[0], P[1], h, 0);
             cap(P[0], P[1], -h, 0);
+            room();
             to(m_sx, m_sy);
+            flush(false);
         }
         return;
     }
     // The segments' directions and lengths, once for both sides.
     const size_t segs = closed ? n : n - 1;
-    m_dirs.resize(2 * segs);
-    m_lens.resize(segs);
+    if (m_dirs.size() < 2 * segs) {
+        m_dirs.resize(2 * segs);
+        m_lens.resize(segs);
+    }
     double* D = m_dirs.data();
-    for (size_t i = 0; i < segs; ++i) {
-        const size_t j = i + 1 < n ? i + 1 : 0;
+    double* L = m_lens.data();
+    auto direction = [&](size_t i, size_t j) {
+#if defined(__SSE2__)
+        // Both coordinates at once, the same steps as below.
+        const __m128d d = _mm_sub_pd(_mm_loadu_pd(P + 2 * j), _mm_loadu_pd(P + 2 * i));
+        const __m128d sq = _mm_mul_pd(d, d);
+        const __m128d ss = _mm_add_sd(sq, _mm_unpackhi_pd(sq, sq));
+        const __m128d len = _mm_sqrt_pd(_mm_unpacklo_pd(ss, ss));
+        _mm_storeu_pd(D + 2 * i, _mm_div_pd(d, len));
+        L[i] = _mm_cvtsd_f64(len);
+#else
         const double dx = P[2 * j] - P[2 * i], dy = P[2 * j + 1] - P[2 * i + 1];
         const double len = std::sqrt(dx * dx + dy * dy);
         D[2 * i] = dx / len;
         D[2 * i + 1] = dy / len;
-        m_lens[i] = len;
-    }
+        L[i] = len;
+#endif
+    };
+    for (size_t i = 0; i + 1 < n; ++i)
+        direction(i, i + 1);
+    if (closed)
+        direction(n - 1, 0);
     // The side of segment i at point k, on the left (s = 1) or the right
     // (s = -1).
     auto side = [&](size_t k, size_t i, double s, double& x, double& y) {
@@ -210,15 +293,26 @@ void GStroke::contour(bool closed) {
     // the point where the two sides meet when that is the outline there,
     // else to the end of the side walked so far and round the join.
     auto corner = [&](size_t k, size_t a, size_t b, bool left) {
-        double mx, my;
-        if (meet(a, b, left, mx, my)) {
+        room();
+        double mx, my, cross, dot;
+        if (meet(a, b, left, mx, my, cross, dot)) {
             to(P[2 * k] + mx, P[2 * k + 1] + my);
             return;
         }
         double x, y;
         side(k, left ? a : b, left ? 1 : -1, x, y);
         to(x, y);
-        join(P[2 * k], P[2 * k + 1], a, b, left);
+        if (left ? cross > 0 : cross <= 0) {
+            // The inner side (most joins of a thin line: its segments are
+            // short) runs through the vertex to the other side (a line
+            // turning back has its arc on the left).
+            if (h * h * std::fabs(cross) >= kThinInner)
+                to(P[2 * k], P[2 * k + 1]);
+            side(k, left ? b : a, left ? 1 : -1, x, y);
+            to(x, y);
+            return;
+        }
+        join(P[2 * k], P[2 * k + 1], a, b, left, dot);
     };
     double x, y;
     if (closed) {
@@ -227,12 +321,15 @@ void GStroke::contour(bool closed) {
         from(x, y);
         for (size_t i = 0; i < n; ++i)
             corner(i + 1 < n ? i + 1 : 0, i, i + 1 < n ? i + 1 : 0, true);
+        room();
         to(m_sx, m_sy);
         side(0, n - 1, -1, x, y);
         from(x, y);
         for (size_t i = n; i-- > 0;)
             corner(i, i > 0 ? i - 1 : n - 1, i, false);
+        room();
         to(m_sx, m_sy);
+        flush(false);
         return;
     }
     if (m_cap == CAP_SQUARE) {
@@ -247,14 +344,16 @@ void GStroke::contour(bool closed) {
     cap(P[0], P[1], x - P[0], y - P[1]);
     for (size_t i = 0; i + 1 < segs; ++i)
         corner(i + 1, i, i + 1, true);
+    room();
     side(n - 1, segs - 1, 1, x, y);
     to(x, y);
     cap(P[2 * n - 2], P[2 * n - 1], x - P[2 * n - 2], y - P[2 * n - 1]);
     for (size_t i = segs; i-- > 1;)
         corner(i, i - 1, i, false);
+    room();
     side(0, 0, -1, x, y);
-    to(x, y);
-    to(m_sx, m_sy);
+    to(x, y); // back at the start
+    flush(false);
 }
 
 // Whether the sides of segment a and the next, b, on one side simply meet
@@ -265,11 +364,13 @@ void GStroke::contour(bool closed) {
 // there the arc would be the bevel, and the miter is nearer the circle (its
 // area outside the circle is about half the bevel's inside it) with one
 // edge fewer.
-bool GStroke::meet(size_t a, size_t b, bool left, double& mx, double& my) const {
+inline bool GStroke::meet(size_t a, size_t b, bool left, double& mx, double& my, double& cross,
+                          double& dot) const {
     const double h = m_h;
     const double adx = m_dirs[2 * a], ady = m_dirs[2 * a + 1];
     const double bdx = m_dirs[2 * b], bdy = m_dirs[2 * b + 1];
-    const double cross = adx * bdy - ady * bdx, dot = adx * bdx + ady * bdy;
+    cross = adx * bdy - ady * bdx;
+    dot = adx * bdx + ady * bdy;
     const double k = 1 + dot;
     if (!(k > 1e-9))
         return false;
@@ -291,36 +392,31 @@ bool GStroke::meet(size_t a, size_t b, bool left, double& mx, double& my) const 
     return true;
 }
 
-// The join at (px, py) of segment a and the next, b, on one side: from a's
-// side to b's (the left side is walked forward, the right side backward).
-// The inner side runs through the vertex; the outer side follows the join.
-void GStroke::join(double px, double py, size_t a, size_t b, bool left) {
+// The join at (px, py) of segment a and the next, b, on the outer side of
+// their turn: from a's side to b's (the left side is walked forward, the
+// right side backward) as the join goes.
+void GStroke::join(double px, double py, size_t a, size_t b, bool left, double dot) {
     const double h = m_h;
     const double adx = m_dirs[2 * a], ady = m_dirs[2 * a + 1];
     const double bdx = m_dirs[2 * b], bdy = m_dirs[2 * b + 1];
-    const double cross = adx * bdy - ady * bdx, dot = adx * bdx + ady * bdy;
     double ax, ay, bx, by;
-    bool inner;
     if (left) {
         ax = -h * ady;
         ay = h * adx;
         bx = -h * bdy;
         by = h * bdx;
-        inner = cross > 0;
     } else {
         ax = h * bdy;
         ay = -h * bdx;
         bx = h * ady;
         by = -h * adx;
-        inner = cross <= 0; // a line turning back has its arc on the left
     }
-    if (inner) {
-        if (h * h * std::fabs(cross) >= kThinInner)
-            to(px, py);
-    } else if (h * (1 - dot) >= kNearlyStraight) {
+    if (h * (1 - dot) >= kNearlyStraight) {
         if (m_join == JOIN_ROUND) {
-            arc(px, py, ax, ay, bx, by, m_joinStep);
-        } else if (m_join == JOIN_MITER && 2 <= m_miter * m_miter * (1 + dot)) {
+            arc(px, py, ax, ay, bx, by, m_joinStep); // ends at b's side
+            return;
+        }
+        if (m_join == JOIN_MITER && 2 <= m_miter * m_miter * (1 + dot)) {
             const double k = 1 / (1 + dot);
             to(px + (ax + bx) * k, py + (ay + by) * k);
         }
@@ -342,23 +438,31 @@ void GStroke::arc(double px, double py, double ax, double ay, double bx, double 
         const double x1 = vx * step.cos + vy * step.sin, y1 = vy * step.cos - vx * step.sin;
         const double sx = ax + bx, sy = ay + by, ss = sx * sx + sy * sy;
         if (x1 * bx + y1 * by >= lim && ss > 1e-12 * m_h * m_h) {
-            const double k = m_h / std::sqrt(ss);
+            const double k = m_h / strokeSqrt(ss);
             to(px + sx * k, py + sy * k);
             to(px + bx, py + by);
             return;
         }
     }
-    for (int k = 0; k < step.maxSteps && vx * bx + vy * by < lim; ++k) {
-        const double x = vx * step.cos + vy * step.sin;
-        vy = vy * step.cos - vx * step.sin;
+    // The step held here: the points written cannot change it.
+    const double c = step.cos, sn = step.sin;
+    const int steps = step.maxSteps;
+    double* out = m_out;
+    for (int k = 0; k < steps && vx * bx + vy * by < lim; ++k) {
+        const double x = vx * c + vy * sn;
+        vy = vy * c - vx * sn;
         vx = x;
-        to(px + vx, py + vy);
+        out[0] = px + vx;
+        out[1] = py + vy;
+        out += 2;
     }
+    m_out = out;
     to(px + bx, py + by);
 }
 
 // The cap at (px, py) from its side a to the other side.
 void GStroke::cap(double px, double py, double ax, double ay) {
+    room();
     if (m_cap == CAP_ROUND)
         arc(px, py, ax, ay, -ax, -ay, m_capStep);
     else

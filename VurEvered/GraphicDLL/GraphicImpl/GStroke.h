@@ -48,10 +48,20 @@ class GStroke {
 
   private:
     void outline(const GPath& path, size_t ops, double dx, double dy);
-    void point(double x, double y);
+    // A contour's points while they are added: n of them at xy, room for
+    // that many.
+    struct Points {
+        double* xy;
+        size_t n, room;
+    };
+    // Adds a point to the contour (see outline()).
+    [[gnu::always_inline]] inline void point(Points& pts, double x, double y);
     void contour(bool closed);
-    void join(double px, double py, size_t a, size_t b, bool left);
-    bool meet(size_t a, size_t b, bool left, double& mx, double& my) const;
+    void join(double px, double py, size_t a, size_t b, bool left, double dot);
+    // Whether the sides of segments a and b meet at their crossing on one
+    // side: (mx, my) from the vertex; cross and dot of their directions.
+    [[gnu::always_inline]] inline bool meet(size_t a, size_t b, bool left, double& mx, double& my,
+                                            double& cross, double& dot) const;
     // One step of an arc and the steps of a full turn (a bound).
     struct ArcStep {
         double cos = 0, sin = 1;
@@ -62,9 +72,22 @@ class GStroke {
     static ArcStep arcStep(double h, double tolerance);
     void arc(double px, double py, double ax, double ay, double bx, double by, const ArcStep& step);
     void cap(double px, double py, double ax, double ay);
+    // The outline's points are gathered a loop at a time and handed to the
+    // raster or the cells in one call: from() starts a loop, to() adds its
+    // next point, room() makes room for the points of one corner or cap.
     void from(double x, double y);
-    // Inlined where the outline is made: most edges are summed right there.
-    [[gnu::always_inline]] inline void to(double x, double y);
+    [[gnu::always_inline]] inline void to(double x, double y) {
+        m_out[0] = x;
+        m_out[1] = y;
+        m_out += 2;
+    }
+    [[gnu::always_inline]] inline void room() {
+        if (m_out > m_outLast)
+            flush(true);
+    }
+    // Hands the points gathered to the raster or the cells; the last one
+    // starts the points gathered next when keepLast.
+    void flush(bool keepLast);
 
     double m_h = 0.5; // half the width
     Cap m_cap = CAP_BUTT;
@@ -77,10 +100,13 @@ class GStroke {
     GRaster* m_raster = nullptr;
     GStrokeCells* m_cells = nullptr; // instead of the raster
     GStrokeCells m_ownCells;
-    double m_cx = 0, m_cy = 0;  // the outline's current point
-    double m_sx = 0, m_sy = 0;  // and its start
-    std::vector<double> m_pts;  // a contour's points, x, y pairs
-    std::vector<double> m_dirs; // its segments' unit directions
-    std::vector<double> m_lens; // and lengths
+    double m_sx = 0, m_sy = 0;   // the loop's start
+    std::vector<double> m_chain; // the loop's points so far, x, y pairs
+    double* m_out = nullptr;     // where the next one goes
+    double* m_outLast = nullptr; // beyond this, room() makes room
+    std::vector<double> m_pts;   // a contour's points, x, y pairs
+    size_t m_n = 0;              // how many
+    std::vector<double> m_dirs;  // its segments' unit directions
+    std::vector<double> m_lens;  // and lengths
     GLeaveOut m_leaveOut;
 };

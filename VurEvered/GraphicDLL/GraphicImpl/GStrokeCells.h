@@ -14,28 +14,16 @@ class GImpulseBuffer;
 // lies inside the buffer: the same exact-area sums as GRaster's, but with
 // the outline's points already in the box's coordinates, no cutting (an
 // edge that leaves the box spoils the cells, and the stroke is then drawn
-// the general way), and the edges of one row summed inline where the
-// outliner makes them. The coverage (non-zero rule) is blended straight into
-// the buffer's pixels row by row.
+// the general way), and the outline's edges handed over a chain of points
+// at a time and summed in one loop. The coverage (non-zero rule) is blended
+// straight into the buffer's pixels row by row.
 class GStrokeCells {
   public:
     // Starts a stroke inside box (device pixels).
     void begin(const GBox& box);
-    // Adds one edge of the outline, in the box's coordinates.
-    void addLine(double x0, double y0, double x1, double y1) {
-        const double w = m_w, h = m_h;
-        if (!(std::min(x0, x1) >= 0 && std::max(x0, x1) <= w && std::min(y0, y1) >= 0 &&
-              std::max(y0, y1) <= h)) {
-            m_spoiled = true; // outside the box (or NaN): the general way
-            return;
-        }
-        const int yFirst = int(std::min(y0, y1));
-        if (std::max(y0, y1) <= yFirst + 1 && yFirst < m_h) {
-            span(yFirst, x0, x1, y1 - y0);
-            return;
-        }
-        rows(x0, y0, x1, y1);
-    }
+    // Adds the edges joining n points (x, y pairs, in the box's
+    // coordinates) one after the other.
+    void addChain(const double* xy, size_t n);
     // Whether an edge fell outside the box.
     bool spoiled() const { return m_spoiled; }
     // The box begun.
@@ -50,15 +38,13 @@ class GStrokeCells {
     template <class Out> void sweep(Out& out);
 
   private:
-    void rows(double x0, double y0, double x1, double y1);
-    // The part of an edge inside row y, from x to xnext, of signed height d.
-    [[gnu::always_inline]] inline void span(int y, double x, double xnext, double d) {
-        GRasterCells::addSpan(m_acc.data() + size_t(y) * size_t(m_w + 2), m_rowLo[y], m_rowHi[y], x,
-                              xnext, d);
-    }
+    // Whether n points lie inside the box (none is NaN).
+    bool inside(const double* xy, size_t n) const;
 
     GBox m_box;
     int m_w = 0, m_h = 0;
+    double m_wd = 0, m_hd = 0; // the same as doubles
+    size_t m_stride = 2;       // m_w + 2
     bool m_spoiled = false;
     std::vector<float> m_acc;     // (m_w + 2) cells a row
     std::vector<int> m_rowLo;     // first touched cell of each row

@@ -315,6 +315,42 @@ TEST(GImpulsePen, StrokesInsideTheBufferMatchTheGeneralWay) {
         }
 }
 
+// A line of more points than a stroke gathers at once (rows of fine
+// zigzags, joined at their ends) is drawn whole and leaves nothing beside
+// itself: white between its rows and right of it, thin and wide, summed in
+// the stroke's own cells and the general way.
+TEST(GImpulsePen, LongStrokesLeaveNothingBesideThem) {
+    std::vector<double> line;
+    for (int row = 0; row < 10; ++row)
+        for (int i = 0; i < 600; ++i) {
+            const int k = row % 2 ? 599 - i : i;
+            line.insert(line.end(), {4 + k * 0.08, 4 + row * 5 + (i % 2) * 0.4});
+        }
+    const std::vector<uint8_t> open(60 * 60, 255);
+    for (const int width : {1, 3})
+        for (const bool general : {false, true}) {
+            DirectShapes d;
+            GColor black(0, 0, 0);
+            d.pen->setType(PT_SOLID, black, width, true, 4);
+            if (general) {
+                d.view.mask = open.data();
+                d.view.stride = 60;
+            }
+            d.pen->DrawLine(d.buffer, d.view, line.data(), int(line.size() / 2));
+            int stray = 0, dark = 0;
+            for (int y = 0; y < 60; ++y)
+                for (int x = 0; x < 60; ++x) {
+                    const bool between = y % 5 == 2 && y > 4 && y < 50 && x >= 8 && x < 48;
+                    if ((between || x >= 55) && !d.s.isWhite(x, y))
+                        ++stray;
+                    if (y % 5 == 4 && y < 50 && x >= 6 && x < 50)
+                        dark += d.s.px(x, y)[0] < 128;
+                }
+            EXPECT_EQ(stray, 0) << width << " " << general;
+            EXPECT_GT(dark, 10 * 30) << width << " " << general;
+        }
+}
+
 // The arc is stroked without the lines to the centre; the pie strokes the
 // closed wedge and the brush fills it.
 TEST(GImpulsePenShapes, ArcStrokesTheArcAloneAndPieTheWedge) {
