@@ -312,7 +312,7 @@ int DB_envelope_get_id_list(_DB_StreamRecord* stream, const ZE_REGINFO* reg, _ZE
             }
             if (db_envelope_is_empty(working))
                 continue;
-            int64_t part[4];
+            int64_t part[4] = {0, 0, 0, 0};
             if ((rc = envToSystem(layer, working, nullptr, part)) != 0)
                 return rc;
             for (int k = 0; k < 2; ++k) {
