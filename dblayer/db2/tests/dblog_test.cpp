@@ -20,8 +20,10 @@
 #include "dbquery.h"
 #include "dbstate_tables.h"
 #include "dbstream.h"
+#include "zelalloc.h"
 #include "zeldata.h"
 #include "zelerrlog.h"
+#include "zelutil.h"
 #include "zelwstr.h"
 
 using db2test::narrow;
