@@ -187,6 +187,8 @@ struct Db2Conn {
         std::free(rec);
         ZES_errlog_close(&log);
         std::remove((dir + "/etc/db2.log").c_str());
+        // The upgrade's log, where a test pointed ZELHOME here.
+        std::remove((dir + "/etc/upgrade.log").c_str());
         rmdir((dir + "/etc").c_str());
         rmdir(dir.c_str());
     }
