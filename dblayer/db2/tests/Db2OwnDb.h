@@ -33,11 +33,8 @@ struct OwnDb {
             return;
         }
         name = db.database + "_p" + std::to_string(++made);
-        PGconn* c = Db2TestDb::admin(db.host, "postgres");
         std::string error;
-        const bool created = db2tpl::createFromTemplate(c, name, &error);
-        PQfinish(c);
-        if (!created) {
+        if (!db2tpl::createFromTemplate(db.host, name, &error)) {
             why = "creating the database failed: " + error;
             return;
         }
@@ -52,12 +49,13 @@ struct OwnDb {
         if (!ok)
             return;
         db2tpl::dropDatabase(Db2TestDb::get().host, name);
+        removeDataSource(Db2TestDb::get(), name);
         rmdir(zelhome.c_str());
         unsetenv("ZELHOME");
     }
 
     bool exec(const std::string& sql) const {
-        return db2tpl::execOn(Db2TestDb::admin(Db2TestDb::get().host, name.c_str()), sql);
+        return db2tpl::execIn(Db2TestDb::get().host, name, sql);
     }
     // The rows of a query, values joined by '|', rows by ' '.
     std::string rows(const std::string& sql) const {

@@ -32,7 +32,7 @@ struct ProgramDb {
     std::string name, why, zelhome;
 
     bool exec(const std::string& sql) const {
-        return db2tpl::execOn(Db2TestDb::admin(Db2TestDb::get().host, name.c_str()), sql);
+        return db2tpl::execIn(Db2TestDb::get().host, name, sql);
     }
     // The rows of a query, values joined by '|', rows by ' '.
     std::string rows(const std::string& sql) const {
@@ -69,11 +69,8 @@ struct ProgramDb {
             return false;
         }
         const std::string wanted = "t_" + tag + std::to_string(static_cast<long>(getpid()));
-        PGconn* c = Db2TestDb::admin(db.host, "postgres");
         std::string error;
-        const bool created = db2tpl::createFromTemplate(c, wanted, &error);
-        PQfinish(c);
-        if (!created) {
+        if (!db2tpl::createFromTemplate(db.host, wanted, &error)) {
             why = "creating " + wanted + " failed: " + error;
             return false;
         }

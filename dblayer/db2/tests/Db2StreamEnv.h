@@ -26,9 +26,9 @@ namespace db2test {
 // '|', "<null>" for NULL.
 inline std::vector<std::string> pgRowsOf(const std::string& sql) {
     std::vector<std::string> rows;
-    PGconn* c = Db2TestDb::admin(Db2TestDb::get().host, Db2TestDb::get().database.c_str());
-    PGresult* r = PQexec(c, sql.c_str());
-    EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(c) << sql;
+    std::string error;
+    PGresult* r = db2tpl::run(Db2TestDb::get().host, Db2TestDb::get().database, sql, &error);
+    EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << error << sql;
     for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i) {
         std::string row;
         for (int j = 0; j < PQnfields(r); ++j)
@@ -37,7 +37,6 @@ inline std::vector<std::string> pgRowsOf(const std::string& sql) {
         rows.push_back(row);
     }
     PQclear(r);
-    PQfinish(c);
     return rows;
 }
 

@@ -47,9 +47,9 @@ struct SysDb {
         return *current();
     }
 
-    PGconn* admin() const { return Db2TestDb::admin(Db2TestDb::get().host, name.c_str()); }
-
-    bool exec(const std::string& sql) const { return db2tpl::execOn(admin(), sql); }
+    bool exec(const std::string& sql) const {
+        return db2tpl::execIn(Db2TestDb::get().host, name, sql);
+    }
 
     // The rows of a query, each row's values joined by '|', rows by ';'.
     std::string rows(const std::string& sql) const {
@@ -60,6 +60,7 @@ struct SysDb {
         if (!ok)
             return;
         db2tpl::dropDatabase(Db2TestDb::get().host, name);
+        db2test::removeDataSource(Db2TestDb::get(), name);
     }
 
   private:
@@ -75,14 +76,11 @@ struct SysDb {
             return;
         }
         name = db.database + suffix;
-        PGconn* c = Db2TestDb::admin(db.host, "postgres");
         std::string error;
-        const bool created = db2tpl::createFromTemplate(c, name, &error);
-        if (!created)
+        if (!db2tpl::createFromTemplate(db.host, name, &error)) {
             why = "creating the system-table database failed: " + error;
-        PQfinish(c);
-        if (!created)
             return;
+        }
         static bool registered = false;
         if (!registered)
             std::atexit([] { delete current(); });

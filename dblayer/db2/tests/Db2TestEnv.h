@@ -47,11 +47,11 @@ inline std::string narrow(const WCHAR* s) {
 // values joined by '|' and the rows by sep; "<error: message>" when it fails.
 inline std::string rowsIn(const std::string& host, const std::string& database,
                           const std::string& sql, const char* sep) {
-    PGconn* c = db2tpl::admin(host, database.c_str());
-    PGresult* r = PQexec(c, sql.c_str());
+    std::string error;
+    PGresult* r = db2tpl::run(host, database, sql, &error);
     std::string out;
     if (PQresultStatus(r) != PGRES_TUPLES_OK)
-        out = std::string("<error: ") + PQerrorMessage(c) + ">";
+        out = "<error: " + error + ">";
     for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i) {
         if (i)
             out += sep;
@@ -59,7 +59,6 @@ inline std::string rowsIn(const std::string& host, const std::string& database,
             out += (j ? "|" : "") + std::string(PQgetvalue(r, i, j));
     }
     PQclear(r);
-    PQfinish(c);
     return out;
 }
 
@@ -74,23 +73,15 @@ struct Db2TestDb {
         return *db;
     }
 
-    static PGconn* admin(const std::string& host, const char* db) {
-        return db2tpl::admin(host, db);
-    }
-
-    bool exec(const std::string& sql) const {
-        return db2tpl::execOn(admin(host, database.c_str()), sql);
-    }
+    bool exec(const std::string& sql) const { return db2tpl::execIn(host, database, sql); }
 
     // The first value of the query's first row, run as the superuser.
     std::string value(const std::string& sql) const {
-        PGconn* c = admin(host, database.c_str());
-        PGresult* r = PQexec(c, sql.c_str());
+        PGresult* r = db2tpl::run(host, database, sql);
         std::string v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0
                             ? PQgetvalue(r, 0, 0)
                             : std::string("<none>");
         PQclear(r);
-        PQfinish(c);
         return v;
     }
 
@@ -112,19 +103,17 @@ struct Db2TestDb {
         password = pw;
         host = h;
         database = "t_zeldb2_" + std::to_string(static_cast<long>(getpid()));
-        PGconn* c = admin(host, "postgres");
+        PGconn* c = db2tpl::session(host, "postgres");
         if (PQstatus(c) != CONNECTION_OK) {
             why = std::string("the test cluster refuses connections: ") + PQerrorMessage(c);
-            PQfinish(c);
+            db2tpl::endSession(host, "postgres");
             return;
         }
         std::string error;
-        const bool created = db2tpl::createFromTemplate(c, database, &error);
-        if (!created)
+        if (!db2tpl::createFromTemplate(host, database, &error)) {
             why = "creating the test database failed: " + error;
-        PQfinish(c);
-        if (!created)
             return;
+        }
         std::atexit([] {
             Db2TestDb& db = Db2TestDb::get();
             db2tpl::dropDatabase(db.host, db.database);
@@ -198,6 +187,8 @@ struct Db2Conn {
         std::free(rec);
         ZES_errlog_close(&log);
         std::remove((dir + "/etc/db2.log").c_str());
+        // The upgrade's log, where a test pointed ZELHOME here.
+        std::remove((dir + "/etc/upgrade.log").c_str());
         rmdir((dir + "/etc").c_str());
         rmdir(dir.c_str());
     }
@@ -239,6 +230,23 @@ inline void addDataSource(const Db2TestDb& db, const std::string& name) {
     const std::string key = "Database=" + db.database + "\n";
     section.replace(section.find(key), key.size(), "Database=" + name + "\n");
     std::ofstream(db.dir + "/odbc.ini", std::ios::app) << "\n" << section << "\n";
+}
+
+// Removes the data source of a database that is gone: the driver reads the
+// whole configuration again for each of its settings at every connection.
+inline void removeDataSource(const Db2TestDb& db, const std::string& name) {
+    std::ifstream in(db.dir + "/odbc.ini");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    in.close();
+    std::string all = ss.str();
+    const std::string head = "\n[" + name + "]\n";
+    const size_t at = all.find(head);
+    if (at == std::string::npos)
+        return;
+    const size_t end = all.find("\n[", at + head.size());
+    all.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    std::ofstream(db.dir + "/odbc.ini", std::ios::trunc) << all;
 }
 
 } // namespace db2test

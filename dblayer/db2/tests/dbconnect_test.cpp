@@ -2,6 +2,8 @@
 // driver checks, refused logins and databases, direct execution, the second
 // connection's own transactions, cursors, a lost connection.
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -40,19 +42,27 @@ struct ZelDatabaseEnv {
     }
 };
 
-// The number of sessions of the test database under the user zel.
-int sessions() {
+// The number of sessions of the test database under the user zel, once it
+// is the one wanted or two seconds have passed: a session whose client has
+// left ends a moment later.
+int sessions(int wanted) {
     const Db2TestDb& db = Db2TestDb::get();
-    return std::atoi(db.value("SELECT count(*) FROM pg_stat_activity WHERE datname = '" +
-                              db.database + "' AND usename = 'zel'")
-                         .c_str());
+    int count = -1;
+    for (int tries = 0; tries < 400 && count != wanted; ++tries) {
+        if (tries > 0)
+            usleep(5000);
+        count = std::atoi(db.value("SELECT count(*) FROM pg_stat_activity WHERE datname = '" +
+                                   db.database + "' AND usename = 'zel'")
+                              .c_str());
+    }
+    return count;
 }
 
 } // namespace
 
 TEST(Db2Connect, BothConnectionsOpenWithAutocommitOffAndCloseAgain) {
     DB2_NEED_PG();
-    const int before = sessions();
+    const int before = sessions(0);
     {
         Db2Conn conn;
         DB_CliErrorRecord e = conn.connect();
@@ -66,7 +76,7 @@ TEST(Db2Connect, BothConnectionsOpenWithAutocommitOffAndCloseAgain) {
         EXPECT_EQ(narrow(conn->literal_suffix), "'");
         EXPECT_EQ(conn->db_codepage, 1208);
         EXPECT_EQ(conn->utf8, 1);
-        EXPECT_EQ(sessions(), before + 2);
+        EXPECT_EQ(sessions(before + 2), before + 2);
         // Every driver check passed.
         EXPECT_EQ(conn.text().find("Driver does not have"), std::string::npos) << conn.text();
 
@@ -90,7 +100,7 @@ TEST(Db2Connect, BothConnectionsOpenWithAutocommitOffAndCloseAgain) {
         EXPECT_EQ(conn->second_hdbc, nullptr);
         EXPECT_EQ(conn->hdbc, nullptr);
     }
-    EXPECT_EQ(sessions(), before);
+    EXPECT_EQ(sessions(before), before);
 }
 
 TEST(Db2Connect, AFailingDriverCheckIsAWarning) {

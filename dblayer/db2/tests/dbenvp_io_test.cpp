@@ -20,6 +20,7 @@
 #include "dbdelete_table.h"
 #include "dbenvp_edit.h"
 #include "dbenvp_io.h"
+#include "dbget_layer.h"
 #include "dbinsert.h"
 #include "dblog.h"
 #include "dblog_int.h"

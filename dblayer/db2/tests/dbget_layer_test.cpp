@@ -24,6 +24,7 @@
 #include "dbvlb_io.h"
 #include "shapegeom.h"
 #include "zellayer.h"
+#include "zelwstr.h"
 
 #include "RegistryTestDb.h"
 

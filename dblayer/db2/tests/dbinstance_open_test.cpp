@@ -53,7 +53,7 @@ struct OpenDb {
     }
 
     bool exec(const std::string& sql) const {
-        return db2tpl::execOn(Db2TestDb::admin(Db2TestDb::get().host, name.c_str()), sql);
+        return db2tpl::execIn(Db2TestDb::get().host, name, sql);
     }
 
   private:
@@ -64,11 +64,8 @@ struct OpenDb {
             return;
         }
         name = prefix + std::to_string(static_cast<long>(getpid()));
-        PGconn* c = Db2TestDb::admin(db.host, "postgres");
         std::string error;
-        const bool created = db2tpl::createFromTemplate(c, name, &error);
-        PQfinish(c);
-        if (!created) {
+        if (!db2tpl::createFromTemplate(db.host, name, &error)) {
             why = "creating " + name + " failed: " + error;
             return;
         }

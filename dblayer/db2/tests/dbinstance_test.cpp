@@ -13,6 +13,7 @@
 #include "dbinstance.h"
 #include "zelconfig.h"
 #include "zelutil.h"
+#include "zelwstr.h"
 
 using db2test::Db2Conn;
 using db2test::narrow;

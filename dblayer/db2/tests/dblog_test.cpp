@@ -20,8 +20,10 @@
 #include "dbquery.h"
 #include "dbstate_tables.h"
 #include "dbstream.h"
+#include "zelalloc.h"
 #include "zeldata.h"
 #include "zelerrlog.h"
+#include "zelutil.h"
 #include "zelwstr.h"
 
 using db2test::narrow;
@@ -399,21 +401,20 @@ struct ShortDb {
     ShortDb() {
         db2test::Db2TestDb& db = db2test::Db2TestDb::get();
         name = "t_lq" + std::to_string(static_cast<long>(getpid()));
-        PGconn* c = db2test::Db2TestDb::admin(db.host, "postgres");
         std::string error;
-        ok = db2tpl::createFromTemplate(c, name, &error);
-        PQfinish(c);
+        ok = db2tpl::createFromTemplate(db.host, name, &error);
         if (!ok)
             return;
         db2test::addDataSource(db, name);
     }
     ~ShortDb() {
-        if (ok)
-            db2tpl::dropDatabase(db2test::Db2TestDb::get().host, name);
+        if (!ok)
+            return;
+        db2tpl::dropDatabase(db2test::Db2TestDb::get().host, name);
+        db2test::removeDataSource(db2test::Db2TestDb::get(), name);
     }
     bool exec(const std::string& sql) const {
-        return db2tpl::execOn(
-            db2test::Db2TestDb::admin(db2test::Db2TestDb::get().host, name.c_str()), sql);
+        return db2tpl::execIn(db2test::Db2TestDb::get().host, name, sql);
     }
     std::string rows(const std::string& sql) const {
         return db2test::rowsIn(db2test::Db2TestDb::get().host, name, sql, " ");

@@ -107,9 +107,9 @@ struct Col {
 std::vector<std::vector<std::string>> dqtPgRows(const std::string& sql,
                                                 const std::vector<LONG>& types) {
     std::vector<std::vector<std::string>> rows;
-    PGconn* c = Db2TestDb::admin(Db2TestDb::get().host, Db2TestDb::get().database.c_str());
-    PGresult* r = PQexec(c, sql.c_str());
-    EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(c) << sql;
+    std::string error;
+    PGresult* r = db2tpl::run(Db2TestDb::get().host, Db2TestDb::get().database, sql, &error);
+    EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << error << sql;
     for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i) {
         std::vector<std::string> row;
         for (int j = 0; j < PQnfields(r); ++j) {
@@ -129,7 +129,6 @@ std::vector<std::vector<std::string>> dqtPgRows(const std::string& sql,
         rows.push_back(row);
     }
     PQclear(r);
-    PQfinish(c);
     return rows;
 }
 

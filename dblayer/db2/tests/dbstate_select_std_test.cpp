@@ -133,6 +133,9 @@ struct SsfEnv {
     bool open() {
         if (!db.ok)
             return false;
+        // The side tables get their statistics: on the planner's guesses
+        // for tables never analysed, the correlated tests of the difference
+        // and view texts take seconds over these few rows.
         if (!db.exec("CREATE TABLE IF NOT EXISTS zel.state_lineages (lineage_name bigint NOT "
                      "NULL, lineage_id bigint NOT NULL); INSERT INTO zel.state_lineages VALUES " +
                      treeLineageRows() +
@@ -141,7 +144,8 @@ struct SsfEnv {
                      "CREATE TABLE zel.a9 (objectid integer, val integer, zel_state_id bigint); "
                      "CREATE TABLE zel.d9 (zel_deletes_row_id integer, zel_state_id bigint, "
                      "deleted_at bigint); " +
-                     ssfSideRows() + " GRANT ALL ON ALL TABLES IN SCHEMA zel TO PUBLIC"))
+                     ssfSideRows() +
+                     " GRANT ALL ON ALL TABLES IN SCHEMA zel TO PUBLIC; ANALYZE zel.a9, zel.d9"))
             return false;
         own.reset(new db2test::OwnConn(db));
         conn = own->get();

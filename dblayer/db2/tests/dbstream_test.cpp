@@ -15,6 +15,7 @@
 #include "zelalloc.h"
 #include "zelshape.h"
 
+using db2cli::SQL_SUCCEEDED;
 using db2test::Db2Conn;
 using db2test::narrow;
 

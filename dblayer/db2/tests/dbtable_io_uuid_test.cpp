@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -25,6 +25,20 @@
 using db2test::w;
 
 namespace {
+
+// Whether the text is an identifier in braces, upper-case hexadecimal
+// digits in groups of 8, 4, 4, 4 and 12.
+bool uuidForm(const std::string& s) {
+    const std::string form = "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}";
+    if (s.size() != form.size())
+        return false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const bool hex = (s[i] >= '0' && s[i] <= '9') || (s[i] >= 'A' && s[i] <= 'F');
+        if (form[i] == 'x' ? !hex : s[i] != form[i])
+            return false;
+    }
+    return true;
+}
 
 int uuidDdl(_DB_ConnectionRecord* conn, const std::string& sql) {
     const int rc = db_execute_ddlsql(conn, w(sql).c_str(), 1, 1);
@@ -101,13 +115,12 @@ TEST(Db2TableUuid, EveryRowGetsADistinctIdentifierSharedWithItsAddsRows) {
     ASSERT_EQ(DB_table_populate_uuid_column(conn, &reg, u"GUID"), 0) << open.text();
     EXPECT_EQ(conn->autocommit_count, 0);
 
-    const std::regex form("\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}");
     const auto base = pairs(db, "SELECT objectid, guid FROM zel.uu_base");
     const auto adds = pairs(db, "SELECT objectid, guid FROM zel.a51");
     ASSERT_EQ(base.size(), 25u);
     std::set<std::string> distinct;
     for (const auto& [id, uuid] : base) {
-        EXPECT_TRUE(std::regex_match(uuid, form)) << id << " " << uuid;
+        EXPECT_TRUE(uuidForm(uuid)) << id << " " << uuid;
         distinct.insert(uuid);
     }
     EXPECT_EQ(distinct.size(), 25u);
@@ -115,7 +128,7 @@ TEST(Db2TableUuid, EveryRowGetsADistinctIdentifierSharedWithItsAddsRows) {
     // an adds-only row id share one fresh identifier.
     ASSERT_EQ(adds.size(), 5u);
     for (const auto& [id, uuid] : adds) {
-        EXPECT_TRUE(std::regex_match(uuid, form)) << id << " " << uuid;
+        EXPECT_TRUE(uuidForm(uuid)) << id << " " << uuid;
         if (id == 2)
             EXPECT_EQ(uuid, base.find(2)->second);
         else

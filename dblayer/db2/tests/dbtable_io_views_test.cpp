@@ -3,7 +3,6 @@
 // its own tables.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "dbcoldesc.h"
 #include "dbconn.h"
 #include "dbconnect.h"
+#include "dbregistry_io_checks.h"
 #include "dbregistry_sp.h"
 #include "dbtable_io_stats.h"
 #include "dbtable_io_uuid.h"

@@ -14,6 +14,7 @@
 #include "dbconn.h"
 #include "dbconnect.h"
 #include "dbtrans.h"
+#include "zel_version.h"
 #include "zelshape.h"
 
 namespace {
