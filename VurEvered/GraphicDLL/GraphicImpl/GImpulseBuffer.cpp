@@ -620,6 +620,18 @@ void GImpulseBuffer::blendSpan(int y, int x0, int x1, const uint8_t* cov, const 
     }
 }
 
+namespace {
+// A sweep's pixels beside an edge are read to be blended, each row of them
+// new: the pixel this many rows below one blended (where the edge will
+// most likely be) is asked for as it is blended.
+constexpr uintptr_t kPixelFetchRows = 2;
+[[gnu::always_inline]] inline void fetchBelow(const uint8_t* p, uintptr_t down) {
+    // As an address (the row below may lie past the buffer: a prefetch
+    // does not fault).
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) + down), 1);
+}
+} // namespace
+
 template <class Cells> void GImpulseBuffer::blendSwept(Cells& cells, const GColor& color) {
     const unsigned cr = color.red, cg = color.green, cb = color.blue;
     uint32_t word;
@@ -631,8 +643,11 @@ template <class Cells> void GImpulseBuffer::blendSwept(Cells& cells, const GColo
             GImpulseBuffer* b;
             unsigned r, g, bl;
             uint32_t word;
-            uint8_t* row(int y, int x0, int x1) { return b->strokeRow(y, x0, x1); }
+            uintptr_t down;
+            uint8_t* row(int y, int, int) { return b->m_pixels + size_t(y) * b->m_bytesPerRow; }
+            void ahead(int y, int x0, int x1) { b->rowAhead(y, x0, x1); }
             void pixel(uint8_t* p, int x, unsigned c) {
+                fetchBelow(p + 4 * size_t(x), down);
                 if (c == 255)
                     std::memcpy(p + 4 * size_t(x), &word, 4);
                 else
@@ -647,15 +662,18 @@ template <class Cells> void GImpulseBuffer::blendSwept(Cells& cells, const GColo
                 for (int x = x0; x < x1; ++x)
                     compose32(p + 4 * size_t(x), r, g, bl, c);
             }
-        } out{this, cr, cg, cb, word};
+        } out{this, cr, cg, cb, word, kPixelFetchRows * uintptr_t(m_bytesPerRow)};
         cells.sweep(out);
         return;
     }
     struct Blended {
         GImpulseBuffer* b;
         unsigned r, g, bl, alpha;
-        uint8_t* row(int y, int x0, int x1) { return b->strokeRow(y, x0, x1); }
+        uintptr_t down;
+        uint8_t* row(int y, int, int) { return b->m_pixels + size_t(y) * b->m_bytesPerRow; }
+        void ahead(int y, int x0, int x1) { b->rowAhead(y, x0, x1); }
         void pixel(uint8_t* p, int x, unsigned c) {
+            fetchBelow(p + 4 * size_t(x), down);
             const unsigned a = div255(div255(255 * c) * alpha);
             if (a)
                 compose32(p + 4 * size_t(x), r, g, bl, a);
@@ -667,19 +685,17 @@ template <class Cells> void GImpulseBuffer::blendSwept(Cells& cells, const GColo
             for (int x = x0; x < x1; ++x)
                 compose32(p + 4 * size_t(x), r, g, bl, a);
         }
-    } out{this, cr, cg, cb, color.alpha};
+    } out{this, cr, cg, cb, color.alpha, kPixelFetchRows * uintptr_t(m_bytesPerRow)};
     cells.sweep(out);
 }
 
-// Row y's pixels for a stroke's sweep, the next row's pixels of [x0, x1)
-// asked for now (strokes touch a few pixels a row, each row new).
-uint8_t* GImpulseBuffer::strokeRow(int y, int x0, int x1) {
-    uint8_t* p = m_pixels + size_t(y) * m_bytesPerRow;
-    if (y + 1 < m_height && x0 < x1) {
-        __builtin_prefetch(p + m_bytesPerRow + 4 * size_t(x0), 1);
-        __builtin_prefetch(p + m_bytesPerRow + 4 * size_t(x1 - 1), 1);
-    }
-    return p;
+// The pixels of row y at the ends of [x0, x1) (where a shape's edges lie)
+// asked for a few rows before they are blended: a sweep reads the pixels
+// beside its edges, each row of them new.
+void GImpulseBuffer::rowAhead(int y, int x0, int x1) {
+    const uint8_t* p = m_pixels + size_t(y) * m_bytesPerRow;
+    __builtin_prefetch(p + 4 * size_t(x0), 1);
+    __builtin_prefetch(p + 4 * size_t(x1 - 1), 1);
 }
 
 bool GImpulseBuffer::blendStroke(GStrokeCells& cells, const GColor& color, const GView& view) {

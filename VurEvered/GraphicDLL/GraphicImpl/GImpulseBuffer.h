@@ -136,7 +136,7 @@ class GImpulseBuffer : public GIBuffer {
     GKitColorTable* kitTable() const { return m_kitTable; }
 
   private:
-    uint8_t* strokeRow(int y, int x0, int x1);
+    void rowAhead(int y, int x0, int x1);
     cairo_t* contextFor(cairo_surface_t*& surface, cairo_t*& cr, int format);
     // Blends the shape in raster() (or a stroke's own cells) as it is swept
     // (depth 32, its box inside the buffer and the view).

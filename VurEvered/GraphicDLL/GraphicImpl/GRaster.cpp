@@ -394,6 +394,7 @@ GBox GRaster::finish(uint8_t* mask, int stride, bool evenOdd) {
                 y = at;
                 return mask + size_t(at) * stride;
             }
+            void ahead(int, int, int) {}
             static void put(uint8_t* p, unsigned c) {
                 const unsigned m = *p;
                 *p = uint8_t(m + (c * (255 - m) + 127) / 255);

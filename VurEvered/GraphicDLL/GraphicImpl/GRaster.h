@@ -113,7 +113,9 @@ class GRaster {
     // of device row y are reached by (x0, x1 bound the row's edges),
     // out.pixel(that, x, c) takes device pixel
     // x's coverage c (1-255) and out.run(that, x0, x1, c) the same coverage
-    // over [x0, x1). Clears the scratch rows. Defined in GRasterSweep.h.
+    // over [x0, x1); out.ahead(y, x0, x1) is told of the pixels a row's
+    // edges span a few rows before the row is swept. Clears the scratch
+    // rows. Defined in GRasterSweep.h.
     template <class Out> void sweep(Out& out);
 
     // The number of lines a cubic from (x0, y0) through c (its two control

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace GRasterCells {
 // Whether n cells (n is 1 or 8) hold nothing, bit for bit (+0 only).
@@ -17,9 +20,18 @@ inline bool zero(const float* cells, int n) {
         std::memcpy(&bits, cells, sizeof bits);
         return bits == 0;
     }
+#if defined(__SSE2__)
+    // In vector registers: the words through memory would cost a store and
+    // its reloads a step.
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 4));
+    const __m128i o = _mm_or_si128(a, b);
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(o, _mm_setzero_si128())) == 0xFFFF;
+#else
     uint64_t w[4];
     std::memcpy(w, cells, sizeof w);
     return (w[0] | w[1] | w[2] | w[3]) == 0;
+#endif
 }
 
 // A pixel's coverage (0-255) from the running sum under the non-zero rule.

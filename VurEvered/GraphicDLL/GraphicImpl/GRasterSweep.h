@@ -19,13 +19,28 @@ namespace GRasterCells {
 // read) for a box at (ox, oy) of w by h pixels.
 // The one who blends is worked on as a local copy (handed back at the end):
 // the pixels it writes, bytes that may alias anything, then cannot be taken
-// for its colour, which stays in registers.
+// for its colour, which stays in registers. Out is told, row by row, of
+// the pixels of the row kAhead rows down that its edges span
+// (out.ahead(y, x0, x1)), so that they can be fetched while this row is
+// worked on.
 template <class Out>
 void sweepRows(float* acc, const int* rowLo, const int* rowHi, int ox, int oy, int w, int h,
                Out& outer) {
     Out out = outer;
     const int rowStride = w + 2;
+    constexpr int kAhead = 2;
+    // The first rows told at once (nothing swept before them).
+    for (int y = 0; y < std::min(kAhead, h); ++y) {
+        const int alo = rowLo[y], ahi = std::min(rowHi[y], w);
+        if (alo < ahi)
+            out.ahead(oy + y, ox + alo, ox + ahi);
+    }
     for (int y = 0; y < h; ++y) {
+        if (y + kAhead < h) {
+            const int alo = rowLo[y + kAhead], ahi = std::min(rowHi[y + kAhead], w);
+            if (alo < ahi)
+                out.ahead(oy + y + kAhead, ox + alo, ox + ahi);
+        }
         const int lo = rowLo[y], hi = std::min(rowHi[y], rowStride);
         if (lo >= hi)
             continue;
