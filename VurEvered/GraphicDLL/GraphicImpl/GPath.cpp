@@ -75,6 +75,31 @@ struct GPathPairBounds {
         hi = _mm_max_pd(a, hi);
         sum = _mm_add_pd(sum, a);
     }
+    // Points load(0), ..., load(n - 1) stored into out in this order,
+    // their bounds taken.
+    template <class Load> void storeAll(double* out, size_t n, Load load) {
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const __m128d p0 = load(i), p1 = load(i + 1), p2 = load(i + 2), p3 = load(i + 3);
+            _mm_storeu_pd(out + 2 * i, p0);
+            _mm_storeu_pd(out + 2 * i + 2, p1);
+            _mm_storeu_pd(out + 2 * i + 4, p2);
+            _mm_storeu_pd(out + 2 * i + 6, p3);
+            take4(p0, p1, p2, p3);
+        }
+        for (; i < n; ++i) {
+            const __m128d p = load(i);
+            _mm_storeu_pd(out + 2 * i, p);
+            take(p);
+        }
+    }
+    // The bounds as the path holds them.
+    void into(double& x0, double& y0, double& x1, double& y1) const {
+        x0 = _mm_cvtsd_f64(lo);
+        y0 = _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo));
+        x1 = _mm_cvtsd_f64(hi);
+        y1 = _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi));
+    }
     // Every point a number within the range held as it is (no point
     // needs holding back).
     bool plain() const {
@@ -100,26 +125,9 @@ void GPath::appendPoints(const double* xy, size_t n) {
         if (pts != 0)
             b.hi = _mm_set_pd(m_y1, m_x1);
         b.sum = _mm_setzero_pd();
-        size_t i = 0;
-        for (; i + 4 <= n; i += 4) {
-            const __m128d p0 = _mm_loadu_pd(xy + 2 * i), p1 = _mm_loadu_pd(xy + 2 * i + 2),
-                          p2 = _mm_loadu_pd(xy + 2 * i + 4), p3 = _mm_loadu_pd(xy + 2 * i + 6);
-            _mm_storeu_pd(out + 2 * i, p0);
-            _mm_storeu_pd(out + 2 * i + 2, p1);
-            _mm_storeu_pd(out + 2 * i + 4, p2);
-            _mm_storeu_pd(out + 2 * i + 6, p3);
-            b.take4(p0, p1, p2, p3);
-        }
-        for (; i < n; ++i) {
-            const __m128d p = _mm_loadu_pd(xy + 2 * i);
-            _mm_storeu_pd(out + 2 * i, p);
-            b.take(p);
-        }
+        b.storeAll(out, n, [xy](size_t i) { return _mm_loadu_pd(xy + 2 * i); });
         if (b.plain()) {
-            m_x0 = _mm_cvtsd_f64(b.lo);
-            m_y0 = _mm_cvtsd_f64(_mm_unpackhi_pd(b.lo, b.lo));
-            m_x1 = _mm_cvtsd_f64(b.hi);
-            m_y1 = _mm_cvtsd_f64(_mm_unpackhi_pd(b.hi, b.hi));
+            b.into(m_x0, m_y0, m_x1, m_y1);
             return;
         }
     }
@@ -189,28 +197,12 @@ bool GPath::addMappedContour(const GPoint* points, size_t n, const Mapping& m, b
             if (pts != 0)
                 b.hi = _mm_set_pd(m_y1, m_x1);
             b.sum = _mm_setzero_pd();
-            size_t i = 0;
-            for (; i + 4 <= n; i += 4) {
-                const __m128d p0 = map(i), p1 = map(i + 1), p2 = map(i + 2), p3 = map(i + 3);
-                _mm_storeu_pd(out + 2 * i, p0);
-                _mm_storeu_pd(out + 2 * i + 2, p1);
-                _mm_storeu_pd(out + 2 * i + 4, p2);
-                _mm_storeu_pd(out + 2 * i + 6, p3);
-                b.take4(p0, p1, p2, p3);
-            }
-            for (; i < n; ++i) {
-                const __m128d p = map(i);
-                _mm_storeu_pd(out + 2 * i, p);
-                b.take(p);
-            }
+            b.storeAll(out, n, map);
             if (b.plain()) {
                 const size_t ops = m_ops.size();
                 m_ops.resize(ops + n, LINE);
                 m_ops[ops] = MOVE;
-                m_x0 = _mm_cvtsd_f64(b.lo);
-                m_y0 = _mm_cvtsd_f64(_mm_unpackhi_pd(b.lo, b.lo));
-                m_x1 = _mm_cvtsd_f64(b.hi);
-                m_y1 = _mm_cvtsd_f64(_mm_unpackhi_pd(b.hi, b.hi));
+                b.into(m_x0, m_y0, m_x1, m_y1);
                 if (closed)
                     m_ops.push_back(CLOSE);
                 return true;
