@@ -16,6 +16,7 @@
 
 #include "Db2OwnDb.h"
 #include "Db2StateTree.h"
+#include "Db2TreeTable.h"
 #include "dbcatalog_cache.h"
 #include "dbcli.h"
 #include "dbconn.h"
@@ -43,7 +44,7 @@ typedef std::set<std::pair<int64_t, int64_t>> SsfRows; // (row id, value)
 using db2test::kTreeName;
 using db2test::kTreeParent;
 using db2test::treeAncestors;
-using db2test::treeLineageRows;
+using db2test::TreeSelection;
 using db2test::treeStateOf;
 
 struct SsfEdit {
@@ -108,53 +109,16 @@ std::string ssfSideRows() {
     return "INSERT INTO zel.a9 VALUES " + adds + "; INSERT INTO zel.d9 VALUES " + dels + ";";
 }
 
-int ssfRegistration(void*, const WCHAR* table, ZE_REGINFO* reg) {
-    std::memset(reg, 0, sizeof *reg);
-    if (ZES_wstrcasecmp(table, u"ZEL.T9") != 0 && ZES_wstrcasecmp(table, u"T9") != 0)
-        return -220;
-    reg->id = 9;
-    reg->flags = 0x1 | 0x2 | 0x8;
-    ZES_wstrcpy(reg->owner, u"ZEL");
-    ZES_wstrcpy(reg->table, u"T9");
-    ZES_wstrcpy(reg->rowid_column, u"OBJECTID");
-    return 0;
-}
-
-int ssfRegistrationById(void* ctx, LONG id, ZE_REGINFO* reg) {
-    return id == 9 ? ssfRegistration(ctx, u"ZEL.T9", reg) : -220;
-}
-
-struct SsfEnv {
-    db2test::OwnDb db;
-    std::unique_ptr<db2test::OwnConn> own;
-    _DB_ConnectionRecord* conn = nullptr;
+struct SsfEnv : db2test::TreeTableDb {
     bool logs = false;
 
     bool open() {
-        if (!db.ok)
-            return false;
         // The side tables get their statistics: on the planner's guesses
         // for tables never analysed, the correlated tests of the difference
         // and view texts take seconds over these few rows.
-        if (!db.exec("CREATE TABLE IF NOT EXISTS zel.state_lineages (lineage_name bigint NOT "
-                     "NULL, lineage_id bigint NOT NULL); INSERT INTO zel.state_lineages VALUES " +
-                     treeLineageRows() +
-                     "; CREATE TABLE zel.t9 (objectid integer PRIMARY KEY, val integer); "
-                     "INSERT INTO zel.t9 SELECT i, i * 10 FROM generate_series(1, 6) i; "
-                     "CREATE TABLE zel.a9 (objectid integer, val integer, zel_state_id bigint); "
-                     "CREATE TABLE zel.d9 (zel_deletes_row_id integer, zel_state_id bigint, "
-                     "deleted_at bigint); " +
-                     ssfSideRows() +
-                     " GRANT ALL ON ALL TABLES IN SCHEMA zel TO PUBLIC; ANALYZE zel.a9, zel.d9"))
+        if (!TreeTableDb::open(ssfSideRows() + " ANALYZE zel.a9, zel.d9;"))
             return false;
-        own.reset(new db2test::OwnConn(db));
-        conn = own->get();
-        ZES_wstrcpy(conn->current_user, u"ZEL");
         conn->server_id = 4244;
-        conn->server_link.CB_registration_get_by_name =
-            reinterpret_cast<DB_ServerCallback>(ssfRegistration);
-        conn->server_link.CB_registration_get_by_id =
-            reinterpret_cast<DB_ServerCallback>(ssfRegistrationById);
         logs = DB_log_init(conn) == 0;
         return logs;
     }
@@ -173,37 +137,6 @@ struct SsfEnv {
     SsfEnv env;                                                                                    \
     ASSERT_TRUE(env.db.ok) << env.db.why;                                                          \
     ASSERT_TRUE(env.open())
-
-// A selection of one table entry, T9 as V__9, reading (OBJECTID, VAL).
-struct SsfSelection {
-    WCHAR* columns[3] = {const_cast<WCHAR*>(u"OBJECTID"), const_cast<WCHAR*>(u"VAL"),
-                         const_cast<WCHAR*>(u"ZEL_STATE_ID")};
-    _DB_StateSelectTable entry{};
-    _DB_StateSelect sel{};
-    WCHAR* lineage = nullptr;
-
-    SsfSelection(_DB_ConnectionRecord* conn, int64_t state, bool markers,
-                 int16_t columns_read = 2) {
-        entry.table_name = const_cast<WCHAR*>(u"ZEL.T9");
-        entry.registration_id = 9;
-        entry.row_id_column = const_cast<WCHAR*>(u"OBJECTID");
-        entry.columns = columns;
-        entry.column_count = columns_read;
-        entry.alias = const_cast<WCHAR*>(u"V__9");
-        sel.select_type = DB_SELECT_STANDARD;
-        sel.source_state_id = state;
-        sel.source_lineage_name = kTreeName.at(state);
-        sel.tables = &entry;
-        sel.table_count = 1;
-        sel.layer_table_index = 0;
-        auto s = treeStateOf(state);
-        EXPECT_EQ(DB_state_lineage_string(conn, &s->info, nullptr, 0, &lineage, markers ? 1 : 0, 0,
-                                          markers ? 4 : 6),
-                  0);
-        sel.source_lineage = lineage;
-    }
-    ~SsfSelection() { std::free(lineage); }
-};
 
 // The (OBJECTID, VAL) rows a SELECT over the clause reads, its markers
 // bound from the connection's list of registration 9 (the lineage values
@@ -277,7 +210,7 @@ TEST(Db2VersionFilters, EachStateReadsItsLineagesRows) {
     for (int64_t state : kSsfStates) {
         for (bool markers : {false, true}) {
             SCOPED_TRACE(std::to_string(state) + (markers ? " markers" : " literal"));
-            SsfSelection s(env.conn, state, markers);
+            TreeSelection s(env.conn, state, markers);
             const std::u16string clause = ssfClause(env.conn, s.sel);
             const std::vector<int32_t> want =
                 markers ? std::vector<int32_t>{1, 1, 1} : std::vector<int32_t>{};
@@ -310,7 +243,7 @@ TEST(Db2VersionFilters, ALogFileRestrictsEachStatesRows) {
     for (int64_t state : kSsfStates) {
         for (bool markers : {false, true}) {
             SCOPED_TRACE(std::to_string(state) + (markers ? " markers" : " literal"));
-            SsfSelection s(env.conn, state, markers);
+            TreeSelection s(env.conn, state, markers);
             s.sel.log_file = &lf;
             const std::u16string clause = ssfClause(env.conn, s.sel);
             // The data id before each part; the lineage twice in the adds
@@ -356,7 +289,7 @@ TEST(Db2VersionFilters, ColumnListsBuffersAndOtherSelectTypes) {
         db_SQLstring_free(&sb);
     }
     // A fixed buffer too small; the caller's buffer of the measured size.
-    SsfSelection s(env.conn, 2, false);
+    TreeSelection s(env.conn, 2, false);
     std::vector<WCHAR> small(100, u'x');
     WCHAR* text = small.data();
     EXPECT_EQ(db_make_state_select_clause(env.conn, nullptr, &s.sel, nullptr, u"ZEL.T9", u"ZEL", 0,
@@ -458,7 +391,7 @@ TEST(Db2VersionFilters, BranchDifferencesOfEveryPairOfStates) {
     for (int64_t s1 : kSsfStates) {
         for (int64_t s2 : kSsfStates) {
             auto a = treeStateOf(s1), b = treeStateOf(s2);
-            SsfSelection s(env.conn, s1, false);
+            TreeSelection s(env.conn, s1, false);
             int64_t common = 0;
             WCHAR *sub = nullptr, *rsub = nullptr, *past = nullptr;
             ASSERT_EQ(DB_state_sublineage_string(env.conn, &a->info, &b->info, nullptr, 0, &common,
@@ -565,7 +498,7 @@ TEST(Db2VersionFilters, SecondStateDifferencesOfEveryPairOfStates) {
     for (int64_t s1 : kSsfStates) {
         for (int64_t s2 : kSsfStates) {
             auto a = treeStateOf(s1), b = treeStateOf(s2);
-            SsfSelection s(env.conn, s1, false);
+            TreeSelection s(env.conn, s1, false);
             int64_t common = 0;
             WCHAR *l2 = nullptr, *sub = nullptr, *rsub = nullptr;
             ASSERT_EQ(DB_state_lineage_string(env.conn, &b->info, nullptr, 0, &l2, 0, 0, 5), 0);

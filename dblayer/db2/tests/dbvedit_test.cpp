@@ -18,6 +18,7 @@
 
 #include "Db2OwnDb.h"
 #include "Db2StateTree.h"
+#include "Db2TreeTable.h"
 #include "dbcatalog_cache.h"
 #include "dbcli.h"
 #include "dbconn.h"
@@ -37,58 +38,20 @@ using db2test::w;
 
 namespace {
 
-using db2test::kTreeName;
 using db2test::treeAncestors;
-using db2test::treeLineageRows;
-using db2test::treeStateOf;
+using db2test::TreeSelection;
 
 typedef std::map<int32_t, int32_t> VetRows; // row id -> VAL
 
-int vetRegistration(void*, const WCHAR* table, ZE_REGINFO* reg) {
-    std::memset(reg, 0, sizeof *reg);
-    if (ZES_wstrcasecmp(table, u"ZEL.T9") != 0 && ZES_wstrcasecmp(table, u"T9") != 0)
-        return -220;
-    reg->id = 9;
-    reg->flags = 0x1 | 0x2 | 0x8;
-    reg->privileges = 0xff;
-    ZES_wstrcpy(reg->owner, u"ZEL");
-    ZES_wstrcpy(reg->table, u"T9");
-    ZES_wstrcpy(reg->rowid_column, u"OBJECTID");
-    return 0;
-}
-
-int vetRegistrationById(void* ctx, LONG id, ZE_REGINFO* reg) {
-    return id == 9 ? vetRegistration(ctx, u"ZEL.T9", reg) : -220;
-}
-
-// The table T9 (OBJECTID, VAL) with rows 1 to 6 of VAL id * 10 in the base
-// state, its empty adds and deletes tables and one stream.
-struct VetEnv {
-    db2test::OwnDb db;
-    std::unique_ptr<db2test::OwnConn> own;
-    _DB_ConnectionRecord* conn = nullptr;
+// T9 over the state tree, its adds and deletes tables empty, and one stream.
+struct VetEnv : db2test::TreeTableDb {
     _DB_StreamRecord* s = nullptr;
     ZE_REGINFO reg{};
 
     bool open() {
-        if (!db.ok ||
-            !db.exec("CREATE TABLE IF NOT EXISTS zel.state_lineages (lineage_name bigint NOT "
-                     "NULL, lineage_id bigint NOT NULL); INSERT INTO zel.state_lineages VALUES " +
-                     treeLineageRows() +
-                     "; CREATE TABLE zel.t9 (objectid integer PRIMARY KEY, val integer); "
-                     "INSERT INTO zel.t9 SELECT i, i * 10 FROM generate_series(1, 6) i; "
-                     "CREATE TABLE zel.a9 (objectid integer, val integer, zel_state_id bigint); "
-                     "CREATE TABLE zel.d9 (zel_deletes_row_id integer, zel_state_id bigint, "
-                     "deleted_at bigint); GRANT ALL ON ALL TABLES IN SCHEMA zel TO PUBLIC"))
+        if (!TreeTableDb::open())
             return false;
-        own.reset(new db2test::OwnConn(db));
-        conn = own->get();
-        ZES_wstrcpy(conn->current_user, u"ZEL");
-        conn->server_link.CB_registration_get_by_name =
-            reinterpret_cast<DB_ServerCallback>(vetRegistration);
-        conn->server_link.CB_registration_get_by_id =
-            reinterpret_cast<DB_ServerCallback>(vetRegistrationById);
-        vetRegistration(nullptr, u"T9", &reg);
+        db2test::treeTableRegistration(nullptr, u"T9", &reg);
         DB_STREAM_SPEC spec{};
         spec.max_array_size = 100;
         return DB_stream_init(&s, conn, conn->current_user, "vedit", &spec) == 0;
@@ -109,37 +72,9 @@ struct VetEnv {
     ASSERT_TRUE(env.db.ok) << env.db.why;                                                          \
     ASSERT_TRUE(env.open())
 
-// The selection of state T9 in a state, its lineage literal or with markers.
-struct VetSelection {
-    WCHAR* columns[2] = {const_cast<WCHAR*>(u"OBJECTID"), const_cast<WCHAR*>(u"VAL")};
-    _DB_StateSelectTable entry{};
-    _DB_StateSelect sel{};
-    WCHAR* lineage = nullptr;
-
-    VetSelection(_DB_ConnectionRecord* conn, int64_t state, bool markers) {
-        entry.table_name = const_cast<WCHAR*>(u"ZEL.T9");
-        entry.registration_id = 9;
-        entry.row_id_column = const_cast<WCHAR*>(u"OBJECTID");
-        entry.columns = columns;
-        entry.column_count = 2;
-        entry.alias = const_cast<WCHAR*>(u"V__9");
-        sel.select_type = DB_SELECT_STANDARD;
-        sel.source_state_id = state;
-        sel.source_lineage_name = kTreeName.at(state);
-        sel.tables = &entry;
-        sel.table_count = 1;
-        auto st = treeStateOf(state);
-        EXPECT_EQ(DB_state_lineage_string(conn, &st->info, nullptr, 0, &lineage, markers ? 1 : 0, 0,
-                                          markers ? 4 : 6),
-                  0);
-        sel.source_lineage = lineage;
-    }
-    ~VetSelection() { std::free(lineage); }
-};
-
 // The rows a state reads through its filter (literal lineage: no markers).
 VetRows vetRead(_DB_ConnectionRecord* conn, int64_t state) {
-    VetSelection s(conn, state, false);
+    TreeSelection s(conn, state, false);
     WCHAR* clause = nullptr;
     EXPECT_EQ(db_make_state_select_clause(conn, nullptr, &s.sel, nullptr, u"ZEL.T9", u"ZEL", 0, 0,
                                           &clause, nullptr, nullptr, nullptr),
@@ -316,7 +251,7 @@ ZE_COLUMN_DEFW vetDef(const char16_t* name, LONG type) {
 
 // Runs one edit; the results of its executions.
 std::vector<int> vetApply(VetEnv& env, const VetEdit& e) {
-    VetSelection sel(env.conn, e.state, true);
+    TreeSelection sel(env.conn, e.state, true);
     std::vector<int> out;
     const std::u16string where = w(e.where);
     const WCHAR* clause = e.where.empty() ? nullptr : where.c_str();
@@ -402,7 +337,7 @@ TEST(Db2VersionedEdits, EveryStateReadsWhatItsLineageOfEditsGives) {
 
 TEST(Db2VersionedEdits, RefusedEditsWriteNothing) {
     VET_ENV(env);
-    VetSelection sel(env.conn, 1, true);
+    TreeSelection sel(env.conn, 1, true);
     const ZE_COLUMN_DEFW val = vetDef(u"VAL", ZE_INT32_TYPE);
     ZE_REGINFO raster = env.reg, plain = env.reg;
     raster.flags |= 0x40;
