@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "COruClipRegion.h"
 #include "COruCoordSys.h"
+#include "COruPointCoordSysApplicator.h"
 #include "COruPolygonImpl.h"
 #include "COruString.h"
 #include "COruUString.h"
@@ -247,6 +247,15 @@ IOruFeatureGeometry* finishFeatureGeometry(IOruFeatureGeometry* raw, IOruFeature
     return generalizeForOutput(shape.take(), accuracy);
 }
 
+namespace {
+
+// Projects the filter (WGS 84) into the target in place, or replaces it
+// with its pieces cut at the target's seam when it reaches that.
+void projectFilterFromWgs84(IOruCoordSys* wgs, IOruCoordSys* target,
+                            TOruRef<IOruFeatureGeometry>& filter);
+
+} // namespace
+
 IOruGeometry* FilterGeometryApplicator(IOruGeometry* geometry, IOruPointApplicator& applicator) {
     TOruRef<IOruCoordSys> source, target;
     IOruGeometry* done = nullptr;
@@ -271,7 +280,7 @@ IOruGeometry* FilterGeometryApplicator(IOruGeometry* geometry, IOruPointApplicat
         step("--wgs84 source--");
         result.reset(clipOrQuickClip(target.get(), work.get()));
         step("--clipped to GCS horizon--", result.get());
-        projectFromTo(source.get(), target.get(), result.get());
+        projectFilterFromWgs84(source.get(), target.get(), result);
         projectedToTarget = true;
     } else if (target->isWgs84()) {
         stepCode("--%d source--", source->getID());
@@ -308,7 +317,7 @@ IOruGeometry* FilterGeometryApplicator(IOruGeometry* geometry, IOruPointApplicat
                 step("--GeoNormalized--", r.get());
             result.reset(clipOrQuickClip(target.get(), r.get()));
             step("--clipped to GCS horizon--", result.get());
-            projectFromTo(wgs.get(), target.get(), result.get());
+            projectFilterFromWgs84(wgs.get(), target.get(), result);
             projectedToTarget = true;
         }
     }
@@ -383,6 +392,31 @@ struct SeamPiece {
 // they project onto their own side of the map and not onto the other edge.
 const double kSeamInset = 1e-7;
 
+// The part of a closed ring (the first point repeated at the end) on one
+// side of the meridian x = at (east of it for side 1, west for -1), as a
+// closed ring: the ring's own points there and where its edges cross the
+// meridian, in order. Where the ring leaves that side and comes back, the
+// part runs along the meridian between the crossings.
+void clipRingAtMeridian(const std::vector<COruPt>& ring, double at, int side,
+                        std::vector<COruPt>& out) {
+    out.clear();
+    const size_t n = ring.size();
+    for (size_t j = 0; j + 1 < n; ++j) {
+        const COruPt& p = ring[j];
+        const COruPt& q = ring[j + 1];
+        const bool pIn = (p.x - at) * side >= 0, qIn = (q.x - at) * side >= 0;
+        if (pIn)
+            out.push_back(p);
+        if (pIn != qIn && p.x != q.x) {
+            const double y = p.y + (q.y - p.y) * (at - p.x) / (q.x - p.x);
+            if (!(pIn && p.x == at) && !(qIn && q.x == at))
+                out.emplace_back(at, y);
+        }
+    }
+    if (!out.empty())
+        out.push_back(out.front());
+}
+
 // The filter polygon (WGS 84) cut at the seam, each piece moved into the
 // turn [seam, seam + 360]. False when the polygon has no usable envelope or
 // spans more than two turns.
@@ -397,27 +431,38 @@ bool cutAtSeam(IOruPolygon* polygon, double seam, std::vector<SeamPiece>& pieces
         return false;
     const double first = std::floor((minX - seam) / 360.0);
     const double last = std::fmax(first, std::ceil((maxX - seam) / 360.0) - 1.0);
+    TOruRef<IOruRingCollection> rings(polygon->getRings());
+    const long n = rings ? rings->getCount() : 0;
+    std::vector<std::vector<COruPt>> closed;
+    for (long i = 0; i < n; ++i) {
+        TOruRef<IOruRing> ring(rings->getRing(i));
+        TOruRef<IOruPointCollection> pc(ring ? ring->getPoints() : nullptr);
+        const long count = pc ? pc->getCount() : 0;
+        if (count < 2)
+            continue;
+        closed.emplace_back(static_cast<size_t>(count));
+        for (long j = 0; j < count; ++j)
+            pc->getXY(j, &closed.back()[static_cast<size_t>(j)].x,
+                      &closed.back()[static_cast<size_t>(j)].y);
+        if (closed.back().front() != closed.back().back())
+            closed.back().push_back(closed.back().front());
+    }
+    std::vector<COruPt> east;
     for (double k = first; k <= last; ++k) {
         const double west = seam + 360.0 * k;
-        TOruRef<IOruPolygon> part;
-        if (first == last)
-            part.reset(oruWithRef(polygon));
-        else
-            part.reset(COruClipRegion(west, west + 360.0, minY - 1.0, maxY + 1.0).clip(polygon));
-        TOruRef<IOruRingCollection> rings(part ? part->getRings() : nullptr);
-        const long n = rings ? rings->getCount() : 0;
-        for (long i = 0; i < n; ++i) {
-            TOruRef<IOruRing> ring(rings->getRing(i));
-            TOruRef<IOruPointCollection> pc(ring ? ring->getPoints() : nullptr);
-            const long count = pc ? pc->getCount() : 0;
-            if (count < 2)
-                continue;
+        for (const std::vector<COruPt>& ring : closed) {
             SeamPiece piece;
-            piece.points.resize(static_cast<size_t>(count));
+            if (first == last) {
+                piece.points = ring;
+            } else {
+                clipRingAtMeridian(ring, west, 1, east);
+                clipRingAtMeridian(east, west + 360.0, -1, piece.points);
+            }
+            if (piece.points.size() < 4)
+                continue;
             double lo = 0, hi = 0;
-            for (long j = 0; j < count; ++j) {
-                COruPt& q = piece.points[static_cast<size_t>(j)];
-                pc->getXY(j, &q.x, &q.y);
+            for (size_t j = 0; j < piece.points.size(); ++j) {
+                COruPt& q = piece.points[j];
                 q.x -= 360.0 * k;
                 lo = j == 0 ? q.x : std::fmin(lo, q.x);
                 hi = j == 0 ? q.x : std::fmax(hi, q.x);
@@ -590,6 +635,147 @@ void carryFilterPolygon(IOruPolygon* polygon, IOruCoordSys* source, IOruCoordSys
     quickClipToGCSHorizon(target, r.get());
     step("--clipped to GCS horizon--", r.get());
     carryFromWgs84(wgs.get(), target, r.get(), out);
+}
+
+// The step (degrees of latitude) between the points put on an edge of a
+// filter that runs along the seam.
+const double kSeamEdgeStep = 0.5;
+// How far (degrees) the horizon keeps a filter off the seam and off the
+// 180th meridian where it splits.
+const double kHorizonGap = 2e-4;
+
+// The filter polygon (WGS 84) projected into a system that shows the whole
+// world and cut at its seam first: a ring that crosses the seam has the
+// map's edge inside it, and its projected points would run across the map
+// instead. The pieces become the rings of one polygon. An edge along the
+// seam gets points every half degree so that it follows the world's curved
+// outline, and is pushed outward by a bound of how far the outline bulges
+// past the chords between them: beyond the outline there is nothing to
+// find, and short of it the filter would miss what lies at the map's edge.
+// Null when no piece reaches the seam.
+IOruFeatureGeometry* projectCutAtSeam(IOruCoordSys* wgs, IOruCoordSys* target,
+                                      IOruFeatureGeometry* filter) {
+    TOruRef<IOruPolygon> polygon = oruQuery<IOruPolygon>(filter, ORU_IID_POLYGON);
+    double seam = 0;
+    std::vector<SeamPiece> pieces;
+    if (!polygon || !seamLongitude(target, seam) || !cutAtSeam(polygon.get(), seam, pieces))
+        return nullptr;
+    bool reaches = false;
+    for (const SeamPiece& piece : pieces)
+        for (const COruPt& p : piece.points)
+            reaches = reaches || p.x <= seam + kHorizonGap || p.x >= seam + 360.0 - kHorizonGap;
+    if (!reaches)
+        return nullptr;
+    polygon.reset();
+    stepCode("--cut at the seam: %d pieces--", static_cast<int>(pieces.size()));
+
+    TOruRef<COruPointCoordSysApplicator> toTarget(new COruPointCoordSysApplicator(*wgs, *target));
+    if (!toTarget)
+        return nullptr;
+    // The 180th meridian within the turn, where the pieces of a filter cut
+    // there before meet; the horizon keeps a hair off it and off the seam.
+    const double antimeridian = seam + 360.0 > 180.0 ? 180.0 : 540.0;
+    std::vector<COruPt> points, ring;
+    std::vector<signed char> sides, ringSides;
+    std::vector<unsigned long> starts;
+    double bulge = 0, reach = 0;
+    for (SeamPiece& piece : pieces) {
+        double lo = 1e300, hi = -1e300;
+        for (const COruPt& p : piece.points) {
+            lo = std::fmin(lo, p.x);
+            hi = std::fmax(hi, p.x);
+        }
+        const int atAntimeridian = std::fabs(hi - antimeridian) <= kHorizonGap   ? 1
+                                   : std::fabs(lo - antimeridian) <= kHorizonGap ? -1
+                                                                                 : 0;
+        // Which edge of the map (-1 west, 1 east) or of the piece on the 180th
+        // meridian a point lies on, put right on it; 0 inside.
+        auto sideOf = [&](COruPt& p) {
+            if (p.x <= seam + kHorizonGap) {
+                p.x = seam + kSeamInset;
+                return -1;
+            }
+            if (p.x >= seam + 360.0 - kHorizonGap) {
+                p.x = seam + 360.0 - kSeamInset;
+                return 1;
+            }
+            if (atAntimeridian != 0 && std::fabs(p.x - antimeridian) <= kHorizonGap) {
+                p.x = antimeridian;
+                return atAntimeridian;
+            }
+            return 0;
+        };
+        std::vector<signed char> pieceSides(piece.points.size());
+        for (size_t j = 0; j < piece.points.size(); ++j)
+            pieceSides[j] = static_cast<signed char>(sideOf(piece.points[j]));
+        ring.clear();
+        ringSides.clear();
+        const size_t n = piece.points.size();
+        for (size_t j = 0; j < n; ++j) {
+            const COruPt& p = piece.points[j];
+            const int side = pieceSides[j];
+            ring.push_back(p);
+            ringSides.push_back(static_cast<signed char>(side));
+            const size_t k = j + 1 < n ? j + 1 : 0;
+            const COruPt& q = piece.points[k];
+            const double dy = q.y - p.y;
+            if (side == 0 || pieceSides[k] != side || q.x != p.x || !(std::fabs(dy) <= 360.0))
+                continue;
+            const int steps = static_cast<int>(std::ceil(std::fabs(dy) / kSeamEdgeStep));
+            for (int i = 1; i < steps; ++i) {
+                ring.emplace_back(p.x, p.y + dy * i / steps);
+                ringSides.push_back(static_cast<signed char>(side));
+            }
+        }
+        toTarget->apply(ring.data(), static_cast<int>(ring.size()));
+        const size_t start = points.size();
+        for (size_t j = 0; j < ring.size(); ++j) {
+            if (std::isnan(ring[j].x) || std::isnan(ring[j].y))
+                continue; // not projected: the ring closes over it
+            points.push_back(ring[j]);
+            sides.push_back(ringSides[j]);
+        }
+        if (points.size() - start < 3) {
+            points.resize(start);
+            sides.resize(start);
+            continue;
+        }
+        if (points[start].x != points.back().x || points[start].y != points.back().y) {
+            points.push_back(points[start]);
+            sides.push_back(sides[start]);
+        }
+        // How far each point of a seam edge lies off the chord between its
+        // neighbours: four times the bulge past one chord, near enough.
+        for (size_t j = start + 1; j + 1 < points.size(); ++j) {
+            if (sides[j] == 0 || sides[j - 1] != sides[j] || sides[j + 1] != sides[j])
+                continue;
+            const COruPt &a = points[j - 1], &b = points[j], &c = points[j + 1];
+            reach = std::fmax(reach, std::fabs(b.x));
+            if (a.y == c.y)
+                continue;
+            const double x = a.x + (c.x - a.x) * (b.y - a.y) / (c.y - a.y);
+            bulge = std::fmax(bulge, std::fabs(b.x - x));
+        }
+        starts.push_back(static_cast<unsigned long>(start));
+    }
+    if (starts.empty())
+        return nullptr;
+    // And a millionth of the map's half width for the seam's inset.
+    const double outward = bulge + reach * 1e-6;
+    for (size_t j = 0; j < points.size(); ++j)
+        points[j].x += sides[j] * outward;
+    return new COruPolygonImpl(points.data(), static_cast<unsigned long>(points.size()),
+                               static_cast<unsigned long>(starts.size()), starts.data(), 0, nullptr,
+                               0.0);
+}
+
+void projectFilterFromWgs84(IOruCoordSys* wgs, IOruCoordSys* target,
+                            TOruRef<IOruFeatureGeometry>& filter) {
+    if (IOruFeatureGeometry* cut = projectCutAtSeam(wgs, target, filter.get())) {
+        filter.reset(cut);
+        return;
+    }
+    projectFromTo(wgs, target, filter.get());
 }
 
 } // namespace

@@ -510,3 +510,116 @@ TEST(OruForeignPrjTest, WholeWorldMapKeepsEveryCountryWhole) {
     EXPECT_EQ(countries, 241);
     EXPECT_EQ(kept, countries);
 }
+
+namespace {
+
+// Within tol of a ring's edge, or inside the rings by the even-odd rule.
+bool coveredBy(const std::vector<Pts>& rings, double x, double y, double tol) {
+    bool in = false;
+    for (const Pts& ring : rings) {
+        for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+            const COruPt &a = ring[j], &b = ring[i];
+            if ((a.y > y) != (b.y > y) && x < a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y))
+                in = !in;
+            const double dx = b.x - a.x, dy = b.y - a.y, len = dx * dx + dy * dy;
+            const double t =
+                len > 0 ? std::fmin(1.0, std::fmax(0.0, ((x - a.x) * dx + (y - a.y) * dy) / len))
+                        : 0.0;
+            if (std::hypot(a.x + t * dx - x, a.y + t * dy - y) <= tol)
+                return true;
+        }
+    }
+    return in;
+}
+
+} // namespace
+
+TEST(OruForeignPrjTest, SearchFilterCarriedIntoTheLayersSystemCoversAllOfIt) {
+    // A search's filter polygon (an area in lon/lat, grown by 1 %, sent in
+    // web Mercator or in lon/lat) carried into the layer's system: every
+    // point of the area lies in the carried polygon at the place GDAL gives
+    // it, also on the seam of the Wagner layer's map (170W), and the carried
+    // polygon reaches no further than the grown area does.
+    struct Case {
+        const char* what;
+        int request;
+        Layer layer;
+        double west, south, east, north;
+    } const cases[] = {
+        {"whole world", 3857, Layer::Wagner10E, -180, -85, 180, 85},
+        {"whole world in lon/lat", 4326, Layer::Wagner10E, -180, -89, 180, 89},
+        {"over the seam", 4326, Layer::Wagner10E, -178, 40, -160, 60},
+        {"over the seam, from the south", 3857, Layer::Wagner10E, -175, -60, -150, 5},
+        {"Samoa and Tonga, edges on the seam's turns", 3857, Layer::Wagner10E, -176, -22, -168,
+         -12},
+        {"Central America", 3857, Layer::Wagner10E, -130, -10, -50, 40},
+        {"lon/lat layer on 10E", 3857, Layer::Geog10E, -180, -85, 180, 85},
+        {"Greenwich Wagner", 3857, Layer::WagnerGreenwich, -180, -85, 180, 85},
+    };
+    const double radius = 6378137.0, rad = M_PI / 180.0;
+    auto mercY = [&](double lat) { return radius * std::log(std::tan(M_PI / 4 + lat * rad / 2)); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OsrLayer osr(c.layer);
+        ASSERT_TRUE(osr.ok);
+        double x0 = c.west, y0 = c.south, x1 = c.east, y1 = c.north;
+        if (c.request == 3857) {
+            x0 *= radius * rad;
+            x1 *= radius * rad;
+            y0 = mercY(y0);
+            y1 = mercY(y1);
+        }
+        const double gx = (x1 - x0) * 0.005, gy = (y1 - y0) * 0.005;
+        TOruRef<COruPolygonImpl> area(makePolygon(
+            {{{x0 - gx, y0 - gy}, {x0 - gx, y1 + gy}, {x1 + gx, y1 + gy}, {x1 + gx, y0 - gy}}}));
+        TOruRef<COruCoordSys> from(makeCs(c.request));
+        TOruRef<COruCoordSys> to(layerCs(c.layer));
+        TOruRef<COruPointCoordSysApplicator> a(
+            new COruPointCoordSysApplicator(*from.get(), *to.get()));
+        TOruRef<IOruGeometry> carried(FilterGeometryApplicator(area.get(), *a.get()));
+        ASSERT_TRUE(carried);
+        const std::vector<Pts> rings = partsOf(carried.get());
+        ASSERT_FALSE(rings.empty());
+        Rect box{1e300, 1e300, -1e300, -1e300};
+        for (const Pts& ring : rings)
+            for (const COruPt& p : ring)
+                box = {std::fmin(box.minX, p.x), std::fmin(box.minY, p.y), std::fmax(box.maxX, p.x),
+                       std::fmax(box.maxY, p.y)};
+        // A grid of the area, its edges and the seam's meridian (every
+        // quarter degree) where it crosses the area.
+        std::vector<std::array<double, 2>> grid;
+        const double step = std::fmax(0.5, (c.east - c.west) / 180.0);
+        for (double lon = c.west;; lon = std::fmin(lon + step, c.east)) {
+            for (double lat = c.south;; lat = std::fmin(lat + step, c.north)) {
+                grid.push_back({lon, lat});
+                if (lat == c.north)
+                    break;
+            }
+            if (lon == c.east)
+                break;
+        }
+        if (c.west < -170 && c.east > -170)
+            for (double lat = c.south; lat <= c.north; lat += 0.25)
+                grid.push_back({-170.0, lat});
+        Rect shown{1e300, 1e300, -1e300, -1e300};
+        int missed = 0;
+        for (const auto& g : grid) {
+            double x, y;
+            if (!osr.place(g[0], g[1], x, y))
+                continue;
+            shown = {std::fmin(shown.minX, x), std::fmin(shown.minY, y), std::fmax(shown.maxX, x),
+                     std::fmax(shown.maxY, y)};
+            if (!coveredBy(rings, x, y, (box.maxX - box.minX) * 1e-9) && ++missed <= 3)
+                ADD_FAILURE() << "lon " << g[0] << " lat " << g[1] << " (" << x << ", " << y
+                              << ") is not in the filter";
+        }
+        EXPECT_EQ(missed, 0);
+        // No wider than what the area shows and a hundredth, and a sixtieth
+        // on the seam (the grown area and the outline's margin).
+        const double mx = (shown.maxX - shown.minX) / 60, my = (shown.maxY - shown.minY) / 60;
+        EXPECT_GE(box.minX, shown.minX - mx);
+        EXPECT_LE(box.maxX, shown.maxX + mx);
+        EXPECT_GE(box.minY, shown.minY - my);
+        EXPECT_LE(box.maxY, shown.maxY + my);
+    }
+}
