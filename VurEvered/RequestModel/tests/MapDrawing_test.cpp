@@ -348,26 +348,67 @@ TEST_F(MapDrawing, SampleAndDenseMapsAsTheirReferenceDrawingsWithinTolerance) {
         GTEST_SKIP() << "no shared data: the dense map was not drawn";
 }
 
-// The host keeps the layers' finished shapes from map to map: a map drawn
-// again, in the data's system and reprojected, is the same file, and a map
-// of another extent between them changes nothing.
+// The host keeps the layers' finished shapes and their carried map areas
+// from map to map: a map drawn again, in the data's system and reprojected,
+// is the same file, and a map of another extent (in the same systems)
+// between them changes nothing.
 TEST_F(MapDrawing, AMapDrawnAgainIsTheSameFile) {
-    const std::string mercator = "<ENVELOPE minx=\"-20\" miny=\"-40\" maxx=\"60\" maxy=\"40\" />"
-                                 "<IMAGESIZE width=\"600\" height=\"600\" />"
-                                 "<FEATURECOORDSYS id=\"3857\" /><FILTERCOORDSYS id=\"4326\" />";
-    for (const std::string& map : {kWorld, mercator}) {
+    const std::string zoomed = "<ENVELOPE minx=\"25\" miny=\"10\" maxx=\"40\" maxy=\"32\" />"
+                               "<IMAGESIZE width=\"300\" height=\"300\" />";
+    const std::string mercator = "<FEATURECOORDSYS id=\"3857\" /><FILTERCOORDSYS id=\"4326\" />";
+    const std::pair<std::string, std::string> cases[] = {
+        {kWorld, zoomed},
+        {"<ENVELOPE minx=\"-20\" miny=\"-40\" maxx=\"60\" maxy=\"40\" />"
+         "<IMAGESIZE width=\"600\" height=\"600\" />" +
+             mercator,
+         zoomed + mercator}};
+    for (const auto& [map, between] : cases) {
         std::string body;
         draw(map, "png", body);
         const std::string first = readAll(dir.file("images/" + outputFile(body)));
-        draw("<ENVELOPE minx=\"25\" miny=\"10\" maxx=\"40\" maxy=\"32\" />"
-             "<IMAGESIZE width=\"300\" height=\"300\" />",
-             "png", body);
+        draw(between, "png", body);
         draw(map, "png", body);
         draw(map, "png", body);
         const std::string again = readAll(dir.file("images/" + outputFile(body)));
         ASSERT_FALSE(first.empty());
         EXPECT_TRUE(again == first) << map;
     }
+}
+
+// The same envelope in another system is another area of the earth: web
+// Mercator's around Africa, then the Pacific Mercator's (central meridian
+// 150) around Australia.
+TEST_F(MapDrawing, TheSameEnvelopeInAnotherSystemIsAnotherArea) {
+    auto map = [](const char* system) {
+        return std::string("<ENVELOPE minx=\"-7000000\" miny=\"-5000000\" maxx=\"7000000\" "
+                           "maxy=\"5000000\" /><IMAGESIZE width=\"700\" height=\"500\" />"
+                           "<FEATURECOORDSYS id=\"") +
+               system + "\" />";
+    };
+    std::string body;
+    const RdDecoded africa = draw(map("3857"), "png", body);
+    const std::string africaFile = readAll(dir.file("images/" + outputFile(body)));
+    const RdDecoded pacific = draw(map("3832"), "png", body);
+    ASSERT_EQ(pacific.width, 700) << body;
+    const double minx = attr(body, "minx"), maxx = attr(body, "maxx");
+    const double miny = attr(body, "miny"), maxy = attr(body, "maxy");
+    ASSERT_TRUE(maxx > minx && maxy > miny) << body;
+    auto pixel = [&](const RdDecoded& img, double lon, double lat) {
+        const double R = 6378137.0;
+        const double x = R * (lon - 150) * M_PI / 180.0;
+        const double y = R * std::log(std::tan(M_PI / 4 + lat * M_PI / 360.0));
+        return pixelAt(img, int((x - minx) / (maxx - minx) * img.width),
+                       int((maxy - y) / (maxy - miny) * img.height));
+    };
+    // The middle of Australia, and New Guinea across the equator.
+    EXPECT_TRUE(near(pixel(pacific, 134, -25), 180, 180, 180, 4));
+    EXPECT_TRUE(near(pixel(pacific, 143, -6), 180, 180, 180, 4));
+    // In web Mercator the same pixels lie in the South Atlantic and the Gulf
+    // of Guinea.
+    EXPECT_TRUE(near(pixel(africa, 134, -25), 200, 220, 255, 4));
+    EXPECT_TRUE(near(pixel(africa, 143, -6), 200, 220, 255, 4));
+    draw(map("3857"), "png", body);
+    EXPECT_TRUE(readAll(dir.file("images/" + outputFile(body))) == africaFile);
 }
 
 TEST_F(MapDrawing, ZoomedInRiversAppear) {
