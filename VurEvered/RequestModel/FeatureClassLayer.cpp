@@ -1,6 +1,10 @@
 #include "FeatureClassLayer.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <mutex>
+#include <vector>
 
 #include <unicode/fmtable.h>
 
@@ -28,10 +32,13 @@
 #include "IOruFeatureGeometry.h"
 #include "IOruGeometry.h"
 #include "IOruMapLabel.h"
+#include "IOruPointCollection.h"
 #include "IOruPolygon.h"
 #include "IOruQuery.h"
 #include "IOruRenderer.h"
 #include "IOruRendererData.h"
+#include "IOruRing.h"
+#include "IOruRingCollection.h"
 #include "IOruSpatialQuery.h"
 #include "IOruSymbolRenderer.h"
 #include "IVxlDataset.h"
@@ -61,7 +68,135 @@ void fcLogTime(const char* what, double seconds) {
     printMsg(8, COruUString(text));
 }
 
+bool fcSameBytes(const COruString& a, const COruString& b) {
+    return a.length() == b.length() &&
+           (a.length() == 0 || std::memcmp(static_cast<const char*>(a), static_cast<const char*>(b),
+                                           static_cast<size_t>(a.length())) == 0);
+}
+
+// The points of a polygon's rings, each ring led by its point count; false
+// when the geometry is no polygon.
+bool fcAreaKey(IOruGeometry* area, std::vector<double>& key) {
+    TOruRef<IOruPolygon> polygon = oruQuery<IOruPolygon>(area, ORU_IID_POLYGON);
+    TOruRef<IOruRingCollection> rings(polygon ? polygon->getRings() : nullptr);
+    if (!rings)
+        return false;
+    const long count = rings->getCount();
+    for (long i = 0; i < count; ++i) {
+        TOruRef<IOruRing> ring(rings->getRing(i));
+        TOruRef<IOruPointCollection> points(ring ? ring->getPoints() : nullptr);
+        const long n = points ? points->getCount() : 0;
+        key.push_back(double(n));
+        for (long k = 0; k < n; ++k) {
+            double x = 0, y = 0;
+            points->getXY(k, &x, &y);
+            key.push_back(x);
+            key.push_back(y);
+        }
+    }
+    return true;
+}
+
+bool fcSameArea(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// A copy of the geometry (a new reference), or null when it cannot be made.
+IOruGeometry* fcCopyGeometry(IOruGeometry* geometry) {
+    TOruRef<IOruObject> copy(geometry ? geometry->clone() : nullptr);
+    return oruQuery<IOruGeometry>(copy.get(), ORU_IID_GEOMETRY).take();
+}
+
 } // namespace
+
+// A service's layers belong to the component object of one host worker,
+// which draws one request at a time; the lock keeps the entries sound should
+// two requests ever draw one layer at once. It is held only while entries
+// are looked up, copied or replaced, never while an area is carried. A kept
+// geometry is never handed out (reference counts are plain integers, and a
+// search holds its filter's geometry): each draw gets a copy of its own.
+struct FeatureClassLayer::CarriedAreas {
+    // What carrying a geometry into or out of a coordinate system depends
+    // on: the system's code and text and its datum transformation's code and
+    // text (the second datum step follows from the first). Texts compare
+    // byte for byte.
+    struct System {
+        int code = 0;
+        int datum = 0;
+        COruString text;
+        COruString datumText;
+
+        static System of(IOruCoordSys& cs) {
+            System key;
+            key.code = cs.coordSysID();
+            key.text = cs.coordSysString();
+            cs.getDatumID(key.datum);
+            cs.getDatumString(key.datumText);
+            return key;
+        }
+        bool is(IOruCoordSys& cs) const {
+            if (code != cs.coordSysID() || !fcSameBytes(text, cs.coordSysString()))
+                return false;
+            int otherDatum = 0;
+            cs.getDatumID(otherDatum);
+            if (otherDatum != datum)
+                return false;
+            COruString otherText;
+            cs.getDatumString(otherText);
+            return fcSameBytes(otherText, datumText);
+        }
+    };
+    struct Entry {
+        std::vector<double> area;
+        System from, to;
+        TOruRef<IOruGeometry> carried; // null: nothing of the area is left
+    };
+    static constexpr size_t kKept = 4;
+
+    std::mutex lock;
+    std::vector<Entry> entries; // the most recently used first
+};
+
+FeatureClassLayer::FeatureClassLayer() : m_carriedAreas(new CarriedAreas()) {}
+
+IOruGeometry* FeatureClassLayer::carriedArea(IOruGeometry* area, IOruCoordSys& from,
+                                             IOruCoordSys& to) {
+    CarriedAreas& memo = *m_carriedAreas;
+    CarriedAreas::Entry made;
+    bool keyed = fcAreaKey(area, made.area);
+    if (keyed) {
+        std::lock_guard<std::mutex> hold(memo.lock);
+        for (size_t i = 0; i < memo.entries.size(); ++i) {
+            CarriedAreas::Entry& e = memo.entries[i];
+            if (!fcSameArea(e.area, made.area) || !e.from.is(from) || !e.to.is(to))
+                continue;
+            std::rotate(memo.entries.begin(), memo.entries.begin() + long(i),
+                        memo.entries.begin() + long(i) + 1);
+            IOruGeometry* kept = memo.entries.front().carried.get();
+            if (!kept)
+                return nullptr;
+            if (IOruGeometry* copy = fcCopyGeometry(kept))
+                return copy;
+            keyed = false; // no copy: carried again, the entry stays
+            break;
+        }
+    }
+    COruPointCoordSysApplicator applicator(from, to);
+    TOruRef<IOruGeometry> carried(FilterEnvelopeApplicator(area, applicator));
+    if (!keyed)
+        return carried.take();
+    made.carried.reset(carried ? fcCopyGeometry(carried.get()) : nullptr);
+    if (carried && !made.carried)
+        return carried.take();
+    made.from = CarriedAreas::System::of(from);
+    made.to = CarriedAreas::System::of(to);
+    std::lock_guard<std::mutex> hold(memo.lock);
+    if (memo.entries.size() >= CarriedAreas::kKept)
+        memo.entries.pop_back();
+    memo.entries.insert(memo.entries.begin(), std::move(made));
+    return carried.take();
+}
 
 FeatureClassLayer::~FeatureClassLayer() {
     oruRelease(m_properties);
@@ -234,8 +369,7 @@ int FeatureClassLayer::subDraw(Display& display, Properties* properties, LayerCo
         area.reset(P->getProjectedEnvelopePolygon(0.01));
         TOruRef<IOruCoordSys> featureCs(P->getFeatureCoordSys());
         if (dataCs && featureCs && area) {
-            COruPointCoordSysApplicator applicator(*featureCs.get(), *dataCs.get());
-            TOruRef<IOruGeometry> carried(FilterEnvelopeApplicator(area.get(), applicator));
+            TOruRef<IOruGeometry> carried(carriedArea(area.get(), *featureCs.get(), *dataCs.get()));
             if (carried)
                 area = std::move(carried);
             query->setFilterCoordSys(dataCs.get());

@@ -4,19 +4,23 @@
 // bound through the service model, drawn through its renderer (or the
 // request's layer definition's).
 
+#include <memory>
+
 #include "BaseMapLayer.h"
 #include "RendererParser.h"
 
 class CVxlBuffer;
 class CVxlLayer;
+class IOruCoordSys;
 class IOruCursor;
 class IOruFeatureClass;
+class IOruGeometry;
 class IOruPolygon;
 class IOruSymbolRenderer;
 
 class FeatureClassLayer : public BaseMapLayer {
   public:
-    FeatureClassLayer() = default;
+    FeatureClassLayer();
     ~FeatureClassLayer() override;
 
     void setCSeparator(UChar c) { m_cSeparator = c; }
@@ -60,6 +64,14 @@ class FeatureClassLayer : public BaseMapLayer {
   private:
     // The definition's renderer when it has one, else the layer's own.
     IOruSymbolRenderer* rendererFor(LayerDefProperties* definition);
+    // The map's area carried from `from` into `to` (the data's system), a
+    // geometry of the caller's own, or null when nothing of it is left.
+    IOruGeometry* carriedArea(IOruGeometry* area, IOruCoordSys& from, IOruCoordSys& to);
+
+    // The last areas carried into the data's system (the host draws the
+    // same extents again and again).
+    struct CarriedAreas;
+    std::unique_ptr<CarriedAreas> m_carriedAreas;
 
     RendererParser m_rendererParser;
     Properties* m_properties = nullptr;

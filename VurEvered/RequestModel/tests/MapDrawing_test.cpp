@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -348,25 +349,150 @@ TEST_F(MapDrawing, SampleAndDenseMapsAsTheirReferenceDrawingsWithinTolerance) {
         GTEST_SKIP() << "no shared data: the dense map was not drawn";
 }
 
-// The host keeps the layers' finished shapes from map to map: a map drawn
-// again, in the data's system and reprojected, is the same file, and a map
-// of another extent between them changes nothing.
+// The host keeps the layers' finished shapes and their carried map areas
+// from map to map: a map drawn again, in the data's system and reprojected,
+// is the same file, and a map of another extent (in the same systems)
+// between them changes nothing.
 TEST_F(MapDrawing, AMapDrawnAgainIsTheSameFile) {
-    const std::string mercator = "<ENVELOPE minx=\"-20\" miny=\"-40\" maxx=\"60\" maxy=\"40\" />"
-                                 "<IMAGESIZE width=\"600\" height=\"600\" />"
-                                 "<FEATURECOORDSYS id=\"3857\" /><FILTERCOORDSYS id=\"4326\" />";
-    for (const std::string& map : {kWorld, mercator}) {
+    const std::string zoomed = "<ENVELOPE minx=\"25\" miny=\"10\" maxx=\"40\" maxy=\"32\" />"
+                               "<IMAGESIZE width=\"300\" height=\"300\" />";
+    const std::string mercator = "<FEATURECOORDSYS id=\"3857\" /><FILTERCOORDSYS id=\"4326\" />";
+    const std::pair<std::string, std::string> cases[] = {
+        {kWorld, zoomed},
+        {"<ENVELOPE minx=\"-20\" miny=\"-40\" maxx=\"60\" maxy=\"40\" />"
+         "<IMAGESIZE width=\"600\" height=\"600\" />" +
+             mercator,
+         zoomed + mercator}};
+    for (const auto& [map, between] : cases) {
         std::string body;
         draw(map, "png", body);
         const std::string first = readAll(dir.file("images/" + outputFile(body)));
-        draw("<ENVELOPE minx=\"25\" miny=\"10\" maxx=\"40\" maxy=\"32\" />"
-             "<IMAGESIZE width=\"300\" height=\"300\" />",
-             "png", body);
+        draw(between, "png", body);
         draw(map, "png", body);
         draw(map, "png", body);
         const std::string again = readAll(dir.file("images/" + outputFile(body)));
         ASSERT_FALSE(first.empty());
         EXPECT_TRUE(again == first) << map;
+    }
+}
+
+// The same envelope in another system is another area of the earth: web
+// Mercator's around Africa, then the Pacific Mercator's (central meridian
+// 150) around Australia.
+TEST_F(MapDrawing, TheSameEnvelopeInAnotherSystemIsAnotherArea) {
+    auto map = [](const char* system) {
+        return std::string("<ENVELOPE minx=\"-7000000\" miny=\"-5000000\" maxx=\"7000000\" "
+                           "maxy=\"5000000\" /><IMAGESIZE width=\"700\" height=\"500\" />"
+                           "<FEATURECOORDSYS id=\"") +
+               system + "\" />";
+    };
+    std::string body;
+    const RdDecoded africa = draw(map("3857"), "png", body);
+    const std::string africaFile = readAll(dir.file("images/" + outputFile(body)));
+    const RdDecoded pacific = draw(map("3832"), "png", body);
+    ASSERT_EQ(pacific.width, 700) << body;
+    const double minx = attr(body, "minx"), maxx = attr(body, "maxx");
+    const double miny = attr(body, "miny"), maxy = attr(body, "maxy");
+    ASSERT_TRUE(maxx > minx && maxy > miny) << body;
+    auto pixel = [&](const RdDecoded& img, double lon, double lat) {
+        const double R = 6378137.0;
+        const double x = R * (lon - 150) * M_PI / 180.0;
+        const double y = R * std::log(std::tan(M_PI / 4 + lat * M_PI / 360.0));
+        return pixelAt(img, int((x - minx) / (maxx - minx) * img.width),
+                       int((maxy - y) / (maxy - miny) * img.height));
+    };
+    // The middle of Australia, and New Guinea across the equator.
+    EXPECT_TRUE(near(pixel(pacific, 134, -25), 180, 180, 180, 4));
+    EXPECT_TRUE(near(pixel(pacific, 143, -6), 180, 180, 180, 4));
+    // In web Mercator the same pixels lie in the South Atlantic and the Gulf
+    // of Guinea.
+    EXPECT_TRUE(near(pixel(africa, 134, -25), 200, 220, 255, 4));
+    EXPECT_TRUE(near(pixel(africa, 143, -6), 200, 220, 255, 4));
+    draw(map("3857"), "png", body);
+    EXPECT_TRUE(readAll(dir.file("images/" + outputFile(body))) == africaFile);
+}
+
+// The cities point file with every point (and the header's box) taken into
+// web Mercator.
+std::string citiesInWebMercator(const std::string& shp) {
+    std::string out = shp;
+    auto get = [&](size_t at) {
+        double v = 0;
+        std::memcpy(&v, out.data() + at, sizeof v);
+        return v;
+    };
+    auto put = [&](size_t at, double v) { std::memcpy(&out[at], &v, sizeof v); };
+    auto mercator = [&](size_t at) {
+        const double R = 6378137.0, lon = get(at), lat = get(at + 8);
+        put(at, R * lon * M_PI / 180.0);
+        put(at + 8, R * std::log(std::tan(M_PI / 4 + lat * M_PI / 360.0)));
+    };
+    mercator(36);
+    mercator(52);
+    for (size_t at = 100; at + 28 <= out.size(); at += 28)
+        mercator(at + 12);
+    return out;
+}
+
+// Two layers of the same cities, in longitude and latitude (large red
+// markers) and in web Mercator (small blue ones on top), drawn together in
+// web Mercator: each layer searches the map's area in its own system.
+TEST_F(MapDrawing, LayersInTwoSystemsEachSeeTheirOwnArea) {
+    mkdir(dir.file("merc").c_str(), 0750);
+    for (const char* ext : {".shx", ".dbf", ".cpg"})
+        dir.write(std::string("merc/cities") + ext,
+                  readAll(mapFixtures() + "/naturalearth_cities" + ext));
+    dir.write("merc/cities.shp",
+              citiesInWebMercator(readAll(mapFixtures() + "/naturalearth_cities.shp")));
+    dir.write("merc/cities.prj",
+              "PROJCS[\"WGS_1984_Web_Mercator_Auxiliary_Sphere\",GEOGCS[\"GCS_WGS_1984\","
+              "DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
+              "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION["
+              "\"Mercator_Auxiliary_Sphere\"],PARAMETER[\"False_Easting\",0.0],PARAMETER["
+              "\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",0.0],PARAMETER["
+              "\"Standard_Parallel_1\",0.0],PARAMETER[\"Auxiliary_Sphere_Type\",0.0],UNIT["
+              "\"Meter\",1.0]]");
+    auto layer = [](const char* name, const char* workspace, const char* dataset,
+                    const char* colour, int width) {
+        return std::string("<LAYER type=\"featureclass\" name=\"") + name + "\" id=\"" + name +
+               "\"><DATASET name=\"" + dataset + "\" type=\"point\" workspace=\"" + workspace +
+               "\" /><SIMPLERENDERER><SIMPLEMARKERSYMBOL color=\"" + colour + "\" width=\"" +
+               std::to_string(width) + "\" /></SIMPLERENDERER></LAYER>";
+    };
+    Answer added = host.post(
+        "/admin",
+        velxml("<ADMIN><ADDSERVICE name=\"two\"><IMAGE type=\"PNG\" path=\"" + dir.file("images") +
+               "\" url=\"http://127.0.0.1/output\" /><CONFIG><MAP><PROPERTIES>"
+               "<ENVELOPE minx=\"-180\" miny=\"-90\" maxx=\"180\" maxy=\"90\" />"
+               "<IMAGESIZE width=\"600\" height=\"600\" /><BACKGROUND color=\"200,220,255\" />"
+               "</PROPERTIES><WORKSPACES><SHAPEWORKSPACE name=\"ne\" directory=\"" +
+               mapFixtures() + "\" /><SHAPEWORKSPACE name=\"merc\" directory=\"" +
+               dir.file("merc") + "\" /></WORKSPACES>" +
+               layer("degrees", "ne", "naturalearth_cities", "255,0,0", 11) +
+               layer("metres", "merc", "cities", "0,0,255", 5) +
+               "</MAP></CONFIG></ADDSERVICE></ADMIN>"),
+        {}, host.adminPort());
+    ASSERT_NE(added.body.find("<OK"), std::string::npos) << added.body;
+    Answer a = host.post("/velxml?ServiceName=two",
+                         velxml("<REQUEST><GET_IMAGE><PROPERTIES>"
+                                "<ENVELOPE minx=\"-20\" miny=\"-40\" maxx=\"60\" maxy=\"40\" />"
+                                "<IMAGESIZE width=\"600\" height=\"600\" />"
+                                "<FEATURECOORDSYS id=\"3857\" /><FILTERCOORDSYS id=\"4326\" />"
+                                "</PROPERTIES></GET_IMAGE></REQUEST>"));
+    const RdDecoded img = rdDecodePng(readAll(dir.file("images/" + outputFile(a.body))));
+    ASSERT_EQ(img.width, 600) << a.body;
+    const double minx = attr(a.body, "minx"), maxx = attr(a.body, "maxx");
+    const double miny = attr(a.body, "miny"), maxy = attr(a.body, "maxy");
+    ASSERT_TRUE(maxx > minx && maxy > miny) << a.body;
+    // Nairobi and Cairo: a blue marker inside a red one.
+    for (const auto& [lon, lat] : {std::pair{36.81, -1.28}, std::pair{31.25, 30.05}}) {
+        const double R = 6378137.0;
+        const double x = R * lon * M_PI / 180.0;
+        const double y = R * std::log(std::tan(M_PI / 4 + lat * M_PI / 360.0));
+        const int col = int((x - minx) / (maxx - minx) * img.width);
+        const int row = int((maxy - y) / (maxy - miny) * img.height);
+        EXPECT_TRUE(near(pixelAt(img, col, row), 0, 0, 255, 40)) << lon << "," << lat;
+        EXPECT_TRUE(near(pixelAt(img, col + 4, row), 255, 0, 0, 40)) << lon << "," << lat;
     }
 }
 
