@@ -19,6 +19,46 @@ inline bool straddles(double v, double a, double b) {
     return (v < a && b <= v) || (v < b && a <= v);
 }
 
+// The clipped centroid sums of a ring, as Between::addCentroid vertex by
+// vertex: an edge with both ends in the window needs neither crossings nor
+// clamping, so it is summed here without the calls.
+void accumulateClipped(CentroidHandle& h, const LE_Point* ring, int n) {
+    if (!h.hasWindow) {
+        for (int i = 0; i < n; ++i)
+            Between::addCentroidWithoutWindow(&h, ring[i]);
+        return;
+    }
+    const double x0 = h.window[0], y0 = h.window[1], x1 = h.window[2], y1 = h.window[3];
+    bool lastIn = false;
+    for (int i = 0; i < n; ++i) {
+        const LE_Point& v = ring[i];
+        const bool in = v.x >= x0 && v.x <= x1 && v.y >= y0 && v.y <= y1;
+        if (!(in && lastIn)) {
+            Between::addCentroid(&h, v);
+            lastIn = in;
+            continue;
+        }
+        h.touched = true;
+        h.lastInput = v;
+        const double dx = v.x - h.origin.x, dy = v.y - h.origin.y;
+        if (dx == h.previous.x && dy == h.previous.y)
+            continue; // a repeated vertex
+        if (v.x < h.box[0])
+            h.box[0] = v.x;
+        if (v.x > h.box[2])
+            h.box[2] = v.x;
+        if (v.y < h.box[1])
+            h.box[1] = v.y;
+        if (v.y > h.box[3])
+            h.box[3] = v.y;
+        const double k = dx * h.previous.y - dy * h.previous.x;
+        h.area += k;
+        h.point.x += (dx + h.previous.x) * k;
+        h.point.y += (dy + h.previous.y) * k;
+        h.previous = LE_Point{dx, dy};
+    }
+}
+
 } // namespace
 
 void LabelEngine::CentroidOfRingInWindow(const LE_Point* ring, int n, double* window,
@@ -31,8 +71,7 @@ void LabelEngine::CentroidOfRingInWindow(const LE_Point* ring, int n, double* wi
         return;
     CentroidHandle h;
     Between::iniCentroid(&h, window);
-    for (int i = 0; i < n; ++i)
-        Between::addCentroid(&h, ring[i]);
+    accumulateClipped(h, ring, n);
     double area = Between::finalCentroid(&h);
     const double cx = h.point.x, cy = h.point.y;
 
