@@ -170,7 +170,7 @@ void LEngine::addFeature(IOruRendererData* data) {
         if (geometry)
             kind = geometry->getType();
     }
-    LabelShapeData shape;
+    LabelShapeData& shape = m_shape;
     bool made = false;
     switch (kind) {
     case ORU_GEOMETRY_MULTIPOINT:

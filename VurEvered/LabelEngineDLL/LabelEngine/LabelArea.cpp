@@ -19,10 +19,56 @@ inline bool straddles(double v, double a, double b) {
     return (v < a && b <= v) || (v < b && a <= v);
 }
 
+// The centroid sums of a ring lying wholly in the window (nothing to clip:
+// the same sums as clipping it), or false with the handle as it was.
+bool accumulateInside(CentroidHandle& h, const LE_Point* ring, int n) {
+    const double x0 = h.window[0], y0 = h.window[1], x1 = h.window[2], y1 = h.window[3];
+    const LE_Point o = ring[0];
+    double bx0 = o.x, by0 = o.y, bx1 = o.x, by1 = o.y;
+    double area = 0, sx = 0, sy = 0, px = 0, py = 0;
+    bool repeatsIn = true;
+    for (int i = 1; i < n; ++i) {
+        const LE_Point& v = ring[i];
+        const double dx = v.x - o.x, dy = v.y - o.y;
+        if (dx == px && dy == py) {
+            // Skipped as a repeated vertex, yet it must lie in the window too.
+            repeatsIn = repeatsIn && v.x >= x0 && v.x <= x1 && v.y >= y0 && v.y <= y1;
+            continue;
+        }
+        bx0 = v.x < bx0 ? v.x : bx0;
+        bx1 = v.x > bx1 ? v.x : bx1;
+        by0 = v.y < by0 ? v.y : by0;
+        by1 = v.y > by1 ? v.y : by1;
+        const double k = dx * py - dy * px;
+        area += k;
+        sx += (dx + px) * k;
+        sy += (dy + py) * k;
+        px = dx;
+        py = dy;
+    }
+    // A NaN vertex leaves a NaN area; an infinite one a box past the window.
+    if (!repeatsIn || !std::isfinite(area) || !(bx0 >= x0 && bx1 <= x1 && by0 >= y0 && by1 <= y1))
+        return false;
+    h.origin = o;
+    h.box[0] = bx0;
+    h.box[1] = by0;
+    h.box[2] = bx1;
+    h.box[3] = by1;
+    h.area = area;
+    h.point = LE_Point{sx, sy};
+    h.previous = LE_Point{px, py};
+    h.lastInput = ring[n - 1];
+    h.empty = false;
+    h.touched = true;
+    return true;
+}
+
 // The clipped centroid sums of a ring, as Between::addCentroid vertex by
 // vertex: an edge with both ends in the window needs neither crossings nor
 // clamping, so it is summed here without the calls.
 void accumulateClipped(CentroidHandle& h, const LE_Point* ring, int n) {
+    if (h.hasWindow && n >= 2 && accumulateInside(h, ring, n))
+        return;
     if (!h.hasWindow) {
         for (int i = 0; i < n; ++i)
             Between::addCentroidWithoutWindow(&h, ring[i]);

@@ -6,11 +6,13 @@
 #include <cstring>
 #include <new>
 
+#include "COruPt.h"
 #include "IOruCurve.h"
 #include "IOruEnvelope.h"
 #include "IOruFeatureGeometry.h"
 #include "IOruMultiPoint.h"
 #include "IOruPath.h"
+#include "IOruPointApplicator.h"
 #include "IOruPointCollection.h"
 #include "IOruPolygon.h"
 #include "IOruPolyline.h"
@@ -45,8 +47,53 @@ void putBox(IOruFeatureGeometry* g, unsigned char* at) {
     putF64(at + 24, y + h);
 }
 
+// Copies the points a collection hands over in one call to its array form
+// (leaving them as they are) into the buffer, at most the room it is given.
+class ShapePointCopier : public TOruObject<IOruPointApplicator, ORU_IID_POINTAPPLICATOR> {
+  public:
+    void target(unsigned char* at, long room) {
+        m_at = at;
+        m_room = room;
+    }
+    int apply(COruPt& point) override { return apply(&point, 1); }
+    int apply(COruPt* points, int count) override {
+        if (!points || count <= 0 || !m_at)
+            return 0;
+        const long n = count < m_room ? count : m_room;
+        for (long i = 0; i < n; ++i) {
+            putF64(m_at + 16 * i, points[i].x);
+            putF64(m_at + 16 * i + 8, points[i].y);
+        }
+        m_at = nullptr;
+        return static_cast<int>(n);
+    }
+    IOruCoordSys* getTargetCoordSys() override { return nullptr; }
+    IOruCoordSys* getSourceCoordSys() override { return nullptr; }
+
+  private:
+    unsigned char* m_at = nullptr;
+    long m_room = 0;
+};
+
+// The calling thread's copier, kept from shape to shape.
+ShapePointCopier* shapePointCopier() {
+    thread_local TOruRef<ShapePointCopier> copier(new ShapePointCopier());
+    return copier.get();
+}
+
 // Appends the points of a collection at `at`; the number written.
 long putPoints(IOruPointCollection* pc, long count, unsigned char* at) {
+    if (count <= 0)
+        return 0;
+    if (count <= INT32_MAX) {
+        // The whole array at once when the collection hands it over.
+        ShapePointCopier* copier = shapePointCopier();
+        copier->target(at, count);
+        const int got = pc->apply(copier);
+        copier->target(nullptr, 0);
+        if (got == count)
+            return count;
+    }
     long n = 0;
     for (long i = 0; i < count; ++i) {
         double x = 0, y = 0;
