@@ -106,10 +106,10 @@ long putPoints(IOruPointCollection* pc, long count, unsigned char* at) {
     return n;
 }
 
-} // namespace
-
-int makeShapeBuffer(IOruFeatureGeometry* g, std::vector<unsigned char>& out) {
-    out.clear();
+// The buffer of makeShapeBuffer, written over what `out` held before (every
+// byte of the result is written, so the storage is not cleared first); on
+// failure `out` is left as it is.
+int writeShapeBuffer(IOruFeatureGeometry* g, std::vector<unsigned char>& out) {
     if (!g)
         return SHAPEBUFFER_EMPTY;
     try {
@@ -118,7 +118,7 @@ int makeShapeBuffer(IOruFeatureGeometry* g, std::vector<unsigned char>& out) {
             const long n = pc ? pc->getCount() : 0;
             if (n <= 0 || 40 + 16 * static_cast<int64_t>(n) > kMaxBuffer)
                 return SHAPEBUFFER_EMPTY;
-            out.assign(40 + 16 * static_cast<size_t>(n), 0);
+            out.resize(40 + 16 * static_cast<size_t>(n));
             putI32(out.data(), 8);
             putBox(g, out.data() + 4);
             const long written = putPoints(pc.get(), n, out.data() + 40);
@@ -155,7 +155,7 @@ int makeShapeBuffer(IOruFeatureGeometry* g, std::vector<unsigned char>& out) {
         const int64_t size = 44 + 4 * static_cast<int64_t>(parts) + 16 * total;
         if (total <= 0 || size > kMaxBuffer)
             return SHAPEBUFFER_EMPTY;
-        out.assign(static_cast<size_t>(size), 0);
+        out.resize(static_cast<size_t>(size));
         unsigned char* b = out.data();
         putI32(b, line ? 3 : 5);
         putBox(g, b + 4);
@@ -171,7 +171,15 @@ int makeShapeBuffer(IOruFeatureGeometry* g, std::vector<unsigned char>& out) {
         out.resize(static_cast<size_t>(44 + 4 * static_cast<int64_t>(parts) + 16 * written));
         return written > 0 ? SHAPEBUFFER_OK : SHAPEBUFFER_EMPTY;
     } catch (const std::bad_alloc&) {
-        out.clear();
         return SHAPEBUFFER_EMPTY;
     }
+}
+
+} // namespace
+
+int makeShapeBuffer(IOruFeatureGeometry* g, std::vector<unsigned char>& out) {
+    const int rc = writeShapeBuffer(g, out);
+    if (rc != SHAPEBUFFER_OK)
+        out.clear();
+    return rc;
 }
