@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <unicode/ustring.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Between.h"
 #include "LabelEngine.h"
@@ -27,6 +30,37 @@ bool accumulateInside(CentroidHandle& h, const LE_Point* ring, int n) {
     double bx0 = o.x, by0 = o.y, bx1 = o.x, by1 = o.y;
     double area = 0, sx = 0, sy = 0, px = 0, py = 0;
     bool repeatsIn = true;
+#if defined(__SSE2__)
+    // x and y side by side: each lane does the same operations as the
+    // plain loop below, so the sums are the same to the last bit.
+    const __m128d origin = _mm_loadu_pd(&o.x);
+    __m128d lo = origin, hi = origin, sums = _mm_setzero_pd(), prev = _mm_setzero_pd();
+    for (int i = 1; i < n; ++i) {
+        const __m128d v = _mm_loadu_pd(&ring[i].x);
+        const __m128d d = _mm_sub_pd(v, origin);
+        if (_mm_movemask_pd(_mm_cmpeq_pd(d, prev)) == 3) {
+            const LE_Point& w = ring[i];
+            repeatsIn = repeatsIn && w.x >= x0 && w.x <= x1 && w.y >= y0 && w.y <= y1;
+            continue;
+        }
+        lo = _mm_min_pd(v, lo);
+        hi = _mm_max_pd(v, hi);
+        // dx * py and dy * px
+        const __m128d cross = _mm_mul_pd(d, _mm_shuffle_pd(prev, prev, 1));
+        const double k = _mm_cvtsd_f64(cross) - _mm_cvtsd_f64(_mm_unpackhi_pd(cross, cross));
+        area += k;
+        sums = _mm_add_pd(sums, _mm_mul_pd(_mm_add_pd(d, prev), _mm_set1_pd(k)));
+        prev = d;
+    }
+    bx0 = _mm_cvtsd_f64(lo);
+    by0 = _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo));
+    bx1 = _mm_cvtsd_f64(hi);
+    by1 = _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi));
+    sx = _mm_cvtsd_f64(sums);
+    sy = _mm_cvtsd_f64(_mm_unpackhi_pd(sums, sums));
+    px = _mm_cvtsd_f64(prev);
+    py = _mm_cvtsd_f64(_mm_unpackhi_pd(prev, prev));
+#else
     for (int i = 1; i < n; ++i) {
         const LE_Point& v = ring[i];
         const double dx = v.x - o.x, dy = v.y - o.y;
@@ -46,6 +80,7 @@ bool accumulateInside(CentroidHandle& h, const LE_Point* ring, int n) {
         px = dx;
         py = dy;
     }
+#endif
     // A NaN vertex leaves a NaN area; an infinite one a box past the window.
     if (!repeatsIn || !std::isfinite(area) || !(bx0 >= x0 && bx1 <= x1 && by0 >= y0 && by1 <= y1))
         return false;
