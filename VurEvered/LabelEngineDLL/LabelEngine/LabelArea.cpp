@@ -17,11 +17,6 @@
 
 namespace {
 
-// Whether the edge a-b straddles the value v half-open (as PointInPolygon).
-inline bool straddles(double v, double a, double b) {
-    return (v < a && b <= v) || (v < b && a <= v);
-}
-
 // The centroid sums of a ring lying wholly in the window (nothing to clip:
 // the same sums as clipping it), or false with the handle as it was.
 bool accumulateInside(CentroidHandle& h, const LE_Point* ring, int n) {
@@ -176,10 +171,16 @@ void LabelEngine::CentroidOfRingInWindow(const LE_Point* ring, int n, double* wi
     // Horizontal chord through the centroid.
     bool hit = false;
     int left = 0;
+    // The edges straddling cy half-open (one end past it, the other at or
+    // before it, as PointInPolygon), each vertex compared once.
+    bool over1 = cy < ring[0].y;
     for (int i = 1; i < n && !hit; ++i) {
         const LE_Point& a = ring[i - 1];
         const LE_Point& b = ring[i];
-        if (!straddles(cy, a.y, b.y))
+        const bool bOver = cy < b.y;
+        const bool across = over1 != bOver;
+        over1 = bOver;
+        if (!across || !(bOver ? a.y <= cy : b.y <= cy))
             continue;
         double x = a.x + (b.x - a.x) * (cy - a.y) / (b.y - a.y);
         if (window[0] < x && x < window[2])
@@ -201,10 +202,16 @@ void LabelEngine::CentroidOfRingInWindow(const LE_Point* ring, int n, double* wi
     // Vertical chord through the centroid.
     hit = false;
     int below = 0;
+    // The edges straddling cx half-open (one end past it, the other at or
+    // before it, as PointInPolygon), each vertex compared once.
+    bool over2 = cx < ring[0].x;
     for (int i = 1; i < n && !hit; ++i) {
         const LE_Point& a = ring[i - 1];
         const LE_Point& b = ring[i];
-        if (!straddles(cx, a.x, b.x))
+        const bool bOver = cx < b.x;
+        const bool across = over2 != bOver;
+        over2 = bOver;
+        if (!across || !(bOver ? a.x <= cx : b.x <= cx))
             continue;
         double y = a.y + (b.y - a.y) * (cx - a.x) / (b.x - a.x);
         if (window[1] < y && y < window[3])
@@ -231,10 +238,16 @@ int LabelEngine::InnerPoint(Centroid* c, const LE_Point* ring, int n) {
     double nearD[2] = {DBL_MAX, DBL_MAX}, farD[2] = {DBL_MAX, DBL_MAX};
     bool onEdge = false;
     int right = 0;
+    // The edges straddling py half-open (one end past it, the other at or
+    // before it, as PointInPolygon), each vertex compared once.
+    bool over3 = py < ring[0].y;
     for (int i = 1; i < n; ++i) {
         const LE_Point& a = ring[i - 1];
         const LE_Point& b = ring[i];
-        if (!straddles(py, a.y, b.y))
+        const bool bOver = py < b.y;
+        const bool across = over3 != bOver;
+        over3 = bOver;
+        if (!across || !(bOver ? a.y <= py : b.y <= py))
             continue;
         double x = a.x + (b.x - a.x) * (py - a.y) / (b.y - a.y);
         x = std::min(std::max(x, c->window[0]), c->window[2]);
@@ -294,10 +307,16 @@ int LabelEngine::InnerPoint(Centroid* c, const LE_Point* ring, int n) {
     c->box[2] = c->point.x + width / 2;
     // Vertical narrowing of the free box.
     const double x = c->point.x, y = c->point.y;
+    // The edges straddling x half-open (one end past it, the other at or
+    // before it, as PointInPolygon), each vertex compared once.
+    bool over4 = x < ring[0].x;
     for (int i = 1; i < n; ++i) {
         const LE_Point& a = ring[i - 1];
         const LE_Point& b = ring[i];
-        if (!straddles(x, a.x, b.x))
+        const bool bOver = x < b.x;
+        const bool across = over4 != bOver;
+        over4 = bOver;
+        if (!across || !(bOver ? a.x <= x : b.x <= x))
             continue;
         double yc = a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
         if (yc >= y) {
