@@ -1,6 +1,7 @@
 #include "LabelSymbolText.h"
 
 #include <unicode/locid.h>
+#include <vector>
 
 #include "COruUString.h"
 #include "COruVariant.h"
@@ -23,6 +24,39 @@ bool labelReadValue(IOruRow* row, const COruUString& name, Format format, COruUS
     return true;
 }
 
+// The trimmed, non-empty names between spaces and commas of a field list;
+// the last list's names are kept on the thread, as a label asks with the
+// same list feature after feature.
+const std::vector<COruUString>& labelFieldNames(const COruUString& fields) {
+    thread_local COruUString lastList;
+    thread_local std::vector<COruUString> names;
+    thread_local bool parsed = false;
+    if (parsed && lastList == fields)
+        return names;
+    parsed = false;
+    names.clear();
+    const UChar* list = fields.icu::UnicodeString::getBuffer();
+    const int32_t length = list ? fields.length() : 0;
+    auto separator = [list](int32_t i) { return list[i] == 32 || list[i] == 44; };
+    COruUString name;
+    for (int32_t i = 0; i < length;) {
+        if (separator(i)) {
+            ++i;
+            continue;
+        }
+        const int32_t start = i;
+        while (i < length && !separator(i))
+            ++i;
+        name.setTo(list + start, i - start);
+        name.trim();
+        if (name.length() > 0)
+            names.push_back(name);
+    }
+    lastList = fields;
+    parsed = true;
+    return names;
+}
+
 } // namespace
 
 int labelTextFromFields(IOruFeature* feature, const COruUString& fixedText,
@@ -36,23 +70,18 @@ int labelTextFromFields(IOruFeature* feature, const COruUString& fixedText,
     if (!row)
         return 0;
     // The names between spaces and commas, each trimmed, one value each.
-    const UChar* list = fields.icu::UnicodeString::getBuffer();
-    const int32_t length = list ? fields.length() : 0;
-    auto separator = [list](int32_t i) { return list[i] == 32 || list[i] == 44; };
-    COruUString name, value;
-    for (int32_t i = 0; i < length;) {
-        if (separator(i)) {
-            ++i;
-            continue;
-        }
-        const int32_t start = i;
-        while (i < length && !separator(i))
-            ++i;
-        name.setTo(list + start, i - start);
-        name.trim();
-        if (name.length() > 0 &&
-            labelReadValue(
-                row.get(), name, [&](const COruVariant& v) { return v.toString(locale); }, value)) {
+    const std::vector<COruUString>& names = labelFieldNames(fields);
+    const auto format = [&](const COruVariant& v) { return v.toString(locale); };
+    if (names.size() == 1) {
+        // One name: its value trimmed, as the joined list would give it.
+        if (!labelReadValue(row.get(), names[0], format, out))
+            return 0;
+        out.trim();
+        return 1;
+    }
+    COruUString value;
+    for (const COruUString& name : names) {
+        if (labelReadValue(row.get(), name, format, value)) {
             value.trim();
             out.append(value);
             out.append(UChar(' '));

@@ -39,14 +39,15 @@ int shapeCodeOf(int kind) {
 // The shape buffer of the feature's geometry, which must be of the given
 // kind, and the distance and size of its label.
 bool getShapeData(IOruRendererData* data, int kind, LabelShapeData& out) {
-    out.shape.clear();
+    // The shape's storage is written over, not cleared first; every failure
+    // leaves it empty.
     out.distance[0] = out.distance[1] = 0;
     out.size[0] = out.size[1] = 0;
-    if (!data)
+    TOruRef<IOruFeature> feature(data ? data->getFeature() : nullptr);
+    if (!feature) {
+        out.shape.clear();
         return false;
-    TOruRef<IOruFeature> feature(data->getFeature());
-    if (!feature)
-        return false;
+    }
     {
         TOruRef<IOruFeatureGeometry> geometry(feature->getGeometry());
         if (!geometry || makeShapeBuffer(geometry.get(), out.shape) != 0)
@@ -170,7 +171,7 @@ void LEngine::addFeature(IOruRendererData* data) {
         if (geometry)
             kind = geometry->getType();
     }
-    LabelShapeData shape;
+    LabelShapeData& shape = m_shape;
     bool made = false;
     switch (kind) {
     case ORU_GEOMETRY_MULTIPOINT:

@@ -79,6 +79,7 @@ class LEngine : public ILabelEngine {
     double m_window[4];
     int m_lastResult;
     CallBackDataList m_callbacks;
+    LabelShapeData m_shape; // the feature's shape under intake, its storage kept
     int (*m_stop)(void*) = nullptr;
     void* m_stopUser = nullptr;
 };

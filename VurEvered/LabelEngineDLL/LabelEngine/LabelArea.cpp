@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <unicode/ustring.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Between.h"
 #include "LabelEngine.h"
@@ -14,9 +17,122 @@
 
 namespace {
 
-// Whether the edge a-b straddles the value v half-open (as PointInPolygon).
-inline bool straddles(double v, double a, double b) {
-    return (v < a && b <= v) || (v < b && a <= v);
+// The centroid sums of a ring lying wholly in the window (nothing to clip:
+// the same sums as clipping it), or false with the handle as it was.
+bool accumulateInside(CentroidHandle& h, const LE_Point* ring, int n) {
+    const double x0 = h.window[0], y0 = h.window[1], x1 = h.window[2], y1 = h.window[3];
+    const LE_Point o = ring[0];
+    double bx0 = o.x, by0 = o.y, bx1 = o.x, by1 = o.y;
+    double area = 0, sx = 0, sy = 0, px = 0, py = 0;
+    bool repeatsIn = true;
+#if defined(__SSE2__)
+    // x and y side by side: each lane does the same operations as the
+    // plain loop below, so the sums are the same to the last bit.
+    const __m128d origin = _mm_loadu_pd(&o.x);
+    __m128d lo = origin, hi = origin, sums = _mm_setzero_pd(), prev = _mm_setzero_pd();
+    for (int i = 1; i < n; ++i) {
+        const __m128d v = _mm_loadu_pd(&ring[i].x);
+        const __m128d d = _mm_sub_pd(v, origin);
+        if (_mm_movemask_pd(_mm_cmpeq_pd(d, prev)) == 3) {
+            const LE_Point& w = ring[i];
+            repeatsIn = repeatsIn && w.x >= x0 && w.x <= x1 && w.y >= y0 && w.y <= y1;
+            continue;
+        }
+        lo = _mm_min_pd(v, lo);
+        hi = _mm_max_pd(v, hi);
+        // dx * py and dy * px
+        const __m128d cross = _mm_mul_pd(d, _mm_shuffle_pd(prev, prev, 1));
+        const double k = _mm_cvtsd_f64(cross) - _mm_cvtsd_f64(_mm_unpackhi_pd(cross, cross));
+        area += k;
+        sums = _mm_add_pd(sums, _mm_mul_pd(_mm_add_pd(d, prev), _mm_set1_pd(k)));
+        prev = d;
+    }
+    bx0 = _mm_cvtsd_f64(lo);
+    by0 = _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo));
+    bx1 = _mm_cvtsd_f64(hi);
+    by1 = _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi));
+    sx = _mm_cvtsd_f64(sums);
+    sy = _mm_cvtsd_f64(_mm_unpackhi_pd(sums, sums));
+    px = _mm_cvtsd_f64(prev);
+    py = _mm_cvtsd_f64(_mm_unpackhi_pd(prev, prev));
+#else
+    for (int i = 1; i < n; ++i) {
+        const LE_Point& v = ring[i];
+        const double dx = v.x - o.x, dy = v.y - o.y;
+        if (dx == px && dy == py) {
+            // Skipped as a repeated vertex, yet it must lie in the window too.
+            repeatsIn = repeatsIn && v.x >= x0 && v.x <= x1 && v.y >= y0 && v.y <= y1;
+            continue;
+        }
+        bx0 = v.x < bx0 ? v.x : bx0;
+        bx1 = v.x > bx1 ? v.x : bx1;
+        by0 = v.y < by0 ? v.y : by0;
+        by1 = v.y > by1 ? v.y : by1;
+        const double k = dx * py - dy * px;
+        area += k;
+        sx += (dx + px) * k;
+        sy += (dy + py) * k;
+        px = dx;
+        py = dy;
+    }
+#endif
+    // A NaN vertex leaves a NaN area; an infinite one a box past the window.
+    if (!repeatsIn || !std::isfinite(area) || !(bx0 >= x0 && bx1 <= x1 && by0 >= y0 && by1 <= y1))
+        return false;
+    h.origin = o;
+    h.box[0] = bx0;
+    h.box[1] = by0;
+    h.box[2] = bx1;
+    h.box[3] = by1;
+    h.area = area;
+    h.point = LE_Point{sx, sy};
+    h.previous = LE_Point{px, py};
+    h.lastInput = ring[n - 1];
+    h.empty = false;
+    h.touched = true;
+    return true;
+}
+
+// The clipped centroid sums of a ring, as Between::addCentroid vertex by
+// vertex: an edge with both ends in the window needs neither crossings nor
+// clamping, so it is summed here without the calls.
+void accumulateClipped(CentroidHandle& h, const LE_Point* ring, int n) {
+    if (h.hasWindow && n >= 2 && accumulateInside(h, ring, n))
+        return;
+    if (!h.hasWindow) {
+        for (int i = 0; i < n; ++i)
+            Between::addCentroidWithoutWindow(&h, ring[i]);
+        return;
+    }
+    const double x0 = h.window[0], y0 = h.window[1], x1 = h.window[2], y1 = h.window[3];
+    bool lastIn = false;
+    for (int i = 0; i < n; ++i) {
+        const LE_Point& v = ring[i];
+        const bool in = v.x >= x0 && v.x <= x1 && v.y >= y0 && v.y <= y1;
+        if (!(in && lastIn)) {
+            Between::addCentroid(&h, v);
+            lastIn = in;
+            continue;
+        }
+        h.touched = true;
+        h.lastInput = v;
+        const double dx = v.x - h.origin.x, dy = v.y - h.origin.y;
+        if (dx == h.previous.x && dy == h.previous.y)
+            continue; // a repeated vertex
+        if (v.x < h.box[0])
+            h.box[0] = v.x;
+        if (v.x > h.box[2])
+            h.box[2] = v.x;
+        if (v.y < h.box[1])
+            h.box[1] = v.y;
+        if (v.y > h.box[3])
+            h.box[3] = v.y;
+        const double k = dx * h.previous.y - dy * h.previous.x;
+        h.area += k;
+        h.point.x += (dx + h.previous.x) * k;
+        h.point.y += (dy + h.previous.y) * k;
+        h.previous = LE_Point{dx, dy};
+    }
 }
 
 } // namespace
@@ -31,8 +147,7 @@ void LabelEngine::CentroidOfRingInWindow(const LE_Point* ring, int n, double* wi
         return;
     CentroidHandle h;
     Between::iniCentroid(&h, window);
-    for (int i = 0; i < n; ++i)
-        Between::addCentroid(&h, ring[i]);
+    accumulateClipped(h, ring, n);
     double area = Between::finalCentroid(&h);
     const double cx = h.point.x, cy = h.point.y;
 
@@ -56,10 +171,16 @@ void LabelEngine::CentroidOfRingInWindow(const LE_Point* ring, int n, double* wi
     // Horizontal chord through the centroid.
     bool hit = false;
     int left = 0;
+    // The edges straddling cy half-open (one end past it, the other at or
+    // before it, as PointInPolygon), each vertex compared once.
+    bool over1 = cy < ring[0].y;
     for (int i = 1; i < n && !hit; ++i) {
         const LE_Point& a = ring[i - 1];
         const LE_Point& b = ring[i];
-        if (!straddles(cy, a.y, b.y))
+        const bool bOver = cy < b.y;
+        const bool across = over1 != bOver;
+        over1 = bOver;
+        if (!across || !(bOver ? a.y <= cy : b.y <= cy))
             continue;
         double x = a.x + (b.x - a.x) * (cy - a.y) / (b.y - a.y);
         if (window[0] < x && x < window[2])
@@ -81,10 +202,16 @@ void LabelEngine::CentroidOfRingInWindow(const LE_Point* ring, int n, double* wi
     // Vertical chord through the centroid.
     hit = false;
     int below = 0;
+    // The edges straddling cx half-open (one end past it, the other at or
+    // before it, as PointInPolygon), each vertex compared once.
+    bool over2 = cx < ring[0].x;
     for (int i = 1; i < n && !hit; ++i) {
         const LE_Point& a = ring[i - 1];
         const LE_Point& b = ring[i];
-        if (!straddles(cx, a.x, b.x))
+        const bool bOver = cx < b.x;
+        const bool across = over2 != bOver;
+        over2 = bOver;
+        if (!across || !(bOver ? a.x <= cx : b.x <= cx))
             continue;
         double y = a.y + (b.y - a.y) * (cx - a.x) / (b.x - a.x);
         if (window[1] < y && y < window[3])
@@ -111,10 +238,16 @@ int LabelEngine::InnerPoint(Centroid* c, const LE_Point* ring, int n) {
     double nearD[2] = {DBL_MAX, DBL_MAX}, farD[2] = {DBL_MAX, DBL_MAX};
     bool onEdge = false;
     int right = 0;
+    // The edges straddling py half-open (one end past it, the other at or
+    // before it, as PointInPolygon), each vertex compared once.
+    bool over3 = py < ring[0].y;
     for (int i = 1; i < n; ++i) {
         const LE_Point& a = ring[i - 1];
         const LE_Point& b = ring[i];
-        if (!straddles(py, a.y, b.y))
+        const bool bOver = py < b.y;
+        const bool across = over3 != bOver;
+        over3 = bOver;
+        if (!across || !(bOver ? a.y <= py : b.y <= py))
             continue;
         double x = a.x + (b.x - a.x) * (py - a.y) / (b.y - a.y);
         x = std::min(std::max(x, c->window[0]), c->window[2]);
@@ -174,10 +307,16 @@ int LabelEngine::InnerPoint(Centroid* c, const LE_Point* ring, int n) {
     c->box[2] = c->point.x + width / 2;
     // Vertical narrowing of the free box.
     const double x = c->point.x, y = c->point.y;
+    // The edges straddling x half-open (one end past it, the other at or
+    // before it, as PointInPolygon), each vertex compared once.
+    bool over4 = x < ring[0].x;
     for (int i = 1; i < n; ++i) {
         const LE_Point& a = ring[i - 1];
         const LE_Point& b = ring[i];
-        if (!straddles(x, a.x, b.x))
+        const bool bOver = x < b.x;
+        const bool across = over4 != bOver;
+        over4 = bOver;
+        if (!across || !(bOver ? a.x <= x : b.x <= x))
             continue;
         double yc = a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
         if (yc >= y) {

@@ -6,11 +6,13 @@
 #include <cstring>
 #include <new>
 
+#include "COruPt.h"
 #include "IOruCurve.h"
 #include "IOruEnvelope.h"
 #include "IOruFeatureGeometry.h"
 #include "IOruMultiPoint.h"
 #include "IOruPath.h"
+#include "IOruPointApplicator.h"
 #include "IOruPointCollection.h"
 #include "IOruPolygon.h"
 #include "IOruPolyline.h"
@@ -45,8 +47,53 @@ void putBox(IOruFeatureGeometry* g, unsigned char* at) {
     putF64(at + 24, y + h);
 }
 
+// Copies the points a collection hands over in one call to its array form
+// (leaving them as they are) into the buffer, at most the room it is given.
+class ShapePointCopier : public TOruObject<IOruPointApplicator, ORU_IID_POINTAPPLICATOR> {
+  public:
+    void target(unsigned char* at, long room) {
+        m_at = at;
+        m_room = room;
+    }
+    int apply(COruPt& point) override { return apply(&point, 1); }
+    int apply(COruPt* points, int count) override {
+        if (!points || count <= 0 || !m_at)
+            return 0;
+        const long n = count < m_room ? count : m_room;
+        for (long i = 0; i < n; ++i) {
+            putF64(m_at + 16 * i, points[i].x);
+            putF64(m_at + 16 * i + 8, points[i].y);
+        }
+        m_at = nullptr;
+        return static_cast<int>(n);
+    }
+    IOruCoordSys* getTargetCoordSys() override { return nullptr; }
+    IOruCoordSys* getSourceCoordSys() override { return nullptr; }
+
+  private:
+    unsigned char* m_at = nullptr;
+    long m_room = 0;
+};
+
+// The calling thread's copier, kept from shape to shape.
+ShapePointCopier* shapePointCopier() {
+    thread_local TOruRef<ShapePointCopier> copier(new ShapePointCopier());
+    return copier.get();
+}
+
 // Appends the points of a collection at `at`; the number written.
 long putPoints(IOruPointCollection* pc, long count, unsigned char* at) {
+    if (count <= 0)
+        return 0;
+    if (count <= INT32_MAX) {
+        // The whole array at once when the collection hands it over.
+        ShapePointCopier* copier = shapePointCopier();
+        copier->target(at, count);
+        const int got = pc->apply(copier);
+        copier->target(nullptr, 0);
+        if (got == count)
+            return count;
+    }
     long n = 0;
     for (long i = 0; i < count; ++i) {
         double x = 0, y = 0;
@@ -59,10 +106,10 @@ long putPoints(IOruPointCollection* pc, long count, unsigned char* at) {
     return n;
 }
 
-} // namespace
-
-int makeShapeBuffer(IOruFeatureGeometry* g, std::vector<unsigned char>& out) {
-    out.clear();
+// The buffer of makeShapeBuffer, written over what `out` held before (every
+// byte of the result is written, so the storage is not cleared first); on
+// failure `out` is left as it is.
+int writeShapeBuffer(IOruFeatureGeometry* g, std::vector<unsigned char>& out) {
     if (!g)
         return SHAPEBUFFER_EMPTY;
     try {
@@ -71,7 +118,7 @@ int makeShapeBuffer(IOruFeatureGeometry* g, std::vector<unsigned char>& out) {
             const long n = pc ? pc->getCount() : 0;
             if (n <= 0 || 40 + 16 * static_cast<int64_t>(n) > kMaxBuffer)
                 return SHAPEBUFFER_EMPTY;
-            out.assign(40 + 16 * static_cast<size_t>(n), 0);
+            out.resize(40 + 16 * static_cast<size_t>(n));
             putI32(out.data(), 8);
             putBox(g, out.data() + 4);
             const long written = putPoints(pc.get(), n, out.data() + 40);
@@ -108,7 +155,7 @@ int makeShapeBuffer(IOruFeatureGeometry* g, std::vector<unsigned char>& out) {
         const int64_t size = 44 + 4 * static_cast<int64_t>(parts) + 16 * total;
         if (total <= 0 || size > kMaxBuffer)
             return SHAPEBUFFER_EMPTY;
-        out.assign(static_cast<size_t>(size), 0);
+        out.resize(static_cast<size_t>(size));
         unsigned char* b = out.data();
         putI32(b, line ? 3 : 5);
         putBox(g, b + 4);
@@ -124,7 +171,15 @@ int makeShapeBuffer(IOruFeatureGeometry* g, std::vector<unsigned char>& out) {
         out.resize(static_cast<size_t>(44 + 4 * static_cast<int64_t>(parts) + 16 * written));
         return written > 0 ? SHAPEBUFFER_OK : SHAPEBUFFER_EMPTY;
     } catch (const std::bad_alloc&) {
-        out.clear();
         return SHAPEBUFFER_EMPTY;
     }
+}
+
+} // namespace
+
+int makeShapeBuffer(IOruFeatureGeometry* g, std::vector<unsigned char>& out) {
+    const int rc = writeShapeBuffer(g, out);
+    if (rc != SHAPEBUFFER_OK)
+        out.clear();
+    return rc;
 }

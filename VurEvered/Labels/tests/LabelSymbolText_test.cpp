@@ -26,6 +26,9 @@ TEST(LabelSymbolText, FieldListsJoinValuesAndSkipUnknownNames) {
         {"", "NO,NAME", 1, "66 Main"},
         {"", "ABSENT,NO", 1, "66"},
         {"", "ABSENT OTHER", 0, ""},
+        {"", " NAME ", 1, "Main"},
+        {"", "NO", 1, "66"},
+        {"", "ABSENT", 0, ""},
         {"", "", 0, ""},
         {"Fixed text", "NAME", 1, "Fixed text"},
     };

@@ -48,6 +48,40 @@ TEST_F(LabelAreaTest, ClockwiseSquareGivesItsCentre) {
     EXPECT_EQ(centroids(e, ccw, 2).size(), 1u);
 }
 
+TEST_F(LabelAreaTest, LabelPointIsTheClippedCentroidToTheLastBit) {
+    // Convex rings: the label point is the clipped centroid itself, which
+    // must come out as summing the ring vertex by vertex through the window.
+    LabelEngine e(kLabelAreaWindow, 1, 1, nullptr, nullptr);
+    const std::vector<std::vector<LE_Point>> rings = {
+        {{10.1, 10.3}, {10.7, 80.9}, {70.3, 90.1}, {90.7, 30.3}, {10.1, 10.3}},
+        {{10.1, 10.3},
+         {10.1, 10.3},
+         {10.7, 80.9},
+         {70.3, 90.1},
+         {70.3, 90.1},
+         {90.7, 30.3},
+         {10.1, 10.3}},
+        {{0, 0}, {0, 100}, {100, 100}, {100, 0}, {0, 0}},
+        {{50.3, -20.1}, {10.7, 60.9}, {60.3, 120.7}, {130.1, 50.3}, {50.3, -20.1}},
+        {{20.5, 20.5}, {20.5, 70.25}, {-1e-300, 70.25}, {60.5, 70.25}, {60.5, 20.5}, {20.5, 20.5}},
+    };
+    for (size_t r = 0; r < rings.size(); ++r) {
+        const std::vector<LE_Point>& ring = rings[r];
+        CentroidHandle h;
+        Between::iniCentroid(&h, e.window());
+        for (const LE_Point& p : ring)
+            Between::addCentroid(&h, p);
+        const double area = Between::finalCentroid(&h);
+        std::vector<Centroid> c = centroids(e, ring, 1);
+        ASSERT_EQ(c.size(), 1u) << r;
+        EXPECT_EQ(c[0].point.x, h.point.x) << r;
+        EXPECT_EQ(c[0].point.y, h.point.y) << r;
+        EXPECT_EQ(c[0].area, area) << r;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(c[0].box[i], h.box[i]) << r;
+    }
+}
+
 TEST_F(LabelAreaTest, RingAroundTheWindowGivesTheWindowCentre) {
     LabelEngine e(kLabelAreaWindow, 1, 1, nullptr, nullptr);
     std::vector<LE_Point> ring = {{-50, -50}, {-50, 150}, {150, 150}, {150, -50}, {-50, -50}};
