@@ -831,7 +831,8 @@ TEST_F(MapServiceHost, RefusedOutputsSayWhatIsWrong) {
 
 // A map past the host's time limit stops where it is and answers with what
 // it drew: here the labels of many layers of cities, whose sizing and
-// placement take far longer than the limit, are given up. Each layer's
+// placement take far longer than the limit (many times over, so that a
+// fast machine cannot finish them in time), are given up. Each layer's
 // labels are of a size of their own, so that no text measured for one layer
 // serves another.
 TEST_F(MapServiceHost, AMapPastTheTimeLimitGivesUpItsLabels) {
@@ -842,12 +843,12 @@ TEST_F(MapServiceHost, AMapPastTheTimeLimitGivesUpItsLabels) {
                              "\" />\n"));
     ASSERT_TRUE(start()) << host.errors();
     std::string layers;
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < 1600; ++i)
         layers += "<LAYER type=\"featureclass\" name=\"Towns" + std::to_string(i) + "\" id=\"t" +
                   std::to_string(i) +
                   "\"><DATASET name=\"naturalearth_cities\" type=\"point\" workspace=\"ne\" />"
                   "<SIMPLELABELRENDERER field=\"name\"><TEXTSYMBOL fontsize=\"" +
-                  std::to_string(10 + i / 4.0) + "\" /></SIMPLELABELRENDERER></LAYER>";
+                  std::to_string(10 + i / 16.0) + "\" /></SIMPLELABELRENDERER></LAYER>";
     ASSERT_TRUE(has(admin(velxml("<ADMIN><ADDSERVICE name=\"slow\"><IMAGE type=\"PNG\" path=\"" +
                                  dir.file("images") +
                                  "\" url=\"http://127.0.0.1/output\" /><CONFIG><MAP><PROPERTIES>"
