@@ -364,6 +364,49 @@ void ringRects(IOruPolygon* polygon, std::vector<CarriedRect>& out) {
     }
 }
 
+// Half a turn (180 degrees) in the angular unit of a system's longitudes.
+double halfTurn(IOruCoordSys* cs) {
+    const double f = pe_unit_factor(pe_geogcs_unit(pe_projcs_geogcs(cs->getPECoordSys())));
+    return M_PI / (f > 0 ? f : M_PI / 180.0);
+}
+
+// Projects into a geographic system and brings every longitude into the
+// turn round the system's central meridian, where its data lie. Projecting
+// keeps the turn the WGS 84 longitude came in: on a prime meridian west of
+// Greenwich (Ferro, 17.67W) the east of the world comes out past 180 and
+// the data's coordinates there are short of it. For filters that keep off
+// the seam, where no point can come out on the wrong edge.
+class OwnTurnApplicator : public COruPointCoordSysApplicator {
+  public:
+    OwnTurnApplicator(IOruCoordSys& source, IOruCoordSys& target)
+        : COruPointCoordSysApplicator(source, target), m_middle(target.getCentralMeridian()),
+          m_turn(2.0 * halfTurn(&target)) {}
+
+    int apply(COruPt& point) override { return apply(&point, 1); }
+    int apply(COruPt* points, int count) override {
+        const int done = COruPointCoordSysApplicator::apply(points, count);
+        for (int i = 0; i < count; ++i)
+            if (std::isfinite(points[i].x))
+                points[i].x = m_middle + std::remainder(points[i].x - m_middle, m_turn);
+        return done;
+    }
+
+  private:
+    double m_middle, m_turn;
+};
+
+// Projects the filter (WGS 84) into the target in place, longitudes of a
+// geographic target in its own turn.
+void projectIntoOwnTurn(IOruCoordSys* wgs, IOruCoordSys* target, IOruGeometry* filter) {
+    if (!target->isGeographic()) {
+        projectFromTo(wgs, target, filter);
+        return;
+    }
+    TOruRef<OwnTurnApplicator> a(new OwnTurnApplicator(*wgs, *target));
+    if (a && filter)
+        applyToGeometry(filter, *a.get());
+}
+
 // Where the map of a system that shows the whole world is cut: the meridian
 // opposite its central meridian, as a WGS 84 longitude in [-180, 180). On a
 // prime meridian other than Greenwich (or a central meridian other than 0)
@@ -371,14 +414,27 @@ void ringRects(IOruPolygon* polygon, std::vector<CarriedRect>& out) {
 bool seamLongitude(IOruCoordSys* cs, double& seam) {
     if (!cs || cs->isNull() || cs->isWgs84() || !cs->isWorld())
         return false;
-    double f = pe_unit_factor(pe_geogcs_unit(pe_projcs_geogcs(cs->getPECoordSys())));
-    if (!(f > 0))
-        f = M_PI / 180.0;
-    COruPt p(cs->getCentralMeridian() + M_PI / f, 0.0);
+    COruPt p(cs->getCentralMeridian() + halfTurn(cs), 0.0);
     if (cs->toWgs84(p) != 1 || !std::isfinite(p.x))
         return false;
     seam = wrapLongitude(p.x);
     return true;
+}
+
+// What to add to an x projected from the turn east of the seam into the
+// target so that it lies in the turn round the target's central meridian:
+// whole turns for a geographic target (see OwnTurnApplicator), none for a
+// projected one. Taken in the middle of the turn, far from its edges, and
+// the same for every piece: one on the seam must stay on its own edge.
+double ownTurnShift(IOruCoordSys* wgs, IOruCoordSys* target, double seam) {
+    if (!target->isGeographic())
+        return 0.0;
+    TOruRef<COruPointCoordSysApplicator> a(new COruPointCoordSysApplicator(*wgs, *target));
+    COruPt p(seam + 180.0, 0.0);
+    if (!a || a->apply(p) != 1 || !std::isfinite(p.x))
+        return 0.0;
+    const double middle = target->getCentralMeridian();
+    return middle + std::remainder(p.x - middle, 2.0 * halfTurn(target)) - p.x;
 }
 
 // A ring of the filter in WGS 84 that lies within one turn east of the
@@ -487,11 +543,8 @@ class WorldEdges {
   public:
     explicit WorldEdges(IOruCoordSys* cs) {
         if (cs->isGeographic()) {
-            double f = pe_unit_factor(pe_geogcs_unit(pe_projcs_geogcs(cs->getPECoordSys())));
-            if (!(f > 0))
-                f = M_PI / 180.0;
-            m_west = cs->getCentralMeridian() - M_PI / f;
-            m_east = cs->getCentralMeridian() + M_PI / f;
+            m_west = cs->getCentralMeridian() - halfTurn(cs);
+            m_east = cs->getCentralMeridian() + halfTurn(cs);
             m_known = true;
             return;
         }
@@ -564,7 +617,7 @@ void carryFromWgs84(IOruCoordSys* wgs, IOruCoordSys* target, IOruFeatureGeometry
     double seam = 0;
     std::vector<SeamPiece> pieces;
     if (!polygon || !seamLongitude(target, seam) || !cutAtSeam(polygon.get(), seam, pieces)) {
-        projectFromTo(wgs, target, filter);
+        projectIntoOwnTurn(wgs, target, filter);
         stepCode("--projected to %d--", target->getID());
         ringRects(polygon.get(), out);
         return;
@@ -572,6 +625,7 @@ void carryFromWgs84(IOruCoordSys* wgs, IOruCoordSys* target, IOruFeatureGeometry
     polygon.reset();
     stepCode("--cut at the seam: %d pieces--", static_cast<int>(pieces.size()));
     const WorldEdges edges(target);
+    const double shift = ownTurnShift(wgs, target, seam);
     for (SeamPiece& piece : pieces) {
         unsigned long start = 0;
         TOruRef<COruPolygonImpl> pg(new COruPolygonImpl(
@@ -582,9 +636,12 @@ void carryFromWgs84(IOruCoordSys* wgs, IOruCoordSys* target, IOruFeatureGeometry
         projectFromTo(wgs, target, pg.get());
         const size_t before = out.size();
         ringRects(pg.get(), out);
-        if (piece.west || piece.east)
-            for (size_t i = before; i < out.size(); ++i)
+        for (size_t i = before; i < out.size(); ++i) {
+            out[i].minX += shift;
+            out[i].maxX += shift;
+            if (piece.west || piece.east)
                 edges.widen(out[i], piece.west, piece.east);
+        }
     }
     stepCode("--projected to %d--", target->getID());
 }
@@ -672,6 +729,7 @@ IOruFeatureGeometry* projectCutAtSeam(IOruCoordSys* wgs, IOruCoordSys* target,
     TOruRef<COruPointCoordSysApplicator> toTarget(new COruPointCoordSysApplicator(*wgs, *target));
     if (!toTarget)
         return nullptr;
+    const double shift = ownTurnShift(wgs, target, seam);
     // The 180th meridian within the turn, where the pieces of a filter cut
     // there before meet; the horizon keeps a hair off it and off the seam.
     const double antimeridian = seam + 360.0 > 180.0 ? 180.0 : 540.0;
@@ -728,6 +786,8 @@ IOruFeatureGeometry* projectCutAtSeam(IOruCoordSys* wgs, IOruCoordSys* target,
             }
         }
         toTarget->apply(ring.data(), static_cast<int>(ring.size()));
+        for (COruPt& p : ring)
+            p.x += shift;
         const size_t start = points.size();
         for (size_t j = 0; j < ring.size(); ++j) {
             if (std::isnan(ring[j].x) || std::isnan(ring[j].y))
@@ -775,7 +835,7 @@ void projectFilterFromWgs84(IOruCoordSys* wgs, IOruCoordSys* target,
         filter.reset(cut);
         return;
     }
-    projectFromTo(wgs, target, filter.get());
+    projectIntoOwnTurn(wgs, target, filter.get());
 }
 
 } // namespace

@@ -272,14 +272,20 @@ namespace {
 const char* const kGeog10E =
     "GEOGCS[\"WGS 84 10E\",DATUM[\"WGS_1984\",SPHEROID[\"WGS84\",6378137,"
     "298.257223563]],PRIMEM[\"10E\",10],UNIT[\"degree\",0.0174532925199433]]";
+const char* const kGeogFerro =
+    "GEOGCS[\"MGI (Ferro)\",DATUM[\"Militar_Geographische_Institut_Ferro\","
+    "SPHEROID[\"Bessel 1841\",6377397.155,299.1528128]],PRIMEM[\"Ferro\",-17.666666667],"
+    "UNIT[\"degree\",0.0174532925199433]]";
 
 // The systems a map's area is carried into, as the data's .prj names them.
-enum class Layer { Wagner10E, WagnerGreenwich, Geog10E, Wgs84 };
+enum class Layer { Wagner10E, WagnerGreenwich, Geog10E, GeogFerro, Wgs84 };
 
 std::string layerText(Layer layer) {
     std::string text = wagnerPrjText();
     if (layer == Layer::WagnerGreenwich)
         text.replace(text.find("PRIMEM[\"10E\",10]"), 16, "PRIMEM[\"Greenwich\",0]");
+    if (layer == Layer::GeogFerro)
+        return kGeogFerro;
     return layer == Layer::Geog10E ? std::string(kGeog10E) : text;
 }
 
@@ -302,7 +308,7 @@ struct OsrLayer {
         if (ok)
             forward.reset(OGRCreateCoordinateTransformation(&wgs84, &srs));
         ok = ok && forward;
-        geographic = layer == Layer::Geog10E || layer == Layer::Wgs84;
+        geographic = layer == Layer::Geog10E || layer == Layer::GeogFerro || layer == Layer::Wgs84;
     }
     ~OsrLayer() { CPLPopErrorHandler(); }
     bool place(double lon, double lat, double& x, double& y) const {
@@ -348,6 +354,11 @@ TEST(OruForeignPrjTest, MapAreaCarriedIntoTheLayersSystemCoversWhatTheMapShows) 
         {"whole world in lon/lat", 4326, Layer::Wagner10E, -180, -85, 180, 85},
         {"lon/lat layer", 3857, Layer::Wgs84, -180, -85, 180, 85},
         {"lon/lat layer on 10E", 3857, Layer::Geog10E, -180, -85, 180, 85},
+        {"lon/lat layer on 10E, region", 3857, Layer::Geog10E, -20, -40, 60, 40},
+        {"lon/lat layer on Ferro", 3857, Layer::GeogFerro, -180, -85, 180, 85},
+        {"lon/lat layer on Ferro, region", 3857, Layer::GeogFerro, -20, -40, 60, 40},
+        {"lon/lat layer on Ferro, over its seam", 3857, Layer::GeogFerro, 150, -40, 175, 40},
+        {"lon/lat layer on Ferro, east of its seam", 4326, Layer::GeogFerro, 165, -40, 178, 40},
         {"Greenwich Wagner", 3857, Layer::WagnerGreenwich, -180, -85, 180, 85},
         {"Greenwich Wagner, region", 3857, Layer::WagnerGreenwich, -130, -10, -50, 40},
     };
@@ -554,6 +565,11 @@ TEST(OruForeignPrjTest, SearchFilterCarriedIntoTheLayersSystemCoversAllOfIt) {
          -12},
         {"Central America", 3857, Layer::Wagner10E, -130, -10, -50, 40},
         {"lon/lat layer on 10E", 3857, Layer::Geog10E, -180, -85, 180, 85},
+        {"lon/lat layer on 10E, region", 3857, Layer::Geog10E, -20, -40, 60, 40},
+        {"lon/lat layer on Ferro", 3857, Layer::GeogFerro, -180, -85, 180, 85},
+        {"lon/lat layer on Ferro, region", 3857, Layer::GeogFerro, -20, -40, 60, 40},
+        {"lon/lat layer on Ferro, over its seam", 4326, Layer::GeogFerro, 150, -40, 175, 40},
+        {"lon/lat layer on Ferro, east of its seam", 3857, Layer::GeogFerro, 165, -40, 178, 40},
         {"Greenwich Wagner", 3857, Layer::WagnerGreenwich, -180, -85, 180, 85},
     };
     const double radius = 6378137.0, rad = M_PI / 180.0;
@@ -621,5 +637,86 @@ TEST(OruForeignPrjTest, SearchFilterCarriedIntoTheLayersSystemCoversAllOfIt) {
         EXPECT_LE(box.maxX, shown.maxX + mx);
         EXPECT_GE(box.minY, shown.minY - my);
         EXPECT_LE(box.maxY, shown.maxY + my);
+    }
+}
+
+TEST(OruForeignPrjTest, LayerOnFerroFindsEveryCountryTheMapShows) {
+    // The bundled countries with their coordinates taken as longitudes from
+    // Ferro (17.67W): a web Mercator map's area carried into that system
+    // meets every country that lies in the map (read and tested by GDAL).
+    const char* src = std::getenv("ORU_TEST_SOURCE_DIR");
+    const std::string path = std::string(src ? src : ".") +
+                             "/../../VurEvered/RequestModel/tests/fixtures/naturalearth_lowres.shp";
+    GDALAllRegister();
+    if (!OGRGeometryFactory::haveGEOS())
+        GTEST_SKIP() << "GDAL without GEOS";
+    std::unique_ptr<GDALDataset> ds(static_cast<GDALDataset*>(
+        GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr)));
+    ASSERT_TRUE(ds) << path;
+    struct Case {
+        const char* what;
+        double west, south, east, north; // degrees from Greenwich
+        int atLeast;                     // countries in the map
+    } const cases[] = {
+        {"Africa and Europe", -20, -40, 60, 40, 60},
+        {"whole world", -180, -85, 180, 85, 170},
+        {"east of the seam", 163, -40, 179, 70, 1},
+    };
+    const double radius = 6378137.0, rad = M_PI / 180.0, ferro = -17.666666667;
+    auto mercY = [&](double lat) { return radius * std::log(std::tan(M_PI / 4 + lat * rad / 2)); };
+    TOruRef<COruCoordSys> merc(makeCs(3857));
+    TOruRef<COruCoordSys> layer(makeCsText(kGeogFerro));
+    TOruRef<COruPointCoordSysApplicator> a(
+        new COruPointCoordSysApplicator(*merc.get(), *layer.get()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double x0 = c.west * radius * rad, x1 = c.east * radius * rad;
+        const double y0 = mercY(c.south), y1 = mercY(c.north);
+        const double gx = (x1 - x0) * 0.005, gy = (y1 - y0) * 0.005;
+        TOruRef<COruPolygonImpl> area(makePolygon(
+            {{{x0 - gx, y0 - gy}, {x0 - gx, y1 + gy}, {x1 + gx, y1 + gy}, {x1 + gx, y0 - gy}}}));
+        TOruRef<IOruGeometry> carried(FilterEnvelopeApplicator(area.get(), *a.get()));
+        ASSERT_TRUE(carried);
+        std::vector<Rect> rects;
+        for (const Pts& ring : partsOf(carried.get()))
+            rects.push_back({ring[0].x, ring[0].y, ring[2].x, ring[2].y});
+        // The map in the layer's coordinates: one box, or two where it
+        // crosses the layer's 180th meridian.
+        const double west = std::remainder(c.west - ferro, 360.0);
+        double east = std::remainder(c.east - ferro, 360.0);
+        if (c.east - c.west >= 360.0)
+            east = west + 360.0;
+        else if (east < west)
+            east += 360.0;
+        OGRMultiPolygon shown;
+        for (double turn : {0.0, -360.0}) {
+            OGRLinearRing lr;
+            for (const auto& p : {std::array<double, 2>{west, c.south},
+                                  {west, c.north},
+                                  {east, c.north},
+                                  {east, c.south},
+                                  {west, c.south}})
+                lr.addPoint(p[0] + turn, p[1]);
+            OGRPolygon pg;
+            pg.addRing(&lr);
+            shown.addGeometry(&pg);
+        }
+        int inMap = 0, missed = 0;
+        for (auto& feature : *ds->GetLayer(0)) {
+            OGRGeometry* g = feature->GetGeometryRef();
+            if (!g || !g->Intersects(&shown))
+                continue;
+            ++inMap;
+            OGREnvelope e;
+            g->getEnvelope(&e);
+            bool found = false;
+            for (const Rect& r : rects)
+                found = found || (e.MinX <= r.maxX && r.minX <= e.MaxX && e.MinY <= r.maxY &&
+                                  r.minY <= e.MaxY);
+            if (!found && ++missed <= 3)
+                ADD_FAILURE() << feature->GetFieldAsString("name") << " is not found";
+        }
+        EXPECT_GE(inMap, c.atLeast);
+        EXPECT_EQ(missed, 0);
     }
 }
