@@ -75,14 +75,14 @@ worldFilterSearch(CShpShapeFileImpl* fc, IOruCoordSys* featureCs, IOruCoordSys* 
 // at 170W) that an area search finds with a filter sent in lon/lat or web
 // Mercator are the countries whose lon/lat shapes meet the filter's area.
 TEST(ShpWorldFilter, AreaSearchOverTheMapsSeamFindsWhatLonLatFinds) {
-    const std::string path =
-        shptest::sharedData("natural-earth-wagner7/50m_cultural/ne_50m_admin_0_countries_lakes.shp");
+    const std::string path = shptest::sharedData(
+        "natural-earth-wagner7/50m_cultural/ne_50m_admin_0_countries_lakes.shp");
     if (path.empty())
         GTEST_SKIP() << "shared data not present";
     const std::string dir = path.substr(0, path.rfind('/'));
-    TOruRef<CShpShapeFileImpl> fc(new CShpShapeFileImpl(COruUString(dir.c_str()),
-                                                        COruUString("ne_50m_admin_0_countries_lakes"),
-                                                        nullptr, COruUString(), COruUString(), 1, 0));
+    TOruRef<CShpShapeFileImpl> fc(new CShpShapeFileImpl(
+        COruUString(dir.c_str()), COruUString("ne_50m_admin_0_countries_lakes"), nullptr,
+        COruUString(), COruUString(), 1, 0));
     ASSERT_EQ(fc->open(), 0);
     TOruRef<COruCoordSys> wgs = worldFilterCs(4326);
     const auto lonLat = worldFilterSearch(fc.get(), wgs.get(), nullptr, nullptr);
