@@ -21,6 +21,23 @@ inline double safe(double v) {
 }
 } // namespace
 
+namespace {
+// A path's bounds taken by selections, as addPoint's min and max take
+// them, while its points are stored.
+struct GPathSelBounds {
+    double x0, y0, x1, y1;
+
+    void store(double* out, size_t i, double x, double y) {
+        out[2 * i] = x;
+        out[2 * i + 1] = y;
+        x0 = x < x0 ? x : x0;
+        x1 = x1 < x ? x : x1;
+        y0 = y < y0 ? y : y0;
+        y1 = y1 < y ? y : y1;
+    }
+};
+} // namespace
+
 void GPath::addPoint(double x, double y) {
     const size_t at = m_pts.size();
     m_pts.resize(at + 2);
@@ -132,25 +149,17 @@ void GPath::appendPoints(const double* xy, size_t n) {
         }
     }
 #endif
-    double x0 = m_x0, y0 = m_y0, x1 = m_x1, y1 = m_y1;
+    GPathSelBounds b{m_x0, m_y0, m_x1, m_y1};
     if (pts == 0) {
-        x0 = x1 = safe(xy[0]);
-        y0 = y1 = safe(xy[1]);
+        b.x0 = b.x1 = safe(xy[0]);
+        b.y0 = b.y1 = safe(xy[1]);
     }
-    // Bounds by selections, as addPoint's min and max take them.
-    for (size_t i = 0; i < n; ++i) {
-        const double x = safe(xy[2 * i]), y = safe(xy[2 * i + 1]);
-        out[2 * i] = x;
-        out[2 * i + 1] = y;
-        x0 = x < x0 ? x : x0;
-        x1 = x1 < x ? x : x1;
-        y0 = y < y0 ? y : y0;
-        y1 = y1 < y ? y : y1;
-    }
-    m_x0 = x0;
-    m_y0 = y0;
-    m_x1 = x1;
-    m_y1 = y1;
+    for (size_t i = 0; i < n; ++i)
+        b.store(out, i, safe(xy[2 * i]), safe(xy[2 * i + 1]));
+    m_x0 = b.x0;
+    m_y0 = b.y0;
+    m_x1 = b.x1;
+    m_y1 = b.y1;
 }
 
 void GPath::addContour(const double* xy, size_t n, bool closed) {
@@ -210,24 +219,18 @@ bool GPath::addMappedContour(const GPoint* points, size_t n, const Mapping& m, b
         }
 #endif
         bool finite = true;
-        double x0 = m_x0, y0 = m_y0, x1 = m_x1, y1 = m_y1;
+        GPathSelBounds b{m_x0, m_y0, m_x1, m_y1};
         if (pts == 0) {
             // The bounds start from the first point (as it will be held).
             const GPoint& p = points[0];
-            x0 = x1 = safe(m.scaled ? (p.x - m.e1) * m.sx : p.x);
-            y0 = y1 = safe(m.scaled ? m.h - (p.y - m.e2) * m.sy : m.h - p.y);
+            b.x0 = b.x1 = safe(m.scaled ? (p.x - m.e1) * m.sx : p.x);
+            b.y0 = b.y1 = safe(m.scaled ? m.h - (p.y - m.e2) * m.sy : m.h - p.y);
         }
         // The arithmetic of mapping point by point, then that of
         // addContour, in one pass.
         auto put = [&](size_t i, double dx, double dy) {
             finite = finite && std::isfinite(dx) && std::isfinite(dy);
-            const double x = safe(dx), y = safe(dy);
-            out[2 * i] = x;
-            out[2 * i + 1] = y;
-            x0 = x < x0 ? x : x0;
-            x1 = x1 < x ? x : x1;
-            y0 = y < y0 ? y : y0;
-            y1 = y1 < y ? y : y1;
+            b.store(out, i, safe(dx), safe(dy));
         };
         if (m.scaled) {
             for (size_t i = 0; i < n; ++i)
@@ -243,10 +246,10 @@ bool GPath::addMappedContour(const GPoint* points, size_t n, const Mapping& m, b
         const size_t ops = m_ops.size();
         m_ops.resize(ops + n, LINE);
         m_ops[ops] = MOVE;
-        m_x0 = x0;
-        m_y0 = y0;
-        m_x1 = x1;
-        m_y1 = y1;
+        m_x0 = b.x0;
+        m_y0 = b.y0;
+        m_x1 = b.x1;
+        m_y1 = b.y1;
     }
     if (closed)
         m_ops.push_back(CLOSE);
