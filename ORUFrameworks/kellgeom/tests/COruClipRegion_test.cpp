@@ -356,4 +356,22 @@ TEST(COruClipRegion, RingAcrossTheRangeEdgeKeepsItsSide) {
     }
 }
 
+// A ring through one point of x = -170 twice, with a loop east of that line:
+// each side keeps its own part from wherever the ring starts.
+TEST(COruClipRegion, RingThroughAPointOfTheEdgeTwice) {
+    const Ring open = {{-176, -22},   {-176, -12}, {-170, -12}, {-169.5, -11},
+                       {-169, -11.8}, {-170, -12}, {-171, -22}};
+    const COruClipRegion west(-530, -170, -1e300, 1e300), east(-170, 190, -1e300, 1e300);
+    for (size_t shift = 0; shift < open.size(); ++shift) {
+        SCOPED_TRACE(shift);
+        Ring ring = open;
+        std::rotate(ring.begin(), ring.begin() + static_cast<long>(shift), ring.end());
+        ring.push_back(ring.front());
+        TOruRef<COruPolygonImpl> pg = makePolygon({ring});
+        TOruRef<IOruPolygon> w(west.clip(pg.get())), e(east.clip(pg.get()));
+        EXPECT_NEAR(areaOf(w.get()), 55, 1e-9);
+        EXPECT_NEAR(areaOf(e.get()), 0.45, 1e-9);
+    }
+}
+
 } // namespace
