@@ -48,6 +48,40 @@ bool clipReverseRings(COruRingCollectionImpl* rings) {
     return true;
 }
 
+// Where the segment from the outside point p to the inside point q meets the
+// region's boundary. It always does; when rounding puts the computed point
+// just past a corner, the point is held to the boundary. A q on that edge is
+// the crossing itself, so that the ring touching the boundary there enters
+// and leaves at one place.
+bool clipCrossingOfInsideSegment(const COruClipRegion& r, const COruPt& p, const COruPt& q, int f,
+                                 COruPt& out, int& edge) {
+    if (r.findCrossing(p, q, f, out, edge)) {
+        const bool onEdge = edge == COruClipRegion::EDGE_LEFT     ? q.x == r.xmin()
+                            : edge == COruClipRegion::EDGE_RIGHT  ? q.x == r.xmax()
+                            : edge == COruClipRegion::EDGE_BOTTOM ? q.y == r.ymin()
+                                                                  : q.y == r.ymax();
+        if (onEdge)
+            out = q;
+        return true;
+    }
+    const double dx = q.x - p.x;
+    const double dy = q.y - p.y;
+    if (f & (COruClipRegion::OUT_ABOVE | COruClipRegion::OUT_BELOW)) {
+        const bool above = (f & COruClipRegion::OUT_ABOVE) != 0;
+        const double y = above ? r.ymax() : r.ymin();
+        const double x = dy != 0.0 ? p.x + dx * (y - p.y) / dy : q.x;
+        out = COruPt(std::min(std::max(x, r.xmin()), r.xmax()), y);
+        edge = above ? COruClipRegion::EDGE_TOP : COruClipRegion::EDGE_BOTTOM;
+    } else {
+        const bool right = (f & COruClipRegion::OUT_RIGHT) != 0;
+        const double x = right ? r.xmax() : r.xmin();
+        const double y = dx != 0.0 ? p.y + dy * (x - p.x) / dx : q.y;
+        out = COruPt(x, std::min(std::max(y, r.ymin()), r.ymax()));
+        edge = right ? COruClipRegion::EDGE_RIGHT : COruClipRegion::EDGE_LEFT;
+    }
+    return true;
+}
+
 } // namespace
 
 bool COruClipRegion::findCrossing(const COruPt& p, const COruPt& q, int f, COruPt& out,
@@ -109,38 +143,34 @@ COruRingCollectionImpl* COruClipRegion::clipRing(const COruPt* points, long coun
     COruClipShapeRing shape(this, points, n);
     if (!shape.ok())
         return nullptr;
-    int inside = 0;
+    // Each crossing carries the inside run of points next to it: an entering
+    // one the first point after it, a leaving one the last point before it,
+    // -1 when the segment passes through and has none. The closing point is
+    // the first one again.
+    const int closing = n - 1;
     int c = outcode(points[0]);
-    COruPt at;
-    int edge = 0;
-    for (int i = 0; i + 1 < n && shape.ok(); ++i) {
+    COruPt in, out;
+    int inEdge = 0, outEdge = 0;
+    for (int i = 0; i < closing && shape.ok(); ++i) {
         const int c0 = c;
         c = outcode(points[i + 1]);
         if (c0 & c)
             continue;
-        if (std::fabs(points[i + 1].x - points[i].x) < 1e-10 &&
-            std::fabs(points[i + 1].y - points[i].y) < 1e-10)
+        const COruPt& p = points[i];
+        const COruPt& q = points[i + 1];
+        if (p == q)
             continue;
-        if (c0 != 0) {
-            if (findCrossing(points[i], points[i + 1], c0, at, edge)) {
-                inside = !inside;
-                shape.addCrossing(at, inside, i, edge);
-            } else {
-                shape.missedCrossing(i);
-            }
-        } else {
-            inside = 1;
+        if (c0 == 0) {
             shape.addVertex(i);
-        }
-        if (c != 0) {
-            if (findCrossing(points[i + 1], points[i], c, at, edge)) {
-                inside = !inside;
-                shape.addCrossing(at, inside, i + 1, edge);
-            } else {
-                shape.missedCrossing(i + 1);
-            }
-        } else if (i == n - 2) {
-            shape.addVertex(i);
+            if (c != 0 && clipCrossingOfInsideSegment(*this, q, p, c, out, outEdge))
+                shape.addCrossing(out, 0, i, outEdge);
+        } else if (c == 0) {
+            if (clipCrossingOfInsideSegment(*this, p, q, c0, in, inEdge))
+                shape.addCrossing(in, 1, i + 1 == closing ? 0 : i + 1, inEdge);
+        } else if (findCrossing(p, q, c0, in, inEdge) && findCrossing(q, p, c, out, outEdge)) {
+            // Through the region: both crossings or neither.
+            shape.addCrossing(in, 1, -1, inEdge);
+            shape.addCrossing(out, 0, -1, outEdge);
         }
     }
     if (!shape.ok())

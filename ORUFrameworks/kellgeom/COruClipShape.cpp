@@ -109,25 +109,63 @@ bool crossingAfter(int edgeA, const COruPt& a, int edgeB, const COruPt& b) {
 
 } // namespace
 
+COruRingCollectionImpl* COruClipShape::wholeOrNothing() const {
+    const COruClipRegion& r = *m_pRegion;
+    // A ring wholly inside comes back whole.
+    if (m_bAllInside) {
+        const long offset = 0;
+        return new COruRingCollectionImpl(m_pPoints, m_nPoints - 1, 1, &offset);
+    }
+    if (pointInRing(r.xmin(), r.ymin())) {
+        const COruPt box[4] = {COruPt(r.xmin(), r.ymin()), COruPt(r.xmin(), r.ymax()),
+                               COruPt(r.xmax(), r.ymax()), COruPt(r.xmax(), r.ymin())};
+        const long offset = 0;
+        return new COruRingCollectionImpl(box, 4, 1, &offset);
+    }
+    return nullptr;
+}
+
+double COruClipShape::loopTwiceArea(int entering, int leaving) const {
+    const int from = m_pLinks[entering];
+    const int to = m_pLinks[leaving];
+    if (from < 0 || from >= m_nPoints)
+        return 0.0;
+    const COruPt& at = m_pCrossPoints[entering];
+    double twice = 0.0;
+    COruPt prev = at;
+    int v = from;
+    for (int guard = 0; guard <= m_nPoints; ++guard) {
+        const COruPt& p = m_pPoints[v];
+        twice += (prev.x - at.x) * (p.y - at.y) - (p.x - at.x) * (prev.y - at.y);
+        prev = p;
+        if (v == to)
+            break;
+        v = (v + 1 >= m_nPoints - 1) ? 0 : v + 1;
+    }
+    return twice;
+}
+
+bool COruClipShape::appendInsideRun(COruPtArray& out, int from, int to) const {
+    if (from < 0 || from >= m_nPoints)
+        return true;
+    // The last point closes the ring: past it comes the first.
+    int v = from;
+    for (int guard = 0; guard <= m_nPoints; ++guard) {
+        if (!out.append(m_pPoints[v]))
+            return false;
+        if (v == to)
+            break;
+        v = (v + 1 >= m_nPoints - 1) ? 0 : v + 1;
+    }
+    return true;
+}
+
 COruRingCollectionImpl* COruClipShape::buildRings() {
     if (!m_bOk || !m_pRegion || m_nPoints < 2)
         return nullptr;
     const COruClipRegion& r = *m_pRegion;
-    if (m_nCrossings == 0) {
-        // A ring wholly inside comes back whole, also when a segment shorter
-        // than 1e-10 kept one of its vertices from being counted.
-        if (m_nVertices == m_nPoints || m_bAllInside) {
-            const long offset = 0;
-            return new COruRingCollectionImpl(m_pPoints, m_nPoints - 1, 1, &offset);
-        }
-        if (pointInRing(r.xmin(), r.ymin())) {
-            const COruPt box[4] = {COruPt(r.xmin(), r.ymin()), COruPt(r.xmin(), r.ymax()),
-                                   COruPt(r.xmax(), r.ymax()), COruPt(r.xmax(), r.ymin())};
-            const long offset = 0;
-            return new COruRingCollectionImpl(box, 4, 1, &offset);
-        }
-        return nullptr;
-    }
+    if (m_nCrossings == 0)
+        return wholeOrNothing();
 
     const int n = m_nCrossings;
     int* sorted = static_cast<int*>(oruMalloc(static_cast<size_t>(n) * sizeof(int)));
@@ -138,6 +176,25 @@ COruRingCollectionImpl* COruClipShape::buildRings() {
     long* offsets = nullptr;
     COruRingCollectionImpl* result = nullptr;
     bool ok = sorted && position && visited && out.getPoints() && starts.getPoints();
+
+    // Where the ring comes to the boundary from outside and goes back at the
+    // same place, the stretch between closes a loop of its own: a piece by
+    // itself, its two crossings kept out of the walk (marked 2).
+    int loopCrossings = 0;
+    for (int c = 0; ok && c < n; ++c) {
+        const int d = (c + 1) % n;
+        if (m_pEntering[c] && !m_pEntering[d] && m_pCrossPoints[c] == m_pCrossPoints[d]) {
+            visited[c] = visited[d] = 2;
+            loopCrossings += 2;
+        }
+    }
+    if (ok && loopCrossings == n && pointInRing(r.xmin(), r.ymin())) {
+        // The ring only touches the boundary and surrounds the region.
+        oruDelete(visited);
+        oruDelete(position);
+        oruDelete(sorted);
+        return wholeOrNothing();
+    }
 
     if (ok) {
         // Along the boundary; equal crossings keep their order.
@@ -182,18 +239,17 @@ COruRingCollectionImpl* COruClipShape::buildRings() {
                 const int nextCrossing = (c + 1) % n;
                 const int from = m_pLinks[c];
                 const int to = m_pLinks[nextCrossing];
-                if (from >= 0 && from < m_nPoints) {
-                    int v = from;
-                    for (int guard = 0; ok && guard <= m_nPoints; ++guard) {
-                        ok = out.append(m_pPoints[v]) != 0;
-                        if (v == to)
-                            break;
-                        v = (v + 1 >= m_nPoints) ? 0 : v + 1;
-                    }
-                }
+                ok = appendInsideRun(out, from, to);
                 pos = position[nextCrossing];
             } else {
-                const int nextPos = (pos + 1) % n;
+                // On along the boundary to the next entering crossing. Where
+                // crossings meet at one place (the ring touching the
+                // boundary there) their sorted order says nothing; a leaving
+                // one met on the way is passed by.
+                int nextPos = (pos + 1) % n;
+                for (int k = 1;
+                     k < n && (!m_pEntering[sorted[nextPos]] || visited[sorted[nextPos]] == 2); ++k)
+                    nextPos = (nextPos + 1) % n;
                 int e = m_pEdges[c];
                 const int target = m_pEdges[sorted[nextPos]];
                 if (nextPos <= pos) {
@@ -207,6 +263,13 @@ COruRingCollectionImpl* COruClipShape::buildRings() {
                 pos = nextPos;
             }
         }
+        for (int c = 0; ok && loopCrossings > 0 && c < n; ++c) {
+            if (visited[c] != 2 || !m_pEntering[c] || loopTwiceArea(c, (c + 1) % n) == 0.0)
+                continue;
+            ok = starts.append(COruPt(static_cast<double>(out.getCount()), 0)) &&
+                 out.append(m_pCrossPoints[c]) &&
+                 appendInsideRun(out, m_pLinks[c], m_pLinks[(c + 1) % n]);
+        }
     }
 
     if (ok && out.getCount() > 0) {
@@ -216,7 +279,9 @@ COruRingCollectionImpl* COruClipShape::buildRings() {
             long kept = 0;
             for (long k = 0; k < parts; ++k) {
                 const long s = static_cast<long>(starts.getPoints()[k].x);
-                if (s < out.getCount()) // a start after the last point has no piece
+                // A start after the last point, or where the next one is,
+                // has no piece.
+                if (s < out.getCount() && (kept == 0 || offsets[kept - 1] != s))
                     offsets[kept++] = s;
             }
             if (kept > 0)

@@ -27,10 +27,17 @@ class COruClipShape {
   protected:
     bool growCrossings();
     bool pointInRing(double x0, double y0) const;
+    // The ring's part when it crosses nothing: all of it, the whole region
+    // or null.
+    COruRingCollectionImpl* wholeOrNothing() const;
+    // Appends the ring's points from `from` on to `to` (past the closing
+    // point round to the first); nothing for a negative `from`.
+    bool appendInsideRun(class COruPtArray& out, int from, int to) const;
+    // Twice the area of the loop from an entering crossing through the
+    // ring's points to the leaving one at the same place.
+    double loopTwiceArea(int entering, int leaving) const;
 
     int m_nVertices = 0;
-    int m_nLastVertex = -1;
-    int m_nFirstVertex = -1;
     COruPt* m_pCrossPoints = nullptr;
     int* m_pEdges = nullptr;
     int* m_pEntering = nullptr;

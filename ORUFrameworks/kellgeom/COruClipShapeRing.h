@@ -9,7 +9,10 @@ class COruClipShapeRing : public COruClipShape {
         : COruClipShape(region, points, pointCount) {}
     ~COruClipShapeRing() override {}
 
+    // Point `index` lies inside and starts a segment.
     void addVertex(int index);
-    void addCrossing(const COruPt& point, int entering, int vertex, int edge);
-    void missedCrossing(int index) { (void)index; }
+    // A crossing of the boundary in ring order. `link` is the point of the
+    // inside run next to it (the first after an entering crossing, the last
+    // before a leaving one), -1 when its segment passes through the region.
+    void addCrossing(const COruPt& point, int entering, int link, int edge);
 };

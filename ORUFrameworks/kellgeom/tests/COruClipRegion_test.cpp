@@ -1,5 +1,6 @@
 #include "COruClipRegion.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "COruPolygonImpl.h"
 #include "COruRingCollectionImpl.h"
 #include "COruRingImpl.h"
+#include "IOruPointCollection.h"
 #include "geomtesthelp.h"
 
 namespace {
@@ -251,6 +253,125 @@ TEST(COruClipRegion, InsideRingWithATinySegmentIsKeptWhole) {
     TOruRef<COruRingCollectionImpl> rings(r.clipRing(ring.data(), static_cast<long>(ring.size())));
     ASSERT_NE(rings.get(), nullptr);
     EXPECT_EQ(rings->at(0)->getPointCount(), 6);
+}
+
+} // namespace
+
+namespace {
+
+// A lon/lat box x -176..-168, y -22..-12, clockwise from its south-west
+// corner, its edges cut into `steps` pieces (eight puts a point exactly on
+// x = -170), each point written `copies` times, starting `shift` points on.
+// `split` moves a point on x = -170 into two, `split` either side of it;
+// `dip` moves the point x = -172 of the top edge to x = -170, `dip` down
+// (the ring touches x = -170 there, from the west).
+Ring seamBox(int steps, int copies, int shift, bool counterClockwise, double split, double dip) {
+    Ring open;
+    const double x0 = -176, x1 = -168, y0 = -22, y1 = -12;
+    for (int k = 0; k < steps; ++k)
+        open.push_back(COruPt(x0, y0 + (y1 - y0) * k / steps));
+    for (int k = 0; k < steps; ++k)
+        open.push_back(COruPt(x0 + (x1 - x0) * k / steps, y1));
+    for (int k = 0; k < steps; ++k)
+        open.push_back(COruPt(x1, y1 - (y1 - y0) * k / steps));
+    for (int k = 0; k < steps; ++k)
+        open.push_back(COruPt(x1 - (x1 - x0) * k / steps, y0));
+    for (COruPt& p : open)
+        if (dip >= 0 && p.x == -172 && p.y == y1)
+            p = COruPt(-170, y1 - dip);
+    if (split > 0) {
+        Ring moved;
+        for (const COruPt& p : open) {
+            if (p.x != -170) {
+                moved.push_back(p);
+                continue;
+            }
+            const double first = moved.back().x < -170 ? -split : split;
+            moved.push_back(COruPt(p.x + first, p.y));
+            moved.push_back(COruPt(p.x - first, p.y));
+        }
+        open = moved;
+    }
+    std::rotate(open.begin(), open.begin() + shift % static_cast<int>(open.size()), open.end());
+    Ring ring;
+    for (const COruPt& p : open)
+        for (int c = 0; c < copies; ++c)
+            ring.push_back(p);
+    ring.push_back(ring.front());
+    return counterClockwise ? reversed(ring) : ring;
+}
+
+// A ring across x = -170 cut by the x ranges on either side of that line
+// (y open): the part of the ring on the range's side, whatever its
+// orientation, its start, repeated points or a point on the line.
+TEST(COruClipRegion, RingAcrossTheRangeEdgeKeepsItsSide) {
+    struct Range {
+        double xmin, xmax;
+        double area, envMinX, envMaxX;
+        bool west;
+    } const ranges[] = {{-530, -170, 60, -176, -170, true}, {-170, 190, 20, -170, -168, false}};
+    struct Shape {
+        int steps, copies;
+        double split, dip; // dip < 0: none
+    } const shapes[] = {{8, 1, 0, -1}, {8, 2, 0, -1},     {5, 1, 0, -1},    {5, 3, 0, -1},
+                        {1, 1, 0, -1}, {8, 1, 1e-12, -1}, {8, 2, 1e-7, -1}, {8, 1, 0, 0},
+                        {8, 2, 0, 0},  {8, 1, 0, 0.5},    {8, 3, 0, 0.5}};
+    for (const Range& r : ranges) {
+        const COruClipRegion region(r.xmin, r.xmax, -1e300, 1e300);
+        for (const Shape& s : shapes) {
+            // The dip's triangle (two wide, its depth high) lies west of x = -170.
+            const double area = r.area - (r.west && s.dip > 0 ? s.dip : 0);
+            for (int shift = 0; shift < 4 * s.steps + 2; ++shift) {
+                for (bool ccw : {false, true}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "x " << r.xmin << ".." << r.xmax << " steps " << s.steps
+                                 << " copies " << s.copies << " split " << s.split << " dip "
+                                 << s.dip << " shift " << shift << " ccw " << ccw);
+                    TOruRef<COruPolygonImpl> pg =
+                        makePolygon({seamBox(s.steps, s.copies, shift, ccw, s.split, s.dip)});
+                    TOruRef<IOruPolygon> cut(region.clip(pg.get()));
+                    if (!cut) {
+                        ADD_FAILURE() << "nothing inside";
+                        continue;
+                    }
+                    EXPECT_NEAR(std::fabs(areaOf(cut.get())), area, 1e-9);
+                    double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+                    for (long k = 0; k < cut->getCount(); ++k) {
+                        TOruRef<IOruRing> ring(cut->getRing(k));
+                        TOruRef<IOruPointCollection> pc(ring->getPoints());
+                        for (const COruPt& p : pointsOf(pc.get())) {
+                            minX = std::min(minX, p.x);
+                            maxX = std::max(maxX, p.x);
+                            minY = std::min(minY, p.y);
+                            maxY = std::max(maxY, p.y);
+                        }
+                    }
+                    EXPECT_NEAR(minX, r.envMinX, 1e-9);
+                    EXPECT_NEAR(maxX, r.envMaxX, 1e-9);
+                    EXPECT_NEAR(minY, -22, 1e-9);
+                    EXPECT_NEAR(maxY, -12, 1e-9);
+                }
+            }
+        }
+    }
+}
+
+// A ring through one point of x = -170 twice, with a loop east of that line:
+// each side keeps its own part from wherever the ring starts.
+TEST(COruClipRegion, RingThroughAPointOfTheEdgeTwice) {
+    const Ring open = {{-176, -22},   {-176, -12}, {-170, -12}, {-169.5, -11},
+                       {-169, -11.8}, {-170, -12}, {-171, -22}};
+    const COruClipRegion west(-530, -170, -1e300, 1e300), east(-170, 190, -1e300, 1e300);
+    for (size_t shift = 0; shift < open.size(); ++shift) {
+        SCOPED_TRACE(shift);
+        Ring ring = open;
+        std::rotate(ring.begin(), ring.begin() + static_cast<long>(shift), ring.end());
+        ring.push_back(ring.front());
+        TOruRef<COruPolygonImpl> pg = makePolygon({ring});
+        TOruRef<IOruPolygon> w(west.clip(pg.get())), e(east.clip(pg.get()));
+        EXPECT_NEAR(areaOf(w.get()), 55, 1e-9);
+        EXPECT_NEAR(areaOf(e.get()), 0.45, 1e-9);
+    }
 }
 
 } // namespace
