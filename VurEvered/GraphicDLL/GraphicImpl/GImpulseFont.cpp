@@ -644,6 +644,20 @@ bool copyIntoCoverage(GImpulseBuffer* buffer, const GBox& box, const uint8_t* ma
 // halo is eight).
 const int kMaxKeptCopies = 32;
 
+// The numbers a text's pixels depend on besides its place, as a key holds
+// them: the angle, the size and the face (nine values from `out`).
+void textKeyFace(double* out, double angle, double size, const hsGTextFace& f) {
+    out[0] = angle;
+    out[1] = size;
+    out[2] = double(f.boldness);
+    out[3] = double(f.skew);
+    out[4] = double(f.xScale);
+    out[5] = double(f.xOffset);
+    out[6] = double(f.outlineWidth);
+    out[7] = double(f.underlineThickness);
+    out[8] = double(f.underlineOffset);
+}
+
 // The key of n copies of a text drawn together: every number each copy's
 // pixels depend on (its fraction of a pixel, the angle, the size and the
 // face), the whole pixels between the copies, the face and the text. It
@@ -652,17 +666,10 @@ const int kMaxKeptCopies = 32;
 bool haloKey(std::string& key, const double* xy, int n, double angle, double size,
              const hsGTextFace& f, unsigned long fontId, const UChar* text, size_t units) {
     const double ix = std::floor(xy[0]), iy = std::floor(xy[1]);
-    const double head[] = {std::numeric_limits<double>::quiet_NaN(),
-                           angle,
-                           size,
-                           double(f.boldness),
-                           double(f.skew),
-                           double(f.xScale),
-                           double(f.xOffset),
-                           double(f.outlineWidth),
-                           double(f.underlineThickness),
-                           double(f.underlineOffset),
-                           double(n)};
+    double head[11];
+    head[0] = std::numeric_limits<double>::quiet_NaN();
+    textKeyFace(head + 1, angle, size, f);
+    head[10] = double(n);
     const size_t perCopy = 4 * sizeof(double);
     key.resize(sizeof head + size_t(n) * perCopy + sizeof fontId + units * sizeof(UChar));
     char* at = &key[0];
@@ -1167,17 +1174,10 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
         if (dx == 0 && dy == 0 && std::fabs(ix) < kTextCopyReach &&
             std::fabs(iy) < kTextCopyReach) {
             // The exact bits of every number the drawing depends on.
-            const double parts[] = {x - ix,
-                                    y - iy,
-                                    angle,
-                                    size,
-                                    double(f.boldness),
-                                    double(f.skew),
-                                    double(f.xScale),
-                                    double(f.xOffset),
-                                    double(f.outlineWidth),
-                                    double(f.underlineThickness),
-                                    double(f.underlineOffset)};
+            double parts[11];
+            parts[0] = x - ix;
+            parts[1] = y - iy;
+            textKeyFace(parts + 2, angle, size, f);
             const unsigned long id = m_fontId;
             key.assign(reinterpret_cast<const char*>(parts), sizeof parts);
             key.append(reinterpret_cast<const char*>(&id), sizeof id);
