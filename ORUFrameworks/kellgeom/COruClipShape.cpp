@@ -188,15 +188,16 @@ COruRingCollectionImpl* COruClipShape::buildRings() {
             loopCrossings += 2;
         }
     }
-    if (ok && loopCrossings == n && pointInRing(r.xmin(), r.ymin())) {
-        // The ring only touches the boundary and surrounds the region.
-        oruDelete(visited);
-        oruDelete(position);
-        oruDelete(sorted);
-        return wholeOrNothing();
+    // The ring only touches the boundary and surrounds the region: the whole
+    // region, less the loops of the ring's outside that reach into it.
+    const bool surrounds = ok && loopCrossings == n && pointInRing(r.xmin(), r.ymin());
+    if (surrounds) {
+        ok = starts.append(COruPt(0, 0)) && out.append(COruPt(r.xmin(), r.ymin())) &&
+             out.append(COruPt(r.xmin(), r.ymax())) && out.append(COruPt(r.xmax(), r.ymax())) &&
+             out.append(COruPt(r.xmax(), r.ymin()));
     }
 
-    if (ok) {
+    if (ok && !surrounds) {
         // Along the boundary; equal crossings keep their order.
         for (int c = 0; c < n; ++c)
             sorted[c] = c;
@@ -263,7 +264,9 @@ COruRingCollectionImpl* COruClipShape::buildRings() {
                 pos = nextPos;
             }
         }
-        for (int c = 0; ok && loopCrossings > 0 && c < n; ++c) {
+    }
+    if (ok) {
+        for (int c = 0; loopCrossings > 0 && ok && c < n; ++c) {
             if (visited[c] != 2 || !m_pEntering[c] || loopTwiceArea(c, (c + 1) % n) == 0.0)
                 continue;
             ok = starts.append(COruPt(static_cast<double>(out.getCount()), 0)) &&

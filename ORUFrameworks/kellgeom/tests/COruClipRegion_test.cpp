@@ -375,3 +375,50 @@ TEST(COruClipRegion, RingThroughAPointOfTheEdgeTwice) {
 }
 
 } // namespace
+
+namespace {
+
+// A ring around the whole region x, y 0..10 whose outside dips into the
+// region from its top edge: across it (a notch x 3..7 down to y 5), through
+// one point of it (a triangle hanging from (5, 10)), or both, the second on
+// the left edge. The region less the dips comes back, whatever the ring's
+// orientation and start.
+TEST(COruClipRegion, RingAroundTheRegionLosesTheDipsOfItsOutside) {
+    const Ring notch = {{3, 15}, {3, 5}, {7, 5}, {7, 15}};
+    const Ring hanging = {{4, 15}, {5, 10}, {3, 5}, {7, 5}, {5, 10}, {6, 15}};
+    const Ring left = {{-5, 4}, {0, 5}, {5, 3}, {5, 7}, {0, 5}, {-5, 6}};
+    struct Case {
+        const char* name;
+        Ring top, left;
+        double area;
+    } const cases[] = {
+        {"across the edge", notch, {}, 80},
+        {"through one point", hanging, {}, 90},
+        {"both", notch, left, 70},
+        {"through one point twice", hanging, left, 80},
+    };
+    const COruClipRegion region(0, 10, 0, 10);
+    for (const Case& c : cases) {
+        // Clockwise from the south-west corner: up the left side, along the top.
+        Ring open = {{-5, -5}};
+        open.insert(open.end(), c.left.begin(), c.left.end());
+        open.push_back(COruPt(-5, 15));
+        open.insert(open.end(), c.top.begin(), c.top.end());
+        open.push_back(COruPt(15, 15));
+        open.push_back(COruPt(15, -5));
+        for (size_t shift = 0; shift < open.size(); ++shift) {
+            for (bool ccw : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.name << " shift " << shift << " ccw " << ccw);
+                Ring ring = open;
+                std::rotate(ring.begin(), ring.begin() + static_cast<long>(shift), ring.end());
+                ring.push_back(ring.front());
+                TOruRef<COruPolygonImpl> pg = makePolygon({ccw ? reversed(ring) : ring});
+                TOruRef<IOruPolygon> cut(region.clip(pg.get()));
+                ASSERT_NE(cut.get(), nullptr);
+                EXPECT_NEAR(std::fabs(areaOf(cut.get())), c.area, 1e-9);
+            }
+        }
+    }
+}
+
+} // namespace
