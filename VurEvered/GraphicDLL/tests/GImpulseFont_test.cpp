@@ -501,6 +501,76 @@ TEST_F(Fonts, TextFromKeptGlyphOutlinesMatchesCairosGlyphPaths) {
                 }
 }
 
+// Antialiased text along the screen's axes is laid from glyph masks the
+// thread keeps (each glyph's exact area at its position rounded to a
+// sixteenth of a pixel); turned by a hair it is filled by cairo from the
+// text's path at its exact position. Alone and as a halo of eight copies a
+// pixel away (one blend of their union against eight blends), at any
+// fraction of a pixel, every size of map labels, drawn once and again, the
+// two differ by at most 32 in a channel, and by more than 8 in at most 10% of
+// the pixels they ink (the rounding of the position moves an edge by at
+// most 1/32 pixel; cairo samples rows where the masks take exact areas).
+TEST_F(Fonts, AntialiasedTextFromKeptGlyphMasksMatchesCairosFill) {
+    const double fractions[] = {0, 0.03, 0.25, 0.37, 0.5, 0.77, 0.97};
+    const double off[8][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    int compared = 0;
+    for (int style : {int(FS_ANTIALIAS), int(FS_ANTIALIAS | FS_ITALIC)})
+        for (int size : {7, 9, 10, 12, 14})
+            for (int copies : {1, 8})
+                for (double fx : fractions) {
+                    const double fy = fractions[(compared + 3) % 7];
+                    ++compared;
+                    const double x = 4 + fx, y = 30 + fy;
+                    Scene masks(170, 50), cairo(170, 50);
+                    TOruRef<GImpulseFont> f(font());
+                    ASSERT_TRUE(f->setFont(u"DejaVu Sans", size, style, ES_NONE));
+                    for (int round = 0; round < 2; ++round)
+                        for (Scene* s : {&masks, &cairo}) {
+                            const double angle = s == &masks ? 0 : 1e-300;
+                            s->g->setFont(f.get());
+                            GColor halo(255, 255, 255, 255), ink(255, 40, 40, 40);
+                            GColor back(255, 120, 160, 200);
+                            s->g->Erase(back);
+                            s->opaque();
+                            if (copies == 8) {
+                                f->setFontColor(halo);
+                                double xy[16];
+                                for (int i = 0; i < 8; ++i) {
+                                    xy[2 * i] = x + off[i][0];
+                                    xy[2 * i + 1] = y + off[i][1];
+                                }
+                                if (s == &masks) {
+                                    s->g->drawTextCopies(xy, 8, u"Wagadugu, Qom", angle);
+                                } else {
+                                    for (int i = 0; i < 8; ++i)
+                                        s->g->drawText(xy[2 * i], xy[2 * i + 1], u"Wagadugu, Qom",
+                                                       angle);
+                                }
+                            }
+                            f->setFontColor(ink);
+                            s->g->drawText(x, y, u"Wagadugu, Qom", angle);
+                        }
+                    int most = 0, far = 0, inked = 0;
+                    for (int py = 0; py < 50; ++py)
+                        for (int px = 0; px < 170; ++px) {
+                            int d = 0;
+                            for (int c = 0; c < 4; ++c)
+                                d = std::max(d, std::abs(int(masks.px(px, py)[c]) -
+                                                         int(cairo.px(px, py)[c])));
+                            most = std::max(most, d);
+                            far += d > 8;
+                            const unsigned char* p = cairo.px(px, py);
+                            inked += p[0] != 120 || p[1] != 160 || p[2] != 200;
+                        }
+                    EXPECT_LE(most, 32) << "style " << style << " size " << size << " copies "
+                                        << copies << " at " << fx << ", " << fy;
+                    EXPECT_LE(far, inked / 10)
+                        << "style " << style << " size " << size << " copies " << copies << " at "
+                        << fx << ", " << fy;
+                    EXPECT_GT(inked, 60);
+                }
+}
+
 // A glyph drawn without antialiasing is kept by the thread as the pixels it
 // turned on at its fraction of a pixel, and a whole text as its pixels, and
 // merged or copied from there wherever the same fraction comes again, by
@@ -656,17 +726,24 @@ TEST_F(Fonts, GraphicsOnSeveralThreadsDrawTextTogether) {
 // a pixel and a pixel and a half apart, the latter at other fractions of a
 // pixel, so that a copy is drawn while others are in the coverage and only
 // its own glyphs may be kept for the text after it), copies cut by the
-// buffer's edge, and half transparent or antialiased text (each copy
-// blended on its own), turned and not.
+// buffer's edge, and half transparent text (each copy blended on its own),
+// turned and not; opaque antialiased copies whole pixels apart are one blend
+// of their union, within two levels of eight.
 TEST_F(Fonts, HaloCopiesInOnePassMatchOneByOne) {
     struct Case {
         uint8_t alpha;
         unsigned style;
         double x, y, angle, step;
     } cases[] = {
-        {255, 0, 20.3, 30.6, 0, 1}, {255, 0, 20.3, 30.6, 0, 1.5},
-        {255, 0, -3.4, 8.2, 0, 1},  {255, 0, 85.2, 3.1, 25, 1},
-        {140, 0, 20.3, 30.6, 0, 1}, {255, FS_ANTIALIAS, 20.3, 30.6, 0, 1},
+        {255, 0, 20.3, 30.6, 0, 1},
+        {255, 0, 20.3, 30.6, 0, 1.5},
+        {255, 0, -3.4, 8.2, 0, 1},
+        {255, 0, 85.2, 3.1, 25, 1},
+        {140, 0, 20.3, 30.6, 0, 1},
+        {255, FS_ANTIALIAS, 20.3, 30.6, 0, 1},
+        {140, FS_ANTIALIAS, 20.3, 30.6, 0, 1},
+        {255, FS_ANTIALIAS, 20.3, 30.6, 0, 1.5},
+        {255, FS_ANTIALIAS, 85.2, 3.1, 25, 1},
     };
     for (const Case& c : cases) {
         Scene one(120, 60), copies(120, 60);
@@ -692,12 +769,21 @@ TEST_F(Fonts, HaloCopiesInOnePassMatchOneByOne) {
             f->setFontColor(ink);
             s->g->drawText(c.x, c.y, u"Halo Wg", c.angle);
         }
-        int differ = 0;
+        int differ = 0, most = 0;
         for (int y = 0; y < 60; ++y)
-            for (int x = 0; x < 120; ++x)
+            for (int x = 0; x < 120; ++x) {
                 differ += std::memcmp(one.px(x, y), copies.px(x, y), 4) != 0;
-        EXPECT_EQ(differ, 0) << c.x << "," << c.y << " alpha " << int(c.alpha) << " style "
-                             << c.style;
+                for (int k = 0; k < 4; ++k)
+                    most = std::max(most, std::abs(int(one.px(x, y)[k]) - int(copies.px(x, y)[k])));
+            }
+        // Opaque antialiased copies a pixel apart are blended as one union
+        // of their coverage, which rounds once where eight blends round
+        // eight times.
+        if ((c.style & FS_ANTIALIAS) && c.alpha == 255 && c.angle == 0 && c.step == 1)
+            EXPECT_LE(most, 2) << c.x << "," << c.y << " style " << c.style;
+        else
+            EXPECT_EQ(differ, 0) << c.x << "," << c.y << " alpha " << int(c.alpha) << " style "
+                                 << c.style;
         EXPECT_GT(copies.countNonWhite(), 100) << c.x << "," << c.y;
     }
 }
