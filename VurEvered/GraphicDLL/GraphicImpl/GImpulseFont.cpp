@@ -9,7 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include <cairo-ft.h>
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -870,6 +873,93 @@ void composeMask(GImpulseBuffer* buffer, uint8_t* cov, int stride, const GlyphMa
     buffer->addCoverageBox(b);
 }
 
+// Glyphs drawn without antialiasing along the screen's axes, hinted for a
+// one-bit target by FreeType (its monochrome hinting and rendering) and kept
+// by the calling thread as the pixels they turn on, from the whole pixel
+// nearest the glyph's position: stems come out even and letters whole at
+// small sizes, and a glyph moved by whole pixels turns on the same pixels
+// moved. Kept by outline key; bounded (all dropped when there are too many
+// or they hold too many bytes).
+struct HintedGlyph {
+    bool ok = false;         // FreeType gave the glyph
+    GBox box;                // its pixels, from the whole pixel of its origin
+    std::vector<uint8_t> on; // 255 where on, over box, row by row
+};
+struct HintedGlyphCache {
+    unsigned generation = 0;
+    size_t bytes = 0; // of the entries kept
+    std::unordered_map<GlyphKey, HintedGlyph, BytesKeyHash> glyphs;
+};
+const size_t kMaxHintedGlyphs = 8192;
+const size_t kMaxHintedGlyphBytes = size_t(2) << 20;
+
+HintedGlyphCache& hintedGlyphCache() {
+    thread_local HintedGlyphCache cache;
+    const unsigned generation = hsGFaceCache::Generation();
+    if (cache.generation != generation) {
+        cache.glyphs.clear();
+        cache.bytes = 0;
+        cache.generation = generation;
+    }
+    return cache;
+}
+
+// The hinted one-bit pixels of glyph `index` of the scaled font of cr (its
+// face set to the font's size and shape by cairo), kept under `key`; null
+// when memory runs out.
+const HintedGlyph* hintedGlyph(cairo_t* cr, const GlyphKey& key, unsigned long index) {
+    HintedGlyphCache& cache = hintedGlyphCache();
+    auto found = cache.glyphs.find(key);
+    if (found != cache.glyphs.end())
+        return &found->second;
+    HintedGlyph g;
+    cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+    FT_Face face = font ? cairo_ft_scaled_font_lock_face(font) : nullptr;
+    if (face) {
+        if (FT_Load_Glyph(face, FT_UInt(index), FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) == 0 &&
+            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) == 0) {
+            const FT_Bitmap& bm = face->glyph->bitmap;
+            const int w = int(bm.width), h = int(bm.rows);
+            g.ok = bm.pixel_mode == FT_PIXEL_MODE_MONO || w == 0 || h == 0;
+            if (g.ok && w > 0 && h > 0 && w <= 4096 && h <= 4096) {
+                g.box.x0 = face->glyph->bitmap_left;
+                g.box.y0 = -face->glyph->bitmap_top;
+                g.box.x1 = g.box.x0 + w;
+                g.box.y1 = g.box.y0 + h;
+                try {
+                    g.on.assign(size_t(w) * size_t(h), 0);
+                } catch (...) {
+                    g.ok = false;
+                }
+                for (int r = 0; g.ok && r < h; ++r) {
+                    const unsigned char* row =
+                        bm.buffer +
+                        (bm.pitch >= 0 ? ptrdiff_t(r) : ptrdiff_t(r - h + 1)) * bm.pitch;
+                    for (int c = 0; c < w; ++c)
+                        if (row[c >> 3] & (0x80 >> (c & 7)))
+                            g.on[size_t(r) * size_t(w) + size_t(c)] = 255;
+                }
+            } else if (w > 4096 || h > 4096) {
+                g.ok = false;
+            }
+        }
+        cairo_ft_scaled_font_unlock_face(font);
+    }
+    if (!g.ok)
+        return nullptr;
+    try {
+        const size_t bytes = g.on.size() + sizeof(GlyphKey) + sizeof(HintedGlyph);
+        if (cache.glyphs.size() >= kMaxHintedGlyphs || cache.bytes + bytes > kMaxHintedGlyphBytes) {
+            cache.glyphs.clear();
+            cache.bytes = 0;
+        }
+        cache.bytes += bytes;
+        return &cache.glyphs.emplace(key, std::move(g)).first->second;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 } // namespace
 
 bool GImpulseFont::drawMasked(GImpulseBuffer* buffer, const GView& view, const double* xy, int n,
@@ -1534,6 +1624,35 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
             if (i < count && kept) {
                 double gx = glyphs[i].x, gy = glyphs[i].y;
                 cairo_matrix_transform_point(&m, &gx, &gy);
+                // Hinted for one bit: the glyph's pixels from FreeType, at
+                // the whole pixel nearest its position.
+                if (std::fabs(gx) < kMaxGlyphPosition && std::fabs(gy) < kMaxGlyphPosition) {
+                    setGlyphIndex(glyphKey, glyphs[i].index);
+                    if (const HintedGlyph* h = hintedGlyph(mc, glyphKey, glyphs[i].index)) {
+                        if (h->box.empty())
+                            continue;
+                        GBox box =
+                            movedBox(h->box, int(std::floor(gx + 0.5)), int(std::floor(gy + 0.5)));
+                        // The whole box counts for keeping the text: a text
+                        // with a glyph off the buffer is not kept.
+                        drawnBox.add(box);
+                        GBox cut = box;
+                        cut.intersect(0, 0, W, H);
+                        if (cut.empty())
+                            continue;
+                        if (!cov && !(cov = buffer->coverageData()))
+                            continue;
+                        const int w = box.x1 - box.x0;
+                        for (int r = cut.y0; r < cut.y1; ++r) {
+                            uint8_t* row = cov + size_t(r) * covStride;
+                            const uint8_t* on = h->on.data() + size_t(r - box.y0) * size_t(w);
+                            for (int c = cut.x0; c < cut.x1; ++c)
+                                row[c] |= on[c - box.x0];
+                        }
+                        buffer->addCoverageBox(cut);
+                        continue;
+                    }
+                }
                 const GlyphOutline* g = nullptr;
                 // The glyph's position rounded to 1/256 pixel, as cairo
                 // rounds it, and its whole pixel.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include "COruUString.h"
 #include "FakeErrorHandler.h"
@@ -469,36 +472,79 @@ TEST_F(Fonts, TextWithoutAntialiasingKeepsEveryGlyphWhole) {
             }
 }
 
-// Text without antialiasing along the screen's axes is drawn from glyph
-// outlines the thread keeps, moved to each glyph's place; turned by a hair
-// (a turn of 1e-300 degrees moves nothing) it is drawn from cairo's glyph
-// paths. Both give the same pixels at every fraction of a pixel (ties of
-// the 1/256 rounding among them), for every size, face and slant, drawn
-// once and again.
-TEST_F(Fonts, TextFromKeptGlyphOutlinesMatchesCairosGlyphPaths) {
-    const double fractions[] = {0, 1.0 / 512, 3.0 / 512, 0.1, 0.25, 0.37, 0.5, 0.77, 255.0 / 256};
+// Text without antialiasing along the screen's axes is hinted for a one-bit
+// target: its pixels are FreeType's own monochrome hinting and rendering of
+// each glyph (read here from the font file by FreeType alone), each at the
+// whole pixel nearest its place along the unhinted advances, for every size
+// of map labels, face and fraction of a pixel, drawn once and again. Turned
+// by a hair (a turn of 1e-300 degrees moves nothing) the same text is drawn
+// from its outlines, unhinted, and inks between 0.4 and 1.6 times as many
+// pixels.
+TEST_F(Fonts, TextWithoutAntialiasingIsHintedForOneBit) {
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    const double fractions[] = {0, 1.0 / 512, 0.1, 0.25, 0.37, 0.5, 0.77, 255.0 / 256};
+    const std::u16string text = u"Wagadugu, Qom";
     int compared = 0;
-    for (int style : {0, int(FS_BOLD), int(FS_ITALIC)})
-        for (int size : {7, 10, 13, 24})
+    for (const char* file : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSerif.ttf"}) {
+        FT_Face face = nullptr;
+        ASSERT_EQ(FT_New_Face(library, dejavu(file).c_str(), 0, &face), 0) << file;
+        const char16_t* name = std::string(file) == "DejaVuSans.ttf"        ? u"DejaVu Sans"
+                               : std::string(file) == "DejaVuSans-Bold.ttf" ? u"DejaVu Sans Bold"
+                                                                            : u"DejaVu Serif";
+        for (int size = 7; size <= 13; ++size) {
+            ASSERT_EQ(FT_Set_Char_Size(face, 0, FT_F26Dot6(size * 64), 72, 72), 0);
             for (int round = 0; round < 2; ++round)
                 for (double fx : fractions) {
-                    const double fy = fractions[(compared + 3) % 9];
+                    const double fy = fractions[(compared + 3) % 8];
                     ++compared;
-                    Scene kept(160, 50), cairo(160, 50);
+                    const double x = 4 + fx, y = 30 + fy;
+                    const int W = 160, H = 50;
+                    Scene s(W, H);
                     TOruRef<GImpulseFont> f(font());
-                    ASSERT_TRUE(f->setFont(u"DejaVu Sans", size, style, ES_NONE));
-                    kept.g->setFont(f.get());
-                    kept.g->drawText(4 + fx, 30 + fy, u"Wagadugu, Qom", 0);
-                    cairo.g->setFont(f.get());
-                    cairo.g->drawText(4 + fx, 30 + fy, u"Wagadugu, Qom", 1e-300);
-                    int differ = 0;
-                    for (int y = 0; y < 50; ++y)
-                        for (int x = 0; x < 160; ++x)
-                            differ += std::memcmp(kept.px(x, y), cairo.px(x, y), 4) != 0;
-                    EXPECT_EQ(differ, 0)
-                        << "style " << style << " size " << size << " at " << fx << ", " << fy;
-                    EXPECT_GT(kept.countNonWhite(), 20);
+                    ASSERT_TRUE(f->setFont(name, size, 0, ES_NONE));
+                    s.g->setFont(f.get());
+                    s.g->drawText(x, y, text.c_str(), 0);
+                    std::vector<bool> want(size_t(W) * H, false);
+                    const hsGAttribute a = f->attribute();
+                    for (size_t i = 0; i < text.size(); ++i) {
+                        const double at =
+                            x + f->style().MeasureText(int(i), text.c_str(), &a, nullptr, nullptr);
+                        const FT_UInt index = FT_Get_Char_Index(face, FT_ULong(text[i]));
+                        ASSERT_EQ(FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO), 0);
+                        ASSERT_EQ(FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO), 0);
+                        const FT_Bitmap& bm = face->glyph->bitmap;
+                        const int ox = int(std::floor(at + 0.5)) + face->glyph->bitmap_left;
+                        // The scene's y runs up: the baseline's device row is H - y.
+                        const int oy = int(std::floor(H - y + 0.5)) - face->glyph->bitmap_top;
+                        for (int r = 0; r < int(bm.rows); ++r)
+                            for (int c = 0; c < int(bm.width); ++c)
+                                if (bm.buffer[r * bm.pitch + (c >> 3)] & (0x80 >> (c & 7)) &&
+                                    ox + c >= 0 && ox + c < W && oy + r >= 0 && oy + r < H)
+                                    want[size_t(oy + r) * W + size_t(ox + c)] = true;
+                    }
+                    int differ = 0, inked = 0;
+                    for (int py = 0; py < H; ++py)
+                        for (int px = 0; px < W; ++px) {
+                            const bool on = !s.isWhite(px, py);
+                            inked += on;
+                            differ += on != want[size_t(py) * W + size_t(px)];
+                        }
+                    EXPECT_EQ(differ, 0) << file << " size " << size << " at " << x << ", " << y;
+                    EXPECT_GT(inked, 20);
+                    if (round == 0 && fx == 0.25) {
+                        Scene turned(W, H);
+                        turned.g->setFont(f.get());
+                        turned.g->drawText(x, y, text.c_str(), 1e-300);
+                        const int n = turned.countNonWhite();
+                        EXPECT_GT(n, inked * 4 / 10) << file << " size " << size;
+                        EXPECT_LT(n, inked * 16 / 10) << file << " size " << size;
+                    }
                 }
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
 }
 
 // Antialiased text along the screen's axes is laid from glyph masks the
