@@ -996,6 +996,37 @@ bool GImpulseFont::drawMasked(GImpulseBuffer* buffer, const GView& view, const d
     const double x = xy[0], y = xy[1];
     if (!std::isfinite(x) || !std::isfinite(y))
         return false;
+    // The whole text (or set of copies) as the thread keeps it: its
+    // coverage around the whole pixel of its origin, by the exact bits of
+    // every number the drawing depends on (the origin's fraction of a pixel,
+    // the angle, the size, the face, the copies' offsets), the face and the
+    // text. Labels come back with every map at the same places. The key
+    // begins with -1, which no key of text drawn without antialiasing does.
+    const double ix = std::floor(x), iy = std::floor(y);
+    thread_local std::string key; // its storage kept from text to text
+    key.clear();
+    if (std::fabs(ix) < kTextCopyReach && std::fabs(iy) < kTextCopyReach) {
+        double head[12];
+        head[0] = -1;
+        head[1] = x - ix;
+        head[2] = y - iy;
+        textKeyFace(head + 3, angle, size, f);
+        const unsigned long id = m_fontId;
+        key.assign(reinterpret_cast<const char*>(head), sizeof head);
+        key.append(reinterpret_cast<const char*>(offsets.data()), offsets.size() * sizeof(int));
+        key.append(reinterpret_cast<const char*>(&id), sizeof id);
+        key.append(utf8);
+        KeptTexts& kept = keptTexts();
+        const auto found = kept.texts.find(key);
+        if (found != kept.texts.end() && found->second.w > 0) {
+            const KeptText& t = found->second;
+            if (!copyIntoCoverage(buffer, keptBox(int(ix), int(iy), t.x0, t.y0, t.w, t.h),
+                                  t.mask.data()))
+                return false;
+            buffer->blendCoverage(colour, view);
+            return true;
+        }
+    }
     cairo_t* mc = measureContext();
     cairo_translate(mc, x, y);
     cairo_rotate(mc, angle * 3.141592653589793 / 180.0);
@@ -1087,10 +1118,16 @@ bool GImpulseFont::drawMasked(GImpulseBuffer* buffer, const GView& view, const d
     if (!placed.empty() && !cov)
         return false;
     const int stride = buffer->coverageStride();
-    for (const Placed& p : placed)
+    GBox whole; // the glyphs' boxes, uncut
+    for (const Placed& p : placed) {
         composeMask(buffer, cov, stride, *p.mask, p.kx, p.ky);
+        whole.add(movedBox(p.mask->ink, p.kx, p.ky));
+    }
     if (cov)
         buffer->coverageWritten();
+    // Kept when the whole text lies inside the buffer, nothing cut off.
+    if (cov && !key.empty() && !whole.empty() && insideBuffer(buffer, whole))
+        keepCoverage(buffer, key, buffer->coverageBox(), int(ix), int(iy));
     buffer->blendCoverage(colour, view);
     return true;
 }

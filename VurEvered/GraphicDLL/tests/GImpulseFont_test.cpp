@@ -618,7 +618,8 @@ TEST_F(Fonts, AntialiasedTextFromKeptGlyphMasksMatchesCairosFill) {
 }
 
 // A glyph drawn without antialiasing is kept by the thread as the pixels it
-// turned on at its fraction of a pixel, and a whole text as its pixels, and
+// turned on, an antialiased one as its coverage at its sixteenth of a
+// pixel, and a whole text as its pixels or coverage, and
 // merged or copied from there wherever the same fraction comes again, by
 // any font of the same face, size and style: whole pixels away, and cut by
 // the buffer's edge, the text gives the pixels of the same text drawn afresh
@@ -627,7 +628,8 @@ TEST_F(Fonts, GlyphsAndTextsKeptAsTheirPixelsMatchTextDrawnAfreshWhereverItLies)
     const double fractions[][2] = {{0.3, 0.6}, {0.0, 0.5}, {0.77, 0.01}};
     const double places[][2] = {{4, 30}, {57, 12}, {-9, 30}, {120, 47}, {31, 2}, {4, 30}};
     for (int size : {8, 10, 14})
-        for (int style : {0, int(FS_BOLD), int(FS_ITALIC)})
+        for (int style :
+             {0, int(FS_BOLD), int(FS_ITALIC), int(FS_ANTIALIAS), int(FS_ANTIALIAS | FS_ITALIC)})
             for (const auto& fr : fractions)
                 for (const auto& at : places) {
                     const double x = at[0] + fr[0], y = at[1] + fr[1];
@@ -843,9 +845,17 @@ TEST_F(Fonts, HaloDrawnAgainMatchesTheSameHaloDrawnAfresh) {
         int style;
         double x, y, step;
     } cases[] = {
-        {0, 20.3, 30.6, 1}, {0, 37.3, 21.6, 1}, {0, 1.3, 30.6, 1},
-        {0, 90.3, 55.6, 1}, {0, 20.3, 30.6, 2}, {int(FS_BOLD), 20.3, 30.6, 1},
         {0, 20.3, 30.6, 1},
+        {0, 37.3, 21.6, 1},
+        {0, 1.3, 30.6, 1},
+        {0, 90.3, 55.6, 1},
+        {0, 20.3, 30.6, 2},
+        {int(FS_BOLD), 20.3, 30.6, 1},
+        {0, 20.3, 30.6, 1},
+        {int(FS_ANTIALIAS), 20.3, 30.6, 1},
+        {int(FS_ANTIALIAS), 37.3, 21.6, 1},
+        {int(FS_ANTIALIAS), 90.3, 55.6, 1},
+        {int(FS_ANTIALIAS), 20.3, 30.6, 2},
     };
     const double off[8][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     auto draw = [&off](Scene& s, GImpulseFont* f, const Case& c) {
