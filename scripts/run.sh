@@ -40,7 +40,7 @@ legend=""
 [ -f "$build/bin/kelllgnd.dll" ] && legend="    <PARAMETER name=\"legend\" value=\"$build/bin/kelllgnd.dll\" />"
 cat > "$run/host.xml" <<XML
 <KELLHOST>
-  <PATHS install="install/bin" output="output" services="services" />
+  <PATHS install="install/bin" output="images" services="services" />
   <LOG file="kellhost.log" levels="7" />
   <HTTP port="${ORU_RUN_PORT:-0}" />
   <ADMIN port="0" />
