@@ -211,7 +211,17 @@ TEST_F(KellHost, ServicesSurviveARestartOnEveryWorker) {
     std::string kept = dir.read("services/TestServer/lakes.xml");
     EXPECT_TRUE(contains(kept, "ADDSERVICE")) << kept;
     EXPECT_FALSE(contains(kept, "CHANGESERVICE")) << kept;
+    // Definitions hold the services' passwords: only the host's user reads
+    // them, and one an earlier host left open is closed when it is read.
+    auto mode = [&](const std::string& name) {
+        struct stat st;
+        return stat(dir.file(name).c_str(), &st) == 0 ? (st.st_mode & 07777) : 01;
+    };
+    EXPECT_EQ(mode("services/TestServer/lakes.xml"), 0600u);
+    EXPECT_EQ(mode("services/TestServer/world.xml"), 0600u);
+    EXPECT_EQ(mode("services/TestServer") & 077, 0u);
     ASSERT_EQ(host.stop(), 0);
+    ASSERT_EQ(chmod(dir.file("services/TestServer/world.xml").c_str(), 0644), 0);
 
     ASSERT_TRUE(startHost(2)) << host.errors();
     // Both workers hold both services: ask until both threads answered.
@@ -234,6 +244,7 @@ TEST_F(KellHost, ServicesSurviveARestartOnEveryWorker) {
         }
     }
     EXPECT_EQ(threads.size(), 2u);
+    EXPECT_EQ(mode("services/TestServer/world.xml"), 0600u);
 
     Answer removed = admin(velxml("<ADMIN><REMOVESERVICE name=\"world\"/></ADMIN>"));
     EXPECT_TRUE(contains(removed.body, "<OK />")) << removed.body;
