@@ -12,22 +12,34 @@
 // clients served at once (default 64).
 //
 // The listener listens on the TCP port of the service and on the local
-// socket "/tmp/s.<service>.tovren". It reads each client's first request
-// itself, without blocking, so that idle or slow connections hold a
-// descriptor each and no process; a connection silent past the time-out is
-// closed, and past the most connections it keeps waiting the oldest one
-// makes room. A complete first request goes to a child process (at most -c
-// at once; beyond that the client is answered -7 at once), which answers the
-// probe, reads the connect request, starts the per-connection server
+// socket "/tmp/s.<service>.tovren" (mode 0666: every local user may
+// connect, as over loopback TCP). It reads each client's handshake itself,
+// without blocking: the first request (the probe, which it answers) and the
+// connect request, so that idle, slow or stalled connections hold a
+// descriptor each and no process; a connection that has not sent both past
+// the time-out is closed, and past the most connections it keeps waiting the
+// oldest one makes room. A complete connect request goes to a child process
+// (at most -c at once; beyond that the client is answered -7 at once), which
+// starts the per-connection server
 // "<home>/bin/tarnex" with an argument vector (never through a shell), hands
 // it its start-up values on a pipe, reads its answer and tells the client
 // where to connect (or why the server refused: its status, and for a
-// database failure the database's own code and texts). Administration requests (the command code
-// follows the request frame as a bare long): 0 ping, 1 stop (only over the local socket from the
-// listener's own user), 606 check of the administrator's password (refused when the listener got
-// none). With -3 it speaks only the 3.0 protocol. Without -f it detaches and its first process
-// exits 0 once it listens. When its input is a pipe it first reads the administrator's obfuscated
-// password from it (a 4-byte length in host order, then the bytes).
+// database failure the database's own code and texts). A client whose
+// servers refused it five times within a minute (its address over TCP, its
+// user over the local socket) is answered -8 without a server for a second,
+// then twice as long after each further refusal, up to 30 s; a login that
+// succeeds clears the count. Refusals are logged (standard error) with the
+// client's address. Administration requests (the command code follows the
+// request frame as a bare long), served by children of their own (at most
+// 8, 2 s each): 0 ping, 1 stop (only over the local socket from the
+// listener's own user), 606 check of the administrator's password (refused
+// when the listener got none). The listener starts itself again without the
+// environment's secrets (names holding PASSWORD, PASSWD, SECRET, TOKEN or
+// CREDENTIAL): neither it nor its servers need them. The servers come back
+// to it when their child ends; the instance's lock file goes when it stops
+// and none is left. With -3 it speaks only the 3.0 protocol. Without -f it detaches and its first
+// process exits 0 once it listens. When its input is a pipe it first reads the administrator's
+// obfuscated password from it (a 4-byte length in host order, then the bytes).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
