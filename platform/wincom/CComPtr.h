@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "wincom.h"
 
 // Holder of one interface reference, released with the holder.
@@ -22,7 +24,7 @@ template <class T> class CComPtr {
     }
     CComPtr& operator=(const CComPtr& other) { return *this = other.m_p; }
     CComPtr& operator=(CComPtr&& other) noexcept {
-        if (this != &other) {
+        if (this != std::addressof(other)) {
             Release();
             m_p = other.m_p;
             other.m_p = nullptr;
