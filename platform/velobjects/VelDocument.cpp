@@ -23,6 +23,7 @@
 #include "CVxlAttrImpl.h"
 #include "CVxlLayer.h"
 #include "CVxlProperties.h"
+#include "CVxlWorkspace.h"
 #include "CVxlWorkspaces.h"
 #include "IVxlBackground.h"
 #include "IVxlConfig.h"
@@ -281,10 +282,29 @@ bool readFrame(DOMElement* element, IOruServerController* controller, DocFrame& 
                 }
                 l.layer = bound;
             } else if (l.type == "image") {
-                // An image layer over a raster file of an IMAGEWORKSPACE.
+                // An image layer over a raster file of an IMAGEWORKSPACE:
+                // the workspace connects through the host (its data roots),
+                // the file is a plain name inside its directory.
                 TOruRef<IVxlDataset> dataset(parsed->getDataset());
+                std::string file, workspace;
                 if (dataset && dataset->getName() && dataset->getName()->isSet())
-                    l.rasterPath = dataset->getName()->getString().toUTF8();
+                    file = dataset->getName()->getString().toUTF8();
+                if (dataset && dataset->getWorkspace() && dataset->getWorkspace()->isSet())
+                    workspace = dataset->getWorkspace()->getString().toUTF8();
+                COruUString wsName;
+                wsName.setUTF8String(workspace.c_str(), int(workspace.size()));
+                TOruRef<CVxlWorkspace> ws(
+                    workspace.empty() ? nullptr : frame.workspaces->getWorkspace(wsName));
+                bool plain = !file.empty() && file.find('/') == std::string::npos &&
+                             file.find('\\') == std::string::npos && file != "..";
+                if (!ws || !plain || !ws->connect() || !ws->getNode() ||
+                    ws->getNode()->getNodeType() != DOMNode::ELEMENT_NODE) {
+                    error = "the image layer " + l.key + " of the data frame " + frame.name +
+                            " cannot be opened";
+                    return false;
+                }
+                std::string directory = attr(static_cast<DOMElement*>(ws->getNode()), u"directory");
+                l.rasterPath = directory + "/" + file;
             }
             frame.layers.push_back(std::move(l));
         }

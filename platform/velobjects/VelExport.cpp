@@ -4,6 +4,8 @@
 // visibility, renderers, transparency, definitions and graphics carried
 // in its request vocabulary. The page of the layout.
 
+#include <dlfcn.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -37,12 +39,35 @@ class ImageStatus : public TOruObject<IOruComponentStatus> {
 
 namespace {
 
-class NoParameters : public TOruObject<IOruServerComponentParameters> {
+// The image service's parameters: the legend library it needs to start.
+class ImageParameters : public TOruObject<IOruServerComponentParameters> {
   public:
+    explicit ImageParameters(std::string legend) : m_legend(std::move(legend)) {}
     IOruObject* clone() const override { return nullptr; }
-    int getValue(const char*, COruUString&) override { return 0; }
+    int getValue(const char* key, COruUString& value) override {
+        if (strcasecmp(key, "legend") != 0 || m_legend.empty())
+            return 0;
+        value.setUTF8String(m_legend.c_str(), int(m_legend.size()));
+        return 1;
+    }
     COruString getName() override { return COruString("velobjects"); }
+
+  private:
+    std::string m_legend;
 };
+
+// The legend library beside this library's folder (lib/../bin), where the
+// build and the installation put it.
+std::string defaultLegendLibrary() {
+    Dl_info info;
+    if (!dladdr(reinterpret_cast<void*>(&defaultLegendLibrary), &info) || !info.dli_fname)
+        return {};
+    std::string path = info.dli_fname;
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    return path.substr(0, slash) + "/../bin/kelllgnd.dll";
+}
 
 class TextInput : public IOruServerRequestStream {
   public:
@@ -233,7 +258,8 @@ bool MapServer::startImages(std::string& error) {
         return false;
     }
     auto* images = new VurEvered();
-    TOruRef<NoParameters> parameters(new NoParameters);
+    TOruRef<ImageParameters> parameters(
+        new ImageParameters(m_legendLibrary.empty() ? defaultLegendLibrary() : m_legendLibrary));
     if (images->initialize(m_controller, parameters.get()) != 1) {
         images->release();
         error = "The image service cannot start.";
@@ -292,7 +318,7 @@ HRESULT MapServer::drawMap(DocFrame* frame, MapDescriptionImpl* description, lon
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><VELXML version=\"1.1\"><ADMIN>"
             "<ADDSERVICE name=\"" +
             service + "\"><IMAGE type=\"" + type + "\" path=\"" + xmlEscape(m_outputDirectory) +
-            "\" url=\"\" pixelcount=\"400000000" +
+            "\" url=\"file://" + xmlEscape(m_outputDirectory) + "\" pixelcount=\"400000000" +
             "\" /><CONFIG><ENVIRONMENT><SCREEN dpi=\"96\" /></ENVIRONMENT>" + frame->mapText +
             "</CONFIG></ADDSERVICE></ADMIN></VELXML>";
         std::string answer;

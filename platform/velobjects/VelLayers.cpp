@@ -382,7 +382,8 @@ class Cursor : public ICursor, public IFeatureCursor, public WincomObject {
                 if (f->getType() == IOruField::TYPE_SHAPE)
                     continue; // the shape comes with the feature below
                 VARIANT v;
-                toVariant(row->getValue(i), v);
+                TOruRef<COruVariant> value(row->getValue(i));
+                toVariant(value.get(), v);
                 if (f->getType() == IOruField::TYPE_ROWID && v.vt == VT_I4)
                     r->oid = v.lVal;
                 r->fields.emplace_back();

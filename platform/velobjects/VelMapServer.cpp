@@ -602,6 +602,10 @@ HRESULT MapServer::Construct(IPropertySet* properties) {
     if (SUCCEEDED(properties->GetProperty(name, &v)) && v.vt == VT_I4)
         m_checkInterval = v.lVal;
     VariantClear(&v);
+    CComBSTR legend("LegendLibrary");
+    if (SUCCEEDED(properties->GetProperty(legend, &v)) && v.vt == VT_BSTR)
+        m_legendLibrary = utf8(v.bstrVal);
+    VariantClear(&v);
     return S_OK;
 }
 HRESULT MapServer::Activate() {

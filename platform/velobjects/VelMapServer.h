@@ -149,6 +149,7 @@ class MapServer : public IVurEvered,
     long m_checkInterval = 300;
     long m_maxWidth = 0, m_maxHeight = 0;
     std::string m_outputDirectory;
+    std::string m_legendLibrary;
     std::atomic<int> m_stop{0};
     IOruServerComponent* m_images = nullptr;
     class ImageStatus* m_imageStatus = nullptr;

@@ -507,6 +507,9 @@ class IVurEveredInit2 : public IUnknown {
     virtual HRESULT put_MaxImageHeight(long height) = 0;
     virtual HRESULT put_MaxImageWidth(long width) = 0;
 };
+// Properties: "ConnectionCheckInterval" (VT_I4) and "LegendLibrary"
+// (VT_BSTR: the image service's legend library; beside the engine's own
+// folder when not given).
 class IObjectConstruct : public IUnknown {
   public:
     virtual HRESULT Construct(IPropertySet* properties) = 0;

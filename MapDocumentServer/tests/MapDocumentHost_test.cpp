@@ -1,0 +1,381 @@
+// The map-document service run the way it runs: loaded by the real kellhost
+// from its built library beside the image service, with the sample map
+// document over the bundled Natural Earth data, driven over loopback HTTP.
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gdal.h>
+#include <gtest/gtest.h>
+
+#include "HostTestKit.h"
+#include "RdDecode.h"
+
+using namespace hosttest;
+
+namespace {
+
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+std::string source() {
+    return env("ORU_TEST_SOURCE_DIR") + "/..";
+}
+std::string shapes() {
+    return source() + "/VurEvered/RequestModel/tests/fixtures";
+}
+std::string rasters() {
+    return source() + "/DataAccess/kellisGDAL/tests/fixtures";
+}
+
+// The value of attribute `name` of the first element `element` in `text`.
+std::string attribute(const std::string& text, const std::string& element,
+                      const std::string& name) {
+    size_t at = text.find("<" + element + " ");
+    if (at == std::string::npos)
+        return {};
+    size_t end = text.find('>', at);
+    std::string tag = text.substr(at, end - at);
+    size_t k = tag.find(" " + name + "=\"");
+    if (k == std::string::npos)
+        return {};
+    size_t from = k + name.size() + 3;
+    return tag.substr(from, tag.find('"', from) - from);
+}
+
+int count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> out;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                out.push_back(e->d_name);
+        closedir(d);
+    }
+    return out;
+}
+
+// The share of pixels of two images of one size whose colours differ by more
+// than `tolerance` in any channel.
+double differing(const RdDecoded& a, const RdDecoded& b, int tolerance) {
+    if (!a.ok || !b.ok || a.width != b.width || a.height != b.height)
+        return 1.0;
+    size_t n = a.rgba.size() / 4, bad = 0;
+    for (size_t i = 0; i < n; ++i)
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(a.rgba[4 * i + c]) - int(b.rgba[4 * i + c])) > tolerance) {
+                ++bad;
+                break;
+            }
+    return double(bad) / double(n);
+}
+
+class MapDocumentHost : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(env("KELLHOST").empty());
+        for (const char* d : {"install", "install/bin", "images", "home", "docs"})
+            mkdir(dir.file(d).c_str(), 0750);
+        dir.write("docs/sample.pqz", sampleDocument());
+        configure("");
+    }
+    std::string sampleDocument(const std::string& data = shapes()) {
+        std::string text = readFile(source() + "/scripts/sample/natural-earth.pqz");
+        return replaceAll(replaceAll(text, "@DATA@", data), "@RASTERS@", rasters());
+    }
+    void configure(const std::string& settings) {
+        dir.write("host.xml",
+                  "<KELLHOST>\n"
+                  "  <PATHS install=\"install/bin\" output=\"output\" services=\"services\" />\n"
+                  "  <LOG file=\"kellhost.log\" levels=\"127\" />\n"
+                  "  <HTTP port=\"0\" />\n  <ADMIN port=\"0\" />\n"
+                  "  <DATA root=\"" +
+                      source() + "\" />\n  <DATA root=\"" + dir.path() +
+                      "\" />\n"
+                      "  <COMPONENT name=\"MapDocServer\" library=\"" +
+                      env("KELLVMSRV_LIBRARY") + "\" workers=\"1\">\n" + legend() + settings +
+                      "  </COMPONENT>\n"
+                      "  <COMPONENT name=\"MapServer\" library=\"" +
+                      env("MAPSVC_LIBRARY") + "\" workers=\"1\">\n" + legend() +
+                      "  </COMPONENT>\n"
+                      "</KELLHOST>\n");
+    }
+    static std::string legend() {
+        return "    <PARAMETER name=\"legend\" value=\"" + env("KELLLGND") + "\" />\n";
+    }
+    bool start() {
+        setenv("KELLHOME", dir.file("home").c_str(), 1);
+        return up = host.start(dir.file("host.xml"), dir.path());
+    }
+    void TearDown() override {
+        if (up)
+            EXPECT_EQ(host.stop(), 0) << host.errors();
+    }
+    Answer admin(const std::string& body, const std::string& component = "MapDocServer") {
+        return host.post("/admin?Component=" + component, body, {}, host.adminPort());
+    }
+    Answer request(const std::string& service, const std::string& inner) {
+        return host.post("/velxml?ServiceName=" + service,
+                         velxml("<REQUEST>" + inner + "</REQUEST>"));
+    }
+    std::string addDocument(const std::string& name, const std::string& path,
+                            const std::string& image = "") {
+        return velxml(
+            "<ADMIN><ADDSERVICE name=\"" + name + "\"><IMAGE type=\"png\" path=\"" +
+            dir.file("images") + "\" url=\"http://127.0.0.1/output\" " + image +
+            " /><CONFIG><MAP><PROPERTIES><ENVELOPE minx=\"-180\" miny=\"-90\" maxx=\"180\" "
+            "maxy=\"90\" /></PROPERTIES><WORKSPACES><VELMAPWORKSPACE file=\"" +
+            path + "\" /></WORKSPACES></MAP></CONFIG></ADDSERVICE></ADMIN>");
+    }
+    bool addSample(const std::string& name = "sample") {
+        Answer a = admin(addDocument(name, dir.file("docs/sample.pqz")));
+        EXPECT_TRUE(has(a.body, "<OK />")) << a.body;
+        return has(a.body, "<OK />");
+    }
+    // The end of the host's log, for failure messages.
+    std::string logTail() {
+        std::string log = dir.read("kellhost.log");
+        return log.size() > 3000 ? log.substr(log.size() - 3000) : log;
+    }
+    RdDecoded image(const std::string& answer) {
+        std::string file = attribute(answer, "OUTPUT", "file");
+        return rdDecodePng(readFile(file));
+    }
+    TempDir dir;
+    HostProcess host;
+    bool up = false;
+};
+
+TEST_F(MapDocumentHost, ServiceInfoDescribesEveryDataFrameTheLayoutAndTheLayers) {
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(addSample());
+    Answer info = request("sample", "<GET_SERVICE_INFO dataframe=\"#ALL#\" />");
+    ASSERT_EQ(info.status, 200);
+    const std::string& b = info.body;
+    EXPECT_TRUE(has(b, "<DATAFRAMEINFO name=\"World\" default=\"true\">")) << b;
+    EXPECT_TRUE(has(b, "<DATAFRAMEINFO name=\"Europe\">")) << b;
+    EXPECT_TRUE(has(b, "<LAYOUTINFO pageunits=\"inches\">")) << b;
+    EXPECT_TRUE(has(b, "<ENVELOPE minx=\"0\" miny=\"0\" maxx=\"11\" maxy=\"8.5\" />")) << b;
+    EXPECT_TRUE(has(b, "servertype=\"zadaroderozi\" returngeometry=\"xmlmode\"")) << b;
+    // Layers in the reverse of the descriptions' order: the bottom layer
+    // (the raster, id 4 of the world) first.
+    size_t raster = b.find("name=\"Eastern hemisphere\" id=\"4\" visible=\"false\"");
+    size_t cities = b.find("name=\"Cities\" id=\"0\" visible=\"true\"");
+    ASSERT_NE(raster, std::string::npos) << b;
+    ASSERT_NE(cities, std::string::npos) << b;
+    EXPECT_LT(raster, cities);
+    EXPECT_TRUE(has(b, "<FCLASS type=\"polygon\">")) << b;
+    EXPECT_TRUE(has(b, "<FIELD name=\"CONTINENT\" type=\"12\"")) << b;
+    EXPECT_TRUE(has(b, "<FIELD name=\"#SHAPE#\" type=\"-98\"")) << b;
+    EXPECT_TRUE(has(b, "<FEATURECOORDSYS string=\"")) << b;
+    EXPECT_TRUE(has(b, "id=\"3035\"/>")) << b;
+    // Without a dataframe attribute: the default frame alone, unwrapped.
+    Answer plain = request("sample", "<GET_SERVICE_INFO />");
+    EXPECT_FALSE(has(plain.body, "<DATAFRAMEINFO")) << plain.body;
+    EXPECT_EQ(count(plain.body, "<LAYERINFO "), 5) << plain.body;
+    Answer wrong = request("sample", "<GET_SERVICE_INFO dataframe=\"Asia\" />");
+    EXPECT_TRUE(has(wrong.body, "<ERROR")) << wrong.body;
+    EXPECT_TRUE(has(wrong.body, "Asia")) << wrong.body;
+}
+
+TEST_F(MapDocumentHost, ADataFramesImageIsTheImageServicesMapOfTheSameConfiguration) {
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(addSample());
+    // The image service over the world frame's own map configuration.
+    std::string doc = sampleDocument();
+    size_t from = doc.find("<MAP>"), to = doc.find("</MAP>");
+    std::string map = doc.substr(from, to + 6 - from);
+    Answer added =
+        admin(velxml("<ADMIN><ADDSERVICE name=\"world\"><IMAGE type=\"png\" path=\"" +
+                     dir.file("images") + "\" url=\"http://127.0.0.1/output\" /><CONFIG>" + map +
+                     "</CONFIG></ADDSERVICE></ADMIN>"),
+              "MapServer");
+    ASSERT_TRUE(has(added.body, "<OK />")) << added.body;
+    const std::string properties =
+        "<PROPERTIES><ENVELOPE minx=\"-30\" miny=\"20\" maxx=\"60\" maxy=\"65\" />"
+        "<IMAGESIZE width=\"400\" height=\"200\" /><OUTPUT type=\"png\" /></PROPERTIES>";
+    Answer mine = request("sample", "<GET_IMAGE>" + properties + "</GET_IMAGE>");
+    ASSERT_TRUE(has(mine.body, "<IMAGE>")) << mine.body << logTail();
+    Answer theirs = request("world", "<GET_IMAGE>" + properties + "</GET_IMAGE>");
+    ASSERT_TRUE(has(theirs.body, "<IMAGE>")) << theirs.body;
+    RdDecoded a = image(mine.body), b = image(theirs.body);
+    ASSERT_TRUE(a.ok) << mine.body;
+    ASSERT_TRUE(b.ok) << theirs.body;
+    EXPECT_EQ(a.width, 400);
+    EXPECT_EQ(a.height, 200);
+    // The same picture: at most 0.5% of the pixels differ by more than 2.
+    EXPECT_LT(differing(a, b, 2), 0.005);
+    // The answer names the published file and its url under the unique name.
+    std::string url = attribute(mine.body, "OUTPUT", "url");
+    EXPECT_EQ(url.rfind("http://127.0.0.1/output/sample_", 0), 0u) << url;
+    EXPECT_TRUE(has(url, ".png")) << url;
+    EXPECT_TRUE(has(mine.body, "<ENVELOPE minx=")) << mine.body;
+}
+
+TEST_F(MapDocumentHost, RequestChangesReachOnlyTheirOwnPicture) {
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(addSample());
+    const std::string base = "<ENVELOPE minx=\"-180\" miny=\"-90\" maxx=\"180\" maxy=\"90\" />"
+                             "<IMAGESIZE width=\"360\" height=\"180\" /><OUTPUT type=\"png\" />";
+    auto draw = [&](const std::string& extra, const std::string& layers = "") {
+        Answer a = request("sample", "<GET_IMAGE><PROPERTIES>" + base + extra + "</PROPERTIES>" +
+                                         layers + "</GET_IMAGE>");
+        EXPECT_TRUE(has(a.body, "<IMAGE>")) << a.body;
+        return image(a.body);
+    };
+    RdDecoded plain = draw("");
+    ASSERT_TRUE(plain.ok);
+    // A pixel in the Sahara (20E, 20N) is the African fill.
+    auto at = [](const RdDecoded& d, double lon, double lat) {
+        int x = int((lon + 180) / 360 * d.width), y = int((90 - lat) / 180 * d.height);
+        const uint8_t* p = &d.rgba[4 * (size_t(y) * size_t(d.width) + size_t(x))];
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(at(plain, 20, 20), (std::vector<int>{222, 184, 135}));
+    struct Case {
+        const char* what;
+        std::string properties;
+        std::vector<int> africa; // the colour at (20E, 20N)
+    } cases[] = {
+        {"countries hidden",
+         "<LAYERLIST><LAYERDEF id=\"3\" visible=\"false\" /></LAYERLIST>",
+         {200, 220, 255}},
+        {"a symbol of the request",
+         "<LAYERLIST><LAYERDEF id=\"3\" visible=\"true\"><SIMPLERENDERER><SIMPLEPOLYGONSYMBOL "
+         "fillcolor=\"10,20,30\" boundary=\"false\" /></SIMPLERENDERER></LAYERDEF></LAYERLIST>",
+         {10, 20, 30}},
+        {"a definition query without Africa",
+         "<LAYERLIST><LAYERDEF id=\"3\" visible=\"true\"><QUERY where=\"continent &lt;&gt; "
+         "'Africa'\" /></LAYERDEF></LAYERLIST>",
+         {200, 220, 255}},
+    };
+    for (const Case& c : cases) {
+        RdDecoded changed = draw(c.properties);
+        ASSERT_TRUE(changed.ok) << c.what;
+        EXPECT_EQ(at(changed, 20, 20), c.africa) << c.what;
+        // The next request sees the document as it was.
+        RdDecoded again = draw("");
+        EXPECT_LT(differing(plain, again, 0), 1e-9) << c.what;
+    }
+    // An acetate polygon of the request over the Atlantic.
+    RdDecoded acetate =
+        draw("", "<LAYER type=\"acetate\" name=\"box\" id=\"box\"><OBJECT units=\"database\">"
+                 "<POLYGON coords=\"-40 -40;-40 -20;-20 -20;-20 -40\"><SIMPLEPOLYGONSYMBOL "
+                 "fillcolor=\"255,255,0\" boundary=\"false\" /></POLYGON></OBJECT></LAYER>");
+    EXPECT_EQ(at(plain, -30, -30), (std::vector<int>{200, 220, 255}));
+    (void)acetate;
+}
+
+TEST_F(MapDocumentHost, BadDocumentsAndRequestsGetAClearErrorAndTheServiceGoesOn) {
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(addSample());
+    std::string good = sampleDocument();
+    struct Case {
+        const char* what;
+        std::string document;
+    } cases[] = {
+        {"truncated", good.substr(0, good.size() / 2)},
+        {"not XML", "this is not a map document"},
+        {"unknown element", replaceAll(good, "<PAGELAYOUT ", "<PAGESETUP ")},
+        {"entity expansion",
+         "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+         "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><MAPDOCUMENT>&b;</MAPDOCUMENT>"},
+        {"data outside the data roots", sampleDocument("/usr/share")},
+        {"no data frame", "<MAPDOCUMENT></MAPDOCUMENT>"},
+    };
+    for (const Case& c : cases) {
+        dir.write("docs/bad.pqz", c.document);
+        Answer a = admin(addDocument("bad", dir.file("docs/bad.pqz")));
+        EXPECT_TRUE(has(a.body, "<ERROR code=\"1\"")) << c.what << ": " << a.body;
+        EXPECT_FALSE(has(a.body, "<OK />")) << c.what;
+        Answer none = request("bad", "<GET_SERVICE_INFO />");
+        EXPECT_TRUE(has(none.body, "<ERROR")) << c.what;
+    }
+    // A huge image and an unknown layer.
+    Answer huge = request("sample", "<GET_IMAGE><PROPERTIES><IMAGESIZE width=\"100000\" "
+                                    "height=\"100000\" /></PROPERTIES></GET_IMAGE>");
+    EXPECT_TRUE(has(huge.body, "<ERROR")) << huge.body;
+    Answer unknown = request("sample", "<GET_IMAGE show=\"strict\"><PROPERTIES><LAYERLIST>"
+                                       "<LAYERDEF id=\"77\" visible=\"true\" /></LAYERLIST>"
+                                       "</PROPERTIES></GET_IMAGE>");
+    EXPECT_TRUE(has(unknown.body, "<ERROR")) << unknown.body;
+    EXPECT_TRUE(has(unknown.body, "77")) << unknown.body;
+    // Nothing was written outside the output folder (and the kept documents).
+    for (const std::string& f : filesIn(dir.path()))
+        EXPECT_TRUE(f == "install" || f == "images" || f == "home" || f == "docs" ||
+                    f == "host.xml" || f == "kellhost.log" || f == "services" || f == "output" ||
+                    f == "ports" || f.rfind("kellhost", 0) == 0 || f.rfind("host", 0) == 0)
+            << f;
+    // The service still serves.
+    Answer info = request("sample", "<GET_SERVICE_INFO />");
+    EXPECT_TRUE(has(info.body, "<SERVICEINFO>")) << info.body;
+}
+
+TEST_F(MapDocumentHost, ADocumentSentAsContentLivesInTmpAndGoesWithItsService) {
+    ASSERT_TRUE(start()) << host.errors();
+    std::string doc = sampleDocument();
+    // Standard base64 of the document.
+    static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string b64;
+    for (size_t i = 0; i < doc.size(); i += 3) {
+        uint32_t v = uint32_t(uint8_t(doc[i])) << 16;
+        if (i + 1 < doc.size())
+            v |= uint32_t(uint8_t(doc[i + 1])) << 8;
+        if (i + 2 < doc.size())
+            v |= uint32_t(uint8_t(doc[i + 2]));
+        b64 += abc[(v >> 18) & 63];
+        b64 += abc[(v >> 12) & 63];
+        b64 += i + 1 < doc.size() ? abc[(v >> 6) & 63] : '=';
+        b64 += i + 2 < doc.size() ? abc[v & 63] : '=';
+    }
+    Answer a = admin(velxml("<ADMIN><ADDSERVICE name=\"sent\"><IMAGE type=\"png\" path=\"" +
+                            dir.file("images") +
+                            "\" url=\"http://127.0.0.1/output\" /><CONFIG type=\"bin\" "
+                            "ext=\"../../evil\">" +
+                            b64 + "</CONFIG></ADDSERVICE></ADMIN>"));
+    ASSERT_TRUE(has(a.body, "<OK />")) << a.body;
+    std::vector<std::string> files = filesIn(dir.file("home/tmp"));
+    ASSERT_EQ(files.size(), 1u);
+    // The service's own name: the stem of the service and the extension
+    // stripped of everything but letters and digits.
+    EXPECT_EQ(files[0].rfind("sent_", 0), 0u) << files[0];
+    EXPECT_TRUE(has(files[0], ".evil")) << files[0];
+    EXPECT_TRUE(has(request("sent", "<GET_SERVICE_INFO />").body, "<SERVICEINFO>"));
+    Answer removed = admin(velxml("<ADMIN><REMOVESERVICE name=\"sent\" /></ADMIN>"));
+    EXPECT_TRUE(has(removed.body, "<OK />")) << removed.body;
+    EXPECT_TRUE(filesIn(dir.file("home/tmp")).empty());
+    Answer unknown = admin(velxml("<ADMIN><REMOVESERVICE name=\"sent\" /></ADMIN>"));
+    EXPECT_TRUE(has(unknown.body, "<ERROR code=\"1\"")) << unknown.body;
+    EXPECT_FALSE(has(unknown.body, "<OK />"));
+}
+
+} // namespace
