@@ -50,6 +50,7 @@ void VMSubfieldsFilter::init(const COruUString& text) {
     m_all = false;
     COruUString upper(text);
     upper.toUpper();
+    upper.findAndReplace(COruUString(u" "), COruUString(u","));
     COruUStringArray parts;
     upper.parse(u',', parts);
     for (int i = 0; i < parts.getCount(); ++i) {
@@ -96,6 +97,9 @@ namespace {
 COruUString settleSubfields(VMLayer* layer, const COruUString& asked, bool geometryNeeded,
                             bool& hasGeometry) {
     COruUString out = asked;
+    // The request separates field names with blanks, the engine with commas.
+    out.trim();
+    out.findAndReplace(COruUString(u" "), COruUString(u","));
     if (out.isEmpty() || out.isEqualTo(COruUString(u"#ALL#"))) {
         cbstr2ustr(layer->fieldNames, out);
     }
@@ -486,6 +490,8 @@ IOruFeature* convertRow(IRow* row, ILayerFields*, VMSubfieldsFilter* filter) {
         upper.toUpper();
         if (filter && !filter->wants(upper.toUTF8()))
             continue;
+        if (upper == COruUString(u"#SHAPE#"))
+            continue;
         long type = 0, length = 0, precision = 0, scale = 0;
         field->get_Type(&type);
         field->get_Length(&length);
@@ -514,14 +520,6 @@ IOruFeature* convertRow(IRow* row, ILayerFields*, VMSubfieldsFilter* filter) {
         VariantClear(&v);
         values.emplace_back(value);
     }
-    TOruRef<COruFieldCollectionImpl> fc(
-        new COruFieldCollectionImpl(fields.data(), (unsigned long)fields.size()));
-    for (IOruObject* f : fields)
-        f->release();
-    TOruRef<COruVariantCollection> vc(new COruVariantCollection(long(values.size())));
-    for (size_t i = 0; i < values.size(); ++i)
-        vc->set(long(i), values[i].get());
-    TOruRef<COruRowImpl> r(new COruRowImpl(*fc.get(), *vc.get()));
     TOruRef<IOruFeatureGeometry> geometry;
     CComPtr<IFeature> feature;
     if ((!filter || filter->wantsShape()) &&
@@ -530,5 +528,19 @@ IOruFeature* convertRow(IRow* row, ILayerFields*, VMSubfieldsFilter* filter) {
         feature->get_Shape(&shape);
         geometry.reset(convertGeometry(shape));
     }
+    // A shape field the request names is one of the row's values too.
+    if (geometry && filter && filter->names("#SHAPE#")) {
+        fields.push_back(
+            new COruFieldImpl(COruUString(u"#SHAPE#"), 0L, short(0), IOruField::TYPE_SHAPE));
+        values.emplace_back(new COruVariant(geometry.get()));
+    }
+    TOruRef<COruFieldCollectionImpl> fc(
+        new COruFieldCollectionImpl(fields.data(), (unsigned long)fields.size()));
+    for (IOruObject* f : fields)
+        f->release();
+    TOruRef<COruVariantCollection> vc(new COruVariantCollection(long(values.size())));
+    for (size_t i = 0; i < values.size(); ++i)
+        vc->set(long(i), values[i].get());
+    TOruRef<COruRowImpl> r(new COruRowImpl(*fc.get(), *vc.get()));
     return new COruFeatureImpl(r.get(), geometry.get());
 }

@@ -29,6 +29,8 @@ class VMSubfieldsFilter {
         m_shape = false;
     }
     bool wants(const std::string& upperName) const { return m_all || m_names.count(upperName) > 0; }
+    // Whether the request named the field itself (not through "#ALL#").
+    bool names(const std::string& upperName) const { return m_names.count(upperName) > 0; }
     bool wantsShape() const { return m_shape; }
 
   private:

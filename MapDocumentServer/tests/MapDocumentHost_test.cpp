@@ -127,6 +127,9 @@ class MapDocumentHost : public ::testing::Test {
                       "  <COMPONENT name=\"MapServer\" library=\"" +
                       env("MAPSVC_LIBRARY") + "\" workers=\"1\">\n" + legend() +
                       "  </COMPONENT>\n"
+                      "  <COMPONENT name=\"FeatureServer\" library=\"" +
+                      env("FSSVC_LIBRARY") +
+                      "\" workers=\"1\" />\n"
                       "</KELLHOST>\n");
     }
     static std::string legend() {
@@ -137,8 +140,21 @@ class MapDocumentHost : public ::testing::Test {
         return up = host.start(dir.file("host.xml"), dir.path());
     }
     void TearDown() override {
-        if (up)
+        if (up) {
             EXPECT_EQ(host.stop(), 0) << host.errors();
+        }
+    }
+    // The world frame's map configuration as a service of another component.
+    bool addWorldMap(const std::string& component, const std::string& name) {
+        std::string doc = sampleDocument();
+        size_t from = doc.find("<MAP>"), to = doc.find("</MAP>");
+        Answer a =
+            admin(velxml("<ADMIN><ADDSERVICE name=\"" + name + "\"><IMAGE type=\"png\" path=\"" +
+                         dir.file("images") + "\" url=\"http://127.0.0.1/output\" /><CONFIG>" +
+                         doc.substr(from, to + 6 - from) + "</CONFIG></ADDSERVICE></ADMIN>"),
+                  component);
+        EXPECT_TRUE(has(a.body, "<OK />")) << a.body;
+        return has(a.body, "<OK />");
     }
     Answer admin(const std::string& body, const std::string& component = "MapDocServer") {
         return host.post("/admin?Component=" + component, body, {}, host.adminPort());
@@ -376,6 +392,142 @@ TEST_F(MapDocumentHost, ADocumentSentAsContentLivesInTmpAndGoesWithItsService) {
     Answer unknown = admin(velxml("<ADMIN><REMOVESERVICE name=\"sent\" /></ADMIN>"));
     EXPECT_TRUE(has(unknown.body, "<ERROR code=\"1\"")) << unknown.body;
     EXPECT_FALSE(has(unknown.body, "<OK />"));
+}
+
+// The values of every `name`="..." attribute in the text, in order.
+std::vector<std::string> values(const std::string& text, const std::string& name) {
+    std::vector<std::string> out;
+    const std::string key = " " + name + "=\"";
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        size_t from = at + key.size();
+        out.push_back(text.substr(from, text.find('"', from) - from));
+    }
+    return out;
+}
+
+TEST_F(MapDocumentHost, FeaturesOfALayerAndFilterAreTheFeatureServicesRows) {
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(addSample());
+    ASSERT_TRUE(addWorldMap("FeatureServer", "worldfs"));
+    struct Case {
+        const char* what;
+        std::string query;
+    } cases[] = {
+        {"African countries", "<SPATIALQUERY where=\"CONTINENT = 'Africa'\" "
+                              "subfields=\"NAME POP_EST #SHAPE#\" />"},
+        {"one country", "<QUERY where=\"NAME = 'Kenya'\" subfields=\"NAME ISO_A3 #SHAPE#\" />"},
+        {"none", "<QUERY where=\"NAME = 'Atlantis'\" subfields=\"NAME\" />"},
+    };
+    for (const Case& c : cases) {
+        const std::string attributes = "outputmode=\"newxml\" geometry=\"false\" envelope=\"true\"";
+        Answer mine = request("sample", "<GET_FEATURES " + attributes + "><LAYER id=\"3\" />" +
+                                            c.query + "</GET_FEATURES>");
+        Answer theirs =
+            request("worldfs", "<GET_FEATURES " + attributes + "><LAYER id=\"countries\" />" +
+                                   c.query + "</GET_FEATURES>");
+        ASSERT_TRUE(has(mine.body, "<FEATURECOUNT")) << c.what << mine.body << logTail();
+        ASSERT_TRUE(has(theirs.body, "<FEATURECOUNT")) << c.what << theirs.body;
+        EXPECT_EQ(attribute(mine.body, "FEATURECOUNT", "count"),
+                  attribute(theirs.body, "FEATURECOUNT", "count"))
+            << c.what;
+        EXPECT_EQ(values(mine.body, "value"), values(theirs.body, "value")) << c.what;
+        EXPECT_EQ(count(mine.body, "<ENVELOPE "), count(theirs.body, "<ENVELOPE ")) << c.what;
+    }
+    // With envelope="true" the shape is fetched even when the subfields
+    // leave it out: every feature has its envelope.
+    Answer envelopes = request("sample", "<GET_FEATURES outputmode=\"newxml\" geometry=\"false\" "
+                                         "envelope=\"true\"><LAYER id=\"3\" /><QUERY where=\"NAME "
+                                         "= 'Kenya'\" subfields=\"NAME\" /></GET_FEATURES>");
+    EXPECT_EQ(count(envelopes.body, "<ENVELOPE "), 1) << envelopes.body;
+    // With geometry: one polygon per feature; the limit and begin record.
+    Answer shapes = request("sample", "<GET_FEATURES outputmode=\"xml\" geometry=\"true\" "
+                                      "featurelimit=\"2\" beginrecord=\"3\"><LAYER id=\"3\" />"
+                                      "<QUERY where=\"CONTINENT = 'Africa'\" /></GET_FEATURES>");
+    EXPECT_EQ(attribute(shapes.body, "FEATURECOUNT", "count"), "2") << shapes.body;
+    EXPECT_EQ(attribute(shapes.body, "FEATURECOUNT", "hasmore"), "true") << shapes.body;
+    EXPECT_EQ(count(shapes.body, "<POLYGON"), 2) << shapes.body;
+    // The binary stream answers something other than an ERROR.
+    Answer binary = request("sample", "<GET_FEATURES><LAYER id=\"0\" />"
+                                      "<QUERY where=\"NAME = 'Paris'\" /></GET_FEATURES>");
+    EXPECT_EQ(binary.status, 200);
+    EXPECT_FALSE(has(binary.body, "<ERROR")) << binary.body;
+    EXPECT_FALSE(binary.body.empty());
+    // A buffer without a target layer: its shape in XML, refused in binary.
+    const std::string buffer = "<LAYER id=\"3\" /><SPATIALQUERY where=\"NAME = 'Kenya'\">"
+                               "<BUFFER distance=\"2\" /></SPATIALQUERY>";
+    Answer xmlBuffer =
+        request("sample", "<GET_FEATURES outputmode=\"xml\">" + buffer + "</GET_FEATURES>");
+    EXPECT_EQ(attribute(xmlBuffer.body, "FEATURECOUNT", "count"), "1") << xmlBuffer.body;
+    EXPECT_EQ(count(xmlBuffer.body, "<POLYGON"), 1) << xmlBuffer.body;
+    Answer binBuffer = request("sample", "<GET_FEATURES>" + buffer + "</GET_FEATURES>");
+    EXPECT_TRUE(has(binBuffer.body, "<ERROR")) << binBuffer.body;
+    Answer unknown = request("sample", "<GET_FEATURES outputmode=\"xml\"><LAYER id=\"9\" />"
+                                       "</GET_FEATURES>");
+    EXPECT_TRUE(has(unknown.body, "<ERROR")) << unknown.body;
+}
+
+TEST_F(MapDocumentHost, ProjectedGeometriesAgreeWithTheCoordinateSystemLibrary) {
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(addSample());
+    // The centre of the equal-area system of Europe is its false origin.
+    Answer a = request("sample", "<GET_PROJECT><FROMCOORDSYS id=\"4326\" /><TOCOORDSYS "
+                                 "id=\"3035\" /><MULTIPOINT><POINT x=\"10\" y=\"52\" />"
+                                 "</MULTIPOINT></GET_PROJECT>");
+    ASSERT_TRUE(has(a.body, "<PROJECT>")) << a.body << logTail();
+    std::string coords = a.body.substr(a.body.find("<PROJECT>"));
+    double x = 0, y = 0;
+    size_t at = coords.find("x=\"");
+    if (at != std::string::npos) {
+        x = std::atof(coords.c_str() + at + 3);
+        y = std::atof(coords.c_str() + coords.find("y=\"") + 3);
+    } else {
+        ASSERT_EQ(std::sscanf(coords.c_str() + coords.find("<COORDS>") + 8, "%lf %lf", &x, &y), 2)
+            << coords;
+    }
+    EXPECT_NEAR(x, 4321000.0, 1e-3) << coords;
+    EXPECT_NEAR(y, 3210000.0, 1e-3) << coords;
+    Answer envelope =
+        request("sample", "<GET_PROJECT envelope=\"true\"><FROMCOORDSYS "
+                          "id=\"4326\" /><TOCOORDSYS id=\"4326\" /><MULTIPOINT>"
+                          "<POINT x=\"1.5\" y=\"2.25\" /></MULTIPOINT></GET_PROJECT>");
+    EXPECT_TRUE(has(envelope.body, "<ENVELOPE minx=\"1.5\" miny=\"2.25\" maxx=\"1.5\""))
+        << envelope.body;
+}
+
+TEST_F(MapDocumentHost, RasterInfoGivesTheCellValuesGdalReads) {
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(addSample());
+    GDALAllRegister();
+    GDALDatasetH ds = GDALOpen((rasters() + "/east.tif").c_str(), GA_ReadOnly);
+    ASSERT_NE(ds, nullptr);
+    double t[6];
+    GDALGetGeoTransform(ds, t);
+    struct Point {
+        double x, y;
+    } points[] = {{45.3, 45.2}, {0.1, 89.9}, {179.9, -89.9}, {100, -10}};
+    for (const Point& p : points) {
+        char body[160];
+        std::snprintf(body, sizeof body, "<GET_RASTER_INFO layerid=\"4\" x=\"%g\" y=\"%g\" />", p.x,
+                      p.y);
+        Answer a = request("sample", body);
+        ASSERT_TRUE(has(a.body, "<RASTER_INFO>")) << a.body << logTail();
+        int column = int((p.x - t[0]) / t[1]), row = int((p.y - t[3]) / t[5]);
+        std::vector<std::string> expected;
+        for (int b = 1; b <= GDALGetRasterCount(ds); ++b) {
+            double v = 0;
+            ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, b), GF_Read, column, row, 1, 1, &v, 1, 1,
+                                   GDT_Float64, 0, 0),
+                      CE_None);
+            expected.push_back(std::to_string(int(v)));
+        }
+        EXPECT_EQ(values(a.body, "value"), expected) << a.body;
+    }
+    GDALClose(ds);
+    Answer feature = request("sample", "<GET_RASTER_INFO layerid=\"3\" x=\"1\" y=\"1\" />");
+    EXPECT_TRUE(has(feature.body, "<ERROR")) << feature.body;
+    EXPECT_TRUE(has(feature.body, "Countries")) << feature.body;
+    Answer missing = request("sample", "<GET_RASTER_INFO layerid=\"12\" x=\"1\" y=\"1\" />");
+    EXPECT_TRUE(has(missing.body, "<ERROR")) << missing.body;
 }
 
 } // namespace

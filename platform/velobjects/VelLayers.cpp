@@ -457,6 +457,8 @@ HRESULT runQuery(DocFrame* frame, DocLayer* layer, IQueryFilter* filter, long ma
     TOruRef<IOruFeatureClass> fc(layer->layer->getOruFeatureClass());
     if (!fc)
         return fail(E_FAIL, "The layer's data cannot be read.");
+    // The data sources read field lists separated by blanks.
+    std::replace(subFields.begin(), subFields.end(), ',', ' ');
     COruUString usub, uwhere;
     usub.setUTF8String(subFields.c_str(), int(subFields.size()));
     uwhere.setUTF8String(where.c_str(), int(where.size()));
