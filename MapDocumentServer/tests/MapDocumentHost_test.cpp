@@ -112,13 +112,15 @@ class MapDocumentHost : public ::testing::Test {
         std::string text = readFile(source() + "/scripts/sample/natural-earth.pqz");
         return replaceAll(replaceAll(text, "@DATA@", data), "@RASTERS@", rasters());
     }
-    void configure(const std::string& settings) {
+    void configure(const std::string& settings, const std::string& http = "") {
         dir.write("host.xml",
                   "<KELLHOST>\n"
                   "  <PATHS install=\"install/bin\" output=\"output\" services=\"services\" />\n"
                   "  <LOG file=\"kellhost.log\" levels=\"127\" />\n"
-                  "  <HTTP port=\"0\" />\n  <ADMIN port=\"0\" />\n"
-                  "  <DATA root=\"" +
+                  "  <HTTP port=\"0\" " +
+                      http +
+                      "/>\n  <ADMIN port=\"0\" />\n"
+                      "  <DATA root=\"" +
                       source() + "\" />\n  <DATA root=\"" + dir.path() +
                       "\" />\n"
                       "  <COMPONENT name=\"MapDocServer\" library=\"" +
@@ -528,6 +530,36 @@ TEST_F(MapDocumentHost, RasterInfoGivesTheCellValuesGdalReads) {
     EXPECT_TRUE(has(feature.body, "Countries")) << feature.body;
     Answer missing = request("sample", "<GET_RASTER_INFO layerid=\"12\" x=\"1\" y=\"1\" />");
     EXPECT_TRUE(has(missing.body, "<ERROR")) << missing.body;
+}
+
+// A map far past the host's time limit is stopped by the host's interrupt:
+// the labels of many layers of cities, whose placement takes far longer
+// than the limit (many times over, so that a fast machine cannot finish in
+// time), are given up and the answer says the drawing was stopped.
+TEST_F(MapDocumentHost, TheHostsInterruptStopsTheDrawing) {
+    configure("", "requesttimeout=\"1\" ");
+    std::string layers;
+    for (int i = 0; i < 1600; ++i)
+        layers += "<LAYER type=\"featureclass\" name=\"Towns" + std::to_string(i) + "\" id=\"t" +
+                  std::to_string(i) +
+                  "\"><DATASET name=\"naturalearth_cities\" type=\"point\" workspace=\"ne\" />"
+                  "<SIMPLELABELRENDERER field=\"name\"><TEXTSYMBOL fontsize=\"" +
+                  std::to_string(10 + i / 16.0) + "\" /></SIMPLELABELRENDERER></LAYER>";
+    dir.write("docs/slow.pqz",
+              "<MAPDOCUMENT><DATAFRAME name=\"Slow\"><MAP><PROPERTIES><ENVELOPE minx=\"-180\" "
+              "miny=\"-90\" maxx=\"180\" maxy=\"90\" /><FEATURECOORDSYS id=\"4326\" />"
+              "</PROPERTIES><WORKSPACES><SHAPEWORKSPACE name=\"ne\" directory=\"" +
+                  shapes() + "\" /></WORKSPACES>" + layers + "</MAP></DATAFRAME></MAPDOCUMENT>");
+    ASSERT_TRUE(start()) << host.errors();
+    Answer added = admin(addDocument("slow", dir.file("docs/slow.pqz")));
+    ASSERT_TRUE(has(added.body, "<OK />")) << added.body;
+    Answer a =
+        request("slow", "<GET_IMAGE><PROPERTIES><IMAGESIZE width=\"1500\" "
+                        "height=\"1500\" /><OUTPUT type=\"png\" /></PROPERTIES></GET_IMAGE>");
+    EXPECT_TRUE(has(a.body, "Drawing the map image was stopped.")) << a.body.substr(0, 400);
+    // The service serves the next request.
+    Answer info = request("slow", "<GET_SERVICE_INFO />");
+    EXPECT_TRUE(has(info.body, "<SERVICEINFO>")) << info.body.substr(0, 400);
 }
 
 } // namespace

@@ -447,7 +447,6 @@ HRESULT MapServer::drawMap(DocFrame* frame, MapDescriptionImpl* description, lon
                           "<REQUEST><GET_IMAGE><PROPERTIES>" +
                           props + list + "</PROPERTIES>" + extraLayers + extra +
                           "</GET_IMAGE></REQUEST></VELXML>";
-    m_stop.store(0);
     std::string answer;
     bool ok = askImages(service, request, answer);
     if (m_stop.exchange(0))
@@ -505,6 +504,8 @@ HRESULT MapServer::ExportMapImage(IMapDescription* description, IImageDescriptio
     if (!result)
         return E_POINTER;
     *result = nullptr;
+    // A stop asked before this export belonged to an earlier one.
+    m_stop.store(0);
     MapDescriptionImpl* d = asDescription(description);
     if (!d || !image || !m_doc)
         return E_INVALIDARG;
