@@ -93,6 +93,14 @@ function(oru_add_gtest name)
   # assertion macros (twice as long per file), while the code under test
   # lives in the libraries, which keep their flags.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  # In the sanitised tree the test code itself is built with AddressSanitizer
+  # alone: the undefined-behaviour checks on every arithmetic step and pointer
+  # of the long assertion bodies cost a third of each test file's compile
+  # time, while the libraries under test keep both sanitizers (and the
+  # program links both runtimes).
+  if(ORU_SANITIZE)
+    target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
+  endif()
   # The text helpers every test shares (OruTestText.h).
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/ORUFrameworks/kellutil/tests)
   if(NOT T_WORKING_DIRECTORY)

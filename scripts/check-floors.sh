@@ -11,18 +11,25 @@
 #   client      base/client
 #   tools       base/tools (programs over the client)
 #
-# The database layer (dblayer/oci10) stands on api, common and records and
-# never speaks the wire; the per-connection server (server/) stands on the
-# floors up to wire and on the database layer, and meets the client only
-# there. Test, benchmark and fuzzing code (a tests/ or bench/ folder) belongs
-# to the test programs, which see every floor, and is not checked.
+# The database layers, the Oracle layer (dblayer/oci10, floor dblayer) and
+# the DB2 layer (dblayer/db2, floor db2layer), each laid out in rooms by area
+# (access, streams, spatial, catalog, versioning, instance, raster, xml),
+# stand on api, common, records and the interface between the server and the
+# layers (dblayer/include, floor dbiface), never speak the wire and never
+# include each other or the server; the per-connection server (server/, in
+# rooms of its own) stands on the floors up to wire and on the database
+# layers, and meets the client only there. Test, benchmark and fuzzing code
+# (a tests/ or bench/ folder, also inside a room) belongs to the test
+# programs, which see every floor, and is not checked.
 #
 # An include is resolved as the compiler does for quotes: beside the
 # including file first (so "../" paths count), then by its path among the
-# engine's headers; an include of no engine header (the system, other
-# libraries) is left alone. The private include folders of the floors already
-# stop most upward includes of compiled sources; this check also covers
-# headers no lower source compiles and paths relative to the including file.
+# engine's headers (the two layers' headers share names: a file of a layer
+# finds its own layer's first, every other file the Oracle layer's); an
+# include of no engine header (the system, other libraries) is left alone.
+# The private include folders of the floors already stop most upward
+# includes of compiled sources; this check also covers headers no lower
+# source compiles and paths relative to the including file.
 #
 # The same order holds for the symbols: with a build tree given, no object
 # file of a floor of base/ refers to a symbol that only the objects of a
@@ -30,12 +37,14 @@
 # not show: a lower header may declare what a higher floor implements). The
 # symbol floors, lowest first: common, records, transports, channel, wire,
 # client (the objects of target zel_<floor> in base/CMakeFiles). The database
-# layer's objects (target zelora_objs) are held the same way to what common
-# and records define, and the server's (targets tarnex_objs and tarnex) to
-# what the floors up to wire and the database layer define: a symbol of the
-# floors above them that they use is refused (one no floor of base/ defines
-# is theirs or another library's, and is left alone). A build tree that has
-# not configured the database layer or the server skips it.
+# layers' objects (targets zelora_objs and zeldb2_objs) are held the same way
+# to what common and records define, and the server's (targets tarnex_objs
+# and tarnex) to what the floors up to wire and the Oracle layer define: a
+# symbol of the floors above them that they use is refused (one no floor of
+# base/ defines is theirs or another library's, and is left alone). The two
+# layers define the same entries, so a call from one layer into the other
+# shows in the includes alone. A build tree that has not configured a
+# database layer or the server skips it.
 #
 #   check-floors.sh [ROOT [BUILD]]  check the tree at ROOT (default: the
 #                                   checkout), and the objects of the build
@@ -57,7 +66,9 @@ floor_of() {
     base/wire/*) FLOOR=wire ;;
     base/client/*) FLOOR=client ;;
     base/tools/*) FLOOR=tools ;;
+    dblayer/include/*) FLOOR=dbiface ;;
     dblayer/oci10/*) FLOOR=dblayer ;;
+    dblayer/db2/*) FLOOR=db2layer ;;
     server/*) FLOOR=server ;;
     *) FLOOR="" ;;
     esac
@@ -84,8 +95,10 @@ declare -A ALLOWED=(
     [wire]="api common records tiface transports channel wire"
     [client]="api common records tiface transports channel wire client"
     [tools]="api common records tiface transports channel wire client tools"
-    [dblayer]="api common records dblayer"
-    [server]="api common records tiface transports channel wire dblayer server"
+    [dbiface]="api common records dbiface"
+    [dblayer]="api common records dbiface dblayer"
+    [db2layer]="api common records dbiface db2layer"
+    [server]="api common records tiface transports channel wire dbiface dblayer db2layer server"
 )
 
 # A path with its "." and ".." steps taken, into NORM (no file system
@@ -102,28 +115,48 @@ normalize() {
     NORM="${out[*]}"
 }
 
+# Includes that still run up, as file|header: each is left where it is for a
+# reason given beside it, and is to move down. One that no longer runs up is
+# reported, so that the list only shrinks.
+INCLUDES_LEFT=(
+    # The DB2 layer's stream close frees the stream's raster constraint with
+    # ZES_rasconstraint_free, which the wire floor declares and defines.
+    "dblayer/db2/streams/dbstream.cpp|base/wire/zelrecords_io.h"
+)
+
 # check ROOT: prints each upward include; returns 1 when there is one.
 check() {
     local root="$1"
-    local -A header_at=()
+    local -A header_at=() header_db2=()
     local f rel
     # Every engine header by its name (the names are unique across the
-    # engine; a second one with the same name is reported).
-    local dup=0
+    # engine but for the DB2 layer, whose names are unique among its own; a
+    # second one with the same name is reported).
+    local dup=0 name
     while IFS= read -r f; do
         rel="${f#"$root"/}"
         floor_of "$rel"
         [ -n "$FLOOR" ] || continue
-        local name="${rel##*/}"
+        name="${rel##*/}"
+        if [ "$FLOOR" = db2layer ]; then
+            if [ -n "${header_db2[$name]:-}" ]; then
+                echo "$rel: a second header of the DB2 layer named $name (${header_db2[$name]})"
+                dup=1
+            fi
+            header_db2[$name]="$rel"
+            continue
+        fi
         if [ -n "${header_at[$name]:-}" ]; then
             echo "$rel: a second engine header named $name (${header_at[$name]})"
             dup=1
         fi
         header_at[$name]="$rel"
-    done < <(find "$root/base" "$root/server" "$root/dblayer/oci10" -name '*.h' \
-        -not -path '*/tests/*' -not -path '*/bench/*' 2>/dev/null | sort)
+    done < <(find "$root/base" "$root/server" "$root/dblayer/include" "$root/dblayer/oci10" \
+        "$root/dblayer/db2" -name '*.h' -not -path '*/tests/*' -not -path '*/bench/*' 2>/dev/null |
+        sort)
 
-    local bad=$dup file line text inc from to target dir
+    local bad=$dup file line text inc from to target dir left
+    local -a left_seen=()
     while IFS= read -r text; do
         file="${text%%:*}"
         text="${text#*:}"
@@ -144,12 +177,21 @@ check() {
             normalize "$dir/$inc"
             target="$NORM"
         else
-            # By its path among the engine's headers (the path's tail).
-            local known="${header_at[${inc##*/}]:-}"
-            if [ -n "$known" ]; then
-                normalize "$inc"
-                [[ "/$known" == */"$NORM" ]] && target="$known"
+            # By its path among the engine's headers (the path's tail), of
+            # the including file's own layer first.
+            local known first="${header_at[${inc##*/}]:-}" second="${header_db2[${inc##*/}]:-}"
+            normalize "$inc"
+            if [ "$from" = db2layer ]; then
+                known="$first"
+                first="$second"
+                second="$known"
             fi
+            for known in "$first" "$second"; do
+                if [ -n "$known" ] && [[ "/$known" == */"$NORM" ]]; then
+                    target="$known"
+                    break
+                fi
+            done
         fi
         [ -n "$target" ] || continue
         floor_of "$target"
@@ -160,14 +202,25 @@ check() {
             continue
         fi
         if [[ " ${ALLOWED[$from]} " != *" $to "* ]]; then
+            if [[ " ${INCLUDES_LEFT[*]} " == *" $rel|$target "* ]]; then
+                left_seen+=("$rel|$target")
+                continue
+            fi
             echo "$rel:$line: includes $target ($to) from the $from floor"
             bad=1
         fi
-    done < <(cd "$root" && find base server dblayer/oci10 \
+    done < <(cd "$root" && find base server dblayer/include dblayer/oci10 dblayer/db2 \
         \( -name '*.h' -o -name '*.hpp' -o -name '*.c' -o -name '*.cpp' -o -name '*.def' \) \
         -not -path '*/tests/*' -not -path '*/bench/*' 2>/dev/null | sort |
         xargs -r grep -Hn -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' |
         sed "s|^|$root/|")
+    for left in "${INCLUDES_LEFT[@]}"; do
+        [ -f "$root/${left%%|*}" ] || continue
+        if [[ " ${left_seen[*]} " != *" $left "* ]]; then
+            echo "${left%%|*} no longer includes ${left#*|}: take it off INCLUDES_LEFT"
+            bad=1
+        fi
+    done
     return $bad
 }
 
@@ -185,10 +238,14 @@ UPWARD_LEFT=(
     # The same clear, of the query descriptions the database layer and the
     # server keep.
     "dblayer|ZES_queryinfo_clear"
+    "db2layer|ZES_queryinfo_clear"
     "server|ZES_queryinfo_clear"
+    # The DB2 layer's stream close frees the stream's raster constraint
+    # through the wire floor's free.
+    "db2layer|ZES_rasconstraint_free"
     # A server-side plug-in's own connection is a client connection over an
     # in-process memory channel, which the server makes and ends
-    # (server/svr_ssa_client.h).
+    # (server/ops/streams/svr_ssa_client.h).
     "server|ZES_ssa_connection_create"
     "server|ZES_connection_get_chanlsys"
     "server|S_RemoveConnection"
@@ -200,6 +257,7 @@ UPWARD_LEFT=(
 # it stands on|the outer floors it also stands on.
 OUTER_FLOORS=(
     "dblayer|dblayer/oci10/CMakeFiles/zelora_objs.dir|records|"
+    "db2layer|dblayer/db2/CMakeFiles/zeldb2_objs.dir|records|"
     "server|server/CMakeFiles/tarnex_objs.dir server/CMakeFiles/tarnex.dir|wire|dblayer"
 )
 
@@ -341,8 +399,10 @@ self_test_symbols() {
     printf '__attribute__((weak)) int records_op(void) { return 3; }\n' >"$tmp/wire_dup.c"
     # The database layer calls the records floor; the server the wire floor
     # and the database layer (and a function no floor defines).
-    mkdir -p "$b/dblayer/oci10/CMakeFiles/zelora_objs.dir" "$b/server/CMakeFiles/tarnex_objs.dir"
+    mkdir -p "$b/dblayer/oci10/CMakeFiles/zelora_objs.dir/access" \
+        "$b/dblayer/db2/CMakeFiles/zeldb2_objs.dir/access" "$b/server/CMakeFiles/tarnex_objs.dir"
     printf 'int records_op(void);\nint dblayer_op(void) { return records_op(); }\n' >"$tmp/dblayer.c"
+    printf 'int records_op(void);\nint db2layer_op(void) { return records_op(); }\n' >"$tmp/db2layer.c"
     printf 'int wire_op(void);\nint dblayer_op(void);\nint other_op(void);\n%s\n' \
         'int server_op(void) { return wire_op() + dblayer_op() + other_op(); }' >"$tmp/server.c"
     build_fixture() {
@@ -351,7 +411,9 @@ self_test_symbols() {
             "$cc" -c "$tmp/$g.c" -o "$b/base/CMakeFiles/zel_$g.dir/Unity/unity_0_c.c.o" || return 1
         done
         "$cc" -c "$tmp/wire_dup.c" -o "$b/base/CMakeFiles/zel_wire.dir/wire_dup.c.o" || return 1
-        "$cc" -c "$tmp/dblayer.c" -o "$b/dblayer/oci10/CMakeFiles/zelora_objs.dir/dblayer.c.o" ||
+        "$cc" -c "$tmp/dblayer.c" -o "$b/dblayer/oci10/CMakeFiles/zelora_objs.dir/access/dblayer.c.o" ||
+            return 1
+        "$cc" -c "$tmp/db2layer.c" -o "$b/dblayer/db2/CMakeFiles/zeldb2_objs.dir/access/db2layer.c.o" ||
             return 1
         "$cc" -c "$tmp/server.c" -o "$b/server/CMakeFiles/tarnex_objs.dir/server.c.o"
     }
@@ -372,13 +434,16 @@ self_test_symbols() {
         "dblayer|transports_op|uses transports_op of the transports floor from the dblayer floor"
         "dblayer|wire_op|uses wire_op of the wire floor from the dblayer floor"
         "dblayer|client_op|uses client_op of the client floor from the dblayer floor"
+        "db2layer|wire_op|uses wire_op of the wire floor from the db2layer floor"
+        "db2layer|client_op|uses client_op of the client floor from the db2layer floor"
         "server|client_op|uses client_op of the client floor from the server floor"
     )
     local c floor fn expected obj failed=0
     for c in "${cases[@]}"; do
         IFS='|' read -r floor fn expected <<<"$c"
         case "$floor" in
-        dblayer) obj="zelora_objs.dir/dblayer.c.o" ;;
+        dblayer) obj="zelora_objs.dir/access/dblayer.c.o" ;;
+        db2layer) obj="zeldb2_objs.dir/access/db2layer.c.o" ;;
         server) obj="tarnex_objs.dir/server.c.o" ;;
         *) obj="zel_$floor.dir/Unity/unity_0_c.c.o" ;;
         esac
@@ -423,16 +488,18 @@ self_test_symbols() {
 
 # The checker on fixture trees: a tree that keeps the order passes, and each
 # planted upward include (by name, by a relative path, by angle brackets,
-# from a header no source compiles, across server and client, from the
-# database layer to the wire, from the channel to a transport kind) fails
-# with its own line.
+# from a header no source compiles, across server and client, from a
+# database layer's room to the wire, the client or the server, from one
+# database layer to the other, from the interface into a layer, from the
+# channel to a transport kind) fails with its own line.
 self_test() {
     local tmp
     tmp="$(mktemp -d)"
     trap 'rm -rf "$tmp"' RETURN
     local t="$tmp/tree"
     mkdir -p "$t"/base/{include/zel,common,records,transports/interface,channel,wire} \
-        "$t"/base/client/conn "$t"/base/common/tests "$t"/server "$t"/dblayer/oci10
+        "$t"/base/client/conn "$t"/base/common/tests "$t"/server/ops/streams \
+        "$t"/dblayer/include "$t"/dblayer/oci10/{access,streams/tests} "$t"/dblayer/db2/access
     printf '#pragma once\n' >"$t/base/include/zel/zeltypes.h"
     printf '#include "zeltypes.h"\n' >"$t/base/common/zelwstr.h"
     printf '#include "zelwstr.h"\n#include <vector>\n' >"$t/base/records/zelrec.h"
@@ -442,8 +509,19 @@ self_test() {
     printf '#include "zchannel.h"\n#include "sock_io.h"\n' >"$t/base/wire/zwire.h"
     printf '#include "zwire.h"\n#include "../../wire/zwire.h"\n' >"$t/base/client/conn/zconn.h"
     printf '#include "zconn.h"\n' >"$t/base/common/tests/common_test.cpp"
-    printf '#include "zelrec.h"\n#include "zelwstr.h"\n' >"$t/dblayer/oci10/dbconn.h"
-    printf '#include "zwire.h"\n#include "dbconn.h"\n' >"$t/server/svr.h"
+    printf '#include "zelrec.h"\n' >"$t/dblayer/include/dbapi.h"
+    # The two layers' connection records share a name: each layer's own is
+    # found from its rooms.
+    printf '#include "zelrec.h"\n#include "zelwstr.h"\n#include "dbapi.h"\n' \
+        >"$t/dblayer/oci10/access/dbconn.h"
+    printf '#include "dbconn.h"\n' >"$t/dblayer/oci10/access/dboci.h"
+    printf '#include "dboci.h"\n#include "../access/dbconn.h"\n' \
+        >"$t/dblayer/oci10/streams/dbstream.h"
+    printf '#include "dbcli.h"\n' >"$t/dblayer/oci10/streams/tests/dbstream_test.cpp"
+    printf '#include "zelrec.h"\n#include "dbapi.h"\n' >"$t/dblayer/db2/access/dbconn.h"
+    printf '#include "dbconn.h"\n' >"$t/dblayer/db2/access/dbcli.h"
+    printf '#include "zwire.h"\n#include "dbconn.h"\n#include "dbapi.h"\n' >"$t/server/svr.h"
+    printf '#include "svr.h"\n#include "dbstream.h"\n' >"$t/server/ops/streams/svr_sql.h"
     local out
     if ! out="$(check "$t")"; then
         echo "self-test: a tree that keeps the order was refused:"
@@ -461,8 +539,18 @@ self_test() {
         "base/wire/zwire.h|#include \"zconn.h\"|includes base/client/conn/zconn.h (client) from the wire floor"
         "server/svr.h|#include \"zconn.h\"|includes base/client/conn/zconn.h (client) from the server floor"
         "base/client/conn/zconn.h|#include \"../../../server/svr.h\"|includes server/svr.h (server) from the client floor"
-        "dblayer/oci10/dbconn.h|#include \"zchannel.h\"|includes base/channel/zchannel.h (channel) from the dblayer floor"
-        "dblayer/oci10/dbconn.h|#include \"svr.h\"|includes server/svr.h (server) from the dblayer floor"
+        "dblayer/oci10/access/dbconn.h|#include \"zchannel.h\"|includes base/channel/zchannel.h (channel) from the dblayer floor"
+        "dblayer/oci10/access/dbconn.h|#include \"svr.h\"|includes server/svr.h (server) from the dblayer floor"
+        "dblayer/oci10/streams/dbstream.h|#include \"svr_sql.h\"|includes server/ops/streams/svr_sql.h (server) from the dblayer floor"
+        "dblayer/oci10/streams/dbstream.h|#include \"zconn.h\"|includes base/client/conn/zconn.h (client) from the dblayer floor"
+        "dblayer/oci10/streams/dbstream.h|#include \"dbcli.h\"|includes dblayer/db2/access/dbcli.h (db2layer) from the dblayer floor"
+        "dblayer/oci10/access/dboci.h|#include \"../../db2/access/dbconn.h\"|includes dblayer/db2/access/dbconn.h (db2layer) from the dblayer floor"
+        "dblayer/db2/access/dbcli.h|#include \"dboci.h\"|includes dblayer/oci10/access/dboci.h (dblayer) from the db2layer floor"
+        "dblayer/db2/access/dbcli.h|#include \"dbstream.h\"|includes dblayer/oci10/streams/dbstream.h (dblayer) from the db2layer floor"
+        "dblayer/db2/access/dbconn.h|#include \"zwire.h\"|includes base/wire/zwire.h (wire) from the db2layer floor"
+        "dblayer/db2/access/dbconn.h|#include \"svr_sql.h\"|includes server/ops/streams/svr_sql.h (server) from the db2layer floor"
+        "dblayer/include/dbapi.h|#include \"dbconn.h\"|includes dblayer/oci10/access/dbconn.h (dblayer) from the dbiface floor"
+        "dblayer/include/dbapi.h|#include \"dbcli.h\"|includes dblayer/db2/access/dbcli.h (db2layer) from the dbiface floor"
     )
     local c file planted expected failed=0
     for c in "${cases[@]}"; do

@@ -7,6 +7,9 @@
 # ("world-features"), which answers a GET_FEATURES request.
 # The census streets of Meagher County are a service of the geocoding
 # service ("streets", indexed by kellindxb), which finds an address.
+# The sample map's layers are also a service of the extract service
+# ("world-extract", zipped shapefiles), and a metadata catalogue in the
+# engine instance is a service of the metadata service ("catalogue").
 # An engine instance runs beside the host (a private PostgreSQL cluster, the
 # instance and its listener, scripts/engine-instance.sh) with the sample
 # map's layers and the census streets loaded into it by zellayer; it is
@@ -34,26 +37,39 @@ build="$(cd "$build" && pwd)"
 # The host's own directory: its configuration, services, log and images.
 run="$build/run"
 rm -rf "$run"
-mkdir -p "$run/install/bin" "$run/images"
+mkdir -p "$run/install/bin" "$run/images" "$run/extract-tmp"
+# A user of the host who publishes into the metadata catalogue, with a
+# fresh password kept in a curl configuration file of this user alone.
+publisher_password="$(od -An -tx1 -N12 /dev/urandom | tr -d ' \n')"
+publisher_hash="$(printf '%s\n' "$publisher_password" | "$build/bin/kellhost" --hash-password)"
+(umask 077 && printf 'user = "publisher:%s"\n' "$publisher_password" > "$run/publisher.curl")
 data="$here/VurEvered/RequestModel/tests/fixtures"
 legend=""
 [ -f "$build/bin/kelllgnd.dll" ] && legend="    <PARAMETER name=\"legend\" value=\"$build/bin/kelllgnd.dll\" />"
 cat > "$run/host.xml" <<XML
 <KELLHOST>
-  <PATHS install="install/bin" output="output" services="services" />
+  <PATHS install="install/bin" output="images" services="services" />
   <LOG file="kellhost.log" levels="7" />
   <HTTP port="${ORU_RUN_PORT:-0}" />
   <ADMIN port="0" />
+  <USER name="publisher" role="metadata_publisher" passwordhash="$publisher_hash" />
   <COMPONENT name="MapServer" library="$build/lib/libkellmapsvc.so" workers="2">
 $legend
     <SETTING name="AllowResponsePath" value="false" />
   </COMPONENT>
   <COMPONENT name="FeatureServer" library="$build/lib/libkellfssvc.so" workers="2" />
   <COMPONENT name="GeocodeServer" library="$build/lib/libkellgcsvc.so" workers="2" />
+  <COMPONENT name="ExtractServer" library="$build/lib/libkellexsvc.so" workers="2">
+    <PARAMETER name="tempdirectory" value="$run/extract-tmp" />
+  </COMPONENT>
+  <COMPONENT name="MetadataServer" library="$build/lib/libkellmd.so" workers="1" />
 </KELLHOST>
 XML
 sed -e "s|@DATA@|$data|" -e "s|@OUTPUT@|$run/images|" -e "s|@URL@|http://127.0.0.1/output|" \
   scripts/sample/world-service.xml > "$run/world-service.xml"
+# The same layers as zipped shapefiles, written where the host serves them.
+sed -e 's|name="world"|name="world-extract"|' -e 's|<IMAGE type="PNG"|<ZIP|' \
+  "$run/world-service.xml" > "$run/world-extract.xml"
 # The geocoding styles (over the matching engine's US rules) below the
 # installation, and the indexes of the census streets made by kellindxb.
 styles="$run/install/ext/GeocodeServer/Styles"
@@ -103,6 +119,31 @@ engine_streets="$(zellayer search streets -110.95 46.50 -110.80 46.61 --columns 
   -e "s|@USER@|zel|" -e "s|@PASSWORD@|$engine_password|" \
   -e "s|@OUTPUT@|$run/images|" -e "s|@URL@|http://127.0.0.1/output|" \
   scripts/sample/world-engine-service.xml > "$run/world-engine-service.xml")
+# The metadata catalogue: its tables made in the instance by the service's
+# ADDSERVICE, its XML index over the documents' titles and keywords.
+cat > "$run/metadata-index.txt" <<'TXT'
+DESCRIPTION: metadata documents
+##TAG
+LOCATION PATH: /metadata/idinfo/citation/citeinfo/title
+DATA TYPE: STRING
+EXCLUSION: FALSE
+END
+##TAG
+LOCATION PATH: /metadata/idinfo/keywords/theme/themekey
+DATA TYPE: VARCHAR
+END
+TXT
+(umask 077 && cat > "$run/catalogue-service.xml" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<VELXML version="1.1"><ADMIN><ADDSERVICE name="catalogue">
+<IMAGE path="$run/images" url="http://127.0.0.1/output" />
+<CONFIG><METADATA_CONFIG><TABLE_NAME prefix="SampleMd" />
+<INDEX_DEFINITION index_file="$run/metadata-index.txt" />
+<WORKSPACES><ZELWORKSPACE name="catalogue" server="localhost" instance="port:$engine_port"
+ user="zel" password="$engine_password" /></WORKSPACES>
+</METADATA_CONFIG></CONFIG></ADDSERVICE></ADMIN></VELXML>
+XML
+)
 
 cd "$run"
 # The sample service, added through the host's command line (kept as a
@@ -116,6 +157,10 @@ sed -e 's|name="world"|name="world-features"|' world-service.xml > world-feature
   > add-features.txt 2>&1 || { cat add-features.txt; exit 1; }
 "$build/bin/kellhost" --config host.xml --admin world-engine-service.xml > add-engine.txt 2>&1 || {
   cat add-engine.txt; exit 1; }
+"$build/bin/kellhost" --config host.xml --admin --component ExtractServer world-extract.xml \
+  > add-extract.txt 2>&1 || { cat add-extract.txt; exit 1; }
+"$build/bin/kellhost" --config host.xml --admin --component MetadataServer catalogue-service.xml \
+  > add-catalogue.txt 2>&1 || { cat add-catalogue.txt; exit 1; }
 "$build/bin/kellhost" --config host.xml --port-file ports > kellhost.out 2>&1 &
 hostpid=$!
 for _ in $(seq 1 300); do
@@ -159,6 +204,39 @@ if [ -z "$point" ]; then
 fi
 found="$(echo "$geocode" | grep -o 'FIELDVALUE valuestring="[^"]*"' | sed -n 2p |
   sed 's|.*valuestring="||; s|"$||')"
+extract="$(curl -s --data-binary @- "$url/velxml?ServiceName=world-extract" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<VELXML version="1.1"><REQUEST><GET_EXTRACT><PROPERTIES>
+<ENVELOPE minx="5" miny="45" maxx="15" maxy="55" />
+</PROPERTIES></GET_EXTRACT></REQUEST></VELXML>
+XML
+)"
+archive="$(echo "$extract" | sed -n 's|.*/output/\([^"]*\)".*|\1|p' | head -n1)"
+if [ -z "$archive" ] || [ ! -f "$run/images/$archive" ]; then
+  echo "$extract"
+  echo "No archive was extracted (see $run/kellhost.log)." >&2
+  exit 1
+fi
+# One document published into the catalogue by the publisher.
+published="$(curl -s -K "$run/publisher.curl" --data-binary @- \
+  "$url/velxml?ServiceName=catalogue" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<VELXML version="1.1"><REQUEST><PUBLISH_METADATA>
+<PUT_METADATA docid="{5A3C1E00-0000-4000-8000-000000000001}" name="Natural Earth countries"
+ servicetype="feature"><ENVELOPE minx="-180" miny="-90" maxx="180" maxy="90" />
+<!--<metadata><idinfo><citation><citeinfo><title>Natural Earth countries</title></citeinfo>
+</citation><keywords><theme><themekey>boundaries</themekey></theme></keywords></idinfo>
+</metadata>--></PUT_METADATA></PUBLISH_METADATA></REQUEST></VELXML>
+XML
+)"
+case "$published" in
+  *"<METADATA_ACTION>"*OK*) ;;
+  *)
+    echo "$published"
+    echo "No document was published (see $run/kellhost.log)." >&2
+    exit 1
+    ;;
+esac
 echo
 echo "The map: $run/images/$image"
 echo "The host serves it at $url/output/$image"
@@ -166,6 +244,9 @@ echo "The same map drawn from the engine's layers: $run/images/$engine_image"
 echo "250 Main St, 59053 from the geocoding service: $found at $point"
 echo "Geocoding requests: $url/velxml?ServiceName=streets"
 echo "African countries from the feature service: $count"
+echo "Shapefiles within 5-15 E, 45-55 N from the extract service: $url/output/$archive"
+echo "Metadata requests: $url/velxml?ServiceName=catalogue (one document published" \
+  "by the user publisher, whose curl configuration is $run/publisher.curl)"
 echo "Requests: $url/velxml?ServiceName=world (images)," \
   "$url/velxml?ServiceName=world-features (features)"
 echo "The engine instance (listener port $engine_port) holds the layers:"
