@@ -739,7 +739,7 @@ TEST_F(Fonts, GraphicsOnSeveralThreadsDrawTextTogether) {
         double width = 0;
         std::string pixels;
     };
-    auto work = [this](int seed, Result* r) {
+    auto work = [](int seed, Result* r) {
         Scene s(100, 40);
         TOruRef<GIFont> f(s.g->createFont());
         f->setFont(seed % 2 ? u"DejaVu Serif" : u"DejaVu Sans", 14 + seed % 4,

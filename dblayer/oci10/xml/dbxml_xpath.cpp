@@ -331,8 +331,7 @@ class Parser {
 
 class SqlWriter {
   public:
-    SqlWriter(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry& column)
-        : conn_(conn), column_(column) {
+    SqlWriter(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry& column) : column_(column) {
         const std::u16string owner = W(column.owner);
         WCHAR tags[DB_NAME_OUT_UNITS];
         db_make_xmlindextags_table_name(conn, tags);
@@ -439,7 +438,6 @@ class SqlWriter {
         return 0;
     }
 
-    _DB_ConnectionRecord* conn_;
     const DB_XmlColumnEntry& column_;
     std::u16string idx_;
     std::u16string tags_;
