@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "HostTestKit.h"
 #include "MDHostKit.h"
@@ -250,6 +251,90 @@ TEST_F(MetadataSearchHost, AdminColumnsComeOnceAfterTheServiceIsAddedAgain) {
     EXPECT_TRUE(has(a, "name=\"Root\"")) << a;
     EXPECT_FALSE(has(a, "title=")) << a;
     instance.run("DROP TABLE IF EXISTS zel.mdsadmin");
+}
+
+// The names of the documents of a search answer, in its order.
+std::vector<std::string> namesOf(const std::string& answer) {
+    std::vector<std::string> names;
+    for (size_t at = answer.find("<METADATA_DATASET name=\""); at != std::string::npos;
+         at = answer.find("<METADATA_DATASET name=\"", at + 1)) {
+        const size_t start = at + 24;
+        names.push_back(answer.substr(start, answer.find('"', start) - start));
+    }
+    return names;
+}
+
+// Documents published with their text, then found through the host by the
+// words of their text and by the text under a tag of the catalogue's index.
+TEST_F(MetadataSearchHost, FindsDocumentsByWordsAndTagTexts) {
+    const std::string image =
+        "<IMAGE url=\"http://localhost/output\" path=\"" + dir.file("output") + "\" />";
+    TOruRef<mdtest::EngineController> controller(new mdtest::EngineController());
+    TOruRef<MetadataServer> local(new MetadataServer());
+    local->initialize(controller.get(), nullptr);
+    ASSERT_EQ(
+        mdtest::ask(*local.get(), mdtest::addService("meta", image, "", true, "MdsCat"), "meta"),
+        "<OK/>");
+    auto put = [&](const std::string& uuid, const std::string& name, const std::string& title,
+                   const std::string& themes, const std::string& abstract) {
+        std::string keys;
+        for (size_t at = 0; at < themes.size();) {
+            const size_t end = std::min(themes.find(',', at), themes.size());
+            keys += "<themekey>" + themes.substr(at, end - at) + "</themekey>";
+            at = end + 1;
+        }
+        const std::string doc = "<metadata><idinfo><citation><citeinfo><title>" + title +
+                                "</title></citeinfo></citation><descript><abstract>" + abstract +
+                                "</abstract></descript><keywords><theme>" + keys +
+                                "</theme></keywords></idinfo></metadata>";
+        return mdtest::between(
+            mdtest::ask(*local.get(),
+                        "<?xml version=\"1.0\"?><VELXML><REQUEST><PUBLISH_METADATA><PUT_METADATA "
+                        "docid=\"" +
+                            uuid + "\" name=\"" + name + "\"><!--" + doc +
+                            "--></PUT_METADATA></PUBLISH_METADATA></REQUEST></VELXML>",
+                        "meta", "ann", "metadata_publisher"),
+            "<METADATA_ACTION>\r\n", "\r\n</METADATA_ACTION>");
+    };
+    ASSERT_EQ(put(kA, "Great Lakes", "Lakes of North America", "Hydrography,inland water",
+                  "Shorelines of the five lakes digitised at 1:50000."),
+              "OK");
+    ASSERT_EQ(put(kB, "Rail network", "Railroads of Europe", "Transportation",
+                  "Lines, stations and the Route66 museum line."),
+              "OK");
+    ASSERT_EQ(put(kC, "Rivers", "Rivers and lakes", "Hydrography",
+                  "Centre lines of the rivers of Africa; no lake is missed."),
+              "OK");
+    const struct {
+        std::string terms;
+        std::vector<std::string> names;
+    } searches[] = {
+        {"<FULLTEXT word=\"lakes\"/>", {"Great Lakes", "Rivers"}},
+        {"<FULLTEXT word=\"Africa\"/>", {"Rivers"}},
+        {"<FULLTEXT word=\"route66\"/>", {"Rail network"}},
+        {"<FULLTEXT word=\"50000\"/>", {"Great Lakes"}},
+        {"<FULLTEXT word=\"desert\"/>", {}},
+        {"<TAGTEXT tag=\"metadata/idinfo/citation/citeinfo/title\" word=\"railroads\"/>",
+         {"Rail network"}},
+        {"<TAGTEXT tag=\"metadata/idinfo/citation/citeinfo/title\" word=\"africa\"/>", {}},
+        {"<TAGTEXT tag=\"/metadata/idinfo/citation/citeinfo/title\" word=\"lakes\"/>",
+         {"Great Lakes", "Rivers"}},
+        {"<TAGTEXT tag=\"metadata/idinfo/keywords/theme/themekey\" word=\"hydro\"/>",
+         {"Great Lakes", "Rivers"}},
+        {"<TAGTEXT tag=\"/metadata/idinfo/keywords/theme[themekey = 'TRANSPORTATION']\"/>",
+         {"Rail network"}},
+        {"<TAGTEXT zcode=\"7\" word=\"inland\"/>", {"Great Lakes"}},
+        {"<FULLTEXT word=\"lakes\"/><FULLTEXT word=\"africa\"/>", {"Rivers"}},
+        {"<SEARCH_METADATA operator=\"or\"><FULLTEXT word=\"africa\"/><FULLTEXT "
+         "word=\"europe\"/></SEARCH_METADATA>",
+         {"Rail network", "Rivers"}},
+        {"<FULLTEXT word=\"lakes\"/><DOCUMENTINFO name=\"Rivers\"/>", {"Rivers"}},
+    };
+    for (const auto& s : searches) {
+        const std::string answer = ask("<SEARCH_METADATA>" + s.terms + "</SEARCH_METADATA>");
+        EXPECT_FALSE(has(answer, "<ERROR")) << s.terms << "\n" << answer;
+        EXPECT_EQ(namesOf(answer), s.names) << s.terms << "\n" << answer;
+    }
 }
 
 } // namespace
