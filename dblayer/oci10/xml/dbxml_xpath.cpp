@@ -1047,6 +1047,7 @@ class Selector {
         return 0;
     }
 
+    _DB_ConnectionRecord* conn_;
     const DB_XmlColumnEntry& column_;
     std::u16string idx_;
     std::u16string doc_;
