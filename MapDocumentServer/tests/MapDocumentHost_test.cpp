@@ -282,24 +282,45 @@ TEST_F(MapDocumentHost, RequestChangesReachOnlyTheirOwnPicture) {
     struct Case {
         const char* what;
         std::string properties;
-        std::vector<int> africa; // the colour at (20E, 20N)
+        std::vector<int> africa;  // the colour at (20E, 20N)
+        std::vector<int> siberia; // the colour at (100E, 65N), empty: not checked
     } cases[] = {
+        {"a query with a symbol: only the selection, in the symbol",
+         "<LAYERLIST><LAYERDEF id=\"3\" visible=\"true\"><QUERY where=\"CONTINENT = "
+         "'Africa'\" /><SIMPLERENDERER><SIMPLEPOLYGONSYMBOL fillcolor=\"10,20,30\" "
+         "boundary=\"false\" /></SIMPLERENDERER></LAYERDEF></LAYERLIST>",
+         {10, 20, 30},
+         {200, 220, 255}},
         {"countries hidden",
          "<LAYERLIST><LAYERDEF id=\"3\" visible=\"false\" /></LAYERLIST>",
+         {200, 220, 255},
          {200, 220, 255}},
         {"a symbol of the request",
          "<LAYERLIST><LAYERDEF id=\"3\" visible=\"true\"><SIMPLERENDERER><SIMPLEPOLYGONSYMBOL "
          "fillcolor=\"10,20,30\" boundary=\"false\" /></SIMPLERENDERER></LAYERDEF></LAYERLIST>",
+         {10, 20, 30},
          {10, 20, 30}},
         {"a definition query without Africa",
          "<LAYERLIST><LAYERDEF id=\"3\" visible=\"true\"><QUERY where=\"continent &lt;&gt; "
          "'Africa'\" /></LAYERDEF></LAYERLIST>",
-         {200, 220, 255}},
+         {200, 220, 255},
+         {255, 228, 181}},
     };
+    // A buffer of a country: the layer's own drawing goes, the buffer shows.
+    RdDecoded buffered =
+        draw("<LAYERLIST><LAYERDEF id=\"3\" visible=\"true\"><SPATIALQUERY where=\"NAME = "
+             "'Chad'\"><BUFFER distance=\"5\" /></SPATIALQUERY></LAYERDEF></LAYERLIST>");
+    ASSERT_TRUE(buffered.ok);
+    std::vector<int> chad = at(buffered, 18, 15);
+    EXPECT_GT(chad[0], chad[1] + 60) << chad[0] << "," << chad[1] << "," << chad[2];
+    EXPECT_EQ(at(buffered, 100, 65), (std::vector<int>{200, 220, 255}));
     for (const Case& c : cases) {
         RdDecoded changed = draw(c.properties);
         ASSERT_TRUE(changed.ok) << c.what;
         EXPECT_EQ(at(changed, 20, 20), c.africa) << c.what;
+        if (!c.siberia.empty()) {
+            EXPECT_EQ(at(changed, 100, 65), c.siberia) << c.what;
+        }
         // The next request sees the document as it was.
         RdDecoded again = draw("");
         EXPECT_LT(differing(plain, again, 0), 1e-9) << c.what;

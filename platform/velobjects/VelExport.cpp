@@ -432,6 +432,36 @@ HRESULT MapServer::drawMap(DocFrame* frame, MapDescriptionImpl* description, lon
             }
         }
         list += def + "</LAYERDEF>";
+        // The selected features of the layer, drawn over it with the
+        // selection symbol, and their buffer.
+        FilterParts selected;
+        if (layer.layer && d && d->selection && filterOfIds(d->selection, selected)) {
+            std::string spatial = selected.spatial ? spatialFilterText(selected) : std::string();
+            std::string query = "<SPATIALQUERY where=\"" + xmlEscape(selected.where) + "\">" +
+                                spatial + "</SPATIALQUERY>";
+            if (d->showSelectionSymbol && d->selectionSymbol)
+                extraLayers += "<LAYER type=\"featureclass\" name=\"selection" + std::to_string(i) +
+                               "\" id=\"vel_selection" + std::to_string(i) +
+                               "\"><DATASET fromlayer=\"" + xmlEscape(layer.key) + "\" />" + query +
+                               "<SIMPLERENDERER>" + definitionOf(d->selectionSymbol) +
+                               "</SIMPLERENDERER></LAYER>";
+            if (d->drawBuffer && d->bufferDistance > 0) {
+                Shape buffer;
+                if (bufferOfSelection(frame, &layer, d->selection, d->bufferDistance, buffer) &&
+                    !buffer.parts.empty()) {
+                    std::string objects;
+                    for (const auto& ring : buffer.parts)
+                        objects += "<OBJECT units=\"database\"><POLYGON coords=\"" +
+                                   pairsText(ring) +
+                                   "\"><SIMPLEPOLYGONSYMBOL fillcolor=\"255,0,0\" "
+                                   "filltransparency=\"0.3\" boundarycolor=\"255,0,0\" />"
+                                   "</POLYGON></OBJECT>";
+                    extraLayers += "<LAYER type=\"acetate\" name=\"buffer" + std::to_string(i) +
+                                   "\" id=\"vel_buffer" + std::to_string(i) + "\">" + objects +
+                                   "</LAYER>";
+                }
+            }
+        }
     }
     list += "</LAYERLIST>";
     int n = 0;

@@ -87,6 +87,8 @@ bool layerExtent(DocLayer& layer, double extent[4]);
 bool selectionFilter(ISelectionSet* selection, FilterParts& parts);
 // The ids of the features a filter selects in a layer.
 HRESULT selectIds(DocFrame* frame, DocLayer* layer, IQueryFilter* filter, IFIDSet** ids);
+// The buffer of the features of a set of ids (their selecting filter).
+bool bufferOfSelection(DocFrame* frame, DocLayer* layer, IFIDSet* ids, double distance, Shape& out);
 bool centerAndScale(IMapArea* area, double& x, double& y, double& scale,
                     CComPtr<ISpatialReference>& reference);
 
