@@ -304,7 +304,7 @@ TEST_F(MapDocumentHost, RequestChangesReachOnlyTheirOwnPicture) {
          "<LAYERLIST><LAYERDEF id=\"3\" visible=\"true\"><QUERY where=\"continent &lt;&gt; "
          "'Africa'\" /></LAYERDEF></LAYERLIST>",
          {200, 220, 255},
-         {255, 228, 181}},
+         {152, 251, 152}}, // Russia counts as Europe
     };
     // A buffer of a country: the layer's own drawing goes, the buffer shows.
     RdDecoded buffered =
