@@ -349,9 +349,62 @@ bool VMDataframe::generateMap(VMProperties* p, VMLayerCollection* layersCopy,
 }
 
 bool VMDataframe::generateLegend(VMProperties* p, VMLayerCollection*, ILayerDescriptions*,
-                                 IMapDescription*, COruUString&) {
-    // The engine draws no legends of its own: a map answer lacks LEGEND.
-    return !p->hasLegend;
+                                 IMapDescription* description, COruUString& response) {
+    if (!p->hasLegend)
+        return true;
+    CComPtr<IVurEveredLayout> layout;
+    if (FAILED(
+            vurEvered->QueryInterface(IID_IVurEveredLayout, reinterpret_cast<void**>(&layout))) ||
+        !description) {
+        logNullPointer(kFrameFile, 700);
+        return false;
+    }
+    if (p->filterCoordSys && p->extent)
+        p->extent->putref_SpatialReference(p->filterCoordSys);
+    if (p->featureCoordSys)
+        description->putref_SpatialReference(p->featureCoordSys);
+    CComPtr<IMapExtent> mapExtent;
+    mapExtent.Attach(createObject<IMapExtent>(CLSID_MapExtent, IID_IMapExtent));
+    CComPtr<IImageDisplay> display;
+    display.Attach(createObject<IImageDisplay>(CLSID_ImageDisplay, IID_IImageDisplay));
+    CComPtr<IImageDescription> image;
+    image.Attach(createObject<IImageDescription>(CLSID_ImageDescription, IID_IImageDescription));
+    CComPtr<IImageType> type;
+    type.Attach(createObject<IImageType>(CLSID_ImageType, IID_IImageType));
+    if (!mapExtent || !display || !image || !type) {
+        logNullPointer(kFrameFile, 715);
+        return false;
+    }
+    mapExtent->putref_Extent(p->extent);
+    description->putref_MapArea(mapExtent);
+    display->put_Height(p->imageHeight);
+    display->put_Width(p->imageWidth);
+    display->put_DeviceResolution(double(p->dpi));
+    CComBSTR directory;
+    ustr2cbstr(p->outputDirectory, directory);
+    vmOk(vurEveredInit->put_PhysicalOutputDirectory(directory));
+    int format = OruConvertORUStringToImageFormat(p->outputType);
+    type->put_Format(format < 0 ? 1 : format);
+    type->put_ReturnType(0);
+    image->putref_Type(type);
+    image->putref_Display(display);
+    CComPtr<IImageResult> result;
+    HRESULT hr = layout->ExportLegend(description, p->legendWidth, p->legendHeight,
+                                      p->legendBackground, image, &result);
+    if (FAILED(hr) || !result) {
+        logHresult(hr);
+        return false;
+    }
+    CComBSTR engineFile;
+    vmOk(result->get_URL(&engineFile));
+    COruUString engine, file, url;
+    cbstr2ustr(engineFile, engine);
+    vmPublishFile(p, engine, 1, file, url);
+    response += COruUString(u"<LEGEND url=\"") + url + "\"";
+    if (allowResponsePath && *allowResponsePath)
+        response += COruUString(u" file=\"") + file + "\" ";
+    response += "/>\r\n";
+    return true;
 }
 
 bool VMDataframe::getFeatures(IVxlGetFeatures* request, IOruServerOutputStream* out,

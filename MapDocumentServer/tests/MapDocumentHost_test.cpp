@@ -553,6 +553,54 @@ TEST_F(MapDocumentHost, RasterInfoGivesTheCellValuesGdalReads) {
     EXPECT_TRUE(has(missing.body, "<ERROR")) << missing.body;
 }
 
+TEST_F(MapDocumentHost, TheLayoutDrawsThePageWithItsFramesLegendAndScaleBar) {
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(addSample());
+    Answer a = request("sample", "<GET_LAYOUT><PROPERTIES><OUTPUT type=\"png\" /></PROPERTIES>"
+                                 "</GET_LAYOUT>");
+    ASSERT_TRUE(has(a.body, "<LAYOUT>")) << a.body << logTail();
+    // A letter page at 96 dpi without IMAGESIZE.
+    EXPECT_EQ(attribute(a.body, "OUTPUT", "width"), "1056") << a.body;
+    EXPECT_EQ(attribute(a.body, "OUTPUT", "height"), "816") << a.body;
+    RdDecoded page = image(a.body);
+    ASSERT_TRUE(page.ok) << a.body;
+    ASSERT_EQ(page.width, 1056);
+    auto at = [&](int x, int y) {
+        const uint8_t* p = &page.rgba[4 * (size_t(y) * size_t(page.width) + size_t(x))];
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    const std::vector<int> black{0, 0, 0}, white{255, 255, 255};
+    // The world frame: 0.5 to 7 inches across, 2.5 to 5.75 up: a border at
+    // pixel 48 and the Gulf of Guinea (0E, 0N) at its centre.
+    EXPECT_EQ(at(48, 420), black);
+    EXPECT_EQ(at(30, 420), white);
+    EXPECT_EQ(at(360, 420), (std::vector<int>{200, 220, 255}));
+    EXPECT_EQ(at(360 + int(20.0 / 360 * 624), 420 - int(20.0 / 180 * 312)),
+              (std::vector<int>{222, 184, 135}))
+        << "the Sahara in the world frame";
+    // The Europe frame at 7.25 inches: its border and its sea.
+    EXPECT_EQ(at(696, 400), black);
+    // The legend (7.25 to 10.5 inches across, 5.5 to 7.75 up) shows the
+    // continents' colours.
+    int african = 0;
+    for (int y = 72; y < 288; ++y)
+        for (int x = 696; x < 1008; ++x)
+            if (at(x, y) == std::vector<int>{222, 184, 135})
+                ++african;
+    EXPECT_GT(african, 10) << "no African swatch in the legend";
+    // The scale bar of the world frame: 10000 km at 64222 m a pixel, 156
+    // pixels from 48; its four segments alternate.
+    const int row = 629;
+    EXPECT_EQ(at(48 + 10, row), black);
+    EXPECT_EQ(at(48 + 60, row), white);
+    EXPECT_EQ(at(48 + 100, row), black);
+    int last = 0;
+    for (int x = 48; x < 48 + 288; ++x)
+        if (at(x, row) == black)
+            last = x;
+    EXPECT_NEAR(last, 48 + 155, 2);
+}
+
 // A map far past the host's time limit is stopped by the host's interrupt:
 // the labels of many layers of cities, whose placement takes far longer
 // than the limit (many times over, so that a fast machine cannot finish in

@@ -5,13 +5,16 @@
 // in its request vocabulary. The page of the layout.
 
 #include <dlfcn.h>
+#include <png.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "COruString.h"
 #include "COruUString.h"
@@ -295,7 +298,8 @@ bool MapServer::askImages(const std::string& service, const std::string& request
 
 HRESULT MapServer::drawMap(DocFrame* frame, MapDescriptionImpl* description, long width,
                            long height, double dpi, long format, const std::string& extra,
-                           std::string& file, double drawn[4]) {
+                           std::string& file, double drawn[4], bool legend, const long* legendSize,
+                           std::string* legendFile, const std::string& legendColor) {
     std::string error;
     if (!startImages(error))
         return fail(E_FAIL, error.c_str());
@@ -398,6 +402,17 @@ HRESULT MapServer::drawMap(DocFrame* frame, MapDescriptionImpl* description, lon
     if (!background.empty())
         props += "<BACKGROUND" + background + " />";
     props += std::string("<OUTPUT type=\"") + type + "\" />";
+    if (legend) {
+        props += "<LEGEND";
+        if (legendSize && legendSize[0] > 0 && legendSize[1] > 0)
+            props += " width=\"" + std::to_string(legendSize[0]) + "\" height=\"" +
+                     std::to_string(legendSize[1]) + "\"";
+        else
+            props += " autoextend=\"true\"";
+        if (!legendColor.empty())
+            props += " backgroundcolor=\"" + legendColor + "\"";
+        props += " />";
+    }
 
     // The layers bottom first, as the map configuration lists them.
     std::string list = "<LAYERLIST>";
@@ -488,6 +503,8 @@ HRESULT MapServer::drawMap(DocFrame* frame, MapDescriptionImpl* description, lon
     std::string value;
     if (!attribute(answer, "OUTPUT", "file", file))
         return fail(E_FAIL, "The image service named no file.");
+    if (legend && legendFile && !attribute(answer, "LEGEND", "file", *legendFile))
+        return fail(E_FAIL, "The image service drew no legend.");
     const char* names[4] = {"minx", "miny", "maxx", "maxy"};
     for (int i = 0; i < 4; ++i) {
         drawn[i] = e[i];
@@ -674,10 +691,278 @@ HRESULT MapServer::get_Page(IPage** page) {
     return S_OK;
 }
 
-HRESULT MapServer::ExportLayout(IPage*, IImageDescription*, IImageResult** result) {
-    if (result)
-        *result = nullptr;
-    return fail(E_NOTIMPL, "This engine does not export page layouts yet.");
+namespace {
+
+// An RGBA picture in memory (rows top-down), read and written with libpng.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    Picture() = default;
+    Picture(int w, int h) : width(w), height(h), rgba(size_t(w) * size_t(h) * 4, 255) {}
+    bool read(const std::string& path) {
+        png_image image;
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str()))
+            return false;
+        image.format = PNG_FORMAT_RGBA;
+        width = int(image.width);
+        height = int(image.height);
+        rgba.assign(PNG_IMAGE_SIZE(image), 0);
+        if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+            png_image_free(&image);
+            return false;
+        }
+        return true;
+    }
+    bool write(const std::string& path) const {
+        png_image image;
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        image.width = png_uint_32(width);
+        image.height = png_uint_32(height);
+        image.format = PNG_FORMAT_RGBA;
+        return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+    }
+    void fill(int x0, int y0, int x1, int y1, uint8_t r, uint8_t g, uint8_t b) {
+        x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+        x1 = std::min(x1, width), y1 = std::min(y1, height);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+                p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
+            }
+    }
+    void frame(int x0, int y0, int x1, int y1) {
+        fill(x0, y0, x1, y0 + 1, 0, 0, 0);
+        fill(x0, y1 - 1, x1, y1, 0, 0, 0);
+        fill(x0, y0, x0 + 1, y1, 0, 0, 0);
+        fill(x1 - 1, y0, x1, y1, 0, 0, 0);
+    }
+    // Lays `other` over this picture with its top left at (x, y).
+    void paste(const Picture& other, int x, int y) {
+        for (int j = 0; j < other.height; ++j)
+            for (int i = 0; i < other.width; ++i) {
+                int tx = x + i, ty = y + j;
+                if (tx < 0 || ty < 0 || tx >= width || ty >= height)
+                    continue;
+                const uint8_t* s = &other.rgba[(size_t(j) * size_t(other.width) + size_t(i)) * 4];
+                uint8_t* d = &rgba[(size_t(ty) * size_t(width) + size_t(tx)) * 4];
+                const int a = s[3];
+                for (int c = 0; c < 3; ++c)
+                    d[c] = uint8_t((s[c] * a + d[c] * (255 - a)) / 255);
+                d[3] = 255;
+            }
+    }
+};
+
+// A round length (1, 2 or 5 times a power of ten) of at most `most`.
+double roundLength(double most) {
+    if (!(most > 0))
+        return 0;
+    double p = std::pow(10.0, std::floor(std::log10(most)));
+    for (double f : {5.0, 2.0, 1.0})
+        if (f * p <= most)
+            return f * p;
+    return p;
+}
+
+} // namespace
+
+HRESULT MapServer::ExportLegend(IMapDescription* description, long width, long height,
+                                IColor* background, IImageDescription* image,
+                                IImageResult** result) {
+    if (!result)
+        return E_POINTER;
+    *result = nullptr;
+    m_stop.store(0);
+    MapDescriptionImpl* d = asDescription(description);
+    if (!d || !image || !m_doc)
+        return E_INVALIDARG;
+    CComPtr<IImageDisplay> display;
+    CComPtr<IImageType> type;
+    image->get_Display(&display);
+    image->get_Type(&type);
+    long mapWidth = 0, mapHeight = 0, format = 1;
+    double dpi = 96;
+    if (display) {
+        display->get_Width(&mapWidth);
+        display->get_Height(&mapHeight);
+        display->get_DeviceResolution(&dpi);
+    }
+    if (type)
+        type->get_Format(&format);
+    if (mapWidth <= 0 || mapHeight <= 0 || mapWidth > 20000 || mapHeight > 20000 || width < 0 ||
+        height < 0 || width > 20000 || height > 20000)
+        return fail(E_INVALIDARG, "The legend size is not one the engine draws.");
+    std::string color = background ? colorText(background) : std::string();
+    long size[2] = {width, height};
+    auto* r = new ImageResult;
+    std::string mapFile;
+    HRESULT hr = drawMap(d->frame, d, mapWidth, mapHeight, dpi, format, std::string(), mapFile,
+                         r->drawn, true, size, &r->file, color);
+    if (!mapFile.empty())
+        std::remove(mapFile.c_str());
+    if (FAILED(hr)) {
+        r->Release();
+        return hr;
+    }
+    r->reference = d->reference;
+    *result = r;
+    return S_OK;
+}
+
+HRESULT MapServer::ExportLayout(IPage* pageIn, IImageDescription* image, IImageResult** result) {
+    if (!result)
+        return E_POINTER;
+    *result = nullptr;
+    m_stop.store(0);
+    auto* page = dynamic_cast<Page*>(pageIn);
+    if (!page || !image || !m_doc)
+        return E_INVALIDARG;
+    CComPtr<IImageDisplay> display;
+    CComPtr<IImageType> type;
+    image->get_Display(&display);
+    image->get_Type(&type);
+    long width = 0, height = 0, format = 1;
+    double dpi = 96;
+    if (display) {
+        display->get_Width(&width);
+        display->get_Height(&height);
+        display->get_DeviceResolution(&dpi);
+    }
+    if (type)
+        type->get_Format(&format);
+    if (format != 5 && format != 4)
+        return fail(E_INVALIDARG, "The engine draws page layouts as PNG only.");
+    if (width <= 0 || height <= 0 || width > 20000 || height > 20000)
+        return fail(E_INVALIDARG, "The page size is not one the engine draws.");
+    // Page units to pixels: the export extent (the page, or a part of it)
+    // fills the picture, y up.
+    double e[4] = {0, 0, m_doc->pageWidth, m_doc->pageHeight};
+    if (page->extent)
+        page->extent->QueryCoords(&e[0], &e[1], &e[2], &e[3]);
+    if (!(e[2] > e[0]) || !(e[3] > e[1]))
+        return fail(E_INVALIDARG, "The page extent is empty.");
+    const double sx = double(width) / (e[2] - e[0]), sy = double(height) / (e[3] - e[1]);
+    auto box = [&](const DocPageItem& item, int& x0, int& y0, int& x1, int& y1) {
+        x0 = int(std::lround((item.x - e[0]) * sx));
+        x1 = int(std::lround((item.x + item.width - e[0]) * sx));
+        y0 = int(std::lround((e[3] - item.y - item.height) * sy));
+        y1 = int(std::lround((e[3] - item.y) * sy));
+    };
+    // The page's inches per unit, for the frames' scales.
+    static const double kInches[] = {0,          1,       1.0 / 72,  12,       36,
+                                     63360,      72913.4, 1 / 25.4,  1 / 2.54, 39.3700787,
+                                     39370.0787, 0,       3.93700787};
+    const double inchesPerUnit =
+        m_doc->pageUnits > 0 && m_doc->pageUnits <= 12 ? kInches[m_doc->pageUnits] : 1;
+    Picture sheet{int(width), int(height)};
+    std::map<std::string, double> metersPerPixel; // of each frame drawn
+    for (size_t i = 0; i < page->frames.size(); ++i) {
+        const DocPageItem& item = *page->frameItems[i];
+        int x0, y0, x1, y1;
+        box(item, x0, y0, x1, y1);
+        if (x1 - x0 < 2 || y1 - y0 < 2)
+            continue;
+        MapDescriptionImpl* d = asDescription(page->frames[i]);
+        ImageResult drawn;
+        std::string file;
+        HRESULT hr =
+            drawMap(d->frame, d, x1 - x0, y1 - y0, dpi, 5, std::string(), file, drawn.drawn);
+        if (FAILED(hr))
+            return hr;
+        Picture map;
+        bool ok = map.read(file);
+        std::remove(file.c_str());
+        if (!ok)
+            return fail(E_FAIL, "The frame's map cannot be read back.");
+        sheet.paste(map, x0, y0);
+        sheet.frame(x0, y0, x1, y1);
+        SpatialReference* r = asReference(d->reference);
+        double unitMeters = r && r->units() == 11 ? 111319.490793 : 1.0;
+        metersPerPixel[item.dataframe] =
+            (drawn.drawn[2] - drawn.drawn[0]) * unitMeters / double(x1 - x0);
+    }
+    for (const DocPageItem& item : m_doc->page) {
+        int x0, y0, x1, y1;
+        box(item, x0, y0, x1, y1);
+        if (item.kind == "LEGEND") {
+            for (size_t i = 0; i < page->frames.size(); ++i) {
+                if (page->frameItems[i]->dataframe != item.dataframe)
+                    continue;
+                CComPtr<IImageResult> legend;
+                CComPtr<IImageDescription> legendImage;
+                AfCreateInstance(CLSID_ImageDescription, nullptr, CLSCTX_ALL, IID_IImageDescription,
+                                 reinterpret_cast<void**>(&legendImage));
+                CComPtr<IImageDisplay> legendDisplay;
+                AfCreateInstance(CLSID_ImageDisplay, nullptr, CLSCTX_ALL, IID_IImageDisplay,
+                                 reinterpret_cast<void**>(&legendDisplay));
+                CComPtr<IImageType> png;
+                AfCreateInstance(CLSID_ImageType, nullptr, CLSCTX_ALL, IID_IImageType,
+                                 reinterpret_cast<void**>(&png));
+                if (!legendImage || !legendDisplay || !png)
+                    return E_OUTOFMEMORY;
+                legendDisplay->put_Width(std::max(x1 - x0, 2));
+                legendDisplay->put_Height(std::max(y1 - y0, 2));
+                legendDisplay->put_DeviceResolution(dpi);
+                png->put_Format(5);
+                legendImage->putref_Display(legendDisplay);
+                legendImage->putref_Type(png);
+                HRESULT hr =
+                    ExportLegend(page->frames[i], x1 - x0, y1 - y0, nullptr, legendImage, &legend);
+                if (FAILED(hr))
+                    return hr;
+                CComBSTR path;
+                legend->get_URL(&path);
+                Picture picture;
+                bool ok = picture.read(utf8(path));
+                std::remove(utf8(path).c_str());
+                if (ok)
+                    sheet.paste(picture, x0, y0);
+                sheet.frame(x0, y0, x1, y1);
+                break;
+            }
+        } else if (item.kind == "SCALEBAR") {
+            auto it = metersPerPixel.find(item.dataframe);
+            if (it == metersPerPixel.end() || !(it->second > 0))
+                continue;
+            // Four segments, black and white, of a round length in meters.
+            double length = roundLength(double(x1 - x0) * it->second);
+            int pixels = int(std::lround(length / it->second));
+            int barTop = y0 + (y1 - y0) / 3, barBottom = y1 - (y1 - y0) / 3;
+            for (int k = 0; k < 4; ++k) {
+                int a = x0 + pixels * k / 4, b = x0 + pixels * (k + 1) / 4;
+                if (k % 2 == 0)
+                    sheet.fill(a, barTop, b, barBottom, 0, 0, 0);
+                else
+                    sheet.fill(a, barTop, b, barBottom, 255, 255, 255);
+            }
+            sheet.frame(x0, barTop, x0 + pixels, barBottom);
+        } else if (item.kind == "NORTHARROW") {
+            // A black triangle pointing up, `size` page units high.
+            int size = int(std::lround(item.size * sy));
+            int cx = int(std::lround((item.x - e[0]) * sx)),
+                base = int(std::lround((e[3] - item.y) * sy));
+            for (int j = 0; j < size; ++j) {
+                int half = size / 3 * (j + 1) / std::max(size, 1);
+                sheet.fill(cx - half, base - size + j, cx + half + 1, base - size + j + 1, 0, 0, 0);
+            }
+        }
+        (void)inchesPerUnit;
+    }
+    if (m_outputDirectory.empty())
+        return fail(E_INVALIDARG, "The output directory does not exist.");
+    static std::atomic<int> counter{0};
+    std::string file = m_outputDirectory + "/_layout" + std::to_string(getpid()) + "_" +
+                       std::to_string(counter++) + ".png";
+    if (!sheet.write(file))
+        return fail(E_FAIL, "The page cannot be written.");
+    auto* r = new ImageResult;
+    r->file = file;
+    r->drawn[0] = e[0], r->drawn[1] = e[1], r->drawn[2] = e[2], r->drawn[3] = e[3];
+    *result = r;
+    return S_OK;
 }
 
 } // namespace vel

@@ -129,6 +129,8 @@ class MapServer : public IVurEvered,
     HRESULT get_Layer(BSTR mapName, long layerId, ILayer** layer) override;
     HRESULT get_Page(IPage** page) override;
     HRESULT ExportLayout(IPage* page, IImageDescription* image, IImageResult** result) override;
+    HRESULT ExportLegend(IMapDescription* description, long width, long height, IColor* background,
+                         IImageDescription* image, IImageResult** result) override;
 
     // For tests: the server cannot serve until it is opened again.
     void markBroken() { m_broken = true; }
@@ -140,9 +142,13 @@ class MapServer : public IVurEvered,
     void shutdownImages();
     // Sends one request to the image service; its answer in `answer`.
     bool askImages(const std::string& service, const std::string& request, std::string& answer);
+    // Draws the map of the description; with `legend` also its legend
+    // (`legendSize` its width and height, 0 0: as large as needed) into
+    // `legendFile`.
     HRESULT drawMap(DocFrame* frame, MapDescriptionImpl* description, long width, long height,
                     double dpi, long format, const std::string& extra, std::string& file,
-                    double drawn[4]);
+                    double drawn[4], bool legend = false, const long* legendSize = nullptr,
+                    std::string* legendFile = nullptr, const std::string& legendColor = "");
 
     IOruServerController* m_controller;
     std::shared_ptr<Document> m_doc;

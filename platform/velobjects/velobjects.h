@@ -541,10 +541,17 @@ class IPage : public IUnknown {
     virtual HRESULT get_Extent(IEnvelope** extent) = 0;
     virtual HRESULT putref_Extent(IEnvelope* extent) = 0;
 };
+// ExportLayout draws the page (PNG only): every frame's map in its place
+// with a border, the legends, scale bars, north arrows and texts.
+// ExportLegend draws the legend of a map description (width and height 0:
+// as large as its entries need).
 class IVurEveredLayout : public IUnknown {
   public:
     virtual HRESULT get_Page(IPage** page) = 0;
     virtual HRESULT ExportLayout(IPage* page, IImageDescription* image, IImageResult** result) = 0;
+    virtual HRESULT ExportLegend(IMapDescription* description, long width, long height,
+                                 IColor* background, IImageDescription* image,
+                                 IImageResult** result) = 0;
 };
 
 // ---------------------------------------------------------------- ids
