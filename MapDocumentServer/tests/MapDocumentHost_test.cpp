@@ -601,6 +601,75 @@ TEST_F(MapDocumentHost, TheLayoutDrawsThePageWithItsFramesLegendAndScaleBar) {
     EXPECT_NEAR(last, 48 + 155, 2);
 }
 
+TEST_F(MapDocumentHost, RequestSettingsAndImagePropertiesShapeTheAnswer) {
+    configure("    <PARAMETER name=\"returngeometry\" value=\"ALL\" />\n"
+              "    <SETTING name=\"AllowResponsePath\" value=\"FALSE\" />\n"
+              "    <SETTING name=\"ForbiddenImageTypes\" value=\"gif, jpg\" />\n");
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(addSample());
+    Answer info = request("sample", "<GET_SERVICE_INFO />");
+    EXPECT_TRUE(has(info.body, "disabledtypes=\"gif,jpg\"")) << info.body.substr(0, 900);
+    EXPECT_TRUE(has(info.body, "returngeometry=\"all\"")) << info.body.substr(0, 900);
+    struct Case {
+        const char* what;
+        std::string request;
+        std::vector<std::string> present, absent;
+    } cases[] = {
+        {"no response path",
+         "<GET_IMAGE><PROPERTIES><OUTPUT type=\"png\" /></PROPERTIES></GET_IMAGE>",
+         {"<OUTPUT url=\"http://127.0.0.1/output/sample_", ".png\"/>"},
+         {" file=\""}},
+        {"a forbidden type keeps the service's",
+         "<GET_IMAGE><PROPERTIES><OUTPUT type=\"gif\" /></PROPERTIES></GET_IMAGE>",
+         {".png\"/>"},
+         {".gif"}},
+        {"a shrunk image names its size",
+         "<GET_IMAGE autoresize=\"true\"><PROPERTIES><IMAGESIZE width=\"4000\" "
+         "height=\"2000\" /></PROPERTIES></GET_IMAGE>",
+         {" width=\"2121\" height=\"1060\""},
+         {"<ERROR"}},
+        {"too large without autoresize",
+         "<GET_IMAGE><PROPERTIES><IMAGESIZE width=\"4000\" height=\"2000\" /></PROPERTIES>"
+         "</GET_IMAGE>",
+         {"<ERROR", "larger than the service allows"},
+         {"<OUTPUT"}},
+        {"no map drawn",
+         "<GET_IMAGE><PROPERTIES><DRAW map=\"false\" /></PROPERTIES></GET_IMAGE>",
+         {"<ENVELOPE minx=\"-180\""},
+         {"<OUTPUT"}},
+        {"a legend",
+         "<GET_IMAGE><PROPERTIES><IMAGESIZE width=\"300\" height=\"150\" /><LEGEND "
+         "/></PROPERTIES></GET_IMAGE>",
+         {"<OUTPUT url=", "<LEGEND url=\"http://127.0.0.1/output/sample_"},
+         {"<ERROR"}},
+        {"another data frame",
+         "<GET_IMAGE dataframe=\"Europe\"><PROPERTIES /></GET_IMAGE>",
+         {"miny=\"1300000\"", "maxy=\"5500000\""}, // widened to the image's shape
+         {"<ERROR"}},
+        {"an unknown data frame",
+         "<GET_IMAGE dataframe=\"Mars\"><PROPERTIES /></GET_IMAGE>",
+         {"<ERROR", "Mars"},
+         {}},
+        {"a request the service does not serve", "<GET_GEOCODE />", {"<ERROR"}, {}},
+    };
+    for (const Case& c : cases) {
+        Answer a = request("sample", c.request);
+        for (const std::string& p : c.present)
+            EXPECT_TRUE(has(a.body, p)) << c.what << ": " << p << "\n" << a.body;
+        for (const std::string& p : c.absent)
+            EXPECT_FALSE(has(a.body, p)) << c.what << ": " << p << "\n" << a.body;
+    }
+    // CHANGESERVICE replaces a service; one of an unknown name is refused.
+    std::string change = replaceAll(addDocument("sample", dir.file("docs/sample.pqz")),
+                                    "ADDSERVICE", "CHANGESERVICE");
+    EXPECT_TRUE(has(admin(change).body, "<OK />"));
+    std::string unknown = replaceAll(change, "name=\"sample\"", "name=\"elsewhere\"");
+    Answer refused = admin(unknown);
+    EXPECT_TRUE(has(refused.body, "<ERROR code=\"1\"")) << refused.body;
+    EXPECT_TRUE(has(request("sample", "<GET_SERVICE_INFO />").body, "<SERVICEINFO>"));
+    EXPECT_TRUE(has(request("nothing", "<GET_SERVICE_INFO />").body, "<ERROR"));
+}
+
 // A map far past the host's time limit is stopped by the host's interrupt:
 // the labels of many layers of cities, whose placement takes far longer
 // than the limit (many times over, so that a fast machine cannot finish in
