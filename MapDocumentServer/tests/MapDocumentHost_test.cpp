@@ -344,7 +344,7 @@ TEST_F(MapDocumentHost, BadDocumentsAndRequestsGetAClearErrorAndTheServiceGoesOn
     } cases[] = {
         {"truncated", good.substr(0, good.size() / 2)},
         {"not XML", "this is not a map document"},
-        {"unknown element", replaceAll(good, "<PAGELAYOUT ", "<PAGESETUP ")},
+        {"unknown element", replaceAll(good, "PAGELAYOUT", "PAGESETUP")},
         {"entity expansion",
          "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
          "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><MAPDOCUMENT>&b;</MAPDOCUMENT>"},
