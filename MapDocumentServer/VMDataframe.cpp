@@ -25,6 +25,7 @@
 #include "VMLayerCollection.h"
 #include "VMProperties.h"
 #include "VMUtil.h"
+#include "VxlIds.h"
 #include "kellfilertns.h"
 #include "kellutil.h"
 
@@ -312,11 +313,45 @@ bool VMDataframe::generateMap(VMProperties* p, VMLayerCollection* layersCopy,
     }
     if (p->transparentColor)
         description->putref_TransparentColor(p->transparentColor);
-    (void)requestLayers;
     (void)layersCopy;
     (void)layerDescriptions;
+    // The request's acetate layers: each OBJECT becomes an element of the
+    // map description (its units, database or pixel, are its own).
+    CComPtr<IMapDescriptorAdmin> admin;
+    if (FAILED(
+            description->QueryInterface(IID_IMapDescriptorAdmin, reinterpret_cast<void**>(&admin))))
+        logNullPointer(kFrameFile, 600);
+    for (COruPosition* pos = requestLayers ? requestLayers->getHeadPosition() : nullptr;
+         admin && pos;) {
+        TOruRef<IOruObject> o(requestLayers->getNext(pos));
+        TOruRef<IVxlLayer> layer = oruQuery<IVxlLayer>(o.get(), VXL_IID_LAYER);
+        if (!layer || !layer->getType() || !layer->getType()->isSet() ||
+            !layer->getType()->getString().isEqualTo(COruUString(u"acetate")))
+            continue;
+        TOruRef<COruObjectList> objects(layer->getObjects());
+        for (COruPosition* op = objects ? objects->getHeadPosition() : nullptr; op;) {
+            TOruRef<IOruObject> object(objects->getNext(op));
+            auto* vxl = dynamic_cast<IVxlObject*>(object.get());
+            if (!vxl)
+                continue;
+            COruUString text;
+            vxl->toString(text, formatter);
+            CComPtr<IElement> element;
+            element.Attach(createObject<IElement>(CLSID_Element, IID_IElement));
+            if (!element) {
+                logNullPointer(kFrameFile, 620);
+                continue;
+            }
+            CComBSTR definition;
+            ustr2cbstr(text, definition);
+            element->put_Definition(definition);
+            admin->AddElement(element);
+        }
+    }
     CComPtr<IImageResult> result;
     HRESULT hr = vurEvered->ExportMapImage(description, image, &result);
+    if (admin)
+        admin->ClearElements();
     if (FAILED(hr) || !result) {
         printExtendedErrorInfo(vurEvered);
         COruUString message;

@@ -330,8 +330,11 @@ TEST_F(MapDocumentHost, RequestChangesReachOnlyTheirOwnPicture) {
         draw("", "<LAYER type=\"acetate\" name=\"box\" id=\"box\"><OBJECT units=\"database\">"
                  "<POLYGON coords=\"-40 -40;-40 -20;-20 -20;-20 -40\"><SIMPLEPOLYGONSYMBOL "
                  "fillcolor=\"255,255,0\" boundary=\"false\" /></POLYGON></OBJECT></LAYER>");
+    ASSERT_TRUE(acetate.ok);
     EXPECT_EQ(at(plain, -30, -30), (std::vector<int>{200, 220, 255}));
-    (void)acetate;
+    EXPECT_EQ(at(acetate, -30, -30), (std::vector<int>{255, 255, 0}));
+    // and it is gone from the next picture.
+    EXPECT_LT(differing(plain, draw(""), 0), 1e-9);
 }
 
 TEST_F(MapDocumentHost, BadDocumentsAndRequestsGetAClearErrorAndTheServiceGoesOn) {
