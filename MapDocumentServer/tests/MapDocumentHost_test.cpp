@@ -602,6 +602,15 @@ TEST_F(MapDocumentHost, TheLayoutDrawsThePageWithItsFramesLegendAndScaleBar) {
         if (at(x, row) == black)
             last = x;
     EXPECT_NEAR(last, 48 + 155, 2);
+    // The title above the frames (24 points from 0.5 inches, baseline at
+    // 7.75 inches up), and the north arrow's triangle at 6.25 inches.
+    int dark = 0;
+    for (int y = 30; y < 80; ++y)
+        for (int x = 48; x < 400; ++x)
+            if (at(x, y)[0] < 100)
+                ++dark;
+    EXPECT_GT(dark, 100) << "no title";
+    EXPECT_EQ(at(600, 816 - 150), black) << "the north arrow";
 }
 
 TEST_F(MapDocumentHost, RequestSettingsAndImagePropertiesShapeTheAnswer) {

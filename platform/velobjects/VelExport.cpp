@@ -948,6 +948,62 @@ HRESULT MapServer::ExportLayout(IPage* pageIn, IImageDescription* image, IImageR
                 int half = size / 3 * (j + 1) / std::max(size, 1);
                 sheet.fill(cx - half, base - size + j, cx + half + 1, base - size + j + 1, 0, 0, 0);
             }
+        } else if (item.kind == "TEXT" && !item.text.empty() && !m_doc->frames.empty()) {
+            // The text drawn by the image service as a pixel acetate object
+            // on a transparent picture of the first data frame with every
+            // layer hidden, then laid on the page at its baseline.
+            const int boxHeight = std::max(4, int(std::ceil(item.size / 72.0 * dpi * 1.6)));
+            const int boxWidth = std::max(4, int(width) - x0);
+            const int baseline = int(std::lround((e[3] - item.y) * sy));
+            CComPtr<IMapDescription> blank;
+            blank.Attach(newMapDescription(m_doc, m_doc->frames.front().get()));
+            MapDescriptionImpl* d = asDescription(blank);
+            long n = 0;
+            d->layers->get_Count(&n);
+            for (long k = 0; k < n; ++k) {
+                CComPtr<ILayerDescription> ld;
+                d->layers->get_Element(k, &ld);
+                ld->put_Visible(VARIANT_FALSE);
+            }
+            CComPtr<IRgbColor> white;
+            AfCreateInstance(CLSID_RgbColor, nullptr, CLSCTX_ALL, IID_IRgbColor,
+                             reinterpret_cast<void**>(&white));
+            CComPtr<ISimpleFillSymbol> fill;
+            AfCreateInstance(CLSID_SimpleFillSymbol, nullptr, CLSCTX_ALL, IID_ISimpleFillSymbol,
+                             reinterpret_cast<void**>(&fill));
+            if (!white || !fill)
+                return E_OUTOFMEMORY;
+            white->put_Red(255);
+            white->put_Green(255);
+            white->put_Blue(255);
+            fill->putref_Color(white);
+            d->background = fill;
+            d->transparent = white;
+            CComPtr<IElement> element;
+            AfCreateInstance(CLSID_Element, nullptr, CLSCTX_ALL, IID_IElement,
+                             reinterpret_cast<void**>(&element));
+            if (!element)
+                return E_OUTOFMEMORY;
+            char size[32];
+            std::snprintf(size, sizeof size, "%g", item.size);
+            std::string object = "<OBJECT units=\"pixel\"><TEXT coords=\"1 " +
+                                 std::to_string(boxHeight / 3) + "\" label=\"" +
+                                 xmlEscape(item.text) + "\"><TEXTMARKERSYMBOL fontsize=\"" + size +
+                                 "\" fontcolor=\"0,0,0\" /></TEXT></OBJECT>";
+            CComBSTR definition(object.c_str());
+            element->put_Definition(definition);
+            d->elements.emplace_back(element.get());
+            ImageResult drawn;
+            std::string file;
+            HRESULT hr =
+                drawMap(d->frame, d, boxWidth, boxHeight, dpi, 5, std::string(), file, drawn.drawn);
+            if (FAILED(hr))
+                return hr;
+            Picture text;
+            bool ok = text.read(file);
+            std::remove(file.c_str());
+            if (ok)
+                sheet.paste(text, x0, baseline - boxHeight + boxHeight / 3);
         }
         (void)inchesPerUnit;
     }
