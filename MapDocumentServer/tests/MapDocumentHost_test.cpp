@@ -611,6 +611,23 @@ TEST_F(MapDocumentHost, TheLayoutDrawsThePageWithItsFramesLegendAndScaleBar) {
                 ++dark;
     EXPECT_GT(dark, 100) << "no title";
     EXPECT_EQ(at(600, 816 - 150), black) << "the north arrow";
+    // A data frame of the request zoomed into Africa: the world frame's
+    // centre becomes the Sahara; the next page is the document's again.
+    Answer zoomed = request("sample", "<GET_LAYOUT><PROPERTIES><OUTPUT type=\"png\" /></PROPERTIES>"
+                                      "<DATAFRAME id=\"World\"><ENVELOPE minx=\"0\" miny=\"10\" "
+                                      "maxx=\"40\" maxy=\"30\" /></DATAFRAME></GET_LAYOUT>");
+    RdDecoded africa = image(zoomed.body);
+    ASSERT_TRUE(africa.ok) << zoomed.body;
+    const uint8_t* c = &africa.rgba[4 * (size_t(420) * size_t(africa.width) + 360)];
+    EXPECT_EQ((std::vector<int>{c[0], c[1], c[2]}), (std::vector<int>{222, 184, 135}));
+    RdDecoded again = image(request("sample", "<GET_LAYOUT><PROPERTIES><OUTPUT type=\"png\" />"
+                                              "</PROPERTIES></GET_LAYOUT>")
+                                .body);
+    EXPECT_LT(differing(page, again, 0), 1e-9);
+    Answer unknown = request("sample", "<GET_LAYOUT><PROPERTIES /><DATAFRAME id=\"Mars\" />"
+                                       "</GET_LAYOUT>");
+    EXPECT_TRUE(has(unknown.body, "<ERROR")) << unknown.body;
+    EXPECT_TRUE(has(unknown.body, "Mars")) << unknown.body;
 }
 
 TEST_F(MapDocumentHost, RequestSettingsAndImagePropertiesShapeTheAnswer) {
