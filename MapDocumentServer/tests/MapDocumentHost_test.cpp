@@ -459,6 +459,43 @@ TEST_F(MapDocumentHost, FeaturesOfALayerAndFilterAreTheFeatureServicesRows) {
         EXPECT_EQ(values(mine.body, "value"), values(theirs.body, "value")) << c.what;
         EXPECT_EQ(count(mine.body, "<ENVELOPE "), count(theirs.body, "<ENVELOPE ")) << c.what;
     }
+    // A spatial filter and a buffer of a country over the cities: the same
+    // cities as the feature service finds (layer ids differ: the document
+    // numbers its layers, the configuration names them).
+    struct Spatial {
+        const char* what;
+        std::string mineLayer, theirLayer, mine, theirs;
+    } spatial[] = {
+        {"cities in a box over Europe", "0", "cities",
+         "<SPATIALQUERY subfields=\"NAME\"><SPATIALFILTER relation=\"area_intersection\">"
+         "<ENVELOPE minx=\"-10\" miny=\"35\" maxx=\"30\" maxy=\"60\" /></SPATIALFILTER>"
+         "</SPATIALQUERY>",
+         "<SPATIALQUERY subfields=\"NAME\"><SPATIALFILTER relation=\"area_intersection\">"
+         "<ENVELOPE minx=\"-10\" miny=\"35\" maxx=\"30\" maxy=\"60\" /></SPATIALFILTER>"
+         "</SPATIALQUERY>"},
+        {"cities within a degree of Kenya", "3", "countries",
+         "<SPATIALQUERY where=\"NAME = 'Kenya'\"><BUFFER distance=\"1\"><TARGETLAYER id=\"0\" />"
+         "</BUFFER></SPATIALQUERY>",
+         "<SPATIALQUERY where=\"NAME = 'Kenya'\"><BUFFER distance=\"1\"><TARGETLAYER "
+         "id=\"cities\" /></BUFFER></SPATIALQUERY>"},
+    };
+    for (const Spatial& c : spatial) {
+        Answer mine = request("sample", "<GET_FEATURES outputmode=\"newxml\" geometry=\"false\">"
+                                        "<LAYER id=\"" +
+                                            c.mineLayer + "\" />" + c.mine + "</GET_FEATURES>");
+        Answer theirs =
+            request("worldfs", "<GET_FEATURES outputmode=\"newxml\" "
+                               "geometry=\"false\"><LAYER id=\"" +
+                                   c.theirLayer + "\" />" + c.theirs + "</GET_FEATURES>");
+        ASSERT_TRUE(has(mine.body, "<FEATURECOUNT")) << c.what << mine.body << logTail();
+        ASSERT_TRUE(has(theirs.body, "<FEATURECOUNT")) << c.what << theirs.body;
+        std::vector<std::string> a = values(mine.body, "value"), b = values(theirs.body, "value");
+        std::set<std::string> sa(a.begin(), a.end()), sb(b.begin(), b.end());
+        sa.erase("[Geometry]");
+        sb.erase("[Geometry]");
+        EXPECT_FALSE(sa.empty()) << c.what;
+        EXPECT_EQ(sa, sb) << c.what << "\n" << mine.body.substr(0, 2000);
+    }
     // With envelope="true" the shape is fetched even when the subfields
     // leave it out: every feature has its envelope.
     Answer envelopes = request("sample", "<GET_FEATURES outputmode=\"newxml\" geometry=\"false\" "
