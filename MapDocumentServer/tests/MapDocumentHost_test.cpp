@@ -225,6 +225,63 @@ TEST_F(MapDocumentHost, ServiceInfoDescribesEveryDataFrameTheLayoutAndTheLayers)
     EXPECT_TRUE(has(wrong.body, "Asia")) << wrong.body;
 }
 
+// The values of every `name`="..." attribute in the text, in order.
+std::vector<std::string> values(const std::string& text, const std::string& name) {
+    std::vector<std::string> out;
+    const std::string key = " " + name + "=\"";
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        size_t from = at + key.size();
+        out.push_back(text.substr(from, text.find('"', from) - from));
+    }
+    return out;
+}
+
+std::string base64Decode(const std::string& text) {
+    static const std::string abc =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    uint32_t v = 0;
+    int bits = 0;
+    for (char c : text) {
+        size_t i = abc.find(c);
+        if (i == std::string::npos)
+            continue;
+        v = (v << 6) | uint32_t(i);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(char((v >> bits) & 0xFF));
+        }
+    }
+    return out;
+}
+
+TEST_F(MapDocumentHost, TheTableOfContentsShowsEveryClassWithItsSwatch) {
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(addSample());
+    Answer info = request("sample", "<GET_SERVICE_INFO toc=\"true\" toctype=\"png\" />");
+    const std::string& b = info.body;
+    size_t countries = b.find("name=\"Countries\"");
+    ASSERT_NE(countries, std::string::npos) << b.substr(0, 2000);
+    size_t from = b.find("<TOC>", countries), to = b.find("</TOC>", countries);
+    ASSERT_NE(from, std::string::npos) << b.substr(countries, 3000) << logTail();
+    std::string toc = b.substr(from, to - from);
+    EXPECT_EQ(count(toc, "<TOCGROUP>"), 1) << toc.substr(0, 500);
+    std::vector<std::string> labels = values(toc, "label");
+    EXPECT_EQ(labels, (std::vector<std::string>{"Africa", "Europe", "Asia", "North America",
+                                                "South America", "Other"}));
+    // The African swatch is a picture in the African fill.
+    size_t africa = toc.find("label=\"Africa\"");
+    size_t open = toc.find('>', africa) + 1, close = toc.find("</TOCCLASS>", africa);
+    RdDecoded swatch = rdDecodePng(base64Decode(toc.substr(open, close - open)));
+    ASSERT_TRUE(swatch.ok);
+    const uint8_t* c = &swatch.rgba[4 * (size_t(swatch.height / 2) * size_t(swatch.width) +
+                                         size_t(swatch.width / 2))];
+    EXPECT_EQ((std::vector<int>{c[0], c[1], c[2]}), (std::vector<int>{222, 184, 135}));
+    // The swatch files are gone.
+    EXPECT_TRUE(filesIn(dir.file("images")).empty());
+}
+
 TEST_F(MapDocumentHost, ADataFramesImageIsTheImageServicesMapOfTheSameConfiguration) {
     ASSERT_TRUE(start()) << host.errors();
     ASSERT_TRUE(addSample());
@@ -418,17 +475,6 @@ TEST_F(MapDocumentHost, ADocumentSentAsContentLivesInTmpAndGoesWithItsService) {
     Answer unknown = admin(velxml("<ADMIN><REMOVESERVICE name=\"sent\" /></ADMIN>"));
     EXPECT_TRUE(has(unknown.body, "<ERROR code=\"1\"")) << unknown.body;
     EXPECT_FALSE(has(unknown.body, "<OK />"));
-}
-
-// The values of every `name`="..." attribute in the text, in order.
-std::vector<std::string> values(const std::string& text, const std::string& name) {
-    std::vector<std::string> out;
-    const std::string key = " " + name + "=\"";
-    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
-        size_t from = at + key.size();
-        out.push_back(text.substr(from, text.find('"', from) - from));
-    }
-    return out;
 }
 
 TEST_F(MapDocumentHost, FeaturesOfALayerAndFilterAreTheFeatureServicesRows) {

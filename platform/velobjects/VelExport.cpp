@@ -1021,4 +1021,247 @@ HRESULT MapServer::ExportLayout(IPage* pageIn, IImageDescription* image, IImageR
     return S_OK;
 }
 
+// ---------------------------------------------------------------- legend information
+
+namespace {
+
+struct LegendEntry {
+    std::string label, symbol;
+};
+
+// The attribute's value in an element's opening tag.
+std::string tagAttribute(const std::string& tag, const char* name) {
+    std::string key = std::string(" ") + name + "=\"";
+    size_t at = tag.find(key);
+    if (at == std::string::npos)
+        return {};
+    size_t from = at + key.size();
+    return tag.substr(from, tag.find('"', from) - from);
+}
+
+// The first symbol element (…SYMBOL … /> or …SYMBOL>…</…SYMBOL>) from `at`.
+std::string symbolFrom(const std::string& text, size_t at) {
+    for (size_t p = text.find('<', at); p != std::string::npos; p = text.find('<', p + 1)) {
+        size_t end = text.find_first_of(" />", p + 1);
+        std::string name = text.substr(p + 1, end - p - 1);
+        if (name.size() > 6 && name.compare(name.size() - 6, 6, "SYMBOL") == 0) {
+            size_t close = text.find("/>", p);
+            size_t gt = text.find('>', p);
+            if (close != std::string::npos && close < gt + 1)
+                return text.substr(p, close + 2 - p);
+            std::string closing = "</" + name + ">";
+            size_t c = text.find(closing, p);
+            if (c != std::string::npos)
+                return text.substr(p, c + closing.size() - p);
+            return {};
+        }
+    }
+    return {};
+}
+
+// The classes of a renderer element: one per value of a value map, one for
+// a simple renderer, those of the first drawing renderer of a group.
+std::vector<LegendEntry> legendEntries(const std::string& renderer) {
+    std::vector<LegendEntry> out;
+    size_t vm = renderer.find("<VALUEMAPRENDERER");
+    size_t simple = renderer.find("<SIMPLERENDERER");
+    if (vm != std::string::npos && (simple == std::string::npos || vm < simple)) {
+        for (const char* kind : {"<EXACT", "<RANGE", "<OTHER"}) {
+            for (size_t p = renderer.find(kind, vm); p != std::string::npos;
+                 p = renderer.find(kind, p + 1)) {
+                std::string tag = renderer.substr(p, renderer.find('>', p) - p);
+                std::string label = tagAttribute(tag, "label");
+                if (label.empty())
+                    label = std::string(kind) == "<OTHER" ? "Other" : tagAttribute(tag, "value");
+                if (label.empty())
+                    label = tagAttribute(tag, "lower") + " - " + tagAttribute(tag, "upper");
+                out.push_back({label, symbolFrom(renderer, p)});
+            }
+        }
+    } else if (simple != std::string::npos) {
+        out.push_back({"", symbolFrom(renderer, simple)});
+    }
+    return out;
+}
+
+class LegendClass : public ILegendClass, public WincomObject {
+  public:
+    WINCOM_UNKNOWN(ILegendClass)
+    void* findInterface(REFIID iid) override {
+        return iid == IID_ILegendClass ? static_cast<ILegendClass*>(this) : nullptr;
+    }
+    HRESULT get_Label(BSTR* v) override { return putBstr(v, label); }
+    HRESULT get_Description(BSTR* v) override { return putBstr(v, ""); }
+    HRESULT get_SymbolImage(BSTR* v) override { return putBstr(v, image); }
+    std::string label, image;
+};
+
+class LegendGroup : public ILegendGroup, public WincomObject {
+  public:
+    WINCOM_UNKNOWN(ILegendGroup)
+    void* findInterface(REFIID iid) override {
+        return iid == IID_ILegendGroup ? static_cast<ILegendGroup*>(this) : nullptr;
+    }
+    HRESULT get_Heading(BSTR* v) override { return putBstr(v, heading); }
+    HRESULT get_ClassCount(long* n) override {
+        if (!n)
+            return E_POINTER;
+        *n = long(classes.size());
+        return S_OK;
+    }
+    HRESULT get_Class(long i, ILegendClass** c) override {
+        if (!c)
+            return E_POINTER;
+        *c = nullptr;
+        if (i < 0 || size_t(i) >= classes.size())
+            return E_INVALIDARG;
+        return putRef(c, static_cast<ILegendClass*>(classes[size_t(i)].get()));
+    }
+    std::string heading;
+    std::vector<CComPtr<LegendClass>> classes;
+};
+
+class LegendInfo : public ILegendInfo, public WincomObject {
+  public:
+    WINCOM_UNKNOWN(ILegendInfo)
+    void* findInterface(REFIID iid) override {
+        return iid == IID_ILegendInfo ? static_cast<ILegendInfo*>(this) : nullptr;
+    }
+    HRESULT get_LayerID(long* v) override {
+        if (!v)
+            return E_POINTER;
+        *v = id;
+        return S_OK;
+    }
+    HRESULT get_GroupCount(long* n) override {
+        if (!n)
+            return E_POINTER;
+        *n = long(groups.size());
+        return S_OK;
+    }
+    HRESULT get_Group(long i, ILegendGroup** g) override {
+        if (!g)
+            return E_POINTER;
+        *g = nullptr;
+        if (i < 0 || size_t(i) >= groups.size())
+            return E_INVALIDARG;
+        return putRef(g, static_cast<ILegendGroup*>(groups[size_t(i)].get()));
+    }
+    long id = 0;
+    std::vector<CComPtr<LegendGroup>> groups;
+};
+
+class LegendInfos : public ILegendInfos, public WincomObject {
+  public:
+    WINCOM_UNKNOWN(ILegendInfos)
+    void* findInterface(REFIID iid) override {
+        return iid == IID_ILegendInfos ? static_cast<ILegendInfos*>(this) : nullptr;
+    }
+    HRESULT get_Count(long* n) override {
+        if (!n)
+            return E_POINTER;
+        *n = long(items.size());
+        return S_OK;
+    }
+    HRESULT get_Element(long i, ILegendInfo** info) override {
+        if (!info)
+            return E_POINTER;
+        *info = nullptr;
+        if (i < 0 || size_t(i) >= items.size())
+            return E_INVALIDARG;
+        return putRef(info, static_cast<ILegendInfo*>(items[size_t(i)].get()));
+    }
+    std::vector<CComPtr<LegendInfo>> items;
+};
+
+} // namespace
+
+HRESULT MapServer::GetLegendInfo(BSTR mapName, ILongArray* layerIds, IUnknown*, IImageType* type,
+                                 ILegendInfos** infos) {
+    if (!infos)
+        return E_POINTER;
+    *infos = nullptr;
+    DocFrame* f = frame(mapName);
+    if (!f || !layerIds)
+        return fail(E_INVALIDARG, "The document has no map of that name.");
+    long format = 1;
+    if (type)
+        type->get_Format(&format);
+    long count = 0;
+    layerIds->get_Count(&count);
+    auto* result = new LegendInfos;
+    CComPtr<ILegendInfos> holder;
+    holder.Attach(result);
+    for (long k = 0; k < count; ++k) {
+        long id = -1;
+        layerIds->get_Element(k, &id);
+        if (id < 0 || size_t(id) >= f->layers.size())
+            return fail(E_INVALIDARG, "The map has no layer of that id.");
+        DocLayer& layer = f->layers[size_t(id)];
+        auto* info = new LegendInfo;
+        info->id = id;
+        result->items.emplace_back();
+        result->items.back().Attach(info);
+        auto* group = new LegendGroup;
+        info->groups.emplace_back();
+        info->groups.back().Attach(group);
+        std::string renderer =
+            layer.renderer ? definitionOf(layer.renderer) : layer.documentRenderer;
+        long shape = layerShapeType(layer);
+        for (const LegendEntry& entry : legendEntries(renderer)) {
+            // The swatch: the class symbol on a small transparent picture of
+            // the map with every layer hidden.
+            CComPtr<IMapDescription> blank;
+            blank.Attach(newMapDescription(m_doc, f));
+            MapDescriptionImpl* d = asDescription(blank);
+            long n = 0;
+            d->layers->get_Count(&n);
+            for (long j = 0; j < n; ++j) {
+                CComPtr<ILayerDescription> ld;
+                d->layers->get_Element(j, &ld);
+                ld->put_Visible(VARIANT_FALSE);
+            }
+            CComPtr<IRgbColor> white;
+            AfCreateInstance(CLSID_RgbColor, nullptr, CLSCTX_ALL, IID_IRgbColor,
+                             reinterpret_cast<void**>(&white));
+            CComPtr<ISimpleFillSymbol> fill;
+            AfCreateInstance(CLSID_SimpleFillSymbol, nullptr, CLSCTX_ALL, IID_ISimpleFillSymbol,
+                             reinterpret_cast<void**>(&fill));
+            if (!white || !fill)
+                return E_OUTOFMEMORY;
+            white->put_Red(255);
+            white->put_Green(255);
+            white->put_Blue(255);
+            fill->putref_Color(white);
+            d->background = fill;
+            const char* geometry = shape == ovinGeometryPoint ? "<POINT coords=\"10 7\">"
+                                   : shape == ovinGeometryPolyline
+                                       ? "<LINE coords=\"2 7;18 7\">"
+                                       : "<POLYGON coords=\"2 2;2 12;18 12;18 2\">";
+            const char* closing = shape == ovinGeometryPoint      ? "</POINT>"
+                                  : shape == ovinGeometryPolyline ? "</LINE>"
+                                                                  : "</POLYGON>";
+            CComPtr<IElement> element;
+            AfCreateInstance(CLSID_Element, nullptr, CLSCTX_ALL, IID_IElement,
+                             reinterpret_cast<void**>(&element));
+            if (!element)
+                return E_OUTOFMEMORY;
+            std::string object = std::string("<OBJECT units=\"pixel\">") + geometry + entry.symbol +
+                                 closing + "</OBJECT>";
+            CComBSTR definition(object.c_str());
+            element->put_Definition(definition);
+            d->elements.emplace_back(element.get());
+            auto* legendClass = new LegendClass;
+            legendClass->label = entry.label;
+            group->classes.emplace_back();
+            group->classes.back().Attach(legendClass);
+            double drawn[4];
+            if (FAILED(drawMap(f, d, 20, 14, 96, format, std::string(), legendClass->image, drawn)))
+                legendClass->image.clear();
+        }
+    }
+    *infos = holder.Detach();
+    return S_OK;
+}
+
 } // namespace vel

@@ -115,6 +115,8 @@ class MapServer : public IVurEvered,
                             IFIDSet** ids) override;
     HRESULT ExportMapImage(IMapDescription* description, IImageDescription* image,
                            IImageResult** result) override;
+    HRESULT GetLegendInfo(BSTR mapName, ILongArray* layerIds, IUnknown* patch, IImageType* type,
+                          ILegendInfos** infos) override;
 
     HRESULT Open(BSTR path) override;
     HRESULT put_MaxRecordCount(long count) override;
