@@ -707,6 +707,21 @@ TEST_F(MapDocumentHost, TheLayoutDrawsThePageWithItsFramesLegendAndScaleBar) {
                                               "</PROPERTIES></GET_LAYOUT>")
                                 .body);
     EXPECT_LT(differing(page, again, 0), 1e-9);
+    // A requested size keeps its pixel count and takes the page's shape.
+    Answer sized = request("sample", "<GET_LAYOUT><PROPERTIES><IMAGESIZE width=\"600\" "
+                                     "height=\"600\" /><OUTPUT type=\"png\" /></PROPERTIES>"
+                                     "</GET_LAYOUT>");
+    EXPECT_EQ(attribute(sized.body, "OUTPUT", "width"), "682") << sized.body;
+    EXPECT_EQ(attribute(sized.body, "OUTPUT", "height"), "527") << sized.body;
+    // Vector types are not drawn by the engine.
+    for (const char* type : {"pdf", "svg"}) {
+        Answer vector = request("sample", std::string("<GET_LAYOUT><PROPERTIES><OUTPUT type=\"") +
+                                              type + "\" /></PROPERTIES></GET_LAYOUT>");
+        EXPECT_TRUE(has(vector.body, "The page layout cannot be drawn.")) << vector.body;
+        Answer map = request("sample", std::string("<GET_IMAGE><PROPERTIES><OUTPUT type=\"") +
+                                           type + "\" /></PROPERTIES></GET_IMAGE>");
+        EXPECT_TRUE(has(map.body, "The map image cannot be drawn.")) << map.body;
+    }
     Answer unknown = request("sample", "<GET_LAYOUT><PROPERTIES /><DATAFRAME id=\"Mars\" />"
                                        "</GET_LAYOUT>");
     EXPECT_TRUE(has(unknown.body, "<ERROR")) << unknown.body;
