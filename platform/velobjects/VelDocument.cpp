@@ -391,7 +391,13 @@ bool readDocument(const std::string& path, IOruServerController* controller, Doc
         return false;
     }
 
-    XMLPlatformUtils::Initialize();
+    // The parser's platform stays up for the process: the documents read
+    // here and by the request parser live past this call.
+    static const bool xercesUp = [] {
+        XMLPlatformUtils::Initialize();
+        return true;
+    }();
+    (void)xercesUp;
     bool ok = false;
     {
         XercesDOMParser parser;
@@ -445,7 +451,6 @@ bool readDocument(const std::string& path, IOruServerController* controller, Doc
                 document.defaultFrame = document.frames.front()->name;
         }
     }
-    XMLPlatformUtils::Terminate();
     return ok;
 }
 
