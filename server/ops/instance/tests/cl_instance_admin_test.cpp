@@ -257,3 +257,69 @@ TEST_F(ClInstanceAdmin, TheCallsAreTraced) {
 }
 
 } // namespace clinstadmin
+
+namespace clinstadmin {
+
+// One call of each area the wrappers cover, on a real connection: each
+// call's header and argument lines in the wrappers' forms.
+TEST_F(ClInstanceAdmin, OneCallOfEachAreaIsTracedInItsForm) {
+    ZelTestDir dir;
+    ZE_SERVERINFO info = nullptr;
+    ASSERT_EQ(ZE_serverinfo_create(&info), 0);
+    ZE_COORDREF ref = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&ref), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref, -400, -400, 1000), 0);
+    ASSERT_EQ(ZE_trace_on((dir.path() + "/areas").c_str(), "CV"), 0);
+    ASSERT_EQ(ZE_serverconfig_get_info(admin_.c, info), 0);
+    ASSERT_EQ(ZE_serverinfo_set_maxconnections(info, 64), 0);
+    const ZE_ENVELOPE window = {0, 0, 10, 10};
+    ZE_PTABLE table = nullptr;
+    ASSERT_EQ(ZE_ptable_create(&window, ref, &table), 0);
+    ZE_ptable_free(table);
+    ZE_XMLINDEXINFO* indexes = nullptr;
+    LONG n = -1;
+    ASSERT_EQ(ZE_xmlindex_get_info_list(admin_.c, &indexes, &n), 0);
+    ZE_xmlindex_free_info_list(n, indexes);
+    ZE_INSTANCEINFO** instances = nullptr;
+    ASSERT_EQ(ZE_connection_get_instance_list(admin_.c, &instances, &n), 0);
+    ASSERT_GE(n, 1);
+    LONG id = -1;
+    ASSERT_EQ(ZE_instanceinfo_get_id(instances[0], &id), 0);
+    ZE_instance_free_instance_list(n, instances);
+    ZE_trace_off();
+    ZE_coordref_free(ref);
+    ZE_serverinfo_free(info);
+
+    const std::vector<ZtCall> calls = ztCalls(ztFile(dir.path() + "/areas.001"));
+    std::vector<std::string> names;
+    for (const ZtCall& c : calls)
+        names.push_back(c.name);
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "ZE_serverconfig_get_info", "ZE_serverinfo_set_maxconnections",
+                         "ZE_ptable_create", "ZE_ptable_free", "ZE_xmlindex_get_info_list",
+                         "ZE_xmlindex_free_info_list", "ZE_connection_get_instance_list",
+                         "ZE_instanceinfo_get_id", "ZE_instance_free_instance_list"}));
+    ASSERT_EQ(calls.size(), 9u);
+    EXPECT_EQ(calls[1].lines, ztLine("Input Address:", "ZE_SERVERINFO svrInfo ADDR") +
+                                  ztLine("Input Value:", "LONG conns 64") +
+                                  "Return:                 0 \n");
+    EXPECT_EQ(calls[3].lines, ztLine("Input Address:", "ZE_PTABLE table ADDR"));
+    EXPECT_EQ(calls[4].lines.find(ztLine("Input Address:", "ZE_CONNECTION handle ADDR") +
+                                  ztLine("Input Address:", "ZE_XMLINDEXINFO xml_index_list ADDR") +
+                                  ztLine("Input Address:", "LONG count_addr ADDR")),
+              0u)
+        << calls[4].lines;
+    EXPECT_NE(calls[6].lines.find(ztLine("Output Value:", "ZE_INSTANCEINFO instance_list[0]")),
+              std::string::npos)
+        << calls[6].lines;
+    EXPECT_EQ(
+        calls[7].lines.find(ztLine("Input Address:", "ZE_INSTANCEINFO instance ADDR") +
+                            ztLine("Input Address:", "LONG instance_id ADDR") +
+                            ztLine("Output Value:", "LONG instance_id " + std::to_string(id))),
+        0u)
+        << calls[7].lines;
+    EXPECT_EQ(calls[8].lines, ztLine("Input Value:", "LONG instance_count " + std::to_string(n)) +
+                                  ztLine("Input Address:", "ZE_INSTANCEINFO instance_list ADDR"));
+}
+
+} // namespace clinstadmin
