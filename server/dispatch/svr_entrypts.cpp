@@ -19,6 +19,7 @@
 #include "svr_funcs.h"
 #include "svr_info.h"
 #include "svr_insert.h"
+#include "svr_instance_admin.h"
 #include "svr_layer.h"
 #include "svr_locator.h"
 #include "svr_log.h"
@@ -1221,6 +1222,18 @@ SV_HANDLES(TableDeleteLocator, SV_table_delete_locator)
 SV_HANDLES(TableGetLocator, SV_table_get_locator)
 // The server configuration (svr_svrconfig.cpp).
 SV_HANDLES(TableSvrConfigGetInfo, SV_serverconfig_get_info)
+SV_HANDLES(TableSvrConfigAlter, SV_serverconfig_alter)
+// Instance administration (svr_instance_admin.cpp).
+SV_HANDLES(GetAllLayerLocks, SV_connection_get_instance_layerlocks)
+SV_HANDLES(GetAllObjectLocks, SV_connection_get_instance_objectlocks)
+SV_HANDLES(GetAllStateLocks, SV_connection_get_instance_statelocks)
+SV_HANDLES(GetAllTableLocks, SV_connection_get_instance_tablelocks)
+SV_HANDLES(GetAllUserStatistics, SV_connection_get_instance_statistics)
+SV_HANDLES(GetAllUsersList, SV_connection_get_instance_users)
+SV_HANDLES(GetAllVersionLocks, SV_connection_get_instance_versionlocks)
+SV_HANDLES(GetInstanceStatus, SV_connection_get_instance_status)
+SV_HANDLES(InstanceControl, SV_connection_instance_control)
+SV_HANDLES(InstanceGetList, SV_instance_get_list)
 // Server-side plug-ins of streams (svr_ssa_ops.cpp).
 SV_HANDLES(StreamInvokeSsa, SV_stream_invoke_ssa)
 SV_HANDLES(StreamSetSsaFilter, SV_stream_set_ssa_filter)
