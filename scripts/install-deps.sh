@@ -5,6 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache lld clang-format
+  clang libclang-rt-14-dev
   libicu-dev icu-devtools
   libxerces-c-dev
   zlib1g-dev libminizip-dev libdeflate-dev libopenjp2-7-dev

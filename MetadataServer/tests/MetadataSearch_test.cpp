@@ -68,7 +68,6 @@ class MetadataSearch : public BooksTest {
         const std::string a = std::to_string(ann), b = std::to_string(bob);
         auto& db = zeltest::Instance::get();
         // name, owner, private, folder, update date, type, area, relevance
-        db.run("UPDATE zel.mdscat SET owner = " + a + " WHERE folder = 2");
         db.run("INSERT INTO zel.mdscat (docid, docuuid, datasetname, owner, private, folder, "
                "updatedate, servicetype, footprintarea, relevance, numchildren, numsiblings, "
                "refcount, indexstatus, server, service, onlink) VALUES "

@@ -151,6 +151,10 @@ int ZES_LayerGrid_create(ZE_LAYERGRID* grid, LFLOAT xy_units) {
         return ZE_INTERNAL_NOMEM;
     std::memcpy(g->tag, kTag, 4);
     g->xy_units = xy_units;
+    // The shape library's rounding value and half system unit of the
+    // units (their status is not looked at: a bad unit leaves them 0).
+    SgsCalcCRound(xy_units, &g->rounding);
+    SgsCalcHalfSU(g->rounding, &g->half_unit);
     *grid = g;
     return 0;
 }

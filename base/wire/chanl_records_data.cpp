@@ -975,19 +975,21 @@ int cdReadLogfiles(ZES_CHANNEL* ch, int form, _ZE_LogFile* l, LONG capacity, LON
     if (XDR* x = CH_get_xdr(ch))
         return XDR_read_logfile_records(x, form != 0, l, capacity, count, list);
     SO_SOCKET* so = CH_get_socket(ch);
-    if (so == nullptr || (capacity > 0 && l == nullptr))
+    // A negative capacity reads every record into the first one (discards).
+    const bool discard = capacity < 0;
+    if (so == nullptr || (capacity != 0 && l == nullptr))
         return -1;
     LONG n = 0;
-    int rc = cdReadRecordCount(so, list, capacity, count, &n);
+    int rc = cdReadRecordCount(so, list, discard ? 0x7fffffff : capacity, count, &n);
     if (rc != 0)
         return rc;
     unsigned char b[ZES_LOGFILE_IMAGE];
     rc = cdGetImages(so, b, cdLogfileSize(form), n, [&](LONG i, const unsigned char* image) {
-        return cdUnpackLogfile(ch, form, image, l[i]);
+        return cdUnpackLogfile(ch, form, image, l[discard ? 0 : i]);
     });
     if (rc != 0)
         return rc;
-    if (FILE* f = CH_intercept_file(ch, ZE_INTERCEPT_READ)) {
+    if (FILE* f = discard ? nullptr : CH_intercept_file(ch, ZE_INTERCEPT_READ)) {
         INTERCEPT_title(f, kCdR, list ? "Logfile_List:  [%d]" : "Logfile:", list ? n : -1);
         ZE_list_logfile_list(f, n, l, "\t");
         std::fflush(f);
@@ -1012,6 +1014,10 @@ int CH_write_logfile_list(ZES_CHANNEL* ch, const _ZE_LogFile* l, LONG count) {
 }
 int CH_read_logfile_list(ZES_CHANNEL* ch, _ZE_LogFile* l, LONG capacity, LONG* count) {
     return cdReadLogfiles(ch, cdLogForm(ch), l, capacity, count, true);
+}
+int CH_discard_logfile_list(ZES_CHANNEL* ch) {
+    _ZE_LogFile scratch{};
+    return cdReadLogfiles(ch, cdLogForm(ch), &scratch, -1, nullptr, true);
 }
 int CH_write_logfile_91(ZES_CHANNEL* ch, const _ZE_LogFile* l) {
     return cdWriteLogfiles(ch, cdLogfileOlderForm(ch), l, 1, false);

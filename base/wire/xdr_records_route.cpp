@@ -118,23 +118,26 @@ int XDR_write_logfile_records(XDR* x, int older, const _ZE_LogFile* l, LONG coun
 
 int XDR_read_logfile_records(XDR* x, int older, _ZE_LogFile* l, LONG capacity, LONG* count,
                              int list) {
-    if (l == nullptr || capacity < 1)
+    // A negative capacity reads every record into the first one (discards).
+    const bool discard = capacity < 0;
+    if (l == nullptr || capacity == 0)
         return -1;
     return xrrRead(x, [&] {
         LONG n = 1;
         if (list) {
             int32_t got = 0;
             // More than the caller's array holds is refused before decoding.
-            if (!xdr_int32_t(x, &got) || got > capacity)
+            if (!xdr_int32_t(x, &got) || (!discard && got > capacity))
                 return -1;
             n = got < 0 ? 0 : got;
         }
         for (LONG i = 0; i < n; ++i) {
-            if (!xrrLogfile(x, older, &l[i]))
+            _ZE_LogFile& r = l[discard ? 0 : i];
+            if (!xrrLogfile(x, older, &r))
                 return -1;
-            std::memcpy(l[i].tag, "LoG", 4);
+            std::memcpy(r.tag, "LoG", 4);
             if (older)
-                std::memcpy(l[i].registration.tag, "ReG", 4);
+                std::memcpy(r.registration.tag, "ReG", 4);
         }
         if (count != nullptr)
             *count = n;

@@ -71,6 +71,9 @@ int CH_write_logfile(ZES_CHANNEL* ch, const _ZE_LogFile* logfile);
 int CH_read_logfile(ZES_CHANNEL* ch, _ZE_LogFile* logfile);
 int CH_write_logfile_list(ZES_CHANNEL* ch, const _ZE_LogFile* logfiles, LONG count);
 int CH_read_logfile_list(ZES_CHANNEL* ch, _ZE_LogFile* logfiles, LONG capacity, LONG* count);
+// Reads a log-file list and keeps none of it (a reader that could not make
+// room for the list stays in step with the channel).
+int CH_discard_logfile_list(ZES_CHANNEL* ch);
 int CH_write_logfile_91(ZES_CHANNEL* ch, const _ZE_LogFile* logfile);
 int CH_read_logfile_91(ZES_CHANNEL* ch, _ZE_LogFile* logfile);
 int CH_write_logfile_list_91(ZES_CHANNEL* ch, const _ZE_LogFile* logfiles, LONG count);

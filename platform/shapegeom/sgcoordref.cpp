@@ -1,6 +1,7 @@
 // Coordinate references: the integer grid that shapes are stored on.
 #include "sgrecord.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "projeng.h"
@@ -204,6 +205,43 @@ int SgCoordRefSetPrecision(SG_COORDREF ref, int32_t precision) {
 
 int SgCoordRefGetPrecision(SG_COORDREF ref, int32_t* precision) {
     return getCoordRefNumber(ref, &SgCoordRefRec::precision, precision);
+}
+
+int SgCoordrefHighBasicCompatible(SG_COORDREF basic, SG_COORDREF high) {
+    if (int rc = checkCoordRef(basic))
+        return rc;
+    if (int rc = checkCoordRef(high))
+        return rc;
+    if (basic->precision != 32 || high->precision != 64)
+        return SG_INVALID_PRECISION;
+    // The same system and axes: equal once the grids are set aside.
+    SgCoordRefRec same = *high;
+    same.falseX = basic->falseX;
+    same.falseY = basic->falseY;
+    same.xyUnits = basic->xyUnits;
+    same.falseZ = basic->falseZ;
+    same.zUnits = basic->zUnits;
+    same.falseM = basic->falseM;
+    same.mUnits = basic->mUnits;
+    same.precision = basic->precision;
+    if (!SgCoordRefIsEqual(basic, &same))
+        return SG_INCOMPATIBLE_COORDREFS;
+    // Each axis: high's units a whole multiple of basic's and basic's
+    // origin a point of high's grid at or above high's own origin, so that
+    // every stored basic value is a stored high value.
+    auto nearWhole = [](double v) {
+        return std::fabs(v - std::round(v)) <= 1e-6 * std::max(1.0, std::fabs(v));
+    };
+    auto axis = [&](double bo, double bu, double ho, double hu) {
+        const double ratio = hu / bu;
+        return ratio >= 1.0 - 1e-9 && nearWhole(ratio) && bo >= ho && nearWhole((bo - ho) * hu);
+    };
+    if (!axis(basic->falseX, basic->xyUnits, high->falseX, high->xyUnits) ||
+        !axis(basic->falseY, basic->xyUnits, high->falseY, high->xyUnits) ||
+        !axis(basic->falseZ, basic->zUnits, high->falseZ, high->zUnits) ||
+        !axis(basic->falseM, basic->mUnits, high->falseM, high->mUnits))
+        return SG_INCOMPATIBLE_COORDREFS;
+    return SG_SUCCESS;
 }
 
 int SgCoordRefSetCoordSys(SG_COORDREF ref, int32_t code) {

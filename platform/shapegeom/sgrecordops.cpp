@@ -103,6 +103,24 @@ int SgsCoordRefMemcpy(SG_COORDREF to, SG_COORDREF from) {
     return SgCoordRefDuplicate(from, to);
 }
 
+int SgsCalcCRound(double units, double* rounding) {
+    if (!rounding)
+        return SG_INVALID_POINTER;
+    if (!std::isfinite(units) || !(units > 0.0))
+        return SG_INVALID_SYSTEM_UNITS;
+    *rounding = 1.0 / units;
+    return SG_SUCCESS;
+}
+
+int SgsCalcHalfSU(double rounding, double* half) {
+    if (!half)
+        return SG_INVALID_POINTER;
+    if (!std::isfinite(rounding) || !(rounding > 0.0))
+        return SG_INVALID_SYSTEM_UNITS;
+    *half = rounding / 2.0;
+    return SG_SUCCESS;
+}
+
 int SgsCoordRefIsActive(SG_COORDREF ref) {
     return checkCoordRef(ref) == SG_SUCCESS ? 1 : 0;
 }

@@ -204,6 +204,11 @@ SG_API int SgsWkbSize(const unsigned char* bytes, int32_t limit, int32_t* size);
 SG_API int SgsBinarySize(const unsigned char* bytes, int32_t limit, int32_t* size);
 
 /* ---- System units ------------------------------------------------------------------ */
+/* The plane size of one stored unit for xy units (its rounding value), and
+ * half of a rounding value (half a stored unit); SG_INVALID_SYSTEM_UNITS for
+ * units or a rounding value that is not a positive finite number. */
+SG_API int SgsCalcCRound(double units, double* rounding);
+SG_API int SgsCalcHalfSU(double rounding, double* half);
 /* (value - origin) * units rounded to the nearest stored unit (halves away
  * from zero); SG_COORD_OUT_OF_BOUNDS beyond +/-(2^53 - 1). */
 SG_API int SgsValueToSystem(double origin, double units, double value, int64_t* stored);

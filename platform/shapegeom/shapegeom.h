@@ -203,6 +203,13 @@ SG_API int SgCoordRefGetM(SG_COORDREF ref, double* falseM, double* mUnits);
 /* 32 or 64; anything else gives SG_INVALID_PRECISION. */
 SG_API int SgCoordRefSetPrecision(SG_COORDREF ref, int32_t precision);
 SG_API int SgCoordRefGetPrecision(SG_COORDREF ref, int32_t* precision);
+/* SG_SUCCESS when the 64-bit reference high may stand in for the 32-bit
+ * reference basic: the same coordinate system and axes, and every point of
+ * basic's grid a point of high's (high's units a whole multiple of basic's,
+ * basic's origins on high's grid at or above high's);
+ * SG_INCOMPATIBLE_COORDREFS otherwise, SG_INVALID_PRECISION when basic is
+ * not 32-bit or high not 64-bit. */
+SG_API int SgCoordrefHighBasicCompatible(SG_COORDREF basic, SG_COORDREF high);
 /* The coordinate-system code the reference is tagged with (not interpreted). */
 SG_API int SgCoordRefSetCoordSys(SG_COORDREF ref, int32_t code);
 SG_API int SgCoordRefGetCoordSys(SG_COORDREF ref, int32_t* code);

@@ -25,7 +25,7 @@ std::string hostileTiff(uint32_t width, uint32_t height, uint16_t samples, uint3
         t.push_back(char(v & 0xff));
         t.push_back(char(v >> 8));
     };
-    auto u32 = [&t, &u16](uint32_t v) {
+    auto u32 = [&u16](uint32_t v) {
         u16(uint16_t(v & 0xffff));
         u16(uint16_t(v >> 16));
     };

@@ -212,13 +212,23 @@ int S_extract_feature(ZE_STREAM s, SHORT c, ZE_SHAPE target) {
         return ZES_client_code(rc);
     if (anno && value->anno != nullptr)
         std::memcpy(target->anno->text, value->anno->text, sizeof target->anno->text);
+    // The shape and its annotation's two shapes carry the column's reference.
     SG_COORDREF ref = s->coordrefs != nullptr ? s->coordrefs[c] : nullptr;
     if (ref != nullptr) {
-        if (target->coordref == nullptr && SgCoordRefCreate(&target->coordref) != 0)
-            return ZE_OUT_OF_CLMEM;
-        rc = SgCoordRefDuplicate(ref, target->coordref);
-        if (rc != 0)
-            return ZES_map_shape_error_to_client(rc);
+        ZE_SHAPE shapes[3] = {target, nullptr, nullptr};
+        if (target->anno != nullptr) {
+            shapes[1] = target->anno->leader_line;
+            shapes[2] = target->anno->placement;
+        }
+        for (ZE_SHAPE sh : shapes) {
+            if (sh == nullptr)
+                continue;
+            if (sh->coordref == nullptr && SgCoordRefCreate(&sh->coordref) != 0)
+                return ZE_OUT_OF_CLMEM;
+            rc = SgCoordRefDuplicate(ref, sh->coordref);
+            if (rc != 0)
+                return ZES_map_shape_error_to_client(rc);
+        }
     }
     return target->entity >= 1000 ? static_cast<int>(ZE_INVALID_SHAPE) : 0;
 }
@@ -240,6 +250,8 @@ int zfShapeOut(ZE_STREAM s, SHORT c, ZE_SHAPE target) {
                                           target);
     return rc;
 }
+
+int S_extract_xml(ZE_STREAM s, SHORT c, ZE_XMLDOC* out);
 
 int zfCopyBound(ZE_STREAM s, SHORT i) {
     ZES_COLUMN_BIND& b = s->bind_info[i];
@@ -302,8 +314,9 @@ int zfCopyBound(ZE_STREAM s, SHORT i) {
         return zfShapeOut(s, i, static_cast<ZE_SHAPE>(b.data));
     case ZE_RASTER_TYPE:
         return ZES_stream_raster_value(s, i, static_cast<ZE_RASTERATTR*>(b.data));
+    case ZE_XML_TYPE:
+        return S_extract_xml(s, i, static_cast<ZE_XMLDOC*>(b.data));
     default:
-        // XML documents come with their own call.
         return ZE_INVALID_STREAM_TYPE;
     }
 }
@@ -917,9 +930,26 @@ int ZE_stream_get_string_API(ZE_STREAM s, SHORT column, CHAR* v) {
         return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
     rc = S_validate_get_params(s, static_cast<SHORT>(column - 1), ZE_STRING_TYPE, v);
     const SHORT c = static_cast<SHORT>(column - 1);
-    // The narrow form reads text columns; large values have their own call.
-    if (rc == 0 && zfIsLob(zfType(s, c)))
-        rc = ZE_WRONG_COLUMN_TYPE;
+    // A character large value (a string when the connection takes every
+    // text as one): its whole text, converted, and the column taken.
+    if (rc == 0 && zfIsLob(zfType(s, c))) {
+        if (s->row.indicators[c] == ZE_IND_TAKEN)
+            return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
+        ZE_BLOB_INFO tmp{0, nullptr};
+        rc = S_extract_blob(s, c, &tmp, 0);
+        const size_t n = rc == 0 ? static_cast<size_t>(tmp.blob_length) / sizeof(WCHAR) : 0;
+        if (rc == 0)
+            rc = ZES_stream_text_work(s, n + 1);
+        if (rc == 0) {
+            if (n > 0)
+                std::memcpy(s->text_work, tmp.blob_buffer, n * sizeof(WCHAR));
+            s->text_work[n] = 0;
+            rc = zfNarrow(s, s->text_work, v, n + 1);
+            s->row.indicators[c] = ZE_IND_TAKEN;
+        }
+        ZES_free(tmp.blob_buffer);
+        return ZES_stream_return(s, rc, 1);
+    }
     const size_t units = zfTextUnits(s, c) + 1;
     if (rc == 0)
         rc = ZES_stream_text_work(s, units + 1);

@@ -88,7 +88,9 @@ int lgReadList(ZES_CHANNEL* ch, int status, ZE_LOGINFO** list, LONG* count) {
     if (block == nullptr || pointers == nullptr) {
         ZES_free(block);
         ZES_free(pointers);
-        return ZE_OUT_OF_CLMEM;
+        // The list is read and dropped, so that the channel stays in step.
+        return CH_discard_logfile_list(ch) == 0 ? static_cast<int>(ZE_OUT_OF_CLMEM)
+                                                : static_cast<int>(ZE_NET_FAILURE);
     }
     LONG got = 0;
     int rc = CH_read_logfile_list(ch, block, n, &got);

@@ -562,6 +562,10 @@ int ZE_layerinfo_set_high_precision_API(ZE_CONNECTION, ZE_LAYERINFO l, ZE_COORDR
             return liMap(rc);
         if (mine != 32 || given != 64 || r.secondary_coordref != nullptr)
             return static_cast<int>(ZE_COORDREF_PRECISION);
+        // The high reference must be able to stand in for the layer's.
+        rc = SgCoordrefHighBasicCompatible(r.coordref, coordref);
+        if (rc != 0)
+            return liMap(rc);
         if ((r.eflags &
              (ZE_LAYER_STORAGE_BINARY | ZE_LAYER_STORAGE_EXTERNAL | ZE_LAYER_STORAGE_LOB)) == 0)
             return static_cast<int>(ZE_INVALID_LAYER_STORAGE);

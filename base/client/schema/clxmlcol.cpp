@@ -333,3 +333,107 @@ int ZE_xmlindexinfo_set_description_API(ZE_XMLINDEXINFO index, const CHAR* descr
         return ZE_xmlindexinfo_set_descriptionW(index, w);
     });
 }
+
+// ---- Narrow forms of the XML template, text index and column calls --------------------------
+// In the connection's code page; each checks the connection and its texts
+// in characters of the narrow string and calls the public UTF-16 call.
+
+namespace {
+
+enum : size_t {
+    kNarrowIndexNameMost = 65, // "owner.name"
+    kNarrowTableMost = 226,
+    kNarrowColumnMost = 32,
+};
+
+// A narrow text of 1 to most characters: -65 for null, -66 otherwise.
+int xnText(const CHAR* text, size_t most) {
+    if (text == nullptr)
+        return ZE_INVALID_POINTER;
+    const size_t n = strnlen(text, most + 1);
+    return n == 0 || n > most ? static_cast<int>(ZE_INVALID_PARAM_VALUE) : 0;
+}
+
+// The table and column of a column call, checked in this order: nulls,
+// the table's length, the column's.
+int xnColumnTexts(const CHAR* table, const CHAR* column) {
+    if (table == nullptr || column == nullptr)
+        return ZE_INVALID_POINTER;
+    int rc = xnText(table, kNarrowTableMost);
+    return rc != 0 ? rc : xnText(column, kNarrowColumnMost);
+}
+
+// A server of release 89999 or older knows no XML.
+int xnServerRelease(ZE_CONNECTION c) {
+    return c->server_release.release <= 89999 ? static_cast<int>(ZE_IOMGR_NOT_AVAILABLE) : 0;
+}
+
+// The table and column widened through the connection's code page.
+int xnWidenColumn(ZE_CONNECTION c, const CHAR* table, const CHAR* column,
+                  std::vector<WCHAR>* wtable, std::vector<WCHAR>* wcolumn) {
+    int rc = clnarrow::widen(c, table, static_cast<int>(kNarrowTableMost), wtable);
+    return rc != 0 ? rc : clnarrow::widen(c, column, static_cast<int>(kNarrowColumnMost), wcolumn);
+}
+
+// The checks of a column call: the connection, the texts, the release.
+int xnColumnCall(ZE_CONNECTION c, const CHAR* table, const CHAR* column) {
+    int rc = ZES_connection_okA(c);
+    if (rc == 0)
+        rc = xnColumnTexts(table, column);
+    return rc != 0 ? rc : xnServerRelease(c);
+}
+
+} // namespace
+
+int ZE_xmlindex_delete_template_API(ZE_CONNECTION c, const CHAR* index_name) {
+    int rc = ZES_connection_okA(c);
+    if (rc == 0)
+        rc = xnText(index_name, kNarrowIndexNameMost);
+    std::vector<WCHAR> name;
+    if (rc == 0)
+        rc = clnarrow::widen(c, index_name, static_cast<int>(kNarrowIndexNameMost) + 1, &name);
+    return rc != 0 ? rc : ZE_xmlindex_delete_templateW(c, name.data());
+}
+
+int ZE_xmlindex_get_info_API(ZE_CONNECTION c, const CHAR* index_name, ZE_XMLINDEXINFO xml_index) {
+    int rc = ZES_connection_okA(c);
+    if (rc == 0)
+        rc = xnText(index_name, kNarrowIndexNameMost);
+    if (rc == 0)
+        rc = xnServerRelease(c);
+    std::vector<WCHAR> name;
+    if (rc == 0)
+        rc = clnarrow::widen(c, index_name, static_cast<int>(kNarrowIndexNameMost) + 1, &name);
+    return rc != 0 ? rc : ZE_xmlindex_get_infoW(c, name.data(), xml_index);
+}
+
+int ZE_xmlindex_update_text_index_API(ZE_CONNECTION c, const CHAR* table, const CHAR* column) {
+    int rc = xnColumnCall(c, table, column);
+    std::vector<WCHAR> t, k;
+    if (rc == 0)
+        rc = xnWidenColumn(c, table, column, &t, &k);
+    return rc != 0 ? rc : ZE_xmlindex_update_text_indexW(c, t.data(), k.data());
+}
+
+int ZE_xmlcolumn_delete_API(ZE_CONNECTION c, const CHAR* table, const CHAR* column) {
+    int rc = xnColumnCall(c, table, column);
+    std::vector<WCHAR> t, k;
+    if (rc == 0)
+        rc = xnWidenColumn(c, table, column, &t, &k);
+    return rc != 0 ? rc : ZE_xmlcolumn_deleteW(c, t.data(), k.data());
+}
+
+int ZE_xmlcolumn_get_info_API(ZE_CONNECTION c, const CHAR* table, const CHAR* column,
+                              ZE_XMLCOLUMNINFO xmlcolumn) {
+    int rc = ZES_connection_okA(c);
+    if (rc != 0)
+        return rc;
+    ZES_clear_connection_error(c);
+    rc = xnColumnTexts(table, column);
+    if (rc == 0)
+        rc = xnServerRelease(c);
+    std::vector<WCHAR> t, k;
+    if (rc == 0)
+        rc = xnWidenColumn(c, table, column, &t, &k);
+    return rc != 0 ? rc : ZE_xmlcolumn_get_infoW(c, t.data(), k.data(), xmlcolumn);
+}

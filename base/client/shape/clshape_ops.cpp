@@ -117,9 +117,13 @@ int zesProjectAnno(ZE_SHAPE src, ZE_COORDREF coordref, struct pe_object* gt, ZE_
         if (int rc = SgsValueToSystem(0, units, from->height, &h))
             return ZES_map_shape_error_to_client(rc);
         SG_POINT p[2];
-        if (int rc = zesProjectVector(src->coordref, coordref, gt, ax, ay, 0, h, p))
-            return rc;
-        to->height = std::hypot(p[1].x - p[0].x, p[1].y - p[0].y);
+        // A text without height keeps none (a vector of no length has no
+        // projection).
+        if (h != 0) {
+            if (int rc = zesProjectVector(src->coordref, coordref, gt, ax, ay, 0, h, p))
+                return rc;
+            to->height = std::hypot(p[1].x - p[0].x, p[1].y - p[0].y);
+        }
         if (from->x_offset != 0 || from->y_offset != 0) {
             int64_t ox = 0, oy = 0;
             if (int rc = SgsValueToSystem(0, units, from->x_offset, &ox))

@@ -175,6 +175,9 @@ void ZES_apitrace_present_string(const char* label, const WCHAR* value, int io);
 // of names printed element by element).
 void ZES_apitrace_absent_list(const char* label, const void* list, int io);
 void ZES_apitrace_astring(const char* label, const CHAR* value, int io);
+// A document's bytes as a STRING line: at most length bytes, up to the
+// first zero byte (the text needs no terminator).
+void ZES_apitrace_doc_text(const char* label, const CHAR* text, LONG length, int io);
 // A password: the STRING line with eight asterisks, never the text.
 void ZES_apitrace_password(const char* label, const WCHAR* value, int io);
 void ZES_apitrace_uuid(const char* label, const WCHAR* value, int io);
@@ -444,6 +447,9 @@ struct ZesTraceFlag {
     ZES_trace_row(letters, 0, [&](int zt_io) { ZES_apitrace_##kind(label, value, count, zt_io); })
 // Any statement, given the io code zt_io, for lines no other row makes.
 #define ZT_DO(letters, statement) ZES_trace_row(letters, 0, [&](int zt_io) { statement; })
+// The same, its lines after the call only after a 0 result.
+#define ZT_DO_OK(letters, statement)                                                               \
+    ZES_trace_row(letters, ZES_ROW_AFTER_OK, [&](int zt_io) { statement; })
 #define ZT_OPAQUE(type_word, label, value, letters)                                                \
     ZES_trace_row(letters, 0,                                                                      \
                   [&](int zt_io) { ZES_apitrace_opaque(label, type_word, value, zt_io); })

@@ -323,6 +323,12 @@ void ZES_apitrace_present_string(const char* label, const WCHAR* value, int io) 
 void ZES_apitrace_astring(const char* label, const CHAR* value, int io) {
     trValue(label, "STRING", value, io, [&](FILE* f) { std::fprintf(f, "'%s'", value); });
 }
+void ZES_apitrace_doc_text(const char* label, const CHAR* text, LONG length, int io) {
+    trValue(label, "STRING", text, io, [&](FILE* f) {
+        const size_t room = length > 0 ? static_cast<size_t>(length) : 0;
+        std::fprintf(f, "'%.*s'", static_cast<int>(strnlen(text, room)), text);
+    });
+}
 void ZES_apitrace_password(const char* label, const WCHAR* value, int io) {
     trValue(label, "STRING", value, io, [&](FILE* f) { std::fprintf(f, "'%s'", kPasswordMask); });
 }

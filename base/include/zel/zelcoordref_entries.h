@@ -177,28 +177,54 @@ ZEL_TRACED_ENTRY(int, ZE_coordref_set_by_descriptionW, ZE_coordref_set_by_descri
                   ZT(string, "description", description, "V/")))
 ZEL_API_ENTRY(int, ZE_coordref_set_by_description, (ZE_COORDREF coordref, const CHAR* description),
               (coordref, description))
-ZEL_API_ENTRY(int, ZE_ptable_create,
-              (const ZE_ENVELOPE* window, ZE_COORDREF coord_ref, ZE_PTABLE* table),
-              (window, coord_ref, table))
-ZEL_API_ENTRY(void, ZE_ptable_free, (ZE_PTABLE table), (table))
-ZEL_API_ENTRY(int, ZE_ptable_set_concurrency, (ZE_PTABLE table, LONG policy), (table, policy))
-ZEL_API_ENTRY(int, ZE_ptable_add_point,
-              (ZE_PTABLE table, const ZE_POINT* pt, const LFLOAT* zed, LONG count, ULONG mask),
-              (table, pt, zed, count, mask))
-ZEL_API_ENTRY(int, ZE_ptable_delete_point,
-              (ZE_PTABLE table, const ZE_POINT* pt, const LFLOAT* zed, LONG count, ULONG mask),
-              (table, pt, zed, count, mask))
-ZEL_API_ENTRY(int, ZE_ptable_add_shape, (ZE_PTABLE table, ZE_SHAPE shape, ULONG mask),
-              (table, shape, mask))
-ZEL_API_ENTRY(int, ZE_ptable_delete_shape, (ZE_PTABLE table, ZE_SHAPE shape, ULONG mask),
-              (table, shape, mask))
+// The point snapping tables: traced under their own names. zed is the
+// query point's height by address (null: no height).
+ZEL_TRACED_ENTRY(int, ZE_ptable_create, ZE_ptable_create_API, "ZE_ptable_create",
+                 (const ZE_ENVELOPE* window, ZE_COORDREF coord_ref, ZE_PTABLE* table),
+                 (window, coord_ref, table),
+                 (ZT(envelope, "window", window, "V/"), ZT(coordref, "coord_ref", coord_ref, "AV/"),
+                  ZT_OPAQUE("ZE_PTABLE", "table", table, "A/"),
+                  ZT_NEW(ptable, "*table", table, "/av")))
+ZEL_TRACED_ENTRY(void, ZE_ptable_free, ZE_ptable_free_API, "ZE_ptable_free", (ZE_PTABLE table),
+                 (table), (ZT(ptable, "table", table, "A/"), ZT_NO_RETURN))
+ZEL_TRACED_ENTRY(int, ZE_ptable_set_concurrency, ZE_ptable_set_concurrency_API,
+                 "ZE_ptable_set_concurrency", (ZE_PTABLE table, LONG policy), (table, policy),
+                 (ZT(ptable, "table", table, "A/"), ZT(long, "policy", &policy, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_ptable_add_point, ZE_ptable_add_point_API, "ZE_ptable_add_point",
+                 (ZE_PTABLE table, const ZE_POINT* pt, const LFLOAT* zed, LONG count, ULONG mask),
+                 (table, pt, zed, count, mask),
+                 (ZT(ptable, "table", table, "A/"), ZT(point, "pt", pt, "A/"),
+                  ZT(lfloat, "zed", zed, "A/"), ZT(long, "count", &count, "V/"),
+                  ZT(ulong, "mask", &mask, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_ptable_delete_point, ZE_ptable_delete_point_API, "ZE_ptable_delete_point",
+                 (ZE_PTABLE table, const ZE_POINT* pt, const LFLOAT* zed, LONG count, ULONG mask),
+                 (table, pt, zed, count, mask),
+                 (ZT(ptable, "table", table, "A/"), ZT(point, "pt", pt, "A/"),
+                  ZT(lfloat, "zed", zed, "A/"), ZT(long, "count", &count, "V/"),
+                  ZT(ulong, "mask", &mask, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_ptable_add_shape, ZE_ptable_add_shape_API, "ZE_ptable_add_shape",
+                 (ZE_PTABLE table, ZE_SHAPE shape, ULONG mask), (table, shape, mask),
+                 (ZT(ptable, "table", table, "A/"), ZT(shape, "shape", shape, "V/"),
+                  ZT(ulong, "mask", &mask, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_ptable_delete_shape, ZE_ptable_delete_shape_API, "ZE_ptable_delete_shape",
+                 (ZE_PTABLE table, ZE_SHAPE shape, ULONG mask), (table, shape, mask),
+                 (ZT(ptable, "table", table, "A/"), ZT(shape, "shape", shape, "A/"),
+                  ZT(ulong, "mask", &mask, "V/")))
 // 1 when a vertex was found, 0 when none, or a negative code.
-ZEL_API_ENTRY(int, ZE_ptable_snap,
-              (ZE_PTABLE table, const ZE_POINT* pt, const LFLOAT* zed, LFLOAT radius, ULONG mask,
-               ZE_SNAPPED_POINT* spt, LONG snapmode),
-              (table, pt, zed, radius, mask, spt, snapmode))
-// The number of vertices delivered, or a negative code.
-ZEL_API_ENTRY(int, ZE_ptable_get,
-              (ZE_PTABLE table, const ZE_ENVELOPE* userwin, ULONG mask,
-               ZE_PTABLE_FUNCTION user_function, void* argument),
-              (table, userwin, mask, user_function, argument))
+ZEL_TRACED_ENTRY(int, ZE_ptable_snap, ZE_ptable_snap_API, "ZE_ptable_snap",
+                 (ZE_PTABLE table, const ZE_POINT* pt, const LFLOAT* zed, LFLOAT radius, ULONG mask,
+                  ZE_SNAPPED_POINT* spt, LONG snapmode),
+                 (table, pt, zed, radius, mask, spt, snapmode),
+                 (ZT(ptable, "table", table, "A/"), ZT(point, "pt", pt, "V/"),
+                  ZT(lfloat, "zed", zed, "V/"), ZT(lfloat, "radius", &radius, "V/"),
+                  ZT(ulong, "mask", &mask, "V/"), ZT(snapped_point, "spt", spt, "A/v"),
+                  ZT(long, "snapmode", &snapmode, "V/")))
+// The number of vertices delivered, or a negative code. The mask is not
+// traced.
+ZEL_TRACED_ENTRY(int, ZE_ptable_get, ZE_ptable_get_API, "ZE_ptable_get",
+                 (ZE_PTABLE table, const ZE_ENVELOPE* userwin, ULONG mask,
+                  ZE_PTABLE_FUNCTION user_function, void* argument),
+                 (table, userwin, mask, user_function, argument),
+                 (ZT(ptable, "table", table, "A/"), ZT(envelope, "userwin", userwin, "V/"),
+                  ZT(func, "user_function", reinterpret_cast<const void*>(user_function), "V/"),
+                  ZT(void, "argument", argument, "V/")))

@@ -50,64 +50,151 @@ ZEL_TRACED_ENTRY(void, ZE_table_free_index_descriptions, ZE_table_free_index_des
                  (count, defs),
                  (ZT(long, "count", &count, "V/"),
                   ZT_OPAQUE("ZE_INDEX_DEF", "index_defs", defs, "A/")))
-ZEL_API_ENTRY(int, ZE_xmldoc_create, (ZE_XMLDOCHANDLE * doc), (doc))
-ZEL_API_ENTRY(void, ZE_xmldoc_free, (ZE_XMLDOCHANDLE doc), (doc))
-ZEL_API_ENTRY(int, ZE_xmldoc_get_length, (ZE_XMLDOCHANDLE doc, LONG* length), (doc, length))
+ZEL_TRACED_ENTRY(int, ZE_xmldoc_create, ZE_xmldoc_create_API, "ZE_xmldoc_create",
+                 (ZE_XMLDOCHANDLE * xml_doc), (xml_doc),
+                 (ZT_OPAQUE("ZE_XMLDOC", "xml_doc", xml_doc, "A/"),
+                  ZT_NEW(xmldoc, "*xml_doc", xml_doc, "/av")))
+ZEL_TRACED_ENTRY(void, ZE_xmldoc_free, ZE_xmldoc_free_API, "ZE_xmldoc_free",
+                 (ZE_XMLDOCHANDLE xml_doc), (xml_doc), (ZT(xmldoc, "xml_doc", xml_doc, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_xmldoc_get_length, ZE_xmldoc_get_length_API, "ZE_xmldoc_get_length",
+                 (ZE_XMLDOCHANDLE xml_doc, LONG* length), (xml_doc, length),
+                 (ZT(xmldoc, "xml_doc", xml_doc, "A/"), ZT(long, "length", length, "A/v")))
 // text holds the document's length in bytes (at least one byte).
-ZEL_API_ENTRY(int, ZE_xmldoc_get_text, (ZE_XMLDOCHANDLE doc, CHAR* text), (doc, text))
-ZEL_API_ENTRY(int, ZE_xmldoc_set_text, (ZE_XMLDOCHANDLE doc, LONG num_bytes, const CHAR* text),
-              (doc, num_bytes, text))
-ZEL_API_ENTRY(int, ZE_xmltaginfo_create, (ZE_XMLTAGINFO * tag), (tag))
-ZEL_API_ENTRY(void, ZE_xmltaginfo_free, (ZE_XMLTAGINFO tag), (tag))
+ZEL_TRACED_ENTRY(int, ZE_xmldoc_get_text, ZE_xmldoc_get_text_API, "ZE_xmldoc_get_text",
+                 (ZE_XMLDOCHANDLE xml_doc, CHAR* text), (xml_doc, text),
+                 (ZT(xmldoc, "xml_doc", xml_doc, "A/"),
+                  ZT_DO("A/", ZES_apitrace_doc_text("text", text, 0, zt_io)),
+                  ZT_DO_OK("/v", LONG zt_n = 0; ZE_xmldoc_get_length_API(xml_doc, &zt_n);
+                           ZES_apitrace_doc_text("text", text, zt_n, zt_io))))
+ZEL_TRACED_ENTRY(int, ZE_xmldoc_set_text, ZE_xmldoc_set_text_API, "ZE_xmldoc_set_text",
+                 (ZE_XMLDOCHANDLE xml_doc, LONG num_bytes, const CHAR* text),
+                 (xml_doc, num_bytes, text),
+                 (ZT(xmldoc, "xml_doc", xml_doc, "A/"), ZT(long, "num_bytes", &num_bytes, "V/"),
+                  ZT_DO("V/", ZES_apitrace_doc_text("text", text, num_bytes, zt_io))))
+ZEL_TRACED_ENTRY(int, ZE_xmltaginfo_create, ZE_xmltaginfo_create_API, "ZE_xmltaginfo_create",
+                 (ZE_XMLTAGINFO * tag), (tag),
+                 (ZT_OPAQUE("ZE_XMLTAGINFO", "tag", tag, "A/"),
+                  ZT_NEW(xmltaginfo, "*tag", tag, "/A")))
+ZEL_TRACED_ENTRY(void, ZE_xmltaginfo_free, ZE_xmltaginfo_free_API, "ZE_xmltaginfo_free",
+                 (ZE_XMLTAGINFO tag), (tag), (ZT(xmltaginfo, "tag", tag, "A/")))
 // name holds 256 units.
-ZEL_API_ENTRY(int, ZE_xmltaginfo_get_nameW, (ZE_XMLTAGINFO tag, WCHAR* name), (tag, name))
-ZEL_API_ENTRY(int, ZE_xmltaginfo_set_nameW, (ZE_XMLTAGINFO tag, const WCHAR* name), (tag, name))
+ZEL_TRACED_ENTRY(int, ZE_xmltaginfo_get_nameW, ZE_xmltaginfo_get_nameW_API,
+                 "ZE_xmltaginfo_get_name", (ZE_XMLTAGINFO tag, WCHAR* name), (tag, name),
+                 (ZT(xmltaginfo, "tag", tag, "A/"), ZT_OK(string, "name", name, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_xmltaginfo_set_nameW, ZE_xmltaginfo_set_nameW_API,
+                 "ZE_xmltaginfo_set_name", (ZE_XMLTAGINFO tag, const WCHAR* name), (tag, name),
+                 (ZT(xmltaginfo, "tag", tag, "A/"), ZT(string, "name", name, "V/")))
 // description holds 64 units.
-ZEL_API_ENTRY(int, ZE_xmltaginfo_get_descriptionW, (ZE_XMLTAGINFO tag, WCHAR* description),
-              (tag, description))
-ZEL_API_ENTRY(int, ZE_xmltaginfo_set_descriptionW, (ZE_XMLTAGINFO tag, const WCHAR* description),
-              (tag, description))
-ZEL_API_ENTRY(int, ZE_xmltaginfo_get_data_type, (ZE_XMLTAGINFO tag, LONG* data_type),
-              (tag, data_type))
-ZEL_API_ENTRY(int, ZE_xmltaginfo_set_data_type, (ZE_XMLTAGINFO tag, LONG data_type),
-              (tag, data_type))
-ZEL_API_ENTRY(int, ZE_xmltaginfo_get_alias, (ZE_XMLTAGINFO tag, LONG* alias), (tag, alias))
-ZEL_API_ENTRY(int, ZE_xmltaginfo_set_alias, (ZE_XMLTAGINFO tag, LONG alias), (tag, alias))
-ZEL_API_ENTRY(int, ZE_xmltaginfo_set_exclusion, (ZE_XMLTAGINFO tag, BOOL is_excluded),
-              (tag, is_excluded))
+ZEL_TRACED_ENTRY(int, ZE_xmltaginfo_get_descriptionW, ZE_xmltaginfo_get_descriptionW_API,
+                 "ZE_xmltaginfo_get_description", (ZE_XMLTAGINFO tag, WCHAR* description),
+                 (tag, description),
+                 (ZT(xmltaginfo, "tag", tag, "A/"),
+                  ZT_OK(string, "description", description, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_xmltaginfo_set_descriptionW, ZE_xmltaginfo_set_descriptionW_API,
+                 "ZE_xmltaginfo_set_description", (ZE_XMLTAGINFO tag, const WCHAR* description),
+                 (tag, description),
+                 (ZT(xmltaginfo, "tag", tag, "A/"), ZT(string, "description", description, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_xmltaginfo_get_data_type, ZE_xmltaginfo_get_data_type_API,
+                 "ZE_xmltaginfo_get_data_type", (ZE_XMLTAGINFO tag, LONG* data_type),
+                 (tag, data_type),
+                 (ZT(xmltaginfo, "tag", tag, "A/"), ZT(long, "data_type", data_type, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_xmltaginfo_set_data_type, ZE_xmltaginfo_set_data_type_API,
+                 "ZE_xmltaginfo_set_data_type", (ZE_XMLTAGINFO tag, LONG data_type),
+                 (tag, data_type),
+                 (ZT(xmltaginfo, "tag", tag, "A/"), ZT(long, "data_type", &data_type, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_xmltaginfo_get_alias, ZE_xmltaginfo_get_alias_API,
+                 "ZE_xmltaginfo_get_alias", (ZE_XMLTAGINFO tag, LONG* alias), (tag, alias),
+                 (ZT(xmltaginfo, "tag", tag, "A/"), ZT(long, "alias", alias, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_xmltaginfo_set_alias, ZE_xmltaginfo_set_alias_API,
+                 "ZE_xmltaginfo_set_alias", (ZE_XMLTAGINFO tag, LONG alias), (tag, alias),
+                 (ZT(xmltaginfo, "tag", tag, "A/"), ZT(long, "alias", &alias, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_xmltaginfo_set_exclusion, ZE_xmltaginfo_set_exclusion_API,
+                 "ZE_xmltaginfo_set_exclusion", (ZE_XMLTAGINFO tag, BOOL is_excluded),
+                 (tag, is_excluded),
+                 (ZT(xmltaginfo, "tag", tag, "A/"), ZT(long, "is_excluded", &is_excluded, "V/")))
 // The flag, or the failure code (-5, -348).
-ZEL_API_ENTRY(int, ZE_xmltaginfo_is_excluded, (ZE_XMLTAGINFO tag), (tag))
-ZEL_API_ENTRY(void, ZE_xmltaginfo_free_array, (LONG num_tags, ZE_XMLTAGINFO* tags),
-              (num_tags, tags))
-ZEL_API_ENTRY(int, ZE_xmlindexinfo_create, (ZE_XMLINDEXINFO * index), (index))
-ZEL_API_ENTRY(void, ZE_xmlindexinfo_free, (ZE_XMLINDEXINFO index), (index))
-ZEL_API_ENTRY(int, ZE_xmlindexinfo_get_type, (ZE_XMLINDEXINFO index, LONG* index_type),
-              (index, index_type))
-ZEL_API_ENTRY(int, ZE_xmlindexinfo_set_type, (ZE_XMLINDEXINFO index, LONG index_type),
-              (index, index_type))
+ZEL_TRACED_ENTRY(int, ZE_xmltaginfo_is_excluded, ZE_xmltaginfo_is_excluded_API,
+                 "ZE_xmltaginfo_is_excluded", (ZE_XMLTAGINFO tag), (tag),
+                 (ZT(xmltaginfo, "tag", tag, "A/")))
+ZEL_TRACED_ENTRY(void, ZE_xmltaginfo_free_array, ZE_xmltaginfo_free_array_API,
+                 "ZE_xmltaginfo_free_array", (LONG num_tags, ZE_XMLTAGINFO* tags), (num_tags, tags),
+                 (ZT(long, "num_tags", &num_tags, "V/"),
+                  ZT_OPAQUE("ZE_XMLTAGINFO", "tags", tags, "A/"),
+                  ZT_EACH(xmltaginfo, "tags", tags != nullptr ? num_tags : 0, tags[zt_i], "V/")))
+ZEL_TRACED_ENTRY(int, ZE_xmlindexinfo_create, ZE_xmlindexinfo_create_API, "ZE_xmlindexinfo_create",
+                 (ZE_XMLINDEXINFO * xml_index), (xml_index),
+                 (ZT_OPAQUE("ZE_XMLINDEXINFO", "xml_index", xml_index, "A/"),
+                  ZT_NEW(xmlindexinfo, "*xml_index", xml_index, "/av")))
+ZEL_TRACED_ENTRY(void, ZE_xmlindexinfo_free, ZE_xmlindexinfo_free_API, "ZE_xmlindexinfo_free",
+                 (ZE_XMLINDEXINFO xml_index), (xml_index),
+                 (ZT(xmlindexinfo, "xml_index", xml_index, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_xmlindexinfo_get_type, ZE_xmlindexinfo_get_type_API,
+                 "ZE_xmlindexinfo_get_type", (ZE_XMLINDEXINFO xml_index, LONG* index_type),
+                 (xml_index, index_type),
+                 (ZT(xmlindexinfo, "xml_index", xml_index, "A/"),
+                  ZT(long, "index_type", index_type, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_xmlindexinfo_set_type, ZE_xmlindexinfo_set_type_API,
+                 "ZE_xmlindexinfo_set_type", (ZE_XMLINDEXINFO xml_index, LONG index_type),
+                 (xml_index, index_type),
+                 (ZT(xmlindexinfo, "xml_index", xml_index, "A/"),
+                  ZT(long, "index_type", &index_type, "V/")))
 // name holds 65 units: "owner.name", or the name alone without an owner.
-ZEL_API_ENTRY(int, ZE_xmlindexinfo_get_nameW, (ZE_XMLINDEXINFO index, WCHAR* name), (index, name))
-ZEL_API_ENTRY(int, ZE_xmlindexinfo_set_nameW, (ZE_XMLINDEXINFO index, const WCHAR* name),
-              (index, name))
-ZEL_API_ENTRY(int, ZE_xmlindexinfo_get_descriptionW, (ZE_XMLINDEXINFO index, WCHAR* description),
-              (index, description))
-ZEL_API_ENTRY(int, ZE_xmlindexinfo_set_descriptionW,
-              (ZE_XMLINDEXINFO index, const WCHAR* description), (index, description))
+ZEL_TRACED_ENTRY(int, ZE_xmlindexinfo_get_nameW, ZE_xmlindexinfo_get_nameW_API,
+                 "ZE_xmlindexinfo_get_name", (ZE_XMLINDEXINFO xml_index, WCHAR* name),
+                 (xml_index, name),
+                 (ZT(xmlindexinfo, "xml_index", xml_index, "A/"),
+                  ZT_OK(string, "name", name, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_xmlindexinfo_set_nameW, ZE_xmlindexinfo_set_nameW_API,
+                 "ZE_xmlindexinfo_set_name", (ZE_XMLINDEXINFO xml_index, const WCHAR* name),
+                 (xml_index, name),
+                 (ZT(xmlindexinfo, "xml_index", xml_index, "A/"), ZT(string, "name", name, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_xmlindexinfo_get_descriptionW, ZE_xmlindexinfo_get_descriptionW_API,
+                 "ZE_xmlindexinfo_get_description", (ZE_XMLINDEXINFO xml_index, WCHAR* description),
+                 (xml_index, description),
+                 (ZT(xmlindexinfo, "xml_index", xml_index, "A/"),
+                  ZT_OK(string, "description", description, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_xmlindexinfo_set_descriptionW, ZE_xmlindexinfo_set_descriptionW_API,
+                 "ZE_xmlindexinfo_set_description",
+                 (ZE_XMLINDEXINFO xml_index, const WCHAR* description), (xml_index, description),
+                 (ZT(xmlindexinfo, "xml_index", xml_index, "A/"),
+                  ZT(string, "description", description, "V/")))
 // A copy of the tags (free with ZE_xmltaginfo_free_array_API); null for none.
-ZEL_API_ENTRY(int, ZE_xmlindexinfo_get_tags,
-              (ZE_XMLINDEXINFO index, LONG* num_tags, ZE_XMLTAGINFO** tags),
-              (index, num_tags, tags))
+ZEL_TRACED_ENTRY(
+    int, ZE_xmlindexinfo_get_tags, ZE_xmlindexinfo_get_tags_API, "ZE_xmlindexinfo_get_tags",
+    (ZE_XMLINDEXINFO xml_index, LONG* num_tags, ZE_XMLTAGINFO** tags), (xml_index, num_tags, tags),
+    (ZT(xmlindexinfo, "xml_index", xml_index, "A/"), ZT(long, "num_tags", num_tags, "A/"),
+     ZT_DO("/v", if (num_tags != nullptr) ZES_apitrace_long("num_tags", num_tags, zt_io)),
+     ZT_OPAQUE("ZE_XMLTAGINFO", "tag_names", tags, "A/"),
+     ZT_EACH(xmltaginfo, "tags", ZES_trace_out_count(num_tags, tags), (*tags)[zt_i], "/v")))
 // A tag of the same name replaces the index's one; others are appended.
-ZEL_API_ENTRY(int, ZE_xmlindexinfo_add_tag, (ZE_XMLINDEXINFO index, ZE_XMLTAGINFO tag),
-              (index, tag))
-ZEL_API_ENTRY(int, ZE_xmlindexinfo_delete_tags, (ZE_XMLINDEXINFO index), (index))
+ZEL_TRACED_ENTRY(int, ZE_xmlindexinfo_add_tag, ZE_xmlindexinfo_add_tag_API,
+                 "ZE_xmlindexinfo_add_tag", (ZE_XMLINDEXINFO xml_index, ZE_XMLTAGINFO tag),
+                 (xml_index, tag),
+                 (ZT(xmlindexinfo, "xml_index", xml_index, "A/"), ZT(xmltaginfo, "tag", tag, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_xmlindexinfo_delete_tags, ZE_xmlindexinfo_delete_tags_API,
+                 "ZE_xmlindexinfo_delete_tags", (ZE_XMLINDEXINFO xml_index), (xml_index),
+                 (ZT(xmlindexinfo, "xml_index", xml_index, "A/")))
 // Frees each index's tags, then the block.
-ZEL_API_ENTRY(void, ZE_xmlindex_free_info_list, (LONG count, ZE_XMLINDEXINFO* list), (count, list))
-ZEL_API_ENTRY(int, ZE_serverinfo_create, (ZE_SERVERINFO * info), (info))
-ZEL_API_ENTRY(void, ZE_serverinfo_free, (ZE_SERVERINFO info), (info))
+ZEL_TRACED_ENTRY(void, ZE_xmlindex_free_info_list, ZE_xmlindex_free_info_list_API,
+                 "ZE_xmlindex_free_info_list", (LONG count, ZE_XMLINDEXINFO* xml_index_list),
+                 (count, xml_index_list),
+                 (ZT(long, "count", &count, "V/"),
+                  ZT_OPAQUE("ZE_XMLINDEXINFO", "xml_index_list", xml_index_list, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_create, ZE_serverinfo_create_API, "ZE_serverinfo_create",
+                 (ZE_SERVERINFO * svrInfo), (svrInfo),
+                 (ZT_OPAQUE("ZE_SERVERINFO", "svrInfo", svrInfo, "A/"),
+                  ZT_NEW(svrinfo, "svrInfo", svrInfo, "/av")))
+ZEL_TRACED_ENTRY(void, ZE_serverinfo_free, ZE_serverinfo_free_API, "ZE_serverinfo_free",
+                 (ZE_SERVERINFO svrInfo), (svrInfo), (ZT(svrinfo, "svrInfo", svrInfo, "A/")))
 // dir holds 512 units.
-ZEL_API_ENTRY(int, ZE_serverinfo_get_tempdirW, (ZE_SERVERINFO info, WCHAR* dir), (info, dir))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_tempdirW, (ZE_SERVERINFO info, const WCHAR* dir), (info, dir))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_tempdirW, ZE_serverinfo_get_tempdirW_API,
+                 "ZE_serverinfo_get_tempdir", (ZE_SERVERINFO svrInfo, WCHAR* tempdir),
+                 (svrInfo, tempdir),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT_OK(string, "tempdir", tempdir, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_tempdirW, ZE_serverinfo_set_tempdirW_API,
+                 "ZE_serverinfo_set_tempdir", (ZE_SERVERINFO svrInfo, const WCHAR* tempdir),
+                 (svrInfo, tempdir),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(string, "tempdir", tempdir, "V/")))
 // The instance's server configuration, read from the connection's server
 // into the record (reset to its initial values first).
 ZEL_TRACED_ENTRY(int, ZE_serverconfig_get_info, ZE_serverconfig_get_info_API,
@@ -125,142 +212,411 @@ ZEL_API_ENTRY(int, ZE_instanceinfo_get_creation_date,
               (const ZE_INSTANCEINFO* info, struct tm* date), (info, date))
 ZEL_API_ENTRY(void, ZE_instance_free_instance_list, (LONG count, ZE_INSTANCEINFO** list),
               (count, list))
-ZEL_API_ENTRY(int, ZE_xmlcolumninfo_create, (ZE_XMLCOLUMNINFO * column), (column))
-ZEL_API_ENTRY(void, ZE_xmlcolumninfo_free, (ZE_XMLCOLUMNINFO column), (column))
+ZEL_TRACED_ENTRY(int, ZE_xmlcolumninfo_create, ZE_xmlcolumninfo_create_API,
+                 "ZE_xmlcolumninfo_create", (ZE_XMLCOLUMNINFO * xmlcolumn), (xmlcolumn),
+                 (ZT_OPAQUE("ZE_XMLCOLUMNINFO", "xmlcolumn", xmlcolumn, "A/"),
+                  ZT_NEW(xmlcolumninfo, "*xmlcolumn", xmlcolumn, "/av")))
+ZEL_TRACED_ENTRY(void, ZE_xmlcolumninfo_free, ZE_xmlcolumninfo_free_API, "ZE_xmlcolumninfo_free",
+                 (ZE_XMLCOLUMNINFO xmlcolumn), (xmlcolumn),
+                 (ZT(xmlcolumninfo, "xmlcolumn", xmlcolumn, "A/")))
 // config_keyword holds 32 units; the keyword is 1 to 31 units.
-ZEL_API_ENTRY(int, ZE_xmlcolumninfo_get_creation_keywordW,
-              (ZE_XMLCOLUMNINFO column, WCHAR* config_keyword), (column, config_keyword))
-ZEL_API_ENTRY(int, ZE_xmlcolumninfo_set_creation_keywordW,
-              (ZE_XMLCOLUMNINFO column, const WCHAR* config_keyword), (column, config_keyword))
-ZEL_API_ENTRY(int, ZE_xmlcolumninfo_get_minimum_id, (ZE_XMLCOLUMNINFO column, LONG* minimum_id),
-              (column, minimum_id))
-ZEL_API_ENTRY(int, ZE_xmlcolumninfo_set_minimum_id, (ZE_XMLCOLUMNINFO column, LONG minimum_id),
-              (column, minimum_id))
+ZEL_TRACED_ENTRY(int, ZE_xmlcolumninfo_get_creation_keywordW,
+                 ZE_xmlcolumninfo_get_creation_keywordW_API,
+                 "ZE_xmlcolumninfo_get_creation_keyword",
+                 (ZE_XMLCOLUMNINFO xmlcolumn, WCHAR* config_keyword), (xmlcolumn, config_keyword),
+                 (ZT(xmlcolumninfo, "xmlcolumn", xmlcolumn, "A/"),
+                  ZT_OK(string, "config_keyword", config_keyword, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_xmlcolumninfo_set_creation_keywordW,
+                 ZE_xmlcolumninfo_set_creation_keywordW_API,
+                 "ZE_xmlcolumninfo_set_creation_keyword",
+                 (ZE_XMLCOLUMNINFO xmlcolumn, const WCHAR* config_keyword),
+                 (xmlcolumn, config_keyword),
+                 (ZT(xmlcolumninfo, "xmlcolumn", xmlcolumn, "A/"),
+                  ZT(string, "config_keyword", config_keyword, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_xmlcolumninfo_get_minimum_id, ZE_xmlcolumninfo_get_minimum_id_API,
+                 "ZE_xmlcolumninfo_get_minimum_id", (ZE_XMLCOLUMNINFO xmlcolumn, LONG* minimum_id),
+                 (xmlcolumn, minimum_id),
+                 (ZT(xmlcolumninfo, "xmlcolumn", xmlcolumn, "A/"),
+                  ZT(long, "minimum_id", minimum_id, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_xmlcolumninfo_set_minimum_id, ZE_xmlcolumninfo_set_minimum_id_API,
+                 "ZE_xmlcolumninfo_set_minimum_id", (ZE_XMLCOLUMNINFO xmlcolumn, LONG minimum_id),
+                 (xmlcolumn, minimum_id),
+                 (ZT(xmlcolumninfo, "xmlcolumn", xmlcolumn, "A/"),
+                  ZT(long, "minimum_id", &minimum_id, "V/")))
 // table holds 226 units (1 to 225 set), column_name 32 (1 to 31 set).
-ZEL_API_ENTRY(int, ZE_xmlcolumninfo_get_xml_columnW,
-              (ZE_XMLCOLUMNINFO column, WCHAR* table, WCHAR* column_name),
-              (column, table, column_name))
-ZEL_API_ENTRY(int, ZE_xmlcolumninfo_set_xml_columnW,
-              (ZE_XMLCOLUMNINFO column, const WCHAR* table, const WCHAR* column_name),
-              (column, table, column_name))
+ZEL_TRACED_ENTRY(int, ZE_xmlcolumninfo_get_xml_columnW, ZE_xmlcolumninfo_get_xml_columnW_API,
+                 "ZE_xmlcolumninfo_get_xml_column",
+                 (ZE_XMLCOLUMNINFO xmlcolumn, WCHAR* table, WCHAR* column_name),
+                 (xmlcolumn, table, column_name),
+                 (ZT(xmlcolumninfo, "xmlcolumn", xmlcolumn, "A/"),
+                  ZT_OK(string, "table", table, "A/v"),
+                  ZT_OK(string, "column_name", column_name, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_xmlcolumninfo_set_xml_columnW, ZE_xmlcolumninfo_set_xml_columnW_API,
+                 "ZE_xmlcolumninfo_set_xml_column",
+                 (ZE_XMLCOLUMNINFO xmlcolumn, const WCHAR* table, const WCHAR* column_name),
+                 (xmlcolumn, table, column_name),
+                 (ZT(xmlcolumninfo, "xmlcolumn", xmlcolumn, "A/"), ZT(string, "table", table, "V/"),
+                  ZT(string, "column_name", column_name, "V/")))
 // Copies the column's index into the caller's live index (-330 otherwise);
 // a column without one leaves it untouched.
-ZEL_API_ENTRY(int, ZE_xmlcolumninfo_get_index, (ZE_XMLCOLUMNINFO column, ZE_XMLINDEXINFO index),
-              (column, index))
+ZEL_TRACED_ENTRY(int, ZE_xmlcolumninfo_get_index, ZE_xmlcolumninfo_get_index_API,
+                 "ZE_xmlcolumninfo_get_index", (ZE_XMLCOLUMNINFO xmlcolumn, ZE_XMLINDEXINFO index),
+                 (xmlcolumn, index),
+                 (ZT(xmlcolumninfo, "xmlcolumn", xmlcolumn, "A/"),
+                  ZT(xmlindexinfo, "index", index, "A/v")))
 // Replaces the column's index with a copy of index, or with none for null.
-ZEL_API_ENTRY(int, ZE_xmlcolumninfo_set_index, (ZE_XMLCOLUMNINFO column, ZE_XMLINDEXINFO index),
-              (column, index))
-ZEL_API_ENTRY(int, ZE_xmlcolumninfo_get_id, (ZE_XMLCOLUMNINFO column, LONG* xmlcolumn_id),
-              (column, xmlcolumn_id))
+ZEL_TRACED_ENTRY(int, ZE_xmlcolumninfo_set_index, ZE_xmlcolumninfo_set_index_API,
+                 "ZE_xmlcolumninfo_set_index", (ZE_XMLCOLUMNINFO xmlcolumn, ZE_XMLINDEXINFO index),
+                 (xmlcolumn, index),
+                 (ZT(xmlcolumninfo, "xmlcolumn", xmlcolumn, "A/"),
+                  ZT(xmlindexinfo, "index", index, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_xmlcolumninfo_get_id, ZE_xmlcolumninfo_get_id_API,
+                 "ZE_xmlcolumninfo_get_id", (ZE_XMLCOLUMNINFO xmlcolumn, LONG* xmlcolumn_id),
+                 (xmlcolumn, xmlcolumn_id),
+                 (ZT(xmlcolumninfo, "xmlcolumn", xmlcolumn, "A/"),
+                  ZT(long, "xmlcolumn_id", xmlcolumn_id, "A/v")))
 // 1 or 0 (0 also when no connection is open or the record is not live).
-ZEL_API_ENTRY(int, ZE_xmlcolumninfo_has_index, (ZE_XMLCOLUMNINFO column), (column))
-ZEL_API_ENTRY(int, ZE_xmlcolumninfo_set_uncompress_mode, (ZE_XMLCOLUMNINFO column), (column))
-ZEL_API_ENTRY(int, ZE_xmlcolumninfo_is_in_uncompress_mode, (ZE_XMLCOLUMNINFO column), (column))
-ZEL_API_ENTRY(int, ZE_xmlcolumninfo_is_in_alter_index_mode, (ZE_XMLCOLUMNINFO column), (column))
+ZEL_TRACED_ENTRY(int, ZE_xmlcolumninfo_has_index, ZE_xmlcolumninfo_has_index_API,
+                 "ZE_xmlcolumninfo_has_index", (ZE_XMLCOLUMNINFO xmlcolumn), (xmlcolumn),
+                 (ZT(xmlcolumninfo, "xmlcolumn", xmlcolumn, "A/")))
+ZEL_TRACED_ENTRY(int, ZE_xmlcolumninfo_set_uncompress_mode,
+                 ZE_xmlcolumninfo_set_uncompress_mode_API, "ZE_xmlcolumninfo_set_uncompress_mode",
+                 (ZE_XMLCOLUMNINFO xmlcolumn), (xmlcolumn),
+                 (ZT_OPAQUE("ZE_XMLCOLUMNINFO", "xmlcolumn", xmlcolumn, "A/"),
+                  ZT_DO("/av", if (xmlcolumn != nullptr)
+                                   ZES_apitrace_xmlcolumninfo("xmlcolumn", xmlcolumn, zt_io))))
+ZEL_TRACED_ENTRY(int, ZE_xmlcolumninfo_is_in_uncompress_mode,
+                 ZE_xmlcolumninfo_is_in_uncompress_mode_API,
+                 "ZE_xmlcolumninfo_is_in_uncompress_mode", (ZE_XMLCOLUMNINFO xmlcolumn),
+                 (xmlcolumn),
+                 (ZT_OPAQUE("ZE_XMLCOLUMNINFO", "xmlcolumn", xmlcolumn, "A/"),
+                  ZT_DO("/av", if (xmlcolumn != nullptr)
+                                   ZES_apitrace_xmlcolumninfo("xmlcolumn", xmlcolumn, zt_io))))
+ZEL_TRACED_ENTRY(int, ZE_xmlcolumninfo_is_in_alter_index_mode,
+                 ZE_xmlcolumninfo_is_in_alter_index_mode_API,
+                 "ZE_xmlcolumninfo_is_in_alter_index_mode", (ZE_XMLCOLUMNINFO xmlcolumn),
+                 (xmlcolumn),
+                 (ZT_OPAQUE("ZE_XMLCOLUMNINFO", "xmlcolumn", xmlcolumn, "A/"),
+                  ZT_DO("/av", if (xmlcolumn != nullptr)
+                                   ZES_apitrace_xmlcolumninfo("xmlcolumn", xmlcolumn, zt_io))))
 // The parameters of the server configuration with one get and one set each.
-ZEL_API_ENTRY(int, ZE_serverinfo_get_maxconnections, (ZE_SERVERINFO info, LONG* value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_maxconnections, (ZE_SERVERINFO info, LONG value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_minbufsize, (ZE_SERVERINFO info, LONG* value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_minbufsize, (ZE_SERVERINFO info, LONG value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_maxbufsize, (ZE_SERVERINFO info, LONG* value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_maxbufsize, (ZE_SERVERINFO info, LONG value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_minbufobjects, (ZE_SERVERINFO info, LONG* value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_minbufobjects, (ZE_SERVERINFO info, LONG value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_maxblobsize, (ZE_SERVERINFO info, LONG* value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_maxblobsize, (ZE_SERVERINFO info, LONG value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_blobmem, (ZE_SERVERINFO info, LONG* value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_blobmem, (ZE_SERVERINFO info, LONG value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_autocommit, (ZE_SERVERINFO info, LONG* value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_autocommit, (ZE_SERVERINFO info, LONG value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_maxinitialfeats, (ZE_SERVERINFO info, LONG* value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_maxinitialfeats, (ZE_SERVERINFO info, LONG value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_maxdistinct, (ZE_SERVERINFO info, LONG* value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_maxdistinct, (ZE_SERVERINFO info, LONG value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_streampoolsize, (ZE_SERVERINFO info, LONG* value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_streampoolsize, (ZE_SERVERINFO info, LONG value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_shapeptsbufsize, (ZE_SERVERINFO info, LONG* value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_shapeptsbufsize, (ZE_SERVERINFO info, LONG value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_attrbufsize, (ZE_SERVERINFO info, LONG* value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_attrbufsize, (ZE_SERVERINFO info, LONG value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_rasterbufsize, (ZE_SERVERINFO info, LONG* value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_rasterbufsize, (ZE_SERVERINFO info, LONG value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_maxarraysize, (ZE_SERVERINFO info, LONG* value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_maxarraysize, (ZE_SERVERINFO info, LONG value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_maxarraybytes, (ZE_SERVERINFO info, LONG* value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_maxarraybytes, (ZE_SERVERINFO info, LONG value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_maxtimediff, (ZE_SERVERINFO info, LONG* value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_maxtimediff, (ZE_SERVERINFO info, LONG value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_tcpkeepalive, (ZE_SERVERINFO info, LONG* value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_tcpkeepalive, (ZE_SERVERINFO info, LONG value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_readonly, (ZE_SERVERINFO info, LONG* value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_readonly, (ZE_SERVERINFO info, LONG value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_defaultprecision, (ZE_SERVERINFO info, LONG* value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_defaultprecision, (ZE_SERVERINFO info, LONG value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_tlm_interval, (ZE_SERVERINFO info, LONG* value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_tlm_interval, (ZE_SERVERINFO info, LONG value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_logfilepoolsize, (ZE_SERVERINFO info, LONG* value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_logfilepoolsize, (ZE_SERVERINFO info, LONG value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_maxstandalonelogs, (ZE_SERVERINFO info, LONG* value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_maxstandalonelogs, (ZE_SERVERINFO info, LONG value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_allowsessionlogfile, (ZE_SERVERINFO info, LONG* value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_allowsessionlogfile, (ZE_SERVERINFO info, LONG value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_holdlogpooltables, (ZE_SERVERINFO info, LONG* value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_holdlogpooltables, (ZE_SERVERINFO info, LONG value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_stateautolocking, (ZE_SERVERINFO info, LONG* value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_stateautolocking, (ZE_SERVERINFO info, LONG value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_layerautolocking, (ZE_SERVERINFO info, LONG* value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_layerautolocking, (ZE_SERVERINFO info, LONG value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_int64types, (ZE_SERVERINFO info, LONG* value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_int64types, (ZE_SERVERINFO info, LONG value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_largeidblock, (ZE_SERVERINFO info, LONG* value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_largeidblock, (ZE_SERVERINFO info, LONG value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_smallidblock, (ZE_SERVERINFO info, LONG* value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_smallidblock, (ZE_SERVERINFO info, LONG value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_errlogmode, (ZE_SERVERINFO info, LONG* value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_errlogmode, (ZE_SERVERINFO info, LONG value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_procstats, (ZE_SERVERINFO info, LONG* value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_procstats, (ZE_SERVERINFO info, LONG value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_precision10, (ZE_SERVERINFO info, LONG* value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_precision10, (ZE_SERVERINFO info, LONG value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_detect8Xnullshape, (ZE_SERVERINFO info, LONG* value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_detect8Xnullshape, (ZE_SERVERINFO info, LONG value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_disableautoreg, (ZE_SERVERINFO info, LONG* value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_disableautoreg, (ZE_SERVERINFO info, LONG value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_trimlocking, (ZE_SERVERINFO info, LONG* value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_trimlocking, (ZE_SERVERINFO info, LONG value), (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_get_maxgridsperfeat, (ZE_SERVERINFO info, LONG* value),
-              (info, value))
-ZEL_API_ENTRY(int, ZE_serverinfo_set_maxgridsperfeat, (ZE_SERVERINFO info, LONG value),
-              (info, value))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_maxconnections, ZE_serverinfo_get_maxconnections_API,
+                 "ZE_serverinfo_get_maxconnections", (ZE_SERVERINFO svrInfo, LONG* conns),
+                 (svrInfo, conns),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "conns", conns, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_maxconnections, ZE_serverinfo_set_maxconnections_API,
+                 "ZE_serverinfo_set_maxconnections", (ZE_SERVERINFO svrInfo, LONG conns),
+                 (svrInfo, conns),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "conns", &conns, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_minbufsize, ZE_serverinfo_get_minbufsize_API,
+                 "ZE_serverinfo_get_minbufsize", (ZE_SERVERINFO svrInfo, LONG* bufsize),
+                 (svrInfo, bufsize),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "bufsize", bufsize, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_minbufsize, ZE_serverinfo_set_minbufsize_API,
+                 "ZE_serverinfo_set_minbufsize", (ZE_SERVERINFO svrInfo, LONG bufsize),
+                 (svrInfo, bufsize),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "bufsize", &bufsize, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_maxbufsize, ZE_serverinfo_get_maxbufsize_API,
+                 "ZE_serverinfo_get_maxbufsize", (ZE_SERVERINFO svrInfo, LONG* bufsize),
+                 (svrInfo, bufsize),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "bufsize", bufsize, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_maxbufsize, ZE_serverinfo_set_maxbufsize_API,
+                 "ZE_serverinfo_set_maxbufsize", (ZE_SERVERINFO svrInfo, LONG bufsize),
+                 (svrInfo, bufsize),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "bufsize", &bufsize, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_minbufobjects, ZE_serverinfo_get_minbufobjects_API,
+                 "ZE_serverinfo_get_minbufobjects", (ZE_SERVERINFO svrInfo, LONG* bufobjects),
+                 (svrInfo, bufobjects),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "bufobjects", bufobjects, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_minbufobjects, ZE_serverinfo_set_minbufobjects_API,
+                 "ZE_serverinfo_set_minbufobjects", (ZE_SERVERINFO svrInfo, LONG bufobjects),
+                 (svrInfo, bufobjects),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "bufobjects", &bufobjects, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_maxblobsize, ZE_serverinfo_get_maxblobsize_API,
+                 "ZE_serverinfo_get_maxblobsize", (ZE_SERVERINFO svrInfo, LONG* blobsize),
+                 (svrInfo, blobsize),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "blobsize", blobsize, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_maxblobsize, ZE_serverinfo_set_maxblobsize_API,
+                 "ZE_serverinfo_set_maxblobsize", (ZE_SERVERINFO svrInfo, LONG blobsize),
+                 (svrInfo, blobsize),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "blobsize", &blobsize, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_blobmem, ZE_serverinfo_get_blobmem_API,
+                 "ZE_serverinfo_get_blobmem", (ZE_SERVERINFO svrInfo, LONG* blobmem),
+                 (svrInfo, blobmem),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "blobmem", blobmem, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_blobmem, ZE_serverinfo_set_blobmem_API,
+                 "ZE_serverinfo_set_blobmem", (ZE_SERVERINFO svrInfo, LONG blobmem),
+                 (svrInfo, blobmem),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "blobmem", &blobmem, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_autocommit, ZE_serverinfo_get_autocommit_API,
+                 "ZE_serverinfo_get_autocommit", (ZE_SERVERINFO svrInfo, LONG* autocommit),
+                 (svrInfo, autocommit),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "autocommit", autocommit, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_autocommit, ZE_serverinfo_set_autocommit_API,
+                 "ZE_serverinfo_set_autocommit", (ZE_SERVERINFO svrInfo, LONG autocommit),
+                 (svrInfo, autocommit),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "autocommit", &autocommit, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_maxinitialfeats, ZE_serverinfo_get_maxinitialfeats_API,
+                 "ZE_serverinfo_get_maxinitialfeats", (ZE_SERVERINFO svrInfo, LONG* initfeats),
+                 (svrInfo, initfeats),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "initfeats", initfeats, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_maxinitialfeats, ZE_serverinfo_set_maxinitialfeats_API,
+                 "ZE_serverinfo_set_maxinitialfeats", (ZE_SERVERINFO svrInfo, LONG initfeats),
+                 (svrInfo, initfeats),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "initfeats", &initfeats, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_maxdistinct, ZE_serverinfo_get_maxdistinct_API,
+                 "ZE_serverinfo_get_maxdistinct", (ZE_SERVERINFO svrInfo, LONG* distinct),
+                 (svrInfo, distinct),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "distinct", distinct, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_maxdistinct, ZE_serverinfo_set_maxdistinct_API,
+                 "ZE_serverinfo_set_maxdistinct", (ZE_SERVERINFO svrInfo, LONG distinct),
+                 (svrInfo, distinct),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "distinct", &distinct, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_streampoolsize, ZE_serverinfo_get_streampoolsize_API,
+                 "ZE_serverinfo_get_streampoolsize", (ZE_SERVERINFO svrInfo, LONG* streampool),
+                 (svrInfo, streampool),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "streampool", streampool, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_streampoolsize, ZE_serverinfo_set_streampoolsize_API,
+                 "ZE_serverinfo_set_streampoolsize", (ZE_SERVERINFO svrInfo, LONG streampool),
+                 (svrInfo, streampool),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "streampool", &streampool, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_shapeptsbufsize, ZE_serverinfo_get_shapeptsbufsize_API,
+                 "ZE_serverinfo_get_shapeptsbufsize", (ZE_SERVERINFO svrInfo, LONG* ptsbufsize),
+                 (svrInfo, ptsbufsize),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "ptsbufsize", ptsbufsize, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_shapeptsbufsize, ZE_serverinfo_set_shapeptsbufsize_API,
+                 "ZE_serverinfo_set_shapeptsbufsize", (ZE_SERVERINFO svrInfo, LONG ptsbufsize),
+                 (svrInfo, ptsbufsize),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "ptsbufsize", &ptsbufsize, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_attrbufsize, ZE_serverinfo_get_attrbufsize_API,
+                 "ZE_serverinfo_get_attrbufsize", (ZE_SERVERINFO svrInfo, LONG* attrbuf),
+                 (svrInfo, attrbuf),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "attrbuf", attrbuf, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_attrbufsize, ZE_serverinfo_set_attrbufsize_API,
+                 "ZE_serverinfo_set_attrbufsize", (ZE_SERVERINFO svrInfo, LONG attrbuf),
+                 (svrInfo, attrbuf),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "attrbuf", &attrbuf, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_rasterbufsize, ZE_serverinfo_get_rasterbufsize_API,
+                 "ZE_serverinfo_get_rasterbufsize", (ZE_SERVERINFO svrInfo, LONG* rasterbuf),
+                 (svrInfo, rasterbuf),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "rasterbuf", rasterbuf, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_rasterbufsize, ZE_serverinfo_set_rasterbufsize_API,
+                 "ZE_serverinfo_set_rasterbufsize", (ZE_SERVERINFO svrInfo, LONG rasterbuf),
+                 (svrInfo, rasterbuf),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "rasterbuf", &rasterbuf, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_maxarraysize, ZE_serverinfo_get_maxarraysize_API,
+                 "ZE_serverinfo_get_maxarraysize", (ZE_SERVERINFO svrInfo, LONG* maxarray),
+                 (svrInfo, maxarray),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "maxarray", maxarray, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_maxarraysize, ZE_serverinfo_set_maxarraysize_API,
+                 "ZE_serverinfo_set_maxarraysize", (ZE_SERVERINFO svrInfo, LONG maxarray),
+                 (svrInfo, maxarray),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "maxarray", &maxarray, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_maxarraybytes, ZE_serverinfo_get_maxarraybytes_API,
+                 "ZE_serverinfo_get_maxarraybytes", (ZE_SERVERINFO svrInfo, LONG* arraybytes),
+                 (svrInfo, arraybytes),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "arraybytes", arraybytes, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_maxarraybytes, ZE_serverinfo_set_maxarraybytes_API,
+                 "ZE_serverinfo_set_maxarraybytes", (ZE_SERVERINFO svrInfo, LONG arraybytes),
+                 (svrInfo, arraybytes),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "arraybytes", &arraybytes, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_maxtimediff, ZE_serverinfo_get_maxtimediff_API,
+                 "ZE_serverinfo_get_maxtimediff", (ZE_SERVERINFO svrInfo, LONG* timediff),
+                 (svrInfo, timediff),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "timediff", timediff, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_maxtimediff, ZE_serverinfo_set_maxtimediff_API,
+                 "ZE_serverinfo_set_maxtimediff", (ZE_SERVERINFO svrInfo, LONG timediff),
+                 (svrInfo, timediff),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "timediff", &timediff, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_tcpkeepalive, ZE_serverinfo_get_tcpkeepalive_API,
+                 "ZE_serverinfo_get_tcpkeepalive", (ZE_SERVERINFO svrInfo, BOOL* tcpkeepalive),
+                 (svrInfo, tcpkeepalive),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"),
+                  ZT(bool, "tcpkeepalive", tcpkeepalive, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_tcpkeepalive, ZE_serverinfo_set_tcpkeepalive_API,
+                 "ZE_serverinfo_set_tcpkeepalive", (ZE_SERVERINFO svrInfo, BOOL tcpkeepalive),
+                 (svrInfo, tcpkeepalive),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"),
+                  ZT(bool, "tcpkeepalive", &tcpkeepalive, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_readonly, ZE_serverinfo_get_readonly_API,
+                 "ZE_serverinfo_get_readonly", (ZE_SERVERINFO svrInfo, BOOL* readonly),
+                 (svrInfo, readonly),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(bool, "readonly", readonly, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_readonly, ZE_serverinfo_set_readonly_API,
+                 "ZE_serverinfo_set_readonly", (ZE_SERVERINFO svrInfo, BOOL readonly),
+                 (svrInfo, readonly),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(bool, "readonly", &readonly, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_defaultprecision, ZE_serverinfo_get_defaultprecision_API,
+                 "ZE_serverinfo_get_defaultprecision", (ZE_SERVERINFO svrInfo, LONG* precision),
+                 (svrInfo, precision),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "precision", precision, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_defaultprecision, ZE_serverinfo_set_defaultprecision_API,
+                 "ZE_serverinfo_set_defaultprecision", (ZE_SERVERINFO svrInfo, LONG precision),
+                 (svrInfo, precision),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "precision", &precision, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_tlm_interval, ZE_serverinfo_get_tlm_interval_API,
+                 "ZE_serverinfo_get_tlm_interval", (ZE_SERVERINFO svrInfo, LONG* tlm_interval),
+                 (svrInfo, tlm_interval),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"),
+                  ZT(long, "tlm_interval", tlm_interval, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_tlm_interval, ZE_serverinfo_set_tlm_interval_API,
+                 "ZE_serverinfo_set_tlm_interval", (ZE_SERVERINFO svrInfo, LONG tlm_interval),
+                 (svrInfo, tlm_interval),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"),
+                  ZT(long, "tlm_interval", &tlm_interval, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_logfilepoolsize, ZE_serverinfo_get_logfilepoolsize_API,
+                 "ZE_serverinfo_get_logfilepoolsize",
+                 (ZE_SERVERINFO svrInfo, LONG* logfilepoolsize), (svrInfo, logfilepoolsize),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"),
+                  ZT(long, "logfilepoolsize", logfilepoolsize, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_logfilepoolsize, ZE_serverinfo_set_logfilepoolsize_API,
+                 "ZE_serverinfo_set_logfilepoolsize", (ZE_SERVERINFO svrInfo, LONG logfilepoolsize),
+                 (svrInfo, logfilepoolsize),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"),
+                  ZT(long, "logfilepoolsize", &logfilepoolsize, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_maxstandalonelogs, ZE_serverinfo_get_maxstandalonelogs_API,
+                 "ZE_serverinfo_get_maxstandalonelogs",
+                 (ZE_SERVERINFO svrInfo, LONG* maxstandalonelogs), (svrInfo, maxstandalonelogs),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"),
+                  ZT(long, "maxstandalonelogs", maxstandalonelogs, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_maxstandalonelogs, ZE_serverinfo_set_maxstandalonelogs_API,
+                 "ZE_serverinfo_set_maxstandalonelogs",
+                 (ZE_SERVERINFO svrInfo, LONG maxstandalonelogs), (svrInfo, maxstandalonelogs),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"),
+                  ZT(long, "maxstandalonelogs", &maxstandalonelogs, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_allowsessionlogfile,
+                 ZE_serverinfo_get_allowsessionlogfile_API, "ZE_serverinfo_get_allowsessionlogfile",
+                 (ZE_SERVERINFO svrInfo, BOOL* allowsessionlogfile), (svrInfo, allowsessionlogfile),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"),
+                  ZT(bool, "allowsessionlogfile", allowsessionlogfile, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_allowsessionlogfile,
+                 ZE_serverinfo_set_allowsessionlogfile_API, "ZE_serverinfo_set_allowsessionlogfile",
+                 (ZE_SERVERINFO svrInfo, BOOL allowsessionlogfile), (svrInfo, allowsessionlogfile),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"),
+                  ZT(bool, "allowsessionlogfile", &allowsessionlogfile, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_holdlogpooltables, ZE_serverinfo_get_holdlogpooltables_API,
+                 "ZE_serverinfo_get_holdlogpooltables",
+                 (ZE_SERVERINFO svrInfo, BOOL* holdlogpooltables), (svrInfo, holdlogpooltables),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"),
+                  ZT(bool, "holdlogpooltables", holdlogpooltables, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_holdlogpooltables, ZE_serverinfo_set_holdlogpooltables_API,
+                 "ZE_serverinfo_set_holdlogpooltables",
+                 (ZE_SERVERINFO svrInfo, BOOL holdlogpooltables), (svrInfo, holdlogpooltables),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"),
+                  ZT(bool, "holdlogpooltables", &holdlogpooltables, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_stateautolocking, ZE_serverinfo_get_stateautolocking_API,
+                 "ZE_serverinfo_get_stateautolocking", (ZE_SERVERINFO svrInfo, BOOL* stateautolock),
+                 (svrInfo, stateautolock),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"),
+                  ZT(bool, "stateautolock", stateautolock, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_stateautolocking, ZE_serverinfo_set_stateautolocking_API,
+                 "ZE_serverinfo_set_stateautolocking", (ZE_SERVERINFO svrInfo, BOOL stateautolock),
+                 (svrInfo, stateautolock),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"),
+                  ZT(bool, "stateautolock", &stateautolock, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_layerautolocking, ZE_serverinfo_get_layerautolocking_API,
+                 "ZE_serverinfo_get_layerautolocking", (ZE_SERVERINFO svrInfo, BOOL* layerautolock),
+                 (svrInfo, layerautolock),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"),
+                  ZT(bool, "layerautolock", layerautolock, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_layerautolocking, ZE_serverinfo_set_layerautolocking_API,
+                 "ZE_serverinfo_set_layerautolocking", (ZE_SERVERINFO svrInfo, BOOL layerautolock),
+                 (svrInfo, layerautolock),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"),
+                  ZT(bool, "layerautolock", &layerautolock, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_int64types, ZE_serverinfo_get_int64types_API,
+                 "ZE_serverinfo_get_int64types", (ZE_SERVERINFO svrInfo, BOOL* int64types),
+                 (svrInfo, int64types),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(bool, "int64types", int64types, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_int64types, ZE_serverinfo_set_int64types_API,
+                 "ZE_serverinfo_set_int64types", (ZE_SERVERINFO svrInfo, BOOL int64types),
+                 (svrInfo, int64types),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(bool, "int64types", &int64types, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_largeidblock, ZE_serverinfo_get_largeidblock_API,
+                 "ZE_serverinfo_get_largeidblock", (ZE_SERVERINFO svrInfo, LONG* LargeIdBlock),
+                 (svrInfo, LargeIdBlock),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"),
+                  ZT(long, "LargeIdBlock", LargeIdBlock, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_largeidblock, ZE_serverinfo_set_largeidblock_API,
+                 "ZE_serverinfo_set_largeidblock", (ZE_SERVERINFO svrInfo, LONG LargeIdBlock),
+                 (svrInfo, LargeIdBlock),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"),
+                  ZT(long, "LargeIdBlock", &LargeIdBlock, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_smallidblock, ZE_serverinfo_get_smallidblock_API,
+                 "ZE_serverinfo_get_smallidblock", (ZE_SERVERINFO svrInfo, LONG* SmallIdBlock),
+                 (svrInfo, SmallIdBlock),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"),
+                  ZT(long, "SmallIdBlock", SmallIdBlock, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_smallidblock, ZE_serverinfo_set_smallidblock_API,
+                 "ZE_serverinfo_set_smallidblock", (ZE_SERVERINFO svrInfo, LONG SmallIdBlock),
+                 (svrInfo, SmallIdBlock),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"),
+                  ZT(long, "SmallIdBlock", &SmallIdBlock, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_errlogmode, ZE_serverinfo_get_errlogmode_API,
+                 "ZE_serverinfo_get_errlogmode", (ZE_SERVERINFO svrInfo, LONG* ErrlogMode),
+                 (svrInfo, ErrlogMode),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "ErrlogMode", ErrlogMode, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_errlogmode, ZE_serverinfo_set_errlogmode_API,
+                 "ZE_serverinfo_set_errlogmode", (ZE_SERVERINFO svrInfo, LONG ErrlogMode),
+                 (svrInfo, ErrlogMode),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "ErrlogMode", &ErrlogMode, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_procstats, ZE_serverinfo_get_procstats_API,
+                 "ZE_serverinfo_get_procstats", (ZE_SERVERINFO svrInfo, LONG* Procstats),
+                 (svrInfo, Procstats),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "Procstats", Procstats, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_procstats, ZE_serverinfo_set_procstats_API,
+                 "ZE_serverinfo_set_procstats", (ZE_SERVERINFO svrInfo, LONG Procstats),
+                 (svrInfo, Procstats),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "Procstats", &Procstats, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_precision10, ZE_serverinfo_get_precision10_API,
+                 "ZE_serverinfo_get_precision10", (ZE_SERVERINFO svrInfo, BOOL* Precision10),
+                 (svrInfo, Precision10),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"),
+                  ZT(bool, "Precision10", Precision10, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_precision10, ZE_serverinfo_set_precision10_API,
+                 "ZE_serverinfo_set_precision10", (ZE_SERVERINFO svrInfo, BOOL Precision10),
+                 (svrInfo, Precision10),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"),
+                  ZT(bool, "Precision10", &Precision10, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_detect8Xnullshape, ZE_serverinfo_get_detect8Xnullshape_API,
+                 "ZE_serverinfo_get_detect8Xnullshape",
+                 (ZE_SERVERINFO svrInfo, BOOL* Detect8XNullShape), (svrInfo, Detect8XNullShape),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"),
+                  ZT(bool, "Detect8XNullShape", Detect8XNullShape, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_detect8Xnullshape, ZE_serverinfo_set_detect8Xnullshape_API,
+                 "ZE_serverinfo_set_detect8Xnullshape",
+                 (ZE_SERVERINFO svrInfo, BOOL Detect8XNullShape), (svrInfo, Detect8XNullShape),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"),
+                  ZT(bool, "Detect8XNullShape", &Detect8XNullShape, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_disableautoreg, ZE_serverinfo_get_disableautoreg_API,
+                 "ZE_serverinfo_get_disableautoreg", (ZE_SERVERINFO svrInfo, BOOL* DisableAutoReg),
+                 (svrInfo, DisableAutoReg),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"),
+                  ZT(bool, "DisableAutoReg", DisableAutoReg, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_disableautoreg, ZE_serverinfo_set_disableautoreg_API,
+                 "ZE_serverinfo_set_disableautoreg", (ZE_SERVERINFO svrInfo, BOOL DisableAutoReg),
+                 (svrInfo, DisableAutoReg),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"),
+                  ZT(bool, "DisableAutoReg", &DisableAutoReg, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_trimlocking, ZE_serverinfo_get_trimlocking_API,
+                 "ZE_serverinfo_get_trimlocking", (ZE_SERVERINFO svrInfo, LONG* trimLocking),
+                 (svrInfo, trimLocking),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"),
+                  ZT(long, "trimLocking", trimLocking, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_trimlocking, ZE_serverinfo_set_trimlocking_API,
+                 "ZE_serverinfo_set_trimlocking", (ZE_SERVERINFO svrInfo, LONG trimLocking),
+                 (svrInfo, trimLocking),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"),
+                  ZT(long, "trimLocking", &trimLocking, "V/")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_get_maxgridsperfeat, ZE_serverinfo_get_maxgridsperfeat_API,
+                 "ZE_serverinfo_get_maxgridsperfeat", (ZE_SERVERINFO svrInfo, LONG* maxGrids),
+                 (svrInfo, maxGrids),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "maxGrids", maxGrids, "A/"),
+                  ZT(long, "maxGirds", maxGrids, "/v")))
+ZEL_TRACED_ENTRY(int, ZE_serverinfo_set_maxgridsperfeat, ZE_serverinfo_set_maxgridsperfeat_API,
+                 "ZE_serverinfo_set_maxgridsperfeat", (ZE_SERVERINFO svrInfo, LONG maxGrids),
+                 (svrInfo, maxGrids),
+                 (ZT(svrinfo, "svrInfo", svrInfo, "A/"), ZT(long, "maxGrids", &maxGrids, "V/")))
 // Frees the descriptions that the describe call hands out: each record's
 // name block and ascending array (records with a column count of 0 own
 // none), then the array.
@@ -823,12 +1179,12 @@ ZEL_TRACED_ENTRY(int, ZE_xmlindex_create_template, ZE_xmlindex_create_template_A
                  "ZE_xmlindex_create_template", (ZE_CONNECTION handle, ZE_XMLINDEXINFO xml_index),
                  (handle, xml_index),
                  (ZT(connection, "handle", handle, "A/"),
-                  ZT_OPAQUE("ZE_XMLINDEXINFO", "xml_index", xml_index, "A/")))
+                  ZT(xmlindexinfo, "xml_index", xml_index, "V/")))
 ZEL_TRACED_ENTRY(int, ZE_xmlindex_alter_template, ZE_xmlindex_alter_template_API,
                  "ZE_xmlindex_alter_template", (ZE_CONNECTION handle, ZE_XMLINDEXINFO xml_index),
                  (handle, xml_index),
                  (ZT(connection, "handle", handle, "A/"),
-                  ZT_OPAQUE("ZE_XMLINDEXINFO", "xml_index", xml_index, "A/")))
+                  ZT(xmlindexinfo, "xml_index", xml_index, "V/")))
 ZEL_TRACED_ENTRY(int, ZE_xmlindex_delete_templateW, ZE_xmlindex_delete_templateW_API,
                  "ZE_xmlindex_delete_template", (ZE_CONNECTION handle, const WCHAR* index_name),
                  (handle, index_name),
@@ -839,7 +1195,7 @@ ZEL_TRACED_ENTRY(int, ZE_xmlindex_get_infoW, ZE_xmlindex_get_infoW_API, "ZE_xmli
                  (handle, index_name, xml_index),
                  (ZT(connection, "handle", handle, "A/"),
                   ZT(string, "index_name", index_name, "V/"),
-                  ZT_OPAQUE("ZE_XMLINDEXINFO", "xml_index", xml_index, "A/")))
+                  ZT(xmlindexinfo, "xml_index", xml_index, "A/v")))
 // Free the list with ZE_xmlindex_free_info_list.
 ZEL_TRACED_ENTRY(int, ZE_xmlindex_get_info_list, ZE_xmlindex_get_info_list_API,
                  "ZE_xmlindex_get_info_list",
@@ -847,35 +1203,36 @@ ZEL_TRACED_ENTRY(int, ZE_xmlindex_get_info_list, ZE_xmlindex_get_info_list_API,
                  (handle, xml_index_list, count_addr),
                  (ZT(connection, "handle", handle, "A/"),
                   ZT_OPAQUE("ZE_XMLINDEXINFO", "xml_index_list", xml_index_list, "A/"),
-                  ZT_OPAQUE("LONG", "count_addr", count_addr, "A/"),
-                  ZT(long, "count_addr", count_addr, "/v")))
+                  ZT(long, "count_addr", count_addr, "A/"),
+                  ZT_EACH(xmlindexinfo, "*xml_index_list[%d]",
+                          ZES_trace_out_count(count_addr, xml_index_list), (*xml_index_list)[zt_i],
+                          "/v")))
 ZEL_TRACED_ENTRY(int, ZE_xmlindexinfo_generate_from_doc, ZE_xmlindexinfo_generate_from_doc_API,
                  "ZE_xmlindexinfo_generate_from_doc",
                  (ZE_CONNECTION handle, ZE_XMLINDEXINFO xml_index, ZE_XMLDOCHANDLE xml_doc),
                  (handle, xml_index, xml_doc),
                  (ZT(connection, "handle", handle, "A/"),
-                  ZT_OPAQUE("ZE_XMLINDEXINFO", "xml_index", xml_index, "A/"),
-                  ZT_OPAQUE("ZE_XMLDOCHANDLE", "xml_doc", xml_doc, "A/")))
+                  ZT(xmlindexinfo, "xml_index", xml_index, "A/v"),
+                  ZT_OPAQUE("ZE_XMLDOC", "xml_doc", xml_doc, "V/")))
 // Free the tags with ZE_xmltaginfo_free_array.
 ZEL_TRACED_ENTRY(int, ZE_xmldoc_get_tag_conflicts, ZE_xmldoc_get_tag_conflicts_API,
                  "ZE_xmldoc_get_tag_conflicts",
                  (ZE_CONNECTION handle, ZE_XMLDOCHANDLE xml_doc, ZE_XMLINDEXINFO xml_index,
                   LONG* num_tag_conflicts, ZE_XMLTAGINFO** tags),
                  (handle, xml_doc, xml_index, num_tag_conflicts, tags),
-                 (ZT(connection, "handle", handle, "A/"),
-                  ZT_OPAQUE("ZE_XMLDOCHANDLE", "xml_doc", xml_doc, "A/"),
-                  ZT_OPAQUE("ZE_XMLINDEXINFO", "xml_index", xml_index, "A/"),
-                  ZT_OPAQUE("LONG", "num_tag_conflicts", num_tag_conflicts, "A/"),
-                  ZT(long, "num_tag_conflicts", num_tag_conflicts, "/v"),
-                  ZT_OPAQUE("ZE_XMLTAGINFO", "tags", tags, "A/")))
+                 (ZT(connection, "handle", handle, "A/"), ZT(xmldoc, "xml_doc", xml_doc, "V/"),
+                  ZT(xmlindexinfo, "xml_index", xml_index, "V/"),
+                  ZT(long, "num_tag_conflicts", num_tag_conflicts, "A/v"),
+                  ZT_EACH(xmltaginfo, "tags", ZES_trace_out_count(num_tag_conflicts, tags),
+                          (*tags)[zt_i], "/v")))
 ZEL_TRACED_ENTRY(int, ZE_xmlcolumn_create, ZE_xmlcolumn_create_API, "ZE_xmlcolumn_create",
                  (ZE_CONNECTION handle, ZE_XMLCOLUMNINFO xmlcolumn), (handle, xmlcolumn),
                  (ZT(connection, "handle", handle, "A/"),
-                  ZT_OPAQUE("ZE_XMLCOLUMNINFO", "xmlcolumn", xmlcolumn, "A/")))
+                  ZT(xmlcolumninfo, "xmlcolumn", xmlcolumn, "V/")))
 ZEL_TRACED_ENTRY(int, ZE_xmlcolumn_alter, ZE_xmlcolumn_alter_API, "ZE_xmlcolumn_alter",
                  (ZE_CONNECTION handle, ZE_XMLCOLUMNINFO xmlcolumn), (handle, xmlcolumn),
                  (ZT(connection, "handle", handle, "A/"),
-                  ZT_OPAQUE("ZE_XMLCOLUMNINFO", "xmlcolumn", xmlcolumn, "A/")))
+                  ZT(xmlcolumninfo, "xmlcolumn", xmlcolumn, "V/")))
 ZEL_TRACED_ENTRY(int, ZE_xmlcolumn_deleteW, ZE_xmlcolumn_deleteW_API, "ZE_xmlcolumn_delete",
                  (ZE_CONNECTION handle, const WCHAR* table, const WCHAR* column),
                  (handle, table, column),
@@ -887,10 +1244,28 @@ ZEL_TRACED_ENTRY(int, ZE_xmlcolumn_get_infoW, ZE_xmlcolumn_get_infoW_API, "ZE_xm
                  (handle, table, column, xmlcolumn),
                  (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
                   ZT(string, "column", column, "V/"),
-                  ZT_OPAQUE("ZE_XMLCOLUMNINFO", "xmlcolumn", xmlcolumn, "A/")))
+                  ZT(xmlcolumninfo, "xmlcolumn", xmlcolumn, "A/v")))
 ZEL_TRACED_ENTRY(int, ZE_xmlindex_update_text_indexW, ZE_xmlindex_update_text_indexW_API,
                  "ZE_xmlindex_update_text_index",
                  (ZE_CONNECTION handle, const WCHAR* table, const WCHAR* column),
                  (handle, table, column),
                  (ZT(connection, "handle", handle, "A/"), ZT(string, "table", table, "V/"),
                   ZT(string, "column", column, "V/")))
+// Narrow forms of the template, text index and column calls in the
+// connection's code page: an index name of 1 to 65 bytes, a table of 1 to
+// 226 and a column of 1 to 32.
+ZEL_API_ENTRY(int, ZE_xmlindex_delete_template, (ZE_CONNECTION handle, const CHAR* index_name),
+              (handle, index_name))
+ZEL_API_ENTRY(int, ZE_xmlindex_get_info,
+              (ZE_CONNECTION handle, const CHAR* index_name, ZE_XMLINDEXINFO xml_index),
+              (handle, index_name, xml_index))
+ZEL_API_ENTRY(int, ZE_xmlindex_update_text_index,
+              (ZE_CONNECTION handle, const CHAR* table, const CHAR* column),
+              (handle, table, column))
+ZEL_API_ENTRY(int, ZE_xmlcolumn_delete,
+              (ZE_CONNECTION handle, const CHAR* table, const CHAR* column),
+              (handle, table, column))
+ZEL_API_ENTRY(int, ZE_xmlcolumn_get_info,
+              (ZE_CONNECTION handle, const CHAR* table, const CHAR* column,
+               ZE_XMLCOLUMNINFO xmlcolumn),
+              (handle, table, column, xmlcolumn))

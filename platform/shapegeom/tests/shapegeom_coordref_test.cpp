@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "sgshapeops.h"
 #include "sgtesthelp.h"
 
 using namespace sgtest;
@@ -188,4 +189,60 @@ TEST(SgCoordRef, SnapsHalvesAwayFromZero) {
     EXPECT_EQ(makePoints(s, {{0, -limit - 2}}), SG_COORD_OUT_OF_BOUNDS);
     EXPECT_EQ(makePoints(s, {{kInf, 0}}), SG_INVALID_PARAM_VALUE);
     EXPECT_EQ(makePoints(s, {{0, kNaN}}), SG_INVALID_PARAM_VALUE);
+}
+
+// A 64-bit reference stands in for a 32-bit one when every stored point of
+// the basic grid is a stored point of the high one, in the same system.
+TEST(SgCoordRef, HighReferencesStandInForBasicOnesOnTheirGrid) {
+    struct Case {
+        const char* what;
+        double basic_fx, basic_units, high_fx, high_units;
+        int32_t basic_precision, high_precision, high_system;
+        int expected;
+    };
+    const Case cases[] = {
+        {"the same grid", -400, 1000, -400, 1000, 32, 64, 0, SG_SUCCESS},
+        {"a finer grid by a whole factor", -400, 1000, -400, 1e9, 32, 64, 0, SG_SUCCESS},
+        {"the basic origin on the high grid", -400, 1000, -500, 2000, 32, 64, 0, SG_SUCCESS},
+        {"a factor that is not whole", -400, 1000, -400, 1500, 32, 64, 0,
+         SG_INCOMPATIBLE_COORDREFS},
+        {"a coarser high grid", -400, 1000, -400, 100, 32, 64, 0, SG_INCOMPATIBLE_COORDREFS},
+        {"the basic origin off the high grid", -400.0005, 1000, -400, 1000, 32, 64, 0,
+         SG_INCOMPATIBLE_COORDREFS},
+        {"the basic origin below the high one", -500, 1000, -400, 1000, 32, 64, 0,
+         SG_INCOMPATIBLE_COORDREFS},
+        {"another system", -400, 1000, -400, 1000, 32, 64, 4326, SG_INCOMPATIBLE_COORDREFS},
+        {"a basic reference of 64 bits", -400, 1000, -400, 1000, 64, 64, 0, SG_INVALID_PRECISION},
+        {"a high reference of 32 bits", -400, 1000, -400, 1000, 32, 32, 0, SG_INVALID_PRECISION},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SG_COORDREF basic = nullptr, high = nullptr;
+        ASSERT_EQ(SgCoordRefCreate(&basic), SG_SUCCESS);
+        ASSERT_EQ(SgCoordRefCreate(&high), SG_SUCCESS);
+        ASSERT_EQ(SgCoordRefSetXY(basic, k.basic_fx, k.basic_fx, k.basic_units), SG_SUCCESS);
+        ASSERT_EQ(SgCoordRefSetXY(high, k.high_fx, k.high_fx, k.high_units), SG_SUCCESS);
+        ASSERT_EQ(SgCoordRefSetPrecision(basic, k.basic_precision), SG_SUCCESS);
+        ASSERT_EQ(SgCoordRefSetPrecision(high, k.high_precision), SG_SUCCESS);
+        ASSERT_EQ(SgCoordRefSetCoordSys(high, k.high_system), SG_SUCCESS);
+        EXPECT_EQ(SgCoordrefHighBasicCompatible(basic, high), k.expected);
+        SgCoordRefFree(high);
+        SgCoordRefFree(basic);
+    }
+    EXPECT_EQ(SgCoordrefHighBasicCompatible(nullptr, nullptr), SG_INVALID_COORDREF_OBJECT);
+}
+
+// The rounding value of xy units is the plane size of one stored unit, the
+// half system unit half of it.
+TEST(SgCoordRef, RoundingValuesOfUnits) {
+    double rounding = 0, half = 0;
+    ASSERT_EQ(SgsCalcCRound(1000, &rounding), SG_SUCCESS);
+    EXPECT_DOUBLE_EQ(rounding, 0.001);
+    ASSERT_EQ(SgsCalcHalfSU(rounding, &half), SG_SUCCESS);
+    EXPECT_DOUBLE_EQ(half, 0.0005);
+    EXPECT_EQ(SgsCalcCRound(0, &rounding), SG_INVALID_SYSTEM_UNITS);
+    EXPECT_EQ(SgsCalcCRound(kNaN, &rounding), SG_INVALID_SYSTEM_UNITS);
+    EXPECT_EQ(SgsCalcHalfSU(-kInf, &half), SG_INVALID_SYSTEM_UNITS);
+    EXPECT_EQ(SgsCalcCRound(1, nullptr), SG_INVALID_POINTER);
+    EXPECT_EQ(SgsCalcHalfSU(1, nullptr), SG_INVALID_POINTER);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocWalk.h"
 #include "SchemaPeerConn.h"
 #include "ZelTraceOn.h"
 #include "zelcommands.h"
@@ -87,6 +88,45 @@ TEST(ClLogPeer, HostileListingsHandNothingOut) {
         EXPECT_EQ(std::u16string(name), u"ZEL.B");
         ZE_loginfo_free_list(got, n);
     }
+}
+
+// A listing whose records find no room is read to its end: the client
+// answers -13 and its next call reads its own answer.
+TEST(ClLogPeer, AListingWithoutRoomLeavesTheChannelInStep) {
+    int out_of_memory = 0;
+    zelWalkAllocations([&](long nth) {
+        LogPeer p;
+        CH_write_long(p.pair.server, 0);
+        CH_write_long(p.pair.server, 3);
+        const _ZE_LogFile list[3] = {logRecord(u"ZEL.A"), logRecord(u"ZEL.B"), logRecord(u"ZEL.C")};
+        CH_write_logfile_list(p.pair.server, list, 3);
+        // The answer of the next call: no log files.
+        CH_write_long(p.pair.server, 0);
+        CH_write_long(p.pair.server, 0);
+        p.endReply();
+        ZE_LOGINFO* got = nullptr;
+        LONG n = -5;
+        ZelAllocRun run;
+        {
+            ZesAllocFailure fail(nth);
+            run.rc = ZE_log_get_by_ownerW(p.c, nullptr, &got, &n);
+            run.fired = fail.fired();
+        }
+        if (run.rc == 0) {
+            ZE_loginfo_free_list(got, n);
+            return run;
+        }
+        EXPECT_EQ(got, nullptr);
+        EXPECT_EQ(n, 0);
+        if (run.rc == ZE_OUT_OF_CLMEM) {
+            ++out_of_memory;
+            EXPECT_EQ(ZE_log_get_by_ownerW(p.c, nullptr, &got, &n), 0);
+            EXPECT_EQ(n, 0);
+            EXPECT_EQ(got, nullptr);
+        }
+        return run;
+    });
+    EXPECT_GT(out_of_memory, 0);
 }
 
 // Id lists: the peer never hands more ids than were asked for, and a short

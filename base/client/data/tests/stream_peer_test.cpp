@@ -791,7 +791,7 @@ void queryRivers(PeerStream& p, SG_COORDREF ref, LONG flags = kLineFlags) {
 
 // The server's row after execution: a three-point line, labelled "Rhine"
 // when the column carries annotation.
-void sendRhine(PeerStream& p, LONG flags = kLineFlags) {
+void sendRhine(PeerStream& p, LONG flags = kLineFlags, SG_COORDREF placed = nullptr) {
     p.status(0);
     ASSERT_EQ(ZE_stream_execute(p.s), 0);
     RowHolder row({ZE_INT32_TYPE, ZE_SHAPE_TYPE}, 10);
@@ -806,6 +806,15 @@ void sendRhine(PeerStream& p, LONG flags = kLineFlags) {
         ASSERT_EQ(ZES_anno_create(&sent->anno), 0);
         const std::u16string label = u"Rhine";
         std::copy(label.begin(), label.end(), sent->anno->text);
+        if (placed != nullptr) {
+            // The label placed on a point of the line.
+            ZE_SHAPE at = nullptr;
+            ASSERT_EQ(ZE_shape_create(placed, &at), 0);
+            const ZE_POINT where = {-995, -991};
+            ASSERT_EQ(ZE_shape_generate_point(1, &where, nullptr, nullptr, at), 0);
+            ASSERT_EQ(ZE_anno_set_placement(sent->anno, at), 0);
+            ZE_shape_free(at);
+        }
     }
     ASSERT_EQ(ZES_feature_compress(sent, flags), 0);
     SB_BUFFER w = nullptr;
@@ -899,6 +908,102 @@ TEST(ClStreamPeer, AnOutputCoordrefReceivesTheFetchedShapes) {
     SgCoordRefFree(ref);
 }
 
+// An annotated feature's placement carries the column's coordinate
+// reference: the shape is fetched as it is and projected into an output
+// reference, and its annotation goes back onto the shape.
+TEST(ClStreamPeer, AnAnnotationsShapesCarryTheColumnsReference) {
+    for (bool output : {false, true}) {
+        SCOPED_TRACE(output);
+        PeerStream p;
+        ASSERT_EQ(p.made, 0);
+        SG_COORDREF ref = nullptr, out = nullptr;
+        ASSERT_EQ(SgCoordRefCreate(&ref), 0);
+        ASSERT_EQ(SgCoordRefSetById(ref, 4326), 0);
+        ASSERT_EQ(SgCoordRefSetXY(ref, -1000, -1000, 1000), 0);
+        ASSERT_EQ(SgCoordRefCreate(&out), 0);
+        ASSERT_EQ(SgCoordRefSetById(out, 4326), 0);
+        ASSERT_EQ(SgCoordRefSetXY(out, -500, -500, 100), 0);
+        queryRivers(p, ref);
+        if (output) {
+            ASSERT_EQ(ZE_stream_set_output_coordref(p.s, out, nullptr), 0);
+        }
+        sendRhine(p, kLineFlags, ref);
+        ZE_SHAPE got = nullptr, placement = nullptr;
+        ASSERT_EQ(ZE_shape_create(output ? out : ref, &got), 0);
+        ASSERT_EQ(ZE_stream_get_shape(p.s, 2, got), 0);
+        ZE_ANNO anno = nullptr;
+        ASSERT_EQ(ZE_anno_create(&anno), 0);
+        ASSERT_EQ(ZE_shape_get_anno(got, anno), 0);
+        ASSERT_EQ(ZE_shape_create(output ? out : ref, &placement), 0);
+        ASSERT_EQ(ZE_anno_get_placement(anno, placement), 0);
+        EXPECT_TRUE(SgCoordRefIsEqual(placement->coordref, got->coordref));
+        ZE_POINT at = {};
+        LONG offsets[1];
+        ASSERT_EQ(ZE_shape_get_all_points(placement, ZE_DEFAULT_ROTATION, offsets, nullptr, &at,
+                                          nullptr, nullptr),
+                  0);
+        EXPECT_NEAR(at.x, -995, 1e-9);
+        EXPECT_NEAR(at.y, -991, 1e-9);
+        // Taken off and put back on.
+        EXPECT_EQ(ZE_shape_set_anno(got, nullptr), 0);
+        EXPECT_EQ(ZE_shape_set_anno(got, anno), 0);
+        ZE_shape_free(placement);
+        ZE_anno_free(anno);
+        ZE_shape_free(got);
+        SgCoordRefFree(out);
+        SgCoordRefFree(ref);
+    }
+}
+
+// A bound XML column is filled at each fetch as a get of the document
+// would fill it; the stream goes on to its end.
+TEST(ClStreamPeer, ABoundXmlColumnReceivesEachDocument) {
+    const std::vector<ZE_COLUMN_DEFW> defs = {column(u"ID", ZE_INT32_TYPE, 10),
+                                              column(u"DOC", ZE_XML_TYPE, 0)};
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    p.create();
+    p.status(0);
+    ASSERT_EQ(CH_write_column_def(p.pair.server, 2, defs.data()), 0);
+    ASSERT_EQ(CH_flush(p.pair.server), 0);
+    ASSERT_EQ(ZE_stream_prepare_sqlW(p.s, u"SELECT ID, DOC FROM T"), 0);
+    ZE_XMLDOC bound{};
+    SHORT ind = 0;
+    ASSERT_EQ(ZE_stream_bind_output_columnW(p.s, 2, &bound, &ind), 0);
+    p.status(0);
+    ASSERT_EQ(ZE_stream_execute(p.s), 0);
+    const std::vector<std::string> docs = {"<river>Rhine</river>", "<river>Elbe</river>"};
+    SB_BUFFER w = nullptr;
+    ASSERT_EQ(SB_init(SB_WRITE_BUFFER, 0, 4096, 0, 0, p.pair.server, &w), 0);
+    for (size_t k = 0; k < docs.size(); ++k) {
+        RowHolder row({ZE_INT32_TYPE, ZE_XML_TYPE}, 10);
+        *row.at<LONG>(0) = LONG(k + 1);
+        // Stored uncompressed: the length, the flags at byte 5, the text at 8.
+        ZE_XMLDOC* x = row.at<ZE_XMLDOC>(1);
+        const LONG n = LONG(docs[k].size());
+        x->data = static_cast<unsigned char*>(std::calloc(size_t(n) + 8, 1));
+        ZES_encode_varLONG(n, x->data);
+        x->data[5] = 0x02;
+        std::memcpy(x->data + 8, docs[k].data(), size_t(n));
+        x->length = x->capacity = n + 8;
+        ASSERT_EQ(SB_put_row(&row.row, 0, w), 0);
+    }
+    SB_set_last_buffer(w);
+    ASSERT_EQ(SB_send_buffer(p.pair.server, w), 0);
+    SB_free(w);
+    p.drain();
+    for (const std::string& d : docs) {
+        ASSERT_EQ(ZE_stream_fetch(p.s), 0);
+        EXPECT_EQ(ind, 2);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(bound.data), size_t(bound.length)), d);
+        ZE_XMLDOC got{};
+        EXPECT_EQ(ZE_stream_get_xml(p.s, 2, &got), -32); // bound
+        ZES_free(got.data);
+    }
+    EXPECT_EQ(ZE_stream_fetch(p.s), ZE_FINISHED);
+    ZES_free(bound.data);
+}
+
 // Character large values: UTF-16 from the wide call, code-page text from the
 // narrow one, and a plain string when the connection takes every text as a
 // string.
@@ -912,11 +1017,11 @@ TEST(ClStreamPeer, CharacterLargeValuesInEveryForm) {
             chtShort(r, int16_t(u));
         return r;
     };
-    for (int form = 0; form < 3; ++form) {
+    for (int form = 0; form < 4; ++form) {
         SCOPED_TRACE(form);
         PeerStream p;
         ASSERT_EQ(p.made, 0);
-        p.c->unicode_only = form == 2 ? 1 : 0;
+        p.c->unicode_only = form >= 2 ? 1 : 0;
         // The narrow form in a one-byte code page.
         ZES_cpgcnv_close(&p.c->converter);
         ASSERT_EQ(ZES_cpgcnv_open_named(&p.c->converter, "ISO-8859-1"), 0);
@@ -934,7 +1039,7 @@ TEST(ClStreamPeer, CharacterLargeValuesInEveryForm) {
             ASSERT_EQ(ZE_stream_get_clob(p.s, 2, &c), 0);
             EXPECT_EQ(std::string(c.clob_buffer, size_t(c.clob_length)), "caf\xe9 au lait");
             ZES_free(c.clob_buffer);
-        } else {
+        } else if (form == 2) {
             ZE_COLUMN_DEFW d{};
             ASSERT_EQ(ZE_stream_describe_columnW(p.s, 2, &d), 0);
             EXPECT_EQ(d.zel_type, ZE_STRING_TYPE);
@@ -942,6 +1047,12 @@ TEST(ClStreamPeer, CharacterLargeValuesInEveryForm) {
             ASSERT_EQ(ZE_stream_get_stringW(p.s, 2, text), 0);
             EXPECT_EQ(std::u16string(text), u"caf\u00e9 au lait");
             EXPECT_EQ(ZE_stream_get_stringW(p.s, 2, text), -113); // taken
+        } else {
+            // The narrow string call gives the whole text in the code page.
+            CHAR text[32] = {0};
+            ASSERT_EQ(ZE_stream_get_string(p.s, 2, text), 0);
+            EXPECT_EQ(std::string(text), "caf\xe9 au lait");
+            EXPECT_EQ(ZE_stream_get_string(p.s, 2, text), -113); // taken
         }
     }
 }

@@ -126,6 +126,17 @@ TEST(ClLayerInfo, ANewRecordAndEverySetterAsCases) {
         {"record not made", [&] { return ZE_layerinfo_set_3D(nullptr, 1); }, -2},
         {"secondary reference absent",
          [&] { return ZE_layerinfo_get_secondary_coordref(l, ref.r); }, -278},
+        {"high precision on a grid the layer's is not part of",
+         [&] {
+             Layer raised(ref.r);
+             ZE_layerinfo_set_storage_type(raised.l, ZE_LAYER_STORAGE_BINARY);
+             Ref high(1500);
+             ZE_coordref_set_precision(high.r, 64);
+             ZE_coordref_set_precision(ref.r, 32);
+             ZE_layerinfo_set_coordref(raised.l, ref.r);
+             return ZE_layerinfo_set_high_precision(nullptr, raised.l, high.r);
+         },
+         -138},
         {"high precision of WKB",
          [&] {
              Layer wkb(ref.r);
