@@ -19,6 +19,7 @@
 #include "ClStreamFixture.h"
 #include "ZelClientEnv.h"
 #include "zel_schema.h"
+#include "zel_shape.h"
 #include "zel_version.h"
 #include "zelcoordref.h"
 #include "zellayerapi.h"
@@ -845,6 +846,63 @@ TEST_F(ClVeditLayer, AShapeChangedInAStateIsANewFeatureOfItsVersion) {
     EXPECT_EQ(one("SELECT count(*) FROM zel.f" + layer_ + " WHERE fid = " + base_fid), "1");
     EXPECT_EQ(found(edit_, again), (std::set<LONG>{}));
     EXPECT_EQ(found(sibling_, -109.9), (std::set<LONG>{1}));
+}
+
+// Rows with a point, a line and a polygon inserted in the edit state, one
+// by one and buffered, get their features in the state's version only: a
+// search in the state finds each, the base and the sibling find none.
+TEST_F(ClVeditLayer, RowsWithShapesInsertedInAStateAreFoundInItsVersionOnly) {
+    // The layer takes points as well.
+    ZE_LAYERINFO l = nullptr;
+    ASSERT_EQ(ZE_layerinfo_create(ref_, &l), 0);
+    ASSERT_EQ(ZE_layer_get_infoW(c_, u"cl_vedl", u"shape", l), 0);
+    LONG types = 0;
+    ASSERT_EQ(ZE_layerinfo_get_shape_types(l, &types), 0);
+    ASSERT_EQ(ZE_layerinfo_set_shape_types(l, types | ZE_EFLAG_POINT), 0);
+    ASSERT_EQ(ZE_layer_alter(c_, l), 0);
+    ZE_layerinfo_free(l);
+    for (bool buffered : {false, true}) {
+        SCOPED_TRACE(buffered ? "buffered" : "one by one");
+        const double x = buffered ? -109.28 : -109.6;
+        std::vector<ZE_SHAPE> shapes(3, nullptr);
+        for (ZE_SHAPE& sh : shapes)
+            ASSERT_EQ(ZE_shape_create(ref_, &sh), 0);
+        ZE_POINT point{x + 0.02, 46.02};
+        ASSERT_EQ(ZE_shape_generate_point(1, &point, nullptr, nullptr, shapes[0]), 0);
+        ZE_POINT line[] = {{x + 0.1, 46.0}, {x + 0.15, 46.05}};
+        ASSERT_EQ(ZE_shape_generate_line(2, 1, nullptr, line, nullptr, nullptr, shapes[1]), 0);
+        const ZE_ENVELOPE square{x + 0.2, 46.0, x + 0.25, 46.05};
+        ASSERT_EQ(ZE_shape_generate_rectangle(&square, shapes[2]), 0);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        ASSERT_EQ(ZE_stream_set_state64(s, edit_, 0, 0), 0);
+        // The row ids are left to the engine.
+        const WCHAR* cols[] = {u"ID", u"VAL", u"shape"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_vedl", 3, cols), 0);
+        if (buffered) {
+            ASSERT_EQ(ZE_stream_set_write_mode(s, TRUE), 0);
+        }
+        for (LONG i = 0; i < 3; ++i) {
+            LONG val = 1000 + i;
+            ASSERT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
+            ASSERT_EQ(ZE_stream_set_shape(s, 3, shapes[size_t(i)]), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << "row " << i;
+        }
+        if (buffered) {
+            ASSERT_EQ(ZE_stream_flush_buffered_writes(s), 0);
+        }
+        ASSERT_EQ(ZE_stream_free(s), 0);
+        for (ZE_SHAPE sh : shapes)
+            ZE_shape_free(sh);
+        for (int i = 0; i < 3; ++i) {
+            const double at = x + 0.1 * i;
+            EXPECT_EQ(found(edit_, at).size(), 1u) << "shape " << i;
+            EXPECT_EQ(found(0, at), (std::set<LONG>{})) << "shape " << i;
+            EXPECT_EQ(found(sibling_, at), (std::set<LONG>{})) << "shape " << i;
+        }
+    }
+    EXPECT_EQ(one("SELECT count(*) FROM zel.a" + reg_id_ + " WHERE val >= 1000"), "6");
+    EXPECT_EQ(one("SELECT count(*) FROM zel.cl_vedl WHERE val >= 1000"), "0");
 }
 
 namespace {
