@@ -278,6 +278,43 @@ TEST_F(ClVedit, InsertsAndDeletesInAStateLandInItsDeltaTables) {
     EXPECT_EQ(marked(), e);
 }
 
+// A version's rows made the table's only rows: what the version's state
+// sees (a row inserted, one updated, one deleted in it) becomes the
+// business table, versioning is off and the delta tables are gone; the
+// base state's other readers see the same rows.
+TEST_F(ClVedit, MakingAVersionTheSingleVersionKeepsWhatItSees) {
+    ZE_STREAM s = inState(c_, edit_);
+    std::vector<LONG> added;
+    ASSERT_EQ(insert(s, {50}, &added), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    const WCHAR* cols[] = {u"VAL"};
+    s = inState(c_, edit_);
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_ved", 1, cols, u"id = 1"), 0);
+    LONG v = 11;
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &v), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    s = inState(c_, edit_);
+    EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_ved", u"id = 2"), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    const std::set<std::string> version = read(edit_);
+    ASSERT_EQ(version.size(), 4u);
+    EXPECT_EQ(read(0), (std::set<std::string>{"1|10", "2|20", "3|30", "4|40"}));
+
+    EXPECT_EQ(ZE_registration_make_single_versionW(c_, u"NO_SUCH_VERSION", u"CL_VED"), -126);
+    ASSERT_EQ(ZE_registration_make_single_versionW(c_, u"CLVED_EDIT", u"CL_VED"), 0);
+    EXPECT_EQ(rowSet("SELECT id || '|' || val FROM zel.cl_ved"), version);
+    EXPECT_EQ(one("SELECT object_flags::integer & 8 FROM zel.table_registry WHERE table_name = "
+                  "'CL_VED'"),
+              "0");
+    EXPECT_EQ(one("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename IN ('a" +
+                  reg_id_ + "', 'd" + reg_id_ + "')"),
+              "0");
+    EXPECT_EQ(read(0), version);
+    // Not multiversioned any more: refused.
+    EXPECT_EQ(ZE_registration_make_single_versionW(c_, u"CLVED_EDIT", u"CL_VED"), -178);
+}
+
 // Buffered inserts in a state go the same road, flushed at the end.
 TEST_F(ClVedit, BufferedInsertsInAStateGoToTheAddsTable) {
     ZE_STREAM s = inState(c_, edit_);
