@@ -39,8 +39,8 @@ std::vector<Country> countries() {
     SG_COORDREF ref = nullptr;
     SgCoordRefCreate(&ref);
     SgCoordRefSetXY(ref, -400, -400, 1e7);
-    const std::vector<shptest::Shape> shapes = shptest::readShapes(
-        shptest::fixture("countries/ne_110m_admin_0_countries.shp"));
+    const std::vector<shptest::Shape> shapes =
+        shptest::readShapes(shptest::fixture("countries/ne_110m_admin_0_countries.shp"));
     for (const shptest::Shape& s : shapes) {
         SG_SHAPE g = nullptr;
         SgShapeCreate(ref, &g);
@@ -171,9 +171,9 @@ TEST(PgStGeometry, CountriesAreFoundByTheirEnvelopesThroughTheDomainIndex) {
               0);
     ASSERT_EQ(run(*s, "COMMIT"), 0);
 
-    const SG_ENVELOPE windows[] = {{-10, 35, 30, 60},     {-180, -90, 180, 90}, {2.3, 48.8, 2.4, 48.9},
-                                   {-30, -60, -20, -55},  {170, -20, 180, 0},   {100, 20, 101, 21},
-                                   {-75, -5, -74.99, -4.99}};
+    const SG_ENVELOPE windows[] = {
+        {-10, 35, 30, 60},  {-180, -90, 180, 90}, {2.3, 48.8, 2.4, 48.9},  {-30, -60, -20, -55},
+        {170, -20, 180, 0}, {100, 20, 101, 21},   {-75, -5, -74.99, -4.99}};
     size_t some = 0;
     for (const SG_ENVELOPE& w : windows) {
         SCOPED_TRACE(w.minx);
@@ -193,9 +193,8 @@ TEST(PgStGeometry, CountriesAreFoundByTheirEnvelopesThroughTheDomainIndex) {
     ASSERT_EQ(PQstatus(pg), CONNECTION_OK);
     // The planner serves the search through the index.
     PQclear(PQexec(pg, "SET enable_seqscan = off"));
-    const std::string plan =
-        value(pg, "EXPLAIN SELECT id FROM postgres.st_countries WHERE "
-                  "ST_EnvIntersects(shape, -10, 35, 30, 60) = 1");
+    const std::string plan = value(pg, "EXPLAIN SELECT id FROM postgres.st_countries WHERE "
+                                       "ST_EnvIntersects(shape, -10, 35, 30, 60) = 1");
     EXPECT_NE(plan.find("st_countries_sx"), std::string::npos) << plan;
     // The attributes read back, and the two-shape form of the search.
     const Country& first = all[0];
