@@ -394,6 +394,23 @@ TEST_F(MapDocumentHost, RequestChangesReachOnlyTheirOwnPicture) {
     EXPECT_LT(differing(plain, draw(""), 0), 1e-9);
 }
 
+// A document changed on disk is opened again before the next request.
+TEST_F(MapDocumentHost, AChangedDocumentIsOpenedAgain) {
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(addSample());
+    const std::string get = "<GET_IMAGE><PROPERTIES><IMAGESIZE width=\"90\" height=\"45\" />"
+                            "<OUTPUT type=\"png\" /></PROPERTIES></GET_IMAGE>";
+    RdDecoded before = image(request("sample", get).body);
+    ASSERT_TRUE(before.ok);
+    EXPECT_EQ(before.rgba[0], 200); // the world's background, 200,220,255
+    sleep(1);
+    dir.write("docs/sample.pqz",
+              replaceAll(sampleDocument(), "color=\"200,220,255\"", "color=\"10,10,10\""));
+    RdDecoded after = image(request("sample", get).body);
+    ASSERT_TRUE(after.ok);
+    EXPECT_EQ(after.rgba[0], 10);
+}
+
 TEST_F(MapDocumentHost, BadDocumentsAndRequestsGetAClearErrorAndTheServiceGoesOn) {
     ASSERT_TRUE(start()) << host.errors();
     ASSERT_TRUE(addSample());
