@@ -445,6 +445,16 @@ TEST_F(MapDocumentHost, BadDocumentsAndRequestsGetAClearErrorAndTheServiceGoesOn
                                        "</PROPERTIES></GET_IMAGE>");
     EXPECT_TRUE(has(unknown.body, "<ERROR")) << unknown.body;
     EXPECT_TRUE(has(unknown.body, "77")) << unknown.body;
+    // A request cannot place its image outside the output folder.
+    const std::string outside = dir.file("docs/evil.png");
+    for (const std::string& output :
+         {"name=\"" + outside + "\"", "path=\"" + dir.file("docs") + "\"",
+          "name=\"" + dir.file("images") + "/../docs/evil.png\""}) {
+        Answer a = request("sample", "<GET_IMAGE><PROPERTIES><OUTPUT type=\"png\" " + output +
+                                         " /></PROPERTIES></GET_IMAGE>");
+        EXPECT_TRUE(has(a.body, "file=\"" + dir.file("images") + "/sample_")) << a.body;
+        EXPECT_FALSE(dir.exists("docs/evil.png")) << output;
+    }
     // Nothing was written outside the output folder (and the kept documents).
     for (const std::string& f : filesIn(dir.path()))
         EXPECT_TRUE(f == "install" || f == "images" || f == "home" || f == "docs" ||
