@@ -3,6 +3,7 @@
 // document over the bundled Natural Earth data, driven over loopback HTTP.
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -403,9 +404,11 @@ TEST_F(MapDocumentHost, AChangedDocumentIsOpenedAgain) {
     RdDecoded before = image(request("sample", get).body);
     ASSERT_TRUE(before.ok);
     EXPECT_EQ(before.rgba[0], 200); // the world's background, 200,220,255
-    sleep(1);
     dir.write("docs/sample.pqz",
               replaceAll(sampleDocument(), "color=\"200,220,255\"", "color=\"10,10,10\""));
+    // A modification time of its own, whatever the file system's clock step.
+    struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.file("docs/sample.pqz").c_str(), times, 0), 0);
     RdDecoded after = image(request("sample", get).body);
     ASSERT_TRUE(after.ok);
     EXPECT_EQ(after.rgba[0], 10);
