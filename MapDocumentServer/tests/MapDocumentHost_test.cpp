@@ -430,6 +430,10 @@ TEST_F(MapDocumentHost, BadDocumentsAndRequestsGetAClearErrorAndTheServiceGoesOn
          "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><MAPDOCUMENT>&b;</MAPDOCUMENT>"},
         {"data outside the data roots", sampleDocument("/usr/share")},
         {"no data frame", "<MAPDOCUMENT></MAPDOCUMENT>"},
+        {"an older format",
+         replaceAll(good, "<MAPDOCUMENT version=\"1.0\"", "<MAPDOCUMENT version=\"0.9\"")},
+        {"a secured document",
+         replaceAll(good, "<MAPDOCUMENT version=\"1.0\"", "<MAPDOCUMENT secured=\"true\"")},
     };
     for (const Case& c : cases) {
         dir.write("docs/bad.pqz", c.document);
@@ -438,6 +442,12 @@ TEST_F(MapDocumentHost, BadDocumentsAndRequestsGetAClearErrorAndTheServiceGoesOn
         EXPECT_FALSE(has(a.body, "<OK />")) << c.what;
         Answer none = request("bad", "<GET_SERVICE_INFO />");
         EXPECT_TRUE(has(none.body, "<ERROR")) << c.what;
+        if (std::string(c.what) == "an older format") {
+            EXPECT_TRUE(has(a.body, "older format")) << a.body;
+        }
+        if (std::string(c.what) == "a secured document") {
+            EXPECT_TRUE(has(a.body, "secured")) << a.body;
+        }
     }
     // A huge image and an unknown layer.
     Answer huge = request("sample", "<GET_IMAGE><PROPERTIES><IMAGESIZE width=\"100000\" "

@@ -575,7 +575,10 @@ HRESULT MapServer::Open(BSTR path) {
     auto doc = std::make_shared<Document>();
     std::string error;
     if (!readDocument(utf8(path), m_controller, *doc, error))
-        return fail(STG_E_FILENOTFOUND, error.c_str());
+        return fail(doc->refusal == Document::kOldFormat ? STG_E_OLDFORMAT
+                    : doc->refusal == Document::kSecured ? HRESULT(1327)
+                                                         : STG_E_FILENOTFOUND,
+                    error.c_str());
     m_doc = doc;
     m_broken = false;
     m_path = utf8(path);
