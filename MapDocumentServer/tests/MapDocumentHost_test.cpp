@@ -518,6 +518,8 @@ TEST_F(MapDocumentHost, ADocumentSentAsContentLivesInTmpAndGoesWithItsService) {
 }
 
 TEST_F(MapDocumentHost, FeaturesOfALayerAndFilterAreTheFeatureServicesRows) {
+    // Geometry in the binary stream too, as the feature service sends it.
+    configure("    <PARAMETER name=\"returngeometry\" value=\"all\" />\n");
     ASSERT_TRUE(start()) << host.errors();
     ASSERT_TRUE(addSample());
     ASSERT_TRUE(addWorldMap("FeatureServer", "worldfs"));
@@ -595,6 +597,18 @@ TEST_F(MapDocumentHost, FeaturesOfALayerAndFilterAreTheFeatureServicesRows) {
     EXPECT_EQ(attribute(shapes.body, "FEATURECOUNT", "count"), "2") << shapes.body;
     EXPECT_EQ(attribute(shapes.body, "FEATURECOUNT", "hasmore"), "true") << shapes.body;
     EXPECT_EQ(count(shapes.body, "<POLYGON"), 2) << shapes.body;
+    // The binary stream: the feature service's bytes for the same rows.
+    for (const char* q :
+         {"<QUERY where=\"NAME = 'Paris'\" subfields=\"NAME #SHAPE#\" />",
+          "<QUERY where=\"CONTINENT = 'Europe'\" subfields=\"NAME ISO_A3 #SHAPE#\" />"}) {
+        Answer mine = request("sample", std::string("<GET_FEATURES><LAYER id=\"") +
+                                            (has(q, "CONTINENT") ? "3" : "0") + "\" />" + q +
+                                            "</GET_FEATURES>");
+        Answer theirs = request("worldfs", std::string("<GET_FEATURES><LAYER id=\"") +
+                                               (has(q, "CONTINENT") ? "countries" : "cities") +
+                                               "\" />" + q + "</GET_FEATURES>");
+        EXPECT_EQ(mine.body, theirs.body) << q;
+    }
     // The binary stream answers something other than an ERROR.
     Answer binary = request("sample", "<GET_FEATURES><LAYER id=\"0\" />"
                                       "<QUERY where=\"NAME = 'Paris'\" /></GET_FEATURES>");
