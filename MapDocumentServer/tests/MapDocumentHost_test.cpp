@@ -3,6 +3,7 @@
 // document over the bundled Natural Earth data, driven over loopback HTTP.
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -394,6 +395,25 @@ TEST_F(MapDocumentHost, RequestChangesReachOnlyTheirOwnPicture) {
     EXPECT_LT(differing(plain, draw(""), 0), 1e-9);
 }
 
+// A document changed on disk is opened again before the next request.
+TEST_F(MapDocumentHost, AChangedDocumentIsOpenedAgain) {
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(addSample());
+    const std::string get = "<GET_IMAGE><PROPERTIES><IMAGESIZE width=\"90\" height=\"45\" />"
+                            "<OUTPUT type=\"png\" /></PROPERTIES></GET_IMAGE>";
+    RdDecoded before = image(request("sample", get).body);
+    ASSERT_TRUE(before.ok);
+    EXPECT_EQ(before.rgba[0], 200); // the world's background, 200,220,255
+    dir.write("docs/sample.pqz",
+              replaceAll(sampleDocument(), "color=\"200,220,255\"", "color=\"10,10,10\""));
+    // A modification time of its own, whatever the file system's clock step.
+    struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.file("docs/sample.pqz").c_str(), times, 0), 0);
+    RdDecoded after = image(request("sample", get).body);
+    ASSERT_TRUE(after.ok);
+    EXPECT_EQ(after.rgba[0], 10);
+}
+
 TEST_F(MapDocumentHost, BadDocumentsAndRequestsGetAClearErrorAndTheServiceGoesOn) {
     ASSERT_TRUE(start()) << host.errors();
     ASSERT_TRUE(addSample());
@@ -410,6 +430,10 @@ TEST_F(MapDocumentHost, BadDocumentsAndRequestsGetAClearErrorAndTheServiceGoesOn
          "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><MAPDOCUMENT>&b;</MAPDOCUMENT>"},
         {"data outside the data roots", sampleDocument("/usr/share")},
         {"no data frame", "<MAPDOCUMENT></MAPDOCUMENT>"},
+        {"an older format",
+         replaceAll(good, "<MAPDOCUMENT version=\"1.0\"", "<MAPDOCUMENT version=\"0.9\"")},
+        {"a secured document",
+         replaceAll(good, "<MAPDOCUMENT version=\"1.0\"", "<MAPDOCUMENT secured=\"true\"")},
     };
     for (const Case& c : cases) {
         dir.write("docs/bad.pqz", c.document);
@@ -418,6 +442,12 @@ TEST_F(MapDocumentHost, BadDocumentsAndRequestsGetAClearErrorAndTheServiceGoesOn
         EXPECT_FALSE(has(a.body, "<OK />")) << c.what;
         Answer none = request("bad", "<GET_SERVICE_INFO />");
         EXPECT_TRUE(has(none.body, "<ERROR")) << c.what;
+        if (std::string(c.what) == "an older format") {
+            EXPECT_TRUE(has(a.body, "older format")) << a.body;
+        }
+        if (std::string(c.what) == "a secured document") {
+            EXPECT_TRUE(has(a.body, "secured")) << a.body;
+        }
     }
     // A huge image and an unknown layer.
     Answer huge = request("sample", "<GET_IMAGE><PROPERTIES><IMAGESIZE width=\"100000\" "
@@ -428,6 +458,16 @@ TEST_F(MapDocumentHost, BadDocumentsAndRequestsGetAClearErrorAndTheServiceGoesOn
                                        "</PROPERTIES></GET_IMAGE>");
     EXPECT_TRUE(has(unknown.body, "<ERROR")) << unknown.body;
     EXPECT_TRUE(has(unknown.body, "77")) << unknown.body;
+    // A request cannot place its image outside the output folder.
+    const std::string outside = dir.file("docs/evil.png");
+    for (const std::string& output :
+         {"name=\"" + outside + "\"", "path=\"" + dir.file("docs") + "\"",
+          "name=\"" + dir.file("images") + "/../docs/evil.png\""}) {
+        Answer a = request("sample", "<GET_IMAGE><PROPERTIES><OUTPUT type=\"png\" " + output +
+                                         " /></PROPERTIES></GET_IMAGE>");
+        EXPECT_TRUE(has(a.body, "file=\"" + dir.file("images") + "/sample_")) << a.body;
+        EXPECT_FALSE(dir.exists("docs/evil.png")) << output;
+    }
     // Nothing was written outside the output folder (and the kept documents).
     for (const std::string& f : filesIn(dir.path()))
         EXPECT_TRUE(f == "install" || f == "images" || f == "home" || f == "docs" ||
@@ -478,6 +518,8 @@ TEST_F(MapDocumentHost, ADocumentSentAsContentLivesInTmpAndGoesWithItsService) {
 }
 
 TEST_F(MapDocumentHost, FeaturesOfALayerAndFilterAreTheFeatureServicesRows) {
+    // Geometry in the binary stream too, as the feature service sends it.
+    configure("    <PARAMETER name=\"returngeometry\" value=\"all\" />\n");
     ASSERT_TRUE(start()) << host.errors();
     ASSERT_TRUE(addSample());
     ASSERT_TRUE(addWorldMap("FeatureServer", "worldfs"));
@@ -555,6 +597,18 @@ TEST_F(MapDocumentHost, FeaturesOfALayerAndFilterAreTheFeatureServicesRows) {
     EXPECT_EQ(attribute(shapes.body, "FEATURECOUNT", "count"), "2") << shapes.body;
     EXPECT_EQ(attribute(shapes.body, "FEATURECOUNT", "hasmore"), "true") << shapes.body;
     EXPECT_EQ(count(shapes.body, "<POLYGON"), 2) << shapes.body;
+    // The binary stream: the feature service's bytes for the same rows.
+    for (const char* q :
+         {"<QUERY where=\"NAME = 'Paris'\" subfields=\"NAME #SHAPE#\" />",
+          "<QUERY where=\"CONTINENT = 'Europe'\" subfields=\"NAME ISO_A3 #SHAPE#\" />"}) {
+        Answer mine = request("sample", std::string("<GET_FEATURES><LAYER id=\"") +
+                                            (has(q, "CONTINENT") ? "3" : "0") + "\" />" + q +
+                                            "</GET_FEATURES>");
+        Answer theirs = request("worldfs", std::string("<GET_FEATURES><LAYER id=\"") +
+                                               (has(q, "CONTINENT") ? "countries" : "cities") +
+                                               "\" />" + q + "</GET_FEATURES>");
+        EXPECT_EQ(mine.body, theirs.body) << q;
+    }
     // The binary stream answers something other than an ERROR.
     Answer binary = request("sample", "<GET_FEATURES><LAYER id=\"0\" />"
                                       "<QUERY where=\"NAME = 'Paris'\" /></GET_FEATURES>");

@@ -155,6 +155,8 @@ class MapServer : public IVurEvered,
     IOruServerController* m_controller;
     std::shared_ptr<Document> m_doc;
     bool m_broken = false;
+    std::string m_path;       // the open document
+    long long m_modified = 0; // its modification time when opened (ns)
     long m_maxRecords = 10000000;
     long m_checkInterval = 300;
     long m_maxWidth = 0, m_maxHeight = 0;
