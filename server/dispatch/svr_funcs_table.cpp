@@ -5,18 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dbget_layer.h"
-#include "dbinstance_io.h"
-#include "dblayer_cache.h"
-#include "dbmisc_io.h"
-#include "dbname.h"
-#include "dbregistry_imv.h"
-#include "dbregistry_io.h"
-#include "dbtable_io.h"
-#include "dbtable_io_index.h"
-#include "dbtrans_io.h"
-#include "dbutil.h"
-#include "shared.h"
 #include "svr_funcs.h"
 #include "svr_layer.h"
 #include "svr_registry.h"
@@ -25,6 +13,7 @@
 #include "svr_table_index.h"
 #include "svr_tovren.h"
 #include "zelalloc.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelwstr.h"
 
@@ -59,7 +48,7 @@ int svTableHasLayer(srvr_info* handle, const WCHAR* table) {
 
 // The registration of a table: 1 registered (reg filled), 0 not registered,
 // else the lookup's failure (with the layer's extended error).
-int svRegistered(srvr_info* handle, const WCHAR* table, _ZE_Registration* reg) {
+int svRegistered(srvr_info* handle, const WCHAR* table, ZE_REGINFO* reg) {
     SvRegistry* registry = registry_of(handle);
     if (registry == nullptr)
         return ZE_OUT_OF_SVMEM;
@@ -78,7 +67,7 @@ int svRegistered(srvr_info* handle, const WCHAR* table, _ZE_Registration* reg) {
 
 // The exclusive table lock of a registered table's change: -248 when
 // another connection holds the table; the code alone in connectionError.
-int svLockRegistered(srvr_info* handle, const _ZE_Registration& reg) {
+int svLockRegistered(srvr_info* handle, const ZE_REGINFO& reg) {
     if (handle->sharedState == nullptr)
         return 0;
     int rc = SM_table_lock_add(handle->sharedState, reg.id, 2);
@@ -95,7 +84,7 @@ int svLockRegistered(srvr_info* handle, const _ZE_Registration& reg) {
     return 0;
 }
 
-void svUnlockRegistered(srvr_info* handle, const _ZE_Registration& reg) {
+void svUnlockRegistered(srvr_info* handle, const ZE_REGINFO& reg) {
     if (handle->sharedState == nullptr)
         return;
     SM_table_lock_delete(handle->sharedState, reg.id);
@@ -181,7 +170,7 @@ int table_delete(srvr_info* handle, const WCHAR* table, LONG delete_table) {
         return rc;
     if (rc == 1)
         return ZE_IOMGR_NOT_AVAILABLE;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     const int registered = svRegistered(handle, table, &reg);
     if (registered < 0)
         return registered;
@@ -258,7 +247,7 @@ int table_delete(srvr_info* handle, const WCHAR* table, LONG delete_table) {
 int table_describe(srvr_info* handle, const WCHAR* table, SHORT* count, ZE_COLUMN_DEFW** columns) {
     *count = 0;
     *columns = nullptr;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     const int registered = svRegistered(handle, table, &reg);
     if (registered < 0)
         return registered;
@@ -297,7 +286,7 @@ namespace {
 // Removes from the listed names those of the registrations whose flags
 // carry every bit of mask (registrations the registry keeps for itself).
 int svDropHidden(srvr_info* handle, LONG mask, int32_t* count, WCHAR** names) {
-    _ZE_Registration* hidden = nullptr;
+    ZE_REGINFO* hidden = nullptr;
     LONG n = 0;
     int rc = registration_get_masked_list(registry_of(handle), mask, 1, 0, &hidden, &n);
     if (rc != 0)
@@ -359,7 +348,7 @@ int table_rename(srvr_info* handle, const WCHAR* old_name, const WCHAR* new_name
         return rc;
     if (rc == 1)
         return ZE_IOMGR_NOT_AVAILABLE;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     const int registered = svRegistered(handle, old_name, &reg);
     if (registered < 0)
         return registered;
@@ -425,7 +414,7 @@ int table_rename(srvr_info* handle, const WCHAR* old_name, const WCHAR* new_name
         svUnlockRegistered(handle, reg);
     // The multiversion view and its triggers name the table: made again.
     if (rc == 0 && registered && (reg.flags & SV_REG_MULTIVERSION) != 0 && reg.view_name[0] != 0) {
-        _ZE_Registration renamed;
+        ZE_REGINFO renamed;
         rc = svRegistered(handle, new_name, &renamed);
         if (rc == 1) {
             DB_trans_updt_start(handle->dbConnection);
@@ -465,7 +454,7 @@ namespace {
 // Other connections re-read the privileges of a registered table whose
 // grants changed.
 int svTouchRegistered(srvr_info* handle, const WCHAR* table) {
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     const int registered = svRegistered(handle, table, &reg);
     if (registered <= 0)
         return 0;
@@ -508,7 +497,7 @@ int table_revoke_access(srvr_info* handle, const WCHAR* table, LONG mask, const 
         return rc;
     }
     // A user who may no longer change the rows holds none of their locks.
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     if (user != nullptr && (mask & (DB_PRIV_UPDATE | DB_PRIV_INSERT | DB_PRIV_DELETE)) != 0 &&
         svRegistered(handle, table, &reg) == 1 && (reg.flags & SV_REG_ROW_LOCKS) != 0) {
         rc = row_lock_remove_by_query(handle, table, -1, user, nullptr);
@@ -529,9 +518,7 @@ int table_add_column(srvr_info* handle, const WCHAR* table, const ZE_COLUMN_DEFW
     return svColumnChange(
         handle, table, true, column,
         [&] { return DB_table_add_column(conn, table, column, nullptr); },
-        [&](const _ZE_Registration* reg) {
-            return DB_registered_table_add_column(conn, reg, column);
-        });
+        [&](const ZE_REGINFO* reg) { return DB_registered_table_add_column(conn, reg, column); });
 }
 
 int table_drop_column(srvr_info* handle, const WCHAR* table, const WCHAR* column) {
@@ -541,9 +528,7 @@ int table_drop_column(srvr_info* handle, const WCHAR* table, const WCHAR* column
     _DB_ConnectionRecord* conn = handle->dbConnection;
     return svColumnChange(
         handle, table, false, nullptr, [&] { return DB_table_drop_column(conn, table, column); },
-        [&](const _ZE_Registration* reg) {
-            return DB_registered_table_drop_column(conn, reg, column);
-        });
+        [&](const ZE_REGINFO* reg) { return DB_registered_table_drop_column(conn, reg, column); });
 }
 
 int database_list(srvr_info* handle, LONG* count, WCHAR*** names) {
