@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -94,6 +95,10 @@ struct Db2Instance {
             db2tpl::dropDatabase(db.host, db.database);
             std::remove((db.odbcDir + "/odbc.ini").c_str());
             rmdir(db.odbcDir.c_str());
+            if (!db.home.empty()) {
+                std::error_code ignored;
+                std::filesystem::remove_all(db.home, ignored);
+            }
         });
         // The database administrator's steps before an install: the
         // instance's schema, the spatial extender enabled.

@@ -39,6 +39,16 @@ void tableRoad(Product p, ZE_CONNECTION c) {
     const ZE_COLUMN_DEFW columns[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
                                       zelclient::columnDef(u"NAME", ZE_STRING_TYPE, 40)};
     ASSERT_EQ(ZE_table_createW(c, u"cl_prod", 2, columns, u"DEFAULTS"), 0);
+    // The table described.
+    SHORT n = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    ASSERT_EQ(ZE_table_describeW(c, u"cl_prod", &n, &defs), 0);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(std::u16string(defs[0].column_name), u"ID");
+    EXPECT_EQ(defs[0].zel_type, ZE_INT32_TYPE);
+    EXPECT_EQ(std::u16string(defs[1].column_name), u"NAME");
+    EXPECT_EQ(defs[1].zel_type, ZE_STRING_TYPE);
+    ZE_table_free_descriptionsW(defs);
 
     ZE_STREAM s = nullptr;
     ASSERT_EQ(ZE_stream_create(c, &s), 0);

@@ -58,22 +58,6 @@ int SM_object_locks_find_by_example(SharedStateHandle* handle, const DB_ObjectLo
 
 void SM_read_stamps_at_next_use(SharedStateHandle* handle) {}
 
-int SM_registration_get_list(SharedStateHandle* handle, ZES_BITMAP* bitmap, ZE_REGINFO** list_out,
-                             int32_t* count_out) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int SM_registration_get_masked_list(SharedStateHandle* handle, int32_t mask, int all_bits,
-                                    ZE_REGINFO** list_out, int32_t* count_out) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int SM_registration_get_modified_list(SharedStateHandle* handle, int64_t low_state_id,
-                                      int64_t high_state_id, int64_t lineage_name,
-                                      ZE_REGINFO** list_out, int32_t* count_out) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
 int SM_reset_ids(SharedStateHandle* handle, const WCHAR* table_name,
                  const ZE_REGINFO* registration) {
     return DB_ERR_NOT_SUPPORTED;

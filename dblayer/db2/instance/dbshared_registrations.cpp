@@ -1,14 +1,18 @@
-// The registrations of the shared state: look-ups by id and by name, and the
-// generators of a registration that is made, altered or goes away.
+// The registrations of the shared state: look-ups by id and by name, the
+// generators of a registration that is made, altered or goes away, and the
+// lists of registrations by id, by flags and by the states that edited them.
 #include <cstring>
+#include <vector>
 
 #include "dbconn.h"
 #include "dbname.h"
 #include "dbregistry.h"
 #include "dbregistry_io_rowid.h"
+#include "dbregistry_scan.h"
 #include "dbs_generator.h"
 #include "dbshared.h"
 #include "zeldb_instance.h"
+#include "zelutil.h"
 #include "zelwstr.h"
 
 namespace {
@@ -97,4 +101,82 @@ int SM_shared_registration_clear(SharedStateHandle* h, int32_t registration_id) 
             return rc;
     }
     return SM_shared_registration_touch(h, 0);
+}
+
+// ---- Registration lists ----------------------------------------------------------------
+
+namespace {
+
+// The registrations a scan gives that keep holds, in a new buffer of the
+// server's allocator (one record more than the count), or none for an
+// empty list.
+template <class Next, class Keep>
+int regCollect(Next next, Keep keep, ZE_REGINFO** list_out, int32_t* count_out) {
+    *list_out = nullptr;
+    *count_out = 0;
+    std::vector<ZE_REGINFO> found;
+    ZE_REGINFO scratch;
+    std::memset(&scratch, 0, sizeof scratch);
+    int rc = next(1, &scratch);
+    while (rc == 0) {
+        if (keep(scratch))
+            found.push_back(scratch);
+        rc = next(0, &scratch);
+    }
+    if (rc != DB_REGSCAN_END)
+        return rc;
+    if (found.empty())
+        return 0;
+    const size_t size = (found.size() + 1) * sizeof(ZE_REGINFO);
+    auto* list = static_cast<ZE_REGINFO*>(ZES_buffer_alloc(size));
+    if (list == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    std::memset(list, 0, size);
+    std::memcpy(list, found.data(), found.size() * sizeof(ZE_REGINFO));
+    *list_out = list;
+    *count_out = static_cast<int32_t>(found.size());
+    return 0;
+}
+
+} // namespace
+
+int SM_registration_get_list(SharedStateHandle* h, ZES_BITMAP* bitmap, ZE_REGINFO** list_out,
+                             int32_t* count_out) {
+    if (h == nullptr || list_out == nullptr || count_out == nullptr)
+        return ZE_INVALID_POINTER;
+    _DB_ConnectionRecord* conn = h->connection;
+    return regCollect(
+        [conn](int restart, ZE_REGINFO* r) { return DB_registration_scan(conn, restart, r); },
+        [bitmap](const ZE_REGINFO& r) {
+            return bitmap == nullptr || (r.id >= 0 && r.id < ZES_Bitmap_MaxBits(bitmap) &&
+                                         ZES_Bitmap_Test(bitmap, r.id, nullptr) != 0);
+        },
+        list_out, count_out);
+}
+
+int SM_registration_get_masked_list(SharedStateHandle* h, int32_t mask, int all_bits,
+                                    ZE_REGINFO** list_out, int32_t* count_out) {
+    if (h == nullptr || list_out == nullptr || count_out == nullptr)
+        return ZE_INVALID_POINTER;
+    _DB_ConnectionRecord* conn = h->connection;
+    return regCollect(
+        [conn](int restart, ZE_REGINFO* r) { return DB_registration_scan(conn, restart, r); },
+        [mask, all_bits](const ZE_REGINFO& r) {
+            return all_bits ? (r.flags & mask) == mask : (r.flags & mask) == 0;
+        },
+        list_out, count_out);
+}
+
+int SM_registration_get_modified_list(SharedStateHandle* h, int64_t low_state_id,
+                                      int64_t high_state_id, int64_t lineage_name,
+                                      ZE_REGINFO** list_out, int32_t* count_out) {
+    if (h == nullptr || list_out == nullptr || count_out == nullptr)
+        return ZE_INVALID_POINTER;
+    _DB_ConnectionRecord* conn = h->connection;
+    return regCollect(
+        [=](int restart, ZE_REGINFO* r) {
+            return db_registration_modified_scan(conn, restart, low_state_id, high_state_id,
+                                                 lineage_name, r);
+        },
+        [](const ZE_REGINFO&) { return true; }, list_out, count_out);
 }
