@@ -56,8 +56,6 @@ int SM_object_locks_find_by_example(SharedStateHandle* handle, const DB_ObjectLo
     return DB_ERR_NOT_SUPPORTED;
 }
 
-void SM_read_stamps_at_next_use(SharedStateHandle* handle) {}
-
 int SM_reset_ids(SharedStateHandle* handle, const WCHAR* table_name,
                  const ZE_REGINFO* registration) {
     return DB_ERR_NOT_SUPPORTED;

@@ -272,3 +272,9 @@ int SM_object_locks_delete_user(SharedStateHandle* h, int32_t zel_id) {
 int SM_convert(_DB_ConnectionRecord* conn, int global, int) {
     return DBS_upgrade(conn, global);
 }
+
+void SM_read_stamps_at_next_use(SharedStateHandle* h) {
+    // The catalogue times are read again at the next getter.
+    if (h != nullptr)
+        h->table_times_read = 0;
+}

@@ -7,22 +7,6 @@ int DB_stream_set_operation_mode(_DB_StreamRecord* stream, unsigned mode) {
     return DB_ERR_NOT_SUPPORTED;
 }
 
-int db_edit_check_registration(_DB_ConnectionRecord* conn, const ZE_REGINFO* reginfo) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int db_edit_identifier(const WCHAR* name, WCHAR* out, int capacity) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int db_edit_row_id_column(const ZE_REGINFO* reginfo, WCHAR* out) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int db_edit_user_clause(const WCHAR* where, const WCHAR** clause) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
 int db_row_lock_bind_parameters(_DB_StreamRecord* stream, int32_t on) {
     return DB_ERR_NOT_SUPPORTED;
 }

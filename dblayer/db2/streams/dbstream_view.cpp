@@ -2,13 +2,18 @@
 // it runs on a stream's connection, and the end of a stream.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "dbcatalog_cache_layers.h"
 #include "dbcli.h"
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbname.h"
 #include "dbstream.h"
+#include "dbtable_io.h"
+#include "dbupdate.h"
 #include "zeldb_access.h"
+#include "zeldb_codes.h"
 #include "zeldb_streams.h"
 #include "zelerrlog.h"
 #include "zellayer.h"
@@ -138,4 +143,82 @@ int DB_stream_set_layer(_DB_StreamRecord* stream, const WCHAR* table, const WCHA
     ZES_wstrncpy(stream->attr.spatial_column, layer->spatial_column, DB_STREAM_NAME_UNITS - 1);
     stream->attr.spatial_column[DB_STREAM_NAME_UNITS - 1] = 0;
     return 0;
+}
+
+// ---- Names and clauses of the server's edit statements ---------------------------------
+
+namespace {
+
+// A unit of a regular (undelimited, upper-case) identifier.
+bool svRegularUnit(WCHAR c, bool first) {
+    if (c >= u'A' && c <= u'Z')
+        return true;
+    if (first)
+        return false;
+    return (c >= u'0' && c <= u'9') || c == u'_' || c == u'$' || c == u'#';
+}
+
+// An already delimited name: "..." with no quote inside.
+bool svDelimited(const WCHAR* name, size_t len) {
+    if (len < 2 || name[0] != u'"' || name[len - 1] != u'"')
+        return false;
+    for (size_t i = 1; i + 1 < len; ++i)
+        if (name[i] == u'"')
+            return false;
+    return true;
+}
+
+} // namespace
+
+int db_edit_identifier(const WCHAR* name, WCHAR* out, int capacity) {
+    if (name == nullptr || out == nullptr || capacity < 1)
+        return ZE_OUT_OF_SVMEM;
+    const size_t len = ZES_wstrlen(name);
+    bool regular = len > 0;
+    for (size_t i = 0; i < len && regular; ++i)
+        regular = svRegularUnit(name[i], i == 0);
+    std::u16string text;
+    if (regular || svDelimited(name, len)) {
+        text.assign(name, len);
+    } else {
+        text.push_back(u'"');
+        for (size_t i = 0; i < len; ++i) {
+            if (name[i] == u'"')
+                text.push_back(u'"');
+            text.push_back(name[i]);
+        }
+        text.push_back(u'"');
+    }
+    if (text.size() + 1 > static_cast<size_t>(capacity)) {
+        out[0] = 0;
+        return ZE_OUT_OF_SVMEM;
+    }
+    std::memcpy(out, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
+    return 0;
+}
+
+int db_edit_user_clause(const WCHAR* where, const WCHAR** clause) {
+    if (clause == nullptr)
+        return ZE_INVALID_POINTER;
+    *clause = where != nullptr ? db_leftjust_where_clause(where) : nullptr;
+    if (*clause != nullptr && **clause == 0)
+        *clause = nullptr;
+    return *clause != nullptr && db_check_user_clause(*clause) != 0 ? -42 : 0;
+}
+
+int db_edit_check_registration(_DB_ConnectionRecord* conn, const ZE_REGINFO* reginfo) {
+    if (reginfo == nullptr)
+        return ZE_INVALID_POINTER;
+    if (DB_check_identifier(conn, reginfo->owner) != 0 ||
+        db_table_check_name(reginfo->table) != 0 ||
+        (reginfo->rowid_column[0] != 0 && DB_check_identifier(conn, reginfo->rowid_column) != 0))
+        return DB_TABLE_ERR_NOT_IDENTIFIER;
+    return 0;
+}
+
+int db_edit_row_id_column(const ZE_REGINFO* reginfo, WCHAR* out) {
+    out[0] = 0;
+    if (reginfo == nullptr || (reginfo->flags & 0x3) == 0 || reginfo->rowid_column[0] == 0)
+        return -186;
+    return db_edit_identifier(reginfo->rowid_column, out, DB_EDIT_NAME_UNITS) == 0 ? 0 : -186;
 }
