@@ -1,8 +1,9 @@
 // The client's table road on each database product from one test source:
 // a connection through the listener and a direct connect to an instance of
-// the Oracle build and of the DB2 build of the server; a table created,
-// rows written through an insert stream, read back through a query stream
-// and found in the database, the table dropped.
+// the Oracle build and of the DB2 build of the server; a table created and
+// described, rows written through an insert stream, read back through a
+// query stream, updated and deleted, each step found in the database, the
+// table dropped.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -85,6 +86,21 @@ void tableRoad(Product p, ZE_CONNECTION c) {
     EXPECT_EQ(got[0].name, u"beta gamma");
     EXPECT_EQ(got[1].id, 3);
     EXPECT_EQ(got[1].name, u"delta");
+
+    // A row updated through an update stream, another deleted by a where
+    // clause.
+    s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* updated[] = {u"NAME"};
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_prod", 1, updated, u"ID = 2"), 0);
+    ASSERT_EQ(ZE_stream_set_stringW(s, 1, u"changed"), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ASSERT_EQ(ZE_stream_free(s), 0);
+    s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_prod", u"ID = 3"), 0);
+    ASSERT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(storedRows(p), "1|alpha;2|changed");
 
     EXPECT_EQ(ZE_table_deleteW(c, u"cl_prod"), 0);
 }
