@@ -5,13 +5,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "dbinit.h"
-#include "dbinstance_io.h"
-#include "dbmisc_io.h"
-#include "dbtable_io.h"
-#include "dbutil.h"
-#include "read_msg.h"
-#include "shared.h"
 #include "svr_archive.h"
 #include "svr_attr_stats.h"
 #include "svr_buf.h"
@@ -49,6 +42,7 @@
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelsock.h"
 

@@ -107,7 +107,7 @@ int DB_instance_svr_config_tables_create(_DB_ConnectionRecord* conn,
 int DB_instance_archives_table_create(_DB_ConnectionRecord* conn,
                                       const _DB_SystemStorageConfig* storage);
 int DB_instance_archives_table_exists(_DB_ConnectionRecord* conn);
-// -38 for a VERSION table without zelsvr_rel_low (the set-up makes it
+// -38 for a VERSION table without lowest_server_release (the set-up makes it
 // again); when current, PUBLIC may read it.
 int DB_instance_release_table_exists(_DB_ConnectionRecord* conn);
 // Free every slot text of the wide (8-bit) string pool, then its arrays.

@@ -1,12 +1,10 @@
 // The storage-keyword commands over the database layer's DBTUNE table.
 #include <cstring>
 
-#include "dbinstance_io.h"
-#include "dblayer_config.h"
-#include "dbtrans_io.h"
 #include "svr_dbtune.h"
 #include "zelchanl.h"
 #include "zeldatawire.h"
+#include "zeldb.h"
 #include "zeldbtune.h"
 #include "zelerror.h"
 

@@ -486,6 +486,9 @@ TEST(Db2SystemTablesSequence, AnEmptyDatabaseGetsTheReleaseTableAndEverySystemTa
     }
     EXPECT_EQ(db.rows("SELECT major, minor, bugfix, release, zelsvr_rel_low FROM zel.version"),
               "9|2|0|92011|92005");
+    // The description: the layer's DBMS text, build name and build date.
+    EXPECT_EQ(db.rows("SELECT description FROM zel.version"),
+              " for DB2 Build 1173 Thu May 31 12:02:22  2007");
     EXPECT_EQ(db.rows("SELECT string_agg(table_name, ',' ORDER BY table_name) FROM "
                       "information_schema.tables WHERE table_schema = 'zel'"),
               "column_registry,current_state_lineage,layers,locators,metadata,mvtables_modified,"
