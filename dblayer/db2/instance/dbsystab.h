@@ -101,6 +101,13 @@ int DB_instance_layers_table_upgrade(_DB_ConnectionRecord* conn,
 int DB_instance_metadata_table_upgrade(_DB_ConnectionRecord* conn);
 int DB_instance_modified_table_upgrade(_DB_ConnectionRecord* conn);
 int DB_instance_modified_table_grant(_DB_ConnectionRecord* conn);
+// The log-file pool: ZEL_LOGFILE_POOL made (one that exists counts as made),
+// its SELECT and REFERENCES granted to PUBLIC, its log tables brought to
+// pool_size; the test: the table there, then its log tables brought to the
+// size. 0 or the first failure.
+int DB_instance_logfile_pool_tables_create(_DB_ConnectionRecord* conn,
+                                           const ZES_DBTUNE_SYSCONFIG* storage, int32_t pool_size);
+int DB_instance_logfile_pool_tables_exist(_DB_ConnectionRecord* conn, int32_t pool_size);
 int DB_instance_svr_config_table_exists(_DB_ConnectionRecord* conn);
 int DB_instance_svr_config_tables_create(_DB_ConnectionRecord* conn,
                                          const _DB_SystemStorageConfig* storage);

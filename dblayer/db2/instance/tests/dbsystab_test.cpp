@@ -596,3 +596,21 @@ TEST(Db2SystemTablesSequence, LayersOfAnOlderReleaseAreMadeAgainWithTheirRows) {
     EXPECT_EQ(DB_instance_layers_table_upgrade(conn.get(), nullptr), 0) << conn.text();
     EXPECT_EQ(keys(), "layer_uk,layers_pk");
 }
+
+TEST(Db2SystemTablesMore, TheLogFilePoolIsMadeOnceAndFoundAfter) {
+    SYS_NEED_PG();
+    SysDb& db = SysDb::get();
+    SysConn conn(db);
+    EXPECT_NE(DB_instance_logfile_pool_tables_exist(conn.get(), 0), 0);
+    settle(conn);
+    ASSERT_EQ(DB_instance_logfile_pool_tables_create(conn.get(), nullptr, 0), 0) << conn.text();
+    EXPECT_EQ(columnsOf("zel_logfile_pool"), "table_id|integer|NO|0|NO|;zel_id|integer|YES|0|NO|");
+    EXPECT_EQ(keysOf("zel_logfile_pool"), "logfile_pool_pk|p|PRIMARY KEY (table_id)");
+    EXPECT_EQ(db.rows("SELECT string_agg(privilege_type, ',' ORDER BY privilege_type) FROM "
+                      "information_schema.table_privileges WHERE table_name = "
+                      "'zel_logfile_pool' AND grantee = 'PUBLIC'"),
+              "REFERENCES,SELECT");
+    // Made again: the existing table counts as made.
+    EXPECT_EQ(DB_instance_logfile_pool_tables_create(conn.get(), nullptr, 0), 0) << conn.text();
+    EXPECT_EQ(DB_instance_logfile_pool_tables_exist(conn.get(), 0), 0) << conn.text();
+}
