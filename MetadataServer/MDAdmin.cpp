@@ -95,6 +95,14 @@ int MetadataServer::DoAdmin(DOMNode* admin, IOruServerOutputStream* out) {
         DOMElement* config = child(add, u"CONFIG");
         DOMElement* metadata = config ? child(config, u"METADATA_CONFIG") : nullptr;
         if (metadata) {
+            // The admin table and its response columns are the configuration's
+            // own: a service configured again names them again, and a column
+            // named by both configurations is returned once.
+            s->adminTable.remove();
+            s->adminIdColumn.remove();
+            s->adminInsert.remove();
+            s->adminFilter.remove();
+            s->responseColumns.clear();
             if (DOMElement* tableName = child(metadata, u"TABLE_NAME")) {
                 const COruUString prefix = attribute(tableName, u"prefix");
                 if (!prefix.isEmpty()) {

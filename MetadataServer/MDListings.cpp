@@ -3,11 +3,13 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include <xercesc/dom/DOM.hpp>
 
 #include "MDSearchKit.h"
 #include "MetadataServer.h"
+#include "kellstreamio.h"
 #include "kellutil.h"
 
 using namespace XERCES_CPP_NAMESPACE;
@@ -156,5 +158,67 @@ bool MetadataServer::ZEOutputMetadataWordsTag(IOruServerOutputStream* out, COruU
 }
 
 bool MetadataServer::ZEOutputMetadataWords(IOruServerOutputStream*, COruUString&) {
+    return true;
+}
+
+bool MetadataServer::ZEOutputMetadataUsers(COruUString& userName, IOruServerOutputStream* out) {
+    _InstanceData* s = m_current;
+    const std::string u = s->table(ORU_MD_SLOT_USERS);
+    const std::string name = mdNarrow(userName, s->codePage);
+    // The name becomes part of a file name in the output directory: one
+    // that would reach outside it is refused as an unwritable file.
+    const bool pathSafe = name.find_first_of("/\\") == std::string::npos && name != "." &&
+                          name != ".." && !userName.isEmpty();
+    ScopedQuery q;
+    int rc = ZE_stream_create(s->connection, &q.stream);
+    if (rc != 0)
+        return printError(rc, "ZE_stream_create", nullptr);
+    rc = ZE_sql_construct_alloc(1, &q.construct);
+    if (rc != 0)
+        return printError(rc, "ZE_sql_construct_alloc", nullptr);
+    constructTable(q.construct, 0, u);
+    q.construct->num_tables = 1;
+    std::string where = "UserName = '" + mdNarrow(mdQuoted(userName), s->codePage) + "'";
+    q.construct->where = &where[0];
+    std::string column = u + ".Xml";
+    const char* columns[] = {column.c_str()};
+    rc = ZE_stream_query(q.stream, 1, columns, q.construct);
+    q.construct->where = nullptr;
+    if (rc != 0)
+        return printError(rc, "ZE_stream_query", q.give());
+    if ((rc = ZE_stream_execute(q.stream)) != 0)
+        return printError(rc, "ZE_stream_execute", q.give());
+    COruUString list;
+    while (ZE_stream_fetch(q.stream) == 0) {
+        ZE_BLOB_INFO blob = {0, nullptr};
+        rc = ZE_stream_get_blob(q.stream, 1, &blob);
+        const std::string file = "MetadataUser" + name + ".xml";
+        COruUString path(s->outputPath);
+        const COruUString fileName(file.c_str(), s->codePage);
+        path.addFile(fileName);
+        OruFile* f = pathSafe ? veloru_fopen(path, "w") : nullptr;
+        if (!f) {
+            if (rc == 0)
+                ZE_blob_free(&blob);
+            Formattable arg(path);
+            printMsg(ORU_LEVEL_ERROR, "kellmeta", "msgCANTOPENFILE", &arg);
+            return false;
+        }
+        if (rc == 0 && blob.blob_length > 0)
+            veloru_fwrite(blob.blob_buffer, 1, static_cast<size_t>(blob.blob_length), f);
+        veloru_fclose(f);
+        if (rc == 0)
+            ZE_blob_free(&blob);
+        COruUString escaped(userName);
+        escaped.Escape();
+        list.append(u"<USER name=\"");
+        list.append(escaped);
+        list.append(u"\" url=\"");
+        list.append(s->outputUrl);
+        list.append(u"/");
+        list.append(fileName);
+        list.append(u"\" />");
+    }
+    sendString(out, list);
     return true;
 }

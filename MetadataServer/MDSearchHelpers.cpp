@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "CFormatter.h"
+#include "MDSearchKit.h"
 #include "MetadataServer.h"
 
 namespace {
 
 const size_t kXpathRoom = 2560;
 const size_t kPathRoom = 256;
+// The slot of the word table in the catalogue record.
+const int kWordSlot = 1;
 
 void leadingSlash(char* path) {
     if (path[0] == '/')
@@ -109,7 +112,12 @@ int MetadataServer::ConstructXpath(ZE_QUERYINFO* qinfo, bool useNarrowTag, COruU
         clause = "//*[Contains (. , \"" + narrowWord + "\")]";
     } else {
         std::string path = useNarrowTag && narrowTag ? std::string(narrowTag) : mdNarrow(tag, cp);
-        if (!path.empty() && path[0] == '/') {
+        // A path with a leading "/" and a predicate is an expression of its
+        // own; without a predicate it names the tag whose text holds the
+        // word, as a path without the "/" does.
+        const bool expression = !path.empty() && path[0] == '/' &&
+                                (narrowWord.empty() || path.find('[') != std::string::npos);
+        if (expression) {
             clause = path;
         } else {
             if (path.size() + 1 >= kPathRoom)
@@ -142,4 +150,87 @@ int MetadataServer::ConstructXpath(ZE_QUERYINFO* qinfo, bool useNarrowTag, COruU
         return rc;
     }
     return 0;
+}
+
+void MetadataServer::AddWord(COruUString& fromList, COruUString& whereClause, int index,
+                             unsigned short* word, COruUString& prefix) {
+    _InstanceData* s = m_current;
+    const COruUString text(word ? reinterpret_cast<const UChar*>(word) : u"");
+    const std::string quoted = mdNarrow(mdQuoted(text), s->codePage);
+    const std::string head = mdNarrow(prefix, s->codePage);
+    const char* table = s->table(kWordSlot);
+    if (index > 0)
+        fromList.append(u", ");
+    const std::string derived =
+        s->dbmsId == 2
+            ? "table(multiset" + head + " " + table + ".Word = '" + quoted + "')) table" +
+                  std::to_string(index)
+            : head + " " + table + ".Word = '" + quoted + "') table" + std::to_string(index);
+    fromList.append(COruUString(derived.c_str(), s->codePage));
+    if (index > 0) {
+        if (index > 1)
+            whereClause.append(u" AND ");
+        const std::string n = std::to_string(index), m = std::to_string(index - 1);
+        const std::string join = "table" + n + ".DocID = table" + m + ".DocID AND table" + n +
+                                 ".TagID = table" + m + ".TagID AND table" + n +
+                                 ".WordIndex - table" + m + ".WordIndex = 1";
+        whereClause.append(COruUString(join.c_str(), nullptr));
+    }
+}
+
+bool MetadataServer::ZESelectMetadataTagsZCode(long zcode, COruUString& name, COruUString& second) {
+    _InstanceData* s = m_current;
+    ZE_XMLCOLUMNINFO column = nullptr;
+    ZE_XMLINDEXINFO index = nullptr;
+    ZE_XMLTAGINFO* tags = nullptr;
+    LONG count = 0;
+    auto release = [&]() {
+        if (tags)
+            ZE_xmltaginfo_free_array(count, tags);
+        if (index)
+            ZE_xmlindexinfo_free(index);
+        if (column)
+            ZE_xmlcolumninfo_free(column);
+    };
+    int rc = ZE_xmlcolumninfo_create(&column);
+    if (rc == 0)
+        rc = ZE_xmlindexinfo_create(&index);
+    if (rc == 0) {
+        const COruUString table(s->table(ORU_MD_SLOT_MAIN), nullptr);
+        rc = ZE_xmlcolumn_get_infoW(
+            s->connection, reinterpret_cast<const WCHAR*>(table.getBuffer()), u"XML", column);
+    }
+    if (rc == 0)
+        rc = ZE_xmlcolumninfo_get_index(column, index);
+    if (rc == 0)
+        rc = ZE_xmlindexinfo_get_tags(index, &count, &tags);
+    if (rc != 0) {
+        release();
+        return printError(rc, "ZE_xmlcolumninfo_create", nullptr);
+    }
+    for (LONG i = 0; i < count; ++i) {
+        LONG alias = 0;
+        if ((rc = ZE_xmltaginfo_get_alias(tags[i], &alias)) != 0) {
+            release();
+            return printError(rc, "ZE_xmltaginfo_get_alias", nullptr);
+        }
+        if (alias != zcode)
+            continue;
+        // The tag's name, and its description as the second text.
+        char text[1024] = {0};
+        if ((rc = ZE_xmltaginfo_get_name(tags[i], text)) != 0) {
+            release();
+            return printError(rc, "ZE_xmltaginfo_get_name", nullptr);
+        }
+        name = COruUString(text, s->codePage);
+        mdsearch::trim(name);
+        char description[1024] = {0};
+        if (ZE_xmltaginfo_get_description(tags[i], description) == 0) {
+            second = COruUString(description, s->codePage);
+            mdsearch::trim(second);
+        }
+        break;
+    }
+    release();
+    return true;
 }

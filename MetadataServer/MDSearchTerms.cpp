@@ -358,8 +358,15 @@ bool MetadataServer::evaluateGroup(DOMNode* group, long folderMask, ZE_QUERYINFO
                        hasGe = value(u"greaterthanorequalto", ge), hasLt = value(u"lessthan", lt),
                        hasLe = value(u"lessthanorequalto", le);
             oruRelease(plain);
+            // A path that does not fit is refused, as a tag text's is: cut,
+            // it would name another path.
+            const std::string narrowTag = mdNarrow(tag, cp);
+            const size_t needed =
+                narrowTag.size() + (expression ? 0 : 1) + (attr.empty() ? 0 : attr.size() + 2) + 1;
             char path[256] = {0};
-            std::snprintf(path, sizeof path, "%s", mdNarrow(tag, cp).c_str());
+            if (needed > sizeof path)
+                return false;
+            std::snprintf(path, sizeof path, "%s", narrowTag.c_str());
             std::string attrCopy(attr);
             S_make_xmlpath_attribute(path, attrCopy.empty() ? nullptr : &attrCopy[0]);
             std::string clause;

@@ -291,9 +291,67 @@ bool MetadataIndex::OutputWord(long docId, long tagId, int position, char16_t* w
     return ZEInsertMetadataWordIndex(docId, tagId, wordId, position);
 }
 
+// The tag table of the catalogue's word index, one per schema under the
+// name that the settings' tag slot holds: each tag path with its element,
+// its attribute and its semantic code, its id kept by the engine.
+bool MetadataIndex::makeTagTable() {
+    if (m_tagTableChecked)
+        return true;
+    ZE_CONNECTION c = m_service->connection;
+    const char* table = m_service->table(ORU_MD_SLOT_TAGS);
+    ZE_REGINFO* reg = nullptr;
+    int rc = ZE_reginfo_create(&reg);
+    if (rc != 0)
+        return printError(rc, "ZE_reginfo_create", nullptr);
+    rc = ZE_registration_get_info(c, table, reg);
+    if (rc == 0) {
+        ZE_reginfo_free(reg);
+        m_tagTableChecked = true;
+        return true;
+    }
+    auto column = [](const char* name, LONG type, LONG size, BOOL nulls) {
+        ZE_COLUMN_DEF def;
+        std::memset(&def, 0, sizeof def);
+        std::snprintf(def.column_name, sizeof def.column_name, "%s", name);
+        def.zel_type = type;
+        def.size = size;
+        def.nulls_allowed = nulls;
+        def.row_id_type = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
+        return def;
+    };
+    const ZE_COLUMN_DEF defs[] = {
+        column("Tag_ID", ZE_INT32_TYPE, 10, 0),
+        column("Tag_Name", ZE_STRING_TYPE, 1024, 0),
+        column("Element_Name", ZE_STRING_TYPE, 256, 1),
+        column("Attribute_Name", ZE_STRING_TYPE, 256, 1),
+        column("ZCode", ZE_INT32_TYPE, 10, 1),
+    };
+    rc = ZE_table_create(c, table, 5, defs, m_service->keyword);
+    if (rc == ZE_TABLE_EXISTS) {
+        // A tag table the instance's administrator made without registering
+        // it: its rows are read as they are, its ids are the table's own.
+        ZE_reginfo_free(reg);
+        m_tagTableChecked = true;
+        return true;
+    }
+    if (rc == 0)
+        rc = ZE_registration_get_info(c, table, reg);
+    if (rc == 0)
+        rc = ZE_reginfo_set_rowid_column(reg, "Tag_ID", ZE_REGINFO_ROWID_BY_ENGINE);
+    if (rc == 0)
+        rc = ZE_registration_alter(c, reg);
+    ZE_reginfo_free(reg);
+    if (rc != 0)
+        return printError(rc, "ZE_table_create", nullptr);
+    m_tagTableChecked = true;
+    return true;
+}
+
 bool MetadataIndex::openLookup() {
     if (m_lookup && m_construct)
         return true;
+    if (!makeTagTable())
+        return false;
     int rc = 0;
     if (!m_lookup && (rc = ZE_stream_create(m_service->connection, &m_lookup)) != 0) {
         m_lookup = nullptr;
@@ -441,11 +499,59 @@ bool MetadataIndex::ZEInsertMetadataValues(long docId, long tagId, double value)
     return !m_store || m_store->insertValue(docId, tagId, value);
 }
 
-bool MetadataIndex::ZEInsertMetadataTags(COruUString&, COruUString&, COruUString&) {
+bool MetadataIndex::ZEInsertMetadataTags(COruUString& path, COruUString& elementName,
+                                         COruUString& attributeName) {
+    if (!makeTagTable())
+        return false;
+    ZE_STREAM stream = nullptr;
+    int rc = ZE_stream_create(m_service->connection, &stream);
+    if (rc != 0)
+        return printError(rc, "ZE_stream_create", nullptr);
+    // The id column is named and left unset: the engine gives the row its id.
+    const char* columns[] = {"Tag_Name", "Element_Name", "Attribute_Name", "Tag_ID"};
+    if ((rc = ZE_stream_insert_table(stream, m_service->table(ORU_MD_SLOT_TAGS), 4, columns)) != 0)
+        return printError(rc, "ZE_stream_insert_table", stream);
+    const std::string texts[] = {mdNarrow(path, m_service->codePage),
+                                 mdNarrow(elementName, m_service->codePage),
+                                 mdNarrow(attributeName, m_service->codePage)};
+    for (SHORT i = 0; i < 3; ++i)
+        if ((rc = ZE_stream_set_string(stream, static_cast<SHORT>(i + 1), texts[i].c_str())) != 0)
+            return printError(rc, "ZE_stream_set_string (ZEInsertMetadataTags)", stream);
+    meta_Mutex.lock();
+    rc = ZE_stream_execute(stream);
+    meta_Mutex.unlock();
+    if (rc != 0)
+        return printError(rc, "ZE_stream_execute", stream);
+    if ((rc = ZE_stream_free(stream)) != 0)
+        return printError(rc, "ZE_stream_free", nullptr);
     return true;
 }
 
-bool MetadataIndex::ZEUpdateMetadataTagsSemantic(COruUString&, COruUString&, long) {
+bool MetadataIndex::ZEUpdateMetadataTagsSemantic(COruUString& path, COruUString&, long code) {
+    if (!makeTagTable())
+        return false;
+    ZE_STREAM stream = nullptr;
+    int rc = ZE_stream_create(m_service->connection, &stream);
+    if (rc != 0)
+        return printError(rc, "ZE_stream_create", nullptr);
+    COruUString clause(u"Tag_Name = '");
+    clause.append(mdQuoted(path));
+    clause.append(u'\'');
+    const std::string where = mdNarrow(clause, m_service->codePage);
+    const char* columns[] = {"ZCode"};
+    if ((rc = ZE_stream_update_table(stream, m_service->table(ORU_MD_SLOT_TAGS), 1, columns,
+                                     where.c_str())) != 0)
+        return printError(rc, "ZE_stream_update_table", stream);
+    const LONG value = static_cast<LONG>(code);
+    if ((rc = ZE_stream_set_integer(stream, 1, &value)) != 0)
+        return printError(rc, "ZE_stream_set_integer (ZEUpdateMetadataTagsSemantic)", stream);
+    meta_Mutex.lock();
+    rc = ZE_stream_execute(stream);
+    meta_Mutex.unlock();
+    if (rc != 0)
+        return printError(rc, "ZE_stream_execute", stream);
+    if ((rc = ZE_stream_free(stream)) != 0)
+        return printError(rc, "ZE_stream_free", nullptr);
     return true;
 }
 

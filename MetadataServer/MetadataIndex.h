@@ -100,6 +100,8 @@ class MetadataIndex {
 
   private:
     bool openLookup();
+    // Makes the service's tag table when the schema has none yet.
+    bool makeTagTable();
     void newParser();
 
     _InstanceData* m_service; // not owned
@@ -111,4 +113,5 @@ class MetadataIndex {
     ZE_STREAM m_lookup = nullptr;      // the tag lookup
     ZE_SQL_CONSTRUCT* m_construct = nullptr;
     MDIndexStore* m_store = nullptr;
+    bool m_tagTableChecked = false;
 };

@@ -179,6 +179,15 @@ class MetadataServer : public IOruServerComponent {
     int ConstructXpath(ZE_QUERYINFO* qinfo, bool useNarrowTag, COruUString& word, COruUString& tag,
                        char* narrowTag, char* attribute, long folderMask, char* xpath, long joiner,
                        long zcode);
+    // One word of a phrase: its derived table of the word table added to
+    // fromList (prefix opens it), and for a word after the first the join
+    // that puts it right after the word before it in the same tag.
+    void AddWord(COruUString& fromList, COruUString& whereClause, int index, unsigned short* word,
+                 COruUString& prefix);
+    // The tag of the catalogue's XML index whose alias is zcode: its name,
+    // and its description as `second`; both left as they are when no tag
+    // has that alias.
+    bool ZESelectMetadataTagsZCode(long zcode, COruUString& name, COruUString& second);
     bool validateDouble(COruUString& value, CFormatter* outFormatter, COruUString& result);
     bool ZEOutputMetadata(long maxResults, long startResult, COruUString& sort, COruUString& sort2,
                           int fullOutput, int thumbnail, IOruServerOutputStream* out,
@@ -196,6 +205,9 @@ class MetadataServer : public IOruServerComponent {
     bool ZEOutputMetadataWordsTag(IOruServerOutputStream* out, COruUString& tag, long zcode,
                                   COruUString& orderBy);
     bool ZEOutputMetadataWords(IOruServerOutputStream* out, COruUString& orderBy);
+    // Writes the named user's stored XML to a file of the output directory
+    // and queues a USER element with its address.
+    bool ZEOutputMetadataUsers(COruUString& userName, IOruServerOutputStream* out);
     bool ZEUpdateMetadataRelevanceByName(COruUString& docUUID, long delta);
     bool ZEUpdateMetadataRelevanceByID(long docID, char* logfileName, long delta);
     bool ZEUpdateMetadataWordsNumQueries(COruUString& word);

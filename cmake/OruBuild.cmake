@@ -127,14 +127,35 @@ function(oru_add_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
 endfunction()
 
-# oru_add_fuzzer(<name> SOURCES ... LIBS ...): a libFuzzer harness (clang, ORU_BUILD_FUZZ).
+# oru_add_fuzzer(<name> SOURCES ... LIBS ... [CORPUS folder ...]): a libFuzzer
+# harness (clang, ORU_BUILD_FUZZ). The target oru_fuzzers builds every
+# harness. CORPUS names the folders (beside the harness's sources) of its
+# seeds and of the cases fuzzing found; the test fuzz.<name> (label "fuzz")
+# runs the harness once over every file in them.
 function(oru_add_fuzzer name)
   if(NOT ORU_BUILD_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS;CORPUS" ${ARGN})
   add_executable(${name} ${F_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
+  if(NOT TARGET oru_fuzzers)
+    add_custom_target(oru_fuzzers)
+  endif()
+  add_dependencies(oru_fuzzers ${name})
+  if(NOT F_CORPUS)
+    message(FATAL_ERROR "oru_add_fuzzer(${name}): no CORPUS: every harness has its seeds")
+  endif()
+  set(_dirs "")
+  foreach(_d IN LISTS F_CORPUS)
+    get_filename_component(_abs "${_d}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND _dirs "${_abs}")
+  endforeach()
+  string(REPLACE ";" "|" _dirs "${_dirs}")
+  add_test(NAME fuzz.${name}
+    COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${name}> "-DCORPUS=${_dirs}"
+            -P ${ORU_CMAKE_DIR}/oru_fuzz_replay.cmake)
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 900)
 endfunction()

@@ -105,7 +105,9 @@ ZELPASSWORD="$ORA_TEST_ZEL_PASSWORD" "$tree/bin/zelsetup" "$engine/home" >"$engi
 
 # The listener, in a background job of its own, its servers reaching the
 # database as above.
-nohup "$engine/home/bin/pelmox" -f "$engine/home" "$port" </dev/null >"$engine/listener.log" 2>&1 &
+# The database passwords of the env file stay out of its environment.
+nohup env -u ORA_TEST_ZEL_PASSWORD -u ORA_TEST_ALICE_PASSWORD -u ORA_TEST_BOB_PASSWORD \
+  "$engine/home/bin/pelmox" -f "$engine/home" "$port" </dev/null >"$engine/listener.log" 2>&1 &
 echo $! >"$engine/listener.pid"
 for _ in $(seq 1 100); do
   [ -S "/tmp/s.$port.tovren" ] && break

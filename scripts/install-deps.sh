@@ -5,6 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache lld clang-format
+  clang libclang-rt-14-dev
   libicu-dev icu-devtools
   libxerces-c-dev
   zlib1g-dev libminizip-dev libdeflate-dev libopenjp2-7-dev
@@ -15,7 +16,7 @@ PACKAGES=(
   libcairo2-dev libfreetype-dev fonts-dejavu-core
   libgdal-dev gdal-bin
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcpp-httplib-dev libmicrohttpd-dev
+  libcpp-httplib-dev libmicrohttpd-dev libfmt-dev
   postgresql-15 postgresql-15-orafce postgresql-15-postgis-3 libpq-dev
   unixodbc-dev odbc-postgresql
   curl unzip

@@ -18,6 +18,17 @@ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
   -DORU_SANITIZE=ON -DORU_BUILD_TESTS=ON -DORU_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
+# The fuzz harnesses, built with clang in a tree of their own (the harnesses
+# and the libraries they drive, no test programs; unoptimised, which builds
+# several times faster, as the tree only replays corpora); their corpora are
+# run after the tests.
+fuzz="${ORU_FUZZ_BUILD_DIR:-build/fuzz}"
+CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_FLAGS_DEBUG="-g0 -O0" -DCMAKE_CXX_FLAGS_DEBUG="-g0 -O0" \
+  -DORU_SANITIZE=ON -DORU_BUILD_FUZZ=ON -DORU_BUILD_TESTS=ON -DORU_BUILD_BENCH=OFF >/dev/null
+cmake --build "$fuzz" -j "$jobs" --target oru_fuzzers
+fuzz="$(cd "$fuzz" && pwd)"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/scripts/lsan.supp:print_suppressions=0}"
@@ -36,3 +47,5 @@ ctest -j "$jobs" --output-on-failure --timeout 600 || {
     Testing/Temporary/LastTest.log | tail -n 150 || true
   exit "$rc"
 }
+# Every fuzz harness once over each of its seeds and found cases.
+ctest --test-dir "$fuzz" -L fuzz -j "$jobs" --output-on-failure --timeout 900

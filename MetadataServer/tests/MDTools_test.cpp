@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -270,10 +271,10 @@ std::string untimed(const std::string& log) {
 
 } // namespace
 
-// The documents whose tags conflict with the catalogue's index (a text that
-// is no number under a DOUBLE tag: the engine stores such a document and
-// marks it) are listed in DOCID order with their conflicting tags; the
-// others are not. Runs append.
+// Every document of the catalogue is listed in DOCID order, with the tags
+// that conflict with the catalogue's index (a text that is no number under
+// a DOUBLE tag: the engine stores such a document and marks it); one
+// without conflicts has its line alone. Runs append.
 TEST_F(MetadataTools, ConflictingTagsAreListed) {
     dropIndex();
     const std::string file = writeIndexFile("DESCRIPTION: numbers\n"
@@ -285,14 +286,19 @@ TEST_F(MetadataTools, ConflictingTagsAreListed) {
     alterArgs.insert(alterArgs.end(), {file, kPrefix, "#", "false"});
     ToolRun r = run(idxAlter, alterArgs);
     ASSERT_EQ(r.status, 0) << r.output;
-    // Nothing conflicts yet: nothing is written.
+    // Only the root folder, without a document: its line alone.
     const std::string log = dir + "/conflicts.log";
     auto args = connectArgs();
     args.insert(args.end(), {kPrefix, log});
     r = run(tagClash, args);
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(r.output, "\nNo conflicting tag found.");
-    EXPECT_TRUE(slurp(log).empty());
+    EXPECT_EQ(r.output, "\nSuccessfully written 1 Docs and 0 conflicting Tags to " + log + ".\n");
+    const std::vector<std::string> root =
+        rows("SELECT docid || '|' || datasetname FROM zel.mdtcat ORDER BY docid");
+    ASSERT_EQ(root.size(), 1u);
+    const std::string rootLine = "\n[T] [XML Doc] ID: " + root[0].substr(0, root[0].find('|')) +
+                                 " Name: " + root[0].substr(root[0].find('|') + 1) + "\n";
+    EXPECT_EQ(untimed(slurp(log)), rootLine);
     const std::vector<std::pair<std::string, std::string>> docs = {
         {"Big", "<metadata><idinfo><size>big</size><name>n</name></idinfo></metadata>"},
         {"Fine", "<metadata><idinfo><size>12</size></idinfo></metadata>"},
@@ -307,17 +313,18 @@ TEST_F(MetadataTools, ConflictingTagsAreListed) {
         EXPECT_TRUE(stored == 0 || stored == -332) << docs[i].first << " " << stored;
     }
     ZE_connection_free(c);
-    const std::vector<std::string> ids =
-        rows("SELECT docid FROM zel.mdtcat WHERE datasetname IN ('Big', 'Two') ORDER BY docid");
-    ASSERT_EQ(ids.size(), 2u);
+    const std::vector<std::string> ids = rows(
+        "SELECT docid FROM zel.mdtcat WHERE datasetname IN ('Big', 'Fine', 'Two') ORDER BY docid");
+    ASSERT_EQ(ids.size(), 3u);
 
+    std::remove(log.c_str());
     r = run(tagClash, args);
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(r.output, "\nSuccessfully written 2 Docs and 3 conflicting Tags to " + log + ".\n");
-    const std::string listing = "\n[T] [XML Doc] ID: " + ids[0] +
+    EXPECT_EQ(r.output, "\nSuccessfully written 4 Docs and 3 conflicting Tags to " + log + ".\n");
+    const std::string listing = rootLine + "\n[T] [XML Doc] ID: " + ids[0] +
                                 " Name: Big\n\tTag: /metadata/idinfo/size\n"
                                 "\n[T] [XML Doc] ID: " +
-                                ids[1] +
+                                ids[1] + " Name: Fine\n\n[T] [XML Doc] ID: " + ids[2] +
                                 " Name: Two\n\tTag: /metadata/idinfo/size\n"
                                 "\tTag: /metadata/idinfo/depth\n";
     EXPECT_EQ(untimed(slurp(log)), listing);

@@ -586,9 +586,8 @@ TEST_F(MetadataPut, GazetteerEntriesAreStored) {
     EXPECT_TRUE(has(text, "<gazetteer-entry>Smith &amp; Sons</gazetteer-entry>")) << text;
 }
 
-// Semantic pairs: each needs its tag and code. The catalogue's instance
-// has no tag table of its XML index, so a pair's tag cannot be looked up:
-// the request is then one the service cannot carry out.
+// Semantic pairs: each needs its tag and code; a pair's tag is registered
+// in the service's tag table on first sight and takes the pair's code.
 TEST_F(MetadataPut, SemanticPairsNeedTagAndCode) {
     const struct {
         std::string pairs, answer;
@@ -596,8 +595,10 @@ TEST_F(MetadataPut, SemanticPairsNeedTagAndCode) {
         {"", "OK"},
         {"<OTHER/><SEMANTIC_PAIR zcode=\"7\"/>", "msgNOTAG"},
         {"<semantic_pair tag=\"a'b/c\"/>", "msgNOZCODE"},
-        {"<SEMANTIC_PAIR tag=\"metadata/idinfo/citation\" zcode=\"8\" attribute=\"lang\"/>",
-         "error:msgINVTAG"},
+        {"<SEMANTIC_PAIR tag=\"metadata/idinfo/citation\" zcode=\"8\" attribute=\"lang\"/>", "OK"},
+        {"<SEMANTIC_PAIR tag=\"metadata/idinfo/citation\" zcode=\"9\"/><SEMANTIC_PAIR "
+         "tag=\"metadata/o'brien\" zcode=\"3x\"/>",
+         "OK"},
     };
     for (const auto& c : cases) {
         const std::string answer =
@@ -609,6 +610,11 @@ TEST_F(MetadataPut, SemanticPairsNeedTagAndCode) {
             << c.pairs << "\n"
             << answer;
     }
+    EXPECT_EQ(rows("SELECT tag_name || '|' || coalesce(element_name, '') || '|' || "
+                   "coalesce(attribute_name, '') || '|' || zcode FROM zel.zel_xml_tags WHERE "
+                   "tag_name LIKE 'metadata/%' ORDER BY tag_name"),
+              (std::vector<std::string>{"metadata/idinfo/citation|citation|lang|9",
+                                        "metadata/o'brien|o'brien||3"}));
 }
 
 } // namespace mdput_test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "HostDoubles.h"
 #include "MDDocRowKit.h"
 #include "MDTestKit.h"
 #include "ZelTestInstance.h"
@@ -66,7 +68,6 @@ class MetadataSearch : public BooksTest {
         const std::string a = std::to_string(ann), b = std::to_string(bob);
         auto& db = zeltest::Instance::get();
         // name, owner, private, folder, update date, type, area, relevance
-        db.run("UPDATE zel.mdscat SET owner = " + a + " WHERE folder = 2");
         db.run("INSERT INTO zel.mdscat (docid, docuuid, datasetname, owner, private, folder, "
                "updatedate, servicetype, footprintarea, relevance, numchildren, numsiblings, "
                "refcount, indexstatus, server, service, onlink) VALUES "
@@ -474,6 +475,72 @@ TEST_F(MetadataSearch, XmlTermsFindTheDocumentsThatHoldThem) {
     EXPECT_TRUE(has(tags, "<COLLECTION_INFO></COLLECTION_INFO>")) << tags;
     tags = get("<GET_COLLECTION_INFO collection=\"words\" tag=\"a'b\"/>");
     EXPECT_TRUE(has(tags, "<COLLECTION_INFO></COLLECTION_INFO>")) << tags;
+}
+
+// The helpers of phrases, aliases and users: a phrase's word tables and
+// joins, the tag of an alias, and a user's stored XML written to a file.
+TEST_F(MetadataSearch, PhraseAliasAndUserHelpers) {
+    get("<GET_CONTENT_INFO/>");
+    COruUString from, where, prefix(u"(SELECT DocID, TagID, WordIndex FROM Words w WHERE");
+    server->getCurrentService()->catalogue[1][0] = 'W';
+    server->getCurrentService()->catalogue[1][1] = 0;
+    unsigned short blue[] = {'b', 'l', 'u', 'e', 0}, lake[] = {'l', '\'', 'a', 0},
+                   deep[] = {'d', 0};
+    server->AddWord(from, where, 0, blue, prefix);
+    server->AddWord(from, where, 1, lake, prefix);
+    server->AddWord(from, where, 2, deep, prefix);
+    server->getCurrentService()->catalogue[1][0] = 0;
+    EXPECT_EQ(from.toUTF8(), "(SELECT DocID, TagID, WordIndex FROM Words w WHERE W.Word = 'blue') "
+                             "table0, (SELECT DocID, TagID, WordIndex FROM Words w WHERE W.Word = "
+                             "'l''a') table1, (SELECT DocID, TagID, WordIndex FROM Words w WHERE "
+                             "W.Word = 'd') table2");
+    EXPECT_EQ(where.toUTF8(),
+              "table1.DocID = table0.DocID AND table1.TagID = table0.TagID AND table1.WordIndex - "
+              "table0.WordIndex = 1 AND table2.DocID = table1.DocID AND table2.TagID = "
+              "table1.TagID AND table2.WordIndex - table1.WordIndex = 1");
+
+    COruUString name(u"unchanged"), second;
+    EXPECT_TRUE(server->ZESelectMetadataTagsZCode(7, name, second));
+    EXPECT_EQ(name.toUTF8(), "/metadata/idinfo/keywords/theme/themekey");
+    name = COruUString(u"unchanged");
+    EXPECT_TRUE(server->ZESelectMetadataTagsZCode(99, name, second));
+    EXPECT_EQ(name.toUTF8(), "unchanged");
+
+    // A user's XML, as a file the answer names.
+    {
+        ZE_CONNECTION c = zeltest::Instance::get().connect();
+        ASSERT_TRUE(c);
+        ZE_COLUMN_DEF def;
+        std::memset(&def, 0, sizeof def);
+        std::snprintf(def.column_name, sizeof def.column_name, "Xml");
+        def.zel_type = ZE_BLOB_TYPE;
+        def.nulls_allowed = 1;
+        def.row_id_type = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
+        EXPECT_EQ(ZE_table_add_column(c, "MdsCatU", &def), 0);
+        ZE_connection_free(c);
+    }
+    zeltest::Instance::get().rows(
+        "WITH u AS (UPDATE zel.mdscatu SET xml = convert_to('<user><mail>ann@example.org</mail>"
+        "</user>', 'UTF8') WHERE username = 'ann' RETURNING 1) SELECT count(*) FROM u");
+    TOruRef<hosttest::AnswerOutput> out(new hosttest::AnswerOutput());
+    COruUString user(u"ann");
+    ScopedLineLog log;
+    EXPECT_TRUE(server->ZEOutputMetadataUsers(user, out.get())) << log.log.lines;
+    server->sendDone(out.get(), COruUString(u""));
+    EXPECT_TRUE(has(out->bytes, "<USER name=\"ann\" url=\"http://h/o/MetadataUserann.xml\" />"))
+        << out->bytes;
+    EXPECT_EQ(readFile(output + "/MetadataUserann.xml"),
+              "<user><mail>ann@example.org</mail></user>");
+    // A name that would leave the output directory writes nothing.
+    zeltest::Instance::get().rows(
+        "WITH u AS (INSERT INTO zel.mdscatu (userid, username, xml) VALUES (9999, '../ann', "
+        "convert_to('<user/>', 'UTF8')) RETURNING 1) SELECT count(*) FROM u");
+    COruUString climber(u"../ann");
+    EXPECT_FALSE(server->ZEOutputMetadataUsers(climber, out.get()));
+    struct stat st;
+    EXPECT_NE(stat((output + "/MetadataUser../ann.xml").c_str(), &st), 0);
+    COruUString nobody(u"nobody");
+    EXPECT_TRUE(server->ZEOutputMetadataUsers(nobody, out.get()));
 }
 
 } // namespace mdsearch_test

@@ -373,7 +373,10 @@ TEST_F(MetadataCatalogue, UsersAreAddedAndFound) {
         has(ask(*server.get(), request, "books", quoted, "metadata_publisher"), "</ERROR>"));
     const long id = server->getUserId();
     EXPECT_GT(id, 0);
-    EXPECT_EQ(rows("SELECT username FROM zel.mdtcatu"), std::vector<std::string>{quoted});
+    // Besides the user the catalogue was made by, who owns the root.
+    const std::string others =
+        " FROM zel.mdtcatu WHERE userid <> (SELECT owner FROM zel.mdtcat WHERE folder = 2)";
+    EXPECT_EQ(rows("SELECT username" + others), std::vector<std::string>{quoted});
     ask(*server.get(), request, "books", quoted, "metadata_publisher");
     EXPECT_EQ(server->getUserId(), id);
     const std::string longName(70, 'n');
@@ -391,7 +394,7 @@ TEST_F(MetadataCatalogue, UsersAreAddedAndFound) {
               std::vector<std::string>{"64"});
     ask(*server.get(), request, "books");
     EXPECT_EQ(server->getUserId(), 0);
-    EXPECT_EQ(rows("SELECT count(*) FROM zel.mdtcatu"), std::vector<std::string>{"3"});
+    EXPECT_EQ(rows("SELECT count(*)" + others), std::vector<std::string>{"3"});
 }
 
 // A connection the database side has dropped is marked broken and made
@@ -634,7 +637,11 @@ TEST_F(MetadataPublish, ResetMakesAFreshCatalogue) {
     ASSERT_EQ(fresh.size(), 1u);
     EXPECT_NE(fresh, root);
     EXPECT_EQ(rows("SELECT count(*) FROM zel.mdtcat"), std::vector<std::string>{"1"});
-    EXPECT_EQ(rows("SELECT count(*) FROM zel.mdtcatu"), std::vector<std::string>{"0"});
+    // The users are gone but the one the fresh root belongs to.
+    EXPECT_EQ(rows("SELECT u.username FROM zel.mdtcatu u, zel.mdtcat c WHERE c.folder = 2 AND "
+                   "c.owner = u.userid"),
+              rows("SELECT username FROM zel.mdtcatu"));
+    EXPECT_EQ(rows("SELECT count(*) FROM zel.mdtcatu"), std::vector<std::string>{"1"});
 }
 
 // An index-definition file: its tags come into the index with their paths

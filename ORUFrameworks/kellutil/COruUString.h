@@ -102,6 +102,12 @@ class COruUString : public icu::UnicodeString, public COruAllocated {
     bool isEqualTo(int start, int length, const COruUString& other) const;
     // Removes trailing white space; the first character always stays.
     void strip();
+    // XML escaping: "&", "'", '"', "<" and ">" become "&amp;", "&apos;",
+    // "&quot;", "&lt;" and "&gt;", and every character XML cannot carry (a
+    // control character other than tab, line feed and carriage return, an
+    // unpaired surrogate, U+FFFE, U+FFFF) becomes U+FFFD first. unEscape
+    // undoes the five entities (so it gives the text back but for those
+    // replacements).
     void Escape();
     void unEscape();
 

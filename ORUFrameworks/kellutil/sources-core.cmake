@@ -29,4 +29,5 @@ list(APPEND KELLUTIL_TESTS
 )
 oru_add_bench(kellutil_core_bench SOURCES bench/core_bench.cpp LIBS libkellutil)
 # Outside text reaches the strings from requests and files.
-oru_add_fuzzer(kellutil_COruUString_fuzz SOURCES tests/fuzz/COruUString_fuzz.cpp LIBS libkellutil)
+oru_add_fuzzer(kellutil_COruUString_fuzz SOURCES tests/fuzz/COruUString_fuzz.cpp LIBS libkellutil
+  CORPUS tests/fuzz/corpus/kellutil_COruUString_fuzz)

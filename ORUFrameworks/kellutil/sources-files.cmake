@@ -26,7 +26,8 @@ list(APPEND KELLUTIL_TEST_LIBS PkgConfig::MINIZIP)
 # fuzzer sees its coverage) and the library is not linked, which would give
 # its globals twice.
 oru_add_fuzzer(kellutil_kellopts_fuzz
-  SOURCES tests/fuzz/kellopts_fuzz.cpp kellopts.cpp)
+  SOURCES tests/fuzz/kellopts_fuzz.cpp kellopts.cpp
+  CORPUS tests/fuzz/corpus/kellutil_kellopts_fuzz)
 if(TARGET kellutil_kellopts_fuzz)
   target_include_directories(kellutil_kellopts_fuzz PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 endif()

@@ -21,6 +21,7 @@ list(APPEND KELLUTIL_TESTS
 # fuzzer sees their coverage.
 oru_add_fuzzer(kellutil_Base64Decoder_fuzz
   SOURCES tests/fuzz/Base64Decoder_fuzz.cpp Base64Decoder.cpp Base64Encoder.cpp
-  LIBS libkellutil)
+  LIBS libkellutil
+  CORPUS tests/fuzz/corpus/kellutil_Base64Decoder_fuzz)
 
 oru_add_bench(kellutil_helpers_bench SOURCES bench/Base64_bench.cpp LIBS libkellutil)

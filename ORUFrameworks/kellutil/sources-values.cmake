@@ -16,6 +16,7 @@ list(APPEND KELLUTIL_TESTS
 # The converter reads where clauses from requests.
 oru_add_fuzzer(kellutil_OruDateConverter_fuzz
   SOURCES tests/fuzz/OruDateConverter_fuzz.cpp OruDateConverter.cpp
-  LIBS libkellutil)
+  LIBS libkellutil
+  CORPUS tests/fuzz/corpus/kellutil_OruDateConverter_fuzz)
 
 oru_add_bench(kellutil_values_bench SOURCES bench/values_bench.cpp LIBS libkellutil)

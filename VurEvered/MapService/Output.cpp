@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
@@ -71,6 +72,39 @@ class OutputFileBuffer : public std::streambuf {
 
 bool outputTypeIs(const COruUString& type, const char16_t* name) {
     return type.isEqualTo(COruUString(name));
+}
+
+// An image is written under a hidden name beside its own, "." + name +
+// "." + six random characters, and takes its name only when complete.
+const size_t kPartTail = 7;
+
+std::string partialName(const std::string& file) {
+    const size_t slash = file.rfind('/');
+    const size_t at = slash == std::string::npos ? 0 : slash + 1;
+    return file.substr(0, at) + "." + file.substr(at) + ".XXXXXX";
+}
+
+// The name of the image a partial file was to become; empty for others.
+std::string partialOf(const char* entry) {
+    const std::string name = entry;
+    if (name.size() <= kPartTail + 1 || name[0] != '.' || name[name.size() - kPartTail] != '.')
+        return std::string();
+    return name.substr(1, name.size() - kPartTail - 1);
+}
+
+// Gives `from` the name `to` unless `to` exists: an existing file is never
+// replaced.
+bool renameNew(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the exclusive rename: a second link, then the
+    // partial name goes.
+    if (link(from.c_str(), to.c_str()) != 0)
+        return false;
+    unlink(from.c_str());
+    return true;
 }
 
 } // namespace
@@ -204,27 +238,37 @@ int Output::writeBufferToOutput(IMapBuffer* buffer, const COruUString& path, boo
         std::string file = path.toUTF8();
         noteDirectory(file);
         expireOld(long(std::time(nullptr)));
-        // Created exclusively: an existing file is never replaced. A
+        // Written under a partial name in the same directory and renamed
+        // when complete, so that no reader (nor a crash) sees half an
+        // image under its name. An existing file is never replaced: a
         // generated name that exists already (a counter that came round)
         // is not retried here; the write fails and says so.
-        int fd =
-            file.empty() ? -1 : open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0) {
+        std::string partial = file.empty() ? std::string() : partialName(file);
+        int fd = partial.empty() ? -1 : mkostemp(&partial[0], O_CLOEXEC);
+        if (fd < 0 || access(file.c_str(), F_OK) == 0) {
+            if (fd >= 0) {
+                close(fd);
+                unlink(partial.c_str());
+            }
             printMsg(1, "kellms", "msgMS_E_IMGDIRNOTFOUND");
             oruRelease(m_stream);
             return 0;
         }
         struct stat identity;
-        const bool haveIdentity = fstat(fd, &identity) == 0;
+        const bool haveIdentity = fchmod(fd, 0644) == 0 && fstat(fd, &identity) == 0;
         OutputFileBuffer fileBuffer(fd);
         std::ostream out(&fileBuffer);
         result = m_plugins->process(type.c_str(), buffer, out) ? 1 : 0;
         out.flush();
         if (!fileBuffer.close())
             result = 0;
+        if (result && !renameNew(partial, file)) {
+            printMsg(1, "kellms", "msgMS_E_IMGDIRNOTFOUND");
+            result = 0;
+        }
         // No half-written image stays behind.
         if (!result) {
-            unlink(file.c_str());
+            unlink(partial.c_str());
         } else if (named && haveIdentity) {
             m_named.push_back({file, identity.st_dev, identity.st_ino});
         }
@@ -268,10 +312,14 @@ int Output::expireOld(long now, bool force) {
         if (!d)
             continue;
         while (struct dirent* e = readdir(d)) {
+            // What a write that never finished left behind goes too.
+            const std::string partial = partialOf(e->d_name);
             bool generated = false;
             for (const std::string& ext : w.extensions)
-                generated =
-                    generated || OutputNameManager::isGeneratedName(e->d_name, machine, ext);
+                generated = generated ||
+                            OutputNameManager::isGeneratedName(e->d_name, machine, ext) ||
+                            (!partial.empty() && partial.size() > ext.size() &&
+                             partial.compare(partial.size() - ext.size(), ext.size(), ext) == 0);
             if (!generated)
                 continue;
             struct stat st;

@@ -13,7 +13,8 @@
 //                  (its Wagner VII layers handed over in longitude and
 //                  latitude: MapServer's projection library cannot invert
 //                  Wagner VII), printing the ratio and both PNG sizes
-//                  (when the build found libmapserver);
+//                  (when the build found libmapserver); "dense-aa" is the
+//                  same map with every symbol antialiased;
 //   countries      the sample map's countries alone, side by side with the
 //                  same countries read by OGR, projected into web Mercator
 //                  and drawn by cairo directly into a PNG file, printing
@@ -23,14 +24,16 @@
 //                  side by side with MapServer's library drawing the same
 //                  map from bench/world/world.map into a PNG file, printing
 //                  the ratio (ours / MapServer's) and both PNG sizes (when
-//                  the build found libmapserver).
+//                  the build found libmapserver). The service antialiases
+//                  every symbol, as MapServer does ("world-aa"); "world" is
+//                  the same map with the attribute taken out (aliased).
 //
 //   kellmapsvc_bench [maps per case [folder]]
 //
 // (20 maps per case by default; ORU_SHARED_DATA names the shared data; a
 // folder keeps one map of each case, MapServer's too, to look at;
-// ORU_MAPBENCH_CASES, a list such as "world,dense", runs only the cases
-// named, for profiling.)
+// ORU_MAPBENCH_CASES, a list such as "world,dense-aa", runs only the cases
+// named, for profiling: sample, countries, world, world-aa, dense, dense-aa.)
 //
 // Each map is timed on its own by the processor time it costs (request
 // parsed, layers read, reprojected, drawn, labelled, PNG written to the
@@ -269,7 +272,8 @@ const char* kMapBenchHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><VELXML v
 
 // The dense map's service: every Natural Earth layer of the shared data at
 // its densest scale, populated places and countries labelled.
-std::string denseService(const fs::path& data, const fs::path& images) {
+std::string denseService(const fs::path& data, const fs::path& images, const char* name,
+                         bool antialiased) {
     const fs::path magics50 = data / "natural-earth-magics/50m";
     const fs::path magics110 = data / "natural-earth-magics/110m";
     const fs::path cultural50 = data / "natural-earth-wagner7/50m_cultural";
@@ -288,9 +292,8 @@ std::string denseService(const fs::path& data, const fs::path& images) {
                "\" /><SIMPLERENDERER><SIMPLELINESYMBOL color=\"" + colour + "\" width=\"" + width +
                "\" /></SIMPLERENDERER></LAYER>";
     };
-    std::string s = std::string(kMapBenchHead) +
-                    "<ADMIN><ADDSERVICE name=\"dense\"><IMAGE type=\"PNG\" path=\"" +
-                    images.string() +
+    std::string s = std::string(kMapBenchHead) + "<ADMIN><ADDSERVICE name=\"" + name +
+                    "\"><IMAGE type=\"PNG\" path=\"" + images.string() +
                     "\" url=\"http://127.0.0.1/output\" /><CONFIG><ENVIRONMENT><SCREEN "
                     "dpi=\"96\" /></ENVIRONMENT><MAP><PROPERTIES><ENVELOPE minx=\"-180\" "
                     "miny=\"-85\" maxx=\"180\" maxy=\"85\" /><IMAGESIZE width=\"800\" "
@@ -332,6 +335,10 @@ std::string denseService(const fs::path& data, const fs::path& images) {
          "fontcolor=\"40,40,40\" fontsize=\"8\" outline=\"255,255,255\" />"
          "</SIMPLELABELRENDERER></GROUPRENDERER></LAYER>";
     s += "</MAP></CONFIG></ADDSERVICE></ADMIN></VELXML>";
+    if (antialiased)
+        for (const char* symbol : {"<SIMPLEPOLYGONSYMBOL ", "<SIMPLELINESYMBOL ",
+                                   "<SIMPLEMARKERSYMBOL ", "<TEXTSYMBOL "})
+            replaceAll(s, symbol, std::string(symbol) + "antialiasing=\"true\" ");
     return s;
 }
 
@@ -538,7 +545,13 @@ std::string wgs84Copy(const fs::path& from, const fs::path& to) {
 // Whether the case is to run (ORU_MAPBENCH_CASES lists the ones to run).
 bool wanted(const char* name) {
     const char* only = std::getenv("ORU_MAPBENCH_CASES");
-    return !only || !*only || std::string(only).find(name) != std::string::npos;
+    if (!only || !*only)
+        return true;
+    std::stringstream list(only);
+    for (std::string item; std::getline(list, item, ',');)
+        if (item == name)
+            return true;
+    return false;
 }
 
 void printRow(const char* what, const Timing& t, int n) {
@@ -612,7 +625,8 @@ int main(int argc, char** argv) {
         replaceAll(sampleRequest, "<IMAGESIZE width=\"800\" height=\"800\" />",
                    "<IMAGESIZE width=\"800\" height=\"600\" />");
         if (!answer(world, "") || !answer(countries, "") ||
-            !answer(denseService(data, images), "")) {
+            !answer(denseService(data, images, "dense", false), "") ||
+            !answer(denseService(data, images, "dense-aa", true), "")) {
             std::fprintf(stderr, "a service cannot be added: %s\n", lastAnswer.c_str());
             return 1;
         }
@@ -722,7 +736,13 @@ int main(int argc, char** argv) {
         replaceAll(worldService, "@DATA@", data.string());
         replaceAll(worldService, "@OUTPUT@", images.string());
         replaceAll(worldService, "@URL@", "http://127.0.0.1/output");
+        // The world service antialiases every symbol; the aliased case is
+        // the same map with the attribute taken out.
+        std::string worldAaService = worldService;
+        replaceAll(worldAaService, "<ADDSERVICE name=\"world\">",
+                   "<ADDSERVICE name=\"world-map-aa\">");
         replaceAll(worldService, "<ADDSERVICE name=\"world\">", "<ADDSERVICE name=\"world-map\">");
+        replaceAll(worldService, " antialiasing=\"true\"", "");
         const std::string worldRequest = readText(worldXml / "world-request.xml");
 #ifdef MAPBENCH_MAPSERVER
         msSetup();
@@ -737,7 +757,11 @@ int main(int argc, char** argv) {
         } peerCases[] = {
             {"world", "world map", &worldService, &worldRequest, "world-map",
              worldXml / "world.map"},
-            {"dense", "dense map", nullptr, &denseRequest, "dense", denseXml / "dense.map"}};
+            {"world-aa", "world map antialiased", &worldAaService, &worldRequest, "world-map-aa",
+             worldXml / "world.map"},
+            {"dense", "dense map", nullptr, &denseRequest, "dense", denseXml / "dense.map"},
+            {"dense-aa", "dense map antialiased", nullptr, &denseRequest, "dense-aa",
+             denseXml / "dense.map"}};
         for (const PeerCase& c : peerCases) {
             for (auto& entry : fs::directory_iterator(images, ec))
                 fs::remove(entry.path(), ec);

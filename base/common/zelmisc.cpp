@@ -71,6 +71,30 @@ FILE* zesOpenSharedDirFile(const std::string& path, const char* mode, bool* crea
     return f;
 }
 
+// Opens a log in the engine's own directory with the fopen mode: readable
+// by its owner only (an older one open to others is closed), never through
+// a symbolic link.
+FILE* zesOpenLogFile(const std::string& path, const char* mode) {
+    bool plus = std::strchr(mode, '+') != nullptr;
+    int access = plus ? O_RDWR : (mode[0] == 'r' ? O_RDONLY : O_WRONLY);
+    int flags = access | O_NOFOLLOW | O_CLOEXEC;
+    if (mode[0] == 'a')
+        flags |= O_APPEND | O_CREAT;
+    else if (mode[0] == 'w')
+        flags |= O_TRUNC | O_CREAT;
+    int fd = open(path.c_str(), flags, 0600);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+        (st.st_mode & 077) != 0)
+        fchmod(fd, 0600);
+    FILE* f = fdopen(fd, mode);
+    if (f == nullptr)
+        close(fd);
+    return f;
+}
+
 bool zesIsFlagChar(char c) {
     return std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == 'L' || c == 'l' ||
            c == 'h' || c == '-' || c == '+' || c == '#' || c == ' ';
@@ -268,8 +292,17 @@ int ZES_errlog_open_io(ZE_ERRLOG* log, const char* path, const char* name, const
     const char* m = mode != nullptr ? mode : "a+";
     bool appending = m[0] == 'a';
     struct stat st;
+    // A log past its size goes to name.1 (one kept), so that it does not
+    // grow without bound: ZELLOGMAXBYTES bytes (0: no bound), 16 MiB
+    // unless set.
+    long long most = 16ll * 1024 * 1024;
+    if (const char* text = ZES_getenv("ZELLOGMAXBYTES"))
+        most = std::atoll(text);
+    if (appending && most > 0 && lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_size > most)
+        std::rename(full.c_str(), (full + ".1").c_str());
     bool is_new = appending && stat(full.c_str(), &st) != 0;
-    log->file = std::fopen(full.c_str(), m);
+    log->file = zesOpenLogFile(full, m);
     if (log->file == nullptr) {
         const char* temp = ZES_getenv("TEMP");
         full = std::string(temp != nullptr && temp[0] != '\0' ? temp : "/tmp") + "/" + file_name;

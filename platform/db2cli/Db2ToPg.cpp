@@ -507,14 +507,21 @@ bool ruleTypes(RuleContext& c) {
                     continue;
                 k = n + 1;
             }
-            for (;;) {
-                if (e.word(k, "LOGGED") || e.word(k, "COMPACT"))
-                    ++k;
-                else if (e.word(k, "NOT") && (e.word(k + 1, "LOGGED") || e.word(k + 1, "COMPACT")))
-                    k += 2;
-                else
-                    break;
-            }
+            // The large-object options, also where they follow NOT NULL.
+            auto options = [&e](size_t at) {
+                for (;;) {
+                    if (e.word(at, "LOGGED") || e.word(at, "COMPACT"))
+                        ++at;
+                    else if (e.word(at, "NOT") &&
+                             (e.word(at + 1, "LOGGED") || e.word(at + 1, "COMPACT")))
+                        at += 2;
+                    else
+                        return at;
+                }
+            };
+            k = options(k);
+            if (e.word(k, "NOT") && e.word(k + 1, "NULL"))
+                e.erase(k + 2, options(k + 2));
             e.erase(i + 1, k);
             e.set(i, blob ? "bytea" : "text");
         } else if (e.word(i, "DOUBLE") && !e.word(i + 1, "PRECISION") && !e.symbol(i + 1, "(") &&
@@ -1120,9 +1127,18 @@ bool ruleRowTrigger(RuleContext& c) {
     k += 3;
     if (e.word(k, "MODE") && e.word(k + 1, "DB2SQL"))
         k += 2;
+    // WHEN (condition): the body runs under an IF of the condition.
+    size_t whenFrom = kNone, whenTo = kNone;
+    if (e.word(k, "WHEN") && e.symbol(k + 1, "(")) {
+        whenFrom = k + 1;
+        whenTo = e.closing(k + 1);
+        if (whenTo == kNone)
+            return refuse(c, Db2Refusal::NoRule, "the WHEN condition");
+        k = whenTo + 1;
+    }
     if (k >= e.size() || e.word(k, "WHEN") || e.word(k, "BEGIN"))
         return refuse(c, Db2Refusal::NoRule, "a trigger body other than one statement");
-    for (size_t i = k; i + 1 < e.size(); ++i) {
+    for (size_t i = whenFrom != kNone ? whenFrom : k; i + 1 < e.size(); ++i) {
         if (!(e.toks[i].kind == TokKind::Word && e.symbol(i + 1, ".")))
             continue;
         const std::string word = sqlcompat::upperText(e.toks[i].text);
@@ -1134,9 +1150,24 @@ bool ruleRowTrigger(RuleContext& c) {
     Db2Translation body;
     Db2Refusal bodyRefusal = Db2Refusal::None;
     std::string bodyError;
-    if (!translateDb2(e.sql(k, e.size()), body, bodyRefusal, bodyError) || body.noOp ||
-        !body.before.empty())
+    if (e.word(k, "SIGNAL") && e.word(k + 1, "SQLSTATE") && k + 2 < e.size() &&
+        e.toks[k + 2].kind == TokKind::String) {
+        // SIGNAL SQLSTATE 'state' ('text'): the exception of that state.
+        std::string text = "''";
+        if (e.symbol(k + 3, "(") && k + 4 < e.size() && e.toks[k + 4].kind == TokKind::String)
+            text = e.toks[k + 4].text;
+        body.text = "RAISE EXCEPTION " + text + " USING ERRCODE = " + e.toks[k + 2].text;
+    } else if (!translateDb2(e.sql(k, e.size()), body, bodyRefusal, bodyError) || body.noOp ||
+               !body.before.empty()) {
         return refuse(c, Db2Refusal::NoRule, "the trigger body");
+    }
+    if (whenFrom != kNone) {
+        Db2Translation cond;
+        if (!translateDb2("SELECT " + e.sql(whenFrom, whenTo + 1), cond, bodyRefusal, bodyError) ||
+            cond.noOp || !cond.before.empty() || cond.text.compare(0, 7, "SELECT ") != 0)
+            return refuse(c, Db2Refusal::NoRule, "the WHEN condition");
+        body.text = "IF " + cond.text.substr(7) + " THEN " + body.text + "; END IF";
+    }
     // The function goes to the table's schema (the last but one part).
     std::string function = name + "_fn";
     if (tableEnd - table >= 3)

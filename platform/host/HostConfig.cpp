@@ -154,6 +154,10 @@ bool HostConfig::load(const std::string& path, std::string& error) {
             if (!hostConfigReadNumber(e, "requesttimeout", 0, 86400, n, error))
                 return false;
             requestTimeoutSeconds = static_cast<int>(n);
+            n = static_cast<long>(maxBodyBytes);
+            if (!hostConfigReadNumber(e, "maxbodybytes", 1024, 1L << 40, n, error))
+                return false;
+            maxBodyBytes = static_cast<unsigned long>(n);
             n = httpThreads;
             if (!hostConfigReadNumber(e, "threads", 1, 256, n, error))
                 return false;
@@ -165,8 +169,10 @@ bool HostConfig::load(const std::string& path, std::string& error) {
             } limits[] = {
                 {"headertimeout", 1, 3600, &headerTimeoutSeconds},
                 {"keepalive", 1, 3600, &keepAliveSeconds},
+                {"bodytimeout", 1, 3600, &bodyTimeoutSeconds},
+                {"minbodyrate", 0, 1 << 30, &minBodyRate},
                 {"maxconnections", 16, 1000000, &maxConnections},
-                {"maxperclient", 1, 1000000, &maxPerClient},
+                {"maxperclient", 0, 1000000, &maxPerClient},
                 {"maxauthfailures", 0, 1000000, &maxAuthFailures},
             };
             for (const auto& l : limits) {

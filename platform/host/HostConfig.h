@@ -9,7 +9,8 @@
 //   <KELLHOST>
 //     <HTTP address="127.0.0.1" port="8399" maxrequestbytes="1048576"
 //           requesttimeout="120" threads="8" headertimeout="10" keepalive="5"
-//           maxconnections="4096" maxperclient="64" />
+//           bodytimeout="30" minbodyrate="1024" maxbodybytes="67108864"
+//           maxconnections="4096" maxperclient="0" />
 //     <ADMIN port="8398" tokenfile="admin.token" />
 //     <PATHS install="bin" output="output" services="services" />
 //     <LOG file="kellhost.log" levels="3" maxbytes="16777216" maxage="0"
@@ -66,8 +67,20 @@ struct HostConfig {
     int httpThreads = 8;                         // requests worked on at once
     int headerTimeoutSeconds = 10; // the request line and headers must arrive within this
     int keepAliveSeconds = 5;      // an idle connection is closed after this
-    int maxConnections = 4096;     // connections open at once on one port
-    int maxPerClient = 64;         // connections open at once from one client address
+    // A request's body must arrive within this of its headers, and, after
+    // its first seconds, at no less than `minBodyRate` bytes a second.
+    int bodyTimeoutSeconds = 30;
+    int minBodyRate = 1024;
+    // Bodies being received on one port hold at most this much memory
+    // together; a request past it is answered that the host is busy.
+    unsigned long maxBodyBytes = 64ul * 1024 * 1024;
+    int maxConnections = 4096; // connections open at once on one port
+    // Connections open at once from one client address (0: no share of its
+    // own, only `maxConnections`). Behind a proxy, and on loopback, every
+    // client has the same address. At either limit the oldest connection
+    // that waits for a request is closed for the new one; only when none
+    // waits is the new one refused.
+    int maxPerClient = 0;
     // Listening on an address other than loopback must be asked for.
     bool allowRemote = false;
     int maxAuthFailures = 20; // failed logins of one address a minute (0: no limit)

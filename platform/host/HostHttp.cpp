@@ -37,6 +37,11 @@ const char* const kHostXmlType = "text/xml; charset=UTF-8";
 const unsigned kHostHttpBusySeconds = 30;
 // Event loop threads per port.
 const unsigned kHostHttpLoopThreads = 2;
+// A body is held to its minimum rate after this long.
+const int kHostHttpRateGraceSeconds = 2;
+// Connections the event loop takes past the host's own limit: those the
+// host has closed for newer ones but the loop has not yet let go.
+const int kHostHttpLimitSlack = 64;
 
 // True when the peer has closed its side of the connection.
 bool hostHttpPeerClosed(int fd) {
@@ -100,6 +105,10 @@ struct HostHttpExchange {
     std::string authorization;
     std::string address;
     bool tooLarge = false;
+    // Refused for want of room for bodies: the rest is read and dropped.
+    bool busy = false;
+    // The bytes this request's body holds of the port's room for bodies.
+    std::size_t held = 0;
     bool submitted = false;
     bool output = false; // `outputName` is sent once the request is in
     std::string outputName;
@@ -278,7 +287,8 @@ class HostHttpListener {
   public:
     HostHttpListener(HostApp& app, const std::string& token, bool adminPort, int connections)
         : m_app(app), m_config(app.config()), m_token(token), m_adminPort(adminPort),
-          m_connections(connections) {}
+          m_connections(connections),
+          m_perClient(app.config().maxPerClient > 0 ? app.config().maxPerClient : 0) {}
     ~HostHttpListener() { stop(); }
 
     bool start(const std::string& address, int port, std::string& error);
@@ -287,10 +297,24 @@ class HostHttpListener {
 
   private:
     using Clock = std::chrono::steady_clock;
+    // Where a connection is: waiting for a request (its line and headers),
+    // reading a request's body, or with a request read (worked on, or its
+    // answer going out).
+    enum class Phase { Waiting, Reading, Working };
     struct Watched {
         int fd = -1;
-        bool waiting = true; // for the request line and headers
-        Clock::time_point since;
+        std::string address;
+        Phase phase = Phase::Waiting;
+        // Shut down by the host; the loop has not let it go yet.
+        bool closing = false;
+        Clock::time_point since; // of the phase
+        std::size_t bodyBytes = 0;
+    };
+    // At most one line a second of a kind in the log, with the count of the
+    // lines left out.
+    struct LogLimit {
+        Clock::time_point last;
+        long suppressed = 0;
     };
 
     static MHD_Result onAccess(void* self, MHD_Connection* connection, const char* url,
@@ -316,7 +340,19 @@ class HostHttpListener {
     MHD_Result work(MHD_Connection* connection, const HostHttpExchangeRef& exchange);
     void completed(MHD_Connection* connection, void** context, MHD_RequestTerminationCode code);
     void connectionEvent(MHD_Connection* connection, MHD_ConnectionNotificationCode code);
-    void setWaiting(MHD_Connection* connection, bool waiting);
+    void setPhase(MHD_Connection* connection, Phase phase);
+    void noteBody(MHD_Connection* connection, std::size_t bytes);
+    // Makes room for `more` bytes of the exchange's body; false (the
+    // exchange refused as busy) when the port's room for bodies is full.
+    bool growBody(HostHttpExchange& exchange, std::size_t more);
+    void dropBody(HostHttpExchange& exchange);
+    // Shuts a watched connection down (the watch mutex is held).
+    void closeWatched(Watched& w);
+    // The oldest connection waiting for a request, of `address` when not
+    // empty, other than `except`; null when none (the watch mutex is held).
+    Watched* oldestWaiting(const std::string& address, MHD_Connection* except);
+    // (The watch mutex is held.)
+    void logLimited(LogLimit& limit, const std::string& text);
     void watch();
 
     HostApp& m_app;
@@ -324,6 +360,7 @@ class HostHttpListener {
     const std::string m_token;
     const bool m_adminPort;
     const int m_connections;
+    const int m_perClient; // 0: no share of one address
     int m_port = -1;
     MHD_Daemon* m_daemon = nullptr;
     HostHttpWorkers m_workers;
@@ -332,7 +369,14 @@ class HostHttpListener {
     std::condition_variable m_watchWake;
     bool m_watchStop = false;
     std::unordered_map<MHD_Connection*, Watched> m_watched;
+    // Connections open and not closing, in all and by client address.
+    int m_open = 0;
+    std::unordered_map<std::string, int> m_byAddress;
+    LogLimit m_refusals, m_evictions, m_slowBodies, m_busyBodies;
     std::thread m_watchThread;
+
+    // The bytes the bodies being received hold.
+    std::atomic<std::size_t> m_bodyBytes{0};
 };
 
 bool HostHttpListener::start(const std::string& address, int port, std::string& error) {
@@ -344,11 +388,10 @@ bool HostHttpListener::start(const std::string& address, int port, std::string& 
         MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
         &HostHttpListener::onAccess, this, MHD_OPTION_LISTEN_SOCKET, fd,
         MHD_OPTION_THREAD_POOL_SIZE, kHostHttpLoopThreads, MHD_OPTION_CONNECTION_LIMIT,
-        static_cast<unsigned int>(m_connections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
-        static_cast<unsigned int>(m_config.maxPerClient), MHD_OPTION_CONNECTION_TIMEOUT,
-        static_cast<unsigned int>(m_config.keepAliveSeconds), MHD_OPTION_NOTIFY_COMPLETED,
-        &HostHttpListener::onCompleted, this, MHD_OPTION_NOTIFY_CONNECTION,
-        &HostHttpListener::onConnection, this, MHD_OPTION_END);
+        static_cast<unsigned int>(m_connections + kHostHttpLimitSlack),
+        MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned int>(m_config.keepAliveSeconds),
+        MHD_OPTION_NOTIFY_COMPLETED, &HostHttpListener::onCompleted, this,
+        MHD_OPTION_NOTIFY_CONNECTION, &HostHttpListener::onConnection, this, MHD_OPTION_END);
     if (!m_daemon) {
         close(fd);
         m_workers.stop();
@@ -376,56 +419,183 @@ void HostHttpListener::stop() {
     }
 }
 
+void HostHttpListener::logLimited(LogLimit& limit, const std::string& text) {
+    const Clock::time_point now = Clock::now();
+    if (limit.last != Clock::time_point() && now - limit.last < std::chrono::seconds(1)) {
+        ++limit.suppressed;
+        return;
+    }
+    std::string line = text;
+    if (limit.suppressed > 0)
+        line += " (and " + std::to_string(limit.suppressed) + " more like it)";
+    limit.last = now;
+    limit.suppressed = 0;
+    m_app.log().line(2, line);
+}
+
+void HostHttpListener::closeWatched(Watched& w) {
+    if (w.closing)
+        return;
+    // The loop sees the connection end and closes it; the socket stays open
+    // until then (it leaves this table first).
+    shutdown(w.fd, SHUT_RDWR);
+    w.closing = true;
+    --m_open;
+    auto it = m_byAddress.find(w.address);
+    if (it != m_byAddress.end() && --it->second <= 0)
+        m_byAddress.erase(it);
+}
+
+HostHttpListener::Watched* HostHttpListener::oldestWaiting(const std::string& address,
+                                                           MHD_Connection* except) {
+    Watched* oldest = nullptr;
+    for (auto& entry : m_watched) {
+        Watched& w = entry.second;
+        if (entry.first == except || w.closing || w.phase != Phase::Waiting ||
+            (!address.empty() && w.address != address))
+            continue;
+        if (!oldest || w.since < oldest->since)
+            oldest = &w;
+    }
+    return oldest;
+}
+
 void HostHttpListener::watch() {
-    const auto limit = std::chrono::seconds(m_config.headerTimeoutSeconds);
+    const auto headers = std::chrono::seconds(m_config.headerTimeoutSeconds);
+    const auto body = std::chrono::seconds(m_config.bodyTimeoutSeconds);
+    const auto grace = std::chrono::seconds(kHostHttpRateGraceSeconds);
     std::unique_lock<std::mutex> lock(m_watchMutex);
     while (!m_watchStop) {
         m_watchWake.wait_for(lock, std::chrono::milliseconds(200));
         const Clock::time_point now = Clock::now();
         for (auto& entry : m_watched) {
             Watched& w = entry.second;
-            if (w.waiting && now - w.since > limit) {
-                // The loop sees the connection end and closes it; the socket
-                // stays open until then (it leaves this table first).
-                shutdown(w.fd, SHUT_RDWR);
-                w.waiting = false;
+            if (w.closing)
+                continue;
+            if (w.phase == Phase::Waiting && now - w.since > headers) {
+                closeWatched(w);
+            } else if (w.phase == Phase::Reading) {
+                // A body has its time in all, and may not come slower than
+                // the least rate after its first seconds.
+                const double seconds = std::chrono::duration<double>(now - w.since - grace).count();
+                const bool late = now - w.since > body;
+                const bool slow =
+                    seconds > 0 && static_cast<double>(w.bodyBytes) <
+                                       static_cast<double>(m_config.minBodyRate) * seconds;
+                if (late || slow) {
+                    logLimited(m_slowBodies,
+                               "closed a connection from " + w.address + ": its request body " +
+                                   (late ? "did not arrive within " +
+                                               std::to_string(m_config.bodyTimeoutSeconds) + " s"
+                                         : "came slower than " +
+                                               std::to_string(m_config.minBodyRate) +
+                                               " bytes a second"));
+                    closeWatched(w);
+                }
             }
         }
     }
 }
 
-void HostHttpListener::setWaiting(MHD_Connection* connection, bool waiting) {
+void HostHttpListener::setPhase(MHD_Connection* connection, Phase phase) {
     std::lock_guard<std::mutex> lock(m_watchMutex);
     auto it = m_watched.find(connection);
     if (it == m_watched.end())
         return;
-    it->second.waiting = waiting;
+    it->second.phase = phase;
     it->second.since = Clock::now();
+    it->second.bodyBytes = 0;
+}
+
+void HostHttpListener::noteBody(MHD_Connection* connection, std::size_t bytes) {
+    std::lock_guard<std::mutex> lock(m_watchMutex);
+    auto it = m_watched.find(connection);
+    if (it != m_watched.end())
+        it->second.bodyBytes += bytes;
+}
+
+bool HostHttpListener::growBody(HostHttpExchange& exchange, std::size_t more) {
+    std::string& body = exchange.body;
+    const std::size_t needed = body.size() + more;
+    if (needed <= body.capacity())
+        return true;
+    const std::size_t doubled = std::max<std::size_t>(2 * body.capacity(), 4096);
+    const std::size_t wanted =
+        std::max(needed, std::min<std::size_t>(doubled, m_config.maxRequestBytes));
+    const std::size_t extra = wanted - exchange.held;
+    const std::size_t room = m_config.maxBodyBytes;
+    std::size_t held = m_bodyBytes.load();
+    do {
+        if (held + extra > room)
+            return false;
+    } while (!m_bodyBytes.compare_exchange_weak(held, held + extra));
+    exchange.held += extra;
+    body.reserve(wanted);
+    return true;
+}
+
+void HostHttpListener::dropBody(HostHttpExchange& exchange) {
+    std::string().swap(exchange.body);
+    m_bodyBytes -= exchange.held;
+    exchange.held = 0;
 }
 
 void HostHttpListener::connectionEvent(MHD_Connection* connection,
                                        MHD_ConnectionNotificationCode code) {
     std::lock_guard<std::mutex> lock(m_watchMutex);
-    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-        Watched w;
-        w.fd = hostHttpSocket(connection);
-        w.since = Clock::now();
-        if (w.fd >= 0)
-            m_watched[connection] = w;
-    } else {
-        m_watched.erase(connection);
+    if (code != MHD_CONNECTION_NOTIFY_STARTED) {
+        auto it = m_watched.find(connection);
+        if (it != m_watched.end()) {
+            closeWatched(it->second);
+            m_watched.erase(it);
+        }
+        return;
     }
+    Watched w;
+    w.fd = hostHttpSocket(connection);
+    w.since = Clock::now();
+    if (w.fd < 0)
+        return;
+    w.address = hostHttpClientAddress(connection);
+    Watched& added = m_watched[connection] = w;
+    ++m_open;
+    const int fromAddress = ++m_byAddress[w.address];
+    // Past a limit the oldest connection that waits for a request makes
+    // room (of the same address when its share is full); when every one is
+    // in the middle of a request, the new one is refused.
+    const bool shareFull = m_perClient > 0 && fromAddress > m_perClient;
+    if (!shareFull && m_open <= m_connections)
+        return;
+    const std::string limit =
+        shareFull ? "the " + std::to_string(m_perClient) + " connections one address may hold"
+                  : "the host's " + std::to_string(m_connections) + " connections";
+    if (Watched* oldest = oldestWaiting(shareFull ? w.address : std::string(), connection)) {
+        logLimited(m_evictions, "closed the oldest waiting connection, from " + oldest->address +
+                                    ", for a new one from " + w.address + ": " + limit +
+                                    " are open");
+        closeWatched(*oldest);
+        return;
+    }
+    logLimited(m_refusals, "refused a connection from " + w.address + ": " + limit +
+                               " are open, none of them waiting for a request");
+    closeWatched(added);
 }
 
 void HostHttpListener::completed(MHD_Connection* connection, void** context,
                                  MHD_RequestTerminationCode code) {
-    delete static_cast<HostHttpExchangeRef*>(*context);
+    if (auto* ref = static_cast<HostHttpExchangeRef*>(*context)) {
+        // The body gives its room back; a job still holding the exchange
+        // has long finished with it.
+        m_bodyBytes -= (*ref)->held;
+        (*ref)->held = 0;
+        delete ref;
+    }
     *context = nullptr;
     if (code == MHD_REQUEST_TERMINATED_COMPLETED_OK) {
         // Waiting for the next request: the short idle time again.
         MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT,
                                   static_cast<unsigned int>(m_config.keepAliveSeconds));
-        setWaiting(connection, true);
+        setPhase(connection, Phase::Waiting);
     }
 }
 
@@ -435,12 +605,22 @@ MHD_Result HostHttpListener::access(MHD_Connection* connection, const char* url,
         return begin(connection, url ? url : "", method ? method : "", context);
     const HostHttpExchangeRef exchange = *static_cast<HostHttpExchangeRef*>(*context);
     if (*uploadSize > 0) {
+        noteBody(connection, *uploadSize);
         // The body of a request answered from its headers is dropped.
-        if (!exchange->tooLarge && !exchange->answered.load(std::memory_order_acquire)) {
+        if (!exchange->tooLarge && !exchange->busy &&
+            !exchange->answered.load(std::memory_order_acquire)) {
             if (exchange->body.size() + *uploadSize > m_config.maxRequestBytes) {
                 // The rest is read and dropped; the answer says why.
                 exchange->tooLarge = true;
-                std::string().swap(exchange->body);
+                dropBody(*exchange);
+            } else if (!growBody(*exchange, *uploadSize)) {
+                exchange->busy = true;
+                dropBody(*exchange);
+                const std::string from = hostHttpClientAddress(connection);
+                std::lock_guard<std::mutex> lock(m_watchMutex);
+                logLimited(m_busyBodies, "refused a request from " + from +
+                                             ": the bodies being received hold " +
+                                             std::to_string(m_config.maxBodyBytes) + " bytes");
             } else {
                 exchange->body.append(upload, *uploadSize);
             }
@@ -450,6 +630,13 @@ MHD_Result HostHttpListener::access(MHD_Connection* connection, const char* url,
     }
     // The request is in: its answer may go out now without ending the
     // connection.
+    setPhase(connection, Phase::Working);
+    if (exchange->busy)
+        return hostHttpReply(
+            connection, 503,
+            HostApp::errorResponse(
+                "The host is receiving too many requests at once: try again shortly."),
+            kHostXmlType);
     if (exchange->output)
         return serveOutput(connection, exchange->outputName);
     if (exchange->tooLarge)
@@ -471,7 +658,7 @@ MHD_Result HostHttpListener::begin(MHD_Connection* connection, const std::string
     // The request line and headers are in. Nothing is answered before the
     // request has been read to its end: an answer queued earlier would end
     // the connection.
-    setWaiting(connection, false);
+    setPhase(connection, Phase::Reading);
     MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, kHostHttpBusySeconds);
     auto exchange = std::make_shared<HostHttpExchange>();
     *context = new HostHttpExchangeRef(exchange);

@@ -20,10 +20,17 @@ class HostHttpListener;
 // headers and body have arrived is handed to the request threads (HTTP
 // `threads` of them) while its connection is set aside; the answer wakes it
 // again. The request line and headers must arrive within `headertimeout`
-// seconds of the connection's start or of the previous answer, an idle
-// connection is closed after `keepalive` seconds, a connection that stops
-// sending or reading in the middle of a request after 30 seconds, and no
-// client address holds more than `maxperclient` connections at once.
+// seconds of the connection's start or of the previous answer, a body
+// within `bodytimeout` seconds of its headers and, after its first two
+// seconds, at `minbodyrate` bytes a second at least; an idle connection is
+// closed after `keepalive` seconds, a connection that stops sending or
+// reading in the middle of a request after 30 seconds. The bodies being
+// received hold at most `maxbodybytes` together: a request past that is
+// answered 503 once its body is in. At `maxconnections` (or at the
+// `maxperclient` share of one address, when one is set) the oldest
+// connection that waits for a request is closed for the new one; only when
+// none waits is the new one refused. Such closings and refusals are logged
+// (a line a second at most of each kind).
 // Every answer, refusals and files included, is queued only once its
 // request has been read to its end, so a kept-alive connection stays open
 // for the next request; the headers of a request with a body are

@@ -2,7 +2,9 @@
 
 bool HostJob::write(const char* bytes, std::size_t length) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_finished || m_overflow)
+    // A component may answer several requests of one document, each
+    // response finished in turn: they follow one another until it returns.
+    if (m_done || m_overflow)
         return false;
     if (length > maxResponseBytes || m_response.size() > maxResponseBytes - length) {
         m_overflow = true;
@@ -14,7 +16,7 @@ bool HostJob::write(const char* bytes, std::size_t length) {
 
 bool HostJob::finish() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_finished)
+    if (m_done)
         return false;
     m_finished = true;
     return !m_overflow;

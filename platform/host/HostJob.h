@@ -26,9 +26,12 @@ struct HostJob {
     // Set by the front end when the client went away or the time ran out.
     std::atomic<bool> interrupted{false};
 
-    // Appends to the response; false once finished or too large.
+    // Appends to the response; false once the worker returned or the
+    // response grew too large. A component that answers several requests
+    // of one document writes and finishes one response after another: the
+    // job carries them all, in the order written.
     bool write(const char* bytes, std::size_t length);
-    // The component finished its response.
+    // The component finished a response (false after the worker returned).
     bool finish();
     // The worker returned from the component.
     void complete();
@@ -37,6 +40,7 @@ struct HostJob {
     bool isDone();
     // The response so far (copy taken under the lock).
     std::string response();
+    // At least one response was finished.
     bool isFinished();
     bool overflowed();
     // True when the deadline has passed (or the job was interrupted).

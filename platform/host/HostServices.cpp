@@ -144,7 +144,7 @@ std::string HostServices::fileOf(const std::string& component, const std::string
 namespace {
 
 bool hostServicesMakeDir(const std::string& dir, std::string& error) {
-    if (mkdir(dir.c_str(), 0750) == 0 || errno == EEXIST) {
+    if (mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) {
         struct stat st;
         if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             return true;
@@ -180,12 +180,13 @@ bool HostServices::store(const std::string& component, const std::string& servic
     std::string final = fileOf(component, service);
     std::string temp = dir + "/." + service + ".tmp";
     unlink(temp.c_str());
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
+    // A definition holds the service's passwords: for the host's user only.
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         error = "cannot write " + temp + ": " + std::strerror(errno);
         return false;
     }
-    bool ok = hostServicesWriteAll(fd, document) && fsync(fd) == 0;
+    bool ok = fchmod(fd, 0600) == 0 && hostServicesWriteAll(fd, document) && fsync(fd) == 0;
     int saved = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
@@ -217,7 +218,12 @@ bool HostServices::erase(const std::string& component, const std::string& servic
 bool HostServices::load(const std::string& component, const std::string& service,
                         std::string& document) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    std::ifstream in(fileOf(component, service), std::ios::binary);
+    const std::string path = fileOf(component, service);
+    // A definition an earlier host left open to its group is closed.
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+        chmod(path.c_str(), 0600);
+    std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
     std::ostringstream text;

@@ -98,6 +98,16 @@ int IkJ2KImageReader::initialize() {
     for (int b = 2; b <= m_bands; ++b)
         if (GDALGetRasterDataType(GDALGetRasterBand(ds, b)) != GDALGetRasterDataType(first))
             return IK_STATUS_FAILURE;
+    // GDAL decodes a tile whole, at the size the file declares for its
+    // tiles (not bounded by the image's): a tile larger than a scene may be
+    // is refused before anything is read.
+    for (int b = 1; b <= m_bands; ++b) {
+        int bx = 0, by = 0;
+        GDALGetBlockSize(GDALGetRasterBand(ds, b), &bx, &by);
+        if (bx < 1 || by < 1 ||
+            double(bx) * double(by) * getNumBytes(m_type) > double(IK_MAX_SCENE_BYTES))
+            return IK_STATUS_TOO_LARGE;
+    }
     m_colorSpace = m_bands >= 3 ? IK_COLORSPACE_RGB : IK_COLORSPACE_GRAYSCALE;
     m_maxMag = 1.0;
     // GDAL decodes any power-of-two reduction (from the code stream's own

@@ -15,6 +15,8 @@ class IkJ2KImageReader : public IkImageStage {
     IkJ2KImageReader(const IkFileSpec& spec, bool useWorldFile, double precision);
     ~IkJ2KImageReader() override;
 
+    // IK_STATUS_TOO_LARGE for a file whose tiles declare more bytes than
+    // IK_MAX_SCENE_BYTES (GDAL would decode such a tile whole).
     int initialize() override;
     bool getPalette(std::vector<unsigned char>& rgba) const override;
     int read(const IkScene& scene, void** bandBuffers) override;

@@ -12,27 +12,41 @@
 // clients served at once (default 64).
 //
 // The listener listens on the TCP port of the service and on the local
-// socket "/tmp/s.<service>.tovren". It reads each client's first request
-// itself, without blocking, so that idle or slow connections hold a
-// descriptor each and no process; a connection silent past the time-out is
-// closed, and past the most connections it keeps waiting the oldest one
-// makes room. A complete first request goes to a child process (at most -c
-// at once; beyond that the client is answered -7 at once), which answers the
-// probe, reads the connect request, starts the per-connection server
+// socket "/tmp/s.<service>.tovren" (mode 0666: every local user may
+// connect, as over loopback TCP). It reads each client's handshake itself,
+// without blocking: the first request (the probe, which it answers) and the
+// connect request, so that idle, slow or stalled connections hold a
+// descriptor each and no process; a connection that has not sent both past
+// the time-out is closed, and past the most connections it keeps waiting the
+// oldest one makes room. A complete connect request goes to a child process
+// (at most -c at once; beyond that the client is answered -7 at once), which
+// starts the per-connection server
 // "<home>/bin/tarnex" with an argument vector (never through a shell), hands
 // it its start-up values on a pipe, reads its answer and tells the client
 // where to connect (or why the server refused: its status, and for a
-// database failure the database's own code and texts). Administration requests (the command code
-// follows the request frame as a bare long): 0 ping, 1 stop (only over the local socket from the
-// listener's own user), 606 check of the administrator's password (refused when the listener got
-// none). With -3 it speaks only the 3.0 protocol. Without -f it detaches and its first process
-// exits 0 once it listens. When its input is a pipe it first reads the administrator's obfuscated
-// password from it (a 4-byte length in host order, then the bytes).
+// database failure the database's own code and texts). A client whose
+// servers refused it five times within a minute (its address over TCP, its
+// user over the local socket) is answered -8 without a server for a second,
+// then twice as long after each further refusal, up to 30 s; a login that
+// succeeds clears the count. Refusals are logged (standard error) with the
+// client's address. Administration requests (the command code follows the
+// request frame as a bare long), served by children of their own (at most
+// 8, 2 s each): 0 ping, 1 stop (only over the local socket from the
+// listener's own user), 606 check of the administrator's password (refused
+// when the listener got none). The listener starts itself again without the
+// environment's secrets (names holding PASSWORD, PASSWD, SECRET, TOKEN or
+// CREDENTIAL): neither it nor its servers need them. The servers come back
+// to it when their child ends; the instance's lock file goes when it stops
+// and none is left. With -3 it speaks only the 3.0 protocol. Without -f it detaches and its first
+// process exits 0 once it listens. When its input is a pipe it first reads the administrator's
+// obfuscated password from it (a 4-byte length in host order, then the bytes).
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -42,12 +56,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -105,23 +123,6 @@ int writeAnswer(int fd, ZES_OPEN_RES* ans) {
     u_int len = xdr_getpos(&x);
     xdr_destroy(&x);
     return ok ? writeFrame(fd, body, len) : -1;
-}
-
-// One frame's body into buf (at most room bytes): its length, or -1.
-int readFrame(int fd, char* buf, int room) {
-    unsigned char head[4];
-    if (CH_readn(fd, head, 4) != 4)
-        return -1;
-    long n = pxFrameBodyLength(head, static_cast<size_t>(room));
-    if (n < 0)
-        return -1;
-    return CH_readn(fd, buf, static_cast<size_t>(n)) == n ? static_cast<int>(n) : -1;
-}
-
-int readRequest(int fd, ZES_REQ4IO* req) {
-    char body[ZE_LISTENER_BODY_ROOM];
-    int n = readFrame(fd, body, sizeof body);
-    return n < 0 ? -1 : pxDecodeRequest(body, n, req);
 }
 
 void answerStatus(int fd, int status, const ZES_OPEN_RES* extended = nullptr) {
@@ -201,30 +202,24 @@ void serveAdmin(int fd, bool local) {
     }
 }
 
-// Serves one client whose first request the listener has read: probe,
-// connect request, server start, answer. The client's requests run under the
-// alarm the caller set; the server's start has its own time-out.
-void serveClient(int fd, bool local, const ZES_REQ4IO& req, const std::string& home,
-                 const std::string& service) {
-    if (req.flavour == -1)
-        return serveAdmin(fd, local);
-    if (g_only30 && req.release != ZE_CLIENT_RELEASE_30) {
-        // A frame length of 1: this client is not supported.
-        char none = 0;
-        writeFrame(fd, &none, 1);
-        return;
-    }
-    if (req.phase != 1)
-        return answerStatus(fd, -10);
+// The exit status of a child whose server refused the connection (a wrong
+// password among others).
+const int kRefusedExit = 3;
+
+// Answers the probe (the first request of a client that connects): 0 when
+// the answer went out.
+int answerProbe(int fd) {
     ZES_OPEN_RES probe = {};
     probe.server_release = 92011;
     std::snprintf(probe.msg1, sizeof probe.msg1, "ZELCHARSET");
-    if (writeAnswer(fd, &probe) != 0)
-        return;
-    ZES_REQ4IO conn;
-    if (readRequest(fd, &conn) != 0 || conn.phase != 0)
-        return;
-    alarm(0);
+    return writeAnswer(fd, &probe);
+}
+
+// Serves one client whose probe and connect request the listener has read:
+// server start, answer. The server's start has its own time-out. The
+// server's status: 0 when it serves the client.
+int serveConnect(int fd, bool local, const ZES_REQ4IO& req, const ZES_REQ4IO& conn,
+                 const std::string& home, const std::string& service) {
     // A client on the local socket is known by its process id.
     LONG clientPid = 0;
     struct ucred cred;
@@ -234,12 +229,15 @@ void serveClient(int fd, bool local, const ZES_REQ4IO& req, const std::string& h
 
     std::string program = home + "/bin/tarnex";
     int c2s[2], s2c[2];
-    if (pipe(c2s) != 0)
-        return answerStatus(fd, -12);
+    if (pipe(c2s) != 0) {
+        answerStatus(fd, -12);
+        return -12;
+    }
     if (pipe(s2c) != 0) {
         close(c2s[0]);
         close(c2s[1]);
-        return answerStatus(fd, -12);
+        answerStatus(fd, -12);
+        return -12;
     }
     char from_parent[32], to_parent[32];
     std::snprintf(from_parent, sizeof from_parent, "/dev/fd/%d", c2s[0]);
@@ -266,7 +264,8 @@ void serveClient(int fd, bool local, const ZES_REQ4IO& req, const std::string& h
     if (pid < 0) {
         close(c2s[1]);
         close(s2c[0]);
-        return answerStatus(fd, -12);
+        answerStatus(fd, -12);
+        return -12;
     }
     int w = c2s[1];
     LONG type = local ? 2 : 3;
@@ -298,8 +297,10 @@ void serveClient(int fd, bool local, const ZES_REQ4IO& req, const std::string& h
     if (status != 0)
         readExtendedError(s2c[0], status, &refused);
     close(s2c[0]);
-    if (status != 0)
-        return answerStatus(fd, status, &refused);
+    if (status != 0) {
+        answerStatus(fd, status, &refused);
+        return static_cast<int>(status);
+    }
     ZES_OPEN_RES ans = {};
     ans.server_pid = spid;
     ans.server_release = 92011;
@@ -310,6 +311,7 @@ void serveClient(int fd, bool local, const ZES_REQ4IO& req, const std::string& h
     ans.connection_kind = local ? 2 : 3;
     ans.channel_kind = static_cast<int>(channel);
     writeAnswer(fd, &ans);
+    return 0;
 }
 
 int listenLocal(const std::string& path) {
@@ -317,10 +319,18 @@ int listenLocal(const std::string& path) {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     struct sockaddr_storage addr;
     socklen_t len = 0;
-    if (fd < 0 || ZES_make_unix_socket_addr(path.c_str(), &addr, &len) != 0 ||
-        bind(fd, reinterpret_cast<struct sockaddr*>(&addr), len) != 0 || listen(fd, 128) != 0) {
+    if (fd < 0 || ZES_make_unix_socket_addr(path.c_str(), &addr, &len) != 0) {
         if (fd >= 0)
             close(fd);
+        return -1;
+    }
+    // Every local user may connect, as over loopback TCP (the server asks
+    // for the password), whatever the umask: the socket is made 0666.
+    const mode_t old = umask(0111);
+    const int bound = bind(fd, reinterpret_cast<struct sockaddr*>(&addr), len);
+    umask(old);
+    if (bound != 0 || chmod(path.c_str(), 0666) != 0 || listen(fd, 128) != 0) {
+        close(fd);
         return -1;
     }
     return fd;
@@ -381,11 +391,79 @@ using Clock = std::chrono::steady_clock;
 // listener itself: an idle or slow client holds one descriptor here and no
 // process.
 struct Pending {
-    int fd;
-    bool local;
+    int fd = -1;
+    bool local = false;
     Clock::time_point deadline;
     std::vector<char> frame; // the bytes read so far: length, then body
+    // Who the client is for the count of failed logins: its address over
+    // TCP, its user id over the local socket.
+    std::string who;
+    // The probe was answered: the frame is the connect request.
+    bool probed = false;
+    ZES_REQ4IO first = {};
 };
+
+// Children at work and what each is for.
+struct Child {
+    bool admin = false;
+    std::string who;
+    std::string user;
+};
+
+// Failed logins of one client. Past a few of them in a minute, its next
+// connect requests are refused for a short while that doubles with each
+// further failure (up to half a minute); a login that succeeds clears them.
+struct Failures {
+    int count = 0;
+    Clock::time_point last;
+    Clock::time_point until;
+};
+const int kFreeFailures = 5;
+const int kMostBackOffSeconds = 30;
+// Administration requests served at once, apart from the clients: they may
+// not take the clients' places.
+const int kMostAdminChildren = 8;
+
+std::string clientOf(int fd, bool local) {
+    if (local) {
+        struct ucred cred;
+        socklen_t len = sizeof cred;
+        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0)
+            return "local user " + std::to_string(cred.uid);
+        return "local user ?";
+    }
+    struct sockaddr_storage peer;
+    socklen_t len = sizeof peer;
+    char text[INET6_ADDRSTRLEN] = "?";
+    if (getpeername(fd, reinterpret_cast<struct sockaddr*>(&peer), &len) == 0) {
+        if (peer.ss_family == AF_INET)
+            inet_ntop(AF_INET, &reinterpret_cast<struct sockaddr_in&>(peer).sin_addr, text,
+                      sizeof text);
+        else if (peer.ss_family == AF_INET6)
+            inet_ntop(AF_INET6, &reinterpret_cast<struct sockaddr_in6&>(peer).sin6_addr, text,
+                      sizeof text);
+    }
+    return text;
+}
+
+// A line of the listener's log (its standard error), with the time.
+void logLine(const std::string& text) {
+    char when[32];
+    std::time_t now = std::time(nullptr);
+    struct tm tm;
+    localtime_r(&now, &tm);
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm);
+    std::fprintf(stderr, "%s pelmox: %s\n", when, text.c_str());
+    std::fflush(stderr);
+}
+
+// A user name as the log shows it: printable ASCII, at most 64 characters.
+std::string printable(const char* text, size_t room) {
+    std::string out;
+    for (size_t i = 0; i < room && text[i] != '\0' && out.size() < 64; ++i)
+        out += text[i] >= 0x20 && text[i] < 0x7f ? text[i] : '?';
+    return out;
+}
 
 // At most this many connections wait for their first request; a new one
 // beyond it replaces the one that has waited longest.
@@ -431,6 +509,21 @@ int readPending(Pending& p) {
     }
 }
 
+// Makes a pending connection's descriptor blocking again, for a child.
+void makeBlocking(int fd) {
+    int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+// The instance's lock file, which the servers make and none removes: it
+// goes when the listener stops and no server of it runs any more.
+void removeLockFile(const std::string& service) {
+    const std::string path = "/tmp/ZEL_9.2_" + service + "_tovren_shared_semaphore";
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
+        unlink(path.c_str());
+}
+
 int runListener(const std::string& home, const std::string& service, bool foreground) {
     struct addrinfo* res = bindAddresses(service, SOCK_STREAM);
     std::vector<int> listeners = res != nullptr ? bindAll(res) : std::vector<int>();
@@ -457,13 +550,58 @@ int runListener(const std::string& home, const std::string& service, bool foregr
         setsid();
     }
     installStopHandlers();
+    // The servers the children start come back to the listener when their
+    // child ends, so that it knows when the last one has gone.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     const size_t maxPending = pendingLimit();
     std::vector<Pending> pending;
-    int children = 0;
+    std::map<pid_t, Child> working;
+    int children = 0, adminChildren = 0;
+    std::map<std::string, Failures> failures;
     std::vector<struct pollfd> fds;
     while (!g_stop) {
-        while (waitpid(-1, nullptr, WNOHANG) > 0)
+        int status = 0;
+        pid_t ended;
+        while ((ended = waitpid(-1, &status, WNOHANG)) > 0) {
+            auto it = working.find(ended);
+            if (it == working.end())
+                continue; // a server whose child had gone before it
+            const Child c = it->second;
+            working.erase(it);
+            if (c.admin) {
+                --adminChildren;
+                continue;
+            }
             --children;
+            const Clock::time_point now = Clock::now();
+            Failures& f = failures[c.who];
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+                failures.erase(c.who);
+            } else if (WIFEXITED(status) && WEXITSTATUS(status) == kRefusedExit) {
+                if (now - f.last > std::chrono::minutes(1))
+                    f.count = 0;
+                ++f.count;
+                f.last = now;
+                std::string line =
+                    "a login of " + c.user + " from " + c.who + " was refused by its server";
+                if (f.count >= kFreeFailures) {
+                    const int wait =
+                        std::min(kMostBackOffSeconds, 1 << std::min(f.count - kFreeFailures, 5));
+                    f.until = now + std::chrono::seconds(wait);
+                    line += "; " + std::to_string(f.count) + " in a row: " + c.who + " waits " +
+                            std::to_string(wait) + " s";
+                }
+                logLine(line);
+            }
+        }
+        // Failures a while old are forgotten.
+        for (auto it = failures.begin(); it != failures.end();) {
+            if (Clock::now() - it->second.last > std::chrono::minutes(1) &&
+                Clock::now() > it->second.until)
+                it = failures.erase(it);
+            else
+                ++it;
+        }
         Clock::time_point now = Clock::now();
         // Connections past their time-out are closed.
         auto late = std::remove_if(pending.begin(), pending.end(), [&](const Pending& p) {
@@ -488,9 +626,38 @@ int runListener(const std::string& home, const std::string& service, bool foregr
         if (poll(fds.data(), fds.size(), wait) <= 0)
             continue;
 
-        // First requests that arrived: complete ones go to a child.
+        // Requests that arrived. The probe is answered here and the connect
+        // request read here too: a client holds a child only once it has
+        // asked for its server, so clients that stall in the handshake hold
+        // a descriptor each and no place.
         std::vector<Pending> still;
         still.reserve(pending.size());
+        auto fork_child = [&](size_t i, bool admin, const std::string& user,
+                              const std::function<int(Pending&)>& serve) {
+            Pending& p = pending[i];
+            pid_t child = fork();
+            if (child == 0) {
+                for (int l : listeners)
+                    close(l);
+                // Moved entries keep their descriptor numbers.
+                for (size_t j = 0; j < pending.size(); ++j)
+                    if (j != i && pending[j].fd >= 0)
+                        close(pending[j].fd);
+                signal(SIGCHLD, SIG_DFL);
+                prctl(PR_SET_CHILD_SUBREAPER, 0);
+                makeBlocking(p.fd);
+                const int code = serve(p);
+                close(p.fd);
+                _exit(code);
+            }
+            if (child > 0) {
+                working[child] = Child{admin, p.who, user};
+                ++(admin ? adminChildren : children);
+            } else {
+                makeBlocking(p.fd);
+                answerStatus(p.fd, ZE_OUT_OF_SVMEM);
+            }
+        };
         for (size_t i = 0; i < pending.size(); ++i) {
             Pending& p = pending[i];
             short ev = fds[listeners.size() + i].revents;
@@ -499,36 +666,55 @@ int runListener(const std::string& home, const std::string& service, bool foregr
                 still.push_back(std::move(p));
                 continue;
             }
-            if (state > 0) {
-                if (children >= g_maxChildren) {
-                    // Every slot is taken: the client hears so at once.
-                    int flags = fcntl(p.fd, F_GETFL);
-                    fcntl(p.fd, F_SETFL, flags & ~O_NONBLOCK);
+            ZES_REQ4IO req;
+            if (state > 0 && pxDecodeRequest(p.frame.data() + 4,
+                                             static_cast<int>(p.frame.size() - 4), &req) != 0)
+                state = -1;
+            if (state > 0 && !p.probed) {
+                if (req.flavour == -1) {
+                    // An administration request, served apart from clients
+                    // under a short time-out.
+                    if (adminChildren < kMostAdminChildren)
+                        fork_child(i, true, "", [](Pending& q) {
+                            alarm(2);
+                            serveAdmin(q.fd, q.local);
+                            return 0;
+                        });
+                } else if (g_only30 && req.release != ZE_CLIENT_RELEASE_30) {
+                    // A frame length of 1: this client is not supported.
+                    char none = 0;
+                    makeBlocking(p.fd);
+                    writeFrame(p.fd, &none, 1);
+                } else if (req.phase != 1) {
+                    makeBlocking(p.fd);
+                    answerStatus(p.fd, -10);
+                } else if (answerProbe(p.fd) == 0) {
+                    // The answer is small and the connection new: it went
+                    // out whole. The connect request comes next.
+                    p.probed = true;
+                    p.first = req;
+                    p.frame.clear();
+                    still.push_back(std::move(p));
+                    continue;
+                }
+            } else if (state > 0 && req.phase == 0) {
+                const auto f = failures.find(p.who);
+                const std::string user = printable(req.user, sizeof req.user);
+                if (f != failures.end() && Clock::now() < f->second.until) {
+                    // Too many failed logins of late: not now.
+                    makeBlocking(p.fd);
+                    answerStatus(p.fd, ZE_NOT_ACCEPTING);
+                } else if (children >= g_maxChildren) {
+                    // Every place is taken: the client hears so at once.
+                    makeBlocking(p.fd);
                     answerStatus(p.fd, ZE_MAX_CONNECTIONS);
                 } else {
-                    pid_t child = fork();
-                    if (child == 0) {
-                        for (int l : listeners)
-                            close(l);
-                        // Moved entries keep their descriptor numbers.
-                        for (size_t j = 0; j < pending.size(); ++j)
-                            if (j != i && pending[j].fd >= 0)
-                                close(pending[j].fd);
-                        signal(SIGCHLD, SIG_DFL);
-                        int flags = fcntl(p.fd, F_GETFL);
-                        fcntl(p.fd, F_SETFL, flags & ~O_NONBLOCK);
-                        alarm(g_timeout);
-                        ZES_REQ4IO req;
-                        if (pxDecodeRequest(p.frame.data() + 4,
-                                            static_cast<int>(p.frame.size() - 4), &req) == 0)
-                            serveClient(p.fd, p.local, req, home, service);
-                        close(p.fd);
-                        _exit(0);
-                    }
-                    if (child > 0)
-                        ++children;
-                    else
-                        answerStatus(p.fd, ZE_OUT_OF_SVMEM);
+                    const ZES_REQ4IO first = p.first;
+                    fork_child(i, false, user, [&, first, req](Pending& q) {
+                        alarm(g_timeout + 60);
+                        const int rc = serveConnect(q.fd, q.local, first, req, home, service);
+                        return rc == 0 ? 0 : kRefusedExit;
+                    });
                 }
             }
             close(p.fd);
@@ -553,8 +739,12 @@ int runListener(const std::string& home, const std::string& service, bool foregr
                     close(pending.front().fd);
                     pending.erase(pending.begin());
                 }
-                pending.push_back({c, i >= tcpCount, Clock::now() + std::chrono::seconds(g_timeout),
-                                   std::vector<char>()});
+                Pending p;
+                p.fd = c;
+                p.local = i >= tcpCount;
+                p.deadline = Clock::now() + std::chrono::seconds(g_timeout);
+                p.who = clientOf(c, p.local);
+                pending.push_back(std::move(p));
             }
         }
     }
@@ -562,6 +752,30 @@ int runListener(const std::string& home, const std::string& service, bool foregr
         close(p.fd);
     unlink(g_localPath.c_str());
     std::fill(g_adminPassword.begin(), g_adminPassword.end(), '\0');
+    // The servers still running keep the instance's lock file.
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    bool serving = false;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        FILE* f = std::fopen((e.path().string() + "/stat").c_str(), "r");
+        if (f == nullptr)
+            continue;
+        char text[512] = "";
+        const size_t n = std::fread(text, 1, sizeof text - 1, f);
+        std::fclose(f);
+        text[n] = '\0';
+        const char* close = std::strrchr(text, ')');
+        int ppid = 0;
+        char state = 0;
+        if (close != nullptr && std::sscanf(close + 1, " %c %d", &state, &ppid) == 2 &&
+            ppid == getpid() && state != 'Z')
+            serving = true;
+    }
+    if (!serving)
+        removeLockFile(service);
     return 0;
 }
 
@@ -665,6 +879,51 @@ int runStarter(const char* self, const std::string& home, const std::string& ser
     return 0;
 }
 
+// Whether an environment entry holds a secret by its name: the listener
+// and the servers it starts need none (a server gets its password on a
+// pipe).
+bool secretEntry(const char* entry) {
+    std::string name(entry, std::strcspn(entry, "="));
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const char* word : {"PASSWORD", "PASSWD", "SECRET", "TOKEN", "CREDENTIAL"})
+        if (name.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The listener runs with no secret in its environment, its own block
+// included: with one it starts itself again without them.
+void dropSecrets(char** argv) {
+    std::vector<char*> kept;
+    bool dropped = false;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (secretEntry(*e))
+            dropped = true;
+        else
+            kept.push_back(*e);
+    }
+    if (!dropped)
+        return;
+    kept.push_back(nullptr);
+    // By its own path, so that it keeps its name among the processes.
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        self[n] = '\0';
+        execve(self, argv, kept.data());
+    }
+    // When that fails, the entries at least leave what the servers inherit.
+    for (char** e = environ; *e != nullptr;) {
+        if (secretEntry(*e)) {
+            std::string name(*e, std::strcspn(*e, "="));
+            unsetenv(name.c_str());
+        } else {
+            ++e;
+        }
+    }
+}
+
 // A decimal number from 1 to most.
 bool positiveNumber(const char* text, long most) {
     char* end = nullptr;
@@ -676,6 +935,7 @@ bool positiveNumber(const char* text, long most) {
 } // namespace
 
 int main(int argc, char** argv) {
+    dropSecrets(argv);
     bool foreground = false, starter = false;
     int arg = 1;
     for (; arg < argc && argv[arg][0] == '-'; ++arg) {

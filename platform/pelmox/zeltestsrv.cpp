@@ -4,12 +4,13 @@
 // channel's opening exchange (release record, largest blob size, stream pool
 // size unless the client speaks the 3.0 protocol) and answers the
 // connection-level commands of the client core with fixed test values, until
-// Shutdown.
+// Shutdown. The password "wrong" is refused, "slow" accepted after a wait.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "ZesConnSocket.h"
 #include "zelchanl.h"
@@ -24,18 +25,27 @@ int main(int argc, char** argv) {
     int from_parent = open(argv[8], O_RDONLY);
     if (to_parent < 0 || from_parent < 0)
         return 2;
-    char text[4096];
+    char text[4096], password[4096];
     LONG type = 0, chan = 0, client_pid = 0, inherited = 0, read_only = 0, when = 0;
     WCHAR wide[512];
-    if (LO_read_string(from_parent, text, sizeof text) || LO_read_long(from_parent, &type) ||
-        LO_read_long(from_parent, &chan) || LO_read_string(from_parent, text, sizeof text) ||
-        LO_read_long(from_parent, &client_pid) || LO_read_long(from_parent, &inherited) ||
-        LO_read_nstring(from_parent, wide, 512) || LO_read_long(from_parent, &read_only) ||
-        LO_read_long(from_parent, &when) || LO_read_string(from_parent, text, sizeof text) ||
+    if (LO_read_string(from_parent, password, sizeof password) ||
+        LO_read_long(from_parent, &type) || LO_read_long(from_parent, &chan) ||
+        LO_read_string(from_parent, text, sizeof text) || LO_read_long(from_parent, &client_pid) ||
+        LO_read_long(from_parent, &inherited) || LO_read_nstring(from_parent, wide, 512) ||
+        LO_read_long(from_parent, &read_only) || LO_read_long(from_parent, &when) ||
+        LO_read_string(from_parent, text, sizeof text) ||
         LO_read_string(from_parent, text, sizeof text) || LO_read_nstring(from_parent, wide, 512)) {
         std::fprintf(stderr, "ERROR READING PARAM\n");
         return 2;
     }
+    // The password "wrong" is refused as a failed login; "slow" takes three
+    // seconds to be accepted.
+    if (std::strcmp(password, "wrong") == 0) {
+        LO_write_long(to_parent, ZE_LOGIN_NOT_ALLOWED);
+        return 3;
+    }
+    if (std::strcmp(password, "slow") == 0)
+        sleep(3);
     // The connection socket: a local one only the client the listener named
     // gets through, or a loopback port with a one-time token.
     ZesConnSocket conn;

@@ -42,8 +42,14 @@ std::string lowerText(std::string_view s) {
 
 std::string tokenSql(const Token& t) {
     switch (t.kind) {
-    case TokKind::Bind:
-        return ":" + t.text;
+    case TokKind::Bind: {
+        // A name that is not one word came quoted, and goes back so: its
+        // characters stay inside the placeholder.
+        bool word = !t.text.empty();
+        for (char c : t.text)
+            word = word && wordChar(static_cast<unsigned char>(c));
+        return word ? ":" + t.text : ":\"" + t.text + "\"";
+    }
     case TokKind::QuotedIdent: {
         std::string s = "\"";
         for (char c : t.text) {

@@ -126,12 +126,43 @@ int createXmlColumn(ZE_CONNECTION c, const std::string& table, const char* keywo
     return rc;
 }
 
-int insertRoot(ZE_CONNECTION c, const std::string& table) {
+// Adds the user `name` to the users table `users` and gives the id the
+// engine chose for it.
+int insertUser(ZE_CONNECTION c, const std::string& users, const char* name, LONG* id) {
+    ZE_STREAM s = nullptr;
+    int rc = ZE_stream_create(c, &s);
+    if (rc != 0)
+        return rc;
+    const char* columns[] = {"UserName", "UserID"};
+    rc = ZE_stream_insert_table(s, users.c_str(), 2, columns);
+    if (rc == 0)
+        rc = ZE_stream_set_string(s, 1, name);
+    if (rc == 0)
+        rc = ZE_stream_execute(s);
+    if (rc == 0 && id)
+        rc = ZE_stream_last_inserted_row_id(s, id);
+    ZE_stream_free(s);
+    return rc;
+}
+
+// The root belongs to the user the catalogue is created by, which gets
+// a row of the users table: rows of owners that the users table does
+// not hold are never served.
+int insertRoot(ZE_CONNECTION c, const std::string& table, const std::string& users) {
+    CHAR user[ZE_NAME_LEN + 1] = {0};
+    int rc = ZE_connection_get_user_name(c, user);
+    if (rc != 0)
+        return rc;
+    LONG owner = 0;
+    rc = insertUser(c, users, user, &owner);
+    if (rc != 0)
+        return rc;
+
     std::string doc, collection;
     if (!newUuid(doc) || !newUuid(collection))
         return ZE_FAILURE;
     ZE_STREAM s = nullptr;
-    int rc = ZE_stream_create(c, &s);
+    rc = ZE_stream_create(c, &s);
     if (rc != 0)
         return rc;
     // The row-id column is named and left unset: the engine gives the id.
@@ -140,7 +171,7 @@ int insertRoot(ZE_CONNECTION c, const std::string& table) {
                              "Private",    "Folder",         "RefCount",    "IndexStatus",
                              "DocID"};
     rc = ZE_stream_insert_table(s, table.c_str(), 13, columns);
-    const LONG values[] = {0, static_cast<LONG>(std::time(nullptr)), 0, 0, 0, 0, 2, 0, 0};
+    const LONG values[] = {owner, static_cast<LONG>(std::time(nullptr)), 0, 0, 0, 0, 2, 0, 0};
     if (rc == 0)
         rc = ZE_stream_set_uuid(s, 1, doc.c_str());
     if (rc == 0)
@@ -198,8 +229,6 @@ int ORU_metadatacat_create(ZE_CONNECTION connection, const char* catalogue, cons
         rc = createXmlColumn(connection, main, keyword);
     if (rc == 0)
         rc = registerRowId(connection, main, "DocID");
-    if (rc == 0)
-        rc = insertRoot(connection, main);
     if (rc != 0)
         return rc;
 
@@ -217,8 +246,10 @@ int ORU_metadatacat_create(ZE_CONNECTION connection, const char* catalogue, cons
         column("UserID", ZE_INT32_TYPE, 10, 0),
         column("UserName", ZE_STRING_TYPE, kUserNameBytes),
     };
-    rc =
-        createTable(connection, slot(catalogue, ORU_MD_SLOT_USERS), userDefs, 2, "UserID", keyword);
+    const std::string users = slot(catalogue, ORU_MD_SLOT_USERS);
+    rc = createTable(connection, users, userDefs, 2, "UserID", keyword);
+    if (rc == 0)
+        rc = insertRoot(connection, main, users);
     if (rc != 0)
         return rc;
     const ZE_COLUMN_DEF delDefs[] = {
@@ -274,17 +305,5 @@ int ORU_metadata_add_user(ZE_CONNECTION connection, const char* catalogue, long 
         return 0;
     if (std::strlen(name) > kUserNameBytes)
         return ZE_INVALID_PARAM_VALUE;
-    const std::string users = slot(catalogue, ORU_MD_SLOT_USERS);
-    ZE_STREAM s = nullptr;
-    int rc = ZE_stream_create(connection, &s);
-    if (rc != 0)
-        return rc;
-    const char* columns[] = {"UserName", "UserID"};
-    rc = ZE_stream_insert_table(s, users.c_str(), 2, columns);
-    if (rc == 0)
-        rc = ZE_stream_set_string(s, 1, name);
-    if (rc == 0)
-        rc = ZE_stream_execute(s);
-    ZE_stream_free(s);
-    return rc;
+    return insertUser(connection, slot(catalogue, ORU_MD_SLOT_USERS), name, nullptr);
 }

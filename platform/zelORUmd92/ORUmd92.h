@@ -27,7 +27,8 @@ extern "C" {
 // missing).
 int ORUS_metadatacat_exist(ZE_CONNECTION connection, const char* catalogue);
 // Creates the tables: the main table with its engine layer "Footprint" and
-// XML column "XML" and one root row (Folder 2), and the relationship, user,
+// XML column "XML" and one root row (Folder 2) owned by the connection's
+// user, who gets a row of the users table, and the relationship, user,
 // deleted-document and deleted-relationship tables. `keyword` is the storage
 // keyword; `compress` is accepted for the XML column.
 int ORU_metadatacat_create(ZE_CONNECTION connection, const char* catalogue, const char* keyword,

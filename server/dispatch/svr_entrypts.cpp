@@ -751,6 +751,54 @@ int SV_stream_close(srvr_info* handle) {
     return clntret(ch, rc);
 }
 
+// The stream's invalid-shape mode, kept in the stream and in the database
+// layer's stream.
+int set_invalidshape_mode(srvr_info* handle, _SV_StreamRecord* stream, LONG mode) {
+    ZES_print_zelerr(&handle->errorLog, 0, "in set_invalidshape_mode \n");
+    stream->invalidShapeMode = mode;
+    if (stream->dbStream != nullptr)
+        DB_stream_set_invalidshape_mode(stream->dbStream, mode);
+    return 0;
+}
+
+int SV_set_invalidshape_mode(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    LONG id = 0, mode = 0;
+    if (CH_read_long(ch, &id) != 0 || CH_read_long(ch, &mode) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    if (handle->readOnly)
+        return clntret(ch, handle->readOnlyStatus);
+    _SV_StreamRecord* stream = nullptr;
+    int rc = get_stream_handle(id, handle, &stream);
+    if (rc == 0) {
+        stream_clear_error(stream);
+        rc = set_invalidshape_mode(handle, stream, mode);
+    }
+    return clntret(ch, rc);
+}
+
+// The instance's table-lock checks off and on again. The client reads a
+// status: it is answered.
+int svTlmCheck(srvr_info* handle, bool on) {
+    int rc = handle->sharedState == nullptr ? static_cast<int>(ZE_INVALID_POINTER)
+             : on                           ? SM_enable_tlm_check(handle->sharedState)
+                                            : SM_disable_tlm_check(handle->sharedState);
+    if (rc != 0 && handle->dbConnection != nullptr) {
+        handle->connectionError = DB_instance_get_xerr(handle->dbConnection);
+        if (handle->connectionError.zel_error == 0)
+            handle->connectionError.zel_error = rc;
+    }
+    return clntret(handle->channel, rc);
+}
+
+int SV_disable_tlm_check(srvr_info* handle) {
+    return svTlmCheck(handle, false);
+}
+
+int SV_enable_tlm_check(srvr_info* handle) {
+    return svTlmCheck(handle, true);
+}
+
 int SV_set_stream_spec(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     LONG spec[SV_STREAM_SPEC_COUNT] = {0};
@@ -1031,6 +1079,9 @@ SV_HANDLES(BeginTransaction, SV_start_trans)
 SV_HANDLES(CommitTransaction, SV_commit_trans)
 SV_HANDLES(RollbackTransaction, SV_rollback)
 SV_HANDLES(SetAutoCommit, SV_set_autocommit)
+SV_HANDLES(SetInvalidShapeMode, SV_set_invalidshape_mode)
+SV_HANDLES(DisableTLMCheck, SV_disable_tlm_check)
+SV_HANDLES(EnableTLMCheck, SV_enable_tlm_check)
 SV_HANDLES(GetAutoCommit, SV_get_autocommit)
 SV_HANDLES(UpdateTableStats, SV_connection_update_table_stats)
 SV_HANDLES(UpdateSdoDimTable, SV_update_sdodim_table)

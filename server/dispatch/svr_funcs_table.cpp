@@ -8,23 +8,34 @@
 #include "dbget_layer.h"
 #include "dbinstance_io.h"
 #include "dblayer_cache.h"
+#include "dblayer_io_user.h"
+#include "dbmetadata_io.h"
 #include "dbmisc_io.h"
 #include "dbname.h"
+#include "dbrascol.h"
+#include "dbraster_io.h"
 #include "dbregistry_imv.h"
 #include "dbregistry_io.h"
 #include "dbtable_io.h"
 #include "dbtable_io_index.h"
 #include "dbtrans_io.h"
 #include "dbutil.h"
+#include "dbxml.h"
+#include "shapegeom.h"
 #include "shared.h"
+#include "svr_archive.h"
 #include "svr_funcs.h"
 #include "svr_layer.h"
+#include "svr_raster.h"
 #include "svr_registry.h"
 #include "svr_rowlock.h"
 #include "svr_table_change.h"
 #include "svr_table_index.h"
 #include "svr_tovren.h"
+#include "svr_xml.h"
+#include "zel_raster.h"
 #include "zelalloc.h"
+#include "zelcheck.h"
 #include "zelerror.h"
 #include "zelwstr.h"
 
@@ -172,15 +183,97 @@ int table_create(srvr_info* handle, const WCHAR* table, LONG count, const ZE_COL
     return rc;
 }
 
+namespace {
+
+// The layer of a table, copied out of the layer cache: 1 found, 0 none, else
+// the lookup's failure (with its extended error).
+int svLayerOf(srvr_info* handle, const WCHAR* table, _ZE_LayerRecord* layer) {
+    _ZE_LayerRecord* found = nullptr;
+    int rc = DB_layer_get_info_by_table_name(handle->dbConnection, nullptr, table, nullptr,
+                                             handle->userName, &found);
+    if (found != nullptr) {
+        *layer = *found;
+        return 1;
+    }
+    if (rc == ZE_OUT_OF_SVMEM || rc == ZE_INTERNAL_NOMEM || rc == -51) {
+        svTableXerr(handle, rc);
+        return rc;
+    }
+    return 0;
+}
+
+// The owner-qualified name of an archiving table's history table, and its
+// registration.
+int svHistoryName(srvr_info* handle, const _ZE_Registration& reg, _ZE_Registration* history,
+                  WCHAR* name) {
+    int rc = archive_get_history_registration(handle, &reg, history);
+    if (rc == 0)
+        DB_table_make_name(handle->dbConnection, history->owner, history->table, name);
+    return rc;
+}
+
+// The objects a table carries go before the table does (delete not 0), or
+// are emptied with it (delete 0): the archive with its history table, the
+// layer, the raster column, the table's metadata records with its locator
+// links. Each commits on its own; 0 or the first failure.
+int svTableDependents(srvr_info* handle, const WCHAR* table, LONG delete_table, bool registered,
+                      _ZE_Registration* reg) {
+    _ZE_LayerRecord layer;
+    int rc = svLayerOf(handle, table, &layer);
+    if (rc < 0)
+        return rc;
+    const bool has_layer = rc == 1;
+    if (delete_table != 0 && registered && (reg->flags & SV_REG_ARCHIVE) != 0) {
+        // The history table exists for the archive alone: it goes with it.
+        _ZE_Registration history;
+        WCHAR name[DB_NAME_OUT_UNITS] = {0};
+        rc = svHistoryName(handle, *reg, &history, name);
+        if (rc == 0)
+            rc = archive_delete(handle, table);
+        if (rc == 0)
+            rc = table_delete(handle, name, 1);
+        if (rc != 0)
+            return rc;
+    }
+    if (has_layer) {
+        rc = layer_remove(handle, table, layer.spatial_column, delete_table != 0 ? 1 : 0);
+        if (rc != 0 && rc != ZE_LAYER_NOT_FOUND)
+            return rc;
+    }
+    if (registered &&
+        (reg->flags & (SV_REG_RASTER | SV_REG_HISTORY)) == (SV_REG_RASTER | SV_REG_HISTORY)) {
+        // A history table's column goes only with the table.
+        rc = delete_table != 0 ? rastercolumn_remove_history(handle, table) : 0;
+        if (rc != 0 && rc != DB_RASTER_NO_COLUMN && rc != ZE_TABLE_NOEXIST)
+            return rc;
+    } else if (!registered || (reg->flags & SV_REG_RASTER) != 0) {
+        rc = rastercolumn_remove(handle, table, nullptr, delete_table != 0 ? 1 : 0);
+        if (rc != 0 && rc != DB_RASTER_NO_COLUMN && rc != ZE_TABLE_NOEXIST &&
+            rc != SV_REG_NOT_REGISTERED)
+            return rc;
+    }
+    if (!registered)
+        return 0;
+    // The removals above changed the registration's flags.
+    if ((rc = svRegistered(handle, table, reg)) < 0)
+        return rc;
+    if (delete_table != 0) {
+        DB_trans_updt_start(handle->dbConnection);
+        rc = DB_sp_metadata_def_delete_by_where(handle->dbConnection,
+                                                reinterpret_cast<const ZE_REGINFO*>(reg), nullptr);
+        if (rc != 0)
+            svTableXerr(handle, rc);
+        return svEndTableChange(handle, rc);
+    }
+    return 0;
+}
+
+} // namespace
+
 int table_delete(srvr_info* handle, const WCHAR* table, LONG delete_table) {
     int rc = svRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
-    rc = svTableHasLayer(handle, table);
-    if (rc < 0)
-        return rc;
-    if (rc == 1)
-        return ZE_IOMGR_NOT_AVAILABLE;
     _ZE_Registration reg;
     const int registered = svRegistered(handle, table, &reg);
     if (registered < 0)
@@ -197,15 +290,25 @@ int table_delete(srvr_info* handle, const WCHAR* table, LONG delete_table) {
     }
     if (registered && operation_restricted(handle, &reg, SV_REG_SCHEMA_RESTRICTED))
         return SV_OPERATION_RESTRICTED;
+    if (registered && !svOwnerOrAdmin(handle, table))
+        return SV_REG_NO_PERMISSIONS;
+    if (registered && delete_table == 0 && (reg.flags & SV_REG_IS_VIEW) != 0)
+        return SV_REG_VIEW;
+    // Another connection's hold on the table refuses the change before any
+    // of its objects is touched.
+    if (registered && delete_table != 0) {
+        if ((rc = svLockRegistered(handle, reg)) != 0)
+            return rc;
+        svUnlockRegistered(handle, reg);
+    }
+    // The objects the table carries first, the table last.
+    if ((rc = svTableDependents(handle, table, delete_table, registered != 0, &reg)) != 0)
+        return rc;
     if (registered && delete_table != 0 && (rc = svLockRegistered(handle, reg)) != 0)
         return rc;
-    if (registered && !svOwnerOrAdmin(handle, table))
-        rc = SV_REG_NO_PERMISSIONS;
     SvRegistry* registry = registry_of(handle);
     DB_trans_updt_start(handle->dbConnection);
-    if (rc != 0) {
-        // refused above
-    } else if (delete_table != 0) {
+    if (delete_table != 0) {
         // A registered view is dropped as a view; a table the database
         // does not find may be an unregistered view.
         const bool view = registered && (reg.flags & SV_REG_IS_VIEW) != 0;
@@ -230,6 +333,7 @@ int table_delete(srvr_info* handle, const WCHAR* table, LONG delete_table) {
             rc = ZE_TABLE_NOEXIST;
         if (rc != 0)
             svTableXerr(handle, rc);
+        // A table the database lost already still loses its registration.
         if (rc == 0 || rc == ZE_TABLE_NOEXIST) {
             int r = register_table_deletion(registry, table);
             if (r != 0 && rc == 0) {
@@ -238,14 +342,14 @@ int table_delete(srvr_info* handle, const WCHAR* table, LONG delete_table) {
                 rc = r;
             }
         }
-    } else if (registered && (reg.flags & SV_REG_IS_VIEW) != 0) {
-        rc = SV_REG_VIEW;
     } else {
         rc = DB_table_truncate(handle->dbConnection, table);
         if (rc != 0)
             svTableXerr(handle, rc);
         if (rc == 0)
             rc = register_table_truncation(registry, table);
+        if (rc == 0 && registered && (reg.flags & SV_REG_XML) != 0)
+            rc = xml_columns_delete(handle, false, &reg);
         if (rc == 0)
             rc = registration_reset_ids(registry, table);
     }
@@ -348,30 +452,131 @@ int table_list(srvr_info* handle, LONG mask, LONG* count, WCHAR*** names) {
     return 0;
 }
 
+namespace {
+
+// The objects that name a registered table take its new name (to) or
+// their old one again (back): its registration, its layer with the layer's
+// trigger, its raster column with the column's trigger, its metadata
+// records. 0 or the first failure.
+struct SvRenamed {
+    srvr_info* handle;
+    _ZE_Registration reg;
+    bool has_layer = false, has_raster = false;
+    _ZE_LayerRecord layer;
+    ZE_RASCOLINFO raster;
+    SG_COORDREF rasterRef = nullptr;
+    int stage = 0; // how many of the objects were renamed
+
+    explicit SvRenamed(srvr_info* h) : handle(h) {
+        std::memset(&reg, 0, sizeof reg);
+        std::memset(&raster, 0, sizeof raster);
+    }
+    ~SvRenamed() {
+        if (raster.coordref != nullptr && raster.coordref != rasterRef)
+            SgCoordRefFree(raster.coordref);
+        if (rasterRef != nullptr)
+            SgCoordRefFree(rasterRef);
+    }
+    SvRenamed(const SvRenamed&) = delete;
+    SvRenamed& operator=(const SvRenamed&) = delete;
+
+    // The layer and raster column of the table, found before it changes.
+    int find(const WCHAR* table) {
+        if ((reg.flags & SV_REG_LAYER) != 0) {
+            int rc = svLayerOf(handle, table, &layer);
+            if (rc < 0)
+                return rc;
+            has_layer = rc == 1;
+        }
+        if ((reg.flags & SV_REG_RASTER) != 0) {
+            int rc = SgCoordRefCreate(&rasterRef);
+            if (rc != 0) {
+                rasterRef = nullptr;
+                return ZES_map_shape_error_to_zel(rc);
+            }
+            raster.coordref = rasterRef;
+            rc = DB_rastercolumn_get_info_by_name(handle->dbConnection, nullptr, table, nullptr,
+                                                  handle->userName, &raster);
+            if (rc != 0) {
+                svTableXerr(handle, rc);
+                return rc;
+            }
+            has_raster = true;
+            // A column kept in the database's raster type is locked to its name.
+            if ((raster.mask & 0x30000) == 0x20000)
+                return ZE_RASTER_NOT_ALLOWED;
+        }
+        return 0;
+    }
+
+    // Every object to the bare table name `table`.
+    int to(const WCHAR* table) {
+        _DB_ConnectionRecord* conn = handle->dbConnection;
+        int rc = Tovren_Registry_Rename(handle, reg.id, table);
+        if (rc != 0)
+            return rc;
+        stage = 1;
+        if (has_layer) {
+            if ((rc = Tovren_Layer_Rename(handle, layer.layer_id, table)) != 0)
+                return rc;
+            stage = 2;
+            const bool multiversion = (reg.flags & SV_REG_MULTIVERSION) != 0;
+            if (!multiversion && (layer.eflags & 0xC000000) == 0) {
+                _ZE_LayerRecord renamed = layer;
+                ZES_wstrncpy(renamed.table, table, ZE_LAYER_TABLE_LEN - 1);
+                DB_layer_drop_user_trigger(conn, layer.layer_id);
+                if ((rc = DB_layer_create_user_trigger(conn, &renamed)) != 0)
+                    return rc;
+            }
+            if (handle->sharedState != nullptr)
+                SM_layer_touch(handle->sharedState, layer.layer_id);
+            db_remove_cached_layer(conn, layer.layer_id);
+        }
+        if (has_raster) {
+            if ((rc = DB_sp_rastercolumn_def_rename(conn, raster.id, table)) != 0)
+                return rc;
+            stage = 3;
+            ZE_RASCOLINFO renamed = raster;
+            ZES_wstrncpy(renamed.table, table, 159);
+            DB_rastercolumn_drop_user_trigger(conn, raster.id);
+            if ((rc = DB_rastercolumn_create_user_trigger(conn, &renamed)) != 0)
+                return rc;
+            db_rastercolumn_cache_delete(conn, nullptr, raster.id);
+            if (handle->sharedState != nullptr)
+                SM_rastercolumn_touch(handle->sharedState);
+        }
+        rc =
+            DB_sp_metadata_def_rename_table(conn, reinterpret_cast<const ZE_REGINFO*>(&reg), table);
+        if (rc != 0)
+            return rc;
+        stage = 4;
+        return 0;
+    }
+};
+
+} // namespace
+
 int table_rename(srvr_info* handle, const WCHAR* old_name, const WCHAR* new_name) {
     int rc = svRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
-    // A layer keeps its table's name in its definition and trigger: the
-    // layer commands rename those, not this one.
-    rc = svTableHasLayer(handle, old_name);
-    if (rc < 0)
-        return rc;
-    if (rc == 1)
-        return ZE_IOMGR_NOT_AVAILABLE;
-    _ZE_Registration reg;
+    SvRenamed objects(handle);
+    _ZE_Registration& reg = objects.reg;
     const int registered = svRegistered(handle, old_name, &reg);
     if (registered < 0)
         return registered;
     if (registered) {
-        // Raster columns keep the table's name in their own definitions.
-        if ((reg.flags & SV_REG_RASTER) != 0)
-            return ZE_IOMGR_NOT_AVAILABLE;
+        if ((rc = objects.find(old_name)) != 0)
+            return rc;
         if (operation_restricted(handle, &reg, SV_REG_SCHEMA_RESTRICTED))
             return SV_OPERATION_RESTRICTED;
         if ((rc = svLockRegistered(handle, reg)) != 0)
             return rc;
     } else {
+        // A table the registry does not know may still carry a layer,
+        // whose definition names it: such a table is registered first.
+        if ((rc = svTableHasLayer(handle, old_name)) != 0)
+            return rc < 0 ? rc : static_cast<int>(SV_REG_NOT_REGISTERED);
         // A multiversion view is renamed by making it again under the new
         // name (under the old one again when that fails).
         WCHAR base[160] = {0};
@@ -404,18 +609,35 @@ int table_rename(srvr_info* handle, const WCHAR* old_name, const WCHAR* new_name
     if (rc != 0)
         svTableXerr(handle, rc);
     if (rc == 0 && registered) {
-        // The registration and its column rows take the new name; the
-        // table gets its old name back when they cannot.
+        // The objects that name the table take the new name; all of them
+        // and the table get their old name back when one cannot.
         WCHAR database[DB_NAME_OUT_UNITS], owner[DB_OWNER_UNITS + 1], table[DB_TABLE_UNITS + 1];
         rc = DB_table_parse_name(handle->dbConnection, new_name, database, owner, table);
         if (rc == 0)
-            rc = Tovren_Registry_Rename(handle, reg.id, table);
+            rc = objects.to(table);
         if (rc != 0) {
             if (handle->connectionError.zel_error == 0)
                 svTableXerr(handle, rc);
             ZE_ERRORW kept = handle->connectionError;
             DB_trans_updt_rollback(handle->dbConnection);
             DB_table_rename(handle->dbConnection, new_name, old_name);
+            if (objects.stage > 0) {
+                // The rollback undid the catalogue rows; the shared state
+                // and the caches take the old names again.
+                WCHAR was[DB_TABLE_UNITS + 1];
+                if (DB_table_parse_name(handle->dbConnection, old_name, database, owner, was) ==
+                    0) {
+                    SvRenamed back(handle);
+                    back.reg = reg;
+                    back.has_layer = objects.has_layer;
+                    back.layer = objects.layer;
+                    back.has_raster = objects.has_raster;
+                    back.raster = objects.raster;
+                    back.raster.coordref = nullptr;
+                    back.to(was);
+                    DB_trans_updt_commit(handle->dbConnection);
+                }
+            }
             handle->connectionError = kept;
         }
         registry_columns_changed(registry_of(handle), reg.id);
@@ -518,6 +740,58 @@ int table_revoke_access(srvr_info* handle, const WCHAR* table, LONG mask, const 
     return svTouchRegistered(handle, table);
 }
 
+namespace {
+
+// The history table of an archiving table follows a column change of its
+// table: change(&history) on its registration, then its registered columns
+// brought in line (column: the added definition, null for a drop).
+template <typename Change>
+int svHistoryColumns(srvr_info* handle, const WCHAR* table, const ZE_COLUMN_DEFW* column,
+                     Change change) {
+    _ZE_Registration reg;
+    if (svRegistered(handle, table, &reg) != 1 || (reg.flags & SV_REG_ARCHIVE) == 0)
+        return 0;
+    _ZE_Registration history;
+    WCHAR name[DB_NAME_OUT_UNITS] = {0};
+    int rc = svHistoryName(handle, reg, &history, name);
+    if (rc != 0)
+        return rc;
+    if ((rc = svLockRegistered(handle, history)) != 0)
+        return rc;
+    DB_trans_updt_start(handle->dbConnection);
+    rc = change(&history);
+    if (rc != 0)
+        svTableXerr(handle, rc);
+    if (rc == 0)
+        rc = register_columns_updated(registry_of(handle), name, column);
+    rc = svEndTableChange(handle, rc);
+    svUnlockRegistered(handle, history);
+    return rc;
+}
+
+// The type of a table's column by name (compared as the database compares
+// names): 0 when the table has no such column, else the failure of the
+// description.
+int svColumnType(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG* type) {
+    *type = 0;
+    SHORT count = 0;
+    ZE_COLUMN_DEFW* columns = nullptr;
+    int rc = table_describe(handle, table, &count, &columns);
+    if (rc != 0)
+        return rc;
+    const bool exact = DB_dbms_is_case_sensitive(handle->dbConnection) != 0;
+    for (SHORT i = 0; i < count; ++i)
+        if ((exact ? ZES_wstrcmp(columns[i].column_name, column)
+                   : ZES_wstrcasecmp(columns[i].column_name, column)) == 0) {
+            *type = columns[i].zel_type;
+            break;
+        }
+    ZES_free(columns);
+    return 0;
+}
+
+} // namespace
+
 int table_add_column(srvr_info* handle, const WCHAR* table, const ZE_COLUMN_DEFW* column) {
     int rc = svRefuseReadOnly(handle);
     if (rc != 0)
@@ -526,12 +800,17 @@ int table_add_column(srvr_info* handle, const WCHAR* table, const ZE_COLUMN_DEFW
     if (column->zel_type == ZE_XML_TYPE)
         return ZE_INVALID_COLUMN_TYPE;
     _DB_ConnectionRecord* conn = handle->dbConnection;
-    return svColumnChange(
+    rc = svColumnChange(
         handle, table, true, column,
         [&] { return DB_table_add_column(conn, table, column, nullptr); },
         [&](const _ZE_Registration* reg) {
             return DB_registered_table_add_column(conn, reg, column);
         });
+    if (rc != 0)
+        return rc;
+    return svHistoryColumns(handle, table, column, [&](const _ZE_Registration* history) {
+        return DB_registered_table_add_column(conn, history, column);
+    });
 }
 
 int table_drop_column(srvr_info* handle, const WCHAR* table, const WCHAR* column) {
@@ -539,11 +818,43 @@ int table_drop_column(srvr_info* handle, const WCHAR* table, const WCHAR* column
     if (rc != 0)
         return rc;
     _DB_ConnectionRecord* conn = handle->dbConnection;
-    return svColumnChange(
+    _ZE_Registration reg;
+    const int registered = svRegistered(handle, table, &reg);
+    if (registered < 0)
+        return registered;
+    if (registered) {
+        if (operation_restricted(handle, &reg, SV_REG_SCHEMA_RESTRICTED))
+            return SV_OPERATION_RESTRICTED;
+        // The object kept in the column goes first; an XML column goes
+        // whole with its definition.
+        LONG type = 0;
+        if ((rc = svColumnType(handle, table, column, &type)) != 0)
+            return rc;
+        if (type == ZE_XML_TYPE ||
+            ((reg.flags & SV_REG_XML) != 0 && type != ZE_SHAPE_TYPE && type != ZE_RASTER_TYPE)) {
+            rc = xmlcolumn_delete(handle, table, column);
+            if (rc == DB_XML_COLUMN_NOT_FOUND && type != ZE_XML_TYPE)
+                clear_connection_error(handle);
+            else if (rc != 0 || (rc = svColumnType(handle, table, column, &type)) != 0 || type == 0)
+                return rc;
+        }
+        if (type == ZE_SHAPE_TYPE && (rc = layer_remove(handle, table, column, 1)) != 0 &&
+            rc != ZE_LAYER_NOT_FOUND)
+            return rc;
+        if (type == ZE_RASTER_TYPE && (rc = rastercolumn_remove(handle, table, column, 1)) != 0 &&
+            rc != DB_RASTER_NO_COLUMN)
+            return rc;
+    }
+    rc = svColumnChange(
         handle, table, false, nullptr, [&] { return DB_table_drop_column(conn, table, column); },
-        [&](const _ZE_Registration* reg) {
-            return DB_registered_table_drop_column(conn, reg, column);
+        [&](const _ZE_Registration* r) {
+            return DB_registered_table_drop_column(conn, r, column);
         });
+    if (rc != 0 || !registered)
+        return rc;
+    return svHistoryColumns(handle, table, nullptr, [&](const _ZE_Registration* history) {
+        return DB_registered_table_drop_column(conn, history, column);
+    });
 }
 
 int database_list(srvr_info* handle, LONG* count, WCHAR*** names) {

@@ -148,8 +148,8 @@ int prepare(Listing& l, const char* table) {
         rc = ZE_queryinfo_set_by_clause(l.query, byClause);
     if (rc == 0)
         rc = ZE_queryinfo_set_columns(l.query, 3, columns);
-    if (rc == 0)
-        rc = ZE_queryinfo_set_xml_doc_property(l.query, tableName, "XML", 1);
+    // Every document is listed, those without conflicts with their line
+    // alone: no restriction to the documents marked as conflicting.
     if (rc == 0)
         rc = ZE_stream_query_with_info(l.stream, l.query);
     if (rc == 0)

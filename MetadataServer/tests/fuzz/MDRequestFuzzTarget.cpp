@@ -1,28 +1,94 @@
 #include "MDRequestFuzzTarget.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include <xercesc/dom/DOM.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "HostDoubles.h"
 #include "HostFuzzKit.h"
+#include "MDTestKit.h"
 #include "MDTextHelpers.h"
 #include "MetadataIndex.h"
 #include "MetadataServer.h"
+#include "ZelTestInstance.h"
 
 namespace {
 
 MetadataServer* g_component = nullptr;
+bool g_engine = false;
+
+// Engine workspaces of the process's instance only: a request naming any
+// other server or instance gets no workspace.
+class InstanceController : public mdtest::EngineController {
+  public:
+    IOruWorkspace* createWorkspace(const COruUString& tagName,
+                                   XERCES_CPP_NAMESPACE::DOMNode* node) override {
+        if (!node || node->getNodeType() != XERCES_CPP_NAMESPACE::DOMNode::ELEMENT_NODE)
+            return nullptr;
+        auto* e = static_cast<XERCES_CPP_NAMESPACE::DOMElement*>(node);
+        const COruUString server(reinterpret_cast<const UChar*>(e->getAttribute(u"server")));
+        const COruUString instance(reinterpret_cast<const UChar*>(e->getAttribute(u"instance")));
+        if (server.toUTF8() != "localhost" ||
+            instance.toUTF8() != zeltest::Instance::get().instanceName())
+            return nullptr;
+        return mdtest::EngineController::createWorkspace(tagName, node);
+    }
+};
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
 
 } // namespace
+
+bool mdFuzzHasEngine() {
+    return g_engine;
+}
 
 void mdFuzzSetUp() {
     if (g_component)
         return;
     xercesc::XMLPlatformUtils::Initialize();
+#ifdef KELLMD_FUZZ_ENGINE_BIN
+    // The engine's programs of this build, unless the caller names others.
+    setenv("KELLZEL_ENGINE_BIN", KELLMD_FUZZ_ENGINE_BIN, 0);
+#endif
+    g_component = new MetadataServer();
+    if (zeltest::Instance::get().ok()) {
+        setenv("ZELHOME", zeltest::Instance::get().home().c_str(), 0);
+        mdtest::dropCatalogue("FZ");
+        TOruRef<InstanceController> controller(new InstanceController());
+        g_component->initialize(controller.get(), nullptr);
+        g_component->start(nullptr);
+        const std::string output = "/tmp/kellmd_fuzz_" + std::to_string(getpid());
+        mkdir(output.c_str(), 0750);
+        const std::string added = mdtest::ask(
+            *g_component,
+            mdtest::addService("books", "<IMAGE url=\"http://h/o\" path=\"" + output + "\" />", "",
+                               true, "FZ"),
+            "books");
+        if (added != "<OK/>") {
+            std::fprintf(stderr, "metadata fuzz: the catalogue does not start: %s\n",
+                         added.c_str());
+            std::abort();
+        }
+        g_engine = true;
+        return;
+    }
+    std::fprintf(stderr, "metadata fuzz: %s; the roads that need an engine are not walked\n",
+                 zeltest::Instance::get().why().c_str());
     TOruRef<hostfuzz::ShapeController> controller(new hostfuzz::ShapeController("/nonexistent"));
     TOruRef<hostfuzz::Parameters> parameters(new hostfuzz::Parameters("MetadataServer", {}));
-    g_component = new MetadataServer();
     g_component->initialize(controller.get(), parameters.get());
     g_component->start(nullptr);
 }
@@ -32,6 +98,18 @@ int mdFuzzOne(const uint8_t* data, std::size_t size) {
     const std::string answer = hosttest::answer(*g_component, request, "catalogue");
     hostfuzz::check(hostfuzz::wellFormed(answer), "metadata service",
                     "the answer is not well-formed", request, answer);
+    // The connected catalogue, as its administrator; its definition stays
+    // as it was made.
+    if (g_engine &&
+        !(hostfuzz::administers(request) && lower(request).find("books") != std::string::npos)) {
+        const std::string books =
+            mdtest::ask(*g_component, request, "books", "ann", "metadata_administrator");
+        hostfuzz::check(hostfuzz::wellFormed(books), "metadata service",
+                        "the catalogue's answer is not well-formed", request, books);
+        static const bool show = std::getenv("KELLMD_FUZZ_SHOW") != nullptr;
+        if (show)
+            std::fprintf(stderr, "catalogue: %.600s\n", books.c_str());
+    }
 
     // The same bytes as UTF-16 text, for the helpers that read what requests
     // and documents carry: a Base64 thumbnail never decodes to more bytes

@@ -5,8 +5,9 @@
 class COruString;
 
 // The response stream of one request. A component writes its answer (text
-// and, for streamed images or binary features, bytes) and finishes it once;
-// nothing may be written after finish.
+// and, for streamed images or binary features, bytes) and finishes it. A
+// component that answers several requests of one document writes and
+// finishes one response after another; the client gets them in that order.
 //
 // Virtual operations in slot order after those of IOruObject: write (text),
 // write (zero-terminated bytes), write (bytes and length), finish.

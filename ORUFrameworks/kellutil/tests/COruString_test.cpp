@@ -54,7 +54,8 @@ TEST(COruString, AssignmentAndInit) {
     s = COruString("second");
     EXPECT_STREQ(s, "second");
     EXPECT_EQ(s.capacity(), s.length());
-    s = s;
+    const COruString& self = s;
+    s = self; // self-assignment changes nothing
     EXPECT_STREQ(s, "second");
     s = static_cast<const char*>(nullptr);
     EXPECT_STREQ(s, "");

@@ -97,7 +97,8 @@ TEST(COruUString, FormatterTravelsWithCopiesAndConcatenation) {
         EXPECT_EQ(s.getFormatter(), f.get());
         EXPECT_EQ(f->getRefCount(), 4); // creator, s, copy, assigned
 
-        s = s; // self-assignment changes nothing
+        const COruUString& self = s;
+        s = self; // self-assignment changes nothing
         EXPECT_EQ(f->getRefCount(), 4);
         s.setFormatter(nullptr);
         EXPECT_EQ(f->getRefCount(), 3);

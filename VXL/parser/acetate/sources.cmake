@@ -18,4 +18,5 @@ list(APPEND KELLVXLPRSR_TESTS
   CVxlAcetateScaleBarNorthArrow_test.cpp
   CVxlAcetateObject_test.cpp
 )
-oru_add_fuzzer(kellvxlprsr_VxlAcetate_fuzz SOURCES tests/fuzz/VxlAcetate_fuzz.cpp LIBS libkellvxlprsr)
+oru_add_fuzzer(kellvxlprsr_VxlAcetate_fuzz SOURCES tests/fuzz/VxlAcetate_fuzz.cpp LIBS libkellvxlprsr
+  CORPUS tests/fuzz/corpus/kellvxlprsr_VxlAcetate_fuzz)

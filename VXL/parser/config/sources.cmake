@@ -34,4 +34,5 @@ list(APPEND KELLVXLPRSR_TESTS
 )
 oru_add_fuzzer(kellvxlprsr_config_elements_fuzz
   SOURCES tests/fuzz/config_elements_fuzz.cpp
-  LIBS libkellvxlprsr)
+  LIBS libkellvxlprsr
+  CORPUS tests/fuzz/corpus/kellvxlprsr_config_elements_fuzz)

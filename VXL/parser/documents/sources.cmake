@@ -13,4 +13,5 @@ list(APPEND KELLVXLPRSR_TESTS
   VxlDocuments_test.cpp
   ParseErrorHandler_test.cpp
 )
-oru_add_fuzzer(kellvxlprsr_parser_fuzz SOURCES tests/fuzz/VxlParser_fuzz.cpp LIBS libkellvxlprsr)
+oru_add_fuzzer(kellvxlprsr_parser_fuzz SOURCES tests/fuzz/VxlParser_fuzz.cpp LIBS libkellvxlprsr
+  CORPUS tests/fuzz/corpus/kellvxlprsr_parser_fuzz)

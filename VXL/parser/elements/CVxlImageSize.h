@@ -38,5 +38,5 @@ class CVxlImageSize : public TVxlObject<IVxlImageSize, VXL_IID_IMAGESIZE> {
 
   private:
     CVxlAttrImpl m_attrs[A_COUNT];
-    int m_nFlag = 0;
+    [[maybe_unused]] int m_nFlag = 0; // kept as given; no attribute reads it
 };

@@ -33,5 +33,6 @@ list(APPEND KELLVXLPRSR_TESTS
   CVxlGeometryElements_test.cpp
   CVxlQueryImpl_test.cpp
 )
-oru_add_fuzzer(kellvxlprsr_elements_fuzz SOURCES tests/fuzz/VxlElements_fuzz.cpp LIBS libkellvxlprsr)
+oru_add_fuzzer(kellvxlprsr_elements_fuzz SOURCES tests/fuzz/VxlElements_fuzz.cpp LIBS libkellvxlprsr
+  CORPUS tests/fuzz/corpus/kellvxlprsr_elements_fuzz)
 oru_add_bench(kellvxlprsr_geometry_bench SOURCES bench/VxlGeometry_bench.cpp LIBS libkellvxlprsr)

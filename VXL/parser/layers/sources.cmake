@@ -19,4 +19,5 @@ list(APPEND KELLVXLPRSR_TESTS
   CVxlMap_test.cpp
   CVxlMapFixtures_test.cpp
 )
-oru_add_fuzzer(kellvxlprsr_VxlLayers_fuzz SOURCES tests/fuzz/VxlLayers_fuzz.cpp LIBS libkellvxlprsr)
+oru_add_fuzzer(kellvxlprsr_VxlLayers_fuzz SOURCES tests/fuzz/VxlLayers_fuzz.cpp LIBS libkellvxlprsr
+  CORPUS tests/fuzz/corpus/kellvxlprsr_VxlLayers_fuzz)

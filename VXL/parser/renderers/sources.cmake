@@ -24,4 +24,5 @@ list(APPEND KELLVXLPRSR_TESTS
   CVxlRasterRenderer_test.cpp
   VxlRendererFactory_test.cpp
 )
-oru_add_fuzzer(kellvxlprsr_VxlRenderer_fuzz SOURCES tests/fuzz/VxlRenderer_fuzz.cpp LIBS libkellvxlprsr)
+oru_add_fuzzer(kellvxlprsr_VxlRenderer_fuzz SOURCES tests/fuzz/VxlRenderer_fuzz.cpp LIBS libkellvxlprsr
+  CORPUS tests/fuzz/corpus/kellvxlprsr_VxlRenderer_fuzz)

@@ -15,4 +15,5 @@ list(APPEND KELLVXLPRSR_TESTS
   VxlRequestDocuments_test.cpp
   VxlServiceDocuments_test.cpp
 )
-oru_add_fuzzer(kellvxlprsr_VxlRequests_fuzz SOURCES tests/fuzz/VxlRequests_fuzz.cpp LIBS libkellvxlprsr)
+oru_add_fuzzer(kellvxlprsr_VxlRequests_fuzz SOURCES tests/fuzz/VxlRequests_fuzz.cpp LIBS libkellvxlprsr
+  CORPUS tests/fuzz/corpus/kellvxlprsr_VxlRequests_fuzz)

@@ -23,4 +23,5 @@ list(APPEND KELLVXLPRSR_TESTS
   CVxlChartSymbol_test.cpp
   CVxlAcetateTextMarkerSymbol_test.cpp
 )
-oru_add_fuzzer(kellvxlprsr_VxlSymbol_fuzz SOURCES tests/fuzz/VxlSymbol_fuzz.cpp LIBS libkellvxlprsr)
+oru_add_fuzzer(kellvxlprsr_VxlSymbol_fuzz SOURCES tests/fuzz/VxlSymbol_fuzz.cpp LIBS libkellvxlprsr
+  CORPUS tests/fuzz/corpus/kellvxlprsr_VxlSymbol_fuzz)

@@ -9,7 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include <cairo-ft.h>
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -717,7 +720,417 @@ void rasterGlyph(GRaster& raster, const GlyphOutline& g, double qx, double qy, d
     feed.finish();
 }
 
+// Antialiased glyphs kept by the calling thread as coverage masks: each
+// glyph of a face, font matrix and fraction of a pixel (its device position
+// rounded to 1/kMaskPhases pixel) is scan-converted once from its kept
+// outline by the buffer's own exact-area converter, and a text is the masks
+// of its glyphs composed over one another (as their areas add in a fill of
+// the whole text, save where two glyphs overlap inside a pixel). The copies
+// of a halo (the same text at whole pixels from the first copy) are kept
+// the same way, each glyph's mask composed over itself at every copy's
+// offset: a dilation of the glyph, which composes over the other glyphs'
+// as the copies' texts would over one another. Kept by outline key,
+// fraction and set of offsets; bounded (all dropped when there are too many
+// or they hold too many bytes).
+const int kMaskPhases = 16;
+struct GlyphMask {
+    GBox ink;                 // the covered pixels, from the whole pixel of the position
+    std::vector<uint8_t> cov; // their coverage (0-255), row by row
+};
+using GlyphMaskKey = BytesKey<sizeof(GlyphKey::bytes) + 3>;
+struct GlyphMaskCache {
+    unsigned generation = 0;
+    size_t bytes = 0; // of the entries kept
+    std::unordered_map<GlyphMaskKey, GlyphMask, BytesKeyHash> glyphs;
+    // The sets of copy offsets seen (index + 1 names one in a key; 0 is a
+    // single copy), at most 255.
+    std::vector<std::vector<int>> offsetSets;
+};
+const size_t kMaxGlyphMasks = 16384;
+const size_t kMaxGlyphMaskBytes = size_t(4) << 20;
+// Offsets between copies farther than this (pixels) are drawn copy by copy.
+const int kMaxCopyOffset = 16;
+
+GlyphMaskCache& glyphMaskCache() {
+    thread_local GlyphMaskCache cache;
+    const unsigned generation = hsGFaceCache::Generation();
+    if (cache.generation != generation) {
+        cache.glyphs.clear();
+        cache.bytes = 0;
+        cache.generation = generation;
+    }
+    return cache;
+}
+
+// The number naming a set of copy offsets (x, y pairs) in keys; 0 for the
+// single copy at no offset, -1 when no more sets can be named.
+int offsetSetId(GlyphMaskCache& cache, const std::vector<int>& offsets) {
+    if (offsets.size() == 2 && offsets[0] == 0 && offsets[1] == 0)
+        return 0;
+    for (size_t i = 0; i < cache.offsetSets.size(); ++i)
+        if (cache.offsetSets[i] == offsets)
+            return int(i) + 1;
+    if (cache.offsetSets.size() >= 255)
+        return -1;
+    try {
+        cache.offsetSets.push_back(offsets);
+    } catch (...) {
+        return -1;
+    }
+    return int(cache.offsetSets.size());
+}
+
+// Composes a coverage over another (the second's areas added to the first,
+// as GRaster composes a shape over its mask).
+inline uint8_t over(unsigned m, unsigned c) {
+    return uint8_t(m + (c * (255 - m) + 127) / 255);
+}
+
+// Makes the mask of a glyph at fraction (px, py) of a pixel (1/kMaskPhases
+// pixel) with its copies at `offsets`; false when memory runs out.
+bool makeGlyphMask(GRaster& raster, const GlyphOutline& g, int px, int py,
+                   const std::vector<int>& offsets, GlyphMask& out) {
+    out = GlyphMask();
+    if (!g.ink)
+        return true;
+    const double qx = double(px) * (256.0 / kMaskPhases), qy = double(py) * (256.0 / kMaskPhases);
+    const GBox box = GBox::around((g.box[0] + qx) / 256, (g.box[1] + qy) / 256,
+                                  (g.box[2] + qx) / 256, (g.box[3] + qy) / 256, 1);
+    if (box.empty())
+        return true;
+    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+    std::vector<uint8_t> one;
+    try {
+        one.assign(size_t(w) * size_t(h), 0);
+    } catch (...) {
+        return false;
+    }
+    GBox local;
+    local.x1 = w;
+    local.y1 = h;
+    raster.begin(local);
+    rasterGlyph(raster, g, qx, qy, box.x0, box.y0);
+    const GBox touched = raster.finish(one.data(), w, false);
+    if (touched.empty())
+        return true;
+    // The glyph's covered pixels, grown by the copies' offsets.
+    int ox0 = 0, oy0 = 0, ox1 = 0, oy1 = 0;
+    for (size_t i = 0; i + 1 < offsets.size(); i += 2) {
+        ox0 = std::min(ox0, offsets[i]);
+        ox1 = std::max(ox1, offsets[i]);
+        oy0 = std::min(oy0, offsets[i + 1]);
+        oy1 = std::max(oy1, offsets[i + 1]);
+    }
+    GBox ink = touched;
+    ink.x0 += box.x0 + ox0;
+    ink.x1 += box.x0 + ox1;
+    ink.y0 += box.y0 + oy0;
+    ink.y1 += box.y0 + oy1;
+    const int iw = ink.x1 - ink.x0, ih = ink.y1 - ink.y0;
+    try {
+        out.cov.assign(size_t(iw) * size_t(ih), 0);
+    } catch (...) {
+        return false;
+    }
+    out.ink = ink;
+    const int tw = touched.x1 - touched.x0;
+    for (size_t i = 0; i + 1 < offsets.size(); i += 2) {
+        // The touched pixels moved by the offset, inside the grown box.
+        const int cx = box.x0 + touched.x0 + offsets[i] - ink.x0;
+        const int cy = box.y0 + touched.y0 + offsets[i + 1] - ink.y0;
+        for (int r = touched.y0; r < touched.y1; ++r) {
+            const uint8_t* src = &one[size_t(r) * size_t(w) + size_t(touched.x0)];
+            uint8_t* dst = &out.cov[size_t(cy + r - touched.y0) * size_t(iw) + size_t(cx)];
+            for (int c = 0; c < tw; ++c)
+                if (src[c])
+                    dst[c] = over(dst[c], src[c]);
+        }
+    }
+    return true;
+}
+
+// Composes a kept mask over the buffer's coverage with its box moved by
+// (kx, ky) and cut to the buffer; adds the cut box to the coverage's.
+void composeMask(GImpulseBuffer* buffer, uint8_t* cov, int stride, const GlyphMask& m, int kx,
+                 int ky) {
+    GBox b = movedBox(m.ink, kx, ky);
+    const int w = m.ink.x1 - m.ink.x0;
+    const int W = buffer->getWidth(), H = buffer->getHeight();
+    const int c0 = std::max(0, -b.x0), c1 = std::min(w, W - b.x0);
+    const int r0 = std::max(0, -b.y0), r1 = std::min(m.ink.y1 - m.ink.y0, H - b.y0);
+    if (c0 >= c1 || r0 >= r1)
+        return;
+    for (int r = r0; r < r1; ++r) {
+        const uint8_t* src = &m.cov[size_t(r) * size_t(w)];
+        uint8_t* dst = cov + size_t(b.y0 + r) * size_t(stride) + size_t(b.x0);
+        for (int c = c0; c < c1; ++c) {
+            const unsigned v = src[c];
+            if (v)
+                dst[c] = dst[c] ? over(dst[c], v) : uint8_t(v);
+        }
+    }
+    b.intersect(0, 0, W, H);
+    buffer->addCoverageBox(b);
+}
+
+// Glyphs drawn without antialiasing along the screen's axes, hinted for a
+// one-bit target by FreeType (its monochrome hinting and rendering) and kept
+// by the calling thread as the pixels they turn on, from the whole pixel
+// nearest the glyph's position: stems come out even and letters whole at
+// small sizes, and a glyph moved by whole pixels turns on the same pixels
+// moved. Kept by outline key; bounded (all dropped when there are too many
+// or they hold too many bytes).
+struct HintedGlyph {
+    bool ok = false;         // FreeType gave the glyph
+    GBox box;                // its pixels, from the whole pixel of its origin
+    std::vector<uint8_t> on; // 255 where on, over box, row by row
+};
+struct HintedGlyphCache {
+    unsigned generation = 0;
+    size_t bytes = 0; // of the entries kept
+    std::unordered_map<GlyphKey, HintedGlyph, BytesKeyHash> glyphs;
+};
+const size_t kMaxHintedGlyphs = 8192;
+const size_t kMaxHintedGlyphBytes = size_t(2) << 20;
+
+HintedGlyphCache& hintedGlyphCache() {
+    thread_local HintedGlyphCache cache;
+    const unsigned generation = hsGFaceCache::Generation();
+    if (cache.generation != generation) {
+        cache.glyphs.clear();
+        cache.bytes = 0;
+        cache.generation = generation;
+    }
+    return cache;
+}
+
+// The hinted one-bit pixels of glyph `index` of the scaled font of cr (its
+// face set to the font's size and shape by cairo), kept under `key`; null
+// when memory runs out.
+const HintedGlyph* hintedGlyph(cairo_t* cr, const GlyphKey& key, unsigned long index) {
+    HintedGlyphCache& cache = hintedGlyphCache();
+    auto found = cache.glyphs.find(key);
+    if (found != cache.glyphs.end())
+        return &found->second;
+    HintedGlyph g;
+    cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+    FT_Face face = font ? cairo_ft_scaled_font_lock_face(font) : nullptr;
+    if (face) {
+        if (FT_Load_Glyph(face, FT_UInt(index), FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) == 0 &&
+            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) == 0) {
+            const FT_Bitmap& bm = face->glyph->bitmap;
+            const int w = int(bm.width), h = int(bm.rows);
+            g.ok = bm.pixel_mode == FT_PIXEL_MODE_MONO || w == 0 || h == 0;
+            if (g.ok && w > 0 && h > 0 && w <= 4096 && h <= 4096) {
+                g.box.x0 = face->glyph->bitmap_left;
+                g.box.y0 = -face->glyph->bitmap_top;
+                g.box.x1 = g.box.x0 + w;
+                g.box.y1 = g.box.y0 + h;
+                try {
+                    g.on.assign(size_t(w) * size_t(h), 0);
+                } catch (...) {
+                    g.ok = false;
+                }
+                for (int r = 0; g.ok && r < h; ++r) {
+                    const unsigned char* row =
+                        bm.buffer +
+                        (bm.pitch >= 0 ? ptrdiff_t(r) : ptrdiff_t(r - h + 1)) * bm.pitch;
+                    for (int c = 0; c < w; ++c)
+                        if (row[c >> 3] & (0x80 >> (c & 7)))
+                            g.on[size_t(r) * size_t(w) + size_t(c)] = 255;
+                }
+            } else if (w > 4096 || h > 4096) {
+                g.ok = false;
+            }
+        }
+        cairo_ft_scaled_font_unlock_face(font);
+    }
+    if (!g.ok)
+        return nullptr;
+    try {
+        const size_t bytes = g.on.size() + sizeof(GlyphKey) + sizeof(HintedGlyph);
+        if (cache.glyphs.size() >= kMaxHintedGlyphs || cache.bytes + bytes > kMaxHintedGlyphBytes) {
+            cache.glyphs.clear();
+            cache.bytes = 0;
+        }
+        cache.bytes += bytes;
+        return &cache.glyphs.emplace(key, std::move(g)).first->second;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 } // namespace
+
+bool GImpulseFont::drawMasked(GImpulseBuffer* buffer, const GView& view, const double* xy, int n,
+                              const std::string& utf8, double angle) {
+    const hsGTextFace f = face();
+    const double size = m_style.GetTextSize();
+    if (f.outlineWidth > 0 || boldStroke() > 0 || f.underlineThickness > 0 || utf8.empty())
+        return false;
+    const GColor colour = m_color.to8();
+    // The copies' offsets from the first, when they are whole pixels and
+    // the colour is opaque (their union blended once gives the pixels of
+    // blending each); else each copy is drawn on its own.
+    std::vector<int> offsets{0, 0};
+    bool together = colour.alpha == 255;
+    for (int i = 1; together && i < n; ++i) {
+        const double dx = xy[2 * i] - xy[0], dy = xy[2 * i + 1] - xy[1];
+        const double rx = std::nearbyint(dx), ry = std::nearbyint(dy);
+        if (!(std::fabs(dx - rx) < 1e-9) || !(std::fabs(dy - ry) < 1e-9) ||
+            std::fabs(rx) > kMaxCopyOffset || std::fabs(ry) > kMaxCopyOffset) {
+            together = false;
+            break;
+        }
+        offsets.push_back(int(rx));
+        offsets.push_back(int(ry));
+    }
+    if (n > 1 && !together) {
+        if (!drawMasked(buffer, view, xy, 1, utf8, angle))
+            return false;
+        for (int i = 1; i < n; ++i)
+            if (std::isfinite(xy[2 * i]) && std::isfinite(xy[2 * i + 1]))
+                drawMasked(buffer, view, xy + 2 * i, 1, utf8, angle);
+        return true;
+    }
+    const double x = xy[0], y = xy[1];
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return false;
+    // The whole text (or set of copies) as the thread keeps it: its
+    // coverage around the whole pixel of its origin, by the exact bits of
+    // every number the drawing depends on (the origin's fraction of a pixel,
+    // the angle, the size, the face, the copies' offsets), the face and the
+    // text. Labels come back with every map at the same places. The key
+    // begins with -1, which no key of text drawn without antialiasing does.
+    const double ix = std::floor(x), iy = std::floor(y);
+    thread_local std::string key; // its storage kept from text to text
+    key.clear();
+    if (std::fabs(ix) < kTextCopyReach && std::fabs(iy) < kTextCopyReach) {
+        double head[12];
+        head[0] = -1;
+        head[1] = x - ix;
+        head[2] = y - iy;
+        textKeyFace(head + 3, angle, size, f);
+        const unsigned long id = m_fontId;
+        key.assign(reinterpret_cast<const char*>(head), sizeof head);
+        key.append(reinterpret_cast<const char*>(offsets.data()), offsets.size() * sizeof(int));
+        key.append(reinterpret_cast<const char*>(&id), sizeof id);
+        key.append(utf8);
+        KeptTexts& kept = keptTexts();
+        const auto found = kept.texts.find(key);
+        if (found != kept.texts.end() && found->second.w > 0) {
+            const KeptText& t = found->second;
+            if (!copyIntoCoverage(buffer, keptBox(int(ix), int(iy), t.x0, t.y0, t.w, t.h),
+                                  t.mask.data()))
+                return false;
+            buffer->blendCoverage(colour, view);
+            return true;
+        }
+    }
+    cairo_t* mc = measureContext();
+    cairo_translate(mc, x, y);
+    cairo_rotate(mc, angle * 3.141592653589793 / 180.0);
+    hsGAttribute a = attribute();
+    a.flags = hsGAttribute::kAntialias;
+    a.effect = hsGAttribute::kNoEffect;
+    if (!m_style.GetTextContext(nullptr, &a, mc))
+        return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(mc, &m);
+    if (!(m.xx == 1 && m.yx == 0 && m.xy == 0 && m.yy == 1))
+        return false;
+    GlyphMaskCache& cache = glyphMaskCache();
+    const int set = offsetSetId(cache, offsets);
+    if (set < 0)
+        return false;
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    if (cairo_scaled_font_text_to_glyphs(cairo_get_scaled_font(mc), f.xOffset * size * f.xScale, 0,
+                                         utf8.c_str(), int(utf8.size()), &glyphs, &count, nullptr,
+                                         nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
+        return false;
+    // Every glyph is placed before anything is drawn: a glyph that cannot be
+    // leaves the whole text to cairo.
+    struct Placed {
+        const GlyphMask* mask;
+        int kx, ky;
+    };
+    thread_local std::vector<Placed> placed;
+    placed.clear();
+    GlyphKey glyphKey = fontGlyphKey(mc);
+    bool ok = true, restarted = false;
+    for (int i = 0; ok && i < count; ++i) {
+        const double gx = glyphs[i].x + m.x0, gy = glyphs[i].y + m.y0;
+        if (!(std::fabs(gx) < kMaxGlyphPosition) || !(std::fabs(gy) < kMaxGlyphPosition)) {
+            ok = false;
+            break;
+        }
+        const double qx = std::nearbyint(gx * kMaskPhases), qy = std::nearbyint(gy * kMaskPhases);
+        const double kx = std::floor(qx / kMaskPhases), ky = std::floor(qy / kMaskPhases);
+        const int px = int(qx - kx * kMaskPhases), py = int(qy - ky * kMaskPhases);
+        setGlyphIndex(glyphKey, glyphs[i].index);
+        GlyphMaskKey key;
+        std::memcpy(key.bytes, glyphKey.bytes, sizeof glyphKey.bytes);
+        key.bytes[sizeof glyphKey.bytes] = uint8_t(px);
+        key.bytes[sizeof glyphKey.bytes + 1] = uint8_t(py);
+        key.bytes[sizeof glyphKey.bytes + 2] = uint8_t(set);
+        auto found = cache.glyphs.find(key);
+        if (found == cache.glyphs.end()) {
+            const GlyphOutline* g = glyphOutline(mc, glyphKey, glyphs[i].index);
+            GlyphMask mask;
+            if (!g || !makeGlyphMask(buffer->raster(), *g, px, py, offsets, mask)) {
+                ok = false;
+                break;
+            }
+            try {
+                const size_t bytes = mask.cov.size() + sizeof(GlyphMaskKey) + sizeof(GlyphMask);
+                if (cache.glyphs.size() >= kMaxGlyphMasks ||
+                    cache.bytes + bytes > kMaxGlyphMaskBytes) {
+                    // The glyphs placed so far point into the masks dropped:
+                    // placed again, once (a text that does not fit in the
+                    // bound on its own is left to cairo).
+                    if (restarted || bytes > kMaxGlyphMaskBytes / 16) {
+                        ok = false;
+                        break;
+                    }
+                    restarted = true;
+                    placed.clear();
+                    cache.glyphs.clear();
+                    cache.bytes = 0;
+                    i = -1;
+                    continue;
+                }
+                found = cache.glyphs.emplace(key, std::move(mask)).first;
+                cache.bytes += bytes;
+            } catch (...) {
+                ok = false;
+                break;
+            }
+        }
+        if (!found->second.ink.empty())
+            placed.push_back(Placed{&found->second, int(kx), int(ky)});
+    }
+    cairo_glyph_free(glyphs);
+    cairo_new_path(mc);
+    if (!ok)
+        return false;
+    uint8_t* cov = placed.empty() ? nullptr : buffer->coverageData();
+    if (!placed.empty() && !cov)
+        return false;
+    const int stride = buffer->coverageStride();
+    GBox whole; // the glyphs' boxes, uncut
+    for (const Placed& p : placed) {
+        composeMask(buffer, cov, stride, *p.mask, p.kx, p.ky);
+        whole.add(movedBox(p.mask->ink, p.kx, p.ky));
+    }
+    if (cov)
+        buffer->coverageWritten();
+    // Kept when the whole text lies inside the buffer, nothing cut off.
+    if (cov && !key.empty() && !whole.empty() && insideBuffer(buffer, whole))
+        keepCoverage(buffer, key, buffer->coverageBox(), int(ix), int(iy));
+    buffer->blendCoverage(colour, view);
+    return true;
+}
 
 GImpulseFont::GImpulseFont() {
     hsGFontList::AddUser();
@@ -1248,6 +1661,35 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
             if (i < count && kept) {
                 double gx = glyphs[i].x, gy = glyphs[i].y;
                 cairo_matrix_transform_point(&m, &gx, &gy);
+                // Hinted for one bit: the glyph's pixels from FreeType, at
+                // the whole pixel nearest its position.
+                if (std::fabs(gx) < kMaxGlyphPosition && std::fabs(gy) < kMaxGlyphPosition) {
+                    setGlyphIndex(glyphKey, glyphs[i].index);
+                    if (const HintedGlyph* h = hintedGlyph(mc, glyphKey, glyphs[i].index)) {
+                        if (h->box.empty())
+                            continue;
+                        GBox box =
+                            movedBox(h->box, int(std::floor(gx + 0.5)), int(std::floor(gy + 0.5)));
+                        // The whole box counts for keeping the text: a text
+                        // with a glyph off the buffer is not kept.
+                        drawnBox.add(box);
+                        GBox cut = box;
+                        cut.intersect(0, 0, W, H);
+                        if (cut.empty())
+                            continue;
+                        if (!cov && !(cov = buffer->coverageData()))
+                            continue;
+                        const int w = box.x1 - box.x0;
+                        for (int r = cut.y0; r < cut.y1; ++r) {
+                            uint8_t* row = cov + size_t(r) * covStride;
+                            const uint8_t* on = h->on.data() + size_t(r - box.y0) * size_t(w);
+                            for (int c = cut.x0; c < cut.x1; ++c)
+                                row[c] |= on[c - box.x0];
+                        }
+                        buffer->addCoverageBox(cut);
+                        continue;
+                    }
+                }
                 const GlyphOutline* g = nullptr;
                 // The glyph's position rounded to 1/256 pixel, as cairo
                 // rounds it, and its whole pixel.
@@ -1392,6 +1834,11 @@ void GImpulseFont::DrawTextCopies(GImpulseBuffer* buffer, const GView& view, con
     // Copies of opaque text drawn without antialiasing or effects are
     // two-level masks of one colour: blending their union once gives the
     // pixels blending each gives (a halo costs one blend, not eight).
+    // Antialiased text without effects along the screen's axes is laid from
+    // the glyph masks the thread keeps.
+    if (aa && m_effect == 0 && buffer->coverageBox().empty() &&
+        drawMasked(buffer, view, xy, n, text8(), angle))
+        return;
     const GColor colour = m_color.to8();
     if (n > 1 && !aa && m_effect == 0 && colour.alpha == 255) {
         // The union of the copies is kept as one text, by the key of the

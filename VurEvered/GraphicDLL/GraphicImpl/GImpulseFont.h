@@ -69,6 +69,12 @@ class GImpulseFont : public GIFont {
     // underline) to the path at the current transformation's origin.
     bool textPath(cairo_t* cr, const std::string& utf8, bool antialias);
     double boldStroke() const;
+    // Antialiased text (n copies, opaque copies whole pixels apart blended
+    // as one) laid from the thread's glyph masks; false, with nothing drawn,
+    // where the text is left to cairo (turned, outlined, emboldened or
+    // underlined text, glyphs without kept outlines).
+    bool drawMasked(GImpulseBuffer* buffer, const GView& view, const double* xy, int n,
+                    const std::string& utf8, double angle);
 
     unsigned long m_fontId = 0;
     std::u16string m_familyName, m_fullName, m_requestedName;

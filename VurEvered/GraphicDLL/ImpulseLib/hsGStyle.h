@@ -111,7 +111,8 @@ class hsGStyle : public COruAllocated {
     // bytes, each with an 8-byte header. Every style has its own, held in
     // the style (pens, brushes and fonts are made for every feature drawn,
     // and the descriptor was one allocation more for each of their styles).
-    alignas(8) unsigned char m_descriptor[(8 + 4) + (8 + 4) + (8 + 48) + (8 + 12) + (8 + 12)] = {};
+    alignas(8) [[maybe_unused]] unsigned char m_descriptor[(8 + 4) + (8 + 4) + (8 + 48) + (8 + 12) +
+                                                           (8 + 12)] = {};
     uint32_t m_scalerTag = 0;
     uint32_t m_strikeKey = kRebuildStrike;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include "COruUString.h"
 #include "FakeErrorHandler.h"
@@ -469,40 +472,154 @@ TEST_F(Fonts, TextWithoutAntialiasingKeepsEveryGlyphWhole) {
             }
 }
 
-// Text without antialiasing along the screen's axes is drawn from glyph
-// outlines the thread keeps, moved to each glyph's place; turned by a hair
-// (a turn of 1e-300 degrees moves nothing) it is drawn from cairo's glyph
-// paths. Both give the same pixels at every fraction of a pixel (ties of
-// the 1/256 rounding among them), for every size, face and slant, drawn
-// once and again.
-TEST_F(Fonts, TextFromKeptGlyphOutlinesMatchesCairosGlyphPaths) {
-    const double fractions[] = {0, 1.0 / 512, 3.0 / 512, 0.1, 0.25, 0.37, 0.5, 0.77, 255.0 / 256};
+// Text without antialiasing along the screen's axes is hinted for a one-bit
+// target: its pixels are FreeType's own monochrome hinting and rendering of
+// each glyph (read here from the font file by FreeType alone), each at the
+// whole pixel nearest its place along the unhinted advances, for every size
+// of map labels, face and fraction of a pixel, drawn once and again. Turned
+// by a hair (a turn of 1e-300 degrees moves nothing) the same text is drawn
+// from its outlines, unhinted, and inks between 0.4 and 1.6 times as many
+// pixels.
+TEST_F(Fonts, TextWithoutAntialiasingIsHintedForOneBit) {
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    const double fractions[] = {0, 1.0 / 512, 0.1, 0.25, 0.37, 0.5, 0.77, 255.0 / 256};
+    const std::u16string text = u"Wagadugu, Qom";
     int compared = 0;
-    for (int style : {0, int(FS_BOLD), int(FS_ITALIC)})
-        for (int size : {7, 10, 13, 24})
+    for (const char* file : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSerif.ttf"}) {
+        FT_Face face = nullptr;
+        ASSERT_EQ(FT_New_Face(library, dejavu(file).c_str(), 0, &face), 0) << file;
+        const char16_t* name = std::string(file) == "DejaVuSans.ttf"        ? u"DejaVu Sans"
+                               : std::string(file) == "DejaVuSans-Bold.ttf" ? u"DejaVu Sans Bold"
+                                                                            : u"DejaVu Serif";
+        for (int size = 7; size <= 13; ++size) {
+            ASSERT_EQ(FT_Set_Char_Size(face, 0, FT_F26Dot6(size * 64), 72, 72), 0);
             for (int round = 0; round < 2; ++round)
                 for (double fx : fractions) {
-                    const double fy = fractions[(compared + 3) % 9];
+                    const double fy = fractions[(compared + 3) % 8];
                     ++compared;
-                    Scene kept(160, 50), cairo(160, 50);
+                    const double x = 4 + fx, y = 30 + fy;
+                    const int W = 160, H = 50;
+                    Scene s(W, H);
+                    TOruRef<GImpulseFont> f(font());
+                    ASSERT_TRUE(f->setFont(name, size, 0, ES_NONE));
+                    s.g->setFont(f.get());
+                    s.g->drawText(x, y, text.c_str(), 0);
+                    std::vector<bool> want(size_t(W) * H, false);
+                    const hsGAttribute a = f->attribute();
+                    for (size_t i = 0; i < text.size(); ++i) {
+                        const double at =
+                            x + f->style().MeasureText(int(i), text.c_str(), &a, nullptr, nullptr);
+                        const FT_UInt index = FT_Get_Char_Index(face, FT_ULong(text[i]));
+                        ASSERT_EQ(FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO), 0);
+                        ASSERT_EQ(FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO), 0);
+                        const FT_Bitmap& bm = face->glyph->bitmap;
+                        const int ox = int(std::floor(at + 0.5)) + face->glyph->bitmap_left;
+                        // The scene's y runs up: the baseline's device row is H - y.
+                        const int oy = int(std::floor(H - y + 0.5)) - face->glyph->bitmap_top;
+                        for (int r = 0; r < int(bm.rows); ++r)
+                            for (int c = 0; c < int(bm.width); ++c)
+                                if (bm.buffer[r * bm.pitch + (c >> 3)] & (0x80 >> (c & 7)) &&
+                                    ox + c >= 0 && ox + c < W && oy + r >= 0 && oy + r < H)
+                                    want[size_t(oy + r) * W + size_t(ox + c)] = true;
+                    }
+                    int differ = 0, inked = 0;
+                    for (int py = 0; py < H; ++py)
+                        for (int px = 0; px < W; ++px) {
+                            const bool on = !s.isWhite(px, py);
+                            inked += on;
+                            differ += on != want[size_t(py) * W + size_t(px)];
+                        }
+                    EXPECT_EQ(differ, 0) << file << " size " << size << " at " << x << ", " << y;
+                    EXPECT_GT(inked, 20);
+                    if (round == 0 && fx == 0.25) {
+                        Scene turned(W, H);
+                        turned.g->setFont(f.get());
+                        turned.g->drawText(x, y, text.c_str(), 1e-300);
+                        const int n = turned.countNonWhite();
+                        EXPECT_GT(n, inked * 4 / 10) << file << " size " << size;
+                        EXPECT_LT(n, inked * 16 / 10) << file << " size " << size;
+                    }
+                }
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+}
+
+// Antialiased text along the screen's axes is laid from glyph masks the
+// thread keeps (each glyph's exact area at its position rounded to a
+// sixteenth of a pixel); turned by a hair it is filled by cairo from the
+// text's path at its exact position. Alone and as a halo of eight copies a
+// pixel away (one blend of their union against eight blends), at any
+// fraction of a pixel, every size of map labels, drawn once and again, the
+// two differ by at most 32 in a channel, and by more than 8 in at most 10% of
+// the pixels they ink (the rounding of the position moves an edge by at
+// most 1/32 pixel; cairo samples rows where the masks take exact areas).
+TEST_F(Fonts, AntialiasedTextFromKeptGlyphMasksMatchesCairosFill) {
+    const double fractions[] = {0, 0.03, 0.25, 0.37, 0.5, 0.77, 0.97};
+    const double off[8][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    int compared = 0;
+    for (int style : {int(FS_ANTIALIAS), int(FS_ANTIALIAS | FS_ITALIC)})
+        for (int size : {7, 9, 10, 12, 14})
+            for (int copies : {1, 8})
+                for (double fx : fractions) {
+                    const double fy = fractions[(compared + 3) % 7];
+                    ++compared;
+                    const double x = 4 + fx, y = 30 + fy;
+                    Scene masks(170, 50), cairo(170, 50);
                     TOruRef<GImpulseFont> f(font());
                     ASSERT_TRUE(f->setFont(u"DejaVu Sans", size, style, ES_NONE));
-                    kept.g->setFont(f.get());
-                    kept.g->drawText(4 + fx, 30 + fy, u"Wagadugu, Qom", 0);
-                    cairo.g->setFont(f.get());
-                    cairo.g->drawText(4 + fx, 30 + fy, u"Wagadugu, Qom", 1e-300);
-                    int differ = 0;
-                    for (int y = 0; y < 50; ++y)
-                        for (int x = 0; x < 160; ++x)
-                            differ += std::memcmp(kept.px(x, y), cairo.px(x, y), 4) != 0;
-                    EXPECT_EQ(differ, 0)
-                        << "style " << style << " size " << size << " at " << fx << ", " << fy;
-                    EXPECT_GT(kept.countNonWhite(), 20);
+                    for (int round = 0; round < 2; ++round)
+                        for (Scene* s : {&masks, &cairo}) {
+                            const double angle = s == &masks ? 0 : 1e-300;
+                            s->g->setFont(f.get());
+                            GColor halo(255, 255, 255, 255), ink(255, 40, 40, 40);
+                            GColor back(255, 120, 160, 200);
+                            s->g->Erase(back);
+                            s->opaque();
+                            if (copies == 8) {
+                                f->setFontColor(halo);
+                                double xy[16];
+                                for (int i = 0; i < 8; ++i) {
+                                    xy[2 * i] = x + off[i][0];
+                                    xy[2 * i + 1] = y + off[i][1];
+                                }
+                                if (s == &masks) {
+                                    s->g->drawTextCopies(xy, 8, u"Wagadugu, Qom", angle);
+                                } else {
+                                    for (int i = 0; i < 8; ++i)
+                                        s->g->drawText(xy[2 * i], xy[2 * i + 1], u"Wagadugu, Qom",
+                                                       angle);
+                                }
+                            }
+                            f->setFontColor(ink);
+                            s->g->drawText(x, y, u"Wagadugu, Qom", angle);
+                        }
+                    int most = 0, far = 0, inked = 0;
+                    for (int py = 0; py < 50; ++py)
+                        for (int px = 0; px < 170; ++px) {
+                            int d = 0;
+                            for (int c = 0; c < 4; ++c)
+                                d = std::max(d, std::abs(int(masks.px(px, py)[c]) -
+                                                         int(cairo.px(px, py)[c])));
+                            most = std::max(most, d);
+                            far += d > 8;
+                            const unsigned char* p = cairo.px(px, py);
+                            inked += p[0] != 120 || p[1] != 160 || p[2] != 200;
+                        }
+                    EXPECT_LE(most, 32) << "style " << style << " size " << size << " copies "
+                                        << copies << " at " << fx << ", " << fy;
+                    EXPECT_LE(far, inked / 10)
+                        << "style " << style << " size " << size << " copies " << copies << " at "
+                        << fx << ", " << fy;
+                    EXPECT_GT(inked, 60);
                 }
 }
 
 // A glyph drawn without antialiasing is kept by the thread as the pixels it
-// turned on at its fraction of a pixel, and a whole text as its pixels, and
+// turned on, an antialiased one as its coverage at its sixteenth of a
+// pixel, and a whole text as its pixels or coverage, and
 // merged or copied from there wherever the same fraction comes again, by
 // any font of the same face, size and style: whole pixels away, and cut by
 // the buffer's edge, the text gives the pixels of the same text drawn afresh
@@ -511,7 +628,8 @@ TEST_F(Fonts, GlyphsAndTextsKeptAsTheirPixelsMatchTextDrawnAfreshWhereverItLies)
     const double fractions[][2] = {{0.3, 0.6}, {0.0, 0.5}, {0.77, 0.01}};
     const double places[][2] = {{4, 30}, {57, 12}, {-9, 30}, {120, 47}, {31, 2}, {4, 30}};
     for (int size : {8, 10, 14})
-        for (int style : {0, int(FS_BOLD), int(FS_ITALIC)})
+        for (int style :
+             {0, int(FS_BOLD), int(FS_ITALIC), int(FS_ANTIALIAS), int(FS_ANTIALIAS | FS_ITALIC)})
             for (const auto& fr : fractions)
                 for (const auto& at : places) {
                     const double x = at[0] + fr[0], y = at[1] + fr[1];
@@ -621,7 +739,7 @@ TEST_F(Fonts, GraphicsOnSeveralThreadsDrawTextTogether) {
         double width = 0;
         std::string pixels;
     };
-    auto work = [this](int seed, Result* r) {
+    auto work = [](int seed, Result* r) {
         Scene s(100, 40);
         TOruRef<GIFont> f(s.g->createFont());
         f->setFont(seed % 2 ? u"DejaVu Serif" : u"DejaVu Sans", 14 + seed % 4,
@@ -656,17 +774,24 @@ TEST_F(Fonts, GraphicsOnSeveralThreadsDrawTextTogether) {
 // a pixel and a pixel and a half apart, the latter at other fractions of a
 // pixel, so that a copy is drawn while others are in the coverage and only
 // its own glyphs may be kept for the text after it), copies cut by the
-// buffer's edge, and half transparent or antialiased text (each copy
-// blended on its own), turned and not.
+// buffer's edge, and half transparent text (each copy blended on its own),
+// turned and not; opaque antialiased copies whole pixels apart are one blend
+// of their union, within two levels of eight.
 TEST_F(Fonts, HaloCopiesInOnePassMatchOneByOne) {
     struct Case {
         uint8_t alpha;
         unsigned style;
         double x, y, angle, step;
     } cases[] = {
-        {255, 0, 20.3, 30.6, 0, 1}, {255, 0, 20.3, 30.6, 0, 1.5},
-        {255, 0, -3.4, 8.2, 0, 1},  {255, 0, 85.2, 3.1, 25, 1},
-        {140, 0, 20.3, 30.6, 0, 1}, {255, FS_ANTIALIAS, 20.3, 30.6, 0, 1},
+        {255, 0, 20.3, 30.6, 0, 1},
+        {255, 0, 20.3, 30.6, 0, 1.5},
+        {255, 0, -3.4, 8.2, 0, 1},
+        {255, 0, 85.2, 3.1, 25, 1},
+        {140, 0, 20.3, 30.6, 0, 1},
+        {255, FS_ANTIALIAS, 20.3, 30.6, 0, 1},
+        {140, FS_ANTIALIAS, 20.3, 30.6, 0, 1},
+        {255, FS_ANTIALIAS, 20.3, 30.6, 0, 1.5},
+        {255, FS_ANTIALIAS, 85.2, 3.1, 25, 1},
     };
     for (const Case& c : cases) {
         Scene one(120, 60), copies(120, 60);
@@ -692,12 +817,21 @@ TEST_F(Fonts, HaloCopiesInOnePassMatchOneByOne) {
             f->setFontColor(ink);
             s->g->drawText(c.x, c.y, u"Halo Wg", c.angle);
         }
-        int differ = 0;
+        int differ = 0, most = 0;
         for (int y = 0; y < 60; ++y)
-            for (int x = 0; x < 120; ++x)
+            for (int x = 0; x < 120; ++x) {
                 differ += std::memcmp(one.px(x, y), copies.px(x, y), 4) != 0;
-        EXPECT_EQ(differ, 0) << c.x << "," << c.y << " alpha " << int(c.alpha) << " style "
-                             << c.style;
+                for (int k = 0; k < 4; ++k)
+                    most = std::max(most, std::abs(int(one.px(x, y)[k]) - int(copies.px(x, y)[k])));
+            }
+        // Opaque antialiased copies a pixel apart are blended as one union
+        // of their coverage, which rounds once where eight blends round
+        // eight times.
+        if ((c.style & FS_ANTIALIAS) && c.alpha == 255 && c.angle == 0 && c.step == 1)
+            EXPECT_LE(most, 2) << c.x << "," << c.y << " style " << c.style;
+        else
+            EXPECT_EQ(differ, 0) << c.x << "," << c.y << " alpha " << int(c.alpha) << " style "
+                                 << c.style;
         EXPECT_GT(copies.countNonWhite(), 100) << c.x << "," << c.y;
     }
 }
@@ -711,9 +845,17 @@ TEST_F(Fonts, HaloDrawnAgainMatchesTheSameHaloDrawnAfresh) {
         int style;
         double x, y, step;
     } cases[] = {
-        {0, 20.3, 30.6, 1}, {0, 37.3, 21.6, 1}, {0, 1.3, 30.6, 1},
-        {0, 90.3, 55.6, 1}, {0, 20.3, 30.6, 2}, {int(FS_BOLD), 20.3, 30.6, 1},
         {0, 20.3, 30.6, 1},
+        {0, 37.3, 21.6, 1},
+        {0, 1.3, 30.6, 1},
+        {0, 90.3, 55.6, 1},
+        {0, 20.3, 30.6, 2},
+        {int(FS_BOLD), 20.3, 30.6, 1},
+        {0, 20.3, 30.6, 1},
+        {int(FS_ANTIALIAS), 20.3, 30.6, 1},
+        {int(FS_ANTIALIAS), 37.3, 21.6, 1},
+        {int(FS_ANTIALIAS), 90.3, 55.6, 1},
+        {int(FS_ANTIALIAS), 20.3, 30.6, 2},
     };
     const double off[8][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     auto draw = [&off](Scene& s, GImpulseFont* f, const Case& c) {

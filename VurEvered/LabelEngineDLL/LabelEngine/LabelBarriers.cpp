@@ -110,6 +110,9 @@ int LabelEngine::LABENG_addBarrier(BarrierTypeEnum type, WeightEnum weight,
                                   std::max(filed->p[0].x, filed->p[1].x), filed->p[1].y};
         m_lineGrid.add(filed, bounds, filed->p[0].y);
         m_maxLineHeight = std::max(m_maxLineHeight, std::fabs(a.y - b.y));
+        const int w = static_cast<int>(weight);
+        m_lineWeightLo = m_lineWeightLo < 0 ? w : std::min(m_lineWeightLo, w);
+        m_lineWeightHi = std::max(m_lineWeightHi, w);
         return 0;
     }
     int n = pointsOfType(type);
@@ -385,10 +388,25 @@ bool LabelEngine::FindStripBarriers(const LE_Point* enclosure, int stripCount, b
     // is passed before the exact test (which begins with that comparison).
     double* stripBounds = nullptr;
     double stripArea = 0;
+    // A straight strip whose combined intervals hold one of weight w over
+    // its whole length (w lighter than the label, or the label forced) is
+    // full at w: another barrier of weight w only adds an interval that
+    // combining merges into that one, so it is passed. Its intervals are
+    // combined every few kept.
+    int* full = nullptr;
+    int* pending = nullptr;
+    const int kCombineEvery = 4;
     if (pieceCount == 0) {
-        if (!m_stripBounds.reserve(4L * stripCount, 64)) {
+        if (!m_stripBounds.reserve(4L * stripCount, 64) || !m_stripFull.reserve(stripCount, 16) ||
+            !m_stripPending.reserve(stripCount, 16)) {
             setError(LE_ERR_MEMORY);
             return false;
+        }
+        full = m_stripFull.data();
+        pending = m_stripPending.data();
+        for (int i = 0; i < stripCount; ++i) {
+            full[i] = -1;
+            pending[i] = 0;
         }
         stripBounds = m_stripBounds.data();
         for (int i = 0; i < stripCount; ++i) {
@@ -399,6 +417,8 @@ bool LabelEngine::FindStripBarriers(const LE_Point* enclosure, int stripCount, b
         }
     }
 
+    // Set when a strip was found full at some weight.
+    bool saturated = false;
     // Tests one barrier against the live strips (straight; only strip `only`
     // when it is not -1), or against the pieces of groups g0 to g1 (curved).
     // area bounds the strips or pieces concerned. Returns false when the last
@@ -423,18 +443,42 @@ bool LabelEngine::FindStripBarriers(const LE_Point* enclosure, int stripCount, b
             }
             return addInterval(&st, iv);
         };
+        // After an interval kept in straight strip i: now and then the
+        // strip's intervals are combined and looked at for one of the
+        // barrier's weight over the whole strip.
+        auto fill = [&](int i) {
+            if (!full || m_exhaustiveBarriers || (!force && weight >= labelWeight) ||
+                ++pending[i] < kCombineEvery)
+                return;
+            pending[i] = 0;
+            StripRec& st = m_strips[i];
+            CombineBarrierIntervals(&st);
+            const double S = st.intervals[0].end;
+            for (const BarrierInterval* v = st.intervals + 1; v < st.intervalEnd; ++v)
+                if (v->weight == weight && v->start <= 0 && v->end >= S) {
+                    full[i] = weight;
+                    saturated = true;
+                    break;
+                }
+        };
         const int first = only < 0 ? 0 : only, end = only < 0 ? stripCount : only + 1;
         for (int i = first; i < end; ++i) {
             StripRec& st = m_strips[i];
             if (st.priority == 0)
                 continue;
             if (pieceCount == 0) {
+                if (full[i] == weight)
+                    continue;
                 // The bounds test of OneRectIntersect, made once per strip.
                 if (!boxesOverlap(bb, stripBounds + 4 * i))
                     continue;
                 BarrierInterval iv{0, 0, weight};
-                if (OverlapInterval(st.corners, pts, type, st.labelLength, &iv) && !keep(st, iv))
-                    return false;
+                if (OverlapInterval(st.corners, pts, type, st.labelLength, &iv)) {
+                    if (!keep(st, iv))
+                        return false;
+                    if (st.priority != 0)
+                        fill(i);
+                }
                 continue;
             }
             // Curved: each piece of the band is tested on its own and its
@@ -484,9 +528,24 @@ bool LabelEngine::FindStripBarriers(const LE_Point* enclosure, int stripCount, b
                                               b->weight);
                              }))
             return !failed;
+        // When every line barrier has one weight and every strip concerned
+        // is full at it, the rest of the lines can change nothing.
+        auto linesDone = [&]() {
+            if (!saturated || m_lineWeightLo != m_lineWeightHi)
+                return false;
+            saturated = false; // looked at again after the next strip fills
+            const int first = only < 0 ? 0 : only, end = only < 0 ? stripCount : only + 1;
+            for (int i = first; i < end; ++i)
+                if (m_strips[i].priority != 0 && full[i] != m_lineWeightLo)
+                    return false;
+            return true;
+        };
         if (m_lineIndex && m_lineIndex->NodeCount() > 0 &&
             !forBarriersNear(*m_lineIndex, m_lineGrid, area, 0, area[1] - m_maxLineHeight, area[3],
-                             [&](const xLine* l) { return visit(l->p, BarrierLine, l->weight); }))
+                             [&](const xLine* l) {
+                                 return visit(l->p, BarrierLine, l->weight) &&
+                                        !(full && linesDone());
+                             }))
             return !failed;
         return true;
     };

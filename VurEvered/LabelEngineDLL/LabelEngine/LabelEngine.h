@@ -461,6 +461,11 @@ class LabelEngine {
             m_lineGrid.reset(0, 0);
         }
     }
+    // With true every barrier near a strip is tested against it, even once
+    // the strip's intervals show that barriers of its weight can change
+    // nothing (the shortened search places the same labels; this is for
+    // comparing the two).
+    void takeEveryBarrier(bool on) { m_exhaustiveBarriers = on; }
     double conflictEps() const { return m_conflictEps; }
     RandomGenerator& random() { return m_random; }
 
@@ -593,6 +598,16 @@ class LabelEngine {
     CurveCandidate m_bestCandidate;
     LabelVector<double> m_pieceBounds; // bounds of the curved band's pieces and groups of pieces
     LabelVector<double> m_stripBounds; // bounds of the straight strips of one search
+    // Per straight strip of one search: the weight of barriers that can no
+    // longer change what the strip offers (-1: none), and the intervals kept
+    // since its intervals were last combined.
+    LabelVector<int> m_stripFull;
+    LabelVector<int> m_stripPending;
+    // The lowest and highest weight of the line barriers (-1 while none).
+    int m_lineWeightLo = -1, m_lineWeightHi = -1;
+    // Every barrier near a strip is taken, even where it can change nothing
+    // (for comparison with the shortened search).
+    bool m_exhaustiveBarriers = false;
     // The shape under intake taken apart, and the points of one of its
     // parts: kept from shape to shape.
     std::vector<int32_t> m_shapeParts;

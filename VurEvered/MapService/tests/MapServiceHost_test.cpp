@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -448,6 +449,19 @@ TEST_F(MapServiceHost, MapImagesGetGeneratedNamesInTheServiceDirectory) {
     std::string png = dir.read("images/" + a);
     ASSERT_GE(png.size(), 8u) << a;
     EXPECT_EQ(png.substr(1, 3), "PNG");
+    // Each image was written under a hidden partial name and renamed: the
+    // folder holds the two whole images and nothing else.
+    std::set<std::string> files;
+    if (DIR* d = opendir(dir.file("images").c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                files.insert(e->d_name);
+        closedir(d);
+    }
+    EXPECT_EQ(files, (std::set<std::string>{a, b}));
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("images/" + b).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
     // Too large an image without autoresize is refused.
     Answer big = host.post("/velxml?ServiceName=world",
                            velxml("<REQUEST><GET_IMAGE><PROPERTIES>"

@@ -1,5 +1,9 @@
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -36,11 +40,16 @@ class FakePlugins : public OutputPlugins {
     void setInterlacedGIF(int) override {}
     int process(const char* type, IMapBuffer*, std::ostream& out) override {
         lastType = type;
+        out << "IMAGE";
+        out.flush();
+        if (whileWriting)
+            whileWriting();
         if (fail)
             return 0;
-        out << "IMAGE-BYTES-12345";
+        out << "-BYTES-12345";
         return 1;
     }
+    std::function<void()> whileWriting;
     void bindResponse(COruUString*, IOruServerOutputStream*) override {}
     void clearContext() override {}
     COruUString getPluginPath() override { return COruUString(); }
@@ -120,11 +129,83 @@ TEST_F(OutputTest, AnExplicitNameIsABareNameInTheDirectoryCreatedExclusively) {
     EXPECT_EQ(dir.read("taken.png"), "OLD");
 }
 
+// The files of a directory, hidden ones too.
+std::vector<std::string> filesOf(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path.c_str())) {
+        while (struct dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST_F(OutputTest, AFailedWriteLeavesNoFile) {
     plugins.fail = true;
     output.setName(U("broken.png"));
     EXPECT_EQ(output.writeMapBuffer(buffer.get()), 0);
     EXPECT_FALSE(dir.exists("broken.png"));
+    EXPECT_EQ(filesOf(dir.path()), std::vector<std::string>{});
+}
+
+// While an image is written its name does not exist: the bytes go to a
+// hidden partial file beside it, which takes the name when complete (so a
+// crash mid-write leaves no truncated image under the name); a partial file
+// a crash left behind goes with the expired images.
+TEST_F(OutputTest, AnImageTakesItsNameOnlyWhenComplete) {
+    const struct {
+        const char* name; // empty: generated
+        bool fail;
+    } cases[] = {{"whole.png", false}, {"", false}, {"cut.png", true}, {"", true}};
+    for (const auto& c : cases) {
+        plugins.fail = c.fail;
+        std::vector<std::string> during;
+        plugins.whileWriting = [&] { during = filesOf(dir.path()); };
+        if (*c.name)
+            output.setName(ustr(c.name));
+        const std::vector<std::string> before = filesOf(dir.path());
+        EXPECT_EQ(output.writeMapBuffer(buffer.get()), c.fail ? 0 : 1) << c.name;
+        ASSERT_EQ(during.size(), before.size() + 1) << c.name;
+        std::string partial;
+        for (const std::string& f : during)
+            if (std::find(before.begin(), before.end(), f) == before.end())
+                partial = f;
+        EXPECT_EQ(partial[0], '.') << partial;
+        const std::vector<std::string> after = filesOf(dir.path());
+        EXPECT_EQ(std::find(after.begin(), after.end(), partial), after.end()) << partial;
+        EXPECT_EQ(after.size(), before.size() + (c.fail ? 0 : 1)) << c.name;
+        if (!c.fail) {
+            COruUString written;
+            output.getName(written);
+            std::ifstream in(utf8(written));
+            std::string bytes((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+            EXPECT_EQ(bytes, "IMAGE-BYTES-12345");
+            // The name of an explicit image, or a generated one.
+            EXPECT_EQ(
+                partial.rfind(
+                    "." + (*c.name ? std::string(c.name) : utf8(Output::baseName(written))) + ".",
+                    0),
+                0u)
+                << partial;
+        }
+    }
+    plugins.whileWriting = nullptr;
+    // A partial file of a crashed write is swept with the old images; one
+    // of another extension, or a file of the user's, stays.
+    plugins.fail = false;
+    output.setLifetime(60);
+    dir.write(".crashed.png.Ab12Cd", "IMA");
+    dir.write(".crashed.txt.Ab12Cd", "keep");
+    dir.write(".keep.png", "keep");
+    ASSERT_EQ(output.writeMapBuffer(buffer.get()), 1);
+    EXPECT_GT(output.expireOld(long(std::time(nullptr)) + 120, true), 0);
+    const std::vector<std::string> left = filesOf(dir.path());
+    EXPECT_EQ(std::count(left.begin(), left.end(), ".crashed.png.Ab12Cd"), 0);
+    EXPECT_EQ(std::count(left.begin(), left.end(), ".crashed.txt.Ab12Cd"), 1);
+    EXPECT_EQ(std::count(left.begin(), left.end(), ".keep.png"), 1);
 }
 
 TEST_F(OutputTest, UnknownTypesKeepTheTypeAndExtension) {

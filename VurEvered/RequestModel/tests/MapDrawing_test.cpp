@@ -214,6 +214,9 @@ TEST_F(MapDrawing, SameMapAsTheReferenceDrawingWithinTolerance) {
     // and borders) their areas add: 0.3% of the pixels may differ by 9 to
     // 64 (679 of 259,200 measured; 341 since lines leave out points within
     // a twentieth of a pixel and their sides meet at inner corners).
+    // The reference was drawn again when text without antialiasing became
+    // hinted for a one-bit target (the labels' glyphs: 6,531 of 259,200
+    // pixels changed by more than 64).
     // MAPDRAWING_REGENERATE=1 writes the current drawing as the reference.
     const std::string reference = mapFixtures() + "/world-720x360-reference.png";
     std::string body;
@@ -293,6 +296,9 @@ std::string denseMapService(const std::string& outputDir) {
 // 480,000 pixels differed at 800x600, 52 of the map bench's world map, by at
 // most 20); the dense map's was drawn again once the map's filter, carried
 // into the Wagner VII countries' system, stopped leaving out the Americas.
+// Both were drawn again when text without antialiasing became hinted for a
+// one-bit target (the dense map's labels) and the sample service took
+// antialiasing on every symbol (at most 8 levels in 2,227 pixels there).
 // MAPDRAWING_REGENERATE=1 writes the current drawings as the references.
 TEST_F(MapDrawing, SampleAndDenseMapsAsTheirReferenceDrawingsWithinTolerance) {
     std::string sample =

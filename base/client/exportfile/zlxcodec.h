@@ -43,6 +43,15 @@ enum {
 #include "zlxcodec_entries.h"
 #undef ZEL_ENTRY
 
+// Whether a date record stands for NULL: its first eight fields (seconds to
+// day of year) are each 0, the form writers give a missing date. A real date
+// is never all 0 (its day of month is at least 1).
+bool S_ZLX_date_is_null(const struct tm* date);
+// Whether a date read from a file is a calendar date: seconds 0-60, minutes
+// 0-59, hours 0-23, day of month 1-31, month 0-11, years -4712 to 9999
+// (years since 1900 -6612 to 8099), day of week 0-6, day of year 0-365.
+bool S_ZLX_date_in_range(const struct tm* date);
+
 // Reads length bytes and their padding into *data (heap), growing it only
 // as the bytes arrive: a length beyond the file costs no more room than the
 // file holds. *capacity 0: the buffer's size is not known.

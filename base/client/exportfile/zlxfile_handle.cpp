@@ -54,13 +54,6 @@ int zhProbe(const char* name, ZLXVERSION* version, int* multi) {
     return rc;
 }
 
-// The first eight fields of a calendar record add up to 0.
-bool zhEmptyDate(const struct tm* t) {
-    return t->tm_sec + t->tm_min + t->tm_hour + t->tm_mday + t->tm_mon + t->tm_year + t->tm_wday +
-               t->tm_yday ==
-           0;
-}
-
 } // namespace
 
 // ---- Names ------------------------------------------------------------------------------
@@ -296,7 +289,7 @@ int S_check_dates_value_for_write(ZE_ZLXINFO* o) {
     for (int k = 0; k < o->num_dates; ++k) {
         const int i = o->date_indices[k];
         const auto* t = static_cast<const struct tm*>(o->values[i]);
-        if (o->indicators[i] == kZhPresent && t != nullptr && zhEmptyDate(t))
+        if (o->indicators[i] == kZhPresent && t != nullptr && S_ZLX_date_is_null(t))
             o->indicators[i] = kZhNull;
     }
     return 0;

@@ -358,11 +358,12 @@ int ZES_zlxfile_XDR_read_record(ZE_ZLXINFO* o, _ZE_ShapeRecord* shape, SHORT cou
                 break;
             }
         } else if (type == ZE_DATE_TYPE && rc == 0) {
+            // An all-zero date is NULL; any other must be a calendar date.
             const auto* d = static_cast<const struct tm*>(p);
-            if (d->tm_sec + d->tm_min + d->tm_hour + d->tm_mday + d->tm_mon + d->tm_year +
-                    d->tm_wday + d->tm_yday ==
-                0)
+            if (S_ZLX_date_is_null(d))
                 ind[i] = 1;
+            else if (!S_ZLX_date_in_range(d))
+                rc = ZLX_E_FAILURE;
         }
         if (rc != 0)
             return rc;

@@ -170,6 +170,23 @@ int ZLXVOL_xdr_DATE(ZLXVOLINFO* v, struct tm* d) {
     return 1;
 }
 
+bool S_ZLX_date_is_null(const struct tm* d) {
+    return d->tm_sec == 0 && d->tm_min == 0 && d->tm_hour == 0 && d->tm_mday == 0 &&
+           d->tm_mon == 0 && d->tm_year == 0 && d->tm_wday == 0 && d->tm_yday == 0;
+}
+
+bool S_ZLX_date_in_range(const struct tm* d) {
+    struct Range {
+        int value, low, high;
+    } const fields[] = {{d->tm_sec, 0, 60},  {d->tm_min, 0, 59},  {d->tm_hour, 0, 23},
+                        {d->tm_mday, 1, 31}, {d->tm_mon, 0, 11},  {d->tm_year, -6612, 8099},
+                        {d->tm_wday, 0, 6},  {d->tm_yday, 0, 365}};
+    for (const Range& f : fields)
+        if (f.value < f.low || f.value > f.high)
+            return false;
+    return true;
+}
+
 int ZLXVOL_xdr_ZE_ENVELOPE(ZLXVOLINFO* v, ZE_ENVELOPE* e) {
     if (e == nullptr)
         return 0;

@@ -3,7 +3,6 @@
 // converts what it hands back.
 #include <cstring>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -721,7 +720,7 @@ int ZE_table_get_locks_API(ZE_CONNECTION r, const CHAR* table, LONG* lock_count,
         ZES_calloc(static_cast<size_t>(count), sizeof(ZE_TABLE_LOCKA)));
     rc = list == nullptr ? static_cast<int>(ZE_OUT_OF_CLMEM) : 0;
     for (LONG i = 0; rc == 0 && i < count; ++i) {
-        WCHAR user[std::size(wide[i].user) + 1] = {0};
+        WCHAR user[sizeof(ZE_TABLE_LOCK::user) / sizeof(WCHAR) + 1] = {0};
         std::memcpy(user, wide[i].user, sizeof wide[i].user);
         rc = tnNarrow(r, user, list[i].user, static_cast<int>(sizeof list[i].user));
         list[i].lock_type = wide[i].lock_type;

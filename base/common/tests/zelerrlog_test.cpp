@@ -57,6 +57,43 @@ TEST(ZelErrlog, ExistingFileGetsNoMark) {
     EXPECT_EQ(ZelTestDir::read(home.file("etc/old.log")), "before\nafter\n");
 }
 
+// The engine's log is its owner's alone, an older one open to others
+// included, and past its size it goes to name.1 and begins again.
+TEST(ZelErrlog, TheLogIsPrivateAndBoundedInSize) {
+    ZelTestDir home;
+    home.write("etc/big.log", std::string(300, 'x') + "\n");
+    chmod(home.file("etc/big.log").c_str(), 0644);
+    setenv("ZELLOGMAXBYTES", "200", 1);
+    const struct {
+        const char* name;
+        std::string before; // "" for none
+    } cases[] = {{"new.log", ""}, {"big.log", std::string(300, 'x') + "\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZE_ERRLOG log = {};
+        ZES_errlog_open_io(&log, home.path().c_str(), c.name, "a+");
+        ASSERT_NE(log.file, nullptr);
+        ZES_print_zelerr(&log, 0, "after\n");
+        ZES_errlog_close(&log);
+        const std::string path = home.file(std::string("etc/") + c.name);
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        // Begun again, with the mark of a new file.
+        EXPECT_EQ(ZelTestDir::read(path).substr(0, 4), "\xEF\xBB\xBF\n");
+        if (!c.before.empty()) {
+            EXPECT_EQ(ZelTestDir::read(path + ".1"), c.before);
+        }
+    }
+    // A log within its size is appended to.
+    ZE_ERRLOG log = {};
+    ZES_errlog_open_io(&log, home.path().c_str(), "new.log", "a+");
+    ZES_print_zelerr(&log, 0, "more\n");
+    ZES_errlog_close(&log);
+    EXPECT_NE(ZelTestDir::read(home.file("etc/new.log")).find("after\nmore\n"), std::string::npos);
+    unsetenv("ZELLOGMAXBYTES");
+}
+
 TEST(ZelErrlog, FallsBackToTempDirectory) {
     ZelTestDir home, temp;
     ZES_setenv("TEMP", temp.path().c_str());

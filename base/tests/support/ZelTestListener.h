@@ -54,6 +54,11 @@ class Listener {
             // No administrator's password on its input.
             int none = open("/dev/null", O_RDONLY);
             dup2(none, 0);
+            // Its log (standard error) in the home.
+            int log = open((home_.path() + "/listener.log").c_str(),
+                           O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            if (log >= 0)
+                dup2(log, 2);
             std::string program = binDir() + "/pelmox";
             std::vector<const char*> args = {program.c_str(), "-f"};
             for (const std::string& o : options)
@@ -77,6 +82,9 @@ class Listener {
     }
     const std::string& port() const { return port_; }
     pid_t pid() const { return pid_; }
+    const std::string& home() const { return home_.path(); }
+    // What the listener has logged so far.
+    std::string log() const { return ZelTestDir::read(home_.path() + "/listener.log"); }
 
   private:
     ZelTestDir home_;

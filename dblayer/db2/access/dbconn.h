@@ -43,6 +43,7 @@ struct DB_LayerWalk;
 struct DB_AccessQuery;
 struct DB_LogSystem;
 struct _ZE_LogFile;
+struct DB_RasterCursors;
 
 enum {
     DB_NAME_UNITS = 32,    // user, owner and login names (UTF-16 units)
@@ -304,6 +305,9 @@ struct _DB_ConnectionRecord {
     //      by db_state_list_release) ----
     _ZE_LogFile* state_list_log;
     int32_t state_list_log_exists; // its log file is stored
+    // ---- Raster columns and bands (raster room; freed by db_raster_release):
+    //      the raster-column list cursor and the band cursor ----
+    DB_RasterCursors* raster_cursors;
 };
 typedef _DB_ConnectionRecord DB_ConnectionRecord;
 

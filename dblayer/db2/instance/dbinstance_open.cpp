@@ -19,6 +19,7 @@
 #include "dblayer_cache.h"
 #include "dblog.h"
 #include "dbname.h"
+#include "dbraster.h"
 #include "zel_errors.h"
 #include "zelconfig.h"
 #include "zelerrlog.h"
@@ -293,6 +294,7 @@ int DB_instance_close(_DB_ConnectionRecord* conn) {
     db_free_layers_cache(conn);
     db_xml_cache_free(conn);
     db_rastercolumn_cache_free(conn);
+    db_raster_release(conn);
     db_free_scan_holders(conn);    // 3
     db_free_mark_statements(conn); // 4
     S_free_states_queries(conn);   // 5

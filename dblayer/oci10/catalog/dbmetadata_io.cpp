@@ -472,3 +472,36 @@ int DB_sp_metadata_def_delete_by_where(_DB_ConnectionRecord* conn, const ZE_REGI
         return DB_METADATA_BAD_CLAUSE;
     return rc;
 }
+
+int DB_sp_metadata_def_rename_table(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                                    const WCHAR* new_table) {
+    if (conn == nullptr || registration == nullptr || new_table == nullptr)
+        return ZE_INVALID_POINTER;
+    DB_instance_clear_xerr(conn);
+    std::u16string text;
+    try {
+        text = dbsstate::withOwner(
+            conn, "BEGIN /* VelZEL plsql */ UPDATE %U.metadata m SET object_name = :new_name "
+                  "WHERE m.object_type = 1 AND m.object_owner = :owner AND m.object_name = "
+                  ":table_name; :sql_code := "
+                  "%U.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; "
+                  ":error_string := SQLERRM; END;");
+    } catch (const std::bad_alloc&) {
+        return kNoMemory;
+    }
+    dbsstate::Stmt st(conn);
+    dbsstate::PackageResult res;
+    int rc = dbsstate::prepareBlock(st, text, 3, &res);
+    if (rc != 0)
+        return rc;
+    TextBind<kShortUnits> owner{};
+    TextBind<kNameUnits> table{}, renamed{};
+    owner.set(registration->owner);
+    table.set(registration->table);
+    renamed.set(new_table);
+    if (owner.bind(&st.sda, ":owner") != 0 || table.bind(&st.sda, ":table_name") != 0 ||
+        renamed.bind(&st.sda, ":new_name") != 0)
+        return bindFailed(conn, &st.sda);
+    bool failed = false;
+    return dbsstate::executeBlockSda(&st.sda, &res, failureText("rename_metadata"), &failed);
+}

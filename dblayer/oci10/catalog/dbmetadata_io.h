@@ -42,3 +42,8 @@ int DB_sp_metadata_def_delete(_DB_ConnectionRecord* conn, LONG count, const LONG
 // clause (null or blank: all; one condition, else -42) selects.
 int DB_sp_metadata_def_delete_by_where(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                                        const WCHAR* where);
+// The table records of the registration's table (its locator links among
+// them) take the table's new name (in the database's case): 0 or the
+// statement's code.
+int DB_sp_metadata_def_rename_table(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                                    const WCHAR* new_table);

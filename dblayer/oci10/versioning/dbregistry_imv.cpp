@@ -27,8 +27,6 @@ namespace {
 
 constexpr int kNotMultiversion = -178;
 constexpr int kLayerNotFound = -20;
-constexpr int kTableNotFound = -37;
-constexpr int kNoPrivilege = -25;
 constexpr LONG kRegLayer = 0x4;
 constexpr LONG kRegMultiversion = 0x8;
 

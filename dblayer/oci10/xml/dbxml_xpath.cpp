@@ -1,20 +1,28 @@
 // XPath constraints on XML columns (dbxml.h): tag paths validated, and an
-// expression of location paths with predicates turned into a set
-// expression of sub-queries over the column's index table, every value
-// bound.
+// expression of location paths with predicates read into a tree of terms
+// and conditions, whose documents are selected condition by condition from
+// the column's index table (or, for "//*", from the document text), every
+// value bound, and combined as the connectors say (AND binding tighter than
+// OR).
 
-#include <cctype>
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "codepage.h"
 #include "dbmisc_io.h"
 #include "dbname.h"
 #include "dbxml_int.h"
 #include "zelalloc.h"
+#include "zelerror.h"
 #include "zelwstr.h"
 
 namespace {
@@ -24,35 +32,108 @@ using namespace dbxml;
 enum {
     kSyntax = -345,      // "Incorrect xpath syntax."
     kUnsupported = -346, // "Xpath expression not supported in the current release."
-    kEmptyElement = -355,
-    kBadToken = -356,
+    kNoIndex = -370,     // "Cannot use XPath expressions on a column that has no XML index."
+    kBadAlias = -351,
     kBadPredicate = -352,
     kBadOperator = -353,
     kBadContains = -354,
+    kEmptyElement = -355,
+    kBadToken = -356,
+    kClosed = -4, // a predicate chain ended with its "]"
+    kPathUnits = 511,
+    kDepth = 100, // nested groups
 };
 
-bool isWordChar(char16_t c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-           c > 0x7f;
+// Token kinds (bit values).
+enum : uint32_t {
+    tAnd = 1,
+    tOr = 2,
+    tEq = 4,
+    tNe = 8,
+    tLe = 16,
+    tLt = 32,
+    tGe = 64,
+    tGt = 128,
+    tLiteral = 2048,
+    tOpenBracket = 4096,
+    tCloseBracket = 8192,
+    tOpen = 16384,
+    tClose = 32768,
+    tName = 65536,
+    tComma = 131072,
+    tBlank = 262144,
+    tEnd = 524288,
+    tAt = 1048576,
+    tLocAlias = 2097152,
+    tComparison = tEq | tNe | tLe | tLt | tGe | tGt,
+    tWord = tLiteral | tName,
+};
+
+// Operator codes; OPERATORS gives their SQL text.
+enum {
+    opAnd = 1,
+    opOr = 2,
+    opEq = 3,
+    opNe = 4,
+    opLe = 5,
+    opLt = 6,
+    opGe = 7,
+    opGt = 8,
+    opContains = 9
+};
+const char16_t* const OPERATORS[] = {u"",   u"AND", u"OR", u"=", u"!=",
+                                     u"<=", u"<",   u">=", u">", u"CONTAINS"};
+
+// Value kinds of a condition.
+enum { kindNone = 0, kindNumber = 1, kindText = 2, kindVarchar = 3 };
+
+// A letter or digit of a word, with the width of the character.
+bool isAlnumAt(const std::u16string& s, size_t i, size_t* width) {
+    *width = 1;
+    const char16_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+        s[i + 1] <= 0xDFFF) {
+        *width = 2;
+        const UChar32 cp = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+        return u_isalnum(cp) != 0;
+    }
+    return ZES_wisalnum(c) != 0 || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E);
+}
+
+bool isBlank(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+bool oneOf(char16_t c, const char16_t* set) {
+    for (; *set; ++set)
+        if (*set == c)
+            return true;
+    return false;
+}
+
+bool sameWord(const std::u16string& a, const char16_t* b) {
+    return ZES_wstrcasecmp(a.c_str(), b) == 0;
 }
 
 // Path validation: 0, or the validator's code with the failing position.
 int validatePath(const std::u16string& p, size_t* at) {
-    size_t i = p.empty() || p[0] != u'/' ? 0 : 1;
+    size_t i = 0;
     bool descendant = false;
     if (p.compare(0, 2, u"//") == 0) {
         descendant = true;
         i = 2;
+    } else if (!p.empty() && p[0] == u'/') {
+        i = 1;
     }
     for (;;) {
         const size_t start = i;
         while (i < p.size() && p[i] != u'/') {
-            const char16_t c = p[i];
-            if (!isWordChar(c) && std::u16string(u"_.:-@*#!$").find(c) == std::u16string::npos) {
+            size_t width = 1;
+            if (!isAlnumAt(p, i, &width) && !oneOf(p[i], u"_.:-@*#!$")) {
                 *at = i;
                 return kBadToken;
             }
-            ++i;
+            i += width;
         }
         const std::u16string element = p.substr(start, i - start);
         if (element.empty()) {
@@ -60,8 +141,8 @@ int validatePath(const std::u16string& p, size_t* at) {
             return kEmptyElement;
         }
         const bool last = i >= p.size();
-        if (element == u"." || (element == u"*" && !(last && start >= 2 && p[start - 1] == u'/' &&
-                                                     p[start - 2] == u'/'))) {
+        const bool afterDescendant = start >= 2 && p[start - 1] == u'/' && p[start - 2] == u'/';
+        if (element == u"." || (element == u"*" && !(last && afterDescendant))) {
             *at = i;
             return kUnsupported;
         }
@@ -79,371 +160,957 @@ int validatePath(const std::u16string& p, size_t* at) {
     }
 }
 
-void setError(_DB_ConnectionRecord* conn, int code, int detail, const std::u16string& context) {
-    std::memset(&conn->xerr, 0, sizeof conn->xerr);
-    conn->xerr.zel_error = code;
-    conn->xerr.ext_error = detail;
+void fillXerr(ZE_ERRORW* xerr, int code, int detail, const std::u16string& context,
+              const std::u16string& text) {
+    std::memset(xerr, 0, sizeof *xerr);
+    xerr->zel_error = code;
+    xerr->ext_error = detail;
     const std::u16string tail =
         context.size() > 255 ? context.substr(context.size() - 255) : context;
-    copyText(conn->xerr.err_msg1, sizeof conn->xerr.err_msg1 / sizeof(WCHAR), tail);
+    copyText(xerr->err_msg1, sizeof xerr->err_msg1 / sizeof(WCHAR), tail);
+    copyText(xerr->err_msg2, sizeof xerr->err_msg2 / sizeof(WCHAR), text);
 }
 
-// ---- The parse ---------------------------------------------------------------------------
+// "[message]" of a detail code.
+std::u16string detailText(int detail) {
+    const char* m = ZES_error_text(detail);
+    std::u16string out = u"[";
+    for (const char* p = m != nullptr ? m : ""; *p; ++p)
+        out.push_back(static_cast<unsigned char>(*p));
+    return out + u"]";
+}
 
-struct Bound {
-    std::string name;
-    bool number;
-    double value;
-    std::u16string text;
-};
+// ---- The tree ---------------------------------------------------------------------------
 
-struct Condition {
-    bool attribute = false;
-    bool contains = false;
+// One condition of a predicate.
+struct Pred {
+    bool group = false;
+    std::u16string path; // of the expression that holds it
     std::u16string element;
-    int op = 0; // 3 =, 4 !=, 5 <=, 6 <, 7 >=, 8 >, 9 CONTAINS
-    bool quoted = false;
-    std::u16string text;
+    bool attribute = false;
+    bool alias = false; // element holds the alias number
+    std::u16string value;
+    int kind = kindNone;
     double number = 0;
+    int op = 0;
+    std::unique_ptr<Pred> next;
+    int connector = 0;
+    std::unique_ptr<Pred> sub;
+
+    Pred() = default;
+    Pred(Pred&&) = default;
+    Pred& operator=(Pred&&) = default;
+    // A long chain goes link by link, not by recursion.
+    ~Pred() {
+        for (std::unique_ptr<Pred> n = std::move(next); n;)
+            n = std::move(n->next);
+    }
+
+    // The condition alone, without its chain or group.
+    Pred condition() const {
+        Pred p;
+        p.path = path;
+        p.element = element;
+        p.attribute = attribute;
+        p.alias = alias;
+        p.value = value;
+        p.kind = kind;
+        p.number = number;
+        p.op = op;
+        return p;
+    }
 };
 
-struct Term {
+// One term of an expression.
+struct ExprNode {
+    bool group = false;
+    bool locAlias = false;
     std::u16string path;
-    std::vector<Condition> conditions;
-    std::vector<int> connectors; // 1 AND, 2 OR, between conditions
-    std::unique_ptr<struct Expr> group;
+    std::unique_ptr<Pred> preds;
+    std::unique_ptr<ExprNode> next;
+    int connector = 0;
+    std::unique_ptr<ExprNode> sub;
+
+    ExprNode() = default;
+    // A long chain goes link by link, not by recursion.
+    ~ExprNode() {
+        for (std::unique_ptr<ExprNode> n = std::move(next); n;)
+            n = std::move(n->next);
+    }
 };
 
-struct Expr {
-    std::vector<Term> terms;
-    std::vector<int> connectors; // between terms
+struct Token {
+    uint32_t kind = 0;
+    std::u16string text;
 };
 
 class Parser {
   public:
-    Parser(const std::u16string& text) : s_(text) {}
+    Parser(const std::u16string& text, const DB_XmlColumnEntry* column, bool caseSensitive)
+        : s_(text), column_(column), caseSensitive_(caseSensitive) {}
 
-    int parse(Expr* out) {
-        int rc = expr(out, false);
+    // 0, or the code with the error record filled.
+    int parse(std::unique_ptr<ExprNode>* root) {
+        if (s_.empty())
+            return 0;
+        auto node = std::make_unique<ExprNode>();
+        int rc = readExpr(u"", false, node.get(), 0);
         if (rc == 0) {
-            blanks();
-            if (i_ != s_.size())
+            skipBlanks();
+            if (i_ < s_.size())
                 rc = fail(kSyntax, kBadToken);
         }
-        return rc;
+        if (rc != 0) {
+            if (code_ == 0)
+                fail(rc, rc);
+            if (xerr_.err_msg1[0] == 0) {
+                const std::u16string upTo = s_.substr(0, std::min(failedAt_ + 1, s_.size()));
+                const std::u16string tail =
+                    upTo.size() > 255 ? upTo.substr(upTo.size() - 255) : upTo;
+                copyText(xerr_.err_msg1, sizeof xerr_.err_msg1 / sizeof(WCHAR), tail);
+            }
+            return code_ != 0 ? code_ : rc;
+        }
+        *root = std::move(node);
+        return 0;
     }
-    int detail() const { return detail_; }
-    size_t position() const { return i_; }
+    const ZE_ERRORW& error() const { return xerr_; }
+    bool fullTextOnly() const { return fullTextOnly_; }
 
   private:
     int fail(int code, int detail) {
-        if (code_ == 0) {
+        if (reporting_) {
+            reporting_ = false;
             code_ = code;
-            detail_ = detail;
+            failedAt_ = i_;
+            fillXerr(&xerr_, code, detail, u"", detailText(detail));
+            if (std::getenv("ZELVERBOSE") != nullptr) {
+                std::string t;
+                for (char16_t c : std::u16string(xerr_.err_msg2))
+                    t.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+                std::fprintf(stderr, "ZEL XPATH Error: %d\n%s\n", code, t.c_str());
+            }
         }
-        return code_;
+        return code;
     }
-    void blanks() {
-        while (i_ < s_.size() && (s_[i_] == u' ' || s_[i_] == u'\t' || s_[i_] == u'\n'))
+
+    // Reads one token at i (without moving); the characters it takes.
+    int readNextToken(size_t i, Token* t, size_t* used) {
+        t->text.clear();
+        if (i >= s_.size()) {
+            t->kind = tEnd;
+            *used = 0;
+            return 0;
+        }
+        const char16_t c = s_[i];
+        if (isBlank(c)) {
+            t->kind = tBlank;
+            *used = 1;
+            return 0;
+        }
+        const char16_t next = i + 1 < s_.size() ? s_[i + 1] : 0;
+        struct Punct {
+            const char16_t* text;
+            uint32_t kind;
+        };
+        static const Punct punct[] = {{u"!=", tNe},  {u"<=", tLe},         {u">=", tGe},
+                                      {u"=", tEq},   {u"<", tLt},          {u">", tGt},
+                                      {u"|", tOr},   {u"[", tOpenBracket}, {u"]", tCloseBracket},
+                                      {u"(", tOpen}, {u")", tClose},       {u",", tComma},
+                                      {u"@", tAt}};
+        for (const Punct& p : punct) {
+            const size_t n = ZES_wstrlen(p.text);
+            if (s_.compare(i, n, p.text) == 0) {
+                t->kind = p.kind;
+                t->text = p.text;
+                *used = n;
+                return 0;
+            }
+        }
+        size_t width = 1;
+        const bool alnum = isAlnumAt(s_, i, &width);
+        const bool starts = alnum || oneOf(c, u"/_.-*#$\"'") || (c == u'!' && next != u'=');
+        if (!starts) {
+            i_ = i;
+            return fail(kSyntax, kBadToken);
+        }
+        size_t j = i;
+        if (c == u'"' || c == u'\'') {
+            const size_t end = s_.find(c, i + 1);
+            if (end == std::u16string::npos) {
+                i_ = i;
+                return fail(kSyntax, kBadToken);
+            }
+            j = end + 1;
+            t->text = s_.substr(i, j - i);
+            t->kind = tLiteral;
+            *used = j - i;
+            return 0;
+        }
+        while (j < s_.size()) {
+            size_t w = 1;
+            if (isAlnumAt(s_, j, &w) || oneOf(s_[j], u"/\"_.-*@!#$")) {
+                // "!=" after a word is the operator, not part of it.
+                if (s_[j] == u'!' && j + 1 < s_.size() && s_[j + 1] == u'=' && j > i)
+                    break;
+                j += w;
+            } else {
+                break;
+            }
+        }
+        t->text = s_.substr(i, j - i);
+        *used = j - i;
+        if (sameWord(t->text, u"AND")) {
+            t->kind = tAnd;
+            return 0;
+        }
+        if (sameWord(t->text, u"OR")) {
+            t->kind = tOr;
+            return 0;
+        }
+        if (sameWord(t->text, u"location_alias")) {
+            size_t k = j;
+            while (k < s_.size() && isBlank(s_[k]))
+                ++k;
+            if (k < s_.size() && (s_[k] == u'(' || s_[k] == u'[')) {
+                t->kind = tLocAlias;
+                return 0;
+            }
+        }
+        const char16_t after = j < s_.size() ? s_[j] : 0;
+        t->kind =
+            (after == 0 || after == u' ' || after == u'\t' || after == u'[') ? tName : tLiteral;
+        return 0;
+    }
+
+    // The next token, consumed.
+    int next(Token* t) {
+        size_t used = 0;
+        const int rc = readNextToken(i_, t, &used);
+        if (rc != 0)
+            return rc;
+        i_ += used;
+        return 0;
+    }
+    // The next token, left in place.
+    int peek(Token* t) {
+        size_t used = 0;
+        return readNextToken(i_, t, &used);
+    }
+    void skipBlanks() {
+        while (i_ < s_.size() && isBlank(s_[i_]))
             ++i_;
     }
-    bool keyword(const char16_t* k) {
-        const size_t n = ZES_wstrlen(k);
-        if (s_.size() - i_ < n || ZES_wstrncasecmp(s_.c_str() + i_, k, static_cast<int>(n)) != 0)
-            return false;
-        if (i_ + n < s_.size() && isWordChar(s_[i_ + n]))
-            return false;
-        i_ += n;
-        return true;
-    }
-    int connector() {
-        blanks();
-        if (keyword(u"AND"))
-            return 1;
-        if (keyword(u"OR"))
-            return 2;
-        if (i_ < s_.size() && s_[i_] == u'|') {
-            ++i_;
-            return 2;
+
+    // The declared type of a tag of the column's index: 0 when none.
+    int tagType(const std::u16string& tag) const {
+        if (column_ == nullptr || db_xmlindex_id(&column_->index) <= 0 || tag.empty())
+            return 0;
+        for (LONG k = 0; k < column_->index.num_tags; ++k) {
+            const WCHAR* name = column_->index.tags[k].name;
+            if (name != nullptr && (caseSensitive_ ? ZES_wstrcmp(name, tag.c_str()) == 0
+                                                   : ZES_wstrcasecmp(name, tag.c_str()) == 0))
+                return column_->index.tags[k].data_type;
         }
         return 0;
     }
-    // A word of a path or a name.
-    std::u16string word() {
-        const size_t start = i_;
-        while (i_ < s_.size() && (isWordChar(s_[i_]) || std::u16string(u"/_.-*@!#$").find(s_[i_]) !=
-                                                            std::u16string::npos))
-            ++i_;
-        return s_.substr(start, i_ - start);
+    static std::u16string tagOf(const Pred& p) {
+        if (p.element == u".")
+            return p.path;
+        return p.path + (p.attribute ? u"/@" : u"/") + p.element;
     }
 
-    int expr(Expr* e, bool inside) {
-        for (;;) {
-            blanks();
-            Term t;
-            if (i_ < s_.size() && s_[i_] == u'(') {
-                ++i_;
-                t.group = std::make_unique<Expr>();
-                int rc = expr(t.group.get(), true);
-                if (rc != 0)
-                    return rc;
-                blanks();
-                if (i_ >= s_.size() || s_[i_] != u')')
-                    return fail(kSyntax, kBadToken);
-                ++i_;
-            } else {
-                t.path = word();
-                if (t.path.empty())
-                    return fail(kSyntax, kBadToken);
-                size_t at = 0;
-                int v = validatePath(t.path, &at);
-                if (v != 0)
-                    return fail(v == kUnsupported ? kUnsupported : kSyntax, v);
-                if (i_ < s_.size() && s_[i_] == u'[') {
-                    ++i_;
-                    int rc = predicates(&t);
-                    if (rc != 0)
-                        return rc;
-                }
-            }
-            e->terms.push_back(std::move(t));
-            const size_t before = i_;
-            const int c = connector();
-            if (c == 0) {
-                i_ = before;
-                blanks();
-                (void)inside;
-                return 0;
-            }
-            e->connectors.push_back(c);
-        }
-    }
-
-    int value(Condition* c) {
-        blanks();
-        if (i_ < s_.size() && (s_[i_] == u'\'' || s_[i_] == u'"')) {
-            const char16_t q = s_[i_++];
-            const size_t end = s_.find(q, i_);
-            if (end == std::u16string::npos)
-                return fail(kSyntax, kBadToken);
-            c->text = s_.substr(i_, end - i_);
-            c->quoted = true;
-            i_ = end + 1;
-            return 0;
-        }
-        std::u16string w = word();
+    // A number literal (a final "L" dropped) or a zero form: true with the value.
+    static bool readNumber(std::u16string w, double* out) {
         if (!w.empty() && (w.back() == u'L' || w.back() == u'l'))
             w.pop_back();
         std::string narrow;
         for (char16_t ch : w)
             narrow.push_back(ch < 0x80 ? static_cast<char>(ch) : '?');
+        if (narrow.empty())
+            return false;
         char* end = nullptr;
         const double d = std::strtod(narrow.c_str(), &end);
-        if (narrow.empty() || end == nullptr || *end != 0)
-            return fail(kSyntax, kBadPredicate);
-        c->number = d;
-        return 0;
+        if (end != narrow.c_str()) {
+            *out = d;
+            return true;
+        }
+        if (narrow.find_first_not_of("0. \t") == std::string::npos) {
+            *out = 0;
+            return true;
+        }
+        return false;
+    }
+    static bool quoted(const std::u16string& w) {
+        return w.size() >= 2 && (w[0] == u'\'' || w[0] == u'"') && w.back() == w[0];
     }
 
-    int predicates(Term* t) {
-        for (;;) {
-            blanks();
-            Condition c;
-            if (i_ < s_.size() && s_[i_] == u'(')
-                return fail(kUnsupported, kUnsupported);
-            const size_t mark = i_;
-            if (keyword(u"CONTAINS")) {
-                blanks();
-                if (i_ >= s_.size() || s_[i_] != u'(')
-                    return fail(kSyntax, kBadContains);
-                ++i_;
-                blanks();
-                if (i_ < s_.size() && s_[i_] == u'@') {
-                    c.attribute = true;
-                    ++i_;
-                }
-                c.element = word();
-                blanks();
-                if (c.element.empty() || i_ >= s_.size() || s_[i_] != u',')
-                    return fail(kSyntax, kBadContains);
-                ++i_;
-                int rc = value(&c);
-                if (rc != 0)
-                    return rc;
-                blanks();
-                if (i_ >= s_.size() || s_[i_] != u')')
-                    return fail(kSyntax, kBadContains);
-                ++i_;
-                c.op = 9;
-                c.contains = true;
-            } else {
-                i_ = mark;
-                if (i_ < s_.size() && s_[i_] == u'@') {
-                    c.attribute = true;
-                    ++i_;
-                }
-                c.element = word();
-                if (c.element.empty())
-                    return fail(kSyntax, kBadPredicate);
-                blanks();
-                static const struct {
-                    const char16_t* text;
-                    int op;
-                } ops[] = {{u"!=", 4}, {u"<=", 5}, {u">=", 7}, {u"=", 3}, {u"<", 6}, {u">", 8}};
-                for (const auto& o : ops) {
-                    const size_t n = ZES_wstrlen(o.text);
-                    if (s_.compare(i_, n, o.text) == 0) {
-                        c.op = o.op;
-                        i_ += n;
-                        break;
-                    }
-                }
-                // The element alone asks for any value under the tag.
-                if (c.op == 0)
-                    return fail(kUnsupported, kBadOperator);
-                int rc = value(&c);
-                if (rc != 0)
-                    return rc;
-                if (c.quoted && c.op != 3 && c.op != 4)
-                    return fail(kUnsupported, kUnsupported);
-            }
-            t->conditions.push_back(std::move(c));
-            const int k = connector();
-            blanks();
-            if (k == 0) {
-                if (i_ < s_.size() && s_[i_] == u']') {
-                    ++i_;
-                    return 0;
-                }
-                return fail(kSyntax, kBadPredicate);
-            }
-            t->connectors.push_back(k);
+    // A chain of terms joined by AND and OR: 0 (ended by the end, or by ")"
+    // inside a group) or the failure.
+    int readExpr(const std::u16string& prefix, bool inside, ExprNode* node, int depth) {
+        if (depth > kDepth)
+            return fail(kSyntax, kBadToken);
+        for (std::u16string pre = prefix;; pre.clear()) {
+            int connector = 0;
+            const int rc = readTerm(pre, inside, node, depth, &connector);
+            if (rc != 0 || connector == 0)
+                return rc;
+            node->connector = connector;
+            node->next = std::make_unique<ExprNode>();
+            node = node->next.get();
         }
     }
 
+    // One term and what follows it: *connector the connector to the next
+    // term, or 0 at the end of the chain.
+    int readTerm(const std::u16string& prefix, bool inside, ExprNode* node, int depth,
+                 int* connector) {
+        skipBlanks();
+        Token t;
+        int rc = next(&t);
+        if (rc != 0)
+            return rc;
+        if (t.kind == tName) {
+            node->path = prefix + t.text;
+            if (node->path != u"//*")
+                fullTextOnly_ = false;
+            size_t at = 0;
+            const int v =
+                node->path.size() > kPathUnits ? kBadToken : validatePath(node->path, &at);
+            if (v != 0)
+                return fail(v == kUnsupported ? kUnsupported : kSyntax, v);
+            if (i_ < s_.size() && s_[i_] == u'[') {
+                ++i_;
+                node->preds = std::make_unique<Pred>();
+                rc = readPredicate(node->path, false, node->preds.get(), depth + 1);
+                if (rc != kClosed)
+                    return rc < 0 ? rc : fail(kSyntax, kBadPredicate);
+            }
+        } else if (t.kind == tOpen) {
+            node->group = true;
+            node->sub = std::make_unique<ExprNode>();
+            closedParen_ = false;
+            rc = readExpr(u"", true, node->sub.get(), depth + 1);
+            if (rc != 0)
+                return rc;
+            if (!closedParen_)
+                return fail(kSyntax, kBadToken);
+            closedParen_ = false;
+        } else if (t.kind == tLocAlias) {
+            node->locAlias = true;
+            fullTextOnly_ = false;
+            node->preds = std::make_unique<Pred>();
+            rc = readLocAlias(node->preds.get());
+            if (rc != 0)
+                return rc;
+        } else {
+            return fail(kSyntax, kBadToken);
+        }
+        // After the term: blanks, a connector, ")" or the end.
+        for (;;) {
+            rc = peek(&t);
+            if (rc != 0)
+                return rc;
+            if (t.kind == tBlank) {
+                ++i_;
+                continue;
+            }
+            if (t.kind == tEnd)
+                return 0;
+            if (t.kind == tClose) {
+                if (!inside)
+                    return fail(kSyntax, kBadToken);
+                ++i_;
+                closedParen_ = true;
+                return 0;
+            }
+            if (t.kind == tAnd || t.kind == tOr) {
+                i_ += t.text.size();
+                *connector = t.kind == tAnd ? opAnd : opOr;
+                return 0;
+            }
+            return fail(kSyntax, kBadToken);
+        }
+    }
+
+    // A chain of conditions: 0 (ended by the end, or by ")" inside a
+    // group), kClosed (ended by "]"), or the failure.
+    int readPredicate(const std::u16string& path, bool inside, Pred* node, int depth) {
+        if (depth > kDepth)
+            return fail(kSyntax, kBadPredicate);
+        for (;;) {
+            int connector = 0;
+            const int rc = readCondition(path, inside, node, depth, &connector);
+            if (rc != 0 || connector == 0)
+                return rc;
+            node->connector = connector;
+            node->next = std::make_unique<Pred>();
+            node = node->next.get();
+        }
+    }
+
+    // One condition and what follows it: *connector the connector to the
+    // next condition, or 0 when the chain ended.
+    int readCondition(const std::u16string& path, bool inside, Pred* node, int depth,
+                      int* connector) {
+        skipBlanks();
+        node->path = path;
+        Token t;
+        int rc = peek(&t);
+        if (rc != 0)
+            return rc;
+        if (t.kind == tOpen) {
+            ++i_;
+            node->group = true;
+            node->sub = std::make_unique<Pred>();
+            closedParen_ = false;
+            rc = readPredicate(path, true, node->sub.get(), depth + 1);
+            if (rc == kClosed)
+                return fail(kSyntax, kBadPredicate);
+            if (rc != 0)
+                return rc;
+            if (!closedParen_)
+                return fail(kSyntax, kBadPredicate);
+            closedParen_ = false;
+        } else if (t.kind & (tWord | tAt)) {
+            bool contains = false;
+            if ((t.kind & tWord) && sameWord(t.text, u"CONTAINS")) {
+                size_t k = i_ + t.text.size();
+                while (k < s_.size() && isBlank(s_[k]))
+                    ++k;
+                contains = k < s_.size() && (s_[k] == u'(' || s_[k] == u'[' || s_[k] == u'{');
+                if (contains)
+                    i_ = k;
+            }
+            rc = contains ? readContainElement(node) : readPredElement(node, inside);
+            if (rc != 0)
+                return rc;
+        } else {
+            return fail(kSyntax, kBadPredicate);
+        }
+        for (;;) {
+            rc = peek(&t);
+            if (rc != 0)
+                return rc;
+            switch (t.kind) {
+            case tBlank:
+                ++i_;
+                continue;
+            case tAnd:
+            case tOr:
+                // OR is not taken inside a parenthesised group of conditions.
+                if (t.kind == tOr && inside)
+                    return fail(kSyntax, kBadPredicate);
+                i_ += t.text.size();
+                skipBlanks();
+                *connector = t.kind == tAnd ? opAnd : opOr;
+                return 0;
+            case tClose:
+                if (!inside)
+                    return fail(kSyntax, kBadPredicate);
+                ++i_;
+                closedParen_ = true;
+                return 0;
+            case tCloseBracket:
+                ++i_;
+                return kClosed;
+            case tEnd:
+                return 0;
+            default:
+                return fail(kSyntax, kBadPredicate);
+            }
+        }
+    }
+
+    // [@]element [op value]
+    int readPredElement(Pred* node, bool inside) {
+        Token t;
+        int rc = next(&t);
+        if (rc != 0)
+            return rc;
+        if (t.kind == tAt) {
+            node->attribute = true;
+            if ((rc = next(&t)) != 0)
+                return rc;
+        }
+        if (!(t.kind & tWord))
+            return fail(kSyntax, kBadPredicate);
+        node->element = t.text;
+        skipBlanks();
+        if ((rc = peek(&t)) != 0)
+            return rc;
+        if (t.kind == tAnd || t.kind == tOr || t.kind == tCloseBracket ||
+            (inside && t.kind == tClose) || t.kind == tEnd)
+            return 0; // the element alone
+        if (!(t.kind & tComparison))
+            return fail(kSyntax, kBadOperator);
+        i_ += t.text.size();
+        node->op = t.kind == tEq   ? opEq
+                   : t.kind == tNe ? opNe
+                   : t.kind == tLe ? opLe
+                   : t.kind == tLt ? opLt
+                   : t.kind == tGe ? opGe
+                                   : opGt;
+        skipBlanks();
+        if ((rc = next(&t)) != 0)
+            return rc;
+        if (!(t.kind & tWord))
+            return fail(kSyntax, kBadPredicate);
+        if (quoted(t.text)) {
+            node->value = t.text.substr(1, t.text.size() - 2);
+            node->kind = tagType(tagOf(*node)) == DB_XML_TAG_VARCHAR ? kindVarchar : kindText;
+            if (node->kind == kindText && node->op != opEq && node->op != opNe)
+                return fail(kUnsupported, kUnsupported);
+            return 0;
+        }
+        if (!readNumber(t.text, &node->number))
+            return fail(kSyntax, kBadPredicate);
+        node->value = t.text;
+        node->kind = kindNumber;
+        return 0;
+    }
+
+    // CONTAINS( [@]element , value )
+    int readContainElement(Pred* node) {
+        Token t;
+        int rc = next(&t);
+        if (rc != 0)
+            return rc;
+        if (t.kind != tOpen)
+            return fail(kSyntax, kBadContains);
+        skipBlanks();
+        if ((rc = next(&t)) != 0)
+            return rc;
+        if (t.kind == tAt) {
+            node->attribute = true;
+            if ((rc = next(&t)) != 0)
+                return rc;
+        }
+        if (!(t.kind & tWord) || t.text.empty())
+            return fail(kSyntax, kBadContains);
+        node->element = t.text;
+        skipBlanks();
+        if ((rc = next(&t)) != 0)
+            return rc;
+        if (t.kind != tComma)
+            return fail(kSyntax, kBadContains);
+        skipBlanks();
+        if ((rc = next(&t)) != 0)
+            return rc;
+        if (!(t.kind & tWord))
+            return fail(kSyntax, kBadContains);
+        if (quoted(t.text)) {
+            node->value = t.text.substr(1, t.text.size() - 2);
+        } else {
+            double d = 0;
+            if (!readNumber(t.text, &d))
+                return fail(kSyntax, kBadContains);
+            node->value = t.text;
+            if (!node->value.empty() && (node->value.back() == u'L' || node->value.back() == u'l'))
+                node->value.pop_back();
+        }
+        skipBlanks();
+        if ((rc = next(&t)) != 0)
+            return rc;
+        if (t.kind != tClose)
+            return fail(kSyntax, kBadContains);
+        node->op = opContains;
+        node->kind = tagType(tagOf(*node)) == DB_XML_TAG_VARCHAR ? kindVarchar : kindText;
+        return 0;
+    }
+
+    // location_alias(n) [op value]
+    int readLocAlias(Pred* node) {
+        node->alias = true;
+        skipBlanks();
+        Token t;
+        int rc = next(&t);
+        if (rc != 0)
+            return rc;
+        if (t.kind != tOpen)
+            return fail(kSyntax, kBadAlias);
+        skipBlanks();
+        if ((rc = next(&t)) != 0)
+            return rc;
+        double alias = 0;
+        if (!(t.kind & tWord) || quoted(t.text) || !readNumber(t.text, &alias))
+            return fail(kSyntax, kBadAlias);
+        node->element =
+            std::u16string(dbsstate::W(std::to_string(static_cast<long>(alias)).c_str()));
+        skipBlanks();
+        if ((rc = next(&t)) != 0)
+            return rc;
+        if (t.kind != tClose)
+            return fail(kSyntax, kBadAlias);
+        skipBlanks();
+        if ((rc = peek(&t)) != 0)
+            return rc;
+        if (t.kind == tAnd || t.kind == tOr || t.kind == tEnd || t.kind == tClose)
+            return 0;
+        if (!(t.kind & tComparison))
+            return fail(kSyntax, kBadToken);
+        i_ += t.text.size();
+        node->op = t.kind == tEq   ? opEq
+                   : t.kind == tNe ? opNe
+                   : t.kind == tLe ? opLe
+                   : t.kind == tLt ? opLt
+                   : t.kind == tGe ? opGe
+                                   : opGt;
+        skipBlanks();
+        if ((rc = next(&t)) != 0)
+            return rc;
+        if (!(t.kind & tWord))
+            return fail(kSyntax, kBadAlias);
+        if (t.text.size() >= 2 && t.text[0] == u'"' && t.text.back() == u'"') {
+            node->value = t.text.substr(1, t.text.size() - 2);
+            node->kind = kindText;
+            if (node->op != opEq && node->op != opNe)
+                return fail(kUnsupported, kUnsupported);
+            return 0;
+        }
+        if (!readNumber(t.text, &node->number))
+            return fail(kSyntax, kBadAlias);
+        node->value = t.text;
+        node->kind = kindNumber;
+        return 0;
+    }
+
     const std::u16string& s_;
+    const DB_XmlColumnEntry* column_;
+    bool caseSensitive_;
     size_t i_ = 0;
+    size_t failedAt_ = 0;
+    bool reporting_ = true;
+    bool fullTextOnly_ = true;
+    bool closedParen_ = false;
     int code_ = 0;
-    int detail_ = 0;
+    ZE_ERRORW xerr_{};
 };
 
-// ---- The SQL route --------------------------------------------------------------------------
+// ---- Selecting the documents ------------------------------------------------------------
 
-class SqlWriter {
+using Ids = std::vector<int32_t>;
+
+Ids intersect(const Ids& a, const Ids& b) {
+    Ids out;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+    return out;
+}
+Ids unite(const Ids& a, const Ids& b) {
+    Ids out;
+    std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+    return out;
+}
+
+// A chain's results joined by its connectors: every run of AND first, then
+// the ORs.
+Ids combine(const std::vector<Ids>& sets, const std::vector<int>& connectors) {
+    Ids result, run;
+    for (size_t k = 0; k < sets.size(); ++k) {
+        run = k == 0 || connectors[k - 1] == opOr ? sets[k] : intersect(run, sets[k]);
+        if (k + 1 == sets.size() || connectors[k] == opOr)
+            result = unite(result, run);
+    }
+    return result;
+}
+
+// A LIKE pattern matching the text literally.
+std::u16string likeLiteral(const std::u16string& s) {
+    std::u16string out;
+    for (char16_t c : s) {
+        if (c == u'%' || c == u'_' || c == u'\\')
+            out.push_back(u'\\');
+        out.push_back(c);
+    }
+    return out;
+}
+
+class Selector {
   public:
-    SqlWriter(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry& column)
+    Selector(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry& column)
         : conn_(conn), column_(column) {
         const std::u16string owner = W(column.owner);
         WCHAR tags[DB_NAME_OUT_UNITS];
         db_make_xmlindextags_table_name(conn, tags);
         idx_ = idxTable(column.column_id, owner);
+        doc_ = docTable(column.column_id, owner);
         tags_ = tags;
     }
 
-    int expr(const Expr& e, std::u16string* out) {
-        *out += u" (";
-        for (size_t k = 0; k < e.terms.size(); ++k) {
-            const bool andBefore = k > 0 && e.connectors[k - 1] == 1;
-            const bool andAfter = k < e.connectors.size() && e.connectors[k] == 1;
-            if (k > 0)
-                *out += andBefore ? u" INTERSECT " : u" UNION ALL ";
-            if (andAfter && !andBefore)
-                *out += u" ( ";
-            int rc = term(e.terms[k], out);
+    int expr(const ExprNode* node, Ids* out) {
+        std::vector<Ids> sets;
+        std::vector<int> connectors;
+        for (const ExprNode* n = node; n != nullptr; n = n->next.get()) {
+            Ids ids;
+            int rc = 0;
+            if (n->group)
+                rc = n->sub ? expr(n->sub.get(), &ids) : kSyntax;
+            else if (n->preds)
+                rc = preds(n->preds.get(), &ids);
+            else
+                rc = bare(n->path, &ids);
             if (rc != 0)
                 return rc;
-            if (andBefore && !andAfter)
-                *out += u" )";
+            sets.push_back(std::move(ids));
+            connectors.push_back(n->connector);
         }
-        *out += u" )";
+        *out = combine(sets, connectors);
         return 0;
     }
-
-    std::vector<Bound> binds;
 
   private:
-    std::string bind(bool number, double v, const std::u16string& text) {
-        Bound b;
-        b.name = ":xp" + std::to_string(binds.size() + 1);
-        b.number = number;
-        b.value = v;
-        b.text = text;
-        binds.push_back(b);
-        return b.name;
+    struct Bound {
+        std::string name;
+        bool number;
+        double value;
+        std::u16string text;
+    };
+    struct Query {
+        std::u16string sql;
+        std::vector<Bound> binds;
+        std::u16string bind(double v) {
+            binds.push_back({":xp" + std::to_string(binds.size() + 1), true, v, u""});
+            return W(binds.back().name.c_str());
+        }
+        std::u16string bind(const std::u16string& t) {
+            binds.push_back({":xp" + std::to_string(binds.size() + 1), false, 0, t});
+            return W(binds.back().name.c_str());
+        }
+    };
+
+    // Every condition of a chain in one sub-query: numbers on one element,
+    // or text searches of one element with one connector kind.
+    static bool combinable(const Pred* first) {
+        if (first->next == nullptr || first->group || first->alias || first->kind == kindNone)
+            return false;
+        for (const Pred* p = first; p != nullptr; p = p->next.get()) {
+            if (p->group || p->alias || p->element != first->element ||
+                p->attribute != first->attribute || p->kind != first->kind)
+                return false;
+            if (p->kind != kindNumber && !(p->kind == kindText && p->op == opContains))
+                return false;
+        }
+        return first->path != u"//*";
     }
 
-    // The declared type of a tag of the column's index: 0 when none.
-    int tagType(const std::u16string& tag) const {
-        for (LONG i = 0; i < column_.index.num_tags; ++i)
-            if (ZES_wstrcasecmp(column_.index.tags[i].name, tag.c_str()) == 0)
-                return column_.index.tags[i].data_type;
-        return 0;
-    }
-
-    int term(const Term& t, std::u16string* out) {
-        if (t.group)
-            return expr(*t.group, out);
-        if (t.conditions.empty())
-            return kUnsupported;
-        for (size_t k = 0; k < t.conditions.size(); ++k) {
-            const bool andBefore = k > 0 && t.connectors[k - 1] == 1;
-            const bool andAfter = k < t.connectors.size() && t.connectors[k] == 1;
-            if (k > 0)
-                *out += andBefore ? u" INTERSECT " : u" UNION ALL ";
-            if (andAfter && !andBefore)
-                *out += u" ( ";
-            int rc = condition(t.path, t.conditions[k], out);
+    int preds(const Pred* first, Ids* out) {
+        if (combinable(first))
+            return combined(first, out);
+        std::vector<Ids> sets;
+        std::vector<int> connectors;
+        for (const Pred* p = first; p != nullptr; p = p->next.get()) {
+            Ids ids;
+            int rc =
+                p->group ? (p->sub ? preds(p->sub.get(), &ids) : kSyntax) : condition(*p, &ids);
             if (rc != 0)
                 return rc;
-            if (andBefore && !andAfter)
-                *out += u" )";
+            sets.push_back(std::move(ids));
+            connectors.push_back(p->connector);
         }
+        *out = combine(sets, connectors);
         return 0;
     }
 
-    int condition(const std::u16string& path, const Condition& c, std::u16string* out) {
-        if (path.compare(0, 2, u"//") == 0)
-            return kUnsupported;
-        const std::u16string tag = path + (c.attribute ? u"/@" : u"/") + c.element;
-        const int type = tagType(tag);
-        std::u16string value;
-        const auto sv = [&](const std::string& n) { return dbsstate::W(n.c_str()); };
-        if (!c.quoted) {
-            static const char16_t* const kOps[] = {u"",   u"",  u"",   u"=", u"<>",
-                                                   u"<=", u"<", u">=", u">"};
-            if (c.op < 3 || c.op > 8)
-                return kUnsupported;
-            value = u"x.double_tag " + std::u16string(kOps[c.op]) + u" " +
-                    sv(bind(true, c.number, u""));
-        } else if (type == DB_XML_TAG_VARCHAR) {
-            if (c.op == 9)
-                value = u"UPPER(x.string_tag) LIKE UPPER(" +
-                        sv(bind(false, 0, u"%" + c.text + u"%")) + u")";
-            else
-                value = u"UPPER(x.string_tag) " + std::u16string(c.op == 4 ? u"<>" : u"=") +
-                        u" UPPER(" + sv(bind(false, 0, c.text)) + u")";
-        } else {
-            // Free text: a text search of the value, or the value itself.
-            if (c.op == 9)
-                value = u"CONTAINS(x.text_tag, " + sv(bind(false, 0, c.text)) + u") > 0";
-            else if (c.op == 4)
-                value = u"CONTAINS(x.text_tag, " + sv(bind(false, 0, c.text)) + u") = 0";
-            else
-                value = u"x.text_tag = " + sv(bind(false, 0, c.text));
+    // The base of a sub-query on the index table restricted to a tag.
+    void tagQuery(Query* q, const Pred& p, const char16_t* columns) {
+        q->sql = sqlf("SELECT DISTINCT %U FROM %U x, %U t WHERE x.tag_id = t.tag_id AND "
+                      "t.index_id = ",
+                      columns, idx_.c_str(), tags_.c_str()) +
+                 q->bind(static_cast<double>(db_xmlindex_id(&column_.index)));
+        if (p.alias) {
+            double alias = 0;
+            std::string narrow;
+            for (char16_t c : p.element)
+                narrow.push_back(static_cast<char>(c));
+            alias = std::atof(narrow.c_str());
+            q->sql += u" AND t.tag_alias = " + q->bind(alias);
+            return;
         }
-        *out += sqlf("SELECT x.%U FROM %U x, %U t WHERE x.tag_id = t.tag_id AND t.index_id = %d "
-                     "AND t.tag_name = ",
-                     u"ZEL_XML_ID", idx_.c_str(), tags_.c_str(),
-                     static_cast<int>(db_xmlindex_id(&column_.index))) +
-                sv(bind(false, 0, tag)) + u" AND " + value;
+        std::u16string tag = p.path;
+        if (p.element != u"." && !p.element.empty())
+            tag += (p.attribute ? u"/@" : u"/") + p.element;
+        // A value wanted under the tag is one at the tag or below it.
+        const bool below = p.kind == kindNone;
+        std::vector<std::u16string> likes;
+        std::u16string exact;
+        const size_t d = tag.find(u"//");
+        if (d == std::u16string::npos) {
+            exact = tag;
+            if (below)
+                likes.push_back(likeLiteral(tag) + u"/%");
+        } else {
+            // A descendant step: the rest of the path at any depth below
+            // what comes before it.
+            const std::u16string before = tag.substr(0, d), rest = tag.substr(d + 2);
+            exact = before + u"/" + rest;
+            likes.push_back(likeLiteral(before) + u"/%/" + likeLiteral(rest));
+            if (below) {
+                likes.push_back(likeLiteral(exact) + u"/%");
+                likes.push_back(likes.front() + u"/%");
+            }
+        }
+        q->sql += u" AND (t.tag_name = " + q->bind(exact);
+        for (const std::u16string& l : likes)
+            q->sql += u" OR t.tag_name LIKE " + q->bind(l) + u" ESCAPE '\\'";
+        q->sql += u")";
+    }
+
+    std::u16string valueCondition(Query* q, const Pred& p) {
+        static const char16_t* const kSql[] = {u"",   u"",  u"",   u"=", u"<>",
+                                               u"<=", u"<", u">=", u">"};
+        switch (p.kind) {
+        case kindNumber:
+            return u"x.double_tag " + std::u16string(kSql[p.op]) + u" " + q->bind(p.number);
+        case kindVarchar:
+            if (p.op == opContains)
+                return u"UPPER(x.string_tag) LIKE UPPER(" +
+                       q->bind(u"%" + likeLiteral(p.value) + u"%") + u") ESCAPE '\\'";
+            return u"UPPER(x.string_tag) " + std::u16string(kSql[p.op]) + u" UPPER(" +
+                   q->bind(p.value) + u")";
+        case kindText:
+            if (p.op == opNe)
+                return u"CONTAINS(x.text_tag, " + q->bind(p.value) + u") = 0";
+            return u"CONTAINS(x.text_tag, " + q->bind(p.value) + u") > 0";
+        default:
+            return u"";
+        }
+    }
+
+    int condition(const Pred& p, Ids* out) {
+        Query q;
+        if (p.path == u"//*" && !p.alias) {
+            // The document text, or any tag with the number.
+            if (p.kind == kindNumber) {
+                q.sql = sqlf("SELECT DISTINCT x.%U FROM %U x WHERE ", u"ZEL_XML_ID", idx_.c_str()) +
+                        valueCondition(&q, p);
+            } else if (p.kind == kindNone) {
+                // An element anywhere.
+                Pred any = p.condition();
+                any.path = u"/";
+                tagQuery(&q, any, u"x.ZEL_XML_ID");
+            } else {
+                q.sql = sqlf("SELECT %U FROM %U WHERE CONTAINS(xml_doc_val, ", u"ZEL_XML_ID",
+                             doc_.c_str()) +
+                        q.bind(p.value) + (p.op == opNe ? u") = 0" : u") > 0");
+            }
+            return run(q, false, u"", out);
+        }
+        if (p.kind == kindText && p.op == opEq) {
+            // Exactly the literal, case and all.
+            tagQuery(&q, p, u"x.ZEL_XML_ID, x.text_tag");
+            return run(q, true, p.value, out);
+        }
+        tagQuery(&q, p, u"x.ZEL_XML_ID");
+        if (p.kind != kindNone)
+            q.sql += u" AND " + valueCondition(&q, p);
+        return run(q, false, u"", out);
+    }
+
+    int combined(const Pred* first, Ids* out) {
+        Query q;
+        const Pred base = first->condition();
+        tagQuery(&q, base, u"x.ZEL_XML_ID");
+        if (first->kind == kindNumber) {
+            // AND binds tighter than OR in SQL as here.
+            std::u16string cond;
+            for (const Pred* p = first; p != nullptr; p = p->next.get()) {
+                cond += valueCondition(&q, *p);
+                if (p->next)
+                    cond += p->connector == opAnd ? u" AND " : u" OR ";
+            }
+            q.sql += u" AND (" + cond + u")";
+        } else {
+            std::u16string text;
+            for (const Pred* p = first; p != nullptr; p = p->next.get()) {
+                text += p->value;
+                if (p->next)
+                    text += p->connector == opAnd ? u" AND " : u" OR ";
+            }
+            q.sql += u" AND CONTAINS(x.text_tag, " + q.bind(text + u" ") + u") > 0";
+        }
+        return run(q, false, u"", out);
+    }
+
+    int bare(const std::u16string& path, Ids* out) {
+        Pred p;
+        p.path = path;
+        p.element = u".";
+        if (path == u"//*") {
+            // Every document of the column.
+            Query q;
+            q.sql = sqlf("SELECT %U FROM %U", u"ZEL_XML_ID", doc_.c_str());
+            return run(q, false, u"", out);
+        }
+        return condition(p, out);
+    }
+
+    // Runs a query of ids (with the stored text kept only when it is
+    // exactly `exact`).
+    int run(const Query& q, bool compare, const std::u16string& exact, Ids* out) {
+        Stmt st(conn_, static_cast<int>(q.binds.size()), 2);
+        int rc = st.prepare(q.sql);
+        if (rc != 0)
+            return rc;
+        DbBinds b(st.sda);
+        for (const Bound& k : q.binds) {
+            if (k.number)
+                b.f64(k.name.c_str(), k.value);
+            else
+                b.text(k.name.c_str(), k.text.c_str());
+        }
+        int32_t id = 0;
+        int16_t textInd = 0;
+        std::vector<WCHAR> text(exact.size() + 3, 0);
+        if (b.rc != 0 || db_sda_define_by_pos(&st.sda, 1, &id, 4, oradrv::ext::INT, nullptr,
+                                              nullptr, nullptr) != 0)
+            return st.failed();
+        if (compare && db_sda_define_by_pos(&st.sda, 2, text.data(),
+                                            static_cast<int32_t>(text.size() * sizeof(WCHAR)),
+                                            oradrv::ext::STR, &textInd, nullptr, nullptr) != 0)
+            return st.failed();
+        Ids found;
+        rc = db_sda_execute_and_fetch(&st.sda, 1);
+        while (rc == 0 || rc == 24347 || rc == 1406 || rc == 24345) {
+            if (!compare) {
+                found.push_back(id);
+            } else if (textInd == 0) {
+                // Stored texts may carry their terminating zero.
+                std::u16string got(text.data());
+                if (got == exact)
+                    found.push_back(id);
+            }
+            std::fill(text.begin(), text.end(), 0);
+            rc = db_sda_fetch(&st.sda, 1);
+        }
+        if (rc != 1403) {
+            if (rc == 942)
+                return kNoIndex;
+            return st.failed();
+        }
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        *out = std::move(found);
         return 0;
     }
 
     _DB_ConnectionRecord* conn_;
     const DB_XmlColumnEntry& column_;
     std::u16string idx_;
+    std::u16string doc_;
     std::u16string tags_;
 };
+
+// Whether any term of the expression reads the index table.
+bool needsIndex(const ExprNode* n) {
+    for (; n != nullptr; n = n->next.get()) {
+        if (n->group ? needsIndex(n->sub.get()) : n->path != u"//*")
+            return true;
+        for (const Pred* p = n->preds.get(); p != nullptr; p = p->next.get())
+            if (p->group || p->kind == kindNumber || p->kind == kindNone)
+                return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -455,20 +1122,22 @@ int DB_xpath_validate_tag(_DB_ConnectionRecord* conn, const WCHAR* path) {
     const int rc = validatePath(p, &at);
     if (rc == 0)
         return 0;
-    setError(conn, kSyntax, rc, p.substr(0, at + 1));
+    fillXerr(&conn->xerr, kSyntax, rc, p.substr(0, at + 1), u"");
     return kSyntax;
 }
 
 int db_xpath_check(_DB_ConnectionRecord* conn, const WCHAR* xpath) {
-    if (conn == nullptr || xpath == nullptr)
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    if (xpath == nullptr)
         return ZE_INVALID_POINTER;
     try {
         const std::u16string text(xpath);
-        Expr e;
-        Parser p(text);
-        int rc = p.parse(&e);
+        std::unique_ptr<ExprNode> root;
+        Parser p(text, nullptr, true);
+        const int rc = p.parse(&root);
         if (rc != 0)
-            setError(conn, rc, p.detail(), text.substr(0, p.position()));
+            conn->xerr = p.error();
         return rc;
     } catch (const std::bad_alloc&) {
         return DB_ERR_NO_MEMORY;
@@ -477,59 +1146,35 @@ int db_xpath_check(_DB_ConnectionRecord* conn, const WCHAR* xpath) {
 
 int db_xpath_search(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column, const WCHAR* xpath,
                     int32_t** ids, int32_t* count) {
-    if (conn == nullptr || column == nullptr || xpath == nullptr || ids == nullptr ||
-        count == nullptr)
+    if (conn == nullptr || column == nullptr || ids == nullptr || count == nullptr)
+        return ZE_INVALID_POINTER;
+    if (xpath == nullptr)
         return ZE_INVALID_POINTER;
     *ids = nullptr;
     *count = 0;
     try {
-        if (db_xmlindex_id(&column->index) <= 0) {
-            setError(conn, -370, 0, u"");
-            return -370;
-        }
         const std::u16string text(xpath);
-        Expr e;
-        Parser p(text);
-        int rc = p.parse(&e);
+        std::unique_ptr<ExprNode> root;
+        Parser p(text, column, DB_dbms_is_case_sensitive(conn) != 0);
+        int rc = p.parse(&root);
         if (rc != 0) {
-            setError(conn, rc, p.detail(), text.substr(0, p.position()));
+            conn->xerr = p.error();
             return rc;
         }
-        if (e.terms.empty())
+        if (!root)
             return 0;
-        SqlWriter w(conn, *column);
-        const std::u16string doc = docTable(column->column_id, W(column->owner));
-        std::u16string sql = sqlf("SELECT %U FROM %U WHERE %U.%U IN ", u"ZEL_XML_ID", doc.c_str(),
-                                  doc.c_str(), u"ZEL_XML_ID");
-        rc = w.expr(e, &sql);
+        if (db_xmlindex_id(&column->index) <= 0 && needsIndex(root.get())) {
+            fillXerr(&conn->xerr, kNoIndex, 0, text, detailText(kNoIndex));
+            return kNoIndex;
+        }
+        Selector s(conn, *column);
+        Ids found;
+        rc = s.expr(root.get(), &found);
         if (rc != 0) {
-            setError(conn, rc, rc, text);
+            if (rc == kNoIndex)
+                fillXerr(&conn->xerr, kNoIndex, 0, text, detailText(kNoIndex));
             return rc;
         }
-        sql += sqlf(" ORDER BY %U", u"ZEL_XML_ID");
-        Stmt st(conn, static_cast<int>(w.binds.size()), 1);
-        rc = st.prepare(sql);
-        if (rc != 0)
-            return rc;
-        DbBinds b(st.sda);
-        for (const Bound& k : w.binds) {
-            if (k.number)
-                b.f64(k.name.c_str(), k.value);
-            else
-                b.text(k.name.c_str(), k.text.c_str());
-        }
-        int32_t id = 0;
-        if (b.rc != 0 || db_sda_define_by_pos(&st.sda, 1, &id, 4, oradrv::ext::INT, nullptr,
-                                              nullptr, nullptr) != 0)
-            return st.failed();
-        std::vector<int32_t> found;
-        rc = db_sda_execute_and_fetch(&st.sda, 1);
-        while (rc == 0 || rc == 24347) {
-            found.push_back(id);
-            rc = db_sda_fetch(&st.sda, 1);
-        }
-        if (rc != 1403)
-            return st.failed();
         if (!found.empty()) {
             *ids = static_cast<int32_t*>(ZES_malloc(found.size() * sizeof(int32_t)));
             if (*ids == nullptr)

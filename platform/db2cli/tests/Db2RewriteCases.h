@@ -14,8 +14,8 @@ struct RewriteCase {
 
 // Objects the cases name, created by the test user in its database.
 inline const char* const kRewriteFixture[] = {
-    "CREATE TABLE zel.layers (layer_id integer, name varchar(32), flags integer, "
-    "modified timestamp)",
+    ("CREATE TABLE zel.layers (layer_id integer, name varchar(32), flags integer, "
+     "modified timestamp)"),
     "CREATE SEQUENCE zel.r1 START WITH 1",
     "CREATE TABLE zel.states (state_id bigint, lineage_name bigint)",
     "CREATE TABLE zel.t_fetch (parse integer, execute integer, \"fetch\" integer)",

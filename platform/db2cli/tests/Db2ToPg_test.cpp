@@ -27,6 +27,28 @@ TEST(Db2ToPg, RewritesTheTextsOfTheAccessLayer) {
     }
 }
 
+// A client's clause with a quoted placeholder name in a statement that a rule
+// rewrites: the name stays quoted, so nothing inside it becomes statement
+// text (found by the rules' fuzz harness).
+TEST(Db2ToPg, QuotedPlaceholderNamesStayQuotedThroughARewrite) {
+    const struct {
+        const char* db2;
+        const char* pg;
+    } cases[] = {
+        {"SELECT NEXTVAL FOR ZEL.R1, A FROM T WHERE B = :\"x'; DELETE FROM T; --\"",
+         "SELECT nextval('ZEL.R1'), A FROM T WHERE B = :\"x'; DELETE FROM T; --\""},
+        {"SELECT NEXTVAL FOR ZEL.R1 FROM T WHERE B = :\"plain\" AND C = :c",
+         "SELECT nextval('ZEL.R1') FROM T WHERE B = :plain AND C = :c"},
+    };
+    for (const auto& c : cases) {
+        Db2Translation t;
+        Db2Refusal r;
+        std::string error;
+        ASSERT_TRUE(translateDb2(c.db2, t, r, error)) << c.db2 << ": " << error;
+        EXPECT_EQ(t.text, c.pg) << c.db2;
+    }
+}
+
 TEST(Db2ToPg, RefusesTransactionEndsAndUntranslatedConstructs) {
     struct Refused {
         const char* sql;

@@ -211,7 +211,17 @@ TEST_F(KellHost, ServicesSurviveARestartOnEveryWorker) {
     std::string kept = dir.read("services/TestServer/lakes.xml");
     EXPECT_TRUE(contains(kept, "ADDSERVICE")) << kept;
     EXPECT_FALSE(contains(kept, "CHANGESERVICE")) << kept;
+    // Definitions hold the services' passwords: only the host's user reads
+    // them, and one an earlier host left open is closed when it is read.
+    auto mode = [&](const std::string& name) {
+        struct stat st;
+        return stat(dir.file(name).c_str(), &st) == 0 ? (st.st_mode & 07777) : 01;
+    };
+    EXPECT_EQ(mode("services/TestServer/lakes.xml"), 0600u);
+    EXPECT_EQ(mode("services/TestServer/world.xml"), 0600u);
+    EXPECT_EQ(mode("services/TestServer") & 077, 0u);
     ASSERT_EQ(host.stop(), 0);
+    ASSERT_EQ(chmod(dir.file("services/TestServer/world.xml").c_str(), 0644), 0);
 
     ASSERT_TRUE(startHost(2)) << host.errors();
     // Both workers hold both services: ask until both threads answered.
@@ -234,6 +244,7 @@ TEST_F(KellHost, ServicesSurviveARestartOnEveryWorker) {
         }
     }
     EXPECT_EQ(threads.size(), 2u);
+    EXPECT_EQ(mode("services/TestServer/world.xml"), 0600u);
 
     Answer removed = admin(velxml("<ADMIN><REMOVESERVICE name=\"world\"/></ADMIN>"));
     EXPECT_TRUE(contains(removed.body, "<OK />")) << removed.body;
@@ -595,11 +606,14 @@ TEST_F(KellHost, IdleAndSlowConnectionsDoNotDelayOtherRequests) {
     EXPECT_FALSE(contains(host.errors(), "Sanitizer")) << host.errors();
 }
 
-// Headers that do not arrive in time, idle connections and connections past
-// a client address's share are closed; the host answers everyone else.
+// Headers that do not arrive in time and idle connections are closed; past
+// a client address's share the oldest of its connections that waits for a
+// request makes room for the new one, and only when all of them are in the
+// middle of a request is the new one refused, which the log says. The host
+// answers everyone else.
 TEST_F(KellHost, LateIdleAndCrowdingConnectionsAreClosed) {
-    ASSERT_TRUE(startHost(1, "  <HTTP port=\"0\" headertimeout=\"2\" keepalive=\"1\" "
-                             "maxperclient=\"4\" />\n"))
+    ASSERT_TRUE(startHost(1, "  <HTTP port=\"0\" headertimeout=\"60\" keepalive=\"60\" "
+                             "maxperclient=\"4\" minbodyrate=\"0\" />\n"))
         << host.errors();
     Sockets crowd;
     const int files = openFiles(host.pid());
@@ -609,15 +623,41 @@ TEST_F(KellHost, LateIdleAndCrowdingConnectionsAreClosed) {
     for (int i = 0; i < 100 && openFiles(host.pid()) < files + 4; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     crowd.fds.push_back(connectFrom("127.0.3.3", host.port()));
-    // The fifth connection of one address is closed at once, the first four
-    // are served.
+    // The first of the four makes room for the fifth, which is served.
     std::string got;
-    EXPECT_TRUE(closedByHost(crowd.fds[4], 5000, &got));
+    EXPECT_TRUE(closedByHost(crowd.fds[0], 5000, &got));
     EXPECT_EQ(got, "");
-    std::string answer = exchangeOn(crowd.fds[0], kEcho);
+    std::string answer = exchangeOn(crowd.fds[4], kEcho);
     EXPECT_TRUE(contains(answer, "HTTP/1.1 200")) << answer;
     EXPECT_TRUE(contains(answer, "component=\"TestServer\"")) << answer;
 
+    // Four connections of one address in the middle of their bodies: a
+    // fifth is refused.
+    Sockets busy;
+    const std::string started =
+        "POST /velxml HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n<VEL";
+    for (int i = 0; i < 4; ++i) {
+        busy.fds.push_back(connectFrom("127.0.3.4", host.port()));
+        ASSERT_EQ(send(busy.fds.back(), started.data(), started.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(started.size()));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    busy.fds.push_back(connectFrom("127.0.3.4", host.port()));
+    EXPECT_TRUE(closedByHost(busy.fds[4], 5000, &got));
+    EXPECT_EQ(got, "");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(closedByHost(busy.fds[static_cast<std::size_t>(i)], 0)) << i;
+    const std::string log = dir.read("kellhost.log");
+    EXPECT_TRUE(contains(log, "closed the oldest waiting connection, from 127.0.3.3, for a new "
+                              "one from 127.0.3.3"))
+        << log;
+    EXPECT_TRUE(contains(log, "refused a connection from 127.0.3.4: the 4 connections one "
+                              "address may hold are open"))
+        << log;
+    ASSERT_EQ(host.stop(), 0) << host.errors();
+
+    ASSERT_TRUE(startHost(1, "  <HTTP port=\"0\" headertimeout=\"2\" keepalive=\"1\" />\n"))
+        << host.errors();
     Sockets lone;
     lone.fds.push_back(connectFrom("127.0.3.1", host.port()));
     lone.fds.push_back(connectFrom("127.0.3.2", host.port()));
@@ -641,6 +681,107 @@ TEST_F(KellHost, LateIdleAndCrowdingConnectionsAreClosed) {
     EXPECT_TRUE(idleClosed);
     EXPECT_TRUE(slowClosed);
     EXPECT_EQ(slowGot, "");
+    EXPECT_EQ(host.post("/velxml", kEcho).status, 200);
+}
+
+// Every local client has the same address: a thousand connections of it
+// that say nothing and a hundred that send their headers slowly lock no
+// other client of that address out, even at the host's connection limit.
+TEST_F(KellHost, ConnectionsOfOneAddressLockNoOtherClientOut) {
+    raiseFileLimit(4096);
+    ASSERT_TRUE(startHost(2)) << host.errors();
+    Sockets idle, slow;
+    for (int i = 0; i < 1000; ++i) {
+        idle.fds.push_back(connectFrom("127.0.0.1", host.port()));
+        ASSERT_GE(idle.fds.back(), 0) << "idle connection " << i;
+    }
+    const std::string header = "POST /velxml HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    for (int i = 0; i < 100; ++i) {
+        slow.fds.push_back(connectFrom("127.0.0.1", host.port()));
+        ASSERT_GE(slow.fds.back(), 0) << "slow connection " << i;
+        ASSERT_EQ(send(slow.fds.back(), header.data(), 10, MSG_NOSIGNAL), 10);
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (int fd : slow.fds)
+            send(fd, &header[static_cast<std::size_t>(10 + round)], 1, MSG_NOSIGNAL);
+        const auto asked = std::chrono::steady_clock::now();
+        Answer a = host.post("/velxml", kEcho);
+        EXPECT_EQ(a.status, 200) << round;
+        EXPECT_TRUE(contains(a.body, "component=\"TestServer\"")) << a.body;
+        // Answered at once; the bound only catches a request that waited
+        // for a slot.
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5)) << round;
+    }
+    int closed = 0;
+    for (int fd : idle.fds)
+        closed += closedByHost(fd, 0) ? 1 : 0;
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(host.stop(), 0) << host.errors();
+
+    // At the connection limit the oldest waiting connection makes room.
+    ASSERT_TRUE(startHost(1, "  <HTTP port=\"0\" maxconnections=\"16\" />\n")) << host.errors();
+    Sockets full;
+    for (int i = 0; i < 16; ++i)
+        full.fds.push_back(connectFrom("127.0.0.1", host.port()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int round = 0; round < 3; ++round) {
+        Answer a = host.post("/velxml", kEcho);
+        EXPECT_EQ(a.status, 200) << round;
+    }
+    EXPECT_TRUE(closedByHost(full.fds[0], 5000));
+    EXPECT_FALSE(closedByHost(full.fds[15], 0));
+    EXPECT_TRUE(contains(dir.read("kellhost.log"), "the host's 16 connections are open"))
+        << dir.read("kellhost.log");
+}
+
+// A request body has its time in all and a least rate; the bodies being
+// received share one bound of memory, past which a request is answered
+// that the host is busy once its body is in.
+TEST_F(KellHost, BodiesHaveADeadlineARateAndABoundTogether) {
+    ASSERT_TRUE(startHost(1, "  <HTTP port=\"0\" maxrequestbytes=\"4096\" maxbodybytes=\"8192\" "
+                             "bodytimeout=\"2\" minbodyrate=\"0\" />\n"))
+        << host.errors();
+    const std::string body = kEcho + std::string(3000 - kEcho.size(), ' ');
+    const std::string head = "POST /velxml HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                             std::to_string(body.size()) + "\r\n\r\n";
+    // Two bodies half sent fill the room.
+    Sockets held;
+    for (int i = 0; i < 2; ++i) {
+        held.fds.push_back(connectFrom("127.0.0.1", host.port()));
+        const std::string part = head + body.substr(0, 1500);
+        ASSERT_EQ(send(held.fds.back(), part.data(), part.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(part.size()));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Sockets third;
+    third.fds.push_back(connectFrom("127.0.0.1", host.port()));
+    std::string answer = exchangeOn(third.fds[0], body);
+    EXPECT_TRUE(contains(answer, "HTTP/1.1 503")) << answer;
+    EXPECT_TRUE(contains(answer, "too many requests at once")) << answer;
+    // Past their time the two are closed, and their room is free again.
+    for (int fd : held.fds)
+        EXPECT_TRUE(closedByHost(fd, 10000));
+    EXPECT_EQ(host.post("/velxml", body).status, 200);
+    std::string log = dir.read("kellhost.log");
+    EXPECT_TRUE(contains(log, "its request body did not arrive within 2 s")) << log;
+    EXPECT_TRUE(contains(log, "the bodies being received hold 8192 bytes")) << log;
+    EXPECT_EQ(host.stop(), 0) << host.errors();
+
+    // A body that trickles is closed once it falls below the least rate.
+    ASSERT_TRUE(startHost(1, "  <HTTP port=\"0\" minbodyrate=\"100\" bodytimeout=\"60\" />\n"))
+        << host.errors();
+    Sockets trickle;
+    trickle.fds.push_back(connectFrom("127.0.0.1", host.port()));
+    ASSERT_EQ(send(trickle.fds[0], head.data(), head.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(head.size()));
+    bool closed = false;
+    for (std::size_t i = 0; i < 50 && !closed; ++i) {
+        send(trickle.fds[0], &body[i], 1, MSG_NOSIGNAL);
+        closed = closedByHost(trickle.fds[0], 200);
+    }
+    EXPECT_TRUE(closed);
+    log = dir.read("kellhost.log");
+    EXPECT_TRUE(contains(log, "its request body came slower than 100 bytes a second")) << log;
     EXPECT_EQ(host.post("/velxml", kEcho).status, 200);
 }
 

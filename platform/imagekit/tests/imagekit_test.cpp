@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <ftw.h>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -170,6 +172,25 @@ TEST(IkJ2KImageReader, OtherFilesAreNotRead) {
     EXPECT_EQ(missing.read(IkScene(0, 0, 1, 1, 1), buffers), IK_STATUS_NOT_INITIALIZED);
     IkMrSIDImageReader sid(ikSpec(dir.file("a.sid")), false, 1, 3);
     EXPECT_EQ(sid.initialize(), IK_STATUS_FORMAT_NOT_SUPPORTED);
+}
+
+// A code stream of 16 by 158 cells whose tiles declare 16 by 604 million
+// cells (found by the kit's fuzz harness): refused before GDAL allocates a
+// tile of that size.
+TEST(IkJ2KImageReader, TilesDeclaredLargerThanASceneAreRefused) {
+    const char* source = std::getenv("ORU_TEST_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::ifstream in(std::string(source) + "/tests/fuzz/corpus/huge-declared-tile",
+                     std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 100u);
+    IkTempDir dir;
+    std::ofstream(dir.file("tile.j2k"), std::ios::binary) << bytes.substr(1);
+    IkJ2KImageReader reader(ikSpec(dir.file("tile.j2k")), false, 0.0);
+    EXPECT_EQ(reader.initialize(), IK_STATUS_TOO_LARGE);
+    unsigned char b[4];
+    void* buffers[1] = {b};
+    EXPECT_EQ(reader.read(IkScene(0, 0, 1, 1, 1), buffers), IK_STATUS_NOT_INITIALIZED);
 }
 
 TEST(IkViewerImageFilter, BytesForShowing) {

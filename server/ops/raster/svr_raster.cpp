@@ -523,6 +523,8 @@ int removeOn(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG mo
     return rc;
 }
 
+} // namespace
+
 int rastercolumn_remove(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG mode) {
     _ZE_Registration reg;
     std::memset(&reg, 0, sizeof reg);
@@ -537,6 +539,8 @@ int rastercolumn_remove(srvr_info* handle, const WCHAR* table, const WCHAR* colu
     // A history made before the column has none of its own.
     return rc == kColumnNotFound ? 0 : rc;
 }
+
+namespace {
 
 // Sends one column record (its reference as text): 0 or -10.
 int sendColumn(srvr_info* handle, ZE_RASCOLINFO* c) {

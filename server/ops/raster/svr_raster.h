@@ -58,3 +58,8 @@ int SV_registration_rastercolumn(srvr_info* handle, const _ZE_Registration* reg,
 int rastercolumn_create_history(srvr_info* handle, const _ZE_Registration* base,
                                 _ZE_Registration* history);
 int rastercolumn_remove_history(srvr_info* handle, const WCHAR* history_table);
+
+// The raster column of a table (column null: its only one) removed (mode
+// not 0) or emptied (mode 0), with the history table's column of an
+// archiving table: 0, -226 "Raster column not found" or the failure.
+int rastercolumn_remove(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG mode);

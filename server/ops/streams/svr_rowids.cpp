@@ -63,12 +63,10 @@ int svDraw(srvr_info* handle, _SV_StreamRecord* stream, LONG registration_id, LO
            ULONG* first, LONG* got) {
     *first = 0;
     *got = 0;
-    if (handle->sharedState == nullptr)
+    SvRegistry* registry = registry_of(handle);
+    if (handle->sharedState == nullptr || registry == nullptr)
         return ZE_INVALID_POINTER;
-    uint32_t f = 0;
-    int32_t n = 0;
-    int rc =
-        SM_registration_get_rowid_range(handle->sharedState, registration_id, count, 0, 0, &f, &n);
+    int rc = registration_get_rowid_range(registry, registration_id, count, first, got);
     if (rc == ZE_DBMS_ERROR) {
         ZE_ERRORW x = DB_instance_get_xerr(handle->dbConnection);
         if (stream != nullptr)
@@ -76,19 +74,17 @@ int svDraw(srvr_info* handle, _SV_StreamRecord* stream, LONG registration_id, LO
         else
             handle->connectionError = x;
     }
-    if (rc != 0)
-        return rc;
-    *first = f;
-    *got = n;
-    return 0;
+    return rc;
 }
 
+// Ids the connection holds go back to the shared state.
 int svReturn(srvr_info* handle, LONG registration_id, ULONG first, LONG count) {
     if (count <= 0)
         return ZE_INVALID_PARAM_VALUE;
-    if (handle->sharedState == nullptr)
+    SvRegistry* registry = registry_of(handle);
+    if (handle->sharedState == nullptr || registry == nullptr)
         return ZE_INVALID_POINTER;
-    return SM_registration_return_rowid_range(handle->sharedState, registration_id, first, count);
+    return registration_return_rowid_range(registry, registration_id, count, first);
 }
 
 // The registration of a table named by the client: 0, or the registry's

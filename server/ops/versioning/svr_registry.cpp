@@ -18,13 +18,19 @@
 #include "dbrowlock_io.h"
 #include "dbs_lock.h"
 #include "dbs_registry.h"
+#include "dbstate_maint.h"
+#include "dbstate_select.h"
 #include "dbtable_io.h"
 #include "dbtrans_io.h"
 #include "dbutil.h"
 #include "shared.h"
 #include "svr_buf.h"
+#include "svr_lineage.h"
+#include "svr_state.h"
+#include "svr_table_change.h"
 #include "svr_table_index.h"
 #include "svr_tovren.h"
+#include "svr_version.h"
 #include "svr_xml.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
@@ -58,6 +64,13 @@ void svDropColumns(SvRegistryEntry* e) {
     e->cacheFlags &= ~SV_CACHE_COLUMNS;
 }
 
+void svDropRanges(SvRegistryEntry* e) {
+    while (SvRowidRange* r = e->ranges) {
+        e->ranges = r->next;
+        std::free(r);
+    }
+}
+
 void S_entry_remove(SvRegistry* registry, LONG id) {
     for (SvRegistryEntry** p = &registry->entries; *p != nullptr; p = &(*p)->next) {
         if ((*p)->id != id)
@@ -65,6 +78,7 @@ void S_entry_remove(SvRegistry* registry, LONG id) {
         SvRegistryEntry* e = *p;
         *p = e->next;
         svDropColumns(e);
+        svDropRanges(e);
         std::free(e);
         return;
     }
@@ -902,8 +916,63 @@ int registration_make_single_version(SvRegistry* registry, const WCHAR* version,
         return SV_REG_NOT_OWNER;
     if (operation_restricted(handle, &current, SV_REG_SCHEMA_RESTRICTED))
         return SV_OPERATION_RESTRICTED;
-    // Multiversion tables are not served: there are no version rows to keep.
-    return svCode(handle, SV_REG_NOT_IMPLEMENTED);
+    if ((current.flags & SV_REG_MULTIVERSION) == 0)
+        return svCode(handle, SV_REG_NOT_MULTIVERSION);
+    // The version and its state with its lineage.
+    ZE_VERSIONINFO v;
+    std::memset(&v, 0, sizeof v);
+    if ((rc = version_get(handle, version, &v)) != 0)
+        return rc;
+    ZE_STATEINFO state;
+    std::memset(&state, 0, sizeof state);
+    if ((rc = state_get(handle, v.state_id, 1, &state)) != 0)
+        return rc;
+    struct Owned {
+        ZE_STATEINFO* state;
+        WCHAR* lineage = nullptr;
+        _DB_ListSubquery q1{}, q3{};
+        ~Owned() {
+            std::free(state->lineage);
+            std::free(lineage);
+            std::free(q1.sql);
+            std::free(q3.sql);
+        }
+    } owned{&state};
+    owned.q1.bind_suffix = '1';
+    owned.q1.use_binds = 1;
+    owned.q3.bind_suffix = '3';
+    owned.q3.use_binds = 1;
+    if ((rc = state_lineage_subquery(handle, &state, &owned.q1)) != 0 ||
+        (rc = state_lineage_subquery(handle, &state, &owned.q3)) != 0 ||
+        (rc = state_lineage_string(handle, &state, current.id, &owned.lineage, 0,
+                                   DB_LINEAGE_TEXT_ONLY)) != 0) {
+        svXerr(handle, rc);
+        return rc;
+    }
+    // The table is held exclusively from now on: the alteration that turns
+    // versioning off follows under the same lock.
+    LONG previous = -1, locked = 0;
+    if ((rc = S_lock_table(handle, &current, &previous, &locked)) != 0)
+        return svCode(handle, rc);
+    // What the version sees becomes the business table's rows.
+    DB_trans_updt_start(svConn(registry));
+    rc = DB_registered_table_save_to_base(svConn(registry), &current, state.state_id,
+                                          state.lineage_name, &owned.q1, owned.lineage, &owned.q3);
+    if (rc != 0) {
+        svXerr(handle, rc);
+        WCHAR name[DB_NAME_OUT_UNITS] = {0};
+        DB_table_make_name(svConn(registry), current.owner, current.table, name);
+        ZES_print_zelerr(&handle->errorLog, 0,
+                         "Warning: encountered error %d while attempting to copying record(s) "
+                         "from adds table to business table \nor deleting record(s) from table "
+                         "%U.\n",
+                         rc, name);
+        if (handle->connectionError.ext_error != 0)
+            ZES_print_zelerr(&handle->errorLog, 0, "DBMS error code: %d\n%U\n%U\n",
+                             handle->connectionError.ext_error, handle->connectionError.err_msg1,
+                             handle->connectionError.err_msg2);
+    }
+    return svtable::svEndTableChange(handle, rc);
 }
 
 int registration_reset_ids(SvRegistry* registry, const WCHAR* table) {
@@ -922,9 +991,149 @@ int registration_reset_ids(SvRegistry* registry, const WCHAR* table) {
     if (handle->sharedState == nullptr)
         return ZE_INVALID_POINTER;
     rc = SM_reset_ids(handle->sharedState, name.full, &reg);
-    if (rc == 0 && (reg.flags & SV_REG_ROWID_BY_ENGINE) != 0)
-        if (SvRegistryEntry* e = S_entry_ref(registry, reg.id))
-            e->rowidsInitialised = 0;
+    if (rc == 0)
+        if (SvRegistryEntry* e = S_entry_ref(registry, reg.id)) {
+            svDropRanges(e);
+            if ((reg.flags & SV_REG_ROWID_BY_ENGINE) != 0)
+                e->rowidsInitialised = 0;
+        }
+    return rc;
+}
+
+// ---- Row-id ranges ----------------------------------------------------------------------
+
+namespace {
+
+enum : LONG { kInvalidRange = -398 }; // "The given range of ids is invalid"
+
+// A block joins the held ones: it extends the range that ends at its
+// start, or the one that starts at its end, or is linked in by descending
+// first id.
+int S_add_rowid_range(SvRegistryEntry* e, uint32_t first, int32_t count) {
+    SvRowidRange** at = &e->ranges;
+    SvRowidRange* above = nullptr;
+    while (*at != nullptr && (*at)->first > first) {
+        above = *at;
+        at = &(*at)->next;
+    }
+    SvRowidRange* below = *at;
+    if (below != nullptr && static_cast<uint64_t>(below->first) + below->count == first) {
+        below->count += count;
+        // The grown range may now reach the one above it.
+        if (above != nullptr &&
+            static_cast<uint64_t>(below->first) + below->count == above->first) {
+            above->first = below->first;
+            above->count += below->count;
+            above->next = below->next;
+            std::free(below);
+        }
+        return 0;
+    }
+    if (above != nullptr && static_cast<uint64_t>(first) + count == above->first) {
+        above->first = first;
+        above->count += count;
+        return 0;
+    }
+    auto* r = static_cast<SvRowidRange*>(std::malloc(sizeof(SvRowidRange)));
+    if (r == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    r->first = first;
+    r->count = count;
+    r->next = below;
+    *at = r;
+    return 0;
+}
+
+// A block leaves the held ones: the range that holds all of it is removed,
+// moved up, shortened or split; -398 when no range holds it.
+int S_delete_rowid_range(SvRegistryEntry* e, uint32_t first, int32_t count) {
+    const uint64_t end = static_cast<uint64_t>(first) + static_cast<uint64_t>(count);
+    for (SvRowidRange** at = &e->ranges; *at != nullptr; at = &(*at)->next) {
+        SvRowidRange* r = *at;
+        const uint64_t rend = static_cast<uint64_t>(r->first) + static_cast<uint64_t>(r->count);
+        if (r->first > first || rend < end)
+            continue;
+        if (r->first == first && rend == end) {
+            *at = r->next;
+            std::free(r);
+        } else if (r->first == first) {
+            r->first = static_cast<uint32_t>(end);
+            r->count -= count;
+        } else if (rend == end) {
+            r->count -= count;
+        } else {
+            // The upper part stays first in the list (descending order).
+            auto* low = static_cast<SvRowidRange*>(std::malloc(sizeof(SvRowidRange)));
+            if (low == nullptr)
+                return ZE_OUT_OF_SVMEM;
+            low->first = r->first;
+            low->count = static_cast<int32_t>(first - r->first);
+            low->next = r->next;
+            r->first = static_cast<uint32_t>(end);
+            r->count = static_cast<int32_t>(rend - end);
+            r->next = low;
+        }
+        return 0;
+    }
+    return kInvalidRange;
+}
+
+} // namespace
+
+int registration_get_rowid_range(SvRegistry* registry, LONG id, LONG wanted, ULONG* first,
+                                 LONG* count) {
+    if (registry == nullptr || first == nullptr || count == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    *first = 0;
+    *count = 0;
+    if (id <= 0)
+        return SV_REG_INVALID_ID;
+    srvr_info* handle = registry->owner;
+    if (handle->sharedState == nullptr)
+        return ZE_INVALID_POINTER;
+    uint32_t f = 0;
+    int32_t n = 0;
+    int rc = SM_registration_get_rowid_range(handle->sharedState, id, wanted, 0, 0, &f, &n);
+    if (rc != 0)
+        return rc;
+    SvRegistryEntry* e = svEntry(registry, id);
+    if (e == nullptr) {
+        SM_registration_return_rowid_range(handle->sharedState, id, f, n);
+        return ZE_OUT_OF_SVMEM;
+    }
+    e->rowidsInitialised = 1;
+    if (n > 0 && (rc = S_add_rowid_range(e, f, n)) != 0) {
+        SM_registration_return_rowid_range(handle->sharedState, id, f, n);
+        return rc;
+    }
+    *first = f;
+    *count = n;
+    return 0;
+}
+
+int registration_return_rowid_range(SvRegistry* registry, LONG id, LONG count, ULONG first) {
+    if (registry == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    if (id <= 0)
+        return SV_REG_INVALID_ID;
+    srvr_info* handle = registry->owner;
+    if (handle->sharedState == nullptr)
+        return ZE_INVALID_POINTER;
+    if (count < 0)
+        return kInvalidRange;
+    if (count == 0)
+        return 0;
+    // Only ids this connection holds go back: a block it never drew would
+    // be handed out twice.
+    SvRegistryEntry* e = S_entry_ref(registry, id);
+    if (e == nullptr)
+        return kInvalidRange;
+    int rc = S_delete_rowid_range(e, first, count);
+    if (rc != 0)
+        return rc;
+    rc = SM_registration_return_rowid_range(handle->sharedState, id, first, count);
+    if (rc != 0)
+        S_add_rowid_range(e, first, count);
     return rc;
 }
 

@@ -10,6 +10,8 @@
 // extended error in the server's connectionError.
 #pragma once
 
+#include <cstdint>
+
 #include "svr_info.h"
 #include "zelrecdefs.h"
 #include "zelrecords.h"
@@ -17,6 +19,13 @@
 struct _ZE_Registration;
 
 // One registration this connection touched, newest first.
+// A block of row ids this connection holds, [first, first + count).
+struct SvRowidRange {
+    uint32_t first;
+    int32_t count;
+    SvRowidRange* next;
+};
+
 struct SvRegistryEntry {
     LONG id;
     // The registry stamp the caches below belong to (0 none), read before
@@ -30,6 +39,7 @@ struct SvRegistryEntry {
     LONG privileges; // -1 unknown
     LONG cacheFlags; // SV_CACHE_*
     LONG rowidsInitialised;
+    SvRowidRange* ranges;   // the blocks held, by descending first id (owned)
     ZE_COLUMNINFO* columns; // cached column list (owned)
     SHORT columnCount;
     SvRegistryEntry* next;
@@ -111,13 +121,21 @@ int registration_create(SvRegistry* registry, const _ZE_Registration* record);
 int registration_alter(SvRegistry* registry, const _ZE_Registration* record);
 int registration_delete(SvRegistry* registry, const WCHAR* table);
 int registration_touch(SvRegistry* registry, LONG id);
-// Makes a version's rows a multiversion table's only rows: the checks, then
-// -83 (multiversion tables are not served).
+// Makes a version's rows a multiversion table's only rows (what the
+// version's state sees is written into the business table), leaving the
+// table locked exclusively for the alteration that turns versioning off.
 int registration_make_single_version(SvRegistry* registry, const WCHAR* version,
                                      const _ZE_Registration* record);
 // Forgets the row ids this connection drew for the table (0 for a table
 // that is not registered).
 int registration_reset_ids(SvRegistry* registry, const WCHAR* table);
+// A block of wanted row ids of a registered table drawn from the shared
+// state and kept in the connection's list of held blocks (-219 for an id of
+// 0 or less); a block given back leaves the list first: -398 "The given
+// range of ids is invalid" when the connection does not hold all of it.
+int registration_get_rowid_range(SvRegistry* registry, LONG id, LONG wanted, ULONG* first,
+                                 LONG* count);
+int registration_return_rowid_range(SvRegistry* registry, LONG id, LONG count, ULONG first);
 // The registrations whose flags have none (all_bits 0) or all (all_bits 1)
 // of the mask's bits, each with the connected user's privileges; with
 // filter set, those the user may not see are left out. The list is one

@@ -11,6 +11,31 @@
 #include "COruUString.h"
 #include "COruUStringArray.h"
 
+namespace {
+
+// The text with every character XML cannot carry (a control character but
+// tab, line feed and carriage return, an unpaired surrogate, U+FFFE, U+FFFF)
+// replaced by U+FFFD, written out here apart from the code under test.
+COruUString xmlCarried(const COruUString& s) {
+    COruUString out(s);
+    const int32_t n = out.length();
+    for (int32_t i = 0; i < n; ++i) {
+        const UChar c = out.charAt(i);
+        const bool lead = c >= 0xD800 && c <= 0xDBFF;
+        const bool trail = c >= 0xDC00 && c <= 0xDFFF;
+        if (lead && i + 1 < n && out.charAt(i + 1) >= 0xDC00 && out.charAt(i + 1) <= 0xDFFF) {
+            ++i;
+            continue;
+        }
+        const bool control = c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D;
+        if (control || lead || trail || c == 0xFFFE || c == 0xFFFF)
+            out.setCharAt(i, 0xFFFD);
+    }
+    return out;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
@@ -40,11 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < pieces.getCount(); ++i)
         (void)pieces.find(pieces[i]);
 
-    // Escaping is undone exactly.
+    // Escaping is undone exactly, but for the characters XML cannot carry,
+    // which Escape turns into U+FFFD (COruUString.h).
     COruUString esc(s);
     esc.Escape();
     esc.unEscape();
-    if (esc != s)
+    if (esc != xmlCarried(s))
         std::abort();
 
     COruUString path(s);

@@ -446,21 +446,27 @@ TEST_F(LabelEngineRunTest, EveryFailedAllocationIsReported) {
     }
 }
 
-// The barrier grids only speed up the scans: a dense map with line and
-// point barriers places exactly the same labels with them as without.
-TEST_F(LabelEngineRunTest, BarrierGridsPlaceTheSameLabels) {
-    auto run = [](bool grids, Seen& s) {
+// The barrier grids and the passing of barriers that can change nothing
+// (a strip full at their weight) only speed up the scans: dense maps with
+// line and point barriers, labels as heavy as the features and heavier,
+// place exactly the same labels with them as without, in the same order at
+// the same places.
+TEST_F(LabelEngineRunTest, BarrierGridsAndPassedBarriersPlaceTheSameLabels) {
+    struct Setting {
+        bool grids, everyBarrier;
+    };
+    auto run = [](const Setting& on, WeightEnum labelWeight, int features, Seen& s) {
         LabelEngine e(kLabelEngineRunWindow, 2, 1, nullptr, nullptr);
-        e.useBarrierGrids(grids);
+        e.useBarrierGrids(on.grids);
+        e.takeEveryBarrier(on.everyBarrier);
         const int pr[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-        ASSERT_EQ(e.LABENG_newPointTheme(WeightMedium, WeightMedium, 0.1, false, pr, 0, nullptr),
-                  0);
-        ASSERT_EQ(e.LABENG_newLineTheme(WeightMedium, WeightMedium, 0, false, LabelsPerShape,
+        ASSERT_EQ(e.LABENG_newPointTheme(WeightMedium, labelWeight, 0.1, false, pr, 0, nullptr), 0);
+        ASSERT_EQ(e.LABENG_newLineTheme(WeightMedium, labelWeight, 0, false, LabelsPerShape,
                                         PlaceAboveBelow, false, nullptr),
                   1);
         RandomGenerator rnd(5);
         const char16_t* names[4] = {u"ab", u"cdef", u"ghijkl", u"mnopqrst"};
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < features; ++i) {
             const char16_t* t = names[i % 4];
             const double w = 7.0 * (2 + 2 * (i % 4));
             if (i % 2) {
@@ -481,25 +487,35 @@ TEST_F(LabelEngineRunTest, BarrierGridsPlaceTheSameLabels) {
         }
         ASSERT_EQ(e.LABENG_process(collect, &s), 0);
     };
-    Seen with, without;
-    run(true, with);
-    run(false, without);
-    ASSERT_GT(with.places.size(), 100u);
-    ASSERT_EQ(with.places.size(), without.places.size());
-    for (size_t i = 0; i < with.places.size(); ++i) {
-        const LabelPlace& a = with.places[i];
-        const LabelPlace& b = without.places[i];
-        EXPECT_EQ(with.texts[i], without.texts[i]);
-        EXPECT_EQ(a.theme, b.theme);
-        EXPECT_EQ(a.status, b.status);
-        ASSERT_EQ(a.segmentCount, b.segmentCount);
-        if (a.segmentCount > 0) {
-            EXPECT_EQ(a.segment0.start.x, b.segment0.start.x) << i;
-            EXPECT_EQ(a.segment0.start.y, b.segment0.start.y) << i;
-            EXPECT_EQ(a.segment0.end.x, b.segment0.end.x) << i;
-            EXPECT_EQ(a.segment0.end.y, b.segment0.end.y) << i;
+    const Setting reference{false, true};
+    const Setting settings[] = {{true, true}, {true, false}, {false, false}};
+    for (WeightEnum labelWeight : {WeightMedium, WeightHigh})
+        for (int features : {2000, 4000}) {
+            Seen want;
+            run(reference, labelWeight, features, want);
+            ASSERT_GT(want.places.size(), features == 2000 ? 100u : 5u)
+                << "label weight " << int(labelWeight) << " features " << features;
+            for (const Setting& on : settings) {
+                Seen got;
+                run(on, labelWeight, features, got);
+                ASSERT_EQ(got.places.size(), want.places.size())
+                    << "grids " << on.grids << " every barrier " << on.everyBarrier;
+                int differ = 0;
+                for (size_t i = 0; i < got.places.size(); ++i) {
+                    const LabelPlace& a = got.places[i];
+                    const LabelPlace& b = want.places[i];
+                    differ += got.texts[i] != want.texts[i] || a.theme != b.theme ||
+                              a.status != b.status || a.segmentCount != b.segmentCount ||
+                              (a.segmentCount > 0 && (a.segment0.start.x != b.segment0.start.x ||
+                                                      a.segment0.start.y != b.segment0.start.y ||
+                                                      a.segment0.end.x != b.segment0.end.x ||
+                                                      a.segment0.end.y != b.segment0.end.y));
+                }
+                EXPECT_EQ(differ, 0)
+                    << "grids " << on.grids << " every barrier " << on.everyBarrier
+                    << " label weight " << int(labelWeight) << " features " << features;
+            }
         }
-    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -512,6 +513,19 @@ int probe(int fd, ZES_OPEN_RES* ans) {
     return rc != 0 ? rc : ZES_retrieve_xdr_result(fd, ans);
 }
 
+// Sends the connect request (the second request of a connection) as user
+// scott with the given password.
+int sendConnect(int fd, const char* password) {
+    ZES_REQ4IO req = {};
+    req.flavour = 5;
+    req.phase = 0;
+    std::snprintf(req.database, sizeof req.database, "zel;;;");
+    std::snprintf(req.user, sizeof req.user, "scott");
+    std::snprintf(req.password, sizeof req.password, "%s", password);
+    req.release = ZE_CLIENT_RELEASE;
+    return ZES_send_xdr_request(fd, &req);
+}
+
 int connectAndFree(const char* host, const std::string& instance) {
     ZE_ERROR err;
     ZE_CONNECTION c = nullptr;
@@ -588,32 +602,175 @@ TEST(ZelListenerLoad, SilentAndMalformedConnectionsAreClosed) {
 
 TEST(ZelListenerLoad, ClientsServedAtOnceAreBounded) {
     Listener listener(std::vector<std::string>{"-c", "3", "-t", "300"});
-    // Clients that send their first request and then stall: three are being
-    // served, the others hear at once that there is no room.
-    std::vector<int> stalled;
-    for (int i = 0; i < 8; ++i) {
+    // Clients whose servers take their time to start: three are being
+    // served, the others hear at once, after their probe, that there is no
+    // room.
+    std::vector<int> slow;
+    for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         int fd = tcpTo(listener.port());
         ASSERT_GE(fd, 0);
         ZES_OPEN_RES ans = {};
         ASSERT_EQ(probe(fd, &ans), 0);
+        EXPECT_EQ(ans.status, 0);
+        EXPECT_STREQ(ans.msg1, "ZELCHARSET");
+        ASSERT_EQ(sendConnect(fd, "slow"), 0);
         if (i < 3) {
-            EXPECT_EQ(ans.status, 0);
-            EXPECT_STREQ(ans.msg1, "ZELCHARSET");
-            stalled.push_back(fd);
+            slow.push_back(fd);
+            // The listener has taken the request before the next comes.
+            for (int k = 0; k < 100 && childCount(listener.pid()) < i + 1; ++k)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
         } else {
+            ASSERT_EQ(ZES_retrieve_xdr_result(fd, &ans), 0);
             EXPECT_EQ(ans.status, ZE_MAX_CONNECTIONS);
             close(fd);
         }
     }
-    EXPECT_EQ(childCount(listener.pid()), 3);
     EXPECT_EQ(connectAndFree("localhost", "port:" + listener.port()), ZE_MAX_CONNECTIONS);
-    // The stalled clients leave; their places serve others.
+    // Their servers start; their places serve others.
+    for (int fd : slow) {
+        ZES_OPEN_RES ans = {};
+        EXPECT_EQ(ZES_retrieve_xdr_result(fd, &ans), 0);
+        EXPECT_EQ(ans.status, 0);
+        close(fd);
+    }
+    EXPECT_EQ(connectAndFree("localhost", "port:" + listener.port()), 0);
+}
+
+// Clients that send their probe and stall hold no place: the listener
+// reads the handshake itself, and a real client connects at once.
+TEST(ZelListenerLoad, StalledHandshakesHoldNoPlace) {
+    Listener listener(std::vector<std::string>{"-c", "4"});
+    std::vector<int> stalled;
+    for (int i = 0; i < 200; ++i) {
+        int fd = tcpTo(listener.port());
+        ASSERT_GE(fd, 0) << i;
+        ZES_OPEN_RES ans = {};
+        ASSERT_EQ(probe(fd, &ans), 0) << i;
+        ASSERT_EQ(ans.status, 0) << i;
+        stalled.push_back(fd);
+    }
+    // Administration requests that stall take no client's place either.
+    for (int i = 0; i < 20; ++i) {
+        int fd = tcpTo(listener.port());
+        ZES_REQ4IO req = {};
+        req.flavour = -1;
+        req.release = ZE_CLIENT_RELEASE;
+        ASSERT_EQ(ZES_send_xdr_request(fd, &req), 0);
+        stalled.push_back(fd);
+    }
+    EXPECT_EQ(childCount(listener.pid()) <= 8, true);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(connectAndFree("localhost", "port:" + listener.port()), 0);
+    // Not after a stalled client's time-out (ten seconds).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     for (int fd : stalled)
         close(fd);
-    for (int i = 0; i < 400 && childCount(listener.pid()) > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(connectAndFree("localhost", "port:" + listener.port()), 0);
+}
+
+// Failed logins of one address are few before it waits, a short and
+// growing while; the log names the address; a good login then goes through.
+TEST(ZelListenerLoad, FailedLoginsOfAnAddressWaitAWhile) {
+    Listener listener;
+    auto attempt = [&](const char* password) {
+        int fd = tcpTo(listener.port());
+        ZES_OPEN_RES ans = {};
+        if (fd < 0 || probe(fd, &ans) != 0 || ans.status != 0 || sendConnect(fd, password) != 0 ||
+            ZES_retrieve_xdr_result(fd, &ans) != 0)
+            ans.status = 1;
+        close(fd);
+        return ans.status;
+    };
+    auto counted = [&] {
+        // The listener has counted the last one.
+        for (int k = 0; k < 100 && childCount(listener.pid()) > 0; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    };
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(attempt("wrong"), ZE_LOGIN_NOT_ALLOWED) << i;
+        counted();
+    }
+    // Five in a row: the address waits a second, right password or not,
+    // and no server starts for it.
+    EXPECT_EQ(attempt("tiger"), ZE_NOT_ACCEPTING);
+    EXPECT_EQ(childCount(listener.pid()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    // One more failure: two seconds.
+    EXPECT_EQ(attempt("wrong"), ZE_LOGIN_NOT_ALLOWED);
+    counted();
+    EXPECT_EQ(attempt("tiger"), ZE_NOT_ACCEPTING);
+    const std::string log = listener.log();
+    EXPECT_NE(log.find("a login of scott from 127.0.0.1 was refused by its server"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("5 in a row: 127.0.0.1 waits 1 s"), std::string::npos) << log;
+    EXPECT_NE(log.find("6 in a row: 127.0.0.1 waits 2 s"), std::string::npos) << log;
+    // The local socket's clients are counted apart, by user.
+    char host[256] = "";
+    gethostname(host, sizeof host - 1);
+    EXPECT_EQ(connectAndFree(host, listener.port() + ":zel"), 0);
+    bool through = false;
+    for (int i = 0; i < 60 && !through; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        through = attempt("tiger") == 0;
+    }
+    EXPECT_TRUE(through);
+    EXPECT_EQ(attempt("wrong"), ZE_LOGIN_NOT_ALLOWED);
+}
+
+// The listener and its servers carry no secret of the environment they
+// were started with; the local socket may be reached by every local user
+// whatever the umask; the instance's lock file goes with the listener when
+// no server of it runs.
+TEST(ZelListenerLoad, WhatTheListenerLeavesAndPassesOn) {
+    setenv("ORA_TEST_ZEL_PASSWORD", "not-for-servers", 1);
+    setenv("ZEL_SOME_SETTING", "kept", 1);
+    const mode_t old = umask(077);
+    std::string lock, sock;
+    {
+        Listener listener;
+        umask(old);
+        unsetenv("ORA_TEST_ZEL_PASSWORD");
+        unsetenv("ZEL_SOME_SETTING");
+        sock = "/tmp/s." + listener.port() + ".tovren";
+        struct stat st;
+        ASSERT_EQ(stat(sock.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666u);
+        auto environOf = [](pid_t pid) {
+            std::string text = ZelTestDir::read("/proc/" + std::to_string(pid) + "/environ");
+            std::replace(text.begin(), text.end(), '\0', '\n');
+            return text;
+        };
+        // A server started for a client over TCP.
+        int fd = tcpTo(listener.port());
+        ZES_OPEN_RES ans = {};
+        ASSERT_EQ(probe(fd, &ans), 0);
+        ASSERT_EQ(sendConnect(fd, "tiger"), 0);
+        ASSERT_EQ(ZES_retrieve_xdr_result(fd, &ans), 0);
+        ASSERT_EQ(ans.status, 0);
+        // Started again without them, the listener keeps its name.
+        EXPECT_EQ(ZelTestDir::read("/proc/" + std::to_string(listener.pid()) + "/comm"),
+                  "pelmox\n");
+        for (pid_t pid : {listener.pid(), static_cast<pid_t>(ans.server_pid)}) {
+            const std::string env = environOf(pid);
+            EXPECT_EQ(env.find("PASSWORD"), std::string::npos) << pid << "\n" << env;
+            EXPECT_NE(env.find("ZEL_SOME_SETTING=kept"), std::string::npos) << pid;
+        }
+        close(fd);
+        // The server is killed and leaves the lock file the instance's
+        // servers share; the listener reaps it.
+        kill(static_cast<pid_t>(ans.server_pid), SIGKILL);
+        for (int i = 0; i < 300 && kill(static_cast<pid_t>(ans.server_pid), 0) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        lock = "/tmp/ZEL_9.2_" + listener.port() + "_tovren_shared_semaphore";
+        int made = open(lock.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(made, 0);
+        close(made);
+    }
+    struct stat st;
+    EXPECT_NE(stat(lock.c_str(), &st), 0);
+    EXPECT_NE(stat(sock.c_str(), &st), 0);
 }
 
 TEST(ZelListenerLoad, ListensOnLoopbackUnlessConfigured) {

@@ -3,6 +3,7 @@
 // older releases, and truncated or corrupted files refused with a code.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -20,6 +21,7 @@
 #include "zelschema.h"
 #include "zelshape.h"
 #include "zelwstr.h"
+#include "zlxfile_handle.h"
 
 namespace {
 
@@ -188,6 +190,97 @@ TEST(ZlxCodec, TextsAreScsuBlocksFrom92AndDatesAndBlankNationalTextsComeBackNull
     ASSERT_EQ(0, row.read(r.options()));
     EXPECT_EQ(gruesse, row.text(0));
     EXPECT_EQ(std::vector<SHORT>({2, 1, 1}), row.ind);
+}
+
+// A date is NULL only when each of its first eight fields is 0, on both
+// roads: the writer's check of the values it is given and the reader's of
+// what it read. Any other date must be a calendar date to be read.
+TEST(ZlxCodec, DatesAreNullOnlyWhenEveryFieldIsZeroAndReadOnlyInTheirRanges) {
+    struct Case {
+        const char* what;
+        int sec, min, hour, mday, mon, year, wday, yday;
+        int written; // the indicator byte the file holds
+        int read;    // the read's answer
+    } const cases[] = {
+        {"all fields 0", 0, 0, 0, 0, 0, 0, 0, 0, 1, 0},
+        {"1 January 1899, a Sunday", 0, 0, 0, 1, 0, -1, 0, 0, 2, 0},
+        {"29 February 2024 12:30:15", 15, 30, 12, 29, 1, 124, 4, 59, 2, 0},
+        {"a leap second, 31 December 9999", 60, 59, 23, 31, 11, 8099, 5, 364, 2, 0},
+        {"1 January 4713 BC", 0, 0, 0, 1, 0, -6612, 1, 0, 2, 0},
+        {"fields near INT_MAX", INT_MAX, INT_MAX, 2, 1, 0, 0, 0, 0, 2, -1},
+        {"fields that add up to 0", 5, 0, 0, 1, 0, -6, 0, 0, 2, 0},
+        {"second 61", 61, 0, 0, 1, 0, 100, 0, 0, 2, -1},
+        {"minute 60", 0, 60, 0, 1, 0, 100, 0, 0, 2, -1},
+        {"hour 24", 0, 0, 24, 1, 0, 100, 0, 0, 2, -1},
+        {"day 0 of a month", 0, 0, 0, 0, 3, 100, 0, 0, 2, -1},
+        {"day 32", 0, 0, 0, 32, 0, 100, 0, 0, 2, -1},
+        {"month 12", 0, 0, 0, 1, 12, 100, 0, 0, 2, -1},
+        {"month -1", 0, 0, 0, 1, -1, 100, 0, 0, 2, -1},
+        {"year 10000", 0, 0, 0, 1, 0, 8100, 0, 0, 2, -1},
+        {"year 4714 BC", 0, 0, 0, 1, 0, -6613, 0, 0, 2, -1},
+        {"weekday 7", 0, 0, 0, 1, 0, 100, 7, 0, 2, -1},
+        {"day of year 366", 0, 0, 0, 1, 0, 100, 0, 366, 2, -1},
+        {"a negative second", -1, 0, 0, 1, 0, 100, 0, 0, 2, -1},
+    };
+    ZelTestDir dir;
+    const ZE_COLUMN_DEFW defs[] = {zctColumn("ID", ZE_INT32_TYPE, 9),
+                                   zctColumn("D", ZE_DATE_TYPE, 0)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = dir.file("dates");
+        std::remove(name.c_str());
+        ZE_ZLXINFO* o = nullptr;
+        ASSERT_EQ(0, ZE_zlxinfo_create(&o));
+        ASSERT_EQ(0, ZE_zlxinfo_set_column_def(o, 2, defs));
+        ASSERT_EQ(0, ZE_zlxfile_create_handle(o, name.c_str(), 920, 10));
+        ASSERT_EQ(0, ZE_zlxfile_write_header(o));
+        ASSERT_EQ(0, ZE_zlxfile_alloc_feature(o));
+        *static_cast<LONG*>(o->values[0]) = 7;
+        auto* d = static_cast<struct tm*>(o->values[1]);
+        *d = tm{};
+        d->tm_sec = c.sec;
+        d->tm_min = c.min;
+        d->tm_hour = c.hour;
+        d->tm_mday = c.mday;
+        d->tm_mon = c.mon;
+        d->tm_year = c.year;
+        d->tm_wday = c.wday;
+        d->tm_yday = c.yday;
+        o->indicators[0] = o->indicators[1] = 2;
+        ASSERT_EQ(0, ZE_zlxfile_write_record(o));
+        ASSERT_EQ(0, ZE_zlxfile_close_handle(o)); // frees the object too
+        // The record ends the file: its two indicator bytes (padded to 4),
+        // the identifier and, when present, the date's nine fields.
+        const std::string bytes = ZelTestDir::read(name);
+        const size_t record = 4 + 4 + (c.written == 2 ? 36 : 0);
+        ASSERT_LT(record, bytes.size());
+        const size_t at = bytes.size() - record;
+        EXPECT_EQ(2, bytes[at]);
+        EXPECT_EQ(c.written, bytes[at + 1]);
+
+        ASSERT_EQ(0, ZE_zlxinfo_create(&o));
+        int version[3] = {0, 0, 0};
+        int variant = 0;
+        ASSERT_EQ(0, ZE_zlxfile_open_handle(o, name.c_str(), version, &variant));
+        ASSERT_EQ(0, ZE_zlxfile_read_header(o));
+        ASSERT_EQ(0, ZE_zlxfile_alloc_feature(o));
+        EXPECT_EQ(c.read, ZE_zlxfile_read_record(o));
+        if (c.read == 0) {
+            EXPECT_EQ(7, *static_cast<LONG*>(o->values[0]));
+            EXPECT_EQ(c.written, o->indicators[1]);
+            const auto* got = static_cast<const struct tm*>(o->values[1]);
+            if (c.written == 2) {
+                EXPECT_EQ(c.sec, got->tm_sec);
+                EXPECT_EQ(c.mday, got->tm_mday);
+                EXPECT_EQ(c.mon, got->tm_mon);
+                EXPECT_EQ(c.year, got->tm_year);
+                EXPECT_EQ(c.wday, got->tm_wday);
+                EXPECT_EQ(c.yday, got->tm_yday);
+            }
+            EXPECT_EQ(ZE_FINISHED, ZE_zlxfile_read_record(o));
+        }
+        EXPECT_EQ(0, ZE_zlxfile_close_handle(o));
+    }
 }
 
 // Builds a shape of entity type kind from points in system units.

@@ -296,11 +296,12 @@ TEST(Db2StoredProcedures, ProceduresOfEachKindAnswerTheirCalls) {
     // Form G, fenced: the privilege grant.
     EXPECT_EQ(callAnswer(conn, "call ZEL.zel_grant_privil (?,?,?,?)", "BOB", {1}, 2), "0");
     // A registration whose entry the library lacks answers as DB2 answers the
-    // call of a missing library entry; so do form G and the raster family's
-    // procedures (committed, without the status pair).
+    // call of a missing library entry; so does form G.
     EXPECT_EQ(callAnswer(conn, "call ZEL.zel_check_spid (?,?,?)", nullptr, {1}, 2), "42724");
     EXPECT_EQ(callAnswer(conn, "call ZEL.SetCurrentVersion (?,?)", "DEFAULT", {}, 1), "42724");
-    EXPECT_EQ(callAnswer(conn, "call ZEL.zel_delete_raster (?)", nullptr, {1}, 0), "42724");
+    // The raster family (committed, without the status pair) fails as its
+    // statement fails: this database has no RASTER_COLUMNS.
+    EXPECT_EQ(callAnswer(conn, "call ZEL.zel_delete_raster (?)", nullptr, {1}, 0), "42S02");
 }
 
 TEST(Db2StoredProcedures, GrantsGoToPublicOrToAUser) {

@@ -86,8 +86,8 @@ TEST(StateTreeMetadata, PlantedFaultsAreFoundAndExactlyThoseAreRepaired) {
     version(c, 5, "V5", 70, 99);
     const char* faults[] = {
         // A state whose parent does not exist: reported, never changed.
-        "INSERT INTO STATES (state_id, owner, creation_time, closing_time, parent_state_id, "
-        "lineage_name) VALUES (2, 'BOB', SYSDATE, SYSDATE, 42, 2)",
+        ("INSERT INTO STATES (state_id, owner, creation_time, closing_time, parent_state_id, "
+         "lineage_name) VALUES (2, 'BOB', SYSDATE, SYSDATE, 42, 2)"),
         // A lineage row of a missing state.
         "INSERT INTO STATE_LINEAGES (lineage_name, lineage_id) VALUES (9, 99)",
         // Modification entries: of a registered table, of a table that is

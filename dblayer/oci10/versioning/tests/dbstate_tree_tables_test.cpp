@@ -48,8 +48,8 @@ void plant(insttest::Layer& c) {
         "description, object_flags, registration_date, config_keyword, minimum_id) VALUES (11, "
         "'LAKES', 'BOB', 'OBJECTID', NULL, 0, 0, 'DEFAULTS', 1)",
         "CREATE TABLE A8 (objectid INTEGER NOT NULL, zel_state_id INTEGER NOT NULL)",
-        "CREATE TABLE D8 (zel_state_id INTEGER NOT NULL, zel_deletes_row_id INTEGER NOT NULL, "
-        "deleted_at INTEGER NOT NULL)",
+        ("CREATE TABLE D8 (zel_state_id INTEGER NOT NULL, zel_deletes_row_id INTEGER NOT NULL, "
+         "deleted_at INTEGER NOT NULL)"),
         "INSERT INTO A8 VALUES (1, 1)",
         "INSERT INTO A7 VALUES (2, 97)",
         "INSERT INTO D7 VALUES (96, 6, 1)",

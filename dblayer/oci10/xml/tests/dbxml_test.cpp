@@ -209,7 +209,66 @@ TEST(DbXmlParse, XpathSyntaxIsCheckedWithoutADatabase) {
         {u"/a[b = 'open]", -345},
         {u"/a[b = 1", -345},
         {u"(/a[b = 1]", -345},
+        {u"/a/b", 0},
+        {u"/a/b[c]", 0},
+        {u"/a[b AND c = 1]", 0},
+        {u"//b[c = 1]", 0},
+        {u"/a//b[c = 1]", 0},
+        {u"//*[CONTAINS(., 'river')]", 0},
+        {u"//*[Contains (. , \"lake\")]", 0},
+        {u"/a[(b = 1 AND c = 2)]", 0},
+        {u"/a[(b = 1 AND c = 2) OR d = 3]", 0},
+        {u"/a[(b = 1 OR c = 2)]", -345},
+        {u"/a[b = 1 OR c = 2]", 0},
+        {u"location_alias(3)", 0},
+        {u"location_alias(3) = 7", 0},
+        {u"location_alias (3) = \"x\" OR /a/b", 0},
+        {u"location_alias(x)", -345},
+        {u"location_alias(3) = 'x'", -345},
+        {u"/a[b = 0L]", 0},
+        {u"/a[b!=1]", 0},
+        {u"/a[b = 'x' ] AND /c", 0},
+        {u"/a/b[c > 'x']", -346},
+        {u"/a/*", -346},
+        {u"/a/.[b = 1]", -346},
+        {u"/a[CONTAINS(b, x)]", -345},
+        {u"/a[b = 1] c", -345},
+        {u"/a ^", -345},
+        {u"", 0},
+        {u"   ", -345},
+        {u"[", -345},
+        {u"]", -345},
+        {u"|", -345},
+        {u"//*[", -345},
+        {u"location_alias(", -345},
+        {u"/a[CONTAINS(", -345},
+        {u"/a[CONTAINS(b, 'x'", -345},
+        {u"/a[@]", -345},
+        {u"/a[b = \"x]", -345},
+        {u"/\U0001D400bc[d = 1]", 0},
+        {u"/a\u200Bb[c = 1]", 0},
     };
+    // Deep nesting and an over-long path end with a syntax error; a long
+    // chain of conditions is read.
+    {
+        NoDb db;
+        const std::u16string deep =
+            std::u16string(5000, u'(') + u"/a[b = 1]" + std::u16string(5000, u')');
+        EXPECT_EQ(db_xpath_check(&db.conn, deep.c_str()), -345);
+        const std::u16string deepPred =
+            u"/a[" + std::u16string(5000, u'(') + u"b = 1" + std::u16string(5000, u')') + u"]";
+        EXPECT_EQ(db_xpath_check(&db.conn, deepPred.c_str()), -345);
+        const std::u16string chain = u"/a[b = 1" + [] {
+            std::u16string t;
+            for (int i = 0; i < 3000; ++i)
+                t += u" AND b = 1";
+            return t;
+        }() + u"]";
+        EXPECT_EQ(db_xpath_check(&db.conn, chain.c_str()), 0);
+        const std::u16string longPath = u"/" + std::u16string(600, u'a');
+        EXPECT_EQ(db_xpath_check(&db.conn, longPath.c_str()), -345);
+        EXPECT_EQ(db_xpath_check(&db.conn, nullptr), ZE_INVALID_POINTER);
+    }
     for (const auto& k : cases) {
         NoDb db;
         EXPECT_EQ(db_xpath_check(&db.conn, k.xpath), k.rc) << narrow(k.xpath);
@@ -879,7 +938,7 @@ TEST(DbXmlXpathOnPg, SearchesSelectWhatAScanOfTheDocumentsSelects) {
                    {u"/book [price = 1]", -345},
                    {u"/book[price = abc]", -345},
                    {u"/book[price = 1", -345},
-                   {u"/book[(price = 1 OR price = 2)]", -346},
+                   {u"/book[(price = 1 OR price = 2)]", -345},
                    {u"/book[price = 'open", -345}};
     for (const auto& r : refused) {
         int32_t* ids = nullptr;
@@ -893,6 +952,111 @@ TEST(DbXmlXpathOnPg, SearchesSelectWhatAScanOfTheDocumentsSelects) {
         EXPECT_EQ(DB_xpath_validate_tag(c.get(), ok), 0) << narrow(ok);
     for (const char16_t* bad : {u"/a//b//c", u"/a/*/c", u"/a/b c", u"/a/"})
         EXPECT_EQ(DB_xpath_validate_tag(c.get(), bad), -345) << narrow(bad);
+}
+
+namespace {
+
+XMLTAG_INFO aliased(const char16_t* name, LONG type, LONG alias) {
+    XMLTAG_INFO t = tagOf(name, type);
+    t.alias = alias;
+    return t;
+}
+
+} // namespace
+
+// The forms beyond a path with comparisons: paths alone and elements alone
+// (any value at or below the tag), descendant steps, the document text,
+// groups of conditions, tag aliases and exact texts.
+TEST(DbXmlXpathOnPg, PathsElementsDescendantsTextAliasesAndGroups) {
+    XmlLayer c;
+    ASSERT_TRUE(connectZel(c));
+    xmlInstance(c);
+    DocColumn col(c, {aliased(u"/md/idinfo/citation/title", DB_XML_TAG_STRING, 1),
+                      aliased(u"/md/idinfo/citation/pubdate", DB_XML_TAG_DOUBLE, 2),
+                      aliased(u"/md/idinfo/keywords/theme", DB_XML_TAG_STRING, 3),
+                      aliased(u"/md/dist/fee_amount", DB_XML_TAG_DOUBLE, 4),
+                      aliased(u"/md/dist/@kind", DB_XML_TAG_VARCHAR, 5)});
+    ASSERT_EQ(col.rc, 0) << narrow(c->xerr.err_msg1);
+    const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(c.get(), col.id());
+    ASSERT_NE(e, nullptr);
+    const std::vector<std::string> docs = {
+        "<md><idinfo><citation><title>Lakes of the North</title><pubdate>1999</pubdate>"
+        "</citation><keywords><theme>water</theme><theme>Hydrography</theme></keywords></idinfo>"
+        "<dist kind='Online'><fee_amount>0</fee_amount></dist></md>",
+        "<md><idinfo><citation><title>Roads</title><pubdate>2004</pubdate></citation><keywords>"
+        "<theme>transport</theme></keywords></idinfo></md>",
+        "<md><idinfo><citation><title>Route66 Towns</title></citation></idinfo>"
+        "<dist kind='paper'><fee_amount>12</fee_amount></dist></md>",
+        "<md><note>nothing indexed here but its text: river water</note></md>",
+    };
+    for (size_t i = 0; i < docs.size(); ++i)
+        ASSERT_EQ(db_xml_store_document(c.get(), e, static_cast<LONG>(i + 1),
+                                        reinterpret_cast<const unsigned char*>(docs[i].data()),
+                                        static_cast<LONG>(docs[i].size())),
+                  0)
+            << i;
+    db_transaction_commit(c.get());
+    const struct {
+        const char16_t* xpath;
+        std::vector<int32_t> want;
+    } cases[] = {
+        {u"/md/idinfo/keywords/theme", {1, 2}},
+        {u"/md/idinfo", {1, 2, 3}},
+        {u"/md/dist[fee_amount]", {1, 3}},
+        {u"/md[dist]", {1, 3}},
+        {u"/md[note]", {}},
+        {u"//theme[CONTAINS(., 'water')]", {1}},
+        {u"//keywords[CONTAINS(theme, 'transport')]", {2}},
+        {u"/md//fee_amount[. > 5]", {3}},
+        {u"//fee_amount", {1, 3}},
+        {u"//*[CONTAINS(., 'river')]", {4}},
+        {u"//*[Contains (. , \"water\")]", {1, 4}},
+        {u"//*[CONTAINS(., 'route66')]", {3}},
+        {u"//*[CONTAINS(., 'route')]", {}},
+        {u"//*[CONTAINS(., '1999')]", {1}},
+        {u"//*[. = 2004]", {2}},
+        {u"/md/idinfo/citation[title = 'Roads']", {2}},
+        {u"/md/idinfo/citation[title = 'roads']", {}},
+        {u"/md/idinfo/citation[title != 'roads']", {1, 3}},
+        {u"location_alias(2) > 2000", {2}},
+        {u"location_alias(3)", {1, 2}},
+        {u"location_alias(1) = \"Roads\"", {2}},
+        {u"/md/idinfo/citation[(pubdate > 1990 AND pubdate < 2000)]", {1}},
+        {u"/md/idinfo/citation[(pubdate > 1990 AND pubdate < 2000) OR CONTAINS(title, 'towns')]",
+         {1, 3}},
+        {u"/md/dist[fee_amount = 0L]", {1}},
+        {u"/md/dist[@kind = 'ONLINE']", {1}},
+        {u"/md/dist[CONTAINS(@kind, 'pap')]", {3}},
+        {u"(/md/dist[fee_amount > 1] OR /md/idinfo/citation[pubdate = 2004]) AND /md/idinfo",
+         {2, 3}},
+        {u"/md/idinfo/keywords[CONTAINS(theme, 'water') OR CONTAINS(theme, 'transport')]", {1, 2}},
+        {u"/md/idinfo/citation[pubdate!=1999]", {2}},
+        {u"/md/idinfo/citation[title AND pubdate > 2000]", {2}},
+    };
+    for (const auto& k : cases) {
+        int32_t* ids = nullptr;
+        int32_t count = 0;
+        ASSERT_EQ(db_xpath_search(c.get(), e, k.xpath, &ids, &count), 0)
+            << narrow(k.xpath) << " " << narrow(c->xerr.err_msg1) << " "
+            << narrow(c->xerr.err_msg2);
+        EXPECT_EQ(std::vector<int32_t>(ids, ids + count), k.want) << narrow(k.xpath);
+        ZES_free(ids);
+    }
+    // The error record says what failed, near where, and why.
+    int32_t* ids = nullptr;
+    int32_t count = 0;
+    EXPECT_EQ(
+        db_xpath_search(c.get(), e, u"/md/idinfo[(pubdate = 1 OR pubdate = 2)]", &ids, &count),
+        -345);
+    EXPECT_EQ(c->xerr.zel_error, -345);
+    EXPECT_EQ(c->xerr.ext_error, -352);
+    EXPECT_EQ(narrow(c->xerr.err_msg1), "/md/idinfo[(pubdate = 1 O");
+    EXPECT_EQ(narrow(c->xerr.err_msg2), "[Incorrect xpath predicate token.]");
+    EXPECT_EQ(db_xpath_search(c.get(), e, u"/a//b//c", &ids, &count), -345);
+    EXPECT_EQ(c->xerr.ext_error, -356);
+    EXPECT_EQ(narrow(c->xerr.err_msg2), "[Incorrect xpath token.]");
+    EXPECT_EQ(db_xpath_search(c.get(), e, nullptr, &ids, &count), ZE_INVALID_POINTER);
+    EXPECT_EQ(ids, nullptr);
 }
 
 // Documents read back through the layer: a long one of a compressed column

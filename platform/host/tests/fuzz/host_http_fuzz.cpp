@@ -2,7 +2,7 @@
 // are sent as they are to the main port (first byte even) or to the
 // administration port (odd) of a host running in this process with the
 // tests' component, and the answer is read until the host closes. Whatever
-// the bytes, the host answers or closes within seconds, every answer is an
+// the bytes, the host answers or closes within its limits, every answer is an
 // HTTP response, no answer ever holds a file from outside the output
 // directory, and the administration path is never opened on the main port
 // without the token. HOST_HTTP_FUZZ_SHOW set prints every answer.
@@ -71,8 +71,17 @@ Host* start() {
     return host;
 }
 
-// Sends the bytes and reads until the host closes; false when it neither
-// answers nor closes within the time.
+// The host closes a connection that stops in the middle of a request after
+// 30 seconds (HostHttp.h); the harness waits longer than that before it
+// calls a connection hung.
+const int kHostCutShortSeconds = 30;
+const int kWaitSeconds = kHostCutShortSeconds + 15;
+
+// Sends the bytes and reads until the host closes; false when by the end of
+// the wait the host has neither closed nor answered. A host that answered
+// and still holds the connection is within its rights: pipelined requests
+// whose last one is cut short are answered up to that one, whose end the
+// host awaits until its limit.
 bool exchange(int port, const uint8_t* data, size_t size, std::string& answer) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -99,7 +108,7 @@ bool exchange(int port, const uint8_t* data, size_t size, std::string& answer) {
     pollfd first{fd, POLLIN, 0};
     poll(&first, 1, 20);
     shutdown(fd, SHUT_WR);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
     char buffer[65536];
     bool closed = false;
     while (!closed && std::chrono::steady_clock::now() < until) {
@@ -113,7 +122,7 @@ bool exchange(int port, const uint8_t* data, size_t size, std::string& answer) {
             answer.append(buffer, static_cast<size_t>(n));
     }
     close(fd);
-    return closed;
+    return closed || !answer.empty();
 }
 
 bool has(const std::string& text, const char* part) {

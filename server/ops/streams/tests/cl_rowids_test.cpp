@@ -184,6 +184,53 @@ TEST_F(ClRowids, RowsAndReservedRangesGetDistinctIds) {
     ZE_connection_free(other);
 }
 
+// A connection gives back only ids it holds: a block of another
+// connection's range, a block past its own and a block given back already
+// answer -398 and change nothing; the middle of a held block goes back and
+// its two ends stay held; the two connections never get the same id.
+TEST_F(ClRowids, OnlyHeldIdsGoBackAndTwoConnectionsNeverShareOne) {
+    ZE_CONNECTION other = connect();
+    ASSERT_NE(other, nullptr);
+    struct Range {
+        LONG first, count;
+    };
+    Range mine{0, 0}, theirs{0, 0};
+    ASSERT_EQ(ZE_table_get_idsW(c_, kTable, 10, &mine.first, &mine.count), 0);
+    ASSERT_EQ(ZE_table_get_idsW(other, kTable, 10, &theirs.first, &theirs.count), 0);
+    // The shared state may give less than asked (what it kept of a block).
+    ASSERT_GE(mine.count, 4);
+    ASSERT_GE(theirs.count, 1);
+    const LONG n = mine.count;
+    const struct {
+        const char* what;
+        ZE_CONNECTION c;
+        LONG first, count;
+        int want;
+    } cases[] = {
+        {"another connection's block", c_, theirs.first, theirs.count, -398},
+        {"a block reaching past the held one", c_, mine.first + n - 2, 4, -398},
+        {"the middle of the held block", c_, mine.first + 1, n - 2, 0},
+        {"the same block again", c_, mine.first + 1, n - 2, -398},
+        {"a block over the returned middle", c_, mine.first, 2, -398},
+        {"the held start", c_, mine.first, 1, 0},
+        {"the held end", c_, mine.first + n - 1, 1, 0},
+        {"the other connection's own block", other, theirs.first, theirs.count, 0},
+        {"its block once more", other, theirs.first, theirs.count, -398},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(ZE_table_return_idsW(k.c, kTable, k.first, k.count), k.want) << k.what;
+    // Every id handed out from now on is new to both connections' draws.
+    std::set<LONG> seen;
+    for (int round = 0; round < 4; ++round)
+        for (ZE_CONNECTION c : {c_, other}) {
+            Range r{0, 0};
+            ASSERT_EQ(ZE_table_get_idsW(c, kTable, 7, &r.first, &r.count), 0);
+            for (LONG i = 0; i < r.count; ++i)
+                EXPECT_TRUE(seen.insert(r.first + i).second) << "id " << r.first + i << " twice";
+        }
+    ZE_connection_free(other);
+}
+
 // An emptied table's row ids start again at its minimum id. While another
 // server of the instance is connected (it may hold a block of the old ids)
 // they go on instead: no id is handed out twice.

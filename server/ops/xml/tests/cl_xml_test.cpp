@@ -737,6 +737,13 @@ TEST_F(ClXml, QueriesWithXpathConstraintsReturnTheSelectedRows) {
     EXPECT_EQ(query(u"/book[CONTAINS(title, 'sea')] OR /book[price = 7]", &rc),
               (std::vector<LONG>{1, 3, 4}));
     EXPECT_EQ(rc, 0);
+    EXPECT_EQ(query(u"//*[CONTAINS(., 'hill')]", &rc), (std::vector<LONG>{2, 4}));
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(query(u"/book/title", &rc), (std::vector<LONG>{1, 2, 3, 4}));
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(query(u"/book[price] AND //*[CONTAINS(., 'tales')] AND /book[price < 10]", &rc),
+              (std::vector<LONG>{1, 4}));
+    EXPECT_EQ(rc, 0);
     EXPECT_TRUE(query(u"/book//a//b[c = 1]", &rc).empty());
     EXPECT_EQ(rc, -345);
     ZE_xmlcolumninfo_free(col);

@@ -173,9 +173,9 @@ TEST(MtchLib, FixedCharacterTables) {
     // Signed chars reach the same table.
     EXPECT_EQ(TOUPPER(static_cast<signed char>(0xE9)), 0xC9);
     EXPECT_EQ(CHAR_IsCharAlpha(static_cast<signed char>(0xE9)), 1);
-    EXPECT_EQ(ASCII_UPPER['a'], 'A');
-    EXPECT_EQ(ASCII_LOWER['A'], 'a');
-    EXPECT_EQ(ASCII_UPPER['['], '[');
+    EXPECT_EQ(ASCII_UPPER[static_cast<unsigned char>('a')], 'A');
+    EXPECT_EQ(ASCII_LOWER[static_cast<unsigned char>('A')], 'a');
+    EXPECT_EQ(ASCII_UPPER[static_cast<unsigned char>('[')], '[');
     // Count the letters above 127: the whole table is pinned by its size too.
     int letters = 0;
     for (int c = 128; c < 256; ++c)

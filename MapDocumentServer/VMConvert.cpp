@@ -1,0 +1,546 @@
+#include "VMConvert.h"
+
+#include <unicode/fmtable.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <vector>
+
+#include "COruFeatureImpl.h"
+#include "COruFieldCollectionImpl.h"
+#include "COruFieldImpl.h"
+#include "COruMultiPointImpl.h"
+#include "COruObjectList.h"
+#include "COruPolygonImpl.h"
+#include "COruPolylineImpl.h"
+#include "COruPt.h"
+#include "COruRowImpl.h"
+#include "COruVariant.h"
+#include "CVxlAttrImpl.h"
+#include "IOruFeatureGeometry.h"
+#include "IOruMultiPoint.h"
+#include "IOruPath.h"
+#include "IOruPathCollection.h"
+#include "IOruPointCollection.h"
+#include "IOruPolygon.h"
+#include "IOruPolyline.h"
+#include "IOruRing.h"
+#include "IOruRingCollection.h"
+#include "IVxlBuffer.h"
+#include "IVxlCoordSys.h"
+#include "IVxlLayer.h"
+#include "IVxlQuery.h"
+#include "IVxlRenderer.h"
+#include "IVxlSimpleRenderer.h"
+#include "IVxlSpatialFilter.h"
+#include "IVxlSymbol.h"
+#include "OruGeometryIds.h"
+#include "OruObjectImpl.h"
+#include "ScaleHandler.h"
+#include "VMLayer.h"
+#include "VMUtil.h"
+#include "VelMapUnits.h"
+#include "VxlIds.h"
+#include "kellutil.h"
+
+// ---------------------------------------------------------------- subfields
+
+void VMSubfieldsFilter::init(const COruUString& text) {
+    m_names.clear();
+    m_all = false;
+    COruUString upper(text);
+    upper.toUpper();
+    upper.findAndReplace(COruUString(u" "), COruUString(u","));
+    COruUStringArray parts;
+    upper.parse(u',', parts);
+    for (int i = 0; i < parts.getCount(); ++i) {
+        COruUString p = parts.get(i);
+        p.trim();
+        if (p == COruUString(u"#ALL#"))
+            m_all = true;
+        else if (!p.isEmpty())
+            m_names.insert(p.toUTF8());
+    }
+}
+
+// ---------------------------------------------------------------- queries
+
+VMQueryConvertor::VMQueryConvertor(VMLayer* layer) : VMContext(layer), m_layer(layer) {
+    if (m_layer)
+        m_layer->addRef();
+}
+
+VMQueryConvertor::~VMQueryConvertor() {
+    if (m_layer)
+        m_layer->release();
+}
+
+IQueryFilter* VMQueryConvertor::createSpatialFilter(BSTR where, BSTR subfields, long relation,
+                                                    long searchOrder, BSTR geometryField,
+                                                    IGeometry* geometry) {
+    ISpatialFilter* f = createObject<ISpatialFilter>(CLSID_SpatialFilter, IID_ISpatialFilter);
+    if (!f)
+        return nullptr;
+    f->put_WhereClause(where);
+    f->put_SubFields(subfields);
+    f->put_SpatialRel(relation);
+    f->put_SearchOrder(searchOrder);
+    f->put_GeometryField(geometryField);
+    f->putref_Geometry(geometry);
+    return f;
+}
+
+namespace {
+
+// The layer's field list for "#ALL#", with the names as the engine knows
+// them ("#ID#" and "#SHAPE#" are the engine's own names).
+COruUString settleSubfields(VMLayer* layer, const COruUString& asked, bool geometryNeeded,
+                            bool& hasGeometry) {
+    COruUString out = asked;
+    // The request separates field names with blanks, the engine with commas.
+    out.trim();
+    out.findAndReplace(COruUString(u" "), COruUString(u","));
+    if (out.isEmpty() || out.isEqualTo(COruUString(u"#ALL#"))) {
+        cbstr2ustr(layer->fieldNames, out);
+    }
+    COruUString shape, oid;
+    cbstr2ustr(layer->shapeFieldName, shape);
+    cbstr2ustr(layer->oidFieldName, oid);
+    out.findAndReplace(COruUString(u"#SHAPE#"), shape);
+    out.findAndReplace(COruUString(u"#ID#"), oid);
+    COruUStringArray parts;
+    out.parse(u',', parts);
+    hasGeometry = parts.find(shape) >= 0;
+    if (geometryNeeded && !hasGeometry) {
+        out += COruUString(u",") + shape;
+        hasGeometry = true;
+    }
+    return out;
+}
+
+double bufferInMapUnits(IVxlBuffer* buffer, int mapUnits) {
+    double distance = buffer->getDistance() && buffer->getDistance()->isSet()
+                          ? buffer->getDistance()->getDouble()
+                          : 0;
+    CVxlAttrImpl* units = buffer->getBufferUnits();
+    int from = 0;
+    if (units && units->isSet())
+        from = veloru_getUnitFromName(units->getString());
+    int to = unitsVel2Oru(mapUnits);
+    if (from == 0 || to == 0 || from == to)
+        return distance;
+    if (to == 1) // geographic maps: meters along the equator
+        return ScaleHandler::convert(distance, from, 11) / 111319.490793;
+    return ScaleHandler::convert(distance, from, to);
+}
+
+} // namespace
+
+IArray* VMQueryConvertor::convertQuery(IVxlQuery* query, bool geometryNeeded) {
+    if (!query || !m_layer)
+        return nullptr;
+    CComPtr<IArray> filters;
+    filters.Attach(createObject<IArray>(CLSID_Array, IID_IArray));
+    if (!filters)
+        return nullptr;
+    COruUString where, asked;
+    if (query->getWhereClause() && query->getWhereClause()->isSet())
+        where = query->getWhereClause()->getString();
+    if (query->getSubFields() && query->getSubFields()->isSet())
+        asked = query->getSubFields()->getString();
+    TOruRef<IVxlBuffer> buffer(query->getBuffer());
+    subfields = settleSubfields(m_layer, asked, geometryNeeded || buffer, hasGeometryField);
+    CComBSTR bwhere, bsub, bshape;
+    ustr2cbstr(where, bwhere);
+    ustr2cbstr(subfields, bsub);
+    bshape = m_layer->shapeFieldName.m_str;
+
+    bool spatialAdded = false;
+    if (query->isSpatialQuery()) {
+        TOruRef<COruObjectList> list(query->getFilters());
+        for (COruPosition* pos = list ? list->getHeadPosition() : nullptr; pos;) {
+            TOruRef<IOruObject> o(list->getNext(pos));
+            TOruRef<IVxlSpatialFilter> sf =
+                oruQuery<IVxlSpatialFilter>(o.get(), VXL_IID_SPATIALFILTER);
+            if (!sf)
+                continue;
+            TOruRef<IOruGeometry> g(sf->getGeometry());
+            CComPtr<IGeometry> engine;
+            engine.Attach(VMGeometryConvertor::convertGeometry(g.get(), true));
+            if (!engine) {
+                COruUString text;
+                getMsg(text, VMS_BUNDLE, "msgQUERYFEATURESFAILED");
+                setError(text);
+                return nullptr;
+            }
+            CComPtr<ISpatialReference> reference;
+            if (TOruRef<IVxlCoordSys> cs{sf->getFilterCoordSys()})
+                reference.Attach(createSpReference(cs.get()));
+            else if (TOruRef<IVxlCoordSys> qcs{query->getFilterCoordSys()})
+                reference.Attach(createSpReference(qcs.get()));
+            engine->putref_SpatialReference(reference ? reference.get()
+                                                      : filterSpatialReference.get());
+            CComPtr<IQueryFilter> f;
+            f.Attach(createSpatialFilter(bwhere, bsub, 1, 0, bshape, engine));
+            if (f)
+                filters->Add(f);
+            spatialAdded = true;
+        }
+    }
+    if (!spatialAdded) {
+        CComPtr<IQueryFilter> f;
+        f.Attach(createObject<IQueryFilter>(CLSID_QueryFilter, IID_IQueryFilter));
+        if (!f)
+            return nullptr;
+        f->put_WhereClause(bwhere);
+        f->put_SubFields(bsub);
+        filters->Add(f);
+    }
+    if (buffer) {
+        hasBuffer = true;
+        bufferDistance = bufferInMapUnits(buffer.get(), mapUnits);
+        TOruRef<IVxlObject> target(buffer->getTargetLayer());
+        if (TOruRef<IVxlLayer> t = oruQuery<IVxlLayer>(target.get(), VXL_IID_LAYER)) {
+            hasTarget = true;
+            COruUString id =
+                t->getID() && t->getID()->isSet() ? t->getID()->getString() : COruUString();
+            targetId = isAllDigits(id) && !id.isEmpty() ? id.toLong() : -1;
+            if (TOruRef<IVxlQuery> inner{buffer->getQuery()}) {
+                if (TOruRef<VMLayer> targetLayer{m_layer->findSibling(targetId)}) {
+                    VMQueryConvertor second(targetLayer.get());
+                    targetFilters.Attach(second.convertQuery(inner.get(), false));
+                }
+            }
+        }
+    }
+    return filters.Detach();
+}
+
+bool oruS_CombineFilters(IArray* filters, IQueryFilter** combined) {
+    *combined = nullptr;
+    long n = 0;
+    if (!filters || FAILED(filters->get_Count(&n)) || n == 0)
+        return true;
+    std::vector<CComPtr<IQueryFilter>> list;
+    for (long i = 0; i < n; ++i) {
+        CComPtr<IUnknown> u;
+        filters->get_Element(i, &u);
+        CComPtr<IQueryFilter> f;
+        if (u)
+            u->QueryInterface(IID_IQueryFilter, reinterpret_cast<void**>(&f));
+        if (f)
+            list.push_back(f);
+    }
+    if (list.size() == 1) {
+        *combined = list[0].Detach();
+        return true;
+    }
+    // Several: one filter, the where clauses joined with AND, the subfields
+    // merged; at most one of them may carry a geometry.
+    CComPtr<IGeometry> geometry;
+    COruUString where, sub;
+    COruUStringArray fields;
+    for (auto& f : list) {
+        CComPtr<ISpatialFilter> sf;
+        if (SUCCEEDED(f->QueryInterface(IID_ISpatialFilter, reinterpret_cast<void**>(&sf)))) {
+            CComPtr<IGeometry> g;
+            sf->get_Geometry(&g);
+            if (g) {
+                if (geometry)
+                    return false;
+                geometry = g;
+            }
+        }
+        CComBSTR w, s;
+        f->get_WhereClause(&w);
+        f->get_SubFields(&s);
+        COruUString uw, us;
+        cbstr2ustr(w, uw);
+        cbstr2ustr(s, us);
+        if (!uw.isEmpty())
+            where = where.isEmpty() ? uw : where + " AND (" + uw + ")";
+        COruUStringArray parts;
+        us.parse(u',', parts);
+        for (int i = 0; i < parts.getCount(); ++i)
+            if (fields.find(parts.get(i)) < 0) {
+                fields.add(parts.get(i));
+                if (!sub.isEmpty())
+                    sub += ",";
+                sub += parts.get(i);
+            }
+    }
+    CComBSTR bw, bs, shape(L"#SHAPE#");
+    ustr2cbstr(where, bw);
+    ustr2cbstr(sub, bs);
+    if (geometry)
+        *combined = VMQueryConvertor::createSpatialFilter(bw, bs, 1, 0, shape, geometry);
+    else if ((*combined = createObject<IQueryFilter>(CLSID_QueryFilter, IID_IQueryFilter))) {
+        (*combined)->put_WhereClause(bw);
+        (*combined)->put_SubFields(bs);
+    }
+    return *combined != nullptr;
+}
+
+void oruS_AttemptQueryStringRepair(ILayer*, IQueryFilter*) {
+    // Every workspace of this engine speaks the request protocol's own SQL
+    // dialect: nothing to rewrite.
+}
+
+// ---------------------------------------------------------------- symbols
+
+ISymbol* VMSymbolConvertor::convertSymbol(IVxlSymbol* symbol, double& opacity) {
+    if (!symbol)
+        return nullptr;
+    COruUString text;
+    symbol->toString(text, nullptr);
+    std::string element = text.toUTF8();
+    size_t at = element.find(" transparency=\"");
+    if (at != std::string::npos)
+        opacity = std::strtod(element.c_str() + at + 15, nullptr);
+    ISymbol* s = createObject<ISymbol>(CLSID_SimpleFillSymbol, IID_ISymbol);
+    if (!s)
+        return nullptr;
+    CComBSTR definition(element.c_str());
+    s->put_Definition(definition);
+    return s;
+}
+
+IFeatureRenderer* convertVxlRenderer(IVxlRenderer* renderer, VMContext* context, double& opacity,
+                                     ISymbol*& symbol) {
+    symbol = nullptr;
+    TOruRef<IVxlSimpleRenderer> simple =
+        oruQuery<IVxlSimpleRenderer>(renderer, VXL_IID_SIMPLERENDERER);
+    if (!simple)
+        return nullptr;
+    TOruRef<IVxlSymbol> vxlSymbol(simple->getSymbol());
+    VMSymbolConvertor convertor(context);
+    symbol = convertor.convertSymbol(vxlSymbol.get(), opacity);
+    if (!symbol)
+        return nullptr;
+    ISimpleRenderer* r = createObject<ISimpleRenderer>(CLSID_SimpleRenderer, IID_ISimpleRenderer);
+    if (r)
+        r->putref_Symbol(symbol);
+    return r;
+}
+
+// ---------------------------------------------------------------- geometry
+
+namespace {
+void pointsOf(IOruPointCollection* pc, std::vector<double>& xy) {
+    xy.clear();
+    for (long i = 0; pc && i < pc->getCount(); ++i) {
+        double x, y;
+        if (pc->getXY(i, &x, &y))
+            xy.insert(xy.end(), {x, y});
+    }
+}
+} // namespace
+
+IGeometry* VMGeometryConvertor::convertGeometry(IOruGeometry* geometry, bool) {
+    if (!geometry)
+        return nullptr;
+    std::vector<std::vector<double>> parts;
+    const CLSID* kind = nullptr;
+    if (TOruRef<IOruPolygon> poly = oruQuery<IOruPolygon>(geometry, ORU_IID_POLYGON)) {
+        kind = &CLSID_Polygon;
+        TOruRef<IOruRingCollection> rings(poly->getRings());
+        for (long i = 0; rings && i < rings->getCount(); ++i) {
+            TOruRef<IOruRing> ring(rings->getRing(i));
+            TOruRef<IOruPointCollection> pc(ring ? ring->getPoints() : nullptr);
+            parts.emplace_back();
+            pointsOf(pc.get(), parts.back());
+        }
+    } else if (TOruRef<IOruPolyline> line = oruQuery<IOruPolyline>(geometry, ORU_IID_POLYLINE)) {
+        kind = &CLSID_Polyline;
+        TOruRef<IOruPathCollection> paths(line->getPaths());
+        for (long i = 0; paths && i < paths->getCount(); ++i) {
+            TOruRef<IOruPath> path(paths->getPath(i));
+            TOruRef<IOruPointCollection> pc(path ? path->getPoints() : nullptr);
+            parts.emplace_back();
+            pointsOf(pc.get(), parts.back());
+        }
+    } else if (TOruRef<IOruMultiPoint> mp =
+                   oruQuery<IOruMultiPoint>(geometry, ORU_IID_MULTIPOINT)) {
+        TOruRef<IOruPointCollection> pc(mp->getPoints());
+        parts.emplace_back();
+        pointsOf(pc.get(), parts.back());
+        if (parts.back().size() == 2) {
+            IPoint* p = createObject<IPoint>(CLSID_Point, IID_IPoint);
+            if (p)
+                p->PutCoords(parts.back()[0], parts.back()[1]);
+            return p;
+        }
+        kind = &CLSID_Multipoint;
+    } else {
+        return nullptr;
+    }
+    IGeometry* g = createObject<IGeometry>(*kind, IID_IGeometry);
+    CComPtr<IPointCollection> pc;
+    if (!g || FAILED(g->QueryInterface(IID_IPointCollection, reinterpret_cast<void**>(&pc)))) {
+        if (g)
+            g->Release();
+        return nullptr;
+    }
+    for (auto& part : parts)
+        pc->AddPart(long(part.size() / 2), part.data());
+    return g;
+}
+
+IOruFeatureGeometry* convertGeometry(IGeometry* geometry) {
+    if (!geometry)
+        return nullptr;
+    long type = 0;
+    geometry->get_GeometryType(&type);
+    if (type == ovinGeometryPoint) {
+        CComPtr<IPoint> p;
+        geometry->QueryInterface(IID_IPoint, reinterpret_cast<void**>(&p));
+        double x = 0, y = 0;
+        if (p) {
+            p->get_X(&x);
+            p->get_Y(&y);
+        }
+        COruPt pt(x, y);
+        return new COruMultiPointImpl(&pt, 1, 0);
+    }
+    if (type == ovinGeometryEnvelope) {
+        CComPtr<IEnvelope> e;
+        geometry->QueryInterface(IID_IEnvelope, reinterpret_cast<void**>(&e));
+        double v[4] = {0, 0, 0, 0};
+        if (e)
+            e->QueryCoords(&v[0], &v[1], &v[2], &v[3]);
+        COruPt ring[5] = {{v[0], v[1]}, {v[0], v[3]}, {v[2], v[3]}, {v[2], v[1]}, {v[0], v[1]}};
+        unsigned long offs = 0;
+        return new COruPolygonImpl(ring, 5, 1, &offs, 1, &offs, 0);
+    }
+    CComPtr<IPointCollection> pc;
+    if (FAILED(geometry->QueryInterface(IID_IPointCollection, reinterpret_cast<void**>(&pc))))
+        return nullptr;
+    long parts = 0;
+    pc->get_PartCount(&parts);
+    std::vector<COruPt> points;
+    std::vector<unsigned long> offsets;
+    for (long i = 0; i < parts; ++i) {
+        long n = 0;
+        pc->get_PartPointCount(i, &n);
+        std::vector<double> xy(size_t(n) * 2);
+        if (n > 0)
+            pc->QueryPartPoints(i, n, xy.data());
+        offsets.push_back((unsigned long)points.size());
+        for (long k = 0; k < n; ++k)
+            points.emplace_back(xy[2 * size_t(k)], xy[2 * size_t(k) + 1]);
+    }
+    if (points.empty())
+        return nullptr;
+    if (type == ovinGeometryPolygon)
+        return new COruPolygonImpl(points.data(), (unsigned long)points.size(),
+                                   (unsigned long)offsets.size(), offsets.data(),
+                                   (unsigned long)offsets.size(), offsets.data(), 0);
+    if (type == ovinGeometryPolyline)
+        return new COruPolylineImpl(points.data(), (unsigned long)points.size(),
+                                    (unsigned long)offsets.size(), offsets.data(), 0);
+    if (type == ovinGeometryMultipoint)
+        return new COruMultiPointImpl(points.data(), (unsigned long)points.size(), 0);
+    return nullptr;
+}
+
+namespace {
+IOruField::Type systemType(long engineType) {
+    switch (engineType) {
+    case ovinFieldTypeSmallInteger:
+        return IOruField::TYPE_SMALLINT;
+    case ovinFieldTypeInteger:
+        return IOruField::TYPE_INTEGER;
+    case ovinFieldTypeSingle:
+        return IOruField::TYPE_FLOAT;
+    case ovinFieldTypeDouble:
+        return IOruField::TYPE_DOUBLE;
+    case ovinFieldTypeString:
+        return IOruField::TYPE_TEXT;
+    case ovinFieldTypeDate:
+        return IOruField::TYPE_DATE;
+    case ovinFieldTypeOID:
+        return IOruField::TYPE_ROWID;
+    case ovinFieldTypeGeometry:
+        return IOruField::TYPE_SHAPE;
+    case ovinFieldTypeBlob:
+        return IOruField::TYPE_BLOB;
+    default:
+        return IOruField::TYPE_OTHER;
+    }
+}
+} // namespace
+
+IOruFeature* convertRow(IRow* row, ILayerFields*, VMSubfieldsFilter* filter) {
+    if (!row)
+        return nullptr;
+    long n = 0;
+    row->get_FieldCount(&n);
+    std::vector<IOruObject*> fields;
+    std::vector<TOruRef<COruVariant>> values;
+    for (long i = 0; i < n; ++i) {
+        CComPtr<IField> field;
+        row->get_Field(i, &field);
+        if (!field)
+            continue;
+        CComBSTR name;
+        field->get_Name(&name);
+        COruUString uname;
+        cbstr2ustr(name, uname);
+        COruUString upper(uname);
+        upper.toUpper();
+        if (filter && !filter->wants(upper.toUTF8()))
+            continue;
+        if (upper == COruUString(u"#SHAPE#"))
+            continue;
+        long type = 0, length = 0, precision = 0, scale = 0;
+        field->get_Type(&type);
+        field->get_Length(&length);
+        field->get_Precision(&precision);
+        field->get_Scale(&scale);
+        bool numeric = type <= ovinFieldTypeDouble;
+        fields.push_back(new COruFieldImpl(uname, numeric ? precision : length,
+                                           short(numeric ? scale : precision), systemType(type)));
+        VARIANT v;
+        VariantInit(&v);
+        row->get_Value(i, &v);
+        COruVariant* value;
+        if (v.vt == VT_I4)
+            value = new COruVariant(long(v.lVal));
+        else if (v.vt == VT_R8)
+            value = new COruVariant(v.dblVal);
+        else if (v.vt == VT_BSTR) {
+            CComBSTR holder;
+            holder.Attach(v.bstrVal);
+            v.vt = VT_EMPTY;
+            COruUString text;
+            cbstr2ustr(holder, text);
+            value = new COruVariant(text);
+        } else
+            value = new COruVariant();
+        VariantClear(&v);
+        values.emplace_back(value);
+    }
+    TOruRef<IOruFeatureGeometry> geometry;
+    CComPtr<IFeature> feature;
+    if ((!filter || filter->wantsShape()) &&
+        SUCCEEDED(row->QueryInterface(IID_IFeature, reinterpret_cast<void**>(&feature)))) {
+        CComPtr<IGeometry> shape;
+        feature->get_Shape(&shape);
+        geometry.reset(convertGeometry(shape));
+    }
+    // A shape field the request names is one of the row's values too.
+    if (geometry && filter && filter->names("#SHAPE#")) {
+        fields.push_back(
+            new COruFieldImpl(COruUString(u"#SHAPE#"), 0L, short(0), IOruField::TYPE_SHAPE));
+        values.emplace_back(new COruVariant(geometry.get()));
+    }
+    TOruRef<COruFieldCollectionImpl> fc(
+        new COruFieldCollectionImpl(fields.data(), (unsigned long)fields.size()));
+    for (IOruObject* f : fields)
+        f->release();
+    TOruRef<COruVariantCollection> vc(new COruVariantCollection(long(values.size())));
+    for (size_t i = 0; i < values.size(); ++i)
+        vc->set(long(i), values[i].get());
+    TOruRef<COruRowImpl> r(new COruRowImpl(*fc.get(), *vc.get()));
+    return new COruFeatureImpl(r.get(), geometry.get());
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+// Converters between request objects and engine objects: queries into
+// engine filters (with buffers and target layers), symbols and renderers,
+// system geometries into engine geometries and back, engine rows into
+// system features; and the subfields filter of feature output.
+
+#include <set>
+#include <string>
+
+#include "VMContext.h"
+
+class COruObjectList;
+class IOruFeature;
+class IOruFeatureGeometry;
+class IOruGeometry;
+class IVxlQuery;
+class IVxlRenderer;
+class IVxlSymbol;
+class VMLayer;
+
+class VMSubfieldsFilter {
+  public:
+    void init(const COruUString& subfields);
+    void initShapeField(bool shape) { m_shape = shape; }
+    void reset() {
+        m_names.clear();
+        m_all = false;
+        m_shape = false;
+    }
+    bool wants(const std::string& upperName) const { return m_all || m_names.count(upperName) > 0; }
+    // Whether the request named the field itself (not through "#ALL#").
+    bool names(const std::string& upperName) const { return m_names.count(upperName) > 0; }
+    bool wantsShape() const { return m_shape; }
+
+  private:
+    std::set<std::string> m_names;
+    bool m_all = false;
+    bool m_shape = false;
+};
+
+// Over one layer (holds a reference to it).
+class VMQueryConvertor : public VMContext {
+  public:
+    explicit VMQueryConvertor(VMLayer* layer);
+    ~VMQueryConvertor() override;
+    // The engine filters of the query, or null (the reason in the error).
+    IArray* convertQuery(IVxlQuery* query, bool geometryNeeded);
+    static IQueryFilter* createSpatialFilter(BSTR where, BSTR subfields, long relation,
+                                             long searchOrder, BSTR geometryField,
+                                             IGeometry* geometry);
+
+    COruUString subfields;
+    bool hasGeometryField = false;
+    bool hasBuffer = false;
+    double bufferDistance = 0;
+    bool hasTarget = false;
+    long targetId = -1;
+    CComPtr<IArray> targetFilters;
+
+  private:
+    VMLayer* m_layer;
+};
+
+bool oruS_CombineFilters(IArray* filters, IQueryFilter** combined);
+void oruS_AttemptQueryStringRepair(ILayer* layer, IQueryFilter* filter);
+
+class VMSymbolConvertor : public VMContext {
+  public:
+    explicit VMSymbolConvertor(VMContext* context) : VMContext(context) {}
+    ISymbol* convertSymbol(IVxlSymbol* symbol, double& opacity);
+};
+IFeatureRenderer* convertVxlRenderer(IVxlRenderer* renderer, VMContext* context, double& opacity,
+                                     ISymbol*& symbol);
+
+class VMGeometryConvertor {
+  public:
+    static IGeometry* convertGeometry(IOruGeometry* geometry, bool densified);
+};
+// The system geometry of an engine geometry (null for kinds not handled).
+IOruFeatureGeometry* convertGeometry(IGeometry* geometry);
+// A system feature of an engine row with the requested fields.
+IOruFeature* convertRow(IRow* row, ILayerFields* fields, VMSubfieldsFilter* filter);

@@ -1,0 +1,110 @@
+#pragma once
+
+// The map-document service's utility functions: response frames, the
+// unique counter, text conversions between COM strings and the system's,
+// result-code logging, units and image formats, the pixel limit, colours,
+// fonts, envelopes, spatial references and small helpers.
+
+#include <string>
+
+#include "CComBSTR.h"
+#include "CComPtr.h"
+#include "COruUString.h"
+#include "velobjects.h"
+
+class CFormatter;
+class CVxlAttrImpl;
+class IOruServerOutputStream;
+class IVxlConfig;
+class IVxlCoordSys;
+class IVxlEnvelope;
+class IVxlGetImage;
+class IVxlImage;
+
+// The message catalogue of the service.
+#define VMS_BUNDLE "kellvmsrv"
+
+int getUCounter();
+// Writes the response frame around `body` and finishes; true when both the
+// write and the finish answer 1.
+bool sendResponse(const char* body, IOruServerOutputStream* out);
+bool sendError(const char* text, IOruServerOutputStream* out);
+bool sendError(COruUString& text, IOruServerOutputStream* out);
+
+BSTR ustr2bstr(const COruUString& text);
+void ustr2cbstr(const COruUString& text, CComBSTR& out);
+COruUString bstr2ustr(const OLECHAR* text);
+void cbstr2ustr(const CComBSTR& text, COruUString& out);
+void add_cbstr2ustr(const CComBSTR& text, COruUString& out);
+
+// Logs a failed call: "error = 0x%x" and the platform's text for the code.
+void printHresultInfo(long code);
+void logHresult(long code);
+// The engine's error information of the failed call, when there is one.
+void printExtendedErrorInfo(IUnknown* object);
+// "error = NULL Pointer, file = %s, line = %d, compiled = %s".
+void logNullPointer(const char* file, int line);
+
+int unitsVel2Oru(int units);
+COruUString& unitsVel2Str(int units, COruUString& out);
+int unitsStr2Vel(const COruUString& name);
+int OruConvertORUStringToImageFormat(const COruUString& name);
+bool isImageFormatVector(int format);
+bool checkImageSizes(long limit, int& width, int& height, bool allowResize, bool& resized);
+
+IColor* createColor(CVxlAttrImpl* colour);
+IColor* createColor(CVxlAttrImpl* colour, unsigned char red, unsigned char green,
+                    unsigned char blue, double transparency);
+IColor* createColor(CVxlAttrImpl* colour, CVxlAttrImpl* transparencyAttr, unsigned char red,
+                    unsigned char green, unsigned char blue, double transparency);
+IRgbColor* createRGBColor(unsigned char red, unsigned char green, unsigned char blue,
+                          double transparency);
+void setRGBColor(IColor* colour, unsigned char red, unsigned char green, unsigned char blue);
+void setRGBColor(IColor* colour, unsigned char red, unsigned char green, unsigned char blue,
+                 double transparency);
+// The engine's transparency byte of a transparency from 0 to 1.
+uint8_t transparencyByte(double transparency);
+IFontDisp* createFontDisp(const COruUString& face, const COruUString& style, int size);
+
+void printEnvelope(double minx, double miny, double maxx, double maxy, COruUString& out,
+                   CFormatter* formatter, bool initialExtent);
+void printEnvelope(IEnvelope* envelope, COruUString& out, CFormatter* formatter,
+                   bool initialExtent);
+IEnvelope* envelopeVxl2Vel(IVxlEnvelope* envelope);
+ISpatialReference* createSpReference(IVxlCoordSys* coordSys);
+
+void addArray(IArray* target, IArray* source);
+IVxlImage* getVxlImage(IVxlConfig* config);
+bool isAllDigits(const COruUString& text);
+void oruExtractFileFromPath(COruUString& path);
+// Removes the request's own LAYER elements that an ordered LAYERLIST does
+// not name as visible.
+void removeUnUsedLayers(IVxlGetImage* request);
+
+// Engine objects through the COM layer: AfCreateInstance, OleRun and
+// QueryInterface; null (logged) on failure.
+template <class T> T* createObject(REFCLSID clsid, REFIID iid) {
+    IUnknown* unknown = nullptr;
+    HRESULT hr = AfCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown,
+                                  reinterpret_cast<void**>(&unknown));
+    if (FAILED(hr) || !unknown) {
+        logHresult(hr);
+        return nullptr;
+    }
+    OleRun(unknown);
+    T* out = nullptr;
+    hr = unknown->QueryInterface(iid, reinterpret_cast<void**>(&out));
+    unknown->Release();
+    if (FAILED(hr))
+        logHresult(hr);
+    return out;
+}
+
+// Checks a COM result: logs a failure and answers whether it succeeded.
+inline bool vmOk(HRESULT hr) {
+    if (FAILED(hr)) {
+        logHresult(hr);
+        return false;
+    }
+    return true;
+}

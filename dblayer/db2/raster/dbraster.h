@@ -1,0 +1,67 @@
+#pragma once
+
+// Raster storage of the DB2 layer: what the raster-column, band and raster
+// files share. A raster column n of a user table owns four tables in the
+// schema of the table's owner: ZEL_RAS_n (one row per raster), ZEL_BND_n
+// (one row per band), ZEL_AUX_n (serialized band objects) and ZEL_BLK_n
+// (the pixel blocks of every pyramid level, a saved copy of a block under
+// its negated band id).
+//
+// The functions return 0 or a negative engine code; a DBMS failure is -51
+// with the DB2 diagnostic in the connection's extended error.
+
+#include <cstdint>
+
+#include "zeltypes.h"
+
+struct _DB_ConnectionRecord;
+
+// A rectangle of raster blocks, inclusive: first block column, first block
+// row, last block column, last block row.
+struct ENVELOPE {
+    int64_t minx;
+    int64_t miny;
+    int64_t maxx;
+    int64_t maxy;
+};
+
+enum {
+    // Bits of a raster column's mask (RASTER_COLUMNS.rastercolumn_mask).
+    DB_RASCOL_STORAGE_MASK = 0x30000,    // the storage type, bits 16-17
+    DB_RASCOL_STORAGE_SHIFT = 16,        //
+    DB_RASCOL_STORAGE_CHOSEN = 0x100000, // no block index; no user triggers after a truncation
+
+    // Engine codes of the raster operations.
+    DB_RAS_NOT_OWNER = -96,
+    DB_RAS_INVALID_COLUMN_TYPE = -114,
+    DB_RAS_COLUMN_NOT_NULLABLE = -26,
+    DB_RAS_COLUMN_HAS_VALUES = -193,
+    DB_RAS_COLUMN_EXISTS = -194,
+    DB_RAS_COLUMN_NOT_FOUND = -226,
+    DB_RAS_TABLE_HAS_TWO = -247,
+    DB_RAS_COLUMN_NAMED_AS_TABLE = -443,
+    DB_RAS_REVOKE_KEEPS_WRITE = -441,
+    DB_RAS_BAND_OBJECT_EXISTS = -232,
+    DB_RAS_BAND_NOT_FOUND = -233,
+    DB_RAS_RASTER_EXISTS = -234,
+    DB_RAS_RASTER_NOT_FOUND = -235,
+    DB_RAS_BAND_SEQUENCE_USED = -258,
+    DB_RAS_BAD_OBJECT_TYPE = -66,
+    DB_RAS_NULL_ARGUMENT = -65,
+    DB_RAS_NO_SOURCE = -1
+};
+
+// The four per-column tables.
+enum DB_RasterTableKind { DB_RAS_TABLE = 0, DB_BND_TABLE = 1, DB_AUX_TABLE = 2, DB_BLK_TABLE = 3 };
+
+// "<owner>.ZEL_<kind>_<id>" with the owner of the raster column's
+// RASTER_COLUMNS row; without an owner part when that row cannot be read.
+void db_make_raster_table_name(_DB_ConnectionRecord* conn, DB_RasterTableKind kind,
+                               int32_t rastercolumn_id, WCHAR* out);
+// The same with the owner given (null or empty: no owner part).
+void db_make_raster_table_name_of(const WCHAR* owner, DB_RasterTableKind kind,
+                                  int32_t rastercolumn_id, WCHAR* out);
+
+// The releases of the instance close: the raster-column list cursor and
+// the band cursor kept in the connection.
+void db_raster_release(_DB_ConnectionRecord* conn);

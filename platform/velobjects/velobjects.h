@@ -1,0 +1,697 @@
+#pragma once
+
+// The COM map engine of the map-document service: a map server that opens
+// a map document (docs/map-documents.md), its maps (data frames) and
+// layers, map and layer descriptions, feature queries with cursors and
+// record sets, geometry and spatial references, symbols and renderers,
+// image export and the page layout.
+//
+// Every object is made through the COM layer (platform/wincom): the map
+// server with CoCreateInstance(CLSID_VurEvered, ..., IID_IVurEvered), every
+// other object with AfCreateInstance, OleRun and QueryInterface. The
+// classes register themselves when the library is loaded.
+//
+// Inside, the document is read by the request parser, the data by the
+// system's data sources (through the host's controller, which enforces the
+// host's data roots), coordinates by the coordinate-system library and the
+// pictures by the image service, which draws each exported map from the
+// document's own map configuration.
+//
+// Threads: every object is made, used and released on one thread, which
+// has initialised COM. IPqzServerStatus::Stop may be called from any
+// thread; the export that runs then answers E_ABORT.
+
+#include "wincom.h"
+
+class IOruServerController;
+
+// Gives the engine the host's controller for the calling thread: the
+// engine opens the document's workspaces through it (null: no data can be
+// opened). The controller is not owned; it must outlive the thread's maps.
+void VelObjectsSetController(IOruServerController* controller);
+
+// Engine codes.
+enum ovinGeometryType : long {
+    ovinGeometryNull = 0,
+    ovinGeometryPoint = 1,
+    ovinGeometryMultipoint = 2,
+    ovinGeometryPolyline = 3,
+    ovinGeometryPolygon = 4,
+    ovinGeometryEnvelope = 5,
+    ovinGeometryMultiPatch = 9,
+    ovinGeometryBag = 17,
+};
+enum ovinFieldType : long {
+    ovinFieldTypeSmallInteger = 0,
+    ovinFieldTypeInteger = 1,
+    ovinFieldTypeSingle = 2,
+    ovinFieldTypeDouble = 3,
+    ovinFieldTypeString = 4,
+    ovinFieldTypeDate = 5,
+    ovinFieldTypeOID = 6,
+    ovinFieldTypeGeometry = 7,
+    ovinFieldTypeBlob = 8,
+};
+// Units: 1 inches, 2 points, 3 feet, 4 yards, 5 miles, 6 nautical miles,
+// 7 millimeters, 8 centimeters, 9 meters, 10 kilometers, 11 decimal
+// degrees, 12 decimeters; 0 unknown.
+
+class IEnvelope;
+class ISpatialReference;
+class ISymbol;
+class IColor;
+class IFeatureRenderer;
+class IQueryFilter;
+class ILayerDescriptions;
+class IMapArea;
+class ICursor;
+class IGeometry;
+
+// ---------------------------------------------------------------- small objects
+
+class IPropertySet : public IUnknown {
+  public:
+    virtual HRESULT SetProperty(BSTR name, VARIANT value) = 0;
+    virtual HRESULT GetProperty(BSTR name, VARIANT* value) = 0;
+};
+class IArray : public IUnknown {
+  public:
+    virtual HRESULT get_Count(long* count) = 0;
+    virtual HRESULT get_Element(long index, IUnknown** element) = 0;
+    virtual HRESULT Add(IUnknown* element) = 0;
+    virtual HRESULT RemoveAll() = 0;
+};
+class ILongArray : public IUnknown {
+  public:
+    virtual HRESULT get_Count(long* count) = 0;
+    virtual HRESULT get_Element(long index, long* value) = 0;
+    virtual HRESULT Add(long value) = 0;
+};
+// Feature ids.
+class IFIDSet : public IUnknown {
+  public:
+    virtual HRESULT get_Count(long* count) = 0;
+    virtual HRESULT get_ID(long index, long* id) = 0;
+    virtual HRESULT Add(long id) = 0;
+};
+class IClone : public IUnknown {
+  public:
+    virtual HRESULT Clone(IClone** copy) = 0;
+};
+
+class IColor : public IUnknown {
+  public:
+    virtual HRESULT get_Red(long* red) = 0;
+    virtual HRESULT get_Green(long* green) = 0;
+    virtual HRESULT get_Blue(long* blue) = 0;
+    virtual HRESULT get_Transparency(uint8_t* transparency) = 0;
+    virtual HRESULT put_Transparency(uint8_t transparency) = 0;
+};
+class IRgbColor : public IColor {
+  public:
+    virtual HRESULT put_Red(long red) = 0;
+    virtual HRESULT put_Green(long green) = 0;
+    virtual HRESULT put_Blue(long blue) = 0;
+};
+
+// ---------------------------------------------------------------- spatial references
+
+class ISpatialReference : public IUnknown {
+  public:
+    virtual HRESULT get_Name(BSTR* name) = 0;
+};
+// The reference's text (its projection-engine definition).
+class IOVINSpatialReference : public IUnknown {
+  public:
+    virtual HRESULT get_ExportLength(long* length) = 0;
+    virtual HRESULT Export(BSTR* text) = 0;
+};
+class ISpatialReferenceInfo : public IUnknown {
+  public:
+    // The numeric code, 0 when the reference has none.
+    virtual HRESULT get_FactoryCode(long* code) = 0;
+};
+class ISpatialReferenceFactory2 : public IUnknown {
+  public:
+    virtual HRESULT CreateSpatialReference(long code, ISpatialReference** reference) = 0;
+    virtual HRESULT CreateESRISpatialReference(BSTR text, ISpatialReference** reference) = 0;
+};
+
+// ---------------------------------------------------------------- geometry
+
+class IGeometry : public IUnknown {
+  public:
+    virtual HRESULT get_GeometryType(long* type) = 0;
+    virtual HRESULT get_Envelope(IEnvelope** envelope) = 0;
+    virtual HRESULT get_IsEmpty(VARIANT_BOOL* empty) = 0;
+    virtual HRESULT get_SpatialReference(ISpatialReference** reference) = 0;
+    virtual HRESULT putref_SpatialReference(ISpatialReference* reference) = 0;
+    // Projects the geometry into the reference (in place). Without a
+    // source or a target reference the coordinates stay and the geometry
+    // takes the target.
+    virtual HRESULT Project(ISpatialReference* target) = 0;
+};
+class IEnvelope : public IGeometry {
+  public:
+    virtual HRESULT get_XMin(double* v) = 0;
+    virtual HRESULT get_YMin(double* v) = 0;
+    virtual HRESULT get_XMax(double* v) = 0;
+    virtual HRESULT get_YMax(double* v) = 0;
+    virtual HRESULT get_Width(double* v) = 0;
+    virtual HRESULT get_Height(double* v) = 0;
+    virtual HRESULT PutCoords(double xmin, double ymin, double xmax, double ymax) = 0;
+    virtual HRESULT QueryCoords(double* xmin, double* ymin, double* xmax, double* ymax) = 0;
+};
+class IPoint : public IGeometry {
+  public:
+    virtual HRESULT get_X(double* x) = 0;
+    virtual HRESULT get_Y(double* y) = 0;
+    virtual HRESULT PutCoords(double x, double y) = 0;
+};
+// The parts (paths or rings) of a multipoint, polyline or polygon.
+class IPointCollection : public IUnknown {
+  public:
+    virtual HRESULT get_PartCount(long* count) = 0;
+    virtual HRESULT get_PartPointCount(long part, long* count) = 0;
+    // Copies the part's points as x, y pairs into `xy` (2 x count).
+    virtual HRESULT QueryPartPoints(long part, long count, double* xy) = 0;
+    virtual HRESULT AddPart(long count, const double* xy) = 0;
+};
+// A bag of geometries.
+class IGeometryCollection : public IUnknown {
+  public:
+    virtual HRESULT get_GeometryCount(long* count) = 0;
+    virtual HRESULT get_Geometry(long index, IGeometry** geometry) = 0;
+    virtual HRESULT AddGeometry(IGeometry* geometry) = 0;
+};
+class ITopologicalOperator : public IUnknown {
+  public:
+    virtual HRESULT Simplify() = 0;
+    virtual HRESULT Buffer(double distance, IGeometry** result) = 0;
+};
+class IRelationalOperator : public IUnknown {
+  public:
+    virtual HRESULT Contains(IGeometry* other, VARIANT_BOOL* answer) = 0;
+    virtual HRESULT Disjoint(IGeometry* other, VARIANT_BOOL* answer) = 0;
+};
+
+// ---------------------------------------------------------------- symbols and renderers
+
+// A symbol, held as its request-protocol symbol element (SIMPLEPOLYGONSYMBOL,
+// SIMPLELINESYMBOL, SIMPLEMARKERSYMBOL, TEXTSYMBOL ...).
+class ISymbol : public IUnknown {
+  public:
+    virtual HRESULT get_Definition(BSTR* element) = 0;
+    virtual HRESULT put_Definition(BSTR element) = 0;
+};
+class ISimpleFillSymbol : public ISymbol {
+  public:
+    virtual HRESULT putref_Color(IColor* color) = 0;
+    virtual HRESULT get_Color(IColor** color) = 0;
+};
+// A feature renderer, held as its request-protocol renderer element.
+class IFeatureRenderer : public IUnknown {
+  public:
+    virtual HRESULT get_Definition(BSTR* element) = 0;
+};
+class ISimpleRenderer : public IFeatureRenderer {
+  public:
+    virtual HRESULT putref_Symbol(ISymbol* symbol) = 0;
+    virtual HRESULT get_Symbol(ISymbol** symbol) = 0;
+};
+
+// ---------------------------------------------------------------- filters, rows and cursors
+
+class IQueryFilter : public IUnknown {
+  public:
+    virtual HRESULT get_WhereClause(BSTR* where) = 0;
+    virtual HRESULT put_WhereClause(BSTR where) = 0;
+    virtual HRESULT get_SubFields(BSTR* fields) = 0;
+    virtual HRESULT put_SubFields(BSTR fields) = 0;
+    virtual HRESULT putref_OutputSpatialReference(BSTR field, ISpatialReference* reference) = 0;
+    virtual HRESULT get_OutputSpatialReference(BSTR field, ISpatialReference** reference) = 0;
+};
+// Relation 1: the geometries' areas intersect (their envelopes when
+// search order 0 asks for it first).
+class ISpatialFilter : public IQueryFilter {
+  public:
+    virtual HRESULT putref_Geometry(IGeometry* geometry) = 0;
+    virtual HRESULT get_Geometry(IGeometry** geometry) = 0;
+    virtual HRESULT put_SpatialRel(long relation) = 0;
+    virtual HRESULT get_SpatialRel(long* relation) = 0;
+    virtual HRESULT put_GeometryField(BSTR field) = 0;
+    virtual HRESULT put_SearchOrder(long order) = 0;
+};
+
+class IField : public IUnknown {
+  public:
+    virtual HRESULT get_Name(BSTR* name) = 0;
+    virtual HRESULT get_Type(long* type) = 0;
+    virtual HRESULT get_Length(long* length) = 0;
+    virtual HRESULT get_Precision(long* precision) = 0;
+    virtual HRESULT get_Scale(long* scale) = 0;
+};
+class IFieldInfo : public IUnknown {
+  public:
+    virtual HRESULT get_Alias(BSTR* alias) = 0;
+    virtual HRESULT get_Visible(VARIANT_BOOL* visible) = 0;
+};
+class ILayerFields : public IUnknown {
+  public:
+    virtual HRESULT get_FieldCount(long* count) = 0;
+    virtual HRESULT get_Field(long index, IField** field) = 0;
+    virtual HRESULT get_FieldInfo(long index, IFieldInfo** info) = 0;
+};
+
+class IRow : public IUnknown {
+  public:
+    virtual HRESULT get_OID(long* id) = 0;
+    virtual HRESULT get_FieldCount(long* count) = 0;
+    virtual HRESULT get_Field(long index, IField** field) = 0;
+    virtual HRESULT get_Value(long index, VARIANT* value) = 0;
+};
+class IFeature : public IRow {
+  public:
+    // The row's shape (a copy), null for a row fetched without it.
+    virtual HRESULT get_Shape(IGeometry** shape) = 0;
+};
+// NextRow answers S_OK with a row, S_FALSE after the last row.
+class ICursor : public IUnknown {
+  public:
+    virtual HRESULT NextRow(IRow** row) = 0;
+};
+class IFeatureCursor : public IUnknown {
+  public:
+    virtual HRESULT NextFeature(IFeature** feature) = 0;
+};
+class ITable : public IUnknown {
+  public:
+    virtual HRESULT Search(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) = 0;
+};
+class IRecordSet : public IUnknown {
+  public:
+    virtual HRESULT get_Cursor(VARIANT_BOOL recycling, ICursor** cursor) = 0;
+};
+class IRecordSetInit : public IUnknown {
+  public:
+    virtual HRESULT SetSourceTable(ITable* table, IQueryFilter* filter) = 0;
+    virtual HRESULT put_MaxRecordCount(long count) = 0;
+};
+
+// ---------------------------------------------------------------- layers
+
+class ILayer : public IUnknown {
+  public:
+    virtual HRESULT get_Name(BSTR* name) = 0;
+    virtual HRESULT get_Valid(VARIANT_BOOL* valid) = 0;
+};
+class ISelectionSet : public IUnknown {
+  public:
+    virtual HRESULT get_Count(long* count) = 0;
+};
+class IFeatureClass : public IUnknown {
+  public:
+    virtual HRESULT get_ShapeFieldName(BSTR* name) = 0;
+    virtual HRESULT get_OIDFieldName(BSTR* name) = 0;
+    virtual HRESULT get_ShapeType(long* type) = 0;
+    // The features the filter selects (type 1: by id, option 1: normal).
+    virtual HRESULT Select(IQueryFilter* filter, long type, long option, IUnknown* workspace,
+                           ISelectionSet** selection) = 0;
+};
+class IFeatureLayer : public ILayer {
+  public:
+    virtual HRESULT get_FeatureClass(IFeatureClass** featureClass) = 0;
+};
+class IFeatureLayer2 : public IUnknown {
+  public:
+    virtual HRESULT get_ShapeType(long* type) = 0;
+};
+class IGeoFeatureLayer : public IUnknown {
+  public:
+    virtual HRESULT get_Renderer(IFeatureRenderer** renderer) = 0;
+    virtual HRESULT putref_Renderer(IFeatureRenderer* renderer) = 0;
+};
+// Transparency in percent (0 opaque, 100 invisible).
+class ILayerEffects : public IUnknown {
+  public:
+    virtual HRESULT get_SupportsTransparency(VARIANT_BOOL* supports) = 0;
+    virtual HRESULT get_Transparency(short* transparency) = 0;
+    virtual HRESULT put_Transparency(short transparency) = 0;
+};
+// The layer's definition: only the features of the selection are drawn
+// and queried (null: every feature).
+class IFeatureLayerDefinitionAdmin : public IUnknown {
+  public:
+    virtual HRESULT putref_DefinitionSelection(ISelectionSet* selection) = 0;
+};
+// A raster layer: the value of every band at a point of the raster's own
+// coordinates (the point is projected into them first).
+class IRasterLayer : public ILayer {
+  public:
+    virtual HRESULT get_BandCount(long* count) = 0;
+    virtual HRESULT get_BandName(long band, BSTR* name) = 0;
+    virtual HRESULT get_SpatialReference(ISpatialReference** reference) = 0;
+    // Width and height in pixels and the extent.
+    virtual HRESULT QueryGrid(long* width, long* height, IEnvelope** extent) = 0;
+    // The value of the pixel at (column, row) of a band (rows from the top).
+    virtual HRESULT ReadPixel(long band, double column, double row, VARIANT* value) = 0;
+};
+
+// ---------------------------------------------------------------- maps and descriptions
+
+class ILayerDescription : public IUnknown {
+  public:
+    virtual HRESULT get_ID(long* id) = 0;
+    virtual HRESULT get_Visible(VARIANT_BOOL* visible) = 0;
+    virtual HRESULT put_Visible(VARIANT_BOOL visible) = 0;
+    virtual HRESULT putref_SelectionFeatures(IFIDSet* features) = 0;
+    virtual HRESULT put_ShowSelectionSymbol(VARIANT_BOOL show) = 0;
+    virtual HRESULT putref_SelectionSymbol(ISymbol* symbol) = 0;
+    virtual HRESULT put_SelectionBufferDistance(double distance) = 0;
+    virtual HRESULT put_DrawSelectionBuffer(VARIANT_BOOL draw) = 0;
+};
+class ILayerDescriptions : public IUnknown {
+  public:
+    virtual HRESULT get_Count(long* count) = 0;
+    virtual HRESULT get_Element(long index, ILayerDescription** description) = 0;
+};
+class IMapArea : public IUnknown {};
+class IMapExtent : public IMapArea {
+  public:
+    virtual HRESULT putref_Extent(IEnvelope* extent) = 0;
+    virtual HRESULT get_Extent(IEnvelope** extent) = 0;
+};
+class ICenterAndScale : public IMapArea {
+  public:
+    virtual HRESULT putref_Center(IPoint* center) = 0;
+    virtual HRESULT put_MapScale(double scale) = 0;
+};
+// An element drawn with a map: its request-protocol acetate OBJECT.
+class IElement : public IUnknown {
+  public:
+    virtual HRESULT put_Definition(BSTR object) = 0;
+    virtual HRESULT get_Definition(BSTR* object) = 0;
+};
+class IMapDescription : public IUnknown {
+  public:
+    virtual HRESULT get_Name(BSTR* name) = 0;
+    virtual HRESULT get_SpatialReference(ISpatialReference** reference) = 0;
+    virtual HRESULT putref_SpatialReference(ISpatialReference* reference) = 0;
+    virtual HRESULT get_LayerDescriptions(ILayerDescriptions** descriptions) = 0;
+    virtual HRESULT putref_LayerDescriptions(ILayerDescriptions* descriptions) = 0;
+    virtual HRESULT get_MapArea(IMapArea** area) = 0;
+    virtual HRESULT putref_MapArea(IMapArea* area) = 0;
+    virtual HRESULT get_TransparentColor(IColor** color) = 0;
+    virtual HRESULT putref_TransparentColor(IColor* color) = 0;
+};
+class IMapDescription2 : public IMapDescription {
+  public:
+    virtual HRESULT putref_BackgroundSymbol(ISymbol* symbol) = 0;
+};
+class IMapDescriptorAdmin : public IUnknown {
+  public:
+    virtual HRESULT AddElement(IElement* element) = 0;
+    virtual HRESULT ClearElements() = 0;
+};
+
+class ILayerInfo : public IUnknown {
+  public:
+    virtual HRESULT get_Name(BSTR* name) = 0;
+    virtual HRESULT get_ID(long* id) = 0;
+    virtual HRESULT get_Type(BSTR* type) = 0;
+    virtual HRESULT get_IsFeatureLayer(VARIANT_BOOL* feature) = 0;
+    virtual HRESULT get_Extent(IEnvelope** extent) = 0;
+    // Scale denominators; 0 means no limit.
+    virtual HRESULT get_MinScale(double* scale) = 0;
+    virtual HRESULT get_MaxScale(double* scale) = 0;
+    // S_OK and the parent's id for a sublayer; S_FALSE and -1 otherwise.
+    virtual HRESULT get_ParentLayerID(long* id) = 0;
+};
+class ILayerInfos : public IUnknown {
+  public:
+    virtual HRESULT get_Count(long* count) = 0;
+    virtual HRESULT get_Element(long index, ILayerInfo** info) = 0;
+};
+class IVurEveredInfo : public IUnknown {
+  public:
+    virtual HRESULT get_Name(BSTR* name) = 0;
+    virtual HRESULT get_DefaultMapDescription(IMapDescription** description) = 0;
+    virtual HRESULT get_Extent(IEnvelope** extent) = 0;
+    virtual HRESULT get_MapUnits(long* units) = 0;
+    virtual HRESULT get_LayerInfos(ILayerInfos** infos) = 0;
+    // S_FALSE and null when the map has no background colour.
+    virtual HRESULT get_BackgroundColor(IColor** color) = 0;
+};
+
+class IMap : public IUnknown {
+  public:
+    virtual HRESULT get_Name(BSTR* name) = 0;
+    virtual HRESULT get_SpatialReference(ISpatialReference** reference) = 0;
+};
+
+// ---------------------------------------------------------------- images
+
+class IImageType : public IUnknown {
+  public:
+    virtual HRESULT put_Format(long format) = 0;
+    virtual HRESULT get_Format(long* format) = 0;
+    virtual HRESULT put_ReturnType(long type) = 0;
+};
+class IImageDisplay : public IUnknown {
+  public:
+    virtual HRESULT put_Height(long height) = 0;
+    virtual HRESULT put_Width(long width) = 0;
+    virtual HRESULT put_DeviceResolution(double dpi) = 0;
+    virtual HRESULT get_Height(long* height) = 0;
+    virtual HRESULT get_Width(long* width) = 0;
+    virtual HRESULT get_DeviceResolution(double* dpi) = 0;
+};
+class IImageDescription : public IUnknown {
+  public:
+    virtual HRESULT putref_Type(IImageType* type) = 0;
+    virtual HRESULT get_Type(IImageType** type) = 0;
+    virtual HRESULT putref_Display(IImageDisplay* display) = 0;
+    virtual HRESULT get_Display(IImageDisplay** display) = 0;
+};
+class IImageResult : public IUnknown {
+  public:
+    virtual HRESULT get_Extent(IEnvelope** extent) = 0;
+    // The file the engine wrote.
+    virtual HRESULT get_URL(BSTR* path) = 0;
+};
+
+// ---------------------------------------------------------------- legend information
+
+// One class of a layer's renderer: its label, its description and the
+// file of its swatch picture (the caller reads and deletes it).
+class ILegendClass : public IUnknown {
+  public:
+    virtual HRESULT get_Label(BSTR* label) = 0;
+    virtual HRESULT get_Description(BSTR* description) = 0;
+    virtual HRESULT get_SymbolImage(BSTR* path) = 0;
+};
+class ILegendGroup : public IUnknown {
+  public:
+    virtual HRESULT get_Heading(BSTR* heading) = 0;
+    virtual HRESULT get_ClassCount(long* count) = 0;
+    virtual HRESULT get_Class(long index, ILegendClass** legendClass) = 0;
+};
+class ILegendInfo : public IUnknown {
+  public:
+    virtual HRESULT get_LayerID(long* id) = 0;
+    virtual HRESULT get_GroupCount(long* count) = 0;
+    virtual HRESULT get_Group(long index, ILegendGroup** group) = 0;
+};
+class ILegendInfos : public IUnknown {
+  public:
+    virtual HRESULT get_Count(long* count) = 0;
+    virtual HRESULT get_Element(long index, ILegendInfo** info) = 0;
+};
+
+// ---------------------------------------------------------------- the map server
+
+class IVurEvered : public IUnknown {
+  public:
+    virtual HRESULT get_DefaultMapName(BSTR* name) = 0;
+    virtual HRESULT get_MapCount(long* count) = 0;
+    virtual HRESULT get_MapName(long index, BSTR* name) = 0;
+    virtual HRESULT GetServerInfo(BSTR mapName, IVurEveredInfo** info) = 0;
+    // The ids of the features of a layer that the filter selects.
+    virtual HRESULT QueryFeatureIDs(BSTR mapName, long layerId, IQueryFilter* filter,
+                                    IFIDSet** ids) = 0;
+    // Draws the map of the description into a file of the output directory.
+    virtual HRESULT ExportMapImage(IMapDescription* description, IImageDescription* image,
+                                   IImageResult** result) = 0;
+    // The legend classes of the layers, their swatches drawn in the image
+    // type into the output directory (patch: none is known; pass null).
+    virtual HRESULT GetLegendInfo(BSTR mapName, ILongArray* layerIds, IUnknown* patch,
+                                  IImageType* type, ILegendInfos** infos) = 0;
+};
+class IVurEveredInit : public IUnknown {
+  public:
+    virtual HRESULT Open(BSTR path) = 0;
+    virtual HRESULT put_MaxRecordCount(long count) = 0;
+    virtual HRESULT put_PhysicalOutputDirectory(BSTR path) = 0;
+    virtual HRESULT Shutdown() = 0;
+};
+class IVurEveredInit2 : public IUnknown {
+  public:
+    virtual HRESULT put_MaxImageHeight(long height) = 0;
+    virtual HRESULT put_MaxImageWidth(long width) = 0;
+};
+// Properties: "ConnectionCheckInterval" (VT_I4) and "LegendLibrary"
+// (VT_BSTR: the image service's legend library; beside the engine's own
+// folder when not given).
+class IObjectConstruct : public IUnknown {
+  public:
+    virtual HRESULT Construct(IPropertySet* properties) = 0;
+};
+// Activate answers a failure when the server can no longer serve.
+class IObjectActivate : public IUnknown {
+  public:
+    virtual HRESULT Activate() = 0;
+};
+class IPqzServerStatus : public IUnknown {
+  public:
+    virtual HRESULT Stop() = 0;
+};
+class IVurEveredObjects : public IUnknown {
+  public:
+    virtual HRESULT get_Map(BSTR mapName, IMap** map) = 0;
+    virtual HRESULT get_Layer(BSTR mapName, long layerId, ILayer** layer) = 0;
+};
+
+// The page layout: size in page units, frames of the data frames, and
+// export of the whole page.
+class IPage : public IUnknown {
+  public:
+    virtual HRESULT get_Units(long* units) = 0;
+    virtual HRESULT QuerySize(double* width, double* height) = 0;
+    virtual HRESULT get_FrameCount(long* count) = 0;
+    virtual HRESULT get_FrameMapDescription(long index, IMapDescription** description) = 0;
+    virtual HRESULT putref_FrameMapDescription(long index, IMapDescription* description) = 0;
+    virtual HRESULT get_Extent(IEnvelope** extent) = 0;
+    virtual HRESULT putref_Extent(IEnvelope* extent) = 0;
+};
+// ExportLayout draws the page (PNG only): every frame's map in its place
+// with a border, the legends, scale bars, north arrows and texts.
+// ExportLegend draws the legend of a map description (width and height 0:
+// as large as its entries need).
+class IVurEveredLayout : public IUnknown {
+  public:
+    virtual HRESULT get_Page(IPage** page) = 0;
+    virtual HRESULT ExportLayout(IPage* page, IImageDescription* image, IImageResult** result) = 0;
+    virtual HRESULT ExportLegend(IMapDescription* description, long width, long height,
+                                 IColor* background, IImageDescription* image,
+                                 IImageResult** result) = 0;
+};
+
+// ---------------------------------------------------------------- ids
+
+#define VEL_IID(name, n) inline constexpr IID IID_##name = wincomIID(n);
+VEL_IID(IPropertySet, 100)
+VEL_IID(IArray, 101)
+VEL_IID(ILongArray, 102)
+VEL_IID(IFIDSet, 103)
+VEL_IID(IClone, 104)
+VEL_IID(IColor, 105)
+VEL_IID(IRgbColor, 106)
+VEL_IID(ISpatialReference, 110)
+VEL_IID(IOVINSpatialReference, 111)
+VEL_IID(ISpatialReferenceInfo, 112)
+VEL_IID(ISpatialReferenceFactory2, 113)
+VEL_IID(IGeometry, 120)
+VEL_IID(IEnvelope, 121)
+VEL_IID(IPoint, 122)
+VEL_IID(IPointCollection, 123)
+VEL_IID(IGeometryCollection, 124)
+VEL_IID(ITopologicalOperator, 125)
+VEL_IID(IRelationalOperator, 126)
+VEL_IID(IPolyline, 127)
+VEL_IID(IPolygon, 128)
+VEL_IID(ISymbol, 130)
+VEL_IID(ISimpleFillSymbol, 131)
+VEL_IID(IFeatureRenderer, 132)
+VEL_IID(ISimpleRenderer, 133)
+VEL_IID(IQueryFilter, 140)
+VEL_IID(ISpatialFilter, 141)
+VEL_IID(IField, 142)
+VEL_IID(IFieldInfo, 143)
+VEL_IID(ILayerFields, 144)
+VEL_IID(IRow, 145)
+VEL_IID(IFeature, 146)
+VEL_IID(ICursor, 147)
+VEL_IID(IFeatureCursor, 148)
+VEL_IID(ITable, 149)
+VEL_IID(IRecordSet, 150)
+VEL_IID(IRecordSetInit, 151)
+VEL_IID(ILayer, 160)
+VEL_IID(ISelectionSet, 161)
+VEL_IID(IFeatureClass, 162)
+VEL_IID(IFeatureLayer, 163)
+VEL_IID(IFeatureLayer2, 164)
+VEL_IID(IGeoFeatureLayer, 165)
+VEL_IID(ILayerEffects, 166)
+VEL_IID(IFeatureLayerDefinitionAdmin, 167)
+VEL_IID(IRasterLayer, 168)
+VEL_IID(ILayerDescription, 170)
+VEL_IID(ILayerDescriptions, 171)
+VEL_IID(IMapArea, 172)
+VEL_IID(IMapExtent, 173)
+VEL_IID(ICenterAndScale, 174)
+VEL_IID(IElement, 175)
+VEL_IID(IMapDescription, 176)
+VEL_IID(IMapDescription2, 177)
+VEL_IID(IMapDescriptorAdmin, 178)
+VEL_IID(ILayerInfo, 179)
+VEL_IID(ILayerInfos, 180)
+VEL_IID(IVurEveredInfo, 181)
+VEL_IID(IMap, 182)
+VEL_IID(IImageType, 190)
+VEL_IID(IImageDisplay, 191)
+VEL_IID(IImageDescription, 192)
+VEL_IID(IImageResult, 193)
+VEL_IID(ILegendClass, 194)
+VEL_IID(ILegendGroup, 195)
+VEL_IID(ILegendInfo, 196)
+VEL_IID(ILegendInfos, 197)
+VEL_IID(IVurEvered, 200)
+VEL_IID(IVurEveredInit, 201)
+VEL_IID(IVurEveredInit2, 202)
+VEL_IID(IObjectConstruct, 203)
+VEL_IID(IObjectActivate, 204)
+VEL_IID(IPqzServerStatus, 205)
+VEL_IID(IVurEveredObjects, 206)
+VEL_IID(IPage, 207)
+VEL_IID(IVurEveredLayout, 208)
+#undef VEL_IID
+
+#define VEL_CLSID(name, n) inline constexpr CLSID CLSID_##name = wincomCLSID(n);
+VEL_CLSID(VurEvered, 1)
+VEL_CLSID(PropertySet, 2)
+VEL_CLSID(Array, 3)
+VEL_CLSID(LongArray, 4)
+VEL_CLSID(FIDSet, 5)
+VEL_CLSID(RgbColor, 6)
+VEL_CLSID(SpatialReferenceEnvironment, 7)
+VEL_CLSID(Envelope, 8)
+VEL_CLSID(Point, 9)
+VEL_CLSID(Polyline, 10)
+VEL_CLSID(Polygon, 11)
+VEL_CLSID(Multipoint, 12)
+VEL_CLSID(GeometryBag, 13)
+VEL_CLSID(SimpleFillSymbol, 14)
+VEL_CLSID(SimpleLineSymbol, 15)
+VEL_CLSID(SimpleMarkerSymbol, 16)
+VEL_CLSID(TextSymbol, 17)
+VEL_CLSID(SimpleRenderer, 18)
+VEL_CLSID(QueryFilter, 19)
+VEL_CLSID(SpatialFilter, 20)
+VEL_CLSID(RecordSet, 21)
+VEL_CLSID(MapExtent, 22)
+VEL_CLSID(CenterAndScale, 23)
+VEL_CLSID(ImageType, 24)
+VEL_CLSID(ImageDisplay, 25)
+VEL_CLSID(ImageDescription, 26)
+VEL_CLSID(Element, 27)
+#undef VEL_CLSID

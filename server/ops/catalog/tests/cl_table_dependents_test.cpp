@@ -1,0 +1,345 @@
+// A table's objects follow it, from the client through the listener and the
+// server: each table operation (delete, empty, rename, column drop) on a
+// table that carries one dependent (a layer, a raster column, an XML
+// column, an archive with its history table, a locator link, metadata
+// records, a multiversion view) leaves a catalogue in which no row names a
+// missing object and no object is left without its row, and the name can
+// be used again with the same dependent.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ClStreamFixture.h"
+#include "ZelClientEnv.h"
+#include "zel_data.h"
+#include "zel_raster.h"
+#include "zel_schema.h"
+#include "zelarchiveapi.h"
+#include "zelcoordref.h"
+#include "zeldataapi.h"
+#include "zellayerapi.h"
+#include "zelmetadata.h"
+#include "zelrasterapi.h"
+#include "zelregistrationapi.h"
+#include "zelschema.h"
+#include "zelschemaapi.h"
+#include "zelstreamapi.h"
+
+namespace cltabledeps {
+
+using insttest::raw;
+using zelclient::joinedRows;
+
+enum class Dep { Layer, Raster, Xml, Archive, Locator, Metadata, MvView };
+enum class Op { Delete, Empty, Rename, DropColumn };
+
+const char* depName(Dep d) {
+    static const char* const kNames[] = {"layer",   "raster column", "XML column",       "archive",
+                                         "locator", "metadata",      "multiversion view"};
+    return kNames[static_cast<int>(d)];
+}
+const char* opName(Op o) {
+    static const char* const kNames[] = {"delete", "empty", "rename", "drop column"};
+    return kNames[static_cast<int>(o)];
+}
+
+class ClTableDependents : public ClStreamFixture {
+  protected:
+    void SetUp() override {
+        ClStreamFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+        ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+        clean();
+    }
+    void TearDown() override {
+        if (c_ != nullptr)
+            clean();
+        if (ref_ != nullptr)
+            ZE_coordref_free(ref_);
+        ClStreamFixture::TearDown();
+    }
+    // What a failed case may have left.
+    void clean() {
+        for (const char16_t* t : {u"cl_dep_h", u"cl_dep", u"cl_dep_r"}) {
+            ZE_archive_deleteW(c_, t);
+            ZE_REGINFO* reg = nullptr;
+            zelclient::deleteVersionedTable(c_, &reg, t, t);
+            if (reg != nullptr)
+                ZE_reginfo_free(reg);
+        }
+        raw("DELETE FROM zel.locators WHERE name = 'cl_dep_loc'");
+    }
+
+    // The table cl_dep (ID, VAL, two rows) with one dependent.
+    void make(const char16_t* table, Dep d) {
+        const ZE_COLUMN_DEFW defs[] = {
+            zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+            zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1),
+        };
+        ASSERT_EQ(ZE_table_createW(c_, table, 2, defs, nullptr), 0);
+        const std::string name = upper(table);
+        ASSERT_TRUE(raw("INSERT INTO zel." + lower(table) + " (id, val) VALUES (1, 10), (2, 20)"));
+        switch (d) {
+        case Dep::Layer:
+            ASSERT_NO_FATAL_FAILURE(createShapeLayer(table));
+            break;
+        case Dep::Raster: {
+            ZE_RASCOLINFO* r = nullptr;
+            ASSERT_EQ(ZE_rascolinfo_create(&r), 0);
+            ASSERT_EQ(ZE_rascolinfo_set_raster_columnW(r, table, u"image"), 0);
+            ASSERT_EQ(ZE_rascolinfo_set_coordref(r, ref_), 0);
+            const int rc = ZE_rastercolumn_create(c_, r);
+            ZE_rascolinfo_free(r);
+            ASSERT_EQ(rc, 0);
+            break;
+        }
+        case Dep::Xml: {
+            ZE_XMLCOLUMNINFO col = nullptr;
+            ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+            ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, table, u"doc"), 0);
+            const int rc = ZE_xmlcolumn_create(c_, col);
+            ZE_xmlcolumninfo_free(col);
+            ASSERT_EQ(rc, 0);
+            break;
+        }
+        case Dep::Archive: {
+            ZE_REGINFO* reg = nullptr;
+            ASSERT_EQ(zelclient::setMultiversion(c_, &reg, table, 1), 0);
+            ZE_reginfo_free(reg);
+            ZE_ARCHIVEINFO a = nullptr;
+            ASSERT_EQ(ZE_archiveinfo_create(&a), 0);
+            const std::u16string history = std::u16string(table) + u"_h";
+            EXPECT_EQ(ZE_archiveinfo_set_archiving_tableW(a, table), 0);
+            EXPECT_EQ(ZE_archiveinfo_set_history_tableW(a, history.c_str()), 0);
+            EXPECT_EQ(ZE_archiveinfo_set_date_columnsW(a, u"from_t", u"to_t"), 0);
+            EXPECT_EQ(ZE_archiveinfo_set_rowid_columnW(a, u"h_row_id"), 0);
+            const time_t start = 1600000000;
+            struct tm local = {};
+            localtime_r(&start, &local);
+            EXPECT_EQ(ZE_archiveinfo_set_start_time(a, &local), 0);
+            const int rc = ZE_archive_create(c_, a);
+            ZE_archiveinfo_free(a);
+            ASSERT_EQ(rc, 0);
+            break;
+        }
+        case Dep::Locator: {
+            ZE_LOCATORINFO l = nullptr;
+            ASSERT_EQ(ZE_locatorinfo_create(&l), 0);
+            EXPECT_EQ(ZE_locatorinfo_set_nameW(l, u"cl_dep_loc"), 0);
+            EXPECT_EQ(ZE_locatorinfo_set_categoryW(l, u"Address"), 0);
+            EXPECT_EQ(ZE_locatorinfo_set_type(l, 0), 0);
+            raw("DELETE FROM zel.locators WHERE name = 'cl_dep_loc'");
+            const int rc = ZE_table_add_locatorW(c_, table, l);
+            ZE_locatorinfo_free(l);
+            ASSERT_EQ(rc, 0);
+            break;
+        }
+        case Dep::Metadata: {
+            ZE_METADATAINFO* m = nullptr;
+            ASSERT_EQ(ZE_metadatainfo_create(&m), 0);
+            EXPECT_EQ(ZE_metadatainfo_set_classnameW(m, u"cl_dep"), 0);
+            EXPECT_EQ(ZE_metadatainfo_set_propertyW(m, u"scale"), 0);
+            EXPECT_EQ(ZE_metadatainfo_set_valueW(m, u"1:500"), 0);
+            const int rc = ZE_table_metadata_addW(c_, table, 1, &m);
+            ZE_metadatainfo_free(m);
+            ASSERT_EQ(rc, 0);
+            break;
+        }
+        case Dep::MvView: {
+            ZE_REGINFO* reg = nullptr;
+            ASSERT_EQ(zelclient::setMultiversion(c_, &reg, table, 1), 0);
+            ZE_reginfo_free(reg);
+            const std::u16string view = std::u16string(table) + u"_mv";
+            ASSERT_EQ(ZE_table_create_mv_viewW(c_, table, view.c_str()), 0);
+            break;
+        }
+        }
+        (void)name;
+    }
+
+    // How many objects of the dependent the catalogue keeps for the table.
+    static std::string depCount(const std::string& name, Dep d) {
+        const std::string t = "'" + name + "'";
+        switch (d) {
+        case Dep::Layer:
+            return joinedRows("SELECT count(*) FROM zel.layers WHERE table_name = " + t);
+        case Dep::Raster:
+            return joinedRows("SELECT count(*) FROM zel.raster_columns WHERE table_name = " + t);
+        case Dep::Xml:
+            return joinedRows("SELECT count(*) FROM zel.zel_xml_columns x JOIN "
+                              "zel.table_registry r USING (registration_id) WHERE "
+                              "r.table_name = " +
+                              t);
+        case Dep::Archive:
+            return joinedRows("SELECT count(*) FROM zel.zel_archives a JOIN zel.table_registry "
+                              "r ON r.registration_id = a.archiving_regid WHERE r.table_name = " +
+                              t);
+        case Dep::Locator:
+            return joinedRows("SELECT count(*) FROM zel.metadata WHERE object_type = 1 AND "
+                              "property = 'Locator ID' AND object_name = " +
+                              t);
+        case Dep::Metadata:
+            return joinedRows("SELECT count(*) FROM zel.metadata WHERE object_type = 1 AND "
+                              "class_name = 'cl_dep' AND object_name = " +
+                              t);
+        case Dep::MvView:
+            // The view keeps its own name; it reads the table by its name.
+            return joinedRows("SELECT count(*) FROM pg_views WHERE schemaname = 'zel' AND "
+                              "viewname = 'cl_dep_mv' AND definition ~* ('\\m' || lower(" +
+                              t + ") || '\\M')");
+        }
+        return "";
+    }
+
+    // Rows that name a missing object, and objects without their rows.
+    static std::vector<std::string> inconsistencies() {
+        return zelclient::rows(
+            // Registrations of tables or views the database lacks.
+            "SELECT 'registration ' || table_name FROM zel.table_registry r WHERE NOT EXISTS "
+            "(SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE "
+            "n.nspname = lower(r.owner) AND c.relname = lower(r.table_name)) "
+            // Layers of missing tables, layer tables of missing layers.
+            "UNION ALL SELECT 'layer ' || table_name FROM zel.layers l WHERE NOT EXISTS (SELECT "
+            "1 FROM pg_tables t WHERE t.schemaname = lower(l.owner) AND t.tablename = "
+            "lower(l.table_name)) "
+            "UNION ALL SELECT 'layer table ' || tablename FROM pg_tables WHERE schemaname = "
+            "'zel' AND tablename ~ '^[fs][0-9]+$' AND substr(tablename, 2)::integer NOT IN "
+            "(SELECT layer_id FROM zel.layers) "
+            "UNION ALL SELECT 'geometry column ' || f_table_name FROM zel.geometry_columns g "
+            "WHERE NOT EXISTS (SELECT 1 FROM pg_tables t WHERE t.tablename = "
+            "lower(g.f_table_name)) "
+            // Raster columns of missing tables, raster tables of missing columns.
+            "UNION ALL SELECT 'raster column ' || table_name FROM zel.raster_columns r WHERE "
+            "NOT EXISTS (SELECT 1 FROM pg_tables t WHERE t.schemaname = lower(r.owner) AND "
+            "t.tablename = lower(r.table_name)) "
+            "UNION ALL SELECT 'raster table ' || tablename FROM pg_tables WHERE schemaname = "
+            "'zel' AND tablename ~ '^zel_(ras|bnd|aux|blk)_[0-9]+$' AND "
+            "substring(tablename from '[0-9]+$')::integer NOT IN (SELECT rastercolumn_id FROM "
+            "zel.raster_columns) "
+            // XML columns of missing registrations, document tables of missing columns.
+            "UNION ALL SELECT 'xml column ' || column_id FROM zel.zel_xml_columns x WHERE "
+            "registration_id NOT IN (SELECT registration_id FROM zel.table_registry) "
+            "UNION ALL SELECT 'xml table ' || tablename FROM pg_tables WHERE schemaname = 'zel' "
+            "AND tablename ~ '^zel_xml_(doc|idx)[0-9]+$' AND substring(tablename from "
+            "'[0-9]+$')::integer NOT IN (SELECT column_id FROM zel.zel_xml_columns) "
+            // Archives of missing registrations.
+            "UNION ALL SELECT 'archive ' || archiving_regid FROM zel.zel_archives WHERE "
+            "archiving_regid NOT IN (SELECT registration_id FROM zel.table_registry) OR "
+            "history_regid NOT IN (SELECT registration_id FROM zel.table_registry) "
+            // Adds and deletes tables of missing or single-version registrations.
+            "UNION ALL SELECT 'version table ' || tablename FROM pg_tables WHERE schemaname = "
+            "'zel' AND tablename ~ '^[ad][0-9]+$' AND substr(tablename, 2)::integer NOT IN "
+            "(SELECT registration_id FROM zel.table_registry WHERE object_flags::integer & 8 "
+            "<> 0) "
+            // Table records of unregistered tables.
+            "UNION ALL SELECT 'metadata ' || object_name FROM zel.metadata m WHERE object_type "
+            "= 1 AND NOT EXISTS (SELECT 1 FROM zel.table_registry r WHERE r.table_name = "
+            "m.object_name AND r.owner = m.object_owner) "
+            "ORDER BY 1");
+    }
+
+    static std::string upper(const char16_t* t) {
+        std::string s;
+        for (const char16_t* p = t; *p != 0; ++p)
+            s += static_cast<char>(*p >= u'a' && *p <= u'z' ? *p - 32 : *p);
+        return s;
+    }
+    static std::string lower(const char16_t* t) {
+        std::string s;
+        for (const char16_t* p = t; *p != 0; ++p)
+            s += static_cast<char>(*p);
+        return s;
+    }
+
+    ZE_COORDREF ref_ = nullptr;
+};
+
+// Each operation on a table with each dependent: the operation succeeds,
+// the dependent goes (delete, column drop), stays empty (empty) or follows
+// the new name (rename); the catalogue is consistent afterwards; the name
+// takes the same dependent again and is deleted clean.
+TEST_F(ClTableDependents, EachOperationCarriesEachDependentAndTheNameCanBeUsedAgain) {
+    struct Case {
+        Dep dep;
+        Op op;
+        const char16_t* column; // the column a drop removes
+    };
+    const Case cases[] = {
+        {Dep::Layer, Op::Delete, nullptr},    {Dep::Layer, Op::Empty, nullptr},
+        {Dep::Layer, Op::Rename, nullptr},    {Dep::Layer, Op::DropColumn, u"shape"},
+        {Dep::Raster, Op::Delete, nullptr},   {Dep::Raster, Op::Empty, nullptr},
+        {Dep::Raster, Op::Rename, nullptr},   {Dep::Raster, Op::DropColumn, u"image"},
+        {Dep::Xml, Op::Delete, nullptr},      {Dep::Xml, Op::Empty, nullptr},
+        {Dep::Xml, Op::DropColumn, u"doc"},   {Dep::Archive, Op::Delete, nullptr},
+        {Dep::Locator, Op::Delete, nullptr},  {Dep::Locator, Op::Rename, nullptr},
+        {Dep::Metadata, Op::Delete, nullptr}, {Dep::Metadata, Op::Rename, nullptr},
+        {Dep::Metadata, Op::Empty, nullptr},  {Dep::MvView, Op::Delete, nullptr},
+        {Dep::MvView, Op::Rename, nullptr},
+    };
+    ASSERT_EQ(inconsistencies(), std::vector<std::string>{}) << "before the cases";
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(opName(k.op)) + " of a table with a " + depName(k.dep));
+        ASSERT_NO_FATAL_FAILURE(make(u"cl_dep", k.dep));
+        ASSERT_EQ(depCount("CL_DEP", k.dep), "1");
+        const char16_t* left = u"cl_dep"; // the name the table has afterwards
+        switch (k.op) {
+        case Op::Delete:
+            ASSERT_EQ(ZE_table_deleteW(c_, u"cl_dep"), 0);
+            EXPECT_EQ(depCount("CL_DEP", k.dep), "0");
+            // The history table goes with its archive.
+            EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.table_registry WHERE table_name = "
+                                 "'CL_DEP_H'"),
+                      "0");
+            EXPECT_EQ(joinedRows("SELECT count(*) FROM pg_tables WHERE tablename = 'cl_dep_h'"),
+                      "0");
+            left = nullptr;
+            break;
+        case Op::Empty:
+            ASSERT_EQ(ZE_table_truncateW(c_, u"cl_dep"), 0);
+            EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.cl_dep"), "0");
+            EXPECT_EQ(depCount("CL_DEP", k.dep), "1");
+            break;
+        case Op::Rename:
+            ASSERT_EQ(ZE_table_renameW(c_, u"cl_dep", u"cl_dep_r"), 0);
+            EXPECT_EQ(depCount("CL_DEP", k.dep), "0");
+            EXPECT_EQ(depCount("CL_DEP_R", k.dep), "1");
+            EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.cl_dep_r"), "2");
+            left = u"cl_dep_r";
+            break;
+        case Op::DropColumn:
+            ASSERT_EQ(ZE_table_drop_columnW(c_, u"cl_dep", k.column), 0);
+            EXPECT_EQ(depCount("CL_DEP", k.dep), "0");
+            EXPECT_EQ(joinedRows("SELECT count(*) FROM information_schema.columns WHERE "
+                                 "table_schema = 'zel' AND table_name = 'cl_dep' AND "
+                                 "column_name = '" +
+                                 lower(k.column) + "'"),
+                      "0");
+            break;
+        }
+        EXPECT_EQ(inconsistencies(), std::vector<std::string>{});
+        if (left != nullptr) {
+            if (k.dep == Dep::MvView || k.dep == Dep::Archive) {
+                ZE_REGINFO* reg = nullptr;
+                zelclient::deleteVersionedTable(c_, &reg, left, left);
+                ZE_reginfo_free(reg);
+            } else {
+                ASSERT_EQ(ZE_table_deleteW(c_, left), 0);
+            }
+            EXPECT_EQ(inconsistencies(), std::vector<std::string>{});
+        }
+        // The name takes the same dependent again.
+        ASSERT_NO_FATAL_FAILURE(make(u"cl_dep", k.dep));
+        EXPECT_EQ(depCount("CL_DEP", k.dep), "1");
+        ASSERT_EQ(ZE_table_deleteW(c_, u"cl_dep"), 0);
+        EXPECT_EQ(inconsistencies(), std::vector<std::string>{});
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+} // namespace cltabledeps
