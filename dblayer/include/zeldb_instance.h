@@ -321,3 +321,10 @@ int DB_instance_set_status(_DB_ConnectionRecord* conn, int32_t status);
 // row that failed into failed_row.
 int DB_instance_load_svr_config_table(_DB_ConnectionRecord* conn, _ZE_ServerInfoRecord* cfg,
                                       ZE_SERVERCONFIG_ERRORW* failed_row);
+
+// The storage keywords (DBTUNE) into and out of $ZELHOME/etc/<file_name>:
+// the import replaces every row (the first refused row into failed_row);
+// the export writes every row, and an empty table writes no file.
+int DB_instance_import_dbtune(_DB_ConnectionRecord* conn, const WCHAR* file_name,
+                              _DB_DbtuneFailedRow* failed_row);
+int DB_instance_export_dbtune(_DB_ConnectionRecord* conn, const WCHAR* file_name);

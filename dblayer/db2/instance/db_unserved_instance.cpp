@@ -113,3 +113,12 @@ int DB_instance_load_svr_config_table(_DB_ConnectionRecord* conn, _ZE_ServerInfo
                                       ZE_SERVERCONFIG_ERRORW* failed_row) {
     return DB_ERR_NOT_SUPPORTED;
 }
+
+int DB_instance_import_dbtune(_DB_ConnectionRecord* conn, const WCHAR* file_name,
+                              _DB_DbtuneFailedRow* failed_row) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int DB_instance_export_dbtune(_DB_ConnectionRecord* conn, const WCHAR* file_name) {
+    return DB_ERR_NOT_SUPPORTED;
+}
