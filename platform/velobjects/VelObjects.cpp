@@ -13,6 +13,7 @@
 #include "COruPt.h"
 #include "COruString.h"
 #include "VelObjectsImpl.h"
+#include "VxlEscape.h"
 
 namespace vel {
 
@@ -33,29 +34,7 @@ BSTR bstr(const std::string& text) {
 }
 
 std::string xmlEscape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return vxlXmlTextUtf8(text.c_str());
 }
 
 HRESULT fail(HRESULT hr, const char* description) {

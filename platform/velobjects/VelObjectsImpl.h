@@ -17,7 +17,7 @@ namespace vel {
 // UTF-8 text of a BSTR, and back.
 std::string utf8(BSTR text);
 BSTR bstr(const std::string& text);
-// XML-escaped text for attribute values.
+// Text for an XML attribute value: the request protocol's one escaping.
 std::string xmlEscape(const std::string& text);
 
 // Sets the thread's error object to the description and answers `hr`.

@@ -243,6 +243,10 @@ int svTableDependents(srvr_info* handle, const WCHAR* table, LONG delete_table, 
         DB_trans_updt_start(handle->dbConnection);
         rc = DB_sp_metadata_def_delete_by_where(handle->dbConnection,
                                                 reinterpret_cast<const ZE_REGINFO*>(reg), nullptr);
+        // A database whose layer keeps no metadata records has none of the
+        // table's to remove.
+        if (rc == DB_ERR_NOT_SUPPORTED)
+            rc = 0;
         if (rc != 0)
             svTableXerr(handle, rc);
         return svEndTableChange(handle, rc);
