@@ -683,6 +683,20 @@ int svTouchRegistered(srvr_info* handle, const WCHAR* table) {
     return registration_touch(registry_of(handle), reg.id);
 }
 
+// The same change on the history table of an archiving table (none for
+// another table): 0 or the change's failure.
+template <typename Change> int svOnHistory(srvr_info* handle, const WCHAR* table, Change change) {
+    _ZE_Registration reg;
+    if (svRegistered(handle, table, &reg) != 1 || (reg.flags & SV_REG_ARCHIVE) == 0)
+        return 0;
+    _ZE_Registration history;
+    WCHAR name[DB_NAME_OUT_UNITS] = {0};
+    int rc = svHistoryName(handle, reg, &history, name);
+    if (rc == 0 && (rc = change(name)) != 0)
+        svTableXerr(handle, rc);
+    return rc;
+}
+
 // A column change: the registered pattern, then the column rows brought
 // in line with the table.
 template <typename Plain, typename Registered>
@@ -701,8 +715,14 @@ int table_grant_access(srvr_info* handle, const WCHAR* table, LONG mask, LONG gr
     if (rc != 0)
         return rc;
     rc = DB_table_grant_access(handle->dbConnection, table, mask, grant_option, user);
-    if (rc != 0)
+    if (rc != 0) {
         svTableXerr(handle, rc);
+        return rc;
+    }
+    // An archiving table's history table is read with the same rights.
+    rc = svOnHistory(handle, table, [&](const WCHAR* history) {
+        return DB_table_grant_access(handle->dbConnection, history, mask, grant_option, user);
+    });
     return rc != 0 ? rc : svTouchRegistered(handle, table);
 }
 
@@ -715,6 +735,11 @@ int table_revoke_access(srvr_info* handle, const WCHAR* table, LONG mask, const 
         svTableXerr(handle, rc);
         return rc;
     }
+    rc = svOnHistory(handle, table, [&](const WCHAR* history) {
+        return DB_table_revoke_access(handle->dbConnection, history, mask, user);
+    });
+    if (rc != 0)
+        return rc;
     // A user who may no longer change the rows holds none of their locks.
     ZE_REGINFO reg;
     if (user != nullptr && (mask & (DB_PRIV_UPDATE | DB_PRIV_INSERT | DB_PRIV_DELETE)) != 0 &&

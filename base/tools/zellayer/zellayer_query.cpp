@@ -339,4 +339,32 @@ int remove(Connection c, const std::string& table, const std::string& spatialCol
     return EXIT_DONE;
 }
 
+int finish(Connection c, const std::string& table, const std::string& spatialColumn,
+           std::ostream& out, std::ostream& err) {
+    if (!tableName(table, err))
+        return EXIT_FAILED;
+    const LayerName name(table, spatialColumn);
+    ZE_LAYERINFO l = nullptr;
+    int rc = ZE_layerinfo_create(nullptr, &l);
+    if (rc == 0)
+        rc = ZE_layer_get_infoW(c, name.table.c_str(), name.column.c_str(), l);
+    if (rc != 0) {
+        if (l != nullptr)
+            ZE_layerinfo_free(l);
+        report(err, c, "no layer " + table + "." + spatialColumn, rc);
+        return EXIT_FAILED;
+    }
+    const bool loading = ZE_layerinfo_is_in_load_mode(l) != 0;
+    if (loading && (rc = ZE_layerinfo_set_load_mode(l, FALSE)) == 0)
+        rc = ZE_layer_alter(c, l);
+    ZE_layerinfo_free(l);
+    if (rc != 0) {
+        report(err, c, "cannot put the layer back in normal mode (spatial index)", rc);
+        return EXIT_FAILED;
+    }
+    out << "zellayer: " << table << "." << spatialColumn
+        << (loading ? " is in normal mode with its spatial index\n" : " was in normal mode\n");
+    return EXIT_DONE;
+}
+
 } // namespace zellayer

@@ -19,6 +19,7 @@ const char kUsage[] =
     "  describe <table> [--column NAME]\n"
     "  list\n"
     "  delete <table> [--column NAME]\n"
+    "  finish <table> [--column NAME]   (a load that did not end: the spatial index made)\n"
     "connection: [-i|--instance port:5151|5151|host:port] [-s|--server HOST] [-u|--user USER]\n"
     "            [-D|--database NAME] [--password-file FILE]\n"
     "The password is ZELPASSWORD's or the first line of the password file (mode 0600);\n"
@@ -125,11 +126,11 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     const size_t args = words.size() - 1;
     const bool fits = (command == "load" && args == 2) || (command == "search" && args == 5) ||
                       (command == "describe" && args == 1) || (command == "list" && args == 0) ||
-                      (command == "delete" && args == 1);
+                      (command == "delete" && args == 1) || (command == "finish" && args == 1);
     if (!fits) {
         err << "zellayer: "
             << (command == "load" || command == "search" || command == "describe" ||
-                        command == "list" || command == "delete"
+                        command == "list" || command == "delete" || command == "finish"
                     ? "wrong arguments for " + command
                     : "unknown command " + command)
             << "\n"
@@ -161,6 +162,8 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
         rc = describe(c, words[1], column, out, err);
     } else if (command == "list") {
         rc = list(c, out, err);
+    } else if (command == "finish") {
+        rc = finish(c, words[1], column, out, err);
     } else {
         rc = remove(c, words[1], column, out, err);
     }

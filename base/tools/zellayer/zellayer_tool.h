@@ -95,6 +95,10 @@ int list(Connection c, std::ostream& out, std::ostream& err);
 // Deletes the layer and its table.
 int remove(Connection c, const std::string& table, const std::string& spatialColumn,
            std::ostream& out, std::ostream& err);
+// Finishes a load that did not end: the layer leaves load-only mode and its
+// spatial index is built (a layer in normal mode already stays as it is).
+int finish(Connection c, const std::string& table, const std::string& spatialColumn,
+           std::ostream& out, std::ostream& err);
 
 // The whole program: arguments (argv[0] the program) to an exit status.
 int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err);

@@ -533,7 +533,10 @@ static DB_OCI_ERROR ociConnect(_DB_ConnectionRecord* conn, const WCHAR* user,
     std::fill(info.password.begin(), info.password.end(), '\0');
     if (rc != kSuccess) {
         std::fill(pw.begin(), pw.end(), u'\0');
-        std::printf("\tOCISessionBegin Error (%d)\n", static_cast<int>(session->error().code));
+        // A program's standard output is its own: the failure goes to the
+        // verbose error log (the caller reports the code).
+        ZES_print_zelerr(nullptr, 1, "\tOCISessionBegin Error (%d)\n",
+                         static_cast<int>(session->error().code));
         e = ociErrorOf(session->error());
         delete errhp;
         return e;

@@ -31,6 +31,12 @@ enum : int {
     kIncrement = 10, // of the sequences made here; assumed when unreadable
 };
 
+// The blocks of XML document ids are kept beside the layers' feature-id
+// blocks under the negative column id.
+int32_t xmlBlockKey(LONG column_id) {
+    return -static_cast<int32_t>(column_id);
+}
+
 SM_FidBlock* blockOf(SharedStateHandle* h, int32_t layer_id) {
     for (SM_FidBlock* b = h->fid_blocks; b != nullptr; b = b->next_block)
         if (b->layer_id == layer_id)
@@ -237,6 +243,8 @@ int SM_xml_set_id_start(SharedStateHandle* h, const ZE_REGINFO* registration,
         return ZE_INVALID_POINTER;
     if (column_id <= 0)
         return ZE_INVALID_PARAM_VALUE;
+    // The block this server holds of the old sequence is no more.
+    forget(h, xmlBlockKey(column_id));
     WCHAR table[DB_NAME_OUT_UNITS] = {0}, sequence[DB_NAME_OUT_UNITS] = {0};
     db_make_xmldoc_table_name(column_id, registration->owner, table);
     db_make_xmldoc_sequence_name(column_id, registration->owner, sequence);
@@ -273,9 +281,24 @@ int SM_xml_get_id_range(SharedStateHandle* h, const ZE_REGINFO* registration,
             0 ||
         column_id <= 0)
         return kXmlColumnNotFound;
+    // The ids of a draw from the column's sequence are this server's: the
+    // rest of the block goes to its next documents without a round trip.
+    // A block drawn before the XML columns last changed may belong to a
+    // column deleted since (its number given to another): it is given up.
+    const int32_t key = xmlBlockKey(column_id);
+    const int32_t stamp = SM_xml_get_time_last_modified(h);
+    if (SM_FidBlock* b = blockOf(h, key)) {
+        if (b->stamp == stamp && b->left > 0) {
+            const uint32_t id = b->next++;
+            --b->left;
+            return static_cast<int>(id);
+        }
+        forget(h, key);
+    }
     WCHAR sequence[DB_NAME_OUT_UNITS] = {0};
     db_make_xmldoc_sequence_name(static_cast<int>(column_id), registration->owner, sequence);
     uint32_t id = 0;
+    bool created = false;
     int rc = DBS_sequence_get_nextval(h->connection, sequence, &id);
     if (rc == DBS_SEQUENCE_NOT_FOUND) {
         if (!ownsTable(h, *registration))
@@ -283,11 +306,13 @@ int SM_xml_get_id_range(SharedStateHandle* h, const ZE_REGINFO* registration,
         rc = SM_xml_set_id_start(h, registration, column_name, static_cast<int32_t>(column_id), 1);
         if (rc == 0)
             rc = DBS_sequence_get_nextval(h->connection, sequence, &id);
+        created = rc == 0;
     }
     if (rc != 0)
         return rc > 0 ? kDbmsError : rc;
     if (id == 0 || id > uint32_t(INT32_MAX))
         return kDbmsError;
+    keepBlock(h, key, sequence, id, created, stamp);
     return static_cast<int>(id);
 }
 

@@ -332,16 +332,22 @@ struct Rebuild {
             if (db_grid_cell_count(range) > 2) {
                 SG_SHAPE shape = nullptr;
                 int rc = reader.read(cur.rowid[r], id, cur.points[r], cur.entity[r], &shape);
-                if (rc != 0)
+                if (rc == ZE_OUT_OF_SVMEM || rc == DB_ERR_DBMS)
                     return rc;
-                int32_t count = 0;
-                if (SgShapeIsNil(shape))
-                    return 0;
-                rc = S_create_feature_spix_records(shape, id, sizes, static_cast<int32_t>(limit),
-                                                   &capacity, &count, &records);
-                for (int32_t i = 0; rc == 0 && i < count; ++i)
-                    rc = bulk.add(id, records[i].gx, records[i].gy, env);
-                return rc;
+                // A stored shape is not judged again: one the geometry
+                // library would not build now is filed under every cell of
+                // its envelope (a search still tests the shape itself).
+                if (rc == 0) {
+                    int32_t count = 0;
+                    if (SgShapeIsNil(shape))
+                        return 0;
+                    rc = S_create_feature_spix_records(
+                        shape, id, sizes, static_cast<int32_t>(limit), &capacity, &count, &records);
+                    for (int32_t i = 0; rc == 0 && i < count; ++i)
+                        rc = bulk.add(id, records[i].gx, records[i].gy, env);
+                    if (rc == 0 || rc == ZE_OUT_OF_SVMEM || rc == DB_ERR_DBMS || count > 0)
+                        return rc;
+                }
             }
         } else {
             int rc = S_compute_feat_grid_envp(sizes[0], sizes[1], sizes[2], env[0], env[1], env[2],

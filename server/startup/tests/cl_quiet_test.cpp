@@ -141,6 +141,13 @@ TEST(ClQuiet, TheLibrariesWriteNothingToTheProgramsStandardOutput) {
                   0);
         ASSERT_NO_FATAL_FAILURE(work(c));
         ZE_connection_free(c);
+        // A refused login says so to the program alone.
+        ZE_CONNECTION refused = nullptr;
+        EXPECT_NE(ZE_connection_create(nullptr, "zel:oracle10g", nullptr, "zel", "not-its-password",
+                                       &err, &refused),
+                  0);
+        if (refused != nullptr)
+            ZE_connection_free(refused);
         EXPECT_EQ(out.text(), "");
     }
     // A client that goes away is not taken for a failed write by its

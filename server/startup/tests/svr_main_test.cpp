@@ -158,11 +158,19 @@ TEST(SvMain, DirectConnectReachesTheInstanceAndShutsDown) {
     ASSERT_EQ(CH_flush(ch), 0);
     ASSERT_EQ(CH_read_release(ch, &rel), 0);
     EXPECT_EQ(rel.major, 9);
-    ASSERT_EQ(CH_write_command(ch, ZEL_CMD_Unused279), 0);
+    ASSERT_EQ(CH_write_command(ch, ZEL_CMD_StreamEquivalenceRows), 0);
+    ASSERT_EQ(CH_write_long(ch, 1), 0);
     ASSERT_EQ(CH_flush(ch), 0);
     LONG st = 0;
     ASSERT_EQ(CH_read_long(ch, &st), 0);
     EXPECT_EQ(st, ZE_IOMGR_NOT_AVAILABLE);
+    // The table-lock checks switched off and on again: each answers.
+    for (LONG op : {LONG(ZEL_CMD_DisableTLMCheck), LONG(ZEL_CMD_EnableTLMCheck)}) {
+        ASSERT_EQ(CH_write_command(ch, op), 0);
+        ASSERT_EQ(CH_flush(ch), 0);
+        ASSERT_EQ(CH_read_long(ch, &st), 0);
+        EXPECT_EQ(st, 0) << ZEL_Command_names[op];
+    }
     // A stream: id 1 with the configured buffer sizes. It is left open for
     // the end of the server to release.
     ASSERT_EQ(CH_write_command(ch, ZEL_CMD_CreateStream), 0);

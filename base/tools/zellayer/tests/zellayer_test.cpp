@@ -784,6 +784,24 @@ TEST_F(Zellayer, TheProgramLoadsSearchesAndDeletesFromTheCommandLine) {
          0,
          "load-only:   no",
          ""},
+        // A load that did not end leaves its layer in load-only mode:
+        // finish makes its spatial index and searches find rows again.
+        {{"-i", inst, "finish", "zl_cli"}, true, 0, "was in normal mode", ""},
+        {{"@load-only", "zl_cli"}, true, 0, "", ""},
+        {{"-i", inst, "describe", "zl_cli"}, true, 0, "load-only:   yes", ""},
+        {{"-i", inst, "search", "zl_cli", "-110.95123", "46.50321", "-110.80117", "46.60917"},
+         true,
+         1,
+         "",
+         "-64"},
+        {{"-i", inst, "finish", "zl_cli"}, true, 0, "is in normal mode with its spatial index", ""},
+        {{"-i", inst, "describe", "zl_cli"}, true, 0, "load-only:   no", ""},
+        {{"-i", inst, "search", "zl_cli", "-110.95123", "46.50321", "-110.80117", "46.60917",
+          "--where", "ZIPL = '59645'"},
+         true,
+         0,
+         "",
+         "rows found"},
         {{"-i", inst, "--password-file", open644, "list"},
          false,
          1,
@@ -817,6 +835,16 @@ TEST_F(Zellayer, TheProgramLoadsSearchesAndDeletesFromTheCommandLine) {
         for (const std::string& a : k.args)
             line += " " + (a == password_ ? std::string("<password>") : a);
         SCOPED_TRACE(line);
+        if (k.args[0] == "@load-only") {
+            // The layer put into load-only mode as a load leaves it.
+            ZE_LAYERINFO l = nullptr;
+            ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+            ASSERT_EQ(ZE_layer_get_infoW(c_, u"zl_cli", u"SHAPE", l), 0);
+            ASSERT_EQ(ZE_layerinfo_set_load_mode(l, TRUE), 0);
+            ASSERT_EQ(ZE_layer_alter(c_, l), 0);
+            ZE_layerinfo_free(l);
+            continue;
+        }
         const Ran r = runProgram(k.args, k.password ? password_ : std::string(), dir);
         EXPECT_EQ(r.status, k.status) << r.out << r.err;
         EXPECT_NE(r.out.find(k.out), std::string::npos) << r.out;

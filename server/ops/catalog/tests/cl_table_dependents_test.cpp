@@ -4,7 +4,8 @@
 // column, an archive with its history table, a locator link, metadata
 // records, a multiversion view) leaves a catalogue in which no row names a
 // missing object and no object is left without its row, and the name can
-// be used again with the same dependent.
+// be used again with the same dependent. An archiving table's history
+// table follows its added columns and its grants.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -34,7 +35,7 @@ using insttest::raw;
 using zelclient::joinedRows;
 
 enum class Dep { Layer, Raster, Xml, Archive, Locator, Metadata, MvView };
-enum class Op { Delete, Empty, Rename, DropColumn };
+enum class Op { Delete, Empty, Rename, DropColumn, AddColumn, Grant };
 
 const char* depName(Dep d) {
     static const char* const kNames[] = {"layer",   "raster column", "XML column",       "archive",
@@ -42,7 +43,8 @@ const char* depName(Dep d) {
     return kNames[static_cast<int>(d)];
 }
 const char* opName(Op o) {
-    static const char* const kNames[] = {"delete", "empty", "rename", "drop column"};
+    static const char* const kNames[] = {"delete",      "empty",      "rename",
+                                         "drop column", "add column", "grant and revoke"};
     return kNames[static_cast<int>(o)];
 }
 
@@ -279,7 +281,8 @@ TEST_F(ClTableDependents, EachOperationCarriesEachDependentAndTheNameCanBeUsedAg
         {Dep::Locator, Op::Delete, nullptr},  {Dep::Locator, Op::Rename, nullptr},
         {Dep::Metadata, Op::Delete, nullptr}, {Dep::Metadata, Op::Rename, nullptr},
         {Dep::Metadata, Op::Empty, nullptr},  {Dep::MvView, Op::Delete, nullptr},
-        {Dep::MvView, Op::Rename, nullptr},
+        {Dep::MvView, Op::Rename, nullptr},   {Dep::Archive, Op::AddColumn, u"NOTE"},
+        {Dep::Archive, Op::Grant, nullptr},   {Dep::Layer, Op::Grant, nullptr},
     };
     ASSERT_EQ(inconsistencies(), std::vector<std::string>{}) << "before the cases";
     for (const Case& k : cases) {
@@ -311,6 +314,38 @@ TEST_F(ClTableDependents, EachOperationCarriesEachDependentAndTheNameCanBeUsedAg
             EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.cl_dep_r"), "2");
             left = u"cl_dep_r";
             break;
+        case Op::AddColumn: {
+            // The history table of an archiving table takes the column too.
+            const ZE_COLUMN_DEFW note = zelclient::columnDef(k.column, ZE_INT32_TYPE, 10, 0, 1);
+            ASSERT_EQ(ZE_table_add_columnW(c_, u"cl_dep", &note), 0);
+            for (const char* t : {"cl_dep", "cl_dep_h"})
+                EXPECT_EQ(joinedRows(std::string("SELECT count(*) FROM information_schema.columns "
+                                                 "WHERE table_schema = 'zel' AND table_name = '") +
+                                     t + "' AND column_name = 'note'"),
+                          "1")
+                    << t;
+            break;
+        }
+        case Op::Grant: {
+            // The rights go to the history table of an archiving table too,
+            // and come back from it.
+            auto granted = [&](const char* t) {
+                return joinedRows(std::string("SELECT count(*) FROM "
+                                              "information_schema.role_table_grants WHERE "
+                                              "table_schema = 'zel' AND table_name = '") +
+                                  t + "' AND grantee = 'alice' AND privilege_type = 'SELECT'");
+            };
+            ASSERT_EQ(ZE_table_grant_accessW(c_, u"cl_dep", 2, 0, u"alice"), 0);
+            EXPECT_EQ(granted("cl_dep"), "1");
+            if (k.dep == Dep::Archive) {
+                EXPECT_EQ(granted("cl_dep_h"), "1");
+            }
+            ASSERT_EQ(ZE_table_revoke_accessW(c_, u"cl_dep", 2, u"alice"), 0);
+            EXPECT_EQ(granted("cl_dep"), "0");
+            EXPECT_EQ(granted("cl_dep_h"), "0");
+            EXPECT_EQ(depCount("CL_DEP", k.dep), "1");
+            break;
+        }
         case Op::DropColumn:
             ASSERT_EQ(ZE_table_drop_columnW(c_, u"cl_dep", k.column), 0);
             EXPECT_EQ(depCount("CL_DEP", k.dep), "0");
@@ -323,13 +358,7 @@ TEST_F(ClTableDependents, EachOperationCarriesEachDependentAndTheNameCanBeUsedAg
         }
         EXPECT_EQ(inconsistencies(), std::vector<std::string>{});
         if (left != nullptr) {
-            if (k.dep == Dep::MvView || k.dep == Dep::Archive) {
-                ZE_REGINFO* reg = nullptr;
-                zelclient::deleteVersionedTable(c_, &reg, left, left);
-                ZE_reginfo_free(reg);
-            } else {
-                ASSERT_EQ(ZE_table_deleteW(c_, left), 0);
-            }
+            ASSERT_EQ(ZE_table_deleteW(c_, left), 0);
             EXPECT_EQ(inconsistencies(), std::vector<std::string>{});
         }
         // The name takes the same dependent again.

@@ -581,6 +581,45 @@ TEST_F(ClSearch, CountriesFoundByEachMethodEqualTheLibrarysAnswer) {
     }
 }
 
+// The Natural Earth countries in a layer whose grid is made sparse: the
+// index is built again from the stored shapes (those the library would not
+// build now are filed by their envelopes) and every search by the shapes
+// answers the rows the brute force finds (a sparse grid files a feature
+// where its shape is, so envelope searches are not among them).
+TEST_F(ClSearch, ASparseLayerOfCountriesIsRebuiltAndSearched) {
+    const std::vector<shptest::Shape> countries = shptest::readShapes(
+        shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+    ASSERT_GT(countries.size(), 150u);
+    // The loader's reference: the finest units that hold the world.
+    ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+    const ZE_ENVELOPE reach{-600, -500, 600, 700};
+    ASSERT_EQ(ZE_coordref_set_xy_by_envelope(ref_, &reach), 0);
+    Loaded l;
+    buildShapes(countries, ref_, &l);
+    ASSERT_NO_FATAL_FAILURE(makeLayer(kCountries, {-180, -90, 180, 90}, 10));
+    ASSERT_NO_FATAL_FAILURE(load(c_, kCountries, l, 0, countries.size()));
+    ZE_LAYERINFO info = nullptr;
+    ASSERT_EQ(ZE_layerinfo_create(nullptr, &info), 0);
+    ASSERT_EQ(ZE_layer_get_infoW(c_, kCountries, kColumn, info), 0);
+    ASSERT_EQ(ZE_layerinfo_set_grid_sizes(info, 5, 0, 0), 0);
+    ASSERT_EQ(ZE_layerinfo_set_sparse_grids(info, TRUE), 0);
+    ASSERT_EQ(ZE_layer_alter(c_, info), 0);
+    ZE_layerinfo_free(info);
+    const std::string layer = zelclient::joinedRows(
+        "SELECT layer_id FROM zel.layers WHERE table_name = 'CL_SEARCH_COUNTRIES'");
+    EXPECT_NE(zelclient::joinedRows("SELECT count(DISTINCT sp_fid) FROM zel.s" + layer), "0");
+    size_t pick = countries.size() / 3;
+    while (l.shapes[pick] == nullptr)
+        ++pick;
+    filters_.reserve(8);
+    const std::vector<std::vector<const Filter*>> sets = {
+        {&box("europe", SM_AI, true, {-10, 35, 30, 60})},
+        {&box("africa", SM_COMMON, true, {-20, -35, 50, 35})},
+        {&box("ocean", SM_AI, true, {-40, -40, -20, -20})},
+        {&copyOf("country copy", SM_AI, true, l.shapes[pick])}};
+    ASSERT_NO_FATAL_FAILURE(expectSearches(kCountries, l, sets));
+}
+
 // A filled layer altered (a coarser grid, a wider envelope) is searched in
 // its new grid with the same answers; once deleted, a search of it fails.
 TEST_F(ClSearch, AnAlteredLayerAnswersAsBeforeAndADeletedOneNoMore) {

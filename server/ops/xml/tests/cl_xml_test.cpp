@@ -415,6 +415,33 @@ TEST_F(ClXml, RowsWithDocumentsAreInsertedAndQueriedBack) {
     EXPECT_EQ(rows("SELECT count(DISTINCT doc) || ':' || count(doc) || ':' || count(*) FROM "
                    "zel.cl_xml_t"),
               std::vector<std::string>{"3:3:4"});
+    // The documents' ids come from the block the server drew, one after
+    // the other; another connection's come from a block of its own.
+    EXPECT_EQ(rows("SELECT string_agg(coalesce(doc::text, '-'), ',' ORDER BY id) FROM "
+                   "zel.cl_xml_t"),
+              std::vector<std::string>{"1,-,2,3"});
+    {
+        ZE_CONNECTION other = connect();
+        ASSERT_NE(other, nullptr);
+        ZE_STREAM o = nullptr;
+        ASSERT_EQ(ZE_stream_create(other, &o), 0);
+        ASSERT_EQ(ZE_stream_insert_tableW(o, u"cl_xml_t", 2, columns), 0);
+        for (LONG id = 5; id <= 6; ++id) {
+            ZE_XMLDOCHANDLE h = doc("<book><title>More</title></book>");
+            ASSERT_EQ(ZE_stream_set_integer(o, 1, &id), 0);
+            ASSERT_EQ(ZE_stream_set_xml(o, 2, &h->stored), 0);
+            EXPECT_EQ(ZE_stream_execute(o), 0) << id;
+            ZE_xmldoc_free(h);
+        }
+        EXPECT_EQ(ZE_stream_free(o), 0);
+        ZE_connection_free(other);
+        EXPECT_EQ(rows("SELECT string_agg(doc::text, ',' ORDER BY id) FROM zel.cl_xml_t WHERE id "
+                       ">= 5"),
+                  std::vector<std::string>{"11,12"});
+        ASSERT_TRUE(raw("DELETE FROM zel.cl_xml_t WHERE id >= 5"));
+        ASSERT_TRUE(raw("DELETE FROM zel.zel_xml_idx" + n + " WHERE zel_xml_id >= 11"));
+        ASSERT_TRUE(raw("DELETE FROM zel.zel_xml_doc" + n + " WHERE zel_xml_id >= 11"));
+    }
     // Each row names its own stored document.
     EXPECT_EQ(rows("SELECT t.id || ':' || (d.zel_xml_id IS NOT NULL) || ':' || "
                    "coalesce(length(d.xml_doc_val), 0) FROM zel.cl_xml_t t LEFT JOIN "
