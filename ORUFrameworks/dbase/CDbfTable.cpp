@@ -1,6 +1,7 @@
 #include "CDbfTable.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -663,6 +664,15 @@ bool CDbfTable::readValues(COruVariantCollection* values) {
         }
         case IOruField::TYPE_TEXT: {
             size_t n = field.length;
+            // Wide text fields are mostly padding: eight bytes of blanks
+            // (or of zeros) at a time, then byte by byte.
+            while (n >= 8) {
+                uint64_t word = 0;
+                std::memcpy(&word, data + n - 8, sizeof word);
+                if (word != 0x2020202020202020ull && word != 0)
+                    break;
+                n -= 8;
+            }
             while (n > 0 && (data[n - 1] == ' ' || data[n - 1] == '\0'))
                 --n;
             v->setNarrowText(data, static_cast<int32_t>(n), m_pTextConverter);
