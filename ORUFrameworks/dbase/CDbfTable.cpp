@@ -14,9 +14,9 @@
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 
+#include "CDbfFieldCollection.h"
 #include "CJoinTablesInfo.h"
 #include "COruDate.h"
-#include "COruFieldCollectionImpl.h"
 #include "COruFieldImpl.h"
 #include "COruNarrowTextConverter.h"
 #include "COruUStringArray.h"
@@ -478,7 +478,7 @@ void CDbfTable::buildFieldList(const COruUString& subfields) {
     COruUStringArray items;
     subfields.parse(static_cast<UChar>(u' '), items);
     const bool all = items.getCount() == 1 && equalsIgnoreCase(items[0], COruUString("#ALL#"));
-    m_pFields = new COruFieldCollectionImpl();
+    m_pFields = new CDbfFieldCollection();
     if (!m_pFields)
         return;
     int position = 0;
@@ -538,6 +538,7 @@ void CDbfTable::buildFieldList(const COruUString& subfields) {
             }
         }
     }
+    m_pFields->seal();
 }
 
 int CDbfTable::setFilter(const COruUString& where) {
