@@ -231,10 +231,32 @@ void XmlGeometry::writePoints(IOruPointCollection* points, std::string& out, boo
     };
     if (compact) {
         out += "<COORDS>";
+        // Each point (with the tuple separator before it) as one piece where
+        // both numbers are plain decimals and the separators are short.
+        const bool pieces = m_ts.size() <= 8 && m_cs.size() <= 8;
+        char piece[16 + 2 * XmlNumberText::kPlainRoom];
         for (long i = 0; i < n; ++i) {
             double x = 0.0, y = 0.0;
             if (!pointAt(i, x, y))
                 continue;
+            if (pieces) {
+                char* p = piece;
+                if (i > 0) {
+                    std::memcpy(p, m_ts.data(), m_ts.size());
+                    p += m_ts.size();
+                }
+                const int lx = m_numbers.plain(x, p);
+                if (lx >= 0) {
+                    p += lx;
+                    std::memcpy(p, m_cs.data(), m_cs.size());
+                    p += m_cs.size();
+                    const int ly = m_numbers.plain(y, p);
+                    if (ly >= 0) {
+                        out.append(piece, static_cast<std::size_t>(p + ly - piece));
+                        continue;
+                    }
+                }
+            }
             if (i > 0)
                 out += m_ts;
             m_numbers.append(x, out);
