@@ -57,7 +57,9 @@ inline bool COfsCompression::magnitude(double delta, double& m) const {
     const double steps = d / m_accuracy;
     if (!std::isfinite(steps) || !(m_accuracy > 0.0))
         return false;
-    m = std::floor(steps);
+    // floor(steps) of a finite steps >= 0: its whole part below 2^52, the
+    // number itself from there on (every double that large is whole).
+    m = steps < 4503599627370496.0 ? static_cast<double>(static_cast<int64_t>(steps)) : steps;
     if (steps - m > 0.5)
         m += 1.0;
     return true;

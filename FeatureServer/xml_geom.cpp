@@ -38,23 +38,44 @@ const char kXmlDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// The decimal digits of v at the end of the buffer ending at `end`; the
-// first digit's place.
-char* xmlDigitsBackward(uint64_t v, char* end) {
+// The decimal digits of v (below 2^32) at the end of the buffer ending at
+// `end`; the first digit's place.
+char* xmlDigitsBackward32(uint32_t v, char* end) {
     while (v >= 100) {
-        const unsigned pair = static_cast<unsigned>(v % 100) * 2;
+        const unsigned pair = (v % 100) * 2;
         v /= 100;
         *--end = kXmlDigitPairs[pair + 1];
         *--end = kXmlDigitPairs[pair];
     }
     if (v >= 10) {
-        const unsigned pair = static_cast<unsigned>(v) * 2;
+        const unsigned pair = v * 2;
         *--end = kXmlDigitPairs[pair + 1];
         *--end = kXmlDigitPairs[pair];
     } else {
         *--end = static_cast<char>('0' + v);
     }
     return end;
+}
+
+// Eight digits of v (below 10^8), leading zeros included, ending at `end`.
+void xmlEightDigits(uint32_t v, char* end) {
+    for (int i = 0; i < 4; ++i) {
+        const unsigned pair = (v % 100) * 2;
+        v /= 100;
+        *--end = kXmlDigitPairs[pair + 1];
+        *--end = kXmlDigitPairs[pair];
+    }
+}
+
+// The decimal digits of v at the end of the buffer ending at `end`, in
+// 32-bit pieces of eight digits; the first digit's place.
+char* xmlDigitsBackward(uint64_t v, char* end) {
+    while (v >= 100000000u) {
+        xmlEightDigits(static_cast<uint32_t>(v % 100000000u), end);
+        v /= 100000000u;
+        end -= 8;
+    }
+    return xmlDigitsBackward32(static_cast<uint32_t>(v), end);
 }
 
 // Shortest round-trip decimal text of a finite |value| < 1e15 in fixed
@@ -153,15 +174,22 @@ XmlNumberText::XmlNumberText(const icu::NumberFormat* format) : m_format(format)
     m_plain = m_maxFraction >= 17;
 }
 
+int XmlNumberText::plain(double value, char* buffer) const {
+    if (!m_plain || !std::isfinite(value) || !(std::fabs(value) < 1e15))
+        return -1;
+    std::size_t length = 0;
+    const int fraction = xmlPlainDecimal(value, buffer, kPlainRoom, length);
+    if (fraction < 0 || fraction > m_maxFraction)
+        return -1;
+    return static_cast<int>(length);
+}
+
 void XmlNumberText::append(double value, std::string& out) const {
-    if (m_plain && std::isfinite(value) && std::fabs(value) < 1e15) {
-        char buffer[64];
-        std::size_t length = 0;
-        const int fraction = xmlPlainDecimal(value, buffer, sizeof buffer, length);
-        if (fraction >= 0 && fraction <= m_maxFraction) {
-            out.append(buffer, length);
-            return;
-        }
+    char buffer[kPlainRoom];
+    const int length = plain(value, buffer);
+    if (length >= 0) {
+        out.append(buffer, static_cast<std::size_t>(length));
+        return;
     }
     if (!m_format) {
         // Outside the plain range without a format: the C library's text.
@@ -203,10 +231,32 @@ void XmlGeometry::writePoints(IOruPointCollection* points, std::string& out, boo
     };
     if (compact) {
         out += "<COORDS>";
+        // Each point (with the tuple separator before it) as one piece where
+        // both numbers are plain decimals and the separators are short.
+        const bool pieces = m_ts.size() <= 8 && m_cs.size() <= 8;
+        char piece[16 + 2 * XmlNumberText::kPlainRoom];
         for (long i = 0; i < n; ++i) {
             double x = 0.0, y = 0.0;
             if (!pointAt(i, x, y))
                 continue;
+            if (pieces) {
+                char* p = piece;
+                if (i > 0) {
+                    std::memcpy(p, m_ts.data(), m_ts.size());
+                    p += m_ts.size();
+                }
+                const int lx = m_numbers.plain(x, p);
+                if (lx >= 0) {
+                    p += lx;
+                    std::memcpy(p, m_cs.data(), m_cs.size());
+                    p += m_cs.size();
+                    const int ly = m_numbers.plain(y, p);
+                    if (ly >= 0) {
+                        out.append(piece, static_cast<std::size_t>(p + ly - piece));
+                        continue;
+                    }
+                }
+            }
             if (i > 0)
                 out += m_ts;
             m_numbers.append(x, out);
@@ -216,10 +266,30 @@ void XmlGeometry::writePoints(IOruPointCollection* points, std::string& out, boo
         out += "</COORDS>\r\n";
         return;
     }
+    // Each point as one piece where both numbers are plain decimals.
+    static const char kOpen[] = "<POINT x=\"", kMiddle[] = "\" y=\"", kClose[] = "\"/>\r\n";
+    char line[sizeof kOpen + sizeof kMiddle + sizeof kClose + 2 * XmlNumberText::kPlainRoom];
     for (long i = 0; i < n; ++i) {
         double x = 0.0, y = 0.0;
         if (!pointAt(i, x, y))
             continue;
+        char* p = line;
+        std::memcpy(p, kOpen, sizeof kOpen - 1);
+        p += sizeof kOpen - 1;
+        const int lx = m_numbers.plain(x, p);
+        if (lx >= 0) {
+            p += lx;
+            std::memcpy(p, kMiddle, sizeof kMiddle - 1);
+            p += sizeof kMiddle - 1;
+            const int ly = m_numbers.plain(y, p);
+            if (ly >= 0) {
+                p += ly;
+                std::memcpy(p, kClose, sizeof kClose - 1);
+                p += sizeof kClose - 1;
+                out.append(line, static_cast<std::size_t>(p - line));
+                continue;
+            }
+        }
         out += "<POINT x=\"";
         m_numbers.append(x, out);
         out += "\" y=\"";

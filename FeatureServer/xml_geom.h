@@ -23,8 +23,14 @@ class IOruPolyline;
 class XmlNumberText {
   public:
     explicit XmlNumberText(const icu::NumberFormat* format = nullptr);
+    // Room the plain text of a number may take.
+    static constexpr std::size_t kPlainRoom = 64;
+
     // Appends the number in UTF-8. Without a format: the plain decimal text.
     void append(double value, std::string& out) const;
+    // The plain decimal text written to `buffer` (kPlainRoom bytes), its
+    // length; -1 when the number takes append's other road.
+    int plain(double value, char* buffer) const;
     const icu::NumberFormat* format() const { return m_format; }
 
   private:

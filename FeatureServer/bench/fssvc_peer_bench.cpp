@@ -179,6 +179,18 @@ int main(int argc, char** argv) {
         return proxy->output->bytes;
     };
     const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><VELXML version=\"1.1\">";
+    GDALDatasetH ds =
+        GDALOpenEx(shapefile.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    OGRLayerH layer = ds ? GDALDatasetGetLayer(ds, 0) : nullptr;
+    if (!layer) {
+        std::fprintf(stderr, "OGR cannot open %s\n", shapefile.c_str());
+        return 1;
+    }
+    // The dataset's type from the file's geometry type.
+    const OGRwkbGeometryType flat = wkbFlatten(OGR_L_GetGeomType(layer));
+    const char* type = flat == wkbLineString || flat == wkbMultiLineString ? "line"
+                       : flat == wkbPoint || flat == wkbMultiPoint         ? "point"
+                                                                           : "polygon";
     const std::string added =
         answer(head +
                "<ADMIN><ADDSERVICE name=\"countries\"><CONFIG><MAP><PROPERTIES><ENVELOPE "
@@ -187,18 +199,11 @@ int main(int argc, char** argv) {
                dir +
                "\" /></WORKSPACES><LAYER type=\"featureclass\" name=\"Countries\" id=\"countries\">"
                "<DATASET name=\"" +
-               name +
-               "\" type=\"polygon\" workspace=\"ne\" /></LAYER></MAP></CONFIG></ADDSERVICE>"
+               name + "\" type=\"" + type +
+               "\" workspace=\"ne\" /></LAYER></MAP></CONFIG></ADDSERVICE>"
                "</ADMIN></VELXML>");
     if (added.find("<OK />") == std::string::npos) {
         std::fprintf(stderr, "the service cannot be added: %s\n", added.c_str());
-        return 1;
-    }
-    GDALDatasetH ds =
-        GDALOpenEx(shapefile.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
-    OGRLayerH layer = ds ? GDALDatasetGetLayer(ds, 0) : nullptr;
-    if (!layer) {
-        std::fprintf(stderr, "OGR cannot open %s\n", shapefile.c_str());
         return 1;
     }
     std::printf("%s (%ju bytes, %lld features)\n", shapefile.c_str(), fs::file_size(shapefile),

@@ -161,6 +161,54 @@ TEST(QSOutputStream, PolygonRingsAndHoles) {
     EXPECT_EQ(text, "<MULTIPOINT>\r\n<COORDS>1.5,-2</COORDS>\r\n</MULTIPOINT>\r\n");
 }
 
+// Points written in one piece read as the elements and separators built
+// number by number: short, long and non-ASCII separators, plain and
+// localised numbers (which take ICU's road), numbers past the plain range.
+TEST(QSOutputStream, PointsReadAsTheirNumbersAndSeparators) {
+    const std::vector<COruPt> pts = {{1.5, -2},
+                                     {-6933442.281140454, 2313677.4595631603},
+                                     {1e-30, 2e20},
+                                     {0.0, -0.0},
+                                     {123456.789, 46.438274}};
+    TOruRef<IOruFeatureGeometry> mp(makeMultiPoint(pts));
+    const struct {
+        const char* locale;
+        const char16_t *cs, *ts;
+    } cases[] = {{"en_US", u",", u" "},
+                 {"en_US", u"::", u"||"},
+                 {"en_US", u"a long coordinate separator", u" and a long tuple one "},
+                 {"en_US", u"\u00B7", u"\u2014"},
+                 {"de_DE", u";", u" "},
+                 {nullptr, u",", u" "}};
+    for (const auto& c : cases) {
+        auto format = c.locale ? qsNumberFormat(c.locale) : nullptr;
+        const XmlNumberText numbers(format.get());
+        const std::string cs = COruUString(c.cs).toUTF8(), ts = COruUString(c.ts).toUTF8();
+        std::string compact = "<MULTIPOINT>\r\n<COORDS>", full = "<MULTIPOINT>\r\n";
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            if (i > 0)
+                compact += ts;
+            numbers.append(pts[i].x, compact);
+            compact += cs;
+            numbers.append(pts[i].y, compact);
+            full += "<POINT x=\"";
+            numbers.append(pts[i].x, full);
+            full += "\" y=\"";
+            numbers.append(pts[i].y, full);
+            full += "\"/>\r\n";
+        }
+        compact += "</COORDS>\r\n</MULTIPOINT>\r\n";
+        full += "</MULTIPOINT>\r\n";
+        XmlGeometry writer(format.get(), COruUString(c.cs), COruUString(c.ts));
+        std::string text;
+        writer.writeShape(mp.get(), text, true);
+        EXPECT_EQ(text, compact) << (c.locale ? c.locale : "no format");
+        text.clear();
+        writer.writeShape(mp.get(), text, false);
+        EXPECT_EQ(text, full) << (c.locale ? c.locale : "no format");
+    }
+}
+
 TEST(QSOutputStream, CountsLimitsAndEnvelopes) {
     auto format = qsNumberFormat();
     TOruRef<ListFeatureClass> fc(new ListFeatureClass());

@@ -1,6 +1,7 @@
 #include "CDbfTable.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -13,9 +14,9 @@
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 
+#include "CDbfFieldCollection.h"
 #include "CJoinTablesInfo.h"
 #include "COruDate.h"
-#include "COruFieldCollectionImpl.h"
 #include "COruFieldImpl.h"
 #include "COruNarrowTextConverter.h"
 #include "COruUStringArray.h"
@@ -477,7 +478,7 @@ void CDbfTable::buildFieldList(const COruUString& subfields) {
     COruUStringArray items;
     subfields.parse(static_cast<UChar>(u' '), items);
     const bool all = items.getCount() == 1 && equalsIgnoreCase(items[0], COruUString("#ALL#"));
-    m_pFields = new COruFieldCollectionImpl();
+    m_pFields = new CDbfFieldCollection();
     if (!m_pFields)
         return;
     int position = 0;
@@ -537,6 +538,7 @@ void CDbfTable::buildFieldList(const COruUString& subfields) {
             }
         }
     }
+    m_pFields->seal();
 }
 
 int CDbfTable::setFilter(const COruUString& where) {
@@ -663,6 +665,15 @@ bool CDbfTable::readValues(COruVariantCollection* values) {
         }
         case IOruField::TYPE_TEXT: {
             size_t n = field.length;
+            // Wide text fields are mostly padding: eight bytes of blanks
+            // (or of zeros) at a time, then byte by byte.
+            while (n >= 8) {
+                uint64_t word = 0;
+                std::memcpy(&word, data + n - 8, sizeof word);
+                if (word != 0x2020202020202020ull && word != 0)
+                    break;
+                n -= 8;
+            }
             while (n > 0 && (data[n - 1] == ' ' || data[n - 1] == '\0'))
                 --n;
             v->setNarrowText(data, static_cast<int32_t>(n), m_pTextConverter);

@@ -9,7 +9,7 @@
 #include "IOruField.h"
 #include "OruObjectImpl.h"
 
-class COruFieldCollectionImpl;
+class CDbfFieldCollection;
 class COruNarrowTextConverter;
 class COruVariantCollection;
 class DbfConverter;
@@ -166,7 +166,7 @@ class CDbfTable : public COruAllocated {
     std::unique_ptr<xb::XbIndex> m_attributeIndex;
     std::vector<xb::XbIndexTag> m_attributeIndexTags;
     std::string m_attributeIndexPath; // native
-    COruFieldCollectionImpl* m_pFields = nullptr;
+    CDbfFieldCollection* m_pFields = nullptr;
     int m_nTotalFields = 0;
     int m_nShapeIndex = -1;
     int m_nIdIndex = -1;

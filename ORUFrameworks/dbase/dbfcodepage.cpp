@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <unicode/coll.h>
@@ -467,6 +468,50 @@ bool dbfToUnicode(const char* text, size_t length, icu::UnicodeString& out) {
 namespace {
 
 // The current converter as it stands when made, for the text of one table.
+// The byte tables of the single-byte pages met so far, by the converter's
+// name and the remapping of its upper half (what a byte's text depends on).
+// A few pages at most; any thread may ask.
+class DbfByteTables {
+  public:
+    bool find(const char* name, const UChar* high, UChar* table) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const Entry& e : m_entries)
+            if (e.high == high && e.name == name) {
+                std::memcpy(table, e.table, sizeof e.table);
+                return true;
+            }
+        return false;
+    }
+    void keep(const char* name, const UChar* high, const UChar* table) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_entries.size() >= kKeep)
+            return;
+        for (const Entry& e : m_entries)
+            if (e.high == high && e.name == name)
+                return;
+        m_entries.emplace_back();
+        Entry& e = m_entries.back();
+        e.name = name;
+        e.high = high;
+        std::memcpy(e.table, table, sizeof e.table);
+    }
+
+  private:
+    static constexpr std::size_t kKeep = 32;
+    struct Entry {
+        std::string name;
+        const UChar* high = nullptr;
+        UChar table[256];
+    };
+    std::mutex m_mutex;
+    std::vector<Entry> m_entries;
+};
+
+DbfByteTables& sharedByteTables() {
+    static DbfByteTables* tables = new DbfByteTables(); // kept to the end
+    return *tables;
+}
+
 class DbfSnapshotTextConverter : public COruNarrowTextConverter {
   public:
     // Takes the state of `s` (a converter open). False without memory.
@@ -476,7 +521,16 @@ class DbfSnapshotTextConverter : public COruNarrowTextConverter {
         const UConverterType type = ucnv_getType(s.conv);
         if ((type == UCNV_SBCS || type == UCNV_LATIN_1 || type == UCNV_US_ASCII) &&
             ucnv_getMaxCharSize(s.conv) == 1) {
-            // A single-byte page converts each byte alone: its table.
+            // A single-byte page converts each byte alone: its table, made
+            // once per page for the process (every table opened makes a
+            // snapshot).
+            UErrorCode nameStatus = U_ZERO_ERROR;
+            const char* name = ucnv_getName(s.conv, &nameStatus);
+            const bool named = U_SUCCESS(nameStatus) && name;
+            if (named && sharedByteTables().find(name, s.high, m_table)) {
+                m_hasTable = true;
+                return true;
+            }
             m_hasTable = true;
             icu::UnicodeString u;
             for (int b = 0; b < 256 && m_hasTable; ++b) {
@@ -484,8 +538,11 @@ class DbfSnapshotTextConverter : public COruNarrowTextConverter {
                 m_hasTable = dbfToUnicode(&c, 1, u) && u.length() == 1;
                 m_table[b] = m_hasTable ? u.charAt(0) : 0;
             }
-            if (m_hasTable)
+            if (m_hasTable) {
+                if (named)
+                    sharedByteTables().keep(name, s.high, m_table);
                 return true;
+            }
         }
         UErrorCode st = U_ZERO_ERROR;
 #if U_ICU_VERSION_MAJOR_NUM >= 71

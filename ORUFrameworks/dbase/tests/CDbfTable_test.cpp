@@ -13,9 +13,11 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include "CDbfFieldCollection.h"
 #include "CDbfTable.h"
 #include "COruDate.h"
 #include "COruFieldCollectionImpl.h"
+#include "COruFieldImpl.h"
 #include "COruVariant.h"
 #include "FakeErrorHandler.h"
 #include "IOruField.h"
@@ -993,3 +995,34 @@ TEST(CDbfTableRealData, ConcurrentReadsGiveTheRowsOfAReadAlone) {
 }
 
 } // namespace
+
+// The table's field list answers each entry's field from the interface noted
+// when it was built, and an entry changed since by the cast: the answer is
+// always the entry as it is.
+TEST(CDbfFieldCollection, AnswersEachEntryAsItIs) {
+    TOruRef<CDbfFieldCollection> fields(new CDbfFieldCollection());
+    TOruRef<COruFieldImpl> a(
+        new COruFieldImpl(COruUString("A"), 4L, short(0), IOruField::TYPE_TEXT));
+    TOruRef<COruFieldImpl> b(
+        new COruFieldImpl(COruUString("B"), 8L, short(2), IOruField::TYPE_DOUBLE));
+    TOruRef<COruFieldImpl> c(
+        new COruFieldImpl(COruUString("C"), 1L, short(0), IOruField::TYPE_LOGICAL));
+    fields->add(a.get());
+    fields->add(b.get());
+    fields->seal();
+    const auto nameOf = [&](int i) {
+        TOruRef<IOruField> f(fields->getField(i));
+        return f ? f->getName().toUTF8() : std::string("-");
+    };
+    EXPECT_EQ(nameOf(0), "A");
+    EXPECT_EQ(nameOf(1), "B");
+    EXPECT_EQ(nameOf(2), "-");
+    EXPECT_EQ(nameOf(-1), "-");
+    fields->set(1, c.get()); // after the seal
+    fields->add(a.get());
+    EXPECT_EQ(nameOf(1), "C");
+    EXPECT_EQ(nameOf(2), "A");
+    TOruRef<COruVariantCollection> notAField(new COruVariantCollection(1));
+    fields->set(0, notAField.get());
+    EXPECT_EQ(nameOf(0), "-");
+}

@@ -185,24 +185,28 @@ TEST(CodePage, NarrowTextReadsAsTheConverterReads) {
         }
         texts.push_back(t);
     }
-    for (const std::string& page : pages) {
-        SCOPED_TRACE(page);
-        setDbfConverter(page.empty() ? nullptr : page.c_str());
-        if (!dbfConverterValid())
-            continue; // a page the converter layer does not know by this name
-        TOruRef<COruNarrowTextConverter> c(makeDbfTextConverter());
-        ASSERT_NE(c.get(), nullptr);
-        COruVariant v;
-        for (const std::string& t : texts) {
-            icu::UnicodeString expected;
-            const bool ok = dbfToUnicode(t.data(), t.size(), expected);
-            COruUString got;
-            EXPECT_EQ(c->toUnicode(t.data(), static_cast<int32_t>(t.size()), got), ok);
-            EXPECT_TRUE(got == expected) << "bytes " << t.size();
-            ASSERT_EQ(v.setNarrowText(t.data(), static_cast<int32_t>(t.size()), c.get()), 1);
-            EXPECT_TRUE(COruUString(v) == expected);
+    // Twice: the second time single-byte pages take the byte tables kept
+    // from the first (pages sharing a converter but not its upper half,
+    // latin1 and ISO-8859-16, each their own).
+    for (int round = 0; round < 2; ++round)
+        for (const std::string& page : pages) {
+            SCOPED_TRACE(page + (round ? " (again)" : ""));
+            setDbfConverter(page.empty() ? nullptr : page.c_str());
+            if (!dbfConverterValid())
+                continue; // a page the converter layer does not know by this name
+            TOruRef<COruNarrowTextConverter> c(makeDbfTextConverter());
+            ASSERT_NE(c.get(), nullptr);
+            COruVariant v;
+            for (const std::string& t : texts) {
+                icu::UnicodeString expected;
+                const bool ok = dbfToUnicode(t.data(), t.size(), expected);
+                COruUString got;
+                EXPECT_EQ(c->toUnicode(t.data(), static_cast<int32_t>(t.size()), got), ok);
+                EXPECT_TRUE(got == expected) << "bytes " << t.size();
+                ASSERT_EQ(v.setNarrowText(t.data(), static_cast<int32_t>(t.size()), c.get()), 1);
+                EXPECT_TRUE(COruUString(v) == expected);
+            }
         }
-    }
     setDbfConverter("no-such-page");
     EXPECT_EQ(makeDbfTextConverter(), nullptr);
     setDbfConverter(nullptr);
