@@ -97,6 +97,11 @@ TEST(Db2RowState, EveryStateSeesTheVersionItsLineageGivesAndDeletesHideIt) {
                          "registration_id integer NOT NULL);"))
         << env.db.why;
     _DB_ConnectionRecord* conn = env.conn;
+    // The instance's registration of the library's zel_flag_modified.
+    ASSERT_TRUE(env.db.exec("CALL sysibm.register_routine('PROCEDURE', 'zel', "
+                            "'zel_flag_modified', 'zelsrvsp', 'zel_flag_modified', 'IN integer,"
+                            "IN bigint,INOUT integer,INOUT varchar', NULL); GRANT EXECUTE ON "
+                            "PROCEDURE zel.zel_flag_modified TO PUBLIC"));
     const ZE_REGINFO reg = t9();
 
     WCHAR column[40] = {0};
