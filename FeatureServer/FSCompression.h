@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 // Quantisation of coordinate differences for the binary feature stream:
 // every difference becomes a whole number of accuracy steps, written in sign
@@ -43,3 +45,59 @@ class COfsCompression {
 
 // log2(x), as log10(x) / log10(2).
 double dlog2(double x);
+
+// Inline: each point of the stream asks for its two differences twice.
+
+inline bool COfsCompression::magnitude(double delta, double& m) const {
+    const double d = std::fabs(delta);
+    if (d == 0.0) {
+        m = 0.0;
+        return true;
+    }
+    const double steps = d / m_accuracy;
+    if (!std::isfinite(steps) || !(m_accuracy > 0.0))
+        return false;
+    m = std::floor(steps);
+    if (steps - m > 0.5)
+        m += 1.0;
+    return true;
+}
+
+inline void COfsCompression::BitsRequired(const double& delta, unsigned char& bits,
+                                          double& quantised) const {
+    double m = 0.0;
+    if (!magnitude(delta, m)) {
+        bits = kWidthTooLarge;
+        quantised = delta;
+        return;
+    }
+    if (m == 0.0) {
+        bits = 0;
+    } else {
+        // m >= 1 is a whole, finite, normal number: m = f * 2^e with
+        // 0.5 <= f < 1 (frexp's e) where e is its biased exponent less 1022,
+        // and floor(log2 m) = e - 1 exactly.
+        uint64_t raw = 0;
+        std::memcpy(&raw, &m, sizeof raw);
+        const int e = static_cast<int>((raw >> 52) & 0x7FF) - 1022;
+        const int width = e + 2;
+        bits = width >= kWidthTooLarge ? kWidthTooLarge : static_cast<unsigned char>(width);
+    }
+    quantised = delta < 0 ? -(m * m_accuracy) : m * m_accuracy;
+}
+
+inline void COfsCompression::BitsRequired(const double& delta, unsigned char bits,
+                                          unsigned long& code, double& quantised) const {
+    if (bits > 32) {
+        quantised = delta;
+        return;
+    }
+    double m = 0.0;
+    if (!magnitude(delta, m))
+        m = 0.0;
+    const uint64_t whole = m < 4294967296.0 ? static_cast<uint64_t>(m) : 0;
+    code = static_cast<unsigned long>(whole & 0xFFFFFFFFu);
+    if (delta < 0 && whole != 0 && bits > 0)
+        code |= 1ul << (bits - 1);
+    quantised = delta < 0 ? -(m * m_accuracy) : m * m_accuracy;
+}

@@ -64,11 +64,15 @@ COruString ofsMessage(const char* key, const char* fallback, Formattable* arg = 
 }
 
 // Point v within the tolerance of the segment from the origin to w (whose
-// length is wlen): close to the origin, or beside the segment between its
-// ends.
-bool ofsNearLine(double vx, double vy, double wx, double wy, double wlen, double tolerance) {
-    if (std::hypot(vx, vy) < tolerance)
+// length is wlen, worked out here on first need when negative): close to the
+// origin, or beside the segment between its ends.
+bool ofsNearLine(double vx, double vy, double wx, double wy, double& wlen, double tolerance) {
+    // hypot(vx, vy) is at least the larger of |vx| and |vy| (both exact), so
+    // a point that far off needs no hypot to be found away from the origin.
+    if (std::fabs(vx) < tolerance && std::fabs(vy) < tolerance && std::hypot(vx, vy) < tolerance)
         return true;
+    if (wlen < 0.0)
+        wlen = std::hypot(wx, wy);
     if (!(wlen > 1e-16))
         return false;
     const double s = (vx * wx + vy * wy) / wlen;
@@ -567,7 +571,7 @@ int COfsOutputStream::writeDxDyCompression(IOruPointCollection& points) {
             continue; // onto the running position
         if (i + 1 < n) {
             stepTo(src[i + 1], look);
-            const double wlen = std::hypot(look.qx, look.qy);
+            double wlen = -1.0;
             bool near = ofsNearLine(s.qx, s.qy, look.qx, look.qy, wlen, tolerance);
             for (std::size_t k = 0; near && k < skipped.size(); ++k)
                 near = ofsNearLine(skipped[k].x, skipped[k].y, look.qx, look.qy, wlen, tolerance);

@@ -29,7 +29,104 @@ const char kQsOpening[] =
     "<RESPONSE>\r\n<FEATURES>\r\n";
 const char kQsClosing[] = "</FEATURES>\r\n</RESPONSE>\r\n</VELXML>\r\n";
 
+bool qsXmlCharAllowed(char16_t c) {
+    if (c < 0x20)
+        return c == 0x09 || c == 0x0A || c == 0x0D;
+    return c != 0xFFFE && c != 0xFFFF;
+}
+
+void qsAppendUtf8(uint32_t c, std::string& out) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        const char b[2] = {static_cast<char>(0xC0 | (c >> 6)),
+                           static_cast<char>(0x80 | (c & 0x3F))};
+        out.append(b, 2);
+    } else if (c < 0x10000) {
+        const char b[3] = {static_cast<char>(0xE0 | (c >> 12)),
+                           static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                           static_cast<char>(0x80 | (c & 0x3F))};
+        out.append(b, 3);
+    } else {
+        const char b[4] = {
+            static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+            static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+        out.append(b, 4);
+    }
+}
+
 } // namespace
+
+// The text as vxlXmlText writes it (what XML cannot carry replaced by
+// U+FFFD, the markup characters and the white space controls as entities,
+// UTF-8), appended in one pass without the copies.
+void qsAppendXmlText(const COruUString& text, std::string& out) {
+    const char16_t* s = text.getBuffer();
+    const int32_t n = text.length();
+    if (!s)
+        return;
+    int32_t i = 0;
+    while (i < n) {
+        // A run of plain ASCII at once.
+        int32_t j = i;
+        while (j < n && s[j] < 0x80 && s[j] >= 0x20 && s[j] != u'&' && s[j] != u'\'' &&
+               s[j] != u'"' && s[j] != u'<' && s[j] != u'>')
+            ++j;
+        if (j > i) {
+            const std::size_t at = out.size();
+            out.resize(at + static_cast<std::size_t>(j - i));
+            char* d = &out[at];
+            for (int32_t k = i; k < j; ++k)
+                *d++ = static_cast<char>(s[k]);
+            i = j;
+            if (i == n)
+                break;
+        }
+        const char16_t c = s[i++];
+        switch (c) {
+        case u'&':
+            out += "&amp;";
+            continue;
+        case u'\'':
+            out += "&apos;";
+            continue;
+        case u'"':
+            out += "&quot;";
+            continue;
+        case u'<':
+            out += "&lt;";
+            continue;
+        case u'>':
+            out += "&gt;";
+            continue;
+        case u'\t':
+            out += "&#9;";
+            continue;
+        case u'\n':
+            out += "&#10;";
+            continue;
+        case u'\r':
+            out += "&#13;";
+            continue;
+        default:
+            break;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && i < n && s[i] >= 0xDC00 && s[i] <= 0xDFFF) {
+            const uint32_t cp = 0x10000u + ((static_cast<uint32_t>(c) - 0xD800u) << 10) +
+                                (static_cast<uint32_t>(s[i]) - 0xDC00u);
+            ++i;
+            qsAppendUtf8(cp, out);
+            continue;
+        }
+        if (!qsXmlCharAllowed(c) || (c >= 0xD800 && c <= 0xDFFF)) {
+            qsAppendUtf8(0xFFFD, out);
+            continue;
+        }
+        qsAppendUtf8(c, out);
+    }
+}
+
+namespace {} // namespace
 
 QSOutputStream::QSOutputStream(IOruServerOutputStream* response, int removeWhiteSpace)
     : m_response(oruWithRef(response)), m_removeWhiteSpace(removeWhiteSpace) {}
@@ -166,8 +263,9 @@ void QSOutputStream::addToGlobal(IOruEnvelope* envelope) {
 int QSOutputStream::writeFeature(IOruFeature* feature) {
     if (!feature || (!m_returnEnvelope && !m_returnFields && !m_returnGeometry))
         return 1;
-    // One write per feature.
-    std::string text = "<FEATURE>\r\n";
+    // One write per feature, in a buffer kept from feature to feature.
+    std::string& text = m_featureText;
+    text.assign("<FEATURE>\r\n");
     TOruRef<IOruFeatureGeometry> geometry(feature->getGeometry());
     if (m_returnEnvelope && geometry) {
         TOruRef<IOruEnvelope> envelope(geometry->getEnvelope());
@@ -189,20 +287,38 @@ int QSOutputStream::writeFeature(IOruFeature* feature) {
 }
 
 std::string QSOutputStream::valueText(IOruRow* row, int index) {
+    std::string text;
+    appendValue(row, index, text);
+    return text;
+}
+
+void QSOutputStream::appendValue(IOruRow* row, int index, std::string& out) {
     TOruRef<COruVariant> value(row ? row->getValue(index) : nullptr);
     if (!value)
-        return std::string();
+        return;
     if (value->type() == ORU_VT_DOUBLE && m_formatter) {
-        std::string text;
-        m_numbers.append(static_cast<double>(*value.get()), text);
-        return text;
+        m_numbers.append(static_cast<double>(*value.get()), out);
+        return;
     }
     COruUString text = value->toString();
     if (m_removeWhiteSpace)
         text.trim();
     // Every value is escaped, whatever the request's escape switch says: an
     // unescaped value could end the attribute and add markup of its own.
-    return vxlXmlText(text);
+    qsAppendXmlText(text, out);
+}
+
+const std::string& QSOutputStream::fieldName(int index, IOruField* field) {
+    if (static_cast<std::size_t>(index) >= m_fieldNames.size())
+        m_fieldNames.resize(static_cast<std::size_t>(index) + 1);
+    FieldName& known = m_fieldNames[static_cast<std::size_t>(index)];
+    if (known.field.get() != field) {
+        // The field is held, so that its address names it while it is here.
+        known.field.reset(oruWithRef(field));
+        known.text.clear();
+        qsAppendXmlText(field->getName(), known.text);
+    }
+    return known.text;
 }
 
 void QSOutputStream::appendRow(IOruRow* row, std::string& text) {
@@ -214,9 +330,9 @@ void QSOutputStream::appendRow(IOruRow* row, std::string& text) {
         TOruRef<IOruField> field(row->getField(i));
         if (!field)
             continue;
-        text += vxlXmlText(field->getName());
+        text += fieldName(i, field.get());
         text += "=\"";
-        text += valueText(row, i);
+        appendValue(row, i, text);
         text += "\" ";
     }
     text += "/>\r\n";
@@ -232,9 +348,9 @@ void QSOutputStream::appendRow2(IOruRow* row, std::string& text) {
         if (!field)
             continue;
         text += "<FIELD name=\"";
-        text += vxlXmlText(field->getName());
+        text += fieldName(i, field.get());
         text += "\" value=\"";
-        text += valueText(row, i);
+        appendValue(row, i, text);
         text += "\" />\r\n";
     }
     text += "</FIELDS>\r\n";

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <unicode/numfmt.h>
 
 #include "COruUString.h"
+#include "IOruField.h"
 #include "IOutputStream.h"
+#include "OruObjectImpl.h"
 #include "xml_geom.h"
 
 class CFormatter;
@@ -28,6 +31,10 @@ class IOruServerOutputStream;
 //
 // Every text written into the answer is escaped for XML: field values,
 // field names and error texts.
+// Appends the text as vxlXmlText writes it (forbidden characters replaced,
+// markup escaped, UTF-8), in one pass.
+void qsAppendXmlText(const COruUString& text, std::string& out);
+
 class QSOutputStream : public IOutputStream {
   public:
     QSOutputStream(IOruServerOutputStream* response, int removeWhiteSpace);
@@ -79,7 +86,15 @@ class QSOutputStream : public IOutputStream {
     std::string valueText(IOruRow* row, int index);
 
   private:
+    // A field's name as the answer writes it, escaped once for all features.
+    struct FieldName {
+        TOruRef<IOruField> field;
+        std::string text;
+    };
+
     bool put(const std::string& text);
+    void appendValue(IOruRow* row, int index, std::string& out);
+    const std::string& fieldName(int index, IOruField* field);
     void appendEnvelope(IOruEnvelope* envelope, std::string& out);
     void appendRow(IOruRow* row, std::string& out);
     void appendRow2(IOruRow* row, std::string& out);
@@ -107,6 +122,8 @@ class QSOutputStream : public IOutputStream {
     bool m_opened = false;
     bool m_writeFailed = false;
     XmlNumberText m_numbers;
+    std::vector<FieldName> m_fieldNames;
+    std::string m_featureText;
     XmlGeometry m_geometryWriter{static_cast<icu::NumberFormat*>(nullptr), COruUString(),
                                  COruUString()};
 };

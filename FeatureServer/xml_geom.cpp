@@ -1,8 +1,11 @@
 #include "xml_geom.h"
 
-#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+
+#include <fmt/format.h>
 
 #include <unicode/dcfmtsym.h>
 #include <unicode/decimfmt.h>
@@ -30,17 +33,81 @@ bool xmlSymbolIs(const icu::DecimalFormatSymbols& symbols,
     return symbols.getConstSymbol(which) == icu::UnicodeString(text);
 }
 
-// Shortest round-trip decimal text of |value| < 1e15 in fixed notation; the
-// number of fraction digits it has, or -1 when the conversion fails.
+const char kXmlDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The decimal digits of v at the end of the buffer ending at `end`; the
+// first digit's place.
+char* xmlDigitsBackward(uint64_t v, char* end) {
+    while (v >= 100) {
+        const unsigned pair = static_cast<unsigned>(v % 100) * 2;
+        v /= 100;
+        *--end = kXmlDigitPairs[pair + 1];
+        *--end = kXmlDigitPairs[pair];
+    }
+    if (v >= 10) {
+        const unsigned pair = static_cast<unsigned>(v) * 2;
+        *--end = kXmlDigitPairs[pair + 1];
+        *--end = kXmlDigitPairs[pair];
+    } else {
+        *--end = static_cast<char>('0' + v);
+    }
+    return end;
+}
+
+// Shortest round-trip decimal text of a finite |value| < 1e15 in fixed
+// notation, byte for byte what std::to_chars(..., chars_format::fixed)
+// writes: the shortest digits that read back as the value (the closest of
+// them to it), from fmt's Dragonbox, laid out without an exponent. The
+// number of fraction digits it has, or -1 when the buffer (at least 64
+// bytes) cannot hold it.
 int xmlPlainDecimal(double value, char* buffer, std::size_t size, std::size_t& length) {
-    auto result = std::to_chars(buffer, buffer + size, value, std::chars_format::fixed);
-    if (result.ec != std::errc())
+    char* p = buffer;
+    if (std::signbit(value))
+        *p++ = '-';
+    if (value == 0.0) {
+        *p++ = '0';
+        length = static_cast<std::size_t>(p - buffer);
+        return 0;
+    }
+    const auto decimal = fmt::detail::dragonbox::to_decimal(std::fabs(value));
+    char digits[24];
+    char* const digitsEnd = digits + sizeof digits;
+    const char* first = xmlDigitsBackward(decimal.significand, digitsEnd);
+    const int count = static_cast<int>(digitsEnd - first);
+    const int exponent = decimal.exponent;
+    const int fraction = exponent < 0 ? -exponent : 0;
+    // The text's exact length: the conversion fails where to_chars would.
+    const std::size_t need = static_cast<std::size_t>(p - buffer) +
+                             static_cast<std::size_t>(exponent >= 0      ? count + exponent
+                                                      : count > fraction ? count + 1
+                                                                         : 2 + fraction);
+    if (need > size)
         return -1;
-    length = static_cast<std::size_t>(result.ptr - buffer);
-    for (std::size_t i = 0; i < length; ++i)
-        if (buffer[i] == '.')
-            return static_cast<int>(length - i - 1);
-    return 0;
+    if (exponent >= 0) {
+        std::memcpy(p, first, static_cast<std::size_t>(count));
+        p += count;
+        std::memset(p, '0', static_cast<std::size_t>(exponent));
+        p += exponent;
+    } else if (count > fraction) {
+        const int whole = count - fraction;
+        std::memcpy(p, first, static_cast<std::size_t>(whole));
+        p += whole;
+        *p++ = '.';
+        std::memcpy(p, first + whole, static_cast<std::size_t>(fraction));
+        p += fraction;
+    } else {
+        *p++ = '0';
+        *p++ = '.';
+        std::memset(p, '0', static_cast<std::size_t>(fraction - count));
+        p += fraction - count;
+        std::memcpy(p, first, static_cast<std::size_t>(count));
+        p += count;
+    }
+    length = static_cast<std::size_t>(p - buffer);
+    return fraction;
 }
 
 } // namespace

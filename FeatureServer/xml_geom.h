@@ -17,7 +17,7 @@ class IOruPolyline;
 // Numbers of the XML answers as an ICU number format writes them. A format
 // that writes plain decimals (decimal point '.', minus '-', ASCII digits, no
 // grouping, no prefix or suffix, at most 25 fraction digits) is served by
-// the standard library's shortest round-trip conversion, which gives the
+// a shortest round-trip conversion (Dragonbox), which gives the
 // same text much faster; any other format, and numbers whose text would need
 // more fraction digits, go through ICU.
 class XmlNumberText {

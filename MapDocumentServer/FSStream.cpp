@@ -79,7 +79,8 @@ bool FSStream::sendBin(ICursor* cursor, IOruServerOutputStream* output) {
 }
 
 bool FSStream::sendXML(ICursor* cursor, ILayerFields*, IOruServerOutputStream* output) {
-    QSOutputStream writer(output);
+    // Values trimmed of their padding, as the feature service writes them.
+    QSOutputStream writer(output, 1);
     writer.setFlags(m_geometry, m_attributes, m_envelope, m_compact, m_checkEsc, m_skipFeatures,
                     m_globalEnvelope);
     writer.setLimits(m_featureLimit, m_beginRecord);
@@ -122,7 +123,8 @@ bool FSStream::sendXML(ICursor* cursor, ILayerFields*, IOruServerOutputStream* o
 }
 
 bool FSStream::sendXML(IGeometry* buffer, IOruServerOutputStream* output) {
-    QSOutputStream writer(output);
+    // Values trimmed of their padding, as the feature service writes them.
+    QSOutputStream writer(output, 1);
     writer.setFlags(m_geometry, m_attributes, m_envelope, m_compact, m_checkEsc, m_skipFeatures,
                     m_globalEnvelope);
     writer.setLimits(m_featureLimit, m_beginRecord);

@@ -25,6 +25,7 @@
 #include "VMLayerCollection.h"
 #include "VMProperties.h"
 #include "VMUtil.h"
+#include "VxlIds.h"
 #include "kellfilertns.h"
 #include "kellutil.h"
 
@@ -312,11 +313,45 @@ bool VMDataframe::generateMap(VMProperties* p, VMLayerCollection* layersCopy,
     }
     if (p->transparentColor)
         description->putref_TransparentColor(p->transparentColor);
-    (void)requestLayers;
     (void)layersCopy;
     (void)layerDescriptions;
+    // The request's acetate layers: each OBJECT becomes an element of the
+    // map description (its units, database or pixel, are its own).
+    CComPtr<IMapDescriptorAdmin> admin;
+    if (FAILED(
+            description->QueryInterface(IID_IMapDescriptorAdmin, reinterpret_cast<void**>(&admin))))
+        logNullPointer(kFrameFile, 600);
+    for (COruPosition* pos = requestLayers ? requestLayers->getHeadPosition() : nullptr;
+         admin && pos;) {
+        TOruRef<IOruObject> o(requestLayers->getNext(pos));
+        TOruRef<IVxlLayer> layer = oruQuery<IVxlLayer>(o.get(), VXL_IID_LAYER);
+        if (!layer || !layer->getType() || !layer->getType()->isSet() ||
+            !layer->getType()->getString().isEqualTo(COruUString(u"acetate")))
+            continue;
+        TOruRef<COruObjectList> objects(layer->getObjects());
+        for (COruPosition* op = objects ? objects->getHeadPosition() : nullptr; op;) {
+            TOruRef<IOruObject> object(objects->getNext(op));
+            auto* vxl = dynamic_cast<IVxlObject*>(object.get());
+            if (!vxl)
+                continue;
+            COruUString text;
+            vxl->toString(text, formatter);
+            CComPtr<IElement> element;
+            element.Attach(createObject<IElement>(CLSID_Element, IID_IElement));
+            if (!element) {
+                logNullPointer(kFrameFile, 620);
+                continue;
+            }
+            CComBSTR definition;
+            ustr2cbstr(text, definition);
+            element->put_Definition(definition);
+            admin->AddElement(element);
+        }
+    }
     CComPtr<IImageResult> result;
     HRESULT hr = vurEvered->ExportMapImage(description, image, &result);
+    if (admin)
+        admin->ClearElements();
     if (FAILED(hr) || !result) {
         printExtendedErrorInfo(vurEvered);
         COruUString message;
@@ -349,9 +384,62 @@ bool VMDataframe::generateMap(VMProperties* p, VMLayerCollection* layersCopy,
 }
 
 bool VMDataframe::generateLegend(VMProperties* p, VMLayerCollection*, ILayerDescriptions*,
-                                 IMapDescription*, COruUString&) {
-    // The engine draws no legends of its own: a map answer lacks LEGEND.
-    return !p->hasLegend;
+                                 IMapDescription* description, COruUString& response) {
+    if (!p->hasLegend)
+        return true;
+    CComPtr<IVurEveredLayout> layout;
+    if (FAILED(
+            vurEvered->QueryInterface(IID_IVurEveredLayout, reinterpret_cast<void**>(&layout))) ||
+        !description) {
+        logNullPointer(kFrameFile, 700);
+        return false;
+    }
+    if (p->filterCoordSys && p->extent)
+        p->extent->putref_SpatialReference(p->filterCoordSys);
+    if (p->featureCoordSys)
+        description->putref_SpatialReference(p->featureCoordSys);
+    CComPtr<IMapExtent> mapExtent;
+    mapExtent.Attach(createObject<IMapExtent>(CLSID_MapExtent, IID_IMapExtent));
+    CComPtr<IImageDisplay> display;
+    display.Attach(createObject<IImageDisplay>(CLSID_ImageDisplay, IID_IImageDisplay));
+    CComPtr<IImageDescription> image;
+    image.Attach(createObject<IImageDescription>(CLSID_ImageDescription, IID_IImageDescription));
+    CComPtr<IImageType> type;
+    type.Attach(createObject<IImageType>(CLSID_ImageType, IID_IImageType));
+    if (!mapExtent || !display || !image || !type) {
+        logNullPointer(kFrameFile, 715);
+        return false;
+    }
+    mapExtent->putref_Extent(p->extent);
+    description->putref_MapArea(mapExtent);
+    display->put_Height(p->imageHeight);
+    display->put_Width(p->imageWidth);
+    display->put_DeviceResolution(double(p->dpi));
+    CComBSTR directory;
+    ustr2cbstr(p->outputDirectory, directory);
+    vmOk(vurEveredInit->put_PhysicalOutputDirectory(directory));
+    int format = OruConvertORUStringToImageFormat(p->outputType);
+    type->put_Format(format < 0 ? 1 : format);
+    type->put_ReturnType(0);
+    image->putref_Type(type);
+    image->putref_Display(display);
+    CComPtr<IImageResult> result;
+    HRESULT hr = layout->ExportLegend(description, p->legendWidth, p->legendHeight,
+                                      p->legendBackground, image, &result);
+    if (FAILED(hr) || !result) {
+        logHresult(hr);
+        return false;
+    }
+    CComBSTR engineFile;
+    vmOk(result->get_URL(&engineFile));
+    COruUString engine, file, url;
+    cbstr2ustr(engineFile, engine);
+    vmPublishFile(p, engine, 1, file, url);
+    response += COruUString(u"<LEGEND url=\"") + url + "\"";
+    if (allowResponsePath && *allowResponsePath)
+        response += COruUString(u" file=\"") + file + "\" ";
+    response += "/>\r\n";
+    return true;
 }
 
 bool VMDataframe::getFeatures(IVxlGetFeatures* request, IOruServerOutputStream* out,

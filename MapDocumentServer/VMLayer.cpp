@@ -5,7 +5,9 @@
 #include <cfloat>
 #include <cstdio>
 #include <limits>
+#include <sstream>
 
+#include "Base64Encoder.h"
 #include "CFormatter.h"
 #include "COruString.h"
 #include "CVxlAttrImpl.h"
@@ -21,6 +23,8 @@
 #include "VMLayerCollection.h"
 #include "VMUtil.h"
 #include "VxlIds.h"
+#include "kellfilertns.h"
+#include "kellstreamio.h"
 #include "kellutil.h"
 
 namespace {
@@ -287,14 +291,93 @@ bool VMLayer::printFieldInfo(IField* field, IFieldInfo* fieldInfo, COruUString& 
     return true;
 }
 
-bool VMLayer::printTOC(COruUString&, COruUString& imageType) {
-    if (OruConvertORUStringToImageFormat(imageType) < 0) {
+bool VMLayer::printTOC(COruUString& out, COruUString& imageType) {
+    int format = OruConvertORUStringToImageFormat(imageType);
+    if (format < 0) {
         Formattable arg(imageType);
         printMsg(ORU_LEVEL_WARNING, VMS_BUNDLE, "msgUNSUPIMGFORMAT", &arg);
         imageType = "jpg";
+        format = OruConvertORUStringToImageFormat(imageType);
     }
-    // The engine gives no legend information: no TOC is written.
-    return false;
+    CComPtr<ILongArray> ids;
+    ids.Attach(createObject<ILongArray>(CLSID_LongArray, IID_ILongArray));
+    CComPtr<IImageType> type;
+    type.Attach(createObject<IImageType>(CLSID_ImageType, IID_IImageType));
+    if (!ids || !type)
+        return false;
+    ids->Add(layerId);
+    type->put_Format(format < 0 ? 1 : format);
+    type->put_ReturnType(0);
+    // The swatches are written into the service's output folder.
+    if (vurEveredInit) {
+        CComBSTR directory;
+        ustr2cbstr(outputPath, directory);
+        vurEveredInit->put_PhysicalOutputDirectory(directory);
+    }
+    CComPtr<ILegendInfos> infos;
+    if (!vmOk(vurEvered->GetLegendInfo(mapName, ids, nullptr, type, &infos)) || !infos)
+        return false;
+    CComPtr<ILegendInfo> info;
+    infos->get_Element(0, &info);
+    if (!info)
+        return false;
+    COruUString toc(u"<TOC>\r\n");
+    long groups = 0;
+    info->get_GroupCount(&groups);
+    for (long g = 0; g < groups; ++g) {
+        CComPtr<ILegendGroup> group;
+        info->get_Group(g, &group);
+        if (!group)
+            return false;
+        CComBSTR heading;
+        group->get_Heading(&heading);
+        COruUString headingText;
+        cbstr2ustr(heading, headingText);
+        toc += "<TOCGROUP";
+        if (!headingText.isEmpty()) {
+            headingText.Escape();
+            toc += COruUString(u" heading=\"") + headingText + "\"";
+        }
+        toc += ">\r\n";
+        long classes = 0;
+        group->get_ClassCount(&classes);
+        for (long c = 0; c < classes; ++c) {
+            CComPtr<ILegendClass> legendClass;
+            group->get_Class(c, &legendClass);
+            if (!legendClass) {
+                logNullPointer(kLayerFile, 1595);
+                continue;
+            }
+            CComBSTR label, description, image;
+            legendClass->get_Label(&label);
+            legendClass->get_Description(&description);
+            legendClass->get_SymbolImage(&image);
+            COruUString l, d, path;
+            cbstr2ustr(label, l);
+            cbstr2ustr(description, d);
+            cbstr2ustr(image, path);
+            l.Escape();
+            d.Escape();
+            toc += COruUString(u"<TOCCLASS label=\"") + l + "\" description=\"" + d + "\">";
+            if (OruFile* f = veloru_fopen(path, "rb")) {
+                std::ostringstream encoded;
+                Base64Encoder encoder(&encoded, 1);
+                unsigned char block[1024];
+                size_t n;
+                while ((n = veloru_fread(block, 1, sizeof block, f)) > 0)
+                    encoder.Put(block, unsigned(n));
+                encoder.InputFinished();
+                veloru_fclose(f);
+                veloru_deleteFile(path);
+                toc += encoded.str().c_str();
+            }
+            toc += "</TOCCLASS>\r\n";
+        }
+        toc += "</TOCGROUP>\r\n";
+    }
+    toc += "</TOC>\r\n";
+    out += toc;
+    return true;
 }
 
 void VMLayer::copyFrom(VMLayer* other) {

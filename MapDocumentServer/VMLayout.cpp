@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "COruObjectList.h"
 #include "CVxlAttrImpl.h"
@@ -130,6 +131,24 @@ bool VMLayout::getLayout(IVxlGetLayout* request, IOruServerOutputStream* out,
             vurEvered->QueryInterface(IID_IVurEveredLayout, reinterpret_cast<void**>(&layout))) ||
         !vmOk(layout->get_Page(&page)) || !page)
         return layoutError("msgLAYOUTEXPORTFAILED", out);
+    // The page's own frames, put back after the export: a request's changes
+    // to its data frames never reach the next request.
+    std::vector<CComPtr<IMapDescription>> saved;
+    long frameCount = 0;
+    page->get_FrameCount(&frameCount);
+    for (long i = 0; i < frameCount; ++i) {
+        saved.emplace_back();
+        page->get_FrameMapDescription(i, &saved.back());
+    }
+    struct Restore {
+        IPage* page;
+        std::vector<CComPtr<IMapDescription>>& saved;
+        ~Restore() {
+            for (size_t i = 0; i < saved.size(); ++i)
+                if (saved[i])
+                    page->putref_FrameMapDescription(long(i), saved[i]);
+        }
+    } restore{page, saved};
     TOruRef<COruObjectList> frames(request->getDataframes());
     for (COruPosition* pos = frames ? frames->getHeadPosition() : nullptr; pos;) {
         TOruRef<IOruObject> o(frames->getNext(pos));
@@ -223,8 +242,8 @@ bool VMLayout::getLayout(IVxlGetLayout* request, IOruServerOutputStream* out,
                 page->putref_FrameMapDescription(i, description);
         }
     }
-    CComPtr<IEnvelope> saved;
-    page->get_Extent(&saved);
+    CComPtr<IEnvelope> savedExtent;
+    page->get_Extent(&savedExtent);
     page->putref_Extent(p->extent ? p->extent : m_pageEnvelope);
     CComPtr<IImageType> type;
     type.Attach(createObject<IImageType>(CLSID_ImageType, IID_IImageType));
@@ -248,8 +267,8 @@ bool VMLayout::getLayout(IVxlGetLayout* request, IOruServerOutputStream* out,
     image->putref_Display(display);
     CComPtr<IImageResult> result;
     HRESULT hr = layout->ExportLayout(page, image, &result);
-    if (saved)
-        page->putref_Extent(saved);
+    if (savedExtent)
+        page->putref_Extent(savedExtent);
     if (FAILED(hr) || !result) {
         printExtendedErrorInfo(vurEvered);
         return layoutError("msgLAYOUTEXPORTFAILED", out);

@@ -2,7 +2,10 @@
 
 #include <unicode/fmtable.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "CVxlAttrImpl.h"
 #include "IVxlBackground.h"
@@ -164,21 +167,47 @@ void VMProperties::readOutput(IVxlOutput* output) {
         s.findAndReplace(COruUString(u"\\"), COruUString(u"/"));
         return s;
     };
+    // Files and folders a request names are used only inside the service's
+    // output folder: a request never places a file anywhere else.
+    auto inside = [&](const COruUString& path, bool isFile) {
+        char root[PATH_MAX], resolved[PATH_MAX];
+        if (!realpath(outputPath.toUTF8().c_str(), root))
+            return false;
+        std::string p = path.toUTF8();
+        std::string folder = p;
+        if (isFile) {
+            size_t slash = p.rfind('/');
+            folder = slash == std::string::npos ? "." : p.substr(0, slash);
+            if (slash != std::string::npos && p.substr(slash + 1) == "..")
+                return false;
+        }
+        if (folder.empty() || folder[0] != '/' || !realpath(folder.c_str(), resolved))
+            return false;
+        std::string r = resolved, base = root;
+        bool ok = r == base || r.rfind(base + "/", 0) == 0;
+        if (!ok) {
+            Formattable arg(path);
+            printMsg(ORU_LEVEL_WARNING, VMS_BUNDLE, "msgOUTPUTOUTSIDE", &arg);
+        }
+        return ok;
+    };
     if (CVxlAttrImpl* a = output->getURL(); a && a->isSet())
         outputFileUrl = a->getString();
-    if (CVxlAttrImpl* a = output->getName(); a && a->isSet())
+    if (CVxlAttrImpl* a = output->getName();
+        a && a->isSet() && inside(slashes(a->getString()), true))
         outputFileName = slashes(a->getString());
     if (CVxlAttrImpl* a = output->getBaseURL(); a && a->isSet())
         outputBaseUrl = a->getString();
-    if (CVxlAttrImpl* a = output->getPath(); a && a->isSet())
+    if (CVxlAttrImpl* a = output->getPath();
+        a && a->isSet() && inside(slashes(a->getString()), false))
         outputDirectory = slashes(a->getString());
     if (CVxlAttrImpl* a = output->getLegendURL(); a && a->isSet())
         legendFileUrl = a->getString();
-    if (CVxlAttrImpl* a = output->getLegendName(); a && a->isSet())
+    if (CVxlAttrImpl* a = output->getLegendName(); a && a->isSet() && inside(a->getString(), true))
         legendFileName = a->getString();
     if (CVxlAttrImpl* a = output->getLegendBaseURL(); a && a->isSet())
         legendBaseUrl = a->getString();
-    if (CVxlAttrImpl* a = output->getLegendPath(); a && a->isSet())
+    if (CVxlAttrImpl* a = output->getLegendPath(); a && a->isSet() && inside(a->getString(), false))
         legendDirectory = a->getString();
 }
 

@@ -327,6 +327,13 @@ bool MetadataIndex::makeTagTable() {
         column("ZCode", ZE_INT32_TYPE, 10, 1),
     };
     rc = ZE_table_create(c, table, 5, defs, m_service->keyword);
+    if (rc == ZE_TABLE_EXISTS) {
+        // A tag table the instance's administrator made without registering
+        // it: its rows are read as they are, its ids are the table's own.
+        ZE_reginfo_free(reg);
+        m_tagTableChecked = true;
+        return true;
+    }
     if (rc == 0)
         rc = ZE_registration_get_info(c, table, reg);
     if (rc == 0)

@@ -16,7 +16,7 @@ PACKAGES=(
   libcairo2-dev libfreetype-dev fonts-dejavu-core
   libgdal-dev gdal-bin
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcpp-httplib-dev libmicrohttpd-dev
+  libcpp-httplib-dev libmicrohttpd-dev libfmt-dev
   postgresql-15 postgresql-15-orafce postgresql-15-postgis-3 libpq-dev
   unixodbc-dev odbc-postgresql
   curl unzip

@@ -63,6 +63,9 @@ $legend
     <PARAMETER name="tempdirectory" value="$run/extract-tmp" />
   </COMPONENT>
   <COMPONENT name="MetadataServer" library="$build/lib/libkellmd.so" workers="1" />
+  <COMPONENT name="MapDocServer" library="$build/lib/libkellvmsrv.so" workers="1">
+$legend
+  </COMPONENT>
 </KELLHOST>
 XML
 sed -e "s|@DATA@|$data|" -e "s|@OUTPUT@|$run/images|" -e "s|@URL@|http://127.0.0.1/output|" \
@@ -161,6 +164,15 @@ sed -e 's|name="world"|name="world-features"|' world-service.xml > world-feature
   > add-extract.txt 2>&1 || { cat add-extract.txt; exit 1; }
 "$build/bin/kellhost" --config host.xml --admin --component MetadataServer catalogue-service.xml \
   > add-catalogue.txt 2>&1 || { cat add-catalogue.txt; exit 1; }
+# The sample map document (the world and Europe, docs/map-documents.md), a
+# service of the map-document service.
+sed -e "s|@DATA@|$data|" -e "s|@RASTERS@|$here/DataAccess/kellisGDAL/tests/fixtures|" \
+  "$here/scripts/sample/natural-earth.pqz" > natural-earth.pqz
+sed -e "s|@DOCUMENT@|$run/natural-earth.pqz|" -e "s|@OUTPUT@|$run/images|" \
+  -e "s|@URL@|http://127.0.0.1/output|" "$here/scripts/sample/natural-earth-service.xml" \
+  > natural-earth-service.xml
+"$build/bin/kellhost" --config host.xml --admin --component MapDocServer natural-earth-service.xml \
+  > add-document.txt 2>&1 || { cat add-document.txt; exit 1; }
 "$build/bin/kellhost" --config host.xml --port-file ports > kellhost.out 2>&1 &
 hostpid=$!
 for _ in $(seq 1 300); do

@@ -19,12 +19,13 @@ cmake -S . -B "$build" -G Ninja \
   -DORU_SANITIZE=ON -DORU_BUILD_TESTS=ON -DORU_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 # The fuzz harnesses, built with clang in a tree of their own (the harnesses
-# and the libraries they drive, no test programs); their corpora are run
-# after the tests.
+# and the libraries they drive, no test programs; unoptimised, which builds
+# several times faster, as the tree only replays corpora); their corpora are
+# run after the tests.
 fuzz="${ORU_FUZZ_BUILD_DIR:-build/fuzz}"
 CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
+  -DCMAKE_C_FLAGS_DEBUG="-g0 -O0" -DCMAKE_CXX_FLAGS_DEBUG="-g0 -O0" \
   -DORU_SANITIZE=ON -DORU_BUILD_FUZZ=ON -DORU_BUILD_TESTS=ON -DORU_BUILD_BENCH=OFF >/dev/null
 cmake --build "$fuzz" -j "$jobs" --target oru_fuzzers
 fuzz="$(cd "$fuzz" && pwd)"

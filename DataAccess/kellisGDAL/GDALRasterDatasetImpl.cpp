@@ -141,6 +141,17 @@ bool GDALRasterDatasetImpl::open(const COruUString& directory, const COruUString
         kellgdalReport(ORU_LEVEL_ERROR, "kellgdal_E_OPENERROR");
         return false;
     }
+    // Blocks that GDAL would allocate by the file's word alone: refused
+    // before anything is read.
+    bool fits = false;
+    {
+        KellGdalErrorScope scope;
+        fits = kellgdalFileBlocksFit(handle);
+        if (!fits)
+            GDALClose(handle);
+    }
+    if (!fits)
+        return false;
     if (m_pSource) {
         m_pSource->internalRelease();
         m_pSource = nullptr;

@@ -112,6 +112,25 @@ KellGdalBlockSize kellgdalBlockSize(double w, double h, double ow, double oh) {
     return size;
 }
 
+bool kellgdalFileBlocksFit(GDALDatasetH dataset) {
+    const int bands = GDALGetRasterCount(dataset);
+    const char* interleave = GDALGetMetadataItem(dataset, "INTERLEAVE", "IMAGE_STRUCTURE");
+    const bool byPixel = interleave != nullptr && std::strcmp(interleave, "PIXEL") == 0;
+    int64_t together = 0; // bytes of one block of every band
+    for (int b = 1; b <= bands; ++b) {
+        GDALRasterBandH band = GDALGetRasterBand(dataset, b);
+        int bx = 0, by = 0;
+        GDALGetBlockSize(band, &bx, &by);
+        const int64_t bytes = GDALGetDataTypeSizeBytes(GDALGetRasterDataType(band));
+        if (!kellgdalBlockFits(bx, by, bytes))
+            return false;
+        together += int64_t(bx) * by * bytes;
+        if (byPixel && together > KELLGDAL_MAX_BLOCK_BYTES)
+            return kellgdalBlockFits(bx, int64_t(by) * bands, bytes);
+    }
+    return true;
+}
+
 bool kellgdalBlockFits(int64_t width, int64_t height, int64_t bytesPerValue) {
     if (width > 0 && height > 0 && bytesPerValue > 0 &&
         width <= KELLGDAL_MAX_BLOCK_BYTES / height / bytesPerValue)

@@ -51,6 +51,11 @@ KellGdalBlockSize kellgdalBlockSize(double w, double h, double ow, double oh);
 // Whether a block of width by height values of `bytesPerValue` bytes stays
 // within KELLGDAL_MAX_BLOCK_BYTES (reported when it does not).
 bool kellgdalBlockFits(int64_t width, int64_t height, int64_t bytesPerValue);
+// Whether the blocks GDAL reads of the dataset fit that bound too: a block
+// of a band, or of every band at once when the cells are interleaved by
+// pixel (GDAL reads such a block for all bands together). Reported when
+// they do not.
+bool kellgdalFileBlocksFit(GDALDatasetH dataset);
 
 // Reports a catalogue message of the "kellgdal" bundle, with a number when
 // `withArgument` is set.

@@ -102,7 +102,13 @@ void benchRow(const char* what, const Run& ours, const Run& peer) {
     double best[2] = {1e300, 1e300}, total = 0;
     long items[2] = {0, 0};
     const Run* run[2] = {&ours, &peer};
-    for (int round = 0; (round < 6 || total < 2.0) && round < 400; ++round) {
+    static const int fixedRounds = [] {
+        const char* env = std::getenv("ORU_BENCH_ROUNDS");
+        return env ? std::atoi(env) : 0;
+    }();
+    for (int round = 0;
+         fixedRounds > 0 ? round < fixedRounds : ((round < 6 || total < 2.0) && round < 400);
+         ++round) {
         auto t0 = clock::now();
         items[round % 2] = (*run[round % 2])();
         const double sec = std::chrono::duration<double>(clock::now() - t0).count();
@@ -213,6 +219,16 @@ int main(int argc, char** argv) {
                                       : "<SPATIALQUERY />";
         const std::string request = head + "<REQUEST>" + c.request + "<LAYER id=\"countries\" />" +
                                     query + "</GET_FEATURES></REQUEST></VELXML>";
+        // ORU_BENCH_DUMP=folder: each answer also written there, to compare
+        // two builds byte for byte.
+        if (const char* dump = std::getenv("ORU_BENCH_DUMP")) {
+            const std::string text = answer(request);
+            const std::string file = std::string(dump) + "/" + std::to_string(&c - cases) + ".out";
+            if (FILE* f = std::fopen(file.c_str(), "wb")) {
+                std::fwrite(text.data(), 1, text.size(), f);
+                std::fclose(f);
+            }
+        }
         benchRow(
             c.what, [&]() { return static_cast<long>(answer(request).size()); },
             [&]() { return ogrReadAll(layer); });

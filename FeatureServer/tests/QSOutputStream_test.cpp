@@ -2,7 +2,9 @@
 // the protocol writes them, escaping, counting, envelopes; and the fast
 // number text against ICU's.
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -19,6 +21,7 @@
 #include "IOruFeatureGeometry.h"
 #include "OfsStreamReader.h"
 #include "QSOutputStream.h"
+#include "VxlEscape.h"
 #include "XmlAnswer.h"
 #include "xml_geom.h"
 
@@ -262,6 +265,76 @@ TEST(XmlNumberText, TheFastTextIsIcusText) {
             icuText.toUTF8String(expected);
             ASSERT_EQ(mine, expected) << locale << " " << v;
         }
+    }
+}
+
+// Without a format the plain numbers are the standard library's shortest
+// fixed text, byte for byte: coordinates, whole numbers, tiny and
+// near-limit values, and random bit patterns in the plain range.
+TEST(XmlNumberText, ThePlainTextIsToCharsFixed) {
+    XmlNumberText plain(nullptr);
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  -1.0,
+                                  0.1,
+                                  0.5,
+                                  99.0,
+                                  -99.0,
+                                  100.0,
+                                  1e14,
+                                  9.99e14,
+                                  1e-4,
+                                  1e-10,
+                                  1.5e-20,
+                                  2.0 / 3,
+                                  -1.0 / 3,
+                                  1e15 - 1,
+                                  999999999999999.9,
+                                  12345678.901234567,
+                                  -6933442.28114045,
+                                  46.438274,
+                                  -110.392312,
+                                  0.30000000000000004};
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> coordinate(-20037508.0, 20037508.0);
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(coordinate(random));
+        double v = 0.0;
+        const uint64_t bits = random();
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::fabs(v) < 1e15 && std::fabs(v) > 1e-8)
+            values.push_back(v);
+    }
+    for (double v : values) {
+        std::string mine;
+        plain.append(v, mine);
+        char expected[400];
+        const auto done =
+            std::to_chars(expected, expected + sizeof expected, v, std::chars_format::fixed);
+        ASSERT_EQ(mine, std::string(expected, done.ptr)) << v;
+    }
+}
+
+// The answer's one-pass escape writes what vxlXmlText writes.
+TEST(QSOutputStream, ValuesAreEscapedAsVxlXmlTextEscapes) {
+    const std::u16string cases[] = {u"",
+                                    u"plain ASCII text",
+                                    u"a & b < c > d \"e\" 'f'",
+                                    u"tab\there\nnew\rline",
+                                    u"\u0001control\u001Fbytes",
+                                    u"\u00E9t\u00E9 \u4E2D\u6587 \u20AC",
+                                    u"pair \U0001F600 kept",
+                                    u"lone \xD83D lead",
+                                    u"lone \xDE00 trail",
+                                    u"\xDE00\xD83D reversed",
+                                    u"\uFFFE\uFFFF not characters",
+                                    u"&amp; already"};
+    for (const std::u16string& c : cases) {
+        const COruUString text(c.data(), static_cast<int32_t>(c.size()));
+        std::string mine = "kept:";
+        qsAppendXmlText(text, mine);
+        EXPECT_EQ(mine, "kept:" + vxlXmlText(text));
     }
 }
 

@@ -3,6 +3,7 @@
 // document over the bundled Natural Earth data, driven over loopback HTTP.
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -225,6 +226,63 @@ TEST_F(MapDocumentHost, ServiceInfoDescribesEveryDataFrameTheLayoutAndTheLayers)
     EXPECT_TRUE(has(wrong.body, "Asia")) << wrong.body;
 }
 
+// The values of every `name`="..." attribute in the text, in order.
+std::vector<std::string> values(const std::string& text, const std::string& name) {
+    std::vector<std::string> out;
+    const std::string key = " " + name + "=\"";
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        size_t from = at + key.size();
+        out.push_back(text.substr(from, text.find('"', from) - from));
+    }
+    return out;
+}
+
+std::string base64Decode(const std::string& text) {
+    static const std::string abc =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    uint32_t v = 0;
+    int bits = 0;
+    for (char c : text) {
+        size_t i = abc.find(c);
+        if (i == std::string::npos)
+            continue;
+        v = (v << 6) | uint32_t(i);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(char((v >> bits) & 0xFF));
+        }
+    }
+    return out;
+}
+
+TEST_F(MapDocumentHost, TheTableOfContentsShowsEveryClassWithItsSwatch) {
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(addSample());
+    Answer info = request("sample", "<GET_SERVICE_INFO toc=\"true\" toctype=\"png\" />");
+    const std::string& b = info.body;
+    size_t countries = b.find("name=\"Countries\"");
+    ASSERT_NE(countries, std::string::npos) << b.substr(0, 2000);
+    size_t from = b.find("<TOC>", countries), to = b.find("</TOC>", countries);
+    ASSERT_NE(from, std::string::npos) << b.substr(countries, 3000) << logTail();
+    std::string toc = b.substr(from, to - from);
+    EXPECT_EQ(count(toc, "<TOCGROUP>"), 1) << toc.substr(0, 500);
+    std::vector<std::string> labels = values(toc, "label");
+    EXPECT_EQ(labels, (std::vector<std::string>{"Africa", "Europe", "Asia", "North America",
+                                                "South America", "Other"}));
+    // The African swatch is a picture in the African fill.
+    size_t africa = toc.find("label=\"Africa\"");
+    size_t open = toc.find('>', africa) + 1, close = toc.find("</TOCCLASS>", africa);
+    RdDecoded swatch = rdDecodePng(base64Decode(toc.substr(open, close - open)));
+    ASSERT_TRUE(swatch.ok);
+    const uint8_t* c = &swatch.rgba[4 * (size_t(swatch.height / 2) * size_t(swatch.width) +
+                                         size_t(swatch.width / 2))];
+    EXPECT_EQ((std::vector<int>{c[0], c[1], c[2]}), (std::vector<int>{222, 184, 135}));
+    // The swatch files are gone.
+    EXPECT_TRUE(filesIn(dir.file("images")).empty());
+}
+
 TEST_F(MapDocumentHost, ADataFramesImageIsTheImageServicesMapOfTheSameConfiguration) {
     ASSERT_TRUE(start()) << host.errors();
     ASSERT_TRUE(addSample());
@@ -282,24 +340,45 @@ TEST_F(MapDocumentHost, RequestChangesReachOnlyTheirOwnPicture) {
     struct Case {
         const char* what;
         std::string properties;
-        std::vector<int> africa; // the colour at (20E, 20N)
+        std::vector<int> africa;  // the colour at (20E, 20N)
+        std::vector<int> siberia; // the colour at (100E, 65N), empty: not checked
     } cases[] = {
+        {"a query with a symbol: only the selection, in the symbol",
+         "<LAYERLIST><LAYERDEF id=\"3\" visible=\"true\"><QUERY where=\"CONTINENT = "
+         "'Africa'\" /><SIMPLERENDERER><SIMPLEPOLYGONSYMBOL fillcolor=\"10,20,30\" "
+         "boundary=\"false\" /></SIMPLERENDERER></LAYERDEF></LAYERLIST>",
+         {10, 20, 30},
+         {200, 220, 255}},
         {"countries hidden",
          "<LAYERLIST><LAYERDEF id=\"3\" visible=\"false\" /></LAYERLIST>",
+         {200, 220, 255},
          {200, 220, 255}},
         {"a symbol of the request",
          "<LAYERLIST><LAYERDEF id=\"3\" visible=\"true\"><SIMPLERENDERER><SIMPLEPOLYGONSYMBOL "
          "fillcolor=\"10,20,30\" boundary=\"false\" /></SIMPLERENDERER></LAYERDEF></LAYERLIST>",
+         {10, 20, 30},
          {10, 20, 30}},
         {"a definition query without Africa",
          "<LAYERLIST><LAYERDEF id=\"3\" visible=\"true\"><QUERY where=\"continent &lt;&gt; "
          "'Africa'\" /></LAYERDEF></LAYERLIST>",
-         {200, 220, 255}},
+         {200, 220, 255},
+         {152, 251, 152}}, // Russia counts as Europe
     };
+    // A buffer of a country: the layer's own drawing goes, the buffer shows.
+    RdDecoded buffered =
+        draw("<LAYERLIST><LAYERDEF id=\"3\" visible=\"true\"><SPATIALQUERY where=\"NAME = "
+             "'Chad'\"><BUFFER distance=\"5\" /></SPATIALQUERY></LAYERDEF></LAYERLIST>");
+    ASSERT_TRUE(buffered.ok);
+    std::vector<int> chad = at(buffered, 18, 15);
+    EXPECT_GT(chad[0], chad[1] + 60) << chad[0] << "," << chad[1] << "," << chad[2];
+    EXPECT_EQ(at(buffered, 100, 65), (std::vector<int>{200, 220, 255}));
     for (const Case& c : cases) {
         RdDecoded changed = draw(c.properties);
         ASSERT_TRUE(changed.ok) << c.what;
         EXPECT_EQ(at(changed, 20, 20), c.africa) << c.what;
+        if (!c.siberia.empty()) {
+            EXPECT_EQ(at(changed, 100, 65), c.siberia) << c.what;
+        }
         // The next request sees the document as it was.
         RdDecoded again = draw("");
         EXPECT_LT(differing(plain, again, 0), 1e-9) << c.what;
@@ -309,8 +388,30 @@ TEST_F(MapDocumentHost, RequestChangesReachOnlyTheirOwnPicture) {
         draw("", "<LAYER type=\"acetate\" name=\"box\" id=\"box\"><OBJECT units=\"database\">"
                  "<POLYGON coords=\"-40 -40;-40 -20;-20 -20;-20 -40\"><SIMPLEPOLYGONSYMBOL "
                  "fillcolor=\"255,255,0\" boundary=\"false\" /></POLYGON></OBJECT></LAYER>");
+    ASSERT_TRUE(acetate.ok);
     EXPECT_EQ(at(plain, -30, -30), (std::vector<int>{200, 220, 255}));
-    (void)acetate;
+    EXPECT_EQ(at(acetate, -30, -30), (std::vector<int>{255, 255, 0}));
+    // and it is gone from the next picture.
+    EXPECT_LT(differing(plain, draw(""), 0), 1e-9);
+}
+
+// A document changed on disk is opened again before the next request.
+TEST_F(MapDocumentHost, AChangedDocumentIsOpenedAgain) {
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(addSample());
+    const std::string get = "<GET_IMAGE><PROPERTIES><IMAGESIZE width=\"90\" height=\"45\" />"
+                            "<OUTPUT type=\"png\" /></PROPERTIES></GET_IMAGE>";
+    RdDecoded before = image(request("sample", get).body);
+    ASSERT_TRUE(before.ok);
+    EXPECT_EQ(before.rgba[0], 200); // the world's background, 200,220,255
+    dir.write("docs/sample.pqz",
+              replaceAll(sampleDocument(), "color=\"200,220,255\"", "color=\"10,10,10\""));
+    // A modification time of its own, whatever the file system's clock step.
+    struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.file("docs/sample.pqz").c_str(), times, 0), 0);
+    RdDecoded after = image(request("sample", get).body);
+    ASSERT_TRUE(after.ok);
+    EXPECT_EQ(after.rgba[0], 10);
 }
 
 TEST_F(MapDocumentHost, BadDocumentsAndRequestsGetAClearErrorAndTheServiceGoesOn) {
@@ -323,12 +424,16 @@ TEST_F(MapDocumentHost, BadDocumentsAndRequestsGetAClearErrorAndTheServiceGoesOn
     } cases[] = {
         {"truncated", good.substr(0, good.size() / 2)},
         {"not XML", "this is not a map document"},
-        {"unknown element", replaceAll(good, "<PAGELAYOUT ", "<PAGESETUP ")},
+        {"unknown element", replaceAll(good, "PAGELAYOUT", "PAGESETUP")},
         {"entity expansion",
          "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
          "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><MAPDOCUMENT>&b;</MAPDOCUMENT>"},
         {"data outside the data roots", sampleDocument("/usr/share")},
         {"no data frame", "<MAPDOCUMENT></MAPDOCUMENT>"},
+        {"an older format",
+         replaceAll(good, "<MAPDOCUMENT version=\"1.0\"", "<MAPDOCUMENT version=\"0.9\"")},
+        {"a secured document",
+         replaceAll(good, "<MAPDOCUMENT version=\"1.0\"", "<MAPDOCUMENT secured=\"true\"")},
     };
     for (const Case& c : cases) {
         dir.write("docs/bad.pqz", c.document);
@@ -337,6 +442,12 @@ TEST_F(MapDocumentHost, BadDocumentsAndRequestsGetAClearErrorAndTheServiceGoesOn
         EXPECT_FALSE(has(a.body, "<OK />")) << c.what;
         Answer none = request("bad", "<GET_SERVICE_INFO />");
         EXPECT_TRUE(has(none.body, "<ERROR")) << c.what;
+        if (std::string(c.what) == "an older format") {
+            EXPECT_TRUE(has(a.body, "older format")) << a.body;
+        }
+        if (std::string(c.what) == "a secured document") {
+            EXPECT_TRUE(has(a.body, "secured")) << a.body;
+        }
     }
     // A huge image and an unknown layer.
     Answer huge = request("sample", "<GET_IMAGE><PROPERTIES><IMAGESIZE width=\"100000\" "
@@ -347,6 +458,16 @@ TEST_F(MapDocumentHost, BadDocumentsAndRequestsGetAClearErrorAndTheServiceGoesOn
                                        "</PROPERTIES></GET_IMAGE>");
     EXPECT_TRUE(has(unknown.body, "<ERROR")) << unknown.body;
     EXPECT_TRUE(has(unknown.body, "77")) << unknown.body;
+    // A request cannot place its image outside the output folder.
+    const std::string outside = dir.file("docs/evil.png");
+    for (const std::string& output :
+         {"name=\"" + outside + "\"", "path=\"" + dir.file("docs") + "\"",
+          "name=\"" + dir.file("images") + "/../docs/evil.png\""}) {
+        Answer a = request("sample", "<GET_IMAGE><PROPERTIES><OUTPUT type=\"png\" " + output +
+                                         " /></PROPERTIES></GET_IMAGE>");
+        EXPECT_TRUE(has(a.body, "file=\"" + dir.file("images") + "/sample_")) << a.body;
+        EXPECT_FALSE(dir.exists("docs/evil.png")) << output;
+    }
     // Nothing was written outside the output folder (and the kept documents).
     for (const std::string& f : filesIn(dir.path()))
         EXPECT_TRUE(f == "install" || f == "images" || f == "home" || f == "docs" ||
@@ -396,18 +517,9 @@ TEST_F(MapDocumentHost, ADocumentSentAsContentLivesInTmpAndGoesWithItsService) {
     EXPECT_FALSE(has(unknown.body, "<OK />"));
 }
 
-// The values of every `name`="..." attribute in the text, in order.
-std::vector<std::string> values(const std::string& text, const std::string& name) {
-    std::vector<std::string> out;
-    const std::string key = " " + name + "=\"";
-    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
-        size_t from = at + key.size();
-        out.push_back(text.substr(from, text.find('"', from) - from));
-    }
-    return out;
-}
-
 TEST_F(MapDocumentHost, FeaturesOfALayerAndFilterAreTheFeatureServicesRows) {
+    // Geometry in the binary stream too, as the feature service sends it.
+    configure("    <PARAMETER name=\"returngeometry\" value=\"all\" />\n");
     ASSERT_TRUE(start()) << host.errors();
     ASSERT_TRUE(addSample());
     ASSERT_TRUE(addWorldMap("FeatureServer", "worldfs"));
@@ -435,6 +547,43 @@ TEST_F(MapDocumentHost, FeaturesOfALayerAndFilterAreTheFeatureServicesRows) {
         EXPECT_EQ(values(mine.body, "value"), values(theirs.body, "value")) << c.what;
         EXPECT_EQ(count(mine.body, "<ENVELOPE "), count(theirs.body, "<ENVELOPE ")) << c.what;
     }
+    // A spatial filter and a buffer of a country over the cities: the same
+    // cities as the feature service finds (layer ids differ: the document
+    // numbers its layers, the configuration names them).
+    struct Spatial {
+        const char* what;
+        std::string mineLayer, theirLayer, mine, theirs;
+    } spatial[] = {
+        {"cities in a box over Europe", "0", "cities",
+         "<SPATIALQUERY subfields=\"NAME\"><SPATIALFILTER relation=\"area_intersection\">"
+         "<ENVELOPE minx=\"-10\" miny=\"35\" maxx=\"30\" maxy=\"60\" /></SPATIALFILTER>"
+         "</SPATIALQUERY>",
+         "<SPATIALQUERY subfields=\"NAME\"><SPATIALFILTER relation=\"area_intersection\">"
+         "<ENVELOPE minx=\"-10\" miny=\"35\" maxx=\"30\" maxy=\"60\" /></SPATIALFILTER>"
+         "</SPATIALQUERY>"},
+        {"cities within a degree of Kenya", "3", "countries",
+         "<SPATIALQUERY where=\"NAME = 'Kenya'\"><BUFFER distance=\"1\"><TARGETLAYER id=\"0\" />"
+         "</BUFFER></SPATIALQUERY>",
+         "<SPATIALQUERY where=\"NAME = 'Kenya'\"><BUFFER distance=\"1\"><TARGETLAYER "
+         "id=\"cities\" /></BUFFER></SPATIALQUERY>"},
+    };
+    for (const Spatial& c : spatial) {
+        Answer mine = request("sample", "<GET_FEATURES outputmode=\"newxml\" geometry=\"false\">"
+                                        "<LAYER id=\"" +
+                                            c.mineLayer + "\" />" + c.mine + "</GET_FEATURES>");
+        Answer theirs =
+            request("worldfs", "<GET_FEATURES outputmode=\"newxml\" "
+                               "geometry=\"false\"><LAYER id=\"" +
+                                   c.theirLayer + "\" />" + c.theirs + "</GET_FEATURES>");
+        ASSERT_TRUE(has(mine.body, "<FEATURECOUNT")) << c.what << mine.body << logTail();
+        ASSERT_TRUE(has(theirs.body, "<FEATURECOUNT")) << c.what << theirs.body;
+        std::vector<std::string> a = values(mine.body, "value"), b = values(theirs.body, "value");
+        std::set<std::string> sa(a.begin(), a.end()), sb(b.begin(), b.end());
+        sa.erase("[Geometry]");
+        sb.erase("[Geometry]");
+        EXPECT_FALSE(sa.empty()) << c.what;
+        EXPECT_EQ(sa, sb) << c.what << "\n" << mine.body.substr(0, 2000);
+    }
     // With envelope="true" the shape is fetched even when the subfields
     // leave it out: every feature has its envelope.
     Answer envelopes = request("sample", "<GET_FEATURES outputmode=\"newxml\" geometry=\"false\" "
@@ -448,6 +597,18 @@ TEST_F(MapDocumentHost, FeaturesOfALayerAndFilterAreTheFeatureServicesRows) {
     EXPECT_EQ(attribute(shapes.body, "FEATURECOUNT", "count"), "2") << shapes.body;
     EXPECT_EQ(attribute(shapes.body, "FEATURECOUNT", "hasmore"), "true") << shapes.body;
     EXPECT_EQ(count(shapes.body, "<POLYGON"), 2) << shapes.body;
+    // The binary stream: the feature service's bytes for the same rows.
+    for (const char* q :
+         {"<QUERY where=\"NAME = 'Paris'\" subfields=\"NAME #SHAPE#\" />",
+          "<QUERY where=\"CONTINENT = 'Europe'\" subfields=\"NAME ISO_A3 #SHAPE#\" />"}) {
+        Answer mine = request("sample", std::string("<GET_FEATURES><LAYER id=\"") +
+                                            (has(q, "CONTINENT") ? "3" : "0") + "\" />" + q +
+                                            "</GET_FEATURES>");
+        Answer theirs = request("worldfs", std::string("<GET_FEATURES><LAYER id=\"") +
+                                               (has(q, "CONTINENT") ? "countries" : "cities") +
+                                               "\" />" + q + "</GET_FEATURES>");
+        EXPECT_EQ(mine.body, theirs.body) << q;
+    }
     // The binary stream answers something other than an ERROR.
     Answer binary = request("sample", "<GET_FEATURES><LAYER id=\"0\" />"
                                       "<QUERY where=\"NAME = 'Paris'\" /></GET_FEATURES>");
@@ -530,6 +691,164 @@ TEST_F(MapDocumentHost, RasterInfoGivesTheCellValuesGdalReads) {
     EXPECT_TRUE(has(feature.body, "Countries")) << feature.body;
     Answer missing = request("sample", "<GET_RASTER_INFO layerid=\"12\" x=\"1\" y=\"1\" />");
     EXPECT_TRUE(has(missing.body, "<ERROR")) << missing.body;
+}
+
+TEST_F(MapDocumentHost, TheLayoutDrawsThePageWithItsFramesLegendAndScaleBar) {
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(addSample());
+    Answer a = request("sample", "<GET_LAYOUT><PROPERTIES><OUTPUT type=\"png\" /></PROPERTIES>"
+                                 "</GET_LAYOUT>");
+    ASSERT_TRUE(has(a.body, "<LAYOUT>")) << a.body << logTail();
+    // A letter page at 96 dpi without IMAGESIZE.
+    EXPECT_EQ(attribute(a.body, "OUTPUT", "width"), "1056") << a.body;
+    EXPECT_EQ(attribute(a.body, "OUTPUT", "height"), "816") << a.body;
+    RdDecoded page = image(a.body);
+    ASSERT_TRUE(page.ok) << a.body;
+    ASSERT_EQ(page.width, 1056);
+    auto at = [&](int x, int y) {
+        const uint8_t* p = &page.rgba[4 * (size_t(y) * size_t(page.width) + size_t(x))];
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    const std::vector<int> black{0, 0, 0}, white{255, 255, 255};
+    // The world frame: 0.5 to 7 inches across, 2.5 to 5.75 up: a border at
+    // pixel 48 and the Gulf of Guinea (0E, 0N) at its centre.
+    EXPECT_EQ(at(48, 420), black);
+    EXPECT_EQ(at(30, 420), white);
+    EXPECT_EQ(at(360, 420), (std::vector<int>{200, 220, 255}));
+    EXPECT_EQ(at(360 + int(20.0 / 360 * 624), 420 - int(20.0 / 180 * 312)),
+              (std::vector<int>{222, 184, 135}))
+        << "the Sahara in the world frame";
+    // The Europe frame at 7.25 inches: its border and its sea.
+    EXPECT_EQ(at(696, 400), black);
+    // The legend (7.25 to 10.5 inches across, 5.5 to 7.75 up) shows the
+    // continents' colours.
+    int african = 0;
+    for (int y = 72; y < 288; ++y)
+        for (int x = 696; x < 1008; ++x)
+            if (at(x, y) == std::vector<int>{222, 184, 135})
+                ++african;
+    EXPECT_GT(african, 10) << "no African swatch in the legend";
+    // The scale bar of the world frame: 10000 km at 64222 m a pixel, 156
+    // pixels from 48; its four segments alternate.
+    const int row = 629;
+    EXPECT_EQ(at(48 + 10, row), black);
+    EXPECT_EQ(at(48 + 60, row), white);
+    EXPECT_EQ(at(48 + 100, row), black);
+    int last = 0;
+    for (int x = 48; x < 48 + 288; ++x)
+        if (at(x, row) == black)
+            last = x;
+    EXPECT_NEAR(last, 48 + 155, 2);
+    // The title above the frames (24 points from 0.5 inches, baseline at
+    // 7.75 inches up), and the north arrow's triangle at 6.25 inches.
+    int dark = 0;
+    for (int y = 30; y < 80; ++y)
+        for (int x = 48; x < 400; ++x)
+            if (at(x, y)[0] < 100)
+                ++dark;
+    EXPECT_GT(dark, 100) << "no title";
+    EXPECT_EQ(at(600, 816 - 150), black) << "the north arrow";
+    // A data frame of the request zoomed into Africa: the world frame's
+    // centre becomes the Sahara; the next page is the document's again.
+    Answer zoomed = request("sample", "<GET_LAYOUT><PROPERTIES><OUTPUT type=\"png\" /></PROPERTIES>"
+                                      "<DATAFRAME id=\"World\"><ENVELOPE minx=\"0\" miny=\"10\" "
+                                      "maxx=\"40\" maxy=\"30\" /></DATAFRAME></GET_LAYOUT>");
+    RdDecoded africa = image(zoomed.body);
+    ASSERT_TRUE(africa.ok) << zoomed.body;
+    const uint8_t* c = &africa.rgba[4 * (size_t(420) * size_t(africa.width) + 360)];
+    EXPECT_EQ((std::vector<int>{c[0], c[1], c[2]}), (std::vector<int>{222, 184, 135}));
+    RdDecoded again = image(request("sample", "<GET_LAYOUT><PROPERTIES><OUTPUT type=\"png\" />"
+                                              "</PROPERTIES></GET_LAYOUT>")
+                                .body);
+    EXPECT_LT(differing(page, again, 0), 1e-9);
+    // A requested size keeps its pixel count and takes the page's shape.
+    Answer sized = request("sample", "<GET_LAYOUT><PROPERTIES><IMAGESIZE width=\"600\" "
+                                     "height=\"600\" /><OUTPUT type=\"png\" /></PROPERTIES>"
+                                     "</GET_LAYOUT>");
+    EXPECT_EQ(attribute(sized.body, "OUTPUT", "width"), "682") << sized.body;
+    EXPECT_EQ(attribute(sized.body, "OUTPUT", "height"), "527") << sized.body;
+    // Vector types are not drawn by the engine.
+    for (const char* type : {"pdf", "svg"}) {
+        Answer vector = request("sample", std::string("<GET_LAYOUT><PROPERTIES><OUTPUT type=\"") +
+                                              type + "\" /></PROPERTIES></GET_LAYOUT>");
+        EXPECT_TRUE(has(vector.body, "The page layout cannot be drawn.")) << vector.body;
+        Answer map = request("sample", std::string("<GET_IMAGE><PROPERTIES><OUTPUT type=\"") +
+                                           type + "\" /></PROPERTIES></GET_IMAGE>");
+        EXPECT_TRUE(has(map.body, "The map image cannot be drawn.")) << map.body;
+    }
+    Answer unknown = request("sample", "<GET_LAYOUT><PROPERTIES /><DATAFRAME id=\"Mars\" />"
+                                       "</GET_LAYOUT>");
+    EXPECT_TRUE(has(unknown.body, "<ERROR")) << unknown.body;
+    EXPECT_TRUE(has(unknown.body, "Mars")) << unknown.body;
+}
+
+TEST_F(MapDocumentHost, RequestSettingsAndImagePropertiesShapeTheAnswer) {
+    configure("    <PARAMETER name=\"returngeometry\" value=\"ALL\" />\n"
+              "    <SETTING name=\"AllowResponsePath\" value=\"FALSE\" />\n"
+              "    <SETTING name=\"ForbiddenImageTypes\" value=\"gif, jpg\" />\n");
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(addSample());
+    Answer info = request("sample", "<GET_SERVICE_INFO />");
+    EXPECT_TRUE(has(info.body, "disabledtypes=\"gif,jpg\"")) << info.body.substr(0, 900);
+    EXPECT_TRUE(has(info.body, "returngeometry=\"all\"")) << info.body.substr(0, 900);
+    struct Case {
+        const char* what;
+        std::string request;
+        std::vector<std::string> present, absent;
+    } cases[] = {
+        {"no response path",
+         "<GET_IMAGE><PROPERTIES><OUTPUT type=\"png\" /></PROPERTIES></GET_IMAGE>",
+         {"<OUTPUT url=\"http://127.0.0.1/output/sample_", ".png\"/>"},
+         {" file=\""}},
+        {"a forbidden type keeps the service's",
+         "<GET_IMAGE><PROPERTIES><OUTPUT type=\"gif\" /></PROPERTIES></GET_IMAGE>",
+         {".png\"/>"},
+         {".gif"}},
+        {"a shrunk image names its size",
+         "<GET_IMAGE autoresize=\"true\"><PROPERTIES><IMAGESIZE width=\"4000\" "
+         "height=\"2000\" /></PROPERTIES></GET_IMAGE>",
+         {" width=\"2121\" height=\"1060\""},
+         {"<ERROR"}},
+        {"too large without autoresize",
+         "<GET_IMAGE><PROPERTIES><IMAGESIZE width=\"4000\" height=\"2000\" /></PROPERTIES>"
+         "</GET_IMAGE>",
+         {"<ERROR", "larger than the service allows"},
+         {"<OUTPUT"}},
+        {"no map drawn",
+         "<GET_IMAGE><PROPERTIES><DRAW map=\"false\" /></PROPERTIES></GET_IMAGE>",
+         {"<ENVELOPE minx=\"-180\""},
+         {"<OUTPUT"}},
+        {"a legend",
+         "<GET_IMAGE><PROPERTIES><IMAGESIZE width=\"300\" height=\"150\" /><LEGEND "
+         "/></PROPERTIES></GET_IMAGE>",
+         {"<OUTPUT url=", "<LEGEND url=\"http://127.0.0.1/output/sample_"},
+         {"<ERROR"}},
+        {"another data frame",
+         "<GET_IMAGE dataframe=\"Europe\"><PROPERTIES /></GET_IMAGE>",
+         {"miny=\"1300000\"", "maxy=\"5500000\""}, // widened to the image's shape
+         {"<ERROR"}},
+        {"an unknown data frame",
+         "<GET_IMAGE dataframe=\"Mars\"><PROPERTIES /></GET_IMAGE>",
+         {"<ERROR", "Mars"},
+         {}},
+        {"a request the service does not serve", "<GET_GEOCODE />", {"<ERROR"}, {}},
+    };
+    for (const Case& c : cases) {
+        Answer a = request("sample", c.request);
+        for (const std::string& p : c.present)
+            EXPECT_TRUE(has(a.body, p)) << c.what << ": " << p << "\n" << a.body;
+        for (const std::string& p : c.absent)
+            EXPECT_FALSE(has(a.body, p)) << c.what << ": " << p << "\n" << a.body;
+    }
+    // CHANGESERVICE replaces a service; one of an unknown name is refused.
+    std::string change = replaceAll(addDocument("sample", dir.file("docs/sample.pqz")),
+                                    "ADDSERVICE", "CHANGESERVICE");
+    EXPECT_TRUE(has(admin(change).body, "<OK />"));
+    std::string unknown = replaceAll(change, "name=\"sample\"", "name=\"elsewhere\"");
+    Answer refused = admin(unknown);
+    EXPECT_TRUE(has(refused.body, "<ERROR code=\"1\"")) << refused.body;
+    EXPECT_TRUE(has(request("sample", "<GET_SERVICE_INFO />").body, "<SERVICEINFO>"));
+    EXPECT_TRUE(has(request("nothing", "<GET_SERVICE_INFO />").body, "<ERROR"));
 }
 
 // A map far past the host's time limit is stopped by the host's interrupt:

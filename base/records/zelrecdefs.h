@@ -4,6 +4,7 @@
 #pragma once
 
 #include "shapegeom.h"
+#include "zel_instance.h"
 #include "zel_layer.h"
 #include "zel_version.h"
 #include "zeltypes.h"
@@ -113,38 +114,6 @@ struct ZE_OBJECTLOCKINFO {
     LONG application;
     SHORT lock_type;
 };
-struct ZE_INSTANCE_LOCK {
-    LONG pid;
-    SHORT layer_id;
-    LONG lock_type;
-};
-struct ZE_INSTANCE_TABLE_LOCK {
-    LONG pid;
-    LONG registration_id;
-    SHORT lock_type;
-};
-struct ZE_INSTANCE_VERSION_LOCK {
-    LONG pid;
-    LONG version_id;
-    SHORT lock_mode;
-};
-struct ZE_INSTANCE_STATE_LOCK {
-    LONG pid;
-    ZE_INT64 state_id;
-    SHORT lock_type;
-};
-struct ZE_INSTANCE_USER {
-    LONG pid;
-    LONG start_time;
-    LONG xdr_needed;
-    WCHAR os_name[33];
-    WCHAR host_name[33];
-    WCHAR user_name[33];
-};
-struct ZE_INSTANCE_STATS {
-    LONG values[9]; // pid, reads, writes, operations, locks, partial shapes,
-                    // buffers, shapes buffered, kilobytes buffered
-};
 struct ZE_INSTANCEINFO {
     char tag[4];
     LONG id;
@@ -153,11 +122,6 @@ struct ZE_INSTANCEINFO {
     WCHAR database[33];
     LONG creation_date;
     LONG status;
-};
-struct ZE_INSTANCE_STATUS {
-    ZE_RELEASEW release;
-    LONG connections;
-    LONG system_mode;
 };
 
 // The layer's lock and statistics records are public (zel_layer.h).

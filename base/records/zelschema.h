@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <ctime>
 
+#include "zel_instance.h"
 #include "zel_schema.h"
 #include "zel_storage.h"
 #include "zelrecdefs.h"
@@ -183,19 +184,7 @@ struct _ZE_ServerInfoRecord {
     LONG max_grids_per_feat;                              // 3920
 };
 
-// The parameter a server or the client check refused.
-enum { ZE_SERVERCONFIG_NAME_LEN = 32, ZE_SERVERCONFIG_VALUE_LEN = 512 };
-struct ZE_SERVERCONFIG_ERRORW {
-    WCHAR name[ZE_SERVERCONFIG_NAME_LEN];
-    WCHAR text_value[ZE_SERVERCONFIG_VALUE_LEN];
-    LONG numeric_value;
-};
-struct ZE_SERVERCONFIG_ERROR {
-    CHAR name[ZE_SERVERCONFIG_NAME_LEN];
-    CHAR text_value[ZE_SERVERCONFIG_VALUE_LEN];
-    LONG numeric_value;
-};
-
+// The refused parameter record: zel_instance.h.
 int ZES_server_info_ok(const _ZE_ServerInfoRecord* info);
 // Zeroes the record and sets the initial value of every parameter.
 int ZES_initialize_serverinfo(_ZE_ServerInfoRecord* info);

@@ -1129,19 +1129,28 @@ void insertAlias(Edit& e) {
 // CREATE INDEX [o.]n ON t (c) INDEXTYPE IS MDSYS.SPATIAL_INDEX
 // [PARAMETERS ('...')]: the spatial index of a geometry column, a GiST index
 // of its planar form in the table's schema (the parameters tune the
-// database's own index structure and mean nothing here). False when the
-// text is not of that form.
+// database's own index structure and mean nothing here). The same with
+// INDEXTYPE IS [owner.]ST_SPATIAL_INDEX: the domain index of an ST_GEOMETRY
+// column, a GiST index of its envelope (its grid sizes, srid and commit
+// interval tune the type's own index). False when the text is not of
+// either form.
 bool spatialIndex(const Edit& e, size_t at, Translation& out) {
-    if (!e.word(0, "CREATE") || !e.word(1, "INDEX") || !e.word(at + 1, "IS") ||
-        !e.word(at + 2, "MDSYS") || !e.symbol(at + 3, ".") || !e.word(at + 4, "SPATIAL_INDEX") ||
-        at < 7 || !e.symbol(at - 1, ")") || !e.symbol(at - 3, "("))
+    if (!e.word(0, "CREATE") || !e.word(1, "INDEX") || !e.word(at + 1, "IS") || at < 7 ||
+        !e.symbol(at - 1, ")") || !e.symbol(at - 3, "("))
+        return false;
+    const bool sdo =
+        e.word(at + 2, "MDSYS") && e.symbol(at + 3, ".") && e.word(at + 4, "SPATIAL_INDEX");
+    const bool stOwned = e.toks.size() > at + 4 && e.toks[at + 2].kind == TokKind::Word &&
+                         e.symbol(at + 3, ".") && e.word(at + 4, "ST_SPATIAL_INDEX");
+    const bool st = stOwned || e.word(at + 2, "ST_SPATIAL_INDEX");
+    if (!sdo && !st)
         return false;
     size_t on = 3;
     if (e.symbol(3, "."))
         on = 5; // the index is qualified by its owner: it goes with its table
     if (!e.word(on, "ON") || on + 1 >= at - 3)
         return false;
-    size_t end = at + 5;
+    size_t end = sdo || stOwned ? at + 5 : at + 3;
     if (e.word(end, "PARAMETERS") && e.symbol(end + 1, "(")) {
         const size_t close = e.closing(end + 1);
         if (close == std::string::npos)
@@ -1153,8 +1162,8 @@ bool spatialIndex(const Edit& e, size_t at, Translation& out) {
     std::string table;
     for (size_t k = on + 1; k < at - 3; ++k)
         table += tokenSql(e.toks[k]);
-    out.text = "CREATE INDEX " + tokenSql(e.toks[on - 1]) + " ON " + table +
-               " USING gist (mdsys.sdo_geom(" + tokenSql(e.toks[at - 2]) + "))";
+    out.text = "CREATE INDEX " + tokenSql(e.toks[on - 1]) + " ON " + table + " USING gist (" +
+               (sdo ? "mdsys.sdo_geom(" : "oracompat.st_envbox(") + tokenSql(e.toks[at - 2]) + "))";
     return true;
 }
 

@@ -391,7 +391,13 @@ bool readDocument(const std::string& path, IOruServerController* controller, Doc
         return false;
     }
 
-    XMLPlatformUtils::Initialize();
+    // The parser's platform stays up for the process: the documents read
+    // here and by the request parser live past this call.
+    static const bool xercesUp = [] {
+        XMLPlatformUtils::Initialize();
+        return true;
+    }();
+    (void)xercesUp;
     bool ok = false;
     {
         XercesDOMParser parser;
@@ -418,7 +424,20 @@ bool readDocument(const std::string& path, IOruServerController* controller, Doc
         } else {
             ok = true;
             document.defaultFrame = attr(root, u"defaultdataframe");
-            for (DOMElement* c : children(root)) {
+            // Version 1.0 is the only one; earlier ones are not read, and a
+            // document marked secured is not served.
+            double version = 1.0;
+            std::string v = attr(root, u"version");
+            if (!v.empty() && (!number(v, version) || version != 1.0)) {
+                error = "the map document is of version " + v + ", not 1.0";
+                document.refusal = Document::kOldFormat;
+                ok = false;
+            } else if (attr(root, u"secured") == "true") {
+                error = "the map document is secured";
+                document.refusal = Document::kSecured;
+                ok = false;
+            }
+            for (DOMElement* c : ok ? children(root) : std::vector<DOMElement*>()) {
                 if (sameName(c, "DATAFRAME")) {
                     auto frame = std::make_unique<DocFrame>();
                     if (!readFrame(c, controller, *frame, error)) {
@@ -445,7 +464,6 @@ bool readDocument(const std::string& path, IOruServerController* controller, Doc
                 document.defaultFrame = document.frames.front()->name;
         }
     }
-    XMLPlatformUtils::Terminate();
     return ok;
 }
 

@@ -68,6 +68,9 @@ struct DocPageItem {
 };
 
 struct Document {
+    // Why a document was not read, beyond its text: an older version of
+    // the format, or a document secured against serving.
+    enum Refusal { kNone, kOldFormat, kSecured } refusal = kNone;
     std::vector<std::unique_ptr<DocFrame>> frames;
     std::string defaultFrame;
     double pageWidth = 11, pageHeight = 8.5;

@@ -5,13 +5,16 @@
 // in its request vocabulary. The page of the layout.
 
 #include <dlfcn.h>
+#include <png.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "COruString.h"
 #include "COruUString.h"
@@ -295,7 +298,8 @@ bool MapServer::askImages(const std::string& service, const std::string& request
 
 HRESULT MapServer::drawMap(DocFrame* frame, MapDescriptionImpl* description, long width,
                            long height, double dpi, long format, const std::string& extra,
-                           std::string& file, double drawn[4]) {
+                           std::string& file, double drawn[4], bool legend, const long* legendSize,
+                           std::string* legendFile, const std::string& legendColor) {
     std::string error;
     if (!startImages(error))
         return fail(E_FAIL, error.c_str());
@@ -398,6 +402,17 @@ HRESULT MapServer::drawMap(DocFrame* frame, MapDescriptionImpl* description, lon
     if (!background.empty())
         props += "<BACKGROUND" + background + " />";
     props += std::string("<OUTPUT type=\"") + type + "\" />";
+    if (legend) {
+        props += "<LEGEND";
+        if (legendSize && legendSize[0] > 0 && legendSize[1] > 0)
+            props += " width=\"" + std::to_string(legendSize[0]) + "\" height=\"" +
+                     std::to_string(legendSize[1]) + "\"";
+        else
+            props += " autoextend=\"true\"";
+        if (!legendColor.empty())
+            props += " backgroundcolor=\"" + legendColor + "\"";
+        props += " />";
+    }
 
     // The layers bottom first, as the map configuration lists them.
     std::string list = "<LAYERLIST>";
@@ -432,6 +447,36 @@ HRESULT MapServer::drawMap(DocFrame* frame, MapDescriptionImpl* description, lon
             }
         }
         list += def + "</LAYERDEF>";
+        // The selected features of the layer, drawn over it with the
+        // selection symbol, and their buffer.
+        FilterParts selected;
+        if (layer.layer && d && d->selection && filterOfIds(d->selection, selected)) {
+            std::string spatial = selected.spatial ? spatialFilterText(selected) : std::string();
+            std::string query = "<SPATIALQUERY where=\"" + xmlEscape(selected.where) + "\">" +
+                                spatial + "</SPATIALQUERY>";
+            if (d->showSelectionSymbol && d->selectionSymbol)
+                extraLayers += "<LAYER type=\"featureclass\" name=\"selection" + std::to_string(i) +
+                               "\" id=\"vel_selection" + std::to_string(i) +
+                               "\"><DATASET fromlayer=\"" + xmlEscape(layer.key) + "\" />" + query +
+                               "<SIMPLERENDERER>" + definitionOf(d->selectionSymbol) +
+                               "</SIMPLERENDERER></LAYER>";
+            if (d->drawBuffer && d->bufferDistance > 0) {
+                Shape buffer;
+                if (bufferOfSelection(frame, &layer, d->selection, d->bufferDistance, buffer) &&
+                    !buffer.parts.empty()) {
+                    std::string objects;
+                    for (const auto& ring : buffer.parts)
+                        objects += "<OBJECT units=\"database\"><POLYGON coords=\"" +
+                                   pairsText(ring) +
+                                   "\"><SIMPLEPOLYGONSYMBOL fillcolor=\"255,0,0\" "
+                                   "filltransparency=\"0.3\" boundarycolor=\"255,0,0\" />"
+                                   "</POLYGON></OBJECT>";
+                    extraLayers += "<LAYER type=\"acetate\" name=\"buffer" + std::to_string(i) +
+                                   "\" id=\"vel_buffer" + std::to_string(i) + "\">" + objects +
+                                   "</LAYER>";
+                }
+            }
+        }
     }
     list += "</LAYERLIST>";
     int n = 0;
@@ -458,6 +503,8 @@ HRESULT MapServer::drawMap(DocFrame* frame, MapDescriptionImpl* description, lon
     std::string value;
     if (!attribute(answer, "OUTPUT", "file", file))
         return fail(E_FAIL, "The image service named no file.");
+    if (legend && legendFile && !attribute(answer, "LEGEND", "file", *legendFile))
+        return fail(E_FAIL, "The image service drew no legend.");
     const char* names[4] = {"minx", "miny", "maxx", "maxy"};
     for (int i = 0; i < 4; ++i) {
         drawn[i] = e[i];
@@ -644,10 +691,577 @@ HRESULT MapServer::get_Page(IPage** page) {
     return S_OK;
 }
 
-HRESULT MapServer::ExportLayout(IPage*, IImageDescription*, IImageResult** result) {
-    if (result)
-        *result = nullptr;
-    return fail(E_NOTIMPL, "This engine does not export page layouts yet.");
+namespace {
+
+// An RGBA picture in memory (rows top-down), read and written with libpng.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    Picture() = default;
+    Picture(int w, int h) : width(w), height(h), rgba(size_t(w) * size_t(h) * 4, 255) {}
+    bool read(const std::string& path) {
+        png_image image;
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str()))
+            return false;
+        image.format = PNG_FORMAT_RGBA;
+        width = int(image.width);
+        height = int(image.height);
+        rgba.assign(PNG_IMAGE_SIZE(image), 0);
+        if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+            png_image_free(&image);
+            return false;
+        }
+        return true;
+    }
+    bool write(const std::string& path) const {
+        png_image image;
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        image.width = png_uint_32(width);
+        image.height = png_uint_32(height);
+        image.format = PNG_FORMAT_RGBA;
+        return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+    }
+    void fill(int x0, int y0, int x1, int y1, uint8_t r, uint8_t g, uint8_t b) {
+        x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+        x1 = std::min(x1, width), y1 = std::min(y1, height);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+                p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
+            }
+    }
+    void frame(int x0, int y0, int x1, int y1) {
+        fill(x0, y0, x1, y0 + 1, 0, 0, 0);
+        fill(x0, y1 - 1, x1, y1, 0, 0, 0);
+        fill(x0, y0, x0 + 1, y1, 0, 0, 0);
+        fill(x1 - 1, y0, x1, y1, 0, 0, 0);
+    }
+    // Lays `other` over this picture with its top left at (x, y).
+    void paste(const Picture& other, int x, int y) {
+        for (int j = 0; j < other.height; ++j)
+            for (int i = 0; i < other.width; ++i) {
+                int tx = x + i, ty = y + j;
+                if (tx < 0 || ty < 0 || tx >= width || ty >= height)
+                    continue;
+                const uint8_t* s = &other.rgba[(size_t(j) * size_t(other.width) + size_t(i)) * 4];
+                uint8_t* d = &rgba[(size_t(ty) * size_t(width) + size_t(tx)) * 4];
+                const int a = s[3];
+                for (int c = 0; c < 3; ++c)
+                    d[c] = uint8_t((s[c] * a + d[c] * (255 - a)) / 255);
+                d[3] = 255;
+            }
+    }
+};
+
+// A round length (1, 2 or 5 times a power of ten) of at most `most`.
+double roundLength(double most) {
+    if (!(most > 0))
+        return 0;
+    double p = std::pow(10.0, std::floor(std::log10(most)));
+    for (double f : {5.0, 2.0, 1.0})
+        if (f * p <= most)
+            return f * p;
+    return p;
+}
+
+} // namespace
+
+HRESULT MapServer::ExportLegend(IMapDescription* description, long width, long height,
+                                IColor* background, IImageDescription* image,
+                                IImageResult** result) {
+    if (!result)
+        return E_POINTER;
+    *result = nullptr;
+    m_stop.store(0);
+    MapDescriptionImpl* d = asDescription(description);
+    if (!d || !image || !m_doc)
+        return E_INVALIDARG;
+    CComPtr<IImageDisplay> display;
+    CComPtr<IImageType> type;
+    image->get_Display(&display);
+    image->get_Type(&type);
+    long mapWidth = 0, mapHeight = 0, format = 1;
+    double dpi = 96;
+    if (display) {
+        display->get_Width(&mapWidth);
+        display->get_Height(&mapHeight);
+        display->get_DeviceResolution(&dpi);
+    }
+    if (type)
+        type->get_Format(&format);
+    if (mapWidth <= 0 || mapHeight <= 0 || mapWidth > 20000 || mapHeight > 20000 || width < 0 ||
+        height < 0 || width > 20000 || height > 20000)
+        return fail(E_INVALIDARG, "The legend size is not one the engine draws.");
+    std::string color = background ? colorText(background) : std::string();
+    long size[2] = {width, height};
+    auto* r = new ImageResult;
+    std::string mapFile;
+    HRESULT hr = drawMap(d->frame, d, mapWidth, mapHeight, dpi, format, std::string(), mapFile,
+                         r->drawn, true, size, &r->file, color);
+    if (!mapFile.empty())
+        std::remove(mapFile.c_str());
+    if (FAILED(hr)) {
+        r->Release();
+        return hr;
+    }
+    r->reference = d->reference;
+    *result = r;
+    return S_OK;
+}
+
+HRESULT MapServer::ExportLayout(IPage* pageIn, IImageDescription* image, IImageResult** result) {
+    if (!result)
+        return E_POINTER;
+    *result = nullptr;
+    m_stop.store(0);
+    auto* page = dynamic_cast<Page*>(pageIn);
+    if (!page || !image || !m_doc)
+        return E_INVALIDARG;
+    CComPtr<IImageDisplay> display;
+    CComPtr<IImageType> type;
+    image->get_Display(&display);
+    image->get_Type(&type);
+    long width = 0, height = 0, format = 1;
+    double dpi = 96;
+    if (display) {
+        display->get_Width(&width);
+        display->get_Height(&height);
+        display->get_DeviceResolution(&dpi);
+    }
+    if (type)
+        type->get_Format(&format);
+    if (format != 5 && format != 4)
+        return fail(E_INVALIDARG, "The engine draws page layouts as PNG only.");
+    if (width <= 0 || height <= 0 || width > 20000 || height > 20000)
+        return fail(E_INVALIDARG, "The page size is not one the engine draws.");
+    // Page units to pixels: the export extent (the page, or a part of it)
+    // fills the picture, y up.
+    double e[4] = {0, 0, m_doc->pageWidth, m_doc->pageHeight};
+    if (page->extent)
+        page->extent->QueryCoords(&e[0], &e[1], &e[2], &e[3]);
+    if (!(e[2] > e[0]) || !(e[3] > e[1]))
+        return fail(E_INVALIDARG, "The page extent is empty.");
+    const double sx = double(width) / (e[2] - e[0]), sy = double(height) / (e[3] - e[1]);
+    auto box = [&](const DocPageItem& item, int& x0, int& y0, int& x1, int& y1) {
+        x0 = int(std::lround((item.x - e[0]) * sx));
+        x1 = int(std::lround((item.x + item.width - e[0]) * sx));
+        y0 = int(std::lround((e[3] - item.y - item.height) * sy));
+        y1 = int(std::lround((e[3] - item.y) * sy));
+    };
+    // The page's inches per unit, for the frames' scales.
+    static const double kInches[] = {0,          1,       1.0 / 72,  12,       36,
+                                     63360,      72913.4, 1 / 25.4,  1 / 2.54, 39.3700787,
+                                     39370.0787, 0,       3.93700787};
+    const double inchesPerUnit =
+        m_doc->pageUnits > 0 && m_doc->pageUnits <= 12 ? kInches[m_doc->pageUnits] : 1;
+    Picture sheet{int(width), int(height)};
+    std::map<std::string, double> metersPerPixel; // of each frame drawn
+    for (size_t i = 0; i < page->frames.size(); ++i) {
+        const DocPageItem& item = *page->frameItems[i];
+        int x0, y0, x1, y1;
+        box(item, x0, y0, x1, y1);
+        if (x1 - x0 < 2 || y1 - y0 < 2)
+            continue;
+        MapDescriptionImpl* d = asDescription(page->frames[i]);
+        ImageResult drawn;
+        std::string file;
+        HRESULT hr =
+            drawMap(d->frame, d, x1 - x0, y1 - y0, dpi, 5, std::string(), file, drawn.drawn);
+        if (FAILED(hr))
+            return hr;
+        Picture map;
+        bool ok = map.read(file);
+        std::remove(file.c_str());
+        if (!ok)
+            return fail(E_FAIL, "The frame's map cannot be read back.");
+        sheet.paste(map, x0, y0);
+        sheet.frame(x0, y0, x1, y1);
+        SpatialReference* r = asReference(d->reference);
+        double unitMeters = r && r->units() == 11 ? 111319.490793 : 1.0;
+        metersPerPixel[item.dataframe] =
+            (drawn.drawn[2] - drawn.drawn[0]) * unitMeters / double(x1 - x0);
+    }
+    for (const DocPageItem& item : m_doc->page) {
+        int x0, y0, x1, y1;
+        box(item, x0, y0, x1, y1);
+        if (item.kind == "LEGEND") {
+            for (size_t i = 0; i < page->frames.size(); ++i) {
+                if (page->frameItems[i]->dataframe != item.dataframe)
+                    continue;
+                CComPtr<IImageResult> legend;
+                CComPtr<IImageDescription> legendImage;
+                AfCreateInstance(CLSID_ImageDescription, nullptr, CLSCTX_ALL, IID_IImageDescription,
+                                 reinterpret_cast<void**>(&legendImage));
+                CComPtr<IImageDisplay> legendDisplay;
+                AfCreateInstance(CLSID_ImageDisplay, nullptr, CLSCTX_ALL, IID_IImageDisplay,
+                                 reinterpret_cast<void**>(&legendDisplay));
+                CComPtr<IImageType> png;
+                AfCreateInstance(CLSID_ImageType, nullptr, CLSCTX_ALL, IID_IImageType,
+                                 reinterpret_cast<void**>(&png));
+                if (!legendImage || !legendDisplay || !png)
+                    return E_OUTOFMEMORY;
+                legendDisplay->put_Width(std::max(x1 - x0, 2));
+                legendDisplay->put_Height(std::max(y1 - y0, 2));
+                legendDisplay->put_DeviceResolution(dpi);
+                png->put_Format(5);
+                legendImage->putref_Display(legendDisplay);
+                legendImage->putref_Type(png);
+                HRESULT hr =
+                    ExportLegend(page->frames[i], x1 - x0, y1 - y0, nullptr, legendImage, &legend);
+                if (FAILED(hr))
+                    return hr;
+                CComBSTR path;
+                legend->get_URL(&path);
+                Picture picture;
+                bool ok = picture.read(utf8(path));
+                std::remove(utf8(path).c_str());
+                if (ok)
+                    sheet.paste(picture, x0, y0);
+                sheet.frame(x0, y0, x1, y1);
+                break;
+            }
+        } else if (item.kind == "SCALEBAR") {
+            auto it = metersPerPixel.find(item.dataframe);
+            if (it == metersPerPixel.end() || !(it->second > 0))
+                continue;
+            // Four segments, black and white, of a round length in meters.
+            double length = roundLength(double(x1 - x0) * it->second);
+            int pixels = int(std::lround(length / it->second));
+            int barTop = y0 + (y1 - y0) / 3, barBottom = y1 - (y1 - y0) / 3;
+            for (int k = 0; k < 4; ++k) {
+                int a = x0 + pixels * k / 4, b = x0 + pixels * (k + 1) / 4;
+                if (k % 2 == 0)
+                    sheet.fill(a, barTop, b, barBottom, 0, 0, 0);
+                else
+                    sheet.fill(a, barTop, b, barBottom, 255, 255, 255);
+            }
+            sheet.frame(x0, barTop, x0 + pixels, barBottom);
+        } else if (item.kind == "NORTHARROW") {
+            // A black triangle pointing up, `size` page units high.
+            int size = int(std::lround(item.size * sy));
+            int cx = int(std::lround((item.x - e[0]) * sx)),
+                base = int(std::lround((e[3] - item.y) * sy));
+            for (int j = 0; j < size; ++j) {
+                int half = size / 3 * (j + 1) / std::max(size, 1);
+                sheet.fill(cx - half, base - size + j, cx + half + 1, base - size + j + 1, 0, 0, 0);
+            }
+        } else if (item.kind == "TEXT" && !item.text.empty() && !m_doc->frames.empty()) {
+            // The text drawn by the image service as a pixel acetate object
+            // on a transparent picture of the first data frame with every
+            // layer hidden, then laid on the page at its baseline.
+            const int boxHeight = std::max(4, int(std::ceil(item.size / 72.0 * dpi * 1.6)));
+            const int boxWidth = std::max(4, int(width) - x0);
+            const int baseline = int(std::lround((e[3] - item.y) * sy));
+            CComPtr<IMapDescription> blank;
+            blank.Attach(newMapDescription(m_doc, m_doc->frames.front().get()));
+            MapDescriptionImpl* d = asDescription(blank);
+            long n = 0;
+            d->layers->get_Count(&n);
+            for (long k = 0; k < n; ++k) {
+                CComPtr<ILayerDescription> ld;
+                d->layers->get_Element(k, &ld);
+                ld->put_Visible(VARIANT_FALSE);
+            }
+            CComPtr<IRgbColor> white;
+            AfCreateInstance(CLSID_RgbColor, nullptr, CLSCTX_ALL, IID_IRgbColor,
+                             reinterpret_cast<void**>(&white));
+            CComPtr<ISimpleFillSymbol> fill;
+            AfCreateInstance(CLSID_SimpleFillSymbol, nullptr, CLSCTX_ALL, IID_ISimpleFillSymbol,
+                             reinterpret_cast<void**>(&fill));
+            if (!white || !fill)
+                return E_OUTOFMEMORY;
+            white->put_Red(255);
+            white->put_Green(255);
+            white->put_Blue(255);
+            fill->putref_Color(white);
+            d->background = fill;
+            d->transparent = white;
+            CComPtr<IElement> element;
+            AfCreateInstance(CLSID_Element, nullptr, CLSCTX_ALL, IID_IElement,
+                             reinterpret_cast<void**>(&element));
+            if (!element)
+                return E_OUTOFMEMORY;
+            char size[32];
+            std::snprintf(size, sizeof size, "%g", item.size);
+            std::string object = "<OBJECT units=\"pixel\"><TEXT coords=\"1 " +
+                                 std::to_string(boxHeight / 3) + "\" label=\"" +
+                                 xmlEscape(item.text) + "\"><TEXTMARKERSYMBOL fontsize=\"" + size +
+                                 "\" fontcolor=\"0,0,0\" /></TEXT></OBJECT>";
+            CComBSTR definition(object.c_str());
+            element->put_Definition(definition);
+            d->elements.emplace_back(element.get());
+            ImageResult drawn;
+            std::string file;
+            HRESULT hr =
+                drawMap(d->frame, d, boxWidth, boxHeight, dpi, 5, std::string(), file, drawn.drawn);
+            if (FAILED(hr))
+                return hr;
+            Picture text;
+            bool ok = text.read(file);
+            std::remove(file.c_str());
+            if (ok)
+                sheet.paste(text, x0, baseline - boxHeight + boxHeight / 3);
+        }
+        (void)inchesPerUnit;
+    }
+    if (m_outputDirectory.empty())
+        return fail(E_INVALIDARG, "The output directory does not exist.");
+    static std::atomic<int> counter{0};
+    std::string file = m_outputDirectory + "/_layout" + std::to_string(getpid()) + "_" +
+                       std::to_string(counter++) + ".png";
+    if (!sheet.write(file))
+        return fail(E_FAIL, "The page cannot be written.");
+    auto* r = new ImageResult;
+    r->file = file;
+    r->drawn[0] = e[0], r->drawn[1] = e[1], r->drawn[2] = e[2], r->drawn[3] = e[3];
+    *result = r;
+    return S_OK;
+}
+
+// ---------------------------------------------------------------- legend information
+
+namespace {
+
+struct LegendEntry {
+    std::string label, symbol;
+};
+
+// The attribute's value in an element's opening tag.
+std::string tagAttribute(const std::string& tag, const char* name) {
+    std::string key = std::string(" ") + name + "=\"";
+    size_t at = tag.find(key);
+    if (at == std::string::npos)
+        return {};
+    size_t from = at + key.size();
+    return tag.substr(from, tag.find('"', from) - from);
+}
+
+// The first symbol element (…SYMBOL … /> or …SYMBOL>…</…SYMBOL>) from `at`.
+std::string symbolFrom(const std::string& text, size_t at) {
+    for (size_t p = text.find('<', at); p != std::string::npos; p = text.find('<', p + 1)) {
+        size_t end = text.find_first_of(" />", p + 1);
+        std::string name = text.substr(p + 1, end - p - 1);
+        if (name.size() > 6 && name.compare(name.size() - 6, 6, "SYMBOL") == 0) {
+            size_t close = text.find("/>", p);
+            size_t gt = text.find('>', p);
+            if (close != std::string::npos && close < gt + 1)
+                return text.substr(p, close + 2 - p);
+            std::string closing = "</" + name + ">";
+            size_t c = text.find(closing, p);
+            if (c != std::string::npos)
+                return text.substr(p, c + closing.size() - p);
+            return {};
+        }
+    }
+    return {};
+}
+
+// The classes of a renderer element: one per value of a value map, one for
+// a simple renderer, those of the first drawing renderer of a group.
+std::vector<LegendEntry> legendEntries(const std::string& renderer) {
+    std::vector<LegendEntry> out;
+    size_t vm = renderer.find("<VALUEMAPRENDERER");
+    size_t simple = renderer.find("<SIMPLERENDERER");
+    if (vm != std::string::npos && (simple == std::string::npos || vm < simple)) {
+        for (const char* kind : {"<EXACT", "<RANGE", "<OTHER"}) {
+            for (size_t p = renderer.find(kind, vm); p != std::string::npos;
+                 p = renderer.find(kind, p + 1)) {
+                std::string tag = renderer.substr(p, renderer.find('>', p) - p);
+                std::string label = tagAttribute(tag, "label");
+                if (label.empty())
+                    label = std::string(kind) == "<OTHER" ? "Other" : tagAttribute(tag, "value");
+                if (label.empty())
+                    label = tagAttribute(tag, "lower") + " - " + tagAttribute(tag, "upper");
+                out.push_back({label, symbolFrom(renderer, p)});
+            }
+        }
+    } else if (simple != std::string::npos) {
+        out.push_back({"", symbolFrom(renderer, simple)});
+    }
+    return out;
+}
+
+class LegendClass : public ILegendClass, public WincomObject {
+  public:
+    WINCOM_UNKNOWN(ILegendClass)
+    void* findInterface(REFIID iid) override {
+        return iid == IID_ILegendClass ? static_cast<ILegendClass*>(this) : nullptr;
+    }
+    HRESULT get_Label(BSTR* v) override { return putBstr(v, label); }
+    HRESULT get_Description(BSTR* v) override { return putBstr(v, ""); }
+    HRESULT get_SymbolImage(BSTR* v) override { return putBstr(v, image); }
+    std::string label, image;
+};
+
+class LegendGroup : public ILegendGroup, public WincomObject {
+  public:
+    WINCOM_UNKNOWN(ILegendGroup)
+    void* findInterface(REFIID iid) override {
+        return iid == IID_ILegendGroup ? static_cast<ILegendGroup*>(this) : nullptr;
+    }
+    HRESULT get_Heading(BSTR* v) override { return putBstr(v, heading); }
+    HRESULT get_ClassCount(long* n) override {
+        if (!n)
+            return E_POINTER;
+        *n = long(classes.size());
+        return S_OK;
+    }
+    HRESULT get_Class(long i, ILegendClass** c) override {
+        if (!c)
+            return E_POINTER;
+        *c = nullptr;
+        if (i < 0 || size_t(i) >= classes.size())
+            return E_INVALIDARG;
+        return putRef(c, static_cast<ILegendClass*>(classes[size_t(i)].get()));
+    }
+    std::string heading;
+    std::vector<CComPtr<LegendClass>> classes;
+};
+
+class LegendInfo : public ILegendInfo, public WincomObject {
+  public:
+    WINCOM_UNKNOWN(ILegendInfo)
+    void* findInterface(REFIID iid) override {
+        return iid == IID_ILegendInfo ? static_cast<ILegendInfo*>(this) : nullptr;
+    }
+    HRESULT get_LayerID(long* v) override {
+        if (!v)
+            return E_POINTER;
+        *v = id;
+        return S_OK;
+    }
+    HRESULT get_GroupCount(long* n) override {
+        if (!n)
+            return E_POINTER;
+        *n = long(groups.size());
+        return S_OK;
+    }
+    HRESULT get_Group(long i, ILegendGroup** g) override {
+        if (!g)
+            return E_POINTER;
+        *g = nullptr;
+        if (i < 0 || size_t(i) >= groups.size())
+            return E_INVALIDARG;
+        return putRef(g, static_cast<ILegendGroup*>(groups[size_t(i)].get()));
+    }
+    long id = 0;
+    std::vector<CComPtr<LegendGroup>> groups;
+};
+
+class LegendInfos : public ILegendInfos, public WincomObject {
+  public:
+    WINCOM_UNKNOWN(ILegendInfos)
+    void* findInterface(REFIID iid) override {
+        return iid == IID_ILegendInfos ? static_cast<ILegendInfos*>(this) : nullptr;
+    }
+    HRESULT get_Count(long* n) override {
+        if (!n)
+            return E_POINTER;
+        *n = long(items.size());
+        return S_OK;
+    }
+    HRESULT get_Element(long i, ILegendInfo** info) override {
+        if (!info)
+            return E_POINTER;
+        *info = nullptr;
+        if (i < 0 || size_t(i) >= items.size())
+            return E_INVALIDARG;
+        return putRef(info, static_cast<ILegendInfo*>(items[size_t(i)].get()));
+    }
+    std::vector<CComPtr<LegendInfo>> items;
+};
+
+} // namespace
+
+HRESULT MapServer::GetLegendInfo(BSTR mapName, ILongArray* layerIds, IUnknown*, IImageType* type,
+                                 ILegendInfos** infos) {
+    if (!infos)
+        return E_POINTER;
+    *infos = nullptr;
+    DocFrame* f = frame(mapName);
+    if (!f || !layerIds)
+        return fail(E_INVALIDARG, "The document has no map of that name.");
+    long format = 1;
+    if (type)
+        type->get_Format(&format);
+    long count = 0;
+    layerIds->get_Count(&count);
+    auto* result = new LegendInfos;
+    CComPtr<ILegendInfos> holder;
+    holder.Attach(result);
+    for (long k = 0; k < count; ++k) {
+        long id = -1;
+        layerIds->get_Element(k, &id);
+        if (id < 0 || size_t(id) >= f->layers.size())
+            return fail(E_INVALIDARG, "The map has no layer of that id.");
+        DocLayer& layer = f->layers[size_t(id)];
+        auto* info = new LegendInfo;
+        info->id = id;
+        result->items.emplace_back();
+        result->items.back().Attach(info);
+        auto* group = new LegendGroup;
+        info->groups.emplace_back();
+        info->groups.back().Attach(group);
+        std::string renderer =
+            layer.renderer ? definitionOf(layer.renderer) : layer.documentRenderer;
+        long shape = layerShapeType(layer);
+        for (const LegendEntry& entry : legendEntries(renderer)) {
+            // The swatch: the class symbol on a small transparent picture of
+            // the map with every layer hidden.
+            CComPtr<IMapDescription> blank;
+            blank.Attach(newMapDescription(m_doc, f));
+            MapDescriptionImpl* d = asDescription(blank);
+            long n = 0;
+            d->layers->get_Count(&n);
+            for (long j = 0; j < n; ++j) {
+                CComPtr<ILayerDescription> ld;
+                d->layers->get_Element(j, &ld);
+                ld->put_Visible(VARIANT_FALSE);
+            }
+            CComPtr<IRgbColor> white;
+            AfCreateInstance(CLSID_RgbColor, nullptr, CLSCTX_ALL, IID_IRgbColor,
+                             reinterpret_cast<void**>(&white));
+            CComPtr<ISimpleFillSymbol> fill;
+            AfCreateInstance(CLSID_SimpleFillSymbol, nullptr, CLSCTX_ALL, IID_ISimpleFillSymbol,
+                             reinterpret_cast<void**>(&fill));
+            if (!white || !fill)
+                return E_OUTOFMEMORY;
+            white->put_Red(255);
+            white->put_Green(255);
+            white->put_Blue(255);
+            fill->putref_Color(white);
+            d->background = fill;
+            const char* geometry = shape == ovinGeometryPoint ? "<POINT coords=\"10 7\">"
+                                   : shape == ovinGeometryPolyline
+                                       ? "<LINE coords=\"2 7;18 7\">"
+                                       : "<POLYGON coords=\"2 2;2 12;18 12;18 2\">";
+            const char* closing = shape == ovinGeometryPoint      ? "</POINT>"
+                                  : shape == ovinGeometryPolyline ? "</LINE>"
+                                                                  : "</POLYGON>";
+            CComPtr<IElement> element;
+            AfCreateInstance(CLSID_Element, nullptr, CLSCTX_ALL, IID_IElement,
+                             reinterpret_cast<void**>(&element));
+            if (!element)
+                return E_OUTOFMEMORY;
+            std::string object = std::string("<OBJECT units=\"pixel\">") + geometry + entry.symbol +
+                                 closing + "</OBJECT>";
+            CComBSTR definition(object.c_str());
+            element->put_Definition(definition);
+            d->elements.emplace_back(element.get());
+            auto* legendClass = new LegendClass;
+            legendClass->label = entry.label;
+            group->classes.emplace_back();
+            group->classes.back().Attach(legendClass);
+            double drawn[4];
+            if (FAILED(drawMap(f, d, 20, 14, 96, format, std::string(), legendClass->image, drawn)))
+                legendClass->image.clear();
+        }
+    }
+    *infos = holder.Detach();
+    return S_OK;
 }
 
 } // namespace vel

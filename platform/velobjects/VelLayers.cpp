@@ -914,6 +914,23 @@ HRESULT selectIds(DocFrame* frame, DocLayer* layer, IQueryFilter* filter, IFIDSe
             set->Add(id);
         row.Release();
     }
+    // What the set was selected by: the filter within the layer's definition.
+    FilterParts parts;
+    if (filter)
+        filterParts(filter, parts);
+    FilterParts definition;
+    if (layer->definition && selectionFilter(layer->definition, definition)) {
+        if (!definition.where.empty())
+            parts.where = parts.where.empty()
+                              ? definition.where
+                              : "(" + definition.where + ") AND (" + parts.where + ")";
+        if (!parts.spatial && definition.spatial) {
+            parts.spatial = true;
+            parts.geometry = definition.geometry;
+            parts.geometryReference = definition.geometryReference;
+        }
+    }
+    attachFilter(set, parts);
     *ids = set.Detach();
     return S_OK;
 }
@@ -926,6 +943,48 @@ HRESULT MapServer::QueryFeatureIDs(BSTR mapName, long layerId, IQueryFilter* fil
     if (!f->layers[size_t(layerId)].layer)
         return fail(E_INVALIDARG, "The layer is not a feature layer.");
     return selectIds(f, &f->layers[size_t(layerId)], filter, ids);
+}
+
+bool bufferOfSelection(DocFrame* frame, DocLayer* layer, IFIDSet* ids, double distance,
+                       Shape& out) {
+    FilterParts parts;
+    if (!filterOfIds(ids, parts))
+        return false;
+    CComPtr<ISpatialFilter> filter;
+    AfCreateInstance(CLSID_SpatialFilter, nullptr, CLSCTX_ALL, IID_ISpatialFilter,
+                     reinterpret_cast<void**>(&filter));
+    if (!filter)
+        return false;
+    CComBSTR where(parts.where.c_str()), fields("#ID#,#SHAPE#");
+    filter->put_WhereClause(where);
+    filter->put_SubFields(fields);
+    if (parts.spatial) {
+        CComPtr<IGeometry> g;
+        g.Attach(makeGeometry(parts.geometry, parts.geometryReference));
+        filter->putref_Geometry(g);
+    }
+    CComPtr<ICursor> cursor;
+    // The definition is already part of the selecting filter.
+    CComPtr<ISelectionSet> kept = layer->definition;
+    layer->definition.Release();
+    HRESULT hr = runQuery(frame, layer, filter, 0, &cursor);
+    layer->definition = kept;
+    if (FAILED(hr))
+        return false;
+    std::vector<Shape> shapes;
+    CComPtr<IRow> row;
+    while (cursor->NextRow(&row) == S_OK) {
+        CComPtr<IFeature> f;
+        row->QueryInterface(IID_IFeature, reinterpret_cast<void**>(&f));
+        CComPtr<IGeometry> g;
+        if (f)
+            f->get_Shape(&g);
+        Shape s;
+        if (g && shapeOf(g, s))
+            shapes.push_back(s);
+        row.Release();
+    }
+    return bufferShapes(shapes, distance, out);
 }
 
 void registerDataClasses() {

@@ -5,6 +5,8 @@
 
 #include "VelMapServer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -28,6 +30,13 @@ void VelObjectsSetController(IOruServerController* controller) {
 }
 
 namespace vel {
+
+long long modificationTime(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return -1;
+    return (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+}
 
 IOruServerController* threadController() {
     return t_controller;
@@ -566,9 +575,14 @@ HRESULT MapServer::Open(BSTR path) {
     auto doc = std::make_shared<Document>();
     std::string error;
     if (!readDocument(utf8(path), m_controller, *doc, error))
-        return fail(STG_E_FILENOTFOUND, error.c_str());
+        return fail(doc->refusal == Document::kOldFormat ? STG_E_OLDFORMAT
+                    : doc->refusal == Document::kSecured ? HRESULT(1327)
+                                                         : STG_E_FILENOTFOUND,
+                    error.c_str());
     m_doc = doc;
     m_broken = false;
+    m_path = utf8(path);
+    m_modified = modificationTime(m_path);
     return S_OK;
 }
 
@@ -611,6 +625,10 @@ HRESULT MapServer::Construct(IPropertySet* properties) {
 HRESULT MapServer::Activate() {
     if (!m_doc || m_broken)
         return fail(E_FAIL, "The map server has no open document.");
+    // A document changed on disk since it was opened: the server serves
+    // the old one no longer (its owner opens it again).
+    if (modificationTime(m_path) != m_modified)
+        return fail(E_FAIL, "The map document changed since it was opened.");
     return S_OK;
 }
 HRESULT MapServer::Stop() {

@@ -87,6 +87,8 @@ bool layerExtent(DocLayer& layer, double extent[4]);
 bool selectionFilter(ISelectionSet* selection, FilterParts& parts);
 // The ids of the features a filter selects in a layer.
 HRESULT selectIds(DocFrame* frame, DocLayer* layer, IQueryFilter* filter, IFIDSet** ids);
+// The buffer of the features of a set of ids (their selecting filter).
+bool bufferOfSelection(DocFrame* frame, DocLayer* layer, IFIDSet* ids, double distance, Shape& out);
 bool centerAndScale(IMapArea* area, double& x, double& y, double& scale,
                     CComPtr<ISpatialReference>& reference);
 
@@ -113,6 +115,8 @@ class MapServer : public IVurEvered,
                             IFIDSet** ids) override;
     HRESULT ExportMapImage(IMapDescription* description, IImageDescription* image,
                            IImageResult** result) override;
+    HRESULT GetLegendInfo(BSTR mapName, ILongArray* layerIds, IUnknown* patch, IImageType* type,
+                          ILegendInfos** infos) override;
 
     HRESULT Open(BSTR path) override;
     HRESULT put_MaxRecordCount(long count) override;
@@ -127,6 +131,8 @@ class MapServer : public IVurEvered,
     HRESULT get_Layer(BSTR mapName, long layerId, ILayer** layer) override;
     HRESULT get_Page(IPage** page) override;
     HRESULT ExportLayout(IPage* page, IImageDescription* image, IImageResult** result) override;
+    HRESULT ExportLegend(IMapDescription* description, long width, long height, IColor* background,
+                         IImageDescription* image, IImageResult** result) override;
 
     // For tests: the server cannot serve until it is opened again.
     void markBroken() { m_broken = true; }
@@ -138,13 +144,19 @@ class MapServer : public IVurEvered,
     void shutdownImages();
     // Sends one request to the image service; its answer in `answer`.
     bool askImages(const std::string& service, const std::string& request, std::string& answer);
+    // Draws the map of the description; with `legend` also its legend
+    // (`legendSize` its width and height, 0 0: as large as needed) into
+    // `legendFile`.
     HRESULT drawMap(DocFrame* frame, MapDescriptionImpl* description, long width, long height,
                     double dpi, long format, const std::string& extra, std::string& file,
-                    double drawn[4]);
+                    double drawn[4], bool legend = false, const long* legendSize = nullptr,
+                    std::string* legendFile = nullptr, const std::string& legendColor = "");
 
     IOruServerController* m_controller;
     std::shared_ptr<Document> m_doc;
     bool m_broken = false;
+    std::string m_path;       // the open document
+    long long m_modified = 0; // its modification time when opened (ns)
     long m_maxRecords = 10000000;
     long m_checkInterval = 300;
     long m_maxWidth = 0, m_maxHeight = 0;

@@ -159,6 +159,9 @@ class LongArray : public ILongArray, public IFIDSet, public WincomObject {
         return S_OK;
     }
 
+    FilterParts parts;
+    bool hasParts = false;
+
   private:
     std::vector<long> m_values;
 };
@@ -1197,6 +1200,21 @@ std::string definitionOf(IFeatureRenderer* renderer) {
     if (renderer)
         renderer->get_Definition(&text);
     return utf8(text);
+}
+
+void attachFilter(IFIDSet* ids, const FilterParts& parts) {
+    if (auto* set = dynamic_cast<LongArray*>(ids)) {
+        set->parts = parts;
+        set->hasParts = true;
+    }
+}
+
+bool filterOfIds(IFIDSet* ids, FilterParts& parts) {
+    auto* set = dynamic_cast<LongArray*>(ids);
+    if (!set || !set->hasParts)
+        return false;
+    parts = set->parts;
+    return true;
 }
 
 bool filterParts(IQueryFilter* filter, FilterParts& parts) {

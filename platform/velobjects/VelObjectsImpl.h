@@ -115,6 +115,10 @@ struct FilterParts {
     CComPtr<ISpatialReference> outputReference;
 };
 bool filterParts(IQueryFilter* filter, FilterParts& parts);
+// The filter that selected a set of feature ids of this engine (kept with
+// the set, so that a drawing can show the same features).
+void attachFilter(IFIDSet* ids, const FilterParts& parts);
+bool filterOfIds(IFIDSet* ids, FilterParts& parts);
 
 void registerClasses();
 

@@ -480,6 +480,34 @@ class IImageResult : public IUnknown {
     virtual HRESULT get_URL(BSTR* path) = 0;
 };
 
+// ---------------------------------------------------------------- legend information
+
+// One class of a layer's renderer: its label, its description and the
+// file of its swatch picture (the caller reads and deletes it).
+class ILegendClass : public IUnknown {
+  public:
+    virtual HRESULT get_Label(BSTR* label) = 0;
+    virtual HRESULT get_Description(BSTR* description) = 0;
+    virtual HRESULT get_SymbolImage(BSTR* path) = 0;
+};
+class ILegendGroup : public IUnknown {
+  public:
+    virtual HRESULT get_Heading(BSTR* heading) = 0;
+    virtual HRESULT get_ClassCount(long* count) = 0;
+    virtual HRESULT get_Class(long index, ILegendClass** legendClass) = 0;
+};
+class ILegendInfo : public IUnknown {
+  public:
+    virtual HRESULT get_LayerID(long* id) = 0;
+    virtual HRESULT get_GroupCount(long* count) = 0;
+    virtual HRESULT get_Group(long index, ILegendGroup** group) = 0;
+};
+class ILegendInfos : public IUnknown {
+  public:
+    virtual HRESULT get_Count(long* count) = 0;
+    virtual HRESULT get_Element(long index, ILegendInfo** info) = 0;
+};
+
 // ---------------------------------------------------------------- the map server
 
 class IVurEvered : public IUnknown {
@@ -494,6 +522,10 @@ class IVurEvered : public IUnknown {
     // Draws the map of the description into a file of the output directory.
     virtual HRESULT ExportMapImage(IMapDescription* description, IImageDescription* image,
                                    IImageResult** result) = 0;
+    // The legend classes of the layers, their swatches drawn in the image
+    // type into the output directory (patch: none is known; pass null).
+    virtual HRESULT GetLegendInfo(BSTR mapName, ILongArray* layerIds, IUnknown* patch,
+                                  IImageType* type, ILegendInfos** infos) = 0;
 };
 class IVurEveredInit : public IUnknown {
   public:
@@ -541,10 +573,17 @@ class IPage : public IUnknown {
     virtual HRESULT get_Extent(IEnvelope** extent) = 0;
     virtual HRESULT putref_Extent(IEnvelope* extent) = 0;
 };
+// ExportLayout draws the page (PNG only): every frame's map in its place
+// with a border, the legends, scale bars, north arrows and texts.
+// ExportLegend draws the legend of a map description (width and height 0:
+// as large as its entries need).
 class IVurEveredLayout : public IUnknown {
   public:
     virtual HRESULT get_Page(IPage** page) = 0;
     virtual HRESULT ExportLayout(IPage* page, IImageDescription* image, IImageResult** result) = 0;
+    virtual HRESULT ExportLegend(IMapDescription* description, long width, long height,
+                                 IColor* background, IImageDescription* image,
+                                 IImageResult** result) = 0;
 };
 
 // ---------------------------------------------------------------- ids
@@ -612,6 +651,10 @@ VEL_IID(IImageType, 190)
 VEL_IID(IImageDisplay, 191)
 VEL_IID(IImageDescription, 192)
 VEL_IID(IImageResult, 193)
+VEL_IID(ILegendClass, 194)
+VEL_IID(ILegendGroup, 195)
+VEL_IID(ILegendInfo, 196)
+VEL_IID(ILegendInfos, 197)
 VEL_IID(IVurEvered, 200)
 VEL_IID(IVurEveredInit, 201)
 VEL_IID(IVurEveredInit2, 202)

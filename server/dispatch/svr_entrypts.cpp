@@ -19,6 +19,7 @@
 #include "svr_funcs.h"
 #include "svr_info.h"
 #include "svr_insert.h"
+#include "svr_instance_admin.h"
 #include "svr_layer.h"
 #include "svr_locator.h"
 #include "svr_log.h"
@@ -750,6 +751,54 @@ int SV_stream_close(srvr_info* handle) {
     return clntret(ch, rc);
 }
 
+// The stream's invalid-shape mode, kept in the stream and in the database
+// layer's stream.
+int set_invalidshape_mode(srvr_info* handle, _SV_StreamRecord* stream, LONG mode) {
+    ZES_print_zelerr(&handle->errorLog, 0, "in set_invalidshape_mode \n");
+    stream->invalidShapeMode = mode;
+    if (stream->dbStream != nullptr)
+        DB_stream_set_invalidshape_mode(stream->dbStream, mode);
+    return 0;
+}
+
+int SV_set_invalidshape_mode(srvr_info* handle) {
+    ZES_CHANNEL* ch = handle->channel;
+    LONG id = 0, mode = 0;
+    if (CH_read_long(ch, &id) != 0 || CH_read_long(ch, &mode) != 0)
+        return clntret(ch, ZE_NET_FAILURE);
+    if (handle->readOnly)
+        return clntret(ch, handle->readOnlyStatus);
+    _SV_StreamRecord* stream = nullptr;
+    int rc = get_stream_handle(id, handle, &stream);
+    if (rc == 0) {
+        stream_clear_error(stream);
+        rc = set_invalidshape_mode(handle, stream, mode);
+    }
+    return clntret(ch, rc);
+}
+
+// The instance's table-lock checks off and on again. The client reads a
+// status: it is answered.
+int svTlmCheck(srvr_info* handle, bool on) {
+    int rc = handle->sharedState == nullptr ? static_cast<int>(ZE_INVALID_POINTER)
+             : on                           ? SM_enable_tlm_check(handle->sharedState)
+                                            : SM_disable_tlm_check(handle->sharedState);
+    if (rc != 0 && handle->dbConnection != nullptr) {
+        handle->connectionError = DB_instance_get_xerr(handle->dbConnection);
+        if (handle->connectionError.zel_error == 0)
+            handle->connectionError.zel_error = rc;
+    }
+    return clntret(handle->channel, rc);
+}
+
+int SV_disable_tlm_check(srvr_info* handle) {
+    return svTlmCheck(handle, false);
+}
+
+int SV_enable_tlm_check(srvr_info* handle) {
+    return svTlmCheck(handle, true);
+}
+
 int SV_set_stream_spec(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     LONG spec[SV_STREAM_SPEC_COUNT] = {0};
@@ -1030,6 +1079,9 @@ SV_HANDLES(BeginTransaction, SV_start_trans)
 SV_HANDLES(CommitTransaction, SV_commit_trans)
 SV_HANDLES(RollbackTransaction, SV_rollback)
 SV_HANDLES(SetAutoCommit, SV_set_autocommit)
+SV_HANDLES(SetInvalidShapeMode, SV_set_invalidshape_mode)
+SV_HANDLES(DisableTLMCheck, SV_disable_tlm_check)
+SV_HANDLES(EnableTLMCheck, SV_enable_tlm_check)
 SV_HANDLES(GetAutoCommit, SV_get_autocommit)
 SV_HANDLES(UpdateTableStats, SV_connection_update_table_stats)
 SV_HANDLES(UpdateSdoDimTable, SV_update_sdodim_table)
@@ -1221,6 +1273,18 @@ SV_HANDLES(TableDeleteLocator, SV_table_delete_locator)
 SV_HANDLES(TableGetLocator, SV_table_get_locator)
 // The server configuration (svr_svrconfig.cpp).
 SV_HANDLES(TableSvrConfigGetInfo, SV_serverconfig_get_info)
+SV_HANDLES(TableSvrConfigAlter, SV_serverconfig_alter)
+// Instance administration (svr_instance_admin.cpp).
+SV_HANDLES(GetAllLayerLocks, SV_connection_get_instance_layerlocks)
+SV_HANDLES(GetAllObjectLocks, SV_connection_get_instance_objectlocks)
+SV_HANDLES(GetAllStateLocks, SV_connection_get_instance_statelocks)
+SV_HANDLES(GetAllTableLocks, SV_connection_get_instance_tablelocks)
+SV_HANDLES(GetAllUserStatistics, SV_connection_get_instance_statistics)
+SV_HANDLES(GetAllUsersList, SV_connection_get_instance_users)
+SV_HANDLES(GetAllVersionLocks, SV_connection_get_instance_versionlocks)
+SV_HANDLES(GetInstanceStatus, SV_connection_get_instance_status)
+SV_HANDLES(InstanceControl, SV_connection_instance_control)
+SV_HANDLES(InstanceGetList, SV_instance_get_list)
 // Server-side plug-ins of streams (svr_ssa_ops.cpp).
 SV_HANDLES(StreamInvokeSsa, SV_stream_invoke_ssa)
 SV_HANDLES(StreamSetSsaFilter, SV_stream_set_ssa_filter)

@@ -4,6 +4,7 @@
 #include "svr_buf.h"
 #include "svr_layer.h"
 #include "svr_log.h"
+#include "svr_rasbnd_util_query.h"
 #include "svr_registry.h"
 #include "svr_state_cache.h"
 #include "svr_xml.h"
@@ -184,6 +185,15 @@ int metatab_init(srvr_info*) {
 }
 
 int stop_engine(srvr_info* handle) {
+    // The channel's last bytes go while its socket is still open (a client
+    // that went away already is no failure), then the socket closes. The
+    // raster loaders that write to it stop first.
+    for (_SV_StreamRecord* q = handle->streams; q != nullptr; q = q->next)
+        ServerRasterQuery_free(q);
+    if (handle->channel != nullptr) {
+        CH_destroy(handle->channel);
+        handle->channel = nullptr;
+    }
     if (handle->socket > 0) {
         close(handle->socket);
         handle->socket = 0;
@@ -209,10 +219,6 @@ int stop_engine(srvr_info* handle) {
         DB_instance_close(handle->dbConnection);
         handle->dbConnection = nullptr;
         handle->instanceOpened = 0;
-    }
-    if (handle->channel != nullptr) {
-        CH_destroy(handle->channel);
-        handle->channel = nullptr;
     }
     std::free(handle->applicationIds);
     handle->applicationIds = nullptr;

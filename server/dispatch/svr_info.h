@@ -67,11 +67,12 @@ struct _SV_StreamRecord {
     _DB_StreamRecord* dbStream; // the database layer's stream
     SvPoolEntry* rowBuffer;     // pool entries on loan, or null
     SvPoolEntry* rasterBuffer;
-    LONG logHandle;   // log file the query reads, -1 none
-    LONG autoLog;     // log file collecting the stream's rows, -1 none
-    LONG streamKind;  // 0 not set up, 1 insert, 2 row update, 3 query, 4 update by condition
-    LONG writeMode;   // 1 buffered inserts
-    LONG activeTable; // registration id of the edited table, 0 none
+    LONG logHandle;        // log file the query reads, -1 none
+    LONG autoLog;          // log file collecting the stream's rows, -1 none
+    LONG streamKind;       // 0 not set up, 1 insert, 2 row update, 3 query, 4 update by condition
+    LONG writeMode;        // 1 buffered inserts
+    LONG invalidShapeMode; // the client's invalid-shape mode (SetInvalidShapeMode)
+    LONG activeTable;      // registration id of the edited table, 0 none
     ZE_INT64 stateId;
     LONG stateSet[2];
 

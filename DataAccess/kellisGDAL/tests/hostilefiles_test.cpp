@@ -155,6 +155,15 @@ TEST(HostileFiles, HugeDeclaredSizesAreNeverAllocated) {
     KellGdalMessages messages;
     HostileOutcome outcome = hostileDraw(dir, "bands.tif", 4, 4);
     EXPECT_LE(outcome.blocks, 5);
+    // Cells interleaved by pixel over so many bands that one strip of them
+    // all (which GDAL reads at once) passes the bound: refused when opened
+    // (found by the source's fuzz harness).
+    dir.write("strips.tif", hostileTiff(10240, 30, 65535, 64));
+    {
+        KellGdalMessages strips;
+        EXPECT_FALSE(hostileDraw(dir, "strips.tif", 100, 100).opened);
+        EXPECT_TRUE(strips.has("kellgdal_E_BLOCKTOOLARGE"));
+    }
     // A small file declared honestly still draws.
     dir.write("honest.tif", hostileTiff(4, 4, 3, 48));
     EXPECT_EQ(hostileDraw(dir, "honest.tif", 4, 4).blocks, 4);

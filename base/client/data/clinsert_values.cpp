@@ -52,11 +52,33 @@ bool svTypeFits(ZE_STREAM s, LONG zel_type, LONG column_type) {
             column_type == ZE_NCLOB_TYPE);
 }
 
+// The bytes a text takes in the database's character set (UTF-8): a
+// character column's size counts them, a national one's counts units.
+size_t svStoredBytes(const WCHAR* t) {
+    size_t bytes = 0;
+    for (size_t i = 0; t[i] != 0; ++i) {
+        const char16_t u = t[i];
+        if (u < 0x80)
+            bytes += 1;
+        else if (u < 0x800)
+            bytes += 2;
+        else if (u >= 0xD800 && u < 0xDC00 && t[i + 1] >= 0xDC00 && t[i + 1] < 0xE000) {
+            bytes += 4;
+            ++i;
+        } else
+            bytes += 3;
+    }
+    return bytes;
+}
+
 // A text of at most size units (size 0 or below: any) with its terminator
-// into the storage of a column of that size.
-int svStoreText(void* storage, const WCHAR* text, LONG size) {
+// into the storage of a column of that size; a character column's size is
+// also checked in the bytes the database keeps of it.
+int svStoreText(void* storage, const WCHAR* text, LONG size, bool national) {
     size_t n = svUnits(text);
     if (size > 0 && n > static_cast<size_t>(size))
+        return ZE_INVALID_COLUMN_VALUE;
+    if (size > 0 && !national && svStoredBytes(text) > static_cast<size_t>(size))
         return ZE_INVALID_COLUMN_VALUE;
     if (size <= 0)
         return ZE_INVALID_COLUMN_VALUE; // no room was made for it
@@ -123,7 +145,8 @@ int svStore(ZE_STREAM s, SHORT col, LONG zel_type, const void* value) {
     switch (def.zel_type) {
     case ZE_STRING_TYPE:
     case ZE_NSTRING_TYPE:
-        return svStoreText(st, static_cast<const WCHAR*>(value), def.size);
+        return svStoreText(st, static_cast<const WCHAR*>(value), def.size,
+                           def.zel_type == ZE_NSTRING_TYPE);
     case ZE_DATE_TYPE:
         std::memcpy(st, value, sizeof(struct tm));
         return 0;

@@ -3,6 +3,7 @@
 // the file's form, then its columns.
 #include <cstdio>
 
+#include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelschema.h"
 #include "zlxcodes.h"

@@ -237,14 +237,22 @@ int ZE_objectlock_get_list_API(ZE_CONNECTION r, const ZE_OBJECTLOCKINFO* example
     *count = n;
     if (n <= 0)
         return ZES_connection_return(r, 0, 1);
+    rc = ZES_objectlock_read_block(r->channel, n, lock_list);
+    if (rc != 0)
+        *count = 0;
+    return ZES_connection_return(r, rc, 1);
+}
+
+int ZES_objectlock_read_block(ZES_CHANNEL* ch, LONG n, ZE_OBJECTLOCKINFO*** lock_list) {
+    *lock_list = nullptr;
     // The server's count is checked against what a list can hold before
     // anything is allocated for it.
-    if (n > kOlMaxListLocks)
-        return ZES_connection_return(r, ZE_NET_FAILURE, 1);
+    if (n <= 0 || n > kOlMaxListLocks)
+        return ZE_NET_FAILURE;
     const size_t bytes = olListBytes(n);
     auto* block = static_cast<unsigned char*>(ZES_buffer_alloc(bytes));
     if (block == nullptr)
-        return ZES_connection_return(r, ZE_OUT_OF_CLMEM, 1);
+        return ZE_OUT_OF_CLMEM;
     const size_t even = bytes / (sizeof(ZE_OBJECTLOCKINFO*) + sizeof(ZE_OBJECTLOCKINFO));
     auto** pointers = reinterpret_cast<ZE_OBJECTLOCKINFO**>(block);
     auto* records = reinterpret_cast<ZE_OBJECTLOCKINFO*>(block + even * sizeof(*pointers));
@@ -253,21 +261,18 @@ int ZE_objectlock_get_list_API(ZE_CONNECTION r, const ZE_OBJECTLOCKINFO* example
         ZES_initialize_objectlockinfo(&records[i]);
     }
     LONG read = 0;
-    rc = CH_read_object_lock_list(r->channel, records, n, &read);
+    int rc = CH_read_object_lock_list(ch, records, n, &read);
     if (rc == 0 && read != n)
         rc = ZE_NET_FAILURE;
     if (rc != 0) {
         ZES_buffer_free(block, bytes);
-        *lock_list = nullptr;
-        *count = 0;
-        rc = rc == ZE_INTERNAL_NOMEM ? ZE_OUT_OF_CLMEM : rc == -1 ? ZE_NET_FAILURE : rc;
-        return ZES_connection_return(r, rc, 1);
+        return rc == ZE_INTERNAL_NOMEM ? ZE_OUT_OF_CLMEM : rc == -1 ? ZE_NET_FAILURE : rc;
     }
     // The records keep their live tag whatever the server sent.
     for (LONG i = 0; i < n; ++i)
         std::memcpy(records[i].tag, kOlLive, 4);
     *lock_list = pointers;
-    return ZES_connection_return(r, 0, 1);
+    return 0;
 }
 
 void ZE_objectlock_free_list_API(LONG count, ZE_OBJECTLOCKINFO** list) {

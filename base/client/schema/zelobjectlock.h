@@ -13,6 +13,11 @@ void ZES_initialize_objectlockinfo(ZE_OBJECTLOCKINFO* record);
 // 0 for a live description, else -293.
 int ZES_objectlock_info_ok(const ZE_OBJECTLOCKINFO* record);
 
+// A list of n object locks read from the channel into one block (count
+// pointers then the records, freed by ZE_objectlock_free_list): 0, -10 or
+// -13; nothing is handed out on a failure.
+int ZES_objectlock_read_block(ZES_CHANNEL* ch, LONG n, ZE_OBJECTLOCKINFO*** lock_list);
+
 // The implementation of each entry and every public entry.
 #define ZEL_API_ENTRY ZEL_DECLARE_API_ENTRY
 #define ZEL_TRACED_ENTRY ZEL_DECLARE_TRACED_ENTRY

@@ -10,6 +10,8 @@
 #include "zel_coordref.h"
 #include "zel_data.h"
 #include "zel_errors.h"
+#include "zel_gcdrule.h"
+#include "zel_instance.h"
 #include "zel_layer.h"
 #include "zel_locate.h"
 #include "zel_log.h"

@@ -201,17 +201,32 @@ ZEL_TRACED_ENTRY(int, ZE_serverconfig_get_info, ZE_serverconfig_get_info_API,
                  "ZE_serverconfig_get_info", (ZE_CONNECTION handle, ZE_SERVERINFO svrInfo),
                  (handle, svrInfo),
                  (ZT(connection, "handle", handle, "A/"), ZT(svrinfo, "svrInfo", svrInfo, "A/A")))
-ZEL_API_ENTRY(int, ZE_instanceinfo_get_id, (const ZE_INSTANCEINFO* info, LONG* id), (info, id))
+ZEL_TRACED_ENTRY(int, ZE_instanceinfo_get_id, ZE_instanceinfo_get_id_API, "ZE_instanceinfo_get_id",
+                 (const ZE_INSTANCEINFO* instance, LONG* instance_id), (instance, instance_id),
+                 (ZT(instance_info, "instance", instance, "A/"),
+                  ZT(long, "instance_id", instance_id, "A/v")))
 // name holds 33 units.
-ZEL_API_ENTRY(int, ZE_instanceinfo_get_nameW, (const ZE_INSTANCEINFO* info, WCHAR* name),
-              (info, name))
+ZEL_TRACED_ENTRY(int, ZE_instanceinfo_get_nameW, ZE_instanceinfo_get_nameW_API,
+                 "ZE_instanceinfo_get_name", (const ZE_INSTANCEINFO* instance, WCHAR* name),
+                 (instance, name),
+                 (ZT(instance_info, "instance", instance, "A/"),
+                  ZT_OK(string, "name", name, "A/v")))
 // 1 for the master instance (id 0), 2 for any other.
-ZEL_API_ENTRY(int, ZE_instanceinfo_get_type, (const ZE_INSTANCEINFO* info, LONG* type),
-              (info, type))
-ZEL_API_ENTRY(int, ZE_instanceinfo_get_creation_date,
-              (const ZE_INSTANCEINFO* info, struct tm* date), (info, date))
-ZEL_API_ENTRY(void, ZE_instance_free_instance_list, (LONG count, ZE_INSTANCEINFO** list),
-              (count, list))
+ZEL_TRACED_ENTRY(int, ZE_instanceinfo_get_type, ZE_instanceinfo_get_type_API,
+                 "ZE_instanceinfo_get_type", (const ZE_INSTANCEINFO* instance, LONG* instance_type),
+                 (instance, instance_type),
+                 (ZT(instance_info, "instance", instance, "A/"),
+                  ZT(long, "instance_type", instance_type, "A/v")))
+ZEL_TRACED_ENTRY(int, ZE_instanceinfo_get_creation_date, ZE_instanceinfo_get_creation_date_API,
+                 "ZE_instanceinfo_get_creation_date",
+                 (const ZE_INSTANCEINFO* instance, struct tm* date), (instance, date),
+                 (ZT(instance_info, "instance", instance, "A/"), ZT_OK(date, "date", date, "A/v")))
+ZEL_TRACED_ENTRY(void, ZE_instance_free_instance_list, ZE_instance_free_instance_list_API,
+                 "ZE_instance_free_instance_list",
+                 (LONG instance_count, ZE_INSTANCEINFO** instance_list),
+                 (instance_count, instance_list),
+                 (ZT(long, "instance_count", &instance_count, "V/"),
+                  ZT_OPAQUE("ZE_INSTANCEINFO", "instance_list", instance_list, "A/")))
 ZEL_TRACED_ENTRY(int, ZE_xmlcolumninfo_create, ZE_xmlcolumninfo_create_API,
                  "ZE_xmlcolumninfo_create", (ZE_XMLCOLUMNINFO * xmlcolumn), (xmlcolumn),
                  (ZT_OPAQUE("ZE_XMLCOLUMNINFO", "xmlcolumn", xmlcolumn, "A/"),

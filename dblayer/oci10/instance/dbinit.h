@@ -8,9 +8,11 @@
 // and the release of the layer bulk-fetch buffers.
 
 #include "dbconn.h"
+#include "zel_instance.h"
 
-// Instance status (SERVER_CONFIG row STATUS); 3 only reported, never stored.
-enum { ZE_INSTANCE_ACCEPTING = 1, ZE_INSTANCE_BLOCKING = 2, ZE_INSTANCE_LOST = 3 };
+// Instance status (SERVER_CONFIG row STATUS: ZE_INSTANCE_ACCEPTING,
+// ZE_INSTANCE_BLOCKING); 3 only reported, never stored.
+enum { ZE_INSTANCE_LOST = 3 };
 
 // conn_slot: the address of the caller's record pointer; cfg must stay valid
 // for the connection's life (the record keeps the pointer). 0 or the failure

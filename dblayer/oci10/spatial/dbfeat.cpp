@@ -267,9 +267,10 @@ int db_feature_edit_for_table(_DB_StreamRecord* stream, const WCHAR* owner, cons
             found = i;
     if (found < 0)
         return 0;
-    // Shapes written into a state, and the kinds kept in the business row,
-    // are not served yet.
-    if (versioned)
+    // A row written into a state keeps its feature in the layer's tables
+    // like any other; its adds row names the feature. The shapes kept in
+    // the business row itself are not served in a state.
+    if (versioned && (layer->eflags & DB_LAYER_STORAGE_SDO))
         return DB_FEAT_NOT_SERVED;
     if (layer->eflags & DB_LAYER_STORAGE_SDO) {
         // The business row holds the shape itself (dbsdo_feat writes it).

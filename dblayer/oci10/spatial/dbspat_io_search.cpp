@@ -28,6 +28,11 @@ int db_search_prepare_list(_DB_StreamRecord* stream); // dbsrch_io.cpp
 
 namespace {
 
+enum : ULONG {
+    kNoSpatialIndex = 0x40000000, // the layer keeps no spatial index
+    kLoadOnly = 0x00100000,       // the layer is in load-only mode
+};
+
 constexpr int kFinished = DB_SEARCH_FINISHED;
 constexpr int kPlanJSF = 3, kPlanJSFA = 4, kPlanPoints = 6, kPlanPointsJSFA = 7;
 
@@ -63,6 +68,13 @@ int DB_stream_set_spatial_constraints(_DB_StreamRecord* stream, SHORT count, ZE_
     for (SHORT i = 0; i < count; ++i)
         if (!ZES_is_search_method(filters[i].method))
             return ZE_INVALID_SEARCH_METHOD;
+    // A layer without its spatial index (made without one, or left in
+    // load-only mode by a load that did not finish) cannot be searched: it
+    // says so rather than answer every row.
+    const int64_t* area = search_envelope;
+    if (count > 0 && area[2] >= area[0] && area[3] >= area[1] && s->layer != nullptr &&
+        (s->layer->eflags & (kNoSpatialIndex | kLoadOnly)) != 0)
+        return ZE_LAYER_NO_INDEX;
     DB_SearchState* st = db_stream_search(s);
     if (!st)
         return ZE_OUT_OF_SVMEM;
@@ -85,7 +97,7 @@ int DB_stream_set_spatial_constraints(_DB_StreamRecord* stream, SHORT count, ZE_
     }
     const int64_t* e = search_envelope;
     const bool valid = e[2] >= e[0] && e[3] >= e[1];
-    st->is_search = valid && !(s->layer && (s->layer->eflags & 0x40000000)) ? 1 : 0;
+    st->is_search = valid && !(s->layer && (s->layer->eflags & kNoSpatialIndex)) ? 1 : 0;
     if (valid) {
         for (int i = 0; i < 4; ++i) {
             s->search_bounds[i] = e[i];
@@ -107,7 +119,7 @@ int DB_stream_reset_search_envelope(_DB_StreamRecord* stream, const int64_t sear
     const int64_t* e = search_envelope;
     const bool valid = e[2] >= e[0] && e[3] >= e[1];
     st->is_search = valid && stream->filter_count > 0 &&
-                            !(stream->layer && (stream->layer->eflags & 0x40000000))
+                            !(stream->layer && (stream->layer->eflags & kNoSpatialIndex))
                         ? 1
                         : 0;
     if (valid) {

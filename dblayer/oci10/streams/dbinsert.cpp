@@ -306,7 +306,7 @@ int DB_stream_init_insert_table(_DB_StreamRecord* stream, const WCHAR* table,
                 // The server's lock of a batch's area, unless the rows are
                 // locked one by one (row-locking tables).
                 db_set_auto_lock_func(reinterpret_cast<DB_FeatureAutoLock>(auto_lock_function));
-                if (reginfo->flags & kRegRowLocking)
+                if ((reginfo->flags & kRegRowLocking) || state_id != 0)
                     db_feature_edit_skip_auto_lock(stream, 1);
                 rc = db_init_insert_feature(stream);
             }

@@ -423,10 +423,16 @@ int db_xml_column_init(_DB_StreamRecord* stream, const _ZE_QueryInfo* query);
 // connection's extended error.
 int DB_xpath_validate_tag(_DB_ConnectionRecord* conn, const WCHAR* path);
 // The ids of the column's documents that an XPath expression selects, in
-// ascending order (*ids of *count, ZES_free them): location paths with
-// predicates ("/a/b[c = 5 AND @d = 'x']", "/a[CONTAINS(t, 'river')]")
-// joined by AND and OR. 0; -345 / -346 for an expression it cannot take
-// (the extended error says where); -370 for a column without an index; -51.
+// ascending order (*ids of *count, ZES_free them): location paths alone or
+// with predicates ("/a/b", "/a/b[c = 5 AND @d = 'x']", "/a[b]",
+// "/a[CONTAINS(t, 'river')]", "/a[(b > 1 AND b < 9) OR c = 'x']"), descendant
+// steps ("//b[c = 1]", "/a//b"), the document text ("//*[CONTAINS(., 'x')]")
+// and tag aliases ("location_alias(3) = 7"), joined by AND and OR (AND
+// binding tighter) and grouped in parentheses. 0; -345 / -346 for an
+// expression it cannot take (the extended error gives the code, the detail
+// code, the text up to where it failed and the detail's message in
+// brackets); -370 when an expression that reads the index meets a column
+// without one; -51.
 // The syntax check of an expression alone: 0, -345 or -346 (where it
 // failed in the extended error).
 int db_xpath_check(_DB_ConnectionRecord* conn, const WCHAR* xpath);

@@ -197,6 +197,15 @@ struct Pred {
     int connector = 0;
     std::unique_ptr<Pred> sub;
 
+    Pred() = default;
+    Pred(Pred&&) = default;
+    Pred& operator=(Pred&&) = default;
+    // A long chain goes link by link, not by recursion.
+    ~Pred() {
+        for (std::unique_ptr<Pred> n = std::move(next); n;)
+            n = std::move(n->next);
+    }
+
     // The condition alone, without its chain or group.
     Pred condition() const {
         Pred p;
@@ -221,6 +230,13 @@ struct ExprNode {
     std::unique_ptr<ExprNode> next;
     int connector = 0;
     std::unique_ptr<ExprNode> sub;
+
+    ExprNode() = default;
+    // A long chain goes link by link, not by recursion.
+    ~ExprNode() {
+        for (std::unique_ptr<ExprNode> n = std::move(next); n;)
+            n = std::move(n->next);
+    }
 };
 
 struct Token {
@@ -429,9 +445,26 @@ class Parser {
         return w.size() >= 2 && (w[0] == u'\'' || w[0] == u'"') && w.back() == w[0];
     }
 
+    // A chain of terms joined by AND and OR: 0 (ended by the end, or by ")"
+    // inside a group) or the failure.
     int readExpr(const std::u16string& prefix, bool inside, ExprNode* node, int depth) {
         if (depth > kDepth)
             return fail(kSyntax, kBadToken);
+        for (std::u16string pre = prefix;; pre.clear()) {
+            int connector = 0;
+            const int rc = readTerm(pre, inside, node, depth, &connector);
+            if (rc != 0 || connector == 0)
+                return rc;
+            node->connector = connector;
+            node->next = std::make_unique<ExprNode>();
+            node = node->next.get();
+        }
+    }
+
+    // One term and what follows it: *connector the connector to the next
+    // term, or 0 at the end of the chain.
+    int readTerm(const std::u16string& prefix, bool inside, ExprNode* node, int depth,
+                 int* connector) {
         skipBlanks();
         Token t;
         int rc = next(&t);
@@ -493,9 +526,8 @@ class Parser {
             }
             if (t.kind == tAnd || t.kind == tOr) {
                 i_ += t.text.size();
-                node->connector = t.kind == tAnd ? opAnd : opOr;
-                node->next = std::make_unique<ExprNode>();
-                return readExpr(u"", inside, node->next.get(), depth + 1);
+                *connector = t.kind == tAnd ? opAnd : opOr;
+                return 0;
             }
             return fail(kSyntax, kBadToken);
         }
@@ -506,6 +538,21 @@ class Parser {
     int readPredicate(const std::u16string& path, bool inside, Pred* node, int depth) {
         if (depth > kDepth)
             return fail(kSyntax, kBadPredicate);
+        for (;;) {
+            int connector = 0;
+            const int rc = readCondition(path, inside, node, depth, &connector);
+            if (rc != 0 || connector == 0)
+                return rc;
+            node->connector = connector;
+            node->next = std::make_unique<Pred>();
+            node = node->next.get();
+        }
+    }
+
+    // One condition and what follows it: *connector the connector to the
+    // next condition, or 0 when the chain ended.
+    int readCondition(const std::u16string& path, bool inside, Pred* node, int depth,
+                      int* connector) {
         skipBlanks();
         node->path = path;
         Token t;
@@ -556,9 +603,8 @@ class Parser {
                     return fail(kSyntax, kBadPredicate);
                 i_ += t.text.size();
                 skipBlanks();
-                node->connector = t.kind == tAnd ? opAnd : opOr;
-                node->next = std::make_unique<Pred>();
-                return readPredicate(path, inside, node->next.get(), depth + 1);
+                *connector = t.kind == tAnd ? opAnd : opOr;
+                return 0;
             case tClose:
                 if (!inside)
                     return fail(kSyntax, kBadPredicate);

@@ -17,6 +17,12 @@ TEST(OraToPgSdo, TranslatesByRule) {
          "CREATE INDEX A7_IX1 ON ALICE.ROADS USING gist (mdsys.sdo_geom(SHAPE))"},
         {"CREATE INDEX A7_IX1 ON ROADS(SHAPE) INDEXTYPE IS MDSYS.SPATIAL_INDEX ",
          "CREATE INDEX A7_IX1 ON ROADS USING gist (mdsys.sdo_geom(SHAPE))"},
+        {"CREATE INDEX A7_SX ON ALICE.ROADS(SHAPE) INDEXTYPE IS ZEL.ST_SPATIAL_INDEX "
+         "PARAMETERS('ST_GRIDS=1000.000000000000,0.000000000000,0.000000000000 ST_SRID=3 "
+         "ST_COMMIT_ROWS=10000')",
+         "CREATE INDEX A7_SX ON ALICE.ROADS USING gist (oracompat.st_envbox(SHAPE))"},
+        {"CREATE INDEX A7_SX ON ROADS(SHAPE) INDEXTYPE IS ST_SPATIAL_INDEX",
+         "CREATE INDEX A7_SX ON ROADS USING gist (oracompat.st_envbox(SHAPE))"},
         {"SELECT MDSYS.SDO_TUNE.extent_of(:tname, :cname) FROM DUAL",
          "SELECT SDO_TUNE.extent_of($1, $2) FROM DUAL"},
         {"SELECT a.SHAPE FROM ALICE.ROADS a WHERE mdsys.sdo_filter(a.SHAPE, "
@@ -46,4 +52,6 @@ TEST(OraToPgSdo, TranslatesByRule) {
     std::string err;
     EXPECT_FALSE(translateOracle(
         "CREATE INDEX A7_IX1 ON ROADS(SHAPE) INDEXTYPE IS MDSYS.OTHER_INDEX", t, err));
+    EXPECT_FALSE(translateOracle(
+        "CREATE INDEX A7_IX1 ON ROADS(SHAPE) INDEXTYPE IS ZEL.ST_SPATIAL_INDEX junk", t, err));
 }

@@ -104,8 +104,8 @@ TEST_F(SvLoop, ReleaseExchangeAndShutdownEndWithStatusZero) {
 // server goes on; a request's own values are not taken for opcodes.
 TEST_F(SvLoop, UnsupportedOpcodesAnswerNotSupported) {
     start();
-    const LONG cases[] = {ZEL_CMD_RasterBandGetStats, ZEL_CMD_DisableTLMCheck, ZEL_CMD_Unused279,
-                          ZEL_CMD_StreamSetRasterConstraints};
+    const LONG cases[] = {ZEL_CMD_RasterBandGetStats, ZEL_CMD_StreamEquivalenceRows,
+                          ZEL_CMD_Unused279, ZEL_CMD_StreamSetRasterConstraints};
     for (LONG op : cases) {
         SCOPED_TRACE(ZEL_Command_names[op]);
         ASSERT_EQ(CH_write_command(client_, op), 0);

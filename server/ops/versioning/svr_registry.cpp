@@ -18,13 +18,19 @@
 #include "dbrowlock_io.h"
 #include "dbs_lock.h"
 #include "dbs_registry.h"
+#include "dbstate_maint.h"
+#include "dbstate_select.h"
 #include "dbtable_io.h"
 #include "dbtrans_io.h"
 #include "dbutil.h"
 #include "shared.h"
 #include "svr_buf.h"
+#include "svr_lineage.h"
+#include "svr_state.h"
+#include "svr_table_change.h"
 #include "svr_table_index.h"
 #include "svr_tovren.h"
+#include "svr_version.h"
 #include "svr_xml.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
@@ -910,8 +916,63 @@ int registration_make_single_version(SvRegistry* registry, const WCHAR* version,
         return SV_REG_NOT_OWNER;
     if (operation_restricted(handle, &current, SV_REG_SCHEMA_RESTRICTED))
         return SV_OPERATION_RESTRICTED;
-    // Multiversion tables are not served: there are no version rows to keep.
-    return svCode(handle, SV_REG_NOT_IMPLEMENTED);
+    if ((current.flags & SV_REG_MULTIVERSION) == 0)
+        return svCode(handle, SV_REG_NOT_MULTIVERSION);
+    // The version and its state with its lineage.
+    ZE_VERSIONINFO v;
+    std::memset(&v, 0, sizeof v);
+    if ((rc = version_get(handle, version, &v)) != 0)
+        return rc;
+    ZE_STATEINFO state;
+    std::memset(&state, 0, sizeof state);
+    if ((rc = state_get(handle, v.state_id, 1, &state)) != 0)
+        return rc;
+    struct Owned {
+        ZE_STATEINFO* state;
+        WCHAR* lineage = nullptr;
+        _DB_ListSubquery q1{}, q3{};
+        ~Owned() {
+            std::free(state->lineage);
+            std::free(lineage);
+            std::free(q1.sql);
+            std::free(q3.sql);
+        }
+    } owned{&state};
+    owned.q1.bind_suffix = '1';
+    owned.q1.use_binds = 1;
+    owned.q3.bind_suffix = '3';
+    owned.q3.use_binds = 1;
+    if ((rc = state_lineage_subquery(handle, &state, &owned.q1)) != 0 ||
+        (rc = state_lineage_subquery(handle, &state, &owned.q3)) != 0 ||
+        (rc = state_lineage_string(handle, &state, current.id, &owned.lineage, 0,
+                                   DB_LINEAGE_TEXT_ONLY)) != 0) {
+        svXerr(handle, rc);
+        return rc;
+    }
+    // The table is held exclusively from now on: the alteration that turns
+    // versioning off follows under the same lock.
+    LONG previous = -1, locked = 0;
+    if ((rc = S_lock_table(handle, &current, &previous, &locked)) != 0)
+        return svCode(handle, rc);
+    // What the version sees becomes the business table's rows.
+    DB_trans_updt_start(svConn(registry));
+    rc = DB_registered_table_save_to_base(svConn(registry), &current, state.state_id,
+                                          state.lineage_name, &owned.q1, owned.lineage, &owned.q3);
+    if (rc != 0) {
+        svXerr(handle, rc);
+        WCHAR name[DB_NAME_OUT_UNITS] = {0};
+        DB_table_make_name(svConn(registry), current.owner, current.table, name);
+        ZES_print_zelerr(&handle->errorLog, 0,
+                         "Warning: encountered error %d while attempting to copying record(s) "
+                         "from adds table to business table \nor deleting record(s) from table "
+                         "%U.\n",
+                         rc, name);
+        if (handle->connectionError.ext_error != 0)
+            ZES_print_zelerr(&handle->errorLog, 0, "DBMS error code: %d\n%U\n%U\n",
+                             handle->connectionError.ext_error, handle->connectionError.err_msg1,
+                             handle->connectionError.err_msg2);
+    }
+    return svtable::svEndTableChange(handle, rc);
 }
 
 int registration_reset_ids(SvRegistry* registry, const WCHAR* table) {

@@ -121,8 +121,9 @@ int registration_create(SvRegistry* registry, const _ZE_Registration* record);
 int registration_alter(SvRegistry* registry, const _ZE_Registration* record);
 int registration_delete(SvRegistry* registry, const WCHAR* table);
 int registration_touch(SvRegistry* registry, LONG id);
-// Makes a version's rows a multiversion table's only rows: the checks, then
-// -83 (multiversion tables are not served).
+// Makes a version's rows a multiversion table's only rows (what the
+// version's state sees is written into the business table), leaving the
+// table locked exclusively for the alteration that turns versioning off.
 int registration_make_single_version(SvRegistry* registry, const WCHAR* version,
                                      const _ZE_Registration* record);
 // Forgets the row ids this connection drew for the table (0 for a table

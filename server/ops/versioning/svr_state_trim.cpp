@@ -40,7 +40,8 @@ enum : LONG {
     kInvalidColumnType = -53,
     kCompressObjectType = 2,
     kCompressApplication = 999,
-    kCompressLockMode = 2,
+    kCompressLockMode = 2, // exclusive and automatic
+    kCompressLockAutomatic = 1,
 };
 
 std::u16string wide(const std::string& s) {
@@ -510,7 +511,7 @@ struct CompressRun {
         if (compress_mode)
             DB_trans_set_compress_mode(handle->dbConnection, 0);
         if (locked && handle->sharedState != nullptr)
-            SM_object_lock_delete(handle->sharedState, &key, 0);
+            SM_object_lock_delete(handle->sharedState, &key, kCompressLockAutomatic);
     }
     int finish(int rc) {
         if (compress_mode) {
@@ -532,8 +533,10 @@ struct CompressRun {
                                  closed, status);
             logged = false;
         }
+        // The lock goes as it was taken (automatic), else it would stay
+        // with the connection until it ends.
         if (locked && handle->sharedState != nullptr)
-            SM_object_lock_delete(handle->sharedState, &key, 0);
+            SM_object_lock_delete(handle->sharedState, &key, kCompressLockAutomatic);
         locked = false;
         return rc;
     }

@@ -924,8 +924,9 @@ TEST(ClStreamPeer, AnAnnotationsShapesCarryTheColumnsReference) {
         ASSERT_EQ(SgCoordRefSetById(out, 4326), 0);
         ASSERT_EQ(SgCoordRefSetXY(out, -500, -500, 100), 0);
         queryRivers(p, ref);
-        if (output)
+        if (output) {
             ASSERT_EQ(ZE_stream_set_output_coordref(p.s, out, nullptr), 0);
+        }
         sendRhine(p, kLineFlags, ref);
         ZE_SHAPE got = nullptr, placement = nullptr;
         ASSERT_EQ(ZE_shape_create(output ? out : ref, &got), 0);

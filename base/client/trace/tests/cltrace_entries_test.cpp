@@ -13,6 +13,8 @@
 #include "ZelTraceOn.h"
 #include "zel.h"
 #include "zel_file.h"
+#include "zel_gcdrule.h"
+#include "zel_instance.h"
 
 namespace {
 

@@ -234,7 +234,41 @@ TEST(DbXmlParse, XpathSyntaxIsCheckedWithoutADatabase) {
         {u"/a[CONTAINS(b, x)]", -345},
         {u"/a[b = 1] c", -345},
         {u"/a ^", -345},
+        {u"", 0},
+        {u"   ", -345},
+        {u"[", -345},
+        {u"]", -345},
+        {u"|", -345},
+        {u"//*[", -345},
+        {u"location_alias(", -345},
+        {u"/a[CONTAINS(", -345},
+        {u"/a[CONTAINS(b, 'x'", -345},
+        {u"/a[@]", -345},
+        {u"/a[b = \"x]", -345},
+        {u"/\U0001D400bc[d = 1]", 0},
+        {u"/a\u200Bb[c = 1]", 0},
     };
+    // Deep nesting and an over-long path end with a syntax error; a long
+    // chain of conditions is read.
+    {
+        NoDb db;
+        const std::u16string deep =
+            std::u16string(5000, u'(') + u"/a[b = 1]" + std::u16string(5000, u')');
+        EXPECT_EQ(db_xpath_check(&db.conn, deep.c_str()), -345);
+        const std::u16string deepPred =
+            u"/a[" + std::u16string(5000, u'(') + u"b = 1" + std::u16string(5000, u')') + u"]";
+        EXPECT_EQ(db_xpath_check(&db.conn, deepPred.c_str()), -345);
+        const std::u16string chain = u"/a[b = 1" + [] {
+            std::u16string t;
+            for (int i = 0; i < 3000; ++i)
+                t += u" AND b = 1";
+            return t;
+        }() + u"]";
+        EXPECT_EQ(db_xpath_check(&db.conn, chain.c_str()), 0);
+        const std::u16string longPath = u"/" + std::u16string(600, u'a');
+        EXPECT_EQ(db_xpath_check(&db.conn, longPath.c_str()), -345);
+        EXPECT_EQ(db_xpath_check(&db.conn, nullptr), ZE_INVALID_POINTER);
+    }
     for (const auto& k : cases) {
         NoDb db;
         EXPECT_EQ(db_xpath_check(&db.conn, k.xpath), k.rc) << narrow(k.xpath);

@@ -985,3 +985,67 @@ TEST_F(ClEdit, IntegerColumnsAreDescribedAsTheyWereMadeAndFetchIntoTheirSize) {
     }
     EXPECT_EQ(ZE_table_delete(c_, "cl_edit_ints"), 0);
 }
+
+namespace clbytes {
+
+// A character column's size counts the bytes the database keeps (UTF-8),
+// a national column's its characters: a text that does not fit is refused
+// when it is set, with the column value code and nothing sent; in a
+// buffered insert the rows before it and after it are written.
+TEST_F(ClEdit, TextSizesAreCheckedAsTheDatabaseKeepsThem) {
+    ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_edit_bytes"));
+    ASSERT_EQ(run(u"CREATE TABLE cl_edit_bytes (id NUMBER(10) NOT NULL, name VARCHAR2(4), "
+                  u"nname NVARCHAR2(3))"),
+              0);
+    struct Case {
+        const char16_t* name; // the character column's text
+        const char16_t* nname;
+        int rc; // of the set call that fails, 0 when the row is written
+    };
+    const Case cases[] = {
+        {u"abcd", u"abc", 0},
+        {u"\u00e9\u00e9", u"\u00e9\u00e9\u00e9", 0}, // 4 bytes; 3 characters
+        {u"\u00e9\u00e9\u00e9", u"a", -41},          // 6 bytes in 4
+        {u"a\u20ac", u"\u20ac\u20ac\u20ac", 0},      // 4 bytes; 3 characters
+        {u"ab\u20ac", u"a", -41},                    // 5 bytes
+        {u"a", u"abcd", -41},                        // 4 characters in 3
+        {u"\U0001F600", u"b", 0},                    // 4 bytes, two units
+        {u"a\U0001F600", u"b", -41},                 // 5 bytes
+    };
+    for (bool buffered : {false, true}) {
+        SCOPED_TRACE(buffered ? "buffered" : "one by one");
+        ASSERT_TRUE(insttest::raw("DELETE FROM zel.cl_edit_bytes"));
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"NAME", u"NNAME"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_edit_bytes", 3, cols), 0);
+        if (buffered) {
+            ASSERT_EQ(ZE_stream_set_write_mode(s, TRUE), 0);
+        }
+        std::vector<std::string> want;
+        LONG id = 0;
+        for (const Case& k : cases) {
+            ++id;
+            ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+            const int a = ZE_stream_set_stringW(s, 2, k.name);
+            const int b = a == 0 ? ZE_stream_set_nstring(s, 3, k.nname) : a;
+            EXPECT_EQ(b, k.rc) << "row " << id;
+            if (b != 0)
+                continue;
+            ASSERT_EQ(ZE_stream_execute(s), 0) << "row " << id;
+            want.push_back(std::to_string(id));
+        }
+        if (buffered) {
+            ASSERT_EQ(ZE_stream_flush_buffered_writes(s), 0);
+        }
+        ASSERT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(zelclient::rows("SELECT id FROM zel.cl_edit_bytes ORDER BY id"), want);
+    }
+    // The texts are kept as they were given.
+    EXPECT_EQ(zelclient::joinedRows("SELECT name || '|' || nname FROM zel.cl_edit_bytes WHERE "
+                                    "id = 2"),
+              "\xc3\xa9\xc3\xa9|\xc3\xa9\xc3\xa9\xc3\xa9");
+    ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_edit_bytes"));
+}
+
+} // namespace clbytes

@@ -658,6 +658,42 @@ TEST_F(ClSearch, AnAlteredLayerAnswersAsBeforeAndADeletedOneNoMore) {
     EXPECT_TRUE(got.empty());
 }
 
+// A layer left in load-only mode (a load that never finished: no spatial
+// index) says it cannot be searched instead of answering every row; its
+// rows are still read without a filter; back in normal mode each search
+// answers the rows the brute force finds.
+TEST_F(ClSearch, ALayerInLoadOnlyModeSaysItCannotBeSearched) {
+    const std::vector<shptest::Shape> streets = streetRecords();
+    Loaded l;
+    ASSERT_NO_FATAL_FAILURE(streetsLayer(streets, &l));
+    const Extent x(streets);
+    filters_.reserve(4);
+    const std::vector<std::vector<const Filter*>> sets = {
+        {&box("middle", SM_AI, true, x.part(0.3, 0.3, 0.6, 0.6))},
+        {&box("strip", SM_ENVP, true, x.part(0, 0.45, 1, 0.55))},
+        {&copyOf("street 10", SM_AI, true, l.shapes[9])}};
+    auto loadMode = [&](bool on) {
+        ZE_LAYERINFO info = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(nullptr, &info), 0);
+        ASSERT_EQ(ZE_layer_get_infoW(c_, kStreets, kColumn, info), 0);
+        ASSERT_EQ(ZE_layerinfo_set_load_mode(info, on ? TRUE : FALSE), 0);
+        ASSERT_EQ(ZE_layer_alter(c_, info), 0);
+        ZE_layerinfo_free(info);
+    };
+    ASSERT_NO_FATAL_FAILURE(loadMode(true));
+    for (const auto& set : sets) {
+        int rc = 0;
+        const std::map<LONG, ZE_SHAPE> got =
+            search(c_, kStreets, records(kStreets, set), 2, Read::Ids, &rc);
+        EXPECT_EQ(rc, ZE_LAYER_NO_INDEX) << set[0]->what;
+        EXPECT_TRUE(got.empty()) << set[0]->what;
+    }
+    EXPECT_EQ(zelclient::joinedRows("SELECT count(*) FROM zel.cl_search_streets"),
+              std::to_string(streets.size()));
+    ASSERT_NO_FATAL_FAILURE(loadMode(false));
+    ASSERT_NO_FATAL_FAILURE(expectSearches(kStreets, l, sets));
+}
+
 // One client loads the streets in batches while another searches: every
 // answer holds the rows the brute force finds among the batches committed
 // before the search began, and only rows it finds among those committed

@@ -19,6 +19,7 @@
 #include "ClStreamFixture.h"
 #include "ZelClientEnv.h"
 #include "zel_schema.h"
+#include "zel_shape.h"
 #include "zel_version.h"
 #include "zelcoordref.h"
 #include "zellayerapi.h"
@@ -275,6 +276,43 @@ TEST_F(ClVedit, InsertsAndDeletesInAStateLandInItsDeltaTables) {
     EXPECT_EQ(read(sibling_), kBase);
     EXPECT_EQ(seen(sibling_), kBase);
     EXPECT_EQ(marked(), e);
+}
+
+// A version's rows made the table's only rows: what the version's state
+// sees (a row inserted, one updated, one deleted in it) becomes the
+// business table, versioning is off and the delta tables are gone; the
+// base state's other readers see the same rows.
+TEST_F(ClVedit, MakingAVersionTheSingleVersionKeepsWhatItSees) {
+    ZE_STREAM s = inState(c_, edit_);
+    std::vector<LONG> added;
+    ASSERT_EQ(insert(s, {50}, &added), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    const WCHAR* cols[] = {u"VAL"};
+    s = inState(c_, edit_);
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_ved", 1, cols, u"id = 1"), 0);
+    LONG v = 11;
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &v), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    s = inState(c_, edit_);
+    EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_ved", u"id = 2"), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    const std::set<std::string> version = read(edit_);
+    ASSERT_EQ(version.size(), 4u);
+    EXPECT_EQ(read(0), (std::set<std::string>{"1|10", "2|20", "3|30", "4|40"}));
+
+    EXPECT_EQ(ZE_registration_make_single_versionW(c_, u"NO_SUCH_VERSION", u"CL_VED"), -126);
+    ASSERT_EQ(ZE_registration_make_single_versionW(c_, u"CLVED_EDIT", u"CL_VED"), 0);
+    EXPECT_EQ(rowSet("SELECT id || '|' || val FROM zel.cl_ved"), version);
+    EXPECT_EQ(one("SELECT object_flags::integer & 8 FROM zel.table_registry WHERE table_name = "
+                  "'CL_VED'"),
+              "0");
+    EXPECT_EQ(one("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename IN ('a" +
+                  reg_id_ + "', 'd" + reg_id_ + "')"),
+              "0");
+    EXPECT_EQ(read(0), version);
+    // Not multiversioned any more: refused.
+    EXPECT_EQ(ZE_registration_make_single_versionW(c_, u"CLVED_EDIT", u"CL_VED"), -178);
 }
 
 // Buffered inserts in a state go the same road, flushed at the end.
@@ -845,6 +883,63 @@ TEST_F(ClVeditLayer, AShapeChangedInAStateIsANewFeatureOfItsVersion) {
     EXPECT_EQ(one("SELECT count(*) FROM zel.f" + layer_ + " WHERE fid = " + base_fid), "1");
     EXPECT_EQ(found(edit_, again), (std::set<LONG>{}));
     EXPECT_EQ(found(sibling_, -109.9), (std::set<LONG>{1}));
+}
+
+// Rows with a point, a line and a polygon inserted in the edit state, one
+// by one and buffered, get their features in the state's version only: a
+// search in the state finds each, the base and the sibling find none.
+TEST_F(ClVeditLayer, RowsWithShapesInsertedInAStateAreFoundInItsVersionOnly) {
+    // The layer takes points as well.
+    ZE_LAYERINFO l = nullptr;
+    ASSERT_EQ(ZE_layerinfo_create(ref_, &l), 0);
+    ASSERT_EQ(ZE_layer_get_infoW(c_, u"cl_vedl", u"shape", l), 0);
+    LONG types = 0;
+    ASSERT_EQ(ZE_layerinfo_get_shape_types(l, &types), 0);
+    ASSERT_EQ(ZE_layerinfo_set_shape_types(l, types | ZE_EFLAG_POINT), 0);
+    ASSERT_EQ(ZE_layer_alter(c_, l), 0);
+    ZE_layerinfo_free(l);
+    for (bool buffered : {false, true}) {
+        SCOPED_TRACE(buffered ? "buffered" : "one by one");
+        const double x = buffered ? -109.28 : -109.6;
+        std::vector<ZE_SHAPE> shapes(3, nullptr);
+        for (ZE_SHAPE& sh : shapes)
+            ASSERT_EQ(ZE_shape_create(ref_, &sh), 0);
+        ZE_POINT point{x + 0.02, 46.02};
+        ASSERT_EQ(ZE_shape_generate_point(1, &point, nullptr, nullptr, shapes[0]), 0);
+        ZE_POINT line[] = {{x + 0.1, 46.0}, {x + 0.15, 46.05}};
+        ASSERT_EQ(ZE_shape_generate_line(2, 1, nullptr, line, nullptr, nullptr, shapes[1]), 0);
+        const ZE_ENVELOPE square{x + 0.2, 46.0, x + 0.25, 46.05};
+        ASSERT_EQ(ZE_shape_generate_rectangle(&square, shapes[2]), 0);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        ASSERT_EQ(ZE_stream_set_state64(s, edit_, 0, 0), 0);
+        // The row ids are left to the engine.
+        const WCHAR* cols[] = {u"ID", u"VAL", u"shape"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_vedl", 3, cols), 0);
+        if (buffered) {
+            ASSERT_EQ(ZE_stream_set_write_mode(s, TRUE), 0);
+        }
+        for (LONG i = 0; i < 3; ++i) {
+            LONG val = 1000 + i;
+            ASSERT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
+            ASSERT_EQ(ZE_stream_set_shape(s, 3, shapes[size_t(i)]), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << "row " << i;
+        }
+        if (buffered) {
+            ASSERT_EQ(ZE_stream_flush_buffered_writes(s), 0);
+        }
+        ASSERT_EQ(ZE_stream_free(s), 0);
+        for (ZE_SHAPE sh : shapes)
+            ZE_shape_free(sh);
+        for (int i = 0; i < 3; ++i) {
+            const double at = x + 0.1 * i;
+            EXPECT_EQ(found(edit_, at).size(), 1u) << "shape " << i;
+            EXPECT_EQ(found(0, at), (std::set<LONG>{})) << "shape " << i;
+            EXPECT_EQ(found(sibling_, at), (std::set<LONG>{})) << "shape " << i;
+        }
+    }
+    EXPECT_EQ(one("SELECT count(*) FROM zel.a" + reg_id_ + " WHERE val >= 1000"), "6");
+    EXPECT_EQ(one("SELECT count(*) FROM zel.cl_vedl WHERE val >= 1000"), "0");
 }
 
 namespace {

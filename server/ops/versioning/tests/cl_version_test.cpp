@@ -24,6 +24,7 @@ namespace clversiontest {
 using namespace insttest;
 using zelclient::Connected;
 using zelclient::connectThrough;
+using zelclient::joinedRows;
 using zelclient::ListenerRun;
 using zelclient::Road;
 using zelclient::rows;
@@ -402,6 +403,25 @@ TEST_F(ClVersion, AnExclusiveVersionLockKeepsOthersOut) {
     ZE_connection_free(b);
     ZE_versioninfo_free(v);
     ZE_versioninfo_free(stored);
+}
+
+// Compressing the tree holds the compress lock only while it runs: after
+// it returns another connection compresses in turn, then the first again,
+// and no object lock row stays behind. A state left without a version goes.
+TEST_F(ClVersion, TheCompressLockIsGivenBackWhenTheCompressEnds) {
+    Connected other = connectThrough(*listener_, Road::Local, u"zel", passwordOf("zel"));
+    ASSERT_EQ(other.rc, 0);
+    const ZE_INT64 leaf = child(0);
+    ASSERT_GT(leaf, 0);
+    EXPECT_EQ(ZE_state_compress_tree(conn_.c), 0);
+    EXPECT_EQ(
+        joinedRows("SELECT count(*) FROM zel.states WHERE state_id = " + std::to_string(leaf)),
+        "0");
+    EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.object_locks"), "0");
+    EXPECT_EQ(ZE_state_compress_tree(other.c), 0);
+    EXPECT_EQ(ZE_state_compress_tree(conn_.c), 0);
+    EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.object_locks"), "0");
+    ZE_connection_free(other.c);
 }
 
 // The base state: read by id 0, its lineage empty, no parent.

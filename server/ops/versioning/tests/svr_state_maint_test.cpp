@@ -691,8 +691,8 @@ TEST(SvStateMaint, MaintenanceWithoutTheRightsOnAnotherUsersTableIsRefused) {
     };
     const char* const messages[] = {"lacks sufficent rights to merge on table ALICE.SV_MNT",
                                     "lacks sufficent rights to trim on table ALICE.SV_MNT",
-                                    "lacks sufficent rights to save to base state on table "
-                                    "ALICE.SV_MNT"};
+                                    ("lacks sufficent rights to save to base state on table "
+                                     "ALICE.SV_MNT")};
     for (const auto& k : cases) {
         SCOPED_TRACE(std::string(k.grants) + " / " + k.op);
         ASSERT_TRUE(insttest::raw("REVOKE ALL ON alice.sv_mnt FROM zel"));
