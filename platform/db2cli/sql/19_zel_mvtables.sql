@@ -22,4 +22,3 @@ EXCEPTION
 END $$;
 
 GRANT EXECUTE ON PROCEDURE zel.zel_clear_modified TO PUBLIC;
-
