@@ -16,6 +16,17 @@
 struct _DB_ConnectionRecord;
 struct ZE_REGINFO;
 
+// The target state sees the rows as the source state sees them: the
+// target's own versions go, what it still sees of them is hidden, the
+// source's versions are added in the target state; rows the source does
+// not see are left alone. The lineages are texts of the state ids (literal
+// lists or subqueries); the lineage names are not read. Commits; a failure
+// rolls back.
+int DB_registered_table_copy_state_rows(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
+                                        int64_t source_state_id, const WCHAR* source_lineage,
+                                        int64_t source_lineage_name, int64_t target_state_id,
+                                        const WCHAR* target_lineage, int64_t target_lineage_name,
+                                        const LONG* row_ids, LONG count);
 int DB_registered_table_restore_rows(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                      int64_t state_id, const LONG* row_ids, LONG count);
 int DB_registered_table_restore_rows_from_lineage_by_rowid(_DB_ConnectionRecord* conn,

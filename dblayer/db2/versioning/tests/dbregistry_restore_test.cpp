@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Db2TreeTable.h"
+#include "dbcatalog_cache.h"
 #include "dbconn.h"
 #include "dblog.h"
 #include "dbregistry_restore.h"
@@ -48,8 +49,10 @@ std::map<int, int> seen(db2test::TreeTableDb& env, const std::set<int64_t>& line
             bool hidden = false;
             for (const auto& [dr, ds, at] : deletes)
                 hidden = hidden || (dr == r && ds == s && lineage.count(at));
-            if (!hidden)
+            if (!hidden) {
+                EXPECT_EQ(out.count(r), 0u) << "row " << r << " seen twice";
                 out[r] = v;
+            }
         }
     return out;
 }
@@ -131,4 +134,33 @@ TEST(Db2RowRestore, TheNewestChangeInTheLineageIsTakenBack) {
     EXPECT_EQ(seen(env, {0, 1, 2, 5}), want);
     EXPECT_EQ(env.db.rows("SELECT count(*) FROM zel.a9 WHERE objectid = 2 AND zel_state_id = 2"),
               "0");
+}
+
+TEST(Db2RowRestore, ACopyMakesTheTargetSeeTheRowsAsTheSourceDoes) {
+    DB2_NEED_PG();
+    db2test::TreeTableDb env;
+    // State 1 updates row 2; state 4 updates row 2 its own way and deletes
+    // row 3.
+    ASSERT_TRUE(env.open("INSERT INTO zel.a9 VALUES (2,21,1),(2,24,4); INSERT INTO zel.d9 "
+                         "VALUES (2,0,1),(2,0,4),(3,0,4);"))
+        << env.db.why;
+    LogSession logs(env.conn);
+    ASSERT_EQ(logs.rc, 0);
+    const ZE_REGINFO reg = t9();
+    const auto one = seen(env, {0, 1});
+    auto want = seen(env, {0, 4});
+    const LONG rows[] = {2, 3, 6, 8}; // 8: a row neither state sees
+    ASSERT_EQ(
+        DB_registered_table_copy_state_rows(env.conn, &reg, 1, u"0,1", 0, 4, u"0,4", 4, rows, 4), 0)
+        << db2test::narrow(env.conn->xerr.err_msg1);
+    for (int r : {2, 3, 6})
+        want[r] = one.at(r);
+    EXPECT_EQ(seen(env, {0, 4}), want);
+    EXPECT_EQ(seen(env, {0, 1}), one);
+    // The target's own version of row 2 went; the copies are the target's.
+    EXPECT_EQ(env.db.rows("SELECT objectid || ':' || val FROM zel.a9 WHERE zel_state_id = 4 ORDER "
+                          "BY 1"),
+              "2:21 3:30 6:60");
+    // The state selection read the layers cache (an instance close frees it).
+    db_free_layers_cache(env.conn);
 }
