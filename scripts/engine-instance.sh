@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # An engine instance to connect to by hand:
 #
-#   bash scripts/engine-instance.sh start   # build, database, install, listener
-#   bash scripts/engine-connect.sh          # connect and print the server's facts
+#   bash scripts/engine-instance.sh start [oracle|db2]  # build, database, install, listener
+#   bash scripts/engine-connect.sh                      # connect and print the server's facts
 #   bash scripts/engine-instance.sh stop
+#
+# The product (default oracle) is the database product of the instance: an
+# Oracle instance in the database zel, or a DB2 instance in the database
+# zeldb2 made from the cluster's DB2 template (enabled for the spatial
+# extender, reached through its data source in <tree>/engine/odbc.ini),
+# served by the DB2 build of the server (tarnexdb2).
 #
 # "start" builds the server (tarnex), the listener (pelmox) and the two hand
 # tools (zelsetup, zelinfo) in the optimised tree (ORU_ENGINE_BUILD_DIR,
@@ -42,6 +48,14 @@ stop() {
   rm -rf "$engine"
 }
 
+product="${2:-oracle}"
+case "$product" in
+  oracle | db2) ;;
+  *)
+    echo "usage: $0 start [oracle|db2]" >&2
+    exit 2
+    ;;
+esac
 case "$cmd" in
   start) ;;
   stop)
@@ -49,7 +63,7 @@ case "$cmd" in
     exit 0
     ;;
   *)
-    echo "usage: $0 start|stop" >&2
+    echo "usage: $0 start [oracle|db2] | stop" >&2
     exit 2
     ;;
 esac
@@ -61,13 +75,16 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DORU_BUILD_TESTS=OFF -DORU_BUILD_BENCH=OFF >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)" --target tarnex pelmox zelsetup zelinfo
+targets=(tarnex pelmox zelsetup zelinfo)
+[ "$product" = db2 ] && targets+=(tarnexdb2 zelsetupdb2)
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 tree="$(cd "$build" && pwd)"
 engine="$tree/engine"
 # An instance left by an earlier start goes first.
 stop "$engine"
 mkdir -p "$engine/home/etc" "$engine/home/bin"
 ln -s "$tree/bin/tarnex" "$engine/home/bin/tarnex"
+[ "$product" = db2 ] && ln -s "$tree/bin/tarnexdb2" "$engine/home/bin/tarnexdb2"
 ln -s "$tree/bin/pelmox" "$engine/home/bin/pelmox"
 
 # The database: the cluster, its database zel and the engine's roles.
@@ -94,10 +111,34 @@ done
 as_owner "$bindir/psql" -X -q -v ON_ERROR_STOP=1 -h "$PGHOST" -U postgres -d zel \
   -c "INSERT INTO oracompat.sys_privs VALUES $values ON CONFLICT DO NOTHING" >/dev/null
 
-# The install: every session of the engine reaches the database through the
-# connect alias zel.
-export TWO_TASK=zel
-ZELPASSWORD="$ORA_TEST_ZEL_PASSWORD" "$tree/bin/zelsetup" "$engine/home" >"$engine/zelsetup.log" 2>&1 || {
+listener_args=()
+if [ "$product" = db2 ]; then
+  # The DB2 instance's database, its schema and the spatial extender, as
+  # its database administrator makes them; its data source; the servers
+  # open it as their administrator database.
+  as_owner "$bindir/psql" -X -q -v ON_ERROR_STOP=1 -h "$PGHOST" -U postgres -d postgres \
+    -c "CREATE DATABASE zeldb2 TEMPLATE zel_db2_tpl" >/dev/null
+  as_owner "$bindir/psql" -X -q -v ON_ERROR_STOP=1 -h "$PGHOST" -U postgres -d zeldb2 \
+    -c "CREATE SCHEMA IF NOT EXISTS zel AUTHORIZATION zel" -c "CALL db2gse.st_enable_db(0, '')" \
+    >/dev/null
+  (
+    umask 077
+    printf '[zeldb2]\nDatabase=zeldb2\n'
+    cat "$DB2_TEST_DSN_SETTINGS"
+  ) >"$engine/odbc.ini"
+  export ODBCINI="$engine/odbc.ini" ZEL_DATABASE=zeldb2
+  setup_args=(-p db2 -d zeldb2)
+  listener_args=(-p db2)
+else
+  # Every session of the engine reaches the database through the connect
+  # alias zel.
+  export TWO_TASK=zel
+  setup_args=()
+fi
+
+# The install.
+ZELPASSWORD="$ORA_TEST_ZEL_PASSWORD" "$tree/bin/zelsetup" "${setup_args[@]}" "$engine/home" \
+  >"$engine/zelsetup.log" 2>&1 || {
   tail -n 30 "$engine/zelsetup.log" >&2
   echo "engine-instance: the install failed (log: $engine/zelsetup.log)" >&2
   exit 1
@@ -107,7 +148,8 @@ ZELPASSWORD="$ORA_TEST_ZEL_PASSWORD" "$tree/bin/zelsetup" "$engine/home" >"$engi
 # database as above.
 # The database passwords of the env file stay out of its environment.
 nohup env -u ORA_TEST_ZEL_PASSWORD -u ORA_TEST_ALICE_PASSWORD -u ORA_TEST_BOB_PASSWORD \
-  "$engine/home/bin/pelmox" -f "$engine/home" "$port" </dev/null >"$engine/listener.log" 2>&1 &
+  "$engine/home/bin/pelmox" -f "${listener_args[@]}" "$engine/home" "$port" </dev/null \
+  >"$engine/listener.log" 2>&1 &
 echo $! >"$engine/listener.pid"
 for _ in $(seq 1 100); do
   [ -S "/tmp/s.$port.tovren" ] && break
@@ -122,5 +164,5 @@ done
   umask 077
   printf 'export ORU_ENGINE_TREE=%q\nexport ORU_ENGINE_PORT=%q\n' "$tree" "$port"
 ) >"$engine/env"
-echo "engine-instance: instance ZEL installed; the listener serves port $port (TCP on 127.0.0.1"
+echo "engine-instance: $product instance ZEL installed; the listener serves port $port (TCP on 127.0.0.1"
 echo "and /tmp/s.$port.tovren); connect with: bash scripts/engine-connect.sh"

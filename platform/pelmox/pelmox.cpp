@@ -9,7 +9,9 @@
 // Options: -a address: the address the TCP and datagram ports listen on
 // (default loopback, "*" every interface); -t seconds: the time a client has
 // for its requests before its server starts (default 10); -c count: the
-// clients served at once (default 64).
+// clients served at once (default 64); -p product: the database product of
+// the instance, "oracle" (default) or "db2", whose server program it starts
+// ("<home>/bin/tarnex", or "<home>/bin/tarnexdb2" for DB2).
 //
 // The listener listens on the TCP port of the service and on the local
 // socket "/tmp/s.<service>.tovren" (mode 0666: every local user may
@@ -87,6 +89,9 @@ std::string g_adminPassword; // the administrator's password, in clear, never wr
 std::string g_passwordFrame; // the same as it arrived (obfuscated), handed on by the starter
 bool g_havePassword = false; // a password arrived and could be read: without one, 606 is refused
 bool g_only30 = false;
+// The per-connection server program under <home>/bin: the instance's
+// database product decides it.
+std::string g_serverProgram = "tarnex";
 // Where the TCP port and the starter's datagram port listen: loopback unless
 // an address ("*" every interface) is given.
 std::string g_address;
@@ -227,7 +232,7 @@ int serveConnect(int fd, bool local, const ZES_REQ4IO& req, const ZES_REQ4IO& co
     if (local && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) == 0)
         clientPid = cred.pid;
 
-    std::string program = home + "/bin/tarnex";
+    std::string program = home + "/bin/" + g_serverProgram;
     int c2s[2], s2c[2];
     if (pipe(c2s) != 0) {
         answerStatus(fd, -12);
@@ -812,6 +817,8 @@ void startListener(const char* self, const std::string& home, const std::string&
         }
         if (g_only30)
             args.push_back("-3");
+        if (g_serverProgram != "tarnex")
+            args.insert(args.end(), {"-p", "db2"});
         args.insert(args.end(), {home.c_str(), service.c_str(), nullptr});
         execv(self, const_cast<char* const*>(args.data()));
         _exit(127);
@@ -947,6 +954,10 @@ int main(int argc, char** argv) {
             starter = true;
         else if (std::strcmp(argv[arg], "-a") == 0 && arg + 1 < argc)
             g_address = argv[++arg];
+        else if (std::strcmp(argv[arg], "-p") == 0 && arg + 1 < argc &&
+                 (std::strcmp(argv[arg + 1], "oracle") == 0 ||
+                  std::strcmp(argv[arg + 1], "db2") == 0))
+            g_serverProgram = std::strcmp(argv[++arg], "db2") == 0 ? "tarnexdb2" : "tarnex";
         else if (std::strcmp(argv[arg], "-t") == 0 && arg + 1 < argc &&
                  positiveNumber(argv[arg + 1], 3600))
             g_timeout = static_cast<unsigned>(std::atoi(argv[++arg]));
@@ -958,7 +969,7 @@ int main(int argc, char** argv) {
     }
     if (argc - arg != 2) {
         std::fprintf(stderr, "usage: pelmox [-f] [-3] [-g] [-a address] [-t seconds] "
-                             "[-c children] <home> <service>\n");
+                             "[-c children] [-p oracle|db2] <home> <service>\n");
         return 2;
     }
     std::string home = argv[arg], service = argv[arg + 1];

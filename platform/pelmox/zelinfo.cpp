@@ -1,7 +1,7 @@
 // zelinfo: connects to an engine instance as a client does and prints what
 // the server says of itself and of the instance.
 //
-//   zelinfo [-u user] <server> <instance>
+//   zelinfo [-u user] [-d database] <server> <instance>
 //
 // <server> is the machine of the listener (this machine's name for its local
 // socket, localhost for loopback TCP), <instance> the listener's service
@@ -18,13 +18,20 @@
 
 int main(int argc, char** argv) {
     const char* user = "zel";
+    // The instance's database: none for an Oracle instance, the data source
+    // of a DB2 one.
+    const char* database = nullptr;
     int arg = 1;
-    if (arg + 1 < argc && std::strcmp(argv[arg], "-u") == 0) {
-        user = argv[arg + 1];
-        arg += 2;
+    for (; arg + 1 < argc && argv[arg][0] == '-'; arg += 2) {
+        if (std::strcmp(argv[arg], "-u") == 0)
+            user = argv[arg + 1];
+        else if (std::strcmp(argv[arg], "-d") == 0)
+            database = argv[arg + 1];
+        else
+            break;
     }
     if (argc - arg != 2) {
-        std::fprintf(stderr, "usage: zelinfo [-u user] <server> <instance>\n"
+        std::fprintf(stderr, "usage: zelinfo [-u user] [-d database] <server> <instance>\n"
                              "       (the password in ZELPASSWORD)\n");
         return 2;
     }
@@ -32,7 +39,7 @@ int main(int argc, char** argv) {
     std::memset(&err, 0, sizeof err);
     ZE_CONNECTION c = nullptr;
     // A null password: the client library takes ZELPASSWORD.
-    int rc = ZE_connection_create(argv[arg], argv[arg + 1], nullptr, user, nullptr, &err, &c);
+    int rc = ZE_connection_create(argv[arg], argv[arg + 1], database, user, nullptr, &err, &c);
     if (rc != 0) {
         char text[512] = "";
         ZE_error_get_string(rc, text);

@@ -8,6 +8,8 @@
  */
 #pragma once
 
+#include "shapegeom.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -5,13 +5,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "dbinit.h"
-#include "dbinstance_io.h"
-#include "dbmisc_io.h"
-#include "dbtable_io.h"
-#include "dbutil.h"
-#include "read_msg.h"
-#include "shared.h"
 #include "svr_archive.h"
 #include "svr_attr_stats.h"
 #include "svr_buf.h"
@@ -49,6 +42,7 @@
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelsock.h"
 
@@ -1274,6 +1268,9 @@ SV_HANDLES(TableGetLocator, SV_table_get_locator)
 // The server configuration (svr_svrconfig.cpp).
 SV_HANDLES(TableSvrConfigGetInfo, SV_serverconfig_get_info)
 SV_HANDLES(TableSvrConfigAlter, SV_serverconfig_alter)
+// The storage keywords from and into a file (svr_dbtune.cpp).
+SV_HANDLES(DBTuneImport, SV_connection_import_dbtune)
+SV_HANDLES(DBTuneExport, SV_connection_export_dbtune)
 // Instance administration (svr_instance_admin.cpp).
 SV_HANDLES(GetAllLayerLocks, SV_connection_get_instance_layerlocks)
 SV_HANDLES(GetAllObjectLocks, SV_connection_get_instance_objectlocks)

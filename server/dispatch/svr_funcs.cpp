@@ -15,13 +15,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "dbconn.h"
-#include "dbinstance_io.h"
-#include "dboci.h"
-#include "dbtrans_io.h"
-#include "dbutil.h"
-#include "shared.h"
 #include "zelchanl.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelwstr.h"
 
@@ -316,13 +311,13 @@ int CB_proc_info_get_by_id(srvr_info* handle, LONG serverId, _DB_ProcessInfo** o
 // The registrations and registered columns the database layer asks for,
 // from the connection's registry. A column list stays the registry's: the
 // free callback leaves it.
-int CB_registration_get_by_name(srvr_info* handle, const WCHAR* table, _ZE_Registration* reg) {
+int CB_registration_get_by_name(srvr_info* handle, const WCHAR* table, ZE_REGINFO* reg) {
     if (handle == nullptr || table == nullptr || reg == nullptr)
         return ZE_INVALID_PARAM_VALUE;
     return registration_get_by_name(registry_of(handle), table, reg);
 }
 
-int CB_registration_get_by_id(srvr_info* handle, LONG id, _ZE_Registration* reg) {
+int CB_registration_get_by_id(srvr_info* handle, LONG id, ZE_REGINFO* reg) {
     if (handle == nullptr || reg == nullptr)
         return ZE_INVALID_PARAM_VALUE;
     return registration_get_by_id(registry_of(handle), id, reg);

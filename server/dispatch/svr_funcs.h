@@ -6,7 +6,7 @@
 #include "svr_info.h"
 #include "zelrecords.h"
 
-struct _ZE_Registration;
+struct ZE_REGINFO;
 struct _DB_ProcessInfo;
 
 // Opens the connection to the database as user with password, the instance
@@ -52,8 +52,8 @@ void rollback_open_work(srvr_info* handle);
 // The callbacks of the database layer (the server handle first).
 int CB_proc_info_get_ours(srvr_info* handle, _DB_ProcessInfo** out);
 int CB_proc_info_get_by_id(srvr_info* handle, LONG serverId, _DB_ProcessInfo** out);
-int CB_registration_get_by_name(srvr_info* handle, const WCHAR* table, _ZE_Registration* reg);
-int CB_registration_get_by_id(srvr_info* handle, LONG id, _ZE_Registration* reg);
+int CB_registration_get_by_name(srvr_info* handle, const WCHAR* table, ZE_REGINFO* reg);
+int CB_registration_get_by_id(srvr_info* handle, LONG id, ZE_REGINFO* reg);
 int CB_registered_column_get_list(srvr_info* handle, const WCHAR* table, void** list, SHORT* count);
 void CB_registered_column_free_list(SHORT count, void* list);
 void CB_rollback_cleanup(srvr_info* handle);

@@ -5,24 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dbget_layer.h"
-#include "dbinstance_io.h"
-#include "dblayer_cache.h"
-#include "dblayer_io_user.h"
-#include "dbmetadata_io.h"
-#include "dbmisc_io.h"
-#include "dbname.h"
-#include "dbrascol.h"
-#include "dbraster_io.h"
-#include "dbregistry_imv.h"
-#include "dbregistry_io.h"
-#include "dbtable_io.h"
-#include "dbtable_io_index.h"
-#include "dbtrans_io.h"
-#include "dbutil.h"
-#include "dbxml.h"
-#include "shapegeom.h"
-#include "shared.h"
 #include "svr_archive.h"
 #include "svr_funcs.h"
 #include "svr_layer.h"
@@ -36,6 +18,7 @@
 #include "zel_raster.h"
 #include "zelalloc.h"
 #include "zelcheck.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelwstr.h"
 
@@ -70,7 +53,7 @@ int svTableHasLayer(srvr_info* handle, const WCHAR* table) {
 
 // The registration of a table: 1 registered (reg filled), 0 not registered,
 // else the lookup's failure (with the layer's extended error).
-int svRegistered(srvr_info* handle, const WCHAR* table, _ZE_Registration* reg) {
+int svRegistered(srvr_info* handle, const WCHAR* table, ZE_REGINFO* reg) {
     SvRegistry* registry = registry_of(handle);
     if (registry == nullptr)
         return ZE_OUT_OF_SVMEM;
@@ -89,7 +72,7 @@ int svRegistered(srvr_info* handle, const WCHAR* table, _ZE_Registration* reg) {
 
 // The exclusive table lock of a registered table's change: -248 when
 // another connection holds the table; the code alone in connectionError.
-int svLockRegistered(srvr_info* handle, const _ZE_Registration& reg) {
+int svLockRegistered(srvr_info* handle, const ZE_REGINFO& reg) {
     if (handle->sharedState == nullptr)
         return 0;
     int rc = SM_table_lock_add(handle->sharedState, reg.id, 2);
@@ -106,7 +89,7 @@ int svLockRegistered(srvr_info* handle, const _ZE_Registration& reg) {
     return 0;
 }
 
-void svUnlockRegistered(srvr_info* handle, const _ZE_Registration& reg) {
+void svUnlockRegistered(srvr_info* handle, const ZE_REGINFO& reg) {
     if (handle->sharedState == nullptr)
         return;
     SM_table_lock_delete(handle->sharedState, reg.id);
@@ -204,8 +187,7 @@ int svLayerOf(srvr_info* handle, const WCHAR* table, _ZE_LayerRecord* layer) {
 
 // The owner-qualified name of an archiving table's history table, and its
 // registration.
-int svHistoryName(srvr_info* handle, const _ZE_Registration& reg, _ZE_Registration* history,
-                  WCHAR* name) {
+int svHistoryName(srvr_info* handle, const ZE_REGINFO& reg, ZE_REGINFO* history, WCHAR* name) {
     int rc = archive_get_history_registration(handle, &reg, history);
     if (rc == 0)
         DB_table_make_name(handle->dbConnection, history->owner, history->table, name);
@@ -217,7 +199,7 @@ int svHistoryName(srvr_info* handle, const _ZE_Registration& reg, _ZE_Registrati
 // layer, the raster column, the table's metadata records with its locator
 // links. Each commits on its own; 0 or the first failure.
 int svTableDependents(srvr_info* handle, const WCHAR* table, LONG delete_table, bool registered,
-                      _ZE_Registration* reg) {
+                      ZE_REGINFO* reg) {
     _ZE_LayerRecord layer;
     int rc = svLayerOf(handle, table, &layer);
     if (rc < 0)
@@ -225,7 +207,7 @@ int svTableDependents(srvr_info* handle, const WCHAR* table, LONG delete_table, 
     const bool has_layer = rc == 1;
     if (delete_table != 0 && registered && (reg->flags & SV_REG_ARCHIVE) != 0) {
         // The history table exists for the archive alone: it goes with it.
-        _ZE_Registration history;
+        ZE_REGINFO history;
         WCHAR name[DB_NAME_OUT_UNITS] = {0};
         rc = svHistoryName(handle, *reg, &history, name);
         if (rc == 0)
@@ -274,7 +256,7 @@ int table_delete(srvr_info* handle, const WCHAR* table, LONG delete_table) {
     int rc = svRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     const int registered = svRegistered(handle, table, &reg);
     if (registered < 0)
         return registered;
@@ -362,7 +344,7 @@ int table_delete(srvr_info* handle, const WCHAR* table, LONG delete_table) {
 int table_describe(srvr_info* handle, const WCHAR* table, SHORT* count, ZE_COLUMN_DEFW** columns) {
     *count = 0;
     *columns = nullptr;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     const int registered = svRegistered(handle, table, &reg);
     if (registered < 0)
         return registered;
@@ -401,7 +383,7 @@ namespace {
 // Removes from the listed names those of the registrations whose flags
 // carry every bit of mask (registrations the registry keeps for itself).
 int svDropHidden(srvr_info* handle, LONG mask, int32_t* count, WCHAR** names) {
-    _ZE_Registration* hidden = nullptr;
+    ZE_REGINFO* hidden = nullptr;
     LONG n = 0;
     int rc = registration_get_masked_list(registry_of(handle), mask, 1, 0, &hidden, &n);
     if (rc != 0)
@@ -460,7 +442,7 @@ namespace {
 // records. 0 or the first failure.
 struct SvRenamed {
     srvr_info* handle;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     bool has_layer = false, has_raster = false;
     _ZE_LayerRecord layer;
     ZE_RASCOLINFO raster;
@@ -561,7 +543,7 @@ int table_rename(srvr_info* handle, const WCHAR* old_name, const WCHAR* new_name
     if (rc != 0)
         return rc;
     SvRenamed objects(handle);
-    _ZE_Registration& reg = objects.reg;
+    ZE_REGINFO& reg = objects.reg;
     const int registered = svRegistered(handle, old_name, &reg);
     if (registered < 0)
         return registered;
@@ -647,7 +629,7 @@ int table_rename(srvr_info* handle, const WCHAR* old_name, const WCHAR* new_name
         svUnlockRegistered(handle, reg);
     // The multiversion view and its triggers name the table: made again.
     if (rc == 0 && registered && (reg.flags & SV_REG_MULTIVERSION) != 0 && reg.view_name[0] != 0) {
-        _ZE_Registration renamed;
+        ZE_REGINFO renamed;
         rc = svRegistered(handle, new_name, &renamed);
         if (rc == 1) {
             DB_trans_updt_start(handle->dbConnection);
@@ -687,7 +669,7 @@ namespace {
 // Other connections re-read the privileges of a registered table whose
 // grants changed.
 int svTouchRegistered(srvr_info* handle, const WCHAR* table) {
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     const int registered = svRegistered(handle, table, &reg);
     if (registered <= 0)
         return 0;
@@ -730,7 +712,7 @@ int table_revoke_access(srvr_info* handle, const WCHAR* table, LONG mask, const 
         return rc;
     }
     // A user who may no longer change the rows holds none of their locks.
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     if (user != nullptr && (mask & (DB_PRIV_UPDATE | DB_PRIV_INSERT | DB_PRIV_DELETE)) != 0 &&
         svRegistered(handle, table, &reg) == 1 && (reg.flags & SV_REG_ROW_LOCKS) != 0) {
         rc = row_lock_remove_by_query(handle, table, -1, user, nullptr);
@@ -748,10 +730,10 @@ namespace {
 template <typename Change>
 int svHistoryColumns(srvr_info* handle, const WCHAR* table, const ZE_COLUMN_DEFW* column,
                      Change change) {
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     if (svRegistered(handle, table, &reg) != 1 || (reg.flags & SV_REG_ARCHIVE) == 0)
         return 0;
-    _ZE_Registration history;
+    ZE_REGINFO history;
     WCHAR name[DB_NAME_OUT_UNITS] = {0};
     int rc = svHistoryName(handle, reg, &history, name);
     if (rc != 0)
@@ -803,12 +785,10 @@ int table_add_column(srvr_info* handle, const WCHAR* table, const ZE_COLUMN_DEFW
     rc = svColumnChange(
         handle, table, true, column,
         [&] { return DB_table_add_column(conn, table, column, nullptr); },
-        [&](const _ZE_Registration* reg) {
-            return DB_registered_table_add_column(conn, reg, column);
-        });
+        [&](const ZE_REGINFO* reg) { return DB_registered_table_add_column(conn, reg, column); });
     if (rc != 0)
         return rc;
-    return svHistoryColumns(handle, table, column, [&](const _ZE_Registration* history) {
+    return svHistoryColumns(handle, table, column, [&](const ZE_REGINFO* history) {
         return DB_registered_table_add_column(conn, history, column);
     });
 }
@@ -818,7 +798,7 @@ int table_drop_column(srvr_info* handle, const WCHAR* table, const WCHAR* column
     if (rc != 0)
         return rc;
     _DB_ConnectionRecord* conn = handle->dbConnection;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     const int registered = svRegistered(handle, table, &reg);
     if (registered < 0)
         return registered;
@@ -847,12 +827,10 @@ int table_drop_column(srvr_info* handle, const WCHAR* table, const WCHAR* column
     }
     rc = svColumnChange(
         handle, table, false, nullptr, [&] { return DB_table_drop_column(conn, table, column); },
-        [&](const _ZE_Registration* r) {
-            return DB_registered_table_drop_column(conn, r, column);
-        });
+        [&](const ZE_REGINFO* r) { return DB_registered_table_drop_column(conn, r, column); });
     if (rc != 0 || !registered)
         return rc;
-    return svHistoryColumns(handle, table, nullptr, [&](const _ZE_Registration* history) {
+    return svHistoryColumns(handle, table, nullptr, [&](const ZE_REGINFO* history) {
         return DB_registered_table_drop_column(conn, history, column);
     });
 }

@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "dbraster.h"
+#include "zeldb.h"
 #include "zelthread.h"
 #include "zeltypes.h"
 

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "dbrasbnd_io.h"
-#include "dbraster_io.h"
 #include "rascodec.h"
 #include "rascodec_threaded.h"
 #include "svr_info.h"
@@ -13,6 +11,7 @@
 #include "svr_raster.h"
 #include "zelchanl.h"
 #include "zelcheck.h"
+#include "zeldb.h"
 #include "zelrecdefs.h"
 #include "zelschema.h"
 

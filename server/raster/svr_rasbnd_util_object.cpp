@@ -1,6 +1,6 @@
 // The band objects the raster operations store. See svr_rasbnd_util_opbase.h.
-#include "dbrasbnd_obj.h"
 #include "svr_rasbnd_util_opbase.h"
+#include "zeldb.h"
 
 int svRasterBandObjectStore(_DB_ConnectionRecord* conn, LONG column_id, LONG band_id, LONG kind,
                             const unsigned char* bytes, LONG length) {

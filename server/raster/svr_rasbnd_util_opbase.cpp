@@ -4,11 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "dberror.h"
-#include "dbrasbnd_io.h"
-#include "dbrascol.h"
-#include "dbraster_io.h"
-#include "dbstream.h"
 #include "rascodec.h"
 #include "shapegeom.h"
 #include "svr_buf.h"
@@ -19,6 +14,7 @@
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcheck.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelrecords_io.h"
 #include "zelrow.h"

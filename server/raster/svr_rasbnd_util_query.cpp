@@ -4,11 +4,11 @@
 #include <cstring>
 #include <new>
 
-#include "dberror.h"
 #include "svr_buf.h"
 #include "svr_info.h"
 #include "svr_rasbnd_util.h"
 #include "zelchanl.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelrecords_io.h"
 

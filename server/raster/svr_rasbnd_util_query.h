@@ -20,8 +20,8 @@
 
 #include <atomic>
 
-#include "dbraster_io.h"
 #include "svr_rasbnd_util_opbase.h"
+#include "zeldb.h"
 
 struct _SV_StreamRecord;
 struct srvr_info;

@@ -5,12 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "dbrasbnd_io.h"
-#include "dbraster_io.h"
-#include "dbstream.h"
 #include "svr_buf.h"
 #include "svr_rasbnd_util.h"
 #include "svr_rasbnd_util_opbase.h"
+#include "zeldb.h"
 #include "zelerrlog.h"
 #include "zelrasterapi.h"
 #include "zelrecdefs.h"

@@ -7,15 +7,13 @@
 #include <new>
 #include <vector>
 
-#include "dbrasbnd_io.h"
-#include "dbraster_io.h"
-#include "dbstream.h"
 #include "svr_info.h"
 #include "svr_insert.h"
 #include "svr_raster.h"
 #include "svr_state_select.h"
 #include "zelchanl.h"
 #include "zelcheck.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelschema.h"
 

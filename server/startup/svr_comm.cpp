@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "ZesConnSocket.h"
-#include "shared.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zeltransport.h"
 

@@ -19,30 +19,17 @@
 #include <mutex>
 #include <string>
 
-#include "codepage.h"
 #include "cpgcnv.h"
-#include "dbconn.h"
-#include "dbinit.h"
-#include "dbinstance_io.h"
-#include "dblog_io.h"
-#include "dbmisc_io.h"
-#include "dbrev.h"
-#include "dbs_pinfo.h"
-#include "dbsetup_tables.h"
-#include "dbsvr_config.h"
-#include "dbtrans_io.h"
-#include "dbutil.h"
-#include "read_msg.h"
 #include "svr_buf.h"
 #include "svr_comm.h"
 #include "svr_funcs.h"
 #include "svr_info.h"
 #include "svr_log.h"
 #include "svr_registry.h"
-#include "temp_io.h"
 #include "zelchanl.h"
 #include "zelconfig.h"
 #include "zelcrypt.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelschema.h"
 #include "zelsock.h"
@@ -264,7 +251,7 @@ int svCheckSystemTables(SvStartup& s) {
                       "VelZel Direct Connect driver release -  %d;  VelZel database instance "
                       "release - %d",
                       static_cast<int>(kServerRelease),
-                      static_cast<int>(s.h->dbConnection->instance_release.release));
+                      static_cast<int>(DB_instance_release_record(s.h->dbConnection)->release));
         svTellIncompatible(s, kIncompatibleText, second);
         return SV_EXIT_INSTANCE;
     }

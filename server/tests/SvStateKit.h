@@ -136,8 +136,8 @@ struct MvTable {
     svtest::LoopOver& s;
     const char16_t* name;
     std::string id;
-    static _ZE_Registration record(const char16_t* table, LONG flags) {
-        _ZE_Registration reg;
+    static ZE_REGINFO record(const char16_t* table, LONG flags) {
+        ZE_REGINFO reg;
         std::memset(&reg, 0, sizeof reg);
         std::memcpy(reg.tag, "ReG", 4);
         std::u16string t(table);
@@ -147,7 +147,7 @@ struct MvTable {
         reg.minimum_id = 1;
         return reg;
     }
-    LONG send(LONG opcode, const _ZE_Registration& reg) {
+    LONG send(LONG opcode, const ZE_REGINFO& reg) {
         s.op(opcode);
         EXPECT_EQ(CH_write_registration(s.client, &reg), 0);
         return s.status();
@@ -183,7 +183,7 @@ struct MvTable {
     void finish() {
         if (id.empty())
             return;
-        _ZE_Registration reg = record(name, 0x2 | 0x1);
+        ZE_REGINFO reg = record(name, 0x2 | 0x1);
         reg.id = std::stoi(id);
         EXPECT_EQ(send(ZEL_CMD_RegistrationAlter, reg), 0);
         EXPECT_EQ(drop(), 0);

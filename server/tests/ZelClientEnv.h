@@ -179,8 +179,13 @@ inline std::string thisHost() {
 class ListenerRun {
   public:
     // database: the servers' database, the program's test database unless
-    // named.
-    explicit ListenerRun(const std::string& database = std::string()) {
+    // named. product: the instance's database product, "oracle" or "db2"
+    // (whose server program the listener starts; a DB2 server opens the
+    // database of ZEL_DATABASE through the data sources of ODBCINI, both of
+    // this process's environment).
+    explicit ListenerRun(const std::string& database = std::string(),
+                         const std::string& product = "oracle")
+        : product_(product) {
         bin_ = home_.path + "/bin";
         if (symlink(TARNEX_BIN_DIR, bin_.c_str()) != 0)
             ADD_FAILURE() << "no bin link";
@@ -211,8 +216,9 @@ class ListenerRun {
             if (pid_ == 0) {
                 int none = open("/dev/null", O_RDONLY);
                 dup2(none, 0);
-                const char* argv[] = {program.c_str(),    "-f",          "-t",   "10",
-                                      home_.path.c_str(), port_.c_str(), nullptr};
+                const char* argv[] = {
+                    program.c_str(),    "-f",          "-t",   "10", "-p", product_.c_str(),
+                    home_.path.c_str(), port_.c_str(), nullptr};
                 execve(program.c_str(), const_cast<char* const*>(argv),
                        const_cast<char* const*>(envp.data()));
                 _exit(127);
@@ -254,7 +260,7 @@ class ListenerRun {
     // it), living ones only.
     std::vector<pid_t> servers() const {
         std::vector<pid_t> out;
-        const std::string program = bin_ + "/tarnex";
+        const std::string program = bin_ + (product_ == "db2" ? "/tarnexdb2" : "/tarnex");
         DIR* d = opendir("/proc");
         if (d == nullptr)
             return out;
@@ -275,6 +281,7 @@ class ListenerRun {
 
   private:
     TempHome home_;
+    std::string product_;
     std::string bin_, port_;
     pid_t pid_ = -1;
 };

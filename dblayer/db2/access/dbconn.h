@@ -1,5 +1,9 @@
 #pragma once
 
+#include "zeldb_codes.h"
+
+#include "zeldb_records.h"
+
 // _DB_ConnectionRecord: the DB2 database layer's context of one engine
 // connection. The instance open allocates it zero-filled and returns it;
 // every exported function of the layer takes it first; the instance close
@@ -35,6 +39,7 @@
 
 struct ZE_ERRLOG;
 struct ServerConfigRecord;
+struct _ZE_ServerInfoRecord;
 struct DB_SessionTrace;
 struct DB_DbtuneParam;
 struct DB_LogfileStorageConfig;
@@ -46,7 +51,6 @@ struct _ZE_LogFile;
 struct DB_RasterCursors;
 
 enum {
-    DB_NAME_UNITS = 32,    // user, owner and login names (UTF-16 units)
     DB_DBNAME_UNITS = 129, // database names
     DB_LITERAL_UNITS = 3   // the driver's literal prefix and suffix
 };
@@ -54,20 +58,6 @@ enum {
 // ---- Link to the per-connection server (copied at open) -------------------
 // The callbacks belong to the server; the layer only calls them. Their
 // signatures are the server's: a caller casts the slot to the real type.
-typedef void (*DB_ServerCallback)(void);
-struct DB_ServerLink {
-    void* server_ctx; // handed back to every callback
-    DB_ServerCallback layer_get_fid_range;
-    DB_ServerCallback table_get_xml_id_range;
-    DB_ServerCallback CB_proc_info_get_by_id;
-    DB_ServerCallback CB_registration_get_by_name;
-    DB_ServerCallback CB_registration_get_by_id;
-    DB_ServerCallback CB_registered_column_get_list;
-    DB_ServerCallback CB_archive_find;
-    DB_ServerCallback CB_registered_column_free_list;
-    DB_ServerCallback CB_layer_get_TLM;         // (context, layer id): the layer's last change
-    DB_ServerCallback xml_get_time_of_last_DDL; // (context): the last XML column change
-};
 
 // ---- SQL statistics (none while off) ----------------------------------------
 enum { DB_SQL_STATS_OFF = 0, DB_SQL_STATS_COUNT = 1, DB_SQL_STATS_TRACE = 2 };
@@ -177,6 +167,16 @@ struct _DB_ConnectionRecord {
 
     // ---- Server configuration (instance init) ----
     ServerConfigRecord* server_config; // the caller's record, not a copy
+    // The per-connection server's configuration (DB_instance_init) and the
+    // settings of it that the layer reads, kept in the record server_config
+    // then points to.
+    _ZE_ServerInfoRecord* server_info;
+    ServerConfigRecord* own_server_config; // malloc'ed by DB_instance_init
+    int32_t state_caching;
+    int32_t shared_mode2; // the shared state runs in its mode 2
+    // The instance's VERSION row, read at the first question.
+    DB_InstanceRelease instance_release;
+    int32_t instance_release_read;
 
     // ---- State-select parameter lists, names, type mapping (dbparams,
     //      dbname, dbcoltype, dbcoldesc) ----

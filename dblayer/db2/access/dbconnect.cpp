@@ -368,4 +368,8 @@ void db_connection_release(_DB_ConnectionRecord* conn) {
         db_SQLstring_free(&set->text);
     db_free_state_select_params(&conn->state_select_params);
     db_state_list_release(conn);
+    if (conn->own_server_config != nullptr && conn->server_config == conn->own_server_config)
+        conn->server_config = nullptr;
+    std::free(conn->own_server_config);
+    conn->own_server_config = nullptr;
 }

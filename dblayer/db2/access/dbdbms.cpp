@@ -132,10 +132,19 @@ int DB_check_special_privileges(_DB_ConnectionRecord*) {
 int DB_initialize_new_thread(_DB_ConnectionRecord*) {
     return 0;
 }
-int DB_convert_binary_layer(_DB_ConnectionRecord*, const void*) {
+// DB2 keeps one binary storage: a conversion between long raw and large
+// objects finds nothing to convert.
+int DB_convert_binary_layer(_DB_ConnectionRecord*, const _ZE_LayerRecord*, LONG, LONG* new_storage,
+                            const ZE_REGINFO*, LONG* attributes, LONG* features) {
+    if (new_storage != nullptr)
+        *new_storage = 0;
+    if (attributes != nullptr)
+        *attributes = 0;
+    if (features != nullptr)
+        *features = 0;
     return 0;
 }
-int DB_convert_binary_table(_DB_ConnectionRecord*, const WCHAR*) {
+int DB_convert_binary_table(_DB_ConnectionRecord*, const WCHAR*, LONG, const ZE_REGINFO*) {
     return 0;
 }
 int DB_stgeom_check_metadata(_DB_ConnectionRecord*, const void*) {

@@ -10,6 +10,8 @@
 
 struct _DB_ConnectionRecord;
 struct _DB_StreamRecord;
+struct _ZE_LayerRecord;
+struct ZE_REGINFO;
 
 enum {
     DB_DBMS_PROPERTIES = 106,  // property bits of DB2
@@ -73,8 +75,11 @@ int DB_open_super_security(_DB_ConnectionRecord* conn);
 int DB_connected_w_super_password(_DB_ConnectionRecord* conn); // 1
 int DB_check_special_privileges(_DB_ConnectionRecord* conn);
 int DB_initialize_new_thread(_DB_ConnectionRecord* conn);
-int DB_convert_binary_layer(_DB_ConnectionRecord* conn, const void* layer);
-int DB_convert_binary_table(_DB_ConnectionRecord* conn, const WCHAR* table);
+int DB_convert_binary_layer(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                            LONG direction, LONG* new_storage, const ZE_REGINFO* registration,
+                            LONG* attributes, LONG* features);
+int DB_convert_binary_table(_DB_ConnectionRecord* conn, const WCHAR* table, LONG direction,
+                            const ZE_REGINFO* registration);
 int DB_stgeom_check_metadata(_DB_ConnectionRecord* conn, const void* layer);
 int DB_stgeom_create_index(_DB_ConnectionRecord* conn, const void* layer);
 int db_instance_is_sqlexpress_edition(_DB_ConnectionRecord* conn);

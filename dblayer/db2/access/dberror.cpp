@@ -72,9 +72,10 @@ void DB_instance_get_xerr(_DB_ConnectionRecord* conn, ZE_ERRORW* copy) {
         *copy = conn->xerr;
 }
 
-void DB_instance_clear_xerr(_DB_ConnectionRecord* conn) {
+_DB_ConnectionRecord* DB_instance_clear_xerr(_DB_ConnectionRecord* conn) {
     if (conn)
         db_set_xerr_fields(&conn->xerr, 0, 0, nullptr, nullptr);
+    return conn;
 }
 
 ZE_ERRORW* DB_stream_get_xerr(_DB_StreamRecord* stream, ZE_ERRORW* copy) {

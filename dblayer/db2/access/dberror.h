@@ -32,7 +32,7 @@ void db_copy_dberrno_to_stream(_DB_ConnectionRecord* conn, _DB_StreamRecord* str
 
 // The connection's extended error: a copy, and emptied.
 void DB_instance_get_xerr(_DB_ConnectionRecord* conn, ZE_ERRORW* copy);
-void DB_instance_clear_xerr(_DB_ConnectionRecord* conn);
+_DB_ConnectionRecord* DB_instance_clear_xerr(_DB_ConnectionRecord* conn);
 // The stream's: a copy (when copy is not null) and its address; emptied.
 ZE_ERRORW* DB_stream_get_xerr(_DB_StreamRecord* stream, ZE_ERRORW* copy);
 void DB_stream_clear_xerr(_DB_StreamRecord* stream);

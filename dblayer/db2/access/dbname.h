@@ -7,6 +7,8 @@
 // least DB_NAME_OUT_UNITS units.
 #pragma once
 
+#include "zeldb_codes.h"
+
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
@@ -15,11 +17,8 @@ struct _ZE_LogFile;
 struct ZE_REGINFO;
 
 enum {
-    DB_NAME_OUT_UNITS = 260, // room of every builder's output (terminator included)
-    DB_DATABASE_UNITS = 32,  // parsed database output
-    DB_OWNER_UNITS = 32,     // parsed owner output
-    DB_TABLE_UNITS = 160,    // parsed table output
-    DB_COLUMN_UNITS = 32     // parsed column output
+    DB_DATABASE_UNITS = 32, // parsed database output
+    DB_COLUMN_UNITS = 32    // parsed column output
 };
 
 // ---- System tables: "<current database>.<schema>.<NAME>" -----------------------

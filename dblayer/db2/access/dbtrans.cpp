@@ -137,7 +137,7 @@ LONG DB_trans_get_autocommit(const _DB_ConnectionRecord* conn) {
 
 // ---- Row locks: not available on DB2 ---------------------------------------------------
 
-int DB_row_lock_is_enable(const _ZE_Registration*, int* code) {
+int DB_row_lock_is_enable(const ZE_REGINFO*, int* code) {
     if (code)
         *code = DB_ROW_LOCK_NOT_AVAILABLE;
     return 0;
@@ -153,12 +153,11 @@ int DB_stream_set_rowlocking(_DB_StreamRecord*, int32_t, int32_t*) {
     return 0;
 }
 
-int DB_row_lock_set_reginfo(_DB_StreamRecord*, const _ZE_Registration*) {
+int DB_row_lock_set_reginfo(_DB_StreamRecord*, const ZE_REGINFO*) {
     return 0;
 }
 
-int DB_row_lock_init(_DB_StreamRecord*, const _ZE_Registration*, int32_t, int32_t, int32_t,
-                     int32_t) {
+int DB_row_lock_init(_DB_StreamRecord*, const ZE_REGINFO*, int32_t, int32_t, int32_t, int32_t) {
     return 0;
 }
 
@@ -202,14 +201,14 @@ int DB_row_lock_get_by_user(_DB_StreamRecord*, const WCHAR*, int32_t*, int32_t**
     return 0;
 }
 
-int DB_row_lock_table_create(_DB_ConnectionRecord*, const _ZE_Registration*) {
+int DB_row_lock_table_create(_DB_ConnectionRecord*, const ZE_REGINFO*) {
     return 0;
 }
 
-int DB_row_lock_table_drop(_DB_ConnectionRecord*, const _ZE_Registration*) {
+int DB_row_lock_table_drop(_DB_ConnectionRecord*, const ZE_REGINFO*) {
     return 0;
 }
 
-int DB_row_lock_table_truncate(_DB_ConnectionRecord*, const _ZE_Registration*) {
+int DB_row_lock_table_truncate(_DB_ConnectionRecord*, const ZE_REGINFO*) {
     return 0;
 }

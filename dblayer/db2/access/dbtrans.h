@@ -15,7 +15,7 @@
 
 struct _DB_ConnectionRecord;
 struct _DB_StreamRecord;
-struct _ZE_Registration;
+struct ZE_REGINFO;
 
 // Row locking is not available on DB2: what DB_row_lock_is_enable reports.
 enum { DB_ROW_LOCK_NOT_AVAILABLE = -1008 };
@@ -79,14 +79,14 @@ void db_trans_release(_DB_ConnectionRecord* conn);
 // ---- Row locks: not available ----------------------------------------------------
 
 // *code = -1008; 0.
-int DB_row_lock_is_enable(const _ZE_Registration* registration, int* code);
+int DB_row_lock_is_enable(const ZE_REGINFO* registration, int* code);
 // The stream's row-lock flags (0 in this layer): 0.
 int DB_stream_get_rowlocking(_DB_StreamRecord* stream, int32_t* mask);
 // The rest do nothing and give 0; their outputs are left alone.
 int DB_stream_set_rowlocking(_DB_StreamRecord* stream, int32_t mask, int32_t* lock_only);
-int DB_row_lock_set_reginfo(_DB_StreamRecord* stream, const _ZE_Registration* registration);
-int DB_row_lock_init(_DB_StreamRecord* stream, const _ZE_Registration* registration,
-                     int32_t buffered, int32_t operation_mode, int32_t batch_size, int32_t mask);
+int DB_row_lock_set_reginfo(_DB_StreamRecord* stream, const ZE_REGINFO* registration);
+int DB_row_lock_init(_DB_StreamRecord* stream, const ZE_REGINFO* registration, int32_t buffered,
+                     int32_t operation_mode, int32_t batch_size, int32_t mask);
 int DB_row_lock_add(_DB_StreamRecord* stream, int32_t count, const int32_t* row_ids,
                     int64_t state_id, const WCHAR* lineage_list, int32_t* failed_row_id);
 int db_row_lock_add_by_query(_DB_StreamRecord* stream, int32_t ignored, const WCHAR* from_override,
@@ -108,6 +108,6 @@ int DB_row_lock_get_where(_DB_StreamRecord* stream, const WCHAR* where, int32_t 
                           WCHAR*** user_names);
 int DB_row_lock_get_by_user(_DB_StreamRecord* stream, const WCHAR* user, int32_t* count,
                             int32_t** row_ids, WCHAR*** user_names);
-int DB_row_lock_table_create(_DB_ConnectionRecord* conn, const _ZE_Registration* registration);
-int DB_row_lock_table_drop(_DB_ConnectionRecord* conn, const _ZE_Registration* registration);
-int DB_row_lock_table_truncate(_DB_ConnectionRecord* conn, const _ZE_Registration* registration);
+int DB_row_lock_table_create(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration);
+int DB_row_lock_table_drop(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration);
+int DB_row_lock_table_truncate(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration);

@@ -153,12 +153,16 @@ int DB_keysettable_remove(_DB_ConnectionRecord* conn, const WCHAR* name) {
         return -1;
     if (!dksHasTable(conn))
         return DB_KEYSET_OUT_OF_SEQUENCE;
+    // Only the connection's own keyset table is dropped here: the caller's
+    // text never reaches a statement.
+    if (ZES_wstrcmp(name, conn->keyset_table_name) != 0)
+        return ZE_INVALID_POINTER;
     WCHAR sql[DB_NAME_OUT_UNITS + 16];
-    ZES_wsprintf(sql, "DROP TABLE %U", name);
+    ZES_wsprintf(sql, "DROP TABLE %U", conn->keyset_table_name);
     const int rc = db_execute_ddlsql(conn, sql, 0, 1);
     if (rc != 0) {
-        ZES_print_zelerr(conn->error_log, 0, "Unable to drop keyset table %U, error = %d.\n ", name,
-                         rc);
+        ZES_print_zelerr(conn->error_log, 0, "Unable to drop keyset table %U, error = %d.\n ",
+                         conn->keyset_table_name, rc);
         dksLogDbmsError(conn);
         return DB_KEYSET_REMOVE_FAILED;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zeldb_codes.h"
+
 // The caller's privileges on a table and the spatial index of a layer.
 //
 // Privileges (bits 2 select, 4 update, 8 insert, 16 delete; an owner holds
@@ -23,10 +25,6 @@ struct _DB_StreamRecord;
 struct _ZE_LayerRecord;
 
 enum {
-    DB_PRIV_SELECT = 2,
-    DB_PRIV_UPDATE = 4,
-    DB_PRIV_INSERT = 8,
-    DB_PRIV_DELETE = 16,
     DB_PRIV_OWNER = 30,
     DB_PRIV_NONE = -25, // no privilege on the table
     DB_SPIDX_NONE = -64 // no spatial-index parameters

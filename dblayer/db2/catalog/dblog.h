@@ -16,6 +16,8 @@
 // while the log system is not started (DB_log_init).
 #pragma once
 
+#include "zeldb_codes.h"
+
 #include <cstdint>
 
 #include "zeltypes.h"
@@ -24,16 +26,7 @@ struct _DB_ConnectionRecord;
 struct _ZE_LogFile;
 
 enum {
-    DB_LOG_BATCH = 100, // ids per write and per fetch
-    DB_LOG_FLAG_PERSISTENT = 0x01,
-    DB_LOG_FLAG_TABLE = 0x02,
-    DB_LOG_FLAG_LAYER = 0x04,
-    DB_LOG_FLAG_DELETE_IMMEDIATE = 0x08,
-    DB_LOG_FLAG_STANDALONE = 0x10,
-    DB_LOG_FLAG_SESSION = 0x20,
     DB_LOG_FLAG_TEMP_TABLE = 0x40,
-    DB_LOG_FLAG_COLUMN = 0x80,
-    DB_LOG_TARGET_BITS = DB_LOG_FLAG_TABLE | DB_LOG_FLAG_LAYER | DB_LOG_FLAG_COLUMN,
     DB_LOG_STORAGE_BITS = DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION | DB_LOG_FLAG_TEMP_TABLE,
 };
 

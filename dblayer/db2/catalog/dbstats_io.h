@@ -16,6 +16,8 @@
 // does not offer yet).
 #pragma once
 
+#include "zeldb_records.h"
+
 #include <cstdint>
 #include <ctime>
 
@@ -39,30 +41,6 @@ enum {
     DB_STATS_NOT_HERE = -1013,
     DB_STATS_BAD_COLUMN = -103,
     DB_STATS_BAD_DISTINCT = -104,
-};
-
-// One distinct value and the rows that hold it; the value's field by the
-// list's engine type (ZE_INT32, ZE_FLOAT64, ZE_DATE, ZE_STRING or
-// ZE_NSTRING).
-struct DB_DISTINCT_ENTRY {
-    LONG count;
-    LONG int_value;
-    double double_value;
-    struct tm date_value;
-    WCHAR* string_value; // owned by the entry
-};
-
-struct DB_DISTINCT_LIST {
-    LONG num_entries;
-    LONG type;
-    DB_DISTINCT_ENTRY* entries; // ascending by value, grown by 50 entries
-    LONG capacity;
-};
-
-struct DB_STATS {
-    LONG count;
-    double min, avg, max, stddev;
-    DB_DISTINCT_LIST* distinct; // null when not asked for (or failed)
 };
 
 // max_distinct 0 or less: no limit. *size: the column's described width

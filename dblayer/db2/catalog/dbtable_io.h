@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zeldb_codes.h"
+
 // Plain tables of the DB2 layer: creation from engine column definitions
 // (with the storage text of a configuration keyword), drop, the description
 // of a table's columns (the server's column registry, else DB2), column
@@ -40,13 +42,7 @@ enum {
 enum { DB_TABLE_KIND_BUSINESS = 0, DB_TABLE_KIND_ADDS = 1, DB_TABLE_KIND_DELETES = 2 };
 
 // Index-rebuild mask.
-enum {
-    DB_REBUILD_RASTER = 0x1,
-    DB_REBUILD_SPATIAL = 0x2,
-    DB_REBUILD_VERSIONED = 0x4,
-    DB_REBUILD_XML = 0x8,
-    DB_REBUILD_BUSINESS = 0x10
-};
+enum { DB_REBUILD_SPATIAL = 0x2, DB_REBUILD_BUSINESS = 0x10 };
 
 // Engine codes of these operations.
 enum {

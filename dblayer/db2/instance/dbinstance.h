@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zeldb_records.h"
+
 // The instance-level queries of the DB2 layer on an open connection: who is
 // connected and whether it is the engine's administrator; how many layers,
 // metadata records, raster columns and states the instance holds, and which
@@ -21,7 +23,6 @@ struct _DB_ConnectionRecord;
 struct ZES_BITMAP;
 
 enum {
-    DB_RELEASE_DESC_UNITS = 96,   // the release description, terminator included
     DB_STORAGE_TEXT_UNITS = 8001, // a storage text of the system tables
     DB_ERR_NO_RELEASE_TABLE = -88,
     DB_ERR_RELEASE_TABLE_EXISTS = -89,
@@ -29,16 +30,6 @@ enum {
     DB_ERR_BAD_RASCOL_NUMBER = -227,
     DB_ERR_BAD_DBA_PASSWORD = -93,
     DB_RELEASE_NO_ROW = 110
-};
-
-// One row of the VERSION table.
-struct DB_InstanceRelease {
-    int32_t major;
-    int32_t minor;
-    int32_t bugfix;
-    WCHAR description[DB_RELEASE_DESC_UNITS];
-    int32_t release;
-    int32_t zelsvr_rel_low; // the lowest server release that may work with it
 };
 
 // The storage texts of the system tables (DBTUNE keyword DATA_DICTIONARY):
@@ -66,8 +57,8 @@ struct DB_SysTabStorage {
 // stored in the record (not in out), quoted when the name needs it: 0; -1
 // for a name of 30 characters that would need quotes (left unquoted); -51.
 int DB_instance_get_real_user(_DB_ConnectionRecord* conn, WCHAR* out);
-void DB_instance_get_current_user(_DB_ConnectionRecord* conn, WCHAR* out);
-void DB_instance_get_admin_user(_DB_ConnectionRecord* conn, WCHAR* out); // "ZEL"
+int DB_instance_get_current_user(_DB_ConnectionRecord* conn, WCHAR* out);
+int DB_instance_get_admin_user(_DB_ConnectionRecord* conn, WCHAR* out); // "ZEL"
 // 1 when user is "ZEL" ignoring case; 0 otherwise (also missing or empty).
 int DB_instance_user_is_zel_admin(_DB_ConnectionRecord* conn, const WCHAR* user);
 int DB_instance_check_password(const WCHAR* password); // 0: no restriction
@@ -113,7 +104,7 @@ int DB_instance_get_max_state_id(_DB_ConnectionRecord* conn, int64_t* id);
 int DB_instance_release_table_create(_DB_ConnectionRecord* conn, const DB_InstanceRelease* release,
                                      const DB_SysTabStorage* storage);
 // 0, 110 (no row), -88 (no VERSION table) or -51. A table of the older form
-// (without zelsvr_rel_low) leaves that field as the caller set it.
+// (without lowest_server_release) leaves that field as the caller set it.
 int DB_instance_get_release(_DB_ConnectionRecord* conn, DB_InstanceRelease* release);
 // Rewrites the row of the old release number: 0 (also when no row has it),
 // -88 or -51.

@@ -254,7 +254,8 @@ int dbiBindRelease(DB_CLI_DEF* def, DB_InstanceRelease* r) {
     if (rc == 0)
         rc = db_cli_bind_by_pos(def, SQL_C_SLONG, SQL_INTEGER, 0, &r->release, 0, nullptr);
     if (rc == 0)
-        rc = db_cli_bind_by_pos(def, SQL_C_SLONG, SQL_INTEGER, 0, &r->zelsvr_rel_low, 0, nullptr);
+        rc = db_cli_bind_by_pos(def, SQL_C_SLONG, SQL_INTEGER, 0, &r->lowest_server_release, 0,
+                                nullptr);
     return rc;
 }
 
@@ -297,12 +298,14 @@ int DB_instance_get_real_user(_DB_ConnectionRecord* conn, WCHAR* out) {
     return 0;
 }
 
-void DB_instance_get_current_user(_DB_ConnectionRecord* conn, WCHAR* out) {
+int DB_instance_get_current_user(_DB_ConnectionRecord* conn, WCHAR* out) {
     ZES_wstrcpy(out, conn->current_user);
+    return 0;
 }
 
-void DB_instance_get_admin_user(_DB_ConnectionRecord*, WCHAR* out) {
+int DB_instance_get_admin_user(_DB_ConnectionRecord*, WCHAR* out) {
     ZES_wstrcpy(out, u"ZEL");
+    return 0;
 }
 
 int DB_instance_user_is_zel_admin(_DB_ConnectionRecord*, const WCHAR* user) {
@@ -537,7 +540,7 @@ int DB_instance_get_release(_DB_ConnectionRecord* conn, DB_InstanceRelease* rele
     if (rc == 0)
         rc = db_cli_define_by_pos(&def, SQL_C_SLONG, &release->release, 4, nullptr);
     if (rc == 0 && six)
-        rc = db_cli_define_by_pos(&def, SQL_C_SLONG, &release->zelsvr_rel_low, 4, nullptr);
+        rc = db_cli_define_by_pos(&def, SQL_C_SLONG, &release->lowest_server_release, 4, nullptr);
     if (rc == 0)
         rc = db_cli_execute_stmt(&def, 1);
     if (rc == 0)

@@ -240,7 +240,7 @@ int dboOpen(_DB_ConnectionRecord* conn, const WCHAR* database, const WCHAR* user
 
 // A failed open releases what it set up (connections included) and leaves
 // the out argument null: no caller uses the record of a failed open.
-int DB_instance_open(const void* /*configuration*/, const WCHAR* /*instance_schema*/,
+int DB_instance_open(void* /*configuration*/, const WCHAR* /*instance_schema*/,
                      const WCHAR* database, const WCHAR* user, const WCHAR* password,
                      const DB_ServerLink* callbacks, int threaded, _DB_ConnectionRecord** out,
                      ZE_ERRLOG* log) {
@@ -266,8 +266,8 @@ int DB_instance_open_as_dba(const void* configuration, const WCHAR* /*instance_s
     ZES_GetAdmnDatabase(nullptr, 1, "DB2", admin, DB_DBNAME_UNITS);
     dboSet(ZEL_W, "zel");
     dboSet(ADMIN_USER_W, "zel");
-    const int rc = DB_instance_open(configuration, ZEL_W, admin, ADMIN_USER_W, password, callbacks,
-                                    0, out, log);
+    const int rc = DB_instance_open(const_cast<void*>(configuration), ZEL_W, admin, ADMIN_USER_W,
+                                    password, callbacks, 0, out, log);
     if (rc == kBadLogin)
         return DB_ERR_BAD_DBA_PASSWORD;
     if (rc != 0)

@@ -60,7 +60,7 @@ extern WCHAR SESSION_USER_W[33];
 
 struct DB_ServerLink;
 
-int DB_instance_open(const void* configuration, const WCHAR* instance_schema, const WCHAR* database,
+int DB_instance_open(void* configuration, const WCHAR* instance_schema, const WCHAR* database,
                      const WCHAR* user, const WCHAR* password, const DB_ServerLink* callbacks,
                      int threaded, _DB_ConnectionRecord** out, ZE_ERRLOG* log);
 int DB_instance_open_as_dba(const void* configuration, const WCHAR* instance_schema,

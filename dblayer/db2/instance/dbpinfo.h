@@ -5,33 +5,14 @@
 // rows and locks of servers that are gone.
 #pragma once
 
+#include "zeldb_records.h"
+
 #include <cstdint>
 
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
 
-enum { DB_PINFO_OWNER_UNITS = 32, DB_PINFO_NAME_BYTES = 32 };
-
-// One row. Times are calendar times of the stored local timestamps.
-struct _DB_ProcessInfo {
-    int32_t zel_id;
-    int32_t server_id;
-    int32_t start_time;
-    int32_t rcount;
-    int32_t wcount;
-    int32_t opcount;
-    int32_t numlocks;
-    int32_t fb_partial;
-    int32_t fb_count;
-    int32_t fb_fcount;
-    int32_t fb_kbytes;
-    WCHAR owner[DB_PINFO_OWNER_UNITS];
-    int32_t direct_connect; // 1 when the row holds Y
-    int32_t xdr_needed;     // 1 when the row holds Y
-    char sysname[DB_PINFO_NAME_BYTES];
-    char nodename[DB_PINFO_NAME_BYTES];
-};
 typedef _DB_ProcessInfo DB_ProcessInfo;
 
 // No row for the id.

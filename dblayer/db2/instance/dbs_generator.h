@@ -63,3 +63,12 @@ void db_generator_release(_DB_ConnectionRecord* conn);
 struct ZE_REGINFO;
 int DBS_generator_create(_DB_ConnectionRecord* conn, int32_t id_type, const ZE_REGINFO* reg,
                          int32_t first);
+// The generator of the id type restarts at first: its given-back ranges
+// removed, its base row set; committed on the second connection. 0 or the
+// failing statement's code.
+int DBS_generator_reset(_DB_ConnectionRecord* conn, int32_t id_type, const ZE_REGINFO* reg,
+                        int32_t first);
+// Removes the id type from the table "I<registration id>" and drops the
+// table when it serves no other: 0 (also without the table) or the failing
+// step's code.
+int DBS_generator_delete(_DB_ConnectionRecord* conn, int32_t id_type, int32_t registration_id);

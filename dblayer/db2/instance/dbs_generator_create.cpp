@@ -3,13 +3,16 @@
 // grants copied to it.
 #include <string>
 
+#include "dbcli.h"
 #include "dbconn.h"
 #include "dbconnect.h"
 #include "dbdbtune.h"
 #include "dberror.h"
 #include "dbname.h"
+#include "dbparams.h"
 #include "dbs_generator.h"
 #include "dbsystab_util.h"
+#include "dbtable_io.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
 
@@ -127,4 +130,48 @@ int DBS_generator_create(_DB_ConnectionRecord* conn, int32_t id_type, const ZE_R
     if (type < 0)
         return -1;
     return S_create_component_table_generator(conn, type, reg, first);
+}
+
+int DBS_generator_reset(_DB_ConnectionRecord* conn, int32_t id_type, const ZE_REGINFO* reg,
+                        int32_t first) {
+    if (conn == nullptr || reg == nullptr)
+        return ZE_INVALID_POINTER;
+    WCHAR table[DB_NAME_OUT_UNITS];
+    db_make_id_table_name(reg->id, reg->database[0] != 0 ? reg->database : conn->current_database,
+                          reg->owner, table);
+    int rc = db_execute_ddlsql2(
+        conn, sqlf("DELETE FROM %U WHERE id_type = %d AND num_ids <> -1", table, id_type).c_str(),
+        1, 0);
+    if (rc != 0 && rc != 100)
+        return rc;
+    rc = db_execute_ddlsql2(conn,
+                            sqlf("UPDATE %U SET base_id = %d, last_id = %d WHERE id_type = %d",
+                                 table, first, first, id_type)
+                                .c_str(),
+                            1, 0);
+    if (rc != 0 && rc != 100)
+        return rc;
+    return db_commit_ddlsql2(conn);
+}
+
+int DBS_generator_delete(_DB_ConnectionRecord* conn, int32_t id_type, int32_t registration_id) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    const std::u16string table = sqlf("I%d", registration_id);
+    int rc = db_execute_ddlsql(
+        conn, sqlf("DELETE FROM %U WHERE id_type = %d", table.c_str(), id_type).c_str(), 1, 1);
+    int count = 0;
+    if (rc == 0 || rc == 100) {
+        // The ids the table still serves.
+        count = db_fetch_int(conn, sqlf("SELECT COUNT(*) FROM %U", table.c_str()).c_str());
+        if (count < 0 && count != DB_CLI_END_OF_ROWS)
+            return count == -37 ? 0 : count;
+        if (count == DB_CLI_END_OF_ROWS)
+            count = 0;
+    } else if (rc != -37) {
+        return rc;
+    }
+    if (count == 0)
+        rc = DB_table_drop(conn, table.c_str());
+    return rc == -37 || rc == 100 ? 0 : rc;
 }

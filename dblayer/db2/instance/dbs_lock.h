@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zeldb_records.h"
+
 // Lock rows of the instance's connections: layer locks (with optional
 // areas), state, table and object locks in the tables LAYER_LOCKS,
 // STATE_LOCKS, TABLE_LOCKS and OBJECT_LOCKS of schema ZEL, changed only through the engine
@@ -12,34 +14,9 @@
 
 struct _DB_ConnectionRecord;
 
-// Layer lock modes: 0 shared, 1 exclusive, 2 shared area, 3 exclusive
-// area, 4 automatic (area). Table lock modes: 1 shared, 2 exclusive.
-struct DB_LayerLockRecord {
-    int32_t zel_id;
-    int32_t layer_id;
-    int32_t code;
-    int64_t minx, miny, maxx, maxy; // 2147483647, 2147483647, 0, 0 for a whole layer
-};
-struct DB_TableLockRecord {
-    int32_t zel_id;
-    int32_t registration_id;
-    int16_t code;
-};
 // State lock modes: 0 shared tree, 1 exclusive tree, 2 shared, 3
 // exclusive, 4 automatic shared, 5 automatic exclusive, 6 mark.
-struct DB_StateLockRecord {
-    int32_t zel_id;
-    int64_t state_id;
-    int16_t code;
-};
-// Object lock modes: 0 shared, 1 exclusive, 2 automatic exclusive.
-struct DB_ObjectLockRecord {
-    int32_t zel_id;
-    int32_t object_id;
-    int32_t object_type;
-    int32_t application_id;
-    int16_t code;
-};
+// (DB_StateLockRecord: the interface's records.)
 
 enum { DB_LOCK_SCAN_START = 1, DB_LOCK_SCAN_NEXT = 2, DB_LOCK_SCAN_END = 3 };
 

@@ -1,11 +1,14 @@
 // The instance's DB2 sequences and the counting queries behind them.
 #include "dbsequence.h"
 
+#include <cstring>
 #include <string>
 
+#include "dbcli.h"
 #include "dbconn.h"
 #include "dbconnect.h"
 #include "dberror.h"
+#include "dbname.h"
 #include "dbsystab_util.h"
 #include "zelwstr.h"
 
@@ -96,4 +99,53 @@ int DBS_table_get_max_id(_DB_ConnectionRecord* conn, const WCHAR* table, const c
 int DBS_table_get_row_count(_DB_ConnectionRecord* conn, const WCHAR* table, int32_t* count) {
     *count = 0;
     return seqSelectValue(conn, sqlf("SELECT COUNT(*) FROM %U", table), count);
+}
+
+int DBS_sequence_get_increment(_DB_ConnectionRecord* conn, const char* name, int32_t* increment) {
+    if (conn == nullptr || name == nullptr || increment == nullptr)
+        return -66;
+    *increment = 0;
+    // The owner and the bare name, without their delimiters.
+    WCHAR wide[DB_NAME_OUT_UNITS] = {0}, owner[DB_NAME_OUT_UNITS] = {0},
+          table[DB_NAME_OUT_UNITS] = {0};
+    ZES_WCharsFromAChars(wide, name, -1);
+    int rc = DB_table_parse_name(conn, wide, nullptr, owner, table);
+    if (rc != 0)
+        return rc;
+    for (WCHAR* part : {owner, table}) {
+        const int n = ZES_wstrlen(part);
+        if (n >= 2 && part[0] == u'"' && part[n - 1] == u'"') {
+            std::memmove(part, part + 1, sizeof(WCHAR) * (n - 2));
+            part[n - 2] = 0;
+        }
+    }
+    WCHAR owner_param[33] = {0}, name_param[33] = {0};
+    ZES_wstrncpy(owner_param, owner, 32);
+    ZES_wstrncpy(name_param, table, 32);
+    SQLLEN owner_ind = SQL_NTS, name_ind = SQL_NTS, value_ind = 0;
+    int32_t value = 0;
+    DB_CLI_DEF def;
+    db_cli_init(conn, &def);
+    rc = db_cli_prepare_stmt(
+        &def, u"SELECT INCREMENT FROM   SYSCAT.SEQUENCES WHERE  SEQSCHEMA = ? AND SEQNAME = ?");
+    if (rc == 0)
+        rc = db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, 32, owner_param, 33, &owner_ind);
+    if (rc == 0)
+        rc = db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, 32, name_param, 33, &name_ind);
+    if (rc == 0)
+        rc = db_cli_define_by_pos(&def, SQL_C_LONG, &value, 0, &value_ind);
+    if (rc == 0)
+        rc = db_cli_execute_stmt(&def, 1);
+    if (rc == 0)
+        rc = db_cli_fetch(&def);
+    if (rc == 0) {
+        *increment = value;
+    } else if (rc == DB_CLI_END_OF_ROWS) {
+        rc = DB_SEQUENCE_MISSING;
+    } else {
+        db_cli_set_xerr(conn, &def);
+        rc = DB_CLI_ERR_DBMS;
+    }
+    db_cli_free(&def);
+    return rc;
 }

@@ -24,6 +24,10 @@ int DBS_sequence_create(_DB_ConnectionRecord* conn, const char* name, uint32_t s
 int DBS_sequence_exists(_DB_ConnectionRecord* conn, const char* name);
 // Draws the next value.
 int DBS_sequence_get_nextval(_DB_ConnectionRecord* conn, const char* name, int32_t* value);
+// The increment of the sequence from the DB2 catalogue (the name split
+// into owner and name, their delimiters stripped): 0, -400 when the
+// catalogue has no such sequence (the increment 0), -51 or -66.
+int DBS_sequence_get_increment(_DB_ConnectionRecord* conn, const char* name, int32_t* increment);
 
 // The largest value of the column (0 for an empty table); -37 for a
 // missing table (the diagnostic kept as the extended error).

@@ -37,7 +37,7 @@ bool noFlagging() {
     return std::getenv("ZELNOFLAGGING") != nullptr;
 }
 
-void printDbmsFailure(_SM_SharedStateRecord* h, const char* head, int code) {
+void printDbmsFailure(SharedStateHandle* h, const char* head, int code) {
     ZE_ERRORW x;
     DB_instance_get_xerr(h->connection, &x);
     ZES_print_zelerr(h->error_log, 0, head, code);
@@ -47,7 +47,7 @@ void printDbmsFailure(_SM_SharedStateRecord* h, const char* head, int code) {
 
 // Opens the instance lock file: a private regular file of this user, never
 // followed through a link, closed across exec.
-int openLockFile(_SM_SharedStateRecord* h, const char* instance_name) {
+int openLockFile(SharedStateHandle* h, const char* instance_name) {
     std::snprintf(h->lock_file, sizeof h->lock_file, "/tmp/ZEL_%s_%s_tovren_shared_semaphore",
                   "9.2", instance_name != nullptr ? instance_name : "");
     int fd = ::open(h->lock_file, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -73,7 +73,7 @@ int openLockFile(_SM_SharedStateRecord* h, const char* instance_name) {
     return 0;
 }
 
-void freeHandle(_SM_SharedStateRecord* h) {
+void freeHandle(SharedStateHandle* h) {
     while (h->registrations != nullptr) {
         SM_RegistrationRange* n = h->registrations->next_entry;
         std::free(h->registrations);
@@ -94,8 +94,8 @@ void freeHandle(_SM_SharedStateRecord* h) {
     std::free(h);
 }
 
-_SM_SharedStateRecord* newHandle(_DB_ConnectionRecord* conn, ZE_ERRLOG* error_log) {
-    auto* h = static_cast<_SM_SharedStateRecord*>(std::calloc(1, sizeof(_SM_SharedStateRecord)));
+SharedStateHandle* newHandle(_DB_ConnectionRecord* conn, ZE_ERRLOG* error_log) {
+    auto* h = static_cast<SharedStateHandle*>(std::calloc(1, sizeof(SharedStateHandle)));
     if (h == nullptr)
         return nullptr;
     h->connection = conn;
@@ -108,7 +108,7 @@ _SM_SharedStateRecord* newHandle(_DB_ConnectionRecord* conn, ZE_ERRLOG* error_lo
 }
 
 // The catalogue times, re-read when the interval allows; the table's time.
-int32_t tableTime(_SM_SharedStateRecord* h, int which) {
+int32_t tableTime(SharedStateHandle* h, int which) {
     if (noFlagging())
         return now();
     if (!h->read_only && !h->tlm_check_disabled && h->tlm_interval != -1 &&
@@ -125,7 +125,7 @@ int32_t tableTime(_SM_SharedStateRecord* h, int which) {
     return h->table_times[which];
 }
 
-int touch(_SM_SharedStateRecord* h, const WCHAR* table) {
+int touch(SharedStateHandle* h, const WCHAR* table) {
     if (noFlagging())
         return 0;
     time_t when = 0;
@@ -139,7 +139,7 @@ int touch(_SM_SharedStateRecord* h, const WCHAR* table) {
     return rc;
 }
 
-SM_LineageTime* lineageEntry(_SM_SharedStateRecord* h, int64_t lineage) {
+SM_LineageTime* lineageEntry(SharedStateHandle* h, int64_t lineage) {
     for (SM_LineageTime* e = h->lineage_times; e != nullptr; e = e->next)
         if (e->lineage == lineage)
             return e;
@@ -152,14 +152,14 @@ SM_LineageTime* lineageEntry(_SM_SharedStateRecord* h, int64_t lineage) {
     return e;
 }
 
-int32_t rowsOf(_SM_SharedStateRecord* h, void (*make_name)(_DB_ConnectionRecord*, WCHAR*)) {
+int32_t rowsOf(SharedStateHandle* h, void (*make_name)(_DB_ConnectionRecord*, WCHAR*)) {
     WCHAR name[DB_NAME_OUT_UNITS];
     make_name(h->connection, name);
     int32_t rows = 0;
     return DBS_table_get_row_count(h->connection, name, &rows) == 0 ? rows : 0;
 }
 
-int32_t maxOf(_SM_SharedStateRecord* h, void (*make_name)(_DB_ConnectionRecord*, WCHAR*),
+int32_t maxOf(SharedStateHandle* h, void (*make_name)(_DB_ConnectionRecord*, WCHAR*),
               const char* column) {
     WCHAR name[DB_NAME_OUT_UNITS];
     make_name(h->connection, name);
@@ -167,7 +167,7 @@ int32_t maxOf(_SM_SharedStateRecord* h, void (*make_name)(_DB_ConnectionRecord*,
     return DBS_table_get_max_id(h->connection, name, column, &value) == 0 ? value : 0;
 }
 
-int32_t nextOf(_SM_SharedStateRecord* h, const char* sequence) {
+int32_t nextOf(SharedStateHandle* h, const char* sequence) {
     int32_t value = 0;
     return DBS_sequence_get_nextval(h->connection, sequence, &value) == 0 ? value : -1;
 }
@@ -175,10 +175,10 @@ int32_t nextOf(_SM_SharedStateRecord* h, const char* sequence) {
 } // namespace
 
 int SM_master_create(_DB_ConnectionRecord* conn, const char* instance_name,
-                     const ZES_DBTUNE_SYSCONFIG* storage, _SM_SharedStateRecord** out,
+                     const ZES_DBTUNE_SYSCONFIG* storage, SharedStateHandle** out,
                      ZE_ERRLOG* error_log) {
     *out = nullptr;
-    _SM_SharedStateRecord* h = newHandle(conn, error_log);
+    SharedStateHandle* h = newHandle(conn, error_log);
     if (h == nullptr)
         return ZE_OUT_OF_SVMEM;
     int rc = DB_instance_shared_memory_create(conn, storage);
@@ -202,15 +202,18 @@ int SM_master_create(_DB_ConnectionRecord* conn, const char* instance_name,
     return 0;
 }
 
-int SM_local_server_open(...) {
+int SM_local_server_open(_DB_ConnectionRecord*, const int32_t*, void*, SharedStateHandle** out,
+                         ZE_ERRLOG*) {
+    if (out != nullptr)
+        *out = nullptr;
     return SM_ERR_NO_LOCAL_STATE;
 }
 
 int SM_server_open(_DB_ConnectionRecord* conn, const char* instance_name, int, int direct_connect,
-                   int read_only, int tlm_interval, int, _SM_SharedStateRecord** out,
+                   int read_only, int tlm_interval, int, SharedStateHandle** out,
                    ZE_ERRLOG* error_log) {
     *out = nullptr;
-    _SM_SharedStateRecord* h = newHandle(conn, error_log);
+    SharedStateHandle* h = newHandle(conn, error_log);
     if (h == nullptr)
         return ZE_OUT_OF_SVMEM;
     h->pinfo_interval = -1;
@@ -241,7 +244,7 @@ int SM_server_open(_DB_ConnectionRecord* conn, const char* instance_name, int, i
     return 0;
 }
 
-int SM_server_close(_SM_SharedStateRecord* h) {
+int SM_server_close(SharedStateHandle* h) {
     if (h == nullptr)
         return 0;
     _DB_ConnectionRecord* conn = h->connection;
@@ -264,7 +267,7 @@ int SM_server_close(_SM_SharedStateRecord* h) {
     return 0;
 }
 
-int32_t SM_shared_info(_SM_SharedStateRecord* h, int item) {
+int32_t SM_shared_info(SharedStateHandle* h, int item) {
     switch (item) {
     case 1:
     case 2:
@@ -319,7 +322,7 @@ int32_t SM_shared_info(_SM_SharedStateRecord* h, int item) {
     }
 }
 
-int64_t SM_shared_info64(_SM_SharedStateRecord* h, int item) {
+int64_t SM_shared_info64(SharedStateHandle* h, int item) {
     if (item != 21)
         return SM_shared_info(h, item);
     // The version DEFAULT's state is read by the versioning services; this
@@ -327,7 +330,7 @@ int64_t SM_shared_info64(_SM_SharedStateRecord* h, int item) {
     return h->default_state_id != -1 ? h->default_state_id : 0;
 }
 
-int SM_lineage_get_last_modified(_SM_SharedStateRecord* h, int64_t lineage, int32_t* time) {
+int SM_lineage_get_last_modified(SharedStateHandle* h, int64_t lineage, int32_t* time) {
     SM_LineageTime* entry = lineageEntry(h, lineage);
     SM_LineageTime* instance = entry != nullptr ? lineageEntry(h, -1) : nullptr;
     if (entry == nullptr || instance == nullptr)
@@ -358,7 +361,7 @@ namespace {
 
 // The first held lock on the state of the kind asked (automatic: mode 4 or
 // more), with the link that points at it.
-SM_HeldStateLock** findHeld(_SM_SharedStateRecord* h, int64_t state_id, bool automatic) {
+SM_HeldStateLock** findHeld(SharedStateHandle* h, int64_t state_id, bool automatic) {
     for (SM_HeldStateLock** p = &h->state_locks; *p != nullptr; p = &(*p)->next)
         if ((*p)->state_id == state_id && ((*p)->code >= 4) == automatic)
             return p;
@@ -373,7 +376,7 @@ void unlinkHeld(SM_HeldStateLock** p) {
 
 } // namespace
 
-int SM_state_lock_delete(_SM_SharedStateRecord* h, int64_t state_id, int automatic) {
+int SM_state_lock_delete(SharedStateHandle* h, int64_t state_id, int automatic) {
     if (h->read_only)
         return 0;
     SM_HeldStateLock** held = findHeld(h, state_id, automatic != 0);
@@ -403,44 +406,44 @@ int SM_state_lock_delete(_SM_SharedStateRecord* h, int64_t state_id, int automat
     return rc;
 }
 
-int32_t SM_layer_get_time_last_modified(_SM_SharedStateRecord* h) {
+int32_t SM_layer_get_time_last_modified(SharedStateHandle* h) {
     return tableTime(h, DB_TLM_LAYERS);
 }
-int32_t SM_registration_time_last_modified(_SM_SharedStateRecord* h, int) {
+int32_t SM_registration_time_last_modified(SharedStateHandle* h, int) {
     return tableTime(h, DB_TLM_TABLE_REGISTRY);
 }
-int32_t SM_xml_get_time_last_modified(_SM_SharedStateRecord* h) {
+int32_t SM_xml_get_time_last_modified(SharedStateHandle* h) {
     return tableTime(h, DB_TLM_XML_COLUMNS);
 }
-int32_t SM_rastercolumn_get_time_last_modified(_SM_SharedStateRecord* h) {
+int32_t SM_rastercolumn_get_time_last_modified(SharedStateHandle* h) {
     return tableTime(h, DB_TLM_RASTER_COLUMNS);
 }
-int32_t SM_archive_time_last_modified(_SM_SharedStateRecord* h) {
+int32_t SM_archive_time_last_modified(SharedStateHandle* h) {
     return tableTime(h, DB_TLM_ARCHIVES);
 }
 
-int SM_layer_touch(_SM_SharedStateRecord* h, int) {
+int SM_layer_touch(SharedStateHandle* h, int) {
     return touch(h, u"ZEL.LAYERS");
 }
-int SM_xml_touch(_SM_SharedStateRecord* h) {
+int SM_xml_touch(SharedStateHandle* h) {
     return touch(h, u"ZEL.ZEL_XML_COLUMNS");
 }
-int SM_rastercolumn_touch(_SM_SharedStateRecord* h) {
+int SM_rastercolumn_touch(SharedStateHandle* h) {
     return touch(h, u"ZEL.RASTER_COLUMNS");
 }
-int SM_shared_registration_touch(_SM_SharedStateRecord* h, int) {
+int SM_shared_registration_touch(SharedStateHandle* h, int) {
     SM_registrations_give_back(h);
     return touch(h, u"ZEL.TABLE_REGISTRY");
 }
-int SM_archive_touch(_SM_SharedStateRecord* h) {
+int SM_archive_touch(SharedStateHandle* h) {
     return touch(h, u"ZEL.ZEL_ARCHIVES");
 }
 
-int SM_disable_tlm_check(_SM_SharedStateRecord* h) {
+int SM_disable_tlm_check(SharedStateHandle* h) {
     h->tlm_check_disabled = 1;
     return 0;
 }
-int SM_enable_tlm_check(_SM_SharedStateRecord* h) {
+int SM_enable_tlm_check(SharedStateHandle* h) {
     h->tlm_check_disabled = 0;
     return 0;
 }
@@ -460,16 +463,16 @@ int SM_next_version_id_set(...) {
 int SM_available_layer_ids_set(...) {
     return 0;
 }
-int SM_return_layer_id(...) {
+int SM_return_layer_id(SharedStateHandle*, int32_t) {
     return 0;
 }
 int SM_available_rastercolumn_ids_set(...) {
     return 0;
 }
-int SM_return_rastercolumn_id(...) {
+int SM_return_rastercolumn_id(SharedStateHandle*, int32_t) {
     return 0;
 }
-int SM_return_registration_id(...) {
+int SM_return_registration_id(SharedStateHandle*, int32_t) {
     return 0;
 }
 int SM_delete_all_locks(...) {

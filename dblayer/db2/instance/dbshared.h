@@ -53,7 +53,7 @@ struct SM_RegistrationRange {
     SM_RegistrationRange* next_entry;
 };
 
-struct _SM_SharedStateRecord {
+struct SharedStateHandle {
     _DB_ConnectionRecord* connection;
     int32_t pid;
     int32_t zel_id;
@@ -76,70 +76,76 @@ struct _SM_SharedStateRecord {
     char lock_file[SM_LOCK_FILE_BYTES]; // empty while none is open
     int32_t lock_fd;                    // 0 while none is open
 };
-typedef _SM_SharedStateRecord SM_SharedStateRecord;
+typedef SharedStateHandle SM_SharedStateRecord;
 
 // ---- Instance set-up ---------------------------------------------------------------
 // The instance's sequences and server-state tables (created where missing,
 // the tables with the storage given), the lock and process tables purged,
 // the lock file opened: 0 with the handle, or the failure (logged).
 int SM_master_create(_DB_ConnectionRecord* conn, const char* instance_name,
-                     const ZES_DBTUNE_SYSCONFIG* storage, _SM_SharedStateRecord** out,
+                     const ZES_DBTUNE_SYSCONFIG* storage, SharedStateHandle** out,
                      ZE_ERRLOG* error_log);
 // -83: the shared state always lives in the database.
-int SM_local_server_open(...);
+int SM_local_server_open(_DB_ConnectionRecord* connection, const int32_t values[8], void* converter,
+                         SharedStateHandle** handle_out, ZE_ERRLOG* error_log);
 
 // ---- A server's handle ---------------------------------------------------------------
 int SM_server_open(_DB_ConnectionRecord* conn, const char* instance_name, int ignored,
                    int direct_connect, int read_only, int tlm_interval, int ignored2,
-                   _SM_SharedStateRecord** out, ZE_ERRLOG* error_log);
+                   SharedStateHandle** out, ZE_ERRLOG* error_log);
 // Gives the cached row-id ranges back, removes this server's layer, state,
 // table and object locks, writes its counters once more (a direct-connect
 // server then deletes its process row), purges the lock and process
 // tables, closes the lock file, frees the handle (null: nothing). 0.
-int SM_server_close(_SM_SharedStateRecord* handle);
+int SM_server_close(SharedStateHandle* handle);
 
 // Removes this server's explicit or automatic lock on the state from its
 // held locks and from STATE_LOCKS: 0 (also on a read-only server, and for an
 // automatic lock held only here, which touches no table), -48 when the
 // server holds no such lock, or the removal's failure (-51 keeps the held
 // lock).
-int SM_state_lock_delete(_SM_SharedStateRecord* handle, int64_t state_id, int automatic);
+// The generator upgrade of the instance (global set) or of the current
+// user's tables (DBS_upgrade).
+int SM_convert(_DB_ConnectionRecord* conn, int global, int ignored);
+// This server's layer lock, or its automatic layer lock, removed.
+int SM_autolock_delete(SharedStateHandle* handle, int32_t layer_id);
+int SM_state_lock_delete(SharedStateHandle* handle, int64_t state_id, int automatic);
 
 // ---- Row-id ranges (dbshared_ids.cpp) ------------------------------------------------
 // count row ids of the registration: from the cached range, else from a
 // block of at least 400 drawn from its generator (the rest cached): 0 with
 // *first and *number, or the registration read's or the draw's failure.
-int SM_registration_get_rowid_range(_SM_SharedStateRecord* handle, int32_t registration_id,
+int SM_registration_get_rowid_range(SharedStateHandle* handle, int32_t registration_id,
                                     int32_t count, int ignored, int ignored2, int32_t* first,
                                     int32_t* number);
 // Gives unused ids back: joined to an adjacent cached range, else the lower
 // range goes back to the generator. 0 or the failure.
-int SM_registration_return_rowid_range(_SM_SharedStateRecord* handle, int32_t registration_id,
+int SM_registration_return_rowid_range(SharedStateHandle* handle, int32_t registration_id,
                                        int32_t first, int32_t number);
 // Every cached range back to its generator; the cache emptied.
-void SM_registrations_give_back(_SM_SharedStateRecord* handle);
+void SM_registrations_give_back(SharedStateHandle* handle);
 
 // ---- Numbered instance information ----------------------------------------------------
-int32_t SM_shared_info(_SM_SharedStateRecord* handle, int item);
-int64_t SM_shared_info64(_SM_SharedStateRecord* handle, int item);
+int32_t SM_shared_info(SharedStateHandle* handle, int item);
+int64_t SM_shared_info64(SharedStateHandle* handle, int item);
 
 // ---- Last-modified times ---------------------------------------------------------------
-int SM_lineage_get_last_modified(_SM_SharedStateRecord* handle, int64_t lineage, int32_t* time);
+int SM_lineage_get_last_modified(SharedStateHandle* handle, int64_t lineage, int32_t* time);
 // The catalogue tables' times (the current time with ZELNOFLAGGING).
-int32_t SM_layer_get_time_last_modified(_SM_SharedStateRecord* handle);
-int32_t SM_registration_time_last_modified(_SM_SharedStateRecord* handle, int ignored);
-int32_t SM_xml_get_time_last_modified(_SM_SharedStateRecord* handle);
-int32_t SM_rastercolumn_get_time_last_modified(_SM_SharedStateRecord* handle);
-int32_t SM_archive_time_last_modified(_SM_SharedStateRecord* handle);
+int32_t SM_layer_get_time_last_modified(SharedStateHandle* handle);
+int32_t SM_registration_time_last_modified(SharedStateHandle* handle, int ignored);
+int32_t SM_xml_get_time_last_modified(SharedStateHandle* handle);
+int32_t SM_rastercolumn_get_time_last_modified(SharedStateHandle* handle);
+int32_t SM_archive_time_last_modified(SharedStateHandle* handle);
 // Mark a catalogue table changed now (nothing with ZELNOFLAGGING): 0 or the
 // time setter's failure.
-int SM_layer_touch(_SM_SharedStateRecord* handle, int ignored);
-int SM_xml_touch(_SM_SharedStateRecord* handle);
-int SM_rastercolumn_touch(_SM_SharedStateRecord* handle);
-int SM_shared_registration_touch(_SM_SharedStateRecord* handle, int ignored);
-int SM_archive_touch(_SM_SharedStateRecord* handle);
-int SM_disable_tlm_check(_SM_SharedStateRecord* handle);
-int SM_enable_tlm_check(_SM_SharedStateRecord* handle);
+int SM_layer_touch(SharedStateHandle* handle, int ignored);
+int SM_xml_touch(SharedStateHandle* handle);
+int SM_rastercolumn_touch(SharedStateHandle* handle);
+int SM_shared_registration_touch(SharedStateHandle* handle, int ignored);
+int SM_archive_touch(SharedStateHandle* handle);
+int SM_disable_tlm_check(SharedStateHandle* handle);
+int SM_enable_tlm_check(SharedStateHandle* handle);
 
 // ---- Ids the sequences hand out: nothing to keep -----------------------------------------
 int SM_next_state_id_set(...);
@@ -147,10 +153,10 @@ int SM_next_metadata_id_set(...);
 int SM_next_locator_id_set(...);
 int SM_next_version_id_set(...);
 int SM_available_layer_ids_set(...);
-int SM_return_layer_id(...);
+int SM_return_layer_id(SharedStateHandle* handle, int32_t layer_id);
 int SM_available_rastercolumn_ids_set(...);
-int SM_return_rastercolumn_id(...);
-int SM_return_registration_id(...);
+int SM_return_rastercolumn_id(SharedStateHandle* handle, int32_t rastercolumn_id);
+int SM_return_registration_id(SharedStateHandle* handle, int32_t registration_id);
 int SM_delete_all_locks(...);
 
 // Creates the missing shared-state tables (the four lock tables, process

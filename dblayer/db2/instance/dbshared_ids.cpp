@@ -15,7 +15,7 @@ namespace {
 
 enum { kBlock = 400, kNoServer = -220 };
 
-SM_RegistrationRange* cachedRange(_SM_SharedStateRecord* h, int32_t registration_id) {
+SM_RegistrationRange* cachedRange(SharedStateHandle* h, int32_t registration_id) {
     for (SM_RegistrationRange* e = h->registrations; e != nullptr; e = e->next_entry)
         if (e->registration_id == registration_id)
             return e;
@@ -23,7 +23,7 @@ SM_RegistrationRange* cachedRange(_SM_SharedStateRecord* h, int32_t registration
 }
 
 // The registration's names through the server's callback.
-int readRegistration(_SM_SharedStateRecord* h, int32_t registration_id, SM_RegistrationRange* out) {
+int readRegistration(SharedStateHandle* h, int32_t registration_id, SM_RegistrationRange* out) {
     _DB_ConnectionRecord* conn = h->connection;
     if (conn->server_link.CB_registration_get_by_id == nullptr)
         return kNoServer;
@@ -41,14 +41,13 @@ int readRegistration(_SM_SharedStateRecord* h, int32_t registration_id, SM_Regis
     return 0;
 }
 
-void generatorTable(_SM_SharedStateRecord* h, const SM_RegistrationRange& r, WCHAR* out) {
+void generatorTable(SharedStateHandle* h, const SM_RegistrationRange& r, WCHAR* out) {
     db_make_id_table_name(r.registration_id,
                           r.database[0] != 0 ? r.database : h->connection->current_database,
                           r.owner, out);
 }
 
-int giveBack(_SM_SharedStateRecord* h, const SM_RegistrationRange& r, int32_t first,
-             int32_t number) {
+int giveBack(SharedStateHandle* h, const SM_RegistrationRange& r, int32_t first, int32_t number) {
     WCHAR table[DB_NAME_OUT_UNITS];
     generatorTable(h, r, table);
     return DBS_generator_return_range(h->connection, DB_ID_TYPE_ROW, table, number, first);
@@ -56,8 +55,8 @@ int giveBack(_SM_SharedStateRecord* h, const SM_RegistrationRange& r, int32_t fi
 
 } // namespace
 
-int SM_registration_get_rowid_range(_SM_SharedStateRecord* h, int32_t registration_id,
-                                    int32_t count, int, int, int32_t* first, int32_t* number) {
+int SM_registration_get_rowid_range(SharedStateHandle* h, int32_t registration_id, int32_t count,
+                                    int, int, int32_t* first, int32_t* number) {
     SM_RegistrationRange* e = cachedRange(h, registration_id);
     if (e != nullptr && e->has_range) {
         *first = e->next;
@@ -105,8 +104,8 @@ int SM_registration_get_rowid_range(_SM_SharedStateRecord* h, int32_t registrati
     return 0;
 }
 
-int SM_registration_return_rowid_range(_SM_SharedStateRecord* h, int32_t registration_id,
-                                       int32_t first, int32_t number) {
+int SM_registration_return_rowid_range(SharedStateHandle* h, int32_t registration_id, int32_t first,
+                                       int32_t number) {
     if (number == 0)
         return 0;
     SM_RegistrationRange* e = cachedRange(h, registration_id);
@@ -140,7 +139,7 @@ int SM_registration_return_rowid_range(_SM_SharedStateRecord* h, int32_t registr
     return giveBack(h, *e, first, number);
 }
 
-void SM_registrations_give_back(_SM_SharedStateRecord* h) {
+void SM_registrations_give_back(SharedStateHandle* h) {
     while (h->registrations != nullptr) {
         SM_RegistrationRange* e = h->registrations;
         if (e->has_range && e->left > 0)

@@ -101,13 +101,20 @@ int DB_instance_layers_table_upgrade(_DB_ConnectionRecord* conn,
 int DB_instance_metadata_table_upgrade(_DB_ConnectionRecord* conn);
 int DB_instance_modified_table_upgrade(_DB_ConnectionRecord* conn);
 int DB_instance_modified_table_grant(_DB_ConnectionRecord* conn);
+// The log-file pool: ZEL_LOGFILE_POOL made (one that exists counts as made),
+// its SELECT and REFERENCES granted to PUBLIC, its log tables brought to
+// pool_size; the test: the table there, then its log tables brought to the
+// size. 0 or the first failure.
+int DB_instance_logfile_pool_tables_create(_DB_ConnectionRecord* conn,
+                                           const ZES_DBTUNE_SYSCONFIG* storage, int32_t pool_size);
+int DB_instance_logfile_pool_tables_exist(_DB_ConnectionRecord* conn, int32_t pool_size);
 int DB_instance_svr_config_table_exists(_DB_ConnectionRecord* conn);
 int DB_instance_svr_config_tables_create(_DB_ConnectionRecord* conn,
                                          const _DB_SystemStorageConfig* storage);
 int DB_instance_archives_table_create(_DB_ConnectionRecord* conn,
                                       const _DB_SystemStorageConfig* storage);
 int DB_instance_archives_table_exists(_DB_ConnectionRecord* conn);
-// -38 for a VERSION table without zelsvr_rel_low (the set-up makes it
+// -38 for a VERSION table without lowest_server_release (the set-up makes it
 // again); when current, PUBLIC may read it.
 int DB_instance_release_table_exists(_DB_ConnectionRecord* conn);
 // Free every slot text of the wide (8-bit) string pool, then its arrays.

@@ -9,7 +9,9 @@
 #include "dbconnect.h"
 #include "dberror.h"
 #include "dbinstance.h"
+#include "dblog.h"
 #include "dbname.h"
+#include "dbstate_select_mvview.h"
 #include "dbsystab.h"
 #include "dbsystab_util.h"
 #include "zeldbtune.h"
@@ -372,4 +374,44 @@ int DB_instance_system_multiset_exists(_DB_ConnectionRecord*) {
 }
 int DB_instance_upgrade_to_unicode(_DB_ConnectionRecord*, ZES_DBTUNE_SYSCONFIG*) {
     return 0;
+}
+
+// ---- The log-file pool -------------------------------------------------------------------
+
+int DB_instance_logfile_pool_tables_create(_DB_ConnectionRecord* conn,
+                                           const ZES_DBTUNE_SYSCONFIG* storage, int32_t pool_size) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    WCHAR pool[DB_NAME_OUT_UNITS];
+    db_make_logfile_pool_table_name(conn, pool);
+    // The storage strings of a valid record, else a single blank each.
+    const WCHAR* index = storageText(storage, kBIndexRowid);
+    const WCHAR* table = storageText(storage, kBStorage);
+    int rc = db_execute_ddlsql(
+        conn,
+        sqlf("CREATE TABLE %U   (table_id    INTEGER NOT NULL,   zel_id      "
+             "INTEGER,   CONSTRAINT logfile_pool_pk   PRIMARY KEY "
+             "(table_id) %U) %U",
+             pool, index != nullptr ? index : u" ", table != nullptr ? table : u" ")
+            .c_str(),
+        1, 1);
+    if (rc == -62)
+        rc = 0;
+    if (rc == 0)
+        rc = db_alter_privileges(conn, nullptr, "SELECT, REFERENCES", pool, u"PUBLIC", 1, 0);
+    if (rc == 0) {
+        rc = db_update_logfile_pool(conn, pool_size);
+        if (rc == -37)
+            rc = 0;
+    }
+    return rc;
+}
+
+int DB_instance_logfile_pool_tables_exist(_DB_ConnectionRecord* conn, int32_t pool_size) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    WCHAR pool[DB_NAME_OUT_UNITS];
+    db_make_logfile_pool_table_name(conn, pool);
+    const int rc = S_table_exists(conn, u"*", pool);
+    return rc != 0 ? rc : db_update_logfile_pool(conn, pool_size);
 }

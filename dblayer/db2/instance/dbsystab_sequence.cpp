@@ -18,6 +18,7 @@
 #include "dbsystab_upgrade64.h"
 #include "dbsystab_util.h"
 #include "zelconfig.h"
+#include "zeldb_access.h"
 #include "zeldbtune.h"
 #include "zelwstr.h"
 
@@ -69,11 +70,11 @@ int seqReleaseTable(_DB_ConnectionRecord* conn, const _DB_SystemStorageConfig* s
         release->minor = kCurrentMinor;
         release->bugfix = kCurrentBugfix;
         release->release = kCurrentRelease;
-        release->zelsvr_rel_low = kLowestRelease;
-        char dbms[64] = {0};
-        DB_dbms_get_name(dbms);
-        ZES_wsprintf(release->description, DB_RELEASE_DESC_UNITS, "%s %s %s", dbms, "9.2.0",
-                     "release 92011");
+        release->lowest_server_release = kLowestRelease;
+        // The description: the layer's DBMS text, build name and build date.
+        char dbms[DB_REV_TEXT_LEN] = {0}, date[DB_REV_TEXT_LEN] = {0}, build[DB_REV_TEXT_LEN] = {0};
+        DB_dbms_get_rev(dbms, date, build);
+        ZES_wsprintf(release->description, DB_RELEASE_DESC_UNITS, "%s %s %s", dbms, build, date);
         DB_SysTabStorage* own = seqReleaseStorage(storage);
         if (own == nullptr)
             return -12;

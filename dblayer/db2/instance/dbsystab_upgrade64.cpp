@@ -310,8 +310,20 @@ int DB_instance_states_table_upgrade(_DB_ConnectionRecord* conn,
         db_make_versions_table_name(conn, versions);
         int type = 0;
         int rc = kU64eyType(conn, u"state_id", versions, &type);
-        if (rc != 0 || u64Widened(type))
+        // VERSIONS is the last table upgraded: widened means done, unless
+        // an earlier run stopped inside the VERSIONS step itself (the table
+        // moved aside and missing, or made anew while its old copy still
+        // holds the rows). Then the run resumes.
+        if (rc == -37 || (rc == 0 && u64Widened(type))) {
+            const std::u16string old = sqlf("%U_old32", versions);
+            int old_type = 0;
+            const int old_rc = kU64eyType(conn, u"state_id", old.c_str(), &old_type);
+            if (old_rc != 0 || old_type != ZE_INT32_TYPE)
+                return rc;
+            rc = 0;
+        } else if (rc != 0) {
             return rc;
+        }
         rc = db_upgrade_mvtables_64bit(conn);
         if (rc == 0)
             rc = S_upgrade_systabs_64bit(conn, storage);

@@ -12,35 +12,17 @@
 
 #include <cstdint>
 
+#include "zeldb_codes.h"
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
 
-// A rectangle of raster blocks, inclusive: first block column, first block
-// row, last block column, last block row.
-struct ENVELOPE {
-    int64_t minx;
-    int64_t miny;
-    int64_t maxx;
-    int64_t maxy;
-};
-
+// The block rectangle (ENVELOPE), the raster column's mask bits and the raster
+// codes the server also reads come from the interface; the layer's own codes
+// follow.
 enum {
-    // Bits of a raster column's mask (RASTER_COLUMNS.rastercolumn_mask).
-    DB_RASCOL_STORAGE_MASK = 0x30000,    // the storage type, bits 16-17
-    DB_RASCOL_STORAGE_SHIFT = 16,        //
-    DB_RASCOL_STORAGE_CHOSEN = 0x100000, // no block index; no user triggers after a truncation
-
-    // Engine codes of the raster operations.
-    DB_RAS_NOT_OWNER = -96,
-    DB_RAS_INVALID_COLUMN_TYPE = -114,
-    DB_RAS_COLUMN_NOT_NULLABLE = -26,
-    DB_RAS_COLUMN_HAS_VALUES = -193,
     DB_RAS_COLUMN_EXISTS = -194,
-    DB_RAS_COLUMN_NOT_FOUND = -226,
     DB_RAS_TABLE_HAS_TWO = -247,
-    DB_RAS_COLUMN_NAMED_AS_TABLE = -443,
-    DB_RAS_REVOKE_KEEPS_WRITE = -441,
     DB_RAS_BAND_OBJECT_EXISTS = -232,
     DB_RAS_BAND_NOT_FOUND = -233,
     DB_RAS_RASTER_EXISTS = -234,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zeldb_codes.h"
+
 // Spatial references of a DB2 instance. One engine spatial reference lives
 // in two places: the spatial extender's spatial reference system (id,
 // offsets, scales and coordinate system; dbgse_sp.h) and the engine's row
@@ -21,9 +23,6 @@ struct ZE_SPATIALREFINFO;
 typedef struct SgCoordRefRec* SG_COORDREF;
 
 enum {
-    DB_SREF_EXISTS = -254,
-    DB_SREF_NOEXIST = -255,
-    DB_SREF_IN_USE = -256,
     DB_SREF_NOT_FOUND = 100, // db_get_srid: no reference matches
     DB_SREF_FETCH_ROWS = 100,
     // Ids that the lookup never gives (the engine's reserved range).

@@ -187,9 +187,9 @@ void db_free_feat_handle(DB_FeatHandle* h, DB_AttrHandle* attr, int search_set, 
     h->prepared = 0;
 }
 
-void DB_stream_close(_DB_StreamRecord* s, int full, int free_buffers) {
+int DB_stream_close(_DB_StreamRecord* s, int full, int free_buffers) {
     if (!s)
-        return;
+        return 0;
     ZE_ERRLOG* log = s->conn ? s->conn->error_log : nullptr;
     // 1. The layer; pending row-lock additions.
     s->layer = nullptr;
@@ -296,16 +296,28 @@ void DB_stream_close(_DB_StreamRecord* s, int full, int free_buffers) {
     s->keyset_id = -1;
     s->keyset = nullptr;
     s->keyset_index = -1;
+    return 0;
+}
+
+void db_stream_release_record(_DB_StreamRecord* s) {
+    if (!s)
+        return;
+    std::free(s->param_ind);
+    s->param_ind = nullptr;
+    s->param_ind_count = 0;
+    db2s_free_array(s->param_dates, s->param_dates_count);
+    s->param_dates = nullptr;
+    s->param_dates_count = 0;
+    db_free_queryinfo(s);
+    if (s->sref_memo)
+        SgCoordRefFree(s->sref_memo);
+    s->sref_memo = nullptr;
 }
 
 void DB_stream_free_record(_DB_StreamRecord* s) {
     if (!s)
         return;
-    std::free(s->param_ind);
-    db2s_free_array(s->param_dates, s->param_dates_count);
-    db_free_queryinfo(s);
-    if (s->sref_memo)
-        SgCoordRefFree(s->sref_memo);
+    db_stream_release_record(s);
     std::free(s);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zeldb_records.h"
+
 // _DB_StreamRecord: the DB2 database layer's context of one server stream.
 //
 // DB_stream_init allocates it zero-filled and gives it its defaults; the
@@ -35,21 +37,6 @@ enum {
     DB_STREAM_NAME_BYTES = 16,  // the server's stream name, terminator included
     DB_STREAM_STATEMENTS = 6,   // raster, tile and auxiliary statements
     DB_STREAM_NAME_UNITS = 160, // table, owner, database and column names
-};
-
-// The server's settings block: ten 32-bit values, kept unchanged but for
-// the array size (the fourth), lowered to DB_MAX_ARRAY_SIZE.
-struct DB_STREAM_SPEC {
-    int32_t min_size;
-    int32_t max_size;
-    int32_t min_objects;
-    int32_t max_array_size; // rows per array fetch or array insert
-    int32_t attribute_bytes;
-    int32_t shape_point_bytes;
-    int32_t blob_bytes;
-    int32_t max_bytes_per_blob;
-    int32_t reserved1;
-    int32_t reserved2;
 };
 
 // A record that a group owns behind a pointer, with its release.
@@ -276,9 +263,12 @@ int DB_stream_init(_DB_StreamRecord** stream, _DB_ConnectionRecord* conn, const 
                    const char* name, const DB_STREAM_SPEC* spec);
 // Releases what the stream holds: F 0 a light close before the next
 // operation, 1 a full close before the free; B frees the buffers too.
-void DB_stream_close(_DB_StreamRecord* stream, int full, int free_buffers);
+int DB_stream_close(_DB_StreamRecord* stream, int full, int free_buffers);
 // Frees a fully closed stream record.
 void DB_stream_free_record(_DB_StreamRecord* stream);
+// Releases what a fully closed stream record holds, the record itself left
+// to its owner.
+void db_stream_release_record(_DB_StreamRecord* stream);
 
 void db_free_attr_handle(DB_AttrHandle* handle, int free_buffers, int mode);
 void db_free_feat_handle(DB_FeatHandle* handle, DB_AttrHandle* attr, int search_set,

@@ -20,6 +20,8 @@
 // parameters go through roads this layer does not offer yet: -1013.
 #pragma once
 
+#include "zeldb_codes.h"
+
 #include <cstdint>
 
 #include "zeltypes.h"
@@ -29,7 +31,6 @@ struct ZE_COLUMN_DEFW;
 struct ZE_REGINFO;
 
 enum {
-    DB_NO_ROWS_UPDATED = -1005,
     DB_UPDATE_NOT_HERE = -1013,
 };
 

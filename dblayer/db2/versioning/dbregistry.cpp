@@ -186,7 +186,11 @@ int S_query_registry_table_by_name(_DB_ConnectionRecord* conn, const WCHAR* data
     return lookup(
         conn, DB_CC_REGISTRY_BY_NAME, "database_name = ? AND owner = ? AND table_name = ?", 0,
         [&](DB_CLI_DEF* def, RegBlock* b) {
-            ZES_wstrncpy(b->db_param, database, kDbUnits);
+            ZES_wstrncpy(b->db_param, database != nullptr ? database : u"", kDbUnits);
+            // Registrations keep their database name in upper case, as DB2
+            // names its databases.
+            int units = 0;
+            ZES_wtoupper(b->db_param, kDbUnits, &units);
             ZES_wstrncpy(b->owner_param, owner, kOwnerUnits);
             ZES_wstrncpy(b->table_param, table, kTableUnits);
             struct {

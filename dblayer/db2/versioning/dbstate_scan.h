@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zeldb_codes.h"
+
 // The scans of STATES that run over several calls, their statement and row
 // buffer kept between the calls in the connection's scan holders
 // (dbheld_stmts.h).
@@ -11,9 +13,6 @@
 struct _DB_ConnectionRecord;
 
 enum {
-    DB_STATE_SCAN_START = 1,
-    DB_STATE_SCAN_NEXT = 2,
-    DB_STATE_SCAN_END = 3,
     DB_STATE_SCAN_ROWS = 100 // rows a fetch
 };
 

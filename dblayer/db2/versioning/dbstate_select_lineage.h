@@ -18,6 +18,10 @@
 // free() (a state-list text with DB_state_list_string_free).
 #pragma once
 
+#include "zeldb_codes.h"
+
+#include "zeldb_records.h"
+
 #include <cstdint>
 
 #include "zeltypes.h"
@@ -34,24 +38,12 @@ enum {
 };
 
 // Selectors of DB_state_lineage_string: the value set it fills.
-enum { DB_LINEAGE_FILL_A = 4, DB_LINEAGE_FILL_B = 5, DB_LINEAGE_TEXT_ONLY = 6 };
+enum { DB_LINEAGE_FILL_A = 4, DB_LINEAGE_FILL_B = 5 };
 // Selectors of DB_state_sublineage_string.
 enum { DB_SUBLINEAGE_FILL_A = 0, DB_SUBLINEAGE_FILL_A_TOO = 1, DB_SUBLINEAGE_FILL_B = 2 };
 // Kinds of DB_registered_table_make_predefined_query.
 enum { DB_PREDEFINED_ADDS = 1, DB_PREDEFINED_DELETES = 2, DB_PREDEFINED_HISTORY = 3 };
 
-// A lineage or list subquery (the server's record, the Oracle layer's
-// layout). The caller sets bind_suffix and use_binds; with use_binds the
-// text carries markers that the caller binds in text order with
-// lineage_name, state_id (the high id) and start_id (the low id).
-struct _DB_ListSubquery {
-    char bind_suffix; // the caller's tag; not read here
-    WCHAR* sql;
-    int64_t start_id; // low id
-    int64_t state_id; // high id
-    int64_t lineage_name;
-    int32_t use_binds;
-};
 typedef _DB_ListSubquery DB_ListSubquery;
 
 // Writes an id list inline (the server's): a new text the caller frees

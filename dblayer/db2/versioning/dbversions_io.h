@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zeldb_codes.h"
+
 // States and versions of a DB2 instance: the reads of STATES (one state,
 // its children and versions, the scans by condition and by id range, the
 // tables modified in a list of states) and of VERSIONS (one version by
@@ -30,7 +32,6 @@ struct ZE_VERSIONINFO;
 struct ZES_BITMAP;
 
 enum {
-    DB_STATE_NOT_FOUND = -172, // "Target state not found in the STATES table"
     DB_STATE_HAS_CHILDREN = -175,
     DB_VERSION_NOT_FOUND = -126, // "Version not found"
     DB_VERSION_EXISTS = -177,    // "Version already exists"
@@ -84,7 +85,8 @@ int DB_state_range_scan(_DB_ConnectionRecord* conn, int32_t operation, int64_t l
 // the states of the list (decimal ids separated by commas, or a subquery
 // that gives them). 0 also when MVTABLES_MODIFIED is missing.
 int DB_state_list_get_modified_mvtables(_DB_ConnectionRecord* conn, const WCHAR* ignored,
-                                        const WCHAR* state_list, const void* ignored_subquery,
+                                        const WCHAR* state_list,
+                                        const _DB_ListSubquery* ignored_subquery,
                                         ZES_BITMAP* bitmap);
 // 0: the procedures remove the marks with the states.
 int DB_state_list_unflag_modified_mvtables(_DB_ConnectionRecord* conn, const WCHAR* ignored,

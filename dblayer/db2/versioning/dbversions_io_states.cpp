@@ -485,7 +485,8 @@ int DB_state_range_scan(_DB_ConnectionRecord* conn, int32_t operation, int64_t l
 // ---- Modified tables -----------------------------------------------------------------------
 
 int DB_state_list_get_modified_mvtables(_DB_ConnectionRecord* conn, const WCHAR*,
-                                        const WCHAR* state_list, const void*, ZES_BITMAP* bitmap) {
+                                        const WCHAR* state_list, const _DB_ListSubquery*,
+                                        ZES_BITMAP* bitmap) {
     if (conn == nullptr || state_list == nullptr || bitmap == nullptr)
         return ZE_INVALID_POINTER;
     DB_instance_clear_xerr(conn);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zeldb_codes.h"
+
 // XML columns of the DB2 layer. An XML column is an INTEGER column of a
 // registered table holding document ids; the documents of column n live in
 // the document table ZEL_XML_DOC<n> of the connected user, the values of
@@ -30,36 +32,16 @@ struct DB_XmlTagValues;
 
 enum {
     // Bits of a column's flags.
-    DB_XML_LOAD_ONLY = 0x01,
-    DB_XML_UNCOMPRESSED = 0x02,
-    DB_XML_AS_BLOB = 0x04,
-    DB_XML_AS_CLOB = 0x08,
-    DB_XML_AS_NCLOB = 0x10,
-    DB_XML_ALTER_INDEX = 0x20,
 
     // Tag data types.
-    DB_XML_TAG_STRING = 1,
-    DB_XML_TAG_DOUBLE = 2,
-    DB_XML_TAG_VARCHAR = 3,
 
     // The longest varchar tag value.
     DB_XML_VARCHAR_UNITS = 256,
     // The header before a stored compressed document.
-    DB_XML_PREFIX_BYTES = 8,
 
     // Engine codes of the XML operations.
-    DB_XML_COLUMN_EXISTS = -331,
-    DB_XML_TAG_CONFLICT = -332,
-    DB_XML_INDEX_EXISTS = -333,
-    DB_XML_INDEX_NOT_FOUND = -334,
-    DB_XML_INDEX_IN_USE = -336,
-    DB_XML_INDEX_NOT_OWNER = -337,
-    DB_XML_PARSE_ERROR = -340,
-    DB_XML_COLUMN_NOT_FOUND = -343,
     DB_XML_XPATH_UNSUPPORTED = -346,
-    DB_XML_COLUMN_HAS_VALUES = -366,
     DB_XML_REVOKE_WRITE_FIRST = -441,
-    DB_XML_TAG_VALUE_TOO_LONG = -451,
 };
 
 // The id of an index record and of a tag record (the records' spare field).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zeldb_codes.h"
+
 // _DB_ConnectionRecord: the Oracle database layer's context of one engine
 // connection. DB_instance_open allocates it zero-filled and returns it;
 // every exported function of the layer takes it first; DB_instance_close
@@ -30,47 +32,9 @@ namespace dblog {
 struct LogSystem;
 }
 
-enum {
-    DB_NAME_UNITS = 32,           // user, owner and login names (UTF-16 units)
-    DB_RELEASE_DESC_UNITS = 96,   // VERSION description
-    DB_OPEN_CURSORS_PERCENT = 80, // share of open_cursors the caches may hold
-    DB_COMPRESS_ROWID_UNITS = 24  // a row id as text, with its terminator
-};
-
 // ---- Link to the per-connection server (copied whole at open) ------------
 // The callbacks belong to the server; the layer only calls them. Their
 // signatures are the server's: a caller casts the slot to the real type.
-typedef void (*DB_ServerCallback)(void);
-struct DB_ServerLink {
-    void* server_ctx; // handed back to every callback
-    DB_ServerCallback layer_get_time_of_last_DDL;
-    DB_ServerCallback layer_get_fid_range;
-    DB_ServerCallback xml_get_time_of_last_DDL;
-    DB_ServerCallback xml_set_time_of_last_DDL;
-    DB_ServerCallback table_get_xml_id_range;
-    DB_ServerCallback rastercolumn_get_time_of_last_DDL;
-    void* server_data;
-    WCHAR* database_name; // the server's database name buffer
-    DB_ServerCallback CB_proc_info_get_ours;
-    DB_ServerCallback CB_proc_info_get_by_id;
-    DB_ServerCallback CB_registration_get_by_name;
-    DB_ServerCallback CB_registration_get_by_id;
-    DB_ServerCallback CB_registered_column_get_list;
-    DB_ServerCallback CB_registered_column_free_list;
-    DB_ServerCallback CB_rollback_cleanup;
-    DB_ServerCallback CB_archive_find;
-    const char* client_locale; // locale of the layer's upper-casing of names
-};
-
-// The instance's VERSION row.
-struct DB_InstanceRelease {
-    int32_t major;
-    int32_t minor;
-    int32_t bugfix;
-    WCHAR description[DB_RELEASE_DESC_UNITS];
-    int32_t release;
-    int32_t lowest_server_release;
-};
 
 // ---- Cursor caches (dbcache) ---------------------------------------------
 

@@ -495,7 +495,7 @@ std::u16string dcRewrittenItem(_DB_DescribeCacheRecord* cache, const DB_Describe
          (DB_LAYER_STORAGE_SQLTYPE | DB_LAYER_STORAGE_SDO | DB_LAYER_STORAGE_TOPO)) != 0) {
         WCHAR table[DB_NAME_OUT_UNITS];
         ZES_wsprintf(table, DB_NAME_OUT_UNITS, "%U.%U", layer->owner, layer->table);
-        _ZE_Registration reg{};
+        ZE_REGINFO reg{};
         if (db_registration_find_by_name(cache->connection, table, &reg) != 0 ||
             reg.rowid_column[0] == 0) {
             db_clear_zel_error(cache->connection);
@@ -765,7 +765,7 @@ int dcEmptySlot(DB_DescribeCacheSlot& slot) {
 // by id, its registered columns by name.
 int dcReadRegistry(void*, _DB_ConnectionRecord* conn, int32_t reg_id, ZE_COLUMNINFO** columns,
                    int32_t* count) {
-    _ZE_Registration reg{};
+    ZE_REGINFO reg{};
     int rc = db_registration_find_by_id(conn, reg_id, &reg);
     if (rc != 0)
         return rc;
@@ -808,7 +808,7 @@ int32_t db_get_num_cols_from_dbms_types(_DB_ConnectionRecord* conn, const int32_
     for (int32_t t = 0; instance && reg_ids != nullptr && t < table_count; ++t) {
         if (reg_ids[t] <= 0)
             continue;
-        _ZE_Registration reg;
+        ZE_REGINFO reg;
         std::memset(&reg, 0, sizeof reg);
         if (db_registration_find_by_id(conn, reg_ids[t], &reg) != 0) {
             db_clear_zel_error(conn);

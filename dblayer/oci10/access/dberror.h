@@ -1,5 +1,8 @@
 #pragma once
 
+#include "zeldb_access.h"
+#include "zeldb_codes.h"
+
 // Error recording of the Oracle database layer and the connection's string
 // pools.
 //
@@ -33,9 +36,6 @@ struct DB_OCI_ERROR {
     WCHAR message[DB_OCI_ERRMSG_LEN];
 };
 
-// The engine code of every record written from an Oracle error.
-enum { DB_ERR_DBMS = -51, DB_ERR_NO_MEMORY = -12 };
-
 // A pool of UTF-16 slots and a pool of 8-bit slots (fields of the connection
 // record, zeroed by db_connect). Capacities are in units (bytes).
 struct DB_WSTR_POOL {
@@ -53,11 +53,6 @@ enum { DB_STR_POOL_FIRST_SLOTS = 10, DB_STR_POOL_MIN_SLOT = 1024 };
 // ---- The connection's and the streams' extended error records --------------
 
 void db_clear_zel_error(_DB_ConnectionRecord* conn);
-// The address of the stream's record; with `copy` not null the record is
-// also copied there.
-ZE_ERRORW* DB_stream_get_xerr(_DB_StreamRecord* stream, ZE_ERRORW* copy);
-void DB_stream_set_xerr(_DB_StreamRecord* stream, const ZE_ERRORW* record);
-void DB_stream_clear_xerr(_DB_StreamRecord* stream);
 // Records the Oracle error as the connection's extended error (engine code
 // -51, the Oracle number and text, an empty second message) and writes it to
 // the connection's error log as a verbose message. With a null connection
@@ -68,8 +63,6 @@ void dberr(_DB_ConnectionRecord* conn, DB_OCI_ERROR error);
 int dberr_append_msg(_DB_ConnectionRecord* conn, const WCHAR* text);
 // The same as dberr on the stream's record (the log is its connection's).
 void db_stream_err(_DB_StreamRecord* stream, DB_OCI_ERROR error);
-// Copies the connection's whole record into the stream's.
-void db_copy_dberrno_to_stream(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream);
 
 // ---- Case mapping with the connection's locale ---------------------------------
 

@@ -185,7 +185,7 @@ int DB_dbms_shape_attr_name_resolve(_DB_ConnectionRecord* conn, const WCHAR* tab
         // The feature id of a spatial type is the table's row id.
         WCHAR qualified[DB_NAME_UNITS + 164];
         ZES_wsprintf(qualified, DB_NAME_UNITS + 164, "%U.%U", layer->owner, layer->table);
-        _ZE_Registration reg{};
+        ZE_REGINFO reg{};
         rc = db_registration_find_by_name(conn, qualified, &reg);
         if (rc != 0)
             return rc;

@@ -5,6 +5,9 @@
 // Oracle error numbers to engine codes.
 #pragma once
 
+#include "zeldb_access.h"
+#include "zeldb_codes.h"
+
 #include <cstdint>
 #include <ctime>
 
@@ -20,26 +23,13 @@ enum {
     DB_DBMS_QUALIFY_RULES = 53,
     DB_DBMS_PROPERTIES = 0x37006F,
     DB_SHAPE_ATTR_COUNT = 14,
-    DB_SHAPE_ATTR_UNITS = 8,       // an entry of the caller's shape attribute table
     DB_SHAPE_ATTR_NAME_UNITS = 46, // a resolved attribute: "<spatial column>.<attribute>"
     DB_CLOCK_UNKNOWN = 2147483647,
 };
 
 // ---- DBMS information ------------------------------------------------------------
 
-const char* DB_dbms_get_name();
-// 0; -66 for a null argument; -12 (everything freed, count 0). The names
-// (DB_DBMS_NAME_BYTES each) and the array are the caller's to free (free).
-int DB_dbms_get_function_name(LONG* count, WCHAR*** names);
-int DB_dbms_get_reserved_keyword_list(LONG* count, WCHAR*** keywords);
-// separators gets " .." (room for 4 units). 0 or -66.
-int DB_dbms_get_qualify_rules(LONG* rules, WCHAR* separators);
 const char* DB_dbms_get_nlsenv();
-int DB_dbms_is_case_sensitive(_DB_ConnectionRecord* conn);
-LONG DB_dbms_get_properties();
-// No native shape attribute names: count 0, table size 14, every entry of
-// the table emptied.
-int DB_dbms_shape_attr_name(LONG* count, LONG* table_size, WCHAR (*names)[DB_SHAPE_ATTR_UNITS]);
 // The column expression of shape attribute index (0-13: NUMOFPTS, ENTITY,
 // EMINX, EMAXX, EMINY, EMAXY, EMINZ, EMAXZ, MIN_MEASURE, MAX_MEASURE, AREA,
 // LEN, ANNO_TEXT, FID) of the layer in the table's spatial column (null:
@@ -54,16 +44,8 @@ int DB_dbms_shape_attr_name_resolve(_DB_ConnectionRecord* conn, const WCHAR* tab
 // The name the layer's feature table is joined under (its spatial column;
 // ZE_LAYER_NAME_LEN units) into out; returns out.
 WCHAR* DB_get_feature_identifier(const _ZE_LayerRecord* layer, WCHAR* out);
-// name gets an empty text.
-int DB_database_get_current(_DB_ConnectionRecord* conn, WCHAR* name);
-int DB_database_list(_DB_ConnectionRecord* conn, LONG* count, WCHAR*** names);
-// Always -1008: the DBMS has no databases to switch between.
-int DB_database_use(_DB_ConnectionRecord* conn, const WCHAR* name);
-// The database server's time in seconds since 1970: 0 or -51.
-int DB_dbms_current_time(_DB_ConnectionRecord* conn, LONG* seconds);
 // Switches the session's SQL trace; always 0.
 int db_analyze_sql(_DB_ConnectionRecord* conn, int on);
-void db_set_zel_id(_DB_ConnectionRecord* conn, int id);
 
 // ---- Dates -------------------------------------------------------------------------
 

@@ -265,7 +265,7 @@ void DB_table_make_name(_DB_ConnectionRecord*, const WCHAR* owner, const WCHAR* 
     db_get_user_table_name(owner, table, out);
 }
 
-int db_make_history_table_name(_DB_ConnectionRecord* conn, const _ZE_Registration* registration,
+int db_make_history_table_name(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                                WCHAR* out) {
     typedef int (*ArchiveFind)(void* server_ctx, const WCHAR* table, const WCHAR* unused,
                                _ZE_ArchiveInfo* archive);

@@ -4,21 +4,16 @@
 // Names are UTF-16; output buffers are the caller's.
 #pragma once
 
+#include "zeldb_access.h"
+#include "zeldb_codes.h"
+
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
 struct _ZE_LayerRecord;
 struct _ZE_LogFile;
-struct _ZE_Registration;
+struct ZE_REGINFO;
 struct ZE_RASCOLINFO;
-
-enum {
-    DB_NAME_OUT_UNITS = 260, // room of every builder's output (terminator included)
-    DB_OWNER_UNITS = 32,     // parsed owner and column outputs
-    DB_TABLE_UNITS = 160,    // parsed table output
-    DB_VERSION_UNITS = 65,   // parsed version name output
-    DB_INDEX_BASE_UNITS = 28 // units of a base name kept by the index-name builders
-};
 
 // ---- System tables, owned by the instance owner ----------------------------
 void db_make_layer_table_name(_DB_ConnectionRecord* conn, WCHAR* out);
@@ -76,13 +71,11 @@ void db_make_keyset_table_name(_DB_ConnectionRecord* conn, const WCHAR* owner, W
 // ---- Further names -----------------------------------------------------------
 void db_make_block_index_name(int id, WCHAR* out); // ZEL_BLK_<id>_UK
 void db_get_user_table_name(const WCHAR* owner, const WCHAR* table, WCHAR* out);
-void DB_table_make_name(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table,
-                        WCHAR* out);
 // The history table of an archiving registered table: asks the server's
 // archive lookup for the archive of "owner.table" and copies its history
 // table's name (at most 226 units with the terminator) into out. 0, or the
 // lookup's failure (-1 without a server) with out untouched.
-int db_make_history_table_name(_DB_ConnectionRecord* conn, const _ZE_Registration* registration,
+int db_make_history_table_name(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                                WCHAR* out);
 // kind 0 V<id>_INSERT, 1 V<id>_DELETE, 2 V<id>_UPDATE; another kind writes nothing.
 void db_make_imv_trigger_name(int id, int kind, WCHAR* out);
@@ -117,24 +110,10 @@ int db_make_sqltype_sidx_table_name(_DB_ConnectionRecord* conn, const WCHAR* tab
                                     const WCHAR* column, WCHAR* out);
 
 // ---- Parsers -------------------------------------------------------------------
-// The dot between parts is looked for outside double quotes. An owner written
-// in double quotes keeps its quotes and case; other parts are upper-cased
-// with the connection's locale. Outputs: database (set empty, may be null),
-// owner and column DB_OWNER_UNITS units, table DB_TABLE_UNITS units; longer
-// parts are cut to fit.
-int db_parse_table_name(_DB_ConnectionRecord* conn, const WCHAR* name, const WCHAR* default_owner,
-                        WCHAR* database, WCHAR* owner, WCHAR* table);
-// The same with the connection's current user as the default owner.
-int DB_table_parse_name(_DB_ConnectionRecord* conn, const WCHAR* name, WCHAR* database,
-                        WCHAR* owner, WCHAR* table);
 int db_parse_column_name(_DB_ConnectionRecord* conn, const WCHAR* name, const WCHAR* default_owner,
                          WCHAR* database, WCHAR* owner, WCHAR* table, WCHAR* column);
 int DB_column_parse_name(_DB_ConnectionRecord* conn, const WCHAR* name, WCHAR* database,
                          WCHAR* owner, WCHAR* table, WCHAR* column);
-// Owner (current user by default) and version name (DB_VERSION_UNITS, as
-// written).
-int DB_version_parse_name(_DB_ConnectionRecord* conn, const WCHAR* name, WCHAR* owner,
-                          WCHAR* version);
 // A column name that may be an aggregate: SUM(T.COL) gives function SUM,
 // table T, column COL; the function output (DB_OWNER_UNITS) is empty for a
 // plain column.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "zeldb_access.h"
+#include "zeldb_codes.h"
+
 // The statement layer of the Oracle database layer: the connection's session,
 // the statement descriptor DB_SDA_DEF and every operation on it (prepare,
 // binds, defines, describes, execution, fetch, piecewise values, transaction
@@ -241,16 +244,6 @@ struct DB_COLUMN_PARAMS {
     uint8_t charset_form;
 };
 
-// Execution kinds of db_sda_execute_stmt.
-enum {
-    DB_EXEC_COMMIT = 1,        // commit on success, then reset the transaction
-    DB_EXEC_DEFAULT = 2,       // nothing after
-    DB_EXEC_RESET = 3,         // then reset the transaction
-    DB_EXEC_DESCRIBE_ONLY = 4, // no rows; names stay as they were
-    DB_EXEC_EXACT_FETCH = 5,
-    DB_EXEC_FETCH = 6 // and any other
-};
-
 // Handle kinds of db_oci_global_set_attr.
 enum { DB_HTYPE_ENV = 1, DB_HTYPE_SVCCTX = 3, DB_HTYPE_SERVER = 8, DB_HTYPE_SESSION = 9 };
 
@@ -369,7 +362,6 @@ int db_sda_set_piecewise_info_for_insert(DB_SDA_DEF* sda, int position, void* bu
 
 // ---- Transactions -----------------------------------------------------------------------
 
-int db_transaction_commit(_DB_ConnectionRecord* conn);
 int db_transaction_rollback(_DB_ConnectionRecord* conn);
 int db_commit_ddlsql(_DB_ConnectionRecord* conn);
 int db_rollback_ddlsql(_DB_ConnectionRecord* conn);

@@ -12,6 +12,7 @@
 #include "dbstate_read.h"
 #include "zelerror.h"
 #include "zelsys.h"
+#include "zelwstr.h"
 
 namespace {
 

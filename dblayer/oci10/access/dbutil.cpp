@@ -875,8 +875,8 @@ int S_fetch_and_discard_blobs(_DB_StreamRecord* stream) {
 }
 
 int db_registration_get_by_name(_DB_ConnectionRecord* conn, const WCHAR* name,
-                                _ZE_Registration* registration) {
-    typedef int (*Lookup)(void* server_ctx, const WCHAR* name, _ZE_Registration* registration);
+                                ZE_REGINFO* registration) {
+    typedef int (*Lookup)(void* server_ctx, const WCHAR* name, ZE_REGINFO* registration);
     if (!conn || !conn->server_link.CB_registration_get_by_name)
         return ZE_FAILURE;
     Lookup lookup = reinterpret_cast<Lookup>(conn->server_link.CB_registration_get_by_name);
@@ -884,16 +884,15 @@ int db_registration_get_by_name(_DB_ConnectionRecord* conn, const WCHAR* name,
 }
 
 int db_registration_find_by_name(_DB_ConnectionRecord* conn, const WCHAR* name,
-                                 _ZE_Registration* registration) {
+                                 ZE_REGINFO* registration) {
     int rc = db_registration_get_by_name(conn, name, registration);
     if (rc == ZE_FAILURE || rc == ZE_INVALID_PARAM_VALUE)
         rc = DBS_registration_get_by_name(conn, name, registration);
     return rc;
 }
 
-int db_registration_find_by_id(_DB_ConnectionRecord* conn, int32_t id,
-                               _ZE_Registration* registration) {
-    typedef int (*Lookup)(void* server_ctx, LONG id, _ZE_Registration* registration);
+int db_registration_find_by_id(_DB_ConnectionRecord* conn, int32_t id, ZE_REGINFO* registration) {
+    typedef int (*Lookup)(void* server_ctx, LONG id, ZE_REGINFO* registration);
     int rc = ZE_FAILURE;
     if (conn != nullptr && conn->server_link.CB_registration_get_by_id) {
         Lookup lookup = reinterpret_cast<Lookup>(conn->server_link.CB_registration_get_by_id);

@@ -6,6 +6,9 @@
 // the connection record.
 #pragma once
 
+#include "zeldb_access.h"
+#include "zeldb_codes.h"
+
 #include <cstdint>
 
 #include "zeltypes.h"
@@ -38,27 +41,16 @@ enum {
 // it in slots of this many bytes.
 enum { DB_VARNUM_SLOT = 24 };
 
-// Room of a VLB timestamp list entry's table name (UTF-16 units).
-enum { DB_VLB_TABLE_NAME_UNITS = 160 };
-struct DB_VLB_TIMESTAMP {
-    WCHAR table_name[DB_VLB_TABLE_NAME_UNITS];
-    int32_t last_modified_count;
-};
-
 // ---- Identity and release ------------------------------------------------------
 
-int DB_dbms_get_id();
 // 0, or -51 with the error recorded on the connection.
 int db_get_dbms_release(_DB_ConnectionRecord* conn, int* release);
 // The release code of a version text ("10.2.0.3.0" -> 14), 0 when none fits.
 int db_dbms_release_code(const WCHAR* version);
 int DB_database_version_get(_DB_ConnectionRecord* conn, WCHAR* text);
-int DB_initialize_new_thread();
 
 // ---- Checks ------------------------------------------------------------------------
 
-// 0, -322 (not a regular identifier) or -12.
-int DB_check_identifier(_DB_ConnectionRecord* conn, const WCHAR* name);
 // 0, -25 (privileges missing) or -51.
 int DB_check_special_privileges(_DB_ConnectionRecord* conn, int upgrade);
 // 0 when the names are equal (without regard to case on this DBMS).
@@ -104,20 +96,18 @@ int db_stream_misc_cursors_free(_DB_StreamRecord* stream);
 int S_fetch_and_discard_blobs(_DB_StreamRecord* stream);
 // The stream's user name and layer description.
 WCHAR* db_stream_get_username(_DB_StreamRecord* stream);
-void db_stream_set_layer(_DB_StreamRecord* stream, _ZE_LayerRecord* layer);
 _ZE_LayerRecord* db_stream_get_layer(_DB_StreamRecord* stream);
 
 // The server's registration lookup (its callback) with the connection's
 // server data: its result, or -1 when the server gave no callback.
-struct _ZE_Registration;
+struct ZE_REGINFO;
 int db_registration_get_by_name(_DB_ConnectionRecord* conn, const WCHAR* name,
-                                _ZE_Registration* registration);
+                                ZE_REGINFO* registration);
 // The server's look-up (by name, by id) where it answers, else the
 // instance's own (a layer serving no server, the set-up tools).
 int db_registration_find_by_name(_DB_ConnectionRecord* conn, const WCHAR* name,
-                                 _ZE_Registration* registration);
-int db_registration_find_by_id(_DB_ConnectionRecord* conn, int32_t id,
-                               _ZE_Registration* registration);
+                                 ZE_REGINFO* registration);
+int db_registration_find_by_id(_DB_ConnectionRecord* conn, int32_t id, ZE_REGINFO* registration);
 
 // Copies the client's query description into the stream: 0, -12, -259 (no
 // description) or -442 (keyset parameters without the keyset table).
@@ -142,12 +132,6 @@ int db_int64_to_varnumber(int64_t value, uint8_t* out);
 int db_varnumber_to_int64(const uint8_t* varnum, int64_t* value);
 
 // ---- VLB timestamps --------------------------------------------------------------------
-
-// 0, -12, -37 (no such table or row) or -51. The table name is upper-cased
-// in place.
-int DB_vlbtable_get_timestamp(_DB_ConnectionRecord* conn, WCHAR* table, uint32_t* count);
-// The list is (re)allocated (free) and owned by the caller.
-int DB_vlbtable_get_timestamp_list(_DB_ConnectionRecord* conn, DB_VLB_TIMESTAMP** list, int* count);
 
 // ---- Connection record flags --------------------------------------------------------
 

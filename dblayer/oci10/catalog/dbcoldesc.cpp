@@ -491,7 +491,7 @@ bool isSpatialColumn(_DB_StreamRecord* stream, const WCHAR* name) {
 } // namespace
 
 int db_table_get_column_defs_from_dbms(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
-                                       const WCHAR* table, const _ZE_Registration* registration,
+                                       const WCHAR* table, const ZE_REGINFO* registration,
                                        int16_t count, const WCHAR* const* names,
                                        ZE_COLUMN_DEFW** defs, _ZE_LayerRecord*** layers) {
     if (!conn || !table || !defs || count <= 0 || !names)
@@ -565,7 +565,7 @@ int db_table_get_column_defs_from_dbms(_DB_ConnectionRecord* conn, _DB_StreamRec
 namespace {
 
 int columnDefs(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, const WCHAR* table,
-               const _ZE_Registration* registration, int16_t count, const WCHAR* const* names,
+               const ZE_REGINFO* registration, int16_t count, const WCHAR* const* names,
                ZE_COLUMN_DEFW** defs, _ZE_LayerRecord*** layers) {
     if (!conn || !table || !defs || count <= 0 || !names)
         return ZE_INVALID_PARAM_VALUE;
@@ -630,8 +630,8 @@ int columnDefs(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, const WCHAR
 } // namespace
 
 int DB_table_get_column_defs(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
-                             const WCHAR* table, const _ZE_Registration* registration,
-                             int16_t count, const WCHAR* const* names, ZE_COLUMN_DEFW** defs,
+                             const WCHAR* table, const ZE_REGINFO* registration, int16_t count,
+                             const WCHAR* const* names, ZE_COLUMN_DEFW** defs,
                              _ZE_LayerRecord*** layers) {
     int rc = columnDefs(conn, stream, table, registration, count, names, defs, layers);
     // The XML columns of a table registered with them hold document ids.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "zeldb_catalog.h"
+#include "zeldb_codes.h"
+
 // Column description and type mapping of the Oracle database layer: an
 // Oracle description of a select list turned into engine column
 // definitions (ZE_COLUMN_DEFW) with the fetch plan of each column (the
@@ -20,7 +23,7 @@
 struct _DB_ConnectionRecord;
 struct _DB_StreamRecord;
 struct _DB_DescribeListRecord;
-struct _ZE_Registration;
+struct ZE_REGINFO;
 struct _ZE_LayerRecord;
 struct DB_SDA_DEF;
 struct DB_COLUMN_PARAMS;
@@ -101,17 +104,9 @@ int db_describe_select(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, DB_
 int db_describe_sql_stmt(_DB_ConnectionRecord* conn, const WCHAR* sql, int16_t* count,
                          ZE_COLUMN_DEFW** defs, int32_t** buffer_bytes, int32_t** oci_types);
 
-// The definitions of the listed columns of one table: from the server's
-// registered columns, else the describe cache (with a stream), else the
-// database. layers (may be null) receives a new array of one layer pointer
-// per column, set for a shape column of the stream's layer.
-int DB_table_get_column_defs(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
-                             const WCHAR* table, const _ZE_Registration* registration,
-                             int16_t count, const WCHAR* const* column_names, ZE_COLUMN_DEFW** defs,
-                             _ZE_LayerRecord*** layers);
 // The same from the database alone ("SELECT <columns> FROM <table>").
 int db_table_get_column_defs_from_dbms(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
-                                       const WCHAR* table, const _ZE_Registration* registration,
+                                       const WCHAR* table, const ZE_REGINFO* registration,
                                        int16_t count, const WCHAR* const* column_names,
                                        ZE_COLUMN_DEFW** defs, _ZE_LayerRecord*** layers);
 
@@ -139,7 +134,6 @@ int db_column_is_shape_attribute(_DB_ConnectionRecord* conn, const WCHAR* name,
 
 // Registration flags read here.
 enum {
-    DB_REG_HAS_ROWID = 0x1,
     DB_REG_ROWID_ENGINE = 0x2,
     DB_REG_LAYER = 0x4,
     DB_REG_RASTER = 0x40,

@@ -93,8 +93,7 @@ int cvCommit(_DB_ConnectionRecord* conn) {
 
 // The business table's columns and those of a multiversion table's adds
 // table.
-int cvAttributes(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, LONG type,
-                 LONG* converted) {
+int cvAttributes(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, LONG type, LONG* converted) {
     int rc = db_convert_binary_table(conn, reg->owner, reg->table, type, converted);
     if (rc == 0 && (reg->flags & DB_REG_MULTIVERSION) != 0) {
         LONG adds = 0;
@@ -110,7 +109,7 @@ int cvAttributes(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, LONG t
 // (the columns converted so far stay converted). The conversion's failure
 // comes first, then the view's; the drop's result is not used.
 template <typename Convert>
-int cvAroundView(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, Convert convert) {
+int cvAroundView(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, Convert convert) {
     if ((reg->flags & DB_REG_IS_VIEW) == 0)
         return convert();
     DB_registered_table_delete_imv_view(conn, reg);
@@ -154,7 +153,7 @@ int db_convert_binary_table(_DB_ConnectionRecord* conn, const WCHAR* owner, cons
 }
 
 int DB_convert_binary_table(_DB_ConnectionRecord* conn, const WCHAR*, LONG direction,
-                            const _ZE_Registration* registration) {
+                            const ZE_REGINFO* registration) {
     if (!conn || !registration)
         return ZE_INVALID_POINTER;
     db_clear_zel_error(conn);
@@ -170,7 +169,7 @@ int DB_convert_binary_table(_DB_ConnectionRecord* conn, const WCHAR*, LONG direc
 }
 
 int DB_convert_binary_layer(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
-                            LONG direction, LONG* new_storage, const _ZE_Registration* registration,
+                            LONG direction, LONG* new_storage, const ZE_REGINFO* registration,
                             LONG* attributes, LONG* features) {
     if (!conn || !layer || !new_storage || !registration || !attributes || !features)
         return ZE_INVALID_POINTER;

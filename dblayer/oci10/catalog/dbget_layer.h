@@ -9,6 +9,9 @@
 // and, outer, with the secondary reference (sr2).
 #pragma once
 
+#include "zeldb_catalog.h"
+#include "zeldb_codes.h"
+
 #include <cstdint>
 
 #include "zeltypes.h"
@@ -29,29 +32,6 @@ enum {
     DB_LAYER_SRTEXT_UNITS = 1024, // srtext column; its 8-bit copy has 1024 bytes
     DB_LAYER_NAME_UNITS = 32,
     DB_LAYER_TABLE_UNITS = 160,
-};
-
-// Privilege bits of a table or layer.
-enum {
-    DB_PRIV_SELECT = 2,
-    DB_PRIV_UPDATE = 4,
-    DB_PRIV_INSERT = 8,
-    DB_PRIV_DELETE = 16,
-    DB_PRIV_ALL = 30,
-};
-
-// Layer flag (eflags) bits this code reads.
-enum {
-    DB_LAYER_STORAGE_BINARY = 0x1000000,
-    DB_LAYER_STORAGE_WKB = 0x2000000,
-    DB_LAYER_STORAGE_SQLTYPE = 0x4000000,
-    DB_LAYER_STORAGE_SDO = 0x8000000,
-    DB_LAYER_STORAGE_BLOB = 0x10000000,
-    DB_LAYER_STORAGE_TOPO = 0x800000,
-    DB_LAYER_IS_VIEW = 0x20000000,
-    DB_LAYER_HAS_Z = 0x10000,
-    DB_LAYER_HAS_M = 0x80000,
-    DB_LAYER_MASK_SECONDARY = 0x8, // layer_mask: a secondary reference is kept
 };
 
 // The empty Z or measure range a null column reads as.
@@ -85,13 +65,6 @@ struct DB_LayerReadParams {
 int db_layer_get_info(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, const WCHAR* sql,
                       _ZE_LayerRecord** out, DB_LayerReadParams* params, int insert, int to_cache);
 
-// Merges the extent the stream's inserts accumulated into a copy of the
-// stream layer's record (*out takes the cached record's values; its two
-// reference pointers are the cache entry's, not the caller's to free): 0
-// when *out holds a grown extent, -1 when nothing needs writing or the
-// layer cannot be read.
-int DB_layer_update_extent(_DB_StreamRecord* stream, _ZE_LayerRecord* out);
-
 // The bulk enumeration behind DB_layer_first (sql given: the whole
 // statement) and DB_layer_next (sql null): 0 with the next layer copied
 // into *out (its coordinate references created when missing), -4 after the
@@ -116,11 +89,6 @@ int db_get_global_privileges(_DB_ConnectionRecord* conn, LONG* bits);
 // Frees the connection's privilege statement.
 void db_get_access_info_clear(_DB_ConnectionRecord* conn);
 
-// The ids of the layers whose base layer is base_layer_id: *ids a new array
-// (free() it) of *count ids; no layer leaves both as the caller set them.
-// 0, -51, -12.
-int DB_view_layer_get_ids(_DB_ConnectionRecord* conn, LONG base_layer_id, LONG* count, LONG** ids);
-
 // The time of last modification of LAYERS that the cache compares: the
 // server's callback when it gave one, else the current time in seconds.
 int32_t db_layer_get_TLM(_DB_ConnectionRecord* conn, LONG layer_id);
@@ -129,7 +97,6 @@ int32_t db_layer_get_TLM(_DB_ConnectionRecord* conn, LONG layer_id);
 // with its 1024-byte text buffer) when missing; freed with their buffers.
 // 0, -12 or a mapped shape-library error.
 int db_layer_record_alloc_coordrefs(_ZE_LayerRecord* layer);
-void db_layer_record_free_coordrefs(_ZE_LayerRecord* layer);
 // Coordinate references of spatial-reference records: made with their
 // text buffer (0 or -12), filled from a SPATIAL_REFERENCES row (text null:
 // none), freed with their buffers.
@@ -138,10 +105,8 @@ struct DB_CoordRefValues {
     int32_t srid, object_flags;
     double xytol, ztol, mtol;
 };
-int db_coordref_create(SG_COORDREF* ref);
 void db_coordref_fill(_DB_ConnectionRecord* conn, SG_COORDREF ref, const DB_CoordRefValues& v,
                       const WCHAR* text);
-void db_coordref_free(SG_COORDREF* ref);
 // The 8-bit coordinate-system text kept beside a reference made here
 // (1024 bytes), or null for a reference made elsewhere.
 char* db_coordref_text(void* coordref);

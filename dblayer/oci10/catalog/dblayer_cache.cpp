@@ -664,7 +664,7 @@ int db_construct_layers_cache(_DB_ConnectionRecord* conn, _DB_StreamRecord* stre
     std::vector<std::u16string> uptables;
     std::u16string conditions = W(" AND (");
     for (int32_t t = 0; t < table_count; ++t) {
-        _ZE_Registration reg;
+        ZE_REGINFO reg;
         std::memset(&reg, 0, sizeof reg);
         if (db_registration_by_name(conn, tables[t], &reg) != 0 || !(reg.flags & 0x4))
             continue;

@@ -11,6 +11,8 @@
 // never moved.
 #pragma once
 
+#include "zeldb_catalog.h"
+
 #include <cstdint>
 
 #include "zeltypes.h"
@@ -44,20 +46,6 @@ int db_layers_cache_create(_DB_ConnectionRecord* conn, int32_t layer_count);
 // Frees every record with its objects and buffers (instance close).
 void db_free_layers_cache(_DB_ConnectionRecord* conn);
 
-// The cached entry of a layer id, read and added when missing (or stale).
-// 0, -20, -25, -51, -12.
-int DB_layer_get_info(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, LONG layer_id,
-                      _ZE_LayerRecord** out);
-// A deep copy of the layer into the caller's record (its coordinate
-// references created when missing); a layer not cached is read, not added.
-int DB_layer_view_get_info(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, LONG layer_id,
-                           _ZE_LayerRecord* inout);
-// The cached entry of a table ("owner.table" or "table" of default_owner)
-// and spatial column (null or empty: any), read and added when missing.
-int DB_layer_get_info_by_table_name(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
-                                    const WCHAR* table, const WCHAR* spatial_column,
-                                    const WCHAR* default_owner, _ZE_LayerRecord** out);
-
 // Sets the stream's layer for a query over the tables (table_count names)
 // and result columns (column_count names): 0 (possibly no layer), -133,
 // -12, -51, -409.
@@ -84,8 +72,6 @@ int db_layer_cache_refresh(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
 // Sets the record's access privileges: 0, -25 (no SELECT), -51.
 int db_access_info_get(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                        _ZE_LayerRecord** layer);
-// Frees the first entry with the id; always 0.
-int db_remove_cached_layer(_DB_ConnectionRecord* conn, LONG layer_id);
 // Takes the entry with the id for read before the layer's last change: the
 // next look-up by its names reads it again in its own slot, so the streams
 // holding it see the layer as it is now.
@@ -97,12 +83,6 @@ int db_is_table_cached(_DB_ConnectionRecord* conn, const WCHAR* database, const 
 // databases are null or both given and equal.
 int db_are_tables_equal(const WCHAR* owner1, const WCHAR* table1, const WCHAR* database1,
                         const WCHAR* owner2, const WCHAR* table2, const WCHAR* database2);
-
-// All rows of LAYERS in layer-id order, bypassing the cache: 0 per layer,
-// -4 after the last. The record's coordinate references are created when
-// missing (free them with db_layer_record_free_coordrefs, dbget_layer.h).
-int DB_layer_first(_DB_ConnectionRecord* conn, _ZE_LayerRecord* out);
-int DB_layer_next(_DB_ConnectionRecord* conn, _ZE_LayerRecord* out);
 
 // Frees everything the catalogue keeps in the connection record (the layer
 // cache, the enumeration area, the privilege statement, the registry scans

@@ -11,6 +11,9 @@
 // from its built-in default.
 #pragma once
 
+#include "zeldb_catalog.h"
+#include "zeldb_codes.h"
+
 #include <cstdint>
 
 #include "zeldbtune.h"
@@ -222,8 +225,6 @@ enum {
     DBTUNE_NUM_ROWS = 67,
     DBTUNE_CURRENT_PARAMS = 116,
     DBTUNE_BUILTIN_KEYWORDS = 16,
-    DBTUNE_NAME_UNITS = 32,
-    DBTUNE_FAILED_STRING_UNITS = 2048,
     DBTUNE_SYSTEM_TEXT_UNITS = 8001,
 };
 
@@ -284,13 +285,6 @@ struct _DB_SdoLayerConfig {
 struct _DB_CompressConfig {
     WCHAR rollback_segment[DBTUNE_NAME_UNITS];
     int32_t found; // 1 when DEFAULTS holds COMPRESS_ROLLBACK_SEGMENT
-};
-
-// The row a write could not store, for the caller to report.
-struct _DB_DbtuneFailedRow {
-    WCHAR keyword[DBTUNE_NAME_UNITS];
-    WCHAR parameter[DBTUNE_NAME_UNITS];
-    WCHAR config_string[DBTUNE_FAILED_STRING_UNITS];
 };
 
 // The connection's three keyword caches, each kept from one read to the
@@ -354,10 +348,6 @@ int db_get_dbtune_bool_param(const DBTUNE_KEYWORD_INFO* info, int32_t id);
 // Fills the Oracle Spatial parameters; -66 for a missing pointer.
 int db_get_sdo_layer_config(const DBTUNE_KEYWORD_INFO* info, _DB_SdoLayerConfig* sdo);
 
-// The 116 current parameter names, text parameters first; the array and
-// each name belong to the caller (ZES_dbtune_free_parameter_list). 0 or -12.
-int DB_dbtune_get_parameters(_DB_ConnectionRecord* conn, WCHAR*** names, int* count);
-
 // ---- Obsolete parameters ----------------------------------------------------------------
 
 // Composes the keyword's obsolete parameters (value slots only) into the
@@ -399,11 +389,5 @@ void db_dbtune_config_free(_DB_ConnectionRecord* conn);
 
 // ---- The DBTUNE table -------------------------------------------------------------------
 
-int DB_dbtune_get_list(_DB_ConnectionRecord* conn, const WCHAR* keyword, const WCHAR* parameter,
-                       ZE_DBTUNEKEYWORD*** list, int* count);
-int DB_dbtune_get_keywords(_DB_ConnectionRecord* conn, WCHAR*** keywords, int* count);
-int DB_dbtune_insert(_DB_ConnectionRecord* conn, ZE_DBTUNEKEYWORD** list, int count, int alter,
-                     _DB_DbtuneFailedRow* failed);
-int DB_dbtune_delete_data(_DB_ConnectionRecord* conn, const WCHAR* keyword, const WCHAR* parameter);
 int DB_dbtune_table_migrate(_DB_ConnectionRecord* conn, _DB_SystemStorageConfig* config,
                             _DB_DbtuneFailedRow* failed);

@@ -10,6 +10,8 @@
 // and refuses them with -196 where it would set them up.
 #pragma once
 
+#include "zeldb_catalog.h"
+
 #include <cstdint>
 
 #include "zeltypes.h"
@@ -45,9 +47,6 @@ bool db_layer_storage_is_engine(int32_t kind);
 int db_layer_get_storage_type(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, LONG layer_id,
                               int32_t* code);
 
-// "<owner>.F<n>" of a layer (bare "F<n>" when the layer is not known);
-// "<owner>.S<n>" likewise. units: the buffer's capacity.
-int db_make_feature_table_name(_DB_ConnectionRecord* conn, LONG layer_id, WCHAR* name, int units);
 int db_make_spix_table_name(_DB_ConnectionRecord* conn, LONG layer_id, WCHAR* name, int units);
 // Both names at once: 0 or the first failure.
 int db_make_layer_table_names(_DB_ConnectionRecord* conn, LONG layer_id, WCHAR* feature,
@@ -66,24 +65,6 @@ struct DB_LayerStorageEstimate {
 };
 DB_LayerStorageEstimate db_layer_storage_estimate(int32_t features, int32_t average_points);
 
-// Creates F<n> and S<n> of a defined layer (its LAYERS row exists) with
-// their indexes (none in load-only mode) and the business table's grants;
-// clauses from the estimate when initial_features is above 0, else from
-// the keyword. 0, -87 (keyword not found), -196, -51, -12.
-int DB_layer_create_tables(_DB_ConnectionRecord* conn, LONG layer_id, const WCHAR* business_table,
-                           ULONG eflags, LONG initial_features, LONG average_points,
-                           const WCHAR* keyword);
-// Drops F<n> and S<n> after locking them and the business table, and
-// forgets the cached layer: 0, -21, -196, -51.
-int DB_layer_drop_tables(_DB_ConnectionRecord* conn, LONG layer_id);
-// Empties F<n> and S<n> and sets the business table's spatial column to
-// NULL in every row, then commits: 0, -21, -196, -51.
-int DB_layer_truncate(_DB_ConnectionRecord* conn, LONG layer_id, const ZE_REGINFO* reg);
-// The highest feature id of F<n>, 0 when empty: 0, -196, -51.
-int DB_layer_get_max_fid(_DB_ConnectionRecord* conn, LONG layer_id, LONG* fid);
-// Sets to NULL the spatial column of every business row whose shape has one
-// of the entity types of the mask (1, 2, 4, 8, 16; 0x40000 multipart).
-int DB_layer_delete_feat_by_entity(_DB_ConnectionRecord* conn, LONG layer_id, ULONG mask);
 // The condition on F<n>.entity of an entity mask ("" for none).
 void db_layer_entity_condition(ULONG mask, WCHAR* out, int units);
 // Drops F<n>_PK (none counts as dropped): 0 or -51.
@@ -91,13 +72,6 @@ int db_drop_primary_constraint(_DB_ConnectionRecord* conn, LONG layer_id);
 // Locks F<n>, S<n> and the business table NOWAIT: 0, -21, -51.
 int db_lock_layer_tables(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer);
 
-// The index families of a layer.
-int DB_layer_enable_feat_indices(_DB_ConnectionRecord* conn, LONG layer_id);
 int DB_layer_disable_feat_indices(_DB_ConnectionRecord* conn, LONG layer_id);
-int DB_layer_enable_spix_indices(_DB_ConnectionRecord* conn, LONG layer_id);
-int DB_layer_disable_spix_indices(_DB_ConnectionRecord* conn, LONG layer_id);
-// The unique attribute index A<n>_IX1 of the business table's spatial
-// column, and the adds index A<n>_IX1_a of the adds table A<r>: 0 or -51.
-int DB_layer_enable_attr_indices(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer);
 int DB_layer_enable_adds_indices(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
                                  LONG registration_id);

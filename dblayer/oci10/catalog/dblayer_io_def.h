@@ -3,18 +3,14 @@
 // coordinate reference found or allocated.
 #pragma once
 
+#include "zeldb_catalog.h"
+#include "zeldb_codes.h"
+
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
 struct _ZE_LayerRecord;
 typedef struct SgCoordRefRec* SG_COORDREF;
-
-enum {
-    DB_LAYER_EXISTS = -19,
-    DB_TABLE_NAME_EMPTY = -86,
-    DB_TABLE_EXISTS = -62,
-    DB_CONNECTION_LOST = -69,
-};
 
 // The srid of an equal stored reference, else a new row (maximum + 1)
 // under an exclusive lock of SPATIAL_REFERENCES; commits in both cases.
@@ -44,20 +40,6 @@ int DB_layers_table_migrate(_DB_ConnectionRecord* conn, const WCHAR* old_table);
 // authority number when above 0), else a new row: 0, -49, -51 or a package code.
 int db_sp_get_srid(_DB_ConnectionRecord* conn, SG_COORDREF ref, LONG* srid, LONG auth_hint,
                    const _ZE_LayerRecord* layer);
-// Inserts the layer's rows: 0, -86, -196 (spatial-type kinds), -51 or a package code.
-int DB_sp_layers_def_insert(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer);
-// Rewrites the changeable columns and keeps the layer's spatial reference
-// right (a shared one is never rewritten in place).
-int DB_sp_layers_def_update(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer);
-int DB_sp_layers_def_change_table_name(_DB_ConnectionRecord* conn, LONG layer_id,
-                                       const WCHAR* table);
-int DB_sp_layers_def_delete(_DB_ConnectionRecord* conn, LONG layer_id);
-// Sets the layer's extent (minx, miny, maxx, maxy) and its Z and measure
-// ranges (minz, minm, maxz, maxm; a range whose minimum is above its
-// maximum stored NULL). 0, -20, -196 (kinds kept in a DBMS spatial type),
-// -51 or a package code.
-int DB_sp_layers_def_update_extent(_DB_ConnectionRecord* conn, LONG layer_id,
-                                   const LFLOAT envelope[4], const LFLOAT ranges[4]);
 int db_update_layer_srid(_DB_ConnectionRecord* conn, LONG layer_id, LONG srid);
 // Nothing to do for the grid index table when a layer is altered: 0.
 int DB_layer_alter_spix_table(_DB_ConnectionRecord* conn, LONG layer_id);

@@ -3,6 +3,8 @@
 // feature id no business row (nor adds row) references any more.
 #pragma once
 
+#include "zeldb_catalog.h"
+
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
@@ -10,11 +12,6 @@ struct _ZE_LayerRecord;
 struct ZE_REGINFO;
 struct _ZE_LogFile;
 
-// Disables the cascade trigger (unless multiversioned) and drops the
-// feature, spatial-index, attribute, row-id and adds indexes; their results
-// are ignored. 0, -196 (spatial-type kinds) or the layer read's error.
-int DB_layer_set_load_only_mode(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
-                                const ZE_REGINFO* reg);
 // Drops the feature, spatial-index, attribute, row-id and (multiversioned)
 // adds indexes of a layer; their results are ignored.
 void db_layer_drop_all_indexes(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,

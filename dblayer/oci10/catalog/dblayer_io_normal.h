@@ -10,6 +10,8 @@
 // metadata they are refused with -196.
 #pragma once
 
+#include "zeldb_catalog.h"
+
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
@@ -58,35 +60,14 @@ int db_layer_check_integrity(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* 
 
 // ---- Normal mode ----------------------------------------------------------------------------
 
-// Every check and index of a layer in load-only mode back: the cascade
-// trigger enabled (not on multiversioned tables), the integrity checked,
-// S<n> built again from F<n> (unless the grid is switched off), the
-// feature, attribute, row-id, grid and adds indexes made. 0; -1012 when
-// everything but the grid index was done; or the first failure.
-int DB_layer_set_normal_io_mode(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
-                                const ZE_REGINFO* reg);
 // The layer's spatial-index parameters against its storage kind: 0, -1012
 // (the grid cannot be built), -318 or a grid-size code.
 int DB_layer_verify_spatial_index_parameters(_ZE_LayerRecord* layer);
 
 // ---- Checks before a layer is defined -------------------------------------------------------
 
-// The business table and its spatial column checked, the storage kind
-// settled from the keyword when the flags hold none; the record's table
-// becomes the bare table name and its column upper-cased. 0, -96, -87,
-// -161, -38, -114, -26, -419, -322, -196.
-int DB_layer_verify_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer);
 // The storage kind defaulted, the spatial-index parameters settled (a layer
 // without a grid flagged): 0 or the check's code.
 int DB_layer_verify(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer);
 
 // ---- Layers on views --------------------------------------------------------------------
-
-// F<new> and S<new> as views over the source layer's tables, with the
-// business table's grants: 0 (nothing for spatial-type kinds), -51 or the
-// grant copy's failure (the views made dropped again).
-int DB_layer_create_views(_DB_ConnectionRecord* conn, LONG layer_id, const WCHAR* business_table,
-                          ULONG eflags, LONG source_layer_id);
-// Drops those views and forgets the cached layer: 0, -196 or the failure.
-int DB_layer_drop_views(_DB_ConnectionRecord* conn, LONG layer_id, const WCHAR* table,
-                        ULONG eflags);

@@ -166,7 +166,7 @@ int DB_layer_create_user_trigger(_DB_ConnectionRecord* conn, const _ZE_LayerReco
         return ZE_INVALID_POINTER;
     try {
         const std::u16string table = std::u16string(layer->owner) + u"." + layer->table;
-        _ZE_Registration reg{};
+        ZE_REGINFO reg{};
         if (db_registration_by_name(conn, table.c_str(), &reg) == 0 && (reg.flags & kRegHistory))
             return 0;
         const int n = static_cast<int>(layer->layer_id);

@@ -430,7 +430,7 @@ void fillRegistrations(_DB_ConnectionRecord* conn, std::vector<_ZE_LogFile>* row
         }
         if (lent || r.registration_id <= 0)
             continue;
-        _ZE_Registration reg;
+        ZE_REGINFO reg;
         std::memset(&reg, 0, sizeof reg);
         if (db_registration_find_by_id(conn, r.registration_id, &reg) != 0)
             continue;
@@ -876,7 +876,7 @@ int createLog(_DB_ConnectionRecord* conn, const LogName& n, _ZE_LogFile* r) {
         const std::u16string table = fixed(r->table_name, ZE_LOGFILE_NAME_UNITS);
         if (table.empty())
             return ZE_TABLE_NOEXIST;
-        _ZE_Registration reg;
+        ZE_REGINFO reg;
         std::memset(&reg, 0, sizeof reg);
         int rc = db_registration_find_by_name(conn, table.c_str(), &reg);
         if (rc == DB_REG_NOT_REGISTERED)
@@ -1231,7 +1231,7 @@ int DB_log_get_by_table(_DB_ConnectionRecord* conn, const WCHAR* owner, const WC
         return rc;
     if (!table || !table[0])
         return ZE_INVALID_PARAM_VALUE;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     rc = db_registration_find_by_name(conn, table, &reg);
     if (rc == DB_REG_NOT_REGISTERED)
@@ -2059,7 +2059,7 @@ int uuidBatch(_DB_ConnectionRecord* conn, const std::u16string& select,
 
 } // namespace
 
-int DB_stream_query_rowid_by_uuid(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_stream_query_rowid_by_uuid(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                   const WCHAR* column, const WCHAR* const* values, LONG count,
                                   ULONG* bits, _ZE_LogFile* record) {
     int rc = enter(conn);

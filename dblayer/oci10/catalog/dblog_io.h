@@ -20,6 +20,9 @@
 // system of the connection is not initialised (DB_log_init).
 #pragma once
 
+#include "zeldb_catalog.h"
+#include "zeldb_codes.h"
+
 #include <cstdint>
 
 #include "zeltypes.h"
@@ -27,101 +30,18 @@
 struct _DB_ConnectionRecord;
 struct _ZE_LogFile;
 
-enum {
-    DB_LOG_BATCH = 100, // ids per flush and per fetch
-    DB_LOG_FLAG_PERSISTENT = 0x01,
-    DB_LOG_FLAG_TABLE = 0x02,
-    DB_LOG_FLAG_LAYER = 0x04,
-    DB_LOG_FLAG_DELETE_IMMEDIATE = 0x08,
-    DB_LOG_FLAG_STANDALONE = 0x10,
-    DB_LOG_FLAG_SESSION = 0x20,
-    DB_LOG_FLAG_FULL_NAME = 0x40,
-    DB_LOG_FLAG_COLUMN = 0x80,
-    DB_LOG_TARGET_BITS = DB_LOG_FLAG_TABLE | DB_LOG_FLAG_LAYER | DB_LOG_FLAG_COLUMN,
-};
-
 // ---- The log system of a connection ---------------------------------------
-
-// Sets the session tag (the engine id when above 0, else one from the
-// process id and the time), marks the system initialised; 0.
-int DB_log_init(_DB_ConnectionRecord* conn);
-// Deletes this connection's own temporary log files, purges those of
-// finished sessions (when the server's process look-up is linked) and the
-// data rows no log file names, frees the list; always 0.
-int DB_log_end(_DB_ConnectionRecord* conn);
-// 0 at once: the tables are checked per user on first use.
-int DB_log_system_tables_exist(_DB_ConnectionRecord* conn);
-// Creates the current user's log-file tables, sequence and grants (each
-// "already exists" accepted); 0 or -288.
-int DB_log_system_tables_create(_DB_ConnectionRecord* conn);
-// "<USER>.XX<session tag, 8 digits at least>_<counter>" into name (226
-// units); the counter then goes up.
-int DB_log_make_name(_DB_ConnectionRecord* conn, WCHAR* name);
 
 // ---- Look-ups ---------------------------------------------------------------
 
-// The record of a log file by name ("owner.name" or "name"): -43 when
-// there is none. Another owner's log files are read from that owner's table.
-int DB_log_get_by_name(_DB_ConnectionRecord* conn, const WCHAR* name, _ZE_LogFile* record);
-// Every log file of the owner (the current user when empty): a new array
-// (DB_log_free_list) of *count records.
-int DB_log_get_by_owner(_DB_ConnectionRecord* conn, const WCHAR* owner, _ZE_LogFile** list,
-                        LONG* count);
-// The owner's log files of one table (found by its registration): -66 for
-// an empty table.
-int DB_log_get_by_table(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table,
-                        _ZE_LogFile** list, LONG* count);
-void DB_log_free_list(_ZE_LogFile* list);
-
 // ---- Creation, deletion, alteration -----------------------------------------
-
-// Creates a log file from the caller's record (name, target, flags) and
-// completes it (name with owner, ids, registration, session tag).
-int DB_log_create(_DB_ConnectionRecord* conn, _ZE_LogFile* record);
-// Deletes a log file (-253 while open in this connection, -43 when absent).
-int DB_log_delete(_DB_ConnectionRecord* conn, const WCHAR* name);
-// Stores the record's flags as the log file's (persistence, delete mode).
-int DB_log_alter(_DB_ConnectionRecord* conn, const _ZE_LogFile* record);
 
 // ---- Descriptors -------------------------------------------------------------
 
-// Opens a log file: mode 0 read, 1 overwrite (create or empty), 2 append, 3
-// create (-252 when it exists); the record is replaced by the stored one.
-int DB_log_open(_DB_ConnectionRecord* conn, _ZE_LogFile* record, LONG mode, LONG* fdes);
-// Adds ids (ids of 0 or less are skipped) through the descriptor's buffer
-// of DB_LOG_BATCH ids.
-int DB_log_add_id_list(_DB_ConnectionRecord* conn, LONG fdes, const LONG* ids, LONG count);
-int DB_log_delete_id_list(_DB_ConnectionRecord* conn, LONG fdes, const LONG* ids, LONG count);
-// Up to capacity distinct ids of a read descriptor: 0 when the list is
-// full (more may follow), -4 when the last ids were handed out.
-int DB_log_get_id_list(_DB_ConnectionRecord* conn, LONG fdes, LONG capacity, LONG* ids,
-                       LONG* count);
-// Flushes and closes a descriptor: the flush's result, -45 when unknown.
-int DB_log_close(_DB_ConnectionRecord* conn, LONG fdes);
-int DB_log_get_by_fdes(_DB_ConnectionRecord* conn, LONG fdes, _ZE_LogFile* record);
-
 // ---- Whole log files -----------------------------------------------------------
 
-// The number of distinct ids (open writers of the log file flushed first).
-int DB_log_count(_DB_ConnectionRecord* conn, const _ZE_LogFile* record, LONG* count);
-// result = first op second (1 intersection, 2 union, 3 difference, 4
-// symmetric difference); *count the ids of the result.
-int DB_log_combine(_DB_ConnectionRecord* conn, const WCHAR* first, const WCHAR* second,
-                   const WCHAR* result, LONG operation, LONG* count);
-int DB_log_copy(_DB_ConnectionRecord* conn, const WCHAR* source, const WCHAR* target);
-// Removes repeated ids; *count the distinct ids.
-int DB_log_sort(_DB_ConnectionRecord* conn, const WCHAR* name, LONG* count);
-// Grants (revokes) another user read access to the owner's log files.
-int DB_log_grant_access(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* user);
-int DB_log_revoke_access(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* user);
 // ---- Filling from queries, and hints (dblog_io_query.cpp) ----------------------
 
-// Adds the ids of a query's rows through a writing descriptor: "SELECT
-// DISTINCT <id column> FROM <from_text> [WHERE <where_text>]" (texts the
-// caller checked), the descriptor's pending ids written first. -66 without
-// an id column or FROM text.
-int DB_log_add_ids_by_query(_DB_ConnectionRecord* conn, LONG fdes, const WCHAR* id_column,
-                            const WCHAR* from_text, const WCHAR* where_text);
 // The statement of an add by query: "INSERT INTO <data table> ... SELECT
 // DISTINCT <id column> FROM <from_text>" (without a FROM text, the rows of
 // the log file's own table) "[ WHERE <where_text>]". Without an id column,
@@ -170,17 +90,3 @@ int db_log_get_by_data_id(_DB_ConnectionRecord* conn, LONG data_id, _ZE_LogFile*
 int db_log_flush_buffers(_DB_ConnectionRecord* conn);
 // Deletes the owner's data rows that no log file names.
 int db_log_purge_deleted_data(_DB_ConnectionRecord* conn, const WCHAR* owner);
-
-// The rows of the registered table whose `column` holds one of the count
-// UUIDs: their ids in a new temporary log file (its record in record), and
-// a bit per UUID without a row (bits: (count + 31) / 32 words, bit i % 32 of
-// word i / 32). -186 for a table without a row-id column.
-int DB_stream_query_rowid_by_uuid(_DB_ConnectionRecord* conn, const struct _ZE_Registration* reg,
-                                  const WCHAR* column, const WCHAR* const* values, LONG count,
-                                  ULONG* bits, _ZE_LogFile* record);
-
-// The condition that keeps the rows whose `column` is among the log file's
-// ids ("<column> IN (SELECT zel_row_id FROM <data table> WHERE
-// logfile_data_id = <id>)"): a new text the caller frees with free().
-int db_log_make_query_condition(_DB_ConnectionRecord* conn, const _ZE_LogFile* record,
-                                const WCHAR* column, WCHAR** condition);

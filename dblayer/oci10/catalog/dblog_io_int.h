@@ -11,7 +11,7 @@
 #include "zeldata.h"
 
 struct _DB_ConnectionRecord;
-struct _ZE_Registration;
+struct ZE_REGINFO;
 
 namespace dblog {
 

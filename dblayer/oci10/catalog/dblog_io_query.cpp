@@ -60,7 +60,7 @@ int defaultIdColumn(_DB_ConnectionRecord* conn, const _ZE_LogFile& r, std::u16st
             return 0;
         }
     }
-    _ZE_Registration reg{};
+    ZE_REGINFO reg{};
     int rc = DBS_registration_get_by_id(conn, r.registration_id, &reg);
     if (rc != 0)
         return rc;

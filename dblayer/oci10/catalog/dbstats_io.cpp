@@ -503,7 +503,7 @@ int nullInRuns(_DB_ConnectionRecord* conn, const std::u16string& table, const st
 } // namespace
 
 int DB_layer_null_spatial_column(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
-                                 const _ZE_Registration* registration, const WCHAR* where) {
+                                 const ZE_REGINFO* registration, const WCHAR* where) {
     if (!conn || !layer || !registration)
         return ZE_INVALID_POINTER;
     db_clear_zel_error(conn);

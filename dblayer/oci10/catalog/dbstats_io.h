@@ -7,6 +7,9 @@
 // maximum asked for; the aggregates are valid) or a negative engine code.
 #pragma once
 
+#include "zeldb_catalog.h"
+#include "zeldb_codes.h"
+
 #include <cstdint>
 #include <ctime>
 
@@ -15,7 +18,7 @@
 struct _DB_ConnectionRecord;
 struct _ZE_LayerRecord;
 struct _ZE_LogFile;
-struct _ZE_Registration;
+struct ZE_REGINFO;
 struct ZE_SQL_CONSTRUCTW;
 
 // What to compute.
@@ -29,44 +32,11 @@ enum {
     DB_STATS_TRUNCATED = -1003,
 };
 
-// One distinct value and the rows that hold it; the value's field by the
-// list's engine type (ZE_INT32, ZE_FLOAT64, ZE_DATE, ZE_STRING or
-// ZE_NSTRING).
-struct DB_DISTINCT_ENTRY {
-    LONG count;
-    LONG int_value;
-    double double_value;
-    struct tm date_value;
-    WCHAR* string_value; // owned by the entry
-};
-
-struct DB_DISTINCT_LIST {
-    LONG num_entries;
-    LONG type;
-    DB_DISTINCT_ENTRY* entries; // ascending by value, allocated in blocks of 50
-};
-
-struct DB_STATS {
-    LONG count;
-    double min, avg, max, stddev;
-    DB_DISTINCT_LIST* distinct; // null when not asked for (or failed)
-};
-
 // max_distinct 0 or less: no limit. *size: the column's described size
 // when distinct values are computed.
 int DB_table_calculate_stats(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
                              const ZE_SQL_CONSTRUCTW* construct, LONG max_distinct, LONG* size,
                              DB_STATS* stats);
-// The same over the rows whose row id is in the log file (null: all); the
-// tables a state selection (a _DB_StateSelect, or null) of the standard
-// kind versions are read as its source state sees them, one of differences
-// is not served (-210).
-int DB_table_calculate_stats_by_logfile(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
-                                        const ZE_SQL_CONSTRUCTW* construct,
-                                        const void* state_selection, const _ZE_LogFile* log_file,
-                                        LONG max_distinct, LONG* size, DB_STATS* stats);
-// Frees the distinct list of a result and clears it.
-void DB_stats_free(DB_STATS* stats);
 
 // Empties the layer's spatial column in the business table (and the adds
 // table of a multiversioned registration), in runs of 10,000 key values
@@ -74,4 +44,4 @@ void DB_stats_free(DB_STATS* stats);
 // spatial type, else the spatial column); where (may be null) keeps rows.
 // A failure part-way leaves the runs before it emptied: -51.
 int DB_layer_null_spatial_column(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
-                                 const _ZE_Registration* registration, const WCHAR* where);
+                                 const ZE_REGINFO* registration, const WCHAR* where);

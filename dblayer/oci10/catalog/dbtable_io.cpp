@@ -504,7 +504,7 @@ int db_table_create_using_dbmstypes(_DB_ConnectionRecord* conn, const WCHAR* tab
 // ---- Columns, truncate, drop, rename ------------------------------------------------------
 
 int DB_table_add_column(_DB_ConnectionRecord* conn, const WCHAR* table, const ZE_COLUMN_DEFW* def,
-                        const _ZE_Registration* registration) {
+                        const ZE_REGINFO* registration) {
     if (!conn || !def)
         return ZE_INVALID_POINTER;
     try {
@@ -674,7 +674,7 @@ typedef int (*RegisteredColumnsGet)(void* server_ctx, const WCHAR* table, void**
 typedef void (*RegisteredColumnsFree)(SHORT count, void* list);
 enum { kColRowId = 0x1, kColEngineRowId = 0x2, kColNulls = 0x4 };
 
-void setRowIdTypes(int16_t n, ZE_COLUMN_DEFW* d, const _ZE_Registration* reg, bool exact) {
+void setRowIdTypes(int16_t n, ZE_COLUMN_DEFW* d, const ZE_REGINFO* reg, bool exact) {
     const bool has = reg && (reg->flags & DB_REG_HAS_ROWID);
     for (int i = 0; i < n; ++i) {
         d[i].row_id_type = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
@@ -730,8 +730,8 @@ int describeAll(_DB_ConnectionRecord* conn, const WCHAR* table, int16_t* count,
     return rc;
 }
 
-int afterDescribe(_DB_ConnectionRecord* conn, const WCHAR* table, const _ZE_Registration* reg,
-                  int16_t n, ZE_COLUMN_DEFW* d, bool exact) {
+int afterDescribe(_DB_ConnectionRecord* conn, const WCHAR* table, const ZE_REGINFO* reg, int16_t n,
+                  ZE_COLUMN_DEFW* d, bool exact) {
     setRowIdTypes(n, d, reg, exact);
     if (reg && (reg->flags & DB_REG_LAYER))
         return db_find_spatial_column(conn, n, d, table);
@@ -741,7 +741,7 @@ int afterDescribe(_DB_ConnectionRecord* conn, const WCHAR* table, const _ZE_Regi
 } // namespace
 
 int db_table_describe_from_dbms(_DB_ConnectionRecord* conn, const WCHAR* table,
-                                const _ZE_Registration* registration, int16_t* count,
+                                const ZE_REGINFO* registration, int16_t* count,
                                 ZE_COLUMN_DEFW** defs, int32_t** buffer_bytes,
                                 int32_t** oci_types) {
     if (!conn || !count || !defs)
@@ -777,7 +777,7 @@ int db_table_describe_from_dbms(_DB_ConnectionRecord* conn, const WCHAR* table,
 }
 
 int db_table_describe_dbmstypes(_DB_ConnectionRecord* conn, const WCHAR* table,
-                                const _ZE_Registration* registration, int16_t* count,
+                                const ZE_REGINFO* registration, int16_t* count,
                                 ZE_COLUMN_DEFW** defs, DB_COLUMN_PARAMS** dbms) {
     if (!conn || !count || !defs || !dbms)
         return ZE_INVALID_POINTER;
@@ -806,7 +806,7 @@ int db_table_describe_dbmstypes(_DB_ConnectionRecord* conn, const WCHAR* table,
 }
 
 int DB_table_describe(_DB_ConnectionRecord* conn, const WCHAR* table,
-                      const _ZE_Registration* registration, int16_t* count, ZE_COLUMN_DEFW** defs) {
+                      const ZE_REGINFO* registration, int16_t* count, ZE_COLUMN_DEFW** defs) {
     if (!conn || !count || !defs)
         return ZE_INVALID_POINTER;
     *count = 0;

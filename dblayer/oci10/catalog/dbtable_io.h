@@ -1,5 +1,8 @@
 #pragma once
 
+#include "zeldb_catalog.h"
+#include "zeldb_codes.h"
+
 // Tables of the Oracle database layer: creation from engine column
 // definitions, columns added and dropped, truncate, drop, rename, the
 // description of a table's columns (registered columns, else the
@@ -21,7 +24,7 @@
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
-struct _ZE_Registration;
+struct ZE_REGINFO;
 struct DB_COLUMN_PARAMS;
 
 // Privilege bits of the engine's access word.
@@ -32,9 +35,6 @@ enum {
     DB_GRANT_DELETE = 16,
     DB_GRANT_ALL = 30,
 };
-
-// Table kinds of the create: the storage parameter of the keyword.
-enum { DB_TABLE_BUSINESS = 0, DB_TABLE_ADDS = 1, DB_TABLE_DELETES = 2 };
 
 // Engine codes of this file.
 enum {
@@ -49,9 +49,6 @@ enum {
 
 // ---- Names -----------------------------------------------------------------------------
 
-// 0 when the name is a table name (owner.table or table) that may be placed
-// in a statement; -322 otherwise (null and empty names too).
-int db_table_check_name(_DB_ConnectionRecord* conn, const WCHAR* name);
 // The same for a column name (table.column and owner.table.column allowed).
 int db_column_check_name(_DB_ConnectionRecord* conn, const WCHAR* name);
 // The same for a user name (one part).
@@ -59,10 +56,6 @@ int db_user_check_name(_DB_ConnectionRecord* conn, const WCHAR* name);
 
 // ---- Creation and change -------------------------------------------------------------------
 
-// Creates the table: 0; -322 for a bad name; -53 an invalid column type;
-// -56 an invalid size; -87 an unknown keyword; -62 the table exists; -51.
-int DB_table_create(_DB_ConnectionRecord* conn, const WCHAR* table, int16_t count,
-                    const ZE_COLUMN_DEFW* column_defs, const WCHAR* keyword, int32_t kind);
 // The type text of a create: 0 with the text, or -53 / -56 (nothing written).
 // unicode_property: the connection's string-type property; national: the
 // keyword's UNICODE_STRING is not "FALSE"; binary: the keyword's
@@ -74,33 +67,19 @@ int db_table_column_type_text(const ZE_COLUMN_DEFW* def, int unicode_property, i
 int db_table_create_using_dbmstypes(_DB_ConnectionRecord* conn, const WCHAR* table, int16_t count,
                                     const ZE_COLUMN_DEFW* column_defs, const WCHAR* keyword,
                                     int32_t kind, const DB_COLUMN_PARAMS* dbms_columns);
-int DB_table_add_column(_DB_ConnectionRecord* conn, const WCHAR* table,
-                        const ZE_COLUMN_DEFW* column_def, const _ZE_Registration* registration);
-int DB_table_drop_column(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column_name);
-int DB_table_truncate(_DB_ConnectionRecord* conn, const WCHAR* table);
-// "drop table <name>" with the name upper-cased: 0, -37 (no table), -22,
-// -25 (no privilege), -322 or -51.
-int DB_table_drop(_DB_ConnectionRecord* conn, const WCHAR* table);
-// 0; -62 the new name exists; -37 the old one does not; -322; -51.
-int DB_table_rename(_DB_ConnectionRecord* conn, const WCHAR* old_name, const WCHAR* new_name);
 
 // ---- Description
 // ---------------------------------------------------------------------------------
 
-// The column definitions of a table (a new array, ZES_free it) and their
-// number: the server's registered columns, else the dictionary.
-int DB_table_describe(_DB_ConnectionRecord* conn, const WCHAR* table,
-                      const _ZE_Registration* registration, int16_t* count,
-                      ZE_COLUMN_DEFW** column_defs);
 // Through the dictionary ("SELECT * FROM <table>"); the two side arrays
 // (buffer bytes and OCI types per column) are handed out when asked.
 int db_table_describe_from_dbms(_DB_ConnectionRecord* conn, const WCHAR* table,
-                                const _ZE_Registration* registration, int16_t* count,
+                                const ZE_REGINFO* registration, int16_t* count,
                                 ZE_COLUMN_DEFW** column_defs, int32_t** buffer_bytes,
                                 int32_t** oci_types);
 // The same, with one DBMS description per column (a new array) instead.
 int db_table_describe_dbmstypes(_DB_ConnectionRecord* conn, const WCHAR* table,
-                                const _ZE_Registration* registration, int16_t* count,
+                                const ZE_REGINFO* registration, int16_t* count,
                                 ZE_COLUMN_DEFW** column_defs, DB_COLUMN_PARAMS** dbms_columns);
 // Marks the layer's spatial column among described ZE_INT32 columns (type
 // ZE_SHAPE, size and digits 0): 0, or -51.
@@ -129,42 +108,17 @@ int db_table_describe_by_column_names(_DB_StreamRecord* stream, DB_BLOBTYPE* lob
 
 // ---- Listing and permissions ------------------------------------------------------------------
 
-// The tables the user may access with the privileges asked: a new array of
-// "OWNER.TABLE" texts (each ZES_malloc'ed; ZES_free each and the array),
-// ordered by owner and name. A listing that fails part-way returns the
-// error with the entries collected so far.
-int DB_table_list(_DB_ConnectionRecord* conn, int32_t privileges, const WCHAR* user, int32_t* count,
-                  WCHAR*** tables);
 // Whether a table name is one of the engine's own per-object tables (A, B,
 // D, F, L or S followed only by digits; ZEL_XML_IDX or ZEL_XML_DOC followed
 // only by digits), which listings leave out.
 bool db_table_is_support_name(const WCHAR* table);
-// Frees a listing.
-void DB_table_list_free(int32_t count, WCHAR** tables);
-// What `user` may do with the table: 30 for the user's own existing table,
-// -37 when it does not exist; another owner's table: the privileges
-// received.
-int DB_table_get_permissions(_DB_ConnectionRecord* conn, const WCHAR* user, const WCHAR* table,
-                             int32_t* bits);
 int DB_table_get_grantee_permissions(_DB_ConnectionRecord* conn, const WCHAR* user,
                                      const WCHAR* table, int32_t* bits);
-// The privileges the current user has granted to grantee on the table.
-int DB_table_get_user_permissions(_DB_ConnectionRecord* conn, const WCHAR* grantee,
-                                  const WCHAR* table, int32_t* bits);
 // ALL_CATALOG rows for owner and table (0 or 1).
 int db_table_all_catalog_count(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table,
                                int32_t* count);
-// Grants the privileges (SELECT added when UPDATE, INSERT or DELETE is
-// asked), with the grant option when asked: 0, -25, -9 (no such user),
-// -105 (granting to oneself), -322, or -51.
-int DB_table_grant_access(_DB_ConnectionRecord* conn, const WCHAR* table, int privileges,
-                          int with_grant, const WCHAR* grantee);
 int db_table_grant_access(_DB_ConnectionRecord* conn, const WCHAR* table, int privileges,
                           int with_grant, const WCHAR* grantee);
-// Revokes: 0 (also for privileges never granted), -441 when SELECT is asked
-// while the user keeps another privilege, -105, -322, or the failure.
-int DB_table_revoke_access(_DB_ConnectionRecord* conn, const WCHAR* table, int privileges,
-                           const WCHAR* grantee);
 int db_table_revoke_access(_DB_ConnectionRecord* conn, const WCHAR* table, int privileges,
                            const WCHAR* grantee);
 // Grants on target what the current user granted on source, grantee by

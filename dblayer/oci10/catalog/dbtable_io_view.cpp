@@ -398,7 +398,7 @@ int gatherIndexes(_DB_ConnectionRecord* conn, const std::u16string& owner,
 // The registration of owner.table: 0, -220 when it has none (also when the
 // server gave no lookup), or the lookup's failure.
 int registrationOf(_DB_ConnectionRecord* conn, const std::u16string& owner,
-                   const std::u16string& table, _ZE_Registration* reg) {
+                   const std::u16string& table, ZE_REGINFO* reg) {
     std::memset(reg, 0, sizeof *reg);
     const std::u16string qualified = owner + u"." + table;
     const int rc = db_registration_get_by_name(conn, qualified.c_str(), reg);
@@ -438,7 +438,7 @@ int objectsOfMask(_DB_ConnectionRecord* conn, const std::u16string& owner,
         out.push_back({owner, table});
         return 0;
     }
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     int rc = registrationOf(conn, owner, table, &reg);
     if (rc != 0 && rc != kNotRegistered)
         return rc;
@@ -474,7 +474,7 @@ int indexOnMaskObject(_DB_ConnectionRecord* conn, const std::u16string& owner,
                       const std::u16string& index) {
     std::u16string on_owner = owner, on_table = table;
     if (mask > 0 && (mask & DB_STATS_OBJECTS)) {
-        _ZE_Registration reg;
+        ZE_REGINFO reg;
         int rc = registrationOf(conn, owner, table, &reg);
         if (rc != 0 && rc != kNotRegistered)
             return rc;
@@ -527,7 +527,7 @@ int tablePass(_DB_ConnectionRecord* conn, const std::u16string& owner, const std
         return DB_ERR_NO_RASTER_COLUMN;
     if ((mask & DB_STATS_XML) && !tolerant)
         return DB_ERR_NO_XML_COLUMN;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     rc = registrationOf(conn, owner, table, &reg);
     if (rc == kNotRegistered)
         return (!tolerant && (mask & (DB_STATS_ADDS | DB_STATS_DELETES)))

@@ -208,7 +208,7 @@ bool ownerIsZel(const _DB_ConnectionRecord* conn) {
     return ZES_wstrcasecmp(conn->instance_owner, zel) == 0;
 }
 
-int nextMultiversioned(_DB_ConnectionRecord* conn, int restart, _ZE_Registration* reg) {
+int nextMultiversioned(_DB_ConnectionRecord* conn, int restart, ZE_REGINFO* reg) {
     for (;; restart = 0) {
         std::memset(reg, 0, sizeof *reg);
         const int rc = DB_registration_scan(conn, restart, reg);

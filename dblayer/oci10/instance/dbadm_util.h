@@ -13,7 +13,7 @@
 struct _DB_ConnectionRecord;
 struct ZES_DBTUNE_SYSCONFIG;
 struct DB_SDA_DEF;
-struct _ZE_Registration;
+struct ZE_REGINFO;
 
 namespace dbadm {
 
@@ -87,6 +87,6 @@ bool ownerIsZel(const _DB_ConnectionRecord* conn);
 
 // The next multiversioned table of a registration scan (restart 1 begins
 // it): 0 with *reg filled, else the scan's code (-4 at its end).
-int nextMultiversioned(_DB_ConnectionRecord* conn, int restart, _ZE_Registration* reg);
+int nextMultiversioned(_DB_ConnectionRecord* conn, int restart, ZE_REGINFO* reg);
 
 } // namespace dbadm

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zeldb_instance.h"
+
 // The second step of a connection's start-up and the small instance-wide
 // operations the per-connection server calls by name: the server
 // configuration applied to the connection, the instance's status row, a
@@ -14,31 +16,17 @@
 // ZE_INSTANCE_BLOCKING); 3 only reported, never stored.
 enum { ZE_INSTANCE_LOST = 3 };
 
-// conn_slot: the address of the caller's record pointer; cfg must stay valid
-// for the connection's life (the record keeps the pointer). 0 or the failure
-// of the autocommit set-up or of the layer cache.
-int DB_instance_init(_DB_ConnectionRecord** conn_slot, _ZE_ServerInfoRecord* cfg);
-
 // 0 and the status; -37 (status 1) when the STATUS row or SERVER_CONFIG is
 // missing (status 0 for the table); 0 and status 3 when the session is
 // lost; -12; -51.
 int DB_instance_get_status(_DB_ConnectionRecord* conn, int32_t* status);
 // Stores the status and commits: 0, -88 (no SERVER_CONFIG), -51.
 int DB_instance_set_status(_DB_ConnectionRecord* conn, int32_t status);
-// "ZE_UNICODE_STRING_TYPE_ONLY" or "ZE_GENERIC_DDL_STRING_TYPE" (any case):
-// the Unicode string switch is 1 for the value "TRUE" (any case), else 0.
-// Other names change nothing. Always 0.
-int DB_instance_set_property(_DB_ConnectionRecord* conn, const WCHAR* name, const WCHAR* value);
-// 0 while the DBMS session answers; -409 when it is lost; -51.
-int DB_instance_test_server(_DB_ConnectionRecord* conn);
 // 0 when the instance owner's PROCESS_INFORMATION exists, -37 when not.
 int DB_instance_has_dbs_tables(_DB_ConnectionRecord* conn);
 // Gathers optimiser statistics of the table (owner-qualified or not), or of
 // STATE_LINEAGES; warns on failure; always 0.
 int DB_instance_update_system_table_stats(_DB_ConnectionRecord* conn, const WCHAR* table);
-// The statistics of the tables an option text names: not served by this
-// layer, -83 whatever it is given.
-int DB_instance_update_table_stats(_DB_ConnectionRecord* conn, const WCHAR* option);
 
 // The layer bulk-fetch buffer: thirteen column arrays (malloc'ed).
 enum { DB_LAYERS_BUF_COLUMNS = 13 };

@@ -3,6 +3,8 @@
 // connected schema goes, then the instance's row.
 #pragma once
 
+#include "zeldb_access.h"
+
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zeldb_instance.h"
+
 // The instance session of a connection: opening and closing it (the
 // connection record lives from DB_instance_open to DB_instance_close), the
 // extended error record, the instance lock, the session options from the
@@ -83,17 +85,11 @@ int DB_instance_open(void* reserved, const WCHAR* admin_user, const WCHAR* datab
 int DB_instance_open_as_dba(void* reserved, const WCHAR* admin_user, const WCHAR* connect_user,
                             const WCHAR* password, const DB_ServerLink* server_link,
                             _DB_ConnectionRecord** conn, ZE_ERRLOG* error_log);
-// Releases everything the record holds, disconnects, frees it: 0. A null
-// record does nothing.
-int DB_instance_close(_DB_ConnectionRecord* conn);
 
 // ---- Extended error ----
-ZE_ERRORW DB_instance_get_xerr(_DB_ConnectionRecord* conn);
 void db_instance_set_xerr(_DB_ConnectionRecord* conn, const ZE_ERRORW* xerr);
-_DB_ConnectionRecord* DB_instance_clear_xerr(_DB_ConnectionRecord* conn);
 
 // ---- The instance lock: 0, -1 (no VERSION table), -49 (held elsewhere), -51 ----
-int DB_instance_lock(_DB_ConnectionRecord* conn);
 
 // ---- Session options read from the environment at open ----
 // ZELSERVERTRACE: -1 unset, else the trace level 0-2.
@@ -102,22 +98,12 @@ int db_instance_trace_level_from_env();
 uint16_t db_instance_max_spatial_cursors_from_env();
 
 // ---- Users and passwords ----
-// Names are UTF-16 buffers of DB_NAME_UNITS + 1 units (a quoted name more).
-int DB_instance_get_real_user(_DB_ConnectionRecord* conn, WCHAR* name);
-int DB_instance_get_current_user(_DB_ConnectionRecord* conn, WCHAR* name);
-int DB_instance_get_admin_user(_DB_ConnectionRecord* conn, WCHAR* name);
 int DB_instance_get_admin_database(_DB_ConnectionRecord* conn, WCHAR* name);
-int DB_instance_user_is_zel_admin(_DB_ConnectionRecord* conn, const WCHAR* user);
 int DB_instance_check_password(const char* password);
 int DB_instance_check_dba_password(_DB_ConnectionRecord* conn, const WCHAR* password);
 
 // ---- Counts ----
-int DB_instance_get_layer_count(_DB_ConnectionRecord* conn, int32_t* count);
 int DB_instance_get_rascol_count(_DB_ConnectionRecord* conn, int32_t* count);
-int DB_instance_get_metadata_count(_DB_ConnectionRecord* conn, const WCHAR* where, int32_t* count);
-int DB_instance_get_metadata_count_by_table(_DB_ConnectionRecord* conn, const WCHAR* object_name,
-                                            int32_t* count);
-int DB_instance_get_state_count(_DB_ConnectionRecord* conn, int32_t* count);
 
 // ---- Number bitmaps (bit n-1 for number n; the caller owns it after 0) ----
 int DB_instance_get_layer_number_bitmap(_DB_ConnectionRecord* conn, int32_t max,

@@ -4,6 +4,8 @@
 // created by the first start.
 #pragma once
 
+#include "zeldb_instance.h"
+
 #include <cstdint>
 
 #include "zelrecdefs.h"
@@ -15,16 +17,6 @@ enum { ZE_COMPRESS_STATUS_UNITS = 20 };
 
 // Which compression the read returns.
 enum { DB_COMPRESS_LAST_SUCCESS = 1, DB_COMPRESS_LAST_ANY = 2 };
-
-// Writes the start row ("IN PROGRESS"); direct_connect is the server's
-// in-process flag.
-int DB_instance_compress_log_start(_DB_ConnectionRecord* conn, int direct_connect);
-// Completes the open row with status ("SUCCESS" or "FAILURE %d"); -14 when
-// no start row is open. The extended error of the compression survives.
-int DB_instance_compress_log_finish(_DB_ConnectionRecord* conn, const char* status);
-// -1018 when there is no such compression or no table.
-int DB_instance_compress_log_get_info(_DB_ConnectionRecord* conn, int which,
-                                      ZE_STATECOMPRESSINFO* info);
 
 // The server link's CB_proc_info_get_ours as this code calls it: the server
 // fills its process-information record of this connection (whose first two

@@ -4,6 +4,9 @@
 // with scans of 100 rows per round trip.
 #pragma once
 
+#include "zeldb_codes.h"
+#include "zeldb_records.h"
+
 #include <cstdint>
 
 #include "zeltypes.h"
@@ -16,31 +19,7 @@ struct _DB_ConnectionRecord;
 // Mark. Table: 1 Shared Table, 2 Exclusive Table. Object: 0 shared, 1
 // exclusive, 2 automatic exclusive. Other codes are refused (-66).
 
-struct DB_LayerLockRecord {
-    int32_t zel_id;
-    int32_t layer_id;
-    int32_t code;
-    int64_t minx, miny, maxx, maxy; // 2147483647, 2147483647, 0, 0 for a whole layer
-};
-struct DB_StateLockRecord {
-    int32_t zel_id;
-    int64_t state_id;
-    int16_t code;
-};
-struct DB_TableLockRecord {
-    int32_t zel_id;
-    int32_t registration_id;
-    int16_t code;
-};
-// The identity of an object lock: holder, object id, type and application
-// (1 a user application, 999 the engine, 1001 Velstore).
-struct DB_ObjectLockRecord {
-    int32_t zel_id;
-    int32_t object_id;
-    int32_t object_type;
-    int32_t application_id;
-    int16_t code;
-};
+// (DB_StateLockRecord: the interface's records.)
 
 // area: minx, miny, maxx, maxy (not read for codes 0 and 1). State ids are
 // passed as their low and high 32 bits.

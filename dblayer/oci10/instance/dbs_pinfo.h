@@ -4,33 +4,14 @@
 // engine id.
 #pragma once
 
+#include "zeldb_codes.h"
+
 #include <cstdint>
 
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
 
-enum { DB_PINFO_OWNER_UNITS = 36, DB_PINFO_NAME_BYTES = 33 };
-
-// One row. Times are seconds since 1970 (the server's local time).
-struct _DB_ProcessInfo {
-    int32_t zel_id;
-    int32_t server_id;
-    int32_t start_time;
-    int32_t rcount;
-    int32_t wcount;
-    int32_t opcount;
-    int32_t numlocks;
-    int32_t fb_partial;
-    int32_t fb_count;
-    int32_t fb_fcount;
-    int32_t fb_kbytes;
-    WCHAR owner[DB_PINFO_OWNER_UNITS];
-    int32_t direct_connect; // 0 or 1 ("Y")
-    int32_t xdr_needed;     // 0 or 1 ("Y")
-    char sysname[DB_PINFO_NAME_BYTES];
-    char nodename[DB_PINFO_NAME_BYTES];
-};
 typedef _DB_ProcessInfo DB_ProcessInfo;
 
 // Codes of this group (the engine's): no row for the id.

@@ -100,7 +100,7 @@ int setupLookup(DB_SDA_DEF* sda, void* buffer, const void* by_id_flag) {
 // may close it after a use; a failing statement is prepared again at the
 // next call).
 int lookup(_DB_ConnectionRecord* conn, int slot_index, const std::u16string& sql, const int32_t* id,
-           const WCHAR* owner, const WCHAR* table, _ZE_Registration* reg) {
+           const WCHAR* owner, const WCHAR* table, ZE_REGINFO* reg) {
     std::memset(reg, 0, sizeof *reg);
     const bool by_id = id != nullptr;
     void* memory = nullptr;
@@ -206,7 +206,7 @@ int sendRun(_DB_ConnectionRecord* conn, int32_t registration_id, uint32_t start,
     return 0;
 }
 
-bool ownsTable(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+bool ownsTable(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
     WCHAR user[DB_NAME_UNITS + 3] = {0};
     if (DB_instance_get_current_user(conn, user) != 0)
         return false;
@@ -216,7 +216,7 @@ bool ownsTable(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
 } // namespace
 
 int DBS_registration_get_by_id(_DB_ConnectionRecord* conn, int32_t registration_id,
-                               _ZE_Registration* reg) {
+                               ZE_REGINFO* reg) {
     if (reg == nullptr)
         return ZE_INVALID_POINTER;
     try {
@@ -230,7 +230,7 @@ int DBS_registration_get_by_id(_DB_ConnectionRecord* conn, int32_t registration_
 }
 
 int S_query_registry_table_by_name(_DB_ConnectionRecord* conn, const WCHAR* table,
-                                   const WCHAR* owner, _ZE_Registration* reg) {
+                                   const WCHAR* owner, ZE_REGINFO* reg) {
     if (reg == nullptr || table == nullptr || owner == nullptr)
         return ZE_INVALID_POINTER;
     try {
@@ -244,7 +244,7 @@ int S_query_registry_table_by_name(_DB_ConnectionRecord* conn, const WCHAR* tabl
 }
 
 int DBS_registration_get_by_name(_DB_ConnectionRecord* conn, const WCHAR* qualified_name,
-                                 _ZE_Registration* reg) {
+                                 ZE_REGINFO* reg) {
     if (reg == nullptr || qualified_name == nullptr)
         return ZE_INVALID_POINTER;
     WCHAR database[DB_NAME_OUT_UNITS], owner[DB_OWNER_UNITS + 1], table[DB_TABLE_UNITS + 1];
@@ -304,7 +304,7 @@ int DBS_registration_clear_rowids(_DB_ConnectionRecord* conn, int32_t registrati
     }
 }
 
-int DBS_registration_get_rowid_range(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DBS_registration_get_rowid_range(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                      int32_t wanted, int32_t block, uint32_t* start_out,
                                      int32_t* count_out) {
     if (reg == nullptr || start_out == nullptr || count_out == nullptr)
@@ -390,7 +390,7 @@ int DBS_registration_get_rowid_range(_DB_ConnectionRecord* conn, const _ZE_Regis
     return 0;
 }
 
-int DBS_registration_set_minimum_rowid(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+int DBS_registration_set_minimum_rowid(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
     if (reg == nullptr)
         return ZE_INVALID_POINTER;
     WCHAR sequence[DBS_SEQUENCE_NAME_UNITS] = {0};
@@ -417,7 +417,7 @@ int DBS_registration_set_minimum_rowid(_DB_ConnectionRecord* conn, const _ZE_Reg
     }
 }
 
-int DBS_registration_set_increment(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+int DBS_registration_set_increment(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
     if (reg == nullptr)
         return ZE_INVALID_POINTER;
     WCHAR sequence[DBS_SEQUENCE_NAME_UNITS] = {0};

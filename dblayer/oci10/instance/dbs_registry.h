@@ -5,6 +5,9 @@
 // give back the ids they drew and did not use.
 #pragma once
 
+#include "zeldb_codes.h"
+#include "zeldb_instance.h"
+
 #include <cstdint>
 
 #include "zelrecdefs.h"
@@ -13,28 +16,11 @@
 struct _DB_ConnectionRecord;
 
 // The server's registration record: the client's record, tagged "ReG".
-struct _ZE_Registration : ZE_REGINFO {};
-
-enum {
-    DB_REG_ROWID_COLUMN = 0x2,    // the engine keeps the table's row ids
-    DB_REG_HAS_LAYER_IDS = 0x4,   // a layer's feature ids
-    DB_REG_SINGLE_ROWID = 0x1000, // ids one at a time (else blocks of 16)
-    DB_REG_NOT_REGISTERED = -220,
-    DB_REG_PIPE_EMPTY = -950
-};
-
-// 0; -37 without TABLE_REGISTRY; -220 without the row (reg cleared); -51.
-int DBS_registration_get_by_id(_DB_ConnectionRecord* conn, int32_t registration_id,
-                               _ZE_Registration* reg);
-int DBS_registration_get_by_name(_DB_ConnectionRecord* conn, const WCHAR* qualified_name,
-                                 _ZE_Registration* reg);
-int S_query_registry_table_by_name(_DB_ConnectionRecord* conn, const WCHAR* table,
-                                   const WCHAR* owner, _ZE_Registration* reg);
 
 // A run of consecutive row ids: first the runs other servers gave back,
 // else fresh blocks of the sequence (created by the table's owner when
 // missing; -900 for anybody else).
-int DBS_registration_get_rowid_range(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DBS_registration_get_rowid_range(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                      int32_t wanted, int32_t block, uint32_t* start_out,
                                      int32_t* count_out);
 int DBS_registration_return_rowid_range(_DB_ConnectionRecord* conn, int32_t registration_id,
@@ -45,7 +31,7 @@ int S_get_rowid_range_from_pipe(_DB_ConnectionRecord* conn, int32_t registration
 int DBS_registration_clear_rowids(_DB_ConnectionRecord* conn, int32_t registration_id);
 // Moves the table's sequence up to its minimum row id, the ids from the
 // minimum to the end of the block drawn going to the pipe.
-int DBS_registration_set_minimum_rowid(_DB_ConnectionRecord* conn, const _ZE_Registration* reg);
+int DBS_registration_set_minimum_rowid(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg);
 // Gives the table's sequence the increment of its allocation (1 single,
 // 16 blocks); ids a changed step would skip go to the pipe.
-int DBS_registration_set_increment(_DB_ConnectionRecord* conn, const _ZE_Registration* reg);
+int DBS_registration_set_increment(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg);

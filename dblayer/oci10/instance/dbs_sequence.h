@@ -4,6 +4,9 @@
 // count of a table. Sequence names are qualified with an owner ("ZEL.R12").
 #pragma once
 
+#include "zeldb_codes.h"
+#include "zeldb_instance.h"
+
 #include <cstdint>
 
 #include "zeltypes.h"
@@ -11,48 +14,22 @@
 struct _DB_ConnectionRecord;
 struct DB_RowCountCursor;
 
-// Codes of this layer's own (not in the engine's list).
-enum {
-    DBS_SEQUENCE_NOT_FOUND = -900, // the sequence does not exist
-    DBS_SEQUENCE_EXISTS = -901,    // the sequence exists already
-};
-
-enum {
-    DBS_SEQUENCE_NAME_UNITS = 2 * 32 + 16,
-    DBS_SEQUENCE_NO_MAXIMUM = -1, // maximum: no MAXVALUE clause
-    DBS_SEQUENCE_NOCACHE = 1,     // cache: NOCACHE
-    DBS_SEQUENCE_DEFAULT_CACHE = -1,
-    DBS_RASTER_IDS = 1, // kinds of DBS_rastercolumn_make_sequence_name
-    DBS_BAND_IDS = 2,
-};
-
-int DBS_sequence_create(_DB_ConnectionRecord* conn, const WCHAR* name, uint32_t start,
-                        int32_t increment, uint32_t maximum, int cycle, int cache);
 // 0; -25 (no privilege); -37 (no such sequence); -51.
 int DBS_sequence_delete(_DB_ConnectionRecord* conn, const WCHAR* name);
 // 0 when it exists; -900 when not; another engine code.
 int DBS_sequence_exists(_DB_ConnectionRecord* conn, const WCHAR* name);
 int DBS_sequence_get_currval(_DB_ConnectionRecord* conn, const WCHAR* name, uint32_t* value);
 int S_sequence_get_last_number(_DB_ConnectionRecord* conn, const WCHAR* name, uint32_t* value);
-int DBS_sequence_get_nextval(_DB_ConnectionRecord* conn, const WCHAR* name, uint32_t* value);
 int DBS_sequence_get_increment(_DB_ConnectionRecord* conn, const WCHAR* name, int32_t* increment);
 int DBS_sequence_set_increment(_DB_ConnectionRecord* conn, const WCHAR* name, int32_t increment);
 int DBS_sequence_reset(_DB_ConnectionRecord* conn, const WCHAR* name, uint32_t start,
                        int32_t increment, uint32_t maximum, int cycle, int cache);
 
-// "%U.I%u", "%U.R%u", "%U.ZEL_RID_%u" / "%U.ZEL_BID_%u" (another kind gives
-// an empty name); out holds DBS_SEQUENCE_NAME_UNITS units.
-int DBS_layer_make_sequence_name(_DB_ConnectionRecord* conn, const WCHAR* owner, uint32_t layer_id,
-                                 WCHAR* out);
 int DBS_registered_table_make_sequence_name(_DB_ConnectionRecord* conn, const WCHAR* owner,
                                             uint32_t registration_id, WCHAR* out);
 int DBS_rastercolumn_make_sequence_name(_DB_ConnectionRecord* conn, const WCHAR* owner,
                                         uint32_t rastercolumn_id, int kind, WCHAR* out);
 
-// "SELECT MAX(column) FROM table": 0 (an empty table gives 0), -37 for a
-// missing table, -51.
-int DBS_table_get_max_id(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column,
-                         int32_t* max_out);
 int S_cached_get_max_layer_id(_DB_ConnectionRecord* conn, int32_t* max_out);
 int DBS_registry_table_get_max_id(_DB_ConnectionRecord* conn, int32_t* max_out);
 // "SELECT COUNT(*) FROM table"; the owner's TABLE_REGISTRY, LAYERS and

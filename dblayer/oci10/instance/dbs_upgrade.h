@@ -10,7 +10,7 @@
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
-struct _ZE_Registration;
+struct ZE_REGINFO;
 struct DB_InstanceRelease;
 struct ZES_DBTUNE_SYSCONFIG;
 
@@ -77,7 +77,7 @@ int S_close_upgrade_log(_DB_ConnectionRecord* conn);
 int S_printf_upgrade(const char* format, ...);
 // Replaces the primary key of the deletes table D<id> of a multiversioned
 // table: 0, or the failure of the new key (logged).
-int S_upgrade_deletes_constraint(_DB_ConnectionRecord* conn, const _ZE_Registration* reg);
+int S_upgrade_deletes_constraint(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg);
 // Appends "USING INDEX <storage>" of the DEFAULTS keyword's
 // D_INDEX_STATE_ROWID to the key's statement (nothing when the keyword or
 // the parameter is missing).

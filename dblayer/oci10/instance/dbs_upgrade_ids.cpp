@@ -121,7 +121,7 @@ Step stopWith(int rc) {
 
 // Step 7: the row-id sequence R<id> of a table whose row ids the engine
 // keeps. A missing table ends the registration's steps (next).
-Step rowIdSequence(_DB_ConnectionRecord* conn, const _ZE_Registration& reg, int32_t release,
+Step rowIdSequence(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg, int32_t release,
                    bool* skip_rest) {
     WCHAR name[DBS_SEQUENCE_NAME_UNITS] = {0};
     int rc = DBS_registered_table_make_sequence_name(conn, reg.owner, static_cast<uint32_t>(reg.id),
@@ -188,7 +188,7 @@ Step rowIdSequence(_DB_ConnectionRecord* conn, const _ZE_Registration& reg, int3
 // Step 9: the feature-id sequence I<layer id> of a layer kept by the
 // engine. A layer that cannot be read or whose table is missing ends the
 // registration's steps.
-Step featureIdSequence(_DB_ConnectionRecord* conn, const _ZE_Registration& reg, bool* skip_rest) {
+Step featureIdSequence(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg, bool* skip_rest) {
     WCHAR qualified[DB_NAME_UNITS * 2 + 4 + 160] = {0};
     ZES_wsprintf(qualified, "%U.%U", reg.owner, reg.table);
     _ZE_LayerRecord* layer = nullptr;
@@ -259,7 +259,7 @@ Step featureIdSequence(_DB_ConnectionRecord* conn, const _ZE_Registration& reg, 
 
 // One registration's steps: 0 to go on, else the stopping failure.
 Step upgradeOne(_DB_ConnectionRecord* conn, int global, int32_t release, const WCHAR* user,
-                const _ZE_Registration& reg) {
+                const ZE_REGINFO& reg) {
     WCHAR line[kMessageUnits];
     ZES_wsprintf(line, "Scan found %U.%U (%d): %s%s%s\n", reg.owner, reg.table, reg.id,
                  (reg.flags & DB_REG_ROWID_BY_ENGINE) != 0 ? "/ ZEL-maintained row ids " : "",
@@ -340,9 +340,9 @@ int upgradePass(_DB_ConnectionRecord* conn, int global, int32_t release) {
     // The registrations are read whole first: the steps below run
     // statements of their own between two rows of the scan.
     S_printf_upgrade("About to start scan of TABLES_REGISTRY.\n");
-    std::vector<_ZE_Registration> registrations;
+    std::vector<ZE_REGINFO> registrations;
     try {
-        _ZE_Registration reg;
+        ZE_REGINFO reg;
         for (int restart = 1;; restart = 0) {
             std::memset(&reg, 0, sizeof reg);
             rc = DB_registration_scan(conn, restart, &reg);
@@ -355,7 +355,7 @@ int upgradePass(_DB_ConnectionRecord* conn, int global, int32_t release) {
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }
-    for (const _ZE_Registration& reg : registrations) {
+    for (const ZE_REGINFO& reg : registrations) {
         Step s = upgradeOne(conn, global, release, user, reg);
         if (s.stop)
             return s.rc;
@@ -433,7 +433,7 @@ int S_delta_cons_create_storage(_DB_ConnectionRecord* conn, WCHAR* statement, si
     return n < 0 ? ZE_INVALID_PARAM_VALUE : 0;
 }
 
-int S_upgrade_deletes_constraint(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+int S_upgrade_deletes_constraint(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
     if (conn == nullptr || reg == nullptr)
         return ZE_INVALID_POINTER;
     WCHAR table[DB_NAME_UNITS + 24] = {0}, constraint[24] = {0}, sql[2048] = {0};

@@ -13,6 +13,8 @@
 // not empty, else from the built-in clauses.
 #pragma once
 
+#include "zeldb_instance.h"
+
 #include <cstdint>
 
 #include "zeldbtune.h"
@@ -51,7 +53,6 @@ enum {
 // Creation order and existence.
 int DB_instance_system_tables_create(_DB_ConnectionRecord* conn,
                                      const _DB_SystemStorageConfig* storage);
-int DB_instance_system_tables_exists(_DB_ConnectionRecord* conn);
 int DB_instance_functions_exists(_DB_ConnectionRecord* conn);
 int DB_instance_functions_create(_DB_ConnectionRecord* conn);
 
@@ -59,8 +60,6 @@ int DB_instance_functions_create(_DB_ConnectionRecord* conn);
 int DB_instance_release_table_create(_DB_ConnectionRecord* conn, const DB_InstanceRelease* release,
                                      const _DB_SystemStorageConfig* storage);
 int DB_instance_release_table_drop(_DB_ConnectionRecord* conn);
-// 0; -88 without a VERSION table; 1403 (the DBMS code) when it has no row.
-int DB_instance_get_release(_DB_ConnectionRecord* conn, DB_InstanceRelease* release);
 int DB_instance_update_release(_DB_ConnectionRecord* conn, int32_t old_release_number,
                                const DB_InstanceRelease* release);
 
@@ -140,9 +139,6 @@ int DB_instance_shared_memory_exists(_DB_ConnectionRecord* conn);
 void S_print_setup_err(_DB_ConnectionRecord* conn, const char* name);
 void S_print_setup_errW(_DB_ConnectionRecord* conn, const WCHAR* name);
 
-// Stored packages. 0 all current, 1 something to load (the install flags of
-// the connection say what), or an engine code.
-int DB_instance_stored_procedures_exists(_DB_ConnectionRecord* conn, int check);
 int DB_instance_stored_procedures_create(_DB_ConnectionRecord* conn,
                                          const _DB_SystemStorageConfig* storage);
 // The release a package reports (its C_package_release); 0 when it cannot
@@ -158,10 +154,5 @@ int S_execute_sql_file(_DB_ConnectionRecord* conn, const char* path);
 // of the owner's own session; another user's session makes none. 0, or -51
 // with the DBMS error recorded.
 int DB_instance_package_entries_make(_DB_ConnectionRecord* conn);
-// The same for an instance that lacks some of them (installed before they
-// were made, or before a package gained a routine): the owner's session
-// makes them again when any is missing; another user's session does
-// nothing. 0, or -51 with the DBMS error recorded.
-int DB_instance_package_entries_refresh(_DB_ConnectionRecord* conn);
 // What the last check found of a package: 0, or -1 for an unknown name.
 int S_package_list_state(const char* name, uint16_t* found_release, int* recompile);

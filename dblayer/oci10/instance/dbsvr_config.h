@@ -4,6 +4,8 @@
 // row by row through the stored package svr_config_util.
 #pragma once
 
+#include "zeldb_instance.h"
+
 #include <cstdint>
 #include <string>
 
@@ -22,11 +24,6 @@ std::string db_ascii_narrow(const WCHAR* s);
 // number), sent back to the client after a failed alter.
 typedef ZE_SERVERCONFIG_ERRORW _DB_ServerConfigRow;
 
-// Fills cfg (overwritten whole) from the start values, the table and the
-// environment; in_process 1 for a server in the client's process and for
-// the migration (a stored TEMP then only replaces an unusable directory).
-// 0 or the failing call's status.
-int DB_server_config_read(_DB_ConnectionRecord* conn, int in_process, _ZE_ServerInfoRecord* cfg);
 // Writes every parameter as a row (insert, else update); on success the
 // connection takes the record's trim locking type. 0, -69 (connection lost
 // while preparing), -51 or the package's engine code with failed_row

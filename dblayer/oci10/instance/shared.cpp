@@ -1261,7 +1261,7 @@ SM_RegistrationEntry* cached(SharedStateHandle* h, int32_t registration_id) {
     return nullptr;
 }
 
-bool ownsTable(SharedStateHandle* h, const _ZE_Registration& reg) {
+bool ownsTable(SharedStateHandle* h, const ZE_REGINFO& reg) {
     WCHAR user[DB_NAME_UNITS + 3] = {0};
     if (DB_instance_get_current_user(h->connection, user) != 0)
         return false;
@@ -1270,7 +1270,7 @@ bool ownsTable(SharedStateHandle* h, const _ZE_Registration& reg) {
 } // namespace
 
 int SM_shared_registration_get(SharedStateHandle* h, int32_t registration_id,
-                               _ZE_Registration* registration_out) {
+                               ZE_REGINFO* registration_out) {
     if (h == nullptr || registration_out == nullptr)
         return ZE_INVALID_POINTER;
     SM_registration_time_last_modified(h, 0);
@@ -1291,7 +1291,7 @@ int SM_shared_registration_get(SharedStateHandle* h, int32_t registration_id,
 }
 
 int SM_registration_find(SharedStateHandle* h, const WCHAR*, const WCHAR* owner, const WCHAR* table,
-                         _ZE_Registration* registration_out) {
+                         ZE_REGINFO* registration_out) {
     if (h == nullptr || owner == nullptr || table == nullptr || registration_out == nullptr)
         return ZE_INVALID_POINTER;
     SM_registration_time_last_modified(h, 0);
@@ -1321,7 +1321,7 @@ int SM_registration_get_rowid_range(SharedStateHandle* h, int32_t registration_i
         return ZE_INVALID_PARAM_VALUE;
     SM_RegistrationEntry* e = cached(h, registration_id);
     if (e == nullptr) {
-        _ZE_Registration reg;
+        ZE_REGINFO reg;
         int rc = SM_shared_registration_get(h, registration_id, &reg);
         if (rc != 0)
             return rc;
@@ -1329,7 +1329,7 @@ int SM_registration_get_rowid_range(SharedStateHandle* h, int32_t registration_i
             return ZE_OUT_OF_SVMEM;
     }
     if (!e->has_block || e->count <= 0) {
-        const _ZE_Registration& reg = e->registration;
+        const ZE_REGINFO& reg = e->registration;
         WCHAR sequence[DBS_SEQUENCE_NAME_UNITS] = {0};
         int rc =
             DBS_registered_table_make_sequence_name(h->connection, reg.owner, reg.id, sequence);
@@ -1379,7 +1379,7 @@ int SM_registration_get_rowid_range(SharedStateHandle* h, int32_t registration_i
     return 0;
 }
 
-int SM_shared_registration_set(SharedStateHandle* h, int32_t, const _ZE_Registration* reg) {
+int SM_shared_registration_set(SharedStateHandle* h, int32_t, const ZE_REGINFO* reg) {
     if (h == nullptr || reg == nullptr)
         return ZE_INVALID_POINTER;
     if ((reg->flags & DB_REG_ROWID_COLUMN) != 0) {
@@ -1424,7 +1424,7 @@ int SM_shared_registration_set(SharedStateHandle* h, int32_t, const _ZE_Registra
 int SM_shared_registration_clear(SharedStateHandle* h, int32_t registration_id) {
     if (h == nullptr)
         return ZE_INVALID_POINTER;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     int rc = DBS_registration_get_by_id(h->connection, registration_id, &reg);
     if (rc == 0 && (reg.flags & DB_REG_ROWID_COLUMN) != 0 && ownsTable(h, reg)) {
         WCHAR sequence[DBS_SEQUENCE_NAME_UNITS] = {0};
@@ -1447,18 +1447,18 @@ namespace {
 // most expected records (plus a spare) of those keep() accepts; the scan
 // runs to its end. The array shrinks to what came; none gives null.
 template <class Next, class Keep>
-int collectRegistrations(int32_t expected, Next next, Keep keep, _ZE_Registration** list_out,
+int collectRegistrations(int32_t expected, Next next, Keep keep, ZE_REGINFO** list_out,
                          int32_t* count_out) {
     *list_out = nullptr;
     *count_out = 0;
     if (expected <= 0)
         return 0;
-    const size_t size = (static_cast<size_t>(expected) + 1) * sizeof(_ZE_Registration);
-    auto* list = static_cast<_ZE_Registration*>(ZES_buffer_alloc(size));
+    const size_t size = (static_cast<size_t>(expected) + 1) * sizeof(ZE_REGINFO);
+    auto* list = static_cast<ZE_REGINFO*>(ZES_buffer_alloc(size));
     if (list == nullptr)
         return ZE_OUT_OF_SVMEM;
     int32_t n = 0;
-    _ZE_Registration scratch;
+    ZE_REGINFO scratch;
     int rc = next(1, &scratch);
     while (rc == 0) {
         if (n < expected && keep(scratch))
@@ -1474,13 +1474,13 @@ int collectRegistrations(int32_t expected, Next next, Keep keep, _ZE_Registratio
         return 0;
     }
     if (n < expected) {
-        const size_t smaller = (static_cast<size_t>(n) + 1) * sizeof(_ZE_Registration);
-        auto* fit = static_cast<_ZE_Registration*>(ZES_buffer_alloc(smaller));
+        const size_t smaller = (static_cast<size_t>(n) + 1) * sizeof(ZE_REGINFO);
+        auto* fit = static_cast<ZE_REGINFO*>(ZES_buffer_alloc(smaller));
         if (fit == nullptr) {
             ZES_buffer_free(list, size);
             return ZE_OUT_OF_SVMEM;
         }
-        std::memcpy(fit, list, static_cast<size_t>(n) * sizeof(_ZE_Registration));
+        std::memcpy(fit, list, static_cast<size_t>(n) * sizeof(ZE_REGINFO));
         ZES_buffer_free(list, size);
         list = fit;
     }
@@ -1499,7 +1499,7 @@ int registryRows(SharedStateHandle* h, int32_t* rows) {
 
 } // namespace
 
-int SM_registration_get_list(SharedStateHandle* h, ZES_BITMAP* bitmap, _ZE_Registration** list_out,
+int SM_registration_get_list(SharedStateHandle* h, ZES_BITMAP* bitmap, ZE_REGINFO** list_out,
                              int32_t* count_out) {
     if (h == nullptr || list_out == nullptr || count_out == nullptr)
         return ZE_INVALID_POINTER;
@@ -1517,14 +1517,14 @@ int SM_registration_get_list(SharedStateHandle* h, ZES_BITMAP* bitmap, _ZE_Regis
     }
     return collectRegistrations(
         expected,
-        [&](int restart, _ZE_Registration* r) {
+        [&](int restart, ZE_REGINFO* r) {
             return db_registration_scan_by_bitmap(h->connection, restart, bitmap, r);
         },
-        [](const _ZE_Registration&) { return true; }, list_out, count_out);
+        [](const ZE_REGINFO&) { return true; }, list_out, count_out);
 }
 
 int SM_registration_get_masked_list(SharedStateHandle* h, int32_t mask, int all_bits,
-                                    _ZE_Registration** list_out, int32_t* count_out) {
+                                    ZE_REGINFO** list_out, int32_t* count_out) {
     if (h == nullptr || list_out == nullptr || count_out == nullptr)
         return ZE_INVALID_POINTER;
     *list_out = nullptr;
@@ -1535,10 +1535,8 @@ int SM_registration_get_masked_list(SharedStateHandle* h, int32_t mask, int all_
         return rc;
     return collectRegistrations(
         expected,
-        [&](int restart, _ZE_Registration* r) {
-            return DB_registration_scan(h->connection, restart, r);
-        },
-        [&](const _ZE_Registration& r) {
+        [&](int restart, ZE_REGINFO* r) { return DB_registration_scan(h->connection, restart, r); },
+        [&](const ZE_REGINFO& r) {
             return all_bits ? (r.flags & mask) == mask : (r.flags & mask) == 0;
         },
         list_out, count_out);
@@ -1546,7 +1544,7 @@ int SM_registration_get_masked_list(SharedStateHandle* h, int32_t mask, int all_
 
 int SM_registration_get_modified_list(SharedStateHandle* h, int64_t low_state_id,
                                       int64_t high_state_id, int64_t lineage_name,
-                                      _ZE_Registration** list_out, int32_t* count_out) {
+                                      ZE_REGINFO** list_out, int32_t* count_out) {
     if (h == nullptr || list_out == nullptr || count_out == nullptr)
         return ZE_INVALID_POINTER;
     *list_out = nullptr;
@@ -1558,19 +1556,18 @@ int SM_registration_get_modified_list(SharedStateHandle* h, int64_t low_state_id
         return rc;
     return collectRegistrations(
         expected,
-        [&](int restart, _ZE_Registration* r) {
+        [&](int restart, ZE_REGINFO* r) {
             return db_registration_modified_scan(h->connection, restart, low_state_id,
                                                  high_state_id, lineage_name, r);
         },
-        [](const _ZE_Registration&) { return true; }, list_out, count_out);
+        [](const ZE_REGINFO&) { return true; }, list_out, count_out);
 }
 
 int SM_shared_registration_operate(SharedStateHandle* h, int32_t registration_id,
-                                   int (*callback)(void*, _ZE_Registration*, uint32_t),
-                                   void* argument) {
+                                   int (*callback)(void*, ZE_REGINFO*, uint32_t), void* argument) {
     if (h == nullptr || callback == nullptr)
         return ZE_INVALID_POINTER;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     int rc = DBS_registration_get_by_id(h->connection, registration_id, &reg);
     if (rc != 0)
         return rc;
@@ -1585,7 +1582,7 @@ int SM_shared_registration_operate(SharedStateHandle* h, int32_t registration_id
             return rc;
         next = current + 1;
     }
-    _ZE_Registration copy = reg;
+    ZE_REGINFO copy = reg;
     rc = callback(argument, &copy, next);
     if (rc != 0)
         return rc;

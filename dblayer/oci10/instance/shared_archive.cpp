@@ -64,7 +64,7 @@ int SM_archive_find(SharedStateHandle* h, const WCHAR* archiving_table, const WC
     int rc = db_parse_table_name(conn, name, conn->session_user, database, owner, table);
     if (rc != 0)
         return rc;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     rc = SM_registration_find(h, database, owner, table, &reg);
     if (rc != 0)

@@ -230,7 +230,7 @@ void SM_fid_blocks_free(SharedStateHandle* h) {
 
 // ---- Document ids of XML columns ---------------------------------------------------------
 
-int SM_xml_set_id_start(SharedStateHandle* h, const _ZE_Registration* registration,
+int SM_xml_set_id_start(SharedStateHandle* h, const ZE_REGINFO* registration,
                         const WCHAR* column_name, int32_t column_id, int32_t start) {
     if (h == nullptr || h->connection == nullptr || registration == nullptr ||
         column_name == nullptr)
@@ -258,10 +258,10 @@ int SM_xml_set_id_start(SharedStateHandle* h, const _ZE_Registration* registrati
 }
 
 namespace {
-bool ownsTable(SharedStateHandle* h, const _ZE_Registration& reg);
+bool ownsTable(SharedStateHandle* h, const ZE_REGINFO& reg);
 } // namespace
 
-int SM_xml_get_id_range(SharedStateHandle* h, const _ZE_Registration* registration,
+int SM_xml_get_id_range(SharedStateHandle* h, const ZE_REGINFO* registration,
                         const WCHAR* column_name, int32_t count) {
     if (h == nullptr || h->connection == nullptr || registration == nullptr ||
         column_name == nullptr)
@@ -295,7 +295,7 @@ int SM_xml_get_id_range(SharedStateHandle* h, const _ZE_Registration* registrati
 
 namespace {
 
-bool ownsTable(SharedStateHandle* h, const _ZE_Registration& reg) {
+bool ownsTable(SharedStateHandle* h, const ZE_REGINFO& reg) {
     WCHAR user[DB_NAME_UNITS + 3] = {0};
     if (DB_instance_get_current_user(h->connection, user) != 0)
         return false;
@@ -308,7 +308,7 @@ bool ownsTable(SharedStateHandle* h, const _ZE_Registration& reg) {
 // drew them: while another server of the instance is connected it may hold
 // one, whose ids the sequence would hand out a second time, so the ids then
 // go on where they are.
-int resetRowIds(SharedStateHandle* h, const _ZE_Registration& reg) {
+int resetRowIds(SharedStateHandle* h, const ZE_REGINFO& reg) {
     if (SM_shared_info(h, 1) != 1) // the process rows: this server's alone
         return 0;
     for (SM_RegistrationEntry* e = h->registration_cache; e != nullptr; e = e->next) {
@@ -333,7 +333,7 @@ int resetRowIds(SharedStateHandle* h, const _ZE_Registration& reg) {
 
 // Feature ids of the table's layer: this server's block (if any) gives
 // nothing more, the sequence starts again at the layer's minimum id.
-int resetFeatureIds(SharedStateHandle* h, const WCHAR* table_name, const _ZE_Registration& reg) {
+int resetFeatureIds(SharedStateHandle* h, const WCHAR* table_name, const ZE_REGINFO& reg) {
     _ZE_LayerRecord* layer = nullptr;
     int rc = DB_layer_get_info_by_table_name(h->connection, nullptr, table_name, nullptr, reg.owner,
                                              &layer);
@@ -363,8 +363,7 @@ int resetFeatureIds(SharedStateHandle* h, const WCHAR* table_name, const _ZE_Reg
 
 } // namespace
 
-int SM_reset_ids(SharedStateHandle* h, const WCHAR* table_name,
-                 const _ZE_Registration* registration) {
+int SM_reset_ids(SharedStateHandle* h, const WCHAR* table_name, const ZE_REGINFO* registration) {
     if (h == nullptr || h->connection == nullptr || table_name == nullptr ||
         registration == nullptr)
         return ZE_INVALID_POINTER;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zeldb_raster.h"
+
 // Raster and band definition rows of a raster column kept in the engine's
 // own tables (ZEL_RAS_<n>, ZEL_BND_<n>), and the tiles of a band in its
 // block table (ZEL_BLK_<n>) when pyramid levels or rectangles of tiles are
@@ -111,27 +113,3 @@ class RasterBandOperation {
     int64_t offsetRow_;
     ENVELOPE levelExtent_;
 };
-
-// Entry points.
-int DB_raster_def_insert(_DB_ConnectionRecord* conn, ZE_RASTERINFO* raster);
-int DB_raster_def_delete(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG raster_id,
-                         int commit);
-int DB_raster_get_info_by_id(_DB_ConnectionRecord* conn, void* unused, LONG rastercolumn_id,
-                             LONG raster_id, ZE_RASTERINFO* raster);
-int DB_rasterband_def_insert(_DB_ConnectionRecord* conn, ZE_RASBANDINFO* band);
-int DB_rasterband_def_update(_DB_ConnectionRecord* conn, ZE_RASBANDINFO* band);
-int DB_rasterband_def_delete(_DB_ConnectionRecord* conn, ZE_RASBANDINFO* band);
-int DB_rasterband_get_info_by_id(_DB_ConnectionRecord* conn, void* unused, LONG rastercolumn_id,
-                                 LONG band_id, ZE_RASBANDINFO* band);
-int DB_rasterband_get_info_list(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG raster_id,
-                                ZE_RASBANDINFO** bands, LONG* count);
-int DB_rasterband_save_pyramid(_DB_ConnectionRecord* conn, ZE_RASBANDINFO* band,
-                               const ENVELOPE* extent, LONG first, LONG last);
-int DB_rasterband_delete_pyramid(_DB_ConnectionRecord* conn, ZE_RASBANDINFO* band,
-                                 const ENVELOPE* extent, LONG first, LONG last, int current);
-int DB_rasterband_restore_pyramid(_DB_ConnectionRecord* conn, ZE_RASBANDINFO* band,
-                                  const ENVELOPE* extent, LONG first, LONG last);
-int DB_rasterband_delete_tiles(_DB_ConnectionRecord* conn, ZE_RASBANDINFO* band,
-                               const ENVELOPE* extent, int current);
-int DB_rasterband_restore_tiles(_DB_ConnectionRecord* conn, ZE_RASBANDINFO* band,
-                                const ENVELOPE* extent);

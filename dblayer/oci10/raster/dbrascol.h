@@ -14,6 +14,8 @@
 // -51 with the DBMS code and text in the connection's extended error.
 #pragma once
 
+#include "zeldb_raster.h"
+
 #include <cstdint>
 
 #include "dbraster.h"
@@ -22,7 +24,7 @@
 
 struct _DB_ConnectionRecord;
 struct _DB_StreamRecord;
-struct _ZE_Registration;
+struct ZE_REGINFO;
 struct _ZE_LogFile;
 struct _DB_StateSelect;
 struct _DB_ListSubquery;
@@ -30,93 +32,21 @@ struct DB_SDA_DEF;
 
 // ---- Definitions --------------------------------------------------------------------------
 
-// Writes the record's definition row (creation date: now; database: null;
-// srid found or made for its coordinate reference).
-int DB_sp_rastercolumn_def_insert(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol);
-// Deletes the definition row of the id (and its cached definition).
-int DB_sp_rastercolumn_def_delete(_DB_ConnectionRecord* conn, LONG rastercolumn_id);
-// Rewrites description, keyword, minimum id and mask, then the spatial
-// reference when the record carries one.
-int DB_sp_rastercolumn_def_update(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol);
 // Sets the definition's table name.
 int DB_sp_rastercolumn_def_rename(_DB_ConnectionRecord* conn, LONG rastercolumn_id,
                                   const WCHAR* table);
-// One definition by id, or by table ("owner.table" or a bare table of the
-// current user) and column (null: the table's first raster column). A
-// record without coordinate reference stays without one; one with a
-// reference gets its values. -226 when no raster column matches, -65 for a
-// missing argument. The stream and user are not read.
-int DB_rastercolumn_get_info_by_id(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
-                                   LONG rastercolumn_id, ZE_RASCOLINFO* rascol);
-int DB_rastercolumn_get_info_by_name(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
-                                     const WCHAR* table, const WCHAR* column, const WCHAR* user,
-                                     ZE_RASCOLINFO* rascol);
-// The raster column of a registered table (owner.table of the
-// registration): 0 or -226.
-int db_registration_rastercolumn(_DB_ConnectionRecord* conn, const _ZE_Registration* registration,
-                                 ZE_RASCOLINFO* rascol);
-// Every definition whose business table the user may select, by id: one
-// block of *count records, each with its own coordinate reference when it
-// has one; DB_rastercolumn_info_list_free frees the references and the block
-// together. Null and 0 when none.
-int DB_rastercolumn_get_info_list(_DB_ConnectionRecord* conn, ZE_RASCOLINFO** list, LONG* count);
-void DB_rastercolumn_info_list_free(ZE_RASCOLINFO* list, LONG count);
-// The ids of the raster columns of views whose base is base_id: a new
-// array (free() it) of *count ids; no view leaves both untouched.
-int DB_view_rastercolumn_get_ids(_DB_ConnectionRecord* conn, LONG base_id, LONG* count, LONG** ids);
 
 // ---- Storage ------------------------------------------------------------------------------
 
-// Checks a column to be made: the table is the current user's (-96), the
-// column is not named as the table (-443), an existing column is a nullable
-// INTEGER (-26, -114). Completes the record: owner, bare table name, upper-
-// case column, the storage kind from the keyword's RASTER_STORAGE when none
-// was chosen.
-int DB_rastercolumn_verify_table(_DB_ConnectionRecord* conn, ZE_RASCOLINFO* rascol);
-// SELECT on the business table granted to (flag non-zero) or revoked from
-// the instance owner; -37 when the table is missing.
-int DB_rastercolumn_grant_zel_privileges(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
-                                         int grant);
-// The four per-column tables of the record's kind, each given the grants
-// of the business table; -83 for kind 2.
-int DB_rastercolumn_create_tables(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol);
-// Drops them (missing ones count as dropped); -225 while another
-// connection holds them.
-int DB_rastercolumn_drop_tables(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol);
-// The business table's column (INTEGER DEFAULT NULL), its index zel_rix_<n>
-// and trigger, and for a multiversioned table the adds table's column and
-// index; -193 when the column holds values.
-int DB_rastercolumn_alter_user_table(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
-                                     const _ZE_Registration* registration);
 // The business table's trigger RASTER_LAYER_<n>: made, or dropped (a
 // missing trigger counts as dropped).
 int DB_rastercolumn_create_user_trigger(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol);
-int DB_rastercolumn_drop_user_trigger(_DB_ConnectionRecord* conn, LONG rastercolumn_id);
-// Every value of the column set to null (also in the adds table of a
-// multiversioned registration); -37 when the table is missing.
-int DB_rastercolumn_set_null(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
-                             const _ZE_Registration* registration);
-// Empties the per-column tables and sets the column to null.
-int DB_rastercolumn_truncate_tables(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
-                                    const _ZE_Registration* registration);
 // A raster column of a view: views named after its id over the tables of
 // its base raster column, each with the business table's grants; dropped.
 int DB_rastercolumn_create_views(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol);
-int DB_rastercolumn_drop_views(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol);
 
 // ---- Access -------------------------------------------------------------------------------
 
-// Grants the privileges (2 select, 4 update, 8 insert, 16 delete) on the
-// business table, SELECT added with any of the others, and on the per-column
-// tables, where UPDATE brings INSERT and DELETE along: the first failure.
-int DB_rastercolumn_grant_access(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
-                                 LONG privileges, LONG with_grant, const WCHAR* grantee);
-// Revokes them by what the grantee holds on the business table (read first,
-// or given as held): -441 when SELECT would go while a write privilege
-// stays; the per-column tables keep INSERT and DELETE while the grantee
-// keeps UPDATE.
-int DB_rastercolumn_revoke_access(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
-                                  LONG privileges, const WCHAR* grantee);
 int db_rastercolumn_revoke_access(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
                                   LONG privileges, const WCHAR* grantee, LONG held);
 // The user's access to the raster column (the record's privileges): 30 for
@@ -124,10 +54,6 @@ int db_rastercolumn_revoke_access(_DB_ConnectionRecord* conn, const ZE_RASCOLINF
 // table. 0 when it holds SELECT, else -25.
 int db_rastercolumn_get_access(_DB_ConnectionRecord* conn, const WCHAR* user,
                                ZE_RASCOLINFO* rascol);
-// The largest raster id of ZEL_RAS_<n> and band id of ZEL_BND_<n> (0 when
-// empty): 0, or -51 (DBMS code 942 for a missing table).
-int DB_raster_get_max_id(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG* max);
-int DB_rasterband_get_max_id(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG* max);
 
 // ---- Orphan rasters ------------------------------------------------------------------------
 
@@ -136,12 +62,12 @@ int DB_rasterband_get_max_id(_DB_ConnectionRecord* conn, LONG rastercolumn_id, L
 // marked, another mode those neither the business table nor (for a
 // multiversioned table) its adds table refers to.
 int db_rastercolumn_delete_orphan_rasters(_DB_ConnectionRecord* conn,
-                                          const _ZE_Registration* registration,
+                                          const ZE_REGINFO* registration,
                                           const ZE_RASCOLINFO* rascol, LONG mode);
 // The same among the raster ids of a deleted-raster log file, committed
 // when asked (outside a user transaction).
 int db_rastercolumn_delete_orphan_rasters_by_log(_DB_ConnectionRecord* conn,
-                                                 const _ZE_Registration* registration,
+                                                 const ZE_REGINFO* registration,
                                                  const ZE_RASCOLINFO* rascol,
                                                  const _ZE_LogFile* log, LONG commit);
 // A new closed log file (target the table, delete mode) of candidate raster
@@ -150,30 +76,28 @@ int db_rastercolumn_delete_orphan_rasters_by_log(_DB_ConnectionRecord* conn,
 // table in the listed states; or of the business rows deleted in the
 // listed states with the adds rows of the listed states. On a failure the
 // log file is deleted again and the first failure returned.
-int db_raster_create_deleted_logfile(_DB_ConnectionRecord* conn,
-                                     const _ZE_Registration* registration, const WCHAR* table,
-                                     const _ZE_LogFile* rows, int64_t state_id, _ZE_LogFile* out);
+int db_raster_create_deleted_logfile(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                                     const WCHAR* table, const _ZE_LogFile* rows, int64_t state_id,
+                                     _ZE_LogFile* out);
 int db_raster_create_deleted_logfile_by_state(_DB_ConnectionRecord* conn,
-                                              const _ZE_Registration* registration,
-                                              const WCHAR* table, const WCHAR* states,
-                                              _ZE_LogFile* out);
+                                              const ZE_REGINFO* registration, const WCHAR* table,
+                                              const WCHAR* states, _ZE_LogFile* out);
 int db_raster_create_deleted_logfile_by_query(_DB_ConnectionRecord* conn,
-                                              const _ZE_Registration* registration,
-                                              const WCHAR* adds, const WCHAR* deletes,
-                                              const WCHAR* delete_states, const WCHAR* add_states,
-                                              _ZE_LogFile* out);
+                                              const ZE_REGINFO* registration, const WCHAR* adds,
+                                              const WCHAR* deletes, const WCHAR* delete_states,
+                                              const WCHAR* add_states, _ZE_LogFile* out);
 // Deletes the raster of the registered table's raster column when no row
 // of the business table nor (multiversioned) of its adds table refers to
 // it any more: 0 (also when it is still used or gone), or the failure.
 int db_rastercolumn_delete_raster_if_unused(_DB_ConnectionRecord* conn,
-                                            const _ZE_Registration* registration, LONG raster_id);
+                                            const ZE_REGINFO* registration, LONG raster_id);
 // The end of a state operation that made a deleted-raster log file: when
 // its rows went (rows_gone), the rasters of the log that no row uses any
 // more are deleted (each committed); the log file is deleted. Returns rc
 // when it is a failure (the connection's error kept), else the first
 // failure of the clean-up.
 int db_rastercolumn_finish_deleted_logfile(_DB_ConnectionRecord* conn,
-                                           const _ZE_Registration* registration, _ZE_LogFile* log,
+                                           const ZE_REGINFO* registration, _ZE_LogFile* log,
                                            bool rows_gone, int rc);
 // The deleted-raster log file of one state operation: deleted when the
 // operation ends, the rasters of its ids that no row uses any more deleted
@@ -187,7 +111,7 @@ struct DB_RasterDeletedLog {
     DB_RasterDeletedLog(const DB_RasterDeletedLog&) = delete;
     DB_RasterDeletedLog& operator=(const DB_RasterDeletedLog&) = delete;
     // rc: the operation's result (kept when a failure).
-    int finish(const _ZE_Registration* registration, int rc);
+    int finish(const ZE_REGINFO* registration, int rc);
 };
 // *used = 1 when more than one row of the business and adds tables refers
 // to the raster. With prepare the statement is prepared in sda (the
@@ -208,10 +132,6 @@ DB_RascolCacheNode** db_get_rastercolumn_free_handle(_DB_ConnectionRecord* conn)
 // Adds a copy of the record with the stamp: 0 or -12.
 int db_rastercolumn_cache_add(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
                               int32_t stamp);
-// Forgets the entry of the record's table and column, or (null record) of
-// the id.
-void db_rastercolumn_cache_delete(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
-                                  LONG rastercolumn_id);
 // A cached definition by id (id above 0) or by database, owner, table and
 // column (null column: the table's first): 0 with the record filled, -1
 // when none is cached or it is stale. *stamp receives the current stamp.
@@ -245,11 +165,11 @@ class RasterColumnOperation {
     int dropMetadataTables();
     int createViews();
     int dropViews();
-    int alterTable(const _ZE_Registration* registration);
+    int alterTable(const ZE_REGINFO* registration);
     int createTrigger();
     int dropTrigger(LONG rastercolumn_id);
-    int setNull(const _ZE_Registration* registration);
-    int truncate(const _ZE_Registration* registration);
+    int setNull(const ZE_REGINFO* registration);
+    int truncate(const ZE_REGINFO* registration);
 
     // Definitions.
     int insertDef();
@@ -265,10 +185,10 @@ class RasterColumnOperation {
     // :source_lineage_name), or, on later runs, those of the subquery (with
     // its own FROM, binding :start_id1 .. :lineage_name2) not yet copied.
     // Record their own failures on the connection.
-    int createHistory(const _ZE_Registration* source, const _ZE_Registration* history,
-                      const WCHAR* selection, const _DB_StateSelect* state_select);
-    int updateHistory(const _ZE_Registration* source, const _ZE_Registration* history,
-                      const WCHAR* subquery, const _DB_ListSubquery* list);
+    int createHistory(const ZE_REGINFO* source, const ZE_REGINFO* history, const WCHAR* selection,
+                      const _DB_StateSelect* state_select);
+    int updateHistory(const ZE_REGINFO* source, const ZE_REGINFO* history, const WCHAR* subquery,
+                      const _DB_ListSubquery* list);
 
     // The DBMS error of the statement that failed, when one did.
     bool statementFailed() const { return statement_failed_; }

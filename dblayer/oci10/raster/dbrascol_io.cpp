@@ -154,12 +154,12 @@ std::vector<std::u16string> dropOrder(const ZE_RASCOLINFO* rascol) {
             tableName(owner, kBlock, rascol->id), tableName(owner, kAux, rascol->id)};
 }
 
-std::u16string adds(const _ZE_Registration* reg) {
+std::u16string adds(const ZE_REGINFO* reg) {
     WCHAR out[DB_NAME_OUT_UNITS];
     db_make_adds_table_name(reg->id, reg->owner, out);
     return out;
 }
-bool multiversioned(const _ZE_Registration* reg) {
+bool multiversioned(const ZE_REGINFO* reg) {
     return reg != nullptr && (reg->flags & DB_REG_MULTIVERSION) != 0;
 }
 
@@ -411,7 +411,7 @@ int RasterColumnOperation::dropMetadataTables() {
     return onLockedTables(*this, conn_, dropOrder(rascol_), u"DROP TABLE ", u"");
 }
 
-int RasterColumnOperation::truncate(const _ZE_Registration* registration) {
+int RasterColumnOperation::truncate(const ZE_REGINFO* registration) {
     if (rascol_ == nullptr)
         return ZE_INVALID_POINTER;
     if (existingGeoraster(rascol_))
@@ -425,7 +425,7 @@ int RasterColumnOperation::truncate(const _ZE_Registration* registration) {
     return setNull(registration);
 }
 
-int RasterColumnOperation::setNull(const _ZE_Registration* registration) {
+int RasterColumnOperation::setNull(const ZE_REGINFO* registration) {
     if (rascol_ == nullptr)
         return ZE_INVALID_POINTER;
     if (existingGeoraster(rascol_))
@@ -482,7 +482,7 @@ int RasterColumnOperation::dropViews() {
 
 // ---- The business table's column, index and trigger ---------------------------------------------
 
-int RasterColumnOperation::alterTable(const _ZE_Registration* registration) {
+int RasterColumnOperation::alterTable(const ZE_REGINFO* registration) {
     if (rascol_ == nullptr || registration == nullptr)
         return ZE_INVALID_POINTER;
     if (existingGeoraster(rascol_))
@@ -615,7 +615,7 @@ int DB_rastercolumn_drop_tables(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO*
 }
 
 int DB_rastercolumn_alter_user_table(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
-                                     const _ZE_Registration* registration) {
+                                     const ZE_REGINFO* registration) {
     return onColumn(conn, rascol, "DB_rastercolumn_alter_user_table",
                     [&](RasterColumnOperation& op) { return op.alterTable(registration); });
 }
@@ -633,14 +633,14 @@ int DB_rastercolumn_drop_user_trigger(_DB_ConnectionRecord* conn, LONG rastercol
 }
 
 int DB_rastercolumn_set_null(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
-                             const _ZE_Registration* registration) {
+                             const ZE_REGINFO* registration) {
     return onColumn(
         conn, rascol, "DB_rastercolumn_set_null",
         [&](RasterColumnOperation& op) { return op.setNull(registration); }, true);
 }
 
 int DB_rastercolumn_truncate_tables(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
-                                    const _ZE_Registration* registration) {
+                                    const ZE_REGINFO* registration) {
     return onColumn(conn, rascol, "DB_rastercolumn_truncate_tables",
                     [&](RasterColumnOperation& op) { return op.truncate(registration); });
 }

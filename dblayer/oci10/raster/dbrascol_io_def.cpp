@@ -567,7 +567,7 @@ void DB_rastercolumn_info_list_free(ZE_RASCOLINFO* list, LONG count) {
     std::free(list);
 }
 
-int db_registration_rastercolumn(_DB_ConnectionRecord* conn, const _ZE_Registration* registration,
+int db_registration_rastercolumn(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                                  ZE_RASCOLINFO* rascol) {
     if (conn == nullptr || registration == nullptr || rascol == nullptr)
         return ZE_INVALID_POINTER;

@@ -39,8 +39,8 @@ struct Columns {
     ZE_RASCOLINFO history{};
 };
 
-int readColumns(_DB_ConnectionRecord* conn, const _ZE_Registration* source,
-                const _ZE_Registration* history, Columns* out) {
+int readColumns(_DB_ConnectionRecord* conn, const ZE_REGINFO* source, const ZE_REGINFO* history,
+                Columns* out) {
     const std::u16string s = W(source->owner) + u"." + W(source->table);
     const std::u16string h = W(history->owner) + u"." + W(history->table);
     int rc =
@@ -112,9 +112,8 @@ namespace {
 // blocks into the history raster tables. With only_new a raster the history
 // already holds is left as it is; its bands then go last, since the other
 // copies tell the new rasters by the history's band table.
-int copyRasters(RasterColumnOperation& op, _DB_ConnectionRecord* conn,
-                const _ZE_Registration* source, const _ZE_Registration* history,
-                const std::u16string& from, bool only_new,
+int copyRasters(RasterColumnOperation& op, _DB_ConnectionRecord* conn, const ZE_REGINFO* source,
+                const ZE_REGINFO* history, const std::u16string& from, bool only_new,
                 const std::vector<std::pair<const char*, int64_t>>& binds, const char* name) {
     Columns cols;
     int rc = readColumns(conn, source, history, &cols);
@@ -157,8 +156,8 @@ int copyRasters(RasterColumnOperation& op, _DB_ConnectionRecord* conn,
 
 } // namespace
 
-int RasterColumnOperation::createHistory(const _ZE_Registration* source,
-                                         const _ZE_Registration* history, const WCHAR* selection,
+int RasterColumnOperation::createHistory(const ZE_REGINFO* source, const ZE_REGINFO* history,
+                                         const WCHAR* selection,
                                          const _DB_StateSelect* state_select) {
     if (source == nullptr || history == nullptr || selection == nullptr || state_select == nullptr)
         return ZE_INVALID_POINTER;
@@ -168,9 +167,8 @@ int RasterColumnOperation::createHistory(const _ZE_Registration* source,
                        "RasterColumnOperation::createHistory()");
 }
 
-int RasterColumnOperation::updateHistory(const _ZE_Registration* source,
-                                         const _ZE_Registration* history, const WCHAR* subquery,
-                                         const _DB_ListSubquery* list) {
+int RasterColumnOperation::updateHistory(const ZE_REGINFO* source, const ZE_REGINFO* history,
+                                         const WCHAR* subquery, const _DB_ListSubquery* list) {
     if (source == nullptr || history == nullptr || subquery == nullptr || list == nullptr)
         return ZE_INVALID_POINTER;
     return copyRasters(*this, conn_, source, history, W(subquery), true,

@@ -22,19 +22,19 @@ using namespace dbrascol;
 
 namespace {
 
-std::u16string addsOf(const _ZE_Registration* reg) {
+std::u16string addsOf(const ZE_REGINFO* reg) {
     WCHAR out[DB_NAME_OUT_UNITS];
     db_make_adds_table_name(reg->id, reg->owner, out);
     return out;
 }
 
-bool multiversioned(const _ZE_Registration* reg) {
+bool multiversioned(const ZE_REGINFO* reg) {
     return reg != nullptr && (reg->flags & DB_REG_MULTIVERSION) != 0;
 }
 
 // " AND NOT EXISTS (...)" for the business table and, for a multiversioned
 // table, its adds table: the raster is referred to by no row of either.
-std::u16string unreferenced(const ZE_RASCOLINFO* rascol, const _ZE_Registration* reg,
+std::u16string unreferenced(const ZE_RASCOLINFO* rascol, const ZE_REGINFO* reg,
                             const std::u16string& ras) {
     const std::u16string c = W(rascol->column), t = businessTable(rascol);
     std::u16string out = sqlf(" AND NOT EXISTS (SELECT %U FROM %U WHERE %U.%U = %U.raster_id)",
@@ -123,7 +123,7 @@ int deleteRaster(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol, int32_
 } // namespace dbrascol
 
 int db_rastercolumn_delete_orphan_rasters(_DB_ConnectionRecord* conn,
-                                          const _ZE_Registration* registration,
+                                          const ZE_REGINFO* registration,
                                           const ZE_RASCOLINFO* rascol, LONG mode) {
     if (conn == nullptr || rascol == nullptr)
         return ZE_INVALID_POINTER;
@@ -140,7 +140,7 @@ int db_rastercolumn_delete_orphan_rasters(_DB_ConnectionRecord* conn,
 }
 
 int db_rastercolumn_delete_orphan_rasters_by_log(_DB_ConnectionRecord* conn,
-                                                 const _ZE_Registration* registration,
+                                                 const ZE_REGINFO* registration,
                                                  const ZE_RASCOLINFO* rascol,
                                                  const _ZE_LogFile* log, LONG commit) {
     if (conn == nullptr || rascol == nullptr || log == nullptr)
@@ -157,7 +157,7 @@ int db_rastercolumn_delete_orphan_rasters_by_log(_DB_ConnectionRecord* conn,
 }
 
 int db_rastercolumn_delete_raster_if_unused(_DB_ConnectionRecord* conn,
-                                            const _ZE_Registration* registration, LONG raster_id) {
+                                            const ZE_REGINFO* registration, LONG raster_id) {
     if (conn == nullptr || registration == nullptr)
         return ZE_INVALID_POINTER;
     ZE_RASCOLINFO rascol{};
@@ -193,8 +193,8 @@ struct DeletedSelection {
     const WCHAR* delete_states = nullptr; // by query
 };
 
-int createDeletedLog(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
-                     const DeletedSelection& sel, _ZE_LogFile* out) {
+int createDeletedLog(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const DeletedSelection& sel,
+                     _ZE_LogFile* out) {
     if (conn == nullptr || reg == nullptr || out == nullptr)
         return ZE_INVALID_POINTER;
     const std::u16string business = W(reg->owner) + u"." + W(reg->table);
@@ -262,9 +262,9 @@ int createDeletedLog(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
 
 } // namespace
 
-int db_raster_create_deleted_logfile(_DB_ConnectionRecord* conn,
-                                     const _ZE_Registration* registration, const WCHAR* table,
-                                     const _ZE_LogFile* rows, int64_t state_id, _ZE_LogFile* out) {
+int db_raster_create_deleted_logfile(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                                     const WCHAR* table, const _ZE_LogFile* rows, int64_t state_id,
+                                     _ZE_LogFile* out) {
     if (table == nullptr || rows == nullptr)
         return ZE_INVALID_POINTER;
     DeletedSelection sel{kByLog};
@@ -275,9 +275,8 @@ int db_raster_create_deleted_logfile(_DB_ConnectionRecord* conn,
 }
 
 int db_raster_create_deleted_logfile_by_state(_DB_ConnectionRecord* conn,
-                                              const _ZE_Registration* registration,
-                                              const WCHAR* table, const WCHAR* states,
-                                              _ZE_LogFile* out) {
+                                              const ZE_REGINFO* registration, const WCHAR* table,
+                                              const WCHAR* states, _ZE_LogFile* out) {
     if (table == nullptr || states == nullptr)
         return ZE_INVALID_POINTER;
     DeletedSelection sel{kByState};
@@ -287,10 +286,9 @@ int db_raster_create_deleted_logfile_by_state(_DB_ConnectionRecord* conn,
 }
 
 int db_raster_create_deleted_logfile_by_query(_DB_ConnectionRecord* conn,
-                                              const _ZE_Registration* registration,
-                                              const WCHAR* adds, const WCHAR* deletes,
-                                              const WCHAR* delete_states, const WCHAR* add_states,
-                                              _ZE_LogFile* out) {
+                                              const ZE_REGINFO* registration, const WCHAR* adds,
+                                              const WCHAR* deletes, const WCHAR* delete_states,
+                                              const WCHAR* add_states, _ZE_LogFile* out) {
     if (adds == nullptr || deletes == nullptr || delete_states == nullptr || add_states == nullptr)
         return ZE_INVALID_POINTER;
     DeletedSelection sel{kByQuery};
@@ -302,7 +300,7 @@ int db_raster_create_deleted_logfile_by_query(_DB_ConnectionRecord* conn,
 }
 
 int db_rastercolumn_finish_deleted_logfile(_DB_ConnectionRecord* conn,
-                                           const _ZE_Registration* registration, _ZE_LogFile* log,
+                                           const ZE_REGINFO* registration, _ZE_LogFile* log,
                                            bool rows_gone, int rc) {
     if (conn == nullptr || registration == nullptr || log == nullptr)
         return rc != 0 ? rc : ZE_INVALID_POINTER;
@@ -340,7 +338,7 @@ DB_RasterDeletedLog::~DB_RasterDeletedLog() {
     std::free(log);
 }
 
-int DB_RasterDeletedLog::finish(const _ZE_Registration* registration, int rc) {
+int DB_RasterDeletedLog::finish(const ZE_REGINFO* registration, int rc) {
     if (!live)
         return rc;
     live = false;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "zeldb_codes.h"
+#include "zeldb_raster.h"
+
 // The tiles and bands of a stream's raster column kept in the engine's own
 // tables: the tile insert of insert and update streams (array inserts into
 // the block table, a commit every commit_threshold bytes outside a user
@@ -33,31 +36,6 @@ struct _DB_StateSelect;
 struct ZE_RASCONSTRAINT;
 struct ZE_RASBANDINFO;
 struct STREAM_ROW;
-
-enum {
-    DB_RASTER_BUFFER_WORDS = 102400,  // R when the stream setting gives none
-    DB_RASTER_COMMIT_BYTES = 4194304, // tile bytes between the insert's own commits
-    DB_RASTER_KIND_NOT_KEPT = DB_RAS_STORAGE_UNSUPPORTED, // spatial-type raster storage
-    DB_RASTER_NO_COLUMN = -226,                           // the stream has no raster column
-    DB_RASTER_NOT_FOUND = -235,                           // no row holds the raster
-    DB_RASTER_BUFFER_TOO_SMALL = -294,   // the raster buffer holds no row of the array
-    DB_RASTER_SELECTION_NOT_UNIQUE = -83 // more than one row where one is expected
-};
-
-// One tile as the server hands it over and gets it back. Written: band id,
-// row, column, level, data (4 bytes of room, then length tile bytes) and
-// length. Read: the same and the band's pixel type and block pixel count;
-// data points into the stream's tile buffer until the next call.
-struct DB_RASTER_TILE {
-    int32_t band_id;
-    int32_t row;
-    int32_t column;
-    int32_t level;
-    int32_t band_types;
-    int32_t pixel_count;
-    char* data;
-    int32_t length;
-};
 
 // The array buffers of tile rows: one for the tile and pixel queries, one
 // for the array insert. All arrays are carved from one buffer.
@@ -171,38 +149,12 @@ DB_RasterStream* db_raster_stream(_DB_StreamRecord* stream);
 // name. 0, DB_RASTER_NO_COLUMN, -12 or the read's failure.
 int db_raster_column_init(_DB_StreamRecord* stream);
 
-// Keeps a copy of the raster constraint, the tile offsets and the largest
-// tile size; a constraint that differs from the kept one in band count,
-// envelope flag or interleave drops the kept tile query text. 0, -65, -12.
-int DB_stream_set_raster_constraint(_DB_StreamRecord* stream, const ZE_RASCONSTRAINT* constraint,
-                                    LONG column_offset, LONG row_offset, LONG max_tile_bytes);
-
 // ---- Tile insert (dbraster_io.cpp) ----
 
 // Prepares the stream's tile inserts (once per stream).
 int db_init_insert_raster(_DB_StreamRecord* stream);
-// The raster set-up of an insert or update stream whose raster column id
-// is set: the raster column and the tile inserts. 0 without one.
-int db_raster_edit_setup(_DB_StreamRecord* stream);
-// One tile (buffer: 4 bytes of room, then length bytes; the room receives
-// the length, little-endian); length 0 writes the buffered tiles.
-int DB_execute_insert_tile(_DB_StreamRecord* stream, LONG raster_id, LONG band_id, LONG row,
-                           LONG column, LONG level, char* buffer, LONG length, LONG max_tile_bytes);
-// Sets the stored level-0 tile of the record's band, row and column aside
-// (its band id negated).
-int DB_stream_save_conflict_tile(_DB_StreamRecord* stream, const DB_RASTER_TILE* tile);
 
 // ---- Tile and pixel queries (dbraster_io_query.cpp) ----
-
-int DB_stream_init_raster_query(_DB_StreamRecord* stream);
-// The next tile of the raster: 0, -4 at the end.
-int DB_stream_fetch_tile(_DB_StreamRecord* stream, LONG raster_id, DB_RASTER_TILE* tile);
-int DB_stream_query_pixel_data(_DB_StreamRecord* stream, LONG raster_id, LONG band, LONG level,
-                               const ENVELOPE* envelope, LONG column_offset, LONG row_offset,
-                               LONG max_tile_bytes, int georaster, int second_session);
-// The next tile of the pixel-data query: 0, -4 at the end.
-int DB_stream_next_pixel_data(_DB_StreamRecord* stream, LONG* row, LONG* column, char** data,
-                              LONG* length, int georaster, LONG georaster_tile_length);
 
 // ---- Band lists of a query's batch (dbraster_io_bands.cpp) ----
 
@@ -224,11 +176,5 @@ int db_raster_query_setup(_DB_StreamRecord* stream);
 // without a raster. -65 for a null pointer, -66 for a row outside the batch.
 int db_raster_row_bands(_DB_StreamRecord* stream, int row, int* count,
                         const ZE_RASBANDINFO** bands);
-// The same for the row the stream delivered last.
-int db_raster_current_row_bands(_DB_StreamRecord* stream, int* count, const ZE_RASBANDINFO** bands);
 
 // ---- Raster id of an update's row (dbraster_io_id.cpp) ----
-
-int DB_stream_query_raster_id(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
-                              const _DB_StateSelect* state, const WCHAR* column,
-                              const STREAM_ROW* row, int row_key, LONG* raster_id);

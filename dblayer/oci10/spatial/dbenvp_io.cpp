@@ -542,7 +542,7 @@ int db_layer_log_construct(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* la
         (log->layer_id != 0 ? log->layer_id != layer->layer_id
                             : ZES_wstrcasecmp(log->spatial_column, layer->spatial_column) != 0))
         return ZE_INVALID_PARAM_VALUE;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     if (!of_layer || log->registration_id != 0) {
         if (const int rc = DBS_registration_get_by_name(conn, table.c_str(), &reg))

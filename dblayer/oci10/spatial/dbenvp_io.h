@@ -8,6 +8,8 @@
 // inverted envelope.
 #pragma once
 
+#include "zeldb_spatial.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,13 +27,6 @@ struct ZE_SQL_CONSTRUCTW;
 // files).
 enum { DB_ENVELOPE_UNSUPPORTED = -210 };
 
-// construct null: the whole layer; a state selection of the standard kind
-// reads the features of the rows its source state sees (the grid's quick
-// answer is then not taken), one of differences is not served (-210). 0,
-// -196 (spatial-type kinds), -51, -12, -139.
-int DB_layer_calculate_envelope(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer,
-                                const ZE_SQL_CONSTRUCTW* construct, _DB_StateSelect* state,
-                                int use_index, double envelope[4], double* zmin, double* zmax);
 // The envelope of the listed feature ids (count above 0).
 int DB_envelope_get_by_fids(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, int32_t count,
                             const int32_t* fids, const ZE_SQL_CONSTRUCTW* construct,
@@ -94,13 +89,6 @@ int DB_layer_calculate_row_envelope(_DB_StreamRecord* stream, _ZE_LayerRecord* l
 // start values are the caller's): 0, -51, -12.
 int S_stream_exec_get_envelope(_DB_StreamRecord* stream, const WCHAR* sql, double envelope[4],
                                double* zmin, double* zmax);
-// The envelope of the features whose ids a log file holds, among those
-// the construct selects (null: the whole layer), in the state selection as
-// DB_layer_calculate_envelope reads it. 0, -65 without a log file, -66 for a log file of
-// another layer or table, -196, -51, -12.
-int DB_envelope_get_by_logfile(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, _ZE_LogFile* log,
-                               const ZE_SQL_CONSTRUCTW* construct, _DB_StateSelect* state,
-                               double envelope[4], double* zmin, double* zmax);
 
 // A construct whose where clause also keeps only the rows a log file holds:
 // a log file of the layer holds feature ids (compared with the feature

@@ -431,7 +431,7 @@ int DB_layer_discover_spatial_tables(_DB_ConnectionRecord* conn, _ZE_LayerRecord
 }
 
 int DB_layer_register_spatial_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer,
-                                    _ZE_Registration reg) {
+                                    ZE_REGINFO reg) {
     if (!conn || !layer)
         return ZE_INVALID_POINTER;
     try {

@@ -7,6 +7,9 @@
 // Results: 0 or a negative engine code.
 #pragma once
 
+#include "zeldb_codes.h"
+#include "zeldb_spatial.h"
+
 #include <cstdint>
 #include <string>
 
@@ -14,31 +17,8 @@
 
 struct _DB_ConnectionRecord;
 struct _ZE_LayerRecord;
-struct _ZE_Registration;
+struct ZE_REGINFO;
 struct SgCoordRefRec;
-
-enum {
-    DB_DISCOVER_TEXT_BYTES = 1024, // one coordinate-system text of the discovery
-    DB_DISCOVER_NO_SHAPES = -47,   // the column holds no shape
-    DB_LAYER_DISCOVERED = 0x20,    // eflags: found by discovery
-};
-
-// Describes the unregistered spatial columns in layers[0..*count): each
-// record's coordinate reference is refs[i] (made by the caller), its
-// coordinate-system text copied to texts + i * DB_DISCOVER_TEXT_BYTES.
-// *count: on entry the number of candidates to examine, on return the
-// number of records described (0 while automatic registration is off).
-// A bad candidate is logged and skipped; a failed query gives 0 records.
-// 0, or -12 when memory fails.
-int DB_layer_discover_spatial_tables(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layers,
-                                     SgCoordRefRec** refs, char* texts, int32_t* count);
-
-// Writes the three rows of a discovered layer under the registration id
-// the caller took (reg is completed from the layer); the srid of the
-// layer's coordinate reference is resolved first. 0, -86 for a blank
-// table name, the package's mapped codes, -51.
-int DB_layer_register_spatial_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer,
-                                    _ZE_Registration reg);
 
 // The eflags of the column from its first shape's SDO_GTYPE: 0, or -47
 // when the column holds no shape, -51 on another failure.

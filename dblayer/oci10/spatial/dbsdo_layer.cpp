@@ -452,7 +452,7 @@ constexpr int kNotRegistered = -220;
 
 // The registration of a table name into a zeroed record: 0, or -220 when the
 // table is not registered.
-int registrationOf(_DB_ConnectionRecord* conn, const WCHAR* name, _ZE_Registration* out) {
+int registrationOf(_DB_ConnectionRecord* conn, const WCHAR* name, ZE_REGINFO* out) {
     std::memset(static_cast<void*>(out), 0, sizeof *out);
     const int rc = db_registration_by_name(conn, name, out);
     if (rc == 0)
@@ -534,12 +534,11 @@ int candidates(_DB_ConnectionRecord* conn, const char* sql, int binds, const WCH
 } // namespace
 
 int db_sqltype_add_objectid_column(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
-                                   const WCHAR* table, const WCHAR* adds_table,
-                                   _ZE_Registration* reg) {
+                                   const WCHAR* table, const WCHAR* adds_table, ZE_REGINFO* reg) {
     (void)layer;
     if (!conn || !table || !reg)
         return ZE_INVALID_POINTER;
-    _ZE_Registration looked;
+    ZE_REGINFO looked;
     int rc = registrationOf(conn, table, &looked);
     if (rc != 0 && rc != kNotRegistered)
         return rc;
@@ -624,13 +623,13 @@ int S_validate_rowid_column(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* l
 }
 
 int db_sqltype_find_rowid_column(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
-                                 const WCHAR* table, _ZE_Registration* reg) {
+                                 const WCHAR* table, ZE_REGINFO* reg) {
     (void)table;
     if (!conn || !layer || !reg)
         return ZE_INVALID_POINTER;
     WCHAR name[ZE_LAYER_NAME_LEN + ZE_LAYER_TABLE_LEN + 2];
     ZES_wsprintf(name, "%U.%U", layer->owner, layer->table);
-    _ZE_Registration looked;
+    ZE_REGINFO looked;
     int rc = registrationOf(conn, name, &looked);
     if (rc != 0 && rc != kNotRegistered)
         return rc;

@@ -22,7 +22,7 @@ struct _ZE_LayerRecord;
 struct DB_COLUMN_PARAMS;
 struct DB_SdoGeomMetadata;
 struct ZE_SQL_CONSTRUCTW;
-struct _ZE_Registration;
+struct ZE_REGINFO;
 
 enum {
     DB_SDO_SRID_NOT_FOUND = -255,
@@ -78,14 +78,13 @@ int db_sqltype_validate_spatial_ref_text(_DB_ConnectionRecord* conn, _ZE_LayerRe
 // column: 0; a column that exists already is taken as it is (its index is
 // not made).
 int db_sqltype_add_objectid_column(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
-                                   const WCHAR* table, const WCHAR* adds_table,
-                                   _ZE_Registration* reg);
+                                   const WCHAR* table, const WCHAR* adds_table, ZE_REGINFO* reg);
 // Finds a column of the layer's table that can serve as its row-id column
 // (the single column of its primary key, else of a unique index, that is a
 // 32-bit integer or a NOT NULL NUMBER): the registration takes it. 0 also
 // when none serves (the registration unchanged).
 int db_sqltype_find_rowid_column(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
-                                 const WCHAR* table, _ZE_Registration* reg);
+                                 const WCHAR* table, ZE_REGINFO* reg);
 // *usable 1 when the column can serve: 0, -53 when it cannot.
 int S_validate_rowid_column(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
                             const WCHAR* column, int32_t* usable);

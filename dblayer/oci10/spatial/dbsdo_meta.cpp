@@ -439,8 +439,8 @@ int db_sqltype_get_sdo_metadata(_DB_ConnectionRecord* conn, _ZE_LayerRecord* lay
 
 namespace {
 
-int insertDerived(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const WCHAR* name,
-                  int release, bool adds) {
+int insertDerived(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const WCHAR* name, int release,
+                  bool adds) {
     if (conn == nullptr || reg == nullptr || name == nullptr)
         return ZE_INVALID_POINTER;
     _ZE_LayerRecord* layer = nullptr;
@@ -463,12 +463,12 @@ int insertDerived(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const
 
 } // namespace
 
-int db_sqltype_insert_adds_metadata(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int db_sqltype_insert_adds_metadata(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                     const WCHAR* adds_table, int, int release) {
     return insertDerived(conn, reg, adds_table, release, true);
 }
 
-int db_sqltype_insert_history_metadata(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int db_sqltype_insert_history_metadata(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                        const WCHAR* history_table, int, int release) {
     return insertDerived(conn, reg, history_table, release, false);
 }

@@ -20,7 +20,7 @@
 struct _DB_ConnectionRecord;
 struct _DB_SdoLayerConfig;
 struct _ZE_LayerRecord;
-struct _ZE_Registration;
+struct ZE_REGINFO;
 
 enum {
     DB_SDO_META_OWNER_UNITS = 32,
@@ -89,10 +89,10 @@ int db_sqltype_get_sdo_metadata(_DB_ConnectionRecord* conn, _ZE_LayerRecord* lay
 // Writes the row of a registered table's adds table (the base table's row
 // under the adds table's name, its first two dimensions named as an adds
 // table's).
-int db_sqltype_insert_adds_metadata(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int db_sqltype_insert_adds_metadata(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                     const WCHAR* adds_table, int unused, int release);
 // Writes the row of a history table (the base table's row under its name).
-int db_sqltype_insert_history_metadata(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int db_sqltype_insert_history_metadata(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                        const WCHAR* history_table, int unused, int release);
 // True when the first two dimensions have no names, no bounds and no
 // tolerance above 0.

@@ -41,7 +41,7 @@ int32_t rowIdPosition(_DB_StreamRecord* s, int32_t count) {
         return -1;
     WCHAR name[ZE_LAYER_NAME_LEN + ZE_LAYER_TABLE_LEN + 2];
     ZES_wsprintf(name, "%U.%U", s->layer->owner, s->layer->table);
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     if (db_registration_get_by_name(s->conn, name, &reg) != 0 || reg.rowid_column[0] == 0) {
         db_clear_zel_error(s->conn);

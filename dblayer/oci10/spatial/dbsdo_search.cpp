@@ -63,7 +63,7 @@ int rowIdColumn(_DB_StreamRecord* stream, WCHAR* rid) {
     const _ZE_LayerRecord* layer = stream->layer;
     WCHAR name[DB_OWNER_UNITS + DB_TABLE_UNITS + 2];
     ZES_wsprintf(name, "%U.%U", layer->owner, layer->table);
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     const int rc = db_registration_get_by_name(stream->conn, name, &reg);
     if (rc != 0)

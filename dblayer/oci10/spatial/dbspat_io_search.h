@@ -9,29 +9,14 @@
 // per-filter result words in the caller's array.
 #pragma once
 
+#include "zeldb_spatial.h"
+
 #include <cstdint>
 
 #include "zeltypes.h"
 
 struct _DB_StreamRecord;
 struct ZE_FILTER;
-
-// Keeps the filters (the stream takes the array over, as the channel
-// allocated it) and the search envelope (minimum x, minimum y, maximum x,
-// maximum y in the layer's system units). An envelope whose maximum lies
-// below its minimum turns the search off; the filters stay. value: non-zero
-// asks for result words of every filter. 0, -30 (an unknown search
-// method), -119 (a filter that is not a shape filter), -12, -65.
-int DB_stream_set_spatial_constraints(_DB_StreamRecord* stream, SHORT count, ZE_FILTER* filters,
-                                      const int64_t search_envelope[4], LONG value);
-
-// The filters the stream keeps searched again within the envelope (as
-// DB_stream_set_spatial_constraints takes it): a close of the stream
-// forgets the search envelope of the filters it keeps. 0, -65.
-int DB_stream_reset_search_envelope(_DB_StreamRecord* stream, const int64_t search_envelope[4]);
-
-// 1 while the stream's execution takes the search road.
-int db_stream_is_search(const _DB_StreamRecord* stream);
 
 // Starts the search of the stream: a cached search cursor of its layer or
 // a new statement, then an empty candidate list. 0 or a negative code

@@ -9,6 +9,9 @@
 // shape really meets.
 #pragma once
 
+#include "zeldb_codes.h"
+#include "zeldb_spatial.h"
+
 #include <cstdint>
 
 #include "zeltypes.h"
@@ -37,12 +40,6 @@ struct DB_GridRecord {
     int64_t gx, gy;
     int64_t eminx, eminy, emaxx, emaxy;
 };
-
-// The layer's three grid sizes in system units (0: the level is not used;
-// a 0 ends the list). A first size that is not at least one stored unit, a
-// size that is NaN, infinite, negative or beyond the grid, gives -33; a
-// layer without its coordinate reference -141.
-int db_layer_grid_sizes(const _ZE_LayerRecord* layer, int64_t sizes[3]);
 
 // The layer's grid sizes in system units and its S<n> name (units: the
 // name's capacity): 0 or the failing step's code.
@@ -84,39 +81,9 @@ int S_create_feature_spix_records(SG_SHAPE shape, int32_t fid, const int64_t siz
 // connection's extended error code is kept on success.
 int S_delete_all_spix_recs(_DB_ConnectionRecord* conn, LONG layer_id);
 
-// Rebuilds S<n> from F<n>: emptied, its two indexes dropped (recreating
-// them is the caller's step), then every feature filed in array inserts of
-// up to 100 rows, with commits along the way and at the end. A layer whose
-// mask holds the sparse-grid bit files the cells its shape really meets
-// (read from F<n>.points for features spanning more than 2 level-1 cells),
-// any other its envelope's cells on the dense level. A read of F<n> that
-// finds its snapshot too old (ORA-1555) goes on after the last filed
-// feature id. Progress lines on standard output unless quiet. 0, -60 (a
-// feature needs more rows than the connection allows; the index is left
-// empty), -20, -51, -33, -12, or a shape decoding code.
-int DB_layer_generate_spix(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, int quiet);
-
 // Proposed grid sizes (coordinate units, 0 for an unused level): from the
 // envelopes of F<n> for layers that may hold lines or areas; for point
 // layers one level of the size of a square that holds one point on
 // average. 0, -47 (no features or no usable envelope), -51, -12.
 int DB_layer_calculate_grid_sizes(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer,
                                   double* gsize1, double* gsize2, double* gsize3);
-
-// Per-level counters of the grid index.
-struct DB_SpixLevelStats {
-    int32_t features;  // counted once, at their base row
-    int32_t grids;     // index rows
-    int32_t groups[8]; // at most 4 cells, then more than 4, 10, 25, 50, 100, 250, 500
-    int32_t max_per_cell;
-    int32_t cells;       // distinct cells
-    int32_t single_cell; // features wholly inside one cell
-};
-struct DB_SpixStats {
-    WCHAR table[160];
-    WCHAR column[32];
-    int32_t levels;
-    DB_SpixLevelStats level[3];
-};
-// Reads the whole index once: 0, -51 or a grid-size code.
-int DB_layer_sp_stats(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, DB_SpixStats* stats);

@@ -28,6 +28,8 @@
 // spatial-type storage kinds answer -196.
 #pragma once
 
+#include "zeldb_spatial.h"
+
 #include <cstdint>
 
 #include "dboci.h"
@@ -210,8 +212,6 @@ void db_search_hand_out(DB_SearchState* search, int32_t entry, int32_t masks[]);
 // from none: 0, 1 for a batch whose candidates all failed the envelope
 // test, -4 when the search is finished, or a negative code.
 int db_search_next_list(_DB_StreamRecord* stream);
-// Clears the stream's search switch (its spatial constraints dropped).
-_DB_StreamRecord* DB_reset_search_query(_DB_StreamRecord* stream);
 
 // ---- Business columns (dbsrch_attr.cpp) ------------------------------------------------
 
@@ -260,8 +260,6 @@ int db_search_row_shape(_DB_StreamRecord* stream, int32_t fid, _ZE_ShapeRecord* 
 
 // The stream's search state, made on first use (null without memory).
 DB_SearchState* db_stream_search(_DB_StreamRecord* stream);
-// The feature handed out by the last search fetch (null before one).
-_ZE_ShapeRecord* db_stream_search_feature(_DB_StreamRecord* stream);
 // Frees a cursor's statement and arrays (not the record).
 void db_search_cursor_free(DB_SearchCursor* cursor);
 

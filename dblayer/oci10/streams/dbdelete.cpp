@@ -68,7 +68,7 @@ int prepareDelete(_DB_StreamRecord* stream, DB_EditStream* e) {
 // The rasters the deleted rows let go (marked by the raster column's
 // trigger) go with them: 0 or the failure, recorded on the stream.
 int deleteOrphanRasters(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo) {
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     static_cast<ZE_REGINFO&>(reg) = *reginfo;
     ZE_RASCOLINFO rascol{};
     int rc = db_registration_rastercolumn(stream->conn, &reg, &rascol);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "zeldb_codes.h"
+#include "zeldb_streams.h"
+
 // Insert streams of the Oracle database layer: a table named once, then one
 // row per call, written at once (single-row mode) or gathered into array
 // buffers whose INSERT runs once per buffer (buffered mode).
@@ -31,14 +34,6 @@
 struct _DB_StreamRecord;
 struct ZE_REGINFO;
 struct ZE_COLUMN_DEFW;
-
-enum {
-    DB_EDIT_NAME_UNITS = 72,      // one column name as spliced (quotes included)
-    DB_EDIT_TARGET_UNITS = 200,   // owner.table as spliced
-    DB_EDIT_ARRAY_LIMIT = 550000, // bytes of the array buffer, by default
-    DB_EDIT_ARRAY_ROWS = 100,     // rows of the array buffer, by default
-    DB_EDIT_MAX_ARRAY_ROWS = 250  // rows of the array buffer, at most
-};
 
 // Edit kinds of a context.
 enum { DB_EDIT_INSERT = 1, DB_EDIT_UPDATE = 2, DB_EDIT_SET_ROW = 3, DB_EDIT_DELETE = 4 };
@@ -93,32 +88,7 @@ struct DB_EditStream {
 
 // ---- Set-up and rows ------------------------------------------------------------
 
-// table: UTF-16, optionally owner-qualified; reginfo: the table's
-// registration (id 0 for a table that is not registered; may be null);
-// state_id 0 for a plain insert; column_names: column_count UTF-16 names;
-// auto_lock_function: the server's area-lock callback (kept for layers).
-int DB_stream_init_insert_table(_DB_StreamRecord* stream, const WCHAR* table,
-                                const ZE_REGINFO* reginfo, int64_t state_id, int16_t column_count,
-                                WCHAR** column_names, void* auto_lock_function);
-
-// indicators: one per column, 1 NULL, 2 a value; values: one pointer per
-// column to the client's value (engine types as in ZE_COLUMN_DEFW; a LOB
-// value is a ZE_BLOB_INFO). buffered 1: the row may go into the array
-// buffers. auto_log_file > 0: a log file that receives the new row ids
-// (not served on this road: -186 is never given, the id is ignored).
-int DB_stream_execute_insert_table(_DB_StreamRecord* stream, const int16_t* indicators,
-                                   void** values, int buffered, int32_t auto_log_file);
-
 // ---- Buffered array inserts ------------------------------------------------------
-
-// Lays out the stream's value area once: column_definitions are the row's
-// column records; buffered 1 asks for array mode, which a LOB, raster or XML
-// column turns into single-row mode.
-int DB_stream_init_array_insert(_DB_StreamRecord* stream, int16_t column_count,
-                                const ZE_COLUMN_DEFW* column_definitions, int buffered);
-// Executes the rows waiting in the array buffers, then lets the transaction
-// layer commit (DB_trans_auto_commit_control).
-int DB_stream_flush_buffered_inserts(_DB_StreamRecord* stream);
 
 int db_buffer_attributes(_DB_StreamRecord* stream, const int16_t* indicators, void** values,
                          int32_t fid);

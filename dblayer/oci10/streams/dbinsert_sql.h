@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zeldb_streams.h"
+
 // The SQL texts of the edit streams: the INSERT of an insert stream, the
 // UPDATE statements of the update and set-row streams, and the rewriting of
 // a user where clause onto another table name.
@@ -28,11 +30,6 @@ struct ZE_REGINFO;
 // values are bound when the row is executed).
 enum { DB_TYPE_LONG_RAW = 24, DB_TYPE_CLOB = 112, DB_TYPE_BLOB = 113 };
 int db_edit_is_held_back_type(int32_t dbms_type);
-
-// Writes `name` as an identifier into out (capacity units): as it stands
-// when it is a regular identifier or already delimited ("Name"), else in
-// double quotes with its quotes doubled. 0, or -12 when it does not fit.
-int db_edit_identifier(const WCHAR* name, WCHAR* out, int capacity);
 
 // The INSERT of an insert stream. table is the text written after INSERT
 // INTO (owner.table, or the adds table for a versioned insert), alias the

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zeldb_streams.h"
+
 // Bind parameters of a parameterised statement: a where clause the client
 // writes with markers (" ?", a blank then a question mark) whose values
 // come with each execution.
@@ -20,12 +22,6 @@ struct _DB_StreamRecord;
 struct ZES_PARAM_DESC;
 struct ZES_PARAM_VALUE;
 
-// Records the parameters of the next executions: the count, or -12 when the
-// stream cannot keep their bind slots (nothing is recorded then). Types are
-// the engine's column types; a value record's indicator says 1 NULL, 2 a
-// value; its value is the engine form (UTF-16 texts, struct tm dates).
-int DB_stream_set_parameter_info(_DB_StreamRecord* stream, int16_t count,
-                                 const ZES_PARAM_DESC* descriptions, ZES_PARAM_VALUE* values);
 // The parameters the stream holds (0 without).
 int db_stream_parameter_count(const _DB_StreamRecord* stream);
 // The number of markers in the text.

@@ -26,7 +26,7 @@
 // The row-lock state of a stream.
 struct DB_RowLockState {
     int32_t initialised;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::u16string table;      // owner.table
     std::u16string adds;       // owner.A<n> (versioned)
     std::u16string deletes;    // owner.D<n> (versioned)
@@ -417,7 +417,7 @@ int db_make_row_lock_table_name(int32_t registration_id, const WCHAR* owner, WCH
     return 0;
 }
 
-int DB_row_lock_is_enable(const _ZE_Registration* reg, int* code) {
+int DB_row_lock_is_enable(const ZE_REGINFO* reg, int* code) {
     int c = 0;
     if (!reg)
         c = ZE_INVALID_POINTER;
@@ -434,7 +434,7 @@ int DB_row_lock_is_enable(const _ZE_Registration* reg, int* code) {
     return c == 0 ? 1 : 0;
 }
 
-int DB_row_lock_set_reginfo(_DB_StreamRecord* s, const _ZE_Registration* reg) {
+int DB_row_lock_set_reginfo(_DB_StreamRecord* s, const ZE_REGINFO* reg) {
     if (!s)
         return ZE_INVALID_POINTER;
     if (!reg)
@@ -525,7 +525,7 @@ int DB_stream_get_rowlocking(_DB_StreamRecord* s, int32_t* mask) {
     return 0;
 }
 
-int DB_row_lock_init(_DB_StreamRecord* s, const _ZE_Registration* reg, int32_t buffered,
+int DB_row_lock_init(_DB_StreamRecord* s, const ZE_REGINFO* reg, int32_t buffered,
                      int32_t operation_mode, int32_t batch_size, int32_t mask) {
     if (!s || !s->conn)
         return ZE_INVALID_POINTER;
@@ -920,7 +920,7 @@ int DB_row_lock_get_by_user(_DB_StreamRecord* s, const WCHAR* user, int32_t* cou
     return 0;
 }
 
-int DB_row_lock_table_create(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+int DB_row_lock_table_create(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
     if (!conn || !reg)
         return ZE_INVALID_POINTER;
     try {
@@ -946,7 +946,7 @@ int DB_row_lock_table_create(_DB_ConnectionRecord* conn, const _ZE_Registration*
     }
 }
 
-int DB_row_lock_table_drop(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+int DB_row_lock_table_drop(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
     if (!conn || !reg)
         return ZE_INVALID_POINTER;
     WCHAR name[32];
@@ -954,7 +954,7 @@ int DB_row_lock_table_drop(_DB_ConnectionRecord* conn, const _ZE_Registration* r
     return rc != 0 ? rc : DB_table_drop(conn, name);
 }
 
-int DB_row_lock_table_truncate(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+int DB_row_lock_table_truncate(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
     if (!conn || !reg)
         return ZE_INVALID_POINTER;
     try {

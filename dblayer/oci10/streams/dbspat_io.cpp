@@ -167,7 +167,7 @@ int initNonSpatialQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state,
 // look-up that fails leaves the query to the DBMS, which reports the
 // failure.
 _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_StateSelect* state,
-                                          bool registered, const _ZE_Registration& registration) {
+                                          bool registered, const ZE_REGINFO& registration) {
     _DB_ConnectionRecord* conn = stream->conn;
     _DB_DescribeCacheRecord* cache = conn->describe_cache;
     const _ZE_QueryInfo* query = stream->queryinfo;
@@ -313,7 +313,7 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
 
     // The registration of a single table (looked up by its name alone).
     const ZE_SQL_CONSTRUCTW* construct = stream->queryinfo->construct;
-    _ZE_Registration registration{};
+    ZE_REGINFO registration{};
     bool registered = false;
     if (construct->num_tables == 1) {
         const std::u16string name = cutName(construct->tables[0]);
@@ -365,7 +365,7 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
     // join on old releases.
     if (conn->dbms_release <= DB_RELEASE_8_2) {
         for (LONG i = 0; i < construct->num_tables; ++i) {
-            _ZE_Registration r{};
+            ZE_REGINFO r{};
             const std::u16string name = cutName(construct->tables[i]);
             if (db_registration_get_by_name(conn, name.c_str(), &r) == 0 &&
                 (r.flags & DB_REG_IS_VIEW))

@@ -17,6 +17,8 @@
 // -42 (invalid SQL syntax) before anything is prepared.
 #pragma once
 
+#include "zeldb_streams.h"
+
 #include <cstdint>
 
 #include "zeltypes.h"
@@ -44,14 +46,6 @@ enum {
 };
 
 // ---- Query stream set-up ------------------------------------------------------------
-
-// The query of a stream: checks it against the registration of its table,
-// builds the statement and prepares it on the stream's main statement. 0 or
-// a negative engine code; after a failure the texts are freed and the
-// connection's error record is copied to the stream's.
-int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* query,
-                               const _DB_StateSelect* state, _ZE_LogFile* log_file,
-                               _ZE_LayerRecord* log_layer);
 
 // The log file whose rows restrict the stream's query: its target table
 // must be one of the query's tables (-24), its row-id column a name (-42),
@@ -105,25 +99,3 @@ int S_get_binary_entity_string(long mask, const WCHAR* entity_column, char* cond
 int db_get_entity_type_string(_DB_StreamRecord* stream, char* condition);
 
 // ---- Checks of the client's texts -------------------------------------------------------
-
-// A where or by clause: 0 when it is one fragment that cannot leave the
-// place it is put in, else -42. Outside string literals and quoted names it
-// holds no ';', no comment ("--", "/*"), no ')' without its '(' and no '('
-// left open, no '$' outside a name, and no quote glued to a word in front
-// (E'..', q'[..]': literal forms whose end the check could not find); the
-// literals and quoted names are closed.
-int db_check_user_clause(const WCHAR* clause);
-// The client's by clause: a checked clause that begins with ORDER BY or
-// GROUP BY and holds no set operator (UNION, INTERSECT, MINUS, EXCEPT)
-// outside parentheses: 0 or -42. An empty clause is 0.
-int db_check_by_clause(const WCHAR* clause);
-// A table of the query: owner.table or table (regular or quoted names), an
-// optional alias after blanks; every part fits the name parser. 0 or -42.
-int db_check_query_table(const WCHAR* table);
-// A column of the query: "*", a name of up to three parts (the last may be
-// "*"), or one aggregate over such a name (COUNT(*), SUM(T.C), with an
-// optional DISTINCT); a leading DISTINCT (the select's) is taken. 0 or -42.
-int db_check_query_column(const WCHAR* column);
-// A plain name of at most `parts` dotted parts (regular or quoted, each
-// fitting the name parser): 0 or -42.
-int db_check_query_name(const WCHAR* name, int parts);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zeldb_streams.h"
+
 // SQL streams: prepare a statement on a stream (a caller's free SQL text or
 // the select the query set-up built), execute it, and hand out one row per
 // call into the caller's value pointers and 16-bit indicators (1 NULL, 2 a
@@ -35,12 +37,6 @@ enum { DB_BLOB_SEGMENT_BYTES = 60000 };
 // statement's columns). Every definition of a query calls it first.
 void db_stream_start_statement(_DB_StreamRecord* stream);
 
-// Prepares the UTF-16 text on the stream's main statement (a stream marked
-// as a predefined query first asks the generic cache). direct nonzero
-// maps parse errors here: -42 (Oracle 920, printed), -37 (942), -38 (904),
-// -51 (any other, printed); zero goes through the layer's stream prepare.
-int DB_stream_prepare_sql(_DB_StreamRecord* stream, const WCHAR* sql_text, int direct);
-
 // Prepares a predefined query in the connection's generic statement cache
 // under (registration id, kind): 0 (a cached statement is used as it is),
 // -1 when the cache cannot hold it (the caller prepares normally), or an
@@ -48,42 +44,19 @@ int DB_stream_prepare_sql(_DB_StreamRecord* stream, const WCHAR* sql_text, int d
 int db_stream_prepare_pdq_sql(_DB_StreamRecord* stream, int32_t reg_id, int32_t kind,
                               const WCHAR* sql_text);
 
-// Executes the prepared statement; a second call re-executes it (the next
-// fetch runs it again). The log file descriptor and the state select are
-// those of a layer query; a SQL stream passes 0, 0 and null.
-int DB_stream_execute_query(_DB_StreamRecord* stream, LONG log_fd, LONG log_only,
-                            _DB_StateSelect* state, void** values);
-
 // A statement without select list is executed; a select gets its defines
 // and fetch arrays.
 int db_execute_sql(_DB_StreamRecord* stream);
 
-// The next row into values and indicators; row_id (may be null) gets -1
-// when the row has no id. filter_results (may be null) are the caller's
-// per-filter results.
-int DB_stream_fetch_row(_DB_StreamRecord* stream, LONG log_rows, void** values, SHORT* indicators,
-                        LONG* filter_results, LONG* row_id);
 int db_fetch_attr_row(_DB_StreamRecord* stream, void** values, SHORT* indicators);
 int db_fetch_attr_row_by_query_plan(_DB_StreamRecord* stream, void** values, SHORT* indicators,
                                     LONG* filter_results);
 
 // ---- Large values of the current row ------------------------------------------
 
-// The next segment of a ZE_BLOB / ZE_CLOB / ZE_NCLOB column's value into
-// buffer (segment_size bytes). *length below 0 asks for the first segment;
-// on return it holds the bytes delivered. A segment shorter than
-// segment_size ends the value.
-int DB_stream_get_blob_segment(_DB_StreamRecord* stream, SHORT column, LONG segment_size,
-                               LONG* length, void* buffer);
 // The same for a CLOB or BLOB column, read through its locator.
 int db_stream_get_LOB_segment(_DB_StreamRecord* stream, SHORT column, LONG segment_size,
                               LONG* length, void* buffer);
-// After a delivered segment: forgets the restart position. Always 0.
-int DB_stream_reset_reset_blob(_DB_StreamRecord* stream, SHORT column);
-// Ends the reading of a value before the next row; *length becomes -1 for
-// a LOB column. The last read status (0 normally).
-int DB_stream_reset_previous_blob(_DB_StreamRecord* stream, SHORT column, void* buffer,
-                                  LONG* length);
 // Reads a LOB value that is in progress to its end: the last read status.
 int db_stream_close_outstanding_blobs(_DB_StreamRecord* stream, SHORT column);
 

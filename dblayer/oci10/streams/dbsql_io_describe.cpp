@@ -177,7 +177,7 @@ void typeRegisteredColumns(_DB_StreamRecord* s, int16_t n, ZE_COLUMN_DEFW* d, in
 
 } // namespace
 
-int DB_stream_describe_sql(_DB_StreamRecord* s, const _ZE_Registration* registration, SHORT* count,
+int DB_stream_describe_sql(_DB_StreamRecord* s, const ZE_REGINFO* registration, SHORT* count,
                            ZE_COLUMN_DEFW** defs, _ZE_LayerRecord*** layers) {
     if (!s || !s->conn || !count || !defs)
         return ZE_INVALID_POINTER;

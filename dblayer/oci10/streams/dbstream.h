@@ -1,5 +1,8 @@
 #pragma once
 
+#include "zeldb_codes.h"
+#include "zeldb_streams.h"
+
 // _DB_StreamRecord: the database layer's context of one client stream.
 //
 // DB_stream_init allocates it zero-filled (malloc family) and gives it its
@@ -39,37 +42,14 @@ struct SQLStringBuilder;
 struct DB_EnvelopeCursors;
 
 // ---- The stream settings -----------------------------------------------------------
-//
-// Ten 32-bit values, in this order. The per-connection server passes its
-// current settings; their first six values default to the server
-// configuration keys MINBUFSIZE, MAXBUFSIZE, MINBUFOBJECTS, MAXARRAYSIZE,
-// ATTRBUFSIZE and SHAPEPTSBUFSIZE. The last two are kept and not read.
-struct DB_STREAM_SPEC {
-    int32_t min_size;           // MINBUFSIZE (16384)
-    int32_t max_size;           // MAXBUFSIZE (32768)
-    int32_t min_objects;        // MINBUFOBJECTS (200)
-    int32_t max_array_size;     // MAXARRAYSIZE (100); never above DB_MAX_ARRAY_SIZE
-    int32_t attribute_bytes;    // ATTRBUFSIZE (50000)
-    int32_t shape_point_bytes;  // SHAPEPTSBUFSIZE (400000)
-    int32_t blob_bytes;         //
-    int32_t max_bytes_per_blob; //
-    int32_t reserved1;
-    int32_t reserved2;
-};
 
 enum {
-    DB_MAX_ARRAY_SIZE = 250,    // rows of one array fetch or insert, at most
-    DB_STREAM_LABEL_BYTES = 16, // the caller's label ("%d_%d"), 8-bit
+    DB_MAX_ARRAY_SIZE = 250, // rows of one array fetch or insert, at most
     DB_STREAM_POSITION_MAP = 256,
     DB_STREAM_QUERY_PLAN_DEFAULT = 5,
     DB_STREAM_RASTER_STMTS = 7,
     DB_FEATURE_ROWID_UNITS = 18, // a feature row's row id text (36 bytes)
     DB_FEATURE_ANNO_UNITS = 255, // its annotation text (510 bytes)
-};
-
-// The caller's 16-byte stream label, passed by value.
-struct DB_STREAM_LABEL {
-    char text[DB_STREAM_LABEL_BYTES];
 };
 
 // Operation modes (DB_stream_set_operation_mode).
@@ -469,23 +449,7 @@ typedef _DB_StreamRecord DB_StreamRecord;
 
 // ---- Set-up, close, free (dbstream.cpp) ------------------------------------------
 
-// Allocates a stream on `conn`: 0, -12 (then *stream is null), -65 without a
-// connection or an out pointer. `user_name` stays the caller's.
-int DB_stream_init(_DB_StreamRecord** stream, _DB_ConnectionRecord* conn, WCHAR* user_name,
-                   DB_STREAM_LABEL label, DB_STREAM_SPEC spec);
-// Ends the current operation; reset drops the spatial constraints, release
-// frees what a reused stream would keep. The result of closing the
-// miscellaneous cursors (0 normally).
-int DB_stream_close(_DB_StreamRecord* stream, int reset, int release);
-// DB_stream_close (stream, 1, 1); the caller frees the record.
-int DB_stream_free(_DB_StreamRecord* stream);
-
-int DB_stream_set_operation_mode(_DB_StreamRecord* stream, unsigned mode); // -66 above 3
 int DB_stream_get_rastercolumn_id(_DB_StreamRecord* stream, LONG* id);
-int DB_stream_set_rastercolumn_id(_DB_StreamRecord* stream, LONG id);
-// Looks the layer of `table` up for `user` and binds it to the stream; the
-// lookup's error unchanged.
-int DB_stream_set_layer(_DB_StreamRecord* stream, const WCHAR* table, const WCHAR* user);
 
 // The stream settings a server passes for its configuration: the six keyed
 // values from the record (their defaults where a value is 0 or less), the

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "zeldb_codes.h"
+#include "zeldb_streams.h"
+
 // Update and set-row streams of the Oracle database layer.
 //
 // An update stream changes every row of one table that a where clause
@@ -30,35 +33,10 @@ struct ZE_REGINFO;
 struct ZE_COLUMN_DEFW;
 struct DB_EditStream;
 
-enum { DB_NO_ROWS_UPDATED = -1005 };
-
-// where_clause: allocated by the caller (malloc); taken over and freed here
-// on every path. Null or blank: every row.
-int DB_stream_init_update_table(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo,
-                                const WCHAR* table, int16_t column_count, WCHAR** column_names,
-                                WCHAR* where_clause);
-int DB_stream_init_update_buffer(_DB_StreamRecord* stream, int16_t column_count,
-                                 const ZE_COLUMN_DEFW* column_definitions);
-int DB_stream_execute_update_table(_DB_StreamRecord* stream, const int16_t* indicators,
-                                   void** values, int32_t auto_log_file);
-
-// row_id > 0 names the row; -1: the row id is the last column of each row.
-int DB_stream_init_set_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, int32_t row_id,
-                           int16_t column_count, WCHAR** column_names);
-// by_row_id and row_id_column as the server passes them; on this road the
-// row is always addressed by the registration's row-id column through the
-// last column's value.
-int DB_stream_execute_update_row(_DB_StreamRecord* stream, const int16_t* indicators, void** values,
-                                 int by_row_id, const WCHAR* row_id_column, int32_t auto_log_file);
-
 // The client's clause without its leading blanks and a leading "where "
 // (any case): a pointer into the clause; null for a null clause or when
 // nothing is left.
 const WCHAR* db_leftjust_where_clause(const WCHAR* clause);
-// The client's clause for an edit statement: *clause points at it
-// left-justified, or is null when it is null or blank; -42 when it is not
-// one condition (db_check_user_clause), else 0.
-int db_edit_user_clause(const WCHAR* where, const WCHAR** clause);
 // The edit's where text: a copy of clause (null: none) with its bind
 // markers renamed (dbparams.h). 0 or -12.
 int db_edit_keep_where(_DB_StreamRecord* stream, DB_EditStream* e, const WCHAR* clause);
@@ -66,13 +44,8 @@ int db_edit_keep_where(_DB_StreamRecord* stream, DB_EditStream* e, const WCHAR* 
 // The registration's owner, table and row-id column follow the layer's
 // identifier rule (dbtable_io.h): 0 or -322.
 struct _DB_ConnectionRecord;
-int db_edit_check_registration(_DB_ConnectionRecord* conn, const ZE_REGINFO* reginfo);
 // The layer of owner.table (the registration has one) must grant the
 // privilege (dbget_layer.h: DB_PRIV_UPDATE, DB_PRIV_INSERT; 0: the layer is
 // only read): 0, -25, or the lookup's error (-20 no such layer).
 int db_edit_check_layer(_DB_StreamRecord* stream, const WCHAR* owner, const WCHAR* table,
                         int32_t privilege);
-// The column by which rows of a registered table are addressed: the
-// registration's row-id column when the registration has one (flags 0x1,
-// 0x2), else -186. out holds 32 units.
-int db_edit_row_id_column(const ZE_REGINFO* reginfo, WCHAR* out);

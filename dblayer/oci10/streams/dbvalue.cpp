@@ -23,8 +23,6 @@
 
 namespace {
 
-enum { ZE_WRONG_COLUMN_TYPE = -114 };
-
 // OCI external types of the binds.
 enum : uint16_t {
     EXT_CHAR = 1,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zeldb_codes.h"
+
 // Row value slots of edit streams: one slot per column in a value area of
 // the stream (DB_ValueArea), laid out by engine column type, filled from a
 // client row (S_copy_row_data) and bound to the statement's ":a%d"
@@ -16,21 +18,6 @@
 
 struct _DB_StreamRecord;
 struct ZE_COLUMN_DEFW;
-
-enum {
-    DB_VALUE_NULL = 1, // row indicator from the server: NULL
-    DB_VALUE_SET = 2,  //                                 a value
-    DB_SLOT_SHAPE_BYTES = 140,
-    DB_SLOT_SHAPE_TAIL_BYTES = 572, // annotation text tail of single-row inserts
-    DB_SLOT_RASTER_BYTES = 172,
-    DB_SLOT_XML_BYTES = 20,
-    DB_SLOT_INT64_BYTES = 24,
-    DB_SLOT_UUID_BYTES = 76,
-    DB_SLOT_LOB_BYTES = 8,
-    DB_SLOT_DATE_BYTES = 7,
-    DB_ANNO_TEXT_BYTES = 512,
-    DB_CAD_PLAIN_WORD = 0x3a91dbac
-};
 
 // The value area of an edit stream. Slots follow each other in column order,
 // each rounded up to a multiple of 8 bytes; in array mode the area holds

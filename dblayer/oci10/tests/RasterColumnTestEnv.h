@@ -48,7 +48,7 @@ inline void rasterColumnTables(CatalogLayer& c, LONG column, LONG registration) 
     ZES_wstrcpy(r.column, u"PICTURE");
     ZES_wstrcpy(r.config_keyword, u"DEFAULTS");
     r.minimum_id = 1;
-    _ZE_Registration reg{};
+    ZE_REGINFO reg{};
     std::memcpy(reg.tag, "ReG", 4);
     reg.id = registration;
     ZES_wstrcpy(reg.owner, u"ZEL");

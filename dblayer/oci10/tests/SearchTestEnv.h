@@ -446,7 +446,7 @@ inline int describedQuery(_DB_StreamRecord* s, const char16_t* table, _ZE_QueryI
 
 // The registration the server hands a layer for every table: row-id column
 // OBJECTID.
-inline int registrationOfAnyTable(void*, const WCHAR* name, _ZE_Registration* reg) {
+inline int registrationOfAnyTable(void*, const WCHAR* name, ZE_REGINFO* reg) {
     std::memset(reg, 0, sizeof *reg);
     reg->id = 5;
     ZES_wstrcpy(reg->table, name);

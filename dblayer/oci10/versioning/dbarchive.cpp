@@ -196,7 +196,7 @@ int DB_archive_get_info(_DB_ConnectionRecord* conn, int32_t archiving_regid, int
     info->start_time = fromNumber(date);
     info->archive_flags = flags;
 
-    _ZE_Registration business, historyReg;
+    ZE_REGINFO business, historyReg;
     std::memset(&business, 0, sizeof business);
     std::memset(&historyReg, 0, sizeof historyReg);
     if ((rc = db_registration_find_by_id(conn, archiving, &business)) != 0 ||

@@ -41,7 +41,7 @@ int addLineageRange(_DB_ConnectionRecord* conn, SQLStringBuilder* sb) {
     return db_SQLstring_addline(sb, "l.lineage_id <= ?) ", nullptr);
 }
 
-int addsSummary(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, SQLStringBuilder* sb) {
+int addsSummary(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, SQLStringBuilder* sb) {
     WCHAR adds[DB_NAME_OUT_UNITS];
     db_make_adds_table_name(reg->id, reg->owner, adds);
     const WCHAR* r = reg->rowid_column;
@@ -56,7 +56,7 @@ int addsSummary(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, SQLStri
     return db_SQLstring_addlineW(sb, u"ORDER BY ", r, u" ", nullptr);
 }
 
-int deletesSummary(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, SQLStringBuilder* sb) {
+int deletesSummary(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, SQLStringBuilder* sb) {
     WCHAR deletes[DB_NAME_OUT_UNITS];
     db_make_deletes_table_name(reg->id, reg->owner, deletes);
     ARC_TRY(db_SQLstring_addline(sb,
@@ -79,8 +79,8 @@ void copyField(WCHAR* out, const WCHAR* field, size_t room) {
     out[n] = 0;
 }
 
-int historySpan(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
-                const _ZE_ArchiveInfo* archive, SQLStringBuilder* sb) {
+int historySpan(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const _ZE_ArchiveInfo* archive,
+                SQLStringBuilder* sb) {
     if (archive == nullptr)
         return ZE_INVALID_POINTER;
     if (!db_archive_info_ok(archive))
@@ -92,7 +92,7 @@ int historySpan(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
     // The date columns are names written into the text: they must be names.
     ARC_TRY(db_column_check_name(conn, from));
     ARC_TRY(db_column_check_name(conn, to));
-    _ZE_Registration business;
+    ZE_REGINFO business;
     std::memset(&business, 0, sizeof business);
     ARC_TRY(db_registration_find_by_name(conn, archiving, &business));
     const WCHAR* r = business.rowid_column;
@@ -135,7 +135,7 @@ int db_archive_info_ok(const _ZE_ArchiveInfo* info) {
 }
 
 int DB_registered_table_make_predefined_query(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
-                                              const _ZE_Registration* registration,
+                                              const ZE_REGINFO* registration,
                                               const _ZE_ArchiveInfo* archive, int32_t kind,
                                               WCHAR** text) {
     if (text == nullptr)

@@ -81,7 +81,7 @@ bool columnIndex(const WCHAR* name) {
 }
 
 // The registration's database must be the one of the connection.
-bool sameDatabase(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+bool sameDatabase(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
     const WCHAR* current = conn->server_link.database_name;
     if (reg->database[0] == 0 || current == nullptr || current[0] == 0)
         return true;
@@ -107,7 +107,7 @@ bool listed(const std::vector<std::u16string>& names, const WCHAR* name) {
 // Copies the business table's indexes but the row-id index to the history
 // table, each non-unique (a row has many versions there) and named by the
 // "_h" rule. An index name already taken is logged and passed over.
-int copyIndexes(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const WCHAR* business,
+int copyIndexes(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const WCHAR* business,
                 const WCHAR* history) {
     std::vector<std::u16string> skip;
     WCHAR rowidIndex[ZE_INDEX_NAME_LEN] = {0};
@@ -201,7 +201,7 @@ int columnList(_DB_ConnectionRecord* conn, int32_t count, const ZE_COLUMN_DEFW* 
 
 // The state's rows of the business table as a table expression binding
 // :source_lineage_name and :source_state_id.
-int stateQuery(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const WCHAR* business,
+int stateQuery(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const WCHAR* business,
                const ZE_STATEINFO* state, std::vector<std::u16string>& names,
                std::u16string* text) {
     WCHAR* lineage = nullptr;
@@ -245,7 +245,7 @@ int stateQuery(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const WC
 
 } // namespace
 
-int DB_archive_create_history(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_archive_create_history(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                               const WCHAR* history_table, const WCHAR* from_column,
                               const WCHAR* to_column) {
     if (conn == nullptr || reg == nullptr || history_table == nullptr || from_column == nullptr ||
@@ -315,8 +315,8 @@ int DB_archive_create_history(_DB_ConnectionRecord* conn, const _ZE_Registration
 }
 
 int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
-                            const ZE_COLUMN_DEFW* columns, const _ZE_Registration* reg,
-                            const _ZE_Registration* history_reg, const _ZE_ArchiveInfo* info,
+                            const ZE_COLUMN_DEFW* columns, const ZE_REGINFO* reg,
+                            const ZE_REGINFO* history_reg, const _ZE_ArchiveInfo* info,
                             int64_t state_id) {
     if (conn == nullptr || columns == nullptr || reg == nullptr || history_reg == nullptr ||
         info == nullptr)
@@ -536,7 +536,7 @@ void copyField(WCHAR* out, const WCHAR* field, size_t room) {
 
 } // namespace
 
-int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                       LONG archive_time, const _DB_ListSubquery* list_subquery) {
     if (conn == nullptr || reg == nullptr || list_subquery == nullptr)
         return ZE_INVALID_POINTER;
@@ -567,7 +567,7 @@ int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const _ZE_Regi
             (rc = db_column_check_name(conn, from)) != 0 ||
             (rc = db_column_check_name(conn, to)) != 0)
             return rc;
-        _ZE_Registration historyReg;
+        ZE_REGINFO historyReg;
         std::memset(&historyReg, 0, sizeof historyReg);
         if ((rc = db_registration_find_by_name(conn, history, &historyReg)) != 0)
             return rc;

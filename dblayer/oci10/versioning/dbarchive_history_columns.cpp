@@ -103,9 +103,8 @@ int copyDocuments(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry& source,
 }
 
 // Each XML column of the business table that the history table has too.
-int copyXml(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
-            const _ZE_Registration* history_reg, const std::u16string& rows, bool archiving,
-            std::vector<NamedValue>& values) {
+int copyXml(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const ZE_REGINFO* history_reg,
+            const std::u16string& rows, bool archiving, std::vector<NamedValue>& values) {
     int rc = 0;
     // Copies of the entries: a look-up may read the cache again.
     std::vector<DB_XmlColumnEntry> sources;
@@ -127,8 +126,8 @@ int copyXml(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
 
 } // namespace
 
-int db_archive_copy_history_columns(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
-                                    const _ZE_Registration* history_reg, const WCHAR* rows,
+int db_archive_copy_history_columns(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
+                                    const ZE_REGINFO* history_reg, const WCHAR* rows,
                                     const _DB_ListSubquery* list, int64_t lineage_name,
                                     int64_t state_id) {
     if (conn == nullptr || reg == nullptr || history_reg == nullptr || rows == nullptr)
@@ -220,8 +219,8 @@ int writeLongRaw(_DB_ConnectionRecord* conn, const std::u16string& sql,
 
 } // namespace
 
-int db_archive_fill_history_long_raw(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
-                                     const _ZE_Registration* history_reg, const WCHAR* history,
+int db_archive_fill_history_long_raw(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
+                                     const ZE_REGINFO* history_reg, const WCHAR* history,
                                      const WCHAR* to_column, const WCHAR* column, const WCHAR* rows,
                                      const _DB_ListSubquery* list, int64_t lineage_name,
                                      int64_t state_id) {

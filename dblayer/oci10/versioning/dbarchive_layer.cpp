@@ -40,7 +40,7 @@ int runNamed(_DB_ConnectionRecord* conn, const std::u16string& sql, std::vector<
 }
 
 // The layer of a registered table, copied out of the cache.
-int layerOf(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, _ZE_LayerRecord* out) {
+int layerOf(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, _ZE_LayerRecord* out) {
     _ZE_LayerRecord* found = nullptr;
     const int rc =
         DB_layer_get_info_by_table_name(conn, nullptr, reg->table, nullptr, reg->owner, &found);
@@ -119,8 +119,8 @@ int copyFeatures(_DB_ConnectionRecord* conn, const WCHAR* business, const WCHAR*
 
 } // namespace
 
-int db_archive_copy_history_layer(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
-                                  const _ZE_Registration* history_reg, const WCHAR* rows,
+int db_archive_copy_history_layer(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
+                                  const ZE_REGINFO* history_reg, const WCHAR* rows,
                                   const _DB_ListSubquery* list, int64_t lineage_name,
                                   int64_t state_id) {
     if (conn == nullptr || reg == nullptr || history_reg == nullptr || rows == nullptr)

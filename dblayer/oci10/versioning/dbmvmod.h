@@ -10,6 +10,8 @@
 // negative engine code (-51 with the DBMS error recorded, -12).
 #pragma once
 
+#include "zeldb_versioning.h"
+
 #include <cstdint>
 
 #include "dbstate_select.h"
@@ -18,22 +20,6 @@
 
 struct _DB_ConnectionRecord;
 struct ZES_BITMAP;
-
-// The tables modified in the record's state.
-int DB_state_get_modified_mvtables(_DB_ConnectionRecord* conn, const ZE_STATEINFO* state,
-                                   ZES_BITMAP* bitmap);
-// The tables modified in a list of states: a list subquery when given (its
-// text with the binds :lineage_name, :state_id and :start_id, and their
-// values), else a text holding "SELECT" (a subquery placed as it is), else
-// decimal state ids separated by commas; -1 when neither is given. The
-// second argument is not read.
-int DB_state_list_get_modified_mvtables(_DB_ConnectionRecord* conn, const WCHAR* unused,
-                                        const WCHAR* state_list, const _DB_ListSubquery* subquery,
-                                        ZES_BITMAP* bitmap);
-// 0: the rows stay (the package removes them with the states).
-int DB_state_unflag_modified_mvtables(_DB_ConnectionRecord* conn, const ZE_STATEINFO* state);
-int DB_state_list_unflag_modified_mvtables(_DB_ConnectionRecord* conn, const WCHAR* unused,
-                                           const WCHAR* state_list);
 
 // The three forms on their own.
 int S_state_list_get_mod_mvtables_by_logfile_sq(_DB_ConnectionRecord* conn, const WCHAR* unused,

@@ -57,9 +57,8 @@ struct DepList {
 
 } // namespace
 
-int DB_registration_get_dependent_tables(_DB_ConnectionRecord* conn,
-                                         const _ZE_Registration* registration, const WCHAR* table,
-                                         WCHAR*** names, LONG* count) {
+int DB_registration_get_dependent_tables(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                                         const WCHAR* table, WCHAR*** names, LONG* count) {
     if (names == nullptr || count == nullptr)
         return ZE_INVALID_POINTER;
     *names = nullptr;

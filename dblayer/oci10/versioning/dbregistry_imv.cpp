@@ -37,7 +37,7 @@ int executeStatement(_DB_ConnectionRecord* conn, const WCHAR* sql, const std::u1
 }
 
 // The table's layer (null without one). 0, or the lookup's failure.
-int layerOf(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, _ZE_LayerRecord** layer) {
+int layerOf(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, _ZE_LayerRecord** layer) {
     *layer = nullptr;
     if ((reg->flags & kRegLayer) == 0)
         return 0;
@@ -50,11 +50,11 @@ int layerOf(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, _ZE_LayerRe
     return rc;
 }
 
-std::u16string dropViewText(const _ZE_Registration* reg) {
+std::u16string dropViewText(const ZE_REGINFO* reg) {
     return sqlf("DROP VIEW %U.%U", reg->owner, reg->view_name);
 }
 
-int dropView(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+int dropView(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
     const std::u16string drop = dropViewText(reg);
     return executeStatement(
         conn, drop.c_str(),
@@ -71,7 +71,7 @@ struct Columns {
 } // namespace
 
 int DB_registered_table_create_imv_view(_DB_ConnectionRecord* conn,
-                                        const _ZE_Registration* registration) {
+                                        const ZE_REGINFO* registration) {
     if (conn == nullptr || registration == nullptr)
         return ZE_INVALID_POINTER;
     if ((registration->flags & kRegMultiversion) == 0)
@@ -132,7 +132,7 @@ int DB_registered_table_create_imv_view(_DB_ConnectionRecord* conn,
 }
 
 int DB_registered_table_delete_imv_view(_DB_ConnectionRecord* conn,
-                                        const _ZE_Registration* registration) {
+                                        const ZE_REGINFO* registration) {
     if (conn == nullptr || registration == nullptr)
         return ZE_INVALID_POINTER;
     if ((registration->flags & kRegMultiversion) == 0)

@@ -5,17 +5,7 @@
 // (sql_gen_imv.h).
 #pragma once
 
-struct _DB_ConnectionRecord;
-struct _ZE_Registration;
+#include "zeldb_versioning.h"
 
-// Creates the view and its insert, delete and update triggers, in that
-// order, over the columns of the table's adds table. -178 for a table that
-// is not multiversioned (nothing made); a trigger that cannot be made drops
-// the view again. 0, or the failure (-37 a table missing, -25 no privilege,
-// -51 another DBMS error, recorded; -12).
-int DB_registered_table_create_imv_view(_DB_ConnectionRecord* conn,
-                                        const _ZE_Registration* registration);
-// Drops the view (and with it its triggers). -178 for a table that is not
-// multiversioned; else 0 or the failure as above.
-int DB_registered_table_delete_imv_view(_DB_ConnectionRecord* conn,
-                                        const _ZE_Registration* registration);
+struct _DB_ConnectionRecord;
+struct ZE_REGINFO;

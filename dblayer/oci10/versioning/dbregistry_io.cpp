@@ -85,7 +85,7 @@ void copyText(WCHAR* out, int room, const WCHAR* in, int16_t ind) {
     out[n] = 0;
 }
 
-void rowToRegistration(const RegRows& r, int i, _ZE_Registration* reg) {
+void rowToRegistration(const RegRows& r, int i, ZE_REGINFO* reg) {
     std::memset(reg, 0, sizeof *reg);
     std::memcpy(reg->tag, "ReG", 4);
     reg->id = r.id[i];
@@ -175,7 +175,7 @@ int fetchRows(_DB_ConnectionRecord* conn, DB_RegistryScans* s, bool first) {
     return 0;
 }
 
-int nextRecord(_DB_ConnectionRecord* conn, DB_RegistryScans* s, _ZE_Registration* reg) {
+int nextRecord(_DB_ConnectionRecord* conn, DB_RegistryScans* s, ZE_REGINFO* reg) {
     if (!s->active)
         return DB_REG_SCAN_INACTIVE;
     if (s->left == 0 && !s->end) {
@@ -221,7 +221,7 @@ int prepareScan(_DB_ConnectionRecord* conn, DB_RegistryScans* s, int32_t binds,
 // The scan by ids on the connection's kept statement: prepared on first
 // use, the ids bound as one collection each time.
 int scanByIds(_DB_ConnectionRecord* conn, DB_RegistryScans* s, int32_t count, const int32_t* ids,
-              _ZE_Registration* reg) {
+              ZE_REGINFO* reg) {
     if (s->by_ids == nullptr) {
         s->by_ids = static_cast<DB_RegistryScans*>(std::calloc(1, sizeof(DB_RegistryScans)));
         if (s->by_ids == nullptr)
@@ -283,7 +283,7 @@ void db_registration_scans_free(_DB_ConnectionRecord* conn) {
 }
 
 int S_registration_scan(_DB_ConnectionRecord* conn, int restart, int32_t count, const int32_t* ids,
-                        _ZE_Registration* reg) {
+                        ZE_REGINFO* reg) {
     if (conn == nullptr || reg == nullptr)
         return ZE_INVALID_POINTER;
     DB_RegistryScans* s = scans(conn);
@@ -310,12 +310,12 @@ int S_registration_scan(_DB_ConnectionRecord* conn, int restart, int32_t count, 
     return nextRecord(conn, s, reg);
 }
 
-int DB_registration_scan(_DB_ConnectionRecord* conn, int restart, _ZE_Registration* reg) {
+int DB_registration_scan(_DB_ConnectionRecord* conn, int restart, ZE_REGINFO* reg) {
     return S_registration_scan(conn, restart, 0, nullptr, reg);
 }
 
 int db_registration_scan_by_bitmap(_DB_ConnectionRecord* conn, int restart, ZES_BITMAP* bitmap,
-                                   _ZE_Registration* reg) {
+                                   ZE_REGINFO* reg) {
     if (bitmap == nullptr)
         return DB_registration_scan(conn, restart, reg);
     DB_RegistryScans* s = scans(conn);
@@ -369,8 +369,7 @@ int db_registration_scan_by_bitmap(_DB_ConnectionRecord* conn, int restart, ZES_
 }
 
 int db_registration_modified_scan(_DB_ConnectionRecord* conn, int restart, int64_t low_state_id,
-                                  int64_t high_state_id, int64_t lineage_name,
-                                  _ZE_Registration* reg) {
+                                  int64_t high_state_id, int64_t lineage_name, ZE_REGINFO* reg) {
     if (conn == nullptr || reg == nullptr)
         return ZE_INVALID_POINTER;
     DB_RegistryScans* base = scans(conn);
@@ -462,7 +461,7 @@ int tableIsView(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* nam
 
 } // namespace
 
-int DB_registration_list_get_permissions(_DB_ConnectionRecord* conn, _ZE_Registration* regs,
+int DB_registration_list_get_permissions(_DB_ConnectionRecord* conn, ZE_REGINFO* regs,
                                          int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         if (regs[i].privileges != -1)
@@ -481,7 +480,7 @@ int DB_registration_list_get_permissions(_DB_ConnectionRecord* conn, _ZE_Registr
     return 0;
 }
 
-int DB_registration_verify_table(_DB_ConnectionRecord* conn, _ZE_Registration* reg) {
+int DB_registration_verify_table(_DB_ConnectionRecord* conn, ZE_REGINFO* reg) {
     if (conn == nullptr || reg == nullptr)
         return ZE_INVALID_POINTER;
     WCHAR table[DB_NAME_OUT_UNITS], sql[2 * DB_NAME_OUT_UNITS];
@@ -525,7 +524,7 @@ int DB_registration_verify_table(_DB_ConnectionRecord* conn, _ZE_Registration* r
     return DB_sp_check_table_registry_conflicts(conn, reg->owner, reg->table);
 }
 
-int DB_registered_table_get_max_rowid(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_table_get_max_rowid(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                       uint32_t* max_rowid) {
     *max_rowid = 0;
     WCHAR table[DB_NAME_OUT_UNITS], sql[3 * DB_NAME_OUT_UNITS];
@@ -624,7 +623,7 @@ int DB_registry_def_change_table_name(_DB_ConnectionRecord* conn) {
     return obsolete(conn, "DB_registry_def_change_table_name");
 }
 
-int db_registration_by_name(_DB_ConnectionRecord* conn, const WCHAR* name, _ZE_Registration* reg) {
+int db_registration_by_name(_DB_ConnectionRecord* conn, const WCHAR* name, ZE_REGINFO* reg) {
     int rc = db_registration_get_by_name(conn, name, reg);
     if (rc == -1 && conn->server_link.CB_registration_get_by_name == nullptr)
         rc = DBS_registration_get_by_name(conn, name, reg);

@@ -10,6 +10,9 @@
 // connection record first and returns 0 or a negative engine code.
 #pragma once
 
+#include "zeldb_codes.h"
+#include "zeldb_versioning.h"
+
 #include <cstdint>
 
 #include "dbcoldesc.h" // DB_REG_HAS_ROWID
@@ -22,19 +25,6 @@ struct ZE_COLUMN_DEFW;
 struct ZES_BITMAP;
 
 // One COLUMN_REGISTRY row (tag "CoL" in records the list returns).
-typedef ZE_COLUMNINFO REGISTERED_COLUMN;
-
-// Object flags of a registration (object_flags; 0x1, the table has a
-// registered row-id column, is DB_REG_HAS_ROWID of dbcoldesc.h).
-enum {
-    DB_REG_ROWID_BY_ENGINE = 0x2,
-    DB_REG_HAS_LAYER = 0x4,
-    DB_REG_MULTIVERSION = 0x8,
-    DB_REG_ROW_LOCKS = 0x20,
-    DB_REG_HAS_RASTER = 0x40,
-    DB_REG_IS_VIEW = 0x80,
-    DB_REG_HAS_XML = 0x2000,
-};
 
 // Engine codes of the registry.
 enum {
@@ -52,32 +42,25 @@ enum {
 // and by bitmap share one state; the modified scan has its own).
 
 // All registrations in registration-id order.
-int DB_registration_scan(_DB_ConnectionRecord* conn, int restart, _ZE_Registration* reg);
+int DB_registration_scan(_DB_ConnectionRecord* conn, int restart, ZE_REGINFO* reg);
 // The common scan: count 0 all registrations, else the count ids of ids
 // (restart only).
 int S_registration_scan(_DB_ConnectionRecord* conn, int restart, int32_t count, const int32_t* ids,
-                        _ZE_Registration* reg);
+                        ZE_REGINFO* reg);
 // The registrations whose ids are set in the bit set (bit i: id i + 1), in
 // ascending order, 150 ids per statement; no bit set gives -4. A null
 // bit set scans all registrations.
 int db_registration_scan_by_bitmap(_DB_ConnectionRecord* conn, int restart, ZES_BITMAP* bitmap,
-                                   _ZE_Registration* reg);
+                                   ZE_REGINFO* reg);
 // The registrations of the tables edited in the states of the lineage whose
 // ids lie in [low_state_id, high_state_id).
 int db_registration_modified_scan(_DB_ConnectionRecord* conn, int restart, int64_t low_state_id,
-                                  int64_t high_state_id, int64_t lineage_name,
-                                  _ZE_Registration* reg);
+                                  int64_t high_state_id, int64_t lineage_name, ZE_REGINFO* reg);
 // Frees the scan states (connection close).
 void db_registration_scans_free(_DB_ConnectionRecord* conn);
 
-// Fills the privileges of every record whose privileges are -1.
-int DB_registration_list_get_permissions(_DB_ConnectionRecord* conn, _ZE_Registration* regs,
-                                         int32_t count);
-// Checks that the table (and a user-maintained row-id column) can be
-// registered; sets 0x80 for a view. -37, -38, -53, -420.
-int DB_registration_verify_table(_DB_ConnectionRecord* conn, _ZE_Registration* reg);
 // Highest row id in use (adds-table ids from 2136997887 up not counted).
-int DB_registered_table_get_max_rowid(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_table_get_max_rowid(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                       uint32_t* max_rowid);
 // Registrations from the LAYERS rows (truncate: empty TABLE_REGISTRY
 // first); *count the number of layers.
@@ -89,11 +72,6 @@ int DB_registry_def_delete(_DB_ConnectionRecord* conn);
 int DB_registry_def_change_table_name(_DB_ConnectionRecord* conn);
 
 // ---- Registry writes (registry_util; nothing committed here) ------------------------
-int DB_sp_registry_def_insert(_DB_ConnectionRecord* conn, const _ZE_Registration* reg);
-int DB_sp_registry_def_update(_DB_ConnectionRecord* conn, const _ZE_Registration* reg);
-int DB_sp_registry_def_delete(_DB_ConnectionRecord* conn, LONG registration_id);
-int DB_sp_registry_def_change_table_name(_DB_ConnectionRecord* conn, LONG registration_id,
-                                         const WCHAR* new_table_name);
 // 0 when the table name is free in every instance, -420 when another
 // instance registered it.
 int DB_sp_check_table_registry_conflicts(_DB_ConnectionRecord* conn, const WCHAR* owner,
@@ -106,55 +84,32 @@ int DB_column_registry_def_direct_insert(_DB_ConnectionRecord* conn,
                                          const REGISTERED_COLUMN* columns, int32_t count);
 int DB_column_registry_def_update(_DB_ConnectionRecord* conn, const REGISTERED_COLUMN* column);
 int DB_column_registry_def_delete(_DB_ConnectionRecord* conn, const REGISTERED_COLUMN* column);
-// The table's rows in the table's column order: *columns a new array
-// (free() it) of *count records tagged "CoL". -220 without rows.
-int DB_registered_columns_get_list(_DB_ConnectionRecord* conn, const WCHAR* table,
-                                   REGISTERED_COLUMN** columns, SHORT* count);
 // Fills the object id, the description (when empty) and the storage flags
 // of a shape column from its layer (object id 0 without one).
 int db_registered_column_set_object_id(_DB_ConnectionRecord* conn, REGISTERED_COLUMN* column);
-// Writes the rows of a newly registered table from its description; the
-// engine types of the given definitions (may be null) win.
-int DB_registered_column_metadata_create(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
-                                         const ZE_COLUMN_DEFW* defs, int32_t count);
 // Fills COLUMN_REGISTRY from every registration (instance set-up): each
 // registered table described from the DBMS, its rows written directly. The
 // first table that cannot be described (its name printed to the error log)
 // or written stops the fill with that failure.
 int DB_column_registry_load_from_registrations(_DB_ConnectionRecord* conn);
-// Brings the rows in line with the table (wins: a definition whose engine
-// type is to win, or null).
-int DB_registered_column_metadata_update(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
-                                         const ZE_COLUMN_DEFW* wins);
 
-// Checks and applies a change of one column's engine type or NULL rule:
-// -38 for a column not registered, -53 for a change the column's type and
-// size do not allow.
-int DB_registered_column_metadata_alter(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
-                                        const REGISTERED_COLUMN* changed);
 // The rows of a registered view: the given records, or, for a view of a
 // layer in SDO_GEOMETRY storage given fewer records than it has columns,
 // records built from its description.
 int DB_registered_column_metadata_view(_DB_ConnectionRecord* conn, const WCHAR* view,
                                        const REGISTERED_COLUMN* columns, int32_t count);
-// Adds a column to the registered table and to its adds table (dropped
-// again when that fails); drops one from both.
-int DB_registered_table_add_column(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
-                                   const ZE_COLUMN_DEFW* def);
-int DB_registered_table_drop_column(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
-                                    const WCHAR* column);
 
 // ---- Table locks (until the transaction ends) -----------------------------------------
 // The deletes table D<n> in ROW EXCLUSIVE mode, once per registration and
 // transaction (nothing under trim locking NONE).
-int db_table_lock_against_trim(_DB_ConnectionRecord* conn, const _ZE_Registration* reg);
+int db_table_lock_against_trim(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg);
 // D<n> in SHARE mode when the trim locking type asks for it.
-int db_table_lock_for_trim(_DB_ConnectionRecord* conn, const _ZE_Registration* reg);
+int db_table_lock_for_trim(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg);
 // The registration of a table name: read by db_registration_get_by_name, and
 // from the server's registry when that finds none (-1) and no server callback
 // reads registrations.
-int db_registration_by_name(_DB_ConnectionRecord* conn, const WCHAR* name, _ZE_Registration* reg);
+int db_registration_by_name(_DB_ConnectionRecord* conn, const WCHAR* name, ZE_REGINFO* reg);
 // The table in EXCLUSIVE mode: which 0 the business table, 1 A<n>, 2 D<n>.
-int db_table_lock_for_drop(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, int which);
+int db_table_lock_for_drop(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, int which);
 // The list of registrations locked against trims (conn->trim_locks, an
 // array of trim_lock_count records) is emptied by db_transaction_reset.

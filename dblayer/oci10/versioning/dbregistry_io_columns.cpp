@@ -233,7 +233,7 @@ void copyW(WCHAR* out, int room, const WCHAR* in) {
 }
 
 // The owner-qualified name of the registration's table.
-void tableName(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, WCHAR* out) {
+void tableName(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, WCHAR* out) {
     DB_table_make_name(conn, reg->owner, reg->table, out);
 }
 
@@ -270,7 +270,7 @@ struct Described {
 };
 
 // The registered table's columns as the DBMS describes them.
-int describeTable(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, Described* d) {
+int describeTable(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, Described* d) {
     WCHAR name[DB_NAME_OUT_UNITS];
     tableName(conn, reg, name);
     return db_table_describe_dbmstypes(conn, name, reg, &d->count, &d->defs, &d->dbms);
@@ -377,7 +377,7 @@ namespace {
 
 // The rows of a registered table from its description; the engine types of
 // the given definitions (may be null) win.
-int describedRows(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const Described& d,
+int describedRows(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const Described& d,
                   const ZE_COLUMN_DEFW* defs, int32_t count, std::vector<REGISTERED_COLUMN>* rows) {
     int rc = 0;
     rows->assign(static_cast<size_t>(d.count), REGISTERED_COLUMN{});
@@ -407,7 +407,7 @@ int describedRows(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const
 
 } // namespace
 
-int DB_registered_column_metadata_create(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_column_metadata_create(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                          const ZE_COLUMN_DEFW* defs, int32_t count) {
     if (conn == nullptr || reg == nullptr)
         return ZE_INVALID_POINTER;
@@ -424,7 +424,7 @@ int DB_registered_column_metadata_create(_DB_ConnectionRecord* conn, const _ZE_R
 int DB_column_registry_load_from_registrations(_DB_ConnectionRecord* conn) {
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     int rc = DB_registration_scan(conn, 1, &reg);
     for (; rc == 0; rc = DB_registration_scan(conn, 0, &reg)) {
         Described d;
@@ -537,7 +537,7 @@ bool numeric(int32_t t) {
 
 // Brings the rows in line with the table's description: *changed set when
 // a row was written.
-int reconcile(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int reconcile(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
               std::vector<REGISTERED_COLUMN>& registered, const ZE_COLUMN_DEFW* wins,
               bool* changed) {
     *changed = false;
@@ -627,7 +627,7 @@ int reconcile(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
 
 } // namespace
 
-int DB_registered_column_metadata_update(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_column_metadata_update(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                          const ZE_COLUMN_DEFW* wins) {
     if (conn == nullptr || reg == nullptr)
         return ZE_INVALID_POINTER;
@@ -655,7 +655,7 @@ int DB_registered_columns_get_list(_DB_ConnectionRecord* conn, const WCHAR* tabl
         return rc;
     WCHAR qualified[DB_NAME_OUT_UNITS];
     DB_table_make_name(conn, owner, name, qualified);
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     rc = DBS_registration_get_by_name(conn, qualified, &reg);
     if (rc != 0)
         return rc;
@@ -773,7 +773,7 @@ int alterNullRule(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* c
 
 } // namespace
 
-int DB_registered_column_metadata_alter(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_column_metadata_alter(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                         const REGISTERED_COLUMN* changed) {
     if (conn == nullptr || reg == nullptr || changed == nullptr)
         return ZE_INVALID_POINTER;
@@ -834,7 +834,7 @@ int DB_registered_column_metadata_view(_DB_ConnectionRecord* conn, const WCHAR* 
                                        const REGISTERED_COLUMN* columns, int32_t count) {
     if (conn == nullptr || view == nullptr)
         return ZE_INVALID_POINTER;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     int rc = db_registration_by_name(conn, view, &reg);
     if (rc != 0)
@@ -910,7 +910,7 @@ int fillUuidColumn(_DB_ConnectionRecord* conn, const WCHAR* table, const ZE_COLU
 
 } // namespace
 
-int DB_registered_table_add_column(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_table_add_column(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                    const ZE_COLUMN_DEFW* def) {
     if (conn == nullptr || reg == nullptr || def == nullptr)
         return ZE_INVALID_POINTER;
@@ -951,7 +951,7 @@ int DB_registered_table_add_column(_DB_ConnectionRecord* conn, const _ZE_Registr
     return 0;
 }
 
-int DB_registered_table_drop_column(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_table_drop_column(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                     const WCHAR* column) {
     if (conn == nullptr || reg == nullptr || column == nullptr)
         return ZE_INVALID_POINTER;

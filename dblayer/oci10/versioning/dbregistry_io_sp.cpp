@@ -52,7 +52,7 @@ int bindText(DB_SDA_DEF* sda, const char* name, TextBind* t) {
 }
 
 // Writes a registration row (insert or update).
-int writeRegistration(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, bool insert) {
+int writeRegistration(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, bool insert) {
     if (conn == nullptr || reg == nullptr)
         return ZE_INVALID_POINTER;
     const char* text =
@@ -136,11 +136,11 @@ int writeRegistration(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, b
 
 } // namespace
 
-int DB_sp_registry_def_insert(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+int DB_sp_registry_def_insert(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
     return writeRegistration(conn, reg, true);
 }
 
-int DB_sp_registry_def_update(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+int DB_sp_registry_def_update(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
     return writeRegistration(conn, reg, false);
 }
 
@@ -232,12 +232,12 @@ int lockTable(_DB_ConnectionRecord* conn, const WCHAR* table, const char* mode) 
 
 } // namespace
 
-int db_table_lock_against_trim(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+int db_table_lock_against_trim(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
     if (conn == nullptr || reg == nullptr)
         return ZE_INVALID_POINTER;
     if (conn->trim_locking_type == 1)
         return 0;
-    auto* held = static_cast<_ZE_Registration*>(conn->trim_locks);
+    auto* held = static_cast<ZE_REGINFO*>(conn->trim_locks);
     for (int32_t i = 0; i < conn->trim_lock_count; ++i)
         if (held[i].id == reg->id)
             return 0;
@@ -246,9 +246,8 @@ int db_table_lock_against_trim(_DB_ConnectionRecord* conn, const _ZE_Registratio
     int rc = lockTable(conn, deletes, "ROW EXCLUSIVE");
     if (rc != 0)
         return rc;
-    auto* grown = static_cast<_ZE_Registration*>(
-        std::realloc(conn->trim_locks,
-                     sizeof(_ZE_Registration) * static_cast<size_t>(conn->trim_lock_count + 1)));
+    auto* grown = static_cast<ZE_REGINFO*>(std::realloc(
+        conn->trim_locks, sizeof(ZE_REGINFO) * static_cast<size_t>(conn->trim_lock_count + 1)));
     if (grown == nullptr)
         return DB_ERR_NO_MEMORY;
     grown[conn->trim_lock_count] = *reg;
@@ -257,7 +256,7 @@ int db_table_lock_against_trim(_DB_ConnectionRecord* conn, const _ZE_Registratio
     return 0;
 }
 
-int db_table_lock_for_trim(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+int db_table_lock_for_trim(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
     if (conn == nullptr || reg == nullptr)
         return ZE_INVALID_POINTER;
     int type = conn->trim_locking_type == 0 ? 3 : conn->trim_locking_type;
@@ -268,7 +267,7 @@ int db_table_lock_for_trim(_DB_ConnectionRecord* conn, const _ZE_Registration* r
     return lockTable(conn, deletes, "SHARE");
 }
 
-int db_table_lock_for_drop(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, int which) {
+int db_table_lock_for_drop(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, int which) {
     if (conn == nullptr || reg == nullptr)
         return ZE_INVALID_POINTER;
     WCHAR table[DB_NAME_OUT_UNITS];

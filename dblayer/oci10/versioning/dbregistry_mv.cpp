@@ -51,7 +51,7 @@ template <typename... A> std::u16string sqlf(const char* format, A... args) {
     return out;
 }
 
-void baseTable(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, WCHAR* out) {
+void baseTable(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, WCHAR* out) {
     DB_table_make_name(conn, reg->owner, reg->table, out);
 }
 
@@ -64,7 +64,7 @@ struct KeptError {
 };
 
 // The layer of the registered table (0 with *layer null when it has none).
-int layerOf(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, _ZE_LayerRecord** layer) {
+int layerOf(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, _ZE_LayerRecord** layer) {
     *layer = nullptr;
     if (!(reg->flags & DB_REG_HAS_LAYER))
         return 0;
@@ -136,7 +136,7 @@ int runDdl(_DB_ConnectionRecord* conn, const std::u16string& sql, int* oracle) {
 // ---- The adds table -------------------------------------------------------------------
 
 // The names of the business table's indexes that A<n> does not copy.
-int indexesNotCopied(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int indexesNotCopied(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                      std::vector<std::u16string>* names) {
     WCHAR rowid_index[ZE_INDEX_NAME_LEN] = {0};
     int rc = S_get_rowid_index_name(conn, reg, rowid_index);
@@ -159,7 +159,7 @@ bool listed(const std::vector<std::u16string>& names, const WCHAR* name) {
 // Copies the business table's indexes (but the listed ones) to A<n>, each
 // non-unique: A<n> holds several versions of a row. The copy of the
 // layer's spatial index is "A<layer id>_IX1".
-int copyIndexes(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const WCHAR* adds,
+int copyIndexes(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const WCHAR* adds,
                 const _ZE_LayerRecord* layer, const std::vector<std::u16string>& skip) {
     WCHAR table[DB_NAME_OUT_UNITS];
     baseTable(conn, reg, table);
@@ -204,7 +204,7 @@ int copyIndexes(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const W
     return rc;
 }
 
-int createAddsTable(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int createAddsTable(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                     const _ZE_LayerRecord* layer) {
     WCHAR table[DB_NAME_OUT_UNITS], adds[DB_NAME_OUT_UNITS];
     baseTable(conn, reg, table);
@@ -319,7 +319,7 @@ int createAddsTable(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
 
 // ---- The deletes table ----------------------------------------------------------------
 
-int createDeletesTable(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+int createDeletesTable(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
     WCHAR table[DB_NAME_OUT_UNITS], deletes[DB_NAME_OUT_UNITS], plain[DB_NAME_OUT_UNITS];
     baseTable(conn, reg, table);
     db_make_deletes_table_name(reg->id, reg->owner, deletes);
@@ -401,7 +401,7 @@ int createDeletesTable(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) 
     return 0;
 }
 
-void dropDeltaTables(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+void dropDeltaTables(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
     KeptError keep(conn);
     WCHAR name[DB_NAME_OUT_UNITS];
     db_make_adds_table_name(reg->id, reg->owner, name);
@@ -439,7 +439,7 @@ void layerForVersioning(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer
     db_clear_zel_error(conn);
 }
 
-int clearModifiedMarks(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+int clearModifiedMarks(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
     dbsstate::Stmt st(conn);
     dbsstate::PackageResult res;
     int rc = dbsstate::prepareBlock(
@@ -462,7 +462,7 @@ int clearModifiedMarks(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) 
             "Error executing stored procedure zel.registry_util.clear_registration_modified"));
 }
 
-int enable(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+int enable(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
     _ZE_LayerRecord* layer = nullptr;
     int rc = layerOf(conn, reg, &layer);
     if (rc != 0)
@@ -511,13 +511,13 @@ int enable(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
     return rc;
 }
 
-int disable(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+int disable(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
     // The multiversion view goes first: PostgreSQL refuses to drop a table
     // that a view reads (Oracle leaves the view invalid). Its result is the
     // call's when nothing else fails.
     int view_rc = 0;
     if (reg->view_name[0] != 0) {
-        _ZE_Registration multiversioned = *reg;
+        ZE_REGINFO multiversioned = *reg;
         multiversioned.flags |= DB_REG_MULTIVERSION;
         view_rc = DB_registered_table_delete_imv_view(conn, &multiversioned);
     }
@@ -583,7 +583,7 @@ int db_grant_all_privileges_to_zel(_DB_ConnectionRecord* conn, const WCHAR* tabl
     return rc == 942 ? static_cast<int>(ZE_TABLE_NOEXIST) : static_cast<int>(DB_ERR_DBMS);
 }
 
-int DB_registered_table_multiversion(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_table_multiversion(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                      int enable_it) {
     if (conn == nullptr || reg == nullptr)
         return ZE_INVALID_POINTER;
@@ -619,7 +619,7 @@ int rowidStatement(_DB_ConnectionRecord* conn, const std::u16string& sql, int* o
 
 } // namespace
 
-int DB_registered_table_add_rowid_column(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+int DB_registered_table_add_rowid_column(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
     if (conn == nullptr || reg == nullptr)
         return ZE_INVALID_POINTER;
     try {
@@ -809,7 +809,7 @@ int DB_registered_table_add_rowid_column(_DB_ConnectionRecord* conn, const _ZE_R
 
 // ---- Grants and revokes --------------------------------------------------------------
 
-int DB_registered_table_grant_access(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_table_grant_access(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                      int privileges, int with_grant_option, const WCHAR* user) {
     if (conn == nullptr || reg == nullptr || user == nullptr)
         return ZE_INVALID_POINTER;
@@ -855,7 +855,7 @@ int DB_registered_table_grant_access(_DB_ConnectionRecord* conn, const _ZE_Regis
     return 0;
 }
 
-int DB_registered_table_revoke_access(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_table_revoke_access(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                       int privileges, const WCHAR* user) {
     if (conn == nullptr || reg == nullptr || user == nullptr)
         return ZE_INVALID_POINTER;

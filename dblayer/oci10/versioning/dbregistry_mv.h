@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zeldb_versioning.h"
+
 // Multiversioned registered tables: the adds table A<n> and the deletes
 // table D<n> of a registration made and dropped, the row-id column the
 // versioning needs, grants and revokes on a registered table with all that
@@ -22,7 +24,7 @@ struct _DB_ConnectionRecord;
 struct _DB_StreamRecord;
 struct ZE_INDEX_DEFW;
 struct _ZE_LogFile;
-struct _ZE_Registration;
+struct ZE_REGINFO;
 
 // Engine codes of this file.
 enum {
@@ -40,42 +42,20 @@ enum {
 // GRANT SELECT,DELETE,UPDATE,INSERT on the table to the engine owner: 0
 // (also when the owner grants to itself), -37 for a missing table, -51.
 int db_grant_all_privileges_to_zel(_DB_ConnectionRecord* conn, const WCHAR* table);
-// enable nonzero: creates A<n> and D<n> with their keys, indexes, grants and
-// statistics (a failure leaves neither behind); zero: drops them and
-// restores the objects of a single-version table.
-int DB_registered_table_multiversion(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
-                                     int enable);
-// Makes the row-id column an engine-maintained row id: added when missing,
-// renumbered from minimum_id when it holds duplicates, NULLs or ids below
-// 1, made NOT NULL and given its unique index R<n>_zel_rowid_uk. -53 for a
-// column that cannot hold row ids, -63 when the index name is taken.
-int DB_registered_table_add_rowid_column(_DB_ConnectionRecord* conn, const _ZE_Registration* reg);
 // Grants or revokes a user's access to the registered table, its layer and
 // its delta and row-lock tables.
-int DB_registered_table_grant_access(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_table_grant_access(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                      int privileges, int with_grant_option, const WCHAR* user);
-int DB_registered_table_revoke_access(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_table_revoke_access(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                       int privileges, const WCHAR* user);
 
 // ---- Upkeep of the delta tables ---------------------------------------------------
 
-// Truncates A<n> and D<n> of a multiversioned table (the adds-table failure
-// wins); an archived table's open history rows are closed at the time of
-// the truncation.
-int DB_registered_table_truncate(_DB_ConnectionRecord* conn, const _ZE_Registration* reg);
-// Removes the rows of one state, or of a comma-separated list of decimal
-// state ids, from A<n> and D<n> (D<n> rows recorded in a listed state and
-// those that delete a version of a listed state); the shapes only those rows
-// used are deleted afterwards.
-int DB_registered_table_remove_state(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
-                                     int64_t state_id);
-int DB_registered_table_remove_state_list(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
-                                          const WCHAR* states);
 // Fills the log-file record of a temporary log file in delete mode on the
 // adds table (the layer's spatial column, or the table for layers kept in a
 // spatial type) that collects the feature ids of deleted adds rows, and
 // opens it: *handle its descriptor.
-int db_open_delete_features_logfile(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int db_open_delete_features_logfile(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                     const WCHAR* table, _ZE_LogFile* log, LONG* handle);
 // Adds to the open log the feature ids of the adds rows of the states (a
 // comma-separated list of decimal state ids). column_buffer is not read;
@@ -85,7 +65,7 @@ int S_add_shape_ids_to_delete_feature_logfile(_DB_ConnectionRecord* conn, _ZE_Lo
                                               const void* state_select, int ranged);
 // Creates, fills and closes a temporary row log file of the registered
 // table with the ids; deleted again when filling or closing fails.
-int S_create_row_logfile(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const LONG* ids,
+int S_create_row_logfile(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const LONG* ids,
                          LONG count, _ZE_LogFile* log);
 // Executes a data-change statement with the execution kind given: 0, -37
 // (Oracle 942), -25 (1031), else -51 with the statement, the code and the
@@ -95,47 +75,23 @@ int S_execute_dmlsql(_DB_ConnectionRecord* conn, const WCHAR* statement, int mod
 
 // ---- Versioned row edits ------------------------------------------------------------
 
-// Records a delete mark in D<n>: the row's version written in version_state
-// (0 for the base table) deleted in deleting_state. The statement stays in
-// the connection's generic cache under (registration id, 9).
-int DB_registered_table_insert_delete_row(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
-                                          LONG row_id, int64_t version_state,
-                                          int64_t deleting_state);
-// Removes the row's version of the state from A<n> and the shape that only
-// it used (shape_id -1: none). XML and raster ids name what the version
-// held (null / 0: nothing).
-int DB_registered_table_delete_adds_row(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
-                                        const _ZE_Registration* reg, LONG layer_id, LONG row_id,
-                                        int64_t state_id, LONG shape_id, const LONG* xml_ids,
-                                        LONG raster_id);
-// Flags the table as modified in the state (MVTABLES_MODIFIED, through
-// version_util.flag_mvtable_modified, whose block stays prepared on the
-// connection); a null state releases that statement and returns 0.
-int DB_registered_table_mark_modified(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
-                                      const ZE_STATEINFO* state);
-
 // ---- Indexes of registered tables --------------------------------------------------
 
 // One index on the base table, its "_a" copy on A<n> (multiversioned) and
 // its "_h" copy on the history table (archiving). -195 for a unique index
 // on a multiversioned table without base save, -25 for a user who does not
 // own the table; else the failing creation's code (what was made dropped).
-int DB_registered_table_create_index(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_table_create_index(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                      const WCHAR* columns, int unique, int sort,
                                      const WCHAR* index_name, const WCHAR* keyword);
-int DB_registered_table_drop_index(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_table_drop_index(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                    const WCHAR* index_name);
-int DB_registered_table_create_indexes(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_table_create_indexes(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                        SHORT count, const ZE_INDEX_DEFW* index_defs,
                                        const WCHAR* keyword);
-// *has_rows 1 when A<n> or D<n> holds a row (0 for a table that is not
-// multiversioned, or whose delta tables are missing).
-int DB_registered_table_has_delta_rows(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
-                                       int* has_rows);
 // The name of the row-id column's own single-column index (empty for none;
 // index_name: ZE_INDEX_NAME_LEN units).
-int S_get_rowid_index_name(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
-                           WCHAR* index_name);
+int S_get_rowid_index_name(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, WCHAR* index_name);
 // Frees a list of index definitions in the form DB_table_describe_indexes
 // hands out (their column names and flag arrays too).
 void S_free_index_defs(ZE_INDEX_DEFW* index_defs, LONG count);

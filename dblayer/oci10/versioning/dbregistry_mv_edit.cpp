@@ -67,18 +67,18 @@ bool keywordEmpty(const WCHAR* keyword) {
     return true;
 }
 
-const WCHAR* keywordOf(const _ZE_Registration* reg, const WCHAR* keyword) {
+const WCHAR* keywordOf(const ZE_REGINFO* reg, const WCHAR* keyword) {
     return keywordEmpty(keyword) ? reg->config_keyword : keyword;
 }
 
 // 0 when the connected user owns the table, else -25.
-int ownerCheck(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+int ownerCheck(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
     WCHAR user[DB_NAME_UNITS + 1] = {0};
     DB_instance_get_current_user(conn, user);
     return sameNoCase(user, reg->owner) ? 0 : DB_ERR_NO_PRIVILEGE;
 }
 
-void baseTable(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, WCHAR* out) {
+void baseTable(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, WCHAR* out) {
     DB_table_make_name(conn, reg->owner, reg->table, out);
 }
 
@@ -93,7 +93,7 @@ int runStatement(_DB_ConnectionRecord* conn, const WCHAR* sql) {
 
 // The registration's table and row-id column may reach statement texts:
 // 0, or -322 for a name that is not an identifier.
-int checkNames(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+int checkNames(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
     WCHAR table[DB_NAME_OUT_UNITS];
     baseTable(conn, reg, table);
     int rc = db_table_check_name(conn, table);
@@ -104,7 +104,7 @@ int checkNames(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
 
 // ---- Delete marks ----------------------------------------------------------------------
 
-int DB_registered_table_insert_delete_row(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_table_insert_delete_row(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                           LONG row_id, int64_t version_state,
                                           int64_t deleting_state) {
     if (conn == nullptr || reg == nullptr)
@@ -204,8 +204,8 @@ int DB_registered_table_insert_delete_row(_DB_ConnectionRecord* conn, const _ZE_
 namespace {
 
 // The rows of the base and adds tables that refer to the shape.
-int shapeReferences(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
-                    const WCHAR* ref_column, LONG shape_id, int32_t* count) {
+int shapeReferences(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const WCHAR* ref_column,
+                    LONG shape_id, int32_t* count) {
     WCHAR table[DB_NAME_OUT_UNITS], adds[DB_NAME_OUT_UNITS];
     baseTable(conn, reg, table);
     db_make_adds_table_name(reg->id, reg->owner, adds);
@@ -245,7 +245,7 @@ int shapeReferences(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
 } // namespace
 
 int DB_registered_table_delete_adds_row(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
-                                        const _ZE_Registration* reg, LONG layer_id, LONG row_id,
+                                        const ZE_REGINFO* reg, LONG layer_id, LONG row_id,
                                         int64_t state_id, LONG shape_id, const LONG* xml_ids,
                                         LONG raster_id) {
     if (conn == nullptr || reg == nullptr)
@@ -309,7 +309,7 @@ int DB_registered_table_delete_adds_row(_DB_ConnectionRecord* conn, _DB_StreamRe
 
 // ---- The modified flag ----------------------------------------------------------------
 
-int DB_registered_table_mark_modified(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_table_mark_modified(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                       const ZE_STATEINFO* state) {
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
@@ -349,8 +349,7 @@ void S_free_index_defs(ZE_INDEX_DEFW* defs, LONG count) {
     ZE_table_free_index_descriptionsW_API(count, defs);
 }
 
-int S_get_rowid_index_name(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
-                           WCHAR* index_name) {
+int S_get_rowid_index_name(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, WCHAR* index_name) {
     if (conn == nullptr || reg == nullptr || index_name == nullptr)
         return ZE_INVALID_POINTER;
     index_name[0] = 0;
@@ -368,7 +367,7 @@ int S_get_rowid_index_name(_DB_ConnectionRecord* conn, const _ZE_Registration* r
     return 0;
 }
 
-int DB_registered_table_create_index(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_table_create_index(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                      const WCHAR* columns, int unique, int sort,
                                      const WCHAR* index_name, const WCHAR* keyword) {
     if (conn == nullptr || reg == nullptr || index_name == nullptr)
@@ -420,7 +419,7 @@ int DB_registered_table_create_index(_DB_ConnectionRecord* conn, const _ZE_Regis
     return 0;
 }
 
-int DB_registered_table_drop_index(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_table_drop_index(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                    const WCHAR* index_name) {
     if (conn == nullptr || reg == nullptr || index_name == nullptr)
         return ZE_INVALID_POINTER;
@@ -481,7 +480,7 @@ void dropEach(_DB_ConnectionRecord* conn, const WCHAR* owner, const ZE_INDEX_DEF
 
 } // namespace
 
-int DB_registered_table_create_indexes(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_table_create_indexes(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                        SHORT count, const ZE_INDEX_DEFW* index_defs,
                                        const WCHAR* keyword) {
     if (conn == nullptr || reg == nullptr || (count > 0 && index_defs == nullptr))
@@ -538,7 +537,7 @@ int DB_registered_table_create_indexes(_DB_ConnectionRecord* conn, const _ZE_Reg
 
 // ---- Delta rows ------------------------------------------------------------------------
 
-int DB_registered_table_has_delta_rows(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_table_has_delta_rows(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                        int* has_rows) {
     if (conn == nullptr || reg == nullptr || has_rows == nullptr)
         return ZE_INVALID_POINTER;

@@ -112,7 +112,7 @@ int fillNumtab(_DB_ConnectionRecord* conn, NumtabBind* b, const std::vector<int6
     return rc == 0 ? 0 : DB_ERR_DBMS;
 }
 
-std::u16string passStatement(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, int kind) {
+std::u16string passStatement(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, int kind) {
     WCHAR table[DB_NAME_OUT_UNITS];
     if (kind == kAddsPass) {
         db_make_adds_table_name(reg->id, reg->owner, table);
@@ -130,7 +130,7 @@ std::u16string passStatement(_DB_ConnectionRecord* conn, const _ZE_Registration*
 
 // One pass through the connection's generic cache: 0, -1 when the cache
 // cannot hold the statement (the caller runs it uncached), or a failure.
-int cachedPass(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, int kind,
+int cachedPass(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, int kind,
                const std::vector<int64_t>& ids) {
     db_cache_generic_initialize(conn);
     DB_GenericCursor* node = nullptr;
@@ -182,7 +182,7 @@ int cachedPass(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, int kind
     return 0;
 }
 
-int uncachedPass(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, int kind,
+int uncachedPass(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, int kind,
                  const std::vector<int64_t>& ids, const WCHAR* states) {
     DB_SDA_DEF sda;
     db_sda_init(conn, &sda);
@@ -213,7 +213,7 @@ int uncachedPass(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, int ki
     return rc;
 }
 
-int runPass(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, int kind,
+int runPass(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, int kind,
             const std::vector<int64_t>& ids, const WCHAR* states) {
     int rc = cachedPass(conn, reg, kind, ids);
     if (rc == -1)
@@ -238,7 +238,7 @@ std::u16string idList(const std::vector<int64_t>& ids) {
 
 } // namespace
 
-int db_open_delete_features_logfile(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int db_open_delete_features_logfile(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                     const WCHAR* table, _ZE_LogFile* log, LONG* handle) {
     if (conn == nullptr || reg == nullptr || table == nullptr || log == nullptr ||
         handle == nullptr)
@@ -292,7 +292,7 @@ int S_add_shape_ids_to_delete_feature_logfile(_DB_ConnectionRecord* conn, _ZE_Lo
     }
 }
 
-int S_create_row_logfile(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const LONG* ids,
+int S_create_row_logfile(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const LONG* ids,
                          LONG count, _ZE_LogFile* log) {
     if (conn == nullptr || reg == nullptr || log == nullptr || (count > 0 && ids == nullptr))
         return ZE_INVALID_POINTER;
@@ -337,7 +337,7 @@ int S_execute_dmlsql(_DB_ConnectionRecord* conn, const WCHAR* statement, int mod
     return DB_ERR_DBMS;
 }
 
-int DB_registered_table_truncate(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+int DB_registered_table_truncate(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
     if (conn == nullptr || reg == nullptr)
         return ZE_INVALID_POINTER;
     WCHAR base[DB_NAME_OUT_UNITS];
@@ -404,7 +404,7 @@ int DB_registered_table_truncate(_DB_ConnectionRecord* conn, const _ZE_Registrat
     return rc;
 }
 
-int DB_registered_table_remove_state(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_table_remove_state(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                      int64_t state_id) {
     const std::string text = std::to_string(static_cast<long long>(state_id));
     WCHAR states[32];
@@ -412,7 +412,7 @@ int DB_registered_table_remove_state(_DB_ConnectionRecord* conn, const _ZE_Regis
     return DB_registered_table_remove_state_list(conn, reg, states);
 }
 
-int DB_registered_table_remove_state_list(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_table_remove_state_list(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                           const WCHAR* states) {
     if (conn == nullptr || reg == nullptr || states == nullptr)
         return ZE_INVALID_POINTER;

@@ -70,8 +70,8 @@ struct RowStateRecord {
 
 // The reference column of the table's layer: the row id for shapes kept in
 // the business table, else the spatial column.
-int referenceColumn(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
-                    const _ZE_Registration* reg, std::u16string* column) {
+int referenceColumn(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, const ZE_REGINFO* reg,
+                    std::u16string* column) {
     column->clear();
     if (!(reg->flags & DB_REG_HAS_LAYER))
         return 0;
@@ -101,7 +101,7 @@ int64_t stateOf(const uint8_t* number) {
 
 // The base and adds lookups, built for this call alone.
 struct Lookup {
-    const _ZE_Registration* reg;
+    const ZE_REGINFO* reg;
     std::u16string table, deletes, adds, ref;
 };
 
@@ -109,7 +109,7 @@ struct Lookup {
 int runLookup(_DB_ConnectionRecord* conn, const Lookup& l, bool adds,
               const _DB_ListSubquery* lineage1, const _DB_ListSubquery* lineage2, LONG row_id,
               int64_t* version_state, LONG* shape_id) {
-    const _ZE_Registration* reg = l.reg;
+    const ZE_REGINFO* reg = l.reg;
     const bool layer = !l.ref.empty();
     std::u16string sql;
     const std::u16string deletesPart =
@@ -190,8 +190,8 @@ int runLookup(_DB_ConnectionRecord* conn, const Lookup& l, bool adds,
 
 // ---- The row query column ----------------------------------------------------------------
 
-int DB_registered_table_get_row_query_column(_DB_ConnectionRecord* conn,
-                                             const _ZE_Registration* reg, WCHAR* column) {
+int DB_registered_table_get_row_query_column(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
+                                             WCHAR* column) {
     if (conn == nullptr || reg == nullptr || column == nullptr)
         return ZE_INVALID_POINTER;
     column[0] = 0;
@@ -233,7 +233,7 @@ int DB_registered_table_get_row_query_column(_DB_ConnectionRecord* conn,
 
 // ---- The row state ------------------------------------------------------------------------
 
-int db_cached_get_row_state_from_base(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int db_cached_get_row_state_from_base(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                       const WCHAR* table, const WCHAR* deletes, int64_t state_id,
                                       LONG row_id, const _DB_ListSubquery* lineage1,
                                       int64_t* version_state, LONG* shape_id) {
@@ -350,8 +350,8 @@ int db_cached_get_row_state_from_base(_DB_ConnectionRecord* conn, const _ZE_Regi
 }
 
 int DB_registered_table_get_row_state(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
-                                      const _ZE_Registration* reg, int64_t state_id,
-                                      const WCHAR* lineage, const _DB_ListSubquery* lineage1,
+                                      const ZE_REGINFO* reg, int64_t state_id, const WCHAR* lineage,
+                                      const _DB_ListSubquery* lineage1,
                                       const _DB_ListSubquery* lineage2, LONG row_id,
                                       int64_t* version_state, LONG* shape_id, LONG** xml_ids,
                                       LONG* raster_id) {
@@ -455,7 +455,7 @@ struct Text {
 
 } // namespace
 
-int DB_registered_table_copy_changes(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_table_copy_changes(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                      int64_t new_state_id, const WCHAR* branch_states,
                                      const WCHAR* target_lineage, const WCHAR* source_list,
                                      const WCHAR* parent_lineage) {

@@ -102,7 +102,7 @@ struct WorkLog {
 };
 
 // Creates and opens an empty working log of the business table.
-int openTableLog(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, WorkLog* w) {
+int openTableLog(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, WorkLog* w) {
     ZES_loginfo_initialize(&w->log);
     int rc = DB_log_make_name(conn, w->log.logfile_name);
     if (rc != 0)
@@ -122,7 +122,7 @@ struct Names {
     std::u16string table, bare, adds, deletes;
 };
 
-int namesOf(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, Names* n) {
+int namesOf(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, Names* n) {
     dbmaint::Names checked;
     const int rc = dbmaint::namesOf(conn, reg, &checked);
     if (rc != 0)
@@ -136,9 +136,9 @@ int namesOf(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, Names* n) {
 
 // The version filter of a state over the entries, restricted to the log's
 // rows; the log's data id is written into the text.
-int stateFilter(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const Names& n,
-                int64_t state_id, const WCHAR* lineage, int64_t lineage_name,
-                std::vector<std::u16string> entries, _ZE_LogFile* log, std::u16string* out) {
+int stateFilter(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const Names& n, int64_t state_id,
+                const WCHAR* lineage, int64_t lineage_name, std::vector<std::u16string> entries,
+                _ZE_LogFile* log, std::u16string* out) {
     std::vector<WCHAR*> columns;
     for (auto& e : entries)
         columns.push_back(e.data());
@@ -190,7 +190,7 @@ int stateFilter(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const N
 }
 
 // The layer of the table, for the shapes of removed versions.
-int layerOf(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, _ZE_LayerRecord** layer) {
+int layerOf(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, _ZE_LayerRecord** layer) {
     *layer = nullptr;
     if (!(reg->flags & DB_REG_HAS_LAYER))
         return 0;
@@ -201,7 +201,7 @@ int layerOf(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, _ZE_LayerRe
 }
 
 // Collects the shapes of the state's adds versions of the log's rows.
-int collectShapes(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const Names& n,
+int collectShapes(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const Names& n,
                   int64_t state_id, const WorkLog& rows, WorkLog* shapes) {
     int rc =
         db_open_delete_features_logfile(conn, reg, n.adds.c_str(), &shapes->log, &shapes->handle);
@@ -218,7 +218,7 @@ int collectShapes(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const
 }
 
 // Removes the collected shapes that no row uses any more.
-int removeOrphans(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, _ZE_LayerRecord* layer,
+int removeOrphans(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, _ZE_LayerRecord* layer,
                   WorkLog* shapes) {
     if (layer == nullptr || !shapes->exists)
         return 0;
@@ -228,7 +228,7 @@ int removeOrphans(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, _ZE_L
 }
 
 // Logs the raster ids of the state's adds versions of the log's rows.
-int collectRasters(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, const Names& n,
+int collectRasters(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const Names& n,
                    int64_t state_id, const WorkLog& rows, DB_RasterDeletedLog* rasters) {
     if (!(reg->flags & DB_REG_HAS_RASTER))
         return 0;
@@ -242,7 +242,7 @@ int collectRasters(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, cons
 
 // Removes the logged rasters that no row uses any more, inside the call's
 // transaction (a later failure rolls the removal back with the rows).
-int removeOrphanRasters(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int removeOrphanRasters(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                         const DB_RasterDeletedLog& rasters) {
     if (!rasters.live)
         return 0;
@@ -323,7 +323,7 @@ bool S_is_column_longraw(_DB_ConnectionRecord* conn, const WCHAR* table,
     }
 }
 
-int DB_registered_table_restore_rows(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_table_restore_rows(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                      int64_t state_id, const LONG* row_ids, LONG count) {
     if (conn == nullptr || reg == nullptr || (count > 0 && row_ids == nullptr))
         return ZE_INVALID_POINTER;
@@ -368,7 +368,7 @@ int DB_registered_table_restore_rows(_DB_ConnectionRecord* conn, const _ZE_Regis
     }
 }
 
-int DB_registered_table_copy_state_rows(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_table_copy_state_rows(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                         int64_t source_state_id, const WCHAR* source_lineage,
                                         int64_t source_lineage_name, int64_t target_state_id,
                                         const WCHAR* target_lineage, int64_t target_lineage_name,
@@ -518,8 +518,8 @@ struct TempTable {
 } // namespace
 
 int DB_registered_table_restore_rows_from_lineage_by_rowid(_DB_ConnectionRecord* conn,
-                                                           const _ZE_Registration* reg,
-                                                           int64_t state_id, int64_t lineage_name,
+                                                           const ZE_REGINFO* reg, int64_t state_id,
+                                                           int64_t lineage_name,
                                                            const LONG* row_ids, LONG count) {
     if (conn == nullptr || reg == nullptr || (count > 0 && row_ids == nullptr))
         return ZE_INVALID_POINTER;

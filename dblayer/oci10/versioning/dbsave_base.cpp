@@ -47,7 +47,7 @@ int setJoin(DB_LineageJoin* join, const _DB_ListSubquery* q) {
 
 struct Save {
     _DB_ConnectionRecord* conn;
-    const _ZE_Registration* reg;
+    const ZE_REGINFO* reg;
     const _DB_ListSubquery* q1;
     Names n;
     int64_t state;
@@ -233,7 +233,7 @@ int stepFailed(_DB_ConnectionRecord* conn, const char* what, int rc) {
 
 } // namespace
 
-int DB_registered_table_save_to_base(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_table_save_to_base(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                      int64_t state_id, int64_t lineage_name,
                                      const _DB_ListSubquery* q1, const WCHAR* list,
                                      const _DB_ListSubquery* q3) {

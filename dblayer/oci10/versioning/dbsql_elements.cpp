@@ -342,7 +342,7 @@ int S_verify_spatialtype(_DB_ConnectionRecord* conn, const WCHAR* table, int32_t
         return ZE_INVALID_POINTER;
     *sdo = 0;
     spatial_column[0] = 0;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     SEL_TRY(db_registration_find_by_name(conn, table, &reg));
     if ((reg.flags & DB_REG_HAS_LAYER) == 0)

@@ -20,7 +20,7 @@ namespace {
 
 struct Base {
     _DB_ConnectionRecord* conn;
-    const _ZE_Registration* reg;
+    const ZE_REGINFO* reg;
     Names n;
     int64_t high;
 
@@ -131,7 +131,7 @@ int dbmaint::copyLongRaw(_DB_ConnectionRecord* conn, const Names& n, const WCHAR
     });
 }
 
-int DB_registered_table_make_state_base(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_table_make_state_base(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                         int64_t high_state, int64_t low_state, const WCHAR* lineage,
                                         const WCHAR* trimmed) {
     (void)low_state;

@@ -54,7 +54,7 @@ struct Names {
     std::u16string base, adds, deletes;
 };
 
-inline int namesOf(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, Names* n) {
+inline int namesOf(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, Names* n) {
     WCHAR name[DB_NAME_OUT_UNITS];
     DB_table_make_name(conn, reg->owner, reg->table, name);
     int rc = db_table_check_name(conn, name);
@@ -172,7 +172,7 @@ inline int rolledBack(_DB_ConnectionRecord* conn, int rc) {
 // The column that names a row's shape in the delete-features log of a
 // layer: the row id for layers kept in a spatial type, else the spatial
 // column.
-inline std::u16string referenceColumn(const _ZE_Registration* reg, const _ZE_LayerRecord* layer) {
+inline std::u16string referenceColumn(const ZE_REGINFO* reg, const _ZE_LayerRecord* layer) {
     const int32_t kind = db_layer_storage_of_flags(layer->eflags);
     return (kind == kStGeometry || kind == kSpatialType) ? std::u16string(reg->rowid_column)
                                                          : std::u16string(layer->spatial_column);
@@ -191,7 +191,7 @@ struct ShapeLog {
     ~ShapeLog() { drop(); }
     ShapeLog(const ShapeLog&) = delete;
     ShapeLog& operator=(const ShapeLog&) = delete;
-    int openOn(const _ZE_Registration* reg, const std::u16string& adds) {
+    int openOn(const ZE_REGINFO* reg, const std::u16string& adds) {
         const int rc = db_open_delete_features_logfile(conn, reg, adds.c_str(), &log, &handle);
         if (rc == 0)
             exists = open = true;
@@ -234,7 +234,7 @@ struct ShapeLog {
     }
     // The logged shapes that no row of the table or of its adds table uses
     // any more, then the log. The first failure, or 0.
-    int removeOrphans(const _ZE_Registration* reg, bool commit = true) {
+    int removeOrphans(const ZE_REGINFO* reg, bool commit = true) {
         int rc = 0;
         if (exists && count > 0) {
             WCHAR user[DB_NAME_UNITS + 1] = {0};

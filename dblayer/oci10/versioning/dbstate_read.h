@@ -1,5 +1,8 @@
 #pragma once
 
+#include "zeldb_codes.h"
+#include "zeldb_versioning.h"
+
 // Reads of the state tree: one state by id, whether a state has children or
 // versions, a state's lineage, the scan of the states that match a where
 // clause, the scan of one lineage between two ids, and the lineage cache
@@ -29,38 +32,10 @@
 
 struct _DB_ConnectionRecord;
 
-enum {
-    DB_STATE_SCAN_START = 1,
-    DB_STATE_SCAN_NEXT = 2,
-    DB_STATE_SCAN_END = 3,
-    DB_STATE_NOT_FOUND = -172, // "Target state not found in the STATES table"
-};
-
 // Which single-state statement the next read uses (the connection's
 // state_query_kind).
 enum { DB_STATE_QUERY_BY_ID = 0, DB_STATE_QUERY_CHILDREN = 1, DB_STATE_QUERY_VERSIONS = 2 };
 
-// The state with its lineage when with_lineage is non-zero (else the
-// record's lineage is null): -172 when there is none.
-int DB_state_get_by_id(_DB_ConnectionRecord* conn, int64_t state_id, int32_t with_lineage,
-                       ZE_STATEINFO* state);
-// *has 1 when a state names it as parent (the base state is its own
-// parent), else 0; 0 also when there is no such state.
-int DB_state_has_children(_DB_ConnectionRecord* conn, int64_t state_id, int32_t* has);
-// *has 1 when a version points at the state, else 0.
-int DB_state_has_versions(_DB_ConnectionRecord* conn, int64_t state_id, int32_t* has);
-// Replaces the record's lineage (freed) with the one STATE_LINEAGES holds
-// for its lineage name up to its id.
-int DB_state_lineage_get(_DB_ConnectionRecord* conn, ZE_STATEINFO* state);
-// The states of the where clause (null: all) in id order unless the clause
-// orders them itself; a state whose lineage is missing is skipped. The
-// clause "1 = 1 ORDER BY state_id" with lineages loads the lineage cache.
-int DB_state_scan(_DB_ConnectionRecord* conn, int32_t scan_type, const WCHAR* where,
-                  int32_t with_lineage, ZE_STATEINFO* state);
-// The states of one lineage name with low < id < high, in id order.
-int DB_state_range_scan(_DB_ConnectionRecord* conn, int32_t scan_type, int64_t low_id,
-                        int64_t high_id, int64_t lineage_name, int32_t with_lineage,
-                        ZE_STATEINFO* state);
 // Drops the lineage cache.
 void db_free_lineage_cache(_DB_ConnectionRecord* conn);
 

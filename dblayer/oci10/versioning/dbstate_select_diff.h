@@ -91,7 +91,7 @@ int S_make_returns_no_rows_filter(_DB_ConnectionRecord* conn, _DB_StreamRecord* 
                                   const _DB_StateSelect* selection, const WCHAR* table,
                                   const WCHAR* owner, int32_t table_index, SQLStringBuilder* sb);
 
-struct _ZE_Registration;
+struct ZE_REGINFO;
 
 // The PL/SQL block that fills a newly added row-id column (uuid_column
 // null: consecutive ids from the registration's minimum id) or UUID column
@@ -101,6 +101,6 @@ struct _ZE_Registration;
 // caller's buffer *text of that many bytes (emptied first; 0x7fffffff is not
 // checked), capacity <= 0 a growable buffer returned in *text that the
 // caller frees whatever the result.
-int db_make_rowid_or_uuid_update_block(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int db_make_rowid_or_uuid_update_block(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                        int32_t commit_interval, int32_t capacity,
                                        const WCHAR* uuid_column, int32_t target, WCHAR** text);

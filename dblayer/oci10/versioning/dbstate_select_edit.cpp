@@ -355,8 +355,8 @@ int64_t fillBatch(int32_t interval, bool uuid) {
     return n < 2500 ? 2500 : (n > 0x7fffffff ? 0x7fffffff : n);
 }
 
-int writeFillBlock(SQLStringBuilder* sb, const _ZE_Registration* reg, const WCHAR* tab,
-                   int32_t interval, const WCHAR* uuid) {
+int writeFillBlock(SQLStringBuilder* sb, const ZE_REGINFO* reg, const WCHAR* tab, int32_t interval,
+                   const WCHAR* uuid) {
     SEL_TRY(addLines(sb, kFillHead, sizeof kFillHead / sizeof kFillHead[0]));
     SEL_TRY(db_SQLstring_addlineW(sb, u"FROM ", tab, u" ", nullptr));
     SEL_TRY(
@@ -393,7 +393,7 @@ int writeFillBlock(SQLStringBuilder* sb, const _ZE_Registration* reg, const WCHA
 
 } // namespace
 
-int db_make_rowid_or_uuid_update_block(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int db_make_rowid_or_uuid_update_block(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                        int32_t commit_interval, int32_t capacity,
                                        const WCHAR* uuid_column, int32_t target, WCHAR** text) {
     if (conn == nullptr || reg == nullptr || text == nullptr)

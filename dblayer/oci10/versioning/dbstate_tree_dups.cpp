@@ -319,7 +319,7 @@ int checkVersions(const int64_t* state_ids, const int64_t* lineage_names, int32_
 
 // The common start of the loops over versions: the count cleared, the
 // arguments checked, the query of the form built (*sql new, or null).
-int versionQuery(_DB_ConnectionRecord* conn, const _ZE_Registration* r, const WCHAR* table,
+int versionQuery(_DB_ConnectionRecord* conn, const ZE_REGINFO* r, const WCHAR* table,
                  const WCHAR* adds_table, const WCHAR* deletes_table, const int64_t* state_ids,
                  const int64_t* lineage_names, int32_t count, int32_t* out, int form, WCHAR** sql) {
     *sql = nullptr;
@@ -335,7 +335,7 @@ int versionQuery(_DB_ConnectionRecord* conn, const _ZE_Registration* r, const WC
 }
 
 // The delete entries of the duplicates of one version.
-int tripleOfVersion(_DB_ConnectionRecord* conn, const _ZE_Registration* r, const TableNames& n,
+int tripleOfVersion(_DB_ConnectionRecord* conn, const ZE_REGINFO* r, const TableNames& n,
                     const int64_t* dups, int32_t dup_count, int64_t state, int64_t lineage,
                     std::vector<Triple>& kept) {
     _ZE_LogFile log;
@@ -374,9 +374,9 @@ int tripleOfVersion(_DB_ConnectionRecord* conn, const _ZE_Registration* r, const
 
 using namespace dbstdups;
 
-int S_make_duplicate_query(_DB_ConnectionRecord* conn, const _ZE_Registration* r,
-                           const WCHAR* table, const WCHAR* adds_table, const WCHAR* deletes_table,
-                           int form, const _ZE_LogFile* log_file, WCHAR** sql) {
+int S_make_duplicate_query(_DB_ConnectionRecord* conn, const ZE_REGINFO* r, const WCHAR* table,
+                           const WCHAR* adds_table, const WCHAR* deletes_table, int form,
+                           const _ZE_LogFile* log_file, WCHAR** sql) {
     if (sql == nullptr)
         return ZE_INVALID_POINTER;
     *sql = nullptr;
@@ -543,7 +543,7 @@ int S_select_ids_into_arrays(_DB_ConnectionRecord* conn, const WCHAR* sql, int c
     return 0;
 }
 
-int S_open_duplicate_rowid_logfile(_DB_ConnectionRecord* conn, const _ZE_Registration* r,
+int S_open_duplicate_rowid_logfile(_DB_ConnectionRecord* conn, const ZE_REGINFO* r,
                                    const WCHAR* table, const int64_t* row_ids, int32_t count,
                                    _ZE_LogFile* log) {
     if (conn == nullptr || r == nullptr || table == nullptr || log == nullptr ||
@@ -624,7 +624,7 @@ int S_insert_delete_entries(_DB_ConnectionRecord* conn, const WCHAR* deletes_tab
     return 0;
 }
 
-int db_fix_duplicate_rows(_DB_ConnectionRecord* conn, const _ZE_Registration* r, const WCHAR* table,
+int db_fix_duplicate_rows(_DB_ConnectionRecord* conn, const ZE_REGINFO* r, const WCHAR* table,
                           const WCHAR* adds_table, const WCHAR* deletes_table,
                           const int64_t* state_ids, const int64_t* lineage_names, int32_t count,
                           int32_t* recreated) {
@@ -674,10 +674,10 @@ int db_fix_duplicate_rows(_DB_ConnectionRecord* conn, const _ZE_Registration* r,
     return rc;
 }
 
-int S_delete_redundant_deletes(_DB_ConnectionRecord* conn, const _ZE_Registration* r,
-                               const WCHAR* table, const WCHAR* adds_table,
-                               const WCHAR* deletes_table, const int64_t* state_ids,
-                               const int64_t* lineage_names, int32_t count, int32_t* removed) {
+int S_delete_redundant_deletes(_DB_ConnectionRecord* conn, const ZE_REGINFO* r, const WCHAR* table,
+                               const WCHAR* adds_table, const WCHAR* deletes_table,
+                               const int64_t* state_ids, const int64_t* lineage_names,
+                               int32_t count, int32_t* removed) {
     WCHAR* query = nullptr;
     int rc = versionQuery(conn, r, table, adds_table, deletes_table, state_ids, lineage_names,
                           count, removed, DB_DUP_FORM_REDUNDANT, &query);
@@ -732,7 +732,7 @@ int S_delete_redundant_deletes(_DB_ConnectionRecord* conn, const _ZE_Registratio
     return 0;
 }
 
-int S_check_for_redundant_deletes(_DB_ConnectionRecord* conn, const _ZE_Registration* r,
+int S_check_for_redundant_deletes(_DB_ConnectionRecord* conn, const ZE_REGINFO* r,
                                   const WCHAR* table, const WCHAR* adds_table,
                                   const WCHAR* deletes_table, const int64_t* state_ids,
                                   const int64_t* lineage_names, int32_t count, int32_t* found) {

@@ -15,7 +15,7 @@
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
-struct _ZE_Registration;
+struct ZE_REGINFO;
 struct _ZE_LogFile;
 
 // The connection's cached id statement: prepared on first use, executed
@@ -45,7 +45,7 @@ enum { DB_IDS_CACHED = 1, DB_IDS_OWN = 2, DB_IDS_CACHED_NOT_IN = 3, DB_IDS_CACHE
 // :bind_value2 (lineage name); *sql is new (free() it). log_file is form 2's.
 // Another form gives an empty text and 0; the builder's code, -66 for form 2
 // without a log file.
-int S_make_duplicate_query(_DB_ConnectionRecord* conn, const _ZE_Registration* registration,
+int S_make_duplicate_query(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                            const WCHAR* table, const WCHAR* adds_table, const WCHAR* deletes_table,
                            int form, const _ZE_LogFile* log_file, WCHAR** sql);
 
@@ -62,24 +62,24 @@ void S_release_cached_id_statement(_DB_ConnectionRecord* conn);
 
 // Re-creates the delete entries that hide every older visible version of a
 // row behind the next newer one, in each version; *recreated their number.
-int db_fix_duplicate_rows(_DB_ConnectionRecord* conn, const _ZE_Registration* registration,
+int db_fix_duplicate_rows(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                           const WCHAR* table, const WCHAR* adds_table, const WCHAR* deletes_table,
                           const int64_t* state_ids, const int64_t* lineage_names, int32_t count,
                           int32_t* recreated);
 // Removes the delete entries that delete a row version a second time in a
 // version's lineage (committed once at the end); *removed their number.
-int S_delete_redundant_deletes(_DB_ConnectionRecord* conn, const _ZE_Registration* registration,
+int S_delete_redundant_deletes(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                                const WCHAR* table, const WCHAR* adds_table,
                                const WCHAR* deletes_table, const int64_t* state_ids,
                                const int64_t* lineage_names, int32_t count, int32_t* removed);
 // Counts those entries (each once over all versions).
-int S_check_for_redundant_deletes(_DB_ConnectionRecord* conn, const _ZE_Registration* registration,
+int S_check_for_redundant_deletes(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                                   const WCHAR* table, const WCHAR* adds_table,
                                   const WCHAR* deletes_table, const int64_t* state_ids,
                                   const int64_t* lineage_names, int32_t count, int32_t* found);
 
 // A new log file of the table holding the row ids (their low 32 bits).
-int S_open_duplicate_rowid_logfile(_DB_ConnectionRecord* conn, const _ZE_Registration* registration,
+int S_open_duplicate_rowid_logfile(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                                    const WCHAR* table, const int64_t* row_ids, int32_t count,
                                    _ZE_LogFile* log_file);
 // Writes count delete entries (ZEL_STATE_ID older, row id, DELETED_AT newer)

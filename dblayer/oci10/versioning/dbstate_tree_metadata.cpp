@@ -157,7 +157,7 @@ int DB_instance_state_tree_diagnose_metadata(_DB_ConnectionRecord* conn, FILE* r
                           rows)) != 0)
         return rc;
     for (const auto& r : rows) {
-        _ZE_Registration reg;
+        ZE_REGINFO reg;
         std::memset(&reg, 0, sizeof reg);
         const int rrc = DBS_registration_get_by_id(conn, static_cast<int32_t>(r.second), &reg);
         if (rrc == 0)

@@ -46,10 +46,10 @@ enum {
 // The registration store of the maintenance callbacks: slot 0 the table
 // being repaired, slot 2 its adds table (flags without the multiversion
 // bit); slot 1 is not filled.
-_ZE_Registration g_stored[3];
+ZE_REGINFO g_stored[3];
 _DB_ConnectionRecord* g_clean_connection = nullptr;
 
-int CLEAN_registration_get_by_id(void*, LONG id, _ZE_Registration* out) {
+int CLEAN_registration_get_by_id(void*, LONG id, ZE_REGINFO* out) {
     if (out == nullptr)
         return kTabBadArgument;
     for (int i = 0; i < 2; ++i)
@@ -60,14 +60,14 @@ int CLEAN_registration_get_by_id(void*, LONG id, _ZE_Registration* out) {
     return kTabNotRegistered;
 }
 
-int CLEAN_registration_get_by_name(void*, const WCHAR* name, _ZE_Registration* out) {
+int CLEAN_registration_get_by_name(void*, const WCHAR* name, ZE_REGINFO* out) {
     if (name == nullptr || out == nullptr || g_clean_connection == nullptr)
         return kTabBadArgument;
     WCHAR database[DB_OWNER_UNITS + 1] = {0}, owner[DB_OWNER_UNITS + 1] = {0},
                                     table[DB_TABLE_UNITS + 1] = {0};
     if (DB_table_parse_name(g_clean_connection, name, database, owner, table) != 0)
         return kTabNotRegistered;
-    for (const _ZE_Registration& r : g_stored)
+    for (const ZE_REGINFO& r : g_stored)
         if (r.table[0] != 0 && ZES_wstrcasecmp(r.owner, owner) == 0 &&
             ZES_wstrcasecmp(r.table, table) == 0) {
             *out = r;
@@ -141,7 +141,7 @@ struct Names {
     WCHAR business[DB_OWNER_UNITS + DB_TABLE_UNITS + 2];
 };
 
-Names namesOf(const _ZE_Registration* r) {
+Names namesOf(const ZE_REGINFO* r) {
     Names n{};
     ZES_wsprintf(n.adds, "%U.A%d", r->owner, static_cast<int>(r->id));
     ZES_wsprintf(n.deletes, "%U.D%d", r->owner, static_cast<int>(r->id));
@@ -158,7 +158,7 @@ std::string utf8(const WCHAR* text) {
 }
 
 // The store of the maintenance callbacks for the table being repaired.
-void storeRegistration(const _ZE_Registration* r) {
+void storeRegistration(const ZE_REGINFO* r) {
     std::memset(g_stored, 0, sizeof g_stored);
     g_stored[0] = *r;
     g_stored[2] = *r;
@@ -169,7 +169,7 @@ void storeRegistration(const _ZE_Registration* r) {
 // The orphan adds rows (with the shapes only they held) and the delete
 // entries of missing states removed, then, for chosen versions, the
 // redundant delete entries and the missing ones of duplicate rows.
-int cleanTable(_DB_ConnectionRecord* conn, const _ZE_Registration* r, const Versions& versions,
+int cleanTable(_DB_ConnectionRecord* conn, const ZE_REGINFO* r, const Versions& versions,
                Counts& out, bool& fatal) {
     out = Counts{};
     fatal = false;
@@ -287,7 +287,7 @@ int cleanTable(_DB_ConnectionRecord* conn, const _ZE_Registration* r, const Vers
 
 // Counts the missing states the adds and deletes rows refer to and, for
 // chosen versions, the duplicate rows and redundant delete entries.
-int listOrphans(_DB_ConnectionRecord* conn, const _ZE_Registration* r, const Versions& versions,
+int listOrphans(_DB_ConnectionRecord* conn, const ZE_REGINFO* r, const Versions& versions,
                 Counts& out, FILE* report) {
     out = Counts{};
     const Names n = namesOf(r);
@@ -419,7 +419,7 @@ int start(_DB_ConnectionRecord* conn, const WCHAR* table_names, const WCHAR* ver
 
 // A table lock that could not be taken, in the words of the operation
 // ("Repair" or "Diagnose").
-void logLockFailure(_DB_ConnectionRecord* conn, const char* operation, const _ZE_Registration* r,
+void logLockFailure(_DB_ConnectionRecord* conn, const char* operation, const ZE_REGINFO* r,
                     int rc) {
     if (rc == kTabDbmsError) {
         logf(conn, "Mvdata %s: Database error when attempting to lock %U.%U\n", operation, r->owner,
@@ -435,7 +435,7 @@ void logLockFailure(_DB_ConnectionRecord* conn, const char* operation, const _ZE
 }
 
 // A table lock that could not be given back.
-void logUnlockFailure(_DB_ConnectionRecord* conn, const char* operation, const _ZE_Registration* r,
+void logUnlockFailure(_DB_ConnectionRecord* conn, const char* operation, const ZE_REGINFO* r,
                       int rc) {
     if (rc == kTabDbmsError) {
         logf(conn, "Mvdata %s: Database error when attempting to unlock %U.%U\n", operation,
@@ -605,7 +605,7 @@ int S_instantiate_repair_list(_DB_ConnectionRecord* conn, const WCHAR* table_nam
     return 0;
 }
 
-int S_OK_to_repair(const _ZE_Registration* r, const std::vector<DB_RepairListEntry>& entries) {
+int S_OK_to_repair(const ZE_REGINFO* r, const std::vector<DB_RepairListEntry>& entries) {
     if (entries.empty())
         return 1;
     for (const DB_RepairListEntry& e : entries)
@@ -627,7 +627,7 @@ int DB_instance_state_tree_repair_tables(_DB_ConnectionRecord* conn, const WCHAR
     if (rc != 0)
         return rc;
     int result = 0, examined = 0, updated = 0;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     for (int restart = 1; (rc = dbadm::nextMultiversioned(conn, restart, &reg)) == 0; restart = 0) {
         if (!S_OK_to_repair(&reg, entries))
             continue;
@@ -697,7 +697,7 @@ int DB_instance_state_tree_diagnose_tables(_DB_ConnectionRecord* conn, const WCH
     if (rc != 0)
         return rc;
     int result = 0, examined = 0, faulty = 0;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     for (int restart = 1; (rc = dbadm::nextMultiversioned(conn, restart, &reg)) == 0; restart = 0) {
         if (!S_OK_to_repair(&reg, entries))
             continue;

@@ -12,7 +12,7 @@
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
-struct _ZE_Registration;
+struct ZE_REGINFO;
 
 enum { DB_CLEAN_MAX_NAME_LINE = 1024 };
 
@@ -53,8 +53,7 @@ int S_get_single_version_state(_DB_ConnectionRecord* conn, const WCHAR* version_
 int S_instantiate_repair_list(_DB_ConnectionRecord* conn, const WCHAR* table_names,
                               std::vector<DB_RepairListEntry>& entries);
 // 1 when the registration is in the list (an empty list takes every table).
-int S_OK_to_repair(const _ZE_Registration* registration,
-                   const std::vector<DB_RepairListEntry>& entries);
+int S_OK_to_repair(const ZE_REGINFO* registration, const std::vector<DB_RepairListEntry>& entries);
 
 // The maintenance callbacks, installed where the connection's server link
 // leaves them empty: registration look-ups answered from the store of the

@@ -23,7 +23,7 @@ constexpr const char* kTrimImmediateFailure =
 
 struct Trim {
     _DB_ConnectionRecord* conn;
-    const _ZE_Registration* reg;
+    const ZE_REGINFO* reg;
     Names n;
     int64_t high;
     uint8_t high_id[DB_VARNUM_SLOT] = {0};
@@ -87,7 +87,7 @@ struct Trim {
 
 } // namespace
 
-int DB_registered_table_trim_states(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_registered_table_trim_states(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                     int64_t high_state, int64_t low_state, const WCHAR* lineage,
                                     const WCHAR* trimmed, const _DB_ListSubquery* s1,
                                     const _DB_ListSubquery* s2, const _DB_ListSubquery* s3,

@@ -165,7 +165,7 @@ int tableColumns(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const WCHAR*
                  std::vector<std::u16string>* out) {
     int16_t n = 0;
     ZE_COLUMN_DEFW* defs = nullptr;
-    int rc = DB_table_describe(conn, table, static_cast<const _ZE_Registration*>(reg), &n, &defs);
+    int rc = DB_table_describe(conn, table, static_cast<const ZE_REGINFO*>(reg), &n, &defs);
     if (rc != 0)
         return rc;
     out->clear();
@@ -402,8 +402,8 @@ int copyVersion(_DB_StreamRecord* stream, const ZE_REGINFO* reg, const Version& 
     }
     if (db_sda_get_rpc(&st.sda) != 1)
         return kRowNotFound;
-    rc = DB_registered_table_insert_delete_row(conn, static_cast<const _ZE_Registration*>(reg),
-                                               v.row, v.state, state_id);
+    rc = DB_registered_table_insert_delete_row(conn, static_cast<const ZE_REGINFO*>(reg), v.row,
+                                               v.state, state_id);
     return streamError(stream, rc);
 }
 
@@ -580,8 +580,7 @@ int rasterColumn(_DB_StreamRecord* stream, Context* c) {
         return DB_VEDIT_NOT_SERVED;
     _DB_ConnectionRecord* conn = stream->conn;
     ZE_RASCOLINFO rascol{};
-    int rc =
-        db_registration_rastercolumn(conn, static_cast<const _ZE_Registration*>(&c->reg), &rascol);
+    int rc = db_registration_rastercolumn(conn, static_cast<const ZE_REGINFO*>(&c->reg), &rascol);
     if (rc != 0)
         return streamError(stream, rc);
     if (!sameName(rascol.column, c->defs[c->raster].column_name))
@@ -905,9 +904,9 @@ int updateVersion(_DB_StreamRecord* stream, Context* c, const Version& v, int64_
     if (rc == 0 && drop_old)
         rc = dropFeature(stream, c, v.shape);
     if (rc == 0 && old_raster > 0 && !(indicators[c->raster] == 2 && c->raster_value == old_raster))
-        rc = streamError(
-            stream, db_rastercolumn_delete_raster_if_unused(
-                        stream->conn, static_cast<const _ZE_Registration*>(&c->reg), old_raster));
+        rc = streamError(stream,
+                         db_rastercolumn_delete_raster_if_unused(
+                             stream->conn, static_cast<const ZE_REGINFO*>(&c->reg), old_raster));
     if (rc == 0 && docs_in_place) {
         rc = db_xml_finish_update_state(c->docs, &c->reg, &c->doc_state);
         if (rc != 0 && stream->xerr.zel_error == 0)
@@ -998,8 +997,8 @@ int DB_stream_execute_update_state(_DB_StreamRecord* stream, const ZE_REGINFO* r
             aimAddsUpdate(c, state->state_id);
         // The deletes table is held against a trim of the state tree.
         if (rc == 0)
-            rc = streamError(stream, db_table_lock_against_trim(
-                                         conn, static_cast<const _ZE_Registration*>(reg)));
+            rc = streamError(stream,
+                             db_table_lock_against_trim(conn, static_cast<const ZE_REGINFO*>(reg)));
         if (rc != 0)
             return rc;
         View view{stream, &c->reg, state};
@@ -1109,7 +1108,7 @@ int deleteVersions(_DB_StreamRecord* stream, const ZE_REGINFO* reg, const ZE_STA
     int rc = checkRegistration(conn, reg);
     if (rc != 0)
         return rc;
-    const auto* r = static_cast<const _ZE_Registration*>(reg);
+    const auto* r = static_cast<const ZE_REGINFO*>(reg);
     // The raster column names the raster of a removed version.
     std::u16string raster_column;
     if (reg->flags & DB_REG_HAS_RASTER) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zeldb_versioning.h"
+
 // Versioned edits of a multiversioned registered table in a state: update
 // streams (by a where clause, one row named at set-up, row by row with the
 // row id as the last value, and an ordered list of row ids) and deletes by a
@@ -54,46 +56,9 @@ enum { DB_VEDIT_NOT_SERVED = -83, DB_VEDIT_ROW_NOT_EXPECTED = -301 };
 // (its value names the row). reg: the registration (multiversion, with a
 // row-id column). A new set-up replaces the stream's earlier one.
 
-// where: the client's clause (null or blank: every row the state sees); its
-// " ?" markers name the stream's bind parameters (dbparams.h).
-int DB_stream_update_state_init(_DB_StreamRecord* stream, const ZE_REGINFO* reg, int16_t count,
-                                const ZE_COLUMN_DEFW* defs, const WCHAR* where);
-// The row of row id row_id (above 0).
-int DB_stream_set_row_state_init(_DB_StreamRecord* stream, const ZE_REGINFO* reg, int16_t count,
-                                 const ZE_COLUMN_DEFW* defs, int32_t row_id);
-// Each execute the row its last value names.
-int DB_stream_update_row_state_init(_DB_StreamRecord* stream, const ZE_REGINFO* reg, int16_t count,
-                                    const ZE_COLUMN_DEFW* defs);
-// The rows of ids that the state sees, in ascending row-id order, one per
-// execute; each execute's last value must name the next of them (-301
-// otherwise). id_count: 1 to 1000000.
-int DB_stream_update_ordered_state_init(_DB_StreamRecord* stream, const ZE_REGINFO* reg,
-                                        const int32_t* ids, int32_t id_count, int16_t count,
-                                        const ZE_COLUMN_DEFW* defs);
-
-// One execute in the edit state (its id, above 0, and lineage name): the
-// where-clause and set-row forms change every row they select (-1005 when
-// the state sees none); the row-by-row and ordered forms one row (0 when
-// the state does not see it, or, ordered, when the list is used up).
-// indicators and values: count of each (1 NULL, 2 a value). log_file: not
-// read by this road.
-int DB_stream_execute_update_state(_DB_StreamRecord* stream, const ZE_REGINFO* reg,
-                                   const ZE_STATEINFO* state, const int16_t* indicators,
-                                   void** values, int32_t log_file);
-
 // ---- Deletes ------------------------------------------------------------------------
 
-// The rows the state sees that the clause selects (null or blank: all of
-// them), with the stream's bind parameters for its " ?" markers. -1002 when
-// there are none.
-int DB_stream_delete_state_where(_DB_StreamRecord* stream, const ZE_REGINFO* reg,
-                                 const WCHAR* where, const ZE_STATEINFO* state);
 // The rows of the listed row ids that the state sees (count 1 to 1000000);
 // -1002 when it sees none of them.
 int DB_stream_delete_state_by_ids(_DB_StreamRecord* stream, const ZE_REGINFO* reg,
                                   const int32_t* ids, int32_t count, const ZE_STATEINFO* state);
-// One execute of a delete stream (DB_stream_init_delete_table, dbdelete.h)
-// in the edit state: the rows of the state's view that its clause selects
-// with the bind parameters' current values. -1002 when there are none.
-int DB_stream_execute_delete_state(_DB_StreamRecord* stream, const ZE_REGINFO* reg,
-                                   const ZE_STATEINFO* state);

@@ -11,7 +11,7 @@
 
 struct _DB_ConnectionRecord;
 struct ZES_DBTUNE_SYSCONFIG;
-struct _ZE_Registration;
+struct ZE_REGINFO;
 typedef ZES_DBTUNE_SYSCONFIG _DB_SystemStorageConfig;
 
 // Outcomes inside the family (callers of DB_instance_open never see them).
@@ -103,32 +103,31 @@ void S_contact_OVIN(_DB_ConnectionRecord* conn, const char* table_word, const ch
 int S_states_lineage_constraint_recovery(DB_VersionConstraints* context);
 int S_states_mvtables_constraint_recovery(DB_VersionConstraints* context);
 int S_states_deletes_constraint_recovery(DB_VersionConstraints* context,
-                                         const _ZE_Registration* registration);
+                                         const ZE_REGINFO* registration);
 // The adds rows of missing states go with the shapes of a layer, the
 // rasters and the XML documents that only they held.
 int S_states_adds_constraint_recovery(DB_VersionConstraints* context,
-                                      const _ZE_Registration* registration);
+                                      const ZE_REGINFO* registration);
 // The feature ids of the adds rows under condition in a new delete-features
 // log file of the table (closed; *count its ids). On failure no log file
 // is left and the connection's extended error is the failure's.
 struct _ZE_LogFile;
 int S_shape_create_deleted_logfile_by_sql(_DB_ConnectionRecord* conn,
-                                          const _ZE_Registration* registration,
-                                          const WCHAR* condition, _ZE_LogFile* log_file,
-                                          LONG* count);
+                                          const ZE_REGINFO* registration, const WCHAR* condition,
+                                          _ZE_LogFile* log_file, LONG* count);
 // The logged shapes that no row of the table or of its adds table uses any
 // more removed (committed when commit is set), then the log file deleted;
 // the failures are written with the texts given ("%d" the code, "%s" the
 // log file's name) and the removal's code returned; a failed deletion of
 // the log file is no failure.
-int S_remove_logged_orphan_shapes(_DB_ConnectionRecord* conn, const _ZE_Registration* registration,
+int S_remove_logged_orphan_shapes(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                                   const _ZE_LogFile* log_file, LONG count, bool commit,
                                   const char* removal_failure, const char* deletion_failure);
 // The raster ids of the rows of the adds table (owner-qualified) under
 // condition in the deleted-raster log of the operation (live on success).
 struct DB_RasterDeletedLog;
 int S_raster_create_deleted_logfile_by_sql(_DB_ConnectionRecord* conn,
-                                           const _ZE_Registration* registration, const WCHAR* adds,
+                                           const ZE_REGINFO* registration, const WCHAR* adds,
                                            const WCHAR* condition, DB_RasterDeletedLog* log);
 int S_set_version_constraints_flag(DB_VersionConstraints* context, const WCHAR* procedure,
                                    int value);

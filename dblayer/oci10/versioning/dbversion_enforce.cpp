@@ -84,13 +84,13 @@ int otherFailure(_DB_ConnectionRecord* conn, int rc) {
     return rc > 0 ? dbadm::engineCodeOf(conn, rc) : rc;
 }
 
-int S_RI_registration_get_by_id(void*, LONG id, _ZE_Registration* out) {
+int S_RI_registration_get_by_id(void*, LONG id, ZE_REGINFO* out) {
     if (out == nullptr)
         return kBadArgument;
     return DBS_registration_get_by_id(S_RI_connection, id, out);
 }
 
-int S_RI_registration_get_by_name(void*, const WCHAR* name, _ZE_Registration* out) {
+int S_RI_registration_get_by_name(void*, const WCHAR* name, ZE_REGINFO* out) {
     if (out == nullptr || name == nullptr)
         return kBadArgument;
     return DBS_registration_get_by_name(S_RI_connection, name, out);
@@ -296,14 +296,14 @@ struct PerTable {
     const WCHAR* column;
 };
 
-PerTable addsConstraint(const _ZE_Registration* r) {
+PerTable addsConstraint(const ZE_REGINFO* r) {
     PerTable p{};
     tableName(p.table, "A%d", r->id);
     tableName(p.constraint, "A%d_STATES_FK", r->id);
     p.column = kZelStateId;
     return p;
 }
-PerTable deletesConstraint(const _ZE_Registration* r, int which) {
+PerTable deletesConstraint(const ZE_REGINFO* r, int which) {
     PerTable p{};
     tableName(p.table, "D%d", r->id);
     tableName(p.constraint, which == 1 ? "D%d_STATES_FK1" : "D%d_STATES_FK2", r->id);
@@ -311,56 +311,56 @@ PerTable deletesConstraint(const _ZE_Registration* r, int which) {
     return p;
 }
 
-int exists(DB_VersionConstraints* c, const _ZE_Registration* r, const PerTable& p) {
+int exists(DB_VersionConstraints* c, const ZE_REGINFO* r, const PerTable& p) {
     return S_constraint_exists(c, r->owner, p.table, p.constraint);
 }
-int enable(DB_VersionConstraints* c, const _ZE_Registration* r, const PerTable& p) {
+int enable(DB_VersionConstraints* c, const ZE_REGINFO* r, const PerTable& p) {
     return S_constraint_enable(c, r->owner, p.table, p.constraint);
 }
-int disable(DB_VersionConstraints* c, const _ZE_Registration* r, const PerTable& p) {
+int disable(DB_VersionConstraints* c, const ZE_REGINFO* r, const PerTable& p) {
     return S_constraint_disable(c, r->owner, p.table, p.constraint);
 }
-int create(DB_VersionConstraints* c, const _ZE_Registration* r, const PerTable& p) {
+int create(DB_VersionConstraints* c, const ZE_REGINFO* r, const PerTable& p) {
     return S_constraint_create(c, r->owner, p.table, p.column, c->conn->instance_owner, kStates,
                                kStateId, p.constraint, 0);
 }
 
 } // namespace
 
-int S_states_adds_constraint_exist(DB_VersionConstraints* c, const _ZE_Registration* r) {
+int S_states_adds_constraint_exist(DB_VersionConstraints* c, const ZE_REGINFO* r) {
     return exists(c, r, addsConstraint(r));
 }
-int S_states_adds_constraint_enable(DB_VersionConstraints* c, const _ZE_Registration* r) {
+int S_states_adds_constraint_enable(DB_VersionConstraints* c, const ZE_REGINFO* r) {
     return enable(c, r, addsConstraint(r));
 }
-int S_states_adds_constraint_disable(DB_VersionConstraints* c, const _ZE_Registration* r) {
+int S_states_adds_constraint_disable(DB_VersionConstraints* c, const ZE_REGINFO* r) {
     return disable(c, r, addsConstraint(r));
 }
-int S_states_adds_constraint_create(DB_VersionConstraints* c, const _ZE_Registration* r) {
+int S_states_adds_constraint_create(DB_VersionConstraints* c, const ZE_REGINFO* r) {
     return create(c, r, addsConstraint(r));
 }
-int S_states_deletes_constraint1_exist(DB_VersionConstraints* c, const _ZE_Registration* r) {
+int S_states_deletes_constraint1_exist(DB_VersionConstraints* c, const ZE_REGINFO* r) {
     return exists(c, r, deletesConstraint(r, 1));
 }
-int S_states_deletes_constraint1_enable(DB_VersionConstraints* c, const _ZE_Registration* r) {
+int S_states_deletes_constraint1_enable(DB_VersionConstraints* c, const ZE_REGINFO* r) {
     return enable(c, r, deletesConstraint(r, 1));
 }
-int S_states_deletes_constraint1_disable(DB_VersionConstraints* c, const _ZE_Registration* r) {
+int S_states_deletes_constraint1_disable(DB_VersionConstraints* c, const ZE_REGINFO* r) {
     return disable(c, r, deletesConstraint(r, 1));
 }
-int S_states_deletes_constraint1_create(DB_VersionConstraints* c, const _ZE_Registration* r) {
+int S_states_deletes_constraint1_create(DB_VersionConstraints* c, const ZE_REGINFO* r) {
     return create(c, r, deletesConstraint(r, 1));
 }
-int S_states_deletes_constraint2_exist(DB_VersionConstraints* c, const _ZE_Registration* r) {
+int S_states_deletes_constraint2_exist(DB_VersionConstraints* c, const ZE_REGINFO* r) {
     return exists(c, r, deletesConstraint(r, 2));
 }
-int S_states_deletes_constraint2_enable(DB_VersionConstraints* c, const _ZE_Registration* r) {
+int S_states_deletes_constraint2_enable(DB_VersionConstraints* c, const ZE_REGINFO* r) {
     return enable(c, r, deletesConstraint(r, 2));
 }
-int S_states_deletes_constraint2_disable(DB_VersionConstraints* c, const _ZE_Registration* r) {
+int S_states_deletes_constraint2_disable(DB_VersionConstraints* c, const ZE_REGINFO* r) {
     return disable(c, r, deletesConstraint(r, 2));
 }
-int S_states_deletes_constraint2_create(DB_VersionConstraints* c, const _ZE_Registration* r) {
+int S_states_deletes_constraint2_create(DB_VersionConstraints* c, const ZE_REGINFO* r) {
     return create(c, r, deletesConstraint(r, 2));
 }
 
@@ -405,7 +405,7 @@ int S_states_mvtables_constraint_recovery(DB_VersionConstraints* c) {
         "S_states_mvtables_constraint_recovery", false);
 }
 
-int S_states_deletes_constraint_recovery(DB_VersionConstraints* c, const _ZE_Registration* r) {
+int S_states_deletes_constraint_recovery(DB_VersionConstraints* c, const ZE_REGINFO* r) {
     const WCHAR* o = c->conn->instance_owner;
     WCHAR d[24];
     tableName(d, "D%d", r->id);
@@ -417,7 +417,7 @@ int S_states_deletes_constraint_recovery(DB_VersionConstraints* c, const _ZE_Reg
         "S_states_deletes_constraint_recovery", true);
 }
 
-int S_shape_create_deleted_logfile_by_sql(_DB_ConnectionRecord* conn, const _ZE_Registration* r,
+int S_shape_create_deleted_logfile_by_sql(_DB_ConnectionRecord* conn, const ZE_REGINFO* r,
                                           const WCHAR* condition, _ZE_LogFile* log, LONG* count) {
     if (conn == nullptr || r == nullptr || condition == nullptr || log == nullptr ||
         count == nullptr)
@@ -453,7 +453,7 @@ int S_shape_create_deleted_logfile_by_sql(_DB_ConnectionRecord* conn, const _ZE_
     return rc;
 }
 
-int S_remove_logged_orphan_shapes(_DB_ConnectionRecord* conn, const _ZE_Registration* r,
+int S_remove_logged_orphan_shapes(_DB_ConnectionRecord* conn, const ZE_REGINFO* r,
                                   const _ZE_LogFile* log, LONG count, bool commit,
                                   const char* removal_failure, const char* deletion_failure) {
     int rc = 0;
@@ -480,7 +480,7 @@ int S_remove_logged_orphan_shapes(_DB_ConnectionRecord* conn, const _ZE_Registra
     return rc;
 }
 
-int S_raster_create_deleted_logfile_by_sql(_DB_ConnectionRecord* conn, const _ZE_Registration* r,
+int S_raster_create_deleted_logfile_by_sql(_DB_ConnectionRecord* conn, const ZE_REGINFO* r,
                                            const WCHAR* adds, const WCHAR* condition,
                                            DB_RasterDeletedLog* log) {
     if (conn == nullptr || r == nullptr || adds == nullptr || condition == nullptr ||
@@ -498,7 +498,7 @@ int S_raster_create_deleted_logfile_by_sql(_DB_ConnectionRecord* conn, const _ZE
     return rc;
 }
 
-int S_states_adds_constraint_recovery(DB_VersionConstraints* c, const _ZE_Registration* r) {
+int S_states_adds_constraint_recovery(DB_VersionConstraints* c, const ZE_REGINFO* r) {
     _DB_ConnectionRecord* conn = c->conn;
     const WCHAR* o = conn->instance_owner;
     WCHAR a[24];
@@ -758,10 +758,10 @@ int DB_instance_enforce_version_constraints(_DB_ConnectionRecord* conn,
         rc = S_grant_constraint_privileges_on_states(conn);
         if (rc != 0)
             return rc;
-        _ZE_Registration reg;
+        ZE_REGINFO reg;
         for (int restart = 1; (rc = dbadm::nextMultiversioned(conn, restart, &reg)) == 0;
              restart = 0) {
-            const _ZE_Registration* r = &reg;
+            const ZE_REGINFO* r = &reg;
             rc = enforceOne([&] { return S_states_adds_constraint_exist(c, r); },
                             [&] { return S_states_adds_constraint_enable(c, r); },
                             [&] { return S_states_adds_constraint_create(c, r); },
@@ -828,7 +828,7 @@ int DB_instance_disable_version_constraints(_DB_ConnectionRecord* conn) {
         (rc = off(S_states_mvtables_constraint_disable(c))) != 0 ||
         (rc = off(S_states_versions_constraint_disable(c))) != 0)
         return rc;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     for (int restart = 1; (rc = dbadm::nextMultiversioned(conn, restart, &reg)) == 0; restart = 0) {
         if ((rc = off(S_states_adds_constraint_disable(c, &reg))) != 0 ||
             (rc = off(S_states_deletes_constraint1_disable(c, &reg))) != 0 ||

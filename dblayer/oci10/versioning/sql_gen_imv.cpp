@@ -96,8 +96,7 @@ struct Names {
     std::u16string spatialIx; // {S}
 };
 
-Names namesOf(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
-              const _ZE_LayerRecord* layer) {
+Names namesOf(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const _ZE_LayerRecord* layer) {
     Names n;
     n.owner = reg->owner;
     n.view = reg->view_name;
@@ -258,9 +257,8 @@ int deleteEntry(SQLStringBuilder* sql, const Names& n) {
 
 // The new row version in the adds table, its values from :new (and the row id
 // as the kind of trigger takes it).
-int insertAdds(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
-               const ZE_COLUMN_DEFW* columns, int32_t count, int32_t kind, const Names& n,
-               SQLStringBuilder* sql) {
+int insertAdds(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const ZE_COLUMN_DEFW* columns,
+               int32_t count, int32_t kind, const Names& n, SQLStringBuilder* sql) {
     int rc = line(sql, sqlf("INSERT INTO %U ", n.adds.c_str()));
     if (rc == 0)
         rc = piece(sql, u"VALUES (");
@@ -271,9 +269,9 @@ int insertAdds(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
     return rc;
 }
 
-int buildTrigger(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
-                 const _ZE_LayerRecord* layer, const ZE_COLUMN_DEFW* columns, int32_t count,
-                 int32_t kind, SQLStringBuilder* sql) {
+int buildTrigger(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const _ZE_LayerRecord* layer,
+                 const ZE_COLUMN_DEFW* columns, int32_t count, int32_t kind,
+                 SQLStringBuilder* sql) {
     const Names n = namesOf(conn, reg, layer);
     const bool spatial = !n.spatial.empty();
     const bool rowLocks = (reg->flags & kRegRowLocks) != 0;
@@ -359,7 +357,7 @@ int buildTrigger(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
 
 } // namespace
 
-int S_add_insert_value_list(_DB_ConnectionRecord* conn, const _ZE_Registration* registration,
+int S_add_insert_value_list(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                             const ZE_COLUMN_DEFW* columns, int32_t column_count, int32_t kind,
                             SQLStringBuilder* sql) {
     if (conn == nullptr || registration == nullptr || sql == nullptr ||
@@ -392,7 +390,7 @@ int S_add_insert_value_list(_DB_ConnectionRecord* conn, const _ZE_Registration* 
     return rc;
 }
 
-int S_add_update_set_list(_DB_ConnectionRecord* conn, const _ZE_Registration* registration,
+int S_add_update_set_list(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                           const ZE_COLUMN_DEFW* columns, int32_t column_count,
                           SQLStringBuilder* sql) {
     if (conn == nullptr || registration == nullptr || sql == nullptr ||
@@ -413,8 +411,7 @@ int S_add_update_set_list(_DB_ConnectionRecord* conn, const _ZE_Registration* re
     return rc;
 }
 
-int db_make_imv_view_create_statement(_DB_ConnectionRecord* conn,
-                                      const _ZE_Registration* registration,
+int db_make_imv_view_create_statement(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                                       const ZE_COLUMN_DEFW* columns, int32_t column_count,
                                       int32_t capacity, WCHAR** text) {
     if (conn == nullptr || registration == nullptr || text == nullptr ||
@@ -471,8 +468,7 @@ int db_make_imv_view_create_statement(_DB_ConnectionRecord* conn,
     }
 }
 
-int db_make_imv_trigger_create_statement(_DB_ConnectionRecord* conn,
-                                         const _ZE_Registration* registration,
+int db_make_imv_trigger_create_statement(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                                          const _ZE_LayerRecord* layer,
                                          const ZE_COLUMN_DEFW* columns, int32_t column_count,
                                          int32_t kind, int32_t capacity, WCHAR** text) {

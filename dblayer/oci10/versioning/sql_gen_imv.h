@@ -23,7 +23,7 @@
 
 struct _DB_ConnectionRecord;
 struct _ZE_LayerRecord;
-struct _ZE_Registration;
+struct ZE_REGINFO;
 struct SQLStringBuilder;
 
 enum {
@@ -35,8 +35,7 @@ enum {
 
 // "CREATE OR REPLACE VIEW owner.view AS ..." over the columns of the adds
 // table, in the order the database describes them.
-int db_make_imv_view_create_statement(_DB_ConnectionRecord* conn,
-                                      const _ZE_Registration* registration,
+int db_make_imv_view_create_statement(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                                       const ZE_COLUMN_DEFW* columns, int32_t column_count,
                                       int32_t capacity, WCHAR** text);
 
@@ -45,8 +44,7 @@ int db_make_imv_view_create_statement(_DB_ConnectionRecord* conn,
 // be null) brings the spatial checks and the clean-up of orphaned shapes
 // when its shapes are kept in the engine's own tables. Another kind writes
 // nothing and returns 0.
-int db_make_imv_trigger_create_statement(_DB_ConnectionRecord* conn,
-                                         const _ZE_Registration* registration,
+int db_make_imv_trigger_create_statement(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                                          const _ZE_LayerRecord* layer,
                                          const ZE_COLUMN_DEFW* columns, int32_t column_count,
                                          int32_t kind, int32_t capacity, WCHAR** text);
@@ -54,11 +52,11 @@ int db_make_imv_trigger_create_statement(_DB_ConnectionRecord* conn,
 // The VALUES list of the insert trigger (kind DB_IMV_INSERT_TRIGGER) or of
 // the update trigger's new row version (DB_IMV_UPDATE_TRIGGER): one entry
 // per column, separated by ",".
-int S_add_insert_value_list(_DB_ConnectionRecord* conn, const _ZE_Registration* registration,
+int S_add_insert_value_list(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                             const ZE_COLUMN_DEFW* columns, int32_t column_count, int32_t kind,
                             SQLStringBuilder* sql);
 // The SET list of the update trigger: every column but the row-id column and
 // ZEL_STATE_ID, as "column = :new.column", separated by ",".
-int S_add_update_set_list(_DB_ConnectionRecord* conn, const _ZE_Registration* registration,
+int S_add_update_set_list(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                           const ZE_COLUMN_DEFW* columns, int32_t column_count,
                           SQLStringBuilder* sql);

@@ -7,6 +7,9 @@
 // the values of the tags its index names are kept in zel_xml_idx<n>.
 #pragma once
 
+#include "zeldb_codes.h"
+#include "zeldb_xml.h"
+
 #include <cstdint>
 
 #include "dbname.h"
@@ -18,54 +21,10 @@
 
 struct _DB_ConnectionRecord;
 struct _DB_StreamRecord;
-struct _ZE_Registration;
+struct ZE_REGINFO;
 struct ZE_COLUMN_DEFW;
 struct ZE_REGINFO;
 struct _ZE_LogFile;
-
-enum {
-    // Bits of a column's xflags.
-    DB_XML_LOAD_ONLY = 0x01,
-    DB_XML_UNCOMPRESSED = 0x02,
-    DB_XML_AS_BLOB = 0x04,
-    DB_XML_AS_CLOB = 0x08,
-    DB_XML_AS_NCLOB = 0x10,
-    DB_XML_ALTER_INDEX = 0x20,
-
-    // Tag data types.
-    DB_XML_TAG_STRING = 1,
-    DB_XML_TAG_DOUBLE = 2,
-    DB_XML_TAG_VARCHAR = 3,
-
-    // Engine codes of the XML operations.
-    DB_XML_TAG_CONFLICT = -332,
-    DB_XML_INDEX_EXISTS = -333,
-    DB_XML_INDEX_NOT_FOUND = -334,
-    DB_XML_INDEX_FIELD_FIXED = -335,
-    DB_XML_INDEX_IN_USE = -336,
-    DB_XML_INDEX_NOT_OWNER = -337,
-    DB_XML_PARSE_ERROR = -340,
-    DB_XML_COLUMN_EXISTS = -331,
-    DB_XML_COLUMN_NOT_FOUND = -343,
-    DB_XML_TABLE_NOT_IN_QUERY = -344,
-    DB_XML_COLUMN_HAS_VALUES = -366,
-    DB_XML_TAG_VALUE_TOO_LONG = -451,
-
-    // The fixed prefix of a stored compressed document.
-    DB_XML_PREFIX_BYTES = 8,
-};
-
-// The id of an index record and of a tag record (the fields the records
-// keep beside their tag).
-inline LONG& db_xmlindex_id(_ZE_XmlIndexInfo* index) {
-    return index->unused;
-}
-inline LONG db_xmlindex_id(const _ZE_XmlIndexInfo* index) {
-    return index->unused;
-}
-inline LONG& db_xmltag_id(XMLTAG_INFO* tag) {
-    return tag->unused;
-}
 
 // ---- The XML column cache of the connection ------------------------------------------
 
@@ -82,15 +41,12 @@ struct DB_XmlColumnEntry {
     _ZE_XmlIndexInfo index; // index id 0: the column has no index
     DB_XmlColumnEntry* next;
 };
-
 // The head of the connection's cache list (null until the first look-up).
 DB_XmlColumnEntry** db_get_xml_cache_handle(_DB_ConnectionRecord* conn);
+
 // The time of the last XML definition change as the server knows it (0
 // without a server).
 int32_t db_xml_get_TLM(_DB_ConnectionRecord* conn);
-// Reads the cache again when the XML definitions changed since it was read
-// (or it never was): 0 or the failure's code.
-int db_xml_cache_refresh(_DB_ConnectionRecord* conn);
 // Forgets every entry (the next look-up reads them again).
 void db_xml_cache_free(_DB_ConnectionRecord* conn);
 // The entry of column `column` of owner.table (names compared without
@@ -101,18 +57,6 @@ const DB_XmlColumnEntry* db_xml_cache_find_by_id(_DB_ConnectionRecord* conn, int
 
 // ---- Index definitions -----------------------------------------------------------------
 
-int DB_xmlindex_create(_DB_ConnectionRecord* conn, _ZE_XmlIndexInfo* index);
-int DB_xmlindex_alter(_DB_ConnectionRecord* conn, _ZE_XmlIndexInfo* index);
-int DB_xmlindex_delete(_DB_ConnectionRecord* conn, const WCHAR* index_name);
-int DB_xmlindex_get_info(_DB_ConnectionRecord* conn, const WCHAR* index_name,
-                         _ZE_XmlIndexInfo* index);
-// All templates (index type 1): an array of *count records (free each
-// record's tags with DB_xmlindex_free_tags, the array with ZES_free).
-int DB_xmlindex_get_list(_DB_ConnectionRecord* conn, LONG* count, _ZE_XmlIndexInfo** list);
-void DB_xmlindex_free_tags(_ZE_XmlIndexInfo* index);
-// Brings the column's text indexes up to date (the index table's when the
-// column has an index, and the document table's): 0, -87, -51.
-int DB_xmlindex_update_text_index(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column);
 int db_xmlindex_get_info_by_id(_DB_ConnectionRecord* conn, LONG index_id, _ZE_XmlIndexInfo* index);
 // Copies source into target with a tag array of its own: 0 or -12.
 int db_xmlindex_duplicate(const _ZE_XmlIndexInfo* source, _ZE_XmlIndexInfo* target);
@@ -122,23 +66,6 @@ int db_xmlindex_multiply_used(_DB_ConnectionRecord* conn, const WCHAR* owner, co
 
 // ---- Column operations -----------------------------------------------------------------
 
-int DB_xmlcolumn_create(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
-                        const _ZE_Registration* registration);
-int DB_xmlcolumn_alter(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* current,
-                       const _ZE_XmlColumnInfo* column);
-int DB_xmlcolumn_get_info(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column_name,
-                          _ZE_XmlColumnInfo* column);
-int DB_xmlcolumn_delete(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column,
-                        const _ZE_Registration* registration);
-int DB_xml_columns_delete_all(_DB_ConnectionRecord* conn, const _ZE_Registration* registration);
-int DB_xml_column_truncate(_DB_ConnectionRecord* conn, const _ZE_Registration* registration,
-                           const WCHAR* column_name);
-int DB_xml_create_index_table(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column);
-int DB_xml_delete_index_table(_DB_ConnectionRecord* conn, LONG column_id);
-// Retypes the XML columns among a registered table's column definitions
-// (INTEGER as the DBMS describes them) to XML.
-int db_find_xml_column(_DB_ConnectionRecord* conn, const _ZE_Registration* registration, int count,
-                       ZE_COLUMN_DEFW* defs);
 int db_xml_column_get_id_by_name(_DB_ConnectionRecord* conn, LONG registration_id,
                                  const WCHAR* column_name, LONG* column_id);
 
@@ -146,19 +73,6 @@ int db_xml_column_get_id_by_name(_DB_ConnectionRecord* conn, LONG registration_i
 
 // The values of a parsed document: XMLTAG_VALUE and DB_XmlTagValues
 // (xmldoc_parse.h).
-
-// Parses a document: its values (checked against the index when one is
-// given), the conflicting values (or, without a conflict list, a conflict
-// is the error -332), the text of all values (each after " ; ", into
-// *text of *text_bytes bytes, grown when needed) and the encoding's name
-// (100 units). 0, -340 for a document that is not well formed, -332.
-int DB_xml_parse_doc(_DB_ConnectionRecord* conn, const unsigned char* document, LONG length,
-                     const _ZE_XmlIndexInfo* index, int case_sensitive, DB_XmlTagValues* values,
-                     DB_XmlTagValues* conflicts, WCHAR** text, int32_t* text_bytes,
-                     WCHAR* encoding);
-// Adds a tag to the index for every distinct path of the values: 0 or -12.
-int DB_xml_copy_xmlindexinfo_from_tags(_ZE_XmlIndexInfo* index, int case_sensitive,
-                                       const DB_XmlTagValues* values);
 
 // ---- Documents ---------------------------------------------------------------------------
 
@@ -175,10 +89,6 @@ int db_xml_store_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* c
 // CLOB or NCLOB column in UTF-8. 0, -340 for a damaged stored form, -51.
 int db_xml_read_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column, LONG doc_id,
                          unsigned char** out, LONG* out_length);
-// Extracts the index rows of every stored document of the column again
-// (after an index was given to a column that holds documents) and brings
-// each document's doc_property in line: 0 or the first failure's code.
-int DB_xml_index_values(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column_name);
 // Replaces stored document doc_id of the column by another (its index rows
 // extracted again): results as db_xml_store_document's.
 int db_xml_replace_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column,
@@ -243,8 +153,6 @@ int db_xml_delete_row_documents(_DB_StreamRecord* stream, const ZE_REGINFO* regi
 // success: 0 or the DBMS failure's code. db_xml_delete_orphans: the same
 // within the caller's transaction when commit is 0.
 int db_xml_delete_orphan_docs(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int adds);
-int db_xml_delete_orphans(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int adds,
-                          int commit);
 
 // The release upgrade of the index tables: every index table of an XML
 // column with an index that lacks string_tag gets it with its index
@@ -419,9 +327,6 @@ int db_extract_xml_column(_DB_StreamRecord* stream, int column, int32_t doc_id, 
 // -51); the error on the stream.
 int db_xml_column_init(_DB_StreamRecord* stream, const _ZE_QueryInfo* query);
 
-// A tag path of an index: 0, or -345 with the failing position in the
-// connection's extended error.
-int DB_xpath_validate_tag(_DB_ConnectionRecord* conn, const WCHAR* path);
 // The ids of the column's documents that an XPath expression selects, in
 // ascending order (*ids of *count, ZES_free them): location paths alone or
 // with predicates ("/a/b", "/a/b[c = 5 AND @d = 'x']", "/a[b]",

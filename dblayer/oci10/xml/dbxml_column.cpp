@@ -56,17 +56,17 @@ int readTune(_DB_ConnectionRecord* conn, const WCHAR* keyword, Tune* t) {
     return 0;
 }
 
-std::u16string businessTable(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+std::u16string businessTable(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
     WCHAR out[DB_NAME_OUT_UNITS];
     DB_table_make_name(conn, reg->owner, reg->table, out);
     return out;
 }
-std::u16string addsTable(const _ZE_Registration* reg) {
+std::u16string addsTable(const ZE_REGINFO* reg) {
     WCHAR out[DB_NAME_OUT_UNITS];
     db_make_adds_table_name(reg->id, reg->owner, out);
     return out;
 }
-bool multiversioned(const _ZE_Registration* reg) {
+bool multiversioned(const ZE_REGINFO* reg) {
     return (reg->flags & DB_REG_MULTIVERSION) != 0;
 }
 
@@ -267,7 +267,7 @@ int DB_xml_delete_index_table(_DB_ConnectionRecord* conn, LONG column_id) {
 }
 
 int DB_xmlcolumn_create(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
-                        const _ZE_Registration* reg) {
+                        const ZE_REGINFO* reg) {
     if (conn == nullptr || column == nullptr || reg == nullptr)
         return ZE_INVALID_POINTER;
     try {
@@ -535,7 +535,7 @@ int DB_xmlcolumn_get_info(_DB_ConnectionRecord* conn, const WCHAR* table, const 
 }
 
 int DB_xmlcolumn_delete(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column,
-                        const _ZE_Registration* reg) {
+                        const ZE_REGINFO* reg) {
     if (conn == nullptr || column == nullptr || reg == nullptr)
         return ZE_INVALID_POINTER;
     try {
@@ -562,7 +562,7 @@ int DB_xmlcolumn_delete(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* col
     }
 }
 
-int DB_xml_columns_delete_all(_DB_ConnectionRecord* conn, const _ZE_Registration* reg) {
+int DB_xml_columns_delete_all(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
     if (conn == nullptr || reg == nullptr)
         return ZE_INVALID_POINTER;
     try {
@@ -683,7 +683,7 @@ int db_xml_column_get_id_by_name(_DB_ConnectionRecord* conn, LONG registration_i
     }
 }
 
-int DB_xml_column_truncate(_DB_ConnectionRecord* conn, const _ZE_Registration* reg,
+int DB_xml_column_truncate(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                            const WCHAR* column_name) {
     if (conn == nullptr || reg == nullptr || column_name == nullptr)
         return ZE_INVALID_POINTER;
@@ -738,7 +738,7 @@ int DB_xml_column_truncate(_DB_ConnectionRecord* conn, const _ZE_Registration* r
     }
 }
 
-int db_find_xml_column(_DB_ConnectionRecord* conn, const _ZE_Registration* reg, int count,
+int db_find_xml_column(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, int count,
                        ZE_COLUMN_DEFW* defs) {
     if (conn == nullptr || reg == nullptr || (count > 0 && defs == nullptr))
         return ZE_INVALID_POINTER;

@@ -3,12 +3,6 @@
 
 #include <cstring>
 
-#include "dbconn.h"
-#include "dbinstance_io.h"
-#include "dblog_io.h"
-#include "dbspat_io.h"
-#include "dbstream.h"
-#include "dbtrans_io.h"
 #include "svr_buf.h"
 #include "svr_layer_int.h"
 #include "svr_state_select.h"
@@ -17,6 +11,7 @@
 #include "zelchanl.h"
 #include "zeldata.h"
 #include "zeldatawire.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelrecords.h"
 #include "zelschema.h"
@@ -49,8 +44,9 @@ int statsRequestCode(const WCHAR* column, LONG mask, LONG limit) {
 }
 
 LONG statsLimit(const _DB_ConnectionRecord* conn, LONG limit) {
-    const LONG instance =
-        conn != nullptr && conn->server_config != nullptr ? conn->server_config->max_distinct : 0;
+    const _ZE_ServerInfoRecord* config =
+        conn != nullptr ? DB_instance_server_config(conn) : nullptr;
+    const LONG instance = config != nullptr ? config->max_distinct : 0;
     return instance > 0 && (limit == 0 || limit > instance) ? instance : limit;
 }
 
@@ -199,8 +195,8 @@ int stream_calculate_table_stats(_SV_StreamRecord* stream, const WCHAR* column, 
     // With spatial filters whose results the client asked for, the rows
     // they select go to a temporary log file, and the figures are of its
     // rows (not with a log file of the description as well).
-    const bool filtered =
-        stream->dbStream != nullptr && stream->dbStream->filter_count > 0 && stream->calcMasks != 0;
+    const bool filtered = stream->dbStream != nullptr &&
+                          DB_stream_filter_count(stream->dbStream) > 0 && stream->calcMasks != 0;
     _ZE_LogFile log;
     std::memset(&log, 0, sizeof log);
     bool with_log = q->logfile != nullptr && q->logfile[0] != 0;

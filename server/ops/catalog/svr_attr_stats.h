@@ -5,8 +5,8 @@
 // (StreamCalcAttributeStats, after which the stream is closed).
 #pragma once
 
-#include "dbstats_io.h"
 #include "svr_info.h"
+#include "zeldb.h"
 
 struct _ZE_QueryInfo;
 

@@ -1,12 +1,10 @@
 // The storage-keyword commands over the database layer's DBTUNE table.
 #include <cstring>
 
-#include "dbinstance_io.h"
-#include "dblayer_config.h"
-#include "dbtrans_io.h"
 #include "svr_dbtune.h"
 #include "zelchanl.h"
 #include "zeldatawire.h"
+#include "zeldb.h"
 #include "zeldbtune.h"
 #include "zelerror.h"
 
@@ -167,4 +165,56 @@ int SV_dbtune_delete_data(srvr_info* handle) {
     if (rc != 0)
         svXerr(handle, rc);
     return clntret(ch, rc);
+}
+
+// ---- The table from and into a file of the engine home's etc ------------------------------
+
+namespace {
+
+// A file name of the import and export commands: read, or -10 answered.
+bool svReadFile(srvr_info* handle, WCHAR* file) {
+    if (CH_read_string(handle->channel, file, 512) == 0)
+        return true;
+    clntret(handle->channel, ZE_NET_FAILURE);
+    return false;
+}
+
+} // namespace
+
+int SV_connection_import_dbtune(srvr_info* handle) {
+    WCHAR file[512] = {0};
+    if (!svReadFile(handle, file))
+        return ZE_NET_FAILURE;
+    clear_connection_error(handle);
+    _DB_DbtuneFailedRow failed;
+    std::memset(&failed, 0, sizeof failed);
+    int rc = svMayChange(handle);
+    if (rc == 0 && (rc = DB_instance_import_dbtune(handle->dbConnection, file, &failed)) != 0) {
+        svXerr(handle, rc);
+        ZES_print_zelerr(&handle->errorLog, 0,
+                         "Error: Importing data from \"%U\" file to DBTUNE Table (%d)\n", file, rc);
+    }
+    if (clntret(handle->channel, rc) != 0 || rc == 0)
+        return rc;
+    if (CH_write_string(handle->channel, failed.keyword) != 0 ||
+        CH_write_string(handle->channel, failed.parameter) != 0 ||
+        CH_write_string(handle->channel, failed.config_string) != 0)
+        return ZE_NET_FAILURE;
+    return rc;
+}
+
+int SV_connection_export_dbtune(srvr_info* handle) {
+    WCHAR file[512] = {0};
+    if (!svReadFile(handle, file))
+        return ZE_NET_FAILURE;
+    clear_connection_error(handle);
+    int rc = handle->readOnly ? handle->readOnlyStatus : 0;
+    if (rc == 0 && (rc = DB_instance_export_dbtune(handle->dbConnection, file)) != 0) {
+        svXerr(handle, rc);
+        ZES_print_zelerr(&handle->errorLog, 0,
+                         "Error: Exporting data from DBTUNE Table to \"%U\" file (%d)\n", file, rc);
+    }
+    if (clntret(handle->channel, rc) != 0)
+        return ZE_NET_FAILURE;
+    return rc;
 }

@@ -3,15 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dbget_layer.h"
-#include "dbmisc_io.h"
-#include "dbutil.h"
-#include "shared.h"
 #include "svr_layer.h"
 #include "svr_layer_int.h"
 #include "svr_registry.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelrecords_io.h"
 #include "zelwstr.h"

@@ -112,7 +112,7 @@ int layer_revoke_access(srvr_info* handle, const WCHAR* table, const WCHAR* colu
 // After a grant or revoke on a registered table with a layer: the layer is
 // touched, so that every connection reads the rights it holds on it again at
 // its next use. 0, or the layer lookup's failure (the extended error kept).
-int layer_touch_after_grants(srvr_info* handle, const struct _ZE_Registration& reg);
+int layer_touch_after_grants(srvr_info* handle, const ZE_REGINFO& reg);
 int layer_statistics(srvr_info* handle, const WCHAR* table, const WCHAR* column,
                      ZE_LAYER_STATS* stats);
 int layer_si_statistics(srvr_info* handle, const WCHAR* table, const WCHAR* column,

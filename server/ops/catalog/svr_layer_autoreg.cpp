@@ -7,18 +7,12 @@
 
 #include "shapegeom.h"
 
-#include "dbget_layer.h"
-#include "dblayer_io.h"
-#include "dbname.h"
-#include "dbs_registry.h"
-#include "dbsdo_discover.h"
-#include "dbtrans_io.h"
-#include "shared.h"
 #include "svr_funcs.h"
 #include "svr_layer.h"
 #include "svr_layer_int.h"
 #include "svr_registry.h"
 #include "svr_tovren.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zellayer.h"
 #include "zelwstr.h"
@@ -49,7 +43,7 @@ int svRegisterDiscoveredLayer(srvr_info* handle, _ZE_LayerRecord* layer) {
         rollback(handle);
         return reg_id < 0 ? static_cast<int>(reg_id) : SV_REG_NO_NUMBER;
     }
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::memset(static_cast<void*>(&reg), 0, sizeof reg);
     std::memcpy(reg.tag, "ReG", 4);
     reg.id = reg_id;
@@ -76,7 +70,7 @@ int svRegisterDiscoveredLayer(srvr_info* handle, _ZE_LayerRecord* layer) {
         return rc;
     if (handle->sharedState == nullptr)
         return 0;
-    _ZE_Registration stored;
+    ZE_REGINFO stored;
     rc = registration_get_by_name(registry, name, &stored);
     if (rc == 0)
         rc = SM_shared_registration_set(handle->sharedState, reg_id, &stored);

@@ -7,14 +7,10 @@
 // one.
 #include <cstdint>
 
-#include "dbconn.h"
-#include "dblayer_cache.h"
-#include "dblayer_io.h"
-#include "dbs_sequence.h"
-#include "shared.h"
 #include "svr_info.h"
 #include "svr_insert.h"
 #include "svr_layer.h"
+#include "zeldb.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 

@@ -7,25 +7,13 @@
 
 #include "sgshapeops.h"
 
-#include "dbenvp_io.h"
-#include "dbget_layer.h"
-#include "dbinstance_io.h"
-#include "dblayer_cache.h"
-#include "dblayer_io_stats.h"
-#include "dblayer_io_user.h"
-#include "dbname.h"
-#include "dbs_pinfo.h"
-#include "dbspat_io.h"
-#include "dbspix_io.h"
-#include "dbtable_io.h"
-#include "dbtrans_io.h"
-#include "shared.h"
 #include "svr_funcs.h"
 #include "svr_layer.h"
 #include "svr_layer_autoreg.h"
 #include "svr_layer_int.h"
 #include "svr_registry.h"
 #include "zelalloc.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelwstr.h"
 
@@ -62,7 +50,7 @@ bool svSameName(const WCHAR* a, const WCHAR* b) {
 
 // A layer is listed when its table is registered and the registration is
 // visible.
-bool svListed(const _ZE_LayerRecord& layer, const _ZE_Registration* regs, LONG count) {
+bool svListed(const _ZE_LayerRecord& layer, const ZE_REGINFO* regs, LONG count) {
     for (LONG i = 0; i < count; ++i)
         if (svSameName(regs[i].owner, layer.owner) && svSameName(regs[i].table, layer.table) &&
             (layer.database[0] == 0 || regs[i].database[0] == 0 ||
@@ -88,7 +76,7 @@ int get_all_layers_info(srvr_info* handle, _ZE_LayerRecord** list, LONG* count) 
     SvRegistry* registry = registry_of(handle);
     if (registry == nullptr)
         return ZE_OUT_OF_SVMEM;
-    _ZE_Registration* regs = nullptr;
+    ZE_REGINFO* regs = nullptr;
     LONG m = 0;
     const LONG mask =
         handle->clientRelease > 89000 ? SV_REG_HIDDEN : SV_REG_HIDDEN | SV_REG_OLD_CLIENT_HIDDEN;
@@ -158,7 +146,7 @@ int svLockStart(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG
     SvRegistry* registry = registry_of(handle);
     if (registry == nullptr)
         return ZE_OUT_OF_SVMEM;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     int rc = registration_get_by_name(registry, table, &reg);
     if (rc != 0)
         return rc;
@@ -426,7 +414,7 @@ int layer_revoke_access(srvr_info* handle, const WCHAR* table, const WCHAR* colu
     return rc;
 }
 
-int layer_touch_after_grants(srvr_info* handle, const _ZE_Registration& reg) {
+int layer_touch_after_grants(srvr_info* handle, const ZE_REGINFO& reg) {
     if ((reg.flags & SV_REG_LAYER) == 0 || handle->sharedState == nullptr)
         return 0;
     WCHAR full[DB_NAME_OUT_UNITS] = {0};

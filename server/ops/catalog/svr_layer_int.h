@@ -3,7 +3,7 @@
 
 #include "svr_layer.h"
 
-struct _ZE_Registration;
+struct ZE_REGINFO;
 struct ZES_CHANNEL;
 
 namespace svlayer {
@@ -23,7 +23,7 @@ int findLayer(srvr_info* handle, const WCHAR* table, const WCHAR* column, _ZE_La
 // "OWNER.TABLE" of a layer (DB_NAME_OUT_UNITS units).
 void qualifiedName(srvr_info* handle, const _ZE_LayerRecord& layer, WCHAR* out);
 // The registration of a table, zeroed for an unregistered one.
-int registrationOf(srvr_info* handle, const WCHAR* table, _ZE_Registration* reg);
+int registrationOf(srvr_info* handle, const WCHAR* table, ZE_REGINFO* reg);
 bool inverted(const ZE_ENVELOPE& e);
 // The registration's layer mark set (has_layer) or cleared, then committed:
 // 0 (also for an unregistered table) or the failure.

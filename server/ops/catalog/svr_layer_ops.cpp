@@ -4,21 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dbinstance_io.h"
-#include "dblayer_cache.h"
-#include "dblayer_io.h"
-#include "dblayer_io_def.h"
-#include "dblayer_io_mode.h"
-#include "dblayer_io_normal.h"
-#include "dblayer_io_user.h"
-#include "dbname.h"
-#include "dbspat_io.h"
-#include "dbspix_io.h"
-#include "dbtable_io.h"
-#include "dbtable_io_index.h"
-#include "dbtrans_io.h"
-#include "dbutil.h"
-#include "shared.h"
 #include "svr_buf.h"
 #include "svr_layer.h"
 #include "svr_layer_autoreg.h"
@@ -28,6 +13,7 @@
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zeldata.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelwstr.h"
 
@@ -95,7 +81,7 @@ void qualifiedName(srvr_info* handle, const _ZE_LayerRecord& layer, WCHAR* out) 
     DB_table_make_name(handle->dbConnection, layer.owner, layer.table, out);
 }
 
-int registrationOf(srvr_info* handle, const WCHAR* table, _ZE_Registration* reg) {
+int registrationOf(srvr_info* handle, const WCHAR* table, ZE_REGINFO* reg) {
     std::memset(reg, 0, sizeof *reg);
     SvRegistry* registry = registry_of(handle);
     if (registry == nullptr)
@@ -144,7 +130,7 @@ bool sendEnvelope(ZES_CHANNEL* ch, int rc, const LFLOAT envelope[4], LFLOAT firs
 
 // The registration's layer mark: set once the layer exists.
 int svMarkRegistration(srvr_info* handle, const WCHAR* table, bool has_layer) {
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     int rc = registrationOf(handle, table, &reg);
     if (rc != 0 || reg.id <= 0)
         return rc;
@@ -320,7 +306,7 @@ int svCreateSteps(srvr_info* handle, _ZE_LayerRecord* layer, LONG initial, LONG 
         svUndoCreate(handle, *layer, true);
         return rc;
     }
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     rc = registrationOf(handle, name, &reg);
     if (rc != 0)
         std::memset(&reg, 0, sizeof reg);
@@ -464,7 +450,7 @@ int svRemoveDefinition(srvr_info* handle, const _ZE_LayerRecord& layer) {
 // go (missing ones only warn), then its definition; the source layer
 // stays.
 int svRemoveView(srvr_info* handle, const _ZE_LayerRecord& layer, const WCHAR* name,
-                 const _ZE_Registration& reg) {
+                 const ZE_REGINFO& reg) {
     _DB_ConnectionRecord* conn = handle->dbConnection;
     const LONG id = layer.layer_id;
     int rc = DB_layer_drop_views(conn, id, name, layer.eflags);
@@ -492,7 +478,7 @@ int svRemoveView(srvr_info* handle, const _ZE_LayerRecord& layer, const WCHAR* n
 }
 
 int svRemove(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG delete_layer,
-             const _ZE_Registration& reg) {
+             const ZE_REGINFO& reg) {
     _DB_ConnectionRecord* conn = handle->dbConnection;
     _ZE_LayerRecord* found = nullptr;
     int rc = findLayer(handle, table, column, &found);
@@ -587,7 +573,7 @@ int svRemove(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG de
 int layer_remove(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG delete_layer) {
     if (handle->readOnly)
         return handle->readOnlyStatus;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     int rc = registrationOf(handle, table, &reg);
     if (rc != 0) {
         keepCode(handle, rc);
@@ -777,7 +763,7 @@ int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerReco
             return ZE_LAYER_ON_VIEW;
         WCHAR name[DB_NAME_OUT_UNITS];
         qualifiedName(handle, stored, name);
-        _ZE_Registration reg;
+        ZE_REGINFO reg;
         rc = registrationOf(handle, name, &reg);
         if (rc != 0)
             return rc;
@@ -889,7 +875,7 @@ int layer_alter(srvr_info* handle, _ZE_LayerRecord* layer, LONG from_client) {
         return rc;
     WCHAR name[DB_NAME_OUT_UNITS];
     qualifiedName(handle, *layer, name);
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     rc = registrationOf(handle, name, &reg);
     if (rc != 0) {
         keepCode(handle, rc);

@@ -6,17 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dbget_layer.h"
-#include "dbinstance_io.h"
-#include "dblayer_cache.h"
-#include "dblayer_io_normal.h"
-#include "dblayer_io_user.h"
-#include "dbmisc_io.h"
-#include "dbname.h"
 #include "svr_layer.h"
 #include "svr_layer_int.h"
 #include "svr_registry.h"
 #include "svr_tovren.h"
+#include "zeldb.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zelshape.h"

@@ -5,15 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "dbinstance_io.h"
-#include "dblocator.h"
-#include "dbname.h"
-#include "dbtrans_io.h"
-#include "shared.h"
 #include "svr_registry.h"
 #include "svr_table_change.h"
 #include "zelchanl.h"
 #include "zeldatawire.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelwstr.h"
 
@@ -128,7 +124,7 @@ int svWriteLocator(srvr_info* handle, const ZE_LOCATORINFO_REC* l, bool insert) 
 }
 
 // The registration of a table that must be registered: -220 otherwise.
-int svRegistration(srvr_info* handle, const WCHAR* table, _ZE_Registration* reg) {
+int svRegistration(srvr_info* handle, const WCHAR* table, ZE_REGINFO* reg) {
     const int registered = svRegistered(handle, table, reg);
     if (registered < 0)
         return registered;
@@ -136,7 +132,7 @@ int svRegistration(srvr_info* handle, const WCHAR* table, _ZE_Registration* reg)
 }
 
 // Sets or clears the registration's locator flag and stores it.
-int svSetLocatorFlag(srvr_info* handle, _ZE_Registration* reg, bool on) {
+int svSetLocatorFlag(srvr_info* handle, ZE_REGINFO* reg, bool on) {
     reg->flags = on ? (reg->flags | kLocatorFlag) : (reg->flags & ~kLocatorFlag);
     int rc = registration_alter(registry_of(handle), reg);
     if (rc != 0)
@@ -206,7 +202,7 @@ int locator_remove(srvr_info* handle, LONG locator_id) {
         }
         // The tables that named no other locator lose their flag.
         for (LONG i = 0; r == 0 && i < count; ++i) {
-            _ZE_Registration reg;
+            ZE_REGINFO reg;
             std::memset(&reg, 0, sizeof reg);
             r = registration_get_by_id(registry_of(handle), regs[i], &reg);
             if (r == 0)
@@ -243,7 +239,7 @@ int table_add_locator(srvr_info* handle, const WCHAR* table, ZE_LOCATORINFO_REC*
     int rc = svRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     rc = svRegistration(handle, table, &reg);
     if (rc != 0)
         return rc;
@@ -274,7 +270,7 @@ int table_delete_locator(srvr_info* handle, const WCHAR* table, LONG locator_id)
     int rc = svRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     rc = svRegistration(handle, table, &reg);
     if (rc != 0)
         return rc;
@@ -297,7 +293,7 @@ int table_delete_locator(srvr_info* handle, const WCHAR* table, LONG locator_id)
 int table_get_locator(srvr_info* handle, const WCHAR* table, LONG** ids, LONG* count) {
     *ids = nullptr;
     *count = 0;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     int rc = svRegistration(handle, table, &reg);
     if (rc != 0)
         return rc;

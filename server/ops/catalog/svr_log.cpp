@@ -5,16 +5,12 @@
 #include <cstring>
 #include <vector>
 
-#include "dbinstance_io.h"
-#include "dbkeyset_io.h"
-#include "dblayer_cache.h"
-#include "dblog_io.h"
-#include "dbmisc_io.h"
 #include "svr_insert.h"
 #include "svr_registry.h"
 #include "zelchanl.h"
 #include "zeldata.h"
 #include "zeldatawire.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zellayer.h"
 #include "zelwstr.h"
@@ -535,7 +531,7 @@ int SV_stream_query_rowid_by_uuid(srvr_info* h) {
     int rc = get_stream_handle(id, h, &stream);
     if (rc != 0)
         return refuse(ch, rc);
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     rc = registration_get_by_name(registry_of(h), table, &reg);
     _ZE_LogFile record;

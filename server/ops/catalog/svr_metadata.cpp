@@ -6,16 +6,10 @@
 #include <new>
 #include <vector>
 
-#include "dbinstance_io.h"
-#include "dbmetadata_io.h"
-#include "dbmisc_io.h"
-#include "dbname.h"
-#include "dbtrans_io.h"
-#include "dbupdate.h"
-#include "shared.h"
 #include "svr_registry.h"
 #include "svr_table_change.h"
 #include "zelchanl.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelrecords_io.h"
 #include "zelwstr.h"
@@ -85,7 +79,7 @@ template <typename Write> int svInUnit(srvr_info* handle, Write write) {
 
 // The registration of a table whose records the connected user may write:
 // 0, its lookup's code, or -25.
-int svWritableTable(srvr_info* handle, const WCHAR* table, _ZE_Registration* reg) {
+int svWritableTable(srvr_info* handle, const WCHAR* table, ZE_REGINFO* reg) {
     std::memset(reg, 0, sizeof *reg);
     int rc = registration_get_by_name(registry_of(handle), table, reg);
     if (rc != 0) {
@@ -106,7 +100,7 @@ int svAdminOnly(srvr_info* handle) {
 
 // Whether a stored record belongs to the table of reg (or, with no reg, to
 // the instance).
-bool svBelongs(const ZE_METADATAINFO& stored, const _ZE_Registration* reg) {
+bool svBelongs(const ZE_METADATAINFO& stored, const ZE_REGINFO* reg) {
     if (stored.id == 0)
         return false;
     if (reg == nullptr)
@@ -136,8 +130,8 @@ int svInsert(srvr_info* handle, LONG count, ZE_METADATAINFO* records) {
 // client's records name: the stored record by id gets the client's class
 // name, property, value and description. Records of another object are
 // skipped, whichever object name the client wrote into them.
-int svAlter(srvr_info* handle, LONG count, const ZE_METADATAINFO* records,
-            const _ZE_Registration* reg, const WCHAR* instance) {
+int svAlter(srvr_info* handle, LONG count, const ZE_METADATAINFO* records, const ZE_REGINFO* reg,
+            const WCHAR* instance) {
     return svInUnit(handle, [&] {
         for (LONG i = 0; i < count; ++i) {
             const ZE_METADATAINFO& in = records[i];
@@ -168,7 +162,7 @@ int svAlter(srvr_info* handle, LONG count, const ZE_METADATAINFO* records,
 
 // Removes the listed records that belong to the table of reg (or to the
 // instance); ids of other records are left alone.
-int svRemove(srvr_info* handle, LONG count, const LONG* ids, const _ZE_Registration* reg) {
+int svRemove(srvr_info* handle, LONG count, const LONG* ids, const ZE_REGINFO* reg) {
     std::vector<LONG> own;
     try {
         own.reserve(static_cast<size_t>(count));
@@ -287,7 +281,7 @@ int table_metadata_add(srvr_info* handle, const WCHAR* table, LONG count,
     int rc = svRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     rc = svWritableTable(handle, table, &reg);
     if (rc != 0)
         return rc;
@@ -307,7 +301,7 @@ int table_metadata_alter(srvr_info* handle, const WCHAR* table, LONG count,
     int rc = svRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     rc = svWritableTable(handle, table, &reg);
     if (rc != 0)
         return rc;
@@ -318,7 +312,7 @@ int table_metadata_remove(srvr_info* handle, const WCHAR* table, LONG count, con
     int rc = svRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     rc = svWritableTable(handle, table, &reg);
     if (rc != 0)
         return rc;
@@ -329,7 +323,7 @@ int table_metadata_remove_where(srvr_info* handle, const WCHAR* table, const WCH
     int rc = svRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     rc = svWritableTable(handle, table, &reg);
     if (rc != 0)
         return rc;

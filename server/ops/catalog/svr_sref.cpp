@@ -1,12 +1,11 @@
 // The spatial-reference commands over the database layer's catalogue.
 #include <cstring>
 
-#include "dbinstance_io.h"
-#include "dbsref_io.h"
 #include "shapegeom.h"
 #include "svr_sref.h"
 #include "zelchanl.h"
 #include "zelcheck.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelrecdefs.h"
 #include "zelrecords_io.h"

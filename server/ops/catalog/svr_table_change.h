@@ -4,9 +4,9 @@
 // extended error kept for the client.
 #pragma once
 
-#include "dbtrans_io.h"
 #include "svr_info.h"
 #include "svr_registry.h"
+#include "zeldb.h"
 
 namespace svtable {
 
@@ -20,11 +20,11 @@ int svRefuseReadOnly(srvr_info* handle);
 int svTableHasLayer(srvr_info* handle, const WCHAR* table);
 // The registration of a table: 1 registered (reg filled), 0 not registered,
 // else the lookup's failure (with the layer's extended error).
-int svRegistered(srvr_info* handle, const WCHAR* table, _ZE_Registration* reg);
+int svRegistered(srvr_info* handle, const WCHAR* table, ZE_REGINFO* reg);
 // The exclusive table lock of a registered table's change: -248 when
 // another connection holds the table; the code alone in connectionError.
-int svLockRegistered(srvr_info* handle, const _ZE_Registration& reg);
-void svUnlockRegistered(srvr_info* handle, const _ZE_Registration& reg);
+int svLockRegistered(srvr_info* handle, const ZE_REGINFO& reg);
+void svUnlockRegistered(srvr_info* handle, const ZE_REGINFO& reg);
 // The end of a change: committed, or rolled back with the failure's error
 // kept (neither inside a client transaction).
 int svEndTableChange(srvr_info* handle, int rc);
@@ -38,7 +38,7 @@ bool svOwnerOrAdmin(srvr_info* handle, const WCHAR* table);
 template <typename Plain, typename Registered, typename After>
 int svRegisteredChange(srvr_info* handle, const WCHAR* table, bool refuse_views, Plain plain,
                        Registered registered_form, After after) {
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     const int registered = svRegistered(handle, table, &reg);
     if (registered < 0)
         return registered;

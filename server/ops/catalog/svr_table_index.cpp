@@ -7,22 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "dbconn.h"
-#include "dbinstance_io.h"
-#include "dblayer_cache.h"
-#include "dblayer_io_def.h"
-#include "dblayer_io_mode.h"
-#include "dblayer_io_normal.h"
-#include "dbmisc_io.h"
-#include "dbname.h"
-#include "dboci.h"
-#include "dbregistry_imv.h"
-#include "dbs_pinfo.h"
-#include "dbs_registry.h"
-#include "dbtable_io.h"
-#include "dbtable_io_index.h"
-#include "dbutil.h"
-#include "shared.h"
 #include "svr_funcs.h"
 #include "svr_insert.h"
 #include "svr_layer.h"
@@ -30,6 +14,7 @@
 #include "svr_table_change.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zellayer.h"
 #include "zelrecords_io.h"
@@ -110,7 +95,7 @@ std::u16string svFirstColumn(const WCHAR* columns) {
 
 // The registration a lock command names: 0 with reg, -220, or the
 // lookup's failure.
-int svLockedRegistration(srvr_info* handle, const WCHAR* table, _ZE_Registration* reg) {
+int svLockedRegistration(srvr_info* handle, const WCHAR* table, ZE_REGINFO* reg) {
     const int registered = svRegistered(handle, table, reg);
     if (registered < 0)
         return registered;
@@ -144,7 +129,7 @@ int table_create_index(srvr_info* handle, const WCHAR* table, const WCHAR* colum
             return DB_table_create_index(conn, table, columns, unique != 0, 0, index_name,
                                          plain_keyword, DB_TABLE_BUSINESS);
         },
-        [&](const _ZE_Registration*) {
+        [&](const ZE_REGINFO*) {
             return DB_table_create_index(conn, table, columns, unique != 0, 0, index_name,
                                          plain_keyword, DB_TABLE_BUSINESS);
         },
@@ -166,8 +151,7 @@ int table_create_indexes(srvr_info* handle, const WCHAR* table, SHORT count,
         return DB_table_create_indexes(conn, table, count, defs, plain_keyword, DB_TABLE_BUSINESS);
     };
     return svRegisteredChange(
-        handle, table, true, create, [&](const _ZE_Registration*) { return create(); },
-        [] { return 0; });
+        handle, table, true, create, [&](const ZE_REGINFO*) { return create(); }, [] { return 0; });
 }
 
 int table_delete_index(srvr_info* handle, const WCHAR* table, const WCHAR* index_name) {
@@ -191,7 +175,7 @@ int table_delete_index(srvr_info* handle, const WCHAR* table, const WCHAR* index
     }
     auto drop = [&] { return DB_table_drop_index(conn, t, index_name); };
     return svRegisteredChange(
-        handle, t, false, drop, [&](const _ZE_Registration*) { return drop(); }, [] { return 0; });
+        handle, t, false, drop, [&](const ZE_REGINFO*) { return drop(); }, [] { return 0; });
 }
 
 namespace {
@@ -377,7 +361,7 @@ int table_create_view(srvr_info* handle, const WCHAR* view, SHORT view_count, SH
     if (rc == 0)
         rc = registry != nullptr ? register_table_creation(registry, view, nullptr)
                                  : ZE_OUT_OF_SVMEM;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     if (rc == 0 && (rc = registration_get_by_name(registry, view, &reg)) == 0) {
         reg.flags |= SV_REG_IS_VIEW;
@@ -471,8 +455,7 @@ enum : LONG {
 // for a table that is not multiversioned, -96 for a user who does not own
 // it (want_view: the registration must name a view, -239, or must not,
 // -238).
-int svMultiversionView(srvr_info* handle, const WCHAR* table, bool want_view,
-                       _ZE_Registration* reg) {
+int svMultiversionView(srvr_info* handle, const WCHAR* table, bool want_view, ZE_REGINFO* reg) {
     int rc = svLockedRegistration(handle, table, reg);
     if (rc != 0)
         return rc;
@@ -498,7 +481,7 @@ int table_create_imv_view(srvr_info* handle, const WCHAR* table, const WCHAR* vi
     int rc = svRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     if ((rc = svMultiversionView(handle, table, false, &reg)) != 0)
         return rc;
     _DB_ConnectionRecord* conn = handle->dbConnection;
@@ -532,7 +515,7 @@ int table_delete_imv_view(srvr_info* handle, const WCHAR* table) {
     int rc = svRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     if ((rc = svMultiversionView(handle, table, true, &reg)) != 0)
         return rc;
     _DB_ConnectionRecord* conn = handle->dbConnection;
@@ -576,7 +559,7 @@ int SV_table_delete_imv_view(srvr_info* handle) {
 // ---- Table locks -----------------------------------------------------------------------
 
 int table_lock(srvr_info* handle, const WCHAR* table, LONG mode) {
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     int rc = svLockedRegistration(handle, table, &reg);
     if (rc != 0)
         return rc;
@@ -596,7 +579,7 @@ int table_lock(srvr_info* handle, const WCHAR* table, LONG mode) {
 }
 
 int table_free_lock(srvr_info* handle, const WCHAR* table) {
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     int rc = svLockedRegistration(handle, table, &reg);
     if (rc != 0 || handle->sharedState == nullptr)
         return rc;
@@ -635,7 +618,7 @@ int svCollectTableLock(DB_TableLockRecord* record, void* argument) {
 int table_get_locks(srvr_info* handle, const WCHAR* table, LONG* count, ZE_TABLE_LOCK** list) {
     *count = 0;
     *list = nullptr;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     int rc = svLockedRegistration(handle, table, &reg);
     if (rc != 0 || handle->sharedState == nullptr)
         return rc;
@@ -719,7 +702,7 @@ int populate_uuid_column(srvr_info* handle, const WCHAR* table, const WCHAR* col
     rc = table_lock(handle, table, 2);
     if (rc != 0)
         return rc;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     const int registered = svRegistered(handle, table, &reg);
     if (registered < 0) {
         rc = registered;
@@ -756,7 +739,7 @@ int SV_table_populate_uuid_column(srvr_info* handle) {
 
 // ---- Load-only and normal I/O mode -------------------------------------------------------
 
-int table_set_mode(srvr_info* handle, const _ZE_Registration& reg, LONG mode) {
+int table_set_mode(srvr_info* handle, const ZE_REGINFO& reg, LONG mode) {
     // The table's layer is switched; XML columns, which are switched too
     // where they are served, are not served by this server.
     if ((reg.flags & SV_REG_LAYER) == 0)

@@ -8,7 +8,7 @@
 #include "zelrecdefs.h"
 #include "zelrecords.h"
 
-struct _ZE_Registration;
+struct ZE_REGINFO;
 
 // Operations: 0 or a negative engine code; failures of the database layer
 // leave its extended error in the connection's error record.
@@ -59,7 +59,7 @@ int SV_table_get_locks(srvr_info* handle);
 // A registered table into load-only mode (1) or back to normal I/O mode (2):
 // its layer's indexes dropped or made again and its definition stored,
 // other connections told. 0, or the first failure.
-int table_set_mode(srvr_info* handle, const _ZE_Registration& reg, LONG mode);
+int table_set_mode(srvr_info* handle, const ZE_REGINFO& reg, LONG mode);
 
 // 246 TablePopulateUUIDColumn.
 int SV_table_populate_uuid_column(srvr_info* handle);

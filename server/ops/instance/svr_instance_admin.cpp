@@ -13,13 +13,8 @@
 #include <cstring>
 #include <vector>
 
-#include "dbinit.h"
-#include "dbinstance_io.h"
-#include "dbs_lock.h"
-#include "dbs_pinfo.h"
-#include "dbs_systables.h"
-#include "shared.h"
 #include "zelchanl.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelrecords_io.h"
 #include "zelschema.h"

@@ -4,12 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dbs_lock.h"
-#include "dbs_pinfo.h"
-#include "dbtrans_io.h"
-#include "shared.h"
 #include "svr_objlock.h"
 #include "zelchanl.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelrecdefs.h"
 #include "zelrecords_io.h"

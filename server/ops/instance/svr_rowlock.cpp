@@ -8,13 +8,10 @@
 #include <new>
 #include <vector>
 
-#include "dbinstance_io.h"
-#include "dbrowlock_io.h"
-#include "dbstream.h"
-#include "dbtrans_io.h"
 #include "svr_insert.h"
 #include "svr_registry.h"
 #include "zelchanl.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelwstr.h"
 
@@ -75,7 +72,7 @@ int commitAfter(srvr_info* h, int rc) {
 // multiversioned tables are not served (-83), and a state id for a table
 // without states is -178.
 int lockableTable(srvr_info* h, const WCHAR* table, LONG rights, bool stateful, ZE_INT64 state,
-                  _ZE_Registration* reg) {
+                  ZE_REGINFO* reg) {
     int rc = registration_get_by_name(registry_of(h), table, reg);
     if (rc != 0)
         return rc;
@@ -106,7 +103,7 @@ int change(srvr_info* h, const WCHAR* table, LONG count, const LONG* ids, ZE_INT
         return ZE_INVALID_POINTER;
     if (count <= 0)
         return ZE_INVALID_PARAM_VALUE;
-    _ZE_Registration reg{};
+    ZE_REGINFO reg{};
     int rc = lockableTable(h, table,
                            add ? sv_edit::kPrivUpdate | sv_edit::kPrivInsert
                                : sv_edit::kPrivUpdate | sv_edit::kPrivDelete,
@@ -253,7 +250,7 @@ int row_lock_remove_by_query(srvr_info* h, const WCHAR* table, ZE_INT64 state, c
                              const WCHAR* where) {
     if (table == nullptr || user == nullptr)
         return ZE_INVALID_POINTER;
-    _ZE_Registration reg{};
+    ZE_REGINFO reg{};
     int rc =
         lockableTable(h, table, sv_edit::kPrivUpdate | sv_edit::kPrivDelete, true, state, &reg);
     if (rc != 0)
@@ -299,7 +296,7 @@ int row_lock_get_by_user(srvr_info* h, const WCHAR* table, const WCHAR* user, LO
     *multiversion = 0;
     if (table == nullptr)
         return ZE_INVALID_POINTER;
-    _ZE_Registration reg{};
+    ZE_REGINFO reg{};
     int rc = lockableTable(h, table, sv_edit::kPrivSelect, false, -1, &reg);
     if (rc != 0)
         return rc;

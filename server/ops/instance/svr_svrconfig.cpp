@@ -4,9 +4,8 @@
 
 #include <cstring>
 
-#include "dbinstance_io.h"
-#include "dbsvr_config.h"
 #include "zelchanl.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelschemawire.h"
 

@@ -3,18 +3,9 @@
 
 #include <cstring>
 
-#include "codepage.h"
-#include "dbconn.h"
-#include "dbinstance_io.h"
-#include "dblayer_cache.h"
-#include "dblayer_io_def.h"
-#include "dbmisc_io.h"
-#include "dbregistry_io.h"
-#include "dbstate_def.h"
-#include "dbutil.h"
-#include "shared.h"
 #include "svr_funcs.h"
 #include "svr_layer.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
@@ -69,7 +60,7 @@ enum { kLostConnection = -69, kNotSupported = -1008 };
 // Brings a name to the database's case: lower for DBMS 2, else upper.
 void svFold(srvr_info* handle, WCHAR* text, int capacity) {
     int length = 0;
-    const char* locale = handle->dbConnection->server_link.client_locale;
+    const char* locale = DB_instance_client_locale(handle->dbConnection);
     if (DB_dbms_get_id() == 2)
         ZES_wstrToLower(text, capacity, locale, &length);
     else
@@ -77,7 +68,7 @@ void svFold(srvr_info* handle, WCHAR* text, int capacity) {
 }
 
 // The copy with its names folded, unless the database keeps them as given.
-void svFoldRegistration(srvr_info* handle, _ZE_Registration* reg) {
+void svFoldRegistration(srvr_info* handle, ZE_REGINFO* reg) {
     if (DB_dbms_is_case_sensitive(handle->dbConnection))
         return;
     svFold(handle, reg->database, 32);
@@ -109,10 +100,10 @@ bool svReady(srvr_info* handle) {
 
 } // namespace
 
-int Tovren_Registry_Insert_Def(srvr_info* handle, const _ZE_Registration* registration) {
+int Tovren_Registry_Insert_Def(srvr_info* handle, const ZE_REGINFO* registration) {
     if (!svReady(handle) || registration == nullptr)
         return ZE_INVALID_POINTER;
-    _ZE_Registration reg = *registration;
+    ZE_REGINFO reg = *registration;
     svFoldRegistration(handle, &reg);
     int rc = DB_registration_verify_table(handle->dbConnection, &reg);
     if (rc != 0) {
@@ -127,10 +118,10 @@ int Tovren_Registry_Insert_Def(srvr_info* handle, const _ZE_Registration* regist
     return svFinish(handle, rc);
 }
 
-int Tovren_Registry_Update_Def(srvr_info* handle, const _ZE_Registration* registration) {
+int Tovren_Registry_Update_Def(srvr_info* handle, const ZE_REGINFO* registration) {
     if (!svReady(handle) || registration == nullptr)
         return ZE_INVALID_POINTER;
-    _ZE_Registration reg = *registration;
+    ZE_REGINFO reg = *registration;
     svFoldRegistration(handle, &reg);
     int rc = DB_sp_registry_def_update(handle->dbConnection, &reg);
     if (rc == kLostConnection)
@@ -157,7 +148,7 @@ int Tovren_Registry_Rename(srvr_info* handle, LONG registration_id, const WCHAR*
     if (rc == kLostConnection)
         return rc;
     if (rc == 0) {
-        _ZE_Registration reg;
+        ZE_REGINFO reg;
         rc = SM_shared_registration_get(handle->sharedState, registration_id, &reg);
         if (rc == 0) {
             std::memcpy(reg.table, table, sizeof reg.table);
@@ -265,7 +256,7 @@ void svFoldVersionOwner(srvr_info* handle, WCHAR* owner, int capacity) {
         owner[0] == u'"')
         return;
     int length = 0;
-    ZES_wstrToUpper(owner, capacity, handle->dbConnection->server_link.client_locale, &length);
+    ZES_wstrToUpper(owner, capacity, DB_instance_client_locale(handle->dbConnection), &length);
 }
 
 ZE_VERSIONINFO svFoldVersion(srvr_info* handle, const ZE_VERSIONINFO* version) {

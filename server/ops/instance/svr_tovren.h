@@ -7,7 +7,7 @@
 
 #include "svr_info.h"
 
-struct _ZE_Registration;
+struct ZE_REGINFO;
 struct ZE_VERSIONINFO;
 struct ZE_STATEINFO;
 
@@ -27,8 +27,8 @@ int Tovren_RasterColumn_Release_Number(srvr_info* handle, LONG id);
 // copies. A failure leaves the layer's extended error in connectionError.
 // Insert: the table is verified first (its failure is returned before
 // anything is written); the row-id sequence is brought in line.
-int Tovren_Registry_Insert_Def(srvr_info* handle, const _ZE_Registration* registration);
-int Tovren_Registry_Update_Def(srvr_info* handle, const _ZE_Registration* registration);
+int Tovren_Registry_Insert_Def(srvr_info* handle, const ZE_REGINFO* registration);
+int Tovren_Registry_Update_Def(srvr_info* handle, const ZE_REGINFO* registration);
 int Tovren_Registry_Delete_Def(srvr_info* handle, LONG registration_id);
 int Tovren_Registry_Rename(srvr_info* handle, LONG registration_id, const WCHAR* new_table);
 

@@ -8,17 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dbget_layer.h"
-#include "dbinstance_io.h"
-#include "dbmisc_io.h"
-#include "dbname.h"
-#include "dbrasbnd_io.h"
-#include "dbrasbnd_obj.h"
-#include "dbrascol.h"
-#include "dbtrans_io.h"
-#include "dbutil.h"
 #include "shapegeom.h"
-#include "shared.h"
 #include "svr_archive.h"
 #include "svr_funcs.h"
 #include "svr_registry.h"
@@ -27,6 +17,7 @@
 #include "zel_raster.h"
 #include "zelchanl.h"
 #include "zelcheck.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelrecdefs.h"
 #include "zelrecords_io.h"
@@ -195,7 +186,7 @@ void columnTable(const ZE_RASCOLINFO& c, WCHAR* out, size_t units) {
 // The registration of a column's table; -289 when the table is reserved to
 // its application for the restriction bit.
 int columnRegistration(srvr_info* handle, const ZE_RASCOLINFO& c, LONG restriction,
-                       _ZE_Registration* reg) {
+                       ZE_REGINFO* reg) {
     WCHAR table[200];
     columnTable(c, table, 200);
     const int found = svRegistered(handle, table, reg);
@@ -212,7 +203,7 @@ bool dbmsStorage(const ZE_RASCOLINFO& c) {
     return (c.mask & kStorageMask) == kDbmsRasterStorage;
 }
 
-int setRasterFlag(srvr_info* handle, _ZE_Registration* reg, bool on) {
+int setRasterFlag(srvr_info* handle, ZE_REGINFO* reg, bool on) {
     reg->flags = on ? (reg->flags | SV_REG_RASTER) : (reg->flags & ~SV_REG_RASTER);
     return registration_alter(registry_of(handle), reg);
 }
@@ -232,7 +223,7 @@ int columnChecks(srvr_info* handle, const WCHAR* table, const WCHAR* column) {
         if (rc != 0)
             return rc;
     }
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     const int found = svRegistered(handle, table, &reg);
     if (found < 0)
         return found;
@@ -244,7 +235,7 @@ int columnChecks(srvr_info* handle, const WCHAR* table, const WCHAR* column) {
 // The column made on a registered table: its definition row, the
 // instance's access, its tables, the table's column and the
 // registration's flag, in one unit; its number given back on failure.
-int createOn(srvr_info* handle, ZE_RASCOLINFO* c, _ZE_Registration* reg) {
+int createOn(srvr_info* handle, ZE_RASCOLINFO* c, ZE_REGINFO* reg) {
     if ((reg->flags & SV_REG_RASTER) != 0)
         return kOneRasterColumn;
     if ((reg->flags & SV_REG_HAS_ROWID) != 0 && ZES_wstrcasecmp(reg->rowid_column, c->column) == 0)
@@ -290,8 +281,8 @@ int createOn(srvr_info* handle, ZE_RASCOLINFO* c, _ZE_Registration* reg) {
 }
 
 // The owner-qualified name of an archiving table's history table.
-int historyOf(srvr_info* handle, const _ZE_Registration& reg, _ZE_Registration* history,
-              WCHAR* name, size_t units) {
+int historyOf(srvr_info* handle, const ZE_REGINFO& reg, ZE_REGINFO* history, WCHAR* name,
+              size_t units) {
     const int rc = archive_get_history_registration(handle, &reg, history);
     if (rc != 0)
         return rc;
@@ -321,7 +312,7 @@ int rastercolumn_create(srvr_info* handle, ZE_RASCOLINFO* c) {
         svTableXerr(handle, rc);
         return rc;
     }
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     rc = columnRegistration(handle, *c, kSchemaRestriction, &reg);
     if (rc == 0)
         rc = createOn(handle, c, &reg);
@@ -329,7 +320,7 @@ int rastercolumn_create(srvr_info* handle, ZE_RASCOLINFO* c) {
         return rc;
     // An archiving table's history keeps its rasters too, always in the
     // engine's own tables. A failure there leaves the table's column.
-    _ZE_Registration history;
+    ZE_REGINFO history;
     WCHAR name[200];
     rc = historyOf(handle, reg, &history, name, 200);
     if (rc != 0)
@@ -380,7 +371,7 @@ bool sameReference(SG_COORDREF a, SG_COORDREF b) {
            std::strcmp(ta, tb) == 0;
 }
 
-int alterOn(srvr_info* handle, ZE_RASCOLINFO* c, bool history, _ZE_Registration* reg) {
+int alterOn(srvr_info* handle, ZE_RASCOLINFO* c, bool history, ZE_REGINFO* reg) {
     WCHAR table[200];
     columnTable(*c, table, 200);
     int rc = history ? svRefuseReadOnly(handle) : columnChecks(handle, table, nullptr);
@@ -447,12 +438,12 @@ int alterOn(srvr_info* handle, ZE_RASCOLINFO* c, bool history, _ZE_Registration*
 }
 
 int rastercolumn_alter(srvr_info* handle, ZE_RASCOLINFO* c) {
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     int rc = alterOn(handle, c, false, &reg);
     if (rc != 0 || (reg.flags & SV_REG_ARCHIVE) == 0)
         return rc;
-    _ZE_Registration history;
+    ZE_REGINFO history;
     WCHAR name[200];
     rc = historyOf(handle, reg, &history, name, 200);
     if (rc != 0)
@@ -469,7 +460,7 @@ int rastercolumn_alter(srvr_info* handle, ZE_RASCOLINFO* c) {
 // history: the history table of an archiving table, whose column goes
 // with the table's.
 int removeOn(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG mode, bool history,
-             _ZE_Registration* reg) {
+             ZE_REGINFO* reg) {
     int rc = history ? svRefuseReadOnly(handle) : columnChecks(handle, table, nullptr);
     if (rc != 0)
         return rc;
@@ -526,12 +517,12 @@ int removeOn(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG mo
 } // namespace
 
 int rastercolumn_remove(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG mode) {
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     int rc = removeOn(handle, table, column, mode, false, &reg);
     if (rc != 0 || (reg.flags & SV_REG_ARCHIVE) == 0)
         return rc;
-    _ZE_Registration history;
+    ZE_REGINFO history;
     WCHAR name[200];
     rc = historyOf(handle, reg, &history, name, 200);
     if (rc == 0)
@@ -722,7 +713,7 @@ int rasterband_delete(srvr_info* handle, LONG column_id, LONG band_id) {
     rc = columnById(handle, column_id, c);
     if (rc != 0)
         return rc;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     rc = columnRegistration(handle, c.rec, kEditRestriction, &reg);
     if (rc != 0)
         return rc;
@@ -781,7 +772,7 @@ int raster_delete(srvr_info* handle, LONG column_id, LONG raster_id) {
         svTableXerr(handle, rc);
         return rc;
     }
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     rc = columnRegistration(handle, c.rec, kEditRestriction, &reg);
     if (rc != 0)
         return rc;
@@ -813,7 +804,7 @@ int raster_move_band(srvr_info* handle, LONG column_id, LONG band_id, LONG raste
         svTableXerr(handle, rc);
         return rc;
     }
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     rc = columnRegistration(handle, c.rec, kEditRestriction, &reg);
     if (rc != 0)
         return rc;
@@ -1273,8 +1264,7 @@ int SV_rasterband_row_alter(srvr_info* handle, ZE_RASBANDINFO* band) {
     return rasterband_alter(handle, band, false, none);
 }
 
-int SV_registration_rastercolumn(srvr_info* handle, const _ZE_Registration* reg,
-                                 ZE_RASCOLINFO* info) {
+int SV_registration_rastercolumn(srvr_info* handle, const ZE_REGINFO* reg, ZE_RASCOLINFO* info) {
     std::memset(info, 0, sizeof *info);
     const int rc = db_registration_rastercolumn(handle->dbConnection, reg, info);
     db_coordref_free(&info->coordref);
@@ -1283,8 +1273,7 @@ int SV_registration_rastercolumn(srvr_info* handle, const _ZE_Registration* reg,
 
 // ---- The raster column of a history table ------------------------------------------------
 
-int rastercolumn_create_history(srvr_info* handle, const _ZE_Registration* base,
-                                _ZE_Registration* history) {
+int rastercolumn_create_history(srvr_info* handle, const ZE_REGINFO* base, ZE_REGINFO* history) {
     if (handle == nullptr || base == nullptr || history == nullptr)
         return ZE_INVALID_POINTER;
     WCHAR table[DB_NAME_OUT_UNITS] = {0};
@@ -1318,7 +1307,7 @@ int rastercolumn_create_history(srvr_info* handle, const _ZE_Registration* base,
 int rastercolumn_remove_history(srvr_info* handle, const WCHAR* history_table) {
     if (handle == nullptr || history_table == nullptr)
         return ZE_INVALID_POINTER;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     return removeOn(handle, history_table, nullptr, 1, true, &reg);
 }

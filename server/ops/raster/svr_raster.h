@@ -48,15 +48,13 @@ int SV_rasterband_row_alter(srvr_info* handle, ZE_RASBANDINFO* band);
 // The raster column of a registered table, its coordinate reference not
 // kept: 0, DB_RASTER_NO_COLUMN without one, or the layer's code.
 struct ZE_RASCOLINFO;
-struct _ZE_Registration;
-int SV_registration_rastercolumn(srvr_info* handle, const _ZE_Registration* reg,
-                                 ZE_RASCOLINFO* info);
+struct ZE_REGINFO;
+int SV_registration_rastercolumn(srvr_info* handle, const ZE_REGINFO* reg, ZE_RASCOLINFO* info);
 
 // The raster column of a history table, made like the business table's
 // column of `base` in the engine's own tables (the history registration's
 // raster flag set), and removed again with its tables: 0 or the code.
-int rastercolumn_create_history(srvr_info* handle, const _ZE_Registration* base,
-                                _ZE_Registration* history);
+int rastercolumn_create_history(srvr_info* handle, const ZE_REGINFO* base, ZE_REGINFO* history);
 int rastercolumn_remove_history(srvr_info* handle, const WCHAR* history_table);
 
 // The raster column of a table (column null: its only one) removed (mode

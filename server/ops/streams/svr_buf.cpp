@@ -15,14 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dbget_layer.h"
-#include "dbinsert.h"
-#include "dbinstance_io.h"
-#include "dbrowlock_io.h"
-#include "dbs_pinfo.h"
-#include "dbstream.h"
-#include "shared.h"
 #include "zelconfig.h"
+#include "zeldb.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zelstrmbuf.h"
@@ -367,7 +361,7 @@ int stream_close(_SV_StreamRecord* stream, LONG reset) {
         // And its row-lock actions: none.
         if (stream->dbStream != nullptr) {
             db_row_lock_free(stream->dbStream);
-            stream->dbStream->rowlock_mask = 0;
+            DB_stream_set_rowlock_mask(stream->dbStream, 0);
         }
         stream->stateId = S_default_state(handle);
         stream->stateSet[0] = stream->stateSet[1] = stream->stateId != 0 ? 1 : 0;

@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "dbrowlock_io.h"
-#include "dbstream.h"
 #include "svr_insert.h"
 #include "svr_lineage.h"
+#include "zeldb.h"
 #include "zelwstr.h"
 
 namespace {
@@ -21,7 +20,7 @@ constexpr LONG kLineagePlainText = 6;
 
 // The stream's row-lock state set up for the registration (once; a set-up
 // of another table's stream starts it afresh).
-int ready(_SV_StreamRecord* stream, const _ZE_Registration& reg) {
+int ready(_SV_StreamRecord* stream, const ZE_REGINFO& reg) {
     const int rc = DB_row_lock_init(stream->dbStream, &reg, 0, 2, 0, 0);
     if (rc != 0)
         S_record_stream_error(stream, rc);
@@ -32,10 +31,9 @@ int ready(_SV_StreamRecord* stream, const _ZE_Registration& reg) {
 // given: an edit's own condition alone stands here.
 template <class Call> int withoutQueryCondition(_SV_StreamRecord* stream, Call call) {
     _DB_StreamRecord* s = stream->dbStream;
-    WCHAR* kept = s->where;
-    s->where = nullptr;
+    WCHAR* kept = DB_stream_exchange_where(s, nullptr);
     const int rc = call(s);
-    s->where = kept;
+    DB_stream_exchange_where(s, kept);
     return rc;
 }
 
@@ -59,7 +57,7 @@ struct View {
     View(const View&) = delete;
     View& operator=(const View&) = delete;
     ~View() { std::free(lineage); }
-    int of(_SV_StreamRecord* stream, const _ZE_Registration& reg, const ZE_STATEINFO* state) {
+    int of(_SV_StreamRecord* stream, const ZE_REGINFO& reg, const ZE_STATEINFO* state) {
         if ((reg.flags & sv_edit::kRegMultiversion) == 0)
             return 0;
         if (state == nullptr || state->state_id == 0) {
@@ -98,7 +96,7 @@ class BoundValues {
 };
 
 // The stream's row-lock state set up and the rows as the state sees them.
-int readyView(_SV_StreamRecord* stream, const _ZE_Registration& reg, const ZE_STATEINFO* state,
+int readyView(_SV_StreamRecord* stream, const ZE_REGINFO& reg, const ZE_STATEINFO* state,
               View& view) {
     const int rc = ready(stream, reg);
     return rc != 0 ? rc : view.of(stream, reg, state);
@@ -106,11 +104,11 @@ int readyView(_SV_StreamRecord* stream, const _ZE_Registration& reg, const ZE_ST
 
 } // namespace
 
-bool S_rowlock_applies(const _ZE_Registration& reg) {
+bool S_rowlock_applies(const ZE_REGINFO& reg) {
     return reg.id != 0 && (reg.flags & sv_edit::kRegRowLocks) != 0;
 }
 
-int S_rowlock_refuse_ids(_SV_StreamRecord* stream, const _ZE_Registration& reg, LONG count,
+int S_rowlock_refuse_ids(_SV_StreamRecord* stream, const ZE_REGINFO& reg, LONG count,
                          const LONG* ids) {
     int rc = ready(stream, reg);
     if (rc != 0 || count <= 0)
@@ -121,8 +119,8 @@ int S_rowlock_refuse_ids(_SV_StreamRecord* stream, const _ZE_Registration& reg, 
                                                         list.data(), &failed));
 }
 
-int S_rowlock_refuse_where(_SV_StreamRecord* stream, const _ZE_Registration& reg,
-                           const WCHAR* where, const ZE_STATEINFO* state, bool with_parameters) {
+int S_rowlock_refuse_where(_SV_StreamRecord* stream, const ZE_REGINFO& reg, const WCHAR* where,
+                           const ZE_STATEINFO* state, bool with_parameters) {
     View view;
     int rc = readyView(stream, reg, state, view);
     if (rc != 0)
@@ -149,7 +147,7 @@ int updateAction(_SV_StreamRecord* stream) {
 
 } // namespace
 
-int S_rowlock_update_row(_SV_StreamRecord* stream, const _ZE_Registration& reg, LONG row_id,
+int S_rowlock_update_row(_SV_StreamRecord* stream, const ZE_REGINFO& reg, LONG row_id,
                          const ZE_STATEINFO* state) {
     const int action = updateAction(stream);
     if (action == 0)
@@ -165,8 +163,8 @@ int S_rowlock_update_row(_SV_StreamRecord* stream, const _ZE_Registration& reg, 
     return recorded(stream, rc);
 }
 
-int S_rowlock_update_where(_SV_StreamRecord* stream, const _ZE_Registration& reg,
-                           const WCHAR* where, const ZE_STATEINFO* state, bool with_parameters) {
+int S_rowlock_update_where(_SV_StreamRecord* stream, const ZE_REGINFO& reg, const WCHAR* where,
+                           const ZE_STATEINFO* state, bool with_parameters) {
     const int action = updateAction(stream);
     if (action < 0)
         return S_rowlock_release_where(stream, reg, where, state, with_parameters);
@@ -188,7 +186,7 @@ int S_rowlock_update_where(_SV_StreamRecord* stream, const _ZE_Registration& reg
     return recorded(stream, rc);
 }
 
-int S_rowlock_release_ids(_SV_StreamRecord* stream, const _ZE_Registration& reg, LONG count,
+int S_rowlock_release_ids(_SV_StreamRecord* stream, const ZE_REGINFO& reg, LONG count,
                           const LONG* ids, const ZE_STATEINFO* state) {
     View view;
     int rc = readyView(stream, reg, state, view);
@@ -211,8 +209,8 @@ int S_rowlock_release_ids(_SV_StreamRecord* stream, const _ZE_Registration& reg,
     return rc;
 }
 
-int S_rowlock_release_where(_SV_StreamRecord* stream, const _ZE_Registration& reg,
-                            const WCHAR* where, const ZE_STATEINFO* state, bool with_parameters) {
+int S_rowlock_release_where(_SV_StreamRecord* stream, const ZE_REGINFO& reg, const WCHAR* where,
+                            const ZE_STATEINFO* state, bool with_parameters) {
     View view;
     int rc = readyView(stream, reg, state, view);
     if (rc != 0)

@@ -15,33 +15,33 @@
 // unit back.
 #pragma once
 
-#include "dbs_registry.h"
 #include "svr_info.h"
+#include "zeldb.h"
 
 // Whether the registration's rows are locked one by one.
-bool S_rowlock_applies(const _ZE_Registration& registration);
+bool S_rowlock_applies(const ZE_REGINFO& registration);
 
 // -49 when another user holds a lock on one of the rows: the listed ids, or
 // the rows the client's condition selects (null or empty: every row).
-int S_rowlock_refuse_ids(_SV_StreamRecord* stream, const _ZE_Registration& registration, LONG count,
+int S_rowlock_refuse_ids(_SV_StreamRecord* stream, const ZE_REGINFO& registration, LONG count,
                          const LONG* ids);
-int S_rowlock_refuse_where(_SV_StreamRecord* stream, const _ZE_Registration& registration,
+int S_rowlock_refuse_where(_SV_StreamRecord* stream, const ZE_REGINFO& registration,
                            const WCHAR* where, const ZE_STATEINFO* state = nullptr,
                            bool with_parameters = false);
 
 // The locks an update takes or gives back when the stream's row-lock
 // actions say so (lock or unlock on update): of the one row updated (after
 // the update), or of the rows the clause selects (before it).
-int S_rowlock_update_row(_SV_StreamRecord* stream, const _ZE_Registration& registration,
-                         LONG row_id, const ZE_STATEINFO* state = nullptr);
-int S_rowlock_update_where(_SV_StreamRecord* stream, const _ZE_Registration& registration,
+int S_rowlock_update_row(_SV_StreamRecord* stream, const ZE_REGINFO& registration, LONG row_id,
+                         const ZE_STATEINFO* state = nullptr);
+int S_rowlock_update_where(_SV_StreamRecord* stream, const ZE_REGINFO& registration,
                            const WCHAR* where, const ZE_STATEINFO* state = nullptr,
                            bool with_parameters = false);
 
 // Removes this user's locks of the listed rows, or of the rows the
 // condition selects (null or empty: every row), before they are deleted.
-int S_rowlock_release_ids(_SV_StreamRecord* stream, const _ZE_Registration& registration,
-                          LONG count, const LONG* ids, const ZE_STATEINFO* state = nullptr);
-int S_rowlock_release_where(_SV_StreamRecord* stream, const _ZE_Registration& registration,
+int S_rowlock_release_ids(_SV_StreamRecord* stream, const ZE_REGINFO& registration, LONG count,
+                          const LONG* ids, const ZE_STATEINFO* state = nullptr);
+int S_rowlock_release_where(_SV_StreamRecord* stream, const ZE_REGINFO& registration,
                             const WCHAR* where, const ZE_STATEINFO* state = nullptr,
                             bool with_parameters = false);

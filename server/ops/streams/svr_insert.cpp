@@ -7,19 +7,6 @@
 #include <cstring>
 #include <new>
 
-#include "dbcoldesc.h"
-#include "dbconn.h"
-#include "dberror.h"
-#include "dbinsert.h"
-#include "dbinstance_io.h"
-#include "dbrascol.h"
-#include "dbregistry_io.h"
-#include "dbs_pinfo.h"
-#include "dbs_registry.h"
-#include "dbstream.h"
-#include "dbtrans_io.h"
-#include "dbvalue.h"
-#include "shared.h"
 #include "svr_buf.h"
 #include "svr_edit_state.h"
 #include "svr_layer.h"
@@ -30,6 +17,7 @@
 #include "svr_xml.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zellayer.h"
 #include "zelrasterapi.h"
@@ -301,7 +289,7 @@ int S_init_insert_update(_SV_StreamRecord* stream, const WCHAR* table, SHORT cou
     if (e == nullptr)
         return kNoMemory;
     S_edit_clear_row(e);
-    const _ZE_Registration* reg = e->registration.id != 0 ? &e->registration : nullptr;
+    const ZE_REGINFO* reg = e->registration.id != 0 ? &e->registration : nullptr;
     ZE_COLUMN_DEFW* defs = nullptr;
     _ZE_LayerRecord** layers = nullptr;
     int rc = DB_table_get_column_defs(conn, stream->dbStream, table, reg, count, column_names,
@@ -586,7 +574,7 @@ int init_insert_table(_SV_StreamRecord* stream, const WCHAR* table, SHORT count,
     int rc = S_edit_registration(stream, table, e);
     if (rc != 0 && rc != SV_EDIT_NOT_REGISTERED)
         return rc;
-    _ZE_Registration* reg = &e->registration;
+    ZE_REGINFO* reg = &e->registration;
     if (reg->id != 0) {
         if (reg->flags & kRegView)
             return SV_EDIT_ON_VIEW;

@@ -20,8 +20,8 @@
 // Threads: one connection's command-loop thread; nothing here locks.
 #pragma once
 
-#include "dbs_registry.h"
 #include "svr_info.h"
+#include "zeldb.h"
 #include "zelrecords.h"
 #include "zelrow.h"
 #include "zeltypes.h"
@@ -79,18 +79,18 @@ struct SvEditParams;
 // What an edit stream keeps between commands (owned by the server stream,
 // freed by S_edit_free).
 struct SvEditStream {
-    _ZE_Registration registration; // id 0: the table is not registered
-    WCHAR* table;                  // the edited table as the client named it (owned)
-    STREAM_ROW row;                // column count, defs, indicators, values
-    ZE_COLUMN_DEFW* defs;          // the row's column definitions (owned)
-    _ZE_LayerRecord** layers;      // per column, null for non-spatial columns (owned array)
-    LONG* layerFlags;              // per column
-    ZE_BLOB_INFO* blobs;           // per column large-value records of the current row
-    LONG editKind;                 // SV_EDIT_*
-    LONG rowIdLast;                // update-row: each row's last column is its row id
-    LONG rowOk;                    // the last buffered row was sound
-    LONG firstExecution;           // set after the first update-table execution that ran
-    SvEditParams* params; // the bind parameters of an update-table or delete stream, or null
+    ZE_REGINFO registration;  // id 0: the table is not registered
+    WCHAR* table;             // the edited table as the client named it (owned)
+    STREAM_ROW row;           // column count, defs, indicators, values
+    ZE_COLUMN_DEFW* defs;     // the row's column definitions (owned)
+    _ZE_LayerRecord** layers; // per column, null for non-spatial columns (owned array)
+    LONG* layerFlags;         // per column
+    ZE_BLOB_INFO* blobs;      // per column large-value records of the current row
+    LONG editKind;            // SV_EDIT_*
+    LONG rowIdLast;           // update-row: each row's last column is its row id
+    LONG rowOk;               // the last buffered row was sound
+    LONG firstExecution;      // set after the first update-table execution that ran
+    SvEditParams* params;     // the bind parameters of an update-table or delete stream, or null
     // The state an insert writes in (state id 0: the base rows); its lineage
     // list is not kept.
     ZE_STATEINFO editState;

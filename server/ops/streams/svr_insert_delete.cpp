@@ -14,23 +14,6 @@
 #include <cstring>
 #include <string>
 
-#include "dbconn.h"
-#include "dbdelete.h"
-#include "dberror.h"
-#include "dbinsert.h"
-#include "dbinsert_sql.h"
-#include "dbinstance_io.h"
-#include "dbname.h"
-#include "dboci.h"
-#include "dbregistry_io.h"
-#include "dbregistry_rowstate.h"
-#include "dbs_registry.h"
-#include "dbspat_io.h"
-#include "dbstream.h"
-#include "dbtable_io.h"
-#include "dbtrans_io.h"
-#include "dbupdate.h"
-#include "dbxml.h"
 #include "svr_edit_rowlock.h"
 #include "svr_edit_state.h"
 #include "svr_insert.h"
@@ -38,6 +21,7 @@
 #include "svr_state_select.h"
 #include "svr_vedit.h"
 #include "zelchanl.h"
+#include "zeldb.h"
 #include "zelwstr.h"
 
 namespace {
@@ -53,7 +37,7 @@ enum { kIdsPerStatement = 1000 };
 // multiversion table's stream in a state (versioned is the form that can
 // delete there), else null.
 int deleteChecks(_SV_StreamRecord* stream, const WCHAR* table, bool allow_unregistered,
-                 _ZE_Registration* reg, const ZE_STATEINFO** state, bool versioned = false) {
+                 ZE_REGINFO* reg, const ZE_STATEINFO** state, bool versioned = false) {
     *state = nullptr;
     _DB_ConnectionRecord* conn = S_edit_connection(stream);
     int rc = DB_trans_defwr_start(conn);
@@ -92,7 +76,7 @@ int deleteChecks(_SV_StreamRecord* stream, const WCHAR* table, bool allow_unregi
 
 // The row locks of the rows a plain delete takes: none of another user's,
 // and this user's go with the rows.
-int locksOfIds(_SV_StreamRecord* stream, const _ZE_Registration& reg, LONG count, const LONG* ids,
+int locksOfIds(_SV_StreamRecord* stream, const ZE_REGINFO& reg, LONG count, const LONG* ids,
                const ZE_STATEINFO* state = nullptr) {
     if (!S_rowlock_applies(reg))
         return 0;
@@ -102,7 +86,7 @@ int locksOfIds(_SV_StreamRecord* stream, const _ZE_Registration& reg, LONG count
 
 // with_parameters: the clause's markers take the stream's values of this
 // execution.
-int locksOfWhere(_SV_StreamRecord* stream, const _ZE_Registration& reg, const WCHAR* where,
+int locksOfWhere(_SV_StreamRecord* stream, const ZE_REGINFO& reg, const WCHAR* where,
                  const ZE_STATEINFO* state = nullptr, bool with_parameters = false) {
     if (!S_rowlock_applies(reg))
         return 0;
@@ -112,8 +96,7 @@ int locksOfWhere(_SV_StreamRecord* stream, const _ZE_Registration& reg, const WC
 
 // owner.table of the statement: the registration's names, else the checked
 // client name.
-int targetName(_DB_ConnectionRecord* conn, const WCHAR* table, const _ZE_Registration* reg,
-               WCHAR* out) {
+int targetName(_DB_ConnectionRecord* conn, const WCHAR* table, const ZE_REGINFO* reg, WCHAR* out) {
     WCHAR owner_in[DB_OWNER_UNITS] = {0}, table_in[DB_TABLE_UNITS] = {0};
     if (reg->id != 0) {
         int rc = db_edit_check_registration(conn, reg);
@@ -139,28 +122,12 @@ int targetName(_DB_ConnectionRecord* conn, const WCHAR* table, const _ZE_Registr
 
 // Runs one DELETE on the stream's connection; rows receives the count.
 int runDelete(_SV_StreamRecord* stream, const std::u16string& sql, int32_t* rows) {
-    _DB_ConnectionRecord* conn = S_edit_connection(stream);
-    DB_SDA_DEF sda;
-    std::memset(&sda, 0, sizeof sda);
-    db_sda_init(conn, &sda);
-    sda.nbnd_cols = 0;
-    int rc = db_stream_prepare_stmt(stream->dbStream, &sda, sql.c_str());
-    if (rc == 0) {
-        rc = db_sda_execute_stmt(&sda, 1, DB_EXEC_DEFAULT);
-        if (rc != 0) {
-            db_stream_err(stream->dbStream, db_sda_oci_error(&sda));
-            rc = DB_ERR_DBMS;
-        } else if (rows != nullptr) {
-            *rows = db_sda_get_rpc(&sda);
-        }
-    }
-    db_sda_free(&sda);
-    return rc;
+    return DB_stream_execute_sql(stream->dbStream, sql.c_str(), rows);
 }
 
 // After rows of a table with XML columns are deleted: the documents no row
 // refers to any more go with them.
-int withDocuments(_SV_StreamRecord* stream, const _ZE_Registration& reg, int rc) {
+int withDocuments(_SV_StreamRecord* stream, const ZE_REGINFO& reg, int rc) {
     if (rc != 0 || reg.id == 0 || (reg.flags & DB_REG_HAS_XML) == 0)
         return rc;
     rc = db_xml_delete_orphans(S_edit_connection(stream), &reg, 0, 0);
@@ -204,7 +171,7 @@ int finishVersioned(_SV_StreamRecord* stream, int rc) {
 int delete_row(_SV_StreamRecord* stream, const WCHAR* table, LONG row_id) {
     if (S_edit_connection(stream) == nullptr || table == nullptr)
         return kInvalidParam;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     const ZE_STATEINFO* state = nullptr;
     int rc = deleteChecks(stream, table, false, &reg, &state, true);
     if (rc != 0)
@@ -230,7 +197,7 @@ int delete_from_table_where(_SV_StreamRecord* stream, const WCHAR* table, const 
     bool has_where = where != nullptr && where[0] != 0;
     if (has_where && db_check_user_clause(where) != 0)
         return -42; // invalid SQL syntax
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     const ZE_STATEINFO* state = nullptr;
     int rc = deleteChecks(stream, table, true, &reg, &state, true);
     if (rc != 0)
@@ -265,7 +232,7 @@ int delete_from_table_by_ids(_SV_StreamRecord* stream, const WCHAR* table, const
     if (conn == nullptr || table == nullptr || ids == nullptr || count <= 0 ||
         count > SV_DELETE_MAX_IDS)
         return kInvalidParam;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     const ZE_STATEINFO* state = nullptr;
     int rc = deleteChecks(stream, table, false, &reg, &state, true);
     if (rc != 0)

@@ -13,12 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dbconn.h"
-#include "dbparams.h"
-#include "dbstream.h"
-#include "dbtrans_io.h"
-#include "dbupdate.h"
-#include "dbvalue.h"
 #include "svr_buf.h"
 #include "svr_edit_rowlock.h"
 #include "svr_insert.h"
@@ -28,6 +22,7 @@
 #include "svr_vedit.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelrecords.h"
 #include "zelstrmbuf.h"
@@ -70,7 +65,7 @@ int updateChecks(_SV_StreamRecord* stream, const WCHAR* table, bool by_condition
         return 0;
     if (rc != 0)
         return rc;
-    const _ZE_Registration& reg = e->registration;
+    const ZE_REGINFO& reg = e->registration;
     if (by_condition) {
         if (reg.flags & kRegView)
             return SV_EDIT_ON_VIEW;
@@ -130,7 +125,7 @@ int initRowUpdate(_SV_StreamRecord* stream, const WCHAR* table, LONG row_id, SHO
     const LONG rowid_last = row_id == -1 ? 1 : 0;
     if (rowid_last) {
         // The empty last slot is the registration's row id column.
-        const _ZE_Registration& reg = e->registration;
+        const ZE_REGINFO& reg = e->registration;
         if ((reg.flags & kRegRowIdColumn) == 0 || reg.rowid_column[0] == 0)
             return kNoRowIdColumn;
         ZES_wstrncpy(names[count - 1], reg.rowid_column, SV_ROW_ID_SLOT_UNITS - 1);
@@ -183,7 +178,7 @@ int plainOrVersionedRow(_SV_StreamRecord* stream, SvEditStream* e, int by_row_id
 int updateOneRow(_SV_StreamRecord* stream, SvEditStream* e) {
     if (!e->rowIdLast)
         return kInvalidParam;
-    const _ZE_Registration& reg = e->registration;
+    const ZE_REGINFO& reg = e->registration;
     int by_row_id = (reg.flags & kRegRowIdColumn) != 0 && reg.rowid_column[0] != 0 ? 1 : 0;
     if (S_rowlock_applies(reg)) {
         // The row: its last value.

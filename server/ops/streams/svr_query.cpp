@@ -6,24 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "dbcoldesc.h"
-#include "dberror.h"
-#include "dbinstance_io.h"
-#include "dblayer_cache.h"
-#include "dblog_io.h"
-#include "dbregistry_io.h"
-#include "dbs_pinfo.h"
-#include "dbs_registry.h"
-#include "dbspat_io.h"
-#include "dbspat_io_search.h"
-#include "dbspix_io.h"
-#include "dbsql_io.h"
-#include "dbsrch_io.h"
-#include "dbstream.h"
-#include "dbtable_io.h"
 #include "sgshapeops.h"
 #include "shapegeom.h"
-#include "shared.h"
 #include "svr_buf.h"
 #include "svr_funcs.h"
 #include "svr_sql.h"
@@ -34,6 +18,7 @@
 #include "zelcheck.h"
 #include "zeldata.h"
 #include "zeldatawire.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zellayer.h"
 #include "zelshape.h"
@@ -277,7 +262,7 @@ int svLogConstraint(_SV_StreamRecord* stream, _ZE_QueryInfo* q) {
         stream->streamError = DB_instance_get_xerr(h->dbConnection);
         return rc;
     }
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     rc = query_registration(stream, q->construct->tables[0], &reg);
     if (rc != 0)
         return rc;
@@ -356,7 +341,7 @@ int svDropFilters(_SV_StreamRecord* stream) {
 int svFilterLayer(_SV_StreamRecord* stream, const ZE_FILTER* filters, SHORT count,
                   _ZE_LayerRecord** layer) {
     _DB_StreamRecord* db = stream->dbStream;
-    *layer = db->layer;
+    *layer = DB_stream_layer(db);
     for (SHORT i = 0; i < count; ++i) {
         const ZE_FILTER& f = filters[i];
         if ((f.table[0] == 0) != (f.column[0] == 0))
@@ -366,16 +351,17 @@ int svFilterLayer(_SV_StreamRecord* stream, const ZE_FILTER* filters, SHORT coun
         if (db_check_query_table(f.table) != 0 || db_check_query_name(f.column, 1) != 0)
             return SV_QUERY_INVALID_NAME;
         _ZE_LayerRecord* named = nullptr;
-        int rc = DB_layer_get_info_by_table_name(db->conn, db, f.table, f.column, nullptr, &named);
+        int rc = DB_layer_get_info_by_table_name(DB_stream_connection(db), db, f.table, f.column,
+                                                 nullptr, &named);
         if (rc != 0) {
-            stream->streamError = DB_instance_get_xerr(db->conn);
+            stream->streamError = DB_instance_get_xerr(DB_stream_connection(db));
             return rc;
         }
         if (*layer == nullptr && definedQuery(stream) != nullptr) {
             rc = DB_stream_set_layer(db, f.table, nullptr);
             if (rc != 0)
                 return rc;
-            *layer = db->layer;
+            *layer = DB_stream_layer(db);
         }
         if (*layer == nullptr)
             return SV_STREAM_NOT_DEFINED;
@@ -440,7 +426,7 @@ int svResolveIdFilters(_SV_StreamRecord* stream, ZE_FILTER* filters, SHORT count
         }
         if (temporary == nullptr && (rc = stream_create(h, &temporary, 0)) != 0)
             break;
-        _ZE_Registration reg;
+        ZE_REGINFO reg;
         rc = query_registration(stream, f.id_table, &reg);
         if (rc == 0 && (reg.flags & DB_REG_MULTIVERSION) != 0)
             rc = svReadInStreamState(stream, temporary);
@@ -535,7 +521,7 @@ bool tableWithoutAlias(const WCHAR* table, WCHAR* out, size_t units) {
 
 // ---- Operations --------------------------------------------------------------------
 
-int query_registration(_SV_StreamRecord* stream, const WCHAR* table, _ZE_Registration* reg) {
+int query_registration(_SV_StreamRecord* stream, const WCHAR* table, ZE_REGINFO* reg) {
     if (stream == nullptr || stream->owner == nullptr || table == nullptr || reg == nullptr)
         return ZE_INVALID_PARAM_VALUE;
     std::memset(reg, 0, sizeof *reg);
@@ -598,13 +584,13 @@ int set_logfile(_SV_StreamRecord* stream, LONG log, LONG log_only) {
 int log_query_rows(_SV_StreamRecord* stream) {
     SvQueryState* q = definedQuery(stream);
     if (q == nullptr || stream->autoLog <= 0 || stream->dbStream == nullptr ||
-        stream->dbStream->queryinfo == nullptr)
+        DB_stream_queryinfo(stream->dbStream) == nullptr)
         return 0;
-    const _ZE_QueryInfo* info = stream->dbStream->queryinfo;
+    const _ZE_QueryInfo* info = DB_stream_queryinfo(stream->dbStream);
     const ZE_SQL_CONSTRUCTW* c = info->construct;
     if (c == nullptr || c->num_tables < 1 || c->tables == nullptr || c->tables[0] == nullptr)
         return ZE_INVALID_PARAM_VALUE;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     int rc = query_registration(stream, c->tables[0], &reg);
     if (rc != 0)
         return rc;
@@ -685,7 +671,7 @@ int set_spatial_constraints(_SV_StreamRecord* stream, SHORT search_order, SHORT 
     rc = DB_stream_set_spatial_constraints(db, count, filters, envelope, calc_masks);
     if (rc != 0) {
         DB_stream_get_xerr(db, &stream->streamError);
-        if (db->filters != filters)
+        if (DB_stream_filters(db) != filters)
             ZES_filter_array_free(filters, count);
         svDropFilters(stream);
         setStreamCode(stream, rc);
@@ -701,9 +687,8 @@ int query_filter_masks(_SV_StreamRecord* stream) {
     if (q == nullptr || stream->dbStream == nullptr)
         return 0;
     const _DB_StreamRecord* db = stream->dbStream;
-    const SHORT want = db->filter_count > 0 && db->search != nullptr && db->search->value != 0
-                           ? static_cast<SHORT>(db->filter_count)
-                           : 0;
+    const SHORT want =
+        DB_stream_filter_masks_wanted(db) ? static_cast<SHORT>(DB_stream_filter_count(db)) : 0;
     if (q->row.num_masks == want && (want == 0 || q->row.masks != nullptr))
         return 0;
     std::free(q->row.masks);
@@ -721,7 +706,7 @@ int query_filter_masks(_SV_StreamRecord* stream) {
 int query_search_feature_to_row(_SV_StreamRecord* stream) {
     SvQueryState* q = definedQuery(stream);
     _DB_StreamRecord* db = stream != nullptr ? stream->dbStream : nullptr;
-    if (q == nullptr || db == nullptr || db->search == nullptr || db->search->with_attributes ||
+    if (q == nullptr || db == nullptr || DB_stream_search_with_attributes(db) != 0 ||
         !db_stream_is_search(db) || q->row.num_columns != 1 ||
         q->row.column_defs[0].zel_type != ZE_SHAPE_TYPE || q->row.indicators[0] != 2)
         return 0;
@@ -765,7 +750,7 @@ int init_fetch_row(ZES_CHANNEL*, _SV_StreamRecord* stream, const WCHAR* table, L
         rc = setColumns(&d.info, count, columns);
     if (rc == 0)
         rc = checkDescription(&d.info);
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     if (rc == 0)
         rc = query_registration(stream, table, &reg);
     if (rc == 0 && (reg.flags & kLoadOnlyTable) != 0)

@@ -28,7 +28,7 @@
 
 struct ZES_CHANNEL;
 struct _ZE_QueryInfo;
-struct _ZE_Registration;
+struct ZE_REGINFO;
 struct ZE_FILTER;
 
 // Statuses of this file that the base library does not name.
@@ -55,7 +55,7 @@ int SV_query_with_info(srvr_info* handle);         // 214 QueryWithInfo
 // The registration of a table of a query (an alias after the name is
 // dropped): 0 with the record, -220 when the table is not registered, or
 // the lookup's code.
-int query_registration(_SV_StreamRecord* stream, const WCHAR* table, _ZE_Registration* reg);
+int query_registration(_SV_StreamRecord* stream, const WCHAR* table, ZE_REGINFO* reg);
 
 // A query limited to the row ids of a log file (the description's log
 // file, whose target is the query's first table): the log file's condition

@@ -9,16 +9,12 @@
 
 #include <cstring>
 
-#include "dbconvert.h"
-#include "dbget_layer.h"
-#include "dbinstance_io.h"
-#include "dbname.h"
-#include "shared.h"
 #include "svr_buf.h"
 #include "svr_layer.h"
 #include "svr_layer_int.h"
 #include "svr_registry.h"
 #include "zelchanl.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelrecdefs.h"
 
@@ -89,7 +85,7 @@ int svReturn(srvr_info* handle, LONG registration_id, ULONG first, LONG count) {
 
 // The registration of a table named by the client: 0, or the registry's
 // code (-220 for a table that is not registered).
-int svRegistered(srvr_info* handle, const WCHAR* table, _ZE_Registration* reg) {
+int svRegistered(srvr_info* handle, const WCHAR* table, ZE_REGINFO* reg) {
     SvRegistry* registry = registry_of(handle);
     if (registry == nullptr)
         return ZE_OUT_OF_SVMEM;
@@ -151,7 +147,7 @@ int SV_rowids_get_range_by_name(srvr_info* handle) {
     LONG count = 0;
     if (CH_read_string(ch, table, kTableUnits) != 0 || CH_read_long(ch, &count) != 0)
         return clntret(ch, ZE_NET_FAILURE);
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     ULONG first = 0;
     LONG got = 0;
@@ -173,7 +169,7 @@ int SV_rowids_return_range_by_name(srvr_info* handle) {
     if (CH_read_string(ch, table, kTableUnits) != 0 || CH_read_long(ch, &count) != 0 ||
         CH_read_long(ch, &first) != 0)
         return clntret(ch, ZE_NET_FAILURE);
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     int rc = first < 0 ? ZE_INVALID_PARAM_VALUE : svRegistered(handle, table, &reg);
     if (rc == 0)
@@ -205,7 +201,7 @@ int convert_binary_layer(srvr_info* handle, const WCHAR* table, const WCHAR* col
         return rc;
     // The cache entry may be read again while the definition changes.
     _ZE_LayerRecord layer = *found;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     WCHAR name[DB_NAME_OUT_UNITS];
     svlayer::qualifiedName(handle, layer, name);
@@ -250,7 +246,7 @@ int convert_binary_table(srvr_info* handle, const WCHAR* table, LONG option) {
     int rc = svConvertOption(option);
     if (rc != 0)
         return rc;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     if ((rc = svRegistered(handle, table, &reg)) != 0)
         return rc;

@@ -5,23 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dbcoldesc.h"
-#include "dberror.h"
-#include "dbget_layer.h"
-#include "dblayer_cache.h"
-#include "dbparams.h"
-#include "dbrascol.h"
-#include "dbraster_io.h"
-#include "dbregistry_io.h"
-#include "dbrowlock_io.h"
-#include "dbs_registry.h"
-#include "dbspat_io.h"
-#include "dbsql_io.h"
-#include "dbsql_io_describe.h"
-#include "dbsrch_io.h"
-#include "dbstream.h"
-#include "dbtrans_io.h"
-#include "dbutil.h"
 #include "svr_buf.h"
 #include "svr_query.h"
 #include "svr_raster.h"
@@ -29,6 +12,7 @@
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zeldata.h"
+#include "zeldb.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zellayer.h"
@@ -123,7 +107,7 @@ int newQueryState(_SV_StreamRecord* stream) {
 // value slots (large values with a first segment of 60000 bytes).
 // registration (may be null) is the queried table's.
 int describeAndLayOut(_SV_StreamRecord* stream, bool allowNoSelect,
-                      const _ZE_Registration* registration = nullptr) {
+                      const ZE_REGINFO* registration = nullptr) {
     SvQueryState* q = stream->query;
     SHORT count = 0;
     ZE_COLUMN_DEFW* defs = nullptr;
@@ -277,8 +261,7 @@ namespace {
 
 // The registration of a one-table query (id 0 when the table is not
 // registered, or the query names several tables).
-int queryRegistration(_SV_StreamRecord* stream, const _ZE_QueryInfo* description,
-                      _ZE_Registration* reg) {
+int queryRegistration(_SV_StreamRecord* stream, const _ZE_QueryInfo* description, ZE_REGINFO* reg) {
     std::memset(reg, 0, sizeof *reg);
     const ZE_SQL_CONSTRUCTW* c = description->construct;
     if (c == nullptr || c->num_tables != 1 || c->tables == nullptr || c->tables[0] == nullptr)
@@ -295,7 +278,7 @@ int queryRegistration(_SV_StreamRecord* stream, const _ZE_QueryInfo* description
 // database describes it as the integer that holds the raster id; it is
 // served as the table's raster (its first mention), its bands read by the
 // layer stream with each batch.
-int findRasterColumn(_SV_StreamRecord* stream, const _ZE_Registration* reg) {
+int findRasterColumn(_SV_StreamRecord* stream, const ZE_REGINFO* reg) {
     SvQueryState* q = stream->query;
     if (reg->id == 0 || (reg->flags & DB_REG_HAS_RASTER) == 0 || stream->owner == nullptr)
         return 0;
@@ -320,7 +303,7 @@ int findRasterColumn(_SV_StreamRecord* stream, const _ZE_Registration* reg) {
 
 // Result columns this road does not serve: shapes of a query without its
 // layer, a raster column other than the queried table's.
-int serveColumns(_SV_StreamRecord* stream, const _ZE_Registration* reg) {
+int serveColumns(_SV_StreamRecord* stream, const ZE_REGINFO* reg) {
     int rc = findRasterColumn(stream, reg);
     if (rc != 0)
         return rc;
@@ -402,8 +385,8 @@ void bindShapeLayer(_SV_StreamRecord* stream, const _ZE_QueryInfo* d) {
     for (LONG t = 0; t < c->num_tables; ++t) {
         _ZE_LayerRecord* layer = nullptr;
         if (c->tables[t] == nullptr ||
-            DB_layer_get_info_by_table_name(db->conn, db, c->tables[t], nullptr, nullptr, &layer) !=
-                0 ||
+            DB_layer_get_info_by_table_name(DB_stream_connection(db), db, c->tables[t], nullptr,
+                                            nullptr, &layer) != 0 ||
             layer == nullptr)
             continue;
         const std::u16string column = layer->spatial_column;
@@ -424,7 +407,8 @@ void bindShapeLayer(_SV_StreamRecord* stream, const _ZE_QueryInfo* d) {
 } // namespace
 
 const _ZE_LayerRecord* S_query_shape_layer(const _SV_StreamRecord* stream) {
-    return stream != nullptr && stream->dbStream != nullptr ? stream->dbStream->layer : nullptr;
+    return stream != nullptr && stream->dbStream != nullptr ? DB_stream_layer(stream->dbStream)
+                                                            : nullptr;
 }
 
 namespace {
@@ -464,7 +448,7 @@ int initLayerOrLogfileQuery(_SV_StreamRecord* stream, _ZE_QueryInfo* description
         sql_stream_release(stream);
         return rc;
     }
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     rc = queryRegistration(stream, description, &reg);
     if (rc == 0 && reg.id != 0) {
         rc = DB_row_lock_set_reginfo(stream->dbStream, &reg);
@@ -612,10 +596,7 @@ void integerColumns(_SV_StreamRecord* stream, SHORT first, SHORT last) {
     SvQueryState* q = stream->query;
     _DB_StreamRecord* db = stream->dbStream;
     for (SHORT i = first; first > 0 && i <= last && i <= q->row.num_columns; ++i) {
-        for (ZE_COLUMN_DEFW* d :
-             {&q->row.column_defs[i - 1], db->column_defs != nullptr && i <= db->column_def_count
-                                              ? &db->column_defs[i - 1]
-                                              : nullptr}) {
+        for (ZE_COLUMN_DEFW* d : {&q->row.column_defs[i - 1], DB_stream_column_def(db, i)}) {
             if (d == nullptr)
                 continue;
             d->zel_type = ZE_INT32_TYPE;

@@ -9,12 +9,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "dberror.h"
-#include "dbrowlock_io.h"
-#include "dbstream.h"
-#include "dbutil.h"
 #include "shapegeom.h"
-#include "shared.h"
 #include "svr_buf.h"
 #include "svr_insert.h"
 #include "svr_sql.h"
@@ -22,6 +17,7 @@
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcheck.h"
+#include "zeldb.h"
 #include "zelerrlog.h"
 #include "zelrow.h"
 #include "zelshape.h"

@@ -11,19 +11,6 @@
 
 #include <vector>
 
-#include "dbarchive.h"
-#include "dbenvp_io.h"
-#include "dbinstance_io.h"
-#include "dblayer_cache.h"
-#include "dblayer_io_stats.h"
-#include "dblog_io.h"
-#include "dbname.h"
-#include "dbspat_io_search.h"
-#include "dbspix_io.h"
-#include "dbsql_io.h"
-#include "dbstream.h"
-#include "dbtrans_io.h"
-#include "shared.h"
 #include "svr_buf.h"
 #include "svr_layer_int.h"
 #include "svr_query.h"
@@ -34,6 +21,7 @@
 #include "zelchanl.h"
 #include "zeldata.h"
 #include "zeldatawire.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
@@ -144,7 +132,7 @@ int S_autolog_query(_SV_StreamRecord* stream, const _ZE_QueryInfo* description,
     SvRegistry* registry = registry_of(h);
     if (registry == nullptr)
         return ZE_OUT_OF_SVMEM;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     int rc = registration_get_by_name(registry, table, &reg);
     if (rc == 0 && ((reg.flags & SV_REG_HAS_ROWID) == 0 || reg.rowid_column[0] == 0))
@@ -195,8 +183,10 @@ int S_autolog_query(_SV_StreamRecord* stream, const _ZE_QueryInfo* description,
             ZE_INT64 envelope[4] = {0, 0, INT64_MAX, INT64_MAX};
             LONG no_rows = 0;
             int64_t sizes[3] = {0, 0, 0};
-            const ZE_INT64 grid = db_layer_grid_sizes(db->layer, sizes) == 0 ? sizes[0] : 0;
-            rc = ZES_analyze_filters(db->filter_count, db->filters, grid, &no_rows, envelope);
+            const ZE_INT64 grid =
+                db_layer_grid_sizes(DB_stream_layer(db), sizes) == 0 ? sizes[0] : 0;
+            rc = ZES_analyze_filters(DB_stream_filter_count(db), DB_stream_filters(db), grid,
+                                     &no_rows, envelope);
             if (rc == ZE_INVALID_SPATIAL_FILTERS) {
                 envelope[0] = envelope[1] = 0;
                 envelope[2] = envelope[3] = INT64_MAX;
@@ -321,8 +311,8 @@ int svOverDescription(_SV_StreamRecord* stream, _ZE_QueryInfo* q, Compute comput
     // its rows.
     _ZE_LogFile autolog;
     std::memset(&autolog, 0, sizeof autolog);
-    const bool filtered =
-        stream->dbStream != nullptr && stream->dbStream->filter_count > 0 && stream->calcMasks != 0;
+    const bool filtered = stream->dbStream != nullptr &&
+                          DB_stream_filter_count(stream->dbStream) > 0 && stream->calcMasks != 0;
     if (filtered) {
         if (with_log) {
             // The autolog reads the rows as they stand; a log file of the
@@ -567,7 +557,7 @@ int query_predefined(_SV_StreamRecord* stream, const WCHAR* table, LONG query_id
     SvRegistry* registry = registry_of(h);
     if (registry == nullptr)
         return ZE_OUT_OF_SVMEM;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     if ((rc = registration_get_by_name(registry, table, &reg)) != 0) {
         pdStreamXerr(stream, rc);

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "dbutil.h"
 #include "zelchanl.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelschema.h"
 

@@ -5,19 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dbarchive.h"
-#include "dbinstance_io.h"
-#include "dblayer_cache.h"
-#include "dbmisc_io.h"
-#include "dbmvmod.h"
-#include "dbname.h"
-#include "dbstate_select.h"
-#include "dbtable_io.h"
-#include "dbtable_io_index.h"
-#include "dbtrans_io.h"
-#include "dbutil.h"
-#include "dbxml.h"
-#include "shared.h"
 #include "svr_archive.h"
 #include "svr_funcs.h"
 #include "svr_layer.h"
@@ -30,6 +17,7 @@
 #include "zelchanl.h"
 #include "zeldata.h"
 #include "zeldatawire.h"
+#include "zeldb.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zelshape.h"
@@ -152,7 +140,7 @@ int arHistoryLayer(srvr_info* handle, const WCHAR* table, const WCHAR* owner, co
 // history table, in column order, each with its own index renamed (a
 // template keeps its name: the history column shares it): 0 or the first
 // failure's code.
-int arHistoryXmlColumns(srvr_info* handle, const _ZE_Registration* reg, const WCHAR* table,
+int arHistoryXmlColumns(srvr_info* handle, const ZE_REGINFO* reg, const WCHAR* table,
                         const WCHAR* history, int16_t count, ZE_COLUMN_DEFW* columns) {
     // The database describes an XML column as its document ids.
     int rc = db_find_xml_column(handle->dbConnection, reg, count, columns);
@@ -205,7 +193,7 @@ int archive_create(srvr_info* handle, _ZE_ArchiveInfo* archive) {
         return ZE_OUT_OF_SVMEM;
 
     // 1-4: the archiving table, its owner and database, its flags.
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     int rc = registration_get_by_name(registry, archive->archiving_table, &reg);
     if (rc != 0)
@@ -252,7 +240,7 @@ int archive_create(srvr_info* handle, _ZE_ArchiveInfo* archive) {
 
     WCHAR full[DB_NAME_OUT_UNITS] = {0};
     DB_table_make_name(conn, reg.owner, reg.table, full);
-    _ZE_Registration history;
+    ZE_REGINFO history;
     std::memset(&history, 0, sizeof history);
     int16_t columnCount = 0;
     ZE_COLUMN_DEFW* columns = nullptr;
@@ -414,7 +402,7 @@ int archive_delete(srvr_info* handle, const WCHAR* archiving_table) {
     SvRegistry* registry = registry_of(handle);
     if (registry == nullptr)
         return ZE_OUT_OF_SVMEM;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     int rc = registration_get_by_name(registry, archiving_table, &reg);
     if (rc != 0)
@@ -427,7 +415,7 @@ int archive_delete(srvr_info* handle, const WCHAR* archiving_table) {
         return SV_OPERATION_RESTRICTED;
     if ((rc = arLockTable(handle, reg.id)) != 0)
         return rc;
-    _ZE_Registration history;
+    ZE_REGINFO history;
     rc = archive_get_history_registration(handle, &reg, &history);
     if (rc != 0) {
         SM_table_lock_delete(handle->sharedState, reg.id);
@@ -459,8 +447,8 @@ int archive_delete(srvr_info* handle, const WCHAR* archiving_table) {
 
 // ---- Finding an archive -----------------------------------------------------------------
 
-int archive_get_history_registration(srvr_info* handle, const _ZE_Registration* registration,
-                                     _ZE_Registration* history) {
+int archive_get_history_registration(srvr_info* handle, const ZE_REGINFO* registration,
+                                     ZE_REGINFO* history) {
     if (handle == nullptr || registration == nullptr || history == nullptr)
         return ZE_INVALID_POINTER;
     std::memset(history, 0, sizeof *history);
@@ -517,7 +505,7 @@ int state_archive_tables(srvr_info* handle, int64_t low, int64_t high, int32_t* 
     }
 
     Subqueries lists;
-    _ZE_Registration* list = nullptr;
+    ZE_REGINFO* list = nullptr;
     int32_t count = 0;
     ZES_BITMAP* bitmap = nullptr;
     bool transaction = false;
@@ -562,7 +550,7 @@ int state_archive_tables(srvr_info* handle, int64_t low, int64_t high, int32_t* 
         for (int32_t i = 0; i < count && rc == 0; ++i) {
             if ((list[i].flags & SV_REG_ARCHIVE) == 0)
                 continue;
-            _ZE_Registration history;
+            ZE_REGINFO history;
             rc = archive_get_history_registration(handle, &list[i], &history);
             if (rc != 0)
                 break;

@@ -13,7 +13,7 @@
 #include "svr_info.h"
 
 struct _ZE_ArchiveInfo;
-struct _ZE_Registration;
+struct ZE_REGINFO;
 
 enum SvArchiveStatus : LONG {
     SV_ARCHIVE_ALREADY = -413,      // "This table has already been enabled for archiving ..."
@@ -36,8 +36,8 @@ int archive_create(srvr_info* handle, _ZE_ArchiveInfo* archive);
 int archive_delete(srvr_info* handle, const WCHAR* archiving_table);
 // The registration of the history table of an archiving table's archive
 // (cleared first).
-int archive_get_history_registration(srvr_info* handle, const _ZE_Registration* registration,
-                                     _ZE_Registration* history);
+int archive_get_history_registration(srvr_info* handle, const ZE_REGINFO* registration,
+                                     ZE_REGINFO* history);
 // The archive of a table named by its archiving table or (when that is
 // null) its history table.
 int archive_get_info(srvr_info* handle, const WCHAR* archiving_table, const WCHAR* history_table,

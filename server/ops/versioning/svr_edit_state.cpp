@@ -4,15 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dbinstance_io.h"
-#include "dblayer_cache.h"
-#include "dbregistry_mv.h"
-#include "dbregistry_rowstate.h"
-#include "dbstate_select.h"
 #include "svr_insert.h"
 #include "svr_lineage.h"
 #include "svr_state_cache.h"
 #include "svr_state_select.h"
+#include "zeldb.h"
 #include "zellayer.h"
 
 namespace {
@@ -48,7 +44,7 @@ struct Text {
 
 } // namespace
 
-int S_edit_state_begin(_SV_StreamRecord* stream, const _ZE_Registration* reg, bool need_insert,
+int S_edit_state_begin(_SV_StreamRecord* stream, const ZE_REGINFO* reg, bool need_insert,
                        const ZE_STATEINFO** state) {
     if (stream == nullptr || stream->owner == nullptr || reg == nullptr || state == nullptr)
         return kInvalidParam;
@@ -73,7 +69,7 @@ int S_edit_state_begin(_SV_StreamRecord* stream, const _ZE_Registration* reg, bo
     return 0;
 }
 
-int S_mark_mvtable_modified(_SV_StreamRecord* stream, const _ZE_Registration* reg,
+int S_mark_mvtable_modified(_SV_StreamRecord* stream, const ZE_REGINFO* reg,
                             const ZE_STATEINFO* state) {
     if (stream == nullptr || stream->owner == nullptr || reg == nullptr || state == nullptr)
         return kInvalidParam;
@@ -90,8 +86,8 @@ int S_mark_mvtable_modified(_SV_StreamRecord* stream, const _ZE_Registration* re
     return rc;
 }
 
-int S_versioned_delete_row(_SV_StreamRecord* stream, const WCHAR* table,
-                           const _ZE_Registration* reg, const ZE_STATEINFO* state, LONG row_id) {
+int S_versioned_delete_row(_SV_StreamRecord* stream, const WCHAR* table, const ZE_REGINFO* reg,
+                           const ZE_STATEINFO* state, LONG row_id) {
     if (stream == nullptr || stream->owner == nullptr || table == nullptr || reg == nullptr ||
         state == nullptr)
         return kInvalidParam;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "dbstate_select.h"
 #include "svr_state_cache.h"
+#include "zeldb.h"
 #include "zelerror.h"
 
 namespace {

@@ -8,22 +8,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "dbinstance_io.h"
-#include "dblayer_cache.h"
-#include "dbmisc_io.h"
-#include "dbname.h"
-#include "dbregistry_imv.h"
-#include "dbregistry_io.h"
-#include "dbregistry_mv.h"
-#include "dbrowlock_io.h"
-#include "dbs_lock.h"
-#include "dbs_registry.h"
-#include "dbstate_maint.h"
-#include "dbstate_select.h"
-#include "dbtable_io.h"
-#include "dbtrans_io.h"
-#include "dbutil.h"
-#include "shared.h"
 #include "svr_buf.h"
 #include "svr_lineage.h"
 #include "svr_state.h"
@@ -34,6 +18,7 @@
 #include "svr_xml.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelrecords_io.h"
 #include "zelwstr.h"
@@ -151,7 +136,7 @@ bool svSameName(srvr_info* handle, const WCHAR* a, const WCHAR* b) {
                                                            : ZES_wstrcasecmp(a, b) == 0;
 }
 
-bool svIsOwner(srvr_info* handle, const _ZE_Registration& reg) {
+bool svIsOwner(srvr_info* handle, const ZE_REGINFO& reg) {
     WCHAR user[DB_NAME_UNITS + 3] = {0};
     if (DB_instance_get_current_user(handle->dbConnection, user) != 0)
         return false;
@@ -175,7 +160,7 @@ int svSplit(srvr_info* handle, const WCHAR* name, SvName* out) {
     return 0;
 }
 
-void svFullName(srvr_info* handle, const _ZE_Registration& reg, WCHAR* out) {
+void svFullName(srvr_info* handle, const ZE_REGINFO& reg, WCHAR* out) {
     DB_table_make_name(handle->dbConnection, reg.owner, reg.table, out);
 }
 
@@ -188,7 +173,7 @@ void svCopy(WCHAR* to, int units, const WCHAR* from) {
 // the registry stamp is the one this connection saw when it last read the
 // registration from the database; otherwise (the shared copy may not have
 // caught up with a change yet) the row is read again.
-int svFind(SvRegistry* registry, const SvName& name, _ZE_Registration* reg) {
+int svFind(SvRegistry* registry, const SvName& name, ZE_REGINFO* reg) {
     srvr_info* handle = registry->owner;
     _DB_ConnectionRecord* conn = svConn(registry);
     if (handle->sharedState == nullptr)
@@ -209,7 +194,7 @@ int svFind(SvRegistry* registry, const SvName& name, _ZE_Registration* reg) {
     return 0;
 }
 
-int svFindById(SvRegistry* registry, LONG id, _ZE_Registration* reg) {
+int svFindById(SvRegistry* registry, LONG id, ZE_REGINFO* reg) {
     srvr_info* handle = registry->owner;
     _DB_ConnectionRecord* conn = svConn(registry);
     if (handle->sharedState == nullptr)
@@ -232,7 +217,7 @@ int svFindById(SvRegistry* registry, LONG id, _ZE_Registration* reg) {
 
 // The registration of a table name without privileges: 1 registered, 0
 // not registered, else the failure.
-int svRegisteredName(SvRegistry* registry, const WCHAR* table, _ZE_Registration* reg) {
+int svRegisteredName(SvRegistry* registry, const WCHAR* table, ZE_REGINFO* reg) {
     SvName name;
     int rc = svSplit(registry->owner, table, &name);
     if (rc == 0)
@@ -246,7 +231,7 @@ int svRegisteredName(SvRegistry* registry, const WCHAR* table, _ZE_Registration*
 // entry's cache or the database, the column cache dropped when stale, the
 // kinds older clients do not know, and the refusal of a user without
 // privileges.
-int svFinishLookup(SvRegistry* registry, _ZE_Registration* reg, const WCHAR* full_name) {
+int svFinishLookup(SvRegistry* registry, ZE_REGINFO* reg, const WCHAR* full_name) {
     srvr_info* handle = registry->owner;
     _DB_ConnectionRecord* conn = svConn(registry);
     SvRegistryEntry* e = svEntry(registry, reg->id);
@@ -313,7 +298,7 @@ void svCommitLockRows(srvr_info* handle) {
 
 // A new registration record: tag, names, date, minimum id.
 void svNewRegistration(srvr_info* handle, const SvName& name, const WCHAR* keyword,
-                       _ZE_Registration* reg) {
+                       ZE_REGINFO* reg) {
     std::memset(reg, 0, sizeof *reg);
     std::memcpy(reg->tag, "ReG", 4);
     svCopy(reg->database, 32, name.database);
@@ -328,7 +313,7 @@ void svNewRegistration(srvr_info* handle, const SvName& name, const WCHAR* keywo
 // An engine row-id column must be there already as a NOT NULL integer
 // column (adding and filling one is not offered): 0, -83, or the
 // description's failure.
-int svCheckEngineRowid(srvr_info* handle, const _ZE_Registration& reg) {
+int svCheckEngineRowid(srvr_info* handle, const ZE_REGINFO& reg) {
     WCHAR full[DB_NAME_OUT_UNITS];
     svFullName(handle, reg, full);
     int16_t count = 0;
@@ -354,7 +339,7 @@ int svCheckEngineRowid(srvr_info* handle, const _ZE_Registration& reg) {
 // The layer lock of a table that carries a layer (row locks follow it): 0,
 // -21 when another connection holds the layer, or the lookup's failure.
 // *layer_id the locked layer, 0 when the table has none.
-int svLockLayer(srvr_info* handle, const _ZE_Registration& reg, LONG* layer_id) {
+int svLockLayer(srvr_info* handle, const ZE_REGINFO& reg, LONG* layer_id) {
     *layer_id = 0;
     if ((reg.flags & SV_REG_LAYER) == 0 || handle->sharedState == nullptr)
         return 0;
@@ -420,7 +405,7 @@ SvRegistry* registry_of(srvr_info* handle) {
 
 // ---- Look-ups -----------------------------------------------------------------------
 
-int registration_get_by_name(SvRegistry* registry, const WCHAR* table, _ZE_Registration* reg) {
+int registration_get_by_name(SvRegistry* registry, const WCHAR* table, ZE_REGINFO* reg) {
     if (registry == nullptr || table == nullptr || reg == nullptr)
         return ZE_INVALID_PARAM_VALUE;
     srvr_info* handle = registry->owner;
@@ -433,7 +418,7 @@ int registration_get_by_name(SvRegistry* registry, const WCHAR* table, _ZE_Regis
     return svFinishLookup(registry, reg, name.full);
 }
 
-int registration_get_by_id(SvRegistry* registry, LONG id, _ZE_Registration* reg) {
+int registration_get_by_id(SvRegistry* registry, LONG id, ZE_REGINFO* reg) {
     if (registry == nullptr || reg == nullptr)
         return ZE_INVALID_PARAM_VALUE;
     if (id < 1)
@@ -446,7 +431,7 @@ int registration_get_by_id(SvRegistry* registry, LONG id, _ZE_Registration* reg)
     return svFinishLookup(registry, reg, full);
 }
 
-int operation_restricted(srvr_info* handle, const _ZE_Registration* reg, LONG bit) {
+int operation_restricted(srvr_info* handle, const ZE_REGINFO* reg, LONG bit) {
     return (reg->flags & bit) != 0 && handle->applicationIdCount == 0 ? 1 : 0;
 }
 
@@ -454,7 +439,7 @@ int S_check_history(srvr_info* handle, const WCHAR* table) {
     SvRegistry* registry = registry_of(handle);
     if (registry == nullptr || table == nullptr)
         return 0;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     if (svRegisteredName(registry, table, &reg) != 1)
         return 0;
     return (reg.flags & SV_REG_HISTORY) != 0 ? SV_REG_HISTORY_TABLE : 0;
@@ -482,7 +467,7 @@ int svLockSeen(DB_TableLockRecord* record, void* argument) {
 
 } // namespace
 
-int S_lock_table(srvr_info* handle, const _ZE_Registration* reg, LONG* previous, LONG* locked) {
+int S_lock_table(srvr_info* handle, const ZE_REGINFO* reg, LONG* previous, LONG* locked) {
     *locked = 0;
     if (handle->sharedState == nullptr)
         return ZE_INVALID_POINTER;
@@ -503,7 +488,7 @@ int S_lock_table(srvr_info* handle, const _ZE_Registration* reg, LONG* previous,
     return 0;
 }
 
-void S_unlock_table(srvr_info* handle, const _ZE_Registration* reg, LONG previous) {
+void S_unlock_table(srvr_info* handle, const ZE_REGINFO* reg, LONG previous) {
     if (handle->sharedState == nullptr)
         return;
     SM_table_lock_delete(handle->sharedState, reg->id);
@@ -514,7 +499,7 @@ void S_unlock_table(srvr_info* handle, const _ZE_Registration* reg, LONG previou
 
 // ---- Create, alter, delete, touch -----------------------------------------------------
 
-int registration_create(SvRegistry* registry, const _ZE_Registration* record) {
+int registration_create(SvRegistry* registry, const ZE_REGINFO* record) {
     if (registry == nullptr || record == nullptr)
         return ZE_INVALID_PARAM_VALUE;
     srvr_info* handle = registry->owner;
@@ -542,7 +527,7 @@ int registration_create(SvRegistry* registry, const _ZE_Registration* record) {
     if (!svSameName(handle, name.owner, user))
         return SV_REG_NOT_OWNER;
 
-    _ZE_Registration found;
+    ZE_REGINFO found;
     rc = svFind(registry, name, &found);
     if (rc == 0)
         return SV_REG_ALREADY_REGISTERED;
@@ -557,7 +542,7 @@ int registration_create(SvRegistry* registry, const _ZE_Registration* record) {
     if ((flags & (SV_REG_MULTIVERSION | SV_REG_ROW_LOCKS)) != 0 &&
         (flags & SV_REG_ROWID_BY_ENGINE) == 0)
         return SV_REG_NO_ENGINE_ROWID;
-    _ZE_Registration reg = *record;
+    ZE_REGINFO reg = *record;
     std::memcpy(reg.tag, "ReG", 4);
     svCopy(reg.database, 32, name.database);
     svCopy(reg.owner, 32, name.owner);
@@ -654,14 +639,14 @@ int registration_create(SvRegistry* registry, const _ZE_Registration* record) {
     return rc;
 }
 
-int registration_alter(SvRegistry* registry, const _ZE_Registration* record) {
+int registration_alter(SvRegistry* registry, const ZE_REGINFO* record) {
     if (registry == nullptr || record == nullptr)
         return ZE_INVALID_PARAM_VALUE;
     srvr_info* handle = registry->owner;
     _DB_ConnectionRecord* conn = svConn(registry);
     if (handle->readOnly)
         return handle->readOnlyStatus;
-    _ZE_Registration current;
+    ZE_REGINFO current;
     int rc = registration_get_by_id(registry, record->id, &current);
     if (rc != 0)
         return rc;
@@ -682,7 +667,7 @@ int registration_alter(SvRegistry* registry, const _ZE_Registration* record) {
         return SV_REG_ARCHIVING;
 
     // The work record: the current registration with the wanted values.
-    _ZE_Registration work = current;
+    ZE_REGINFO work = current;
     want = (want & ~SV_REG_LAYER) | (was & SV_REG_LAYER);
     if ((want & SV_REG_ROWID_BY_ENGINE) != 0)
         want |= SV_REG_HAS_ROWID;
@@ -864,7 +849,7 @@ int registration_delete(SvRegistry* registry, const WCHAR* table) {
         return rc;
     if (!svSameName(handle, name.owner, user))
         return SV_REG_NOT_OWNER;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     if ((rc = svFind(registry, name, &reg)) != 0)
         return rc;
     if ((reg.flags & (SV_REG_LAYER | SV_REG_MULTIVERSION | SV_REG_DEPENDENCY | SV_REG_ROW_LOCKS |
@@ -898,13 +883,13 @@ int registration_touch(SvRegistry* registry, LONG id) {
 }
 
 int registration_make_single_version(SvRegistry* registry, const WCHAR* version,
-                                     const _ZE_Registration* record) {
+                                     const ZE_REGINFO* record) {
     if (registry == nullptr || record == nullptr || version == nullptr)
         return ZE_INVALID_PARAM_VALUE;
     srvr_info* handle = registry->owner;
     if (handle->readOnly)
         return handle->readOnlyStatus;
-    _ZE_Registration current;
+    ZE_REGINFO current;
     int rc = registration_get_by_id(registry, record->id, &current);
     if (rc != 0)
         return rc;
@@ -978,7 +963,7 @@ int registration_make_single_version(SvRegistry* registry, const WCHAR* version,
 int registration_reset_ids(SvRegistry* registry, const WCHAR* table) {
     if (registry == nullptr || table == nullptr)
         return ZE_INVALID_PARAM_VALUE;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     SvName name;
     int rc = svSplit(registry->owner, table, &name);
     if (rc == 0)
@@ -1140,7 +1125,7 @@ int registration_return_rowid_range(SvRegistry* registry, LONG id, LONG count, U
 // ---- The registration list --------------------------------------------------------------
 
 int registration_get_masked_list(SvRegistry* registry, LONG mask, LONG all_bits, LONG filter,
-                                 _ZE_Registration** list, LONG* count) {
+                                 ZE_REGINFO** list, LONG* count) {
     if (registry == nullptr || list == nullptr || count == nullptr)
         return ZE_INVALID_PARAM_VALUE;
     *list = nullptr;
@@ -1150,7 +1135,7 @@ int registration_get_masked_list(SvRegistry* registry, LONG mask, LONG all_bits,
     if (handle->sharedState == nullptr)
         return ZE_INVALID_POINTER;
     const bool admin = svIsAdmin(handle);
-    _ZE_Registration* regs = nullptr;
+    ZE_REGINFO* regs = nullptr;
     int32_t n = 0;
     int rc =
         SM_registration_get_masked_list(handle->sharedState, mask, all_bits ? 1 : 0, &regs, &n);
@@ -1161,7 +1146,7 @@ int registration_get_masked_list(SvRegistry* registry, LONG mask, LONG all_bits,
             ZES_buffer_free(regs, sizeof *regs);
         return 0;
     }
-    const size_t block = (static_cast<size_t>(n) + 1) * sizeof(_ZE_Registration);
+    const size_t block = (static_cast<size_t>(n) + 1) * sizeof(ZE_REGINFO);
     auto freeList = [&] { ZES_buffer_free(regs, block); };
     // The terminator after the last record: the block's size.
     auto terminate = [&](int32_t at) {
@@ -1237,7 +1222,7 @@ int registration_get_masked_list(SvRegistry* registry, LONG mask, LONG all_bits,
     return 0;
 }
 
-void registration_free_list(LONG count, _ZE_Registration* list) {
+void registration_free_list(LONG count, ZE_REGINFO* list) {
     if (count <= 0 || list == nullptr)
         return;
     ZES_buffer_free(list, static_cast<size_t>(list[count].minimum_id));
@@ -1253,7 +1238,7 @@ int register_table_creation(SvRegistry* registry, const WCHAR* table, const WCHA
     int rc = svSplit(handle, table, &name);
     if (rc != 0)
         return rc;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     svNewRegistration(handle, name, keyword, &reg);
     LONG id = Tovren_Registry_Obtain_Number(handle);
     if (id < 0)
@@ -1273,7 +1258,7 @@ int register_table_deletion(SvRegistry* registry, const WCHAR* table) {
     if (registry == nullptr || table == nullptr)
         return ZE_INVALID_PARAM_VALUE;
     srvr_info* handle = registry->owner;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     int rc = svRegisteredName(registry, table, &reg);
     if (rc <= 0)
         return rc;
@@ -1308,7 +1293,7 @@ int register_table_truncation(SvRegistry* registry, const WCHAR* table) {
     if (registry == nullptr || table == nullptr)
         return ZE_INVALID_PARAM_VALUE;
     srvr_info* handle = registry->owner;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     int rc = svRegisteredName(registry, table, &reg);
     if (rc <= 0)
         return rc;
@@ -1331,7 +1316,7 @@ int register_table_truncation(SvRegistry* registry, const WCHAR* table) {
     return rc;
 }
 
-int register_imv_view_creation(SvRegistry* registry, const _ZE_Registration* registration) {
+int register_imv_view_creation(SvRegistry* registry, const ZE_REGINFO* registration) {
     if (registry == nullptr || registration == nullptr)
         return ZE_INVALID_PARAM_VALUE;
     return Tovren_Registry_Update_Def(registry->owner, registration);
@@ -1342,7 +1327,7 @@ int register_imv_view_creation(SvRegistry* registry, const _ZE_Registration* reg
 namespace {
 
 // A registration record from the client: 0, or the status answered.
-int svReadRegistration(srvr_info* handle, _ZE_Registration* reg) {
+int svReadRegistration(srvr_info* handle, ZE_REGINFO* reg) {
     std::memset(reg, 0, sizeof *reg);
     if (CH_read_registration(handle->channel, reg) != 0) {
         clntret(handle->channel, ZE_NET_FAILURE);
@@ -1355,7 +1340,7 @@ int svReadRegistration(srvr_info* handle, _ZE_Registration* reg) {
 }
 
 // The table a record names: "owner.table" when it carries an owner.
-void svRecordTable(const _ZE_Registration& reg, WCHAR* out, int units) {
+void svRecordTable(const ZE_REGINFO& reg, WCHAR* out, int units) {
     if (reg.owner[0] != 0 && ZES_wstrchr(reg.table, u'.') == nullptr) {
         ZES_wstrncpy(out, reg.owner, units - 1);
         out[units - 1] = 0;
@@ -1372,7 +1357,7 @@ void svRecordTable(const _ZE_Registration& reg, WCHAR* out, int units) {
 }
 
 // Answers a status and, on 0, one registration.
-int svAnswerRegistration(srvr_info* handle, int rc, const _ZE_Registration& reg) {
+int svAnswerRegistration(srvr_info* handle, int rc, const ZE_REGINFO& reg) {
     DB_trans_def_commit(handle->dbConnection);
     if (clntret(handle->channel, rc) != 0 || rc != 0)
         return rc;
@@ -1384,7 +1369,7 @@ int svAnswerRegistration(srvr_info* handle, int rc, const _ZE_Registration& reg)
 } // namespace
 
 int SV_registration_alter(srvr_info* handle) {
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     if (svReadRegistration(handle, &reg) != 0)
         return ZE_NET_FAILURE;
     int rc = DB_check_identifier(handle->dbConnection, reg.rowid_column);
@@ -1398,7 +1383,7 @@ int SV_registration_alter(srvr_info* handle) {
 }
 
 int SV_registration_create(srvr_info* handle) {
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     if (svReadRegistration(handle, &reg) != 0)
         return ZE_NET_FAILURE;
     int rc = DB_check_identifier(handle->dbConnection, reg.rowid_column);
@@ -1425,7 +1410,7 @@ int SV_registration_get_by_id(srvr_info* handle) {
     LONG id = 0;
     if (CH_read_long(handle->channel, &id) != 0)
         return clntret(handle->channel, ZE_NET_FAILURE);
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     int rc = registration_get_by_id(registry_of(handle), id, &reg);
     return svAnswerRegistration(handle, rc, reg);
@@ -1435,7 +1420,7 @@ int SV_registration_get_by_name(srvr_info* handle) {
     WCHAR table[ZE_MAX_TABLE_NAME_LEN];
     if (CH_read_string(handle->channel, table, ZE_MAX_TABLE_NAME_LEN) != 0)
         return clntret(handle->channel, ZE_NET_FAILURE);
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     int rc = registration_get_by_name(registry_of(handle), table, &reg);
     return svAnswerRegistration(handle, rc, reg);
@@ -1445,13 +1430,13 @@ int SV_registration_get_list(srvr_info* handle) {
     const LONG mask = handle->clientRelease > 0 && handle->clientRelease <= 89000
                           ? SV_REG_HIDDEN | SV_REG_OLD_CLIENT_HIDDEN
                           : SV_REG_HIDDEN;
-    _ZE_Registration* list = nullptr;
+    ZE_REGINFO* list = nullptr;
     LONG count = 0;
     int rc = registration_get_masked_list(registry_of(handle), mask, 0, 1, &list, &count);
     DB_trans_def_commit(handle->dbConnection);
     struct Free {
         LONG n;
-        _ZE_Registration* l;
+        ZE_REGINFO* l;
         ~Free() { registration_free_list(n, l); }
     } free_list{count, list};
     if (clntret(handle->channel, rc) != 0 || rc != 0)
@@ -1469,7 +1454,7 @@ int SV_registration_alter_make_single_version(srvr_info* handle) {
     WCHAR version[ZE_MAX_TABLE_NAME_LEN];
     if (CH_read_string(handle->channel, version, ZE_MAX_TABLE_NAME_LEN) != 0)
         return clntret(handle->channel, ZE_NET_FAILURE);
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     if (svReadRegistration(handle, &reg) != 0)
         return ZE_NET_FAILURE;
     int rc = DB_check_identifier(handle->dbConnection, reg.rowid_column);

@@ -16,7 +16,7 @@
 #include "zelrecdefs.h"
 #include "zelrecords.h"
 
-struct _ZE_Registration;
+struct ZE_REGINFO;
 
 // One registration this connection touched, newest first.
 // A block of row ids this connection holds, [first, first + count).
@@ -112,20 +112,20 @@ SvRegistryEntry* registry_entry(SvRegistry* registry, LONG id);
 // connected user's privilege mask in its privileges field: -220 when the
 // table is not registered, -25 when the user holds no privilege and is not
 // the instance administrator, -37 for a kind older clients do not know.
-int registration_get_by_name(SvRegistry* registry, const WCHAR* table, _ZE_Registration* reg);
+int registration_get_by_name(SvRegistry* registry, const WCHAR* table, ZE_REGINFO* reg);
 // The same by id: -219 for an id below 1.
-int registration_get_by_id(SvRegistry* registry, LONG id, _ZE_Registration* reg);
+int registration_get_by_id(SvRegistry* registry, LONG id, ZE_REGINFO* reg);
 // Registers the client's table; alters a registration named by its id;
 // unregisters a table; marks a registration changed for every connection.
-int registration_create(SvRegistry* registry, const _ZE_Registration* record);
-int registration_alter(SvRegistry* registry, const _ZE_Registration* record);
+int registration_create(SvRegistry* registry, const ZE_REGINFO* record);
+int registration_alter(SvRegistry* registry, const ZE_REGINFO* record);
 int registration_delete(SvRegistry* registry, const WCHAR* table);
 int registration_touch(SvRegistry* registry, LONG id);
 // Makes a version's rows a multiversion table's only rows (what the
 // version's state sees is written into the business table), leaving the
 // table locked exclusively for the alteration that turns versioning off.
 int registration_make_single_version(SvRegistry* registry, const WCHAR* version,
-                                     const _ZE_Registration* record);
+                                     const ZE_REGINFO* record);
 // Forgets the row ids this connection drew for the table (0 for a table
 // that is not registered).
 int registration_reset_ids(SvRegistry* registry, const WCHAR* table);
@@ -141,20 +141,20 @@ int registration_return_rowid_range(SvRegistry* registry, LONG id, LONG count, U
 // filter set, those the user may not see are left out. The list is one
 // block of count + 1 records (the last a terminator); count 0 gives none.
 int registration_get_masked_list(SvRegistry* registry, LONG mask, LONG all_bits, LONG filter,
-                                 _ZE_Registration** list, LONG* count);
-void registration_free_list(LONG count, _ZE_Registration* list);
+                                 ZE_REGINFO** list, LONG* count);
+void registration_free_list(LONG count, ZE_REGINFO* list);
 
 // Nonzero when the registration carries the restriction bit (512 schema
 // changes, 1024 edits) and the connection declared no application ids.
-int operation_restricted(srvr_info* handle, const _ZE_Registration* reg, LONG bit);
+int operation_restricted(srvr_info* handle, const ZE_REGINFO* reg, LONG bit);
 // -432 for a registered history table, else 0.
 int S_check_history(srvr_info* handle, const WCHAR* table);
 // The exclusive table lock of a definition change: fails when an open
 // stream uses the table (-248 on a conflict with another connection); the
 // mode this connection held before (-1 none, 1 shared, 2 exclusive).
-int S_lock_table(srvr_info* handle, const _ZE_Registration* reg, LONG* previous, LONG* locked);
+int S_lock_table(srvr_info* handle, const ZE_REGINFO* reg, LONG* previous, LONG* locked);
 // Gives back a lock of S_lock_table, restoring the mode held before.
-void S_unlock_table(srvr_info* handle, const _ZE_Registration* reg, LONG previous);
+void S_unlock_table(srvr_info* handle, const ZE_REGINFO* reg, LONG previous);
 
 // ---- Registrations following the tables ---------------------------------------------
 int register_table_creation(SvRegistry* registry, const WCHAR* table, const WCHAR* keyword);
@@ -162,7 +162,7 @@ int register_table_deletion(SvRegistry* registry, const WCHAR* table);
 int register_table_truncation(SvRegistry* registry, const WCHAR* table);
 // Stores a registration whose multiversion view name was set or cleared
 // (its view made or dropped).
-int register_imv_view_creation(SvRegistry* registry, const _ZE_Registration* registration);
+int register_imv_view_creation(SvRegistry* registry, const ZE_REGINFO* registration);
 
 // ---- Registered columns (svr_registry_columns.cpp) -------------------------------------
 // The registered columns of a table: the list belongs to the registry

@@ -5,15 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dbinstance_io.h"
-#include "dbmisc_io.h"
-#include "dbname.h"
-#include "dbregistry_io.h"
-#include "dbtable_io.h"
-#include "dbtrans_io.h"
-#include "shared.h"
 #include "svr_registry.h"
 #include "zelchanl.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelrecords_io.h"
 #include "zelwstr.h"
@@ -29,7 +23,7 @@ void svColumnXerr(srvr_info* handle, int rc) {
 
 // The registration of a table for a column write, with the privilege
 // refusal left to the database (the owner writes its own table's rows).
-int svColumnRegistration(SvRegistry* registry, const WCHAR* table, _ZE_Registration* reg) {
+int svColumnRegistration(SvRegistry* registry, const WCHAR* table, ZE_REGINFO* reg) {
     int rc = registration_get_by_name(registry, table, reg);
     return rc == SV_REG_NO_PERMISSIONS ? 0 : rc;
 }
@@ -71,7 +65,7 @@ int registered_column_get_list(SvRegistry* registry, const WCHAR* table, ZE_COLU
     if (registry == nullptr || table == nullptr || list == nullptr || count == nullptr)
         return ZE_INVALID_PARAM_VALUE;
     srvr_info* handle = registry->owner;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     int rc = registration_get_by_name(registry, table, &reg);
     if (rc != 0)
         return rc;
@@ -124,7 +118,7 @@ int registered_column_alter(SvRegistry* registry, const WCHAR* table, const ZE_C
         return rc;
     WCHAR full[DB_NAME_OUT_UNITS];
     DB_table_make_name(conn, owner, name, full);
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     rc = registration_get_by_name(registry, full, &reg);
     if (rc != 0 && rc != SV_REG_NO_PERMISSIONS)
         return rc;
@@ -170,7 +164,7 @@ template <typename Write>
 int svWriteColumns(SvRegistry* registry, const WCHAR* table, Write write) {
     if (registry == nullptr || table == nullptr)
         return ZE_INVALID_PARAM_VALUE;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     int rc = svColumnRegistration(registry, table, &reg);
     if (rc != 0)
         return rc;
@@ -186,14 +180,14 @@ int svWriteColumns(SvRegistry* registry, const WCHAR* table, Write write) {
 
 int register_columns_created(SvRegistry* registry, const WCHAR* table,
                              const ZE_COLUMN_DEFW* columns, SHORT count) {
-    return svWriteColumns(registry, table, [&](_DB_ConnectionRecord* conn, _ZE_Registration* reg) {
+    return svWriteColumns(registry, table, [&](_DB_ConnectionRecord* conn, ZE_REGINFO* reg) {
         return DB_registered_column_metadata_create(conn, reg, columns, count);
     });
 }
 
 int register_columns_updated(SvRegistry* registry, const WCHAR* table,
                              const ZE_COLUMN_DEFW* column) {
-    return svWriteColumns(registry, table, [&](_DB_ConnectionRecord* conn, _ZE_Registration* reg) {
+    return svWriteColumns(registry, table, [&](_DB_ConnectionRecord* conn, ZE_REGINFO* reg) {
         return DB_registered_column_metadata_update(conn, reg, column);
     });
 }

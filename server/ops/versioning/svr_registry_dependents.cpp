@@ -3,11 +3,9 @@
 
 #include <cstring>
 
-#include "dbinstance_io.h"
-#include "dbregistry_dependents.h"
-#include "dbs_registry.h"
 #include "svr_funcs.h"
 #include "zelchanl.h"
+#include "zeldb.h"
 #include "zelerror.h"
 
 namespace {
@@ -24,7 +22,7 @@ int registration_get_dependent_tables(SvRegistry* registry, const WCHAR* table, 
     *count = 0;
     if (registry == nullptr || registry->owner == nullptr || table == nullptr)
         return ZE_INVALID_POINTER;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     int rc = registration_get_by_name(registry, table, &reg);
     if (rc != 0)

@@ -7,16 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "dbinstance_io.h"
-#include "dbmvmod.h"
-#include "dbregistry_io.h"
-#include "dbtrans_io.h"
-#include "shared.h"
 #include "svr_registry.h"
 #include "svr_registry_difference.h"
 #include "svr_state.h"
 #include "svr_state_cache.h"
 #include "zelchanl.h"
+#include "zeldb.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zelrecords_io.h"
@@ -45,14 +41,13 @@ struct Bitmap {
 // A list from the shared state given the connected user's privileges (the
 // database reads them for the whole list at once) and its terminator: the
 // block's size in bytes.
-int rdPrivileges(srvr_info* handle, _ZE_Registration* regs, int32_t n, _ZE_Registration** list,
-                 LONG* count) {
+int rdPrivileges(srvr_info* handle, ZE_REGINFO* regs, int32_t n, ZE_REGINFO** list, LONG* count) {
     if (n <= 0 || regs == nullptr) {
         if (regs != nullptr)
             ZES_buffer_free(regs, sizeof *regs);
         return 0;
     }
-    const size_t block = (static_cast<size_t>(n) + 1) * sizeof(_ZE_Registration);
+    const size_t block = (static_cast<size_t>(n) + 1) * sizeof(ZE_REGINFO);
     std::memset(&regs[n], 0, sizeof regs[n]);
     regs[n].minimum_id = static_cast<LONG>(block);
     regs[n].privileges = 2;
@@ -93,13 +88,13 @@ int rdMark(srvr_info* handle, const std::vector<ZE_INT64>& ids, ZES_BITMAP* bits
 }
 
 // The list between the two read states.
-int rdBetween(srvr_info* handle, const ZE_STATEINFO& a, const ZE_STATEINFO& b,
-              _ZE_Registration** list, LONG* count) {
+int rdBetween(srvr_info* handle, const ZE_STATEINFO& a, const ZE_STATEINFO& b, ZE_REGINFO** list,
+              LONG* count) {
     SharedStateHandle* shared = handle->sharedState;
     if (a.lineage_name == b.lineage_name) {
         const ZE_INT64 low = a.state_id < b.state_id ? a.state_id : b.state_id;
         const ZE_INT64 high = a.state_id < b.state_id ? b.state_id : a.state_id;
-        _ZE_Registration* regs = nullptr;
+        ZE_REGINFO* regs = nullptr;
         int32_t n = 0;
         const int rc =
             SM_registration_get_modified_list(shared, low + 1, high + 1, a.lineage_name, &regs, &n);
@@ -135,7 +130,7 @@ int rdBetween(srvr_info* handle, const ZE_STATEINFO& a, const ZE_STATEINFO& b,
     int rc = rdMark(handle, ids, bits.p);
     if (rc != 0)
         return rc;
-    _ZE_Registration* regs = nullptr;
+    ZE_REGINFO* regs = nullptr;
     int32_t n = 0;
     if ((rc = SM_registration_get_list(shared, bits.p, &regs, &n)) != 0)
         return rc;
@@ -145,7 +140,7 @@ int rdBetween(srvr_info* handle, const ZE_STATEINFO& a, const ZE_STATEINFO& b,
 } // namespace
 
 int registration_get_difference_list(SvRegistry* registry, ZE_INT64 state_a, ZE_INT64 state_b,
-                                     _ZE_Registration** list, LONG* count) {
+                                     ZE_REGINFO** list, LONG* count) {
     if (registry == nullptr || list == nullptr || count == nullptr)
         return ZE_INVALID_PARAM_VALUE;
     *list = nullptr;
@@ -183,13 +178,13 @@ int SV_registration_get_difference_list(srvr_info* handle) {
     ZE_INT64 a = 0, b = 0;
     if (state_read_client_id(handle, &a) != 0 || state_read_client_id(handle, &b) != 0)
         return clntret(ch, ZE_NET_FAILURE);
-    _ZE_Registration* list = nullptr;
+    ZE_REGINFO* list = nullptr;
     LONG count = 0;
     const int rc = registration_get_difference_list(registry_of(handle), a, b, &list, &count);
     DB_trans_def_commit(handle->dbConnection);
     struct Free {
         LONG n;
-        _ZE_Registration* l;
+        ZE_REGINFO* l;
         ~Free() { registration_free_list(n, l); }
     } free_list{count, list};
     if (clntret(ch, rc) != 0 || rc != 0)

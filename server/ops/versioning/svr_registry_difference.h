@@ -5,7 +5,7 @@
 #include "svr_info.h"
 
 struct SvRegistry;
-struct _ZE_Registration;
+struct ZE_REGINFO;
 
 // Both states are held with automatic shared locks while their lineages
 // are read (-191 when a definition change holds one, -25 without access
@@ -15,7 +15,7 @@ struct _ZE_Registration;
 // two states. The list (with the connected user's privileges, none left
 // out) is freed with registration_free_list.
 int registration_get_difference_list(SvRegistry* registry, ZE_INT64 state_a, ZE_INT64 state_b,
-                                     _ZE_Registration** list, LONG* count);
+                                     ZE_REGINFO** list, LONG* count);
 
 // 81 RegistrationGetDiffList: two state ids (64-bit for clients of release
 // 89100 and later, else longs); the count and, when above 0, the list.

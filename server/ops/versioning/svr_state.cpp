@@ -6,18 +6,13 @@
 #include <ctime>
 #include <vector>
 
-#include "dbinstance_io.h"
-#include "dbmvmod.h"
-#include "dbname.h"
-#include "dbregistry_mv.h"
-#include "dbstate_read.h"
-#include "shared.h"
 #include "svr_funcs.h"
 #include "svr_registry.h"
 #include "svr_state_cache.h"
 #include "svr_table_change.h"
 #include "svr_tovren.h"
 #include "zelchanl.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelrecords_io.h"
 #include "zelshape.h"
@@ -135,7 +130,7 @@ void svDbmsLine(srvr_info* handle) {
 
 // The registrations modified in the state, with the user's privileges.
 int svModifiedTables(srvr_info* handle, const ZE_STATEINFO& state,
-                     std::vector<_ZE_Registration>* tables) {
+                     std::vector<ZE_REGINFO>* tables) {
     // As many bits as the instance's highest registration id, and at least
     // the edit state's set (an instance state that does not tell it).
     int bits = handle->sharedState != nullptr ? SM_shared_info(handle->sharedState, 8) : 0;
@@ -152,7 +147,7 @@ int svModifiedTables(srvr_info* handle, const ZE_STATEINFO& state,
     if (rc != 0)
         return svStateXerr(handle, rc);
     for (int bit = ZES_Bitmap_Scan(set, 0, 1); bit >= 0; bit = ZES_Bitmap_Scan(set, bit + 1, 1)) {
-        _ZE_Registration reg;
+        ZE_REGINFO reg;
         std::memset(&reg, 0, sizeof reg);
         rc = registration_get_by_id(registry_of(handle), bit + 1, &reg);
         if (rc == SV_REG_NOT_REGISTERED || rc == kRegistrationIdUnknown)
@@ -186,10 +181,10 @@ int svRemoveState(srvr_info* handle, int64_t id, bool checks) {
         if (has != 0)
             return SV_STATE_USED_BY_VERSION;
     }
-    std::vector<_ZE_Registration> tables;
+    std::vector<ZE_REGINFO> tables;
     if ((rc = svModifiedTables(handle, state, &tables)) != 0)
         return rc;
-    for (const _ZE_Registration& reg : tables) {
+    for (const ZE_REGINFO& reg : tables) {
         if ((reg.privileges & kDeleteRights) != kDeleteRights) {
             WCHAR name[DB_NAME_OUT_UNITS] = {0};
             DB_table_make_name(handle->dbConnection, reg.owner, reg.table, name);
@@ -200,7 +195,7 @@ int svRemoveState(srvr_info* handle, int64_t id, bool checks) {
         }
     }
     DB_trans_updt_start(handle->dbConnection);
-    for (const _ZE_Registration& reg : tables) {
+    for (const ZE_REGINFO& reg : tables) {
         const int removed = DB_registered_table_remove_state(handle->dbConnection, &reg, id);
         if (removed != 0) {
             svStateXerr(handle, removed);

@@ -4,13 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dbinstance_io.h"
-#include "dbtrans_io.h"
-#include "shared.h"
 #include "svr_state.h"
 #include "svr_state_select.h"
 #include "svr_table_change.h"
 #include "svr_tovren.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelshape.h"
 #include "zelutil.h"

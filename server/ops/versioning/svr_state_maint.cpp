@@ -7,18 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "dbinstance_io.h"
-#include "dbmvmod.h"
-#include "dbname.h"
-#include "dbregistry_mv.h"
-#include "dbregistry_rowstate.h"
-#include "dbs_compress_log.h"
-#include "dbstate_def.h"
-#include "dbstate_maint.h"
-#include "dbstate_read.h"
-#include "dbstate_select.h"
-#include "dbtrans_io.h"
-#include "shared.h"
 #include "svr_funcs.h"
 #include "svr_lineage.h"
 #include "svr_registry.h"
@@ -28,6 +16,7 @@
 #include "svr_table_change.h"
 #include "svr_tovren.h"
 #include "zelchanl.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelrecords_io.h"
 #include "zelshape.h"
@@ -55,7 +44,7 @@ void dbmsLine(srvr_info* handle) {
                          static_cast<int>(e.ext_error), e.err_msg1, e.err_msg2);
 }
 
-void tableName(srvr_info* handle, const _ZE_Registration& reg, WCHAR* name) {
+void tableName(srvr_info* handle, const ZE_REGINFO& reg, WCHAR* name) {
     DB_table_make_name(handle->dbConnection, reg.owner, reg.table, name);
 }
 
@@ -104,7 +93,7 @@ bool CurrentUser::owns(const ZE_STATEINFO& state) const {
 ZES_BITMAP* newTableSet(srvr_info* handle) {
     int bits = handle->sharedState != nullptr ? SM_shared_info(handle->sharedState, 8) : 0;
     // The shared count may lag the registry: the set reaches its highest id.
-    _ZE_Registration* all = nullptr;
+    ZE_REGINFO* all = nullptr;
     LONG count = 0;
     if (registration_get_masked_list(registry_of(handle), 0, 0, 0, &all, &count) == 0) {
         for (LONG i = 0; i < count; ++i)
@@ -114,9 +103,9 @@ ZES_BITMAP* newTableSet(srvr_info* handle) {
     return ZES_Bitmap_Create(bits < 1 ? 1 : bits, 0);
 }
 
-int tablesOfSet(srvr_info* handle, ZES_BITMAP* set, std::vector<_ZE_Registration>* tables) {
+int tablesOfSet(srvr_info* handle, ZES_BITMAP* set, std::vector<ZE_REGINFO>* tables) {
     for (int bit = ZES_Bitmap_Scan(set, 0, 1); bit >= 0; bit = ZES_Bitmap_Scan(set, bit + 1, 1)) {
-        _ZE_Registration reg;
+        ZE_REGINFO reg;
         std::memset(&reg, 0, sizeof reg);
         const int rc = registration_get_by_id(registry_of(handle), bit + 1, &reg);
         if (rc == SV_REG_NOT_REGISTERED || rc == -219)
@@ -265,12 +254,12 @@ static int sv_state_merge(srvr_info* handle, int64_t first_id, int64_t second_id
             return rc;
         }
     }
-    std::vector<_ZE_Registration> tables;
+    std::vector<ZE_REGINFO> tables;
     if ((rc = tablesOfSet(handle, set.set, &tables)) != 0) {
         dropNewState(handle, made);
         return rc;
     }
-    for (const _ZE_Registration& reg : tables) {
+    for (const ZE_REGINFO& reg : tables) {
         if ((reg.privileges & (kRightInsert | kRightDelete)) != (kRightInsert | kRightDelete)) {
             WCHAR name[DB_NAME_OUT_UNITS] = {0};
             tableName(handle, reg, name);
@@ -282,7 +271,7 @@ static int sv_state_merge(srvr_info* handle, int64_t first_id, int64_t second_id
         }
     }
 
-    for (const _ZE_Registration& reg : tables) {
+    for (const ZE_REGINFO& reg : tables) {
         WCHAR name[DB_NAME_OUT_UNITS] = {0};
         tableName(handle, reg, name);
         Text sub, parent;
@@ -369,11 +358,11 @@ static int sv_state_delete_range(srvr_info* handle, int64_t low_id, int64_t high
     if ((rc = DB_state_list_get_modified_mvtables(handle->dbConnection, nullptr, list.p, nullptr,
                                                   set.set)) != 0)
         return xerr(handle, rc);
-    std::vector<_ZE_Registration> tables;
+    std::vector<ZE_REGINFO> tables;
     if ((rc = tablesOfSet(handle, set.set, &tables)) != 0)
         return rc;
     DB_trans_updt_start(handle->dbConnection);
-    for (const _ZE_Registration& reg : tables) {
+    for (const ZE_REGINFO& reg : tables) {
         if ((reg.flags & kFlagMultiversion) == 0 ||
             (reg.privileges & (kRightInsert | kRightDelete)) != (kRightInsert | kRightDelete))
             continue;
@@ -424,17 +413,17 @@ static int sv_state_save_to_base(srvr_info* handle, int64_t state_id, LONG commi
         (rc = state_lineage_subquery(handle, &state, &q3.q)) != 0)
         return xerr(handle, rc);
 
-    _ZE_Registration* list = nullptr;
+    ZE_REGINFO* list = nullptr;
     int32_t count = 0;
     if (handle->sharedState != nullptr &&
         (rc = SM_registration_get_modified_list(handle->sharedState, 0, state_id + 1,
                                                 state.lineage_name, &list, &count)) != 0)
         return xerr(handle, rc);
-    std::vector<_ZE_Registration> tables;
+    std::vector<ZE_REGINFO> tables;
     for (int32_t i = 0; i < count; ++i) {
         if ((list[i].flags & kFlagBaseSave) == 0)
             continue;
-        _ZE_Registration reg;
+        ZE_REGINFO reg;
         std::memset(&reg, 0, sizeof reg);
         rc = registration_get_by_id(registry_of(handle), list[i].id, &reg);
         if (rc == SV_REG_NOT_REGISTERED)
@@ -448,7 +437,7 @@ static int sv_state_save_to_base(srvr_info* handle, int64_t state_id, LONG commi
     if (rc != 0 && rc != SV_REG_NOT_REGISTERED)
         return rc;
     const LONG rights = kRightUpdate | kRightInsert | kRightDelete;
-    for (const _ZE_Registration& reg : tables)
+    for (const ZE_REGINFO& reg : tables)
         if ((reg.privileges & rights) != rights) {
             WCHAR name[DB_NAME_OUT_UNITS] = {0};
             tableName(handle, reg, name);
@@ -469,7 +458,7 @@ static int sv_state_save_to_base(srvr_info* handle, int64_t state_id, LONG commi
         handle->connectionError = kept;
         return code;
     };
-    for (const _ZE_Registration& reg : tables) {
+    for (const ZE_REGINFO& reg : tables) {
         std::memset(name, 0, sizeof name);
         tableName(handle, reg, name);
         Text text;

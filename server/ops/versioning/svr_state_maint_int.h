@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "dbstate_select.h"
 #include "svr_info.h"
+#include "zeldb.h"
 #include "zelrecdefs.h"
 
 struct ZES_BITMAP;
-struct _ZE_Registration;
+struct ZE_REGINFO;
 
 namespace svmaint {
 
@@ -37,7 +37,7 @@ int refuseReadOnly(srvr_info* handle);
 // The DBMS line after a failed call, when the error record holds one.
 void dbmsLine(srvr_info* handle);
 // The owner-qualified name of a registration's table.
-void tableName(srvr_info* handle, const _ZE_Registration& reg, WCHAR* name);
+void tableName(srvr_info* handle, const ZE_REGINFO& reg, WCHAR* name);
 
 // The automatic locks an operation holds, given back (newest first) on
 // every way out.
@@ -102,7 +102,7 @@ struct CurrentUser {
 ZES_BITMAP* newTableSet(srvr_info* handle);
 // The registrations of the set's bits, each with the user's privileges
 // (those unregistered since are passed over).
-int tablesOfSet(srvr_info* handle, ZES_BITMAP* set, std::vector<_ZE_Registration>* tables);
+int tablesOfSet(srvr_info* handle, ZES_BITMAP* set, std::vector<ZE_REGINFO>* tables);
 // The ids of the text list "a,b,c" form.
 int listText(srvr_info* handle, const std::vector<int64_t>& ids, WCHAR** text);
 

@@ -6,16 +6,6 @@
 #include <cstring>
 #include <utility>
 
-#include "dbconn.h"
-#include "dbinstance_io.h"
-#include "dbmisc_io.h"
-#include "dbname.h"
-#include "dbstate_read.h"
-#include "dbstate_select.h"
-#include "dbstream.h"
-#include "dbtable_io.h"
-#include "dbtrans_io.h"
-#include "shared.h"
 #include "svr_lineage.h"
 #include "svr_query.h"
 #include "svr_state.h"
@@ -24,6 +14,7 @@
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zeldata.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
@@ -502,7 +493,7 @@ bool svQualifies(srvr_info* h, const WCHAR* query_table, const WCHAR* owner, con
 // The column list of one entry (every column of the table but the BLOB
 // columns the query does not ask for; ZE_ANNO_CAD_DATA always).
 int svColumnList(_SV_StreamRecord* stream, const WCHAR* query_table, LONG table_count,
-                 WCHAR** columns, SHORT column_count, const _ZE_Registration& reg,
+                 WCHAR** columns, SHORT column_count, const ZE_REGINFO& reg,
                  _DB_StateSelectTable* entry, unsigned char* has_blob) {
     srvr_info* h = stream->owner;
     WCHAR bare[ZE_QUERYINFO_TABLE_UNITS];
@@ -662,7 +653,7 @@ int state_select_initialize(_SV_StreamRecord* stream, LONG table_count, WCHAR** 
     _DB_StateSelect* sel = nullptr;
     int rc = 0;
     for (LONG t = 0; tables != nullptr && t < table_count && !without_state; ++t) {
-        _ZE_Registration reg;
+        ZE_REGINFO reg;
         rc = query_registration(stream, tables[t], &reg);
         if (rc == SV_QUERY_NOT_REGISTERED) {
             rc = 0;
@@ -843,8 +834,8 @@ void state_select_free(_SV_StreamRecord* stream) {
     if (_DB_StateSelect* sel = states->selection) {
         std::free(sel->log_file);
         // The layer's stream keeps no pointer to it.
-        if (stream->dbStream != nullptr && stream->dbStream->state_select == sel)
-            stream->dbStream->state_select = nullptr;
+        if (stream->dbStream != nullptr && DB_stream_state_select(stream->dbStream) == sel)
+            DB_stream_set_state_select(stream->dbStream, nullptr);
         for (WCHAR* t : {sel->source_lineage, sel->diff_lineage, sel->source_sublineage,
                          sel->diff_sublineage, sel->past_sublineage})
             std::free(t);

@@ -5,19 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "dbinstance_io.h"
-#include "dbmvmod.h"
-#include "dbname.h"
-#include "dbregistry_mv.h"
-#include "dbs_compress_log.h"
-#include "dbs_lock.h"
-#include "dbs_pinfo.h"
-#include "dbstate_maint.h"
-#include "dbstate_read.h"
-#include "dbstate_select.h"
-#include "dbtrans_io.h"
-#include "dbversion_read.h"
-#include "shared.h"
 #include "svr_funcs.h"
 #include "svr_lineage.h"
 #include "svr_registry.h"
@@ -27,6 +14,7 @@
 #include "svr_state_maint_int.h"
 #include "svr_table_change.h"
 #include "svr_tovren.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelshape.h"
 #include "zelutil.h"
@@ -311,15 +299,15 @@ static int sv_state_trim_tree(srvr_info* handle, int64_t low_id, int64_t high_id
     }
 
     // The tables modified in the removed states.
-    std::vector<_ZE_Registration> tables;
+    std::vector<ZE_REGINFO> tables;
     rc = kNotImplemented;
     if (range && low_id != 0 && handle->sharedState != nullptr) {
-        _ZE_Registration* found = nullptr;
+        ZE_REGINFO* found = nullptr;
         int32_t count = 0;
         rc = SM_registration_get_modified_list(handle->sharedState, low_id, high_id,
                                                low.lineage_name, &found, &count);
         for (int32_t i = 0; rc == 0 && i < count; ++i) {
-            _ZE_Registration reg;
+            ZE_REGINFO reg;
             std::memset(&reg, 0, sizeof reg);
             const int got = registration_get_by_id(registry_of(handle), found[i].id, &reg);
             if (got == 0)
@@ -354,7 +342,7 @@ static int sv_state_trim_tree(srvr_info* handle, int64_t low_id, int64_t high_id
             return xerr(handle, rc);
     }
     const LONG rights = kRightUpdate | kRightInsert | kRightDelete;
-    for (const _ZE_Registration& reg : tables)
+    for (const ZE_REGINFO& reg : tables)
         if ((reg.privileges & rights) != rights) {
             WCHAR name[DB_NAME_OUT_UNITS] = {0};
             tableName(handle, reg, name);
@@ -363,7 +351,7 @@ static int sv_state_trim_tree(srvr_info* handle, int64_t low_id, int64_t high_id
             return SV_STATE_NO_PERMISSION;
         }
 
-    for (const _ZE_Registration& reg : tables) {
+    for (const ZE_REGINFO& reg : tables) {
         WCHAR name[DB_NAME_OUT_UNITS] = {0};
         tableName(handle, reg, name);
         DB_trans_updt_start(conn);

@@ -3,10 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dbinstance_io.h"
-#include "dbregistry_mv.h"
-#include "dbregistry_rowstate.h"
-#include "dbtrans_io.h"
 #include "svr_insert.h"
 #include "svr_lineage.h"
 #include "svr_registry.h"
@@ -14,6 +10,7 @@
 #include "svr_state_select.h"
 #include "svr_staterow.h"
 #include "zelchanl.h"
+#include "zeldb.h"
 #include "zelerror.h"
 
 namespace {
@@ -44,7 +41,7 @@ int srInitializeRowids(srvr_info* handle, LONG registration_id) {
 // The checks of every operation, in order, up to the locked filter with
 // write access to the stream's state: 0 with the filter locked and the
 // registration in *reg, else the code with nothing held.
-int srBegin(_SV_StreamRecord* stream, const WCHAR* table, bool restore, _ZE_Registration* reg) {
+int srBegin(_SV_StreamRecord* stream, const WCHAR* table, bool restore, ZE_REGINFO* reg) {
     srvr_info* handle = stream->owner;
     int rc = DB_trans_defwr_start(handle->dbConnection);
     if (rc != 0) {
@@ -73,7 +70,7 @@ int srBegin(_SV_StreamRecord* stream, const WCHAR* table, bool restore, _ZE_Regi
 }
 
 // The table marked modified in the edit state (once per state and table).
-int srMarkModified(srvr_info* handle, const _ZE_Registration& reg, const ZE_STATEINFO& state) {
+int srMarkModified(srvr_info* handle, const ZE_REGINFO& reg, const ZE_STATEINFO& state) {
     if (reg.id <= 0 || (reg.flags & SV_REG_MULTIVERSION) == 0 || state.state_id == 0)
         return 0;
     if (S_edit_state_table_marked(handle, state.state_id, reg.id))
@@ -95,7 +92,7 @@ int copy_state_rows(_SV_StreamRecord* stream, const WCHAR* table, const LONG* id
     if (stream == nullptr || stream->owner == nullptr || table == nullptr || ids == nullptr)
         return ZE_INVALID_POINTER;
     srvr_info* handle = stream->owner;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     int rc = srBegin(stream, table, false, &reg);
     if (rc != 0)
         return rc;
@@ -139,7 +136,7 @@ template <class Restore>
 int srRestore(_SV_StreamRecord* stream, const WCHAR* table, const LONG* ids, Restore restore) {
     if (stream == nullptr || stream->owner == nullptr || table == nullptr || ids == nullptr)
         return ZE_INVALID_POINTER;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     int rc = srBegin(stream, table, true, &reg);
     if (rc != 0)
         return rc;
@@ -154,7 +151,7 @@ int srRestore(_SV_StreamRecord* stream, const WCHAR* table, const LONG* ids, Res
 } // namespace
 
 int restore_rows(_SV_StreamRecord* stream, const WCHAR* table, const LONG* ids, LONG count) {
-    return srRestore(stream, table, ids, [&](const _ZE_Registration& reg, const ZE_STATEINFO& s) {
+    return srRestore(stream, table, ids, [&](const ZE_REGINFO& reg, const ZE_STATEINFO& s) {
         return DB_registered_table_restore_rows(stream->owner->dbConnection, &reg, s.state_id, ids,
                                                 count);
     });
@@ -162,7 +159,7 @@ int restore_rows(_SV_StreamRecord* stream, const WCHAR* table, const LONG* ids, 
 
 int restore_rows_from_lineage_by_rowid(_SV_StreamRecord* stream, const WCHAR* table,
                                        const LONG* ids, LONG count) {
-    return srRestore(stream, table, ids, [&](const _ZE_Registration& reg, const ZE_STATEINFO& s) {
+    return srRestore(stream, table, ids, [&](const ZE_REGINFO& reg, const ZE_STATEINFO& s) {
         return DB_registered_table_restore_rows_from_lineage_by_rowid(
             stream->owner->dbConnection, &reg, s.state_id, s.lineage_name, ids, count);
     });

@@ -4,12 +4,10 @@
 
 #include <cstring>
 
-#include "dbs_registry.h"
-#include "dbstream.h"
-#include "dbvedit.h"
 #include "svr_edit_state.h"
 #include "svr_insert.h"
 #include "zel_schema.h"
+#include "zeldb.h"
 
 namespace {
 
@@ -108,8 +106,8 @@ int S_vedit_execute_update(_SV_StreamRecord* stream, SvEditStream* e) {
     return S_mark_mvtable_modified(stream, &e->registration, &e->editState);
 }
 
-int S_vedit_delete_where(_SV_StreamRecord* stream, const _ZE_Registration* reg,
-                         const ZE_STATEINFO* state, const WCHAR* where) {
+int S_vedit_delete_where(_SV_StreamRecord* stream, const ZE_REGINFO* reg, const ZE_STATEINFO* state,
+                         const WCHAR* where) {
     if (stream == nullptr || reg == nullptr || state == nullptr)
         return kInvalidParam;
     int rc = DB_stream_delete_state_where(stream->dbStream, reg, where, state);

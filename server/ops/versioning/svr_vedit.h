@@ -12,7 +12,7 @@
 #include "zeltypes.h"
 
 struct SvEditStream;
-struct _ZE_Registration;
+struct ZE_REGINFO;
 struct ZE_STATEINFO;
 
 // The state checks of an update set-up on the multiversion table of e's
@@ -42,8 +42,8 @@ int S_vedit_execute_update(_SV_StreamRecord* stream, SvEditStream* e);
 // The rows of the state's view that the client's clause selects (null or
 // empty: all of them) deleted in the edit state, the table marked
 // modified. -1002 when there are none. The caller commits or rolls back.
-int S_vedit_delete_where(_SV_StreamRecord* stream, const _ZE_Registration* reg,
-                         const ZE_STATEINFO* state, const WCHAR* where);
+int S_vedit_delete_where(_SV_StreamRecord* stream, const ZE_REGINFO* reg, const ZE_STATEINFO* state,
+                         const WCHAR* where);
 
 // One execute of a delete stream set up in the edit state (e->editState):
 // the rows its clause selects with this execute's bind parameters deleted

@@ -5,19 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "dbinstance_io.h"
-#include "dbname.h"
-#include "dbs_lock.h"
-#include "dbstate_read.h"
-#include "dbtrans_io.h"
-#include "dbversion_read.h"
-#include "shared.h"
 #include "svr_funcs.h"
 #include "svr_state.h"
 #include "svr_table_change.h"
 #include "svr_tovren.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelrecords_io.h"
 #include "zelwstr.h"

@@ -5,19 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "dbinstance_io.h"
-#include "dbmisc_io.h"
-#include "dbname.h"
-#include "dbtrans_io.h"
-#include "dbutil.h"
-#include "dbxml.h"
-#include "shared.h"
 #include "svr_archive.h"
 #include "svr_funcs.h"
 #include "svr_registry.h"
 #include "svr_table_change.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
+#include "zeldb.h"
 #include "zelerror.h"
 #include "zelschemawire.h"
 #include "zelstrmbuf.h"
@@ -169,7 +163,7 @@ const unsigned char* docBytes(const ZE_XMLDOC* doc) {
 
 // The registration of the column's table with the owner and database
 // checks: 0, -220, -96, -162 or the lookup's failure.
-int ownedRegistration(srvr_info* handle, const WCHAR* table, _ZE_Registration* reg) {
+int ownedRegistration(srvr_info* handle, const WCHAR* table, ZE_REGINFO* reg) {
     const int registered = svRegistered(handle, table, reg);
     if (registered < 0)
         return registered;
@@ -193,7 +187,7 @@ int ownedRegistration(srvr_info* handle, const WCHAR* table, _ZE_Registration* r
     return 0;
 }
 
-int setXmlFlag(srvr_info* handle, _ZE_Registration* reg, bool on) {
+int setXmlFlag(srvr_info* handle, ZE_REGINFO* reg, bool on) {
     reg->flags = on ? (reg->flags | kXmlFlag) : (reg->flags & ~kXmlFlag);
     int rc = registration_alter(registry_of(handle), reg);
     if (rc != 0)
@@ -202,7 +196,7 @@ int setXmlFlag(srvr_info* handle, _ZE_Registration* reg, bool on) {
 }
 
 // The column on one table (inside the caller's transaction).
-int createOnTable(srvr_info* handle, _ZE_XmlColumnInfo* column, _ZE_Registration* reg) {
+int createOnTable(srvr_info* handle, _ZE_XmlColumnInfo* column, ZE_REGINFO* reg) {
     _DB_ConnectionRecord* c = conn(handle);
     bool madeIndex = false;
     if (column->index != nullptr) {
@@ -245,15 +239,15 @@ int createOnTable(srvr_info* handle, _ZE_XmlColumnInfo* column, _ZE_Registration
     if (rc == 0) {
         rc = setXmlFlag(handle, reg, true);
         if (rc != 0) {
-            const ZE_ERRORW kept = c->xerr;
+            const ZE_ERRORW kept = DB_instance_get_xerr(c);
             DB_xmlcolumn_delete(c, column, reg);
-            c->xerr = kept;
+            DB_instance_set_xerr(c, &kept);
         }
     }
     if (rc != 0 && madeIndex) {
-        const ZE_ERRORW kept = c->xerr;
+        const ZE_ERRORW kept = DB_instance_get_xerr(c);
         DB_xmlindex_delete(c, column->index->name);
-        c->xerr = kept;
+        DB_instance_set_xerr(c, &kept);
     }
     return rc;
 }
@@ -273,7 +267,7 @@ int deleteIndexDefinition(srvr_info* handle, const _ZE_XmlColumnInfo& column) {
 
 // A copy of the column record for the history table (its own index under
 // the history rule; a template is shared): 0 or the copy's failure.
-int historyCopy(srvr_info* handle, const _ZE_XmlColumnInfo* column, const _ZE_Registration& history,
+int historyCopy(srvr_info* handle, const _ZE_XmlColumnInfo* column, const ZE_REGINFO& history,
                 _ZE_XmlColumnInfo* copy) {
     const int rc = ZES_xmlcolumninfo_duplicate(column, copy);
     if (rc != 0)
@@ -293,8 +287,8 @@ int historyCopy(srvr_info* handle, const _ZE_XmlColumnInfo* column, const _ZE_Re
 // Runs `apply` on the history's copy of the column record: 0 or the
 // failure of the copy or of `apply`.
 template <class Apply>
-int onHistoryCopy(srvr_info* handle, const _ZE_XmlColumnInfo* column,
-                  const _ZE_Registration& history, Apply apply) {
+int onHistoryCopy(srvr_info* handle, const _ZE_XmlColumnInfo* column, const ZE_REGINFO& history,
+                  Apply apply) {
     _ZE_XmlColumnInfo copy;
     ZES_initialize_xmlcolumn(&copy);
     int rc = historyCopy(handle, column, history, &copy);
@@ -418,7 +412,7 @@ int xmlcolumn_create(srvr_info* handle, _ZE_XmlColumnInfo* column) {
     int rc = svRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     rc = ownedRegistration(handle, column->table, &reg);
     if (rc != 0)
         return rc;
@@ -447,7 +441,7 @@ int xmlcolumn_create(srvr_info* handle, _ZE_XmlColumnInfo* column) {
     // An archiving table's history keeps the column too, its own index
     // named by the history rule; when that fails the table's column goes
     // again.
-    _ZE_Registration history;
+    ZE_REGINFO history;
     rc = archive_get_history_registration(handle, &reg, &history);
     if (rc == 0)
         rc = onHistoryCopy(handle, column, history, [&](_ZE_XmlColumnInfo* copy) {
@@ -479,7 +473,7 @@ int defineIndex(srvr_info* handle, _ZE_XmlIndexInfo* x) {
 }
 
 // The column of one table altered to the record.
-int alterOn(srvr_info* handle, _ZE_XmlColumnInfo* column, _ZE_Registration& reg) {
+int alterOn(srvr_info* handle, _ZE_XmlColumnInfo* column, ZE_REGINFO& reg) {
     SvColumn stored;
     int rc = xmlcolumn_get_info(handle, column->table, column->column_name, &stored.rec);
     if (rc != 0)
@@ -546,7 +540,7 @@ int xmlcolumn_alter(srvr_info* handle, _ZE_XmlColumnInfo* column) {
     int rc = svRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     rc = ownedRegistration(handle, column->table, &reg);
     if (rc != 0)
         return rc;
@@ -557,7 +551,7 @@ int xmlcolumn_alter(srvr_info* handle, _ZE_XmlColumnInfo* column) {
         rc = alterOn(handle, column, reg);
     if (rc != 0 || (reg.flags & SV_REG_ARCHIVE) == 0)
         return rc;
-    _ZE_Registration history;
+    ZE_REGINFO history;
     rc = archive_get_history_registration(handle, &reg, &history);
     if (rc == 0) {
         rc = onHistoryCopy(handle, column, history,
@@ -577,7 +571,7 @@ namespace {
 
 // The column of one table deleted with its index definition; the table's
 // XML flag goes with its last XML column.
-int deleteOn(srvr_info* handle, const WCHAR* table, const WCHAR* column, _ZE_Registration* reg) {
+int deleteOn(srvr_info* handle, const WCHAR* table, const WCHAR* column, ZE_REGINFO* reg) {
     SvColumn stored;
     int rc = xmlcolumn_get_info(handle, table, column, &stored.rec);
     if (rc != 0)
@@ -590,12 +584,12 @@ int deleteOn(srvr_info* handle, const WCHAR* table, const WCHAR* column, _ZE_Reg
         if (r != 0)
             return r;
         // The table keeps its flag while another XML column remains.
-        r = db_xml_cache_refresh(c);
+        r = DB_xml_registration_columns(
+            c, reg->id, [](const WCHAR*, int32_t, int32_t, void*) { return 1; }, nullptr);
+        if (r == 1)
+            return 0;
         if (r != 0)
             return r;
-        for (const DB_XmlColumnEntry* e = *db_get_xml_cache_handle(c); e != nullptr; e = e->next)
-            if (e->registration_id == reg->id)
-                return 0;
         return setXmlFlag(handle, reg, false);
     });
 }
@@ -606,7 +600,7 @@ int xmlcolumn_delete(srvr_info* handle, const WCHAR* table, const WCHAR* column)
     int rc = svRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     rc = ownedRegistration(handle, table, &reg);
     if (rc != 0)
         return rc;
@@ -615,7 +609,7 @@ int xmlcolumn_delete(srvr_info* handle, const WCHAR* table, const WCHAR* column)
         return rc;
     // The history's copy goes too; a history made before the column has
     // none.
-    _ZE_Registration history;
+    ZE_REGINFO history;
     rc = archive_get_history_registration(handle, &reg, &history);
     if (rc != 0)
         return rc;
@@ -641,7 +635,7 @@ int xmlindex_update_text_index(srvr_info* handle, const WCHAR* table, const WCHA
     int rc = svRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     const int registered = svRegistered(handle, table, &reg);
     if (registered < 0)
         return registered;
@@ -659,7 +653,7 @@ int xmlindex_update_text_index(srvr_info* handle, const WCHAR* table, const WCHA
     return rc;
 }
 
-int xml_columns_delete(srvr_info* handle, bool all, _ZE_Registration* reg) {
+int xml_columns_delete(srvr_info* handle, bool all, ZE_REGINFO* reg) {
     if ((reg->flags & kXmlFlag) == 0)
         return 0;
     _DB_ConnectionRecord* c = conn(handle);
@@ -673,22 +667,23 @@ int xml_columns_delete(srvr_info* handle, bool all, _ZE_Registration* reg) {
     } else {
         // Each column emptied, its document ids starting again at its
         // minimum id.
-        rc = db_xml_cache_refresh(c);
         struct Column {
             WCHAR name[ZE_XMLCOLUMN_COLUMN_UNITS + 1];
             int32_t id;
             int32_t minimum;
         };
         std::vector<Column> columns;
-        for (const DB_XmlColumnEntry* e = rc == 0 ? *db_get_xml_cache_handle(c) : nullptr;
-             e != nullptr; e = e->next)
-            if (e->registration_id == reg->id) {
+        rc = DB_xml_registration_columns(
+            c, reg->id,
+            [](const WCHAR* name, int32_t id, int32_t minimum, void* argument) {
                 Column k{};
-                ZES_wstrncpy(k.name, e->column, ZE_XMLCOLUMN_COLUMN_UNITS);
-                k.id = e->column_id;
-                k.minimum = e->minimum_id;
-                columns.push_back(k);
-            }
+                ZES_wstrncpy(k.name, name, ZE_XMLCOLUMN_COLUMN_UNITS);
+                k.id = id;
+                k.minimum = minimum;
+                static_cast<std::vector<Column>*>(argument)->push_back(k);
+                return 0;
+            },
+            &columns);
         for (const Column& k : columns) {
             rc = DB_xml_column_truncate(c, reg, k.name);
             if (rc == 0 && handle->sharedState != nullptr)
@@ -895,7 +890,7 @@ int SV_xmlcolumn_get_info(srvr_info* handle) {
 
 // ---- Document ids of inserted rows -------------------------------------------------------
 
-int xml_get_new_id(SharedStateHandle* shared_state, const _ZE_Registration* registration,
+int xml_get_new_id(SharedStateHandle* shared_state, const ZE_REGINFO* registration,
                    STREAM_ROW* row) {
     if (shared_state == nullptr || registration == nullptr || row == nullptr)
         return ZE_INVALID_POINTER;
@@ -919,7 +914,7 @@ int xml_table_get_id_range(srvr_info* handle, LONG registration_id, const WCHAR*
         return ZE_INVALID_POINTER;
     if (handle->sharedState == nullptr)
         return -1;
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     int rc = CB_registration_get_by_id(handle, registration_id, &reg);
     if (rc != 0)

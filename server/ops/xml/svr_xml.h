@@ -8,7 +8,7 @@
 #include "svr_info.h"
 #include "zelschema.h"
 
-struct _ZE_Registration;
+struct ZE_REGINFO;
 
 // Operations: 0 or a negative engine code; failures of the database layer
 // leave its extended error in the connection's error record.
@@ -31,7 +31,7 @@ int xmlcolumn_get_info(srvr_info* handle, const WCHAR* table, const WCHAR* colum
 // The XML columns of a table that is deleted (all) or emptied: with all,
 // every column with its document and index tables and its definitions
 // goes; else each column's documents go and its ids start again.
-int xml_columns_delete(srvr_info* handle, bool all, _ZE_Registration* registration);
+int xml_columns_delete(srvr_info* handle, bool all, ZE_REGINFO* registration);
 
 // 219 XmlIndexAlter, 220 XmlIndexCreate, 221 XmlIndexDelete, 222
 // XmlIndexGetByName, 223 XmlIndexGetList, 224 GenerateXmlIndexFromDoc, 225
@@ -52,7 +52,7 @@ int SV_xmlindex_update_text_index(srvr_info* handle);
 
 // Gives the document of every XML column of an inserted row whose value is
 // present a new id (the value's xml_id): 0, or the failing id (0 or less).
-int xml_get_new_id(SharedStateHandle* shared_state, const _ZE_Registration* registration,
+int xml_get_new_id(SharedStateHandle* shared_state, const ZE_REGINFO* registration,
                    STREAM_ROW* row);
 
 // The layer's way to a new document id of a registered table's XML column

@@ -11,6 +11,8 @@
 #include "zelcommands.h"
 #include "zelinstanceapi.h"
 #include "zelrecords_io.h"
+#include "zelschema.h"
+#include "zelschemaapi.h"
 
 namespace {
 
@@ -162,4 +164,68 @@ TEST(ClInstancePeer, DirectConnectionIsTheConnectionsOrTheStringsForm) {
     p.c->direct = 1;
     EXPECT_EQ(ZE_connection_is_direct_connectW(p.c, u"zel_service", &direct), 0);
     EXPECT_EQ(direct, 1);
+}
+
+// The narrow XML template, text index and column calls: their own checks in
+// bytes of the narrow text, the release check, then the wide call's
+// command with the widened texts.
+TEST(ClInstancePeer, NarrowXmlCallsCheckAndSendTheWideCommand) {
+    const std::string table226(226, 't'), table227(227, 't');
+    struct Case {
+        const char* what;
+        LONG release;
+        std::function<int(ZE_CONNECTION)> call;
+        int code;
+        LONG opcode; // sent when code is 0
+    };
+    const Case cases[] = {
+        {"delete a template", 92011,
+         [](ZE_CONNECTION c) { return ZE_xmlindex_delete_template(c, "zel.tmpl"); }, 0,
+         ZEL_CMD_XmlIndexDelete},
+        {"a template without a name", 92011,
+         [](ZE_CONNECTION c) { return ZE_xmlindex_delete_template(c, nullptr); },
+         ZE_INVALID_POINTER, 0},
+        {"a template's name of 66", 92011,
+         [](ZE_CONNECTION c) {
+             return ZE_xmlindex_delete_template(c, std::string(66, 'n').c_str());
+         },
+         ZE_INVALID_PARAM_VALUE, 0},
+        {"update a text index", 92011,
+         [](ZE_CONNECTION c) { return ZE_xmlindex_update_text_index(c, "docs", "body"); }, 0,
+         ZEL_CMD_XmlIndexUpdTextIndex},
+        {"a text index on an old server", 89999,
+         [](ZE_CONNECTION c) { return ZE_xmlindex_update_text_index(c, "docs", "body"); },
+         ZE_IOMGR_NOT_AVAILABLE, 0},
+        {"a table of 227", 92011,
+         [&](ZE_CONNECTION c) { return ZE_xmlcolumn_delete(c, table227.c_str(), "body"); },
+         ZE_INVALID_PARAM_VALUE, 0},
+        {"an empty column", 92011,
+         [](ZE_CONNECTION c) { return ZE_xmlcolumn_delete(c, "docs", ""); }, ZE_INVALID_PARAM_VALUE,
+         0},
+        {"a column of 33", 92011,
+         [](ZE_CONNECTION c) {
+             return ZE_xmlcolumn_delete(c, "docs", std::string(33, 'c').c_str());
+         },
+         ZE_INVALID_PARAM_VALUE, 0},
+        {"delete a column", 92011,
+         [](ZE_CONNECTION c) { return ZE_xmlcolumn_delete(c, "docs", "body"); }, 0,
+         ZEL_CMD_XmlColumnDelete},
+        {"a column's information without a record", 92011,
+         [](ZE_CONNECTION c) { return ZE_xmlcolumn_get_info(c, "docs", "body", nullptr); },
+         ZE_SCHEMA_XMLCOLUMN_NOT_INIT, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        PeerConn p(k.release);
+        CH_write_long(p.pair.server, 0);
+        p.endReply();
+        EXPECT_EQ(k.call(p.c), k.code);
+        if (k.code == 0) {
+            EXPECT_EQ(p.command(), k.opcode);
+            std::u16string first = p.text();
+            EXPECT_FALSE(first.empty());
+        }
+    }
+    PeerConn p;
+    EXPECT_EQ(ZE_xmlcolumn_delete(nullptr, "docs", "body"), ZE_INVALID_CONNECTION);
 }

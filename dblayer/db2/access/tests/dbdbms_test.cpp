@@ -71,8 +71,9 @@ TEST(Db2Dbms, PropertiesAnswered) {
     EXPECT_EQ(DB_connected_w_super_password(conn.get()), 1);
     EXPECT_EQ(DB_check_special_privileges(conn.get()), 0);
     EXPECT_EQ(DB_initialize_new_thread(conn.get()), 0);
-    EXPECT_EQ(DB_convert_binary_layer(conn.get(), nullptr), 0);
-    EXPECT_EQ(DB_convert_binary_table(conn.get(), u"T"), 0);
+    EXPECT_EQ(DB_convert_binary_layer(conn.get(), nullptr, 1, nullptr, nullptr, nullptr, nullptr),
+              0);
+    EXPECT_EQ(DB_convert_binary_table(conn.get(), u"T", 1, nullptr), 0);
     EXPECT_EQ(DB_stgeom_check_metadata(conn.get(), nullptr), 0);
     EXPECT_EQ(DB_stgeom_create_index(conn.get(), nullptr), 0);
     EXPECT_EQ(db_instance_is_sqlexpress_edition(conn.get()), 0);

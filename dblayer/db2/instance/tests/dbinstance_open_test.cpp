@@ -410,6 +410,20 @@ TEST(Db2InstanceOpen, TheKeysetTableLivesFromItsCreationToItsRemoval) {
     const std::string temp = "SELECT count(*) FROM pg_class WHERE relname = 'keyset_0' AND "
                              "relpersistence = 't'";
     EXPECT_EQ(db.rows(temp), "1");
+    // Only the connection's own keyset table goes: any other name, and a
+    // text that would run a second statement, is refused and drops nothing.
+    ASSERT_TRUE(db.exec("SET ROLE zel; CREATE TABLE zel.ks_t1 (a integer); CREATE TABLE zel.ks_t2 "
+                        "(a integer)"));
+    const std::string victims = "SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND "
+                                "tablename IN ('ks_t1', 'ks_t2')";
+    for (const char16_t* other : {u"ZEL.KS_T1", u"ZEL.KS_T1; DROP TABLE ZEL.KS_T2",
+                                  u"session.KEYSET_0; DROP TABLE ZEL.KS_T2", u"session.keyset_0"}) {
+        SCOPED_TRACE(narrow(other));
+        EXPECT_EQ(DB_keysettable_remove(conn, other), -65);
+        EXPECT_EQ(db.rows(victims), "2");
+        EXPECT_EQ(db.rows(temp), "1");
+    }
+    db.exec("SET ROLE zel; DROP TABLE zel.ks_t1; DROP TABLE zel.ks_t2");
     EXPECT_EQ(DB_keysettable_remove(conn, name), 0) << log.text();
     EXPECT_EQ(db.rows(temp), "0");
     EXPECT_EQ(conn->keyset_table_name[0], 0);

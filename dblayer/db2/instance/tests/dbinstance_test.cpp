@@ -232,7 +232,7 @@ TEST_F(Db2InstanceTest, ReleaseRecordCreatedReadAndUpdated) {
     EXPECT_EQ(read.bugfix, 1);
     EXPECT_EQ(narrow(read.description), "9.2 release");
     EXPECT_EQ(read.release, 92011);
-    EXPECT_EQ(read.zelsvr_rel_low, 92005);
+    EXPECT_EQ(read.lowest_server_release, 92005);
     EXPECT_EQ(DB_instance_release_table_create(conn_.get(), &release, nullptr), -89);
 
     DB_InstanceRelease next{9, 2, 2, {}, 92012, 92011};
@@ -248,10 +248,10 @@ TEST_F(Db2InstanceTest, ReleaseRecordCreatedReadAndUpdated) {
 
     // A table of the older form: five columns, the caller's lowest release kept.
     ASSERT_TRUE(exec("ALTER TABLE zel.version DROP COLUMN zelsvr_rel_low"));
-    read.zelsvr_rel_low = 4242;
+    read.lowest_server_release = 4242;
     ASSERT_EQ(DB_instance_get_release(conn_.get(), &read), 0) << conn_.text();
     EXPECT_EQ(read.release, 92012);
-    EXPECT_EQ(read.zelsvr_rel_low, 4242);
+    EXPECT_EQ(read.lowest_server_release, 4242);
     ASSERT_TRUE(exec("DELETE FROM zel.version"));
     EXPECT_EQ(DB_instance_get_release(conn_.get(), &read), 110);
     ASSERT_TRUE(exec("DROP TABLE zel.version"));

@@ -132,6 +132,14 @@ TEST_F(Generators, SequencesAndCounts) {
     EXPECT_EQ(*values.begin(), 5);
     ASSERT_EQ(DBS_sequence_get_currval(b.get(), "ZEL.T_SEQ_DB2E", &value), 0);
     EXPECT_EQ(value, 10);
+    // The increment from the catalogue, the name as given or delimited.
+    int32_t step = -1;
+    EXPECT_EQ(DBS_sequence_get_increment(a.get(), "ZEL.T_SEQ_DB2E", &step), 0) << a.text();
+    EXPECT_EQ(step, 1);
+    EXPECT_EQ(DBS_sequence_get_increment(a.get(), "\"ZEL\".\"T_SEQ_DB2E\"", &step), 0);
+    EXPECT_EQ(step, 1);
+    EXPECT_EQ(DBS_sequence_get_increment(a.get(), "ZEL.NO_SUCH_SEQUENCE", &step), -400);
+    EXPECT_EQ(step, 0);
 
     // The sessions' reads end with their transactions.
     ASSERT_EQ(db_transaction_commit(b.get()), 0);

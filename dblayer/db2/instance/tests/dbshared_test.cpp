@@ -44,7 +44,7 @@ struct Db2Shared : ::testing::Test {
     Db2Conn a, b;
     std::vector<std::string> made;
     std::string instance = "db2t" + std::to_string(::getpid());
-    _SM_SharedStateRecord* master = nullptr;
+    SharedStateHandle* master = nullptr;
 
     static void name(Db2Conn& c) {
         const std::u16string n = db2test::w(Db2TestDb::get().database);
@@ -78,8 +78,8 @@ struct Db2Shared : ::testing::Test {
             Db2TestDb::get().exec("DROP SEQUENCE IF EXISTS " + s);
         ::unlink(lockFile(instance).c_str());
     }
-    _SM_SharedStateRecord* open(Db2Conn& c, int direct = 0, int interval = 0) {
-        _SM_SharedStateRecord* h = nullptr;
+    SharedStateHandle* open(Db2Conn& c, int direct = 0, int interval = 0) {
+        SharedStateHandle* h = nullptr;
         EXPECT_EQ(SM_server_open(c.get(), instance.c_str(), 0, direct, 0, interval, 0, &h, &c.log),
                   0)
             << c.text();
@@ -109,8 +109,8 @@ TEST_F(Db2Shared, TwoServersSeeEachOthersTouchesAndMeetAtTheLockFile) {
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    _SM_SharedStateRecord* ha = open(a);
-    _SM_SharedStateRecord* hb = open(b);
+    SharedStateHandle* ha = open(a);
+    SharedStateHandle* hb = open(b);
     ASSERT_NE(ha, nullptr);
     ASSERT_NE(hb, nullptr);
     // Each server has its own connection id, given to its connection too.
@@ -169,7 +169,7 @@ TEST_F(Db2Shared, TwoServersSeeEachOthersTouchesAndMeetAtTheLockFile) {
 }
 
 TEST_F(Db2Shared, NoFlaggingLeavesTheTimesUntouched) {
-    _SM_SharedStateRecord* h = open(a, 0, 3600);
+    SharedStateHandle* h = open(a, 0, 3600);
     ASSERT_NE(h, nullptr);
     int32_t old = localTime(2021, 1, 2);
     for (const WCHAR* t : {u"ZEL.LAYERS", u"ZEL.TABLE_REGISTRY", u"ZEL.ZEL_XML_COLUMNS",
@@ -204,18 +204,19 @@ TEST_F(Db2Shared, NoFlaggingLeavesTheTimesUntouched) {
 
 TEST_F(Db2Shared, LockFileAndOpenForms) {
     // A direct-connect server has no lock file.
-    _SM_SharedStateRecord* direct = open(b, 1);
+    SharedStateHandle* direct = open(b, 1);
     ASSERT_NE(direct, nullptr);
     EXPECT_EQ(direct->lock_fd, 0);
     SM_server_close(direct);
-    EXPECT_EQ(SM_local_server_open(nullptr), SM_ERR_NO_LOCAL_STATE);
+    EXPECT_EQ(SM_local_server_open(nullptr, nullptr, nullptr, nullptr, nullptr),
+              SM_ERR_NO_LOCAL_STATE);
 
     // A lock file that others may write, or a link, stops the server.
     const std::string other = instance + "x";
     const std::string path = lockFile(other);
     ::unlink(path.c_str());
     ASSERT_EQ(::symlink("/tmp", path.c_str()), 0);
-    _SM_SharedStateRecord* h = reinterpret_cast<_SM_SharedStateRecord*>(1);
+    SharedStateHandle* h = reinterpret_cast<SharedStateHandle*>(1);
     EXPECT_EQ(SM_server_open(b.get(), other.c_str(), 0, 0, 0, 0, 0, &h, &b.log), SM_ERR_LOCK_FILE);
     EXPECT_EQ(h, nullptr);
     ::unlink(path.c_str());
@@ -229,8 +230,8 @@ TEST_F(Db2Shared, LockFileAndOpenForms) {
 }
 
 TEST_F(Db2Shared, CloseLeavesAServersProcessRowWithItsCountersAndDropsADirectOne) {
-    _SM_SharedStateRecord* server = open(a);
-    _SM_SharedStateRecord* direct = open(b, 1);
+    SharedStateHandle* server = open(a);
+    SharedStateHandle* direct = open(b, 1);
     ASSERT_NE(server, nullptr);
     ASSERT_NE(direct, nullptr);
     const int32_t ids[] = {server->zel_id, direct->zel_id};
@@ -248,17 +249,17 @@ TEST_F(Db2Shared, CloseLeavesAServersProcessRowWithItsCountersAndDropsADirectOne
     EXPECT_EQ(Db2TestDb::get().value("SELECT count(*)" + where + std::to_string(ids[1])), "0");
 }
 
-void hold(_SM_SharedStateRecord* h, int64_t state, int code, int in_table) {
+void hold(SharedStateHandle* h, int64_t state, int code, int in_table) {
     auto* l = static_cast<SM_HeldStateLock*>(std::calloc(1, sizeof(SM_HeldStateLock)));
     *l = SM_HeldStateLock{state, code, in_table, h->state_locks};
     h->state_locks = l;
 }
 
 TEST_F(Db2Shared, StateLocksRemovedFromTheHeldListAndTheTable) {
-    _SM_SharedStateRecord* h = open(a);
+    SharedStateHandle* h = open(a);
     ASSERT_NE(h, nullptr);
     struct Closer {
-        _SM_SharedStateRecord* h;
+        SharedStateHandle* h;
         ~Closer() { SM_server_close(h); }
     } closer{h};
     const std::string mine =
@@ -291,12 +292,12 @@ TEST_F(Db2Shared, StateLocksRemovedFromTheHeldListAndTheTable) {
 }
 
 TEST_F(Db2Shared, CloseRemovesOnlyThisServersLocks) {
-    _SM_SharedStateRecord* ha = open(a);
-    _SM_SharedStateRecord* hb = open(b);
+    SharedStateHandle* ha = open(a);
+    SharedStateHandle* hb = open(b);
     ASSERT_NE(ha, nullptr);
     ASSERT_NE(hb, nullptr);
     const int64_t area[4] = {0, 0, 10, 10};
-    for (_SM_SharedStateRecord* h : {ha, hb}) {
+    for (SharedStateHandle* h : {ha, hb}) {
         EXPECT_EQ(DBS_layer_lock_add(h->connection, h->zel_id, 3, 0, area), 0) << a.text();
         EXPECT_EQ(DBS_state_lock_add(h->connection, h->zel_id, 7, 0), 0) << a.text();
         EXPECT_EQ(DBS_table_lock_add(h->connection, h->zel_id, 5, 1), 0) << a.text();
@@ -348,8 +349,8 @@ struct Db2SharedIds : Db2Shared {
 };
 
 TEST_F(Db2SharedIds, RowIdsComeFromCachedBlocksAndGoBack) {
-    _SM_SharedStateRecord* ha = open(a);
-    _SM_SharedStateRecord* hb = open(b);
+    SharedStateHandle* ha = open(a);
+    SharedStateHandle* hb = open(b);
     ASSERT_NE(ha, nullptr);
     ASSERT_NE(hb, nullptr);
     int32_t first = 0, number = 0;
@@ -389,8 +390,8 @@ TEST_F(Db2SharedIds, RowIdsComeFromCachedBlocksAndGoBack) {
 }
 
 TEST_F(Db2SharedIds, AnotherServersRegistryTouchReturnsTheCachedRanges) {
-    _SM_SharedStateRecord* ha = open(a);
-    _SM_SharedStateRecord* hb = open(b);
+    SharedStateHandle* ha = open(a);
+    SharedStateHandle* hb = open(b);
     ASSERT_NE(ha, nullptr);
     ASSERT_NE(hb, nullptr);
     int32_t old = localTime(2020, 6, 7);

@@ -119,7 +119,7 @@ void prepare(const OwnDb& db) {
     release.major = 9;
     release.minor = 2;
     release.release = 92011;
-    release.zelsvr_rel_low = 92005;
+    release.lowest_server_release = 92005;
     ASSERT_EQ(DB_instance_release_table_create(conn.get(), &release, nullptr), 0) << conn.text();
     ASSERT_EQ(installed(db), "");
 }

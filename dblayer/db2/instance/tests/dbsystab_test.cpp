@@ -486,6 +486,9 @@ TEST(Db2SystemTablesSequence, AnEmptyDatabaseGetsTheReleaseTableAndEverySystemTa
     }
     EXPECT_EQ(db.rows("SELECT major, minor, bugfix, release, zelsvr_rel_low FROM zel.version"),
               "9|2|0|92011|92005");
+    // The description: the layer's DBMS text, build name and build date.
+    EXPECT_EQ(db.rows("SELECT description FROM zel.version"),
+              " for DB2 Build 1173 Thu May 31 12:02:22  2007");
     EXPECT_EQ(db.rows("SELECT string_agg(table_name, ',' ORDER BY table_name) FROM "
                       "information_schema.tables WHERE table_schema = 'zel'"),
               "column_registry,current_state_lineage,layers,locators,metadata,mvtables_modified,"
@@ -592,4 +595,22 @@ TEST(Db2SystemTablesSequence, LayersOfAnOlderReleaseAreMadeAgainWithTheirRows) {
     ASSERT_TRUE(db.exec("ALTER TABLE zel.layers DROP CONSTRAINT layer_uk2"));
     EXPECT_EQ(DB_instance_layers_table_upgrade(conn.get(), nullptr), 0) << conn.text();
     EXPECT_EQ(keys(), "layer_uk,layers_pk");
+}
+
+TEST(Db2SystemTablesMore, TheLogFilePoolIsMadeOnceAndFoundAfter) {
+    SYS_NEED_PG();
+    SysDb& db = SysDb::get();
+    SysConn conn(db);
+    EXPECT_NE(DB_instance_logfile_pool_tables_exist(conn.get(), 0), 0);
+    settle(conn);
+    ASSERT_EQ(DB_instance_logfile_pool_tables_create(conn.get(), nullptr, 0), 0) << conn.text();
+    EXPECT_EQ(columnsOf("zel_logfile_pool"), "table_id|integer|NO|0|NO|;zel_id|integer|YES|0|NO|");
+    EXPECT_EQ(keysOf("zel_logfile_pool"), "logfile_pool_pk|p|PRIMARY KEY (table_id)");
+    EXPECT_EQ(db.rows("SELECT string_agg(privilege_type, ',' ORDER BY privilege_type) FROM "
+                      "information_schema.table_privileges WHERE table_name = "
+                      "'zel_logfile_pool' AND grantee = 'PUBLIC'"),
+              "REFERENCES,SELECT");
+    // Made again: the existing table counts as made.
+    EXPECT_EQ(DB_instance_logfile_pool_tables_create(conn.get(), nullptr, 0), 0) << conn.text();
+    EXPECT_EQ(DB_instance_logfile_pool_tables_exist(conn.get(), 0), 0) << conn.text();
 }

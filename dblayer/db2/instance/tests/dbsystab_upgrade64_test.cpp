@@ -153,6 +153,18 @@ TEST(Db2Upgrade64, RunsStoppedPartWayAreResumed) {
                         "TABLE zel.lineages_modified (lineage_name bigint NOT NULL, "
                         "time_last_modified timestamp NOT NULL)"},
         {"constraint gone", "ALTER TABLE zel.lineages_modified DROP CONSTRAINT lineages_mod_pk"},
+        // The VERSIONS step stopped: every other table done, VERSIONS moved
+        // aside, or made anew while its old copy still holds the rows.
+        {"versions moved aside",
+         "ALTER TABLE zel.versions DROP CONSTRAINT versions_uk; ALTER TABLE zel.versions DROP "
+         "CONSTRAINT versions_uk2; ALTER TABLE zel.versions RENAME TO versions_old32"},
+        {"versions copy failed",
+         "ALTER TABLE zel.versions DROP CONSTRAINT versions_uk; ALTER TABLE zel.versions DROP "
+         "CONSTRAINT versions_uk2; ALTER TABLE zel.versions RENAME TO versions_old32; CREATE "
+         "TABLE zel.versions (name varchar(64) NOT NULL, owner varchar(32) NOT NULL, version_id "
+         "integer NOT NULL, status integer NOT NULL, state_id bigint NOT NULL, description "
+         "varchar(65), parent_name varchar(64), parent_owner varchar(32), parent_version_id "
+         "integer, creation_time timestamp NOT NULL)"},
     };
     for (const auto& c : kStoppedRuns) {
         SCOPED_TRACE(c.name);

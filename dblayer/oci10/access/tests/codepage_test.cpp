@@ -10,6 +10,7 @@
 #include "cpgcnv.h"
 #include "dbinit.h"
 #include "dbinstance_io.h"
+#include "dbrelease_entries.h"
 #include "zelclnt.h"
 #include "zeltypes.h"
 #include "zelwstr.h"

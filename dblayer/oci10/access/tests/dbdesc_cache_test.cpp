@@ -274,7 +274,7 @@ TEST(DescribeCache, ARegisteredTableIsDescribedFromItsRegistry) {
 
 // Registrations as the server hands them out: id 5 multiversioned, id 6
 // not, every other id unknown.
-int dctRegistrationById(void*, LONG id, _ZE_Registration* reg) {
+int dctRegistrationById(void*, LONG id, ZE_REGINFO* reg) {
     if (id != 5 && id != 6)
         return -220;
     reg->id = id;

@@ -433,7 +433,7 @@ TEST(DbName, HistoryTableOfAnArchivingRegistrationComesFromTheServersArchive) {
         {u"BOB", u"ROADS", ZE_INVALID_PARAM_VALUE, u"untouched"},
     };
     for (const Case& c : cases) {
-        _ZE_Registration reg{};
+        ZE_REGINFO reg{};
         reg.id = 9;
         ZES_wstrcpy(reg.owner, c.owner);
         ZES_wstrcpy(reg.table, c.table);
@@ -445,7 +445,7 @@ TEST(DbName, HistoryTableOfAnArchivingRegistrationComesFromTheServersArchive) {
     EXPECT_EQ(lookup.calls, 3);
 
     // Without a server there is no archive to ask.
-    _ZE_Registration reg{};
+    ZE_REGINFO reg{};
     ZES_wstrcpy(reg.owner, u"GIS");
     ZES_wstrcpy(reg.table, u"ROADS");
     WCHAR out[DB_NAME_OUT_UNITS] = u"untouched";

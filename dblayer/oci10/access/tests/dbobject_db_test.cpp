@@ -548,7 +548,7 @@ TEST(DbObjectStream, MiscCursorAndRegistrationLookup) {
     EXPECT_EQ(db_registration_get_by_name(&conn, u"T", nullptr), -1);
     static void* seen;
     struct Lookup {
-        static int call(void* data, const WCHAR* name, _ZE_Registration*) {
+        static int call(void* data, const WCHAR* name, ZE_REGINFO*) {
             seen = data;
             return std::u16string(name) == u"ALICE.ROADS" ? 0 : -220;
         }

@@ -109,7 +109,7 @@ TEST(BinaryConversion, ALayerAndATableKeepEveryValueInTheirNewColumns) {
     ZES_wstrcpy(layer.table, u"ROADS");
     ZES_wstrcpy(layer.spatial_column, u"SHAPE");
     layer.eflags = 0x1000000 | 0x4;
-    _ZE_Registration reg{};
+    ZE_REGINFO reg{};
     reg.id = 1;
     ZES_wstrcpy(reg.owner, u"ZEL");
     ZES_wstrcpy(reg.table, u"ROADS");
@@ -141,7 +141,7 @@ TEST(BinaryConversion, ALayerAndATableKeepEveryValueInTheirNewColumns) {
     ASSERT_TRUE(raw("INSERT INTO zel.cv_docs SELECT i, decode(repeat('ff00', i * 7), 'hex') FROM "
                     "generate_series(1, 12) i"));
     const std::string bodies = digests("zel.cv_docs", "id", "body");
-    _ZE_Registration docs{};
+    ZE_REGINFO docs{};
     docs.id = 2;
     ZES_wstrcpy(docs.owner, u"ZEL");
     ZES_wstrcpy(docs.table, u"CV_DOCS");
@@ -190,7 +190,7 @@ TEST(BinaryConversion, AVersionedLayerKeepsItsMultiversionViewOverTheConvertedRo
     ASSERT_EQ(DB_instance_package_entries_make(c.get()), 0);
     db_transaction_commit(c.get());
 
-    _ZE_Registration reg{};
+    ZE_REGINFO reg{};
     reg.id = 10;
     std::memcpy(reg.owner, u"BOB", sizeof u"BOB");
     std::memcpy(reg.table, u"PARCELS", sizeof u"PARCELS");

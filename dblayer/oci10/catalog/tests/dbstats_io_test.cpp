@@ -289,7 +289,7 @@ TEST(ColumnStats, ASpatialColumnIsEmptiedInRunsOfKeys) {
     ZES_wstrcpy(layer.table, u"ST_SHAPES");
     ZES_wstrcpy(layer.spatial_column, u"SHAPE");
     layer.eflags = 0x1000000; // binary storage: keyed by the feature id
-    _ZE_Registration reg{};
+    ZE_REGINFO reg{};
     reg.id = 1;
     ZES_wstrcpy(reg.rowid_column, u"OBJECTID");
     for (const auto& k : cases) {

@@ -863,7 +863,7 @@ struct DescribedStream {
             EXPECT_EQ(db_stream_prepare_stmt(s, &s->sda, sql), 0);
         }
     }
-    int describe(const _ZE_Registration* reg) {
+    int describe(const ZE_REGINFO* reg) {
         std::free(defs);
         std::free(layers);
         defs = nullptr;
@@ -916,7 +916,7 @@ TEST(StreamDescribe, SelectsDescribeAsTheClientSeesThem) {
     {
         // The row-id column of an engine-maintained registration: type 1
         // for the first of that name only.
-        _ZE_Registration reg;
+        ZE_REGINFO reg;
         std::memset(&reg, 0, sizeof reg);
         reg.flags = DB_REG_HAS_ROWID | DB_REG_ROWID_ENGINE;
         std::memcpy(reg.rowid_column, u"ID", sizeof(u"ID"));
@@ -1106,7 +1106,7 @@ TEST(TableDescribe, RegisteredColumnsComeFromTheServer) {
                  registered(u"NAME", ZE_NSTRING_TYPE, 40, 0, 0x4),
                  registered(u"SHAPE", ZE_SHAPE_TYPE, 0, 0, 0x4)};
     linkRegistered(c.get(), &r);
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
 
     int16_t n = 0;

@@ -223,7 +223,7 @@ void upgradeCatalogue(UpgradeLayer& c) {
         {26, u"ZEL", u"PARCELS", DB_REG_MULTIVERSION, 1},
     };
     for (const auto& r : regs) {
-        _ZE_Registration reg{};
+        ZE_REGINFO reg{};
         std::memcpy(reg.tag, "ReG", 4);
         reg.id = r.id;
         ZES_wstrcpy(reg.owner, r.owner);

@@ -477,7 +477,7 @@ TEST(SharedState, StampsAreFoundAmongManyRowsInAnyOrder) {
     Server a;
     ASSERT_EQ(a.open(true, 0, 0), 0);
     EXPECT_EQ(SM_registration_time_last_modified(a.h, 0), 1700000100);
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     ASSERT_EQ(SM_shared_registration_get(a.h, 1, &reg), 0);
     ASSERT_EQ(DBS_table_time_last_modified_set(setup.get(), u"POSTGRES.TABLE_REGISTRY", 1700000200),
               0);
@@ -520,7 +520,7 @@ TEST(SharedState, RowIdsAreUniqueAcrossServersAndGoBackToTheInstance) {
         ASSERT_EQ(DBS_registration_clear_rowids(setup.get(), r), 0);
     ASSERT_EQ(db_transaction_commit(setup.get()), 0);
 
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     ASSERT_EQ(DBS_registration_get_by_name(setup.get(), u"POSTGRES.PARCELS", &reg), 0);
     EXPECT_EQ(reg.id, 1);
     EXPECT_EQ(std::memcmp(reg.tag, "ReG", 4), 0);
@@ -602,7 +602,7 @@ TEST(SharedState, RowIdsAreUniqueAcrossServersAndGoBackToTheInstance) {
     EXPECT_EQ(got, 4);
 
     // Runs from the pipe are cut to the table's minimum id.
-    _ZE_Registration high{};
+    ZE_REGINFO high{};
     high.id = 2;
     high.minimum_id = 8;
     ASSERT_EQ(DBS_registration_return_rowid_range(setup.get(), 2, 1, 4), 0);
@@ -624,7 +624,7 @@ TEST(SharedState, ARegistrationChangeBringsItsRowIdSequenceInLine) {
 
     Server a;
     ASSERT_EQ(a.open(true), 0);
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     ASSERT_EQ(DBS_registration_get_by_id(a.conn.get(), 1, &reg), 0);
     // A new registration: its sequence starts above the largest id.
     ASSERT_EQ(SM_shared_registration_set(a.h, 1, &reg), 0);
@@ -787,7 +787,7 @@ TEST(SharedState, OperatingOnARegistrationAppliesOnlyAChange) {
     ASSERT_NO_FATAL_FAILURE(freshRegistry(setup, true));
     Server a;
     ASSERT_EQ(a.open(false), 0);
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     ASSERT_EQ(DBS_registration_get_by_id(a.conn.get(), 1, &reg), 0);
     ASSERT_EQ(SM_shared_registration_set(a.h, 1, &reg), 0); // makes POSTGRES.R1 above 41
     db_transaction_commit(a.conn.get());
@@ -796,7 +796,7 @@ TEST(SharedState, OperatingOnARegistrationAppliesOnlyAChange) {
         uint32_t next = 0;
         bool change = false;
     } seen;
-    auto look = [](void* v, _ZE_Registration* copy, uint32_t next) {
+    auto look = [](void* v, ZE_REGINFO* copy, uint32_t next) {
         auto* s = static_cast<Seen*>(v);
         s->next = next;
         if (s->change)
@@ -824,7 +824,7 @@ TEST(SharedState, OperatingOnARegistrationAppliesOnlyAChange) {
     db_transaction_commit(a.conn.get());
     // A callback's refusal is returned; an unknown registration too.
     EXPECT_EQ(SM_shared_registration_operate(
-                  a.h, 1, [](void*, _ZE_Registration*, uint32_t) { return -66; }, nullptr),
+                  a.h, 1, [](void*, ZE_REGINFO*, uint32_t) { return -66; }, nullptr),
               -66);
     EXPECT_EQ(SM_shared_registration_operate(a.h, 99, look, &seen), -220);
     ASSERT_EQ(SM_shared_registration_clear(a.h, 1), 0);
@@ -920,14 +920,14 @@ TEST(SharedState, RegistrationListsByIdsAndByFlags) {
     // The highest registration id, as a bound of registration numbers.
     EXPECT_EQ(SM_shared_info(a.h, 8), 3);
 
-    auto ids = [](const _ZE_Registration* list, int32_t n) {
+    auto ids = [](const ZE_REGINFO* list, int32_t n) {
         std::vector<int32_t> v;
         for (int32_t i = 0; i < n; ++i)
             v.push_back(list[i].id);
         std::sort(v.begin(), v.end());
         return v;
     };
-    _ZE_Registration* list = nullptr;
+    ZE_REGINFO* list = nullptr;
     int32_t n = -1;
     // Bit i stands for id i + 1.
     ZES_BITMAP* bits = ZES_Bitmap_Create(8, 0);
@@ -985,7 +985,7 @@ TEST(SharedState, XmlDocumentIdsStartAgainAboveTheLargestInUse) {
     ASSERT_EQ(db_transaction_commit(setup.get()), 0);
     Server a;
     ASSERT_EQ(a.open(true), 0);
-    _ZE_Registration reg{};
+    ZE_REGINFO reg{};
     std::memcpy(reg.tag, "ReG", 4);
     reg.id = 3;
     ZES_wstrcpy(reg.owner, u"POSTGRES");

@@ -239,8 +239,8 @@ ZE_RASCOLINFO columnOf(LONG id, const char16_t* column, LONG mask,
     return r;
 }
 
-_ZE_Registration imagesReg(LONG flags = 3) {
-    _ZE_Registration reg;
+ZE_REGINFO imagesReg(LONG flags = 3) {
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     std::memcpy(reg.tag, "ReG", 4);
     reg.id = 7;
@@ -255,7 +255,7 @@ _ZE_Registration imagesReg(LONG flags = 3) {
 
 // The server's order of calls that makes a raster column: 0 or the first
 // failure.
-int makeColumn(RasterLayer& c, ZE_RASCOLINFO* r, const _ZE_Registration& reg) {
+int makeColumn(RasterLayer& c, ZE_RASCOLINFO* r, const ZE_REGINFO& reg) {
     int rc = DB_rastercolumn_verify_table(c.get(), r);
     if (rc == 0)
         rc = DB_sp_rastercolumn_def_insert(c.get(), r);
@@ -270,7 +270,7 @@ int makeColumn(RasterLayer& c, ZE_RASCOLINFO* r, const _ZE_Registration& reg) {
 }
 
 // ... and removes it.
-int dropColumn(RasterLayer& c, const ZE_RASCOLINFO* r, const _ZE_Registration& reg) {
+int dropColumn(RasterLayer& c, const ZE_RASCOLINFO* r, const ZE_REGINFO& reg) {
     int rc = DB_rastercolumn_set_null(c.get(), r, &reg);
     if (rc == 0 || rc == ZE_TABLE_NOEXIST)
         rc = DB_rastercolumn_drop_tables(c.get(), r);
@@ -314,7 +314,7 @@ TEST(DbRasterColumnOnPg, EachEngineStorageKindMakesItsTablesIndexAndTrigger) {
         ASSERT_TRUE(connectUser(c, "zel"));
         rasterInstance(c);
         ZE_RASCOLINFO r = columnOf(5, u"photo", k.mask, k.keyword);
-        const _ZE_Registration reg = imagesReg();
+        const ZE_REGINFO reg = imagesReg();
         ASSERT_EQ(makeColumn(c, &r, reg), 0) << narrow(c->xerr.err_msg1);
         EXPECT_EQ(narrow(r.owner), "ZEL");
         EXPECT_EQ(narrow(r.table), "IMAGES");
@@ -538,7 +538,7 @@ TEST(DbRasterColumnOnPg, ColumnsThatCannotBeRasterColumnsAreRefused) {
     ZES_wstrcpy(geor.owner, u"ZEL");
     ZES_wstrcpy(geor.table, u"IMAGES");
     EXPECT_EQ(DB_rastercolumn_create_tables(c.get(), &geor), DB_RAS_STORAGE_UNSUPPORTED);
-    const _ZE_Registration reg = imagesReg();
+    const ZE_REGINFO reg = imagesReg();
     EXPECT_EQ(DB_rastercolumn_alter_user_table(c.get(), &geor, &reg), DB_RAS_STORAGE_UNSUPPORTED);
     EXPECT_FALSE(exists("zel.zel_ras_5"));
 
@@ -612,7 +612,7 @@ TEST(DbRasterColumnOnPg, AFailingStepUndoesItsEarlierStatements) {
         ASSERT_TRUE(connectUser(c, "zel",
                                 {oradrv::FaultPlan{oradrv::FaultKind::Execute, 1, 1652, k.match}}));
         ZE_RASCOLINFO r = columnOf(5, u"photo", 1 << 16);
-        const _ZE_Registration reg = imagesReg();
+        const ZE_REGINFO reg = imagesReg();
         ASSERT_EQ(DB_rastercolumn_verify_table(c.get(), &r), 0);
         ASSERT_EQ(DB_sp_rastercolumn_def_insert(c.get(), &r), 0);
         if (!k.tables) {
@@ -715,7 +715,7 @@ TEST(DbRasterColumnOnPg, AccessIsGrantedAndRevokedOnTheTableAndItsRasterTables) 
 
     // The grants of a registered table with a raster column reach its
     // raster tables.
-    const _ZE_Registration reg = imagesReg(3 | DB_REG_HAS_RASTER);
+    const ZE_REGINFO reg = imagesReg(3 | DB_REG_HAS_RASTER);
     ASSERT_EQ(DB_registered_table_grant_access(c.get(), &reg, DB_GRANT_UPDATE, 0, u"ALICE"), 0);
     db_transaction_commit(c.get());
     EXPECT_EQ(accessOf("alice"), "SU/SUID");
@@ -758,7 +758,7 @@ TEST(DbRasterColumnOnPg, OrphanRastersAreDeletedAndUsedOnesKept) {
     ASSERT_TRUE(connectUser(c, "zel"));
     rasterInstance(c);
     ZE_RASCOLINFO r = columnOf(5, u"photo", 1 << 16);
-    const _ZE_Registration reg = imagesReg();
+    const ZE_REGINFO reg = imagesReg();
     ASSERT_EQ(makeColumn(c, &r, reg), 0);
     rasters(4);
     ASSERT_EQ(run("INSERT INTO zel.images (name, objectid, photo) VALUES ('a', 1, 1), ('b', 2, 2), "
@@ -787,7 +787,7 @@ TEST(DbRasterColumnOnPg, OrphanRastersAreDeletedAndUsedOnesKept) {
     ASSERT_EQ(DB_stream_init(&stream, c.get(), c->session_user, label,
                              db_stream_spec_from_config(nullptr)),
               0);
-    const _ZE_Registration rasterReg = imagesReg(3 | DB_REG_HAS_RASTER);
+    const ZE_REGINFO rasterReg = imagesReg(3 | DB_REG_HAS_RASTER);
     EXPECT_EQ(DB_stream_delete_row(stream, &rasterReg, 2), 0);
     db_transaction_commit(c.get());
     EXPECT_EQ(rastersOf(), "3:1:2");
@@ -834,7 +834,7 @@ std::string idsOf(_DB_ConnectionRecord* c, _ZE_LogFile log) {
 // table A7 and deletes table D7, a raster column PHOTO with rasters 1 .. 6:
 // base rows 1 and 2 (rasters 1, 2), adds rows of state 3 (raster 3), state
 // 4 (rasters 4 and 1) and state 5 (raster 5); raster 6 unused.
-void versionedImages(LogRasterLayer& c, ZE_RASCOLINFO* r, _ZE_Registration* reg) {
+void versionedImages(LogRasterLayer& c, ZE_RASCOLINFO* r, ZE_REGINFO* reg) {
     ASSERT_TRUE(connectUser(c, "zel"));
     c->zel_id = 0;
     rasterInstance(c);
@@ -879,7 +879,7 @@ TEST(DbRasterColumnOnPg, RastersFreedByStateChangesAreFoundByLogFilesAndDeleted)
     ORA_NEED_PG();
     LogRasterLayer c;
     ZE_RASCOLINFO r{};
-    _ZE_Registration reg{};
+    ZE_REGINFO reg{};
     versionedImages(c, &r, &reg);
     if (HasFatalFailure())
         return;
@@ -1005,7 +1005,7 @@ TEST(DbRasterColumnOnPg, ArchivedRowsTakeTheirRastersIntoTheHistoryTablesOnce) {
     ZE_RASCOLINFO src = columnOf(5, u"photo", 0);
     ASSERT_EQ(makeColumn(c, &src, imagesReg()), 0);
     ASSERT_EQ(as(c, "CREATE TABLE images_h (objectid INTEGER NOT NULL, name NVARCHAR2(20))"), 0);
-    _ZE_Registration hreg = imagesReg(3 | 0x100000);
+    ZE_REGINFO hreg = imagesReg(3 | 0x100000);
     hreg.id = 8;
     ZES_wstrcpy(hreg.table, u"IMAGES_H");
     ZE_RASCOLINFO his = columnOf(8, u"photo", 1 << 16);
@@ -1022,7 +1022,7 @@ TEST(DbRasterColumnOnPg, ArchivedRowsTakeTheirRastersIntoTheHistoryTablesOnce) {
     ASSERT_EQ(run("INSERT INTO zel.images (name, objectid, photo) VALUES ('a', 1, 1), ('b', 2, 2), "
                   "('c', 3, 3), ('d', 4, 4)"),
               0);
-    const _ZE_Registration sreg = imagesReg();
+    const ZE_REGINFO sreg = imagesReg();
     _DB_StateSelect select{};
     select.source_state_id = 2;
     select.source_lineage_name = 0;
@@ -1074,7 +1074,7 @@ TEST(DbRasterColumnOnPg, AViewsRasterColumnShowsItsBaseColumnsTablesAndTruncatio
     raw("DROP VIEW IF EXISTS zel.images_v CASCADE");
     raw("DROP VIEW IF EXISTS zel.images_w CASCADE");
     ZE_RASCOLINFO base = columnOf(5, u"photo", 1 << 16);
-    const _ZE_Registration reg = imagesReg();
+    const ZE_REGINFO reg = imagesReg();
     ASSERT_EQ(makeColumn(c, &base, reg), 0);
     rasters(2);
     ASSERT_EQ(run("INSERT INTO zel.images (name, objectid, photo) VALUES ('a', 1, 1)"), 0);
@@ -1163,7 +1163,7 @@ TEST(DbRasterColumnOnPg, AMultiversionedTableKeepsNoRasterTriggerAndGetsItBackAf
                     "registration_id INTEGER NOT NULL)"),
               0);
     ZE_RASCOLINFO r = columnOf(5, u"photo", 1 << 16);
-    const _ZE_Registration reg = imagesReg(3 | DB_REG_HAS_RASTER);
+    const ZE_REGINFO reg = imagesReg(3 | DB_REG_HAS_RASTER);
     ASSERT_EQ(makeColumn(c, &r, reg), 0);
     c->deltas_with_ri = 0;
     ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 1), 0) << narrow(c->xerr.err_msg1);
@@ -1183,7 +1183,7 @@ TEST(DbRasterColumnOnPg, RemovingStatesDeletesTheRastersOnlyTheirRowsUsed) {
     ORA_NEED_PG();
     LogRasterLayer c;
     ZE_RASCOLINFO r{};
-    _ZE_Registration reg{};
+    ZE_REGINFO reg{};
     versionedImages(c, &r, &reg);
     if (HasFatalFailure())
         return;
@@ -1265,7 +1265,7 @@ TEST(DbRasterColumnOnPg, ATrimDeletesTheRastersOfTheVersionsItRemoves) {
     ORA_NEED_PG();
     LogRasterLayer c;
     ZE_RASCOLINFO r{};
-    _ZE_Registration reg{};
+    ZE_REGINFO reg{};
     versionedImages(c, &r, &reg);
     if (HasFatalFailure())
         return;
@@ -1295,7 +1295,7 @@ TEST(DbRasterColumnOnPg, MakingAStateTheBaseDeletesTheRastersItsRowsLetGo) {
     ORA_NEED_PG();
     LogRasterLayer c;
     ZE_RASCOLINFO r{};
-    _ZE_Registration reg{};
+    ZE_REGINFO reg{};
     versionedImages(c, &r, &reg);
     if (HasFatalFailure())
         return;
@@ -1321,7 +1321,7 @@ TEST(DbRasterColumnOnPg, RestoringRowsDeletesTheRastersOnlyTheStatesVersionsUsed
     ORA_NEED_PG();
     LogRasterLayer c;
     ZE_RASCOLINFO r{};
-    _ZE_Registration reg{};
+    ZE_REGINFO reg{};
     versionedImages(c, &r, &reg);
     if (HasFatalFailure())
         return;
@@ -1376,7 +1376,7 @@ TEST(DbRasterColumnOnPg, ASaveToBaseDeletesTheRastersTheLineageLetGo) {
     ORA_NEED_PG();
     LogRasterLayer c;
     ZE_RASCOLINFO r{};
-    _ZE_Registration reg{};
+    ZE_REGINFO reg{};
     versionedImages(c, &r, &reg);
     if (HasFatalFailure())
         return;
@@ -1414,7 +1414,7 @@ TEST(DbRasterColumnOnPg, AVersionedDeleteTakesTheRastersOnlyTheStatesVersionsUse
     ORA_NEED_PG();
     LogRasterLayer c;
     ZE_RASCOLINFO r{};
-    _ZE_Registration reg{};
+    ZE_REGINFO reg{};
     versionedImages(c, &r, &reg);
     if (HasFatalFailure())
         return;
@@ -1457,7 +1457,7 @@ TEST(DbRasterColumnOnPg, AVersionedUpdateOfTheRasterLetsGoTheRasterOnlyTheOldVer
     ORA_NEED_PG();
     LogRasterLayer c;
     ZE_RASCOLINFO r{};
-    _ZE_Registration reg{};
+    ZE_REGINFO reg{};
     versionedImages(c, &r, &reg);
     if (HasFatalFailure())
         return;
@@ -1517,7 +1517,7 @@ TEST(DbRasterColumnOnPg, TheAddsRecoveryTakesTheRastersOnlyTheRowsOfMissingState
     ORA_NEED_PG();
     LogRasterLayer c;
     ZE_RASCOLINFO r{};
-    _ZE_Registration reg{};
+    ZE_REGINFO reg{};
     versionedImages(c, &r, &reg);
     if (HasFatalFailure())
         return;
@@ -1565,7 +1565,7 @@ TEST(DbRasterColumnOnPg, CopyingRowsBetweenStatesDeletesTheRastersOnlyTheReplace
     ORA_NEED_PG();
     LogRasterLayer c;
     ZE_RASCOLINFO r{};
-    _ZE_Registration reg{};
+    ZE_REGINFO reg{};
     versionedImages(c, &r, &reg);
     if (HasFatalFailure())
         return;

@@ -171,7 +171,7 @@ TEST_F(SdoDiscoverTest, ColumnsWithoutLayerAreDescribedAndRegistered) {
 
     // The registration writes the three rows under the caller's id.
     area->layer_id = 31;
-    _ZE_Registration reg{};
+    ZE_REGINFO reg{};
     std::memcpy(reg.tag, "ReG", 4);
     reg.id = 77;
     ASSERT_EQ(DB_layer_register_spatial_table(c.get(), area, reg), 0)

@@ -302,7 +302,7 @@ TEST_F(SdoLayerTest, TheRowIdColumnIsFoundOrAdded) {
         SCOPED_TRACE(k.ddl);
         ASSERT_EQ(as(c, k.ddl), 0);
         ZES_wstrcpy(on.table, k.table);
-        _ZE_Registration reg{};
+        ZE_REGINFO reg{};
         reg.id = 9;
         ZES_wstrcpy(reg.owner, u"ZEL");
         ZES_wstrcpy(reg.table, k.table);
@@ -313,7 +313,7 @@ TEST_F(SdoLayerTest, TheRowIdColumnIsFoundOrAdded) {
     // Added: the column and its unique index; a second time nothing changes.
     ASSERT_EQ(as(c, "CREATE TABLE sdo_r4 (n NUMBER, shape MDSYS.SDO_GEOMETRY)"), 0);
     ZES_wstrcpy(on.table, u"SDO_R4");
-    _ZE_Registration reg{};
+    ZE_REGINFO reg{};
     reg.id = 9;
     ZES_wstrcpy(reg.owner, u"ZEL");
     ZES_wstrcpy(reg.table, u"SDO_R4");
@@ -329,7 +329,7 @@ TEST_F(SdoLayerTest, TheRowIdColumnIsFoundOrAdded) {
               "1");
     ASSERT_EQ(db_sqltype_add_objectid_column(c.get(), &on, u"ZEL.SDO_R4", nullptr, &reg), 0);
     // A table that has the column already: taken, no index made.
-    _ZE_Registration other{};
+    ZE_REGINFO other{};
     other.id = 10;
     ZES_wstrcpy(other.owner, u"ZEL");
     ZES_wstrcpy(other.table, u"SDO_R4");

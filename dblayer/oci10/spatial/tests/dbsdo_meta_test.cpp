@@ -229,7 +229,7 @@ TEST(SdoMetadata, AddsTableRowRepeatsTheBaseRow) {
     DB_SdoGeomMetadata built, read;
     ASSERT_EQ(db_sqltype_get_sdo_metadata(c.get(), &layer.rec, &sdo, 0, &built), 0);
     ASSERT_EQ(db_sqltype_insert_sdo_geom_metadata(c.get(), &built, 13), 0);
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     reg.id = 3;
     ZES_wstrcpy(reg.owner, u"ZEL");

@@ -677,10 +677,10 @@ TEST(DbSpatIoPg, RowLockMasksReturnTheRowsOfTheirLockState) {
     connectForQueries(c);
     // The server's registration of q_roads: row locks allowed, row id ID.
     struct Registry {
-        static int lookup(void*, const WCHAR* name, _ZE_Registration* reg) {
+        static int lookup(void*, const WCHAR* name, ZE_REGINFO* reg) {
             if (ZES_wstrcasecmp(name, u"q_roads") != 0)
                 return -220;
-            *reg = _ZE_Registration{};
+            *reg = ZE_REGINFO{};
             reg->id = 77;
             reg->flags = 0x1 | 0x2 | 0x20;
             std::char_traits<char16_t>::copy(reg->owner, u"POSTGRES", 9);
@@ -735,8 +735,8 @@ TEST(DbSpatIoPg, RowLockMasksReturnTheRowsOfTheirLockState) {
         EXPECT_EQ(DB_stream_init_query_layer(s.s, &q.info, nullptr, nullptr, nullptr), -220);
     }
     struct NoLocks {
-        static int lookup(void*, const WCHAR*, _ZE_Registration* reg) {
-            *reg = _ZE_Registration{};
+        static int lookup(void*, const WCHAR*, ZE_REGINFO* reg) {
+            *reg = ZE_REGINFO{};
             reg->id = 78;
             reg->flags = 0x1;
             return 0;
@@ -943,8 +943,8 @@ TEST(DbSpatIoPg, AViewAmongTheTablesMarksTheStreamOnOldReleases) {
     LayerConn c;
     connectForQueries(c);
     struct Registry {
-        static int lookup(void*, const WCHAR* name, _ZE_Registration* reg) {
-            *reg = _ZE_Registration{};
+        static int lookup(void*, const WCHAR* name, ZE_REGINFO* reg) {
+            *reg = ZE_REGINFO{};
             reg->id = 5;
             reg->flags = ZES_wstrcasecmp(name, u"q_towns") == 0 ? 0x80 : 0;
             return 0;

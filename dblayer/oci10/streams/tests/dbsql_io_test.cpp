@@ -871,10 +871,10 @@ TEST(DbSqlIo, LargeValuesOfAnInsertStreamComeBackByteForByte) {
 namespace sqlio {
 
 // The server's registration of fetch_locked: row locks allowed, row id ID.
-int lockedRegistration(void*, const WCHAR* name, _ZE_Registration* reg) {
+int lockedRegistration(void*, const WCHAR* name, ZE_REGINFO* reg) {
     if (ZES_wstrcasecmp(name, u"fetch_locked") != 0)
         return -220;
-    *reg = _ZE_Registration{};
+    *reg = ZE_REGINFO{};
     reg->id = 91;
     reg->flags = 0x1 | 0x2 | 0x20;
     std::char_traits<char16_t>::copy(reg->owner, u"POSTGRES", 9);

@@ -52,9 +52,9 @@ using Pretty = vertest::PrettyEnv;
 using oradrv::ext::DAT;
 using oradrv::ext::INT;
 
-_ZE_Registration registration(LONG id, const char16_t* owner, const char16_t* table,
-                              const char16_t* rowid) {
-    _ZE_Registration reg;
+ZE_REGINFO registration(LONG id, const char16_t* owner, const char16_t* table,
+                        const char16_t* rowid) {
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     std::memcpy(reg.tag, "ReG", 4);
     reg.id = id;
@@ -76,7 +76,7 @@ _ZE_ArchiveInfo archiveInfo(const char16_t* archiving, const char16_t* from, con
 
 // The server's registration look-up by name: the archiving table BOB.ROADS
 // (row ids in OBJECTID); any other name is not registered.
-int roadsByName(void*, const WCHAR* name, _ZE_Registration* reg) {
+int roadsByName(void*, const WCHAR* name, ZE_REGINFO* reg) {
     if (ZES_wstrcasecmp(name, u"BOB.ROADS") != 0)
         return -220;
     *reg = registration(7, u"BOB", u"ROADS", u"OBJECTID");
@@ -128,8 +128,8 @@ const PredefinedCase kPredefined[] = {
 
 TEST(ArchivePredefined, TextsFollowTheTemplatesAndTheStreamRecordsTheKind) {
     TextConn conn;
-    const _ZE_Registration roads = registration(7, u"BOB", u"ROADS", u"OBJECTID");
-    const _ZE_Registration history = registration(8, u"BOB", u"ROADS_H", u"H_ROW_ID");
+    const ZE_REGINFO roads = registration(7, u"BOB", u"ROADS", u"OBJECTID");
+    const ZE_REGINFO history = registration(8, u"BOB", u"ROADS_H", u"H_ROW_ID");
     const _ZE_ArchiveInfo archive = archiveInfo(u"BOB.ROADS", u"FROM_T", u"TO_T");
     for (const PredefinedCase& c : kPredefined)
         for (bool pretty : {false, true}) {
@@ -152,7 +152,7 @@ TEST(ArchivePredefined, TextsFollowTheTemplatesAndTheStreamRecordsTheKind) {
 TEST(ArchivePredefined, UnknownKindsUntaggedDescriptionsAndFailedLookUps) {
     Pretty env(false);
     TextConn conn;
-    const _ZE_Registration history = registration(8, u"BOB", u"ROADS_H", u"H_ROW_ID");
+    const ZE_REGINFO history = registration(8, u"BOB", u"ROADS_H", u"H_ROW_ID");
     _ZE_ArchiveInfo archive = archiveInfo(u"BOB.ROADS", u"FROM_T", u"TO_T");
     struct Case {
         const char* what;
@@ -622,8 +622,7 @@ TEST(ArchivePredefined, SummariesOfALineageSpanOnTheCluster) {
     NEED_INSTANCE(in);
     const Model model;
     makeVersionedTable(in, model);
-    const _ZE_Registration roads =
-        registration(7, W(in.user.c_str()).c_str(), u"ROADS", u"OBJECTID");
+    const ZE_REGINFO roads = registration(7, W(in.user.c_str()).c_str(), u"ROADS", u"OBJECTID");
     const auto lineages = lineagesOf();
     struct Span {
         int64_t name, low, high;
@@ -721,8 +720,7 @@ TEST(ArchivePredefined, HistorySpanOfTheRowsValidInAWindow) {
                         std::to_string(v.row * 100) + ", " + dateText(v.from) + ", " +
                         dateText(v.to) + ", " + std::to_string(next++) + ")"),
                   0);
-    const _ZE_Registration history =
-        registration(8, W(in.user.c_str()).c_str(), u"ROADS_H", u"H_ROW_ID");
+    const ZE_REGINFO history = registration(8, W(in.user.c_str()).c_str(), u"ROADS_H", u"H_ROW_ID");
     const _ZE_ArchiveInfo archive = archiveInfo(in.name("ROADS").c_str(), u"FROM_T", u"TO_T");
     WCHAR* text = nullptr;
     ASSERT_EQ(
@@ -844,7 +842,7 @@ void addStates(Instance& in) {
 
 // The history table's registration as the server makes it: its row in
 // TABLE_REGISTRY and the row-id column it adds to the table.
-_ZE_Registration registerHistory(Instance& in, LONG id, const char* table) {
+ZE_REGINFO registerHistory(Instance& in, LONG id, const char* table) {
     EXPECT_EQ(in.as("INSERT INTO TABLE_REGISTRY (registration_id, table_name, owner, "
                     "rowid_column, object_flags, registration_date, config_keyword, minimum_id) "
                     "VALUES (" +
@@ -852,8 +850,7 @@ _ZE_Registration registerHistory(Instance& in, LONG id, const char* table) {
                     "', 'H_ROW_ID', 1048578, 0, 'DEFAULTS', 1)"),
               0);
     EXPECT_EQ(in.as(std::string("ALTER TABLE ") + table + " ADD (h_row_id INTEGER NOT NULL)"), 0);
-    _ZE_Registration reg =
-        registration(id, W(in.user.c_str()).c_str(), W(table).c_str(), u"H_ROW_ID");
+    ZE_REGINFO reg = registration(id, W(in.user.c_str()).c_str(), W(table).c_str(), u"H_ROW_ID");
     reg.flags = 0x100002;
     return reg;
 }
@@ -869,7 +866,7 @@ TEST(ArchiveHistory, CreatedFilledFromAStateDescribedAndDeleted) {
     ASSERT_EQ(in.as("CREATE INDEX ROADS_VAL_IX ON ROADS (val)"), 0);
     ASSERT_EQ(in.as("CREATE UNIQUE INDEX R7_ZEL_ROWID_UK ON ROADS (objectid)"), 0);
     ASSERT_EQ(in.as("ALTER TABLE ROADS ADD CHECK (val >= 0)"), 0);
-    _ZE_Registration roads = registration(7, W(in.user.c_str()).c_str(), u"ROADS", u"OBJECTID");
+    ZE_REGINFO roads = registration(7, W(in.user.c_str()).c_str(), u"ROADS", u"OBJECTID");
     // No storage keyword: the instance keeps no DBTUNE table.
     roads.flags = 0x8 | DB_REG_ROWID_BY_ENGINE;
 
@@ -899,7 +896,7 @@ TEST(ArchiveHistory, CreatedFilledFromAStateDescribedAndDeleted) {
     EXPECT_EQ(DB_archive_create_history(in.get(), &roads, in.name("ROADS_H2").c_str(), u"FROM T",
                                         u"TO_T"),
               -322);
-    _ZE_Registration other = roads;
+    ZE_REGINFO other = roads;
     ZES_wstrcpy(other.database, u"elsewhere");
     in.get()->server_link.database_name = nullptr;
     std::u16string here = u"here";
@@ -911,7 +908,7 @@ TEST(ArchiveHistory, CreatedFilledFromAStateDescribedAndDeleted) {
 
     // Filled from state 2 with a start time in the past: every row of the
     // state, current from that time on, with history row ids 1, 2, ...
-    const _ZE_Registration history = registerHistory(in, 9, "ROADS_HIST");
+    const ZE_REGINFO history = registerHistory(in, 9, "ROADS_HIST");
     ZE_COLUMN_DEFW columns[2] = {};
     ZES_wstrcpy(columns[0].column_name, u"OBJECTID");
     ZES_wstrcpy(columns[1].column_name, u"VAL");
@@ -958,7 +955,7 @@ TEST(ArchiveHistory, CreatedFilledFromAStateDescribedAndDeleted) {
     ASSERT_EQ(DB_archive_create_history(in.get(), &roads, in.name("ROADS_HIST2").c_str(), u"FROM_T",
                                         u"TO_T"),
               0);
-    const _ZE_Registration history2 = registerHistory(in, 10, "ROADS_HIST2");
+    const ZE_REGINFO history2 = registerHistory(in, 10, "ROADS_HIST2");
     const int64_t before = static_cast<int64_t>(std::time(nullptr));
     info.start_time = before + 86400 * 365;
     ASSERT_EQ(DB_archive_init_history(in.get(), 2, columns, &roads, &history2, &info, 5), 0);
@@ -1019,12 +1016,12 @@ TEST(ArchiveHistory, ArchivingStatesClosesTheChangedRowsAndAddsTheirNewVersions)
     const Model model;
     makeVersionedTable(in, model);
     addStates(in);
-    _ZE_Registration roads = registration(7, W(in.user.c_str()).c_str(), u"ROADS", u"OBJECTID");
+    ZE_REGINFO roads = registration(7, W(in.user.c_str()).c_str(), u"ROADS", u"OBJECTID");
     roads.flags = 0x8 | DB_REG_ROWID_BY_ENGINE;
     ASSERT_EQ(DB_archive_create_history(in.get(), &roads, in.name("ROADS_HIST").c_str(), u"FROM_T",
                                         u"TO_T"),
               0);
-    const _ZE_Registration history = registerHistory(in, 9, "ROADS_HIST");
+    const ZE_REGINFO history = registerHistory(in, 9, "ROADS_HIST");
     ZE_COLUMN_DEFW columns[2] = {};
     ZES_wstrcpy(columns[0].column_name, u"OBJECTID");
     ZES_wstrcpy(columns[1].column_name, u"VAL");

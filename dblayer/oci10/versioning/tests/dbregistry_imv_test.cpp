@@ -38,8 +38,8 @@ constexpr int kId = 61;
 // in L61 (0x20).
 constexpr LONG kFlags = 0x8 | 0x1 | 0x2 | 0x20;
 
-_ZE_Registration registration(LONG flags = kFlags) {
-    _ZE_Registration r;
+ZE_REGINFO registration(LONG flags = kFlags) {
+    ZE_REGINFO r;
     std::memset(&r, 0, sizeof r);
     std::memcpy(r.tag, "ReG", 4);
     r.id = kId;
@@ -295,7 +295,7 @@ TEST(MultiversionView, PlainSqlThroughTheViewMakesVersionedEdits) {
     insttest::Layer c;
     Model m;
     ASSERT_NO_FATAL_FAILURE(startInstance(c, m));
-    const _ZE_Registration reg = registration();
+    const ZE_REGINFO reg = registration();
     ASSERT_EQ(DB_registered_table_create_imv_view(c.get(), &reg), 0);
     db_transaction_commit(c.get());
     EXPECT_EQ(viewCount(), "1");
@@ -402,7 +402,7 @@ TEST(MultiversionView, RefusesEditsWhereTheStateMayNotChange) {
     insttest::Layer c;
     Model m;
     ASSERT_NO_FATAL_FAILURE(startInstance(c, m));
-    const _ZE_Registration reg = registration();
+    const ZE_REGINFO reg = registration();
     ASSERT_EQ(DB_registered_table_create_imv_view(c.get(), &reg), 0);
     db_transaction_commit(c.get());
     UserSession u;
@@ -447,7 +447,7 @@ TEST(MultiversionView, AnotherUserEditsThroughTheViewAlone) {
     insttest::Layer c;
     Model m;
     ASSERT_NO_FATAL_FAILURE(startInstance(c, m));
-    const _ZE_Registration reg = registration();
+    const ZE_REGINFO reg = registration();
     ASSERT_EQ(DB_registered_table_create_imv_view(c.get(), &reg), 0);
     db_transaction_commit(c.get());
     // alice may use the view, not the tables behind it: the triggers write
@@ -528,19 +528,19 @@ TEST(MultiversionView, CreatedAndDroppedOnlyForMultiversionedTables) {
     insttest::Layer c;
     Model m;
     ASSERT_NO_FATAL_FAILURE(startInstance(c, m));
-    const _ZE_Registration single = registration(0x1 | 0x2);
+    const ZE_REGINFO single = registration(0x1 | 0x2);
     EXPECT_EQ(DB_registered_table_create_imv_view(c.get(), &single), -178);
     EXPECT_EQ(DB_registered_table_delete_imv_view(c.get(), &single), -178);
     db_transaction_commit(c.get());
     EXPECT_EQ(viewCount(), "0");
     // A registration whose adds table is missing.
-    _ZE_Registration lost = registration();
+    ZE_REGINFO lost = registration();
     lost.id = 62;
     EXPECT_EQ(DB_registered_table_create_imv_view(c.get(), &lost), -37);
     db_transaction_commit(c.get());
     EXPECT_EQ(viewCount(), "0");
 
-    const _ZE_Registration reg = registration();
+    const ZE_REGINFO reg = registration();
     ASSERT_EQ(DB_registered_table_create_imv_view(c.get(), &reg), 0);
     // Made again over the one that exists.
     ASSERT_EQ(DB_registered_table_create_imv_view(c.get(), &reg), 0);
@@ -559,7 +559,7 @@ TEST(MultiversionView, GoesWithTheDeltaTablesWhenTheTableIsSingleVersionAgain) {
     insttest::Layer c;
     Model m;
     ASSERT_NO_FATAL_FAILURE(startInstance(c, m));
-    const _ZE_Registration reg = registration();
+    const ZE_REGINFO reg = registration();
     ASSERT_EQ(DB_registered_table_create_imv_view(c.get(), &reg), 0);
     db_transaction_commit(c.get());
     ASSERT_EQ(viewCount(), "1");
@@ -583,7 +583,7 @@ TEST(MultiversionView, AFailingTriggerLeavesNoView) {
         insttest::Layer c;
         ASSERT_TRUE(insttest::connectAs(
             c, "bob", {oradrv::FaultPlan{oradrv::FaultKind::Execute, 1, 4098, trigger}}));
-        const _ZE_Registration reg = registration();
+        const ZE_REGINFO reg = registration();
         EXPECT_EQ(DB_registered_table_create_imv_view(c.get(), &reg), -51) << trigger;
         EXPECT_EQ(c->xerr.ext_error, 4098) << trigger;
         db_transaction_commit(c.get());
@@ -626,7 +626,7 @@ _ZE_LayerRecord layerOf(ULONG storage) {
     return l;
 }
 
-std::string viewText(_DB_ConnectionRecord* conn, const _ZE_Registration& reg,
+std::string viewText(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg,
                      const std::vector<ZE_COLUMN_DEFW>& cols) {
     WCHAR* text = nullptr;
     const int rc = db_make_imv_view_create_statement(conn, &reg, cols.data(),
@@ -636,7 +636,7 @@ std::string viewText(_DB_ConnectionRecord* conn, const _ZE_Registration& reg,
     return out;
 }
 
-std::string triggerText(_DB_ConnectionRecord* conn, const _ZE_Registration& reg,
+std::string triggerText(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg,
                         const _ZE_LayerRecord* layer, const std::vector<ZE_COLUMN_DEFW>& cols,
                         int kind) {
     WCHAR* text = nullptr;
@@ -655,7 +655,7 @@ bool has(const std::string& text, const char* part) {
 
 TEST(ImvStatements, TheViewAndTheInsertTriggerAsTheyRead) {
     TextConn t;
-    const _ZE_Registration reg = registration(0x8 | 0x1 | 0x2);
+    const ZE_REGINFO reg = registration(0x8 | 0x1 | 0x2);
     const auto cols = columnsOf({"OBJECTID", "NAME", "ZEL_STATE_ID"});
     EXPECT_EQ(viewText(t.c.get(), reg, cols),
               "CREATE OR REPLACE VIEW BOB.CANALS_MV AS SELECT b.OBJECTID,b.NAME,0 ZEL_STATE_ID "
@@ -711,7 +711,7 @@ TEST(ImvStatements, SpatialPartsOnlyForShapesInTheEnginesTablesAndLockChecksOnly
         {&sdo, 0x8 | 0x1 | 0x2 | 0x20, false, true},
     };
     for (const Case& k : cases) {
-        const _ZE_Registration reg = registration(k.flags);
+        const ZE_REGINFO reg = registration(k.flags);
         const std::string ins = triggerText(t.c.get(), reg, k.layer, cols, DB_IMV_INSERT_TRIGGER);
         const std::string del = triggerText(t.c.get(), reg, k.layer, cols, DB_IMV_DELETE_TRIGGER);
         const std::string upd = triggerText(t.c.get(), reg, k.layer, cols, DB_IMV_UPDATE_TRIGGER);
@@ -761,8 +761,8 @@ TEST(ImvStatements, ValueAndSetListsByColumn) {
     // A row id the engine keeps comes from the package; one the user keeps
     // is the user's.
     const auto cols = columnsOf({"OBJECTID", "NAME", "zel_state_id", "LEN"});
-    const _ZE_Registration engine = registration(0x8 | 0x1 | 0x2);
-    const _ZE_Registration user = registration(0x8 | 0x1);
+    const ZE_REGINFO engine = registration(0x8 | 0x1 | 0x2);
+    const ZE_REGINFO user = registration(0x8 | 0x1);
     EXPECT_TRUE(has(triggerText(t.c.get(), engine, nullptr, cols, DB_IMV_INSERT_TRIGGER),
                     "VALUES (ZEL.version_user_ddl.next_row_id "
                     "('BOB',61),:new.NAME,current_state,:new.LEN); "));
@@ -782,7 +782,7 @@ TEST(ImvStatements, ValueAndSetListsByColumn) {
 
 TEST(ImvStatements, BufferRulesAndUnknownKinds) {
     TextConn t;
-    const _ZE_Registration reg = registration(0x8 | 0x1 | 0x2);
+    const ZE_REGINFO reg = registration(0x8 | 0x1 | 0x2);
     const auto cols = columnsOf({"OBJECTID", "NAME", "ZEL_STATE_ID"});
     const std::string whole = viewText(t.c.get(), reg, cols);
     // The caller's buffer: exactly large enough, one unit short, unchecked.
@@ -845,7 +845,7 @@ TEST(MultiversionView, ALayersShapesAreCheckedAndOrphansRemoved) {
         ASSERT_EQ(insttest::as(c, s.c_str()), 0);
     }
     // (Without row locks: the triggers' other form.)
-    const _ZE_Registration reg = registration((kFlags & ~0x20) | 0x4);
+    const ZE_REGINFO reg = registration((kFlags & ~0x20) | 0x4);
     ASSERT_EQ(DB_registered_table_create_imv_view(c.get(), &reg), 0);
     db_transaction_commit(c.get());
     auto shapes = [] {

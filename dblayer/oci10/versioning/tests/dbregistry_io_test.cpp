@@ -48,8 +48,8 @@ void registryTables(RegLayer& c) {
     db_transaction_commit(c.get());
 }
 
-_ZE_Registration registration(int id, const char16_t* table, int flags) {
-    _ZE_Registration r{};
+ZE_REGINFO registration(int id, const char16_t* table, int flags) {
+    ZE_REGINFO r{};
     std::memcpy(r.tag, "ReG", 4);
     r.id = id;
     ZES_wstrcpy(r.owner, u"ZEL");
@@ -92,12 +92,12 @@ TEST(Registry, ARegistrationWrittenThroughThePackageReadsBackWithEveryField) {
     ASSERT_TRUE(connectUser(c, "zel"));
     registryTables(c);
 
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     // An empty registry ends the scan at once; a next call finds no scan.
     EXPECT_EQ(DB_registration_scan(c.get(), 1, &reg), DB_REG_END_OF_SCAN);
     EXPECT_EQ(DB_registration_scan(c.get(), 0, &reg), DB_REG_SCAN_INACTIVE);
 
-    _ZE_Registration roads =
+    ZE_REGINFO roads =
         registration(11, u"ROADS", DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE | 0x1000);
     ZES_wstrcpy(roads.rowid_column, u"OBJECTID");
     ZES_wstrcpy(roads.description, u"roads of the town");
@@ -105,7 +105,7 @@ TEST(Registry, ARegistrationWrittenThroughThePackageReadsBackWithEveryField) {
     ZES_wstrcpy(roads.view_name, u"ROADS_EVW");
     roads.minimum_id = 5;
     // Without a row-id column: no column, no minimum; empty texts as NULL.
-    _ZE_Registration rivers = registration(12, u"RIVERS", DB_REG_HAS_LAYER);
+    ZE_REGINFO rivers = registration(12, u"RIVERS", DB_REG_HAS_LAYER);
     ZES_wstrcpy(rivers.rowid_column, u"IGNORED");
     rivers.minimum_id = 99;
     LONG before = 0;
@@ -143,7 +143,7 @@ TEST(Registry, ARegistrationWrittenThroughThePackageReadsBackWithEveryField) {
     EXPECT_EQ(DB_registration_scan(c.get(), 0, &reg), DB_REG_SCAN_INACTIVE);
 
     // The shared lookup reads the same row.
-    _ZE_Registration by_id;
+    ZE_REGINFO by_id;
     ASSERT_EQ(DBS_registration_get_by_id(c.get(), 11, &by_id), 0);
     EXPECT_EQ(std::memcmp(&by_id, &roads, 0), 0);
     EXPECT_EQ(S(by_id.description), u"roads of the town");
@@ -190,7 +190,7 @@ TEST(Registry, ScansInBatchesByIdsAndByBitSet) {
                   "object_flags, registration_date) SELECT g, 'T' || g, 'ZEL', 0, 1 FROM "
                   "generate_series(1, 250) g"),
               0);
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::vector<int> ids;
     for (int rc = DB_registration_scan(c.get(), 1, &reg); rc == 0;
          rc = DB_registration_scan(c.get(), 0, &reg))
@@ -250,7 +250,7 @@ TEST(Registry, ScansInBatchesByIdsAndByBitSet) {
     EXPECT_EQ(reg.id, 2);
 
     // Privileges of a list: only those not yet known.
-    _ZE_Registration list[2] = {registration(1, u"T1", 0), registration(2, u"T2", 0)};
+    ZE_REGINFO list[2] = {registration(1, u"T1", 0), registration(2, u"T2", 0)};
     list[0].privileges = -1;
     list[1].privileges = 4;
     ASSERT_EQ(DB_registration_list_get_permissions(c.get(), list, 2), 0);
@@ -266,7 +266,7 @@ TEST(Registry, RegisteredColumnsFollowTheTableAndListInItsOrder) {
     ASSERT_EQ(as(c, "CREATE TABLE zel.roads (objectid INTEGER NOT NULL, name NVARCHAR2(40), "
                     "len FLOAT(64), big NUMBER(18), doc BLOB)"),
               0);
-    _ZE_Registration roads = registration(3, u"ROADS", DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE);
+    ZE_REGINFO roads = registration(3, u"ROADS", DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE);
     ZES_wstrcpy(roads.rowid_column, u"OBJECTID");
     ZES_wstrcpy(roads.description, u"roads");
     ASSERT_EQ(DB_sp_registry_def_insert(c.get(), &roads), 0);
@@ -357,10 +357,10 @@ TEST(Registry, AColumnRegistryMadeLaterIsFilledFromEveryRegistration) {
                     "shape INTEGER, doc CLOB)"),
               0);
     ASSERT_EQ(as(c, "CREATE TABLE zel.rivers (id NUMBER(38) NOT NULL, flow FLOAT(64))"), 0);
-    _ZE_Registration roads =
+    ZE_REGINFO roads =
         registration(3, u"ROADS", DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE | DB_REG_HAS_LAYER);
     ZES_wstrcpy(roads.rowid_column, u"OBJECTID");
-    _ZE_Registration rivers = registration(4, u"RIVERS", 0);
+    ZE_REGINFO rivers = registration(4, u"RIVERS", 0);
     ASSERT_EQ(DB_sp_registry_def_insert(c.get(), &roads), 0);
     ASSERT_EQ(DB_sp_registry_def_insert(c.get(), &rivers), 0);
     db_transaction_commit(c.get());
@@ -399,7 +399,7 @@ TEST(Registry, AColumnRegistryMadeLaterIsFilledFromEveryRegistration) {
     db_describe_cache_close(c.get(), nullptr); // the open's part, as its close does
 
     // A registered table that is gone: nothing is left half filled.
-    _ZE_Registration gone = registration(5, u"GONE", 0);
+    ZE_REGINFO gone = registration(5, u"GONE", 0);
     ASSERT_EQ(DB_sp_registry_def_insert(c.get(), &gone), 0);
     db_transaction_commit(c.get());
     ASSERT_EQ(run("DROP TABLE zel.column_registry"), 0);
@@ -417,9 +417,9 @@ TEST(Registry, ShapeAttributesResolveToTheColumnsOfTheLayersFeatureTable) {
     registeredLayerRow(1, "ROADS", 0x1000002);    // binary storage
     registeredLayerRow(2, "RIVERS", 0x8000002);   // a spatial type, with a registered row id
     registeredLayerRow(3, "RIVERS_V", 0x8000002); // a spatial type on a view
-    _ZE_Registration rivers = registration(2, u"RIVERS", DB_REG_HAS_ROWID | DB_REG_HAS_LAYER);
+    ZE_REGINFO rivers = registration(2, u"RIVERS", DB_REG_HAS_ROWID | DB_REG_HAS_LAYER);
     ZES_wstrcpy(rivers.rowid_column, u"OBJECTID");
-    _ZE_Registration view = registration(3, u"RIVERS_V", DB_REG_IS_VIEW | DB_REG_HAS_LAYER);
+    ZE_REGINFO view = registration(3, u"RIVERS_V", DB_REG_IS_VIEW | DB_REG_HAS_LAYER);
     ASSERT_EQ(DB_sp_registry_def_insert(c.get(), &rivers), 0);
     ASSERT_EQ(DB_sp_registry_def_insert(c.get(), &view), 0);
     db_transaction_commit(c.get());
@@ -534,7 +534,7 @@ TEST(Registry, TableLocksKeepATrimWaitingForAVersionedEdit) {
     ASSERT_TRUE(connectUser(trimmer, "zel"));
     registryTables(editor);
     ASSERT_EQ(as(editor, "CREATE TABLE zel.d21 (zel_state_id INTEGER)"), 0);
-    _ZE_Registration reg = registration(21, u"ROADS", DB_REG_MULTIVERSION);
+    ZE_REGINFO reg = registration(21, u"ROADS", DB_REG_MULTIVERSION);
     editor->trim_locking_type = 2; // ALL
     trimmer->trim_locking_type = 2;
 
@@ -564,7 +564,7 @@ TEST(Registry, TableLocksKeepATrimWaitingForAVersionedEdit) {
     editor->trim_locking_type = 1;
     EXPECT_EQ(db_table_lock_against_trim(editor.get(), &reg), 0);
     EXPECT_EQ(editor->trim_lock_count, 0);
-    _ZE_Registration other = registration(22, u"ROADS", DB_REG_MULTIVERSION);
+    ZE_REGINFO other = registration(22, u"ROADS", DB_REG_MULTIVERSION);
     EXPECT_EQ(db_table_lock_for_drop(editor.get(), &other, 2), -37);
     db_transaction_rollback(editor.get());
     EXPECT_EQ(db_table_lock_for_drop(editor.get(), &reg, 2), 0);
@@ -626,7 +626,7 @@ TEST(Registry, TablesAreCheckedBeforeRegistrationAndTheirRowIdsFound) {
                     "money NUMBER(10,2) NOT NULL, name NVARCHAR2(20))"),
               0);
     ASSERT_EQ(as(c, "CREATE TABLE zel.a21 (objectid NUMBER NOT NULL, zel_state_id INTEGER)"), 0);
-    _ZE_Registration reg = registration(21, u"ROADS", DB_REG_HAS_ROWID);
+    ZE_REGINFO reg = registration(21, u"ROADS", DB_REG_HAS_ROWID);
     // A user-maintained row-id column must be a NOT NULL integer.
     struct {
         const char16_t* column;
@@ -641,15 +641,15 @@ TEST(Registry, TablesAreCheckedBeforeRegistrationAndTheirRowIdsFound) {
             << static_cast<int>(k.expected);
     }
     EXPECT_EQ(reg.flags & DB_REG_IS_VIEW, 0);
-    _ZE_Registration missing = registration(22, u"NOSUCH", 0);
+    ZE_REGINFO missing = registration(22, u"NOSUCH", 0);
     EXPECT_EQ(DB_registration_verify_table(c.get(), &missing), -37);
     // A view is marked as one.
     ASSERT_EQ(as(c, "CREATE VIEW zel.roads_v AS SELECT objectid, name FROM zel.roads"), 0);
-    _ZE_Registration view = registration(24, u"ROADS_V", 0);
+    ZE_REGINFO view = registration(24, u"ROADS_V", 0);
     ASSERT_EQ(DB_registration_verify_table(c.get(), &view), 0);
     EXPECT_EQ(view.flags & DB_REG_IS_VIEW, DB_REG_IS_VIEW);
     // Names that are not plain identifiers never reach a statement.
-    _ZE_Registration bad = registration(23, u"ROADS; DROP TABLE zel.roads", 0);
+    ZE_REGINFO bad = registration(23, u"ROADS; DROP TABLE zel.roads", 0);
     EXPECT_EQ(DB_registration_verify_table(c.get(), &bad), -322);
     ZES_wstrcpy(reg.rowid_column, u"objectid) FROM zel.roads --");
     EXPECT_EQ(DB_registration_verify_table(c.get(), &reg), -322);
@@ -684,7 +684,7 @@ TEST(Registry, ColumnChangesFollowTheTypeRulesAndReachTheAddsTable) {
     ASSERT_EQ(as(c, "CREATE TABLE zel.a5 (id NUMBER(10) NOT NULL, small NUMBER(5), "
                     "money NUMBER(7,2), zel_state_id INTEGER NOT NULL)"),
               0);
-    _ZE_Registration reg = registration(5, u"NUMS", DB_REG_MULTIVERSION);
+    ZE_REGINFO reg = registration(5, u"NUMS", DB_REG_MULTIVERSION);
     ASSERT_EQ(DB_sp_registry_def_insert(c.get(), &reg), 0);
     ASSERT_EQ(DB_registered_column_metadata_create(c.get(), &reg, nullptr, 0), 0);
     REGISTERED_COLUMN* cols = nullptr;
@@ -761,8 +761,8 @@ TEST(Registry, KeptLookupsAndPipeBlocksAnswerEachCallsOwnQuestion) {
     ASSERT_TRUE(connectUser(c, "zel"));
     registryTables(c);
     c->cache.max_cursors = 240;
-    _ZE_Registration roads = registration(21, u"ROADS", DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE);
-    _ZE_Registration rivers = registration(22, u"RIVERS", DB_REG_HAS_LAYER);
+    ZE_REGINFO roads = registration(21, u"ROADS", DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE);
+    ZE_REGINFO rivers = registration(22, u"RIVERS", DB_REG_HAS_LAYER);
     ASSERT_EQ(DB_sp_registry_def_insert(c.get(), &roads), 0);
     ASSERT_EQ(DB_sp_registry_def_insert(c.get(), &rivers), 0);
     db_transaction_commit(c.get());
@@ -773,7 +773,7 @@ TEST(Registry, KeptLookupsAndPipeBlocksAnswerEachCallsOwnQuestion) {
         const char16_t* table;
     } byId[] = {{21, 0, u"ROADS"}, {22, 0, u"RIVERS"}, {23, -220, u""}, {21, 0, u"ROADS"}};
     for (const auto& w : byId) {
-        _ZE_Registration reg;
+        ZE_REGINFO reg;
         EXPECT_EQ(DBS_registration_get_by_id(c.get(), w.id, &reg), w.rc) << w.id;
         EXPECT_EQ(S(reg.table), w.table) << w.id;
         EXPECT_EQ(reg.id, w.rc == 0 ? w.id : 0);
@@ -783,7 +783,7 @@ TEST(Registry, KeptLookupsAndPipeBlocksAnswerEachCallsOwnQuestion) {
         int id;
     } byName[] = {{u"ZEL.RIVERS", 22}, {u"ZEL.ROADS", 21}, {u"ZEL.LAKES", 0}};
     for (const auto& w : byName) {
-        _ZE_Registration reg;
+        ZE_REGINFO reg;
         EXPECT_EQ(DBS_registration_get_by_name(c.get(), w.name, &reg), w.id != 0 ? 0 : -220)
             << std::string(w.name, w.name + std::char_traits<char16_t>::length(w.name));
         EXPECT_EQ(reg.id, w.id);
@@ -827,12 +827,12 @@ TEST(Registry, RowIdRunsOnThePipeOutliveTheTransactionsThatMoveThem) {
     registryTables(c);
     ASSERT_TRUE(connectUser(d, "zel"));
     ASSERT_EQ(DBS_registration_clear_rowids(c.get(), 31), 0);
-    _ZE_Registration lakes = registration(31, u"LAKES", DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE);
+    ZE_REGINFO lakes = registration(31, u"LAKES", DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE);
     ASSERT_EQ(DB_sp_registry_def_insert(c.get(), &lakes), 0);
     ASSERT_EQ(DBS_registration_return_rowid_range(c.get(), 31, 700, 5), 0);
     ASSERT_EQ(DBS_registration_return_rowid_range(c.get(), 31, 900, 2), 0);
     db_transaction_rollback(c.get());
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     EXPECT_EQ(DBS_registration_get_by_id(d.get(), 31, &reg), -220);
 
     uint32_t start = 0;

@@ -96,14 +96,14 @@ void parcels(MvLayer& c, const std::string& objectids) {
             "SELECT oracompat.make_package_entries('package_entries', false)");
 }
 
-_ZE_Registration regOf(const ZE_REGINFO& r) {
-    _ZE_Registration reg;
+ZE_REGINFO regOf(const ZE_REGINFO& r) {
+    ZE_REGINFO reg;
     static_cast<ZE_REGINFO&>(reg) = r;
     return reg;
 }
 
-_ZE_Registration parcelsReg(LONG flags = 0) {
-    _ZE_Registration reg = regOf(registrationOf(kReg, u"PARCELS", u"OBJECTID"));
+ZE_REGINFO parcelsReg(LONG flags = 0) {
+    ZE_REGINFO reg = regOf(registrationOf(kReg, u"PARCELS", u"OBJECTID"));
     std::memcpy(reg.tag, "ReG", 4);
     ZES_wstrcpy(reg.config_keyword, u"DEFAULTS");
     reg.flags = DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE | flags;
@@ -216,7 +216,7 @@ TEST(RegistryMv, RowIdColumnIsRenumberedKeptOrAddedAndIndexedUnique) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.objectids);
         parcels(c, k.objectids);
-        _ZE_Registration reg = parcelsReg();
+        ZE_REGINFO reg = parcelsReg();
         reg.minimum_id = k.minimum_id;
         ASSERT_EQ(DB_registered_table_add_rowid_column(c.get(), &reg), 0);
         db_transaction_commit(c.get());
@@ -231,7 +231,7 @@ TEST(RegistryMv, RowIdColumnIsRenumberedKeptOrAddedAndIndexedUnique) {
     // A unique index of its own is accepted; a plain one is replaced.
     parcels(c, "1, 2, 3, 4, 5, 6");
     ASSERT_EQ(as(c, "CREATE UNIQUE INDEX parcels_own_uk ON parcels (objectid)"), 0);
-    _ZE_Registration reg = parcelsReg();
+    ZE_REGINFO reg = parcelsReg();
     ASSERT_EQ(DB_registered_table_add_rowid_column(c.get(), &reg), 0);
     EXPECT_EQ(indexesOf("parcels"), "parcels_name_ix:name,parcels_own_uk(U):objectid");
     parcels(c, "1, 2, 3, 4, 5, 6");
@@ -240,16 +240,16 @@ TEST(RegistryMv, RowIdColumnIsRenumberedKeptOrAddedAndIndexedUnique) {
     EXPECT_EQ(indexesOf("parcels"), "parcels_name_ix:name,r5_zel_rowid_uk(U):objectid");
 
     // A column that cannot hold row ids, and a view.
-    _ZE_Registration by_name = parcelsReg();
+    ZE_REGINFO by_name = parcelsReg();
     ZES_wstrcpy(by_name.rowid_column, u"NAME");
     EXPECT_EQ(DB_registered_table_add_rowid_column(c.get(), &by_name), DB_REG_ROWID_UNUSABLE);
-    _ZE_Registration area = parcelsReg();
+    ZE_REGINFO area = parcelsReg();
     ZES_wstrcpy(area.rowid_column, u"AREA");
     EXPECT_EQ(DB_registered_table_add_rowid_column(c.get(), &area), DB_REG_ROWID_UNUSABLE);
     startWithout({"VIEW zel.parcels_v"});
     ASSERT_TRUE(raw("CREATE VIEW zel.parcels_v AS SELECT objectid, name FROM zel.parcels; "
                     "ALTER VIEW zel.parcels_v OWNER TO zel"));
-    _ZE_Registration view = regOf(registrationOf(6, u"PARCELS_V", u"OBJECTID"));
+    ZE_REGINFO view = regOf(registrationOf(6, u"PARCELS_V", u"OBJECTID"));
     ZES_wstrcpy(view.config_keyword, u"DEFAULTS");
     EXPECT_EQ(DB_registered_table_add_rowid_column(c.get(), &view), 0);
     startWithout({"VIEW zel.parcels_v"});
@@ -260,7 +260,7 @@ TEST(RegistryMv, EnableMakesTheDeltaTablesWithKeysIndexesAndDisableDropsThem) {
     MvLayer c;
     ASSERT_TRUE(connectUser(c, "zel"));
     parcels(c, "1, 2, 3, 4, 5, 6");
-    _ZE_Registration reg = parcelsReg();
+    ZE_REGINFO reg = parcelsReg();
     ASSERT_EQ(DB_registered_table_add_rowid_column(c.get(), &reg), 0);
     c->deltas_with_ri = 1;
     ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 1), 0);
@@ -311,15 +311,15 @@ TEST(RegistryMv, EnableMakesTheDeltaTablesWithKeysIndexesAndDisableDropsThem) {
     startWithout({"TABLE zel.d5"});
 
     // Failures before anything is made: no table, no row-id column.
-    _ZE_Registration missing = regOf(registrationOf(8, u"NOWHERE", u"OBJECTID"));
+    ZE_REGINFO missing = regOf(registrationOf(8, u"NOWHERE", u"OBJECTID"));
     ZES_wstrcpy(missing.config_keyword, u"DEFAULTS");
     EXPECT_EQ(DB_registered_table_multiversion(c.get(), &missing, 1), ZE_TABLE_NOEXIST);
-    _ZE_Registration no_rowid = parcelsReg();
+    ZE_REGINFO no_rowid = parcelsReg();
     ZES_wstrcpy(no_rowid.rowid_column, u"NO_SUCH_ID");
     EXPECT_EQ(DB_registered_table_multiversion(c.get(), &no_rowid, 1), DB_ERR_COLUMN_NOT_FOUND);
     db_transaction_rollback(c.get());
     EXPECT_EQ(exists("a5") + exists("d5"), "00");
-    _ZE_Registration unknown_keyword = parcelsReg();
+    ZE_REGINFO unknown_keyword = parcelsReg();
     ZES_wstrcpy(unknown_keyword.config_keyword, u"NO_SUCH_KEYWORD");
     EXPECT_EQ(DB_registered_table_multiversion(c.get(), &unknown_keyword, 1),
               DB_ERR_KEYWORD_UNKNOWN);
@@ -335,7 +335,7 @@ TEST(RegistryMv, ATableWithoutAnyIndexIsMadeMultiversioned) {
     ASSERT_TRUE(connectUser(c, "zel"));
     parcels(c, "1, 2, 3");
     ASSERT_EQ(as(c, "DROP INDEX parcels_name_ix"), 0);
-    _ZE_Registration reg = parcelsReg();
+    ZE_REGINFO reg = parcelsReg();
     EXPECT_EQ(DB_registered_table_multiversion(c.get(), &reg, 1), 0);
     db_transaction_commit(c.get());
     EXPECT_EQ(exists("a5") + exists("d5"), "11");
@@ -350,7 +350,7 @@ TEST(RegistryMv, GrantsReachTheDeltaTablesAndRevokesTakeThemAway) {
     ASSERT_TRUE(connectUser(c, "zel"));
     parcels(c, "1, 2, 3, 4, 5, 6");
     raw("REVOKE ALL ON zel.parcels FROM alice");
-    _ZE_Registration reg = parcelsReg(DB_REG_MULTIVERSION);
+    ZE_REGINFO reg = parcelsReg(DB_REG_MULTIVERSION);
     ASSERT_EQ(DB_registered_table_add_rowid_column(c.get(), &reg), 0);
     ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 1), 0);
     db_transaction_commit(c.get());
@@ -390,7 +390,7 @@ TEST(RegistryMv, GrantsReachTheDeltaTablesAndRevokesTakeThemAway) {
     EXPECT_EQ(privileges("parcels") + privileges("d5"), "--------");
     // Row locks: L<n> gets the privileges given.
     ASSERT_EQ(as(c, "CREATE TABLE l5 (objectid INTEGER)"), 0);
-    _ZE_Registration locked = parcelsReg(DB_REG_MULTIVERSION | DB_REG_ROW_LOCKS);
+    ZE_REGINFO locked = parcelsReg(DB_REG_MULTIVERSION | DB_REG_ROW_LOCKS);
     ASSERT_EQ(DB_registered_table_grant_access(c.get(), &locked, DB_GRANT_SELECT, 0, u"ALICE"), 0);
     db_transaction_commit(c.get());
     EXPECT_EQ(privileges("l5"), "S---");
@@ -407,7 +407,7 @@ TEST(RegistryMv, VersionedRowEditsLandInTheDeltaTables) {
     MvLayer c;
     ASSERT_TRUE(connectUser(c, "zel"));
     parcels(c, "1, 2, 3, 4, 5, 6");
-    _ZE_Registration reg = parcelsReg(DB_REG_MULTIVERSION);
+    ZE_REGINFO reg = parcelsReg(DB_REG_MULTIVERSION);
     ASSERT_EQ(DB_registered_table_add_rowid_column(c.get(), &reg), 0);
     c->deltas_with_ri = 1;
     ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 1), 0);
@@ -514,19 +514,19 @@ TEST(RegistryMv, VersionedRowEditsLandInTheDeltaTables) {
               ZE_TABLE_NOEXIST);
     db_transaction_rollback(c.get());
     // Names that are not identifiers never reach a statement.
-    _ZE_Registration bad = parcelsReg(DB_REG_MULTIVERSION);
+    ZE_REGINFO bad = parcelsReg(DB_REG_MULTIVERSION);
     ZES_wstrcpy(bad.table, u"PARCELS; DROP TABLE zel.parcels");
     EXPECT_EQ(DB_registered_table_remove_state_list(c.get(), &bad, u"1"), DB_ERR_NOT_IDENTIFIER);
     EXPECT_EQ(DB_registered_table_truncate(c.get(), &bad), DB_ERR_NOT_IDENTIFIER);
     EXPECT_EQ(DB_registered_table_insert_delete_row(c.get(), &bad, 1, 0, 1), DB_ERR_NOT_IDENTIFIER);
-    _ZE_Registration bad_rowid = parcelsReg(DB_REG_MULTIVERSION);
+    ZE_REGINFO bad_rowid = parcelsReg(DB_REG_MULTIVERSION);
     ZES_wstrcpy(bad_rowid.rowid_column, u"OBJECTID = 1 OR 1");
     EXPECT_EQ(
         DB_registered_table_delete_adds_row(c.get(), nullptr, &bad_rowid, 0, 1, 1, -1, nullptr, 0),
         DB_ERR_NOT_IDENTIFIER);
     EXPECT_EQ(DB_registered_table_add_rowid_column(c.get(), &bad_rowid), DB_ERR_NOT_IDENTIFIER);
     EXPECT_EQ(rowsOf("SELECT COUNT(*) FROM zel.parcels"), "6");
-    _ZE_Registration single = parcelsReg();
+    ZE_REGINFO single = parcelsReg();
     ASSERT_EQ(DB_registered_table_has_delta_rows(c.get(), &single, &has), 0);
     EXPECT_EQ(has, 0);
 }
@@ -536,7 +536,7 @@ TEST(RegistryMv, IndexesOfARegisteredTableReachTheAddsTable) {
     MvLayer c;
     ASSERT_TRUE(connectUser(c, "zel"));
     parcels(c, "1, 2, 3, 4, 5, 6");
-    _ZE_Registration reg = parcelsReg(DB_REG_MULTIVERSION);
+    ZE_REGINFO reg = parcelsReg(DB_REG_MULTIVERSION);
     ASSERT_EQ(DB_registered_table_add_rowid_column(c.get(), &reg), 0);
     ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 1), 0);
     db_transaction_commit(c.get());
@@ -557,7 +557,7 @@ TEST(RegistryMv, IndexesOfARegisteredTableReachTheAddsTable) {
     EXPECT_EQ(
         DB_registered_table_create_index(c.get(), &reg, u"AREA", 1, 1, u"PARCELS_AREA_UK", nullptr),
         DB_MV_UNIQUE_REFUSED);
-    _ZE_Registration base_save = parcelsReg(DB_REG_MULTIVERSION | DB_REG_BASE_SAVE);
+    ZE_REGINFO base_save = parcelsReg(DB_REG_MULTIVERSION | DB_REG_BASE_SAVE);
     ASSERT_EQ(DB_registered_table_create_index(c.get(), &base_save, u"AREA", 1, 1,
                                                u"PARCELS_AREA_UK", u" \t"),
               0);
@@ -629,12 +629,12 @@ TEST(RegistryMv, ShapesOfALayerFollowTheVersionsThatUseThem) {
     c->zel_id = 0;
     ASSERT_EQ(DB_log_init(c.get()), 0);
     ASSERT_EQ(run("INSERT INTO zel.roads VALUES ('main', 1), ('side', 2), ('none', NULL)"), 0);
-    _ZE_Registration reg = regOf(registrationOf(7, u"ROADS", u"OBJECTID"));
+    ZE_REGINFO reg = regOf(registrationOf(7, u"ROADS", u"OBJECTID"));
     ZES_wstrcpy(reg.config_keyword, u"DEFAULTS");
     reg.flags = DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE | DB_REG_HAS_LAYER;
     reg.minimum_id = 1;
     // The shape column cannot be the row id; OBJECTID is added and filled.
-    _ZE_Registration by_shape = reg;
+    ZE_REGINFO by_shape = reg;
     ZES_wstrcpy(by_shape.rowid_column, u"SHAPE");
     EXPECT_EQ(DB_registered_table_add_rowid_column(c.get(), &by_shape), DB_REG_ROWID_UNUSABLE);
     ASSERT_EQ(DB_registered_table_add_rowid_column(c.get(), &reg), 0)
@@ -743,7 +743,7 @@ TEST(RegistryMv, TruncatingAnArchivedTableClosesItsOpenHistoryRows) {
     ASSERT_TRUE(connectUser(c, "zel"));
     parcels(c, "1, 2, 3, 4, 5, 6");
     startWithout({"TABLE zel.parcels_h"});
-    _ZE_Registration reg = parcelsReg(DB_REG_MULTIVERSION | DB_REG_ARCHIVING);
+    ZE_REGINFO reg = parcelsReg(DB_REG_MULTIVERSION | DB_REG_ARCHIVING);
     ASSERT_EQ(DB_registered_table_add_rowid_column(c.get(), &reg), 0);
     ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 1), 0);
     ASSERT_EQ(as(c, "CREATE TABLE parcels_h (objectid INTEGER, from_date DATE, to_date DATE)"), 0);
@@ -792,7 +792,7 @@ TEST(RegistryMv, AFailingFlagProcedureGivesItsCodeAndText) {
         {"INSERT INTO mvtables_modified (state_id, registration_id) VALUES (NULL, NULL)", -51,
          -1400},
     };
-    _ZE_Registration reg = parcelsReg(DB_REG_MULTIVERSION);
+    ZE_REGINFO reg = parcelsReg(DB_REG_MULTIVERSION);
     ZE_STATEINFO state{};
     state.state_id = 2;
     for (const Case& k : cases) {
@@ -818,7 +818,7 @@ TEST(RegistryMv, ADeleteMarkWhoseCachedStatementFailsToPrepareIsRefusedAndTheNex
     MvLayer c;
     ASSERT_TRUE(connectUser(c, "zel", {{oradrv::FaultKind::Prepare, 1, 1017, "(:d1,:d2,:d3)"}}));
     parcels(c, "1, 2, 3, 4, 5, 6");
-    _ZE_Registration reg = parcelsReg(DB_REG_MULTIVERSION);
+    ZE_REGINFO reg = parcelsReg(DB_REG_MULTIVERSION);
     ASSERT_EQ(DB_registered_table_add_rowid_column(c.get(), &reg), 0);
     ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 1), 0);
     db_transaction_commit(c.get());
@@ -847,7 +847,7 @@ TEST(RegistryMv, AStateRemovalWhosePassFailsLeavesNoLogFileBehind) {
     c->zel_id = 0;
     ASSERT_EQ(DB_log_init(c.get()), 0);
     ASSERT_EQ(run("INSERT INTO zel.roads VALUES ('main', 1), ('side', 2)"), 0);
-    _ZE_Registration reg = regOf(registrationOf(7, u"ROADS", u"OBJECTID"));
+    ZE_REGINFO reg = regOf(registrationOf(7, u"ROADS", u"OBJECTID"));
     ZES_wstrcpy(reg.config_keyword, u"DEFAULTS");
     reg.flags = DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE | DB_REG_HAS_LAYER;
     reg.minimum_id = 1;

@@ -60,8 +60,8 @@ void makeVersionedTable(insttest::Layer& c, const Model& m) {
     db_transaction_commit(c.get());
 }
 
-_ZE_Registration regOf(int id, const char16_t* table, const char16_t* rowid, LONG flags) {
-    _ZE_Registration reg;
+ZE_REGINFO regOf(int id, const char16_t* table, const char16_t* rowid, LONG flags) {
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     reg.id = id;
     ZES_wstrcpy(reg.owner, u"ZEL");
@@ -71,7 +71,7 @@ _ZE_Registration regOf(int id, const char16_t* table, const char16_t* rowid, LON
     return reg;
 }
 
-_ZE_Registration roads() {
+ZE_REGINFO roads() {
     return regOf(kReg, u"RS_ROADS", u"OBJECTID",
                  DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE | DB_REG_MULTIVERSION);
 }
@@ -176,7 +176,7 @@ TEST(RowState, TheRowQueryColumnOfEachKindOfRegistration) {
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(oradrv::toUtf8(t.table) + "." + oradrv::toUtf8(t.rowid));
-        const _ZE_Registration reg = regOf(kReg, t.table, t.rowid, t.flags);
+        const ZE_REGINFO reg = regOf(kReg, t.table, t.rowid, t.flags);
         WCHAR column[40] = {u'x', 0};
         EXPECT_EQ(DB_registered_table_get_row_query_column(k.c.get(), &reg, column), t.rc);
         EXPECT_EQ(S(column), std::u16string(t.column));
@@ -187,10 +187,10 @@ TEST(RowState, EveryRowInEveryStateNamesTheStateThatWroteTheVersionItSees) {
     ORA_NEED_PG();
     Cluster k;
     ASSERT_TRUE(k.ready);
-    const _ZE_Registration reg = roads();
+    const ZE_REGINFO reg = roads();
     // Another registration of the same table: it finds the kept statement
     // held and answers from its own statements.
-    _ZE_Registration other = reg;
+    ZE_REGINFO other = reg;
     other.flags |= DB_REG_ROW_LOCKS;
     // Room for the kept statement within the connection's cursor budget.
     k.c.get()->cache.max_cursors = k.c.get()->cache.cursors_used + 8;
@@ -201,8 +201,7 @@ TEST(RowState, EveryRowInEveryStateNamesTheStateThatWroteTheVersionItSees) {
             Subquery one(k.c, st, '1', binds), two(k.c, st, '2', binds);
             const auto& seen = k.model.seen.at(t.id);
             for (int32_t row = 1; row <= 13; ++row)
-                for (const _ZE_Registration* r :
-                     {&reg, static_cast<const _ZE_Registration*>(&other)}) {
+                for (const ZE_REGINFO* r : {&reg, static_cast<const ZE_REGINFO*>(&other)}) {
                     SCOPED_TRACE("state " + std::to_string(t.id) + ", row " + std::to_string(row) +
                                  (binds ? ", binds" : ", literals") +
                                  (r == &other ? ", other registration" : ""));
@@ -234,7 +233,7 @@ TEST(RowState, EveryRowInEveryStateNamesTheStateThatWroteTheVersionItSees) {
     WCHAR table[] = u"ZEL.RS_ROADS", deletes[] = u"ZEL.D961";
     int64_t version = 0;
     LONG shape = 0;
-    _ZE_Registration other2 = reg;
+    ZE_REGINFO other2 = reg;
     other2.id = kReg + 1;
     EXPECT_EQ(db_cached_get_row_state_from_base(k.c.get(), &other2, table, deletes, 2, 4, &one.q,
                                                 &version, &shape),
@@ -267,7 +266,7 @@ TEST(RowState, ABranchsChangesCopiedIntoANewStateShowThroughTheStandardFilter) {
             unsetenv("ZELPRETTYSQL");
         Cluster k;
         ASSERT_TRUE(k.ready);
-        const _ZE_Registration reg = roads();
+        const ZE_REGINFO reg = roads();
         // Merging the branch 3..5 (common ancestor 1) into a new child 8 of 7.
         const std::vector<int64_t> source = {3, 5};
         const std::u16string src = u"3,5", parent = u"0,1,2,4,7", target = u"0,1,2,4,7,8";
@@ -318,7 +317,7 @@ TEST(RowState, ACopyWhoseAddsStatementFailsCopiesNoDeleteMarks) {
                                 "deleted_at FROM ZEL.D961"),
               0);
     db_transaction_commit(k.c.get());
-    _ZE_Registration reg = roads();
+    ZE_REGINFO reg = roads();
     reg.id = 962; // no adds table A962
     EXPECT_EQ(DB_registered_table_copy_changes(k.c.get(), &reg, 8, nullptr, u"0,1,2,4,7,8", u"3,5",
                                                u"0,1,2,4,7"),
@@ -357,7 +356,7 @@ TEST(RowState, RestoringRowsUndoesTheStatesOwnEditsOfThemAlone) {
     ORA_NEED_PG();
     Cluster k;
     ASSERT_TRUE(k.ready);
-    const _ZE_Registration reg = roads();
+    const ZE_REGINFO reg = roads();
     // State 2 updated 1, deleted 10 and 3, re-added 2; it never edited 6;
     // 12 exists nowhere.
     const std::vector<LONG> ids = {1, 2, 3, 6, 10, 12};
@@ -421,7 +420,7 @@ TEST(RowState, RowsCopiedBetweenStatesLookInTheTargetAsInTheSource) {
             unsetenv("ZELPRETTYSQL");
         Cluster k;
         ASSERT_TRUE(k.ready);
-        const _ZE_Registration reg = roads();
+        const ZE_REGINFO reg = roads();
         // Into 4 from 5 of the other branch: 3 replaces 4's own version
         // (over a base row its parent deleted), 5 and 6 hide older
         // versions; 2 exists only in the target and 12 in neither.
@@ -499,7 +498,7 @@ TEST(RowState, RestoringFromTheLineageRemovesTheNewestEditOfEachRow) {
     ORA_NEED_PG();
     Cluster k;
     ASSERT_TRUE(k.ready);
-    const _ZE_Registration reg = roads();
+    const ZE_REGINFO reg = roads();
     const std::vector<int64_t> up = ancestorsOf(7);
     std::set<int64_t> lineage(up.begin(), up.end());
     lineage.insert(7);
@@ -597,7 +596,7 @@ TEST(RowState, LongRawValuesTravelWholeAndNullsStayNull) {
             big + ", 6), (2, " + (nullable ? "NULL" : "'\\x07'") +
             ", 6), (3, '\\x0a0b0c', 6); INSERT INTO zel.d963 VALUES (1, 0, 6), (2, 0, 6), (3, 0, "
             "6)"));
-        _ZE_Registration reg = roads();
+        ZE_REGINFO reg = roads();
         reg.id = 963;
         ZES_wstrcpy(reg.table, u"RS_BLOBS");
         WCHAR table[] = u"ZEL.A963";
@@ -692,7 +691,7 @@ struct LayerCluster {
     }
 };
 
-_ZE_Registration layerRoads() {
+ZE_REGINFO layerRoads() {
     return regOf(7, u"ROADS", u"OBJECTID",
                  DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE | DB_REG_MULTIVERSION |
                      DB_REG_HAS_LAYER);
@@ -704,11 +703,11 @@ TEST(RowState, TablesWithALayerAnswerTheShapeOfTheVersionAndLoseOrphanedShapes) 
     ORA_NEED_PG();
     LayerCluster k;
     ASSERT_TRUE(k.ready);
-    _ZE_Registration reg = layerRoads();
+    ZE_REGINFO reg = layerRoads();
     ZES_wstrcpy(reg.owner, u"ZEL");
 
     // A text row id of a table with a layer: the spatial column.
-    _ZE_Registration by_name = reg;
+    ZE_REGINFO by_name = reg;
     by_name.flags = DB_REG_HAS_ROWID | DB_REG_HAS_LAYER;
     ZES_wstrcpy(by_name.rowid_column, u"NAME");
     WCHAR column[40] = {0};

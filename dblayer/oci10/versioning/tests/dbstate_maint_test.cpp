@@ -62,8 +62,8 @@ void makeVersionedTable(insttest::Layer& c, const Model& m) {
     db_transaction_commit(c.get());
 }
 
-_ZE_Registration roads(int id = kReg) {
-    _ZE_Registration reg;
+ZE_REGINFO roads(int id = kReg) {
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     reg.id = id;
     ZES_wstrcpy(reg.owner, u"ZEL");
@@ -227,7 +227,7 @@ TEST(StateMaintenance, ATrimFoldsTheRunIntoTheHighStateAndEveryStateLeftSeesWhat
             const vertest::PrettyEnv env(pretty);
             Cluster k;
             ASSERT_TRUE(k.ready);
-            const _ZE_Registration reg = roads();
+            const ZE_REGINFO reg = roads();
             const State high(t.high, lineageNameOf(t.high), ancestorsOf(t.high));
             Subquery s1, s2, s3, s4;
             s1.q.bind_suffix = '1';
@@ -288,7 +288,7 @@ TEST(StateMaintenance, MakingAStateTheBaseWritesWhatItSawIntoTheTableAndLaterSta
             const vertest::PrettyEnv env(pretty);
             Cluster k;
             ASSERT_TRUE(k.ready);
-            const _ZE_Registration reg = roads();
+            const ZE_REGINFO reg = roads();
             const State high(t.high, lineageNameOf(t.high), ancestorsOf(t.high));
             WCHAR* path = nullptr;
             ASSERT_EQ(DB_state_partial_lineage_string(k.c.get(), &high.info, 0, nullptr, &path), 0);
@@ -356,7 +356,7 @@ struct SaveArgs {
         q1.q.state_id = q3.q.state_id = state;
         q1.q.lineage_name = q3.q.lineage_name = st.info.lineage_name;
     }
-    int save(insttest::Layer& c, const _ZE_Registration& reg, int64_t state) {
+    int save(insttest::Layer& c, const ZE_REGINFO& reg, int64_t state) {
         return DB_registered_table_save_to_base(c.get(), &reg, state, lineageNameOf(state), &q1.q,
                                                 list.c_str(), &q3.q);
     }
@@ -371,7 +371,7 @@ TEST(StateMaintenance, ASaveToBaseWritesWhatTheStateSeesIntoTheTableAndLeavesIts
             SCOPED_TRACE("state " + std::to_string(state) + (binds ? " binds" : " literals"));
             Cluster k;
             ASSERT_TRUE(k.ready);
-            const _ZE_Registration reg = roads();
+            const ZE_REGINFO reg = roads();
             SaveArgs args(k.c, state, binds);
             ASSERT_EQ(args.save(k.c, reg, state), 0) << oradrv::toUtf8(k.c->xerr.err_msg1);
             db_transaction_commit(k.c.get());
@@ -425,7 +425,7 @@ TEST(StateMaintenance, LongRawValuesReachTheBaseWholeAndNullsStayNull) {
                 big + ", 6), (2, " + (nullable ? "NULL" : "'\\x07'") +
                 ", 6), (3, '\\x0a0b0c', 6); INSERT INTO zel.d964 VALUES (1, 0, 6), (2, 0, 6), "
                 "(3, 0, 6)"));
-            _ZE_Registration reg = roads(964);
+            ZE_REGINFO reg = roads(964);
             ZES_wstrcpy(reg.table, u"MT_BLOBS");
             insttest::settle();
             vertest::PgAdmin pg;
@@ -479,7 +479,7 @@ TEST(StateMaintenance, ARefusedOrFailingCallLeavesTheTablesAsTheyWere) {
         ASSERT_TRUE(k.ready);
         vertest::PgAdmin pg;
         const std::vector<std::string> before = snapshot(pg);
-        const _ZE_Registration reg = roads();
+        const ZE_REGINFO reg = roads();
         int rc = 0;
         if (std::string(t.what).rfind("save", 0) == 0) {
             SaveArgs args(k.c, 7, true);
@@ -515,7 +515,7 @@ TEST(StateMaintenance, ARefusedOrFailingCallLeavesTheTablesAsTheyWere) {
     ASSERT_TRUE(k.ready);
     vertest::PgAdmin pg;
     const std::vector<std::string> before = snapshot(pg);
-    const _ZE_Registration other = roads(962);
+    const ZE_REGINFO other = roads(962);
     const State high(4, 1, ancestorsOf(4));
     WCHAR* path = nullptr;
     ASSERT_EQ(DB_state_partial_lineage_string(k.c.get(), &high.info, 0, nullptr, &path), 0);
@@ -541,7 +541,7 @@ TEST(StateMaintenance, ASaveBesideAnotherVersionsBranchLeavesThatBranchItsOwnRow
     ASSERT_EQ(insttest::as(k.c, "INSERT INTO ZEL.VERSIONS VALUES ('V', 'ZEL', 1, 0, 5)"), 0);
     ASSERT_EQ(insttest::as(k.c, "INSERT INTO ZEL.MVTABLES_MODIFIED VALUES (5, 961)"), 0);
     db_transaction_commit(k.c.get());
-    const _ZE_Registration reg = roads();
+    const ZE_REGINFO reg = roads();
     SaveArgs args(k.c, 7, true);
     ASSERT_EQ(args.save(k.c, reg, 7), 0) << oradrv::toUtf8(k.c->xerr.err_msg1);
     db_transaction_commit(k.c.get());

@@ -89,12 +89,12 @@ struct NoSqlConn {
     _DB_ConnectionRecord* get() { return rec.get(); }
 };
 
-int registrationWithoutLayer(void*, const WCHAR*, _ZE_Registration* reg) {
+int registrationWithoutLayer(void*, const WCHAR*, ZE_REGINFO* reg) {
     reg->id = 7;
     reg->flags = 0x8;
     return 0;
 }
-int registrationFails(void*, const WCHAR*, _ZE_Registration*) {
+int registrationFails(void*, const WCHAR*, ZE_REGINFO*) {
     return -220;
 }
 
@@ -678,7 +678,7 @@ const char* const kRowIdFill =
 } // namespace
 
 TEST(DiffFilters, RowIdAndUuidFillBlocksCommitInBatches) {
-    _ZE_Registration reg{};
+    ZE_REGINFO reg{};
     reg.id = 12;
     ZES_wstrcpy(reg.owner, u"BOB");
     ZES_wstrcpy(reg.table, u"ROADS");
@@ -745,7 +745,7 @@ TEST(DiffFilters, RowIdAndUuidFillBlocksCommitInBatches) {
 
 namespace {
 
-int registrationOfALayer(void*, const WCHAR*, _ZE_Registration* reg) {
+int registrationOfALayer(void*, const WCHAR*, ZE_REGINFO* reg) {
     reg->id = 7;
     reg->flags = DB_REG_HAS_LAYER;
     return 0;

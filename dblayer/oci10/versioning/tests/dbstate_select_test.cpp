@@ -1195,12 +1195,12 @@ TEST(StateSelect, SpatialReadsOfSinglePointsReadTheGridTableAlone) {
 
 namespace {
 
-int registrationWithoutLayer(void*, const WCHAR*, _ZE_Registration* reg) {
+int registrationWithoutLayer(void*, const WCHAR*, ZE_REGINFO* reg) {
     reg->id = 7;
     reg->flags = 0x8;
     return 0;
 }
-int registrationFails(void*, const WCHAR*, _ZE_Registration*) {
+int registrationFails(void*, const WCHAR*, ZE_REGINFO*) {
     return -220;
 }
 

@@ -46,8 +46,8 @@ const char16_t kTable[] = u"BOB.DP_ROADS";
 const char16_t kAdds[] = u"BOB.A12";
 const char16_t kDeletes[] = u"BOB.D12";
 
-_ZE_Registration roads() {
-    _ZE_Registration reg;
+ZE_REGINFO roads() {
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     std::memcpy(reg.tag, "ReG", 4);
     reg.id = kReg;
@@ -216,7 +216,7 @@ TEST(StateTreeDups, TheFourFormsAreOneLineEachBuildingLineWithZelprettysql) {
     dbtest::LayerConn conn;
     ASSERT_TRUE(dbtest::connectFake(conn, {}));
     ZES_wstrcpy(conn->instance_owner, u"BOB");
-    const _ZE_Registration reg = roads();
+    const ZE_REGINFO reg = roads();
     _ZE_LogFile log;
     std::memset(&log, 0, sizeof log);
     ZES_loginfo_initialize(&log);
@@ -282,7 +282,7 @@ TEST(StateTreeDups, FixedAndCleanedVersionsSeeWhatTheReplayModelSays) {
     Tree t;
     ASSERT_TRUE(t.ready);
     _DB_ConnectionRecord* c = t.c.get();
-    const _ZE_Registration reg = roads();
+    const ZE_REGINFO reg = roads();
     // Before: the states whose delete entries went see rows twice.
     EXPECT_EQ(t.statesOffModel(), "1,2,3,4,5,6,7");
 
@@ -486,7 +486,7 @@ TEST(StateTreeDups, IdArraysComeInBatchesAndAFailureReleasesTheCachedStatement) 
     EXPECT_EQ(fake->commits(), commits + 1);
     // No versions: the fix builds its text and runs nothing.
     const size_t calls = fake->calls().size();
-    const _ZE_Registration reg = roads();
+    const ZE_REGINFO reg = roads();
     int32_t recreated = -1;
     EXPECT_EQ(
         db_fix_duplicate_rows(c, &reg, kTable, kAdds, kDeletes, nullptr, nullptr, 0, &recreated),

@@ -43,8 +43,8 @@ using Model = vertest::ReplayModel;
 
 constexpr int kReg = 971;
 
-_ZE_Registration roads(LONG more = 0) {
-    _ZE_Registration reg;
+ZE_REGINFO roads(LONG more = 0) {
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     reg.id = kReg;
     ZES_wstrcpy(reg.owner, u"ZEL");
@@ -187,7 +187,7 @@ TEST(VersionedEdit, UpdatesByClauseAndByRowChangeWhatTheStateSees) {
     ORA_NEED_PG();
     Cluster k;
     ASSERT_TRUE(k.ready);
-    const _ZE_Registration reg = roads();
+    const ZE_REGINFO reg = roads();
     const ZE_COLUMN_DEFW val = column(u"VAL");
     const struct {
         int64_t state;
@@ -250,7 +250,7 @@ TEST(VersionedEdit, RowByRowAndOrderedUpdatesChangeTheRowsTheyName) {
     ORA_NEED_PG();
     Cluster k;
     ASSERT_TRUE(k.ready);
-    const _ZE_Registration reg = roads();
+    const ZE_REGINFO reg = roads();
     const ZE_COLUMN_DEFW defs[] = {column(u"VAL"), column(u"OBJECTID")};
     const vertest::StateRec s6 = stateOf(6), s7 = stateOf(7);
     int32_t value = 0, row = 0;
@@ -298,7 +298,7 @@ TEST(VersionedEdit, DeletesByClauseAndByIdsHideOrRemoveVersions) {
     ORA_NEED_PG();
     Cluster k;
     ASSERT_TRUE(k.ready);
-    const _ZE_Registration reg = roads();
+    const ZE_REGINFO reg = roads();
     const vertest::StateRec s5 = stateOf(5), s7 = stateOf(7);
     // State 7: 4 a base row, 3 re-added in 4, 12 its own, 2 not seen.
     EXPECT_EQ(DB_stream_delete_state_where(k.stream, &reg, u"objectid IN (2, 3, 4, 12)", &s7.info),
@@ -341,8 +341,8 @@ TEST(VersionedEdit, RefusalsWriteNothing) {
     ORA_NEED_PG();
     Cluster k;
     ASSERT_TRUE(k.ready);
-    const _ZE_Registration reg = roads(), plain = roads(), raster = roads(DB_REG_HAS_RASTER);
-    _ZE_Registration unversioned = plain;
+    const ZE_REGINFO reg = roads(), plain = roads(), raster = roads(DB_REG_HAS_RASTER);
+    ZE_REGINFO unversioned = plain;
     unversioned.flags &= ~DB_REG_MULTIVERSION;
     const ZE_COLUMN_DEFW val = column(u"VAL"), shape = column(u"VAL", ZE_SHAPE_TYPE),
                          doc = column(u"VAL", ZE_XML_TYPE);
@@ -415,7 +415,7 @@ std::string baseDoc(int32_t row) {
 // (row, state of the version), as the edits leave it ("" for NULL).
 struct XmlRoads {
     Cluster k;
-    _ZE_Registration reg = roads(DB_REG_HAS_XML);
+    ZE_REGINFO reg = roads(DB_REG_HAS_XML);
     std::map<std::pair<int32_t, int64_t>, std::string> docs;
     int32_t column_id = 0; // the cache's entries last only to its next refresh
     bool ready = false;

@@ -390,7 +390,7 @@ struct Done {
     }
 };
 
-int registrationOfTheTable(void*, const WCHAR*, _ZE_Registration* reg) {
+int registrationOfTheTable(void*, const WCHAR*, ZE_REGINFO* reg) {
     reg->id = kRegistration;
     reg->flags = 0x8;
     return 0;

@@ -384,8 +384,8 @@ void xmlInstance(XmlLayer& c) {
     db_xml_cache_free(c.get());
 }
 
-_ZE_Registration docsReg() {
-    _ZE_Registration reg;
+ZE_REGINFO docsReg() {
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     std::memcpy(reg.tag, "ReG", 4);
     reg.id = kReg;
@@ -495,7 +495,7 @@ struct DocColumn {
                 return;
             column.index = &index;
         }
-        _ZE_Registration reg = docsReg();
+        ZE_REGINFO reg = docsReg();
         rc = DB_xmlcolumn_create(c.get(), &column, &reg);
         db_transaction_commit(c.get());
     }
@@ -556,7 +556,7 @@ TEST(DbXmlColumnOnPg, CreateDescribeRetypeAndDelete) {
     defs[1].zel_type = ZE_INT32_TYPE;
     ZES_wstrcpy(defs[2].column_name, u"NAME");
     defs[2].zel_type = ZE_STRING_TYPE;
-    _ZE_Registration reg = docsReg();
+    ZE_REGINFO reg = docsReg();
     ASSERT_EQ(db_find_xml_column(c.get(), &reg, 3, defs), 0);
     EXPECT_EQ(defs[0].zel_type, ZE_INT32_TYPE);
     EXPECT_EQ(defs[1].zel_type, ZE_XML_TYPE);
@@ -755,7 +755,7 @@ TEST(DbXmlDocumentOnPg, UncompressedNclobColumnKeepsTheText) {
                                     static_cast<LONG>(doc.size())),
               0);
     EXPECT_EQ(pg("SELECT count(*) FROM " + col.doc()), "1");
-    _ZE_Registration reg = docsReg();
+    ZE_REGINFO reg = docsReg();
     ASSERT_EQ(DB_xml_column_truncate(c.get(), &reg, u"DOC"), 0);
     db_transaction_commit(c.get());
     EXPECT_EQ(pg("SELECT count(*) FROM " + col.doc()), "0");
@@ -1095,7 +1095,7 @@ TEST(DbXmlDocumentOnPg, DocumentsReadBackWholeThroughTheLayer) {
         LONG n = 0;
         EXPECT_NE(db_xml_read_document(c.get(), e, 99, &none, &n), 0);
         EXPECT_EQ(none, nullptr);
-        _ZE_Registration reg = docsReg();
+        ZE_REGINFO reg = docsReg();
         ASSERT_EQ(DB_xmlcolumn_delete(c.get(), &col.column, &reg), 0);
         db_transaction_commit(c.get());
     }
@@ -1266,7 +1266,7 @@ TEST(DbXmlStreamOnPg, InsertStreamStoresTheRowsDocuments) {
         FreeStream freeQuery{q, c.get()};
         ASSERT_EQ(DB_stream_init_query_layer(q, &info, nullptr, nullptr, nullptr), 0)
             << narrow(q->xerr.err_msg1);
-        _ZE_Registration reg = docsReg();
+        ZE_REGINFO reg = docsReg();
         reg.flags |= 0x2000;
         SHORT count = 0;
         ZE_COLUMN_DEFW* described = nullptr;
@@ -1422,7 +1422,7 @@ TEST(DbXmlStreamOnPg, UpdateStreamReplacesTheRowsDocuments) {
     documentRows(c, col);
     c->server_link.table_get_xml_id_range = reinterpret_cast<DB_ServerCallback>(&testXmlIdRange);
     gNextXmlId = 500;
-    _ZE_Registration reg = docsReg();
+    ZE_REGINFO reg = docsReg();
     reg.flags |= 0x2000;
     ZE_COLUMN_DEFW defs[2] = {columnDef(u"NAME", ZE_NSTRING_TYPE), columnDef(u"DOC", ZE_XML_TYPE)};
     std::u16string n1 = u"NAME", n2 = u"DOC";
@@ -1503,7 +1503,7 @@ TEST(DbXmlStreamOnPg, DeletedRowsTakeTheirDocumentsAlong) {
     DocColumn col(c, bookTags());
     ASSERT_EQ(col.rc, 0) << narrow(c->xerr.err_msg1);
     documentRows(c, col);
-    _ZE_Registration reg = docsReg();
+    ZE_REGINFO reg = docsReg();
     reg.flags |= 0x2000;
     {
         EditStream del(c.get());
@@ -1625,7 +1625,7 @@ std::vector<int32_t> constrainedRows(XmlLayer& c, const char16_t* xpath, LONG do
     if (where != nullptr)
         *where = q->where != nullptr ? narrow(q->where) : "";
     if (*rc == 0) {
-        _ZE_Registration reg = docsReg();
+        ZE_REGINFO reg = docsReg();
         SHORT count = 0;
         ZE_COLUMN_DEFW* described = nullptr;
         EXPECT_EQ(DB_stream_describe_sql(q, &reg, &count, &described, nullptr), 0);
@@ -1771,7 +1771,7 @@ namespace {
 struct VersionedDocs {
     XmlLayer c;
     std::unique_ptr<DocColumn> col;
-    _ZE_Registration reg = docsReg();
+    ZE_REGINFO reg = docsReg();
     bool ok = false;
     VersionedDocs() {
         if (!connectZel(c))
@@ -1921,7 +1921,7 @@ TEST(DbXmlVersionedOnPg, DeletedDocumentLogFilesAndTheirOrphans) {
     DB_log_free_list(list);
     EXPECT_EQ(after, before);
     // A table without XML columns makes none.
-    _ZE_Registration plain = v.reg;
+    ZE_REGINFO plain = v.reg;
     ZES_wstrcpy(plain.table, u"TABLE_REGISTRY");
     EXPECT_EQ(db_xml_create_deleted_logfiles_by_sql(v.c.get(), &plain, u"ZEL.TABLE_REGISTRY",
                                                     u"1 = 1", &count, &cols, &logs),
@@ -2146,7 +2146,7 @@ TEST(DbXmlStreamOnPg, DocumentsReplacedOrDeletedByTheirIds) {
     DocColumn col(c, bookTags());
     ASSERT_EQ(col.rc, 0) << narrow(c->xerr.err_msg1);
     documentRows(c, col);
-    _ZE_Registration reg = docsReg();
+    ZE_REGINFO reg = docsReg();
     reg.flags |= 0x2000;
     EditStream s(c.get());
     std::u16string n1 = u"DOC", n2 = u"OBJECTID";

@@ -6,6 +6,8 @@
 // may act; the calls' trace lines.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -320,6 +322,34 @@ TEST_F(ClInstanceAdmin, OneCallOfEachAreaIsTracedInItsForm) {
         << calls[7].lines;
     EXPECT_EQ(calls[8].lines, ztLine("Input Value:", "LONG instance_count " + std::to_string(n)) +
                                   ztLine("Input Address:", "ZE_INSTANCEINFO instance_list ADDR"));
+}
+
+} // namespace clinstadmin
+
+namespace clinstadmin {
+
+// The storage keywords go into a file of the engine home's etc folder and
+// come back from it; only the administrator imports.
+TEST_F(ClInstanceAdmin, TheStorageKeywordsGoIntoAFileAndBack) {
+    const std::vector<std::string> before =
+        rows("SELECT keyword, parameter_name FROM zel.dbtune ORDER BY keyword, parameter_name");
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(ZE_connection_export_dbtuneW(admin_.c, u"cl_admin.dbtune"), 0);
+    const std::string file = listener_->home() + "/etc/cl_admin.dbtune";
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0) << file;
+    EXPECT_GT(st.st_size, 0);
+    WCHAR keyword[32], parameter[32], config[2048];
+    EXPECT_EQ(ZE_connection_import_dbtuneW(user_.c, u"cl_admin.dbtune", keyword, parameter, config),
+              -25);
+    // The other connection still answers in step.
+    ZE_INSTANCE_STATUS status{};
+    EXPECT_EQ(ZE_connection_get_instance_statusW(user_.c, &status), 0);
+    ASSERT_EQ(
+        ZE_connection_import_dbtuneW(admin_.c, u"cl_admin.dbtune", keyword, parameter, config), 0);
+    EXPECT_EQ(rows("SELECT keyword, parameter_name FROM zel.dbtune ORDER BY keyword, "
+                   "parameter_name"),
+              before);
 }
 
 } // namespace clinstadmin

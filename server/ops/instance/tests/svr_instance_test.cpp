@@ -364,7 +364,7 @@ TEST(SvTovren, RegistrationDefinitionsAreWrittenInTheDatabasesCase) {
     ASSERT_EQ(db_execute_ddlsql(c, u"INSERT INTO sv_reg_parcels VALUES (41)", 1, DB_EXEC_COMMIT),
               0);
 
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     std::memcpy(reg.tag, "ReG", 4);
     reg.id = Tovren_Registry_Obtain_Number(s.h);
@@ -408,7 +408,7 @@ TEST(SvTovren, RegistrationDefinitionsAreWrittenInTheDatabasesCase) {
 
     // A table that does not exist: refused by the verification, nothing
     // written, the error kept for the client.
-    _ZE_Registration missing = reg;
+    ZE_REGINFO missing = reg;
     missing.id = Tovren_Registry_Obtain_Number(s.h);
     std::memcpy(missing.table, u"no_such_table", sizeof u"no_such_table");
     EXPECT_NE(Tovren_Registry_Insert_Def(s.h, &missing), 0);

@@ -515,7 +515,7 @@ struct DeleteTable {
     }
     void registerIt() {
         ASSERT_EQ(init_shared_memory(s.h, "Linux", "insnode"), 0);
-        _ZE_Registration reg;
+        ZE_REGINFO reg;
         std::memset(&reg, 0, sizeof reg);
         std::memcpy(reg.tag, "ReG", 4);
         reg.id = Tovren_Registry_Obtain_Number(s.h);

@@ -350,7 +350,7 @@ TEST(SvQuery, FetchRowReadsTheRowOfItsIdAndItsLargeValueComesWithSendBlob) {
     ASSERT_TRUE(s.opened);
     {
         // Registered while the server waits for its first command.
-        _ZE_Registration reg{};
+        ZE_REGINFO reg{};
         std::memcpy(reg.tag, "ReG", 4);
         reg.id = 9701;
         ZES_wstrcpy(reg.owner, u"ZEL");

@@ -78,7 +78,7 @@ struct UpdateTable {
             want[id] = r;
         }
         EXPECT_EQ(svtest::reattachShared(s.h, "Linux", "updnode"), 0);
-        _ZE_Registration reg;
+        ZE_REGINFO reg;
         std::memset(&reg, 0, sizeof reg);
         std::memcpy(reg.tag, "ReG", 4);
         reg.id = Tovren_Registry_Obtain_Number(s.h);

@@ -43,17 +43,17 @@ std::string columnRows(const char* table) {
 struct Client {
     TableServer& s;
 
-    LONG byName(const char16_t* table, _ZE_Registration* reg) {
+    LONG byName(const char16_t* table, ZE_REGINFO* reg) {
         s.op(ZEL_CMD_RegistrationGetByName);
         s.str(table);
         return readRegistration(reg);
     }
-    LONG byId(LONG id, _ZE_Registration* reg) {
+    LONG byId(LONG id, ZE_REGINFO* reg) {
         s.op(ZEL_CMD_RegistrationGetById);
         s.lng(id);
         return readRegistration(reg);
     }
-    LONG readRegistration(_ZE_Registration* reg) {
+    LONG readRegistration(ZE_REGINFO* reg) {
         std::memset(reg, 0, sizeof *reg);
         LONG rc = s.status();
         if (rc == 0) {
@@ -61,7 +61,7 @@ struct Client {
         }
         return rc;
     }
-    LONG send(LONG opcode, const _ZE_Registration& reg) {
+    LONG send(LONG opcode, const ZE_REGINFO& reg) {
         s.op(opcode);
         EXPECT_EQ(CH_write_registration(s.client, &reg), 0);
         return s.status();
@@ -92,11 +92,11 @@ struct Client {
         return s.status();
     }
     // RegistrationGetList: the tables listed.
-    std::vector<std::u16string> list(std::vector<_ZE_Registration>* regs = nullptr) {
+    std::vector<std::u16string> list(std::vector<ZE_REGINFO>* regs = nullptr) {
         s.op(ZEL_CMD_RegistrationGetList);
         LONG rc = s.status();
         EXPECT_EQ(rc, 0);
-        std::vector<_ZE_Registration> got(4096);
+        std::vector<ZE_REGINFO> got(4096);
         LONG n = 0;
         if (rc == 0) {
             // The count, then the list with its own count.
@@ -123,8 +123,8 @@ struct Client {
     }
 };
 
-_ZE_Registration record(const char16_t* table, LONG flags, const char16_t* rowid = u"") {
-    _ZE_Registration reg;
+ZE_REGINFO record(const char16_t* table, LONG flags, const char16_t* rowid = u"") {
+    ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     std::memcpy(reg.tag, "ReG", 4);
     std::u16string t(table), r(rowid);
@@ -152,7 +152,7 @@ TEST(SvRegistry, CreatedTablesAreRegisteredWithTheirColumnsAndTheRegistrationFol
     ASSERT_EQ(s.create(u"sv_reg_a", kColumns, u"DEFAULTS"), 0);
 
     // The client reads the registration back by name and by id.
-    _ZE_Registration reg, again;
+    ZE_REGINFO reg, again;
     ASSERT_EQ(c.byName(u"sv_reg_a", &reg), 0);
     EXPECT_GT(reg.id, 0);
     EXPECT_EQ(std::u16string(reg.owner), u"ZEL");
@@ -226,14 +226,14 @@ TEST(SvRegistry, RegistrationsAreCreatedAlteredAndDeletedAndRefusedAsTheirRulesS
     s.drop(u"sv_reg_b");
     ASSERT_EQ(s.create(u"sv_reg_b", kColumns), 0);
     ASSERT_EQ(c.remove(u"sv_reg_b"), 0);
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     EXPECT_EQ(c.byName(u"sv_reg_b", &reg), -220);
     EXPECT_EQ(registryRows("SV_REG_B"), "0");
     EXPECT_EQ(columnRows("SV_REG_B"), "0");
 
     struct Case {
         const char* what;
-        _ZE_Registration reg;
+        ZE_REGINFO reg;
         LONG status;
     };
     const Case refused[] = {
@@ -267,7 +267,7 @@ TEST(SvRegistry, RegistrationsAreCreatedAlteredAndDeletedAndRefusedAsTheirRulesS
 
     // Altered: a description, then engine row ids with row locks (a
     // dependent the registration cannot be deleted under), then back.
-    _ZE_Registration want = reg;
+    ZE_REGINFO want = reg;
     std::memcpy(want.description, u"roads", sizeof u"roads");
     ASSERT_EQ(c.send(ZEL_CMD_RegistrationAlter, want), 0);
     ASSERT_EQ(c.byId(reg.id, &reg), 0);
@@ -334,7 +334,7 @@ TEST(SvRegistry, MultiversioningIsSwitchedWithTheDeltaTables) {
     };
 
     ASSERT_EQ(c.send(ZEL_CMD_RegistrationCreate, record(u"sv_reg_mv", 0x8 | 0x2, u"ID")), 0);
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     ASSERT_EQ(c.byName(u"sv_reg_mv", &reg), 0);
     EXPECT_EQ(reg.flags, 0x8 | 0x2 | 0x1);
     const std::string n = std::to_string(reg.id);
@@ -346,7 +346,7 @@ TEST(SvRegistry, MultiversioningIsSwitchedWithTheDeltaTables) {
     // A multiversioned table is a dependent the registration keeps.
     EXPECT_EQ(c.remove(u"sv_reg_mv"), -222);
 
-    _ZE_Registration want = reg;
+    ZE_REGINFO want = reg;
     ASSERT_TRUE(insttest::raw("INSERT INTO zel.d" + n + " VALUES (0, 1, 1)"));
     want.flags = reg.flags | 0x8000;
     EXPECT_EQ(c.send(ZEL_CMD_RegistrationAlter, want), -408);
@@ -441,7 +441,7 @@ TEST(SvRegistry, AnotherConnectionSeesEveryChangeAtOnceAndTheTableLockKeepsItOut
     ASSERT_EQ(a.create(u"sv_reg_d", kColumns), 0);
 
     // b caches the registration, its privileges and its columns.
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     ASSERT_EQ(cb.byName(u"sv_reg_d", &reg), 0);
     std::vector<ZE_COLUMNINFO> cols;
     ASSERT_EQ(cb.columns(u"sv_reg_d", &cols), 0);
@@ -509,7 +509,7 @@ TEST(SvRegistry, ACacheHoldsWhileTheStampStandsThoughTheStampIsAheadOfTheClock) 
     b.h->dbConnection->dbms_clock_offset -= 3600;
     a.drop(u"sv_reg_h");
     ASSERT_EQ(a.create(u"sv_reg_h", kColumns), 0);
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     ASSERT_EQ(cb.byName(u"sv_reg_h", &reg), 0);
     std::vector<ZE_COLUMNINFO> cols;
     ASSERT_EQ(cb.columns(u"sv_reg_h", &cols), 0);
@@ -567,7 +567,7 @@ TEST(SvRegistry, ListsShowWhatTheUserMaySeeAndLeaveHiddenRegistrationsOut) {
     s.drop(u"sv_reg_f");
     ASSERT_EQ(s.create(u"sv_reg_e", kColumns), 0);
     ASSERT_EQ(s.create(u"sv_reg_f", kColumns), 0);
-    std::vector<_ZE_Registration> regs;
+    std::vector<ZE_REGINFO> regs;
     auto names = c.list(&regs);
     EXPECT_TRUE(listed(names, u"ZEL.SV_REG_E"));
     EXPECT_TRUE(listed(names, u"ZEL.SV_REG_F"));
@@ -576,7 +576,7 @@ TEST(SvRegistry, ListsShowWhatTheUserMaySeeAndLeaveHiddenRegistrationsOut) {
 
     // A hidden registration is in neither the registration list nor the
     // table list.
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     ASSERT_EQ(c.byName(u"sv_reg_f", &reg), 0);
     reg.flags |= 0x800;
     ASSERT_EQ(c.send(ZEL_CMD_RegistrationAlter, reg), 0);

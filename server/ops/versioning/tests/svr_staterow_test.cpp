@@ -69,14 +69,14 @@ class SvStateRow : public ::testing::Test {
             raw(std::string("DELETE FROM zel.state_lineages WHERE lineage_name = ") + st);
             raw(std::string("DELETE FROM zel.states WHERE state_id = ") + st);
         }
-        _ZE_Registration reg;
+        ZE_REGINFO reg;
         if (byName(u"SV_SROW", &reg) == 0 && (reg.flags & 0x8) != 0) {
             reg.flags = 0x1 | 0x2;
             alter(reg);
         }
         s_.drop(u"sv_srow");
     }
-    LONG byName(const char16_t* table, _ZE_Registration* reg) {
+    LONG byName(const char16_t* table, ZE_REGINFO* reg) {
         std::memset(reg, 0, sizeof *reg);
         s_.op(ZEL_CMD_RegistrationGetByName);
         s_.str(table);
@@ -86,14 +86,14 @@ class SvStateRow : public ::testing::Test {
         }
         return rc;
     }
-    LONG alter(const _ZE_Registration& reg) {
+    LONG alter(const ZE_REGINFO& reg) {
         s_.op(ZEL_CMD_RegistrationAlter);
         EXPECT_EQ(CH_write_registration(s_.client, &reg), 0);
         return s_.status();
     }
     // The table multiversioned with engine row ids in ID.
     void multiversion() {
-        _ZE_Registration reg;
+        ZE_REGINFO reg;
         ASSERT_EQ(byName(u"SV_SROW", &reg), 0);
         reg.flags = 0x1 | 0x2 | 0x8;
         std::memcpy(reg.rowid_column, u"ID", sizeof u"ID");

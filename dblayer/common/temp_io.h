@@ -11,14 +11,10 @@
 // thread.
 #pragma once
 
+#include "zeldb_access.h"
+
 #include "zeltypes.h"
 
-// Converts the UTF-16 directory with the process code page and makes the
-// private directory inside it. extended_error_code (may be null) receives errno
-// of a failed temporary-file call. 0, or -59 when the directory cannot be
-// converted or the private directory cannot be made (the previous one, if any,
-// stays in use).
-int initialize_temporary_files(const WCHAR* directory, LONG* extended_error_code);
 // Creates and opens a new empty file read-write: *path_out (freed by
 // cleanup_temporary_file) and *fd_out. 0, or -59 with errno in the extended
 // error code, *path_out null and *fd_out -1; nothing is left on disk.

@@ -4,12 +4,15 @@
 // or close the parentheses the statement puts around it.
 #include <cstddef>
 
-#include "dbname.h"
-#include "dbspat_io.h"
-#include "dbutil.h"
+#include "zeldb_access.h"
+#include "zeldb_codes.h"
+#include "zeldb_streams.h"
 #include "zelwstr.h"
 
 namespace {
+
+// A client text that cannot be placed in the statement.
+constexpr int DB_SQL_SYNTAX = -42;
 
 bool isBlank(WCHAR c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';

@@ -1,0 +1,124 @@
+// The calls of the interface to the server that this layer does not serve
+// on DB2 yet (the shared state and the instance): each answers -1013, "ZEL does not support
+// this function on this DBMS", and changes nothing.
+#include "zeldb_instance.h"
+
+int DBS_layer_make_sequence_name(_DB_ConnectionRecord* conn, const WCHAR* owner, uint32_t layer_id,
+                                 WCHAR* out) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int SM_archive_find(SharedStateHandle* handle, const WCHAR* archiving_table,
+                    const WCHAR* history_table, _ZE_ArchiveInfo* archive_out) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int SM_archive_get_time(SharedStateHandle* handle, int32_t* time_out) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int SM_default_state_id_set(SharedStateHandle* handle, uint32_t state_id_low,
+                            int32_t state_id_high) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int SM_layer_clear_fids(SharedStateHandle* handle, int32_t layer_id) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int SM_layer_get_fid_range(SharedStateHandle* handle, int32_t layer_id, int32_t count) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int SM_layer_set_fid_start(SharedStateHandle* handle, int32_t layer_id,
+                           int (*callback)(void*, int32_t), void* argument) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int SM_lineage_set_last_modified(SharedStateHandle* handle, uint32_t lineage_low,
+                                 int32_t lineage_high, int32_t time) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int SM_locks_find_on_layer(SharedStateHandle* handle, int32_t layer_id, int ignored,
+                           int (*callback)(DB_LayerLockRecord*, void*), void* argument) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int SM_locks_find_on_table(SharedStateHandle* handle, int32_t registration_id, int ignored,
+                           int (*callback)(DB_TableLockRecord*, void*), void* argument) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int SM_object_locks_find_by_example(SharedStateHandle* handle, const DB_ObjectLockRecord* example,
+                                    int ignored, int (*callback)(DB_ObjectLockRecord*, void*),
+                                    void* argument) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int SM_reset_ids(SharedStateHandle* handle, const WCHAR* table_name,
+                 const ZE_REGINFO* registration) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int SM_state_lock_record(SharedStateHandle* handle, int64_t state_id, int code) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int SM_state_locks_scan_local(SharedStateHandle* handle, int (*callback)(SM_StateLock*, void*),
+                              void* argument) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int SM_xml_get_id_range(SharedStateHandle* handle, const ZE_REGINFO* registration,
+                        const WCHAR* column_name, int32_t count) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int SM_xml_set_id_start(SharedStateHandle* handle, const ZE_REGINFO* registration,
+                        const WCHAR* column_name, int32_t column_id, int32_t start) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int SM_pinfo_scan(SharedStateHandle* handle, int op, _DB_ProcessInfo* record) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int SM_layer_locks_get_all(int ignored, SharedStateHandle* handle, void* argument,
+                           int (*callback)(DB_LayerLockRecord*, void*)) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int SM_state_locks_get_all(int ignored, SharedStateHandle* handle, void* argument,
+                           int (*callback)(DB_StateLockRecord*, void*)) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int SM_table_locks_get_all(int ignored, SharedStateHandle* handle, void* argument,
+                           int (*callback)(DB_TableLockRecord*, void*)) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int SM_object_locks_get_all(int ignored, SharedStateHandle* handle, void* argument,
+                            int (*callback)(SharedStateHandle*, DB_ObjectLockRecord*, void*)) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int SM_instance_scan(SharedStateHandle* handle, int op, const WCHAR* where,
+                     ZE_INSTANCEINFO* record) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int DB_instance_load_svr_config_table(_DB_ConnectionRecord* conn, _ZE_ServerInfoRecord* cfg,
+                                      ZE_SERVERCONFIG_ERRORW* failed_row) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int DB_instance_import_dbtune(_DB_ConnectionRecord* conn, const WCHAR* file_name,
+                              _DB_DbtuneFailedRow* failed_row) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int DB_instance_export_dbtune(_DB_ConnectionRecord* conn, const WCHAR* file_name) {
+    return DB_ERR_NOT_SUPPORTED;
+}

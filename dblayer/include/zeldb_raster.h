@@ -1,0 +1,177 @@
+#pragma once
+
+// The database layer's interface to the per-connection server: raster columns, raster bands and
+// rasters. Both layers implement every function declared here with this signature.
+
+#include "zeldb_codes.h"
+#include "zeldb_records.h"
+
+// ---- dbrasbnd_io ---------------------------------------------------------
+
+// Entry points.
+int DB_raster_def_insert(_DB_ConnectionRecord* conn, ZE_RASTERINFO* raster);
+int DB_raster_def_delete(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG raster_id,
+                         int commit);
+int DB_raster_get_info_by_id(_DB_ConnectionRecord* conn, void* unused, LONG rastercolumn_id,
+                             LONG raster_id, ZE_RASTERINFO* raster);
+int DB_rasterband_def_insert(_DB_ConnectionRecord* conn, ZE_RASBANDINFO* band);
+int DB_rasterband_def_update(_DB_ConnectionRecord* conn, ZE_RASBANDINFO* band);
+int DB_rasterband_def_delete(_DB_ConnectionRecord* conn, ZE_RASBANDINFO* band);
+int DB_rasterband_get_info_by_id(_DB_ConnectionRecord* conn, void* unused, LONG rastercolumn_id,
+                                 LONG band_id, ZE_RASBANDINFO* band);
+int DB_rasterband_get_info_list(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG raster_id,
+                                ZE_RASBANDINFO** bands, LONG* count);
+int DB_rasterband_save_pyramid(_DB_ConnectionRecord* conn, ZE_RASBANDINFO* band,
+                               const ENVELOPE* extent, LONG first, LONG last);
+int DB_rasterband_delete_pyramid(_DB_ConnectionRecord* conn, ZE_RASBANDINFO* band,
+                                 const ENVELOPE* extent, LONG first, LONG last, int current);
+int DB_rasterband_restore_pyramid(_DB_ConnectionRecord* conn, ZE_RASBANDINFO* band,
+                                  const ENVELOPE* extent, LONG first, LONG last);
+int DB_rasterband_delete_tiles(_DB_ConnectionRecord* conn, ZE_RASBANDINFO* band,
+                               const ENVELOPE* extent, int current);
+int DB_rasterband_restore_tiles(_DB_ConnectionRecord* conn, ZE_RASBANDINFO* band,
+                                const ENVELOPE* extent);
+
+// ---- dbrasbnd_obj --------------------------------------------------------
+
+// Stores the object of the band (the raster id is not used): replaces the
+// row of the band and kind or adds one; a length below 0 removes the row.
+// With commit non-zero the statement commits on success. 0, -66 for a kind
+// outside 2-6 or a length of 0, -65 for no bytes, -226 for no such raster
+// column, -83 for a column of the DBMS's raster type (-210 for a kind it
+// has no place for), or the DBMS failure recorded on the connection.
+int DB_rasterband_set_serialized_object(_DB_ConnectionRecord* conn, LONG rastercolumn_id,
+                                        LONG raster_id, LONG band_id, LONG type, const void* data,
+                                        LONG length, int commit);
+// Reads the object of the band and kind into a new block (free()) and the
+// number of bytes stored: no row gives a null block and length 0. An object
+// longer than the first read's room is read again into a block the size its
+// header gives. The length is what the row holds up to that size, so that a
+// stored object shorter than its header says shows as such. 0, -66, -65
+// for null outputs, -226, -83/-210 as above, -12, or the DBMS failure
+// recorded on the connection (nothing handed out then).
+int DB_rasterband_get_serialized_object(_DB_ConnectionRecord* conn, LONG rastercolumn_id,
+                                        LONG raster_id, LONG band_id, LONG type, void** data,
+                                        LONG* length);
+
+// ---- dbrascol ------------------------------------------------------------
+
+// Writes the record's definition row (creation date: now; database: null;
+// srid found or made for its coordinate reference).
+int DB_sp_rastercolumn_def_insert(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol);
+// Deletes the definition row of the id (and its cached definition).
+int DB_sp_rastercolumn_def_delete(_DB_ConnectionRecord* conn, LONG rastercolumn_id);
+// Rewrites description, keyword, minimum id and mask, then the spatial
+// reference when the record carries one.
+int DB_sp_rastercolumn_def_update(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol);
+// One definition by id, or by table ("owner.table" or a bare table of the
+// current user) and column (null: the table's first raster column). A
+// record without coordinate reference stays without one; one with a
+// reference gets its values. -226 when no raster column matches, -65 for a
+// missing argument. The stream and user are not read.
+int DB_rastercolumn_get_info_by_id(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                                   LONG rastercolumn_id, ZE_RASCOLINFO* rascol);
+int DB_rastercolumn_get_info_by_name(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                                     const WCHAR* table, const WCHAR* column, const WCHAR* user,
+                                     ZE_RASCOLINFO* rascol);
+// The raster column of a registered table (owner.table of the
+// registration): 0 or -226.
+int db_registration_rastercolumn(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                                 ZE_RASCOLINFO* rascol);
+// Every definition whose business table the user may select, by id: one
+// block of *count records, each with its own coordinate reference when it
+// has one; DB_rastercolumn_info_list_free frees the references and the block
+// together. Null and 0 when none.
+int DB_rastercolumn_get_info_list(_DB_ConnectionRecord* conn, ZE_RASCOLINFO** list, LONG* count);
+void DB_rastercolumn_info_list_free(ZE_RASCOLINFO* list, LONG count);
+// The ids of the raster columns of views whose base is base_id: a new
+// array (free() it) of *count ids; no view leaves both untouched.
+int DB_view_rastercolumn_get_ids(_DB_ConnectionRecord* conn, LONG base_id, LONG* count, LONG** ids);
+// Checks a column to be made: the table is the current user's (-96), the
+// column is not named as the table (-443), an existing column is a nullable
+// INTEGER (-26, -114). Completes the record: owner, bare table name, upper-
+// case column, the storage kind from the keyword's RASTER_STORAGE when none
+// was chosen.
+int DB_rastercolumn_verify_table(_DB_ConnectionRecord* conn, ZE_RASCOLINFO* rascol);
+// SELECT on the business table granted to (flag non-zero) or revoked from
+// the instance owner; -37 when the table is missing.
+int DB_rastercolumn_grant_zel_privileges(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
+                                         int grant);
+// The four per-column tables of the record's kind, each given the grants
+// of the business table; -83 for kind 2.
+int DB_rastercolumn_create_tables(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol);
+// Drops them (missing ones count as dropped); -225 while another
+// connection holds them.
+int DB_rastercolumn_drop_tables(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol);
+// The business table's column (INTEGER DEFAULT NULL), its index zel_rix_<n>
+// and trigger, and for a multiversioned table the adds table's column and
+// index; -193 when the column holds values.
+int DB_rastercolumn_alter_user_table(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
+                                     const ZE_REGINFO* registration);
+int DB_rastercolumn_drop_user_trigger(_DB_ConnectionRecord* conn, LONG rastercolumn_id);
+// Every value of the column set to null (also in the adds table of a
+// multiversioned registration); -37 when the table is missing.
+int DB_rastercolumn_set_null(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
+                             const ZE_REGINFO* registration);
+// Empties the per-column tables and sets the column to null.
+int DB_rastercolumn_truncate_tables(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
+                                    const ZE_REGINFO* registration);
+int DB_rastercolumn_drop_views(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol);
+// Grants the privileges (2 select, 4 update, 8 insert, 16 delete) on the
+// business table, SELECT added with any of the others, and on the per-column
+// tables, where UPDATE brings INSERT and DELETE along: the first failure.
+int DB_rastercolumn_grant_access(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
+                                 LONG privileges, LONG with_grant, const WCHAR* grantee);
+// Revokes them by what the grantee holds on the business table (read first,
+// or given as held): -441 when SELECT would go while a write privilege
+// stays; the per-column tables keep INSERT and DELETE while the grantee
+// keeps UPDATE.
+int DB_rastercolumn_revoke_access(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
+                                  LONG privileges, const WCHAR* grantee);
+// The largest raster id of ZEL_RAS_<n> and band id of ZEL_BND_<n> (0 when
+// empty): 0, or -51 (DBMS code 942 for a missing table).
+int DB_raster_get_max_id(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG* max);
+int DB_rasterband_get_max_id(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG* max);
+// Forgets the entry of the record's table and column, or (null record) of
+// the id.
+void db_rastercolumn_cache_delete(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
+                                  LONG rastercolumn_id);
+
+// ---- dbraster_io ---------------------------------------------------------
+
+// Keeps a copy of the raster constraint, the tile offsets and the largest
+// tile size; a constraint that differs from the kept one in band count,
+// envelope flag or interleave drops the kept tile query text. 0, -65, -12.
+int DB_stream_set_raster_constraint(_DB_StreamRecord* stream, const ZE_RASCONSTRAINT* constraint,
+                                    LONG column_offset, LONG row_offset, LONG max_tile_bytes);
+// The raster set-up of an insert or update stream whose raster column id
+// is set: the raster column and the tile inserts. 0 without one.
+int db_raster_edit_setup(_DB_StreamRecord* stream);
+// One tile (buffer: 4 bytes of room, then length bytes; the room receives
+// the length, little-endian); length 0 writes the buffered tiles.
+int DB_execute_insert_tile(_DB_StreamRecord* stream, LONG raster_id, LONG band_id, LONG row,
+                           LONG column, LONG level, char* buffer, LONG length, LONG max_tile_bytes);
+// Sets the stored level-0 tile of the record's band, row and column aside
+// (its band id negated).
+int DB_stream_save_conflict_tile(_DB_StreamRecord* stream, const DB_RASTER_TILE* tile);
+int DB_stream_init_raster_query(_DB_StreamRecord* stream);
+// The next tile of the raster: 0, -4 at the end.
+int DB_stream_fetch_tile(_DB_StreamRecord* stream, LONG raster_id, DB_RASTER_TILE* tile);
+int DB_stream_query_pixel_data(_DB_StreamRecord* stream, LONG raster_id, LONG band, LONG level,
+                               const ENVELOPE* envelope, LONG column_offset, LONG row_offset,
+                               LONG max_tile_bytes, int georaster, int second_session);
+// The next tile of the pixel-data query: 0, -4 at the end.
+int DB_stream_next_pixel_data(_DB_StreamRecord* stream, LONG* row, LONG* column, char** data,
+                              LONG* length, int georaster, LONG georaster_tile_length);
+// The same for the row the stream delivered last.
+int db_raster_current_row_bands(_DB_StreamRecord* stream, int* count, const ZE_RASBANDINFO** bands);
+int DB_stream_query_raster_id(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                              const _DB_StateSelect* state, const WCHAR* column,
+                              const STREAM_ROW* row, int row_key, LONG* raster_id);
+
+// The definition row of the raster column takes its table's new name.
+int DB_sp_rastercolumn_def_rename(_DB_ConnectionRecord* conn, LONG rastercolumn_id,
+                                  const WCHAR* table);
+// The raster column's triggers on its business table, made again (after the
+// table took a new name or was emptied).
+int DB_rastercolumn_create_user_trigger(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol);
