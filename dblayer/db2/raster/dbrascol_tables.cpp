@@ -198,8 +198,6 @@ int DB_rastercolumn_alter_user_table(_DB_ConnectionRecord* conn, const ZE_RASCOL
             total = 0;
         }
         db_cli_free(&def);
-        // A failed probe leaves the transaction to end before the DDL.
-        db_rollback_ddlsql(conn);
     }
     if (total > 0) {
         ZES_print_zelerr(

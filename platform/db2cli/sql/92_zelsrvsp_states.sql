@@ -582,3 +582,22 @@ REVOKE EXECUTE ON PROCEDURE zelsrvsp.zel_insert_state, zelsrvsp.zel_new_edit_sta
   zelsrvsp.zel_trim_state, zelsrvsp.zel_range_del_ok, zelsrvsp.zel_del_mvmod_base,
   zelsrvsp.zel_insert_version, zelsrvsp.zel_update_version, zelsrvsp.zel_delete_version,
   zelsrvsp.zel_rename_version, zelsrvsp.zel_change_v_state FROM PUBLIC;
+
+-- The modified mark of a registered table in a state: one row of
+-- MVTABLES_MODIFIED per table and state (a second call keeps the one).
+CREATE PROCEDURE zelsrvsp.zel_flag_modified(in_id integer, in_state bigint, INOUT msgcode integer,
+                                            INOUT reserved varchar)
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  msgcode := 0;
+  reserved := NULL;
+  INSERT INTO zel.mvtables_modified (state_id, registration_id)
+  SELECT in_state, in_id
+   WHERE NOT EXISTS (SELECT 1 FROM zel.mvtables_modified m
+                      WHERE m.state_id = in_state AND m.registration_id = in_id);
+EXCEPTION
+  WHEN undefined_table THEN
+    msgcode := -204;
+    reserved := SQLERRM;
+END $$;
+REVOKE EXECUTE ON PROCEDURE zelsrvsp.zel_flag_modified FROM PUBLIC;

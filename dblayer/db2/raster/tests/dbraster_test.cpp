@@ -15,10 +15,13 @@
 #include "Db2TestEnv.h"
 #include "dbconn.h"
 #include "dbconnect.h"
+#include "dblog.h"
 #include "dbrasbnd_io.h"
 #include "dbrascol_io.h"
 #include "dbrascol_tables.h"
 #include "dbraster_io.h"
+#include "dbregistry_rowstate.h"
+#include "dbregistry_states.h"
 #include "shapegeom.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
@@ -504,4 +507,61 @@ TEST(Db2RasterColumns, AColumnWithValuesIsRefused) {
     EXPECT_EQ(DB_rastercolumn_alter_user_table(conn, &a.rec, nullptr), 0) << open.text();
     EXPECT_EQ(db.rows("SELECT count(*) FROM pg_trigger WHERE tgrelid = 'zel.ras_t'::regclass"),
               "4");
+}
+
+// Rasters of a multiversioned table: an adds row that goes takes its raster
+// (bands and blocks) along unless another row holds it, and a state that
+// leaves the table takes the rasters only its rows held.
+TEST(Db2RasterColumns, VersionedRowsTakeTheRastersOnlyTheyHeld) {
+    RASTER_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    ASSERT_TRUE(db.exec("DROP TABLE IF EXISTS zel.rv, zel.a77, zel.d77"));
+    ASSERT_EQ(exec(conn, u"CREATE TABLE ZEL.RV (OBJECTID INTEGER, IMG INTEGER)"), 0);
+    ASSERT_EQ(exec(conn, u"CREATE TABLE ZEL.A77 (OBJECTID INTEGER, IMG INTEGER, ZEL_STATE_ID "
+                         u"BIGINT)"),
+              0);
+    ASSERT_EQ(exec(conn, u"CREATE TABLE ZEL.D77 (ZEL_DELETES_ROW_ID INTEGER, ZEL_STATE_ID BIGINT, "
+                         u"DELETED_AT BIGINT)"),
+              0);
+    Rascol a(17, u"RV", u"IMG", false);
+    ASSERT_EQ(DB_sp_rastercolumn_def_insert(conn, &a.rec), 0) << open.text();
+    ASSERT_EQ(db_commit_ddlsql(conn), 0);
+    ASSERT_EQ(DB_rastercolumn_create_tables(conn, &a.rec), 0) << open.text();
+    for (LONG id : {1, 2, 3}) {
+        ZE_RASTERINFO r{};
+        r.raster_id = id;
+        r.column_id = 17;
+        ASSERT_EQ(DB_raster_def_insert(conn, &r), 0) << open.text();
+    }
+    ZE_RASBANDINFO b1 = makeBand(11, 1, 17, 1, 0, 0), b3 = makeBand(13, 3, 17, 1, 0, 0);
+    ASSERT_EQ(DB_rasterband_def_insert(conn, &b1), 0);
+    ASSERT_EQ(DB_rasterband_def_insert(conn, &b3), 0);
+    addBlock(db, 17, 11, 0, 0, 0, "0a0b0c0d");
+    addBlock(db, 17, 13, 0, 1, 1, "01010101");
+    ASSERT_EQ(exec(conn, u"INSERT INTO ZEL.RV VALUES (2, 2)"), 0);
+    ASSERT_EQ(exec(conn, u"INSERT INTO ZEL.A77 VALUES (1, 1, 3), (2, 2, 3), (3, 3, 4)"), 0);
+    ASSERT_EQ(db_commit_ddlsql(conn), 0);
+    DB_log_init(conn);
+
+    ZE_REGINFO reg{};
+    reg.id = 77;
+    reg.flags = 0x1 | 0x2 | 0x8 | 0x40;
+    ZES_wstrcpy(reg.owner, u"ZEL");
+    ZES_wstrcpy(reg.table, u"RV");
+    ZES_wstrcpy(reg.rowid_column, u"OBJECTID");
+    ASSERT_EQ(DB_registered_table_delete_adds_row(conn, nullptr, &reg, 0, 1, 3, 0, nullptr, 1), 0)
+        << open.text();
+    ASSERT_EQ(DB_registered_table_delete_adds_row(conn, nullptr, &reg, 0, 2, 3, 0, nullptr, 2), 0)
+        << open.text();
+    ASSERT_EQ(db_commit_ddlsql(conn), 0);
+    EXPECT_EQ(db.rows("SELECT raster_id FROM zel.zel_ras_17 ORDER BY 1"), "2 3");
+    EXPECT_EQ(db.rows("SELECT rasterband_id FROM zel.zel_bnd_17"), "13");
+    EXPECT_EQ(blocks(db, 17), "13:0:1:1:01010101");
+
+    ASSERT_EQ(DB_registered_table_remove_state_list(conn, &reg, u"4"), 0) << open.text();
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.a77"), "0");
+    EXPECT_EQ(db.rows("SELECT raster_id FROM zel.zel_ras_17"), "2");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.zel_bnd_17"), "0");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.zel_blk_17"), "0");
+    DB_log_end(conn);
 }

@@ -1,0 +1,139 @@
+// The state-tree repair and diagnosis on the test cluster, on an instance
+// with its system tables, lock tables and procedures: a multiversioned
+// table with adds rows and deletes entries of a state that no longer
+// exists and a row id that a version's state sees twice is diagnosed (the
+// report's lines), repaired (each state's view then holds each row once)
+// and diagnosed clean; refusals for another user.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Db2ProgramDb.h"
+#include "Db2TestEnv.h"
+#include "dbconn.h"
+#include "dbinstance.h"
+#include "dblog.h"
+#include "dbrepair_tree.h"
+#include "dbstate_tables.h"
+#include "dbsystab.h"
+#include "zeldbtune.h"
+#include "zelwstr.h"
+
+namespace {
+
+struct RepairDb : db2test::ProgramDb {
+    static RepairDb& get() { return once<RepairDb>(); }
+    RepairDb() {
+        if (!make("rp", "/tmp/zeldb2rep.XXXXXX",
+                  "CREATE SCHEMA IF NOT EXISTS zel AUTHORIZATION zel; CALL db2gse.st_enable_db(0, "
+                  "'')"))
+            return;
+        create([](_DB_ConnectionRecord* conn) {
+            int rc = DB_instance_system_tables_create(conn, nullptr);
+            ZES_DBTUNE_SYSCONFIG storage{};
+            storage.marker = 100;
+            if (rc == 0)
+                rc = DBS_table_locks_create(conn, &storage);
+            return rc;
+        });
+    }
+};
+
+std::string tableSetUp(const std::string& database) {
+    return "DELETE FROM zel.table_registry; DELETE FROM zel.versions; DELETE FROM zel.states WHERE "
+           "state_id > 0; DELETE FROM zel.state_lineages; DELETE FROM zel.table_locks; "
+           "DROP TABLE IF EXISTS zel.t9, zel.a9, zel.d9; "
+           "CREATE TABLE zel.t9 (objectid integer PRIMARY KEY, val integer); "
+           "INSERT INTO zel.t9 SELECT i, i * 10 FROM generate_series(1, 6) i; "
+           "CREATE TABLE zel.a9 (objectid integer, val integer, zel_state_id bigint); "
+           "CREATE TABLE zel.d9 (zel_deletes_row_id integer, zel_state_id bigint, deleted_at "
+           "bigint); GRANT ALL ON zel.t9, zel.a9, zel.d9 TO PUBLIC; "
+           "INSERT INTO zel.table_registry (registration_id, database_name, owner, table_name, "
+           "rowid_column, object_flags, registration_date) VALUES (9, '" +
+           database +
+           "', 'ZEL', 'T9', 'OBJECTID', 11, 0); "
+           "INSERT INTO zel.states VALUES (1, 'ZEL', now(), now(), 0, 1), (2, 'ZEL', now(), "
+           "now(), 1, 1); INSERT INTO zel.state_lineages VALUES (1, 0), (1, 1), (1, 2); "
+           "INSERT INTO zel.versions (name, owner, version_id, status, state_id, creation_time) "
+           "VALUES ('V2', 'ZEL', 1, 0, 2, now()); "
+           // Row 5 added again in state 1 (its base row not hidden); an adds row
+           // and two entries of states 7 and 9 that do not exist.
+           "INSERT INTO zel.a9 VALUES (5, 51, 1), (2, 21, 7); "
+           "INSERT INTO zel.d9 VALUES (3, 0, 7), (4, 0, 9), (2, 0, 1)";
+}
+
+struct RepairOpen : db2test::ProgramOpen {
+    explicit RepairOpen(RepairDb& db) : ProgramOpen(db, {}) {
+        db.exec(tableSetUp(db.name));
+        if (conn != nullptr) {
+            conn->server_id = 4242;
+            DB_log_init(conn);
+        }
+    }
+    ~RepairOpen() {
+        if (conn != nullptr) {
+            DB_log_end(conn);
+            db_log_release(conn);
+        }
+    }
+};
+
+// The report of a diagnosis.
+std::string diagnose(_DB_ConnectionRecord* conn, const WCHAR* tables, const WCHAR* versions,
+                     int* rc) {
+    std::FILE* f = std::tmpfile();
+    *rc = DB_instance_state_tree_diagnose_tables(conn, tables, versions, f);
+    std::rewind(f);
+    std::string text;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, f) != nullptr)
+        text += buf;
+    std::fclose(f);
+    return text;
+}
+
+} // namespace
+
+TEST(Db2StateTreeRepair, DeadRowsAndDuplicatesAreReportedThenRepaired) {
+    DB2_NEED_PG();
+    RepairDb& db = RepairDb::get();
+    ASSERT_TRUE(db.ok) << db.why;
+    RepairOpen open(db);
+    ASSERT_EQ(open.rc, 0) << open.text();
+    _DB_ConnectionRecord* conn = open.conn;
+
+    int rc = -1;
+    std::string report = diagnose(conn, u"zel.t9", u"*", &rc);
+    EXPECT_EQ(rc, 0) << open.text();
+    EXPECT_NE(report.find("1 rows referencing nonexistent states found in"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("2 rows referencing nonexistent states found in"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("1 duplicate rows found in"), std::string::npos) << report;
+    EXPECT_NE(report.find("1 multiversioned tables examined,"), std::string::npos) << report;
+    // Without a version selection the duplicates are not looked at.
+    report = diagnose(conn, nullptr, nullptr, &rc);
+    EXPECT_EQ(report.find("duplicate rows found"), std::string::npos) << report;
+
+    // Another user is refused before any work.
+    WCHAR user[DB_NAME_UNITS + 1];
+    ZES_wstrcpy(user, conn->current_user);
+    ZES_wstrcpy(conn->current_user, u"BOB");
+    EXPECT_EQ(DB_instance_state_tree_repair_tables(conn, nullptr, u"*"), -25);
+    ZES_wstrcpy(conn->current_user, user);
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.a9"), "2");
+
+    ASSERT_EQ(DB_instance_state_tree_repair_tables(conn, u"ZEL.T9", u"V2"), 0) << open.text();
+    EXPECT_EQ(db.rows("SELECT objectid || ':' || zel_state_id FROM zel.a9"), "5:1");
+    EXPECT_EQ(db.rows("SELECT zel_deletes_row_id || ':' || zel_state_id || ':' || deleted_at "
+                      "FROM zel.d9 ORDER BY 1"),
+              "2:0:1 5:0:1");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.table_locks"), "0");
+    report = diagnose(conn, u"T9", u"*", &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(report.find("found in"), std::string::npos) << report;
+    EXPECT_EQ(DB_instance_update_table_stats(conn, nullptr), -83);
+    EXPECT_EQ(DB_instance_delete_project_instance(conn), 0);
+}
