@@ -686,10 +686,10 @@ int svTouchRegistered(srvr_info* handle, const WCHAR* table) {
 // The same change on the history table of an archiving table (none for
 // another table): 0 or the change's failure.
 template <typename Change> int svOnHistory(srvr_info* handle, const WCHAR* table, Change change) {
-    _ZE_Registration reg;
+    ZE_REGINFO reg;
     if (svRegistered(handle, table, &reg) != 1 || (reg.flags & SV_REG_ARCHIVE) == 0)
         return 0;
-    _ZE_Registration history;
+    ZE_REGINFO history;
     WCHAR name[DB_NAME_OUT_UNITS] = {0};
     int rc = svHistoryName(handle, reg, &history, name);
     if (rc == 0 && (rc = change(name)) != 0)
