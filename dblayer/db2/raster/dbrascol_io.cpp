@@ -449,6 +449,18 @@ int DB_rastercolumn_get_info_by_name(_DB_ConnectionRecord* conn, _DB_StreamRecor
     return readCached(conn, stream, key, rascol);
 }
 
+int db_registration_rastercolumn(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                                 ZE_RASCOLINFO* rascol) {
+    if (conn == nullptr || registration == nullptr || rascol == nullptr)
+        return DB_RAS_NULL_ARGUMENT;
+    WCHAR table[DB_NAME_OUT_UNITS];
+    ZES_wsprintf(table, "%U.%U", registration->owner, registration->table);
+    const int rc = DB_rastercolumn_get_info_by_name(conn, nullptr, table, nullptr,
+                                                    registration->owner, rascol);
+    // A user without access still learns the raster column.
+    return rc == kNoAccess ? 0 : rc;
+}
+
 int db_rastercolumn_First(_DB_ConnectionRecord* conn, ZE_RASCOLINFO* rascol) {
     return listNext(conn, rascol, true);
 }
