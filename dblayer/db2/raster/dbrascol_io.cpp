@@ -557,7 +557,11 @@ int db_rastercolumn_get_access(_DB_ConnectionRecord* conn, const WCHAR* user,
 // ---- Cache ----------------------------------------------------------------------------
 
 int32_t db_rastercolumn_get_TLM(_DB_ConnectionRecord* conn) {
-    (void)conn;
+    if (conn != nullptr && conn->server_link.rastercolumn_get_time_of_last_DDL != nullptr) {
+        typedef int32_t (*TimeFn)(void*);
+        return reinterpret_cast<TimeFn>(conn->server_link.rastercolumn_get_time_of_last_DDL)(
+            conn->server_link.server_ctx);
+    }
     return static_cast<int32_t>(std::time(nullptr));
 }
 
