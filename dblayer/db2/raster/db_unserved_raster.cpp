@@ -51,8 +51,3 @@ int db_raster_current_row_bands(_DB_StreamRecord* stream, int* count,
 int db_raster_edit_setup(_DB_StreamRecord* stream) {
     return DB_ERR_NOT_SUPPORTED;
 }
-
-int db_registration_rastercolumn(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
-                                 ZE_RASCOLINFO* rascol) {
-    return DB_ERR_NOT_SUPPORTED;
-}

@@ -449,6 +449,18 @@ int DB_rastercolumn_get_info_by_name(_DB_ConnectionRecord* conn, _DB_StreamRecor
     return readCached(conn, stream, key, rascol);
 }
 
+int db_registration_rastercolumn(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                                 ZE_RASCOLINFO* rascol) {
+    if (conn == nullptr || registration == nullptr || rascol == nullptr)
+        return DB_RAS_NULL_ARGUMENT;
+    WCHAR table[DB_NAME_OUT_UNITS];
+    ZES_wsprintf(table, "%U.%U", registration->owner, registration->table);
+    const int rc = DB_rastercolumn_get_info_by_name(conn, nullptr, table, nullptr,
+                                                    registration->owner, rascol);
+    // A user without access still learns the raster column.
+    return rc == kNoAccess ? 0 : rc;
+}
+
 int db_rastercolumn_First(_DB_ConnectionRecord* conn, ZE_RASCOLINFO* rascol) {
     return listNext(conn, rascol, true);
 }
@@ -545,7 +557,11 @@ int db_rastercolumn_get_access(_DB_ConnectionRecord* conn, const WCHAR* user,
 // ---- Cache ----------------------------------------------------------------------------
 
 int32_t db_rastercolumn_get_TLM(_DB_ConnectionRecord* conn) {
-    (void)conn;
+    if (conn != nullptr && conn->server_link.rastercolumn_get_time_of_last_DDL != nullptr) {
+        typedef int32_t (*TimeFn)(void*);
+        return reinterpret_cast<TimeFn>(conn->server_link.rastercolumn_get_time_of_last_DDL)(
+            conn->server_link.server_ctx);
+    }
     return static_cast<int32_t>(std::time(nullptr));
 }
 

@@ -19,6 +19,7 @@
 struct _DB_ConnectionRecord;
 struct _DB_StreamRecord;
 struct ZE_RASCOLINFO;
+struct ZE_REGINFO;
 
 // ---- Reads ------------------------------------------------------------------------
 
@@ -32,6 +33,10 @@ int DB_rastercolumn_get_info_by_id(_DB_ConnectionRecord* conn, _DB_StreamRecord*
 int DB_rastercolumn_get_info_by_name(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                                      const WCHAR* table, const WCHAR* column, const WCHAR* user,
                                      ZE_RASCOLINFO* rascol);
+// The raster column of a registered table (owner.table of the
+// registration): 0 or -226.
+int db_registration_rastercolumn(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                                 ZE_RASCOLINFO* rascol);
 // Every raster column the current user may read, by id: one block of *count
 // records (null and 0 when none), freed with DB_rastercolumn_info_list_free
 // (which frees their coordinate references too). -12.

@@ -595,10 +595,6 @@ int DB_instance_state_tree_diagnose_tables(_DB_ConnectionRecord* conn, const WCH
     return rtRun(conn, tables, versions, false, out);
 }
 
-int DB_instance_update_table_stats(_DB_ConnectionRecord*, const WCHAR*) {
-    return ZE_INVALID_DBMS;
-}
-
 int DB_instance_delete_project_instance(_DB_ConnectionRecord*) {
     return 0;
 }

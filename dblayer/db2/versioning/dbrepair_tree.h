@@ -26,7 +26,5 @@ int DB_instance_state_tree_repair_tables(_DB_ConnectionRecord* conn, const WCHAR
                                          const WCHAR* versions);
 int DB_instance_state_tree_diagnose_tables(_DB_ConnectionRecord* conn, const WCHAR* tables,
                                            const WCHAR* versions, std::FILE* out);
-// Not offered on this layer: -83.
-int DB_instance_update_table_stats(_DB_ConnectionRecord* conn, const WCHAR* option);
 // Nothing to do on this layer: 0.
 int DB_instance_delete_project_instance(_DB_ConnectionRecord* conn);

@@ -18,6 +18,7 @@
 #include "dbrepair_tree.h"
 #include "dbstate_tables.h"
 #include "dbsystab.h"
+#include "zeldb_instance.h"
 #include "zeldbtune.h"
 #include "zelwstr.h"
 
