@@ -103,6 +103,11 @@ int DB_instance_package_entries_refresh(_DB_ConnectionRecord*) {
     return 0;
 }
 
+int DB_instance_update_table_stats(_DB_ConnectionRecord*, const WCHAR*) {
+    // The statistics of the tables an option names: not served on DB2.
+    return -83;
+}
+
 // ---- Process rows ------------------------------------------------------------------------
 
 int SM_pinfo_add(SharedStateHandle* h, int32_t zel_id, const char* sysname, const char* nodename,
