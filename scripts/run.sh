@@ -198,6 +198,25 @@ if [ -z "$engine_image" ] || [ ! -f "$run/images/$engine_image" ]; then
   echo "No map was drawn from the engine (see $run/kellhost.log)." >&2
   exit 1
 fi
+# The sample map document: its default data frame (the world) and its page
+# layout, drawn by the map-document service.
+document_map="$(curl -s --data-binary @- "$url/velxml?ServiceName=natural-earth" <<'XML' |
+<?xml version="1.0" encoding="UTF-8"?>
+<VELXML version="1.1"><REQUEST><GET_IMAGE><PROPERTIES><IMAGESIZE width="800" height="400" />
+<OUTPUT type="png" /></PROPERTIES></GET_IMAGE></REQUEST></VELXML>
+XML
+  sed -n 's|.*/output/\([^"]*\)".*|\1|p' | head -n1)"
+document_layout="$(curl -s --data-binary @- "$url/velxml?ServiceName=natural-earth" <<'XML' |
+<?xml version="1.0" encoding="UTF-8"?>
+<VELXML version="1.1"><REQUEST><GET_LAYOUT><PROPERTIES><OUTPUT type="png" /></PROPERTIES>
+</GET_LAYOUT></REQUEST></VELXML>
+XML
+  sed -n 's|.*/output/\([^"]*\)".*|\1|p' | head -n1)"
+if [ -z "$document_map" ] || [ ! -f "$run/images/$document_map" ] || [ -z "$document_layout" ] ||
+  [ ! -f "$run/images/$document_layout" ]; then
+  echo "The map document was not drawn (see $run/kellhost.log)." >&2
+  exit 1
+fi
 features="$(curl -s --data-binary @"$here/scripts/sample/get-features.xml" \
   "$url/velxml?ServiceName=world-features")"
 count="$(echo "$features" | grep -o '<FEATURECOUNT[^>]*>' || true)"
@@ -253,6 +272,8 @@ echo
 echo "The map: $run/images/$image"
 echo "The host serves it at $url/output/$image"
 echo "The same map drawn from the engine's layers: $run/images/$engine_image"
+echo "The sample map document's world frame: $run/images/$document_map"
+echo "Its page layout: $run/images/$document_layout"
 echo "250 Main St, 59053 from the geocoding service: $found at $point"
 echo "Geocoding requests: $url/velxml?ServiceName=streets"
 echo "African countries from the feature service: $count"
