@@ -682,6 +682,24 @@ BEGIN
      AND c.column_name = upper(delete_st_geom_metadata.column_name);
 END $$;
 
+-- The engine's side of the pairing: its spatial reference's authority
+-- (auth_name 'ST_GEOMETRY' and the type's srid), in SPATIAL_REFERENCES of
+-- the instance owner's schema (first on the search path of the calling
+-- block, as for the package's other writes).
+CREATE DOMAIN layers_util.spref_srid_t AS integer;
+CREATE DOMAIN layers_util.spref_authname_t AS varchar(256);
+CREATE PROCEDURE layers_util.update_spref_auth_srid(srid_in numeric, auth_srid_in numeric,
+                                                    auth_name_in varchar)
+LANGUAGE plpgsql AS $$
+BEGIN
+  UPDATE spatial_references SET auth_srid = auth_srid_in, auth_name = auth_name_in
+   WHERE srid = srid_in;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'no spatial reference %', srid_in USING ERRCODE = 'Z0255';
+  END IF;
+END
+$$;
+
 -- ---- Releases ----------------------------------------------------------------------------
 
 -- What the instance's release checks read: the packages' release
