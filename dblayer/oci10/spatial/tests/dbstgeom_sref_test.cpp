@@ -14,6 +14,7 @@
 #include "LayerTestEnv.h"
 #include "dbget_layer.h"
 #include "dbinstance_steps.h"
+#include "dbstgeom_index.h"
 #include "dbstgeom_sref.h"
 #include "projeng.h"
 #include "shapegeom.h"
@@ -27,8 +28,8 @@ namespace stgeomsref_test {
 // coordinate reference of the engine srid, freed with it.
 struct StLayer {
     _ZE_LayerRecord rec;
-    StLayer(_DB_ConnectionRecord* conn, const char16_t* table, int32_t srid, double fx,
-            double fy, double units, const char16_t* text) {
+    StLayer(_DB_ConnectionRecord* conn, const char16_t* table, int32_t srid, double fx, double fy,
+            double units, const char16_t* text) {
         std::memset(&rec, 0, sizeof rec);
         std::memcpy(rec.tag, "LaY", 4);
         rec.layer_id = 9;
@@ -211,10 +212,9 @@ TEST(StGeometrySref, TheStandardCoordinateSystemsLoadFromTheEngineHome) {
         EXPECT_EQ(db_stgeom_coordinate_ref_load(c.get()), DB_STGEOM_NO_CREF_FILE);
     }
     TempHome home;
-    home.write("gcspcs.cref",
-               "4326,?GCS_WGS_1984?,?EPSG?,?World?,?GEOGCS[\"GCS_WGS_1984\"]?\n"
-               "3857,?WGS_1984_Web_Mercator?,?EPSG?,  ?Web map?,?PROJCS[\"W\"]?\n"
-               "27700,?British_National_Grid?,?EPSG?,??,?PROJCS[\"B\"]?\n");
+    home.write("gcspcs.cref", "4326,?GCS_WGS_1984?,?EPSG?,?World?,?GEOGCS[\"GCS_WGS_1984\"]?\n"
+                              "3857,?WGS_1984_Web_Mercator?,?EPSG?,  ?Web map?,?PROJCS[\"W\"]?\n"
+                              "27700,?British_National_Grid?,?EPSG?,??,?PROJCS[\"B\"]?\n");
     EXPECT_EQ(db_stgeom_coordinate_ref_load(c.get()), 0) << a(c->xerr.err_msg1);
     EXPECT_EQ(rows("SELECT id, name, organization, description, type, definition FROM "
                    "oracompat.st_coordinate_systems ORDER BY id"),
@@ -226,6 +226,60 @@ TEST(StGeometrySref, TheStandardCoordinateSystemsLoadFromTheEngineHome) {
     EXPECT_EQ(db_stgeom_coordinate_ref_load(c.get()), -51);
     EXPECT_NE(a(c->xerr.err_msg1).find("st_cref_util.insert_cref"), std::string::npos)
         << a(c->xerr.err_msg1);
+    clearStMetadata();
+}
+
+// The layer's domain index: made from the layer's grid and ST_GEOMETRY
+// srid through the PL/SQL block, made again over an existing one, not made
+// for a layer without a spatial index; a copy of a given name; a failing
+// statement reported with the block's error text.
+TEST(StGeometryIndex, TheLayersDomainIndexIsMadeFromItsGridAndSrid) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    ASSERT_EQ(db_instance_read_stgeom_release(c.get()), 0);
+    layerTables(c);
+    clearStMetadata();
+    startWithout({"TABLE zel.st_idx"});
+    ASSERT_EQ(as(c, "CREATE TABLE ZEL.ST_IDX (ID INTEGER, SHAPE ORACOMPAT.ST_GEOMETRY)"), 0);
+    StLayer l(c.get(), u"ST_IDX", 1, -400, -300, 1000, nullptr);
+    l.rec.grid[0] = 1.5;
+    EXPECT_EQ(a(db_stgeom_index_parameters(&l.rec, 3).c_str()),
+              "ST_GRIDS=1.500000000000,0.000000000000,0.000000000000 ST_SRID=3 "
+              "ST_COMMIT_ROWS=10000");
+    const std::string indexes = "SELECT indexname || ':' || (indexdef LIKE '%USING gist%') FROM "
+                                "pg_indexes WHERE schemaname = 'zel' AND tablename = 'st_idx' "
+                                "ORDER BY 1";
+    ASSERT_EQ(db_stgeom_create_index(c.get(), &l.rec, nullptr, nullptr), 0)
+        << a(c->xerr.err_msg1) << " " << a(c->xerr.err_msg2);
+    EXPECT_EQ(rows(indexes), "a9_ix1:true");
+    // The srid of the parameters is the layer's ST_GEOMETRY srid.
+    EXPECT_EQ(rows("SELECT count(*) FROM zel.spatial_references WHERE srid = 1 AND auth_name = "
+                   "'ST_GEOMETRY'"),
+              "1");
+    // Again: the old index is dropped first.
+    ASSERT_EQ(DB_stgeom_create_index(c.get(), &l.rec), 0) << a(c->xerr.err_msg2);
+    EXPECT_EQ(rows(indexes), "a9_ix1:true");
+    // A copy of a given name, whatever the grid.
+    l.rec.grid[0] = 0;
+    ASSERT_EQ(db_stgeom_create_index_by_schema(c.get(), u"ZEL.ST_IDX", u"ZEL.ST_IDX_COPY", nullptr,
+                                               &l.rec),
+              0);
+    EXPECT_EQ(rows(indexes), "a9_ix1:true;st_idx_copy:true");
+    // No spatial index: nothing is touched.
+    ASSERT_EQ(as(c, "DROP INDEX ZEL.A9_IX1"), 0);
+    EXPECT_EQ(db_stgeom_create_index(c.get(), &l.rec, nullptr, nullptr), 0);
+    l.rec.grid[0] = -1;
+    EXPECT_EQ(db_stgeom_create_index(c.get(), &l.rec, nullptr, nullptr), 0);
+    EXPECT_EQ(rows(indexes), "st_idx_copy:true");
+    // A table that is not there: the block's error, its text kept.
+    StLayer gone(c.get(), u"NO_SUCH_TABLE", 1, -400, -300, 1000, nullptr);
+    gone.rec.grid[0] = 2;
+    EXPECT_EQ(db_stgeom_create_index(c.get(), &gone.rec, nullptr, nullptr), -51);
+    EXPECT_EQ(a(c->xerr.err_msg1), "Error executing PL/SQL Block db_stgeom_create_index");
+    EXPECT_NE(c->xerr.ext_error, 0);
+    EXPECT_NE(a(c->xerr.err_msg2), "");
+    as(c, "DROP TABLE ZEL.ST_IDX");
     clearStMetadata();
 }
 
