@@ -73,11 +73,10 @@ int db_stgeom_create_index(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, c
         ZES_wsprintf(drop, "DROP INDEX %U", name);
         db_execute_ddlsql(conn, drop, 0, DB_EXEC_RESET);
 
-        std::u16string create = u"CREATE INDEX " + std::u16string(name) + u" ON " +
-                                layer->owner + u"." + layer->table + u"(" +
-                                layer->spatial_column + u") INDEXTYPE IS " +
-                                conn->stgeom_owner + u".ST_SPATIAL_INDEX PARAMETERS(''" +
-                                db_stgeom_index_parameters(layer, srid);
+        std::u16string create =
+            u"CREATE INDEX " + std::u16string(name) + u" ON " + layer->owner + u"." + layer->table +
+            u"(" + layer->spatial_column + u") INDEXTYPE IS " + conn->stgeom_owner +
+            u".ST_SPATIAL_INDEX PARAMETERS(''" + db_stgeom_index_parameters(layer, srid);
         rc = S_set_index_parameters(create, layer, config);
         if (rc != 0)
             return rc;

@@ -56,11 +56,11 @@ struct AuthSridRow {
 
 int setupAuthSrid(DB_SDA_DEF* sda, void* buffer, const void*) {
     auto* b = static_cast<AuthSridRow*>(buffer);
-    int rc = db_sda_bind_by_name(sda, ":srid_in", &b->srid_in, 4, oradrv::ext::INT, nullptr,
-                                 nullptr);
+    int rc =
+        db_sda_bind_by_name(sda, ":srid_in", &b->srid_in, 4, oradrv::ext::INT, nullptr, nullptr);
     if (rc == 0)
-        rc = db_sda_define_by_pos(sda, 1, &b->auth_srid, 4, oradrv::ext::INT, &b->auth_ind,
-                                  nullptr, nullptr);
+        rc = db_sda_define_by_pos(sda, 1, &b->auth_srid, 4, oradrv::ext::INT, &b->auth_ind, nullptr,
+                                  nullptr);
     return rc;
 }
 
@@ -69,11 +69,10 @@ int readAuthSrid(_DB_ConnectionRecord* conn, int32_t srid, LONG* auth) {
     *auth = 0;
     WCHAR table[DB_NAME_OUT_UNITS];
     db_make_srid_table_name(conn, table);
-    const std::u16string sql =
-        dbadm::sqlf("SELECT auth_srid FROM %U WHERE srid = :srid_in", table);
+    const std::u16string sql = dbadm::sqlf("SELECT auth_srid FROM %U WHERE srid = :srid_in", table);
     void* memory = nullptr;
-    int rc = dbsstate::keptStatement(conn, DB_CUR_ST_GEOM_AUTH_SRID, sql, sizeof(AuthSridRow), 1,
-                                     1, setupAuthSrid, nullptr, &memory);
+    int rc = dbsstate::keptStatement(conn, DB_CUR_ST_GEOM_AUTH_SRID, sql, sizeof(AuthSridRow), 1, 1,
+                                     setupAuthSrid, nullptr, &memory);
     if (rc != 0)
         return rc == ZE_OUT_OF_SVMEM ? rc : ZE_DBMS_ERROR;
     auto* b = static_cast<AuthSridRow*>(memory);
@@ -195,8 +194,8 @@ int db_stgeom_get_cref_id(_DB_ConnectionRecord* conn, const WCHAR* name, const W
                 return 0;
             }
             if (res.sql_code != DB_STGEOM_CREF_NOT_FOUND)
-                return dbsstate::packageFailure(
-                    conn, res, procMessage(conn, "spref_util.insert_spatial_ref"));
+                return dbsstate::packageFailure(conn, res,
+                                                procMessage(conn, "spref_util.insert_spatial_ref"));
         }
         // A new id in the range of the type.
         LONG low = 500000, high = 502000;
@@ -222,8 +221,8 @@ int db_stgeom_get_cref_id(_DB_ConnectionRecord* conn, const WCHAR* name, const W
                 rc = b.rc;
             }
             if (rc == 0)
-                rc = db_sda_define_by_pos(&st.sda, 1, &top, 4, oradrv::ext::INT, &top_ind,
-                                          nullptr, nullptr);
+                rc = db_sda_define_by_pos(&st.sda, 1, &top, 4, oradrv::ext::INT, &top_ind, nullptr,
+                                          nullptr);
             if (rc == 0)
                 rc = db_sda_execute_and_fetch(&st.sda, 1);
             if (rc != 0 && rc != 1403 && rc != 1405) {
@@ -378,8 +377,7 @@ int db_stgeom_get_spref(_DB_ConnectionRecord* conn, SG_COORDREF ref, LONG* srid,
             dberr(conn, db_sda_oci_error(&st.sda));
             return ZE_DBMS_ERROR;
         }
-        rc = dbsstate::executeBlock(st, &res,
-                                    procMessage(conn, "spref_util.insert_spatial_ref"));
+        rc = dbsstate::executeBlock(st, &res, procMessage(conn, "spref_util.insert_spatial_ref"));
         if (rc != 0)
             return rc;
         *srid = made;
@@ -399,8 +397,8 @@ int db_stgeom_get_auth_srid(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, 
         if (srid == 0) {
             const std::u16string name = std::u16string(layer->owner) + u"." + layer->table;
             _ZE_LayerRecord* cached = nullptr;
-            int rc = DB_layer_get_info_by_table_name(conn, nullptr, name.c_str(), nullptr,
-                                                     nullptr, &cached);
+            int rc = DB_layer_get_info_by_table_name(conn, nullptr, name.c_str(), nullptr, nullptr,
+                                                     &cached);
             if (rc != 0)
                 return rc;
             if (cached && cached->coordref)
@@ -421,15 +419,14 @@ int db_stgeom_get_auth_srid(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, 
         dbsstate::PackageResult res;
         rc = dbsstate::prepareBlock(
             st,
-            withStOwner(conn,
-                        "DECLARE srid_in    %U.layers_util.spref_srid_t; auth_srid_in  "
-                        "%U.layers_util.spref_srid_t; auth_name_in  "
-                        "%U.layers_util.spref_authname_t; BEGIN srid_in       := :srid; "
-                        "auth_srid_in  := :auth_srid; auth_name_in  := :auth_name; "
-                        "%U.layers_util.update_spref_auth_srid "
-                        "(srid_in,auth_srid_in,auth_name_in); :sql_code := "
-                        "%U.st_type_user.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := "
-                        "SQLCODE; :error_string := SQLERRM; END;"),
+            withStOwner(conn, "DECLARE srid_in    %U.layers_util.spref_srid_t; auth_srid_in  "
+                              "%U.layers_util.spref_srid_t; auth_name_in  "
+                              "%U.layers_util.spref_authname_t; BEGIN srid_in       := :srid; "
+                              "auth_srid_in  := :auth_srid; auth_name_in  := :auth_name; "
+                              "%U.layers_util.update_spref_auth_srid "
+                              "(srid_in,auth_srid_in,auth_name_in); :sql_code := "
+                              "%U.st_type_user.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := "
+                              "SQLCODE; :error_string := SQLERRM; END;"),
             3, &res);
         if (rc != 0)
             return rc < 0 ? rc : ZE_DBMS_ERROR;

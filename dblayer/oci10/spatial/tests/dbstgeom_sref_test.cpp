@@ -272,6 +272,14 @@ TEST(StGeometryIndex, TheLayersDomainIndexIsMadeFromItsGridAndSrid) {
     l.rec.grid[0] = -1;
     EXPECT_EQ(db_stgeom_create_index(c.get(), &l.rec, nullptr, nullptr), 0);
     EXPECT_EQ(rows(indexes), "st_idx_copy:true");
+    // The attribute indexes: area and len of a layer without points, none
+    // for a layer whose shapes may be points.
+    l.rec.eflags |= 0x2;
+    EXPECT_EQ(db_stgeom_create_type_indexes(c.get(), &l.rec), 0);
+    EXPECT_EQ(rows(indexes), "st_idx_copy:true");
+    l.rec.eflags &= ~ULONG(0x2);
+    EXPECT_EQ(db_stgeom_create_type_indexes(c.get(), &l.rec), 0);
+    EXPECT_EQ(rows(indexes), "st_area_idx9$:false;st_idx_copy:true;st_len_idx9$:false");
     // A table that is not there: the block's error, its text kept.
     StLayer gone(c.get(), u"NO_SUCH_TABLE", 1, -400, -300, 1000, nullptr);
     gone.rec.grid[0] = 2;
