@@ -370,7 +370,8 @@ CREATE TABLE oracompat.st_geometry_index (
   st_funcs varchar(64)[],
   UNIQUE (owner, table_name, column_name),
   FOREIGN KEY (owner, table_name, column_name)
-    REFERENCES oracompat.st_geometry_columns (owner, table_name, column_name));
+    REFERENCES oracompat.st_geometry_columns (owner, table_name, column_name)
+    ON UPDATE CASCADE);
 CREATE TABLE oracompat.st_units_of_measure (
   unit_name varchar(128) NOT NULL, unit_type varchar(128) NOT NULL,
   conversion_factor float8 NOT NULL, description varchar(256));
@@ -657,9 +658,7 @@ BEGIN
                                                                'MEMBER') THEN
     RAISE EXCEPTION 'not the owner of %.%', owner, old_table USING ERRCODE = 'Z0031';
   END IF;
-  UPDATE oracompat.st_geometry_index i SET table_name = upper(new_table)
-   WHERE i.owner = upper(update_gcol_table.owner) AND i.table_name = upper(old_table);
-  SET CONSTRAINTS ALL DEFERRED;
+  -- The index rows follow their column's (ON UPDATE CASCADE).
   UPDATE oracompat.st_geometry_columns c SET table_name = upper(new_table)
    WHERE c.owner = upper(update_gcol_table.owner) AND c.table_name = upper(old_table);
 END $$;

@@ -15,6 +15,7 @@
 #include "dbget_layer.h"
 #include "dbinstance_steps.h"
 #include "dbstgeom_index.h"
+#include "dbstgeom_meta.h"
 #include "dbstgeom_sref.h"
 #include "projeng.h"
 #include "shapegeom.h"
@@ -83,7 +84,8 @@ std::string a(const WCHAR* w) {
 
 // The ST_GEOMETRY metadata back to the installation's own (none).
 void clearStMetadata() {
-    rows("DELETE FROM oracompat.st_spatial_references; DELETE FROM "
+    rows("DELETE FROM oracompat.st_geometry_index; DELETE FROM oracompat.st_geometry_columns; "
+         "DELETE FROM oracompat.st_spatial_references; DELETE FROM "
          "oracompat.st_coordinate_systems");
 }
 
@@ -288,6 +290,44 @@ TEST(StGeometryIndex, TheLayersDomainIndexIsMadeFromItsGridAndSrid) {
     EXPECT_NE(c->xerr.ext_error, 0);
     EXPECT_NE(a(c->xerr.err_msg2), "");
     as(c, "DROP TABLE ZEL.ST_IDX");
+    clearStMetadata();
+}
+
+// A table's column metadata: renamed with the table (its index row with
+// it), removed with the column; another owner's refused by the package.
+TEST(StGeometryMetadata, ColumnRowsAreRenamedAndRemovedThroughThePackage) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    clearStMetadata();
+    ASSERT_EQ(rows("INSERT INTO oracompat.st_coordinate_systems (name, definition, id) VALUES "
+                   "('Unknown_CoordSys', 'UNKNOWN', 500000); INSERT INTO "
+                   "oracompat.st_spatial_references (sr_name, srid, x_offset, y_offset, xyunits, "
+                   "z_offset, z_scale, m_offset, m_scale, min_x, max_x, min_y, max_y, cs_name, "
+                   "cs_type, definition) VALUES ('u', 77, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 'u', "
+                   "'UNSPECIFIED', 'UNKNOWN'); INSERT INTO oracompat.st_geometry_columns (owner, "
+                   "table_name, column_name, geometry_type, srid) VALUES ('zel', 'roads', "
+                   "'shape', 'st_geometry', 77), ('BOB', 'ROADS', 'SHAPE', 'ST_GEOMETRY', 77); "
+                   "INSERT INTO oracompat.st_geometry_index (owner, table_name, column_name, "
+                   "index_id, srid) SELECT owner, table_name, column_name, geom_id, srid FROM "
+                   "oracompat.st_geometry_columns WHERE owner = 'ZEL'"),
+              "ok");
+    StLayer l(c.get(), u"ROADS", 1, 0, 0, 1, nullptr);
+    ASSERT_EQ(db_stgeom_rename_metadata(c.get(), &l.rec, u"streets"), 0)
+        << a(c->xerr.err_msg1) << " " << a(c->xerr.err_msg2);
+    db_transaction_commit(c.get());
+    const std::string both = "SELECT c.owner, c.table_name, c.column_name, c.geometry_type, "
+                             "coalesce(i.table_name, '-') FROM oracompat.st_geometry_columns c "
+                             "LEFT JOIN oracompat.st_geometry_index i ON i.index_id = c.geom_id "
+                             "ORDER BY 1";
+    EXPECT_EQ(rows(both), "BOB|ROADS|SHAPE|ST_GEOMETRY|-;ZEL|STREETS|SHAPE|ST_GEOMETRY|STREETS");
+    // Another owner's rows: the package's application error, as an engine code.
+    EXPECT_EQ(db_stgeom_remove_geom_col_metadata(c.get(), u"BOB", u"ROADS", u"SHAPE"), -31);
+    EXPECT_EQ(a(c->xerr.err_msg1),
+              "Error executing stored procedure zel.st_geom_cols_util.delete_st_geom_metadata");
+    EXPECT_EQ(db_stgeom_remove_geom_col_metadata(c.get(), u"ZEL", u"STREETS", u"SHAPE"), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(rows(both), "BOB|ROADS|SHAPE|ST_GEOMETRY|-");
     clearStMetadata();
 }
 
