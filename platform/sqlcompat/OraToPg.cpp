@@ -1893,6 +1893,21 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
                 e.erase(at + 1, at + 3);
             }
         }
+        // CREATE INDEX n ON [o.]t (c.a): an index of an object column's
+        // attribute, over the composite's field.
+        if (e.word(0, "CREATE") && e.word(1, "INDEX") && e.word(3, "ON")) {
+            const size_t p = e.symbol(5, ".") ? 7 : 5;
+            if (p + 5 == e.size() && e.symbol(p, "(") && e.toks[p + 1].kind == TokKind::Word &&
+                e.symbol(p + 2, ".") && e.toks[p + 3].kind == TokKind::Word &&
+                e.symbol(p + 4, ")")) {
+                std::string table;
+                for (size_t k = 4; k < p; ++k)
+                    table += tokenSql(e.toks[k]);
+                out.text = "CREATE INDEX " + tokenSql(e.toks[2]) + " ON " + table + " (((" +
+                           tokenSql(e.toks[p + 1]) + ")." + tokenSql(e.toks[p + 3]) + "))";
+                return true;
+            }
+        }
         companion = featureIdCompanion(e);
         // ALTER TABLE t MOVE ..., or only storage attributes: nothing to do.
         if (e.word(0, "ALTER") && e.word(1, "TABLE")) {

@@ -15,11 +15,16 @@
 -- "ST_EnvIntersects(shape, x1, y1, x2, y2) = 1" becomes an overlap of the
 -- envelope's box with the window's, which the domain index serves.
 --
--- Not kept here: the relations (ST_Intersects ...) and the constructive
--- functions, which need the points decoded; the metadata packages of the
--- installation (st_cref_util, st_spref_util, st_geom_cols_util) and the
--- release rows that the installation check reads (the dictionary lists no
--- type versions, so an instance sees no installed type).
+-- Also kept here: the decoder of the points BLOB into a planar geometry
+-- (in the coordinates of the value's spatial reference), the relations
+-- (ST_Intersects ...) over it, the metadata tables of the installation
+-- (coordinate systems, spatial references, geometry columns and their
+-- indexes) with the packages that write them (st_cref_util, st_spref_util,
+-- st_geom_cols_util, st_type_user), and the release rows of the type, its
+-- bodies and its packages, which an instance reads to find the type
+-- installed. The installation is owned by this schema (ORACOMPAT): an
+-- instance finds it installed by another owner and loads nothing of it.
+-- Not kept: the constructive functions (ST_Buffer ...) and the text forms.
 
 CREATE TYPE oracompat.st_geometry AS (
   entity numeric,
@@ -181,3 +186,571 @@ CREATE FUNCTION st_geometry_operators.st_geometrytype_f(g oracompat.st_geometry)
 RETURNS varchar LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT oracompat.st_geometrytype(g)$$;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA st_geometry_operators TO PUBLIC;
+
+-- ---- The points BLOB -------------------------------------------------------------------
+
+-- The engine's variable-length integer at byte off (0-based) of b: the
+-- first byte holds the sign (0x40), six bits of the magnitude and the
+-- continuation bit (0x80); each further byte seven bits and the
+-- continuation bit; at most ten bytes. Its value (exact, as numeric) and
+-- the offset behind it.
+CREATE FUNCTION oracompat.st_varint(b bytea, off integer, OUT val numeric, OUT next integer)
+LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $$
+DECLARE
+  c integer;
+  neg boolean;
+  scale numeric := 64;
+  used integer := 1;
+BEGIN
+  IF off < 0 OR off >= length(b) THEN
+    RAISE EXCEPTION 'a points value runs past its BLOB' USING ERRCODE = '22023';
+  END IF;
+  c := get_byte(b, off);
+  neg := (c & 64) <> 0;
+  val := c & 63;
+  next := off + 1;
+  WHILE (c & 128) <> 0 LOOP
+    IF next >= length(b) OR used >= 10 THEN
+      RAISE EXCEPTION 'a points value runs past its BLOB' USING ERRCODE = '22023';
+    END IF;
+    c := get_byte(b, next);
+    val := val + (c & 127) * scale;
+    scale := scale * 128;
+    next := next + 1;
+    used := used + 1;
+  END LOOP;
+  IF neg THEN
+    val := -val;
+  END IF;
+END $$;
+
+-- The points of a value in system units, as the engine compressed them:
+-- from byte 8 the point count's x and y differences (each against the
+-- point before, the first against 0, modulo 2^64), then the Z and the
+-- measure blocks when the part flags (byte 5: 1 Z, 2 measures) say so.
+-- One row per point in order; the separator between two parts has both
+-- coordinates -2^63 and comes out as a row with sep true.
+CREATE FUNCTION oracompat.st_points_system(points bytea, numpts integer)
+RETURNS TABLE (i integer, x numeric, y numeric, z numeric, m numeric, sep boolean)
+LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $$
+DECLARE
+  two64 constant numeric := 18446744073709551616;
+  two63 constant numeric := 9223372036854775808;
+  body integer;
+  total integer;
+  flags integer;
+  off integer := 8;
+  v record;
+  xs numeric[] := '{}';
+  ys numeric[] := '{}';
+  zs numeric[];
+  ms numeric[];
+  px numeric := 0;
+  py numeric := 0;
+  pz numeric := 0;
+  pm numeric := 0;
+  k integer;
+BEGIN
+  IF numpts < 0 OR length(points) < 8 THEN
+    RAISE EXCEPTION 'a points BLOB of % bytes for % points', length(points), numpts
+      USING ERRCODE = '22023';
+  END IF;
+  v := oracompat.st_varint(substring(points FROM 1 FOR 4), 0);
+  body := v.val::integer;
+  total := 8 + body;
+  IF body < 0 OR total > length(points) THEN
+    RAISE EXCEPTION 'a points BLOB shorter than it announces' USING ERRCODE = '22023';
+  END IF;
+  flags := get_byte(points, 5);
+  IF numpts::bigint * (2 + (flags & 1) + ((flags & 2) >> 1)) > body THEN
+    RAISE EXCEPTION 'a points BLOB shorter than its % points', numpts USING ERRCODE = '22023';
+  END IF;
+  points := substring(points FROM 1 FOR total);
+  FOR k IN 1..numpts LOOP
+    v := oracompat.st_varint(points, off);
+    px := px + v.val;
+    off := v.next;
+    v := oracompat.st_varint(points, off);
+    py := py + v.val;
+    off := v.next;
+    -- Wrapped into the signed 64-bit range, as the engine's sums wrap.
+    px := mod(mod(px + two63, two64) + two64, two64) - two63;
+    py := mod(mod(py + two63, two64) + two64, two64) - two63;
+    xs := xs || px;
+    ys := ys || py;
+  END LOOP;
+  IF (flags & 1) <> 0 THEN
+    zs := '{}';
+    FOR k IN 1..numpts LOOP
+      v := oracompat.st_varint(points, off);
+      pz := mod(mod(pz + v.val + two63, two64) + two64, two64) - two63;
+      off := v.next;
+      zs := zs || pz;
+    END LOOP;
+  END IF;
+  IF (flags & 2) <> 0 THEN
+    ms := '{}';
+    FOR k IN 1..numpts LOOP
+      v := oracompat.st_varint(points, off);
+      pm := mod(mod(pm + v.val + two63, two64) + two64, two64) - two63;
+      off := v.next;
+      ms := ms || pm;
+    END LOOP;
+  END IF;
+  FOR k IN 1..numpts LOOP
+    i := k;
+    x := xs[k];
+    y := ys[k];
+    z := zs[k];
+    m := ms[k];
+    sep := x = -two63 AND y = -two63;
+    RETURN NEXT;
+  END LOOP;
+END $$;
+
+-- ---- The metadata of the installation ---------------------------------------------------
+
+CREATE TABLE oracompat.st_coordinate_systems (
+  name varchar(128), type varchar(128), definition varchar(2048), organization varchar(128),
+  id integer PRIMARY KEY, description varchar(256));
+
+-- The type of a coordinate system from its definition's first word.
+CREATE FUNCTION oracompat.st_cref_type() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  NEW.type := CASE substr(NEW.definition, 1, 6) WHEN 'GEOGCS' THEN 'GEOGRAPHIC'
+                WHEN 'PROJCS' THEN 'PROJECTED' ELSE 'UNSPECIFIED' END;
+  RETURN NEW;
+END $$;
+CREATE TRIGGER tg_st_cref_sys BEFORE INSERT ON oracompat.st_coordinate_systems
+  FOR EACH ROW EXECUTE FUNCTION oracompat.st_cref_type();
+
+CREATE SEQUENCE oracompat.st_spref_seq START WITH 1 INCREMENT BY 1 NO CYCLE;
+CREATE TABLE oracompat.st_spatial_references (
+  sr_name varchar(128) NOT NULL,
+  srid integer PRIMARY KEY DEFAULT nextval('oracompat.st_spref_seq'),
+  x_offset float8 NOT NULL, y_offset float8 NOT NULL, xyunits float8 NOT NULL,
+  z_offset float8 NOT NULL, z_scale float8 NOT NULL, m_offset float8 NOT NULL,
+  m_scale float8 NOT NULL, min_x float8 NOT NULL, max_x float8 NOT NULL,
+  min_y float8 NOT NULL, max_y float8 NOT NULL, min_z float8, max_z float8, min_m float8,
+  max_m float8, cs_id integer REFERENCES oracompat.st_coordinate_systems(id),
+  cs_name varchar(128) NOT NULL, cs_type varchar(128) NOT NULL, organization varchar(128),
+  org_coordsys_id integer, definition varchar(2048) NOT NULL, description varchar(256));
+
+CREATE SEQUENCE oracompat.st_geom_id_seq START WITH 1 INCREMENT BY 1 NO CYCLE;
+CREATE TABLE oracompat.st_geometry_columns (
+  owner varchar(32) DEFAULT upper(current_user), table_name varchar(32),
+  column_name varchar(32), geometry_type varchar(32), properties integer, srid integer
+  REFERENCES oracompat.st_spatial_references(srid),
+  geom_id integer NOT NULL UNIQUE DEFAULT nextval('oracompat.st_geom_id_seq'),
+  PRIMARY KEY (owner, table_name, column_name));
+
+-- Names in upper case, as the type's metadata keeps them.
+CREATE FUNCTION oracompat.st_gcol_names() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  NEW.owner := upper(NEW.owner);
+  NEW.table_name := upper(NEW.table_name);
+  NEW.column_name := upper(NEW.column_name);
+  NEW.geometry_type := upper(NEW.geometry_type);
+  RETURN NEW;
+END $$;
+CREATE TRIGGER tg_gcol_name BEFORE INSERT OR UPDATE ON oracompat.st_geometry_columns
+  FOR EACH ROW EXECUTE FUNCTION oracompat.st_gcol_names();
+
+CREATE TYPE oracompat.sp_grid_info AS (grid1 numeric, grid2 numeric, grid3 numeric);
+CREATE TABLE oracompat.st_geometry_index (
+  owner varchar(32) DEFAULT upper(current_user), table_name varchar(32),
+  column_name varchar(32), index_id integer NOT NULL UNIQUE, grid oracompat.sp_grid_info,
+  srid integer NOT NULL REFERENCES oracompat.st_spatial_references(srid),
+  commit_int integer DEFAULT 0, version integer DEFAULT 920,
+  status varchar(10) DEFAULT 'ENABLED' CHECK (upper(status) IN ('ENABLED', 'DISABLED',
+                                                               'LOADING')),
+  index_name varchar(30), uniqueness varchar(9), distinct_keys numeric, blevel numeric,
+  leaf_blocks numeric, clustering_factor numeric, density numeric, num_rows numeric,
+  num_nulls numeric, sample_size numeric, last_analyzed timestamp, user_stats varchar(3),
+  st_funcs varchar(64)[],
+  UNIQUE (owner, table_name, column_name),
+  FOREIGN KEY (owner, table_name, column_name)
+    REFERENCES oracompat.st_geometry_columns (owner, table_name, column_name)
+    ON UPDATE CASCADE);
+CREATE TABLE oracompat.st_units_of_measure (
+  unit_name varchar(128) NOT NULL, unit_type varchar(128) NOT NULL,
+  conversion_factor float8 NOT NULL, description varchar(256));
+
+CREATE VIEW oracompat.user_st_geometry_columns_v AS
+  SELECT table_name, column_name, geometry_type, properties, srid
+  FROM oracompat.st_geometry_columns WHERE owner = upper(current_user);
+CREATE VIEW oracompat.all_st_geometry_columns_v AS
+  SELECT owner, table_name, column_name, geometry_type, properties, srid
+  FROM oracompat.st_geometry_columns;
+CREATE VIEW oracompat.user_st_geometry_columns AS SELECT * FROM oracompat.user_st_geometry_columns_v;
+CREATE VIEW oracompat.all_st_geometry_columns AS SELECT * FROM oracompat.all_st_geometry_columns_v;
+CREATE VIEW oracompat.user_st_geom_index_v AS
+  SELECT s.table_name, s.column_name, s.grid, s.srid, s.commit_int, s.version, s.status,
+         s.index_name, s.uniqueness, s.distinct_keys, s.blevel, s.leaf_blocks,
+         s.clustering_factor, s.density, s.num_rows, s.num_nulls, s.sample_size,
+         s.last_analyzed, s.user_stats, s.st_funcs
+  FROM oracompat.st_geometry_index s WHERE s.owner = upper(current_user);
+CREATE VIEW oracompat.user_st_geom_index AS SELECT * FROM oracompat.user_st_geom_index_v;
+GRANT SELECT ON oracompat.st_coordinate_systems, oracompat.st_spatial_references,
+  oracompat.st_geometry_columns, oracompat.st_geometry_index, oracompat.st_units_of_measure,
+  oracompat.user_st_geometry_columns_v, oracompat.all_st_geometry_columns_v,
+  oracompat.user_st_geometry_columns, oracompat.all_st_geometry_columns,
+  oracompat.user_st_geom_index_v, oracompat.user_st_geom_index TO PUBLIC;
+
+-- ---- The planar form and the relations ---------------------------------------------------
+
+-- An area from its rings, as the engine keeps them: each clockwise ring a
+-- shell, each counter-clockwise ring a hole of the smallest shell that
+-- holds it (a hole no shell holds is taken as a shell).
+CREATE FUNCTION oracompat.st_nest_rings(rings public.geometry[]) RETURNS public.geometry
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE SET search_path = oracompat, public, pg_catalog AS $$
+DECLARE
+  shells public.geometry[] := '{}';
+  hs public.geometry[] := '{}';
+  polys public.geometry[] := '{}';
+  r public.geometry;
+  p public.geometry;
+  best integer;
+  k integer;
+  owner integer[] := '{}';
+BEGIN
+  FOREACH r IN ARRAY rings LOOP
+    IF public.st_npoints(r) < 4 OR NOT public.st_isclosed(r) THEN
+      CONTINUE;
+    END IF;
+    p := public.st_makepolygon(r);
+    IF public.st_ispolygoncw(p) THEN
+      shells := shells || r;
+    ELSE
+      hs := hs || r;
+    END IF;
+  END LOOP;
+  -- Each hole goes to the smallest shell that covers a point of it.
+  FOR k IN 1..coalesce(cardinality(hs), 0) LOOP
+    best := NULL;
+    FOR j IN 1..coalesce(cardinality(shells), 0) LOOP
+      IF public.st_covers(public.st_makepolygon(shells[j]),
+                          public.st_pointn(hs[k], 1))
+         AND (best IS NULL OR public.st_area(public.st_makepolygon(shells[j]))
+                              < public.st_area(public.st_makepolygon(shells[best]))) THEN
+        best := j;
+      END IF;
+    END LOOP;
+    IF best IS NULL THEN
+      shells := shells || public.st_reverse(hs[k]);
+      owner := owner || 0;
+    ELSE
+      owner := owner || best;
+    END IF;
+  END LOOP;
+  FOR j IN 1..coalesce(cardinality(shells), 0) LOOP
+    polys := polys || public.st_makepolygon(shells[j],
+               ARRAY(SELECT hs[h.n] FROM generate_subscripts(hs, 1) AS h(n)
+                     WHERE owner[h.n] = j));
+  END LOOP;
+  IF cardinality(polys) = 0 THEN
+    RETURN NULL;
+  ELSIF cardinality(polys) = 1 THEN
+    RETURN polys[1];
+  END IF;
+  RETURN public.st_collect(polys);
+END $$;
+
+-- The value as a planar geometry in the coordinates of its spatial
+-- reference (x = x_offset + X / xyunits): points, lines of each part,
+-- areas whose rings (one part each) nest as holes in shells; NULL for a
+-- NULL or empty value. A srid the metadata does not know is an error.
+CREATE FUNCTION oracompat.st_geom(g oracompat.st_geometry) RETURNS public.geometry
+LANGUAGE plpgsql STABLE PARALLEL SAFE SET search_path = oracompat, public, pg_catalog AS $$
+DECLARE
+  r record;
+  sr record;
+  cur public.geometry[] := '{}';
+  parts public.geometry[] := '{}';
+  kind integer;
+BEGIN
+  IF g IS NULL OR coalesce((g).entity, 0) <= 0 OR coalesce((g).numpts, 0) <= 0
+     OR (g).points IS NULL OR length((g).points) = 0 THEN
+    RETURN NULL;
+  END IF;
+  SELECT x_offset, y_offset, xyunits INTO sr FROM oracompat.st_spatial_references
+   WHERE srid = (g).srid;
+  IF NOT FOUND OR NOT sr.xyunits > 0 THEN
+    RAISE EXCEPTION 'ST_GEOMETRY spatial reference % not found', (g).srid
+      USING ERRCODE = 'Z0007';
+  END IF;
+  kind := (g).entity::integer & 255;
+  FOR r IN SELECT * FROM oracompat.st_points_system((g).points, (g).numpts::integer) LOOP
+    IF r.sep THEN
+      IF cardinality(cur) > 0 THEN
+        parts := parts || CASE WHEN kind = 1 THEN public.st_collect(cur)
+                               ELSE public.st_makeline(cur) END;
+      END IF;
+      cur := '{}';
+    ELSE
+      cur := cur || public.st_makepoint((sr.x_offset + r.x / sr.xyunits::numeric)::float8,
+                                        (sr.y_offset + r.y / sr.xyunits::numeric)::float8);
+    END IF;
+  END LOOP;
+  IF cardinality(cur) > 0 THEN
+    parts := parts || CASE WHEN kind = 1 THEN public.st_collect(cur)
+                           ELSE public.st_makeline(cur) END;
+  END IF;
+  IF cardinality(parts) = 0 THEN
+    RETURN NULL;
+  END IF;
+  IF kind = 1 THEN
+    RETURN public.st_collectionextract(public.st_collect(parts), 1);
+  ELSIF kind = 8 THEN
+    RETURN oracompat.st_nest_rings(parts);
+  ELSIF cardinality(parts) = 1 THEN
+    RETURN parts[1];
+  END IF;
+  RETURN public.st_collect(parts);
+END $$;
+
+-- The relations: true when the two values stand in the relation (the
+-- envelopes are compared first, so the domain index serves the search of
+-- a table's values against one shape). A NULL or empty value stands in
+-- none but ST_Disjoint.
+CREATE FUNCTION oracompat.st_intersects(a oracompat.st_geometry, b oracompat.st_geometry)
+RETURNS boolean LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT oracompat.st_envbox(a) OPERATOR(pg_catalog.&&) oracompat.st_envbox(b)
+         AND public.st_intersects(oracompat.st_geom(a), oracompat.st_geom(b))$$;
+CREATE FUNCTION oracompat.st_contains(a oracompat.st_geometry, b oracompat.st_geometry)
+RETURNS boolean LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT oracompat.st_envbox(a) OPERATOR(pg_catalog.&&) oracompat.st_envbox(b)
+         AND public.st_contains(oracompat.st_geom(a), oracompat.st_geom(b))$$;
+CREATE FUNCTION oracompat.st_within(a oracompat.st_geometry, b oracompat.st_geometry)
+RETURNS boolean LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT oracompat.st_envbox(a) OPERATOR(pg_catalog.&&) oracompat.st_envbox(b)
+         AND public.st_within(oracompat.st_geom(a), oracompat.st_geom(b))$$;
+CREATE FUNCTION oracompat.st_touches(a oracompat.st_geometry, b oracompat.st_geometry)
+RETURNS boolean LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT oracompat.st_envbox(a) OPERATOR(pg_catalog.&&) oracompat.st_envbox(b)
+         AND public.st_touches(oracompat.st_geom(a), oracompat.st_geom(b))$$;
+CREATE FUNCTION oracompat.st_crosses(a oracompat.st_geometry, b oracompat.st_geometry)
+RETURNS boolean LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT oracompat.st_envbox(a) OPERATOR(pg_catalog.&&) oracompat.st_envbox(b)
+         AND public.st_crosses(oracompat.st_geom(a), oracompat.st_geom(b))$$;
+CREATE FUNCTION oracompat.st_overlaps(a oracompat.st_geometry, b oracompat.st_geometry)
+RETURNS boolean LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT oracompat.st_envbox(a) OPERATOR(pg_catalog.&&) oracompat.st_envbox(b)
+         AND public.st_overlaps(oracompat.st_geom(a), oracompat.st_geom(b))$$;
+CREATE FUNCTION oracompat.st_equals(a oracompat.st_geometry, b oracompat.st_geometry)
+RETURNS boolean LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT oracompat.st_envbox(a) OPERATOR(pg_catalog.&&) oracompat.st_envbox(b)
+         AND public.st_equals(oracompat.st_geom(a), oracompat.st_geom(b))$$;
+CREATE FUNCTION oracompat.st_orderingequals(a oracompat.st_geometry, b oracompat.st_geometry)
+RETURNS boolean LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT oracompat.st_envbox(a) OPERATOR(pg_catalog.&&) oracompat.st_envbox(b)
+         AND public.st_orderingequals(oracompat.st_geom(a), oracompat.st_geom(b))$$;
+CREATE FUNCTION oracompat.st_disjoint(a oracompat.st_geometry, b oracompat.st_geometry)
+RETURNS boolean LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT NOT coalesce(oracompat.st_intersects(a, b), false)$$;
+CREATE FUNCTION oracompat.st_relate(a oracompat.st_geometry, b oracompat.st_geometry,
+                                    matrix varchar)
+RETURNS boolean LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT public.st_relate(oracompat.st_geom(a), oracompat.st_geom(b), matrix)$$;
+CREATE FUNCTION oracompat.st_distance(a oracompat.st_geometry, b oracompat.st_geometry)
+RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT public.st_distance(oracompat.st_geom(a), oracompat.st_geom(b))::numeric$$;
+GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA oracompat TO PUBLIC;
+
+-- The package behind the relation operators: each relation as 1 or 0.
+CREATE SCHEMA st_relation_operators;
+GRANT USAGE ON SCHEMA st_relation_operators TO PUBLIC;
+DO $$
+DECLARE
+  f text;
+BEGIN
+  FOREACH f IN ARRAY ARRAY['intersects', 'contains', 'within', 'touches', 'crosses', 'overlaps',
+                           'equals', 'orderingequals', 'disjoint'] LOOP
+    EXECUTE format('CREATE FUNCTION st_relation_operators.%I(a oracompat.st_geometry, '
+                   'b oracompat.st_geometry) RETURNS numeric LANGUAGE sql STABLE AS '
+                   '$f$SELECT CASE WHEN oracompat.%I(a, b) THEN 1 ELSE 0 END::numeric$f$',
+                   'st_' || f || '_f', 'st_' || f);
+  END LOOP;
+END
+$$;
+CREATE FUNCTION st_relation_operators.st_relate_f(a oracompat.st_geometry,
+    b oracompat.st_geometry, matrix varchar) RETURNS numeric LANGUAGE sql STABLE AS
+$$SELECT CASE WHEN oracompat.st_relate(a, b, matrix) THEN 1 ELSE 0 END::numeric$$;
+CREATE FUNCTION st_relation_operators.st_distance_f(a oracompat.st_geometry,
+    b oracompat.st_geometry) RETURNS numeric LANGUAGE sql STABLE AS
+$$SELECT oracompat.st_distance(a, b)$$;
+GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA st_relation_operators TO PUBLIC;
+
+-- ---- The metadata packages ---------------------------------------------------------------
+
+-- Their writes run with the installation's rights (its tables are only
+-- read by others) on a fixed search path.
+CREATE SCHEMA st_type_user;
+GRANT USAGE ON SCHEMA st_type_user TO PUBLIC;
+CREATE FUNCTION st_type_user.ze_success() RETURNS integer LANGUAGE sql IMMUTABLE AS 'SELECT 0';
+
+CREATE SCHEMA st_cref_util;
+GRANT USAGE ON SCHEMA st_cref_util TO PUBLIC;
+CREATE DOMAIN st_cref_util.cref_name_t AS varchar(128);
+CREATE DOMAIN st_cref_util.cref_def_t AS varchar(2048);
+CREATE TYPE st_cref_util.cref_record_t AS (
+  id integer, name varchar(128), organization varchar(128), description varchar(256),
+  definition varchar(2048));
+
+-- The id of the coordinate system of a name and definition; -20006 when
+-- there is none.
+CREATE PROCEDURE st_cref_util.get_cref_id(cref_name varchar, cref_def varchar,
+                                          INOUT cref_id numeric)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = oracompat, pg_catalog AS $$
+BEGIN
+  SELECT c.id INTO cref_id FROM oracompat.st_coordinate_systems c
+   WHERE c.name = cref_name AND c.definition = cref_def ORDER BY c.id LIMIT 1;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'coordinate system % not found', cref_name USING ERRCODE = 'Z0006';
+  END IF;
+END $$;
+
+CREATE PROCEDURE st_cref_util.insert_cref(cref_r st_cref_util.cref_record_t)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = oracompat, pg_catalog AS $$
+BEGIN
+  INSERT INTO oracompat.st_coordinate_systems (name, definition, organization, id,
+                                               description)
+  VALUES (cref_r.name, cref_r.definition, cref_r.organization, cref_r.id,
+          cref_r.description);
+END $$;
+
+CREATE SCHEMA st_spref_util;
+GRANT USAGE ON SCHEMA st_spref_util TO PUBLIC;
+CREATE TYPE st_spref_util.spatial_ref_record_t AS (
+  sr_name varchar(128), srid integer, x_offset float8, y_offset float8, xyunits float8,
+  z_offset float8, z_scale float8, m_offset float8, m_scale float8, min_x float8,
+  max_x float8, min_y float8, max_y float8, min_z float8, max_z float8, min_m float8,
+  max_m float8, cs_id integer, cs_name varchar(128), cs_type varchar(128),
+  organization varchar(128), org_coordsys_id integer, definition varchar(2048),
+  description varchar(256));
+
+-- Inserts a spatial reference with the next srid and answers it.
+CREATE PROCEDURE st_spref_util.insert_spref(spatial st_spref_util.spatial_ref_record_t,
+                                            INOUT srid numeric)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = oracompat, pg_catalog AS $$
+BEGIN
+  INSERT INTO oracompat.st_spatial_references (sr_name, x_offset, y_offset, xyunits,
+    z_offset, z_scale, m_offset, m_scale, min_x, max_x, min_y, max_y, min_z, max_z, min_m,
+    max_m, cs_id, cs_name, cs_type, organization, org_coordsys_id, definition, description)
+  VALUES (spatial.sr_name, spatial.x_offset, spatial.y_offset, spatial.xyunits,
+    spatial.z_offset, spatial.z_scale, spatial.m_offset, spatial.m_scale, spatial.min_x,
+    spatial.max_x, spatial.min_y, spatial.max_y, spatial.min_z, spatial.max_z, spatial.min_m,
+    spatial.max_m, spatial.cs_id, spatial.cs_name, spatial.cs_type, spatial.organization,
+    spatial.org_coordsys_id, spatial.definition, spatial.description)
+  RETURNING st_spatial_references.srid INTO insert_spref.srid;
+END $$;
+
+CREATE SCHEMA st_geom_cols_util;
+GRANT USAGE ON SCHEMA st_geom_cols_util TO PUBLIC;
+
+-- A table's new name in its columns' metadata; only the owner's own rows
+-- (or, for an administrator, any owner's) are touched.
+CREATE PROCEDURE st_geom_cols_util.update_gcol_table(owner varchar, old_table varchar,
+                                                     new_table varchar)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = oracompat, pg_catalog AS $$
+BEGIN
+  IF upper(owner) <> upper(session_user) AND NOT pg_has_role(session_user, 'pg_write_all_data',
+                                                               'MEMBER') THEN
+    RAISE EXCEPTION 'not the owner of %.%', owner, old_table USING ERRCODE = 'Z0031';
+  END IF;
+  -- The index rows follow their column's (ON UPDATE CASCADE).
+  UPDATE oracompat.st_geometry_columns c SET table_name = upper(new_table)
+   WHERE c.owner = upper(update_gcol_table.owner) AND c.table_name = upper(old_table);
+END $$;
+
+CREATE PROCEDURE st_geom_cols_util.delete_st_geom_metadata(owner varchar, table_name varchar,
+                                                           column_name varchar)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = oracompat, pg_catalog AS $$
+BEGIN
+  IF upper(owner) <> upper(session_user) AND NOT pg_has_role(session_user, 'pg_write_all_data',
+                                                               'MEMBER') THEN
+    RAISE EXCEPTION 'not the owner of %.%', owner, table_name USING ERRCODE = 'Z0031';
+  END IF;
+  DELETE FROM oracompat.st_geometry_index i
+   WHERE i.owner = upper(delete_st_geom_metadata.owner)
+     AND i.table_name = upper(delete_st_geom_metadata.table_name)
+     AND i.column_name = upper(delete_st_geom_metadata.column_name);
+  DELETE FROM oracompat.st_geometry_columns c
+   WHERE c.owner = upper(delete_st_geom_metadata.owner)
+     AND c.table_name = upper(delete_st_geom_metadata.table_name)
+     AND c.column_name = upper(delete_st_geom_metadata.column_name);
+END $$;
+
+-- The engine's side of the pairing: its spatial reference's authority
+-- (auth_name 'ST_GEOMETRY' and the type's srid), in SPATIAL_REFERENCES of
+-- the instance owner's schema (first on the search path of the calling
+-- block, as for the package's other writes).
+CREATE DOMAIN layers_util.spref_srid_t AS integer;
+CREATE DOMAIN layers_util.spref_authname_t AS varchar(256);
+CREATE PROCEDURE layers_util.update_spref_auth_srid(srid_in numeric, auth_srid_in numeric,
+                                                    auth_name_in varchar)
+LANGUAGE plpgsql AS $$
+BEGIN
+  UPDATE spatial_references SET auth_srid = auth_srid_in, auth_name = auth_name_in
+   WHERE srid = srid_in;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'no spatial reference %', srid_in USING ERRCODE = 'Z0255';
+  END IF;
+END
+$$;
+
+-- ---- Releases ----------------------------------------------------------------------------
+
+-- What the instance's release checks read: the packages' release
+-- constants, the type bodies' get_release, and the dictionary's type
+-- versions (a line with the release constant of each type specification).
+DO $$
+DECLARE
+  r record;
+BEGIN
+  FOR r IN SELECT * FROM (VALUES
+      ('st_geometry_vexlib_pkg', 1003), ('st_type_user', 1001), ('st_type_util', 1003),
+      ('st_geom_util', 1003), ('st_geom_cols_util', 1002), ('st_spref_util', 1001),
+      ('st_cref_util', 1001), ('spx_util', 1009), ('st_type_export', 1001),
+      ('st_domain_operators', 1002), ('st_relation_operators', 1005),
+      ('st_geometry_operators', 1005)) AS p(name, release) LOOP
+    EXECUTE format('CREATE SCHEMA IF NOT EXISTS %I', r.name);
+    EXECUTE format('GRANT USAGE ON SCHEMA %I TO PUBLIC', r.name);
+    EXECUTE format('CREATE FUNCTION %I.c_package_release() RETURNS integer LANGUAGE sql '
+                   'IMMUTABLE AS %L', r.name, 'SELECT ' || r.release);
+  END LOOP;
+END
+$$;
+
+CREATE TABLE oracompat.st_type_releases (type_name text PRIMARY KEY, spec_release integer,
+                                         body_release integer);
+INSERT INTO oracompat.st_type_releases VALUES
+  ('ST_GEOMETRY', 1007, 1002), ('ST_POINT', 1001, 1002), ('ST_CURVE', 1001, 1002),
+  ('ST_SURFACE', 1001, 1002), ('ST_GEOMCOLLECTION', 1001, 1002),
+  ('ST_LINESTRING', 1001, 1002), ('ST_POLYGON', 1001, 1002), ('ST_MULTIPOINT', 1001, 1003),
+  ('ST_MULTICURVE', 1001, 1002), ('ST_MULTISURFACE', 1001, 1002),
+  ('ST_MULTILINESTRING', 1001, 1002), ('ST_MULTIPOLYGON', 1001, 1002),
+  ('ST_POINTFROMTEXT', 1001, 1002), ('ST_MPOINTFROMTEXT', 1001, 1002),
+  ('ST_LINEFROMTEXT', 1001, 1002), ('ST_MLINEFROMTEXT', 1001, 1002),
+  ('ST_POLYFROMTEXT', 1001, 1002), ('ST_MPOLYFROMTEXT', 1001, 1002),
+  ('ST_GEOMFROMTEXT', 1001, 1002), ('ST_DOMAIN_METHODS', 1001, 1016),
+  ('ST_DOMAIN_STATS', 1001, 1008);
+GRANT SELECT ON oracompat.st_type_releases TO PUBLIC;
+DO $$
+DECLARE
+  r record;
+BEGIN
+  FOR r IN SELECT * FROM oracompat.st_type_releases LOOP
+    EXECUTE format('CREATE SCHEMA IF NOT EXISTS %I', lower(r.type_name));
+    EXECUTE format('GRANT USAGE ON SCHEMA %I TO PUBLIC', lower(r.type_name));
+    EXECUTE format('CREATE FUNCTION %I.get_release() RETURNS integer LANGUAGE sql '
+                   'IMMUTABLE AS %L', lower(r.type_name), 'SELECT ' || r.body_release);
+  END LOOP;
+END
+$$;
+
+CREATE OR REPLACE VIEW oracompat.all_type_versions AS
+  SELECT 'ORACOMPAT'::text AS owner, type_name, 1::integer AS "version#", 2::integer AS line,
+         '  C_Type_Release CONSTANT PLS_INTEGER := ' || spec_release || ';'::text AS text
+  FROM oracompat.st_type_releases;
+GRANT SELECT ON oracompat.all_type_versions TO PUBLIC;

@@ -989,7 +989,7 @@ TEST(PgOraDriver, DictionaryViewsShowWhatTheDdlMade) {
          "'PUBLIC' AND privilege = 'SELECT'",
          1},
         {"SELECT count(*) FROM all_users WHERE username IN ('ZEL', 'ALICE', 'BOB')", 3},
-        {"SELECT count(*) FROM ALL_TYPE_VERSIONS WHERE type_name = 'ST_GEOMETRY'", 0},
+        {"SELECT count(*) FROM ALL_TYPE_VERSIONS WHERE type_name = 'ST_GEOMETRY'", 1},
         {"SELECT count(*) FROM USER_SEGMENTS WHERE SEGMENT_NAME = 'DSTATES' AND bytes > 0", 1},
     };
     for (const Case& c : cases)

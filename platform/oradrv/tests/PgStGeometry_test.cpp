@@ -8,7 +8,10 @@
 
 #include <libpq-fe.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -228,6 +231,232 @@ TEST(PgStGeometry, CountriesAreFoundByTheirEnvelopesThroughTheDomainIndex) {
               "0|0");
     PQfinish(pg);
     run(*s, "DROP TABLE ST_COUNTRIES");
+}
+
+// The engine's compressed feature buffer of points in system units: the
+// body length as a variable-length integer in the first four bytes, the
+// precision and part flags, then from byte 8 each x and y as its
+// difference from the point before (the first from 0), wrapping modulo
+// 2^64.
+void putVar(std::string& out, int64_t v) {
+    uint64_t mag = v < 0 ? 0u - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    unsigned char first = static_cast<unsigned char>((v < 0 ? 0x40 : 0) | (mag & 0x3f));
+    if (mag > 63)
+        first |= 0x80;
+    out += static_cast<char>(first);
+    mag >>= 6;
+    while (mag != 0) {
+        out += static_cast<char>((mag & 0x7f) | (mag > 127 ? 0x80 : 0));
+        mag >>= 7;
+    }
+}
+
+std::string compressed(const std::vector<int64_t>& xy) {
+    std::string body;
+    uint64_t px = 0, py = 0;
+    for (size_t i = 0; i + 1 < xy.size(); i += 2) {
+        putVar(body, static_cast<int64_t>(static_cast<uint64_t>(xy[i]) - px));
+        putVar(body, static_cast<int64_t>(static_cast<uint64_t>(xy[i + 1]) - py));
+        px = static_cast<uint64_t>(xy[i]);
+        py = static_cast<uint64_t>(xy[i + 1]);
+    }
+    std::string head(8, '\0');
+    std::string len;
+    putVar(len, static_cast<int64_t>(body.size()));
+    head.replace(0, len.size(), len);
+    return head + body;
+}
+
+std::string hex(const std::string& b) {
+    static const char* d = "0123456789abcdef";
+    std::string out = "\\x";
+    for (unsigned char c : b) {
+        out += d[c >> 4];
+        out += d[c & 15];
+    }
+    return out;
+}
+
+struct Stored {
+    int32_t id;
+    SG_SHAPE shape;
+};
+
+int scalarInt(PGconn* c, const std::string& sql) {
+    const std::string v = value(c, sql);
+    return v.rfind("(error)", 0) == 0 ? -1 : std::atoi(v.c_str());
+}
+
+// The countries stored with their points, as the layer stores them: the
+// spatial reference made through the installation's package, each value's
+// points BLOB in the engine's compressed form with the part separator
+// between rings. The type decodes them into the same areas as the shape
+// library has, and each relation of each country with a set of probes
+// (countries and a window) answers what the shape library answers.
+TEST(PgStGeometry, StoredPointsDecodeIntoTheShapesAndAnswerEachRelation) {
+    ORA_NEED_PG();
+    const double fx = -400, fy = -400, units = 1e7;
+    auto s = openSession();
+    // The spatial reference, through the block the layer runs.
+    int32_t srid = 0, code = -1;
+    {
+        auto b = s->newStatement();
+        ASSERT_EQ(b->prepare(std::string_view(
+                      "DECLARE spatial ORACOMPAT.st_spref_util.spatial_ref_record_t; BEGIN "
+                      "spatial.sr_name := :sr_name; spatial.x_offset := :falsex; "
+                      "spatial.y_offset := :falsey; spatial.xyunits := :xyunits; "
+                      "spatial.z_offset := 0; spatial.z_scale := 1; spatial.m_offset := 0; "
+                      "spatial.m_scale := 1; spatial.min_x := -180; spatial.max_x := 180; "
+                      "spatial.min_y := -90; spatial.max_y := 90; spatial.cs_name := :sr_name; "
+                      "spatial.cs_type := 'GEOGRAPHIC'; spatial.definition := 'GEOGCS[x]'; "
+                      "spatial.description := 'VelZEL SpRef'; "
+                      "ORACOMPAT.st_spref_util.insert_spref (spatial,:srid);:sql_code := "
+                      "ORACOMPAT.st_type_user.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code "
+                      ":= SQLCODE; END;")),
+                  kSuccess)
+            << b->error().text;
+        char name[] = "GCS_Test";
+        BindSpec nb;
+        nb.value = name;
+        nb.size = sizeof name;
+        nb.type = ext::STR;
+        double ox = fx, oy = fy, u = units;
+        b->bindByName(":sr_name", nb);
+        b->bindByName(":falsex", doubleBind(&ox));
+        b->bindByName(":falsey", doubleBind(&oy));
+        b->bindByName(":xyunits", doubleBind(&u));
+        b->bindByName(":srid", intBind(&srid));
+        b->bindByName(":sql_code", intBind(&code));
+        ASSERT_EQ(b->execute(1, ExecMode::Default), kSuccess) << b->error().text;
+        ASSERT_EQ(code, 0);
+        ASSERT_GT(srid, 0);
+    }
+    ASSERT_EQ(run(*s, "COMMIT"), 0);
+
+    SG_COORDREF ref = nullptr;
+    SgCoordRefCreate(&ref);
+    SgCoordRefSetXY(ref, fx, fy, units);
+    const std::vector<shptest::Shape> shapes =
+        shptest::readShapes(shptest::fixture("countries/ne_110m_admin_0_countries.shp"));
+    std::vector<Stored> stored;
+    PGconn* pg = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
+                                          oratest::PgTestDb::get().database.c_str());
+    ASSERT_EQ(PQstatus(pg), CONNECTION_OK);
+    PQclear(PQexec(pg, "DROP TABLE IF EXISTS postgres.st_parts"));
+    ASSERT_EQ(value(pg, "CREATE TABLE postgres.st_parts (id integer, shape st_geometry); "
+                        "SELECT 'made'"),
+              "made");
+    for (const shptest::Shape& sh : shapes) {
+        SG_SHAPE g = nullptr;
+        SgShapeCreate(ref, &g);
+        if (SgShapeGeneratePolygon(static_cast<int32_t>(sh.points.size()),
+                                   static_cast<int32_t>(sh.parts.size()), sh.parts.data(),
+                                   sh.points.data(), nullptr, nullptr, g) != 0) {
+            SgShapeFree(g);
+            continue;
+        }
+        // The shape's rings as the shape library keeps them (shells
+        // clockwise, holes counter-clockwise), in system units, the
+        // separator between two.
+        int32_t parts = 0, rings = 0, count = 0;
+        SgShapeGetNumParts(g, &parts, &rings);
+        SgShapeGetNumPoints(g, 0, 0, &count);
+        std::vector<int32_t> partAt(size_t(parts) + 1), ringAt(size_t(rings) + 1);
+        std::vector<SG_POINT> pts(size_t(count) + 1);
+        ASSERT_EQ(SgShapeGetAllPoints(g, SG_ROTATION_DEFAULT, partAt.data(), ringAt.data(),
+                                      pts.data(), nullptr, nullptr),
+                  0);
+        std::vector<int64_t> xy;
+        for (int32_t r = 0; r < rings; ++r) {
+            const int32_t to = r + 1 < rings ? ringAt[size_t(r) + 1] : count;
+            if (r > 0) {
+                xy.push_back(INT64_MIN);
+                xy.push_back(INT64_MIN);
+            }
+            for (int32_t k = ringAt[size_t(r)]; k < to; ++k) {
+                xy.push_back(std::llround((pts[size_t(k)].x - fx) * units));
+                xy.push_back(std::llround((pts[size_t(k)].y - fy) * units));
+            }
+        }
+        int32_t entity = 0;
+        SgShapeGetType(g, &entity);
+        SG_ENVELOPE e{};
+        SgShapeGetExtent(g, 0, &e);
+        const int32_t id = static_cast<int32_t>(stored.size() + 1);
+        char sql[512];
+        std::snprintf(sql, sizeof sql,
+                      "INSERT INTO postgres.st_parts VALUES (%d, st_geometry(%d, %zu, %.17g, "
+                      "%.17g, %.17g, %.17g, NULL, NULL, NULL, NULL, 0, 0, %d, '",
+                      id, entity, xy.size() / 2, e.minx, e.miny, e.maxx, e.maxy, srid);
+        PGresult* r = PQexec(pg, (sql + hex(compressed(xy)) + "'::bytea))").c_str());
+        ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(pg);
+        PQclear(r);
+        stored.push_back({id, g});
+    }
+    ASSERT_EQ(stored.size(), 177u);
+
+    // Each shape decodes into the shape library's area.
+    PGresult* areas = PQexec(pg, "SELECT id, public.st_area(oracompat.st_geom(shape)), "
+                                 "public.st_npoints(oracompat.st_geom(shape)) FROM "
+                                 "postgres.st_parts ORDER BY id");
+    ASSERT_EQ(PQresultStatus(areas), PGRES_TUPLES_OK) << PQerrorMessage(pg);
+    ASSERT_EQ(PQntuples(areas), 177);
+    for (int i = 0; i < PQntuples(areas); ++i) {
+        double want = 0;
+        SgShapeGetArea(stored[size_t(i)].shape, 0, &want);
+        EXPECT_NEAR(std::atof(PQgetvalue(areas, i, 1)), want, 1e-6 * want + 1e-9) << i + 1;
+    }
+    PQclear(areas);
+
+    // The relations of every country with the probes.
+    struct Rel {
+        const char* name;
+        int32_t bit;
+    };
+    const Rel rels[] = {{"st_intersects", SG_REL_INTERSECT}, {"st_disjoint", SG_REL_DISJOINT},
+                        {"st_touches", SG_REL_TOUCH},        {"st_overlaps", SG_REL_OVERLAP},
+                        {"st_within", SG_REL_WITHIN},        {"st_contains", SG_REL_CONTAINS},
+                        {"st_equals", SG_REL_EQUAL},         {"st_crosses", SG_REL_CROSS}};
+    const int32_t probes[] = {1, 5, 44, 57, 140};
+    size_t nonEmpty = 0;
+    for (int32_t probe : probes) {
+        for (const Rel& rel : rels) {
+            SCOPED_TRACE(std::string(rel.name) + " " + std::to_string(probe));
+            std::string want;
+            for (const Stored& c : stored) {
+                int32_t m[9], bits = 0;
+                ASSERT_EQ(SgShapeFindRelation(c.shape, stored[size_t(probe - 1)].shape, m, &bits),
+                          0);
+                if (bits & rel.bit)
+                    want += (want.empty() ? "" : ",") + std::to_string(c.id);
+            }
+            const std::string got =
+                value(pg, std::string("SELECT coalesce(string_agg(a.id::text, ',' ORDER BY "
+                                      "a.id), '') FROM postgres.st_parts a, postgres.st_parts "
+                                      "b WHERE b.id = ") +
+                              std::to_string(probe) + " AND st_relation_operators." + rel.name +
+                              "_f(a.shape, b.shape) = 1");
+            EXPECT_EQ(got, want);
+            if (!want.empty())
+                ++nonEmpty;
+        }
+    }
+    EXPECT_GE(nonEmpty, 15u);
+    // A value whose spatial reference is not known is an error, not an
+    // answer; a points BLOB shorter than its count is refused.
+    EXPECT_EQ(value(pg, "SELECT public.st_astext(oracompat.st_geom(st_geometry(8, 3, 0, 0, 1, "
+                        "1, NULL, NULL, NULL, NULL, 0, 0, 999999, '\\x0000000000000000')))")
+                  .rfind("(error)", 0),
+              0u);
+    EXPECT_EQ(value(pg, "SELECT count(*) FROM oracompat.st_points_system('\\x0200000000000000"
+                        "01'::bytea, 3)")
+                  .rfind("(error)", 0),
+              0u);
+    for (Stored& c : stored)
+        SgShapeFree(c.shape);
+    SgCoordRefFree(ref);
+    PQclear(PQexec(pg, "DROP TABLE postgres.st_parts"));
+    PQfinish(pg);
 }
 
 } // namespace pgstgeom

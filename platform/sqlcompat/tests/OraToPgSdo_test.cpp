@@ -23,6 +23,10 @@ TEST(OraToPgSdo, TranslatesByRule) {
          "CREATE INDEX A7_SX ON ALICE.ROADS USING gist (oracompat.st_envbox(SHAPE))"},
         {"CREATE INDEX A7_SX ON ROADS(SHAPE) INDEXTYPE IS ST_SPATIAL_INDEX",
          "CREATE INDEX A7_SX ON ROADS USING gist (oracompat.st_envbox(SHAPE))"},
+        {"CREATE INDEX st_area_idx7$ ON ALICE.ROADS(SHAPE.area)",
+         "CREATE INDEX st_area_idx7$ ON ALICE.ROADS (((SHAPE).area))"},
+        {"CREATE INDEX st_len_idx7$ ON ROADS(SHAPE.len)",
+         "CREATE INDEX st_len_idx7$ ON ROADS (((SHAPE).len))"},
         {"SELECT MDSYS.SDO_TUNE.extent_of(:tname, :cname) FROM DUAL",
          "SELECT SDO_TUNE.extent_of($1, $2) FROM DUAL"},
         {"SELECT a.SHAPE FROM ALICE.ROADS a WHERE mdsys.sdo_filter(a.SHAPE, "

@@ -178,8 +178,9 @@ TEST(DbInstanceOpen, OpensTheSessionAndFillsTheRecord) {
     EXPECT_EQ(conn->instance_release.lowest_server_release, 92000);
     // open_cursors 300: 240 cached cursors at most.
     EXPECT_EQ(conn->cache.max_cursors, 240);
-    // No ST_GEOMETRY type in the database.
-    EXPECT_EQ(a(conn->stgeom_owner), "");
+    // The database's ST_GEOMETRY type, installed by the compatibility schema.
+    EXPECT_EQ(a(conn->stgeom_owner), "ORACOMPAT");
+    EXPECT_EQ(conn->stgeom_type_release, 1007);
     EXPECT_EQ(conn->xerr.zel_error, 0);
     EXPECT_EQ(a(DEFAULT_ADMIN_USER_W), "ZEL");
     EXPECT_EQ(a(FEATURE_INSERT_COLUMNS_NO_PTS_W),

@@ -1,0 +1,334 @@
+// ST_GEOMETRY spatial references on the test cluster: a layer's engine
+// spatial reference paired with the ST_GEOMETRY spatial reference made for
+// it (its coordinate system found or made in the range of its type), the
+// pairing read back without a second row, texts of no known kind refused,
+// and the standard coordinate systems loaded from the engine home.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "LayerTestEnv.h"
+#include "dbget_layer.h"
+#include "dbinstance_steps.h"
+#include "dbstgeom_index.h"
+#include "dbstgeom_meta.h"
+#include "dbstgeom_sref.h"
+#include "projeng.h"
+#include "shapegeom.h"
+#include "zellayer.h"
+
+using namespace insttest;
+
+namespace stgeomsref_test {
+
+// A layer record of ZEL.<table> with the extent (1, 2) - (30, 40) over a
+// coordinate reference of the engine srid, freed with it.
+struct StLayer {
+    _ZE_LayerRecord rec;
+    StLayer(_DB_ConnectionRecord* conn, const char16_t* table, int32_t srid, double fx, double fy,
+            double units, const char16_t* text) {
+        std::memset(&rec, 0, sizeof rec);
+        std::memcpy(rec.tag, "LaY", 4);
+        rec.layer_id = 9;
+        ZES_wstrcpy(rec.owner, u"ZEL");
+        ZES_wstrcpy(rec.table, table);
+        ZES_wstrcpy(rec.spatial_column, u"SHAPE");
+        rec.eflags = 0x4000000;
+        rec.envelope = {1, 2, 30, 40};
+        rec.zmextent = {0, 0, 0, 0};
+        // As the layer cache makes a layer's reference: with its text.
+        db_coordref_create(&rec.coordref);
+        DB_CoordRefValues v{};
+        v.falsex = fx;
+        v.falsey = fy;
+        v.xyunits = units;
+        v.zunits = v.munits = 1;
+        v.srid = srid;
+        db_coordref_fill(conn, rec.coordref, v, text);
+    }
+    ~StLayer() { db_coordref_free(&rec.coordref); }
+};
+
+// The rows of a query as the cluster's superuser, each row's columns
+// joined by '|', the rows by ';'.
+std::string rows(const std::string& sql) {
+    settle();
+    PGconn* c = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
+                                         oratest::PgTestDb::get().database.c_str());
+    PGresult* r = PQexec(c, sql.c_str());
+    std::string out;
+    if (PQresultStatus(r) == PGRES_COMMAND_OK)
+        out = "ok";
+    else if (PQresultStatus(r) != PGRES_TUPLES_OK)
+        out = std::string("<") + PQerrorMessage(c) + ">";
+    for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i) {
+        out += i ? ";" : "";
+        for (int k = 0; k < PQnfields(r); ++k)
+            out += (k ? "|" : "") + std::string(PQgetvalue(r, i, k));
+    }
+    PQclear(r);
+    PQfinish(c);
+    return out;
+}
+
+std::string a(const WCHAR* w) {
+    std::string s;
+    for (; w && *w; ++w)
+        s += static_cast<char>(*w);
+    return s;
+}
+
+// The ST_GEOMETRY metadata back to the installation's own (none).
+void clearStMetadata() {
+    rows("DELETE FROM oracompat.st_geometry_index; DELETE FROM oracompat.st_geometry_columns; "
+         "DELETE FROM oracompat.st_spatial_references; DELETE FROM "
+         "oracompat.st_coordinate_systems");
+}
+
+const char kWgs84[] = "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\","
+                      "6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\","
+                      "0.0174532925199433]]";
+
+// The name the projection engine gives a geographic system's text.
+std::string geogName(const char* text) {
+    char buf[PE_NAME_LEN + 1] = {0};
+    PE_COORDSYS cs = pe_coordsys_from_string(text);
+    pe_geogcs_name(static_cast<PE_GEOGCS>(cs), buf);
+    pe_coordsys_del(cs);
+    return buf;
+}
+
+const std::u16string kWgs84W(kWgs84, kWgs84 + sizeof kWgs84 - 1);
+
+TEST(StGeometrySref, LayersArePairedWithTheSpatialReferenceMadeForThem) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    // The type's owner and release, as the instance open reads them.
+    ASSERT_EQ(db_instance_read_stgeom_release(c.get()), 0);
+    ASSERT_EQ(a(c->stgeom_owner), "ORACOMPAT");
+    layerTables(c);
+    clearStMetadata();
+    const std::string wgs84Row = std::string("INSERT INTO zel.spatial_references (srid, "
+                                             "falsex, falsey, xyunits, falsez, zunits, falsem, "
+                                             "munits, object_flags, srtext) VALUES (3, -180, "
+                                             "-90, 1000000, 0, 1, 0, 1, 0, '") +
+                                 kWgs84 + "')";
+    ASSERT_EQ(run(wgs84Row.c_str()), 0);
+    ASSERT_EQ(run("INSERT INTO zel.spatial_references (srid, falsex, falsey, xyunits, falsez, "
+                  "zunits, falsem, munits, object_flags, srtext, auth_name, auth_srid) VALUES "
+                  "(4, 0, 0, 10, 0, 1, 0, 1, 0, 'UNKNOWN', 'ST_GEOMETRY', 7)"),
+              0);
+    ASSERT_EQ(run("INSERT INTO oracompat.st_coordinate_systems (name, definition, organization, "
+                  "id) VALUES ('Other', 'PROJCS[x]', 'EPSG', 202005)"),
+              0);
+
+    // A reference without text: an unspecified coordinate system from
+    // 500000, a spatial reference of the reference's grid and the layer's
+    // extent, the engine row paired with it.
+    {
+        StLayer l(c.get(), u"ROADS", 1, -400, -300, 1000, nullptr);
+        LONG auth = 0;
+        ASSERT_EQ(db_stgeom_get_auth_srid(c.get(), &l.rec, &auth), 0)
+            << a(c->xerr.err_msg1) << " " << a(c->xerr.err_msg2);
+        EXPECT_GT(auth, 0);
+        EXPECT_EQ(rows("SELECT sr_name, x_offset, y_offset, xyunits, min_x, max_y, cs_id, "
+                       "cs_name, cs_type, definition, description FROM "
+                       "oracompat.st_spatial_references WHERE srid = " +
+                       std::to_string(auth)),
+                  "Unknown_CoordSys|-400|-300|1000|1|40|500000|Unknown_CoordSys|UNSPECIFIED|"
+                  "UNKNOWN|VelZEL SpRef");
+        EXPECT_EQ(rows("SELECT name, type, organization FROM oracompat.st_coordinate_systems "
+                       "WHERE id = 500000"),
+                  "Unknown_CoordSys|UNSPECIFIED|OVIN");
+        EXPECT_EQ(rows("SELECT auth_name, auth_srid FROM zel.spatial_references WHERE srid = 1"),
+                  "ST_GEOMETRY|" + std::to_string(auth));
+        // Asked again: the pairing answers, nothing more is made.
+        LONG again = 0;
+        ASSERT_EQ(db_stgeom_get_auth_srid(c.get(), &l.rec, &again), 0);
+        EXPECT_EQ(again, auth);
+        EXPECT_EQ(rows("SELECT count(*) FROM oracompat.st_spatial_references"), "1");
+    }
+    // A geographic system: named by the projection engine, an id from 204000.
+    {
+        StLayer l(c.get(), u"PLACES", 3, -180, -90, 1000000, kWgs84W.c_str());
+        LONG auth = 0;
+        ASSERT_EQ(db_stgeom_get_auth_srid(c.get(), &l.rec, &auth), 0) << a(c->xerr.err_msg1);
+        EXPECT_EQ(rows("SELECT cs_id, cs_name, cs_type FROM oracompat.st_spatial_references "
+                       "WHERE srid = " +
+                       std::to_string(auth)),
+                  "204000|" + geogName(kWgs84) + "|GEOGRAPHIC");
+        // The same system for another grid: the coordinate system is found,
+        // a second spatial reference made.
+        LONG srid = 0;
+        SgCoordRefSetXY(l.rec.coordref, -200, -100, 100000);
+        ASSERT_EQ(db_stgeom_get_spref(c.get(), l.rec.coordref, &srid, &l.rec), 0);
+        EXPECT_NE(srid, auth);
+        EXPECT_EQ(rows("SELECT count(*) FROM oracompat.st_coordinate_systems WHERE id >= 204000 "
+                       "AND id < 500000"),
+                  "1");
+    }
+    // A projected system not known: one above the range's largest id.
+    {
+        LONG id = 0;
+        ASSERT_EQ(db_stgeom_get_cref_id(c.get(), u"Mine", u"PROJCS[y]", &id, "PROJECTED"), 0);
+        EXPECT_EQ(id, 202006);
+        LONG found = 0;
+        ASSERT_EQ(db_stgeom_get_cref_id(c.get(), u"Mine", u"PROJCS[y]", &found, "PROJECTED"), 0);
+        EXPECT_EQ(found, 202006);
+    }
+    // An engine row paired already answers its auth_srid alone.
+    {
+        StLayer l(c.get(), u"OLD", 4, 0, 0, 10, u"UNKNOWN");
+        const std::string before = rows("SELECT count(*) FROM oracompat.st_spatial_references");
+        LONG auth = 0;
+        ASSERT_EQ(db_stgeom_get_auth_srid(c.get(), &l.rec, &auth), 0);
+        EXPECT_EQ(auth, 7);
+        EXPECT_EQ(rows("SELECT count(*) FROM oracompat.st_spatial_references"), before);
+    }
+    // A text of no known kind: -143, nothing written.
+    {
+        StLayer l(c.get(), u"ODD", 2, -1000, -2000, 5000, u"OTHER");
+        LONG auth = 0;
+        EXPECT_EQ(db_stgeom_get_auth_srid(c.get(), &l.rec, &auth), DB_STGEOM_UNKNOWN_CS_TEXT);
+        EXPECT_EQ(rows("SELECT coalesce(auth_srid, 0) FROM zel.spatial_references WHERE srid = "
+                       "2"),
+                  "0");
+    }
+    clearStMetadata();
+}
+
+TEST(StGeometrySref, TheStandardCoordinateSystemsLoadFromTheEngineHome) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    ASSERT_EQ(db_instance_read_stgeom_release(c.get()), 0);
+    clearStMetadata();
+    // No file: -79.
+    {
+        TempHome empty;
+        EXPECT_EQ(db_stgeom_coordinate_ref_load(c.get()), DB_STGEOM_NO_CREF_FILE);
+    }
+    TempHome home;
+    home.write("gcspcs.cref", "4326,?GCS_WGS_1984?,?EPSG?,?World?,?GEOGCS[\"GCS_WGS_1984\"]?\n"
+                              "3857,?WGS_1984_Web_Mercator?,?EPSG?,  ?Web map?,?PROJCS[\"W\"]?\n"
+                              "27700,?British_National_Grid?,?EPSG?,??,?PROJCS[\"B\"]?\n");
+    EXPECT_EQ(db_stgeom_coordinate_ref_load(c.get()), 0) << a(c->xerr.err_msg1);
+    EXPECT_EQ(rows("SELECT id, name, organization, description, type, definition FROM "
+                   "oracompat.st_coordinate_systems ORDER BY id"),
+              "3857|WGS_1984_Web_Mercator|EPSG|Web map|PROJECTED|PROJCS[\"W\"];"
+              "4326|GCS_WGS_1984|EPSG|World|GEOGRAPHIC|GEOGCS[\"GCS_WGS_1984\"];"
+              "27700|British_National_Grid|EPSG||PROJECTED|PROJCS[\"B\"]");
+    // Loaded again: the first record's insert fails in the package and
+    // stops the load with the database's code.
+    EXPECT_EQ(db_stgeom_coordinate_ref_load(c.get()), -51);
+    EXPECT_NE(a(c->xerr.err_msg1).find("st_cref_util.insert_cref"), std::string::npos)
+        << a(c->xerr.err_msg1);
+    clearStMetadata();
+}
+
+// The layer's domain index: made from the layer's grid and ST_GEOMETRY
+// srid through the PL/SQL block, made again over an existing one, not made
+// for a layer without a spatial index; a copy of a given name; a failing
+// statement reported with the block's error text.
+TEST(StGeometryIndex, TheLayersDomainIndexIsMadeFromItsGridAndSrid) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    ASSERT_EQ(db_instance_read_stgeom_release(c.get()), 0);
+    layerTables(c);
+    clearStMetadata();
+    startWithout({"TABLE zel.st_idx"});
+    ASSERT_EQ(as(c, "CREATE TABLE ZEL.ST_IDX (ID INTEGER, SHAPE ORACOMPAT.ST_GEOMETRY)"), 0);
+    StLayer l(c.get(), u"ST_IDX", 1, -400, -300, 1000, nullptr);
+    l.rec.grid[0] = 1.5;
+    EXPECT_EQ(a(db_stgeom_index_parameters(&l.rec, 3).c_str()),
+              "ST_GRIDS=1.500000000000,0.000000000000,0.000000000000 ST_SRID=3 "
+              "ST_COMMIT_ROWS=10000");
+    const std::string indexes = "SELECT indexname || ':' || (indexdef LIKE '%USING gist%') FROM "
+                                "pg_indexes WHERE schemaname = 'zel' AND tablename = 'st_idx' "
+                                "ORDER BY 1";
+    ASSERT_EQ(db_stgeom_create_index(c.get(), &l.rec, nullptr, nullptr), 0)
+        << a(c->xerr.err_msg1) << " " << a(c->xerr.err_msg2);
+    EXPECT_EQ(rows(indexes), "a9_ix1:true");
+    // The srid of the parameters is the layer's ST_GEOMETRY srid.
+    EXPECT_EQ(rows("SELECT count(*) FROM zel.spatial_references WHERE srid = 1 AND auth_name = "
+                   "'ST_GEOMETRY'"),
+              "1");
+    // Again: the old index is dropped first.
+    ASSERT_EQ(DB_stgeom_create_index(c.get(), &l.rec), 0) << a(c->xerr.err_msg2);
+    EXPECT_EQ(rows(indexes), "a9_ix1:true");
+    // A copy of a given name, whatever the grid.
+    l.rec.grid[0] = 0;
+    ASSERT_EQ(db_stgeom_create_index_by_schema(c.get(), u"ZEL.ST_IDX", u"ZEL.ST_IDX_COPY", nullptr,
+                                               &l.rec),
+              0);
+    EXPECT_EQ(rows(indexes), "a9_ix1:true;st_idx_copy:true");
+    // No spatial index: nothing is touched.
+    ASSERT_EQ(as(c, "DROP INDEX ZEL.A9_IX1"), 0);
+    EXPECT_EQ(db_stgeom_create_index(c.get(), &l.rec, nullptr, nullptr), 0);
+    l.rec.grid[0] = -1;
+    EXPECT_EQ(db_stgeom_create_index(c.get(), &l.rec, nullptr, nullptr), 0);
+    EXPECT_EQ(rows(indexes), "st_idx_copy:true");
+    // The attribute indexes: area and len of a layer without points, none
+    // for a layer whose shapes may be points.
+    l.rec.eflags |= 0x2;
+    EXPECT_EQ(db_stgeom_create_type_indexes(c.get(), &l.rec), 0);
+    EXPECT_EQ(rows(indexes), "st_idx_copy:true");
+    l.rec.eflags &= ~ULONG(0x2);
+    EXPECT_EQ(db_stgeom_create_type_indexes(c.get(), &l.rec), 0);
+    EXPECT_EQ(rows(indexes), "st_area_idx9$:false;st_idx_copy:true;st_len_idx9$:false");
+    // A table that is not there: the block's error, its text kept.
+    StLayer gone(c.get(), u"NO_SUCH_TABLE", 1, -400, -300, 1000, nullptr);
+    gone.rec.grid[0] = 2;
+    EXPECT_EQ(db_stgeom_create_index(c.get(), &gone.rec, nullptr, nullptr), -51);
+    EXPECT_EQ(a(c->xerr.err_msg1), "Error executing PL/SQL Block db_stgeom_create_index");
+    EXPECT_NE(c->xerr.ext_error, 0);
+    EXPECT_NE(a(c->xerr.err_msg2), "");
+    as(c, "DROP TABLE ZEL.ST_IDX");
+    clearStMetadata();
+}
+
+// A table's column metadata: renamed with the table (its index row with
+// it), removed with the column; another owner's refused by the package.
+TEST(StGeometryMetadata, ColumnRowsAreRenamedAndRemovedThroughThePackage) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    clearStMetadata();
+    ASSERT_EQ(rows("INSERT INTO oracompat.st_coordinate_systems (name, definition, id) VALUES "
+                   "('Unknown_CoordSys', 'UNKNOWN', 500000); INSERT INTO "
+                   "oracompat.st_spatial_references (sr_name, srid, x_offset, y_offset, xyunits, "
+                   "z_offset, z_scale, m_offset, m_scale, min_x, max_x, min_y, max_y, cs_name, "
+                   "cs_type, definition) VALUES ('u', 77, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 'u', "
+                   "'UNSPECIFIED', 'UNKNOWN'); INSERT INTO oracompat.st_geometry_columns (owner, "
+                   "table_name, column_name, geometry_type, srid) VALUES ('zel', 'roads', "
+                   "'shape', 'st_geometry', 77), ('BOB', 'ROADS', 'SHAPE', 'ST_GEOMETRY', 77); "
+                   "INSERT INTO oracompat.st_geometry_index (owner, table_name, column_name, "
+                   "index_id, srid) SELECT owner, table_name, column_name, geom_id, srid FROM "
+                   "oracompat.st_geometry_columns WHERE owner = 'ZEL'"),
+              "ok");
+    StLayer l(c.get(), u"ROADS", 1, 0, 0, 1, nullptr);
+    ASSERT_EQ(db_stgeom_rename_metadata(c.get(), &l.rec, u"streets"), 0)
+        << a(c->xerr.err_msg1) << " " << a(c->xerr.err_msg2);
+    db_transaction_commit(c.get());
+    const std::string both = "SELECT c.owner, c.table_name, c.column_name, c.geometry_type, "
+                             "coalesce(i.table_name, '-') FROM oracompat.st_geometry_columns c "
+                             "LEFT JOIN oracompat.st_geometry_index i ON i.index_id = c.geom_id "
+                             "ORDER BY 1";
+    EXPECT_EQ(rows(both), "BOB|ROADS|SHAPE|ST_GEOMETRY|-;ZEL|STREETS|SHAPE|ST_GEOMETRY|STREETS");
+    // Another owner's rows: the package's application error, as an engine code.
+    EXPECT_EQ(db_stgeom_remove_geom_col_metadata(c.get(), u"BOB", u"ROADS", u"SHAPE"), -31);
+    EXPECT_EQ(a(c->xerr.err_msg1),
+              "Error executing stored procedure zel.st_geom_cols_util.delete_st_geom_metadata");
+    EXPECT_EQ(db_stgeom_remove_geom_col_metadata(c.get(), u"ZEL", u"STREETS", u"SHAPE"), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(rows(both), "BOB|ROADS|SHAPE|ST_GEOMETRY|-");
+    clearStMetadata();
+}
+
+} // namespace stgeomsref_test
