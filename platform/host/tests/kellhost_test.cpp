@@ -620,7 +620,7 @@ TEST_F(KellHost, LateIdleAndCrowdingConnectionsAreClosed) {
     for (int i = 0; i < 4; ++i)
         crowd.fds.push_back(connectFrom("127.0.3.3", host.port()));
     // The host has taken the four before the fifth comes.
-    for (int i = 0; i < 100 && openFiles(host.pid()) < files + 4; ++i)
+    for (int i = 0; i < 500 && openFiles(host.pid()) < files + 4; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     crowd.fds.push_back(connectFrom("127.0.3.3", host.port()));
     // The first of the four makes room for the fifth, which is served.
