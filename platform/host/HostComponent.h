@@ -59,7 +59,7 @@ class HostComponent {
     HostParameters* m_parameters = nullptr;
     const std::string& m_capabilities;
     std::string m_installPath;
-    HostLog& m_log;
+    [[maybe_unused]] HostLog& m_log; // the host's log, kept for the component's lifetime
     OruSharedLib m_library;
     void* m_entry = nullptr;
 
