@@ -7,6 +7,8 @@
 // least DB_NAME_OUT_UNITS units.
 #pragma once
 
+#include "dbname_quotes.h"
+
 #include "zeldb_codes.h"
 
 #include "zeltypes.h"
@@ -142,10 +144,6 @@ int db_equal_column_names(_DB_ConnectionRecord* conn, const WCHAR* name, const W
 WCHAR* UPPERCASE(_DB_ConnectionRecord* conn, WCHAR* text, int capacity);
 
 // ---- Delimited names ---------------------------------------------------------------
-// Doubles every apostrophe in place (the buffer has room); returns text.
-WCHAR* db_sql_embed_quotes(WCHAR* text);
-// Removes the first and last unit of a name that begins with a double quote.
-void db_strip_delimiters(WCHAR* text);
 // 1 when the name holds a blank or ASCII punctuation other than # $ _, or
 // begins with a digit, _, # or $; else 0 (also for an empty name).
 int db_username_needs_quotes(const WCHAR* name);

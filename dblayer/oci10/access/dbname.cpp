@@ -553,32 +553,6 @@ int db_equal_column_names(_DB_ConnectionRecord* conn, const WCHAR* name, const W
     return owner_matches ? 1 : 0;
 }
 
-WCHAR* db_sql_embed_quotes(WCHAR* text) {
-    if (text == nullptr)
-        return text;
-    const std::u16string aside(text);
-    WCHAR* at = text;
-    for (WCHAR c : aside) {
-        *at++ = c;
-        if (c == u'\'')
-            *at++ = c;
-    }
-    *at = 0;
-    return text;
-}
-
-void db_strip_delimiters(WCHAR* text) {
-    if (text == nullptr || text[0] != kDbnQuote)
-        return;
-    const size_t n = ZES_wstrlen(text);
-    if (n < 2) {
-        text[0] = 0;
-        return;
-    }
-    std::memmove(text, text + 1, (n - 2) * sizeof(WCHAR));
-    text[n - 2] = 0;
-}
-
 int db_username_needs_quotes(const WCHAR* name) {
     if (dbnEmpty(name))
         return 0;

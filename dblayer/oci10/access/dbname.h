@@ -4,6 +4,8 @@
 // Names are UTF-16; output buffers are the caller's.
 #pragma once
 
+#include "dbname_quotes.h"
+
 #include "zeldb_access.h"
 #include "zeldb_codes.h"
 
@@ -127,9 +129,5 @@ int db_equal_table_names(_DB_ConnectionRecord* conn, const WCHAR* name, const WC
 int db_equal_column_names(_DB_ConnectionRecord* conn, const WCHAR* name, const WCHAR* default_owner,
                           const WCHAR* database, const WCHAR* owner, const WCHAR* table,
                           const WCHAR* column);
-// Doubles every apostrophe in place (the buffer has room); returns text.
-WCHAR* db_sql_embed_quotes(WCHAR* text);
-// Removes the double quotes around a delimited identifier in place.
-void db_strip_delimiters(WCHAR* text);
 // 1 when a user name must be written in double quotes, 0 otherwise.
 int db_username_needs_quotes(const WCHAR* name);
