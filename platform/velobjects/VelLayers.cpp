@@ -822,17 +822,17 @@ class LayerObject : public IFeatureLayer,
         if (wkt && *wkt) {
             // The data set's own system, in the form the library reads.
             OGRSpatialReferenceH srs = OSRNewSpatialReference(wkt);
-            char* esri = nullptr;
+            char* text = nullptr;
             if (srs) {
                 OSRMorphToESRI(srs);
-                OSRExportToWkt(srs, &esri);
+                OSRExportToWkt(srs, &text);
             }
             auto* ref = new SpatialReference;
-            if (esri && ref->setText(esri))
+            if (text && ref->setText(text))
                 m_rasterReference.Attach(ref);
             else
                 ref->Release();
-            CPLFree(esri);
+            CPLFree(text);
             if (srs)
                 OSRDestroySpatialReference(srs);
         }

@@ -703,7 +703,7 @@ $$;
 
 -- What the instance's release checks read: the packages' release
 -- constants, the type bodies' get_release, and the dictionary's type
--- versions (a line with the release constant of each type specification).
+-- versions (one row with the release constant of each declared type).
 DO $$
 DECLARE
   r record;
