@@ -344,6 +344,14 @@ bool LabelEngine::addInterval(StripRec* strip, const BarrierInterval& iv) {
 // the labels placed so far, mostly) are few: looking at them first drops
 // such strips before any of the many lighter barriers around them is walked,
 // and the scan then runs for the strips left, as it would have.
+//
+// The same look tells when no strip left has room for the label: the
+// stretches the heavy boxes block only grow when the scan's intervals are
+// combined, and the best-interval search takes a stretch only between
+// intervals at least as heavy as the label at the lightest, so when the heavy
+// boxes alone leave no free stretch as long as the label on any strip, the
+// search would find none either. Returns the live strips, 0 when the label
+// has no place.
 int LabelEngine::dropCoveredStrips(int stripCount, const double* stripBounds, LabelInfoRec* label,
                                    WeightEnum labelWeight, int live) {
     double area[4] = {0, 0, 0, 0};
@@ -364,6 +372,8 @@ int LabelEngine::dropCoveredStrips(int stripCount, const double* stripBounds, La
     }
     if (first)
         return live;
+    m_heavyStretches.clear();
+    bool complete = true; // every heavy box was looked at
     auto drop = [&](const xBox* b) -> bool {
         if (label && b->owner == label)
             return true;
@@ -377,11 +387,18 @@ int LabelEngine::dropCoveredStrips(int stripCount, const double* stripBounds, La
             if (st.priority == 0 || !boxesOverlap(bb, stripBounds + 4 * i))
                 continue;
             BarrierInterval iv{0, 0, b->weight};
-            if (OverlapInterval(st.corners, b->corners, type, st.labelLength, &iv) &&
-                iv.start < m_conflictEps && iv.end > st.intervals[0].end - m_conflictEps) {
+            if (!OverlapInterval(st.corners, b->corners, type, st.labelLength, &iv))
+                continue;
+            if (iv.start < m_conflictEps && iv.end > st.intervals[0].end - m_conflictEps) {
                 st.priority = 0;
                 if (--live == 0)
                     return false;
+            } else {
+                try {
+                    m_heavyStretches.push_back(HeavyStretch{i, iv.start, iv.end});
+                } catch (const std::bad_alloc&) {
+                    complete = false;
+                }
             }
         }
         return true;
@@ -392,13 +409,44 @@ int LabelEngine::dropCoveredStrips(int stripCount, const double* stripBounds, La
     for (int w = labelWeight; w <= WeightHigh; ++w) {
         const std::vector<const void*>* near =
             m_boxGridOfWeight[w].query(area, 0, area[1] - m_maxBoxHeight, area[3]);
-        if (!near)
-            continue; // the scan finds them
+        if (!near) {
+            complete = false; // the scan finds them
+            continue;
+        }
         for (const void* r : *near)
             if (!drop(static_cast<const xBox*>(r)))
                 return live;
     }
-    return live;
+    if (!complete)
+        return live;
+    // A free stretch as long as the label on a live strip, measured as the
+    // best-interval search measures one.
+    std::sort(m_heavyStretches.begin(), m_heavyStretches.end(),
+              [](const HeavyStretch& a, const HeavyStretch& b) {
+                  return a.strip < b.strip || (a.strip == b.strip && a.start < b.start);
+              });
+    const double eps = m_conflictEps;
+    size_t k = 0;
+    for (int i = 0; i < stripCount; ++i) {
+        const StripRec& st = m_strips[i];
+        if (st.priority == 0)
+            continue;
+        const double L = st.labelLength, S = st.intervals[0].end;
+        double cur = st.intervals[0].start;
+        while (k < m_heavyStretches.size() && m_heavyStretches[k].strip < i)
+            ++k;
+        for (; k < m_heavyStretches.size() && m_heavyStretches[k].strip == i; ++k) {
+            const HeavyStretch& h = m_heavyStretches[k];
+            if (h.end <= cur)
+                continue;
+            if (h.start - cur >= L - eps)
+                return live;
+            cur = std::max(cur, h.end);
+        }
+        if (S - cur >= L - eps)
+            return live;
+    }
+    return 0;
 }
 
 bool LabelEngine::FindStripBarriers(const LE_Point* enclosure, int stripCount, bool force,

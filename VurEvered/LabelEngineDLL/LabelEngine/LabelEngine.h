@@ -541,6 +541,12 @@ class LabelEngine {
     // The boxes again, one grid for each weight: the first look at a label
     // asks only for the boxes at least as heavy as it (see dropCoveredStrips).
     LabelBarrierGrid m_boxGridOfWeight[WeightHigh + 1];
+    // The stretches of a label's strips that the heavy boxes block.
+    struct HeavyStretch {
+        int strip;
+        double start, end;
+    };
+    std::vector<HeavyStretch> m_heavyStretches;
     LabelBarrierGrid m_lineGrid;
     bool m_useGrids = true;
     // The window border boxes: left, right, lower and upper. All four are
