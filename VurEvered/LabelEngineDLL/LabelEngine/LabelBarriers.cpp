@@ -74,6 +74,8 @@ void LabelEngine::insertBox(const xBox& box) {
     double b[4];
     boundsOf(filed->corners, pointsOfType(filed->type), b);
     m_boxGrid.add(filed, b, filed->corners[0].y);
+    if (filed->weight <= WeightHigh)
+        m_boxGridOfWeight[filed->weight].add(filed, b, filed->corners[0].y);
 }
 
 int LabelEngine::LABENG_addBarrier(BarrierTypeEnum type, WeightEnum weight,
@@ -336,6 +338,117 @@ bool LabelEngine::addInterval(StripRec* strip, const BarrierInterval& iv) {
     return true;
 }
 
+// A straight strip wholly covered by one barrier at least as heavy as the
+// label is dropped by the scan below whatever else lies near it, and in
+// whatever order the barriers come. The heavy boxes (the window border and
+// the labels placed so far, mostly) are few: looking at them first drops
+// such strips before any of the many lighter barriers around them is walked,
+// and the scan then runs for the strips left, as it would have.
+//
+// The same look tells when no strip left has room for the label: the
+// stretches the heavy boxes block only grow when the scan's intervals are
+// combined, and the best-interval search takes a stretch only between
+// intervals at least as heavy as the label at the lightest, so when the heavy
+// boxes alone leave no free stretch as long as the label on any strip, the
+// search would find none either. Returns the live strips, 0 when the label
+// has no place.
+int LabelEngine::dropCoveredStrips(int stripCount, const double* stripBounds, LabelInfoRec* label,
+                                   WeightEnum labelWeight, int live) {
+    double area[4] = {0, 0, 0, 0};
+    bool first = true;
+    for (int i = 0; i < stripCount; ++i) {
+        if (m_strips[i].priority == 0)
+            continue;
+        const double* sb = stripBounds + 4 * i;
+        if (first) {
+            std::copy(sb, sb + 4, area);
+            first = false;
+        } else {
+            area[0] = std::min(area[0], sb[0]);
+            area[1] = std::min(area[1], sb[1]);
+            area[2] = std::max(area[2], sb[2]);
+            area[3] = std::max(area[3], sb[3]);
+        }
+    }
+    if (first)
+        return live;
+    m_heavyStretches.clear();
+    bool complete = true; // every heavy box was looked at
+    auto drop = [&](const xBox* b) -> bool {
+        if (label && b->owner == label)
+            return true;
+        const BarrierTypeEnum type = static_cast<BarrierTypeEnum>(b->type);
+        double bb[4];
+        boundsOf(b->corners, pointsOfType(type), bb);
+        if (!boxesOverlap(bb, area))
+            return true;
+        for (int i = 0; i < stripCount; ++i) {
+            StripRec& st = m_strips[i];
+            if (st.priority == 0 || !boxesOverlap(bb, stripBounds + 4 * i))
+                continue;
+            BarrierInterval iv{0, 0, b->weight};
+            if (!OverlapInterval(st.corners, b->corners, type, st.labelLength, &iv))
+                continue;
+            if (iv.start < m_conflictEps && iv.end > st.intervals[0].end - m_conflictEps) {
+                st.priority = 0;
+                if (--live == 0)
+                    return false;
+            } else {
+                try {
+                    m_heavyStretches.push_back(HeavyStretch{i, iv.start, iv.end});
+                } catch (const std::bad_alloc&) {
+                    complete = false;
+                }
+            }
+        }
+        return true;
+    };
+    for (const xBox* b : m_border)
+        if (b && !drop(b))
+            return live;
+    for (int w = labelWeight; w <= WeightHigh; ++w) {
+        const std::vector<const void*>* near =
+            m_boxGridOfWeight[w].query(area, 0, area[1] - m_maxBoxHeight, area[3]);
+        if (!near) {
+            complete = false; // the scan finds them
+            continue;
+        }
+        for (const void* r : *near)
+            if (!drop(static_cast<const xBox*>(r)))
+                return live;
+    }
+    if (!complete)
+        return live;
+    // A free stretch as long as the label on a live strip, measured as the
+    // best-interval search measures one.
+    std::sort(m_heavyStretches.begin(), m_heavyStretches.end(),
+              [](const HeavyStretch& a, const HeavyStretch& b) {
+                  return a.strip < b.strip || (a.strip == b.strip && a.start < b.start);
+              });
+    const double eps = m_conflictEps;
+    size_t k = 0;
+    for (int i = 0; i < stripCount; ++i) {
+        const StripRec& st = m_strips[i];
+        if (st.priority == 0)
+            continue;
+        const double L = st.labelLength, S = st.intervals[0].end;
+        double cur = st.intervals[0].start;
+        while (k < m_heavyStretches.size() && m_heavyStretches[k].strip < i)
+            ++k;
+        for (; k < m_heavyStretches.size() && m_heavyStretches[k].strip == i; ++k) {
+            const HeavyStretch& h = m_heavyStretches[k];
+            if (h.end <= cur)
+                continue;
+            if (h.start - cur >= L - eps)
+                return live;
+            cur = std::max(cur, h.end);
+        }
+        if (S - cur >= L - eps)
+            return live;
+    }
+    return 0;
+}
+
 bool LabelEngine::FindStripBarriers(const LE_Point* enclosure, int stripCount, bool force,
                                     LabelInfoRec* label, const double* labelSize,
                                     WeightEnum labelWeight, long pieceCount) {
@@ -415,6 +528,13 @@ bool LabelEngine::FindStripBarriers(const LE_Point* enclosure, int stripCount, b
             if (m_strips[i].priority != 0)
                 stripArea += (sb[2] - sb[0]) * (sb[3] - sb[1]);
         }
+    }
+
+    if (pieceCount == 0 && !force && !m_exhaustiveBarriers && m_useGrids && labelWeight > 0 &&
+        labelWeight <= WeightHigh) {
+        live = dropCoveredStrips(stripCount, stripBounds, label, labelWeight, live);
+        if (live == 0)
+            return false;
     }
 
     // Set when a strip was found full at some weight.

@@ -112,6 +112,8 @@ LabelEngine::LabelEngine(const double* window, int themeCount, unsigned seed, Pr
     m_localWindow[3] = h;
     m_tolerance = (w + h) * 1e-5;
     m_boxGrid.reset(w, h);
+    for (LabelBarrierGrid& g : m_boxGridOfWeight)
+        g.reset(w, h);
 
     // The place records first: a failed construction reports through them.
     if (!ensurePlaceRoom(1))

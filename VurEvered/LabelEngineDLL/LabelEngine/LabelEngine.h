@@ -459,6 +459,8 @@ class LabelEngine {
         if (!on) {
             m_boxGrid.reset(0, 0);
             m_lineGrid.reset(0, 0);
+            for (LabelBarrierGrid& g : m_boxGridOfWeight)
+                g.reset(0, 0);
         }
     }
     // With true every barrier near a strip is tested against it, even once
@@ -513,6 +515,8 @@ class LabelEngine {
         return true;
     }
     bool addInterval(StripRec* strip, const BarrierInterval& iv);
+    int dropCoveredStrips(int stripCount, const double* stripBounds, LabelInfoRec* label,
+                          WeightEnum labelWeight, int live);
     void freeStripTable();
     void freeThemes();
 
@@ -534,6 +538,15 @@ class LabelEngine {
     // The barriers of the box index (but the window border) and of the line
     // index filed by place, for the scans near a label.
     LabelBarrierGrid m_boxGrid;
+    // The boxes again, one grid for each weight: the first look at a label
+    // asks only for the boxes at least as heavy as it (see dropCoveredStrips).
+    LabelBarrierGrid m_boxGridOfWeight[WeightHigh + 1];
+    // The stretches of a label's strips that the heavy boxes block.
+    struct HeavyStretch {
+        int strip;
+        double start, end;
+    };
+    std::vector<HeavyStretch> m_heavyStretches;
     LabelBarrierGrid m_lineGrid;
     bool m_useGrids = true;
     // The window border boxes: left, right, lower and upper. All four are

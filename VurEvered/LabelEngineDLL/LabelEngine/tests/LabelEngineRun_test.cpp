@@ -446,8 +446,10 @@ TEST_F(LabelEngineRunTest, EveryFailedAllocationIsReported) {
     }
 }
 
-// The barrier grids and the passing of barriers that can change nothing
-// (a strip full at their weight) only speed up the scans: dense maps with
+// The barrier grids, the passing of barriers that can change nothing (a
+// strip full at their weight) and the first look at the heavy boxes alone
+// (dropping the strips one of them covers, refusing a label they leave no
+// room on any strip) only speed up the scans: dense maps with
 // line and point barriers, labels as heavy as the features and heavier,
 // place exactly the same labels with them as without, in the same order at
 // the same places.
