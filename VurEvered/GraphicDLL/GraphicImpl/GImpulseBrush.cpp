@@ -223,13 +223,23 @@ void GImpulseBrush::fillSolid(GImpulseBuffer* buffer, const GView& view, const G
         buffer->blendCoverage(m_solid.to8(), view);
         return;
     }
+    // An opaque colour's pixels go straight into the buffer; others
+    // through the coverage mask.
+    const GBox box = GBox::around(x0, y0, x1, y1, 2);
+    if (cairo_t* cr = buffer->direct(m_solid.to8(), view, box)) {
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        path.replay(cr);
+        cairo_fill(cr);
+        buffer->directDone();
+        return;
+    }
     cairo_t* cr = buffer->coverage(false);
     if (!cr)
         return;
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     path.replay(cr);
     cairo_fill(cr);
-    buffer->addCoverageBox(GBox::around(x0, y0, x1, y1, 2));
+    buffer->addCoverageBox(box);
     buffer->blendCoverage(m_solid.to8(), view);
 }
 

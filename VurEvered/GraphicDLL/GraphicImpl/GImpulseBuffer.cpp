@@ -97,6 +97,10 @@ GImpulseBuffer::~GImpulseBuffer() {
         cairo_destroy(m_layerCr);
     if (m_layerSurface)
         cairo_surface_destroy(m_layerSurface);
+    if (m_directCr)
+        cairo_destroy(m_directCr);
+    if (m_directSurface)
+        cairo_surface_destroy(m_directSurface);
     oruRelease(m_kitTable);
     oruDelete(m_pixels);
 }
@@ -278,6 +282,67 @@ cairo_t* GImpulseBuffer::coverage(bool antialias) {
     if (cr)
         cairo_set_antialias(cr, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     return cr;
+}
+
+cairo_t* GImpulseBuffer::direct(const GColor& color, const GView& view, const GBox& shape) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (m_depth != 32 || !m_pixels || color.alpha != 255 || view.mask || !m_coverBox.empty())
+        return nullptr;
+    // The shape's part in the buffer lies within the view: cairo's own
+    // bounds are the buffer's, as the coverage mask's are (a clip of
+    // cairo's may change the pixels at its edge).
+    GBox in = shape;
+    in.intersect(0, 0, m_width, m_height);
+    if (in.empty() || in.x0 < view.x0 || in.y0 < view.y0 || in.x1 > view.x1 || in.y1 > view.y1)
+        return nullptr;
+    if (!m_directSurface) {
+        // The pixels are bytes red, green, blue, alpha: cairo's 32-bit
+        // words in this machine's order, with red and blue trading places.
+        if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, m_width) != m_bytesPerRow)
+            return nullptr;
+        m_directSurface = cairo_image_surface_create_for_data(m_pixels, CAIRO_FORMAT_ARGB32,
+                                                              m_width, m_height, m_bytesPerRow);
+        if (cairo_surface_status(m_directSurface) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(m_directSurface);
+            m_directSurface = nullptr;
+            return nullptr;
+        }
+    }
+    // The pixels may have been written since cairo last saw them.
+    cairo_surface_mark_dirty(m_directSurface);
+    if (m_directCr && cairo_status(m_directCr) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(m_directCr);
+        m_directCr = nullptr;
+    }
+    if (!m_directCr) {
+        m_directCr = cairo_create(m_directSurface);
+        cairo_set_antialias(m_directCr, CAIRO_ANTIALIAS_NONE);
+        cairo_set_operator(m_directCr, CAIRO_OPERATOR_OVER);
+        m_directColor = -1;
+    }
+    cairo_t* cr = m_directCr;
+    cairo_identity_matrix(cr);
+    cairo_new_path(cr);
+    // The source is set again only when the colour changes.
+    const int32_t rgb = (int32_t(color.red) << 16) | (int32_t(color.green) << 8) | color.blue;
+    if (rgb != m_directColor) {
+        cairo_set_source_rgb(cr, color.blue / 255.0, color.green / 255.0, color.red / 255.0);
+        m_directColor = rgb;
+    }
+    return cr;
+#else
+    (void)color;
+    (void)view;
+    (void)shape;
+    return nullptr;
+#endif
+}
+
+void GImpulseBuffer::directDone() {
+    if (m_directCr)
+        cairo_new_path(m_directCr);
+    if (m_directSurface)
+        cairo_surface_flush(m_directSurface);
 }
 
 uint8_t* GImpulseBuffer::coverageData() {

@@ -71,6 +71,17 @@ class GImpulseBuffer : public GIBuffer {
     // Drops pending coverage without drawing.
     void clearCoverage();
 
+    // A context drawing straight into the pixels, for a shape of one opaque
+    // colour drawn without antialiasing: its pixels are on or off, so they
+    // take the colour as blendCoverage would, without the mask in between.
+    // Source the colour, antialiasing off, identity matrix. `shape` holds
+    // every pixel the shape may touch. Null where that does not hold (not
+    // 32 bits, the view has a mask or does not hold the shape's part in the
+    // buffer, coverage is pending, the colour is not opaque): use coverage().
+    // directDone() after drawing.
+    cairo_t* direct(const GColor& color, const GView& view, const GBox& shape);
+    void directDone();
+
     // The region mask (for patterned fills): a context like coverage().
     cairo_t* region();
     uint8_t* regionData();
@@ -169,6 +180,10 @@ class GImpulseBuffer : public GIBuffer {
     std::vector<uint8_t> m_sharp;
     cairo_surface_t* m_layerSurface = nullptr;
     cairo_t* m_layerCr = nullptr;
+    // cairo's view of the pixels themselves (direct()).
+    cairo_surface_t* m_directSurface = nullptr;
+    cairo_t* m_directCr = nullptr;
+    int32_t m_directColor = -1; // the source it holds, 0xRRGGBB
     GBox m_layerBox;
 
   public:

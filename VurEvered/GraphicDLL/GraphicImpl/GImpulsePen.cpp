@@ -269,7 +269,15 @@ void GImpulsePen::strokeInto(GImpulseBuffer* buffer, const GPath& path, size_t o
         buffer->addCoverageBox(touched);
         return;
     }
-    cairo_t* cr = buffer->coverage(false);
+    // The box holds the whole stroke: half the width, times the miter limit
+    // at joins, and square caps (half the width along the diagonal).
+    const GBox box = GBox::around(x0, y0, x1, y1, lw * miter + 2);
+    // An opaque pen draws its pixels straight into the buffer; others
+    // through the coverage mask.
+    cairo_t* cr = view ? buffer->direct(color8(), *view, box) : nullptr;
+    const bool direct = cr != nullptr;
+    if (!cr)
+        cr = buffer->coverage(false);
     if (!cr)
         return;
     cairo_set_line_width(cr, lw);
@@ -280,15 +288,15 @@ void GImpulsePen::strokeInto(GImpulseBuffer* buffer, const GPath& path, size_t o
                             : join == hsGStyle::kBevelJoin ? CAIRO_LINE_JOIN_BEVEL
                                                            : CAIRO_LINE_JOIN_MITER);
     cairo_set_miter_limit(cr, miter);
-    const GBox box = GBox::around(x0, y0, x1, y1, lw * miter + 2);
-    // The box holds the whole stroke: half the width, times the miter limit
-    // at joins, and square caps (half the width along the diagonal).
-    buffer->addCoverageBox(box);
+    if (!direct)
+        buffer->addCoverageBox(box);
     // The path goes to cairo once, already shifted.
     if (shift != 0)
         cairo_translate(cr, shift, shift);
     path.replay(cr, nOps);
     cairo_stroke(cr);
+    if (direct)
+        buffer->directDone();
 }
 
 void GImpulsePen::DrawPoint(GImpulseBuffer* buffer, const GView& view, int x, int y) {

@@ -270,6 +270,56 @@ TEST(GImpulsePen, AntialiasedLinesBlendedAsTheyComeMatchTheMask) {
             }
 }
 
+// Lines, outlines and fills of one opaque colour drawn without
+// antialiasing go straight into the buffer; through a view with a mask
+// (open everywhere) they go through the coverage mask: the same pixels,
+// thin and wide, with round, bevelled and mitred joins, within a view
+// narrower than the shapes, over an opaque and a transparent background.
+TEST(GImpulsePen, AliasedShapesDrawnStraightMatchTheMask) {
+    const double line[] = {-5, 12, 20.3, 48.7, 33.5, 3.2, 58.6, 40.1, 10.2, 30.4, 70, 22};
+    const double ring[] = {8.5, 50.2, 20.1, 30.7, 33.3, 52.9, 27.4, 44.1, 41.0, 12.5};
+    const std::vector<uint8_t> open(60 * 60, 255);
+    for (const int width : {1, 2, 3, 6})
+        for (const int join : {JT_ROUND, JT_MITER, JT_BEVEL})
+            for (const bool cut : {false, true})
+                for (const bool clear : {false, true}) {
+                    DirectShapes direct, masked;
+                    GColor ink(255, 200, 40, 90), fill(255, 20, 160, 60);
+                    for (DirectShapes* d : {&direct, &masked}) {
+                        if (clear)
+                            d->buffer->erase(GColor(0, 255, 255, 255));
+                        d->pen->setType(PT_SOLID, ink, width, false, 4);
+                        d->pen->setJoinType(EJoinType(join));
+                        d->brush->setSolid(fill, false);
+                        if (cut) {
+                            d->view.x0 = 7;
+                            d->view.y0 = 5;
+                            d->view.x1 = 51;
+                            d->view.y1 = 47;
+                        }
+                    }
+                    masked.view.mask = open.data();
+                    masked.view.stride = 60;
+                    for (DirectShapes* d : {&direct, &masked}) {
+                        GPath rings;
+                        rings.addContour(ring, 5, true);
+                        d->brush->FillPolygon(d->buffer, d->view, rings);
+                        d->pen->DrawPolygon(d->buffer, d->view, rings);
+                        d->pen->DrawLine(d->buffer, d->view, line, 6);
+                    }
+                    int differ = 0, drawn = 0;
+                    for (int y = 0; y < 60; ++y)
+                        for (int x = 0; x < 60; ++x) {
+                            const unsigned char* a = direct.s.px(x, y);
+                            const unsigned char* b = masked.s.px(x, y);
+                            differ += a[0] != b[0] || a[1] != b[1] || a[2] != b[2] || a[3] != b[3];
+                            drawn += a[3] == 255 && (a[0] == 200 || a[0] == 20);
+                        }
+                    EXPECT_EQ(differ, 0) << width << " " << join << " " << cut << " " << clear;
+                    EXPECT_GT(drawn, 100 * width) << width << " " << join << " " << cut;
+                }
+}
+
 // Solid lines and rings wholly inside the buffer are summed in the stroke's
 // own cells; the same shapes through the coverage mask go the general way:
 // the same pixels, thin and wide, opaque and not, with short zigzags, sharp
