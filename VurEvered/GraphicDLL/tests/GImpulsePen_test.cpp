@@ -216,6 +216,13 @@ struct DirectShapes {
         brush->setSolid(black, false);
         view.x1 = view.y1 = 60;
     }
+    // A view narrower than the shapes drawn in these tests.
+    void narrowView() {
+        view.x0 = 7;
+        view.y0 = 5;
+        view.x1 = 51;
+        view.y1 = 47;
+    }
     // The wedge of a quarter arc of radius 20 about (30, 30): from the top
     // (30, 10) clockwise to the right (50, 30), then to the centre.
     GPath wedge() const {
@@ -246,12 +253,8 @@ TEST(GImpulsePen, AntialiasedLinesBlendedAsTheyComeMatchTheMask) {
                 GColor colour(alpha, 200, 40, 90);
                 for (DirectShapes* d : {&direct, &masked}) {
                     d->pen->setType(PT_SOLID, colour, width, true, 4);
-                    if (cut) {
-                        d->view.x0 = 7;
-                        d->view.y0 = 5;
-                        d->view.x1 = 51;
-                        d->view.y1 = 47;
-                    }
+                    if (cut)
+                        d->narrowView();
                 }
                 masked.view.mask = open.data();
                 masked.view.stride = 60;
@@ -291,12 +294,8 @@ TEST(GImpulsePen, AliasedShapesDrawnStraightMatchTheMask) {
                         d->pen->setType(PT_SOLID, ink, width, false, 4);
                         d->pen->setJoinType(EJoinType(join));
                         d->brush->setSolid(fill, false);
-                        if (cut) {
-                            d->view.x0 = 7;
-                            d->view.y0 = 5;
-                            d->view.x1 = 51;
-                            d->view.y1 = 47;
-                        }
+                        if (cut)
+                            d->narrowView();
                     }
                     masked.view.mask = open.data();
                     masked.view.stride = 60;
