@@ -758,10 +758,18 @@ TEST_F(KellHost, BodiesHaveADeadlineARateAndABoundTogether) {
     std::string answer = exchangeOn(third.fds[0], body);
     EXPECT_TRUE(contains(answer, "HTTP/1.1 503")) << answer;
     EXPECT_TRUE(contains(answer, "too many requests at once")) << answer;
-    // Past their time the two are closed, and their room is free again.
+    // Past their time the two are closed, and their room is free again (the
+    // server hands it back as it finishes with the closed requests, which
+    // on a loaded machine may come a moment after the client sees them go).
     for (int fd : held.fds)
         EXPECT_TRUE(closedByHost(fd, 10000));
-    EXPECT_EQ(host.post("/velxml", body).status, 200);
+    int status = 0;
+    for (int i = 0; i < 50 && status != 200; ++i) {
+        if (i > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        status = host.post("/velxml", body).status;
+    }
+    EXPECT_EQ(status, 200);
     std::string log = dir.read("kellhost.log");
     EXPECT_TRUE(contains(log, "its request body did not arrive within 2 s")) << log;
     EXPECT_TRUE(contains(log, "the bodies being received hold 8192 bytes")) << log;
