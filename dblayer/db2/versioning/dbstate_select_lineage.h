@@ -87,8 +87,6 @@ int DB_registered_table_make_predefined_query(_DB_StreamRecord* stream,
                                               const _ZE_ArchiveInfo* archive, int32_t kind,
                                               WCHAR** text);
 
-// The state-list bound (process-wide, read once from ZELTHRESHOLD).
-int32_t db_state_list_threshold();
 // Frees the connection's state-list log-file record (the connection's end,
 // after the session's log files are gone).
 void db_state_list_release(_DB_ConnectionRecord* conn);

@@ -707,10 +707,11 @@ struct Ran {
     std::string out, err;
 };
 
-// The built program run with args; ZELPASSWORD is password's when not
-// empty and absent otherwise.
-Ran runProgram(const std::vector<std::string>& args, const std::string& password,
-               const TempDir& dir) {
+// The built program started with args, its standard output and error to
+// the files named; ZELPASSWORD is password's when not empty and absent
+// otherwise. Its process id.
+pid_t startProgram(const std::vector<std::string>& args, const std::string& password,
+                   const std::string& out, const std::string& err) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
         if (std::strncmp(*e, "ZELPASSWORD=", 12) != 0 && std::strncmp(*e, "ZELINSTANCE=", 12) != 0)
@@ -724,8 +725,6 @@ Ran runProgram(const std::vector<std::string>& args, const std::string& password
     for (const std::string& a : args)
         argv.push_back(a.c_str());
     argv.push_back(nullptr);
-    const std::string out = dir.path + "/out.txt", err = dir.path + "/err.txt";
-    Ran r;
     pid_t pid = fork();
     if (pid == 0) {
         int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -736,6 +735,15 @@ Ran runProgram(const std::vector<std::string>& args, const std::string& password
                const_cast<char* const*>(envp.data()));
         _exit(127);
     }
+    return pid;
+}
+
+// The built program run with args to its end (see startProgram).
+Ran runProgram(const std::vector<std::string>& args, const std::string& password,
+               const TempDir& dir) {
+    const std::string out = dir.path + "/out.txt", err = dir.path + "/err.txt";
+    Ran r;
+    const pid_t pid = startProgram(args, password, out, err);
     int status = 0;
     waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -962,29 +970,10 @@ TEST_F(Zellayer, ALoadWhoseServerIsKilledIsFinishedOrDeletedAfterwards) {
         const std::vector<pid_t> before = listener_->servers();
 
         // The load, as a user starts it.
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e)
-            if (std::strncmp(*e, "ZELPASSWORD=", 12) != 0)
-                env.push_back(*e);
-        env.push_back("ZELPASSWORD=" + password_);
-        std::vector<const char*> envp, argv{ZELLAYER_PROGRAM, "-i",          inst.c_str(), "load",
-                                            streets.c_str(),  table.c_str(), "--batch",    "50"};
-        for (const std::string& e : env)
-            envp.push_back(e.c_str());
-        envp.push_back(nullptr);
-        argv.push_back(nullptr);
         const std::string errPath = dir.path + "/" + table + ".err";
-        const pid_t loader = fork();
-        ASSERT_GE(loader, 0);
-        if (loader == 0) {
-            int none = open("/dev/null", O_WRONLY);
-            int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(none, 1);
-            dup2(e, 2);
-            execve(ZELLAYER_PROGRAM, const_cast<char* const*>(argv.data()),
-                   const_cast<char* const*>(envp.data()));
-            _exit(127);
-        }
+        const pid_t loader = startProgram({"-i", inst, "load", streets, table, "--batch", "50"},
+                                          password_, "/dev/null", errPath);
+        ASSERT_GT(loader, 0);
 
         // Its first batch committed, its table is locked: the load waits
         // for the lock with one or more batches behind it.

@@ -18,6 +18,7 @@
 #include "dbcli.h"
 #include "dbconn.h"
 #include "dblog.h"
+#include "dbstate_list.h"
 #include "dbstate_select_lineage.h"
 #include "dbstream.h"
 #include "zeldata.h"
