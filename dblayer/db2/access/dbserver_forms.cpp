@@ -106,19 +106,6 @@ void DB_table_make_name(_DB_ConnectionRecord*, const WCHAR* owner, const WCHAR* 
     DB_table_make_name(static_cast<const WCHAR*>(nullptr), owner, table, out);
 }
 
-int DB_trans_get_autocommit(_DB_ConnectionRecord* conn, int32_t* interval) {
-    if (interval == nullptr)
-        return ZE_INVALID_PARAM_VALUE;
-    *interval = conn != nullptr ? static_cast<int32_t>(DB_trans_get_autocommit(
-                                      static_cast<const _DB_ConnectionRecord*>(conn)))
-                                : 0;
-    return 0;
-}
-
-int db_table_check_name(_DB_ConnectionRecord*, const WCHAR* name) {
-    return db_table_check_name(name);
-}
-
 // ---- Id generators and sequences -------------------------------------------------------
 
 int DBS_sequence_create(_DB_ConnectionRecord* conn, const WCHAR* name, uint32_t start,
@@ -241,15 +228,6 @@ int DB_table_get_column_defs(_DB_ConnectionRecord* conn, _DB_StreamRecord* strea
     return 0;
 }
 
-int DB_vlbtable_get_timestamp(_DB_ConnectionRecord* conn, WCHAR* table, uint32_t* count) {
-    if (count == nullptr)
-        return ZE_INVALID_POINTER;
-    int32_t n = 0;
-    const int rc = DB_vlbtable_get_timestamp(conn, table, &n);
-    *count = static_cast<uint32_t>(n);
-    return rc;
-}
-
 int DB_vlbtable_get_timestamp_list(_DB_ConnectionRecord* conn, DB_VLB_TIMESTAMP** list,
                                    int* count) {
     if (list == nullptr || count == nullptr)
@@ -336,13 +314,6 @@ int DB_stream_update_ordered_state_init(_DB_StreamRecord* stream, const ZE_REGIN
 }
 
 // ---- Shared state ----------------------------------------------------------------------
-
-int SM_lineage_get_last_modified(SharedStateHandle* handle, uint32_t lineage_low,
-                                 int32_t lineage_high, int32_t* time_out) {
-    const int64_t lineage =
-        static_cast<int64_t>((static_cast<uint64_t>(uint32_t(lineage_high)) << 32) | lineage_low);
-    return SM_lineage_get_last_modified(handle, lineage, time_out);
-}
 
 int SM_registration_get_rowid_range(SharedStateHandle* handle, int32_t registration_id,
                                     int32_t count, int ignored, int ignored2, uint32_t* first_out,

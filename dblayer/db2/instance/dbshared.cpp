@@ -330,7 +330,10 @@ int64_t SM_shared_info64(SharedStateHandle* h, int item) {
     return h->default_state_id != -1 ? h->default_state_id : 0;
 }
 
-int SM_lineage_get_last_modified(SharedStateHandle* h, int64_t lineage, int32_t* time) {
+int SM_lineage_get_last_modified(SharedStateHandle* h, uint32_t lineage_low, int32_t lineage_high,
+                                 int32_t* time) {
+    const int64_t lineage =
+        static_cast<int64_t>((static_cast<uint64_t>(uint32_t(lineage_high)) << 32) | lineage_low);
     SM_LineageTime* entry = lineageEntry(h, lineage);
     SM_LineageTime* instance = entry != nullptr ? lineageEntry(h, -1) : nullptr;
     if (entry == nullptr || instance == nullptr)

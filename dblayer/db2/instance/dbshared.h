@@ -130,7 +130,10 @@ int32_t SM_shared_info(SharedStateHandle* handle, int item);
 int64_t SM_shared_info64(SharedStateHandle* handle, int item);
 
 // ---- Last-modified times ---------------------------------------------------------------
-int SM_lineage_get_last_modified(SharedStateHandle* handle, int64_t lineage, int32_t* time);
+// The lineage's last-modified time (the lineage id in its low and high
+// words; -1 for the whole instance).
+int SM_lineage_get_last_modified(SharedStateHandle* handle, uint32_t lineage_low,
+                                 int32_t lineage_high, int32_t* time);
 // The catalogue tables' times (the current time with ZELNOFLAGGING).
 int32_t SM_layer_get_time_last_modified(SharedStateHandle* handle);
 int32_t SM_registration_time_last_modified(SharedStateHandle* handle, int ignored);

@@ -154,11 +154,11 @@ TEST_F(Db2Shared, TwoServersSeeEachOthersTouchesAndMeetAtTheLockFile) {
     ASSERT_EQ(DBS_lineage_time_last_modified_set(a.get(), 44, t1), 0) << a.text();
     ASSERT_EQ(DBS_lineage_time_last_modified_set(a.get(), -1, t2), 0);
     int32_t time = 0;
-    ASSERT_EQ(SM_lineage_get_last_modified(hb, 44, &time), 0);
+    ASSERT_EQ(SM_lineage_get_last_modified(hb, 44, 0, &time), 0);
     EXPECT_EQ(time, t1);
-    ASSERT_EQ(SM_lineage_get_last_modified(hb, -1, &time), 0);
+    ASSERT_EQ(SM_lineage_get_last_modified(hb, 0xffffffffu, -1, &time), 0);
     EXPECT_EQ(time, t2);
-    ASSERT_EQ(SM_lineage_get_last_modified(hb, 45, &time), 0);
+    ASSERT_EQ(SM_lineage_get_last_modified(hb, 45, 0, &time), 0);
     EXPECT_EQ(time, 0);
 
     EXPECT_EQ(SM_server_close(ha), 0);
