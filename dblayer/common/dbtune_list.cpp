@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "zelalloc.h"
 #include "zel_errors.h"
+#include "zelalloc.h"
 #include "zelwstr.h"
 
 ZE_DBTUNEKEYWORD** db_dbtune_list_allocate(int count) {
