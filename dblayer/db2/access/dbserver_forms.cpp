@@ -83,17 +83,6 @@ int DB_dbms_current_time(_DB_ConnectionRecord* conn, LONG* seconds) {
     return rc;
 }
 
-const char* DB_dbms_get_name() {
-    static char name[64];
-    if (name[0] == 0)
-        DB_dbms_get_name(name);
-    return name;
-}
-
-int DB_initialize_new_thread() {
-    return DB_initialize_new_thread(nullptr);
-}
-
 ZE_ERRORW DB_instance_get_xerr(_DB_ConnectionRecord* conn) {
     ZE_ERRORW copy;
     std::memset(&copy, 0, sizeof copy);
@@ -165,11 +154,6 @@ int DB_layer_alter_user_table(_DB_ConnectionRecord* conn, const _ZE_LayerRecord*
     return DB_layer_alter_user_table(conn, &own, &completed);
 }
 
-int DB_layer_register_spatial_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer,
-                                    ZE_REGINFO reg) {
-    return DB_layer_register_spatial_table(conn, layer, static_cast<const ZE_REGINFO*>(&reg));
-}
-
 int DB_layer_verify_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
     ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
@@ -188,14 +172,6 @@ int DB_sp_layers_def_update(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* l
         return ZE_INVALID_POINTER;
     _ZE_LayerRecord own = *layer;
     return DB_sp_layers_def_update(conn, &own);
-}
-
-int DB_sp_layers_def_update_extent(_DB_ConnectionRecord* conn, LONG layer_id,
-                                   const LFLOAT envelope[4], const LFLOAT ranges[4]) {
-    if (envelope == nullptr || ranges == nullptr)
-        return ZE_INVALID_POINTER;
-    const ZE_ENVELOPE e = {envelope[0], envelope[1], envelope[2], envelope[3]};
-    return DB_sp_layers_def_update_extent(conn, layer_id, &e, ranges);
 }
 
 int DB_table_get_column_defs(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
@@ -265,13 +241,6 @@ int S_query_registry_table_by_name(_DB_ConnectionRecord* conn, const WCHAR* tabl
         return ZE_INVALID_POINTER;
     return S_query_registry_table_by_name(conn, static_cast<const WCHAR*>(conn->current_database),
                                           owner, table, reg);
-}
-
-int DB_registered_table_make_predefined_query(_DB_ConnectionRecord*, _DB_StreamRecord* stream,
-                                              const ZE_REGINFO* registration,
-                                              const _ZE_ArchiveInfo* archive, int32_t kind,
-                                              WCHAR** text) {
-    return DB_registered_table_make_predefined_query(stream, registration, archive, kind, text);
 }
 
 int DB_stream_delete_state_where(_DB_StreamRecord* stream, const ZE_REGINFO* reg,

@@ -506,7 +506,7 @@ int historyQuery(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const _ZE_Ar
 
 } // namespace
 
-int DB_registered_table_make_predefined_query(_DB_StreamRecord* stream,
+int DB_registered_table_make_predefined_query(_DB_ConnectionRecord*, _DB_StreamRecord* stream,
                                               const ZE_REGINFO* registration,
                                               const _ZE_ArchiveInfo* archive, int32_t kind,
                                               WCHAR** text) {
