@@ -83,14 +83,6 @@ int DB_dbms_current_time(_DB_ConnectionRecord* conn, LONG* seconds) {
     return rc;
 }
 
-ZE_ERRORW DB_instance_get_xerr(_DB_ConnectionRecord* conn) {
-    ZE_ERRORW copy;
-    std::memset(&copy, 0, sizeof copy);
-    if (conn != nullptr)
-        DB_instance_get_xerr(conn, &copy);
-    return copy;
-}
-
 void DB_table_make_name(_DB_ConnectionRecord*, const WCHAR* owner, const WCHAR* table, WCHAR* out) {
     DB_table_make_name(static_cast<const WCHAR*>(nullptr), owner, table, out);
 }

@@ -38,8 +38,7 @@ bool noFlagging() {
 }
 
 void printDbmsFailure(SharedStateHandle* h, const char* head, int code) {
-    ZE_ERRORW x;
-    DB_instance_get_xerr(h->connection, &x);
+    const ZE_ERRORW x = DB_instance_get_xerr(h->connection);
     ZES_print_zelerr(h->error_log, 0, head, code);
     ZES_print_zelerr(h->error_log, 0, "DBMS error code: %d\n%U\n%U\n",
                      static_cast<int>(x.ext_error), x.err_msg1, x.err_msg2);

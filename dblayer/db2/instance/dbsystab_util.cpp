@@ -49,8 +49,7 @@ void logf(_DB_ConnectionRecord* conn, const char* format, ...) {
 }
 
 void logDbmsError(_DB_ConnectionRecord* conn) {
-    ZE_ERRORW x;
-    DB_instance_get_xerr(conn, &x);
+    const ZE_ERRORW x = DB_instance_get_xerr(conn);
     logf(conn, "DBMS error code: %d\n%U\n%U\n", static_cast<int>(x.ext_error), x.err_msg1,
          x.err_msg2);
 }
