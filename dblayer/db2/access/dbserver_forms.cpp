@@ -276,24 +276,6 @@ int DB_stream_update_ordered_state_init(_DB_StreamRecord* stream, const ZE_REGIN
 
 // ---- Shared state ----------------------------------------------------------------------
 
-int SM_registration_get_rowid_range(SharedStateHandle* handle, int32_t registration_id,
-                                    int32_t count, int ignored, int ignored2, uint32_t* first_out,
-                                    int32_t* count_out) {
-    if (first_out == nullptr)
-        return ZE_INVALID_POINTER;
-    int32_t first = 0;
-    const int rc = SM_registration_get_rowid_range(handle, registration_id, count, ignored,
-                                                   ignored2, &first, count_out);
-    *first_out = static_cast<uint32_t>(first);
-    return rc;
-}
-
-int SM_registration_return_rowid_range(SharedStateHandle* handle, int32_t registration_id,
-                                       uint32_t first, int32_t count) {
-    return SM_registration_return_rowid_range(handle, registration_id, static_cast<int32_t>(first),
-                                              count);
-}
-
 // ---- Streams ---------------------------------------------------------------------------
 
 int DB_stream_init(_DB_StreamRecord** stream, _DB_ConnectionRecord* conn, WCHAR* user_name,

@@ -116,12 +116,12 @@ int SM_state_lock_delete(SharedStateHandle* handle, int64_t state_id, int automa
 // block of at least 400 drawn from its generator (the rest cached): 0 with
 // *first and *number, or the registration read's or the draw's failure.
 int SM_registration_get_rowid_range(SharedStateHandle* handle, int32_t registration_id,
-                                    int32_t count, int ignored, int ignored2, int32_t* first,
+                                    int32_t count, int ignored, int ignored2, uint32_t* first,
                                     int32_t* number);
 // Gives unused ids back: joined to an adjacent cached range, else the lower
 // range goes back to the generator. 0 or the failure.
 int SM_registration_return_rowid_range(SharedStateHandle* handle, int32_t registration_id,
-                                       int32_t first, int32_t number);
+                                       uint32_t first, int32_t number);
 // Every cached range back to its generator; the cache emptied.
 void SM_registrations_give_back(SharedStateHandle* handle);
 
