@@ -23,6 +23,9 @@ constexpr size_t kPathCapacity = 1024;
 // Tmppath: the private directory; Ext_ecode: the caller's extended code.
 std::mutex g_tmpMutex;
 char g_tmppath[kPathCapacity] = "";
+// The link that names the private directory for the process's listener
+// (empty when none was made).
+char g_record[kPathCapacity] = "";
 LONG* g_extEcode = nullptr;
 bool g_atexitSet = false;
 
@@ -32,6 +35,9 @@ void setExtended(int err) {
 }
 
 void removePrivateDirLocked() {
+    if (g_record[0] != '\0')
+        unlink(g_record);
+    g_record[0] = '\0';
     if (g_tmppath[0] != '\0')
         rmdir(g_tmppath); // only when empty: a file still owned stays intact
     g_tmppath[0] = '\0';
@@ -59,7 +65,11 @@ int initialize_temporary_files(const WCHAR* directory, LONG* extended_error_code
     }
     char made[kPathCapacity];
     std::snprintf(made, sizeof made, "%s", base);
-    if (ZES_pathcat_n(made, sizeof made, "zeltmpXXXXXX") == nullptr) {
+    // The name carries the process id, by which the listener that reaps a
+    // killed server finds what it left (record_temporary_files_directory).
+    char name[64];
+    std::snprintf(name, sizeof name, "zeltmp%ld_XXXXXX", static_cast<long>(getpid()));
+    if (ZES_pathcat_n(made, sizeof made, name) == nullptr) {
         setExtended(ENAMETOOLONG);
         return kTempIoError;
     }
@@ -124,6 +134,37 @@ void cleanup_temporary_file(char* path, int fd) {
         unlink(path);
         std::free(path);
     }
+}
+
+int record_temporary_files_directory(const char* records) {
+    std::lock_guard<std::mutex> lock(g_tmpMutex);
+    if (records == nullptr || records[0] == '\0' || g_tmppath[0] == '\0') {
+        setExtended(EINVAL);
+        return kTempIoError;
+    }
+    if (mkdir(records, 0700) != 0 && errno != EEXIST) {
+        setExtended(errno);
+        return kTempIoError;
+    }
+    struct stat st;
+    if (lstat(records, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
+        setExtended(EPERM);
+        return kTempIoError;
+    }
+    char link[kPathCapacity];
+    const int n =
+        std::snprintf(link, sizeof link, "%s/zeltmp.%ld", records, static_cast<long>(getpid()));
+    if (n < 0 || static_cast<size_t>(n) >= sizeof link) {
+        setExtended(ENAMETOOLONG);
+        return kTempIoError;
+    }
+    unlink(link); // an earlier process of the same id left it
+    if (symlink(g_tmppath, link) != 0) {
+        setExtended(errno);
+        return kTempIoError;
+    }
+    std::snprintf(g_record, sizeof g_record, "%s", link);
+    return 0;
 }
 
 void finish_temporary_files() {

@@ -1,11 +1,18 @@
 // Process-wide temporary files for large values.
 //
 // initialize_temporary_files names the configured directory; the files are made
-// in a private directory (mode 0700, a fresh unique name "zeltmpXXXXXX") inside
-// it, so no other user can see, replace or pre-create them. Each file is
+// in a private directory (mode 0700, a fresh unique name "zeltmp<pid>_XXXXXX"
+// with the process id) inside it, so no other user can see, replace or
+// pre-create them. Each file is
 // created exclusively with a unique name starting with "zel" and mode 0600, and
 // is removed by cleanup_temporary_file. The private directory is removed by
 // finish_temporary_files (and at process exit) when it is empty.
+//
+// A server started by the listener names its private directory in the
+// listener's folder of records, <home>/tmp, by the link "zeltmp.<pid>"
+// (record_temporary_files_directory). A server killed outright cannot remove
+// its directory; the listener that reaps it follows the link of the reaped id
+// and removes the directory and the files left in it.
 //
 // Threads: initialise once before any use; open/cleanup may then run on any
 // thread.

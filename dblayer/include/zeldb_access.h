@@ -173,3 +173,7 @@ int ZES_msgcat_message(const ZE_MSGCAT* catalogue, int code, char* out, size_t r
 // converted or the private directory cannot be made (the previous one, if any,
 // stays in use).
 int initialize_temporary_files(const WCHAR* directory, LONG* extended_error_code);
+// Names the private directory by the link <records>/zeltmp.<pid> (records,
+// made mode 0700 when missing, must be a directory of the process's user),
+// removed with the directory. 0, or -59.
+int record_temporary_files_directory(const char* records);

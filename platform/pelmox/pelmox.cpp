@@ -43,6 +43,7 @@
 // process exits 0 once it listens. When its input is a pipe it first reads the administrator's
 // obfuscated password from it (a 4-byte length in host order, then the bytes).
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -223,8 +224,8 @@ int answerProbe(int fd) {
 // Serves one client whose probe and connect request the listener has read:
 // server start, answer. The server's start has its own time-out. The
 // server's status: 0 when it serves the client.
-int serveConnect(int fd, bool local, const ZES_REQ4IO& req, const ZES_REQ4IO& conn,
-                 const std::string& home, const std::string& service) {
+int serveConnect(int fd, bool local, const std::string& who, const ZES_REQ4IO& req,
+                 const ZES_REQ4IO& conn, const std::string& home, const std::string& service) {
     // A client on the local socket is known by its process id.
     LONG clientPid = 0;
     struct ucred cred;
@@ -261,6 +262,8 @@ int serveConnect(int fd, bool local, const ZES_REQ4IO& req, const ZES_REQ4IO& co
         char release[16];
         std::snprintf(release, sizeof release, "%d", static_cast<int>(conn.release));
         setenv("ZELCLIENTRELEASE", release, 1);
+        // The client's address, for the lines of the server's log.
+        setenv("ZELCLIENTADDRESS", who.c_str(), 1);
         execv(program.c_str(), const_cast<char* const*>(argv));
         _exit(127);
     }
@@ -529,6 +532,42 @@ void removeLockFile(const std::string& service) {
         unlink(path.c_str());
 }
 
+// The private temporary directory of a reaped server: the server names it by
+// the link <home>/tmp/zeltmp.<pid>, to a directory "zeltmp<pid>_XXXXXX" of
+// the listener's user. A server that ended in order has taken both; one
+// killed outright has left them, and they go here with the files the server
+// made in the directory (only those: names beginning "zel").
+void removeServerTemp(const std::string& home, pid_t pid) {
+    const std::string link = home + "/tmp/zeltmp." + std::to_string(pid);
+    char target[4096];
+    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0)
+        return;
+    target[n] = '\0';
+    unlink(link.c_str());
+    const char* slash = std::strrchr(target, '/');
+    const std::string name = slash != nullptr ? slash + 1 : target;
+    const std::string prefix = "zeltmp" + std::to_string(pid) + "_";
+    if (name.compare(0, prefix.size(), prefix) != 0 || name.size() != prefix.size() + 6)
+        return;
+    const int dir = open(target, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    struct stat st;
+    DIR* d = fstat(dir, &st) == 0 && st.st_uid == geteuid() ? fdopendir(dir) : nullptr;
+    if (d == nullptr) {
+        close(dir);
+        return;
+    }
+    while (struct dirent* e = readdir(d))
+        if (std::strncmp(e->d_name, "zel", 3) == 0)
+            unlinkat(dirfd(d), e->d_name, 0);
+    closedir(d);
+    if (rmdir(target) == 0)
+        logLine("removed the temporary directory " + std::string(target) + " of server " +
+                std::to_string(pid));
+}
+
 int runListener(const std::string& home, const std::string& service, bool foreground) {
     struct addrinfo* res = bindAddresses(service, SOCK_STREAM);
     std::vector<int> listeners = res != nullptr ? bindAll(res) : std::vector<int>();
@@ -568,6 +607,7 @@ int runListener(const std::string& home, const std::string& service, bool foregr
         int status = 0;
         pid_t ended;
         while ((ended = waitpid(-1, &status, WNOHANG)) > 0) {
+            removeServerTemp(home, ended);
             auto it = working.find(ended);
             if (it == working.end())
                 continue; // a server whose child had gone before it
@@ -717,7 +757,8 @@ int runListener(const std::string& home, const std::string& service, bool foregr
                     const ZES_REQ4IO first = p.first;
                     fork_child(i, false, user, [&, first, req](Pending& q) {
                         alarm(g_timeout + 60);
-                        const int rc = serveConnect(q.fd, q.local, first, req, home, service);
+                        const int rc =
+                            serveConnect(q.fd, q.local, q.who, first, req, home, service);
                         return rc == 0 ? 0 : kRefusedExit;
                     });
                 }
@@ -758,8 +799,8 @@ int runListener(const std::string& home, const std::string& service, bool foregr
     unlink(g_localPath.c_str());
     std::fill(g_adminPassword.begin(), g_adminPassword.end(), '\0');
     // The servers still running keep the instance's lock file.
-    while (waitpid(-1, nullptr, WNOHANG) > 0) {
-    }
+    for (pid_t ended; (ended = waitpid(-1, nullptr, WNOHANG)) > 0;)
+        removeServerTemp(home, ended);
     bool serving = false;
     for (const auto& e : std::filesystem::directory_iterator("/proc")) {
         std::string name = e.path().filename().string();

@@ -98,6 +98,9 @@ struct SvStartup {
     srvr_info* h = nullptr;
     int toParent = -1;
     int fromParent = -1;
+    // The client's address as the listener names it (empty in the thread
+    // form), for the log's lines of a refused connection.
+    std::string client;
     _ZE_ServerInfoRecord config;
     ZE_MSGCAT catalogue;
     SvStartup() {
@@ -127,6 +130,9 @@ struct SvStartup {
 
 // Tells the parent a code: 0, or the status 2 the server ends with.
 int svTell(SvStartup& s, LONG code) {
+    if (code != 0 && !s.client.empty() && s.h->errorLogOpen)
+        ZES_print_zelerr(&s.h->errorLog, 0, "Connection of %U from %s refused (%d).\n",
+                         s.h->userName, s.client.c_str(), static_cast<int>(code));
     if (LO_write_long(s.toParent, code) != 0) {
         ZES_print_zelerr(&s.h->errorLog, 0, "Error Writing Error Code to Parent\n");
         return SV_EXIT_STARTUP;
@@ -454,6 +460,9 @@ int svRun(ZES_TARNEX_ARGS* start) {
     ZES_errlog_open_io(&h->errorLog, home, logName, "a+");
     h->errorLogOpen = 1;
     std::snprintf(h->errorLog.name, sizeof h->errorLog.name, "%.31s", nodename);
+    if (const char* who = h->threadedMode ? nullptr : std::getenv("ZELCLIENTADDRESS"))
+        for (const char* p = who; *p != '\0' && s.client.size() < 64; ++p)
+            s.client += *p >= 0x20 && *p < 0x7f ? *p : '?';
 
     if (unpacked < 0 || !passwordOk) {
         ZES_print_zelerr(&h->errorLog, 0, "Error reading password from pelmox(%d).\n",
@@ -629,10 +638,16 @@ int svRun(ZES_TARNEX_ARGS* start) {
     // Temporary files of large values: the process's directory, made once
     // (the servers of a client process share it).
     static std::once_flag tempOnce;
-    std::call_once(tempOnce, [h] {
+    // A server of the listener names its directory in the home's records,
+    // so that the listener removes it should the server be killed outright.
+    std::call_once(tempOnce, [h, &home] {
         if (initialize_temporary_files(h->tempPath, &h->tempFileError) != 0)
             ZES_print_zelerr(&h->errorLog, 0, "Cannot use temp path %U (%d).\n", h->tempPath,
                              static_cast<int>(h->tempFileError));
+        else if (!h->threadedMode &&
+                 record_temporary_files_directory((std::string(home) + "/tmp").c_str()) != 0)
+            ZES_print_zelerr(&h->errorLog, 0, "Cannot record the temp directory of %U (%d).\n",
+                             h->tempPath, static_cast<int>(h->tempFileError));
     });
 
     // The client learns that the server is ready.

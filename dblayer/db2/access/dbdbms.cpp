@@ -17,11 +17,8 @@
 #include "zelrecdefs.h"
 #include "zelwstr.h"
 
-int DB_dbms_get_name(char* name) {
-    if (name == nullptr)
-        return ZE_INVALID_POINTER;
-    std::memcpy(name, "DB2/Extended", sizeof "DB2/Extended");
-    return 0;
+const char* DB_dbms_get_name() {
+    return "DB2/Extended";
 }
 
 int DB_dbms_get_qualify_rules(LONG* rules, WCHAR* separators) {
@@ -129,7 +126,7 @@ int DB_connected_w_super_password(_DB_ConnectionRecord*) {
 int DB_check_special_privileges(_DB_ConnectionRecord*) {
     return 0;
 }
-int DB_initialize_new_thread(_DB_ConnectionRecord*) {
+int DB_initialize_new_thread() {
     return 0;
 }
 // DB2 keeps one binary storage: a conversion between long raw and large

@@ -18,8 +18,8 @@ enum {
     DB_DBMS_QUALIFY_RULES = 63 // qualification rules of DB2
 };
 
-// "DB2/Extended" into name (13 bytes at least): 0.
-int DB_dbms_get_name(char* name);
+// "DB2/Extended".
+const char* DB_dbms_get_name();
 // Rules 63 and the separators "...": 0, or -66 when an output is missing.
 int DB_dbms_get_qualify_rules(LONG* rules, WCHAR* separators);
 LONG DB_dbms_get_properties();
@@ -74,7 +74,7 @@ int db_analyze_sql(_DB_ConnectionRecord* conn, int on);
 int DB_open_super_security(_DB_ConnectionRecord* conn);
 int DB_connected_w_super_password(_DB_ConnectionRecord* conn); // 1
 int DB_check_special_privileges(_DB_ConnectionRecord* conn);
-int DB_initialize_new_thread(_DB_ConnectionRecord* conn);
+int DB_initialize_new_thread();
 int DB_convert_binary_layer(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
                             LONG direction, LONG* new_storage, const ZE_REGINFO* registration,
                             LONG* attributes, LONG* features);

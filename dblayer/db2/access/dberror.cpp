@@ -67,9 +67,12 @@ void db_copy_dberrno_to_stream(_DB_ConnectionRecord* conn, _DB_StreamRecord* str
                        conn->xerr.err_msg1, nullptr);
 }
 
-void DB_instance_get_xerr(_DB_ConnectionRecord* conn, ZE_ERRORW* copy) {
-    if (conn && copy)
-        *copy = conn->xerr;
+ZE_ERRORW DB_instance_get_xerr(_DB_ConnectionRecord* conn) {
+    ZE_ERRORW copy;
+    std::memset(&copy, 0, sizeof copy);
+    if (conn != nullptr)
+        copy = conn->xerr;
+    return copy;
 }
 
 _DB_ConnectionRecord* DB_instance_clear_xerr(_DB_ConnectionRecord* conn) {

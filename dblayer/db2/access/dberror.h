@@ -30,8 +30,8 @@ void db_stream_err(_DB_StreamRecord* stream, DB_CliErrorRecord record);
 // extended error, with an empty second text.
 void db_copy_dberrno_to_stream(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream);
 
-// The connection's extended error: a copy, and emptied.
-void DB_instance_get_xerr(_DB_ConnectionRecord* conn, ZE_ERRORW* copy);
+// A copy of the connection's extended error (empty without a connection).
+ZE_ERRORW DB_instance_get_xerr(_DB_ConnectionRecord* conn);
 _DB_ConnectionRecord* DB_instance_clear_xerr(_DB_ConnectionRecord* conn);
 // The stream's: a copy (when copy is not null) and its address; emptied.
 ZE_ERRORW* DB_stream_get_xerr(_DB_StreamRecord* stream, ZE_ERRORW* copy);

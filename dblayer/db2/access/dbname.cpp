@@ -11,6 +11,7 @@
 #include <string>
 
 #include "dbconn.h"
+#include "dbsqltext.h"
 #include "zeldata.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
@@ -36,11 +37,7 @@ template <typename... Args> void dbnFormat(WCHAR* out, const char* format, Args.
 
 // Copies at most units - 1 units of s into out and terminates it.
 void dbnCopy(WCHAR* out, size_t units, const std::u16string& s) {
-    if (out == nullptr)
-        return;
-    const size_t n = s.size() < units - 1 ? s.size() : units - 1;
-    std::memcpy(out, s.data(), n * sizeof(WCHAR));
-    out[n] = 0;
+    db_copy_text(out, units, s);
 }
 
 // The text of a fixed field that may lack its terminator.

@@ -83,40 +83,8 @@ int DB_dbms_current_time(_DB_ConnectionRecord* conn, LONG* seconds) {
     return rc;
 }
 
-const char* DB_dbms_get_name() {
-    static char name[64];
-    if (name[0] == 0)
-        DB_dbms_get_name(name);
-    return name;
-}
-
-int DB_initialize_new_thread() {
-    return DB_initialize_new_thread(nullptr);
-}
-
-ZE_ERRORW DB_instance_get_xerr(_DB_ConnectionRecord* conn) {
-    ZE_ERRORW copy;
-    std::memset(&copy, 0, sizeof copy);
-    if (conn != nullptr)
-        DB_instance_get_xerr(conn, &copy);
-    return copy;
-}
-
 void DB_table_make_name(_DB_ConnectionRecord*, const WCHAR* owner, const WCHAR* table, WCHAR* out) {
     DB_table_make_name(static_cast<const WCHAR*>(nullptr), owner, table, out);
-}
-
-int DB_trans_get_autocommit(_DB_ConnectionRecord* conn, int32_t* interval) {
-    if (interval == nullptr)
-        return ZE_INVALID_PARAM_VALUE;
-    *interval = conn != nullptr ? static_cast<int32_t>(DB_trans_get_autocommit(
-                                      static_cast<const _DB_ConnectionRecord*>(conn)))
-                                : 0;
-    return 0;
-}
-
-int db_table_check_name(_DB_ConnectionRecord*, const WCHAR* name) {
-    return db_table_check_name(name);
 }
 
 // ---- Id generators and sequences -------------------------------------------------------
@@ -178,11 +146,6 @@ int DB_layer_alter_user_table(_DB_ConnectionRecord* conn, const _ZE_LayerRecord*
     return DB_layer_alter_user_table(conn, &own, &completed);
 }
 
-int DB_layer_register_spatial_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer,
-                                    ZE_REGINFO reg) {
-    return DB_layer_register_spatial_table(conn, layer, static_cast<const ZE_REGINFO*>(&reg));
-}
-
 int DB_layer_verify_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
     ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
@@ -201,14 +164,6 @@ int DB_sp_layers_def_update(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* l
         return ZE_INVALID_POINTER;
     _ZE_LayerRecord own = *layer;
     return DB_sp_layers_def_update(conn, &own);
-}
-
-int DB_sp_layers_def_update_extent(_DB_ConnectionRecord* conn, LONG layer_id,
-                                   const LFLOAT envelope[4], const LFLOAT ranges[4]) {
-    if (envelope == nullptr || ranges == nullptr)
-        return ZE_INVALID_POINTER;
-    const ZE_ENVELOPE e = {envelope[0], envelope[1], envelope[2], envelope[3]};
-    return DB_sp_layers_def_update_extent(conn, layer_id, &e, ranges);
 }
 
 int DB_table_get_column_defs(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
@@ -239,15 +194,6 @@ int DB_table_get_column_defs(_DB_ConnectionRecord* conn, _DB_StreamRecord* strea
     else
         std::free(found);
     return 0;
-}
-
-int DB_vlbtable_get_timestamp(_DB_ConnectionRecord* conn, WCHAR* table, uint32_t* count) {
-    if (count == nullptr)
-        return ZE_INVALID_POINTER;
-    int32_t n = 0;
-    const int rc = DB_vlbtable_get_timestamp(conn, table, &n);
-    *count = static_cast<uint32_t>(n);
-    return rc;
 }
 
 int DB_vlbtable_get_timestamp_list(_DB_ConnectionRecord* conn, DB_VLB_TIMESTAMP** list,
@@ -287,13 +233,6 @@ int S_query_registry_table_by_name(_DB_ConnectionRecord* conn, const WCHAR* tabl
         return ZE_INVALID_POINTER;
     return S_query_registry_table_by_name(conn, static_cast<const WCHAR*>(conn->current_database),
                                           owner, table, reg);
-}
-
-int DB_registered_table_make_predefined_query(_DB_ConnectionRecord*, _DB_StreamRecord* stream,
-                                              const ZE_REGINFO* registration,
-                                              const _ZE_ArchiveInfo* archive, int32_t kind,
-                                              WCHAR** text) {
-    return DB_registered_table_make_predefined_query(stream, registration, archive, kind, text);
 }
 
 int DB_stream_delete_state_where(_DB_StreamRecord* stream, const ZE_REGINFO* reg,
@@ -336,31 +275,6 @@ int DB_stream_update_ordered_state_init(_DB_StreamRecord* stream, const ZE_REGIN
 }
 
 // ---- Shared state ----------------------------------------------------------------------
-
-int SM_lineage_get_last_modified(SharedStateHandle* handle, uint32_t lineage_low,
-                                 int32_t lineage_high, int32_t* time_out) {
-    const int64_t lineage =
-        static_cast<int64_t>((static_cast<uint64_t>(uint32_t(lineage_high)) << 32) | lineage_low);
-    return SM_lineage_get_last_modified(handle, lineage, time_out);
-}
-
-int SM_registration_get_rowid_range(SharedStateHandle* handle, int32_t registration_id,
-                                    int32_t count, int ignored, int ignored2, uint32_t* first_out,
-                                    int32_t* count_out) {
-    if (first_out == nullptr)
-        return ZE_INVALID_POINTER;
-    int32_t first = 0;
-    const int rc = SM_registration_get_rowid_range(handle, registration_id, count, ignored,
-                                                   ignored2, &first, count_out);
-    *first_out = static_cast<uint32_t>(first);
-    return rc;
-}
-
-int SM_registration_return_rowid_range(SharedStateHandle* handle, int32_t registration_id,
-                                       uint32_t first, int32_t count) {
-    return SM_registration_return_rowid_range(handle, registration_id, static_cast<int32_t>(first),
-                                              count);
-}
 
 // ---- Streams ---------------------------------------------------------------------------
 

@@ -131,8 +131,11 @@ int DB_trans_user_rollback(_DB_ConnectionRecord* conn) {
     return rc;
 }
 
-LONG DB_trans_get_autocommit(const _DB_ConnectionRecord* conn) {
-    return conn->autocommit;
+int DB_trans_get_autocommit(_DB_ConnectionRecord* conn, int32_t* interval) {
+    if (interval == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    *interval = conn != nullptr ? static_cast<int32_t>(conn->autocommit) : 0;
+    return 0;
 }
 
 // ---- Row locks: not available on DB2 ---------------------------------------------------

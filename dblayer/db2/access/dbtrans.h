@@ -51,7 +51,9 @@ int DB_trans_user_start(_DB_ConnectionRecord* conn);
 // Clears the flag, commits (rolls back) and clears the counter.
 int DB_trans_user_commit(_DB_ConnectionRecord* conn);
 int DB_trans_user_rollback(_DB_ConnectionRecord* conn);
-LONG DB_trans_get_autocommit(const _DB_ConnectionRecord* conn);
+// The AUTOCOMMIT interval into *interval (0 without a connection): 0, or
+// -66 without interval.
+int DB_trans_get_autocommit(_DB_ConnectionRecord* conn, int32_t* interval);
 
 // ---- Lineage queries (dblineage.cpp) --------------------------------------------
 

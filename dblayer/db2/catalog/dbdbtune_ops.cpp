@@ -12,6 +12,7 @@
 #include "dbdbtune_io.h"
 #include "dberror.h"
 #include "dbname.h"
+#include "dbtune_list.h"
 #include "zel_errors.h"
 #include "zelalloc.h"
 #include "zelerrlog.h"
@@ -104,37 +105,6 @@ void dbtFreeNames(WCHAR** names, int n) {
     for (int i = 0; i < n; ++i)
         ZES_free(names[i]);
     ZES_free(names);
-}
-
-ZE_DBTUNEKEYWORD** dbtAllocateList(int count) {
-    size_t records = (static_cast<size_t>(count) + 1) & ~static_cast<size_t>(1);
-    char* block = static_cast<char*>(
-        ZES_calloc(1, records * sizeof(ZE_DBTUNEKEYWORD*) + records * sizeof(ZE_DBTUNEKEYWORD)));
-    if (block == nullptr)
-        return nullptr;
-    auto** list = reinterpret_cast<ZE_DBTUNEKEYWORD**>(block);
-    auto* recs = reinterpret_cast<ZE_DBTUNEKEYWORD*>(block + records * sizeof(ZE_DBTUNEKEYWORD*));
-    for (size_t i = 0; i < records; ++i)
-        list[i] = &recs[i];
-    return list;
-}
-
-int dbtAppendParam(ZE_DBTUNEKEYWORD* k, const WCHAR* name, const WCHAR* value) {
-    WCHAR* copy = ZES_wstrdup(value);
-    if (copy == nullptr)
-        return ZE_OUT_OF_SVMEM;
-    auto* grown = static_cast<ZE_DBTUNEPARAM*>(ZES_realloc(
-        k->parameters, sizeof(ZE_DBTUNEPARAM) * static_cast<size_t>(k->num_parameters + 1)));
-    if (grown == nullptr) {
-        ZES_free(copy);
-        return ZE_OUT_OF_SVMEM;
-    }
-    k->parameters = grown;
-    ZE_DBTUNEPARAM& p = k->parameters[k->num_parameters++];
-    std::memset(&p, 0, sizeof p);
-    ZES_wstrncpy(p.name, name, ZE_DBTUNE_NAME_LEN - 1);
-    p.value = copy;
-    return 0;
 }
 
 // One keyword of the insert or the repair.
@@ -401,7 +371,7 @@ int DB_dbtune_get_list(_DB_ConnectionRecord* conn, const WCHAR* keyword, const W
         if (rc != 0 || records < 1)
             return rc;
     }
-    ZE_DBTUNEKEYWORD** out = dbtAllocateList(records);
+    ZE_DBTUNEKEYWORD** out = db_dbtune_list_allocate(records);
     if (out == nullptr)
         return ZE_OUT_OF_CLMEM;
     const int slots = (records + 1) & ~1;
@@ -421,7 +391,7 @@ int DB_dbtune_get_list(_DB_ConnectionRecord* conn, const WCHAR* keyword, const W
                 ++opened;
             }
             db_dbtune_trim(rows.value(i));
-            rc = dbtAppendParam(out[opened - 1], rows.parameter(i), rows.value(i));
+            rc = db_dbtune_list_append(out[opened - 1], rows.parameter(i), rows.value(i));
         }
     }
     if (rc != ZE_FINISHED) {

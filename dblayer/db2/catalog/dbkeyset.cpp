@@ -21,8 +21,7 @@ namespace {
 constexpr WCHAR kSession[] = u"session";
 
 void dksLogDbmsError(_DB_ConnectionRecord* conn) {
-    ZE_ERRORW x;
-    DB_instance_get_xerr(conn, &x);
+    const ZE_ERRORW x = DB_instance_get_xerr(conn);
     ZES_print_zelerr(conn->error_log, 0, "DBMS error code: %d\n%U\n%U\n ", x.ext_error, x.err_msg1,
                      x.err_msg2);
 }

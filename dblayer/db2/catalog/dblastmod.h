@@ -8,19 +8,10 @@
 
 #include <cstdint>
 
+#include "dbtlm_stamps.h"
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
-
-// The outputs of DBS_table_time_last_modified_get, in this order.
-enum {
-    DB_TLM_LAYERS = 0,
-    DB_TLM_TABLE_REGISTRY = 1,
-    DB_TLM_XML_COLUMNS = 2,
-    DB_TLM_RASTER_COLUMNS = 3,
-    DB_TLM_ARCHIVES = 4,
-    DB_TLM_COUNT = 5
-};
 
 // The lineage's time and the instance's (lineage -1); a missing row gives
 // 0. 0, or the failure (-409 when the connection is lost), recorded.

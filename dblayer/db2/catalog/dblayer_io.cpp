@@ -377,9 +377,11 @@ int DB_sp_layers_def_delete(_DB_ConnectionRecord* conn, LONG layer_id) {
 }
 
 int DB_sp_layers_def_update_extent(_DB_ConnectionRecord* conn, LONG layer_id,
-                                   const ZE_ENVELOPE* envelope, const LFLOAT* zm) {
-    if (conn == nullptr || envelope == nullptr || zm == nullptr)
+                                   const LFLOAT extent[4], const LFLOAT zm[4]) {
+    if (conn == nullptr || extent == nullptr || zm == nullptr)
         return ZE_INVALID_POINTER;
+    const ZE_ENVELOPE box = {extent[0], extent[1], extent[2], extent[3]};
+    const ZE_ENVELOPE* envelope = &box;
     DB_instance_clear_xerr(conn);
     db_use_second_connection(conn);
     int rc = 0;

@@ -72,7 +72,7 @@ int DB_sp_layers_def_delete(_DB_ConnectionRecord* conn, LONG layer_id);
 // minimum exceeds its maximum is stored as NULL). The ordinary connection
 // is current again on every path.
 int DB_sp_layers_def_update_extent(_DB_ConnectionRecord* conn, LONG layer_id,
-                                   const ZE_ENVELOPE* envelope, const LFLOAT* zm);
+                                   const LFLOAT envelope[4], const LFLOAT zm[4]);
 int DB_sp_layers_def_change_table_name(_DB_ConnectionRecord* conn, LONG layer_id,
                                        const WCHAR* new_table);
 // Rewrites the layer's row (names, reference and creation date stay) and

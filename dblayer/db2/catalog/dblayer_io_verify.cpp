@@ -569,9 +569,10 @@ int DB_layer_discover_spatial_tables(_DB_ConnectionRecord* conn, _ZE_LayerRecord
 }
 
 int DB_layer_register_spatial_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer,
-                                    const ZE_REGINFO* reg) {
-    if (conn == nullptr || layer == nullptr || reg == nullptr)
+                                    ZE_REGINFO given) {
+    if (conn == nullptr || layer == nullptr)
         return ZE_INVALID_POINTER;
+    const ZE_REGINFO* reg = &given;
     time_t now = 0;
     int rc = DB_dbms_current_time(conn, &now);
     if (rc != 0)

@@ -39,4 +39,4 @@ int DB_layer_discover_spatial_tables(_DB_ConnectionRecord* conn, _ZE_LayerRecord
 // Registers the discovered layer's table (reg is copied; an existing
 // registration is updated) and inserts its definition.
 int DB_layer_register_spatial_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer,
-                                    const ZE_REGINFO* reg);
+                                    ZE_REGINFO reg);

@@ -13,6 +13,7 @@
 #include "dbget_layer.h"
 #include "dblog_int.h"
 #include "dbname.h"
+#include "dbsqltext.h"
 #include "dbsystab_util.h"
 #include "zelerrlog.h"
 #include "zellayer.h"
@@ -37,12 +38,7 @@ struct Row {
 };
 
 void copyText(WCHAR* out, const WCHAR* in, SQLLEN ind, int units) {
-    if (ind == SQL_NULL_DATA) {
-        out[0] = 0;
-        return;
-    }
-    ZES_wstrncpy(out, in, units - 1);
-    out[units - 1] = 0;
+    db_copy_text(out, static_cast<size_t>(units), ind == SQL_NULL_DATA ? nullptr : in);
 }
 
 // The registration and, for a layer target, the layer of a record.

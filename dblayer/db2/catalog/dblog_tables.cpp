@@ -459,8 +459,7 @@ int DB_log_system_tables_create(_DB_ConnectionRecord* conn) {
     rc = db_execute_ddlsql(conn, sqlf("CREATE SEQUENCE %U.zel_logfile_lid_gen", owner).c_str(), 1,
                            1);
     if (rc != 0 && rc != -62) {
-        ZE_ERRORW x;
-        DB_instance_get_xerr(conn, &x);
+        const ZE_ERRORW x = DB_instance_get_xerr(conn);
         logf(conn,
              "Unable to create the %U.%U_ZEL_LOGFILE_LID_GEN sequence, error = %d.\nDBMS error "
              "code: %d\n%U\n%U\n",

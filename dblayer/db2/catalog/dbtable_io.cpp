@@ -114,7 +114,7 @@ int duplicateSource(_DB_ConnectionRecord* conn, const WCHAR* source, const WCHAR
                     WCHAR* owner, WCHAR* bare) {
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
-    if (db_table_check_name(source) != 0 || db_table_check_name(target) != 0)
+    if (db_table_check_name(conn, source) != 0 || db_table_check_name(conn, target) != 0)
         return DB_TABLE_ERR_NOT_IDENTIFIER;
     db_parse_table_name(conn, source, conn->current_user, nullptr, owner, bare);
     return 0;
@@ -124,7 +124,7 @@ int duplicateSource(_DB_ConnectionRecord* conn, const WCHAR* source, const WCHAR
 
 using namespace db2tab;
 
-int db_table_check_name(const WCHAR* name) {
+int db_table_check_name(_DB_ConnectionRecord*, const WCHAR* name) {
     return checkParts(name, 3);
 }
 
@@ -323,7 +323,7 @@ int db_table_create_with_defaults(_DB_ConnectionRecord* conn, const WCHAR* table
     if (conn == nullptr || (count > 0 && column_defs == nullptr))
         return ZE_INVALID_POINTER;
     conn->xerr.ext_error = 0;
-    if (db_table_check_name(table) != 0 || count <= 0)
+    if (db_table_check_name(conn, table) != 0 || count <= 0)
         return count <= 0 ? static_cast<int>(ZE_INVALID_COLUMN_DEF)
                           : static_cast<int>(DB_TABLE_ERR_NOT_IDENTIFIER);
     for (int i = 0; i < count; ++i)
@@ -417,7 +417,7 @@ int DB_table_drop(_DB_ConnectionRecord* conn, const WCHAR* table) {
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
     conn->xerr.ext_error = 0;
-    if (db_table_check_name(table) != 0)
+    if (db_table_check_name(conn, table) != 0)
         return DB_TABLE_ERR_NOT_IDENTIFIER;
     WCHAR upper[DB_NAME_OUT_UNITS];
     ZES_wstrncpy(upper, table, DB_NAME_OUT_UNITS - 1);

@@ -67,7 +67,7 @@ enum {
 
 // 0 when the name may be placed in a statement (one to three parts); -322
 // otherwise, also for null and empty names.
-int db_table_check_name(const WCHAR* name);
+int db_table_check_name(_DB_ConnectionRecord* conn, const WCHAR* name);
 // A user or group grantee: a one-part name, optionally behind "group:"
 // (any case); -322 otherwise.
 int db_table_check_grantee(const WCHAR* grantee);

@@ -30,7 +30,8 @@ int DB_table_add_column(_DB_ConnectionRecord* conn, const WCHAR* table,
                         const ZE_COLUMN_DEFW* column_def, const ZE_REGINFO*) {
     if (conn == nullptr || column_def == nullptr)
         return ZE_INVALID_POINTER;
-    if (db_table_check_name(table) != 0 || db2tab::checkParts(column_def->column_name, 1) != 0)
+    if (db_table_check_name(conn, table) != 0 ||
+        db2tab::checkParts(column_def->column_name, 1) != 0)
         return DB_TABLE_ERR_NOT_IDENTIFIER;
     const WCHAR* names[db2tab::kTypeCount];
     int rc = db2tab::typeNames(conn, names);
@@ -61,7 +62,7 @@ int DB_table_drop_column(_DB_ConnectionRecord*, const WCHAR*, const WCHAR*) {
 int DB_table_rename(_DB_ConnectionRecord* conn, const WCHAR* old_name, const WCHAR* new_name) {
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
-    if (db_table_check_name(old_name) != 0 || db_table_check_name(new_name) != 0)
+    if (db_table_check_name(conn, old_name) != 0 || db_table_check_name(conn, new_name) != 0)
         return DB_TABLE_ERR_NOT_IDENTIFIER;
     const int rc = db_execute_ddlsql(
         conn, db2sys::sqlf("RENAME TABLE %U TO %U", old_name, new_name).c_str(), 1, 1);
@@ -78,7 +79,7 @@ int DB_table_truncate(_DB_ConnectionRecord* conn, const WCHAR* table) {
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
     DB_instance_clear_xerr(conn);
-    if (db_table_check_name(table) != 0)
+    if (db_table_check_name(conn, table) != 0)
         return DB_TABLE_ERR_NOT_IDENTIFIER;
     const int rc = db_execute_ddlsql(conn, db2sys::sqlf("DELETE FROM %U", table).c_str(), 0, 0);
     return rc == DB_CLI_NO_ROWS ? 0 : rc;

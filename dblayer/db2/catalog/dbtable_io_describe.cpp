@@ -119,7 +119,7 @@ int db_table_describe_from_dbms(_DB_ConnectionRecord* conn, const WCHAR* table,
         *source_kinds = nullptr;
     if (buffer_lengths != nullptr)
         *buffer_lengths = nullptr;
-    if (db_table_check_name(table) != 0)
+    if (db_table_check_name(conn, table) != 0)
         return DB_TABLE_ERR_NOT_IDENTIFIER;
     const std::u16string sql = db2sys::sqlf("SELECT * FROM %U", table);
     DB_CLI_DEF def;
@@ -174,7 +174,7 @@ int DB_table_describe(_DB_ConnectionRecord* conn, const WCHAR* table,
         return ZE_INVALID_POINTER;
     *count = 0;
     *column_defs = nullptr;
-    if (db_table_check_name(table) != 0)
+    if (db_table_check_name(conn, table) != 0)
         return DB_TABLE_ERR_NOT_IDENTIFIER;
     void* list = nullptr;
     int16_t listed = 0;

@@ -202,7 +202,7 @@ int S_get_permissions(_DB_ConnectionRecord* conn, const WCHAR* grantee, const WC
     if (conn == nullptr || grantee == nullptr || mask == nullptr)
         return ZE_INVALID_POINTER;
     *mask = 0;
-    if (db_table_check_name(table) != 0 || db_table_check_grantee(grantee) != 0)
+    if (db_table_check_name(conn, table) != 0 || db_table_check_grantee(grantee) != 0)
         return DB_TABLE_ERR_NOT_IDENTIFIER;
     WCHAR owner[DB_OWNER_UNITS] = {0}, bare[DB_TABLE_UNITS] = {0};
     db_parse_table_name(conn, table, grantee, nullptr, owner, bare);
@@ -276,7 +276,7 @@ int db_table_grant_access(_DB_ConnectionRecord* conn, const WCHAR* table, int32_
                           int grant_option, const WCHAR* grantee) {
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
-    if (db_table_check_name(table) != 0 || db_table_check_grantee(grantee) != 0)
+    if (db_table_check_name(conn, table) != 0 || db_table_check_grantee(grantee) != 0)
         return DB_TABLE_ERR_NOT_IDENTIFIER;
     if ((mask & DB_TABLE_PRIV_OWNER) == 0)
         return ZE_INVALID_PARAM_VALUE;
@@ -289,7 +289,7 @@ int DB_table_revoke_access(_DB_ConnectionRecord* conn, const WCHAR* table, int32
         return ZE_INVALID_POINTER;
     if ((mask & DB_TABLE_PRIV_OWNER) == 0)
         return 0;
-    if (db_table_check_name(table) != 0 || db_table_check_grantee(grantee) != 0)
+    if (db_table_check_name(conn, table) != 0 || db_table_check_grantee(grantee) != 0)
         return DB_TABLE_ERR_NOT_IDENTIFIER;
     WCHAR database[DB_DATABASE_UNITS] = {0}, owner[DB_OWNER_UNITS] = {0},
           bare[DB_TABLE_UNITS] = {0}, full[DB_NAME_OUT_UNITS];
@@ -311,7 +311,7 @@ int db_table_revoke_access(_DB_ConnectionRecord* conn, const WCHAR* table, int32
                            const WCHAR* grantee) {
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
-    if (db_table_check_name(table) != 0 || db_table_check_grantee(grantee) != 0)
+    if (db_table_check_name(conn, table) != 0 || db_table_check_grantee(grantee) != 0)
         return DB_TABLE_ERR_NOT_IDENTIFIER;
     if ((mask & DB_TABLE_PRIV_OWNER) == 0)
         return 0;
@@ -388,7 +388,7 @@ int DB_table_get_user_permissions(_DB_ConnectionRecord* conn, const WCHAR* user,
     if (conn == nullptr || user == nullptr || mask == nullptr)
         return ZE_INVALID_POINTER;
     *mask = 0;
-    if (db_table_check_name(table) != 0 || db_table_check_grantee(user) != 0)
+    if (db_table_check_name(conn, table) != 0 || db_table_check_grantee(user) != 0)
         return DB_TABLE_ERR_NOT_IDENTIFIER;
     WCHAR database[DB_DATABASE_UNITS] = {0}, owner[DB_OWNER_UNITS] = {0},
           bare[DB_TABLE_UNITS] = {0};

@@ -127,8 +127,8 @@ int DB_table_create_index(_DB_ConnectionRecord* conn, const WCHAR* table, const 
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
     DB_instance_clear_xerr(conn);
-    if (db_table_check_name(table) != 0 || checkColumnList(columns) != 0 ||
-        db_table_check_name(index_name) != 0)
+    if (db_table_check_name(conn, table) != 0 || checkColumnList(columns) != 0 ||
+        db_table_check_name(conn, index_name) != 0)
         return DB_TABLE_ERR_NOT_IDENTIFIER;
     std::u16string sql =
         db2sys::sqlf("CREATE %s INDEX %U on %U (%U %s) ", unique == 1 ? "UNIQUE" : "", index_name,
@@ -161,13 +161,13 @@ int DB_table_create_indexes(_DB_ConnectionRecord* conn, const WCHAR* table, SHOR
     if (conn == nullptr || (count > 0 && index_defs == nullptr))
         return ZE_INVALID_POINTER;
     DB_instance_clear_xerr(conn);
-    if (db_table_check_name(table) != 0)
+    if (db_table_check_name(conn, table) != 0)
         return DB_TABLE_ERR_NOT_IDENTIFIER;
     for (int i = 0; i < count; ++i) {
         const ZE_INDEX_DEFW& d = index_defs[i];
         if (d.num_columns <= 0 || d.column_name == nullptr || d.ascending == nullptr)
             return ZE_INVALID_PARAM_VALUE;
-        if (db_table_check_name(d.index_name) != 0)
+        if (db_table_check_name(conn, d.index_name) != 0)
             return DB_TABLE_ERR_NOT_IDENTIFIER;
         for (int c = 0; c < d.num_columns; ++c)
             if (d.column_name[c] == nullptr || db2tab::checkParts(d.column_name[c], 1) != 0)
@@ -233,7 +233,7 @@ int DB_table_describe_indexes(_DB_ConnectionRecord* conn, const WCHAR* table, LO
         return ZE_INVALID_POINTER;
     *count = 0;
     *index_defs = nullptr;
-    if (db_table_check_name(table) != 0)
+    if (db_table_check_name(conn, table) != 0)
         return DB_TABLE_ERR_NOT_IDENTIFIER;
     WCHAR owner[DB_OWNER_UNITS] = {0}, bare[DB_TABLE_UNITS] = {0};
     db_parse_table_name(conn, table, conn->current_user, nullptr, owner, bare);
@@ -323,7 +323,7 @@ int DB_table_drop_index(_DB_ConnectionRecord* conn, const WCHAR*, const WCHAR* i
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
     DB_instance_clear_xerr(conn);
-    if (db_table_check_name(index_name) != 0)
+    if (db_table_check_name(conn, index_name) != 0)
         return DB_TABLE_ERR_NOT_IDENTIFIER;
     WCHAR upper[DB_NAME_OUT_UNITS];
     ZES_wstrncpy(upper, index_name, DB_NAME_OUT_UNITS - 1);
@@ -342,7 +342,7 @@ int DB_table_get_name_from_index_name(_DB_ConnectionRecord* conn, const WCHAR* i
                                       WCHAR* table_out) {
     if (conn == nullptr || table_out == nullptr)
         return ZE_INVALID_POINTER;
-    if (db_table_check_name(index_name) != 0)
+    if (db_table_check_name(conn, index_name) != 0)
         return DB_TABLE_ERR_NOT_IDENTIFIER;
     WCHAR upper[kIndexNameUnits];
     ZES_wstrncpy(upper, index_name, kIndexNameUnits - 1);

@@ -13,6 +13,7 @@
 #include "dbname.h"
 #include "dbregistry.h"
 #include "dbregistry_io_checks.h"
+#include "dbsqltext.h"
 #include "dbsystab_util.h"
 #include "dbtable_io_lookup.h"
 #include "dbtrans.h"
@@ -96,8 +97,7 @@ std::u16string shownName(const ViewCheck& check, size_t position, const std::u16
 }
 
 void copyName(WCHAR* out, const std::u16string& name) {
-    ZES_wstrncpy(out, name.c_str(), kColumnUnits - 1);
-    out[kColumnUnits - 1] = 0;
+    db_copy_text(out, kColumnUnits, name);
 }
 
 // One column of owner.table: a layer's spatial column or a raster column.

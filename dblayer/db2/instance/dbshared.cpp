@@ -38,8 +38,7 @@ bool noFlagging() {
 }
 
 void printDbmsFailure(SharedStateHandle* h, const char* head, int code) {
-    ZE_ERRORW x;
-    DB_instance_get_xerr(h->connection, &x);
+    const ZE_ERRORW x = DB_instance_get_xerr(h->connection);
     ZES_print_zelerr(h->error_log, 0, head, code);
     ZES_print_zelerr(h->error_log, 0, "DBMS error code: %d\n%U\n%U\n",
                      static_cast<int>(x.ext_error), x.err_msg1, x.err_msg2);
@@ -330,7 +329,10 @@ int64_t SM_shared_info64(SharedStateHandle* h, int item) {
     return h->default_state_id != -1 ? h->default_state_id : 0;
 }
 
-int SM_lineage_get_last_modified(SharedStateHandle* h, int64_t lineage, int32_t* time) {
+int SM_lineage_get_last_modified(SharedStateHandle* h, uint32_t lineage_low, int32_t lineage_high,
+                                 int32_t* time) {
+    const int64_t lineage =
+        static_cast<int64_t>((static_cast<uint64_t>(uint32_t(lineage_high)) << 32) | lineage_low);
     SM_LineageTime* entry = lineageEntry(h, lineage);
     SM_LineageTime* instance = entry != nullptr ? lineageEntry(h, -1) : nullptr;
     if (entry == nullptr || instance == nullptr)

@@ -116,12 +116,12 @@ int SM_state_lock_delete(SharedStateHandle* handle, int64_t state_id, int automa
 // block of at least 400 drawn from its generator (the rest cached): 0 with
 // *first and *number, or the registration read's or the draw's failure.
 int SM_registration_get_rowid_range(SharedStateHandle* handle, int32_t registration_id,
-                                    int32_t count, int ignored, int ignored2, int32_t* first,
+                                    int32_t count, int ignored, int ignored2, uint32_t* first,
                                     int32_t* number);
 // Gives unused ids back: joined to an adjacent cached range, else the lower
 // range goes back to the generator. 0 or the failure.
 int SM_registration_return_rowid_range(SharedStateHandle* handle, int32_t registration_id,
-                                       int32_t first, int32_t number);
+                                       uint32_t first, int32_t number);
 // Every cached range back to its generator; the cache emptied.
 void SM_registrations_give_back(SharedStateHandle* handle);
 
@@ -130,7 +130,10 @@ int32_t SM_shared_info(SharedStateHandle* handle, int item);
 int64_t SM_shared_info64(SharedStateHandle* handle, int item);
 
 // ---- Last-modified times ---------------------------------------------------------------
-int SM_lineage_get_last_modified(SharedStateHandle* handle, int64_t lineage, int32_t* time);
+// The lineage's last-modified time (the lineage id in its low and high
+// words; -1 for the whole instance).
+int SM_lineage_get_last_modified(SharedStateHandle* handle, uint32_t lineage_low,
+                                 int32_t lineage_high, int32_t* time);
 // The catalogue tables' times (the current time with ZELNOFLAGGING).
 int32_t SM_layer_get_time_last_modified(SharedStateHandle* handle);
 int32_t SM_registration_time_last_modified(SharedStateHandle* handle, int ignored);

@@ -53,10 +53,10 @@ int giveBack(SharedStateHandle* h, const SM_RegistrationRange& r, int32_t first,
     return DBS_generator_return_range(h->connection, DB_ID_TYPE_ROW, table, number, first);
 }
 
-} // namespace
-
-int SM_registration_get_rowid_range(SharedStateHandle* h, int32_t registration_id, int32_t count,
-                                    int, int, int32_t* first, int32_t* number) {
+// count row ids of the registration into *first and *number (see
+// SM_registration_get_rowid_range).
+int takeRange(SharedStateHandle* h, int32_t registration_id, int32_t count, int32_t* first,
+              int32_t* number) {
     SM_RegistrationRange* e = cachedRange(h, registration_id);
     if (e != nullptr && e->has_range) {
         *first = e->next;
@@ -104,8 +104,21 @@ int SM_registration_get_rowid_range(SharedStateHandle* h, int32_t registration_i
     return 0;
 }
 
-int SM_registration_return_rowid_range(SharedStateHandle* h, int32_t registration_id, int32_t first,
-                                       int32_t number) {
+} // namespace
+
+int SM_registration_get_rowid_range(SharedStateHandle* h, int32_t registration_id, int32_t count,
+                                    int, int, uint32_t* first_out, int32_t* number) {
+    if (first_out == nullptr)
+        return ZE_INVALID_POINTER;
+    int32_t first = 0;
+    const int rc = takeRange(h, registration_id, count, &first, number);
+    *first_out = static_cast<uint32_t>(first);
+    return rc;
+}
+
+int SM_registration_return_rowid_range(SharedStateHandle* h, int32_t registration_id,
+                                       uint32_t first_in, int32_t number) {
+    const int32_t first = static_cast<int32_t>(first_in);
     if (number == 0)
         return 0;
     SM_RegistrationRange* e = cachedRange(h, registration_id);

@@ -58,8 +58,7 @@ int SM_master_init(_DB_ConnectionRecord* conn) {
                              name, rc);
         }
         if (rc != 0) {
-            ZE_ERRORW x;
-            DB_instance_get_xerr(conn, &x);
+            const ZE_ERRORW x = DB_instance_get_xerr(conn);
             ZES_print_zelerr(conn->error_log, 0, "DBMS error code: %d\n%U\n%U\n",
                              static_cast<int>(x.ext_error), x.err_msg1, x.err_msg2);
             return rc;

@@ -12,6 +12,7 @@
 #include "dblog.h"
 #include "dbname.h"
 #include "dbparams.h"
+#include "dbsqltext.h"
 #include "zel_errors.h"
 #include "zelconfig.h"
 #include "zelerrlog.h"
@@ -122,10 +123,7 @@ LONG& layerCacheSize(_ZE_ServerInfoRecord* record) {
 }
 
 void svcWiden(WCHAR* out, size_t capacity, const char* text) {
-    size_t i = 0;
-    for (; text[i] != 0 && i + 1 < capacity; ++i)
-        out[i] = static_cast<WCHAR>(static_cast<unsigned char>(text[i]));
-    out[i] = 0;
+    db_copy_ascii(out, capacity, text);
 }
 
 const SvrParam* svrParamByName(const char* name) {

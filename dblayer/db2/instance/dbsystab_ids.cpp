@@ -50,8 +50,7 @@ const StateTable kStateTables[] = {
 
 // "<what> ... Error: %d" and the connection's extended error.
 void idsPrintXerr(_DB_ConnectionRecord* conn, const char* what, const char* word, int rc) {
-    ZE_ERRORW x;
-    DB_instance_get_xerr(conn, &x);
+    const ZE_ERRORW x = DB_instance_get_xerr(conn);
     logf(conn, what, word);
     logf(conn, "Error: %d\nDBMS error code: %d\n%U\n%U\n", rc, static_cast<int>(x.ext_error),
          x.err_msg1, x.err_msg2);

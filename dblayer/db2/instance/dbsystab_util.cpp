@@ -14,31 +14,6 @@
 
 namespace db2sys {
 
-std::u16string sqlf(const char* format, ...) {
-    std::vector<WCHAR> buf(2048);
-    for (;;) {
-        va_list ap;
-        va_start(ap, format);
-        int n = ZES_vwsprintf(buf.data(), buf.size(), format, ap);
-        va_end(ap);
-        if (n >= 0)
-            return std::u16string(buf.data(), static_cast<size_t>(n));
-        if (buf.size() > (1u << 22))
-            return std::u16string();
-        buf.resize(buf.size() * 4);
-    }
-}
-
-std::u16string literal(const WCHAR* text) {
-    std::u16string out;
-    for (const WCHAR* p = text; p != nullptr && *p != 0; ++p) {
-        out.push_back(*p);
-        if (*p == u'\'')
-            out.push_back(u'\'');
-    }
-    return out;
-}
-
 const WCHAR* storageText(const ZES_DBTUNE_SYSCONFIG* storage, StorageParam param) {
     if (storage == nullptr || storage->marker < 100)
         return nullptr;
@@ -74,8 +49,7 @@ void logf(_DB_ConnectionRecord* conn, const char* format, ...) {
 }
 
 void logDbmsError(_DB_ConnectionRecord* conn) {
-    ZE_ERRORW x;
-    DB_instance_get_xerr(conn, &x);
+    const ZE_ERRORW x = DB_instance_get_xerr(conn);
     logf(conn, "DBMS error code: %d\n%U\n%U\n", static_cast<int>(x.ext_error), x.err_msg1,
          x.err_msg2);
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "dbsqltext.h"
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
@@ -29,11 +30,9 @@ enum StorageParam {
     kXmlIndexTagsIndex = 12
 };
 
-// printf-style text with "%U" (UTF-16) and "%s" (8-bit), of any length.
-std::u16string sqlf(const char* format, ...);
-
-// The text with every apostrophe doubled, for a string literal.
-std::u16string literal(const WCHAR* text);
+// Statement texts and string literals as both layers make them.
+using dbsql::literal;
+using dbsql::sqlf;
 
 // The parameter's storage text when the record is valid (marker 100 or
 // more), else null; an empty text is null too.

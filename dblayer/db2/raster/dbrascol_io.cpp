@@ -15,6 +15,7 @@
 #include "dbinstance.h"
 #include "dbname.h"
 #include "dbraster_int.h"
+#include "dbsqltext.h"
 #include "dbtable_io.h"
 #include "shapegeom.h"
 #include "zel_errors.h"
@@ -80,12 +81,7 @@ int defineRow(DB_CLI_DEF* def, RascolRow* r) {
 }
 
 void copyText(WCHAR* out, int units, const WCHAR* in, SQLLEN ind) {
-    if (isNull(ind)) {
-        out[0] = 0;
-        return;
-    }
-    ZES_wstrncpy(out, in, units - 1);
-    out[units - 1] = 0;
+    db_copy_text(out, static_cast<size_t>(units), isNull(ind) ? nullptr : in);
 }
 
 // The row's raster column into the record (its coordinate reference as the

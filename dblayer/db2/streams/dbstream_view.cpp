@@ -210,7 +210,7 @@ int db_edit_check_registration(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg
     if (reginfo == nullptr)
         return ZE_INVALID_POINTER;
     if (DB_check_identifier(conn, reginfo->owner) != 0 ||
-        db_table_check_name(reginfo->table) != 0 ||
+        db_table_check_name(conn, reginfo->table) != 0 ||
         (reginfo->rowid_column[0] != 0 && DB_check_identifier(conn, reginfo->rowid_column) != 0))
         return DB_TABLE_ERR_NOT_IDENTIFIER;
     return 0;

@@ -66,9 +66,10 @@ int vlbPrepare(_DB_ConnectionRecord* conn, DB_ConnCursorId id, const WCHAR* sql,
 
 } // namespace
 
-int DB_vlbtable_get_timestamp(_DB_ConnectionRecord* conn, WCHAR* table, int32_t* count) {
+int DB_vlbtable_get_timestamp(_DB_ConnectionRecord* conn, WCHAR* table, uint32_t* count) {
     if (conn == nullptr || table == nullptr || count == nullptr)
         return ZE_INVALID_POINTER;
+    *count = 0;
     WCHAR sql[256];
     ZES_wsprintf(sql,
                  "SELECT last_modified_count FROM %s.VLB_tables_last_modified WHERE "
@@ -100,7 +101,7 @@ int DB_vlbtable_get_timestamp(_DB_ConnectionRecord* conn, WCHAR* table, int32_t*
     }
     if (rc != 0)
         return vlbFailed(conn, id, sql);
-    *count = b->count;
+    *count = static_cast<uint32_t>(b->count);
     db_cli_close(&c.def);
     db_cache_check_max_cursors(conn, &c);
     return 0;

@@ -18,9 +18,9 @@ struct DB_VlbTimestamp {
     int32_t count;
 };
 
-// The counter of one table; table is upper-cased in place first. 0, -37
-// (no row), -12, -51.
-int DB_vlbtable_get_timestamp(_DB_ConnectionRecord* conn, WCHAR* table, int32_t* count);
+// The counter of one table, 0 when there is none; table is upper-cased in
+// place first. 0, -37 (no row), -12, -51.
+int DB_vlbtable_get_timestamp(_DB_ConnectionRecord* conn, WCHAR* table, uint32_t* count);
 // Every row (the list malloc'ed, the caller frees it; untouched for no
 // rows): 0, -37, -12, -51.
 int DB_vlbtable_get_timestamp_list(_DB_ConnectionRecord* conn, DB_VlbTimestamp** list,

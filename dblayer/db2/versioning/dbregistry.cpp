@@ -6,6 +6,7 @@
 #include "dbcache.h"
 #include "dbconn.h"
 #include "dbname.h"
+#include "dbsqltext.h"
 #include "zelerrlog.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
@@ -97,10 +98,7 @@ int S_bind_table_reg_cols(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, RegBlock*
 }
 
 void copyText(WCHAR* out, const WCHAR* in, SQLLEN ind, int units) {
-    if (ind == SQL_NULL_DATA)
-        out[0] = 0;
-    else
-        ZES_wstrncpy(out, in, units);
+    db_copy_text(out, static_cast<size_t>(units), ind == SQL_NULL_DATA ? nullptr : in);
 }
 
 void copyRecord(const RegBlock& b, ZE_REGINFO* reg) {

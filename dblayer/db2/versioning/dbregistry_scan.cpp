@@ -16,6 +16,7 @@
 #include "dbconnect.h"
 #include "dbheld_stmts.h"
 #include "dbname.h"
+#include "dbsqltext.h"
 #include "dbsystab_util.h"
 #include "zelerrlog.h"
 #include "zelrecdefs.h"
@@ -103,11 +104,7 @@ int bindColumns(DB_CLI_DEF* def, RegRows* r) {
 }
 
 void copyText(WCHAR* out, size_t units, const WCHAR* in, SQLLEN ind) {
-    size_t n = 0;
-    if (ind != SQL_NULL_DATA)
-        for (; n + 1 < units && in[n] != 0; ++n)
-            out[n] = in[n];
-    out[n] = 0;
+    db_copy_text(out, units, ind == SQL_NULL_DATA ? nullptr : in);
 }
 
 void copyRow(const RegRows& r, int32_t i, ZE_REGINFO* reg) {

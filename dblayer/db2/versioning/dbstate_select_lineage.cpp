@@ -13,6 +13,7 @@
 #include "dbget_layer.h"
 #include "dblog.h"
 #include "dbname.h"
+#include "dbstate_list.h"
 #include "dbstream.h"
 #include "sql_string.h"
 #include "zel_errors.h"
@@ -22,10 +23,6 @@
 #include "zelwstr.h"
 
 namespace {
-
-constexpr int32_t kInlineBelow = 150;   // a shorter list is always written inline
-constexpr int32_t kThresholdCap = 999;  // the largest bound ZELTHRESHOLD sets
-constexpr LONG kStateListLogFlags = 10; // a table target, deleted at once
 
 #define LIN_TRY(expr)                                                                              \
     do {                                                                                           \
@@ -166,20 +163,6 @@ int lineageHead(SQLStringBuilder* sb, const char* select, const int64_t* name) {
 
 } // namespace
 
-int32_t db_state_list_threshold() {
-    static const int32_t threshold = [] {
-        const char* v = std::getenv("ZELTHRESHOLD");
-        if (v == nullptr || *v == 0)
-            return 0;
-        char* end = nullptr;
-        const long parsed = std::strtol(v, &end, 10);
-        if (end == v || *end != 0 || parsed < 0)
-            return 0;
-        return parsed > kThresholdCap ? kThresholdCap : static_cast<int32_t>(parsed);
-    }();
-    return threshold;
-}
-
 int DB_state_lineage_string(_DB_ConnectionRecord* conn, const ZE_STATEINFO* state,
                             DB_StateListWriter, int32_t, WCHAR** text, int32_t use_binds, int32_t,
                             int32_t selector) {
@@ -301,10 +284,7 @@ int DB_state_list_string(_DB_ConnectionRecord* conn, const int64_t* ids, int32_t
                          DB_StateListWriter writer, WCHAR** text) {
     if (conn == nullptr || text == nullptr || count < 0 || (ids == nullptr && count > 0))
         return ZE_INVALID_POINTER;
-    bool inline_form = count < db_state_list_threshold() || count < kInlineBelow;
-    for (int32_t i = 0; !inline_form && i < count; ++i)
-        inline_form = ids[i] > INT32_MAX;
-    if (inline_form) {
+    if (db_state_list_to_writer(ids, count, db_state_list_threshold())) {
         if (writer == nullptr)
             return ZE_INVALID_POINTER;
         return writer(ids, count, text);
@@ -316,36 +296,9 @@ int DB_state_list_string(_DB_ConnectionRecord* conn, const int64_t* ids, int32_t
             return ZE_OUT_OF_SVMEM;
     }
     _ZE_LogFile* log = conn->state_list_log;
-    std::memset(log, 0, sizeof *log);
-    ZES_loginfo_initialize(log);
-    LIN_TRY(DB_log_make_name(conn, log->logfile_name));
-    log->flags = kStateListLogFlags;
-    log->registration_id = -1;
-    log->registration.id = -1;
-    ZES_wstrcpy(log->registration.rowid_column, u"ZEL_STATE_ID");
-    LONG fd = -1;
-    LIN_TRY(DB_log_open(conn, log, 1, &fd));
-    LONG* small = static_cast<LONG*>(std::malloc(sizeof(LONG) * static_cast<size_t>(count)));
-    if (small == nullptr) {
-        DB_log_close(conn, fd);
-        DB_log_delete(conn, log->logfile_name);
-        return ZE_OUT_OF_SVMEM;
-    }
-    for (int32_t i = 0; i < count; ++i)
-        small[i] = static_cast<LONG>(ids[i]);
-    int rc = DB_log_add_id_list(conn, fd, small, count);
-    if (rc == 0) {
-        rc = DB_log_close(conn, fd);
-        if (rc != 0)
-            DB_log_close(conn, fd);
-    } else {
-        DB_log_close(conn, fd);
-    }
-    std::free(small);
-    if (rc != 0) {
-        DB_log_delete(conn, log->logfile_name);
+    int rc = db_state_list_log_write(conn, log, ids, count, 0);
+    if (rc != 0)
         return rc;
-    }
     conn->state_list_log_exists = 1;
 
     WCHAR data[DB_NAME_OUT_UNITS] = {0};
@@ -553,7 +506,7 @@ int historyQuery(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const _ZE_Ar
 
 } // namespace
 
-int DB_registered_table_make_predefined_query(_DB_StreamRecord* stream,
+int DB_registered_table_make_predefined_query(_DB_ConnectionRecord*, _DB_StreamRecord* stream,
                                               const ZE_REGINFO* registration,
                                               const _ZE_ArchiveInfo* archive, int32_t kind,
                                               WCHAR** text) {

@@ -82,13 +82,11 @@ int DB_state_list_subquery(_DB_ConnectionRecord* conn, const int64_t* ids, int32
 
 // The predefined query of a registered table: the adds (1) or deletes (2)
 // of a lineage range, or the history rows (3) between two dates.
-int DB_registered_table_make_predefined_query(_DB_StreamRecord* stream,
+int DB_registered_table_make_predefined_query(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                                               const ZE_REGINFO* registration,
                                               const _ZE_ArchiveInfo* archive, int32_t kind,
                                               WCHAR** text);
 
-// The state-list bound (process-wide, read once from ZELTHRESHOLD).
-int32_t db_state_list_threshold();
 // Frees the connection's state-list log-file record (the connection's end,
 // after the session's log files are gone).
 void db_state_list_release(_DB_ConnectionRecord* conn);

@@ -226,7 +226,7 @@ int DB_xmlcolumn_create(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
         return -65;
     DB_instance_clear_xerr(conn);
     const std::u16string colName = upperName(column->column_name);
-    if (db_table_check_name(colName.c_str()) != 0)
+    if (db_table_check_name(conn, colName.c_str()) != 0)
         return -322;
     ZES_wstrncpy(column->column_name, colName.c_str(), ZE_XMLCOLUMN_COLUMN_UNITS - 1);
 
@@ -423,7 +423,7 @@ int DB_xmlcolumn_delete(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* col
     DB_instance_clear_xerr(conn);
     const int32_t id = column->xmlcolumn_id;
     const std::u16string colName = upperName(column->column_name);
-    if (db_table_check_name(colName.c_str()) != 0)
+    if (db_table_check_name(conn, colName.c_str()) != 0)
         return -322;
     int first = 0;
     ZE_ERRORW firstError{};

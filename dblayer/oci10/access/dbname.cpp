@@ -10,6 +10,7 @@
 #include "dberror.h"
 #include "dboci.h"
 #include "dbs_registry.h"
+#include "dbsqltext.h"
 #include "zeldata.h"
 #include "zelerror.h"
 #include "zellayer.h"
@@ -77,7 +78,7 @@ void dbnCopy(WCHAR* out, size_t room, const WCHAR* src, size_t n) {
 }
 
 void dbnCopy(WCHAR* out, size_t room, const std::u16string& src) {
-    dbnCopy(out, room, src.data(), src.size());
+    db_copy_text(out, room, src);
 }
 
 void dbnSetEmpty(WCHAR* out) {

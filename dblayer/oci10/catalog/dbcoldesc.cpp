@@ -11,6 +11,7 @@
 #include "dboci.h"
 #include "dbregistry_io.h"
 #include "dbs_registry.h"
+#include "dbsqltext.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
 #include "dbutil.h"
@@ -31,10 +32,7 @@ ZE_ERRLOG* logOf(_DB_ConnectionRecord* conn) {
 
 // Copies at most units - 1 units and terminates.
 void copyName(WCHAR* dst, int units, const WCHAR* src) {
-    int i = 0;
-    for (; src && src[i] && i < units - 1; ++i)
-        dst[i] = src[i];
-    dst[i] = 0;
+    db_copy_text(dst, static_cast<size_t>(units), src);
 }
 
 bool equalNoCase(const WCHAR* a, const WCHAR* b) {

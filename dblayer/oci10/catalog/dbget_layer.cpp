@@ -21,6 +21,7 @@
 #include "dbname.h"
 #include "dboci.h"
 #include "dbs_state_block.h"
+#include "dbsqltext.h"
 #include "dbstream.h"
 #include "dbutil.h"
 #include "shapegeom.h"
@@ -242,10 +243,7 @@ const WCHAR* LayerRows::str(int column, int32_t row) const {
 }
 
 void copyText(WCHAR* out, int room, const WCHAR* in) {
-    int n = 0;
-    for (; in != nullptr && in[n] != 0 && n + 1 < room; ++n)
-        out[n] = in[n];
-    out[n] = 0;
+    db_copy_text(out, static_cast<size_t>(room), in);
 }
 
 namespace {

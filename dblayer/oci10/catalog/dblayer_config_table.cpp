@@ -13,6 +13,7 @@
 #include "dboci.h"
 #include "dbs_systables.h"
 #include "dbsvr_config.h"
+#include "dbtune_list.h"
 #include "zelalloc.h"
 #include "zelconfig.h"
 #include "zeldbtune.h"
@@ -433,43 +434,6 @@ int DB_dbtune_get_keywords(_DB_ConnectionRecord* conn, WCHAR*** keywords, int* c
     }
 }
 
-namespace dbttab {
-
-// The list block: count record pointers, then the records (an even number).
-ZE_DBTUNEKEYWORD** allocateList(int count) {
-    size_t records = (static_cast<size_t>(count) + 1) & ~static_cast<size_t>(1);
-    if (records == 0)
-        records = 2;
-    size_t pointers = records;
-    char* block = static_cast<char*>(
-        ZES_calloc(1, pointers * sizeof(ZE_DBTUNEKEYWORD*) + records * sizeof(ZE_DBTUNEKEYWORD)));
-    if (block == nullptr)
-        return nullptr;
-    auto** list = reinterpret_cast<ZE_DBTUNEKEYWORD**>(block);
-    auto* recs = reinterpret_cast<ZE_DBTUNEKEYWORD*>(block + pointers * sizeof(ZE_DBTUNEKEYWORD*));
-    for (size_t i = 0; i < records; ++i)
-        list[i] = &recs[i];
-    return list;
-}
-
-int appendParam(ZE_DBTUNEKEYWORD* k, const WCHAR* name, const WCHAR* value) {
-    auto* grown = static_cast<ZE_DBTUNEPARAM*>(ZES_realloc(
-        k->parameters, sizeof(ZE_DBTUNEPARAM) * static_cast<size_t>(k->num_parameters + 1)));
-    if (grown == nullptr)
-        return ZE_OUT_OF_SVMEM;
-    k->parameters = grown;
-    ZE_DBTUNEPARAM& p = k->parameters[k->num_parameters];
-    std::memset(&p, 0, sizeof p);
-    ZES_wstrncpy(p.name, name, ZE_DBTUNE_NAME_LEN - 1);
-    p.value = ZES_wstrdup(value);
-    if (p.value == nullptr)
-        return ZE_OUT_OF_SVMEM;
-    ++k->num_parameters;
-    return 0;
-}
-
-} // namespace dbttab
-
 int DB_dbtune_get_list(_DB_ConnectionRecord* conn, const WCHAR* keyword, const WCHAR* parameter,
                        ZE_DBTUNEKEYWORD*** list, int* count) {
     if (conn == nullptr || list == nullptr || count == nullptr)
@@ -488,7 +452,7 @@ int DB_dbtune_get_list(_DB_ConnectionRecord* conn, const WCHAR* keyword, const W
         if (rc != 0 || size == 0)
             return rc;
     }
-    ZE_DBTUNEKEYWORD** out = dbttab::allocateList(size);
+    ZE_DBTUNEKEYWORD** out = db_dbtune_list_allocate(size);
     if (out == nullptr)
         return ZE_OUT_OF_CLMEM;
     int records = (size + 1) & ~1;
@@ -564,7 +528,7 @@ int DB_dbtune_get_list(_DB_ConnectionRecord* conn, const WCHAR* keyword, const W
                     ++n;
                 }
                 const WCHAR* value = b.ind[r] == -1 ? u"" : b.values + r * (kValueBytes / 2);
-                if (dbttab::appendParam(out[n - 1], b.params + r * 32, value) != 0)
+                if (db_dbtune_list_append(out[n - 1], b.params + r * 32, value) != 0)
                     return fail(ZE_OUT_OF_SVMEM);
             }
             seen = total;

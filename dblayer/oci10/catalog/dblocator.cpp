@@ -12,6 +12,7 @@
 #include "dbname.h"
 #include "dboci.h"
 #include "dbs_state_block.h"
+#include "dbsqltext.h"
 #include "dbupdate.h"
 #include "zelalloc.h"
 #include "zelerrlog.h"
@@ -58,10 +59,7 @@ void initRecord(ZE_LOCATORINFO_REC* l) {
 }
 
 void copyUnits(WCHAR* out, const WCHAR* in, int room) {
-    int n = 0;
-    for (; in != nullptr && in[n] != 0 && n + 1 < room; ++n)
-        out[n] = in[n];
-    out[n] = 0;
+    db_copy_text(out, static_cast<size_t>(room), in);
 }
 
 // A text bound as UTF-16 with NULL for an empty one.

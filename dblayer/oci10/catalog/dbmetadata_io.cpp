@@ -14,6 +14,7 @@
 #include "dbname.h"
 #include "dboci.h"
 #include "dbs_state_block.h"
+#include "dbsqltext.h"
 #include "dbupdate.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
@@ -48,10 +49,7 @@ std::u16string metadataTable(_DB_ConnectionRecord* conn) {
 }
 
 void copyUnits(WCHAR* out, const WCHAR* in, int room) {
-    int n = 0;
-    for (; in != nullptr && in[n] != 0 && n + 1 < room; ++n)
-        out[n] = in[n];
-    out[n] = 0;
+    db_copy_text(out, static_cast<size_t>(room), in);
 }
 
 // One fetched row; every text has a unit more than its field, so that a

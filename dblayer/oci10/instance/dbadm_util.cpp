@@ -16,31 +16,6 @@
 
 namespace dbadm {
 
-std::u16string sqlf(const char* format, ...) {
-    std::vector<WCHAR> buf(1024);
-    for (;;) {
-        va_list ap;
-        va_start(ap, format);
-        int n = ZES_vwsprintf(buf.data(), buf.size(), format, ap);
-        va_end(ap);
-        if (n >= 0)
-            return std::u16string(buf.data(), static_cast<size_t>(n));
-        if (n != -393 || buf.size() > (1u << 24))
-            return std::u16string();
-        buf.resize(buf.size() * 4);
-    }
-}
-
-std::u16string literal(const WCHAR* text) {
-    std::u16string out;
-    for (const WCHAR* p = text; p && *p; ++p) {
-        out.push_back(*p);
-        if (*p == u'\'')
-            out.push_back(u'\'');
-    }
-    return out;
-}
-
 void logf(_DB_ConnectionRecord* conn, const char* format, ...) {
     va_list ap;
     va_start(ap, format);

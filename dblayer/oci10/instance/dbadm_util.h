@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dbsqltext.h"
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
@@ -17,12 +18,9 @@ struct ZE_REGINFO;
 
 namespace dbadm {
 
-// printf-style text with "%U" for UTF-16 and "%s" for 8-bit arguments
-// (ZES_wsprintf's conversions), of any length.
-std::u16string sqlf(const char* format, ...);
-
-// The text with each single quote doubled, for a string literal.
-std::u16string literal(const WCHAR* text);
+// Statement texts and string literals as both layers make them.
+using dbsql::literal;
+using dbsql::sqlf;
 
 // A message to the connection's error log.
 void logf(_DB_ConnectionRecord* conn, const char* format, ...);

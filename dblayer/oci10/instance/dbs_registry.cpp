@@ -15,6 +15,7 @@
 #include "dboci.h"
 #include "dbs_sequence.h"
 #include "dbs_state_block.h"
+#include "dbsqltext.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zelwstr.h"
@@ -40,14 +41,7 @@ struct RegRow {
 };
 
 void copyText(WCHAR* out, size_t room, const WCHAR* in, int16_t ind) {
-    if (ind == -1) {
-        out[0] = 0;
-        return;
-    }
-    size_t n = 0;
-    for (; in[n] != 0 && n + 1 < room; ++n)
-        out[n] = in[n];
-    out[n] = 0;
+    db_copy_text(out, room, ind == -1 ? nullptr : in);
 }
 
 // A lookup's buffer, kept with its statement: the fetched row image and

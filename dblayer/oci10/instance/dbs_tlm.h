@@ -4,19 +4,10 @@
 
 #include <cstdint>
 
+#include "dbtlm_stamps.h"
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
-
-// Indexes of the five stamps read.
-enum {
-    DB_TLM_LAYERS = 0,
-    DB_TLM_TABLE_REGISTRY = 1,
-    DB_TLM_XML_COLUMNS = 2,
-    DB_TLM_RASTER_COLUMNS = 3,
-    DB_TLM_ARCHIVES = 4,
-    DB_TLM_COUNT = 5
-};
 
 // Fills the five stamps (seconds since 1970, local time); a missing row
 // leaves 0, a missing table gives 0 with all five 0. -51 or -409 (the

@@ -108,21 +108,6 @@ int bindAll(DB_SDA_DEF& sda, const Bind* binds, int n, BindBuffers& b) {
 
 } // namespace
 
-std::u16string sqlf(const char* format, ...) {
-    std::vector<WCHAR> buf(4096);
-    for (;;) {
-        va_list ap;
-        va_start(ap, format);
-        int n = ZES_vwsprintf(buf.data(), buf.size(), format, ap);
-        va_end(ap);
-        if (n >= 0)
-            return std::u16string(buf.data(), static_cast<size_t>(n));
-        if (n != -393 || buf.size() >= (1u << 22))
-            return std::u16string();
-        buf.resize(buf.size() * 4);
-    }
-}
-
 std::u16string widen(const char* text) {
     std::u16string out;
     for (const char* p = text; p && *p; ++p)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dbsqltext.h"
 #include "zeldbtune.h"
 #include "zeltypes.h"
 
@@ -17,8 +18,8 @@ typedef ZES_DBTUNE_SYSCONFIG _DB_SystemStorageConfig;
 
 namespace dbsetup {
 
-// printf-style text with "%U" for UTF-16 and "%s" for 8-bit arguments.
-std::u16string sqlf(const char* format, ...);
+// Statement texts as both layers make them.
+using dbsql::sqlf;
 std::u16string widen(const char* text);
 
 // The instance owner, and whether it is the default owner "ZEL".

@@ -11,6 +11,7 @@
 #include "dbconn.h"
 #include "dboci.h"
 #include "dbs_sequence.h"
+#include "dbsqltext.h"
 #include "zelalloc.h"
 #include "zelconfig.h"
 #include "zelerrlog.h"
@@ -143,10 +144,7 @@ const Param* paramByName(const char* name) {
 }
 
 void widen(WCHAR* out, size_t capacity, const char* text) {
-    size_t i = 0;
-    for (; text[i] != 0 && i + 1 < capacity; ++i)
-        out[i] = static_cast<WCHAR>(static_cast<unsigned char>(text[i]));
-    out[i] = 0;
+    db_copy_ascii(out, capacity, text);
 }
 
 // The start values of the record.

@@ -10,6 +10,7 @@
 #include "dbget_layer.h"
 #include "dbname.h"
 #include "dbrascol_int.h"
+#include "dbsqltext.h"
 #include "dbsref_io.h"
 #include "shapegeom.h"
 #include "zelerror.h"
@@ -29,10 +30,7 @@ struct DB_RascolCacheNode {
 namespace {
 
 void copyUnits(WCHAR* out, size_t units, const WCHAR* in) {
-    size_t n = 0;
-    for (; in != nullptr && in[n] != 0 && n + 1 < units; ++n)
-        out[n] = in[n];
-    out[n] = 0;
+    db_copy_text(out, units, in);
 }
 
 // The node's record into the caller's, which keeps its own coordinate

@@ -13,6 +13,7 @@
 #include "dbraster_names.h"
 #include "dbregistry_io.h"
 #include "dbs_registry.h"
+#include "dbsqltext.h"
 #include "dbtable_io.h"
 #include "zelconfig.h"
 #include "zelerror.h"
@@ -68,10 +69,7 @@ std::u16string upper(const std::u16string& s) {
 }
 
 void copyText(WCHAR* out, size_t units, const std::u16string& s) {
-    size_t n = s.size() < units - 1 ? s.size() : units - 1;
-    for (size_t i = 0; i < n; ++i)
-        out[i] = s[i];
-    out[n] = 0;
+    db_copy_text(out, units, s);
 }
 
 std::u16string tableName(const std::u16string& owner, TableKind kind, LONG id) {

@@ -21,6 +21,7 @@
 #include "dbs_registry.h"
 #include "dbs_state_block.h"
 #include "dbsql_binds.h"
+#include "dbsqltext.h"
 #include "dbutil.h"
 #include "shapegeom.h"
 #include "zelerrlog.h"
@@ -75,17 +76,11 @@ int releaseOf(_DB_ConnectionRecord* conn, int release) {
 }
 
 void copyText(WCHAR* dst, const WCHAR* src, size_t units) {
-    size_t n = 0;
-    for (; src != nullptr && src[n] != 0 && n + 1 < units; ++n)
-        dst[n] = src[n];
-    dst[n] = 0;
+    db_copy_text(dst, units, src);
 }
 
 void copyAscii(WCHAR* dst, const char* src, size_t units) {
-    size_t n = 0;
-    for (; src[n] != 0 && n + 1 < units; ++n)
-        dst[n] = static_cast<unsigned char>(src[n]);
-    dst[n] = 0;
+    db_copy_ascii(dst, units, src);
 }
 
 double numberOf(const oradrv::OraNum& n, double fallback) {

@@ -15,6 +15,7 @@
 #include "dboci.h"
 #include "dbs_state_block.h"
 #include "dbsql_binds.h"
+#include "dbsqltext.h"
 #include "shapegeom.h"
 #include "zelerror.h"
 #include "zelrecdefs.h"
@@ -397,10 +398,7 @@ struct SrefRows {
 };
 
 void copyUnits(WCHAR* out, size_t room, const WCHAR* in, bool null) {
-    size_t n = 0;
-    for (; !null && n + 1 < room && in[n]; ++n)
-        out[n] = in[n];
-    out[n] = 0;
+    db_copy_text(out, room, null ? nullptr : in);
 }
 
 // One row as a record with a new coordinate reference: 0 or -12.

@@ -12,6 +12,7 @@
 #include "dboci.h"
 #include "dbs_registry.h"
 #include "dbs_state_block.h"
+#include "dbsqltext.h"
 #include "dbutil.h"
 #include "zeldata.h"
 #include "zelwstr.h"
@@ -70,10 +71,7 @@ int64_t fromNumber(const unsigned char* number) {
 }
 
 void copyName(WCHAR* out, size_t room, const WCHAR* name) {
-    size_t n = 0;
-    for (; name != nullptr && name[n] != 0 && n + 1 < room; ++n)
-        out[n] = name[n];
-    out[n] = 0;
+    db_copy_text(out, room, name);
 }
 
 } // namespace

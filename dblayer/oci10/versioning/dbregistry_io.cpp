@@ -16,6 +16,7 @@
 #include "dboci.h"
 #include "dbs_state_block.h"
 #include "dbsdo_meta.h"
+#include "dbsqltext.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
 #include "dbutil.h"
@@ -79,10 +80,7 @@ int defineRows(DB_SDA_DEF* sda, RegRows* r) {
 }
 
 void copyText(WCHAR* out, int room, const WCHAR* in, int16_t ind) {
-    int n = 0;
-    for (; ind != -1 && in[n] != 0 && n + 1 < room; ++n)
-        out[n] = in[n];
-    out[n] = 0;
+    db_copy_text(out, static_cast<size_t>(room), ind == -1 ? nullptr : in);
 }
 
 void rowToRegistration(const RegRows& r, int i, ZE_REGINFO* reg) {

@@ -24,6 +24,7 @@
 #include "dbregistry_mv.h"
 #include "dbs_registry.h"
 #include "dbs_state_block.h"
+#include "dbsqltext.h"
 #include "dbtable_io.h"
 #include "dbtable_io_index.h"
 #include "dbxml.h"
@@ -43,13 +44,7 @@ constexpr int32_t kStGeometry = 0x4000000;
 constexpr int32_t kSpatialType = 0x8000000;
 constexpr int kWritePrivileges = DB_GRANT_UPDATE | DB_GRANT_INSERT | DB_GRANT_DELETE;
 
-// A statement text of any length, formatted like ZES_wsprintf.
-template <typename... A> std::u16string sqlf(const char* format, A... args) {
-    std::u16string out(8192, u'\0');
-    ZES_wsprintf(&out[0], out.size(), format, args...);
-    out.resize(ZES_wstrlen(out.c_str()));
-    return out;
-}
+using dbsql::sqlf;
 
 void baseTable(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, WCHAR* out) {
     DB_table_make_name(conn, reg->owner, reg->table, out);

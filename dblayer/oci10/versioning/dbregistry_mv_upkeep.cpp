@@ -27,6 +27,7 @@
 #include "dbregistry_io.h"
 #include "dbregistry_mv.h"
 #include "dbs_registry.h"
+#include "dbsqltext.h"
 #include "dbtable_io.h"
 #include "zelalloc.h"
 #include "zeldata.h"
@@ -40,12 +41,7 @@ using oradrv::ext::DAT;
 
 namespace {
 
-template <typename... A> std::u16string sqlf(const char* format, A... args) {
-    std::u16string out(4096, u'\0');
-    ZES_wsprintf(&out[0], out.size(), format, args...);
-    out.resize(ZES_wstrlen(out.c_str()));
-    return out;
-}
+using dbsql::sqlf;
 
 // The pass kinds of the removal (generic-cache query types).
 enum { kAddsPass = 1, kDeletesPass = 2 };

@@ -12,6 +12,7 @@
 #include "dblog_io.h"
 #include "dbname.h"
 #include "dbsql_elements.h"
+#include "dbstate_list.h"
 #include "dbstate_select_diff.h"
 #include "dbstate_select_int.h"
 #include "dbstream.h"
@@ -25,11 +26,8 @@
 namespace {
 
 enum {
-    kProbeUnits = 4096,       // the size probe's scratch buffer
-    kBaseStateReserve = 828,  // more room for a base-state selection
-    kShortList = 149,         // lists up to this long go to the writer
-    kThresholdMax = 999,      // ZELTHRESHOLD's ceiling
-    kStateListLogFlags = 0x0A // a temporary log file on a table's ids
+    kProbeUnits = 4096,      // the size probe's scratch buffer
+    kBaseStateReserve = 828, // more room for a base-state selection
 };
 
 // The state's ancestors from the root down (its own id not included):
@@ -124,12 +122,6 @@ int deleteStateListLog(_DB_ConnectionRecord* conn) {
     return 0;
 }
 
-// ZELTHRESHOLD, read once per process.
-int32_t stateListThreshold() {
-    static const int32_t threshold = sel_state_list_threshold(std::getenv("ZELTHRESHOLD"));
-    return threshold;
-}
-
 // The common ancestor of A against B (step 1 of the sub-lineage texts):
 // whether a disagreement was found.
 bool walkLineages(const std::vector<int64_t>& a, const std::vector<int64_t>& b, int64_t b_own,
@@ -184,23 +176,6 @@ void sel_init_growable(SQLStringBuilder* sb) {
     sb->growable = 1;
     sb->pretty = std::getenv("ZELPRETTYSQL") != nullptr ? 1 : 0;
     sb->unchecked = 0;
-}
-
-int32_t sel_state_list_threshold(const char* value) {
-    if (value == nullptr || *value == 0)
-        return 0;
-    char* end = nullptr;
-    const long n = std::strtol(value, &end, 10);
-    if (end == value || *end != 0 || n < 0)
-        return 0;
-    return n > kThresholdMax ? static_cast<int32_t>(kThresholdMax) : static_cast<int32_t>(n);
-}
-
-bool sel_state_list_to_writer(const int64_t* ids, int32_t count, int32_t threshold) {
-    for (int32_t i = 0; i < count; ++i)
-        if (ids[i] >= (int64_t{1} << 31))
-            return true;
-    return count < threshold || count <= kShortList;
 }
 
 int sel_add_int64(SQLStringBuilder* sb, int64_t value) {
@@ -600,7 +575,7 @@ int DB_state_list_string(_DB_ConnectionRecord* conn, const int64_t* ids, int32_t
     if (conn == nullptr || text == nullptr || (ids == nullptr && count > 0) || count < 0)
         return ZE_INVALID_POINTER;
     *text = nullptr;
-    if (sel_state_list_to_writer(ids, count, stateListThreshold())) {
+    if (db_state_list_to_writer(ids, count, db_state_list_threshold())) {
         if (writer == nullptr)
             return ZE_INVALID_POINTER;
         return writer(ids, count, text);
@@ -613,29 +588,10 @@ int DB_state_list_string(_DB_ConnectionRecord* conn, const int64_t* ids, int32_t
             return ZE_OUT_OF_SVMEM;
     }
     _ZE_LogFile* log = conn->state_list_log;
-    std::memset(log, 0, sizeof *log);
-    ZES_loginfo_initialize(log);
-    SEL_TRY(DB_log_make_name(conn, log->logfile_name));
-    // A log file on no registered table: its ids are state ids.
-    log->flags = kStateListLogFlags;
-    log->registration_id = -1;
-    log->registration.id = -1;
-    log->registration.flags = 0x1; // the ids have their column
-    ZES_wstrcpy(log->registration.rowid_column, u"ZEL_STATE_ID");
-    LONG fdes = -1;
-    SEL_TRY(DB_log_open(conn, log, 1, &fdes));
-    std::vector<LONG> small(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i)
-        small[static_cast<size_t>(i)] = static_cast<LONG>(ids[i]);
-    int rc = DB_log_add_id_list(conn, fdes, small.data(), count);
-    if (rc == 0)
-        rc = DB_log_close(conn, fdes);
-    else
-        DB_log_close(conn, fdes);
-    if (rc != 0) {
-        DB_log_delete(conn, log->logfile_name);
+    // The ids have their column (the log-file open asks for it).
+    int rc = db_state_list_log_write(conn, log, ids, count, 0x1);
+    if (rc != 0)
         return rc;
-    }
     conn->state_list_log_open = 1;
 
     WCHAR data[DB_NAME_OUT_UNITS] = {0};

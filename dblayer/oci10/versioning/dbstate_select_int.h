@@ -22,13 +22,6 @@ struct SQLStringBuilder;
 
 // An empty growable builder (ZELPRETTYSQL read now).
 void sel_init_growable(SQLStringBuilder* sb);
-// ZELTHRESHOLD's value (read once per process by the state lists): 0 when
-// unset, not a decimal integer or negative, at most 999.
-int32_t sel_state_list_threshold(const char* value);
-// Whether a state list goes to the caller's list writer rather than to a
-// temporary log file: an id of 2^31 or more, fewer ids than the threshold,
-// or at most 149 of them.
-bool sel_state_list_to_writer(const int64_t* ids, int32_t count, int32_t threshold);
 // A signed decimal of full 64-bit range.
 int sel_add_int64(SQLStringBuilder* sb, int64_t value);
 

@@ -10,6 +10,7 @@
 #include "dbcache.h"
 #include "dberror.h"
 #include "dbs_state_block.h"
+#include "dbsqltext.h"
 #include "dbstate_read.h"
 #include "dbstate_read_int.h"
 #include "zelerror.h"
@@ -107,10 +108,7 @@ int defineColumns(DB_SDA_DEF* sda, const VersionColumns& c) {
 }
 
 void copyText(WCHAR* out, int room, const WCHAR* in, int16_t ind) {
-    int n = 0;
-    for (; ind != -1 && n + 1 < room && in[n] != 0; ++n)
-        out[n] = in[n];
-    out[n] = 0;
+    db_copy_text(out, static_cast<size_t>(room), ind == -1 ? nullptr : in);
 }
 
 void fillVersion(const VersionColumns& c, int i, ZE_VERSIONINFO* v) {

@@ -8,6 +8,7 @@
 
 #include "dblayer_config.h"
 #include "dbname.h"
+#include "dbsqltext.h"
 #include "dbutil.h"
 #include "dbxml_int.h"
 #include "zelalloc.h"
@@ -76,9 +77,7 @@ bool sameName(_DB_ConnectionRecord* conn, const WCHAR* a, const WCHAR* b) {
 }
 
 void copyText(WCHAR* out, size_t units, const std::u16string& s) {
-    const size_t n = s.size() < units - 1 ? s.size() : units - 1;
-    std::memcpy(out, s.data(), n * sizeof(WCHAR));
-    out[n] = 0;
+    db_copy_text(out, units, s);
 }
 
 void splitName(_DB_ConnectionRecord* conn, const WCHAR* qualified, std::u16string* owner,

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -378,6 +379,74 @@ TEST_P(SvListener, WrongPasswordLeavesNothing) {
     Connected b = connectThrough(listener(), GetParam(), u"zel", passwordOf("zel"));
     ASSERT_EQ(b.rc, 0) << b.err.zel_error;
     EXPECT_EQ(ZE_connection_free(b.c), 0);
+}
+
+// A server killed outright cannot remove its private temporary directory
+// (named by its process id, with the link <home>/tmp/zeltmp.<pid> to it):
+// the listener that reaps it removes the directory, the files left in it and
+// the link. A server that ends in order removes its own.
+TEST_P(SvListener, AKilledServersTemporaryDirectoryGoesWhenTheListenerReapsIt) {
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "killed" : "freed");
+        Connected a = connectThrough(listener(), GetParam(), u"zel", passwordOf("zel"));
+        ASSERT_EQ(a.rc, 0) << a.err.zel_error;
+        const pid_t server = a.c->server_pid;
+        const std::string link = listener().home() + "/tmp/zeltmp." + std::to_string(server);
+        char target[4096] = "";
+        ASSERT_TRUE(eventually([&] {
+            return readlink(link.c_str(), target, sizeof target - 1) > 0;
+        })) << link;
+        const std::string dir = target;
+        const std::string name = dir.substr(dir.rfind('/') + 1);
+        EXPECT_EQ(name.rfind("zeltmp" + std::to_string(server) + "_", 0), 0u) << name;
+        struct stat st;
+        ASSERT_EQ(stat(dir.c_str(), &st), 0) << dir;
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        // A temporary file of a large value the server was writing.
+        std::ofstream(dir + "/zelAbC123") << "half a value";
+        if (killed) {
+            ASSERT_EQ(kill(server, SIGKILL), 0);
+        } else {
+            std::remove((dir + "/zelAbC123").c_str()); // the server's own clean-up
+            EXPECT_EQ(ZE_connection_free(a.c), 0);
+            a.c = nullptr;
+        }
+        EXPECT_TRUE(eventually([&] { return !alive(server); }));
+        EXPECT_TRUE(eventually([&] { return stat(dir.c_str(), &st) != 0; })) << dir;
+        EXPECT_TRUE(eventually([&] { return lstat(link.c_str(), &st) != 0; })) << link;
+        if (a.c != nullptr)
+            ZE_connection_free(a.c);
+    }
+    EXPECT_TRUE(eventually([&] { return listener().servers().empty(); }));
+}
+
+// A refused login is logged by its server with the client's address: the
+// loopback address over TCP, the local user over the local socket.
+TEST_P(SvListener, ARefusedLoginIsLoggedWithTheClientsAddress) {
+    Connected a = connectThrough(listener(), GetParam(), u"zel", u"not the password");
+    EXPECT_EQ(a.rc, ZE_LOGIN_NOT_ALLOWED);
+    const std::string from = GetParam() == Road::Tcp
+                                 ? std::string("from 127.0.0.1 refused")
+                                 : "from local user " + std::to_string(geteuid()) + " refused";
+    auto logged = [&] {
+        std::string text;
+        if (DIR* d = opendir((listener().home() + "/etc").c_str())) {
+            while (dirent* e = readdir(d)) {
+                const std::string n = e->d_name;
+                if (n.size() > 4 && n.compare(n.size() - 4, 4, ".log") == 0) {
+                    std::ifstream in(listener().home() + "/etc/" + n);
+                    text += std::string(std::istreambuf_iterator<char>(in), {});
+                }
+            }
+            closedir(d);
+        }
+        return text;
+    };
+    EXPECT_TRUE(eventually([&] {
+        return logged().find("Connection of zel " + from + " (-9)") != std::string::npos;
+    })) << logged();
+    EXPECT_TRUE(eventually([&] { return listener().servers().empty(); }));
 }
 
 // The server form of the instance text, "zel:" server ":" instance "/"

@@ -707,10 +707,11 @@ struct Ran {
     std::string out, err;
 };
 
-// The built program run with args; ZELPASSWORD is password's when not
-// empty and absent otherwise.
-Ran runProgram(const std::vector<std::string>& args, const std::string& password,
-               const TempDir& dir) {
+// The built program started with args, its standard output and error to
+// the files named; ZELPASSWORD is password's when not empty and absent
+// otherwise. Its process id.
+pid_t startProgram(const std::vector<std::string>& args, const std::string& password,
+                   const std::string& out, const std::string& err) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
         if (std::strncmp(*e, "ZELPASSWORD=", 12) != 0 && std::strncmp(*e, "ZELINSTANCE=", 12) != 0)
@@ -724,8 +725,6 @@ Ran runProgram(const std::vector<std::string>& args, const std::string& password
     for (const std::string& a : args)
         argv.push_back(a.c_str());
     argv.push_back(nullptr);
-    const std::string out = dir.path + "/out.txt", err = dir.path + "/err.txt";
-    Ran r;
     pid_t pid = fork();
     if (pid == 0) {
         int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -736,6 +735,15 @@ Ran runProgram(const std::vector<std::string>& args, const std::string& password
                const_cast<char* const*>(envp.data()));
         _exit(127);
     }
+    return pid;
+}
+
+// The built program run with args to its end (see startProgram).
+Ran runProgram(const std::vector<std::string>& args, const std::string& password,
+               const TempDir& dir) {
+    const std::string out = dir.path + "/out.txt", err = dir.path + "/err.txt";
+    Ran r;
+    const pid_t pid = startProgram(args, password, out, err);
     int status = 0;
     waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -908,6 +916,160 @@ TEST_F(Zellayer, OddButSoundFilesLoadAndSearch) {
             for (std::string line; std::getline(in, line);)
                 got.insert(line);
             EXPECT_EQ(got, k.lines);
+        }
+    }
+}
+
+} // namespace zltest
+
+namespace zltest {
+
+// A load whose server is killed outright between two committed batches (the
+// program's next batch held back by a lock on its table, so that the kill
+// falls while the load runs): the program fails, the layer says it is in
+// load-only mode, a box search never answers a row outside its box (it is
+// refused, or finds only rows the box holds), and `zellayer finish` makes
+// the spatial index so that a search finds what a brute-force pass over
+// the loaded rows finds, or `zellayer delete` takes the table away.
+TEST_F(Zellayer, ALoadWhoseServerIsKilledIsFinishedOrDeletedAfterwards) {
+    TempDir dir;
+    const std::string streets = shptest::sharedData("tiger-pelias/tl_2024_30059_addrfeat.shp");
+    const std::vector<shptest::Shape> shapes = shptest::readShapes(streets);
+    ASSERT_EQ(shapes.size(), 666u);
+    const std::string inst = "port:" + listener_->port();
+    const double boxes[][4] = {{-110.95123, 46.50321, -110.80117, 46.60917},
+                               {-112.3, 45.1, -109.2, 47.9},
+                               {-100.5, 30.5, -99.5, 31.5}};
+    // The loaded records whose envelopes meet the box, by id.
+    auto bruteForce = [&](const std::set<long>& loaded, const double box[4]) {
+        std::vector<long> want;
+        for (long id : loaded) {
+            const shptest::Shape& s = shapes[static_cast<size_t>(id - 1)];
+            if (!(s.env[2] < box[0] || s.env[0] > box[2] || s.env[3] < box[1] || s.env[1] > box[3]))
+                want.push_back(id);
+        }
+        return want;
+    };
+    auto searchBox = [&](const std::string& table, const double box[4], std::vector<long>& ids,
+                         std::string& err) {
+        zellayer::SearchOptions o;
+        o.table = table;
+        for (int j = 0; j < 4; ++j)
+            o.box[j] = box[j];
+        std::ostringstream out, e;
+        ids.clear();
+        const int rc = zellayer::search(tool_, o, out, e, &ids);
+        std::sort(ids.begin(), ids.end());
+        err = e.str();
+        return rc;
+    };
+    for (const std::string recover : {"finish", "delete"}) {
+        const std::string table = "zl_killed_" + recover;
+        SCOPED_TRACE(table);
+        made_.push_back(table);
+        const std::vector<pid_t> before = listener_->servers();
+
+        // The load, as a user starts it.
+        const std::string errPath = dir.path + "/" + table + ".err";
+        const pid_t loader = startProgram({"-i", inst, "load", streets, table, "--batch", "50"},
+                                          password_, "/dev/null", errPath);
+        ASSERT_GT(loader, 0);
+
+        // Its first batch committed, its table is locked: the load waits
+        // for the lock with one or more batches behind it.
+        PGconn* pg = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
+                                              oratest::PgTestDb::get().database.c_str());
+        ASSERT_EQ(PQstatus(pg), CONNECTION_OK);
+        auto one = [&](const std::string& sql) {
+            PGresult* r = PQexec(pg, sql.c_str());
+            std::string v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1
+                                ? PQgetvalue(r, 0, 0)
+                                : "";
+            PQclear(r);
+            return v;
+        };
+        const std::string tableThere =
+            "SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename = '" + table +
+            "'";
+        int status = 0;
+        bool ended = false;
+        while (!ended && (one(tableThere) != "1" ||
+                          std::atol(one("SELECT count(*) FROM zel." + table).c_str()) < 50))
+            ended = waitpid(loader, &status, WNOHANG) == loader;
+        ASSERT_FALSE(ended) << "the load ended before its table could be locked";
+        PQclear(PQexec(pg, "BEGIN"));
+        PGresult* locked = PQexec(pg, ("LOCK TABLE zel." + table + " IN SHARE MODE").c_str());
+        ASSERT_EQ(PQresultStatus(locked), PGRES_COMMAND_OK) << PQerrorMessage(pg);
+        PQclear(locked);
+        ASSERT_TRUE(zelclient::eventually([&] {
+            return one("SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation "
+                       "WHERE NOT l.granted AND c.relname = '" +
+                       table + "'") == "1";
+        })) << "the load never waited for its table";
+
+        // The load's server, killed outright.
+        std::vector<pid_t> started;
+        for (pid_t p : listener_->servers())
+            if (std::find(before.begin(), before.end(), p) == before.end())
+                started.push_back(p);
+        ASSERT_EQ(started.size(), 1u);
+        ASSERT_EQ(kill(started[0], SIGKILL), 0);
+        EXPECT_TRUE(zelclient::eventually([&] { return !zelclient::alive(started[0]); }));
+        PQclear(PQexec(pg, "ROLLBACK"));
+        ASSERT_EQ(waitpid(loader, &status, 0), loader);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_NE(readFile(errPath).find("zellayer delete " + table), std::string::npos)
+            << readFile(errPath);
+
+        // The committed batches stayed; the uncommitted one went with the
+        // server's session.
+        std::set<long> loaded;
+        PGresult* r = PQexec(pg, ("SELECT objectid FROM zel." + table).c_str());
+        ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(pg);
+        for (int i = 0; i < PQntuples(r); ++i)
+            loaded.insert(std::atol(PQgetvalue(r, i, 0)));
+        PQclear(r);
+        PQfinish(pg);
+        EXPECT_GE(loaded.size(), 50u);
+        EXPECT_LT(loaded.size(), shapes.size());
+        EXPECT_EQ(loaded.size() % 50, 0u);
+
+        Ran ran = runProgram({"-i", inst, "describe", table}, password_, dir);
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        EXPECT_NE(ran.out.find("load-only:   yes"), std::string::npos) << ran.out;
+        for (const auto& box : boxes) {
+            std::vector<long> got;
+            std::string err;
+            const int rc = searchBox(table, box, got, err);
+            if (rc == zellayer::EXIT_DONE) {
+                const std::vector<long> want = bruteForce(loaded, box);
+                EXPECT_TRUE(std::includes(want.begin(), want.end(), got.begin(), got.end()));
+            } else {
+                EXPECT_NE(err.find("(-64)"), std::string::npos) << err;
+            }
+        }
+
+        ran = runProgram({"-i", inst, recover, table}, password_, dir);
+        EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+        if (recover == "finish") {
+            EXPECT_NE(ran.out.find("is in normal mode with its spatial index"), std::string::npos)
+                << ran.out;
+            ran = runProgram({"-i", inst, "describe", table}, password_, dir);
+            EXPECT_NE(ran.out.find("load-only:   no"), std::string::npos) << ran.out;
+            int finding = 0;
+            for (const auto& box : boxes) {
+                std::vector<long> got;
+                std::string err;
+                EXPECT_EQ(searchBox(table, box, got, err), zellayer::EXIT_DONE) << err;
+                const std::vector<long> want = bruteForce(loaded, box);
+                EXPECT_EQ(got, want);
+                finding += want.empty() ? 0 : 1;
+            }
+            EXPECT_GE(finding, 2);
+        } else {
+            EXPECT_NE(ran.out.find("deleted " + table), std::string::npos) << ran.out;
+            EXPECT_FALSE(hasTable(table));
+            EXPECT_FALSE(hasLayer(table));
         }
     }
 }

@@ -17,10 +17,7 @@
 namespace {
 
 TEST(Db2Dbms, PropertiesAnswered) {
-    char name[16];
-    std::memset(name, 'x', sizeof name);
-    EXPECT_EQ(DB_dbms_get_name(name), 0);
-    EXPECT_STREQ(name, "DB2/Extended");
+    EXPECT_STREQ(DB_dbms_get_name(), "DB2/Extended");
     char nls[12];
     EXPECT_EQ(DB_dbms_get_nlsenv(nls), 0);
     EXPECT_STREQ(nls, "DB2CODEPAGE");
@@ -70,7 +67,7 @@ TEST(Db2Dbms, PropertiesAnswered) {
     EXPECT_EQ(DB_open_super_security(conn.get()), 0);
     EXPECT_EQ(DB_connected_w_super_password(conn.get()), 1);
     EXPECT_EQ(DB_check_special_privileges(conn.get()), 0);
-    EXPECT_EQ(DB_initialize_new_thread(conn.get()), 0);
+    EXPECT_EQ(DB_initialize_new_thread(), 0);
     EXPECT_EQ(DB_convert_binary_layer(conn.get(), nullptr, 1, nullptr, nullptr, nullptr, nullptr),
               0);
     EXPECT_EQ(DB_convert_binary_table(conn.get(), u"T", 1, nullptr), 0);

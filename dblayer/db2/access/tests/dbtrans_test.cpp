@@ -116,7 +116,9 @@ TEST_F(Db2Trans, RollbackBeforeTheConnectionIsInitialisedDoesNothing) {
 TEST_F(Db2Trans, CountedOperationsCommitEveryAutocommitOperations) {
     // Outside a user transaction every counted operation commits.
     ASSERT_EQ(DB_trans_set_autocommit(conn.get(), 3), 0);
-    EXPECT_EQ(DB_trans_get_autocommit(conn.get()), 3);
+    int32_t interval = 0;
+    EXPECT_EQ(DB_trans_get_autocommit(conn.get(), &interval), 0);
+    EXPECT_EQ(interval, 3);
     ASSERT_EQ(insertMain(conn, 1), 0);
     EXPECT_EQ(DB_trans_auto_commit_control(conn.get()), 0);
     EXPECT_EQ(committed(), "1");

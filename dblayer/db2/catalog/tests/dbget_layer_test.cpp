@@ -385,13 +385,13 @@ TEST(Db2DataModelTimes, OneTablesCounterIsReadByItsUpperCaseName) {
     struct Case {
         const char* name;
         int rc;
-        int32_t count;
-    } cases[] = {{"TABLE_2", 0, 6}, {"table_3", 0, 9}, {"Table_1", 0, 3}, {"TABLE_4", -37, -1}};
+        uint32_t count;
+    } cases[] = {{"TABLE_2", 0, 6}, {"table_3", 0, 9}, {"Table_1", 0, 3}, {"TABLE_4", -37, 0}};
     for (int pass = 0; pass < 2; ++pass) // the second pass runs the kept statement
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             std::u16string name = db2test::w(c.name);
-            int32_t count = -1;
+            uint32_t count = 0xffffffffu;
             ASSERT_EQ(DB_vlbtable_get_timestamp(conn, name.data(), &count), c.rc) << open.text();
             EXPECT_EQ(count, c.count);
             std::string upper = c.name;

@@ -249,15 +249,15 @@ TEST(Db2LayerDefs, ExtentAndTableNameWrites) {
     TestLayer l(50, "LD_EXT");
     ASSERT_EQ(DB_sp_layers_def_insert(open.conn, &l.rec), 0) << open.text();
     db_commit_ddlsql(open.conn);
-    const ZE_ENVELOPE e{-1, -2, 3, 4};
+    const LFLOAT e[4] = {-1, -2, 3, 4};
     const LFLOAT zm[4] = {7, 2, 8, 1}; // z 7..8, no measures
-    ASSERT_EQ(DB_sp_layers_def_update_extent(open.conn, 50, &e, zm), 0) << open.text();
+    ASSERT_EQ(DB_sp_layers_def_update_extent(open.conn, 50, e, zm), 0) << open.text();
     EXPECT_EQ(db.rows("SELECT minx, miny, maxx, maxy, minz, maxz, coalesce(minm::text, '-') FROM "
                       "zel.layers WHERE layer_id = 50"),
               "-1|-2|3|4|7|8|-");
     // A layer that does not exist: -20, and the ordinary connection is
     // current again (the rename below runs there, uncommitted).
-    EXPECT_EQ(DB_sp_layers_def_update_extent(open.conn, 77, &e, zm), -20);
+    EXPECT_EQ(DB_sp_layers_def_update_extent(open.conn, 77, e, zm), -20);
     EXPECT_EQ(open.conn->hdbc, open.conn->main_hdbc);
     ASSERT_EQ(DB_sp_layers_def_change_table_name(open.conn, 50, u"LD_EXT2"), 0) << open.text();
     EXPECT_EQ(db.rows("SELECT table_name FROM zel.layers WHERE layer_id = 50"), "LD_EXT");
@@ -657,7 +657,7 @@ TEST(Db2LayerVerify, UnregisteredSpatialColumnsFoundAndRegistered) {
     std::memcpy(r.tag, "ReG", 4);
     r.id = 301;
     ZES_wstrcpy(r.database, u"ZELDB");
-    ASSERT_EQ(DB_layer_register_spatial_table(open.conn, &f, &r), 0) << open.text();
+    ASSERT_EQ(DB_layer_register_spatial_table(open.conn, &f, r), 0) << open.text();
     db_commit_ddlsql(open.conn);
     EXPECT_EQ(db.rows("SELECT registration_id, object_flags & 4 FROM zel.table_registry WHERE "
                       "table_name = 'LV_DISC'"),
@@ -667,13 +667,13 @@ TEST(Db2LayerVerify, UnregisteredSpatialColumnsFoundAndRegistered) {
     EXPECT_EQ(db.rows("SELECT count(*) FROM db2gse.st_geometry_columns"), "4");
     // Again (under the next free layer id) while the layer is defined: nothing more.
     f.layer_id = 88;
-    ASSERT_EQ(DB_layer_register_spatial_table(open.conn, &f, &r), 0) << open.text();
+    ASSERT_EQ(DB_layer_register_spatial_table(open.conn, &f, r), 0) << open.text();
     db_commit_ddlsql(open.conn);
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel.layers"), "1");
     // Again after the layer row went: the registration is updated.
     ASSERT_TRUE(db.exec("DELETE FROM zel.layers"));
     r.id = 302;
-    ASSERT_EQ(DB_layer_register_spatial_table(open.conn, &f, &r), 0) << open.text();
+    ASSERT_EQ(DB_layer_register_spatial_table(open.conn, &f, r), 0) << open.text();
     db_commit_ddlsql(open.conn);
     EXPECT_EQ(db.rows("SELECT string_agg(registration_id::text, ',') FROM zel.table_registry "
                       "WHERE table_name = 'LV_DISC'"),

@@ -154,11 +154,11 @@ TEST_F(Db2Shared, TwoServersSeeEachOthersTouchesAndMeetAtTheLockFile) {
     ASSERT_EQ(DBS_lineage_time_last_modified_set(a.get(), 44, t1), 0) << a.text();
     ASSERT_EQ(DBS_lineage_time_last_modified_set(a.get(), -1, t2), 0);
     int32_t time = 0;
-    ASSERT_EQ(SM_lineage_get_last_modified(hb, 44, &time), 0);
+    ASSERT_EQ(SM_lineage_get_last_modified(hb, 44, 0, &time), 0);
     EXPECT_EQ(time, t1);
-    ASSERT_EQ(SM_lineage_get_last_modified(hb, -1, &time), 0);
+    ASSERT_EQ(SM_lineage_get_last_modified(hb, 0xffffffffu, -1, &time), 0);
     EXPECT_EQ(time, t2);
-    ASSERT_EQ(SM_lineage_get_last_modified(hb, 45, &time), 0);
+    ASSERT_EQ(SM_lineage_get_last_modified(hb, 45, 0, &time), 0);
     EXPECT_EQ(time, 0);
 
     EXPECT_EQ(SM_server_close(ha), 0);
@@ -353,19 +353,20 @@ TEST_F(Db2SharedIds, RowIdsComeFromCachedBlocksAndGoBack) {
     SharedStateHandle* hb = open(b);
     ASSERT_NE(ha, nullptr);
     ASSERT_NE(hb, nullptr);
-    int32_t first = 0, number = 0;
+    uint32_t first = 0;
+    int32_t number = 0;
     // One block of 400 for two single ids; the second costs no draw.
     ASSERT_EQ(SM_registration_get_rowid_range(ha, 931, 1, 0, 0, &first, &number), 0) << a.text();
-    EXPECT_EQ(first, 1);
+    EXPECT_EQ(first, 1u);
     EXPECT_EQ(number, 1);
     const std::string after_one = generator();
     ASSERT_EQ(SM_registration_get_rowid_range(ha, 931, 1, 0, 0, &first, &number), 0);
-    EXPECT_EQ(first, 2);
+    EXPECT_EQ(first, 2u);
     EXPECT_EQ(number, 1);
     EXPECT_EQ(generator(), after_one);
     // 500 at once: all handed out, nothing cached.
     ASSERT_EQ(SM_registration_get_rowid_range(hb, 931, 500, 0, 0, &first, &number), 0) << b.text();
-    EXPECT_EQ(first, 401);
+    EXPECT_EQ(first, 401u);
     EXPECT_EQ(number, 500);
     EXPECT_TRUE(hb->registrations == nullptr || hb->registrations->has_range == 0);
     // An unknown registration.
@@ -381,7 +382,7 @@ TEST_F(Db2SharedIds, RowIdsComeFromCachedBlocksAndGoBack) {
     EXPECT_EQ(ha->registrations->next, 2000);
     EXPECT_EQ(ha->registrations->left, 5);
     ASSERT_EQ(SM_registration_get_rowid_range(hb, 931, 3, 0, 0, &first, &number), 0);
-    EXPECT_EQ(first, 2);
+    EXPECT_EQ(first, 2u);
     EXPECT_EQ(number, 3);
     // Server a's close gives its range back.
     SM_server_close(ha);
@@ -397,7 +398,8 @@ TEST_F(Db2SharedIds, AnotherServersRegistryTouchReturnsTheCachedRanges) {
     int32_t old = localTime(2020, 6, 7);
     ASSERT_EQ(DBS_table_time_last_modified_set(a.get(), u"ZEL.TABLE_REGISTRY", &old), 0);
     EXPECT_EQ(SM_registration_time_last_modified(ha, 0), old);
-    int32_t first = 0, number = 0;
+    uint32_t first = 0;
+    int32_t number = 0;
     ASSERT_EQ(SM_registration_get_rowid_range(ha, 931, 1, 0, 0, &first, &number), 0) << a.text();
     ASSERT_NE(ha->registrations, nullptr);
     // Unchanged times keep the cache.

@@ -18,6 +18,7 @@
 #include "dbcli.h"
 #include "dbconn.h"
 #include "dblog.h"
+#include "dbstate_list.h"
 #include "dbstate_select_lineage.h"
 #include "dbstream.h"
 #include "zeldata.h"
@@ -328,7 +329,8 @@ TEST(Db2LineageTexts, PredefinedChangeQueries) {
     std::memset(&stream, 0, sizeof stream);
     stream.conn = env.conn;
     WCHAR* text = reinterpret_cast<WCHAR*>(1);
-    EXPECT_EQ(DB_registered_table_make_predefined_query(&stream, &reg, nullptr, 4, &text), -210);
+    EXPECT_EQ(DB_registered_table_make_predefined_query(nullptr, &stream, &reg, nullptr, 4, &text),
+              -210);
     EXPECT_EQ(text, nullptr);
     // The lineage of state 5 after state 1: states 2 and 5.
     const std::vector<int64_t> binds = {0, 1, 5};
@@ -342,9 +344,9 @@ TEST(Db2LineageTexts, PredefinedChangeQueries) {
         for (int32_t wide : {0, 1}) {
             SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(wide));
             env.conn->int64_types = wide;
-            ASSERT_EQ(
-                DB_registered_table_make_predefined_query(&stream, &reg, nullptr, c.kind, &text),
-                0);
+            ASSERT_EQ(DB_registered_table_make_predefined_query(nullptr, &stream, &reg, nullptr,
+                                                                c.kind, &text),
+                      0);
             const std::u16string q = linTake(text);
             EXPECT_EQ(narrow(q.c_str()).find("AS INTEGER") != std::string::npos, wide == 0);
             LinIds want;

@@ -22,6 +22,7 @@
 #include "dbs_registry.h"
 #include "dbs_state_block.h"
 #include "dbsql_elements.h"
+#include "dbstate_list.h"
 #include "dbstate_select.h"
 #include "dbstate_select_int.h"
 #include "dbstream.h"
@@ -1359,7 +1360,8 @@ TEST(StateSelect, TheThresholdDecidesWhereALongListGoes) {
     } kValues[] = {{nullptr, 0}, {"", 0},    {"500", 500}, {"5000", 999},
                    {"-3", 0},    {"abc", 0}, {"12x", 0},   {"999", 999}};
     for (const auto& v : kValues)
-        EXPECT_EQ(sel_state_list_threshold(v.value), v.threshold) << (v.value ? v.value : "unset");
+        EXPECT_EQ(db_state_list_threshold_of(v.value), v.threshold)
+            << (v.value ? v.value : "unset");
     std::vector<int64_t> ids(1000);
     for (size_t i = 0; i < ids.size(); ++i)
         ids[i] = static_cast<int64_t>(i + 1);
@@ -1370,12 +1372,12 @@ TEST(StateSelect, TheThresholdDecidesWhereALongListGoes) {
     } kLists[] = {{149, 0, true},    {150, 0, false},  {499, 500, true},
                   {500, 500, false}, {998, 999, true}, {999, 999, false}};
     for (const auto& l : kLists)
-        EXPECT_EQ(sel_state_list_to_writer(ids.data(), l.count, l.threshold), l.writer)
+        EXPECT_EQ(db_state_list_to_writer(ids.data(), l.count, l.threshold), l.writer)
             << l.count << " " << l.threshold;
     ids[700] = int64_t{1} << 31;
-    EXPECT_TRUE(sel_state_list_to_writer(ids.data(), 999, 0));
+    EXPECT_TRUE(db_state_list_to_writer(ids.data(), 999, 0));
     ids[700] = -5; // ids below 0 do not count
-    EXPECT_FALSE(sel_state_list_to_writer(ids.data(), 999, 0));
+    EXPECT_FALSE(db_state_list_to_writer(ids.data(), 999, 0));
 }
 
 TEST(StateSelect, AListNamingTheStateIdGetsItDescribedOnce) {
