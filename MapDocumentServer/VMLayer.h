@@ -54,6 +54,12 @@ class VMLayer : public TOruObject<IOruObject>, public VMContext {
 
     // Raster identify.
     bool getRasterInfo(IPoint* point, IOruServerOutputStream* output, CFormatter* formatter);
+    bool identifyRaster(IPoint* point, IRasterLayer* layer, COruUString& out);
+    bool identifyRasterCatalog(IPoint* point, IRasterCatalogLayer* layer, COruUString& out);
+    bool getRasterData(IPoint* point, IRasterLayer* layer, COruUString& out);
+    // A catalog item's name without its folders ("/" first, else "\\"; a
+    // separator that is the first character is kept).
+    static COruUString rasterItemName(const COruUString& path);
 
     int infoLength = 0;
     long layerId = 0;

@@ -104,14 +104,18 @@ class MapDocumentHost : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(env("KELLHOST").empty());
-        for (const char* d : {"install", "install/bin", "images", "home", "docs"})
+        for (const char* d : {"install", "install/bin", "images", "home", "docs", "rasters"})
             mkdir(dir.file(d).c_str(), 0750);
+        // The rasters are read from a copy: GDAL may write statistics
+        // files beside them.
+        for (const std::string& f : filesIn(rasters()))
+            dir.write("rasters/" + f, readFile(rasters() + "/" + f));
         dir.write("docs/sample.pqz", sampleDocument());
         configure("");
     }
     std::string sampleDocument(const std::string& data = shapes()) {
         std::string text = readFile(source() + "/scripts/sample/natural-earth.pqz");
-        return replaceAll(replaceAll(text, "@DATA@", data), "@RASTERS@", rasters());
+        return replaceAll(replaceAll(text, "@DATA@", data), "@RASTERS@", dir.file("rasters"));
     }
     void configure(const std::string& settings, const std::string& http = "") {
         dir.write("host.xml",
@@ -147,14 +151,30 @@ class MapDocumentHost : public ::testing::Test {
             EXPECT_EQ(host.stop(), 0) << host.errors();
         }
     }
-    // The world frame's map configuration as a service of another component.
-    bool addWorldMap(const std::string& component, const std::string& name) {
+    // The world frame's map configuration, its raster catalog written as
+    // the image layers of the catalog's items.
+    std::string worldMap() {
         std::string doc = sampleDocument();
         size_t from = doc.find("<MAP>"), to = doc.find("</MAP>");
+        std::string map = doc.substr(from, to + 6 - from);
+        const std::string catalog = "<LAYER type=\"image\" name=\"Scenes\" id=\"scenes\" "
+                                    "visible=\"false\"><DATASET name=\"scenes.shp\" "
+                                    "workspace=\"rasters\" /></LAYER>";
+        std::string items;
+        const char* files[] = {"east.tif", "grey.tif", "rgb.tif"};
+        for (int i = 0; i < 3; ++i)
+            items += "<LAYER type=\"image\" name=\"Scenes\" id=\"scenes_item" + std::to_string(i) +
+                     "\" visible=\"false\"><DATASET name=\"" + files[i] +
+                     "\" workspace=\"rasters\" /></LAYER>";
+        EXPECT_TRUE(has(map, catalog));
+        return replaceAll(map, catalog, items);
+    }
+    // The world frame's map configuration as a service of another component.
+    bool addWorldMap(const std::string& component, const std::string& name) {
         Answer a =
             admin(velxml("<ADMIN><ADDSERVICE name=\"" + name + "\"><IMAGE type=\"png\" path=\"" +
                          dir.file("images") + "\" url=\"http://127.0.0.1/output\" /><CONFIG>" +
-                         doc.substr(from, to + 6 - from) + "</CONFIG></ADDSERVICE></ADMIN>"),
+                         worldMap() + "</CONFIG></ADDSERVICE></ADMIN>"),
                   component);
         EXPECT_TRUE(has(a.body, "<OK />")) << a.body;
         return has(a.body, "<OK />");
@@ -220,7 +240,7 @@ TEST_F(MapDocumentHost, ServiceInfoDescribesEveryDataFrameTheLayoutAndTheLayers)
     // Without a dataframe attribute: the default frame alone, unwrapped.
     Answer plain = request("sample", "<GET_SERVICE_INFO />");
     EXPECT_FALSE(has(plain.body, "<DATAFRAMEINFO")) << plain.body;
-    EXPECT_EQ(count(plain.body, "<LAYERINFO "), 5) << plain.body;
+    EXPECT_EQ(count(plain.body, "<LAYERINFO "), 6) << plain.body;
     Answer wrong = request("sample", "<GET_SERVICE_INFO dataframe=\"Asia\" />");
     EXPECT_TRUE(has(wrong.body, "<ERROR")) << wrong.body;
     EXPECT_TRUE(has(wrong.body, "Asia")) << wrong.body;
@@ -287,15 +307,7 @@ TEST_F(MapDocumentHost, ADataFramesImageIsTheImageServicesMapOfTheSameConfigurat
     ASSERT_TRUE(start()) << host.errors();
     ASSERT_TRUE(addSample());
     // The image service over the world frame's own map configuration.
-    std::string doc = sampleDocument();
-    size_t from = doc.find("<MAP>"), to = doc.find("</MAP>");
-    std::string map = doc.substr(from, to + 6 - from);
-    Answer added =
-        admin(velxml("<ADMIN><ADDSERVICE name=\"world\"><IMAGE type=\"png\" path=\"" +
-                     dir.file("images") + "\" url=\"http://127.0.0.1/output\" /><CONFIG>" + map +
-                     "</CONFIG></ADDSERVICE></ADMIN>"),
-              "MapServer");
-    ASSERT_TRUE(has(added.body, "<OK />")) << added.body;
+    ASSERT_TRUE(addWorldMap("MapServer", "world"));
     const std::string properties =
         "<PROPERTIES><ENVELOPE minx=\"-30\" miny=\"20\" maxx=\"60\" maxy=\"65\" />"
         "<IMAGESIZE width=\"400\" height=\"200\" /><OUTPUT type=\"png\" /></PROPERTIES>";
@@ -471,8 +483,9 @@ TEST_F(MapDocumentHost, BadDocumentsAndRequestsGetAClearErrorAndTheServiceGoesOn
     // Nothing was written outside the output folder (and the kept documents).
     for (const std::string& f : filesIn(dir.path()))
         EXPECT_TRUE(f == "install" || f == "images" || f == "home" || f == "docs" ||
-                    f == "host.xml" || f == "kellhost.log" || f == "services" || f == "output" ||
-                    f == "ports" || f.rfind("kellhost", 0) == 0 || f.rfind("host", 0) == 0)
+                    f == "rasters" || f == "host.xml" || f == "kellhost.log" || f == "services" ||
+                    f == "output" || f == "ports" || f.rfind("kellhost", 0) == 0 ||
+                    f.rfind("host", 0) == 0)
             << f;
     // The service still serves.
     Answer info = request("sample", "<GET_SERVICE_INFO />");
@@ -691,6 +704,87 @@ TEST_F(MapDocumentHost, RasterInfoGivesTheCellValuesGdalReads) {
     EXPECT_TRUE(has(feature.body, "Countries")) << feature.body;
     Answer missing = request("sample", "<GET_RASTER_INFO layerid=\"12\" x=\"1\" y=\"1\" />");
     EXPECT_TRUE(has(missing.body, "<ERROR")) << missing.body;
+}
+
+TEST_F(MapDocumentHost, ARasterCatalogAnswersEachItemAtThePointAndIsDrawnAsItsItems) {
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(addSample());
+    ASSERT_TRUE(addWorldMap("MapServer", "world"));
+    GDALAllRegister();
+    // The catalog's items in its order, and the values GDAL reads at a point.
+    struct Item {
+        const char* file;
+        int bands;
+    } items[] = {{"east.tif", 4}, {"grey.tif", 1}, {"rgb.tif", 3}};
+    auto cells = [&](const char* file, double x, double y) {
+        std::vector<std::string> out;
+        GDALDatasetH ds = GDALOpen((rasters() + "/" + file).c_str(), GA_ReadOnly);
+        EXPECT_NE(ds, nullptr) << file;
+        if (!ds)
+            return out;
+        double t[6];
+        GDALGetGeoTransform(ds, t);
+        int column = int((x - t[0]) / t[1]), row = int((y - t[3]) / t[5]);
+        for (int b = 1; b <= GDALGetRasterCount(ds); ++b) {
+            double v = 0;
+            EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, b), GF_Read, column, row, 1, 1, &v, 1, 1,
+                                   GDT_Float64, 0, 0),
+                      CE_None);
+            out.push_back(std::to_string(int(v)));
+        }
+        GDALClose(ds);
+        return out;
+    };
+    struct Case {
+        double x, y;
+        std::vector<int> inside; // items whose footprint holds the point
+    } cases[] = {{45.3, 45.2, {0, 1, 2}}, {350.5, 250.5, {1, 2}}, {100, -10, {0}}, {-50, -50, {}}};
+    for (const Case& c : cases) {
+        char body[160];
+        std::snprintf(body, sizeof body, "<GET_RASTER_INFO layerid=\"5\" x=\"%g\" y=\"%g\" />", c.x,
+                      c.y);
+        Answer a = request("sample", body);
+        ASSERT_TRUE(has(a.body, "<RASTER_INFO>")) << a.body << logTail();
+        EXPECT_EQ(count(a.body, "<BANDS"), int(c.inside.size())) << a.body;
+        std::vector<std::string> expected;
+        std::string order;
+        for (int i : c.inside) {
+            order += std::string("<BANDS rasterid=\"") + items[i].file + "\">";
+            std::vector<std::string> v = cells(items[i].file, c.x, c.y);
+            EXPECT_EQ(int(v.size()), items[i].bands);
+            expected.insert(expected.end(), v.begin(), v.end());
+        }
+        EXPECT_EQ(values(a.body, "value"), expected) << a.body;
+        std::string seen;
+        for (size_t at = a.body.find("<BANDS"); at != std::string::npos;
+             at = a.body.find("<BANDS", at + 1))
+            seen += a.body.substr(at, a.body.find('>', at) + 1 - at);
+        EXPECT_EQ(seen, order) << a.body;
+    }
+    // Drawn: the catalog shown gives the image service's picture of its
+    // items' image layers, and differs from the map without it.
+    const std::string properties =
+        "<ENVELOPE minx=\"-20\" miny=\"-10\" maxx=\"70\" maxy=\"60\" />"
+        "<IMAGESIZE width=\"300\" height=\"240\" /><OUTPUT type=\"png\" />";
+    Answer mine = request("sample", "<GET_IMAGE><PROPERTIES>" + properties +
+                                        "<LAYERLIST><LAYERDEF id=\"5\" visible=\"true\" />"
+                                        "</LAYERLIST></PROPERTIES></GET_IMAGE>");
+    ASSERT_TRUE(has(mine.body, "<IMAGE>")) << mine.body << logTail();
+    std::string defs;
+    for (int i = 0; i < 3; ++i)
+        defs += "<LAYERDEF id=\"scenes_item" + std::to_string(i) + "\" visible=\"true\" />";
+    Answer theirs = request("world", "<GET_IMAGE><PROPERTIES>" + properties + "<LAYERLIST>" + defs +
+                                         "</LAYERLIST></PROPERTIES></GET_IMAGE>");
+    ASSERT_TRUE(has(theirs.body, "<IMAGE>")) << theirs.body;
+    Answer plain =
+        request("sample", "<GET_IMAGE><PROPERTIES>" + properties + "</PROPERTIES></GET_IMAGE>");
+    RdDecoded a = image(mine.body), b = image(theirs.body), without = image(plain.body);
+    ASSERT_TRUE(a.ok && b.ok && without.ok);
+    EXPECT_LT(differing(a, b, 2), 0.005);
+    EXPECT_GT(differing(a, without, 8), 0.05);
+    // The layer describes itself as a catalog.
+    Answer info = request("sample", "<GET_SERVICE_INFO />");
+    EXPECT_TRUE(has(info.body, "Scenes")) << info.body;
 }
 
 TEST_F(MapDocumentHost, TheLayoutDrawsThePageWithItsFramesLegendAndScaleBar) {

@@ -9,6 +9,7 @@
 
 #include "CComBSTR.h"
 #include "COruUString.h"
+#include "VMLayer.h"
 #include "VMProperties.h"
 #include "VMUtil.h"
 
@@ -140,4 +141,19 @@ TEST(VMUtil, TheCounterWrapsAndNamesAreUnique) {
     p.createOutputFileName_Map(file, url);
     EXPECT_EQ(file, COruUString(u"/tmp/mine.png"));
     EXPECT_EQ(url, COruUString(u"http://maps/mine.png"));
+}
+
+TEST(VMLayer, ARasterCatalogItemIsNamedWithoutItsFolders) {
+    struct Case {
+        const char16_t* path;
+        const char16_t* name;
+    } cases[] = {{u"C:\\data\\scenes\\a.tif", u"a.tif"},
+                 {u"tiles/2024/b.tif", u"b.tif"},
+                 {u"/c.tif", u"/c.tif"},
+                 {u"\\d.tif", u"\\d.tif"},
+                 {u"e.tif", u"e.tif"},
+                 {u"f/g\\h.tif", u"g\\h.tif"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(VMLayer::rasterItemName(COruUString(c.path)), COruUString(c.name))
+            << COruUString(c.path).toUTF8();
 }

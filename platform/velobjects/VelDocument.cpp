@@ -12,6 +12,9 @@
 #include <xercesc/sax/HandlerBase.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include <gdal.h>
+#include <ogr_api.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -110,6 +113,114 @@ std::string serialize(DOMElement* e) {
     XMLString::release(&s);
     writer->release();
     return out;
+}
+
+// The items of a raster catalog: a tile index (a vector data set of
+// footprints whose "location" field names each raster), read by GDAL. The
+// rasters are files of the index's own folder or below it; a location that
+// leaves the folder makes the catalog unreadable.
+bool readCatalog(const std::string& directory, const std::string& index,
+                 std::vector<CatalogItem>& items, std::string& why) {
+    GDALAllRegister();
+    GDALDatasetH ds = GDALOpenEx((directory + "/" + index).c_str(),
+                                 GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    if (!ds) {
+        why = "its tile index cannot be read";
+        return false;
+    }
+    bool ok = GDALDatasetGetLayerCount(ds) > 0;
+    OGRLayerH layer = ok ? GDALDatasetGetLayer(ds, 0) : nullptr;
+    int field = layer ? OGR_FD_GetFieldIndex(OGR_L_GetLayerDefn(layer), "location") : -1;
+    if (field < 0) {
+        why = "its tile index has no location field";
+        ok = false;
+    }
+    if (ok)
+        OGR_L_ResetReading(layer);
+    while (ok) {
+        OGRFeatureH f = OGR_L_GetNextFeature(layer);
+        if (!f)
+            break;
+        CatalogItem item;
+        const char* location = OGR_F_GetFieldAsString(f, field);
+        item.name = location ? location : "";
+        std::string relative = item.name;
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        bool inside = !relative.empty() && relative[0] != '/';
+        for (size_t at = 0; inside && at <= relative.size();) {
+            size_t end = relative.find('/', at);
+            if (end == std::string::npos)
+                end = relative.size();
+            inside = relative.compare(at, end - at, "..") != 0 && end > at;
+            at = end + 1;
+        }
+        OGRGeometryH g = OGR_F_GetGeometryRef(f);
+        if (inside && g && wkbFlatten(OGR_G_GetGeometryType(g)) == wkbPolygon) {
+            item.path = directory + "/" + relative;
+            item.footprint.kind = ovinGeometryPolygon;
+            for (int r = 0; r < OGR_G_GetGeometryCount(g); ++r) {
+                OGRGeometryH ring = OGR_G_GetGeometryRef(g, r);
+                std::vector<double> xy;
+                for (int k = 0; k < OGR_G_GetPointCount(ring); ++k) {
+                    xy.push_back(OGR_G_GetX(ring, k));
+                    xy.push_back(OGR_G_GetY(ring, k));
+                }
+                item.footprint.parts.push_back(std::move(xy));
+            }
+            item.footprint.empty = item.footprint.parts.empty();
+            items.push_back(std::move(item));
+        } else {
+            why = inside ? "an item of it has no polygon footprint"
+                         : "an item of it lies outside its folder: " + item.name;
+            ok = false;
+        }
+        OGR_F_Destroy(f);
+    }
+    GDALClose(ds);
+    return ok;
+}
+
+bool endsWith(const std::string& s, const char* tail) {
+    size_t n = std::strlen(tail);
+    if (s.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != tail[i])
+            return false;
+    return true;
+}
+
+const XMLCh* xml(COruUString& u) {
+    return reinterpret_cast<const XMLCh*>(u.getTerminatedBuffer());
+}
+
+// Replaces each raster catalog's LAYER of the MAP by one image LAYER per
+// item (in the catalog's order, so the last item is drawn on top), for the
+// image service that draws the map.
+void expandCatalogs(DOMElement* mapElement, DocFrame& frame) {
+    for (DocLayer& l : frame.layers) {
+        if (!l.catalog)
+            continue;
+        for (DOMElement* c : children(mapElement)) {
+            if (!sameName(c, "LAYER") || attr(c, u"id") != l.key)
+                continue;
+            for (size_t i = 0; i < l.items.size(); ++i) {
+                auto* copy = static_cast<DOMElement*>(c->cloneNode(true));
+                std::string key = l.key + "_item" + std::to_string(i);
+                COruUString id, name;
+                id.setUTF8String(key.c_str(), int(key.size()));
+                name.setUTF8String(l.items[i].name.c_str(), int(l.items[i].name.size()));
+                copy->setAttribute(reinterpret_cast<const XMLCh*>(u"id"), xml(id));
+                for (DOMElement* d : children(copy))
+                    if (sameName(d, "DATASET"))
+                        d->setAttribute(reinterpret_cast<const XMLCh*>(u"name"), xml(name));
+                mapElement->insertBefore(copy, c);
+                l.itemKeys.push_back(key);
+            }
+            mapElement->removeChild(c)->release();
+            break;
+        }
+    }
 }
 
 long unitsOf(const std::string& name) {
@@ -305,6 +416,13 @@ bool readFrame(DOMElement* element, IOruServerController* controller, DocFrame& 
                 }
                 std::string directory = attr(static_cast<DOMElement*>(ws->getNode()), u"directory");
                 l.rasterPath = directory + "/" + file;
+                std::string why;
+                if (endsWith(file, ".shp") &&
+                    !(l.catalog = true, readCatalog(directory, file, l.items, why))) {
+                    error = "the raster catalog " + l.key + " of the data frame " + frame.name +
+                            " cannot be opened: " + why;
+                    return false;
+                }
             }
             frame.layers.push_back(std::move(l));
         }
@@ -316,6 +434,11 @@ bool readFrame(DOMElement* element, IOruServerController* controller, DocFrame& 
     if (frame.layers.empty()) {
         error = "the data frame " + frame.name + " has no layers";
         return false;
+    }
+    if (std::any_of(frame.layers.begin(), frame.layers.end(),
+                    [](const DocLayer& l) { return l.catalog; })) {
+        expandCatalogs(mapElement, frame);
+        frame.mapText = serialize(mapElement);
     }
     return true;
 }

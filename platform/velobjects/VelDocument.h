@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CComPtr.h"
+#include "VelObjectsImpl.h"
 #include "velobjects.h"
 
 class CVxlLayer;
@@ -19,6 +20,14 @@ class IVxlDocument;
 class IVxlMap;
 
 namespace vel {
+
+// One raster of a raster catalog: its name as the catalog stores it (a
+// path), the file it names and its footprint in the catalog's coordinates.
+struct CatalogItem {
+    std::string name;
+    std::string path;
+    Shape footprint;
+};
 
 // One layer of a data frame, in the order of its layer descriptions (the
 // top layer first: the last LAYER of the MAP). Its id is that position.
@@ -38,6 +47,11 @@ struct DocLayer {
     // Raster layers: the GDAL data set path.
     std::string rasterPath;
     CComPtr<ISpatialReference> rasterReference;
+    // Raster catalogs (an image layer over a tile index): the items in the
+    // catalog's order and the ids of the image layers that draw them.
+    bool catalog = false;
+    std::vector<CatalogItem> items;
+    std::vector<std::string> itemKeys;
 };
 
 struct DocFrame {

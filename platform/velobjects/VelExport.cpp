@@ -446,6 +446,15 @@ HRESULT MapServer::drawMap(DocFrame* frame, MapDescriptionImpl* description, lon
                            "</SPATIALQUERY>";
             }
         }
+        if (layer.catalog) {
+            // The catalog is drawn as the image layers of its items.
+            def.clear();
+            for (const std::string& key : layer.itemKeys)
+                def += "<LAYERDEF id=\"" + xmlEscape(key) + "\" visible=\"" +
+                       (visible ? "true" : "false") + "\"></LAYERDEF>";
+            list += def;
+            continue;
+        }
         list += def + "</LAYERDEF>";
         // The selected features of the layer, drawn over it with the
         // selection symbol, and their buffer.

@@ -226,6 +226,7 @@ class LayerInfo : public ILayerInfo, public WincomObject {
     }
     HRESULT get_Type(BSTR* type) override {
         const char* t = m_layer->type == "featureclass" ? "Feature Layer"
+                        : m_layer->catalog              ? "Raster Catalog Layer"
                         : m_layer->type == "image"      ? "Raster Layer"
                                                         : "Graphics Layer";
         return putBstr(type, t);

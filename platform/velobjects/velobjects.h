@@ -357,6 +357,27 @@ class IRasterLayer : public ILayer {
     virtual HRESULT ReadPixel(long band, double column, double row, VARIANT* value) = 0;
 };
 
+// One raster of a catalog.
+class IRaster : public IUnknown {
+  public:
+    virtual HRESULT get_Path(BSTR* path) = 0;
+};
+// A raster layer made by the caller (CLSID_RasterLayer) over a raster.
+class IRasterLayerInit : public IUnknown {
+  public:
+    virtual HRESULT CreateFromRaster(IRaster* raster) = 0;
+};
+// A raster catalog layer: its items in the catalog's order, each with its
+// name (the path the catalog stores), its footprint in the catalog's
+// coordinates and its raster.
+class IRasterCatalogLayer : public ILayer {
+  public:
+    virtual HRESULT get_ItemCount(long* count) = 0;
+    virtual HRESULT get_ItemName(long index, BSTR* name) = 0;
+    virtual HRESULT get_ItemFootprint(long index, IGeometry** footprint) = 0;
+    virtual HRESULT get_ItemRaster(long index, IRaster** raster) = 0;
+};
+
 // ---------------------------------------------------------------- maps and descriptions
 
 class ILayerDescription : public IUnknown {
@@ -634,6 +655,9 @@ VEL_IID(IGeoFeatureLayer, 165)
 VEL_IID(ILayerEffects, 166)
 VEL_IID(IFeatureLayerDefinitionAdmin, 167)
 VEL_IID(IRasterLayer, 168)
+VEL_IID(IRaster, 169)
+VEL_IID(IRasterLayerInit, 209)
+VEL_IID(IRasterCatalogLayer, 210)
 VEL_IID(ILayerDescription, 170)
 VEL_IID(ILayerDescriptions, 171)
 VEL_IID(IMapArea, 172)
@@ -694,4 +718,5 @@ VEL_CLSID(ImageType, 24)
 VEL_CLSID(ImageDisplay, 25)
 VEL_CLSID(ImageDescription, 26)
 VEL_CLSID(Element, 27)
+VEL_CLSID(RasterLayer, 28)
 #undef VEL_CLSID

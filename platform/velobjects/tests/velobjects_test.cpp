@@ -70,11 +70,14 @@ class VelObjects : public ::testing::Test {
         live = WincomLiveObjects();
         ASSERT_EQ(CoInitialize(nullptr), S_OK);
         VelObjectsSetController(&controller);
-        // The sample document without its raster layer (no image workspace
+        // The sample document without its raster layers (no image workspace
         // in this controller).
         std::string doc = readFile(source() + "/../../scripts/sample/natural-earth.pqz");
-        size_t a = doc.find("<LAYER type=\"image\""), b = doc.find("</LAYER>", a);
-        doc.erase(a, b + 8 - a);
+        for (size_t a = doc.find("<LAYER type=\"image\""); a != std::string::npos;
+             a = doc.find("<LAYER type=\"image\"")) {
+            size_t b = doc.find("</LAYER>", a);
+            doc.erase(a, b + 8 - a);
+        }
         doc = replaceAll(doc, "@DATA@", source() + "/../../VurEvered/RequestModel/tests/fixtures");
         path = "/tmp/velobjects_test_" + std::to_string(getpid()) + ".pqz";
         std::ofstream(path) << doc;
