@@ -470,13 +470,18 @@ IOruField::Type systemType(long engineType) {
 }
 } // namespace
 
-IOruFeature* convertRow(IRow* row, ILayerFields*, VMSubfieldsFilter* filter) {
+IOruFeature* convertRow(IRow* row, ILayerFields* layerFields, VMSubfieldsFilter* filter) {
     if (!row)
         return nullptr;
+    // The row's table gives the value descriptions (subtypes and domains).
+    CComPtr<ITable> table;
+    vmOk(row->get_Table(&table));
+    oru_SubtypeHelper subtypes(table);
     long n = 0;
     row->get_FieldCount(&n);
     std::vector<IOruObject*> fields;
     std::vector<TOruRef<COruVariant>> values;
+    COruUStringArray descriptions;
     for (long i = 0; i < n; ++i) {
         CComPtr<IField> field;
         row->get_Field(i, &field);
@@ -503,6 +508,17 @@ IOruFeature* convertRow(IRow* row, ILayerFields*, VMSubfieldsFilter* filter) {
         VARIANT v;
         VariantInit(&v);
         row->get_Value(i, &v);
+        long index = i;
+        if (layerFields && layerFields->FindField(name, &index) != S_OK)
+            index = i;
+        CComBSTR description;
+        if (index == subtypes.subtypeFieldIndex())
+            description = subtypes.GetSubtypeValue(row, name, index);
+        else if (!oruS_GetDomainValue(table, row, field, CComVariant(v), description))
+            description.Empty();
+        COruUString text;
+        cbstr2ustr(description, text);
+        descriptions.add(text);
         COruVariant* value;
         if (v.vt == VT_I4)
             value = new COruVariant(long(v.lVal));
@@ -533,6 +549,7 @@ IOruFeature* convertRow(IRow* row, ILayerFields*, VMSubfieldsFilter* filter) {
         fields.push_back(
             new COruFieldImpl(COruUString(u"#SHAPE#"), 0L, short(0), IOruField::TYPE_SHAPE));
         values.emplace_back(new COruVariant(geometry.get()));
+        descriptions.add(COruUString());
     }
     TOruRef<COruFieldCollectionImpl> fc(
         new COruFieldCollectionImpl(fields.data(), (unsigned long)fields.size()));
@@ -541,6 +558,6 @@ IOruFeature* convertRow(IRow* row, ILayerFields*, VMSubfieldsFilter* filter) {
     TOruRef<COruVariantCollection> vc(new COruVariantCollection(long(values.size())));
     for (size_t i = 0; i < values.size(); ++i)
         vc->set(long(i), values[i].get());
-    TOruRef<COruRowImpl> r(new COruRowImpl(*fc.get(), *vc.get()));
+    TOruRef<COruRowImpl> r(new COruRowImpl(*fc.get(), *vc.get(), descriptions));
     return new COruFeatureImpl(r.get(), geometry.get());
 }

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -221,6 +222,88 @@ void expandCatalogs(DOMElement* mapElement, DocFrame& frame) {
             break;
         }
     }
+}
+
+// A DOMAIN element: its field, name and CODE children (value and name).
+bool readDomain(DOMElement* e, DocDomain& domain, std::string& why) {
+    domain.field = attr(e, u"field");
+    domain.name = attr(e, u"name");
+    if (domain.field.empty()) {
+        why = "a DOMAIN names no field";
+        return false;
+    }
+    for (DOMElement* c : children(e)) {
+        if (!sameName(c, "CODE") || !c->hasAttribute(reinterpret_cast<const XMLCh*>(u"value")) ||
+            attr(c, u"name").empty()) {
+            why = "the domain of " + domain.field +
+                  " holds something other than CODEs with a value "
+                  "and a name";
+            return false;
+        }
+        domain.codes.emplace_back(attr(c, u"value"), attr(c, u"name"));
+    }
+    return true;
+}
+
+// The subtypes and domains of the feature layers, written as SUBTYPES and
+// DOMAIN children of their LAYER (the request parser passes over them).
+bool readSubtypesAndDomains(DOMElement* mapElement, DocFrame& frame, std::string& error) {
+    for (DocLayer& l : frame.layers) {
+        if (!l.layer)
+            continue;
+        for (DOMElement* c : children(mapElement)) {
+            if (!sameName(c, "LAYER") || attr(c, u"id") != l.key)
+                continue;
+            std::string why;
+            for (DOMElement* d : children(c)) {
+                if (sameName(d, "DOMAIN")) {
+                    l.domains.emplace_back();
+                    if (!readDomain(d, l.domains.back(), why))
+                        break;
+                } else if (sameName(d, "SUBTYPES")) {
+                    l.subtypeField = attr(d, u"field");
+                    if (l.subtypeField.empty())
+                        why = "its SUBTYPES name no field";
+                    for (DOMElement* t : why.empty() ? children(d) : std::vector<DOMElement*>()) {
+                        double code = 0;
+                        if (!sameName(t, "SUBTYPE") || !number(attr(t, u"code"), code) ||
+                            code != std::floor(code) || std::fabs(code) > 2147483647.0) {
+                            why = "its SUBTYPES hold something other than SUBTYPEs with a whole "
+                                  "code";
+                            break;
+                        }
+                        long value = long(code);
+                        bool known = std::any_of(l.subtypes.begin(), l.subtypes.end(),
+                                                 [&](const auto& s) { return s.first == value; });
+                        if (!known)
+                            l.subtypes.emplace_back(value, attr(t, u"name"));
+                        for (DOMElement* dd : children(t)) {
+                            DocDomain domain;
+                            if (!sameName(dd, "DOMAIN") || !readDomain(dd, domain, why)) {
+                                if (why.empty())
+                                    why = "a SUBTYPE holds something other than DOMAINs";
+                                break;
+                            }
+                            l.subtypeDomains.emplace_back(value, std::move(domain));
+                        }
+                        if (!why.empty())
+                            break;
+                    }
+                    std::sort(l.subtypes.begin(), l.subtypes.end(),
+                              [](const auto& a, const auto& b) { return a.first < b.first; });
+                }
+                if (!why.empty())
+                    break;
+            }
+            if (!why.empty()) {
+                error = "the layer " + l.key + " of the data frame " + frame.name +
+                        " cannot be read: " + why;
+                return false;
+            }
+            break;
+        }
+    }
+    return true;
 }
 
 long unitsOf(const std::string& name) {
@@ -435,6 +518,8 @@ bool readFrame(DOMElement* element, IOruServerController* controller, DocFrame& 
         error = "the data frame " + frame.name + " has no layers";
         return false;
     }
+    if (!readSubtypesAndDomains(mapElement, frame, error))
+        return false;
     if (std::any_of(frame.layers.begin(), frame.layers.end(),
                     [](const DocLayer& l) { return l.catalog; })) {
         expandCatalogs(mapElement, frame);

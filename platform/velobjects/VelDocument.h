@@ -29,6 +29,13 @@ struct CatalogItem {
     Shape footprint;
 };
 
+// A coded-value domain of a field: each code's value (as text) and name.
+struct DocDomain {
+    std::string field;
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> codes;
+};
+
 // One layer of a data frame, in the order of its layer descriptions (the
 // top layer first: the last LAYER of the MAP). Its id is that position.
 struct DocLayer {
@@ -47,6 +54,12 @@ struct DocLayer {
     // Raster layers: the GDAL data set path.
     std::string rasterPath;
     CComPtr<ISpatialReference> rasterReference;
+    // Subtypes (code and name, in code order) with the domains each gives
+    // its fields, and the fields' own domains.
+    std::string subtypeField;
+    std::vector<std::pair<long, std::string>> subtypes;
+    std::vector<std::pair<long, DocDomain>> subtypeDomains;
+    std::vector<DocDomain> domains;
     // Raster catalogs (an image layer over a tile index): the items in the
     // catalog's order and the ids of the image layers that draw them.
     bool catalog = false;

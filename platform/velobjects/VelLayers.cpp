@@ -246,7 +246,7 @@ bool shapeOfOru(IOruFeatureGeometry* g, Shape& s) {
 
 // ---------------------------------------------------------------- rows and cursors
 
-class Row : public IFeature, public WincomObject {
+class Row : public IFeature, public IRowSubtypes, public WincomObject {
   public:
     WINCOM_UNKNOWN(IFeature)
     void* findInterface(REFIID iid) override {
@@ -254,7 +254,30 @@ class Row : public IFeature, public WincomObject {
             return static_cast<IRow*>(this);
         if (iid == IID_IFeature && hasShape)
             return static_cast<IFeature*>(this);
+        if (iid == IID_IRowSubtypes && layer && !layer->subtypeField.empty())
+            return static_cast<IRowSubtypes*>(this);
         return nullptr;
+    }
+    HRESULT get_Table(ITable** out) override { return putRef(out, table.get()); }
+    // The value of the subtype field, when the row carries it.
+    HRESULT get_SubtypeCode(long* code) override {
+        if (!code)
+            return E_POINTER;
+        *code = 0;
+        for (size_t i = 0; layer && i < fields.size(); ++i) {
+            CComBSTR name;
+            fields[i]->get_Name(&name);
+            if (!sameText(utf8(name), layer->subtypeField))
+                continue;
+            if (values[i].vt == VT_I4)
+                *code = values[i].lVal;
+            else if (values[i].vt == VT_R8)
+                *code = int32_t(values[i].dblVal);
+            else
+                return S_FALSE;
+            return S_OK;
+        }
+        return S_FALSE;
     }
     HRESULT get_OID(long* id) override {
         if (!id)
@@ -300,6 +323,8 @@ class Row : public IFeature, public WincomObject {
     bool hasShape = false;
     Shape shape;
     CComPtr<ISpatialReference> reference;
+    CComPtr<ITable> table;
+    const DocLayer* layer = nullptr;
 };
 
 void toVariant(const COruVariant* v, VARIANT& out) {
@@ -374,6 +399,8 @@ class Cursor : public ICursor, public IFeatureCursor, public WincomObject {
                 return nullptr;
             auto* r = new Row;
             r->reference = reference;
+            r->table = table;
+            r->layer = layer;
             bool keep = true;
             for (int i = 0; i < row->getFieldCount(); ++i) {
                 TOruRef<IOruField> f(row->getField(i));
@@ -387,7 +414,7 @@ class Cursor : public ICursor, public IFeatureCursor, public WincomObject {
                 if (f->getType() == IOruField::TYPE_ROWID && v.vt == VT_I4)
                     r->oid = v.lVal;
                 r->fields.emplace_back();
-                r->fields.back().Attach(makeField(f.get()));
+                r->fields.back().Attach(makeField(f.get(), layer));
                 r->values.push_back(v);
             }
             if (auto* feature = dynamic_cast<IOruFeature*>(row.get())) {
@@ -419,6 +446,8 @@ class Cursor : public ICursor, public IFeatureCursor, public WincomObject {
     }
 
     Geos geos;
+    CComPtr<ITable> table;
+    const DocLayer* layer = nullptr;
     IOruCursor* cursor = nullptr;
     GEOSGeometry* filterGeometry = nullptr;
     CComPtr<ISpatialReference> reference;
@@ -773,6 +802,7 @@ class LayerObject : public IFeatureLayer,
                     public IFeatureClass,
                     public IRasterLayer,
                     public IRasterCatalogLayer,
+                    public ISubtypes,
                     public WincomObject {
   public:
     LayerObject(std::shared_ptr<Document> doc, DocFrame* frame, DocLayer* layer, long max)
@@ -810,6 +840,8 @@ class LayerObject : public IFeatureLayer,
             return static_cast<IFeatureLayerDefinitionAdmin*>(this);
         if (iid == IID_ITable)
             return static_cast<ITable*>(this);
+        if (iid == IID_ISubtypes)
+            return static_cast<ISubtypes*>(this);
         if (iid == IID_IFeatureClass)
             return static_cast<IFeatureClass*>(this);
         return nullptr;
@@ -869,6 +901,22 @@ class LayerObject : public IFeatureLayer,
             return E_INVALIDARG;
         return putRef(field, m_fields[size_t(index)].get());
     }
+    HRESULT FindField(BSTR name, long* index) override {
+        if (!index)
+            return E_POINTER;
+        *index = -1;
+        fields();
+        std::string wanted = utf8(name);
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            CComBSTR n;
+            m_fields[i]->get_Name(&n);
+            if (sameText(utf8(n), wanted)) {
+                *index = long(i);
+                return S_OK;
+            }
+        }
+        return S_FALSE;
+    }
     HRESULT get_FieldInfo(long index, IFieldInfo** info) override {
         if (!info)
             return E_POINTER;
@@ -921,7 +969,53 @@ class LayerObject : public IFeatureLayer,
     HRESULT Search(IQueryFilter* filter, VARIANT_BOOL, ICursor** cursor) override {
         if (!cursor)
             return E_POINTER;
-        return runQuery(m_frame, m_layer, filter, m_max, cursor);
+        HRESULT hr = runQuery(m_frame, m_layer, filter, m_max, cursor);
+        if (auto* c = dynamic_cast<Cursor*>(*cursor)) {
+            c->table = static_cast<ITable*>(this);
+            c->layer = m_layer;
+        }
+        return hr;
+    }
+    // ISubtypes
+    HRESULT get_HasSubtype(VARIANT_BOOL* has) override {
+        if (!has)
+            return E_POINTER;
+        *has = m_layer->subtypeField.empty() ? VARIANT_FALSE : VARIANT_TRUE;
+        return S_OK;
+    }
+    HRESULT get_SubtypeFieldName(BSTR* name) override {
+        return putBstr(name, m_layer->subtypeField);
+    }
+    HRESULT get_SubtypeFieldIndex(long* index) override {
+        if (!index)
+            return E_POINTER;
+        *index = -1;
+        if (m_layer->subtypeField.empty())
+            return S_FALSE;
+        CComBSTR name(m_layer->subtypeField.c_str());
+        return FindField(name, index);
+    }
+    HRESULT get_SubtypeCount(long* count) override {
+        if (!count)
+            return E_POINTER;
+        *count = long(m_layer->subtypes.size());
+        return S_OK;
+    }
+    HRESULT get_Subtype(long index, long* code, BSTR* name) override {
+        if (!code || index < 0 || size_t(index) >= m_layer->subtypes.size())
+            return E_INVALIDARG;
+        *code = m_layer->subtypes[size_t(index)].first;
+        return putBstr(name, m_layer->subtypes[size_t(index)].second);
+    }
+    HRESULT get_Domain(long subtypeCode, BSTR fieldName, IUnknown** domain) override {
+        if (!domain)
+            return E_POINTER;
+        long index = -1;
+        long type = ovinFieldTypeString;
+        if (FindField(fieldName, &index) == S_OK)
+            m_fields[size_t(index)]->get_Type(&type);
+        *domain = domainOf(m_layer, utf8(fieldName), type, &subtypeCode);
+        return *domain ? S_OK : S_FALSE;
     }
     // IRasterLayer
     VEL_RASTER_LAYER

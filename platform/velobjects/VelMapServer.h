@@ -78,7 +78,13 @@ ILayer* newLayerObject(const std::shared_ptr<Document>& doc, DocFrame* frame, Do
                        long maxRecords);
 void registerDataClasses();
 long engineFieldType(int32_t type);
-IField* makeField(IOruField* field);
+// A field of a layer's data with its own domain (none without a layer).
+IField* makeField(IOruField* field, const DocLayer* layer = nullptr);
+// The domain of a layer's field: the subtype's when a code is given and the
+// subtype gives the field one, else the field's own; null when none.
+IUnknown* domainOf(const DocLayer* layer, const std::string& field, long fieldType,
+                   const long* subtypeCode);
+bool sameText(const std::string& a, const std::string& b);
 void layerFieldList(DocLayer& layer, std::vector<CComPtr<IField>>& out);
 long layerShapeType(DocLayer& layer);
 bool layerExtent(DocLayer& layer, double extent[4]);

@@ -261,10 +261,49 @@ class ILayerFields : public IUnknown {
     virtual HRESULT get_FieldCount(long* count) = 0;
     virtual HRESULT get_Field(long index, IField** field) = 0;
     virtual HRESULT get_FieldInfo(long index, IFieldInfo** info) = 0;
+    // The index of a field by name (letter case ignored); S_FALSE and -1
+    // when the layer has none of that name.
+    virtual HRESULT FindField(BSTR name, long* index) = 0;
+};
+// A field's own domain (S_FALSE and null when it has none).
+class IField2 : public IUnknown {
+  public:
+    virtual HRESULT get_Domain(IUnknown** domain) = 0;
+};
+// The coded values of a domain: each a value of the field's type (as the
+// rows carry it) and its name.
+class ICodedValueDomain : public IUnknown {
+  public:
+    virtual HRESULT get_Name(BSTR* name) = 0;
+    virtual HRESULT get_CodeCount(long* count) = 0;
+    virtual HRESULT get_Value(long index, VARIANT* value) = 0;
+    virtual HRESULT get_CodeName(long index, BSTR* name) = 0;
+};
+class ITable;
+// The subtypes of a table: the subtype field (its index in the layer's
+// field list), the codes with their names in code order, and the domain of
+// a field for a subtype (the field's own domain when the subtype gives it
+// none; S_FALSE and null when there is none).
+class ISubtypes : public IUnknown {
+  public:
+    virtual HRESULT get_HasSubtype(VARIANT_BOOL* has) = 0;
+    virtual HRESULT get_SubtypeFieldName(BSTR* name) = 0;
+    virtual HRESULT get_SubtypeFieldIndex(long* index) = 0;
+    virtual HRESULT get_SubtypeCount(long* count) = 0;
+    virtual HRESULT get_Subtype(long index, long* code, BSTR* name) = 0;
+    virtual HRESULT get_Domain(long subtypeCode, BSTR fieldName, IUnknown** domain) = 0;
+};
+// A row's subtype: the value of its subtype field as a whole number
+// (S_FALSE and 0 when the row has no subtype or its value is null).
+class IRowSubtypes : public IUnknown {
+  public:
+    virtual HRESULT get_SubtypeCode(long* code) = 0;
 };
 
 class IRow : public IUnknown {
   public:
+    // The table the row was read from (null for rows of no table).
+    virtual HRESULT get_Table(ITable** table) = 0;
     virtual HRESULT get_OID(long* id) = 0;
     virtual HRESULT get_FieldCount(long* count) = 0;
     virtual HRESULT get_Field(long index, IField** field) = 0;
@@ -658,6 +697,10 @@ VEL_IID(IRasterLayer, 168)
 VEL_IID(IRaster, 169)
 VEL_IID(IRasterLayerInit, 209)
 VEL_IID(IRasterCatalogLayer, 210)
+VEL_IID(IField2, 211)
+VEL_IID(ICodedValueDomain, 212)
+VEL_IID(ISubtypes, 213)
+VEL_IID(IRowSubtypes, 214)
 VEL_IID(ILayerDescription, 170)
 VEL_IID(ILayerDescriptions, 171)
 VEL_IID(IMapArea, 172)

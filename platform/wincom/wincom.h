@@ -201,6 +201,9 @@ void VariantInit(VARIANT* v);
 HRESULT VariantClear(VARIANT* v);
 HRESULT VariantCopy(VARIANT* target, const VARIANT* source);
 HRESULT VariantChangeType(VARIANT* target, const VARIANT* source, uint16_t flags, VARTYPE type);
+// Two VARIANTs are equal only with the same type and value (texts unit by
+// unit, objects by identity).
+bool VariantEqual(const VARIANT& a, const VARIANT& b);
 
 // Fonts and pictures.
 struct FONTDESC {

@@ -18,9 +18,9 @@
 #include "CComBSTR.h"
 #include "CComPtr.h"
 #include "COruUString.h"
-#include "CShpWorkspaceImpl.h"
 #include "IOruServerController.h"
 #include "OruObjectImpl.h"
+#include "ShapeController.h"
 #include "VelDocument.h"
 #include "VelDocumentFuzzTarget.h"
 #include "velobjects.h"
@@ -45,24 +45,6 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     }
     return text;
 }
-
-// Shape workspaces as the host makes them (no data roots here).
-class ShapeController : public TOruObject<IOruServerController> {
-  public:
-    IOruObject* clone() const override { return nullptr; }
-    IOruWorkspace* createWorkspace(const COruUString& tag,
-                                   XERCES_CPP_NAMESPACE::DOMNode* node) override {
-        if (!node || !tag.isEqualTo(COruUString(u"SHAPEWORKSPACE")))
-            return nullptr;
-        auto* e = static_cast<XERCES_CPP_NAMESPACE::DOMElement*>(node);
-        COruUString name(reinterpret_cast<const UChar*>(
-            e->getAttribute(reinterpret_cast<const XMLCh*>(u"name")))),
-            directory(reinterpret_cast<const UChar*>(
-                e->getAttribute(reinterpret_cast<const XMLCh*>(u"directory"))));
-        return new CShpWorkspaceImpl(name, directory, COruUString(), 0, 0);
-    }
-    void getInstallPath(COruUString& path) override { path = "/tmp"; }
-};
 
 class VelObjects : public ::testing::Test {
   protected:
@@ -258,6 +240,11 @@ TEST_F(VelObjects, BadDocumentsAreRefusedWithAReason) {
         {"missing data", replaceAll(good, "naturalearth_cities", "atlantis_cities"),
          "cannot be opened"},
         {"bad page", replaceAll(good, "width=\"11\"", "width=\"-11\""), "positive"},
+        {"bad subtype", replaceAll(good, "<SUBTYPE code=\"1\"", "<SUBTYPE code=\"one\""),
+         "whole code"},
+        {"bad domain",
+         replaceAll(good, "<CODE value=\"River\" name=\"Flowing water\" />", "<VALUE />"),
+         "CODEs with a value and a name"},
     };
     for (const Case& c : cases) {
         std::ofstream(path) << c.text;

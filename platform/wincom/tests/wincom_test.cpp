@@ -260,6 +260,23 @@ TEST(Wincom, VariantRules) {
     EXPECT_EQ(utf8(b.bstrVal), "Seen");
     CComVariant junk(L"12x");
     EXPECT_EQ(junk.ChangeType(VT_I4), DISP_E_TYPEMISMATCH);
+    // Equal only with the same type and value.
+    struct Pair {
+        CComVariant a, b;
+        bool equal;
+    } pairs[] = {
+        {CComVariant(int32_t(2)), CComVariant(int32_t(2)), true},
+        {CComVariant(int32_t(2)), CComVariant(2.0), false},
+        {CComVariant(L"River"), CComVariant(L"River"), true},
+        {CComVariant(L"River"), CComVariant(L"river"), false},
+        {CComVariant(L"Riv"), CComVariant(L"River"), false},
+        {CComVariant(true), CComVariant(int32_t(-1)), false},
+        {CComVariant(), CComVariant(), true},
+    };
+    for (const Pair& p : pairs) {
+        EXPECT_EQ(VariantEqual(p.a, p.b), p.equal);
+        EXPECT_EQ(VariantEqual(p.b, p.a), p.equal);
+    }
     // A variant holding an object holds one reference.
     long before = WincomLiveObjects();
     {

@@ -1,0 +1,172 @@
+// Engine rows converted into the system's features in process: the sample
+// document's rivers, whose subtypes (by scale rank) and coded-value domains
+// (of the feature class) give each value its description, as the data says.
+
+#include <unistd.h>
+
+#include <fstream>
+#include <algorithm>
+#include <map>
+#include <tuple>
+#include <vector>
+#include <sstream>
+#include <string>
+
+#include <gdal.h>
+#include <gtest/gtest.h>
+#include <ogr_api.h>
+
+#include "CComBSTR.h"
+#include "CComPtr.h"
+#include "COruUString.h"
+#include "COruVariant.h"
+#include "IOruFeature.h"
+#include "IOruField.h"
+#include "ShapeController.h"
+#include "VMConvert.h"
+#include "VMUtil.h"
+#include "velobjects.h"
+
+namespace {
+
+std::string rowsSource() {
+    return std::string(std::getenv("ORU_TEST_SOURCE_DIR")) + "/..";
+}
+std::string rowsFixtures() {
+    return rowsSource() + "/VurEvered/RequestModel/tests/fixtures";
+}
+
+} // namespace
+
+class VMRows : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(CoInitialize(nullptr), S_OK);
+        VelObjectsSetController(&controller);
+        // The sample without its raster layers (no image workspaces here).
+        std::ifstream in(rowsSource() + "/scripts/sample/natural-earth.pqz");
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string doc = text.str();
+        for (size_t a = doc.find("<LAYER type=\"image\""); a != std::string::npos;
+             a = doc.find("<LAYER type=\"image\"")) {
+            size_t b = doc.find("</LAYER>", a);
+            doc.erase(a, b + 8 - a);
+        }
+        for (size_t at = doc.find("@DATA@"); at != std::string::npos; at = doc.find("@DATA@"))
+            doc.replace(at, 6, rowsFixtures());
+        path = "/tmp/vmrows_test_" + std::to_string(getpid()) + ".pqz";
+        std::ofstream(path) << doc;
+    }
+    void TearDown() override {
+        VelObjectsSetController(nullptr);
+        CoUninitialize();
+        unlink(path.c_str());
+    }
+    ShapeController controller;
+    std::string path;
+};
+
+namespace {
+
+// The description of the field of that name in a feature ("" when none).
+std::string description(IOruFeature* f, const char* name) {
+    for (int i = 0; i < f->getFieldCount(); ++i) {
+        TOruRef<IOruField> field(f->getField(i));
+        if (field && field->getName().caseCompare(COruUString(name), 0) == 0)
+            return f->getValueDescription(i).toUTF8();
+    }
+    return "<no field>";
+}
+
+} // namespace
+
+TEST_F(VMRows, SubtypesAndDomainsDescribeTheValuesAsTheDataSays) {
+    // What the data says: each river's scale rank and feature class.
+    GDALAllRegister();
+    GDALDatasetH ds = GDALOpenEx((rowsFixtures() + "/ne_110m_rivers_lake_centerlines.shp").c_str(),
+                                 GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    ASSERT_NE(ds, nullptr);
+    // In the file's order: name, scale rank, feature class.
+    std::vector<std::tuple<std::string, int, std::string>> rivers;
+    OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
+    OGRFeatureH f;
+    OGRFeatureDefnH defn = OGR_L_GetLayerDefn(layer);
+    while ((f = OGR_L_GetNextFeature(layer))) {
+        rivers.emplace_back(OGR_F_GetFieldAsString(f, OGR_FD_GetFieldIndex(defn, "name")),
+                            OGR_F_GetFieldAsInteger(f, OGR_FD_GetFieldIndex(defn, "scalerank")),
+                            OGR_F_GetFieldAsString(f, OGR_FD_GetFieldIndex(defn, "featurecla")));
+        OGR_F_Destroy(f);
+    }
+    GDALClose(ds);
+    ASSERT_GT(rivers.size(), 5u);
+
+    CComPtr<IVurEvered> server;
+    ASSERT_EQ(CoCreateInstance(CLSID_VurEvered, nullptr, CLSCTX_ALL, IID_IVurEvered,
+                               reinterpret_cast<void**>(&server)),
+              S_OK);
+    CComPtr<IVurEveredInit> init;
+    server.QueryInterface(IID_IVurEveredInit, init);
+    CComBSTR p(path.c_str());
+    ASSERT_TRUE(init && SUCCEEDED(init->Open(p)));
+    CComPtr<IVurEveredObjects> objects;
+    server.QueryInterface(IID_IVurEveredObjects, objects);
+    CComPtr<ILayer> rivers_;
+    CComBSTR world(L"World");
+    ASSERT_EQ(objects->get_Layer(world, 1, &rivers_), S_OK); // Rivers
+    CComPtr<ITable> table;
+    CComPtr<ILayerFields> fields;
+    rivers_.QueryInterface(IID_ITable, table);
+    rivers_.QueryInterface(IID_ILayerFields, fields);
+    ASSERT_TRUE(table && fields);
+
+    oru_SubtypeHelper helper(table);
+    EXPECT_TRUE(helper.HasSubtypeOrDomain(CComBSTR(L"scalerank")));
+    EXPECT_TRUE(helper.HasSubtypeOrDomain(CComBSTR(L"featurecla")));
+    EXPECT_FALSE(helper.HasSubtypeOrDomain(CComBSTR(L"name")));
+    long index = -1;
+    ASSERT_EQ(fields->FindField(CComBSTR(L"scalerank"), &index), S_OK);
+    EXPECT_EQ(helper.subtypeFieldIndex(), index);
+
+    CComPtr<IQueryFilter> all;
+    all.Attach(createObject<IQueryFilter>(CLSID_QueryFilter, IID_IQueryFilter));
+    CComPtr<ICursor> cursor;
+    ASSERT_EQ(table->Search(all, VARIANT_FALSE, &cursor), S_OK);
+    VMSubfieldsFilter filter;
+    filter.init(COruUString(u"#ALL#"));
+    std::map<int, std::string> subtypeNames = {{1, "Major river"}, {2, "Large river"}};
+    int seen = 0;
+    for (;;) {
+        CComPtr<IRow> row;
+        if (cursor->NextRow(&row) != S_OK)
+            break;
+        TOruRef<IOruFeature> feature(convertRow(row, fields, &filter));
+        ASSERT_TRUE(feature);
+        ASSERT_LT(size_t(seen), rivers.size());
+        const auto& [riverName, rank, cla] = rivers[size_t(seen)];
+        std::string name = riverName;
+        if (std::all_of(name.begin(), name.end(), [](char c) { return c > 0; })) {
+            bool found = false;
+            for (int i = 0; i < feature->getFieldCount(); ++i) {
+                TOruRef<IOruField> field(feature->getField(i));
+                TOruRef<COruVariant> value(feature->getValue(i));
+                if (field->getName().caseCompare(COruUString(u"name"), 0) == 0)
+                    found = COruUString(*value.get()).toUTF8() == name;
+            }
+            EXPECT_TRUE(found) << name;
+        }
+        // The subtype field's value is described by its subtype's name; the
+        // feature class by the subtype's domain (rank 1) or its own.
+        EXPECT_EQ(description(feature.get(), "scalerank"), subtypeNames[rank]) << name;
+        std::string expected = cla == "River" ? (rank == 1 ? "Major flowing water" : "Flowing water")
+                               : cla == "Lake Centerline" && rank != 1 ? "Line through a lake"
+                                                                       : "";
+        EXPECT_EQ(description(feature.get(), "featurecla"), expected) << name;
+        EXPECT_EQ(description(feature.get(), "name"), "") << name;
+        // The helper reads the same from the row.
+        CComBSTR sub = helper.GetSubtypeValue(row, CComBSTR(L"scalerank"), index);
+        EXPECT_EQ(bstr2ustr(sub).toUTF8(), subtypeNames[rank]);
+        ++seen;
+    }
+    EXPECT_EQ(seen, int(rivers.size()));
+}
