@@ -63,6 +63,10 @@ void VMSubfieldsFilter::init(const COruUString& text) {
     }
 }
 
+namespace {
+const char* const kConvertFile = "./Src/VMQueryConvertor";
+} // namespace
+
 // ---------------------------------------------------------------- queries
 
 VMQueryConvertor::VMQueryConvertor(VMLayer* layer) : VMContext(layer), m_layer(layer) {
@@ -81,42 +85,16 @@ IQueryFilter* VMQueryConvertor::createSpatialFilter(BSTR where, BSTR subfields, 
     ISpatialFilter* f = createObject<ISpatialFilter>(CLSID_SpatialFilter, IID_ISpatialFilter);
     if (!f)
         return nullptr;
-    f->put_WhereClause(where);
-    f->put_SubFields(subfields);
-    f->put_SpatialRel(relation);
-    f->put_SearchOrder(searchOrder);
-    f->put_GeometryField(geometryField);
-    f->putref_Geometry(geometry);
+    vmOk(f->put_SubFields(subfields));
+    vmOk(f->put_WhereClause(where));
+    vmOk(f->put_SpatialRel(relation));
+    vmOk(f->putref_Geometry(geometry));
+    vmOk(f->put_SearchOrder(searchOrder));
+    vmOk(f->put_GeometryField(geometryField));
     return f;
 }
 
 namespace {
-
-// The layer's field list for "#ALL#", with the names as the engine knows
-// them ("#ID#" and "#SHAPE#" are the engine's own names).
-COruUString settleSubfields(VMLayer* layer, const COruUString& asked, bool geometryNeeded,
-                            bool& hasGeometry) {
-    COruUString out = asked;
-    // The request separates field names with blanks, the engine with commas.
-    out.trim();
-    out.findAndReplace(COruUString(u" "), COruUString(u","));
-    if (out.isEmpty() || out.isEqualTo(COruUString(u"#ALL#"))) {
-        cbstr2ustr(layer->fieldNames, out);
-    }
-    COruUString shape, oid;
-    cbstr2ustr(layer->shapeFieldName, shape);
-    cbstr2ustr(layer->oidFieldName, oid);
-    out.findAndReplace(COruUString(u"#SHAPE#"), shape);
-    out.findAndReplace(COruUString(u"#ID#"), oid);
-    COruUStringArray parts;
-    out.parse(u',', parts);
-    hasGeometry = parts.find(shape) >= 0;
-    if (geometryNeeded && !hasGeometry) {
-        out += COruUString(u",") + shape;
-        hasGeometry = true;
-    }
-    return out;
-}
 
 double bufferInMapUnits(IVxlBuffer* buffer, int mapUnits) {
     double distance = buffer->getDistance() && buffer->getDistance()->isSet()
@@ -134,86 +112,191 @@ double bufferInMapUnits(IVxlBuffer* buffer, int mapUnits) {
     return ScaleHandler::convert(distance, from, to);
 }
 
+// A decimal integer as the C library reads one (blanks and a sign first,
+// up to the first other character; no digits: 0).
+long leadingLong(const COruUString& text) {
+    return std::strtol(text.toUTF8().c_str(), nullptr, 10);
+}
+
 } // namespace
 
-IArray* VMQueryConvertor::convertQuery(IVxlQuery* query, bool geometryNeeded) {
+VMBufferConvertor::VMBufferConvertor(VMLayer* layer) : VMContext(layer), m_layer(layer) {
+    if (m_layer)
+        m_layer->addRef();
+}
+
+VMBufferConvertor::~VMBufferConvertor() {
+    if (m_layer)
+        m_layer->release();
+}
+
+IArray* VMBufferConvertor::getFilters() {
+    if (m_filters)
+        m_filters->AddRef();
+    return m_filters;
+}
+
+bool VMBufferConvertor::convertBuffer(IVxlBuffer* buffer) {
+    if (!buffer)
+        return false;
+    m_distance = bufferInMapUnits(buffer, mapUnits);
+    TOruRef<IVxlObject> target(buffer->getTargetLayer());
+    if (TOruRef<IVxlLayer> t = oruQuery<IVxlLayer>(target.get(), VXL_IID_LAYER)) {
+        m_hasTarget = true;
+        m_targetId = t->getID() && t->getID()->isSet() ? leadingLong(t->getID()->getString()) : 0;
+        TOruRef<IVxlQuery> inner(buffer->getQuery());
+        if (inner && m_layer) {
+            if (TOruRef<VMLayer> sibling{m_layer->findSibling(m_targetId)}) {
+                VMQueryConvertor second(sibling.get());
+                m_filters.Attach(second.convertQuery(inner.get(), false));
+            }
+        }
+    }
+    if (buffer->getProject() && buffer->getProject()->isSet())
+        m_project = buffer->getProject()->getBool() != 0;
+    return true;
+}
+
+IArray* VMQueryConvertor::convertQuery(IVxlQuery* query, bool withShape) {
     if (!query || !m_layer)
         return nullptr;
-    CComPtr<IArray> filters;
-    filters.Attach(createObject<IArray>(CLSID_Array, IID_IArray));
-    if (!filters)
-        return nullptr;
-    COruUString where, asked;
-    if (query->getWhereClause() && query->getWhereClause()->isSet())
-        where = query->getWhereClause()->getString();
+    // The map description: its spatial reference is the filter's last one.
+    CComPtr<IVurEveredInfo> info;
+    CComPtr<IMapDescription> description;
+    if (vurEvered && vmOk(vurEvered->GetServerInfo(mapName, &info)) && info)
+        vmOk(info->get_DefaultMapDescription(&description));
+
+    // Subfields: the request's, with the engine's names of the id and the
+    // shape; all of the layer's for none or "#ALL#".
+    COruUString asked;
     if (query->getSubFields() && query->getSubFields()->isSet())
         asked = query->getSubFields()->getString();
-    TOruRef<IVxlBuffer> buffer(query->getBuffer());
-    subfields = settleSubfields(m_layer, asked, geometryNeeded || buffer, hasGeometryField);
-    CComBSTR bwhere, bsub, bshape;
-    ustr2cbstr(where, bwhere);
-    ustr2cbstr(subfields, bsub);
-    bshape = m_layer->shapeFieldName.m_str;
+    COruUString engineSubfields;
+    if (asked.isEmpty() || asked.isEqualTo(COruUString(u"#ALL#"))) {
+        cbstr2ustr(m_layer->fieldNames, engineSubfields);
+        subfields = COruUString(u"#ALL#");
+        hasGeometryField = true;
+    } else {
+        COruUString shape, oid;
+        cbstr2ustr(m_layer->shapeFieldName, shape);
+        cbstr2ustr(m_layer->oidFieldName, oid);
+        asked.trim();
+        asked.findAndReplace(COruUString(u" "), COruUString(u","));
+        asked.findAndReplace(COruUString(u"#ID#"), oid);
+        hasGeometryField = asked.indexOf(COruUString(u"#SHAPE#")) >= 0;
+        asked.findAndReplace(COruUString(u"#SHAPE#"), shape);
+        subfields = asked;
+        if (withShape && !hasGeometryField) {
+            asked += COruUString(u",") + shape;
+            hasGeometryField = true;
+        }
+        engineSubfields = asked;
+    }
+    CComPtr<IArray> filters;
+    filters.Attach(createObject<IArray>(CLSID_Array, IID_IArray));
+    if (!filters) {
+        logNullPointer(kConvertFile, 139);
+        return nullptr;
+    }
+    COruUString where;
+    if (query->getWhereClause() && query->getWhereClause()->isSet())
+        where = query->getWhereClause()->getString();
+    long searchOrder =
+        query->getSearchOrder() && query->getSearchOrder()->isSet() &&
+                query->getSearchOrder()->getString().isEqualTo(COruUString(u"attributefirst"))
+            ? 1
+            : 0;
+    CComPtr<ISpatialReference> output = featureSpatialReference;
+    if (TOruRef<IVxlCoordSys> cs{query->getFeatureCoordSys()})
+        output.Attach(createSpReference(cs.get()));
+    CComPtr<ISpatialReference> filterReference = filterSpatialReference;
+    if (TOruRef<IVxlCoordSys> cs{query->getFilterCoordSys()})
+        filterReference.Attach(createSpReference(cs.get()));
+    if (!filterReference && description)
+        vmOk(description->get_SpatialReference(&filterReference));
 
-    bool spatialAdded = false;
-    if (query->isSpatialQuery()) {
-        TOruRef<COruObjectList> list(query->getFilters());
-        for (COruPosition* pos = list ? list->getHeadPosition() : nullptr; pos;) {
-            TOruRef<IOruObject> o(list->getNext(pos));
-            TOruRef<IVxlSpatialFilter> sf =
-                oruQuery<IVxlSpatialFilter>(o.get(), VXL_IID_SPATIALFILTER);
-            if (!sf)
-                continue;
-            TOruRef<IOruGeometry> g(sf->getGeometry());
-            CComPtr<IGeometry> engine;
-            engine.Attach(VMGeometryConvertor::convertGeometry(g.get(), true));
-            if (!engine) {
-                COruUString text;
-                getMsg(text, VMS_BUNDLE, "msgQUERYFEATURESFAILED");
-                setError(text);
-                return nullptr;
+    if (TOruRef<IVxlBuffer> buffer{query->getBuffer()}) {
+        VMBufferConvertor convertor(m_layer);
+        if (convertor.convertBuffer(buffer.get())) {
+            hasBuffer = true;
+            bufferDistance = convertor.getDistance();
+            bufferProject = convertor.getProject();
+            hasTarget = convertor.hasTargetLayer();
+            if (hasTarget) {
+                targetFilters.Attach(convertor.getFilters());
+                targetId = convertor.getTargetLayerID();
             }
-            CComPtr<ISpatialReference> reference;
-            if (TOruRef<IVxlCoordSys> cs{sf->getFilterCoordSys()})
-                reference.Attach(createSpReference(cs.get()));
-            else if (TOruRef<IVxlCoordSys> qcs{query->getFilterCoordSys()})
-                reference.Attach(createSpReference(qcs.get()));
-            engine->putref_SpatialReference(reference ? reference.get()
-                                                      : filterSpatialReference.get());
-            CComPtr<IQueryFilter> f;
-            f.Attach(createSpatialFilter(bwhere, bsub, 1, 0, bshape, engine));
-            if (f)
-                filters->Add(f);
-            spatialAdded = true;
         }
     }
-    if (!spatialAdded) {
+
+    CComBSTR bwhere, bsub;
+    ustr2cbstr(where, bwhere);
+    ustr2cbstr(engineSubfields, bsub);
+    TOruRef<COruObjectList> list(query->getFilters());
+    if (!list || list->isEmpty()) {
         CComPtr<IQueryFilter> f;
-        f.Attach(createObject<IQueryFilter>(CLSID_QueryFilter, IID_IQueryFilter));
-        if (!f)
-            return nullptr;
-        f->put_WhereClause(bwhere);
-        f->put_SubFields(bsub);
-        filters->Add(f);
+        f.Attach(createQueryFilter(bwhere, bsub));
+        if (!f) {
+            logNullPointer(kConvertFile, 215);
+        } else {
+            vmOk(f->putref_OutputSpatialReference(m_layer->shapeFieldName, output));
+            vmOk(filters->Add(f));
+        }
+        return filters.Detach();
     }
-    if (buffer) {
-        hasBuffer = true;
-        bufferDistance = bufferInMapUnits(buffer.get(), mapUnits);
-        TOruRef<IVxlObject> target(buffer->getTargetLayer());
-        if (TOruRef<IVxlLayer> t = oruQuery<IVxlLayer>(target.get(), VXL_IID_LAYER)) {
-            hasTarget = true;
-            COruUString id =
-                t->getID() && t->getID()->isSet() ? t->getID()->getString() : COruUString();
-            targetId = isAllDigits(id) && !id.isEmpty() ? id.toLong() : -1;
-            if (TOruRef<IVxlQuery> inner{buffer->getQuery()}) {
-                if (TOruRef<VMLayer> targetLayer{m_layer->findSibling(targetId)}) {
-                    VMQueryConvertor second(targetLayer.get());
-                    targetFilters.Attach(second.convertQuery(inner.get(), false));
-                }
+    for (COruPosition* pos = list->getHeadPosition(); pos;) {
+        TOruRef<IOruObject> o(list->getNext(pos));
+        TOruRef<IVxlSpatialFilter> sf = oruQuery<IVxlSpatialFilter>(o.get(), VXL_IID_SPATIALFILTER);
+        if (!sf)
+            continue;
+        TOruRef<IOruGeometry> g(sf->getGeometry());
+        if (!g)
+            continue;
+        VMGeometryConvertor geometryConvertor;
+        CComPtr<IGeometry> engine;
+        engine.Attach(geometryConvertor.convertGeometry(g.get(), true));
+        if (!engine) {
+            logNullPointer(kConvertFile, 240);
+            continue;
+        }
+        if (TOruRef<IVxlBuffer> own{sf->getBuffer()}) {
+            VMBufferConvertor convertor(m_layer);
+            if (convertor.convertBuffer(own.get())) {
+                CComPtr<ITopologicalOperator> topology;
+                CComPtr<IGeometry> buffered;
+                if (FAILED(engine->QueryInterface(IID_ITopologicalOperator,
+                                                  reinterpret_cast<void**>(&topology))))
+                    logNullPointer(kConvertFile, 250);
+                else if (vmOk(topology->Buffer(convertor.getDistance(), &buffered)) && buffered)
+                    engine = buffered;
             }
         }
+        long relation =
+            sf->getRelation() && sf->getRelation()->isSet() &&
+                    sf->getRelation()->getString().isEqualTo(COruUString(u"area_intersection"))
+                ? 1
+                : 2;
+        vmOk(engine->putref_SpatialReference(filterReference));
+        CComPtr<IQueryFilter> f;
+        f.Attach(createSpatialFilter(bwhere, bsub, relation, searchOrder, m_layer->shapeFieldName,
+                                     engine));
+        if (!f) {
+            logNullPointer(kConvertFile, 262);
+            continue;
+        }
+        vmOk(f->putref_OutputSpatialReference(m_layer->shapeFieldName, output));
+        vmOk(filters->Add(f));
     }
     return filters.Detach();
+}
+
+IQueryFilter* VMQueryConvertor::createQueryFilter(BSTR where, BSTR subfields) {
+    IQueryFilter* f = createObject<IQueryFilter>(CLSID_QueryFilter, IID_IQueryFilter);
+    if (!f)
+        return nullptr;
+    vmOk(f->put_WhereClause(where));
+    vmOk(f->put_SubFields(subfields));
+    return f;
 }
 
 bool oruS_CombineFilters(IArray* filters, IQueryFilter** combined) {
@@ -238,6 +321,7 @@ bool oruS_CombineFilters(IArray* filters, IQueryFilter** combined) {
     // Several: one filter, the where clauses joined with AND, the subfields
     // merged; at most one of them may carry a geometry.
     CComPtr<IGeometry> geometry;
+    long relation = 1, searchOrder = 0;
     COruUString where, sub;
     COruUStringArray fields;
     for (auto& f : list) {
@@ -249,6 +333,8 @@ bool oruS_CombineFilters(IArray* filters, IQueryFilter** combined) {
                 if (geometry)
                     return false;
                 geometry = g;
+                vmOk(sf->get_SpatialRel(&relation));
+                vmOk(sf->get_SearchOrder(&searchOrder));
             }
         }
         CComBSTR w, s;
@@ -273,7 +359,8 @@ bool oruS_CombineFilters(IArray* filters, IQueryFilter** combined) {
     ustr2cbstr(where, bw);
     ustr2cbstr(sub, bs);
     if (geometry)
-        *combined = VMQueryConvertor::createSpatialFilter(bw, bs, 1, 0, shape, geometry);
+        *combined =
+            VMQueryConvertor::createSpatialFilter(bw, bs, relation, searchOrder, shape, geometry);
     else if ((*combined = createObject<IQueryFilter>(CLSID_QueryFilter, IID_IQueryFilter))) {
         (*combined)->put_WhereClause(bw);
         (*combined)->put_SubFields(bs);
@@ -545,7 +632,7 @@ IOruFeature* convertRow(IRow* row, ILayerFields* layerFields, VMSubfieldsFilter*
         geometry.reset(convertGeometry(shape));
     }
     // A shape field the request names is one of the row's values too.
-    if (geometry && filter && filter->names("#SHAPE#")) {
+    if (geometry && filter && filter->wants("#SHAPE#")) {
         fields.push_back(
             new COruFieldImpl(COruUString(u"#SHAPE#"), 0L, short(0), IOruField::TYPE_SHAPE));
         values.emplace_back(new COruVariant(geometry.get()));

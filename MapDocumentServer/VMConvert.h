@@ -39,6 +39,30 @@ class VMSubfieldsFilter {
     bool m_shape = false;
 };
 
+class IVxlBuffer;
+
+// One request BUFFER over a layer: its distance in the map's units, its
+// project flag and its target layer with the filters of the query inside.
+class VMBufferConvertor : public VMContext {
+  public:
+    explicit VMBufferConvertor(VMLayer* layer);
+    ~VMBufferConvertor() override;
+    bool convertBuffer(IVxlBuffer* buffer);
+    bool hasTargetLayer() const { return m_hasTarget; }
+    IArray* getFilters();
+    double getDistance() const { return m_distance; }
+    long getTargetLayerID() const { return m_targetId; }
+    bool getProject() const { return m_project; }
+
+  private:
+    bool m_project = true;
+    VMLayer* m_layer;
+    CComPtr<IArray> m_filters;
+    double m_distance = 0;
+    long m_targetId = 0;
+    bool m_hasTarget = false;
+};
+
 // Over one layer (holds a reference to it).
 class VMQueryConvertor : public VMContext {
   public:
@@ -46,6 +70,7 @@ class VMQueryConvertor : public VMContext {
     ~VMQueryConvertor() override;
     // The engine filters of the query, or null (the reason in the error).
     IArray* convertQuery(IVxlQuery* query, bool geometryNeeded);
+    static IQueryFilter* createQueryFilter(BSTR where, BSTR subfields);
     static IQueryFilter* createSpatialFilter(BSTR where, BSTR subfields, long relation,
                                              long searchOrder, BSTR geometryField,
                                              IGeometry* geometry);
@@ -53,6 +78,7 @@ class VMQueryConvertor : public VMContext {
     COruUString subfields;
     bool hasGeometryField = false;
     bool hasBuffer = false;
+    bool bufferProject = true;
     double bufferDistance = 0;
     bool hasTarget = false;
     long targetId = -1;

@@ -530,6 +530,14 @@ TEST_F(MapDocumentHost, ADocumentSentAsContentLivesInTmpAndGoesWithItsService) {
     EXPECT_FALSE(has(unknown.body, "<OK />"));
 }
 
+// A spatial query over a triangle over Europe whose envelope holds more
+// cities than the triangle does.
+std::string triangle(const std::string& relation, const std::string& more = "") {
+    return "<SPATIALQUERY subfields=\"NAME\" " + more + "><SPATIALFILTER relation=\"" + relation +
+           "\"><POLYGON><RING><POINT x=\"-10\" y=\"35\" /><POINT x=\"30\" y=\"35\" />"
+           "<POINT x=\"-10\" y=\"60\" /></RING></POLYGON></SPATIALFILTER></SPATIALQUERY>";
+}
+
 TEST_F(MapDocumentHost, FeaturesOfALayerAndFilterAreTheFeatureServicesRows) {
     // Geometry in the binary stream too, as the feature service sends it.
     configure("    <PARAMETER name=\"returngeometry\" value=\"all\" />\n");
@@ -574,6 +582,22 @@ TEST_F(MapDocumentHost, FeaturesOfALayerAndFilterAreTheFeatureServicesRows) {
          "<SPATIALQUERY subfields=\"NAME\"><SPATIALFILTER relation=\"area_intersection\">"
          "<ENVELOPE minx=\"-10\" miny=\"35\" maxx=\"30\" maxy=\"60\" /></SPATIALFILTER>"
          "</SPATIALQUERY>"},
+        {"cities in a triangle's envelope", "0", "cities", triangle("envelope_intersection"),
+         triangle("envelope_intersection")},
+        {"cities in a triangle", "0", "cities", triangle("area_intersection"),
+         triangle("area_intersection")},
+        {"cities in a triangle, attributes first", "0", "cities",
+         triangle("area_intersection",
+                  "searchorder=\"attributefirst\" where=\"NAME &lt;&gt; 'Paris'\""),
+         triangle("area_intersection",
+                  "searchorder=\"attributefirst\" where=\"NAME &lt;&gt; 'Paris'\"")},
+        {"cities within three degrees of Paris", "0", "cities",
+         "<SPATIALQUERY subfields=\"NAME\"><SPATIALFILTER relation=\"area_intersection\">"
+         "<BUFFER distance=\"3\" /><MULTIPOINT><POINT x=\"2.35\" y=\"48.86\" /></MULTIPOINT>"
+         "</SPATIALFILTER></SPATIALQUERY>",
+         "<SPATIALQUERY subfields=\"NAME\"><SPATIALFILTER relation=\"area_intersection\">"
+         "<BUFFER distance=\"3\" /><MULTIPOINT><POINT x=\"2.35\" y=\"48.86\" /></MULTIPOINT>"
+         "</SPATIALFILTER></SPATIALQUERY>"},
         {"cities within a degree of Kenya", "3", "countries",
          "<SPATIALQUERY where=\"NAME = 'Kenya'\"><BUFFER distance=\"1\"><TARGETLAYER id=\"0\" />"
          "</BUFFER></SPATIALQUERY>",
@@ -595,8 +619,21 @@ TEST_F(MapDocumentHost, FeaturesOfALayerAndFilterAreTheFeatureServicesRows) {
         sa.erase("[Geometry]");
         sb.erase("[Geometry]");
         EXPECT_FALSE(sa.empty()) << c.what;
-        EXPECT_EQ(sa, sb) << c.what << "\n" << mine.body.substr(0, 2000);
+        EXPECT_EQ(sa, sb) << c.what << "\n" << mine.body.substr(0, 2000) << logTail();
     }
+    // The envelope of the triangle holds more cities than the triangle.
+    auto names = [&](const std::string& q) {
+        Answer a = request("sample", "<GET_FEATURES outputmode=\"newxml\" geometry=\"false\">"
+                                     "<LAYER id=\"0\" />" +
+                                         q + "</GET_FEATURES>");
+        std::vector<std::string> v = values(a.body, "value");
+        return std::set<std::string>(v.begin(), v.end());
+    };
+    std::set<std::string> inEnvelope = names(triangle("envelope_intersection")),
+                          inTriangle = names(triangle("area_intersection"));
+    EXPECT_GT(inEnvelope.size(), inTriangle.size());
+    EXPECT_TRUE(
+        std::includes(inEnvelope.begin(), inEnvelope.end(), inTriangle.begin(), inTriangle.end()));
     // With envelope="true" the shape is fetched even when the subfields
     // leave it out: every feature has its envelope.
     Answer envelopes = request("sample", "<GET_FEATURES outputmode=\"newxml\" geometry=\"false\" "

@@ -248,7 +248,9 @@ std::string spatialFilterText(const FilterParts& parts) {
     } else {
         return {};
     }
-    return "<SPATIALFILTER relation=\"area_intersection\">" + shape + "</SPATIALFILTER>";
+    return std::string("<SPATIALFILTER relation=\"") +
+           (parts.relation == 2 ? "envelope_intersection" : "area_intersection") + "\">" + shape +
+           "</SPATIALFILTER>";
 }
 
 } // namespace

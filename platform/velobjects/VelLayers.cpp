@@ -9,6 +9,7 @@
 #include <ogr_srs_api.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -427,7 +428,11 @@ class Cursor : public ICursor, public IFeatureCursor, public WincomObject {
                         if (mine)
                             GEOSGeom_destroy_r(geos.h, mine);
                     }
-                } else if (filterGeometry) {
+                    double x0, y0, x1, y1;
+                    r->shape.bounds(x0, y0, x1, y1);
+                    for (const auto& e : envelopes)
+                        keep = keep && x0 <= e[2] && e[0] <= x1 && y0 <= e[3] && e[1] <= y1;
+                } else if (filterGeometry || !envelopes.empty()) {
                     keep = false;
                 }
                 if (!wantShape) {
@@ -450,6 +455,8 @@ class Cursor : public ICursor, public IFeatureCursor, public WincomObject {
     const DocLayer* layer = nullptr;
     IOruCursor* cursor = nullptr;
     GEOSGeometry* filterGeometry = nullptr;
+    // Envelopes of filters whose relation is envelope intersection.
+    std::vector<std::array<double, 4>> envelopes;
     CComPtr<ISpatialReference> reference;
     bool wantShape = true;
     long maxRecords = 0;
@@ -511,6 +518,14 @@ HRESULT runQuery(DocFrame* frame, DocLayer* layer, IQueryFilter* filter, long ma
             if (FAILED(geometry->Project(output)))
                 return false;
             shapeOf(geometry, g);
+        }
+        if (p.relation == 2) {
+            if (g.kind != ovinGeometryEnvelope && g.parts.empty())
+                return false;
+            std::array<double, 4> e;
+            g.bounds(e[0], e[1], e[2], e[3]);
+            cursor->envelopes.push_back(e);
+            return true;
         }
         GEOSGeometry* mine = toGeos(cursor->geos.h, g);
         if (!mine)

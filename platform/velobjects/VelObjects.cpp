@@ -568,6 +568,9 @@ class Geometry : public IPointCollection,
             return static_cast<IClone*>(this);
         if (iid == IID_IRelationalOperator)
             return static_cast<IRelationalOperator*>(this);
+        // Every kind is buffered (points and envelopes too).
+        if (iid == IID_ITopologicalOperator)
+            return static_cast<ITopologicalOperator*>(this);
         if (shape.kind == ovinGeometryBag) {
             if (iid == IID_IGeometryCollection)
                 return static_cast<IGeometryCollection*>(this);
@@ -939,6 +942,12 @@ class Filter : public ISpatialFilter, public IClone, public WincomObject {
         m_searchOrder = order;
         return S_OK;
     }
+    HRESULT get_SearchOrder(long* order) override {
+        if (!order)
+            return E_POINTER;
+        *order = m_searchOrder;
+        return S_OK;
+    }
     HRESULT Clone(IClone** copy) override {
         if (!copy)
             return E_POINTER;
@@ -1203,6 +1212,8 @@ bool filterParts(IQueryFilter* filter, FilterParts& parts) {
     parts.where = f->m_where;
     parts.subFields = f->m_subFields;
     parts.spatial = f->m_spatial && f->m_geometry;
+    parts.relation = f->m_relation == 2 ? 2 : 1;
+    parts.searchOrder = f->m_searchOrder;
     if (parts.spatial) {
         shapeOf(f->m_geometry, parts.geometry);
         f->m_geometry->get_SpatialReference(&parts.geometryReference);

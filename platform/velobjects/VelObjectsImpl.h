@@ -110,6 +110,9 @@ struct FilterParts {
     std::string where;
     std::string subFields;
     bool spatial = false;
+    // 1: the areas intersect; 2: the envelopes do.
+    long relation = 1;
+    long searchOrder = 0;
     Shape geometry;
     CComPtr<ISpatialReference> geometryReference;
     CComPtr<ISpatialReference> outputReference;

@@ -231,8 +231,9 @@ class IQueryFilter : public IUnknown {
     virtual HRESULT putref_OutputSpatialReference(BSTR field, ISpatialReference* reference) = 0;
     virtual HRESULT get_OutputSpatialReference(BSTR field, ISpatialReference** reference) = 0;
 };
-// Relation 1: the geometries' areas intersect (their envelopes when
-// search order 0 asks for it first).
+// Relation 1: the geometries' areas intersect; 2: their envelopes do.
+// The search order (0 spatial first, 1 attributes first) changes how the
+// rows are found, not which.
 class ISpatialFilter : public IQueryFilter {
   public:
     virtual HRESULT putref_Geometry(IGeometry* geometry) = 0;
@@ -241,6 +242,7 @@ class ISpatialFilter : public IQueryFilter {
     virtual HRESULT get_SpatialRel(long* relation) = 0;
     virtual HRESULT put_GeometryField(BSTR field) = 0;
     virtual HRESULT put_SearchOrder(long order) = 0;
+    virtual HRESULT get_SearchOrder(long* order) = 0;
 };
 
 class IField : public IUnknown {
