@@ -444,6 +444,25 @@ bool VMLayer::modifyFrom_DefQuery(IVxlLayerDef* def, bool visibilityOnly) {
     return modifyLayer(show ? -1 : 0, renderer.get(), query.get(), true);
 }
 
+bool VMLayer::modifyFrom_LayerDef(IVxlLayerDef* def, bool visibilityOnly) {
+    if (def->getVisible() && def->getVisible()->isSet())
+        visible = def->getVisible()->getBool() ? -1 : 0;
+    if (visibilityOnly)
+        return true;
+    TOruRef<IVxlQuery> query(def->getQuery());
+    if (query) {
+        VMQueryConvertor convertor(this);
+        CComPtr<IArray> converted;
+        converted.Attach(convertor.convertQuery(query.get(), false));
+        addArray(filters, converted);
+        if (convertor.hasBuffer) {
+            hasBuffer = true;
+            bufferDistance = convertor.bufferDistance;
+        }
+    }
+    return true;
+}
+
 bool VMLayer::modifyFrom_Layer(IVxlLayer* layer) {
     short v = visible;
     if (layer->getVisible() && layer->getVisible()->isSet())
@@ -755,9 +774,11 @@ bool VMLayer::queryFeatures(ILayer* layerObject, IVxlQuery* query, ICursor*& cur
     buffer = nullptr;
     VMQueryConvertor convertor(this);
     CComPtr<IArray> converted;
-    if (query)
-        converted.Attach(convertor.convertQuery(query, geometryNeeded));
-    else {
+    if (query) {
+        // A buffer is made of the shapes of the features read.
+        TOruRef<IVxlBuffer> hasBuffer(query->getBuffer());
+        converted.Attach(convertor.convertQuery(query, geometryNeeded || hasBuffer));
+    } else {
         // No query: every feature with every field.
         converted.Attach(createObject<IArray>(CLSID_Array, IID_IArray));
         CComPtr<IQueryFilter> all;

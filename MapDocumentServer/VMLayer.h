@@ -37,6 +37,10 @@ class VMLayer : public TOruObject<IOruObject>, public VMContext {
     bool isTheLayer(IVxlLayerDef* def);
     bool isTheLayer(IVxlLayer* layer);
     bool modifyFrom_DefQuery(IVxlLayerDef* def, bool visibilityOnly);
+    // The other reading of a LAYERDEF (no request road uses it): an absent
+    // visible attribute keeps the visibility, the query's filters are added
+    // to the request copy's, the renderer is not looked at.
+    bool modifyFrom_LayerDef(IVxlLayerDef* def, bool visibilityOnly);
     bool modifyFrom_Layer(IVxlLayer* layer);
     bool modifyLayer(short visible, IVxlRenderer* renderer, IVxlQuery* query, bool toDefinition);
     static bool setLayerDefFilter(VMLayer* layer, IQueryFilter* filter);
