@@ -4,27 +4,33 @@
 
 #include <unistd.h>
 
-#include <fstream>
 #include <algorithm>
+#include <fstream>
 #include <map>
-#include <tuple>
-#include <vector>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include <gdal.h>
 #include <gtest/gtest.h>
 #include <ogr_api.h>
 
+#include "Base64Encoder.h"
 #include "CComBSTR.h"
 #include "CComPtr.h"
 #include "COruUString.h"
 #include "COruVariant.h"
 #include "IOruFeature.h"
 #include "IOruField.h"
+#include "IVxlAddService.h"
+#include "IVxlParser.h"
 #include "ShapeController.h"
 #include "VMConvert.h"
+#include "VMService.h"
 #include "VMUtil.h"
+#include "VxlIds.h"
+#include "kellfilertns.h"
 #include "velobjects.h"
 
 namespace {
@@ -158,7 +164,8 @@ TEST_F(VMRows, SubtypesAndDomainsDescribeTheValuesAsTheDataSays) {
         // The subtype field's value is described by its subtype's name; the
         // feature class by the subtype's domain (rank 1) or its own.
         EXPECT_EQ(description(feature.get(), "scalerank"), subtypeNames[rank]) << name;
-        std::string expected = cla == "River" ? (rank == 1 ? "Major flowing water" : "Flowing water")
+        std::string expected = cla == "River"
+                                   ? (rank == 1 ? "Major flowing water" : "Flowing water")
                                : cla == "Lake Centerline" && rank != 1 ? "Line through a lake"
                                                                        : "";
         EXPECT_EQ(description(feature.get(), "featurecla"), expected) << name;
@@ -169,4 +176,47 @@ TEST_F(VMRows, SubtypesAndDomainsDescribeTheValuesAsTheDataSays) {
         ++seen;
     }
     EXPECT_EQ(seen, int(rivers.size()));
+}
+
+TEST_F(VMRows, ADocumentFromRequestContentIsKeptOnlyInRelayMode) {
+    char home[] = "/tmp/vmrows_home_XXXXXX";
+    ASSERT_TRUE(mkdtemp(home));
+    setenv("KELLHOME", home, 1);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string doc = text.str();
+    std::ostringstream encoded;
+    {
+        Base64Encoder encoder(&encoded, 0);
+        encoder.Put(reinterpret_cast<const unsigned char*>(doc.data()), unsigned(doc.size()));
+        encoder.InputFinished();
+    }
+    std::string admin = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><VELXML version=\"1.1\"><ADMIN>"
+                        "<ADDSERVICE name=\"relay\"><IMAGE type=\"png\" path=\"/tmp\" "
+                        "url=\"http://127.0.0.1/output\" /><CONFIG type=\"bin\">" +
+                        encoded.str() + "</CONFIG></ADDSERVICE></ADMIN></VELXML>";
+    TOruRef<IVxlParser> parser(createVxlParser());
+    COruUString request;
+    request.setUTF8String(admin.c_str(), int(admin.size()));
+    ASSERT_EQ(parser->parse(request), 1);
+    TOruRef<IVxlDocument> parsed(parser->getDocument());
+    TOruRef<IVxlAddService> add = oruQuery<IVxlAddService>(parsed.get(), VXL_IID_ADDSERVICE);
+    ASSERT_TRUE(add);
+    for (bool relay : {false, true}) {
+        veloru_setRelayMode(relay);
+        auto* service = new VMService(COruUString(u"relay"), nullptr);
+        EXPECT_TRUE(service->read(add.get())) << service->getError().toUTF8();
+        COruUString written = service->getDocumentPath();
+        EXPECT_TRUE(service->ownsDocument());
+        EXPECT_EQ(written.toUTF8().rfind(std::string(home) + "/tmp/", 0), 0u) << written.toUTF8();
+        EXPECT_TRUE(veloru_fileExists(written));
+        service->release();
+        // The written document goes with its service, except in relay mode.
+        EXPECT_EQ(veloru_fileExists(written), relay) << relay;
+        veloru_deleteFile(written);
+    }
+    veloru_setRelayMode(false);
+    rmdir((std::string(home) + "/tmp").c_str());
+    rmdir(home);
 }
