@@ -870,6 +870,21 @@ TEST_F(MapDocumentHost, TheLayoutDrawsThePageWithItsFramesLegendAndScaleBar) {
         if (at(x, row) == black)
             last = x;
     EXPECT_NEAR(last, 48 + 155, 2);
+    // Its labels under the bar, drawn by the image service: "0" at its
+    // start, the half and "10000 km" at its end; and the arrow's "N".
+    auto darkIn = [&](int xa, int xb, int ya, int yb) {
+        int n = 0;
+        for (int y = ya; y < yb; ++y)
+            for (int x = xa; x < xb; ++x)
+                if (at(x, y)[0] < 128)
+                    ++n;
+        return n;
+    };
+    EXPECT_GT(darkIn(46, 60, 637, 652), 5) << "no 0 under the scale bar";
+    EXPECT_GT(darkIn(48 + 70, 48 + 110, 637, 652), 10) << "no half length under the scale bar";
+    EXPECT_GT(darkIn(48 + 150, 48 + 230, 637, 652), 20) << "no length under the scale bar";
+    EXPECT_EQ(darkIn(48 + 240, 48 + 288, 637, 652), 0);
+    EXPECT_GT(darkIn(590, 615, 816 - 215, 816 - 202), 5) << "no N over the north arrow";
     // The title above the frames (24 points from 0.5 inches, baseline at
     // 7.75 inches up), and the north arrow's triangle at 6.25 inches.
     int dark = 0;

@@ -895,6 +895,63 @@ HRESULT MapServer::ExportLayout(IPage* pageIn, IImageDescription* image, IImageR
         metersPerPixel[item.dataframe] =
             (drawn.drawn[2] - drawn.drawn[0]) * unitMeters / double(x1 - x0);
     }
+    // A text drawn by the image service as a pixel acetate object on a
+    // transparent picture of the first data frame with every layer hidden,
+    // then laid on the page with its baseline at `baseline`, from `x`.
+    auto pageText = [&](const std::string& label, double points, int x, int baseline) -> HRESULT {
+        if (m_doc->frames.empty() || label.empty())
+            return S_OK;
+        const int boxHeight = std::max(4, int(std::ceil(points / 72.0 * dpi * 1.6)));
+        const int boxWidth = std::max(4, int(width) - x);
+        CComPtr<IMapDescription> blank;
+        blank.Attach(newMapDescription(m_doc, m_doc->frames.front().get()));
+        MapDescriptionImpl* d = asDescription(blank);
+        long n = 0;
+        d->layers->get_Count(&n);
+        for (long k = 0; k < n; ++k) {
+            CComPtr<ILayerDescription> ld;
+            d->layers->get_Element(k, &ld);
+            ld->put_Visible(VARIANT_FALSE);
+        }
+        CComPtr<IRgbColor> white;
+        AfCreateInstance(CLSID_RgbColor, nullptr, CLSCTX_ALL, IID_IRgbColor,
+                         reinterpret_cast<void**>(&white));
+        CComPtr<ISimpleFillSymbol> fill;
+        AfCreateInstance(CLSID_SimpleFillSymbol, nullptr, CLSCTX_ALL, IID_ISimpleFillSymbol,
+                         reinterpret_cast<void**>(&fill));
+        CComPtr<IElement> element;
+        AfCreateInstance(CLSID_Element, nullptr, CLSCTX_ALL, IID_IElement,
+                         reinterpret_cast<void**>(&element));
+        if (!white || !fill || !element)
+            return E_OUTOFMEMORY;
+        white->put_Red(255);
+        white->put_Green(255);
+        white->put_Blue(255);
+        fill->putref_Color(white);
+        d->background = fill;
+        d->transparent = white;
+        char size[32];
+        std::snprintf(size, sizeof size, "%g", points);
+        std::string object = "<OBJECT units=\"pixel\"><TEXT coords=\"1 " +
+                             std::to_string(boxHeight / 3) + "\" label=\"" + xmlEscape(label) +
+                             "\"><TEXTMARKERSYMBOL fontsize=\"" + size +
+                             "\" fontcolor=\"0,0,0\" /></TEXT></OBJECT>";
+        CComBSTR definition(object.c_str());
+        element->put_Definition(definition);
+        d->elements.emplace_back(element.get());
+        ImageResult drawn;
+        std::string file;
+        HRESULT hr =
+            drawMap(d->frame, d, boxWidth, boxHeight, dpi, 5, std::string(), file, drawn.drawn);
+        if (FAILED(hr))
+            return hr;
+        Picture text;
+        bool ok = text.read(file);
+        std::remove(file.c_str());
+        if (ok)
+            sheet.paste(text, x, baseline - boxHeight + boxHeight / 3);
+        return S_OK;
+    };
     for (const DocPageItem& item : m_doc->page) {
         int x0, y0, x1, y1;
         box(item, x0, y0, x1, y1);
@@ -950,6 +1007,27 @@ HRESULT MapServer::ExportLayout(IPage* pageIn, IImageDescription* image, IImageR
                     sheet.fill(a, barTop, b, barBottom, 255, 255, 255);
             }
             sheet.frame(x0, barTop, x0 + pixels, barBottom);
+            // Its labels below the bar, centred on its start, its middle
+            // and its end (the length with its unit).
+            const double points = std::max(6.0, (y1 - barBottom) * 72.0 / dpi * 0.8);
+            const bool km = length >= 1000;
+            auto number = [&](double meters) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%g", km ? meters / 1000 : meters);
+                return std::string(text);
+            };
+            const int baseline = y1;
+            for (const auto& [at, label] :
+                 {std::pair<int, std::string>{x0, "0"},
+                  std::pair<int, std::string>{x0 + pixels / 2, number(length / 2)},
+                  std::pair<int, std::string>{x0 + pixels, number(length) + (km ? " km" : " m")}}) {
+                // Centred on its mark (a glyph is about half as wide as
+                // the type is high).
+                int half = int(double(label.size()) * points / 72.0 * dpi * 0.28);
+                HRESULT hr = pageText(label, points, std::max(0, at - half), baseline);
+                if (FAILED(hr))
+                    return hr;
+            }
         } else if (item.kind == "NORTHARROW") {
             // A black triangle pointing up, `size` page units high.
             int size = int(std::lround(item.size * sy));
@@ -959,62 +1037,16 @@ HRESULT MapServer::ExportLayout(IPage* pageIn, IImageDescription* image, IImageR
                 int half = size / 3 * (j + 1) / std::max(size, 1);
                 sheet.fill(cx - half, base - size + j, cx + half + 1, base - size + j + 1, 0, 0, 0);
             }
-        } else if (item.kind == "TEXT" && !item.text.empty() && !m_doc->frames.empty()) {
-            // The text drawn by the image service as a pixel acetate object
-            // on a transparent picture of the first data frame with every
-            // layer hidden, then laid on the page at its baseline.
-            const int boxHeight = std::max(4, int(std::ceil(item.size / 72.0 * dpi * 1.6)));
-            const int boxWidth = std::max(4, int(width) - x0);
-            const int baseline = int(std::lround((e[3] - item.y) * sy));
-            CComPtr<IMapDescription> blank;
-            blank.Attach(newMapDescription(m_doc, m_doc->frames.front().get()));
-            MapDescriptionImpl* d = asDescription(blank);
-            long n = 0;
-            d->layers->get_Count(&n);
-            for (long k = 0; k < n; ++k) {
-                CComPtr<ILayerDescription> ld;
-                d->layers->get_Element(k, &ld);
-                ld->put_Visible(VARIANT_FALSE);
-            }
-            CComPtr<IRgbColor> white;
-            AfCreateInstance(CLSID_RgbColor, nullptr, CLSCTX_ALL, IID_IRgbColor,
-                             reinterpret_cast<void**>(&white));
-            CComPtr<ISimpleFillSymbol> fill;
-            AfCreateInstance(CLSID_SimpleFillSymbol, nullptr, CLSCTX_ALL, IID_ISimpleFillSymbol,
-                             reinterpret_cast<void**>(&fill));
-            if (!white || !fill)
-                return E_OUTOFMEMORY;
-            white->put_Red(255);
-            white->put_Green(255);
-            white->put_Blue(255);
-            fill->putref_Color(white);
-            d->background = fill;
-            d->transparent = white;
-            CComPtr<IElement> element;
-            AfCreateInstance(CLSID_Element, nullptr, CLSCTX_ALL, IID_IElement,
-                             reinterpret_cast<void**>(&element));
-            if (!element)
-                return E_OUTOFMEMORY;
-            char size[32];
-            std::snprintf(size, sizeof size, "%g", item.size);
-            std::string object = "<OBJECT units=\"pixel\"><TEXT coords=\"1 " +
-                                 std::to_string(boxHeight / 3) + "\" label=\"" +
-                                 xmlEscape(item.text) + "\"><TEXTMARKERSYMBOL fontsize=\"" + size +
-                                 "\" fontcolor=\"0,0,0\" /></TEXT></OBJECT>";
-            CComBSTR definition(object.c_str());
-            element->put_Definition(definition);
-            d->elements.emplace_back(element.get());
-            ImageResult drawn;
-            std::string file;
-            HRESULT hr =
-                drawMap(d->frame, d, boxWidth, boxHeight, dpi, 5, std::string(), file, drawn.drawn);
+            // "N" above its point.
+            const double points = std::max(6.0, size * 72.0 / dpi / 3);
+            HRESULT hr = pageText("N", points, cx - int(points / 72.0 * dpi / 3),
+                                  base - size - int(points / 72.0 * dpi / 4));
             if (FAILED(hr))
                 return hr;
-            Picture text;
-            bool ok = text.read(file);
-            std::remove(file.c_str());
-            if (ok)
-                sheet.paste(text, x0, baseline - boxHeight + boxHeight / 3);
+        } else if (item.kind == "TEXT" && !item.text.empty()) {
+            HRESULT hr = pageText(item.text, item.size, x0, int(std::lround((e[3] - item.y) * sy)));
+            if (FAILED(hr))
+                return hr;
         }
         (void)inchesPerUnit;
     }
