@@ -375,23 +375,6 @@ void oruS_AttemptQueryStringRepair(ILayer*, IQueryFilter*) {
 
 // ---------------------------------------------------------------- symbols
 
-ISymbol* VMSymbolConvertor::convertSymbol(IVxlSymbol* symbol, double& opacity) {
-    if (!symbol)
-        return nullptr;
-    COruUString text;
-    symbol->toString(text, nullptr);
-    std::string element = text.toUTF8();
-    size_t at = element.find(" transparency=\"");
-    if (at != std::string::npos)
-        opacity = std::strtod(element.c_str() + at + 15, nullptr);
-    ISymbol* s = createObject<ISymbol>(CLSID_SimpleFillSymbol, IID_ISymbol);
-    if (!s)
-        return nullptr;
-    CComBSTR definition(element.c_str());
-    s->put_Definition(definition);
-    return s;
-}
-
 IFeatureRenderer* convertVxlRenderer(IVxlRenderer* renderer, VMContext* context, double& opacity,
                                      ISymbol*& symbol) {
     symbol = nullptr;

@@ -91,10 +91,43 @@ class VMQueryConvertor : public VMContext {
 bool oruS_CombineFilters(IArray* filters, IQueryFilter** combined);
 void oruS_AttemptQueryStringRepair(ILayer* layer, IQueryFilter* filter);
 
+class CVxlAttrImpl;
+class IVxlSimpleMarkerSymbol;
+class IVxlTrueTypeMarkerSymbol;
+class IVxlRasterMarkerSymbol;
+class IVxlSimpleLineSymbol;
+class IVxlHashLineSymbol;
+class IVxlSimplePolygonSymbol;
+class IVxlRasterFillSymbol;
+class IVxlGradientFillSymbol;
+class IVxlAcetateTextMarkerSymbol;
+
+// The engine symbol of one request symbol, of the kind that draws it; the
+// request's transparency goes to the caller (1.0 opaque).
 class VMSymbolConvertor : public VMContext {
   public:
     explicit VMSymbolConvertor(VMContext* context) : VMContext(context) {}
-    ISymbol* convertSymbol(IVxlSymbol* symbol, double& opacity);
+    ISymbol* convertSymbol(IVxlSymbol* symbol, double& transparency);
+    ISymbol* convertSimpleMarkerSymbol(IVxlSimpleMarkerSymbol* symbol, double& transparency);
+    ISymbol* convertTrueTypeMarkerSymbol(IVxlTrueTypeMarkerSymbol* symbol, double& transparency);
+    ISymbol* convertRasterMarkerSymbol(IVxlRasterMarkerSymbol* symbol, double& transparency);
+    ISymbol* convertSimpleLineSymbol(IVxlSimpleLineSymbol* symbol, double& transparency);
+    ISymbol* convertHashLineSymbol(IVxlHashLineSymbol* symbol, double& transparency);
+    ISymbol* convertSimplePolygonSymbol(IVxlSimplePolygonSymbol* symbol, double& transparency);
+    ISymbol* convertRasterFillSymbol(IVxlRasterFillSymbol* symbol, double& transparency);
+    ISymbol* convertGradientFillSymbol(IVxlGradientFillSymbol* symbol, double& transparency);
+    ISymbol* convertTextSymbol(IVxlAcetateTextMarkerSymbol* symbol, double& transparency);
+    ILineSymbol* createLineSymbol(CVxlAttrImpl* color, CVxlAttrImpl* transparency,
+                                  CVxlAttrImpl* width, CVxlAttrImpl* type, CVxlAttrImpl* captype,
+                                  CVxlAttrImpl* jointype);
+    IFontDisp* createFontDisp(CVxlAttrImpl* font, CVxlAttrImpl* style, CVxlAttrImpl* size,
+                              int defaultSize, bool scale);
+    IPictureDisp* loadPictureFromFile(const COruUString& path);
+    IPictureDisp* loadPictureFromURL(const COruUString& url);
+    IFillSymbol* createFillFromStyle(const COruUString& style, double interval);
+    IFillSymbol* createGrayFill(long resourceId);
+    void setTextBlockoutColor(IColor* color, ITextSymbol* text);
+    double doScale(double value) { return value; }
 };
 IFeatureRenderer* convertVxlRenderer(IVxlRenderer* renderer, VMContext* context, double& opacity,
                                      ISymbol*& symbol);

@@ -407,6 +407,70 @@ TEST_F(MapDocumentHost, RequestChangesReachOnlyTheirOwnPicture) {
     EXPECT_LT(differing(plain, draw(""), 0), 1e-9);
 }
 
+TEST_F(MapDocumentHost, ASymbolOfEachKindDrawsAsTheImageServiceDrawsIt) {
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(addSample());
+    ASSERT_TRUE(addWorldMap("MapServer", "world"));
+    const std::string base = "<ENVELOPE minx=\"-20\" miny=\"-40\" maxx=\"60\" maxy=\"40\" />"
+                             "<IMAGESIZE width=\"320\" height=\"320\" /><OUTPUT type=\"png\" />";
+    auto draw = [&](const std::string& service, const std::string& id, const std::string& symbol) {
+        std::string list = symbol.empty() ? std::string()
+                                          : "<LAYERLIST><LAYERDEF id=\"" + id +
+                                                "\" visible=\"true\"><SIMPLERENDERER>" + symbol +
+                                                "</SIMPLERENDERER></LAYERDEF></LAYERLIST>";
+        Answer a =
+            request(service, "<GET_IMAGE><PROPERTIES>" + base + list + "</PROPERTIES></GET_IMAGE>");
+        EXPECT_TRUE(has(a.body, "<IMAGE>")) << a.body << logTail();
+        return image(a.body);
+    };
+    RdDecoded plain = draw("sample", "", "");
+    ASSERT_TRUE(plain.ok);
+    struct Case {
+        const char* what;
+        const char* mine;   // the layer's id in the document
+        const char* theirs; // in the image service's configuration
+        std::string symbol;
+    } cases[] = {
+        {"crossed fill with a thick boundary", "3", "countries",
+         "<SIMPLEPOLYGONSYMBOL filltype=\"cross\" fillinterval=\"6\" fillcolor=\"200,0,0\" "
+         "boundarycolor=\"0,0,255\" boundarywidth=\"2\" />"},
+        {"diagonal hatching", "3", "countries",
+         "<SIMPLEPOLYGONSYMBOL filltype=\"FDIAGONAL\" fillinterval=\"8\" fillcolor=\"0,120,0\" "
+         "boundary=\"false\" />"},
+        {"a gray pattern", "3", "countries",
+         "<SIMPLEPOLYGONSYMBOL filltype=\"gray\" fillcolor=\"0,0,0\" boundarycolor=\"90,90,90\" "
+         "/>"},
+        {"a translucent solid fill", "3", "countries",
+         "<SIMPLEPOLYGONSYMBOL fillcolor=\"255,0,255\" filltransparency=\"0.5\" "
+         "boundary=\"false\" />"},
+        {"a gradient", "3", "countries",
+         "<GRADIENTFILLSYMBOL type=\"horizontal\" startcolor=\"255,255,0\" "
+         "finishcolor=\"0,0,255\" />"},
+        {"dashed rivers", "1", "rivers",
+         "<SIMPLELINESYMBOL type=\"dash\" width=\"3\" color=\"255,0,0\" />"},
+        {"hashed rivers", "1", "rivers",
+         "<HASHLINESYMBOL width=\"8\" interval=\"6\" color=\"255,0,0\" />"},
+        {"square cities with an outline", "0", "cities",
+         "<SIMPLEMARKERSYMBOL type=\"square\" width=\"9\" color=\"0,0,255\" "
+         "outline=\"255,255,0\" />"},
+        {"triangle cities", "0", "cities",
+         "<SIMPLEMARKERSYMBOL type=\"triangle\" width=\"12\" color=\"0,160,0\" />"},
+        {"star cities", "0", "cities",
+         "<SIMPLEMARKERSYMBOL type=\"Star\" width=\"12\" color=\"160,0,160\" />"},
+        {"cities as a glyph", "0", "cities",
+         "<TRUETYPEMARKERSYMBOL character=\"65\" fontsize=\"14\" fontcolor=\"0,0,0\" />"},
+    };
+    for (const Case& c : cases) {
+        RdDecoded mine = draw("sample", c.mine, c.symbol);
+        RdDecoded theirs = draw("world", c.theirs, c.symbol);
+        ASSERT_TRUE(mine.ok && theirs.ok) << c.what;
+        EXPECT_LT(differing(mine, theirs, 2), 0.005) << c.what;
+        EXPECT_GT(differing(mine, plain, 8), 0.001) << c.what << ": the picture did not change";
+        // The next request sees the document as it was.
+        EXPECT_LT(differing(plain, draw("sample", "", ""), 0), 1e-9) << c.what;
+    }
+}
+
 // A document changed on disk is opened again before the next request.
 TEST_F(MapDocumentHost, AChangedDocumentIsOpenedAgain) {
     ASSERT_TRUE(start()) << host.errors();

@@ -1228,9 +1228,6 @@ IUnknown* makeSimpleRenderer() {
     r->m_simple = true;
     return static_cast<ISimpleRenderer*>(r);
 }
-IUnknown* makeSymbolOf(const char* element) {
-    return static_cast<ISimpleFillSymbol*>(new Symbol(element));
-}
 IUnknown* makePolyline() {
     return static_cast<IGeometry*>(new PolyImpl(ovinGeometryPolyline));
 }
@@ -1267,14 +1264,7 @@ void registerClasses() {
     WincomRegisterClass(CLSID_Polygon, makePolygon);
     WincomRegisterClass(CLSID_Multipoint, makeMultipoint);
     WincomRegisterClass(CLSID_GeometryBag, makeBag);
-    WincomRegisterClass(CLSID_SimpleFillSymbol, [] {
-        return makeSymbolOf("<SIMPLEPOLYGONSYMBOL fillcolor=\"0,0,0\" boundary=\"false\" />");
-    });
-    WincomRegisterClass(CLSID_SimpleLineSymbol,
-                        [] { return makeSymbolOf("<SIMPLELINESYMBOL color=\"0,0,0\" />"); });
-    WincomRegisterClass(CLSID_SimpleMarkerSymbol,
-                        [] { return makeSymbolOf("<SIMPLEMARKERSYMBOL color=\"0,0,0\" />"); });
-    WincomRegisterClass(CLSID_TextSymbol, [] { return makeSymbolOf("<TEXTSYMBOL />"); });
+    registerSymbolClasses();
     WincomRegisterClass(CLSID_SimpleRenderer, makeSimpleRenderer);
     WincomRegisterClass(CLSID_QueryFilter, [] {
         return static_cast<IUnknown*>(static_cast<ISpatialFilter*>(new Filter(false)));

@@ -124,6 +124,8 @@ void attachFilter(IFIDSet* ids, const FilterParts& parts);
 bool filterOfIds(IFIDSet* ids, FilterParts& parts);
 
 void registerClasses();
+// The symbols of every kind, their templates, ramps, callouts and pictures.
+void registerSymbolClasses();
 
 // The buffer of the shapes together (GEOS); false when GEOS fails.
 bool bufferShapes(const std::vector<Shape>& shapes, double distance, Shape& out);

@@ -209,6 +209,149 @@ class ISimpleFillSymbol : public ISymbol {
     virtual HRESULT putref_Color(IColor* color) = 0;
     virtual HRESULT get_Color(IColor** color) = 0;
 };
+// The symbols of each kind. Every kind answers ISymbol, whose definition is
+// the request-protocol symbol element that draws as the symbol does (the
+// engine draws through the image service); a definition put on a symbol
+// replaces the one its properties give.
+class IMarkerSymbol : public IUnknown {
+  public:
+    virtual HRESULT putref_Color(IColor* color) = 0;
+    virtual HRESULT get_Color(IColor** color) = 0;
+    virtual HRESULT put_Size(double size) = 0;
+    virtual HRESULT put_Angle(double angle) = 0;
+    virtual HRESULT put_XOffset(double offset) = 0;
+    virtual HRESULT put_YOffset(double offset) = 0;
+};
+// Styles: 0 circle, 1 square, 2 cross.
+class ISimpleMarkerSymbol : public IUnknown {
+  public:
+    virtual HRESULT put_Style(long style) = 0;
+    virtual HRESULT put_Outline(VARIANT_BOOL outline) = 0;
+    virtual HRESULT putref_OutlineColor(IColor* color) = 0;
+};
+// A glyph of a font; without a font of its own the engine's marker font,
+// whose glyph 35 is a triangle and 94 a star.
+class ICharacterMarkerSymbol : public IUnknown {
+  public:
+    virtual HRESULT put_CharacterIndex(long index) = 0;
+    virtual HRESULT get_CharacterIndex(long* index) = 0;
+    virtual HRESULT putref_Font(IFontDisp* font) = 0;
+};
+class IPictureMarkerSymbol : public IUnknown {
+  public:
+    virtual HRESULT putref_Picture(IPictureDisp* picture) = 0;
+};
+class ITemplate;
+class ILineSymbol : public IUnknown {
+  public:
+    virtual HRESULT putref_Color(IColor* color) = 0;
+    virtual HRESULT get_Color(IColor** color) = 0;
+    virtual HRESULT put_Width(double width) = 0;
+    virtual HRESULT get_Width(double* width) = 0;
+};
+// Caps: 0 butt, 1 round, 2 square. Joins: 0 miter, 1 round, 2 bevel.
+class ICartographicLineSymbol : public IUnknown {
+  public:
+    virtual HRESULT put_Cap(long cap) = 0;
+    virtual HRESULT put_Join(long join) = 0;
+};
+class ILineProperties : public IUnknown {
+  public:
+    virtual HRESULT putref_Template(ITemplate* pattern) = 0;
+};
+// A dash pattern: marks and gaps in units of the interval.
+class ITemplate : public IUnknown {
+  public:
+    virtual HRESULT ClearPatternElements() = 0;
+    virtual HRESULT AddPatternElement(double mark, double gap) = 0;
+    virtual HRESULT put_Interval(double interval) = 0;
+};
+class IHashLineSymbol : public IUnknown {
+  public:
+    virtual HRESULT get_HashSymbol(ILineSymbol** symbol) = 0;
+    virtual HRESULT putref_HashSymbol(ILineSymbol* symbol) = 0;
+};
+class IMultiLayerLineSymbol : public IUnknown {
+  public:
+    virtual HRESULT AddLayer(ILineSymbol* layer) = 0;
+};
+class IFillSymbol : public IUnknown {
+  public:
+    virtual HRESULT putref_Color(IColor* color) = 0;
+    virtual HRESULT get_Color(IColor** color) = 0;
+    // Null: no outline.
+    virtual HRESULT putref_Outline(ILineSymbol* outline) = 0;
+};
+class ILineFillSymbol : public IUnknown {
+  public:
+    virtual HRESULT put_Angle(double angle) = 0;
+    virtual HRESULT put_Separation(double separation) = 0;
+};
+class IMultiLayerFillSymbol : public IUnknown {
+  public:
+    virtual HRESULT AddLayer(IFillSymbol* layer) = 0;
+};
+class ILayerColorLock : public IUnknown {
+  public:
+    virtual HRESULT put_LayerColorLock(VARIANT_BOOL lock) = 0;
+};
+class IPictureFillSymbol : public IUnknown {
+  public:
+    virtual HRESULT putref_Picture(IPictureDisp* picture) = 0;
+};
+class IColorRamp : public IUnknown {};
+class IAlgorithmicColorRamp : public IColorRamp {
+  public:
+    virtual HRESULT put_Algorithm(long algorithm) = 0;
+    virtual HRESULT putref_FromColor(IColor* color) = 0;
+    virtual HRESULT putref_ToColor(IColor* color) = 0;
+};
+class IGradientFillSymbol : public IUnknown {
+  public:
+    virtual HRESULT put_Style(long style) = 0;
+    virtual HRESULT put_GradientAngle(double angle) = 0;
+    virtual HRESULT putref_ColorRamp(IColorRamp* ramp) = 0;
+    virtual HRESULT put_IntervalCount(long count) = 0;
+};
+// Alignments: horizontal 0 right, 1 centre, 2 left; vertical 0 bottom,
+// 1 centre, 3 top.
+class ITextSymbol : public IUnknown {
+  public:
+    virtual HRESULT putref_Font(IFontDisp* font) = 0;
+    virtual HRESULT putref_Color(IColor* color) = 0;
+    virtual HRESULT get_Color(IColor** color) = 0;
+    virtual HRESULT put_Size(double size) = 0;
+    virtual HRESULT put_Angle(double angle) = 0;
+    virtual HRESULT put_HorizontalAlignment(long alignment) = 0;
+    virtual HRESULT put_VerticalAlignment(long alignment) = 0;
+};
+class ITextBackground : public IUnknown {};
+class IFormattedTextSymbol : public IUnknown {
+  public:
+    virtual HRESULT putref_FillSymbol(IFillSymbol* fill) = 0;
+    virtual HRESULT putref_ShadowColor(IColor* color) = 0;
+    virtual HRESULT put_ShadowXOffset(double offset) = 0;
+    virtual HRESULT put_ShadowYOffset(double offset) = 0;
+    virtual HRESULT putref_Background(ITextBackground* background) = 0;
+};
+// The box behind a text (its symbol's colour is the blockout colour).
+class IBalloonCallout : public IUnknown {
+  public:
+    virtual HRESULT put_LeaderTolerance(double tolerance) = 0;
+    virtual HRESULT putref_AnchorPoint(IPoint* point) = 0;
+    virtual HRESULT put_Style(long style) = 0;
+    virtual HRESULT putref_Symbol(IFillSymbol* symbol) = 0;
+};
+class ITextMargins : public IUnknown {
+  public:
+    virtual HRESULT PutMargins(double left, double top, double right, double bottom) = 0;
+};
+// Loads a picture file (PNG, JPEG or GIF) as an OLE picture.
+class IRasterPicture : public IUnknown {
+  public:
+    virtual HRESULT LoadPicture(BSTR path, IPictureDisp** picture) = 0;
+};
+
 // A feature renderer, held as its request-protocol renderer element.
 class IFeatureRenderer : public IUnknown {
   public:
@@ -703,6 +846,30 @@ VEL_IID(IField2, 211)
 VEL_IID(ICodedValueDomain, 212)
 VEL_IID(ISubtypes, 213)
 VEL_IID(IRowSubtypes, 214)
+VEL_IID(IMarkerSymbol, 220)
+VEL_IID(ISimpleMarkerSymbol, 221)
+VEL_IID(ICharacterMarkerSymbol, 222)
+VEL_IID(IPictureMarkerSymbol, 223)
+VEL_IID(ILineSymbol, 224)
+VEL_IID(ICartographicLineSymbol, 225)
+VEL_IID(ILineProperties, 226)
+VEL_IID(ITemplate, 227)
+VEL_IID(IHashLineSymbol, 228)
+VEL_IID(IMultiLayerLineSymbol, 229)
+VEL_IID(IFillSymbol, 230)
+VEL_IID(ILineFillSymbol, 231)
+VEL_IID(IMultiLayerFillSymbol, 232)
+VEL_IID(ILayerColorLock, 233)
+VEL_IID(IPictureFillSymbol, 234)
+VEL_IID(IColorRamp, 235)
+VEL_IID(IAlgorithmicColorRamp, 236)
+VEL_IID(IGradientFillSymbol, 237)
+VEL_IID(ITextSymbol, 238)
+VEL_IID(ITextBackground, 239)
+VEL_IID(IFormattedTextSymbol, 240)
+VEL_IID(IBalloonCallout, 241)
+VEL_IID(ITextMargins, 242)
+VEL_IID(IRasterPicture, 243)
 VEL_IID(ILayerDescription, 170)
 VEL_IID(ILayerDescriptions, 171)
 VEL_IID(IMapArea, 172)
@@ -764,4 +931,17 @@ VEL_CLSID(ImageDisplay, 25)
 VEL_CLSID(ImageDescription, 26)
 VEL_CLSID(Element, 27)
 VEL_CLSID(RasterLayer, 28)
+VEL_CLSID(CharacterMarkerSymbol, 29)
+VEL_CLSID(PictureMarkerSymbol, 30)
+VEL_CLSID(CartographicLineSymbol, 31)
+VEL_CLSID(HashLineSymbol, 32)
+VEL_CLSID(MultiLayerLineSymbol, 33)
+VEL_CLSID(LineFillSymbol, 34)
+VEL_CLSID(MultiLayerFillSymbol, 35)
+VEL_CLSID(PictureFillSymbol, 36)
+VEL_CLSID(GradientFillSymbol, 37)
+VEL_CLSID(AlgorithmicColorRamp, 38)
+VEL_CLSID(Template, 39)
+VEL_CLSID(BalloonCallout, 40)
+VEL_CLSID(BasicRasterPicture, 41)
 #undef VEL_CLSID

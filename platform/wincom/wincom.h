@@ -80,6 +80,7 @@ typedef void* HINSTANCE;
 // LoadImageA.
 #define IMAGE_BITMAP 0
 #define LR_LOADFROMFILE 0x0010
+#define LR_MONOCHROME 0x0001
 
 struct GUID {
     uint32_t Data1;

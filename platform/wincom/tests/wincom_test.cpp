@@ -341,7 +341,19 @@ TEST(Wincom, LocaleFontsPicturesAndDownloads) {
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(bitmap->width, 8);
     EXPECT_EQ(bitmap->pixels[0], 0xFF000000u);
-    EXPECT_EQ(bitmap->pixels[1], 0xFFFFFFFFu);
+    EXPECT_EQ(bitmap->pixels[1], 0xFF000000u);
+    // The three grays by their share of black pixels: gray half, dark gray
+    // three quarters, light gray a quarter.
+    for (auto [id, black] : {std::pair<int, int>{101, 32}, {102, 48}, {103, 16}}) {
+        HANDLE gray = LoadImageA(nullptr, MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, 0);
+        ASSERT_NE(gray, nullptr);
+        const auto* b = static_cast<const WincomBitmap*>(gray);
+        int n = 0;
+        for (int i = 0; i < b->width * b->height; ++i)
+            n += b->pixels[i] == 0xFF000000u;
+        EXPECT_EQ(n, black) << id;
+        DeleteObject(gray);
+    }
     EXPECT_EQ(LoadImageA(nullptr, "/etc/passwd", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
     EXPECT_EQ(LoadImageA(nullptr, MAKEINTRESOURCEA(104), IMAGE_BITMAP, 0, 0, 0), nullptr);
 
