@@ -406,7 +406,17 @@ void pointsOf(IOruPointCollection* pc, std::vector<double>& xy) {
 }
 } // namespace
 
-IGeometry* VMGeometryConvertor::convertGeometry(IOruGeometry* geometry, bool) {
+IGeometry* VMGeometryConvertor::convertGeometry(IOruGeometry* geometry, bool transform) {
+    return make(geometry, transform && m_transformation ? 1 : 0, 0);
+}
+
+IGeometry* VMGeometryConvertor::alignGeometry(IOruGeometry* geometry,
+                                              VMGraphicObjectAlignment alignment) {
+    return make(geometry, m_transformation ? 2 : 0, alignment);
+}
+
+IGeometry* VMGeometryConvertor::make(IOruGeometry* geometry, int how,
+                                     VMGraphicObjectAlignment alignment) {
     if (!geometry)
         return nullptr;
     std::vector<std::vector<double>> parts;
@@ -435,9 +445,17 @@ IGeometry* VMGeometryConvertor::convertGeometry(IOruGeometry* geometry, bool) {
         parts.emplace_back();
         pointsOf(pc.get(), parts.back());
         if (parts.back().size() == 2) {
+            double x = parts.back()[0], y = parts.back()[1];
+            if (how == 1)
+                m_transformation->convert(x, y);
+            else if (how == 2)
+                m_transformation->align(x, y, alignment);
             IPoint* p = createObject<IPoint>(CLSID_Point, IID_IPoint);
-            if (p)
-                p->PutCoords(parts.back()[0], parts.back()[1]);
+            if (p) {
+                p->PutCoords(x, y);
+                if (m_reference)
+                    p->putref_SpatialReference(m_reference);
+            }
             return p;
         }
         kind = &CLSID_Multipoint;
@@ -451,9 +469,94 @@ IGeometry* VMGeometryConvertor::convertGeometry(IOruGeometry* geometry, bool) {
             g->Release();
         return nullptr;
     }
-    for (auto& part : parts)
+    for (auto& part : parts) {
+        for (size_t i = 0; how && i + 1 < part.size(); i += 2) {
+            if (how == 1)
+                m_transformation->convert(part[i], part[i + 1]);
+            else
+                m_transformation->align(part[i], part[i + 1], alignment);
+        }
         pc->AddPart(long(part.size() / 2), part.data());
+    }
+    if (m_reference)
+        g->putref_SpatialReference(m_reference);
     return g;
+}
+
+// ---------------------------------------------------------------- display transformation
+
+void VMTransform::init(IMap* map, int width, int height, int mode) {
+    CComPtr<IActiveView> view;
+    CComPtr<IScreenDisplay> display;
+    CComPtr<IDisplayTransformation> transformation;
+    if (map && SUCCEEDED(map->QueryInterface(IID_IActiveView, reinterpret_cast<void**>(&view))) &&
+        vmOk(view->get_ScreenDisplay(&display)) && display)
+        vmOk(display->get_DisplayTransformation(&transformation));
+    if (!transformation)
+        logNullPointer("./Src/VMTransform", 60);
+    m_transformation = transformation;
+    m_width = double(width);
+    m_height = double(height);
+    m_mode = mode;
+}
+
+void VMTransform::convert(double& x, double& y, int mode) {
+    if (!m_transformation)
+        return;
+    if (mode == 1) {
+        CComPtr<IPoint> p;
+        if (vmOk(m_transformation->ToMapPoint(int32_t(x), int32_t(m_height - y), &p)) && p) {
+            p->get_X(&x);
+            p->get_Y(&y);
+        }
+        return;
+    }
+    CComPtr<IPoint> p;
+    p.Attach(createObject<IPoint>(CLSID_Point, IID_IPoint));
+    if (!p) {
+        logNullPointer("./Src/VMTransform", 90);
+        return;
+    }
+    p->PutCoords(x, y);
+    long column = 0, row = 0;
+    if (vmOk(m_transformation->FromMapPoint(p, &column, &row))) {
+        x = double(column);
+        y = m_height - double(row);
+    }
+}
+
+void VMTransform::align(double& x, double& y, VMGraphicObjectAlignment a) const {
+    if (a & 0x004)
+        x = x + m_width * 0.5;
+    else if (a & 0x002)
+        x = m_width - x;
+    if (a & 0x400)
+        y = y + m_height * 0.5;
+    else if (a & 0x100)
+        y = m_height - y;
+}
+
+long VMTransform::convertORUAlignmentToVelMap(VMGraphicObjectAlignment a) {
+    switch (a) {
+    case 0x101:
+        return 0;
+    case 0x104:
+        return 1;
+    case 0x102:
+        return 2;
+    case 0x401:
+        return 3;
+    case 0x404:
+        return 4;
+    case 0x402:
+        return 5;
+    case 0x204:
+        return 7;
+    case 0x202:
+        return 8;
+    default:
+        return 6;
+    }
 }
 
 IOruFeatureGeometry* convertGeometry(IGeometry* geometry) {

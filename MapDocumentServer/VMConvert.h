@@ -132,9 +132,49 @@ class VMSymbolConvertor : public VMContext {
 IFeatureRenderer* convertVxlRenderer(IVxlRenderer* renderer, VMContext* context, double& opacity,
                                      ISymbol*& symbol);
 
+// Pixels of a request's image (from the lower left, y up) and the map
+// coordinates of a COM map, through the display transformation of the map's
+// active view; and positions given from an edge or the centre of the image.
+typedef int VMGraphicObjectAlignment;
+class VMTransform {
+  public:
+    virtual ~VMTransform() = default;
+    void init(IMap* map, int width, int height, int mode);
+    // Mode 1: pixel to map; any other: map to pixel.
+    void convert(double& x, double& y, int mode);
+    void convert(double& x, double& y) { convert(x, y, m_mode); }
+    void align(double& x, double& y, VMGraphicObjectAlignment alignment) const;
+    void convertAndAlign(double& x, double& y, VMGraphicObjectAlignment alignment) {
+        align(x, y, alignment);
+        convert(x, y);
+    }
+    static long convertORUAlignmentToVelMap(VMGraphicObjectAlignment alignment);
+
+  private:
+    int m_mode = 0;
+    CComPtr<IDisplayTransformation> m_transformation;
+    double m_width = 0, m_height = 0;
+};
+
+// System geometries as COM geometries, with a spatial reference and,
+// when asked, every vertex converted or aligned by a transformation.
 class VMGeometryConvertor {
   public:
-    static IGeometry* convertGeometry(IOruGeometry* geometry, bool densified);
+    virtual ~VMGeometryConvertor() = default;
+    void setTransformation(VMTransform* transformation) { m_transformation = transformation; }
+    void setGeometrySpRef(ISpatialReference* reference) { m_reference = reference; }
+    void reset() {
+        m_transformation = nullptr;
+        m_reference.Release();
+    }
+    IGeometry* convertGeometry(IOruGeometry* geometry, bool transform);
+    IGeometry* alignGeometry(IOruGeometry* geometry, VMGraphicObjectAlignment alignment);
+
+  private:
+    // 0: as they are; 1: converted; 2: aligned.
+    IGeometry* make(IOruGeometry* geometry, int how, VMGraphicObjectAlignment alignment);
+    VMTransform* m_transformation = nullptr;
+    CComPtr<ISpatialReference> m_reference;
 };
 // The system geometry of an engine geometry (null for kinds not handled).
 IOruFeatureGeometry* convertGeometry(IGeometry* geometry);

@@ -141,8 +141,8 @@ ISymbol* VMSymbolConvertor::convertTrueTypeMarkerSymbol(IVxlTrueTypeMarkerSymbol
     transparency = 1.0;
     if (!s)
         return nullptr;
-    auto marker = make<ICharacterMarkerSymbol>(CLSID_CharacterMarkerSymbol,
-                                               IID_ICharacterMarkerSymbol, 110);
+    auto marker =
+        make<ICharacterMarkerSymbol>(CLSID_CharacterMarkerSymbol, IID_ICharacterMarkerSymbol, 110);
     if (!isSet(s->getCharacter())) {
         printMsg(ORU_LEVEL_ERROR, VMS_BUNDLE, "msgTTMSNOCHARSET");
         return nullptr;
@@ -206,8 +206,7 @@ ISymbol* VMSymbolConvertor::convertRasterMarkerSymbol(IVxlRasterMarkerSymbol* s,
     return asSymbol(marker);
 }
 
-ISymbol* VMSymbolConvertor::convertSimpleLineSymbol(IVxlSimpleLineSymbol* s,
-                                                    double& transparency) {
+ISymbol* VMSymbolConvertor::convertSimpleLineSymbol(IVxlSimpleLineSymbol* s, double& transparency) {
     transparency = 1.0;
     if (!s)
         return nullptr;
@@ -311,8 +310,8 @@ ISymbol* VMSymbolConvertor::convertHashLineSymbol(IVxlHashLineSymbol* s, double&
         return asSymbol(simple);
     auto hash = make<IHashLineSymbol>(CLSID_HashLineSymbol, IID_IHashLineSymbol, 310);
     auto pattern = make<ITemplate>(CLSID_Template, IID_ITemplate, 311);
-    auto multi = make<IMultiLayerLineSymbol>(CLSID_MultiLayerLineSymbol, IID_IMultiLayerLineSymbol,
-                                             312);
+    auto multi =
+        make<IMultiLayerLineSymbol>(CLSID_MultiLayerLineSymbol, IID_IMultiLayerLineSymbol, 312);
     if (!hash || !pattern || !multi)
         return nullptr;
     CComPtr<ILineSymbol> tick;
@@ -377,8 +376,8 @@ IFillSymbol* VMSymbolConvertor::createFillFromStyle(const COruUString& style, do
         return f;
     };
     auto crossed = [&](double a, double b) -> IFillSymbol* {
-        auto multi = make<IMultiLayerFillSymbol>(CLSID_MultiLayerFillSymbol,
-                                                 IID_IMultiLayerFillSymbol, 410);
+        auto multi =
+            make<IMultiLayerFillSymbol>(CLSID_MultiLayerFillSymbol, IID_IMultiLayerFillSymbol, 410);
         if (!multi)
             return nullptr;
         for (double angle : {a, b}) {
@@ -435,8 +434,7 @@ IFillSymbol* VMSymbolConvertor::createGrayFill(long resourceId) {
     return as<IFillSymbol>(fill.get(), IID_IFillSymbol).Detach();
 }
 
-ISymbol* VMSymbolConvertor::convertRasterFillSymbol(IVxlRasterFillSymbol* s,
-                                                    double& transparency) {
+ISymbol* VMSymbolConvertor::convertRasterFillSymbol(IVxlRasterFillSymbol* s, double& transparency) {
     transparency = 1.0;
     if (!s)
         return nullptr;
@@ -473,8 +471,8 @@ ISymbol* VMSymbolConvertor::convertGradientFillSymbol(IVxlGradientFillSymbol* s,
     else if (is(s->getType(), u"vertical"))
         angle = 90;
     vmOk(gradient->put_GradientAngle(angle));
-    auto ramp = make<IAlgorithmicColorRamp>(CLSID_AlgorithmicColorRamp, IID_IAlgorithmicColorRamp,
-                                            545);
+    auto ramp =
+        make<IAlgorithmicColorRamp>(CLSID_AlgorithmicColorRamp, IID_IAlgorithmicColorRamp, 545);
     if (isSet(s->getTransparency()))
         transparency = s->getTransparency()->getDouble();
     if (ramp) {
@@ -513,7 +511,7 @@ ISymbol* VMSymbolConvertor::convertTextSymbol(IVxlAcetateTextMarkerSymbol* s,
     vmOk(text->put_HorizontalAlignment(is(s->getHAlignment(), u"left")     ? 2
                                        : is(s->getHAlignment(), u"center") ? 1
                                                                            : 0));
-    vmOk(text->put_VerticalAlignment(is(s->getVAlignment(), u"bottom")     ? 0
+    vmOk(text->put_VerticalAlignment(is(s->getVAlignment(), u"bottom")   ? 0
                                      : is(s->getVAlignment(), u"center") ? 1
                                                                          : 3));
     CComPtr<IFormattedTextSymbol> formatted =
@@ -565,8 +563,7 @@ void VMSymbolConvertor::setTextBlockoutColor(IColor* color, ITextSymbol* text) {
         logNullPointer(kSymbolFile, 680);
     else
         vmOk(margins->PutMargins(doScale(2), doScale(2), doScale(2), doScale(2)));
-    CComPtr<ITextBackground> background =
-        as<ITextBackground>(callout.get(), IID_ITextBackground);
+    CComPtr<ITextBackground> background = as<ITextBackground>(callout.get(), IID_ITextBackground);
     CComPtr<IFormattedTextSymbol> formatted =
         as<IFormattedTextSymbol>(text, IID_IFormattedTextSymbol);
     if (!background)

@@ -471,6 +471,62 @@ TEST_F(MapDocumentHost, ASymbolOfEachKindDrawsAsTheImageServiceDrawsIt) {
     }
 }
 
+TEST_F(MapDocumentHost, AcetateObjectsOfEachKindDrawAsTheImageServiceDrawsThem) {
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(addSample());
+    ASSERT_TRUE(addWorldMap("MapServer", "world"));
+    const std::string base = "<PROPERTIES><ENVELOPE minx=\"-20\" miny=\"-40\" maxx=\"60\" "
+                             "maxy=\"40\" /><IMAGESIZE width=\"320\" height=\"320\" />"
+                             "<OUTPUT type=\"png\" /></PROPERTIES>";
+    auto draw = [&](const std::string& service, const std::string& objects) {
+        std::string layer =
+            objects.empty() ? std::string()
+                            : "<LAYER type=\"acetate\" name=\"a\" id=\"a\">" + objects + "</LAYER>";
+        Answer a = request(service, "<GET_IMAGE>" + base + layer + "</GET_IMAGE>");
+        EXPECT_TRUE(has(a.body, "<IMAGE>")) << a.body << logTail();
+        return image(a.body);
+    };
+    RdDecoded plain = draw("sample", "");
+    ASSERT_TRUE(plain.ok);
+    struct Case {
+        const char* what;
+        std::string objects;
+        double tolerance; // the share of pixels that may differ
+    } cases[] = {
+        {"a polygon in map units",
+         "<OBJECT units=\"database\"><POLYGON coords=\"0 0;0 20;30 20;30 0\"><SIMPLEPOLYGONSYMBOL "
+         "fillcolor=\"255,255,0\" filltype=\"diagcross\" boundarycolor=\"255,0,0\" />"
+         "</POLYGON></OBJECT>",
+         0.005},
+        {"three markers in pixels",
+         "<OBJECT units=\"pixel\"><POINT coords=\"40 40;160 160;280 40\"><SIMPLEMARKERSYMBOL "
+         "type=\"square\" width=\"12\" color=\"255,0,0\" /></POINT></OBJECT>",
+         0.005},
+        {"a dashed line in map units",
+         "<OBJECT units=\"database\"><LINE coords=\"-10 -30;50 30\"><SIMPLELINESYMBOL "
+         "type=\"dash\" width=\"3\" color=\"0,0,255\" /></LINE></OBJECT>",
+         0.005},
+        {"a text in pixels",
+         "<OBJECT units=\"pixel\"><TEXT coords=\"30 280\" label=\"Africa\"><TEXTMARKERSYMBOL "
+         "fontsize=\"18\" fontcolor=\"0,0,0\" /></TEXT></OBJECT>",
+         0.005},
+        {"a north arrow",
+         "<OBJECT units=\"pixel\"><NORTHARROW type=\"4\" size=\"40\" coords=\"280 60\" /></OBJECT>",
+         0.01},
+        {"a scale bar",
+         "<OBJECT units=\"pixel\"><SCALEBAR coords=\"20 20\" screenlength=\"130\" "
+         "scaleunits=\"kilometers\" /></OBJECT>",
+         0.02},
+    };
+    for (const Case& c : cases) {
+        RdDecoded mine = draw("sample", c.objects), theirs = draw("world", c.objects);
+        ASSERT_TRUE(mine.ok && theirs.ok) << c.what;
+        EXPECT_LT(differing(mine, theirs, 2), c.tolerance) << c.what;
+        EXPECT_GT(differing(mine, plain, 8), 0.0005) << c.what << ": nothing was drawn";
+        EXPECT_LT(differing(plain, draw("sample", ""), 0), 1e-9) << c.what;
+    }
+}
+
 // A document changed on disk is opened again before the next request.
 TEST_F(MapDocumentHost, AChangedDocumentIsOpenedAgain) {
     ASSERT_TRUE(start()) << host.errors();

@@ -67,8 +67,22 @@ struct DocLayer {
     std::vector<std::string> itemKeys;
 };
 
+// The display of a data frame's map: its device frame (pixels, rows from
+// the top), the map extent it shows, its resolution and system; and the
+// view's extent. Requests set them and put them back.
+struct DocDisplay {
+    int32_t frame[4] = {0, 0, 0, 0}; // left, top, right, bottom
+    double bounds[4] = {0, 0, 0, 0};
+    bool hasBounds = false;
+    double dpi = 96;
+    CComPtr<ISpatialReference> reference;
+    double viewExtent[4] = {0, 0, 0, 0};
+    bool hasViewExtent = false;
+};
+
 struct DocFrame {
     std::string name;
+    DocDisplay display;
     std::string mapText; // the MAP element as written in the document
     IVxlDocument* config = nullptr;
     IVxlMap* map = nullptr;

@@ -490,15 +490,30 @@ HRESULT MapServer::drawMap(DocFrame* frame, MapDescriptionImpl* description, lon
         }
     }
     list += "</LAYERLIST>";
+    // The description's graphics: its custom graphics in map units, its
+    // elements in image pixels, then its surrounds.
     int n = 0;
-    for (auto& element : description->elements) {
-        CComBSTR object;
-        element->get_Definition(&object);
+    auto graphic = [&](const std::string& objects) {
+        if (objects.empty())
+            return;
         extraLayers += "<LAYER type=\"acetate\" name=\"graphic" + std::to_string(n) +
-                       "\" id=\"vel_graphic" + std::to_string(n) + "\">" + utf8(object) +
-                       "</LAYER>";
+                       "\" id=\"vel_graphic" + std::to_string(n) + "\">" + objects + "</LAYER>";
         ++n;
+    };
+    long custom = 0;
+    if (description->customGraphics)
+        description->customGraphics->get_Count(&custom);
+    for (long k = 0; k < custom; ++k) {
+        CComPtr<IGraphicElement> g;
+        description->customGraphics->get_Element(k, &g);
+        graphic(elementObjects(g, true));
     }
+    for (auto& element : description->elements)
+        graphic(elementObjects(element, false));
+    const double unitsPerPixel = (e[2] - e[0]) / double(std::max<long>(width, 1));
+    for (auto& placed : description->surrounds)
+        graphic(surroundObject(placed.surround, placed.x, placed.y, height, frame->units, dpi,
+                               unitsPerPixel));
     std::string request = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><VELXML version=\"1.1\">"
                           "<REQUEST><GET_IMAGE><PROPERTIES>" +
                           props + list + "</PROPERTIES>" + extraLayers + extra +

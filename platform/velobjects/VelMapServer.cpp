@@ -417,12 +417,43 @@ class LayerDescriptions : public ILayerDescriptions, public WincomObject {
     std::vector<CComPtr<LayerDescriptionImpl>> items;
 };
 
-class Map : public IMap, public WincomObject {
+class Map : public IMap, public IActiveView, public WincomObject {
   public:
     Map(std::shared_ptr<Document> doc, DocFrame* frame) : m_doc(std::move(doc)), m_frame(frame) {}
     WINCOM_UNKNOWN(IMap)
     void* findInterface(REFIID iid) override {
+        if (iid == IID_IActiveView)
+            return static_cast<IActiveView*>(this);
         return iid == IID_IMap ? static_cast<IMap*>(this) : nullptr;
+    }
+    HRESULT get_ScreenDisplay(IScreenDisplay** display) override {
+        if (!display)
+            return E_POINTER;
+        *display = newScreenDisplay(m_doc, m_frame);
+        return S_OK;
+    }
+    // The view's extent: the frame's own until a request sets another.
+    HRESULT get_Extent(IEnvelope** extent) override {
+        if (!extent)
+            return E_POINTER;
+        DocDisplay& d = m_frame->display;
+        Shape s;
+        s.kind = ovinGeometryEnvelope;
+        const double* e = d.hasViewExtent ? d.viewExtent : m_frame->extent;
+        s.xmin = e[0], s.ymin = e[1], s.xmax = e[2], s.ymax = e[3];
+        s.empty = false;
+        CComPtr<IGeometry> g;
+        g.Attach(makeGeometry(s, m_frame->reference));
+        return g ? g->QueryInterface(IID_IEnvelope, reinterpret_cast<void**>(extent))
+                 : E_OUTOFMEMORY;
+    }
+    HRESULT put_Extent(IEnvelope* extent) override {
+        if (!extent)
+            return E_INVALIDARG;
+        DocDisplay& d = m_frame->display;
+        extent->QueryCoords(&d.viewExtent[0], &d.viewExtent[1], &d.viewExtent[2], &d.viewExtent[3]);
+        d.hasViewExtent = true;
+        return S_OK;
     }
     HRESULT get_Name(BSTR* name) override { return putBstr(name, m_frame->name); }
     HRESULT get_SpatialReference(ISpatialReference** r) override {
@@ -585,6 +616,20 @@ HRESULT MapDescriptionImpl::AddElement(IElement* e) {
 }
 HRESULT MapDescriptionImpl::ClearElements() {
     elements.clear();
+    return S_OK;
+}
+HRESULT MapDescriptionImpl::putref_CustomGraphics(IGraphicElements* graphics) {
+    customGraphics = graphics;
+    return S_OK;
+}
+HRESULT MapDescriptionImpl::AddSurround(IMapSurround* surround, long x, long y, long anchor) {
+    if (!surround)
+        return E_INVALIDARG;
+    surrounds.push_back({surround, x, y, anchor});
+    return S_OK;
+}
+HRESULT MapDescriptionImpl::ClearSurrounds() {
+    surrounds.clear();
     return S_OK;
 }
 

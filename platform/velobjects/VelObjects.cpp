@@ -1265,6 +1265,7 @@ void registerClasses() {
     WincomRegisterClass(CLSID_Multipoint, makeMultipoint);
     WincomRegisterClass(CLSID_GeometryBag, makeBag);
     registerSymbolClasses();
+    registerGraphicClasses();
     WincomRegisterClass(CLSID_SimpleRenderer, makeSimpleRenderer);
     WincomRegisterClass(CLSID_QueryFilter, [] {
         return static_cast<IUnknown*>(static_cast<ISpatialFilter*>(new Filter(false)));

@@ -126,6 +126,8 @@ bool filterOfIds(IFIDSet* ids, FilterParts& parts);
 void registerClasses();
 // The symbols of every kind, their templates, ramps, callouts and pictures.
 void registerSymbolClasses();
+// The elements, their collections and the map surrounds.
+void registerGraphicClasses();
 
 // The buffer of the shapes together (GEOS); false when GEOS fails.
 bool bufferShapes(const std::vector<Shape>& shapes, double distance, Shape& out);

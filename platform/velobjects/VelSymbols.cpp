@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "VelMapServer.h"
 #include "VelObjectsImpl.h"
 
 namespace vel {
@@ -257,8 +258,9 @@ class KindSymbol : public ISimpleFillSymbol,
             return static_cast<ILineFillSymbol*>(this);
         if (m_kind == Kind::MultiLayerFill &&
             (iid == IID_IMultiLayerFillSymbol || iid == IID_ILayerColorLock))
-            return iid == IID_ILayerColorLock ? static_cast<void*>(static_cast<ILayerColorLock*>(this))
-                                              : static_cast<IMultiLayerFillSymbol*>(this);
+            return iid == IID_ILayerColorLock
+                       ? static_cast<void*>(static_cast<ILayerColorLock*>(this))
+                       : static_cast<IMultiLayerFillSymbol*>(this);
         if (m_kind == Kind::PictureFill && iid == IID_IPictureFillSymbol)
             return static_cast<IPictureFillSymbol*>(this);
         if (m_kind == Kind::GradientFill && iid == IID_IGradientFillSymbol)
@@ -450,9 +452,10 @@ class KindSymbol : public ISimpleFillSymbol,
         static const char* const caps[] = {"butt", "round", "square"};
         static const char* const joins[] = {"miter", "round", "bevel"};
         if (m_kind == Kind::CartographicLine) {
-            out += xmlAttr((prefix + "captype").c_str(), caps[m_cap >= 0 && m_cap <= 2 ? m_cap : 0]);
+            out +=
+                xmlAttr((prefix + "captype").c_str(), caps[m_cap >= 0 && m_cap <= 2 ? m_cap : 0]);
             out += xmlAttr((prefix + "jointype").c_str(),
-                        joins[m_join >= 0 && m_join <= 2 ? m_join : 1]);
+                           joins[m_join >= 0 && m_join <= 2 ? m_join : 1]);
         }
         auto* t = dynamic_cast<Template*>(m_template.get());
         if (t && !t->elements.empty()) {
@@ -486,13 +489,17 @@ class KindSymbol : public ISimpleFillSymbol,
             m_font->get_Bold(&bold);
             m_font->get_Italic(&italic);
             m_font->get_Underline(&underline);
-            out += xmlAttr("font", utf8(face));
+            // The engine's default face is drawn in the image service's
+            // default font.
+            if (!sameText(utf8(face), "Arial"))
+                out += xmlAttr("font", utf8(face));
             const char* style = bold && italic ? "bolditalic"
                                 : bold         ? "bold"
                                 : italic       ? "italic"
                                 : underline    ? "underline"
-                                               : "regular";
-            out += xmlAttr("fontstyle", style);
+                                               : nullptr;
+            if (style)
+                out += xmlAttr("fontstyle", style);
         }
         return out;
     }
@@ -502,7 +509,8 @@ class KindSymbol : public ISimpleFillSymbol,
             static const char* const types[] = {"circle", "square", "cross"};
             std::string out = "<SIMPLEMARKERSYMBOL" +
                               xmlAttr("type", types[m_style >= 0 && m_style <= 2 ? m_style : 0]) +
-                              xmlAttr("color", rgbText(m_color)) + xmlAttr("width", numText(m_size)) +
+                              xmlAttr("color", rgbText(m_color)) +
+                              xmlAttr("width", numText(m_size)) +
                               opacityXmlAttr("transparency", m_color);
             if (m_markerOutline && m_outlineColor)
                 out += xmlAttr("outline", rgbText(m_outlineColor));
@@ -511,12 +519,14 @@ class KindSymbol : public ISimpleFillSymbol,
         case Kind::CharacterMarker:
             // The engine's marker font: glyph 35 is the triangle, 94 the star.
             if (!m_font && (m_character == 35 || m_character == 94))
-                return "<SIMPLEMARKERSYMBOL" + xmlAttr("type", m_character == 35 ? "triangle" : "star") +
+                return "<SIMPLEMARKERSYMBOL" +
+                       xmlAttr("type", m_character == 35 ? "triangle" : "star") +
                        xmlAttr("color", rgbText(m_color)) + xmlAttr("width", numText(m_size)) +
                        opacityXmlAttr("transparency", m_color) + " />";
             return "<TRUETYPEMARKERSYMBOL" + xmlAttr("character", std::to_string(m_character)) +
                    fontAttrs() + xmlAttr("fontsize", numText(m_size)) +
-                   xmlAttr("fontcolor", rgbText(m_color)) + opacityXmlAttr("transparency", m_color) +
+                   xmlAttr("fontcolor", rgbText(m_color)) +
+                   opacityXmlAttr("transparency", m_color) +
                    (m_hasAngle ? xmlAttr("angle", numText(m_angle)) : std::string()) + " />";
         case Kind::PictureMarker: {
             auto* p = dynamic_cast<PictureFile*>(m_picture.get());
@@ -525,7 +535,7 @@ class KindSymbol : public ISimpleFillSymbol,
                               xmlAttr("size", size);
             if (m_xOffset != 0 || m_yOffset != 0)
                 out += xmlAttr("hotspot", numText(m_size * 0.5 - m_xOffset) + "," +
-                                           numText(m_size * 0.5 - m_yOffset));
+                                              numText(m_size * 0.5 - m_yOffset));
             return out + " />";
         }
         case Kind::SimpleLine:
@@ -563,7 +573,7 @@ class KindSymbol : public ISimpleFillSymbol,
                    opacityXmlAttr("filltransparency", m_color) + boundary() + " />";
         case Kind::LineFill: {
             double a = std::fmod(std::fmod(m_angle, 180.0) + 180.0, 180.0);
-            const char* type = a == 135 ? "bdiagonal"
+            const char* type = a == 135  ? "bdiagonal"
                                : a == 45 ? "fdiagonal"
                                : a == 90 ? "vertical"
                                          : "horizontal";
@@ -582,7 +592,8 @@ class KindSymbol : public ISimpleFillSymbol,
                 if (KindSymbol* k = of(m_layers.front()))
                     interval = k->m_separation;
             return "<SIMPLEPOLYGONSYMBOL" + xmlAttr("filltype", diagonal ? "diagcross" : "cross") +
-                   xmlAttr("fillinterval", numText(interval)) + xmlAttr("fillcolor", rgbText(m_color)) +
+                   xmlAttr("fillinterval", numText(interval)) +
+                   xmlAttr("fillcolor", rgbText(m_color)) +
                    opacityXmlAttr("filltransparency", m_color) + boundary() + " />";
         }
         case Kind::PictureFill: {
@@ -605,8 +616,8 @@ class KindSymbol : public ISimpleFillSymbol,
         case Kind::GradientFill: {
             auto* ramp = dynamic_cast<ColorRamp*>(m_ramp.get());
             double a = m_angle;
-            const char* type = a == 45 ? "fdiagonal"
-                               : a == 0 ? "horizontal"
+            const char* type = a == 45   ? "fdiagonal"
+                               : a == 0  ? "horizontal"
                                : a == 90 ? "vertical"
                                          : "bdiagonal";
             return "<GRADIENTFILLSYMBOL" + xmlAttr("type", type) +
@@ -614,15 +625,15 @@ class KindSymbol : public ISimpleFillSymbol,
                    xmlAttr("finishcolor", rgbText(ramp ? ramp->to.get() : nullptr)) + " />";
         }
         case Kind::Text: {
-            static const char* const h[] = {"right", "center", "left"};
-            std::string out = "<TEXTMARKERSYMBOL" + fontAttrs() +
-                              xmlAttr("fontsize", numText(m_size)) +
-                              xmlAttr("fontcolor", rgbText(m_color)) +
-                              opacityXmlAttr("transparency", m_color) +
-                              xmlAttr("halignment", h[m_hAlign >= 0 && m_hAlign <= 2 ? m_hAlign : 0]) +
-                              xmlAttr("valignment", m_vAlign == 0   ? "bottom"
-                                                 : m_vAlign == 1 ? "center"
-                                                                 : "top");
+            // Alignment codes 0 (horizontal) and 3 (vertical) are the
+            // request protocol's defaults.
+            std::string out =
+                "<TEXTMARKERSYMBOL" + fontAttrs() + xmlAttr("fontsize", numText(m_size)) +
+                xmlAttr("fontcolor", rgbText(m_color)) + opacityXmlAttr("transparency", m_color);
+            if (m_hAlign == 1 || m_hAlign == 2)
+                out += xmlAttr("halignment", m_hAlign == 1 ? "center" : "left");
+            if (m_vAlign == 0 || m_vAlign == 1)
+                out += xmlAttr("valignment", m_vAlign == 0 ? "bottom" : "center");
             if (m_hasAngle)
                 out += xmlAttr("angle", numText(m_angle));
             if (KindSymbol* fill = of(m_textFill))
@@ -684,8 +695,9 @@ void registerSymbolClasses() {
     WincomRegisterClass(CLSID_PictureFillSymbol, makeKind<Kind::PictureFill>);
     WincomRegisterClass(CLSID_GradientFillSymbol, makeKind<Kind::GradientFill>);
     WincomRegisterClass(CLSID_TextSymbol, makeKind<Kind::Text>);
-    WincomRegisterClass(CLSID_Template,
-                        [] { return static_cast<IUnknown*>(static_cast<ITemplate*>(new Template)); });
+    WincomRegisterClass(CLSID_Template, [] {
+        return static_cast<IUnknown*>(static_cast<ITemplate*>(new Template));
+    });
     WincomRegisterClass(CLSID_AlgorithmicColorRamp, [] {
         return static_cast<IUnknown*>(static_cast<IAlgorithmicColorRamp*>(new ColorRamp));
     });

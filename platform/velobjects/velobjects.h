@@ -313,8 +313,8 @@ class IGradientFillSymbol : public IUnknown {
     virtual HRESULT putref_ColorRamp(IColorRamp* ramp) = 0;
     virtual HRESULT put_IntervalCount(long count) = 0;
 };
-// Alignments: horizontal 0 right, 1 centre, 2 left; vertical 0 bottom,
-// 1 centre, 3 top.
+// Alignments: horizontal 1 centre, 2 left, 0 the default; vertical 0 bottom,
+// 1 centre, 3 the default. A face of "Arial" is the default font.
 class ITextSymbol : public IUnknown {
   public:
     virtual HRESULT putref_Font(IFontDisp* font) = 0;
@@ -597,6 +597,74 @@ class IElement : public IUnknown {
     virtual HRESULT put_Definition(BSTR object) = 0;
     virtual HRESULT get_Definition(BSTR* object) = 0;
 };
+// Elements of each kind: a geometry (map coordinates for the map
+// description's custom graphics, image pixels from the lower left for its
+// own elements) and the symbol that draws it.
+class IElementGeometry : public IUnknown {
+  public:
+    virtual HRESULT putref_Geometry(IGeometry* geometry) = 0;
+    virtual HRESULT get_Geometry(IGeometry** geometry) = 0;
+};
+class IMarkerElement : public IUnknown {
+  public:
+    virtual HRESULT putref_Symbol(IMarkerSymbol* symbol) = 0;
+};
+class ILineElement : public IUnknown {
+  public:
+    virtual HRESULT putref_Symbol(ILineSymbol* symbol) = 0;
+};
+class IFillShapeElement : public IUnknown {
+  public:
+    virtual HRESULT putref_Symbol(IFillSymbol* symbol) = 0;
+};
+class ITextElement : public IUnknown {
+  public:
+    virtual HRESULT put_Text(BSTR text) = 0;
+    virtual HRESULT putref_Symbol(ITextSymbol* symbol) = 0;
+};
+// Anchors number a 3 x 3 grid row by row from the top left (6: bottom left).
+class IElementProperties3 : public IUnknown {
+  public:
+    virtual HRESULT put_AnchorPoint(long anchor) = 0;
+};
+class IGraphicElement : public IUnknown {};
+class IGraphicElements : public IUnknown {
+  public:
+    virtual HRESULT Add(IGraphicElement* element) = 0;
+    virtual HRESULT get_Count(long* count) = 0;
+    virtual HRESULT get_Element(long index, IGraphicElement** element) = 0;
+};
+// Map surrounds: the alternating scale bar and the marker north arrow.
+class IMapSurround : public IUnknown {};
+class IScaleBar : public IUnknown {
+  public:
+    virtual HRESULT putref_BarColor(IColor* color) = 0;
+    virtual HRESULT put_BarHeight(double height) = 0;
+    virtual HRESULT put_Divisions(long divisions) = 0;
+    virtual HRESULT put_Subdivisions(long subdivisions) = 0;
+    virtual HRESULT put_LabelGap(double gap) = 0;
+    virtual HRESULT put_UnitLabelGap(double gap) = 0;
+    virtual HRESULT put_LabelPosition(long position) = 0;
+    virtual HRESULT get_LabelSymbol(ITextSymbol** symbol) = 0;
+    virtual HRESULT putref_LabelSymbol(ITextSymbol* symbol) = 0;
+    virtual HRESULT putref_UnitLabelSymbol(ITextSymbol* symbol) = 0;
+    virtual HRESULT put_LabelFrequency(long frequency) = 0;
+    virtual HRESULT put_DivisionsBeforeZero(long divisions) = 0;
+    virtual HRESULT put_ResizeHint(long hint) = 0;
+    virtual HRESULT put_Units(long units) = 0;
+    virtual HRESULT put_Division(double division) = 0;
+};
+class INorthArrow : public IUnknown {
+  public:
+    virtual HRESULT put_Angle(double angle) = 0;
+    virtual HRESULT put_Size(double points) = 0;
+};
+class IMarkerNorthArrow : public IUnknown {
+  public:
+    virtual HRESULT get_MarkerSymbol(IMarkerSymbol** symbol) = 0;
+    virtual HRESULT putref_MarkerSymbol(IMarkerSymbol* symbol) = 0;
+};
+
 class IMapDescription : public IUnknown {
   public:
     virtual HRESULT get_Name(BSTR* name) = 0;
@@ -612,11 +680,17 @@ class IMapDescription : public IUnknown {
 class IMapDescription2 : public IMapDescription {
   public:
     virtual HRESULT putref_BackgroundSymbol(ISymbol* symbol) = 0;
+    // Elements in map coordinates.
+    virtual HRESULT putref_CustomGraphics(IGraphicElements* graphics) = 0;
 };
+// Elements in image pixels and surrounds at a pixel (x from the left, y
+// from the top) with their anchor, for the next export.
 class IMapDescriptorAdmin : public IUnknown {
   public:
     virtual HRESULT AddElement(IElement* element) = 0;
     virtual HRESULT ClearElements() = 0;
+    virtual HRESULT AddSurround(IMapSurround* surround, long x, long y, long anchor) = 0;
+    virtual HRESULT ClearSurrounds() = 0;
 };
 
 class ILayerInfo : public IUnknown {
@@ -652,6 +726,35 @@ class IMap : public IUnknown {
   public:
     virtual HRESULT get_Name(BSTR* name) = 0;
     virtual HRESULT get_SpatialReference(ISpatialReference** reference) = 0;
+};
+struct tagRECT {
+    int32_t left, top, right, bottom;
+};
+// The relation of a map's device pixels (rows from the top) and its map
+// coordinates: the device frame shows the visible bounds.
+class IDisplayTransformation : public IUnknown {
+  public:
+    virtual HRESULT get_DeviceFrame(tagRECT* frame) = 0;
+    virtual HRESULT put_DeviceFrame(tagRECT* frame) = 0;
+    virtual HRESULT get_VisibleBounds(IEnvelope** bounds) = 0;
+    virtual HRESULT put_VisibleBounds(IEnvelope* bounds) = 0;
+    virtual HRESULT get_Resolution(double* dpi) = 0;
+    virtual HRESULT put_Resolution(double dpi) = 0;
+    virtual HRESULT get_SpatialReference(ISpatialReference** reference) = 0;
+    virtual HRESULT putref_SpatialReference(ISpatialReference* reference) = 0;
+    virtual HRESULT FromMapPoint(IPoint* point, long* x, long* y) = 0;
+    virtual HRESULT ToMapPoint(long x, long y, IPoint** point) = 0;
+};
+class IScreenDisplay : public IUnknown {
+  public:
+    virtual HRESULT get_DisplayTransformation(IDisplayTransformation** transformation) = 0;
+};
+// A map's view (IMap's companion): its display and its extent.
+class IActiveView : public IUnknown {
+  public:
+    virtual HRESULT get_ScreenDisplay(IScreenDisplay** display) = 0;
+    virtual HRESULT get_Extent(IEnvelope** extent) = 0;
+    virtual HRESULT put_Extent(IEnvelope* extent) = 0;
 };
 
 // ---------------------------------------------------------------- images
@@ -870,6 +973,21 @@ VEL_IID(IFormattedTextSymbol, 240)
 VEL_IID(IBalloonCallout, 241)
 VEL_IID(ITextMargins, 242)
 VEL_IID(IRasterPicture, 243)
+VEL_IID(IElementGeometry, 250)
+VEL_IID(IMarkerElement, 251)
+VEL_IID(ILineElement, 252)
+VEL_IID(IFillShapeElement, 253)
+VEL_IID(ITextElement, 254)
+VEL_IID(IElementProperties3, 255)
+VEL_IID(IGraphicElement, 256)
+VEL_IID(IGraphicElements, 257)
+VEL_IID(IMapSurround, 258)
+VEL_IID(IScaleBar, 259)
+VEL_IID(INorthArrow, 260)
+VEL_IID(IMarkerNorthArrow, 261)
+VEL_IID(IDisplayTransformation, 262)
+VEL_IID(IScreenDisplay, 263)
+VEL_IID(IActiveView, 264)
 VEL_IID(ILayerDescription, 170)
 VEL_IID(ILayerDescriptions, 171)
 VEL_IID(IMapArea, 172)
@@ -944,4 +1062,11 @@ VEL_CLSID(AlgorithmicColorRamp, 38)
 VEL_CLSID(Template, 39)
 VEL_CLSID(BalloonCallout, 40)
 VEL_CLSID(BasicRasterPicture, 41)
+VEL_CLSID(MarkerElement, 42)
+VEL_CLSID(LineElement, 43)
+VEL_CLSID(PolygonElement, 44)
+VEL_CLSID(TextElement, 45)
+VEL_CLSID(GraphicElements, 46)
+VEL_CLSID(AlternatingScaleBar, 47)
+VEL_CLSID(MarkerNorthArrow, 48)
 #undef VEL_CLSID
