@@ -220,3 +220,68 @@ TEST_F(VMRows, ADocumentFromRequestContentIsKeptOnlyInRelayMode) {
     rmdir((std::string(home) + "/tmp").c_str());
     rmdir(home);
 }
+
+TEST_F(VMRows, TheDisplayTransformationRelatesImagePixelsAndMapCoordinates) {
+    CComPtr<IVurEvered> server;
+    ASSERT_EQ(CoCreateInstance(CLSID_VurEvered, nullptr, CLSCTX_ALL, IID_IVurEvered,
+                               reinterpret_cast<void**>(&server)),
+              S_OK);
+    CComPtr<IVurEveredInit> init;
+    server.QueryInterface(IID_IVurEveredInit, init);
+    CComBSTR p(path.c_str());
+    ASSERT_TRUE(init && SUCCEEDED(init->Open(p)));
+    CComPtr<IVurEveredObjects> objects;
+    server.QueryInterface(IID_IVurEveredObjects, objects);
+    CComPtr<IMap> map;
+    ASSERT_EQ(objects->get_Map(CComBSTR(L"World"), &map), S_OK);
+    // The display shows 0..400 by 0..300 map units on 400 x 300 pixels.
+    CComPtr<IActiveView> view;
+    map.QueryInterface(IID_IActiveView, view);
+    ASSERT_TRUE(view);
+    CComPtr<IScreenDisplay> screen;
+    ASSERT_EQ(view->get_ScreenDisplay(&screen), S_OK);
+    CComPtr<IDisplayTransformation> display;
+    ASSERT_EQ(screen->get_DisplayTransformation(&display), S_OK);
+    tagRECT frame{0, 0, 400, 300};
+    display->put_DeviceFrame(&frame);
+    CComPtr<IEnvelope> bounds;
+    bounds.Attach(createObject<IEnvelope>(CLSID_Envelope, IID_IEnvelope));
+    bounds->PutCoords(0, 0, 400, 300);
+    display->put_VisibleBounds(bounds);
+
+    VMTransform t;
+    t.init(map, 400, 300, 0);
+    struct Align {
+        int alignment;
+        double x, y, ax, ay;
+    } aligns[] = {{513, 10, 20, 10, 20},   {258, 10, 20, 390, 280}, {1028, -10, 5, 190, 155},
+                  {0x006, 10, 20, 210, 20}, {0x500, 10, 20, 10, 170}};
+    for (const Align& a : aligns) {
+        double x = a.x, y = a.y;
+        t.align(x, y, a.alignment);
+        EXPECT_EQ(x, a.ax) << a.alignment;
+        EXPECT_EQ(y, a.ay) << a.alignment;
+    }
+    struct Anchor {
+        int alignment;
+        long code;
+    } anchors[] = {{257, 0}, {260, 1}, {258, 2}, {1025, 3}, {1028, 4},
+                   {1026, 5}, {513, 6}, {516, 7}, {514, 8}, {0, 6}, {7, 6}};
+    for (const Anchor& a : anchors)
+        EXPECT_EQ(VMTransform::convertORUAlignmentToVelMap(a.alignment), a.code) << a.alignment;
+    // Pixel to map truncates: x 10.9 is column 10, y 0.5 (from the bottom)
+    // row 299; the centre of a pixel is its map point.
+    double x = 10.9, y = 0.5;
+    t.convert(x, y, 1);
+    EXPECT_DOUBLE_EQ(x, 10.5);
+    EXPECT_DOUBLE_EQ(y, 0.5);
+    // Map to pixel: the top row gives the image height.
+    x = 100.2, y = 299.9;
+    t.convert(x, y);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 300);
+    // The geometry convertor passes coordinates unchanged without a flag.
+    VMGeometryConvertor convertor;
+    convertor.setTransformation(&t);
+    EXPECT_EQ(convertor.convertGeometry(nullptr, true), nullptr);
+}
