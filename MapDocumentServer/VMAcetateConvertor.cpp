@@ -107,10 +107,10 @@ void VMAcetateConvertor::noGeometry() {
 bool VMAcetateConvertor::object2element(IVxlAcetateObject* object,
                                         VMGraphicObjectAlignment alignment) {
     m_geometry.setGeometrySpRef(m_featureReference);
-    int units =
-        attrSet(object->getUnits()) && object->getUnits()->getString().isEqualTo(COruUString(u"database"))
-            ? 1
-            : 0;
+    int units = attrSet(object->getUnits()) &&
+                        object->getUnits()->getString().isEqualTo(COruUString(u"database"))
+                    ? 1
+                    : 0;
     if (units == 1) {
         if (TOruRef<IVxlCoordSys> cs{object->getCoordSys()}) {
             CComPtr<ISpatialReference> own;
@@ -148,7 +148,8 @@ IGeometry* VMAcetateConvertor::geometryOf(IOruGeometry* geometry, int units,
 bool VMAcetateConvertor::addElement(IUnknown* element, int units,
                                     VMGraphicObjectAlignment alignment) {
     CComPtr<IElementProperties3> props;
-    if (SUCCEEDED(element->QueryInterface(IID_IElementProperties3, reinterpret_cast<void**>(&props))))
+    if (SUCCEEDED(
+            element->QueryInterface(IID_IElementProperties3, reinterpret_cast<void**>(&props))))
         vmOk(props->put_AnchorPoint(VMTransform::convertORUAlignmentToVelMap(alignment)));
     CComPtr<IElement> e;
     if (FAILED(element->QueryInterface(IID_IElement, reinterpret_cast<void**>(&e))))
@@ -208,7 +209,8 @@ bool VMAcetateConvertor::processPoint(IVxlAcetatePoint* point, int units,
         p.Attach(createObject<IPoint>(CLSID_Point, IID_IPoint));
         CComPtr<IElementGeometry> shape;
         if (!element || !p ||
-            FAILED(element->QueryInterface(IID_IElementGeometry, reinterpret_cast<void**>(&shape)))) {
+            FAILED(
+                element->QueryInterface(IID_IElementGeometry, reinterpret_cast<void**>(&shape)))) {
             logNullPointer(kAcetateFile, 350);
             return false;
         }
@@ -372,8 +374,8 @@ bool VMAcetateConvertor::processScaleBar(IVxlAcetateObject* object,
     if (label) {
         VMSymbolConvertor fonts(this);
         CComPtr<IFontDisp> font;
-        font.Attach(fonts.createFontDisp(bar->getFont(), bar->getStyle(), bar->getFontSize(), 10,
-                                         false));
+        font.Attach(
+            fonts.createFontDisp(bar->getFont(), bar->getStyle(), bar->getFontSize(), 10, false));
         if (font)
             vmOk(label->putref_Font(font));
         CComPtr<IColor> fontColor;

@@ -73,8 +73,7 @@ class VMAcetateConvertor : public VMContext {
     bool object2element(IVxlAcetateObject* object, VMGraphicObjectAlignment alignment);
     bool processPoint(IVxlAcetatePoint* point, int units, VMGraphicObjectAlignment alignment);
     bool processLine(IVxlAcetateLine* line, int units, VMGraphicObjectAlignment alignment);
-    bool processPolygon(IVxlAcetatePolygon* polygon, int units,
-                        VMGraphicObjectAlignment alignment);
+    bool processPolygon(IVxlAcetatePolygon* polygon, int units, VMGraphicObjectAlignment alignment);
     bool processText(IVxlAcetateText* text, int units, VMGraphicObjectAlignment alignment);
     bool processScaleBar(IVxlAcetateObject* object, VMGraphicObjectAlignment alignment);
     bool processNorthArrow(IVxlAcetateObject* object, VMGraphicObjectAlignment alignment);

@@ -254,8 +254,11 @@ TEST_F(VMRows, TheDisplayTransformationRelatesImagePixelsAndMapCoordinates) {
     struct Align {
         int alignment;
         double x, y, ax, ay;
-    } aligns[] = {{513, 10, 20, 10, 20},   {258, 10, 20, 390, 280}, {1028, -10, 5, 190, 155},
-                  {0x006, 10, 20, 210, 20}, {0x500, 10, 20, 10, 170}};
+    } aligns[] = {{513, 10, 20, 10, 20},
+                  {258, 10, 20, 390, 280},
+                  {1028, -10, 5, 190, 155},
+                  {0x006, 10, 20, 210, 20},
+                  {0x500, 10, 20, 10, 170}};
     for (const Align& a : aligns) {
         double x = a.x, y = a.y;
         t.align(x, y, a.alignment);
@@ -265,8 +268,8 @@ TEST_F(VMRows, TheDisplayTransformationRelatesImagePixelsAndMapCoordinates) {
     struct Anchor {
         int alignment;
         long code;
-    } anchors[] = {{257, 0}, {260, 1}, {258, 2}, {1025, 3}, {1028, 4},
-                   {1026, 5}, {513, 6}, {516, 7}, {514, 8}, {0, 6}, {7, 6}};
+    } anchors[] = {{257, 0}, {260, 1}, {258, 2}, {1025, 3}, {1028, 4}, {1026, 5},
+                   {513, 6}, {516, 7}, {514, 8}, {0, 6},    {7, 6}};
     for (const Anchor& a : anchors)
         EXPECT_EQ(VMTransform::convertORUAlignmentToVelMap(a.alignment), a.code) << a.alignment;
     // Pixel to map truncates: x 10.9 is column 10, y 0.5 (from the bottom)

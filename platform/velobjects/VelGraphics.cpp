@@ -6,8 +6,8 @@
 // OBJECT that draws as it does.
 
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -216,8 +216,8 @@ class ElementObject : public IElement,
         if (!m_geometry || !shapeOf(m_geometry, shape))
             return {};
         std::string symbol = definitionOf(m_symbol.get());
-        std::string head = std::string("<OBJECT units=\"") + (mapUnits ? "database" : "pixel") +
-                           "\">";
+        std::string head =
+            std::string("<OBJECT units=\"") + (mapUnits ? "database" : "pixel") + "\">";
         std::string out;
         if (shape.kind == ovinGeometryEnvelope) {
             shape.parts = {{shape.xmin, shape.ymin, shape.xmin, shape.ymax, shape.xmax, shape.ymax,
@@ -233,7 +233,8 @@ class ElementObject : public IElement,
                            "\">" + symbol + "</POINT></OBJECT>";
                 break;
             case ElementKind::Line:
-                out += head + "<LINE coords=\"" + gpairs(part) + "\">" + symbol + "</LINE></OBJECT>";
+                out +=
+                    head + "<LINE coords=\"" + gpairs(part) + "\">" + symbol + "</LINE></OBJECT>";
                 break;
             case ElementKind::Polygon:
                 out += head + "<POLYGON coords=\"" + gpairs(part) + "\">" + symbol +
@@ -376,8 +377,7 @@ class Surround : public IMapSurround,
     }
 
     // The acetate object at the pixel (x from the left, y from the bottom).
-    std::string compose(double x, double y, long mapUnits, double dpi,
-                        double unitsPerPixel) const {
+    std::string compose(double x, double y, long mapUnits, double dpi, double unitsPerPixel) const {
         std::string coords = gnum(x) + " " + gnum(y);
         if (!m_scaleBar) {
             long glyph = kArrowGlyphs[0];
@@ -395,9 +395,9 @@ class Surround : public IMapSurround,
                    "\" angle=\"" + gnum(-m_angle) + "\" /></OBJECT>";
         }
         static const char* const names[] = {
-            "unknown",  "inches",   "points",   "feet",       "yards",           "miles",
-            "nautical_miles", "millimeters", "centimeters", "meters", "kilometers",
-            "decimal_degrees", "decimeters"};
+            "unknown",    "inches",          "points",      "feet",        "yards",
+            "miles",      "nautical_miles",  "millimeters", "centimeters", "meters",
+            "kilometers", "decimal_degrees", "decimeters"};
         auto name = [&](long u) { return u >= 0 && u <= 12 ? names[u] : "unknown"; };
         CComPtr<ISymbol> labelSymbol;
         if (m_label)
@@ -417,19 +417,20 @@ class Surround : public IMapSurround,
             m_barColor->get_Blue(&b);
         }
         // The bar is one division long on the map.
-        static const double meters[] = {0,     0.0254, 0.0254 / 72, 0.3048, 0.9144,
-                                        1609.344, 1852, 0.001, 0.01, 1, 1000, 111319.490793, 0.1};
+        static const double meters[] = {0,        0.0254,        0.0254 / 72, 0.3048, 0.9144,
+                                        1609.344, 1852,          0.001,       0.01,   1,
+                                        1000,     111319.490793, 0.1};
         double from = m_units >= 1 && m_units <= 12 ? meters[m_units] : meters[5];
         double to = mapUnits >= 1 && mapUnits <= 12 ? meters[mapUnits] : 1;
         double screen = unitsPerPixel > 0 ? m_division * from / to / unitsPerPixel : 130;
         return "<OBJECT units=\"pixel\"><SCALEBAR coords=\"" + coords + "\" screenlength=\"" +
                gnum(std::round(screen)) + "\" distance=\"" + gnum(m_division) + "\" barwidth=\"" +
-               gnum(m_barHeight) + "\" barcolor=\"" +
-               std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) +
-               "\" mapunits=\"" + name(mapUnits) + "\" scaleunits=\"" + name(m_units) + "\"" +
-               pick("font") + pick("fontstyle") + pick("fontsize") + pick("fontcolor") +
-               " /></OBJECT>";
+               gnum(m_barHeight) + "\" barcolor=\"" + std::to_string(r) + "," + std::to_string(g) +
+               "," + std::to_string(b) + "\" mapunits=\"" + name(mapUnits) + "\" scaleunits=\"" +
+               name(m_units) + "\"" + pick("font") + pick("fontstyle") + pick("fontsize") +
+               pick("fontcolor") + " /></OBJECT>";
     }
+
   private:
     bool m_scaleBar;
     CComPtr<IColor> m_barColor;
