@@ -15,6 +15,7 @@
 #include <gdal.h>
 #include <gtest/gtest.h>
 #include <ogr_api.h>
+#include <xercesc/util/PlatformUtils.hpp>
 
 #include "Base64Encoder.h"
 #include "CComBSTR.h"
@@ -196,6 +197,9 @@ TEST_F(VMRows, ADocumentFromRequestContentIsKeptOnlyInRelayMode) {
                         "<ADDSERVICE name=\"relay\"><IMAGE type=\"png\" path=\"/tmp\" "
                         "url=\"http://127.0.0.1/output\" /><CONFIG type=\"bin\">" +
                         encoded.str() + "</CONFIG></ADDSERVICE></ADMIN></VELXML>";
+    // The request parser needs the XML library, which the engine starts
+    // only when it opens a document.
+    xercesc::XMLPlatformUtils::Initialize();
     TOruRef<IVxlParser> parser(createVxlParser());
     COruUString request;
     request.setUTF8String(admin.c_str(), int(admin.size()));
@@ -217,6 +221,10 @@ TEST_F(VMRows, ADocumentFromRequestContentIsKeptOnlyInRelayMode) {
         veloru_deleteFile(written);
     }
     veloru_setRelayMode(false);
+    add.reset();
+    parsed.reset();
+    parser.reset();
+    xercesc::XMLPlatformUtils::Terminate();
     rmdir((std::string(home) + "/tmp").c_str());
     rmdir(home);
 }
