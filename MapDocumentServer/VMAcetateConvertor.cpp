@@ -161,6 +161,19 @@ bool VMAcetateConvertor::addElement(IUnknown* element, int units,
     return true;
 }
 
+// The request symbol as an engine symbol of the interface the element
+// takes (null when it converts to none or is of another kind).
+template <class T> CComPtr<T> symbolAs(VMContext* context, IVxlSymbol* vxlSymbol, REFIID iid) {
+    VMSymbolConvertor symbols(context);
+    double transparency = 1.0;
+    CComPtr<ISymbol> symbol;
+    symbol.Attach(symbols.convertSymbol(vxlSymbol, transparency));
+    CComPtr<T> out;
+    if (symbol)
+        symbol->QueryInterface(iid, reinterpret_cast<void**>(&out));
+    return out;
+}
+
 bool VMAcetateConvertor::processPoint(IVxlAcetatePoint* point, int units,
                                       VMGraphicObjectAlignment alignment) {
     TOruRef<IOruMultiPoint> points(point ? point->getPoint() : nullptr);
@@ -169,13 +182,9 @@ bool VMAcetateConvertor::processPoint(IVxlAcetatePoint* point, int units,
         return false;
     }
     TOruRef<IVxlSymbol> vxlSymbol(point->getSymbol());
-    VMSymbolConvertor symbols(this);
-    double transparency = 1.0;
-    CComPtr<ISymbol> symbol;
-    symbol.Attach(symbols.convertSymbol(vxlSymbol.get(), transparency));
-    CComPtr<IMarkerSymbol> marker;
-    if (!symbol ||
-        FAILED(symbol->QueryInterface(IID_IMarkerSymbol, reinterpret_cast<void**>(&marker))))
+    CComPtr<IMarkerSymbol> marker =
+        symbolAs<IMarkerSymbol>(this, vxlSymbol.get(), IID_IMarkerSymbol);
+    if (!marker)
         return false;
     CComPtr<IGeometry> geometry;
     geometry.Attach(geometryOf(points.get(), units, alignment));
@@ -233,13 +242,8 @@ bool VMAcetateConvertor::processLine(IVxlAcetateLine* line, int units,
         return false;
     }
     TOruRef<IVxlSymbol> vxlSymbol(line->getSymbol());
-    VMSymbolConvertor symbols(this);
-    double transparency = 1.0;
-    CComPtr<ISymbol> symbol;
-    symbol.Attach(symbols.convertSymbol(vxlSymbol.get(), transparency));
-    CComPtr<ILineSymbol> lineSymbol;
-    if (!symbol ||
-        FAILED(symbol->QueryInterface(IID_ILineSymbol, reinterpret_cast<void**>(&lineSymbol))))
+    CComPtr<ILineSymbol> lineSymbol = symbolAs<ILineSymbol>(this, vxlSymbol.get(), IID_ILineSymbol);
+    if (!lineSymbol)
         return false;
     CComPtr<ILineElement> element;
     element.Attach(createObject<ILineElement>(CLSID_LineElement, IID_ILineElement));
@@ -264,12 +268,8 @@ bool VMAcetateConvertor::processPolygon(IVxlAcetatePolygon* polygon, int units,
         return false;
     }
     TOruRef<IVxlSymbol> vxlSymbol(polygon->getSymbol());
-    VMSymbolConvertor symbols(this);
-    double transparency = 1.0;
-    CComPtr<ISymbol> symbol;
-    symbol.Attach(symbols.convertSymbol(vxlSymbol.get(), transparency));
-    CComPtr<IFillSymbol> fill;
-    if (!symbol || FAILED(symbol->QueryInterface(IID_IFillSymbol, reinterpret_cast<void**>(&fill))))
+    CComPtr<IFillSymbol> fill = symbolAs<IFillSymbol>(this, vxlSymbol.get(), IID_IFillSymbol);
+    if (!fill)
         return false;
     CComPtr<IFillShapeElement> element;
     element.Attach(createObject<IFillShapeElement>(CLSID_PolygonElement, IID_IFillShapeElement));
@@ -295,13 +295,8 @@ bool VMAcetateConvertor::processText(IVxlAcetateText* text, int units,
         return false;
     }
     TOruRef<IVxlAcetateTextMarkerSymbol> vxlSymbol(text->getSymbol());
-    VMSymbolConvertor symbols(this);
-    double transparency = 1.0;
-    CComPtr<ISymbol> symbol;
-    symbol.Attach(symbols.convertSymbol(vxlSymbol.get(), transparency));
-    CComPtr<ITextSymbol> textSymbol;
-    if (!symbol ||
-        FAILED(symbol->QueryInterface(IID_ITextSymbol, reinterpret_cast<void**>(&textSymbol))))
+    CComPtr<ITextSymbol> textSymbol = symbolAs<ITextSymbol>(this, vxlSymbol.get(), IID_ITextSymbol);
+    if (!textSymbol)
         return false;
     CComPtr<ITextElement> element;
     element.Attach(createObject<ITextElement>(CLSID_TextElement, IID_ITextElement));

@@ -123,6 +123,8 @@ class VMSymbolConvertor : public VMContext {
     IFontDisp* createFontDisp(CVxlAttrImpl* font, CVxlAttrImpl* style, CVxlAttrImpl* size,
                               int defaultSize, bool scale);
     IPictureDisp* loadPictureFromFile(const COruUString& path);
+    // The picture of a symbol's image attribute (none: "msgNOFILEURLFOUND").
+    IPictureDisp* pictureOfImage(CVxlAttrImpl* image);
     IPictureDisp* loadPictureFromURL(const COruUString& url);
     IFillSymbol* createFillFromStyle(const COruUString& style, double interval);
     IFillSymbol* createGrayFill(long resourceId);

@@ -173,14 +173,8 @@ ISymbol* VMSymbolConvertor::convertRasterMarkerSymbol(IVxlRasterMarkerSymbol* s,
         return nullptr;
     auto marker =
         make<IPictureMarkerSymbol>(CLSID_PictureMarkerSymbol, IID_IPictureMarkerSymbol, 150);
-    if (!isSet(s->getImage())) {
-        COruUString text;
-        getMsg(text, VMS_BUNDLE, "msgNOFILEURLFOUND");
-        setError(text);
-        return nullptr;
-    }
     CComPtr<IPictureDisp> picture;
-    picture.Attach(loadPictureFromFile(s->getImage()->getString()));
+    picture.Attach(pictureOfImage(s->getImage()));
     if (!picture || !marker)
         return nullptr;
     vmOk(marker->putref_Picture(picture));
@@ -439,14 +433,8 @@ ISymbol* VMSymbolConvertor::convertRasterFillSymbol(IVxlRasterFillSymbol* s, dou
     if (!s)
         return nullptr;
     auto fill = make<IPictureFillSymbol>(CLSID_PictureFillSymbol, IID_IPictureFillSymbol, 500);
-    if (!isSet(s->getImage())) {
-        COruUString text;
-        getMsg(text, VMS_BUNDLE, "msgNOFILEURLFOUND");
-        setError(text);
-        return nullptr;
-    }
     CComPtr<IPictureDisp> picture;
-    picture.Attach(loadPictureFromFile(s->getImage()->getString()));
+    picture.Attach(pictureOfImage(s->getImage()));
     if (!picture || !fill)
         return nullptr;
     vmOk(fill->putref_Picture(picture));
@@ -580,6 +568,16 @@ IFontDisp* VMSymbolConvertor::createFontDisp(CVxlAttrImpl* font, CVxlAttrImpl* s
     if (scale)
         points = int(doScale(points));
     return ::createFontDisp(face, fontStyle, points);
+}
+
+IPictureDisp* VMSymbolConvertor::pictureOfImage(CVxlAttrImpl* image) {
+    if (!isSet(image)) {
+        COruUString text;
+        getMsg(text, VMS_BUNDLE, "msgNOFILEURLFOUND");
+        setError(text);
+        return nullptr;
+    }
+    return loadPictureFromFile(image->getString());
 }
 
 IPictureDisp* VMSymbolConvertor::loadPictureFromFile(const COruUString& path) {

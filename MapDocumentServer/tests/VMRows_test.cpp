@@ -70,6 +70,19 @@ class VMRows : public ::testing::Test {
         CoUninitialize();
         unlink(path.c_str());
     }
+    // The engine's map server over the sample.
+    CComPtr<IVurEvered> openSample() {
+        CComPtr<IVurEvered> server;
+        CoCreateInstance(CLSID_VurEvered, nullptr, CLSCTX_ALL, IID_IVurEvered,
+                         reinterpret_cast<void**>(&server));
+        CComPtr<IVurEveredInit> init;
+        if (server)
+            server.QueryInterface(IID_IVurEveredInit, init);
+        CComBSTR p(path.c_str());
+        if (!init || FAILED(init->Open(p)))
+            server.Release();
+        return server;
+    }
     ShapeController controller;
     std::string path;
 };
@@ -108,14 +121,8 @@ TEST_F(VMRows, SubtypesAndDomainsDescribeTheValuesAsTheDataSays) {
     GDALClose(ds);
     ASSERT_GT(rivers.size(), 5u);
 
-    CComPtr<IVurEvered> server;
-    ASSERT_EQ(CoCreateInstance(CLSID_VurEvered, nullptr, CLSCTX_ALL, IID_IVurEvered,
-                               reinterpret_cast<void**>(&server)),
-              S_OK);
-    CComPtr<IVurEveredInit> init;
-    server.QueryInterface(IID_IVurEveredInit, init);
-    CComBSTR p(path.c_str());
-    ASSERT_TRUE(init && SUCCEEDED(init->Open(p)));
+    CComPtr<IVurEvered> server = openSample();
+    ASSERT_TRUE(server);
     CComPtr<IVurEveredObjects> objects;
     server.QueryInterface(IID_IVurEveredObjects, objects);
     CComPtr<ILayer> rivers_;
@@ -230,14 +237,8 @@ TEST_F(VMRows, ADocumentFromRequestContentIsKeptOnlyInRelayMode) {
 }
 
 TEST_F(VMRows, TheDisplayTransformationRelatesImagePixelsAndMapCoordinates) {
-    CComPtr<IVurEvered> server;
-    ASSERT_EQ(CoCreateInstance(CLSID_VurEvered, nullptr, CLSCTX_ALL, IID_IVurEvered,
-                               reinterpret_cast<void**>(&server)),
-              S_OK);
-    CComPtr<IVurEveredInit> init;
-    server.QueryInterface(IID_IVurEveredInit, init);
-    CComBSTR p(path.c_str());
-    ASSERT_TRUE(init && SUCCEEDED(init->Open(p)));
+    CComPtr<IVurEvered> server = openSample();
+    ASSERT_TRUE(server);
     CComPtr<IVurEveredObjects> objects;
     server.QueryInterface(IID_IVurEveredObjects, objects);
     CComPtr<IMap> map;

@@ -783,6 +783,41 @@ struct Picture {
 };
 
 // A round length (1, 2 or 5 times a power of ten) of at most `most`.
+// A description of the frame's map with every layer hidden on a white
+// background (`transparent`: white is the transparent colour), for a
+// picture of graphics alone; null when it cannot be made.
+IMapDescription* blankDescription(const std::shared_ptr<Document>& doc, DocFrame* frame,
+                                  bool transparent) {
+    CComPtr<IMapDescription> blank;
+    blank.Attach(newMapDescription(doc, frame));
+    MapDescriptionImpl* d = asDescription(blank);
+    if (!d)
+        return nullptr;
+    long n = 0;
+    d->layers->get_Count(&n);
+    for (long k = 0; k < n; ++k) {
+        CComPtr<ILayerDescription> ld;
+        d->layers->get_Element(k, &ld);
+        ld->put_Visible(VARIANT_FALSE);
+    }
+    CComPtr<IRgbColor> white;
+    AfCreateInstance(CLSID_RgbColor, nullptr, CLSCTX_ALL, IID_IRgbColor,
+                     reinterpret_cast<void**>(&white));
+    CComPtr<ISimpleFillSymbol> fill;
+    AfCreateInstance(CLSID_SimpleFillSymbol, nullptr, CLSCTX_ALL, IID_ISimpleFillSymbol,
+                     reinterpret_cast<void**>(&fill));
+    if (!white || !fill)
+        return nullptr;
+    white->put_Red(255);
+    white->put_Green(255);
+    white->put_Blue(255);
+    fill->putref_Color(white);
+    d->background = fill;
+    if (transparent)
+        d->transparent = white;
+    return blank.Detach();
+}
+
 double roundLength(double most) {
     if (!(most > 0))
         return 0;
@@ -919,32 +954,13 @@ HRESULT MapServer::ExportLayout(IPage* pageIn, IImageDescription* image, IImageR
         const int boxHeight = std::max(4, int(std::ceil(points / 72.0 * dpi * 1.6)));
         const int boxWidth = std::max(4, int(width) - x);
         CComPtr<IMapDescription> blank;
-        blank.Attach(newMapDescription(m_doc, m_doc->frames.front().get()));
+        blank.Attach(blankDescription(m_doc, m_doc->frames.front().get(), true));
         MapDescriptionImpl* d = asDescription(blank);
-        long n = 0;
-        d->layers->get_Count(&n);
-        for (long k = 0; k < n; ++k) {
-            CComPtr<ILayerDescription> ld;
-            d->layers->get_Element(k, &ld);
-            ld->put_Visible(VARIANT_FALSE);
-        }
-        CComPtr<IRgbColor> white;
-        AfCreateInstance(CLSID_RgbColor, nullptr, CLSCTX_ALL, IID_IRgbColor,
-                         reinterpret_cast<void**>(&white));
-        CComPtr<ISimpleFillSymbol> fill;
-        AfCreateInstance(CLSID_SimpleFillSymbol, nullptr, CLSCTX_ALL, IID_ISimpleFillSymbol,
-                         reinterpret_cast<void**>(&fill));
         CComPtr<IElement> element;
         AfCreateInstance(CLSID_Element, nullptr, CLSCTX_ALL, IID_IElement,
                          reinterpret_cast<void**>(&element));
-        if (!white || !fill || !element)
+        if (!d || !element)
             return E_OUTOFMEMORY;
-        white->put_Red(255);
-        white->put_Green(255);
-        white->put_Blue(255);
-        fill->putref_Color(white);
-        d->background = fill;
-        d->transparent = white;
         char size[32];
         std::snprintf(size, sizeof size, "%g", points);
         std::string object = "<OBJECT units=\"pixel\"><TEXT coords=\"1 " +
@@ -1270,28 +1286,10 @@ HRESULT MapServer::GetLegendInfo(BSTR mapName, ILongArray* layerIds, IUnknown*, 
             // The swatch: the class symbol on a small transparent picture of
             // the map with every layer hidden.
             CComPtr<IMapDescription> blank;
-            blank.Attach(newMapDescription(m_doc, f));
+            blank.Attach(blankDescription(m_doc, f, false));
             MapDescriptionImpl* d = asDescription(blank);
-            long n = 0;
-            d->layers->get_Count(&n);
-            for (long j = 0; j < n; ++j) {
-                CComPtr<ILayerDescription> ld;
-                d->layers->get_Element(j, &ld);
-                ld->put_Visible(VARIANT_FALSE);
-            }
-            CComPtr<IRgbColor> white;
-            AfCreateInstance(CLSID_RgbColor, nullptr, CLSCTX_ALL, IID_IRgbColor,
-                             reinterpret_cast<void**>(&white));
-            CComPtr<ISimpleFillSymbol> fill;
-            AfCreateInstance(CLSID_SimpleFillSymbol, nullptr, CLSCTX_ALL, IID_ISimpleFillSymbol,
-                             reinterpret_cast<void**>(&fill));
-            if (!white || !fill)
+            if (!d)
                 return E_OUTOFMEMORY;
-            white->put_Red(255);
-            white->put_Green(255);
-            white->put_Blue(255);
-            fill->putref_Color(white);
-            d->background = fill;
             const char* geometry = shape == ovinGeometryPoint ? "<POINT coords=\"10 7\">"
                                    : shape == ovinGeometryPolyline
                                        ? "<LINE coords=\"2 7;18 7\">"
