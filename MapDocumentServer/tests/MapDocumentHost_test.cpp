@@ -15,6 +15,7 @@
 
 #include <gdal.h>
 #include <gtest/gtest.h>
+#include <ogr_api.h>
 
 #include "HostTestKit.h"
 #include "RdDecode.h"
@@ -546,10 +547,37 @@ TEST_F(MapDocumentHost, AChangedDocumentIsOpenedAgain) {
     EXPECT_EQ(after.rgba[0], 10);
 }
 
+// A tile index of one item whose location is `location`.
+void writeTileIndex(const std::string& path, const std::string& location) {
+    GDALAllRegister();
+    GDALDriverH driver = GDALGetDriverByName("ESRI Shapefile");
+    ASSERT_NE(driver, nullptr);
+    GDALDatasetH ds = GDALCreate(driver, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    ASSERT_NE(ds, nullptr);
+    OGRLayerH layer = GDALDatasetCreateLayer(ds, "index", nullptr, wkbPolygon, nullptr);
+    OGRFieldDefnH field = OGR_Fld_Create("location", OFTString);
+    OGR_L_CreateField(layer, field, 1);
+    OGR_Fld_Destroy(field);
+    OGRFeatureH f = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+    OGR_F_SetFieldString(f, 0, location.c_str());
+    OGRGeometryH box = nullptr;
+    char wkt[] = "POLYGON ((0 0,0 10,10 10,10 0,0 0))";
+    char* text = wkt;
+    OGR_G_CreateFromWkt(&text, nullptr, &box);
+    OGR_F_SetGeometryDirectly(f, box);
+    EXPECT_EQ(OGR_L_CreateFeature(layer, f), OGRERR_NONE);
+    OGR_F_Destroy(f);
+    GDALClose(ds);
+}
+
 TEST_F(MapDocumentHost, BadDocumentsAndRequestsGetAClearErrorAndTheServiceGoesOn) {
     ASSERT_TRUE(start()) << host.errors();
     ASSERT_TRUE(addSample());
     std::string good = sampleDocument();
+    // Raster catalogs whose items lie outside the index's folder.
+    writeTileIndex(dir.file("rasters/up.shp"), "../docs/sample.pqz");
+    writeTileIndex(dir.file("rasters/root.shp"), "/etc/hostname");
+    writeTileIndex(dir.file("rasters/drive.shp"), "sub\\..\\..\\docs\\x.tif");
     struct Case {
         const char* what;
         std::string document;
@@ -561,6 +589,10 @@ TEST_F(MapDocumentHost, BadDocumentsAndRequestsGetAClearErrorAndTheServiceGoesOn
          "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
          "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><MAPDOCUMENT>&b;</MAPDOCUMENT>"},
         {"data outside the data roots", sampleDocument("/usr/share")},
+        {"a catalog item above its folder", replaceAll(good, "scenes.shp", "up.shp")},
+        {"a catalog item at the root", replaceAll(good, "scenes.shp", "root.shp")},
+        {"a catalog item above its folder by backslashes",
+         replaceAll(good, "scenes.shp", "drive.shp")},
         {"no data frame", "<MAPDOCUMENT></MAPDOCUMENT>"},
         {"an older format",
          replaceAll(good, "<MAPDOCUMENT version=\"1.0\"", "<MAPDOCUMENT version=\"0.9\"")},
@@ -579,6 +611,9 @@ TEST_F(MapDocumentHost, BadDocumentsAndRequestsGetAClearErrorAndTheServiceGoesOn
         }
         if (std::string(c.what) == "a secured document") {
             EXPECT_TRUE(has(a.body, "secured")) << a.body;
+        }
+        if (has(c.what, "catalog item")) {
+            EXPECT_TRUE(has(a.body, "outside its folder")) << a.body;
         }
     }
     // A huge image and an unknown layer.
