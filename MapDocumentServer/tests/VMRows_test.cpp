@@ -20,14 +20,21 @@
 #include "Base64Encoder.h"
 #include "CComBSTR.h"
 #include "CComPtr.h"
+#include "COruObjectList.h"
 #include "COruUString.h"
 #include "COruVariant.h"
 #include "IOruFeature.h"
 #include "IOruField.h"
 #include "IVxlAddService.h"
+#include "IVxlGetImage.h"
+#include "IVxlLayerDef.h"
+#include "IVxlLayerList.h"
 #include "IVxlParser.h"
+#include "IVxlProperties.h"
 #include "ShapeController.h"
 #include "VMConvert.h"
+#include "VMLayer.h"
+#include "VMLayerCollection.h"
 #include "VMService.h"
 #include "VMUtil.h"
 #include "VxlIds.h"
@@ -296,4 +303,83 @@ TEST_F(VMRows, TheDisplayTransformationRelatesImagePixelsAndMapCoordinates) {
     VMGeometryConvertor convertor;
     convertor.setTransformation(&t);
     EXPECT_EQ(convertor.convertGeometry(nullptr, true), nullptr);
+}
+
+TEST_F(VMRows, TheOtherReadingOfALayerDefKeepsAnAbsentVisibilityAndAddsTheQuerysFilters) {
+    CComPtr<IVurEvered> server = openSample();
+    ASSERT_TRUE(server);
+    CComPtr<IVurEveredObjects> objects;
+    server.QueryInterface(IID_IVurEveredObjects, objects);
+    COruUString error;
+    VMContext root;
+    root.vurEvered = server;
+    root.mapName = CComBSTR(L"World");
+    root.error = &error;
+    ASSERT_EQ(objects->get_Map(root.mapName, &root.map), S_OK);
+    TOruRef<VMLayerCollection> collection(new VMLayerCollection(&root));
+    ASSERT_TRUE(collection->init());
+    TOruRef<VMLayerCollection> copy(collection->cloneCollection());
+    // The LAYERDEFs of a request, parsed.
+    auto defs = [&](const std::string& list) {
+        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><VELXML version=\"1.1\">"
+                           "<REQUEST><GET_IMAGE><PROPERTIES><LAYERLIST>" +
+                           list + "</LAYERLIST></PROPERTIES></GET_IMAGE></REQUEST></VELXML>";
+        TOruRef<IVxlParser> parser(createVxlParser());
+        COruUString request;
+        request.setUTF8String(text.c_str(), int(text.size()));
+        EXPECT_EQ(parser->parse(request), 1) << text;
+        TOruRef<IVxlDocument> doc(parser->getDocument());
+        TOruRef<IVxlGetImage> image = oruQuery<IVxlGetImage>(doc.get(), VXL_IID_GETIMAGE);
+        TOruRef<IVxlProperties> properties(image ? image->getProperties() : nullptr);
+        TOruRef<IVxlLayerList> layerList(properties ? properties->getLayerList() : nullptr);
+        std::vector<TOruRef<IVxlLayerDef>> out;
+        TOruRef<COruObjectList> items(layerList ? layerList->getLayerDefs() : nullptr);
+        for (COruPosition* pos = items ? items->getHeadPosition() : nullptr; pos;) {
+            TOruRef<IOruObject> o(items->getNext(pos));
+            out.emplace_back(oruQuery<IVxlLayerDef>(o.get(), VXL_IID_LAYERDEF));
+        }
+        return out;
+    };
+    TOruRef<VMLayer> rivers(copy->findById(1));
+    ASSERT_TRUE(rivers);
+    long filters = -1;
+    auto count = [&] {
+        long n = 0;
+        if (rivers->filters)
+            rivers->filters->get_Count(&n);
+        return n;
+    };
+    filters = count();
+    struct Case {
+        const char* what;
+        std::string def;
+        bool visibilityOnly;
+        short visibleBefore, visibleAfter;
+        long filtersAdded;
+        bool buffer;
+    } cases[] = {
+        {"no visible attribute keeps the visibility", "<LAYERDEF id=\"1\" />", false, -1, -1, 0,
+         false},
+        {"visible false hides", "<LAYERDEF id=\"1\" visible=\"false\" />", true, -1, 0, 0, false},
+        {"a query adds its filter",
+         "<LAYERDEF id=\"1\"><QUERY where=\"scalerank = 1\" /></LAYERDEF>", false, 0, 0, 1, false},
+        {"visibility only ignores the query",
+         "<LAYERDEF id=\"1\" visible=\"true\"><QUERY where=\"scalerank = 1\" /></LAYERDEF>", true,
+         0, -1, 0, false},
+        {"a buffer is recorded",
+         "<LAYERDEF id=\"1\"><SPATIALQUERY where=\"scalerank = 1\"><BUFFER distance=\"2\" />"
+         "</SPATIALQUERY></LAYERDEF>",
+         false, -1, -1, 1, true},
+    };
+    for (const Case& c : cases) {
+        auto list = defs(c.def);
+        ASSERT_EQ(list.size(), 1u) << c.what;
+        rivers->visible = c.visibleBefore;
+        EXPECT_TRUE(rivers->modifyFrom_LayerDef(list[0].get(), c.visibilityOnly)) << c.what;
+        EXPECT_EQ(rivers->visible, c.visibleAfter) << c.what;
+        EXPECT_EQ(count(), filters + c.filtersAdded) << c.what;
+        EXPECT_EQ(rivers->hasBuffer, c.buffer) << c.what;
+        filters = count();
+    }
+    EXPECT_NEAR(rivers->bufferDistance, 2.0, 1e-9);
 }
