@@ -299,73 +299,235 @@ IQueryFilter* VMQueryConvertor::createQueryFilter(BSTR where, BSTR subfields) {
     return f;
 }
 
-bool oruS_CombineFilters(IArray* filters, IQueryFilter** combined) {
-    *combined = nullptr;
-    long n = 0;
-    if (!filters || FAILED(filters->get_Count(&n)) || n == 0)
-        return true;
-    std::vector<CComPtr<IQueryFilter>> list;
+namespace {
+
+CComPtr<ISpatialFilter> spatialOf(IUnknown* u) {
+    CComPtr<ISpatialFilter> f;
+    if (u)
+        u->QueryInterface(IID_ISpatialFilter, reinterpret_cast<void**>(&f));
+    return f;
+}
+
+CComPtr<IUnknown> elementOf(IArray* array, long i) {
+    CComPtr<IUnknown> u;
+    if (array)
+        vmOk(array->get_Element(i, &u));
+    return u;
+}
+
+// The type of a filter geometry: a bag's is the one its members share (0
+// for an empty bag); -1 when its members are of two types.
+long combinedType(IGeometry* geometry) {
+    long type = 0;
+    vmOk(geometry->get_GeometryType(&type));
+    if (type != ovinGeometryBag)
+        return type;
+    CComPtr<IGeometryCollection> bag;
+    long n = 0, shared = 0;
+    if (SUCCEEDED(
+            geometry->QueryInterface(IID_IGeometryCollection, reinterpret_cast<void**>(&bag))))
+        vmOk(bag->get_GeometryCount(&n));
     for (long i = 0; i < n; ++i) {
-        CComPtr<IUnknown> u;
-        filters->get_Element(i, &u);
-        CComPtr<IQueryFilter> f;
-        if (u)
-            u->QueryInterface(IID_IQueryFilter, reinterpret_cast<void**>(&f));
-        if (f)
-            list.push_back(f);
+        CComPtr<IGeometry> m;
+        long t = 0;
+        if (!vmOk(bag->get_Geometry(i, &m)) || !m || !vmOk(m->get_GeometryType(&t)))
+            continue;
+        if (shared && t != shared)
+            return -1;
+        shared = t;
     }
-    if (list.size() == 1) {
-        *combined = list[0].Detach();
+    return shared;
+}
+
+} // namespace
+
+bool oruS_CanCombineFilters(IArray* filters, bool& hasGeometry) {
+    hasGeometry = false;
+    long n = 0;
+    if (!filters || !vmOk(filters->get_Count(&n)))
+        return true;
+    long type = 0, relation = 0, order = 0;
+    COruUString field;
+    bool fieldSet = false;
+    for (long i = 0; i < n; ++i) {
+        CComPtr<ISpatialFilter> f = spatialOf(elementOf(filters, i));
+        if (!f)
+            continue;
+        CComPtr<IGeometry> g;
+        vmOk(f->get_Geometry(&g));
+        long t = 0;
+        if (g) {
+            hasGeometry = true;
+            t = combinedType(g);
+            if (t < 0)
+                return false;
+        }
+        long r = 0, o = 0;
+        CComBSTR name;
+        vmOk(f->get_SpatialRel(&r));
+        vmOk(f->get_SearchOrder(&o));
+        vmOk(f->get_GeometryField(&name));
+        COruUString lower;
+        cbstr2ustr(name, lower);
+        lower.toLower();
+        if (i == 0) {
+            type = t, relation = r, order = o, field = lower, fieldSet = name.m_str != nullptr;
+            continue;
+        }
+        if ((g && t != type) || r != relation || o != order ||
+            (fieldSet != (name.m_str != nullptr)) || lower != field)
+            return false;
+    }
+    return true;
+}
+
+void oruS_CombineWhereClauses(CComBSTR& accumulated, CComBSTR clause) {
+    if (clause.Length() == 0)
+        return;
+    COruUString a, c;
+    cbstr2ustr(accumulated, a);
+    cbstr2ustr(clause, c);
+    COruUString out = a.isEmpty() ? COruUString(u"( ") + c + " )" : a + " AND ( " + c + " )";
+    ustr2cbstr(out, accumulated);
+}
+
+void oruS_CombineSubFields(CComBSTR& accumulated, CComBSTR list) {
+    COruUString a, l;
+    cbstr2ustr(accumulated, a);
+    cbstr2ustr(list, l);
+    // Split at "," without trimming the items; empty items are dropped.
+    auto split = [](const COruUString& text) {
+        std::vector<COruUString> items;
+        int from = 0;
+        for (int at = 0; at <= text.length(); ++at)
+            if (at == text.length() || text.charAt(at) == u',') {
+                if (at > from)
+                    items.emplace_back(text.tempSubString(from, at - from));
+                from = at + 1;
+            }
+        return items;
+    };
+    std::vector<COruUString> mine = split(a), theirs = split(l);
+    COruUString out;
+    std::vector<COruUString> seen;
+    auto add = [&](COruUString item) {
+        item.toUpper();
+        for (const COruUString& s : seen)
+            if (s.caseCompare(item, 0) == 0)
+                return;
+        if (!out.isEmpty())
+            out += ", ";
+        out += item;
+        seen.push_back(item);
+    };
+    for (COruUString item : mine) {
+        item.toUpper();
+        if (!out.isEmpty())
+            out += ", ";
+        out += item;
+        seen.push_back(item);
+    }
+    for (const COruUString& item : theirs)
+        add(item);
+    ustr2cbstr(out, accumulated);
+}
+
+void oruS_AddGeometryToBag(IGeometryBag* bag, IGeometry* geometry) {
+    CComPtr<IGeometryCollection> collection;
+    if (!bag || !geometry ||
+        FAILED(bag->QueryInterface(IID_IGeometryCollection, reinterpret_cast<void**>(&collection))))
+        return;
+    long type = 0;
+    vmOk(geometry->get_GeometryType(&type));
+    if (type != ovinGeometryBag) {
+        vmOk(collection->AddGeometry(geometry));
+        return;
+    }
+    CComPtr<IGeometryCollection> members;
+    long n = 0;
+    if (SUCCEEDED(
+            geometry->QueryInterface(IID_IGeometryCollection, reinterpret_cast<void**>(&members))))
+        vmOk(members->get_GeometryCount(&n));
+    for (long i = 0; i < n; ++i) {
+        CComPtr<IGeometry> m;
+        if (vmOk(members->get_Geometry(i, &m)) && m)
+            oruS_AddGeometryToBag(bag, m);
+    }
+}
+
+bool oruS_CombineFilters(IArray* filters, IQueryFilter** out) {
+    if (!out)
+        return false;
+    *out = nullptr;
+    long n = 0;
+    if (filters)
+        vmOk(filters->get_Count(&n));
+    if (n == 0)
+        return true;
+    if (n == 1) {
+        CComPtr<IUnknown> only = elementOf(filters, 0);
+        if (only)
+            only->QueryInterface(IID_IQueryFilter, reinterpret_cast<void**>(out));
         return true;
     }
-    // Several: one filter, the where clauses joined with AND, the subfields
-    // merged; at most one of them may carry a geometry.
-    CComPtr<IGeometry> geometry;
-    long relation = 1, searchOrder = 0;
-    COruUString where, sub;
-    COruUStringArray fields;
-    for (auto& f : list) {
-        CComPtr<ISpatialFilter> sf;
-        if (SUCCEEDED(f->QueryInterface(IID_ISpatialFilter, reinterpret_cast<void**>(&sf)))) {
+    bool hasGeometry = false;
+    if (!oruS_CanCombineFilters(filters, hasGeometry))
+        return false;
+    CComPtr<IQueryFilter> result;
+    CComPtr<ISpatialFilter> spatialResult;
+    if (hasGeometry) {
+        spatialResult.Attach(createObject<ISpatialFilter>(CLSID_SpatialFilter, IID_ISpatialFilter));
+        if (spatialResult)
+            spatialResult->QueryInterface(IID_IQueryFilter, reinterpret_cast<void**>(&result));
+    } else {
+        result.Attach(createObject<IQueryFilter>(CLSID_QueryFilter, IID_IQueryFilter));
+    }
+    CComPtr<IGeometryBag> bag;
+    bag.Attach(createObject<IGeometryBag>(CLSID_GeometryBag, IID_IGeometryBag));
+    if (!result)
+        return false;
+    CComBSTR where, subfields;
+    bool first = true;
+    for (long i = 0; i < n; ++i) {
+        CComPtr<IUnknown> u = elementOf(filters, i);
+        if (CComPtr<ISpatialFilter> f = spatialOf(u)) {
             CComPtr<IGeometry> g;
-            sf->get_Geometry(&g);
-            if (g) {
-                if (geometry)
-                    return false;
-                geometry = g;
-                vmOk(sf->get_SpatialRel(&relation));
-                vmOk(sf->get_SearchOrder(&searchOrder));
+            vmOk(f->get_Geometry(&g));
+            if (g)
+                oruS_AddGeometryToBag(bag, g);
+            if (first && spatialResult) {
+                long order = 0, relation = 0;
+                CComBSTR field;
+                vmOk(f->get_SearchOrder(&order));
+                vmOk(f->get_SpatialRel(&relation));
+                vmOk(f->get_GeometryField(&field));
+                vmOk(spatialResult->put_SearchOrder(order));
+                vmOk(spatialResult->put_SpatialRel(relation));
+                vmOk(spatialResult->put_GeometryField(field));
+                CComPtr<ISpatialReference> reference;
+                vmOk(f->get_OutputSpatialReference(field, &reference));
+                vmOk(spatialResult->putref_OutputSpatialReference(field, reference));
             }
+            first = false;
         }
-        CComBSTR w, s;
-        f->get_WhereClause(&w);
-        f->get_SubFields(&s);
-        COruUString uw, us;
-        cbstr2ustr(w, uw);
-        cbstr2ustr(s, us);
-        if (!uw.isEmpty())
-            where = where.isEmpty() ? uw : where + " AND (" + uw + ")";
-        COruUStringArray parts;
-        us.parse(u',', parts);
-        for (int i = 0; i < parts.getCount(); ++i)
-            if (fields.find(parts.get(i)) < 0) {
-                fields.add(parts.get(i));
-                if (!sub.isEmpty())
-                    sub += ",";
-                sub += parts.get(i);
-            }
+        CComPtr<IQueryFilter> q;
+        if (u && SUCCEEDED(u->QueryInterface(IID_IQueryFilter, reinterpret_cast<void**>(&q)))) {
+            CComBSTR w, sub;
+            vmOk(q->get_WhereClause(&w));
+            vmOk(q->get_SubFields(&sub));
+            oruS_CombineWhereClauses(where, w);
+            oruS_CombineSubFields(subfields, sub);
+        }
     }
-    CComBSTR bw, bs, shape(L"#SHAPE#");
-    ustr2cbstr(where, bw);
-    ustr2cbstr(sub, bs);
-    if (geometry)
-        *combined =
-            VMQueryConvertor::createSpatialFilter(bw, bs, relation, searchOrder, shape, geometry);
-    else if ((*combined = createObject<IQueryFilter>(CLSID_QueryFilter, IID_IQueryFilter))) {
-        (*combined)->put_WhereClause(bw);
-        (*combined)->put_SubFields(bs);
+    if (spatialResult && bag) {
+        CComPtr<IGeometry> geometry;
+        bag->QueryInterface(IID_IGeometry, reinterpret_cast<void**>(&geometry));
+        vmOk(spatialResult->putref_Geometry(geometry));
     }
-    return *combined != nullptr;
+    vmOk(result->put_SubFields(subfields));
+    vmOk(result->put_WhereClause(where));
+    *out = result.Detach();
+    return true;
 }
 
 void oruS_AttemptQueryStringRepair(ILayer*, IQueryFilter*) {

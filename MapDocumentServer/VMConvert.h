@@ -88,7 +88,14 @@ class VMQueryConvertor : public VMContext {
     VMLayer* m_layer;
 };
 
+// One filter of a layer's filters: the where clauses joined with AND, the
+// subfields merged, the geometries in one bag (false when they cannot be
+// combined: other geometry types, relations, search orders or fields).
 bool oruS_CombineFilters(IArray* filters, IQueryFilter** combined);
+bool oruS_CanCombineFilters(IArray* filters, bool& hasGeometry);
+void oruS_CombineWhereClauses(CComBSTR& accumulated, CComBSTR clause);
+void oruS_CombineSubFields(CComBSTR& accumulated, CComBSTR list);
+void oruS_AddGeometryToBag(IGeometryBag* bag, IGeometry* geometry);
 void oruS_AttemptQueryStringRepair(ILayer* layer, IQueryFilter* filter);
 
 class CVxlAttrImpl;

@@ -776,6 +776,26 @@ TEST_F(MapDocumentHost, FeaturesOfALayerAndFilterAreTheFeatureServicesRows) {
         EXPECT_FALSE(sa.empty()) << c.what;
         EXPECT_EQ(sa, sb) << c.what << "\n" << mine.body.substr(0, 2000) << logTail();
     }
+    // Two spatial filters of one query: the cities of either box.
+    const std::string westBox = "<ENVELOPE minx=\"-10\" miny=\"35\" maxx=\"5\" maxy=\"60\" />",
+                      eastBox = "<ENVELOPE minx=\"15\" miny=\"35\" maxx=\"30\" maxy=\"60\" />";
+    auto boxes = [&](const std::vector<std::string>& envelopes) {
+        std::string q = "<SPATIALQUERY subfields=\"NAME\">";
+        for (const std::string& e : envelopes)
+            q += "<SPATIALFILTER relation=\"area_intersection\">" + e + "</SPATIALFILTER>";
+        Answer a = request("sample", "<GET_FEATURES outputmode=\"newxml\" geometry=\"false\">"
+                                     "<LAYER id=\"0\" />" +
+                                         q + "</SPATIALQUERY></GET_FEATURES>");
+        EXPECT_TRUE(has(a.body, "<FEATURECOUNT")) << a.body << logTail();
+        std::vector<std::string> v = values(a.body, "value");
+        return std::set<std::string>(v.begin(), v.end());
+    };
+    std::set<std::string> west = boxes({westBox}), east = boxes({eastBox}),
+                          both = boxes({westBox, eastBox}), either = west;
+    either.insert(east.begin(), east.end());
+    EXPECT_FALSE(west.empty());
+    EXPECT_FALSE(east.empty());
+    EXPECT_EQ(both, either);
     // The envelope of the triangle holds more cities than the triangle.
     auto names = [&](const std::string& q) {
         Answer a = request("sample", "<GET_FEATURES outputmode=\"newxml\" geometry=\"false\">"

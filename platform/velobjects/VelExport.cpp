@@ -235,7 +235,10 @@ std::string pairsText(const std::vector<double>& xy) {
 
 // The request element of a definition's spatial part.
 std::string spatialFilterText(const FilterParts& parts) {
-    const Shape& g = parts.geometry;
+    Shape g = parts.geometry;
+    // A bag of areas: their union (a buffer of nothing).
+    if (g.kind == ovinGeometryBag && !bufferShapes(parts.members, 0.0, g))
+        return {};
     std::string shape;
     if (g.kind == ovinGeometryEnvelope) {
         shape = "<ENVELOPE minx=\"" + num(g.xmin) + "\" miny=\"" + num(g.ymin) + "\" maxx=\"" +

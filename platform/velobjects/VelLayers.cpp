@@ -510,15 +510,70 @@ HRESULT runQuery(DocFrame* frame, DocLayer* layer, IQueryFilter* filter, long ma
     auto addFilter = [&](FilterParts& p) {
         if (!p.spatial)
             return true;
-        Shape g = p.geometry;
         ISpatialReference* from = p.geometryReference ? p.geometryReference.get() : output;
-        if (from != output && output) {
+        auto projected = [&](Shape g, Shape& out) {
+            out = g;
+            if (from == output || !output)
+                return true;
             CComPtr<IGeometry> geometry;
             geometry.Attach(makeGeometry(g, from));
-            if (FAILED(geometry->Project(output)))
+            if (!geometry || FAILED(geometry->Project(output)))
                 return false;
-            shapeOf(geometry, g);
+            return shapeOf(geometry, out);
+        };
+        Shape g;
+        if (p.geometry.kind == ovinGeometryBag) {
+            // A bag: the union of its members (their envelope for the
+            // envelope relation).
+            GEOSGeometry* all = nullptr;
+            double e[4] = {0, 0, 0, 0};
+            bool any = false;
+            for (const Shape& member : p.members) {
+                Shape m;
+                if (!projected(member, m))
+                    return false;
+                double x0, y0, x1, y1;
+                m.bounds(x0, y0, x1, y1);
+                if (m.kind != ovinGeometryEnvelope && m.parts.empty())
+                    continue;
+                e[0] = any ? std::min(e[0], x0) : x0, e[1] = any ? std::min(e[1], y0) : y0;
+                e[2] = any ? std::max(e[2], x1) : x1, e[3] = any ? std::max(e[3], y1) : y1;
+                any = true;
+                if (p.relation == 2)
+                    continue;
+                GEOSGeometry* one = toGeos(cursor->geos.h, m);
+                if (!one)
+                    continue;
+                if (!all) {
+                    all = one;
+                } else {
+                    GEOSGeometry* both = GEOSUnion_r(cursor->geos.h, all, one);
+                    GEOSGeom_destroy_r(cursor->geos.h, all);
+                    GEOSGeom_destroy_r(cursor->geos.h, one);
+                    all = both;
+                }
+            }
+            if (!any)
+                return false;
+            if (p.relation == 2) {
+                cursor->envelopes.push_back({e[0], e[1], e[2], e[3]});
+                return true;
+            }
+            if (!all)
+                return false;
+            if (cursor->filterGeometry) {
+                GEOSGeometry* both =
+                    GEOSIntersection_r(cursor->geos.h, cursor->filterGeometry, all);
+                GEOSGeom_destroy_r(cursor->geos.h, cursor->filterGeometry);
+                GEOSGeom_destroy_r(cursor->geos.h, all);
+                cursor->filterGeometry = both;
+            } else {
+                cursor->filterGeometry = all;
+            }
+            return cursor->filterGeometry != nullptr;
         }
+        if (!projected(p.geometry, g))
+            return false;
         if (p.relation == 2) {
             if (g.kind != ovinGeometryEnvelope && g.parts.empty())
                 return false;

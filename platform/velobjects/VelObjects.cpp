@@ -700,6 +700,8 @@ class PolyImpl : public IGeometry, public Geometry {
             return self();
         if (iid == IID_IPolygon && shape.kind == ovinGeometryPolygon)
             return self();
+        if (iid == IID_IGeometryBag && shape.kind == ovinGeometryBag)
+            return self();
         return commonInterface(iid);
     }
     VEL_GEOMETRY_OPS
@@ -938,6 +940,7 @@ class Filter : public ISpatialFilter, public IClone, public WincomObject {
         m_geometryField = utf8(field);
         return S_OK;
     }
+    HRESULT get_GeometryField(BSTR* field) override { return putBstr(field, m_geometryField); }
     HRESULT put_SearchOrder(long order) override {
         m_searchOrder = order;
         return S_OK;
@@ -1217,6 +1220,28 @@ bool filterParts(IQueryFilter* filter, FilterParts& parts) {
     if (parts.spatial) {
         shapeOf(f->m_geometry, parts.geometry);
         f->m_geometry->get_SpatialReference(&parts.geometryReference);
+        if (parts.geometry.kind == ovinGeometryBag) {
+            // A bag's members, nested bags flattened.
+            std::vector<CComPtr<IGeometry>> pending{f->m_geometry};
+            while (!pending.empty()) {
+                CComPtr<IGeometry> g = pending.back();
+                pending.pop_back();
+                CComPtr<IGeometryCollection> bag;
+                Shape shape;
+                if (SUCCEEDED(g->QueryInterface(IID_IGeometryCollection,
+                                                reinterpret_cast<void**>(&bag)))) {
+                    long n = 0;
+                    bag->get_GeometryCount(&n);
+                    for (long i = n; i-- > 0;) {
+                        CComPtr<IGeometry> m;
+                        if (SUCCEEDED(bag->get_Geometry(i, &m)) && m)
+                            pending.push_back(m);
+                    }
+                } else if (shapeOf(g, shape)) {
+                    parts.members.push_back(std::move(shape));
+                }
+            }
+        }
     }
     parts.outputReference = f->m_output;
     return true;

@@ -114,6 +114,8 @@ struct FilterParts {
     long relation = 1;
     long searchOrder = 0;
     Shape geometry;
+    // The members of a bag geometry (flattened), each in the reference.
+    std::vector<Shape> members;
     CComPtr<ISpatialReference> geometryReference;
     CComPtr<ISpatialReference> outputReference;
 };

@@ -184,6 +184,9 @@ class IGeometryCollection : public IUnknown {
     virtual HRESULT get_Geometry(long index, IGeometry** geometry) = 0;
     virtual HRESULT AddGeometry(IGeometry* geometry) = 0;
 };
+// A bag of geometries (CLSID_GeometryBag); its members through
+// IGeometryCollection.
+using IGeometryBag = IGeometry;
 class ITopologicalOperator : public IUnknown {
   public:
     virtual HRESULT Simplify() = 0;
@@ -384,6 +387,7 @@ class ISpatialFilter : public IQueryFilter {
     virtual HRESULT put_SpatialRel(long relation) = 0;
     virtual HRESULT get_SpatialRel(long* relation) = 0;
     virtual HRESULT put_GeometryField(BSTR field) = 0;
+    virtual HRESULT get_GeometryField(BSTR* field) = 0;
     virtual HRESULT put_SearchOrder(long order) = 0;
     virtual HRESULT get_SearchOrder(long* order) = 0;
 };
@@ -913,6 +917,7 @@ VEL_IID(IEnvelope, 121)
 VEL_IID(IPoint, 122)
 VEL_IID(IPointCollection, 123)
 VEL_IID(IGeometryCollection, 124)
+VEL_IID(IGeometryBag, 129)
 VEL_IID(ITopologicalOperator, 125)
 VEL_IID(IRelationalOperator, 126)
 VEL_IID(IPolyline, 127)
