@@ -1,5 +1,7 @@
 #include "VMDataframe.h"
 
+#include "VMAcetateConvertor.h"
+
 #include <unicode/fmtable.h>
 
 #include <cstdio>
@@ -242,6 +244,31 @@ bool VMDataframe::getImage(IVxlGetImage* request, IOruServerOutputStream* out,
         descriptions.Attach(layersCopy->getLayerDescriptions(description));
         if (copy->filterSpatialReference && copy->extent)
             copy->extent->putref_SpatialReference(copy->filterCoordSys);
+        // The display of the map shows the request's image while it is
+        // drawn; its four settings are put back afterwards.
+        CComPtr<IActiveView> view;
+        CComPtr<IScreenDisplay> screen;
+        CComPtr<IDisplayTransformation> display;
+        if (!map || FAILED(map->QueryInterface(IID_IActiveView, reinterpret_cast<void**>(&view))))
+            logNullPointer(kFrameFile, 470);
+        else if (vmOk(view->get_ScreenDisplay(&screen)) && screen)
+            vmOk(screen->get_DisplayTransformation(&display));
+        tagRECT savedFrame{0, 0, 0, 0};
+        CComPtr<IEnvelope> savedBounds;
+        double savedDpi = 96;
+        CComPtr<ISpatialReference> savedReference;
+        if (display) {
+            vmOk(display->get_DeviceFrame(&savedFrame));
+            vmOk(display->get_VisibleBounds(&savedBounds));
+            vmOk(display->get_Resolution(&savedDpi));
+            vmOk(display->get_SpatialReference(&savedReference));
+            tagRECT frame{0, 0, copy->imageWidth, copy->imageHeight};
+            vmOk(display->put_DeviceFrame(&frame));
+            vmOk(display->put_Resolution(double(copy->dpi)));
+            vmOk(display->putref_SpatialReference(featureSpatialReference));
+            if (copy->extent)
+                vmOk(display->put_VisibleBounds(copy->extent));
+        }
         if (copy->drawMap) {
             ok = generateMap(copy.get(), layersCopy.get(), descriptions, description,
                              requestLayers.get(), response, formatter);
@@ -250,6 +277,12 @@ bool VMDataframe::getImage(IVxlGetImage* request, IOruServerOutputStream* out,
             ok = generateLegend(copy.get(), layersCopy.get(), descriptions, description, response);
         }
         layersCopy->clearSelectionAndDefinition(nullptr);
+        if (display) {
+            vmOk(display->put_VisibleBounds(savedBounds));
+            vmOk(display->put_DeviceFrame(&savedFrame));
+            vmOk(display->put_Resolution(savedDpi));
+            vmOk(display->putref_SpatialReference(savedReference));
+        }
     }
     if (ok) {
         response += "</IMAGE>\r\n</RESPONSE>\r\n</VELXML>\r\n";
@@ -315,43 +348,78 @@ bool VMDataframe::generateMap(VMProperties* p, VMLayerCollection* layersCopy,
         description->putref_TransparentColor(p->transparentColor);
     (void)layersCopy;
     (void)layerDescriptions;
-    // The request's acetate layers: each OBJECT becomes an element of the
-    // map description (its units, database or pixel, are its own).
+    // The request's acetate layers, converted while the view shows the
+    // request's extent.
+    CComPtr<IActiveView> view;
+    if (!map || FAILED(map->QueryInterface(IID_IActiveView, reinterpret_cast<void**>(&view))))
+        logNullPointer(kFrameFile, 580);
+    CComPtr<IEnvelope> savedExtent;
+    if (view) {
+        CComPtr<IEnvelope> current;
+        CComPtr<IClone> clone, copy;
+        if (vmOk(view->get_Extent(&current)) && current &&
+            SUCCEEDED(current->QueryInterface(IID_IClone, reinterpret_cast<void**>(&clone))) &&
+            vmOk(clone->Clone(&copy)))
+            copy->QueryInterface(IID_IEnvelope, reinterpret_cast<void**>(&savedExtent));
+        if (p->extent)
+            vmOk(view->put_Extent(p->extent));
+    }
+    VMAcetateConvertor acetate(this);
+    acetate.setImageSize(p->imageWidth, p->imageHeight, p->dpi);
+    acetate.setFeatureCSys(p->featureCoordSys);
+    bool converted = acetate.convert(requestLayers);
+    if (view && savedExtent)
+        vmOk(view->put_Extent(savedExtent));
+    if (!converted)
+        return false;
     CComPtr<IMapDescriptorAdmin> admin;
     if (FAILED(
             description->QueryInterface(IID_IMapDescriptorAdmin, reinterpret_cast<void**>(&admin))))
         logNullPointer(kFrameFile, 600);
-    for (COruPosition* pos = requestLayers ? requestLayers->getHeadPosition() : nullptr;
-         admin && pos;) {
-        TOruRef<IOruObject> o(requestLayers->getNext(pos));
-        TOruRef<IVxlLayer> layer = oruQuery<IVxlLayer>(o.get(), VXL_IID_LAYER);
-        if (!layer || !layer->getType() || !layer->getType()->isSet() ||
-            !layer->getType()->getString().isEqualTo(COruUString(u"acetate")))
+    CComPtr<IGraphicElements> graphics;
+    graphics.Attach(createObject<IGraphicElements>(CLSID_GraphicElements, IID_IGraphicElements));
+    if (!graphics)
+        logNullPointer(kFrameFile, 605);
+    TOruRef<COruObjectList> custom(acetate.getCustomGraphics());
+    for (COruPosition* pos = custom->getHeadPosition(); pos;) {
+        TOruRef<IOruObject> o(custom->getNext(pos));
+        auto* g = dynamic_cast<VMCustomGraphic*>(o.get());
+        CComPtr<IElement> element;
+        if (g)
+            element.Attach(g->getElement());
+        if (!element)
             continue;
-        TOruRef<COruObjectList> objects(layer->getObjects());
-        for (COruPosition* op = objects ? objects->getHeadPosition() : nullptr; op;) {
-            TOruRef<IOruObject> object(objects->getNext(op));
-            auto* vxl = dynamic_cast<IVxlObject*>(object.get());
-            if (!vxl)
-                continue;
-            COruUString text;
-            vxl->toString(text, formatter);
-            CComPtr<IElement> element;
-            element.Attach(createObject<IElement>(CLSID_Element, IID_IElement));
-            if (!element) {
-                logNullPointer(kFrameFile, 620);
-                continue;
-            }
-            CComBSTR definition;
-            ustr2cbstr(text, definition);
-            element->put_Definition(definition);
-            admin->AddElement(element);
+        if (g->getUType() == 1) {
+            CComPtr<IGraphicElement> ge;
+            if (graphics && SUCCEEDED(element->QueryInterface(IID_IGraphicElement,
+                                                              reinterpret_cast<void**>(&ge))))
+                vmOk(graphics->Add(ge));
+        } else if (admin) {
+            vmOk(admin->AddElement(element));
         }
+    }
+    if (description2 && graphics)
+        vmOk(description2->putref_CustomGraphics(graphics));
+    TOruRef<COruObjectList> surrounds(acetate.getSurrounds());
+    for (COruPosition* pos = surrounds->getHeadPosition(); admin && pos;) {
+        TOruRef<IOruObject> o(surrounds->getNext(pos));
+        auto* placed = dynamic_cast<VMSurround*>(o.get());
+        CComPtr<IMapSurround> surround;
+        if (placed)
+            surround.Attach(placed->getSurround());
+        if (surround)
+            vmOk(admin->AddSurround(surround, long(placed->getX()),
+                                    long(p->imageHeight) - long(placed->getY()),
+                                    placed->getPosition()));
     }
     CComPtr<IImageResult> result;
     HRESULT hr = vurEvered->ExportMapImage(description, image, &result);
-    if (admin)
+    if (admin) {
         admin->ClearElements();
+        admin->ClearSurrounds();
+    }
+    if (description2)
+        description2->putref_CustomGraphics(nullptr);
     if (FAILED(hr) || !result) {
         printExtendedErrorInfo(vurEvered);
         COruUString message;

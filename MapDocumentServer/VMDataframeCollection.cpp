@@ -198,7 +198,8 @@ bool VMDataframeCollection::getProject(IVxlGetProject* request, IOruServerOutput
                 l->densify(densify);
         }
         CComPtr<IGeometry> engine;
-        engine.Attach(VMGeometryConvertor::convertGeometry(geometry.get(), true));
+        VMGeometryConvertor convertor;
+        engine.Attach(convertor.convertGeometry(geometry.get(), true));
         if (!engine) {
             failed = true;
             break;

@@ -444,6 +444,25 @@ bool VMLayer::modifyFrom_DefQuery(IVxlLayerDef* def, bool visibilityOnly) {
     return modifyLayer(show ? -1 : 0, renderer.get(), query.get(), true);
 }
 
+bool VMLayer::modifyFrom_LayerDef(IVxlLayerDef* def, bool visibilityOnly) {
+    if (def->getVisible() && def->getVisible()->isSet())
+        visible = def->getVisible()->getBool() ? -1 : 0;
+    if (visibilityOnly)
+        return true;
+    TOruRef<IVxlQuery> query(def->getQuery());
+    if (query) {
+        VMQueryConvertor convertor(this);
+        CComPtr<IArray> converted;
+        converted.Attach(convertor.convertQuery(query.get(), false));
+        addArray(filters, converted);
+        if (convertor.hasBuffer) {
+            hasBuffer = true;
+            bufferDistance = convertor.bufferDistance;
+        }
+    }
+    return true;
+}
+
 bool VMLayer::modifyFrom_Layer(IVxlLayer* layer) {
     short v = visible;
     if (layer->getVisible() && layer->getVisible()->isSet())
@@ -755,9 +774,11 @@ bool VMLayer::queryFeatures(ILayer* layerObject, IVxlQuery* query, ICursor*& cur
     buffer = nullptr;
     VMQueryConvertor convertor(this);
     CComPtr<IArray> converted;
-    if (query)
-        converted.Attach(convertor.convertQuery(query, geometryNeeded));
-    else {
+    if (query) {
+        // A buffer is made of the shapes of the features read.
+        TOruRef<IVxlBuffer> hasBuffer(query->getBuffer());
+        converted.Attach(convertor.convertQuery(query, geometryNeeded || hasBuffer));
+    } else {
         // No query: every feature with every field.
         converted.Attach(createObject<IArray>(CLSID_Array, IID_IArray));
         CComPtr<IQueryFilter> all;
@@ -877,9 +898,17 @@ bool VMLayer::queryFeatures(ILayer* layerObject, IVxlQuery* query, ICursor*& cur
 bool VMLayer::getRasterInfo(IPoint* point, IOruServerOutputStream* output, CFormatter*) {
     CComPtr<ILayer> object;
     object.Attach(getVOLayer());
+    COruUString text(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<VELXML version=\"1.1\">\r\n"
+                     u"<RESPONSE>\r\n<RASTER_INFO>\r\n");
     CComPtr<IRasterLayer> raster;
-    if (!object ||
-        FAILED(object->QueryInterface(IID_IRasterLayer, reinterpret_cast<void**>(&raster)))) {
+    CComPtr<IRasterCatalogLayer> catalog;
+    if (object &&
+        SUCCEEDED(object->QueryInterface(IID_IRasterLayer, reinterpret_cast<void**>(&raster)))) {
+        identifyRaster(point, raster, text);
+    } else if (object && SUCCEEDED(object->QueryInterface(IID_IRasterCatalogLayer,
+                                                          reinterpret_cast<void**>(&catalog)))) {
+        identifyRasterCatalog(point, catalog, text);
+    } else {
         COruUString n;
         cbstr2ustr(name, n);
         Formattable a{int32_t(layerId)}, b{n};
@@ -889,16 +918,75 @@ bool VMLayer::getRasterInfo(IPoint* point, IOruServerOutputStream* output, CForm
         sendError(message, output);
         return false;
     }
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<VELXML version=\"1.1\">\r\n"
-                       "<RESPONSE>\r\n<RASTER_INFO>\r\n<BANDS>\r\n";
-    // The point in the map's system, then in the raster's own.
+    text += "</RASTER_INFO>\r\n</RESPONSE>\r\n</VELXML>\r\n";
+    output->write(text.toUTF8().c_str());
+    return output->finish() != 0;
+}
+
+bool VMLayer::identifyRaster(IPoint* point, IRasterLayer* layer, COruUString& out) {
+    out += "<BANDS>\r\n";
     CComPtr<ISpatialReference> mapReference;
     if (map)
-        map->get_SpatialReference(&mapReference);
+        vmOk(map->get_SpatialReference(&mapReference));
     if (mapReference)
-        point->Project(mapReference);
+        vmOk(point->Project(mapReference));
+    getRasterData(point, layer, out);
+    out += "</BANDS>\r\n";
+    return true;
+}
+
+COruUString VMLayer::rasterItemName(const COruUString& path) {
+    int at = path.lastIndexOf(u'/');
+    if (at < 0)
+        at = path.lastIndexOf(u'\\');
+    if (at <= 0)
+        return path;
+    return COruUString(path.tempSubString(at + 1));
+}
+
+bool VMLayer::identifyRasterCatalog(IPoint* point, IRasterCatalogLayer* layer, COruUString& out) {
+    long count = 0;
+    if (!vmOk(layer->get_ItemCount(&count)) || count <= 0)
+        return true;
+    for (long i = 0; i < count; ++i) {
+        CComPtr<IGeometry> footprint;
+        vmOk(layer->get_ItemFootprint(i, &footprint));
+        CComPtr<IRelationalOperator> relation;
+        if (!footprint || FAILED(footprint->QueryInterface(IID_IRelationalOperator,
+                                                           reinterpret_cast<void**>(&relation)))) {
+            logNullPointer(kLayerFile, 2241);
+            continue;
+        }
+        VARIANT_BOOL contains = VARIANT_FALSE;
+        if (!vmOk(relation->Contains(point, &contains)) || contains != VARIANT_TRUE)
+            continue;
+        CComBSTR itemName;
+        vmOk(layer->get_ItemName(i, &itemName));
+        COruUString path;
+        cbstr2ustr(itemName, path);
+        out += COruUString(u"<BANDS rasterid=\"") + rasterItemName(path) + "\">\r\n";
+        CComPtr<IRaster> itemRaster;
+        vmOk(layer->get_ItemRaster(i, &itemRaster));
+        CComPtr<IRasterLayer> rasterLayer;
+        rasterLayer.Attach(createObject<IRasterLayer>(CLSID_RasterLayer, IID_IRasterLayer));
+        CComPtr<IRasterLayerInit> init;
+        if (rasterLayer)
+            rasterLayer->QueryInterface(IID_IRasterLayerInit, reinterpret_cast<void**>(&init));
+        if (!init) {
+            logNullPointer(kLayerFile, 2277);
+        } else {
+            vmOk(init->CreateFromRaster(itemRaster));
+            getRasterData(point, rasterLayer, out);
+        }
+        out += "</BANDS>\r\n";
+    }
+    return true;
+}
+
+bool VMLayer::getRasterData(IPoint* point, IRasterLayer* layer, COruUString& out) {
+    // The point in the raster's own system (the caller's point changes).
     CComPtr<ISpatialReference> rasterReference;
-    raster->get_SpatialReference(&rasterReference);
+    vmOk(layer->get_SpatialReference(&rasterReference));
     if (rasterReference)
         vmOk(point->Project(rasterReference));
     double x = 0, y = 0;
@@ -906,34 +994,31 @@ bool VMLayer::getRasterInfo(IPoint* point, IOruServerOutputStream* output, CForm
     point->get_Y(&y);
     long width = 0, height = 0;
     CComPtr<IEnvelope> grid;
-    if (vmOk(raster->QueryGrid(&width, &height, &grid)) && grid && width > 0 && height > 0) {
-        double xmin, ymin, xmax, ymax;
-        grid->QueryCoords(&xmin, &ymin, &xmax, &ymax);
-        double column = (x - xmin) / ((xmax - xmin) / double(width));
-        double row = (ymax - y) / ((ymax - ymin) / double(height));
-        long bands = 0;
-        raster->get_BandCount(&bands);
-        for (long b = 0; b < bands; ++b) {
-            CComBSTR bandName;
-            raster->get_BandName(b, &bandName);
-            VARIANT value;
-            VariantInit(&value);
-            if (!vmOk(raster->ReadPixel(b, column, row, &value)))
-                continue;
-            VARIANT asText;
-            VariantInit(&asText);
-            VariantChangeType(&asText, &value, 0, VT_BSTR);
-            CComBSTR holder;
-            holder.Attach(asText.vt == VT_BSTR ? asText.bstrVal : nullptr);
-            COruUString bn, bv;
-            cbstr2ustr(bandName, bn);
-            cbstr2ustr(holder, bv);
-            text += "<BAND number=\"" + bn.toUTF8() + "\" value=\"" + bv.toUTF8() + "\"/>\r\n";
-            VariantClear(&value);
-        }
+    if (!vmOk(layer->QueryGrid(&width, &height, &grid)) || !grid || width <= 0 || height <= 0)
+        return true;
+    double xmin, ymin, xmax, ymax;
+    grid->QueryCoords(&xmin, &ymin, &xmax, &ymax);
+    double column = (x - xmin) / ((xmax - xmin) / double(width));
+    double row = (ymax - y) / ((ymax - ymin) / double(height));
+    long bands = 0;
+    vmOk(layer->get_BandCount(&bands));
+    for (long b = 0; b < bands; ++b) {
+        CComBSTR bandName;
+        vmOk(layer->get_BandName(b, &bandName));
+        VARIANT value;
+        VariantInit(&value);
+        if (!vmOk(layer->ReadPixel(b, column, row, &value)))
+            continue;
+        VARIANT asText;
+        VariantInit(&asText);
+        VariantChangeType(&asText, &value, 0, VT_BSTR);
+        CComBSTR holder;
+        holder.Attach(asText.vt == VT_BSTR ? asText.bstrVal : nullptr);
+        COruUString bn, bv;
+        cbstr2ustr(bandName, bn);
+        cbstr2ustr(holder, bv);
+        out += COruUString(u"<BAND number=\"") + bn + "\" value=\"" + bv + "\"/>\r\n";
+        VariantClear(&value);
     }
-    text += "</BANDS>\r\n</RASTER_INFO>\r\n</RESPONSE>\r\n</VELXML>\r\n";
-    if (output->write(text.c_str()) != 1)
-        return false;
-    return output->finish() != 0;
+    return true;
 }

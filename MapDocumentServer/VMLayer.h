@@ -37,6 +37,10 @@ class VMLayer : public TOruObject<IOruObject>, public VMContext {
     bool isTheLayer(IVxlLayerDef* def);
     bool isTheLayer(IVxlLayer* layer);
     bool modifyFrom_DefQuery(IVxlLayerDef* def, bool visibilityOnly);
+    // The other reading of a LAYERDEF (no request road uses it): an absent
+    // visible attribute keeps the visibility, the query's filters are added
+    // to the request copy's, the renderer is not looked at.
+    bool modifyFrom_LayerDef(IVxlLayerDef* def, bool visibilityOnly);
     bool modifyFrom_Layer(IVxlLayer* layer);
     bool modifyLayer(short visible, IVxlRenderer* renderer, IVxlQuery* query, bool toDefinition);
     static bool setLayerDefFilter(VMLayer* layer, IQueryFilter* filter);
@@ -54,6 +58,12 @@ class VMLayer : public TOruObject<IOruObject>, public VMContext {
 
     // Raster identify.
     bool getRasterInfo(IPoint* point, IOruServerOutputStream* output, CFormatter* formatter);
+    bool identifyRaster(IPoint* point, IRasterLayer* layer, COruUString& out);
+    bool identifyRasterCatalog(IPoint* point, IRasterCatalogLayer* layer, COruUString& out);
+    bool getRasterData(IPoint* point, IRasterLayer* layer, COruUString& out);
+    // A catalog item's name without its folders ("/" first, else "\\"; a
+    // separator that is the first character is kept).
+    static COruUString rasterItemName(const COruUString& path);
 
     int infoLength = 0;
     long layerId = 0;

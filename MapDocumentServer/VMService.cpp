@@ -44,8 +44,8 @@ VMService::VMService(const COruUString& name, IOruComponentStatus* s)
 
 VMService::~VMService() {
     Clear();
-    // The host has no relay mode: a document the service wrote goes with it.
-    if (m_ownsDocument)
+    // A document the service wrote goes with it, except in relay mode.
+    if (m_ownsDocument && !veloru_getRelayMode())
         veloru_deleteFile(m_documentPath);
 }
 

@@ -464,3 +464,193 @@ void removeUnUsedLayers(IVxlGetImage* request) {
     for (auto& o : held)
         layers->add(o.get());
 }
+
+// ---------------------------------------------------------------- subtypes and domains
+
+namespace {
+
+// The row's value of the field of that name (the engine's rows carry the
+// fields their query asked for); VT_EMPTY when the row has no such field.
+CComVariant rowValue(IRow* row, BSTR fieldName) {
+    CComVariant value;
+    long n = 0;
+    if (!row || !fieldName || !vmOk(row->get_FieldCount(&n)))
+        return value;
+    COruUString wanted;
+    cbstr2ustr(CComBSTR(fieldName), wanted);
+    for (long i = 0; i < n; ++i) {
+        CComPtr<IField> field;
+        CComBSTR name;
+        if (!vmOk(row->get_Field(i, &field)) || !field || !vmOk(field->get_Name(&name)))
+            continue;
+        COruUString u;
+        cbstr2ustr(name, u);
+        if (u.caseCompare(wanted, 0) == 0) {
+            vmOk(row->get_Value(i, &value));
+            break;
+        }
+    }
+    return value;
+}
+
+CComPtr<ICodedValueDomain> codedDomain(IUnknown* domain) {
+    CComPtr<ICodedValueDomain> coded;
+    if (domain)
+        domain->QueryInterface(IID_ICodedValueDomain, reinterpret_cast<void**>(&coded));
+    return coded;
+}
+
+// The name of the first code whose value equals `value`.
+bool codeName(ICodedValueDomain* domain, const VARIANT& value, CComBSTR& name) {
+    long count = 0;
+    if (!domain || !vmOk(domain->get_CodeCount(&count)))
+        return false;
+    for (long i = 0; i < count; ++i) {
+        CComVariant code;
+        if (vmOk(domain->get_Value(i, &code)) && VariantEqual(code, value)) {
+            name.Empty();
+            return vmOk(domain->get_CodeName(i, &name));
+        }
+    }
+    return false;
+}
+
+CComPtr<ISubtypes> subtypesOf(IUnknown* table) {
+    CComPtr<ISubtypes> subtypes;
+    if (table)
+        table->QueryInterface(IID_ISubtypes, reinterpret_cast<void**>(&subtypes));
+    return subtypes;
+}
+
+} // namespace
+
+oru_SubtypeHelper::oru_SubtypeHelper(ITable* table) {
+    CreateSubtypeHelper(table);
+}
+
+oru_SubtypeHelper::~oru_SubtypeHelper() = default;
+
+void oru_SubtypeHelper::CreateSubtypeHelper(ITable* table) {
+    m_table = table;
+    m_subtypeFieldIndex = -1;
+    CreateSubtypeMap();
+}
+
+void oru_SubtypeHelper::CreateSubtypeMap() {
+    m_subtypes.clear();
+    m_subtypeFieldName.Empty();
+    CComPtr<ISubtypes> subtypes = subtypesOf(m_table);
+    VARIANT_BOOL has = VARIANT_FALSE;
+    if (!subtypes || !vmOk(subtypes->get_HasSubtype(&has)) || has != VARIANT_TRUE)
+        return;
+    vmOk(subtypes->get_SubtypeFieldName(&m_subtypeFieldName));
+    if (m_subtypeFieldName.Length() == 0)
+        return;
+    vmOk(subtypes->get_SubtypeFieldIndex(&m_subtypeFieldIndex));
+    long count = 0;
+    vmOk(subtypes->get_SubtypeCount(&count));
+    for (long i = 0; i < count; ++i) {
+        long code = 0;
+        CComBSTR name;
+        if (vmOk(subtypes->get_Subtype(i, &code, &name)))
+            m_subtypes.emplace(code, name); // the first name of a code is kept
+    }
+}
+
+bool oru_SubtypeHelper::HasSubtypeOrDomain(const CComBSTR& fieldName) {
+    CComPtr<ISubtypes> subtypes = subtypesOf(m_table);
+    if (!subtypes)
+        return false;
+    COruUString a, b;
+    cbstr2ustr(fieldName, a);
+    cbstr2ustr(m_subtypeFieldName, b);
+    if (a == b)
+        return true;
+    CComPtr<ILayerFields> fields;
+    m_table->QueryInterface(IID_ILayerFields, reinterpret_cast<void**>(&fields));
+    long index = -1;
+    if (fields && fields->FindField(fieldName, &index) == S_OK) {
+        CComPtr<IField> field;
+        CComPtr<IField2> field2;
+        CComPtr<IUnknown> domain;
+        if (vmOk(fields->get_Field(index, &field)) && field &&
+            SUCCEEDED(field->QueryInterface(IID_IField2, reinterpret_cast<void**>(&field2))) &&
+            vmOk(field2->get_Domain(&domain)) && codedDomain(domain))
+            return true;
+    }
+    for (const auto& subtype : m_subtypes) {
+        CComPtr<IUnknown> domain;
+        if (vmOk(subtypes->get_Domain(subtype.first, fieldName, &domain)) && codedDomain(domain))
+            return true;
+    }
+    return false;
+}
+
+CComBSTR oru_SubtypeHelper::GetSubtypeValue(IRow* row, const CComBSTR& fieldName, long fieldIndex) {
+    CComBSTR out;
+    CComPtr<ISubtypes> subtypes = subtypesOf(m_table);
+    if (fieldIndex == -1 || !subtypes || !row)
+        return out;
+    long code = 0;
+    VARIANT_BOOL has = VARIANT_FALSE;
+    if (vmOk(subtypes->get_HasSubtype(&has)) && has == VARIANT_TRUE && m_subtypeFieldIndex >= 0) {
+        CComVariant value = rowValue(row, m_subtypeFieldName);
+        if (value.vt == VT_EMPTY || value.vt == VT_NULL)
+            return out;
+        CComVariant whole(value);
+        if (FAILED(whole.ChangeType(VT_I4)))
+            return out;
+        code = whole.lVal;
+        if (fieldIndex == m_subtypeFieldIndex) {
+            auto it = m_subtypes.find(code);
+            if (it != m_subtypes.end())
+                return it->second;
+        }
+    }
+    CComPtr<IUnknown> domain;
+    vmOk(subtypes->get_Domain(code, fieldName, &domain));
+    CComPtr<ICodedValueDomain> coded = codedDomain(domain);
+    if (!coded) {
+        CComPtr<ILayerFields> fields;
+        m_table->QueryInterface(IID_ILayerFields, reinterpret_cast<void**>(&fields));
+        CComPtr<IField> field;
+        CComPtr<IField2> field2;
+        CComPtr<IUnknown> own;
+        if (!fields || FAILED(fields->get_Field(fieldIndex, &field)) || !field)
+            return out;
+        if (SUCCEEDED(field->QueryInterface(IID_IField2, reinterpret_cast<void**>(&field2))))
+            vmOk(field2->get_Domain(&own));
+        coded = codedDomain(own);
+        if (!coded)
+            return out;
+    }
+    CComVariant value = rowValue(row, fieldName);
+    if (value.vt == VT_EMPTY || value.vt == VT_NULL)
+        return out;
+    codeName(coded, value, out);
+    return out;
+}
+
+bool oruS_GetDomainValue(ITable* table, IRow* row, IField* field, CComVariant value,
+                         CComBSTR& name) {
+    if (!field || !row)
+        return false;
+    CComPtr<IUnknown> domain;
+    CComPtr<ISubtypes> subtypes = subtypesOf(table);
+    CComPtr<IRowSubtypes> rowSubtypes;
+    row->QueryInterface(IID_IRowSubtypes, reinterpret_cast<void**>(&rowSubtypes));
+    if (subtypes && rowSubtypes) {
+        long code = 0;
+        CComBSTR fieldName;
+        vmOk(field->get_Name(&fieldName));
+        if (vmOk(rowSubtypes->get_SubtypeCode(&code)))
+            vmOk(subtypes->get_Domain(code, fieldName, &domain));
+    }
+    if (!domain) {
+        CComPtr<IField2> field2;
+        if (SUCCEEDED(field->QueryInterface(IID_IField2, reinterpret_cast<void**>(&field2))))
+            vmOk(field2->get_Domain(&domain));
+    }
+    CComPtr<ICodedValueDomain> coded = codedDomain(domain);
+    return coded && codeName(coded, value, name);
+}

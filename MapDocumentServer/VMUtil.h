@@ -5,10 +5,12 @@
 // result-code logging, units and image formats, the pixel limit, colours,
 // fonts, envelopes, spatial references and small helpers.
 
+#include <map>
 #include <string>
 
 #include "CComBSTR.h"
 #include "CComPtr.h"
+#include "CComVariant.h"
 #include "COruUString.h"
 #include "velobjects.h"
 
@@ -80,6 +82,35 @@ void oruExtractFileFromPath(COruUString& path);
 // Removes the request's own LAYER elements that an ordered LAYERLIST does
 // not name as visible.
 void removeUnUsedLayers(IVxlGetImage* request);
+
+// The subtypes of one table, read once: the subtype field and the names of
+// the codes, and the descriptions of a row's values through the subtypes
+// and the coded-value domains.
+class oru_SubtypeHelper {
+  public:
+    explicit oru_SubtypeHelper(ITable* table);
+    virtual ~oru_SubtypeHelper();
+    oru_SubtypeHelper(const oru_SubtypeHelper&) = delete;
+    oru_SubtypeHelper& operator=(const oru_SubtypeHelper&) = delete;
+    // Binds another table and reads its subtypes.
+    void CreateSubtypeHelper(ITable* table);
+    void CreateSubtypeMap();
+    bool HasSubtypeOrDomain(const CComBSTR& fieldName);
+    // The description of the row's value of the field: the subtype's name
+    // for the subtype field, else the coded value's name (empty when none).
+    CComBSTR GetSubtypeValue(IRow* row, const CComBSTR& fieldName, long fieldIndex);
+    long subtypeFieldIndex() const { return m_subtypeFieldIndex; }
+
+  private:
+    CComPtr<ITable> m_table;
+    std::map<long, CComBSTR> m_subtypes;
+    CComBSTR m_subtypeFieldName;
+    long m_subtypeFieldIndex = -1;
+};
+// The name of the coded value `value` of the field's domain (the row's
+// subtype's domain of the field, else the field's own); false when none.
+bool oruS_GetDomainValue(ITable* table, IRow* row, IField* field, CComVariant value,
+                         CComBSTR& name);
 
 // Engine objects through the COM layer: AfCreateInstance, OleRun and
 // QueryInterface; null (logged) on failure.

@@ -15,6 +15,7 @@
 
 #include <gdal.h>
 #include <gtest/gtest.h>
+#include <ogr_api.h>
 
 #include "HostTestKit.h"
 #include "RdDecode.h"
@@ -104,14 +105,18 @@ class MapDocumentHost : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(env("KELLHOST").empty());
-        for (const char* d : {"install", "install/bin", "images", "home", "docs"})
+        for (const char* d : {"install", "install/bin", "images", "home", "docs", "rasters"})
             mkdir(dir.file(d).c_str(), 0750);
+        // The rasters are read from a copy: GDAL may write statistics
+        // files beside them.
+        for (const std::string& f : filesIn(rasters()))
+            dir.write("rasters/" + f, readFile(rasters() + "/" + f));
         dir.write("docs/sample.pqz", sampleDocument());
         configure("");
     }
     std::string sampleDocument(const std::string& data = shapes()) {
         std::string text = readFile(source() + "/scripts/sample/natural-earth.pqz");
-        return replaceAll(replaceAll(text, "@DATA@", data), "@RASTERS@", rasters());
+        return replaceAll(replaceAll(text, "@DATA@", data), "@RASTERS@", dir.file("rasters"));
     }
     void configure(const std::string& settings, const std::string& http = "") {
         dir.write("host.xml",
@@ -147,14 +152,30 @@ class MapDocumentHost : public ::testing::Test {
             EXPECT_EQ(host.stop(), 0) << host.errors();
         }
     }
-    // The world frame's map configuration as a service of another component.
-    bool addWorldMap(const std::string& component, const std::string& name) {
+    // The world frame's map configuration, its raster catalog written as
+    // the image layers of the catalog's items.
+    std::string worldMap() {
         std::string doc = sampleDocument();
         size_t from = doc.find("<MAP>"), to = doc.find("</MAP>");
+        std::string map = doc.substr(from, to + 6 - from);
+        const std::string catalog = "<LAYER type=\"image\" name=\"Scenes\" id=\"scenes\" "
+                                    "visible=\"false\"><DATASET name=\"scenes.shp\" "
+                                    "workspace=\"rasters\" /></LAYER>";
+        std::string items;
+        const char* files[] = {"east.tif", "grey.tif", "rgb.tif"};
+        for (int i = 0; i < 3; ++i)
+            items += "<LAYER type=\"image\" name=\"Scenes\" id=\"scenes_item" + std::to_string(i) +
+                     "\" visible=\"false\"><DATASET name=\"" + files[i] +
+                     "\" workspace=\"rasters\" /></LAYER>";
+        EXPECT_TRUE(has(map, catalog));
+        return replaceAll(map, catalog, items);
+    }
+    // The world frame's map configuration as a service of another component.
+    bool addWorldMap(const std::string& component, const std::string& name) {
         Answer a =
             admin(velxml("<ADMIN><ADDSERVICE name=\"" + name + "\"><IMAGE type=\"png\" path=\"" +
                          dir.file("images") + "\" url=\"http://127.0.0.1/output\" /><CONFIG>" +
-                         doc.substr(from, to + 6 - from) + "</CONFIG></ADDSERVICE></ADMIN>"),
+                         worldMap() + "</CONFIG></ADDSERVICE></ADMIN>"),
                   component);
         EXPECT_TRUE(has(a.body, "<OK />")) << a.body;
         return has(a.body, "<OK />");
@@ -220,7 +241,7 @@ TEST_F(MapDocumentHost, ServiceInfoDescribesEveryDataFrameTheLayoutAndTheLayers)
     // Without a dataframe attribute: the default frame alone, unwrapped.
     Answer plain = request("sample", "<GET_SERVICE_INFO />");
     EXPECT_FALSE(has(plain.body, "<DATAFRAMEINFO")) << plain.body;
-    EXPECT_EQ(count(plain.body, "<LAYERINFO "), 5) << plain.body;
+    EXPECT_EQ(count(plain.body, "<LAYERINFO "), 6) << plain.body;
     Answer wrong = request("sample", "<GET_SERVICE_INFO dataframe=\"Asia\" />");
     EXPECT_TRUE(has(wrong.body, "<ERROR")) << wrong.body;
     EXPECT_TRUE(has(wrong.body, "Asia")) << wrong.body;
@@ -287,15 +308,7 @@ TEST_F(MapDocumentHost, ADataFramesImageIsTheImageServicesMapOfTheSameConfigurat
     ASSERT_TRUE(start()) << host.errors();
     ASSERT_TRUE(addSample());
     // The image service over the world frame's own map configuration.
-    std::string doc = sampleDocument();
-    size_t from = doc.find("<MAP>"), to = doc.find("</MAP>");
-    std::string map = doc.substr(from, to + 6 - from);
-    Answer added =
-        admin(velxml("<ADMIN><ADDSERVICE name=\"world\"><IMAGE type=\"png\" path=\"" +
-                     dir.file("images") + "\" url=\"http://127.0.0.1/output\" /><CONFIG>" + map +
-                     "</CONFIG></ADDSERVICE></ADMIN>"),
-              "MapServer");
-    ASSERT_TRUE(has(added.body, "<OK />")) << added.body;
+    ASSERT_TRUE(addWorldMap("MapServer", "world"));
     const std::string properties =
         "<PROPERTIES><ENVELOPE minx=\"-30\" miny=\"20\" maxx=\"60\" maxy=\"65\" />"
         "<IMAGESIZE width=\"400\" height=\"200\" /><OUTPUT type=\"png\" /></PROPERTIES>";
@@ -395,6 +408,126 @@ TEST_F(MapDocumentHost, RequestChangesReachOnlyTheirOwnPicture) {
     EXPECT_LT(differing(plain, draw(""), 0), 1e-9);
 }
 
+TEST_F(MapDocumentHost, ASymbolOfEachKindDrawsAsTheImageServiceDrawsIt) {
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(addSample());
+    ASSERT_TRUE(addWorldMap("MapServer", "world"));
+    const std::string base = "<ENVELOPE minx=\"-20\" miny=\"-40\" maxx=\"60\" maxy=\"40\" />"
+                             "<IMAGESIZE width=\"320\" height=\"320\" /><OUTPUT type=\"png\" />";
+    auto draw = [&](const std::string& service, const std::string& id, const std::string& symbol) {
+        std::string list = symbol.empty() ? std::string()
+                                          : "<LAYERLIST><LAYERDEF id=\"" + id +
+                                                "\" visible=\"true\"><SIMPLERENDERER>" + symbol +
+                                                "</SIMPLERENDERER></LAYERDEF></LAYERLIST>";
+        Answer a =
+            request(service, "<GET_IMAGE><PROPERTIES>" + base + list + "</PROPERTIES></GET_IMAGE>");
+        EXPECT_TRUE(has(a.body, "<IMAGE>")) << a.body << logTail();
+        return image(a.body);
+    };
+    RdDecoded plain = draw("sample", "", "");
+    ASSERT_TRUE(plain.ok);
+    struct Case {
+        const char* what;
+        const char* mine;   // the layer's id in the document
+        const char* theirs; // in the image service's configuration
+        std::string symbol;
+    } cases[] = {
+        {"crossed fill with a thick boundary", "3", "countries",
+         "<SIMPLEPOLYGONSYMBOL filltype=\"cross\" fillinterval=\"6\" fillcolor=\"200,0,0\" "
+         "boundarycolor=\"0,0,255\" boundarywidth=\"2\" />"},
+        {"diagonal hatching", "3", "countries",
+         "<SIMPLEPOLYGONSYMBOL filltype=\"FDIAGONAL\" fillinterval=\"8\" fillcolor=\"0,120,0\" "
+         "boundary=\"false\" />"},
+        {"a gray pattern", "3", "countries",
+         "<SIMPLEPOLYGONSYMBOL filltype=\"gray\" fillcolor=\"0,0,0\" boundarycolor=\"90,90,90\" "
+         "/>"},
+        {"a translucent solid fill", "3", "countries",
+         "<SIMPLEPOLYGONSYMBOL fillcolor=\"255,0,255\" filltransparency=\"0.5\" "
+         "boundary=\"false\" />"},
+        {"a gradient", "3", "countries",
+         "<GRADIENTFILLSYMBOL type=\"horizontal\" startcolor=\"255,255,0\" "
+         "finishcolor=\"0,0,255\" />"},
+        {"dashed rivers", "1", "rivers",
+         "<SIMPLELINESYMBOL type=\"dash\" width=\"3\" color=\"255,0,0\" />"},
+        {"hashed rivers", "1", "rivers",
+         "<HASHLINESYMBOL width=\"8\" interval=\"6\" color=\"255,0,0\" />"},
+        {"square cities with an outline", "0", "cities",
+         "<SIMPLEMARKERSYMBOL type=\"square\" width=\"9\" color=\"0,0,255\" "
+         "outline=\"255,255,0\" />"},
+        {"triangle cities", "0", "cities",
+         "<SIMPLEMARKERSYMBOL type=\"triangle\" width=\"12\" color=\"0,160,0\" />"},
+        {"star cities", "0", "cities",
+         "<SIMPLEMARKERSYMBOL type=\"Star\" width=\"12\" color=\"160,0,160\" />"},
+        {"cities as a glyph", "0", "cities",
+         "<TRUETYPEMARKERSYMBOL character=\"65\" fontsize=\"14\" fontcolor=\"0,0,0\" />"},
+    };
+    for (const Case& c : cases) {
+        RdDecoded mine = draw("sample", c.mine, c.symbol);
+        RdDecoded theirs = draw("world", c.theirs, c.symbol);
+        ASSERT_TRUE(mine.ok && theirs.ok) << c.what;
+        EXPECT_LT(differing(mine, theirs, 2), 0.005) << c.what;
+        EXPECT_GT(differing(mine, plain, 8), 0.001) << c.what << ": the picture did not change";
+        // The next request sees the document as it was.
+        EXPECT_LT(differing(plain, draw("sample", "", ""), 0), 1e-9) << c.what;
+    }
+}
+
+TEST_F(MapDocumentHost, AcetateObjectsOfEachKindDrawAsTheImageServiceDrawsThem) {
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(addSample());
+    ASSERT_TRUE(addWorldMap("MapServer", "world"));
+    const std::string base = "<PROPERTIES><ENVELOPE minx=\"-20\" miny=\"-40\" maxx=\"60\" "
+                             "maxy=\"40\" /><IMAGESIZE width=\"320\" height=\"320\" />"
+                             "<OUTPUT type=\"png\" /></PROPERTIES>";
+    auto draw = [&](const std::string& service, const std::string& objects) {
+        std::string layer =
+            objects.empty() ? std::string()
+                            : "<LAYER type=\"acetate\" name=\"a\" id=\"a\">" + objects + "</LAYER>";
+        Answer a = request(service, "<GET_IMAGE>" + base + layer + "</GET_IMAGE>");
+        EXPECT_TRUE(has(a.body, "<IMAGE>")) << a.body << logTail();
+        return image(a.body);
+    };
+    RdDecoded plain = draw("sample", "");
+    ASSERT_TRUE(plain.ok);
+    struct Case {
+        const char* what;
+        std::string objects;
+        double tolerance; // the share of pixels that may differ
+    } cases[] = {
+        {"a polygon in map units",
+         "<OBJECT units=\"database\"><POLYGON coords=\"0 0;0 20;30 20;30 0\"><SIMPLEPOLYGONSYMBOL "
+         "fillcolor=\"255,255,0\" filltype=\"diagcross\" boundarycolor=\"255,0,0\" />"
+         "</POLYGON></OBJECT>",
+         0.005},
+        {"three markers in pixels",
+         "<OBJECT units=\"pixel\"><POINT coords=\"40 40;160 160;280 40\"><SIMPLEMARKERSYMBOL "
+         "type=\"square\" width=\"12\" color=\"255,0,0\" /></POINT></OBJECT>",
+         0.005},
+        {"a dashed line in map units",
+         "<OBJECT units=\"database\"><LINE coords=\"-10 -30;50 30\"><SIMPLELINESYMBOL "
+         "type=\"dash\" width=\"3\" color=\"0,0,255\" /></LINE></OBJECT>",
+         0.005},
+        {"a text in pixels",
+         "<OBJECT units=\"pixel\"><TEXT coords=\"30 280\" label=\"Africa\"><TEXTMARKERSYMBOL "
+         "fontsize=\"18\" fontcolor=\"0,0,0\" /></TEXT></OBJECT>",
+         0.005},
+        {"a north arrow",
+         "<OBJECT units=\"pixel\"><NORTHARROW type=\"4\" size=\"40\" coords=\"280 60\" /></OBJECT>",
+         0.01},
+        {"a scale bar",
+         "<OBJECT units=\"pixel\"><SCALEBAR coords=\"20 20\" screenlength=\"130\" "
+         "scaleunits=\"kilometers\" /></OBJECT>",
+         0.02},
+    };
+    for (const Case& c : cases) {
+        RdDecoded mine = draw("sample", c.objects), theirs = draw("world", c.objects);
+        ASSERT_TRUE(mine.ok && theirs.ok) << c.what;
+        EXPECT_LT(differing(mine, theirs, 2), c.tolerance) << c.what;
+        EXPECT_GT(differing(mine, plain, 8), 0.0005) << c.what << ": nothing was drawn";
+        EXPECT_LT(differing(plain, draw("sample", ""), 0), 1e-9) << c.what;
+    }
+}
+
 // A document changed on disk is opened again before the next request.
 TEST_F(MapDocumentHost, AChangedDocumentIsOpenedAgain) {
     ASSERT_TRUE(start()) << host.errors();
@@ -414,10 +547,37 @@ TEST_F(MapDocumentHost, AChangedDocumentIsOpenedAgain) {
     EXPECT_EQ(after.rgba[0], 10);
 }
 
+// A tile index of one item whose location is `location`.
+void writeTileIndex(const std::string& path, const std::string& location) {
+    GDALAllRegister();
+    GDALDriverH driver = GDALGetDriverByName("ESRI Shapefile");
+    ASSERT_NE(driver, nullptr);
+    GDALDatasetH ds = GDALCreate(driver, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    ASSERT_NE(ds, nullptr);
+    OGRLayerH layer = GDALDatasetCreateLayer(ds, "index", nullptr, wkbPolygon, nullptr);
+    OGRFieldDefnH field = OGR_Fld_Create("location", OFTString);
+    OGR_L_CreateField(layer, field, 1);
+    OGR_Fld_Destroy(field);
+    OGRFeatureH f = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+    OGR_F_SetFieldString(f, 0, location.c_str());
+    OGRGeometryH box = nullptr;
+    char wkt[] = "POLYGON ((0 0,0 10,10 10,10 0,0 0))";
+    char* text = wkt;
+    OGR_G_CreateFromWkt(&text, nullptr, &box);
+    OGR_F_SetGeometryDirectly(f, box);
+    EXPECT_EQ(OGR_L_CreateFeature(layer, f), OGRERR_NONE);
+    OGR_F_Destroy(f);
+    GDALClose(ds);
+}
+
 TEST_F(MapDocumentHost, BadDocumentsAndRequestsGetAClearErrorAndTheServiceGoesOn) {
     ASSERT_TRUE(start()) << host.errors();
     ASSERT_TRUE(addSample());
     std::string good = sampleDocument();
+    // Raster catalogs whose items lie outside the index's folder.
+    writeTileIndex(dir.file("rasters/up.shp"), "../docs/sample.pqz");
+    writeTileIndex(dir.file("rasters/root.shp"), "/etc/hostname");
+    writeTileIndex(dir.file("rasters/drive.shp"), "sub\\..\\..\\docs\\x.tif");
     struct Case {
         const char* what;
         std::string document;
@@ -429,6 +589,10 @@ TEST_F(MapDocumentHost, BadDocumentsAndRequestsGetAClearErrorAndTheServiceGoesOn
          "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
          "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><MAPDOCUMENT>&b;</MAPDOCUMENT>"},
         {"data outside the data roots", sampleDocument("/usr/share")},
+        {"a catalog item above its folder", replaceAll(good, "scenes.shp", "up.shp")},
+        {"a catalog item at the root", replaceAll(good, "scenes.shp", "root.shp")},
+        {"a catalog item above its folder by backslashes",
+         replaceAll(good, "scenes.shp", "drive.shp")},
         {"no data frame", "<MAPDOCUMENT></MAPDOCUMENT>"},
         {"an older format",
          replaceAll(good, "<MAPDOCUMENT version=\"1.0\"", "<MAPDOCUMENT version=\"0.9\"")},
@@ -447,6 +611,9 @@ TEST_F(MapDocumentHost, BadDocumentsAndRequestsGetAClearErrorAndTheServiceGoesOn
         }
         if (std::string(c.what) == "a secured document") {
             EXPECT_TRUE(has(a.body, "secured")) << a.body;
+        }
+        if (has(c.what, "catalog item")) {
+            EXPECT_TRUE(has(a.body, "outside its folder")) << a.body;
         }
     }
     // A huge image and an unknown layer.
@@ -471,8 +638,9 @@ TEST_F(MapDocumentHost, BadDocumentsAndRequestsGetAClearErrorAndTheServiceGoesOn
     // Nothing was written outside the output folder (and the kept documents).
     for (const std::string& f : filesIn(dir.path()))
         EXPECT_TRUE(f == "install" || f == "images" || f == "home" || f == "docs" ||
-                    f == "host.xml" || f == "kellhost.log" || f == "services" || f == "output" ||
-                    f == "ports" || f.rfind("kellhost", 0) == 0 || f.rfind("host", 0) == 0)
+                    f == "rasters" || f == "host.xml" || f == "kellhost.log" || f == "services" ||
+                    f == "output" || f == "ports" || f.rfind("kellhost", 0) == 0 ||
+                    f.rfind("host", 0) == 0)
             << f;
     // The service still serves.
     Answer info = request("sample", "<GET_SERVICE_INFO />");
@@ -515,6 +683,14 @@ TEST_F(MapDocumentHost, ADocumentSentAsContentLivesInTmpAndGoesWithItsService) {
     Answer unknown = admin(velxml("<ADMIN><REMOVESERVICE name=\"sent\" /></ADMIN>"));
     EXPECT_TRUE(has(unknown.body, "<ERROR code=\"1\"")) << unknown.body;
     EXPECT_FALSE(has(unknown.body, "<OK />"));
+}
+
+// A spatial query over a triangle over Europe whose envelope holds more
+// cities than the triangle does.
+std::string triangle(const std::string& relation, const std::string& more = "") {
+    return "<SPATIALQUERY subfields=\"NAME\" " + more + "><SPATIALFILTER relation=\"" + relation +
+           "\"><POLYGON><RING><POINT x=\"-10\" y=\"35\" /><POINT x=\"30\" y=\"35\" />"
+           "<POINT x=\"-10\" y=\"60\" /></RING></POLYGON></SPATIALFILTER></SPATIALQUERY>";
 }
 
 TEST_F(MapDocumentHost, FeaturesOfALayerAndFilterAreTheFeatureServicesRows) {
@@ -561,6 +737,22 @@ TEST_F(MapDocumentHost, FeaturesOfALayerAndFilterAreTheFeatureServicesRows) {
          "<SPATIALQUERY subfields=\"NAME\"><SPATIALFILTER relation=\"area_intersection\">"
          "<ENVELOPE minx=\"-10\" miny=\"35\" maxx=\"30\" maxy=\"60\" /></SPATIALFILTER>"
          "</SPATIALQUERY>"},
+        {"cities in a triangle's envelope", "0", "cities", triangle("envelope_intersection"),
+         triangle("envelope_intersection")},
+        {"cities in a triangle", "0", "cities", triangle("area_intersection"),
+         triangle("area_intersection")},
+        {"cities in a triangle, attributes first", "0", "cities",
+         triangle("area_intersection",
+                  "searchorder=\"attributefirst\" where=\"NAME &lt;&gt; 'Paris'\""),
+         triangle("area_intersection",
+                  "searchorder=\"attributefirst\" where=\"NAME &lt;&gt; 'Paris'\"")},
+        {"cities within three degrees of Paris", "0", "cities",
+         "<SPATIALQUERY subfields=\"NAME\"><SPATIALFILTER relation=\"area_intersection\">"
+         "<BUFFER distance=\"3\" /><MULTIPOINT><POINT x=\"2.35\" y=\"48.86\" /></MULTIPOINT>"
+         "</SPATIALFILTER></SPATIALQUERY>",
+         "<SPATIALQUERY subfields=\"NAME\"><SPATIALFILTER relation=\"area_intersection\">"
+         "<BUFFER distance=\"3\" /><MULTIPOINT><POINT x=\"2.35\" y=\"48.86\" /></MULTIPOINT>"
+         "</SPATIALFILTER></SPATIALQUERY>"},
         {"cities within a degree of Kenya", "3", "countries",
          "<SPATIALQUERY where=\"NAME = 'Kenya'\"><BUFFER distance=\"1\"><TARGETLAYER id=\"0\" />"
          "</BUFFER></SPATIALQUERY>",
@@ -582,8 +774,41 @@ TEST_F(MapDocumentHost, FeaturesOfALayerAndFilterAreTheFeatureServicesRows) {
         sa.erase("[Geometry]");
         sb.erase("[Geometry]");
         EXPECT_FALSE(sa.empty()) << c.what;
-        EXPECT_EQ(sa, sb) << c.what << "\n" << mine.body.substr(0, 2000);
+        EXPECT_EQ(sa, sb) << c.what << "\n" << mine.body.substr(0, 2000) << logTail();
     }
+    // Two spatial filters of one query: the cities of either box.
+    const std::string westBox = "<ENVELOPE minx=\"-10\" miny=\"35\" maxx=\"5\" maxy=\"60\" />",
+                      eastBox = "<ENVELOPE minx=\"15\" miny=\"35\" maxx=\"30\" maxy=\"60\" />";
+    auto boxes = [&](const std::vector<std::string>& envelopes) {
+        std::string q = "<SPATIALQUERY subfields=\"NAME\">";
+        for (const std::string& e : envelopes)
+            q += "<SPATIALFILTER relation=\"area_intersection\">" + e + "</SPATIALFILTER>";
+        Answer a = request("sample", "<GET_FEATURES outputmode=\"newxml\" geometry=\"false\">"
+                                     "<LAYER id=\"0\" />" +
+                                         q + "</SPATIALQUERY></GET_FEATURES>");
+        EXPECT_TRUE(has(a.body, "<FEATURECOUNT")) << a.body << logTail();
+        std::vector<std::string> v = values(a.body, "value");
+        return std::set<std::string>(v.begin(), v.end());
+    };
+    std::set<std::string> west = boxes({westBox}), east = boxes({eastBox}),
+                          both = boxes({westBox, eastBox}), either = west;
+    either.insert(east.begin(), east.end());
+    EXPECT_FALSE(west.empty());
+    EXPECT_FALSE(east.empty());
+    EXPECT_EQ(both, either);
+    // The envelope of the triangle holds more cities than the triangle.
+    auto names = [&](const std::string& q) {
+        Answer a = request("sample", "<GET_FEATURES outputmode=\"newxml\" geometry=\"false\">"
+                                     "<LAYER id=\"0\" />" +
+                                         q + "</GET_FEATURES>");
+        std::vector<std::string> v = values(a.body, "value");
+        return std::set<std::string>(v.begin(), v.end());
+    };
+    std::set<std::string> inEnvelope = names(triangle("envelope_intersection")),
+                          inTriangle = names(triangle("area_intersection"));
+    EXPECT_GT(inEnvelope.size(), inTriangle.size());
+    EXPECT_TRUE(
+        std::includes(inEnvelope.begin(), inEnvelope.end(), inTriangle.begin(), inTriangle.end()));
     // With envelope="true" the shape is fetched even when the subfields
     // leave it out: every feature has its envelope.
     Answer envelopes = request("sample", "<GET_FEATURES outputmode=\"newxml\" geometry=\"false\" "
@@ -693,6 +918,87 @@ TEST_F(MapDocumentHost, RasterInfoGivesTheCellValuesGdalReads) {
     EXPECT_TRUE(has(missing.body, "<ERROR")) << missing.body;
 }
 
+TEST_F(MapDocumentHost, ARasterCatalogAnswersEachItemAtThePointAndIsDrawnAsItsItems) {
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(addSample());
+    ASSERT_TRUE(addWorldMap("MapServer", "world"));
+    GDALAllRegister();
+    // The catalog's items in its order, and the values GDAL reads at a point.
+    struct Item {
+        const char* file;
+        int bands;
+    } items[] = {{"east.tif", 4}, {"grey.tif", 1}, {"rgb.tif", 3}};
+    auto cells = [&](const char* file, double x, double y) {
+        std::vector<std::string> out;
+        GDALDatasetH ds = GDALOpen((rasters() + "/" + file).c_str(), GA_ReadOnly);
+        EXPECT_NE(ds, nullptr) << file;
+        if (!ds)
+            return out;
+        double t[6];
+        GDALGetGeoTransform(ds, t);
+        int column = int((x - t[0]) / t[1]), row = int((y - t[3]) / t[5]);
+        for (int b = 1; b <= GDALGetRasterCount(ds); ++b) {
+            double v = 0;
+            EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, b), GF_Read, column, row, 1, 1, &v, 1, 1,
+                                   GDT_Float64, 0, 0),
+                      CE_None);
+            out.push_back(std::to_string(int(v)));
+        }
+        GDALClose(ds);
+        return out;
+    };
+    struct Case {
+        double x, y;
+        std::vector<int> inside; // items whose footprint holds the point
+    } cases[] = {{45.3, 45.2, {0, 1, 2}}, {350.5, 250.5, {1, 2}}, {100, -10, {0}}, {-50, -50, {}}};
+    for (const Case& c : cases) {
+        char body[160];
+        std::snprintf(body, sizeof body, "<GET_RASTER_INFO layerid=\"5\" x=\"%g\" y=\"%g\" />", c.x,
+                      c.y);
+        Answer a = request("sample", body);
+        ASSERT_TRUE(has(a.body, "<RASTER_INFO>")) << a.body << logTail();
+        EXPECT_EQ(count(a.body, "<BANDS"), int(c.inside.size())) << a.body;
+        std::vector<std::string> expected;
+        std::string order;
+        for (int i : c.inside) {
+            order += std::string("<BANDS rasterid=\"") + items[i].file + "\">";
+            std::vector<std::string> v = cells(items[i].file, c.x, c.y);
+            EXPECT_EQ(int(v.size()), items[i].bands);
+            expected.insert(expected.end(), v.begin(), v.end());
+        }
+        EXPECT_EQ(values(a.body, "value"), expected) << a.body;
+        std::string seen;
+        for (size_t at = a.body.find("<BANDS"); at != std::string::npos;
+             at = a.body.find("<BANDS", at + 1))
+            seen += a.body.substr(at, a.body.find('>', at) + 1 - at);
+        EXPECT_EQ(seen, order) << a.body;
+    }
+    // Drawn: the catalog shown gives the image service's picture of its
+    // items' image layers, and differs from the map without it.
+    const std::string properties =
+        "<ENVELOPE minx=\"-20\" miny=\"-10\" maxx=\"70\" maxy=\"60\" />"
+        "<IMAGESIZE width=\"300\" height=\"240\" /><OUTPUT type=\"png\" />";
+    Answer mine = request("sample", "<GET_IMAGE><PROPERTIES>" + properties +
+                                        "<LAYERLIST><LAYERDEF id=\"5\" visible=\"true\" />"
+                                        "</LAYERLIST></PROPERTIES></GET_IMAGE>");
+    ASSERT_TRUE(has(mine.body, "<IMAGE>")) << mine.body << logTail();
+    std::string defs;
+    for (int i = 0; i < 3; ++i)
+        defs += "<LAYERDEF id=\"scenes_item" + std::to_string(i) + "\" visible=\"true\" />";
+    Answer theirs = request("world", "<GET_IMAGE><PROPERTIES>" + properties + "<LAYERLIST>" + defs +
+                                         "</LAYERLIST></PROPERTIES></GET_IMAGE>");
+    ASSERT_TRUE(has(theirs.body, "<IMAGE>")) << theirs.body;
+    Answer plain =
+        request("sample", "<GET_IMAGE><PROPERTIES>" + properties + "</PROPERTIES></GET_IMAGE>");
+    RdDecoded a = image(mine.body), b = image(theirs.body), without = image(plain.body);
+    ASSERT_TRUE(a.ok && b.ok && without.ok);
+    EXPECT_LT(differing(a, b, 2), 0.005);
+    EXPECT_GT(differing(a, without, 8), 0.05);
+    // The layer describes itself as a catalog.
+    Answer info = request("sample", "<GET_SERVICE_INFO />");
+    EXPECT_TRUE(has(info.body, "Scenes")) << info.body;
+}
+
 TEST_F(MapDocumentHost, TheLayoutDrawsThePageWithItsFramesLegendAndScaleBar) {
     ASSERT_TRUE(start()) << host.errors();
     ASSERT_TRUE(addSample());
@@ -739,6 +1045,21 @@ TEST_F(MapDocumentHost, TheLayoutDrawsThePageWithItsFramesLegendAndScaleBar) {
         if (at(x, row) == black)
             last = x;
     EXPECT_NEAR(last, 48 + 155, 2);
+    // Its labels under the bar, drawn by the image service: "0" at its
+    // start, the half and "10000 km" at its end; and the arrow's "N".
+    auto darkIn = [&](int xa, int xb, int ya, int yb) {
+        int n = 0;
+        for (int y = ya; y < yb; ++y)
+            for (int x = xa; x < xb; ++x)
+                if (at(x, y)[0] < 128)
+                    ++n;
+        return n;
+    };
+    EXPECT_GT(darkIn(46, 60, 637, 652), 5) << "no 0 under the scale bar";
+    EXPECT_GT(darkIn(48 + 70, 48 + 110, 637, 652), 10) << "no half length under the scale bar";
+    EXPECT_GT(darkIn(48 + 150, 48 + 230, 637, 652), 20) << "no length under the scale bar";
+    EXPECT_EQ(darkIn(48 + 240, 48 + 288, 637, 652), 0);
+    EXPECT_GT(darkIn(590, 615, 816 - 215, 816 - 202), 5) << "no N over the north arrow";
     // The title above the frames (24 points from 0.5 inches, baseline at
     // 7.75 inches up), and the north arrow's triangle at 6.25 inches.
     int dark = 0;

@@ -9,6 +9,8 @@
 
 #include "CComBSTR.h"
 #include "COruUString.h"
+#include "VMConvert.h"
+#include "VMLayer.h"
 #include "VMProperties.h"
 #include "VMUtil.h"
 
@@ -140,4 +142,52 @@ TEST(VMUtil, TheCounterWrapsAndNamesAreUnique) {
     p.createOutputFileName_Map(file, url);
     EXPECT_EQ(file, COruUString(u"/tmp/mine.png"));
     EXPECT_EQ(url, COruUString(u"http://maps/mine.png"));
+}
+
+TEST(VMLayer, ARasterCatalogItemIsNamedWithoutItsFolders) {
+    struct Case {
+        const char16_t* path;
+        const char16_t* name;
+    } cases[] = {{u"C:\\data\\scenes\\a.tif", u"a.tif"},
+                 {u"tiles/2024/b.tif", u"b.tif"},
+                 {u"/c.tif", u"/c.tif"},
+                 {u"\\d.tif", u"\\d.tif"},
+                 {u"e.tif", u"e.tif"},
+                 {u"f/g\\h.tif", u"g\\h.tif"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(VMLayer::rasterItemName(COruUString(c.path)), COruUString(c.name))
+            << COruUString(c.path).toUTF8();
+}
+
+TEST(VMUtil, WhereClausesAndSubfieldsCombine) {
+    struct Where {
+        const char16_t* accumulated;
+        const char16_t* clause;
+        const char16_t* out;
+    } wheres[] = {{u"", u"A = 1", u"( A = 1 )"},
+                  {u"( A = 1 )", u"B = 2", u"( A = 1 ) AND ( B = 2 )"},
+                  {u"( A = 1 )", u"", u"( A = 1 )"},
+                  {u"", u"", u""}};
+    for (const Where& w : wheres) {
+        CComBSTR a, c;
+        ustr2cbstr(COruUString(w.accumulated), a);
+        ustr2cbstr(COruUString(w.clause), c);
+        oruS_CombineWhereClauses(a, c);
+        EXPECT_EQ(bstr2ustr(a).toUTF8(), COruUString(w.out).toUTF8());
+    }
+    struct Sub {
+        const char16_t* accumulated;
+        const char16_t* list;
+        const char16_t* out;
+    } subs[] = {{u"x,y", u"Y,z", u"X, Y, Z"},
+                {u"", u"name,,area", u"NAME, AREA"},
+                {u"NAME", u" NAME", u"NAME,  NAME"},
+                {u"a,b", u"", u"A, B"}};
+    for (const Sub& s : subs) {
+        CComBSTR a, l;
+        ustr2cbstr(COruUString(s.accumulated), a);
+        ustr2cbstr(COruUString(s.list), l);
+        oruS_CombineSubFields(a, l);
+        EXPECT_EQ(bstr2ustr(a).toUTF8(), COruUString(s.out).toUTF8());
+    }
 }

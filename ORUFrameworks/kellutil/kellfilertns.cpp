@@ -1,5 +1,6 @@
 #include "kellfilertns.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -193,6 +194,18 @@ int veloru_deleteFile(const COruUString& path) {
             fsPath, true, [](const struct stat&) { return true; },
             [](const char* p) { return std::remove(p); });
     });
+}
+
+namespace {
+std::atomic<bool> g_relayMode{false};
+} // namespace
+
+bool veloru_getRelayMode() {
+    return g_relayMode.load();
+}
+
+void veloru_setRelayMode(bool on) {
+    g_relayMode.store(on);
 }
 
 int veloru_deleteFile(const char* utf8Path) {

@@ -35,6 +35,11 @@ void veloru_setFileSystemPath(COruUString& path, const char* native);
 
 int veloru_deleteFile(const COruUString& path);
 int veloru_deleteFile(const char* utf8Path);
+
+// The process-wide relay-mode flag (off at start): while it is set, the
+// services keep the temporary files they wrote from request content.
+bool veloru_getRelayMode();
+void veloru_setRelayMode(bool on);
 int veloru_renameFile(const COruUString& from, const COruUString& to);
 int veloru_renameFile(const char* from, const char* to);
 long veloru_fileSize(const COruUString& path);

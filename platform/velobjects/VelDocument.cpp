@@ -12,8 +12,12 @@
 #include <xercesc/sax/HandlerBase.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include <gdal.h>
+#include <ogr_api.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -110,6 +114,196 @@ std::string serialize(DOMElement* e) {
     XMLString::release(&s);
     writer->release();
     return out;
+}
+
+// The items of a raster catalog: a tile index (a vector data set of
+// footprints whose "location" field names each raster), read by GDAL. The
+// rasters are files of the index's own folder or below it; a location that
+// leaves the folder makes the catalog unreadable.
+bool readCatalog(const std::string& directory, const std::string& index,
+                 std::vector<CatalogItem>& items, std::string& why) {
+    GDALAllRegister();
+    GDALDatasetH ds = GDALOpenEx((directory + "/" + index).c_str(),
+                                 GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    if (!ds) {
+        why = "its tile index cannot be read";
+        return false;
+    }
+    bool ok = GDALDatasetGetLayerCount(ds) > 0;
+    OGRLayerH layer = ok ? GDALDatasetGetLayer(ds, 0) : nullptr;
+    int field = layer ? OGR_FD_GetFieldIndex(OGR_L_GetLayerDefn(layer), "location") : -1;
+    if (field < 0) {
+        why = "its tile index has no location field";
+        ok = false;
+    }
+    if (ok)
+        OGR_L_ResetReading(layer);
+    while (ok) {
+        OGRFeatureH f = OGR_L_GetNextFeature(layer);
+        if (!f)
+            break;
+        CatalogItem item;
+        const char* location = OGR_F_GetFieldAsString(f, field);
+        item.name = location ? location : "";
+        std::string relative = item.name;
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        bool inside = !relative.empty() && relative[0] != '/';
+        for (size_t at = 0; inside && at <= relative.size();) {
+            size_t end = relative.find('/', at);
+            if (end == std::string::npos)
+                end = relative.size();
+            inside = relative.compare(at, end - at, "..") != 0 && end > at;
+            at = end + 1;
+        }
+        OGRGeometryH g = OGR_F_GetGeometryRef(f);
+        if (inside && g && wkbFlatten(OGR_G_GetGeometryType(g)) == wkbPolygon) {
+            item.path = directory + "/" + relative;
+            item.footprint.kind = ovinGeometryPolygon;
+            for (int r = 0; r < OGR_G_GetGeometryCount(g); ++r) {
+                OGRGeometryH ring = OGR_G_GetGeometryRef(g, r);
+                std::vector<double> xy;
+                for (int k = 0; k < OGR_G_GetPointCount(ring); ++k) {
+                    xy.push_back(OGR_G_GetX(ring, k));
+                    xy.push_back(OGR_G_GetY(ring, k));
+                }
+                item.footprint.parts.push_back(std::move(xy));
+            }
+            item.footprint.empty = item.footprint.parts.empty();
+            items.push_back(std::move(item));
+        } else {
+            why = inside ? "an item of it has no polygon footprint"
+                         : "an item of it lies outside its folder: " + item.name;
+            ok = false;
+        }
+        OGR_F_Destroy(f);
+    }
+    GDALClose(ds);
+    return ok;
+}
+
+bool endsWith(const std::string& s, const char* tail) {
+    size_t n = std::strlen(tail);
+    if (s.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != tail[i])
+            return false;
+    return true;
+}
+
+const XMLCh* xml(COruUString& u) {
+    return reinterpret_cast<const XMLCh*>(u.getTerminatedBuffer());
+}
+
+// Replaces each raster catalog's LAYER of the MAP by one image LAYER per
+// item (in the catalog's order, so the last item is drawn on top), for the
+// image service that draws the map.
+void expandCatalogs(DOMElement* mapElement, DocFrame& frame) {
+    for (DocLayer& l : frame.layers) {
+        if (!l.catalog)
+            continue;
+        for (DOMElement* c : children(mapElement)) {
+            if (!sameName(c, "LAYER") || attr(c, u"id") != l.key)
+                continue;
+            for (size_t i = 0; i < l.items.size(); ++i) {
+                auto* copy = static_cast<DOMElement*>(c->cloneNode(true));
+                std::string key = l.key + "_item" + std::to_string(i);
+                COruUString id, name;
+                id.setUTF8String(key.c_str(), int(key.size()));
+                name.setUTF8String(l.items[i].name.c_str(), int(l.items[i].name.size()));
+                copy->setAttribute(reinterpret_cast<const XMLCh*>(u"id"), xml(id));
+                for (DOMElement* d : children(copy))
+                    if (sameName(d, "DATASET"))
+                        d->setAttribute(reinterpret_cast<const XMLCh*>(u"name"), xml(name));
+                mapElement->insertBefore(copy, c);
+                l.itemKeys.push_back(key);
+            }
+            mapElement->removeChild(c)->release();
+            break;
+        }
+    }
+}
+
+// A DOMAIN element: its field, name and CODE children (value and name).
+bool readDomain(DOMElement* e, DocDomain& domain, std::string& why) {
+    domain.field = attr(e, u"field");
+    domain.name = attr(e, u"name");
+    if (domain.field.empty()) {
+        why = "a DOMAIN names no field";
+        return false;
+    }
+    for (DOMElement* c : children(e)) {
+        if (!sameName(c, "CODE") || !c->hasAttribute(reinterpret_cast<const XMLCh*>(u"value")) ||
+            attr(c, u"name").empty()) {
+            why = "the domain of " + domain.field +
+                  " holds something other than CODEs with a value "
+                  "and a name";
+            return false;
+        }
+        domain.codes.emplace_back(attr(c, u"value"), attr(c, u"name"));
+    }
+    return true;
+}
+
+// The subtypes and domains of the feature layers, written as SUBTYPES and
+// DOMAIN children of their LAYER (the request parser passes over them).
+bool readSubtypesAndDomains(DOMElement* mapElement, DocFrame& frame, std::string& error) {
+    for (DocLayer& l : frame.layers) {
+        if (!l.layer)
+            continue;
+        for (DOMElement* c : children(mapElement)) {
+            if (!sameName(c, "LAYER") || attr(c, u"id") != l.key)
+                continue;
+            std::string why;
+            for (DOMElement* d : children(c)) {
+                if (sameName(d, "DOMAIN")) {
+                    l.domains.emplace_back();
+                    if (!readDomain(d, l.domains.back(), why))
+                        break;
+                } else if (sameName(d, "SUBTYPES")) {
+                    l.subtypeField = attr(d, u"field");
+                    if (l.subtypeField.empty())
+                        why = "its SUBTYPES name no field";
+                    for (DOMElement* t : why.empty() ? children(d) : std::vector<DOMElement*>()) {
+                        double code = 0;
+                        if (!sameName(t, "SUBTYPE") || !number(attr(t, u"code"), code) ||
+                            code != std::floor(code) || std::fabs(code) > 2147483647.0) {
+                            why = "its SUBTYPES hold something other than SUBTYPEs with a whole "
+                                  "code";
+                            break;
+                        }
+                        long value = long(code);
+                        bool known = std::any_of(l.subtypes.begin(), l.subtypes.end(),
+                                                 [&](const auto& s) { return s.first == value; });
+                        if (!known)
+                            l.subtypes.emplace_back(value, attr(t, u"name"));
+                        for (DOMElement* dd : children(t)) {
+                            DocDomain domain;
+                            if (!sameName(dd, "DOMAIN") || !readDomain(dd, domain, why)) {
+                                if (why.empty())
+                                    why = "a SUBTYPE holds something other than DOMAINs";
+                                break;
+                            }
+                            l.subtypeDomains.emplace_back(value, std::move(domain));
+                        }
+                        if (!why.empty())
+                            break;
+                    }
+                    std::sort(l.subtypes.begin(), l.subtypes.end(),
+                              [](const auto& a, const auto& b) { return a.first < b.first; });
+                }
+                if (!why.empty())
+                    break;
+            }
+            if (!why.empty()) {
+                error = "the layer " + l.key + " of the data frame " + frame.name +
+                        " cannot be read: " + why;
+                return false;
+            }
+            break;
+        }
+    }
+    return true;
 }
 
 long unitsOf(const std::string& name) {
@@ -305,6 +499,13 @@ bool readFrame(DOMElement* element, IOruServerController* controller, DocFrame& 
                 }
                 std::string directory = attr(static_cast<DOMElement*>(ws->getNode()), u"directory");
                 l.rasterPath = directory + "/" + file;
+                std::string why;
+                if (endsWith(file, ".shp") &&
+                    !(l.catalog = true, readCatalog(directory, file, l.items, why))) {
+                    error = "the raster catalog " + l.key + " of the data frame " + frame.name +
+                            " cannot be opened: " + why;
+                    return false;
+                }
             }
             frame.layers.push_back(std::move(l));
         }
@@ -316,6 +517,13 @@ bool readFrame(DOMElement* element, IOruServerController* controller, DocFrame& 
     if (frame.layers.empty()) {
         error = "the data frame " + frame.name + " has no layers";
         return false;
+    }
+    if (!readSubtypesAndDomains(mapElement, frame, error))
+        return false;
+    if (std::any_of(frame.layers.begin(), frame.layers.end(),
+                    [](const DocLayer& l) { return l.catalog; })) {
+        expandCatalogs(mapElement, frame);
+        frame.mapText = serialize(mapElement);
     }
     return true;
 }

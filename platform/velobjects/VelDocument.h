@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CComPtr.h"
+#include "VelObjectsImpl.h"
 #include "velobjects.h"
 
 class CVxlLayer;
@@ -19,6 +20,21 @@ class IVxlDocument;
 class IVxlMap;
 
 namespace vel {
+
+// One raster of a raster catalog: its name as the catalog stores it (a
+// path), the file it names and its footprint in the catalog's coordinates.
+struct CatalogItem {
+    std::string name;
+    std::string path;
+    Shape footprint;
+};
+
+// A coded-value domain of a field: each code's value (as text) and name.
+struct DocDomain {
+    std::string field;
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> codes;
+};
 
 // One layer of a data frame, in the order of its layer descriptions (the
 // top layer first: the last LAYER of the MAP). Its id is that position.
@@ -38,10 +54,35 @@ struct DocLayer {
     // Raster layers: the GDAL data set path.
     std::string rasterPath;
     CComPtr<ISpatialReference> rasterReference;
+    // Subtypes (code and name, in code order) with the domains each gives
+    // its fields, and the fields' own domains.
+    std::string subtypeField;
+    std::vector<std::pair<long, std::string>> subtypes;
+    std::vector<std::pair<long, DocDomain>> subtypeDomains;
+    std::vector<DocDomain> domains;
+    // Raster catalogs (an image layer over a tile index): the items in the
+    // catalog's order and the ids of the image layers that draw them.
+    bool catalog = false;
+    std::vector<CatalogItem> items;
+    std::vector<std::string> itemKeys;
+};
+
+// The display of a data frame's map: its device frame (pixels, rows from
+// the top), the map extent it shows, its resolution and system; and the
+// view's extent. Requests set them and put them back.
+struct DocDisplay {
+    int32_t frame[4] = {0, 0, 0, 0}; // left, top, right, bottom
+    double bounds[4] = {0, 0, 0, 0};
+    bool hasBounds = false;
+    double dpi = 96;
+    CComPtr<ISpatialReference> reference;
+    double viewExtent[4] = {0, 0, 0, 0};
+    bool hasViewExtent = false;
 };
 
 struct DocFrame {
     std::string name;
+    DocDisplay display;
     std::string mapText; // the MAP element as written in the document
     IVxlDocument* config = nullptr;
     IVxlMap* map = nullptr;

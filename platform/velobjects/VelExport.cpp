@@ -235,7 +235,10 @@ std::string pairsText(const std::vector<double>& xy) {
 
 // The request element of a definition's spatial part.
 std::string spatialFilterText(const FilterParts& parts) {
-    const Shape& g = parts.geometry;
+    Shape g = parts.geometry;
+    // A bag of areas: their union (a buffer of nothing).
+    if (g.kind == ovinGeometryBag && !bufferShapes(parts.members, 0.0, g))
+        return {};
     std::string shape;
     if (g.kind == ovinGeometryEnvelope) {
         shape = "<ENVELOPE minx=\"" + num(g.xmin) + "\" miny=\"" + num(g.ymin) + "\" maxx=\"" +
@@ -248,7 +251,9 @@ std::string spatialFilterText(const FilterParts& parts) {
     } else {
         return {};
     }
-    return "<SPATIALFILTER relation=\"area_intersection\">" + shape + "</SPATIALFILTER>";
+    return std::string("<SPATIALFILTER relation=\"") +
+           (parts.relation == 2 ? "envelope_intersection" : "area_intersection") + "\">" + shape +
+           "</SPATIALFILTER>";
 }
 
 } // namespace
@@ -446,6 +451,15 @@ HRESULT MapServer::drawMap(DocFrame* frame, MapDescriptionImpl* description, lon
                            "</SPATIALQUERY>";
             }
         }
+        if (layer.catalog) {
+            // The catalog is drawn as the image layers of its items.
+            def.clear();
+            for (const std::string& key : layer.itemKeys)
+                def += "<LAYERDEF id=\"" + xmlEscape(key) + "\" visible=\"" +
+                       (visible ? "true" : "false") + "\"></LAYERDEF>";
+            list += def;
+            continue;
+        }
         list += def + "</LAYERDEF>";
         // The selected features of the layer, drawn over it with the
         // selection symbol, and their buffer.
@@ -479,15 +493,30 @@ HRESULT MapServer::drawMap(DocFrame* frame, MapDescriptionImpl* description, lon
         }
     }
     list += "</LAYERLIST>";
+    // The description's graphics: its custom graphics in map units, its
+    // elements in image pixels, then its surrounds.
     int n = 0;
-    for (auto& element : description->elements) {
-        CComBSTR object;
-        element->get_Definition(&object);
+    auto graphic = [&](const std::string& objects) {
+        if (objects.empty())
+            return;
         extraLayers += "<LAYER type=\"acetate\" name=\"graphic" + std::to_string(n) +
-                       "\" id=\"vel_graphic" + std::to_string(n) + "\">" + utf8(object) +
-                       "</LAYER>";
+                       "\" id=\"vel_graphic" + std::to_string(n) + "\">" + objects + "</LAYER>";
         ++n;
+    };
+    long custom = 0;
+    if (description->customGraphics)
+        description->customGraphics->get_Count(&custom);
+    for (long k = 0; k < custom; ++k) {
+        CComPtr<IGraphicElement> g;
+        description->customGraphics->get_Element(k, &g);
+        graphic(elementObjects(g, true));
     }
+    for (auto& element : description->elements)
+        graphic(elementObjects(element, false));
+    const double unitsPerPixel = (e[2] - e[0]) / double(std::max<long>(width, 1));
+    for (auto& placed : description->surrounds)
+        graphic(surroundObject(placed.surround, placed.x, placed.y, height, frame->units, dpi,
+                               unitsPerPixel));
     std::string request = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><VELXML version=\"1.1\">"
                           "<REQUEST><GET_IMAGE><PROPERTIES>" +
                           props + list + "</PROPERTIES>" + extraLayers + extra +
@@ -757,6 +786,41 @@ struct Picture {
 };
 
 // A round length (1, 2 or 5 times a power of ten) of at most `most`.
+// A description of the frame's map with every layer hidden on a white
+// background (`transparent`: white is the transparent colour), for a
+// picture of graphics alone; null when it cannot be made.
+IMapDescription* blankDescription(const std::shared_ptr<Document>& doc, DocFrame* frame,
+                                  bool transparent) {
+    CComPtr<IMapDescription> blank;
+    blank.Attach(newMapDescription(doc, frame));
+    MapDescriptionImpl* d = asDescription(blank);
+    if (!d)
+        return nullptr;
+    long n = 0;
+    d->layers->get_Count(&n);
+    for (long k = 0; k < n; ++k) {
+        CComPtr<ILayerDescription> ld;
+        d->layers->get_Element(k, &ld);
+        ld->put_Visible(VARIANT_FALSE);
+    }
+    CComPtr<IRgbColor> white;
+    AfCreateInstance(CLSID_RgbColor, nullptr, CLSCTX_ALL, IID_IRgbColor,
+                     reinterpret_cast<void**>(&white));
+    CComPtr<ISimpleFillSymbol> fill;
+    AfCreateInstance(CLSID_SimpleFillSymbol, nullptr, CLSCTX_ALL, IID_ISimpleFillSymbol,
+                     reinterpret_cast<void**>(&fill));
+    if (!white || !fill)
+        return nullptr;
+    white->put_Red(255);
+    white->put_Green(255);
+    white->put_Blue(255);
+    fill->putref_Color(white);
+    d->background = fill;
+    if (transparent)
+        d->transparent = white;
+    return blank.Detach();
+}
+
 double roundLength(double most) {
     if (!(most > 0))
         return 0;
@@ -884,6 +948,44 @@ HRESULT MapServer::ExportLayout(IPage* pageIn, IImageDescription* image, IImageR
         metersPerPixel[item.dataframe] =
             (drawn.drawn[2] - drawn.drawn[0]) * unitMeters / double(x1 - x0);
     }
+    // A text drawn by the image service as a pixel acetate object on a
+    // transparent picture of the first data frame with every layer hidden,
+    // then laid on the page with its baseline at `baseline`, from `x`.
+    auto pageText = [&](const std::string& label, double points, int x, int baseline) -> HRESULT {
+        if (m_doc->frames.empty() || label.empty())
+            return S_OK;
+        const int boxHeight = std::max(4, int(std::ceil(points / 72.0 * dpi * 1.6)));
+        const int boxWidth = std::max(4, int(width) - x);
+        CComPtr<IMapDescription> blank;
+        blank.Attach(blankDescription(m_doc, m_doc->frames.front().get(), true));
+        MapDescriptionImpl* d = asDescription(blank);
+        CComPtr<IElement> element;
+        AfCreateInstance(CLSID_Element, nullptr, CLSCTX_ALL, IID_IElement,
+                         reinterpret_cast<void**>(&element));
+        if (!d || !element)
+            return E_OUTOFMEMORY;
+        char size[32];
+        std::snprintf(size, sizeof size, "%g", points);
+        std::string object = "<OBJECT units=\"pixel\"><TEXT coords=\"1 " +
+                             std::to_string(boxHeight / 3) + "\" label=\"" + xmlEscape(label) +
+                             "\"><TEXTMARKERSYMBOL fontsize=\"" + size +
+                             "\" fontcolor=\"0,0,0\" /></TEXT></OBJECT>";
+        CComBSTR definition(object.c_str());
+        element->put_Definition(definition);
+        d->elements.emplace_back(element.get());
+        ImageResult drawn;
+        std::string file;
+        HRESULT hr =
+            drawMap(d->frame, d, boxWidth, boxHeight, dpi, 5, std::string(), file, drawn.drawn);
+        if (FAILED(hr))
+            return hr;
+        Picture text;
+        bool ok = text.read(file);
+        std::remove(file.c_str());
+        if (ok)
+            sheet.paste(text, x, baseline - boxHeight + boxHeight / 3);
+        return S_OK;
+    };
     for (const DocPageItem& item : m_doc->page) {
         int x0, y0, x1, y1;
         box(item, x0, y0, x1, y1);
@@ -939,6 +1041,27 @@ HRESULT MapServer::ExportLayout(IPage* pageIn, IImageDescription* image, IImageR
                     sheet.fill(a, barTop, b, barBottom, 255, 255, 255);
             }
             sheet.frame(x0, barTop, x0 + pixels, barBottom);
+            // Its labels below the bar, centred on its start, its middle
+            // and its end (the length with its unit).
+            const double points = std::max(6.0, (y1 - barBottom) * 72.0 / dpi * 0.8);
+            const bool km = length >= 1000;
+            auto number = [&](double meters) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%g", km ? meters / 1000 : meters);
+                return std::string(text);
+            };
+            const int baseline = y1;
+            for (const auto& [at, label] :
+                 {std::pair<int, std::string>{x0, "0"},
+                  std::pair<int, std::string>{x0 + pixels / 2, number(length / 2)},
+                  std::pair<int, std::string>{x0 + pixels, number(length) + (km ? " km" : " m")}}) {
+                // Centred on its mark (a glyph is about half as wide as
+                // the type is high).
+                int half = int(double(label.size()) * points / 72.0 * dpi * 0.28);
+                HRESULT hr = pageText(label, points, std::max(0, at - half), baseline);
+                if (FAILED(hr))
+                    return hr;
+            }
         } else if (item.kind == "NORTHARROW") {
             // A black triangle pointing up, `size` page units high.
             int size = int(std::lround(item.size * sy));
@@ -948,62 +1071,16 @@ HRESULT MapServer::ExportLayout(IPage* pageIn, IImageDescription* image, IImageR
                 int half = size / 3 * (j + 1) / std::max(size, 1);
                 sheet.fill(cx - half, base - size + j, cx + half + 1, base - size + j + 1, 0, 0, 0);
             }
-        } else if (item.kind == "TEXT" && !item.text.empty() && !m_doc->frames.empty()) {
-            // The text drawn by the image service as a pixel acetate object
-            // on a transparent picture of the first data frame with every
-            // layer hidden, then laid on the page at its baseline.
-            const int boxHeight = std::max(4, int(std::ceil(item.size / 72.0 * dpi * 1.6)));
-            const int boxWidth = std::max(4, int(width) - x0);
-            const int baseline = int(std::lround((e[3] - item.y) * sy));
-            CComPtr<IMapDescription> blank;
-            blank.Attach(newMapDescription(m_doc, m_doc->frames.front().get()));
-            MapDescriptionImpl* d = asDescription(blank);
-            long n = 0;
-            d->layers->get_Count(&n);
-            for (long k = 0; k < n; ++k) {
-                CComPtr<ILayerDescription> ld;
-                d->layers->get_Element(k, &ld);
-                ld->put_Visible(VARIANT_FALSE);
-            }
-            CComPtr<IRgbColor> white;
-            AfCreateInstance(CLSID_RgbColor, nullptr, CLSCTX_ALL, IID_IRgbColor,
-                             reinterpret_cast<void**>(&white));
-            CComPtr<ISimpleFillSymbol> fill;
-            AfCreateInstance(CLSID_SimpleFillSymbol, nullptr, CLSCTX_ALL, IID_ISimpleFillSymbol,
-                             reinterpret_cast<void**>(&fill));
-            if (!white || !fill)
-                return E_OUTOFMEMORY;
-            white->put_Red(255);
-            white->put_Green(255);
-            white->put_Blue(255);
-            fill->putref_Color(white);
-            d->background = fill;
-            d->transparent = white;
-            CComPtr<IElement> element;
-            AfCreateInstance(CLSID_Element, nullptr, CLSCTX_ALL, IID_IElement,
-                             reinterpret_cast<void**>(&element));
-            if (!element)
-                return E_OUTOFMEMORY;
-            char size[32];
-            std::snprintf(size, sizeof size, "%g", item.size);
-            std::string object = "<OBJECT units=\"pixel\"><TEXT coords=\"1 " +
-                                 std::to_string(boxHeight / 3) + "\" label=\"" +
-                                 xmlEscape(item.text) + "\"><TEXTMARKERSYMBOL fontsize=\"" + size +
-                                 "\" fontcolor=\"0,0,0\" /></TEXT></OBJECT>";
-            CComBSTR definition(object.c_str());
-            element->put_Definition(definition);
-            d->elements.emplace_back(element.get());
-            ImageResult drawn;
-            std::string file;
-            HRESULT hr =
-                drawMap(d->frame, d, boxWidth, boxHeight, dpi, 5, std::string(), file, drawn.drawn);
+            // "N" above its point.
+            const double points = std::max(6.0, size * 72.0 / dpi / 3);
+            HRESULT hr = pageText("N", points, cx - int(points / 72.0 * dpi / 3),
+                                  base - size - int(points / 72.0 * dpi / 4));
             if (FAILED(hr))
                 return hr;
-            Picture text;
-            bool ok = text.read(file);
-            std::remove(file.c_str());
-            if (ok)
-                sheet.paste(text, x0, baseline - boxHeight + boxHeight / 3);
+        } else if (item.kind == "TEXT" && !item.text.empty()) {
+            HRESULT hr = pageText(item.text, item.size, x0, int(std::lround((e[3] - item.y) * sy)));
+            if (FAILED(hr))
+                return hr;
         }
         (void)inchesPerUnit;
     }
@@ -1212,28 +1289,10 @@ HRESULT MapServer::GetLegendInfo(BSTR mapName, ILongArray* layerIds, IUnknown*, 
             // The swatch: the class symbol on a small transparent picture of
             // the map with every layer hidden.
             CComPtr<IMapDescription> blank;
-            blank.Attach(newMapDescription(m_doc, f));
+            blank.Attach(blankDescription(m_doc, f, false));
             MapDescriptionImpl* d = asDescription(blank);
-            long n = 0;
-            d->layers->get_Count(&n);
-            for (long j = 0; j < n; ++j) {
-                CComPtr<ILayerDescription> ld;
-                d->layers->get_Element(j, &ld);
-                ld->put_Visible(VARIANT_FALSE);
-            }
-            CComPtr<IRgbColor> white;
-            AfCreateInstance(CLSID_RgbColor, nullptr, CLSCTX_ALL, IID_IRgbColor,
-                             reinterpret_cast<void**>(&white));
-            CComPtr<ISimpleFillSymbol> fill;
-            AfCreateInstance(CLSID_SimpleFillSymbol, nullptr, CLSCTX_ALL, IID_ISimpleFillSymbol,
-                             reinterpret_cast<void**>(&fill));
-            if (!white || !fill)
+            if (!d)
                 return E_OUTOFMEMORY;
-            white->put_Red(255);
-            white->put_Green(255);
-            white->put_Blue(255);
-            fill->putref_Color(white);
-            d->background = fill;
             const char* geometry = shape == ovinGeometryPoint ? "<POINT coords=\"10 7\">"
                                    : shape == ovinGeometryPolyline
                                        ? "<LINE coords=\"2 7;18 7\">"

@@ -9,6 +9,7 @@
 #include <ogr_srs_api.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -246,7 +247,7 @@ bool shapeOfOru(IOruFeatureGeometry* g, Shape& s) {
 
 // ---------------------------------------------------------------- rows and cursors
 
-class Row : public IFeature, public WincomObject {
+class Row : public IFeature, public IRowSubtypes, public WincomObject {
   public:
     WINCOM_UNKNOWN(IFeature)
     void* findInterface(REFIID iid) override {
@@ -254,7 +255,30 @@ class Row : public IFeature, public WincomObject {
             return static_cast<IRow*>(this);
         if (iid == IID_IFeature && hasShape)
             return static_cast<IFeature*>(this);
+        if (iid == IID_IRowSubtypes && layer && !layer->subtypeField.empty())
+            return static_cast<IRowSubtypes*>(this);
         return nullptr;
+    }
+    HRESULT get_Table(ITable** out) override { return putRef(out, table.get()); }
+    // The value of the subtype field, when the row carries it.
+    HRESULT get_SubtypeCode(long* code) override {
+        if (!code)
+            return E_POINTER;
+        *code = 0;
+        for (size_t i = 0; layer && i < fields.size(); ++i) {
+            CComBSTR name;
+            fields[i]->get_Name(&name);
+            if (!sameText(utf8(name), layer->subtypeField))
+                continue;
+            if (values[i].vt == VT_I4)
+                *code = values[i].lVal;
+            else if (values[i].vt == VT_R8)
+                *code = int32_t(values[i].dblVal);
+            else
+                return S_FALSE;
+            return S_OK;
+        }
+        return S_FALSE;
     }
     HRESULT get_OID(long* id) override {
         if (!id)
@@ -300,6 +324,8 @@ class Row : public IFeature, public WincomObject {
     bool hasShape = false;
     Shape shape;
     CComPtr<ISpatialReference> reference;
+    CComPtr<ITable> table;
+    const DocLayer* layer = nullptr;
 };
 
 void toVariant(const COruVariant* v, VARIANT& out) {
@@ -374,6 +400,8 @@ class Cursor : public ICursor, public IFeatureCursor, public WincomObject {
                 return nullptr;
             auto* r = new Row;
             r->reference = reference;
+            r->table = table;
+            r->layer = layer;
             bool keep = true;
             for (int i = 0; i < row->getFieldCount(); ++i) {
                 TOruRef<IOruField> f(row->getField(i));
@@ -387,7 +415,7 @@ class Cursor : public ICursor, public IFeatureCursor, public WincomObject {
                 if (f->getType() == IOruField::TYPE_ROWID && v.vt == VT_I4)
                     r->oid = v.lVal;
                 r->fields.emplace_back();
-                r->fields.back().Attach(makeField(f.get()));
+                r->fields.back().Attach(makeField(f.get(), layer));
                 r->values.push_back(v);
             }
             if (auto* feature = dynamic_cast<IOruFeature*>(row.get())) {
@@ -400,7 +428,11 @@ class Cursor : public ICursor, public IFeatureCursor, public WincomObject {
                         if (mine)
                             GEOSGeom_destroy_r(geos.h, mine);
                     }
-                } else if (filterGeometry) {
+                    double x0, y0, x1, y1;
+                    r->shape.bounds(x0, y0, x1, y1);
+                    for (const auto& e : envelopes)
+                        keep = keep && x0 <= e[2] && e[0] <= x1 && y0 <= e[3] && e[1] <= y1;
+                } else if (filterGeometry || !envelopes.empty()) {
                     keep = false;
                 }
                 if (!wantShape) {
@@ -419,8 +451,12 @@ class Cursor : public ICursor, public IFeatureCursor, public WincomObject {
     }
 
     Geos geos;
+    CComPtr<ITable> table;
+    const DocLayer* layer = nullptr;
     IOruCursor* cursor = nullptr;
     GEOSGeometry* filterGeometry = nullptr;
+    // Envelopes of filters whose relation is envelope intersection.
+    std::vector<std::array<double, 4>> envelopes;
     CComPtr<ISpatialReference> reference;
     bool wantShape = true;
     long maxRecords = 0;
@@ -474,14 +510,77 @@ HRESULT runQuery(DocFrame* frame, DocLayer* layer, IQueryFilter* filter, long ma
     auto addFilter = [&](FilterParts& p) {
         if (!p.spatial)
             return true;
-        Shape g = p.geometry;
         ISpatialReference* from = p.geometryReference ? p.geometryReference.get() : output;
-        if (from != output && output) {
+        auto projected = [&](Shape g, Shape& out) {
+            out = g;
+            if (from == output || !output)
+                return true;
             CComPtr<IGeometry> geometry;
             geometry.Attach(makeGeometry(g, from));
-            if (FAILED(geometry->Project(output)))
+            if (!geometry || FAILED(geometry->Project(output)))
                 return false;
-            shapeOf(geometry, g);
+            return shapeOf(geometry, out);
+        };
+        Shape g;
+        if (p.geometry.kind == ovinGeometryBag) {
+            // A bag: the union of its members (their envelope for the
+            // envelope relation).
+            GEOSGeometry* all = nullptr;
+            double e[4] = {0, 0, 0, 0};
+            bool any = false;
+            for (const Shape& member : p.members) {
+                Shape m;
+                if (!projected(member, m))
+                    return false;
+                double x0, y0, x1, y1;
+                m.bounds(x0, y0, x1, y1);
+                if (m.kind != ovinGeometryEnvelope && m.parts.empty())
+                    continue;
+                e[0] = any ? std::min(e[0], x0) : x0, e[1] = any ? std::min(e[1], y0) : y0;
+                e[2] = any ? std::max(e[2], x1) : x1, e[3] = any ? std::max(e[3], y1) : y1;
+                any = true;
+                if (p.relation == 2)
+                    continue;
+                GEOSGeometry* one = toGeos(cursor->geos.h, m);
+                if (!one)
+                    continue;
+                if (!all) {
+                    all = one;
+                } else {
+                    GEOSGeometry* both = GEOSUnion_r(cursor->geos.h, all, one);
+                    GEOSGeom_destroy_r(cursor->geos.h, all);
+                    GEOSGeom_destroy_r(cursor->geos.h, one);
+                    all = both;
+                }
+            }
+            if (!any)
+                return false;
+            if (p.relation == 2) {
+                cursor->envelopes.push_back({e[0], e[1], e[2], e[3]});
+                return true;
+            }
+            if (!all)
+                return false;
+            if (cursor->filterGeometry) {
+                GEOSGeometry* both =
+                    GEOSIntersection_r(cursor->geos.h, cursor->filterGeometry, all);
+                GEOSGeom_destroy_r(cursor->geos.h, cursor->filterGeometry);
+                GEOSGeom_destroy_r(cursor->geos.h, all);
+                cursor->filterGeometry = both;
+            } else {
+                cursor->filterGeometry = all;
+            }
+            return cursor->filterGeometry != nullptr;
+        }
+        if (!projected(p.geometry, g))
+            return false;
+        if (p.relation == 2) {
+            if (g.kind != ovinGeometryEnvelope && g.parts.empty())
+                return false;
+            std::array<double, 4> e;
+            g.bounds(e[0], e[1], e[2], e[3]);
+            cursor->envelopes.push_back(e);
+            return true;
         }
         GEOSGeometry* mine = toGeos(cursor->geos.h, g);
         if (!mine)
@@ -567,6 +666,202 @@ class RecordSet : public IRecordSet, public IRecordSetInit, public WincomObject 
 
 // ---------------------------------------------------------------- layers
 
+// A raster file read by GDAL: its bands, system, grid and pixels.
+class RasterReader {
+  public:
+    ~RasterReader() {
+        if (m_raster)
+            GDALClose(m_raster);
+    }
+    void setPath(const std::string& path) {
+        if (m_raster)
+            GDALClose(m_raster);
+        m_raster = nullptr;
+        m_failed = false;
+        m_reference.Release();
+        m_path = path;
+    }
+    bool open() {
+        if (m_raster)
+            return true;
+        if (m_path.empty() || m_failed)
+            return false;
+        GDALAllRegister();
+        m_raster = GDALOpen(m_path.c_str(), GA_ReadOnly);
+        if (!m_raster) {
+            m_failed = true;
+            return false;
+        }
+        const char* wkt = GDALGetProjectionRef(m_raster);
+        if (wkt && *wkt) {
+            // The data set's own system, in the form the library reads.
+            OGRSpatialReferenceH srs = OSRNewSpatialReference(wkt);
+            char* text = nullptr;
+            if (srs) {
+                OSRMorphToESRI(srs);
+                OSRExportToWkt(srs, &text);
+            }
+            auto* ref = new SpatialReference;
+            if (text && ref->setText(text))
+                m_reference.Attach(ref);
+            else
+                ref->Release();
+            CPLFree(text);
+            if (srs)
+                OSRDestroySpatialReference(srs);
+        }
+        return true;
+    }
+    HRESULT bandCount(long* count) {
+        if (!count)
+            return E_POINTER;
+        if (!open())
+            return E_FAIL;
+        *count = GDALGetRasterCount(m_raster);
+        return S_OK;
+    }
+    HRESULT bandName(long band, BSTR* name) {
+        if (!open())
+            return E_FAIL;
+        if (band < 0 || band >= GDALGetRasterCount(m_raster))
+            return E_INVALIDARG;
+        const char* d = GDALGetDescription(GDALGetRasterBand(m_raster, int(band) + 1));
+        std::string n = d && *d ? d : "Band_" + std::to_string(band + 1);
+        return putBstr(name, n);
+    }
+    HRESULT reference(ISpatialReference** reference) {
+        if (!reference)
+            return E_POINTER;
+        *reference = nullptr;
+        if (!open())
+            return E_FAIL;
+        return putRef(reference, m_reference.get());
+    }
+    HRESULT grid(long* width, long* height, IEnvelope** extent) {
+        if (!width || !height || !extent)
+            return E_POINTER;
+        *extent = nullptr;
+        if (!open())
+            return E_FAIL;
+        double t[6];
+        if (GDALGetGeoTransform(m_raster, t) != CE_None)
+            return E_FAIL;
+        *width = GDALGetRasterXSize(m_raster);
+        *height = GDALGetRasterYSize(m_raster);
+        Shape s;
+        s.kind = ovinGeometryEnvelope;
+        double x1 = t[0] + t[1] * double(*width), y1 = t[3] + t[5] * double(*height);
+        s.xmin = std::min(t[0], x1);
+        s.xmax = std::max(t[0], x1);
+        s.ymin = std::min(t[3], y1);
+        s.ymax = std::max(t[3], y1);
+        s.empty = false;
+        IGeometry* g = makeGeometry(s, m_reference);
+        g->QueryInterface(IID_IEnvelope, reinterpret_cast<void**>(extent));
+        g->Release();
+        return S_OK;
+    }
+    HRESULT pixel(long band, double column, double row, VARIANT* value) {
+        if (!value)
+            return E_POINTER;
+        if (!open())
+            return E_FAIL;
+        if (band < 0 || band >= GDALGetRasterCount(m_raster))
+            return E_INVALIDARG;
+        long w = GDALGetRasterXSize(m_raster), h = GDALGetRasterYSize(m_raster);
+        long c = long(std::floor(column)), r = long(std::floor(row));
+        if (!(column >= 0) || !(row >= 0) || c >= w || r >= h)
+            return fail(E_INVALIDARG, "The point lies outside the raster.");
+        double v = 0;
+        if (GDALRasterIO(GDALGetRasterBand(m_raster, int(band) + 1), GF_Read, int(c), int(r), 1, 1,
+                         &v, 1, 1, GDT_Float64, 0, 0) != CE_None)
+            return fail(E_FAIL, "The raster cannot be read.");
+        VariantClear(value);
+        GDALDataType type = GDALGetRasterDataType(GDALGetRasterBand(m_raster, int(band) + 1));
+        if (type == GDT_Float32 || type == GDT_Float64) {
+            value->vt = VT_R8;
+            value->dblVal = v;
+        } else {
+            value->vt = VT_I4;
+            value->lVal = int32_t(v);
+        }
+        return S_OK;
+    }
+
+  private:
+    std::string m_path;
+    GDALDatasetH m_raster = nullptr;
+    bool m_failed = false;
+    CComPtr<ISpatialReference> m_reference;
+};
+
+// The raster layer's operations over a reader `m_reader` of the class.
+#define VEL_RASTER_LAYER                                                                           \
+    HRESULT get_BandCount(long* count) override {                                                  \
+        return m_reader.bandCount(count);                                                          \
+    }                                                                                              \
+    HRESULT get_BandName(long band, BSTR* name) override {                                         \
+        return m_reader.bandName(band, name);                                                      \
+    }                                                                                              \
+    HRESULT get_SpatialReference(ISpatialReference** reference) override {                         \
+        return m_reader.reference(reference);                                                      \
+    }                                                                                              \
+    HRESULT QueryGrid(long* width, long* height, IEnvelope** extent) override {                    \
+        return m_reader.grid(width, height, extent);                                               \
+    }                                                                                              \
+    HRESULT ReadPixel(long band, double column, double row, VARIANT* value) override {             \
+        return m_reader.pixel(band, column, row, value);                                           \
+    }
+
+// A catalog item's raster.
+class CatalogRaster : public IRaster, public WincomObject {
+  public:
+    explicit CatalogRaster(std::string path) : m_path(std::move(path)) {}
+    WINCOM_UNKNOWN(IRaster)
+    void* findInterface(REFIID iid) override {
+        return iid == IID_IRaster ? static_cast<IRaster*>(this) : nullptr;
+    }
+    HRESULT get_Path(BSTR* path) override { return putBstr(path, m_path); }
+
+  private:
+    std::string m_path;
+};
+
+// A raster layer the caller makes over a raster (CLSID_RasterLayer).
+class RasterLayerObject : public IRasterLayer, public IRasterLayerInit, public WincomObject {
+  public:
+    WINCOM_UNKNOWN(IRasterLayer)
+    void* findInterface(REFIID iid) override {
+        if (iid == IID_ILayer || iid == IID_IRasterLayer)
+            return static_cast<IRasterLayer*>(this);
+        if (iid == IID_IRasterLayerInit)
+            return static_cast<IRasterLayerInit*>(this);
+        return nullptr;
+    }
+    HRESULT CreateFromRaster(IRaster* raster) override {
+        CComBSTR path;
+        if (!raster || FAILED(raster->get_Path(&path)))
+            return E_INVALIDARG;
+        m_name = utf8(path);
+        m_reader.setPath(m_name);
+        if (size_t slash = m_name.find_last_of('/'); slash != std::string::npos)
+            m_name = m_name.substr(slash + 1);
+        return m_reader.open() ? S_OK : fail(E_FAIL, "The raster cannot be opened.");
+    }
+    HRESULT get_Name(BSTR* name) override { return putBstr(name, m_name); }
+    HRESULT get_Valid(VARIANT_BOOL* valid) override {
+        if (!valid)
+            return E_POINTER;
+        *valid = m_reader.open() ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    VEL_RASTER_LAYER
+
+  private:
+    std::string m_name;
+    RasterReader m_reader;
+};
+
 class LayerObject : public IFeatureLayer,
                     public IFeatureLayer2,
                     public ILayerFields,
@@ -576,13 +871,14 @@ class LayerObject : public IFeatureLayer,
                     public ITable,
                     public IFeatureClass,
                     public IRasterLayer,
+                    public IRasterCatalogLayer,
+                    public ISubtypes,
                     public WincomObject {
   public:
     LayerObject(std::shared_ptr<Document> doc, DocFrame* frame, DocLayer* layer, long max)
-        : m_doc(std::move(doc)), m_frame(frame), m_layer(layer), m_max(max) {}
-    ~LayerObject() override {
-        if (m_raster)
-            GDALClose(m_raster);
+        : m_doc(std::move(doc)), m_frame(frame), m_layer(layer), m_max(max) {
+        if (!m_layer->catalog)
+            m_reader.setPath(m_layer->rasterPath);
     }
     HRESULT QueryInterface(REFIID iid, void** object) override {
         return wincomQuery(iid, object, static_cast<IFeatureLayer*>(this));
@@ -591,13 +887,15 @@ class LayerObject : public IFeatureLayer,
     ULONG Release() override { return wincomRelease(); }
     void* findInterface(REFIID iid) override {
         bool feature = m_layer->layer != nullptr;
-        bool raster = m_layer->type == "image";
+        bool raster = m_layer->type == "image" && !m_layer->catalog;
         if (iid == IID_ILayer)
             return static_cast<IFeatureLayer*>(this);
         if (iid == IID_ILayerEffects)
             return static_cast<ILayerEffects*>(this);
         if (raster && iid == IID_IRasterLayer)
             return static_cast<IRasterLayer*>(this);
+        if (m_layer->catalog && iid == IID_IRasterCatalogLayer)
+            return static_cast<IRasterCatalogLayer*>(this);
         if (!feature)
             return nullptr;
         if (iid == IID_IFeatureLayer)
@@ -612,6 +910,8 @@ class LayerObject : public IFeatureLayer,
             return static_cast<IFeatureLayerDefinitionAdmin*>(this);
         if (iid == IID_ITable)
             return static_cast<ITable*>(this);
+        if (iid == IID_ISubtypes)
+            return static_cast<ISubtypes*>(this);
         if (iid == IID_IFeatureClass)
             return static_cast<IFeatureClass*>(this);
         return nullptr;
@@ -624,7 +924,7 @@ class LayerObject : public IFeatureLayer,
             return E_POINTER;
         bool ok = m_layer->layer != nullptr || m_layer->type == "acetate";
         if (m_layer->type == "image")
-            ok = openRaster();
+            ok = m_layer->catalog || m_reader.open();
         *valid = ok ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
@@ -670,6 +970,22 @@ class LayerObject : public IFeatureLayer,
         if (index < 0 || size_t(index) >= m_fields.size())
             return E_INVALIDARG;
         return putRef(field, m_fields[size_t(index)].get());
+    }
+    HRESULT FindField(BSTR name, long* index) override {
+        if (!index)
+            return E_POINTER;
+        *index = -1;
+        fields();
+        std::string wanted = utf8(name);
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            CComBSTR n;
+            m_fields[i]->get_Name(&n);
+            if (sameText(utf8(n), wanted)) {
+                *index = long(i);
+                return S_OK;
+            }
+        }
+        return S_FALSE;
     }
     HRESULT get_FieldInfo(long index, IFieldInfo** info) override {
         if (!info)
@@ -723,82 +1039,84 @@ class LayerObject : public IFeatureLayer,
     HRESULT Search(IQueryFilter* filter, VARIANT_BOOL, ICursor** cursor) override {
         if (!cursor)
             return E_POINTER;
-        return runQuery(m_frame, m_layer, filter, m_max, cursor);
+        HRESULT hr = runQuery(m_frame, m_layer, filter, m_max, cursor);
+        if (auto* c = dynamic_cast<Cursor*>(*cursor)) {
+            c->table = static_cast<ITable*>(this);
+            c->layer = m_layer;
+        }
+        return hr;
     }
-    // IRasterLayer
-    HRESULT get_BandCount(long* count) override {
+    // ISubtypes
+    HRESULT get_HasSubtype(VARIANT_BOOL* has) override {
+        if (!has)
+            return E_POINTER;
+        *has = m_layer->subtypeField.empty() ? VARIANT_FALSE : VARIANT_TRUE;
+        return S_OK;
+    }
+    HRESULT get_SubtypeFieldName(BSTR* name) override {
+        return putBstr(name, m_layer->subtypeField);
+    }
+    HRESULT get_SubtypeFieldIndex(long* index) override {
+        if (!index)
+            return E_POINTER;
+        *index = -1;
+        if (m_layer->subtypeField.empty())
+            return S_FALSE;
+        CComBSTR name(m_layer->subtypeField.c_str());
+        return FindField(name, index);
+    }
+    HRESULT get_SubtypeCount(long* count) override {
         if (!count)
             return E_POINTER;
-        if (!openRaster())
-            return E_FAIL;
-        *count = GDALGetRasterCount(m_raster);
+        *count = long(m_layer->subtypes.size());
         return S_OK;
     }
-    HRESULT get_BandName(long band, BSTR* name) override {
-        if (!openRaster())
-            return E_FAIL;
-        if (band < 0 || band >= GDALGetRasterCount(m_raster))
+    HRESULT get_Subtype(long index, long* code, BSTR* name) override {
+        if (!code || index < 0 || size_t(index) >= m_layer->subtypes.size())
             return E_INVALIDARG;
-        const char* d = GDALGetDescription(GDALGetRasterBand(m_raster, int(band) + 1));
-        std::string n = d && *d ? d : "Band_" + std::to_string(band + 1);
-        return putBstr(name, n);
+        *code = m_layer->subtypes[size_t(index)].first;
+        return putBstr(name, m_layer->subtypes[size_t(index)].second);
     }
-    HRESULT get_SpatialReference(ISpatialReference** reference) override {
-        if (!reference)
+    HRESULT get_Domain(long subtypeCode, BSTR fieldName, IUnknown** domain) override {
+        if (!domain)
             return E_POINTER;
-        *reference = nullptr;
-        if (!openRaster())
-            return E_FAIL;
-        return putRef(reference, m_rasterReference.get());
+        long index = -1;
+        long type = ovinFieldTypeString;
+        if (FindField(fieldName, &index) == S_OK)
+            m_fields[size_t(index)]->get_Type(&type);
+        *domain = domainOf(m_layer, utf8(fieldName), type, &subtypeCode);
+        return *domain ? S_OK : S_FALSE;
     }
-    HRESULT QueryGrid(long* width, long* height, IEnvelope** extent) override {
-        if (!width || !height || !extent)
+    // IRasterLayer
+    VEL_RASTER_LAYER
+    // IRasterCatalogLayer
+    HRESULT get_ItemCount(long* count) override {
+        if (!count)
             return E_POINTER;
-        *extent = nullptr;
-        if (!openRaster())
-            return E_FAIL;
-        double t[6];
-        if (GDALGetGeoTransform(m_raster, t) != CE_None)
-            return E_FAIL;
-        *width = GDALGetRasterXSize(m_raster);
-        *height = GDALGetRasterYSize(m_raster);
-        Shape s;
-        s.kind = ovinGeometryEnvelope;
-        double x1 = t[0] + t[1] * double(*width), y1 = t[3] + t[5] * double(*height);
-        s.xmin = std::min(t[0], x1);
-        s.xmax = std::max(t[0], x1);
-        s.ymin = std::min(t[3], y1);
-        s.ymax = std::max(t[3], y1);
-        s.empty = false;
-        IGeometry* g = makeGeometry(s, m_rasterReference);
-        g->QueryInterface(IID_IEnvelope, reinterpret_cast<void**>(extent));
-        g->Release();
+        *count = long(m_layer->items.size());
         return S_OK;
     }
-    HRESULT ReadPixel(long band, double column, double row, VARIANT* value) override {
-        if (!value)
-            return E_POINTER;
-        if (!openRaster())
-            return E_FAIL;
-        if (band < 0 || band >= GDALGetRasterCount(m_raster))
+    HRESULT get_ItemName(long index, BSTR* name) override {
+        if (index < 0 || size_t(index) >= m_layer->items.size())
             return E_INVALIDARG;
-        long w = GDALGetRasterXSize(m_raster), h = GDALGetRasterYSize(m_raster);
-        long c = long(std::floor(column)), r = long(std::floor(row));
-        if (!(column >= 0) || !(row >= 0) || c >= w || r >= h)
-            return fail(E_INVALIDARG, "The point lies outside the raster.");
-        double v = 0;
-        if (GDALRasterIO(GDALGetRasterBand(m_raster, int(band) + 1), GF_Read, int(c), int(r), 1, 1,
-                         &v, 1, 1, GDT_Float64, 0, 0) != CE_None)
-            return fail(E_FAIL, "The raster cannot be read.");
-        VariantClear(value);
-        GDALDataType type = GDALGetRasterDataType(GDALGetRasterBand(m_raster, int(band) + 1));
-        if (type == GDT_Float32 || type == GDT_Float64) {
-            value->vt = VT_R8;
-            value->dblVal = v;
-        } else {
-            value->vt = VT_I4;
-            value->lVal = int32_t(v);
-        }
+        return putBstr(name, m_layer->items[size_t(index)].name);
+    }
+    HRESULT get_ItemFootprint(long index, IGeometry** footprint) override {
+        if (!footprint)
+            return E_POINTER;
+        *footprint = nullptr;
+        if (index < 0 || size_t(index) >= m_layer->items.size())
+            return E_INVALIDARG;
+        *footprint = makeGeometry(m_layer->items[size_t(index)].footprint, nullptr);
+        return *footprint ? S_OK : E_OUTOFMEMORY;
+    }
+    HRESULT get_ItemRaster(long index, IRaster** raster) override {
+        if (!raster)
+            return E_POINTER;
+        *raster = nullptr;
+        if (index < 0 || size_t(index) >= m_layer->items.size())
+            return E_INVALIDARG;
+        *raster = new CatalogRaster(m_layer->items[size_t(index)].path);
         return S_OK;
     }
 
@@ -807,46 +1125,13 @@ class LayerObject : public IFeatureLayer,
         if (m_fields.empty())
             layerFieldList(*m_layer, m_fields);
     }
-    bool openRaster() {
-        if (m_raster)
-            return true;
-        if (m_layer->rasterPath.empty() || m_rasterFailed)
-            return false;
-        GDALAllRegister();
-        m_raster = GDALOpen(m_layer->rasterPath.c_str(), GA_ReadOnly);
-        if (!m_raster) {
-            m_rasterFailed = true;
-            return false;
-        }
-        const char* wkt = GDALGetProjectionRef(m_raster);
-        if (wkt && *wkt) {
-            // The data set's own system, in the form the library reads.
-            OGRSpatialReferenceH srs = OSRNewSpatialReference(wkt);
-            char* text = nullptr;
-            if (srs) {
-                OSRMorphToESRI(srs);
-                OSRExportToWkt(srs, &text);
-            }
-            auto* ref = new SpatialReference;
-            if (text && ref->setText(text))
-                m_rasterReference.Attach(ref);
-            else
-                ref->Release();
-            CPLFree(text);
-            if (srs)
-                OSRDestroySpatialReference(srs);
-        }
-        return true;
-    }
 
     std::shared_ptr<Document> m_doc;
     DocFrame* m_frame;
     DocLayer* m_layer;
     long m_max;
     std::vector<CComPtr<IField>> m_fields;
-    GDALDatasetH m_raster = nullptr;
-    bool m_rasterFailed = false;
-    CComPtr<ISpatialReference> m_rasterReference;
+    RasterReader m_reader;
 };
 
 HRESULT RecordSet::get_Cursor(VARIANT_BOOL recycling, ICursor** cursor) {
@@ -859,6 +1144,10 @@ HRESULT RecordSet::get_Cursor(VARIANT_BOOL recycling, ICursor** cursor) {
     if (!layer)
         return E_INVALIDARG;
     return m_table->Search(m_filter, recycling, cursor);
+}
+
+IUnknown* makeRasterLayer() {
+    return static_cast<IRasterLayer*>(new RasterLayerObject);
 }
 
 IUnknown* makeRecordSet() {
@@ -989,6 +1278,7 @@ bool bufferOfSelection(DocFrame* frame, DocLayer* layer, IFIDSet* ids, double di
 
 void registerDataClasses() {
     WincomRegisterClass(CLSID_RecordSet, makeRecordSet);
+    WincomRegisterClass(CLSID_RasterLayer, makeRasterLayer);
 }
 
 } // namespace vel

@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 #include "COruUString.h"
 #include "CVxlLayer.h"
@@ -73,7 +75,62 @@ IRgbColor* colorOf(const long rgb[3]) {
 
 // ---------------------------------------------------------------- fields
 
-class Field : public IField, public IFieldInfo, public WincomObject {
+// A coded-value domain of a document's layer; its values take the type the
+// engine's rows give a field of that type (whole numbers for integer
+// fields, reals for real ones, texts otherwise).
+class CodedValueDomain : public ICodedValueDomain, public WincomObject {
+  public:
+    CodedValueDomain(const DocDomain& domain, long fieldType)
+        : m_domain(domain), m_fieldType(fieldType) {}
+    WINCOM_UNKNOWN(ICodedValueDomain)
+    void* findInterface(REFIID iid) override {
+        return iid == IID_ICodedValueDomain ? static_cast<ICodedValueDomain*>(this) : nullptr;
+    }
+    HRESULT get_Name(BSTR* name) override { return putBstr(name, m_domain.name); }
+    HRESULT get_CodeCount(long* count) override {
+        if (!count)
+            return E_POINTER;
+        *count = long(m_domain.codes.size());
+        return S_OK;
+    }
+    HRESULT get_Value(long index, VARIANT* value) override {
+        if (!value)
+            return E_POINTER;
+        if (index < 0 || size_t(index) >= m_domain.codes.size())
+            return E_INVALIDARG;
+        VariantClear(value);
+        const std::string& text = m_domain.codes[size_t(index)].first;
+        char* end = nullptr;
+        if (m_fieldType <= ovinFieldTypeInteger || m_fieldType == ovinFieldTypeOID) {
+            long v = std::strtol(text.c_str(), &end, 10);
+            if (end == text.c_str() || *end)
+                return fail(E_FAIL, "A code of the domain is not a whole number.");
+            value->vt = VT_I4;
+            value->lVal = int32_t(v);
+        } else if (m_fieldType <= ovinFieldTypeDouble) {
+            double v = std::strtod(text.c_str(), &end);
+            if (end == text.c_str() || *end)
+                return fail(E_FAIL, "A code of the domain is not a number.");
+            value->vt = VT_R8;
+            value->dblVal = v;
+        } else {
+            value->vt = VT_BSTR;
+            value->bstrVal = bstr(text);
+        }
+        return S_OK;
+    }
+    HRESULT get_CodeName(long index, BSTR* name) override {
+        if (index < 0 || size_t(index) >= m_domain.codes.size())
+            return E_INVALIDARG;
+        return putBstr(name, m_domain.codes[size_t(index)].second);
+    }
+
+  private:
+    DocDomain m_domain;
+    long m_fieldType;
+};
+
+class Field : public IField, public IFieldInfo, public IField2, public WincomObject {
   public:
     Field(const std::string& name, long type, long length, long precision, long scale,
           const std::string& alias)
@@ -85,8 +142,17 @@ class Field : public IField, public IFieldInfo, public WincomObject {
             return static_cast<IField*>(this);
         if (iid == IID_IFieldInfo)
             return static_cast<IFieldInfo*>(this);
+        if (iid == IID_IField2)
+            return static_cast<IField2*>(this);
         return nullptr;
     }
+    HRESULT get_Domain(IUnknown** domain) override {
+        if (!domain)
+            return E_POINTER;
+        putRef(domain, m_domain.get());
+        return m_domain ? S_OK : S_FALSE;
+    }
+    void setDomain(IUnknown* domain) { m_domain = domain; }
     HRESULT get_Name(BSTR* name) override { return putBstr(name, m_name); }
     HRESULT get_Type(long* t) override { return get(t, m_type); }
     HRESULT get_Length(long* v) override { return get(v, m_length); }
@@ -110,9 +176,16 @@ class Field : public IField, public IFieldInfo, public WincomObject {
     std::string m_name;
     long m_type, m_length, m_precision, m_scale;
     std::string m_alias;
+    CComPtr<IUnknown> m_domain;
 };
 
 } // namespace
+bool sameText(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
 
 long engineFieldType(int32_t type) {
     switch (type) {
@@ -141,15 +214,33 @@ long engineFieldType(int32_t type) {
     }
 }
 
-IField* makeField(IOruField* f) {
+IUnknown* domainOf(const DocLayer* layer, const std::string& field, long fieldType,
+                   const long* subtypeCode) {
+    if (!layer)
+        return nullptr;
+    if (subtypeCode)
+        for (const auto& d : layer->subtypeDomains)
+            if (d.first == *subtypeCode && sameText(d.second.field, field))
+                return static_cast<ICodedValueDomain*>(new CodedValueDomain(d.second, fieldType));
+    for (const DocDomain& d : layer->domains)
+        if (sameText(d.field, field))
+            return static_cast<ICodedValueDomain*>(new CodedValueDomain(d, fieldType));
+    return nullptr;
+}
+
+IField* makeField(IOruField* f, const DocLayer* layer) {
     const std::string name = f->getName().toUTF8();
     long type = engineFieldType(f->getType());
     long size = long(f->getSize());
     long precision = long(f->getPrecision());
     // Numbers carry their digits as precision and their decimals as scale.
     bool numeric = type <= ovinFieldTypeDouble;
-    return new Field(name, type, numeric ? 0 : size, numeric ? size : precision,
-                     numeric ? precision : 0, f->getAlias().toUTF8());
+    auto* field = new Field(name, type, numeric ? 0 : size, numeric ? size : precision,
+                            numeric ? precision : 0, f->getAlias().toUTF8());
+    CComPtr<IUnknown> domain;
+    domain.Attach(domainOf(layer, name, type, nullptr));
+    field->setDomain(domain);
+    return field;
 }
 
 void layerFieldList(DocLayer& layer, std::vector<CComPtr<IField>>& out) {
@@ -167,7 +258,7 @@ void layerFieldList(DocLayer& layer, std::vector<CComPtr<IField>>& out) {
         if (!f || f->getType() == IOruField::TYPE_ROWID || f->getType() == IOruField::TYPE_SHAPE)
             continue;
         out.emplace_back();
-        out.back().Attach(makeField(f.get()));
+        out.back().Attach(makeField(f.get(), &layer));
     }
     out.emplace_back();
     out.back().Attach(new Field("#SHAPE#", ovinFieldTypeGeometry, 0, 0, 0, ""));
@@ -226,6 +317,7 @@ class LayerInfo : public ILayerInfo, public WincomObject {
     }
     HRESULT get_Type(BSTR* type) override {
         const char* t = m_layer->type == "featureclass" ? "Feature Layer"
+                        : m_layer->catalog              ? "Raster Catalog Layer"
                         : m_layer->type == "image"      ? "Raster Layer"
                                                         : "Graphics Layer";
         return putBstr(type, t);
@@ -325,12 +417,43 @@ class LayerDescriptions : public ILayerDescriptions, public WincomObject {
     std::vector<CComPtr<LayerDescriptionImpl>> items;
 };
 
-class Map : public IMap, public WincomObject {
+class Map : public IMap, public IActiveView, public WincomObject {
   public:
     Map(std::shared_ptr<Document> doc, DocFrame* frame) : m_doc(std::move(doc)), m_frame(frame) {}
     WINCOM_UNKNOWN(IMap)
     void* findInterface(REFIID iid) override {
+        if (iid == IID_IActiveView)
+            return static_cast<IActiveView*>(this);
         return iid == IID_IMap ? static_cast<IMap*>(this) : nullptr;
+    }
+    HRESULT get_ScreenDisplay(IScreenDisplay** display) override {
+        if (!display)
+            return E_POINTER;
+        *display = newScreenDisplay(m_doc, m_frame);
+        return S_OK;
+    }
+    // The view's extent: the frame's own until a request sets another.
+    HRESULT get_Extent(IEnvelope** extent) override {
+        if (!extent)
+            return E_POINTER;
+        DocDisplay& d = m_frame->display;
+        Shape s;
+        s.kind = ovinGeometryEnvelope;
+        const double* e = d.hasViewExtent ? d.viewExtent : m_frame->extent;
+        s.xmin = e[0], s.ymin = e[1], s.xmax = e[2], s.ymax = e[3];
+        s.empty = false;
+        CComPtr<IGeometry> g;
+        g.Attach(makeGeometry(s, m_frame->reference));
+        return g ? g->QueryInterface(IID_IEnvelope, reinterpret_cast<void**>(extent))
+                 : E_OUTOFMEMORY;
+    }
+    HRESULT put_Extent(IEnvelope* extent) override {
+        if (!extent)
+            return E_INVALIDARG;
+        DocDisplay& d = m_frame->display;
+        extent->QueryCoords(&d.viewExtent[0], &d.viewExtent[1], &d.viewExtent[2], &d.viewExtent[3]);
+        d.hasViewExtent = true;
+        return S_OK;
     }
     HRESULT get_Name(BSTR* name) override { return putBstr(name, m_frame->name); }
     HRESULT get_SpatialReference(ISpatialReference** r) override {
@@ -493,6 +616,20 @@ HRESULT MapDescriptionImpl::AddElement(IElement* e) {
 }
 HRESULT MapDescriptionImpl::ClearElements() {
     elements.clear();
+    return S_OK;
+}
+HRESULT MapDescriptionImpl::putref_CustomGraphics(IGraphicElements* graphics) {
+    customGraphics = graphics;
+    return S_OK;
+}
+HRESULT MapDescriptionImpl::AddSurround(IMapSurround* surround, long x, long y, long anchor) {
+    if (!surround)
+        return E_INVALIDARG;
+    surrounds.push_back({surround, x, y, anchor});
+    return S_OK;
+}
+HRESULT MapDescriptionImpl::ClearSurrounds() {
+    surrounds.clear();
     return S_OK;
 }
 

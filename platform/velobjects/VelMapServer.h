@@ -56,8 +56,11 @@ class MapDescriptionImpl : public IMapDescription2,
     HRESULT get_TransparentColor(IColor** color) override;
     HRESULT putref_TransparentColor(IColor* color) override;
     HRESULT putref_BackgroundSymbol(ISymbol* symbol) override;
+    HRESULT putref_CustomGraphics(IGraphicElements* graphics) override;
     HRESULT AddElement(IElement* element) override;
     HRESULT ClearElements() override;
+    HRESULT AddSurround(IMapSurround* surround, long x, long y, long anchor) override;
+    HRESULT ClearSurrounds() override;
 
     std::shared_ptr<Document> doc;
     DocFrame* frame = nullptr;
@@ -67,9 +70,23 @@ class MapDescriptionImpl : public IMapDescription2,
     CComPtr<IColor> transparent;
     CComPtr<ISymbol> background;
     std::vector<CComPtr<IElement>> elements;
+    CComPtr<IGraphicElements> customGraphics;
+    struct PlacedSurround {
+        CComPtr<IMapSurround> surround;
+        long x, y, anchor;
+    };
+    std::vector<PlacedSurround> surrounds;
 };
 
 IMapDescription* newMapDescription(const std::shared_ptr<Document>& doc, DocFrame* frame);
+
+// Graphics (VelGraphics.cpp): the display of a frame's map, the acetate
+// objects of an element (map units or image pixels) and of a surround at a
+// pixel (y from the top of an image of `height`).
+IScreenDisplay* newScreenDisplay(const std::shared_ptr<Document>& doc, DocFrame* frame);
+std::string elementObjects(IUnknown* element, bool mapUnits);
+std::string surroundObject(IMapSurround* surround, long x, long yFromTop, long height,
+                           long mapUnits, double dpi, double unitsPerPixel);
 MapDescriptionImpl* asDescription(IMapDescription* description);
 LayerDescriptionImpl* asLayerDescription(ILayerDescription* description);
 
@@ -78,7 +95,13 @@ ILayer* newLayerObject(const std::shared_ptr<Document>& doc, DocFrame* frame, Do
                        long maxRecords);
 void registerDataClasses();
 long engineFieldType(int32_t type);
-IField* makeField(IOruField* field);
+// A field of a layer's data with its own domain (none without a layer).
+IField* makeField(IOruField* field, const DocLayer* layer = nullptr);
+// The domain of a layer's field: the subtype's when a code is given and the
+// subtype gives the field one, else the field's own; null when none.
+IUnknown* domainOf(const DocLayer* layer, const std::string& field, long fieldType,
+                   const long* subtypeCode);
+bool sameText(const std::string& a, const std::string& b);
 void layerFieldList(DocLayer& layer, std::vector<CComPtr<IField>>& out);
 long layerShapeType(DocLayer& layer);
 bool layerExtent(DocLayer& layer, double extent[4]);

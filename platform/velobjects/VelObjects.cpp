@@ -568,6 +568,9 @@ class Geometry : public IPointCollection,
             return static_cast<IClone*>(this);
         if (iid == IID_IRelationalOperator)
             return static_cast<IRelationalOperator*>(this);
+        // Every kind is buffered (points and envelopes too).
+        if (iid == IID_ITopologicalOperator)
+            return static_cast<ITopologicalOperator*>(this);
         if (shape.kind == ovinGeometryBag) {
             if (iid == IID_IGeometryCollection)
                 return static_cast<IGeometryCollection*>(this);
@@ -696,6 +699,8 @@ class PolyImpl : public IGeometry, public Geometry {
         if (iid == IID_IPolyline && shape.kind == ovinGeometryPolyline)
             return self();
         if (iid == IID_IPolygon && shape.kind == ovinGeometryPolygon)
+            return self();
+        if (iid == IID_IGeometryBag && shape.kind == ovinGeometryBag)
             return self();
         return commonInterface(iid);
     }
@@ -935,8 +940,15 @@ class Filter : public ISpatialFilter, public IClone, public WincomObject {
         m_geometryField = utf8(field);
         return S_OK;
     }
+    HRESULT get_GeometryField(BSTR* field) override { return putBstr(field, m_geometryField); }
     HRESULT put_SearchOrder(long order) override {
         m_searchOrder = order;
+        return S_OK;
+    }
+    HRESULT get_SearchOrder(long* order) override {
+        if (!order)
+            return E_POINTER;
+        *order = m_searchOrder;
         return S_OK;
     }
     HRESULT Clone(IClone** copy) override {
@@ -1203,9 +1215,33 @@ bool filterParts(IQueryFilter* filter, FilterParts& parts) {
     parts.where = f->m_where;
     parts.subFields = f->m_subFields;
     parts.spatial = f->m_spatial && f->m_geometry;
+    parts.relation = f->m_relation == 2 ? 2 : 1;
+    parts.searchOrder = f->m_searchOrder;
     if (parts.spatial) {
         shapeOf(f->m_geometry, parts.geometry);
         f->m_geometry->get_SpatialReference(&parts.geometryReference);
+        if (parts.geometry.kind == ovinGeometryBag) {
+            // A bag's members, nested bags flattened.
+            std::vector<CComPtr<IGeometry>> pending{f->m_geometry};
+            while (!pending.empty()) {
+                CComPtr<IGeometry> g = pending.back();
+                pending.pop_back();
+                CComPtr<IGeometryCollection> bag;
+                Shape shape;
+                if (SUCCEEDED(g->QueryInterface(IID_IGeometryCollection,
+                                                reinterpret_cast<void**>(&bag)))) {
+                    long n = 0;
+                    bag->get_GeometryCount(&n);
+                    for (long i = n; i-- > 0;) {
+                        CComPtr<IGeometry> m;
+                        if (SUCCEEDED(bag->get_Geometry(i, &m)) && m)
+                            pending.push_back(m);
+                    }
+                } else if (shapeOf(g, shape)) {
+                    parts.members.push_back(std::move(shape));
+                }
+            }
+        }
     }
     parts.outputReference = f->m_output;
     return true;
@@ -1216,9 +1252,6 @@ IUnknown* makeSimpleRenderer() {
     auto* r = new Renderer("");
     r->m_simple = true;
     return static_cast<ISimpleRenderer*>(r);
-}
-IUnknown* makeSymbolOf(const char* element) {
-    return static_cast<ISimpleFillSymbol*>(new Symbol(element));
 }
 IUnknown* makePolyline() {
     return static_cast<IGeometry*>(new PolyImpl(ovinGeometryPolyline));
@@ -1256,14 +1289,8 @@ void registerClasses() {
     WincomRegisterClass(CLSID_Polygon, makePolygon);
     WincomRegisterClass(CLSID_Multipoint, makeMultipoint);
     WincomRegisterClass(CLSID_GeometryBag, makeBag);
-    WincomRegisterClass(CLSID_SimpleFillSymbol, [] {
-        return makeSymbolOf("<SIMPLEPOLYGONSYMBOL fillcolor=\"0,0,0\" boundary=\"false\" />");
-    });
-    WincomRegisterClass(CLSID_SimpleLineSymbol,
-                        [] { return makeSymbolOf("<SIMPLELINESYMBOL color=\"0,0,0\" />"); });
-    WincomRegisterClass(CLSID_SimpleMarkerSymbol,
-                        [] { return makeSymbolOf("<SIMPLEMARKERSYMBOL color=\"0,0,0\" />"); });
-    WincomRegisterClass(CLSID_TextSymbol, [] { return makeSymbolOf("<TEXTSYMBOL />"); });
+    registerSymbolClasses();
+    registerGraphicClasses();
     WincomRegisterClass(CLSID_SimpleRenderer, makeSimpleRenderer);
     WincomRegisterClass(CLSID_QueryFilter, [] {
         return static_cast<IUnknown*>(static_cast<ISpatialFilter*>(new Filter(false)));

@@ -110,7 +110,12 @@ struct FilterParts {
     std::string where;
     std::string subFields;
     bool spatial = false;
+    // 1: the areas intersect; 2: the envelopes do.
+    long relation = 1;
+    long searchOrder = 0;
     Shape geometry;
+    // The members of a bag geometry (flattened), each in the reference.
+    std::vector<Shape> members;
     CComPtr<ISpatialReference> geometryReference;
     CComPtr<ISpatialReference> outputReference;
 };
@@ -121,6 +126,10 @@ void attachFilter(IFIDSet* ids, const FilterParts& parts);
 bool filterOfIds(IFIDSet* ids, FilterParts& parts);
 
 void registerClasses();
+// The symbols of every kind, their templates, ramps, callouts and pictures.
+void registerSymbolClasses();
+// The elements, their collections and the map surrounds.
+void registerGraphicClasses();
 
 // The buffer of the shapes together (GEOS); false when GEOS fails.
 bool bufferShapes(const std::vector<Shape>& shapes, double distance, Shape& out);

@@ -184,6 +184,9 @@ class IGeometryCollection : public IUnknown {
     virtual HRESULT get_Geometry(long index, IGeometry** geometry) = 0;
     virtual HRESULT AddGeometry(IGeometry* geometry) = 0;
 };
+// A bag of geometries (CLSID_GeometryBag); its members through
+// IGeometryCollection.
+using IGeometryBag = IGeometry;
 class ITopologicalOperator : public IUnknown {
   public:
     virtual HRESULT Simplify() = 0;
@@ -209,6 +212,149 @@ class ISimpleFillSymbol : public ISymbol {
     virtual HRESULT putref_Color(IColor* color) = 0;
     virtual HRESULT get_Color(IColor** color) = 0;
 };
+// The symbols of each kind. Every kind answers ISymbol, whose definition is
+// the request-protocol symbol element that draws as the symbol does (the
+// engine draws through the image service); a definition put on a symbol
+// replaces the one its properties give.
+class IMarkerSymbol : public IUnknown {
+  public:
+    virtual HRESULT putref_Color(IColor* color) = 0;
+    virtual HRESULT get_Color(IColor** color) = 0;
+    virtual HRESULT put_Size(double size) = 0;
+    virtual HRESULT put_Angle(double angle) = 0;
+    virtual HRESULT put_XOffset(double offset) = 0;
+    virtual HRESULT put_YOffset(double offset) = 0;
+};
+// Styles: 0 circle, 1 square, 2 cross.
+class ISimpleMarkerSymbol : public IUnknown {
+  public:
+    virtual HRESULT put_Style(long style) = 0;
+    virtual HRESULT put_Outline(VARIANT_BOOL outline) = 0;
+    virtual HRESULT putref_OutlineColor(IColor* color) = 0;
+};
+// A glyph of a font; without a font of its own the engine's marker font,
+// whose glyph 35 is a triangle and 94 a star.
+class ICharacterMarkerSymbol : public IUnknown {
+  public:
+    virtual HRESULT put_CharacterIndex(long index) = 0;
+    virtual HRESULT get_CharacterIndex(long* index) = 0;
+    virtual HRESULT putref_Font(IFontDisp* font) = 0;
+};
+class IPictureMarkerSymbol : public IUnknown {
+  public:
+    virtual HRESULT putref_Picture(IPictureDisp* picture) = 0;
+};
+class ITemplate;
+class ILineSymbol : public IUnknown {
+  public:
+    virtual HRESULT putref_Color(IColor* color) = 0;
+    virtual HRESULT get_Color(IColor** color) = 0;
+    virtual HRESULT put_Width(double width) = 0;
+    virtual HRESULT get_Width(double* width) = 0;
+};
+// Caps: 0 butt, 1 round, 2 square. Joins: 0 miter, 1 round, 2 bevel.
+class ICartographicLineSymbol : public IUnknown {
+  public:
+    virtual HRESULT put_Cap(long cap) = 0;
+    virtual HRESULT put_Join(long join) = 0;
+};
+class ILineProperties : public IUnknown {
+  public:
+    virtual HRESULT putref_Template(ITemplate* pattern) = 0;
+};
+// A dash pattern: marks and gaps in units of the interval.
+class ITemplate : public IUnknown {
+  public:
+    virtual HRESULT ClearPatternElements() = 0;
+    virtual HRESULT AddPatternElement(double mark, double gap) = 0;
+    virtual HRESULT put_Interval(double interval) = 0;
+};
+class IHashLineSymbol : public IUnknown {
+  public:
+    virtual HRESULT get_HashSymbol(ILineSymbol** symbol) = 0;
+    virtual HRESULT putref_HashSymbol(ILineSymbol* symbol) = 0;
+};
+class IMultiLayerLineSymbol : public IUnknown {
+  public:
+    virtual HRESULT AddLayer(ILineSymbol* layer) = 0;
+};
+class IFillSymbol : public IUnknown {
+  public:
+    virtual HRESULT putref_Color(IColor* color) = 0;
+    virtual HRESULT get_Color(IColor** color) = 0;
+    // Null: no outline.
+    virtual HRESULT putref_Outline(ILineSymbol* outline) = 0;
+};
+class ILineFillSymbol : public IUnknown {
+  public:
+    virtual HRESULT put_Angle(double angle) = 0;
+    virtual HRESULT put_Separation(double separation) = 0;
+};
+class IMultiLayerFillSymbol : public IUnknown {
+  public:
+    virtual HRESULT AddLayer(IFillSymbol* layer) = 0;
+};
+class ILayerColorLock : public IUnknown {
+  public:
+    virtual HRESULT put_LayerColorLock(VARIANT_BOOL lock) = 0;
+};
+class IPictureFillSymbol : public IUnknown {
+  public:
+    virtual HRESULT putref_Picture(IPictureDisp* picture) = 0;
+};
+class IColorRamp : public IUnknown {};
+class IAlgorithmicColorRamp : public IColorRamp {
+  public:
+    virtual HRESULT put_Algorithm(long algorithm) = 0;
+    virtual HRESULT putref_FromColor(IColor* color) = 0;
+    virtual HRESULT putref_ToColor(IColor* color) = 0;
+};
+class IGradientFillSymbol : public IUnknown {
+  public:
+    virtual HRESULT put_Style(long style) = 0;
+    virtual HRESULT put_GradientAngle(double angle) = 0;
+    virtual HRESULT putref_ColorRamp(IColorRamp* ramp) = 0;
+    virtual HRESULT put_IntervalCount(long count) = 0;
+};
+// Alignments: horizontal 1 centre, 2 left, 0 the default; vertical 0 bottom,
+// 1 centre, 3 the default. A face of "Arial" is the default font.
+class ITextSymbol : public IUnknown {
+  public:
+    virtual HRESULT putref_Font(IFontDisp* font) = 0;
+    virtual HRESULT putref_Color(IColor* color) = 0;
+    virtual HRESULT get_Color(IColor** color) = 0;
+    virtual HRESULT put_Size(double size) = 0;
+    virtual HRESULT put_Angle(double angle) = 0;
+    virtual HRESULT put_HorizontalAlignment(long alignment) = 0;
+    virtual HRESULT put_VerticalAlignment(long alignment) = 0;
+};
+class ITextBackground : public IUnknown {};
+class IFormattedTextSymbol : public IUnknown {
+  public:
+    virtual HRESULT putref_FillSymbol(IFillSymbol* fill) = 0;
+    virtual HRESULT putref_ShadowColor(IColor* color) = 0;
+    virtual HRESULT put_ShadowXOffset(double offset) = 0;
+    virtual HRESULT put_ShadowYOffset(double offset) = 0;
+    virtual HRESULT putref_Background(ITextBackground* background) = 0;
+};
+// The box behind a text (its symbol's colour is the blockout colour).
+class IBalloonCallout : public IUnknown {
+  public:
+    virtual HRESULT put_LeaderTolerance(double tolerance) = 0;
+    virtual HRESULT putref_AnchorPoint(IPoint* point) = 0;
+    virtual HRESULT put_Style(long style) = 0;
+    virtual HRESULT putref_Symbol(IFillSymbol* symbol) = 0;
+};
+class ITextMargins : public IUnknown {
+  public:
+    virtual HRESULT PutMargins(double left, double top, double right, double bottom) = 0;
+};
+// Loads a picture file (PNG, JPEG or GIF) as an OLE picture.
+class IRasterPicture : public IUnknown {
+  public:
+    virtual HRESULT LoadPicture(BSTR path, IPictureDisp** picture) = 0;
+};
+
 // A feature renderer, held as its request-protocol renderer element.
 class IFeatureRenderer : public IUnknown {
   public:
@@ -231,8 +377,9 @@ class IQueryFilter : public IUnknown {
     virtual HRESULT putref_OutputSpatialReference(BSTR field, ISpatialReference* reference) = 0;
     virtual HRESULT get_OutputSpatialReference(BSTR field, ISpatialReference** reference) = 0;
 };
-// Relation 1: the geometries' areas intersect (their envelopes when
-// search order 0 asks for it first).
+// Relation 1: the geometries' areas intersect; 2: their envelopes do.
+// The search order (0 spatial first, 1 attributes first) changes how the
+// rows are found, not which.
 class ISpatialFilter : public IQueryFilter {
   public:
     virtual HRESULT putref_Geometry(IGeometry* geometry) = 0;
@@ -240,7 +387,9 @@ class ISpatialFilter : public IQueryFilter {
     virtual HRESULT put_SpatialRel(long relation) = 0;
     virtual HRESULT get_SpatialRel(long* relation) = 0;
     virtual HRESULT put_GeometryField(BSTR field) = 0;
+    virtual HRESULT get_GeometryField(BSTR* field) = 0;
     virtual HRESULT put_SearchOrder(long order) = 0;
+    virtual HRESULT get_SearchOrder(long* order) = 0;
 };
 
 class IField : public IUnknown {
@@ -261,10 +410,49 @@ class ILayerFields : public IUnknown {
     virtual HRESULT get_FieldCount(long* count) = 0;
     virtual HRESULT get_Field(long index, IField** field) = 0;
     virtual HRESULT get_FieldInfo(long index, IFieldInfo** info) = 0;
+    // The index of a field by name (letter case ignored); S_FALSE and -1
+    // when the layer has none of that name.
+    virtual HRESULT FindField(BSTR name, long* index) = 0;
+};
+// A field's own domain (S_FALSE and null when it has none).
+class IField2 : public IUnknown {
+  public:
+    virtual HRESULT get_Domain(IUnknown** domain) = 0;
+};
+// The coded values of a domain: each a value of the field's type (as the
+// rows carry it) and its name.
+class ICodedValueDomain : public IUnknown {
+  public:
+    virtual HRESULT get_Name(BSTR* name) = 0;
+    virtual HRESULT get_CodeCount(long* count) = 0;
+    virtual HRESULT get_Value(long index, VARIANT* value) = 0;
+    virtual HRESULT get_CodeName(long index, BSTR* name) = 0;
+};
+class ITable;
+// The subtypes of a table: the subtype field (its index in the layer's
+// field list), the codes with their names in code order, and the domain of
+// a field for a subtype (the field's own domain when the subtype gives it
+// none; S_FALSE and null when there is none).
+class ISubtypes : public IUnknown {
+  public:
+    virtual HRESULT get_HasSubtype(VARIANT_BOOL* has) = 0;
+    virtual HRESULT get_SubtypeFieldName(BSTR* name) = 0;
+    virtual HRESULT get_SubtypeFieldIndex(long* index) = 0;
+    virtual HRESULT get_SubtypeCount(long* count) = 0;
+    virtual HRESULT get_Subtype(long index, long* code, BSTR* name) = 0;
+    virtual HRESULT get_Domain(long subtypeCode, BSTR fieldName, IUnknown** domain) = 0;
+};
+// A row's subtype: the value of its subtype field as a whole number
+// (S_FALSE and 0 when the row has no subtype or its value is null).
+class IRowSubtypes : public IUnknown {
+  public:
+    virtual HRESULT get_SubtypeCode(long* code) = 0;
 };
 
 class IRow : public IUnknown {
   public:
+    // The table the row was read from (null for rows of no table).
+    virtual HRESULT get_Table(ITable** table) = 0;
     virtual HRESULT get_OID(long* id) = 0;
     virtual HRESULT get_FieldCount(long* count) = 0;
     virtual HRESULT get_Field(long index, IField** field) = 0;
@@ -357,6 +545,27 @@ class IRasterLayer : public ILayer {
     virtual HRESULT ReadPixel(long band, double column, double row, VARIANT* value) = 0;
 };
 
+// One raster of a catalog.
+class IRaster : public IUnknown {
+  public:
+    virtual HRESULT get_Path(BSTR* path) = 0;
+};
+// A raster layer made by the caller (CLSID_RasterLayer) over a raster.
+class IRasterLayerInit : public IUnknown {
+  public:
+    virtual HRESULT CreateFromRaster(IRaster* raster) = 0;
+};
+// A raster catalog layer: its items in the catalog's order, each with its
+// name (the path the catalog stores), its footprint in the catalog's
+// coordinates and its raster.
+class IRasterCatalogLayer : public ILayer {
+  public:
+    virtual HRESULT get_ItemCount(long* count) = 0;
+    virtual HRESULT get_ItemName(long index, BSTR* name) = 0;
+    virtual HRESULT get_ItemFootprint(long index, IGeometry** footprint) = 0;
+    virtual HRESULT get_ItemRaster(long index, IRaster** raster) = 0;
+};
+
 // ---------------------------------------------------------------- maps and descriptions
 
 class ILayerDescription : public IUnknown {
@@ -392,6 +601,74 @@ class IElement : public IUnknown {
     virtual HRESULT put_Definition(BSTR object) = 0;
     virtual HRESULT get_Definition(BSTR* object) = 0;
 };
+// Elements of each kind: a geometry (map coordinates for the map
+// description's custom graphics, image pixels from the lower left for its
+// own elements) and the symbol that draws it.
+class IElementGeometry : public IUnknown {
+  public:
+    virtual HRESULT putref_Geometry(IGeometry* geometry) = 0;
+    virtual HRESULT get_Geometry(IGeometry** geometry) = 0;
+};
+class IMarkerElement : public IUnknown {
+  public:
+    virtual HRESULT putref_Symbol(IMarkerSymbol* symbol) = 0;
+};
+class ILineElement : public IUnknown {
+  public:
+    virtual HRESULT putref_Symbol(ILineSymbol* symbol) = 0;
+};
+class IFillShapeElement : public IUnknown {
+  public:
+    virtual HRESULT putref_Symbol(IFillSymbol* symbol) = 0;
+};
+class ITextElement : public IUnknown {
+  public:
+    virtual HRESULT put_Text(BSTR text) = 0;
+    virtual HRESULT putref_Symbol(ITextSymbol* symbol) = 0;
+};
+// Anchors number a 3 x 3 grid row by row from the top left (6: bottom left).
+class IElementProperties3 : public IUnknown {
+  public:
+    virtual HRESULT put_AnchorPoint(long anchor) = 0;
+};
+class IGraphicElement : public IUnknown {};
+class IGraphicElements : public IUnknown {
+  public:
+    virtual HRESULT Add(IGraphicElement* element) = 0;
+    virtual HRESULT get_Count(long* count) = 0;
+    virtual HRESULT get_Element(long index, IGraphicElement** element) = 0;
+};
+// Map surrounds: the alternating scale bar and the marker north arrow.
+class IMapSurround : public IUnknown {};
+class IScaleBar : public IUnknown {
+  public:
+    virtual HRESULT putref_BarColor(IColor* color) = 0;
+    virtual HRESULT put_BarHeight(double height) = 0;
+    virtual HRESULT put_Divisions(long divisions) = 0;
+    virtual HRESULT put_Subdivisions(long subdivisions) = 0;
+    virtual HRESULT put_LabelGap(double gap) = 0;
+    virtual HRESULT put_UnitLabelGap(double gap) = 0;
+    virtual HRESULT put_LabelPosition(long position) = 0;
+    virtual HRESULT get_LabelSymbol(ITextSymbol** symbol) = 0;
+    virtual HRESULT putref_LabelSymbol(ITextSymbol* symbol) = 0;
+    virtual HRESULT putref_UnitLabelSymbol(ITextSymbol* symbol) = 0;
+    virtual HRESULT put_LabelFrequency(long frequency) = 0;
+    virtual HRESULT put_DivisionsBeforeZero(long divisions) = 0;
+    virtual HRESULT put_ResizeHint(long hint) = 0;
+    virtual HRESULT put_Units(long units) = 0;
+    virtual HRESULT put_Division(double division) = 0;
+};
+class INorthArrow : public IUnknown {
+  public:
+    virtual HRESULT put_Angle(double angle) = 0;
+    virtual HRESULT put_Size(double points) = 0;
+};
+class IMarkerNorthArrow : public IUnknown {
+  public:
+    virtual HRESULT get_MarkerSymbol(IMarkerSymbol** symbol) = 0;
+    virtual HRESULT putref_MarkerSymbol(IMarkerSymbol* symbol) = 0;
+};
+
 class IMapDescription : public IUnknown {
   public:
     virtual HRESULT get_Name(BSTR* name) = 0;
@@ -407,11 +684,17 @@ class IMapDescription : public IUnknown {
 class IMapDescription2 : public IMapDescription {
   public:
     virtual HRESULT putref_BackgroundSymbol(ISymbol* symbol) = 0;
+    // Elements in map coordinates.
+    virtual HRESULT putref_CustomGraphics(IGraphicElements* graphics) = 0;
 };
+// Elements in image pixels and surrounds at a pixel (x from the left, y
+// from the top) with their anchor, for the next export.
 class IMapDescriptorAdmin : public IUnknown {
   public:
     virtual HRESULT AddElement(IElement* element) = 0;
     virtual HRESULT ClearElements() = 0;
+    virtual HRESULT AddSurround(IMapSurround* surround, long x, long y, long anchor) = 0;
+    virtual HRESULT ClearSurrounds() = 0;
 };
 
 class ILayerInfo : public IUnknown {
@@ -447,6 +730,35 @@ class IMap : public IUnknown {
   public:
     virtual HRESULT get_Name(BSTR* name) = 0;
     virtual HRESULT get_SpatialReference(ISpatialReference** reference) = 0;
+};
+struct tagRECT {
+    int32_t left, top, right, bottom;
+};
+// The relation of a map's device pixels (rows from the top) and its map
+// coordinates: the device frame shows the visible bounds.
+class IDisplayTransformation : public IUnknown {
+  public:
+    virtual HRESULT get_DeviceFrame(tagRECT* frame) = 0;
+    virtual HRESULT put_DeviceFrame(tagRECT* frame) = 0;
+    virtual HRESULT get_VisibleBounds(IEnvelope** bounds) = 0;
+    virtual HRESULT put_VisibleBounds(IEnvelope* bounds) = 0;
+    virtual HRESULT get_Resolution(double* dpi) = 0;
+    virtual HRESULT put_Resolution(double dpi) = 0;
+    virtual HRESULT get_SpatialReference(ISpatialReference** reference) = 0;
+    virtual HRESULT putref_SpatialReference(ISpatialReference* reference) = 0;
+    virtual HRESULT FromMapPoint(IPoint* point, long* x, long* y) = 0;
+    virtual HRESULT ToMapPoint(long x, long y, IPoint** point) = 0;
+};
+class IScreenDisplay : public IUnknown {
+  public:
+    virtual HRESULT get_DisplayTransformation(IDisplayTransformation** transformation) = 0;
+};
+// A map's view (IMap's companion): its display and its extent.
+class IActiveView : public IUnknown {
+  public:
+    virtual HRESULT get_ScreenDisplay(IScreenDisplay** display) = 0;
+    virtual HRESULT get_Extent(IEnvelope** extent) = 0;
+    virtual HRESULT put_Extent(IEnvelope* extent) = 0;
 };
 
 // ---------------------------------------------------------------- images
@@ -605,6 +917,7 @@ VEL_IID(IEnvelope, 121)
 VEL_IID(IPoint, 122)
 VEL_IID(IPointCollection, 123)
 VEL_IID(IGeometryCollection, 124)
+VEL_IID(IGeometryBag, 129)
 VEL_IID(ITopologicalOperator, 125)
 VEL_IID(IRelationalOperator, 126)
 VEL_IID(IPolyline, 127)
@@ -634,6 +947,52 @@ VEL_IID(IGeoFeatureLayer, 165)
 VEL_IID(ILayerEffects, 166)
 VEL_IID(IFeatureLayerDefinitionAdmin, 167)
 VEL_IID(IRasterLayer, 168)
+VEL_IID(IRaster, 169)
+VEL_IID(IRasterLayerInit, 209)
+VEL_IID(IRasterCatalogLayer, 210)
+VEL_IID(IField2, 211)
+VEL_IID(ICodedValueDomain, 212)
+VEL_IID(ISubtypes, 213)
+VEL_IID(IRowSubtypes, 214)
+VEL_IID(IMarkerSymbol, 220)
+VEL_IID(ISimpleMarkerSymbol, 221)
+VEL_IID(ICharacterMarkerSymbol, 222)
+VEL_IID(IPictureMarkerSymbol, 223)
+VEL_IID(ILineSymbol, 224)
+VEL_IID(ICartographicLineSymbol, 225)
+VEL_IID(ILineProperties, 226)
+VEL_IID(ITemplate, 227)
+VEL_IID(IHashLineSymbol, 228)
+VEL_IID(IMultiLayerLineSymbol, 229)
+VEL_IID(IFillSymbol, 230)
+VEL_IID(ILineFillSymbol, 231)
+VEL_IID(IMultiLayerFillSymbol, 232)
+VEL_IID(ILayerColorLock, 233)
+VEL_IID(IPictureFillSymbol, 234)
+VEL_IID(IColorRamp, 235)
+VEL_IID(IAlgorithmicColorRamp, 236)
+VEL_IID(IGradientFillSymbol, 237)
+VEL_IID(ITextSymbol, 238)
+VEL_IID(ITextBackground, 239)
+VEL_IID(IFormattedTextSymbol, 240)
+VEL_IID(IBalloonCallout, 241)
+VEL_IID(ITextMargins, 242)
+VEL_IID(IRasterPicture, 243)
+VEL_IID(IElementGeometry, 250)
+VEL_IID(IMarkerElement, 251)
+VEL_IID(ILineElement, 252)
+VEL_IID(IFillShapeElement, 253)
+VEL_IID(ITextElement, 254)
+VEL_IID(IElementProperties3, 255)
+VEL_IID(IGraphicElement, 256)
+VEL_IID(IGraphicElements, 257)
+VEL_IID(IMapSurround, 258)
+VEL_IID(IScaleBar, 259)
+VEL_IID(INorthArrow, 260)
+VEL_IID(IMarkerNorthArrow, 261)
+VEL_IID(IDisplayTransformation, 262)
+VEL_IID(IScreenDisplay, 263)
+VEL_IID(IActiveView, 264)
 VEL_IID(ILayerDescription, 170)
 VEL_IID(ILayerDescriptions, 171)
 VEL_IID(IMapArea, 172)
@@ -694,4 +1053,25 @@ VEL_CLSID(ImageType, 24)
 VEL_CLSID(ImageDisplay, 25)
 VEL_CLSID(ImageDescription, 26)
 VEL_CLSID(Element, 27)
+VEL_CLSID(RasterLayer, 28)
+VEL_CLSID(CharacterMarkerSymbol, 29)
+VEL_CLSID(PictureMarkerSymbol, 30)
+VEL_CLSID(CartographicLineSymbol, 31)
+VEL_CLSID(HashLineSymbol, 32)
+VEL_CLSID(MultiLayerLineSymbol, 33)
+VEL_CLSID(LineFillSymbol, 34)
+VEL_CLSID(MultiLayerFillSymbol, 35)
+VEL_CLSID(PictureFillSymbol, 36)
+VEL_CLSID(GradientFillSymbol, 37)
+VEL_CLSID(AlgorithmicColorRamp, 38)
+VEL_CLSID(Template, 39)
+VEL_CLSID(BalloonCallout, 40)
+VEL_CLSID(BasicRasterPicture, 41)
+VEL_CLSID(MarkerElement, 42)
+VEL_CLSID(LineElement, 43)
+VEL_CLSID(PolygonElement, 44)
+VEL_CLSID(TextElement, 45)
+VEL_CLSID(GraphicElements, 46)
+VEL_CLSID(AlternatingScaleBar, 47)
+VEL_CLSID(MarkerNorthArrow, 48)
 #undef VEL_CLSID

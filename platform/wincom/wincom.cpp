@@ -563,6 +563,37 @@ HRESULT VariantCopy(VARIANT* target, const VARIANT* source) {
     return S_OK;
 }
 
+bool VariantEqual(const VARIANT& a, const VARIANT& b) {
+    if (a.vt != b.vt)
+        return false;
+    switch (a.vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+        return true;
+    case VT_I2:
+        return a.iVal == b.iVal;
+    case VT_I4:
+        return a.lVal == b.lVal;
+    case VT_R8:
+        return a.dblVal == b.dblVal;
+    case VT_BOOL:
+        return a.boolVal == b.boolVal;
+    case VT_BSTR: {
+        UINT n = SysStringLen(a.bstrVal);
+        if (n != SysStringLen(b.bstrVal))
+            return false;
+        for (UINT i = 0; i < n; ++i)
+            if (a.bstrVal[i] != b.bstrVal[i])
+                return false;
+        return true;
+    }
+    case VT_UNKNOWN:
+        return a.punkVal == b.punkVal;
+    default:
+        return false;
+    }
+}
+
 namespace {
 bool variantNumber(const VARIANT& v, double& out) {
     switch (v.vt) {

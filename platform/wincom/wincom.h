@@ -80,6 +80,7 @@ typedef void* HINSTANCE;
 // LoadImageA.
 #define IMAGE_BITMAP 0
 #define LR_LOADFROMFILE 0x0010
+#define LR_MONOCHROME 0x0001
 
 struct GUID {
     uint32_t Data1;
@@ -201,6 +202,9 @@ void VariantInit(VARIANT* v);
 HRESULT VariantClear(VARIANT* v);
 HRESULT VariantCopy(VARIANT* target, const VARIANT* source);
 HRESULT VariantChangeType(VARIANT* target, const VARIANT* source, uint16_t flags, VARTYPE type);
+// Two VARIANTs are equal only with the same type and value (texts unit by
+// unit, objects by identity).
+bool VariantEqual(const VARIANT& a, const VARIANT& b);
 
 // Fonts and pictures.
 struct FONTDESC {

@@ -105,8 +105,8 @@ HANDLE LoadImageA(HINSTANCE, const char* name, UINT type, int, int, UINT flags) 
     uintptr_t id = reinterpret_cast<uintptr_t>(name);
     if (id < 101 || id > 103)
         return nullptr;
-    // 8 x 8 gray patterns: one, two or four black pixels in each 2 x 2 cell
-    // of four, on white.
+    // 8 x 8 gray patterns: two (gray, 101), three (dark gray, 102) or one
+    // (light gray, 103) black pixels in each 2 x 2 cell, on white.
     auto* bitmap = new WincomBitmap{8, 8, nullptr};
     bitmap->pixels = static_cast<uint32_t*>(std::malloc(64 * sizeof(uint32_t)));
     if (!bitmap->pixels) {
@@ -117,11 +117,11 @@ HANDLE LoadImageA(HINSTANCE, const char* name, UINT type, int, int, UINT flags) 
         for (int x = 0; x < 8; ++x) {
             bool black;
             if (id == 101)
-                black = (x % 4 == 0) && (y % 4 == 0);
-            else if (id == 102)
                 black = ((x + y) % 2) == 0;
-            else
+            else if (id == 102)
                 black = !((x % 2 == 1) && (y % 2 == 1));
+            else
+                black = (x % 2 == 0) && (y % 2 == 0);
             bitmap->pixels[y * 8 + x] = black ? 0xFF000000u : 0xFFFFFFFFu;
         }
     return bitmap;

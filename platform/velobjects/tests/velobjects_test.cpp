@@ -18,9 +18,9 @@
 #include "CComBSTR.h"
 #include "CComPtr.h"
 #include "COruUString.h"
-#include "CShpWorkspaceImpl.h"
 #include "IOruServerController.h"
 #include "OruObjectImpl.h"
+#include "ShapeController.h"
 #include "VelDocument.h"
 #include "VelDocumentFuzzTarget.h"
 #include "velobjects.h"
@@ -46,35 +46,20 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-// Shape workspaces as the host makes them (no data roots here).
-class ShapeController : public TOruObject<IOruServerController> {
-  public:
-    IOruObject* clone() const override { return nullptr; }
-    IOruWorkspace* createWorkspace(const COruUString& tag,
-                                   XERCES_CPP_NAMESPACE::DOMNode* node) override {
-        if (!node || !tag.isEqualTo(COruUString(u"SHAPEWORKSPACE")))
-            return nullptr;
-        auto* e = static_cast<XERCES_CPP_NAMESPACE::DOMElement*>(node);
-        COruUString name(reinterpret_cast<const UChar*>(
-            e->getAttribute(reinterpret_cast<const XMLCh*>(u"name")))),
-            directory(reinterpret_cast<const UChar*>(
-                e->getAttribute(reinterpret_cast<const XMLCh*>(u"directory"))));
-        return new CShpWorkspaceImpl(name, directory, COruUString(), 0, 0);
-    }
-    void getInstallPath(COruUString& path) override { path = "/tmp"; }
-};
-
 class VelObjects : public ::testing::Test {
   protected:
     void SetUp() override {
         live = WincomLiveObjects();
         ASSERT_EQ(CoInitialize(nullptr), S_OK);
         VelObjectsSetController(&controller);
-        // The sample document without its raster layer (no image workspace
+        // The sample document without its raster layers (no image workspace
         // in this controller).
         std::string doc = readFile(source() + "/../../scripts/sample/natural-earth.pqz");
-        size_t a = doc.find("<LAYER type=\"image\""), b = doc.find("</LAYER>", a);
-        doc.erase(a, b + 8 - a);
+        for (size_t a = doc.find("<LAYER type=\"image\""); a != std::string::npos;
+             a = doc.find("<LAYER type=\"image\"")) {
+            size_t b = doc.find("</LAYER>", a);
+            doc.erase(a, b + 8 - a);
+        }
         doc = replaceAll(doc, "@DATA@", source() + "/../../VurEvered/RequestModel/tests/fixtures");
         path = "/tmp/velobjects_test_" + std::to_string(getpid()) + ".pqz";
         std::ofstream(path) << doc;
@@ -255,6 +240,11 @@ TEST_F(VelObjects, BadDocumentsAreRefusedWithAReason) {
         {"missing data", replaceAll(good, "naturalearth_cities", "atlantis_cities"),
          "cannot be opened"},
         {"bad page", replaceAll(good, "width=\"11\"", "width=\"-11\""), "positive"},
+        {"bad subtype", replaceAll(good, "<SUBTYPE code=\"1\"", "<SUBTYPE code=\"one\""),
+         "whole code"},
+        {"bad domain",
+         replaceAll(good, "<CODE value=\"River\" name=\"Flowing water\" />", "<VALUE />"),
+         "CODEs with a value and a name"},
     };
     for (const Case& c : cases) {
         std::ofstream(path) << c.text;

@@ -260,6 +260,23 @@ TEST(Wincom, VariantRules) {
     EXPECT_EQ(utf8(b.bstrVal), "Seen");
     CComVariant junk(L"12x");
     EXPECT_EQ(junk.ChangeType(VT_I4), DISP_E_TYPEMISMATCH);
+    // Equal only with the same type and value.
+    struct Pair {
+        CComVariant a, b;
+        bool equal;
+    } pairs[] = {
+        {CComVariant(int32_t(2)), CComVariant(int32_t(2)), true},
+        {CComVariant(int32_t(2)), CComVariant(2.0), false},
+        {CComVariant(L"River"), CComVariant(L"River"), true},
+        {CComVariant(L"River"), CComVariant(L"river"), false},
+        {CComVariant(L"Riv"), CComVariant(L"River"), false},
+        {CComVariant(true), CComVariant(int32_t(-1)), false},
+        {CComVariant(), CComVariant(), true},
+    };
+    for (const Pair& p : pairs) {
+        EXPECT_EQ(VariantEqual(p.a, p.b), p.equal);
+        EXPECT_EQ(VariantEqual(p.b, p.a), p.equal);
+    }
     // A variant holding an object holds one reference.
     long before = WincomLiveObjects();
     {
@@ -324,7 +341,19 @@ TEST(Wincom, LocaleFontsPicturesAndDownloads) {
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(bitmap->width, 8);
     EXPECT_EQ(bitmap->pixels[0], 0xFF000000u);
-    EXPECT_EQ(bitmap->pixels[1], 0xFFFFFFFFu);
+    EXPECT_EQ(bitmap->pixels[1], 0xFF000000u);
+    // The three grays by their share of black pixels: gray half, dark gray
+    // three quarters, light gray a quarter.
+    for (auto [id, black] : {std::pair<int, int>{101, 32}, {102, 48}, {103, 16}}) {
+        HANDLE gray = LoadImageA(nullptr, MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, 0);
+        ASSERT_NE(gray, nullptr);
+        const auto* b = static_cast<const WincomBitmap*>(gray);
+        int n = 0;
+        for (int i = 0; i < b->width * b->height; ++i)
+            n += b->pixels[i] == 0xFF000000u;
+        EXPECT_EQ(n, black) << id;
+        DeleteObject(gray);
+    }
     EXPECT_EQ(LoadImageA(nullptr, "/etc/passwd", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
     EXPECT_EQ(LoadImageA(nullptr, MAKEINTRESOURCEA(104), IMAGE_BITMAP, 0, 0, 0), nullptr);
 
