@@ -28,6 +28,7 @@
 #include "dbregistry_mv.h"
 #include "dbs_registry.h"
 #include "dbtable_io.h"
+#include "dbxml.h"
 #include "zelalloc.h"
 #include "zeldata.h"
 #include "zelerrlog.h"
@@ -466,12 +467,36 @@ int DB_registered_table_remove_state_list(_DB_ConnectionRecord* conn, const ZE_R
                 return rc;
             }
         }
+        // And the document ids of each XML column.
+        DB_XmlDeletedLogs documents(conn, "DB_registered_table_remove_state_list(): Error "
+                                          "deleting xml logfile %s.\n");
+        if (reg->flags & DB_REG_HAS_XML) {
+            WCHAR adds[DB_NAME_OUT_UNITS];
+            db_make_adds_table_name(reg->id, reg->owner, adds);
+            rc = db_xml_create_deleted_logfiles_by_state(
+                conn, reg, adds, states, &documents.files.count, &documents.files.columns,
+                &documents.files.logs);
+            if (rc != 0) {
+                const ZE_ERRORW saved = conn->xerr;
+                if (shapes) {
+                    DB_log_close(conn, handle);
+                    DB_log_delete(conn, log.logfile_name);
+                }
+                if (rasters)
+                    DB_log_delete(conn, raster_log.logfile_name);
+                conn->xerr = saved;
+                return rc;
+            }
+        }
         rc = runPass(conn, reg, kAddsPass, ids, states);
         const bool adds_gone = rc == 0;
         if (rc == 0)
             rc = runPass(conn, reg, kDeletesPass, ids, states);
         if (rasters)
             rc = db_rastercolumn_finish_deleted_logfile(conn, reg, &raster_log, adds_gone, rc);
+        // The logged documents that no row refers to any more go once both
+        // passes went through.
+        rc = documents.finish(reg, rc, 0);
         if (!shapes)
             return rc;
         // The logged shapes that no row of the table or of A<n> refers to

@@ -220,6 +220,37 @@ int db_xml_delete_orphan_docs_by_log(_DB_ConnectionRecord* conn, const ZE_REGINF
                                      LONG count, const DB_XmlLoggedColumn* columns,
                                      const _ZE_LogFile* logs, int commit);
 
+// The XML columns of the registration's table in the order every per-column
+// array of a row's document ids follows (ZES_free *columns): 0 (*count 0
+// for a table without XML columns), a cache failure, -12.
+int db_xml_table_columns(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, LONG* count,
+                         DB_XmlLoggedColumn** columns);
+// After a version left the adds table of a multiversioned table: deletes
+// each of its documents (doc_ids in db_xml_table_columns's order; 0 or
+// below is none) that no row of the base or adds table refers to any more.
+// 0 or -51 (the error copied to the stream).
+int db_xml_delete_version_documents(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                                    const LONG* doc_ids);
+
+// The deleted-document log files of one versioning operation, filled by one
+// of the db_xml_create_deleted_logfiles calls into `files`; they are deleted
+// with the object whatever the operation's end (a log file that cannot be
+// deleted is written to the error log with failure_text, "%s" its name).
+struct DB_XmlDeletedLogs {
+    _DB_ConnectionRecord* conn;
+    const char* failure_text;
+    DB_XmlLogFiles files{};
+    DB_XmlDeletedLogs(_DB_ConnectionRecord* c, const char* text) : conn(c), failure_text(text) {}
+    ~DB_XmlDeletedLogs() { db_xml_delete_logfiles(conn, &files, failure_text); }
+    DB_XmlDeletedLogs(const DB_XmlDeletedLogs&) = delete;
+    DB_XmlDeletedLogs& operator=(const DB_XmlDeletedLogs&) = delete;
+    // After the rows went (rc 0): deletes the logged documents that no row
+    // refers to any more (committed when commit is set), then the log files.
+    // rc: the operation's result so far, kept (with its error) when a
+    // failure; else the orphan delete's.
+    int finish(const ZE_REGINFO* registration, int rc, int commit);
+};
+
 // The statement that tells whether a document is used by two or more rows
 // of the base and adds tables, prepared once and run for every document.
 struct DB_XmlUseQuery {
