@@ -257,6 +257,15 @@ int SM_xml_get_id_range(SharedStateHandle* handle, const ZE_REGINFO* registratio
                         const WCHAR* column_name, int32_t count);
 int SM_reset_ids(SharedStateHandle* handle, const WCHAR* table_name,
                  const ZE_REGINFO* registration);
+// A new raster or band id of the raster column from its sequence, one id a
+// draw, so that servers loading into one column never share an id. A
+// missing sequence is made by the column's owner one above the largest id
+// in use (raster ids at least at the column's minimum id). 0 with *id_out;
+// -1 when no id can be drawn (another user's column without its sequence);
+// the look-up's failure.
+int SM_raster_get_id(SharedStateHandle* handle, const ZE_RASCOLINFO* raster_column, LONG* id_out);
+int SM_rasterband_get_id(SharedStateHandle* handle, const ZE_RASCOLINFO* raster_column,
+                         LONG* id_out);
 int SM_pinfo_add(SharedStateHandle* handle, int32_t zel_id, const char* sysname,
                  const char* nodename, int xdr_needed, int direct_connect);
 _DB_ProcessInfo* SM_pinfo_find(SharedStateHandle* handle, int32_t zel_id);

@@ -16,6 +16,8 @@
 #include "dbs_sequence.h"
 #include "dbxml.h"
 #include "shared.h"
+#include "zelalloc.h"
+#include "zeldb_raster.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zellayer.h"
@@ -28,6 +30,7 @@ enum : int {
     kDbmsError = -51,
     kNotImplemented = -83,
     kXmlColumnNotFound = -343,
+    kNoRasterColumn = -226,
     kIncrement = 10, // of the sequences made here; assumed when unreadable
 };
 
@@ -386,6 +389,45 @@ int resetFeatureIds(SharedStateHandle* h, const WCHAR* table_name, const ZE_REGI
     return rc == 0 ? SM_layer_touch(h, 0) : rc;
 }
 
+// Document ids of the table's XML columns: this server's blocks given up,
+// each column's sequence started again at the column's minimum id.
+int resetXmlIds(SharedStateHandle* h, const ZE_REGINFO& reg) {
+    LONG count = 0;
+    DB_XmlLoggedColumn* columns = nullptr;
+    int rc = db_xml_table_columns(h->connection, &reg, &count, &columns);
+    for (LONG k = 0; rc == 0 && k < count; ++k) {
+        forget(h, xmlBlockKey(columns[k].column_id));
+        const DB_XmlColumnEntry* entry =
+            db_xml_cache_find_by_id(h->connection, columns[k].column_id);
+        const int32_t start = entry != nullptr && entry->minimum_id > 0 ? entry->minimum_id : 1;
+        WCHAR sequence[DB_NAME_OUT_UNITS] = {0};
+        db_make_xmldoc_sequence_name(columns[k].column_id, reg.owner, sequence);
+        rc = DBS_sequence_reset(h->connection, sequence, static_cast<uint32_t>(start), kIncrement,
+                                INT32_MAX, 0, DBS_SEQUENCE_DEFAULT_CACHE);
+    }
+    ZES_free(columns);
+    return rc;
+}
+
+// Raster ids of the table's raster column start again at its minimum id
+// (band ids go on).
+int resetRasterIds(SharedStateHandle* h, const ZE_REGINFO& reg) {
+    ZE_RASCOLINFO column{};
+    int rc = db_registration_rastercolumn(h->connection, &reg, &column);
+    if (rc == kNoRasterColumn)
+        return 0;
+    if (rc != 0)
+        return rc;
+    WCHAR sequence[DBS_SEQUENCE_NAME_UNITS] = {0};
+    rc = DBS_rastercolumn_make_sequence_name(
+        h->connection, column.owner, static_cast<uint32_t>(column.id), DBS_RASTER_IDS, sequence);
+    const uint32_t start = column.minimum_id > 0 ? static_cast<uint32_t>(column.minimum_id) : 1;
+    if (rc == 0)
+        rc = DBS_sequence_reset(h->connection, sequence, start, 1, INT32_MAX, 0,
+                                DBS_SEQUENCE_DEFAULT_CACHE);
+    return rc;
+}
+
 } // namespace
 
 int SM_reset_ids(SharedStateHandle* h, const WCHAR* table_name, const ZE_REGINFO* registration) {
@@ -401,6 +443,11 @@ int SM_reset_ids(SharedStateHandle* h, const WCHAR* table_name, const ZE_REGINFO
         return rc;
     if ((registration->flags & DB_REG_HAS_LAYER_IDS) != 0 &&
         (rc = resetFeatureIds(h, table_name, *registration)) != 0)
+        return rc;
+    if ((registration->flags & DB_REG_HAS_XML) != 0 && (rc = resetXmlIds(h, *registration)) != 0)
+        return rc;
+    if ((registration->flags & DB_REG_HAS_RASTER) != 0 &&
+        (rc = resetRasterIds(h, *registration)) != 0)
         return rc;
     return rc;
 }

@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ClStreamFixture.h"
@@ -311,6 +315,86 @@ TEST_F(ClRaster, BandsAndRastersAreMadeMovedAlteredListedAndDeleted) {
     EXPECT_EQ(one("SELECT count(*) FROM " + bnd), "0");
     for (ZE_RASTERINFO* x : {raster, read, held})
         ZE_rasterinfo_free(x);
+}
+
+// Raster and band ids come from the column's sequences: two loaders whose
+// rasters are not committed yet get ids of their own, an id given out is
+// not given again after its raster is deleted, and resetting the table's
+// ids starts the rasters again at the column's minimum id.
+TEST_F(ClRaster, TwoLoadersNeverShareARasterOrBandId) {
+    ZE_RASCOLINFO* r = column();
+    ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
+    ZE_rascolinfo_free(r);
+    const LONG id = columnId();
+    ZE_CONNECTION other = connect();
+    ASSERT_NE(other, nullptr);
+    auto newRaster = [&](ZE_CONNECTION on, LONG* out) {
+        ZE_RASTERINFO* raster = nullptr;
+        int rc = ZE_rasterinfo_create(&raster);
+        if (rc == 0)
+            rc = ZE_rasterinfo_set_rascol_id(raster, id);
+        if (rc == 0)
+            rc = ZE_raster_create(on, raster, out);
+        ZE_rasterinfo_free(raster);
+        return rc;
+    };
+    auto newBand = [&](ZE_CONNECTION on, LONG* out) {
+        ZE_RASBANDINFO* b = band(id, 1);
+        const int rc = ZE_rasterband_create(on, b, out);
+        ZE_rasbandinfo_free(b);
+        return rc;
+    };
+    // The first loader's raster and band stay uncommitted while the second
+    // takes its own (on a thread of its own, so that a second loader
+    // waiting on the first's row would show as not finished).
+    ASSERT_EQ(ZE_connection_start_transaction(c), 0);
+    LONG first_raster = 0, first_band = 0;
+    ASSERT_EQ(newRaster(c, &first_raster), 0);
+    ASSERT_EQ(newBand(c, &first_band), 0);
+    LONG second_raster = 0, second_band = 0;
+    int second_rc[2] = {-1, -1};
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread loader([&] {
+        second_rc[0] = newRaster(other, &second_raster);
+        second_rc[1] = newBand(other, &second_band);
+        done.set_value();
+    });
+    const bool in_time = finished.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    EXPECT_TRUE(in_time) << "the second loader waited on the first's rows";
+    EXPECT_EQ(ZE_connection_commit_transaction(c), 0);
+    loader.join();
+    EXPECT_EQ(second_rc[0], 0);
+    EXPECT_EQ(second_rc[1], 0);
+    EXPECT_NE(first_raster, second_raster);
+    EXPECT_NE(first_band, second_band);
+    const std::string ras = "zel.zel_ras_" + std::to_string(id);
+    const std::string bnd = "zel.zel_bnd_" + std::to_string(id);
+    EXPECT_EQ(one("SELECT count(DISTINCT raster_id) FROM " + ras), "2");
+    EXPECT_EQ(one("SELECT count(DISTINCT rasterband_id) FROM " + bnd), "2");
+
+    // The newest raster deleted: its id is not handed out again.
+    const LONG newest = std::max(first_raster, second_raster);
+    ZE_RASTERINFO* held = nullptr;
+    ASSERT_EQ(ZE_rasterinfo_create(&held), 0);
+    ASSERT_EQ(ZE_raster_get_info_by_id(c, id, newest, held), 0);
+    ASSERT_EQ(ZE_raster_delete(c, held), 0);
+    ZE_rasterinfo_free(held);
+    LONG next = 0;
+    ASSERT_EQ(newRaster(other, &next), 0);
+    EXPECT_GT(next, newest);
+
+    // Emptied and its ids reset, the table's rasters start again at the
+    // column's minimum id.
+    ASSERT_TRUE(raw("DELETE FROM " + bnd + "; DELETE FROM " + ras));
+    ASSERT_EQ(ZE_table_truncateW(c, u"cl_ras_t"), 0);
+    LONG again = 0;
+    ASSERT_EQ(newRaster(c, &again), 0);
+    EXPECT_EQ(std::to_string(again),
+              one("SELECT greatest(coalesce(minimum_id, 1), 1) FROM zel.raster_columns WHERE "
+                  "rastercolumn_id = " +
+                  std::to_string(id)));
+    ZE_connection_free(other);
 }
 
 TEST_F(ClRaster, RefusalsReachTheClient) {
