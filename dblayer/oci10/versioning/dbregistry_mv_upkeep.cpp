@@ -266,28 +266,54 @@ int db_open_delete_features_logfile(_DB_ConnectionRecord* conn, const ZE_REGINFO
 
 int S_add_shape_ids_to_delete_feature_logfile(_DB_ConnectionRecord* conn, _ZE_LogFile* log,
                                               LONG handle, void* column_buffer, const WCHAR* states,
-                                              const void* state_select, int ranged) {
+                                              const _DB_ListSubquery* state_select, int ranged) {
     (void)column_buffer;
-    (void)ranged;
-    if (conn == nullptr || log == nullptr || states == nullptr)
+    const bool selected = state_select != nullptr && state_select->sql != nullptr;
+    if (conn == nullptr || log == nullptr || (states == nullptr && !selected))
         return ZE_INVALID_POINTER;
-    if (state_select != nullptr)
-        return ZE_INVALID_PARAM_VALUE;
     if (handle < 1)
         return -45;
     if (log->table_name[0] == 0)
         return -44;
     try {
-        std::vector<int64_t> ids;
-        if (!parseStates(states, &ids))
-            return ZE_INVALID_PARAM_VALUE;
         int rc = db_column_check_name(conn, log->spatial_column);
         if (rc != 0)
             return rc;
-        const std::u16string where = sqlf("zel_state_id IN (%U) AND %U IS NOT NULL",
-                                          idList(ids).c_str(), log->spatial_column);
-        return db_log_add_user_ids_by_query(conn, handle, log->spatial_column, nullptr,
-                                            log->table_name, where.c_str());
+        if (!selected) {
+            std::vector<int64_t> ids;
+            if (!parseStates(states, &ids))
+                return ZE_INVALID_PARAM_VALUE;
+            const std::u16string where = sqlf("zel_state_id IN (%U) AND %U IS NOT NULL",
+                                              idList(ids).c_str(), log->spatial_column);
+            return db_log_add_user_ids_by_query(conn, handle, log->spatial_column, nullptr,
+                                                log->table_name, where.c_str());
+        }
+        // The states of the selection's subquery, its values bound: a
+        // stretch of a lineage (ranged) or a lineage up to a state.
+        std::u16string where = sqlf("zel_state_id IN (%U) ", state_select->sql);
+        if (log->spatial_column[0] != 0)
+            where = sqlf("%U AND %U IS NOT NULL", where.c_str(), log->spatial_column);
+        const char suffix = state_select->bind_suffix != 0 ? state_select->bind_suffix : '3';
+        std::string names[3];
+        int64_t values[3];
+        LONG count = 0;
+        auto bind = [&](const char* stem, int64_t value) {
+            names[count] = std::string(":") + stem + suffix;
+            values[count++] = value;
+        };
+        if (state_select->use_binds) {
+            if (ranged) {
+                bind("low_id", state_select->start_id);
+                bind("high_id", state_select->state_id);
+            } else {
+                bind("state_id", state_select->state_id);
+            }
+            bind("lineage_name", state_select->lineage_name);
+        }
+        const char* bound[3] = {names[0].c_str(), names[1].c_str(), names[2].c_str()};
+        return db_log_add_user_ids_by_bound_query(conn, handle, log->spatial_column, nullptr,
+                                                  log->table_name, where.c_str(), count, bound,
+                                                  values);
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }

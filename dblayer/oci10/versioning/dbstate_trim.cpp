@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dbrascol.h"
+#include "dbregistry_mv.h"
 #include "dbs_registry.h"
 #include "dbs_state_block.h"
 #include "dbstate_maint.h"
@@ -133,8 +134,10 @@ int DB_registered_table_trim_states(_DB_ConnectionRecord* conn, const ZE_REGINFO
         // What is left of the removed states' versions: collected for the
         // shapes, then gone.
         if (layer) {
-            const std::u16string states = ranged ? literalSubquery(s3) : std::u16string(trimmed);
-            rc = shapes.addStates(t.n.adds, states);
+            // A stretch of the lineage by its bound values, or the list.
+            rc = ranged ? S_add_shape_ids_to_delete_feature_logfile(
+                              conn, &shapes.log, shapes.handle, nullptr, nullptr, s3, 1)
+                        : shapes.addStates(t.n.adds, trimmed);
             const int closed = shapes.close();
             if (rc == 0)
                 rc = closed;
