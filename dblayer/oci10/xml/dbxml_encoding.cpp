@@ -109,9 +109,8 @@ int S_convert_xml_to_encoding(const char16_t* document, size_t units, std::strin
         // shifts included).
         std::vector<char> bytes(units * 4 + 16, '\0');
         int made = 0;
-        const int rc =
-            ZES_ucnv_fromWChars(c.cnv, bytes.data(), static_cast<int>(bytes.size()), document,
-                                static_cast<int>(units), &made);
+        const int rc = ZES_ucnv_fromWChars(c.cnv, bytes.data(), static_cast<int>(bytes.size()),
+                                           document, static_cast<int>(units), &made);
         if (rc != 0)
             return rc;
         out->assign(bytes.data(), size_t(made));
