@@ -277,20 +277,25 @@ int SM_xml_get_id_range(SharedStateHandle* h, const ZE_REGINFO* registration,
     if (h == nullptr || h->connection == nullptr || registration == nullptr ||
         column_name == nullptr)
         return ZE_INVALID_POINTER;
-    if (count != 1)
-        return ZE_INVALID_PARAM_VALUE;
     LONG column_id = 0;
     if (db_xml_column_get_id_by_name(h->connection, registration->id, column_name, &column_id) !=
             0 ||
         column_id <= 0)
         return kXmlColumnNotFound;
+    // A negative count gives up this server's block; 0 takes one id straight
+    // from the sequence, without a block.
+    if (count < 0) {
+        forget(h, xmlBlockKey(column_id));
+        return 0;
+    }
+    const bool blocked = count > 0;
     // The ids of a draw from the column's sequence are this server's: the
     // rest of the block goes to its next documents without a round trip.
     // A block drawn before the XML columns last changed may belong to a
     // column deleted since (its number given to another): it is given up.
     const int32_t key = xmlBlockKey(column_id);
     const int32_t stamp = SM_xml_get_time_last_modified(h);
-    if (SM_FidBlock* b = blockOf(h, key)) {
+    if (SM_FidBlock* b = blocked ? blockOf(h, key) : nullptr) {
         if (b->stamp == stamp && b->left > 0) {
             const uint32_t id = b->next++;
             --b->left;
@@ -315,7 +320,8 @@ int SM_xml_get_id_range(SharedStateHandle* h, const ZE_REGINFO* registration,
         return rc > 0 ? kDbmsError : rc;
     if (id == 0 || id > uint32_t(INT32_MAX))
         return kDbmsError;
-    keepBlock(h, key, sequence, id, created, stamp);
+    if (blocked)
+        keepBlock(h, key, sequence, id, created, stamp);
     return static_cast<int>(id);
 }
 
