@@ -19,6 +19,7 @@
 #include "ClStreamFixture.h"
 #include "ZelClientEnv.h"
 #include "zel_raster.h"
+#include "zel_version.h"
 #include "zelarchiveapi.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
@@ -29,6 +30,7 @@
 #include "zelregistrationapi.h"
 #include "zelschema.h"
 #include "zelschemaapi.h"
+#include "zelstreamapi.h"
 
 namespace clraster {
 
@@ -395,6 +397,61 @@ TEST_F(ClRaster, TwoLoadersNeverShareARasterOrBandId) {
                   "rastercolumn_id = " +
                   std::to_string(id)));
     ZE_connection_free(other);
+}
+
+// A version of a multiversion table's row that its own state deletes by id
+// takes its raster along when no other row or version uses it: the raster
+// of row 1's version goes, the one row 2's base row shares stays.
+TEST_F(ClRaster, AVersionDeletedByItsIdTakesTheRasterOnlyItUsed) {
+    ZE_RASCOLINFO* r = column();
+    ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
+    ZE_rascolinfo_free(r);
+    const LONG id = columnId();
+    const std::string ras = "zel.zel_ras_" + std::to_string(id);
+    ASSERT_TRUE(raw("INSERT INTO zel.cl_ras_t (id) VALUES (1), (2)"));
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(zelclient::setMultiversion(c, &reg, u"cl_ras_t", 1), 0);
+    const std::string reg_id =
+        one("SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_RAS_T'");
+    LONG rasters[2] = {0, 0};
+    for (LONG& raster_id : rasters) {
+        ZE_RASTERINFO* raster = nullptr;
+        ASSERT_EQ(ZE_rasterinfo_create(&raster), 0);
+        ASSERT_EQ(ZE_rasterinfo_set_rascol_id(raster, id), 0);
+        ASSERT_EQ(ZE_raster_create(c, raster, &raster_id), 0);
+        ZE_rasterinfo_free(raster);
+    }
+    ZE_STATEINFO *in = nullptr, *out = nullptr;
+    ASSERT_EQ(ZE_stateinfo_create(&in), 0);
+    ASSERT_EQ(ZE_stateinfo_create(&out), 0);
+    ASSERT_EQ(ZE_state_create64(c, in, 0, out), 0);
+    ZE_INT64 state = 0;
+    ASSERT_EQ(ZE_stateinfo_get_id64(out, &state), 0);
+    ZE_stateinfo_free(in);
+    ZE_stateinfo_free(out);
+    const std::string s = std::to_string(state);
+    // The state's versions of both rows, each with a raster; row 2's base
+    // row holds the second raster too.
+    ASSERT_TRUE(raw("INSERT INTO zel.a" + reg_id + " (id, image, zel_state_id) VALUES (1, " +
+                    std::to_string(rasters[0]) + ", " + s + "), (2, " + std::to_string(rasters[1]) +
+                    ", " + s + "); INSERT INTO zel.d" + reg_id +
+                    " (deleted_at, zel_deletes_row_id, zel_state_id) VALUES (" + s + ", 1, 0), (" +
+                    s + ", 2, 0); UPDATE zel.cl_ras_t SET image = " + std::to_string(rasters[1]) +
+                    " WHERE id = 2"));
+    ZE_STREAM st = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &st), 0);
+    ASSERT_EQ(ZE_stream_set_state64(st, state, 0, 0), 0);
+    const LONG both[] = {1, 2};
+    EXPECT_EQ(ZE_stream_delete_by_id_listW(st, u"cl_ras_t", both, 2), 0);
+    EXPECT_EQ(ZE_stream_free(st), 0);
+    EXPECT_EQ(one("SELECT count(*) FROM zel.a" + reg_id), "0");
+    EXPECT_EQ(rows("SELECT raster_id FROM " + ras + " ORDER BY 1"),
+              std::vector<std::string>{std::to_string(rasters[1])});
+    raw("DELETE FROM zel.mvtables_modified WHERE state_id = " + s +
+        "; DELETE FROM zel.state_lineages WHERE lineage_name = " + s +
+        "; DELETE FROM zel.states WHERE state_id = " + s);
+    zelclient::deleteVersionedTable(c, &reg, u"cl_ras_t", u"cl_ras_t");
+    ZE_reginfo_free(reg);
 }
 
 TEST_F(ClRaster, RefusalsReachTheClient) {
