@@ -6,6 +6,7 @@
 // asked once a block.
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "dbconn.h"
 #include "dbinstance_io.h"
@@ -16,7 +17,6 @@
 #include "dbs_sequence.h"
 #include "dbxml.h"
 #include "shared.h"
-#include "zelalloc.h"
 #include "zeldb_raster.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
@@ -398,10 +398,9 @@ int resetFeatureIds(SharedStateHandle* h, const WCHAR* table_name, const ZE_REGI
 // Document ids of the table's XML columns: this server's blocks given up,
 // each column's sequence started again at the column's minimum id.
 int resetXmlIds(SharedStateHandle* h, const ZE_REGINFO& reg) {
-    LONG count = 0;
-    DB_XmlLoggedColumn* columns = nullptr;
-    int rc = db_xml_table_columns(h->connection, &reg, &count, &columns);
-    for (LONG k = 0; rc == 0 && k < count; ++k) {
+    std::vector<DB_XmlLoggedColumn> columns;
+    int rc = db_xml_table_columns(h->connection, &reg, &columns);
+    for (size_t k = 0; rc == 0 && k < columns.size(); ++k) {
         forget(h, xmlBlockKey(columns[k].column_id));
         const DB_XmlColumnEntry* entry =
             db_xml_cache_find_by_id(h->connection, columns[k].column_id);
@@ -411,7 +410,6 @@ int resetXmlIds(SharedStateHandle* h, const ZE_REGINFO& reg) {
         rc = DBS_sequence_reset(h->connection, sequence, static_cast<uint32_t>(start), kIncrement,
                                 INT32_MAX, 0, DBS_SEQUENCE_DEFAULT_CACHE);
     }
-    ZES_free(columns);
     return rc;
 }
 

@@ -147,13 +147,11 @@ int indexesNotCopied(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
     // The XML-column and raster indexes ("zel_xmlid_ix<x>", "zel_rix_<r>"):
     // A<n> gets its own of those columns.
     if (reg->flags & DB_REG_HAS_XML) {
-        LONG count = 0;
-        DB_XmlLoggedColumn* columns = nullptr;
-        if ((rc = db_xml_table_columns(conn, reg, &count, &columns)) != 0)
+        std::vector<DB_XmlLoggedColumn> columns;
+        if ((rc = db_xml_table_columns(conn, reg, &columns)) != 0)
             return rc;
-        for (LONG k = 0; k < count; ++k)
-            names->push_back(sqlf("zel_xmlid_ix%d", static_cast<int>(columns[k].column_id)));
-        ZES_free(columns);
+        for (const DB_XmlLoggedColumn& x : columns)
+            names->push_back(sqlf("zel_xmlid_ix%d", static_cast<int>(x.column_id)));
     }
     if (reg->flags & DB_REG_HAS_RASTER) {
         ZE_RASCOLINFO rascol{};
@@ -182,11 +180,10 @@ int addsColumnKeys(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const WCHA
         return read;
     };
     if (reg->flags & DB_REG_HAS_XML) {
-        LONG count = 0;
-        DB_XmlLoggedColumn* columns = nullptr;
-        if ((rc = db_xml_table_columns(conn, reg, &count, &columns)) != 0)
+        std::vector<DB_XmlLoggedColumn> columns;
+        if ((rc = db_xml_table_columns(conn, reg, &columns)) != 0)
             return rc;
-        for (LONG k = 0; rc == 0 && k < count; ++k) {
+        for (size_t k = 0; rc == 0 && k < columns.size(); ++k) {
             const int x = static_cast<int>(columns[k].column_id);
             const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(conn, x);
             const std::u16string owner = e != nullptr ? e->owner : reg->owner;
@@ -209,7 +206,6 @@ int addsColumnKeys(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const WCHA
                 }
             }
         }
-        ZES_free(columns);
         if (rc != 0)
             return rc;
     }

@@ -433,13 +433,11 @@ int DB_registered_table_get_row_state(_DB_ConnectionRecord* conn, _DB_StreamReco
             l.raster = rascol.column;
         }
         if (reg->flags & DB_REG_HAS_XML) {
-            LONG count = 0;
-            DB_XmlLoggedColumn* columns = nullptr;
-            if ((rc = db_xml_table_columns(conn, reg, &count, &columns)) != 0)
+            std::vector<DB_XmlLoggedColumn> columns;
+            if ((rc = db_xml_table_columns(conn, reg, &columns)) != 0)
                 return rc;
-            for (LONG k = 0; k < count; ++k)
-                l.xml.emplace_back(columns[k].column);
-            ZES_free(columns);
+            for (const DB_XmlLoggedColumn& x : columns)
+                l.xml.emplace_back(x.column);
         }
         const bool plain = l.xml.empty() && l.raster.empty();
         // A table without either takes the kept base lookup (the kept

@@ -56,8 +56,7 @@ class ZelDOMErrorHandler : public DOMErrorHandler {
             ZES_print_zelerr(nullptr, 0, "Error: ZelDOMErrorHandler::handleError\n       %U\n",
                              message != nullptr ? message : u"");
         else
-            ZES_print_zelerr(nullptr, 0,
-                             "Warning: ZelDOMErrorHandler::handleError\n         %U\n",
+            ZES_print_zelerr(nullptr, 0, "Warning: ZelDOMErrorHandler::handleError\n         %U\n",
                              message != nullptr ? message : u"");
         return true;
     }
@@ -158,8 +157,8 @@ DOMElement* ZelXMLDocument::appendChild(DOMElement* parent, const char* name, do
     return appendChild(parent, name, &value, 1);
 }
 
-DOMElement* ZelXMLDocument::appendChild(DOMElement* parent, const char* name,
-                                        const double* values, long count) {
+DOMElement* ZelXMLDocument::appendChild(DOMElement* parent, const char* name, const double* values,
+                                        long count) {
     std::string text;
     for (long i = 0; values != nullptr && i < count && i < 3; ++i)
         text += (i > 0 ? " " : "") + ZelXMLNumber(values[i], false);

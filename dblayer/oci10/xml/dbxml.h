@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dbname.h"
 #include "dboci.h"
@@ -238,6 +239,8 @@ int db_xml_delete_orphan_docs_by_log(_DB_ConnectionRecord* conn, const ZE_REGINF
 // for a table without XML columns), a cache failure, -12.
 int db_xml_table_columns(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, LONG* count,
                          DB_XmlLoggedColumn** columns);
+int db_xml_table_columns(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                         std::vector<DB_XmlLoggedColumn>* columns);
 // After a version left the adds table of a multiversioned table: deletes
 // each of its documents (doc_ids in db_xml_table_columns's order; 0 or
 // below is none) that no row of the base or adds table refers to any more.

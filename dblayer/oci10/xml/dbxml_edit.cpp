@@ -467,6 +467,25 @@ int db_xml_table_columns(_DB_ConnectionRecord* conn, const ZE_REGINFO* registrat
     }
 }
 
+int db_xml_table_columns(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                         std::vector<DB_XmlLoggedColumn>* columns) {
+    if (columns == nullptr)
+        return ZE_INVALID_POINTER;
+    columns->clear();
+    LONG count = 0;
+    DB_XmlLoggedColumn* list = nullptr;
+    const int rc = db_xml_table_columns(conn, registration, &count, &list);
+    try {
+        if (rc == 0 && count > 0)
+            columns->assign(list, list + count);
+    } catch (const std::bad_alloc&) {
+        ZES_free(list);
+        return DB_ERR_NO_MEMORY;
+    }
+    ZES_free(list);
+    return rc;
+}
+
 int db_xml_delete_version_documents(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
                                     const LONG* doc_ids) {
     if (stream == nullptr || stream->conn == nullptr || registration == nullptr)

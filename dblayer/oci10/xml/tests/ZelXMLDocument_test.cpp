@@ -27,9 +27,9 @@ TEST(ZelXMLDocument, NumbersAreWrittenWithOneDigitAfterThePointAtLeast) {
         bool attribute;
         const char* text;
     } cases[] = {
-        {2.0, false, "2.0"},       {0.1, false, "0.1"},   {1.5, false, "1.5"},
-        {3.25, false, "3.25"},     {-7.0, false, "-7.0"}, {1e20, false, "1.000000000000000E+20"},
-        {12.5, true, "12.5"},      {3.0, true, "3.0"},    {0.000125, true, "0.000125"},
+        {2.0, false, "2.0"},      {0.1, false, "0.1"},   {1.5, false, "1.5"},
+        {3.25, false, "3.25"},    {-7.0, false, "-7.0"}, {1e20, false, "1.000000000000000E+20"},
+        {12.5, true, "12.5"},     {3.0, true, "3.0"},    {0.000125, true, "0.000125"},
         {-180.0, true, "-180.0"},
     };
     for (const auto& k : cases)

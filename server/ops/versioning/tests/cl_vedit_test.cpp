@@ -1143,6 +1143,13 @@ TEST_F(ClVedit, EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo) {
     const std::set<std::string> kNone = {"1|-", "2|-", "3|-", "4|-"};
     const std::set<std::string> kKeep = {"1|" + docB, "3|-", "4|-"};
     const LONG one_row[] = {1};
+    // A stream in state k doing its row edit on row 1.
+    auto onRow = [&](ZE_INT64 k, int (*edit)(ZE_STREAM, const WCHAR*, const LONG*, LONG)) {
+        ZE_STREAM s = inState(c_, k);
+        const int rc = edit(s, u"cl_ved", one_row, 1);
+        ZE_stream_free(s);
+        return rc;
+    };
     const Case cases[] = {
         // First, while the base state has no other branches than the
         // fixture's (given up here): a trim from the base takes every branch.
@@ -1194,29 +1201,16 @@ TEST_F(ClVedit, EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo) {
          },
          kKeep, false},
         {"delete the child's own version by its id",
-         [&](ZE_INT64, ZE_INT64 k) {
-             ZE_STREAM s = inState(c_, k);
-             const int rc = ZE_stream_delete_by_id_listW(s, u"cl_ved", one_row, 1);
-             ZE_stream_free(s);
-             return rc;
-         },
+         [&](ZE_INT64, ZE_INT64 k) { return onRow(k, ZE_stream_delete_by_id_listW); },
          {"3|-", "4|-"},
          false},
         {"restore the child's row",
-         [&](ZE_INT64, ZE_INT64 k) {
-             ZE_STREAM s = inState(c_, k);
-             const int rc = ZE_stream_restore_rowsW(s, u"cl_ved", one_row, 1);
-             ZE_stream_free(s);
-             return rc;
-         },
+         [&](ZE_INT64, ZE_INT64 k) { return onRow(k, ZE_stream_restore_rowsW); },
          {"1|" + docA, "3|-", "4|-"},
          false},
         {"restore the row from the lineage",
          [&](ZE_INT64, ZE_INT64 k) {
-             ZE_STREAM s = inState(c_, k);
-             const int rc = ZE_stream_restore_rows_from_lineage_by_rowidW(s, u"cl_ved", one_row, 1);
-             ZE_stream_free(s);
-             return rc;
+             return onRow(k, ZE_stream_restore_rows_from_lineage_by_rowidW);
          },
          {"1|" + docA, "3|-", "4|-"},
          false},
