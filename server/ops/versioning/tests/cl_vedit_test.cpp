@@ -994,6 +994,34 @@ void dropXmlColumns() {
     raw("DELETE FROM zel.zel_xml_columns");
 }
 
+// The XML column cl_ved.doc made: its id, or 0.
+LONG xmlColumn(ZE_CONNECTION c) {
+    ZE_XMLCOLUMNINFO col = nullptr;
+    EXPECT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+    LONG id = 0;
+    if (ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_ved", u"doc") != 0 ||
+        ZE_xmlcolumn_create(c, col) != 0 ||
+        ZE_xmlcolumn_get_infoW(c, u"cl_ved", u"DOC", col) != 0 ||
+        ZE_xmlcolumninfo_get_id(col, &id) != 0)
+        id = 0;
+    ZE_xmlcolumninfo_free(col);
+    return id;
+}
+
+// A stream column set to a document (null: NULL).
+int setDocument(ZE_STREAM s, SHORT column, const std::string* text) {
+    if (text == nullptr)
+        return ZE_stream_set_xml(s, column, nullptr);
+    ZE_XMLDOCHANDLE h = nullptr;
+    int rc = ZE_xmldoc_create(&h);
+    if (rc == 0)
+        rc = ZE_xmldoc_set_text(h, static_cast<LONG>(text->size()), text->data());
+    if (rc == 0)
+        rc = ZE_stream_set_xml(s, column, &h->stored);
+    ZE_xmldoc_free(h);
+    return rc;
+}
+
 } // namespace
 
 // Documents of an XML column edited in a state and its child: a row that
@@ -1004,29 +1032,12 @@ void dropXmlColumns() {
 // the sibling state keep theirs, and every stored document is some row's.
 TEST_F(ClVedit, XmlDocumentsEditedInAStateStayWithTheirVersions) {
     dropXmlColumns();
-    ZE_XMLCOLUMNINFO col = nullptr;
-    ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
-    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_ved", u"doc"), 0);
-    ASSERT_EQ(ZE_xmlcolumn_create(c_, col), 0);
-    ASSERT_EQ(ZE_xmlcolumn_get_infoW(c_, u"cl_ved", u"DOC", col), 0);
-    LONG column_id = 0;
-    ASSERT_EQ(ZE_xmlcolumninfo_get_id(col, &column_id), 0);
-    ZE_xmlcolumninfo_free(col);
+    const LONG column_id = xmlColumn(c_);
+    ASSERT_GT(column_id, 0);
     const std::string docA = "<road><name>A</name></road>",
                       docB = "<?xml version=\"1.0\"?><road lanes=\"2\"><name>B</name></road>",
                       docC = "<road><name>C &amp; D</name></road>";
-    auto set = [](ZE_STREAM s, SHORT column, const std::string* text) {
-        if (text == nullptr)
-            return ZE_stream_set_xml(s, column, nullptr);
-        ZE_XMLDOCHANDLE h = nullptr;
-        int rc = ZE_xmldoc_create(&h);
-        if (rc == 0)
-            rc = ZE_xmldoc_set_text(h, static_cast<LONG>(text->size()), text->data());
-        if (rc == 0)
-            rc = ZE_stream_set_xml(s, column, &h->stored);
-        ZE_xmldoc_free(h);
-        return rc;
-    };
+    const auto set = setDocument;
     const WCHAR* both[] = {u"VAL", u"DOC"};
     const WCHAR* docOnly[] = {u"DOC"};
     LONG v = 11;
@@ -1093,27 +1104,12 @@ TEST_F(ClVedit, XmlDocumentsEditedInAStateStayWithTheirVersions) {
 // and deleted row 2.
 TEST_F(ClVedit, EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo) {
     dropXmlColumns();
-    ZE_XMLCOLUMNINFO col = nullptr;
-    ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
-    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_ved", u"doc"), 0);
-    ASSERT_EQ(ZE_xmlcolumn_create(c_, col), 0);
-    ASSERT_EQ(ZE_xmlcolumn_get_infoW(c_, u"cl_ved", u"DOC", col), 0);
-    LONG column_id = 0;
-    ASSERT_EQ(ZE_xmlcolumninfo_get_id(col, &column_id), 0);
-    ZE_xmlcolumninfo_free(col);
+    const LONG column_id = xmlColumn(c_);
+    ASSERT_GT(column_id, 0);
     const std::string docs = "zel.zel_xml_doc" + std::to_string(column_id);
     const std::string adds = "zel.a" + reg_id_, deletes = "zel.d" + reg_id_;
     const std::string docA = "<road><name>A</name></road>", docB = "<road><name>B</name></road>";
-    auto setDoc = [](ZE_STREAM s, const std::string& text) {
-        ZE_XMLDOCHANDLE h = nullptr;
-        int rc = ZE_xmldoc_create(&h);
-        if (rc == 0)
-            rc = ZE_xmldoc_set_text(h, static_cast<LONG>(text.size()), text.data());
-        if (rc == 0)
-            rc = ZE_stream_set_xml(s, 1, &h->stored);
-        ZE_xmldoc_free(h);
-        return rc;
-    };
+    auto setDoc = [](ZE_STREAM s, const std::string& text) { return setDocument(s, 1, &text); };
     const WCHAR* docOnly[] = {u"DOC"};
     // The stored documents' ids, and the ids some base or adds row names.
     auto stored = [&] { return rowSet("SELECT zel_xml_id FROM " + docs); };
