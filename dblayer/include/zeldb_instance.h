@@ -238,25 +238,37 @@ int SM_layer_set_fid_start(SharedStateHandle* handle, int32_t layer_id,
 int SM_layer_clear_fids(SharedStateHandle* handle, int32_t layer_id);
 // The ids of one of the current user's registered tables start again (after
 // the table was emptied): its row-id sequence, with the runs servers gave
-// back and this server's block, and its layer's feature-id sequence, each at
-// its minimum id. Nothing for another user's table. 0 or the first failure.
+// back and this server's block, its layer's feature-id sequence, its XML
+// columns' document-id sequences (this server's blocks given up) and its
+// raster column's raster-id sequence, each at its minimum id. Nothing for
+// another user's table. 0 or the first failure.
 // The document ids of an XML column start again: its sequence is made
 // afresh at start, or one above the largest id in its document table when
-// that is start or more. This server keeps no blocks of document ids (they
-// are drawn with the column's description, which this layer does not read
-// yet). 0, -51 (the largest id unreadable, the DBMS error recorded) or the
-// failure of the sequence's drop or creation.
+// that is start or more; this server's block of the column is given up. 0,
+// -51 (the largest id unreadable, the DBMS error recorded) or the failure of
+// the sequence's drop or creation.
 int SM_xml_set_id_start(SharedStateHandle* handle, const ZE_REGINFO* registration,
                         const WCHAR* column_name, int32_t column_id, int32_t start);
-// One new document id of the registered table's XML column (count must be
-// 1): the column's sequence's next value, the sequence made again after the
-// largest stored id when it is missing and the table is the user's. The id
-// (above 0), or a negative code: -343 for a column that is no XML column,
-// -51.
+// One new document id of the registered table's XML column: with a count
+// of 1 or more from this server's block of the column's sequence (the
+// block drawn when none is left), with 0 straight from the sequence; the
+// sequence made again after the largest stored id when it is missing and
+// the table is the user's. A negative count gives the block up and answers
+// 0. The id (above 0), or a negative code: -343 for a column that is no
+// XML column, -51.
 int SM_xml_get_id_range(SharedStateHandle* handle, const ZE_REGINFO* registration,
                         const WCHAR* column_name, int32_t count);
 int SM_reset_ids(SharedStateHandle* handle, const WCHAR* table_name,
                  const ZE_REGINFO* registration);
+// A new raster or band id of the raster column from its sequence, one id a
+// draw, so that servers loading into one column never share an id. A
+// missing sequence is made by the column's owner one above the largest id
+// in use (raster ids at least at the column's minimum id). 0 with *id_out;
+// -1 when no id can be drawn (another user's column without its sequence);
+// the look-up's failure.
+int SM_raster_get_id(SharedStateHandle* handle, const ZE_RASCOLINFO* raster_column, LONG* id_out);
+int SM_rasterband_get_id(SharedStateHandle* handle, const ZE_RASCOLINFO* raster_column,
+                         LONG* id_out);
 int SM_pinfo_add(SharedStateHandle* handle, int32_t zel_id, const char* sysname,
                  const char* nodename, int xdr_needed, int direct_connect);
 _DB_ProcessInfo* SM_pinfo_find(SharedStateHandle* handle, int32_t zel_id);

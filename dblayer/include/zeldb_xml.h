@@ -45,6 +45,16 @@ int DB_xmlcolumn_get_info(_DB_ConnectionRecord* conn, const WCHAR* table, const 
 int DB_xmlcolumn_delete(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column,
                         const ZE_REGINFO* registration);
 int DB_xml_columns_delete_all(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration);
+// Load-only mode of an XML column: the indexes of its document table (and
+// of its index table, for an index of type 1 or 2) dropped for a bulk load,
+// and made again for normal mode (with the keyword's clauses when DBTUNE
+// holds it). The first failing statement's code. The caller keeps the
+// column record's load-only flag (0x01) in step through
+// DB_xmlcolumn_update, which writes the record's index, minimum id,
+// keyword and flags.
+int DB_xml_set_load_mode(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column);
+int DB_xml_set_normal_mode(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column);
+int DB_xmlcolumn_update(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column);
 int DB_xml_column_truncate(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                            const WCHAR* column_name);
 int DB_xml_create_index_table(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column);

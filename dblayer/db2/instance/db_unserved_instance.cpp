@@ -61,6 +61,15 @@ int SM_reset_ids(SharedStateHandle* handle, const WCHAR* table_name,
     return DB_ERR_NOT_SUPPORTED;
 }
 
+int SM_raster_get_id(SharedStateHandle* handle, const ZE_RASCOLINFO* raster_column, LONG* id_out) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int SM_rasterband_get_id(SharedStateHandle* handle, const ZE_RASCOLINFO* raster_column,
+                         LONG* id_out) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
 int SM_state_lock_record(SharedStateHandle* handle, int64_t state_id, int code) {
     return DB_ERR_NOT_SUPPORTED;
 }

@@ -37,3 +37,15 @@ int db_xml_delete_orphans(_DB_ConnectionRecord* conn, const ZE_REGINFO* registra
                           int commit) {
     return DB_ERR_NOT_SUPPORTED;
 }
+
+int DB_xml_set_load_mode(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int DB_xml_set_normal_mode(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int DB_xmlcolumn_update(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column) {
+    return DB_ERR_NOT_SUPPORTED;
+}

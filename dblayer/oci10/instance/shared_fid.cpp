@@ -6,6 +6,7 @@
 // asked once a block.
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "dbconn.h"
 #include "dbinstance_io.h"
@@ -16,6 +17,7 @@
 #include "dbs_sequence.h"
 #include "dbxml.h"
 #include "shared.h"
+#include "zeldb_raster.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zellayer.h"
@@ -28,6 +30,7 @@ enum : int {
     kDbmsError = -51,
     kNotImplemented = -83,
     kXmlColumnNotFound = -343,
+    kNoRasterColumn = -226,
     kIncrement = 10, // of the sequences made here; assumed when unreadable
 };
 
@@ -274,20 +277,25 @@ int SM_xml_get_id_range(SharedStateHandle* h, const ZE_REGINFO* registration,
     if (h == nullptr || h->connection == nullptr || registration == nullptr ||
         column_name == nullptr)
         return ZE_INVALID_POINTER;
-    if (count != 1)
-        return ZE_INVALID_PARAM_VALUE;
     LONG column_id = 0;
     if (db_xml_column_get_id_by_name(h->connection, registration->id, column_name, &column_id) !=
             0 ||
         column_id <= 0)
         return kXmlColumnNotFound;
+    // A negative count gives up this server's block; 0 takes one id straight
+    // from the sequence, without a block.
+    if (count < 0) {
+        forget(h, xmlBlockKey(column_id));
+        return 0;
+    }
+    const bool blocked = count > 0;
     // The ids of a draw from the column's sequence are this server's: the
     // rest of the block goes to its next documents without a round trip.
     // A block drawn before the XML columns last changed may belong to a
     // column deleted since (its number given to another): it is given up.
     const int32_t key = xmlBlockKey(column_id);
     const int32_t stamp = SM_xml_get_time_last_modified(h);
-    if (SM_FidBlock* b = blockOf(h, key)) {
+    if (SM_FidBlock* b = blocked ? blockOf(h, key) : nullptr) {
         if (b->stamp == stamp && b->left > 0) {
             const uint32_t id = b->next++;
             --b->left;
@@ -312,7 +320,8 @@ int SM_xml_get_id_range(SharedStateHandle* h, const ZE_REGINFO* registration,
         return rc > 0 ? kDbmsError : rc;
     if (id == 0 || id > uint32_t(INT32_MAX))
         return kDbmsError;
-    keepBlock(h, key, sequence, id, created, stamp);
+    if (blocked)
+        keepBlock(h, key, sequence, id, created, stamp);
     return static_cast<int>(id);
 }
 
@@ -386,6 +395,43 @@ int resetFeatureIds(SharedStateHandle* h, const WCHAR* table_name, const ZE_REGI
     return rc == 0 ? SM_layer_touch(h, 0) : rc;
 }
 
+// Document ids of the table's XML columns: this server's blocks given up,
+// each column's sequence started again at the column's minimum id.
+int resetXmlIds(SharedStateHandle* h, const ZE_REGINFO& reg) {
+    std::vector<DB_XmlLoggedColumn> columns;
+    int rc = db_xml_table_columns(h->connection, &reg, &columns);
+    for (size_t k = 0; rc == 0 && k < columns.size(); ++k) {
+        forget(h, xmlBlockKey(columns[k].column_id));
+        const DB_XmlColumnEntry* entry =
+            db_xml_cache_find_by_id(h->connection, columns[k].column_id);
+        const int32_t start = entry != nullptr && entry->minimum_id > 0 ? entry->minimum_id : 1;
+        WCHAR sequence[DB_NAME_OUT_UNITS] = {0};
+        db_make_xmldoc_sequence_name(columns[k].column_id, reg.owner, sequence);
+        rc = DBS_sequence_reset(h->connection, sequence, static_cast<uint32_t>(start), kIncrement,
+                                INT32_MAX, 0, DBS_SEQUENCE_DEFAULT_CACHE);
+    }
+    return rc;
+}
+
+// Raster ids of the table's raster column start again at its minimum id
+// (band ids go on).
+int resetRasterIds(SharedStateHandle* h, const ZE_REGINFO& reg) {
+    ZE_RASCOLINFO column{};
+    int rc = db_registration_rastercolumn(h->connection, &reg, &column);
+    if (rc == kNoRasterColumn)
+        return 0;
+    if (rc != 0)
+        return rc;
+    WCHAR sequence[DBS_SEQUENCE_NAME_UNITS] = {0};
+    rc = DBS_rastercolumn_make_sequence_name(
+        h->connection, column.owner, static_cast<uint32_t>(column.id), DBS_RASTER_IDS, sequence);
+    const uint32_t start = column.minimum_id > 0 ? static_cast<uint32_t>(column.minimum_id) : 1;
+    if (rc == 0)
+        rc = DBS_sequence_reset(h->connection, sequence, start, 1, INT32_MAX, 0,
+                                DBS_SEQUENCE_DEFAULT_CACHE);
+    return rc;
+}
+
 } // namespace
 
 int SM_reset_ids(SharedStateHandle* h, const WCHAR* table_name, const ZE_REGINFO* registration) {
@@ -401,6 +447,11 @@ int SM_reset_ids(SharedStateHandle* h, const WCHAR* table_name, const ZE_REGINFO
         return rc;
     if ((registration->flags & DB_REG_HAS_LAYER_IDS) != 0 &&
         (rc = resetFeatureIds(h, table_name, *registration)) != 0)
+        return rc;
+    if ((registration->flags & DB_REG_HAS_XML) != 0 && (rc = resetXmlIds(h, *registration)) != 0)
+        return rc;
+    if ((registration->flags & DB_REG_HAS_RASTER) != 0 &&
+        (rc = resetRasterIds(h, *registration)) != 0)
         return rc;
     return rc;
 }

@@ -139,9 +139,85 @@ int indexesNotCopied(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
         return rc;
     if (rowid_index[0] != 0)
         names->push_back(rowid_index);
-    // XML-column and raster indexes ("zel_xmlid_ix<x>", "zel_rix_<r>") come
-    // with those columns, which this layer does not keep yet.
+    // The XML-column and raster indexes ("zel_xmlid_ix<x>", "zel_rix_<r>"):
+    // A<n> gets its own of those columns.
+    if (reg->flags & DB_REG_HAS_XML) {
+        std::vector<DB_XmlLoggedColumn> columns;
+        if ((rc = db_xml_table_columns(conn, reg, &columns)) != 0)
+            return rc;
+        for (const DB_XmlLoggedColumn& x : columns)
+            names->push_back(sqlf("zel_xmlid_ix%d", static_cast<int>(x.column_id)));
+    }
+    if (reg->flags & DB_REG_HAS_RASTER) {
+        ZE_RASCOLINFO rascol{};
+        if ((rc = db_registration_rastercolumn(conn, reg, &rascol)) != 0)
+            return rc;
+        names->push_back(sqlf("zel_rix_%d", static_cast<int>(rascol.id)));
+    }
     return 0;
+}
+
+// The keys and indexes of A<n>'s XML and raster columns: each XML column's
+// foreign key to its document table and, for a column with a storage
+// keyword of its own, its index; the raster column's index, with the
+// raster column's keyword. -87 for a keyword DBTUNE does not hold.
+int addsColumnKeys(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const WCHAR* adds) {
+    int rc = 0, oracle = 0;
+    auto clause = [&](const WCHAR* keyword, int32_t param, std::u16string* out) {
+        DBTUNE_KEYWORD_INFO* info = nullptr;
+        int read = db_read_layer_config(conn, keyword, &info);
+        if (read == 0 && (info == nullptr || !info->found))
+            read = -87;
+        if (read == 0) {
+            const WCHAR* text = db_get_dbtune_str_param(info, param);
+            *out = text != nullptr ? text : u"";
+        }
+        return read;
+    };
+    if (reg->flags & DB_REG_HAS_XML) {
+        std::vector<DB_XmlLoggedColumn> columns;
+        if ((rc = db_xml_table_columns(conn, reg, &columns)) != 0)
+            return rc;
+        for (size_t k = 0; rc == 0 && k < columns.size(); ++k) {
+            const int x = static_cast<int>(columns[k].column_id);
+            const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(conn, x);
+            const std::u16string owner = e != nullptr ? e->owner : reg->owner;
+            WCHAR doc[DB_NAME_OUT_UNITS] = {0};
+            db_make_xmldoc_table_name(x, owner.c_str(), doc);
+            rc = runDdl(conn,
+                        sqlf("ALTER TABLE %U ADD CONSTRAINT zel_xmlid_afk%d FOREIGN KEY "
+                             "(%U)REFERENCES %U (%U)",
+                             adds, x, columns[k].column, doc, u"ZEL_XML_ID"),
+                        &oracle);
+            if (rc == 0 && e != nullptr && e->keyword[0] != 0) {
+                std::u16string storage;
+                if ((rc = clause(e->keyword, DBTUNE_A_INDEX_XML, &storage)) == 0) {
+                    WCHAR plain[DB_NAME_OUT_UNITS] = {0};
+                    db_make_adds_table_name(reg->id, nullptr, plain);
+                    rc = runDdl(conn,
+                                sqlf("CREATE INDEX zel_xmlid_aix%d ON %U.%U (%U) %U", x,
+                                     owner.c_str(), plain, columns[k].column, storage.c_str()),
+                                &oracle);
+                }
+            }
+        }
+        if (rc != 0)
+            return rc;
+    }
+    if (reg->flags & DB_REG_HAS_RASTER) {
+        ZE_RASCOLINFO rascol{};
+        if ((rc = db_registration_rastercolumn(conn, reg, &rascol)) != 0)
+            return rc;
+        std::u16string storage;
+        const WCHAR* keyword = rascol.config_keyword[0] != 0 ? rascol.config_keyword : u"DEFAULTS";
+        if ((rc = clause(keyword, DBTUNE_A_INDEX_RASTER, &storage)) != 0)
+            return rc;
+        rc = runDdl(conn,
+                    sqlf("CREATE INDEX zel_rix_%d_a on %U (%U) %U", static_cast<int>(rascol.id),
+                         adds, rascol.column, storage.c_str()),
+                    &oracle);
+    }
+    return rc;
 }
 
 bool listed(const std::vector<std::u16string>& names, const WCHAR* name) {
@@ -304,6 +380,8 @@ int createAddsTable(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
     if ((rc = copyIndexes(conn, reg, adds, layer, skip)) != 0)
         return failed(rc);
     if ((rc = db_table_duplicate_default_values(conn, table, adds)) != 0)
+        return failed(rc);
+    if ((rc = addsColumnKeys(conn, reg, adds)) != 0)
         return failed(rc);
     if ((rc = db_table_duplicate_check_constraints(conn, table, adds)) != 0)
         return failed(rc);

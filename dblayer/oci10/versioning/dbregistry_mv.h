@@ -57,12 +57,15 @@ int DB_registered_table_revoke_access(_DB_ConnectionRecord* conn, const ZE_REGIN
 // opens it: *handle its descriptor.
 int db_open_delete_features_logfile(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                     const WCHAR* table, _ZE_LogFile* log, LONG* handle);
-// Adds to the open log the feature ids of the adds rows of the states (a
-// comma-separated list of decimal state ids). column_buffer is not read;
-// the state-selection form is not kept here (state_select must be null).
+// Adds to the open log the feature ids of the adds rows of the states: a
+// comma-separated list of decimal state ids or, given a state selection
+// with its subquery, the states it selects, its values bound by its suffix
+// (ranged: ":low_id", ":high_id" and ":lineage_name"; else ":state_id" and
+// ":lineage_name"). column_buffer is not read. -44, -45 for a log that is
+// not open.
 int S_add_shape_ids_to_delete_feature_logfile(_DB_ConnectionRecord* conn, _ZE_LogFile* log,
                                               LONG handle, void* column_buffer, const WCHAR* states,
-                                              const void* state_select, int ranged);
+                                              const _DB_ListSubquery* state_select, int ranged);
 // Creates, fills and closes a temporary row log file of the registered
 // table with the ids; deleted again when filling or closing fails.
 int S_create_row_logfile(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const LONG* ids,

@@ -25,6 +25,7 @@
 #include "dbtable_io.h"
 #include "dbtable_io_index.h"
 #include "dbutil.h"
+#include "dbxml.h"
 #include "zelalloc.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
@@ -301,9 +302,9 @@ int DB_registered_table_delete_adds_row(_DB_ConnectionRecord* conn, _DB_StreamRe
     if ((reg->flags & DB_REG_HAS_RASTER) && raster_id > 0 &&
         (rc = db_rastercolumn_delete_raster_if_unused(conn, reg, raster_id)) != 0)
         return rc;
-    // XML columns are not kept by this layer yet: a table has none, so
-    // there is no document that the version alone used.
-    (void)xml_ids;
+    // So do the documents it alone referred to.
+    if ((reg->flags & DB_REG_HAS_XML) && xml_ids != nullptr && stream != nullptr)
+        return db_xml_delete_version_documents(stream, reg, xml_ids);
     return 0;
 }
 

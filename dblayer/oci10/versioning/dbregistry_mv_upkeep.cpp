@@ -29,6 +29,7 @@
 #include "dbs_registry.h"
 #include "dbsqltext.h"
 #include "dbtable_io.h"
+#include "dbxml.h"
 #include "zelalloc.h"
 #include "zeldata.h"
 #include "zelerrlog.h"
@@ -261,28 +262,54 @@ int db_open_delete_features_logfile(_DB_ConnectionRecord* conn, const ZE_REGINFO
 
 int S_add_shape_ids_to_delete_feature_logfile(_DB_ConnectionRecord* conn, _ZE_LogFile* log,
                                               LONG handle, void* column_buffer, const WCHAR* states,
-                                              const void* state_select, int ranged) {
+                                              const _DB_ListSubquery* state_select, int ranged) {
     (void)column_buffer;
-    (void)ranged;
-    if (conn == nullptr || log == nullptr || states == nullptr)
+    const bool selected = state_select != nullptr && state_select->sql != nullptr;
+    if (conn == nullptr || log == nullptr || (states == nullptr && !selected))
         return ZE_INVALID_POINTER;
-    if (state_select != nullptr)
-        return ZE_INVALID_PARAM_VALUE;
     if (handle < 1)
         return -45;
     if (log->table_name[0] == 0)
         return -44;
     try {
-        std::vector<int64_t> ids;
-        if (!parseStates(states, &ids))
-            return ZE_INVALID_PARAM_VALUE;
         int rc = db_column_check_name(conn, log->spatial_column);
         if (rc != 0)
             return rc;
-        const std::u16string where = sqlf("zel_state_id IN (%U) AND %U IS NOT NULL",
-                                          idList(ids).c_str(), log->spatial_column);
-        return db_log_add_user_ids_by_query(conn, handle, log->spatial_column, nullptr,
-                                            log->table_name, where.c_str());
+        if (!selected) {
+            std::vector<int64_t> ids;
+            if (!parseStates(states, &ids))
+                return ZE_INVALID_PARAM_VALUE;
+            const std::u16string where = sqlf("zel_state_id IN (%U) AND %U IS NOT NULL",
+                                              idList(ids).c_str(), log->spatial_column);
+            return db_log_add_user_ids_by_query(conn, handle, log->spatial_column, nullptr,
+                                                log->table_name, where.c_str());
+        }
+        // The states of the selection's subquery, its values bound: a
+        // stretch of a lineage (ranged) or a lineage up to a state.
+        std::u16string where = sqlf("zel_state_id IN (%U) ", state_select->sql);
+        if (log->spatial_column[0] != 0)
+            where = sqlf("%U AND %U IS NOT NULL", where.c_str(), log->spatial_column);
+        const char suffix = state_select->bind_suffix != 0 ? state_select->bind_suffix : '3';
+        std::string names[3];
+        int64_t values[3];
+        LONG count = 0;
+        auto bind = [&](const char* stem, int64_t value) {
+            names[count] = std::string(":") + stem + suffix;
+            values[count++] = value;
+        };
+        if (state_select->use_binds) {
+            if (ranged) {
+                bind("low_id", state_select->start_id);
+                bind("high_id", state_select->state_id);
+            } else {
+                bind("state_id", state_select->state_id);
+            }
+            bind("lineage_name", state_select->lineage_name);
+        }
+        const char* bound[3] = {names[0].c_str(), names[1].c_str(), names[2].c_str()};
+        return db_log_add_user_ids_by_bound_query(conn, handle, log->spatial_column, nullptr,
+                                                  log->table_name, where.c_str(), count, bound,
+                                                  values);
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }
@@ -462,12 +489,36 @@ int DB_registered_table_remove_state_list(_DB_ConnectionRecord* conn, const ZE_R
                 return rc;
             }
         }
+        // And the document ids of each XML column.
+        DB_XmlDeletedLogs documents(conn, "DB_registered_table_remove_state_list(): Error "
+                                          "deleting xml logfile %s.\n");
+        if (reg->flags & DB_REG_HAS_XML) {
+            WCHAR adds[DB_NAME_OUT_UNITS];
+            db_make_adds_table_name(reg->id, reg->owner, adds);
+            rc = db_xml_create_deleted_logfiles_by_state(
+                conn, reg, adds, states, &documents.files.count, &documents.files.columns,
+                &documents.files.logs);
+            if (rc != 0) {
+                const ZE_ERRORW saved = conn->xerr;
+                if (shapes) {
+                    DB_log_close(conn, handle);
+                    DB_log_delete(conn, log.logfile_name);
+                }
+                if (rasters)
+                    DB_log_delete(conn, raster_log.logfile_name);
+                conn->xerr = saved;
+                return rc;
+            }
+        }
         rc = runPass(conn, reg, kAddsPass, ids, states);
         const bool adds_gone = rc == 0;
         if (rc == 0)
             rc = runPass(conn, reg, kDeletesPass, ids, states);
         if (rasters)
             rc = db_rastercolumn_finish_deleted_logfile(conn, reg, &raster_log, adds_gone, rc);
+        // The logged documents that no row refers to any more go once both
+        // passes went through.
+        rc = documents.finish(reg, rc, 0);
         if (!shapes)
             return rc;
         // The logged shapes that no row of the table or of A<n> refers to

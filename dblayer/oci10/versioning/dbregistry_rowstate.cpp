@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "dbadm_util.h"
 #include "dbcache.h"
@@ -19,6 +20,7 @@
 #include "dblog_io.h"
 #include "dbname.h"
 #include "dboci.h"
+#include "dbrascol.h"
 #include "dbregistry_io.h"
 #include "dbregistry_mv.h"
 #include "dbregistry_rowstate.h"
@@ -27,6 +29,7 @@
 #include "dbstate_select.h"
 #include "dbtable_io.h"
 #include "dbutil.h"
+#include "dbxml.h"
 #include "sql_string.h"
 #include "zelalloc.h"
 #include "zeldata.h"
@@ -99,30 +102,48 @@ int64_t stateOf(const uint8_t* number) {
     return value;
 }
 
-// The base and adds lookups, built for this call alone.
+// The base and adds lookups, built for this call alone: with the version's
+// document ids (one per XML column) and raster id when the table has them.
 struct Lookup {
     const ZE_REGINFO* reg;
     std::u16string table, deletes, adds, ref;
+    std::vector<std::u16string> xml; // the XML columns
+    std::u16string raster;           // the raster column, or empty
+    std::vector<int32_t> doc_ids;
+    std::vector<int16_t> doc_inds;
+    int32_t raster_id = 0;
+    int16_t raster_ind = 0;
+    // ",b.<xml column>..." and ",b.<raster column>" (empty without).
+    std::u16string extras() const {
+        std::u16string out;
+        for (const std::u16string& c : xml)
+            out += sqlf(",b.%U", c.c_str());
+        if (!raster.empty())
+            out += sqlf(",b.%U", raster.c_str());
+        return out;
+    }
 };
 
 // One lookup run: base (adds false) or adds. 0 with a row, -22 without.
-int runLookup(_DB_ConnectionRecord* conn, const Lookup& l, bool adds,
-              const _DB_ListSubquery* lineage1, const _DB_ListSubquery* lineage2, LONG row_id,
-              int64_t* version_state, LONG* shape_id) {
+int runLookup(_DB_ConnectionRecord* conn, Lookup& l, bool adds, const _DB_ListSubquery* lineage1,
+              const _DB_ListSubquery* lineage2, LONG row_id, int64_t* version_state,
+              LONG* shape_id) {
     const ZE_REGINFO* reg = l.reg;
     const bool layer = !l.ref.empty();
+    const std::u16string extras = l.extras();
     std::u16string sql;
     const std::u16string deletesPart =
         sqlf("(SELECT %U,%U FROM %U WHERE %U IN (%U)) d", u"ZEL_DELETES_ROW_ID", u"ZEL_STATE_ID",
              l.deletes.c_str(), u"DELETED_AT", lineage1->sql);
     if (!adds) {
         sql = (layer ? sqlf("SELECT 0,b.%U", l.ref.c_str()) : std::u16string(u"SELECT 0")) +
+              extras +
               sqlf(" FROM %U b,%U WHERE b.%U = :row_id AND b.%U = d.%U(+) AND d.%U IS NULL",
                    l.table.c_str(), deletesPart.c_str(), reg->rowid_column, reg->rowid_column,
                    u"ZEL_DELETES_ROW_ID", u"ZEL_STATE_ID");
     } else {
         sql = sqlf("SELECT b.%U", u"ZEL_STATE_ID") +
-              (layer ? sqlf(",b.%U", l.ref.c_str()) : std::u16string()) +
+              (layer ? sqlf(",b.%U", l.ref.c_str()) : std::u16string()) + extras +
               sqlf(" FROM %U b,%U WHERE b.%U = :row_id AND b.%U IN (%U) AND b.%U = d.%U(+) AND "
                    "b.%U = d.%U(+) AND d.%U IS NULL",
                    l.adds.c_str(), deletesPart.c_str(), reg->rowid_column, u"ZEL_STATE_ID",
@@ -130,7 +151,9 @@ int runLookup(_DB_ConnectionRecord* conn, const Lookup& l, bool adds,
                    u"ZEL_DELETES_ROW_ID", u"ZEL_STATE_ID");
     }
     dbsstate::Stmt st(conn);
-    st.sda.ndfn_cols = layer ? 2 : 1;
+    const int first_extra = layer ? 3 : 2;
+    st.sda.ndfn_cols =
+        first_extra - 1 + static_cast<int>(l.xml.size()) + (l.raster.empty() ? 0 : 1);
     st.sda.nbnd_cols = adds ? 5 : 3;
     int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
     if (rc != 0) {
@@ -170,6 +193,18 @@ int runLookup(_DB_ConnectionRecord* conn, const Lookup& l, bool adds,
                                   nullptr);
     if (rc == 0 && layer)
         rc = db_sda_define_by_pos(&st.sda, 2, &shape, 4, INT, &shape_ind, nullptr, nullptr);
+    // A NULL document or raster leaves -1 or 0.
+    l.doc_ids.assign(l.xml.size(), -1);
+    l.doc_inds.assign(l.xml.size(), 0);
+    l.raster_id = 0;
+    l.raster_ind = 0;
+    int position = first_extra;
+    for (size_t k = 0; rc == 0 && k < l.xml.size(); ++k)
+        rc = db_sda_define_by_pos(&st.sda, position++, &l.doc_ids[k], 4, INT, &l.doc_inds[k],
+                                  nullptr, nullptr);
+    if (rc == 0 && !l.raster.empty())
+        rc = db_sda_define_by_pos(&st.sda, position, &l.raster_id, 4, INT, &l.raster_ind, nullptr,
+                                  nullptr);
     if (rc != 0) {
         dberr(conn, db_sda_oci_error(&st.sda));
         return DB_ERR_DBMS;
@@ -177,12 +212,20 @@ int runLookup(_DB_ConnectionRecord* conn, const Lookup& l, bool adds,
     rc = db_sda_execute_and_fetch(&st.sda, 1);
     if (rc == kNoData)
         return DB_ROWSTATE_NO_VERSION;
+    // A NULL fetched into a slot without its indicator is no failure here.
+    if (rc == 1405)
+        rc = 0;
     if (rc != 0) {
         dberr(conn, db_sda_oci_error(&st.sda));
         return DB_ERR_DBMS;
     }
     *version_state = adds ? stateOf(fetched) : 0;
     *shape_id = (!layer || shape_ind == -1) ? -1 : shape;
+    for (size_t k = 0; k < l.xml.size(); ++k)
+        if (l.doc_inds[k] == -1)
+            l.doc_ids[k] = -1;
+    if (l.raster_ind == -1)
+        l.raster_id = 0;
     return 0;
 }
 
@@ -382,12 +425,26 @@ int DB_registered_table_get_row_state(_DB_ConnectionRecord* conn, _DB_StreamReco
         l.adds = name;
         if ((rc = referenceColumn(conn, stream, reg, &l.ref)) != 0)
             return rc;
-        // Raster and XML columns are not kept by this layer: every table
-        // takes the kept base lookup, the uncached one when it is held for
-        // another registration.
-        // The kept statement carries the subquery's text: only a subquery
-        // that binds its state serves every state.
-        rc = lineage1->use_binds
+        // The version's raster id and document ids come with it.
+        if (reg->flags & DB_REG_HAS_RASTER) {
+            ZE_RASCOLINFO rascol{};
+            if ((rc = db_registration_rastercolumn(conn, reg, &rascol)) != 0)
+                return rc;
+            l.raster = rascol.column;
+        }
+        if (reg->flags & DB_REG_HAS_XML) {
+            std::vector<DB_XmlLoggedColumn> columns;
+            if ((rc = db_xml_table_columns(conn, reg, &columns)) != 0)
+                return rc;
+            for (const DB_XmlLoggedColumn& x : columns)
+                l.xml.emplace_back(x.column);
+        }
+        const bool plain = l.xml.empty() && l.raster.empty();
+        // A table without either takes the kept base lookup (the kept
+        // statement carries the subquery's text: only a subquery that binds
+        // its state serves every state), the uncached one when it is held
+        // for another registration.
+        rc = plain && lineage1->use_binds
                  ? db_cached_get_row_state_from_base(conn, reg, l.table.c_str(), l.deletes.c_str(),
                                                      state_id, row_id, lineage1, version_state,
                                                      shape_id)
@@ -396,10 +453,24 @@ int DB_registered_table_get_row_state(_DB_ConnectionRecord* conn, _DB_StreamReco
             return 0;
         if (rc != DB_ROWSTATE_NO_VERSION) {
             rc = runLookup(conn, l, false, lineage1, lineage2, row_id, version_state, shape_id);
-            if (rc != DB_ROWSTATE_NO_VERSION)
+            if (rc != 0 && rc != DB_ROWSTATE_NO_VERSION)
                 return rc;
         }
-        return runLookup(conn, l, true, lineage1, lineage2, row_id, version_state, shape_id);
+        if (rc == DB_ROWSTATE_NO_VERSION)
+            rc = runLookup(conn, l, true, lineage1, lineage2, row_id, version_state, shape_id);
+        if (rc != 0)
+            return rc;
+        if (raster_id != nullptr)
+            *raster_id = l.raster_id;
+        if (xml_ids != nullptr && !l.xml.empty()) {
+            auto* ids = static_cast<LONG*>(std::malloc(sizeof(LONG) * l.xml.size()));
+            if (ids == nullptr)
+                return ZE_OUT_OF_SVMEM;
+            for (size_t k = 0; k < l.xml.size(); ++k)
+                ids[k] = l.doc_ids[k];
+            *xml_ids = ids;
+        }
+        return 0;
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }

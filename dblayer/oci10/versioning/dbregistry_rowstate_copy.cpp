@@ -30,6 +30,7 @@
 #include "dbstream.h"
 #include "dbtable_io.h"
 #include "dbutil.h"
+#include "dbxml.h"
 #include "zelalloc.h"
 #include "zeldata.h"
 #include "zelerrlog.h"
@@ -253,6 +254,17 @@ int removeOrphanRasters(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                : db_rastercolumn_delete_orphan_rasters_by_log(conn, reg, &rascol, rasters.log, 0);
 }
 
+// Logs the document ids of the state's adds versions of the log's rows, one
+// log file per XML column.
+int collectDocuments(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const Names& n,
+                     int64_t state_id, const WorkLog& rows, DB_XmlDeletedLogs* documents) {
+    if (!(reg->flags & DB_REG_HAS_XML))
+        return 0;
+    return db_xml_create_deleted_logfiles(conn, reg, n.adds.c_str(), &rows.log, state_id,
+                                          &documents->files.count, &documents->files.columns,
+                                          &documents->files.logs);
+}
+
 // The LONG RAW values of the source versions written into the target
 // state's copies, one row at a time.
 int copyLongRaw(_DB_ConnectionRecord* conn, const Names& n, const WCHAR* R,
@@ -347,6 +359,9 @@ int DB_registered_table_restore_rows(_DB_ConnectionRecord* conn, const ZE_REGINF
         DB_RasterDeletedLog rasters(conn);
         if ((rc = collectRasters(conn, reg, n, state_id, rows, &rasters)) != 0)
             return rolledBack(conn, rc);
+        DB_XmlDeletedLogs documents(conn, "Unable to delete working xml logfile %s.\n");
+        if ((rc = collectDocuments(conn, reg, n, state_id, rows, &documents)) != 0)
+            return rolledBack(conn, rc);
         const std::u16string state = decimal(state_id);
         std::u16string sql =
             sqlf("DELETE FROM %U WHERE  %U = %U AND %U IN (%U) ", n.adds.c_str(), u"ZEL_STATE_ID",
@@ -360,7 +375,8 @@ int DB_registered_table_restore_rows(_DB_ConnectionRecord* conn, const ZE_REGINF
                                    u"Error when removing rows from the deletes table")) != 0)
             return rolledBack(conn, rc);
         if ((rc = removeOrphans(conn, reg, layer, &shapes)) != 0 ||
-            (rc = removeOrphanRasters(conn, reg, rasters)) != 0)
+            (rc = removeOrphanRasters(conn, reg, rasters)) != 0 ||
+            (rc = documents.finish(reg, 0, 0)) != 0)
             return rolledBack(conn, rc);
         return 0;
     } catch (const std::bad_alloc&) {
@@ -440,6 +456,9 @@ int DB_registered_table_copy_state_rows(_DB_ConnectionRecord* conn, const ZE_REG
         DB_RasterDeletedLog rasters(conn);
         if ((rc = collectRasters(conn, reg, n, target_state_id, copy, &rasters)) != 0)
             return rolledBack(conn, rc);
+        DB_XmlDeletedLogs documents(conn, "Unable to delete working xml logfile %s.\n");
+        if ((rc = collectDocuments(conn, reg, n, target_state_id, copy, &documents)) != 0)
+            return rolledBack(conn, rc);
         std::u16string sql = sqlf("DELETE FROM %U WHERE  %U = %U AND %U IN (%U) ", n.adds.c_str(),
                                   u"ZEL_STATE_ID", target.c_str(), R, copy.ids("l").c_str());
         if ((rc = S_execute_dmlsql(conn, sql.c_str(), DB_EXEC_DEFAULT,
@@ -447,7 +466,8 @@ int DB_registered_table_copy_state_rows(_DB_ConnectionRecord* conn, const ZE_REG
             0)
             return rolledBack(conn, rc);
         if ((rc = removeOrphans(conn, reg, layer, &shapes)) != 0 ||
-            (rc = removeOrphanRasters(conn, reg, rasters)) != 0)
+            (rc = removeOrphanRasters(conn, reg, rasters)) != 0 ||
+            (rc = documents.finish(reg, 0, 0)) != 0)
             return rolledBack(conn, rc);
 
         // Delete marks for the older versions the target state still sees.
@@ -647,6 +667,15 @@ int DB_registered_table_restore_rows_from_lineage_by_rowid(_DB_ConnectionRecord*
                 return rolledBack(conn, rc);
             }
         }
+        DB_XmlDeletedLogs documents(conn, "DB_registered_table_restore_rows_from_lineage_by_"
+                                          "rowid(): Error deleting xml logfile %s.\n");
+        if ((reg->flags & DB_REG_HAS_XML) &&
+            (rc = db_xml_create_deleted_logfiles_by_sql(
+                 conn, reg, A, among(R, S).c_str(), &documents.files.count,
+                 &documents.files.columns, &documents.files.logs)) != 0) {
+            lineageMessage(conn, "Error creating xml deleted logfiles by sql, result = %d.\n", rc);
+            return rolledBack(conn, rc);
+        }
         for (const WCHAR* table : {A, D}) {
             sql = sqlf("DELETE FROM %U WHERE %U", table,
                        (table == A ? among(R, S) : among(DR, DA)).c_str());
@@ -658,6 +687,10 @@ int DB_registered_table_restore_rows_from_lineage_by_rowid(_DB_ConnectionRecord*
         }
         if ((rc = removeOrphans(conn, reg, layer, &shapes)) != 0) {
             lineageMessage(conn, "Error removing orphan shapes, result = %d.\n", rc);
+            return rolledBack(conn, rc);
+        }
+        if ((rc = documents.finish(reg, 0, 0)) != 0) {
+            lineageMessage(conn, "Error removing orphan xml docs, result = %d.\n", rc);
             return rolledBack(conn, rc);
         }
         return 0;

@@ -15,6 +15,7 @@
 #include "dbstate_select_int.h"
 #include "dbstate_tree_dups.h"
 #include "dbstream.h"
+#include "dbxml.h"
 #include "sql_string.h"
 #include "zelalloc.h"
 
@@ -286,6 +287,17 @@ int DB_registered_table_save_to_base(_DB_ConnectionRecord* conn, const ZE_REGINF
                 return rolledBack(conn, rc);
             rasters.live = true;
         }
+        // And the document ids of each XML column, in the same way.
+        DB_XmlDeletedLogs documents(conn, "DB_registered_table_save_to_base(): Error deleting "
+                                          "xml logfile %s.\n");
+        if ((reg->flags & DB_REG_HAS_XML) != 0) {
+            const std::u16string states =
+                list != nullptr && list[0] != 0 ? std::u16string(list) : literalSubquery(q1);
+            if ((rc = db_xml_create_deleted_logfiles_by_query(
+                     conn, reg, n.adds.c_str(), n.deletes.c_str(), states.c_str(), states.c_str(),
+                     &documents.files.count, &documents.files.columns, &documents.files.logs)) != 0)
+                return rolledBack(conn, rc);
+        }
 
         // The filters name the lineage through the connection's join texts.
         if ((rc = setJoin(&conn->source_lineage_join, q1)) != 0 ||
@@ -389,7 +401,7 @@ int DB_registered_table_save_to_base(_DB_ConnectionRecord* conn, const ZE_REGINF
             if (rc == 0)
                 rc = cleanup;
         }
-        return rc;
+        return documents.finish(reg, rc, 0);
     } catch (const std::bad_alloc&) {
         return rolledBack(conn, ZE_OUT_OF_SVMEM);
     }

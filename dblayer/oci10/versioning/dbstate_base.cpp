@@ -12,6 +12,7 @@
 #include "dbs_state_block.h"
 #include "dbstate_maint.h"
 #include "dbstate_maint_int.h"
+#include "dbxml.h"
 #include "zelalloc.h"
 
 using namespace dbmaint;
@@ -213,6 +214,18 @@ int DB_registered_table_make_state_base(_DB_ConnectionRecord* conn, const ZE_REG
                 return rolledBack(conn, rc);
             rasters.live = true;
         }
+        // And the document ids of each XML column.
+        DB_XmlDeletedLogs documents(conn, "DB_registered_table_make_state_base(): Error "
+                                          "deleting xml logfile %s.\n");
+        if ((reg->flags & DB_REG_HAS_XML) != 0 &&
+            (rc = db_xml_create_deleted_logfiles_by_query(
+                 conn, reg, n.adds.c_str(), n.deletes.c_str(), P.c_str(), T.c_str(),
+                 &documents.files.count, &documents.files.columns, &documents.files.logs)) != 0) {
+            ZES_print_zelerr(conn->error_log, 0,
+                             "DB_registered_table_make_state_base: \n\tError adding base table "
+                             "rows to xml logfiles.\n");
+            return rolledBack(conn, rc);
+        }
 
         // The base rows that a version of the lineage replaced or deleted go.
         rc = b.direct(sqlf("DELETE FROM %U WHERE %U IN (SELECT DISTINCT %U FROM %U WHERE %U IN "
@@ -270,7 +283,7 @@ int DB_registered_table_make_state_base(_DB_ConnectionRecord* conn, const ZE_REG
         if (rc != 0)
             return rolledBack(conn, rc);
         const int done = shapes.exists ? shapes.removeOrphans(reg) : 0;
-        return rasters.finish(reg, done);
+        return documents.finish(reg, rasters.finish(reg, done), 1);
     } catch (const std::bad_alloc&) {
         return rolledBack(conn, ZE_OUT_OF_SVMEM);
     }

@@ -6,10 +6,12 @@
 #include <string>
 
 #include "dbrascol.h"
+#include "dbregistry_mv.h"
 #include "dbs_registry.h"
 #include "dbs_state_block.h"
 #include "dbstate_maint.h"
 #include "dbstate_maint_int.h"
+#include "dbxml.h"
 
 using namespace dbmaint;
 
@@ -132,8 +134,10 @@ int DB_registered_table_trim_states(_DB_ConnectionRecord* conn, const ZE_REGINFO
         // What is left of the removed states' versions: collected for the
         // shapes, then gone.
         if (layer) {
-            const std::u16string states = ranged ? literalSubquery(s3) : std::u16string(trimmed);
-            rc = shapes.addStates(t.n.adds, states);
+            // A stretch of the lineage by its bound values, or the list.
+            rc = ranged ? S_add_shape_ids_to_delete_feature_logfile(
+                              conn, &shapes.log, shapes.handle, nullptr, nullptr, s3, 1)
+                        : shapes.addStates(t.n.adds, trimmed);
             const int closed = shapes.close();
             if (rc == 0)
                 rc = closed;
@@ -153,6 +157,16 @@ int DB_registered_table_trim_states(_DB_ConnectionRecord* conn, const ZE_REGINFO
                                                                 states.c_str(), rasters.log)) != 0)
                 return rolledBack(conn, rc);
             rasters.live = true;
+        }
+        // And the document ids of each XML column.
+        DB_XmlDeletedLogs documents(conn, "DB_registered_table_trim_state(): Error deleting xml "
+                                          "logfile %s.\n");
+        if ((reg->flags & DB_REG_HAS_XML) != 0) {
+            const std::u16string states = ranged ? literalSubquery(s3) : std::u16string(trimmed);
+            if ((rc = db_xml_create_deleted_logfiles_by_state(
+                     conn, reg, t.n.adds.c_str(), states.c_str(), &documents.files.count,
+                     &documents.files.columns, &documents.files.logs)) != 0)
+                return rolledBack(conn, rc);
         }
         const char* unneededAdds = "Error when deleting unneeded rows from the adds table.\n";
         const std::u16string addsGone =
@@ -189,7 +203,7 @@ int DB_registered_table_trim_states(_DB_ConnectionRecord* conn, const ZE_REGINFO
         if (rc != 0)
             return rolledBack(conn, rc);
         const int done = layer ? shapes.removeOrphans(reg) : 0;
-        return rasters.finish(reg, done);
+        return documents.finish(reg, rasters.finish(reg, done), 1);
     } catch (const std::bad_alloc&) {
         return rolledBack(conn, ZE_OUT_OF_SVMEM);
     }

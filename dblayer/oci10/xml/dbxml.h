@@ -11,6 +11,8 @@
 #include "zeldb_xml.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "dbname.h"
 #include "dboci.h"
@@ -93,6 +95,18 @@ int db_xml_read_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* co
 // extracted again): results as db_xml_store_document's.
 int db_xml_replace_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column,
                             LONG doc_id, const unsigned char* document, LONG length);
+// Documents kept as text (CLOB or NCLOB) are UTF-16 in the database. The
+// encoding a document's declaration names ("UTF-8" without one, or when the
+// word "encoding" comes only after the declaration's end).
+std::u16string S_xml_declared_encoding(const char16_t* document, size_t units);
+// A document's bytes decoded from the encoding named (the one the parse
+// reported; empty: UTF-8) into UTF-16; and UTF-16 text encoded in the
+// encoding its own declaration names. 0; -392 for an encoding no converter
+// knows (or a name of 120 bytes or more); -394 for bytes or text the
+// encoding cannot carry; -12.
+int S_convert_xml_to_UTF16(const unsigned char* document, LONG length,
+                           const std::u16string& encoding, std::u16string* out);
+int S_convert_xml_to_encoding(const char16_t* document, size_t units, std::string* out);
 // Deletes documents of the column with their index rows: 0 or -51.
 int db_xml_delete_documents(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column,
                             const LONG* doc_ids, int count);
@@ -219,6 +233,39 @@ void db_xml_delete_logfiles(_DB_ConnectionRecord* conn, DB_XmlLogFiles* files,
 int db_xml_delete_orphan_docs_by_log(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                                      LONG count, const DB_XmlLoggedColumn* columns,
                                      const _ZE_LogFile* logs, int commit);
+
+// The XML columns of the registration's table in the order every per-column
+// array of a row's document ids follows (ZES_free *columns): 0 (*count 0
+// for a table without XML columns), a cache failure, -12.
+int db_xml_table_columns(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, LONG* count,
+                         DB_XmlLoggedColumn** columns);
+int db_xml_table_columns(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                         std::vector<DB_XmlLoggedColumn>* columns);
+// After a version left the adds table of a multiversioned table: deletes
+// each of its documents (doc_ids in db_xml_table_columns's order; 0 or
+// below is none) that no row of the base or adds table refers to any more.
+// 0 or -51 (the error copied to the stream).
+int db_xml_delete_version_documents(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                                    const LONG* doc_ids);
+
+// The deleted-document log files of one versioning operation, filled by one
+// of the db_xml_create_deleted_logfiles calls into `files`; they are deleted
+// with the object whatever the operation's end (a log file that cannot be
+// deleted is written to the error log with failure_text, "%s" its name).
+struct DB_XmlDeletedLogs {
+    _DB_ConnectionRecord* conn;
+    const char* failure_text;
+    DB_XmlLogFiles files{};
+    DB_XmlDeletedLogs(_DB_ConnectionRecord* c, const char* text) : conn(c), failure_text(text) {}
+    ~DB_XmlDeletedLogs() { db_xml_delete_logfiles(conn, &files, failure_text); }
+    DB_XmlDeletedLogs(const DB_XmlDeletedLogs&) = delete;
+    DB_XmlDeletedLogs& operator=(const DB_XmlDeletedLogs&) = delete;
+    // After the rows went (rc 0): deletes the logged documents that no row
+    // refers to any more (committed when commit is set), then the log files.
+    // rc: the operation's result so far, kept (with its error) when a
+    // failure; else the orphan delete's.
+    int finish(const ZE_REGINFO* registration, int rc, int commit);
+};
 
 // The statement that tells whether a document is used by two or more rows
 // of the base and adds tables, prepared once and run for every document.

@@ -206,7 +206,8 @@ int createIndexTable(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
                    {"CREATE INDEX xmlix%d_st ON %U (string_tag) ", DBTUNE_XML_IDX_INDEX_STRING}};
     const bool loadOnly = (column->mode_flags & DB_XML_LOAD_ONLY) != 0;
     for (size_t i = 0; i < sizeof indexes / sizeof indexes[0]; ++i) {
-        if (i > 0 && loadOnly)
+        // In load-only mode the index table has none of its indexes.
+        if (loadOnly)
             break;
         rc = step(conn, sqlf(indexes[i].format, static_cast<int>(n), idx.c_str()) +
                             tune.str(indexes[i].param));
@@ -760,6 +761,118 @@ int db_find_xml_column(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, int co
                 }
         }
         return 0;
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+// ---- Load-only and normal mode -------------------------------------------------------------
+
+namespace {
+
+// The column's owner (its cache entry's, else the current user) and
+// whether its index keeps an index table.
+struct ModeColumn {
+    std::u16string owner;
+    bool indexed = false;
+    int32_t n = 0;
+};
+
+ModeColumn modeColumn(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column) {
+    ModeColumn m;
+    m.n = column->xmlcolumn_id;
+    const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(conn, m.n);
+    m.owner = e != nullptr ? W(e->owner) : currentUser(conn);
+    const LONG type = column->index != nullptr ? column->index->index_type
+                      : e != nullptr           ? e->index.index_type
+                                               : 0;
+    m.indexed = type == 1 || type == 2;
+    return m;
+}
+
+// An index of the owner's schema, by its name's format and the column id.
+std::u16string indexName(const ModeColumn& m, const char* format) {
+    return sqlf("%U.", m.owner.c_str()) + sqlf(format, static_cast<int>(m.n));
+}
+
+} // namespace
+
+int DB_xml_set_load_mode(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column) {
+    if (conn == nullptr || column == nullptr)
+        return ZE_INVALID_POINTER;
+    try {
+        const ModeColumn m = modeColumn(conn, column);
+        std::vector<const char*> names = {"xml_doc%d_ix", "xmldocix%d_tx"};
+        if (m.indexed)
+            names.insert(names.end(),
+                         {"xmlix%d_id", "xmlix%d_tg", "xmlix%d_db", "xmlix%d_tx", "xmlix%d_st"});
+        for (const char* name : names) {
+            const int rc = step(conn, sqlf("DROP INDEX %U ", indexName(m, name).c_str()));
+            if (rc != 0)
+                return rc;
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+int DB_xml_set_normal_mode(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column) {
+    if (conn == nullptr || column == nullptr)
+        return ZE_INVALID_POINTER;
+    try {
+        const ModeColumn m = modeColumn(conn, column);
+        // The keyword's clauses when DBTUNE holds it (an empty keyword is
+        // DEFAULTS); without it the indexes take none.
+        Tune tune;
+        const WCHAR* keyword =
+            column->config_keyword[0] != 0 ? column->config_keyword : u"DEFAULTS";
+        DBTUNE_KEYWORD_INFO* info = nullptr;
+        if (db_read_layer_config(conn, keyword, &info) == 0 && info != nullptr && info->found)
+            tune.info = info;
+        const std::u16string doc = docTable(m.n, m.owner);
+        std::vector<std::u16string> statements = {
+            sqlf("CREATE INDEX xml_doc%d_ix ON %U (doc_property) ", static_cast<int>(m.n),
+                 doc.c_str()) +
+                tune.str(DBTUNE_XML_DOC_INDEX),
+            textIndex("xmldocix%d_tx", m.n, doc, "xml_doc_val", tune)};
+        if (m.indexed) {
+            const std::u16string idx = idxTable(m.n, m.owner);
+            const int n = static_cast<int>(m.n);
+            statements.push_back(
+                sqlf("CREATE INDEX xmlix%d_id ON %U (%U) ", n, idx.c_str(), u"ZEL_XML_ID") +
+                tune.str(DBTUNE_XML_IDX_INDEX_ID));
+            statements.push_back(sqlf("CREATE INDEX xmlix%d_tg ON %U (tag_id) ", n, idx.c_str()) +
+                                 tune.str(DBTUNE_XML_IDX_INDEX_TAG));
+            statements.push_back(
+                sqlf("CREATE INDEX xmlix%d_db ON %U (double_tag) ", n, idx.c_str()) +
+                tune.str(DBTUNE_XML_IDX_INDEX_DOUBLE));
+            statements.push_back(textIndex("xmlix%d_tx", m.n, idx, "text_tag", tune));
+            statements.push_back(
+                sqlf("CREATE INDEX xmlix%d_st ON %U (string_tag) ", n, idx.c_str()) +
+                tune.str(DBTUNE_XML_IDX_INDEX_STRING));
+        }
+        for (const std::u16string& sql : statements) {
+            const int rc = step(conn, sql);
+            if (rc != 0)
+                return rc;
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+int DB_xmlcolumn_update(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column) {
+    if (conn == nullptr || column == nullptr)
+        return ZE_INVALID_POINTER;
+    try {
+        const LONG index_id = column->index != nullptr ? db_xmlindex_id(column->index) : 0;
+        const int rc = updateColumnRecord(conn, column->xmlcolumn_id, index_id, column->minimum_id,
+                                          column->config_keyword, column->mode_flags);
+        // Every connection's cache reads the record again.
+        db_xml_cache_free(conn);
+        return rc;
     } catch (const std::bad_alloc&) {
         return DB_ERR_NO_MEMORY;
     }

@@ -18,36 +18,6 @@ namespace {
 
 using namespace dbxml;
 
-// UTF-16 of a document in UTF-8 (or ASCII); another declared encoding is
-// read as ISO-8859-1.
-std::u16string documentText(const unsigned char* d, LONG n, const std::u16string& encoding) {
-    std::u16string out;
-    out.reserve(size_t(n));
-    const bool utf8 = encoding.empty() || ZES_wstrcasecmp(encoding.c_str(), u"UTF-8") == 0 ||
-                      ZES_wstrcasecmp(encoding.c_str(), u"US-ASCII") == 0;
-    for (LONG i = 0; i < n;) {
-        uint32_t c = d[i];
-        int extra = 0;
-        if (utf8 && c >= 0xc0 && c < 0xf8) {
-            extra = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : 1;
-            c &= (0x3f >> extra);
-            if (i + extra >= n)
-                extra = static_cast<int>(n - i - 1);
-            for (int k = 1; k <= extra; ++k)
-                c = (c << 6) | (d[i + k] & 0x3f);
-        }
-        i += 1 + extra;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xd800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xdc00 + (c & 0x3ff)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
-    }
-    return out;
-}
-
 // A long text bind (no terminator, any length): 0 or the bind's code.
 int bindLongText(DB_SDA_DEF* sda, const char* name, const std::u16string& text, int16_t* ind) {
     static char16_t kNothing[1] = {0};
@@ -202,7 +172,9 @@ int storeDocument(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column, L
         LONG storedLength = 0;
         std::u16string wide;
         if (asText) {
-            wide = documentText(document, length, encoding);
+            rc = S_convert_xml_to_UTF16(document, length, encoding, &wide);
+            if (rc != 0)
+                return rc;
         } else {
             rc = db_xml_stored_form(column->xflags, document, length, &stored, &storedLength);
             if (rc != 0)
@@ -318,33 +290,6 @@ int db_xml_delete_documents(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry*
 
 namespace {
 
-// UTF-8 of UTF-16 text.
-std::string utf8Of(const char16_t* w, size_t n) {
-    std::string out;
-    out.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        uint32_t c = w[i];
-        if (c >= 0xd800 && c < 0xdc00 && i + 1 < n && w[i + 1] >= 0xdc00 && w[i + 1] < 0xe000)
-            c = 0x10000 + ((c - 0xd800) << 10) + (w[++i] - 0xdc00);
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xc0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xe0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-        } else {
-            out.push_back(static_cast<char>(0xf0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3f)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-        }
-    }
-    return out;
-}
-
 enum { kPieceBytes = 10240 };
 
 // The stored value of one document, read in pieces: 0, 1403 without the
@@ -408,9 +353,14 @@ int db_xml_read_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* co
         if (!(column->xflags & DB_XML_UNCOMPRESSED))
             return db_xml_inflate(stored.data(), static_cast<LONG>(stored.size()), out, out_length);
         std::string bytes;
-        if (text)
-            bytes = utf8Of(reinterpret_cast<const char16_t*>(stored.data()), stored.size() / 2);
-        else
+        if (text) {
+            // Wide text in the encoding its declaration names.
+            std::vector<char16_t> wide(stored.size() / 2);
+            if (!wide.empty())
+                std::memcpy(wide.data(), stored.data(), wide.size() * 2);
+            if ((rc = S_convert_xml_to_encoding(wide.data(), wide.size(), &bytes)) != 0)
+                return rc;
+        } else
             bytes.assign(reinterpret_cast<const char*>(stored.data()), stored.size());
         *out = static_cast<unsigned char*>(ZES_malloc(bytes.size() + 1));
         if (*out == nullptr)

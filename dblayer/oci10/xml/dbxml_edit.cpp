@@ -439,6 +439,82 @@ int db_xml_delete_row_documents(_DB_StreamRecord* stream, const ZE_REGINFO* regi
     }
 }
 
+int db_xml_table_columns(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, LONG* count,
+                         DB_XmlLoggedColumn** columns) {
+    if (conn == nullptr || registration == nullptr || count == nullptr || columns == nullptr)
+        return ZE_INVALID_POINTER;
+    *count = 0;
+    *columns = nullptr;
+    try {
+        int rc = 0;
+        const std::vector<const DB_XmlColumnEntry*> entries =
+            tableColumns(conn, registration->owner, registration->table, &rc);
+        if (rc != 0 || entries.empty())
+            return rc;
+        auto* out = static_cast<DB_XmlLoggedColumn*>(
+            ZES_calloc(entries.size(), sizeof(DB_XmlLoggedColumn)));
+        if (out == nullptr)
+            return DB_ERR_NO_MEMORY;
+        for (size_t k = 0; k < entries.size(); ++k) {
+            out[k].column_id = entries[k]->column_id;
+            copyText(out[k].column, 33, entries[k]->column);
+        }
+        *count = static_cast<LONG>(entries.size());
+        *columns = out;
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+int db_xml_table_columns(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                         std::vector<DB_XmlLoggedColumn>* columns) {
+    if (columns == nullptr)
+        return ZE_INVALID_POINTER;
+    columns->clear();
+    LONG count = 0;
+    DB_XmlLoggedColumn* list = nullptr;
+    const int rc = db_xml_table_columns(conn, registration, &count, &list);
+    try {
+        if (rc == 0 && count > 0)
+            columns->assign(list, list + count);
+    } catch (const std::bad_alloc&) {
+        ZES_free(list);
+        return DB_ERR_NO_MEMORY;
+    }
+    ZES_free(list);
+    return rc;
+}
+
+int db_xml_delete_version_documents(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                                    const LONG* doc_ids) {
+    if (stream == nullptr || stream->conn == nullptr || registration == nullptr)
+        return ZE_INVALID_POINTER;
+    if (doc_ids == nullptr)
+        return 0;
+    try {
+        _DB_ConnectionRecord* conn = stream->conn;
+        int rc = 0;
+        const std::vector<const DB_XmlColumnEntry*> columns =
+            tableColumns(conn, registration->owner, registration->table, &rc);
+        if (rc != 0)
+            return onStream(stream, rc);
+        const std::u16string business = tableName(conn, registration);
+        const std::u16string adds = addsName(registration);
+        for (size_t k = 0; k < columns.size(); ++k) {
+            if (doc_ids[k] <= 0)
+                continue;
+            rc = deleteOrphans(conn, docTable(columns[k]->column_id, W(columns[k]->owner)),
+                               W(columns[k]->column), business, adds, "only", doc_ids[k]);
+            if (rc != 0)
+                return onStream(stream, rc);
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
 // ---- Orphan documents ------------------------------------------------------------------------
 
 int db_xml_delete_orphans(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int adds,

@@ -283,6 +283,14 @@ void db_xml_delete_logfiles(_DB_ConnectionRecord* conn, DB_XmlLogFiles* files,
     files->logs = nullptr;
 }
 
+int DB_XmlDeletedLogs::finish(const ZE_REGINFO* registration, int rc, int commit) {
+    if (rc == 0 && files.count > 0)
+        rc = db_xml_delete_orphan_docs_by_log(conn, registration, files.count, files.columns,
+                                              files.logs, commit);
+    db_xml_delete_logfiles(conn, &files, failure_text);
+    return rc;
+}
+
 // ---- Documents of rows a state delete removes ----------------------------------------------
 
 int db_is_xml_multiply_used(_DB_StreamRecord* stream, const WCHAR* base, const WCHAR* adds,

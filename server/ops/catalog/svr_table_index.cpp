@@ -62,9 +62,9 @@ int svCheckIndexName(srvr_info* handle, const WCHAR* name) {
     return DB_check_identifier(handle->dbConnection, name);
 }
 
-// An index may not be made on a layer's shape column: -405, with the
-// reason in the error log. A column name (behind its last ".") of more than
-// 31 characters names no such column.
+// An index may not be made on a layer's shape column, an XML column or a
+// raster column: -405, with the reason in the error log. A column name
+// (behind its last ".") of more than 31 characters names no such column.
 int S_check_complex_columns(srvr_info* handle, const WCHAR* table, const WCHAR* column) {
     const WCHAR* name = column;
     for (const WCHAR* p = column; *p != 0; ++p)
@@ -72,13 +72,33 @@ int S_check_complex_columns(srvr_info* handle, const WCHAR* table, const WCHAR* 
             name = p + 1;
     if (ZES_wstrlen(name) > 31)
         return 0;
+    _DB_ConnectionRecord* conn = handle->dbConnection;
+    const char* kind = nullptr;
     _ZE_LayerRecord* layer = nullptr;
-    DB_layer_get_info_by_table_name(handle->dbConnection, nullptr, table, name, handle->userName,
-                                    &layer);
-    if (layer == nullptr)
+    DB_layer_get_info_by_table_name(conn, nullptr, table, name, handle->userName, &layer);
+    if (layer != nullptr)
+        kind = "shape";
+    if (kind == nullptr) {
+        _ZE_XmlColumnInfo xml;
+        std::memset(&xml, 0, sizeof xml);
+        if (DB_xmlcolumn_get_info(conn, table, name, &xml) == 0)
+            kind = "XML";
+        ZES_xmlcolumn_free_index(&xml);
+    }
+    if (kind == nullptr) {
+        ZE_RASCOLINFO raster;
+        std::memset(&raster, 0, sizeof raster);
+        if (DB_rastercolumn_get_info_by_name(conn, nullptr, table, name, handle->userName,
+                                             &raster) == 0)
+            kind = "raster";
+        if (raster.coordref != nullptr)
+            SgCoordRefFree(raster.coordref);
+    }
+    if (kind == nullptr)
         return 0;
-    ZES_print_zelerr(&handle->errorLog, 0,
-                     "Error: Index creation not allowed on shape column %U.%U.\n", table, name);
+    const std::string text =
+        std::string("Error: Index creation not allowed on ") + kind + " column %U.%U.\n";
+    ZES_print_zelerr(&handle->errorLog, 0, text.c_str(), table, name);
     return kComplexColumn;
 }
 
@@ -739,37 +759,86 @@ int SV_table_populate_uuid_column(srvr_info* handle) {
 
 // ---- Load-only and normal I/O mode -------------------------------------------------------
 
-int table_set_mode(srvr_info* handle, const ZE_REGINFO& reg, LONG mode) {
-    // The table's layer is switched; XML columns, which are switched too
-    // where they are served, are not served by this server.
-    if ((reg.flags & SV_REG_LAYER) == 0)
+namespace {
+
+// The table's XML columns switched: each column of the XML type read from
+// its record, its indexes dropped for load-only mode (1) or made again for
+// normal mode (2) and its record's flag written. The first failure.
+int xmlColumnsSetMode(srvr_info* handle, const ZE_REGINFO& reg, const WCHAR* full, LONG mode) {
+    _DB_ConnectionRecord* conn = handle->dbConnection;
+    SHORT count = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    if (DB_table_describe(conn, full, &reg, &count, &defs) != 0)
         return 0;
+    // The XML columns, which the description gives as integers.
+    int rc = db_find_xml_column(conn, &reg, count, defs);
+    for (SHORT i = 0; rc == 0 && i < count; ++i) {
+        if (defs[i].zel_type != ZE_XML_TYPE)
+            continue;
+        _ZE_XmlColumnInfo column;
+        std::memset(&column, 0, sizeof column);
+        rc = DB_xmlcolumn_get_info(conn, full, defs[i].column_name, &column);
+        if (rc == 0) {
+            const bool loading = (column.mode_flags & DB_XML_LOAD_ONLY) != 0;
+            if (mode == 1 && !loading) {
+                rc = DB_xml_set_load_mode(conn, &column);
+                if (rc == 0)
+                    column.mode_flags |= DB_XML_LOAD_ONLY;
+            } else if (mode == 2 && loading) {
+                rc = DB_xml_set_normal_mode(conn, &column);
+                if (rc == 0)
+                    column.mode_flags &= ~static_cast<LONG>(DB_XML_LOAD_ONLY);
+            }
+            if (rc == 0)
+                rc = DB_xmlcolumn_update(conn, &column);
+        }
+        ZES_xmlcolumn_free_index(&column);
+    }
+    ZES_free(defs);
+    if (rc != 0)
+        svTableXerr(handle, rc);
+    return rc;
+}
+
+} // namespace
+
+int table_set_mode(srvr_info* handle, const ZE_REGINFO& reg, LONG mode) {
     _DB_ConnectionRecord* conn = handle->dbConnection;
     WCHAR user[DB_NAME_UNITS + 3] = {0}, full[DB_NAME_OUT_UNITS] = {0};
     int rc = DB_instance_get_current_user(conn, user);
     if (rc != 0)
         return rc;
     DB_table_make_name(conn, reg.owner, reg.table, full);
-    _ZE_LayerRecord* layer = nullptr;
-    rc = DB_layer_get_info_by_table_name(conn, nullptr, full, nullptr, user, &layer);
-    if (rc != 0 || layer == nullptr)
-        return rc != 0 ? rc : static_cast<int>(ZE_LAYER_NOT_FOUND);
-    const bool loading = (layer->eflags & ZE_LAYER_LOAD_MODE) != 0;
-    if (mode == 1 && !loading) {
-        rc = DB_layer_set_load_only_mode(conn, layer, &reg);
-        if (rc == 0)
-            layer->eflags |= ZE_LAYER_LOAD_MODE;
-    } else if (mode == 2 && loading) {
-        rc = DB_layer_set_normal_io_mode(conn, layer, &reg);
-        if (rc == 0)
-            layer->eflags &= ~static_cast<ULONG>(ZE_LAYER_LOAD_MODE);
+    // The table's layer is switched.
+    if ((reg.flags & SV_REG_LAYER) != 0) {
+        _ZE_LayerRecord* layer = nullptr;
+        rc = DB_layer_get_info_by_table_name(conn, nullptr, full, nullptr, user, &layer);
+        if (rc != 0 || layer == nullptr)
+            return rc != 0 ? rc : static_cast<int>(ZE_LAYER_NOT_FOUND);
+        const bool loading = (layer->eflags & ZE_LAYER_LOAD_MODE) != 0;
+        if (mode == 1 && !loading) {
+            rc = DB_layer_set_load_only_mode(conn, layer, &reg);
+            if (rc == 0)
+                layer->eflags |= ZE_LAYER_LOAD_MODE;
+        } else if (mode == 2 && loading) {
+            rc = DB_layer_set_normal_io_mode(conn, layer, &reg);
+            if (rc == 0)
+                layer->eflags &= ~static_cast<ULONG>(ZE_LAYER_LOAD_MODE);
+        }
+        if (rc != 0)
+            return rc;
+        rc = DB_sp_layers_def_update(conn, layer);
+        if (rc == kDbmsConnectionLost)
+            return rc;
+        if (rc == 0 && handle->sharedState != nullptr)
+            SM_layer_touch(handle->sharedState, layer->layer_id);
     }
-    if (rc != 0)
-        return rc;
-    rc = DB_sp_layers_def_update(conn, layer);
-    if (rc == kDbmsConnectionLost)
-        return rc;
-    if (rc == 0 && handle->sharedState != nullptr)
-        SM_layer_touch(handle->sharedState, layer->layer_id);
+    // So are its XML columns.
+    if ((reg.flags & SV_REG_XML) != 0) {
+        if ((rc = xmlColumnsSetMode(handle, reg, full, mode)) != 0)
+            return rc;
+        if (handle->sharedState != nullptr)
+            SM_xml_touch(handle->sharedState);
+    }
     return 0;
 }

@@ -597,6 +597,31 @@ int readLongs(ZES_CHANNEL* ch, LONG* v, int n) {
     return 0;
 }
 
+// A new raster or band id of the column from its sequence; a column the
+// DBMS stores, or a layer that keeps no sequences for them, gives one above
+// the largest id in use.
+int newId(srvr_info* handle, const ZE_RASCOLINFO& column, bool raster, LONG* id) {
+    int rc = handle->sharedState == nullptr || dbmsStorage(column) ? DB_ERR_NOT_SUPPORTED
+             : raster ? SM_raster_get_id(handle->sharedState, &column, id)
+                      : SM_rasterband_get_id(handle->sharedState, &column, id);
+    if (rc != DB_ERR_NOT_SUPPORTED) {
+        if (rc != 0)
+            svTableXerr(handle, rc);
+        return rc;
+    }
+    LONG max = 0;
+    rc = raster ? DB_raster_get_max_id(conn(handle), column.id, &max)
+                : DB_rasterband_get_max_id(conn(handle), column.id, &max);
+    if (rc != 0) {
+        svTableXerr(handle, rc);
+        return rc;
+    }
+    if (max < 0 || max >= 0x7fffffff)
+        return raster ? kNoMoreRasters : kNoMoreBands;
+    *id = max + 1;
+    return 0;
+}
+
 int rasterband_create(srvr_info* handle, ZE_RASBANDINFO* b, const SvBlob& colormap) {
     int rc = svRefuseReadOnly(handle);
     if (rc != 0)
@@ -607,15 +632,10 @@ int rasterband_create(srvr_info* handle, ZE_RASBANDINFO* b, const SvBlob& colorm
         return rc;
     if (dbmsStorage(c.rec))
         return 0;
-    LONG max = 0;
-    rc = DB_rasterband_get_max_id(conn(handle), c.rec.id, &max);
-    if (rc != 0) {
-        svTableXerr(handle, rc);
+    LONG id = 0;
+    if ((rc = newId(handle, c.rec, false, &id)) != 0)
         return rc;
-    }
-    if (max < 0 || max >= 0x7fffffff)
-        return kNoMoreBands;
-    b->values[0] = max + 1;
+    b->values[0] = id;
     b->raster_id = -b->values[0];
     rc = beginChange(handle);
     if (rc == 0 && (bandFlags(*b) & kBandColormap) != 0 && colormap.length > 0)
@@ -738,15 +758,10 @@ int raster_create(srvr_info* handle, ZE_RASTERINFO* raster) {
     rc = columnById(handle, raster->column_id, c);
     if (rc != 0)
         return rc;
-    LONG max = 0;
-    rc = DB_raster_get_max_id(conn(handle), c.rec.id, &max);
-    if (rc != 0) {
-        svTableXerr(handle, rc);
+    LONG id = 0;
+    if ((rc = newId(handle, c.rec, true, &id)) != 0)
         return rc;
-    }
-    if (max < 0 || max >= 0x7fffffff)
-        return kNoMoreRasters;
-    raster->raster_id = max + 1;
+    raster->raster_id = id;
     if (dbmsStorage(c.rec))
         return 0;
     rc = beginChange(handle);

@@ -1013,6 +1013,33 @@ TEST(SharedState, XmlDocumentIdsStartAgainAboveTheLargestInUse) {
     }
     EXPECT_EQ(SM_xml_set_id_start(a.h, &reg, u"DOC", 77, 1), -51);
     EXPECT_EQ(SM_xml_set_id_start(a.h, &reg, u"DOC", 0, 1), ZE_INVALID_PARAM_VALUE);
+
+    // Ids of column 5 (sequence at 521 now, a step of 10): one or more from
+    // this server's block, 0 straight from the sequence, a negative count
+    // gives the block up.
+    db_execute_ddlsql(setup.get(),
+                      u"CREATE TABLE zel_xml_columns (column_id INTEGER NOT NULL, "
+                      u"registration_id INTEGER NOT NULL, column_name NVARCHAR2(32) NOT NULL, "
+                      u"index_id INTEGER, minimum_id INTEGER, config_keyword NVARCHAR2(32), "
+                      u"xflags INTEGER)",
+                      0, 0);
+    ASSERT_EQ(
+        db_execute_ddlsql(setup.get(), u"DELETE FROM zel_xml_columns WHERE column_id = 5", 1, 0),
+        0);
+    ASSERT_EQ(db_execute_ddlsql(setup.get(),
+                                u"INSERT INTO zel_xml_columns (column_id, registration_id, "
+                                u"column_name, minimum_id, xflags) VALUES (5, 3, 'DOC', 1, 0)",
+                                1, 0),
+              0);
+    ASSERT_EQ(db_transaction_commit(setup.get()), 0);
+    const struct {
+        int32_t count;
+        int id;
+    } draws[] = {{1, 521}, {1, 522}, {0, 531}, {1, 523}, {-1, 0}, {1, 541}, {2, 542}};
+    for (const auto& d : draws)
+        EXPECT_EQ(SM_xml_get_id_range(a.h, &reg, u"DOC", d.count), d.id) << d.count;
+    EXPECT_EQ(SM_xml_get_id_range(a.h, &reg, u"NONE", 1), DB_XML_COLUMN_NOT_FOUND);
+    db_execute_ddlsql(setup.get(), u"DELETE FROM zel_xml_columns WHERE column_id = 5", 1, 0);
     db_transaction_commit(a.conn.get());
     for (const char* t : {"DROP TABLE zel_xml_doc5", "DROP SEQUENCE xml_doc5_id_generator",
                           "DROP TABLE zel_xml_doc6", "DROP SEQUENCE xml_doc6_id_generator"})

@@ -731,6 +731,35 @@ TEST(RegistryMv, ShapesOfALayerFollowTheVersionsThatUseThem) {
         -45);
     ASSERT_EQ(DB_log_close(c.get(), handle), 0);
     ASSERT_EQ(DB_log_delete(c.get(), features.logfile_name), 0);
+    // The states of a state selection, its values bound: a stretch of
+    // states (3 to 3: the version of feature 2) or the states up to one (2:
+    // features 1 and 2).
+    const struct {
+        const char16_t* sql;
+        int64_t low, high;
+        int ranged;
+        LONG ids;
+    } selections[] = {
+        {u"SELECT x FROM (SELECT 2 x FROM dual UNION ALL SELECT 3 FROM dual) s WHERE x BETWEEN "
+         u":low_id3 AND :high_id3 AND :lineage_name3 > 0",
+         3, 3, 1, 1},
+        {u"SELECT x FROM (SELECT 2 x FROM dual UNION ALL SELECT 3 FROM dual) s WHERE x <= "
+         u":state_id3 AND :lineage_name3 > 0",
+         0, 2, 0, 2},
+    };
+    for (const auto& k : selections) {
+        SCOPED_TRACE(k.ranged);
+        std::u16string text(k.sql);
+        _DB_ListSubquery select{'3', text.data(), k.low, k.high, 7, 1};
+        ASSERT_EQ(db_open_delete_features_logfile(c.get(), &reg, u"ZEL.A7", &features, &handle), 0);
+        EXPECT_EQ(S_add_shape_ids_to_delete_feature_logfile(c.get(), &features, handle, nullptr,
+                                                            nullptr, &select, k.ranged),
+                  0);
+        ASSERT_EQ(DB_log_count(c.get(), &features, &count), 0);
+        EXPECT_EQ(count, k.ids);
+        ASSERT_EQ(DB_log_close(c.get(), handle), 0);
+        ASSERT_EQ(DB_log_delete(c.get(), features.logfile_name), 0);
+    }
     ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 0), 0);
     db_transaction_commit(c.get());
     DB_log_end(c.get());

@@ -1072,22 +1072,53 @@ TEST(DbXmlDocumentOnPg, DocumentsReadBackWholeThroughTheLayer) {
     big += "</log>";
     const std::string small = "<note lang='de'>Gr\xc3\xbc\xc3\x9f"
                               "e \xe2\x82\xac</note>";
+    // Documents in the encodings their declarations name, with the text a
+    // column kept as text holds in the database (UTF-8 as PostgreSQL shows
+    // it; empty: not checked).
+    const struct {
+        std::string doc, text;
+    } docs[] = {
+        {big, ""},
+        {small, "<note lang='de'>Gr\xc3\xbc\xc3\x9f"
+                "e \xe2\x82\xac</note>"},
+        {"<?xml version='1.0' encoding='ISO-8859-1'?><n>l'\xe9t\xe9 \xe0 Caf\xe9</n>",
+         "<?xml version='1.0' encoding='ISO-8859-1'?><n>l'\xc3\xa9t\xc3\xa9 \xc3\xa0 "
+         "Caf\xc3\xa9</n>"},
+        {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><price>\x80 5 \x93q\x94</price>",
+         "<?xml version=\"1.0\" encoding=\"windows-1252\"?><price>\xe2\x82\xac 5 "
+         "\xe2\x80\x9cq\xe2\x80\x9d</price>"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><n>\xce\xb1\xce\xb2 \xe6\x9d\xb1</n>",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><n>\xce\xb1\xce\xb2 \xe6\x9d\xb1</n>"},
+        // The word only in the content: UTF-8.
+        {"<?xml version='1.0'?><n>encoding='ISO-8859-1' Gr\xc3\xbc</n>",
+         "<?xml version='1.0'?><n>encoding='ISO-8859-1' Gr\xc3\xbc</n>"},
+    };
     for (const char16_t* keyword : {u"DEFAULTS", u"NCLOBDOCS"}) {
         DocColumn col(c, {}, keyword);
         ASSERT_EQ(col.rc, 0) << narrow(c->xerr.err_msg1);
         const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(c.get(), col.id());
         ASSERT_NE(e, nullptr);
+        const bool as_text = (e->xflags & DB_XML_AS_NCLOB) != 0;
         int id = 1;
-        for (const std::string& d : {big, small}) {
+        for (const auto& k : docs) {
+            const std::string& d = k.doc;
             ASSERT_EQ(db_xml_store_document(c.get(), e, id,
                                             reinterpret_cast<const unsigned char*>(d.data()),
                                             static_cast<LONG>(d.size())),
-                      0);
+                      0)
+                << id;
             db_transaction_commit(c.get());
+            if (as_text && !k.text.empty()) {
+                EXPECT_EQ(pg("SELECT xml_doc FROM " + col.doc() +
+                             " WHERE zel_xml_id = " + std::to_string(id)),
+                          k.text)
+                    << id;
+            }
             unsigned char* back = nullptr;
             LONG n = 0;
             ASSERT_EQ(db_xml_read_document(c.get(), e, id, &back, &n), 0) << narrow(keyword);
-            EXPECT_EQ(std::string(reinterpret_cast<char*>(back), size_t(n)), d) << narrow(keyword);
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(back), size_t(n)), d)
+                << narrow(keyword) << " " << id;
             ZES_free(back);
             ++id;
         }

@@ -35,7 +35,7 @@ using insttest::raw;
 using zelclient::joinedRows;
 
 enum class Dep { Layer, Raster, Xml, Archive, Locator, Metadata, MvView };
-enum class Op { Delete, Empty, Rename, DropColumn, AddColumn, Grant };
+enum class Op { Delete, Empty, Rename, DropColumn, AddColumn, Grant, Multiversion };
 
 const char* depName(Dep d) {
     static const char* const kNames[] = {"layer",   "raster column", "XML column",       "archive",
@@ -43,8 +43,13 @@ const char* depName(Dep d) {
     return kNames[static_cast<int>(d)];
 }
 const char* opName(Op o) {
-    static const char* const kNames[] = {"delete",      "empty",      "rename",
-                                         "drop column", "add column", "grant and revoke"};
+    static const char* const kNames[] = {"delete",
+                                         "empty",
+                                         "rename",
+                                         "drop column",
+                                         "add column",
+                                         "grant and revoke",
+                                         "multiversion on and off"};
     return kNames[static_cast<int>(o)];
 }
 
@@ -272,17 +277,18 @@ TEST_F(ClTableDependents, EachOperationCarriesEachDependentAndTheNameCanBeUsedAg
         const char16_t* column; // the column a drop removes
     };
     const Case cases[] = {
-        {Dep::Layer, Op::Delete, nullptr},    {Dep::Layer, Op::Empty, nullptr},
-        {Dep::Layer, Op::Rename, nullptr},    {Dep::Layer, Op::DropColumn, u"shape"},
-        {Dep::Raster, Op::Delete, nullptr},   {Dep::Raster, Op::Empty, nullptr},
-        {Dep::Raster, Op::Rename, nullptr},   {Dep::Raster, Op::DropColumn, u"image"},
-        {Dep::Xml, Op::Delete, nullptr},      {Dep::Xml, Op::Empty, nullptr},
-        {Dep::Xml, Op::DropColumn, u"doc"},   {Dep::Archive, Op::Delete, nullptr},
-        {Dep::Locator, Op::Delete, nullptr},  {Dep::Locator, Op::Rename, nullptr},
-        {Dep::Metadata, Op::Delete, nullptr}, {Dep::Metadata, Op::Rename, nullptr},
-        {Dep::Metadata, Op::Empty, nullptr},  {Dep::MvView, Op::Delete, nullptr},
-        {Dep::MvView, Op::Rename, nullptr},   {Dep::Archive, Op::AddColumn, u"NOTE"},
-        {Dep::Archive, Op::Grant, nullptr},   {Dep::Layer, Op::Grant, nullptr},
+        {Dep::Layer, Op::Delete, nullptr},        {Dep::Layer, Op::Empty, nullptr},
+        {Dep::Layer, Op::Rename, nullptr},        {Dep::Layer, Op::DropColumn, u"shape"},
+        {Dep::Raster, Op::Delete, nullptr},       {Dep::Raster, Op::Empty, nullptr},
+        {Dep::Raster, Op::Rename, nullptr},       {Dep::Raster, Op::DropColumn, u"image"},
+        {Dep::Xml, Op::Delete, nullptr},          {Dep::Xml, Op::Empty, nullptr},
+        {Dep::Xml, Op::DropColumn, u"doc"},       {Dep::Archive, Op::Delete, nullptr},
+        {Dep::Locator, Op::Delete, nullptr},      {Dep::Locator, Op::Rename, nullptr},
+        {Dep::Metadata, Op::Delete, nullptr},     {Dep::Metadata, Op::Rename, nullptr},
+        {Dep::Metadata, Op::Empty, nullptr},      {Dep::MvView, Op::Delete, nullptr},
+        {Dep::MvView, Op::Rename, nullptr},       {Dep::Archive, Op::AddColumn, u"NOTE"},
+        {Dep::Archive, Op::Grant, nullptr},       {Dep::Layer, Op::Grant, nullptr},
+        {Dep::Raster, Op::Multiversion, nullptr}, {Dep::Xml, Op::Multiversion, nullptr},
     };
     ASSERT_EQ(inconsistencies(), std::vector<std::string>{}) << "before the cases";
     for (const Case& k : cases) {
@@ -343,6 +349,41 @@ TEST_F(ClTableDependents, EachOperationCarriesEachDependentAndTheNameCanBeUsedAg
             ASSERT_EQ(ZE_table_revoke_accessW(c_, u"cl_dep", 2, u"alice"), 0);
             EXPECT_EQ(granted("cl_dep"), "0");
             EXPECT_EQ(granted("cl_dep_h"), "0");
+            EXPECT_EQ(depCount("CL_DEP", k.dep), "1");
+            break;
+        }
+        case Op::Multiversion: {
+            // The adds table takes the column's own key and index (the
+            // XML column's with a keyword of its own; not a copy of the
+            // business table's), and goes again.
+            ZE_REGINFO* reg = nullptr;
+            ASSERT_EQ(zelclient::setMultiversion(c_, &reg, u"cl_dep", 1), 0);
+            const std::string adds =
+                "a" + joinedRows("SELECT registration_id FROM zel.table_registry WHERE "
+                                 "table_name = 'CL_DEP'");
+            const std::string own =
+                k.dep == Dep::Xml
+                    ? joinedRows("SELECT 'zel_xmlid_afk' || x.column_id || CASE WHEN "
+                                 "coalesce(x.config_keyword, '') <> '' THEN ',zel_xmlid_aix' || "
+                                 "x.column_id ELSE '' END FROM zel.zel_xml_columns x JOIN "
+                                 "zel.table_registry r USING (registration_id) WHERE "
+                                 "r.table_name = 'CL_DEP'")
+                    : joinedRows("SELECT 'zel_rix_' || rastercolumn_id || '_a' FROM "
+                                 "zel.raster_columns WHERE table_name = 'CL_DEP'");
+            EXPECT_EQ(joinedRows("SELECT string_agg(name, ',' ORDER BY name) FROM (SELECT "
+                                 "indexname AS name FROM pg_indexes WHERE schemaname = 'zel' AND "
+                                 "tablename = '" +
+                                 adds +
+                                 "' UNION SELECT conname FROM pg_constraint WHERE contype = 'f' "
+                                 "AND conrelid = 'zel." +
+                                 adds + "'::regclass) n WHERE name ~ '^zel_(xmlid|rix)_'"),
+                      own);
+            ASSERT_EQ(zelclient::setMultiversion(c_, &reg, u"cl_dep", 0), 0);
+            ZE_reginfo_free(reg);
+            EXPECT_EQ(joinedRows("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND "
+                                 "tablename = '" +
+                                 adds + "'"),
+                      "0");
             EXPECT_EQ(depCount("CL_DEP", k.dep), "1");
             break;
         }

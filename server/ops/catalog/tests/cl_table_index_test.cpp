@@ -13,11 +13,14 @@
 #include "ZelTestDir.h"
 #include "ZelTraceText.h"
 #include "cltrace.h"
+#include "zel_raster.h"
+#include "zel_schema.h"
 #include "zelalloc.h"
 #include "zelconninfo.h"
 #include "zelcoordref.h"
 #include "zellayerapi.h"
 #include "zellogapi.h"
+#include "zelrasterapi.h"
 #include "zelregistrationapi.h"
 #include "zelschemaapi.h"
 #include "zelstreamapi.h"
@@ -171,24 +174,50 @@ TEST_F(ClTableIndex, RefusedIndexRequestsLeaveTheTableAsItWas) {
     EXPECT_EQ(rows("SELECT count(*) FROM zel.cl_idx"), std::vector<std::string>{"4"});
 }
 
-// An index on a layer's shape column is refused (its spatial index is the
-// layer's); the table's other columns still take indexes.
-TEST_F(ClTableIndex, AnIndexOnALayersShapeColumnIsRefused) {
+// An index on a layer's shape column, an XML column or a raster column is
+// refused (their indexes are their own); the table's other columns still
+// take indexes.
+TEST_F(ClTableIndex, AnIndexOnAShapeXmlOrRasterColumnIsRefused) {
     createShapeLayer(u"cl_idx");
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(ZE_table_create_indexW(c, u"cl_idx", u"SHAPE", FALSE, TRUE, u"cl_idx_shape", u""),
-              -405);
-    EXPECT_EQ(ZE_table_create_indexW(c, u"cl_idx", u"SHAPE, ID", FALSE, TRUE, u"cl_idx_shape", u""),
-              -405);
-    EXPECT_EQ(rows("SELECT count(*) FROM pg_indexes WHERE indexname = 'cl_idx_shape'"),
-              std::vector<std::string>{"0"});
-    EXPECT_EQ(ZE_table_create_indexW(c, u"cl_idx", u"ID", FALSE, TRUE, u"cl_idx_id", u""), 0);
+    ZE_XMLCOLUMNINFO xml = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&xml), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(xml, u"cl_idx", u"doc"), 0);
+    ASSERT_EQ(ZE_xmlcolumn_create(c, xml), 0);
+    ZE_xmlcolumninfo_free(xml);
+    ZE_COORDREF ref = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&ref), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref, 0, 0, 1000), 0);
+    ZE_RASCOLINFO* raster = nullptr;
+    ASSERT_EQ(ZE_rascolinfo_create(&raster), 0);
+    ASSERT_EQ(ZE_rascolinfo_set_raster_columnW(raster, u"cl_idx", u"image"), 0);
+    ASSERT_EQ(ZE_rascolinfo_set_coordref(raster, ref), 0);
+    ASSERT_EQ(ZE_rastercolumn_create(c, raster), 0);
+    ZE_rascolinfo_free(raster);
+    ZE_coordref_free(ref);
+    const struct {
+        const char16_t* columns;
+        int code;
+    } cases[] = {
+        {u"SHAPE", -405},   {u"SHAPE, ID", -405}, {u"DOC", -405},
+        {u"DOC, ID", -405}, {u"IMAGE", -405},     {u"ID", 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(narrow(k.columns));
+        EXPECT_EQ(ZE_table_create_indexW(c, u"cl_idx", k.columns, FALSE, TRUE, u"cl_idx_cx", u""),
+                  k.code);
+        EXPECT_EQ(rows("SELECT count(*) FROM pg_indexes WHERE indexname = 'cl_idx_cx'"),
+                  std::vector<std::string>{k.code == 0 ? "1" : "0"});
+    }
+    ZE_rastercolumn_deleteW(c, u"cl_idx", u"image");
 }
 
-// A registered table with a layer is put into load-only mode by an
-// alteration of its registration: the layer's indexes are dropped and the
-// layer and the registration carry the mode; back in normal mode the
-// indexes are made again.
+// A registered table with a layer and an XML column is put into load-only
+// mode by an alteration of its registration: the indexes of the layer's
+// tables and of the XML column's document and index tables are dropped
+// (their keys stay) and the layer, the XML column and the registration
+// carry the mode; back in normal mode the indexes are made again and the
+// column takes documents.
 TEST_F(ClTableIndex, ARegistrationAlterationPutsTheLayerIntoLoadOnlyModeAndBack) {
     createShapeLayer(u"cl_idx");
     ASSERT_FALSE(HasFatalFailure());
@@ -196,6 +225,41 @@ TEST_F(ClTableIndex, ARegistrationAlterationPutsTheLayerIntoLoadOnlyModeAndBack)
         rows("SELECT layer_id FROM zel.layers WHERE table_name = 'CL_IDX'");
     ASSERT_EQ(ids.size(), 1u);
     const std::string& id = ids[0];
+    // The XML column, with an index of its own.
+    ZE_XMLCOLUMNINFO xml = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&xml), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(xml, u"cl_idx", u"doc"), 0);
+    ZE_XMLINDEXINFO x = nullptr;
+    ASSERT_EQ(ZE_xmlindexinfo_create(&x), 0);
+    ASSERT_EQ(ZE_xmlindexinfo_set_nameW(x, u"cl_idx_doc"), 0);
+    ASSERT_EQ(ZE_xmlindexinfo_set_type(x, 2), 0);
+    ZE_XMLTAGINFO tag = nullptr;
+    ASSERT_EQ(ZE_xmltaginfo_create(&tag), 0);
+    ASSERT_EQ(ZE_xmltaginfo_set_nameW(tag, u"/tree/name"), 0);
+    ASSERT_EQ(ZE_xmltaginfo_set_data_type(tag, 1), 0);
+    ASSERT_EQ(ZE_xmlindexinfo_add_tag(x, tag), 0);
+    ZE_xmltaginfo_free(tag);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_index(xml, x), 0);
+    ASSERT_EQ(ZE_xmlcolumn_create(c, xml), 0);
+    ZE_xmlindexinfo_free(x);
+    ZE_xmlcolumninfo_free(xml);
+    const std::vector<std::string> xml_ids =
+        rows("SELECT x.column_id FROM zel.zel_xml_columns x JOIN zel.table_registry r USING "
+             "(registration_id) WHERE r.table_name = 'CL_IDX'");
+    ASSERT_EQ(xml_ids.size(), 1u);
+    const std::string& n = xml_ids[0];
+    // The XML column's load-only bit and its tables' indexes but the keys.
+    auto xmlState = [&] {
+        const std::vector<std::string> flag = rows(
+            "SELECT (xflags::integer & 1)::text FROM zel.zel_xml_columns WHERE column_id = " + n);
+        return (flag.size() == 1 ? flag[0] : std::string("?")) + " " +
+               rows("SELECT string_agg(indexname, ',' ORDER BY indexname) FROM pg_indexes WHERE "
+                    "schemaname = 'zel' AND tablename IN ('zel_xml_doc" +
+                    n + "', 'zel_xml_idx" + n + "') AND indexname NOT LIKE '%\\_pk'")[0];
+    };
+    const std::string xml_normal = xmlState();
+    ASSERT_EQ(xml_normal.substr(0, 2), "0 ");
+    ASSERT_NE(xml_normal, "0 ");
     // The layer's and the registration's load-only bits, and the indexes of
     // the layer's feature and spatial-index tables.
     auto one = [](const std::string& sql) {
@@ -228,10 +292,31 @@ TEST_F(ClTableIndex, ARegistrationAlterationPutsTheLayerIntoLoadOnlyModeAndBack)
     };
     EXPECT_EQ(alter(1), 0);
     EXPECT_EQ(state(), "true true 0");
+    EXPECT_EQ(xmlState(), "1 ");
     EXPECT_EQ(alter(1), 0) << "already in load-only mode";
     EXPECT_EQ(state(), "true true 0");
+    EXPECT_EQ(xmlState(), "1 ");
     EXPECT_EQ(alter(0), 0);
     EXPECT_EQ(state(), normal);
+    EXPECT_EQ(xmlState(), xml_normal);
+    // The column takes a document again, with its index row.
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* columns[] = {u"ID", u"CODE", u"DOC"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_idx", 3, columns), 0);
+    const LONG five = 5;
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &five), 0);
+    ASSERT_EQ(ZE_stream_set_string(s, 2, "e"), 0);
+    ZE_XMLDOCHANDLE h = nullptr;
+    ASSERT_EQ(ZE_xmldoc_create(&h), 0);
+    const std::string doc = "<tree><name>Yew</name></tree>";
+    ASSERT_EQ(ZE_xmldoc_set_text(h, static_cast<LONG>(doc.size()), doc.data()), 0);
+    ASSERT_EQ(ZE_stream_set_xml(s, 3, &h->stored), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    ZE_xmldoc_free(h);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(rows("SELECT coalesce(string_tag, text_tag) FROM zel.zel_xml_idx" + n),
+              std::vector<std::string>{"Yew"});
 }
 
 // A table registered in load-only mode carries the mode from the start: it

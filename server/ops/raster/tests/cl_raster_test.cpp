@@ -7,14 +7,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ClStreamFixture.h"
 #include "ZelClientEnv.h"
 #include "zel_raster.h"
+#include "zel_version.h"
 #include "zelarchiveapi.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
@@ -25,6 +30,7 @@
 #include "zelregistrationapi.h"
 #include "zelschema.h"
 #include "zelschemaapi.h"
+#include "zelstreamapi.h"
 
 namespace clraster {
 
@@ -311,6 +317,141 @@ TEST_F(ClRaster, BandsAndRastersAreMadeMovedAlteredListedAndDeleted) {
     EXPECT_EQ(one("SELECT count(*) FROM " + bnd), "0");
     for (ZE_RASTERINFO* x : {raster, read, held})
         ZE_rasterinfo_free(x);
+}
+
+// Raster and band ids come from the column's sequences: two loaders whose
+// rasters are not committed yet get ids of their own, an id given out is
+// not given again after its raster is deleted, and resetting the table's
+// ids starts the rasters again at the column's minimum id.
+TEST_F(ClRaster, TwoLoadersNeverShareARasterOrBandId) {
+    ZE_RASCOLINFO* r = column();
+    ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
+    ZE_rascolinfo_free(r);
+    const LONG id = columnId();
+    ZE_CONNECTION other = connect();
+    ASSERT_NE(other, nullptr);
+    auto newRaster = [&](ZE_CONNECTION on, LONG* out) {
+        ZE_RASTERINFO* raster = nullptr;
+        int rc = ZE_rasterinfo_create(&raster);
+        if (rc == 0)
+            rc = ZE_rasterinfo_set_rascol_id(raster, id);
+        if (rc == 0)
+            rc = ZE_raster_create(on, raster, out);
+        ZE_rasterinfo_free(raster);
+        return rc;
+    };
+    auto newBand = [&](ZE_CONNECTION on, LONG* out) {
+        ZE_RASBANDINFO* b = band(id, 1);
+        const int rc = ZE_rasterband_create(on, b, out);
+        ZE_rasbandinfo_free(b);
+        return rc;
+    };
+    // The first loader's raster and band stay uncommitted while the second
+    // takes its own (on a thread of its own, so that a second loader
+    // waiting on the first's row would show as not finished).
+    ASSERT_EQ(ZE_connection_start_transaction(c), 0);
+    LONG first_raster = 0, first_band = 0;
+    ASSERT_EQ(newRaster(c, &first_raster), 0);
+    ASSERT_EQ(newBand(c, &first_band), 0);
+    LONG second_raster = 0, second_band = 0;
+    int second_rc[2] = {-1, -1};
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread loader([&] {
+        second_rc[0] = newRaster(other, &second_raster);
+        second_rc[1] = newBand(other, &second_band);
+        done.set_value();
+    });
+    const bool in_time = finished.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    EXPECT_TRUE(in_time) << "the second loader waited on the first's rows";
+    EXPECT_EQ(ZE_connection_commit_transaction(c), 0);
+    loader.join();
+    EXPECT_EQ(second_rc[0], 0);
+    EXPECT_EQ(second_rc[1], 0);
+    EXPECT_NE(first_raster, second_raster);
+    EXPECT_NE(first_band, second_band);
+    const std::string ras = "zel.zel_ras_" + std::to_string(id);
+    const std::string bnd = "zel.zel_bnd_" + std::to_string(id);
+    EXPECT_EQ(one("SELECT count(DISTINCT raster_id) FROM " + ras), "2");
+    EXPECT_EQ(one("SELECT count(DISTINCT rasterband_id) FROM " + bnd), "2");
+
+    // The newest raster deleted: its id is not handed out again.
+    const LONG newest = std::max(first_raster, second_raster);
+    ZE_RASTERINFO* held = nullptr;
+    ASSERT_EQ(ZE_rasterinfo_create(&held), 0);
+    ASSERT_EQ(ZE_raster_get_info_by_id(c, id, newest, held), 0);
+    ASSERT_EQ(ZE_raster_delete(c, held), 0);
+    ZE_rasterinfo_free(held);
+    LONG next = 0;
+    ASSERT_EQ(newRaster(other, &next), 0);
+    EXPECT_GT(next, newest);
+
+    // Emptied and its ids reset, the table's rasters start again at the
+    // column's minimum id.
+    ASSERT_TRUE(raw("DELETE FROM " + bnd + "; DELETE FROM " + ras));
+    ASSERT_EQ(ZE_table_truncateW(c, u"cl_ras_t"), 0);
+    LONG again = 0;
+    ASSERT_EQ(newRaster(c, &again), 0);
+    EXPECT_EQ(std::to_string(again),
+              one("SELECT greatest(coalesce(minimum_id, 1), 1) FROM zel.raster_columns WHERE "
+                  "rastercolumn_id = " +
+                  std::to_string(id)));
+    ZE_connection_free(other);
+}
+
+// A version of a multiversion table's row that its own state deletes by id
+// takes its raster along when no other row or version uses it: the raster
+// of row 1's version goes, the one row 2's base row shares stays.
+TEST_F(ClRaster, AVersionDeletedByItsIdTakesTheRasterOnlyItUsed) {
+    ZE_RASCOLINFO* r = column();
+    ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
+    ZE_rascolinfo_free(r);
+    const LONG id = columnId();
+    const std::string ras = "zel.zel_ras_" + std::to_string(id);
+    ASSERT_TRUE(raw("INSERT INTO zel.cl_ras_t (id) VALUES (1), (2)"));
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(zelclient::setMultiversion(c, &reg, u"cl_ras_t", 1), 0);
+    const std::string reg_id =
+        one("SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_RAS_T'");
+    LONG rasters[2] = {0, 0};
+    for (LONG& raster_id : rasters) {
+        ZE_RASTERINFO* raster = nullptr;
+        ASSERT_EQ(ZE_rasterinfo_create(&raster), 0);
+        ASSERT_EQ(ZE_rasterinfo_set_rascol_id(raster, id), 0);
+        ASSERT_EQ(ZE_raster_create(c, raster, &raster_id), 0);
+        ZE_rasterinfo_free(raster);
+    }
+    ZE_STATEINFO *in = nullptr, *out = nullptr;
+    ASSERT_EQ(ZE_stateinfo_create(&in), 0);
+    ASSERT_EQ(ZE_stateinfo_create(&out), 0);
+    ASSERT_EQ(ZE_state_create64(c, in, 0, out), 0);
+    ZE_INT64 state = 0;
+    ASSERT_EQ(ZE_stateinfo_get_id64(out, &state), 0);
+    ZE_stateinfo_free(in);
+    ZE_stateinfo_free(out);
+    const std::string s = std::to_string(state);
+    // The state's versions of both rows, each with a raster; row 2's base
+    // row holds the second raster too.
+    ASSERT_TRUE(raw("INSERT INTO zel.a" + reg_id + " (id, image, zel_state_id) VALUES (1, " +
+                    std::to_string(rasters[0]) + ", " + s + "), (2, " + std::to_string(rasters[1]) +
+                    ", " + s + "); INSERT INTO zel.d" + reg_id +
+                    " (deleted_at, zel_deletes_row_id, zel_state_id) VALUES (" + s + ", 1, 0), (" +
+                    s + ", 2, 0); UPDATE zel.cl_ras_t SET image = " + std::to_string(rasters[1]) +
+                    " WHERE id = 2"));
+    ZE_STREAM st = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &st), 0);
+    ASSERT_EQ(ZE_stream_set_state64(st, state, 0, 0), 0);
+    const LONG both[] = {1, 2};
+    EXPECT_EQ(ZE_stream_delete_by_id_listW(st, u"cl_ras_t", both, 2), 0);
+    EXPECT_EQ(ZE_stream_free(st), 0);
+    EXPECT_EQ(one("SELECT count(*) FROM zel.a" + reg_id), "0");
+    EXPECT_EQ(rows("SELECT raster_id FROM " + ras + " ORDER BY 1"),
+              std::vector<std::string>{std::to_string(rasters[1])});
+    raw("DELETE FROM zel.mvtables_modified WHERE state_id = " + s +
+        "; DELETE FROM zel.state_lineages WHERE lineage_name = " + s +
+        "; DELETE FROM zel.states WHERE state_id = " + s);
+    zelclient::deleteVersionedTable(c, &reg, u"cl_ras_t", u"cl_ras_t");
+    ZE_reginfo_free(reg);
 }
 
 TEST_F(ClRaster, RefusalsReachTheClient) {

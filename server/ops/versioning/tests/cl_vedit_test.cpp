@@ -994,6 +994,34 @@ void dropXmlColumns() {
     raw("DELETE FROM zel.zel_xml_columns");
 }
 
+// The XML column cl_ved.doc made: its id, or 0.
+LONG xmlColumn(ZE_CONNECTION c) {
+    ZE_XMLCOLUMNINFO col = nullptr;
+    EXPECT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+    LONG id = 0;
+    if (ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_ved", u"doc") != 0 ||
+        ZE_xmlcolumn_create(c, col) != 0 ||
+        ZE_xmlcolumn_get_infoW(c, u"cl_ved", u"DOC", col) != 0 ||
+        ZE_xmlcolumninfo_get_id(col, &id) != 0)
+        id = 0;
+    ZE_xmlcolumninfo_free(col);
+    return id;
+}
+
+// A stream column set to a document (null: NULL).
+int setDocument(ZE_STREAM s, SHORT column, const std::string* text) {
+    if (text == nullptr)
+        return ZE_stream_set_xml(s, column, nullptr);
+    ZE_XMLDOCHANDLE h = nullptr;
+    int rc = ZE_xmldoc_create(&h);
+    if (rc == 0)
+        rc = ZE_xmldoc_set_text(h, static_cast<LONG>(text->size()), text->data());
+    if (rc == 0)
+        rc = ZE_stream_set_xml(s, column, &h->stored);
+    ZE_xmldoc_free(h);
+    return rc;
+}
+
 } // namespace
 
 // Documents of an XML column edited in a state and its child: a row that
@@ -1004,29 +1032,12 @@ void dropXmlColumns() {
 // the sibling state keep theirs, and every stored document is some row's.
 TEST_F(ClVedit, XmlDocumentsEditedInAStateStayWithTheirVersions) {
     dropXmlColumns();
-    ZE_XMLCOLUMNINFO col = nullptr;
-    ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
-    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_ved", u"doc"), 0);
-    ASSERT_EQ(ZE_xmlcolumn_create(c_, col), 0);
-    ASSERT_EQ(ZE_xmlcolumn_get_infoW(c_, u"cl_ved", u"DOC", col), 0);
-    LONG column_id = 0;
-    ASSERT_EQ(ZE_xmlcolumninfo_get_id(col, &column_id), 0);
-    ZE_xmlcolumninfo_free(col);
+    const LONG column_id = xmlColumn(c_);
+    ASSERT_GT(column_id, 0);
     const std::string docA = "<road><name>A</name></road>",
                       docB = "<?xml version=\"1.0\"?><road lanes=\"2\"><name>B</name></road>",
                       docC = "<road><name>C &amp; D</name></road>";
-    auto set = [](ZE_STREAM s, SHORT column, const std::string* text) {
-        if (text == nullptr)
-            return ZE_stream_set_xml(s, column, nullptr);
-        ZE_XMLDOCHANDLE h = nullptr;
-        int rc = ZE_xmldoc_create(&h);
-        if (rc == 0)
-            rc = ZE_xmldoc_set_text(h, static_cast<LONG>(text->size()), text->data());
-        if (rc == 0)
-            rc = ZE_stream_set_xml(s, column, &h->stored);
-        ZE_xmldoc_free(h);
-        return rc;
-    };
+    const auto set = setDocument;
     const WCHAR* both[] = {u"VAL", u"DOC"};
     const WCHAR* docOnly[] = {u"DOC"};
     LONG v = 11;
@@ -1082,6 +1093,175 @@ TEST_F(ClVedit, XmlDocumentsEditedInAStateStayWithTheirVersions) {
     EXPECT_EQ(one("SELECT count(*) FROM (SELECT doc FROM zel.cl_ved UNION SELECT doc FROM zel.a" +
                   reg_id_ + ") r JOIN " + docs + " d ON d.zel_xml_id = r.doc"),
               "2");
+    dropXmlColumns();
+}
+
+// Each state operation on a multiversion table with an XML column leaves
+// exactly the documents that some row of the table or its adds table still
+// refers to: the documents of the versions it removes go, those that another
+// row or version shares stay. The states: P (a closed child of the base)
+// gave rows 1 and 2 a document each; K (its open child) gave row 1 another
+// and deleted row 2.
+TEST_F(ClVedit, EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo) {
+    dropXmlColumns();
+    const LONG column_id = xmlColumn(c_);
+    ASSERT_GT(column_id, 0);
+    const std::string docs = "zel.zel_xml_doc" + std::to_string(column_id);
+    const std::string adds = "zel.a" + reg_id_, deletes = "zel.d" + reg_id_;
+    const std::string docA = "<road><name>A</name></road>", docB = "<road><name>B</name></road>";
+    auto setDoc = [](ZE_STREAM s, const std::string& text) { return setDocument(s, 1, &text); };
+    const WCHAR* docOnly[] = {u"DOC"};
+    // The stored documents' ids, and the ids some base or adds row names.
+    auto stored = [&] { return rowSet("SELECT zel_xml_id FROM " + docs); };
+    auto referenced = [&] {
+        return rowSet("SELECT doc FROM zel.cl_ved WHERE doc IS NOT NULL UNION SELECT doc FROM " +
+                      adds + " WHERE doc IS NOT NULL");
+    };
+
+    struct Case {
+        const char* what;
+        // The operation, given the two states.
+        std::function<int(ZE_INT64 p, ZE_INT64 k)> run;
+        // The documents K (or, when K is gone, the base state) reads after.
+        std::set<std::string> seen;
+        bool k_gone;
+    };
+    auto moveVersion = [&](const WCHAR* name, ZE_INT64 state) {
+        ZE_VERSIONINFO* v = nullptr;
+        int rc = ZE_versioninfo_create(&v);
+        if (rc == 0)
+            rc = ZE_version_get_infoW(c_, name, v);
+        if (rc == 0)
+            rc = ZE_version_change_state64(c_, v, state);
+        ZE_versioninfo_free(v);
+        return rc;
+    };
+    const std::set<std::string> kNone = {"1|-", "2|-", "3|-", "4|-"};
+    const std::set<std::string> kKeep = {"1|" + docB, "3|-", "4|-"};
+    const LONG one_row[] = {1};
+    // A stream in state k doing its row edit on row 1.
+    auto onRow = [&](ZE_INT64 k, int (*edit)(ZE_STREAM, const WCHAR*, const LONG*, LONG)) {
+        ZE_STREAM s = inState(c_, k);
+        const int rc = edit(s, u"cl_ved", one_row, 1);
+        ZE_stream_free(s);
+        return rc;
+    };
+    const Case cases[] = {
+        // First, while the base state has no other branches than the
+        // fixture's (given up here): a trim from the base takes every branch.
+        {"make the child the base",
+         [&](ZE_INT64, ZE_INT64 k) {
+             // The versions leave the base state and the fixture's.
+             int rc = moveVersion(u"DEFAULT", k);
+             if (rc == 0)
+                 rc = moveVersion(u"CLVED_EDIT", k);
+             for (ZE_INT64 other : {edit_, sibling_})
+                 if (rc == 0)
+                     rc = ZE_state_delete64(c_, other);
+             if (rc == 0 && !raw("DELETE FROM zel.state_lineages WHERE lineage_name = " +
+                                 std::string(kClosed) +
+                                 "; DELETE FROM zel.states WHERE state_id = " + kClosed))
+                 rc = -1;
+             if (rc == 0)
+                 rc = ZE_state_trim_tree64(c_, 0, k);
+             const int back = moveVersion(u"DEFAULT", 0);
+             return rc != 0 ? rc : back;
+         },
+         kKeep, false},
+        {"remove the child state", [&](ZE_INT64, ZE_INT64 k) { return ZE_state_delete64(c_, k); },
+         kNone, true},
+        {"remove both states",
+         [&](ZE_INT64 p, ZE_INT64 k) {
+             const int rc = ZE_state_delete64(c_, k);
+             return rc != 0 ? rc : ZE_state_delete64(c_, p);
+         },
+         kNone, true},
+        {"trim the parent into the child",
+         [&](ZE_INT64 p, ZE_INT64 k) { return ZE_state_trim_tree64(c_, p, k); }, kKeep, false},
+        {"save the child to the base",
+         [&](ZE_INT64, ZE_INT64 k) {
+             // Within the client's transaction.
+             int rc = ZE_connection_start_transaction(c_);
+             if (rc == 0)
+                 rc = ZE_state_save_to_base64(c_, k, FALSE);
+             const int ended = rc == 0 ? ZE_connection_commit_transaction(c_)
+                                       : ZE_connection_rollback_transaction(c_);
+             return rc != 0 ? rc : ended;
+         },
+         kKeep, false},
+        {"compress the tree",
+         [&](ZE_INT64, ZE_INT64 k) {
+             // A version at the child keeps it; the parent folds into it.
+             const int rc = moveVersion(u"CLVED_EDIT", k);
+             return rc != 0 ? rc : ZE_state_compress_tree(c_);
+         },
+         kKeep, false},
+        {"delete the child's own version by its id",
+         [&](ZE_INT64, ZE_INT64 k) { return onRow(k, ZE_stream_delete_by_id_listW); },
+         {"3|-", "4|-"},
+         false},
+        {"restore the child's row",
+         [&](ZE_INT64, ZE_INT64 k) { return onRow(k, ZE_stream_restore_rowsW); },
+         {"1|" + docA, "3|-", "4|-"},
+         false},
+        {"restore the row from the lineage",
+         [&](ZE_INT64, ZE_INT64 k) {
+             return onRow(k, ZE_stream_restore_rows_from_lineage_by_rowidW);
+         },
+         {"1|" + docA, "3|-", "4|-"},
+         false},
+        {"copy the base's row into the child",
+         [&](ZE_INT64, ZE_INT64 k) {
+             ZE_STREAM s = nullptr;
+             int rc = ZE_stream_create(c_, &s);
+             if (rc == 0)
+                 rc = ZE_stream_set_state64(s, k, 0, 1);
+             if (rc == 0)
+                 rc = ZE_stream_copy_state_rowsW(s, u"cl_ved", one_row, 1);
+             ZE_stream_free(s);
+             return rc;
+         },
+         {"1|-", "3|-", "4|-"},
+         false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        // The base rows without documents, and the two states afresh.
+        ASSERT_TRUE(raw("UPDATE zel.cl_ved SET doc = NULL; DELETE FROM " + adds + "; DELETE FROM " +
+                        deletes + "; DELETE FROM " + docs));
+        ASSERT_TRUE(raw("DELETE FROM zel.cl_ved WHERE id > 4; INSERT INTO zel.cl_ved (id, val) "
+                        "SELECT i, i * 10 FROM generate_series(1, 4) i WHERE i NOT IN (SELECT id "
+                        "FROM zel.cl_ved)"));
+        const ZE_INT64 p = child();
+        ASSERT_GT(p, 0);
+        for (LONG row : {1, 2}) {
+            ZE_STREAM s = inState(c_, p);
+            ASSERT_EQ(ZE_stream_set_rowW(s, u"cl_ved", row, 1, docOnly), 0);
+            ASSERT_EQ(setDoc(s, docA), 0);
+            EXPECT_EQ(ZE_stream_execute(s), 0);
+            EXPECT_EQ(ZE_stream_free(s), 0);
+        }
+        ASSERT_EQ(ZE_state_close64(c_, p), 0);
+        const ZE_INT64 kid = child(p);
+        ASSERT_GT(kid, 0);
+        ZE_STREAM s = inState(c_, kid);
+        ASSERT_EQ(ZE_stream_set_rowW(s, u"cl_ved", 1, 1, docOnly), 0);
+        ASSERT_EQ(setDoc(s, docB), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        s = inState(c_, kid);
+        const LONG two[] = {2};
+        EXPECT_EQ(ZE_stream_delete_by_id_listW(s, u"cl_ved", two, 1), 0);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        ASSERT_EQ(stored().size(), 3u);
+        ASSERT_EQ(documentsIn(c_, kid), kKeep);
+
+        ASSERT_EQ(k.run(p, kid), 0);
+        EXPECT_EQ(documentsIn(c_, k.k_gone ? 0 : kid), k.seen);
+        EXPECT_EQ(stored(), referenced());
+        if (HasFatalFailure())
+            break;
+    }
     dropXmlColumns();
 }
 

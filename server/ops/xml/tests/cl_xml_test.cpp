@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -775,6 +776,113 @@ TEST_F(ClXml, QueriesWithXpathConstraintsReturnTheSelectedRows) {
     EXPECT_EQ(rc, -345);
     ZE_xmlcolumninfo_free(col);
     ZE_xmlindexinfo_free(x);
+}
+
+} // namespace clxml
+
+namespace clxml {
+
+// Documents declared in other encodings than UTF-8 read back byte for byte,
+// from a column that keeps them compressed and from one that keeps them as
+// text (decoded by their declared encoding when stored, encoded in it again
+// when read), and the text column holds their characters.
+TEST_F(ClXml, DocumentsReadBackInTheEncodingTheyDeclare) {
+    ASSERT_TRUE(raw("DELETE FROM zel.dbtune WHERE keyword = 'CLXMLTEXT'; INSERT INTO zel.dbtune "
+                    "VALUES ('CLXMLTEXT', 'XML_DOC_MODE', 'UNCOMPRESSED'), ('CLXMLTEXT', "
+                    "'XML_DOC_UNCOMPRESSED_TYPE', 'CLOB')"));
+    // A connection that reads the keyword afresh.
+    ZE_CONNECTION fresh = connect();
+    ASSERT_NE(fresh, nullptr);
+    const struct {
+        std::string doc, text; // the bytes sent, and the characters kept (UTF-8)
+    } docs[] = {
+        {"<?xml version='1.0' encoding='ISO-8859-1'?><n>l'\xe9t\xe9 \xe0 Caf\xe9</n>",
+         "<?xml version='1.0' encoding='ISO-8859-1'?><n>l'\xc3\xa9t\xc3\xa9 \xc3\xa0 "
+         "Caf\xc3\xa9</n>"},
+        {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><p>\x80 5 \x93q\x94</p>",
+         "<?xml version=\"1.0\" encoding=\"windows-1252\"?><p>\xe2\x82\xac 5 "
+         "\xe2\x80\x9cq\xe2\x80\x9d</p>"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><n>Gr\xc3\xbc\xc3\x9f"
+         "e \xe6\x9d\xb1</n>",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><n>Gr\xc3\xbc\xc3\x9f"
+         "e \xe6\x9d\xb1</n>"},
+    };
+    for (bool as_text : {false, true}) {
+        SCOPED_TRACE(as_text ? "kept as text" : "kept compressed");
+        ZE_table_deleteW(fresh, u"cl_xml_t");
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+        ASSERT_EQ(ZE_table_createW(fresh, u"cl_xml_t", 1, defs, nullptr), 0);
+        ZE_XMLCOLUMNINFO col = nullptr;
+        ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+        ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_xml_t", u"doc"), 0);
+        if (as_text) {
+            ASSERT_EQ(ZE_xmlcolumninfo_set_creation_keywordW(col, u"CLXMLTEXT"), 0);
+            ASSERT_EQ(ZE_xmlcolumninfo_set_uncompress_mode(col), 0);
+        }
+        ASSERT_EQ(ZE_xmlcolumn_create(fresh, col), 0);
+        ASSERT_EQ(ZE_xmlcolumn_get_infoW(fresh, u"cl_xml_t", u"DOC", col), 0);
+        LONG column_id = 0;
+        ASSERT_EQ(ZE_xmlcolumninfo_get_id(col, &column_id), 0);
+        ZE_xmlcolumninfo_free(col);
+        const std::string docTable = "zel.zel_xml_doc" + std::to_string(column_id);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(fresh, &s), 0);
+        const WCHAR* columns[] = {u"ID", u"DOC"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_xml_t", 2, columns), 0);
+        LONG id = 0;
+        for (const auto& d : docs) {
+            ++id;
+            ZE_XMLDOCHANDLE h = doc(d.doc);
+            ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+            ASSERT_EQ(ZE_stream_set_xml(s, 2, &h->stored), 0);
+            EXPECT_EQ(ZE_stream_execute(s), 0) << id;
+            ZE_xmldoc_free(h);
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        if (as_text) {
+            std::vector<std::string> kept;
+            for (const auto& d : docs)
+                kept.push_back(d.text);
+            EXPECT_EQ(rows("SELECT d.xml_doc FROM zel.cl_xml_t t JOIN " + docTable +
+                           " d ON d.zel_xml_id = t.doc ORDER BY t.id"),
+                      kept);
+        }
+        // Read back through a query stream, byte for byte.
+        ZE_QUERYINFO qi = nullptr;
+        ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+        WCHAR t0[] = u"CL_XML_T", c0[] = u"ID", c1[] = u"DOC";
+        WCHAR* tables[] = {t0};
+        WCHAR* names[] = {c0, c1};
+        ASSERT_EQ(ZE_queryinfo_set_columnsW(qi, 2, names), 0);
+        ASSERT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+        ASSERT_EQ(ZE_stream_create(fresh, &s), 0);
+        ASSERT_EQ(ZE_stream_query_with_info(s, qi), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        std::vector<std::string> back(std::size(docs));
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(s)) == 0) {
+            LONG row = 0;
+            ASSERT_EQ(ZE_stream_get_integer(s, 1, &row), 0);
+            ASSERT_TRUE(row >= 1 && row <= static_cast<LONG>(std::size(docs)));
+            ZE_XMLDOCHANDLE h = nullptr;
+            ASSERT_EQ(ZE_xmldoc_create(&h), 0);
+            EXPECT_EQ(ZE_stream_get_xml(s, 2, &h->stored), 0) << row;
+            LONG length = 0;
+            ASSERT_EQ(ZE_xmldoc_get_length(h, &length), 0);
+            std::string text(size_t(length), '\0');
+            ASSERT_EQ(ZE_xmldoc_get_text(h, text.data()), 0);
+            back[size_t(row - 1)] = text;
+            ZE_xmldoc_free(h);
+        }
+        EXPECT_EQ(rc, -4);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        ZE_queryinfo_free(qi);
+        for (size_t i = 0; i < std::size(docs); ++i)
+            EXPECT_TRUE(back[i] == docs[i].doc) << i + 1 << ": " << back[i];
+        ASSERT_EQ(ZE_table_deleteW(fresh, u"cl_xml_t"), 0);
+    }
+    ZE_connection_free(fresh);
+    raw("DELETE FROM zel.dbtune WHERE keyword = 'CLXMLTEXT'");
 }
 
 } // namespace clxml
