@@ -181,7 +181,8 @@ struct srvr_info {
     struct SvRegistry* registry; // made at start-up or first use, freed by stop_engine
 
     // ---- Server configuration the table commands read (svr_funcs_table.cpp) ----
-    LONG int64Types; // "INT64TYPES": 64-bit integer columns may be created
+    LONG int64Types;       // "INT64TYPES": 64-bit integer columns may be created
+    LONG defaultPrecision; // "DEFAULTPRECISION": 64 makes layers of unchosen precision high
 
     // The opcode being served.
     LONG opcode;

@@ -485,6 +485,7 @@ int svRun(ZES_TARNEX_ARGS* start) {
     h->readOnly = s.config.read_only;
     h->tlmInterval = s.config.tlm_interval;
     h->int64Types = s.config.int64_types;
+    h->defaultPrecision = s.config.default_precision;
     h->largeIdBlock = s.config.large_id_block;
     h->smallIdBlock = s.config.small_id_block;
     h->stateCaching = s.config.state_caching;

@@ -146,6 +146,7 @@ struct OpenedServer {
     OpenedServer() {
         installOnce();
         h->threadedMode = 1;
+        h->defaultPrecision = 64; // the instance's without a DEFAULTPRECISION row
         std::u16string u = dbtest::W("zel"),
                        p = dbtest::W(rolePassword("ORA_TEST_ZEL_PASSWORD").c_str()),
                        database = dbtest::W("zel");

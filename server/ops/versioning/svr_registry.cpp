@@ -20,6 +20,7 @@
 #include "zelchanl.h"
 #include "zeldb.h"
 #include "zelerror.h"
+#include "zellayer.h"
 #include "zelrecords_io.h"
 #include "zelwstr.h"
 
@@ -1229,6 +1230,27 @@ void registration_free_list(LONG count, ZE_REGINFO* list) {
 }
 
 // ---- Registrations following the tables ---------------------------------------------
+
+int register_layer_verify(SvRegistry* registry, const _ZE_LayerRecord* layer, LONG* multiversion) {
+    if (registry == nullptr || layer == nullptr || multiversion == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    constexpr int kSpatialColumnIsRowid = -129;
+    *multiversion = 0;
+    srvr_info* handle = registry->owner;
+    WCHAR name[DB_NAME_OUT_UNITS] = {0};
+    DB_table_make_name(svConn(registry), layer->owner, layer->table, name);
+    ZE_REGINFO reg;
+    const int found = svRegisteredName(registry, name, &reg);
+    if (found != 1)
+        return found < 0 ? found : 0;
+    if (operation_restricted(handle, &reg, SV_REG_SCHEMA_RESTRICTED))
+        return SV_OPERATION_RESTRICTED;
+    if ((reg.flags & SV_REG_HAS_ROWID) != 0 && reg.rowid_column[0] != 0 &&
+        svSameName(handle, reg.rowid_column, layer->spatial_column))
+        return kSpatialColumnIsRowid;
+    *multiversion = (reg.flags & SV_REG_MULTIVERSION) != 0 ? 1 : 0;
+    return 0;
+}
 
 int register_table_creation(SvRegistry* registry, const WCHAR* table, const WCHAR* keyword) {
     if (registry == nullptr || table == nullptr)

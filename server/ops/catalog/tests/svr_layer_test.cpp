@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "InstanceTestEnv.h"
@@ -103,6 +104,56 @@ TEST(SvLayer, AnExtentGrownByEditsIsWrittenToTheDefinition) {
     SgCoordRefFree(stored.coordref);
     SgCoordRefFree(stored.secondary_coordref);
     EXPECT_EQ(removeLayerAndTable(s, u"sv_lgrow"), std::make_pair(LONG{0}, LONG{0}));
+}
+
+// A layer whose precision the client left unchosen takes the instance's
+// default precision, for its flags and its coordinate reference alike; one
+// the client chose keeps its choice.
+TEST(SvLayer, AnUnchosenPrecisionIsTheInstancesDefault) {
+    SVT_NEED_ROLES();
+    svtest::TableServer s;
+    ASSERT_TRUE(s.opened);
+    removeLayerAndTable(s, u"sv_lgrow");
+    ASSERT_EQ(s.create(u"sv_lgrow", {svtest::column(u"ID", ZE_INT32_TYPE, 10)}), 0);
+    struct Case {
+        LONG instance; // DEFAULTPRECISION
+        LONG chosen;   // the client's precision, 0 none
+        ULONG high;    // the layer's high-precision flag
+    };
+    const Case cases[] = {{64, 0, 0x80}, {32, 0, 0}, {32, 64, 0x80}, {64, 32, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.chosen) + " under " + std::to_string(k.instance));
+        s.h->defaultPrecision = k.instance; // read only while a request is served
+        SentLayer sent(ZE_ENVELOPE{-112, 45, -110, 46});
+        if (k.chosen != 0) {
+            sent.rec.layer_flags = 0;
+            SgCoordRefSetPrecision(sent.rec.coordref, k.chosen);
+            if (k.chosen == 64)
+                sent.rec.eflags |= 0x80;
+        }
+        s.op(ZEL_CMD_LayerCreate);
+        ASSERT_EQ(CH_write_layer(s.client, &sent.rec), 0);
+        s.lng(0);
+        s.lng(0);
+        ASSERT_EQ(s.status(), 0);
+        s.op(ZEL_CMD_GetFeatureTypeByName);
+        s.str(u"sv_lgrow");
+        s.str(u"shape");
+        ASSERT_EQ(s.status(), 0);
+        _ZE_LayerRecord stored;
+        std::memset(&stored, 0, sizeof stored);
+        ASSERT_EQ(CH_read_layer(s.client, &stored), 0);
+        EXPECT_EQ(stored.eflags & 0x80, k.high);
+        EXPECT_EQ(stored.layer_flags & ZE_LAYER_PRECISION_DEFAULT, 0u);
+        SgCoordRefFree(stored.coordref);
+        SgCoordRefFree(stored.secondary_coordref);
+        s.op(ZEL_CMD_LayerDelete);
+        s.str(u"sv_lgrow");
+        s.str(u"shape");
+        s.lng(1);
+        ASSERT_EQ(s.status(), 0);
+    }
+    EXPECT_EQ(removeLayerAndTable(s, u"sv_lgrow").second, 0);
 }
 
 namespace {
