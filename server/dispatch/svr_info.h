@@ -202,6 +202,20 @@ struct srvr_info {
     struct SvDbGate* dbGate; // made by the first raster query, freed with the streams
 };
 
+// The client release family: a handler speaks the newer form of its request
+// or reply to a client whose announced release is above one of these
+// thresholds. A client that never announced its release (clientRelease 0)
+// counts as older than every test.
+enum SvClientReleaseTest : LONG {
+    SV_CLIENT_QUERY_FORMS = 88999,    // query descriptions, 64-bit integers and UUIDs
+    SV_CLIENT_REGISTRY_FORMS = 89000, // registrations and tables hidden from older clients
+    SV_CLIENT_WIDE_STATES = 89099,    // state ids as 64-bit integers
+    SV_CLIENT_WIDE_TEXT = 89102,      // CLOB text in UTF-16, the newer result sending
+};
+inline bool client_release_above(const srvr_info* handle, LONG threshold) {
+    return handle->clientRelease > threshold;
+}
+
 // A handler of one opcode: reads its request, runs its operation, answers.
 // The loop does not use the result (it mirrors the status).
 typedef int (*SV_HANDLER)(srvr_info*);

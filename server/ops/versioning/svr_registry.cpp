@@ -264,8 +264,8 @@ int svFinishLookup(SvRegistry* registry, ZE_REGINFO* reg, const WCHAR* full_name
         svDropColumns(e);
     if (result != 0)
         return result;
-    if ((reg->flags & SV_REG_OLD_CLIENT_HIDDEN) != 0 && handle->clientRelease > 0 &&
-        handle->clientRelease <= 89000)
+    if ((reg->flags & SV_REG_OLD_CLIENT_HIDDEN) != 0 &&
+        !client_release_above(handle, SV_CLIENT_REGISTRY_FORMS))
         return SV_REG_DBMS_TABLE_NOT_FOUND;
     if (reg->privileges == 0 && !svIsAdmin(handle))
         return SV_REG_NO_PERMISSIONS;
@@ -1449,7 +1449,7 @@ int SV_registration_get_by_name(srvr_info* handle) {
 }
 
 int SV_registration_get_list(srvr_info* handle) {
-    const LONG mask = handle->clientRelease > 0 && handle->clientRelease <= 89000
+    const LONG mask = !client_release_above(handle, SV_CLIENT_REGISTRY_FORMS)
                           ? SV_REG_HIDDEN | SV_REG_OLD_CLIENT_HIDDEN
                           : SV_REG_HIDDEN;
     ZE_REGINFO* list = nullptr;

@@ -160,7 +160,16 @@ TEST(SvStateSelect, StreamSetStateNamesTheStatesAStreamReads) {
     s.lng(0);
     EXPECT_EQ(s.status(), 0);
     EXPECT_EQ(source->state.state_id, a);
+    // A client that never told its release sends them as longs too.
     s.h->clientRelease = 0;
+    s.op(ZEL_CMD_StreamSetState);
+    s.lng(id);
+    s.lng(static_cast<LONG>(a));
+    s.lng(-1);
+    s.lng(0);
+    EXPECT_EQ(s.status(), 0);
+    EXPECT_EQ(source->state.state_id, a);
+    s.h->clientRelease = ZE_CLIENT_RELEASE;
     // An unknown stream: its request is dropped.
     EXPECT_EQ(setState(s, id + 50, a, -1, 0), -107);
     EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
@@ -209,7 +218,9 @@ TEST(SvStateSelect, FilterStatesAreLockedAndCheckedForWriting) {
     EXPECT_EQ(user_state_write_access(sr, 0, 0), -395);
     s.h->clientRelease = 89001;
     EXPECT_EQ(user_state_write_access(sr, 0, 0), -25);
-    s.h->clientRelease = 0;
+    s.h->clientRelease = 0; // never told: older than every test
+    EXPECT_EQ(user_state_write_access(sr, 0, 0), -25);
+    s.h->clientRelease = ZE_CLIENT_RELEASE;
     // Without state caching a state that went away is noticed.
     s.h->stateCaching = 0;
     ASSERT_EQ(setState(s, id, b.state_id, -1, 0), 0);
