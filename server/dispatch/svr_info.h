@@ -227,6 +227,11 @@ extern const SV_HANDLER com_func[];
 // reset or aborted, broken pipe) marks the channel broken, so the loop ends
 // the server at its next read.
 int clntret(ZES_CHANNEL* channel, LONG status);
+// Reads a name of a request into a field of units: 0; -66 for a name
+// longer than the field (read whole, so the request stays in step; the
+// field is left empty); -10 when the channel failed. An over-long name is
+// answered -66 by every handler, as the client library answers it.
+int SV_read_name(ZES_CHANNEL* channel, WCHAR* name, size_t units);
 // Sends the answers written so far, unless the client's next request is
 // already in the read buffer: their bytes then leave with that request's
 // answer (a read that has to wait for the client sends them first). 0, or

@@ -215,15 +215,6 @@ int readIds(ZES_CHANNEL* ch, LONG* count, std::vector<LONG>* ids) {
     return 0;
 }
 
-// A name of the request: 0, -66 for one longer than its field (the
-// channel stays in step and the request is read to its end), -10.
-int readName(ZES_CHANNEL* ch, WCHAR* name, size_t units) {
-    const int rc = CH_read_string(ch, name, units);
-    if (rc == ZE_STRING_TOO_SMALL)
-        return ZE_INVALID_PARAM_VALUE;
-    return rc == 0 ? 0 : static_cast<int>(ZE_NET_FAILURE);
-}
-
 // The request of an add or remove; the status and, on a failure, the row
 // id it concerns.
 int changeRequest(srvr_info* h, bool add) {
@@ -233,7 +224,7 @@ int changeRequest(srvr_info* h, bool add) {
     std::vector<LONG> ids;
     ZE_INT64 state = -1;
     int rc = 0;
-    const int name_rc = readName(ch, table, kRlTableUnits);
+    const int name_rc = SV_read_name(ch, table, kRlTableUnits);
     if (name_rc == ZE_NET_FAILURE)
         return ZE_NET_FAILURE;
     try {
@@ -402,7 +393,7 @@ int SV_row_lock_remove(srvr_info* h) {
 
 int SV_row_lock_get(srvr_info* h) {
     WCHAR table[kRlTableUnits] = {0};
-    int rc = readName(h->channel, table, kRlTableUnits);
+    int rc = SV_read_name(h->channel, table, kRlTableUnits);
     if (rc == ZE_NET_FAILURE)
         return ZE_NET_FAILURE;
     LONG count = 0, multiversion = 0;
@@ -418,10 +409,10 @@ int SV_row_lock_get(srvr_info* h) {
 
 int SV_row_lock_get_by_user(srvr_info* h) {
     WCHAR table[kRlTableUnits] = {0}, user[kRlUserUnits] = {0};
-    int rc = readName(h->channel, table, kRlTableUnits);
+    int rc = SV_read_name(h->channel, table, kRlTableUnits);
     if (rc == ZE_NET_FAILURE)
         return ZE_NET_FAILURE;
-    const int user_rc = readName(h->channel, user, kRlUserUnits);
+    const int user_rc = SV_read_name(h->channel, user, kRlUserUnits);
     if (user_rc == ZE_NET_FAILURE)
         return ZE_NET_FAILURE;
     if (rc == 0 && (user_rc != 0 || user[0] == 0))

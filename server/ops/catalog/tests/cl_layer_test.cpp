@@ -329,6 +329,39 @@ TEST_F(ClLayer, RefusedDefinitionsLeaveNothingBehind) {
     EXPECT_EQ(one("SELECT count(*) FROM zel.layers WHERE table_name = 'CL_LROADS'"), "1");
 }
 
+// A table or column name longer than any the instance keeps is answered
+// -66 by every layer and table call that takes one, and the connection
+// goes on.
+TEST_F(ClLayer, OverLongNamesAnswerOneCode) {
+    const std::u16string table(300, u't'), column(300, u'c');
+    const WCHAR* t = table.c_str();
+    const WCHAR* k = column.c_str();
+    Layer back(nullptr);
+    SHORT n = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    LONG perms = 0;
+    ZE_LAYER_STATS stats{};
+    const struct {
+        const char* what;
+        int rc;
+    } cases[] = {
+        {"layer info, table", ZE_layer_get_infoW(c, t, kColumn, back.l)},
+        {"layer info, column", ZE_layer_get_infoW(c, kTable, k, back.l)},
+        {"layer delete", ZE_layer_deleteW(c, t, kColumn)},
+        {"layer lock", ZE_layer_lockW(c, t, kColumn, ZE_WRITE_LOCK)},
+        {"layer free lock", ZE_layer_free_lockW(c, kTable, k)},
+        {"layer statistics", ZE_layer_get_statisticsW(c, t, kColumn, &stats)},
+        {"table describe", ZE_table_describeW(c, t, &n, &defs)},
+        {"table delete", ZE_table_deleteW(c, t)},
+        {"table truncate", ZE_table_truncateW(c, t)},
+        {"table permissions", ZE_table_get_permissionsW(c, t, &perms)},
+    };
+    for (const auto& e : cases)
+        EXPECT_EQ(e.rc, -66) << e.what;
+    Layer fine(nullptr);
+    EXPECT_EQ(ZE_layer_get_infoW(c, kTable, kColumn, fine.l), -20);
+}
+
 // The spatial index each request gives the layer: an R-tree asked of the
 // engine's binary storage becomes a grid of the envelope's larger side over
 // 64 cells, rounded up and raised to 256 stored units; asked without an
