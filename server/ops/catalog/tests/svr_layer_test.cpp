@@ -46,6 +46,24 @@ std::pair<LONG, LONG> removeLayerAndTable(svtest::TableServer& s, const char16_t
     return {status, s.drop(table)};
 }
 
+// GetFeatureTypeByName of the table's SHAPE: the status and, on 0, the
+// layer record as a client reads it (its references freed by releaseLayer).
+LONG describeLayer(svtest::TableServer& s, const char16_t* table, _ZE_LayerRecord* out) {
+    std::memset(out, 0, sizeof *out);
+    s.op(ZEL_CMD_GetFeatureTypeByName);
+    s.str(table);
+    s.str(u"shape");
+    const LONG rc = s.status();
+    if (rc == 0)
+        EXPECT_EQ(CH_read_layer(s.client, out), 0);
+    return rc;
+}
+
+void releaseLayer(_ZE_LayerRecord* r) {
+    SgCoordRefFree(r->coordref);
+    SgCoordRefFree(r->secondary_coordref);
+}
+
 } // namespace
 
 // The extent the stream code joined for edits that grew a layer is written
@@ -136,17 +154,11 @@ TEST(SvLayer, AnUnchosenPrecisionIsTheInstancesDefault) {
         s.lng(0);
         s.lng(0);
         ASSERT_EQ(s.status(), 0);
-        s.op(ZEL_CMD_GetFeatureTypeByName);
-        s.str(u"sv_lgrow");
-        s.str(u"shape");
-        ASSERT_EQ(s.status(), 0);
         _ZE_LayerRecord stored;
-        std::memset(&stored, 0, sizeof stored);
-        ASSERT_EQ(CH_read_layer(s.client, &stored), 0);
+        ASSERT_EQ(describeLayer(s, u"sv_lgrow", &stored), 0);
         EXPECT_EQ(stored.eflags & 0x80, k.high);
         EXPECT_EQ(stored.layer_flags & ZE_LAYER_PRECISION_DEFAULT, 0u);
-        SgCoordRefFree(stored.coordref);
-        SgCoordRefFree(stored.secondary_coordref);
+        releaseLayer(&stored);
         s.op(ZEL_CMD_LayerDelete);
         s.str(u"sv_lgrow");
         s.str(u"shape");
@@ -193,16 +205,10 @@ TEST(SvLayer, ARenamedLayerTableIsStoredInTheDatabasesCaseAndStamped) {
     EXPECT_EQ(insttest::one(("SELECT table_name FROM zel.layers WHERE layer_id = " + id).c_str()),
               "SV_LNAMED");
     EXPECT_GT(std::stol(layersStamp()), std::stol(before));
-    s.op(ZEL_CMD_GetFeatureTypeByName);
-    s.str(u"sv_lnamed");
-    s.str(u"shape");
-    EXPECT_EQ(s.status(), 0);
     _ZE_LayerRecord back;
-    std::memset(&back, 0, sizeof back);
-    ASSERT_EQ(CH_read_layer(s.client, &back), 0);
+    ASSERT_EQ(describeLayer(s, u"sv_lnamed", &back), 0);
     EXPECT_EQ(std::to_string(back.layer_id), id);
-    SgCoordRefFree(back.coordref);
-    SgCoordRefFree(back.secondary_coordref);
+    releaseLayer(&back);
 
     EXPECT_NE(Tovren_Layer_Rename(s.h, 2000000000, u"sv_lnone"), 0);
     db_transaction_rollback(s.h->dbConnection);

@@ -30,6 +30,21 @@ namespace clshape {
 const char16_t* const kTable = u"cl_streets";
 const char16_t* const kColumn = u"shape";
 
+// A filter of the layer's shapes whose envelopes meet the rectangle's (the
+// rectangle shape is the caller's).
+ZE_FILTER envelopeFilter(ZE_SHAPE rectangle) {
+    ZE_FILTER f{};
+    std::char_traits<char16_t>::copy(f.table, kTable,
+                                     std::char_traits<char16_t>::length(kTable) + 1);
+    std::char_traits<char16_t>::copy(f.column, kColumn,
+                                     std::char_traits<char16_t>::length(kColumn) + 1);
+    f.filter_type = ZE_SHAPE_FILTER;
+    f.shape = rectangle;
+    f.method = SM_ENVP;
+    f.truth = TRUE;
+    return f;
+}
+
 class ClShape : public ClStreamFixture {
   protected:
     LONG bufferBytes() const override { return 65536; }
@@ -240,15 +255,7 @@ TEST_F(ClShape, TwoConnectionsTakeDistinctFeatureIdsInBlocksOfTheSequence) {
     ASSERT_EQ(ZE_shape_create(ref_, &box), 0);
     const ZE_ENVELOPE montana{-116.05, 44.35, -104.04, 49.0};
     ASSERT_EQ(ZE_shape_generate_rectangle(&montana, box), 0);
-    ZE_FILTER f{};
-    std::char_traits<char16_t>::copy(f.table, kTable,
-                                     std::char_traits<char16_t>::length(kTable) + 1);
-    std::char_traits<char16_t>::copy(f.column, kColumn,
-                                     std::char_traits<char16_t>::length(kColumn) + 1);
-    f.filter_type = ZE_SHAPE_FILTER;
-    f.shape = box;
-    f.method = SM_ENVP;
-    f.truth = TRUE;
+    const ZE_FILTER f = envelopeFilter(box);
     ZE_STREAM q = nullptr;
     ASSERT_EQ(ZE_stream_create(c_, &q), 0);
     const WCHAR* cols[] = {u"ID"};
@@ -801,15 +808,7 @@ TEST_F(ClShape, EnvelopesAndStatisticsOfASelectionEqualTheStreetsItNames) {
     ZE_SHAPE boxShape = nullptr;
     ASSERT_EQ(ZE_shape_create(ref_, &boxShape), 0);
     ASSERT_EQ(ZE_shape_generate_rectangle(&middle, boxShape), 0);
-    ZE_FILTER filter{};
-    std::char_traits<char16_t>::copy(filter.table, kTable,
-                                     std::char_traits<char16_t>::length(kTable) + 1);
-    std::char_traits<char16_t>::copy(filter.column, kColumn,
-                                     std::char_traits<char16_t>::length(kColumn) + 1);
-    filter.filter_type = ZE_SHAPE_FILTER;
-    filter.shape = boxShape;
-    filter.method = SM_ENVP;
-    filter.truth = TRUE;
+    const ZE_FILTER filter = envelopeFilter(boxShape);
     WCHAR t0[] = u"CL_STREETS";
     WCHAR* tables[] = {t0};
     ZE_STREAM s = nullptr;
