@@ -30,14 +30,14 @@ namespace clshape {
 const char16_t* const kTable = u"cl_streets";
 const char16_t* const kColumn = u"shape";
 
-// A filter of the layer's shapes whose envelopes meet the rectangle's (the
+// A filter of a layer's shapes whose envelopes meet the rectangle's (the
 // rectangle shape is the caller's).
-ZE_FILTER envelopeFilter(ZE_SHAPE rectangle) {
+ZE_FILTER envelopeFilter(ZE_SHAPE rectangle, const char16_t* table = kTable,
+                         const char16_t* column = kColumn) {
     ZE_FILTER f{};
-    std::char_traits<char16_t>::copy(f.table, kTable,
-                                     std::char_traits<char16_t>::length(kTable) + 1);
-    std::char_traits<char16_t>::copy(f.column, kColumn,
-                                     std::char_traits<char16_t>::length(kColumn) + 1);
+    std::char_traits<char16_t>::copy(f.table, table, std::char_traits<char16_t>::length(table) + 1);
+    std::char_traits<char16_t>::copy(f.column, column,
+                                     std::char_traits<char16_t>::length(column) + 1);
     f.filter_type = ZE_SHAPE_FILTER;
     f.shape = rectangle;
     f.method = SM_ENVP;
@@ -398,14 +398,7 @@ std::set<LONG> idsInBox(ZE_CONNECTION c, ZE_COORDREF ref, const char16_t* table,
     ZE_SHAPE rect = nullptr;
     EXPECT_EQ(ZE_shape_create(ref, &rect), 0);
     EXPECT_EQ(ZE_shape_generate_rectangle(&box, rect), 0);
-    ZE_FILTER f{};
-    std::char_traits<char16_t>::copy(f.table, table, std::char_traits<char16_t>::length(table) + 1);
-    std::char_traits<char16_t>::copy(f.column, column,
-                                     std::char_traits<char16_t>::length(column) + 1);
-    f.filter_type = ZE_SHAPE_FILTER;
-    f.shape = rect;
-    f.method = SM_ENVP;
-    f.truth = TRUE;
+    const ZE_FILTER f = envelopeFilter(rect, table, column);
     ZE_STREAM q = nullptr;
     EXPECT_EQ(ZE_stream_create(c, &q), 0);
     const std::set<LONG> found = idsUnderFilter(q, table, f);
