@@ -166,6 +166,12 @@ int DB_layer_set_normal_io_mode(_DB_ConnectionRecord* conn, const _ZE_LayerRecor
 // becomes the bare table name and its column upper-cased. 0, -96, -87,
 // -161, -38, -114, -26, -419, -322, -196.
 int DB_layer_verify_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer);
+// The spatial-index parameters of a layer about to be made settled: a
+// layer without a storage kind gets the engine's binary one; an index the
+// kind cannot have leaves the layer without one (first grid size -1, flag
+// 0x40000000), as does load-only mode. 0, -1012 when the index cannot be
+// made, or the parameter check's code.
+int DB_layer_verify(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer);
 // F<new> and S<new> as views over the source layer's tables, with the
 // business table's grants: 0 (nothing for spatial-type kinds), -51 or the
 // grant copy's failure (the views made dropped again).

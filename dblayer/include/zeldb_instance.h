@@ -94,6 +94,9 @@ int DB_instance_get_release(_DB_ConnectionRecord* conn, DB_InstanceRelease* rele
 // Stored packages. 0 all current, 1 something to load (the install flags of
 // the connection say what), or an engine code.
 int DB_instance_stored_procedures_exists(_DB_ConnectionRecord* conn, int check);
+// The schema that owns the instance's system tables ("ZEL" for the engine
+// owner's instance, another for a project instance): 0.
+int DB_instance_get_schema_name(_DB_ConnectionRecord* conn, WCHAR* name);
 // The same for an instance that lacks some of them (installed before they
 // were made, or before a package gained a routine): the owner's session
 // makes them again when any is missing; another user's session does

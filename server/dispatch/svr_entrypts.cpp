@@ -58,6 +58,15 @@ int clntret(ZES_CHANNEL* channel, LONG status) {
     return -1;
 }
 
+int SV_read_name(ZES_CHANNEL* channel, WCHAR* name, size_t units) {
+    const int rc = CH_read_string(channel, name, units);
+    if (rc == ZE_STRING_TOO_SMALL) {
+        name[0] = 0;
+        return ZE_INVALID_PARAM_VALUE;
+    }
+    return rc == 0 ? 0 : static_cast<int>(ZE_NET_FAILURE);
+}
+
 int SV_flush_answers(ZES_CHANNEL* channel) {
     if (SO_input_buffered(CH_get_socket(channel)) != 0)
         return CH_is_broken(channel) ? -1 : 0;
@@ -484,10 +493,12 @@ int SV_table_create(srvr_info* handle) {
     WCHAR table[SV_TABLE_TEXT];
     WCHAR keyword[SV_KEYWORD_TEXT];
     SvColumns columns;
-    if (CH_read_string(ch, table, SV_TABLE_TEXT) != 0 ||
-        CH_read_column_def(ch, &columns.count, &columns.defs) != 0 ||
+    const int named = SV_read_name(ch, table, SV_TABLE_TEXT);
+    if (named == ZE_NET_FAILURE || CH_read_column_def(ch, &columns.count, &columns.defs) != 0 ||
         CH_read_string(ch, keyword, SV_KEYWORD_TEXT) != 0)
         return clntret(ch, ZE_NET_FAILURE);
+    if (named != 0)
+        return clntret(ch, named);
     if (columns.count < 0 || (columns.count > 0 && columns.defs == nullptr))
         return clntret(ch, ZE_INVALID_PARAM_VALUE);
     int rc = S_check_table_name(handle, table);
@@ -502,8 +513,11 @@ int SV_table_delete(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     WCHAR table[SV_TABLE_TEXT];
     LONG drop = 0;
-    if (CH_read_string(ch, table, SV_TABLE_TEXT) != 0 || CH_read_long(ch, &drop) != 0)
+    const int named = SV_read_name(ch, table, SV_TABLE_TEXT);
+    if (named == ZE_NET_FAILURE || CH_read_long(ch, &drop) != 0)
         return clntret(ch, ZE_NET_FAILURE);
+    if (named != 0)
+        return clntret(ch, named);
     int rc = S_check_history(handle, table);
     if (rc == 0)
         rc = table_delete(handle, table, drop);
@@ -513,8 +527,11 @@ int SV_table_delete(srvr_info* handle) {
 int SV_table_describe(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     WCHAR table[SV_TABLE_TEXT];
-    if (CH_read_string(ch, table, SV_TABLE_TEXT) != 0)
+    const int named = SV_read_name(ch, table, SV_TABLE_TEXT);
+    if (named == ZE_NET_FAILURE)
         return clntret(ch, ZE_NET_FAILURE);
+    if (named != 0)
+        return clntret(ch, named);
     SvColumns columns;
     int rc = table_describe(handle, table, &columns.count, &columns.defs);
     if (rc != 0)
@@ -592,8 +609,11 @@ int svAnswerMask(ZES_CHANNEL* ch, int rc, LONG mask) {
 int SV_table_get_permissions(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     WCHAR table[SV_TABLE_TEXT];
-    if (CH_read_string(ch, table, SV_TABLE_TEXT) != 0)
+    const int named = SV_read_name(ch, table, SV_TABLE_TEXT);
+    if (named == ZE_NET_FAILURE)
         return clntret(ch, ZE_NET_FAILURE);
+    if (named != 0)
+        return clntret(ch, named);
     LONG mask = 0;
     int rc = table_get_permissions(handle, table, &mask);
     return svAnswerMask(ch, rc, mask);
@@ -603,9 +623,11 @@ int SV_table_get_user_permissions(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     WCHAR table[SV_TABLE_TEXT];
     WCHAR user[SV_USER_TEXT];
-    if (CH_read_string(ch, table, SV_TABLE_TEXT) != 0 ||
-        CH_read_string(ch, user, SV_USER_TEXT) != 0)
+    const int named = SV_read_name(ch, table, SV_TABLE_TEXT);
+    if (named == ZE_NET_FAILURE || CH_read_string(ch, user, SV_USER_TEXT) != 0)
         return clntret(ch, ZE_NET_FAILURE);
+    if (named != 0)
+        return clntret(ch, named);
     LONG mask = 0;
     int rc = table_get_user_permissions(handle, table, user, &mask);
     return svAnswerMask(ch, rc, mask);
@@ -617,9 +639,12 @@ int SV_table_grant_access(srvr_info* handle) {
     WCHAR user[SV_USER_TEXT];
     LONG mask = 0;
     SHORT grant_option = 0;
-    if (CH_read_string(ch, table, SV_TABLE_TEXT) != 0 || CH_read_long(ch, &mask) != 0 ||
+    const int named = SV_read_name(ch, table, SV_TABLE_TEXT);
+    if (named == ZE_NET_FAILURE || CH_read_long(ch, &mask) != 0 ||
         CH_read_short(ch, &grant_option) != 0 || CH_read_string(ch, user, SV_USER_TEXT) != 0)
         return clntret(ch, ZE_NET_FAILURE);
+    if (named != 0)
+        return clntret(ch, named);
     return clntret(ch, table_grant_access(handle, table, mask, grant_option, user));
 }
 
@@ -628,9 +653,12 @@ int SV_table_revoke_access(srvr_info* handle) {
     WCHAR table[SV_TABLE_TEXT];
     WCHAR user[SV_USER_TEXT];
     LONG mask = 0;
-    if (CH_read_string(ch, table, SV_TABLE_TEXT) != 0 || CH_read_long(ch, &mask) != 0 ||
+    const int named = SV_read_name(ch, table, SV_TABLE_TEXT);
+    if (named == ZE_NET_FAILURE || CH_read_long(ch, &mask) != 0 ||
         CH_read_string(ch, user, SV_USER_TEXT) != 0)
         return clntret(ch, ZE_NET_FAILURE);
+    if (named != 0)
+        return clntret(ch, named);
     return clntret(ch, table_revoke_access(handle, table, mask, user));
 }
 
@@ -638,9 +666,11 @@ int SV_table_add_column(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     WCHAR table[SV_TABLE_TEXT];
     SvColumns columns;
-    if (CH_read_string(ch, table, SV_TABLE_TEXT) != 0 ||
-        CH_read_column_def(ch, &columns.count, &columns.defs) != 0)
+    const int named = SV_read_name(ch, table, SV_TABLE_TEXT);
+    if (named == ZE_NET_FAILURE || CH_read_column_def(ch, &columns.count, &columns.defs) != 0)
         return clntret(ch, ZE_NET_FAILURE);
+    if (named != 0)
+        return clntret(ch, named);
     // The command carries exactly one column.
     if (columns.count != 1 || columns.defs == nullptr)
         return clntret(ch, ZE_INVALID_PARAM_VALUE);
@@ -658,9 +688,11 @@ int SV_table_drop_column(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     WCHAR table[SV_TABLE_TEXT];
     WCHAR column[SV_TABLE_TEXT];
-    if (CH_read_string(ch, table, SV_TABLE_TEXT) != 0 ||
-        CH_read_string(ch, column, SV_TABLE_TEXT) != 0)
+    const int named = SV_read_name(ch, table, SV_TABLE_TEXT);
+    if (named == ZE_NET_FAILURE || CH_read_string(ch, column, SV_TABLE_TEXT) != 0)
         return clntret(ch, ZE_NET_FAILURE);
+    if (named != 0)
+        return clntret(ch, named);
     int rc = S_check_history(handle, table);
     if (rc == 0)
         rc = table_drop_column(handle, table, column);

@@ -370,8 +370,8 @@ int table_describe(srvr_info* handle, const WCHAR* table, SHORT* count, ZE_COLUM
         }
     }
     // Clients of release 88999 and older know neither 64-bit integers nor
-    // UUIDs (a client that has not told its release is taken as current).
-    if (handle->clientRelease > 0 && handle->clientRelease <= 88999) {
+    // UUIDs (nor does a client that has not told its release).
+    if (!client_release_above(handle, SV_CLIENT_QUERY_FORMS)) {
         for (SHORT i = 0; i < n; ++i) {
             if ((*columns)[i].zel_type == ZE_INT64_TYPE)
                 (*columns)[i].zel_type = ZE_FLOAT64_TYPE;
@@ -420,7 +420,7 @@ int table_list(srvr_info* handle, LONG mask, LONG* count, WCHAR*** names) {
     int rc = DB_table_list(handle->dbConnection, mask, handle->userName, &n, names);
     if (rc == 0 && handle->sharedState != nullptr) {
         rc = svDropHidden(handle, SV_REG_HIDDEN, &n, *names);
-        if (rc == 0 && handle->clientRelease > 0 && handle->clientRelease <= 89000)
+        if (rc == 0 && !client_release_above(handle, SV_CLIENT_REGISTRY_FORMS))
             rc = svDropHidden(handle, SV_REG_OLD_CLIENT_HIDDEN, &n, *names);
     }
     if (rc != 0) {

@@ -181,7 +181,8 @@ struct srvr_info {
     struct SvRegistry* registry; // made at start-up or first use, freed by stop_engine
 
     // ---- Server configuration the table commands read (svr_funcs_table.cpp) ----
-    LONG int64Types; // "INT64TYPES": 64-bit integer columns may be created
+    LONG int64Types;       // "INT64TYPES": 64-bit integer columns may be created
+    LONG defaultPrecision; // "DEFAULTPRECISION": 64 makes layers of unchosen precision high
 
     // The opcode being served.
     LONG opcode;
@@ -201,6 +202,20 @@ struct srvr_info {
     struct SvDbGate* dbGate; // made by the first raster query, freed with the streams
 };
 
+// The client release family: a handler speaks the newer form of its request
+// or reply to a client whose announced release is above one of these
+// thresholds. A client that never announced its release (clientRelease 0)
+// counts as older than every test.
+enum SvClientReleaseTest : LONG {
+    SV_CLIENT_QUERY_FORMS = 88999,    // query descriptions, 64-bit integers and UUIDs
+    SV_CLIENT_REGISTRY_FORMS = 89000, // registrations and tables hidden from older clients
+    SV_CLIENT_WIDE_STATES = 89099,    // state ids as 64-bit integers
+    SV_CLIENT_WIDE_TEXT = 89102,      // CLOB text in UTF-16, the newer result sending
+};
+inline bool client_release_above(const srvr_info* handle, LONG threshold) {
+    return handle->clientRelease > threshold;
+}
+
 // A handler of one opcode: reads its request, runs its operation, answers.
 // The loop does not use the result (it mirrors the status).
 typedef int (*SV_HANDLER)(srvr_info*);
@@ -212,6 +227,11 @@ extern const SV_HANDLER com_func[];
 // reset or aborted, broken pipe) marks the channel broken, so the loop ends
 // the server at its next read.
 int clntret(ZES_CHANNEL* channel, LONG status);
+// Reads a name of a request into a field of units: 0; -66 for a name
+// longer than the field (read whole, so the request stays in step; the
+// field is left empty); -10 when the channel failed. An over-long name is
+// answered -66 by every handler, as the client library answers it.
+int SV_read_name(ZES_CHANNEL* channel, WCHAR* name, size_t units);
 // Sends the answers written so far, unless the client's next request is
 // already in the read buffer: their bytes then leave with that request's
 // answer (a read that has to wait for the client sends them first). 0, or

@@ -228,6 +228,43 @@ int svCheckRelease(SvStartup& s) {
     return svTellIncompatible(s, kIncompatibleText, second);
 }
 
+// The stored packages: 0 current; -450 (logged) when missing or old; or the
+// check's own failure.
+int svCheckStoredProcedures(SvStartup& s) {
+    int rc = DB_instance_stored_procedures_exists(s.h->dbConnection, 0);
+    if (rc == 1 || rc == ZE_DC_RELEASE_MISMATCH) {
+        ZES_print_zelerr(&s.h->errorLog, 0,
+                         "Error checking the existence of stored procedures (%d). Run\n"
+                         "zelsetup* utility to install/upgrade stored procedures.\n",
+                         rc);
+        rc = ZE_DC_RELEASE_MISMATCH;
+    }
+    return rc;
+}
+
+// A project instance (its system tables in a schema other than the engine
+// owner's) served by a server process of its own has its stored packages
+// checked too: one not yet upgraded is refused with -450. 0, or the status
+// the server ends with.
+int svCheckProjectInstance(SvStartup& s) {
+    WCHAR schema[DB_NAME_OUT_UNITS] = {0};
+    if (DB_instance_get_schema_name(s.h->dbConnection, schema) != 0 ||
+        ZES_wstrcasecmp(schema, u"ZEL") == 0 || !s.h->processForm || DB_dbms_get_id() != 1)
+        return 0;
+    const int rc = svCheckStoredProcedures(s);
+    if (rc == 0)
+        return 0;
+    if (rc != ZE_DC_RELEASE_MISMATCH)
+        return svFail(s, rc, SV_EXIT_INSTANCE);
+    const ZE_ERRORW err = DB_instance_get_xerr(s.h->dbConnection);
+    char second[8192];
+    int n = 0;
+    if (ZES_wstrtoUTF8(second, sizeof second, err.err_msg2, -1, &n) != 0)
+        second[0] = '\0';
+    svTellIncompatible(s, "Current project instance has not been upgraded. ", second);
+    return SV_EXIT_INSTANCE;
+}
+
 // The thread form's check of the system tables and stored packages. 0, or
 // the status the server ends with.
 int svCheckSystemTables(SvStartup& s) {
@@ -239,16 +276,8 @@ int svCheckSystemTables(SvStartup& s) {
                          rc);
         rc = ZE_DC_RELEASE_MISMATCH;
     }
-    if (rc == 0) {
-        rc = DB_instance_stored_procedures_exists(s.h->dbConnection, 0);
-        if (rc == 1 || rc == ZE_DC_RELEASE_MISMATCH) {
-            ZES_print_zelerr(&s.h->errorLog, 0,
-                             "Error checking the existence of stored procedures (%d). Run\n"
-                             "zelsetup* utility to install/upgrade stored procedures.\n",
-                             rc);
-            rc = ZE_DC_RELEASE_MISMATCH;
-        }
-    }
+    if (rc == 0)
+        rc = svCheckStoredProcedures(s);
     if (rc == 0)
         return 0;
     if (rc == ZE_DC_RELEASE_MISMATCH) {
@@ -494,6 +523,7 @@ int svRun(ZES_TARNEX_ARGS* start) {
     h->readOnly = s.config.read_only;
     h->tlmInterval = s.config.tlm_interval;
     h->int64Types = s.config.int64_types;
+    h->defaultPrecision = s.config.default_precision;
     h->largeIdBlock = s.config.large_id_block;
     h->smallIdBlock = s.config.small_id_block;
     h->stateCaching = s.config.state_caching;
@@ -549,6 +579,8 @@ int svRun(ZES_TARNEX_ARGS* start) {
         if (rc != 0)
             return rc;
     }
+    if ((rc = svCheckProjectInstance(s)) != 0)
+        return rc;
     if (init_local_shared_memory() == 1) {
         const LONG eight[8] = {s.config.max_connections, s.config.reserved4[0],
                                s.config.reserved4[1],    s.config.reserved4[2],
@@ -661,9 +693,17 @@ int svRun(ZES_TARNEX_ARGS* start) {
         return SV_EXIT_CHANNEL_BROKEN;
     }
 
-    // The localized messages of the client's language, when it named one.
+    // The localized messages of the client's language, when it named one,
+    // in the code page the language names after a '.' (else the client's
+    // character set).
     if (!parts[2].empty()) {
-        rc = read_message(home, parts[2].c_str(), parts[1].c_str(), &s.catalogue, &h->errorLog);
+        std::string language = parts[2], territory = parts[1];
+        const size_t dot = language.find('.');
+        if (dot != std::string::npos) {
+            territory = language.substr(dot + 1);
+            language.resize(dot);
+        }
+        rc = read_message(home, language.c_str(), territory.c_str(), &s.catalogue, &h->errorLog);
         if (rc == 0)
             h->messages = &s.catalogue;
         else if (rc != ZE_NO_LOCALIZED_MESSAGES)

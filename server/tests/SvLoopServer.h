@@ -63,6 +63,10 @@ struct LoopOver {
     LoopOver& operator=(const LoopOver&) = delete;
     void start(srvr_info* handle) {
         h = handle;
+        // A current client, as every client of the library announces itself
+        // (one that never does counts as older than every release test).
+        if (h->clientRelease == 0)
+            h->clientRelease = ZE_CLIENT_RELEASE;
         EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
         h->channel = CH_create(CH_KIND_SOCKET, 0, &fds[1], nullptr);
         client = CH_create(CH_KIND_SOCKET, 0, &fds[0], nullptr);
@@ -146,6 +150,7 @@ struct OpenedServer {
     OpenedServer() {
         installOnce();
         h->threadedMode = 1;
+        h->defaultPrecision = 64; // the instance's without a DEFAULTPRECISION row
         std::u16string u = dbtest::W("zel"),
                        p = dbtest::W(rolePassword("ORA_TEST_ZEL_PASSWORD").c_str()),
                        database = dbtest::W("zel");

@@ -138,6 +138,8 @@ int DB_instance_instances_table_exists(_DB_ConnectionRecord* conn);
 int DB_instance_instances_table_create(_DB_ConnectionRecord* conn,
                                        const _DB_SystemStorageConfig* storage);
 int DB_instance_set_schema_name(_DB_ConnectionRecord* conn, const WCHAR* name);
+// The schema of the instance's system tables: 0.
+int DB_instance_get_schema_name(_DB_ConnectionRecord* conn, WCHAR* name);
 // No instances to list: -4.
 int DB_instance_scan(_DB_ConnectionRecord* conn, int mode, const WCHAR* where,
                      ZE_INSTANCEINFO* row);

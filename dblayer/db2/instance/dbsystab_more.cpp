@@ -346,6 +346,10 @@ int DB_instance_instances_table_create(_DB_ConnectionRecord*, const _DB_SystemSt
 int DB_instance_set_schema_name(_DB_ConnectionRecord*, const WCHAR*) {
     return 0;
 }
+int DB_instance_get_schema_name(_DB_ConnectionRecord* conn, WCHAR* name) {
+    ZES_wstrcpy(name, conn->instance_schema);
+    return 0;
+}
 int DB_instance_scan(_DB_ConnectionRecord*, int, const WCHAR*, ZE_INSTANCEINFO*) {
     return -4;
 }

@@ -17,6 +17,8 @@
 #include "dbname.h"
 #include "dboci.h"
 #include "dbregistry_io.h"
+#include "dbsdo_layer.h"
+#include "dbsdo_meta.h"
 #include "dbspix_io.h"
 #include "dbtable_io.h"
 #include "dbtable_io_detail.h"
@@ -396,9 +398,10 @@ int DB_layer_verify_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
                     bit = k.bit;
             layer->eflags |= bit;
         }
-        // 4, 6, 8. The DBMS's spatial types need its metadata: not served.
-        if (layer->eflags & (kStGeometry | kSdoGeometry | kSdoTopo))
+        // 4. ST_GEOMETRY columns need their own catalogue: not served.
+        if (layer->eflags & kStGeometry)
             return DB_LAYER_STORAGE_INVALID;
+        const bool sdo = (layer->eflags & kSdoKinds) != 0;
         // 5. The spatial column's name (then one a statement may hold).
         std::u16string column = dbtable_detail::upperName(layer->spatial_column, 32);
         if (column.empty() || sameName(column, table) || column[0] == u'#' ||
@@ -407,6 +410,9 @@ int DB_layer_verify_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
         if ((rc = dbtable_detail::checkName(conn, column.c_str(), 1)) != 0)
             return rc;
         ZES_wstrcpy(layer->spatial_column, column.c_str());
+        // 6. An SDO_GEOMETRY layer on a view is a view layer.
+        if (sdo && (rc = S_is_spatialtype_view(conn, layer)) != 0)
+            return rc;
         // 7. The table's own name; the column as the dictionary describes it.
         ZES_wstrncpy(layer->table, table, ZE_LAYER_TABLE_LEN - 1);
         layer->table[ZE_LAYER_TABLE_LEN - 1] = 0;
@@ -426,9 +432,11 @@ int DB_layer_verify_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
             if (!sameName(name, column))
                 continue;
             found = true;
-            if (defs[i].zel_type != ZE_INT32_TYPE)
+            // The engine kinds keep feature ids; SDO_GEOMETRY its shapes
+            // (or feature ids of an earlier layer), which may be required.
+            if (defs[i].zel_type != ZE_INT32_TYPE && !(sdo && defs[i].zel_type == ZE_SHAPE_TYPE))
                 rc = DB_LAYER_COLUMN_TYPE;
-            else if (!defs[i].nulls_allowed)
+            else if (!sdo && !defs[i].nulls_allowed)
                 rc = DB_LAYER_COLUMN_NOT_NULLABLE;
         }
         ZES_free(defs);
@@ -466,7 +474,35 @@ int DB_layer_verify(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
     }
     if (!(layer->eflags & kSdoKinds))
         return 0;
-    return DB_LAYER_STORAGE_INVALID; // its extent comes from the DBMS's metadata: not served
+    // An SDO_GEOMETRY layer takes the extent, or the coordinate reference,
+    // of the column's metadata row when it has one.
+    int length = 0;
+    ZES_wtoupper(layer->table, ZE_LAYER_TABLE_LEN, &length);
+    ZES_wtoupper(layer->spatial_column, ZE_LAYER_NAME_LEN, &length);
+    DB_SdoGeomMetadata meta;
+    std::memset(&meta, 0, sizeof meta);
+    const int found = db_sqltype_select_sdo_geom_metadata(conn, layer->owner, layer->table,
+                                                          layer->spatial_column, 0, &meta);
+    if (found == DB_SDO_NO_METADATA)
+        return 0;
+    if (found != 0)
+        return found;
+    if (layer->eflags & ZE_LAYER_DISCOVERED)
+        return 0;
+    double fx = 0, fy = 0, xy = 1, fz = 0, z = 1, fm = 0, m = 1;
+    if (layer->coordref != nullptr) {
+        SgCoordRefGetXY(layer->coordref, &fx, &fy, &xy);
+        SgCoordRefGetZ(layer->coordref, &fz, &z);
+        SgCoordRefGetM(layer->coordref, &fm, &m);
+    }
+    if (xy > 1 || z > 1 || m > 1) {
+        layer->envelope.minx = meta.elements[0].lower;
+        layer->envelope.maxx = meta.elements[0].upper;
+        layer->envelope.miny = meta.elements[1].lower;
+        layer->envelope.maxy = meta.elements[1].upper;
+        return 0;
+    }
+    return db_sqltype_set_layer_coordref(conn, &meta, layer);
 }
 
 // ---- Layers on views -----------------------------------------------------------------------

@@ -29,8 +29,10 @@
 #include "dbs_sequence.h"
 #include "dbs_upgrade.h"
 #include "dbutil.h"
+#include "zeldb_raster.h"
 #include "zelerror.h"
 #include "zellayer.h"
+#include "zelrecdefs.h"
 #include "zelwstr.h"
 
 namespace {
@@ -257,6 +259,64 @@ Step featureIdSequence(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg, bool* 
     return kNext;
 }
 
+// Step 10, one of the raster column's two sequences (raster ids
+// ZEL_RID_<n> or band ids ZEL_BID_<n>), made when missing after the
+// largest id in use. *skip_rest: the column's table is missing.
+Step rasterSequence(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO& column, int kind,
+                    bool* skip_rest) {
+    const bool bands = kind == DBS_BAND_IDS;
+    const char* what = bands ? "raster band sequence" : "sequence";
+    const char* What = bands ? "Raster band sequence" : "Sequence";
+    const int id = static_cast<int>(column.id);
+    WCHAR name[DBS_SEQUENCE_NAME_UNITS] = {0};
+    int rc = DBS_rastercolumn_make_sequence_name(conn, column.owner, static_cast<uint32_t>(id),
+                                                 kind, name);
+    if (rc != 0)
+        return stopWith(rc);
+    rc = DBS_sequence_exists(conn, name);
+    if (rc == 0) {
+        S_printf_upgrade("%s %U for raster column %U,%U (%d) already exists.\n", What, name,
+                         column.table, column.column, id);
+        return kNext;
+    }
+    if (rc != DBS_SEQUENCE_NOT_FOUND) {
+        S_printf_upgrade("Error %d while testing the existence of %s %U for raster column "
+                         "%U,%U (%d)\n",
+                         rc, what, name, column.table, column.column, id);
+        return stopWith(rc);
+    }
+    LONG largest = 0;
+    rc = bands ? DB_rasterband_get_max_id(conn, column.id, &largest)
+               : DB_raster_get_max_id(conn, column.id, &largest);
+    if (rc != 0) {
+        if (missingTable(conn, rc)) {
+            S_printf_upgrade("Table %U.ZEL_%s_%d not found.\n", column.owner, bands ? "BND" : "RAS",
+                             id);
+            *skip_rest = true;
+            return kNext;
+        }
+        S_printf_upgrade("Error %d in determining max %s id for raster column %U,%U (%d)\n", rc,
+                         bands ? "raster band" : "raster", column.table, column.column, id);
+        return stopWith(rc);
+    }
+    uint32_t start = static_cast<uint32_t>(largest) + 1;
+    if (!bands && column.minimum_id > 0 && static_cast<uint32_t>(column.minimum_id) > start)
+        start = static_cast<uint32_t>(column.minimum_id);
+    rc = DBS_sequence_create(conn, name, start, 1, static_cast<uint32_t>(DBS_SEQUENCE_NO_MAXIMUM),
+                             0, DBS_SEQUENCE_DEFAULT_CACHE);
+    if (rc != 0 && rc != DBS_SEQUENCE_EXISTS) {
+        S_printf_upgrade("Unable to create %s %U for raster column %U,%U (%d), error = %d\n", what,
+                         name, column.table, column.column, id, rc);
+        return stopWith(rc);
+    }
+    // (The band sequence's message keeps its historical spelling.)
+    S_printf_upgrade("%s %U successfully created for raster column %U,%U (%d) with a starting id "
+                     "of %d.\n",
+                     bands ? "Raster abnd sequence" : "Sequence", name, column.table, column.column,
+                     id, static_cast<int>(start));
+    return kNext;
+}
+
 // One registration's steps: 0 to go on, else the stopping failure.
 Step upgradeOne(_DB_ConnectionRecord* conn, int global, int32_t release, const WCHAR* user,
                 const ZE_REGINFO& reg) {
@@ -287,14 +347,25 @@ Step upgradeOne(_DB_ConnectionRecord* conn, int global, int32_t release, const W
             return s;
     }
     if ((reg.flags & DB_REG_HAS_RASTER) != 0) {
-        // Raster columns are not served by this layer: their description
-        // cannot be read, so their sequences are left.
         WCHAR qualified[DB_NAME_UNITS * 2 + 4 + 160] = {0};
         ZES_wsprintf(qualified, "%U.%U", reg.owner, reg.table);
-        S_printf_upgrade("Unable to fetch raster column description for table  %U (%d), error = "
-                         "%d\n",
-                         qualified, reg.id, static_cast<int>(ZE_INVALID_DBMS));
-        return kNext;
+        ZE_RASCOLINFO column;
+        std::memset(&column, 0, sizeof column);
+        const int rc =
+            DB_rastercolumn_get_info_by_name(conn, nullptr, qualified, nullptr, reg.owner, &column);
+        if (rc != 0) {
+            S_printf_upgrade("Unable to fetch raster column description for table  %U (%d), "
+                             "error = %d\n",
+                             qualified, reg.id, rc);
+            return kNext;
+        }
+        if (column.owner[0] == 0)
+            ZES_wstrcpy(column.owner, reg.owner);
+        for (int kind : {DBS_RASTER_IDS, DBS_BAND_IDS}) {
+            Step s = rasterSequence(conn, column, kind, &skip);
+            if (s.stop || skip)
+                return s;
+        }
     }
     if ((reg.flags & DB_REG_MULTIVERSION) != 0 && release <= kBefore83) {
         if (S_upgrade_deletes_constraint(conn, &reg) == 0)

@@ -443,6 +443,107 @@ int db_sqltype_disable_layer(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer)
     return db_transaction_commit(conn) == 0 ? 0 : static_cast<int>(ZE_DBMS_ERROR);
 }
 
+// ---- Layers sharing a spatial reference ------------------------------------------------
+
+namespace {
+
+// Two metadata rows that describe the same dimensions and SDO srid.
+bool sameDimensions(const DB_SdoGeomMetadata& a, const DB_SdoGeomMetadata& b) {
+    if (a.element_count != b.element_count || a.srid != b.srid)
+        return false;
+    for (int32_t i = 0; i < a.element_count && i < DB_SDO_META_MAX_DIMS; ++i) {
+        const DB_SdoDimElement& x = a.elements[i];
+        const DB_SdoDimElement& y = b.elements[i];
+        if (ZES_wstrcasecmp(x.name, y.name) != 0 || x.lower != y.lower || x.upper != y.upper ||
+            x.tolerance != y.tolerance)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int db_check_shared_srid_conditions(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                                    const ZE_SPATIALREFINFO* sref, LONG count, int32_t* shared) {
+    if (!conn || !layer || !sref || !shared)
+        return ZE_INVALID_POINTER;
+    *shared = 0;
+    if (count <= 0)
+        return 0;
+    constexpr ULONG kSdoStorage = 0x8000000;
+    enum { kOwner = 32, kTable = 160, kColumn = 32, kRows = 64 };
+    DB_SDA_DEF sda;
+    db_sda_init(conn, &sda);
+    sda.nbnd_cols = 1;
+    sda.ndfn_cols = 4;
+    WCHAR sql[256];
+    ZES_wsprintf(sql,
+                 "select owner,table_name,spatial_column, eflags from %U.layers where srid = "
+                 ":srid",
+                 conn->instance_owner);
+    int rc = db_sda_prepare_stmt(&sda, sql);
+    if (rc != 0) {
+        db_sda_free(&sda);
+        return rc;
+    }
+    const int32_t rows = count < kRows ? static_cast<int32_t>(count) : kRows;
+    WCHAR owners[kRows][kOwner + 1] = {}, tables[kRows][kTable + 1] = {},
+                                 columns[kRows][kColumn + 1] = {};
+    int32_t flags[kRows] = {};
+    int16_t inds[4][kRows] = {};
+    uint16_t lens[4][kRows] = {};
+    int32_t srid = sref->srid;
+    rc = db_sda_define_by_pos(&sda, 1, owners, (kOwner + 1) * 2, 5, inds[0], lens[0], nullptr);
+    if (rc == 0)
+        rc = db_sda_define_by_pos(&sda, 2, tables, (kTable + 1) * 2, 5, inds[1], lens[1], nullptr);
+    if (rc == 0)
+        rc =
+            db_sda_define_by_pos(&sda, 3, columns, (kColumn + 1) * 2, 5, inds[2], lens[2], nullptr);
+    if (rc == 0)
+        rc = db_sda_define_by_pos(&sda, 4, flags, 4, 3, inds[3], lens[3], nullptr);
+    if (rc == 0)
+        rc = db_sda_bind_by_name(&sda, ":srid", &srid, 4, 3, nullptr, nullptr);
+    if (rc == 0)
+        rc = db_sda_execute_and_fetch(&sda, rows);
+    if (rc != 0 && rc != 1403) {
+        ZES_print_zelerr(logOf(conn), 1,
+                         "db_check_shared_srid_conditions: Execute/Fetch error %d.\n\n",
+                         static_cast<int>(db_sda_oci_error(&sda).code));
+        dberr(conn, db_sda_oci_error(&sda));
+        db_sda_free(&sda);
+        return ZE_DBMS_ERROR;
+    }
+    const int32_t got = sda.rpc < rows ? sda.rpc : rows;
+    db_sda_free(&sda);
+    for (int32_t i = 0; i < got; ++i)
+        if ((static_cast<ULONG>(flags[i]) & kSdoStorage) == 0)
+            return 0;
+    if (got == 0)
+        return 0;
+    // The layer's row beside that of the first other layer listed (a
+    // missing row is an empty description).
+    int32_t first = 0;
+    while (first < got && ZES_wstrcasecmp(owners[first], layer->owner) == 0 &&
+           ZES_wstrcasecmp(tables[first], layer->table) == 0 &&
+           ZES_wstrcasecmp(columns[first], layer->spatial_column) == 0)
+        ++first;
+    if (first == got) {
+        *shared = 1;
+        return 0;
+    }
+    DB_SdoGeomMetadata mine{}, theirs{};
+    rc = db_sqltype_select_sdo_geom_metadata(conn, layer->owner, layer->table,
+                                             layer->spatial_column, 0, &mine);
+    if (rc != 0 && rc != DB_SDO_NO_METADATA)
+        return rc;
+    rc = db_sqltype_select_sdo_geom_metadata(conn, owners[first], tables[first], columns[first], 0,
+                                             &theirs);
+    if (rc != 0 && rc != DB_SDO_NO_METADATA)
+        return rc;
+    *shared = sameDimensions(mine, theirs) ? 1 : 0;
+    return 0;
+}
+
 // ---- The row-id column ----------------------------------------------------------------
 
 namespace {
@@ -754,15 +855,22 @@ int db_sqltype_validate_spatial_ref_text(_DB_ConnectionRecord* conn, _ZE_LayerRe
     }
     LONG count = 0;
     rc = db_sref_count_active_layers(conn, sref.srid, &count);
+    int32_t shared = 0;
     if (rc == 0 && count == 1) {
         rc = DB_spatial_ref_alter(conn, &sref);
-    } else if (rc == 0 && count > 1) {
-        // Other layers keep the reference; this one gets a new one.
+    } else if (rc == 0 && count > 1 &&
+               (rc = db_check_shared_srid_conditions(conn, layer, &sref, count, &shared)) == 0 &&
+               shared == 0) {
+        // Other layers describe their dimensions otherwise: they keep the
+        // reference, and this one gets a new one.
         rc = DB_spatial_ref_create(conn, &sref);
         if (rc == -254)
             rc = 0;
         if (rc == 0)
             db_update_layer_srid(conn, layer->layer_id, sref.srid);
+    } else if (rc == 0 && count > 1) {
+        // The layers alike share the change.
+        rc = DB_spatial_ref_alter(conn, &sref);
     }
     DB_spatial_ref_info_free(&sref);
     if (rc != 0)

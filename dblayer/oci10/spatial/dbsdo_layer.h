@@ -23,6 +23,7 @@ struct DB_COLUMN_PARAMS;
 struct DB_SdoGeomMetadata;
 struct ZE_SQL_CONSTRUCTW;
 struct ZE_REGINFO;
+struct ZE_SPATIALREFINFO;
 
 enum {
     DB_SDO_SRID_NOT_FOUND = -255,
@@ -69,6 +70,13 @@ int db_sqltype_disable_layer(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer)
 // failure.
 int db_sqltype_validate_spatial_ref_text(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer,
                                          int32_t srid, int32_t* out);
+// Whether the layers of the spatial reference (up to count of them) may go
+// on sharing it with the layer: *shared 1 when every one is an
+// SDO_GEOMETRY layer and the first other one's metadata row describes its
+// dimensions and SDO srid as the layer's does (names alike but for case,
+// equal bounds and tolerances), else 0. 0, or -51 for a failing fetch.
+int db_check_shared_srid_conditions(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                                    const ZE_SPATIALREFINFO* sref, LONG count, int32_t* shared);
 
 // ---- The row-id column of an SDO_GEOMETRY layer's table ----
 

@@ -38,11 +38,14 @@ int svReadLayer(ZES_CHANNEL* ch, SvLayerIn* in) {
     return 0;
 }
 
+// The table and column of a request: 0, -10, or -66 for a name longer
+// than the instance keeps (both read, so the request is read to its end).
 int svReadNames(ZES_CHANNEL* ch, WCHAR* table, WCHAR* column) {
-    return CH_read_string(ch, table, kTableText) == 0 &&
-                   CH_read_string(ch, column, kColumnText) == 0
-               ? 0
-               : ZE_NET_FAILURE;
+    const int t = SV_read_name(ch, table, kTableText);
+    if (t == ZE_NET_FAILURE)
+        return t;
+    const int c = SV_read_name(ch, column, kColumnText);
+    return c != 0 ? c : t;
 }
 
 // A layer record as the client gets it: for database kinds that send
@@ -87,8 +90,11 @@ int SV_layer_delete(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     WCHAR table[kTableText], column[kColumnText];
     LONG remove = 0;
-    if (svReadNames(ch, table, column) != 0 || CH_read_long(ch, &remove) != 0)
+    const int named = svReadNames(ch, table, column);
+    if (named == ZE_NET_FAILURE || CH_read_long(ch, &remove) != 0)
         return clntret(ch, ZE_NET_FAILURE);
+    if (named != 0)
+        return clntret(ch, named);
     int rc = S_check_history(handle, table);
     if (rc == 0)
         rc = layer_remove(handle, table, column, remove);
@@ -119,8 +125,11 @@ int SV_get_layer_struct(srvr_info* handle) {
         rc = get_layer_info(handle, id, &layer);
     } else {
         WCHAR table[kTableText], column[kColumnText];
-        if (svReadNames(ch, table, column) != 0)
+        const int named = svReadNames(ch, table, column);
+        if (named == ZE_NET_FAILURE)
             return clntret(ch, ZE_NET_FAILURE);
+        if (named != 0)
+            return clntret(ch, named);
         rc = get_layer_info_by_table_name(handle, table, column, &layer);
     }
     return svAnswer(ch, rc, [&] { return svWriteLayer(ch, *layer); });
@@ -147,9 +156,12 @@ int svLockCommand(srvr_info* handle, bool area, bool modify) {
     WCHAR table[kTableText], column[kColumnText];
     LONG mode = 0;
     LFLOAT e[4] = {0, 0, 0, 0};
-    if (svReadNames(ch, table, column) != 0 || CH_read_long(ch, &mode) != 0 ||
+    const int named = svReadNames(ch, table, column);
+    if (named == ZE_NET_FAILURE || CH_read_long(ch, &mode) != 0 ||
         (area && CH_read_lfloat_array(ch, e, 4) != 0))
         return clntret(ch, ZE_NET_FAILURE);
+    if (named != 0)
+        return clntret(ch, named);
     int rc = 0;
     if (mode != 1 && mode != 2)
         rc = ZE_INVALID_LOCK_MODE;
@@ -179,8 +191,11 @@ int SV_mod_area_lock(srvr_info* handle) {
 int SV_free_lock(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     WCHAR table[kTableText], column[kColumnText];
-    if (svReadNames(ch, table, column) != 0)
+    const int named = svReadNames(ch, table, column);
+    if (named == ZE_NET_FAILURE)
         return clntret(ch, ZE_NET_FAILURE);
+    if (named != 0)
+        return clntret(ch, named);
     return clntret(ch, free_lock(handle, table, column));
 }
 
@@ -192,9 +207,12 @@ int SV_layer_grant_access(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     WCHAR table[kTableText], column[kColumnText], user[kUserText];
     LONG privileges = 0, grant = 0;
-    if (svReadNames(ch, table, column) != 0 || CH_read_long(ch, &privileges) != 0 ||
+    const int named = svReadNames(ch, table, column);
+    if (named == ZE_NET_FAILURE || CH_read_long(ch, &privileges) != 0 ||
         CH_read_long(ch, &grant) != 0 || CH_read_string(ch, user, kUserText) != 0)
         return clntret(ch, ZE_NET_FAILURE);
+    if (named != 0)
+        return clntret(ch, named);
     return clntret(ch, layer_grant_access(handle, table, column, privileges, grant, user));
 }
 
@@ -202,9 +220,12 @@ int SV_layer_revoke_access(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     WCHAR table[kTableText], column[kColumnText], user[kUserText];
     LONG privileges = 0;
-    if (svReadNames(ch, table, column) != 0 || CH_read_long(ch, &privileges) != 0 ||
+    const int named = svReadNames(ch, table, column);
+    if (named == ZE_NET_FAILURE || CH_read_long(ch, &privileges) != 0 ||
         CH_read_string(ch, user, kUserText) != 0)
         return clntret(ch, ZE_NET_FAILURE);
+    if (named != 0)
+        return clntret(ch, named);
     return clntret(ch, layer_revoke_access(handle, table, column, privileges, user));
 }
 
@@ -216,8 +237,11 @@ template <class Record, class Op, class Write>
 int svStatistics(srvr_info* handle, Op op, Write write) {
     ZES_CHANNEL* ch = handle->channel;
     WCHAR table[kTableText], column[kColumnText];
-    if (svReadNames(ch, table, column) != 0)
+    const int named = svReadNames(ch, table, column);
+    if (named == ZE_NET_FAILURE)
         return clntret(ch, ZE_NET_FAILURE);
+    if (named != 0)
+        return clntret(ch, named);
     Record stats;
     std::memset(&stats, 0, sizeof stats);
     int rc = op(handle, table, column, &stats);
@@ -237,8 +261,11 @@ int SV_layer_si_statistics(srvr_info* handle) {
 int SV_layer_get_locks(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     WCHAR table[kTableText], column[kColumnText];
-    if (svReadNames(ch, table, column) != 0)
+    const int named = svReadNames(ch, table, column);
+    if (named == ZE_NET_FAILURE)
         return clntret(ch, ZE_NET_FAILURE);
+    if (named != 0)
+        return clntret(ch, named);
     LONG count = 0;
     ZE_LAYER_LOCKS* list = nullptr;
     int rc = get_layer_locks(handle, table, column, &count, &list);
@@ -285,9 +312,12 @@ int SV_layer_calculate_envelope(srvr_info* handle) {
     WCHAR table[kTableText], column[kColumnText];
     LONG use_index = 0;
     svlayer::OwnedConstruct construct;
-    if (svReadNames(ch, table, column) != 0 || CH_read_long(ch, &use_index) != 0 ||
+    const int named = svReadNames(ch, table, column);
+    if (named == ZE_NET_FAILURE || CH_read_long(ch, &use_index) != 0 ||
         CH_read_construct(ch, &construct.c) != 0)
         return clntret(ch, ZE_NET_FAILURE);
+    if (named != 0)
+        return clntret(ch, named);
     LFLOAT e[4] = {0, 0, 0, 0}, minz = 0, maxz = 0;
     int rc =
         layer_calculate_envelope(handle, table, column, use_index, &construct.c, e, &minz, &maxz);
@@ -298,8 +328,11 @@ int SV_layer_shape_attr_name_resolve(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     WCHAR table[kTableText], column[kColumnText];
     LONG code = 0;
-    if (svReadNames(ch, table, column) != 0 || CH_read_long(ch, &code) != 0)
+    const int named = svReadNames(ch, table, column);
+    if (named == ZE_NET_FAILURE || CH_read_long(ch, &code) != 0)
         return clntret(ch, ZE_NET_FAILURE);
+    if (named != 0)
+        return clntret(ch, named);
     WCHAR name[ZE_LAYER_ATTR_UNITS] = {0};
     int rc = layer_shape_attr_name_resolve(handle, table, column, code, name);
     if (clntret(ch, rc) != 0 || rc != 0)

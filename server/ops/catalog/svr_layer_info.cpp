@@ -78,8 +78,9 @@ int get_all_layers_info(srvr_info* handle, _ZE_LayerRecord** list, LONG* count) 
         return ZE_OUT_OF_SVMEM;
     ZE_REGINFO* regs = nullptr;
     LONG m = 0;
-    const LONG mask =
-        handle->clientRelease > 89000 ? SV_REG_HIDDEN : SV_REG_HIDDEN | SV_REG_OLD_CLIENT_HIDDEN;
+    const LONG mask = client_release_above(handle, SV_CLIENT_REGISTRY_FORMS)
+                          ? SV_REG_HIDDEN
+                          : SV_REG_HIDDEN | SV_REG_OLD_CLIENT_HIDDEN;
     rc = registration_get_masked_list(registry, mask, 0, 0, &regs, &m);
     if (rc != 0) {
         keepXerr(handle, rc);

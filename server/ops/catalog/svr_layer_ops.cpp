@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "svr_archive.h"
 #include "svr_buf.h"
 #include "svr_layer.h"
 #include "svr_layer_autoreg.h"
@@ -160,6 +161,8 @@ using namespace svlayer;
 namespace {
 
 const WCHAR kDefaults[] = u"DEFAULTS";
+// The warning of a layer made without its spatial index.
+constexpr int kIndexWarning = -1012;
 
 // The record's table as the instance keeps it: the table part alone in
 // table, the connected user as owner, the current database; the spatial
@@ -191,15 +194,37 @@ int svNormaliseNames(srvr_info* handle, _ZE_LayerRecord* layer) {
     return 0;
 }
 
-// The business table exists: 0, -37, or the describe's failure.
-int svVerifyTable(srvr_info* handle, const WCHAR* name) {
-    int16_t count = 0;
-    ZE_COLUMN_DEFW* columns = nullptr;
-    int rc = DB_table_describe(handle->dbConnection, name, nullptr, &count, &columns);
-    ZES_free(columns);
+// The spatial index the request names, settled for this database before
+// the database layer checks it: an R-tree asked of the engine's own
+// storage is a grid sized from the envelope; the automatic choice is an
+// R-tree for the database's own spatial types, and no index otherwise.
+int svSettleIndex(_ZE_LayerRecord* layer) {
+    LONG kind = 0;
+    int rc = ZES_layerinfo_get_spatial_index_type(layer, &kind);
     if (rc != 0)
-        keepXerr(handle, rc);
-    return rc;
+        return rc;
+    constexpr ULONG kEngineStorage = ZE_LAYER_STORAGE_BINARY | ZE_LAYER_STORAGE_LOB;
+    constexpr ULONG kDbmsTypes = 0x8800000;
+    const int dbms = DB_dbms_get_id();
+    if (kind == ZE_SPATIALINDEX_GRID)
+        layer->eflags &= ~static_cast<ULONG>(ZE_LAYER_NO_INDEX_FLAG);
+    if (dbms == 1 && kind == ZE_SPATIALINDEX_RTREE && !inverted(layer->envelope) &&
+        (layer->eflags & kEngineStorage) != 0) {
+        rc = ZES_layerinfo_calculate_grid_sizes(layer, 256, 64);
+        if (rc == 0)
+            layer->eflags &= ~static_cast<ULONG>(ZE_LAYER_NO_INDEX_FLAG);
+        return rc;
+    }
+    if (kind != ZE_SPATIALINDEX_AUTOMATIC)
+        return 0;
+    if (dbms == 2 || (dbms == 1 && (layer->eflags & kDbmsTypes) != 0)) {
+        layer->grid[0] = -2.0;
+        return 0;
+    }
+    layer->eflags |= ZE_LAYER_NO_INDEX_FLAG;
+    if ((layer->eflags & ZE_LAYER_LOAD_MODE) == 0 && dbms != 1 && dbms != 5 && dbms != 8)
+        layer->grid[0] = -1.0;
+    return 0;
 }
 
 // The checks of the definition itself: storage kinds this instance keeps,
@@ -229,22 +254,26 @@ int svCheckDefinition(_ZE_LayerRecord* layer) {
     return 0;
 }
 
-// The precision the layer's flags and its coordinate reference agree on:
-// a layer whose precision is not chosen takes the reference's (basic when
-// the reference has none either).
-int svPrecision(_ZE_LayerRecord* layer) {
+// The precision of a layer whose precision is not chosen yet: the
+// instance's default (high for a default of 64, basic otherwise), for the
+// layer and its coordinate reference alike (a reference of precision 0 is
+// one whose precision was not chosen either). The layer and its reference
+// must then agree.
+int svPrecision(srvr_info* handle, _ZE_LayerRecord* layer) {
     int32_t precision = 0;
     if (layer->coordref == nullptr || SgCoordRefGetPrecision(layer->coordref, &precision) != 0)
         return ZE_INVALID_COORDREF;
+    const bool high_default = handle->defaultPrecision == 64;
     if ((layer->layer_flags & ZE_LAYER_PRECISION_DEFAULT) != 0) {
         layer->layer_flags &= ~static_cast<ULONG>(ZE_LAYER_PRECISION_DEFAULT);
-        if (precision == 64)
+        if (high_default)
             layer->eflags |= ZE_LAYER_HIGH_PRECISION;
         else
             layer->eflags &= ~static_cast<ULONG>(ZE_LAYER_HIGH_PRECISION);
+        precision = 0;
     }
     if (precision == 0) {
-        precision = (layer->eflags & ZE_LAYER_HIGH_PRECISION) != 0 ? 64 : 32;
+        precision = high_default ? 64 : 32;
         SgCoordRefSetPrecision(layer->coordref, precision);
     }
     const bool high = (layer->eflags & ZE_LAYER_HIGH_PRECISION) != 0;
@@ -355,6 +384,35 @@ int svCreateSteps(srvr_info* handle, _ZE_LayerRecord* layer, LONG initial, LONG 
 
 } // namespace
 
+namespace {
+
+// The archiving table's layer made again on its history table (the table
+// registered under reg). A failure removes the layer just made from the
+// archiving table (named name) and is the result.
+int svHistoryLayer(srvr_info* handle, const _ZE_LayerRecord& layer, const WCHAR* name,
+                   const ZE_REGINFO& reg, LONG initial, LONG average) {
+    ZE_REGINFO history;
+    int rc = archive_get_history_registration(handle, &reg, &history);
+    if (rc != 0)
+        return rc;
+    _ZE_LayerRecord copy = layer;
+    std::memset(copy.owner, 0, sizeof copy.owner);
+    std::memset(copy.table, 0, sizeof copy.table);
+    ZES_wstrncpy(copy.owner, history.owner, ZE_LAYER_NAME_LEN - 1);
+    ZES_wstrncpy(copy.table, history.table, ZE_LAYER_TABLE_LEN - 1);
+    rc = start(handle);
+    if (rc == 0)
+        rc = svCreateSteps(handle, &copy, initial, average);
+    if (rc != 0) {
+        const ZE_ERRORW kept = handle->connectionError;
+        layer_remove(handle, name, layer.spatial_column, 1);
+        handle->connectionError = kept;
+    }
+    return rc;
+}
+
+} // namespace
+
 int layer_create(srvr_info* handle, _ZE_LayerRecord* layer, LONG initial_features,
                  LONG average_points) {
     // A table found by discovery is registered, not created (even on a
@@ -370,35 +428,52 @@ int layer_create(srvr_info* handle, _ZE_LayerRecord* layer, LONG initial_feature
         return rc;
     if (layer->config_keyword[0] == 0)
         ZES_wstrcpy(layer->config_keyword, kDefaults);
-    // The business table must exist and must not carry the layer already.
+    // The business table must exist, be the user's and not carry the layer
+    // already; its spatial column, when there, must be able to hold one.
+    rc = DB_layer_verify_table(handle->dbConnection, layer);
+    if (rc != 0) {
+        keepXerr(handle, rc);
+        return rc;
+    }
     WCHAR name[DB_NAME_OUT_UNITS];
     qualifiedName(handle, *layer, name);
-    rc = svVerifyTable(handle, name);
-    if (rc != 0)
-        return rc;
     _ZE_LayerRecord* existing = nullptr;
     if (DB_layer_get_info_by_table_name(handle->dbConnection, nullptr, name, layer->spatial_column,
                                         handle->userName, &existing) == 0 &&
         existing != nullptr)
         return ZE_LAYER_ALREADY_EXISTS;
     clear_connection_error(handle);
-    LONG kind = 0;
-    rc = ZES_layerinfo_get_spatial_index_type(layer, &kind);
-    if (rc != 0)
+    if ((rc = svSettleIndex(layer)) != 0)
         return rc;
-    if (kind == ZE_SPATIALINDEX_AUTOMATIC || kind == ZE_SPATIALINDEX_NONE)
-        layer->eflags |= ZE_LAYER_NO_INDEX_FLAG;
-    else if (kind != ZE_SPATIALINDEX_GRID)
-        return ZE_INDEX_TYPE;
-    else
-        layer->eflags &= ~static_cast<ULONG>(ZE_LAYER_NO_INDEX_FLAG);
-    rc = svPrecision(layer);
-    if (rc != 0)
+    // The database layer has the last word on the index: -1012 makes the
+    // layer without one and is the final warning.
+    rc = DB_layer_verify(handle->dbConnection, layer);
+    const bool no_index = rc == kIndexWarning;
+    if (rc != 0 && !no_index) {
+        keepXerr(handle, rc);
         return rc;
-    rc = start(handle);
-    if (rc != 0)
+    }
+    clear_connection_error(handle);
+    LONG multiversion = 0;
+    SvRegistry* registry = registry_of(handle);
+    if (registry == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    if ((rc = register_layer_verify(registry, layer, &multiversion)) != 0)
         return rc;
-    return svCreateSteps(handle, layer, initial_features, average_points);
+    if ((rc = svPrecision(handle, layer)) != 0)
+        return rc;
+    if ((rc = start(handle)) != 0)
+        return rc;
+    if ((rc = svCreateSteps(handle, layer, initial_features, average_points)) != 0)
+        return rc;
+    // The layer of an archiving table is its history table's layer too.
+    ZE_REGINFO reg;
+    if ((rc = registrationOf(handle, name, &reg)) != 0)
+        return rc;
+    if (reg.id > 0 && (reg.flags & SV_REG_ARCHIVE) != 0 &&
+        (rc = svHistoryLayer(handle, *layer, name, reg, initial_features, average_points)) != 0)
+        return rc;
+    return no_index ? kIndexWarning : 0;
 }
 
 // ---- Removal ------------------------------------------------------------------------------
@@ -585,7 +660,24 @@ int layer_remove(srvr_info* handle, const WCHAR* table, const WCHAR* column, LON
     rc = start(handle);
     if (rc != 0)
         return rc;
-    return svRemove(handle, table, column, delete_layer, reg);
+    rc = svRemove(handle, table, column, delete_layer, reg);
+    if (rc != 0 || reg.id <= 0 || (reg.flags & SV_REG_ARCHIVE) == 0)
+        return rc;
+    // An archiving table's layer is its history table's layer too.
+    ZE_REGINFO history;
+    if ((rc = archive_get_history_registration(handle, &reg, &history)) != 0)
+        return rc;
+    WCHAR name[DB_NAME_OUT_UNITS] = {0};
+    DB_table_make_name(handle->dbConnection, history.owner, history.table, name);
+    if ((rc = start(handle)) != 0)
+        return rc;
+    rc = svRemove(handle, name, column, delete_layer, history);
+    // A history table made before its table had the layer has none.
+    if (rc == ZE_LAYER_NOT_FOUND) {
+        clear_connection_error(handle);
+        rc = 0;
+    }
+    return rc;
 }
 
 // ---- Alteration ---------------------------------------------------------------------------

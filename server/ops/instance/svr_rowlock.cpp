@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "svr_insert.h"
+#include "svr_lineage.h"
 #include "svr_registry.h"
+#include "svr_state.h"
 #include "zelchanl.h"
 #include "zeldb.h"
 #include "zelerror.h"
@@ -68,9 +70,9 @@ int commitAfter(srvr_info* h, int rc) {
 
 // The registration of a table whose locks are read or changed, with the
 // user's rights: -251 for a view, -25 without one of the rights, the
-// layer's code when the table does not allow row locks; states of
-// multiversioned tables are not served (-83), and a state id for a table
-// without states is -178.
+// layer's code when the table does not allow row locks; a multiversioned
+// table's locks need a state (-181 for a negative id), and a state id for
+// a table without states is -178.
 int lockableTable(srvr_info* h, const WCHAR* table, LONG rights, bool stateful, ZE_INT64 state,
                   ZE_REGINFO* reg) {
     int rc = registration_get_by_name(registry_of(h), table, reg);
@@ -86,9 +88,53 @@ int lockableTable(srvr_info* h, const WCHAR* table, LONG rights, bool stateful, 
     if (!stateful)
         return 0;
     if (reg->flags & SV_REG_MULTIVERSION)
-        return state < 0 ? static_cast<int>(SV_RL_INVALID_STATE)
-                         : static_cast<int>(SV_REG_NOT_IMPLEMENTED);
+        return state < 0 ? static_cast<int>(SV_RL_INVALID_STATE) : 0;
     return state >= 0 ? static_cast<int>(SV_RL_NOT_MULTIVERSION) : 0;
+}
+
+// The state a multiversioned table's locks are written in, held under an
+// automatic shared lock until the locks are written (so that it is neither
+// closed, trimmed nor deleted meanwhile), with the table's lineage text.
+struct LockState {
+    srvr_info* h;
+    ZE_INT64 id = -1;
+    bool locked = false;
+    ZE_STATEINFO state{};
+    WCHAR* lineage = nullptr;
+    explicit LockState(srvr_info* handle) : h(handle) {}
+    LockState(const LockState&) = delete;
+    LockState& operator=(const LockState&) = delete;
+    ~LockState() {
+        std::free(lineage);
+        std::free(state.lineage);
+        if (locked && h->sharedState != nullptr)
+            SM_state_lock_delete(h->sharedState, id, 1);
+    }
+};
+
+// The state of the locks of a multiversioned table: its owner (or the
+// administrator) locks in it while it is open. 0 (nothing for a table
+// without states), -191 for a state being changed, -25, -175, or the
+// look-up's code.
+int holdState(srvr_info* h, const ZE_REGINFO& reg, ZE_INT64 state, LockState* held) {
+    enum : LONG { kAutoShared = 4, kLockConflict = -49, kLineagePlainText = 6 };
+    if ((reg.flags & SV_REG_MULTIVERSION) == 0)
+        return 0;
+    held->id = state;
+    if (h->sharedState != nullptr) {
+        const int rc = SM_state_lock_add(h->sharedState, state, kAutoShared);
+        if (rc != 0)
+            return rc == kLockConflict ? static_cast<int>(SV_STATE_IN_USE) : rc;
+        held->locked = true;
+    }
+    int rc = state_get(h, state, 1, &held->state);
+    if (rc != 0)
+        return rc;
+    if (!state_user_has_access(h, &held->state, 0))
+        return SV_REG_NO_PERMISSIONS;
+    if (held->state.closing_time != 0)
+        return SV_STATE_HAS_CHILDREN;
+    return state_lineage_string(h, &held->state, reg.id, &held->lineage, 0, kLineagePlainText);
 }
 
 // Add or remove in one definition transaction.
@@ -112,6 +158,9 @@ int change(srvr_info* h, const WCHAR* table, LONG count, const LONG* ids, ZE_INT
         return rc;
     if (add && (reg.flags & SV_REG_HAS_ROWID) == 0)
         return sv_edit::kNoRowIdColumn;
+    LockState held(h);
+    if ((rc = holdState(h, reg, state, &held)) != 0)
+        return rc;
     _DB_ConnectionRecord* conn = h->dbConnection;
     try {
         std::vector<int32_t> rows(ids, ids + count);
@@ -132,9 +181,9 @@ int change(srvr_info* h, const WCHAR* table, LONG count, const LONG* ids, ZE_INT
         }
         int32_t at = 0;
         rc = add ? DB_row_lock_add(st.s, static_cast<int32_t>(rows.size()), rows.data(), state,
-                                   nullptr, &at)
+                                   held.lineage, &at)
                  : DB_row_lock_remove_by_ids(st.s, static_cast<int32_t>(rows.size()), rows.data(),
-                                             state, nullptr, &at);
+                                             state, held.lineage, &at);
         *failed = rc != 0 ? at : 0;
         if (rc != 0) {
             streamFailure(h, st.s, rc);
@@ -166,15 +215,6 @@ int readIds(ZES_CHANNEL* ch, LONG* count, std::vector<LONG>* ids) {
     return 0;
 }
 
-// A name of the request: 0, -66 for one longer than its field (the
-// channel stays in step and the request is read to its end), -10.
-int readName(ZES_CHANNEL* ch, WCHAR* name, size_t units) {
-    const int rc = CH_read_string(ch, name, units);
-    if (rc == ZE_STRING_TOO_SMALL)
-        return ZE_INVALID_PARAM_VALUE;
-    return rc == 0 ? 0 : static_cast<int>(ZE_NET_FAILURE);
-}
-
 // The request of an add or remove; the status and, on a failure, the row
 // id it concerns.
 int changeRequest(srvr_info* h, bool add) {
@@ -184,7 +224,7 @@ int changeRequest(srvr_info* h, bool add) {
     std::vector<LONG> ids;
     ZE_INT64 state = -1;
     int rc = 0;
-    const int name_rc = readName(ch, table, kRlTableUnits);
+    const int name_rc = SV_read_name(ch, table, kRlTableUnits);
     if (name_rc == ZE_NET_FAILURE)
         return ZE_NET_FAILURE;
     try {
@@ -255,6 +295,9 @@ int row_lock_remove_by_query(srvr_info* h, const WCHAR* table, ZE_INT64 state, c
         lockableTable(h, table, sv_edit::kPrivUpdate | sv_edit::kPrivDelete, true, state, &reg);
     if (rc != 0)
         return rc;
+    LockState held(h);
+    if ((rc = holdState(h, reg, state, &held)) != 0)
+        return rc;
     // The holder as the locks name it.
     WCHAR holder[kRlUserUnits] = {0};
     const size_t n = ZES_wstrlen(user);
@@ -279,7 +322,7 @@ int row_lock_remove_by_query(srvr_info* h, const WCHAR* table, ZE_INT64 state, c
         DB_trans_updt_rollback(conn);
         return streamFailure(h, st.s, rc);
     }
-    rc = DB_row_lock_remove_by_query(st.s, holder, -1, nullptr, nullptr, nullptr, where);
+    rc = DB_row_lock_remove_by_query(st.s, holder, state, held.lineage, nullptr, nullptr, where);
     if (rc != 0)
         streamFailure(h, st.s, rc);
     return commitAfter(h, rc);
@@ -350,7 +393,7 @@ int SV_row_lock_remove(srvr_info* h) {
 
 int SV_row_lock_get(srvr_info* h) {
     WCHAR table[kRlTableUnits] = {0};
-    int rc = readName(h->channel, table, kRlTableUnits);
+    int rc = SV_read_name(h->channel, table, kRlTableUnits);
     if (rc == ZE_NET_FAILURE)
         return ZE_NET_FAILURE;
     LONG count = 0, multiversion = 0;
@@ -366,10 +409,10 @@ int SV_row_lock_get(srvr_info* h) {
 
 int SV_row_lock_get_by_user(srvr_info* h) {
     WCHAR table[kRlTableUnits] = {0}, user[kRlUserUnits] = {0};
-    int rc = readName(h->channel, table, kRlTableUnits);
+    int rc = SV_read_name(h->channel, table, kRlTableUnits);
     if (rc == ZE_NET_FAILURE)
         return ZE_NET_FAILURE;
-    const int user_rc = readName(h->channel, user, kRlUserUnits);
+    const int user_rc = SV_read_name(h->channel, user, kRlUserUnits);
     if (user_rc == ZE_NET_FAILURE)
         return ZE_NET_FAILURE;
     if (rc == 0 && (user_rc != 0 || user[0] == 0))

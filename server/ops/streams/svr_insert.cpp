@@ -355,7 +355,7 @@ int S_convertclob(_SV_StreamRecord* stream, ZE_BLOB_INFO* value) {
     if (value->blob_buffer == nullptr || value->blob_length == 0)
         return 0;
     // Clients of this release and later send CLOB text in UTF-16.
-    if (stream->owner->clientRelease > 89102) {
+    if (client_release_above(stream->owner, SV_CLIENT_WIDE_TEXT)) {
         ZES_wstr_from_storage(reinterpret_cast<WCHAR*>(value->blob_buffer), value->blob_length / 2);
         return 0;
     }

@@ -40,7 +40,7 @@ namespace {
 using namespace sv_edit;
 
 // Clients of this release and later send bind parameters before the row.
-enum : LONG { kParameterRelease = 89000 };
+enum : LONG { kParameterRelease = SV_CLIENT_QUERY_FORMS + 1 };
 
 bool namesSound(SHORT count, WCHAR** names) {
     if (names == nullptr || count <= 0)
@@ -363,8 +363,7 @@ int receive_parameter_info(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
     SvEditStream* e = stream != nullptr ? stream->edit : nullptr;
     if (e == nullptr || channel == nullptr)
         return kInvalidParam;
-    const LONG release = stream->owner->clientRelease;
-    if (release != 0 && release < kParameterRelease)
+    if (!client_release_above(stream->owner, kParameterRelease - 1))
         return 0;
     if (!e->firstExecution) {
         // The descriptions come until an execution has run.

@@ -31,8 +31,9 @@
 namespace {
 
 enum : LONG {
-    kLoadOnlyTable = 0x80000,  // registration flag: the table is in load-only mode
-    kOlderDescription = 88999, // clients up to this release send columns and a construct
+    kLoadOnlyTable = 0x80000, // registration flag: the table is in load-only mode
+    kOlderDescription =
+        SV_CLIENT_QUERY_FORMS, // clients up to this release send columns and a construct
 };
 
 // A query description read from the channel, released on every way out.
@@ -129,8 +130,7 @@ int setColumns(_ZE_QueryInfo* q, SHORT count, WCHAR* const* names) {
 int readDescription(srvr_info* handle, _ZE_QueryInfo* q, bool every_release, int* refusal) {
     ZES_CHANNEL* ch = handle->channel;
     *refusal = 0;
-    const LONG release = handle->clientRelease;
-    if (every_release || release == 0 || release > kOlderDescription)
+    if (every_release || client_release_above(handle, kOlderDescription))
         return CH_read_query_info(ch, q);
     // Older clients: the result columns, then the SQL construct.
     SHORT count = 0;

@@ -39,7 +39,8 @@ enum : LONG {
     kSegment = ZE_BLOB_SEGMENT,    // 60000 bytes: the largest large-value segment
     kOutsideGeodeticExtent = -369, // the search window lies outside the geodetic extent
     kOperationModeQuery = 3,
-    kOlderClientRelease = 88999, // clients up to it know no 64-bit integers or UUIDs
+    kOlderClientRelease =
+        SV_CLIENT_QUERY_FORMS, // clients up to it know no 64-bit integers or UUIDs
 };
 
 bool isLob(LONG type) {
@@ -333,8 +334,7 @@ void setShapeFlags(_SV_StreamRecord* stream) {
 // stay as the layer fills them; sql_row_for_client converts each row).
 int describeForOlderClient(_SV_StreamRecord* stream) {
     SvQueryState* q = stream->query;
-    const LONG release = stream->owner != nullptr ? stream->owner->clientRelease : 0;
-    if (release == 0 || release > kOlderClientRelease)
+    if (stream->owner == nullptr || client_release_above(stream->owner, kOlderClientRelease))
         return 0;
     for (SHORT i = 0; i < q->row.num_columns; ++i) {
         ZE_COLUMN_DEFW& d = q->row.column_defs[i];

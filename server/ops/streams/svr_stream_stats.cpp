@@ -103,6 +103,31 @@ _DB_StateSelect* svInState(_SV_StreamRecord* stream) {
 
 namespace {
 
+// The layer of a log file of a layer (its id once known, else its table
+// and spatial column), the id then written into the record; a log file of
+// a table gives the table's layer. 0 with the layer, or the look-up's code.
+int svLogLayer(srvr_info* handle, _ZE_LogFile* log, _ZE_LayerRecord** layer) {
+    _DB_ConnectionRecord* conn = handle->dbConnection;
+    *layer = nullptr;
+    const bool of_layer = (log->flags & DB_LOG_FLAG_LAYER) != 0;
+    int rc = 0;
+    if (of_layer && log->layer_id > 0) {
+        rc = DB_layer_get_info(conn, nullptr, log->layer_id, layer);
+    } else {
+        WCHAR user[ZE_MAX_TABLE_NAME_LEN] = {0};
+        rc = DB_instance_get_current_user(conn, user);
+        if (rc == 0)
+            rc = DB_layer_get_info_by_table_name(conn, nullptr, log->table_name,
+                                                 of_layer ? log->spatial_column : nullptr, user,
+                                                 layer);
+    }
+    if (rc == 0 && *layer == nullptr)
+        rc = ZE_LAYER_NOT_FOUND;
+    if (rc == 0 && of_layer)
+        log->layer_id = (*layer)->layer_id;
+    return rc;
+}
+
 enum : int {
     kNoRowIdOrSpatialColumn = -186, // "Table has no integer row ID or spatial column"
     kLogBatch = 1000,
@@ -120,11 +145,12 @@ struct AutologQuery {
 };
 
 // The rows of the description's tables and where clause that the stream's
-// spatial filters select, written by row id into a new log file of the
+// spatial filters select (among the rows of the log file named with the
+// description, when given), written by row id into a new log file of the
 // layer's table: 0 with the log file's record, or the failure with no log
 // file left. The table needs its registered row ids (-186 otherwise).
 int S_autolog_query(_SV_StreamRecord* stream, const _ZE_QueryInfo* description,
-                    const _ZE_LayerRecord* layer, _ZE_LogFile* out) {
+                    const _ZE_LayerRecord* layer, _ZE_LogFile* log, _ZE_LogFile* out) {
     srvr_info* h = stream->owner;
     _DB_ConnectionRecord* conn = h->dbConnection;
     WCHAR table[DB_NAME_OUT_UNITS] = {0};
@@ -170,8 +196,7 @@ int S_autolog_query(_SV_StreamRecord* stream, const _ZE_QueryInfo* description,
     std::vector<LONG> ids;
     {
         AutologQuery query{stream};
-        rc = S_init_layer_or_logfile_query(stream, &info, nullptr,
-                                           const_cast<_ZE_LayerRecord*>(layer));
+        rc = S_init_layer_or_logfile_query(stream, &info, log, const_cast<_ZE_LayerRecord*>(layer));
         SvQueryState* q = stream->query;
         if (rc == 0 && (q == nullptr || q->row.num_columns < 1 ||
                         q->row.column_defs[0].zel_type != ZE_INT32_TYPE))
@@ -272,7 +297,7 @@ int stream_autolog_rows(_SV_StreamRecord* stream, _ZE_QueryInfo* description, _Z
         svStreamXerr(stream, rc);
         return rc;
     }
-    return S_autolog_query(stream, description, layer, out);
+    return S_autolog_query(stream, description, layer, nullptr, out);
 }
 
 namespace {
@@ -314,13 +339,13 @@ int svOverDescription(_SV_StreamRecord* stream, _ZE_QueryInfo* q, Compute comput
     const bool filtered = stream->dbStream != nullptr &&
                           DB_stream_filter_count(stream->dbStream) > 0 && stream->calcMasks != 0;
     if (filtered) {
-        if (with_log) {
-            // The autolog reads the rows as they stand; a log file of the
-            // description as well is not served.
-            svStreamCode(stream, ZE_IOMGR_NOT_AVAILABLE);
-            return ZE_IOMGR_NOT_AVAILABLE;
+        // The rows of the log file are those of its layer.
+        _ZE_LayerRecord* of_log = nullptr;
+        if (with_log && (rc = svLogLayer(h, &log, &of_log)) != 0) {
+            svStreamXerr(stream, rc);
+            return rc;
         }
-        if ((rc = S_autolog_query(stream, q, layer, &autolog)) != 0)
+        if ((rc = S_autolog_query(stream, q, layer, with_log ? &log : nullptr, &autolog)) != 0)
             return rc;
     }
     _ZE_LogFile* rows = filtered ? &autolog : with_log ? &log : nullptr;
@@ -382,19 +407,7 @@ int log_calculate_envelope(srvr_info* handle, const WCHAR* logname,
     // A log file of a layer names its table and spatial column (its layer
     // id once known), one of a table the table alone.
     _ZE_LayerRecord* layer = nullptr;
-    const bool of_layer = (log.flags & DB_LOG_FLAG_LAYER) != 0;
-    if (of_layer && log.layer_id > 0) {
-        rc = DB_layer_get_info(conn, nullptr, log.layer_id, &layer);
-    } else {
-        WCHAR user[ZE_MAX_TABLE_NAME_LEN] = {0};
-        rc = DB_instance_get_current_user(conn, user);
-        if (rc == 0)
-            rc = DB_layer_get_info_by_table_name(conn, nullptr, log.table_name,
-                                                 of_layer ? log.spatial_column : nullptr, user,
-                                                 &layer);
-    }
-    if (rc == 0 && layer == nullptr)
-        rc = ZE_LAYER_NOT_FOUND;
+    rc = svLogLayer(handle, &log, &layer);
     if (rc == 0)
         rc =
             DB_envelope_get_by_logfile(conn, layer, &log, construct, nullptr, envelope, minz, maxz);

@@ -20,6 +20,7 @@
 #include "zelchanl.h"
 #include "zeldb.h"
 #include "zelerror.h"
+#include "zellayer.h"
 #include "zelrecords_io.h"
 #include "zelwstr.h"
 
@@ -263,8 +264,8 @@ int svFinishLookup(SvRegistry* registry, ZE_REGINFO* reg, const WCHAR* full_name
         svDropColumns(e);
     if (result != 0)
         return result;
-    if ((reg->flags & SV_REG_OLD_CLIENT_HIDDEN) != 0 && handle->clientRelease > 0 &&
-        handle->clientRelease <= 89000)
+    if ((reg->flags & SV_REG_OLD_CLIENT_HIDDEN) != 0 &&
+        !client_release_above(handle, SV_CLIENT_REGISTRY_FORMS))
         return SV_REG_DBMS_TABLE_NOT_FOUND;
     if (reg->privileges == 0 && !svIsAdmin(handle))
         return SV_REG_NO_PERMISSIONS;
@@ -1230,6 +1231,27 @@ void registration_free_list(LONG count, ZE_REGINFO* list) {
 
 // ---- Registrations following the tables ---------------------------------------------
 
+int register_layer_verify(SvRegistry* registry, const _ZE_LayerRecord* layer, LONG* multiversion) {
+    if (registry == nullptr || layer == nullptr || multiversion == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    constexpr int kSpatialColumnIsRowid = -129;
+    *multiversion = 0;
+    srvr_info* handle = registry->owner;
+    WCHAR name[DB_NAME_OUT_UNITS] = {0};
+    DB_table_make_name(svConn(registry), layer->owner, layer->table, name);
+    ZE_REGINFO reg;
+    const int found = svRegisteredName(registry, name, &reg);
+    if (found != 1)
+        return found < 0 ? found : 0;
+    if (operation_restricted(handle, &reg, SV_REG_SCHEMA_RESTRICTED))
+        return SV_OPERATION_RESTRICTED;
+    if ((reg.flags & SV_REG_HAS_ROWID) != 0 && reg.rowid_column[0] != 0 &&
+        svSameName(handle, reg.rowid_column, layer->spatial_column))
+        return kSpatialColumnIsRowid;
+    *multiversion = (reg.flags & SV_REG_MULTIVERSION) != 0 ? 1 : 0;
+    return 0;
+}
+
 int register_table_creation(SvRegistry* registry, const WCHAR* table, const WCHAR* keyword) {
     if (registry == nullptr || table == nullptr)
         return ZE_INVALID_PARAM_VALUE;
@@ -1427,7 +1449,7 @@ int SV_registration_get_by_name(srvr_info* handle) {
 }
 
 int SV_registration_get_list(srvr_info* handle) {
-    const LONG mask = handle->clientRelease > 0 && handle->clientRelease <= 89000
+    const LONG mask = !client_release_above(handle, SV_CLIENT_REGISTRY_FORMS)
                           ? SV_REG_HIDDEN | SV_REG_OLD_CLIENT_HIDDEN
                           : SV_REG_HIDDEN;
     ZE_REGINFO* list = nullptr;

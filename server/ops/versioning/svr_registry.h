@@ -17,6 +17,7 @@
 #include "zelrecords.h"
 
 struct ZE_REGINFO;
+struct _ZE_LayerRecord;
 
 // One registration this connection touched, newest first.
 // A block of row ids this connection holds, [first, first + count).
@@ -157,6 +158,12 @@ int S_lock_table(srvr_info* handle, const ZE_REGINFO* reg, LONG* previous, LONG*
 void S_unlock_table(srvr_info* handle, const ZE_REGINFO* reg, LONG previous);
 
 // ---- Registrations following the tables ---------------------------------------------
+// The check before a layer is made on the record's table (owner and table):
+// -289 when the table's registration is restricted for schema changes,
+// -129 when its row-id column has the spatial column's name; 0 otherwise
+// (an unregistered table too), *multiversion the registration's
+// multiversion flag (0 unregistered).
+int register_layer_verify(SvRegistry* registry, const _ZE_LayerRecord* layer, LONG* multiversion);
 int register_table_creation(SvRegistry* registry, const WCHAR* table, const WCHAR* keyword);
 int register_table_deletion(SvRegistry* registry, const WCHAR* table);
 int register_table_truncation(SvRegistry* registry, const WCHAR* table);

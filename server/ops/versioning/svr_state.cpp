@@ -453,7 +453,7 @@ int state_unlock(srvr_info* handle, int64_t id) {
 // ---- Handlers -------------------------------------------------------------------------
 
 int state_read_client_id(srvr_info* handle, ZE_INT64* id) {
-    if (handle->clientRelease > 0 && handle->clientRelease < 89100) {
+    if (!client_release_above(handle, SV_CLIENT_WIDE_STATES)) {
         LONG narrow = 0;
         if (CH_read_long(handle->channel, &narrow) != 0)
             return ZE_NET_FAILURE;

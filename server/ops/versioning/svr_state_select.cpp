@@ -412,7 +412,7 @@ int user_state_write_access(_SV_StreamRecord* stream, LONG allow_without_state,
         return SV_STATE_NO_PERMISSION;
     if (source.state.closing_time == 0)
         return 0;
-    return h->clientRelease == 0 || h->clientRelease > kLastClientOfPlainRefusal
+    return client_release_above(h, kLastClientOfPlainRefusal)
                ? static_cast<int>(SV_STATE_CLOSED_NO_WRITE)
                : static_cast<int>(SV_STATE_NO_PERMISSION);
 }
@@ -870,7 +870,7 @@ int SV_stream_set_state(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     ZE_INT64 source = 0, differences = 0;
     LONG type = 0;
-    if (handle->clientRelease > 0 && handle->clientRelease < 89100) {
+    if (!client_release_above(handle, SV_CLIENT_WIDE_STATES)) {
         LONG a = 0, b = 0;
         if (CH_read_long(ch, &a) != 0 || CH_read_long(ch, &b) != 0)
             return clntret(ch, ZE_NET_FAILURE);

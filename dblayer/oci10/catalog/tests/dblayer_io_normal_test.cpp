@@ -194,7 +194,10 @@ TEST(LayerChecks, TablesAndColumnsBeforeALayerIsDefined) {
         {u"ZEL.CHECKED", u"SHAPE) OR (1", u"", 0, DB_ERR_NOT_IDENTIFIER, 0x1000000},
         {u"ALICE.THEIRS", u"SHAPE", u"", 0, DB_LAYER_NOT_OWNER, 0},
         {u"ZEL.CHECKED", u"SHAPE", u"NO_SUCH", 0, DB_ERR_KEYWORD_UNKNOWN, 0},
-        {u"ZEL.CHECKED", u"SHAPE", u"SDO", 0, DB_LAYER_STORAGE_INVALID, 0x8000000},
+        {u"ZEL.CHECKED", u"SHAPE", u"SDO", 0, 0, 0x8000000},
+        {u"ZEL.CHECKED", u"FIXED", u"SDO", 0, 0, 0x8000000}, // its shapes may be required
+        {u"ZEL.CHECKED", u"NAME", u"SDO", 0, DB_LAYER_COLUMN_TYPE, 0x8000000},
+        {u"ZEL.CHECKED", u"SHAPE", u"", 0x4000000, DB_LAYER_STORAGE_INVALID, 0x4000000},
     };
     for (const Case& k : cases) {
         _ZE_LayerRecord layer;
@@ -243,6 +246,35 @@ TEST(LayerChecks, TablesAndColumnsBeforeALayerIsDefined) {
         EXPECT_EQ(layer.grid[0], g.g1_after) << g.g1;
         EXPECT_EQ(layer.eflags, g.flags_after) << g.g1;
     }
+
+    // An SDO_GEOMETRY layer takes the extent of its column's metadata row
+    // (a reference of its own units), and is left as it is without one.
+    raw("DELETE FROM mdsys.sdo_geom_metadata_table WHERE sdo_table_name = 'CHECKED'");
+    ASSERT_EQ(as(c, "INSERT INTO USER_SDO_GEOM_METADATA (TABLE_NAME, COLUMN_NAME, DIMINFO, SRID) "
+                    "VALUES ('CHECKED', 'SHAPE', MDSYS.SDO_DIM_ARRAY(MDSYS.SDO_DIM_ELEMENT('X', "
+                    "-116, -104, 0.005), MDSYS.SDO_DIM_ELEMENT('Y', 44, 49, 0.005)), NULL)"),
+              0);
+    struct Sdo {
+        const char16_t* column;
+        double minx, maxy; // the envelope afterwards
+    } sdos[] = {{u"shape", -116, 49}, {u"fixed", 1, 2}};
+    for (const Sdo& k : sdos) {
+        _ZE_LayerRecord layer;
+        std::memset(&layer, 0, sizeof layer);
+        ZES_wstrcpy(layer.owner, u"ZEL");
+        ZES_wstrcpy(layer.table, u"checked");
+        ZES_wstrcpy(layer.spatial_column, k.column);
+        layer.eflags = 0x8000000;
+        layer.envelope = ZE_ENVELOPE{1, 1, 2, 2};
+        ASSERT_EQ(SgCoordRefCreate(&layer.coordref), 0);
+        SgCoordRefSetXY(layer.coordref, -400, -400, 1000000);
+        EXPECT_EQ(DB_layer_verify(c.get(), &layer), 0);
+        EXPECT_EQ(layer.envelope.minx, k.minx);
+        EXPECT_EQ(layer.envelope.maxy, k.maxy);
+        EXPECT_EQ(dbtest::S(layer.table), u"CHECKED");
+        SgCoordRefFree(layer.coordref);
+    }
+    raw("DELETE FROM mdsys.sdo_geom_metadata_table WHERE sdo_table_name = 'CHECKED'");
 }
 
 TEST(LayerViews, ALayerOnAViewReadsTheOtherLayersFeaturesWithItsGrants) {

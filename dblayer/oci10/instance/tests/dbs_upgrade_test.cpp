@@ -172,15 +172,32 @@ struct UpgradeLayer : Layer {
 // The catalogue of the upgrade tests: the registry, the layers with one
 // spatial reference, and the tables the registrations name.
 void upgradeCatalogue(UpgradeLayer& c) {
-    startWithout({"TABLE zel.table_registry", "TABLE zel.column_registry", "TABLE zel.layers",
-                  "TABLE zel.spatial_references", "TABLE zel.roads", "TABLE zel.vlb_marks",
-                  "TABLE zel.rivers", "TABLE zel.f31", "TABLE zel.d26", "TABLE zel.parcels",
-                  "SEQUENCE zel.r21", "SEQUENCE zel.r22", "SEQUENCE zel.r24", "SEQUENCE zel.r26",
-                  "SEQUENCE zel.i31"});
+    startWithout({"TABLE zel.table_registry",
+                  "TABLE zel.column_registry",
+                  "TABLE zel.layers",
+                  "TABLE zel.spatial_references",
+                  "TABLE zel.roads",
+                  "TABLE zel.vlb_marks",
+                  "TABLE zel.rivers",
+                  "TABLE zel.f31",
+                  "TABLE zel.d26",
+                  "TABLE zel.parcels",
+                  "SEQUENCE zel.r21",
+                  "SEQUENCE zel.r22",
+                  "SEQUENCE zel.r24",
+                  "SEQUENCE zel.r26",
+                  "SEQUENCE zel.i31",
+                  "TABLE zel.raster_columns",
+                  "TABLE zel.photos",
+                  "TABLE zel.zel_ras_4",
+                  "TABLE zel.zel_bnd_4",
+                  "SEQUENCE zel.zel_rid_4",
+                  "SEQUENCE zel.zel_bid_4"});
     ASSERT_EQ(DB_instance_registry_table_create(c.get(), nullptr), 0);
     ASSERT_EQ(DB_instance_column_registry_table_create(c.get(), nullptr), 0);
     ASSERT_EQ(DB_instance_spatial_ref_table_create(c.get(), nullptr), 0);
     ASSERT_EQ(DB_instance_layers_table_create(c.get(), nullptr), 0);
+    ASSERT_EQ(DB_instance_rascol_table_create(c.get(), nullptr), 0);
     db_transaction_commit(c.get());
     for (const char* sql : {
              "CREATE TABLE zel.roads (objectid INTEGER NOT NULL, name VARCHAR2(20))",
@@ -197,13 +214,24 @@ void upgradeCatalogue(UpgradeLayer& c) {
              "INSERT INTO zel.spatial_references (srid, falsex, falsey, xyunits, falsez, zunits, "
              "falsem, munits, object_flags, srtext) VALUES (1, 0, 0, 1000, 0, 1, 0, 1, 0, "
              "'UNKNOWN')",
+             // A raster column whose rasters and bands hold ids up to 12 and 30.
+             "CREATE TABLE zel.photos (objectid INTEGER NOT NULL, image INTEGER)",
+             "CREATE TABLE zel.zel_ras_4 (raster_id INTEGER NOT NULL)",
+             "INSERT INTO zel.zel_ras_4 VALUES (3)",
+             "INSERT INTO zel.zel_ras_4 VALUES (12)",
+             "CREATE TABLE zel.zel_bnd_4 (rasterband_id INTEGER NOT NULL)",
+             "INSERT INTO zel.zel_bnd_4 VALUES (30)",
+             "INSERT INTO zel.raster_columns (rastercolumn_id, owner, table_name, raster_column, "
+             "cdate, minimum_id, base_rastercolumn_id, rastercolumn_mask) VALUES (4, 'ZEL', "
+             "'PHOTOS', 'IMAGE', 1, 1, 0, 0)",
              "INSERT INTO zel.layers (layer_id, owner, table_name, spatial_column, eflags, "
              "layer_mask, gsize1, gsize2, gsize3, minx, miny, maxx, maxy, cdate, srid, "
              "base_layer_id) VALUES (31, 'ZEL', 'RIVERS', 'SHAPE', 16777216, 0, 0, 0, 0, 0, 0, "
              "1, 1, 1, 1, 0)",
          })
         ASSERT_EQ(std::strncmp(sql, "INSERT INTO zel.layers", 22) == 0 ||
-                          std::strncmp(sql, "INSERT INTO zel.spatial", 23) == 0
+                          std::strncmp(sql, "INSERT INTO zel.spatial", 23) == 0 ||
+                          std::strncmp(sql, "INSERT INTO zel.raster", 22) == 0
                       ? run(sql)
                       : as(c, sql),
                   0)
@@ -221,6 +249,7 @@ void upgradeCatalogue(UpgradeLayer& c) {
         {24, u"ZEL", u"GONE", DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE, 1},
         {25, u"ZEL", u"RIVERS", DB_REG_HAS_LAYER, 1},
         {26, u"ZEL", u"PARCELS", DB_REG_MULTIVERSION, 1},
+        {27, u"ZEL", u"PHOTOS", DB_REG_HAS_RASTER, 1},
     };
     for (const auto& r : regs) {
         ZE_REGINFO reg{};
@@ -292,9 +321,15 @@ TEST(ServerStateUpgrade, MakesTheMissingSequencesOnceAndReportsEachTable) {
              "Sequence ZEL.I31 successfully created for layer RIVERS,SHAPE (31) with a starting "
              "id of 8.\n",
              "Constraint ZEL.D26_PK on deletes table ZEL.D26 successfully upgraded.\n",
+             "Scan found ZEL.PHOTOS (27): / Raster Column \n",
+             "Sequence ZEL.ZEL_RID_4 successfully created for raster column PHOTOS,IMAGE (4) "
+             "with a starting id of 13.\n",
+             "Raster abnd sequence ZEL.ZEL_BID_4 successfully created for raster column "
+             "PHOTOS,IMAGE (4) with a starting id of 31.\n",
              "\nUpgrade Finish: ",
          })
         EXPECT_TRUE(has(log, line)) << line << "\n--- log:\n" << log;
+    EXPECT_FALSE(has(log, "Unable to fetch raster column")) << log;
     EXPECT_EQ(one("SELECT increment_by FROM all_sequences WHERE sequence_owner = 'ZEL' AND "
                   "sequence_name = 'R21'"),
               "16");

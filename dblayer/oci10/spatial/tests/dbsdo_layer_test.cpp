@@ -358,10 +358,25 @@ TEST_F(SdoLayerTest, TheSdoSridGivesTheLayersReferenceItsText) {
                   "srid = 1"),
               "8307 GEOGCS");
     EXPECT_EQ(one("SELECT srid FROM zel.layers WHERE layer_id = 4"), "1");
-    // Shared with another layer: the layer moves to a reference of its own.
+    // Shared with another layer whose metadata describes its dimensions
+    // otherwise: the layer moves to a reference of its own.
     ASSERT_EQ(
         (layerRow(6, "ZEL", "OTHER", "SHAPE", long(0x8000000 | 0x4), 0, 0, "NULL", "NULL, NULL")),
         0);
+    raw("DELETE FROM mdsys.sdo_geom_metadata_table WHERE sdo_table_name IN ('SDO_X', 'OTHER', "
+        "'THIRD')");
+    const auto metadata = [&](const std::string& table, const std::string& tolerance) {
+        const std::string dim = "', 'SHAPE', MDSYS.SDO_DIM_ARRAY(MDSYS.SDO_DIM_ELEMENT('X', -180, "
+                                "180, " +
+                                tolerance + "), MDSYS.SDO_DIM_ELEMENT('Y', -90, 90, " + tolerance +
+                                ")), NULL)";
+        const std::string sql = "INSERT INTO USER_SDO_GEOM_METADATA (TABLE_NAME, COLUMN_NAME, "
+                                "DIMINFO, SRID) VALUES ('" +
+                                table + dim;
+        return as(c, sql.c_str());
+    };
+    ASSERT_EQ(metadata("SDO_X", "0.005"), 0);
+    ASSERT_EQ(metadata("OTHER", "0.5"), 0);
     const std::string before = one("SELECT count(*) FROM zel.spatial_references");
     ASSERT_EQ(db_sqltype_validate_spatial_ref_text(c.get(), layer, 4326, &out), 0);
     ASSERT_EQ(db_transaction_commit(c.get()), 0);
@@ -372,4 +387,25 @@ TEST_F(SdoLayerTest, TheSdoSridGivesTheLayersReferenceItsText) {
                   "l.layer_id = 4 AND r.srid = l.srid"),
               "4326");
     EXPECT_EQ(one("SELECT srid FROM zel.layers WHERE layer_id = 6"), "1");
+
+    // Layers that describe their dimensions alike share the change: the
+    // reference they use takes the text in place.
+    ASSERT_EQ(
+        (layerRow(7, "ZEL", "THIRD", "SHAPE", long(0x8000000 | 0x4), 0, 0, "NULL", "NULL, NULL")),
+        0);
+    ASSERT_EQ(metadata("THIRD", "0.5"), 0);
+    _ZE_LayerRecord* other = nullptr;
+    db_remove_cached_layer(c.get(), 6);
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 6, &other), 0);
+    const std::string references = one("SELECT count(*) FROM zel.spatial_references");
+    ASSERT_EQ(db_sqltype_validate_spatial_ref_text(c.get(), other, 8307, &out), 0);
+    ASSERT_EQ(db_transaction_commit(c.get()), 0);
+    EXPECT_EQ(out, 8307);
+    EXPECT_EQ(one("SELECT count(*) FROM zel.spatial_references"), references);
+    EXPECT_EQ(one("SELECT string_agg(l.srid || ':' || r.auth_srid, ',' ORDER BY l.layer_id) FROM "
+                  "zel.layers l, zel.spatial_references r WHERE l.layer_id IN (6, 7) AND r.srid = "
+                  "l.srid"),
+              "1:8307,1:8307");
+    raw("DELETE FROM mdsys.sdo_geom_metadata_table WHERE sdo_table_name IN ('SDO_X', 'OTHER', "
+        "'THIRD')");
 }

@@ -12,9 +12,11 @@
 #include "ZelTestDir.h"
 #include "ZelTraceText.h"
 #include "cltrace.h"
+#include "zel_schema.h"
 #include "zelcommands.h"
 #include "zelcoordref.h"
 #include "zellayerapi.h"
+#include "zelregistrationapi.h"
 #include "zelschemaapi.h"
 #include "zelstreamapi.h"
 
@@ -325,6 +327,156 @@ TEST_F(ClLayer, RefusedDefinitionsLeaveNothingBehind) {
     ASSERT_EQ(ZE_layer_create(c, layer.l, 0, 0), 0);
     EXPECT_EQ(ZE_layer_create(c, layer.l, 0, 0), -19);
     EXPECT_EQ(one("SELECT count(*) FROM zel.layers WHERE table_name = 'CL_LROADS'"), "1");
+}
+
+// A table or column name longer than any the instance keeps is answered
+// -66 by every layer and table call that takes one, and the connection
+// goes on.
+TEST_F(ClLayer, OverLongNamesAnswerOneCode) {
+    const std::u16string table(300, u't'), column(300, u'c');
+    const WCHAR* t = table.c_str();
+    const WCHAR* k = column.c_str();
+    Layer back(nullptr);
+    SHORT n = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    LONG perms = 0;
+    ZE_LAYER_STATS stats{};
+    const struct {
+        const char* what;
+        int rc;
+    } cases[] = {
+        {"layer info, table", ZE_layer_get_infoW(c, t, kColumn, back.l)},
+        {"layer info, column", ZE_layer_get_infoW(c, kTable, k, back.l)},
+        {"layer delete", ZE_layer_deleteW(c, t, kColumn)},
+        {"layer lock", ZE_layer_lockW(c, t, kColumn, ZE_WRITE_LOCK)},
+        {"layer free lock", ZE_layer_free_lockW(c, kTable, k)},
+        {"layer statistics", ZE_layer_get_statisticsW(c, t, kColumn, &stats)},
+        {"table describe", ZE_table_describeW(c, t, &n, &defs)},
+        {"table delete", ZE_table_deleteW(c, t)},
+        {"table truncate", ZE_table_truncateW(c, t)},
+        {"table permissions", ZE_table_get_permissionsW(c, t, &perms)},
+    };
+    for (const auto& e : cases)
+        EXPECT_EQ(e.rc, -66) << e.what;
+    Layer fine(nullptr);
+    EXPECT_EQ(ZE_layer_get_infoW(c, kTable, kColumn, fine.l), -20);
+}
+
+// The spatial index each request gives the layer: an R-tree asked of the
+// engine's binary storage becomes a grid of the envelope's larger side over
+// 64 cells, rounded up and raised to 256 stored units; asked without an
+// envelope or of well-known binary storage, and the automatic choice, the
+// layer has no index. The definition row holds what the client reads.
+TEST_F(ClLayer, IndexRequestsBecomeTheIndexTheLayerKeeps) {
+    struct Case {
+        const char* what;
+        LFLOAT units;                // of the coordinate reference
+        const ZE_ENVELOPE* envelope; // null: none given
+        LONG storage;
+        LFLOAT request; // first grid size sent
+        LFLOAT grid;    // first grid size kept
+        int indexed;
+    };
+    const ZE_ENVELOPE world{-180, -90, 180, 90}, small{0, 0, 1000, 400};
+    const Case cases[] = {
+        {"R-tree over Montana", 1000000, &kMontana, 0x1000000, -2, 1, 1},
+        {"R-tree over the world", 1000000, &world, 0x1000000, -2, 6, 1},
+        {"R-tree whose grid is under 256 units", 1, &small, 0x1000000, -2, 256, 1},
+        {"R-tree in LOB storage", 1000000, &world, 0x10000000, -2, 6, 1},
+        {"R-tree without an envelope", 1000000, nullptr, 0x1000000, -2, -1, 0},
+        {"R-tree of well-known binary", 1000000, &world, 0x2000000, -2, -1, 0},
+        {"automatic", 1000000, &world, 0x1000000, 0, 0, 0},
+        {"none", 1000000, &world, 0x1000000, -1, -1, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Ref ref;
+        ASSERT_EQ(ZE_coordref_set_xy(ref.r, -400, -400, k.units), 0);
+        Layer layer(ref.r);
+        ASSERT_EQ(ZE_layerinfo_set_spatial_columnW(layer.l, kTable, kColumn), 0);
+        ASSERT_EQ(ZE_layerinfo_set_shape_types(layer.l, 0x4 | 0x8 | 0x40000), 0);
+        ASSERT_EQ(ZE_layerinfo_set_storage_type(layer.l, k.storage), 0);
+        ASSERT_EQ(ZE_layerinfo_set_grid_sizes(layer.l, k.request, 0, 0), 0);
+        if (k.envelope != nullptr) {
+            ASSERT_EQ(ZE_layerinfo_set_envelope(layer.l, k.envelope), 0);
+        } else {
+            const ZE_ENVELOPE none{1, 1, 0, 0};
+            ASSERT_EQ(ZE_layerinfo_set_envelope(layer.l, &none), 0);
+        }
+        ASSERT_EQ(ZE_layer_create(c, layer.l, 0, 0), 0) << c->last_error.zel_error;
+        Layer back(nullptr);
+        ASSERT_EQ(ZE_layer_get_infoW(c, kTable, kColumn, back.l), 0);
+        LFLOAT g1 = 99, g2 = 99, g3 = 99;
+        ASSERT_EQ(ZE_layerinfo_get_grid_sizes(back.l, &g1, &g2, &g3), 0);
+        EXPECT_EQ(g1, k.grid);
+        EXPECT_EQ(g2, 0);
+        EXPECT_EQ(g3, 0);
+        EXPECT_EQ(ZE_layerinfo_has_spatial_index(back.l), k.indexed);
+        EXPECT_EQ(one("SELECT ((eflags::bigint & 1073741824) = 0)::text FROM zel.layers WHERE "
+                      "table_name = 'CL_LROADS'"),
+                  k.indexed != 0 ? "true" : "false");
+        ASSERT_EQ(ZE_layer_deleteW(c, kTable, kColumn), 0);
+    }
+}
+
+// A precision the program chose is kept whatever the instance's
+// DEFAULTPRECISION (64 high, 32 basic) when the layer's server starts.
+TEST_F(ClLayer, AChosenPrecisionIsKeptUnderEitherDefault) {
+    const std::string kept =
+        one("SELECT num_prop_value FROM zel.server_config WHERE prop_name = 'DEFAULTPRECISION'");
+    struct Case {
+        int instance; // DEFAULTPRECISION
+        LONG chosen;  // the coordinate reference's precision
+        const char* high;
+    };
+    const Case cases[] = {{64, 32, "0"}, {32, 64, "128"}, {32, 32, "0"}, {64, 64, "128"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.chosen) + " under " + std::to_string(k.instance));
+        ASSERT_TRUE(raw("DELETE FROM zel.server_config WHERE prop_name = 'DEFAULTPRECISION'"));
+        ASSERT_TRUE(raw("INSERT INTO zel.server_config VALUES ('DEFAULTPRECISION', NULL, " +
+                        std::to_string(k.instance) + ")"));
+        Connected d = second();
+        ASSERT_EQ(d.rc, 0);
+        Ref ref;
+        ASSERT_EQ(ZE_coordref_set_precision(ref.r, k.chosen), 0);
+        Layer layer(ref.r);
+        describeNew(layer.l);
+        ASSERT_EQ(ZE_layer_create(d.c, layer.l, 0, 0), 0) << d.c->last_error.zel_error;
+        EXPECT_EQ(one("SELECT eflags::bigint & 128 FROM zel.layers WHERE table_name = "
+                      "'CL_LROADS'"),
+                  k.high);
+        ASSERT_EQ(ZE_layer_deleteW(d.c, kTable, kColumn), 0);
+        ZE_connection_free(d.c);
+    }
+    raw("DELETE FROM zel.server_config WHERE prop_name = 'DEFAULTPRECISION'");
+    if (!kept.empty() && kept[0] != '<')
+        raw("INSERT INTO zel.server_config VALUES ('DEFAULTPRECISION', NULL, " + kept + ")");
+}
+
+// A table whose registration is restricted to its application takes no
+// layer from a connection that declared none (-289), and nothing is left
+// of the attempt; once the restriction is lifted the layer is made.
+TEST_F(ClLayer, ARestrictedTableTakesNoLayer) {
+    auto restrict = [&](LONG application) {
+        ZE_REGINFO* reg = nullptr;
+        EXPECT_EQ(ZE_reginfo_create(&reg), 0);
+        EXPECT_EQ(ZE_registration_get_infoW(c, kTable, reg), 0);
+        EXPECT_EQ(ZE_reginfo_set_application_id(reg, application, 1, 0), 0);
+        const int rc = ZE_registration_alter(c, reg);
+        ZE_reginfo_free(reg);
+        return rc;
+    };
+    ASSERT_EQ(restrict(1001), 0) << c->last_error.zel_error;
+    Ref ref;
+    Layer layer(ref.r);
+    describeNew(layer.l);
+    EXPECT_EQ(ZE_layer_create(c, layer.l, 0, 0), -289);
+    EXPECT_EQ(one("SELECT count(*) FROM zel.layers WHERE table_name = 'CL_LROADS'"), "0");
+    const LONG ids[] = {1001};
+    ASSERT_EQ(ZE_connection_set_application_ids(c, ids, 1), 0);
+    ASSERT_EQ(restrict(1), 0) << c->last_error.zel_error;
+    ASSERT_EQ(ZE_connection_set_application_ids(c, nullptr, 0), 0);
+    EXPECT_EQ(ZE_layer_create(c, layer.l, 0, 0), 0);
 }
 
 // A layer locked by one connection: another connection's lock and its

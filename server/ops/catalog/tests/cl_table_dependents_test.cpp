@@ -34,12 +34,13 @@ namespace cltabledeps {
 using insttest::raw;
 using zelclient::joinedRows;
 
-enum class Dep { Layer, Raster, Xml, Archive, Locator, Metadata, MvView };
-enum class Op { Delete, Empty, Rename, DropColumn, AddColumn, Grant, Multiversion };
+enum class Dep { Layer, Raster, Xml, Archive, Locator, Metadata, MvView, ArchivedLayer };
+enum class Op { Delete, Empty, Rename, DropColumn, AddColumn, Grant, Multiversion, DeleteLayer };
 
 const char* depName(Dep d) {
-    static const char* const kNames[] = {"layer",   "raster column", "XML column",       "archive",
-                                         "locator", "metadata",      "multiversion view"};
+    static const char* const kNames[] = {
+        "layer",   "raster column", "XML column",        "archive",
+        "locator", "metadata",      "multiversion view", "layer made after its archive"};
     return kNames[static_cast<int>(d)];
 }
 const char* opName(Op o) {
@@ -49,7 +50,8 @@ const char* opName(Op o) {
                                          "drop column",
                                          "add column",
                                          "grant and revoke",
-                                         "multiversion on and off"};
+                                         "multiversion on and off",
+                                         "delete layer"};
     return kNames[static_cast<int>(o)];
 }
 
@@ -114,7 +116,8 @@ class ClTableDependents : public ClStreamFixture {
             ASSERT_EQ(rc, 0);
             break;
         }
-        case Dep::Archive: {
+        case Dep::Archive:
+        case Dep::ArchivedLayer: {
             ZE_REGINFO* reg = nullptr;
             ASSERT_EQ(zelclient::setMultiversion(c_, &reg, table, 1), 0);
             ZE_reginfo_free(reg);
@@ -132,6 +135,9 @@ class ClTableDependents : public ClStreamFixture {
             const int rc = ZE_archive_create(c_, a);
             ZE_archiveinfo_free(a);
             ASSERT_EQ(rc, 0);
+            // The layer of an archiving table reaches its history table.
+            if (d == Dep::ArchivedLayer)
+                ASSERT_NO_FATAL_FAILURE(createShapeLayer(table));
             break;
         }
         case Dep::Locator: {
@@ -194,6 +200,12 @@ class ClTableDependents : public ClStreamFixture {
             return joinedRows("SELECT count(*) FROM zel.metadata WHERE object_type = 1 AND "
                               "class_name = 'cl_dep' AND object_name = " +
                               t);
+        case Dep::ArchivedLayer:
+            // The layer with the same column on the history table.
+            return joinedRows("SELECT count(*) FROM zel.layers a JOIN zel.layers h ON "
+                              "h.table_name = a.table_name || '_H' AND h.spatial_column = "
+                              "a.spatial_column WHERE a.table_name = " +
+                              t);
         case Dep::MvView:
             // The view keeps its own name; it reads the table by its name.
             return joinedRows("SELECT count(*) FROM pg_views WHERE schemaname = 'zel' AND "
@@ -217,6 +229,10 @@ class ClTableDependents : public ClStreamFixture {
             "UNION ALL SELECT 'layer table ' || tablename FROM pg_tables WHERE schemaname = "
             "'zel' AND tablename ~ '^[fs][0-9]+$' AND substr(tablename, 2)::integer NOT IN "
             "(SELECT layer_id FROM zel.layers) "
+            "UNION ALL SELECT 'layer column ' || table_name || '.' || spatial_column FROM "
+            "zel.layers l WHERE NOT EXISTS (SELECT 1 FROM information_schema.columns i WHERE "
+            "i.table_schema = lower(l.owner) AND i.table_name = lower(l.table_name) AND "
+            "i.column_name = lower(l.spatial_column)) "
             "UNION ALL SELECT 'geometry column ' || f_table_name FROM zel.geometry_columns g "
             "WHERE NOT EXISTS (SELECT 1 FROM pg_tables t WHERE t.tablename = "
             "lower(g.f_table_name)) "
@@ -277,18 +293,34 @@ TEST_F(ClTableDependents, EachOperationCarriesEachDependentAndTheNameCanBeUsedAg
         const char16_t* column; // the column a drop removes
     };
     const Case cases[] = {
-        {Dep::Layer, Op::Delete, nullptr},        {Dep::Layer, Op::Empty, nullptr},
-        {Dep::Layer, Op::Rename, nullptr},        {Dep::Layer, Op::DropColumn, u"shape"},
-        {Dep::Raster, Op::Delete, nullptr},       {Dep::Raster, Op::Empty, nullptr},
-        {Dep::Raster, Op::Rename, nullptr},       {Dep::Raster, Op::DropColumn, u"image"},
-        {Dep::Xml, Op::Delete, nullptr},          {Dep::Xml, Op::Empty, nullptr},
-        {Dep::Xml, Op::DropColumn, u"doc"},       {Dep::Archive, Op::Delete, nullptr},
-        {Dep::Locator, Op::Delete, nullptr},      {Dep::Locator, Op::Rename, nullptr},
-        {Dep::Metadata, Op::Delete, nullptr},     {Dep::Metadata, Op::Rename, nullptr},
-        {Dep::Metadata, Op::Empty, nullptr},      {Dep::MvView, Op::Delete, nullptr},
-        {Dep::MvView, Op::Rename, nullptr},       {Dep::Archive, Op::AddColumn, u"NOTE"},
-        {Dep::Archive, Op::Grant, nullptr},       {Dep::Layer, Op::Grant, nullptr},
-        {Dep::Raster, Op::Multiversion, nullptr}, {Dep::Xml, Op::Multiversion, nullptr},
+        {Dep::Layer, Op::Delete, nullptr},
+        {Dep::Layer, Op::Empty, nullptr},
+        {Dep::Layer, Op::Rename, nullptr},
+        {Dep::Layer, Op::DropColumn, u"shape"},
+        {Dep::Raster, Op::Delete, nullptr},
+        {Dep::Raster, Op::Empty, nullptr},
+        {Dep::Raster, Op::Rename, nullptr},
+        {Dep::Raster, Op::DropColumn, u"image"},
+        {Dep::Xml, Op::Delete, nullptr},
+        {Dep::Xml, Op::Empty, nullptr},
+        {Dep::Xml, Op::DropColumn, u"doc"},
+        {Dep::Archive, Op::Delete, nullptr},
+        {Dep::Locator, Op::Delete, nullptr},
+        {Dep::Locator, Op::Rename, nullptr},
+        {Dep::Metadata, Op::Delete, nullptr},
+        {Dep::Metadata, Op::Rename, nullptr},
+        {Dep::Metadata, Op::Empty, nullptr},
+        {Dep::MvView, Op::Delete, nullptr},
+        {Dep::MvView, Op::Rename, nullptr},
+        {Dep::Archive, Op::AddColumn, u"NOTE"},
+        {Dep::Archive, Op::Grant, nullptr},
+        {Dep::Layer, Op::Grant, nullptr},
+        {Dep::ArchivedLayer, Op::Delete, nullptr},
+        {Dep::ArchivedLayer, Op::DropColumn, u"shape"},
+        {Dep::ArchivedLayer, Op::DeleteLayer, nullptr},
+        {Dep::Layer, Op::DeleteLayer, nullptr},
+        {Dep::Raster, Op::Multiversion, nullptr},
+        {Dep::Xml, Op::Multiversion, nullptr},
     };
     ASSERT_EQ(inconsistencies(), std::vector<std::string>{}) << "before the cases";
     for (const Case& k : cases) {
@@ -387,9 +419,18 @@ TEST_F(ClTableDependents, EachOperationCarriesEachDependentAndTheNameCanBeUsedAg
             EXPECT_EQ(depCount("CL_DEP", k.dep), "1");
             break;
         }
+        case Op::DeleteLayer:
+            ASSERT_EQ(ZE_layer_deleteW(c_, u"cl_dep", u"shape"), 0);
+            EXPECT_EQ(depCount("CL_DEP", k.dep), "0");
+            EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.layers WHERE table_name IN "
+                                 "('CL_DEP', 'CL_DEP_H')"),
+                      "0");
+            break;
         case Op::DropColumn:
             ASSERT_EQ(ZE_table_drop_columnW(c_, u"cl_dep", k.column), 0);
             EXPECT_EQ(depCount("CL_DEP", k.dep), "0");
+            EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.layers WHERE table_name = 'CL_DEP_H'"),
+                      "0");
             EXPECT_EQ(joinedRows("SELECT count(*) FROM information_schema.columns WHERE "
                                  "table_schema = 'zel' AND table_name = 'cl_dep' AND "
                                  "column_name = '" +

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "InstanceTestEnv.h"
@@ -43,6 +44,24 @@ std::pair<LONG, LONG> removeLayerAndTable(svtest::TableServer& s, const char16_t
     s.lng(1);
     const LONG status = s.status();
     return {status, s.drop(table)};
+}
+
+// GetFeatureTypeByName of the table's SHAPE: the status and, on 0, the
+// layer record as a client reads it (its references freed by releaseLayer).
+LONG describeLayer(svtest::TableServer& s, const char16_t* table, _ZE_LayerRecord* out) {
+    std::memset(out, 0, sizeof *out);
+    s.op(ZEL_CMD_GetFeatureTypeByName);
+    s.str(table);
+    s.str(u"shape");
+    const LONG rc = s.status();
+    if (rc == 0)
+        EXPECT_EQ(CH_read_layer(s.client, out), 0);
+    return rc;
+}
+
+void releaseLayer(_ZE_LayerRecord* r) {
+    SgCoordRefFree(r->coordref);
+    SgCoordRefFree(r->secondary_coordref);
 }
 
 } // namespace
@@ -105,6 +124,50 @@ TEST(SvLayer, AnExtentGrownByEditsIsWrittenToTheDefinition) {
     EXPECT_EQ(removeLayerAndTable(s, u"sv_lgrow"), std::make_pair(LONG{0}, LONG{0}));
 }
 
+// A layer whose precision the client left unchosen takes the instance's
+// default precision, for its flags and its coordinate reference alike; one
+// the client chose keeps its choice.
+TEST(SvLayer, AnUnchosenPrecisionIsTheInstancesDefault) {
+    SVT_NEED_ROLES();
+    svtest::TableServer s;
+    ASSERT_TRUE(s.opened);
+    removeLayerAndTable(s, u"sv_lgrow");
+    ASSERT_EQ(s.create(u"sv_lgrow", {svtest::column(u"ID", ZE_INT32_TYPE, 10)}), 0);
+    struct Case {
+        LONG instance; // DEFAULTPRECISION
+        LONG chosen;   // the client's precision, 0 none
+        ULONG high;    // the layer's high-precision flag
+    };
+    const Case cases[] = {{64, 0, 0x80}, {32, 0, 0}, {32, 64, 0x80}, {64, 32, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.chosen) + " under " + std::to_string(k.instance));
+        s.h->defaultPrecision = k.instance; // read only while a request is served
+        SentLayer sent(ZE_ENVELOPE{-112, 45, -110, 46});
+        if (k.chosen != 0) {
+            sent.rec.layer_flags = 0;
+            SgCoordRefSetPrecision(sent.rec.coordref, k.chosen);
+            if (k.chosen == 64)
+                sent.rec.eflags |= 0x80;
+        }
+        s.op(ZEL_CMD_LayerCreate);
+        ASSERT_EQ(CH_write_layer(s.client, &sent.rec), 0);
+        s.lng(0);
+        s.lng(0);
+        ASSERT_EQ(s.status(), 0);
+        _ZE_LayerRecord stored;
+        ASSERT_EQ(describeLayer(s, u"sv_lgrow", &stored), 0);
+        EXPECT_EQ(stored.eflags & 0x80, k.high);
+        EXPECT_EQ(stored.layer_flags & ZE_LAYER_PRECISION_DEFAULT, 0u);
+        releaseLayer(&stored);
+        s.op(ZEL_CMD_LayerDelete);
+        s.str(u"sv_lgrow");
+        s.str(u"shape");
+        s.lng(1);
+        ASSERT_EQ(s.status(), 0);
+    }
+    EXPECT_EQ(removeLayerAndTable(s, u"sv_lgrow").second, 0);
+}
+
 namespace {
 
 std::string layersStamp() {
@@ -142,16 +205,10 @@ TEST(SvLayer, ARenamedLayerTableIsStoredInTheDatabasesCaseAndStamped) {
     EXPECT_EQ(insttest::one(("SELECT table_name FROM zel.layers WHERE layer_id = " + id).c_str()),
               "SV_LNAMED");
     EXPECT_GT(std::stol(layersStamp()), std::stol(before));
-    s.op(ZEL_CMD_GetFeatureTypeByName);
-    s.str(u"sv_lnamed");
-    s.str(u"shape");
-    EXPECT_EQ(s.status(), 0);
     _ZE_LayerRecord back;
-    std::memset(&back, 0, sizeof back);
-    ASSERT_EQ(CH_read_layer(s.client, &back), 0);
+    ASSERT_EQ(describeLayer(s, u"sv_lnamed", &back), 0);
     EXPECT_EQ(std::to_string(back.layer_id), id);
-    SgCoordRefFree(back.coordref);
-    SgCoordRefFree(back.secondary_coordref);
+    releaseLayer(&back);
 
     EXPECT_NE(Tovren_Layer_Rename(s.h, 2000000000, u"sv_lnone"), 0);
     db_transaction_rollback(s.h->dbConnection);

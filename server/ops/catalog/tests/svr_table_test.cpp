@@ -195,11 +195,12 @@ TEST(SvTable, MalformedRequestsAreAnsweredAndTheServerGoesOn) {
     SVT_NEED_ROLES();
     TableServer s;
     ASSERT_TRUE(s.opened);
-    // A table name longer than any table name: the read fails.
+    // A table name longer than any table name is read whole and answered
+    // as the client answers it.
     std::u16string long_name(600, u'a');
     s.op(ZEL_CMD_TableDescribe);
     s.str(long_name.c_str());
-    EXPECT_EQ(s.status(), ZE_NET_FAILURE);
+    EXPECT_EQ(s.status(), ZE_INVALID_PARAM_VALUE);
     // TableAddColumn carries exactly one column.
     const ZE_COLUMN_DEFW two[2] = {column(u"A", ZE_INT32_TYPE, 10),
                                    column(u"B", ZE_INT32_TYPE, 10)};

@@ -19,6 +19,7 @@
 #include "zelcoordref.h"
 #include "zellayerapi.h"
 #include "zellogapi.h"
+#include "zelregistrationapi.h"
 #include "zelschemaapi.h"
 #include "zelshapeapi.h"
 #include "zelstorage.h"
@@ -28,6 +29,21 @@ namespace clshape {
 
 const char16_t* const kTable = u"cl_streets";
 const char16_t* const kColumn = u"shape";
+
+// A filter of a layer's shapes whose envelopes meet the rectangle's (the
+// rectangle shape is the caller's).
+ZE_FILTER envelopeFilter(ZE_SHAPE rectangle, const char16_t* table = kTable,
+                         const char16_t* column = kColumn) {
+    ZE_FILTER f{};
+    std::char_traits<char16_t>::copy(f.table, table, std::char_traits<char16_t>::length(table) + 1);
+    std::char_traits<char16_t>::copy(f.column, column,
+                                     std::char_traits<char16_t>::length(column) + 1);
+    f.filter_type = ZE_SHAPE_FILTER;
+    f.shape = rectangle;
+    f.method = SM_ENVP;
+    f.truth = TRUE;
+    return f;
+}
 
 class ClShape : public ClStreamFixture {
   protected:
@@ -239,15 +255,7 @@ TEST_F(ClShape, TwoConnectionsTakeDistinctFeatureIdsInBlocksOfTheSequence) {
     ASSERT_EQ(ZE_shape_create(ref_, &box), 0);
     const ZE_ENVELOPE montana{-116.05, 44.35, -104.04, 49.0};
     ASSERT_EQ(ZE_shape_generate_rectangle(&montana, box), 0);
-    ZE_FILTER f{};
-    std::char_traits<char16_t>::copy(f.table, kTable,
-                                     std::char_traits<char16_t>::length(kTable) + 1);
-    std::char_traits<char16_t>::copy(f.column, kColumn,
-                                     std::char_traits<char16_t>::length(kColumn) + 1);
-    f.filter_type = ZE_SHAPE_FILTER;
-    f.shape = box;
-    f.method = SM_ENVP;
-    f.truth = TRUE;
+    const ZE_FILTER f = envelopeFilter(box);
     ZE_STREAM q = nullptr;
     ASSERT_EQ(ZE_stream_create(c_, &q), 0);
     const WCHAR* cols[] = {u"ID"};
@@ -390,14 +398,7 @@ std::set<LONG> idsInBox(ZE_CONNECTION c, ZE_COORDREF ref, const char16_t* table,
     ZE_SHAPE rect = nullptr;
     EXPECT_EQ(ZE_shape_create(ref, &rect), 0);
     EXPECT_EQ(ZE_shape_generate_rectangle(&box, rect), 0);
-    ZE_FILTER f{};
-    std::char_traits<char16_t>::copy(f.table, table, std::char_traits<char16_t>::length(table) + 1);
-    std::char_traits<char16_t>::copy(f.column, column,
-                                     std::char_traits<char16_t>::length(column) + 1);
-    f.filter_type = ZE_SHAPE_FILTER;
-    f.shape = rect;
-    f.method = SM_ENVP;
-    f.truth = TRUE;
+    const ZE_FILTER f = envelopeFilter(rect, table, column);
     ZE_STREAM q = nullptr;
     EXPECT_EQ(ZE_stream_create(c, &q), 0);
     const std::set<LONG> found = idsUnderFilter(q, table, f);
@@ -755,19 +756,52 @@ TEST_F(ClShape, EnvelopesAndStatisticsOfASelectionEqualTheStreetsItNames) {
     ASSERT_EQ(ZE_log_close(c_, fd), 0);
     ZE_loginfo_free(l);
 
+    // The middle of the streets' extent, as a box a stream's filter
+    // searches with the results asked for (the rows go through a log file
+    // of their own first).
+    const Summary whole = summary([](long) { return true; });
+    const double w = whole.env[2] - whole.env[0], hgt = whole.env[3] - whole.env[1];
+    const ZE_ENVELOPE middle{whole.env[0] + w / 4, whole.env[1] + hgt / 4, whole.env[2] - w / 4,
+                             whole.env[3] - hgt / 4};
+    static const std::vector<shptest::Shape>* streets = nullptr;
+    static ZE_ENVELOPE box{};
+    streets = &streets_;
+    box = middle;
+    static const auto inBox = [](long id) {
+        const double* e = (*streets)[static_cast<size_t>(id - 1)].env;
+        return e[0] <= box.maxx && e[2] >= box.minx && e[1] <= box.maxy && e[3] >= box.miny;
+    };
     struct Case {
         const char* what;
         const char16_t* log;
         const char16_t* where;
         bool (*in)(long);
+        bool boxed; // a stream's filter selects too
     };
     const Case cases[] = {
-        {"the log file", u"CL_STREETS_THIRDS", nullptr, [](long id) { return id % 3 == 0; }},
+        {"the log file", u"CL_STREETS_THIRDS", nullptr, [](long id) { return id % 3 == 0; }, false},
         {"the log file and a where clause", u"CL_STREETS_THIRDS", u"ID <= 300",
-         [](long id) { return id % 3 == 0 && id <= 300; }},
-        {"a where clause", nullptr, u"ID > 500", [](long id) { return id > 500; }},
-        {"the whole layer", nullptr, nullptr, [](long) { return true; }},
+         [](long id) { return id % 3 == 0 && id <= 300; }, false},
+        {"a where clause", nullptr, u"ID > 500", [](long id) { return id > 500; }, false},
+        {"the whole layer", nullptr, nullptr, [](long) { return true; }, false},
+        {"the log file within a box", u"CL_STREETS_THIRDS", nullptr,
+         [](long id) { return id % 3 == 0 && inBox(id); }, true},
+        {"the log file and a where clause within a box", u"CL_STREETS_THIRDS", u"ID <= 600",
+         [](long id) { return id % 3 == 0 && id <= 600 && inBox(id); }, true},
+        {"the layer within a box", nullptr, nullptr, [](long id) { return inBox(id); }, true},
     };
+    // The rows a filter selects are logged by the table's row ids.
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+    ASSERT_EQ(ZE_registration_get_infoW(c_, kTable, reg), 0);
+    ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg, u"ID", ZE_REGINFO_ROWID_BY_USER), 0);
+    const int registered = ZE_registration_alter(c_, reg);
+    ZE_reginfo_free(reg);
+    ASSERT_EQ(registered, 0);
+    ZE_SHAPE boxShape = nullptr;
+    ASSERT_EQ(ZE_shape_create(ref_, &boxShape), 0);
+    ASSERT_EQ(ZE_shape_generate_rectangle(&middle, boxShape), 0);
+    const ZE_FILTER filter = envelopeFilter(boxShape);
     WCHAR t0[] = u"CL_STREETS";
     WCHAR* tables[] = {t0};
     ZE_STREAM s = nullptr;
@@ -784,7 +818,9 @@ TEST_F(ClShape, EnvelopesAndStatisticsOfASelectionEqualTheStreetsItNames) {
         std::u16string where = k.where != nullptr ? k.where : u"";
         ZE_ENVELOPE e{};
         LFLOAT minz = -1, maxz = -1;
-        if (k.log != nullptr) {
+        if (k.boxed) {
+            // The stream summarises through its filters (one summary each).
+        } else if (k.log != nullptr) {
             ZE_SQL_CONSTRUCTW construct{k.where != nullptr ? 1 : 0, tables,
                                         k.where != nullptr ? &where[0] : nullptr};
             ASSERT_EQ(ZE_log_calculate_extentW(c_, k.log, &e, &minz, &maxz, &construct), 0)
@@ -831,11 +867,33 @@ TEST_F(ClShape, EnvelopesAndStatisticsOfASelectionEqualTheStreetsItNames) {
         if (k.log != nullptr) {
             ASSERT_EQ(ZE_queryinfo_set_logfileW(q, k.log), 0);
         }
+        // The filters go with a query of the layer's table; the stream
+        // closed, they stay for the summary.
+        auto summarising = [&]() {
+            if (!k.boxed)
+                return s;
+            ZE_STREAM f = nullptr;
+            EXPECT_EQ(ZE_stream_create(c_, &f), 0);
+            const WCHAR* ids[] = {u"ID"};
+            ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+            EXPECT_EQ(ZE_stream_queryW(f, 1, ids, &construct), 0);
+            EXPECT_EQ(ZE_stream_set_spatial_constraintsW(f, 2, TRUE, 1, &filter), 0);
+            EXPECT_EQ(ZE_stream_close(f, FALSE), 0);
+            return f;
+        };
+        auto done = [&](ZE_STREAM f) {
+            if (f != s)
+                EXPECT_EQ(ZE_stream_free(f), 0);
+        };
         e = ZE_ENVELOPE{};
-        ASSERT_EQ(ZE_stream_calculate_layer_extent(s, q, &e, &minz, &maxz), 0) << k.what;
+        ZE_STREAM by = summarising();
+        ASSERT_EQ(ZE_stream_calculate_layer_extent(by, q, &e, &minz, &maxz), 0) << k.what;
+        done(by);
         sameEnvelope(e, "stream extent");
         ZE_LAYER_STATS stats{};
-        ASSERT_EQ(ZE_stream_calculate_layer_statistics(s, q, &stats), 0) << k.what;
+        by = summarising();
+        ASSERT_EQ(ZE_stream_calculate_layer_statistics(by, q, &stats), 0) << k.what;
+        done(by);
         EXPECT_EQ(stats.counts[10], want.count) << k.what;
         EXPECT_EQ(stats.extremes[0], want.min_fid) << k.what;
         EXPECT_EQ(stats.extremes[1], want.max_fid) << k.what;
@@ -844,6 +902,11 @@ TEST_F(ClShape, EnvelopesAndStatisticsOfASelectionEqualTheStreetsItNames) {
         sameEnvelope(stats.envelope, "stream statistics");
         ZE_queryinfo_free(q);
     }
+    ZE_shape_free(boxShape);
+    // The filtered summaries left no log file of their own behind.
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.zel_logfiles WHERE logfile_name <> "
+                              "'CL_STREETS_THIRDS'")[0],
+              "0");
 
     // The stream was closed after each summary: it runs a query next.
     const WCHAR* cols[] = {u"ID"};

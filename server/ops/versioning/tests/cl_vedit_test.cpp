@@ -1267,6 +1267,54 @@ TEST_F(ClVedit, EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo) {
 
 namespace clvedit {
 
+// Row locks of a multiversioned table are taken in a state: the rows the
+// state sees (a base row, a row the state added) are locked by their ids;
+// a row the state does not see is refused with its id; no state, a closed
+// state and another user's state are refused before anything is written.
+TEST_F(ClVedit, RowLocksAreTakenInAStateOnTheRowsItSees) {
+    ASSERT_NO_FATAL_FAILURE(lockRows("(4, 'ZEL')"));
+    raw("DELETE FROM zel.l" + reg_id_);
+    ZE_STREAM s = inState(c_, edit_);
+    std::vector<LONG> added;
+    ASSERT_EQ(insert(s, {50}, &added), 0);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    auto held = [&] { return rowSet("SELECT row_id FROM zel.l" + reg_id_); };
+    LONG failed = -1;
+    const LONG seen_ids[] = {2, added[0]};
+    ASSERT_EQ(ZE_table_add_rowlocks64W(c_, u"CL_VED", 2, seen_ids, edit_, &failed), 0)
+        << c_->last_error.zel_error;
+    EXPECT_EQ(held(), (std::set<std::string>{"2", std::to_string(added[0])}));
+    // The sibling does not see the edit state's row.
+    const LONG theirs[] = {added[0]};
+    EXPECT_EQ(ZE_table_add_rowlocks64W(c_, u"CL_VED", 1, theirs, sibling_, &failed), -22);
+    EXPECT_EQ(failed, added[0]);
+    const LONG one_row[] = {3};
+    struct Case {
+        const char* what;
+        ZE_INT64 state;
+        int code;
+    };
+    const Case cases[] = {{"no state", -1, -181}, {"a closed state", std::stoll(kClosed), -175}};
+    for (const Case& k : cases) {
+        EXPECT_EQ(ZE_table_add_rowlocks64W(c_, u"CL_VED", 1, one_row, k.state, &failed), k.code)
+            << k.what;
+        EXPECT_EQ(ZE_table_remove_rowlocks64W(c_, u"CL_VED", 1, one_row, k.state, &failed), k.code)
+            << k.what;
+    }
+    // Another user with every right on the table, in the owner's open state.
+    ASSERT_TRUE(raw("GRANT ALL ON zel.cl_ved TO alice"));
+    zelclient::Connected alice = zelclient::connectThrough(*listener_, zelclient::Road::Tcp,
+                                                           u"alice", insttest::passwordOf("alice"));
+    ASSERT_EQ(alice.rc, 0);
+    EXPECT_EQ(ZE_table_add_rowlocks64W(alice.c, u"ZEL.CL_VED", 1, one_row, edit_, &failed), -25);
+    ZE_connection_free(alice.c);
+    EXPECT_EQ(held(), (std::set<std::string>{"2", std::to_string(added[0])}));
+    // Given back in the state they were taken in.
+    ASSERT_EQ(ZE_table_remove_rowlocks64W(c_, u"CL_VED", 2, seen_ids, edit_, &failed), 0);
+    EXPECT_EQ(held(), std::set<std::string>{});
+}
+
 // Row locks of a multiversion table hold in a state: an update or delete in
 // the state that reaches a row another user locked is refused and changes
 // nothing the state sees; a delete of rows nobody else locked takes this

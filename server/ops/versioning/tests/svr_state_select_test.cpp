@@ -151,16 +151,20 @@ TEST(SvStateSelect, StreamSetStateNamesTheStatesAStreamReads) {
     EXPECT_GE(source->state.state_id, 0);
     EXPECT_EQ(diff->active, 0);
 
-    // A client before release 89100 sends the ids as longs.
-    s.h->clientRelease = 89000;
-    s.op(ZEL_CMD_StreamSetState);
-    s.lng(id);
-    s.lng(static_cast<LONG>(a));
-    s.lng(-1);
-    s.lng(0);
-    EXPECT_EQ(s.status(), 0);
-    EXPECT_EQ(source->state.state_id, a);
-    s.h->clientRelease = 0;
+    // A client before release 89100 sends the ids as longs, and so does a
+    // client that never told its release.
+    for (LONG release : {89000, 0}) {
+        SCOPED_TRACE(release);
+        s.h->clientRelease = release;
+        s.op(ZEL_CMD_StreamSetState);
+        s.lng(id);
+        s.lng(static_cast<LONG>(a));
+        s.lng(-1);
+        s.lng(0);
+        EXPECT_EQ(s.status(), 0);
+        EXPECT_EQ(source->state.state_id, a);
+    }
+    s.h->clientRelease = ZE_CLIENT_RELEASE;
     // An unknown stream: its request is dropped.
     EXPECT_EQ(setState(s, id + 50, a, -1, 0), -107);
     EXPECT_EQ(s.shutdown(), SV_EXIT_SHUTDOWN);
@@ -209,7 +213,9 @@ TEST(SvStateSelect, FilterStatesAreLockedAndCheckedForWriting) {
     EXPECT_EQ(user_state_write_access(sr, 0, 0), -395);
     s.h->clientRelease = 89001;
     EXPECT_EQ(user_state_write_access(sr, 0, 0), -25);
-    s.h->clientRelease = 0;
+    s.h->clientRelease = 0; // never told: older than every test
+    EXPECT_EQ(user_state_write_access(sr, 0, 0), -25);
+    s.h->clientRelease = ZE_CLIENT_RELEASE;
     // Without state caching a state that went away is noticed.
     s.h->stateCaching = 0;
     ASSERT_EQ(setState(s, id, b.state_id, -1, 0), 0);
