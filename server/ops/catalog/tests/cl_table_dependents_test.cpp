@@ -136,8 +136,9 @@ class ClTableDependents : public ClStreamFixture {
             ZE_archiveinfo_free(a);
             ASSERT_EQ(rc, 0);
             // The layer of an archiving table reaches its history table.
-            if (d == Dep::ArchivedLayer)
+            if (d == Dep::ArchivedLayer) {
                 ASSERT_NO_FATAL_FAILURE(createShapeLayer(table));
+            }
             break;
         }
         case Dep::Locator: {

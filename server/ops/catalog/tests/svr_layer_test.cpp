@@ -54,8 +54,9 @@ LONG describeLayer(svtest::TableServer& s, const char16_t* table, _ZE_LayerRecor
     s.str(table);
     s.str(u"shape");
     const LONG rc = s.status();
-    if (rc == 0)
+    if (rc == 0) {
         EXPECT_EQ(CH_read_layer(s.client, out), 0);
+    }
     return rc;
 }
 

@@ -882,8 +882,9 @@ TEST_F(ClShape, EnvelopesAndStatisticsOfASelectionEqualTheStreetsItNames) {
             return f;
         };
         auto done = [&](ZE_STREAM f) {
-            if (f != s)
+            if (f != s) {
                 EXPECT_EQ(ZE_stream_free(f), 0);
+            }
         };
         e = ZE_ENVELOPE{};
         ZE_STREAM by = summarising();
