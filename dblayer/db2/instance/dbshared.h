@@ -75,6 +75,7 @@ struct SharedStateHandle {
     ZE_ERRLOG* error_log;
     char lock_file[SM_LOCK_FILE_BYTES]; // empty while none is open
     int32_t lock_fd;                    // 0 while none is open
+    void* process_scan;                 // the open scan of SM_pinfo_scan, or null
 };
 typedef SharedStateHandle SM_SharedStateRecord;
 
