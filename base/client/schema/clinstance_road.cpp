@@ -173,8 +173,7 @@ int rdRelease(const WCHAR* server, const WCHAR* instance, LONG* release) {
 // A list of records of one kind: the count (a refusal when negative), then
 // the records one by one. Out of memory, the records are still read so
 // that the stream stays in step.
-template <class Record>
-int rdList(RdRoad* road, int kind, int form, Record** list, LONG* count) {
+template <class Record> int rdList(RdRoad* road, int kind, int form, Record** list, LONG* count) {
     LONG n = 0;
     if (XDR_read_long(road->x, &n) != 0)
         return ZE_IOMGR_NOT_AVAILABLE;
@@ -378,8 +377,7 @@ int ZE_instance_statusW_API(const WCHAR* server, const WCHAR* instance,
 
 int ZE_instance_get_usersW_API(const WCHAR* server, const WCHAR* instance, ZE_INSTANCE_USER** list,
                                LONG* count) {
-    return rdListCall(server, instance, ZE_ADMIN_USERS, ZR_INSTANCE_USER, true, false, list,
-                      count);
+    return rdListCall(server, instance, ZE_ADMIN_USERS, ZR_INSTANCE_USER, true, false, list, count);
 }
 
 int ZE_instance_get_statisticsW_API(const WCHAR* server, const WCHAR* instance,
@@ -463,8 +461,7 @@ int ZE_instance_get_variablesW_API(const WCHAR* server, const WCHAR* instance, W
     if ((rc = rdRelease(server, instance, &release)) != 0)
         return rc;
     RdRoad road;
-    if ((rc = rdOpen(&road, server, t, ZE_ADMIN_VARIABLES)) != 0 ||
-        (rc = rdHandshake(&road)) != 0)
+    if ((rc = rdOpen(&road, server, t, ZE_ADMIN_VARIABLES)) != 0 || (rc = rdHandshake(&road)) != 0)
         return rc;
     LONG n = 0;
     if (XDR_read_long(road.x, &n) != 0)
@@ -587,8 +584,8 @@ int ZE_instance_startW_API(const WCHAR* zelhome, const WCHAR* password) {
             return rc;
     }
     char service[256] = "";
-    int rc = Etc_service_get(home[0] != '\0' ? home : ZES_getenv("ZELHOME"), service,
-                             sizeof service);
+    int rc =
+        Etc_service_get(home[0] != '\0' ? home : ZES_getenv("ZELHOME"), service, sizeof service);
     if (rc != 0)
         return rc;
     char host[256] = "";
@@ -883,6 +880,46 @@ int ZE_instance_get_instance_list_API(const CHAR* server, const CHAR* instance,
         return ZE_INVALID_POINTER;
     RdWide w(server, instance);
     return ZE_instance_get_instance_listW(w.s, w.i, list, count);
+}
+
+int ZE_instanceinfo_get_name_API(const ZE_INSTANCEINFO* instance, CHAR* name) {
+    if (name == nullptr)
+        return ZE_INVALID_POINTER;
+    WCHAR wide[33] = {0};
+    int rc = ZE_instanceinfo_get_nameW(instance, wide);
+    return rc != 0 ? rc : rdToCodepage(wide, name, 33);
+}
+
+int ZE_serverinfo_get_tempdir_API(ZE_SERVERINFO info, CHAR* tempdir) {
+    if (tempdir == nullptr)
+        return ZE_INVALID_POINTER;
+    WCHAR wide[ZE_SERVERINFO_PATH_UNITS] = {0};
+    int rc = ZE_serverinfo_get_tempdirW(info, wide);
+    return rc != 0 ? rc : rdToCodepage(wide, tempdir, ZE_SERVERINFO_PATH_UNITS);
+}
+
+int ZE_serverinfo_set_tempdir_API(ZE_SERVERINFO info, const CHAR* tempdir) {
+    int rc = ZES_any_connections();
+    if (rc != 0)
+        return rc;
+    if (tempdir == nullptr)
+        return ZE_INVALID_POINTER;
+    const size_t bytes = std::strlen(tempdir);
+    if (bytes < 1 || bytes > ZE_SERVERINFO_PATH_UNITS)
+        return ZE_INVALID_PARAM_VALUE;
+    WCHAR wide[ZE_SERVERINFO_PATH_UNITS + 1] = {0};
+    rc = rdFromCodepage(tempdir, wide, ZE_SERVERINFO_PATH_UNITS + 1);
+    return rc != 0 ? rc : ZE_serverinfo_set_tempdirW(info, wide);
+}
+
+int ZE_connection_is_direct_connect_API(ZE_CONNECTION connection, const CHAR* instance,
+                                        BOOL* is_direct) {
+    if (connection == nullptr && instance == nullptr)
+        return ZE_INVALID_POINTER;
+    if (instance == nullptr)
+        return ZE_connection_is_direct_connectW(connection, nullptr, is_direct);
+    const std::u16string wide = rdWide(instance);
+    return ZE_connection_is_direct_connectW(connection, wide.c_str(), is_direct);
 }
 
 // ---- The public entries --------------------------------------------------------------------

@@ -187,8 +187,8 @@ ZEL_API_ENTRY(int, ZE_instance_get_objectlocks,
                LONG* lock_count_addr),
               (server, instance, lock_list_addr, lock_count_addr))
 ZEL_API_ENTRY(int, ZE_instance_get_version_locks,
-              (const CHAR* server, const CHAR* instance,
-               ZE_INSTANCE_VERSION_LOCK** lock_list_addr, LONG* lock_count_addr),
+              (const CHAR* server, const CHAR* instance, ZE_INSTANCE_VERSION_LOCK** lock_list_addr,
+               LONG* lock_count_addr),
               (server, instance, lock_list_addr, lock_count_addr))
 ZEL_API_ENTRY(int, ZE_instance_get_variables,
               (const CHAR* server, const CHAR* instance, CHAR*** variables, LONG* var_count_addr),
@@ -205,3 +205,15 @@ ZEL_API_ENTRY(int, ZE_instance_get_instance_list,
               (const CHAR* server, const CHAR* instance, ZE_INSTANCEINFO*** instance_list,
                LONG* instance_count),
               (server, instance, instance_list, instance_count))
+// The narrow forms of the instance description's name, the server
+// configuration's temporary directory and the direct-connect test (name
+// holds 33 bytes, tempdir 512).
+ZEL_API_ENTRY(int, ZE_instanceinfo_get_name, (const ZE_INSTANCEINFO* instance, CHAR* name),
+              (instance, name))
+ZEL_API_ENTRY(int, ZE_serverinfo_get_tempdir, (ZE_SERVERINFO svrInfo, CHAR* tempdir),
+              (svrInfo, tempdir))
+ZEL_API_ENTRY(int, ZE_serverinfo_set_tempdir, (ZE_SERVERINFO svrInfo, const CHAR* tempdir),
+              (svrInfo, tempdir))
+ZEL_API_ENTRY(int, ZE_connection_is_direct_connect,
+              (ZE_CONNECTION connection, const CHAR* instance, BOOL* is_direct),
+              (connection, instance, is_direct))

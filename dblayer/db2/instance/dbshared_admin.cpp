@@ -54,24 +54,27 @@ int SM_layer_locks_get_all(int, SharedStateHandle* h, void* argument,
                            int (*callback)(DB_LayerLockRecord*, void*)) {
     if (h == nullptr || callback == nullptr)
         return ZE_INVALID_POINTER;
-    return smScanAll<DB_LayerLockRecord>(h, nullptr, DBS_layer_lock_scan,
-                                         [&](DB_LayerLockRecord* r) { return callback(r, argument); });
+    return smScanAll<DB_LayerLockRecord>(
+        h, nullptr, DBS_layer_lock_scan,
+        [&](DB_LayerLockRecord* r) { return callback(r, argument); });
 }
 
 int SM_state_locks_get_all(int, SharedStateHandle* h, void* argument,
                            int (*callback)(DB_StateLockRecord*, void*)) {
     if (h == nullptr || callback == nullptr)
         return ZE_INVALID_POINTER;
-    return smScanAll<DB_StateLockRecord>(h, nullptr, DBS_state_lock_scan,
-                                         [&](DB_StateLockRecord* r) { return callback(r, argument); });
+    return smScanAll<DB_StateLockRecord>(
+        h, nullptr, DBS_state_lock_scan,
+        [&](DB_StateLockRecord* r) { return callback(r, argument); });
 }
 
 int SM_table_locks_get_all(int, SharedStateHandle* h, void* argument,
                            int (*callback)(DB_TableLockRecord*, void*)) {
     if (h == nullptr || callback == nullptr)
         return ZE_INVALID_POINTER;
-    return smScanAll<DB_TableLockRecord>(h, nullptr, DBS_table_lock_scan,
-                                         [&](DB_TableLockRecord* r) { return callback(r, argument); });
+    return smScanAll<DB_TableLockRecord>(
+        h, nullptr, DBS_table_lock_scan,
+        [&](DB_TableLockRecord* r) { return callback(r, argument); });
 }
 
 int SM_object_locks_get_all(int, SharedStateHandle* h, void* argument,
@@ -102,14 +105,14 @@ int SM_object_locks_find_by_example(SharedStateHandle* h, const DB_ObjectLockRec
     }
     // Every row goes to the callback; the scan runs to its end.
     int result = 0;
-    const int rc = smScanAll<DB_ObjectLockRecord>(
-        h, where.empty() ? nullptr : where.c_str(), DBS_object_lock_scan,
-        [&](DB_ObjectLockRecord* r) {
-            const int cb = callback(r, argument);
-            if (cb != 0)
-                result = cb;
-            return 0;
-        });
+    const int rc =
+        smScanAll<DB_ObjectLockRecord>(h, where.empty() ? nullptr : where.c_str(),
+                                       DBS_object_lock_scan, [&](DB_ObjectLockRecord* r) {
+                                           const int cb = callback(r, argument);
+                                           if (cb != 0)
+                                               result = cb;
+                                           return 0;
+                                       });
     return rc != 0 ? rc : result;
 }
 

@@ -230,6 +230,13 @@ TEST_F(ClInstanceListener, ConfigurationsInstanceListAndVariables) {
         ASSERT_EQ(get(fromServer, &b), 0);
         EXPECT_EQ(a, b);
     }
+    // The narrow temporary directory.
+    ASSERT_EQ(ZE_serverinfo_set_tempdir(fromListener, "/tmp/cl_narrow"), 0);
+    CHAR tempdir[512] = "";
+    ASSERT_EQ(ZE_serverinfo_get_tempdir(fromListener, tempdir), 0);
+    EXPECT_STREQ(tempdir, "/tmp/cl_narrow");
+    EXPECT_EQ(ZE_serverinfo_set_tempdir(fromListener, ""), -66);
+    EXPECT_EQ(ZE_serverinfo_get_tempdir(fromListener, nullptr), -65);
     ZE_serverinfo_free(fromListener);
     ZE_serverinfo_free(fromServer);
 
@@ -244,7 +251,22 @@ TEST_F(ClInstanceListener, ConfigurationsInstanceListAndVariables) {
         master = master || type == 1;
     }
     EXPECT_TRUE(master);
+    // The first one's name in both forms.
+    WCHAR wideName[33] = {0};
+    CHAR narrowName[33] = "";
+    ASSERT_EQ(ZE_instanceinfo_get_nameW(instances[0], wideName), 0);
+    ASSERT_EQ(ZE_instanceinfo_get_name(instances[0], narrowName), 0);
+    EXPECT_EQ(wide(narrowName), std::u16string(wideName));
+    EXPECT_FALSE(std::u16string(wideName).empty());
     ZE_instance_free_instance_list(n, instances);
+
+    // The direct-connect test of an instance string, narrow.
+    BOOL isDirect = -1;
+    ASSERT_EQ(ZE_connection_is_direct_connect(nullptr, "zel:db2", &isDirect), 0);
+    EXPECT_EQ(isDirect, 1);
+    ASSERT_EQ(ZE_connection_is_direct_connect(nullptr, port.c_str(), &isDirect), 0);
+    EXPECT_EQ(isDirect, 0);
+    EXPECT_EQ(ZE_connection_is_direct_connect(nullptr, nullptr, &isDirect), -65);
 
     WCHAR** variables = nullptr;
     ASSERT_EQ(ZE_instance_get_variablesW(host_.c_str(), instance_.c_str(), &variables, &n), 0);
@@ -311,10 +333,10 @@ TEST_F(ClInstanceListener, TheCallsAreTraced) {
     for (const ZtCall& c : calls)
         names.push_back(c.name);
     // The control call reads the status first: a nested call.
-    EXPECT_EQ(names, (std::vector<std::string>{
-                         "ZE_instance_status", "ZE_instance_get_variables", "ZE_instance_status",
-                         "ZE_instance_free_variables", "ZE_instance_free_variables",
-                         "ZE_instance_control", "ZE_instance_status"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"ZE_instance_status", "ZE_instance_get_variables",
+                                               "ZE_instance_status", "ZE_instance_free_variables",
+                                               "ZE_instance_free_variables", "ZE_instance_control",
+                                               "ZE_instance_status"}));
     ASSERT_EQ(calls.size(), 7u);
     const std::string host(host_.begin(), host_.end()), port = listener_->port();
     EXPECT_EQ(calls[0].lines.find(ztLine("Input Value:", "STRING server '" + host + "'") +
@@ -327,8 +349,8 @@ TEST_F(ClInstanceListener, TheCallsAreTraced) {
     EXPECT_NE(vars.find(ztLine("Output Value:", "LONG var_count_addr " + std::to_string(n))),
               std::string::npos)
         << vars;
-    EXPECT_NE(vars.find(ztLine("Output Value:", "STRING variables[0] 'ZELHOME=" +
-                                                    listener_->home() + "'")),
+    EXPECT_NE(vars.find(ztLine("Output Value:",
+                               "STRING variables[0] 'ZELHOME=" + listener_->home() + "'")),
               std::string::npos)
         << vars;
     EXPECT_EQ(calls[4].lines, ztLine("Input Address:", "STRING variables NULL") +
@@ -363,8 +385,9 @@ TEST_F(ClInstanceListener, AListenerIsStartedFromItsHomeAndShutDown) {
     const std::u16string zel = passwordOf("zel");
     EXPECT_EQ(ZE_instance_startW(wide(home.path()).c_str(), nullptr), -65);
     const int started = ZE_instance_startW(wide(home.path()).c_str(), zel.c_str());
-    for (auto [name, kept] : {std::pair<const char*, const std::string*>{"PGDATABASE", &keptDatabase},
-                              {"PGHOST", &keptHost}}) {
+    for (auto [name, kept] :
+         {std::pair<const char*, const std::string*>{"PGDATABASE", &keptDatabase},
+          {"PGHOST", &keptHost}}) {
         if (kept->empty())
             unsetenv(name);
         else

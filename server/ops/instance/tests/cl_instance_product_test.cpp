@@ -95,10 +95,10 @@ TEST_P(ClInstanceProduct, TheInstanceIsListedAndAConnectionEnded) {
     for (bool road : {false, true}) {
         ZE_INSTANCEINFO** instances = nullptr;
         n = -1;
-        ASSERT_EQ(road ? ZE_instance_get_instance_listW(host.c_str(), instance.c_str(),
-                                                        &instances, &n)
-                       : ZE_connection_get_instance_list(c, &instances, &n),
-                  0);
+        ASSERT_EQ(
+            road ? ZE_instance_get_instance_listW(host.c_str(), instance.c_str(), &instances, &n)
+                 : ZE_connection_get_instance_list(c, &instances, &n),
+            0);
         ASSERT_GE(n, 1);
         bool master = false;
         for (LONG i = 0; i < n; ++i) {
