@@ -144,14 +144,20 @@ void pxWriteList(PxStream& s, int kind, int rc, const Record* list, LONG n) {
             return;
 }
 
-// The records of a list without those of the listener's own server.
+// A listing call whose answer leaves out the records of the listener's
+// own server (pid tells a record's server).
 template <class Record, class Pid>
-std::vector<Record> pxOthers(const Record* list, LONG n, int own, Pid pid) {
-    std::vector<Record> out;
-    for (LONG i = 0; i < n; ++i)
-        if (pid(list[i]) != own)
-            out.push_back(list[i]);
-    return out;
+auto pxWithoutOwn(int own, int (*get)(ZE_CONNECTION, Record**, LONG*), Pid pid) {
+    return [own, get, pid](ZE_CONNECTION c, Record** list, LONG* n) {
+        const int rc = get(c, list, n);
+        LONG kept = 0;
+        for (LONG i = 0; rc == 0 && i < *n; ++i)
+            if (pid((*list)[i]) != own)
+                (*list)[kept++] = (*list)[i];
+        if (rc == 0)
+            *n = kept;
+        return rc;
+    };
 }
 
 // One listing read from the instance and sent on.
@@ -404,33 +410,16 @@ void pxServeInstanceRequest(int fd, LONG command, const std::string& requested,
         break;
     }
     case ZE_ADMIN_USERS:
-        pxListing<ZE_INSTANCE_USER>(
-            s, login, ZR_INSTANCE_USER,
-            [&](ZE_CONNECTION c, ZE_INSTANCE_USER** list, LONG* n) {
-                int rc = ZE_connection_get_instance_usersW(c, list, n);
-                if (rc == 0 && *n > 0) {
-                    std::vector<ZE_INSTANCE_USER> others =
-                        pxOthers(*list, *n, own, [](const ZE_INSTANCE_USER& u) { return u.pid; });
-                    std::copy(others.begin(), others.end(), *list);
-                    *n = static_cast<LONG>(others.size());
-                }
-                return rc;
-            },
-            ZE_instance_free_usersW);
+        pxListing<ZE_INSTANCE_USER>(s, login, ZR_INSTANCE_USER,
+                                    pxWithoutOwn(own, ZE_connection_get_instance_usersW,
+                                                 [](const ZE_INSTANCE_USER& u) { return u.pid; }),
+                                    ZE_instance_free_usersW);
         break;
     case ZE_ADMIN_STATISTICS:
         pxListing<ZE_INSTANCE_STATS>(
             s, login, ZR_INSTANCE_STATS,
-            [&](ZE_CONNECTION c, ZE_INSTANCE_STATS** list, LONG* n) {
-                int rc = ZE_connection_get_instance_statistics(c, list, n);
-                if (rc == 0 && *n > 0) {
-                    std::vector<ZE_INSTANCE_STATS> others = pxOthers(
-                        *list, *n, own, [](const ZE_INSTANCE_STATS& st) { return st.values[0]; });
-                    std::copy(others.begin(), others.end(), *list);
-                    *n = static_cast<LONG>(others.size());
-                }
-                return rc;
-            },
+            pxWithoutOwn(own, ZE_connection_get_instance_statistics,
+                         [](const ZE_INSTANCE_STATS& st) { return st.values[0]; }),
             ZE_instance_free_statistics);
         break;
     case ZE_ADMIN_LAYER_LOCKS:

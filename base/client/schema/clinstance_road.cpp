@@ -5,6 +5,7 @@
 // instance; its control (pause, resume, shutdown, ending a connection's
 // server or all of them, starting the listener), its configuration, the
 // instance list and the server configuration; the narrow forms.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -274,6 +275,38 @@ std::u16string rdTempDir() {
     return rdWide(v != nullptr && v[0] != '\0' ? v : "/tmp");
 }
 
+// The release of a direct-connect instance, from its product's server
+// library (in the install tree's "lib" directory, else beside the client):
+// the library's ZES_get_release entry fills the release record. 0, -83 for
+// a product without a server library, -95 without an install tree, -324
+// when the library or its entry can't be loaded.
+int rdLibraryRelease(const std::string& product, ZE_RELEASEW* release) {
+    const char* name = ZES_tarnex_library_name(product);
+    if (name == nullptr)
+        return ZE_INVALID_DBMS;
+    std::string dir;
+    int rc = ZES_get_tarnex_path(nullptr, &dir);
+    if (rc != 0)
+        return rc;
+    if (!dir.empty() && dir.back() != '/')
+        dir += '/';
+    std::string path = dir + "lib/" + name;
+    if (ZES_executable_exist(path.c_str()) != 0)
+        path = dir + name;
+    void* library = nullptr;
+    ZES_TARNEX_MAIN entry = nullptr;
+    if (ZES_load_tarnex_dll(&library, path.c_str(), "ZES_get_release", &entry) != 0 ||
+        entry == nullptr) {
+        if (library != nullptr)
+            dlclose(library);
+        return ZE_LIBRARY_LOAD;
+    }
+    using GetRelease = int (*)(ZE_RELEASEW*);
+    reinterpret_cast<GetRelease>(reinterpret_cast<void*>(entry))(release);
+    dlclose(library);
+    return 0;
+}
+
 // One form of the configuration read from the listener.
 enum RdConfigForm { kRdConfigNewest, kRdConfig83, kRdConfig801, kRdConfig30 };
 int rdConfiguration(const WCHAR* server, const WCHAR* instance, ZE_INSTANCE_CONFIGW* config,
@@ -351,13 +384,11 @@ int ZE_instance_statusW_API(const WCHAR* server, const WCHAR* instance,
     if (rc != 0)
         return rc;
     if (t.direct) {
-        // A direct-connect instance has no listener: its release is this
-        // client's, one connection, accepting.
-        status->release.major = 9;
-        status->release.minor = 2;
-        status->release.release = ZE_SERVER_RELEASE;
-        const std::u16string desc = u"9.2 direct connection";
-        ZES_wstrncpy(status->release.desc, desc.c_str(), ZE_RELEASE_DESC_LEN - 1);
+        // A direct-connect instance has no listener: the release its server
+        // library tells, one connection, accepting.
+        rc = rdLibraryRelease(t.product, &status->release);
+        if (rc != 0)
+            return rc;
         status->connections = 1;
         status->system_mode = ZE_INSTANCE_ACCEPTING;
         return 0;
@@ -726,52 +757,49 @@ int ZE_instance_get_users_API(const CHAR* server, const CHAR* instance, ZE_INSTA
     return ZES_instance_users_narrow(wide, *count, nullptr, list, count);
 }
 
-int ZE_instance_get_statistics_API(const CHAR* server, const CHAR* instance,
-                                   ZE_INSTANCE_STATS** list, LONG* count) {
+namespace {
+
+// A narrow listing whose records hold no text: the host and instance
+// widened, the list passed through.
+template <class List>
+int rdNarrowList(const CHAR* server, const CHAR* instance, List* list, LONG* count,
+                 int (*wide)(const WCHAR*, const WCHAR*, List*, LONG*)) {
     if (server == nullptr || list == nullptr || count == nullptr)
         return ZE_INVALID_POINTER;
     RdWide w(server, instance);
-    return ZE_instance_get_statisticsW(w.s, w.i, list, count);
+    return wide(w.s, w.i, list, count);
+}
+
+} // namespace
+
+int ZE_instance_get_statistics_API(const CHAR* server, const CHAR* instance,
+                                   ZE_INSTANCE_STATS** list, LONG* count) {
+    return rdNarrowList(server, instance, list, count, ZE_instance_get_statisticsW);
 }
 
 int ZE_instance_get_locks_API(const CHAR* server, const CHAR* instance, ZE_INSTANCE_LOCK** list,
                               LONG* count) {
-    if (server == nullptr || list == nullptr || count == nullptr)
-        return ZE_INVALID_POINTER;
-    RdWide w(server, instance);
-    return ZE_instance_get_locksW(w.s, w.i, list, count);
+    return rdNarrowList(server, instance, list, count, ZE_instance_get_locksW);
 }
 
 int ZE_instance_get_state_locks_API(const CHAR* server, const CHAR* instance,
                                     ZE_INSTANCE_STATE_LOCK** list, LONG* count) {
-    if (server == nullptr || list == nullptr || count == nullptr)
-        return ZE_INVALID_POINTER;
-    RdWide w(server, instance);
-    return ZE_instance_get_state_locksW(w.s, w.i, list, count);
+    return rdNarrowList(server, instance, list, count, ZE_instance_get_state_locksW);
 }
 
 int ZE_instance_get_table_locks_API(const CHAR* server, const CHAR* instance,
                                     ZE_INSTANCE_TABLE_LOCK** list, LONG* count) {
-    if (server == nullptr || list == nullptr || count == nullptr)
-        return ZE_INVALID_POINTER;
-    RdWide w(server, instance);
-    return ZE_instance_get_table_locksW(w.s, w.i, list, count);
+    return rdNarrowList(server, instance, list, count, ZE_instance_get_table_locksW);
 }
 
 int ZE_instance_get_version_locks_API(const CHAR* server, const CHAR* instance,
                                       ZE_INSTANCE_VERSION_LOCK** list, LONG* count) {
-    if (server == nullptr || list == nullptr || count == nullptr)
-        return ZE_INVALID_POINTER;
-    RdWide w(server, instance);
-    return ZE_instance_get_version_locksW(w.s, w.i, list, count);
+    return rdNarrowList(server, instance, list, count, ZE_instance_get_version_locksW);
 }
 
 int ZE_instance_get_objectlocks_API(const CHAR* server, const CHAR* instance,
                                     ZE_OBJECTLOCKINFO*** list, LONG* count) {
-    if (server == nullptr || list == nullptr || count == nullptr)
-        return ZE_INVALID_POINTER;
-    RdWide w(server, instance);
-    return ZE_instance_get_objectlocksW(w.s, w.i, list, count);
+    return rdNarrowList(server, instance, list, count, ZE_instance_get_objectlocksW);
 }
 
 int ZE_instance_get_variables_API(const CHAR* server, const CHAR* instance, CHAR*** variables,

@@ -302,10 +302,6 @@ TEST_F(ClInstanceListener, ConfigurationsInstanceListAndVariables) {
     ASSERT_EQ(ZE_instance_configurationW(u"", u"zel:db2", &config), 0);
     EXPECT_EQ(config.dbms_id, 8);
     EXPECT_EQ(config.max_connections, -1);
-    ZE_INSTANCE_STATUS direct{};
-    ASSERT_EQ(ZE_instance_statusW(nullptr, u"zel:oracle10g", &direct), 0);
-    EXPECT_EQ(direct.connections, 1);
-    EXPECT_EQ(direct.system_mode, ZE_INSTANCE_ACCEPTING);
 }
 
 // The new entries write their lines: the server and instance, a list's

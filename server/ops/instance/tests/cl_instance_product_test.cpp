@@ -126,6 +126,27 @@ TEST_P(ClInstanceProduct, TheInstanceIsListedAndAConnectionEnded) {
     ZE_connection_free(c);
 }
 
+// A direct-connect instance has no listener: its status is the release its
+// product's server library tells, one connection, accepting.
+TEST_P(ClInstanceProduct, ADirectConnectInstancesStatusComesFromItsServerLibrary) {
+    const Product p = GetParam();
+    zelproduct::ProductDirectTree tree(p);
+    ZE_INSTANCE_STATUS status{};
+    ASSERT_EQ(ZE_instance_statusW(nullptr, zelproduct::directInstance(p), &status), 0);
+    EXPECT_EQ(status.release.release, 92011);
+    EXPECT_EQ(status.release.major, 9);
+    EXPECT_EQ(status.release.minor, 2);
+    EXPECT_EQ(status.connections, 1);
+    EXPECT_EQ(status.system_mode, ZE_INSTANCE_ACCEPTING);
+    const std::u16string desc(status.release.desc);
+    EXPECT_NE(desc.find(p == Product::Db2 ? u" for DB2" : u" for Oracle10g"), std::u16string::npos)
+        << oradrv::toUtf8(status.release.desc);
+    ZE_INSTANCE_STATUSA narrow{};
+    ASSERT_EQ(ZE_instance_status(nullptr, p == Product::Db2 ? "zel:db2" : "zel:oracle10g", &narrow),
+              0);
+    EXPECT_EQ(narrow.release.release, 92011);
+}
+
 INSTANTIATE_TEST_SUITE_P(Products, ClInstanceProduct,
                          ::testing::Values(Product::Oracle, Product::Db2),
                          [](const ::testing::TestParamInfo<Product>& info) {
