@@ -164,6 +164,32 @@ TEST_F(ClInstanceListener, TheAdministratorReadsAndEndsAnotherConnection) {
     EXPECT_NE(ZE_connection_get_instance_statusW(user_.c, &still), 0);
 }
 
+// Every server of the listener ended at once, by the administrator only.
+TEST_F(ClInstanceListener, TheAdministratorEndsEveryConnection) {
+    Connected bob = connectThrough(*listener_, Road::Tcp, u"bob", passwordOf("bob"));
+    ASSERT_EQ(bob.rc, 0);
+    ASSERT_EQ(users().size(), 2u);
+    std::vector<LONG> servers;
+    for (const auto& u : users())
+        servers.push_back(u.second);
+    EXPECT_EQ(ZE_instance_controlW(host_.c_str(), instance_.c_str(), passwordOf("bob").c_str(),
+                                   ZE_INSTANCE_CONTROL_KILL_ALL, 0),
+              -25);
+    EXPECT_EQ(users().size(), 2u);
+    ASSERT_EQ(ZE_instance_controlW(host_.c_str(), instance_.c_str(), passwordOf("zel").c_str(),
+                                   ZE_INSTANCE_CONTROL_KILL_ALL, 0),
+              0);
+    for (LONG pid : servers)
+        EXPECT_FALSE(zelclient::alive(pid)) << pid;
+    EXPECT_TRUE(zelclient::eventually([&] { return users().empty(); }));
+    // The listener serves new connections afterwards.
+    Connected again = connectThrough(*listener_, Road::Tcp, u"bob", passwordOf("bob"));
+    EXPECT_EQ(again.rc, 0);
+    for (Connected* c : {&bob, &again})
+        if (c->c != nullptr)
+            ZE_connection_free(c->c);
+}
+
 // Pause and resume through the listener: a paused instance refuses new
 // connections; only the administrator's password switches it.
 TEST_F(ClInstanceListener, OnlyTheAdministratorPausesAndResumes) {
