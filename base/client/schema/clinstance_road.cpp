@@ -225,6 +225,16 @@ int rdListCall(const WCHAR* server, const WCHAR* instance, LONG request, int kin
     return rdList(&road, kind, form, list, count);
 }
 
+// A variable list freed: nothing for a null array or a negative count, else
+// the texts up to the count or the first null one, then the array.
+template <class Char> void rdFreeTexts(Char** texts, LONG count) {
+    if (texts == nullptr || count < 0)
+        return;
+    for (LONG i = 0; i < count && texts[i] != nullptr; ++i)
+        ZES_free(texts[i]);
+    ZES_free(texts);
+}
+
 // A text in the process code page, widened.
 int rdFromCodepage(const char* text, WCHAR* out, int capacity) {
     int rc = ZES_toWChars(out, text, nullptr, capacity, nullptr);
@@ -524,11 +534,7 @@ int ZE_instance_get_variablesW_API(const WCHAR* server, const WCHAR* instance, W
 }
 
 void ZE_instance_free_variablesW_API(WCHAR** variables, LONG count) {
-    if (variables == nullptr || count < 0)
-        return;
-    for (LONG i = 0; i < count && variables[i] != nullptr; ++i)
-        ZES_free(variables[i]);
-    ZES_free(variables);
+    rdFreeTexts(variables, count);
 }
 
 // ---- Control, start, configuration ---------------------------------------------------------
@@ -835,11 +841,7 @@ int ZE_instance_get_variables_API(const CHAR* server, const CHAR* instance, CHAR
 }
 
 void ZE_instance_free_variables_API(CHAR** variables, LONG count) {
-    if (variables == nullptr || count < 0)
-        return;
-    for (LONG i = 0; i < count && variables[i] != nullptr; ++i)
-        ZES_free(variables[i]);
-    ZES_free(variables);
+    rdFreeTexts(variables, count);
 }
 
 int ZE_instance_control_API(const CHAR* server, const CHAR* instance, const CHAR* password,
