@@ -107,8 +107,7 @@ struct Handshake {
         int code = 0;
         ucnv = ZES_ucnv_open("SCSU", &code);
         XDR_set_release(x, 92007);
-        return XDR_set_converter(x, 0, nullptr, ucnv, ZES_ucnv_fromWChars, ZES_ucnv_toWChars) ==
-               0;
+        return XDR_set_converter(x, 0, nullptr, ucnv, ZES_ucnv_fromWChars, ZES_ucnv_toWChars) == 0;
     }
     ~Handshake() {
         if (ucnv != nullptr)
@@ -135,8 +134,8 @@ TEST(ClInstanceRoad, AConfigurationInTheOlderFormIsReadAfterTheNewestFails) {
     });
     ZE_INSTANCE_CONFIGW config;
     std::memset(&config, 0x7f, sizeof config);
-    ASSERT_EQ(ZE_instance_configurationW(FakeListener::host().c_str(), l.instance().c_str(), &config),
-              0);
+    ASSERT_EQ(
+        ZE_instance_configurationW(FakeListener::host().c_str(), l.instance().c_str(), &config), 0);
     EXPECT_EQ(l.commands(), (std::vector<LONG>{ZE_ADMIN_CONFIGURATION, ZE_ADMIN_CONFIGURATION}));
     EXPECT_EQ(config.max_connections, 48);
     EXPECT_EQ(std::u16string(config.home_path), u"/opt/zel");
@@ -159,9 +158,9 @@ TEST(ClInstanceRoad, AServerConfigurationOfAnOlderListenerIsReadInItsForm) {
         XDR_write_serverInfo_ByRelease(x, &info, 89002);
     });
     _ZE_ServerInfoRecord info;
-    ASSERT_EQ(
-        ZE_instance_serverconfig_get_infoW(FakeListener::host().c_str(), l.instance().c_str(), &info),
-        0);
+    ASSERT_EQ(ZE_instance_serverconfig_get_infoW(FakeListener::host().c_str(), l.instance().c_str(),
+                                                 &info),
+              0);
     EXPECT_EQ(l.commands(), (std::vector<LONG>{ZE_ADMIN_SERVER_CONFIG, ZE_ADMIN_SERVER_CONFIG}));
     EXPECT_EQ(info.max_connections, 77);
     EXPECT_EQ(info.trim_locking, 1);
@@ -212,8 +211,8 @@ TEST(ClInstanceRoad, RefusalsAndTheOlderStateLockForm) {
     EXPECT_EQ(locks[1].lock_type, 3);
     ZE_instance_free_state_locks(locks, n);
     // The status call went first, on its own connection.
-    EXPECT_EQ(l.commands(), (std::vector<LONG>{ZE_ADMIN_STATISTICS, ZE_ADMIN_STATUS,
-                                               ZE_ADMIN_STATE_LOCKS}));
+    EXPECT_EQ(l.commands(),
+              (std::vector<LONG>{ZE_ADMIN_STATISTICS, ZE_ADMIN_STATUS, ZE_ADMIN_STATE_LOCKS}));
 }
 
 // No listener: the connector's code; the listing's own refusals come first.
@@ -225,9 +224,9 @@ TEST(ClInstanceRoad, MissingArgumentsAndNoListener) {
     EXPECT_EQ(ZE_instance_get_locksW(u"localhost", u"", &locks, &n), -66);
     EXPECT_EQ(ZE_instance_controlW(u"localhost", u"port:1", u"pw", ZE_INSTANCE_CONTROL_KILL, -1),
               -66);
-    EXPECT_EQ(ZE_instance_controlW(u"localhost", u"port:1:other", u"pw",
-                                   ZE_INSTANCE_CONTROL_SHUTDOWN, 0),
-              -423);
+    EXPECT_EQ(
+        ZE_instance_controlW(u"localhost", u"port:1:other", u"pw", ZE_INSTANCE_CONTROL_SHUTDOWN, 0),
+        -423);
     ZE_INSTANCE_STATUS status{};
     EXPECT_EQ(ZE_instance_statusW(u"localhost", u"port:1", &status), ZE_ZEL_NOT_RUNNING);
     WCHAR** variables = nullptr;
