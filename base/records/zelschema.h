@@ -247,62 +247,6 @@ ZES_SERVERINFO_PARAMETERS(ZES_SERVERINFO_ACCESSORS)
 
 // ---- Instances ------------------------------------------------------------------------
 
-// The listener's configuration of an instance (UTF-16 texts; the narrow form
-// holds 512-byte texts).
-enum { ZE_INSTANCE_CONFIG_PATH_LEN = 512 };
-struct ZE_INSTANCE_CONFIGW {
-    LONG max_connections;                         // 0
-    LONG max_locks;                               // 4
-    LONG reserved8[3];                            // 8, 12, 16
-    LONG child_timeout;                           // 20
-    LONG min_net_block_size;                      // 24
-    LONG max_net_block_size;                      // 28
-    LONG min_net_obj_count;                       // 32
-    LONG max_mem_dissolve;                        // 36
-    LONG max_blob_size;                           // 40
-    LONG max_mem_blob;                            // 44
-    LONG auto_commit_freq;                        // 48
-    LONG max_init_feats;                          // 52
-    LONG max_distinct;                            // 56
-    LONG max_streams;                             // 60
-    LONG reserved64;                              // 64
-    LONG max_layers;                              // 68
-    LONG max_registrations;                       // 72
-    LONG reserved76;                              // 76
-    LONG shape_point_buf_size;                    // 80
-    LONG attribute_buf_size;                      // 84
-    LONG blob_buf_size;                           // 88
-    LONG reserved92;                              // 92
-    LONG max_array_size;                          // 96
-    LONG max_array_bytes;                         // 100
-    LONG max_time_diff;                           // 104
-    WCHAR home_path[ZE_INSTANCE_CONFIG_PATH_LEN]; // 108
-    WCHAR log_path[ZE_INSTANCE_CONFIG_PATH_LEN];  // 1132
-    WCHAR tmp_path[ZE_INSTANCE_CONFIG_PATH_LEN];  // 2156
-    LONG dbms_id;                                 // 3180
-    LONG reserved3184;                            // 3184
-    LONG client_count;                            // 3188
-    LONG state_caching;                           // 3192
-    LONG tcp_keepalive;                           // 3196
-    LONG instance_read_only;                      // 3200
-    LONG default_precision;                       // 3204
-    LONG state_autolocking;                       // 3208
-};
-struct ZE_INSTANCE_CONFIG {
-    LONG longs[27];
-    CHAR home_path[ZE_INSTANCE_CONFIG_PATH_LEN];
-    CHAR log_path[ZE_INSTANCE_CONFIG_PATH_LEN];
-    CHAR tmp_path[ZE_INSTANCE_CONFIG_PATH_LEN];
-    LONG dbms_id;
-    LONG reserved3184;
-    LONG client_count;
-    LONG state_caching;
-    LONG tcp_keepalive;
-    LONG instance_read_only;
-    LONG default_precision;
-    LONG state_autolocking;
-};
-
 // The configuration of a direct-connect instance answered without a
 // listener: every limit -1 (none), the fields the listener keeps at 0 at 0,
 // the product's id, the home and temporary paths as given.

@@ -35,7 +35,12 @@
 // request frame as a bare long), served by children of their own (at most
 // 8, 2 s each): 0 ping, 1 stop (only over the local socket from the
 // listener's own user), 606 check of the administrator's password (refused
-// when the listener got none). The listener starts itself again without the
+// when the listener got none); and the requests about the instance (500 to
+// 512: its status, configuration, users, counters, locks, variables, server
+// configuration and instance list; 600 to 604: pause, resume, shutdown, the
+// end of one of its servers or of all, each with the administrator's
+// password), which a child answers as pelmox_instance.cpp says, under a
+// time-out of a minute. The listener starts itself again without the
 // environment's secrets (names holding PASSWORD, PASSWD, SECRET, TOKEN or
 // CREDENTIAL): neither it nor its servers need them. The servers come back
 // to it when their child ends; the instance's lock file goes when it stops
@@ -73,6 +78,7 @@
 #include <vector>
 
 #include "pelmox_input.h"
+#include "pelmox_instance.h"
 #include "zelchanl.h"
 #include "zelclnt.h"
 #include "zelerror.h"
@@ -181,10 +187,30 @@ bool peerIsSelf(int fd) {
     return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
 }
 
-void serveAdmin(int fd, bool local) {
+// Seconds a child has for a request about the instance (which logs into
+// the instance on its own).
+const unsigned kInstanceRequestSeconds = 60;
+
+void serveAdmin(int fd, bool local, const std::string& schema, const std::string& home,
+                const std::string& service) {
     LONG command = -1;
     if (ZES_get_admin_command(fd, &command) != 0)
         return;
+    if (pxIsInstanceRequest(command)) {
+        alarm(kInstanceRequestSeconds);
+        PxInstance in;
+        in.home = home;
+        in.service = service;
+        in.product = g_serverProgram == "tarnex" ? "oracle" : "db2";
+        in.serverProgram = home + "/bin/" + g_serverProgram;
+        in.password = g_adminPassword;
+        in.havePassword = g_havePassword;
+        in.maxChildren = g_maxChildren;
+        in.timeout = g_timeout;
+        pxServeInstanceRequest(fd, command, schema, in, getppid());
+        std::fill(in.password.begin(), in.password.end(), '\0');
+        return;
+    }
     if (command == ZE_ADMIN_STOP) {
         if (local && peerIsSelf(fd))
             kill(getppid(), SIGTERM);
@@ -224,8 +250,12 @@ int answerProbe(int fd) {
 // Serves one client whose probe and connect request the listener has read:
 // server start, answer. The server's start has its own time-out. The
 // server's status: 0 when it serves the client.
+// ownAdmin: the client is one of this listener's own administration
+// children, whose server starts also while the instance refuses new
+// connections (it answers about the instance and switches it back).
 int serveConnect(int fd, bool local, const std::string& who, const ZES_REQ4IO& req,
-                 const ZES_REQ4IO& conn, const std::string& home, const std::string& service) {
+                 const ZES_REQ4IO& conn, const std::string& home, const std::string& service,
+                 bool ownAdmin) {
     // A client on the local socket is known by its process id.
     LONG clientPid = 0;
     struct ucred cred;
@@ -264,6 +294,8 @@ int serveConnect(int fd, bool local, const std::string& who, const ZES_REQ4IO& r
         setenv("ZELCLIENTRELEASE", release, 1);
         // The client's address, for the lines of the server's log.
         setenv("ZELCLIENTADDRESS", who.c_str(), 1);
+        if (ownAdmin)
+            setenv("VLB_ZEL", "1", 1);
         execv(program.c_str(), const_cast<char* const*>(argv));
         _exit(127);
     }
@@ -719,10 +751,11 @@ int runListener(const std::string& home, const std::string& service, bool foregr
                 if (req.flavour == -1) {
                     // An administration request, served apart from clients
                     // under a short time-out.
+                    const std::string schema = printable(req.user, sizeof req.user);
                     if (adminChildren < kMostAdminChildren)
-                        fork_child(i, true, "", [](Pending& q) {
+                        fork_child(i, true, "", [&, schema](Pending& q) {
                             alarm(2);
-                            serveAdmin(q.fd, q.local);
+                            serveAdmin(q.fd, q.local, schema, home, service);
                             return 0;
                         });
                 } else if (g_only30 && req.release != ZE_CLIENT_RELEASE_30) {
@@ -755,10 +788,20 @@ int runListener(const std::string& home, const std::string& service, bool foregr
                     answerStatus(p.fd, ZE_MAX_CONNECTIONS);
                 } else {
                     const ZES_REQ4IO first = p.first;
-                    fork_child(i, false, user, [&, first, req](Pending& q) {
+                    // One of the administration children logging in: known
+                    // by its process id on the local socket.
+                    bool ownAdmin = false;
+                    struct ucred cred;
+                    socklen_t credLen = sizeof cred;
+                    if (p.local &&
+                        getsockopt(p.fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) == 0) {
+                        const auto w = working.find(cred.pid);
+                        ownAdmin = w != working.end() && w->second.admin;
+                    }
+                    fork_child(i, false, user, [&, first, req, ownAdmin](Pending& q) {
                         alarm(g_timeout + 60);
                         const int rc =
-                            serveConnect(q.fd, q.local, q.who, first, req, home, service);
+                            serveConnect(q.fd, q.local, q.who, first, req, home, service, ownAdmin);
                         return rc == 0 ? 0 : kRefusedExit;
                     });
                 }

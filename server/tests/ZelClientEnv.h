@@ -30,6 +30,7 @@
 #include "SvTestInstance.h"
 #include "zelconn.h"
 #include "zelcreate.h"
+#include "zelcrypt.h"
 #include "zelerror.h"
 #include "zelrecords.h"
 #include "zelregistrationapi.h"
@@ -183,8 +184,11 @@ class ListenerRun {
     // (whose server program the listener starts; a DB2 server opens the
     // database of ZEL_DATABASE through the data sources of ODBCINI, both of
     // this process's environment).
+    // adminPassword: the instance administrator's password, handed to the
+    // listener on its input as its starter does (none when empty).
     explicit ListenerRun(const std::string& database = std::string(),
-                         const std::string& product = "oracle")
+                         const std::string& product = "oracle",
+                         const std::u16string& adminPassword = std::u16string())
         : product_(product) {
         bin_ = home_.path + "/bin";
         if (symlink(TARNEX_BIN_DIR, bin_.c_str()) != 0)
@@ -212,16 +216,33 @@ class ListenerRun {
             port_ = std::to_string(freeLoopbackPort());
             const std::string sock = "/tmp/s." + port_ + ".tovren";
             unlink(sock.c_str());
+            int frame[2] = {-1, -1};
+            if (!adminPassword.empty() && pipe(frame) != 0)
+                ADD_FAILURE() << "no pipe";
             pid_ = fork();
             if (pid_ == 0) {
-                int none = open("/dev/null", O_RDONLY);
+                int none = frame[0] >= 0 ? frame[0] : open("/dev/null", O_RDONLY);
                 dup2(none, 0);
+                if (frame[1] >= 0)
+                    close(frame[1]);
                 const char* argv[] = {
                     program.c_str(),    "-f",          "-t",   "10", "-p", product_.c_str(),
                     home_.path.c_str(), port_.c_str(), nullptr};
                 execve(program.c_str(), const_cast<char* const*>(argv),
                        const_cast<char* const*>(envp.data()));
                 _exit(127);
+            }
+            if (frame[0] >= 0) {
+                close(frame[0]);
+                std::string clear;
+                for (char16_t c : adminPassword)
+                    clear.push_back(static_cast<char>(c));
+                char scrambled[256] = "";
+                const int32_t n =
+                    ZES_string_repack(clear.c_str(), 92011, scrambled, sizeof scrambled);
+                if (n <= 0 || write(frame[1], &n, 4) != 4 || write(frame[1], scrambled, n) != n)
+                    ADD_FAILURE() << "the password did not reach the listener";
+                close(frame[1]);
             }
             bool ended = false;
             eventually([&] {

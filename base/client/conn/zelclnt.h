@@ -56,6 +56,28 @@ int ZES_xdrrec_read_long(ZES_XDRREC* stream, LONG* value);
 
 // Administration commands of the listener.
 enum { ZE_ADMIN_PING = 0, ZE_ADMIN_STOP = 1, ZE_ADMIN_REMOTE_START = 606 };
+// Its requests about the instance (the answers the client's instance calls
+// read) and its control requests (each followed by the administrator's
+// scrambled password; the kill request then by the server's process id).
+enum {
+    ZE_ADMIN_STATUS = 500,
+    ZE_ADMIN_CONFIGURATION = 501,
+    ZE_ADMIN_USERS = 502,
+    ZE_ADMIN_STATISTICS = 503,
+    ZE_ADMIN_LAYER_LOCKS = 504,
+    ZE_ADMIN_STATE_LOCKS = 505,
+    ZE_ADMIN_VARIABLES = 506,
+    ZE_ADMIN_TABLE_LOCKS = 507,
+    ZE_ADMIN_OBJECT_LOCKS = 508,
+    ZE_ADMIN_VERSION_LOCKS = 509,
+    ZE_ADMIN_SERVER_CONFIG = 510,
+    ZE_ADMIN_INSTANCE_LIST = 512,
+    ZE_ADMIN_PAUSE = 600,
+    ZE_ADMIN_RESUME = 601,
+    ZE_ADMIN_SHUTDOWN = 602,
+    ZE_ADMIN_KILL = 603,
+    ZE_ADMIN_KILL_ALL = 604,
+};
 
 struct ZES_LISTEN_SOCKET {
     int fd;

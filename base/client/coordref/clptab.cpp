@@ -56,7 +56,14 @@ int ptEnter(ZE_PTABLE t) {
         return ZE_INVALID_POINTER;
     if (t->mark != kPtMark)
         return ZE_FAILURE;
-    return ZES_table_lock(&t->lock, ZE_PTABLE_LOCKED_TO_THREAD, ZE_PTABLE_IN_USE);
+    // A broken lock is reset through the public call, which the trace shows
+    // nested in the call that found it.
+    return ZES_table_lock(
+        &t->lock, ZE_PTABLE_LOCKED_TO_THREAD, ZE_PTABLE_IN_USE,
+        [](void* table) {
+            ZE_ptable_set_concurrency(static_cast<ZE_PTABLE>(table), ZE_UNPROTECTED_POLICY);
+        },
+        t);
 }
 
 int ptLeave(ZE_PTABLE t, int rc) {

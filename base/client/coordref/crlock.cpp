@@ -21,14 +21,22 @@ void ZES_table_lock_destroy(ZesTableLock* l) {
     l->mutex = nullptr;
 }
 
-int ZES_table_lock(ZesTableLock* l, int locked_code, int busy_code) {
+int ZES_table_lock(ZesTableLock* l, int locked_code, int busy_code, void (*reset)(void*),
+                   void* context) {
+    // The fall-back of a broken lock: unprotected first, then the caller's
+    // reset (which finds the table unprotected and takes no lock).
+    auto fallBack = [&] {
+        crLockFallBack(l);
+        if (reset != nullptr)
+            reset(context);
+    };
     switch (l->policy) {
     case ZE_ONE_THREAD_POLICY: {
         const int t = ZES_ThreadLock_Test(l->thread_lock);
         if (t == 1)
             return locked_code;
         if (t < 0)
-            crLockFallBack(l);
+            fallBack();
         return 0;
     }
     case ZE_TRYLOCK_POLICY: {
@@ -36,7 +44,7 @@ int ZES_table_lock(ZesTableLock* l, int locked_code, int busy_code) {
         if (rc == ZES_MUTEX_BUSY)
             return busy_code;
         if (rc == ZES_MUTEX_UNUSABLE) {
-            crLockFallBack(l);
+            fallBack();
             return 0;
         }
         return rc;
@@ -44,7 +52,7 @@ int ZES_table_lock(ZesTableLock* l, int locked_code, int busy_code) {
     case ZE_LOCK_POLICY: {
         const int rc = ZES_Mutex_Lock(l->mutex);
         if (rc == ZES_MUTEX_UNUSABLE) {
-            crLockFallBack(l);
+            fallBack();
             return 0;
         }
         return rc;

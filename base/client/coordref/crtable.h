@@ -15,8 +15,11 @@ struct ZesTableLock {
 // Takes the lock of the policy: 0, locked_code (the one-thread lock is held
 // by another living thread), busy_code (try-lock found it taken) or the
 // mutex facility's code. A lock that can no longer be used makes the table
-// fall back to the unprotected policy.
-int ZES_table_lock(ZesTableLock* lock, int locked_code, int busy_code);
+// fall back to the unprotected policy; reset(context), when given, is then
+// called (the table's public policy call with policy 0, so that the reset
+// shows in the call trace).
+int ZES_table_lock(ZesTableLock* lock, int locked_code, int busy_code,
+                   void (*reset)(void*) = nullptr, void* context = nullptr);
 void ZES_table_unlock(ZesTableLock* lock);
 // Changes the policy under the process-wide concurrency mutex: 0, -66 for a
 // policy outside 0..3, -1 when that mutex cannot be taken, or the result of

@@ -344,6 +344,29 @@ int ZE_serverconfig_alter_API(ZE_CONNECTION r, ZE_SERVERINFO info, ZE_SVRCONFIG_
 
 // ---- Narrow forms ---------------------------------------------------------------------------
 
+int ZES_instance_users_narrow(ZE_INSTANCE_USER* wide, LONG n, ZES_CPGCNV* converter,
+                              ZE_INSTANCE_USERA** list, LONG* count) {
+    auto* narrow = static_cast<ZE_INSTANCE_USERA*>(
+        ZES_calloc(static_cast<size_t>(n), sizeof(ZE_INSTANCE_USERA)));
+    int rc = narrow == nullptr ? static_cast<int>(ZE_OUT_OF_CLMEM) : 0;
+    for (LONG i = 0; i < n && rc == 0; ++i) {
+        narrow[i].pid = wide[i].pid;
+        narrow[i].start_time = wide[i].start_time;
+        narrow[i].xdr_needed = wide[i].xdr_needed;
+        ZES_ACharsFromWChars(narrow[i].os_name, wide[i].os_name, 32);
+        ZES_ACharsFromWChars(narrow[i].host_name, wide[i].host_name, 32);
+        rc = ZES_fromWChars(narrow[i].user_name, wide[i].user_name, converter, 33, nullptr);
+    }
+    ZE_instance_free_usersW(wide, n);
+    if (rc != 0) {
+        ZES_free(narrow);
+        *count = 0;
+        return rc == ZE_INTERNAL_NOMEM ? static_cast<int>(ZE_OUT_OF_CLMEM) : rc;
+    }
+    *list = narrow;
+    return 0;
+}
+
 int ZE_connection_get_instance_users_API(ZE_CONNECTION r, ZE_INSTANCE_USERA** list, LONG* count) {
     if (list == nullptr || count == nullptr)
         return ZE_INVALID_POINTER;
@@ -352,29 +375,7 @@ int ZE_connection_get_instance_users_API(ZE_CONNECTION r, ZE_INSTANCE_USERA** li
     int rc = ZE_connection_get_instance_usersW(r, &wide, count);
     if (rc != 0 || *count == 0)
         return rc;
-    auto* narrow = static_cast<ZE_INSTANCE_USERA*>(
-        ZES_calloc(static_cast<size_t>(*count), sizeof(ZE_INSTANCE_USERA)));
-    if (narrow == nullptr) {
-        ZE_instance_free_usersW(wide, *count);
-        *count = 0;
-        return ZE_OUT_OF_CLMEM;
-    }
-    for (LONG i = 0; i < *count && rc == 0; ++i) {
-        narrow[i].pid = wide[i].pid;
-        narrow[i].start_time = wide[i].start_time;
-        narrow[i].xdr_needed = wide[i].xdr_needed;
-        ZES_ACharsFromWChars(narrow[i].os_name, wide[i].os_name, 32);
-        ZES_ACharsFromWChars(narrow[i].host_name, wide[i].host_name, 32);
-        rc = ZES_fromWChars(narrow[i].user_name, wide[i].user_name, &r->converter, 33, nullptr);
-    }
-    ZE_instance_free_usersW(wide, *count);
-    if (rc != 0) {
-        ZES_free(narrow);
-        *count = 0;
-        return rc == ZE_INTERNAL_NOMEM ? static_cast<int>(ZE_OUT_OF_CLMEM) : rc;
-    }
-    *list = narrow;
-    return 0;
+    return ZES_instance_users_narrow(wide, *count, &r->converter, list, count);
 }
 
 int ZE_connection_get_instance_status_API(ZE_CONNECTION r, ZE_INSTANCE_STATUSA* status) {
@@ -385,15 +386,7 @@ int ZE_connection_get_instance_status_API(ZE_CONNECTION r, ZE_INSTANCE_STATUSA* 
     int rc = ZE_connection_get_instance_statusW(r, &wide);
     if (rc != 0)
         return rc;
-    std::memset(status, 0, sizeof *status);
-    status->release.major = wide.release.major;
-    status->release.minor = wide.release.minor;
-    status->release.bug = wide.release.bug;
-    status->release.release = wide.release.release;
-    status->release.reserved = wide.release.reserved;
-    ZES_ACharsFromWChars(status->release.desc, wide.release.desc, ZE_RELEASE_DESC_LEN - 1);
-    status->connections = wide.connections;
-    status->system_mode = wide.system_mode;
+    ZES_instance_status_narrow(&wide, status);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // and ObjectLockGetList).
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "clnarrow_record.h"
 #include "cltrace.h"
@@ -243,9 +244,10 @@ int ZE_objectlock_get_list_API(ZE_CONNECTION r, const ZE_OBJECTLOCKINFO* example
     return ZES_connection_return(r, rc, 1);
 }
 
-int ZES_objectlock_read_block(ZES_CHANNEL* ch, LONG n, ZE_OBJECTLOCKINFO*** lock_list) {
+int ZES_objectlock_fill_block(LONG n, ZE_OBJECTLOCKINFO*** lock_list,
+                              const std::function<int(ZE_OBJECTLOCKINFO*, LONG)>& read) {
     *lock_list = nullptr;
-    // The server's count is checked against what a list can hold before
+    // The peer's count is checked against what a list can hold before
     // anything is allocated for it.
     if (n <= 0 || n > kOlMaxListLocks)
         return ZE_NET_FAILURE;
@@ -260,19 +262,24 @@ int ZES_objectlock_read_block(ZES_CHANNEL* ch, LONG n, ZE_OBJECTLOCKINFO*** lock
         pointers[i] = &records[i];
         ZES_initialize_objectlockinfo(&records[i]);
     }
-    LONG read = 0;
-    int rc = CH_read_object_lock_list(ch, records, n, &read);
-    if (rc == 0 && read != n)
-        rc = ZE_NET_FAILURE;
+    int rc = read(records, n);
     if (rc != 0) {
         ZES_buffer_free(block, bytes);
         return rc == ZE_INTERNAL_NOMEM ? ZE_OUT_OF_CLMEM : rc == -1 ? ZE_NET_FAILURE : rc;
     }
-    // The records keep their live tag whatever the server sent.
+    // The records keep their live tag whatever the peer sent.
     for (LONG i = 0; i < n; ++i)
         std::memcpy(records[i].tag, kOlLive, 4);
     *lock_list = pointers;
     return 0;
+}
+
+int ZES_objectlock_read_block(ZES_CHANNEL* ch, LONG n, ZE_OBJECTLOCKINFO*** lock_list) {
+    return ZES_objectlock_fill_block(n, lock_list, [&](ZE_OBJECTLOCKINFO* records, LONG capacity) {
+        LONG read = 0;
+        int rc = CH_read_object_lock_list(ch, records, capacity, &read);
+        return rc == 0 && read != capacity ? static_cast<int>(ZE_NET_FAILURE) : rc;
+    });
 }
 
 void ZE_objectlock_free_list_API(LONG count, ZE_OBJECTLOCKINFO** list) {

@@ -3,6 +3,8 @@
 // every entry is declared here from the one list, zelobjectlock_entries.h.
 #pragma once
 
+#include <functional>
+
 #include "zel_objectlock.h"
 #include "zelconn.h"
 #include "zelrecdefs.h"
@@ -17,6 +19,9 @@ int ZES_objectlock_info_ok(const ZE_OBJECTLOCKINFO* record);
 // pointers then the records, freed by ZE_objectlock_free_list): 0, -10 or
 // -13; nothing is handed out on a failure.
 int ZES_objectlock_read_block(ZES_CHANNEL* ch, LONG n, ZE_OBJECTLOCKINFO*** lock_list);
+// The same block filled by read(records, n) (0, or -1, -13 or a code).
+int ZES_objectlock_fill_block(LONG n, ZE_OBJECTLOCKINFO*** lock_list,
+                              const std::function<int(ZE_OBJECTLOCKINFO*, LONG)>& read);
 
 // The implementation of each entry and every public entry.
 #define ZEL_API_ENTRY ZEL_DECLARE_API_ENTRY

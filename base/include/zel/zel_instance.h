@@ -26,6 +26,8 @@ typedef struct ZE_INSTANCE_STATS ZE_INSTANCE_STATS;
 typedef struct ZE_INSTANCE_STATUS ZE_INSTANCE_STATUS;
 typedef struct ZE_INSTANCE_USERA ZE_INSTANCE_USERA;
 typedef struct ZE_INSTANCE_STATUSA ZE_INSTANCE_STATUSA;
+typedef struct ZE_INSTANCE_CONFIGW ZE_INSTANCE_CONFIGW;
+typedef struct ZE_INSTANCE_CONFIG ZE_INSTANCE_CONFIG;
 
 struct ZE_INSTANCE_LOCK {
     LONG pid;
@@ -80,6 +82,62 @@ struct ZE_INSTANCE_STATUSA {
     LONG system_mode;
 };
 
+// The listener's configuration of an instance (UTF-16 texts; the narrow form
+// holds 512-byte texts).
+enum { ZE_INSTANCE_CONFIG_PATH_LEN = 512 };
+struct ZE_INSTANCE_CONFIGW {
+    LONG max_connections;                         // 0
+    LONG max_locks;                               // 4
+    LONG reserved8[3];                            // 8, 12, 16
+    LONG child_timeout;                           // 20
+    LONG min_net_block_size;                      // 24
+    LONG max_net_block_size;                      // 28
+    LONG min_net_obj_count;                       // 32
+    LONG max_mem_dissolve;                        // 36
+    LONG max_blob_size;                           // 40
+    LONG max_mem_blob;                            // 44
+    LONG auto_commit_freq;                        // 48
+    LONG max_init_feats;                          // 52
+    LONG max_distinct;                            // 56
+    LONG max_streams;                             // 60
+    LONG reserved64;                              // 64
+    LONG max_layers;                              // 68
+    LONG max_registrations;                       // 72
+    LONG reserved76;                              // 76
+    LONG shape_point_buf_size;                    // 80
+    LONG attribute_buf_size;                      // 84
+    LONG blob_buf_size;                           // 88
+    LONG reserved92;                              // 92
+    LONG max_array_size;                          // 96
+    LONG max_array_bytes;                         // 100
+    LONG max_time_diff;                           // 104
+    WCHAR home_path[ZE_INSTANCE_CONFIG_PATH_LEN]; // 108
+    WCHAR log_path[ZE_INSTANCE_CONFIG_PATH_LEN];  // 1132
+    WCHAR tmp_path[ZE_INSTANCE_CONFIG_PATH_LEN];  // 2156
+    LONG dbms_id;                                 // 3180
+    LONG reserved3184;                            // 3184
+    LONG client_count;                            // 3188
+    LONG state_caching;                           // 3192
+    LONG tcp_keepalive;                           // 3196
+    LONG instance_read_only;                      // 3200
+    LONG default_precision;                       // 3204
+    LONG state_autolocking;                       // 3208
+};
+struct ZE_INSTANCE_CONFIG {
+    LONG longs[27];
+    CHAR home_path[ZE_INSTANCE_CONFIG_PATH_LEN];
+    CHAR log_path[ZE_INSTANCE_CONFIG_PATH_LEN];
+    CHAR tmp_path[ZE_INSTANCE_CONFIG_PATH_LEN];
+    LONG dbms_id;
+    LONG reserved3184;
+    LONG client_count;
+    LONG state_caching;
+    LONG tcp_keepalive;
+    LONG instance_read_only;
+    LONG default_precision;
+    LONG state_autolocking;
+};
+
 // The parameter a server or the client check refused.
 enum { ZE_SERVERCONFIG_NAME_LEN = 32, ZE_SERVERCONFIG_VALUE_LEN = 512 };
 struct ZE_SERVERCONFIG_ERRORW {
@@ -120,6 +178,7 @@ enum {
 #include "zel_declare_begin.h"
 
 #include "zelinstance_entries.h"
+#include "zelinstance_road_entries.h"
 
 #include "zel_declare_end.h"
 

@@ -212,6 +212,8 @@ struct _DB_ConnectionRecord {
     WCHAR dbms_name[80];
     WCHAR dbms_version[80];
     WCHAR instance_schema[DB_NAME_UNITS + 1]; // "ZEL"
+    // The instance list's scan: 1 once the master instance was handed out.
+    int32_t instance_scan_done;
 
     // ---- Session trace (dbtrace); null while off ----
     DB_SessionTrace* session_trace;

@@ -50,12 +50,6 @@ int SM_locks_find_on_table(SharedStateHandle* handle, int32_t registration_id, i
     return DB_ERR_NOT_SUPPORTED;
 }
 
-int SM_object_locks_find_by_example(SharedStateHandle* handle, const DB_ObjectLockRecord* example,
-                                    int ignored, int (*callback)(DB_ObjectLockRecord*, void*),
-                                    void* argument) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
 int SM_reset_ids(SharedStateHandle* handle, const WCHAR* table_name,
                  const ZE_REGINFO* registration) {
     return DB_ERR_NOT_SUPPORTED;
@@ -86,35 +80,6 @@ int SM_xml_get_id_range(SharedStateHandle* handle, const ZE_REGINFO* registratio
 
 int SM_xml_set_id_start(SharedStateHandle* handle, const ZE_REGINFO* registration,
                         const WCHAR* column_name, int32_t column_id, int32_t start) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int SM_pinfo_scan(SharedStateHandle* handle, int op, _DB_ProcessInfo* record) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int SM_layer_locks_get_all(int ignored, SharedStateHandle* handle, void* argument,
-                           int (*callback)(DB_LayerLockRecord*, void*)) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int SM_state_locks_get_all(int ignored, SharedStateHandle* handle, void* argument,
-                           int (*callback)(DB_StateLockRecord*, void*)) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int SM_table_locks_get_all(int ignored, SharedStateHandle* handle, void* argument,
-                           int (*callback)(DB_TableLockRecord*, void*)) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int SM_object_locks_get_all(int ignored, SharedStateHandle* handle, void* argument,
-                            int (*callback)(SharedStateHandle*, DB_ObjectLockRecord*, void*)) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int SM_instance_scan(SharedStateHandle* handle, int op, const WCHAR* where,
-                     ZE_INSTANCEINFO* record) {
     return DB_ERR_NOT_SUPPORTED;
 }
 

@@ -73,6 +73,8 @@ int openLockFile(SharedStateHandle* h, const char* instance_name) {
 }
 
 void freeHandle(SharedStateHandle* h) {
+    if (h->process_scan != nullptr)
+        DBS_pinfo_scan(h->connection, 3, nullptr, &h->process_scan);
     while (h->registrations != nullptr) {
         SM_RegistrationRange* n = h->registrations->next_entry;
         std::free(h->registrations);

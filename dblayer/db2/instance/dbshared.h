@@ -75,6 +75,7 @@ struct SharedStateHandle {
     ZE_ERRLOG* error_log;
     char lock_file[SM_LOCK_FILE_BYTES]; // empty while none is open
     int32_t lock_fd;                    // 0 while none is open
+    void* process_scan;                 // the open scan of SM_pinfo_scan, or null
 };
 typedef SharedStateHandle SM_SharedStateRecord;
 
@@ -124,6 +125,35 @@ int SM_registration_return_rowid_range(SharedStateHandle* handle, int32_t regist
                                        uint32_t first, int32_t number);
 // Every cached range back to its generator; the cache emptied.
 void SM_registrations_give_back(SharedStateHandle* handle);
+
+// ---- Instance-wide listings (dbshared_admin.cpp) ----------------------------------------
+struct DB_LayerLockRecord;
+struct DB_StateLockRecord;
+struct DB_TableLockRecord;
+struct DB_ObjectLockRecord;
+struct ZE_INSTANCEINFO;
+// Each lock of a kind to callback(record, argument) in turn (a callback that
+// answers non-zero ends the walk; -4 counts as its normal end): 0 or the
+// scan's failure. The object locks like an example: its non-zero object id,
+// type and application id the condition, every match to the callback, its
+// last non-zero answer the result.
+int SM_layer_locks_get_all(int ignored, SharedStateHandle* handle, void* argument,
+                           int (*callback)(DB_LayerLockRecord*, void*));
+int SM_state_locks_get_all(int ignored, SharedStateHandle* handle, void* argument,
+                           int (*callback)(DB_StateLockRecord*, void*));
+int SM_table_locks_get_all(int ignored, SharedStateHandle* handle, void* argument,
+                           int (*callback)(DB_TableLockRecord*, void*));
+int SM_object_locks_get_all(int ignored, SharedStateHandle* handle, void* argument,
+                            int (*callback)(SharedStateHandle*, DB_ObjectLockRecord*, void*));
+int SM_object_locks_find_by_example(SharedStateHandle* handle, const DB_ObjectLockRecord* example,
+                                    int ignored, int (*callback)(DB_ObjectLockRecord*, void*),
+                                    void* argument);
+// The process rows: op 1 starts (the first row), 2 the next, 3 ends an
+// unfinished scan; -4 after the last row.
+int SM_pinfo_scan(SharedStateHandle* handle, int op, _DB_ProcessInfo* record);
+// The instance list (DB_instance_scan on the handle's connection).
+int SM_instance_scan(SharedStateHandle* handle, int op, const WCHAR* where,
+                     ZE_INSTANCEINFO* record);
 
 // ---- Numbered instance information ----------------------------------------------------
 int32_t SM_shared_info(SharedStateHandle* handle, int item);

@@ -3,6 +3,7 @@
 // MVTABLES_MODIFIED, the instance status kept in SERVER_CONFIG, and the
 // operations of the layer interface that have nothing to do on DB2.
 #include <cstdlib>
+#include <cstring>
 
 #include "dbcoldesc.h"
 #include "dbconn.h"
@@ -15,6 +16,8 @@
 #include "dbsystab.h"
 #include "dbsystab_util.h"
 #include "zeldbtune.h"
+#include "zelerror.h"
+#include "zelwstr.h"
 
 using namespace db2cli;
 using namespace db2sys;
@@ -350,8 +353,33 @@ int DB_instance_get_schema_name(_DB_ConnectionRecord* conn, WCHAR* name) {
     ZES_wstrcpy(name, conn->instance_schema);
     return 0;
 }
-int DB_instance_scan(_DB_ConnectionRecord*, int, const WCHAR*, ZE_INSTANCEINFO*) {
-    return -4;
+// The instance list of a DB2 database: its one (master) instance, that of
+// the system tables' schema (no instances table is kept). A condition
+// matches no further instance.
+int DB_instance_scan(_DB_ConnectionRecord* conn, int mode, const WCHAR* where,
+                     ZE_INSTANCEINFO* row) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    if (mode == 3) {
+        conn->instance_scan_done = 1;
+        return 0;
+    }
+    if (mode == 1)
+        conn->instance_scan_done = where != nullptr && where[0] != 0 ? 1 : 0;
+    else if (mode != 2)
+        return ZE_INVALID_PARAM_VALUE;
+    if (conn->instance_scan_done != 0 || row == nullptr)
+        return ZE_FINISHED;
+    conn->instance_scan_done = 1;
+    std::memset(row, 0, sizeof *row);
+    std::memcpy(row->tag, "InS", 4);
+    row->id = 0;
+    const WCHAR* schema = conn->instance_schema[0] != 0 ? conn->instance_schema : u"ZEL";
+    ZES_wstrncpy(row->name, schema, 32);
+    ZES_wstrncpy(row->owner, schema, 32);
+    ZES_wstrncpy(row->database, conn->current_database, 32);
+    row->status = 1;
+    return 0;
 }
 int DB_check_user_schema(_DB_ConnectionRecord*) {
     return 0;

@@ -3,10 +3,8 @@
 // The entries the engine's client library calls when it loads the layer by
 // name for instance administration.
 
-struct ZE_RELEASEW;
+#include "dbrelease_entry.h"
 
-// The release record of the layer: 9.2, release 92011, the build texts.
-int ZES_get_release(ZE_RELEASEW* release);
 // Sets the instance status for the engine's client library, which loads the
 // layer by name: the password is the administrator's in the engine's
 // scrambled wire form. 1 for a null password or one that does not unscramble;

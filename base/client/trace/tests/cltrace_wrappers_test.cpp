@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../coordref/tests/CrTestSupport.h"
@@ -98,6 +99,42 @@ TEST(CallTraceWrappers, PointTableCallsWriteTheirRows) {
     text = on.written([&] { ZE_ptable_free(table); });
     EXPECT_EQ(text,
               "\n~~Function: ZE_ptable_free\n" + ztLine("Input Address:", "ZE_PTABLE table ADDR"));
+    SgCoordRefFree(ref);
+}
+
+// A table locked to a thread that has ended: the next call finds the lock
+// broken and resets the policy through the public call, which the trace
+// shows nested in that call; the call itself goes through.
+TEST(CallTraceWrappers, ABrokenPointTableLockIsResetInANestedCall) {
+    CrOpenConnection open;
+    ZE_COORDREF ref = nullptr;
+    SgCoordRefCreate(&ref);
+    SgCoordRefSetXY(ref, -1000, -1000, 1);
+    ZE_ENVELOPE window = {0, 0, 100, 100};
+    ZE_PTABLE table = nullptr;
+    ASSERT_EQ(ZE_ptable_create(&window, ref, &table), 0);
+    int set = -1;
+    std::thread([&] { set = ZE_ptable_set_concurrency(table, ZE_ONE_THREAD_POLICY); }).join();
+    ASSERT_EQ(set, 0);
+    ZtTraceOn on;
+    ZE_POINT pt = {5, 5};
+    int rc = -1;
+    const std::string text =
+        on.written([&] { rc = ZE_ptable_add_point(table, &pt, nullptr, 1, 1); });
+    EXPECT_EQ(rc, 0);
+    const size_t outer = text.find("~~Function: ZE_ptable_add_point");
+    const size_t inner = text.find("~~Function: ZE_ptable_set_concurrency");
+    ASSERT_NE(outer, std::string::npos) << text;
+    ASSERT_NE(inner, std::string::npos) << text;
+    EXPECT_LT(outer, inner);
+    EXPECT_NE(text.find(ztLine("Input Value:", "LONG policy 0"), inner), std::string::npos) << text;
+    // The reset table serves every thread again.
+    std::thread([&] {
+        ZE_SNAPPED_POINT s{};
+        rc = ZE_ptable_snap(table, &pt, nullptr, 1, 1, &s, 0);
+    }).join();
+    EXPECT_EQ(rc, 1);
+    ZE_ptable_free(table);
     SgCoordRefFree(ref);
 }
 

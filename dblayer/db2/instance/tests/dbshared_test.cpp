@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -20,6 +21,7 @@
 #include "dbsequence.h"
 #include "dbshared.h"
 #include "dbstate_tables.h"
+#include "zeldb_instance.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
 
@@ -309,6 +311,78 @@ TEST_F(Db2Shared, CloseRemovesOnlyThisServersLocks) {
                       std::string("SELECT string_agg(zel_id::text, ',') FROM zel.") + t),
                   std::to_string(kept))
             << t;
+    SM_server_close(hb);
+}
+
+// The instance-wide listings: every lock of both servers by kind, the
+// object locks like an example, both process rows in turn.
+struct Db2Listed {
+    std::vector<std::string> rows;
+};
+template <class Record> int db2Listed(Record* r, void* argument) {
+    static_cast<Db2Listed*>(argument)->rows.push_back(std::to_string(r->zel_id));
+    return 0;
+}
+int db2ListedObject(SharedStateHandle*, DB_ObjectLockRecord* r, void* argument) {
+    static_cast<Db2Listed*>(argument)->rows.push_back(std::to_string(r->zel_id) + ":" +
+                                                      std::to_string(r->object_id));
+    return 0;
+}
+int db2ListedExample(DB_ObjectLockRecord* r, void* argument) {
+    return db2ListedObject(nullptr, r, argument);
+}
+
+TEST_F(Db2Shared, TheInstanceListsEveryServersLocksAndProcesses) {
+    SharedStateHandle* ha = open(a);
+    SharedStateHandle* hb = open(b);
+    ASSERT_NE(ha, nullptr);
+    ASSERT_NE(hb, nullptr);
+    const int64_t area[4] = {0, 0, 10, 10};
+    int32_t object = 40;
+    for (SharedStateHandle* h : {ha, hb}) {
+        EXPECT_EQ(DBS_layer_lock_add(h->connection, h->zel_id, 3, 0, area), 0) << a.text();
+        EXPECT_EQ(DBS_state_lock_add(h->connection, h->zel_id, 7, 0), 0) << a.text();
+        EXPECT_EQ(DBS_table_lock_add(h->connection, h->zel_id, 5, 1), 0) << a.text();
+        DB_ObjectLockRecord o{};
+        o.zel_id = h->zel_id;
+        o.object_id = ++object;
+        o.object_type = 1;
+        o.application_id = 999;
+        EXPECT_EQ(DBS_object_lock_add(h->connection, &o, 0), 0) << a.text();
+    }
+    const std::string ida = std::to_string(ha->zel_id), idb = std::to_string(hb->zel_id);
+    auto sorted = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    const std::vector<std::string> both = sorted({ida, idb});
+    Db2Listed layers, states, tables, objects, example;
+    ASSERT_EQ(SM_layer_locks_get_all(0, ha, &layers, db2Listed<DB_LayerLockRecord>), 0);
+    ASSERT_EQ(SM_state_locks_get_all(0, ha, &states, db2Listed<DB_StateLockRecord>), 0);
+    ASSERT_EQ(SM_table_locks_get_all(0, ha, &tables, db2Listed<DB_TableLockRecord>), 0);
+    ASSERT_EQ(SM_object_locks_get_all(0, ha, &objects, db2ListedObject), 0);
+    EXPECT_EQ(sorted(layers.rows), both);
+    EXPECT_EQ(sorted(states.rows), both);
+    EXPECT_EQ(sorted(tables.rows), both);
+    EXPECT_EQ(sorted(objects.rows), sorted({ida + ":41", idb + ":42"}));
+    DB_ObjectLockRecord like{};
+    like.object_id = 42;
+    ASSERT_EQ(SM_object_locks_find_by_example(ha, &like, 0, db2ListedExample, &example), 0);
+    EXPECT_EQ(example.rows, std::vector<std::string>{idb + ":42"});
+    // The process rows one step at a time, the end answered -4; a scan
+    // ended early is closed.
+    for (SharedStateHandle* h : {ha, hb})
+        EXPECT_EQ(SM_pinfo_add(h, h->zel_id, "Linux", "node", 0, 0), 0) << a.text();
+    std::vector<std::string> processes;
+    _DB_ProcessInfo p{};
+    int rc = SM_pinfo_scan(ha, 1, &p);
+    for (; rc == 0; rc = SM_pinfo_scan(ha, 2, &p))
+        processes.push_back(std::to_string(p.zel_id));
+    EXPECT_EQ(rc, -4);
+    EXPECT_EQ(sorted(processes), both);
+    EXPECT_EQ(SM_pinfo_scan(ha, 1, &p), 0);
+    EXPECT_EQ(SM_pinfo_scan(ha, 3, &p), 0);
+    SM_server_close(ha);
     SM_server_close(hb);
 }
 

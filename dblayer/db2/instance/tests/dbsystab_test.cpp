@@ -448,9 +448,30 @@ TEST(Db2SystemTables, StatusWithoutServerConfig) {
     EXPECT_NE(conn.text().find("SERVER_CONFIG table does not exist."), std::string::npos);
 }
 
+// The instance list of a DB2 database: its master instance alone, that of
+// the system tables' schema; a condition finds no other.
+TEST(Db2SystemTables, TheInstanceListHoldsTheMasterInstance) {
+    DB2_NEED_PG();
+    Db2Conn conn;
+    ASSERT_EQ(conn.connect().status, 0);
+    ZES_wstrcpy(conn->current_database, conn->database_name);
+    ZE_INSTANCEINFO row;
+    std::memset(&row, 0x5a, sizeof row);
+    ASSERT_EQ(DB_instance_scan(conn.get(), 1, nullptr, &row), 0);
+    EXPECT_EQ(std::string(row.tag, 3), "InS");
+    EXPECT_EQ(row.id, 0);
+    EXPECT_EQ(std::u16string(row.name), u"ZEL");
+    EXPECT_EQ(std::u16string(row.owner), u"ZEL");
+    EXPECT_EQ(std::u16string(row.database), std::u16string(conn->database_name).substr(0, 32));
+    EXPECT_EQ(DB_instance_scan(conn.get(), 2, nullptr, &row), -4);
+    EXPECT_EQ(DB_instance_scan(conn.get(), 1, u"instance_id > 0", &row), -4);
+    EXPECT_EQ(DB_instance_scan(conn.get(), 3, nullptr, nullptr), 0);
+    EXPECT_EQ(DB_instance_scan(conn.get(), 7, nullptr, &row), -66);
+    EXPECT_EQ(DB_instance_scan(nullptr, 1, nullptr, nullptr), -65);
+}
+
 TEST(Db2SystemTables, OperationsWithoutWorkOnDb2) {
     int32_t count = 7;
-    EXPECT_EQ(DB_instance_scan(nullptr, 1, nullptr, nullptr), -4);
     EXPECT_EQ(DB_instance_instancename_exists(nullptr), 1);
     EXPECT_EQ(DB_instance_get_instances_count(nullptr, &count), 0);
     EXPECT_EQ(count, 0);

@@ -11,6 +11,7 @@
 #include "ZelTestDir.h"
 #include "ZelTraceText.h"
 #include "cltrace.h"
+#include "zelconn.h"
 #include "zelconninfo.h"
 #include "zelschemaapi.h"
 
@@ -155,6 +156,68 @@ TEST_F(ClTableKeys, KeyCallsAreTracedLineByLine) {
     for (const ZtCall& call : calls)
         stream = stream || call.name == "ZE_stream_prepare_sql";
     EXPECT_TRUE(stream);
+}
+
+// A server of a release from 81000 to 91999 keeps no keyword calls: the
+// index storage clause is read from the instance's DBTUNE table through a
+// stream, the parameter and the keyword bound as values. The clause ends
+// the statement; a keyword that would break a statement it were written
+// into finds none.
+TEST_F(ClTableKeys, AnOlderServersIndexClauseIsReadThroughAStream) {
+    ASSERT_TRUE(raw("DELETE FROM zel.dbtune WHERE keyword = 'CLKEYS_IX'"));
+    ASSERT_TRUE(raw("INSERT INTO zel.dbtune (keyword, parameter_name, config_string) VALUES "
+                    "('CLKEYS_IX', 'B_INDEX_USER', 'TABLESPACE pg_default'), "
+                    "('CLKEYS_IX', 'B_STORAGE', 'PCTFREE 10')"));
+    const LONG kept = c->server_release.release;
+    c->server_release.release = 90000;
+    ZelTestDir dir;
+    ASSERT_EQ(ZE_trace_on(dir.file("older").c_str(), "CV"), 0);
+    const std::string path = ZES_Trace.path;
+    WCHAR* id[] = {const_cast<WCHAR*>(u"ID")};
+    EXPECT_EQ(
+        ZE_table_create_primarykey_constraintW(c, u"cl_keys", 1, id, u"cl_keys_pk", u"clkeys_ix"),
+        0);
+    WCHAR* code[] = {const_cast<WCHAR*>(u"CODE")};
+    EXPECT_EQ(ZE_table_create_unique_constraintW(c, u"cl_keys", 1, code, u"cl_keys_uk",
+                                                 u"CLKEYS_IX' OR 'A'='A"),
+              0);
+    WCHAR* name[] = {const_cast<WCHAR*>(u"NAME")};
+    EXPECT_EQ(ZE_table_create_unique_constraintW(c, u"cl_keys", 1, name, u"cl_keys_nk", u""), 0);
+    ASSERT_EQ(ZE_trace_off(), 0);
+    c->server_release.release = kept;
+    EXPECT_TRUE(raw("DELETE FROM zel.dbtune WHERE keyword = 'CLKEYS_IX'"));
+    EXPECT_EQ(constraints(),
+              (std::vector<std::string>{"cl_keys_nk|UNIQUE (name)", "cl_keys_pk|PRIMARY KEY (id)",
+                                        "cl_keys_uk|UNIQUE (code)"}));
+    // Each constraint's statement, as the stream prepared it; and the
+    // storage query, whose values are bound.
+    std::vector<std::string> statements, queries, binds;
+    for (const ZtCall& call : ztCalls(ztFile(path))) {
+        if (call.name == "ZE_stream_prepare_sql")
+            statements.push_back(call.lines);
+        if (call.name == "ZE_stream_query")
+            queries.push_back(call.lines);
+        if (call.name == "ZE_stream_bind_dynamic_sql")
+            binds.push_back(call.lines);
+    }
+    ASSERT_EQ(statements.size(), 3u);
+    EXPECT_NE(statements[0].find("PRIMARY KEY (ID) USING INDEX TABLESPACE pg_default'"),
+              std::string::npos)
+        << statements[0];
+    EXPECT_EQ(statements[1].find("USING INDEX"), std::string::npos) << statements[1];
+    // No keyword: the instance's DEFAULTS clause.
+    const std::vector<std::string> defaults = rows("SELECT config_string FROM zel.dbtune WHERE "
+                                                   "keyword = 'DEFAULTS' AND parameter_name = "
+                                                   "'B_INDEX_USER'");
+    ASSERT_EQ(defaults.size(), 1u);
+    EXPECT_NE(statements[2].find("(NAME) USING INDEX " + defaults[0] + "'"), std::string::npos)
+        << statements[2];
+    ASSERT_EQ(queries.size(), 3u);
+    for (const std::string& q : queries) {
+        EXPECT_NE(q.find("PARAMETER_NAME = ? AND KEYWORD = ?"), std::string::npos) << q;
+        EXPECT_EQ(q.find("CLKEYS"), std::string::npos) << q;
+    }
+    EXPECT_EQ(binds.size(), 6u);
 }
 
 } // namespace clkeys
