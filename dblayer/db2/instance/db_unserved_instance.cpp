@@ -40,22 +40,6 @@ int SM_lineage_set_last_modified(SharedStateHandle* handle, uint32_t lineage_low
     return DB_ERR_NOT_SUPPORTED;
 }
 
-int SM_locks_find_on_layer(SharedStateHandle* handle, int32_t layer_id, int ignored,
-                           int (*callback)(DB_LayerLockRecord*, void*), void* argument) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int SM_locks_find_on_table(SharedStateHandle* handle, int32_t registration_id, int ignored,
-                           int (*callback)(DB_TableLockRecord*, void*), void* argument) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int SM_object_locks_find_by_example(SharedStateHandle* handle, const DB_ObjectLockRecord* example,
-                                    int ignored, int (*callback)(DB_ObjectLockRecord*, void*),
-                                    void* argument) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
 int SM_reset_ids(SharedStateHandle* handle, const WCHAR* table_name,
                  const ZE_REGINFO* registration) {
     return DB_ERR_NOT_SUPPORTED;

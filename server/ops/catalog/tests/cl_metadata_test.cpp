@@ -15,7 +15,7 @@
 
 namespace clmetadata {
 
-using insttest::raw;
+using zelclient::raw;
 using zelclient::rows;
 
 std::string text(const WCHAR* w) {

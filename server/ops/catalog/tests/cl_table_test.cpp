@@ -25,6 +25,7 @@ using namespace insttest;
 using zelclient::Connected;
 using zelclient::connectThrough;
 using zelclient::ListenerRun;
+using zelclient::raw;
 using zelclient::Road;
 using zelclient::rows;
 
@@ -767,8 +768,8 @@ TEST_F(ClTable, AQueryFollowsTheTableChangesOfAnotherConnection) {
     const ZE_COLUMN_DEFW made[] = {col(u"ID", ZE_INT32_TYPE, 10, 0, 0),
                                    col(u"NAME", ZE_STRING_TYPE, 20)};
     ASSERT_EQ(ZE_table_createW(c, u"cl_road", 2, made, u"DEFAULTS"), 0);
-    ASSERT_TRUE(insttest::raw("INSERT INTO zel.cl_road SELECT i, 'road ' || i FROM "
-                              "generate_series(1, 5) AS i"));
+    ASSERT_TRUE(zelclient::raw("INSERT INTO zel.cl_road SELECT i, 'road ' || i FROM "
+                               "generate_series(1, 5) AS i"));
     int rc = -1;
     for (int twice = 0; twice < 2; ++twice) { // described afresh, then as before
         Answer a = query(c, &rc);
@@ -781,7 +782,7 @@ TEST_F(ClTable, AQueryFollowsTheTableChangesOfAnotherConnection) {
     ASSERT_EQ(ZE_table_drop_columnW(d, u"cl_road", u"NAME"), 0);
     const ZE_COLUMN_DEFW number = col(u"NAME", ZE_INT32_TYPE, 8);
     ASSERT_EQ(ZE_table_add_columnW(d, u"cl_road", &number), 0);
-    ASSERT_TRUE(insttest::raw("UPDATE zel.cl_road SET name = id * 10"));
+    ASSERT_TRUE(zelclient::raw("UPDATE zel.cl_road SET name = id * 10"));
     const Columns numbered{{ZE_INT32_TYPE, 10}, {ZE_INT32_TYPE, 8}};
     Answer a = queryOnce(numbered, &rc);
     ASSERT_EQ(rc, 0);
@@ -793,7 +794,7 @@ TEST_F(ClTable, AQueryFollowsTheTableChangesOfAnotherConnection) {
     const ZE_COLUMN_DEFW again[] = {col(u"ID", ZE_STRING_TYPE, 12, 0, 0),
                                     col(u"NAME", ZE_STRING_TYPE, 30)};
     ASSERT_EQ(ZE_table_createW(d, u"cl_road", 2, again, u"DEFAULTS"), 0);
-    ASSERT_TRUE(insttest::raw("INSERT INTO zel.cl_road VALUES ('k1', 'lane'), ('k2', 'way')"));
+    ASSERT_TRUE(zelclient::raw("INSERT INTO zel.cl_road VALUES ('k1', 'lane'), ('k2', 'way')"));
     const Columns strings{{ZE_STRING_TYPE, 12}, {ZE_STRING_TYPE, 30}};
     a = queryOnce(strings, &rc);
     ASSERT_EQ(rc, 0);
@@ -823,19 +824,19 @@ TEST_F(ClTable, AQueryTakesTheRegisteredColumnsUnlessTheDescribeCacheIsOff) {
             "'NULL') FROM zel.server_config WHERE prop_name = '" +
             name + "'");
         EXPECT_TRUE(
-            insttest::raw("DELETE FROM zel.server_config WHERE prop_name = '" + name + "'"));
+            zelclient::raw("DELETE FROM zel.server_config WHERE prop_name = '" + name + "'"));
         EXPECT_TRUE(
-            insttest::raw("INSERT INTO zel.server_config VALUES ('" + name + "', " + row + ")"));
+            zelclient::raw("INSERT INTO zel.server_config VALUES ('" + name + "', " + row + ")"));
         Connected made = connectThrough(*listener_, Road::Tcp, u"zel", passwordOf("zel"));
         EXPECT_TRUE(
-            insttest::raw("DELETE FROM zel.server_config WHERE prop_name = '" + name + "'"));
+            zelclient::raw("DELETE FROM zel.server_config WHERE prop_name = '" + name + "'"));
         if (!old.empty()) {
             const std::string& v = old[0];
             const size_t comma = v.find(',');
             const std::string text = v.substr(0, comma);
-            EXPECT_TRUE(insttest::raw("INSERT INTO zel.server_config VALUES ('" + name + "', " +
-                                      (text == "NULL" ? text : "'" + text + "'") + ", " +
-                                      v.substr(comma + 1) + ")"));
+            EXPECT_TRUE(zelclient::raw("INSERT INTO zel.server_config VALUES ('" + name + "', " +
+                                       (text == "NULL" ? text : "'" + text + "'") + ", " +
+                                       v.substr(comma + 1) + ")"));
         }
         return made;
     };
@@ -844,16 +845,16 @@ TEST_F(ClTable, AQueryTakesTheRegisteredColumnsUnlessTheDescribeCacheIsOff) {
     const ZE_COLUMN_DEFW made[] = {col(u"ID", ZE_INT32_TYPE, 10, 0, 0),
                                    col(u"NAME", ZE_STRING_TYPE, 20)};
     ASSERT_EQ(ZE_table_createW(c, u"cl_road", 2, made, u"DEFAULTS"), 0);
-    ASSERT_TRUE(insttest::raw("INSERT INTO zel.cl_road SELECT i, 'road ' || i FROM "
-                              "generate_series(1, 4) AS i"));
+    ASSERT_TRUE(zelclient::raw("INSERT INTO zel.cl_road SELECT i, 'road ' || i FROM "
+                               "generate_series(1, 4) AS i"));
     int rc = -1;
     Answer a = query(cached.c, &rc);
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(a.columns, (Columns{{ZE_INT32_TYPE, 10}, {ZE_STRING_TYPE, 20}}));
 
-    ASSERT_TRUE(insttest::raw("ALTER TABLE zel.cl_road ALTER COLUMN name TYPE varchar(60)"));
+    ASSERT_TRUE(zelclient::raw("ALTER TABLE zel.cl_road ALTER COLUMN name TYPE varchar(60)"));
     ASSERT_TRUE(
-        insttest::raw("INSERT INTO zel.cl_road VALUES (9, 'a road name of thirty-one chars')"));
+        zelclient::raw("INSERT INTO zel.cl_road VALUES (9, 'a road name of thirty-one chars')"));
     const std::vector<std::string> expect = direct("SELECT id || '|' || name FROM zel.cl_road");
     a = query(cached.c, &rc);
     ASSERT_EQ(rc, 0);
