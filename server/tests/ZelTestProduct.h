@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +109,15 @@ inline std::u16string sqlFor(const std::u16string& sql) {
         out += sql[i++];
     }
     return out;
+}
+
+// A table or log-file name ("OWNER.NAME") as the product's server lists
+// it: on DB2 with the instance's database in front ("DATABASE.OWNER.NAME").
+inline std::string listed8(const std::string& owner_name);
+inline std::u16string listed(const std::u16string& owner_name) {
+    std::string narrow(owner_name.begin(), owner_name.end());
+    const std::string full = listed8(narrow);
+    return std::u16string(full.begin(), full.end());
 }
 
 // The instance name of a direct connect to the product.
@@ -242,5 +252,14 @@ struct Db2Instance {
         ok = true;
     }
 };
+
+inline std::string listed8(const std::string& owner_name) {
+    if (current() != Product::Db2)
+        return owner_name;
+    std::string database = Db2Instance::get().database;
+    for (char& ch : database)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return database + "." + owner_name;
+}
 
 } // namespace zelproduct

@@ -32,10 +32,6 @@ int DB_locator_get_info_list(_DB_ConnectionRecord* conn, const WCHAR* where,
     return DB_ERR_NOT_SUPPORTED;
 }
 
-int DB_log_get_by_fdes(_DB_ConnectionRecord* conn, LONG fdes, _ZE_LogFile* record) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
 int DB_registered_table_add_locator(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                                     LONG locator_id, LONG record_id) {
     return DB_ERR_NOT_SUPPORTED;

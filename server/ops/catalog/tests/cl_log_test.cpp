@@ -137,7 +137,7 @@ TEST_F(ClLog, AFileOf250IdsCombinesQueriesListsAndGoes) {
     EXPECT_GT(id, 0);
     WCHAR name[226] = {0};
     EXPECT_EQ(ZE_loginfo_get_nameW(a, name), 0);
-    EXPECT_EQ(std::u16string(name), u"ZEL.CL_LOG_A");
+    EXPECT_EQ(std::u16string(name), zelproduct::listed(u"ZEL.CL_LOG_A"));
     std::vector<LONG> ids;
     std::set<LONG> sa;
     for (LONG i = 0; i < 250; ++i) {
@@ -209,8 +209,10 @@ TEST_F(ClLog, AFileOf250IdsCombinesQueriesListsAndGoes) {
     }
     ZE_loginfo_free_list(list, count);
     EXPECT_EQ(names,
-              (std::set<std::u16string>{u"ZEL.CL_LOG_A", u"ZEL.CL_LOG_B", u"ZEL.CL_LOG_AND",
-                                        u"ZEL.CL_LOG_OR", u"ZEL.CL_LOG_MINUS", u"ZEL.CL_LOG_XOR"}));
+              (std::set<std::u16string>{
+                  zelproduct::listed(u"ZEL.CL_LOG_A"), zelproduct::listed(u"ZEL.CL_LOG_B"),
+                  zelproduct::listed(u"ZEL.CL_LOG_AND"), zelproduct::listed(u"ZEL.CL_LOG_OR"),
+                  zelproduct::listed(u"ZEL.CL_LOG_MINUS"), zelproduct::listed(u"ZEL.CL_LOG_XOR")}));
     ASSERT_EQ(ZE_log_get_by_tableW(c_, u"ZEL", u"CL_LOG_ROWS", &list, &count), 0);
     EXPECT_EQ(count, 6);
     ZE_loginfo_free_list(list, count);
@@ -221,7 +223,7 @@ TEST_F(ClLog, AFileOf250IdsCombinesQueriesListsAndGoes) {
     WCHAR table[226] = {0}, column[32] = {0};
     EXPECT_EQ(ZE_loginfo_get_target_objectW(got, &kind, table, column), 0);
     EXPECT_EQ(kind, 1);
-    EXPECT_EQ(std::u16string(table), u"ZEL.CL_LOG_ROWS");
+    EXPECT_EQ(std::u16string(table), zelproduct::listed(u"ZEL.CL_LOG_ROWS"));
     EXPECT_EQ(ZE_loginfo_is_persistent(got), 0);
 
     // Made persistent by its type; copied and sorted; deleted.
@@ -697,7 +699,7 @@ TEST_F(ClLog, ARegistrationReadsBackByNameAndById) {
     EXPECT_EQ(std::u16string(column), u"ID");
     EXPECT_EQ(type, ZE_REGINFO_ROWID_BY_USER);
     ASSERT_EQ(ZE_reginfo_get_table_nameW(r, table), 0);
-    EXPECT_EQ(std::u16string(table), u"ZEL.CL_LOG_ROWS");
+    EXPECT_EQ(std::u16string(table), zelproduct::listed(u"ZEL.CL_LOG_ROWS"));
     EXPECT_EQ(ZE_reginfo_has_layer(r), 0);
     EXPECT_EQ(ZE_reginfo_is_multiversion(r), 0);
 
@@ -705,7 +707,7 @@ TEST_F(ClLog, ARegistrationReadsBackByNameAndById) {
     ASSERT_EQ(ZE_reginfo_create(&again), 0);
     ASSERT_EQ(ZE_registration_get_info_by_id(c_, id, again), 0);
     ASSERT_EQ(ZE_reginfo_get_table_nameW(again, table), 0);
-    EXPECT_EQ(std::u16string(table), u"ZEL.CL_LOG_ROWS");
+    EXPECT_EQ(std::u16string(table), zelproduct::listed(u"ZEL.CL_LOG_ROWS"));
 
     // Refusals before anything is sent, and the server's own.
     ZE_REGINFO dead{};
@@ -834,7 +836,7 @@ TEST_F(ClLog, ARegistrationListFollowsTheRegistry) {
         for (char ch : rows + ",") {
             if (ch == ',') {
                 if (!cur.empty())
-                    names.insert(cur);
+                    names.insert(zelproduct::listed(cur));
                 cur.clear();
             } else {
                 cur += static_cast<char16_t>(ch);
@@ -843,7 +845,7 @@ TEST_F(ClLog, ARegistrationListFollowsTheRegistry) {
         return names;
     };
     EXPECT_EQ(listed(), registry());
-    EXPECT_EQ(listed().count(u"ZEL.CL_REG_MORE"), 0u);
+    EXPECT_EQ(listed().count(zelproduct::listed(u"ZEL.CL_REG_MORE")), 0u);
 
     ZE_REGINFO* r = nullptr;
     ASSERT_EQ(ZE_reginfo_create(&r), 0);
@@ -852,7 +854,7 @@ TEST_F(ClLog, ARegistrationListFollowsTheRegistry) {
     ASSERT_EQ(ZE_reginfo_set_descriptionW(r, u"more rows"), 0);
     EXPECT_EQ(ZE_registration_create(c_, r), 0);
     EXPECT_EQ(listed(), registry());
-    EXPECT_EQ(listed().count(u"ZEL.CL_REG_MORE"), 1u);
+    EXPECT_EQ(listed().count(zelproduct::listed(u"ZEL.CL_REG_MORE")), 1u);
 
     // Read back, altered, read back again.
     ASSERT_EQ(ZE_registration_get_infoW(c_, u"CL_REG_MORE", r), 0);
@@ -876,7 +878,7 @@ TEST_F(ClLog, ARegistrationListFollowsTheRegistry) {
     EXPECT_EQ(std::u16string(text), u"other rows");
     ASSERT_EQ(ZE_registration_delete(c_, "CL_REG_MORE"), 0);
     EXPECT_EQ(listed(), registry());
-    EXPECT_EQ(listed().count(u"ZEL.CL_REG_MORE"), 0u);
+    EXPECT_EQ(listed().count(zelproduct::listed(u"ZEL.CL_REG_MORE")), 0u);
     EXPECT_EQ(ZE_registration_deleteW(c_, u"CL_REG_MORE"), -220);
     ZE_reginfo_free(back);
     ZE_reginfo_free(r);

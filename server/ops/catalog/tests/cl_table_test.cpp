@@ -248,14 +248,14 @@ TEST_F(ClTable, ListPermissionsColumnsRenameAndAccessRights) {
                                    col(u"NAME", ZE_STRING_TYPE, 40)};
     ASSERT_EQ(ZE_table_createW(c, u"cl_road", 2, made, u"DEFAULTS"), 0);
     for (LONG bit : {2, 4, 8, 16}) {
-        EXPECT_TRUE(has(list(bit), u"ZEL.CL_ROAD")) << bit;
+        EXPECT_TRUE(has(list(bit), zelproduct::listed(u"ZEL.CL_ROAD"))) << bit;
     }
     LONG n = -1;
     CHAR** narrow = nullptr;
     ASSERT_EQ(ZE_table_list(c, 30, &n, &narrow), 0);
     bool found = false;
     for (LONG i = 0; i < n; ++i)
-        found = found || std::string(narrow[i]) == "ZEL.CL_ROAD";
+        found = found || std::string(narrow[i]) == zelproduct::listed8("ZEL.CL_ROAD");
     EXPECT_TRUE(found);
     ZE_table_free_list(n, narrow);
 
@@ -341,8 +341,8 @@ TEST_F(ClTable, ListPermissionsColumnsRenameAndAccessRights) {
     describe(u"cl_road", &rc);
     EXPECT_EQ(rc, ZE_TABLE_NOEXIST);
     std::vector<std::u16string> names = list(2);
-    EXPECT_TRUE(has(names, u"ZEL.CL_ROAD2"));
-    EXPECT_FALSE(has(names, u"ZEL.CL_ROAD"));
+    EXPECT_TRUE(has(names, zelproduct::listed(u"ZEL.CL_ROAD2")));
+    EXPECT_FALSE(has(names, zelproduct::listed(u"ZEL.CL_ROAD")));
     ASSERT_EQ(ZE_table_rename(c, "cl_road2", "cl_road"), 0);
     got = describe(u"cl_road", &rc);
     EXPECT_EQ(rc, 0);
@@ -397,7 +397,7 @@ TEST_F(ClTable, TableCallsAreTracedLineByLine) {
     WCHAR** names = nullptr;
     ASSERT_EQ(ZE_table_listW(t.c, 2, &count, &names), 0);
     std::vector<std::u16string> listed(names, names + count);
-    EXPECT_TRUE(has(listed, u"ZEL.CL_TRACED"));
+    EXPECT_TRUE(has(listed, zelproduct::listed(u"ZEL.CL_TRACED")));
     ZE_table_free_listW(count, names);
     const ZE_COLUMN_DEFW note = col(u"NOTE", ZE_STRING_TYPE, 20);
     EXPECT_EQ(ZE_table_add_columnW(t.c, u"cl_traced", &note), 0);
