@@ -148,6 +148,16 @@ int mdFailed(_DB_ConnectionRecord* conn, DB_CLI_DEF* def) {
     return ZE_DBMS_ERROR;
 }
 
+// The ordinary connection committed (rolled back when the commit fails):
+// 0 or -51.
+int mdCommit(_DB_ConnectionRecord* conn) {
+    if (db_transaction_commit(conn) != 0) {
+        db_transaction_rollback(conn);
+        return ZE_DBMS_ERROR;
+    }
+    return 0;
+}
+
 // A procedure call's end: a message code becomes the engine code with the
 // procedure's text (rolled back), a call-level failure -51 (rolled back),
 // success is committed.
@@ -161,11 +171,7 @@ int mdFinish(_DB_ConnectionRecord* conn, LyProcCall& call, const WCHAR* what) {
         db_transaction_rollback(conn);
         return code;
     }
-    if (db_transaction_commit(conn) != 0) {
-        db_transaction_rollback(conn);
-        return ZE_DBMS_ERROR;
-    }
-    return 0;
+    return mdCommit(conn);
 }
 
 // The rows of a query of record ids deleted ten at a time.
@@ -239,11 +245,7 @@ int DB_sp_metadata_def_insert(_DB_ConnectionRecord* conn, const ZE_METADATAINFO*
             return rc;
         }
     }
-    if (db_transaction_commit(conn) != 0) {
-        db_transaction_rollback(conn);
-        return ZE_DBMS_ERROR;
-    }
-    return 0;
+    return mdCommit(conn);
 }
 
 int DB_sp_metadata_def_update(_DB_ConnectionRecord* conn, const ZE_METADATAINFO* record) {
