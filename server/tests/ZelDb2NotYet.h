@@ -73,8 +73,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClRowLock.BoundEditsCheckTheLocksOfEachExecutionsRows", "ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
     // States and versions, versioned reads and edits.
     {"ClVersion.TheCompressLockIsGivenBackWhenTheCompressEnds", "ZE_state_compress_tree answers -1 (the compress of 42.112 on the stand-in)"},
-    {"ClVersion.RefusalsAndUnsupportedOperationsKeepTheConnectionInStep", "a state call answers -1013 (SM_state_lock_record)"},
-    {"ClVersionRoads.AVersionFollowsItsStatesFromCreationToDeletion", "ZE_state_free_lock64 answers -48 (SM_state_lock_delete of a held lock)"},
+    {"ClVersion.RefusalsAndUnsupportedOperationsKeepTheConnectionInStep", "ZE_state_delete64 answers -1013 (42.111 state removal through the server: DB_state_lineage_get)"},
     {"ClVersionedRead.EveryStateReadsTheRowsItsEditsLeave", "a query in a state answers -1013 (41.101 versioned queries)"},
     {"ClVersionedRead.VersionsAreReadInTheirStates", "a query in a state answers -1013 (41.101 versioned queries)"},
     {"ClVersionedRead.DifferenceStreamsReadTheReplayedDifference", "a query in a state answers -1013 (41.101 versioned queries)"},

@@ -45,10 +45,6 @@ int SM_reset_ids(SharedStateHandle* handle, const WCHAR* table_name,
     return DB_ERR_NOT_SUPPORTED;
 }
 
-int SM_state_lock_record(SharedStateHandle* handle, int64_t state_id, int code) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
 int SM_state_locks_scan_local(SharedStateHandle* handle, int (*callback)(SM_StateLock*, void*),
                               void* argument) {
     return DB_ERR_NOT_SUPPORTED;
