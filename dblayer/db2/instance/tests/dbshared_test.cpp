@@ -255,17 +255,23 @@ void hold(SharedStateHandle* h, int64_t state, int code, int in_table) {
     h->state_locks = l;
 }
 
+// A server's handle closed at the end of a test, and the query of its
+// state-lock rows ("" for none).
+struct LockServer {
+    SharedStateHandle* h;
+    ~LockServer() { SM_server_close(h); }
+    std::string rows() const {
+        return "SELECT coalesce(string_agg(state_id || autolock || lock_type, ',' ORDER BY "
+               "state_id, autolock), '') FROM zel.state_locks WHERE zel_id = " +
+               std::to_string(h->zel_id);
+    }
+};
+
 TEST_F(Db2Shared, StateLocksRemovedFromTheHeldListAndTheTable) {
     SharedStateHandle* h = open(a);
     ASSERT_NE(h, nullptr);
-    struct Closer {
-        SharedStateHandle* h;
-        ~Closer() { SM_server_close(h); }
-    } closer{h};
-    const std::string mine =
-        "SELECT string_agg(state_id || autolock || lock_type, ',' ORDER BY state_id) FROM "
-        "zel.state_locks WHERE zel_id = " +
-        std::to_string(h->zel_id);
+    const LockServer server{h};
+    const std::string mine = server.rows();
     // An automatic lock held only here: dropped, no table touched.
     hold(h, 10, 4, 0);
     EXPECT_EQ(SM_state_lock_delete(h, 10, 1), 0);
@@ -294,14 +300,8 @@ TEST_F(Db2Shared, StateLocksRemovedFromTheHeldListAndTheTable) {
 TEST_F(Db2Shared, StateLocksTakenAreHeldAndFreedByTheirKind) {
     SharedStateHandle* h = open(a);
     ASSERT_NE(h, nullptr);
-    struct Closer {
-        SharedStateHandle* h;
-        ~Closer() { SM_server_close(h); }
-    } closer{h};
-    const std::string mine =
-        "SELECT coalesce(string_agg(state_id || autolock || lock_type, ',' ORDER BY state_id, "
-        "autolock), '') FROM zel.state_locks WHERE zel_id = " +
-        std::to_string(h->zel_id);
+    const LockServer server{h};
+    const std::string mine = server.rows();
     // A shared lock of the client's: in the table and held.
     ASSERT_EQ(SM_state_lock_add(h, 20, 2), 0) << a.text();
     const std::string explicit_only = Db2TestDb::get().value(mine);
