@@ -236,9 +236,18 @@ bool ruleSequenceValues(RuleContext& c) {
     return true;
 }
 
+// The session's authorization id as DB2 gives it: an ordinary identifier
+// in upper case, a delimited one as it was written (the role's name).
+const char kAuthorizationId[] =
+    "(CASE WHEN current_user::text ~ '^[a-z_][a-z0-9_$#@]*$' THEN upper(current_user) "
+    "ELSE current_user::text END)";
+
 // DB2's special registers.
 bool ruleSpecialRegisters(RuleContext& c) {
     Db2Edit& e = c.e;
+    for (size_t i = 0; i < e.size(); ++i)
+        if (e.word(i, "CURRENT_USER") && !(i > 0 && e.symbol(i - 1, ".")) && !e.symbol(i + 1, "."))
+            e.set(i, kAuthorizationId);
     for (size_t i = 0; i + 1 < e.size(); ++i) {
         if (!e.word(i, "CURRENT"))
             continue;
@@ -252,7 +261,7 @@ bool ruleSpecialRegisters(RuleContext& c) {
         else if (e.word(i + 1, "SCHEMA") || e.word(i + 1, "SQLID"))
             with = "upper(current_schema)";
         else if (e.word(i + 1, "USER"))
-            with = "upper(current_user)";
+            with = kAuthorizationId;
         else if (e.word(i + 1, "SERVER"))
             with = "upper(current_database())";
         if (!with)

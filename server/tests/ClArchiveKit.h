@@ -72,23 +72,23 @@ inline void writeTree(const std::string& id) {
         if (s.id == 0)
             continue;
         const std::string state = std::to_string(s.id), name = std::to_string(s.lineage_name);
-        ASSERT_TRUE(insttest::raw("INSERT INTO zel.states VALUES (" + state +
-                                  ", 'ZEL', now(), now(), " + std::to_string(s.parent) + ", " +
-                                  name + ")"));
+        ASSERT_TRUE(zelclient::raw("INSERT INTO zel.states VALUES (" + state +
+                                   ", 'ZEL', now(), now(), " + std::to_string(s.parent) + ", " +
+                                   name + ")"));
         ASSERT_TRUE(
-            insttest::raw("INSERT INTO zel.state_lineages VALUES (" + name + ", " + state + ")"));
+            zelclient::raw("INSERT INTO zel.state_lineages VALUES (" + name + ", " + state + ")"));
         if (s.id != 9103) {
-            ASSERT_TRUE(insttest::raw("INSERT INTO zel.mvtables_modified VALUES (" + state + ", " +
-                                      id + ")"));
+            ASSERT_TRUE(zelclient::raw("INSERT INTO zel.mvtables_modified VALUES (" + state + ", " +
+                                       id + ")"));
         }
     }
-    ASSERT_TRUE(insttest::raw("INSERT INTO zel.state_lineages VALUES (9101, 0)"));
+    ASSERT_TRUE(zelclient::raw("INSERT INTO zel.state_lineages VALUES (9101, 0)"));
 }
 
 // The deletes rows of the model for the table of registration `id`.
 inline void writeDeletes(const vertest::ReplayModel& model, const std::string& id) {
     for (const auto& d : model.deletes)
-        ASSERT_TRUE(insttest::raw(
+        ASSERT_TRUE(zelclient::raw(
             "INSERT INTO zel.d" + id + " (zel_state_id, zel_deletes_row_id, deleted_at) VALUES (" +
             std::to_string(std::get<0>(d)) + ", " + std::to_string(std::get<1>(d)) + ", " +
             std::to_string(std::get<2>(d)) + ")"));

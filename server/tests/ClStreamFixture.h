@@ -105,11 +105,11 @@ struct AutoRegSetting {
     }
     void putBack() const {
         EXPECT_TRUE(
-            insttest::raw("DELETE FROM zel.server_config WHERE prop_name = 'DISABLEAUTOREG'"));
+            zelclient::raw("DELETE FROM zel.server_config WHERE prop_name = 'DISABLEAUTOREG'"));
         if (!saved.empty() && saved[0] != '<') {
-            EXPECT_TRUE(insttest::raw("INSERT INTO zel.server_config VALUES "
-                                      "('DISABLEAUTOREG', NULL, " +
-                                      saved + ")"));
+            EXPECT_TRUE(zelclient::raw("INSERT INTO zel.server_config VALUES "
+                                       "('DISABLEAUTOREG', NULL, " +
+                                       saved + ")"));
         }
     }
 };
@@ -120,14 +120,7 @@ class ClStreamFixture : public ::testing::Test {
     virtual LONG bufferBytes() const { return 4096; }
 
     void SetUp() override {
-        if (!oratest::PgTestDb::get().ok) {
-            if (oratest::underCi())
-                FAIL() << oratest::PgTestDb::get().why;
-            GTEST_SKIP() << oratest::PgTestDb::get().why;
-        }
-        svtest::installOnce();
-        ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(insttest::raw("DELETE FROM zel.process_information"));
+        ZEL_CLIENT_NEED_INSTANCE();
         listener_ = std::make_unique<zelclient::ListenerRun>();
         c_ = connect();
         ASSERT_NE(c_, nullptr);
@@ -163,7 +156,7 @@ class ClStreamFixture : public ::testing::Test {
         ZE_STREAM s = nullptr;
         int rc = ZE_stream_create(c_, &s);
         if (rc == 0)
-            rc = ZE_stream_prepare_sqlW(s, sql);
+            rc = ZE_stream_prepare_sqlW(s, zelproduct::sqlFor(sql).c_str());
         if (rc == 0)
             rc = ZE_stream_execute(s);
         if (rc == 0) {
@@ -181,7 +174,7 @@ class ClStreamFixture : public ::testing::Test {
     ZE_STREAM select(const char16_t* sql) {
         ZE_STREAM s = nullptr;
         EXPECT_EQ(ZE_stream_create(c_, &s), 0);
-        EXPECT_EQ(ZE_stream_prepare_sqlW(s, sql), 0);
+        EXPECT_EQ(ZE_stream_prepare_sqlW(s, zelproduct::sqlFor(sql).c_str()), 0);
         EXPECT_EQ(ZE_stream_execute(s), 0);
         return s;
     }

@@ -28,6 +28,8 @@
 #include "InstanceTestEnv.h"
 #include "SvLoopServer.h"
 #include "SvTestInstance.h"
+#include "ZelDb2NotYet.h"
+#include "ZelTestProduct.h"
 #include "zelconn.h"
 #include "zelcreate.h"
 #include "zelcrypt.h"
@@ -38,28 +40,60 @@
 
 extern char** environ;
 
-// The opening of a test through the listener: the cluster (without it a
-// skip, or a failure under CI), the installed instance, and no process row
+// The opening of a test on the product's instance: the cluster (without it
+// a skip, or a failure under CI), the installed instance, and no process row
 // left by an earlier test's servers (all ended).
-#define ZEL_CLIENT_NEED_INSTANCE()                                                                 \
+#define ZEL_PRODUCT_NEED_INSTANCE(product)                                                         \
     do {                                                                                           \
-        ORA_NEED_PG();                                                                             \
-        svtest::installOnce();                                                                     \
-        ASSERT_FALSE(HasFatalFailure());                                                           \
-        ASSERT_TRUE(insttest::raw("DELETE FROM zel.process_information"));                         \
+        if ((product) == zelproduct::Product::Oracle) {                                            \
+            ORA_NEED_PG();                                                                         \
+            svtest::installOnce();                                                                 \
+            ASSERT_FALSE(HasFatalFailure());                                                       \
+            ASSERT_TRUE(insttest::raw("DELETE FROM zel.process_information"));                     \
+            break;                                                                                 \
+        }                                                                                          \
+        if (const char* why_ = zelproduct::db2NotYet(                                              \
+                ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name(),        \
+                ::testing::UnitTest::GetInstance()->current_test_info()->name()))                  \
+            GTEST_SKIP() << "not yet on DB2: " << why_;                                            \
+        zelproduct::Db2Instance& db2_ = zelproduct::Db2Instance::get();                            \
+        if (!db2_.ok) {                                                                            \
+            if (oratest::underCi())                                                                \
+                FAIL() << db2_.why;                                                                \
+            GTEST_SKIP() << db2_.why;                                                              \
+        }                                                                                          \
+        ASSERT_EQ(db2_.rows("DELETE FROM zel.process_information RETURNING 1").find("<error"),     \
+                  std::string::npos);                                                              \
     } while (0)
+
+// The opening of a test through the listener on the product of the run.
+#define ZEL_CLIENT_NEED_INSTANCE() ZEL_PRODUCT_NEED_INSTANCE(zelproduct::current())
 
 namespace zelclient {
 
 using namespace insttest;
 using Clock = std::chrono::steady_clock;
 
+// The superuser's connection to the database of the run's instance.
+inline PGconn* instanceAdmin() {
+    if (zelproduct::onDb2()) {
+        // A statement a server's open transaction blocks fails after a
+        // while instead of holding the test up.
+        const zelproduct::Db2Instance& db = zelproduct::Db2Instance::get();
+        const char* keys[] = {"host", "dbname", "user", "options", nullptr};
+        const char* vals[] = {db.host.c_str(), db.database.c_str(), "postgres",
+                              "-c lock_timeout=20000", nullptr};
+        return PQconnectdbParams(keys, vals, 0);
+    }
+    return oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
+                                    oratest::PgTestDb::get().database.c_str());
+}
+
 // The rows of a query as text, one string per row, columns joined by "|",
-// read as the cluster's superuser.
+// read as the cluster's superuser in the instance's database.
 inline std::vector<std::string> rows(const std::string& sql) {
     std::vector<std::string> out;
-    PGconn* c = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
-                                         oratest::PgTestDb::get().database.c_str());
+    PGconn* c = instanceAdmin();
     PGresult* r = PQexec(c, sql.c_str());
     if (PQresultStatus(r) != PGRES_TUPLES_OK) {
         ADD_FAILURE() << sql << ": " << PQerrorMessage(c);
@@ -74,6 +108,59 @@ inline std::vector<std::string> rows(const std::string& sql) {
     PQclear(r);
     PQfinish(c);
     return out;
+}
+
+// A statement run as the cluster's superuser in the instance's database;
+// false (and a test failure) when it fails.
+inline bool raw(const std::string& sql) {
+    if (!zelproduct::onDb2())
+        return insttest::raw(sql);
+    PGconn* c = instanceAdmin();
+    PQsetNoticeProcessor(
+        c, [](void*, const char*) {}, nullptr);
+    PGresult* r = PQexec(c, sql.c_str());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+    if (!ok)
+        ADD_FAILURE() << sql << ": " << PQerrorMessage(c);
+    PQclear(r);
+    PQfinish(c);
+    return ok;
+}
+
+// The first value of a query's first row as text ("" for no row, "NULL"
+// for a null), read in the instance's database.
+inline std::string one(const char* sql) {
+    if (!zelproduct::onDb2())
+        return insttest::one(sql);
+    PGconn* c = instanceAdmin();
+    PGresult* r = PQexec(c, sql);
+    std::string out;
+    if (PQresultStatus(r) != PGRES_TUPLES_OK)
+        out = "<" + std::string(PQerrorMessage(c)) + ">";
+    else if (PQntuples(r) > 0 && PQnfields(r) > 0)
+        out = PQgetisnull(r, 0, 0) ? "NULL" : PQgetvalue(r, 0, 0);
+    PQclear(r);
+    PQfinish(c);
+    return out;
+}
+
+// The statement that registers a table of the instance's owner that a test
+// made with SQL, with the next free registration id, `rowid` as its row-id
+// column and the registry flags given (on DB2 the row names its database
+// as well).
+inline std::string registryInsert(const std::string& table, const std::string& rowid, int flags) {
+    const bool db2 = zelproduct::onDb2();
+    return std::string("INSERT INTO zel.table_registry (registration_id, ") +
+           (db2 ? "database_name, " : "") +
+           "table_name, owner, rowid_column, object_flags, registration_date, minimum_id) "
+           "SELECT coalesce(max(registration_id), 0) + 1, " +
+           (db2 ? "upper(current_database()), " : "") + "'" + table + "', 'ZEL', '" + rowid +
+           "', " + std::to_string(flags) + ", 1, 1 FROM zel.table_registry";
+}
+
+// True when the run's instance could be made (its tests are not skipped).
+inline bool instanceOk() {
+    return zelproduct::onDb2() ? zelproduct::Db2Instance::get().ok : oratest::PgTestDb::get().ok;
 }
 
 // The rows of a query as one text, ";" between rows ("" for none), read as
@@ -186,9 +273,10 @@ class ListenerRun {
     // this process's environment).
     // adminPassword: the instance administrator's password, handed to the
     // listener on its input as its starter does (none when empty).
-    explicit ListenerRun(const std::string& database = std::string(),
-                         const std::string& product = "oracle",
-                         const std::u16string& adminPassword = std::u16string())
+    explicit ListenerRun(
+        const std::string& database = std::string(),
+        const std::string& product = zelproduct::productName(zelproduct::current()),
+        const std::u16string& adminPassword = std::u16string())
         : product_(product) {
         bin_ = home_.path + "/bin";
         if (symlink(TARNEX_BIN_DIR, bin_.c_str()) != 0)
@@ -200,9 +288,11 @@ class ListenerRun {
             if (std::strncmp(*e, "PGDATABASE=", 11) != 0 && std::strncmp(*e, "PGHOST=", 7) != 0 &&
                 std::strncmp(*e, "TWO_TASK=", 9) != 0)
                 env.push_back(*e);
-        env.push_back("PGDATABASE=" +
-                      (database.empty() ? oratest::PgTestDb::get().database : database));
-        env.push_back("PGHOST=" + oratest::PgTestDb::get().host);
+        if (product_ != "db2" || !database.empty()) {
+            env.push_back("PGDATABASE=" +
+                          (database.empty() ? oratest::PgTestDb::get().database : database));
+            env.push_back("PGHOST=" + oratest::PgTestDb::get().host);
+        }
         std::vector<const char*> envp;
         for (const std::string& e : env)
             envp.push_back(e.c_str());

@@ -14,8 +14,3 @@ int DB_dbms_get_reserved_keyword_list(LONG* count, WCHAR*** keywords) {
 int DB_dbms_shape_attr_name(LONG* count, LONG* table_size, WCHAR (*names)[DB_SHAPE_ATTR_UNITS]) {
     return DB_ERR_NOT_SUPPORTED;
 }
-
-int DB_version_parse_name(_DB_ConnectionRecord* conn, const WCHAR* name, WCHAR* owner,
-                          WCHAR* version) {
-    return DB_ERR_NOT_SUPPORTED;
-}

@@ -434,6 +434,22 @@ int DB_table_parse_name(_DB_ConnectionRecord* conn, const WCHAR* name, WCHAR* da
     return db_parse_table_name(conn, name, dbnCurrentUser(conn), database, owner, table);
 }
 
+int DB_version_parse_name(_DB_ConnectionRecord* conn, const WCHAR* name, WCHAR* owner,
+                          WCHAR* version) {
+    const std::u16string work = dbnText(name);
+    const size_t dot = dbnLastDot(work);
+    if (dot != std::u16string::npos) {
+        dbnCopy(owner, DB_OWNER_UNITS, work.substr(0, dot));
+        dbnCopy(version, DB_VERSION_UNITS, work.substr(dot + 1));
+    } else {
+        dbnCopy(owner, DB_OWNER_UNITS, dbnCurrentUser(conn));
+        dbnCopy(version, DB_VERSION_UNITS, work);
+    }
+    if (owner != nullptr && owner[0] != kQuote)
+        dbnUpper(conn, owner, DB_OWNER_UNITS);
+    return 0;
+}
+
 int db_parse_column_name(_DB_ConnectionRecord* conn, const WCHAR* name, const WCHAR* default_owner,
                          WCHAR* database, WCHAR* owner, WCHAR* table, WCHAR* column) {
     dbnSetEmpty(database);

@@ -1,5 +1,5 @@
 // The calls of the interface to the server that this layer does not serve
-// on DB2 yet (the catalogue (locators, metadata, layer views)): each answers -1013, "ZEL does not
+// on DB2 yet (the catalogue: locators, layer views): each answers -1013, "ZEL does not
 // support this function on this DBMS", and changes nothing.
 #include "zeldb_catalog.h"
 
@@ -32,24 +32,6 @@ int DB_locator_get_info_list(_DB_ConnectionRecord* conn, const WCHAR* where,
     return DB_ERR_NOT_SUPPORTED;
 }
 
-int DB_log_get_by_fdes(_DB_ConnectionRecord* conn, LONG fdes, _ZE_LogFile* record) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int DB_metadata_first(_DB_ConnectionRecord* conn, ZE_METADATAINFO* record, const WCHAR* where,
-                      const WCHAR* object_name) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int DB_metadata_get_info_by_id(_DB_ConnectionRecord* conn, LONG id, ZE_METADATAINFO* record) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int DB_metadata_next(_DB_ConnectionRecord* conn, ZE_METADATAINFO* record, const WCHAR* unused1,
-                     const WCHAR* unused2) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
 int DB_registered_table_add_locator(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                                     LONG locator_id, LONG record_id) {
     return DB_ERR_NOT_SUPPORTED;
@@ -62,24 +44,6 @@ int DB_registered_table_delete_locator(_DB_ConnectionRecord* conn, const ZE_REGI
 
 int DB_registered_table_get_locator(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                                     LONG** ids, LONG* count) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int DB_sp_metadata_def_delete(_DB_ConnectionRecord* conn, LONG count, const LONG* ids) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int DB_sp_metadata_def_delete_by_where(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
-                                       const WCHAR* where) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int DB_sp_metadata_def_insert(_DB_ConnectionRecord* conn, const ZE_METADATAINFO* records,
-                              LONG count) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int DB_sp_metadata_def_update(_DB_ConnectionRecord* conn, const ZE_METADATAINFO* record) {
     return DB_ERR_NOT_SUPPORTED;
 }
 

@@ -12,6 +12,7 @@
 #include "dberror.h"
 #include "dbgse_sp.h"
 #include "dbname.h"
+#include "dbproc_call.h"
 #include "dbsequence.h"
 #include "dbsref_io.h"
 #include "shapegeom.h"
@@ -24,8 +25,8 @@ using namespace db2cli;
 
 namespace {
 
-constexpr int kLyCallParams = 32;
-constexpr int kLyMsgUnits = 1024;
+using dbproc::LyProcCall;
+
 const char kLySpatialIndexProperty[] = "ZELSpatialIndex";
 const char kLyMetadataGenerator[] = "ZEL.METADATA_ID_GENERATOR";
 constexpr ULONG kLyMoveShapes = 8; // layer_mask: move the shapes to the new reference
@@ -40,111 +41,6 @@ void lyTolerances(SG_COORDREF ref, double tol[3]) {
     if (SgCoordRefGetMClusterTol(ref, &tol[2]) != 0 || !(tol[2] > 0))
         tol[2] = 0;
 }
-
-// One call of an engine procedure on the current connection, its values
-// bound in order and its status pair (msgCode, reserved) last.
-struct LyProcCall {
-    _DB_ConnectionRecord* conn;
-    DB_CLI_DEF def;
-    WCHAR name[DB_NAME_OUT_UNITS];
-    int32_t code = 0;
-    SQLLEN code_ind = 0;
-    WCHAR text[kLyMsgUnits + 1] = {0};
-    SQLLEN text_ind = 0;
-    SQLLEN ind[kLyCallParams];
-    int count = 0;
-    int rc = 0;
-
-    LyProcCall(_DB_ConnectionRecord* c, const char* procedure, const char* markers) : conn(c) {
-        db_make_proc_name(conn, procedure, nullptr, name);
-        WCHAR sql[DB_NAME_OUT_UNITS + 128];
-        ZES_wsprintf(sql, "call %U (%s)", name, markers);
-        db_cli_init(conn, &def);
-        rc = db_cli_prepare_stmt(&def, sql);
-    }
-    ~LyProcCall() { db_cli_free(&def); }
-    LyProcCall(const LyProcCall&) = delete;
-    LyProcCall& operator=(const LyProcCall&) = delete;
-
-    SQLLEN* next(bool null) {
-        SQLLEN* p = &ind[count++];
-        *p = null ? SQL_NULL_DATA : 0;
-        return p;
-    }
-    void integer(const int32_t* v, bool null = false) {
-        SQLLEN* p = next(null);
-        if (rc == 0)
-            rc = db_cli_bind_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, const_cast<int32_t*>(v), 0,
-                                    p);
-    }
-    void real(const double* v, bool null = false) {
-        SQLLEN* p = next(null);
-        if (rc == 0)
-            rc =
-                db_cli_bind_by_pos(&def, SQL_C_DOUBLE, SQL_DOUBLE, 0, const_cast<double*>(v), 0, p);
-    }
-    // A UTF-16 text; null or empty with empty_null sends NULL.
-    void text16(const WCHAR* v, bool empty_null = false) {
-        static const WCHAR kNothing[1] = {0};
-        const bool null = v == nullptr || (empty_null && v[0] == 0);
-        if (v == nullptr)
-            v = kNothing;
-        SQLLEN* p = next(null);
-        if (!null)
-            *p = SQL_NTS;
-        const SQLULEN units = ZES_wstrlen(v) + 1;
-        if (rc == 0)
-            rc = db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, units, const_cast<WCHAR*>(v),
-                                    static_cast<SQLLEN>(units), p);
-    }
-    void text8(const char* v) {
-        SQLLEN* p = next(false);
-        *p = SQL_NTS;
-        const SQLULEN bytes = std::strlen(v) + 1;
-        if (rc == 0)
-            rc = db_cli_bind_by_pos(&def, SQL_C_CHAR, SQL_VARCHAR, bytes, const_cast<char*>(v),
-                                    static_cast<SQLLEN>(bytes), p);
-    }
-    // Binds the status pair and executes: 0, or the call-level failure.
-    int execute() {
-        if (rc == 0)
-            rc = db_cli_bind_output_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &code, 0, &code_ind);
-        if (rc == 0)
-            rc = db_cli_bind_output_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, kLyMsgUnits, text,
-                                           kLyMsgUnits + 1, &text_ind);
-        if (rc == 0)
-            rc = db_cli_execute_stmt(&def, 1);
-        return rc;
-    }
-    bool failed() const { return code_ind != SQL_NULL_DATA && code != 0; }
-    const WCHAR* message() const { return text_ind == SQL_NULL_DATA ? u"" : text; }
-
-    // The procedure's message code as the extended error: its engine code.
-    int procedureFailure() {
-        int mapped = ZE_DBMS_ERROR;
-        int32_t native = code;
-        if (code >= -20998 && code <= -20001) {
-            mapped = code + 20000;
-            native = 0;
-        }
-        WCHAR what[DB_NAME_OUT_UNITS + 40];
-        ZES_wsprintf(what, "Error executing stored procedure %U", name);
-        db_set_xerr_fields(&conn->xerr, mapped, native, what,
-                           message()[0] != 0 ? message() : nullptr);
-        return mapped;
-    }
-    // A call-level failure as the extended error: -51.
-    int cliFailure() {
-        db_cli_set_xerr(conn, &def);
-        return ZE_DBMS_ERROR;
-    }
-    // Executes: 0, or the call-level or the procedure's failure.
-    int run() {
-        if (execute() != 0)
-            return cliFailure();
-        return failed() ? procedureFailure() : 0;
-    }
-};
 
 void lyTrimmed(const WCHAR* in, WCHAR* out, size_t units) {
     size_t n = ZES_wstrlen(in);
@@ -245,6 +141,54 @@ int db_find_srid(_DB_ConnectionRecord* conn, SG_COORDREF ref, LONG* srid) {
     return 0;
 }
 
+int db_layer_column_exists(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                           bool* table_exists, bool* exists) {
+    WCHAR owner[2 * ZE_LAYER_NAME_LEN], table[2 * ZE_LAYER_TABLE_LEN],
+        column[2 * ZE_MAX_COLUMN_LEN];
+    lyTrimmed(layer->owner, owner, ZE_LAYER_NAME_LEN);
+    lyTrimmed(layer->table, table, ZE_LAYER_TABLE_LEN);
+    lyTrimmed(layer->spatial_column, column, ZE_MAX_COLUMN_LEN);
+    db_sql_embed_quotes(owner);
+    db_sql_embed_quotes(table);
+    db_sql_embed_quotes(column);
+    WCHAR sql[4 * (ZE_LAYER_NAME_LEN + ZE_LAYER_TABLE_LEN + ZE_MAX_COLUMN_LEN) + 160];
+    ZES_wsprintf(sql,
+                 "SELECT COUNT(*), SUM(CASE WHEN COLNAME = UPPER('%U') THEN 1 ELSE 0 END) FROM "
+                 "SYSCAT.COLUMNS WHERE TABSCHEMA = UPPER('%U') AND TABNAME = UPPER('%U')",
+                 column, owner, table);
+    DB_CLI_DEF def;
+    db_cli_init(conn, &def);
+    int32_t columns = 0, count = 0;
+    SQLLEN ind[2] = {0, 0};
+    int rc = db_cli_prepare_stmt(&def, sql);
+    if (rc == 0)
+        rc = db_cli_define_by_pos(&def, SQL_C_SLONG, &columns, sizeof columns, &ind[0]);
+    if (rc == 0)
+        rc = db_cli_define_by_pos(&def, SQL_C_SLONG, &count, sizeof count, &ind[1]);
+    if (rc == 0)
+        rc = db_cli_execute_fetch(&def);
+    if (rc != 0)
+        db_cli_set_xerr(conn, &def);
+    db_cli_free(&def);
+    if (rc != 0)
+        return ZE_DBMS_ERROR;
+    *table_exists = ind[0] != SQL_NULL_DATA && columns > 0;
+    *exists = ind[1] != SQL_NULL_DATA && count > 0;
+    return 0;
+}
+
+int db_layer_register_column(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer) {
+    LONG srid = 0;
+    int rc = db_find_srid(conn, layer->coordref, &srid);
+    if (rc != 0)
+        return rc;
+    rc = db_sp_gselayers_def_insert(conn, layer, srid);
+    if (rc != 0 && rc != ZE_LAYER_ALREADY_EXISTS)
+        return rc;
+    DB_instance_clear_xerr(conn);
+    return 0;
+}
+
 int DB_sp_layers_def_insert(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
     if (conn == nullptr || layer == nullptr)
         return ZE_INVALID_POINTER;
@@ -261,9 +205,16 @@ int DB_sp_layers_def_insert(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) 
     rc = db_find_srid(conn, layer->coordref, &srid);
     if (rc != 0)
         return rc;
+    // A new layer's column is added to its table after the definition
+    // (DB_layer_alter_user_table), which registers it with the extender
+    // then: the extender registers only a column that exists. A table that
+    // does not exist is refused here.
     const bool auto_registered = (layer->eflags & DB_LAYER_EF_AUTO_REGISTERED) != 0;
     if (!auto_registered) {
-        rc = db_sp_gselayers_def_insert(conn, layer, srid);
+        bool table_exists = false, exists = false;
+        rc = db_layer_column_exists(conn, layer, &table_exists, &exists);
+        if (rc == 0 && (exists || !table_exists))
+            rc = db_sp_gselayers_def_insert(conn, layer, srid);
         if (rc != 0 && rc != ZE_LAYER_ALREADY_EXISTS)
             return rc;
         DB_instance_clear_xerr(conn);

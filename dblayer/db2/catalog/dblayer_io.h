@@ -84,6 +84,14 @@ int DB_sp_layers_def_update(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer);
 // The spatial reference of the coordinate reference, created when none
 // matches: 0 with *srid, -51 or the procedure's code.
 int db_find_srid(_DB_ConnectionRecord* conn, SG_COORDREF ref, LONG* srid);
+// Whether the layer's table exists and has its spatial column: 0 with
+// *table_exists and *exists, or -51.
+int db_layer_column_exists(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                           bool* table_exists, bool* exists);
+// The layer's spatial column registered with the extender under the
+// system of its reference (registered already counts as done): 0, -129
+// (no such column) or the failure.
+int db_layer_register_column(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer);
 // Inserts or updates the layer's "ZELSpatialIndex" METADATA row.
 int db_save_spatial_index(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer);
 // *is_view 1 when the layer's table is a view: 0, -37 (no such table), -51.

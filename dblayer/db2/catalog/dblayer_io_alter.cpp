@@ -262,7 +262,16 @@ int db_alter_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, ZE_REGINF
 int DB_layer_alter_user_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, ZE_REGINFO* reg) {
     if (conn == nullptr || layer == nullptr || reg == nullptr)
         return ZE_INVALID_POINTER;
-    int rc = db_alter_table(conn, layer, reg, 0);
+    // A column added here was not registered with the layer's definition
+    // (DB_sp_layers_def_insert): it is registered once it exists.
+    bool table = true, existed = true;
+    int rc = (layer->eflags & DB_LAYER_EF_AUTO_REGISTERED) != 0
+                 ? 0
+                 : db_layer_column_exists(conn, layer, &table, &existed);
+    if (rc == 0)
+        rc = db_alter_table(conn, layer, reg, 0);
+    if (rc == 0 && !existed)
+        rc = db_layer_register_column(conn, layer);
     if (rc != 0) {
         ZES_print_zelerr(conn->error_log, 0, "DB_alter_user_table() Error altering table (%d)\n",
                          rc);

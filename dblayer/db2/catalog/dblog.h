@@ -60,6 +60,9 @@ int DB_log_create(_DB_ConnectionRecord* conn, _ZE_LogFile* record);
 int DB_log_open(_DB_ConnectionRecord* conn, _ZE_LogFile* record, LONG mode, LONG* fd);
 // Writes the descriptor's buffer and closes it: the write's result, -45.
 int DB_log_close(_DB_ConnectionRecord* conn, LONG fd);
+// A copy of the record of the open log file of descriptor fd: -44, -45
+// (descriptor 0, or none open with it), -66 without an output.
+int DB_log_get_by_fdes(_DB_ConnectionRecord* conn, LONG fd, _ZE_LogFile* record);
 // Deletes a log file: -66, -253 while open, -44, -43 when absent.
 int DB_log_delete(_DB_ConnectionRecord* conn, const WCHAR* name);
 // Writes the buffered ids of every open writing descriptor: the first error.

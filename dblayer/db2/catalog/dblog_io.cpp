@@ -505,6 +505,20 @@ void db_log_release(_DB_ConnectionRecord* conn) {
     conn->log_system = nullptr;
 }
 
+int DB_log_get_by_fdes(_DB_ConnectionRecord* conn, LONG fdes, _ZE_LogFile* record) {
+    if (conn == nullptr)
+        return kNullPointer;
+    if (started(conn) == nullptr)
+        return kNotStarted;
+    DB_LogEntry* e = fdes != 0 ? findOpen(conn, fdes) : nullptr;
+    if (e == nullptr)
+        return kBadDescriptor;
+    if (record == nullptr)
+        return kBadArgument;
+    *record = e->record;
+    return 0;
+}
+
 int DB_log_make_name(_DB_ConnectionRecord* conn, WCHAR* name) {
     DB_LogSystem* s = started(conn);
     if (s == nullptr)

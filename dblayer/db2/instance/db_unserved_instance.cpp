@@ -40,16 +40,6 @@ int SM_lineage_set_last_modified(SharedStateHandle* handle, uint32_t lineage_low
     return DB_ERR_NOT_SUPPORTED;
 }
 
-int SM_locks_find_on_layer(SharedStateHandle* handle, int32_t layer_id, int ignored,
-                           int (*callback)(DB_LayerLockRecord*, void*), void* argument) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int SM_locks_find_on_table(SharedStateHandle* handle, int32_t registration_id, int ignored,
-                           int (*callback)(DB_TableLockRecord*, void*), void* argument) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
 int SM_reset_ids(SharedStateHandle* handle, const WCHAR* table_name,
                  const ZE_REGINFO* registration) {
     return DB_ERR_NOT_SUPPORTED;
@@ -61,10 +51,6 @@ int SM_raster_get_id(SharedStateHandle* handle, const ZE_RASCOLINFO* raster_colu
 
 int SM_rasterband_get_id(SharedStateHandle* handle, const ZE_RASCOLINFO* raster_column,
                          LONG* id_out) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int SM_state_lock_record(SharedStateHandle* handle, int64_t state_id, int code) {
     return DB_ERR_NOT_SUPPORTED;
 }
 

@@ -213,12 +213,6 @@ int SM_locks_delete_user(SharedStateHandle* h, int32_t zel_id) {
     return h->read_only ? 0 : DBS_layer_lock_delete_user(h->connection, zel_id);
 }
 
-int SM_state_lock_add(SharedStateHandle* h, int64_t state_id, int code) {
-    if (h == nullptr)
-        return ZE_INVALID_POINTER;
-    return h->read_only ? 0 : DBS_state_lock_add(h->connection, h->zel_id, state_id, code);
-}
-
 int SM_state_locks_delete_user(SharedStateHandle* h, int32_t zel_id) {
     if (h == nullptr)
         return ZE_INVALID_POINTER;

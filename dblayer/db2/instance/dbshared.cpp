@@ -378,7 +378,57 @@ void unlinkHeld(SM_HeldStateLock** p) {
     std::free(gone);
 }
 
+// Lock codes 1, 3, 5 and 6 are exclusive.
+bool exclusiveLock(int code) {
+    return code == 1 || code == 3 || code == 5 || code == 6;
+}
+
+int recordHeld(SharedStateHandle* h, int64_t state_id, int code, int in_table) {
+    auto* e = static_cast<SM_HeldStateLock*>(std::calloc(1, sizeof(SM_HeldStateLock)));
+    if (e == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    e->state_id = state_id;
+    e->code = code;
+    e->in_table = in_table;
+    e->next = h->state_locks;
+    h->state_locks = e;
+    return 0;
+}
+
 } // namespace
+
+int SM_state_lock_add(SharedStateHandle* h, int64_t state_id, int code) {
+    if (h == nullptr)
+        return ZE_INVALID_POINTER;
+    if (h->read_only)
+        return 0;
+    if (code < 0 || code > 6)
+        return ZE_INVALID_PARAM_VALUE;
+    // An automatic lock that a lock of this server already covers is kept
+    // only here.
+    if (code >= 4) {
+        for (SM_HeldStateLock* l = h->state_locks; l != nullptr; l = l->next) {
+            if (l->state_id != state_id)
+                continue;
+            if (exclusiveLock(l->code) == exclusiveLock(code) || exclusiveLock(l->code))
+                return l->code >= 4 ? 0 : recordHeld(h, state_id, code, 0);
+        }
+    }
+    const int rc = DBS_state_lock_add(h->connection, h->zel_id, state_id, code);
+    if (rc != 0)
+        return rc;
+    // An explicit lock replaces this server's explicit lock on the state.
+    if (code < 4)
+        if (SM_HeldStateLock** old = findHeld(h, state_id, false))
+            unlinkHeld(old);
+    return recordHeld(h, state_id, code, 1);
+}
+
+int SM_state_lock_record(SharedStateHandle* h, int64_t state_id, int code) {
+    if (h == nullptr)
+        return ZE_INVALID_POINTER;
+    return recordHeld(h, state_id, code, 1);
+}
 
 int SM_state_lock_delete(SharedStateHandle* h, int64_t state_id, int automatic) {
     if (h->read_only)

@@ -110,6 +110,13 @@ int SM_server_close(SharedStateHandle* handle);
 int SM_convert(_DB_ConnectionRecord* conn, int global, int ignored);
 // This server's layer lock, or its automatic layer lock, removed.
 int SM_autolock_delete(SharedStateHandle* handle, int32_t layer_id);
+// A state lock taken (code 0 to 3 the client's, 4 and 5 automatic, 6 a
+// mark): written to the lock table and held by this server; an automatic
+// lock that a lock of this server covers is held only here. 0, -66 for
+// another code, or the table's code.
+int SM_state_lock_add(SharedStateHandle* handle, int64_t state_id, int code);
+// A lock the state's creation wrote, held by this server from now on.
+int SM_state_lock_record(SharedStateHandle* handle, int64_t state_id, int code);
 int SM_state_lock_delete(SharedStateHandle* handle, int64_t state_id, int automatic);
 
 // ---- Row-id ranges (dbshared_ids.cpp) ------------------------------------------------

@@ -37,6 +37,12 @@ inline const RewriteCase kRewriteCases[] = {
     // Special registers.
     {"SELECT CURRENT TIMESTAMP FROM SYSIBM.SYSDUMMY1",
      "SELECT LOCALTIMESTAMP FROM SYSIBM.SYSDUMMY1", nullptr},
+    {"SELECT RTRIM(CURRENT_USER), CURRENT USER FROM SYSIBM.SYSDUMMY1",
+     "SELECT RTRIM((CASE WHEN current_user::text ~ '^[a-z_][a-z0-9_$#@]*$' THEN "
+     "upper(current_user) ELSE current_user::text END)), (CASE WHEN current_user::text ~ "
+     "'^[a-z_][a-z0-9_$#@]*$' THEN upper(current_user) ELSE current_user::text END) FROM "
+     "SYSIBM.SYSDUMMY1",
+     nullptr},
     {"UPDATE ZEL.LAYERS SET modified = CURRENT TIMESTAMP WHERE layer_id = ?",
      "UPDATE ZEL.LAYERS SET modified = LOCALTIMESTAMP WHERE layer_id = ?", nullptr},
     // Identity columns: options without commas, DB2's bound for a start below 1.

@@ -9,6 +9,7 @@
 #include "dbname.h"
 #include "dbparams.h"
 #include "zeldata.h"
+#include "zeldb_access.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
 
@@ -213,6 +214,30 @@ TEST(Db2Name, TableNamesParsed) {
     EXPECT_EQ(std::u16string(o) + u"." + t, u"ALICE.ROADS");
     EXPECT_EQ(db_equal_table_names(conn.get(), u"gis.parcels", u"GISDB", u"GIS", u"PARCELS"), 1);
     EXPECT_EQ(db_equal_table_names(conn.get(), u"parcels", u"GISDB", u"BOB", u"PARCELS"), 0);
+}
+
+TEST(Db2Name, VersionNamesParsed) {
+    auto conn = dbnConnection();
+    struct Case {
+        const char16_t* name;
+        const char16_t* owner;
+        const char16_t* version;
+    };
+    const Case cases[] = {
+        {u"DEFAULT", u"GIS", u"DEFAULT"},
+        {u"edit", u"GIS", u"edit"},
+        {u"bob.edit", u"BOB", u"edit"},
+        {u"\"Bob\".Edit", u"\"Bob\"", u"Edit"},
+        {u"\"a.b\"", u"GIS", u"\"a.b\""},
+        {u"x.bob.edit", u"X.BOB", u"edit"},
+        {u"", u"GIS", u""},
+    };
+    for (const Case& c : cases) {
+        WCHAR o[DB_OWNER_UNITS], v[DB_VERSION_UNITS];
+        EXPECT_EQ(DB_version_parse_name(conn.get(), c.name, o, v), 0);
+        EXPECT_EQ(std::u16string(o), c.owner);
+        EXPECT_EQ(std::u16string(v), c.version);
+    }
 }
 
 TEST(Db2Name, ColumnNamesParsed) {

@@ -4,6 +4,8 @@
 // persistent, listed and deleted; the refusals.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -191,6 +193,16 @@ TEST(Db2LogFiles, EachStorageHoldsFillsCombinesAndPersists) {
         EXPECT_NE(a.logfile_data_id, 0);
         LONG fd = 0;
         ASSERT_EQ(DB_log_open(conn, &a, 2, &fd), 0) << env.err();
+        // The open file's record by its descriptor; descriptor 0 and one
+        // that is not open are refused, as is a missing output.
+        _ZE_LogFile by_fd;
+        std::memset(&by_fd, 0, sizeof by_fd);
+        ASSERT_EQ(DB_log_get_by_fdes(conn, fd, &by_fd), 0);
+        EXPECT_EQ(by_fd.logfile_id, a.logfile_id);
+        EXPECT_EQ(by_fd.logfile_data_id, a.logfile_data_id);
+        EXPECT_EQ(DB_log_get_by_fdes(conn, 0, &by_fd), -45);
+        EXPECT_EQ(DB_log_get_by_fdes(conn, fd + 1000, &by_fd), -45);
+        EXPECT_EQ(DB_log_get_by_fdes(conn, fd, nullptr), -66);
         std::vector<LONG> ids = range(1, 250);
         ids.insert(ids.begin() + 10, {0, -5});
         ASSERT_EQ(DB_log_add_id_list(conn, fd, ids.data(), LONG(ids.size())), 0) << env.err();

@@ -257,17 +257,23 @@ void hold(SharedStateHandle* h, int64_t state, int code, int in_table) {
     h->state_locks = l;
 }
 
+// A server's handle closed at the end of a test, and the query of its
+// state-lock rows ("" for none).
+struct LockServer {
+    SharedStateHandle* h;
+    ~LockServer() { SM_server_close(h); }
+    std::string rows() const {
+        return "SELECT coalesce(string_agg(state_id || autolock || lock_type, ',' ORDER BY "
+               "state_id, autolock), '') FROM zel.state_locks WHERE zel_id = " +
+               std::to_string(h->zel_id);
+    }
+};
+
 TEST_F(Db2Shared, StateLocksRemovedFromTheHeldListAndTheTable) {
     SharedStateHandle* h = open(a);
     ASSERT_NE(h, nullptr);
-    struct Closer {
-        SharedStateHandle* h;
-        ~Closer() { SM_server_close(h); }
-    } closer{h};
-    const std::string mine =
-        "SELECT string_agg(state_id || autolock || lock_type, ',' ORDER BY state_id) FROM "
-        "zel.state_locks WHERE zel_id = " +
-        std::to_string(h->zel_id);
+    const LockServer server{h};
+    const std::string mine = server.rows();
     // An automatic lock held only here: dropped, no table touched.
     hold(h, 10, 4, 0);
     EXPECT_EQ(SM_state_lock_delete(h, 10, 1), 0);
@@ -291,6 +297,45 @@ TEST_F(Db2Shared, StateLocksRemovedFromTheHeldListAndTheTable) {
     EXPECT_EQ(h->state_locks->next, nullptr);
     EXPECT_EQ(SM_state_lock_delete(h, 12, 1), 0);
     EXPECT_EQ(Db2TestDb::get().value(mine), "");
+}
+
+TEST_F(Db2Shared, StateLocksTakenAreHeldAndFreedByTheirKind) {
+    SharedStateHandle* h = open(a);
+    ASSERT_NE(h, nullptr);
+    const LockServer server{h};
+    const std::string mine = server.rows();
+    // A shared lock of the client's: in the table and held.
+    ASSERT_EQ(SM_state_lock_add(h, 20, 2), 0) << a.text();
+    const std::string explicit_only = Db2TestDb::get().value(mine);
+    EXPECT_NE(explicit_only, "");
+    ASSERT_NE(h->state_locks, nullptr);
+    EXPECT_EQ(h->state_locks->code, 2);
+    EXPECT_EQ(h->state_locks->in_table, 1);
+    // An automatic shared lock it covers is held only here.
+    ASSERT_EQ(SM_state_lock_add(h, 20, 4), 0);
+    EXPECT_EQ(Db2TestDb::get().value(mine), explicit_only);
+    EXPECT_EQ(h->state_locks->code, 4);
+    EXPECT_EQ(h->state_locks->in_table, 0);
+    // Freeing the client's lock leaves the automatic one in the table.
+    EXPECT_EQ(SM_state_lock_delete(h, 20, 0), 0) << a.text();
+    EXPECT_NE(Db2TestDb::get().value(mine), explicit_only);
+    EXPECT_NE(Db2TestDb::get().value(mine), "");
+    EXPECT_EQ(SM_state_lock_delete(h, 20, 0), SM_ERR_NO_SUCH_LOCK);
+    EXPECT_EQ(SM_state_lock_delete(h, 20, 1), 0);
+    EXPECT_EQ(Db2TestDb::get().value(mine), "");
+    EXPECT_EQ(h->state_locks, nullptr);
+    // A second lock of the client's replaces the first.
+    ASSERT_EQ(SM_state_lock_add(h, 21, 3), 0);
+    ASSERT_EQ(SM_state_lock_add(h, 21, 2), 0);
+    EXPECT_EQ(h->state_locks->code, 2);
+    EXPECT_EQ(h->state_locks->next, nullptr);
+    EXPECT_EQ(SM_state_lock_delete(h, 21, 0), 0);
+    // The lock a state's creation wrote is held from then on and freed.
+    ASSERT_EQ(DBS_state_lock_add(a.get(), h->zel_id, 22, 3), 0) << a.text();
+    EXPECT_EQ(SM_state_lock_record(h, 22, 3), 0);
+    EXPECT_EQ(SM_state_lock_delete(h, 22, 0), 0);
+    EXPECT_EQ(h->state_locks, nullptr);
+    EXPECT_EQ(SM_state_lock_add(h, 23, 7), ZE_INVALID_PARAM_VALUE);
 }
 
 TEST_F(Db2Shared, CloseRemovesOnlyThisServersLocks) {

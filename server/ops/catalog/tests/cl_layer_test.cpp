@@ -26,6 +26,7 @@ using namespace insttest;
 using zelclient::Connected;
 using zelclient::connectThrough;
 using zelclient::ListenerRun;
+using zelclient::raw;
 using zelclient::Road;
 using zelclient::rows;
 

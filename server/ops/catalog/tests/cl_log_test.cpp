@@ -34,24 +34,21 @@ class ClLog : public ClStreamFixture {
         ClStreamFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.zel_logfiles, zel.zel_logfile_data"));
-        ASSERT_TRUE(insttest::raw("DROP SEQUENCE IF EXISTS zel.zel_logfile_lid_gen"));
-        ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_log_rows"));
+        ASSERT_TRUE(zelclient::raw("DROP TABLE IF EXISTS zel.zel_logfiles, zel.zel_logfile_data"));
+        ASSERT_TRUE(zelclient::raw("DROP SEQUENCE IF EXISTS zel.zel_logfile_lid_gen"));
+        ASSERT_TRUE(zelclient::raw("DROP TABLE IF EXISTS zel.cl_log_rows"));
         ASSERT_TRUE(
-            insttest::raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_LOG_ROWS'"));
+            zelclient::raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_LOG_ROWS'"));
         ASSERT_EQ(run(u"CREATE TABLE cl_log_rows (id NUMBER(10) NOT NULL, name VARCHAR2(40))"), 0);
-        ASSERT_TRUE(insttest::raw("INSERT INTO zel.cl_log_rows SELECT i, 'row ' || i FROM "
-                                  "generate_series(1, 400) AS i"));
-        ASSERT_TRUE(insttest::raw(
-            "INSERT INTO zel.table_registry (registration_id, table_name, owner, rowid_column, "
-            "object_flags, registration_date, minimum_id) SELECT coalesce(max(registration_id), "
-            "0) + 1, 'CL_LOG_ROWS', 'ZEL', 'ID', 1, 1, 1 FROM zel.table_registry"));
+        ASSERT_TRUE(zelclient::raw("INSERT INTO zel.cl_log_rows SELECT i, 'row ' || i FROM "
+                                   "generate_series(1, 400) AS i"));
+        ASSERT_TRUE(zelclient::raw(zelclient::registryInsert("CL_LOG_ROWS", "ID", 1)));
     }
     void TearDown() override {
         ClStreamFixture::TearDown();
-        if (oratest::PgTestDb::get().ok) {
+        if (zelclient::instanceOk()) {
             EXPECT_TRUE(
-                insttest::raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_LOG_ROWS'"));
+                zelclient::raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_LOG_ROWS'"));
         }
     }
 
@@ -140,7 +137,7 @@ TEST_F(ClLog, AFileOf250IdsCombinesQueriesListsAndGoes) {
     EXPECT_GT(id, 0);
     WCHAR name[226] = {0};
     EXPECT_EQ(ZE_loginfo_get_nameW(a, name), 0);
-    EXPECT_EQ(std::u16string(name), u"ZEL.CL_LOG_A");
+    EXPECT_EQ(std::u16string(name), zelproduct::listed(u"ZEL.CL_LOG_A"));
     std::vector<LONG> ids;
     std::set<LONG> sa;
     for (LONG i = 0; i < 250; ++i) {
@@ -212,8 +209,10 @@ TEST_F(ClLog, AFileOf250IdsCombinesQueriesListsAndGoes) {
     }
     ZE_loginfo_free_list(list, count);
     EXPECT_EQ(names,
-              (std::set<std::u16string>{u"ZEL.CL_LOG_A", u"ZEL.CL_LOG_B", u"ZEL.CL_LOG_AND",
-                                        u"ZEL.CL_LOG_OR", u"ZEL.CL_LOG_MINUS", u"ZEL.CL_LOG_XOR"}));
+              (std::set<std::u16string>{
+                  zelproduct::listed(u"ZEL.CL_LOG_A"), zelproduct::listed(u"ZEL.CL_LOG_B"),
+                  zelproduct::listed(u"ZEL.CL_LOG_AND"), zelproduct::listed(u"ZEL.CL_LOG_OR"),
+                  zelproduct::listed(u"ZEL.CL_LOG_MINUS"), zelproduct::listed(u"ZEL.CL_LOG_XOR")}));
     ASSERT_EQ(ZE_log_get_by_tableW(c_, u"ZEL", u"CL_LOG_ROWS", &list, &count), 0);
     EXPECT_EQ(count, 6);
     ZE_loginfo_free_list(list, count);
@@ -224,7 +223,7 @@ TEST_F(ClLog, AFileOf250IdsCombinesQueriesListsAndGoes) {
     WCHAR table[226] = {0}, column[32] = {0};
     EXPECT_EQ(ZE_loginfo_get_target_objectW(got, &kind, table, column), 0);
     EXPECT_EQ(kind, 1);
-    EXPECT_EQ(std::u16string(table), u"ZEL.CL_LOG_ROWS");
+    EXPECT_EQ(std::u16string(table), zelproduct::listed(u"ZEL.CL_LOG_ROWS"));
     EXPECT_EQ(ZE_loginfo_is_persistent(got), 0);
 
     // Made persistent by its type; copied and sorted; deleted.
@@ -577,9 +576,9 @@ TEST_F(ClLog, AFetchedRowComesOrOnlyItsIdGoesToTheLogFile) {
 // Rows found by UUID land in a new log file, with a bit for each UUID
 // without a row; the narrow log-file query then gives exactly those rows.
 TEST_F(ClLog, RowsFoundByUuidFillALogFileAndTheOthersAreFlagged) {
-    ASSERT_TRUE(insttest::raw("ALTER TABLE zel.cl_log_rows ADD uid varchar(38)"));
-    ASSERT_TRUE(insttest::raw("UPDATE zel.cl_log_rows SET uid = '{' || lpad(id::text, 8, '0') || "
-                              "'-0000-0000-0000-000000000000}'"));
+    ASSERT_TRUE(zelclient::raw("ALTER TABLE zel.cl_log_rows ADD uid varchar(38)"));
+    ASSERT_TRUE(zelclient::raw("UPDATE zel.cl_log_rows SET uid = '{' || lpad(id::text, 8, '0') || "
+                               "'-0000-0000-0000-000000000000}'"));
     auto uuid = [](LONG id) {
         char text[64];
         std::snprintf(text, sizeof text, "{%08ld-0000-0000-0000-000000000000}",
@@ -700,7 +699,7 @@ TEST_F(ClLog, ARegistrationReadsBackByNameAndById) {
     EXPECT_EQ(std::u16string(column), u"ID");
     EXPECT_EQ(type, ZE_REGINFO_ROWID_BY_USER);
     ASSERT_EQ(ZE_reginfo_get_table_nameW(r, table), 0);
-    EXPECT_EQ(std::u16string(table), u"ZEL.CL_LOG_ROWS");
+    EXPECT_EQ(std::u16string(table), zelproduct::listed(u"ZEL.CL_LOG_ROWS"));
     EXPECT_EQ(ZE_reginfo_has_layer(r), 0);
     EXPECT_EQ(ZE_reginfo_is_multiversion(r), 0);
 
@@ -708,7 +707,7 @@ TEST_F(ClLog, ARegistrationReadsBackByNameAndById) {
     ASSERT_EQ(ZE_reginfo_create(&again), 0);
     ASSERT_EQ(ZE_registration_get_info_by_id(c_, id, again), 0);
     ASSERT_EQ(ZE_reginfo_get_table_nameW(again, table), 0);
-    EXPECT_EQ(std::u16string(table), u"ZEL.CL_LOG_ROWS");
+    EXPECT_EQ(std::u16string(table), zelproduct::listed(u"ZEL.CL_LOG_ROWS"));
 
     // Refusals before anything is sent, and the server's own.
     ZE_REGINFO dead{};
@@ -731,26 +730,26 @@ TEST_F(ClLog, TheDependentTablesOfARegistrationAreItsSideTables) {
     ZE_table_deleteW(c_, u"cl_log_deps");
     const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
     // The fixture's row took its number outside the server's numbering.
-    ASSERT_TRUE(insttest::raw("UPDATE zel.table_registry SET registration_id = registration_id + "
-                              "100000 WHERE table_name = 'CL_LOG_ROWS'"));
+    ASSERT_TRUE(zelclient::raw("UPDATE zel.table_registry SET registration_id = registration_id + "
+                               "100000 WHERE table_name = 'CL_LOG_ROWS'"));
     ASSERT_EQ(ZE_table_createW(c_, u"cl_log_deps", 1, defs, nullptr), 0);
     createShapeLayer(u"cl_log_deps");
     ASSERT_FALSE(HasFatalFailure());
     // The layer's side tables as the cluster has them.
-    const std::string layer_tables = insttest::one(
+    const std::string layer_tables = zelclient::one(
         "SELECT string_agg(upper(tablename), ',' ORDER BY tablename) FROM pg_tables WHERE "
         "schemaname = 'zel' AND tablename IN (SELECT prefix || layer_id FROM zel.layers, "
         "(VALUES ('f'), ('s')) AS p(prefix) WHERE table_name = 'CL_LOG_DEPS')");
     ASSERT_FALSE(layer_tables.empty());
-    const std::string reg_id = insttest::one(
+    const std::string reg_id = zelclient::one(
         "SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_LOG_ROWS'");
     ASSERT_FALSE(reg_id.empty());
     // The rows table made multiversioned, its adds and deletes tables made.
-    ASSERT_TRUE(insttest::raw(
+    ASSERT_TRUE(zelclient::raw(
         "UPDATE zel.table_registry SET object_flags = 9 WHERE table_name = 'CL_LOG_ROWS'"));
-    ASSERT_TRUE(insttest::raw(("CREATE TABLE zel.a" + reg_id + " (id integer); CREATE TABLE zel.d" +
-                               reg_id + " (id integer)")
-                                  .c_str()));
+    ASSERT_TRUE(zelclient::raw(("CREATE TABLE zel.a" + reg_id +
+                                " (id integer); CREATE TABLE zel.d" + reg_id + " (id integer)")
+                                   .c_str()));
 
     auto listOf = [&](const char16_t* table, int* rc) {
         WCHAR** names = nullptr;
@@ -785,7 +784,7 @@ TEST_F(ClLog, TheDependentTablesOfARegistrationAreItsSideTables) {
         EXPECT_EQ(rc, k.rc);
     }
     // Without its side tables the multiversioned table has none.
-    ASSERT_TRUE(insttest::raw(("DROP TABLE zel.a" + reg_id + ", zel.d" + reg_id).c_str()));
+    ASSERT_TRUE(zelclient::raw(("DROP TABLE zel.a" + reg_id + ", zel.d" + reg_id).c_str()));
     int rc = -1;
     EXPECT_EQ(listOf(u"CL_LOG_ROWS", &rc), "");
     EXPECT_EQ(rc, 0);
@@ -808,12 +807,12 @@ TEST_F(ClLog, TheDependentTablesOfARegistrationAreItsSideTables) {
 // the list equals the registry's own rows (hidden ones left out) after
 // each step.
 TEST_F(ClLog, ARegistrationListFollowsTheRegistry) {
-    ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_reg_more"));
-    ASSERT_TRUE(insttest::raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_REG_MORE'"));
+    ASSERT_TRUE(zelclient::raw("DROP TABLE IF EXISTS zel.cl_reg_more"));
+    ASSERT_TRUE(zelclient::raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_REG_MORE'"));
     ASSERT_EQ(run(u"CREATE TABLE cl_reg_more (oid NUMBER(10) NOT NULL, label VARCHAR2(20))"), 0);
     // The fixture's row took its number outside the server's numbering.
-    ASSERT_TRUE(insttest::raw("UPDATE zel.table_registry SET registration_id = registration_id + "
-                              "100000 WHERE table_name = 'CL_LOG_ROWS'"));
+    ASSERT_TRUE(zelclient::raw("UPDATE zel.table_registry SET registration_id = registration_id + "
+                               "100000 WHERE table_name = 'CL_LOG_ROWS'"));
     // The client's list and the registry's rows, by table name.
     auto listed = [&] {
         ZE_REGINFO** list = nullptr;
@@ -831,13 +830,13 @@ TEST_F(ClLog, ARegistrationListFollowsTheRegistry) {
     auto registry = [] {
         std::set<std::u16string> names;
         const std::string rows =
-            insttest::one("SELECT string_agg(owner || '.' || table_name, ',') FROM "
-                          "zel.table_registry WHERE (object_flags::integer & 2048) = 0");
+            zelclient::one("SELECT string_agg(owner || '.' || table_name, ',') FROM "
+                           "zel.table_registry WHERE (object_flags::integer & 2048) = 0");
         std::u16string cur;
         for (char ch : rows + ",") {
             if (ch == ',') {
                 if (!cur.empty())
-                    names.insert(cur);
+                    names.insert(zelproduct::listed(cur));
                 cur.clear();
             } else {
                 cur += static_cast<char16_t>(ch);
@@ -846,7 +845,7 @@ TEST_F(ClLog, ARegistrationListFollowsTheRegistry) {
         return names;
     };
     EXPECT_EQ(listed(), registry());
-    EXPECT_EQ(listed().count(u"ZEL.CL_REG_MORE"), 0u);
+    EXPECT_EQ(listed().count(zelproduct::listed(u"ZEL.CL_REG_MORE")), 0u);
 
     ZE_REGINFO* r = nullptr;
     ASSERT_EQ(ZE_reginfo_create(&r), 0);
@@ -855,7 +854,7 @@ TEST_F(ClLog, ARegistrationListFollowsTheRegistry) {
     ASSERT_EQ(ZE_reginfo_set_descriptionW(r, u"more rows"), 0);
     EXPECT_EQ(ZE_registration_create(c_, r), 0);
     EXPECT_EQ(listed(), registry());
-    EXPECT_EQ(listed().count(u"ZEL.CL_REG_MORE"), 1u);
+    EXPECT_EQ(listed().count(zelproduct::listed(u"ZEL.CL_REG_MORE")), 1u);
 
     // Read back, altered, read back again.
     ASSERT_EQ(ZE_registration_get_infoW(c_, u"CL_REG_MORE", r), 0);
@@ -869,8 +868,8 @@ TEST_F(ClLog, ARegistrationListFollowsTheRegistry) {
     ASSERT_EQ(ZE_registration_get_infoW(c_, u"CL_REG_MORE", back), 0);
     ASSERT_EQ(ZE_reginfo_get_descriptionW(back, text), 0);
     EXPECT_EQ(std::u16string(text), u"other rows");
-    EXPECT_EQ(insttest::one("SELECT description FROM zel.table_registry WHERE table_name = "
-                            "'CL_REG_MORE'"),
+    EXPECT_EQ(zelclient::one("SELECT description FROM zel.table_registry WHERE table_name = "
+                             "'CL_REG_MORE'"),
               "other rows");
 
     // Through the narrow forms.
@@ -879,7 +878,7 @@ TEST_F(ClLog, ARegistrationListFollowsTheRegistry) {
     EXPECT_EQ(std::u16string(text), u"other rows");
     ASSERT_EQ(ZE_registration_delete(c_, "CL_REG_MORE"), 0);
     EXPECT_EQ(listed(), registry());
-    EXPECT_EQ(listed().count(u"ZEL.CL_REG_MORE"), 0u);
+    EXPECT_EQ(listed().count(zelproduct::listed(u"ZEL.CL_REG_MORE")), 0u);
     EXPECT_EQ(ZE_registration_deleteW(c_, u"CL_REG_MORE"), -220);
     ZE_reginfo_free(back);
     ZE_reginfo_free(r);

@@ -15,7 +15,7 @@
 
 namespace clmetadata {
 
-using insttest::raw;
+using zelclient::raw;
 using zelclient::rows;
 
 std::string text(const WCHAR* w) {
@@ -111,7 +111,7 @@ TEST_F(ClMetadata, ATablesRecordsAreAddedListedAlteredAndDeleted) {
     // The records came back live, with the server's date.
     WCHAR name[ZE_METADATA_QUALIFIED_NAME_LEN];
     ASSERT_EQ(ZE_metadatainfo_get_object_nameW(list[0], name), 0);
-    EXPECT_EQ(text(name), "ZEL.CL_MD_T");
+    EXPECT_EQ(text(name), zelproduct::listed8("ZEL.CL_MD_T"));
     EXPECT_GT(list[0]->date_modified, 0);
 
     // Altered: the second record's value and description; the first

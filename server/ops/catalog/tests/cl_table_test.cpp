@@ -25,6 +25,7 @@ using namespace insttest;
 using zelclient::Connected;
 using zelclient::connectThrough;
 using zelclient::ListenerRun;
+using zelclient::raw;
 using zelclient::Road;
 using zelclient::rows;
 
@@ -247,14 +248,14 @@ TEST_F(ClTable, ListPermissionsColumnsRenameAndAccessRights) {
                                    col(u"NAME", ZE_STRING_TYPE, 40)};
     ASSERT_EQ(ZE_table_createW(c, u"cl_road", 2, made, u"DEFAULTS"), 0);
     for (LONG bit : {2, 4, 8, 16}) {
-        EXPECT_TRUE(has(list(bit), u"ZEL.CL_ROAD")) << bit;
+        EXPECT_TRUE(has(list(bit), zelproduct::listed(u"ZEL.CL_ROAD"))) << bit;
     }
     LONG n = -1;
     CHAR** narrow = nullptr;
     ASSERT_EQ(ZE_table_list(c, 30, &n, &narrow), 0);
     bool found = false;
     for (LONG i = 0; i < n; ++i)
-        found = found || std::string(narrow[i]) == "ZEL.CL_ROAD";
+        found = found || std::string(narrow[i]) == zelproduct::listed8("ZEL.CL_ROAD");
     EXPECT_TRUE(found);
     ZE_table_free_list(n, narrow);
 
@@ -340,8 +341,8 @@ TEST_F(ClTable, ListPermissionsColumnsRenameAndAccessRights) {
     describe(u"cl_road", &rc);
     EXPECT_EQ(rc, ZE_TABLE_NOEXIST);
     std::vector<std::u16string> names = list(2);
-    EXPECT_TRUE(has(names, u"ZEL.CL_ROAD2"));
-    EXPECT_FALSE(has(names, u"ZEL.CL_ROAD"));
+    EXPECT_TRUE(has(names, zelproduct::listed(u"ZEL.CL_ROAD2")));
+    EXPECT_FALSE(has(names, zelproduct::listed(u"ZEL.CL_ROAD")));
     ASSERT_EQ(ZE_table_rename(c, "cl_road2", "cl_road"), 0);
     got = describe(u"cl_road", &rc);
     EXPECT_EQ(rc, 0);
@@ -396,7 +397,7 @@ TEST_F(ClTable, TableCallsAreTracedLineByLine) {
     WCHAR** names = nullptr;
     ASSERT_EQ(ZE_table_listW(t.c, 2, &count, &names), 0);
     std::vector<std::u16string> listed(names, names + count);
-    EXPECT_TRUE(has(listed, u"ZEL.CL_TRACED"));
+    EXPECT_TRUE(has(listed, zelproduct::listed(u"ZEL.CL_TRACED")));
     ZE_table_free_listW(count, names);
     const ZE_COLUMN_DEFW note = col(u"NOTE", ZE_STRING_TYPE, 20);
     EXPECT_EQ(ZE_table_add_columnW(t.c, u"cl_traced", &note), 0);
@@ -767,8 +768,8 @@ TEST_F(ClTable, AQueryFollowsTheTableChangesOfAnotherConnection) {
     const ZE_COLUMN_DEFW made[] = {col(u"ID", ZE_INT32_TYPE, 10, 0, 0),
                                    col(u"NAME", ZE_STRING_TYPE, 20)};
     ASSERT_EQ(ZE_table_createW(c, u"cl_road", 2, made, u"DEFAULTS"), 0);
-    ASSERT_TRUE(insttest::raw("INSERT INTO zel.cl_road SELECT i, 'road ' || i FROM "
-                              "generate_series(1, 5) AS i"));
+    ASSERT_TRUE(zelclient::raw("INSERT INTO zel.cl_road SELECT i, 'road ' || i FROM "
+                               "generate_series(1, 5) AS i"));
     int rc = -1;
     for (int twice = 0; twice < 2; ++twice) { // described afresh, then as before
         Answer a = query(c, &rc);
@@ -781,7 +782,7 @@ TEST_F(ClTable, AQueryFollowsTheTableChangesOfAnotherConnection) {
     ASSERT_EQ(ZE_table_drop_columnW(d, u"cl_road", u"NAME"), 0);
     const ZE_COLUMN_DEFW number = col(u"NAME", ZE_INT32_TYPE, 8);
     ASSERT_EQ(ZE_table_add_columnW(d, u"cl_road", &number), 0);
-    ASSERT_TRUE(insttest::raw("UPDATE zel.cl_road SET name = id * 10"));
+    ASSERT_TRUE(zelclient::raw("UPDATE zel.cl_road SET name = id * 10"));
     const Columns numbered{{ZE_INT32_TYPE, 10}, {ZE_INT32_TYPE, 8}};
     Answer a = queryOnce(numbered, &rc);
     ASSERT_EQ(rc, 0);
@@ -793,7 +794,7 @@ TEST_F(ClTable, AQueryFollowsTheTableChangesOfAnotherConnection) {
     const ZE_COLUMN_DEFW again[] = {col(u"ID", ZE_STRING_TYPE, 12, 0, 0),
                                     col(u"NAME", ZE_STRING_TYPE, 30)};
     ASSERT_EQ(ZE_table_createW(d, u"cl_road", 2, again, u"DEFAULTS"), 0);
-    ASSERT_TRUE(insttest::raw("INSERT INTO zel.cl_road VALUES ('k1', 'lane'), ('k2', 'way')"));
+    ASSERT_TRUE(zelclient::raw("INSERT INTO zel.cl_road VALUES ('k1', 'lane'), ('k2', 'way')"));
     const Columns strings{{ZE_STRING_TYPE, 12}, {ZE_STRING_TYPE, 30}};
     a = queryOnce(strings, &rc);
     ASSERT_EQ(rc, 0);
@@ -823,19 +824,19 @@ TEST_F(ClTable, AQueryTakesTheRegisteredColumnsUnlessTheDescribeCacheIsOff) {
             "'NULL') FROM zel.server_config WHERE prop_name = '" +
             name + "'");
         EXPECT_TRUE(
-            insttest::raw("DELETE FROM zel.server_config WHERE prop_name = '" + name + "'"));
+            zelclient::raw("DELETE FROM zel.server_config WHERE prop_name = '" + name + "'"));
         EXPECT_TRUE(
-            insttest::raw("INSERT INTO zel.server_config VALUES ('" + name + "', " + row + ")"));
+            zelclient::raw("INSERT INTO zel.server_config VALUES ('" + name + "', " + row + ")"));
         Connected made = connectThrough(*listener_, Road::Tcp, u"zel", passwordOf("zel"));
         EXPECT_TRUE(
-            insttest::raw("DELETE FROM zel.server_config WHERE prop_name = '" + name + "'"));
+            zelclient::raw("DELETE FROM zel.server_config WHERE prop_name = '" + name + "'"));
         if (!old.empty()) {
             const std::string& v = old[0];
             const size_t comma = v.find(',');
             const std::string text = v.substr(0, comma);
-            EXPECT_TRUE(insttest::raw("INSERT INTO zel.server_config VALUES ('" + name + "', " +
-                                      (text == "NULL" ? text : "'" + text + "'") + ", " +
-                                      v.substr(comma + 1) + ")"));
+            EXPECT_TRUE(zelclient::raw("INSERT INTO zel.server_config VALUES ('" + name + "', " +
+                                       (text == "NULL" ? text : "'" + text + "'") + ", " +
+                                       v.substr(comma + 1) + ")"));
         }
         return made;
     };
@@ -844,16 +845,16 @@ TEST_F(ClTable, AQueryTakesTheRegisteredColumnsUnlessTheDescribeCacheIsOff) {
     const ZE_COLUMN_DEFW made[] = {col(u"ID", ZE_INT32_TYPE, 10, 0, 0),
                                    col(u"NAME", ZE_STRING_TYPE, 20)};
     ASSERT_EQ(ZE_table_createW(c, u"cl_road", 2, made, u"DEFAULTS"), 0);
-    ASSERT_TRUE(insttest::raw("INSERT INTO zel.cl_road SELECT i, 'road ' || i FROM "
-                              "generate_series(1, 4) AS i"));
+    ASSERT_TRUE(zelclient::raw("INSERT INTO zel.cl_road SELECT i, 'road ' || i FROM "
+                               "generate_series(1, 4) AS i"));
     int rc = -1;
     Answer a = query(cached.c, &rc);
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(a.columns, (Columns{{ZE_INT32_TYPE, 10}, {ZE_STRING_TYPE, 20}}));
 
-    ASSERT_TRUE(insttest::raw("ALTER TABLE zel.cl_road ALTER COLUMN name TYPE varchar(60)"));
+    ASSERT_TRUE(zelclient::raw("ALTER TABLE zel.cl_road ALTER COLUMN name TYPE varchar(60)"));
     ASSERT_TRUE(
-        insttest::raw("INSERT INTO zel.cl_road VALUES (9, 'a road name of thirty-one chars')"));
+        zelclient::raw("INSERT INTO zel.cl_road VALUES (9, 'a road name of thirty-one chars')"));
     const std::vector<std::string> expect = direct("SELECT id || '|' || name FROM zel.cl_road");
     a = query(cached.c, &rc);
     ASSERT_EQ(rc, 0);

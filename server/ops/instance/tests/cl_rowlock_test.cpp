@@ -30,15 +30,11 @@ class ClRowLock : public ClStreamFixture {
             return;
         drop();
         ASSERT_EQ(run(u"CREATE TABLE cl_lock_rows (id NUMBER(10) NOT NULL, name VARCHAR2(40))"), 0);
-        ASSERT_TRUE(insttest::raw("INSERT INTO zel.cl_lock_rows SELECT i, 'row ' || i FROM "
-                                  "generate_series(1, 400) AS i"));
+        ASSERT_TRUE(zelclient::raw("INSERT INTO zel.cl_lock_rows SELECT i, 'row ' || i FROM "
+                                   "generate_series(1, 400) AS i"));
         ASSERT_EQ(run(u"CREATE TABLE cl_nolock_rows (id NUMBER(10) NOT NULL)"), 0);
         for (const char* t : {"CL_LOCK_ROWS", "CL_NOLOCK_ROWS"}) {
-            ASSERT_TRUE(insttest::raw(
-                std::string("INSERT INTO zel.table_registry (registration_id, table_name, owner, "
-                            "rowid_column, object_flags, registration_date, minimum_id) SELECT "
-                            "coalesce(max(registration_id), 0) + 1, '") +
-                t + "', 'ZEL', 'ID', 3, 1, 1 FROM zel.table_registry"));
+            ASSERT_TRUE(zelclient::raw(zelclient::registryInsert(t, "ID", 3)));
         }
         // Row locks allowed through the client: the server makes the
         // table's row-lock table.
@@ -52,17 +48,17 @@ class ClRowLock : public ClStreamFixture {
         ASSERT_EQ(locksInCluster(), std::set<LONG>{});
     }
     void TearDown() override {
-        if (oratest::PgTestDb::get().ok) {
+        if (zelclient::instanceOk()) {
             drop();
         }
         ClStreamFixture::TearDown();
     }
     void drop() {
-        EXPECT_TRUE(insttest::raw("DELETE FROM zel.table_registry WHERE table_name IN "
-                                  "('CL_LOCK_ROWS', 'CL_NOLOCK_ROWS')"));
-        EXPECT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_lock_rows, zel.cl_nolock_rows"));
+        EXPECT_TRUE(zelclient::raw("DELETE FROM zel.table_registry WHERE table_name IN "
+                                   "('CL_LOCK_ROWS', 'CL_NOLOCK_ROWS')"));
+        EXPECT_TRUE(zelclient::raw("DROP TABLE IF EXISTS zel.cl_lock_rows, zel.cl_nolock_rows"));
         if (id_ > 0) {
-            EXPECT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.l" + std::to_string(id_)));
+            EXPECT_TRUE(zelclient::raw("DROP TABLE IF EXISTS zel.l" + std::to_string(id_)));
         }
     }
 
@@ -270,14 +266,14 @@ TEST_F(ClRowLock, AStreamTakesOnlyRowLockActionsThatAgree) {
 // A user whose right to change the rows is revoked loses his locks on the
 // table; the others' stay, and a revoke of reading alone keeps them.
 TEST_F(ClRowLock, ARevokedWriterLosesHisLocks) {
-    ASSERT_TRUE(insttest::raw("DO $$ BEGIN CREATE ROLE cl_other; EXCEPTION WHEN duplicate_object "
-                              "THEN NULL; END $$"));
+    ASSERT_TRUE(zelclient::raw("DO $$ BEGIN CREATE ROLE cl_other; EXCEPTION WHEN duplicate_object "
+                               "THEN NULL; END $$"));
     ASSERT_EQ(ZE_table_grant_accessW(c_, u"CL_LOCK_ROWS", 4 | 8 | 16, 0, u"cl_other"), 0);
     const LONG mine[] = {3, 4};
     LONG failed = 0;
     ASSERT_EQ(ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", 2, mine, -1, &failed), 0);
-    ASSERT_TRUE(insttest::raw("INSERT INTO zel.l" + std::to_string(id_) +
-                              " (row_id, user_name) VALUES (11, 'CL_OTHER'), (12, 'CL_OTHER')"));
+    ASSERT_TRUE(zelclient::raw("INSERT INTO zel.l" + std::to_string(id_) +
+                               " (row_id, user_name) VALUES (11, 'CL_OTHER'), (12, 'CL_OTHER')"));
     EXPECT_EQ(locksOfUser(u"CL_OTHER"), (std::set<LONG>{11, 12}));
     // Taking away deleting alone leaves him updating: he loses the locks
     // all the same, as soon as one of the writing rights goes.
@@ -304,8 +300,8 @@ TEST_F(ClRowLock, UpdatesAndDeletesKeepToTheLocks) {
     const LONG mine[] = {3, 4};
     LONG failed = 0;
     ASSERT_EQ(ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", 2, mine, -1, &failed), 0);
-    ASSERT_TRUE(insttest::raw("INSERT INTO zel.l" + std::to_string(id_) +
-                              " (row_id, user_name) VALUES (11, 'CL_OTHER'), (12, 'CL_OTHER')"));
+    ASSERT_TRUE(zelclient::raw("INSERT INTO zel.l" + std::to_string(id_) +
+                               " (row_id, user_name) VALUES (11, 'CL_OTHER'), (12, 'CL_OTHER')"));
     const auto table = [] {
         std::map<LONG, std::string> out;
         for (const std::string& r :
@@ -416,8 +412,8 @@ TEST_F(ClRowLock, UpdatesAndDeletesKeepToTheLocks) {
 // An update stream whose row-lock actions lock (or unlock) on update takes
 // (or gives back) this user's locks of the rows it updates.
 TEST_F(ClRowLock, UpdatesLockOrUnlockTheRowsTheyChange) {
-    ASSERT_TRUE(insttest::raw("INSERT INTO zel.l" + std::to_string(id_) +
-                              " (row_id, user_name) VALUES (11, 'CL_OTHER')"));
+    ASSERT_TRUE(zelclient::raw("INSERT INTO zel.l" + std::to_string(id_) +
+                               " (row_id, user_name) VALUES (11, 'CL_OTHER')"));
     const char16_t* name[] = {u"name"};
     const auto run = [&](LONG actions, std::function<int(ZE_STREAM)> setUp) {
         ZE_STREAM s = nullptr;
@@ -492,8 +488,8 @@ TEST_F(ClRowLock, BoundEditsCheckTheLocksOfEachExecutionsRows) {
     const LONG mine[] = {30, 31};
     LONG failed = 0;
     ASSERT_EQ(ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", 2, mine, -1, &failed), 0);
-    ASSERT_TRUE(insttest::raw("INSERT INTO zel.l" + std::to_string(id_) +
-                              " (row_id, user_name) VALUES (11, 'CL_OTHER'), (25, 'CL_OTHER')"));
+    ASSERT_TRUE(zelclient::raw("INSERT INTO zel.l" + std::to_string(id_) +
+                               " (row_id, user_name) VALUES (11, 'CL_OTHER'), (25, 'CL_OTHER')"));
     const auto pairs = [](const std::string& sql) {
         std::map<LONG, std::string> out;
         for (const std::string& r : zelclient::rows(sql)) {

@@ -34,7 +34,7 @@
 
 namespace clraster {
 
-using insttest::raw;
+using zelclient::raw;
 using zelclient::rows;
 
 std::string text(const WCHAR* w) {

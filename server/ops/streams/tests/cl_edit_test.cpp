@@ -162,16 +162,16 @@ class Int64Types {
     Int64Types() {
         before_ = zelclient::rows("SELECT coalesce(num_prop_value::text, 'NULL') FROM "
                                   "zel.server_config WHERE prop_name = 'INT64TYPES'");
-        EXPECT_TRUE(insttest::raw("DELETE FROM zel.server_config WHERE prop_name = 'INT64TYPES'"));
-        EXPECT_TRUE(insttest::raw(
+        EXPECT_TRUE(zelclient::raw("DELETE FROM zel.server_config WHERE prop_name = 'INT64TYPES'"));
+        EXPECT_TRUE(zelclient::raw(
             "INSERT INTO zel.server_config (prop_name, num_prop_value) VALUES ('INT64TYPES', 1)"));
     }
     ~Int64Types() {
-        EXPECT_TRUE(insttest::raw("DELETE FROM zel.server_config WHERE prop_name = 'INT64TYPES'"));
+        EXPECT_TRUE(zelclient::raw("DELETE FROM zel.server_config WHERE prop_name = 'INT64TYPES'"));
         if (!before_.empty()) {
-            EXPECT_TRUE(insttest::raw("INSERT INTO zel.server_config (prop_name, num_prop_value) "
-                                      "VALUES ('INT64TYPES', " +
-                                      before_[0] + ")"));
+            EXPECT_TRUE(zelclient::raw("INSERT INTO zel.server_config (prop_name, num_prop_value) "
+                                       "VALUES ('INT64TYPES', " +
+                                       before_[0] + ")"));
         }
     }
     Int64Types(const Int64Types&) = delete;
@@ -200,14 +200,14 @@ class ClEdit : public ClStreamFixture {
         int64_.reset();
         // The registration goes again, so that its id is free for the ids the
         // servers hand out.
-        if (oratest::PgTestDb::get().ok) {
+        if (zelclient::instanceOk()) {
             EXPECT_TRUE(
-                insttest::raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_EDIT_REG'"));
+                zelclient::raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_EDIT_REG'"));
         }
     }
 
     void makeTypedTable() {
-        ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_edit_rows"));
+        ASSERT_TRUE(zelclient::raw("DROP TABLE IF EXISTS zel.cl_edit_rows"));
         ASSERT_EQ(run(u"CREATE TABLE cl_edit_rows (id NUMBER(10) NOT NULL, small NUMBER(4), "
                       u"ratio NUMBER(6,2), amount NUMBER(15,4), name VARCHAR2(40), "
                       u"nname NVARCHAR2(20), born DATE, note CLOB, nnote NCLOB, body BLOB, "
@@ -217,19 +217,16 @@ class ClEdit : public ClStreamFixture {
     // A table of ids 1..n with a name, registered with id as the row id
     // column the user keeps.
     void makeRegisteredTable(int n) {
-        ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_edit_reg"));
+        ASSERT_TRUE(zelclient::raw("DROP TABLE IF EXISTS zel.cl_edit_reg"));
         ASSERT_TRUE(
-            insttest::raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_EDIT_REG'"));
+            zelclient::raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_EDIT_REG'"));
         ASSERT_EQ(run(u"CREATE TABLE cl_edit_reg (id NUMBER(10) NOT NULL, name VARCHAR2(40), "
                       u"amount NUMBER(15,4))"),
                   0);
-        ASSERT_TRUE(insttest::raw("INSERT INTO zel.cl_edit_reg SELECT i, 'row ' || i, i FROM "
-                                  "generate_series(1, " +
-                                  std::to_string(n) + ") AS i"));
-        ASSERT_TRUE(insttest::raw(
-            "INSERT INTO zel.table_registry (registration_id, table_name, owner, rowid_column, "
-            "object_flags, registration_date, minimum_id) SELECT coalesce(max(registration_id), "
-            "0) + 1, 'CL_EDIT_REG', 'ZEL', 'ID', 1, 1, 1 FROM zel.table_registry"));
+        ASSERT_TRUE(zelclient::raw("INSERT INTO zel.cl_edit_reg SELECT i, 'row ' || i, i FROM "
+                                   "generate_series(1, " +
+                                   std::to_string(n) + ") AS i"));
+        ASSERT_TRUE(zelclient::raw(zelclient::registryInsert("CL_EDIT_REG", "ID", 1)));
     }
     std::unique_ptr<Int64Types> int64_;
 
@@ -389,7 +386,7 @@ TEST_F(ClEdit, SingleRowsGoOneCommandEach) {
 // Large values of 0 (NULL), 1 and 150,000 bytes in BLOB, CLOB and NCLOB
 // columns, one command per row and buffered, come back whole.
 TEST_F(ClEdit, LargeValuesInBothWriteModes) {
-    ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_edit_large"));
+    ASSERT_TRUE(zelclient::raw("DROP TABLE IF EXISTS zel.cl_edit_large"));
     ASSERT_EQ(run(u"CREATE TABLE cl_edit_large (id NUMBER(10) NOT NULL, body BLOB, note CLOB, "
                   u"nnote NCLOB)"),
               0);
@@ -466,7 +463,7 @@ TEST_F(ClEdit, LargeValuesInBothWriteModes) {
 // A buffered row larger than the buffer: the rows before it go in their
 // buffer, it follows outside, and the rows after it in the next buffer.
 TEST_F(ClEdit, ARowLargerThanTheBufferFollowsItsBuffer) {
-    ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_edit_wide"));
+    ASSERT_TRUE(zelclient::raw("DROP TABLE IF EXISTS zel.cl_edit_wide"));
     ASSERT_EQ(run(u"CREATE TABLE cl_edit_wide (id NUMBER(10) NOT NULL, a NVARCHAR2(4000), "
                   u"b NVARCHAR2(4000))"),
               0);
@@ -718,7 +715,7 @@ TEST_F(ClEdit, RefusedCallsSendNothing) {
 // call with the lines its arguments give (the flush writes none), and never
 // the connection's password.
 TEST_F(ClEdit, AnEditAndQueryRoadIsTracedCallByCall) {
-    ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_trace_rows"));
+    ASSERT_TRUE(zelclient::raw("DROP TABLE IF EXISTS zel.cl_trace_rows"));
     ASSERT_EQ(run(u"CREATE TABLE cl_trace_rows (id NUMBER(10) NOT NULL, name VARCHAR2(20))"), 0);
     const std::u16string password = insttest::passwordOf("zel");
     ZelTestDir dir;
@@ -881,8 +878,8 @@ long long integerValue(const unsigned char* p, size_t bytes) {
 // engine keeps is still the 32-bit integer it was made. Each is fetched
 // into an output of the described size, and the guard after it stays.
 TEST_F(ClEdit, IntegerColumnsAreDescribedAsTheyWereMadeAndFetchIntoTheirSize) {
-    ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_edit_ints"));
-    ASSERT_TRUE(insttest::raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_EDIT_INTS'"));
+    ASSERT_TRUE(zelclient::raw("DROP TABLE IF EXISTS zel.cl_edit_ints"));
+    ASSERT_TRUE(zelclient::raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_EDIT_INTS'"));
     struct Kind {
         const char* name;
         LONG type, size, described, describedSize;
@@ -918,8 +915,8 @@ TEST_F(ClEdit, IntegerColumnsAreDescribedAsTheyWereMadeAndFetchIntoTheirSize) {
     std::string values;
     for (const Kind& k : kinds)
         values += (values.empty() ? "" : ", ") + std::to_string(k.value);
-    ASSERT_TRUE(insttest::raw("INSERT INTO zel.cl_edit_ints VALUES (" + values + ")"));
-    ASSERT_TRUE(insttest::raw("INSERT INTO zel.cl_edit_ints (rowid_col) VALUES (8)"));
+    ASSERT_TRUE(zelclient::raw("INSERT INTO zel.cl_edit_ints VALUES (" + values + ")"));
+    ASSERT_TRUE(zelclient::raw("INSERT INTO zel.cl_edit_ints (rowid_col) VALUES (8)"));
 
     SHORT count = 0;
     ZE_COLUMN_DEF* described = nullptr;
@@ -993,7 +990,7 @@ namespace clbytes {
 // when it is set, with the column value code and nothing sent; in a
 // buffered insert the rows before it and after it are written.
 TEST_F(ClEdit, TextSizesAreCheckedAsTheDatabaseKeepsThem) {
-    ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_edit_bytes"));
+    ASSERT_TRUE(zelclient::raw("DROP TABLE IF EXISTS zel.cl_edit_bytes"));
     ASSERT_EQ(run(u"CREATE TABLE cl_edit_bytes (id NUMBER(10) NOT NULL, name VARCHAR2(4), "
                   u"nname NVARCHAR2(3))"),
               0);
@@ -1014,7 +1011,7 @@ TEST_F(ClEdit, TextSizesAreCheckedAsTheDatabaseKeepsThem) {
     };
     for (bool buffered : {false, true}) {
         SCOPED_TRACE(buffered ? "buffered" : "one by one");
-        ASSERT_TRUE(insttest::raw("DELETE FROM zel.cl_edit_bytes"));
+        ASSERT_TRUE(zelclient::raw("DELETE FROM zel.cl_edit_bytes"));
         ZE_STREAM s = nullptr;
         ASSERT_EQ(ZE_stream_create(c_, &s), 0);
         const WCHAR* cols[] = {u"ID", u"NAME", u"NNAME"};
@@ -1045,7 +1042,7 @@ TEST_F(ClEdit, TextSizesAreCheckedAsTheDatabaseKeepsThem) {
     EXPECT_EQ(zelclient::joinedRows("SELECT name || '|' || nname FROM zel.cl_edit_bytes WHERE "
                                     "id = 2"),
               "\xc3\xa9\xc3\xa9|\xc3\xa9\xc3\xa9\xc3\xa9");
-    ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_edit_bytes"));
+    ASSERT_TRUE(zelclient::raw("DROP TABLE IF EXISTS zel.cl_edit_bytes"));
 }
 
 } // namespace clbytes

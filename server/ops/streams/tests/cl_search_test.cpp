@@ -190,9 +190,9 @@ class ClSearch : public ClStreamFixture {
         std::string upper = narrow(table);
         for (char& ch : upper)
             ch = char(std::toupper(static_cast<unsigned char>(ch)));
-        ASSERT_TRUE(insttest::raw("UPDATE zel.table_registry SET rowid_column = 'ID', "
-                                  "object_flags = object_flags::bigint | 1 WHERE table_name = '" +
-                                  upper + "'"));
+        ASSERT_TRUE(zelclient::raw("UPDATE zel.table_registry SET rowid_column = 'ID', "
+                                   "object_flags = object_flags::bigint | 1 WHERE table_name = '" +
+                                   upper + "'"));
     }
 
     // The coordinate reference of every layer here: degrees, a millionth of
@@ -858,14 +858,14 @@ TEST_F(ClSearch, ParameterQueriesAndJoinedTablesGiveTheBruteForceRows) {
     Loaded l;
     ASSERT_NO_FATAL_FAILURE(streetsLayer(streets, &l));
     // Even streets have two holders, "h<id>" and "k<id>"; odd ones none.
-    ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_search_holders"));
-    ASSERT_TRUE(insttest::raw("CREATE TABLE zel.cl_search_holders (rid integer, holder "
-                              "varchar(20))"));
-    ASSERT_TRUE(insttest::raw(
+    ASSERT_TRUE(zelclient::raw("DROP TABLE IF EXISTS zel.cl_search_holders"));
+    ASSERT_TRUE(zelclient::raw("CREATE TABLE zel.cl_search_holders (rid integer, holder "
+                               "varchar(20))"));
+    ASSERT_TRUE(zelclient::raw(
         "INSERT INTO zel.cl_search_holders SELECT id, 'h' || id FROM zel.cl_search_streets "
         "WHERE MOD(id, 2) = 0 UNION ALL SELECT id, 'k' || id FROM zel.cl_search_streets WHERE "
         "MOD(id, 2) = 0"));
-    ASSERT_TRUE(insttest::raw("GRANT ALL ON zel.cl_search_holders TO PUBLIC"));
+    ASSERT_TRUE(zelclient::raw("GRANT ALL ON zel.cl_search_holders TO PUBLIC"));
     const Extent x(streets);
     const Filter& f = box("box", SM_AI, true, x.part(0.1, 0.1, 0.6, 0.7));
     const std::set<LONG> found = bruteForce(l, {f});
@@ -926,7 +926,7 @@ TEST_F(ClSearch, ParameterQueriesAndJoinedTablesGiveTheBruteForceRows) {
         EXPECT_EQ(ZE_stream_free(q), 0);
     }
     EXPECT_GT(rows, 0u);
-    EXPECT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_search_holders"));
+    EXPECT_TRUE(zelclient::raw("DROP TABLE IF EXISTS zel.cl_search_holders"));
 }
 
 // A layer made again by another connection within the stamp interval of
@@ -937,13 +937,13 @@ TEST_F(ClSearch, ALayerMadeAgainByAnotherConnectionIsReadAsItIsNow) {
     const std::vector<std::string> interval =
         zelclient::rows("SELECT num_prop_value FROM zel.server_config WHERE prop_name = "
                         "'TLMINTERVAL'");
-    ASSERT_TRUE(insttest::raw("DELETE FROM zel.server_config WHERE prop_name = 'TLMINTERVAL'"));
-    ASSERT_TRUE(insttest::raw("INSERT INTO zel.server_config VALUES ('TLMINTERVAL', NULL, 3600)"));
+    ASSERT_TRUE(zelclient::raw("DELETE FROM zel.server_config WHERE prop_name = 'TLMINTERVAL'"));
+    ASSERT_TRUE(zelclient::raw("INSERT INTO zel.server_config VALUES ('TLMINTERVAL', NULL, 3600)"));
     ZE_CONNECTION reader = connect();
-    EXPECT_TRUE(insttest::raw("DELETE FROM zel.server_config WHERE prop_name = 'TLMINTERVAL'"));
+    EXPECT_TRUE(zelclient::raw("DELETE FROM zel.server_config WHERE prop_name = 'TLMINTERVAL'"));
     if (!interval.empty()) {
-        EXPECT_TRUE(insttest::raw("INSERT INTO zel.server_config VALUES ('TLMINTERVAL', NULL, " +
-                                  interval[0] + ")"));
+        EXPECT_TRUE(zelclient::raw("INSERT INTO zel.server_config VALUES ('TLMINTERVAL', NULL, " +
+                                   interval[0] + ")"));
     }
     ASSERT_NE(reader, nullptr);
     const std::vector<shptest::Shape> streets = streetRecords();

@@ -35,12 +35,12 @@ std::string narrowOf(const std::u16string& s) {
 class ClStream : public ClStreamFixture {
   protected:
     void makeTypedTable() {
-        ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_stream_rows"));
+        ASSERT_TRUE(zelclient::raw("DROP TABLE IF EXISTS zel.cl_stream_rows"));
         ASSERT_EQ(run(u"CREATE TABLE cl_stream_rows (id NUMBER(10) NOT NULL, small NUMBER(4), "
                       u"ratio NUMBER(6,2), amount NUMBER(15,4), name VARCHAR2(40), "
                       u"nname NVARCHAR2(20), born DATE, note CLOB, nnote NCLOB, body BLOB)"),
                   0);
-        ASSERT_TRUE(insttest::raw(
+        ASSERT_TRUE(zelclient::raw(
             "INSERT INTO zel.cl_stream_rows SELECT i, CASE WHEN i % 7 = 0 THEN NULL ELSE i - 150 "
             "END, i * 0.25, i * 1000.5, CASE WHEN i % 5 = 0 THEN NULL ELSE 'name-' || i END, "
             "'\u00f1-' || i, DATE '2020-01-01' + i, 'note ' || i, '\u00fcnote ' || i, "
@@ -158,11 +158,11 @@ TEST_F(ClStream, FreeSqlRowsThroughSmallBuffersWithEveryTypedGetter) {
 // A row larger than a buffer comes out of band; large values of 0, 1 and
 // 150,000 bytes arrive whole, in the buffer or through SendBlob.
 TEST_F(ClStream, ARowLargerThanABufferAndLargeValuesArriveWhole) {
-    ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_stream_large"));
+    ASSERT_TRUE(zelclient::raw("DROP TABLE IF EXISTS zel.cl_stream_large"));
     ASSERT_EQ(run(u"CREATE TABLE cl_stream_large (id NUMBER(10) NOT NULL, text VARCHAR2(4000), "
                   u"body BLOB, note CLOB)"),
               0);
-    ASSERT_TRUE(insttest::raw(
+    ASSERT_TRUE(zelclient::raw(
         "INSERT INTO zel.cl_stream_large VALUES (1, repeat('x', 4000), '\\x2a'::bytea, 'a'), "
         "(2, 'short', ''::bytea, ''), (3, 'big', decode(repeat('00ff7f80', 37500), 'hex'), "
         "repeat('0123456789', 15000)), (4, repeat('y', 4000), NULL, NULL)"));
@@ -346,11 +346,11 @@ TEST_F(ClStream, UuidColumnsReadWholeThroughConstructsAndSql) {
     const ZE_COLUMN_DEFW names[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
                                     zelclient::columnDef(u"NAME", ZE_STRING_TYPE, 20)};
     ASSERT_EQ(ZE_table_createW(c_, u"cl_stream_uuid_names", 2, names, nullptr), 0);
-    ASSERT_TRUE(insttest::raw("INSERT INTO zel.cl_stream_uuid VALUES (1, "
-                              "'{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}'), (2, NULL), (3, "
-                              "'{FFFFFFFF-0000-1111-2222-333344445555}')"));
-    ASSERT_TRUE(insttest::raw("INSERT INTO zel.cl_stream_uuid_names VALUES (1, 'one'), (2, "
-                              "'two'), (3, 'three')"));
+    ASSERT_TRUE(zelclient::raw("INSERT INTO zel.cl_stream_uuid VALUES (1, "
+                               "'{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}'), (2, NULL), (3, "
+                               "'{FFFFFFFF-0000-1111-2222-333344445555}')"));
+    ASSERT_TRUE(zelclient::raw("INSERT INTO zel.cl_stream_uuid_names VALUES (1, 'one'), (2, "
+                               "'two'), (3, 'three')"));
     const int kNullValue = -1004;
     const std::vector<std::string> want = {"1={0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}", "2=NULL",
                                            "3={FFFFFFFF-0000-1111-2222-333344445555}"};

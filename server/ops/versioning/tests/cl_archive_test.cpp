@@ -39,8 +39,8 @@
 
 namespace clarchive {
 
-using insttest::raw;
 using zelclient::joinedRows;
+using zelclient::raw;
 
 using clarchivekit::archiveReference;
 using clarchivekit::HistoryRow;

@@ -31,7 +31,7 @@
 
 namespace clvedit {
 
-using insttest::raw;
+using zelclient::raw;
 
 constexpr const char* kClosed = "9311";
 
@@ -228,7 +228,7 @@ using clvedit::ClVedit;
 using clvedit::kClosed;
 using clvedit::one;
 using clvedit::rowSet;
-using insttest::raw;
+using zelclient::raw;
 
 // Rows inserted and deleted in the edit state: the adds and deletes tables
 // hold the state's versions and marks, the state sees its edits, the base

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "SvDirectTree.h"
 #include "ZelClientEnv.h"
+#include "ZelProductKit.h"
 #include "ZelTestDir.h"
 #include "ZelTraceText.h"
 #include "zel_trace.h"
@@ -26,6 +26,7 @@ using zelclient::Connected;
 using zelclient::connectThrough;
 using zelclient::joinedRows;
 using zelclient::ListenerRun;
+using zelclient::raw;
 using zelclient::Road;
 using zelclient::rows;
 
@@ -71,12 +72,12 @@ class ClVersionBase : public ::testing::Test {
         ZEL_CLIENT_NEED_INSTANCE();
         away();
         if (road == VersionRoad::Direct) {
-            direct_ = std::make_unique<svtest::DirectTree>();
+            direct_ = std::make_unique<zelproduct::ProductDirectTree>(zelproduct::current());
             ZE_ERROR err;
             std::memset(&err, 0, sizeof err);
-            conn_.rc =
-                ZE_connection_create(nullptr, "zel:oracle10g", nullptr, "zel",
-                                     oradrv::toUtf8(passwordOf("zel")).c_str(), &err, &conn_.c);
+            conn_.rc = ZE_connection_create(
+                nullptr, zelproduct::onDb2() ? "zel:db2" : "zel:oracle10g", nullptr, "zel",
+                oradrv::toUtf8(passwordOf("zel")).c_str(), &err, &conn_.c);
         } else {
             listener_ = std::make_unique<ListenerRun>();
             conn_ = connectThrough(*listener_, road == VersionRoad::Tcp ? Road::Tcp : Road::Local,
@@ -119,7 +120,7 @@ class ClVersionBase : public ::testing::Test {
     }
 
     std::unique_ptr<ListenerRun> listener_;
-    std::unique_ptr<svtest::DirectTree> direct_;
+    std::unique_ptr<zelproduct::ProductDirectTree> direct_;
     Connected conn_;
     std::vector<ZE_INT64> made_;
 };

@@ -26,7 +26,7 @@
 
 namespace clvread {
 
-using insttest::raw;
+using zelclient::raw;
 
 std::string one(const std::string& sql) {
     std::string out;
@@ -543,12 +543,12 @@ bool meets(const ZE_ENVELOPE& a, const ZE_ENVELOPE& b) {
 // rounds on fresh streams.
 TEST_F(ClVersionedLayer, AJoinedSpatialSearchReadsTheStatesRowsInTheBox) {
     ASSERT_FALSE(HasFatalFailure());
-    insttest::raw("DROP TABLE IF EXISTS zel.cl_vkinds");
-    ASSERT_TRUE(insttest::raw("CREATE TABLE zel.cl_vkinds (id integer, kind integer)"));
-    ASSERT_TRUE(insttest::raw("GRANT SELECT ON zel.cl_vkinds TO PUBLIC"));
+    zelclient::raw("DROP TABLE IF EXISTS zel.cl_vkinds");
+    ASSERT_TRUE(zelclient::raw("CREATE TABLE zel.cl_vkinds (id integer, kind integer)"));
+    ASSERT_TRUE(zelclient::raw("GRANT SELECT ON zel.cl_vkinds TO PUBLIC"));
     ASSERT_TRUE(
-        insttest::raw("INSERT INTO zel.cl_vkinds SELECT i, MOD(i, 2) FROM generate_series(1, " +
-                      std::to_string(clvread::kLayerRows) + ") i"));
+        zelclient::raw("INSERT INTO zel.cl_vkinds SELECT i, MOD(i, 2) FROM generate_series(1, " +
+                       std::to_string(clvread::kLayerRows) + ") i"));
     const ZE_ENVELOPE box{-109.92, 45.9, -109.38, 46.1}; // rows 1 to 6
     for (int round = 0; round < 2; ++round)
         for (const vertest::TreeState& t : clvread::kLayerTree) {
@@ -569,7 +569,7 @@ TEST_F(ClVersionedLayer, AJoinedSpatialSearchReadsTheStatesRowsInTheBox) {
             EXPECT_FALSE(expected.empty());
             ZE_shape_free(shape);
         }
-    insttest::raw("DROP TABLE IF EXISTS zel.cl_vkinds");
+    zelclient::raw("DROP TABLE IF EXISTS zel.cl_vkinds");
 }
 
 // An id filter naming a row of the versioned layer takes the row's shape
@@ -578,8 +578,8 @@ TEST_F(ClVersionedLayer, AJoinedSpatialSearchReadsTheStatesRowsInTheBox) {
 TEST_F(ClVersionedLayer, AnIdFilterTakesItsRowsShapeInTheStreamsState) {
     ASSERT_FALSE(HasFatalFailure());
     // Row 2, added again in 9302, takes the square of row 6 there.
-    ASSERT_TRUE(insttest::raw("UPDATE zel.a" + id_ + " SET shape = " + fid_[6] +
-                              " WHERE id = 2 AND zel_state_id = 9302"));
+    ASSERT_TRUE(zelclient::raw("UPDATE zel.a" + id_ + " SET shape = " + fid_[6] +
+                               " WHERE id = 2 AND zel_state_id = 9302"));
     auto squareIn = [](int32_t row, int64_t state) {
         return clvread::squareOf(row == 2 && state == 9302 ? 6 : row);
     };
@@ -636,9 +636,9 @@ TEST_F(ClVersionedLayer, ASpatialSearchJoiningTwoVersionedTablesReadsBothInTheSt
     const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
                                    zelclient::columnDef(u"KIND", ZE_INT32_TYPE, 10, 0, 1)};
     ASSERT_EQ(ZE_table_createW(c_, u"cl_vkind2", 2, defs, nullptr), 0);
-    ASSERT_TRUE(insttest::raw("INSERT INTO zel.cl_vkind2 SELECT i, i * 100 FROM "
-                              "generate_series(1, " +
-                              std::to_string(clvread::kLayerRows) + ") i"));
+    ASSERT_TRUE(zelclient::raw("INSERT INTO zel.cl_vkind2 SELECT i, i * 100 FROM "
+                               "generate_series(1, " +
+                               std::to_string(clvread::kLayerRows) + ") i"));
     ZE_REGINFO* reg = nullptr;
     ASSERT_EQ(ZE_reginfo_create(&reg), 0);
     ASSERT_EQ(ZE_registration_get_infoW(c_, u"CL_VKIND2", reg), 0);
@@ -656,21 +656,21 @@ TEST_F(ClVersionedLayer, ASpatialSearchJoiningTwoVersionedTablesReadsBothInTheSt
                                          clvread::kKindEdits};
     for (const vertest::TreeState& t : clvread::kLayerTree) {
         if (t.id != 0) {
-            ASSERT_TRUE(insttest::raw("INSERT INTO zel.mvtables_modified VALUES (" +
-                                      std::to_string(t.id) + ", " + kinds + ")"));
+            ASSERT_TRUE(zelclient::raw("INSERT INTO zel.mvtables_modified VALUES (" +
+                                       std::to_string(t.id) + ", " + kinds + ")"));
         }
     }
     for (const vertest::Row& a : kindModel.adds)
         ASSERT_TRUE(
-            insttest::raw("INSERT INTO zel.a" + kinds + " (id, kind, zel_state_id) VALUES (" +
-                          std::to_string(std::get<0>(a)) + ", " + std::to_string(std::get<1>(a)) +
-                          ", " + std::to_string(std::get<2>(a)) + ")"));
+            zelclient::raw("INSERT INTO zel.a" + kinds + " (id, kind, zel_state_id) VALUES (" +
+                           std::to_string(std::get<0>(a)) + ", " + std::to_string(std::get<1>(a)) +
+                           ", " + std::to_string(std::get<2>(a)) + ")"));
     for (const auto& d : kindModel.deletes)
-        ASSERT_TRUE(insttest::raw("INSERT INTO zel.d" + kinds +
-                                  " (zel_state_id, zel_deletes_row_id, deleted_at) VALUES (" +
-                                  std::to_string(std::get<0>(d)) + ", " +
-                                  std::to_string(std::get<1>(d)) + ", " +
-                                  std::to_string(std::get<2>(d)) + ")"));
+        ASSERT_TRUE(zelclient::raw("INSERT INTO zel.d" + kinds +
+                                   " (zel_state_id, zel_deletes_row_id, deleted_at) VALUES (" +
+                                   std::to_string(std::get<0>(d)) + ", " +
+                                   std::to_string(std::get<1>(d)) + ", " +
+                                   std::to_string(std::get<2>(d)) + ")"));
     const ZE_ENVELOPE box{-109.92, 45.9, -109.38, 46.1}; // rows 1 to 6
     bool someKept = false, someDropped = false;
     for (const vertest::TreeState& t : clvread::kLayerTree) {

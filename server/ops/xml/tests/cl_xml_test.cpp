@@ -20,7 +20,7 @@
 
 namespace clxml {
 
-using insttest::raw;
+using zelclient::raw;
 using zelclient::rows;
 
 std::string text(const WCHAR* w) {

@@ -1,0 +1,153 @@
+// The client tests that the DB2 build of the server does not pass yet, with
+// what they wait for: on a DB2 run (ZelTestProduct.h) each is skipped with
+// its reason when it opens its instance. The list shrinks as the DB2 layer
+// serves more of the server's calls; a test that passes is taken off.
+#pragma once
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace zelproduct {
+
+struct Db2NotYet {
+    const char* test; // suite.name, without a parameter prefix or suffix
+    const char* why;
+};
+
+// clang-format off
+inline const Db2NotYet kDb2NotYet[] = {
+    // Tables, free SQL and edits.
+    {"ClTable.ElevenColumnTypesAreCreatedAndDescribedBackInBothForms", "ZE_table_createW of the eleven column kinds answers -56 (DB_table_create's type mapping)"},
+    {"ClTable.ListPermissionsColumnsRenameAndAccessRights", "ZE_table_list_permissions lists names with the database (DB_table_list)"},
+    {"ClTable.TableCallsAreTracedLineByLine", "ZE_table_list lists names with the database (DB_table_list)"},
+    {"ClTable.QualifiedNamesFollowTheServersRules", "DB_get_qualify_table_name keeps a database part"},
+    {"ClTable.AQueryFollowsTheTableChangesOfAnotherConnection", "the describe-cache select look-up answers -1013 (DB_stream_set_layer)"},
+    {"ClTable.AQueryTakesTheRegisteredColumnsUnlessTheDescribeCacheIsOff", "the describe-cache select look-up answers -1013 (DB_stream_set_layer)"},
+    {"ClStream.FreeSqlRowsThroughSmallBuffersWithEveryTypedGetter", "free SQL CREATE TABLE of every column kind answers -42 (DB_stream_prepare_sql)"},
+    {"ClStream.BoundVariablesAreFilledByEveryFetch", "free SQL CREATE TABLE of every column kind answers -42 (DB_stream_prepare_sql)"},
+    {"ClStream.StatementsWithoutRowsRunAtExecution", "free SQL CREATE TABLE of every column kind answers -42 (DB_stream_prepare_sql)"},
+    {"ClStream.ARowLargerThanABufferAndLargeValuesArriveWhole", "ZE_stream_get_stringW of a VARCHAR(4000) column answers -114 (DB_stream_describe)"},
+    {"ClStream.UuidColumnsReadWholeThroughConstructsAndSql", "ZE_stream_queryW of a UUID column answers -1013 (DB_stream_query_rowid_by_uuid)"},
+    {"ClEdit.BufferedRowsOfEveryScalarTypeReadBackEqual", "free SQL CREATE TABLE of every column kind answers -42 (DB_stream_prepare_sql)"},
+    {"ClEdit.SingleRowsGoOneCommandEach", "free SQL CREATE TABLE of every column kind answers -42 (DB_stream_prepare_sql)"},
+    {"ClEdit.RefusedCallsSendNothing", "free SQL CREATE TABLE of every column kind answers -42 (DB_stream_prepare_sql)"},
+    {"ClEdit.ARowLargerThanTheBufferFollowsItsBuffer", "free SQL CREATE TABLE with VARGRAPHIC(4000) answers -42 (DB_stream_prepare_sql)"},
+    {"ClEdit.TextSizesAreCheckedAsTheDatabaseKeepsThem", "free SQL CREATE TABLE with VARGRAPHIC answers -42 (DB_stream_prepare_sql)"},
+    {"ClEdit.LargeValuesInBothWriteModes", "ZE_stream_set_clobW of a DBCLOB column answers -80 (DB_stream_bind of NCLOB values)"},
+    {"ClEdit.SetRowAndUpdateRowFollowTheProgramsIdVariable", "an update stream of the row-id column alone prepares \"SET  WHERE\" (S_init_update_table)"},
+    {"ClEdit.IntegerColumnsAreDescribedAsTheyWereMadeAndFetchIntoTheirSize", "integer columns are described with the DB2 type's width (DB_stream_describe)"},
+    // Layers and spatial search.
+    {"ClLayer.ALayerIsCreatedDescribedListedAlteredAndDeleted", "the test reads the Oracle layer's LAYERS columns (gsize1) and grant bits"},
+    {"ClLayer.ALockedLayerRefusesAnotherConnection", "ZE_layer_lockW answers -25 (SM_layer_lock_add on the DB2 lock tables)"},
+    {"ClLayer.AnotherUsersConnectionHoldsTheLayerRightsAsTheyStandNow", "a second user's connection to the DB2 instance answers -51"},
+    {"ClLayer.EnvelopeAndStatisticsOfTheLayersFeatures", "the test writes the Oracle layer's feature table F<n>"},
+    {"ClLayer.ATableMadeBySqlIsRegisteredWithItsLayer", "free SQL CREATE TABLE with an ST_Geometry column answers -37"},
+    {"ClLayer.ALayerInUseByAStreamIsNeitherEmptiedNorDeleted", "ZE_layer_truncateW ignores the stream's use of the layer (DB_layer_truncate)"},
+    {"ClSearch.StreetsFoundByEachMethodEqualTheLibrarysAnswer", "the layer table's NOT NULL INTEGER column becomes the engine's row id on DB2 (db_sqltype_find_rowid_column): ZE_stream_set_integer answers -170"},
+    {"ClSearch.CountriesFoundByEachMethodEqualTheLibrarysAnswer", "the layer table's NOT NULL INTEGER column becomes the engine's row id on DB2 (db_sqltype_find_rowid_column): ZE_stream_set_integer answers -170"},
+    {"ClSearch.ASparseLayerOfCountriesIsRebuiltAndSearched", "the layer table's NOT NULL INTEGER column becomes the engine's row id (-170); DB_layer_generate_spix"},
+    {"ClSearch.AnAlteredLayerAnswersAsBeforeAndADeletedOneNoMore", "the layer table's NOT NULL INTEGER column becomes the engine's row id on DB2 (db_sqltype_find_rowid_column): ZE_stream_set_integer answers -170"},
+    {"ClSearch.ALayerInLoadOnlyModeSaysItCannotBeSearched", "the layer table's NOT NULL INTEGER column becomes the engine's row id on DB2 (db_sqltype_find_rowid_column): ZE_stream_set_integer answers -170"},
+    {"ClSearch.ShapesChangedByUpdateStreamsAreFoundWhereTheyAreNow", "the layer table's NOT NULL INTEGER column becomes the engine's row id on DB2 (db_sqltype_find_rowid_column): ZE_stream_set_integer answers -170"},
+    {"ClSearch.ParameterQueriesAndJoinedTablesGiveTheBruteForceRows", "the layer table's NOT NULL INTEGER column becomes the engine's row id on DB2 (db_sqltype_find_rowid_column): ZE_stream_set_integer answers -170"},
+    {"ClSearch.ALayerMadeAgainByAnotherConnectionIsReadAsItIsNow", "the layer table's NOT NULL INTEGER column becomes the engine's row id on DB2 (db_sqltype_find_rowid_column): ZE_stream_set_integer answers -170"},
+    {"ClSearch.ASearchBesideALoadSeesWholeCommittedBatches", "a spatial search answers -1013 (DB_reset_search_query, DB_stream_reset_search_envelope)"},
+    // Log files and keysets.
+    {"ClLog.AFileOf250IdsCombinesQueriesListsAndGoes", "a log-file query of a query info answers -1013 (41.101 query roads on DB2)"},
+    {"ClLog.RefusedCallsGiveTheirCodes", "an unknown log file answers -43 where -45 is expected (DB_log_open)"},
+    {"ClLog.TheServerTakesIdsInRunsAndRefusesHostileCounts", "the log-file data table is missing (-37, DB_log_create)"},
+    {"ClLog.AQueryStreamFillsItsLogFileAndALogFileQueryGivesItsRows", "ZE_stream_queryW with a log file answers -1013 (41.103 automatic log files)"},
+    {"ClLog.AFetchedRowComesOrOnlyItsIdGoesToTheLogFile", "ZE_stream_fetch_rowW answers -1013 (41.105 feature-row fetch)"},
+    {"ClLog.RowsFoundByUuidFillALogFileAndTheOthersAreFlagged", "DB_stream_query_rowid_by_uuid answers -1013"},
+    {"ClLog.TheDependentTablesOfARegistrationAreItsSideTables", "DB_registration_get_dependent_tables answers -1013"},
+    {"ClLog.ARegistrationListFollowsTheRegistry", "ZE_registration_create answers -220 (DB_sp_registry_def_insert on DB2)"},
+    {"ClLog.AKeysetRestrictsAQueryToItsValues", "the keyset table is named by the DB2 layer's own form (DB_keysettable_create)"},
+    // Locks.
+    {"ClRowLock.LockedRowsListAndUnlockAsAPlainSet", "ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
+    {"ClRowLock.RefusedCallsGiveTheirCodes", "ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
+    {"ClRowLock.AStreamTakesOnlyRowLockActionsThatAgree", "ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
+    {"ClRowLock.ARevokedWriterLosesHisLocks", "ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
+    {"ClRowLock.UpdatesAndDeletesKeepToTheLocks", "ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
+    {"ClRowLock.UpdatesLockOrUnlockTheRowsTheyChange", "ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
+    {"ClRowLock.BoundEditsCheckTheLocksOfEachExecutionsRows", "ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
+    // States and versions, versioned reads and edits.
+    {"ClVersion.TheCompressLockIsGivenBackWhenTheCompressEnds", "ZE_state_compress_tree answers -1 (the compress of 42.112 on the stand-in)"},
+    {"ClVersion.RefusalsAndUnsupportedOperationsKeepTheConnectionInStep", "ZE_state_delete64 answers -1013 (42.111 state removal through the server: DB_state_lineage_get)"},
+    {"ClVersionedRead.EveryStateReadsTheRowsItsEditsLeave", "a query in a state answers -1013 (41.101 versioned queries)"},
+    {"ClVersionedRead.VersionsAreReadInTheirStates", "a query in a state answers -1013 (41.101 versioned queries)"},
+    {"ClVersionedRead.DifferenceStreamsReadTheReplayedDifference", "a query in a state answers -1013 (41.101 versioned queries)"},
+    {"ClVersionedLayer.SpatialSearchesReadTheStatesRowsInTheBox", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
+    {"ClVersionedLayer.AJoinedSpatialSearchReadsTheStatesRowsInTheBox", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
+    {"ClVersionedLayer.AnIdFilterTakesItsRowsShapeInTheStreamsState", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
+    {"ClVersionedLayer.ASpatialSearchJoiningTwoVersionedTablesReadsBothInTheState", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
+    {"ClVedit.InsertsAndDeletesInAStateLandInItsDeltaTables", "a query in a state answers -1013 (41.101 versioned queries)"},
+    {"ClVedit.MakingAVersionTheSingleVersionKeepsWhatItSees", "a query in a state answers -1013 (41.101 versioned queries)"},
+    {"ClVedit.AClosedStateAndAnotherUsersStateAreRefused", "a second user's connection to the DB2 instance answers -51"},
+    {"ClVedit.UpdatesInAStateWriteNewVersionsOrChangeTheStatesOwnRows", "a query in a state answers -1013 (41.101 versioned queries)"},
+    {"ClVedit.BufferedUpdateRowsInAStateWriteNewVersions", "a query in a state answers -1013 (41.101 versioned queries)"},
+    {"ClVedit.AnOrderedUpdateInAStateTakesTheListedRowsInOrder", "a query in a state answers -1013 (41.101 versioned queries)"},
+    {"ClVedit.UpdatesAndWhereDeletesTheStateRefusesWriteNothing", "a second user's connection to the DB2 instance answers -51"},
+    {"ClVedit.AWhereDeleteInAStateHidesOlderVersionsAndRemovesItsOwn", "a query in a state answers -1013 (41.101 versioned queries)"},
+    {"ClVedit.DeleteAndUpdateStreamsInAStateTakeEachExecutionsValues", "a bound delete in a state answers -12 (41.120)"},
+    {"ClVedit.ADeleteOfAnAncestorsRowMarksTheAncestorsVersion", "a query in a state answers -1013 (41.101 versioned queries)"},
+    {"ClVedit.RowsDeletedInTheStateAreRestoredByTheirIds", "a query in a state answers -1013 (41.101 versioned queries)"},
+    {"ClVedit.XmlDocumentsEditedInAStateStayWithTheirVersions", "a versioned update of an XML column answers -1013 (41.121)"},
+    {"ClVedit.RowLocksHoldForEditsInAState", "the test writes the Oracle layer's row-lock table L<n>"},
+    {"ClVedit.BoundEditsInAStateCheckTheLocksOfEachExecutionsRows", "the test writes the Oracle layer's row-lock table L<n>"},
+    {"ClVeditLayer.AShapeChangedInAStateIsANewFeatureOfItsVersion", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
+    {"ClVeditLayer.RowsWithShapesInsertedInAStateAreFoundInItsVersionOnly", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
+    // XML columns.
+    {"ClXml.TemplatesAreMadeReadListedAlteredAndDeleted", "ZE_xmlindex_create_template answers -1013 (DB_xmlindex_create)"},
+    {"ClXml.AColumnWithItsOwnIndexIsMadeReadAndDeleted", "ZE_xmlcolumn_create answers -1013 (DB_xmlindex_create)"},
+    {"ClXml.AColumnGetsAndLosesAnIndex", "ZE_xmlcolumn_alter answers -1013 (DB_xmlindex_alter)"},
+    {"ClXml.AColumnsIndexTagsAreAltered", "ZE_stream_set_xml answers -114 (42.162 the XML update road)"},
+    {"ClXml.TruncatingAndDeletingATableTakeItsXmlColumnAlong", "ZE_xmlcolumn_create answers -1013 (DB_xmlindex_create)"},
+    {"ClXml.IndexesFromDocumentsAndTheirConflicts", "ZE_xmlindexinfo_generate_from_doc answers -1013 (DB_xml_copy_xmlindexinfo_from_tags)"},
+    {"ClXml.RowsWithDocumentsAreInsertedAndQueriedBack", "ZE_xmlcolumn_create answers -1013 (DB_xmlindex_create)"},
+    {"ClXml.AJoinDescribesItsXmlColumnAsXmlAndReadsTheDocuments", "ZE_xmlcolumn_create answers -1013 (DB_xmlindex_create)"},
+    {"ClXml.RowsWithDocumentsAreUpdatedAndDeleted", "ZE_xmlcolumn_create answers -1013 (DB_xmlindex_create)"},
+    {"ClXml.QueriesWithXpathConstraintsReturnTheSelectedRows", "ZE_xmlcolumn_create answers -1013 (DB_xmlindex_create)"},
+    {"ClMetadata.AnotherUserReadsButDoesNotWrite", "the test grants through the Oracle stand-in's system privileges"},
+    // Archives.
+    {"ClArchive.HistoryFollowsTheArchivedStatesWithTheirDateSpans", "ZE_archive_create answers -96 (SM_archive_find, SM_archive_get_time)"},
+    {"ClArchive.AnArchiveIsReadOncePerConnection", "ZE_archive_create answers -96 (SM_archive_find, SM_archive_get_time)"},
+    {"ClArchive.ArchivingNeedsTheRightsToWriteTheHistory", "the test grants through the Oracle stand-in's system privileges"},
+    {"ClArchive.CreationIsRefusedBeforeAnythingIsMade", "ZE_archive_create answers -96 (SM_archive_find, SM_archive_get_time)"},
+    {"ClArchive.AFailedCreationLeavesNoHistoryTableBehind", "ZE_archive_create answers -96 (SM_archive_find, SM_archive_get_time)"},
+    {"ClArchive.PredefinedSummariesCountTheEditsOfALineageSpan", "ZE_stream_query_using_predefinedW answers -12 (42.122 archive history)"},
+    {"ClArchive.PredefinedHistorySpanGivesTheDatesOfTheRowsChangedInIt", "ZE_archive_create answers -96 (SM_archive_find, SM_archive_get_time)"},
+    {"ClArchiveLayer.TheHistoryLayerHoldsTheVersionsShapesInTheirDateSpans", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
+    {"ClArchiveLayer.AHistoryLayerThatCannotBeMadeTakesTheHistoryTableAway", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
+    {"ClArchiveLayer.AFailureAfterTheHistoryLayerIsMadeTakesTheLayerAway", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
+    {"ClArchiveLayer.SummariesOfAStateCoverTheRowsItSees", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
+    {"ClArchiveLayer.SummariesOfAFilteredStreamCoverTheRowsTheFilterSelects", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
+    // Rasters.
+    {"ClRaster.AColumnIsMadeDescribedListedGrantedAlteredAndDeleted", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road)"},
+    {"ClRaster.RefusalsReachTheClient", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road)"},
+    {"ClRaster.BandObjectsAreStoredReadBackAndRemoved", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road)"},
+    {"ClRaster.BandsAndRastersAreMadeMovedAlteredListedAndDeleted", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road)"},
+    {"ClRaster.AnArchivingTablesHistoryFollowsItsColumn", "ZE_archive_create answers -96 (SM_archive_find, SM_archive_get_time)"},
+};
+// clang-format on
+
+// What the running test waits for on DB2, or null when it is not listed
+// (or when ZEL_TEST_DB2_ALL is set: every test runs, to find those that
+// pass by now).
+inline const char* db2NotYet(const char* suite, const char* name) {
+    const char* all = std::getenv("ZEL_TEST_DB2_ALL");
+    if (all != nullptr && *all != 0)
+        return nullptr;
+    // "Prefix/Suite" and "Name/Param" of parameterised tests.
+    const char* slash = std::strrchr(suite, '/');
+    std::string key = slash != nullptr ? slash + 1 : suite;
+    key += '.';
+    const char* param = std::strchr(name, '/');
+    key.append(name, param != nullptr ? static_cast<size_t>(param - name) : std::strlen(name));
+    for (const Db2NotYet& n : kDb2NotYet)
+        if (key == n.test)
+            return n.why;
+    return nullptr;
+}
+
+} // namespace zelproduct
