@@ -258,7 +258,7 @@ int DB_sp_metadata_def_update(_DB_ConnectionRecord* conn, const ZE_METADATAINFO*
     SQL_TIMESTAMP_STRUCT ts;
     std::memset(&ts, 0, sizeof ts);
     db_zel_date_to_dbms(&local, &ts, SQL_TIMESTAMP);
-    char text[40];
+    char text[64]; // room for any field values the format may meet
     std::snprintf(text, sizeof text, "%4d-%02d-%02d-%02d.%02d.%02d.%06d", ts.year, ts.month, ts.day,
                   ts.hour, ts.minute, ts.second, static_cast<int>(ts.fraction / 1000));
     LyProcCall call(conn, "zel_update_metadata", "?,?,?,?,?,?,?,?");
