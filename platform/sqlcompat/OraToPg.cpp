@@ -631,8 +631,34 @@ bool outerJoinLevel(std::vector<Token>& toks, std::string& why) {
     return true;
 }
 
+// A name token of a dotted reference.
+bool isNameToken(const Token& t) {
+    return t.kind == TokKind::Word || t.kind == TokKind::QuotedIdent;
+}
+
+// The name as PostgreSQL keeps it: an unquoted word folded to lower case.
+std::string pgNameOf(const Token& t) {
+    return t.kind == TokKind::QuotedIdent ? t.text : lowerText(t.text);
+}
+
+// A string literal holding the text.
+std::string stringLiteral(const std::string& name) {
+    std::string lit = "'";
+    for (char c : name) {
+        if (c == '\'')
+            lit += '\'';
+        lit += c;
+    }
+    return lit + "'";
+}
+
 // DML ... RETURNING e1, e2 INTO :a, :b -> RETURNING e1 AS "a", e2 AS "b",
-// with :a and :b kept as output placeholders after the others.
+// with :a and :b kept as output placeholders after the others. A field of a
+// column's object value (table.column.field, as the points of an ST_GEOMETRY
+// value) is read as (table.column).field, and its row comes with it, so that
+// a LOB locator returned into :a names its origin: the table's oid as
+// "a$oid", the row's ctid as "a$ctid", the column as "a$col" and the field
+// as "a$field".
 bool returningInto(Edit& e, size_t at, std::vector<std::string>& targets) {
     std::vector<std::vector<Token>> exprs(1);
     size_t into = std::string::npos;
@@ -667,12 +693,25 @@ bool returningInto(Edit& e, size_t at, std::vector<std::string>& targets) {
     for (size_t n = 0; n < exprs.size(); ++n) {
         if (n)
             repl.push_back(Token{TokKind::Symbol, ",", 0, false});
-        for (Token t : exprs[n]) {
+        const std::vector<Token>& x = exprs[n];
+        const std::string alias = lowerText(targets[n]);
+        if (x.size() == 5 && isNameToken(x[0]) && x[1].text == "." && isNameToken(x[2]) &&
+            x[3].text == "." && isNameToken(x[4])) {
+            const std::string table = tokenSql(x[0]), column = tokenSql(x[2]);
+            std::string text = "(" + table + "." + column + ")." + tokenSql(x[4]) + " AS \"" +
+                               alias + "\", " + table + ".tableoid AS \"" + alias + "$oid\", " +
+                               table + ".ctid AS \"" + alias + "$ctid\", " +
+                               stringLiteral(pgNameOf(x[2])) + "::text AS \"" + alias + "$col\", " +
+                               stringLiteral(pgNameOf(x[4])) + "::text AS \"" + alias + "$field\"";
+            repl.push_back(Token{TokKind::Symbol, text, 0, true});
+            continue;
+        }
+        for (Token t : x) {
             if (isWord(t, "ROWID"))
                 t.text = "ctid";
             repl.push_back(t);
         }
-        repl.push_back(Token{TokKind::Symbol, "AS \"" + lowerText(targets[n]) + "\"", 0, true});
+        repl.push_back(Token{TokKind::Symbol, "AS \"" + alias + "\"", 0, true});
     }
     e.toks.erase(e.toks.begin() + static_cast<long>(at) + 1, e.toks.end());
     e.toks.insert(e.toks.end(), repl.begin(), repl.end());
@@ -684,13 +723,7 @@ std::string literalOf(const Edit& e, size_t from, size_t to) {
     std::string text;
     for (size_t k = from; k < to; ++k)
         text += tokenSql(e.toks[k]);
-    std::string lit = "'";
-    for (char c : text) {
-        if (c == '\'')
-            lit += '\'';
-        lit += c;
-    }
-    return lit + "'";
+    return stringLiteral(text);
 }
 
 // Replaces every token by one text (a statement rewritten as a whole).
