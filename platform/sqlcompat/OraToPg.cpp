@@ -652,6 +652,48 @@ std::string stringLiteral(const std::string& name) {
     return lit + "'";
 }
 
+// An attribute of an ST_GEOMETRY value reached through its column
+// (alias.column.attribute: "a.SHAPE.points") -> (alias.column).attribute,
+// as PostgreSQL reads a field of a composite column. A three-part name is
+// taken as a table's column (schema.table.column) when the statement names
+// the first two parts alone elsewhere (its FROM list).
+void objectFields(Edit& e) {
+    static const char* const kAttributes[] = {"POINTS", "NUMPTS", "ENTITY", "MINX", "MINY",
+                                              "MAXX",   "MAXY",   "MINZ",   "MAXZ", "MINM",
+                                              "MAXM",   "AREA",   "LEN",    "SRID"};
+    auto attribute = [](const Token& t) {
+        if (t.kind != TokKind::Word)
+            return false;
+        for (const char* a : kAttributes)
+            if (isWord(t, a))
+                return true;
+        return false;
+    };
+    auto sameName = [](const Token& a, const Token& b) {
+        return a.kind == b.kind &&
+               (a.kind == TokKind::QuotedIdent ? a.text == b.text
+                                               : upperText(a.text) == upperText(b.text));
+    };
+    for (size_t i = 0; i + 4 < e.size(); ++i) {
+        if (!isNameToken(e.toks[i]) || !e.symbol(i + 1, ".") || !isNameToken(e.toks[i + 2]) ||
+            !e.symbol(i + 3, ".") || !attribute(e.toks[i + 4]) || e.symbol(i + 5, "(") ||
+            (i > 0 && e.symbol(i - 1, ".")))
+            continue;
+        bool table = false;
+        for (size_t k = 0; k + 2 < e.size() && !table; ++k)
+            table = k != i && sameName(e.toks[k], e.toks[i]) && e.symbol(k + 1, ".") &&
+                    sameName(e.toks[k + 2], e.toks[i + 2]) && !e.symbol(k + 3, ".");
+        if (table)
+            continue;
+        const std::string text = "(" + tokenSql(e.toks[i]) + "." + tokenSql(e.toks[i + 2]) + ")." +
+                                 tokenSql(e.toks[i + 4]);
+        const bool space = e.toks[i].spaceBefore;
+        e.erase(i + 1, i + 5);
+        e.setText(i, text);
+        e.toks[i].spaceBefore = space;
+    }
+}
+
 // DML ... RETURNING e1, e2 INTO :a, :b -> RETURNING e1 AS "a", e2 AS "b",
 // with :a and :b kept as output placeholders after the others. A field of a
 // column's object value (table.column.field, as the points of an ST_GEOMETRY
@@ -2078,6 +2120,9 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
             break;
         }
     }
+    if (out.stmtType == kStmtSelect || out.stmtType == kStmtInsert || out.stmtType == kStmtDelete ||
+        out.stmtType == kStmtUpdate)
+        objectFields(e);
 
     aliasDerivedTables(e);
     if (out.stmtType == kStmtInsert)

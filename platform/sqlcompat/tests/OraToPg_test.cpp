@@ -89,6 +89,9 @@ TEST(OraToPg, TranslatesByRule) {
          ":k) d WHERE b.id = d.id(+) AND d.id IS NULL)",
          "UPDATE a SET s = $1 WHERE ctid IN (SELECT b.ctid FROM a b LEFT JOIN (SELECT id FROM c "
          "WHERE k = $2) d ON b.id = d.id WHERE d.id IS NULL)"},
+        {"SELECT a.SHAPE.points, a.SHAPE.numpts,a.ID FROM zel.t a WHERE a.SHAPE.entity > 0",
+         "SELECT (a.SHAPE).points, (a.SHAPE).numpts,a.ID FROM zel.t a WHERE (a.SHAPE).entity > 0"},
+        {"SELECT zel.t.area, zel.t.len FROM zel.t", "SELECT zel.t.area, zel.t.len FROM zel.t"},
         {"INSERT INTO f (a) VALUES (:a) RETURNING ROWID INTO :row_id",
          "INSERT INTO f (a) VALUES ($1) RETURNING ctid AS \"row_id\""},
         {"INSERT INTO w.t (a,SHAPE) VALUES (:a,:st1) RETURNING t.SHAPE.points INTO :points_out",
