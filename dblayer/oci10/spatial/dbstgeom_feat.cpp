@@ -13,11 +13,11 @@
 #include "dboci.h"
 #include "dbstgeom_sref.h"
 #include "dbstream.h"
-#include "shapegeom.h"
 #include "sgshapeops.h"
+#include "shapegeom.h"
+#include "zelcheck.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
-#include "zelcheck.h"
 #include "zellayer.h"
 #include "zelshape.h"
 #include "zelwstr.h"
@@ -278,9 +278,9 @@ int db_stgeom_alloc_bind_buffers(_DB_StreamRecord* stream) {
             return rc;
         x->numofpts.assign(size_t(n), 0);
         x->entity.assign(size_t(n), 0);
-        for (std::vector<double>* v : {&x->eminx, &x->eminy, &x->emaxx, &x->emaxy, &x->eminz,
-                                       &x->emaxz, &x->min_measure, &x->max_measure, &x->area,
-                                       &x->len})
+        for (std::vector<double>* v :
+             {&x->eminx, &x->eminy, &x->emaxx, &x->emaxy, &x->eminz, &x->emaxz, &x->min_measure,
+              &x->max_measure, &x->area, &x->len})
             v->assign(size_t(n), 0.0);
         x->z_inds.assign(size_t(n), -1);
         x->m_inds.assign(size_t(n), -1);
@@ -352,10 +352,16 @@ int db_stgeom_set_insert_update_bind2(_DB_StreamRecord* stream) {
     const ULONG flags = eflags(stream);
     if (x->numofpts[k] < 1 || x->entity[k] < 1) {
         // 4. An empty shape: every number 0.
-        for (auto [n, i] : {std::pair{&v.minx, &ind.minx}, {&v.miny, &ind.miny},
-                            {&v.maxx, &ind.maxx}, {&v.maxy, &ind.maxy}, {&v.minz, &ind.minz},
-                            {&v.maxz, &ind.maxz}, {&v.minm, &ind.minm}, {&v.maxm, &ind.maxm},
-                            {&v.area, &ind.area}, {&v.len, &ind.len}})
+        for (auto [n, i] : {std::pair{&v.minx, &ind.minx},
+                            {&v.miny, &ind.miny},
+                            {&v.maxx, &ind.maxx},
+                            {&v.maxy, &ind.maxy},
+                            {&v.minz, &ind.minz},
+                            {&v.maxz, &ind.maxz},
+                            {&v.minm, &ind.minm},
+                            {&v.maxm, &ind.maxm},
+                            {&v.area, &ind.area},
+                            {&v.len, &ind.len}})
             setDouble(stream, *n, *i, 0.0);
     } else {
         // 5. The envelope.
@@ -482,8 +488,8 @@ int db_stgeom_write_buffered_points(_DB_StreamRecord* stream, DB_SDA_DEF* sda, i
         if (skip_null_rows && indsOf(x, i)->_atomic == OCI_IND_NULL)
             continue;
         const unsigned char* bytes = x->oversized ? x->oversized : x->points.data() + cursor;
-        const size_t size = x->oversized ? size_t(x->oversized_size)
-                                         : size_t(x->points_lens[size_t(i)]);
+        const size_t size =
+            x->oversized ? size_t(x->oversized_size) : size_t(x->points_lens[size_t(i)]);
         if (size > 0 && writePoints(sda, x->locators[i], bytes, size) != 0) {
             const int rc = failed(stream, sda, "S_execute_LOB_features::OCILobWrite error (%d)\n");
             releaseLock(stream, x);
@@ -557,10 +563,10 @@ int db_stgeom_execute_feature_update(_DB_StreamRecord* stream, DB_SDA_DEF* sda) 
             const int rc = failed(stream, sda, "S_execute_LOB_features::OCILobWrite error (%d)\n");
             const DB_FeatureAutoLock lock = autoLockSlot();
             if (!x->no_auto_lock && lock)
-                lock(stream->conn->server_link.server_ctx, stream->layer->layer_id,
-                     DB_LockEnvelope{f->envelope[0], f->envelope[1], f->envelope[2],
-                                     f->envelope[3]},
-                     0);
+                lock(
+                    stream->conn->server_link.server_ctx, stream->layer->layer_id,
+                    DB_LockEnvelope{f->envelope[0], f->envelope[1], f->envelope[2], f->envelope[3]},
+                    0);
             return rc;
         }
     } catch (...) {

@@ -39,7 +39,6 @@ struct _ZE_ShapeRecord;
 struct DB_SDA_DEF;
 struct OCIType;
 
-
 enum { DB_STGEOM_ROWID_BYTES = 36 };
 
 // The ST attributes of the current fetched row, in coordinates.
@@ -51,17 +50,17 @@ struct DB_StgeomCurrent {
 struct DB_STGEOM_BUFFERS {
     int32_t rows = 0; // N, the stream's array size
     OCIType* tdo = nullptr;
-    std::vector<void*> objects;               // st_objects (owned)
-    std::vector<void*> null_structs;          // st_null_structs (the objects' own)
-    OCILobLocator** locators = nullptr;       // st_points_locators (owned, N)
-    std::vector<uint16_t> out_rcodes;         // st_points_out
+    std::vector<void*> objects;         // st_objects (owned)
+    std::vector<void*> null_structs;    // st_null_structs (the objects' own)
+    OCILobLocator** locators = nullptr; // st_points_locators (owned, N)
+    std::vector<uint16_t> out_rcodes;   // st_points_out
     std::vector<uint32_t> out_lens;
     std::vector<int16_t> out_inds;
     std::vector<int16_t> in_inds;
     int32_t dummy_in = 0;
-    std::vector<int32_t> srids; // st_srids
-    LONG srid_layer = 0;        // the layer the srid was looked up for
-    LONG srid = 0;              // 0: not looked up
+    std::vector<int32_t> srids;   // st_srids
+    LONG srid_layer = 0;          // the layer the srid was looked up for
+    LONG srid = 0;                // 0: not looked up
     int32_t object_position = -1; // insert: the column's 0-based place; query: define position
     int32_t points_position = 0;  // 1-based define position of the points item
     int32_t columns_selected = 0;
@@ -100,8 +99,8 @@ struct DB_STGEOM_BUFFERS {
     std::vector<int16_t> slot_inds;
     std::vector<uint16_t> slot_lens;
     std::vector<uint16_t> slot_rcodes;
-    std::vector<char> read_buffer;                // ordinary streams
-    std::vector<std::vector<char>> kept;          // search streams: one per read
+    std::vector<char> read_buffer;       // ordinary streams
+    std::vector<std::vector<char>> kept; // search streams: one per read
     int32_t kept_mark = 0;
     std::u16string select_items;
 };

@@ -155,8 +155,8 @@ int db_stgeom_alloc_define_buffers(_DB_StreamRecord* stream) {
         return rc;
     try {
         const size_t n = size_t(x->rows);
-        for (std::vector<double>* v : {&x->d_minx, &x->d_miny, &x->d_maxx, &x->d_maxy, &x->d_area,
-                                       &x->d_len})
+        for (std::vector<double>* v :
+             {&x->d_minx, &x->d_miny, &x->d_maxx, &x->d_maxy, &x->d_area, &x->d_len})
             v->assign(n, 0.0);
         for (std::vector<int32_t>* v : {&x->d_entity, &x->d_numpts, &x->d_fid})
             v->assign(n, 0);
@@ -211,13 +211,12 @@ int db_stgeom_define_columns(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int posi
         rc = db_sda_define_array_by_pos(sda, P, slots, slot, oradrv::ext::LBI, x->slot_inds.data(),
                                         x->slot_lens.data(), slot, x->slot_rcodes.data());
     if (rc == 0)
-        rc = db_sda_define_array_by_pos(sda, P + 1, x->d_numpts.data(), 4, oradrv::ext::INT,
-                                        shared, nullptr, 4, nullptr);
+        rc = db_sda_define_array_by_pos(sda, P + 1, x->d_numpts.data(), 4, oradrv::ext::INT, shared,
+                                        nullptr, 4, nullptr);
     if (rc == 0)
         rc = db_sda_define_array_by_pos(sda, P + 2, x->d_entity.data(), 4, oradrv::ext::INT,
                                         x->d_entity_inds.data(), nullptr, 4, nullptr);
-    double* envelope[4] = {x->d_minx.data(), x->d_miny.data(), x->d_maxx.data(),
-                           x->d_maxy.data()};
+    double* envelope[4] = {x->d_minx.data(), x->d_miny.data(), x->d_maxx.data(), x->d_maxy.data()};
     for (int k = 0; rc == 0 && k < 4; ++k)
         rc = db_sda_define_array_by_pos(sda, P + 3 + k, envelope[k], 8, oradrv::ext::FLT, shared,
                                         nullptr, 8, nullptr);
@@ -361,8 +360,8 @@ int db_stgeom_copy_feature(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int32_t ro
         const uint16_t code = x->slot_rcodes[k];
         if (code == 1405 || x->slot_inds[k] == -1)
             return 0;
-        const int32_t size = code == 0 ? int32_t(x->slot_lens[k])
-                                       : db_feature_stored_size(at, x->slot_bytes);
+        const int32_t size =
+            code == 0 ? int32_t(x->slot_lens[k]) : db_feature_stored_size(at, x->slot_bytes);
         if (code == 1406 && size > kInlineTruncated) {
             rc = db_stgeom_get_points(stream, sda, row);
             if (rc != 0) {
@@ -377,8 +376,8 @@ int db_stgeom_copy_feature(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int32_t ro
             rc = fillFeature(stream, at, size);
         } else {
             ZES_print_zelerr(stream->conn->error_log, 0,
-                             "db_copy_feature_row Error fetching POINTS data (%d/%d).\n",
-                             int(code), int(f->fid));
+                             "db_copy_feature_row Error fetching POINTS data (%d/%d).\n", int(code),
+                             int(f->fid));
             db_stream_err(stream, db_sda_oci_error(sda));
             return DB_ERR_DBMS;
         }

@@ -93,13 +93,16 @@ TEST(PgStObjects, ArrayInsertReturnsPointsLocatorsAndFetchReadsTheValuesBack) {
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(findObjectType("st_geometry"), type);
     EXPECT_EQ(findObjectType("MDSYS.ST_GEOMETRY"), nullptr);
-    ASSERT_EQ(pgstobjects::run(*s, "CREATE TABLE stobj (id INTEGER, shape oracompat.st_geometry)"), 0);
+    ASSERT_EQ(pgstobjects::run(*s, "CREATE TABLE stobj (id INTEGER, shape oracompat.st_geometry)"),
+              0);
 
     // Rows: an area with every number; a point without Z and measures; a
     // NULL value; an empty shape.
     std::vector<OraStGeometry> rows = {
-        value({"8", "5", "-1.5", "2", "10.25", "20", "0", "3", "-1", "1", "123.5", "60.5", "300001"}),
-        value({"1", "1", "4", "5", "4", "5", nullptr, nullptr, nullptr, nullptr, "0", "0", "300001"}),
+        value(
+            {"8", "5", "-1.5", "2", "10.25", "20", "0", "3", "-1", "1", "123.5", "60.5", "300001"}),
+        value(
+            {"1", "1", "4", "5", "4", "5", nullptr, nullptr, nullptr, nullptr, "0", "0", "300001"}),
         OraStGeometry{},
         value({"0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "300001"})};
     const std::vector<std::string> points = {
@@ -147,9 +150,9 @@ TEST(PgStObjects, ArrayInsertReturnsPointsLocatorsAndFetchReadsTheValuesBack) {
     // The points written through the returned locators.
     for (int i : {0, 1}) {
         uint64_t amount = points[i].size();
-        ASSERT_EQ(s->lobWrite(locs[i], 1, amount, points[i].data(), points[i].size(),
-                              Charset::Session),
-                  kSuccess)
+        ASSERT_EQ(
+            s->lobWrite(locs[i], 1, amount, points[i].data(), points[i].size(), Charset::Session),
+            kSuccess)
             << s->error().text;
         EXPECT_EQ(amount, points[i].size());
     }
@@ -180,8 +183,7 @@ TEST(PgStObjects, ArrayInsertReturnsPointsLocatorsAndFetchReadsTheValuesBack) {
         for (int k = 0; k < kStGeometryNumbers; ++k) {
             EXPECT_EQ(back[i].attrs[k].null, rows[i].attrs[k].null) << k;
             if (!rows[i].attrs[k].null) {
-                EXPECT_DOUBLE_EQ(std::stod(back[i].attrs[k].text),
-                                 std::stod(rows[i].attrs[k].text))
+                EXPECT_DOUBLE_EQ(std::stod(back[i].attrs[k].text), std::stod(rows[i].attrs[k].text))
                     << k;
             }
         }
@@ -193,9 +195,9 @@ TEST(PgStObjects, ArrayInsertReturnsPointsLocatorsAndFetchReadsTheValuesBack) {
     // leaves the numbers as they were.
     const std::string longer(3000, '\x5a');
     uint64_t amount = longer.size();
-    ASSERT_EQ(s->lobWrite(back[3].points, 1, amount, longer.data(), longer.size(),
-                          Charset::Session),
-              kSuccess)
+    ASSERT_EQ(
+        s->lobWrite(back[3].points, 1, amount, longer.data(), longer.size(), Charset::Session),
+        kSuccess)
         << s->error().text;
     auto check = s->newStatement();
     ASSERT_EQ(check->prepare(std::string_view(

@@ -21,6 +21,7 @@
 #include "ShapefileTestData.h"
 #include "dbarray.h"
 #include "dbget_layer.h"
+#include "dbinsert.h"
 #include "dbinstance_steps.h"
 #include "dblayer_cache.h"
 #include "dboci.h"
@@ -341,4 +342,54 @@ TEST_F(StFeatures, AnUpdatedShapeReadsAsItsNewValue) {
     EXPECT_NEAR(std::stod(one("SELECT public.st_area(oracompat.st_geom(shape)) FROM zel.st_feat "
                               "WHERE id = 1")),
                 f[2].area, 1e-9 * f[2].area);
+}
+
+TEST_F(StFeatures, TheInsertStreamWritesTheShapesIntoTheRows) {
+    _ZE_LayerRecord* layer = stLayer(c);
+    ASSERT_NE(layer, nullptr);
+    const std::vector<shptest::Shape> shapes = shptest::readShapes(
+        shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+    std::vector<Feature> f;
+    for (size_t i = 0; i < 40; ++i)
+        f.push_back(featureOf(layer->coordref, shapes[i], layer->eflags));
+    for (int buffered : {0, 1}) {
+        SCOPED_TRACE(buffered);
+        ASSERT_TRUE(raw("DELETE FROM zel.st_feat"));
+        {
+            Stream st(c.get(), layer, 25);
+            ZE_REGINFO reg{};
+            reg.id = 7;
+            reg.flags = 0x4; // the table has a layer
+            ZES_wstrcpy(reg.owner, u"ZEL");
+            ZES_wstrcpy(reg.table, u"ST_FEAT");
+            std::u16string n1 = u"ID", n2 = u"SHAPE";
+            WCHAR* names[2] = {n1.data(), n2.data()};
+            ASSERT_EQ(DB_stream_init_insert_table(st.s, u"ZEL.ST_FEAT", &reg, 0, 2, names, nullptr),
+                      0)
+                << edittest::utf8(c->xerr.err_msg1);
+            const ZE_COLUMN_DEFW defs[2] = {edittest::columnDef("ID", ZE_INT32_TYPE, 4),
+                                            edittest::columnDef("SHAPE", ZE_SHAPE_TYPE, 0)};
+            ASSERT_EQ(DB_stream_init_array_insert(st.s, 2, defs, buffered), 0);
+            for (size_t i = 0; i < f.size() + 1; ++i) {
+                // The last row has no shape.
+                int32_t id = int32_t(i);
+                int16_t ind[2] = {2, int16_t(i < f.size() ? 2 : 1)};
+                void* values[2] = {&id, i < f.size() ? f[i].f : nullptr};
+                ASSERT_EQ(DB_stream_execute_insert_table(st.s, ind, values, buffered, 0), 0)
+                    << i << " " << edittest::utf8(c->xerr.err_msg1);
+            }
+            ASSERT_EQ(DB_stream_flush_buffered_inserts(st.s), 0);
+            ASSERT_EQ(db_transaction_commit(c.get()), 0);
+            // The stream's extent took the shapes' envelopes.
+            EXPECT_LT(st.s->extent_minx, st.s->extent_maxx);
+        }
+        Stream st(c.get(), layer, 25);
+        const auto got = fetchAll(st.s, buffered == 1);
+        ASSERT_EQ(got.size(), f.size() + 1);
+        size_t same = 0;
+        for (size_t i = 0; i < f.size(); ++i)
+            same += got.at(int32_t(i)) == f[i].comp ? 1 : 0;
+        EXPECT_EQ(same, f.size());
+        EXPECT_EQ(got.at(int32_t(f.size())), "NULL");
+    }
 }
