@@ -1142,6 +1142,8 @@ void PgSession::describeType(Oid oid, int32_t typmod, ColumnDesc& d, ColKind& ki
                 d.type = 112, d.size = 4000, d.csform = 2;
             else if (ti.name == "long")
                 d.type = 8, d.csform = 1;
+            else if (ti.name == "st_geometry") // the engine's own object type
+                d.type = 108, d.typeSchema = "ORACOMPAT", d.typeName = "ST_GEOMETRY";
             else if (ti.name == "integer64")
                 d.type = 2, d.size = 22, d.precision = 38, d.scale = 0, kind = ColKind::Number;
             else if (ti.name.compare(0, 7, "float_b") == 0) {

@@ -103,6 +103,7 @@ struct DB_STGEOM_BUFFERS {
     std::vector<std::vector<char>> kept; // search streams: one per read
     int32_t kept_mark = 0;
     std::u16string select_items;
+    int32_t query_position = -1; // the shape column of a query stream, -1 none
 };
 
 // The stream's section (made on first use; null without memory or stream).
@@ -138,3 +139,26 @@ int db_stgeom_copy_shape(_DB_StreamRecord* stream, _ZE_ShapeRecord* feature, int
 int db_stgeom_get_points(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int32_t row);
 int db_stgeom_copy_feature(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int32_t row, LONG fid);
 int db_stgeom_gen_select_cols(_DB_StreamRecord* stream);
+
+// ---- The shape column of a query stream (dbstgeom_query.cpp) -------------------------------
+//
+// A query of an ST_GEOMETRY layer whose select list holds the shape column
+// reads it as the whole object (its points with it): the array fetch
+// defines the column on the section's objects (one per row, so the
+// attribute arrays hold at most as many rows as the section) and each row's
+// object becomes the caller's shape. No feature table is read.
+
+// 1 when the stream's layer keeps its shapes in an ST_GEOMETRY column.
+int db_stgeom_query_serves(const _DB_StreamRecord* stream);
+void db_stgeom_query_reset(_DB_StreamRecord* stream);
+// At execution: the shape column (-1 none) made an object column: 0, 1
+// when the query returns no shapes, or the section's error.
+int db_stgeom_query_init(_DB_StreamRecord* stream, int32_t column);
+int32_t db_stgeom_query_rows(const _DB_StreamRecord* stream, int32_t rows);
+// 1 when fetch position `position` (0-based) is the shape column.
+int db_stgeom_query_is_shape(const _DB_StreamRecord* stream, int32_t position);
+int db_stgeom_query_define(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int32_t position);
+// The shape of fetched row `row` into shape: 0, 1 for a NULL shape, or the
+// copy's code.
+int db_stgeom_query_row_shape(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int32_t row,
+                              _ZE_ShapeRecord* shape);

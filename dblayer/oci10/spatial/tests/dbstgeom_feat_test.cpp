@@ -18,6 +18,7 @@
 
 #include "DbEditTestEnv.h"
 #include "LayerTestEnv.h"
+#include "SearchTestEnv.h"
 #include "ShapefileTestData.h"
 #include "dbarray.h"
 #include "dbget_layer.h"
@@ -391,5 +392,72 @@ TEST_F(StFeatures, TheInsertStreamWritesTheShapesIntoTheRows) {
             same += got.at(int32_t(i)) == f[i].comp ? 1 : 0;
         EXPECT_EQ(same, f.size());
         EXPECT_EQ(got.at(int32_t(f.size())), "NULL");
+    }
+}
+
+// A query stream of the business and shape columns returns every row with
+// the shape stored (NULL as NULL), in batches smaller than the table.
+TEST_F(StFeatures, TheQueryStreamReadsEveryRowWithItsShape) {
+    _ZE_LayerRecord* layer = stLayer(c);
+    ASSERT_NE(layer, nullptr);
+    const std::vector<shptest::Shape> shapes = shptest::readShapes(
+        shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+    std::vector<Feature> features;
+    std::vector<ZE_SHAPE> in;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        if (i % 11 == 5) {
+            in.push_back(nullptr);
+            continue;
+        }
+        features.push_back(featureOf(layer->coordref, shapes[i], layer->eflags));
+        in.push_back(features.back().f);
+    }
+    {
+        Stream st(c.get(), layer, 50);
+        ASSERT_EQ(store(st.s, in), 0);
+    }
+    c->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(&srchtest::registrationOfAnyTable);
+    for (int32_t rows : {7, 0}) {
+        SCOPED_TRACE(rows);
+        _DB_StreamRecord* s = nullptr;
+        DB_STREAM_LABEL label{};
+        DB_STREAM_SPEC spec = db_stream_spec_from_config(nullptr);
+        if (rows > 0)
+            spec.max_array_size = rows;
+        ASSERT_EQ(DB_stream_init(&s, c.get(), c->session_user, label, spec), 0);
+        _ZE_QueryInfo info;
+        srchtest::queryOf(&info, u"ST_FEAT", {u"ID", u"SHAPE"});
+        int rc = srchtest::describedQuery(s, u"ST_FEAT", &info);
+        if (rc == 0)
+            rc = DB_stream_execute_query(s, 0, 0, nullptr, nullptr);
+        ASSERT_EQ(rc, 0) << s->xerr.ext_error << " " << edittest::utf8(c->xerr.err_msg1);
+        std::map<int32_t, std::string> got;
+        while (rc == 0) {
+            int32_t id = 0;
+            ZE_SHAPE f = nullptr;
+            ASSERT_EQ(ZES_shape_create(layer->coordref, &f), 0);
+            void* values[2] = {&id, f};
+            SHORT ind[2] = {0, 0};
+            rc = DB_stream_fetch_row(s, 0, values, ind, nullptr, nullptr);
+            if (rc == 0)
+                got[id] = ind[1] == 2 ? compOf(f) : std::string("NULL");
+            ZES_shape_free(f);
+        }
+        EXPECT_EQ(rc, -4);
+        ASSERT_EQ(got.size(), in.size());
+        size_t k = 0, same = 0;
+        for (size_t i = 0; i < in.size(); ++i) {
+            if (!in[i]) {
+                EXPECT_EQ(got[int32_t(i)], "NULL") << i;
+                continue;
+            }
+            same += got[int32_t(i)] == features[k++].comp ? 1 : 0;
+        }
+        EXPECT_EQ(same, features.size());
+        DB_stream_close(s, 1, 0);
+        DB_stream_free(s);
+        std::free(s);
+        ZES_queryinfo_clear(&info);
     }
 }
