@@ -1864,6 +1864,12 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
         // must exist (ORA-2431 / 2430 otherwise).
         if (e.word(0, "ALTER") && e.word(1, "TABLE")) {
             for (size_t i = 2; i < e.size(); ++i) {
+                // A storage clause's words (a LOB's ENABLE STORAGE IN ROW)
+                // are no constraint switch.
+                if (const size_t n = storageClause(e, i)) {
+                    i += n - 1;
+                    continue;
+                }
                 if (!e.word(i, "DISABLE") && !e.word(i, "ENABLE"))
                     continue;
                 size_t c = i + 1;

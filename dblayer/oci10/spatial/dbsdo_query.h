@@ -22,12 +22,23 @@
 // the stream.
 
 #include <cstdint>
+#include <string>
 
 #include "zeltypes.h"
 
 struct _DB_StreamRecord;
 struct _ZE_ShapeRecord;
 struct DB_SDA_DEF;
+
+// The layer's table as the query's FROM clause names it: the alias given
+// with it, else owner.table; empty when the query does not read it.
+std::u16string db_query_layer_reference(_DB_StreamRecord* stream);
+// True for a text of blanks only (or none).
+bool db_query_text_blank(const WCHAR* text);
+
+// One more fetch position behind the `count` described columns (the shape
+// a search's statement selects behind the query's own): 0 or -12.
+int db_query_add_hidden_column(_DB_StreamRecord* stream, int32_t count);
 
 // 1 when the stream's layer keeps its shapes in an SDO_GEOMETRY column.
 int db_sdo_query_serves(const _DB_StreamRecord* stream);

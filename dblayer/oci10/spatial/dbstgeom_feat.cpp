@@ -32,11 +32,14 @@ DB_FeatureAutoLock& autoLockSlot() {
     return slot;
 }
 
-void closeSection(_DB_StreamRecord* s, int reset, int release) {
-    (void)reset;
-    (void)release;
+// Every close ends the section's query statement; a release frees the
+// section.
+void closeSection(_DB_StreamRecord* s, int, int release) {
     DB_STGEOM_BUFFERS* x = s->stgeom;
     if (!x)
+        return;
+    db_stgeom_query_free(s);
+    if (!release)
         return;
     for (void* o : x->objects)
         if (o)

@@ -104,6 +104,10 @@ struct DB_STGEOM_BUFFERS {
     int32_t kept_mark = 0;
     std::u16string select_items;
     int32_t query_position = -1; // the shape column of a query stream, -1 none
+    int32_t query_hidden = 0;    // appended behind the query's columns
+    int32_t query_search = 0;    // the rows come from the search's statement
+    DB_SDA_DEF* query_sda = nullptr;
+    double window[4] = {0, 0, 0, 0}; // the search envelope, layer coordinates
 };
 
 // The stream's section (made on first use; null without memory or stream).
@@ -162,3 +166,32 @@ int db_stgeom_query_define(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int32_t po
 // copy's code.
 int db_stgeom_query_row_shape(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int32_t row,
                               _ZE_ShapeRecord* shape);
+
+// ---- Enabling a user table (dbstgeom_layer.cpp) ---------------------------------------------
+
+// Adds the layer's ST_GEOMETRY column to its table ("ALTER TABLE ... ADD
+// (<column> <owner>.ST_GEOMETRY NULL) LOB (<column>.points) <storage>", the
+// storage of the layer keyword's ST_GEOM_LOB_STORAGE or the default), or
+// takes the column the table has, then makes the layer's domain index
+// unless the layer is in load-only mode or has no grid sizes: 0, the
+// Oracle number of a failed ADD, or the index's code.
+struct _DB_ConnectionRecord;
+int db_stgeom_enable_layer(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer);
+
+// ---- The search (dbstgeom_search.cpp) -----------------------------------------------------
+//
+// A spatial search of an ST_GEOMETRY layer runs the query's own statement
+// with the envelope condition "ST_EnvIntersects(<table>.<column>,:1,:2,:3,:4)
+// = 1" (the search envelope in the layer's coordinates) added to its WHERE
+// clause; the statement selects the shape behind the query's columns when
+// the query does not, and every fetched row's shape is tested exactly
+// against the stream's filters: the rows that pass are handed out, with
+// their per-filter result words. Versioned tables, key sets, log files and
+// row locks are not served by the search (-66).
+
+int db_stgeom_search_execute(_DB_StreamRecord* stream);
+DB_SDA_DEF* db_stgeom_query_sda(_DB_StreamRecord* stream);
+int db_stgeom_query_is_search(const _DB_StreamRecord* stream);
+int db_stgeom_query_fetch_row(_DB_StreamRecord* stream, void** values, SHORT* indicators,
+                              int32_t* masks);
+void db_stgeom_query_free(_DB_StreamRecord* stream);

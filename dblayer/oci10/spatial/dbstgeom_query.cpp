@@ -4,6 +4,7 @@
 
 #include "dbconn.h"
 #include "dboci.h"
+#include "dbsdo_query.h"
 #include "dbstgeom_feat.h"
 #include "dbstream.h"
 #include "zeldb_codes.h"
@@ -33,17 +34,29 @@ int db_stgeom_query_init(_DB_StreamRecord* stream, int32_t column) {
         return ZE_INVALID_POINTER;
     _DB_StreamRecord* s = stream;
     db_stgeom_query_reset(s);
-    if (column < 0) {
+    const bool search = db_stgeom_query_is_search(s) != 0;
+    if (column < 0 && !search) {
         s->shape_position = -1;
         return 1;
     }
     // The column the layer names must hold the type's objects.
-    if (!s->column_types || s->column_types[column] != oradrv::ext::NTY)
+    if (column >= 0 && (!s->column_types || s->column_types[column] != oradrv::ext::NTY))
         return kInvalidStorage;
     int rc = db_stgeom_alloc_define_buffers(s);
     if (rc != 0)
         return rc;
     DB_STGEOM_BUFFERS* x = s->stgeom;
+    x->query_hidden = 0;
+    if (column < 0) {
+        // The search's statement selects the shape behind the query's
+        // columns: one more fetch position, not handed out.
+        const int32_t count = s->described_columns > 0 ? s->described_columns : 0;
+        if ((rc = db_query_add_hidden_column(s, count)) != 0)
+            return rc;
+        column = count;
+        x->query_hidden = 1;
+    }
+    s->column_types[column] = oradrv::ext::NTY;
     x->object_form = 1;
     x->points_position = 0;
     s->column_sizes[column] = kObjectBytes;

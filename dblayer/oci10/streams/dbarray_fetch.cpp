@@ -251,6 +251,8 @@ DB_SDA_DEF* db_stream_attr_sda(_DB_StreamRecord* stream) {
     // The search of an SDO_GEOMETRY layer with business columns runs its own.
     if (DB_SDA_DEF* sdo = db_sdo_query_sda(stream))
         return sdo;
+    if (DB_SDA_DEF* st = db_stgeom_query_sda(stream))
+        return st;
     return stream->predefined_query && stream->pdq_sda ? stream->pdq_sda : &stream->sda;
 }
 

@@ -733,6 +733,9 @@ namespace {
 
 int fetchRow(_DB_StreamRecord* s, void** values, SHORT* indicators, LONG* filter_results,
              LONG* row_id) {
+    if (db_stgeom_query_is_search(s))
+        return db_stgeom_query_fetch_row(s, values, indicators,
+                                         reinterpret_cast<int32_t*>(filter_results));
     if (db_sdo_query_is_search(s)) {
         static_assert(sizeof(LONG) == sizeof(int32_t), "result words are 32-bit");
         return db_sdo_query_fetch_row(s, values, indicators,

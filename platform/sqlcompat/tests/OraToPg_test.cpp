@@ -92,6 +92,9 @@ TEST(OraToPg, TranslatesByRule) {
         {"SELECT a.SHAPE.points, a.SHAPE.numpts,a.ID FROM zel.t a WHERE a.SHAPE.entity > 0",
          "SELECT (a.SHAPE).points, (a.SHAPE).numpts,a.ID FROM zel.t a WHERE (a.SHAPE).entity > 0"},
         {"SELECT zel.t.area, zel.t.len FROM zel.t", "SELECT zel.t.area, zel.t.len FROM zel.t"},
+        {"ALTER TABLE ZEL.T ADD (SHAPE ORACOMPAT.ST_GEOMETRY NULL) LOB (SHAPE.points) STORE AS "
+         "(CHUNK 8K CACHE ENABLE STORAGE IN ROW PCTVERSION 1)",
+         "ALTER TABLE ZEL.T ADD SHAPE ORACOMPAT.ST_GEOMETRY NULL"},
         {"INSERT INTO f (a) VALUES (:a) RETURNING ROWID INTO :row_id",
          "INSERT INTO f (a) VALUES ($1) RETURNING ctid AS \"row_id\""},
         {"INSERT INTO w.t (a,SHAPE) VALUES (:a,:st1) RETURNING t.SHAPE.points INTO :points_out",

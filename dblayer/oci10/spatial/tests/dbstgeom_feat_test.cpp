@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "dbinsert.h"
 #include "dbinstance_steps.h"
 #include "dblayer_cache.h"
+#include "dblayer_io_user.h"
 #include "dboci.h"
 #include "dbstgeom_feat.h"
 #include "dbstream.h"
@@ -126,15 +129,20 @@ struct Sda {
 // stream's rows, as the buffered insert does: each row filled and its
 // points buffered, the batch executed, the points written through the
 // returned locators. 0 or the first failure.
-int store(_DB_StreamRecord* s, const std::vector<ZE_SHAPE>& shapes) {
+int store(_DB_StreamRecord* s, const std::vector<ZE_SHAPE>& shapes,
+          const std::u16string& table = u"ZEL.ST_FEAT", const std::u16string& name = u"ST_FEAT",
+          const std::u16string& id = u"ID") {
     Sda sda(s->conn);
     sda.d.nbnd_cols = 3;
-    const WCHAR* names[] = {u"ID", u"ZEL.ST_FEAT.SHAPE"};
+    const std::u16string shapeName = table + u".SHAPE";
+    const WCHAR* names[] = {id.c_str(), shapeName.c_str()};
     db_stgeom_set_insert_info(s, names, 2);
-    if (s->stgeom->object_position != 1)
+    if (!s->stgeom || s->stgeom->object_position != 1)
         return -1000;
-    int rc = db_sda_prepare_stmt(&sda.d, u"INSERT INTO ZEL.ST_FEAT (id, shape) VALUES (:id, :st1) "
-                                         u"RETURNING ST_FEAT.SHAPE.points INTO :points_out");
+    const std::u16string sql = u"INSERT INTO " + table + u" (" + id +
+                               u", shape) VALUES (:id, :st1) RETURNING " + name +
+                               u".SHAPE.points INTO :points_out";
+    int rc = db_sda_prepare_stmt(&sda.d, sql.c_str());
     if (rc == 0)
         rc = db_stgeom_alloc_bind_buffers(s);
     DB_STGEOM_BUFFERS* x = s->stgeom;
@@ -460,4 +468,225 @@ TEST_F(StFeatures, TheQueryStreamReadsEveryRowWithItsShape) {
         std::free(s);
         ZES_queryinfo_clear(&info);
     }
+}
+
+namespace stgeomfeat_test {
+
+// The countries in ZEL.ST_QRY, row 3 without a shape; the layer keeps the
+// library shapes (row 3's an empty one) for the brute force.
+struct StCountries {
+    srchtest::SearchLayer l;
+    std::map<int32_t, std::string> stored; // object id: compressed feature, "" NULL
+    std::unique_ptr<srchtest::BufferPools> pools;
+
+    void load() {
+        using namespace srchtest;
+        CatalogLayer& c = l.c;
+        ASSERT_TRUE(connectUser(c, "zel"));
+        ASSERT_NO_FATAL_FAILURE(layerTables(c));
+        ASSERT_EQ(db_instance_read_stgeom_release(c.get()), 0);
+        ASSERT_TRUE(raw("UPDATE zel.spatial_references SET xyunits = 1000000, falsex = -400, "
+                        "falsey = -400 WHERE srid = 1"));
+        pools = std::make_unique<BufferPools>(c.get());
+        startWithout({"TABLE zel.st_qry"});
+        raw("DELETE FROM zel.layers WHERE layer_id = 5");
+        raw("DELETE FROM oracompat.st_spatial_references");
+        raw("UPDATE zel.spatial_references SET auth_name = NULL, auth_srid = NULL");
+        db_remove_cached_layer(c.get(), 5);
+        ASSERT_EQ(as(c, "CREATE TABLE st_qry (objectid INTEGER, shape ORACOMPAT.ST_GEOMETRY)"), 0);
+        ASSERT_EQ((layerRow(5, "ZEL", "ST_QRY", "SHAPE", long(kSt | kEntities), 0, 0, "NULL",
+                            "NULL, NULL")),
+                  0);
+        ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 5, &l.layer), 0);
+        c->server_link.CB_registration_get_by_name =
+            reinterpret_cast<DB_ServerCallback>(&srchtest::registrationOfAnyTable);
+        const std::vector<ShapeRecord> records = shptest::readShapes(
+            shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+        std::vector<ZE_SHAPE> features{nullptr}; // ids from 1
+        for (const ShapeRecord& r : records) {
+            SG_SHAPE g = libraryShape(r, l.layer->coordref);
+            if (g == nullptr)
+                continue;
+            const int32_t id = int32_t(features.size());
+            if (id == 3) {
+                SgShapeMakeNil(g);
+                l.shapes.push_back(g);
+                l.envelopes.push_back({INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN});
+                features.push_back(nullptr);
+                stored[id] = "";
+                continue;
+            }
+            ZE_SHAPE z = engineShape(g, l.layer->coordref, kSt | kEntities);
+            l.shapes.push_back(g);
+            l.envelopes.push_back({z->envelope[0], z->envelope[1], z->envelope[2], z->envelope[3]});
+            stored[id] = srchtest::compressedBytes(z);
+            features.push_back(z);
+        }
+        ASSERT_GT(features.size(), 150u);
+        {
+            Stream w(c.get(), l.layer, 60);
+            EXPECT_EQ(store(w.s, features, u"ZEL.ST_QRY", u"ST_QRY", u"OBJECTID"), 0);
+        }
+        raw("DELETE FROM zel.st_qry WHERE objectid = 0");
+        for (ZE_SHAPE z : features)
+            if (z != nullptr)
+                ZES_shape_free(z);
+    }
+};
+
+} // namespace stgeomfeat_test
+
+// Searches of the layer (with business columns, the shape read or not, a
+// where clause) hand out the rows a brute force of the shape library finds,
+// for boxes of nothing, one country, many and the whole layer and for a
+// country's shape, by each method.
+TEST(StSearch, SearchesEqualTheBruteForce) {
+    ORA_NEED_PG();
+    using namespace srchtest;
+    StCountries t;
+    ASSERT_NO_FATAL_FAILURE(t.load());
+    SearchLayer& l = t.l;
+    const SG_ENVELOPE boxes[] = {
+        {-140.5, -50.5, -139.5, -49.5},         // nothing (the South Pacific)
+        {-52.1, -10.1, -51.9, -9.9},            // one country (the middle of Brazil)
+        {-20.0003, -10.0007, 40.0011, 50.0013}, // many countries
+        {-180.0, -90.0, 180.0, 90.0},           // everything
+    };
+    std::vector<std::unique_ptr<Filter>> filters;
+    for (const SG_ENVELOPE& b : boxes)
+        filters.push_back(std::make_unique<Filter>(l.layer->coordref, b));
+    filters.push_back(std::make_unique<Filter>(l.layer->coordref, l.shapes[41]));
+    const std::array<int64_t, 4> whole = wholeEnvelope(l);
+    struct Form {
+        std::vector<std::u16string> columns;
+        const char16_t* where;
+        int32_t above;
+        bool all_methods;
+    } forms[] = {
+        {{u"OBJECTID", u"SHAPE"}, nullptr, 0, true},
+        {{u"OBJECTID"}, nullptr, 0, false},
+        {{u"OBJECTID", u"ST_QRY.SHAPE"}, u"OBJECTID > 60", 60, false},
+    };
+    size_t found = 0;
+    for (const Form& form : forms) {
+        for (size_t b = 0; b < filters.size(); ++b)
+            for (const SearchMethod& m : kSdoSearchMethods) {
+                if (!form.all_methods && m.method != SM_ENVP && m.method != SM_AI)
+                    continue;
+                SCOPED_TRACE("form " + std::to_string(&form - forms) + ", filter " +
+                             std::to_string(b) + ", method " + std::to_string(m.method) +
+                             (m.truth ? "" : " not"));
+                // A stream of its own for each search.
+                _DB_StreamRecord* s = nullptr;
+                DB_STREAM_LABEL label{};
+                DB_STREAM_SPEC spec = db_stream_spec_from_config(nullptr);
+                ASSERT_EQ(DB_stream_init(&s, l.c.get(), l.c->session_user, label, spec), 0);
+                std::unique_ptr<_DB_StreamRecord, void (*)(_DB_StreamRecord*)> owned(
+                    s, [](_DB_StreamRecord* p) {
+                        DB_stream_free(p);
+                        std::free(p);
+                    });
+                _ZE_QueryInfo info;
+                queryOf(&info, u"ST_QRY", form.columns, form.where);
+                std::unique_ptr<_ZE_QueryInfo, void (*)(_ZE_QueryInfo*)> infoOwned(
+                    &info, [](_ZE_QueryInfo* p) { ZES_queryinfo_clear(p); });
+                int rc = describedQuery(s, u"ST_QRY", &info);
+                if (rc == 0)
+                    rc = DB_stream_set_spatial_constraints(
+                        s, 1, filters[b]->handOver(m.method, m.truth, m.relation),
+                        m.truth ? filters[b]->envelope : whole.data(), 0);
+                if (rc == 0)
+                    rc = DB_stream_execute_query(s, 0, 0, nullptr, nullptr);
+                ASSERT_EQ(rc, 0) << s->xerr.ext_error << " " << edittest::utf8(s->xerr.err_msg1);
+                std::map<int32_t, std::string> got;
+                while (rc == 0) {
+                    int32_t id = 0;
+                    ZE_SHAPE f = nullptr;
+                    ASSERT_EQ(ZES_shape_create(l.layer->coordref, &f), 0);
+                    void* values[2] = {&id, f};
+                    SHORT ind[2] = {0, 0};
+                    LONG masks[1] = {0};
+                    rc = DB_stream_fetch_row(s, 0, values, ind, masks, nullptr);
+                    if (rc == 0) {
+                        EXPECT_EQ(got.count(id), 0u) << "twice: " << id;
+                        got[id] = form.columns.size() > 1 && ind[1] == 2 ? compressedBytes(f)
+                                                                         : std::string();
+                    }
+                    ZES_shape_free(f);
+                }
+                EXPECT_EQ(rc, -4);
+                DB_stream_close(s, 1, 0);
+                std::set<int32_t> ids;
+                for (const auto& r : got) {
+                    ids.insert(r.first);
+                    if (form.columns.size() > 1) {
+                        EXPECT_EQ(r.second, t.stored[r.first]) << r.first;
+                    }
+                }
+                std::set<int32_t> want;
+                for (int32_t id : bruteForce(l, *filters[b], m.method, m.truth, m.relation))
+                    if (id > form.above && !t.stored[id].empty())
+                        want.insert(id);
+                EXPECT_EQ(idsText(ids), idsText(want));
+                found += want.size();
+            }
+    }
+    EXPECT_GT(found, l.shapes.size());
+    startWithout({"TABLE zel.st_qry"});
+}
+
+// Enabling a user table: the layer's column added with the type (its
+// points' LOB clause taken by the database), the domain index made from the
+// layer's grid; enabled again, the column is taken as it is.
+TEST_F(StFeatures, EnablingAUserTableAddsTheColumnAndItsIndex) {
+    startWithout({"TABLE zel.st_en"});
+    raw("DELETE FROM zel.layers WHERE layer_id = 6");
+    raw("DELETE FROM oracompat.st_spatial_references");
+    raw("UPDATE zel.spatial_references SET auth_name = NULL, auth_srid = NULL");
+    db_remove_cached_layer(c.get(), 6);
+    ASSERT_EQ(as(c, "CREATE TABLE st_en (id INTEGER, name NVARCHAR2(20))"), 0);
+    ASSERT_EQ(
+        (layerRow(6, "ZEL", "ST_EN", "SHAPE", long(kSt | kEntities), 0, 0, "NULL", "NULL, NULL")),
+        0);
+    _ZE_LayerRecord* layer = nullptr;
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 6, &layer), 0);
+    layer->grid[0] = 2.0;
+    const char* column = "SELECT udt_schema || '.' || udt_name FROM information_schema.columns "
+                         "WHERE table_schema = 'zel' AND table_name = 'st_en' AND column_name = "
+                         "'shape'";
+    const char* index = "SELECT count(*) FROM pg_indexes WHERE schemaname = 'zel' AND tablename = "
+                        "'st_en' AND indexdef LIKE '%USING gist%'";
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_EQ(DB_layer_alter_user_table(c.get(), layer, nullptr), 0)
+            << edittest::utf8(c->xerr.err_msg1) << " " << edittest::utf8(c->xerr.err_msg2);
+        EXPECT_EQ(one(column), "oracompat.st_geometry");
+        EXPECT_EQ(one(index), "1");
+    }
+    // The enabled table takes shapes through the insert stream.
+    const std::vector<shptest::Shape> shapes = shptest::readShapes(
+        shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+    Feature f = featureOf(layer->coordref, shapes[5], layer->eflags);
+    {
+        Stream st(c.get(), layer, 5);
+        ZE_REGINFO reg{};
+        reg.id = 8;
+        reg.flags = 0x4;
+        ZES_wstrcpy(reg.owner, u"ZEL");
+        ZES_wstrcpy(reg.table, u"ST_EN");
+        std::u16string n1 = u"ID", n2 = u"SHAPE";
+        WCHAR* names[2] = {n1.data(), n2.data()};
+        ASSERT_EQ(DB_stream_init_insert_table(st.s, u"ZEL.ST_EN", &reg, 0, 2, names, nullptr), 0);
+        const ZE_COLUMN_DEFW defs[2] = {edittest::columnDef("ID", ZE_INT32_TYPE, 4),
+                                        edittest::columnDef("SHAPE", ZE_SHAPE_TYPE, 0)};
+        ASSERT_EQ(DB_stream_init_array_insert(st.s, 2, defs, 0), 0);
+        int32_t id = 1;
+        int16_t ind[2] = {2, 2};
+        void* values[2] = {&id, f.f};
+        ASSERT_EQ(DB_stream_execute_insert_table(st.s, ind, values, 0, 0), 0);
+        ASSERT_EQ(db_transaction_commit(c.get()), 0);
+    }
+    EXPECT_NEAR(std::stod(one("SELECT public.st_area(oracompat.st_geom(shape)) FROM zel.st_en")),
+                f.area, 1e-9 * f.area);
+    startWithout({"TABLE zel.st_en"});
 }
