@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int kNoSuchColumn = 904;
+constexpr int kInvalidStorage = -196;
 constexpr ULONG kIsView = 0x20000000, kLoadOnly = 0x100000;
 constexpr const char16_t* kDefaultLobStorage =
     u"STORE AS (CHUNK 8K CACHE ENABLE STORAGE IN ROW PCTVERSION 1)";
@@ -41,6 +42,24 @@ int describeColumn(_DB_ConnectionRecord* conn, const std::u16string& table, cons
 }
 
 } // namespace
+
+int db_stgeom_column_of_type(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer) {
+    if (!conn || !layer)
+        return ZE_INVALID_POINTER;
+    try {
+        DB_COLUMN_PARAMS described{};
+        const int rc = describeColumn(conn, std::u16string(layer->owner) + u"." + layer->table,
+                                      layer->spatial_column, &described);
+        if (rc != 0)
+            return rc > 0 ? int(ZE_DBMS_ERROR) : rc;
+        return described.type == oradrv::ext::NTY &&
+                       ZES_wstrcasecmp(described.type_name, u"ST_GEOMETRY") == 0
+                   ? 0
+                   : kInvalidStorage;
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
 
 int db_stgeom_enable_layer(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
     if (!conn || !layer)

@@ -30,7 +30,6 @@
 namespace {
 
 constexpr int kFinished = -4;
-constexpr int kInvalidStorage = -196;
 constexpr int kRowLockBits = 0x01 | 0x08 | 0x20 | 0x40 | 0x80;
 
 int failed(_DB_StreamRecord* s, DB_SDA_DEF* sda, int rc) {
@@ -103,22 +102,13 @@ int db_stgeom_search_execute(_DB_StreamRecord* stream) {
     if (reference.empty())
         return DB_SEARCH_NOT_SUPPORTED;
     // The layer's shape column must be one of the type (a layer record
-    // that says ST_GEOMETRY over a column of another type is refused, also
-    // when the layer is read again and the query is left undescribed).
-    if (s->described_columns <= 0 || !s->column_defs)
-        return failed(s, nullptr, kInvalidStorage);
+    // that says ST_GEOMETRY over a column of another type is refused).
+    int rc = db_stgeom_column_of_type(s->conn, layer);
+    if (rc != 0)
+        return failed(s, nullptr, rc);
     bool shapeRead = false;
-    for (int32_t i = 0; s->column_defs && i < s->described_columns; ++i) {
-        const bool spatial =
-            s->column_defs[i].zel_type == ZE_SHAPE_TYPE ||
-            ZES_wstrcasecmp(s->column_defs[i].column_name, layer->spatial_column) == 0;
-        if (!spatial)
-            continue;
-        // The layer's column must hold the type's objects.
-        if (!s->column_types || s->column_types[i] != oradrv::ext::NTY)
-            return failed(s, nullptr, kInvalidStorage);
-        shapeRead = true;
-    }
+    for (int32_t i = 0; s->column_defs && i < s->described_columns; ++i)
+        shapeRead = shapeRead || s->column_defs[i].zel_type == ZE_SHAPE_TYPE;
     const std::u16string shape = reference + u"." + layer->spatial_column;
     std::u16string text = s->select_text;
     if (!shapeRead) {
@@ -150,7 +140,7 @@ int db_stgeom_search_execute(_DB_StreamRecord* stream) {
     db_sda_init(s->conn, sda);
     sda->nbnd_cols = s->param_count + 4;
     sda->ndfn_cols = s->described_columns + 1;
-    int rc = db_stream_prepare_stmt(s, sda, text.c_str());
+    rc = db_stream_prepare_stmt(s, sda, text.c_str());
     for (int k = 0; rc == 0 && k < 4; ++k) {
         char name[4] = {':', char('1' + k), 0, 0};
         rc = db_sda_bind_by_name(sda, name, &x->window[k], 8, oradrv::ext::FLT, nullptr, nullptr);
