@@ -108,6 +108,44 @@ std::u16string db_query_layer_reference(_DB_StreamRecord* s) {
     return std::u16string();
 }
 
+bool db_query_search_served(const _DB_StreamRecord* s) {
+    return s->state_select == nullptr && !(s->keyset != nullptr && s->keyset_id > 0) &&
+           !s->log_query && !(s->rowlock_mask & kRowLockBits) && s->select_text != nullptr &&
+           s->from_text != nullptr;
+}
+
+void db_query_search_restart(DB_SearchState* st) {
+    if (st->cursor != nullptr)
+        st->cursor->in_use = 0;
+    db_search_cursor_free(&st->own);
+    st->cursor = nullptr;
+    st->cached = 0;
+    st->started = 0;
+    st->status = 0;
+    st->with_attributes = 1;
+}
+
+std::u16string db_query_search_text(_DB_StreamRecord* s, const std::u16string& shape,
+                                    const std::u16string& condition) {
+    bool shapeRead = false;
+    for (int32_t i = 0; s->column_defs != nullptr && i < s->described_columns; ++i)
+        shapeRead = shapeRead || s->column_defs[i].zel_type == ZE_SHAPE_TYPE;
+    std::u16string text = s->select_text;
+    if (!shapeRead) {
+        while (!text.empty() && text.back() == u' ')
+            text.pop_back();
+        text += u", " + shape + u" ";
+    }
+    text += s->from_text;
+    const WCHAR* where = s->where_text;
+    text +=
+        db_query_text_blank(where) ? std::u16string(u" WHERE ") : std::u16string(where) + u" AND ";
+    text += condition;
+    if (!db_query_text_blank(s->queryinfo->by_clause))
+        text += u" " + std::u16string(s->queryinfo->by_clause);
+    return text;
+}
+
 void db_sdo_query_free(_DB_StreamRecord* stream) {
     DB_SDO_BUFFERS* x = stream != nullptr ? stream->sdo : nullptr;
     if (x == nullptr)
@@ -134,50 +172,29 @@ int db_sdo_query_search_execute(_DB_StreamRecord* stream) {
     if (st == nullptr || s->layer == nullptr || s->queryinfo == nullptr ||
         s->queryinfo->construct == nullptr)
         return st ? ZE_INVALID_POINTER : ZE_OUT_OF_SVMEM;
-    if (s->state_select != nullptr || (s->keyset != nullptr && s->keyset_id > 0) || s->log_query ||
-        (s->rowlock_mask & kRowLockBits) || s->select_text == nullptr || s->from_text == nullptr)
+    if (!db_query_search_served(s))
         return DB_SEARCH_NOT_SUPPORTED;
     DB_SDO_BUFFERS* x = db_sqltype_section(s);
     if (x == nullptr)
         return ZE_OUT_OF_SVMEM;
     _ZE_LayerRecord* layer = s->layer;
     dropStatement(s, x);
-    if (st->cursor != nullptr)
-        st->cursor->in_use = 0;
-    db_search_cursor_free(&st->own);
-    st->cursor = nullptr;
-    st->cached = 0;
-    st->started = 0;
-    st->status = 0;
-    st->with_attributes = 1;
+    db_query_search_restart(st);
 
     // The statement: the query's own, its shape behind its columns when it
     // does not read it, and the window condition.
     const std::u16string reference = db_query_layer_reference(s);
     if (reference.empty())
         return DB_SEARCH_NOT_SUPPORTED;
-    bool shapeRead = false;
-    for (int32_t i = 0; s->column_defs != nullptr && i < s->described_columns; ++i)
-        shapeRead = shapeRead || s->column_defs[i].zel_type == ZE_SHAPE_TYPE;
     if (s->dbms_release == 0)
         db_get_dbms_release(s->conn, &s->dbms_release);
     const bool geodetic = (layer->layer_flags & 0x2) != 0 && s->dbms_release >= kFirstGeodeticCode;
     const std::u16string shape = reference + u"." + layer->spatial_column;
-    std::u16string text = s->select_text;
-    if (!shapeRead) {
-        while (!text.empty() && text.back() == u' ')
-            text.pop_back();
-        text += u", " + shape + u" ";
-    }
-    text += s->from_text;
-    const WCHAR* where = s->where_text;
-    text +=
-        db_query_text_blank(where) ? std::u16string(u" WHERE ") : std::u16string(where) + u" AND ";
-    text += u"mdsys.sdo_filter(" + shape + u", " +
-            widened(db_sdo_window_geometry(0, geodetic ? 1 : 0)) +
-            u", 'querytype=window') = 'TRUE'";
-    if (!db_query_text_blank(s->queryinfo->by_clause))
-        text += u" " + std::u16string(s->queryinfo->by_clause);
+    const std::u16string text =
+        db_query_search_text(s, shape,
+                             u"mdsys.sdo_filter(" + shape + u", " +
+                                 widened(db_sdo_window_geometry(0, geodetic ? 1 : 0)) +
+                                 u", 'querytype=window') = 'TRUE'");
     ZES_print_zelerr(s->conn->error_log, 1, "Search SQL: << %U >>\n\n", text.c_str());
 
     // The window: the search envelope in the layer's coordinates.

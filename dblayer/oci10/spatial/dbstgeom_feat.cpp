@@ -524,7 +524,13 @@ int db_stgeom_write_buffered_points(_DB_StreamRecord* stream, DB_SDA_DEF* sda, i
     return result;
 }
 
-int db_stgeom_execute_feature(_DB_StreamRecord* stream, DB_SDA_DEF* sda) {
+namespace {
+
+// Writes the current feature's points (a copy of its compressed buffer)
+// into the first returned locator; a failed write is logged, recorded and
+// the statement released, and the automatic lock of the area (the batch's,
+// or with `own_area` the feature's) is given back: 0, -51 or -12.
+int writeCurrentPoints(_DB_StreamRecord* stream, DB_SDA_DEF* sda, bool own_area) {
     DB_STGEOM_BUFFERS* x = stream ? stream->stgeom : nullptr;
     _ZE_ShapeRecord* f = stream ? stream->shape : nullptr;
     if (!x || !sda || !f || !x->locators)
@@ -534,15 +540,29 @@ int db_stgeom_execute_feature(_DB_StreamRecord* stream, DB_SDA_DEF* sda) {
         return ZE_BAD_COMPRESSED_FEATURE;
     try {
         const std::vector<unsigned char> copy(f->comp, f->comp + size);
-        if (writePoints(sda, x->locators[0], copy.data(), copy.size()) != 0) {
-            const int rc = failed(stream, sda, "S_execute_LOB_features::OCILobWrite error (%d)\n");
-            releaseLock(stream, x);
-            return rc;
-        }
+        if (writePoints(sda, x->locators[0], copy.data(), copy.size()) == 0)
+            return 0;
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }
-    db_oci_LOB_set_descriptors(stream->conn, x->locators, 1);
+    const int rc = failed(stream, sda, "S_execute_LOB_features::OCILobWrite error (%d)\n");
+    if (!own_area) {
+        releaseLock(stream, x);
+    } else if (const DB_FeatureAutoLock lock = autoLockSlot(); lock && !x->no_auto_lock) {
+        lock(stream->conn->server_link.server_ctx, stream->layer->layer_id,
+             DB_LockEnvelope{f->envelope[0], f->envelope[1], f->envelope[2], f->envelope[3]}, 0);
+    }
+    return rc;
+}
+
+} // namespace
+
+int db_stgeom_execute_feature(_DB_StreamRecord* stream, DB_SDA_DEF* sda) {
+    int rc = writeCurrentPoints(stream, sda, false);
+    if (rc != 0)
+        return rc;
+    const _ZE_ShapeRecord* f = stream->shape;
+    db_oci_LOB_set_descriptors(stream->conn, stream->stgeom->locators, 1);
     double e[4] = {0, 0, 0, 0};
     toPlane(stream, f->envelope[0], &e[0], 1);
     toPlane(stream, f->envelope[2], &e[2], 1);
@@ -553,27 +573,6 @@ int db_stgeom_execute_feature(_DB_StreamRecord* stream, DB_SDA_DEF* sda) {
 }
 
 int db_stgeom_execute_feature_update(_DB_StreamRecord* stream, DB_SDA_DEF* sda) {
-    DB_STGEOM_BUFFERS* x = stream ? stream->stgeom : nullptr;
-    _ZE_ShapeRecord* f = stream ? stream->shape : nullptr;
-    if (!x || !sda || !f || !x->locators)
-        return DB_ERR_DBMS;
-    const LONG size = ZES_get_compressed_buffer_size(f);
-    if (size < 0 || !f->comp)
-        return ZE_BAD_COMPRESSED_FEATURE;
-    try {
-        const std::vector<unsigned char> copy(f->comp, f->comp + size);
-        if (writePoints(sda, x->locators[0], copy.data(), copy.size()) != 0) {
-            const int rc = failed(stream, sda, "S_execute_LOB_features::OCILobWrite error (%d)\n");
-            const DB_FeatureAutoLock lock = autoLockSlot();
-            if (!x->no_auto_lock && lock)
-                lock(
-                    stream->conn->server_link.server_ctx, stream->layer->layer_id,
-                    DB_LockEnvelope{f->envelope[0], f->envelope[1], f->envelope[2], f->envelope[3]},
-                    0);
-            return rc;
-        }
-    } catch (...) {
-        return ZE_OUT_OF_SVMEM;
-    }
-    return db_oci_LOB_set_descriptors(stream->conn, x->locators, 1);
+    const int rc = writeCurrentPoints(stream, sda, true);
+    return rc != 0 ? rc : db_oci_LOB_set_descriptors(stream->conn, stream->stgeom->locators, 1);
 }

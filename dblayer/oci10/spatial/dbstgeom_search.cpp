@@ -30,7 +30,6 @@
 namespace {
 
 constexpr int kFinished = -4;
-constexpr int kRowLockBits = 0x01 | 0x08 | 0x20 | 0x40 | 0x80;
 
 int failed(_DB_StreamRecord* s, DB_SDA_DEF* sda, int rc) {
     if (rc > 0 || rc == ZE_DBMS_ERROR) {
@@ -79,22 +78,14 @@ int db_stgeom_search_execute(_DB_StreamRecord* stream) {
     DB_SearchState* st = s ? db_stream_search(s) : nullptr;
     if (!st || !s->layer || !s->queryinfo || !s->queryinfo->construct)
         return st ? ZE_INVALID_POINTER : ZE_OUT_OF_SVMEM;
-    if (s->state_select || (s->keyset && s->keyset_id > 0) || s->log_query ||
-        (s->rowlock_mask & kRowLockBits) || !s->select_text || !s->from_text)
+    if (!db_query_search_served(s))
         return DB_SEARCH_NOT_SUPPORTED;
     DB_STGEOM_BUFFERS* x = db_stgeom_section(s);
     if (!x)
         return ZE_OUT_OF_SVMEM;
     _ZE_LayerRecord* layer = s->layer;
     dropStatement(x);
-    if (st->cursor)
-        st->cursor->in_use = 0;
-    db_search_cursor_free(&st->own);
-    st->cursor = nullptr;
-    st->cached = 0;
-    st->started = 0;
-    st->status = 0;
-    st->with_attributes = 1;
+    db_query_search_restart(st);
 
     // The statement: the query's own, its shape behind its columns when it
     // does not read it, and the envelope condition.
@@ -106,23 +97,9 @@ int db_stgeom_search_execute(_DB_StreamRecord* stream) {
     int rc = db_stgeom_column_of_type(s->conn, layer);
     if (rc != 0)
         return failed(s, nullptr, rc);
-    bool shapeRead = false;
-    for (int32_t i = 0; s->column_defs && i < s->described_columns; ++i)
-        shapeRead = shapeRead || s->column_defs[i].zel_type == ZE_SHAPE_TYPE;
     const std::u16string shape = reference + u"." + layer->spatial_column;
-    std::u16string text = s->select_text;
-    if (!shapeRead) {
-        while (!text.empty() && text.back() == u' ')
-            text.pop_back();
-        text += u", " + shape + u" ";
-    }
-    text += s->from_text;
-    const WCHAR* where = s->where_text;
-    text +=
-        db_query_text_blank(where) ? std::u16string(u" WHERE ") : std::u16string(where) + u" AND ";
-    text += u"ST_EnvIntersects(" + shape + u",:1,:2,:3,:4) = 1 ";
-    if (!db_query_text_blank(s->queryinfo->by_clause))
-        text += u" " + std::u16string(s->queryinfo->by_clause);
+    const std::u16string text =
+        db_query_search_text(s, shape, u"ST_EnvIntersects(" + shape + u",:1,:2,:3,:4) = 1 ");
     ZES_print_zelerr(s->conn->error_log, 1, "Search SQL: << %U >>\n\n", text.c_str());
 
     // The window: the search envelope in the layer's coordinates.
