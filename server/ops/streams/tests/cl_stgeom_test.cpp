@@ -161,8 +161,8 @@ class ClStGeometry : public ClStreamFixture {
                             e[3] < envelope[1]);
             } else {
                 int32_t mask = 0, matrix[9] = {};
-                related = SgsSrchComp(s, shapes_[i], int32_t(method), &mask, matrix, 0) ==
-                          SG_SUCCESS;
+                related =
+                    SgsSrchComp(s, shapes_[i], int32_t(method), &mask, matrix, 0) == SG_SUCCESS;
             }
             if (related == truth)
                 ids.insert(LONG(i + 1));
@@ -206,8 +206,8 @@ TEST_F(ClStGeometry, SearchesEqualTheBinaryLayerAndTheBruteForce) {
     const struct {
         LONG method;
         bool truth;
-    } methods[] = {{SM_ENVP, true}, {SM_AI, true}, {SM_PC, true}, {SM_SC, true},
-                   {SM_LCROSS, true}, {SM_IDENTICAL, true}};
+    } methods[] = {{SM_ENVP, true}, {SM_AI, true},     {SM_PC, true},
+                   {SM_SC, true},   {SM_LCROSS, true}, {SM_IDENTICAL, true}};
     size_t found = 0;
     for (size_t b = 0; b < filters.size(); ++b) {
         ZE_SHAPE filter = nullptr;
