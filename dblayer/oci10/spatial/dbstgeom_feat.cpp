@@ -38,6 +38,11 @@ void closeSection(_DB_StreamRecord* s, int, int release) {
     DB_STGEOM_BUFFERS* x = s->stgeom;
     if (!x)
         return;
+    // The shape column of the query that ends is no column of the next one:
+    // its position would make the next set-up take the plan that joins a
+    // feature table (which this kind has not).
+    if (x->query_position >= 0)
+        s->shape_position = -1;
     db_stgeom_query_free(s);
     if (!release)
         return;

@@ -569,6 +569,20 @@ TEST(StSearch, SearchesEqualTheBruteForce) {
     };
     size_t found = 0;
     for (const Form& form : forms) {
+        // One stream for every search of the form, closed between them.
+        _DB_StreamRecord* s = nullptr;
+        DB_STREAM_LABEL label{};
+        DB_STREAM_SPEC spec = db_stream_spec_from_config(nullptr);
+        ASSERT_EQ(DB_stream_init(&s, l.c.get(), l.c->session_user, label, spec), 0);
+        std::unique_ptr<_DB_StreamRecord, void (*)(_DB_StreamRecord*)> owned(
+            s, [](_DB_StreamRecord* p) {
+                DB_stream_free(p);
+                std::free(p);
+            });
+        _ZE_QueryInfo info;
+        queryOf(&info, u"ST_QRY", form.columns, form.where);
+        std::unique_ptr<_ZE_QueryInfo, void (*)(_ZE_QueryInfo*)> infoOwned(
+            &info, [](_ZE_QueryInfo* p) { ZES_queryinfo_clear(p); });
         for (size_t b = 0; b < filters.size(); ++b)
             for (const SearchMethod& m : kSdoSearchMethods) {
                 if (!form.all_methods && m.method != SM_ENVP && m.method != SM_AI)
@@ -576,20 +590,6 @@ TEST(StSearch, SearchesEqualTheBruteForce) {
                 SCOPED_TRACE("form " + std::to_string(&form - forms) + ", filter " +
                              std::to_string(b) + ", method " + std::to_string(m.method) +
                              (m.truth ? "" : " not"));
-                // A stream of its own for each search.
-                _DB_StreamRecord* s = nullptr;
-                DB_STREAM_LABEL label{};
-                DB_STREAM_SPEC spec = db_stream_spec_from_config(nullptr);
-                ASSERT_EQ(DB_stream_init(&s, l.c.get(), l.c->session_user, label, spec), 0);
-                std::unique_ptr<_DB_StreamRecord, void (*)(_DB_StreamRecord*)> owned(
-                    s, [](_DB_StreamRecord* p) {
-                        DB_stream_free(p);
-                        std::free(p);
-                    });
-                _ZE_QueryInfo info;
-                queryOf(&info, u"ST_QRY", form.columns, form.where);
-                std::unique_ptr<_ZE_QueryInfo, void (*)(_ZE_QueryInfo*)> infoOwned(
-                    &info, [](_ZE_QueryInfo* p) { ZES_queryinfo_clear(p); });
                 int rc = describedQuery(s, u"ST_QRY", &info);
                 if (rc == 0)
                     rc = DB_stream_set_spatial_constraints(
