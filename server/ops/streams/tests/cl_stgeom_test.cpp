@@ -102,15 +102,12 @@ class ClStGeometry : public ClStreamFixture {
         }
     }
 
-    // The ids and stored shapes a search of the table hands out, on a
-    // connection of its own (a later search of an ST_GEOMETRY layer on the
-    // same connection finds its query without described columns).
+    // The ids and stored shapes a search of the table hands out.
     std::map<LONG, std::string> search(const char16_t* table, ZE_SHAPE filter, LONG method,
                                        bool truth, int* rc) {
         std::map<LONG, std::string> got;
-        ZE_CONNECTION c = connect();
         ZE_STREAM q = nullptr;
-        *rc = ZE_stream_create(c, &q);
+        *rc = ZE_stream_create(c_, &q);
         const WCHAR* cols[] = {u"ID", kColumn};
         WCHAR* tables[] = {const_cast<WCHAR*>(table)};
         ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
@@ -142,7 +139,6 @@ class ClStGeometry : public ClStreamFixture {
             *rc = 0;
         if (q != nullptr)
             ZE_stream_free(q);
-        ZE_connection_free(c);
         return got;
     }
 
