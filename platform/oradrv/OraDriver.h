@@ -122,12 +122,15 @@ struct OraLob {
     bool character = false; // a CLOB or NCLOB
     bool national = false;  // an NCLOB
     bool temporary = false;
-    bool null = false;   // fetched from a NULL column
-    std::string bytes;   // a BLOB's value
-    std::u16string text; // a CLOB's value
-    uint32_t table = 0;  // origin: the table's oid, 0 for none
-    int16_t column = 0;  //   its column number
-    std::string rowId;   //   the row's ctid ("(0,1)")
+    bool null = false;      // fetched from a NULL column
+    std::string bytes;      // a BLOB's value
+    std::u16string text;    // a CLOB's value
+    uint32_t table = 0;     // origin: the table's oid, 0 for none
+    int16_t column = 0;     //   its column number (0: named by columnName)
+    std::string rowId;      //   the row's ctid ("(0,1)")
+    std::string columnName; // the column's PostgreSQL name when its number is not known
+    std::string field;      // the field of the column's composite value the LOB is ("" the
+                            // column itself): the points of an ST_GEOMETRY value
 };
 
 // Bytes of a BLOB, characters of a CLOB.

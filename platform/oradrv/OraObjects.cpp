@@ -20,6 +20,7 @@ const OraObjectType kTypes[] = {
     {ObjKind::SdoOrdinates, "MDSYS", "SDO_ORDINATE_ARRAY", 247, "mdsys.sdo_ordinate_array",
      "NUMBER"},
     {ObjKind::SdoDimArray, "MDSYS", "SDO_DIM_ARRAY", 247, "mdsys.sdo_dim_array", "SDO_DIM_ELEMENT"},
+    {ObjKind::StGeometry, "ORACOMPAT", "ST_GEOMETRY", 108, "oracompat.st_geometry", ""},
 };
 
 std::string upperAscii(std::string_view s) {
@@ -180,6 +181,70 @@ bool readPoint(const Cell& c, OraSdoPoint& p) {
     return readNum(f[0], p.x) && readNum(f[1], p.y) && readNum(f[2], p.z);
 }
 
+// Bytes in the hex text form of bytea (\x0a1b).
+std::string hexBytea(const std::string& bytes) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out = "\\x";
+    out.reserve(2 + 2 * bytes.size());
+    for (unsigned char b : bytes) {
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+    }
+    return out;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool byteaFromHex(std::string_view text, std::string& out) {
+    out.clear();
+    if (text.size() < 2 || text[0] != '\\' || text[1] != 'x' || text.size() % 2 != 0)
+        return false;
+    out.reserve((text.size() - 2) / 2);
+    for (size_t i = 2; i < text.size(); i += 2) {
+        const int hi = hexDigit(text[i]), lo = hexDigit(text[i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        out += static_cast<char>(hi * 16 + lo);
+    }
+    return true;
+}
+
+bool stGeometryText(const OraStGeometry& g, std::string& out, OraError& err) {
+    out += '(';
+    for (const OraNum& n : g.attrs) {
+        if (!numField(n, out, err))
+            return false;
+        out += ',';
+    }
+    if (!g.points.null)
+        out += quoted(hexBytea(g.points.bytes));
+    out += ')';
+    return true;
+}
+
+bool readStGeometry(std::string_view text, OraStGeometry& g) {
+    std::vector<Cell> f;
+    if (!compositeFields(text, f) || f.size() != kStGeometryNumbers + 1)
+        return false;
+    for (int i = 0; i < kStGeometryNumbers; ++i)
+        if (!readNum(f[i], g.attrs[i]))
+            return false;
+    g.points = OraLob{};
+    g.points.null = f[kStGeometryNumbers].null;
+    if (!g.points.null && !byteaFromHex(f[kStGeometryNumbers].data, g.points.bytes))
+        return false;
+    g.null = false;
+    return true;
+}
+
 } // namespace
 
 const OraObjectType* findObjectType(std::string_view name) {
@@ -208,6 +273,8 @@ void* objectNew(const OraObjectType& type) {
         return new (std::nothrow) OraNumberTable();
     case ObjKind::SdoDimArray:
         return new (std::nothrow) OraSdoDimArray();
+    case ObjKind::StGeometry:
+        return new (std::nothrow) OraStGeometry();
     }
     return nullptr;
 }
@@ -227,6 +294,9 @@ void objectFree(const OraObjectType& type, void* object) {
     case ObjKind::SdoDimArray:
         delete static_cast<OraSdoDimArray*>(object);
         break;
+    case ObjKind::StGeometry:
+        delete static_cast<OraStGeometry*>(object);
+        break;
     }
 }
 
@@ -245,7 +315,27 @@ void objectClear(const OraObjectType& type, void* object) {
     case ObjKind::SdoDimArray:
         *static_cast<OraSdoDimArray*>(object) = OraSdoDimArray();
         break;
+    case ObjKind::StGeometry:
+        *static_cast<OraStGeometry*>(object) = OraStGeometry();
+        break;
     }
+}
+
+bool objectIsNull(const OraObjectType& type, const void* object) {
+    switch (type.kind) {
+    case ObjKind::SdoGeometry:
+        return static_cast<const OraSdoGeometry*>(object)->null;
+    case ObjKind::SdoPoint:
+        return static_cast<const OraSdoPoint*>(object)->null;
+    case ObjKind::SdoDimArray:
+        return static_cast<const OraSdoDimArray*>(object)->null;
+    case ObjKind::StGeometry:
+        return static_cast<const OraStGeometry*>(object)->null;
+    case ObjKind::SdoElemInfo:
+    case ObjKind::SdoOrdinates:
+        break;
+    }
+    return false;
 }
 
 bool objectToPg(const OraObjectType& type, const void* object, std::string& out, OraError& err) {
@@ -311,6 +401,8 @@ bool objectToPg(const OraObjectType& type, const void* object, std::string& out,
         out += '}';
         return true;
     }
+    case ObjKind::StGeometry:
+        return stGeometryText(*static_cast<const OraStGeometry*>(object), out, err);
     }
     return false;
 }
@@ -368,6 +460,9 @@ bool objectFromPg(const OraObjectType& type, std::string_view text, void* object
             d.null = false;
         break;
     }
+    case ObjKind::StGeometry:
+        ok = readStGeometry(text, *static_cast<OraStGeometry*>(object));
+        break;
     }
     if (!ok) {
         objectClear(type, object);

@@ -3,7 +3,8 @@
 // The named object types the driver binds and defines besides the number
 // table: the database's geometry family (MDSYS.SDO_GEOMETRY with its
 // SDO_POINT_TYPE, SDO_ELEM_INFO_ARRAY and SDO_ORDINATE_ARRAY, and the
-// metadata's SDO_DIM_ELEMENT and SDO_DIM_ARRAY). A type descriptor comes
+// metadata's SDO_DIM_ELEMENT and SDO_DIM_ARRAY), and the engine's own
+// ST_GEOMETRY (thirteen numbers and the points BLOB). A type descriptor comes
 // from the fixed table (findObjectType); an instance is one of the value
 // structures below, made by objectNew and released by objectFree. Numbers
 // are kept in decimal text, as exact as Oracle NUMBER; every attribute has a
@@ -11,7 +12,11 @@
 // (bindObjects, defineObjects in OraDriver.h).
 //
 // In PostgreSQL the types are the composite types and domains of schema
-// mdsys; a value travels in their text form.
+// mdsys, and ST_GEOMETRY the composite type of schema oracompat; a value
+// travels in their text form. An ST_GEOMETRY value's points are a LOB
+// locator: one that was never fetched stores an empty BLOB; a defined
+// value's points locator names its row, its column and the field, so that
+// a LOB write goes back into the stored value's points.
 
 #include <cstdint>
 #include <string>
@@ -54,12 +59,22 @@ struct OraSdoDimArray {
     std::vector<OraSdoDimElement> elements;
 };
 
+// ST_GEOMETRY: entity, numpts, minx, miny, maxx, maxy, minz, maxz, minm,
+// maxm, area, len, srid, in this order, and the points.
+enum { kStGeometryNumbers = 13 };
+struct OraStGeometry {
+    bool null = true; // the value itself
+    OraNum attrs[kStGeometryNumbers];
+    OraLob points; // points.null: a NULL points attribute
+};
+
 enum class ObjKind : uint8_t {
     SdoGeometry,  // OraSdoGeometry
     SdoPoint,     // OraSdoPoint
     SdoElemInfo,  // OraNumberTable
     SdoOrdinates, // OraNumberTable
     SdoDimArray,  // OraSdoDimArray
+    StGeometry,   // OraStGeometry
 };
 
 // A type descriptor.
@@ -89,5 +104,7 @@ bool objectToPg(const OraObjectType& type, const void* object, std::string& out,
 bool objectFromPg(const OraObjectType& type, std::string_view text, void* object, OraError& err);
 // Makes the instance all NULL.
 void objectClear(const OraObjectType& type, void* object);
+// True when the instance is a NULL value as a whole.
+bool objectIsNull(const OraObjectType& type, const void* object);
 
 } // namespace oradrv

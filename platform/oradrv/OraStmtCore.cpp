@@ -761,7 +761,7 @@ int StmtCore::writeDefine(uint32_t col, const Cell& c, uint32_t row) {
     DefineSlot& d = defines_[col];
     const DefineSpec& s = d.spec;
     if (d.objType)
-        return writeObjectDefine(d, c, row);
+        return writeObjectDefine(d, c, col, row);
     if (d.table) {
         d.table->values.clear();
         d.table->nulls.clear();
@@ -1086,6 +1086,39 @@ int StmtCore::writeLocator(const DefineSpec& s, const Cell& c, uint32_t col, uin
     return 0;
 }
 
+// A LOB locator returned into a dynamic target: the value, and its origin
+// from the columns the translation returned with it (the table's oid, the
+// row's ctid, the column's name and the field of its value), when it has.
+void StmtCore::returnLocator(const ResultSet& rs, const std::string& target, size_t r,
+                             const Cell& cell, bool character, OraLob& lob) {
+    lob = OraLob{};
+    lob.character = character;
+    lob.null = cell.null;
+    if (character)
+        lob.text = toUtf16(cell.data);
+    else
+        lob.bytes = cell.data;
+    for (size_t k = 0; k < rs.cols.size(); ++k) {
+        const std::string name = upperName(rs.cols[k].name);
+        if (name.size() <= target.size() || name.compare(0, target.size(), target) != 0 ||
+            name[target.size()] != '$')
+            continue;
+        Cell scratch;
+        const Cell& v = rs.at(r, k, scratch);
+        if (v.null)
+            continue;
+        const std::string part = name.substr(target.size() + 1);
+        if (part == "OID")
+            lob.table = static_cast<uint32_t>(std::strtoul(v.data.c_str(), nullptr, 10));
+        else if (part == "CTID")
+            lob.rowId = v.data;
+        else if (part == "COL")
+            lob.columnName = v.data;
+        else if (part == "FIELD")
+            lob.field = v.data;
+    }
+}
+
 // RETURNING ... INTO targets bound dynamically: each returned row of each
 // iteration goes where the out callback says.
 int StmtCore::feedDynamicOuts(const ResultSet& rs) {
@@ -1112,6 +1145,17 @@ int StmtCore::feedDynamicOuts(const ResultSet& rs) {
                         return fail(24343, "user defined callback error");
                     Cell scratch;
                     const Cell& cell = rs.at(r, c, scratch);
+                    if (buf && (b.dyn.type == ext::BLOB || b.dyn.type == ext::CLOB)) {
+                        returnLocator(rs, col, r, cell, b.dyn.type == ext::CLOB,
+                                      *static_cast<OraLob*>(buf));
+                        if (ind)
+                            *ind = cell.null ? -1 : 0;
+                        if (alen)
+                            *alen = static_cast<uint32_t>(sizeof(OraLob*));
+                        if (rcode)
+                            *rcode = 0;
+                        continue;
+                    }
                     if (cell.null || !buf) {
                         if (ind)
                             *ind = -1;
@@ -1234,7 +1278,7 @@ int StmtCore::execute(uint32_t iters, ExecMode mode) {
         }
     wantRowIds_ = false;
     for (const DefineSlot& d : defines_)
-        if (d.defined && d.spec.locator)
+        if (defineNeedsRowId(d))
             wantRowIds_ = true;
     ResultSet rs;
     int st = run(params, mode, rs);

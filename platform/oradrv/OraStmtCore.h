@@ -190,7 +190,10 @@ class StmtCore : public OraStatement {
     bool readParam(const BindSlot& b, uint32_t elem, Param& p);
     int writeDefine(uint32_t col, const Cell& c, uint32_t row);
     bool readObjectParam(const BindSlot& b, uint32_t elem, Param& p);
-    int writeObjectDefine(DefineSlot& d, const Cell& c, uint32_t row);
+    int writeObjectDefine(DefineSlot& d, const Cell& c, uint32_t col, uint32_t row);
+    static bool defineNeedsRowId(const DefineSlot& d);
+    static void returnLocator(const ResultSet& rs, const std::string& target, size_t r,
+                              const Cell& cell, bool character, OraLob& lob);
     // An integer define of row r filled straight from the source's whole
     // number, when it has one that fits: true when written.
     bool writeIntegerDefine(uint32_t col, size_t r, uint32_t row);

@@ -60,11 +60,7 @@ bool StmtCore::readObjectParam(const BindSlot& b, uint32_t elem, Param& p) {
     if (elem >= b.objCount || !b.objs || !b.objs[elem] || (b.objInds && b.objInds[elem] == -1))
         return true;
     const void* obj = b.objs[elem];
-    if (b.objType->kind == ObjKind::SdoGeometry && static_cast<const OraSdoGeometry*>(obj)->null)
-        return true;
-    if (b.objType->kind == ObjKind::SdoPoint && static_cast<const OraSdoPoint*>(obj)->null)
-        return true;
-    if (b.objType->kind == ObjKind::SdoDimArray && static_cast<const OraSdoDimArray*>(obj)->null)
+    if (objectIsNull(*b.objType, obj))
         return true;
     if (!objectToPg(*b.objType, obj, p.data, err_))
         return false;
@@ -72,7 +68,7 @@ bool StmtCore::readObjectParam(const BindSlot& b, uint32_t elem, Param& p) {
     return true;
 }
 
-int StmtCore::writeObjectDefine(DefineSlot& d, const Cell& c, uint32_t row) {
+int StmtCore::writeObjectDefine(DefineSlot& d, const Cell& c, uint32_t col, uint32_t row) {
     if (row >= d.objCount || !d.objs || !d.objs[row])
         return 0;
     void* obj = d.objs[row];
@@ -84,7 +80,23 @@ int StmtCore::writeObjectDefine(DefineSlot& d, const Cell& c, uint32_t row) {
     }
     if (!objectFromPg(*d.objType, c.data, obj, err_))
         return kError;
+    if (d.objType->kind == ObjKind::StGeometry) {
+        // The points locator writes back into the value's points field.
+        OraLob& points = static_cast<OraStGeometry*>(obj)->points;
+        if (col < rs_.originTable.size()) {
+            points.table = rs_.originTable[col];
+            points.column = rs_.originColumn[col];
+        }
+        if (curRow_ < rs_.rowIds.size())
+            points.rowId = rs_.rowIds[curRow_];
+        points.field = "points";
+    }
     return 0;
+}
+
+// Whether a define reads LOB locators that must name their rows.
+bool StmtCore::defineNeedsRowId(const DefineSlot& d) {
+    return d.defined && (d.spec.locator || (d.objType && d.objType->kind == ObjKind::StGeometry));
 }
 
 } // namespace oradrv

@@ -972,7 +972,7 @@ class PgSession final : public OraSession {
     // never fetched has none). The row id follows the row's new version.
     int store(OraLob& lob) {
         longs_.forget();
-        if (lob.temporary || lob.table == 0 || lob.column <= 0)
+        if (lob.temporary || lob.table == 0 || (lob.column <= 0 && lob.columnName.empty()))
             return kSuccess;
         if (!alive())
             return kError;
@@ -980,13 +980,16 @@ class PgSession final : public OraSession {
             err_ = oraError(22292, "cannot open a LOB in read-write mode without a row id");
             return kError;
         }
+        // The column by its number, or by its name (a RETURNING target).
         std::string t = std::to_string(lob.table), c = std::to_string(lob.column);
-        const char* nv[2] = {t.c_str(), c.c_str()};
+        const char* nv[4] = {t.c_str(), c.c_str(), lob.columnName.c_str(), lob.field.c_str()};
         PgResult n(PQexecParams(conn_,
                                 "SELECT a.attrelid::regclass::text, quote_ident(a.attname) "
+                                "|| CASE WHEN $4 = '' THEN '' ELSE '.' || quote_ident($4) END "
                                 "FROM pg_attribute a WHERE a.attrelid = $1::oid "
-                                "AND a.attnum = $2::int2 AND NOT a.attisdropped",
-                                2, nullptr, nv, nullptr, nullptr, 0));
+                                "AND (a.attnum = $2::int2 OR ($2::int2 <= 0 AND a.attname = $3)) "
+                                "AND a.attnum > 0 AND NOT a.attisdropped",
+                                4, nullptr, nv, nullptr, nullptr, 0));
         if (!n.ok())
             return failFrom(n.r, "");
         if (PQntuples(n.r) != 1) {
@@ -1139,6 +1142,8 @@ void PgSession::describeType(Oid oid, int32_t typmod, ColumnDesc& d, ColKind& ki
                 d.type = 112, d.size = 4000, d.csform = 2;
             else if (ti.name == "long")
                 d.type = 8, d.csform = 1;
+            else if (ti.name == "st_geometry") // the engine's own object type
+                d.type = 108, d.typeSchema = "ORACOMPAT", d.typeName = "ST_GEOMETRY";
             else if (ti.name == "integer64")
                 d.type = 2, d.size = 22, d.precision = 38, d.scale = 0, kind = ColKind::Number;
             else if (ti.name.compare(0, 7, "float_b") == 0) {

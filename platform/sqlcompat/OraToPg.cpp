@@ -631,8 +631,76 @@ bool outerJoinLevel(std::vector<Token>& toks, std::string& why) {
     return true;
 }
 
+// A name token of a dotted reference.
+bool isNameToken(const Token& t) {
+    return t.kind == TokKind::Word || t.kind == TokKind::QuotedIdent;
+}
+
+// The name as PostgreSQL keeps it: an unquoted word folded to lower case.
+std::string pgNameOf(const Token& t) {
+    return t.kind == TokKind::QuotedIdent ? t.text : lowerText(t.text);
+}
+
+// A string literal holding the text.
+std::string stringLiteral(const std::string& name) {
+    std::string lit = "'";
+    for (char c : name) {
+        if (c == '\'')
+            lit += '\'';
+        lit += c;
+    }
+    return lit + "'";
+}
+
+// An attribute of an ST_GEOMETRY value reached through its column
+// (alias.column.attribute: "a.SHAPE.points") -> (alias.column).attribute,
+// as PostgreSQL reads a field of a composite column. A three-part name is
+// taken as a table's column (schema.table.column) when the statement names
+// the first two parts alone elsewhere (its FROM list).
+void objectFields(Edit& e) {
+    static const char* const kAttributes[] = {"POINTS", "NUMPTS", "ENTITY", "MINX", "MINY",
+                                              "MAXX",   "MAXY",   "MINZ",   "MAXZ", "MINM",
+                                              "MAXM",   "AREA",   "LEN",    "SRID"};
+    auto attribute = [](const Token& t) {
+        if (t.kind != TokKind::Word)
+            return false;
+        for (const char* a : kAttributes)
+            if (isWord(t, a))
+                return true;
+        return false;
+    };
+    auto sameName = [](const Token& a, const Token& b) {
+        return a.kind == b.kind &&
+               (a.kind == TokKind::QuotedIdent ? a.text == b.text
+                                               : upperText(a.text) == upperText(b.text));
+    };
+    for (size_t i = 0; i + 4 < e.size(); ++i) {
+        if (!isNameToken(e.toks[i]) || !e.symbol(i + 1, ".") || !isNameToken(e.toks[i + 2]) ||
+            !e.symbol(i + 3, ".") || !attribute(e.toks[i + 4]) || e.symbol(i + 5, "(") ||
+            (i > 0 && e.symbol(i - 1, ".")))
+            continue;
+        bool table = false;
+        for (size_t k = 0; k + 2 < e.size() && !table; ++k)
+            table = k != i && sameName(e.toks[k], e.toks[i]) && e.symbol(k + 1, ".") &&
+                    sameName(e.toks[k + 2], e.toks[i + 2]) && !e.symbol(k + 3, ".");
+        if (table)
+            continue;
+        const std::string text = "(" + tokenSql(e.toks[i]) + "." + tokenSql(e.toks[i + 2]) + ")." +
+                                 tokenSql(e.toks[i + 4]);
+        const bool space = e.toks[i].spaceBefore;
+        e.erase(i + 1, i + 5);
+        e.setText(i, text);
+        e.toks[i].spaceBefore = space;
+    }
+}
+
 // DML ... RETURNING e1, e2 INTO :a, :b -> RETURNING e1 AS "a", e2 AS "b",
-// with :a and :b kept as output placeholders after the others.
+// with :a and :b kept as output placeholders after the others. A field of a
+// column's object value (table.column.field, as the points of an ST_GEOMETRY
+// value) is read as (table.column).field, and its row comes with it, so that
+// a LOB locator returned into :a names its origin: the table's oid as
+// "a$oid", the row's ctid as "a$ctid", the column as "a$col" and the field
+// as "a$field".
 bool returningInto(Edit& e, size_t at, std::vector<std::string>& targets) {
     std::vector<std::vector<Token>> exprs(1);
     size_t into = std::string::npos;
@@ -667,12 +735,25 @@ bool returningInto(Edit& e, size_t at, std::vector<std::string>& targets) {
     for (size_t n = 0; n < exprs.size(); ++n) {
         if (n)
             repl.push_back(Token{TokKind::Symbol, ",", 0, false});
-        for (Token t : exprs[n]) {
+        const std::vector<Token>& x = exprs[n];
+        const std::string alias = lowerText(targets[n]);
+        if (x.size() == 5 && isNameToken(x[0]) && x[1].text == "." && isNameToken(x[2]) &&
+            x[3].text == "." && isNameToken(x[4])) {
+            const std::string table = tokenSql(x[0]), column = tokenSql(x[2]);
+            std::string text = "(" + table + "." + column + ")." + tokenSql(x[4]) + " AS \"" +
+                               alias + "\", " + table + ".tableoid AS \"" + alias + "$oid\", " +
+                               table + ".ctid AS \"" + alias + "$ctid\", " +
+                               stringLiteral(pgNameOf(x[2])) + "::text AS \"" + alias + "$col\", " +
+                               stringLiteral(pgNameOf(x[4])) + "::text AS \"" + alias + "$field\"";
+            repl.push_back(Token{TokKind::Symbol, text, 0, true});
+            continue;
+        }
+        for (Token t : x) {
             if (isWord(t, "ROWID"))
                 t.text = "ctid";
             repl.push_back(t);
         }
-        repl.push_back(Token{TokKind::Symbol, "AS \"" + lowerText(targets[n]) + "\"", 0, true});
+        repl.push_back(Token{TokKind::Symbol, "AS \"" + alias + "\"", 0, true});
     }
     e.toks.erase(e.toks.begin() + static_cast<long>(at) + 1, e.toks.end());
     e.toks.insert(e.toks.end(), repl.begin(), repl.end());
@@ -684,13 +765,7 @@ std::string literalOf(const Edit& e, size_t from, size_t to) {
     std::string text;
     for (size_t k = from; k < to; ++k)
         text += tokenSql(e.toks[k]);
-    std::string lit = "'";
-    for (char c : text) {
-        if (c == '\'')
-            lit += '\'';
-        lit += c;
-    }
-    return lit + "'";
+    return stringLiteral(text);
 }
 
 // Replaces every token by one text (a statement rewritten as a whole).
@@ -1789,6 +1864,12 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
         // must exist (ORA-2431 / 2430 otherwise).
         if (e.word(0, "ALTER") && e.word(1, "TABLE")) {
             for (size_t i = 2; i < e.size(); ++i) {
+                // A storage clause's words (a LOB's ENABLE STORAGE IN ROW)
+                // are no constraint switch.
+                if (const size_t n = storageClause(e, i)) {
+                    i += n - 1;
+                    continue;
+                }
                 if (!e.word(i, "DISABLE") && !e.word(i, "ENABLE"))
                     continue;
                 size_t c = i + 1;
@@ -2045,6 +2126,9 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
             break;
         }
     }
+    if (out.stmtType == kStmtSelect || out.stmtType == kStmtInsert || out.stmtType == kStmtDelete ||
+        out.stmtType == kStmtUpdate)
+        objectFields(e);
 
     aliasDerivedTables(e);
     if (out.stmtType == kStmtInsert)

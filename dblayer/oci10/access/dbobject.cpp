@@ -152,7 +152,7 @@ int db_oci_get_tdo(_DB_ConnectionRecord* conn, const WCHAR* type_name, OCIType**
         upper += (c >= u'a' && c <= u'z') ? static_cast<char>(c - 32)
                                           : (c < 128 ? static_cast<char>(c) : '?');
     count_describe(conn);
-    if (OCIType* sdo = sdo_type_named(upper, name)) {
+    if (OCIType* sdo = sdo_type_named(conn, upper, name)) {
         *tdo = sdo;
         return 0;
     }

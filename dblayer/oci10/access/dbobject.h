@@ -7,7 +7,8 @@
 // (the VARNUM form). The object types are a fixed table: the instance's
 // number-table type ZELNumTab (a VARRAY of NUMBER, bound to the database as
 // a numeric array) and the geometry family of MDSYS (SDO_GEOMETRY,
-// SDO_POINT_TYPE, SDO_ELEM_INFO_ARRAY, SDO_ORDINATE_ARRAY; dbobject_sdo.cpp);
+// SDO_POINT_TYPE, SDO_ELEM_INFO_ARRAY, SDO_ORDINATE_ARRAY; dbobject_sdo.cpp)
+// with the engine's ST_GEOMETRY of the ST_GEOMETRY owner (same file);
 // every other type name is refused with ORA-4043 ("object does not exist"). Collections, strings
 // and LOB locators live in the layer's memory; a LOB locator names one value of one row of one
 // table.
@@ -143,6 +144,17 @@ struct SDO_GEORASTER_TYPE {
     OCINumber rasterID;
     void* metadata;
 };
+// ST_GEOMETRY (the engine's own type of the ST_GEOMETRY owner): thirteen
+// numbers and the points BLOB's locator, and its fifteen indicators (the
+// value's, then one per attribute in order).
+struct ST_GEOMETRY_TYPE {
+    OCINumber entity, numpts, minx, miny, maxx, maxy, minz, maxz, minm, maxm, area, len, srid;
+    oradrv::OraLob* points;
+};
+struct ST_GEOMETRY_ind {
+    OCIInd _atomic, entity, numpts, minx, miny, maxx, maxy, minz, maxz, minm, maxm, area, len, srid,
+        points;
+};
 // The geometry work record of a header: the geometry's SRID.
 struct DB_GEOM_WORK {
     uint32_t srid;
@@ -163,9 +175,9 @@ int db_oci_get_geom_info(_DB_ConnectionRecord* conn, DB_GEOM_HEADER* header,
                          SDO_GEOMETRY_TYPE* geometry, SDO_GEOMETRY_ind* indicators);
 int db_oci_geom_is_null(const SDO_GEOMETRY_ind* indicators);
 
-// The indicator structure of an SDO_GEOMETRY or SDO_POINT_TYPE instance
-// (SDO_GEOMETRY_ind, SDO_POINT_ind), kept with it: 0, or -1 for anything
-// else (ORA-21560 on the connection).
+// The indicator structure of an SDO_GEOMETRY, SDO_POINT_TYPE or
+// ST_GEOMETRY instance (SDO_GEOMETRY_ind, SDO_POINT_ind, ST_GEOMETRY_ind),
+// kept with it: 0, or -1 for anything else (ORA-21560 on the connection).
 int db_oci_object_get_ind(_DB_ConnectionRecord* conn, void* instance, void** indicator);
 
 // What the statement layer hands the driver for the family's objects (the

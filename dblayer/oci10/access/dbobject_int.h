@@ -54,11 +54,14 @@ uint64_t lob_remaining(const OCILobLocator* lob, uint64_t offset);
 // ---- The geometry family (dbobject_sdo.cpp) ----
 
 // The family's descriptor of a type name (upper case, without owner; the
-// owner, when the full name has one, must be MDSYS), or null.
-OCIType* sdo_type_named(const std::string& upper, const std::u16string& full);
+// owner, when the full name has one, must be MDSYS, or for ST_GEOMETRY the
+// ST_GEOMETRY owner), or null.
+OCIType* sdo_type_named(_DB_ConnectionRecord* conn, const std::string& upper,
+                        const std::u16string& full);
 // The descriptor when p is one of the family's, else null.
 const OCIType* sdo_type_of(const void* p);
-// A new SDO_GEOMETRY or SDO_POINT_TYPE instance (all NULL): 0 or kError.
+// A new SDO_GEOMETRY, SDO_POINT_TYPE or ST_GEOMETRY instance (all NULL): 0
+// or kError.
 int sdo_new_instance(_DB_ConnectionRecord* conn, OCIType* tdo, void** instance);
 // Frees an instance of the family; false when p is none.
 bool sdo_free_instance(void* p);

@@ -21,6 +21,7 @@
 #include "dbs_state_block.h"
 #include "dbsql_binds.h"
 #include "dbsref_io.h"
+#include "dbstgeom_sref.h"
 #include "dbutil.h"
 #include "shapegeom.h"
 #include "zelerror.h"
@@ -735,8 +736,14 @@ int db_sp_get_srid(_DB_ConnectionRecord* conn, SG_COORDREF ref, LONG* srid, LONG
     try {
         if (db_get_srid(conn, ref, srid, auth_hint) == 0)
             return 0;
-        if (layer && (layer->eflags & DB_LAYER_STORAGE_SQLTYPE))
-            return DB_LAYER_STORAGE_INVALID; // ST_GEOMETRY references are not served
+        // An ST_GEOMETRY layer's reference is paired with the ST_GEOMETRY
+        // spatial reference it matches (found or made).
+        LONG st_srid = 0;
+        if (layer && (layer->eflags & DB_LAYER_STORAGE_SQLTYPE)) {
+            const int rc = db_stgeom_get_spref(conn, ref, &st_srid, layer);
+            if (rc != 0)
+                return rc;
+        }
         DB_SrefValues v{};
         int rc = db_sref_values(ref, &v);
         if (rc != 0)
@@ -765,8 +772,13 @@ int db_sp_get_srid(_DB_ConnectionRecord* conn, SG_COORDREF ref, LONG* srid, LONG
             15, "insert_spatial_ref", [&](DbBinds& b) {
                 b.i32(":srid", next);
                 db_sref_bind_values(b, v);
-                b.null(":auth_name");
-                b.null(":auth_srid");
+                if (st_srid != 0) {
+                    b.text(":auth_name", u"ST_GEOMETRY");
+                    b.i32(":auth_srid", int32_t(st_srid));
+                } else {
+                    b.null(":auth_name");
+                    b.null(":auth_srid");
+                }
             });
         if (rc == 0)
             *srid = next;
@@ -781,8 +793,9 @@ int DB_sp_layers_def_insert(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* l
         return ZE_INVALID_POINTER;
     try {
         const int32_t kind = db_layer_storage_of_flags(layer->eflags);
-        if (!db_layer_storage_is_engine(kind) && kind != DB_LAYER_STORAGE_SDO)
-            return DB_LAYER_STORAGE_INVALID; // the other spatial-type kinds are not served
+        if (!db_layer_storage_is_engine(kind) && kind != DB_LAYER_STORAGE_SDO &&
+            kind != DB_LAYER_STORAGE_SQLTYPE)
+            return DB_LAYER_STORAGE_INVALID; // the topology kind is not served
         db_clear_zel_error(conn);
         const std::u16string table = trimmed(layer->table);
         if (table.empty())

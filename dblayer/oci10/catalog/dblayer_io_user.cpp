@@ -18,6 +18,7 @@
 #include "dbs_registry.h"
 #include "dbs_state_block.h"
 #include "dbsdo_layer.h"
+#include "dbstgeom_feat.h"
 #include "dbtable_io_detail.h"
 #include "zelerror.h"
 #include "zellayer.h"
@@ -114,6 +115,8 @@ int DB_layer_alter_user_table(_DB_ConnectionRecord* conn, const _ZE_LayerRecord*
         const int32_t kind = db_layer_storage_of_flags(layer->eflags);
         if (kind == DB_LAYER_STORAGE_SDO && !versioned)
             return db_sqltype_enable_layer(conn, const_cast<_ZE_LayerRecord*>(layer));
+        if (kind == DB_LAYER_STORAGE_SQLTYPE && !versioned)
+            return db_stgeom_enable_layer(conn, const_cast<_ZE_LayerRecord*>(layer));
         if (!db_layer_storage_is_engine(kind))
             return DB_LAYER_STORAGE_INVALID;
         const std::u16string count =

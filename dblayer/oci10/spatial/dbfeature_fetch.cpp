@@ -22,6 +22,7 @@
 #include "dbsdo_query.h"
 #include "dbsrch_io.h"
 #include "dbstate_select.h"
+#include "dbstgeom_feat.h"
 #include "dbstream.h"
 #include "zelalloc.h"
 #include "zelerrlog.h"
@@ -550,6 +551,10 @@ int db_feature_query_init(_DB_StreamRecord* stream) {
     db_sdo_query_reset(s);
     if (db_sdo_query_serves(s))
         return db_sdo_query_init(s, column);
+    // ST_GEOMETRY layers: the shape column is the object (dbstgeom_query).
+    db_stgeom_query_reset(s);
+    if (db_stgeom_query_serves(s))
+        return db_stgeom_query_init(s, column);
     if (column < 0) {
         // No shapes: nothing of an earlier query's feature side stays.
         if (s->feat_fixed_ready)

@@ -1,6 +1,8 @@
 // The database's geometry family as objects of the layer: MDSYS.SDO_GEOMETRY
 // and MDSYS.SDO_POINT_TYPE instances in OCI's value layouts with their
-// indicator structures, and the two number arrays as collections. A bind or
+// indicator structures, the two number arrays as collections, and the
+// engine's own ST_GEOMETRY of the ST_GEOMETRY owner (its numbers and its
+// points locator). A bind or
 // define hands the driver its own form of each instance (OraObjects.h): the
 // statement layer copies an instance into it before an execute and back
 // after a fetch (dbobject.h).
@@ -41,14 +43,44 @@ struct PointInstance {
     oradrv::OraSdoPoint driver;
 };
 
-enum { kGeometry, kPoint, kElemInfo, kOrdinates, kTypes };
+// An ST_GEOMETRY instance: the value first, its indicators, the points
+// locator the value points to and the driver's form.
+struct StInstance {
+    ST_GEOMETRY_TYPE value;
+    ST_GEOMETRY_ind ind;
+    OCILobLocator points;
+    oradrv::OraStGeometry driver;
+};
+
+enum { kGeometry, kPoint, kElemInfo, kOrdinates, kStGeometry, kTypes };
 
 OCIType g_types[kTypes] = {
     {{'T', 'd', 'O', 0}, "SDO_GEOMETRY", 108, nullptr},
     {{'T', 'd', 'O', 0}, "SDO_POINT_TYPE", 108, nullptr},
     {{'T', 'd', 'O', 0}, "SDO_ELEM_INFO_ARRAY", OCI_TYPECODE_VARRAY, nullptr},
     {{'T', 'd', 'O', 0}, "SDO_ORDINATE_ARRAY", OCI_TYPECODE_VARRAY, nullptr},
+    {{'T', 'd', 'O', 0}, "ST_GEOMETRY", 108, nullptr},
 };
+
+// The attributes of an ST_GEOMETRY value and their indicators, in order.
+OCINumber* stNumber(ST_GEOMETRY_TYPE& v, int k) {
+    OCINumber* const all[oradrv::kStGeometryNumbers] = {
+        &v.entity, &v.numpts, &v.minx, &v.miny, &v.maxx, &v.maxy, &v.minz,
+        &v.maxz,   &v.minm,   &v.maxm, &v.area, &v.len,  &v.srid};
+    return all[k];
+}
+OCIInd* stIndicator(ST_GEOMETRY_ind& i, int k) {
+    OCIInd* const all[oradrv::kStGeometryNumbers] = {
+        &i.entity, &i.numpts, &i.minx, &i.miny, &i.maxx, &i.maxy, &i.minz,
+        &i.maxz,   &i.minm,   &i.maxm, &i.area, &i.len,  &i.srid};
+    return all[k];
+}
+
+void setNull(ST_GEOMETRY_ind& i) {
+    i._atomic = i.points = OCI_IND_NULL;
+    for (int k = 0; k < oradrv::kStGeometryNumbers; ++k)
+        *stIndicator(i, k) = OCI_IND_NULL;
+}
 
 // The live instances of the family, so that a free or an indicator request
 // tells them from the other instances (collections carry a tag of their own).
@@ -121,6 +153,53 @@ bool pointFromDriver(const OraSdoPoint& d, SDO_POINT_TYPE& v, SDO_POINT_ind& i) 
     return fromText(d.x, v.x, i.x) && fromText(d.y, v.y, i.y) && fromText(d.z, v.z, i.z);
 }
 
+void deleteInstance(void* p, int kind) {
+    if (kind == kGeometry)
+        delete static_cast<GeometryInstance*>(p);
+    else if (kind == kPoint)
+        delete static_cast<PointInstance*>(p);
+    else
+        delete static_cast<StInstance*>(p);
+}
+
+// An ST_GEOMETRY value in the driver's form: its numbers, and its points as
+// the locator holds them (an empty locator stores an empty BLOB).
+bool stToDriver(StInstance& g, const ST_GEOMETRY_ind& i) {
+    oradrv::OraStGeometry& d = g.driver;
+    d.null = i._atomic == OCI_IND_NULL;
+    if (d.null) {
+        d = oradrv::OraStGeometry{};
+        return true;
+    }
+    ST_GEOMETRY_ind inds = i;
+    for (int k = 0; k < oradrv::kStGeometryNumbers; ++k)
+        if (!toText(*stNumber(g.value, k), *stIndicator(inds, k), d.attrs[k]))
+            return false;
+    const OCILobLocator* lob = g.value.points;
+    d.points = lob ? *lob : OCILobLocator{};
+    d.points.null = i.points == OCI_IND_NULL;
+    return true;
+}
+
+// A fetched ST_GEOMETRY value into the instance: its numbers, and its points
+// into the locator the value points to (which then names the row).
+bool stFromDriver(StInstance& g, ST_GEOMETRY_ind& i, int16_t null) {
+    oradrv::OraStGeometry& d = g.driver;
+    if (null == OCI_IND_NULL || d.null) {
+        setNull(i);
+        return true;
+    }
+    i._atomic = OCI_IND_NOTNULL;
+    for (int k = 0; k < oradrv::kStGeometryNumbers; ++k)
+        if (!fromText(d.attrs[k], *stNumber(g.value, k), *stIndicator(i, k)))
+            return false;
+    if (!g.value.points)
+        g.value.points = &g.points;
+    i.points = d.points.null ? OCI_IND_NULL : OCI_IND_NOTNULL;
+    std::swap(*g.value.points, d.points);
+    return true;
+}
+
 // A collection's elements in the driver's form: the collection's own (its
 // numbers are kept as decimal texts already).
 void collToDriver(const OCIColl* c, OCIInd ind, bool& null, oradrv::OraNumberTable& out) {
@@ -146,29 +225,43 @@ void collFromDriver(oradrv::OraNumberTable& in, bool null, OCIColl& c, OCIInd& i
     ind = OCI_IND_NOTNULL;
 }
 
+// An upper-case ASCII form of a name, without its quotes.
+std::string upperName(const std::u16string& name) {
+    std::string out;
+    for (const char16_t c : name) {
+        if (c == u'"')
+            continue;
+        out += (c >= u'a' && c <= u'z') ? static_cast<char>(c - 32)
+                                        : (c < 128 ? static_cast<char>(c) : '?');
+    }
+    return out;
+}
+
 } // namespace
 
 namespace dbobject_detail {
 
-OCIType* sdo_type_named(const std::string& upper, const std::u16string& full) {
+OCIType* sdo_type_named(_DB_ConnectionRecord* conn, const std::string& upper,
+                        const std::u16string& full) {
+    // The family's owner: MDSYS, and for ST_GEOMETRY the ST_GEOMETRY owner
+    // the instance found (the stand-in's type lives in ORACOMPAT).
+    const bool st = upper == g_types[kStGeometry].name;
     const size_t dot = full.rfind(u'.');
     if (dot != std::u16string::npos) {
-        std::string owner;
-        for (size_t k = 0; k < dot; ++k) {
-            const char16_t c = full[k];
-            if (c == u'"')
-                continue;
-            owner += (c >= u'a' && c <= u'z') ? static_cast<char>(c - 32)
-                                              : (c < 128 ? static_cast<char>(c) : '?');
-        }
-        if (owner != "MDSYS")
+        const std::string owner = upperName(full.substr(0, dot));
+        const bool ok =
+            st ? (owner == "ORACOMPAT" || (conn && conn->stgeom_owner[0] &&
+                                           owner == upperName(std::u16string(conn->stgeom_owner))))
+               : owner == "MDSYS";
+        if (!ok)
             return nullptr;
     }
     for (OCIType& t : g_types) {
         if (upper != t.name)
             continue;
         if (!t.driver_type)
-            t.driver_type = oradrv::findObjectType(std::string("MDSYS.") + t.name);
+            t.driver_type =
+                oradrv::findObjectType(std::string(st ? "ORACOMPAT." : "MDSYS.") + t.name);
         return t.driver_type ? &t : nullptr;
     }
     return nullptr;
@@ -198,19 +291,26 @@ int sdo_new_instance(_DB_ConnectionRecord* conn, OCIType* tdo, void** instance) 
         if (p)
             p->ind._atomic = p->ind.x = p->ind.y = p->ind.z = OCI_IND_NULL;
         made = p;
+    } else if (tdo == &g_types[kStGeometry]) {
+        StInstance* g = new (std::nothrow) StInstance();
+        if (g) {
+            setNull(g->ind);
+            g->value.points = &g->points;
+        }
+        made = g;
     } else {
         return fail(conn, ORA_INVALID_OBJECT, "invalid type descriptor");
     }
     if (!made)
         return fail(conn, 4030, "out of process memory");
+    const int kind = tdo == &g_types[kGeometry] ? kGeometry
+                     : tdo == &g_types[kPoint]  ? kPoint
+                                                : kStGeometry;
     try {
         std::lock_guard<std::mutex> lock(g_live_mutex);
-        live()[made] = tdo == &g_types[kGeometry] ? kGeometry : kPoint;
+        live()[made] = kind;
     } catch (...) {
-        if (tdo == &g_types[kGeometry])
-            delete static_cast<GeometryInstance*>(made);
-        else
-            delete static_cast<PointInstance*>(made);
+        deleteInstance(made, kind);
         return fail(conn, 4030, "out of process memory");
     }
     *instance = made;
@@ -224,10 +324,7 @@ bool sdo_free_instance(void* p) {
         return false;
     const int kind = it->second;
     live().erase(it);
-    if (kind == kGeometry)
-        delete static_cast<GeometryInstance*>(p);
-    else
-        delete static_cast<PointInstance*>(p);
+    deleteInstance(p, kind);
     return true;
 }
 
@@ -243,8 +340,10 @@ int db_oci_object_get_ind(_DB_ConnectionRecord* conn, void* instance, void** ind
         return fail(conn, ORA_INVALID_OBJECT, "invalid object");
     if (kind == kGeometry)
         *indicator = &static_cast<GeometryInstance*>(instance)->ind;
-    else
+    else if (kind == kPoint)
         *indicator = &static_cast<PointInstance*>(instance)->ind;
+    else
+        *indicator = &static_cast<StInstance*>(instance)->ind;
     return oradrv::kSuccess;
 }
 
@@ -285,6 +384,14 @@ void* db_oci_object_to_driver(_DB_ConnectionRecord* conn, const OCIType* tdo, vo
             *status = fail(conn, 22060, "argument is an invalid or uninitialized number");
         return &p->driver;
     }
+    if (tdo == &g_types[kStGeometry]) {
+        auto* g = static_cast<StInstance*>(instance);
+        const ST_GEOMETRY_ind& i =
+            indicator ? *static_cast<const ST_GEOMETRY_ind*>(indicator) : g->ind;
+        if (!stToDriver(*g, i))
+            *status = fail(conn, 22060, "argument is an invalid or uninitialized number");
+        return &g->driver;
+    }
     return nullptr;
 }
 
@@ -296,6 +403,8 @@ void* db_oci_object_driver_value(const OCIType* tdo, void* instance) {
         return &static_cast<GeometryInstance*>(instance)->driver;
     if (tdo == &g_types[kPoint])
         return &static_cast<PointInstance*>(instance)->driver;
+    if (tdo == &g_types[kStGeometry])
+        return &static_cast<StInstance*>(instance)->driver;
     return nullptr;
 }
 
@@ -331,6 +440,13 @@ int db_oci_object_from_driver(_DB_ConnectionRecord* conn, const OCIType* tdo, vo
         if (null == OCI_IND_NULL)
             p->driver.null = true;
         return pointFromDriver(p->driver, p->value, i)
+                   ? 0
+                   : fail(conn, 22060, "argument is an invalid or uninitialized number");
+    }
+    if (tdo == &g_types[kStGeometry]) {
+        auto* g = static_cast<StInstance*>(instance);
+        ST_GEOMETRY_ind& i = indicator ? *static_cast<ST_GEOMETRY_ind*>(indicator) : g->ind;
+        return stFromDriver(*g, i, null)
                    ? 0
                    : fail(conn, 22060, "argument is an invalid or uninitialized number");
     }

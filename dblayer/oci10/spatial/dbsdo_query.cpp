@@ -56,6 +56,29 @@ int32_t rowIdPosition(_DB_StreamRecord* s, int32_t count) {
 
 } // namespace
 
+int db_query_add_hidden_column(_DB_StreamRecord* s, int32_t count) {
+    auto* types = static_cast<uint16_t*>(ZES_calloc(size_t(count) + 1, sizeof(uint16_t)));
+    auto* sizes = static_cast<int32_t*>(ZES_calloc(size_t(count) + 1, sizeof(int32_t)));
+    if (types == nullptr || sizes == nullptr) {
+        ZES_free(types);
+        ZES_free(sizes);
+        return ZE_OUT_OF_SVMEM;
+    }
+    if (count > 0 && s->column_types != nullptr && s->column_sizes != nullptr) {
+        std::memcpy(types, s->column_types, sizeof(uint16_t) * size_t(count));
+        std::memcpy(sizes, s->column_sizes, sizeof(int32_t) * size_t(count));
+    }
+    if (!s->cached_cursor) {
+        ZES_free(s->column_types);
+        ZES_free(s->column_sizes);
+    }
+    s->column_types = types;
+    s->column_sizes = sizes;
+    if (s->array_columns < count + 1)
+        s->array_columns = count + 1;
+    return 0;
+}
+
 int db_sdo_query_serves(const _DB_StreamRecord* stream) {
     return stream != nullptr && stream->layer != nullptr &&
                    (stream->layer->eflags & DB_LAYER_STORAGE_SDO) != 0
@@ -94,27 +117,10 @@ int db_sdo_query_init(_DB_StreamRecord* stream, int32_t column) {
     if (column < 0) {
         // The search's statement selects the shape behind the query's
         // columns: one more fetch position, not handed out.
-        auto* types = static_cast<uint16_t*>(ZES_calloc(size_t(count) + 1, sizeof(uint16_t)));
-        auto* sizes = static_cast<int32_t*>(ZES_calloc(size_t(count) + 1, sizeof(int32_t)));
-        if (types == nullptr || sizes == nullptr) {
-            ZES_free(types);
-            ZES_free(sizes);
-            return ZE_OUT_OF_SVMEM;
-        }
-        if (count > 0 && s->column_types != nullptr && s->column_sizes != nullptr) {
-            std::memcpy(types, s->column_types, sizeof(uint16_t) * size_t(count));
-            std::memcpy(sizes, s->column_sizes, sizeof(int32_t) * size_t(count));
-        }
-        if (!s->cached_cursor) {
-            ZES_free(s->column_types);
-            ZES_free(s->column_sizes);
-        }
-        s->column_types = types;
-        s->column_sizes = sizes;
+        if ((rc = db_query_add_hidden_column(s, count)) != 0)
+            return rc;
         column = count;
         x->query_hidden = 1;
-        if (s->array_columns < count + 1)
-            s->array_columns = count + 1;
     }
     s->column_types[column] = ext::NTY;
     s->column_sizes[column] = kObjectBytes;

@@ -22,12 +22,35 @@
 // the stream.
 
 #include <cstdint>
+#include <string>
 
 #include "zeltypes.h"
 
 struct _DB_StreamRecord;
 struct _ZE_ShapeRecord;
 struct DB_SDA_DEF;
+
+// The layer's table as the query's FROM clause names it: the alias given
+// with it, else owner.table; empty when the query does not read it.
+std::u16string db_query_layer_reference(_DB_StreamRecord* stream);
+// True for a text of blanks only (or none).
+bool db_query_text_blank(const WCHAR* text);
+
+// The searches that run the query's own statement with a window condition
+// (SDO_GEOMETRY and ST_GEOMETRY layers): whether the query allows one (no
+// versioned read, key set, log file or row locks), the search state made
+// ready for it, and its text: the query's select list, the shape behind it
+// when the query does not read it, the FROM and WHERE clauses with the
+// condition added, the BY clause.
+struct DB_SearchState;
+bool db_query_search_served(const _DB_StreamRecord* stream);
+void db_query_search_restart(DB_SearchState* state);
+std::u16string db_query_search_text(_DB_StreamRecord* stream, const std::u16string& shape,
+                                    const std::u16string& condition);
+
+// One more fetch position behind the `count` described columns (the shape
+// a search's statement selects behind the query's own): 0 or -12.
+int db_query_add_hidden_column(_DB_StreamRecord* stream, int32_t count);
 
 // 1 when the stream's layer keeps its shapes in an SDO_GEOMETRY column.
 int db_sdo_query_serves(const _DB_StreamRecord* stream);

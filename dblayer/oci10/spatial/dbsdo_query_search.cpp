@@ -37,46 +37,11 @@ constexpr int kFinished = -4;
 constexpr int kFirstGeodeticCode = 13; // release code of 10.1: the first with the viewport form
 constexpr int kRowLockBits = 0x01 | 0x08 | 0x20 | 0x40 | 0x80;
 
-bool blank(const WCHAR* text) {
-    for (const WCHAR* p = text; p != nullptr && *p != 0; ++p)
-        if (*p != u' ' && *p != u'\t' && *p != u'\n' && *p != u'\r')
-            return false;
-    return true;
-}
-
 std::u16string widened(const char* s) {
     std::u16string out;
     while (*s != 0)
         out.push_back(char16_t(static_cast<unsigned char>(*s++)));
     return out;
-}
-
-// The layer's table as the query's FROM clause names it: the alias given
-// with it, else owner.table.
-std::u16string layerReference(_DB_StreamRecord* s) {
-    const _ZE_LayerRecord* layer = s->layer;
-    const ZE_SQL_CONSTRUCTW* construct = s->queryinfo->construct;
-    for (LONG i = 0; i < construct->num_tables; ++i) {
-        std::u16string name = construct->tables[i] != nullptr ? construct->tables[i] : u"";
-        std::u16string alias;
-        const size_t cut = name.find(u' ');
-        if (cut != std::u16string::npos) {
-            alias = name.substr(cut);
-            name.resize(cut);
-            const size_t from = alias.find_first_not_of(u' ');
-            alias = from == std::u16string::npos ? std::u16string() : alias.substr(from);
-            const size_t to = alias.find_last_not_of(u' ');
-            if (to != std::u16string::npos)
-                alias.resize(to + 1);
-        }
-        WCHAR owner[DB_OWNER_UNITS] = {0};
-        WCHAR table[DB_TABLE_UNITS] = {0};
-        if (DB_table_parse_name(s->conn, name.c_str(), nullptr, owner, table) != 0 ||
-            ZES_wstrcasecmp(owner, layer->owner) != 0 || ZES_wstrcasecmp(table, layer->table) != 0)
-            continue;
-        return alias.empty() ? std::u16string(owner) + u"." + table : alias;
-    }
-    return std::u16string();
 }
 
 int failed(_DB_StreamRecord* s, DB_SDA_DEF* sda, int rc) {
@@ -108,6 +73,79 @@ void dropStatement(_DB_StreamRecord* s, DB_SDO_BUFFERS* x) {
 
 } // namespace
 
+bool db_query_text_blank(const WCHAR* text) {
+    for (const WCHAR* p = text; p != nullptr && *p != 0; ++p)
+        if (*p != u' ' && *p != u'\t' && *p != u'\n' && *p != u'\r')
+            return false;
+    return true;
+}
+
+// The layer's table as the query's FROM clause names it: the alias given
+// with it, else owner.table.
+std::u16string db_query_layer_reference(_DB_StreamRecord* s) {
+    const _ZE_LayerRecord* layer = s->layer;
+    const ZE_SQL_CONSTRUCTW* construct = s->queryinfo->construct;
+    for (LONG i = 0; i < construct->num_tables; ++i) {
+        std::u16string name = construct->tables[i] != nullptr ? construct->tables[i] : u"";
+        std::u16string alias;
+        const size_t cut = name.find(u' ');
+        if (cut != std::u16string::npos) {
+            alias = name.substr(cut);
+            name.resize(cut);
+            const size_t from = alias.find_first_not_of(u' ');
+            alias = from == std::u16string::npos ? std::u16string() : alias.substr(from);
+            const size_t to = alias.find_last_not_of(u' ');
+            if (to != std::u16string::npos)
+                alias.resize(to + 1);
+        }
+        WCHAR owner[DB_OWNER_UNITS] = {0};
+        WCHAR table[DB_TABLE_UNITS] = {0};
+        if (DB_table_parse_name(s->conn, name.c_str(), nullptr, owner, table) != 0 ||
+            ZES_wstrcasecmp(owner, layer->owner) != 0 || ZES_wstrcasecmp(table, layer->table) != 0)
+            continue;
+        return alias.empty() ? std::u16string(owner) + u"." + table : alias;
+    }
+    return std::u16string();
+}
+
+bool db_query_search_served(const _DB_StreamRecord* s) {
+    return s->state_select == nullptr && !(s->keyset != nullptr && s->keyset_id > 0) &&
+           !s->log_query && !(s->rowlock_mask & kRowLockBits) && s->select_text != nullptr &&
+           s->from_text != nullptr;
+}
+
+void db_query_search_restart(DB_SearchState* st) {
+    if (st->cursor != nullptr)
+        st->cursor->in_use = 0;
+    db_search_cursor_free(&st->own);
+    st->cursor = nullptr;
+    st->cached = 0;
+    st->started = 0;
+    st->status = 0;
+    st->with_attributes = 1;
+}
+
+std::u16string db_query_search_text(_DB_StreamRecord* s, const std::u16string& shape,
+                                    const std::u16string& condition) {
+    bool shapeRead = false;
+    for (int32_t i = 0; s->column_defs != nullptr && i < s->described_columns; ++i)
+        shapeRead = shapeRead || s->column_defs[i].zel_type == ZE_SHAPE_TYPE;
+    std::u16string text = s->select_text;
+    if (!shapeRead) {
+        while (!text.empty() && text.back() == u' ')
+            text.pop_back();
+        text += u", " + shape + u" ";
+    }
+    text += s->from_text;
+    const WCHAR* where = s->where_text;
+    text +=
+        db_query_text_blank(where) ? std::u16string(u" WHERE ") : std::u16string(where) + u" AND ";
+    text += condition;
+    if (!db_query_text_blank(s->queryinfo->by_clause))
+        text += u" " + std::u16string(s->queryinfo->by_clause);
+    return text;
+}
+
 void db_sdo_query_free(_DB_StreamRecord* stream) {
     DB_SDO_BUFFERS* x = stream != nullptr ? stream->sdo : nullptr;
     if (x == nullptr)
@@ -134,49 +172,29 @@ int db_sdo_query_search_execute(_DB_StreamRecord* stream) {
     if (st == nullptr || s->layer == nullptr || s->queryinfo == nullptr ||
         s->queryinfo->construct == nullptr)
         return st ? ZE_INVALID_POINTER : ZE_OUT_OF_SVMEM;
-    if (s->state_select != nullptr || (s->keyset != nullptr && s->keyset_id > 0) || s->log_query ||
-        (s->rowlock_mask & kRowLockBits) || s->select_text == nullptr || s->from_text == nullptr)
+    if (!db_query_search_served(s))
         return DB_SEARCH_NOT_SUPPORTED;
     DB_SDO_BUFFERS* x = db_sqltype_section(s);
     if (x == nullptr)
         return ZE_OUT_OF_SVMEM;
     _ZE_LayerRecord* layer = s->layer;
     dropStatement(s, x);
-    if (st->cursor != nullptr)
-        st->cursor->in_use = 0;
-    db_search_cursor_free(&st->own);
-    st->cursor = nullptr;
-    st->cached = 0;
-    st->started = 0;
-    st->status = 0;
-    st->with_attributes = 1;
+    db_query_search_restart(st);
 
     // The statement: the query's own, its shape behind its columns when it
     // does not read it, and the window condition.
-    const std::u16string reference = layerReference(s);
+    const std::u16string reference = db_query_layer_reference(s);
     if (reference.empty())
         return DB_SEARCH_NOT_SUPPORTED;
-    bool shapeRead = false;
-    for (int32_t i = 0; s->column_defs != nullptr && i < s->described_columns; ++i)
-        shapeRead = shapeRead || s->column_defs[i].zel_type == ZE_SHAPE_TYPE;
     if (s->dbms_release == 0)
         db_get_dbms_release(s->conn, &s->dbms_release);
     const bool geodetic = (layer->layer_flags & 0x2) != 0 && s->dbms_release >= kFirstGeodeticCode;
     const std::u16string shape = reference + u"." + layer->spatial_column;
-    std::u16string text = s->select_text;
-    if (!shapeRead) {
-        while (!text.empty() && text.back() == u' ')
-            text.pop_back();
-        text += u", " + shape + u" ";
-    }
-    text += s->from_text;
-    const WCHAR* where = s->where_text;
-    text += blank(where) ? std::u16string(u" WHERE ") : std::u16string(where) + u" AND ";
-    text += u"mdsys.sdo_filter(" + shape + u", " +
-            widened(db_sdo_window_geometry(0, geodetic ? 1 : 0)) +
-            u", 'querytype=window') = 'TRUE'";
-    if (!blank(s->queryinfo->by_clause))
-        text += u" " + std::u16string(s->queryinfo->by_clause);
+    const std::u16string text =
+        db_query_search_text(s, shape,
+                             u"mdsys.sdo_filter(" + shape + u", " +
+                                 widened(db_sdo_window_geometry(0, geodetic ? 1 : 0)) +
+                                 u", 'querytype=window') = 'TRUE'");
     ZES_print_zelerr(s->conn->error_log, 1, "Search SQL: << %U >>\n\n", text.c_str());
 
     // The window: the search envelope in the layer's coordinates.

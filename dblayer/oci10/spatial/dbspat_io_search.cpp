@@ -13,6 +13,7 @@
 #include "dblayer_io.h"
 #include "dbsdo_search_run.h"
 #include "dbsrch_io.h"
+#include "dbstgeom_feat.h"
 #include "dbstream.h"
 #include "dbutil.h"
 #include "dbvquery.h"
@@ -151,6 +152,8 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
     st->storage = storage;
     if (storage == 0x8000000) // SDO_GEOMETRY: the window search of dbsdo_search_run
         return db_sdo_search_execute(s);
+    if (storage == 0x4000000) // ST_GEOMETRY: the envelope search of dbstgeom_search
+        return db_stgeom_search_execute(s);
     if (storage & (0x4000000 | 0x8000000 | 0x800000))
         return DB_SEARCH_INVALID_STORAGE;
     // The attribute statement is left out when the shape column is the one

@@ -14,6 +14,7 @@
 #include "dboci.h"
 #include "dbraster_io.h"
 #include "dbsdo_query.h"
+#include "dbstgeom_feat.h"
 #include "dbstream.h"
 #include "zelalloc.h"
 #include "zelerrlog.h"
@@ -250,6 +251,8 @@ DB_SDA_DEF* db_stream_attr_sda(_DB_StreamRecord* stream) {
     // The search of an SDO_GEOMETRY layer with business columns runs its own.
     if (DB_SDA_DEF* sdo = db_sdo_query_sda(stream))
         return sdo;
+    if (DB_SDA_DEF* st = db_stgeom_query_sda(stream))
+        return st;
     return stream->predefined_query && stream->pdq_sda ? stream->pdq_sda : &stream->sda;
 }
 
@@ -332,7 +335,8 @@ int db_init_attr_array(_DB_StreamRecord* stream) {
     if (rowBytes > 0)
         rows = int32_t(std::min<int64_t>(s->attr_size / rowBytes, maxRows));
     rows = std::max(1, std::min(rows, maxRows));
-    rows = db_sdo_query_rows(s, rows); // one SDO_GEOMETRY object a row
+    rows = db_sdo_query_rows(s, rows);    // one SDO_GEOMETRY object a row
+    rows = db_stgeom_query_rows(s, rows); // one ST_GEOMETRY object a row
     if (longs > 0) {
         if (!s->longs_by_rowid) {
             rows = 1;
@@ -421,8 +425,10 @@ int db_init_attr_array(_DB_StreamRecord* stream) {
     for (int32_t i = 0; i < n; ++i) {
         const int32_t type = s->column_types[i];
         if (type == ext::NTY) {
-            // The shape of an SDO_GEOMETRY layer; no other object column.
-            rc = db_sdo_query_define(s, sda, i);
+            // The shape of an SDO_GEOMETRY or ST_GEOMETRY layer; no other
+            // object column.
+            rc = db_stgeom_query_is_shape(s, i) ? db_stgeom_query_define(s, sda, i)
+                                                : db_sdo_query_define(s, sda, i);
             if (rc != 0)
                 return defineError(s, sda, rc);
             continue;

@@ -17,6 +17,7 @@
 #include "dbinsert_values.h"
 #include "dbname.h"
 #include "dbsdo_feat.h"
+#include "dbstgeom_feat.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
 #include "dbtrans_io.h"
@@ -301,6 +302,17 @@ int DB_stream_init_insert_table(_DB_StreamRecord* stream, const WCHAR* table,
                 rc = db_sqltype_allocate_buffers(stream);
                 if (rc == 0)
                     db_sqltype_add_update_stmt(stream, nullptr, 0);
+            } else if (rc == 0 && shape >= 0 && stream->layer &&
+                       (stream->layer->eflags & DB_LAYER_STORAGE_SQLTYPE)) {
+                // The shape goes into the row itself as an ST_GEOMETRY object
+                // whose points are written through the returned locator.
+                e->shape_column = shape;
+                e->st_shape = 1;
+                db_set_auto_lock_func(reinterpret_cast<DB_FeatureAutoLock>(auto_lock_function));
+                db_stgeom_set_auto_lock_func(
+                    reinterpret_cast<DB_FeatureAutoLock>(auto_lock_function));
+                db_stgeom_set_insert_info(stream, column_names, column_count);
+                rc = db_stgeom_alloc_bind_buffers(stream);
             } else if (rc == 0 && shape >= 0) {
                 e->shape_column = shape;
                 // The server's lock of a batch's area, unless the rows are
@@ -341,7 +353,8 @@ int DB_stream_init_insert_table(_DB_StreamRecord* stream, const WCHAR* table,
         for (int i = 0; i < column_count; ++i)
             e->columns[i].lob_number = numbers[size_t(i)];
         db_sda_init(conn, &e->sda);
-        e->sda.nbnd_cols = column_count + (e->has_lob ? 1 : 0) + (state_id != 0 ? 1 : 0);
+        e->sda.nbnd_cols =
+            column_count + (e->has_lob ? 1 : 0) + (state_id != 0 ? 1 : 0) + (e->st_shape ? 1 : 0);
         e->sda.ndfn_cols = 0;
         rc = db_stream_prepare_stmt(stream, &e->sda, sql);
         std::free(sql);
@@ -352,6 +365,10 @@ int DB_stream_init_insert_table(_DB_StreamRecord* stream, const WCHAR* table,
         }
         e->sda_ready = 1;
         if (e->sdo_shape && (rc = db_sqltype_bind_columns2(stream, &e->sda)) != 0) {
+            e->sda_ready = 0;
+            return rc;
+        }
+        if (e->st_shape && (rc = db_stgeom_bind_insert_update_cursor(stream, &e->sda)) != 0) {
             e->sda_ready = 0;
             return rc;
         }
@@ -393,6 +410,25 @@ int DB_stream_execute_insert_table(_DB_StreamRecord* stream, const int16_t* indi
             db_sqltype_set_indicator2(stream, -1, 0);
         if (rc == 0)
             rc = writeRowNow(stream, e, indicators, values);
+        if (rc != 0)
+            return rc;
+    } else if (e->st_shape) {
+        // A row with an ST_GEOMETRY shape is written at once: its object in
+        // the first row, its points through the locator the insert returns.
+        if (!e->single_row && stream->values && stream->values->row_count > 0 &&
+            (rc = db_execute_all_buffers(stream)) != 0)
+            return rc;
+        rc = S_copy_row_data(stream, indicators, values, 0);
+        _ZE_ShapeRecord* const kept = stream->shape;
+        stream->shape = feature;
+        db_stgeom_set_indicator(stream, feature ? 0 : -1, 0, 0);
+        if (rc == 0 && feature)
+            rc = db_stgeom_set_insert_update_bind2(stream);
+        if (rc == 0)
+            rc = writeRowNow(stream, e, indicators, values);
+        if (rc == 0 && feature)
+            rc = db_stgeom_execute_feature(stream, &e->sda);
+        stream->shape = kept;
         if (rc != 0)
             return rc;
     } else if (!e->single_row && buffered == 1) {

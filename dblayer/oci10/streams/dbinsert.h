@@ -62,6 +62,7 @@ struct DB_EditStream {
     int32_t has_xml;      // an XML column (inserts: its documents follow the row)
     int32_t shape_column; // -1: none (layers are not served on this road)
     int32_t sdo_shape;    // the shape column is an SDO_GEOMETRY column, bound as ":sdo1"
+    int32_t st_shape;     // the shape column is an ST_GEOMETRY column, bound as ":st1"
     int64_t state_id;
     uint8_t* state_ids; // the state id as VARNUM, once per array row (versioned)
 

@@ -75,7 +75,8 @@ int DB_stream_init_array_insert(_DB_StreamRecord* stream, int16_t column_count,
             return rc;
         // A LOB or XML column, or a row the caller does not buffer, is
         // written at once.
-        e->single_row = (e->has_lob || e->has_xml || e->sdo_shape || buffered != 1) ? 1 : 0;
+        e->single_row =
+            (e->has_lob || e->has_xml || e->sdo_shape || e->st_shape || buffered != 1) ? 1 : 0;
         if (e->single_row) {
             rc = db_edit_values_single(stream, e, DB_EDIT_NUMBER_INSERT);
         } else {

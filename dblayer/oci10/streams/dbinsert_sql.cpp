@@ -14,6 +14,7 @@
 #include "dbstream.h"
 #include "dbvalue.h"
 #include "sql_string.h"
+#include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelrecords.h"
 #include "zelwstr.h"
@@ -212,6 +213,9 @@ int S_generate_insert_stmt(_DB_StreamRecord* stream, const WCHAR* table, const W
             if (e && e->sdo_shape && i == e->shape_column) {
                 sql.a(" :sdo1"); // the shape's SDO_GEOMETRY object
                 ++k;
+            } else if (e && e->st_shape && i == e->shape_column) {
+                sql.a(" :st1"); // the shape's ST_GEOMETRY object
+                ++k;
             } else {
                 sql.a(" :a").n(++k);
             }
@@ -234,6 +238,14 @@ int S_generate_insert_stmt(_DB_StreamRecord* stream, const WCHAR* table, const W
             anyValue = true;
         }
         sql.a(")").eol();
+        // An ST_GEOMETRY shape's points locator comes back from the insert.
+        const DB_EditStream* e = stream->edit;
+        if (e && e->st_shape && stream->layer)
+            sql.a(" RETURNING ")
+                .w(stream->layer->table)
+                .a(".")
+                .w(stream->layer->spatial_column)
+                .a(".points INTO :points_out");
         return sql.take(out);
     } catch (...) {
         return DB_ERR_NO_MEMORY;

@@ -68,9 +68,9 @@ int checkForADTColumns(_DB_StreamRecord* stream, DB_SDA_DEF* sda) {
     for (int position = 1; rc == 0 && position <= count; ++position) {
         if (position > 1)
             rc = db_sda_describe_params(sda, &column, position);
-        // The spatial column of a layer kept in the geometry type is its shape.
+        // The spatial column of a layer kept in a spatial type is its shape.
         const bool sdo_shape = stream->layer != nullptr &&
-                               (stream->layer->eflags & (0x8000000 | 0x800000)) != 0 &&
+                               (stream->layer->eflags & (0x8000000 | 0x4000000 | 0x800000)) != 0 &&
                                ZES_wstrcasecmp(column.name, stream->layer->spatial_column) == 0;
         if (rc == 0 && column.type == SQLT_NTY &&
             ZES_wstrcasecmp(column.type_name, u"SDO_GEORASTER") != 0 && !sdo_shape)

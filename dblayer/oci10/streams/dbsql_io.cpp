@@ -25,6 +25,7 @@
 #include "dbsdo_query.h"
 #include "dbspat_io_search.h"
 #include "dbsrch_io.h"
+#include "dbstgeom_feat.h"
 #include "dbstream.h"
 #include "dbutil.h"
 #include "dbvquery.h"
@@ -559,6 +560,16 @@ int db_fetch_attr_row(_DB_StreamRecord* stream, void** values, SHORT* indicators
             value = xmlId;
         const int32_t bytes = s->value_bytes[i];
         const char* cell = static_cast<const char*>(s->column_data[i]) + int64_t(bytes) * row;
+        if (i == s->shape_position && zel == ZE_SHAPE_TYPE && db_stgeom_query_is_shape(s, i)) {
+            // An ST_GEOMETRY layer's shape: the row's own value.
+            const int rc = db_stgeom_query_row_shape(s, db_stream_attr_sda(s), row,
+                                                     static_cast<_ZE_ShapeRecord*>(value));
+            if (rc < 0)
+                return rc;
+            if (indicators)
+                indicators[i] = rc == 0 ? 2 : 1;
+            continue;
+        }
         if (i == s->shape_position && zel == ZE_SHAPE_TYPE && db_sdo_query_is_shape(s, i)) {
             // An SDO_GEOMETRY layer's shape: the row's own geometry.
             const int rc = db_sdo_query_row_shape(s, row, static_cast<_ZE_ShapeRecord*>(value));
@@ -722,6 +733,9 @@ namespace {
 
 int fetchRow(_DB_StreamRecord* s, void** values, SHORT* indicators, LONG* filter_results,
              LONG* row_id) {
+    if (db_stgeom_query_is_search(s))
+        return db_stgeom_query_fetch_row(s, values, indicators,
+                                         reinterpret_cast<int32_t*>(filter_results));
     if (db_sdo_query_is_search(s)) {
         static_assert(sizeof(LONG) == sizeof(int32_t), "result words are 32-bit");
         return db_sdo_query_fetch_row(s, values, indicators,

@@ -288,6 +288,7 @@ int DB_stream_close(_DB_StreamRecord* s, int reset, int release) {
     s->search_sda = nullptr;
     s->search_bounds[0] = s->search_bounds[1] = kSearchBoundUnset;
     s->query_plan = DB_STREAM_QUERY_PLAN_DEFAULT;
+    s->shape_position = -1; // the plan of the next query is chosen afresh
     s->features_only = 0;
     s->state_select = nullptr; // the caller's, for one operation
 

@@ -444,6 +444,10 @@ struct _DB_StreamRecord {
     // ---- SDO_GEOMETRY features: the section of the stream (dbsdo_feat; made
     //      on first use, freed by its own hook) ----
     struct DB_SDO_BUFFERS* sdo;
+
+    // ---- ST_GEOMETRY features: the section of the stream (dbstgeom_feat;
+    //      made on first use, freed by its own hook) ----
+    struct DB_STGEOM_BUFFERS* stgeom;
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 

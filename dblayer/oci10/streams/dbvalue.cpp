@@ -432,8 +432,9 @@ int S_bind_insert_table(_DB_StreamRecord* stream) {
                 ++lobs_before;
             continue; // bound at execute time
         }
-        if (stream->edit && stream->edit->sdo_shape && i == stream->edit->shape_column)
-            continue; // the SDO_GEOMETRY object, bound by its writer
+        if (stream->edit && (stream->edit->sdo_shape || stream->edit->st_shape) &&
+            i == stream->edit->shape_column)
+            continue; // the SDO_GEOMETRY or ST_GEOMETRY object, bound by its writer
         char name[16];
         std::snprintf(name, sizeof name, ":a%d", static_cast<int>(i + 1 - lobs_before));
         const int rc = S_bind_column(stream, a->bind_sda, name, &def, db_value_slot(stream, i, 0),

@@ -159,7 +159,8 @@ TEST(PgSdoObjects, TextFormsReadBackWhatTheyWrite) {
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(findObjectType("SDO_GEOMETRY"), g);
     EXPECT_EQ(findObjectType("ZEL.SDO_GEOMETRY"), nullptr);
-    EXPECT_EQ(findObjectType("ST_GEOMETRY"), nullptr);
+    EXPECT_EQ(findObjectType("SDO_GEORASTER"), nullptr);
+    EXPECT_EQ(findObjectType("ZEL.ST_GEOMETRY"), nullptr);
     OraError err;
     std::string text;
     OraSdoGeometry in = geometry("3002", "8307", numbers({"1", "2", "1"}),

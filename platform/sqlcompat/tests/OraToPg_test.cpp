@@ -89,8 +89,18 @@ TEST(OraToPg, TranslatesByRule) {
          ":k) d WHERE b.id = d.id(+) AND d.id IS NULL)",
          "UPDATE a SET s = $1 WHERE ctid IN (SELECT b.ctid FROM a b LEFT JOIN (SELECT id FROM c "
          "WHERE k = $2) d ON b.id = d.id WHERE d.id IS NULL)"},
+        {"SELECT a.SHAPE.points, a.SHAPE.numpts,a.ID FROM zel.t a WHERE a.SHAPE.entity > 0",
+         "SELECT (a.SHAPE).points, (a.SHAPE).numpts,a.ID FROM zel.t a WHERE (a.SHAPE).entity > 0"},
+        {"SELECT zel.t.area, zel.t.len FROM zel.t", "SELECT zel.t.area, zel.t.len FROM zel.t"},
+        {"ALTER TABLE ZEL.T ADD (SHAPE ORACOMPAT.ST_GEOMETRY NULL) LOB (SHAPE.points) STORE AS "
+         "(CHUNK 8K CACHE ENABLE STORAGE IN ROW PCTVERSION 1)",
+         "ALTER TABLE ZEL.T ADD SHAPE ORACOMPAT.ST_GEOMETRY NULL"},
         {"INSERT INTO f (a) VALUES (:a) RETURNING ROWID INTO :row_id",
          "INSERT INTO f (a) VALUES ($1) RETURNING ctid AS \"row_id\""},
+        {"INSERT INTO w.t (a,SHAPE) VALUES (:a,:st1) RETURNING t.SHAPE.points INTO :points_out",
+         "INSERT INTO w.t (a,SHAPE) VALUES ($1,$2) RETURNING (t.SHAPE).points AS \"points_out\", "
+         "t.tableoid AS \"points_out$oid\", t.ctid AS \"points_out$ctid\", 'shape'::text AS "
+         "\"points_out$col\", 'points'::text AS \"points_out$field\""},
         {"CREATE GLOBAL TEMPORARY TABLE zel.gtt1 (registration_id INTEGER,globalid NCHAR(38)) ON "
          "COMMIT DELETE ROWS",
          "CREATE TEMP TABLE gtt1 (registration_id numeric(38,0),globalid NCHAR(38)) ON COMMIT "

@@ -1,0 +1,103 @@
+// The shape column of a query stream over an ST_GEOMETRY layer
+// (dbstgeom_feat.h): its object define in the attribute arrays and the shape
+// of each fetched row.
+
+#include "dbconn.h"
+#include "dboci.h"
+#include "dbsdo_query.h"
+#include "dbstgeom_feat.h"
+#include "dbstream.h"
+#include "zeldb_codes.h"
+#include "zelerror.h"
+#include "zellayer.h"
+#include "zelshape.h"
+
+namespace {
+
+constexpr int kNotAnObjectColumn = -55;
+constexpr int kInvalidStorage = -196;
+constexpr int32_t kObjectBytes = 2000;
+
+} // namespace
+
+int db_stgeom_query_serves(const _DB_StreamRecord* stream) {
+    return stream && stream->layer && (stream->layer->eflags & DB_LAYER_STORAGE_SQLTYPE) ? 1 : 0;
+}
+
+void db_stgeom_query_reset(_DB_StreamRecord* stream) {
+    if (stream && stream->stgeom)
+        stream->stgeom->query_position = -1;
+}
+
+int db_stgeom_query_init(_DB_StreamRecord* stream, int32_t column) {
+    if (!stream || !stream->layer)
+        return ZE_INVALID_POINTER;
+    _DB_StreamRecord* s = stream;
+    db_stgeom_query_reset(s);
+    const bool search = db_stgeom_query_is_search(s) != 0;
+    if (column < 0 && !search) {
+        s->shape_position = -1;
+        return 1;
+    }
+    // The column the layer names must hold the type's objects.
+    if (column >= 0 && (!s->column_types || s->column_types[column] != oradrv::ext::NTY))
+        return kInvalidStorage;
+    int rc = db_stgeom_alloc_define_buffers(s);
+    if (rc != 0)
+        return rc;
+    DB_STGEOM_BUFFERS* x = s->stgeom;
+    x->query_hidden = 0;
+    if (column < 0) {
+        // The search's statement selects the shape behind the query's
+        // columns: one more fetch position, not handed out.
+        const int32_t count = s->described_columns > 0 ? s->described_columns : 0;
+        if ((rc = db_query_add_hidden_column(s, count)) != 0)
+            return rc;
+        column = count;
+        x->query_hidden = 1;
+    }
+    s->column_types[column] = oradrv::ext::NTY;
+    x->object_form = 1;
+    x->points_position = 0;
+    s->column_sizes[column] = kObjectBytes;
+    s->shape_position = column;
+    // The rows keep their order: there is no feature id to sort them by.
+    s->selects_spatial_column = 0;
+    x->query_position = column;
+    return 0;
+}
+
+int32_t db_stgeom_query_rows(const _DB_StreamRecord* stream, int32_t rows) {
+    const DB_STGEOM_BUFFERS* x = stream ? stream->stgeom : nullptr;
+    if (!x || x->query_position < 0 || x->rows <= 0)
+        return rows;
+    return rows > x->rows ? x->rows : rows;
+}
+
+int db_stgeom_query_is_shape(const _DB_StreamRecord* stream, int32_t position) {
+    const DB_STGEOM_BUFFERS* x = stream ? stream->stgeom : nullptr;
+    return x && x->query_position >= 0 && x->query_position == position ? 1 : 0;
+}
+
+int db_stgeom_query_define(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int32_t position) {
+    if (!db_stgeom_query_is_shape(stream, position))
+        return kNotAnObjectColumn;
+    return db_stgeom_define_columns(stream, sda, position + 1);
+}
+
+int db_stgeom_query_row_shape(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int32_t row,
+                              _ZE_ShapeRecord* shape) {
+    DB_STGEOM_BUFFERS* x = stream ? stream->stgeom : nullptr;
+    if (!x || x->query_position < 0 || !shape)
+        return ZE_INVALID_POINTER;
+    _ZE_ShapeRecord* const kept = stream->shape;
+    stream->shape = shape;
+    const LONG before = shape->numofpts;
+    shape->numofpts = -1; // a NULL shape leaves it so
+    const int rc = db_stgeom_copy_feature(stream, sda, row, 0);
+    const bool null = rc == 0 && shape->numofpts == -1;
+    if (null)
+        shape->numofpts = before;
+    stream->shape = kept;
+    return rc != 0 ? rc : null ? 1 : 0;
+}

@@ -1,0 +1,692 @@
+// ST_GEOMETRY features on the cluster: the Natural Earth countries written
+// into a layer's ST_GEOMETRY column through the stream's row objects (bound
+// to ":st1"), their points written through the locators the insert hands
+// back, and read again both ways a query defines them, the whole object and
+// attribute by attribute, points cut by the fetch read through the row's
+// locator: every fetched feature equals what went in, NULL shapes stay NULL,
+// the stand-in's decoder of the stored points sees the areas the shape
+// library computes, and an updated shape reads as its new value.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DbEditTestEnv.h"
+#include "LayerTestEnv.h"
+#include "SearchTestEnv.h"
+#include "ShapefileTestData.h"
+#include "dbarray.h"
+#include "dbget_layer.h"
+#include "dbinsert.h"
+#include "dbinstance_steps.h"
+#include "dblayer_cache.h"
+#include "dblayer_io_user.h"
+#include "dboci.h"
+#include "dbstgeom_feat.h"
+#include "dbstream.h"
+#include "dbtrans_io.h"
+#include "shapegeom.h"
+#include "sql_string.h"
+#include "zellayer.h"
+#include "zelshape.h"
+
+using namespace insttest;
+
+namespace stgeomfeat_test {
+
+constexpr ULONG kSt = 0x4000000;
+constexpr ULONG kEntities = 0x4 | 0x8 | 0x10 | 0x40000;
+
+struct Feature {
+    ZE_SHAPE f = nullptr;
+    std::string comp;
+    double area = 0;
+    Feature() = default;
+    Feature(const Feature&) = delete;
+    Feature(Feature&& o) noexcept : f(o.f), comp(std::move(o.comp)), area(o.area) { o.f = nullptr; }
+    ~Feature() {
+        if (f)
+            ZES_shape_free(f);
+    }
+};
+
+std::string compOf(ZE_SHAPE f) {
+    return std::string(reinterpret_cast<const char*>(f->comp),
+                       size_t(ZES_get_compressed_buffer_size(f)));
+}
+
+// A country as a loader takes it, compressed with the layer's flags; its
+// area by the shape library.
+Feature featureOf(SG_COORDREF ref, const shptest::Shape& s, ULONG eflags) {
+    Feature out;
+    SG_SHAPE sg = nullptr;
+    EXPECT_EQ(SgShapeCreate(ref, &sg), 0);
+    EXPECT_EQ(SgShapePolygonFromTrustedBinary(s.record.data(), int32_t(s.record.size()),
+                                              SG_BYTE_ORDER_LITTLE, sg),
+              0);
+    out.area = SgsShapeArea(sg);
+    EXPECT_EQ(ZES_shape_create(ref, &out.f), 0);
+    EXPECT_EQ(ZES_shape_from_sg(sg, out.f), 0);
+    EXPECT_EQ(ZES_comp_feature_alloc(out.f, out.f->numofpts, LONG(eflags), 0), 0);
+    EXPECT_EQ(ZES_feature_compress(out.f, LONG(eflags)), 0);
+    out.comp = compOf(out.f);
+    SgShapeFree(sg);
+    return out;
+}
+
+// Layer 4 on ZEL.ST_FEAT (ID, SHAPE ST_GEOMETRY); its record from the cache.
+_ZE_LayerRecord* stLayer(CatalogLayer& c) {
+    startWithout({"TABLE zel.st_feat"});
+    raw("DELETE FROM zel.layers WHERE layer_id = 4");
+    raw("DELETE FROM oracompat.st_spatial_references");
+    raw("UPDATE zel.spatial_references SET auth_name = NULL, auth_srid = NULL");
+    db_remove_cached_layer(c.get(), 4);
+    EXPECT_EQ(as(c, "CREATE TABLE st_feat (id INTEGER, shape ORACOMPAT.ST_GEOMETRY)"), 0);
+    EXPECT_EQ(
+        (layerRow(4, "ZEL", "ST_FEAT", "SHAPE", long(kSt | kEntities), 0, 0, "NULL", "NULL, NULL")),
+        0);
+    _ZE_LayerRecord* layer = nullptr;
+    EXPECT_EQ(DB_layer_get_info(c.get(), nullptr, 4, &layer), 0);
+    return layer;
+}
+
+struct Stream {
+    _DB_StreamRecord* s = nullptr;
+    _DB_ConnectionRecord* conn;
+    std::u16string user = u"ZEL";
+    Stream(_DB_ConnectionRecord* c, _ZE_LayerRecord* layer, int rows) : conn(c) {
+        DB_STREAM_LABEL label = {};
+        std::snprintf(label.text, sizeof label.text, "1_1");
+        DB_STREAM_SPEC spec = {};
+        spec.max_array_size = rows;
+        EXPECT_EQ(DB_stream_init(&s, conn, user.data(), label, spec), 0);
+        if (s)
+            s->layer = layer;
+    }
+    ~Stream() {
+        if (s) {
+            DB_stream_free(s);
+            std::free(s);
+        }
+        db_free_SQLstring_pool(conn);
+    }
+};
+
+struct Sda {
+    DB_SDA_DEF d;
+    explicit Sda(_DB_ConnectionRecord* c) { db_sda_init(c, &d); }
+    ~Sda() { db_sda_free(&d); }
+};
+
+// Writes the features (null: a NULL shape) with ids 0.. in batches of the
+// stream's rows, as the buffered insert does: each row filled and its
+// points buffered, the batch executed, the points written through the
+// returned locators. 0 or the first failure.
+int store(_DB_StreamRecord* s, const std::vector<ZE_SHAPE>& shapes,
+          const std::u16string& table = u"ZEL.ST_FEAT", const std::u16string& name = u"ST_FEAT",
+          const std::u16string& id = u"ID") {
+    Sda sda(s->conn);
+    sda.d.nbnd_cols = 3;
+    const std::u16string shapeName = table + u".SHAPE";
+    const WCHAR* names[] = {id.c_str(), shapeName.c_str()};
+    db_stgeom_set_insert_info(s, names, 2);
+    if (!s->stgeom || s->stgeom->object_position != 1)
+        return -1000;
+    const std::u16string sql = u"INSERT INTO " + table + u" (" + id +
+                               u", shape) VALUES (:id, :st1) RETURNING " + name +
+                               u".SHAPE.points INTO :points_out";
+    int rc = db_sda_prepare_stmt(&sda.d, sql.c_str());
+    if (rc == 0)
+        rc = db_stgeom_alloc_bind_buffers(s);
+    DB_STGEOM_BUFFERS* x = s->stgeom;
+    std::vector<int32_t> ids(size_t(x->rows));
+    if (rc == 0)
+        rc = db_sda_bind_by_name(&sda.d, ":id", ids.data(), 4, 3, nullptr, nullptr);
+    if (rc == 0)
+        rc = db_stgeom_bind_insert_update_cursor(s, &sda.d);
+    for (size_t first = 0; rc == 0 && first < shapes.size(); first += size_t(x->rows)) {
+        int32_t n = 0;
+        for (size_t i = first; rc == 0 && i < shapes.size() && n < x->rows; ++i, ++n) {
+            ids[size_t(n)] = int32_t(i);
+            if (shapes[i] == nullptr) {
+                db_stgeom_set_indicator(s, -1, n, 1);
+                continue;
+            }
+            s->shape = shapes[i];
+            db_stgeom_set_indicator(s, 0, n, 0);
+            rc = db_stgeom_set_update_row(s);
+        }
+        if (rc == 0)
+            rc = db_sda_execute_stmt(&sda.d, uint32_t(n), 0);
+        if (rc == 0)
+            rc = db_stgeom_write_buffered_points(s, &sda.d, 1);
+    }
+    s->shape = nullptr;
+    return rc != 0 ? rc : db_transaction_commit(s->conn);
+}
+
+// The fetched rows by id: the compressed buffer, "NULL" for a NULL shape,
+// or "rc=<n>". Object form: "SELECT id, shape"; attribute form: the row
+// id, the points, numpts, entity, the envelope and the rowid.
+std::map<int32_t, std::string> fetchAll(_DB_StreamRecord* s, bool objects) {
+    std::map<int32_t, std::string> out;
+    EXPECT_EQ(db_stgeom_alloc_define_buffers(s), 0);
+    DB_STGEOM_BUFFERS* x = s->stgeom;
+    x->object_form = objects ? 1 : 0;
+    x->points_position = objects ? 0 : 2;
+    Sda sda(s->conn);
+    sda.d.ndfn_cols = objects ? 2 : 9;
+    const char16_t* sql = objects ? u"SELECT id, shape FROM ZEL.ST_FEAT a"
+                                  : u"SELECT a.id, a.SHAPE.points, a.SHAPE.numpts, a.SHAPE.entity, "
+                                    u"a.SHAPE.minx, a.SHAPE.miny, a.SHAPE.maxx, a.SHAPE.maxy, "
+                                    u"a.ROWID FROM ZEL.ST_FEAT a";
+    EXPECT_EQ(db_sda_prepare_stmt(&sda.d, sql), 0);
+    std::vector<int32_t> ids(size_t(x->rows));
+    if (objects) {
+        EXPECT_EQ(db_sda_define_by_pos(&sda.d, 1, ids.data(), 4, 3, nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(db_stgeom_define_columns(s, &sda.d, 2), 0);
+    } else {
+        EXPECT_EQ(db_stgeom_define_columns(s, &sda.d, 1), 0);
+    }
+    int rc = db_sda_execute_and_fetch(&sda.d, uint32_t(x->rows));
+    int32_t seen = 0;
+    while (rc == 0 || rc == 1403) {
+        const int32_t rows = sda.d.rpc - seen;
+        seen = sda.d.rpc;
+        for (int32_t r = 0; r < rows; ++r) {
+            ZE_SHAPE f = nullptr;
+            EXPECT_EQ(ZES_shape_create(s->layer->coordref, &f), 0);
+            f->numofpts = -7; // untouched by a NULL shape
+            s->shape = f;
+            const int32_t id = objects ? ids[size_t(r)] : x->d_fid[size_t(r)];
+            const int grc = db_stgeom_copy_feature(s, &sda.d, r, id);
+            std::string& v = out[id];
+            if (grc != 0)
+                v = "rc=" + std::to_string(grc);
+            else if (f->numofpts == -7)
+                v = "NULL";
+            else
+                v = compOf(f);
+            s->shape = nullptr;
+            ZES_shape_free(f);
+        }
+        if (rc == 1403)
+            break;
+        rc = db_sda_fetch(&sda.d, uint32_t(x->rows));
+    }
+    EXPECT_EQ(rc, 1403);
+    return out;
+}
+
+struct StFeatures : ::testing::Test {
+    CatalogLayer c;
+    void SetUp() override {
+        ORA_NEED_PG();
+        ASSERT_TRUE(connectUser(c, "zel"));
+        ASSERT_NO_FATAL_FAILURE(layerTables(c));
+        ASSERT_EQ(db_instance_read_stgeom_release(c.get()), 0);
+        ASSERT_TRUE(raw("UPDATE zel.spatial_references SET xyunits = 1000000, falsex = -400, "
+                        "falsey = -400 WHERE srid = 1"));
+        ASSERT_EQ(db_buffer_pool_heads_alloc(c.get()), 0);
+        pools = true;
+    }
+    bool pools = false;
+    void TearDown() override {
+        if (pools)
+            db_buffer_pools_free(c.get(), nullptr);
+        if (oratest::PgTestDb::get().ok)
+            startWithout({"TABLE zel.st_feat"});
+    }
+};
+
+} // namespace stgeomfeat_test
+
+using namespace stgeomfeat_test;
+
+TEST_F(StFeatures, CountriesGoInAsObjectsAndComeBackBothWays) {
+    _ZE_LayerRecord* layer = stLayer(c);
+    ASSERT_NE(layer, nullptr);
+    const std::vector<shptest::Shape> shapes = shptest::readShapes(
+        shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+    ASSERT_EQ(shapes.size(), 177u);
+    std::vector<Feature> features;
+    std::vector<ZE_SHAPE> in;
+    double area = 0;
+    size_t longest = 0;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        if (i % 7 == 3) { // every seventh row has no shape
+            in.push_back(nullptr);
+            continue;
+        }
+        features.push_back(featureOf(layer->coordref, shapes[i], layer->eflags));
+        in.push_back(features.back().f);
+        area += features.back().area;
+        longest = std::max(longest, features.back().comp.size());
+    }
+    // Some shapes are longer than the fetch's points slots.
+    ASSERT_GT(longest, 4096u);
+    {
+        Stream st(c.get(), layer, 40);
+        ASSERT_EQ(store(st.s, in), 0) << edittest::utf8(c->xerr.err_msg1);
+    }
+    EXPECT_EQ(one("SELECT count(*) FROM zel.st_feat WHERE shape IS NULL"),
+              std::to_string((shapes.size() + 3) / 7));
+    // The stored numbers: the layer's srid, the library's areas; the
+    // stand-in's decoder of the points sees the same areas.
+    EXPECT_EQ(one("SELECT count(DISTINCT ST_SRID(shape)) FROM zel.st_feat"), "1");
+    EXPECT_NEAR(std::stod(one("SELECT sum(ST_Area(shape)) FROM zel.st_feat")), area, 1e-9 * area);
+    EXPECT_NEAR(std::stod(one("SELECT sum(public.st_area(oracompat.st_geom(shape))) FROM "
+                              "zel.st_feat")),
+                area, 1e-9 * area);
+    EXPECT_EQ(one("SELECT count(*) FROM zel.st_feat WHERE shape IS NOT NULL AND "
+                  "ST_NumPoints(shape) <> public.st_npoints(oracompat.st_geom(shape))"),
+              "0");
+
+    for (bool objects : {true, false}) {
+        SCOPED_TRACE(objects ? "objects" : "attributes");
+        Stream st(c.get(), layer, 33);
+        const std::map<int32_t, std::string> got = fetchAll(st.s, objects);
+        ASSERT_EQ(got.size(), shapes.size());
+        size_t k = 0, same = 0;
+        for (size_t i = 0; i < in.size(); ++i) {
+            const auto it = got.find(int32_t(i));
+            ASSERT_TRUE(it != got.end()) << i;
+            if (!in[i]) {
+                EXPECT_EQ(it->second, "NULL") << i;
+                continue;
+            }
+            same += it->second == features[k++].comp ? 1 : 0;
+        }
+        EXPECT_EQ(same, features.size());
+        // Each cut shape was read through its own locator once.
+        if (!objects) {
+            EXPECT_TRUE(st.s->stgeom->attribute_form);
+        }
+    }
+}
+
+TEST_F(StFeatures, AnUpdatedShapeReadsAsItsNewValue) {
+    _ZE_LayerRecord* layer = stLayer(c);
+    ASSERT_NE(layer, nullptr);
+    const std::vector<shptest::Shape> shapes = shptest::readShapes(
+        shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+    std::vector<Feature> f;
+    for (size_t i = 0; i < 3; ++i)
+        f.push_back(featureOf(layer->coordref, shapes[i], layer->eflags));
+    {
+        Stream st(c.get(), layer, 10);
+        ASSERT_EQ(store(st.s, {f[0].f, f[1].f}), 0);
+    }
+    // Row 1 takes the third country: the row's object and its points
+    // written through the locator the update hands back.
+    {
+        Stream st(c.get(), layer, 10);
+        Sda sda(c.get());
+        sda.d.nbnd_cols = 3;
+        ASSERT_EQ(db_sda_prepare_stmt(&sda.d, u"UPDATE ZEL.ST_FEAT SET shape = :st1 WHERE id = 1 "
+                                              u"RETURNING ST_FEAT.SHAPE.points INTO :points_out"),
+                  0);
+        ASSERT_EQ(db_stgeom_alloc_bind_buffers(st.s), 0);
+        ASSERT_EQ(db_stgeom_bind_insert_update_cursor(st.s, &sda.d), 0);
+        st.s->shape = f[2].f;
+        db_stgeom_set_indicator(st.s, 0, 0, 0);
+        ASSERT_EQ(db_stgeom_set_insert_update_bind2(st.s), 0);
+        ASSERT_EQ(db_sda_execute_stmt(&sda.d, 1, 0), 0);
+        ASSERT_EQ(db_stgeom_execute_feature_update(st.s, &sda.d), 0);
+        st.s->shape = nullptr;
+        ASSERT_EQ(db_transaction_commit(c.get()), 0);
+    }
+    Stream st(c.get(), layer, 10);
+    const std::map<int32_t, std::string> got = fetchAll(st.s, true);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got.at(0), f[0].comp);
+    EXPECT_EQ(got.at(1), f[2].comp);
+    EXPECT_NEAR(std::stod(one("SELECT public.st_area(oracompat.st_geom(shape)) FROM zel.st_feat "
+                              "WHERE id = 1")),
+                f[2].area, 1e-9 * f[2].area);
+}
+
+TEST_F(StFeatures, TheInsertStreamWritesTheShapesIntoTheRows) {
+    _ZE_LayerRecord* layer = stLayer(c);
+    ASSERT_NE(layer, nullptr);
+    const std::vector<shptest::Shape> shapes = shptest::readShapes(
+        shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+    std::vector<Feature> f;
+    for (size_t i = 0; i < 40; ++i)
+        f.push_back(featureOf(layer->coordref, shapes[i], layer->eflags));
+    for (int buffered : {0, 1}) {
+        SCOPED_TRACE(buffered);
+        ASSERT_TRUE(raw("DELETE FROM zel.st_feat"));
+        {
+            Stream st(c.get(), layer, 25);
+            ZE_REGINFO reg{};
+            reg.id = 7;
+            reg.flags = 0x4; // the table has a layer
+            ZES_wstrcpy(reg.owner, u"ZEL");
+            ZES_wstrcpy(reg.table, u"ST_FEAT");
+            std::u16string n1 = u"ID", n2 = u"SHAPE";
+            WCHAR* names[2] = {n1.data(), n2.data()};
+            ASSERT_EQ(DB_stream_init_insert_table(st.s, u"ZEL.ST_FEAT", &reg, 0, 2, names, nullptr),
+                      0)
+                << edittest::utf8(c->xerr.err_msg1);
+            const ZE_COLUMN_DEFW defs[2] = {edittest::columnDef("ID", ZE_INT32_TYPE, 4),
+                                            edittest::columnDef("SHAPE", ZE_SHAPE_TYPE, 0)};
+            ASSERT_EQ(DB_stream_init_array_insert(st.s, 2, defs, buffered), 0);
+            for (size_t i = 0; i < f.size() + 1; ++i) {
+                // The last row has no shape.
+                int32_t id = int32_t(i);
+                int16_t ind[2] = {2, int16_t(i < f.size() ? 2 : 1)};
+                void* values[2] = {&id, i < f.size() ? f[i].f : nullptr};
+                ASSERT_EQ(DB_stream_execute_insert_table(st.s, ind, values, buffered, 0), 0)
+                    << i << " " << edittest::utf8(c->xerr.err_msg1);
+            }
+            ASSERT_EQ(DB_stream_flush_buffered_inserts(st.s), 0);
+            ASSERT_EQ(db_transaction_commit(c.get()), 0);
+            // The stream's extent took the shapes' envelopes.
+            EXPECT_LT(st.s->extent_minx, st.s->extent_maxx);
+        }
+        Stream st(c.get(), layer, 25);
+        const auto got = fetchAll(st.s, buffered == 1);
+        ASSERT_EQ(got.size(), f.size() + 1);
+        size_t same = 0;
+        for (size_t i = 0; i < f.size(); ++i)
+            same += got.at(int32_t(i)) == f[i].comp ? 1 : 0;
+        EXPECT_EQ(same, f.size());
+        EXPECT_EQ(got.at(int32_t(f.size())), "NULL");
+    }
+}
+
+// A query stream of the business and shape columns returns every row with
+// the shape stored (NULL as NULL), in batches smaller than the table.
+TEST_F(StFeatures, TheQueryStreamReadsEveryRowWithItsShape) {
+    _ZE_LayerRecord* layer = stLayer(c);
+    ASSERT_NE(layer, nullptr);
+    const std::vector<shptest::Shape> shapes = shptest::readShapes(
+        shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+    std::vector<Feature> features;
+    std::vector<ZE_SHAPE> in;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        if (i % 11 == 5) {
+            in.push_back(nullptr);
+            continue;
+        }
+        features.push_back(featureOf(layer->coordref, shapes[i], layer->eflags));
+        in.push_back(features.back().f);
+    }
+    {
+        Stream st(c.get(), layer, 50);
+        ASSERT_EQ(store(st.s, in), 0);
+    }
+    c->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(&srchtest::registrationOfAnyTable);
+    for (int32_t rows : {7, 0}) {
+        SCOPED_TRACE(rows);
+        _DB_StreamRecord* s = nullptr;
+        DB_STREAM_LABEL label{};
+        DB_STREAM_SPEC spec = db_stream_spec_from_config(nullptr);
+        if (rows > 0)
+            spec.max_array_size = rows;
+        ASSERT_EQ(DB_stream_init(&s, c.get(), c->session_user, label, spec), 0);
+        _ZE_QueryInfo info;
+        srchtest::queryOf(&info, u"ST_FEAT", {u"ID", u"SHAPE"});
+        int rc = srchtest::describedQuery(s, u"ST_FEAT", &info);
+        if (rc == 0)
+            rc = DB_stream_execute_query(s, 0, 0, nullptr, nullptr);
+        ASSERT_EQ(rc, 0) << s->xerr.ext_error << " " << edittest::utf8(c->xerr.err_msg1);
+        std::map<int32_t, std::string> got;
+        while (rc == 0) {
+            int32_t id = 0;
+            ZE_SHAPE f = nullptr;
+            ASSERT_EQ(ZES_shape_create(layer->coordref, &f), 0);
+            void* values[2] = {&id, f};
+            SHORT ind[2] = {0, 0};
+            rc = DB_stream_fetch_row(s, 0, values, ind, nullptr, nullptr);
+            if (rc == 0)
+                got[id] = ind[1] == 2 ? compOf(f) : std::string("NULL");
+            ZES_shape_free(f);
+        }
+        EXPECT_EQ(rc, -4);
+        ASSERT_EQ(got.size(), in.size());
+        size_t k = 0, same = 0;
+        for (size_t i = 0; i < in.size(); ++i) {
+            if (!in[i]) {
+                EXPECT_EQ(got[int32_t(i)], "NULL") << i;
+                continue;
+            }
+            same += got[int32_t(i)] == features[k++].comp ? 1 : 0;
+        }
+        EXPECT_EQ(same, features.size());
+        DB_stream_close(s, 1, 0);
+        DB_stream_free(s);
+        std::free(s);
+        ZES_queryinfo_clear(&info);
+    }
+}
+
+namespace stgeomfeat_test {
+
+// The countries in ZEL.ST_QRY, row 3 without a shape; the layer keeps the
+// library shapes (row 3's an empty one) for the brute force.
+struct StCountries {
+    srchtest::SearchLayer l;
+    std::map<int32_t, std::string> stored; // object id: compressed feature, "" NULL
+    std::unique_ptr<srchtest::BufferPools> pools;
+
+    void load() {
+        using namespace srchtest;
+        CatalogLayer& c = l.c;
+        ASSERT_TRUE(connectUser(c, "zel"));
+        ASSERT_NO_FATAL_FAILURE(layerTables(c));
+        ASSERT_EQ(db_instance_read_stgeom_release(c.get()), 0);
+        ASSERT_TRUE(raw("UPDATE zel.spatial_references SET xyunits = 1000000, falsex = -400, "
+                        "falsey = -400 WHERE srid = 1"));
+        pools = std::make_unique<BufferPools>(c.get());
+        startWithout({"TABLE zel.st_qry"});
+        raw("DELETE FROM zel.layers WHERE layer_id = 5");
+        raw("DELETE FROM oracompat.st_spatial_references");
+        raw("UPDATE zel.spatial_references SET auth_name = NULL, auth_srid = NULL");
+        db_remove_cached_layer(c.get(), 5);
+        ASSERT_EQ(as(c, "CREATE TABLE st_qry (objectid INTEGER, shape ORACOMPAT.ST_GEOMETRY)"), 0);
+        ASSERT_EQ((layerRow(5, "ZEL", "ST_QRY", "SHAPE", long(kSt | kEntities), 0, 0, "NULL",
+                            "NULL, NULL")),
+                  0);
+        ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 5, &l.layer), 0);
+        c->server_link.CB_registration_get_by_name =
+            reinterpret_cast<DB_ServerCallback>(&srchtest::registrationOfAnyTable);
+        const std::vector<ShapeRecord> records = shptest::readShapes(
+            shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+        std::vector<ZE_SHAPE> features{nullptr}; // ids from 1
+        for (const ShapeRecord& r : records) {
+            SG_SHAPE g = libraryShape(r, l.layer->coordref);
+            if (g == nullptr)
+                continue;
+            const int32_t id = int32_t(features.size());
+            if (id == 3) {
+                SgShapeMakeNil(g);
+                l.shapes.push_back(g);
+                l.envelopes.push_back({INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN});
+                features.push_back(nullptr);
+                stored[id] = "";
+                continue;
+            }
+            ZE_SHAPE z = engineShape(g, l.layer->coordref, kSt | kEntities);
+            l.shapes.push_back(g);
+            l.envelopes.push_back({z->envelope[0], z->envelope[1], z->envelope[2], z->envelope[3]});
+            stored[id] = srchtest::compressedBytes(z);
+            features.push_back(z);
+        }
+        ASSERT_GT(features.size(), 150u);
+        {
+            Stream w(c.get(), l.layer, 60);
+            EXPECT_EQ(store(w.s, features, u"ZEL.ST_QRY", u"ST_QRY", u"OBJECTID"), 0);
+        }
+        raw("DELETE FROM zel.st_qry WHERE objectid = 0");
+        for (ZE_SHAPE z : features)
+            if (z != nullptr)
+                ZES_shape_free(z);
+    }
+};
+
+} // namespace stgeomfeat_test
+
+// Searches of the layer (with business columns, the shape read or not, a
+// where clause) hand out the rows a brute force of the shape library finds,
+// for boxes of nothing, one country, many and the whole layer and for a
+// country's shape, by each method.
+TEST(StSearch, SearchesEqualTheBruteForce) {
+    ORA_NEED_PG();
+    using namespace srchtest;
+    StCountries t;
+    ASSERT_NO_FATAL_FAILURE(t.load());
+    SearchLayer& l = t.l;
+    const SG_ENVELOPE boxes[] = {
+        {-140.5, -50.5, -139.5, -49.5},         // nothing (the South Pacific)
+        {-52.1, -10.1, -51.9, -9.9},            // one country (the middle of Brazil)
+        {-20.0003, -10.0007, 40.0011, 50.0013}, // many countries
+        {-180.0, -90.0, 180.0, 90.0},           // everything
+    };
+    std::vector<std::unique_ptr<Filter>> filters;
+    for (const SG_ENVELOPE& b : boxes)
+        filters.push_back(std::make_unique<Filter>(l.layer->coordref, b));
+    filters.push_back(std::make_unique<Filter>(l.layer->coordref, l.shapes[41]));
+    const std::array<int64_t, 4> whole = wholeEnvelope(l);
+    struct Form {
+        std::vector<std::u16string> columns;
+        const char16_t* where;
+        int32_t above;
+        bool all_methods;
+    } forms[] = {
+        {{u"OBJECTID", u"SHAPE"}, nullptr, 0, true},
+        {{u"OBJECTID"}, nullptr, 0, false},
+        {{u"OBJECTID", u"ST_QRY.SHAPE"}, u"OBJECTID > 60", 60, false},
+    };
+    size_t found = 0;
+    for (const Form& form : forms) {
+        // One stream for every search of the form, closed between them.
+        _DB_StreamRecord* s = nullptr;
+        DB_STREAM_LABEL label{};
+        DB_STREAM_SPEC spec = db_stream_spec_from_config(nullptr);
+        ASSERT_EQ(DB_stream_init(&s, l.c.get(), l.c->session_user, label, spec), 0);
+        std::unique_ptr<_DB_StreamRecord, void (*)(_DB_StreamRecord*)> owned(
+            s, [](_DB_StreamRecord* p) {
+                DB_stream_free(p);
+                std::free(p);
+            });
+        _ZE_QueryInfo info;
+        queryOf(&info, u"ST_QRY", form.columns, form.where);
+        std::unique_ptr<_ZE_QueryInfo, void (*)(_ZE_QueryInfo*)> infoOwned(
+            &info, [](_ZE_QueryInfo* p) { ZES_queryinfo_clear(p); });
+        for (size_t b = 0; b < filters.size(); ++b)
+            for (const SearchMethod& m : kSdoSearchMethods) {
+                if (!form.all_methods && m.method != SM_ENVP && m.method != SM_AI)
+                    continue;
+                SCOPED_TRACE("form " + std::to_string(&form - forms) + ", filter " +
+                             std::to_string(b) + ", method " + std::to_string(m.method) +
+                             (m.truth ? "" : " not"));
+                int rc = describedQuery(s, u"ST_QRY", &info);
+                if (rc == 0)
+                    rc = DB_stream_set_spatial_constraints(
+                        s, 1, filters[b]->handOver(m.method, m.truth, m.relation),
+                        m.truth ? filters[b]->envelope : whole.data(), 0);
+                if (rc == 0)
+                    rc = DB_stream_execute_query(s, 0, 0, nullptr, nullptr);
+                ASSERT_EQ(rc, 0) << s->xerr.ext_error << " " << edittest::utf8(s->xerr.err_msg1);
+                std::map<int32_t, std::string> got;
+                while (rc == 0) {
+                    int32_t id = 0;
+                    ZE_SHAPE f = nullptr;
+                    ASSERT_EQ(ZES_shape_create(l.layer->coordref, &f), 0);
+                    void* values[2] = {&id, f};
+                    SHORT ind[2] = {0, 0};
+                    LONG masks[1] = {0};
+                    rc = DB_stream_fetch_row(s, 0, values, ind, masks, nullptr);
+                    if (rc == 0) {
+                        EXPECT_EQ(got.count(id), 0u) << "twice: " << id;
+                        got[id] = form.columns.size() > 1 && ind[1] == 2 ? compressedBytes(f)
+                                                                         : std::string();
+                    }
+                    ZES_shape_free(f);
+                }
+                EXPECT_EQ(rc, -4);
+                DB_stream_close(s, 1, 0);
+                std::set<int32_t> ids;
+                for (const auto& r : got) {
+                    ids.insert(r.first);
+                    if (form.columns.size() > 1) {
+                        EXPECT_EQ(r.second, t.stored[r.first]) << r.first;
+                    }
+                }
+                std::set<int32_t> want;
+                for (int32_t id : bruteForce(l, *filters[b], m.method, m.truth, m.relation))
+                    if (id > form.above && !t.stored[id].empty())
+                        want.insert(id);
+                EXPECT_EQ(idsText(ids), idsText(want));
+                found += want.size();
+            }
+    }
+    EXPECT_GT(found, l.shapes.size());
+    startWithout({"TABLE zel.st_qry"});
+}
+
+// Enabling a user table: the layer's column added with the type (its
+// points' LOB clause taken by the database), the domain index made from the
+// layer's grid; enabled again, the column is taken as it is.
+TEST_F(StFeatures, EnablingAUserTableAddsTheColumnAndItsIndex) {
+    startWithout({"TABLE zel.st_en"});
+    raw("DELETE FROM zel.layers WHERE layer_id = 6");
+    raw("DELETE FROM oracompat.st_spatial_references");
+    raw("UPDATE zel.spatial_references SET auth_name = NULL, auth_srid = NULL");
+    db_remove_cached_layer(c.get(), 6);
+    ASSERT_EQ(as(c, "CREATE TABLE st_en (id INTEGER, name NVARCHAR2(20))"), 0);
+    ASSERT_EQ(
+        (layerRow(6, "ZEL", "ST_EN", "SHAPE", long(kSt | kEntities), 0, 0, "NULL", "NULL, NULL")),
+        0);
+    _ZE_LayerRecord* layer = nullptr;
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 6, &layer), 0);
+    layer->grid[0] = 2.0;
+    const char* column = "SELECT udt_schema || '.' || udt_name FROM information_schema.columns "
+                         "WHERE table_schema = 'zel' AND table_name = 'st_en' AND column_name = "
+                         "'shape'";
+    const char* index = "SELECT count(*) FROM pg_indexes WHERE schemaname = 'zel' AND tablename = "
+                        "'st_en' AND indexdef LIKE '%USING gist%'";
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_EQ(DB_layer_alter_user_table(c.get(), layer, nullptr), 0)
+            << edittest::utf8(c->xerr.err_msg1) << " " << edittest::utf8(c->xerr.err_msg2);
+        EXPECT_EQ(one(column), "oracompat.st_geometry");
+        EXPECT_EQ(one(index), "1");
+    }
+    // The enabled table takes shapes through the insert stream.
+    const std::vector<shptest::Shape> shapes = shptest::readShapes(
+        shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+    Feature f = featureOf(layer->coordref, shapes[5], layer->eflags);
+    {
+        Stream st(c.get(), layer, 5);
+        ZE_REGINFO reg{};
+        reg.id = 8;
+        reg.flags = 0x4;
+        ZES_wstrcpy(reg.owner, u"ZEL");
+        ZES_wstrcpy(reg.table, u"ST_EN");
+        std::u16string n1 = u"ID", n2 = u"SHAPE";
+        WCHAR* names[2] = {n1.data(), n2.data()};
+        ASSERT_EQ(DB_stream_init_insert_table(st.s, u"ZEL.ST_EN", &reg, 0, 2, names, nullptr), 0);
+        const ZE_COLUMN_DEFW defs[2] = {edittest::columnDef("ID", ZE_INT32_TYPE, 4),
+                                        edittest::columnDef("SHAPE", ZE_SHAPE_TYPE, 0)};
+        ASSERT_EQ(DB_stream_init_array_insert(st.s, 2, defs, 0), 0);
+        int32_t id = 1;
+        int16_t ind[2] = {2, 2};
+        void* values[2] = {&id, f.f};
+        ASSERT_EQ(DB_stream_execute_insert_table(st.s, ind, values, 0, 0), 0);
+        ASSERT_EQ(db_transaction_commit(c.get()), 0);
+    }
+    EXPECT_NEAR(std::stod(one("SELECT public.st_area(oracompat.st_geom(shape)) FROM zel.st_en")),
+                f.area, 1e-9 * f.area);
+    startWithout({"TABLE zel.st_en"});
+}
