@@ -302,8 +302,9 @@ bool envMeets(const RingInfo& a, const RingInfo& b) {
     return a.minx <= b.maxx && b.minx <= a.maxx && a.miny <= b.maxy && b.miny <= a.maxy;
 }
 
-// Appends ring r as one subpart of the record, its points reversed or not.
-void appendRing(SgShapeRec& s, const Snapped& in, const RingInfo& r, bool reversed) {
+// Appends ring r as one subpart of the record, its points reversed or not
+// (the ring's points are handed over: r is used up).
+void appendRing(SgShapeRec& s, const Snapped& in, RingInfo& r, bool reversed) {
     if (in.hasZ || in.hasM) {
         std::vector<int32_t> idx = r.idx;
         if (reversed)
@@ -312,6 +313,13 @@ void appendRing(SgShapeRec& s, const Snapped& in, const RingInfo& r, bool revers
         return;
     }
     s.subparts.push_back(s.numPoints());
+    if (s.pts.empty()) {
+        // The first ring's points become the record's.
+        if (reversed)
+            std::reverse(r.pts.begin(), r.pts.end());
+        s.pts = std::move(r.pts);
+        return;
+    }
     const size_t need = s.pts.size() + r.pts.size();
     if (s.pts.capacity() < need)
         s.pts.reserve(std::max(need, 2 * s.pts.capacity()));
