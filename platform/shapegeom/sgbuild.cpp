@@ -50,6 +50,21 @@ int snapInput(const SgCoordRefRec& cr, int32_t pointCount, int32_t partCount,
         out.z.resize(pointCount);
     if (m)
         out.m.resize(pointCount);
+    if (!z && !m) {
+        // Plain x and y: one pass without branches; a point off the grid
+        // (or not finite) sends the pass below to name the first one.
+        const double ox = cr.falseX, oy = cr.falseY, u = cr.xyUnits;
+        const double lim = static_cast<double>(limit);
+        SysPoint* to = out.pts.data();
+        bool ok = true;
+        for (int32_t i = 0; i < pointCount; ++i) {
+            const double sx = (points[i].x - ox) * u, sy = (points[i].y - oy) * u;
+            ok &= std::fabs(sx) <= lim && std::fabs(sy) <= lim;
+            to[i] = SysPoint{roundStored(sx), roundStored(sy)};
+        }
+        if (ok)
+            return SG_SUCCESS;
+    }
     for (int32_t i = 0; i < pointCount; ++i) {
         const double x = points[i].x, y = points[i].y;
         if (!std::isfinite(x) || !std::isfinite(y) || (z && !std::isfinite(z[i])) ||
@@ -130,7 +145,7 @@ struct TreeDeleter {
 };
 
 struct RingInfo {
-    std::vector<int32_t> idx; // closed
+    std::vector<int32_t> idx; // closed; kept only with Z or measures
     Ring pts;
     __int128 area2 = 0;
     int64_t minx = 0, miny = 0, maxx = 0, maxy = 0;
@@ -218,8 +233,17 @@ bool runsClash(const Ring& r, size_t n, const MonotoneRun& a, const MonotoneRun&
     if (runsApart(a, b))
         return false;
     const size_t la = a.last - a.first, lb = b.last - b.first;
-    if (la == 1 && lb == 1)
-        return edgesClash(r, n, std::min(a.first, b.first), std::max(a.first, b.first));
+    if (la * lb <= 16) {
+        // Few edges left: each pair whose bounds meet, without halving further.
+        for (size_t i = a.first; i < a.last; ++i) {
+            const MonotoneRun ei = monotoneRun(r, i, i + 1);
+            for (size_t j = b.first; j < b.last; ++j)
+                if (!runsApart(ei, monotoneRun(r, j, j + 1)) &&
+                    edgesClash(r, n, std::min(i, j), std::max(i, j)))
+                    return true;
+        }
+        return false;
+    }
     if (la >= lb) {
         const size_t mid = a.first + la / 2;
         return runsClash(r, n, monotoneRun(r, a.first, mid), b) ||
@@ -278,21 +302,63 @@ bool envMeets(const RingInfo& a, const RingInfo& b) {
     return a.minx <= b.maxx && b.minx <= a.maxx && a.miny <= b.maxy && b.miny <= a.maxy;
 }
 
+// Appends ring r as one subpart of the record, its points reversed or not
+// (the ring's points are handed over: r is used up).
+void appendRing(SgShapeRec& s, const Snapped& in, RingInfo& r, bool reversed) {
+    if (in.hasZ || in.hasM) {
+        std::vector<int32_t> idx = r.idx;
+        if (reversed)
+            std::reverse(idx.begin(), idx.end());
+        appendSubpart(s, in, idx);
+        return;
+    }
+    s.subparts.push_back(s.numPoints());
+    if (s.pts.empty()) {
+        // The first ring's points become the record's.
+        if (reversed)
+            std::reverse(r.pts.begin(), r.pts.end());
+        s.pts = std::move(r.pts);
+        return;
+    }
+    const size_t need = s.pts.size() + r.pts.size();
+    if (s.pts.capacity() < need)
+        s.pts.reserve(std::max(need, 2 * s.pts.capacity()));
+    if (reversed)
+        s.pts.insert(s.pts.end(), r.pts.rbegin(), r.pts.rend());
+    else
+        s.pts.insert(s.pts.end(), r.pts.begin(), r.pts.end());
+}
+
 int buildPolygon(const Snapped& in, SgShapeRec& out) {
     GEOSContextHandle_t h = geosContext();
     if (!h)
         return SG_FAILURE;
     std::vector<RingInfo> rings;
+    const bool extra = in.hasZ || in.hasM;
     for (size_t p = 0; p < in.starts.size(); ++p) {
         RingInfo r;
-        r.idx = distinctRun(in, p);
-        if (r.idx.size() >= 2 && in.pts[r.idx.front()] == in.pts[r.idx.back()])
-            r.idx.pop_back();
-        if (r.idx.size() < 3)
+        // The ring's points without consecutive repeats (their indexes kept
+        // only for Z and measures).
+        const int32_t first = in.starts[p], end = in.partEnd(p);
+        r.pts.reserve(static_cast<size_t>(end - first) + 1);
+        if (extra)
+            r.idx.reserve(static_cast<size_t>(end - first) + 1);
+        for (int32_t i = first; i < end; ++i)
+            if (r.pts.empty() || r.pts.back() != in.pts[i]) {
+                r.pts.push_back(in.pts[i]);
+                if (extra)
+                    r.idx.push_back(i);
+            }
+        if (r.pts.size() >= 2 && r.pts.front() == r.pts.back()) {
+            r.pts.pop_back();
+            if (extra)
+                r.idx.pop_back();
+        }
+        if (r.pts.size() < 3)
             continue; // collapsed on the grid
-        r.idx.push_back(r.idx.front());
-        for (int32_t i : r.idx)
-            r.pts.push_back(in.pts[i]);
+        r.pts.push_back(r.pts.front());
+        if (extra)
+            r.idx.push_back(r.idx.front());
         r.area2 = ringArea2(r.pts.data(), r.pts.size());
         if (r.area2 == 0) {
             // A ring along one line is a sliver; one whose lobes cancel crosses itself.
@@ -394,16 +460,9 @@ int buildPolygon(const Snapped& in, SgShapeRec& out) {
         if (rings[i].depth % 2)
             continue;
         s.parts.push_back(s.numSubparts());
-        std::vector<int32_t> idx = rings[i].idx;
-        if (rings[i].area2 > 0)
-            std::reverse(idx.begin(), idx.end()); // shells clockwise
-        appendSubpart(s, in, idx);
-        for (size_t k : holesOf[i]) {
-            std::vector<int32_t> hidx = rings[k].idx;
-            if (rings[k].area2 < 0)
-                std::reverse(hidx.begin(), hidx.end()); // holes counter-clockwise
-            appendSubpart(s, in, hidx);
-        }
+        appendRing(s, in, rings[i], rings[i].area2 > 0); // shells clockwise
+        for (size_t k : holesOf[i])
+            appendRing(s, in, rings[k], rings[k].area2 < 0); // holes counter-clockwise
     }
     setEntity(s, SG_SHAPE_AREA);
     if (rings.size() > 1) {

@@ -72,15 +72,23 @@ inline int64_t maxStored(int32_t precision) {
 // Snaps one value onto a grid; false when it is not finite or leaves the grid.
 // Rounds half away from zero, as llround does (exact: |s| <= 2^53 on every
 // grid).
+// A scaled value rounded half away from zero; |s| at most 2^53 (callers
+// check first, or throw away what an unchecked value gives).
+inline int64_t roundStored(double s) {
+    // A value outside int64 would make the conversion undefined: such values
+    // are sent to 0 here (their callers refuse them).
+    const double t = std::fabs(s) <= 9007199254740992.0 ? s : 0.0;
+    const int64_t i = static_cast<int64_t>(t);
+    const double frac = t - static_cast<double>(i);
+    // Without branches: the fractions of real coordinates fall either way.
+    return i + static_cast<int64_t>(frac >= 0.5) - static_cast<int64_t>(frac <= -0.5);
+}
 inline bool toStored(double v, double origin, double units, int64_t limit, int64_t& out) {
     const double s = (v - origin) * units;
     // Not finite, or off the grid (NaN fails the comparison too).
     if (!(std::fabs(s) <= static_cast<double>(limit)))
         return false;
-    const int64_t i = static_cast<int64_t>(s);
-    const double frac = s - static_cast<double>(i);
-    // Without branches: the fractions of real coordinates fall either way.
-    out = i + static_cast<int64_t>(frac >= 0.5) - static_cast<int64_t>(frac <= -0.5);
+    out = roundStored(s);
     return out >= -limit && out <= limit;
 }
 inline double fromStored(int64_t s, double origin, double units) {
