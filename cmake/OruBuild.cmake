@@ -54,13 +54,15 @@ function(oru_add_library target kind)
   endif()
 endfunction()
 
-# oru_add_gtest(<name> SOURCES ... LIBS ... [ENV ...] [WORKING_DIRECTORY dir])
+# oru_add_gtest(<name> SOURCES ... LIBS ... [ENV ...] [WORKING_DIRECTORY dir] [SERIAL])
 # One test program per library: every test file of the library goes into one
-# program, which CTest runs as ORU_TEST_SHARDS shards in parallel. With the tests
-# switched off the target still exists (so that a folder may set its
-# properties) but is not built by default.
+# program, which CTest runs as ORU_TEST_SHARDS shards in parallel, each shard
+# with the COST ORU_TEST_COST_<name> when the top CMakeLists.txt gives one;
+# SERIAL shards run while no other test runs (programs that measure their
+# servers' deadlines). With the tests switched off the target still exists
+# (so that a folder may set its properties) but is not built by default.
 function(oru_add_gtest name)
-  cmake_parse_arguments(T "" "WORKING_DIRECTORY" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "WORKING_DIRECTORY" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT ORU_BUILD_TESTS)
     add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
     return()
@@ -114,6 +116,12 @@ function(oru_add_gtest name)
     set_tests_properties(${name}.${_i} PROPERTIES
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${ORU_TEST_SHARDS};GTEST_SHARD_INDEX=${_i}"
       TIMEOUT 600)
+    if(DEFINED ORU_TEST_COST_${name})
+      set_tests_properties(${name}.${_i} PROPERTIES COST ${ORU_TEST_COST_${name}})
+    endif()
+    if(T_SERIAL)
+      set_tests_properties(${name}.${_i} PROPERTIES RUN_SERIAL ON)
+    endif()
   endforeach()
 endfunction()
 

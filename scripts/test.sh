@@ -30,7 +30,11 @@ trap 'bash "$here/scripts/pg-test-cluster.sh" stop "$pgdir"' EXIT
 bash scripts/pg-test-cluster.sh start "$pgdir"
 source "$pgdir/env" # ORU_PG_SOCKET, PGHOST, PGSERVICEFILE, ORA_TEST_ALIAS, ORA_TEST_*_PASSWORD
 cd "$build"
-ctest -j "$jobs" --output-on-failure --timeout 600 || {
+# Twice as many tests as cores: the tests wait on the database, on their
+# servers and on the client's half-second pause after each disconnect, and
+# a second test per core fills those waits (the host's timing tests run
+# alone, SERIAL in platform/host).
+ctest -j "$((2 * jobs))" --output-on-failure --timeout 600 || {
   rc=$?
   # The failing tests' own lines at the end, where a cut log still shows them.
   echo "==== failures, as the tests printed them ===="
