@@ -54,13 +54,15 @@ function(oru_add_library target kind)
   endif()
 endfunction()
 
-# oru_add_gtest(<name> SOURCES ... LIBS ... [ENV ...] [WORKING_DIRECTORY dir])
+# oru_add_gtest(<name> SOURCES ... LIBS ... [ENV ...] [WORKING_DIRECTORY dir] [SERIAL])
 # One test program per library: every test file of the library goes into one
-# program, which CTest runs as ORU_TEST_SHARDS shards in parallel. With the tests
-# switched off the target still exists (so that a folder may set its
-# properties) but is not built by default.
+# program, which CTest runs as ORU_TEST_SHARDS shards in parallel, each shard
+# with the COST ORU_TEST_COST_<name> when the top CMakeLists.txt gives one;
+# SERIAL shards run while no other test runs (programs that measure their
+# servers' deadlines). With the tests switched off the target still exists
+# (so that a folder may set its properties) but is not built by default.
 function(oru_add_gtest name)
-  cmake_parse_arguments(T "" "WORKING_DIRECTORY" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "WORKING_DIRECTORY" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT ORU_BUILD_TESTS)
     add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
     return()
@@ -114,6 +116,12 @@ function(oru_add_gtest name)
     set_tests_properties(${name}.${_i} PROPERTIES
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${ORU_TEST_SHARDS};GTEST_SHARD_INDEX=${_i}"
       TIMEOUT 600)
+    if(DEFINED ORU_TEST_COST_${name})
+      set_tests_properties(${name}.${_i} PROPERTIES COST ${ORU_TEST_COST_${name}})
+    endif()
+    if(T_SERIAL)
+      set_tests_properties(${name}.${_i} PROPERTIES RUN_SERIAL ON)
+    endif()
   endforeach()
 endfunction()
 
@@ -127,19 +135,35 @@ function(oru_add_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
 endfunction()
 
-# oru_add_fuzzer(<name> SOURCES ... LIBS ... [CORPUS folder ...]): a libFuzzer
-# harness (clang, ORU_BUILD_FUZZ). The target oru_fuzzers builds every
-# harness. CORPUS names the folders (beside the harness's sources) of its
-# seeds and of the cases fuzzing found; the test fuzz.<name> (label "fuzz")
-# runs the harness once over every file in them.
+# oru_add_fuzzer(<name> SOURCES ... LIBS ... [CORPUS folder ...]): a fuzz
+# harness (LLVMFuzzerTestOneInput). CORPUS names the folders (beside the
+# harness's sources) of its seeds and of the cases fuzzing found; the test
+# fuzz.<name> (label "fuzz") runs the harness once over every file in them.
+# With ORU_BUILD_FUZZ (clang) the harness is a libFuzzer program, to fuzz by
+# hand; in a test tree without it the harness is linked with a replay main
+# (oru_fuzz_replay_main.cpp) against the libraries that tree builds anyway,
+# so that the test run replays every corpus without a tree of its own. The
+# target oru_fuzzers builds every harness.
 function(oru_add_fuzzer name)
-  if(NOT ORU_BUILD_FUZZ)
+  if(NOT ORU_BUILD_FUZZ AND NOT ORU_BUILD_TESTS)
     return()
   endif()
   cmake_parse_arguments(F "" "" "SOURCES;LIBS;CORPUS" ${ARGN})
-  add_executable(${name} ${F_SOURCES})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  if(ORU_BUILD_FUZZ)
+    add_executable(${name} ${F_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set(_limits -timeout=300 -rss_limit_mb=3072)
+  else()
+    # The replay main, compiled once for every harness.
+    if(NOT TARGET oru_fuzz_replay)
+      add_library(oru_fuzz_replay OBJECT ${ORU_CMAKE_DIR}/oru_fuzz_replay_main.cpp)
+    endif()
+    add_executable(${name} ${F_SOURCES})
+    target_link_libraries(${name} PRIVATE oru_fuzz_replay)
+    # The memory limits are the replay main's sanitizer options.
+    set(_limits -timeout=300)
+  endif()
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   if(NOT TARGET oru_fuzzers)
     add_custom_target(oru_fuzzers)
@@ -154,8 +178,9 @@ function(oru_add_fuzzer name)
     list(APPEND _dirs "${_abs}")
   endforeach()
   string(REPLACE ";" "|" _dirs "${_dirs}")
+  string(REPLACE ";" "|" _limits "${_limits}")
   add_test(NAME fuzz.${name}
     COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${name}> "-DCORPUS=${_dirs}"
-            -P ${ORU_CMAKE_DIR}/oru_fuzz_replay.cmake)
+            "-DLIMITS=${_limits}" -P ${ORU_CMAKE_DIR}/oru_fuzz_replay.cmake)
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 900)
 endfunction()

@@ -1,5 +1,8 @@
-# Runs a libFuzzer harness once over every file of its corpus folders:
-#   cmake -DFUZZER=<harness> -DCORPUS=<folder>|<folder>... -P oru_fuzz_replay.cmake
+# Runs a fuzz harness once over every file of its corpus folders:
+#   cmake -DFUZZER=<harness> -DCORPUS=<folder>|<folder>... [-DLIMITS=<opt>|<opt>...]
+#         -P oru_fuzz_replay.cmake
+# (the harness a libFuzzer program or one with the replay main; LIMITS are
+# the options bounding a case and the run).
 # Fails when a folder holds no file or when any run fails (a crash, a leak,
 # a sanitizer report, a harness's own check).
 string(REPLACE "|" ";" _dirs "${CORPUS}")
@@ -21,8 +24,9 @@ endforeach()
 list(LENGTH _files _count)
 message(STATUS "${FUZZER}: ${_count} cases")
 # Files given one by one are each run once; -timeout bounds one case and
-# -rss_limit_mb the memory of the run.
-execute_process(COMMAND "${FUZZER}" -timeout=300 -rss_limit_mb=3072 ${_files}
+# (libFuzzer) -rss_limit_mb the memory of the run.
+string(REPLACE "|" ";" _limits "${LIMITS}")
+execute_process(COMMAND "${FUZZER}" ${_limits} ${_files}
                 RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "${FUZZER} failed (${_rc}) on its corpus")
