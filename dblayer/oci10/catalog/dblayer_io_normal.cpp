@@ -398,10 +398,9 @@ int DB_layer_verify_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
                     bit = k.bit;
             layer->eflags |= bit;
         }
-        // 4. ST_GEOMETRY columns need their own catalogue: not served.
-        if (layer->eflags & kStGeometry)
-            return DB_LAYER_STORAGE_INVALID;
+        // 4. The database's own spatial types keep shapes in their column.
         const bool sdo = (layer->eflags & kSdoKinds) != 0;
+        const bool spatialType = sdo || (layer->eflags & kStGeometry) != 0;
         // 5. The spatial column's name (then one a statement may hold).
         std::u16string column = dbtable_detail::upperName(layer->spatial_column, 32);
         if (column.empty() || sameName(column, table) || column[0] == u'#' ||
@@ -432,11 +431,13 @@ int DB_layer_verify_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
             if (!sameName(name, column))
                 continue;
             found = true;
-            // The engine kinds keep feature ids; SDO_GEOMETRY its shapes
-            // (or feature ids of an earlier layer), which may be required.
-            if (defs[i].zel_type != ZE_INT32_TYPE && !(sdo && defs[i].zel_type == ZE_SHAPE_TYPE))
+            // The engine kinds keep feature ids; the spatial types their
+            // shapes (or feature ids of an earlier layer), which may be
+            // required.
+            if (defs[i].zel_type != ZE_INT32_TYPE &&
+                !(spatialType && defs[i].zel_type == ZE_SHAPE_TYPE))
                 rc = DB_LAYER_COLUMN_TYPE;
-            else if (!sdo && !defs[i].nulls_allowed)
+            else if (!spatialType && !defs[i].nulls_allowed)
                 rc = DB_LAYER_COLUMN_NOT_NULLABLE;
         }
         ZES_free(defs);

@@ -197,7 +197,8 @@ TEST(LayerChecks, TablesAndColumnsBeforeALayerIsDefined) {
         {u"ZEL.CHECKED", u"SHAPE", u"SDO", 0, 0, 0x8000000},
         {u"ZEL.CHECKED", u"FIXED", u"SDO", 0, 0, 0x8000000}, // its shapes may be required
         {u"ZEL.CHECKED", u"NAME", u"SDO", 0, DB_LAYER_COLUMN_TYPE, 0x8000000},
-        {u"ZEL.CHECKED", u"SHAPE", u"", 0x4000000, DB_LAYER_STORAGE_INVALID, 0x4000000},
+        {u"ZEL.CHECKED", u"SHAPE", u"", 0x4000000, 0, 0x4000000}, // ST_GEOMETRY
+        {u"ZEL.CHECKED", u"NAME", u"", 0x4000000, DB_LAYER_COLUMN_TYPE, 0x4000000},
     };
     for (const Case& k : cases) {
         _ZE_LayerRecord layer;
