@@ -167,8 +167,16 @@ struct Db2Instance {
             return;
         }
         host = h;
-        // The DB2 layer reads back at most 15 characters of the name.
-        database = "t_cldb2_" + std::to_string(static_cast<long>(getpid()) % 10000000);
+        // A DB2 database name has at most 8 characters (the layer keeps it
+        // in a column of 8): "c2" and the process id in six base-36 digits.
+        database = "c2";
+        {
+            unsigned long pid = static_cast<unsigned long>(getpid());
+            char digits[7] = {0};
+            for (int i = 5; i >= 0; --i, pid /= 36)
+                digits[i] = "0123456789abcdefghijklmnopqrstuvwxyz"[pid % 36];
+            database += digits;
+        }
         std::string error;
         if (!db2tpl::createFromTemplate(host, database, &error)) {
             why = "creating the DB2 database failed: " + error;
