@@ -33,8 +33,11 @@ cd "$build"
 # Twice as many tests as cores: the tests wait on the database, on their
 # servers and on the client's half-second pause after each disconnect, and
 # a second test per core fills those waits (the host's timing tests run
-# alone, SERIAL in platform/host).
-ctest -j "$((2 * jobs))" --output-on-failure --timeout 600 || {
+# alone, SERIAL in platform/host). On a large machine four more than the
+# cores do the same, without dozens of instances starting at once.
+tests=$((2 * jobs))
+[ "$tests" -gt $((jobs + 4)) ] && tests=$((jobs + 4))
+ctest -j "$tests" --output-on-failure --timeout 600 || {
   rc=$?
   # The failing tests' own lines at the end, where a cut log still shows them.
   echo "==== failures, as the tests printed them ===="
