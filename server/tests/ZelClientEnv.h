@@ -341,8 +341,14 @@ class ListenerRun {
                 struct stat st;
                 return ended || stat(sock.c_str(), &st) == 0;
             });
-            if (!ended)
-                return;
+            if (!ended) {
+                // A listener that could not bind its port ends at once; the
+                // socket file may then be another program's listener's of
+                // the same port: it is given that moment to end.
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                if (waitpid(pid_, nullptr, WNOHANG) != pid_)
+                    return;
+            }
             pid_ = -1;
         }
         ADD_FAILURE() << "the listener did not start";
