@@ -550,7 +550,15 @@ TEST_F(MapDocumentHost, AChangedDocumentIsOpenedAgain) {
 // A tile index of one item whose location is `location`.
 void writeTileIndex(const std::string& path, const std::string& location) {
     GDALAllRegister();
-    GDALDriverH driver = GDALGetDriverByName("ESRI Shapefile");
+    // GDAL's vector driver of .shp files, found by the extension it writes.
+    GDALDriverH driver = nullptr;
+    for (int i = 0; i < GDALGetDriverCount() && driver == nullptr; ++i) {
+        GDALDriverH d = GDALGetDriver(i);
+        const char* ext = GDALGetMetadataItem(d, GDAL_DMD_EXTENSION, nullptr);
+        if (ext != nullptr && std::string(ext) == "shp" &&
+            GDALGetMetadataItem(d, GDAL_DCAP_VECTOR, nullptr) != nullptr)
+            driver = d;
+    }
     ASSERT_NE(driver, nullptr);
     GDALDatasetH ds = GDALCreate(driver, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
     ASSERT_NE(ds, nullptr);
