@@ -378,7 +378,7 @@ ISpatialReference* createSpReference(IVxlCoordSys* coordSys) {
     } else if (coordSys->getString() && coordSys->getString()->isSet()) {
         CComBSTR text;
         ustr2cbstr(coordSys->getString()->getString(), text);
-        vmOk(factory->CreateESRISpatialReference(text, &reference));
+        vmOk(factory->CreateSpatialReferenceFromText(text, &reference));
     }
     return reference;
 }

@@ -372,7 +372,7 @@ class SpatialReferenceFactory : public ISpatialReferenceFactory2, public WincomO
         *reference = made;
         return S_OK;
     }
-    HRESULT CreateESRISpatialReference(BSTR text, ISpatialReference** reference) override {
+    HRESULT CreateSpatialReferenceFromText(BSTR text, ISpatialReference** reference) override {
         if (!reference)
             return E_POINTER;
         *reference = nullptr;

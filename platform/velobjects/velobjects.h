@@ -134,7 +134,7 @@ class ISpatialReferenceInfo : public IUnknown {
 class ISpatialReferenceFactory2 : public IUnknown {
   public:
     virtual HRESULT CreateSpatialReference(long code, ISpatialReference** reference) = 0;
-    virtual HRESULT CreateESRISpatialReference(BSTR text, ISpatialReference** reference) = 0;
+    virtual HRESULT CreateSpatialReferenceFromText(BSTR text, ISpatialReference** reference) = 0;
 };
 
 // ---------------------------------------------------------------- geometry
