@@ -33,7 +33,24 @@
 
 namespace {
 const char kFrameFile[] = "./Src/VMDataframe";
+
+// The image a map or legend is exported as: the request's size,
+// resolution, format and output folder.
+void describeImage(VMProperties* p, IImageDisplay* display, IImageType* type,
+                   IImageDescription* image, IVurEveredInit* init) {
+    display->put_Height(p->imageHeight);
+    display->put_Width(p->imageWidth);
+    display->put_DeviceResolution(double(p->dpi));
+    CComBSTR directory;
+    ustr2cbstr(p->outputDirectory, directory);
+    vmOk(init->put_PhysicalOutputDirectory(directory));
+    int format = OruConvertORUStringToImageFormat(p->outputType);
+    type->put_Format(format < 0 ? 1 : format);
+    type->put_ReturnType(0);
+    image->putref_Type(type);
+    image->putref_Display(display);
 }
+} // namespace
 
 VMDataframe::VMDataframe(VMContext* parent) : VMContext(parent) {
     featureSpatialReference.Release();
@@ -325,17 +342,7 @@ bool VMDataframe::generateMap(VMProperties* p, VMLayerCollection* layersCopy,
         logNullPointer(kFrameFile, 545);
         return false;
     }
-    display->put_Height(p->imageHeight);
-    display->put_Width(p->imageWidth);
-    display->put_DeviceResolution(double(p->dpi));
-    CComBSTR directory;
-    ustr2cbstr(p->outputDirectory, directory);
-    vmOk(vurEveredInit->put_PhysicalOutputDirectory(directory));
-    int format = OruConvertORUStringToImageFormat(p->outputType);
-    type->put_Format(format < 0 ? 1 : format);
-    type->put_ReturnType(0);
-    image->putref_Type(type);
-    image->putref_Display(display);
+    describeImage(p, display, type, image, static_cast<IVurEveredInit*>(vurEveredInit));
     if (p->backgroundColor && description2) {
         CComPtr<ISimpleFillSymbol> fill;
         fill.Attach(createObject<ISimpleFillSymbol>(CLSID_SimpleFillSymbol, IID_ISimpleFillSymbol));
@@ -480,17 +487,7 @@ bool VMDataframe::generateLegend(VMProperties* p, VMLayerCollection*, ILayerDesc
     }
     mapExtent->putref_Extent(p->extent);
     description->putref_MapArea(mapExtent);
-    display->put_Height(p->imageHeight);
-    display->put_Width(p->imageWidth);
-    display->put_DeviceResolution(double(p->dpi));
-    CComBSTR directory;
-    ustr2cbstr(p->outputDirectory, directory);
-    vmOk(vurEveredInit->put_PhysicalOutputDirectory(directory));
-    int format = OruConvertORUStringToImageFormat(p->outputType);
-    type->put_Format(format < 0 ? 1 : format);
-    type->put_ReturnType(0);
-    image->putref_Type(type);
-    image->putref_Display(display);
+    describeImage(p, display, type, image, static_cast<IVurEveredInit*>(vurEveredInit));
     CComPtr<IImageResult> result;
     HRESULT hr = layout->ExportLegend(description, p->legendWidth, p->legendHeight,
                                       p->legendBackground, image, &result);
