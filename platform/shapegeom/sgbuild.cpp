@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace sg;
 
@@ -19,6 +22,37 @@ struct Snapped {
         return p + 1 < starts.size() ? starts[p + 1] : static_cast<int32_t>(pts.size());
     }
 };
+
+#if defined(__SSE2__)
+// Plain x and y snapped two lanes at once, rounded half away from zero as
+// roundStored does: |s| below 2^51 (and `bound`) is rounded to nearest with
+// ties to even by adding and taking away 2^52, a tie then moved up (the
+// difference |s| - rounded is exact), and the integer read from the bits of
+// rounded + 2^52. False when a value is not finite or not below the bound:
+// the exact pass then names it.
+bool snapPlainTwoLanes(const SG_POINT* points, int32_t n, double ox, double oy, double u,
+                       double bound, SysPoint* to) {
+    const __m128d origin = _mm_set_pd(oy, ox);
+    const __m128d units = _mm_set1_pd(u);
+    const __m128d limit = _mm_set1_pd(std::min(bound, 2251799813685248.0));
+    const __m128d magic = _mm_set1_pd(4503599627370496.0);
+    const __m128d half = _mm_set1_pd(0.5), one = _mm_set1_pd(1.0);
+    const __m128d signBit = _mm_set1_pd(-0.0), zero = _mm_setzero_pd();
+    __m128d ok = _mm_cmpeq_pd(zero, zero);
+    for (int32_t i = 0; i < n; ++i) {
+        const __m128d s = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(&points[i].x), origin), units);
+        const __m128d a = _mm_andnot_pd(signBit, s);
+        ok = _mm_and_pd(ok, _mm_cmple_pd(a, limit));
+        __m128d r = _mm_sub_pd(_mm_add_pd(a, magic), magic);
+        r = _mm_add_pd(r, _mm_and_pd(_mm_cmpeq_pd(_mm_sub_pd(a, r), half), one));
+        __m128i k = _mm_sub_epi64(_mm_castpd_si128(_mm_add_pd(r, magic)), _mm_castpd_si128(magic));
+        const __m128i negative = _mm_castpd_si128(_mm_cmplt_pd(s, zero));
+        k = _mm_sub_epi64(_mm_xor_si128(k, negative), negative);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&to[i]), k);
+    }
+    return _mm_movemask_pd(ok) == 3;
+}
+#endif
 
 int snapInput(const SgCoordRefRec& cr, int32_t pointCount, int32_t partCount,
               const int32_t* partOffsets, const SG_POINT* points, const double* z, const double* m,
@@ -56,6 +90,10 @@ int snapInput(const SgCoordRefRec& cr, int32_t pointCount, int32_t partCount,
         const double ox = cr.falseX, oy = cr.falseY, u = cr.xyUnits;
         const double lim = static_cast<double>(limit);
         SysPoint* to = out.pts.data();
+#if defined(__SSE2__)
+        if (snapPlainTwoLanes(points, pointCount, ox, oy, u, lim, to))
+            return SG_SUCCESS;
+#endif
         bool ok = true;
         for (int32_t i = 0; i < pointCount; ++i) {
             const double sx = (points[i].x - ox) * u, sy = (points[i].y - oy) * u;
@@ -213,7 +251,7 @@ struct MonotoneRun {
     int64_t minx, miny, maxx, maxy;
 };
 
-MonotoneRun monotoneRun(const Ring& r, size_t first, size_t last) {
+inline MonotoneRun monotoneRun(const Ring& r, size_t first, size_t last) {
     const SysPoint &a = r[first], &b = r[last];
     return {first,
             last,
@@ -236,11 +274,16 @@ bool runsClash(const Ring& r, size_t n, const MonotoneRun& a, const MonotoneRun&
     if (la * lb <= 16) {
         // Few edges left: each pair whose bounds meet, without halving further.
         for (size_t i = a.first; i < a.last; ++i) {
-            const MonotoneRun ei = monotoneRun(r, i, i + 1);
-            for (size_t j = b.first; j < b.last; ++j)
-                if (!runsApart(ei, monotoneRun(r, j, j + 1)) &&
-                    edgesClash(r, n, std::min(i, j), std::max(i, j)))
+            const int64_t x0 = std::min(r[i].x, r[i + 1].x), x1 = std::max(r[i].x, r[i + 1].x);
+            const int64_t y0 = std::min(r[i].y, r[i + 1].y), y1 = std::max(r[i].y, r[i + 1].y);
+            for (size_t j = b.first; j < b.last; ++j) {
+                const SysPoint &c = r[j], &d = r[j + 1];
+                if ((c.x < x0 && d.x < x0) || (c.x > x1 && d.x > x1) || (c.y < y0 && d.y < y0) ||
+                    (c.y > y1 && d.y > y1))
+                    continue;
+                if (edgesClash(r, n, std::min(i, j), std::max(i, j)))
                     return true;
+            }
         }
         return false;
     }
@@ -254,38 +297,42 @@ bool runsClash(const Ring& r, size_t n, const MonotoneRun& a, const MonotoneRun&
            runsClash(r, n, a, monotoneRun(r, mid, b.last));
 }
 
-// Whether a closed ring of distinct consecutive points (at least four with
-// the closing one) is simple: edges that follow each other share only their
-// common vertex, others nothing (a ring touching itself at a point is not
-// simple either). The test the engine's validity check makes of a polygon of
-// one ring, exact on the grid.
-//
-// The ring is cut into stretches along which x and y each never turn back.
-// Two edges of one stretch cannot clash: a later edge lies wholly on or
-// beyond the end of an earlier one in both coordinates, and consecutive
-// points differ. Stretches are compared in order of their lowest x while
-// their bounds meet, halving them down to single edges.
-bool ringIsSimple(const Ring& r) {
-    const size_t n = r.size() - 1; // edges
-    if (n < 3)
-        return false;
+// The stretches of a closed ring of n edges along which x and y each never
+// turn back, in ring order.
+void monotoneRuns(const Ring& r, std::vector<MonotoneRun>& runs) {
+    const size_t n = r.size() - 1;
     auto sign = [](int64_t v) { return (v > 0) - (v < 0); };
-    std::vector<MonotoneRun> runs;
+    runs.clear();
     size_t start = 0;
     int sx = 0, sy = 0;
     for (size_t i = 0; i < n; ++i) {
         const int dx = sign(r[i + 1].x - r[i].x), dy = sign(r[i + 1].y - r[i].y);
-        if (i > start && ((dx && sx && dx != sx) || (dy && sy && dy != sy))) {
+        // A turn back in x or y: dx and sx (or dy and sy) of opposite signs.
+        if (dx * sx < 0 || dy * sy < 0) {
             runs.push_back(monotoneRun(r, start, i));
             start = i;
             sx = sy = 0;
         }
-        if (dx)
-            sx = dx;
-        if (dy)
-            sy = dy;
+        sx = dx ? dx : sx;
+        sy = dy ? dy : sy;
     }
     runs.push_back(monotoneRun(r, start, n));
+}
+
+// Whether a closed ring of distinct consecutive points (at least four with
+// the closing one), cut into its monotone stretches `runs`, is simple: edges
+// that follow each other share only their common vertex, others nothing (a
+// ring touching itself at a point is not simple either). The test the
+// engine's validity check makes of a polygon of one ring, exact on the grid.
+//
+// Two edges of one stretch cannot clash: a later edge lies wholly on or
+// beyond the end of an earlier one in both coordinates, and consecutive
+// points differ. Stretches are compared in order of their lowest x while
+// their bounds meet, halving them down to single edges.
+bool runsAreSimple(const Ring& r, std::vector<MonotoneRun>& runs) {
+    const size_t n = r.size() - 1; // edges
+    if (n < 3)
+        return false;
     std::sort(runs.begin(), runs.end(),
               [](const MonotoneRun& a, const MonotoneRun& b) { return a.minx < b.minx; });
     for (size_t k = 0; k < runs.size(); ++k)
@@ -293,6 +340,14 @@ bool ringIsSimple(const Ring& r) {
             if (runsClash(r, n, runs[k], runs[l]))
                 return false;
     return true;
+}
+
+bool ringIsSimple(const Ring& r) {
+    if (r.size() < 4)
+        return false;
+    std::vector<MonotoneRun> runs;
+    monotoneRuns(r, runs);
+    return runsAreSimple(r, runs);
 }
 
 bool envCovers(const RingInfo& a, const RingInfo& b) {
@@ -335,20 +390,38 @@ int buildPolygon(const Snapped& in, SgShapeRec& out) {
         return SG_FAILURE;
     std::vector<RingInfo> rings;
     const bool extra = in.hasZ || in.hasM;
+    std::vector<MonotoneRun> runs;
     for (size_t p = 0; p < in.starts.size(); ++p) {
         RingInfo r;
         // The ring's points without consecutive repeats (their indexes kept
         // only for Z and measures).
         const int32_t first = in.starts[p], end = in.partEnd(p);
-        r.pts.reserve(static_cast<size_t>(end - first) + 1);
-        if (extra)
+        if (extra) {
+            r.pts.reserve(static_cast<size_t>(end - first) + 1);
             r.idx.reserve(static_cast<size_t>(end - first) + 1);
-        for (int32_t i = first; i < end; ++i)
-            if (r.pts.empty() || r.pts.back() != in.pts[i]) {
-                r.pts.push_back(in.pts[i]);
-                if (extra)
+            for (int32_t i = first; i < end; ++i)
+                if (r.pts.empty() || r.pts.back() != in.pts[i]) {
+                    r.pts.push_back(in.pts[i]);
                     r.idx.push_back(i);
+                }
+        } else {
+            // Without branches: each point is written, and the write
+            // position moves on past the ones that differ from the last.
+            const size_t count = static_cast<size_t>(end - first);
+            r.pts.resize(count + 1);
+            const SysPoint* from = in.pts.data() + first;
+            SysPoint* to = r.pts.data();
+            SysPoint last = from[0];
+            to[0] = last;
+            size_t kept = 1;
+            for (size_t i = 1; i < count; ++i) {
+                const SysPoint q = from[i];
+                to[kept] = q;
+                kept += static_cast<size_t>((q.x != last.x) | (q.y != last.y));
+                last = q;
             }
+            r.pts.resize(kept);
+        }
         if (r.pts.size() >= 2 && r.pts.front() == r.pts.back()) {
             r.pts.pop_back();
             if (extra)
@@ -359,22 +432,36 @@ int buildPolygon(const Snapped& in, SgShapeRec& out) {
         r.pts.push_back(r.pts.front());
         if (extra)
             r.idx.push_back(r.idx.front());
-        r.area2 = ringArea2(r.pts.data(), r.pts.size());
+        // Twice the signed area and the bounds in one pass.
+        {
+            const SysPoint* q = r.pts.data();
+            const size_t m = r.pts.size() - 1;
+            __int128 area2 = 0;
+            int64_t minx = q[0].x, maxx = q[0].x, miny = q[0].y, maxy = q[0].y;
+            // Relative to the first point keeps the products small.
+            const int64_t bx = q[0].x, by = q[0].y;
+            for (size_t i = 0; i < m; ++i) {
+                area2 += static_cast<__int128>(q[i].x - bx) * (q[i + 1].y - by) -
+                         static_cast<__int128>(q[i + 1].x - bx) * (q[i].y - by);
+                minx = std::min(minx, q[i + 1].x);
+                maxx = std::max(maxx, q[i + 1].x);
+                miny = std::min(miny, q[i + 1].y);
+                maxy = std::max(maxy, q[i + 1].y);
+            }
+            r.area2 = area2;
+            r.minx = minx;
+            r.maxx = maxx;
+            r.miny = miny;
+            r.maxy = maxy;
+        }
         if (r.area2 == 0) {
             // A ring along one line is a sliver; one whose lobes cancel crosses itself.
             if (collinear(r.pts))
                 continue;
             return SG_SELF_INTERSECTING;
         }
-        r.minx = r.maxx = r.pts[0].x;
-        r.miny = r.maxy = r.pts[0].y;
-        for (const SysPoint& q : r.pts) {
-            r.minx = std::min(r.minx, q.x);
-            r.maxx = std::max(r.maxx, q.x);
-            r.miny = std::min(r.miny, q.y);
-            r.maxy = std::max(r.maxy, q.y);
-        }
-        if (!ringIsSimple(r.pts))
+        monotoneRuns(r.pts, runs);
+        if (!runsAreSimple(r.pts, runs))
             return SG_SELF_INTERSECTING;
         r.poly = makePolygon(r.pts, {});
         if (!r.poly)

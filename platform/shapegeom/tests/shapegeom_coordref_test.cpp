@@ -170,6 +170,10 @@ TEST(SgCoordRef, SnapsHalvesAwayFromZero) {
                              -0.0,
                              1e15 + 0.5,
                              -1e15 - 0.5,
+                             2.5000000000000004,
+                             -2.4999999999999996,
+                             2251799813685247.5,  // below 2^51, where the
+                             -2251799813685246.5, // two-lane rounding stops
                              4503599627370495.5,
                              limit,
                              -limit};
