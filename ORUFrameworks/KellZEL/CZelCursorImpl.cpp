@@ -343,6 +343,7 @@ bool CZelCursorImpl::initSpatialFilters() {
     m_filters.clear();
     m_clipArea.reset();
     m_clip = false;
+    m_clipIsRectangle = false;
     TOruRef<IOruSpatialQuery> spatial =
         oruQuery<IOruSpatialQuery>(m_query.get(), ORU_IID_SPATIALQUERY);
     TOruRef<IOruSpatialFilterEnum> filters(spatial ? spatial->getSpatialFilters() : nullptr);
@@ -399,6 +400,7 @@ bool CZelCursorImpl::initSpatialFilters() {
     if (clipWanted)
         m_clipArea.reset(zelClipArea(m_filters));
     m_clip = clipWanted && m_clipArea;
+    m_clipIsRectangle = m_clip && zelClipRectangle(m_clipArea.get(), m_clipBounds);
     return true;
 }
 
@@ -577,8 +579,11 @@ IOruFeatureGeometry* CZelCursorImpl::convertShape() {
 }
 
 IOruFeatureGeometry* CZelCursorImpl::finishShape(IOruFeatureGeometry* raw) {
-    // Densified only on the way into another coordinate system.
-    return finishFeatureGeometry(raw, m_clip ? m_clipArea.get() : nullptr,
+    // A shape strictly inside a clip rectangle is not clipped (clipping
+    // would give the same shape back); a clip polygon of another form cuts
+    // every shape. Densified only on the way into another coordinate system.
+    const bool clip = m_clip && !(m_clipIsRectangle && zelStrictlyInside(raw, m_clipBounds));
+    return finishFeatureGeometry(raw, clip ? m_clipArea.get() : nullptr,
                                  m_projector ? m_query->getDensifyTolerance() : 0,
                                  m_projector.get(), m_accuracy);
 }

@@ -115,6 +115,9 @@ class CZelCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
     std::vector<ZelFilter> m_filters;
     TOruRef<IOruFeatureGeometry> m_clipArea;
     bool m_clip = false;
+    // A clip area that is a rectangle along the axes, and its bounds.
+    bool m_clipIsRectangle = false;
+    double m_clipBounds[4] = {0, 0, 0, 0};
     bool m_ready = false;
     bool m_prepareOnly = false;
     // A shape column the query fetches for its filters only.

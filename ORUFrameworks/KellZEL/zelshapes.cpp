@@ -224,6 +224,60 @@ IOruFeatureGeometry* zelClipArea(const std::vector<ZelFilter>& filters) {
     return area.take();
 }
 
+bool zelClipRectangle(IOruFeatureGeometry* area, double bounds[4]) {
+    TOruRef<IOruPolygon> clip = oruQuery<IOruPolygon>(area, ORU_IID_POLYGON);
+    TOruRef<IOruRingCollection> rings(clip ? clip->getRings() : nullptr);
+    if (!rings || rings->getCount() != 1)
+        return false;
+    TOruRef<IOruRing> ring(rings->getRing(0));
+    TOruRef<IOruPointCollection> points(ring ? ring->getPoints() : nullptr);
+    TOruRef<IOruEnvelope> e(clip->getEnvelope());
+    if (!points || !e)
+        return false;
+    const double minX = e->getMinX(), minY = e->getMinY();
+    const double maxX = minX + e->getWidth(), maxY = minY + e->getHeight();
+    if (!(maxX > minX && maxY > minY))
+        return false;
+    // Four corners of the envelope, each once, each side along an axis (a
+    // closing point repeats the first).
+    long n = points->getCount();
+    double x[5], y[5];
+    if (n != 4 && n != 5)
+        return false;
+    for (long i = 0; i < n; ++i)
+        if (!points->getXY(i, &x[i], &y[i]))
+            return false;
+    if (n == 5) {
+        if (x[4] != x[0] || y[4] != y[0])
+            return false;
+        n = 4;
+    }
+    int corners = 0;
+    for (long i = 0; i < n; ++i) {
+        const long j = (i + 1) % n;
+        if ((x[i] != minX && x[i] != maxX) || (y[i] != minY && y[i] != maxY) ||
+            (x[i] == x[j]) == (y[i] == y[j]))
+            return false;
+        corners |= 1 << ((x[i] == maxX ? 1 : 0) + (y[i] == maxY ? 2 : 0));
+    }
+    if (corners != 0xf)
+        return false;
+    bounds[0] = minX;
+    bounds[1] = minY;
+    bounds[2] = maxX;
+    bounds[3] = maxY;
+    return true;
+}
+
+bool zelStrictlyInside(IOruFeatureGeometry* shape, const double bounds[4]) {
+    TOruRef<IOruEnvelope> e(shape ? shape->getEnvelope() : nullptr);
+    if (!e)
+        return false;
+    const double minX = e->getMinX(), minY = e->getMinY();
+    return minX > bounds[0] && minY > bounds[1] && minX + e->getWidth() < bounds[2] &&
+           minY + e->getHeight() < bounds[3];
+}
+
 bool zelPassesFilters(IOruFeatureGeometry* shape, const std::vector<ZelFilter>& filters) {
     for (const ZelFilter& f : filters) {
         long failure = 0;

@@ -34,6 +34,12 @@ int zelSetSpatialConstraints(ZE_STREAM stream, CZelLayerImpl* layer, int searchO
 // The area fetched shapes are cut to: the overlap of the filters' envelopes
 // (envelope filters) and polygons (area filters); null when none.
 IOruFeatureGeometry* zelClipArea(const std::vector<ZelFilter>& filters);
+// Whether the clip area is one rectangle along the axes; `bounds` receives
+// its minimum x, minimum y, maximum x and maximum y.
+bool zelClipRectangle(IOruFeatureGeometry* area, double bounds[4]);
+// Whether the shape's envelope lies strictly inside the bounds (a shape
+// there is its own part of the rectangle: clipping leaves it as it is).
+bool zelStrictlyInside(IOruFeatureGeometry* shape, const double bounds[4]);
 // True when the shape meets every filter (the same test as the shapefile
 // source's).
 bool zelPassesFilters(IOruFeatureGeometry* shape, const std::vector<ZelFilter>& filters);

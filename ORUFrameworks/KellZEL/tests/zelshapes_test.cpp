@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@
 #include "IOruFeatureClassCollection.h"
 #include "IOruFeatureDataset.h"
 #include "IOruFeatureGeometry.h"
+#include "IOruPath.h"
+#include "IOruPathCollection.h"
+#include "IOruPointCollection.h"
+#include "IOruPolyline.h"
 #include "ZelTestInstance.h"
 #include "zelcoordref.h"
 #include "zelcreate.h"
@@ -172,12 +177,53 @@ std::set<long> ogrMeeting(OGRGeometryH filter) {
     return out;
 }
 
+// GDAL's envelope and vertex count of each street, by record number.
+struct OgrBounds {
+    OGREnvelope envelope;
+    int points = 0;
+};
+std::map<long, OgrBounds> ogrBounds() {
+    std::map<long, OgrBounds> out;
+    OGRRegisterAll();
+    const std::string path = zeltest::streetsDirectory() + "/tl_2024_30059_addrfeat.shp";
+    OGRDataSourceH ds = OGROpen(path.c_str(), 0, nullptr);
+    if (!ds)
+        return out;
+    OGRLayerH layer = OGR_DS_GetLayer(ds, 0);
+    OGR_L_ResetReading(layer);
+    while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
+        OgrBounds& s = out[static_cast<long>(OGR_F_GetFID(f)) + 1];
+        OGRGeometryH g = OGR_F_GetGeometryRef(f);
+        OGR_G_GetEnvelope(g, &s.envelope);
+        const int parts = OGR_G_GetGeometryCount(g);
+        s.points = parts > 0 ? 0 : OGR_G_GetPointCount(g);
+        for (int k = 0; k < parts; ++k)
+            s.points += OGR_G_GetPointCount(OGR_G_GetGeometryRef(g, k));
+        OGR_F_Destroy(f);
+    }
+    OGR_DS_Destroy(ds);
+    return out;
+}
+
+long pointCount(IOruFeatureGeometry* shape) {
+    TOruRef<IOruPolyline> line = oruQuery<IOruPolyline>(shape, ORU_IID_POLYLINE);
+    TOruRef<IOruPathCollection> paths(line ? line->getPaths() : nullptr);
+    long n = 0;
+    for (long k = 0; paths && k < paths->getCount(); ++k) {
+        TOruRef<IOruPath> path(paths->getPath(k));
+        TOruRef<IOruPointCollection> points(path ? path->getPoints() : nullptr);
+        n += points ? points->getCount() : 0;
+    }
+    return n;
+}
+
 } // namespace
 
 // Envelope and polygon filters select the streets GDAL's spatial filter
 // selects on the shapefile, through the engine's spatial search (no engine
 // error is logged); with clipping every delivered shape lies within the
-// filter.
+// filter: a street strictly inside the clip rectangle comes back whole, one
+// that crosses its edge cut at it.
 TEST(ZelShapes, SpatialFiltersSelectTheStreetsGdalSelects) {
     ZEL_NEED_INSTANCE();
     static bool loaded = false;
@@ -215,8 +261,10 @@ TEST(ZelShapes, SpatialFiltersSelectTheStreetsGdalSelects) {
         {"an envelope, clipped", 1, false, {-111.0, 46.5, -110.8, 46.7}, 1},
         {"a triangle", 1, true, {0, 0, 0, 0}, 0},
     };
+    const std::map<long, OgrBounds> streets = ogrBounds();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        int whole = 0, cut = 0;
         TOruRef<IOruGeometry> g;
         OGRGeometryH ogr = nullptr;
         if (c.polygon) {
@@ -262,6 +310,22 @@ TEST(ZelShapes, SpatialFiltersSelectTheStreetsGdalSelects) {
             EXPECT_GE(e->getMinY(), c.box[1] - 1e-9);
             EXPECT_LE(e->getMinX() + e->getWidth(), c.box[2] + 1e-9);
             EXPECT_LE(e->getMinY() + e->getHeight(), c.box[3] + 1e-9);
+            const auto street = streets.find(static_cast<long>(*id.get()));
+            ASSERT_NE(street, streets.end());
+            const OGREnvelope& o = street->second.envelope;
+            if (o.MinX > c.box[0] && o.MinY > c.box[1] && o.MaxX < c.box[2] && o.MaxY < c.box[3]) {
+                EXPECT_EQ(pointCount(shape.get()), street->second.points)
+                    << static_cast<long>(*id.get());
+                EXPECT_NEAR(e->getMinX(), o.MinX, 1e-7);
+                EXPECT_NEAR(e->getMinY() + e->getHeight(), o.MaxY, 1e-7);
+                ++whole;
+            } else {
+                ++cut;
+            }
+        }
+        if (c.clip) {
+            EXPECT_GT(whole, 0);
+            EXPECT_GT(cut, 0);
         }
         EXPECT_TRUE(cursor->isValid());
         EXPECT_EQ(got, want);
