@@ -213,6 +213,11 @@ int IOfsOutputBuffer::write(const COruVariant* value, IOruField* field, int remo
     case OfsSlot::Text: {
         if (!v.present)
             return write(static_cast<uint8_t>(0));
+        const char* ascii = nullptr;
+        int32_t length = 0;
+        if (value->asciiText(ascii, length, removeWhiteSpace != 0))
+            return (length == 0 || writeData(ascii, static_cast<unsigned long>(length))) &&
+                   write(static_cast<uint8_t>(0));
         COruUString text = value->toString();
         // A number in a text field is its digits, without the padding of
         // its plain text form.

@@ -55,6 +55,57 @@ void qsAppendUtf8(uint32_t c, std::string& out) {
     }
 }
 
+// Whether the character goes into the text as it is, in a plain run.
+bool qsPlainAscii(uint32_t c) {
+    return c < 0x80 && c >= 0x20 && c != '&' && c != '\'' && c != '"' && c != '<' && c != '>';
+}
+
+// A character outside a plain run: markup and white space controls as
+// entities, what XML cannot carry as U+FFFD, the rest in UTF-8.
+void qsAppendXmlChar(uint32_t c, std::string& out) {
+    switch (c) {
+    case '&':
+        out += "&amp;";
+        return;
+    case '\'':
+        out += "&apos;";
+        return;
+    case '"':
+        out += "&quot;";
+        return;
+    case '<':
+        out += "&lt;";
+        return;
+    case '>':
+        out += "&gt;";
+        return;
+    case '\t':
+        out += "&#9;";
+        return;
+    case '\n':
+        out += "&#10;";
+        return;
+    case '\r':
+        out += "&#13;";
+        return;
+    default:
+        break;
+    }
+    if (c < 0x10000 &&
+        (!qsXmlCharAllowed(static_cast<char16_t>(c)) || (c >= 0xD800 && c <= 0xDFFF)))
+        c = 0xFFFD;
+    qsAppendUtf8(c, out);
+}
+
+// Appends the units [i, j) of a plain run.
+template <class Unit> void qsAppendRun(const Unit* s, int32_t i, int32_t j, std::string& out) {
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(j - i));
+    char* d = &out[at];
+    for (int32_t k = i; k < j; ++k)
+        *d++ = static_cast<char>(s[k]);
+}
+
 } // namespace
 
 // The text as vxlXmlText writes it (what XML cannot carry replaced by
@@ -69,48 +120,15 @@ void qsAppendXmlText(const COruUString& text, std::string& out) {
     while (i < n) {
         // A run of plain ASCII at once.
         int32_t j = i;
-        while (j < n && s[j] < 0x80 && s[j] >= 0x20 && s[j] != u'&' && s[j] != u'\'' &&
-               s[j] != u'"' && s[j] != u'<' && s[j] != u'>')
+        while (j < n && qsPlainAscii(s[j]))
             ++j;
         if (j > i) {
-            const std::size_t at = out.size();
-            out.resize(at + static_cast<std::size_t>(j - i));
-            char* d = &out[at];
-            for (int32_t k = i; k < j; ++k)
-                *d++ = static_cast<char>(s[k]);
+            qsAppendRun(s, i, j, out);
             i = j;
             if (i == n)
                 break;
         }
         const char16_t c = s[i++];
-        switch (c) {
-        case u'&':
-            out += "&amp;";
-            continue;
-        case u'\'':
-            out += "&apos;";
-            continue;
-        case u'"':
-            out += "&quot;";
-            continue;
-        case u'<':
-            out += "&lt;";
-            continue;
-        case u'>':
-            out += "&gt;";
-            continue;
-        case u'\t':
-            out += "&#9;";
-            continue;
-        case u'\n':
-            out += "&#10;";
-            continue;
-        case u'\r':
-            out += "&#13;";
-            continue;
-        default:
-            break;
-        }
         if (c >= 0xD800 && c <= 0xDBFF && i < n && s[i] >= 0xDC00 && s[i] <= 0xDFFF) {
             const uint32_t cp = 0x10000u + ((static_cast<uint32_t>(c) - 0xD800u) << 10) +
                                 (static_cast<uint32_t>(s[i]) - 0xDC00u);
@@ -118,11 +136,23 @@ void qsAppendXmlText(const COruUString& text, std::string& out) {
             qsAppendUtf8(cp, out);
             continue;
         }
-        if (!qsXmlCharAllowed(c) || (c >= 0xD800 && c <= 0xDFFF)) {
-            qsAppendUtf8(0xFFFD, out);
-            continue;
+        qsAppendXmlChar(c, out);
+    }
+}
+
+void qsAppendXmlAscii(const char* s, int32_t n, std::string& out) {
+    int32_t i = 0;
+    while (i < n) {
+        int32_t j = i;
+        while (j < n && qsPlainAscii(static_cast<unsigned char>(s[j])))
+            ++j;
+        if (j > i) {
+            qsAppendRun(s, i, j, out);
+            i = j;
+            if (i == n)
+                break;
         }
-        qsAppendUtf8(c, out);
+        qsAppendXmlChar(static_cast<unsigned char>(s[i++]), out);
     }
 }
 
@@ -300,11 +330,17 @@ void QSOutputStream::appendValue(IOruRow* row, int index, std::string& out) {
         m_numbers.append(static_cast<double>(*value.get()), out);
         return;
     }
+    // Every value is escaped, whatever the request's escape switch says: an
+    // unescaped value could end the attribute and add markup of its own.
+    const char* ascii = nullptr;
+    int32_t length = 0;
+    if (value->asciiText(ascii, length, m_removeWhiteSpace != 0)) {
+        qsAppendXmlAscii(ascii, length, out);
+        return;
+    }
     COruUString text = value->toString();
     if (m_removeWhiteSpace)
         text.trim();
-    // Every value is escaped, whatever the request's escape switch says: an
-    // unescaped value could end the attribute and add markup of its own.
     qsAppendXmlText(text, out);
 }
 

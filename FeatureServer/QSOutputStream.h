@@ -34,6 +34,8 @@ class IOruServerOutputStream;
 // Appends the text as vxlXmlText writes it (forbidden characters replaced,
 // markup escaped, UTF-8), in one pass.
 void qsAppendXmlText(const COruUString& text, std::string& out);
+// The same for ASCII text (every byte below 0x80, none zero).
+void qsAppendXmlAscii(const char* text, int32_t length, std::string& out);
 
 class QSOutputStream : public IOutputStream {
   public:

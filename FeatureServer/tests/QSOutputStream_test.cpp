@@ -142,6 +142,19 @@ TEST(QSOutputStream, CharactersXmlCannotCarryAreReplaced) {
         << run.text;
 }
 
+// Text read as its ASCII bytes is escaped as the same text in UTF-16.
+TEST(QSOutputStream, AsciiTextIsEscapedAsItsWideForm) {
+    std::string all;
+    for (int c = 1; c < 0x80; ++c)
+        all += static_cast<char>(c);
+    for (const std::string& text : {all, std::string("plain"), std::string("&&<<'\"x\">>")}) {
+        std::string narrow, wide;
+        qsAppendXmlAscii(text.data(), static_cast<int32_t>(text.size()), narrow);
+        qsAppendXmlText(COruUString(text.c_str()), wide);
+        EXPECT_EQ(narrow, wide);
+    }
+}
+
 TEST(QSOutputStream, PolygonRingsAndHoles) {
     auto format = qsNumberFormat();
     // Outer, hole, outer: the hole inside the first ring.

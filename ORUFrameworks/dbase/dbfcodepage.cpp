@@ -516,6 +516,22 @@ class DbfSnapshotTextConverter : public COruNarrowTextConverter {
   public:
     // Takes the state of `s` (a converter open). False without memory.
     bool take(const ConverterState& s) {
+        const bool ok = takeState(s);
+        m_asciiSelf = ok && (m_hasTable ? tableKeepsAscii() : m_asciiBytes);
+        return ok;
+    }
+
+    bool readsAsciiAsItself() const override { return m_asciiSelf; }
+
+  private:
+    bool tableKeepsAscii() const {
+        for (int b = 1; b < 0x80; ++b)
+            if (m_table[b] != b)
+                return false;
+        return true;
+    }
+
+    bool takeState(const ConverterState& s) {
         m_asciiBytes = s.asciiBytes;
         m_high = s.high;
         const UConverterType type = ucnv_getType(s.conv);
@@ -557,6 +573,7 @@ class DbfSnapshotTextConverter : public COruNarrowTextConverter {
         return m_conv != nullptr;
     }
 
+  public:
     bool toUnicode(const char* text, int32_t length, COruUString& out) const override {
         out.remove();
         if (length <= 0)
@@ -625,6 +642,7 @@ class DbfSnapshotTextConverter : public COruNarrowTextConverter {
     UChar m_table[256] = {};
     bool m_hasTable = false;
     bool m_asciiBytes = false;
+    bool m_asciiSelf = false; // bytes 1 to 0x7F read as themselves
     const UChar* m_high = nullptr;
     UConverter* m_conv = nullptr; // pages without a table, under m_lock
     mutable std::mutex m_lock;

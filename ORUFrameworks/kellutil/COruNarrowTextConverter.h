@@ -26,6 +26,9 @@ class COruNarrowTextConverter : public COruAllocated {
     // `length` bytes of narrow text as UTF-16 in `out` (replacing what it
     // held). False, with `out` empty, when the text cannot be converted.
     virtual bool toUnicode(const char* text, int32_t length, COruUString& out) const = 0;
+    // Whether bytes 1 to 0x7F read as the characters of the same numbers
+    // (then a text of such bytes alone is its own UTF-8).
+    virtual bool readsAsciiAsItself() const { return false; }
 
   protected:
     virtual ~COruNarrowTextConverter();

@@ -201,6 +201,31 @@ void COruVariant::freeValue() {
     m_bNarrowText = false;
 }
 
+bool COruVariant::asciiText(const char*& text, int32_t& length, bool trimmed) const {
+    if (m_nType != ORU_VT_STRING || !m_bNarrowText || !m_value.narrow)
+        return false;
+    NarrowText& n = *m_value.narrow;
+    if (!n.converter || !n.converter->readsAsciiAsItself())
+        return false;
+    const char* b = n.bytes();
+    for (int32_t i = 0; i < n.length; ++i)
+        if (static_cast<unsigned char>(b[i]) - 1u >= 0x7Fu)
+            return false;
+    int32_t first = 0, end = n.length;
+    if (trimmed) {
+        // The ASCII white space of trim: tab to carriage return, the
+        // separators 0x1C to 0x1F and space.
+        auto space = [](char c) { return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20); };
+        while (first < end && space(b[first]))
+            ++first;
+        while (end > first && space(b[end - 1]))
+            --end;
+    }
+    text = b + first;
+    length = end - first;
+    return true;
+}
+
 const COruUString* COruVariant::textValue() const {
     if (m_nType != ORU_VT_STRING)
         return nullptr;

@@ -132,6 +132,13 @@ class COruVariant : public TOruObject<IOruObject>, public COruAllocated {
     void setPrecision(int digits);
     int getPrecision() const { return m_nPrecision; }
 
+    // A text held as the bytes it was read from, every one of them from 1
+    // to 0x7F, with a converter that reads such bytes as themselves: those
+    // bytes are the text (and its UTF-8); `trimmed`: without the white
+    // space COruUString::trim takes off its ends. False otherwise (toString
+    // gives the text).
+    bool asciiText(const char*& text, int32_t& length, bool trimmed = false) const;
+
     // Plain text: numbers right-aligned in 15 characters ("%15d" ...), a long
     // long without padding, a date as its millisecond count.
     COruUString toString() const;

@@ -402,6 +402,55 @@ TEST(COruVariant, NarrowTextIsConvertedOnFirstReadOnly) {
     EXPECT_EQ(destroyed, 1); // every variant let its reference go
 }
 
+namespace {
+
+// Latin-1, which reads the bytes below 0x80 as themselves.
+class AsciiLatin1 : public CountingLatin1 {
+  public:
+    bool readsAsciiAsItself() const override { return true; }
+};
+
+} // namespace
+
+// A text of ASCII bytes read by a converter that keeps them is its own
+// bytes, trimmed as the converted text trims; anything else goes the
+// converter's way.
+TEST(COruVariant, AsciiTextIsItsBytesTrimmedAsTheConvertedText) {
+    TOruRef<AsciiLatin1> keeps(new AsciiLatin1());
+    TOruRef<CountingLatin1> other(new CountingLatin1());
+    int destroyed = 0;
+    keeps->destroyed = other->destroyed = &destroyed;
+    // Every ASCII character at both ends, and a few whole texts.
+    std::vector<std::string> cases = {"plain", "", " \t\r\n in side \x1c\x1f\x0b", "&<>\"'"};
+    for (int c = 1; c < 0x80; ++c)
+        cases.push_back(std::string(1, static_cast<char>(c)) + "a b" + static_cast<char>(c));
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        COruVariant v;
+        ASSERT_EQ(v.setNarrowText(text.data(), static_cast<int32_t>(text.size()), keeps.get()), 1);
+        for (bool trimmed : {false, true}) {
+            const char* bytes = nullptr;
+            int32_t length = -1;
+            ASSERT_TRUE(v.asciiText(bytes, length, trimmed));
+            COruUString wide = v.toString();
+            if (trimmed)
+                wide.trim();
+            EXPECT_EQ(std::string(bytes, static_cast<size_t>(length)), utf8(wide));
+        }
+    }
+    const char* bytes = nullptr;
+    int32_t length = 0;
+    COruVariant v;
+    for (const char* notAscii : {"caf\xE9", "nul\0x"}) {
+        ASSERT_EQ(v.setNarrowText(notAscii, 5, keeps.get()), 1);
+        EXPECT_FALSE(v.asciiText(bytes, length));
+    }
+    ASSERT_EQ(v.setNarrowText("tea", 3, other.get()), 1);
+    EXPECT_FALSE(v.asciiText(bytes, length));
+    v = static_cast<const char*>("wide");
+    EXPECT_FALSE(v.asciiText(bytes, length));
+}
+
 TEST(COruVariant, NarrowTextReadOnSeveralThreadsAtOnce) {
     TOruRef<CountingLatin1> latin1(new CountingLatin1());
     int destroyed = 0;
