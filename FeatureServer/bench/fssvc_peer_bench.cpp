@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -26,10 +27,10 @@
 #include "COruUString.h"
 #include "CShpWorkspaceImpl.h"
 #include "FSComponent.h"
-#include "FsTestKit.h"
 #include "IOruCoreProxy.h"
 #include "IOruServerComponentParameters.h"
 #include "IOruServerController.h"
+#include "IOruServerOutputStream.h"
 #include "IOruServerRequestStream.h"
 
 namespace fs = std::filesystem;
@@ -69,11 +70,30 @@ class BenchRequestStream : public IOruServerRequestStream {
     int m_count = 1;
 };
 
+// The answer's bytes, in room kept from answer to answer (as a host's
+// socket buffer is), so that neither growing a fresh buffer nor copying the
+// answer counts as the service's work.
+class BenchOutput : public TOruObject<IOruServerOutputStream>, public COruAllocated {
+  public:
+    int write(const COruString& text) override {
+        const char* p = text;
+        return write(p, p ? std::strlen(p) : 0);
+    }
+    int write(const char* text) override { return write(text, text ? std::strlen(text) : 0); }
+    int write(const void* data, unsigned long length) override {
+        if (data && length)
+            bytes.append(static_cast<const char*>(data), length);
+        return 1;
+    }
+    int finish() override { return 1; }
+    std::string bytes;
+};
+
 class BenchProxy : public TOruObject<IOruCoreProxy>, public COruAllocated {
   public:
-    explicit BenchProxy(const std::string& request)
-        : output(new fstest::MemoryOutput()), m_request(request) {}
-    ~BenchProxy() override { output->release(); }
+    BenchProxy(const std::string& request, BenchOutput* sink) : output(sink), m_request(request) {
+        output->bytes.clear();
+    }
     IOruServerRequestStream* getInputStream() override { return new BenchRequestStream(m_request); }
     IOruServerOutputStream* getOutputStream() override {
         output->addRef();
@@ -89,7 +109,7 @@ class BenchProxy : public TOruObject<IOruCoreProxy>, public COruAllocated {
         name = COruUString(u"countries");
         return 1;
     }
-    fstest::MemoryOutput* output;
+    BenchOutput* output;
 
   private:
     std::string m_request;
@@ -173,10 +193,11 @@ int main(int argc, char** argv) {
     TOruRef<BenchParameters> parameters(new BenchParameters());
     TOruRef<FSComponent> component(static_cast<FSComponent*>(createORUServerComponent()));
     component->initialize(controller.get(), parameters.get());
-    auto answer = [&](const std::string& request) -> std::string {
-        TOruRef<BenchProxy> proxy(new BenchProxy(request));
+    TOruRef<BenchOutput> sink(new BenchOutput());
+    auto answer = [&](const std::string& request) -> const std::string& {
+        TOruRef<BenchProxy> proxy(new BenchProxy(request, sink.get()));
         component->process(proxy.get());
-        return proxy->output->bytes;
+        return sink->bytes;
     };
     const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><VELXML version=\"1.1\">";
     GDALDatasetH ds =
