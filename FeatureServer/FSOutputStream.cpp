@@ -197,6 +197,8 @@ void COfsOutputStream::readRowFields(IOruRow* row, std::vector<RowField>& fields
     if (!row)
         return;
     const int n = row->getFieldCount();
+    if (n > 0)
+        fields.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         TOruRef<IOruField> field(row->getField(i));
         if (!field)
