@@ -1,6 +1,7 @@
 #include "QSOutputStream.h"
 
 #include <cstdio>
+#include <type_traits>
 #include <vector>
 
 #include "CFormatter.h"
@@ -97,13 +98,19 @@ void qsAppendXmlChar(uint32_t c, std::string& out) {
     qsAppendUtf8(c, out);
 }
 
-// Appends the units [i, j) of a plain run.
-template <class Unit> void qsAppendRun(const Unit* s, int32_t i, int32_t j, std::string& out) {
-    const std::size_t at = out.size();
-    out.resize(at + static_cast<std::size_t>(j - i));
-    char* d = &out[at];
-    for (int32_t k = i; k < j; ++k)
-        *d++ = static_cast<char>(s[k]);
+// Appends the plain run that starts at i; the index after it.
+template <class Unit> int32_t qsTakeRun(const Unit* s, int32_t i, int32_t n, std::string& out) {
+    int32_t j = i;
+    while (j < n && qsPlainAscii(static_cast<std::make_unsigned_t<Unit>>(s[j])))
+        ++j;
+    if (j > i) {
+        const std::size_t at = out.size();
+        out.resize(at + static_cast<std::size_t>(j - i));
+        char* d = &out[at];
+        for (int32_t k = i; k < j; ++k)
+            *d++ = static_cast<char>(s[k]);
+    }
+    return j;
 }
 
 } // namespace
@@ -119,15 +126,9 @@ void qsAppendXmlText(const COruUString& text, std::string& out) {
     int32_t i = 0;
     while (i < n) {
         // A run of plain ASCII at once.
-        int32_t j = i;
-        while (j < n && qsPlainAscii(s[j]))
-            ++j;
-        if (j > i) {
-            qsAppendRun(s, i, j, out);
-            i = j;
-            if (i == n)
-                break;
-        }
+        i = qsTakeRun(s, i, n, out);
+        if (i == n)
+            break;
         const char16_t c = s[i++];
         if (c >= 0xD800 && c <= 0xDBFF && i < n && s[i] >= 0xDC00 && s[i] <= 0xDFFF) {
             const uint32_t cp = 0x10000u + ((static_cast<uint32_t>(c) - 0xD800u) << 10) +
@@ -143,15 +144,9 @@ void qsAppendXmlText(const COruUString& text, std::string& out) {
 void qsAppendXmlAscii(const char* s, int32_t n, std::string& out) {
     int32_t i = 0;
     while (i < n) {
-        int32_t j = i;
-        while (j < n && qsPlainAscii(static_cast<unsigned char>(s[j])))
-            ++j;
-        if (j > i) {
-            qsAppendRun(s, i, j, out);
-            i = j;
-            if (i == n)
-                break;
-        }
+        i = qsTakeRun(s, i, n, out);
+        if (i == n)
+            break;
         qsAppendXmlChar(static_cast<unsigned char>(s[i++]), out);
     }
 }

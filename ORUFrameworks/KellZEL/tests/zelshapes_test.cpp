@@ -158,22 +158,29 @@ TEST(ZelShapes, TheEntriesAreFoundByName) {
 
 namespace {
 
-// GDAL's record numbers (from 1) of the streets that meet a geometry.
-std::set<long> ogrMeeting(OGRGeometryH filter) {
-    std::set<long> out;
+// Each street GDAL reads from the shapefile (those that meet `filter` when
+// one is given), with its record number from 1.
+template <class Each> void ogrEachStreet(OGRGeometryH filter, Each each) {
     OGRRegisterAll();
     const std::string path = zeltest::streetsDirectory() + "/tl_2024_30059_addrfeat.shp";
     OGRDataSourceH ds = OGROpen(path.c_str(), 0, nullptr);
     if (!ds)
-        return out;
+        return;
     OGRLayerH layer = OGR_DS_GetLayer(ds, 0);
-    OGR_L_SetSpatialFilter(layer, filter);
+    if (filter)
+        OGR_L_SetSpatialFilter(layer, filter);
     OGR_L_ResetReading(layer);
     while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
-        out.insert(static_cast<long>(OGR_F_GetFID(f)) + 1);
+        each(static_cast<long>(OGR_F_GetFID(f)) + 1, f);
         OGR_F_Destroy(f);
     }
     OGR_DS_Destroy(ds);
+}
+
+// GDAL's record numbers of the streets that meet a geometry.
+std::set<long> ogrMeeting(OGRGeometryH filter) {
+    std::set<long> out;
+    ogrEachStreet(filter, [&](long id, OGRFeatureH) { out.insert(id); });
     return out;
 }
 
@@ -184,24 +191,15 @@ struct OgrBounds {
 };
 std::map<long, OgrBounds> ogrBounds() {
     std::map<long, OgrBounds> out;
-    OGRRegisterAll();
-    const std::string path = zeltest::streetsDirectory() + "/tl_2024_30059_addrfeat.shp";
-    OGRDataSourceH ds = OGROpen(path.c_str(), 0, nullptr);
-    if (!ds)
-        return out;
-    OGRLayerH layer = OGR_DS_GetLayer(ds, 0);
-    OGR_L_ResetReading(layer);
-    while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
-        OgrBounds& s = out[static_cast<long>(OGR_F_GetFID(f)) + 1];
+    ogrEachStreet(nullptr, [&](long id, OGRFeatureH f) {
+        OgrBounds& s = out[id];
         OGRGeometryH g = OGR_F_GetGeometryRef(f);
         OGR_G_GetEnvelope(g, &s.envelope);
         const int parts = OGR_G_GetGeometryCount(g);
         s.points = parts > 0 ? 0 : OGR_G_GetPointCount(g);
         for (int k = 0; k < parts; ++k)
             s.points += OGR_G_GetPointCount(OGR_G_GetGeometryRef(g, k));
-        OGR_F_Destroy(f);
-    }
-    OGR_DS_Destroy(ds);
+    });
     return out;
 }
 
