@@ -16,11 +16,16 @@
 // (the execution waits for the search) and the first fetch takes it; the
 // fetches of further buffers are one round trip each; a close sends its
 // request and its answer comes in with the next query's). The loading runs
-// at most three times.
+// at most three times. Then several clients search at once (eight by
+// default), each over a connection of its own (ZE_ connections over the
+// local socket, libpq connections of their own), each the same 1,000 boxes
+// from its own starting box: the searches per second of either side and
+// their ratio, the best of at most three rounds, the sides alternating.
 //
 // Needs the test cluster (scripts/pg-test-cluster.sh start, then source its
 // env file) with PostGIS, and ogr2ogr; run on demand with the shared data:
-// ORU_SHARED_DATA=../shared/data zel_search_bench [runs]
+// ORU_SHARED_DATA=../shared/data zel_search_bench [runs [clients]]
+// (clients 0: no searches at once).
 #include <libpq-fe.h>
 #include <unistd.h>
 
@@ -35,6 +40,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PgTestDb.h"
@@ -242,7 +248,7 @@ std::vector<ZE_ENVELOPE> randomBoxes(const std::vector<shptest::Shape>& streets,
 enum Step { kQuery, kConstraints, kExecute, kFirstFetch, kFetches, kClose, kSteps };
 const char* const kStepNames[kSteps] = {"query",       "constraints",  "execute",
                                         "first fetch", "next fetches", "close"};
-double stepMs[kSteps];
+thread_local double stepMs[kSteps];
 
 // Adds the time since t to step, and starts the next step's.
 void lap(Step step, Clock::time_point& t) {
@@ -306,11 +312,70 @@ struct Road {
     ChainCpu cpu{1e300, 0, 0};
 };
 
+// One PostGIS search of a box: the ids it finds.
+std::set<LONG> searchPostgis(PGconn* pg, const ZE_ENVELOPE& box) {
+    char v[4][32];
+    const double b[4] = {box.minx, box.miny, box.maxx, box.maxy};
+    const char* params[4];
+    for (int k = 0; k < 4; ++k) {
+        std::snprintf(v[k], sizeof v[k], "%.17g", b[k]);
+        params[k] = v[k];
+    }
+    PGresult* r = PQexecPrepared(pg, "search", 4, params, nullptr, nullptr, 0);
+    if (PQresultStatus(r) != PGRES_TUPLES_OK)
+        die(std::string("PostGIS search: ") + PQerrorMessage(pg));
+    std::set<LONG> ids;
+    for (int k = 0; k < PQntuples(r); ++k)
+        ids.insert(std::atoi(PQgetvalue(r, k, 0)));
+    PQclear(r);
+    return ids;
+}
+
+// The statement of the PostGIS searches, prepared on pg.
+void preparePostgis(PGconn* pg, const std::string& srid) {
+    PGresult* prep = PQprepare(
+        pg, "search",
+        ("SELECT ogc_fid FROM bench_streets_pg WHERE wkb_geometry && ST_MakeEnvelope($1, $2, $3, "
+         "$4, " +
+         srid + ") AND ST_Intersects(wkb_geometry, ST_MakeEnvelope($1, $2, $3, $4, " + srid + "))")
+            .c_str(),
+        4, nullptr);
+    if (PQresultStatus(prep) != PGRES_COMMAND_OK)
+        die(std::string("prepare: ") + PQerrorMessage(pg));
+    PQclear(prep);
+}
+
+// Runs search(client, box) for every box from each client's own starting
+// box, all clients at once, each on a thread of its own: the searches per
+// second; *same tells whether every client found the expected ids.
+template <class Search>
+double searchesAtOnce(int clients, const std::vector<std::set<LONG>>& expected, Search search,
+                      bool* same) {
+    const size_t n = expected.size();
+    std::vector<std::thread> threads;
+    std::vector<char> ok(size_t(clients), 1);
+    const Clock::time_point t0 = Clock::now();
+    for (int k = 0; k < clients; ++k)
+        threads.emplace_back([&, k] {
+            for (size_t i = 0; i < n; ++i) {
+                const size_t box = (i + size_t(k) * n / size_t(clients)) % n;
+                if (search(k, box) != expected[box])
+                    ok[size_t(k)] = 0;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    const double s = msSince(t0) / 1e3;
+    *same = std::find(ok.begin(), ok.end(), 0) == ok.end();
+    return double(n) * clients / s;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int clients = argc > 2 ? std::max(0, std::atoi(argv[2])) : 8;
     if (!oratest::PgTestDb::get().ok)
         die("no test cluster: start scripts/pg-test-cluster.sh and source its env file");
     svtest::installOnce();
@@ -351,17 +416,7 @@ int main(int argc, char** argv) {
         exec(pg, "SELECT srid FROM geometry_columns WHERE f_table_name = 'bench_streets_pg'");
     const std::string sridText = PQgetvalue(srid, 0, 0);
     PQclear(srid);
-    PGresult* prep = PQprepare(
-        pg, "search",
-        ("SELECT ogc_fid FROM bench_streets_pg WHERE wkb_geometry && ST_MakeEnvelope($1, $2, $3, "
-         "$4, " +
-         sridText + ") AND ST_Intersects(wkb_geometry, ST_MakeEnvelope($1, $2, $3, $4, " +
-         sridText + "))")
-            .c_str(),
-        4, nullptr);
-    if (PQresultStatus(prep) != PGRES_COMMAND_OK)
-        die(std::string("prepare: ") + PQerrorMessage(pg));
-    PQclear(prep);
+    preparePostgis(pg, sridText);
     const std::vector<ZE_ENVELOPE> boxes = randomBoxes(streets, 1000);
     std::vector<ZE_SHAPE> shapes;
     for (const ZE_ENVELOPE& b : boxes) {
@@ -416,22 +471,8 @@ int main(int argc, char** argv) {
         }
         const double pgCpu0[2] = {ownCpuUs(), processesCpuUs(postgisBackend)};
         const Clock::time_point t0 = Clock::now();
-        for (size_t i = 0; i < boxes.size(); ++i) {
-            char v[4][32];
-            const double b[4] = {boxes[i].minx, boxes[i].miny, boxes[i].maxx, boxes[i].maxy};
-            const char* params[4];
-            for (int k = 0; k < 4; ++k) {
-                std::snprintf(v[k], sizeof v[k], "%.17g", b[k]);
-                params[k] = v[k];
-            }
-            PGresult* r = PQexecPrepared(pg, "search", 4, params, nullptr, nullptr, 0);
-            if (PQresultStatus(r) != PGRES_TUPLES_OK)
-                die(std::string("PostGIS search: ") + PQerrorMessage(pg));
-            postgis[i].clear();
-            for (int k = 0; k < PQntuples(r); ++k)
-                postgis[i].insert(std::atoi(PQgetvalue(r, k, 0)));
-            PQclear(r);
-        }
+        for (size_t i = 0; i < boxes.size(); ++i)
+            postgis[i] = searchPostgis(pg, boxes[i]);
         bestPostgis = std::min(bestPostgis, msSince(t0));
         const double pgCpu[2] = {ownCpuUs() - pgCpu0[0],
                                  processesCpuUs(postgisBackend) - pgCpu0[1]};
@@ -461,6 +502,64 @@ int main(int argc, char** argv) {
                 die("box " + std::to_string(i) + " differs: engine (" + road.name + ") " +
                     srchtest::idsText(road.ids[i]) + "/ PostGIS " + srchtest::idsText(postgis[i]));
         ZE_stream_free(road.s);
+    }
+    // Several clients at once, each over a connection of its own: ZE_
+    // connections over the local socket, each with its stream and its own
+    // box shapes, and libpq connections over the cluster's local socket.
+    if (clients > 0) {
+        struct Client {
+            ZE_CONNECTION c = nullptr;
+            ZE_STREAM s = nullptr;
+            std::vector<ZE_SHAPE> shapes;
+            PGconn* pg = nullptr;
+        };
+        std::vector<Client> many(static_cast<size_t>(clients));
+        for (Client& m : many) {
+            zelclient::Connected k = zelclient::connectThrough(*listener, zelclient::Road::Local,
+                                                               u"zel", insttest::passwordOf("zel"));
+            if (k.rc != 0 || ZE_stream_create(k.c, &m.s) != 0)
+                die("no connection of a client: " + std::to_string(k.rc));
+            m.c = k.c;
+            for (const ZE_ENVELOPE& b : boxes) {
+                ZE_SHAPE sh = nullptr;
+                ZE_shape_create(ref, &sh);
+                if (ZE_shape_generate_rectangle(&b, sh) != 0)
+                    die("no box shape");
+                m.shapes.push_back(sh);
+            }
+            m.pg = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
+                                            oratest::PgTestDb::get().database.c_str());
+            if (PQstatus(m.pg) != CONNECTION_OK)
+                die("no PostGIS connection of a client");
+            preparePostgis(m.pg, sridText);
+        }
+        auto layerSearch = [&](int k, size_t i) {
+            Client& m = many[size_t(k)];
+            return searchLayer(m.s, m.shapes[i]);
+        };
+        auto postgisSearch = [&](int k, size_t i) {
+            return searchPostgis(many[size_t(k)].pg, boxes[i]);
+        };
+        double bestZe = 0, bestPg = 0;
+        for (int run = 0; run < std::min(runs, 3); ++run) {
+            bool same = true;
+            bestZe = std::max(bestZe, searchesAtOnce(clients, postgis, layerSearch, &same));
+            if (!same)
+                die("a client's layer searches found other ids than PostGIS");
+            bestPg = std::max(bestPg, searchesAtOnce(clients, postgis, postgisSearch, &same));
+            if (!same)
+                die("a client's PostGIS searches found other ids");
+        }
+        std::printf("%d clients at once, 1000 boxes each: ZE_ query streams (local) %8.0f "
+                    "searches/s, PostGIS %8.0f searches/s, ratio %.2f\n",
+                    clients, bestZe, bestPg, bestZe / bestPg);
+        for (Client& m : many) {
+            for (ZE_SHAPE sh : m.shapes)
+                ZE_shape_free(sh);
+            ZE_stream_free(m.s);
+            ZE_connection_free(m.c);
+            PQfinish(m.pg);
+        }
     }
     ZE_connection_free(local.c);
     for (ZE_SHAPE b : shapes)
