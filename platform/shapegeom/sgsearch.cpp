@@ -13,7 +13,9 @@ struct SgSearchRec {
     int32_t method = 0;
     SgShapeRec shape;
     PreparedGeometry engine;
-    GeomPtr firstPoint;                 // the filter's first vertex (point-in-polygon)
+    GeomPtr firstPoint; // the filter's first vertex (point-in-polygon)
+    GeomPtr innerPoint; // a point of an area filter's interior, once asked
+    bool innerTried = false;
     int64_t envelope[4] = {0, 0, 0, 0}; // the filter's, in stored units (not nil)
     bool box = false;                   // the filter is an upright rectangle (its envelope)
     ~SgSearchRec() { tag = 0; }
@@ -35,6 +37,78 @@ struct SgSearchRec {
 namespace {
 
 constexpr uint32_t kSgSearchTag = 0x53475352; // "SGSR"
+
+// Whether two shapes are one geometry by their records: the same kind, the
+// same parts, subparts and points (z and measures do not relate).
+bool sgSrSameRecord(const SgShapeRec& a, const SgShapeRec& b) {
+    return a.kind() == b.kind() && a.pts.size() == b.pts.size() && a.parts == b.parts &&
+           a.subparts == b.subparts &&
+           std::memcmp(a.pts.data(), b.pts.data(), a.pts.size() * sizeof(SysPoint)) == 0;
+}
+
+// A point of the area's interior, or null: the engine's point on the
+// surface, kept only when it lies in the area (its computed coordinates are
+// rounded). -1 for an engine failure.
+int sgSrInnerPoint(GEOSContextHandle_t h, const GEOSGeometry* area, GeomPtr& out) {
+    out.reset(GEOSPointOnSurface_r(h, area));
+    if (!out)
+        return -1;
+    const char in = GEOSIntersects_r(h, area, out.get());
+    if (in == 2)
+        return -1;
+    if (!in)
+        out.reset();
+    return 0;
+}
+
+// Whether the interiors of an area filter and an area or a line meet,
+// decided without the full matrix where a point shows it: a vertex of the
+// shape inside the filter's interior (up to 32 spread over the shape), for
+// an area a point of the shape inside the filter's interior, or a point of
+// the filter's interior inside the area (each point lies in its own area,
+// and an area's every point is a limit of its interior points). 1 meet, 0
+// undecided, -1 an engine failure.
+int sgSrInteriorsShown(GEOSContextHandle_t h, SgSearchRec& f, const SgShapeRec& s,
+                       const GEOSGeometry* g) {
+    const GEOSPreparedGeometry* p = f.engine.prepared;
+    const size_t n = s.pts.size(), step = n > 32 ? n / 32 : 1;
+    for (size_t i = 0; i < n; i += step) {
+        GeomPtr point(GEOSGeom_createPointFromXY_r(h, static_cast<double>(s.pts[i].x),
+                                                   static_cast<double>(s.pts[i].y)));
+        if (!point)
+            return -1;
+        const char in = GEOSPreparedContainsProperly_r(h, p, point.get());
+        if (in == 2)
+            return -1;
+        if (in)
+            return 1;
+    }
+    if (s.kind() != SG_SHAPE_AREA)
+        return 0;
+    GeomPtr inner;
+    if (sgSrInnerPoint(h, g, inner) < 0)
+        return -1;
+    if (inner) {
+        const char in = GEOSPreparedContainsProperly_r(h, p, inner.get());
+        if (in == 2)
+            return -1;
+        if (in)
+            return 1;
+    }
+    if (!f.innerTried) {
+        f.innerTried = true;
+        if (sgSrInnerPoint(h, f.engine.geometry.get(), f.innerPoint) < 0)
+            return -1;
+    }
+    if (f.innerPoint) {
+        const char in = GEOSContains_r(h, g, f.innerPoint.get());
+        if (in == 2)
+            return -1;
+        if (in)
+            return 1;
+    }
+    return 0;
+}
 constexpr size_t kSgPatternLen = 9;
 
 int sgSrDim(const SgShapeRec& s) {
@@ -427,6 +501,14 @@ int SgsSrchComp(SG_SEARCH search, SG_SHAPE shape, int32_t method, int32_t* mask,
             if (!meet)
                 return SG_FAILURE;
         }
+        // A shape that is the filter itself (a search by one of the layer's
+        // own shapes meets it) shares every point with it and covers it:
+        // the methods that ask only that are answered from the records.
+        if (!calcMasks &&
+            (method == 2 || method == 5 || method == 6 || method == 7 || method == 9 ||
+             method == 10 || method == 13 || method == 15) &&
+            sgSrSameRecord(search->shape, *shape))
+            return SG_SUCCESS;
         int related = 0;
         switch (method) {
         case 0:
@@ -454,6 +536,16 @@ int SgsSrchComp(SG_SEARCH search, SG_SHAPE shape, int32_t method, int32_t* mask,
             related = m[0] == 1 || m[1] == 1 || m[3] == 1 || m[4] == 1;
             break;
         case 7: // interiors meeting
+            if (!calcMasks && search->shape.kind() == SG_SHAPE_AREA &&
+                shape->kind() != SG_SHAPE_POINT) {
+                const int shown = sgSrInteriorsShown(h, *search, *shape, g);
+                if (shown < 0)
+                    return SG_FAILURE - 1;
+                if (shown) {
+                    related = 1;
+                    break;
+                }
+            }
             if (!relate())
                 return SG_FAILURE - 1;
             related = m[0] >= 0;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -505,6 +506,75 @@ TEST(ShapegeomEnvSect, DecisionsAgreeWithTheExactComparison) {
     EXPECT_GT(decided[0], 0);
     EXPECT_GT(decided[1], 0);
     EXPECT_GT(decided[2], 0);
+}
+
+// The answers a search gives without the full matrix (interiors shown by a
+// point, a shape that is the filter's own record) are those of the matrix:
+// areas and lines on a small grid touching, overlapping, nested, equal by
+// record and equal with their rings started elsewhere, against an area
+// filter with a hole, for the methods those answers serve.
+TEST(ShapegeomSearch, ShortAnswersAgreeWithTheMatrix) {
+    CoordRef ref;
+    Shape filter(ref);
+    const std::vector<Pts> filterRings = {{{0, 0}, {0, 12}, {12, 12}, {12, 0}, {0, 0}},
+                                          {{4, 4}, {8, 4}, {8, 8}, {4, 8}, {4, 4}}};
+    ASSERT_EQ(makePolygon(filter, filterRings), SG_SUCCESS);
+    std::vector<std::unique_ptr<Shape>> shapes;
+    auto add = [&](auto make) {
+        shapes.push_back(std::make_unique<Shape>(ref));
+        ASSERT_EQ(make(*shapes.back()), SG_SUCCESS);
+    };
+    add([&](Shape& s) { return makePolygon(s, filterRings); }); // the filter's own record
+    add([&](Shape& s) {                                         // the same area, rings turned
+        return makePolygon(s, {{{12, 12}, {12, 0}, {0, 0}, {0, 12}, {12, 12}},
+                               {{8, 8}, {4, 8}, {4, 4}, {8, 4}, {8, 8}}});
+    });
+    add([&](Shape& s) { return makePolygon(s, {{{4, 4}, {8, 4}, {8, 8}, {4, 8}, {4, 4}}}); });
+    add([&](Shape& s) {
+        return makePolygon(s, {{{-4, -4}, {-4, 16}, {16, 16}, {16, -4}, {-4, -4}}});
+    });
+    add([&](Shape& s) { return makeLine(s, {{{0, 0}, {0, 12}}}); });
+    add([&](Shape& s) { return makeLine(s, {{{-2, 6}, {14, 6}}}); });
+    add([&](Shape& s) { return makeLine(s, {{{5, 5}, {7, 7}}}); });
+    for (int x = -8; x <= 14; x += 2)
+        for (int y = -8; y <= 14; y += 3) {
+            add([&](Shape& s) {
+                return makePolygon(s, {{{double(x), double(y)},
+                                        {double(x), double(y + 4)},
+                                        {double(x + 4), double(y + 4)},
+                                        {double(x + 4), double(y)},
+                                        {double(x), double(y)}}});
+            });
+            add([&](Shape& s) {
+                return makePolygon(s, {{{double(x), double(y)},
+                                        {double(x + 2), double(y + 6)},
+                                        {double(x + 6), double(y)},
+                                        {double(x), double(y)}}});
+            });
+        }
+    int shown[2] = {0, 0};
+    for (int32_t method : {2, 5, 6, 7, 9, 10, 15}) {
+        Search search(filter, method);
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            SG_SHAPE s = shapes[i]->shape;
+            int32_t m[9], rel = 0;
+            ASSERT_EQ(SgShapeFindRelation(filter, s, m, &rel), SG_SUCCESS);
+            const bool meet = m[0] >= 0 || m[1] >= 0 || m[3] >= 0 || m[4] >= 0;
+            const bool coveredBy = meet && m[2] < 0 && m[5] < 0,
+                       covers = meet && m[6] < 0 && m[7] < 0;
+            const bool expected = method == 7    ? m[0] >= 0
+                                  : method == 9  ? coveredBy
+                                  : method == 10 ? covers
+                                  : method == 15 ? coveredBy && covers
+                                                 : meet;
+            EXPECT_EQ(SgsSrchComp(search.search, s, method, nullptr, nullptr, 0),
+                      expected ? SG_SUCCESS : SG_FAILURE)
+                << "method " << method << " shape " << i;
+            ++shown[expected];
+        }
+    }
+    EXPECT_GT(shown[0], 0);
+    EXPECT_GT(shown[1], 0);
 }
 
 namespace {
