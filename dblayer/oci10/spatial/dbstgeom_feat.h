@@ -53,7 +53,11 @@ struct DB_STGEOM_BUFFERS {
     std::vector<void*> objects;         // st_objects (owned)
     std::vector<void*> null_structs;    // st_null_structs (the objects' own)
     OCILobLocator** locators = nullptr; // st_points_locators (owned, N)
-    std::vector<uint16_t> out_rcodes;   // st_points_out
+    // The locators of rows an update returned beyond the N (owned), and
+    // the count of rows the last execute returned.
+    std::vector<OCILobLocator*> more_locators;
+    int32_t returned = 0;
+    std::vector<uint16_t> out_rcodes; // st_points_out
     std::vector<uint32_t> out_lens;
     std::vector<int16_t> out_inds;
     std::vector<int16_t> in_inds;

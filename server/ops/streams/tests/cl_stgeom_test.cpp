@@ -11,6 +11,7 @@
 #include <array>
 #include <cctype>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -142,23 +143,27 @@ class ClStGeometry : public ClStreamFixture {
         return got;
     }
 
-    // The ids the shape library relates to the filter.
-    std::set<LONG> bruteForce(SG_SHAPE filter, const int64_t* envelope, LONG method, bool truth) {
+    // The ids the shape library relates to the filter, of the rows of
+    // `rows` (row id i + 1; a null shape is no row, or a row without one).
+    static std::set<LONG> bruteForce(const std::vector<SG_SHAPE>& rows, SG_SHAPE filter,
+                                     const int64_t* envelope, LONG method, bool truth) {
         std::set<LONG> ids;
         SG_SEARCH s = nullptr;
         if (method > 1) {
             EXPECT_EQ(SgSearchCreate(filter, int32_t(method), &s), 0);
         }
-        for (size_t i = 0; i < shapes_.size(); ++i) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i] == nullptr)
+                continue;
             bool related;
             if (method <= 1) {
-                const auto& e = envelopes_[i];
+                int64_t e[4] = {0, 0, 0, 0};
+                EXPECT_EQ(SgsNvelop(rows[i], e), 0);
                 related = !(e[0] > envelope[2] || e[1] > envelope[3] || e[2] < envelope[0] ||
                             e[3] < envelope[1]);
             } else {
                 int32_t mask = 0, matrix[9] = {};
-                related =
-                    SgsSrchComp(s, shapes_[i], int32_t(method), &mask, matrix, 0) == SG_SUCCESS;
+                related = SgsSrchComp(s, rows[i], int32_t(method), &mask, matrix, 0) == SG_SUCCESS;
             }
             if (related == truth)
                 ids.insert(LONG(i + 1));
@@ -166,6 +171,40 @@ class ClStGeometry : public ClStreamFixture {
         if (s != nullptr)
             SgSearchFree(s);
         return ids;
+    }
+    std::set<LONG> bruteForce(SG_SHAPE filter, const int64_t* envelope, LONG method, bool truth) {
+        return bruteForce(shapes_, filter, envelope, method, truth);
+    }
+
+    // Rows of the table are named by their ID column (set-row, update-row
+    // and the deletes by id address rows by it).
+    static void idIsRowId(const char16_t* table) {
+        std::string upper;
+        for (const char16_t* p = table; *p; ++p)
+            upper += char(std::toupper(static_cast<unsigned char>(*p)));
+        ASSERT_TRUE(zelclient::raw("UPDATE zel.table_registry SET rowid_column = 'ID', "
+                                   "object_flags = object_flags::bigint | 1 WHERE table_name = '" +
+                                   upper + "'"));
+    }
+
+    // The same edit of both layers' rows, through the client's edit
+    // streams: `edit` is called with each table.
+    template <class Edit> void onBoth(Edit edit) {
+        for (const char16_t* t : {kSt, kBinary}) {
+            SCOPED_TRACE(t == kSt ? "ST_GEOMETRY layer" : "binary layer");
+            edit(t);
+        }
+    }
+
+    struct FreeShape {
+        void operator()(_ZE_ShapeRecord* z) const { ZE_shape_free(z); }
+    };
+    using Shape = std::unique_ptr<_ZE_ShapeRecord, FreeShape>;
+    Shape clientShape(SG_SHAPE g) {
+        ZE_SHAPE z = nullptr;
+        EXPECT_EQ(ZE_shape_create(ref_, &z), 0);
+        EXPECT_EQ(ZES_shape_from_sg(g, z), 0);
+        return Shape(z);
     }
 
     ZE_COORDREF ref_ = nullptr;
@@ -238,4 +277,161 @@ TEST_F(ClStGeometry, SearchesEqualTheBinaryLayerAndTheBruteForce) {
     EXPECT_GT(found, shapes_.size());
     for (SG_SHAPE g : filters)
         SgShapeFree(g);
+}
+
+// Rows of both layers edited alike through the client's streams: shapes
+// replaced by set-row, update-row and conditions (one condition giving
+// three rows one shape), a shape set to NULL, rows deleted by id, by a
+// list of ids and by a condition. Every search of the ST_GEOMETRY layer
+// then hands out the rows and shapes of the binary layer, and the rows the
+// shape library relates to the filter among the rows as they are now.
+TEST_F(ClStGeometry, EditedRowsAreSearchedWhereTheyAreNow) {
+    ASSERT_NO_FATAL_FAILURE(load());
+    ASSERT_NO_FATAL_FAILURE(idIsRowId(kSt));
+    ASSERT_NO_FATAL_FAILURE(idIsRowId(kBinary));
+    ASSERT_GT(shapes_.size(), 170u);
+    // The rows as they are to be: row id i + 1 holds rows[i] (null: no row,
+    // or no shape when the id is in `nulls`).
+    std::vector<SG_SHAPE> rows = shapes_;
+    std::set<LONG> nulls;
+    const WCHAR* cols[] = {kColumn};
+    onBoth([&](const char16_t* t) {
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        // Row 1 by set-row takes the shape of row 101.
+        Shape z = clientShape(shapes_[100]);
+        ASSERT_EQ(ZE_stream_set_rowW(s, t, 1, 1, cols), 0);
+        ASSERT_EQ(ZE_stream_set_shape(s, 1, z.get()), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        ASSERT_EQ(ZE_stream_close(s, TRUE), 0);
+        // Rows 2 to 10 by update-row take those of rows 102 to 110.
+        LONG id = 0;
+        ASSERT_EQ(ZE_stream_update_rowW(s, t, &id, 1, cols), 0);
+        for (LONG r = 2; r <= 10; ++r) {
+            id = r;
+            z = clientShape(shapes_[size_t(r + 99)]);
+            ASSERT_EQ(ZE_stream_set_shape(s, 1, z.get()), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << "row " << r;
+        }
+        ASSERT_EQ(ZE_stream_close(s, TRUE), 0);
+        // Row 11 by its condition takes that of row 111; rows 12 to 14 the
+        // one of row 150; row 15 none.
+        for (const auto& [where, from] :
+             {std::pair{u"ID = 11", 110}, {u"ID BETWEEN 12 AND 14", 149}}) {
+            ASSERT_EQ(ZE_stream_update_tableW(s, t, 1, cols, where), 0);
+            z = clientShape(shapes_[size_t(from)]);
+            ASSERT_EQ(ZE_stream_set_shape(s, 1, z.get()), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0);
+            ASSERT_EQ(ZE_stream_close(s, TRUE), 0);
+        }
+        ASSERT_EQ(ZE_stream_set_rowW(s, t, 15, 1, cols), 0);
+        ASSERT_EQ(ZE_stream_set_shape(s, 1, nullptr), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        ASSERT_EQ(ZE_stream_close(s, TRUE), 0);
+        // A condition that names no row updates none.
+        ASSERT_EQ(ZE_stream_update_tableW(s, t, 1, cols, u"ID = 100000"), 0);
+        z = clientShape(shapes_[0]);
+        ASSERT_EQ(ZE_stream_set_shape(s, 1, z.get()), 0);
+        EXPECT_EQ(ZE_stream_execute(s), -1005);
+        ASSERT_EQ(ZE_stream_close(s, TRUE), 0);
+        // Row 20 by id, rows 21 to 23 by a list, those above 170 by a
+        // condition; a row that is gone is not found.
+        EXPECT_EQ(ZE_stream_delete_rowW(s, t, 20), 0);
+        const LONG list[] = {21, 22, 23};
+        EXPECT_EQ(ZE_stream_delete_by_id_listW(s, t, list, 3), 0);
+        EXPECT_EQ(ZE_stream_delete_from_tableW(s, t, u"ID > 170"), 0);
+        EXPECT_EQ(ZE_stream_delete_rowW(s, t, 20), -22);
+        ASSERT_EQ(ZE_stream_free(s), 0);
+    });
+    rows[0] = shapes_[100];
+    for (size_t r = 2; r <= 10; ++r)
+        rows[r - 1] = shapes_[r + 99];
+    rows[10] = shapes_[110];
+    for (size_t r = 12; r <= 14; ++r)
+        rows[r - 1] = shapes_[149];
+    rows[14] = nullptr;
+    nulls.insert(15);
+    for (size_t r : {20, 21, 22, 23})
+        rows[r - 1] = nullptr;
+    for (size_t r = 171; r <= rows.size(); ++r)
+        rows[r - 1] = nullptr;
+    size_t left = 0;
+    for (SG_SHAPE g : rows)
+        left += g != nullptr ? 1 : 0;
+    // The rows and shapes the tables hold.
+    for (const char* t : {"cl_stg", "cl_stb"})
+        EXPECT_EQ(zelclient::rows(std::string("SELECT count(*), count(shape) FROM zel.") + t)[0],
+                  std::to_string(left + nulls.size()) + "|" + std::to_string(left))
+            << t;
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.cl_stg WHERE ID = 15 AND shape IS NULL")[0],
+              "1");
+    const SG_ENVELOPE boxes[] = {
+        {-180.0, -90.0, 180.0, 90.0},           // everything
+        {-20.0003, -10.0007, 40.0011, 50.0013}, // many countries
+    };
+    std::vector<SG_SHAPE> filters;
+    for (const SG_ENVELOPE& b : boxes) {
+        SG_SHAPE g = nullptr;
+        ASSERT_EQ(SgShapeCreate(ref_, &g), 0);
+        ASSERT_EQ(SgShapeGenerateRectangle(&b, g), 0);
+        filters.push_back(g);
+    }
+    // The shape three rows now share, and one that moved.
+    for (size_t from : {149, 104}) {
+        SG_SHAPE g = nullptr;
+        ASSERT_EQ(SgShapeCreate(ref_, &g), 0);
+        ASSERT_EQ(SgShapeDuplicate(shapes_[from], g), 0);
+        filters.push_back(g);
+    }
+    const LONG methods[] = {SM_ENVP, SM_AI, SM_SC, SM_IDENTICAL};
+    for (size_t b = 0; b < filters.size(); ++b) {
+        const Shape filter = clientShape(filters[b]);
+        int64_t envelope[4] = {0, 0, 0, 0};
+        ASSERT_EQ(SgsNvelop(filters[b], envelope), 0);
+        for (LONG m : methods) {
+            SCOPED_TRACE("filter " + std::to_string(b) + ", method " + std::to_string(m));
+            int rc = 0;
+            const auto st = search(kSt, filter.get(), m, true, &rc);
+            ASSERT_EQ(rc, 0);
+            const auto binary = search(kBinary, filter.get(), m, true, &rc);
+            ASSERT_EQ(rc, 0);
+            std::set<LONG> ids, binaryIds;
+            size_t same = 0;
+            for (const auto& r : st) {
+                ids.insert(r.first);
+                same += binary.count(r.first) && binary.at(r.first) == r.second ? 1 : 0;
+            }
+            for (const auto& r : binary)
+                binaryIds.insert(r.first);
+            EXPECT_EQ(ids, binaryIds);
+            EXPECT_EQ(same, st.size()) << "rows whose shapes differ from the binary layer's";
+            EXPECT_EQ(ids, bruteForce(rows, filters[b], envelope, m, true));
+        }
+    }
+    for (SG_SHAPE g : filters)
+        SgShapeFree(g);
+}
+
+// A deleted ST_GEOMETRY layer leaves its table with its column and rows
+// (and no metadata of the column); the table then goes as any other.
+TEST_F(ClStGeometry, ADeletedLayerLeavesItsTableAndColumn) {
+    ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+    ASSERT_NO_FATAL_FAILURE(makeLayer(kSt, 0x4000000));
+    const std::vector<shptest::Shape> records = shptest::readShapes(
+        shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+    for (size_t i = 0; i < 5; ++i)
+        shapes_.push_back(srchtest::libraryShape(records[i], ref_));
+    ASSERT_NO_FATAL_FAILURE(insertShapes(c_, kSt, kColumn, ref_, shapes_, 0, shapes_.size()));
+    const std::string metadata =
+        "SELECT count(*) FROM oracompat.st_geometry_columns WHERE table_name = 'CL_STG'";
+    ASSERT_EQ(ZE_layer_deleteW(c_, kSt, kColumn), 0);
+    EXPECT_EQ(zelclient::rows(metadata)[0], "0");
+    EXPECT_EQ(zelclient::rows("SELECT count(shape) FROM zel.cl_stg")[0], "5");
+    ZE_LAYERINFO l = nullptr;
+    ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+    EXPECT_EQ(ZE_layer_get_infoW(c_, kSt, kColumn, l), ZE_LAYER_NOT_FOUND);
+    ZE_layerinfo_free(l);
+    ASSERT_EQ(ZE_table_deleteW(c_, kSt), 0);
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM pg_tables WHERE tablename = 'cl_stg'")[0], "0");
 }
