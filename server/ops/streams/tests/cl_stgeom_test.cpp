@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ClStreamFixture.h"
@@ -410,6 +411,34 @@ TEST_F(ClStGeometry, EditedRowsAreSearchedWhereTheyAreNow) {
     }
     for (SG_SHAPE g : filters)
         SgShapeFree(g);
+    // The extents of the rows as they are now, of the layer and of those a
+    // condition selects (naming the table or not), equal the binary
+    // layer's as its feature table gives them.
+    const struct {
+        const char16_t* st;
+        const char16_t* binary;
+    } conditions[] = {{nullptr, nullptr},
+                      {u"ID <= 60", u"ID <= 60"},
+                      {u"cl_stg.ID BETWEEN 5 AND 40", u"cl_stb.ID BETWEEN 5 AND 40"}};
+    for (const auto& c : conditions) {
+        SCOPED_TRACE(c.st ? std::string(c.st, c.st + std::char_traits<char16_t>::length(c.st))
+                          : std::string("the whole layer"));
+        ZE_ENVELOPE st{}, binary{};
+        for (auto [table, where, out, index] :
+             {std::tuple{kSt, c.st, &st, c.st == nullptr}, {kBinary, c.binary, &binary, false}}) {
+            WCHAR* tables[] = {const_cast<WCHAR*>(table)};
+            ZE_SQL_CONSTRUCTW construct{1, tables, const_cast<WCHAR*>(where)};
+            LFLOAT minz = 0, maxz = 0;
+            ASSERT_EQ(ZE_layer_calculate_extentW(c_, table, kColumn, index ? TRUE : FALSE, out,
+                                                 &minz, &maxz, where ? &construct : nullptr),
+                      0);
+        }
+        EXPECT_EQ(st.minx, binary.minx);
+        EXPECT_EQ(st.miny, binary.miny);
+        EXPECT_EQ(st.maxx, binary.maxx);
+        EXPECT_EQ(st.maxy, binary.maxy);
+        EXPECT_LT(st.minx, st.maxx);
+    }
 }
 
 // A deleted ST_GEOMETRY layer leaves its table with its column and rows
