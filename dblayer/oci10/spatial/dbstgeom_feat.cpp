@@ -518,6 +518,77 @@ int db_stgeom_set_indicator(_DB_StreamRecord* stream, int16_t value, int32_t row
     return 0;
 }
 
+// ---- Batches of an insert stream ------------------------------------------------------------
+
+int db_stgeom_buffer_row(_DB_StreamRecord* stream, _ZE_ShapeRecord* feature) {
+    DB_STGEOM_BUFFERS* x = stream ? stream->stgeom : nullptr;
+    if (!x || x->objects.empty())
+        return ZE_INVALID_POINTER;
+    const int32_t r = x->rows_buffered;
+    if (r >= x->rows)
+        return ZE_INVALID_POINTER;
+    if (!feature) {
+        // A row without a shape: its value NULL, no points.
+        x->points_lens[size_t(r)] = 0;
+        x->points_inds[size_t(r)] = -1;
+        x->numofpts[size_t(r)] = 0;
+        x->entity[size_t(r)] = 0;
+        return db_stgeom_set_indicator(stream, -1, r, 1);
+    }
+    // Points that do not fit beside the rows buffered wait for the next batch.
+    const LONG size = ZES_get_compressed_buffer_size(feature);
+    if (r > 0 && size > 0 && size_t(size) > x->points_capacity - x->points_used)
+        return -1;
+    _ZE_ShapeRecord* const kept = stream->shape;
+    stream->shape = feature;
+    db_stgeom_set_indicator(stream, 0, r, 0);
+    const int rc = db_stgeom_set_update_row(stream);
+    stream->shape = kept;
+    return rc;
+}
+
+int32_t db_stgeom_rows_buffered(const _DB_StreamRecord* stream) {
+    return stream && stream->stgeom ? stream->stgeom->rows_buffered : 0;
+}
+
+int db_stgeom_oversized_pending(const _DB_StreamRecord* stream) {
+    return stream && stream->stgeom && stream->stgeom->oversized ? 1 : 0;
+}
+
+int32_t db_stgeom_row_capacity(const _DB_StreamRecord* stream) {
+    return stream && stream->stgeom ? stream->stgeom->rows : 0;
+}
+
+int db_stgeom_lock_batch(_DB_StreamRecord* stream) {
+    DB_STGEOM_BUFFERS* x = stream ? stream->stgeom : nullptr;
+    const DB_FeatureAutoLock lock = autoLockSlot();
+    if (!x || x->no_auto_lock || !lock || x->rows_buffered == 0)
+        return 0;
+    const DB_LockEnvelope area{x->batch[0], x->batch[1], x->batch[2], x->batch[3]};
+    return lock(stream->conn->server_link.server_ctx, stream->layer->layer_id, area, 1);
+}
+
+void db_stgeom_drop_rows(_DB_StreamRecord* stream, int release_lock) {
+    DB_STGEOM_BUFFERS* x = stream ? stream->stgeom : nullptr;
+    if (!x || x->rows_buffered == 0)
+        return;
+    if (release_lock)
+        releaseLock(stream, x);
+    for (int32_t i = 0; i < x->rows_buffered; ++i)
+        db_oci_set_empty_lob(stream->conn, valueOf(x, i)->points);
+    x->points_used = 0;
+    x->rows_buffered = 0;
+    x->returned = 0;
+    x->oversized = nullptr;
+    x->oversized_size = 0;
+    emptyBatch(x);
+}
+
+void db_stgeom_set_no_auto_lock(_DB_StreamRecord* stream, int no_lock) {
+    if (DB_STGEOM_BUFFERS* x = db_stgeom_section(stream))
+        x->no_auto_lock = no_lock ? 1 : 0;
+}
+
 // ---- Points writes ------------------------------------------------------------------------
 
 int db_stgeom_write_buffered_points(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int skip_null_rows) {

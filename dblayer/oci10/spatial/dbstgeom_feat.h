@@ -132,6 +132,24 @@ int db_stgeom_set_indicator(_DB_StreamRecord* stream, int16_t value, int32_t row
 int db_stgeom_write_buffered_points(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int skip_null_rows);
 int db_stgeom_execute_feature(_DB_StreamRecord* stream, DB_SDA_DEF* sda);
 int db_stgeom_execute_feature_update(_DB_StreamRecord* stream, DB_SDA_DEF* sda);
+// Batches of a buffered insert stream: the row's shape (null: a NULL value)
+// filled into the next object and its points buffered (-1 when they do not
+// fit beside the rows buffered: the batch is written first, then the row
+// again, alone, whatever its size). The rows' attributes are buffered by the
+// caller in the same order; the batch is executed as one array, its area
+// locked first (db_stgeom_lock_batch: 0 or the lock's refusal), then
+// db_stgeom_write_buffered_points (skip_null_rows 1) writes the points and
+// releases the lock, or db_stgeom_drop_rows forgets the batch.
+int db_stgeom_buffer_row(_DB_StreamRecord* stream, _ZE_ShapeRecord* feature);
+int32_t db_stgeom_rows_buffered(const _DB_StreamRecord* stream);
+int32_t db_stgeom_row_capacity(const _DB_StreamRecord* stream);
+// 1 when the batch's one row is larger than the points area: its points are
+// the caller's feature's own, so the batch is written before the next row.
+int db_stgeom_oversized_pending(const _DB_StreamRecord* stream);
+int db_stgeom_lock_batch(_DB_StreamRecord* stream);
+void db_stgeom_drop_rows(_DB_StreamRecord* stream, int release_lock);
+// The stream takes no automatic lock of its batches' areas.
+void db_stgeom_set_no_auto_lock(_DB_StreamRecord* stream, int no_lock);
 // The slot of this storage kind's auto-lock callback (set with the binary
 // kind's by the insert set-up, always with the same server function).
 DB_FeatureAutoLock db_stgeom_set_auto_lock_func(DB_FeatureAutoLock function);

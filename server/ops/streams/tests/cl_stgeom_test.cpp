@@ -8,6 +8,7 @@
 // library finds by brute force, with the shapes that were stored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <map>
@@ -463,4 +464,90 @@ TEST_F(ClStGeometry, ADeletedLayerLeavesItsTableAndColumn) {
     ZE_layerinfo_free(l);
     ASSERT_EQ(ZE_table_deleteW(c_, kSt), 0);
     EXPECT_EQ(zelclient::rows("SELECT count(*) FROM pg_tables WHERE tablename = 'cl_stg'")[0], "0");
+}
+
+// Rows buffered into an ST_GEOMETRY layer by a connection whose points
+// area is small and whose arrays are short: batches end when their points
+// would not fit and when their rows are as many as an array holds, a shape
+// larger than the whole area goes alone, and rows without a shape stay
+// NULL between the others. Every row reads back with the shape it was
+// given.
+TEST_F(ClStGeometry, BufferedRowsOfEverySizeAndWithoutShapesReadBackAsWritten) {
+    ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+    ASSERT_NO_FATAL_FAILURE(makeLayer(kSt, 0x4000000));
+    const std::vector<shptest::Shape> records = shptest::readShapes(
+        shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+    std::set<LONG> written; // the ids of the rows with a shape
+    for (const shptest::Shape& r : records) {
+        SG_SHAPE g = srchtest::libraryShape(r, ref_);
+        if (g == nullptr)
+            continue;
+        shapes_.push_back(g);
+        const LONG id = LONG(shapes_.size());
+        if (id % 4 != 0) // every fourth row has none
+            written.insert(id);
+    }
+    const LONG area = 3000;
+    ZE_CONNECTION small = connect();
+    ASSERT_NE(small, nullptr);
+    ZE_STREAM_SPEC spec{};
+    ASSERT_EQ(ZE_connection_get_stream_spec(small, &spec), 0);
+    spec.shape_point_bytes = area;
+    spec.max_array_size = 16;
+    ASSERT_EQ(ZE_connection_set_stream_spec(small, &spec), 0);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(small, &s), 0);
+    const WCHAR* cols[] = {u"ID", kColumn};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, kSt, 2, cols), 0);
+    ASSERT_EQ(ZE_stream_set_write_mode(s, TRUE), 0);
+    for (LONG id = 1; id <= LONG(shapes_.size()); ++id) {
+        const Shape z = written.count(id) ? clientShape(shapes_[size_t(id - 1)]) : Shape();
+        ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+        ASSERT_EQ(ZE_stream_set_shape(s, 2, z.get()), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << "row " << id;
+    }
+    ASSERT_EQ(ZE_stream_flush_buffered_writes(s), 0);
+    ASSERT_EQ(ZE_stream_free(s), 0);
+    ZE_connection_free(small);
+    // What the rows hold, read back through a query: the shapes given.
+    std::set<LONG> read, same;
+    size_t largest = 0;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const WCHAR* both[] = {u"ID", kColumn};
+    WCHAR* tables[] = {const_cast<WCHAR*>(kSt)};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    ASSERT_EQ(ZE_stream_queryW(s, 2, both, &construct), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    int rc = 0;
+    while ((rc = ZE_stream_fetch(s)) == 0) {
+        LONG id = 0;
+        ASSERT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+        ZE_SHAPE got = nullptr;
+        ASSERT_EQ(ZE_shape_create(ref_, &got), 0);
+        const Shape keep(got);
+        const int shape = ZE_stream_get_shape(s, 2, got);
+        if (shape == -1004) // the row has no shape
+            continue;
+        ASSERT_EQ(shape, 0) << "row " << id;
+        read.insert(id);
+        largest = std::max(largest, compressed(got).size());
+        SG_SHAPE back = nullptr;
+        ASSERT_EQ(SgShapeCreate(ref_, &back), 0);
+        ASSERT_EQ(ZES_shape_to_sg(got, back), 0);
+        SG_SEARCH identical = nullptr;
+        ASSERT_EQ(SgSearchCreate(shapes_[size_t(id - 1)], SM_IDENTICAL, &identical), 0);
+        int32_t mask = 0, matrix[9] = {};
+        if (SgsSrchComp(identical, back, SM_IDENTICAL, &mask, matrix, 0) == SG_SUCCESS)
+            same.insert(id);
+        SgSearchFree(identical);
+        SgShapeFree(back);
+    }
+    EXPECT_EQ(rc, ZE_FINISHED);
+    ASSERT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(zelclient::rows("SELECT count(*), count(shape) FROM zel.cl_stg")[0],
+              std::to_string(shapes_.size()) + "|" + std::to_string(written.size()));
+    EXPECT_EQ(read, written);
+    EXPECT_EQ(same, written);
+    EXPECT_GT(largest, size_t(area)) << "a shape larger than the points area";
 }
