@@ -551,3 +551,51 @@ TEST_F(ClStGeometry, BufferedRowsOfEverySizeAndWithoutShapesReadBackAsWritten) {
     EXPECT_EQ(same, written);
     EXPECT_GT(largest, size_t(area)) << "a shape larger than the points area";
 }
+
+// An ST_GEOMETRY layer put into load-only mode says it cannot be searched;
+// rows written meanwhile are there when it is back in normal mode, with its
+// domain index, and each search then answers the brute force's rows.
+TEST_F(ClStGeometry, ALayerInLoadOnlyModeIsSearchedAgainInNormalMode) {
+    ASSERT_NO_FATAL_FAILURE(load());
+    auto loadMode = [&](bool on) {
+        ZE_LAYERINFO info = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(nullptr, &info), 0);
+        ASSERT_EQ(ZE_layer_get_infoW(c_, kSt, kColumn, info), 0);
+        ASSERT_EQ(ZE_layerinfo_set_load_mode(info, on ? TRUE : FALSE), 0);
+        ASSERT_EQ(ZE_layer_alter(c_, info), 0);
+        ZE_layerinfo_free(info);
+    };
+    SG_SHAPE box = nullptr;
+    ASSERT_EQ(SgShapeCreate(ref_, &box), 0);
+    const SG_ENVELOPE many{-20.0003, -10.0007, 40.0011, 50.0013};
+    ASSERT_EQ(SgShapeGenerateRectangle(&many, box), 0);
+    const Shape filter = clientShape(box);
+    int64_t envelope[4] = {0, 0, 0, 0};
+    ASSERT_EQ(SgsNvelop(box, envelope), 0);
+    ASSERT_NO_FATAL_FAILURE(loadMode(true));
+    int rc = 0;
+    EXPECT_TRUE(search(kSt, filter.get(), SM_AI, true, &rc).empty());
+    EXPECT_EQ(rc, ZE_LAYER_NO_INDEX);
+    // The rows of the first ten countries again, with ids after the others.
+    std::vector<SG_SHAPE> rows = shapes_;
+    std::vector<SG_SHAPE> more(shapes_.size(), nullptr);
+    for (size_t i = 0; i < 10; ++i)
+        more.push_back(shapes_[i]);
+    ASSERT_NO_FATAL_FAILURE(
+        insertShapes(c_, kSt, kColumn, ref_, more, shapes_.size(), more.size()));
+    for (size_t i = 0; i < 10; ++i)
+        rows.push_back(shapes_[i]);
+    ASSERT_NO_FATAL_FAILURE(loadMode(false));
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM pg_indexes WHERE tablename = 'cl_stg' AND "
+                              "indexdef LIKE '%gist%'")[0],
+              "1");
+    for (LONG m : {SM_ENVP, SM_AI}) {
+        SCOPED_TRACE(m);
+        std::set<LONG> ids;
+        for (const auto& r : search(kSt, filter.get(), m, true, &rc))
+            ids.insert(r.first);
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(ids, bruteForce(rows, box, envelope, m, true));
+    }
+    SgShapeFree(box);
+}
