@@ -8,6 +8,7 @@
 #include "dberror.h"
 #include "dblayer_config.h"
 #include "dboci.h"
+#include "dbspix_io.h"
 #include "dbstgeom_feat.h"
 #include "dbstgeom_index.h"
 #include "sql_string.h"
@@ -20,6 +21,7 @@ namespace {
 
 constexpr int kNoSuchColumn = 904;
 constexpr int kInvalidStorage = -196;
+constexpr int kNoShapes = -47; // no shapes to size a grid by
 constexpr ULONG kIsView = 0x20000000, kLoadOnly = 0x100000;
 constexpr const char16_t* kDefaultLobStorage =
     u"STORE AS (CHUNK 8K CACHE ENABLE STORAGE IN ROW PCTVERSION 1)";
@@ -101,11 +103,22 @@ int db_stgeom_enable_layer(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
         }
         // 5-6. A column of the type is used as it is; a column of another
         // type in a table with further columns is kept unchanged.
-        // 9. The domain index, unless the layer is in load-only mode; a
-        // layer without grid sizes gets none (there are no shapes yet to
-        // size it by).
-        if ((layer->eflags & kLoadOnly) || !(layer->grid[0] > 0))
+        // 9. The domain index, unless the layer is in load-only mode or
+        // has no spatial index (first grid size -1). Grid sizes of 0 are
+        // taken from the shapes the column holds; without any there is no
+        // index yet.
+        if ((layer->eflags & kLoadOnly) || layer->grid[0] < 0)
             return 0;
+        if (layer->grid[0] == 0) {
+            double g[3] = {0, 0, 0};
+            rc = DB_layer_calculate_grid_sizes(conn, layer, &g[0], &g[1], &g[2]);
+            if (rc == kNoShapes)
+                return 0;
+            if (rc != 0)
+                return rc;
+            for (int i = 0; i < 3; ++i)
+                layer->grid[i] = g[i];
+        }
         return DB_stgeom_create_index(conn, layer);
     } catch (...) {
         return ZE_OUT_OF_SVMEM;

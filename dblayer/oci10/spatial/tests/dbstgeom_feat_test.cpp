@@ -340,11 +340,22 @@ TEST_F(StFeatures, GridSizesAreProposedFromTheValuesEnvelopes) {
         Stream st(c.get(), layer, 50);
         ASSERT_EQ(store(st.s, in), 0) << edittest::utf8(c->xerr.err_msg1);
     }
+    const char* index = "SELECT count(*) FROM pg_indexes WHERE schemaname = 'zel' AND tablename = "
+                        "'st_feat' AND indexdef LIKE '%USING gist%'";
+    EXPECT_EQ(one(index), "0");
     double g[3] = {-1, -1, -1};
     ASSERT_EQ(DB_layer_calculate_grid_sizes(c.get(), layer, &g[0], &g[1], &g[2]), 0);
     ASSERT_GT(want[0], 0);
     for (int i = 0; i < 3; ++i)
         EXPECT_DOUBLE_EQ(g[i], want[i]) << "level " << i + 1;
+    // Enabling the table with grid sizes of 0 takes the proposal and makes
+    // the domain index with it.
+    layer->grid[0] = layer->grid[1] = layer->grid[2] = 0;
+    ASSERT_EQ(DB_layer_alter_user_table(c.get(), layer, nullptr), 0)
+        << edittest::utf8(c->xerr.err_msg1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(layer->grid[i], want[i]) << "level " << i + 1;
+    EXPECT_EQ(one(index), "1");
     // Points: one cell a point over the layer's envelope, by the table's rows.
     _ZE_LayerRecord points = *layer;
     points.eflags = (layer->eflags & ~ULONG(0x4 | 0x8 | 0x10 | 0x40000)) | 0x2;
