@@ -198,7 +198,9 @@ int db_stgeom_query_row_shape(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int32_t
 // unless the layer is in load-only mode or has no grid sizes: 0, the
 // Oracle number of a failed ADD, or the index's code.
 struct _DB_ConnectionRecord;
-int db_stgeom_enable_layer(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer);
+struct ZE_REGINFO;
+int db_stgeom_enable_layer(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer,
+                           const ZE_REGINFO* reg);
 // 0 when the layer's column is of the ST_GEOMETRY type, -196 when it is of
 // another, or the describe's failure (-51 for the DBMS's).
 int db_stgeom_column_of_type(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer);

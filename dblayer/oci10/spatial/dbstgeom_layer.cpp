@@ -12,9 +12,11 @@
 #include "dbstgeom_feat.h"
 #include "dbstgeom_index.h"
 #include "sql_string.h"
+#include "zeldb_catalog.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zellayer.h"
+#include "zelrecords.h"
 #include "zelwstr.h"
 
 namespace {
@@ -22,6 +24,8 @@ namespace {
 constexpr int kNoSuchColumn = 904;
 constexpr int kInvalidStorage = -196;
 constexpr int kNoShapes = -47; // no shapes to size a grid by
+constexpr int kNotRegistered = -220, kBadColumnType = -114;
+constexpr int kNumberType = 2, kIntegerType = 3; // the describe's Oracle types
 constexpr ULONG kIsView = 0x20000000, kLoadOnly = 0x100000;
 constexpr const char16_t* kDefaultLobStorage =
     u"STORE AS (CHUNK 8K CACHE ENABLE STORAGE IN ROW PCTVERSION 1)";
@@ -63,7 +67,84 @@ int db_stgeom_column_of_type(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* 
     }
 }
 
-int db_stgeom_enable_layer(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
+namespace {
+
+// The LOB clause of the column's points: the layer keyword's, else the
+// default. 0 or the keyword's failure.
+int lobClause(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer, std::u16string* lob) {
+    *lob = kDefaultLobStorage;
+    if (!layer->config_keyword[0])
+        return 0;
+    DBTUNE_KEYWORD_INFO* info = nullptr;
+    if (const int rc = db_read_layer_config(conn, layer->config_keyword, &info))
+        return rc;
+    const WCHAR* v =
+        info && info->found ? db_get_dbtune_str_param(info, DBTUNE_ST_GEOM_LOB_STORAGE) : nullptr;
+    if (v && *v)
+        *lob = v;
+    return 0;
+}
+
+// The number of columns of the table: 0 with it, or the failure.
+int columnCount(_DB_ConnectionRecord* conn, const std::u16string& table, int* count) {
+    const std::u16string sql = u"SELECT * FROM " + table;
+    DB_SDA_DEF sda;
+    db_sda_init(conn, &sda);
+    DB_COLUMN_PARAMS first{};
+    int rc = db_sda_prepare_stmt(&sda, sql.c_str());
+    if (rc == 0)
+        rc = db_sda_describe_params(&sda, &first, 1); // sets the define count
+    if (rc != 0)
+        dberr(conn, db_sda_oci_error(&sda));
+    *count = rc == 0 ? int(sda.ndfn_cols) : 0;
+    db_sda_free(&sda);
+    return rc;
+}
+
+// A table whose only column is the layer's, of a number type, made again
+// with that column of the type (its rows hold no shapes yet): 0, -220
+// without a registration, -114 for a column of another type, or the
+// failure of the drop or the creation.
+int convertColumn(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                  const std::u16string& table, const DB_COLUMN_PARAMS& described,
+                  const ZE_REGINFO* reg) {
+    if (!reg || (reg->id == 0 && reg->table[0] == 0)) {
+        ZES_print_zelerr(conn->error_log, 0,
+                         "S_alter_spatial_column:: Business table is not registed \n");
+        return kNotRegistered;
+    }
+    if (described.type != kNumberType && described.type != kIntegerType) {
+        ZES_print_zelerr(conn->error_log, 0,
+                         "S_alter_spatial_column:: spatial column not INTEGER type. \n");
+        return kBadColumnType;
+    }
+    std::u16string lob;
+    int rc = lobClause(conn, layer, &lob);
+    if (rc != 0)
+        return rc;
+    if ((rc = DB_table_drop(conn, table.c_str())) != 0) {
+        ZES_print_zelerr(
+            conn->error_log, 0,
+            "S_enable_spatial_type_column:: Attempted to drop table and re-create(%d)\n", rc);
+        return rc;
+    }
+    const WCHAR* column = layer->spatial_column;
+    const std::u16string create = u"CREATE TABLE " + table + u" (" + column + u" " +
+                                  conn->stgeom_owner + u".ST_GEOMETRY NULL) LOB (" + column +
+                                  u".points) " + lob;
+    rc = db_execute_ddlsql(conn, create.c_str(), 0, 3);
+    if (rc != 0) {
+        ZES_print_zelerr(conn->error_log, 0,
+                         "S_recreate_spatial_type_table::Error creating table(%d).\n", rc);
+        conn->xerr.ext_error = rc;
+    }
+    return rc;
+}
+
+} // namespace
+
+int db_stgeom_enable_layer(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer,
+                           const ZE_REGINFO* reg) {
     if (!conn || !layer)
         return ZE_INVALID_POINTER;
     try {
@@ -79,17 +160,9 @@ int db_stgeom_enable_layer(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
             return 0;
         if (rc == kNoSuchColumn) {
             // 4. The column of the type, with its points' LOB storage.
-            std::u16string lob = kDefaultLobStorage;
-            if (layer->config_keyword[0]) {
-                DBTUNE_KEYWORD_INFO* info = nullptr;
-                if ((rc = db_read_layer_config(conn, layer->config_keyword, &info)) != 0)
-                    return rc;
-                const WCHAR* v = info && info->found
-                                     ? db_get_dbtune_str_param(info, DBTUNE_ST_GEOM_LOB_STORAGE)
-                                     : nullptr;
-                if (v && *v)
-                    lob = v;
-            }
+            std::u16string lob;
+            if ((rc = lobClause(conn, layer, &lob)) != 0)
+                return rc;
             const std::u16string add = u"ALTER TABLE " + table + u" ADD (" + column + u" " +
                                        conn->stgeom_owner + u".ST_GEOMETRY NULL) LOB (" + column +
                                        u".points) " + lob;
@@ -102,7 +175,17 @@ int db_stgeom_enable_layer(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
             }
         }
         // 5-6. A column of the type is used as it is; a column of another
-        // type in a table with further columns is kept unchanged.
+        // type is made one of the type when it is the table's only column,
+        // else kept unchanged.
+        const bool ofType = described.type == oradrv::ext::NTY &&
+                            ZES_wstrcasecmp(described.type_name, u"ST_GEOMETRY") == 0;
+        if (rc == 0 && !ofType) {
+            int columns = 0;
+            if ((rc = columnCount(conn, table, &columns)) != 0)
+                return rc > 0 ? int(ZE_DBMS_ERROR) : rc;
+            if (columns == 1 && (rc = convertColumn(conn, layer, table, described, reg)) != 0)
+                return rc;
+        }
         // 9. The domain index, unless the layer is in load-only mode or
         // has no spatial index (first grid size -1). Grid sizes of 0 are
         // taken from the shapes the column holds; without any there is no

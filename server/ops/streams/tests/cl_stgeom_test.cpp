@@ -66,6 +66,10 @@ class ClStGeometry : public ClStreamFixture {
         ZE_table_deleteW(c_, table);
         const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
         ASSERT_EQ(ZE_table_createW(c_, table, 1, defs, nullptr), 0);
+        ASSERT_NO_FATAL_FAILURE(addLayer(table, storage));
+    }
+    // The layer alone, on the table as it is.
+    void addLayer(const char16_t* table, ULONG storage) {
         ZE_LAYERINFO l = nullptr;
         ASSERT_EQ(ZE_layerinfo_create(ref_, &l), 0);
         EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, table, kColumn), 0);
@@ -598,4 +602,69 @@ TEST_F(ClStGeometry, ALayerInLoadOnlyModeIsSearchedAgainInNormalMode) {
         EXPECT_EQ(ids, bruteForce(rows, box, envelope, m, true));
     }
     SgShapeFree(box);
+}
+
+// A table whose only column is the shape column, made as the engine makes
+// such a column (an integer), gets the column of the type when an
+// ST_GEOMETRY layer is created on it: shapes then go into its rows and are
+// found where they are.
+TEST_F(ClStGeometry, ATablesOnlyShapeColumnIsMadeOneOfTheType) {
+    const char16_t* const kOnly = u"cl_stc";
+    ZE_layer_deleteW(c_, kOnly, kColumn);
+    ZE_table_deleteW(c_, kOnly);
+    ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(kColumn, ZE_INT32_TYPE, 10, 0, 1)};
+    ASSERT_EQ(ZE_table_createW(c_, kOnly, 1, defs, nullptr), 0);
+    const char* type = "SELECT udt_name FROM information_schema.columns WHERE table_schema = "
+                       "'zel' AND table_name = 'cl_stc' AND column_name = 'shape'";
+    const std::string before = zelclient::rows(type)[0];
+    EXPECT_NE(before, "st_geometry");
+    ASSERT_NO_FATAL_FAILURE(addLayer(kOnly, 0x4000000));
+    EXPECT_EQ(zelclient::rows(type)[0], "st_geometry");
+    const std::vector<shptest::Shape> records = shptest::readShapes(
+        shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const WCHAR* cols[] = {kColumn};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, kOnly, 1, cols), 0);
+    for (size_t i = 0; i < 20; ++i) {
+        SG_SHAPE g = srchtest::libraryShape(records[i], ref_);
+        ASSERT_NE(g, nullptr);
+        shapes_.push_back(g);
+        const Shape z = clientShape(g);
+        ASSERT_EQ(ZE_stream_set_shape(s, 1, z.get()), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << i;
+    }
+    ASSERT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(zelclient::rows("SELECT count(shape) FROM zel.cl_stc")[0], "20");
+    int rc = 0;
+    SG_SHAPE box = nullptr;
+    ASSERT_EQ(SgShapeCreate(ref_, &box), 0);
+    const SG_ENVELOPE all{-180, -90, 180, 90};
+    ASSERT_EQ(SgShapeGenerateRectangle(&all, box), 0);
+    const Shape filter = clientShape(box);
+    ZE_STREAM q = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &q), 0);
+    WCHAR* tables[] = {const_cast<WCHAR*>(kOnly)};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    ZE_FILTER f{};
+    std::char_traits<char16_t>::copy(f.table, kOnly, 7);
+    std::char_traits<char16_t>::copy(f.column, kColumn, 6);
+    f.filter_type = ZE_SHAPE_FILTER;
+    f.shape = filter.get();
+    f.method = SM_AI;
+    f.truth = TRUE;
+    ASSERT_EQ(ZE_stream_queryW(q, 1, cols, &construct), 0);
+    ASSERT_EQ(ZE_stream_set_spatial_constraintsW(q, 2, FALSE, 1, &f), 0);
+    ASSERT_EQ(ZE_stream_execute(q), 0);
+    size_t found = 0;
+    while ((rc = ZE_stream_fetch(q)) == 0)
+        ++found;
+    EXPECT_EQ(rc, ZE_FINISHED);
+    EXPECT_EQ(found, 20u);
+    ASSERT_EQ(ZE_stream_free(q), 0);
+    SgShapeFree(box);
+    EXPECT_EQ(ZE_layer_deleteW(c_, kOnly, kColumn), 0);
+    EXPECT_EQ(ZE_table_deleteW(c_, kOnly), 0);
 }
