@@ -85,6 +85,21 @@ int lobClause(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer, std::u16
     return 0;
 }
 
+// Runs the DDL that makes the layer's column of the type ("<start> (<column>
+// <owner>.ST_GEOMETRY NULL) LOB (<column>.points) <lob>"): 0, or its Oracle
+// number, logged with the message and kept as the DBMS code.
+int columnDdl(_DB_ConnectionRecord* conn, const std::u16string& start, const WCHAR* column,
+              const std::u16string& lob, const char* failed) {
+    const std::u16string sql = start + u" (" + column + u" " + conn->stgeom_owner +
+                               u".ST_GEOMETRY NULL) LOB (" + column + u".points) " + lob;
+    const int rc = db_execute_ddlsql(conn, sql.c_str(), 0, 3);
+    if (rc != 0) {
+        ZES_print_zelerr(conn->error_log, 0, failed, rc);
+        conn->xerr.ext_error = rc;
+    }
+    return rc;
+}
+
 // The number of columns of the table: 0 with it, or the failure.
 int columnCount(_DB_ConnectionRecord* conn, const std::u16string& table, int* count) {
     const std::u16string sql = u"SELECT * FROM " + table;
@@ -128,17 +143,8 @@ int convertColumn(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
             "S_enable_spatial_type_column:: Attempted to drop table and re-create(%d)\n", rc);
         return rc;
     }
-    const WCHAR* column = layer->spatial_column;
-    const std::u16string create = u"CREATE TABLE " + table + u" (" + column + u" " +
-                                  conn->stgeom_owner + u".ST_GEOMETRY NULL) LOB (" + column +
-                                  u".points) " + lob;
-    rc = db_execute_ddlsql(conn, create.c_str(), 0, 3);
-    if (rc != 0) {
-        ZES_print_zelerr(conn->error_log, 0,
-                         "S_recreate_spatial_type_table::Error creating table(%d).\n", rc);
-        conn->xerr.ext_error = rc;
-    }
-    return rc;
+    return columnDdl(conn, u"CREATE TABLE " + table, layer->spatial_column, lob,
+                     "S_recreate_spatial_type_table::Error creating table(%d).\n");
 }
 
 } // namespace
@@ -163,16 +169,10 @@ int db_stgeom_enable_layer(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer,
             std::u16string lob;
             if ((rc = lobClause(conn, layer, &lob)) != 0)
                 return rc;
-            const std::u16string add = u"ALTER TABLE " + table + u" ADD (" + column + u" " +
-                                       conn->stgeom_owner + u".ST_GEOMETRY NULL) LOB (" + column +
-                                       u".points) " + lob;
-            rc = db_execute_ddlsql(conn, add.c_str(), 0, 3);
-            if (rc != 0) {
-                ZES_print_zelerr(conn->error_log, 0,
-                                 "S_enable_spatial_type_column::Error adding column(%d)", rc);
-                conn->xerr.ext_error = rc;
+            rc = columnDdl(conn, u"ALTER TABLE " + table + u" ADD", column, lob,
+                           "S_enable_spatial_type_column::Error adding column(%d)");
+            if (rc != 0)
                 return rc;
-            }
         }
         // 5-6. A column of the type is used as it is; a column of another
         // type is made one of the type when it is the table's only column,

@@ -202,6 +202,14 @@ class ClStGeometry : public ClStreamFixture {
         }
     }
 
+    // The shape library's rectangle (the caller frees it).
+    SG_SHAPE rectangle(const SG_ENVELOPE& e) {
+        SG_SHAPE g = nullptr;
+        EXPECT_EQ(SgShapeCreate(ref_, &g), 0);
+        EXPECT_EQ(SgShapeGenerateRectangle(&e, g), 0);
+        return g;
+    }
+
     struct FreeShape {
         void operator()(_ZE_ShapeRecord* z) const { ZE_shape_free(z); }
     };
@@ -234,12 +242,8 @@ TEST_F(ClStGeometry, SearchesEqualTheBinaryLayerAndTheBruteForce) {
         {-180.0, -90.0, 180.0, 90.0},           // everything
     };
     std::vector<SG_SHAPE> filters;
-    for (const SG_ENVELOPE& b : boxes) {
-        SG_SHAPE g = nullptr;
-        ASSERT_EQ(SgShapeCreate(ref_, &g), 0);
-        ASSERT_EQ(SgShapeGenerateRectangle(&b, g), 0);
-        filters.push_back(g);
-    }
+    for (const SG_ENVELOPE& b : boxes)
+        filters.push_back(rectangle(b));
     SG_SHAPE copy = nullptr;
     ASSERT_EQ(SgShapeCreate(ref_, &copy), 0);
     ASSERT_EQ(SgShapeDuplicate(shapes_[41], copy), 0);
@@ -376,12 +380,8 @@ TEST_F(ClStGeometry, EditedRowsAreSearchedWhereTheyAreNow) {
         {-20.0003, -10.0007, 40.0011, 50.0013}, // many countries
     };
     std::vector<SG_SHAPE> filters;
-    for (const SG_ENVELOPE& b : boxes) {
-        SG_SHAPE g = nullptr;
-        ASSERT_EQ(SgShapeCreate(ref_, &g), 0);
-        ASSERT_EQ(SgShapeGenerateRectangle(&b, g), 0);
-        filters.push_back(g);
-    }
+    for (const SG_ENVELOPE& b : boxes)
+        filters.push_back(rectangle(b));
     // The shape three rows now share, and one that moved.
     for (size_t from : {149, 104}) {
         SG_SHAPE g = nullptr;
@@ -569,10 +569,7 @@ TEST_F(ClStGeometry, ALayerInLoadOnlyModeIsSearchedAgainInNormalMode) {
         ASSERT_EQ(ZE_layer_alter(c_, info), 0);
         ZE_layerinfo_free(info);
     };
-    SG_SHAPE box = nullptr;
-    ASSERT_EQ(SgShapeCreate(ref_, &box), 0);
-    const SG_ENVELOPE many{-20.0003, -10.0007, 40.0011, 50.0013};
-    ASSERT_EQ(SgShapeGenerateRectangle(&many, box), 0);
+    SG_SHAPE box = rectangle({-20.0003, -10.0007, 40.0011, 50.0013});
     const Shape filter = clientShape(box);
     int64_t envelope[4] = {0, 0, 0, 0};
     ASSERT_EQ(SgsNvelop(box, envelope), 0);
@@ -639,10 +636,7 @@ TEST_F(ClStGeometry, ATablesOnlyShapeColumnIsMadeOneOfTheType) {
     ASSERT_EQ(ZE_stream_free(s), 0);
     EXPECT_EQ(zelclient::rows("SELECT count(shape) FROM zel.cl_stc")[0], "20");
     int rc = 0;
-    SG_SHAPE box = nullptr;
-    ASSERT_EQ(SgShapeCreate(ref_, &box), 0);
-    const SG_ENVELOPE all{-180, -90, 180, 90};
-    ASSERT_EQ(SgShapeGenerateRectangle(&all, box), 0);
+    SG_SHAPE box = rectangle({-180, -90, 180, 90});
     const Shape filter = clientShape(box);
     ZE_STREAM q = nullptr;
     ASSERT_EQ(ZE_stream_create(c_, &q), 0);
