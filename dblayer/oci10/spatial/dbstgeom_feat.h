@@ -189,6 +189,14 @@ int db_stgeom_query_define(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int32_t po
 int db_stgeom_query_row_shape(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int32_t row,
                               _ZE_ShapeRecord* shape);
 
+// A query's condition over an ST_GEOMETRY layer reaches its shapes' area
+// and len attributes through the table: " S.AREA", "(S.AREA", " S.LEN" and
+// "(S.LEN" (S the spatial column, any case, outside literals) become
+// "T.S.AREA " and "T.S.LEN " (T the layer's table). Other layers' text is
+// returned as it is.
+std::u16string db_stgeom_parse_where_clause(const _ZE_LayerRecord* layer,
+                                            const std::u16string& where);
+
 // ---- Enabling a user table (dbstgeom_layer.cpp) ---------------------------------------------
 
 // Adds the layer's ST_GEOMETRY column to its table ("ALTER TABLE ... ADD

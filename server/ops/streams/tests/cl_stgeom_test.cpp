@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -110,14 +111,15 @@ class ClStGeometry : public ClStreamFixture {
     }
 
     // The ids and stored shapes a search of the table hands out.
+    // (A null filter reads the rows the condition selects, or all.)
     std::map<LONG, std::string> search(const char16_t* table, ZE_SHAPE filter, LONG method,
-                                       bool truth, int* rc) {
+                                       bool truth, int* rc, const char16_t* where = nullptr) {
         std::map<LONG, std::string> got;
         ZE_STREAM q = nullptr;
         *rc = ZE_stream_create(c_, &q);
         const WCHAR* cols[] = {u"ID", kColumn};
         WCHAR* tables[] = {const_cast<WCHAR*>(table)};
-        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        ZE_SQL_CONSTRUCTW construct{1, tables, const_cast<WCHAR*>(where)};
         ZE_FILTER f{};
         std::char_traits<char16_t>::copy(f.table, table,
                                          std::char_traits<char16_t>::length(table) + 1);
@@ -129,7 +131,7 @@ class ClStGeometry : public ClStreamFixture {
         f.truth = truth ? TRUE : FALSE;
         if (*rc == 0)
             *rc = ZE_stream_queryW(q, 2, cols, &construct);
-        if (*rc == 0)
+        if (*rc == 0 && filter != nullptr)
             *rc = ZE_stream_set_spatial_constraintsW(q, 2, FALSE, 1, &f);
         if (*rc == 0)
             *rc = ZE_stream_execute(q);
@@ -661,4 +663,55 @@ TEST_F(ClStGeometry, ATablesOnlyShapeColumnIsMadeOneOfTheType) {
     SgShapeFree(box);
     EXPECT_EQ(ZE_layer_deleteW(c_, kOnly, kColumn), 0);
     EXPECT_EQ(ZE_table_deleteW(c_, kOnly), 0);
+}
+
+// A condition on the shapes' area and length (the layer's own attributes of
+// each shape) selects the rows whose shapes the shape library measures so,
+// alone and beside a search; text in quotes stays as it is.
+TEST_F(ClStGeometry, ConditionsOnTheShapesAreaAndLengthSelectTheRowsMeasuredSo) {
+    ASSERT_NO_FATAL_FAILURE(load());
+    std::vector<double> area, length;
+    for (SG_SHAPE g : shapes_) {
+        double a = 0, l = 0;
+        ASSERT_EQ(SgShapeGetArea(g, 0, &a), 0);
+        ASSERT_EQ(SgShapeGetLength(g, 0, &l), 0);
+        area.push_back(a);
+        length.push_back(l);
+    }
+    SG_SHAPE box = rectangle({-20.0003, -10.0007, 40.0011, 50.0013});
+    const Shape filter = clientShape(box);
+    int64_t envelope[4] = {0, 0, 0, 0};
+    ASSERT_EQ(SgsNvelop(box, envelope), 0);
+    const std::set<LONG> inBox = bruteForce(box, envelope, SM_AI, true);
+    SgShapeFree(box);
+    const struct {
+        const char16_t* where;
+        std::function<bool(size_t)> holds; // of row i + 1
+    } conditions[] = {
+        {u"shape.area > 100", [&](size_t i) { return area[i] > 100; }},
+        {u"SHAPE.LEN < 40 AND ID > 10", [&](size_t i) { return length[i] < 40 && i + 1 > 10; }},
+        {u"(Shape.Area BETWEEN 5 AND 50)", [&](size_t i) { return area[i] >= 5 && area[i] <= 50; }},
+        {u"shape.area > 1 AND 'x shape.area' <> 'x SHAPE.AREA'",
+         [&](size_t i) { return area[i] > 1; }},
+    };
+    for (const auto& c : conditions) {
+        SCOPED_TRACE(std::string(c.where, c.where + std::char_traits<char16_t>::length(c.where)));
+        std::set<LONG> want, wantInBox;
+        for (size_t i = 0; i < shapes_.size(); ++i)
+            if (c.holds(i)) {
+                want.insert(LONG(i + 1));
+                if (inBox.count(LONG(i + 1)))
+                    wantInBox.insert(LONG(i + 1));
+            }
+        ASSERT_FALSE(want.empty());
+        ASSERT_LT(want.size(), shapes_.size());
+        for (ZE_SHAPE f : {static_cast<ZE_SHAPE>(nullptr), filter.get()}) {
+            int rc = 0;
+            std::set<LONG> ids;
+            for (const auto& r : search(kSt, f, SM_AI, true, &rc, c.where))
+                ids.insert(r.first);
+            ASSERT_EQ(rc, 0);
+            EXPECT_EQ(ids, f ? wantInBox : want);
+        }
+    }
 }
