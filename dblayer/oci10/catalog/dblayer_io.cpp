@@ -18,6 +18,7 @@
 #include "dbs_state_block.h"
 #include "dbsdo_layer.h"
 #include "dbsdo_meta.h"
+#include "dbstgeom_meta.h"
 #include "dbtable_io.h"
 #include "dbtable_io_detail.h"
 #include "dbutil.h"
@@ -420,6 +421,13 @@ int DB_layer_drop_tables(_DB_ConnectionRecord* conn, LONG layer_id) {
         }
         if (kind == DB_LAYER_STORAGE_TOPO)
             return 0;
+        if (kind == DB_LAYER_STORAGE_SQLTYPE) {
+            // The column stays with its table; its ST_GEOMETRY metadata goes.
+            if ((rc = db_stgeom_remove_geom_col_metadata(conn, layer->owner, layer->table,
+                                                         layer->spatial_column)) != 0)
+                return rc;
+            return db_remove_cached_layer(conn, layer_id);
+        }
         if (!db_layer_storage_is_engine(kind))
             return DB_LAYER_STORAGE_INVALID;
         if ((rc = db_lock_layer_tables(conn, layer)) != 0)

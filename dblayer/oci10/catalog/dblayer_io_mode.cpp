@@ -132,7 +132,13 @@ int DB_layer_set_load_only_mode(_DB_ConnectionRecord* conn, const _ZE_LayerRecor
     if (!conn || !layer)
         return ZE_INVALID_POINTER;
     try {
-        if (!db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags)))
+        const int32_t kind = db_layer_storage_of_flags(layer->eflags);
+        if (kind == DB_LAYER_STORAGE_SQLTYPE) {
+            // The shapes are the rows' own: only the attribute index goes.
+            const int rc = DB_layer_disable_attr_indices(conn, layer->layer_id);
+            return rc == DB_ERR_INDEX_NOT_FOUND ? 0 : rc;
+        }
+        if (!db_layer_storage_is_engine(kind))
             return DB_LAYER_STORAGE_INVALID;
         if (!(reg && (reg->flags & kRegMultiversion)))
             db_disable_user_trigger(conn, u"SPCOL_DEL_CASCADE", layer->layer_id);

@@ -20,6 +20,7 @@
 #include "dbsdo_layer.h"
 #include "dbsdo_meta.h"
 #include "dbspix_io.h"
+#include "dbstgeom_index.h"
 #include "dbtable_io.h"
 #include "dbtable_io_detail.h"
 #include "dbtable_io_index.h"
@@ -305,8 +306,9 @@ int DB_layer_set_normal_io_mode(_DB_ConnectionRecord* conn, const _ZE_LayerRecor
         if (rc != 0)
             return rc;
         const int32_t kind = db_layer_storage_of_flags(layer->eflags);
-        if (!db_layer_storage_is_engine(kind))
-            return DB_LAYER_STORAGE_INVALID; // the spatial-type kinds are not served yet
+        const bool st = kind == DB_LAYER_STORAGE_SQLTYPE;
+        if (!db_layer_storage_is_engine(kind) && !st)
+            return DB_LAYER_STORAGE_INVALID; // the SDO_GEOMETRY kinds are not served yet
 
         // The grid is built unless it is switched off or cannot be.
         _ZE_LayerRecord checked = *layer;
@@ -326,6 +328,18 @@ int DB_layer_set_normal_io_mode(_DB_ConnectionRecord* conn, const _ZE_LayerRecor
                 return rc;
         }
         const bool versioned = reg && (reg->flags & kRegMultiversion);
+        if (st) {
+            // The column's domain index, and the row-id column's index.
+            if (build) {
+                _ZE_LayerRecord built = *layer;
+                if ((rc = db_stgeom_create_index(conn, &built, nullptr, info)) != 0)
+                    return rc;
+            }
+            if (reg && reg->rowid_column[0] && (rc = S_layer_enable_rowid_index(conn, reg)) != 0 &&
+                rc != DB_ERR_INDEX_EXISTS)
+                return rc;
+            return result;
+        }
         if (!versioned &&
             (rc = db_enable_user_trigger(conn, u"SPCOL_DEL_CASCADE", layer->layer_id)) != 0)
             return rc;

@@ -116,7 +116,7 @@ int DB_layer_alter_user_table(_DB_ConnectionRecord* conn, const _ZE_LayerRecord*
         if (kind == DB_LAYER_STORAGE_SDO && !versioned)
             return db_sqltype_enable_layer(conn, const_cast<_ZE_LayerRecord*>(layer));
         if (kind == DB_LAYER_STORAGE_SQLTYPE && !versioned)
-            return db_stgeom_enable_layer(conn, const_cast<_ZE_LayerRecord*>(layer));
+            return db_stgeom_enable_layer(conn, const_cast<_ZE_LayerRecord*>(layer), reg);
         if (!db_layer_storage_is_engine(kind))
             return DB_LAYER_STORAGE_INVALID;
         const std::u16string count =

@@ -2,6 +2,7 @@
 
 #include "dbenvp_io.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,6 +23,7 @@
 #include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
+#include "dbupdate.h"
 #include "dbutil.h"
 #include "dbvquery.h"
 #include "shapegeom.h"
@@ -46,13 +48,20 @@ void start(double env[4], double* zmin, double* zmax) {
     *zmin = *zmax = 0;
 }
 
-// 0 for a layer kept in F<n> (its kind from its flags, or the cache when
-// they are 0), -196 for another kind, or the cache's failure.
+// The layer's storage kind: from its flags, or the cache when they are 0.
+int kindOf(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer, int32_t* kind) {
+    *kind = 0;
+    if (layer->eflags != 0) {
+        *kind = db_layer_storage_of_flags(layer->eflags);
+        return 0;
+    }
+    return db_layer_get_storage_type(conn, nullptr, layer->layer_id, kind);
+}
+
+// 0 for a layer kept in F<n>, -196 for another kind, or the cache's failure.
 int engineLayer(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer) {
     int32_t kind = 0;
-    if (layer->eflags != 0)
-        kind = db_layer_storage_of_flags(layer->eflags);
-    else if (const int rc = db_layer_get_storage_type(conn, nullptr, layer->layer_id, &kind))
+    if (const int rc = kindOf(conn, layer, &kind))
         return rc;
     return db_layer_storage_is_engine(kind) ? 0 : static_cast<int>(DB_LAYER_STORAGE_INVALID);
 }
@@ -60,6 +69,44 @@ int engineLayer(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer) {
 bool sameTable(const WCHAR* name, const _ZE_LayerRecord* layer) {
     const std::u16string full = std::u16string(layer->owner) + u"." + layer->table;
     return ZES_wstrcasecmp(name, full.c_str()) == 0 || ZES_wstrcasecmp(name, layer->table) == 0;
+}
+
+// The envelope statement of an ST_GEOMETRY layer: the attributes of its
+// column's values, its table named "a" (the other tables of the construct
+// beside it, joined by its where clause alone). A clause that names the
+// layer's table by its name or owner-qualified name names the alias.
+std::u16string stEnvelopeStatement(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                                   const ZE_SQL_CONSTRUCTW* construct) {
+    const WCHAR* g = layer->spatial_column;
+    std::u16string from;
+    for (int i = 0; construct && i < construct->num_tables; ++i) {
+        const WCHAR* name = construct->tables[i];
+        if (name && !sameTable(name, layer) && ZES_wstrcasecmp(name, g) != 0)
+            from += sqlf("%U, ", name);
+    }
+    from += sqlf("%U.%U a", layer->owner, layer->table);
+    logf(conn, "ENVP_fromclause: %U\n", from.c_str());
+    std::u16string sql = sqlf("SELECT MIN(a.%U.minx), MIN(a.%U.miny), MAX(a.%U.maxx), "
+                              "MAX(a.%U.maxy), MIN(a.%U.minz), MAX(a.%U.maxz) FROM %U where ",
+                              g, g, g, g, g, g, from.c_str());
+    const WCHAR* where = construct ? db_leftjust_where_clause(construct->where) : nullptr;
+    if (where) {
+        std::u16string clause = where;
+        const std::u16string names[] = {std::u16string(layer->owner) + u"." + layer->table + u".",
+                                        std::u16string(layer->table) + u"."};
+        for (const std::u16string& n : names)
+            for (size_t at = 0; at + n.size() <= clause.size(); ++at) {
+                const bool starts = at == 0 || !(std::isalnum(clause[at - 1] & 0x7f) ||
+                                                 clause[at - 1] == u'_' || clause[at - 1] == u'.' ||
+                                                 clause[at - 1] == u'"' || clause[at - 1] > 0x7f);
+                if (starts && ZES_wstrncasecmp(clause.c_str() + at, n.c_str(), n.size()) == 0)
+                    clause.replace(at, n.size(), u"a.");
+            }
+        sql += sqlf(" (%U) and ", clause.c_str());
+    }
+    sql += sqlf(" a.%U.entity != 0 and a.%U.numpts != 0", g, g);
+    logf(conn, "ENVP_sqlstmt: %U\n", sql.c_str());
+    return sql;
 }
 
 } // namespace
@@ -603,6 +650,17 @@ int DB_layer_calculate_envelope(_DB_ConnectionRecord* conn, _ZE_LayerRecord* lay
     try {
         db_clear_zel_error(conn);
         start(envelope, zmin, zmax);
+        int32_t kind = 0;
+        if (const int rc = kindOf(conn, layer, &kind))
+            return rc;
+        if (kind == DB_LAYER_STORAGE_SQLTYPE) {
+            // The shapes' own envelopes, read by one aggregate (the
+            // domain index keeps no envelope of its own to read quickly).
+            if (state != nullptr && db_state_select_is_versioned(state))
+                return DB_ENVELOPE_UNSUPPORTED;
+            return aggregate(conn, stEnvelopeStatement(conn, layer, construct), envelope, zmin,
+                             zmax);
+        }
         if (const int rc = engineLayer(conn, layer))
             return rc;
         // A state reads the features of the rows it sees (the grid holds

@@ -25,6 +25,7 @@
 #include "zellayer.h"
 #include "zellayergrid.h"
 #include "zelshape.h"
+#include "zelwstr.h"
 
 using dbadm::logf;
 using dbadm::sqlf;
@@ -506,14 +507,20 @@ int sizesFromEnvelopes(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, doubl
         ZE_LAYERGRID g;
         ~Freed() { ZES_LayerGrid_free(g); }
     } freed{grid};
+    // An ST_GEOMETRY layer's envelopes are its values' own.
+    const bool st_layer = (layer->eflags & DB_LAYER_STORAGE_SQLTYPE) != 0;
     WCHAR f[200];
-    if ((rc = db_make_feature_table_name(conn, layer->layer_id, f, 200)) != 0)
+    if (!st_layer && (rc = db_make_feature_table_name(conn, layer->layer_id, f, 200)) != 0)
         return rc;
+    const WCHAR* g = layer->spatial_column;
+    const std::u16string sql =
+        st_layer ? sqlf("SELECT a.%U.minx,a.%U.miny,a.%U.maxx,a.%U.maxy FROM %U.%U a", g, g, g, g,
+                        layer->owner, layer->table)
+                 : sqlf("SELECT  eminx, eminy, emaxx, emaxy from %U", f);
     dbsstate::Stmt st(conn);
     st.sda.ndfn_cols = 4;
     double e[4][kRows];
-    rc =
-        db_sda_prepare_stmt(&st.sda, sqlf("SELECT  eminx, eminy, emaxx, emaxy from %U", f).c_str());
+    rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
     if (rc != 0)
         return rc;
     for (int i = 0; i < 4 && rc == 0; ++i)
@@ -564,8 +571,13 @@ int sizeFromPoints(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, double ou
     }
     if (!(env[2] > env[0]) || !(env[3] > env[1]))
         return DB_NO_SHAPES_SELECTED;
+    // The rows of an ST_GEOMETRY layer are its table's.
     WCHAR f[200];
-    int rc = db_make_feature_table_name(conn, layer->layer_id, f, 200);
+    int rc = 0;
+    if (layer->eflags & DB_LAYER_STORAGE_SQLTYPE)
+        ZES_wsprintf(f, 200, "%U.%U", layer->owner, layer->table);
+    else
+        rc = db_make_feature_table_name(conn, layer->layer_id, f, 200);
     uint32_t rows = 0;
     if (rc == 0)
         rc = DBS_table_get_row_count(conn, f, &rows);
@@ -591,7 +603,8 @@ int DB_layer_calculate_grid_sizes(_DB_ConnectionRecord* conn, _ZE_LayerRecord* l
         return ZE_INVALID_POINTER;
     try {
         db_clear_zel_error(conn);
-        if (!db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags)))
+        const int32_t kind = db_layer_storage_of_flags(layer->eflags);
+        if (!db_layer_storage_is_engine(kind) && kind != DB_LAYER_STORAGE_SQLTYPE)
             return DB_LAYER_STORAGE_INVALID;
         double out[3] = {0, 0, 0};
         const int rc = (layer->eflags & kLineOrAreaBits) ? sizesFromEnvelopes(conn, layer, out)

@@ -5,6 +5,9 @@
 
 #include "dbstgeom_feat.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -50,6 +53,8 @@ void closeSection(_DB_StreamRecord* s, int, int release) {
         if (o)
             db_oci_free_object(s->conn, o);
     db_oci_LOB_free_descriptors(x->locators, x->rows);
+    for (OCILobLocator*& l : x->more_locators)
+        db_oci_LOB_free_descriptor(&l);
     delete x;
     s->stgeom = nullptr;
 }
@@ -173,20 +178,49 @@ int32_t pointsIn(void* ctx, DB_OCI_BIND*, uint32_t iter, uint32_t, void** buffer
     return 0;
 }
 
-int32_t pointsOut(void* ctx, DB_OCI_BIND*, uint32_t iter, uint32_t, void** buffer,
+// Row `index` of iteration `iter` is returned row iter + index: an array
+// execute returns one row per iteration, an update of many rows all of
+// them in its one iteration (those beyond the section's rows into locators
+// made for them).
+int32_t pointsOut(void* ctx, DB_OCI_BIND*, uint32_t iter, uint32_t index, void** buffer,
                   uint32_t** length, uint8_t* piece, void** indicator, uint16_t** rcode) {
-    DB_STGEOM_BUFFERS* x = static_cast<_DB_StreamRecord*>(ctx)->stgeom;
-    if (!x || iter >= uint32_t(x->rows))
+    auto* s = static_cast<_DB_StreamRecord*>(ctx);
+    DB_STGEOM_BUFFERS* x = s->stgeom;
+    const uint64_t row = uint64_t(iter) + index;
+    if (!x || x->rows < 1 || row >= uint64_t(INT32_MAX))
         return -1;
-    x->out_lens[iter] = 4;
-    x->out_inds[iter] = 0;
-    x->out_rcodes[iter] = 0;
-    *buffer = x->locators[iter];
-    *length = &x->out_lens[iter];
-    *indicator = &x->out_inds[iter];
-    *rcode = &x->out_rcodes[iter];
+    const size_t slot = row < uint64_t(x->rows) ? size_t(row) : size_t(x->rows - 1);
+    OCILobLocator* target = nullptr;
+    if (row < uint64_t(x->rows)) {
+        target = x->locators[row];
+    } else {
+        try {
+            while (x->more_locators.size() <= row - uint64_t(x->rows)) {
+                OCILobLocator* l = nullptr;
+                if (db_oci_LOB_alloc_descriptor(s->conn, &l) != 0)
+                    return -1;
+                x->more_locators.push_back(l);
+            }
+        } catch (...) {
+            return -1;
+        }
+        target = x->more_locators[size_t(row - uint64_t(x->rows))];
+    }
+    x->returned = std::max(x->returned, int32_t(row + 1));
+    x->out_lens[slot] = 4;
+    x->out_inds[slot] = 0;
+    x->out_rcodes[slot] = 0;
+    *buffer = target;
+    *length = &x->out_lens[slot];
+    *indicator = &x->out_inds[slot];
+    *rcode = &x->out_rcodes[slot];
     *piece = DB_ONE_PIECE;
     return 0;
+}
+
+// The locator of returned row i.
+OCILobLocator* returnedLocator(DB_STGEOM_BUFFERS* x, int32_t i) {
+    return i < x->rows ? x->locators[i] : x->more_locators[size_t(i - x->rows)];
 }
 
 // Writes bytes into a row's points locator in one piece: 0 or the LOB
@@ -484,30 +518,111 @@ int db_stgeom_set_indicator(_DB_StreamRecord* stream, int16_t value, int32_t row
     return 0;
 }
 
+// ---- Batches of an insert stream ------------------------------------------------------------
+
+int db_stgeom_buffer_row(_DB_StreamRecord* stream, _ZE_ShapeRecord* feature) {
+    DB_STGEOM_BUFFERS* x = stream ? stream->stgeom : nullptr;
+    if (!x || x->objects.empty())
+        return ZE_INVALID_POINTER;
+    const int32_t r = x->rows_buffered;
+    if (r >= x->rows)
+        return ZE_INVALID_POINTER;
+    if (!feature) {
+        // A row without a shape: its value NULL, no points.
+        x->points_lens[size_t(r)] = 0;
+        x->points_inds[size_t(r)] = -1;
+        x->numofpts[size_t(r)] = 0;
+        x->entity[size_t(r)] = 0;
+        return db_stgeom_set_indicator(stream, -1, r, 1);
+    }
+    // Points that do not fit beside the rows buffered wait for the next batch.
+    const LONG size = ZES_get_compressed_buffer_size(feature);
+    if (r > 0 && size > 0 && size_t(size) > x->points_capacity - x->points_used)
+        return -1;
+    _ZE_ShapeRecord* const kept = stream->shape;
+    stream->shape = feature;
+    db_stgeom_set_indicator(stream, 0, r, 0);
+    const int rc = db_stgeom_set_update_row(stream);
+    stream->shape = kept;
+    return rc;
+}
+
+int32_t db_stgeom_rows_buffered(const _DB_StreamRecord* stream) {
+    return stream && stream->stgeom ? stream->stgeom->rows_buffered : 0;
+}
+
+int db_stgeom_oversized_pending(const _DB_StreamRecord* stream) {
+    return stream && stream->stgeom && stream->stgeom->oversized ? 1 : 0;
+}
+
+int32_t db_stgeom_row_capacity(const _DB_StreamRecord* stream) {
+    return stream && stream->stgeom ? stream->stgeom->rows : 0;
+}
+
+int db_stgeom_lock_batch(_DB_StreamRecord* stream) {
+    DB_STGEOM_BUFFERS* x = stream ? stream->stgeom : nullptr;
+    const DB_FeatureAutoLock lock = autoLockSlot();
+    if (!x || x->no_auto_lock || !lock || x->rows_buffered == 0)
+        return 0;
+    const DB_LockEnvelope area{x->batch[0], x->batch[1], x->batch[2], x->batch[3]};
+    return lock(stream->conn->server_link.server_ctx, stream->layer->layer_id, area, 1);
+}
+
+void db_stgeom_drop_rows(_DB_StreamRecord* stream, int release_lock) {
+    DB_STGEOM_BUFFERS* x = stream ? stream->stgeom : nullptr;
+    if (!x || x->rows_buffered == 0)
+        return;
+    if (release_lock)
+        releaseLock(stream, x);
+    for (int32_t i = 0; i < x->rows_buffered; ++i)
+        db_oci_set_empty_lob(stream->conn, valueOf(x, i)->points);
+    x->points_used = 0;
+    x->rows_buffered = 0;
+    x->returned = 0;
+    x->oversized = nullptr;
+    x->oversized_size = 0;
+    emptyBatch(x);
+}
+
+void db_stgeom_set_no_auto_lock(_DB_StreamRecord* stream, int no_lock) {
+    if (DB_STGEOM_BUFFERS* x = db_stgeom_section(stream))
+        x->no_auto_lock = no_lock ? 1 : 0;
+}
+
 // ---- Points writes ------------------------------------------------------------------------
 
 int db_stgeom_write_buffered_points(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int skip_null_rows) {
     DB_STGEOM_BUFFERS* x = stream ? stream->stgeom : nullptr;
     if (!x || !sda)
         return DB_ERR_DBMS;
+    // An update row's one shape goes into every row the update returned
+    // (none when it changed none); buffered rows each into their own.
+    const bool update = !skip_null_rows && x->rows_buffered == 1;
+    const int32_t targets = update ? x->returned : x->rows_buffered;
+    x->returned = 0;
     // 2-3. Each row's points into its returned locator.
     size_t cursor = 0;
-    for (int32_t i = 0; i < x->rows_buffered; ++i) {
-        if (skip_null_rows && indsOf(x, i)->_atomic == OCI_IND_NULL)
+    for (int32_t i = 0; i < targets; ++i) {
+        const int32_t r = update ? 0 : i;
+        if (skip_null_rows && indsOf(x, r)->_atomic == OCI_IND_NULL)
             continue;
         const unsigned char* bytes = x->oversized ? x->oversized : x->points.data() + cursor;
         const size_t size =
-            x->oversized ? size_t(x->oversized_size) : size_t(x->points_lens[size_t(i)]);
-        if (size > 0 && writePoints(sda, x->locators[i], bytes, size) != 0) {
+            x->oversized ? size_t(x->oversized_size) : size_t(x->points_lens[size_t(r)]);
+        if (size > 0 && writePoints(sda, returnedLocator(x, i), bytes, size) != 0) {
             const int rc = failed(stream, sda, "S_execute_LOB_features::OCILobWrite error (%d)\n");
             releaseLock(stream, x);
             return rc;
         }
-        if (!x->oversized)
+        if (!x->oversized && !update)
             cursor += size;
     }
-    // 6. The extent of the rows; their points attributes empty again.
+    // 6. The extent of the rows written; their points attributes empty again.
     for (int32_t i = 0; i < x->rows_buffered; ++i) {
+        if (update && targets == 0) {
+            db_oci_set_empty_lob(stream->conn, valueOf(x, i)->points);
+            continue;
+        }
         const size_t k = size_t(i);
         if (x->entity[k] != 0 && x->numofpts[k] != 0)
             db_layer_update_extent(stream, x->eminx[k], x->eminy[k], x->emaxx[k], x->emaxy[k],
@@ -515,7 +630,11 @@ int db_stgeom_write_buffered_points(_DB_StreamRecord* stream, DB_SDA_DEF* sda, i
         db_oci_set_empty_lob(stream->conn, valueOf(x, i)->points);
     }
     // 7-8. The locators empty; the buffer reset.
-    int result = db_oci_LOB_set_descriptors(stream->conn, x->locators, x->rows_buffered);
+    int result = db_oci_LOB_set_descriptors(stream->conn, x->locators,
+                                            std::min(std::max(targets, x->rows_buffered), x->rows));
+    for (OCILobLocator* l : x->more_locators)
+        if (result == 0)
+            result = db_oci_set_empty_lob(stream->conn, l);
     x->points_used = 0;
     x->rows_buffered = 0;
     x->flush_pending = 1;
@@ -540,6 +659,7 @@ int writeCurrentPoints(_DB_StreamRecord* stream, DB_SDA_DEF* sda, bool own_area)
     _ZE_ShapeRecord* f = stream ? stream->shape : nullptr;
     if (!x || !sda || !f || !x->locators)
         return DB_ERR_DBMS;
+    x->returned = 0;
     const LONG size = ZES_get_compressed_buffer_size(f);
     if (size < 0 || !f->comp)
         return ZE_BAD_COMPRESSED_FEATURE;

@@ -53,7 +53,11 @@ struct DB_STGEOM_BUFFERS {
     std::vector<void*> objects;         // st_objects (owned)
     std::vector<void*> null_structs;    // st_null_structs (the objects' own)
     OCILobLocator** locators = nullptr; // st_points_locators (owned, N)
-    std::vector<uint16_t> out_rcodes;   // st_points_out
+    // The locators of rows an update returned beyond the N (owned), and
+    // the count of rows the last execute returned.
+    std::vector<OCILobLocator*> more_locators;
+    int32_t returned = 0;
+    std::vector<uint16_t> out_rcodes; // st_points_out
     std::vector<uint32_t> out_lens;
     std::vector<int16_t> out_inds;
     std::vector<int16_t> in_inds;
@@ -128,6 +132,24 @@ int db_stgeom_set_indicator(_DB_StreamRecord* stream, int16_t value, int32_t row
 int db_stgeom_write_buffered_points(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int skip_null_rows);
 int db_stgeom_execute_feature(_DB_StreamRecord* stream, DB_SDA_DEF* sda);
 int db_stgeom_execute_feature_update(_DB_StreamRecord* stream, DB_SDA_DEF* sda);
+// Batches of a buffered insert stream: the row's shape (null: a NULL value)
+// filled into the next object and its points buffered (-1 when they do not
+// fit beside the rows buffered: the batch is written first, then the row
+// again, alone, whatever its size). The rows' attributes are buffered by the
+// caller in the same order; the batch is executed as one array, its area
+// locked first (db_stgeom_lock_batch: 0 or the lock's refusal), then
+// db_stgeom_write_buffered_points (skip_null_rows 1) writes the points and
+// releases the lock, or db_stgeom_drop_rows forgets the batch.
+int db_stgeom_buffer_row(_DB_StreamRecord* stream, _ZE_ShapeRecord* feature);
+int32_t db_stgeom_rows_buffered(const _DB_StreamRecord* stream);
+int32_t db_stgeom_row_capacity(const _DB_StreamRecord* stream);
+// 1 when the batch's one row is larger than the points area: its points are
+// the caller's feature's own, so the batch is written before the next row.
+int db_stgeom_oversized_pending(const _DB_StreamRecord* stream);
+int db_stgeom_lock_batch(_DB_StreamRecord* stream);
+void db_stgeom_drop_rows(_DB_StreamRecord* stream, int release_lock);
+// The stream takes no automatic lock of its batches' areas.
+void db_stgeom_set_no_auto_lock(_DB_StreamRecord* stream, int no_lock);
 // The slot of this storage kind's auto-lock callback (set with the binary
 // kind's by the insert set-up, always with the same server function).
 DB_FeatureAutoLock db_stgeom_set_auto_lock_func(DB_FeatureAutoLock function);
@@ -167,6 +189,14 @@ int db_stgeom_query_define(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int32_t po
 int db_stgeom_query_row_shape(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int32_t row,
                               _ZE_ShapeRecord* shape);
 
+// A query's condition over an ST_GEOMETRY layer reaches its shapes' area
+// and len attributes through the table: " S.AREA", "(S.AREA", " S.LEN" and
+// "(S.LEN" (S the spatial column, any case, outside literals) become
+// "T.S.AREA " and "T.S.LEN " (T the layer's table). Other layers' text is
+// returned as it is.
+std::u16string db_stgeom_parse_where_clause(const _ZE_LayerRecord* layer,
+                                            const std::u16string& where);
+
 // ---- Enabling a user table (dbstgeom_layer.cpp) ---------------------------------------------
 
 // Adds the layer's ST_GEOMETRY column to its table ("ALTER TABLE ... ADD
@@ -176,7 +206,9 @@ int db_stgeom_query_row_shape(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int32_t
 // unless the layer is in load-only mode or has no grid sizes: 0, the
 // Oracle number of a failed ADD, or the index's code.
 struct _DB_ConnectionRecord;
-int db_stgeom_enable_layer(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer);
+struct ZE_REGINFO;
+int db_stgeom_enable_layer(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer,
+                           const ZE_REGINFO* reg);
 // 0 when the layer's column is of the ST_GEOMETRY type, -196 when it is of
 // another, or the describe's failure (-51 for the DBMS's).
 int db_stgeom_column_of_type(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer);

@@ -2,6 +2,8 @@
 // (dbstgeom_feat.h): its object define in the attribute arrays and the shape
 // of each fetched row.
 
+#include <string>
+
 #include "dbconn.h"
 #include "dboci.h"
 #include "dbsdo_query.h"
@@ -100,4 +102,60 @@ int db_stgeom_query_row_shape(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int32_t
         shape->numofpts = before;
     stream->shape = kept;
     return rc != 0 ? rc : null ? 1 : 0;
+}
+
+std::u16string db_stgeom_parse_where_clause(const _ZE_LayerRecord* layer,
+                                            const std::u16string& where) {
+    if (!layer || where.empty() || !(layer->eflags & DB_LAYER_STORAGE_SQLTYPE))
+        return where;
+    const std::u16string column = layer->spatial_column;
+    auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; };
+    auto sameAt = [&](size_t at, const std::u16string& word) {
+        if (at + word.size() > where.size())
+            return false;
+        for (size_t k = 0; k < word.size(); ++k)
+            if (upper(where[at + k]) != upper(word[k]))
+                return false;
+        return true;
+    };
+    auto isNamePart = [](char16_t c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+               c == u'_' || c == u'$' || c == u'#' || c > 0x7f;
+    };
+    // " S.AREA", "(S.AREA", " S.LEN" and "(S.LEN" outside literals (the
+    // clause is written in parentheses: its start counts as one): the
+    // attribute reached through the table, "T.S.AREA".
+    std::u16string out;
+    char16_t quote = 0;
+    for (size_t i = 0; i < where.size(); ++i) {
+        const char16_t c = where[i];
+        if (quote) {
+            quote = c == quote ? 0 : quote;
+            out.push_back(c);
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            quote = c;
+            out.push_back(c);
+            continue;
+        }
+        const bool starts = i == 0 || where[i - 1] == u' ' || where[i - 1] == u'(';
+        bool replaced = false;
+        if (starts && sameAt(i, column + u".")) {
+            const size_t attribute = i + column.size() + 1;
+            for (const char16_t* name : {u"AREA", u"LEN"}) {
+                const std::u16string n = name;
+                if (sameAt(attribute, n) && (attribute + n.size() == where.size() ||
+                                             !isNamePart(where[attribute + n.size()]))) {
+                    out += std::u16string(layer->table) + u"." + column + u"." + n + u" ";
+                    i = attribute + n.size() - 1;
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced)
+            out.push_back(c);
+    }
+    return out;
 }

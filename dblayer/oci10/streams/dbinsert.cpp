@@ -15,6 +15,7 @@
 #include "dbget_layer.h"
 #include "dbinsert_sql.h"
 #include "dbinsert_values.h"
+#include "dblayer_io.h"
 #include "dbname.h"
 #include "dbsdo_feat.h"
 #include "dbstgeom_feat.h"
@@ -313,6 +314,13 @@ int DB_stream_init_insert_table(_DB_StreamRecord* stream, const WCHAR* table,
                     reinterpret_cast<DB_FeatureAutoLock>(auto_lock_function));
                 db_stgeom_set_insert_info(stream, column_names, column_count);
                 rc = db_stgeom_alloc_bind_buffers(stream);
+                // The batches' areas are locked unless the rows are locked
+                // one by one or the layer takes no automatic locks.
+                if (rc == 0)
+                    db_stgeom_set_no_auto_lock(
+                        stream, (reginfo->flags & kRegRowLocking) ||
+                                    (stream->layer->eflags &
+                                     (DB_LAYER_LOAD_ONLY | ZE_LAYER_AUTOLOCK_OFF)) != 0);
             } else if (rc == 0 && shape >= 0) {
                 e->shape_column = shape;
                 // The server's lock of a batch's area, unless the rows are
@@ -410,6 +418,20 @@ int DB_stream_execute_insert_table(_DB_StreamRecord* stream, const int16_t* indi
             db_sqltype_set_indicator2(stream, -1, 0);
         if (rc == 0)
             rc = writeRowNow(stream, e, indicators, values);
+        if (rc != 0)
+            return rc;
+    } else if (e->st_shape && !e->single_row && buffered == 1) {
+        // The row's ST_GEOMETRY object and points join the batch, its
+        // attributes the rows beside them; a row whose points do not fit
+        // goes into the next batch.
+        rc = db_stgeom_buffer_row(stream, feature);
+        if (rc == -1 && (rc = db_execute_all_buffers(stream)) == 0)
+            rc = db_stgeom_buffer_row(stream, feature);
+        if (rc == 0)
+            rc = db_buffer_attributes(stream, indicators, values, 0);
+        // Points larger than the area are the row's own: written with it.
+        if (rc == 0 && db_stgeom_oversized_pending(stream))
+            rc = db_execute_all_buffers(stream);
         if (rc != 0)
             return rc;
     } else if (e->st_shape) {

@@ -16,6 +16,7 @@
 #include "dbinsert.h"
 #include "dbinsert_values.h"
 #include "dbraster_io.h"
+#include "dbstgeom_feat.h"
 #include "dbstream.h"
 #include "dbtrans_io.h"
 #include "dbvalue.h"
@@ -54,6 +55,25 @@ void abandonBuffer(_DB_StreamRecord* stream) {
     if (stream->edit)
         stream->edit->total = 0;
     db_drop_features(stream);
+    db_stgeom_drop_rows(stream, 1);
+}
+
+// An ST_GEOMETRY batch: its area locked, its rows executed as one array,
+// then its points written into the locators the rows returned.
+int executeStRows(_DB_StreamRecord* stream, DB_EditStream* e) {
+    if (stream->values == nullptr || stream->values->row_count == 0)
+        return 0;
+    int rc = db_stgeom_lock_batch(stream);
+    if (rc != 0) {
+        db_copy_dberrno_to_stream(stream->conn, stream);
+        db_stgeom_drop_rows(stream, 0); // no lock to give back
+        abandonBuffer(stream);
+        return rc;
+    }
+    rc = db_execute_attributes(stream);
+    if (rc != 0)
+        return rc; // the batch is dropped, its lock given back
+    return db_stgeom_write_buffered_points(stream, &e->sda, 1);
 }
 
 } // namespace
@@ -75,17 +95,19 @@ int DB_stream_init_array_insert(_DB_StreamRecord* stream, int16_t column_count,
             return rc;
         // A LOB or XML column, or a row the caller does not buffer, is
         // written at once.
-        e->single_row =
-            (e->has_lob || e->has_xml || e->sdo_shape || e->st_shape || buffered != 1) ? 1 : 0;
+        e->single_row = (e->has_lob || e->has_xml || e->sdo_shape || buffered != 1) ? 1 : 0;
         if (e->single_row) {
             rc = db_edit_values_single(stream, e, DB_EDIT_NUMBER_INSERT);
         } else {
             e->array_size = arraySize(stream);
             e->array_limit = arrayLimit(stream);
             rc = db_edit_values_array(stream, e);
-            // The shapes of a layer go into a batch as large as the buffer.
+            // The shapes of a layer go into a batch as large as the buffer;
+            // an ST_GEOMETRY batch holds at most the stream's objects.
             if (rc == 0 && db_feature_edit_active(stream))
                 rc = db_allocate_insert_feature_array(stream, e->rows_per_buffer);
+            if (rc == 0 && e->st_shape && e->rows_per_buffer > db_stgeom_row_capacity(stream))
+                e->rows_per_buffer = db_stgeom_row_capacity(stream);
         }
         if (rc != 0) {
             db_edit_values_free(stream, e);
@@ -135,6 +157,11 @@ int db_execute_all_buffers(_DB_StreamRecord* stream) {
     DB_EditStream* e = stream->edit;
     if (!e)
         return -65;
+    if (e->st_shape) {
+        const int rc = executeStRows(stream, e);
+        e->attributes_flushed = 0;
+        return rc;
+    }
     // The buffer's shapes are written before its rows.
     int rc = 0;
     if (db_feature_edit_active(stream) && (rc = db_execute_features(stream)) != 0)

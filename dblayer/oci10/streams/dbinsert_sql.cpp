@@ -129,6 +129,25 @@ std::u16string quoteMask(const std::u16string& text) {
     return mask;
 }
 
+// An ST_GEOMETRY layer's table in an UPDATE: named by its table name as
+// its alias (through which the shape's points are returned).
+bool stAlias(_DB_StreamRecord* stream, const DB_EditStream* e, PooledSql& sql) {
+    if (!e->st_shape || !stream->layer)
+        return false;
+    sql.a(" ").w(stream->layer->table);
+    return true;
+}
+
+// " RETURNING alias.S.points INTO :points_out": the points locators of the
+// ST_GEOMETRY values the statement wrote.
+void stReturning(_DB_StreamRecord* stream, PooledSql& sql) {
+    sql.a(" RETURNING ")
+        .w(stream->layer->table)
+        .a(".")
+        .w(stream->layer->spatial_column)
+        .a(".points INTO :points_out");
+}
+
 } // namespace
 
 int db_edit_is_held_back_type(int32_t dbms_type) {
@@ -241,11 +260,7 @@ int S_generate_insert_stmt(_DB_StreamRecord* stream, const WCHAR* table, const W
         // An ST_GEOMETRY shape's points locator comes back from the insert.
         const DB_EditStream* e = stream->edit;
         if (e && e->st_shape && stream->layer)
-            sql.a(" RETURNING ")
-                .w(stream->layer->table)
-                .a(".")
-                .w(stream->layer->spatial_column)
-                .a(".points INTO :points_out");
+            stReturning(stream, sql);
         return sql.take(out);
     } catch (...) {
         return DB_ERR_NO_MEMORY;
@@ -261,8 +276,10 @@ int S_gen_update_table_stmt(_DB_StreamRecord* stream, WCHAR** out, int* shape_up
         if (!e)
             return DB_ERR_NO_MEMORY;
         PooledSql sql(stream->conn);
-        sql.a("UPDATE ").w(e->target).a(" SET ").eol();
-        bool any = false;
+        sql.a("UPDATE ").w(e->target);
+        const bool st = stAlias(stream, e, sql);
+        sql.a(" SET ").eol();
+        bool any = false, st_value = false;
         for (int i = 0; i < e->column_count; ++i) {
             const DB_EditColumn& c = e->columns[i];
             const bool shape_null =
@@ -284,10 +301,17 @@ int S_gen_update_table_stmt(_DB_StreamRecord* stream, WCHAR** out, int* shape_up
             }
             if (i == e->shape_column && shape_updated)
                 *shape_updated = 1;
+            if (i == e->shape_column && st) {
+                sql.a(":st1"); // the shape's ST_GEOMETRY object
+                st_value = true;
+                continue;
+            }
             sql.a(":a").n(i + 1);
         }
         if (e->where && e->where[0] != 0)
             sql.a(" WHERE (").w(e->where).a(")").eol();
+        if (st_value)
+            stReturning(stream, sql);
         return sql.take(out);
     } catch (...) {
         return DB_ERR_NO_MEMORY;
@@ -304,8 +328,10 @@ int S_gen_update_table_row_stmt(_DB_StreamRecord* stream, int with_shape, const 
             return DB_ERR_NO_MEMORY;
         const int n = e->column_count;
         PooledSql sql(stream->conn);
-        sql.a("UPDATE ").w(e->target).a(" SET ");
-        bool any = false;
+        sql.a("UPDATE ").w(e->target);
+        const bool st = stAlias(stream, e, sql);
+        sql.a(" SET ");
+        bool any = false, st_value = false;
         for (int i = 0; i < n - 1; ++i) {
             if (i == e->shape_column && !with_shape)
                 continue;
@@ -313,12 +339,22 @@ int S_gen_update_table_row_stmt(_DB_StreamRecord* stream, int with_shape, const 
                 continue;
             if (any)
                 sql.a(",");
-            sql.w(e->columns[i].name).a(" = :a").n(i + 1);
             any = true;
+            sql.w(e->columns[i].name).a(" = ");
+            // An ST_GEOMETRY shape: its object, or NULL.
+            if (i == e->shape_column && st) {
+                const bool null = stream->values && stream->values->inds[i] != 0;
+                sql.a(null ? "NULL" : ":st1");
+                st_value = st_value || !null;
+                continue;
+            }
+            sql.a(":a").n(i + 1);
         }
         sql.a(" WHERE ").w(row_id_column).a(" = :a").n(n);
         if (versioned)
             sql.a(" AND ZEL_STATE_ID = :a").n(n + 1);
+        if (st_value)
+            stReturning(stream, sql);
         return sql.take(out);
     } catch (...) {
         return DB_ERR_NO_MEMORY;

@@ -166,6 +166,9 @@ int db_edit_bind_array(_DB_StreamRecord* stream, DB_EditStream* e, const char* w
     DB_ValueArea* a = stream->values;
     const int32_t cellSkip = a->columns * int32_t(sizeof(int16_t));
     for (int i = 0; i < e->column_count; ++i) {
+        // An ST_GEOMETRY shape is the statement's ":st1", bound to its objects.
+        if (e->st_shape && i == e->shape_column)
+            continue;
         int32_t bytes = 0;
         uint16_t type = 0;
         if (!arrayForm(e->defs[i], &bytes, &type))

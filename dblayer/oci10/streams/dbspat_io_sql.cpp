@@ -17,6 +17,7 @@
 #include "dbparams.h"
 #include "dbspat_io.h"
 #include "dbstate_select.h"
+#include "dbstgeom_feat.h"
 #include "dbstream.h"
 #include "dbutil.h"
 #include "dbvquery.h"
@@ -593,6 +594,9 @@ int S_make_where_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* const
     int vrc = versionedText(stream, state, clientWhere(construct->where), &named);
     if (vrc != 0)
         return vrc;
+    // An ST_GEOMETRY layer's shape attributes are reached through its table.
+    if (!db_state_select_is_versioned(state))
+        named = db_stgeom_parse_where_clause(stream->layer, named);
     const WCHAR* where = named.c_str();
     const int params = stream->queryinfo != nullptr ? stream->queryinfo->num_parameters : 0;
     size_t units = WHERE_EMPTY;
@@ -824,6 +828,9 @@ int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
     if (!isBlankText(where))
         where_units += static_cast<size_t>(q->num_parameters) * WHERE_PER_BIND + wlen(where) +
                        static_cast<size_t>(construct->num_tables) * WHERE_PER_TABLE + WHERE_FIXED;
+    // (An ST_GEOMETRY layer's attribute references grow by its table's name.)
+    if (!versioned && !isBlankText(where))
+        where_units += db_stgeom_parse_where_clause(stream->layer, where).size() - wlen(where);
     stream->select_text = newText(select_units, &unused);
     stream->from_text = newText(from_units, &unused);
     stream->where_text = newText(where_units, &unused);

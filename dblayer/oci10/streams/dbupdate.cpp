@@ -18,6 +18,7 @@
 #include "dbparams.h"
 #include "dbraster_io.h"
 #include "dbspat_io.h"
+#include "dbstgeom_feat.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
 #include "dbutil.h"
@@ -53,8 +54,17 @@ DB_EditStream* updateOf(_DB_StreamRecord* stream) {
     return e;
 }
 
+// The row's ST_GEOMETRY shape when the statement writes one (null: none).
+_ZE_ShapeRecord* stValue(const DB_EditStream* e, const int16_t* indicators, void** values) {
+    if (!e->st_shape || e->shape_column < 0 || indicators[e->shape_column] != 2)
+        return nullptr;
+    return static_cast<_ZE_ShapeRecord*>(values[e->shape_column]);
+}
+
 // The UPDATE executed once with the current row: binds the large values,
-// executes, counts the rows. 0, -1005, -38 (as it is), -51.
+// executes, counts the rows. An ST_GEOMETRY shape fills the statement's
+// object first, and its points go into every row's returned locator after.
+// 0, -1005, -38 (as it is), -51.
 int S_execute_update_table(_DB_StreamRecord* stream, DB_EditStream* e, const int16_t* indicators,
                            void** values) {
     int rc = db_edit_bind_held_back(stream, e, indicators, values, DB_EDIT_NUMBER_UPDATE);
@@ -63,7 +73,28 @@ int S_execute_update_table(_DB_StreamRecord* stream, DB_EditStream* e, const int
         rc = db_stream_set_parameter_values(stream, &e->sda);
     if (rc != 0)
         return rc;
+    _ZE_ShapeRecord* const st = stValue(e, indicators, values);
+    struct KeepShape {
+        _DB_StreamRecord* s;
+        _ZE_ShapeRecord* kept;
+        ~KeepShape() { s->shape = kept; }
+    } keep{stream, stream->shape};
+    if (st) {
+        stream->shape = st;
+        db_stgeom_set_indicator(stream, 0, 0, 0);
+        if ((rc = db_stgeom_set_update_row(stream)) != 0)
+            return rc;
+    }
     rc = db_sda_execute_stmt(&e->sda, 1, DB_EXEC_DEFAULT);
+    if (st) {
+        // The points of the rows changed (none when the execute failed).
+        const int written = db_stgeom_write_buffered_points(stream, &e->sda, 0);
+        if (rc == 0 && written != 0) {
+            freeSda(e);
+            e->update_prepared = 0;
+            return written;
+        }
+    }
     if (rc != 0) {
         DB_OCI_ERROR err = db_sda_oci_error(&e->sda);
         db_stream_err(stream, err);
@@ -109,15 +140,15 @@ int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row) 
     const bool shape_null = e->shape_column >= 0 && stream->values->inds[e->shape_column] != 0;
     // A row of a versioned edit's adds table is named by its state as well.
     const int versioned = by_row && e->state_id > 0 ? 1 : 0;
-    int rc = by_row ? S_gen_update_table_row_stmt(stream, shape_null ? 1 : 0, nullptr, versioned,
-                                                  &sql, e->row_id_column)
+    int rc = by_row ? S_gen_update_table_row_stmt(stream, shape_null || e->st_shape ? 1 : 0,
+                                                  nullptr, versioned, &sql, e->row_id_column)
                     : S_gen_update_table_stmt(stream, &sql, &shape_updated);
     if (rc != 0)
         return rc;
     freeSda(e);
     db_sda_init(stream->conn, &e->sda);
-    e->sda.nbnd_cols =
-        e->column_count + (e->has_lob ? 1 : 0) + db_stream_parameter_count(stream) + versioned;
+    e->sda.nbnd_cols = e->column_count + (e->has_lob ? 1 : 0) + db_stream_parameter_count(stream) +
+                       versioned + (e->st_shape ? 1 : 0);
     rc = db_stream_prepare_stmt(stream, &e->sda, sql);
     std::free(sql);
     if (rc != 0) {
@@ -134,7 +165,7 @@ int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row) 
             continue; // bound with each execute
         if (type == ZE_XML_TYPE)
             continue; // the documents' writer sets the rows' ids
-        if (i == e->shape_column && !(by_row && shape_null))
+        if (i == e->shape_column && (e->st_shape || !(by_row && shape_null)))
             continue; // not a placeholder of the text
         char name[16];
         std::snprintf(name, sizeof name, ":a%d", i + 1);
@@ -144,6 +175,11 @@ int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row) 
             freeSda(e);
             return rc;
         }
+    }
+    // An ST_GEOMETRY shape with a value: its object and returned points.
+    if (e->st_shape && !shape_null && (rc = db_stgeom_bind_insert_update_cursor(stream, &e->sda))) {
+        freeSda(e);
+        return rc;
     }
     if (versioned)
         return bindVersionState(stream, e);
@@ -261,7 +297,16 @@ int S_open_feature_edit(_DB_StreamRecord* stream, DB_EditStream* e, const ZE_REG
     e->shape_column = shape;
     if (e->row_id_column[0] == 0)
         db_edit_row_id_column(reginfo, e->row_id_column);
-    return 0;
+    if (stream->layer && (stream->layer->eflags & DB_LAYER_STORAGE_SQLTYPE)) {
+        // The shape is the row's own ST_GEOMETRY value, written by the
+        // business UPDATE; its points go through the returned locators.
+        e->st_shape = 1;
+        rc = db_stgeom_alloc_bind_buffers(stream);
+        // An update takes no lock of a batch's area: none is given back.
+        if (rc == 0)
+            db_stgeom_section(stream)->no_auto_lock = 1;
+    }
+    return rc;
 }
 
 // Names the table and checks the columns for an update or set-row stream.
@@ -423,11 +468,13 @@ int DB_stream_init_set_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, 
             return rc;
         // The where clause names the row: by the row's last value, or by the
         // row id given here (an integer, written as a number).
+        // (An ST_GEOMETRY layer's table is named by its alias, the table name.)
         WCHAR text[DB_EDIT_TARGET_UNITS + DB_EDIT_NAME_UNITS + 32];
+        const WCHAR* named = e->st_shape && stream->layer ? stream->layer->table : e->target;
         if (row_id == -1)
-            ZES_wsprintf(text, "%U.%U = :a%d", e->target, e->row_id_column, int(column_count));
+            ZES_wsprintf(text, "%U.%U = :a%d", named, e->row_id_column, int(column_count));
         else
-            ZES_wsprintf(text, "%U.%U = %d", e->target, e->row_id_column, int(row_id));
+            ZES_wsprintf(text, "%U.%U = %d", named, e->row_id_column, int(row_id));
         e->where = ZES_wstrdup(text);
         return e->where ? 0 : DB_ERR_NO_MEMORY;
     } catch (...) {

@@ -776,8 +776,14 @@ void svMergeExtent(const _ZE_LayerRecord& stored, _ZE_LayerRecord* layer, LONG f
 
 // Normal I/O mode again: the indexes and the cascade trigger back, the
 // grid index made from the features (-1012 when it cannot be).
-int svNormalMode(srvr_info* handle, _ZE_LayerRecord* layer) {
+int svNormalMode(srvr_info* handle, _ZE_LayerRecord* layer, const ZE_REGINFO& reg) {
     _DB_ConnectionRecord* conn = handle->dbConnection;
+    // An ST_GEOMETRY layer keeps its shapes in its rows: its domain index
+    // is made again by the layer's own road.
+    if ((layer->eflags & ZE_LAYER_STORAGE_SQL) != 0) {
+        // (-1012, ZE_LAYER_NO_SPATIAL_INDEX, when it cannot be made.)
+        return DB_layer_set_normal_io_mode(conn, layer, reinterpret_cast<const ZE_REGINFO*>(&reg));
+    }
     int rc = DB_layer_enable_feat_indices(conn, layer->layer_id);
     if (rc == 0)
         rc = DB_layer_enable_attr_indices(conn, layer);
@@ -867,7 +873,7 @@ int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerReco
         } else {
             _ZE_LayerRecord normal = *layer;
             normal.layer_id = stored.layer_id;
-            rc = svNormalMode(handle, &normal);
+            rc = svNormalMode(handle, &normal, reg);
             if (rc == ZE_LAYER_NO_SPATIAL_INDEX) {
                 *warning = rc;
                 layer->eflags |= ZE_LAYER_NO_INDEX_FLAG;

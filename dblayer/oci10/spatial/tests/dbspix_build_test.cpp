@@ -373,8 +373,9 @@ TEST(GridRebuild, PointLayersGetOneLevelOfAPointACellAndSpatialTypesNone) {
     ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &layer), 0);
     double g[3];
     EXPECT_EQ(DB_layer_calculate_grid_sizes(c.get(), layer, &g[0], &g[1], &g[2]), -47);
-    // Kinds kept in a DBMS spatial type have no grid index here.
-    for (unsigned long kind : {0x4000000ul, 0x8000000ul}) {
+    // SDO_GEOMETRY layers keep no grid index here (an ST_GEOMETRY layer's
+    // proposal is read from its values: dbstgeom_feat_test).
+    for (unsigned long kind : {0x8000000ul}) {
         _ZE_LayerRecord other = *layer;
         other.eflags = kind | 0x4;
         EXPECT_EQ(DB_layer_calculate_grid_sizes(c.get(), &other, &g[0], &g[1], &g[2]), -196);

@@ -35,6 +35,7 @@
 #include "shapegeom.h"
 #include "sql_string.h"
 #include "zellayer.h"
+#include "zellayergrid.h"
 #include "zelshape.h"
 
 using namespace insttest;
@@ -310,6 +311,58 @@ TEST_F(StFeatures, CountriesGoInAsObjectsAndComeBackBothWays) {
             EXPECT_TRUE(st.s->stgeom->attribute_form);
         }
     }
+}
+
+// Grid sizes proposed for an ST_GEOMETRY layer come from its values' own
+// envelopes: the estimator fed with the stored countries' envelopes gives
+// the same sizes; a layer of points gets one level from its table's rows.
+TEST_F(StFeatures, GridSizesAreProposedFromTheValuesEnvelopes) {
+    _ZE_LayerRecord* layer = stLayer(c);
+    ASSERT_NE(layer, nullptr);
+    const std::vector<shptest::Shape> shapes = shptest::readShapes(
+        shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+    std::vector<Feature> features;
+    std::vector<ZE_SHAPE> in;
+    ZE_LAYERGRID grid = nullptr;
+    ASSERT_EQ(ZES_LayerGrid_create_from_coordref(&grid, layer->coordref), 0);
+    for (const shptest::Shape& r : shapes) {
+        features.push_back(featureOf(layer->coordref, r, layer->eflags));
+        in.push_back(features.back().f);
+        SG_ENVELOPE e;
+        ASSERT_EQ(SgsEnvelopeToPlane(layer->coordref, features.back().f->envelope, &e), 0);
+        const ZE_ENVELOPE z{e.minx, e.miny, e.maxx, e.maxy};
+        ASSERT_EQ(ZES_LayerGrid_apply_envelope(grid, &z), 0);
+    }
+    LFLOAT want[3] = {0, 0, 0};
+    ASSERT_EQ(ZES_LayerGrid_get_grid_sizes(grid, &want[0], &want[1], &want[2]), 0);
+    ZES_LayerGrid_free(grid);
+    {
+        Stream st(c.get(), layer, 50);
+        ASSERT_EQ(store(st.s, in), 0) << edittest::utf8(c->xerr.err_msg1);
+    }
+    const char* index = "SELECT count(*) FROM pg_indexes WHERE schemaname = 'zel' AND tablename = "
+                        "'st_feat' AND indexdef LIKE '%USING gist%'";
+    EXPECT_EQ(one(index), "0");
+    double g[3] = {-1, -1, -1};
+    ASSERT_EQ(DB_layer_calculate_grid_sizes(c.get(), layer, &g[0], &g[1], &g[2]), 0);
+    ASSERT_GT(want[0], 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(g[i], want[i]) << "level " << i + 1;
+    // Enabling the table with grid sizes of 0 takes the proposal and makes
+    // the domain index with it.
+    layer->grid[0] = layer->grid[1] = layer->grid[2] = 0;
+    ASSERT_EQ(DB_layer_alter_user_table(c.get(), layer, nullptr), 0)
+        << edittest::utf8(c->xerr.err_msg1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(layer->grid[i], want[i]) << "level " << i + 1;
+    EXPECT_EQ(one(index), "1");
+    // Points: one cell a point over the layer's envelope, by the table's rows.
+    _ZE_LayerRecord points = *layer;
+    points.eflags = (layer->eflags & ~ULONG(0x4 | 0x8 | 0x10 | 0x40000)) | 0x2;
+    points.envelope = ZE_ENVELOPE{-100, -50, 100, 50};
+    ASSERT_EQ(DB_layer_calculate_grid_sizes(c.get(), &points, &g[0], &g[1], &g[2]), 0);
+    EXPECT_DOUBLE_EQ(g[0], std::sqrt(200.0 * 100.0 / double(shapes.size())));
+    EXPECT_EQ(g[1], 0);
 }
 
 TEST_F(StFeatures, AnUpdatedShapeReadsAsItsNewValue) {

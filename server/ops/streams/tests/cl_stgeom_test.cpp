@@ -8,11 +8,15 @@
 // library finds by brute force, with the shapes that were stored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ClStreamFixture.h"
@@ -63,6 +67,10 @@ class ClStGeometry : public ClStreamFixture {
         ZE_table_deleteW(c_, table);
         const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
         ASSERT_EQ(ZE_table_createW(c_, table, 1, defs, nullptr), 0);
+        ASSERT_NO_FATAL_FAILURE(addLayer(table, storage));
+    }
+    // The layer alone, on the table as it is.
+    void addLayer(const char16_t* table, ULONG storage) {
         ZE_LAYERINFO l = nullptr;
         ASSERT_EQ(ZE_layerinfo_create(ref_, &l), 0);
         EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, table, kColumn), 0);
@@ -103,14 +111,15 @@ class ClStGeometry : public ClStreamFixture {
     }
 
     // The ids and stored shapes a search of the table hands out.
+    // (A null filter reads the rows the condition selects, or all.)
     std::map<LONG, std::string> search(const char16_t* table, ZE_SHAPE filter, LONG method,
-                                       bool truth, int* rc) {
+                                       bool truth, int* rc, const char16_t* where = nullptr) {
         std::map<LONG, std::string> got;
         ZE_STREAM q = nullptr;
         *rc = ZE_stream_create(c_, &q);
         const WCHAR* cols[] = {u"ID", kColumn};
         WCHAR* tables[] = {const_cast<WCHAR*>(table)};
-        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        ZE_SQL_CONSTRUCTW construct{1, tables, const_cast<WCHAR*>(where)};
         ZE_FILTER f{};
         std::char_traits<char16_t>::copy(f.table, table,
                                          std::char_traits<char16_t>::length(table) + 1);
@@ -122,7 +131,7 @@ class ClStGeometry : public ClStreamFixture {
         f.truth = truth ? TRUE : FALSE;
         if (*rc == 0)
             *rc = ZE_stream_queryW(q, 2, cols, &construct);
-        if (*rc == 0)
+        if (*rc == 0 && filter != nullptr)
             *rc = ZE_stream_set_spatial_constraintsW(q, 2, FALSE, 1, &f);
         if (*rc == 0)
             *rc = ZE_stream_execute(q);
@@ -142,23 +151,27 @@ class ClStGeometry : public ClStreamFixture {
         return got;
     }
 
-    // The ids the shape library relates to the filter.
-    std::set<LONG> bruteForce(SG_SHAPE filter, const int64_t* envelope, LONG method, bool truth) {
+    // The ids the shape library relates to the filter, of the rows of
+    // `rows` (row id i + 1; a null shape is no row, or a row without one).
+    static std::set<LONG> bruteForce(const std::vector<SG_SHAPE>& rows, SG_SHAPE filter,
+                                     const int64_t* envelope, LONG method, bool truth) {
         std::set<LONG> ids;
         SG_SEARCH s = nullptr;
         if (method > 1) {
             EXPECT_EQ(SgSearchCreate(filter, int32_t(method), &s), 0);
         }
-        for (size_t i = 0; i < shapes_.size(); ++i) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i] == nullptr)
+                continue;
             bool related;
             if (method <= 1) {
-                const auto& e = envelopes_[i];
+                int64_t e[4] = {0, 0, 0, 0};
+                EXPECT_EQ(SgsNvelop(rows[i], e), 0);
                 related = !(e[0] > envelope[2] || e[1] > envelope[3] || e[2] < envelope[0] ||
                             e[3] < envelope[1]);
             } else {
                 int32_t mask = 0, matrix[9] = {};
-                related =
-                    SgsSrchComp(s, shapes_[i], int32_t(method), &mask, matrix, 0) == SG_SUCCESS;
+                related = SgsSrchComp(s, rows[i], int32_t(method), &mask, matrix, 0) == SG_SUCCESS;
             }
             if (related == truth)
                 ids.insert(LONG(i + 1));
@@ -166,6 +179,48 @@ class ClStGeometry : public ClStreamFixture {
         if (s != nullptr)
             SgSearchFree(s);
         return ids;
+    }
+    std::set<LONG> bruteForce(SG_SHAPE filter, const int64_t* envelope, LONG method, bool truth) {
+        return bruteForce(shapes_, filter, envelope, method, truth);
+    }
+
+    // Rows of the table are named by their ID column (set-row, update-row
+    // and the deletes by id address rows by it).
+    static void idIsRowId(const char16_t* table) {
+        std::string upper;
+        for (const char16_t* p = table; *p; ++p)
+            upper += char(std::toupper(static_cast<unsigned char>(*p)));
+        ASSERT_TRUE(zelclient::raw("UPDATE zel.table_registry SET rowid_column = 'ID', "
+                                   "object_flags = object_flags::bigint | 1 WHERE table_name = '" +
+                                   upper + "'"));
+    }
+
+    // The same edit of both layers' rows, through the client's edit
+    // streams: `edit` is called with each table.
+    template <class Edit> void onBoth(Edit edit) {
+        for (const char16_t* t : {kSt, kBinary}) {
+            SCOPED_TRACE(t == kSt ? "ST_GEOMETRY layer" : "binary layer");
+            edit(t);
+        }
+    }
+
+    // The shape library's rectangle (the caller frees it).
+    SG_SHAPE rectangle(const SG_ENVELOPE& e) {
+        SG_SHAPE g = nullptr;
+        EXPECT_EQ(SgShapeCreate(ref_, &g), 0);
+        EXPECT_EQ(SgShapeGenerateRectangle(&e, g), 0);
+        return g;
+    }
+
+    struct FreeShape {
+        void operator()(_ZE_ShapeRecord* z) const { ZE_shape_free(z); }
+    };
+    using Shape = std::unique_ptr<_ZE_ShapeRecord, FreeShape>;
+    Shape clientShape(SG_SHAPE g) {
+        ZE_SHAPE z = nullptr;
+        EXPECT_EQ(ZE_shape_create(ref_, &z), 0);
+        EXPECT_EQ(ZES_shape_from_sg(g, z), 0);
+        return Shape(z);
     }
 
     ZE_COORDREF ref_ = nullptr;
@@ -189,12 +244,8 @@ TEST_F(ClStGeometry, SearchesEqualTheBinaryLayerAndTheBruteForce) {
         {-180.0, -90.0, 180.0, 90.0},           // everything
     };
     std::vector<SG_SHAPE> filters;
-    for (const SG_ENVELOPE& b : boxes) {
-        SG_SHAPE g = nullptr;
-        ASSERT_EQ(SgShapeCreate(ref_, &g), 0);
-        ASSERT_EQ(SgShapeGenerateRectangle(&b, g), 0);
-        filters.push_back(g);
-    }
+    for (const SG_ENVELOPE& b : boxes)
+        filters.push_back(rectangle(b));
     SG_SHAPE copy = nullptr;
     ASSERT_EQ(SgShapeCreate(ref_, &copy), 0);
     ASSERT_EQ(SgShapeDuplicate(shapes_[41], copy), 0);
@@ -238,4 +289,429 @@ TEST_F(ClStGeometry, SearchesEqualTheBinaryLayerAndTheBruteForce) {
     EXPECT_GT(found, shapes_.size());
     for (SG_SHAPE g : filters)
         SgShapeFree(g);
+}
+
+// Rows of both layers edited alike through the client's streams: shapes
+// replaced by set-row, update-row and conditions (one condition giving
+// three rows one shape), a shape set to NULL, rows deleted by id, by a
+// list of ids and by a condition. Every search of the ST_GEOMETRY layer
+// then hands out the rows and shapes of the binary layer, and the rows the
+// shape library relates to the filter among the rows as they are now.
+TEST_F(ClStGeometry, EditedRowsAreSearchedWhereTheyAreNow) {
+    ASSERT_NO_FATAL_FAILURE(load());
+    ASSERT_NO_FATAL_FAILURE(idIsRowId(kSt));
+    ASSERT_NO_FATAL_FAILURE(idIsRowId(kBinary));
+    ASSERT_GT(shapes_.size(), 170u);
+    // The rows as they are to be: row id i + 1 holds rows[i] (null: no row,
+    // or no shape when the id is in `nulls`).
+    std::vector<SG_SHAPE> rows = shapes_;
+    std::set<LONG> nulls;
+    const WCHAR* cols[] = {kColumn};
+    onBoth([&](const char16_t* t) {
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        // Row 1 by set-row takes the shape of row 101.
+        Shape z = clientShape(shapes_[100]);
+        ASSERT_EQ(ZE_stream_set_rowW(s, t, 1, 1, cols), 0);
+        ASSERT_EQ(ZE_stream_set_shape(s, 1, z.get()), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        ASSERT_EQ(ZE_stream_close(s, TRUE), 0);
+        // Rows 2 to 10 by update-row take those of rows 102 to 110.
+        LONG id = 0;
+        ASSERT_EQ(ZE_stream_update_rowW(s, t, &id, 1, cols), 0);
+        for (LONG r = 2; r <= 10; ++r) {
+            id = r;
+            z = clientShape(shapes_[size_t(r + 99)]);
+            ASSERT_EQ(ZE_stream_set_shape(s, 1, z.get()), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << "row " << r;
+        }
+        ASSERT_EQ(ZE_stream_close(s, TRUE), 0);
+        // Row 11 by its condition takes that of row 111; rows 12 to 14 the
+        // one of row 150; row 15 none.
+        for (const auto& [where, from] :
+             {std::pair{u"ID = 11", 110}, {u"ID BETWEEN 12 AND 14", 149}}) {
+            ASSERT_EQ(ZE_stream_update_tableW(s, t, 1, cols, where), 0);
+            z = clientShape(shapes_[size_t(from)]);
+            ASSERT_EQ(ZE_stream_set_shape(s, 1, z.get()), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0);
+            ASSERT_EQ(ZE_stream_close(s, TRUE), 0);
+        }
+        ASSERT_EQ(ZE_stream_set_rowW(s, t, 15, 1, cols), 0);
+        ASSERT_EQ(ZE_stream_set_shape(s, 1, nullptr), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        ASSERT_EQ(ZE_stream_close(s, TRUE), 0);
+        // A condition that names no row updates none.
+        ASSERT_EQ(ZE_stream_update_tableW(s, t, 1, cols, u"ID = 100000"), 0);
+        z = clientShape(shapes_[0]);
+        ASSERT_EQ(ZE_stream_set_shape(s, 1, z.get()), 0);
+        EXPECT_EQ(ZE_stream_execute(s), -1005);
+        ASSERT_EQ(ZE_stream_close(s, TRUE), 0);
+        // Row 20 by id, rows 21 to 23 by a list, those above 170 by a
+        // condition; a row that is gone is not found.
+        EXPECT_EQ(ZE_stream_delete_rowW(s, t, 20), 0);
+        const LONG list[] = {21, 22, 23};
+        EXPECT_EQ(ZE_stream_delete_by_id_listW(s, t, list, 3), 0);
+        EXPECT_EQ(ZE_stream_delete_from_tableW(s, t, u"ID > 170"), 0);
+        EXPECT_EQ(ZE_stream_delete_rowW(s, t, 20), -22);
+        ASSERT_EQ(ZE_stream_free(s), 0);
+    });
+    rows[0] = shapes_[100];
+    for (size_t r = 2; r <= 10; ++r)
+        rows[r - 1] = shapes_[r + 99];
+    rows[10] = shapes_[110];
+    for (size_t r = 12; r <= 14; ++r)
+        rows[r - 1] = shapes_[149];
+    rows[14] = nullptr;
+    nulls.insert(15);
+    for (size_t r : {20, 21, 22, 23})
+        rows[r - 1] = nullptr;
+    for (size_t r = 171; r <= rows.size(); ++r)
+        rows[r - 1] = nullptr;
+    size_t left = 0;
+    for (SG_SHAPE g : rows)
+        left += g != nullptr ? 1 : 0;
+    // The rows and shapes the tables hold.
+    for (const char* t : {"cl_stg", "cl_stb"})
+        EXPECT_EQ(zelclient::rows(std::string("SELECT count(*), count(shape) FROM zel.") + t)[0],
+                  std::to_string(left + nulls.size()) + "|" + std::to_string(left))
+            << t;
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.cl_stg WHERE ID = 15 AND shape IS NULL")[0],
+              "1");
+    const SG_ENVELOPE boxes[] = {
+        {-180.0, -90.0, 180.0, 90.0},           // everything
+        {-20.0003, -10.0007, 40.0011, 50.0013}, // many countries
+    };
+    std::vector<SG_SHAPE> filters;
+    for (const SG_ENVELOPE& b : boxes)
+        filters.push_back(rectangle(b));
+    // The shape three rows now share, and one that moved.
+    for (size_t from : {149, 104}) {
+        SG_SHAPE g = nullptr;
+        ASSERT_EQ(SgShapeCreate(ref_, &g), 0);
+        ASSERT_EQ(SgShapeDuplicate(shapes_[from], g), 0);
+        filters.push_back(g);
+    }
+    const LONG methods[] = {SM_ENVP, SM_AI, SM_SC, SM_IDENTICAL};
+    for (size_t b = 0; b < filters.size(); ++b) {
+        const Shape filter = clientShape(filters[b]);
+        int64_t envelope[4] = {0, 0, 0, 0};
+        ASSERT_EQ(SgsNvelop(filters[b], envelope), 0);
+        for (LONG m : methods) {
+            SCOPED_TRACE("filter " + std::to_string(b) + ", method " + std::to_string(m));
+            int rc = 0;
+            const auto st = search(kSt, filter.get(), m, true, &rc);
+            ASSERT_EQ(rc, 0);
+            const auto binary = search(kBinary, filter.get(), m, true, &rc);
+            ASSERT_EQ(rc, 0);
+            std::set<LONG> ids, binaryIds;
+            size_t same = 0;
+            for (const auto& r : st) {
+                ids.insert(r.first);
+                same += binary.count(r.first) && binary.at(r.first) == r.second ? 1 : 0;
+            }
+            for (const auto& r : binary)
+                binaryIds.insert(r.first);
+            EXPECT_EQ(ids, binaryIds);
+            EXPECT_EQ(same, st.size()) << "rows whose shapes differ from the binary layer's";
+            EXPECT_EQ(ids, bruteForce(rows, filters[b], envelope, m, true));
+        }
+    }
+    for (SG_SHAPE g : filters)
+        SgShapeFree(g);
+    // The extents of the rows as they are now, of the layer and of those a
+    // condition selects (naming the table or not), equal the binary
+    // layer's as its feature table gives them.
+    const struct {
+        const char16_t* st;
+        const char16_t* binary;
+    } conditions[] = {{nullptr, nullptr},
+                      {u"ID <= 60", u"ID <= 60"},
+                      {u"cl_stg.ID BETWEEN 5 AND 40", u"cl_stb.ID BETWEEN 5 AND 40"}};
+    for (const auto& c : conditions) {
+        SCOPED_TRACE(c.st ? std::string(c.st, c.st + std::char_traits<char16_t>::length(c.st))
+                          : std::string("the whole layer"));
+        ZE_ENVELOPE st{}, binary{};
+        for (auto [table, where, out, index] :
+             {std::tuple{kSt, c.st, &st, c.st == nullptr}, {kBinary, c.binary, &binary, false}}) {
+            WCHAR* tables[] = {const_cast<WCHAR*>(table)};
+            ZE_SQL_CONSTRUCTW construct{1, tables, const_cast<WCHAR*>(where)};
+            LFLOAT minz = 0, maxz = 0;
+            ASSERT_EQ(ZE_layer_calculate_extentW(c_, table, kColumn, index ? TRUE : FALSE, out,
+                                                 &minz, &maxz, where ? &construct : nullptr),
+                      0);
+        }
+        EXPECT_EQ(st.minx, binary.minx);
+        EXPECT_EQ(st.miny, binary.miny);
+        EXPECT_EQ(st.maxx, binary.maxx);
+        EXPECT_EQ(st.maxy, binary.maxy);
+        EXPECT_LT(st.minx, st.maxx);
+    }
+}
+
+// A deleted ST_GEOMETRY layer leaves its table with its column and rows
+// (and no metadata of the column); the table then goes as any other.
+TEST_F(ClStGeometry, ADeletedLayerLeavesItsTableAndColumn) {
+    ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+    ASSERT_NO_FATAL_FAILURE(makeLayer(kSt, 0x4000000));
+    const std::vector<shptest::Shape> records = shptest::readShapes(
+        shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+    for (size_t i = 0; i < 5; ++i)
+        shapes_.push_back(srchtest::libraryShape(records[i], ref_));
+    ASSERT_NO_FATAL_FAILURE(insertShapes(c_, kSt, kColumn, ref_, shapes_, 0, shapes_.size()));
+    const std::string metadata =
+        "SELECT count(*) FROM oracompat.st_geometry_columns WHERE table_name = 'CL_STG'";
+    ASSERT_EQ(ZE_layer_deleteW(c_, kSt, kColumn), 0);
+    EXPECT_EQ(zelclient::rows(metadata)[0], "0");
+    EXPECT_EQ(zelclient::rows("SELECT count(shape) FROM zel.cl_stg")[0], "5");
+    ZE_LAYERINFO l = nullptr;
+    ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+    EXPECT_EQ(ZE_layer_get_infoW(c_, kSt, kColumn, l), ZE_LAYER_NOT_FOUND);
+    ZE_layerinfo_free(l);
+    ASSERT_EQ(ZE_table_deleteW(c_, kSt), 0);
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM pg_tables WHERE tablename = 'cl_stg'")[0], "0");
+}
+
+// Rows buffered into an ST_GEOMETRY layer by a connection whose points
+// area is small and whose arrays are short: batches end when their points
+// would not fit and when their rows are as many as an array holds, a shape
+// larger than the whole area goes alone, and rows without a shape stay
+// NULL between the others. Every row reads back with the shape it was
+// given.
+TEST_F(ClStGeometry, BufferedRowsOfEverySizeAndWithoutShapesReadBackAsWritten) {
+    ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+    ASSERT_NO_FATAL_FAILURE(makeLayer(kSt, 0x4000000));
+    const std::vector<shptest::Shape> records = shptest::readShapes(
+        shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+    std::set<LONG> written; // the ids of the rows with a shape
+    for (const shptest::Shape& r : records) {
+        SG_SHAPE g = srchtest::libraryShape(r, ref_);
+        if (g == nullptr)
+            continue;
+        shapes_.push_back(g);
+        const LONG id = LONG(shapes_.size());
+        if (id % 4 != 0) // every fourth row has none
+            written.insert(id);
+    }
+    const LONG area = 3000;
+    ZE_CONNECTION small = connect();
+    ASSERT_NE(small, nullptr);
+    ZE_STREAM_SPEC spec{};
+    ASSERT_EQ(ZE_connection_get_stream_spec(small, &spec), 0);
+    spec.shape_point_bytes = area;
+    spec.max_array_size = 16;
+    ASSERT_EQ(ZE_connection_set_stream_spec(small, &spec), 0);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(small, &s), 0);
+    const WCHAR* cols[] = {u"ID", kColumn};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, kSt, 2, cols), 0);
+    ASSERT_EQ(ZE_stream_set_write_mode(s, TRUE), 0);
+    for (LONG id = 1; id <= LONG(shapes_.size()); ++id) {
+        const Shape z = written.count(id) ? clientShape(shapes_[size_t(id - 1)]) : Shape();
+        ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+        ASSERT_EQ(ZE_stream_set_shape(s, 2, z.get()), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << "row " << id;
+    }
+    ASSERT_EQ(ZE_stream_flush_buffered_writes(s), 0);
+    ASSERT_EQ(ZE_stream_free(s), 0);
+    ZE_connection_free(small);
+    // What the rows hold, read back through a query: the shapes given.
+    std::set<LONG> read, same;
+    size_t largest = 0;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const WCHAR* both[] = {u"ID", kColumn};
+    WCHAR* tables[] = {const_cast<WCHAR*>(kSt)};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    ASSERT_EQ(ZE_stream_queryW(s, 2, both, &construct), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    int rc = 0;
+    while ((rc = ZE_stream_fetch(s)) == 0) {
+        LONG id = 0;
+        ASSERT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+        ZE_SHAPE got = nullptr;
+        ASSERT_EQ(ZE_shape_create(ref_, &got), 0);
+        const Shape keep(got);
+        const int shape = ZE_stream_get_shape(s, 2, got);
+        if (shape == -1004) // the row has no shape
+            continue;
+        ASSERT_EQ(shape, 0) << "row " << id;
+        read.insert(id);
+        largest = std::max(largest, compressed(got).size());
+        SG_SHAPE back = nullptr;
+        ASSERT_EQ(SgShapeCreate(ref_, &back), 0);
+        ASSERT_EQ(ZES_shape_to_sg(got, back), 0);
+        SG_SEARCH identical = nullptr;
+        ASSERT_EQ(SgSearchCreate(shapes_[size_t(id - 1)], SM_IDENTICAL, &identical), 0);
+        int32_t mask = 0, matrix[9] = {};
+        if (SgsSrchComp(identical, back, SM_IDENTICAL, &mask, matrix, 0) == SG_SUCCESS)
+            same.insert(id);
+        SgSearchFree(identical);
+        SgShapeFree(back);
+    }
+    EXPECT_EQ(rc, ZE_FINISHED);
+    ASSERT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(zelclient::rows("SELECT count(*), count(shape) FROM zel.cl_stg")[0],
+              std::to_string(shapes_.size()) + "|" + std::to_string(written.size()));
+    EXPECT_EQ(read, written);
+    EXPECT_EQ(same, written);
+    EXPECT_GT(largest, size_t(area)) << "a shape larger than the points area";
+}
+
+// An ST_GEOMETRY layer put into load-only mode says it cannot be searched;
+// rows written meanwhile are there when it is back in normal mode, with its
+// domain index, and each search then answers the brute force's rows.
+TEST_F(ClStGeometry, ALayerInLoadOnlyModeIsSearchedAgainInNormalMode) {
+    ASSERT_NO_FATAL_FAILURE(load());
+    auto loadMode = [&](bool on) {
+        ZE_LAYERINFO info = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(nullptr, &info), 0);
+        ASSERT_EQ(ZE_layer_get_infoW(c_, kSt, kColumn, info), 0);
+        ASSERT_EQ(ZE_layerinfo_set_load_mode(info, on ? TRUE : FALSE), 0);
+        ASSERT_EQ(ZE_layer_alter(c_, info), 0);
+        ZE_layerinfo_free(info);
+    };
+    SG_SHAPE box = rectangle({-20.0003, -10.0007, 40.0011, 50.0013});
+    const Shape filter = clientShape(box);
+    int64_t envelope[4] = {0, 0, 0, 0};
+    ASSERT_EQ(SgsNvelop(box, envelope), 0);
+    ASSERT_NO_FATAL_FAILURE(loadMode(true));
+    int rc = 0;
+    EXPECT_TRUE(search(kSt, filter.get(), SM_AI, true, &rc).empty());
+    EXPECT_EQ(rc, ZE_LAYER_NO_INDEX);
+    // The rows of the first ten countries again, with ids after the others.
+    std::vector<SG_SHAPE> rows = shapes_;
+    std::vector<SG_SHAPE> more(shapes_.size(), nullptr);
+    for (size_t i = 0; i < 10; ++i)
+        more.push_back(shapes_[i]);
+    ASSERT_NO_FATAL_FAILURE(
+        insertShapes(c_, kSt, kColumn, ref_, more, shapes_.size(), more.size()));
+    for (size_t i = 0; i < 10; ++i)
+        rows.push_back(shapes_[i]);
+    ASSERT_NO_FATAL_FAILURE(loadMode(false));
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM pg_indexes WHERE tablename = 'cl_stg' AND "
+                              "indexdef LIKE '%gist%'")[0],
+              "1");
+    for (LONG m : {SM_ENVP, SM_AI}) {
+        SCOPED_TRACE(m);
+        std::set<LONG> ids;
+        for (const auto& r : search(kSt, filter.get(), m, true, &rc))
+            ids.insert(r.first);
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(ids, bruteForce(rows, box, envelope, m, true));
+    }
+    SgShapeFree(box);
+}
+
+// A table whose only column is the shape column, made as the engine makes
+// such a column (an integer), gets the column of the type when an
+// ST_GEOMETRY layer is created on it: shapes then go into its rows and are
+// found where they are.
+TEST_F(ClStGeometry, ATablesOnlyShapeColumnIsMadeOneOfTheType) {
+    const char16_t* const kOnly = u"cl_stc";
+    ZE_layer_deleteW(c_, kOnly, kColumn);
+    ZE_table_deleteW(c_, kOnly);
+    ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(kColumn, ZE_INT32_TYPE, 10, 0, 1)};
+    ASSERT_EQ(ZE_table_createW(c_, kOnly, 1, defs, nullptr), 0);
+    const char* type = "SELECT udt_name FROM information_schema.columns WHERE table_schema = "
+                       "'zel' AND table_name = 'cl_stc' AND column_name = 'shape'";
+    const std::string before = zelclient::rows(type)[0];
+    EXPECT_NE(before, "st_geometry");
+    ASSERT_NO_FATAL_FAILURE(addLayer(kOnly, 0x4000000));
+    EXPECT_EQ(zelclient::rows(type)[0], "st_geometry");
+    const std::vector<shptest::Shape> records = shptest::readShapes(
+        shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const WCHAR* cols[] = {kColumn};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, kOnly, 1, cols), 0);
+    for (size_t i = 0; i < 20; ++i) {
+        SG_SHAPE g = srchtest::libraryShape(records[i], ref_);
+        ASSERT_NE(g, nullptr);
+        shapes_.push_back(g);
+        const Shape z = clientShape(g);
+        ASSERT_EQ(ZE_stream_set_shape(s, 1, z.get()), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << i;
+    }
+    ASSERT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(zelclient::rows("SELECT count(shape) FROM zel.cl_stc")[0], "20");
+    int rc = 0;
+    SG_SHAPE box = rectangle({-180, -90, 180, 90});
+    const Shape filter = clientShape(box);
+    ZE_STREAM q = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &q), 0);
+    WCHAR* tables[] = {const_cast<WCHAR*>(kOnly)};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    ZE_FILTER f{};
+    std::char_traits<char16_t>::copy(f.table, kOnly, 7);
+    std::char_traits<char16_t>::copy(f.column, kColumn, 6);
+    f.filter_type = ZE_SHAPE_FILTER;
+    f.shape = filter.get();
+    f.method = SM_AI;
+    f.truth = TRUE;
+    ASSERT_EQ(ZE_stream_queryW(q, 1, cols, &construct), 0);
+    ASSERT_EQ(ZE_stream_set_spatial_constraintsW(q, 2, FALSE, 1, &f), 0);
+    ASSERT_EQ(ZE_stream_execute(q), 0);
+    size_t found = 0;
+    while ((rc = ZE_stream_fetch(q)) == 0)
+        ++found;
+    EXPECT_EQ(rc, ZE_FINISHED);
+    EXPECT_EQ(found, 20u);
+    ASSERT_EQ(ZE_stream_free(q), 0);
+    SgShapeFree(box);
+    EXPECT_EQ(ZE_layer_deleteW(c_, kOnly, kColumn), 0);
+    EXPECT_EQ(ZE_table_deleteW(c_, kOnly), 0);
+}
+
+// A condition on the shapes' area and length (the layer's own attributes of
+// each shape) selects the rows whose shapes the shape library measures so,
+// alone and beside a search; text in quotes stays as it is.
+TEST_F(ClStGeometry, ConditionsOnTheShapesAreaAndLengthSelectTheRowsMeasuredSo) {
+    ASSERT_NO_FATAL_FAILURE(load());
+    std::vector<double> area, length;
+    for (SG_SHAPE g : shapes_) {
+        double a = 0, l = 0;
+        ASSERT_EQ(SgShapeGetArea(g, 0, &a), 0);
+        ASSERT_EQ(SgShapeGetLength(g, 0, &l), 0);
+        area.push_back(a);
+        length.push_back(l);
+    }
+    SG_SHAPE box = rectangle({-20.0003, -10.0007, 40.0011, 50.0013});
+    const Shape filter = clientShape(box);
+    int64_t envelope[4] = {0, 0, 0, 0};
+    ASSERT_EQ(SgsNvelop(box, envelope), 0);
+    const std::set<LONG> inBox = bruteForce(box, envelope, SM_AI, true);
+    SgShapeFree(box);
+    const struct {
+        const char16_t* where;
+        std::function<bool(size_t)> holds; // of row i + 1
+    } conditions[] = {
+        {u"shape.area > 100", [&](size_t i) { return area[i] > 100; }},
+        {u"SHAPE.LEN < 40 AND ID > 10", [&](size_t i) { return length[i] < 40 && i + 1 > 10; }},
+        {u"(Shape.Area BETWEEN 5 AND 50)", [&](size_t i) { return area[i] >= 5 && area[i] <= 50; }},
+        {u"shape.area > 1 AND 'x shape.area' <> 'x SHAPE.AREA'",
+         [&](size_t i) { return area[i] > 1; }},
+    };
+    for (const auto& c : conditions) {
+        SCOPED_TRACE(std::string(c.where, c.where + std::char_traits<char16_t>::length(c.where)));
+        std::set<LONG> want, wantInBox;
+        for (size_t i = 0; i < shapes_.size(); ++i)
+            if (c.holds(i)) {
+                want.insert(LONG(i + 1));
+                if (inBox.count(LONG(i + 1)))
+                    wantInBox.insert(LONG(i + 1));
+            }
+        ASSERT_FALSE(want.empty());
+        ASSERT_LT(want.size(), shapes_.size());
+        for (ZE_SHAPE f : {static_cast<ZE_SHAPE>(nullptr), filter.get()}) {
+            int rc = 0;
+            std::set<LONG> ids;
+            for (const auto& r : search(kSt, f, SM_AI, true, &rc, c.where))
+                ids.insert(r.first);
+            ASSERT_EQ(rc, 0);
+            EXPECT_EQ(ids, f ? wantInBox : want);
+        }
+    }
 }
