@@ -866,3 +866,39 @@ TEST_F(ClRaster, BandObjectsAreStoredReadBackAndRemoved) {
 }
 
 } // namespace clraster
+
+namespace clraster {
+
+// Rows written in buffered mode into a table with a raster column: the
+// rows whose raster is NULL land (each written at once, as rows of a
+// raster table are), and a raster value, which has no place in a row
+// buffer, is refused by the client without breaking the stream.
+TEST_F(ClRaster, BufferedRowsOfARasterTableLandAndARasterValueIsRefused) {
+    ZE_RASCOLINFO* r = column();
+    ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
+    ZE_rascolinfo_free(r);
+    ZE_RASTERATTR* attr = nullptr;
+    ASSERT_EQ(ZE_rasterattr_create(&attr, TRUE), 0);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* names[] = {u"ID", u"IMAGE"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_ras_t", 2, names), 0);
+    ASSERT_EQ(ZE_stream_set_write_mode(s, TRUE), 0);
+    LONG id = 0;
+    SHORT idInd = 2, imageInd = 1;
+    ASSERT_EQ(ZE_stream_bind_input_columnW(s, 1, &id, &idInd), 0);
+    ASSERT_EQ(ZE_stream_bind_input_columnW(s, 2, attr, &imageInd), 0);
+    for (id = 1; id <= 8; ++id) {
+        imageInd = id == 4 ? 2 : 1;
+        EXPECT_EQ(ZE_stream_execute(s), id == 4 ? -128 : 0) << id;
+    }
+    EXPECT_EQ(ZE_stream_flush_buffered_writes(s), 0);
+    ASSERT_EQ(ZE_stream_free(s), 0);
+    ZE_rasterattr_free(attr);
+    EXPECT_EQ(rows("SELECT id || ':' || coalesce(image::text, 'null') FROM zel.cl_ras_t ORDER "
+                   "BY id"),
+              (std::vector<std::string>{"1:null", "2:null", "3:null", "5:null", "6:null", "7:null",
+                                        "8:null"}));
+}
+
+} // namespace clraster
