@@ -129,6 +129,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClRaster.BandObjectsAreStoredReadBackAndRemoved", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road)"},
     {"ClRaster.BandsAndRastersAreMadeMovedAlteredListedAndDeleted", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road)"},
     {"ClRaster.BufferedRowsOfARasterTableLandAndARasterValueIsRefused", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road); the DB2 insert refuses raster columns (DB_stream_init_array_insert)"},
+    {"ClRaster.AViewOfTheRasterColumnCarriesARasterColumnOverItsBase", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road)"},
     {"ClRaster.AnArchivingTablesHistoryFollowsItsColumn", "ZE_archive_create answers -96 (SM_archive_find, SM_archive_get_time)"},
     // Found when the layer checks, row locks in a state, XML encodings and
     // raster ids of the Oracle road reached the DB2 build together.
