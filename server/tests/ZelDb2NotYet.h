@@ -81,6 +81,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClVersionedLayer.SpatialSearchesReadTheStatesRowsInTheBox", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
     {"ClVersionedLayer.AJoinedSpatialSearchReadsTheStatesRowsInTheBox", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
     {"ClVersionedLayer.AnIdFilterTakesItsRowsShapeInTheStreamsState", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
+    {"ClVersionedLayer.SummariesOfADifferenceCoverTheRowsItReads", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
     {"ClVersionedLayer.ASpatialSearchJoiningTwoVersionedTablesReadsBothInTheState", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
     {"ClVedit.InsertsAndDeletesInAStateLandInItsDeltaTables", "a query in a state answers -1013 (41.101 versioned queries)"},
     {"ClVedit.MakingAVersionTheSingleVersionKeepsWhatItSees", "a query in a state answers -1013 (41.101 versioned queries)"},
