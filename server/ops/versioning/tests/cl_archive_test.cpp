@@ -924,6 +924,18 @@ TEST_F(ClArchive, PredefinedHistorySpanGivesTheDatesOfTheRowsChangedInIt) {
 
 // ---- Summaries of a versioned layer in a state -------------------------------------------
 
+// A summary's extent: the wanted one when there were rows, else empty.
+void expectExtent(const ZE_ENVELOPE& e, const ZE_ENVELOPE& want, bool rows) {
+    if (!rows) {
+        EXPECT_GT(e.minx, e.maxx);
+        return;
+    }
+    EXPECT_NEAR(e.minx, want.minx, 1e-6);
+    EXPECT_NEAR(e.miny, want.miny, 1e-6);
+    EXPECT_NEAR(e.maxx, want.maxx, 1e-6);
+    EXPECT_NEAR(e.maxy, want.maxy, 1e-6);
+}
+
 // The extent and statistics of the versioned layer through a stream set to
 // each state are those of the squares of the rows the state sees (as the
 // edits replayed give them), also under a condition; a stream reading a
@@ -1024,14 +1036,7 @@ TEST_F(ClArchiveLayer, SummariesOfAStateCoverTheRowsItSees) {
             ZE_ENVELOPE e{};
             LFLOAT minz = 0, maxz = 0;
             ASSERT_EQ(ZE_stream_calculate_layer_extent(s, qi, &e, &minz, &maxz), 0);
-            if (read > 0) {
-                EXPECT_NEAR(e.minx, want.minx, 1e-6);
-                EXPECT_NEAR(e.miny, want.miny, 1e-6);
-                EXPECT_NEAR(e.maxx, want.maxx, 1e-6);
-                EXPECT_NEAR(e.maxy, want.maxy, 1e-6);
-            } else {
-                EXPECT_GT(e.minx, e.maxx);
-            }
+            expectExtent(e, want, read > 0);
             ASSERT_EQ(ZE_stream_set_state64(s, src, dif, type), 0);
             ZE_LAYER_STATS stats{};
             ASSERT_EQ(ZE_stream_calculate_layer_statistics(s, qi, &stats), 0);
@@ -1102,14 +1107,7 @@ TEST_F(ClArchiveLayer, SummariesOfAFilteredStreamCoverTheRowsTheFilterSelects) {
             ZE_ENVELOPE e{};
             LFLOAT minz = 0, maxz = 0;
             ASSERT_EQ(ZE_stream_calculate_layer_extent(s, qi, &e, &minz, &maxz), 0);
-            if (!met.empty()) {
-                EXPECT_NEAR(e.minx, want.minx, 1e-6);
-                EXPECT_NEAR(e.miny, want.miny, 1e-6);
-                EXPECT_NEAR(e.maxx, want.maxx, 1e-6);
-                EXPECT_NEAR(e.maxy, want.maxy, 1e-6);
-            } else {
-                EXPECT_GT(e.minx, e.maxx);
-            }
+            expectExtent(e, want, !met.empty());
             EXPECT_EQ(ZE_stream_free(s), 0);
             // A column's figures over the same rows.
             WCHAR c0[] = u"VAL";
