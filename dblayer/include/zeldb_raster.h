@@ -116,6 +116,9 @@ int DB_rastercolumn_set_null(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* ra
 // Empties the per-column tables and sets the column to null.
 int DB_rastercolumn_truncate_tables(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
                                     const ZE_REGINFO* registration);
+// The side tables of a view's raster column: views over those of its base
+// column (the record's base id), with the view's grants.
+int DB_rastercolumn_create_views(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol);
 int DB_rastercolumn_drop_views(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol);
 // Grants the privileges (2 select, 4 update, 8 insert, 16 delete) on the
 // business table, SELECT added with any of the others, and on the per-column

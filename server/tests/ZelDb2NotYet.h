@@ -37,6 +37,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClEdit.LargeValuesInBothWriteModes", "ZE_stream_set_clobW of a DBCLOB column answers -80 (DB_stream_bind of NCLOB values)"},
     {"ClEdit.SetRowAndUpdateRowFollowTheProgramsIdVariable", "an update stream of the row-id column alone prepares \"SET  WHERE\" (S_init_update_table)"},
     {"ClEdit.IntegerColumnsAreDescribedAsTheyWereMadeAndFetchIntoTheirSize", "integer columns are described with the DB2 type's width (DB_stream_describe)"},
+    {"ClEdit.ABufferedArrayThatFailsIsDroppedWholeAndAnsweredAtTheFlush", "the DB2 insert writes buffered rows one at a time, keeping those before a refused one, and answers a number too wide for its column 0 (DB_stream_execute_insert_table); its messages are not the Oracle layer's"},
     // Layers and spatial search.
     {"ClLayer.ALayerIsCreatedDescribedListedAlteredAndDeleted", "the test reads the Oracle layer's LAYERS columns (gsize1) and grant bits"},
     {"ClLayer.ALockedLayerRefusesAnotherConnection", "ZE_layer_lockW answers -25 (SM_layer_lock_add on the DB2 lock tables)"},
@@ -80,6 +81,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClVersionedLayer.SpatialSearchesReadTheStatesRowsInTheBox", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
     {"ClVersionedLayer.AJoinedSpatialSearchReadsTheStatesRowsInTheBox", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
     {"ClVersionedLayer.AnIdFilterTakesItsRowsShapeInTheStreamsState", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
+    {"ClVersionedLayer.SummariesOfADifferenceCoverTheRowsItReads", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
     {"ClVersionedLayer.ASpatialSearchJoiningTwoVersionedTablesReadsBothInTheState", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
     {"ClVedit.InsertsAndDeletesInAStateLandInItsDeltaTables", "a query in a state answers -1013 (41.101 versioned queries)"},
     {"ClVedit.MakingAVersionTheSingleVersionKeepsWhatItSees", "a query in a state answers -1013 (41.101 versioned queries)"},
@@ -127,6 +129,8 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClRaster.RefusalsReachTheClient", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road)"},
     {"ClRaster.BandObjectsAreStoredReadBackAndRemoved", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road)"},
     {"ClRaster.BandsAndRastersAreMadeMovedAlteredListedAndDeleted", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road)"},
+    {"ClRaster.BufferedRowsOfARasterTableLandAndARasterValueIsRefused", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road); the DB2 insert refuses raster columns (DB_stream_init_array_insert)"},
+    {"ClRaster.AViewOfTheRasterColumnCarriesARasterColumnOverItsBase", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road)"},
     {"ClRaster.AnArchivingTablesHistoryFollowsItsColumn", "ZE_archive_create answers -96 (SM_archive_find, SM_archive_get_time)"},
     // Found when the layer checks, row locks in a state, XML encodings and
     // raster ids of the Oracle road reached the DB2 build together.

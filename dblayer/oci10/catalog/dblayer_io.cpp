@@ -434,10 +434,16 @@ int DB_layer_drop_tables(_DB_ConnectionRecord* conn, LONG layer_id) {
             return rc;
         if ((rc = db_drop_primary_constraint(conn, layer_id)) != 0)
             return rc;
+        // A table already gone is no failure; any other failure is given
+        // back (a table left behind is never silent).
         const int n = static_cast<int>(layer_id);
-        DB_table_drop(conn, sqlf("%U.F%d", layer->owner, n).c_str());
-        DB_table_drop(conn, sqlf("%U.S%d", layer->owner, n).c_str());
-        return db_remove_cached_layer(conn, layer_id);
+        const int f = DB_table_drop(conn, sqlf("%U.F%d", layer->owner, n).c_str());
+        const int s = DB_table_drop(conn, sqlf("%U.S%d", layer->owner, n).c_str());
+        rc = db_remove_cached_layer(conn, layer_id);
+        for (int dropped : {f, s})
+            if (dropped != 0 && dropped != ZE_TABLE_NOEXIST)
+                return dropped;
+        return rc;
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }

@@ -14,6 +14,7 @@
 #include "dblayer_io.h"
 #include "dboci.h"
 #include "dbs_state_block.h"
+#include "dbvquery.h"
 #include "zelerror.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
@@ -166,7 +167,11 @@ int DB_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
         st.sda.ndfn_cols = 9;
         Row row;
         int16_t ind[9] = {};
+        // A difference's clauses name the states by their markers.
+        uint8_t states[6][24] = {};
         rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+        if (rc == 0)
+            rc = db_bind_state_select_values(&st.sda, state, states);
         int32_t* ints[3] = {&row.fid, &row.entity, &row.points};
         double* reals[6] = {&row.env[0], &row.env[1], &row.env[2],
                             &row.env[3], &row.area,   &row.len};

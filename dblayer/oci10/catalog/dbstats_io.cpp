@@ -210,7 +210,10 @@ int aggregates(_DB_ConnectionRecord* conn, const std::u16string& column, LONG ma
     if (asked > 0) {
         // Aggregates of numbers only: the column's type first.
         Sda probe(conn, 1);
+        uint8_t probeStates[6][24] = {};
         rc = db_sda_prepare_stmt(&probe.sda, (u"select " + column + from).c_str());
+        if (rc == 0)
+            rc = db_bind_state_select_values(&probe.sda, state, probeStates);
         if (rc == 0)
             rc = db_sda_execute_stmt(&probe.sda, 0, DB_EXEC_DESCRIBE_ONLY);
         if (rc != 0)
@@ -224,7 +227,11 @@ int aggregates(_DB_ConnectionRecord* conn, const std::u16string& column, LONG ma
             return ZE_NOT_NUMERIC;
     }
     Sda st(conn, asked + ((mask & DB_STATS_COUNT) ? 1 : 0));
+    // A difference's clauses name the states by their markers.
+    uint8_t states[6][24] = {};
     rc = db_sda_prepare_stmt(&st.sda, (select + from).c_str());
+    if (rc == 0)
+        rc = db_bind_state_select_values(&st.sda, state, states);
     if (rc != 0)
         return statsCode(conn, &st.sda, rc);
     double values[4] = {0, 0, 0, 0};
@@ -310,7 +317,10 @@ int distinctValues(_DB_ConnectionRecord* conn, const std::u16string& column,
     const std::u16string select =
         (log ? F("select /*+ ORDERED  %U */ ", {logHint(conn, log)}) : u"select ") + column + from;
     Sda st(conn, 1);
+    uint8_t states[6][24] = {};
     rc = db_sda_prepare_stmt(&st.sda, select.c_str());
+    if (rc == 0)
+        rc = db_bind_state_select_values(&st.sda, state, states);
     if (rc == 0)
         rc = db_sda_execute_stmt(&st.sda, 0, DB_EXEC_DESCRIBE_ONLY);
     if (rc != 0)

@@ -21,6 +21,7 @@
 #include "dbutil.h"
 #include "uuid_util.h"
 #include "zelalloc.h"
+#include "zeldb_raster.h"
 #include "zelerror.h"
 #include "zellayer.h"
 #include "zelutil.h"
@@ -96,22 +97,35 @@ int splitFromTable(_DB_ConnectionRecord* conn, const WCHAR* text, FromTable& out
 struct ViewFinds {
     _ZE_LayerRecord* layer = nullptr;
     std::u16string spatial_column;
+    LONG raster_id = 0;
+    std::u16string raster_column;
 };
 
 // Tests one column of a table: a layer's spatial column becomes the view's
-// layer (a second one -133). name: the view's name for it.
+// layer (a second one -133), a raster column the view's raster column (a
+// second one -247). name: the view's name for it.
 int testColumn(_DB_ConnectionRecord* conn, const FromTable& t, const std::u16string& column,
                const std::u16string& name, ViewFinds& finds) {
     _ZE_LayerRecord* layer = nullptr;
     const std::u16string qualified = t.owner + u"." + t.name;
     const int rc = DB_layer_get_info_by_table_name(conn, nullptr, qualified.c_str(), column.c_str(),
                                                    t.owner.c_str(), &layer);
-    if (rc != 0 || !layer)
-        return 0; // not a layer: a plain column (no raster columns are kept here)
-    if (finds.layer)
-        return DB_ERR_VIEW_TWO_LAYERS;
-    finds.layer = layer;
-    finds.spatial_column = upperName(name.c_str(), 32);
+    if (rc == 0 && layer) {
+        if (finds.layer)
+            return DB_ERR_VIEW_TWO_LAYERS;
+        finds.layer = layer;
+        finds.spatial_column = upperName(name.c_str(), 32);
+        return 0;
+    }
+    ZE_RASCOLINFO raster;
+    std::memset(&raster, 0, sizeof raster);
+    if (DB_rastercolumn_get_info_by_name(conn, nullptr, qualified.c_str(), column.c_str(),
+                                         t.owner.c_str(), &raster) != 0)
+        return 0; // a plain column
+    if (finds.raster_id != 0)
+        return DB_ERR_VIEW_TWO_RASTERS;
+    finds.raster_id = raster.id;
+    finds.raster_column = upperName(name.c_str(), 32);
     return 0;
 }
 
@@ -203,9 +217,10 @@ int DB_table_create_view(_DB_ConnectionRecord* conn, const WCHAR* view, SHORT vi
                                                 ? std::u16string(view_columns[position])
                                                 : item.column;
                 const _ZE_LayerRecord* before = finds.layer;
+                const LONG raster_before = finds.raster_id;
                 if ((rc = testColumn(conn, t, item.column, name, finds)) != 0)
                     return rc;
-                if (finds.layer != before)
+                if (finds.layer != before || finds.raster_id != raster_before)
                     break;
             }
         }
@@ -253,6 +268,11 @@ int DB_table_create_view(_DB_ConnectionRecord* conn, const WCHAR* view, SHORT vi
             *layer_id = finds.layer->layer_id;
             ZES_wstrncpy(spatial_column, finds.spatial_column.c_str(), 32);
             spatial_column[32] = 0;
+        }
+        if (finds.raster_id != 0) {
+            *raster_id = finds.raster_id;
+            ZES_wstrncpy(raster_column, finds.raster_column.c_str(), 32);
+            raster_column[31] = 0;
         }
         return 0;
     } catch (...) {

@@ -184,9 +184,6 @@ int db_table_state_source(_DB_ConnectionRecord* conn, const WCHAR* owner, const 
     const int32_t entry = db_state_select_entry_of(conn, state, owner, name);
     if (entry < 0)
         return 0;
-    // The rows a difference selects are not served.
-    if (state->select_type != DB_SELECT_STANDARD)
-        return DB_ENVELOPE_UNSUPPORTED;
     // The entry with every column of the table, so that the join and any
     // clause find theirs.
     const std::u16string table = std::u16string(owner) + u"." + name;
@@ -344,12 +341,18 @@ int defineFailed(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda, const char* who, i
 
 // Runs the aggregate and takes what it returns that is not NULL.
 int aggregate(_DB_ConnectionRecord* conn, const std::u16string& sql, double env[4], double* zmin,
-              double* zmax) {
+              double* zmax, const _DB_StateSelect* state = nullptr) {
     dbsstate::Stmt st(conn);
     st.sda.ndfn_cols = 6;
     int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
     if (rc != 0)
         return rc;
+    // A difference's clauses name the states by their markers.
+    uint8_t states[6][24] = {};
+    if (db_bind_state_select_values(&st.sda, state, states) != 0) {
+        dberr(conn, db_sda_oci_error(&st.sda));
+        return ZE_DBMS_ERROR;
+    }
     EnvelopeRow row;
     if ((rc = row.define(&st.sda)) != 0)
         return defineFailed(conn, &st.sda, "S_exec_get_envelope()", rc);
@@ -671,7 +674,7 @@ int DB_layer_calculate_envelope(_DB_ConnectionRecord* conn, _ZE_LayerRecord* lay
         const bool versioned = state != nullptr && db_state_select_is_versioned(state);
         if (use_index && !versioned)
             return db_get_envelope_by_spix(conn, envelope, zmin, zmax, layer);
-        return aggregate(conn, S_make_envp_sql_stmt(conn, layer, q), envelope, zmin, zmax);
+        return aggregate(conn, S_make_envp_sql_stmt(conn, layer, q), envelope, zmin, zmax, state);
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }

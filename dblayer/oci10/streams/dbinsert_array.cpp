@@ -93,9 +93,13 @@ int DB_stream_init_array_insert(_DB_StreamRecord* stream, int16_t column_count,
                                           "DB_init_array_insert");
         if (rc != 0)
             return rc;
-        // A LOB or XML column, or a row the caller does not buffer, is
-        // written at once.
-        e->single_row = (e->has_lob || e->has_xml || e->sdo_shape || buffered != 1) ? 1 : 0;
+        // A LOB, raster or XML column, or a row the caller does not
+        // buffer, is written at once (decided on the whole column list).
+        bool raster = false;
+        for (int i = 0; i < column_count; ++i)
+            raster = raster || column_definitions[i].zel_type == ZE_RASTER_TYPE;
+        e->single_row =
+            (e->has_lob || e->has_xml || raster || e->sdo_shape || buffered != 1) ? 1 : 0;
         if (e->single_row) {
             rc = db_edit_values_single(stream, e, DB_EDIT_NUMBER_INSERT);
         } else {

@@ -253,10 +253,10 @@ int db_describe_versioned_as_business(_DB_StreamRecord* stream, int16_t count, Z
     return 0;
 }
 
-int S_bind_version_state_id(_DB_StreamRecord* stream, DB_SDA_DEF* sda) {
-    if (stream == nullptr || sda == nullptr || sda->stmthp == nullptr)
+int db_bind_state_select_values(DB_SDA_DEF* sda, const _DB_StateSelect* state,
+                                uint8_t slots[6][24]) {
+    if (sda == nullptr || sda->stmthp == nullptr || slots == nullptr)
         return ZE_INVALID_POINTER;
-    const auto* state = static_cast<const _DB_StateSelect*>(stream->state_select);
     if (state == nullptr)
         return 0;
     const int64_t values[6] = {state->source_state_id,        state->source_lineage_name,
@@ -266,18 +266,25 @@ int S_bind_version_state_id(_DB_StreamRecord* stream, DB_SDA_DEF* sda) {
                                           ":diff_state_id",          ":diff_lineage_name",
                                           ":source_common_ancestor", ":diff_common_ancestor"};
     for (int i = 0; i < 6; ++i)
-        db_int64_to_varnumber(values[i], stream->state_binds[i]);
+        db_int64_to_varnumber(values[i], slots[i]);
     int rc = 0;
     for (int i = 0; i < 6 && (rc == 0 || rc == kNoSuchName); ++i)
-        rc = db_sda_bind_by_name(sda, kNames[i], stream->state_binds[i],
-                                 static_cast<int32_t>(sizeof stream->state_binds[i]), kVarnum,
-                                 nullptr, nullptr);
-    if (rc != 0 && rc != kNoSuchName) {
+        rc = db_sda_bind_by_name(sda, kNames[i], slots[i], 24, kVarnum, nullptr, nullptr);
+    return rc == kNoSuchName ? 0 : rc;
+}
+
+int S_bind_version_state_id(_DB_StreamRecord* stream, DB_SDA_DEF* sda) {
+    if (stream == nullptr || sda == nullptr || sda->stmthp == nullptr)
+        return ZE_INVALID_POINTER;
+    const auto* state = static_cast<const _DB_StateSelect*>(stream->state_select);
+    if (state == nullptr)
+        return 0;
+    if (db_bind_state_select_values(sda, state, stream->state_binds) != 0) {
         db_stream_err(stream, db_sda_oci_error(sda));
         return ZE_DBMS_ERROR;
     }
     // The log file's data id a filter of the statement restricts its rows by.
-    rc = db_stream_bind_log_data_id(stream, sda);
+    const int rc = db_stream_bind_log_data_id(stream, sda);
     if (rc != 0)
         return rc;
     stream->state_binds_done = 1;

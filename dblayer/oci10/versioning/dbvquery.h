@@ -61,6 +61,12 @@ int db_describe_versioned_as_business(_DB_StreamRecord* stream, int16_t count, Z
 // each a VARNUM; ":lf_data_id" when the filter left one pending). A name the
 // statement lacks is no error. 0, or -51 with the DBMS error on the stream.
 int S_bind_version_state_id(_DB_StreamRecord* stream, DB_SDA_DEF* sda);
+// The state values a selection's clauses name by their markers (source and
+// difference state and lineage, the two common ancestors) bound on a
+// statement; slots keep the values until the statement has run. Markers
+// the statement does not hold are passed over. 0 or the driver's code.
+int db_bind_state_select_values(DB_SDA_DEF* sda, const _DB_StateSelect* state,
+                                uint8_t slots[6][24]);
 
 // Binds the data id of the log file whose rows the query reads as
 // ":lf_data_id" (the id a from clause left pending on the connection is

@@ -501,9 +501,10 @@ int svLockLayerExclusive(srvr_info* handle, LONG id) {
 }
 
 // The end of a layer's removal, its tables (or views) gone: the rights
-// taken back, the definition and its number given up, the view layers
-// built on it removed, then the commit, after which the layer's shared
-// lock goes.
+// taken back, the definition and its number given up, then the commit,
+// after which the layer's shared lock goes. (The view layers built on a
+// layer go before its tables: their views stand on those tables, and a
+// database may refuse to drop a table that a view still reads.)
 int svRemoveDefinition(srvr_info* handle, const _ZE_LayerRecord& layer) {
     const LONG id = layer.layer_id;
     DB_layer_grant_zel_privileges(handle->dbConnection, &layer, 0);
@@ -511,10 +512,6 @@ int svRemoveDefinition(srvr_info* handle, const _ZE_LayerRecord& layer) {
     if (rc != 0)
         return svRemoveFails(handle, id, rc);
     Tovren_Layer_Release_Number(handle, id);
-    // The view layers built on it go with it.
-    rc = S_delete_view_layers(handle, id, 1);
-    if (rc != 0)
-        return svRemoveFails(handle, id, rc);
     rc = commit(handle);
     if (handle->sharedState != nullptr)
         SM_lock_delete(handle->sharedState, id);
@@ -617,6 +614,13 @@ int svRemove(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG de
                          id, handle->userName);
         rc = 0;
     }
+    if (rc != 0) {
+        DB_layer_create_user_trigger(conn, &layer);
+        return svRemoveFails(handle, id, rc);
+    }
+    // The view layers built on it (directly or through other view layers)
+    // go first, their views with them.
+    rc = S_delete_view_layers(handle, id, 1);
     if (rc != 0) {
         DB_layer_create_user_trigger(conn, &layer);
         return svRemoveFails(handle, id, rc);

@@ -10,6 +10,7 @@
 #include "svr_funcs.h"
 #include "svr_insert.h"
 #include "svr_layer.h"
+#include "svr_raster.h"
 #include "svr_registry.h"
 #include "svr_table_change.h"
 #include "zelalloc.h"
@@ -371,9 +372,6 @@ int table_create_view(srvr_info* handle, const WCHAR* view, SHORT view_count, SH
         svTableXerr(handle, rc);
         return rc;
     }
-    // Views that carry a raster are not served yet: the view goes again.
-    if (raster_id != 0)
-        rc = ZE_IOMGR_NOT_AVAILABLE;
     // The view is registered as a view (its columns are the tables'; it
     // keeps no column rows of its own); when that fails it goes again.
     SvRegistry* registry = registry_of(handle);
@@ -398,6 +396,21 @@ int table_create_view(srvr_info* handle, const WCHAR* view, SHORT view_count, SH
         rc = layer_view_create(handle, view, spatial, layer_id);
         if (rc != 0) {
             ZE_ERRORW kept = handle->connectionError;
+            DB_trans_updt_start(conn);
+            register_table_deletion(registry, view);
+            svEndTableChange(handle, 0);
+            handle->connectionError = kept;
+        }
+    }
+    // A view that carries a raster column gets a raster column over it;
+    // when that fails the view's layer, the view and its registration go
+    // again.
+    if (rc == 0 && raster_id != 0) {
+        rc = rastercolumn_view_create(handle, view, raster, raster_id);
+        if (rc != 0) {
+            ZE_ERRORW kept = handle->connectionError;
+            if (layer_id != 0)
+                layer_remove(handle, view, spatial, 1);
             DB_trans_updt_start(conn);
             register_table_deletion(registry, view);
             svEndTableChange(handle, 0);

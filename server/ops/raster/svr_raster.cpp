@@ -234,8 +234,12 @@ int columnChecks(srvr_info* handle, const WCHAR* table, const WCHAR* column) {
 
 // The column made on a registered table: its definition row, the
 // instance's access, its tables, the table's column and the
-// registration's flag, in one unit; its number given back on failure.
+// registration's flag, in one unit; its number given back on failure. A
+// view's column (its record carrying the view flag and its base column)
+// gets views over the base column's tables instead, and the view's own
+// columns stay as they are.
 int createOn(srvr_info* handle, ZE_RASCOLINFO* c, ZE_REGINFO* reg) {
+    const bool view = (c->mask & kViewColumn) != 0;
     if ((reg->flags & SV_REG_RASTER) != 0)
         return kOneRasterColumn;
     if ((reg->flags & SV_REG_HAS_ROWID) != 0 && ZES_wstrcasecmp(reg->rowid_column, c->column) == 0)
@@ -251,9 +255,11 @@ int createOn(srvr_info* handle, ZE_RASCOLINFO* c, ZE_REGINFO* reg) {
         rc = DB_sp_rastercolumn_def_insert(conn(handle), c);
     if (rc == 0)
         rc = DB_rastercolumn_grant_zel_privileges(conn(handle), c, 1);
-    if (rc == 0)
+    if (rc == 0 && view)
+        rc = DB_rastercolumn_create_views(conn(handle), c);
+    if (rc == 0 && !view)
         rc = DB_rastercolumn_create_tables(conn(handle), c);
-    if (rc == 0)
+    if (rc == 0 && !view)
         rc = DB_rastercolumn_alter_user_table(conn(handle), c, reg);
     if (rc == 0)
         rc = setRasterFlag(handle, reg, true);
@@ -264,6 +270,8 @@ int createOn(srvr_info* handle, ZE_RASCOLINFO* c, ZE_REGINFO* reg) {
         return rc;
     }
     touchColumns(handle);
+    if (view)
+        return 0;
     // The table's registered columns take the new column as a raster, so
     // that the streams describe it so.
     ZE_COLUMN_DEFW def;
@@ -515,6 +523,40 @@ int removeOn(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG mo
 }
 
 } // namespace
+
+int rastercolumn_view_create(srvr_info* handle, const WCHAR* view, const WCHAR* column,
+                             LONG base_id) {
+    // The base column's definition, taken over by the view's column.
+    SvRasCol c;
+    int rc = columnById(handle, base_id, c);
+    if (rc != 0)
+        return rc;
+    if (DB_database_get_current(conn(handle), c.rec.database) != 0)
+        c.rec.database[0] = 0;
+    ZES_wstrncpy(c.rec.owner, handle->userName, 32);
+    c.rec.owner[31] = 0;
+    // The view's own name, without an owner in front of it.
+    const WCHAR* name = view;
+    for (const WCHAR* p = view; *p != 0; ++p)
+        if (*p == u'.')
+            name = p + 1;
+    std::memset(c.rec.table, 0, sizeof c.rec.table);
+    ZES_wstrncpy(c.rec.table, name, 160);
+    c.rec.table[159] = 0;
+    std::memset(c.rec.column, 0, sizeof c.rec.column);
+    ZES_wstrncpy(c.rec.column, column, 32);
+    c.rec.column[31] = 0;
+    c.rec.base_id = base_id;
+    c.rec.mask |= kViewColumn;
+    rc = DB_rastercolumn_verify_table(conn(handle), &c.rec);
+    if (rc != 0) {
+        svTableXerr(handle, rc);
+        return rc;
+    }
+    ZE_REGINFO reg;
+    rc = columnRegistration(handle, c.rec, kSchemaRestriction, &reg);
+    return rc != 0 ? rc : createOn(handle, &c.rec, &reg);
+}
 
 int rastercolumn_remove(srvr_info* handle, const WCHAR* table, const WCHAR* column, LONG mode) {
     ZE_REGINFO reg;

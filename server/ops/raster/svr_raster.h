@@ -57,6 +57,13 @@ int SV_registration_rastercolumn(srvr_info* handle, const ZE_REGINFO* reg, ZE_RA
 int rastercolumn_create_history(srvr_info* handle, const ZE_REGINFO* base, ZE_REGINFO* history);
 int rastercolumn_remove_history(srvr_info* handle, const WCHAR* history_table);
 
+// The raster column of a view (named column as the view names it) over the
+// raster column base_id that the view shows: its definition row, its views
+// over the base column's tables and the view registration's raster flag;
+// 0 or the code.
+int rastercolumn_view_create(srvr_info* handle, const WCHAR* view, const WCHAR* column,
+                             LONG base_id);
+
 // The raster column of a table (column null: its only one) removed (mode
 // not 0) or emptied (mode 0), with the history table's column of an
 // archiving table: 0, -226 "Raster column not found" or the failure.

@@ -38,6 +38,7 @@ enum : LONG {
     kNetFailure = -10,
     kNoMemory = -12,
     kInvalidParam = -66,
+    kInvalidValue = -41, // "Invalid column value"
     kLayerNoMemory = -999,
     kCoordrefFollows = 0x10000000,
     kAnnoFlag = 0x200000,
@@ -45,6 +46,11 @@ enum : LONG {
     kZFlag = 0x10000,
     kMeasureFlag = 0x80000,
     kCommandCount = 289,
+    // An XML value as rows carry it: the prefix (the document's length as a
+    // varLONG, byte 5 marking an uncompressed document), then the document.
+    kXmlPrefixBytes = 8,
+    kXmlPlain = 0x02,
+    kXmlMaxBytes = 64 * 1024 * 1024, // the largest document a plug-in's row may hand back
 };
 
 // ---- Texts ----------------------------------------------------------------------------
@@ -641,6 +647,56 @@ int SSA_stream_execute(_SV_StreamRecord* stream, LONG flag) {
     return pluginFailure(stream, rc, nullptr);
 }
 
+namespace {
+
+// The XML documents of the row a plug-in makes: before the plug-in fills
+// the row, the documents the row still owns from the last one go; after
+// it, each document is put into the form rows carry it (the 8-byte prefix
+// with the document's length, marked uncompressed, then the document) in
+// a buffer the row owns. A document the plug-in gave without its bytes is
+// an invalid value (-41).
+void ssaXmlRelease(STREAM_ROW* row) {
+    for (SHORT i = 0; i < row->num_columns; ++i) {
+        if (row->column_defs[i].zel_type != ZE_XML_TYPE)
+            continue;
+        auto* doc = static_cast<ZE_XMLDOC*>(row->value_storage[i]);
+        if (doc == nullptr)
+            continue;
+        if (doc->capacity > 0)
+            ZES_free(doc->data);
+        doc->data = nullptr;
+        doc->capacity = 0;
+        doc->length = 0;
+        row->values[i] = doc;
+    }
+}
+
+int ssaXmlToWire(STREAM_ROW* row) {
+    for (SHORT i = 0; i < row->num_columns; ++i) {
+        if (row->column_defs[i].zel_type != ZE_XML_TYPE || row->indicators[i] != 2)
+            continue;
+        auto* doc = static_cast<ZE_XMLDOC*>(row->values[i]);
+        if (doc == nullptr || doc != row->value_storage[i] || doc->length < 0 ||
+            (doc->length > 0 && doc->data == nullptr) || doc->length > kXmlMaxBytes)
+            return kInvalidValue;
+        const LONG need = doc->length + kXmlPrefixBytes;
+        auto* out = static_cast<unsigned char*>(ZES_malloc(static_cast<size_t>(need)));
+        if (out == nullptr)
+            return kNoMemory;
+        std::memset(out, 0, kXmlPrefixBytes);
+        ZES_encode_varLONG(doc->length, out);
+        out[5] |= kXmlPlain;
+        if (doc->length > 0)
+            std::memcpy(out + kXmlPrefixBytes, doc->data, static_cast<size_t>(doc->length));
+        doc->data = out;
+        doc->capacity = need;
+        doc->xml_id = 0;
+    }
+    return 0;
+}
+
+} // namespace
+
 int SSA_stream_fetch(_SV_StreamRecord* stream) {
     SvSsa* p = stream != nullptr ? stream->ssa : nullptr;
     if (p == nullptr || p->active == 0 || p->initialised == 0)
@@ -648,6 +704,11 @@ int SSA_stream_fetch(_SV_StreamRecord* stream) {
     STREAM_ROW* row = rowOf(stream);
     if (row == nullptr)
         return kInvalidParam;
+    // A row the plug-in makes (not one of a query it filters) starts
+    // without the last one's documents.
+    const bool makes = ssa_produces_rows(stream);
+    if (makes)
+        ssaXmlRelease(row);
     auto fetch = reinterpret_cast<SSA_FETCH_FUNC>(p->functions[SSA_FN_FETCH]);
     int rc = fetch(p->plugin, p->connection, row->values, row->indicators);
     if (rc == kFinished)
@@ -687,7 +748,7 @@ int SSA_stream_fetch(_SV_StreamRecord* stream) {
                 return kNoMemory;
         }
     }
-    return 0;
+    return makes ? ssaXmlToWire(row) : 0;
 }
 
 int ssa_next_row(_SV_StreamRecord* stream, int (*db_fetch)(_SV_StreamRecord*)) {

@@ -38,6 +38,7 @@
 
 #include "svr_ssa_plugin.h"
 #include "zel.h"
+#include "zelrow.h"
 
 #define ZELSSA_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -66,6 +67,9 @@ struct Plugin {
     // The large values' rows.
     std::string bytes;
     int lobRow = 0;
+    // The documents' rows: each document as the plug-in keeps it.
+    std::string document;
+    int xmlRow = 0;
     // The filter's rule and walk.
     LONG modulus = 1;
     int repeat = 1;
@@ -278,6 +282,9 @@ ZELSSA_EXPORT int SSA_init(void** handle, _ZE_ClientRecord*, SHORT num_inputs,
         if (blob->blob_length < 0 || blob->blob_length > kSegmentBytes)
             return fail(kRefused, "the blob is larger than a segment");
         p->bytes.assign(blob->blob_buffer, static_cast<size_t>(blob->blob_length));
+    } else if (p->function == 8) {
+        if (num_inputs != 1)
+            return fail(kRefused, "the documents take no input");
     } else {
         return fail(kRefused, "the test plug-in was told to fail");
     }
@@ -288,7 +295,7 @@ ZELSSA_EXPORT int SSA_init(void** handle, _ZE_ClientRecord*, SHORT num_inputs,
 ZELSSA_EXPORT int SSA_describe(void* handle, _ZE_ClientRecord*, SHORT* num_columns,
                                ZE_COLUMN_DEFW** columns) {
     auto* p = static_cast<Plugin*>(handle);
-    const SHORT n = p->function == 1 || p->function >= 4 ? 3 : 2;
+    const SHORT n = p->function == 8 ? 2 : p->function == 1 || p->function >= 4 ? 3 : 2;
     auto* d = static_cast<ZE_COLUMN_DEFW*>(std::calloc(n, sizeof(ZE_COLUMN_DEFW)));
     if (d == nullptr)
         return refuse(-12, "no memory");
@@ -300,6 +307,8 @@ ZELSSA_EXPORT int SSA_describe(void* handle, _ZE_ClientRecord*, SHORT* num_colum
         column(&d[1], u"DATA", ZE_BLOB_TYPE, 0);
         column(&d[2], u"NOTE", ZE_CLOB_TYPE, 0);
     }
+    if (p->function == 8)
+        column(&d[1], u"DOC", ZE_XML_TYPE, 0);
     *num_columns = n;
     *columns = d;
     return 0;
@@ -322,6 +331,10 @@ ZELSSA_EXPORT int SSA_exec(void* handle, _ZE_ClientRecord* connection, void** va
     }
     if (p->function == 6) {
         p->lobRow = 0;
+        return 0;
+    }
+    if (p->function == 8) {
+        p->xmlRow = 0;
         return 0;
     }
     if (p->function == 7) {
@@ -427,6 +440,29 @@ ZELSSA_EXPORT int SSA_fetch(void* handle, _ZE_ClientRecord*, void** values, SHOR
             std::memcpy(note->blob_buffer, text.data(), text.size() * 2);
             note->blob_length = static_cast<LONG>(text.size() * 2);
         }
+        return 0;
+    }
+    if (p->function == 8) {
+        // Three documents, the second NULL, the third of many elements.
+        const int row = ++p->xmlRow;
+        if (row > 3)
+            return kFinished;
+        *static_cast<LONG*>(values[0]) = row;
+        indicators[0] = 2;
+        indicators[1] = row == 2 ? 1 : 2;
+        if (row == 2)
+            return 0;
+        if (row == 1) {
+            p->document = "<?xml version=\"1.0\"?><city name=\"Bern\"><pop>134591</pop></city>";
+        } else {
+            p->document = "<list>";
+            for (int i = 0; i < 500; ++i)
+                p->document += "<item n=\"" + std::to_string(i) + "\"/>";
+            p->document += "</list>";
+        }
+        auto* doc = static_cast<ZE_XMLDOC*>(values[1]);
+        doc->data = reinterpret_cast<unsigned char*>(&p->document[0]);
+        doc->length = static_cast<LONG>(p->document.size());
         return 0;
     }
     if (p->function == 5) {

@@ -138,7 +138,8 @@ TEST(LayerStatistics, LayersWithoutAFeatureTableAndUnknownLayersAreRefused) {
 
 // By query: the rows the construct's where clause selects over the business
 // table, and with the feature table named by its alias; the figures equal
-// the aggregates over the same rows. Versions and log files: -210.
+// the aggregates over the same rows; a selection of a kind that makes no filter
+// is refused.
 TEST(LayerStatistics, FiguresOfTheShapesAQuerySelects) {
     ORA_NEED_PG();
     CatalogLayer c;
@@ -184,8 +185,8 @@ TEST(LayerStatistics, FiguresOfTheShapesAQuerySelects) {
     log.layer_id = 1001;
     EXPECT_EQ(DB_layer_get_stats_by_logfile(c.get(), 1, nullptr, nullptr, &log, &s),
               ZE_INVALID_PARAM_VALUE);
-    // A selection of the layer's table that reads differences is not
-    // served.
+    // A selection of the layer's table of a kind that makes no filter
+    // (DIFF_NONE) is refused as an invalid value.
     WCHAR table[] = u"ZEL.ROADS", rowid[] = u"OBJECTID", alias[] = u"V__7";
     _DB_StateSelectTable entry{};
     entry.table_name = table;
@@ -198,5 +199,5 @@ TEST(LayerStatistics, FiguresOfTheShapesAQuerySelects) {
     differences.table_count = 1;
     differences.layer_table_index = -1;
     EXPECT_EQ(DB_layer_get_stats_by_logfile(c.get(), 1, nullptr, &differences, nullptr, &s),
-              DB_LAYER_UNSUPPORTED);
+              ZE_INVALID_PARAM_VALUE);
 }

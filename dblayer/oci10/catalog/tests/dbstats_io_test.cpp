@@ -247,7 +247,8 @@ TEST(ColumnStats, AggregatesAndDistinctValuesEqualTheRowsWritten) {
     EXPECT_EQ(got.count, want.count);
     EXPECT_NEAR(got.avg, want.avg, 1e-9);
     EXPECT_NEAR(got.stddev, want.stddev, 1e-9);
-    // A selection of differences that versions the table is not served.
+    // A selection of a kind that makes no filter (DIFF_NONE) reads nothing
+    // of the table: refused as an invalid value.
     WCHAR table[] = u"ZEL.ST_ROWS", rowid[] = u"ID", alias[] = u"V__7";
     _DB_StateSelectTable entry{};
     entry.table_name = table;
@@ -261,7 +262,7 @@ TEST(ColumnStats, AggregatesAndDistinctValuesEqualTheRowsWritten) {
     differences.layer_table_index = -1;
     EXPECT_EQ(DB_table_calculate_stats_by_logfile(c.get(), u"N38", 0x1f, &some.c, &differences, &r,
                                                   0, &size, &got),
-              -210);
+              ZE_INVALID_PARAM_VALUE);
     ASSERT_EQ(DB_log_delete(c.get(), u"ST_SOME"), 0);
 }
 

@@ -224,8 +224,8 @@ TEST(LayerEnvelope, EveryFormEqualsTheSqlAggregateOverItsRows) {
     EXPECT_EQ(DB_envelope_get_by_logfile(c.get(), layer, nullptr, nullptr, nullptr, none.e,
                                          &none.zmin, &none.zmax),
               ZE_INVALID_POINTER);
-    // A selection of the layer's table that reads differences is not
-    // served.
+    // A selection of the layer's table of a kind that makes no filter
+    // (DIFF_NONE) is refused as an invalid value.
     std::u16string table = std::u16string(layer->owner) + u"." + layer->table;
     std::u16string rowid = u"OBJECTID", alias = u"V__7";
     _DB_StateSelectTable entry{};
@@ -240,6 +240,6 @@ TEST(LayerEnvelope, EveryFormEqualsTheSqlAggregateOverItsRows) {
     differences.layer_table_index = -1;
     EXPECT_EQ(DB_layer_calculate_envelope(c.get(), layer, nullptr, &differences, 0, none.e,
                                           &none.zmin, &none.zmax),
-              -210);
+              ZE_INVALID_PARAM_VALUE);
     EXPECT_EQ(DB_layer_drop_tables(c.get(), 1), 0);
 }

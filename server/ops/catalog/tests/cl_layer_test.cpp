@@ -363,6 +363,68 @@ TEST_F(ClLayer, OverLongNamesAnswerOneCode) {
     EXPECT_EQ(ZE_layer_get_infoW(c, kTable, kColumn, fine.l), -20);
 }
 
+// The registration and column calls check their names before anything is
+// sent and keep their own codes: a table name too long for the call is
+// -37 ("DBMS table not found"), a column name too long -56 ("Invalid
+// column definition"), a version name too long -126 ("Version not
+// found"), in the wide and the narrow forms; the connection goes on.
+TEST_F(ClLayer, RegistrationAndColumnCallsRefuseOverLongNamesWithTheirOwnCodes) {
+    const std::u16string table(300, u't'), column(300, u'c');
+    const std::string narrowTable(300, 't'), narrowColumn(300, 'c');
+    const WCHAR* t = table.c_str();
+    const WCHAR* k = column.c_str();
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+    // A column whose name fills its field without a terminator.
+    ZE_COLUMN_DEFW unterminated = zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 1);
+    for (WCHAR& u : unterminated.column_name)
+        u = u'c';
+    ZE_COLUMN_DEFW fine = zelclient::columnDef(u"EXTRA", ZE_INT32_TYPE, 10, 0, 1);
+    ZE_COLUMN_DEF narrowFine{};
+    std::strcpy(narrowFine.column_name, "EXTRA");
+    narrowFine.zel_type = ZE_INT32_TYPE;
+    narrowFine.size = 10;
+    narrowFine.nulls_allowed = 1;
+    const struct {
+        const char* what;
+        int rc;
+        int want;
+    } cases[] = {
+        {"registration info", ZE_registration_get_infoW(c, t, reg), ZE_TABLE_NOEXIST},
+        {"registration info, narrow", ZE_registration_get_info(c, narrowTable.c_str(), reg),
+         ZE_TABLE_NOEXIST},
+        {"registration delete", ZE_registration_deleteW(c, t), ZE_TABLE_NOEXIST},
+        {"registration delete, narrow", ZE_registration_delete(c, narrowTable.c_str()),
+         ZE_TABLE_NOEXIST},
+        {"add column, table", ZE_table_add_columnW(c, t, &fine), ZE_TABLE_NOEXIST},
+        {"add column, table, narrow", ZE_table_add_column(c, narrowTable.c_str(), &narrowFine),
+         ZE_TABLE_NOEXIST},
+        {"add column, column", ZE_table_add_columnW(c, kTable, &unterminated),
+         ZE_INVALID_COLUMN_DEF},
+        {"drop column, table", ZE_table_drop_columnW(c, t, u"ID"), ZE_TABLE_NOEXIST},
+        {"drop column, column", ZE_table_drop_columnW(c, kTable, k), ZE_INVALID_COLUMN_DEF},
+        {"drop column, column, narrow", ZE_table_drop_column(c, "cl_lroads", narrowColumn.c_str()),
+         ZE_INVALID_COLUMN_DEF},
+        {"add UUID column, column", ZE_table_add_uuid_columnW(c, kTable, k), ZE_INVALID_COLUMN_DEF},
+        {"populate UUID column, column", ZE_table_populate_uuid_columnW(c, kTable, k),
+         ZE_INVALID_COLUMN_DEF},
+        {"rename, old name", ZE_table_renameW(c, t, u"cl_other"), ZE_TABLE_NOEXIST},
+        {"rename, new name", ZE_table_renameW(c, kTable, t), ZE_TABLE_NOEXIST},
+        {"rename, narrow", ZE_table_rename(c, "cl_lroads", narrowTable.c_str()), ZE_TABLE_NOEXIST},
+        {"single version, version, narrow",
+         ZE_registration_make_single_version(c, std::string(65, 'v').c_str(), "cl_lroads"), -126},
+        {"single version, table, narrow",
+         ZE_registration_make_single_version(c, "DEFAULT", narrowTable.c_str()), ZE_TABLE_NOEXIST},
+        {"grant", ZE_table_grant_accessW(c, t, 2, FALSE, u"zel"), ZE_TABLE_NOEXIST},
+        {"revoke", ZE_table_revoke_accessW(c, t, 2, u"zel"), ZE_TABLE_NOEXIST},
+    };
+    for (const auto& e : cases)
+        EXPECT_EQ(e.rc, e.want) << e.what;
+    ZE_reginfo_free(reg);
+    Layer back(nullptr);
+    EXPECT_EQ(ZE_layer_get_infoW(c, kTable, kColumn, back.l), -20);
+}
+
 // The spatial index each request gives the layer: an R-tree asked of the
 // engine's binary storage becomes a grid of the envelope's larger side over
 // 64 cells, rounded up and raised to 256 stored units; asked without an

@@ -866,3 +866,106 @@ TEST_F(ClRaster, BandObjectsAreStoredReadBackAndRemoved) {
 }
 
 } // namespace clraster
+
+namespace clraster {
+
+// Rows written in buffered mode into a table with a raster column: the
+// rows whose raster is NULL land (each written at once, as rows of a
+// raster table are), and a raster value, which has no place in a row
+// buffer, is refused by the client without breaking the stream.
+TEST_F(ClRaster, BufferedRowsOfARasterTableLandAndARasterValueIsRefused) {
+    ZE_RASCOLINFO* r = column();
+    ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
+    ZE_rascolinfo_free(r);
+    ZE_RASTERATTR* attr = nullptr;
+    ASSERT_EQ(ZE_rasterattr_create(&attr, TRUE), 0);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* names[] = {u"ID", u"IMAGE"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_ras_t", 2, names), 0);
+    ASSERT_EQ(ZE_stream_set_write_mode(s, TRUE), 0);
+    LONG id = 0;
+    SHORT idInd = 2, imageInd = 1;
+    ASSERT_EQ(ZE_stream_bind_input_columnW(s, 1, &id, &idInd), 0);
+    ASSERT_EQ(ZE_stream_bind_input_columnW(s, 2, attr, &imageInd), 0);
+    for (id = 1; id <= 8; ++id) {
+        imageInd = id == 4 ? 2 : 1;
+        EXPECT_EQ(ZE_stream_execute(s), id == 4 ? -128 : 0) << id;
+    }
+    EXPECT_EQ(ZE_stream_flush_buffered_writes(s), 0);
+    ASSERT_EQ(ZE_stream_free(s), 0);
+    ZE_rasterattr_free(attr);
+    EXPECT_EQ(rows("SELECT id || ':' || coalesce(image::text, 'null') FROM zel.cl_ras_t ORDER "
+                   "BY id"),
+              (std::vector<std::string>{"1:null", "2:null", "3:null", "5:null", "6:null", "7:null",
+                                        "8:null"}));
+}
+
+} // namespace clraster
+
+namespace clraster {
+
+// A view that shows a table's raster column carries a raster column of its
+// own over the table's: its definition names the table's column as its
+// base and marks it a view's, the view's registration says it has one, and
+// its side tables are views over the table's. Deleting the view takes its
+// raster column and those views; the table's column stays whole, and the
+// view's name can be used again.
+TEST_F(ClRaster, AViewOfTheRasterColumnCarriesARasterColumnOverItsBase) {
+    ZE_RASCOLINFO* r = column();
+    ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
+    ZE_rascolinfo_free(r);
+    const LONG base = columnId();
+    auto dropView = [&] {
+        ZE_table_deleteW(c, u"cl_ras_v");
+        raw("DROP VIEW IF EXISTS zel.cl_ras_v");
+    };
+    dropView();
+    auto sideViews = [&](LONG id) {
+        const std::string n = std::to_string(id);
+        return one("SELECT count(*) FROM pg_views WHERE schemaname = 'zel' AND viewname IN "
+                   "('zel_ras_" +
+                   n + "', 'zel_bnd_" + n + "', 'zel_blk_" + n + "', 'zel_aux_" + n + "')");
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first view" : "the name used again");
+        WCHAR* columns[] = {const_cast<WCHAR*>(u"ID"), const_cast<WCHAR*>(u"IMAGE")};
+        WCHAR* viewColumns[] = {const_cast<WCHAR*>(u"ID"), const_cast<WCHAR*>(u"PICTURE")};
+        WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_ras_t")};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        ASSERT_EQ(ZE_table_create_viewW(c, u"cl_ras_v", 2, 2, viewColumns, columns, &construct), 0);
+        const std::vector<std::string> def =
+            rows("SELECT rastercolumn_id || ',' || raster_column || ',' || base_rastercolumn_id "
+                 "|| ',' || ((rastercolumn_mask::bigint & 536870912) <> 0)::text FROM "
+                 "zel.raster_columns WHERE table_name = 'CL_RAS_V'");
+        ASSERT_EQ(def.size(), 1u);
+        const LONG view = std::stoi(def[0]);
+        EXPECT_EQ(def[0], std::to_string(view) + ",PICTURE," + std::to_string(base) + ",true");
+        EXPECT_EQ(one("SELECT (object_flags::integer & 64) <> 0 FROM zel.table_registry WHERE "
+                      "table_name = 'CL_RAS_V'"),
+                  "t");
+        EXPECT_EQ(sideViews(view), "4");
+        // Described through the client as the view names it.
+        ZE_RASCOLINFO* got = nullptr;
+        ASSERT_EQ(ZE_rascolinfo_create(&got), 0);
+        EXPECT_EQ(ZE_rastercolumn_get_info_by_nameW(c, u"cl_ras_v", u"picture", got), 0);
+        ZE_rascolinfo_free(got);
+
+        ASSERT_EQ(ZE_table_deleteW(c, u"cl_ras_v"), 0);
+        EXPECT_EQ(one("SELECT count(*) FROM zel.raster_columns WHERE table_name = 'CL_RAS_V'"),
+                  "0");
+        EXPECT_EQ(one("SELECT count(*) FROM zel.table_registry WHERE table_name = 'CL_RAS_V'"),
+                  "0");
+        EXPECT_EQ(sideViews(view), "0");
+        EXPECT_EQ(one("SELECT count(*) FROM pg_views WHERE schemaname = 'zel' AND viewname = "
+                      "'cl_ras_v'"),
+                  "0");
+        // The table's column is untouched.
+        EXPECT_EQ(one("SELECT count(*) FROM zel.raster_columns WHERE rastercolumn_id = " +
+                      std::to_string(base)),
+                  "1");
+    }
+    dropView();
+}
+
+} // namespace clraster

@@ -1046,3 +1046,65 @@ TEST_F(ClEdit, TextSizesAreCheckedAsTheDatabaseKeepsThem) {
 }
 
 } // namespace clbytes
+
+namespace clbuffered {
+
+// A buffered insert whose array the database refuses (a key given twice, a
+// number too wide for its column): the failure comes back with the flush,
+// as -51 with the database's message; the refused array is dropped whole,
+// rows before the failing one included, with what the unit of work had
+// not yet committed, and the rows of the units committed before it stay
+// (AUTOCOMMIT 1000 rows with arrays of 100 rows commits every 500 rows,
+// each buffered row counting twice).
+TEST_F(ClEdit, ABufferedArrayThatFailsIsDroppedWholeAndAnsweredAtTheFlush) {
+    ASSERT_TRUE(zelclient::raw("DROP TABLE IF EXISTS zel.cl_edit_fail"));
+    ASSERT_EQ(run(u"CREATE TABLE cl_edit_fail (id NUMBER(10) NOT NULL, v NUMBER(5))"), 0);
+    ASSERT_EQ(run(u"CREATE UNIQUE INDEX cl_edit_fail_u ON cl_edit_fail (id)"), 0);
+    struct Case {
+        LONG total;     // rows sent
+        LONG failing;   // the row the database refuses
+        bool duplicate; // its key given twice, else its number too wide
+        const char* kept;
+        const char* message; // the start of the stream's first message
+    };
+    const Case cases[] = {
+        {10, 7, true, "0", "ORA-00001"},
+        {250, 7, true, "0", "ORA-00001"},
+        {2000, 1507, true, "1500 1-1500", "ORA-00001"},
+        {2000, 1207, false, "1000 1-1000", "ORA-01438"},
+        {600, 499, true, "0", "ORA-00001"},
+        {600, 501, false, "500 1-500", "ORA-01438"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE("row " + std::to_string(k.failing) + " of " + std::to_string(k.total));
+        ASSERT_TRUE(zelclient::raw("DELETE FROM zel.cl_edit_fail"));
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"V"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_edit_fail", 2, cols), 0);
+        ASSERT_EQ(ZE_stream_set_write_mode(s, TRUE), 0);
+        for (LONG id = 1; id <= k.total; ++id) {
+            const LONG key = id == k.failing && k.duplicate ? 3 : id;
+            const LONG v = id == k.failing && !k.duplicate ? 123456 : id;
+            ASSERT_EQ(ZE_stream_set_integer(s, 1, &key), 0);
+            ASSERT_EQ(ZE_stream_set_integer(s, 2, &v), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << id;
+        }
+        EXPECT_EQ(ZE_stream_flush_buffered_writes(s), ZE_DBMS_ERROR);
+        ZE_ERRORW e{};
+        ASSERT_EQ(ZE_stream_get_ext_errorW(s, &e), 0);
+        EXPECT_EQ(e.zel_error, ZE_DBMS_ERROR);
+        std::string first;
+        for (size_t i = 0; i < std::strlen(k.message) && e.err_msg1[i] != 0; ++i)
+            first += static_cast<char>(e.err_msg1[i]);
+        EXPECT_EQ(first, k.message);
+        ASSERT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(zelclient::joinedRows("SELECT count(*) || CASE WHEN count(*) > 0 THEN ' ' || "
+                                        "min(v) || '-' || max(v) ELSE '' END FROM "
+                                        "zel.cl_edit_fail"),
+                  k.kept);
+    }
+    ASSERT_TRUE(zelclient::raw("DROP TABLE IF EXISTS zel.cl_edit_fail"));
+}
+
+} // namespace clbuffered

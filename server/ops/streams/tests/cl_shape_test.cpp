@@ -410,7 +410,8 @@ std::set<LONG> idsInBox(ZE_CONNECTION c, ZE_COORDREF ref, const char16_t* table,
 // view layer, defined over the streets' layer: its box searches find the
 // streets whose envelopes meet the box, as the table's searches do, also
 // after the streets' layer takes a new grid. Removing the view's layer leaves the streets' layer
-// whole; removing the streets' layer removes the view layer built on it.
+// whole; removing the streets' layer removes the view layer built on it and
+// the streets' own feature and index tables.
 TEST_F(ClShape, AViewOfTheShapeColumnCarriesALayerThatGoesWithItsSource) {
     const char16_t* const kView = u"cl_streets_v";
     auto dropView = [&] {
@@ -524,6 +525,13 @@ TEST_F(ClShape, AViewOfTheShapeColumnCarriesALayerThatGoesWithItsSource) {
     ASSERT_EQ(ZE_layer_deleteW(c_, kTable, kColumn), 0);
     EXPECT_EQ(describes(kView), ZE_LAYER_NOT_FOUND);
     EXPECT_EQ(viewTables(view), "0");
+    // The streets' own feature and index tables go too, though the view
+    // layer's views stood on them.
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND "
+                              "tablename IN ('f" +
+                              std::to_string(layerId_) + "', 's" + std::to_string(layerId_) +
+                              "')")[0],
+              "0");
     EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.layers WHERE layer_id IN (" +
                               std::to_string(view) + ", " + std::to_string(layerId_) + ")")[0],
               "0");

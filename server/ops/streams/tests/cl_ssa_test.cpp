@@ -21,6 +21,7 @@
 #include "zelalloc.h"
 #include "zelconninfo.h"
 #include "zelcoordref.h"
+#include "zelrow.h"
 #include "zelshapeapi.h"
 #include "zelstreamapi.h"
 #include "zelwire.h"
@@ -579,6 +580,55 @@ TEST_F(ClSsa, InsertingPluginTakesLargeValues) {
         const std::string got = file.contents();
         EXPECT_TRUE(got == expected) << got.substr(0, 200);
     }
+}
+
+} // namespace clssa
+
+namespace clssa {
+
+// A plug-in's rows may hold XML documents (and NULL ones): the client reads
+// each document whole, as the plug-in made it, through the XML getter.
+TEST_F(ClSsa, PluginRowsCarryXmlDocuments) {
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    LONG function = 8;
+    ZE_INPUT_DESC desc[1] = {{ZE_INT32_TYPE, 0}};
+    void* data[1] = {&function};
+    ASSERT_EQ(ZE_stream_invoke_ssaW(s, TRUE, 1, desc, data, u"zelssatest"), 0) << streamError(s);
+    ZE_COLUMN_DEFW d{};
+    ASSERT_EQ(ZE_stream_describe_columnW(s, 2, &d), 0);
+    EXPECT_EQ(d.zel_type, ZE_XML_TYPE);
+    ASSERT_EQ(ZE_stream_execute(s), 0) << streamError(s);
+    std::string list = "<list>";
+    for (int i = 0; i < 500; ++i)
+        list += "<item n=\"" + std::to_string(i) + "\"/>";
+    list += "</list>";
+    const struct {
+        LONG id;
+        bool null;
+        std::string document;
+    } rows[] = {
+        {1, false, "<?xml version=\"1.0\"?><city name=\"Bern\"><pop>134591</pop></city>"},
+        {2, true, ""},
+        {3, false, list},
+    };
+    ZE_XMLDOC doc{0, 0, 0, nullptr};
+    for (const auto& want : rows) {
+        SCOPED_TRACE(want.id);
+        ASSERT_EQ(ZE_stream_fetch(s), 0) << streamError(s);
+        LONG id = -1;
+        EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+        EXPECT_EQ(id, want.id);
+        const int rc = ZE_stream_get_xml(s, 2, &doc);
+        EXPECT_EQ(rc, want.null ? -1004 : 0);
+        if (rc == 0) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(doc.data), size_t(doc.length)),
+                      want.document);
+        }
+    }
+    EXPECT_EQ(ZE_stream_fetch(s), -4);
+    ZES_free(doc.data);
+    EXPECT_EQ(ZE_stream_free(s), 0);
 }
 
 } // namespace clssa

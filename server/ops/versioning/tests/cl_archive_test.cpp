@@ -924,10 +924,22 @@ TEST_F(ClArchive, PredefinedHistorySpanGivesTheDatesOfTheRowsChangedInIt) {
 
 // ---- Summaries of a versioned layer in a state -------------------------------------------
 
+// A summary's extent: the wanted one when there were rows, else empty.
+void expectExtent(const ZE_ENVELOPE& e, const ZE_ENVELOPE& want, bool rows) {
+    if (!rows) {
+        EXPECT_GT(e.minx, e.maxx);
+        return;
+    }
+    EXPECT_NEAR(e.minx, want.minx, 1e-6);
+    EXPECT_NEAR(e.miny, want.miny, 1e-6);
+    EXPECT_NEAR(e.maxx, want.maxx, 1e-6);
+    EXPECT_NEAR(e.maxy, want.maxy, 1e-6);
+}
+
 // The extent and statistics of the versioned layer through a stream set to
 // each state are those of the squares of the rows the state sees (as the
-// edits replayed give them), also under a condition; a stream reading
-// differences is not served.
+// edits replayed give them), also under a condition; a stream reading a
+// difference sums up the rows a query of that difference reads.
 TEST_F(ClArchiveLayer, SummariesOfAStateCoverTheRowsItSees) {
     ASSERT_FALSE(HasFatalFailure());
     writeLayerStates();
@@ -996,10 +1008,41 @@ TEST_F(ClArchiveLayer, SummariesOfAStateCoverTheRowsItSees) {
     ASSERT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
     ZE_STREAM s = nullptr;
     ASSERT_EQ(ZE_stream_create(c_, &s), 0);
-    ASSERT_EQ(ZE_stream_set_state64(s, 9102, 9101, 1), 0);
-    ZE_ENVELOPE e{};
-    LFLOAT minz = 0, maxz = 0;
-    EXPECT_EQ(ZE_stream_calculate_layer_extent(s, qi, &e, &minz, &maxz), -210);
+    LONG typesWithRows = 0;
+    for (const auto& [src, dif] : {std::pair<int64_t, int64_t>{9102, 9101}, {9101, 9102}})
+        for (LONG type : {LONG{1}, LONG{2}, LONG{9}, LONG{10}}) {
+            SCOPED_TRACE("difference of " + std::to_string(src) + " and " + std::to_string(dif) +
+                         ", type " + std::to_string(type));
+            // The rows the difference's query reads, and their squares.
+            ASSERT_EQ(ZE_stream_set_state64(s, src, dif, type), 0);
+            const WCHAR* cols[] = {u"ID", u"VAL"};
+            ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+            ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &construct), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0);
+            ZE_ENVELOPE want{1e300, 1e300, -1e300, -1e300};
+            LONG read = 0;
+            while (ZE_stream_fetch(s) == 0) {
+                LONG id = 0, val = 0;
+                ASSERT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+                ASSERT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
+                const SG_ENVELOPE sq = squareOf(id, writerOf(id, val));
+                want = {std::min(want.minx, sq.minx), std::min(want.miny, sq.miny),
+                        std::max(want.maxx, sq.maxx), std::max(want.maxy, sq.maxy)};
+                ++read;
+            }
+            typesWithRows += read > 0 ? 1 : 0;
+            ASSERT_EQ(ZE_stream_close(s, TRUE), 0);
+            ASSERT_EQ(ZE_stream_set_state64(s, src, dif, type), 0);
+            ZE_ENVELOPE e{};
+            LFLOAT minz = 0, maxz = 0;
+            ASSERT_EQ(ZE_stream_calculate_layer_extent(s, qi, &e, &minz, &maxz), 0);
+            expectExtent(e, want, read > 0);
+            ASSERT_EQ(ZE_stream_set_state64(s, src, dif, type), 0);
+            ZE_LAYER_STATS stats{};
+            ASSERT_EQ(ZE_stream_calculate_layer_statistics(s, qi, &stats), 0);
+            EXPECT_EQ(stats.counts[10], read);
+        }
+    EXPECT_GT(typesWithRows, 0);
     EXPECT_EQ(ZE_stream_free(s), 0);
     ZE_queryinfo_free(qi);
 }
@@ -1064,14 +1107,7 @@ TEST_F(ClArchiveLayer, SummariesOfAFilteredStreamCoverTheRowsTheFilterSelects) {
             ZE_ENVELOPE e{};
             LFLOAT minz = 0, maxz = 0;
             ASSERT_EQ(ZE_stream_calculate_layer_extent(s, qi, &e, &minz, &maxz), 0);
-            if (!met.empty()) {
-                EXPECT_NEAR(e.minx, want.minx, 1e-6);
-                EXPECT_NEAR(e.miny, want.miny, 1e-6);
-                EXPECT_NEAR(e.maxx, want.maxx, 1e-6);
-                EXPECT_NEAR(e.maxy, want.maxy, 1e-6);
-            } else {
-                EXPECT_GT(e.minx, e.maxx);
-            }
+            expectExtent(e, want, !met.empty());
             EXPECT_EQ(ZE_stream_free(s), 0);
             // A column's figures over the same rows.
             WCHAR c0[] = u"VAL";

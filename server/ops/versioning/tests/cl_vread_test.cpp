@@ -16,6 +16,8 @@
 #include "ClStreamFixture.h"
 #include "VersionedTableTestEnv.h"
 #include "ZelClientEnv.h"
+#include "zel_schema.h"
+#include "zel_storage.h"
 #include "zelcoordref.h"
 #include "zellayerapi.h"
 #include "zelregistrationapi.h"
@@ -701,4 +703,85 @@ TEST_F(ClVersionedLayer, ASpatialSearchJoiningTwoVersionedTablesReadsBothInTheSt
     EXPECT_TRUE(someKept);
     EXPECT_TRUE(someDropped);
     clvread::dropKinds(c_);
+}
+
+namespace clvread {
+
+std::string streamError(ZE_STREAM s) {
+    ZE_ERRORW e = {};
+    ZE_stream_get_ext_errorW(s, &e);
+    std::string out = std::to_string(e.zel_error) + ": ";
+    for (const WCHAR* p = e.err_msg1; *p != 0; ++p)
+        out += static_cast<char>(*p < 128 ? *p : '?');
+    return out;
+}
+
+} // namespace clvread
+
+// Summaries of a difference: the extent, the layer statistics and a
+// column's statistics of the rows a difference stream reads (the replayed
+// difference of each type between a source and a difference state) are
+// those of exactly those rows.
+TEST_F(ClVersionedLayer, SummariesOfADifferenceCoverTheRowsItReads) {
+    ASSERT_FALSE(HasFatalFailure());
+    const std::pair<int64_t, int64_t> kPairs[] = {
+        {9302, 9303}, {9303, 9302}, {9302, 0}, {9303, 0}, {9302, 9301}};
+    WCHAR t0[] = u"cl_vlyr";
+    WCHAR* tables[] = {t0};
+    std::set<LONG> typesWithRows;
+    for (const auto& [src, dif] : kPairs)
+        for (LONG type : {LONG{2}, LONG{9}, LONG{10}}) {
+            SCOPED_TRACE("source " + std::to_string(src) + ", difference " + std::to_string(dif) +
+                         ", type " + std::to_string(type));
+            const std::set<IdVal> rows =
+                clvread::replayedDifference(type, clvread::Pair(src, dif), model_);
+            ZE_ENVELOPE want{1e300, 1e300, -1e300, -1e300};
+            LONG low = INT32_MAX, high = INT32_MIN;
+            for (const IdVal& r : rows) {
+                const ZE_ENVELOPE e = clvread::squareOf(r.first);
+                want = {std::min(want.minx, e.minx), std::min(want.miny, e.miny),
+                        std::max(want.maxx, e.maxx), std::max(want.maxy, e.maxy)};
+                low = std::min<LONG>(low, r.second);
+                high = std::max<LONG>(high, r.second);
+            }
+            if (!rows.empty())
+                typesWithRows.insert(type);
+            ZE_QUERYINFO qi = nullptr;
+            ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+            ASSERT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+            ZE_STREAM s = nullptr;
+            ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+            ASSERT_EQ(ZE_stream_set_state64(s, src, dif, type), 0);
+            ZE_ENVELOPE e{};
+            LFLOAT minz = 0, maxz = 0;
+            ASSERT_EQ(ZE_stream_calculate_layer_extent(s, qi, &e, &minz, &maxz), 0)
+                << clvread::streamError(s);
+            if (rows.empty()) {
+                EXPECT_GT(e.minx, e.maxx);
+            } else {
+                EXPECT_NEAR(e.minx, want.minx, 1e-6);
+                EXPECT_NEAR(e.miny, want.miny, 1e-6);
+                EXPECT_NEAR(e.maxx, want.maxx, 1e-6);
+                EXPECT_NEAR(e.maxy, want.maxy, 1e-6);
+            }
+            ASSERT_EQ(ZE_stream_set_state64(s, src, dif, type), 0);
+            ZE_LAYER_STATS stats{};
+            ASSERT_EQ(ZE_stream_calculate_layer_statistics(s, qi, &stats), 0);
+            EXPECT_EQ(stats.counts[10], static_cast<LONG>(rows.size()));
+            WCHAR c0[] = u"VAL";
+            WCHAR* cols[] = {c0};
+            ASSERT_EQ(ZE_queryinfo_set_columnsW(qi, 1, cols), 0);
+            ASSERT_EQ(ZE_stream_set_state64(s, src, dif, type), 0);
+            ZE_STATS* st = nullptr;
+            ASSERT_EQ(ZE_stream_calculate_table_statisticsW(s, u"VAL", 0x15, qi, 0, &st), 0);
+            EXPECT_EQ(st->count, static_cast<LONG>(rows.size()));
+            if (!rows.empty()) {
+                EXPECT_EQ(st->min, low);
+                EXPECT_EQ(st->max, high);
+            }
+            ZE_table_free_statsW(st);
+            EXPECT_EQ(ZE_stream_free(s), 0);
+            ZE_queryinfo_free(qi);
+        }
+    EXPECT_EQ(typesWithRows, (std::set<LONG>{2, 9, 10}));
 }
