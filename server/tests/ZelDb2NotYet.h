@@ -123,10 +123,8 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClArchiveLayer.SummariesOfAStateCoverTheRowsItSees", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
     {"ClArchiveLayer.SummariesOfAFilteredStreamCoverTheRowsTheFilterSelects", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
     // Rasters.
-    {"ClRaster.AColumnIsMadeDescribedListedGrantedAlteredAndDeleted", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road)"},
-    {"ClRaster.RefusalsReachTheClient", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road)"},
-    {"ClRaster.BandObjectsAreStoredReadBackAndRemoved", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road)"},
-    {"ClRaster.BandsAndRastersAreMadeMovedAlteredListedAndDeleted", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road)"},
+    {"ClRaster.AColumnIsMadeDescribedListedGrantedAlteredAndDeleted", "its second user is made through the Oracle stand-in's system privileges (a second user's connection to the DB2 instance answers -51)"},
+    {"ClRasterPipeline.AnInsertedImageIsStoredPixelForPixel", "a query of a raster column answers -1013 (41.103/41.105 band lists of query rows)"},
     {"ClRaster.AnArchivingTablesHistoryFollowsItsColumn", "ZE_archive_create answers -96 (SM_archive_find, SM_archive_get_time)"},
     // Found when the layer checks, row locks in a state, XML encodings and
     // raster ids of the Oracle road reached the DB2 build together.
@@ -135,9 +133,8 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClLayer.AChosenPrecisionIsKeptUnderEitherDefault", "ZE_layer_create answers -51 on DB2 since the server's layer checks (DB_layer_verify_table, DB_layer_verify)"},
     {"ClLayer.TheListFollowsChangesMadeWithinOneSecond", "ZE_layer_create answers -51 on DB2 since the server's layer checks (DB_layer_verify_table, DB_layer_verify)"},
     {"ClLayer.ARestrictedTableTakesNoLayer", "ZE_layer_create answers -51 on DB2 since the server's layer checks (DB_layer_verify_table, DB_layer_verify)"},
-    {"ClRaster.AVersionDeletedByItsIdTakesTheRasterOnlyItUsed", "raster columns on DB2 (ZE_rastercolumn_create answers -226; 42.170-42.172 through the server)"},
+    {"ClRaster.AVersionDeletedByItsIdTakesTheRasterOnlyItUsed", "ZE_registration_alter to multiversion answers -1013 (42.103 multiversioning a registered table)"},
     {"ClVedit.RowLocksAreTakenInAStateOnTheRowsItSees", "row locks of a multiversioned table in a state (SM_lineage and multiversion-table calls answer -1013 on DB2)"},
-    {"ClRaster.TwoLoadersNeverShareARasterOrBandId", "raster columns on DB2 (ZE_rastercolumn_create answers -226); DB2 draws no raster or band ids from sequences yet"},
     {"ClVedit.EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo", "the state-tree maintenance of registered tables with XML columns (trim, save to base, copy and restore answer -1013 on DB2)"},
     {"ClXml.DocumentsReadBackInTheEncodingTheyDeclare", "waits without end on DB2 at its table's delete (the XML document road of 42.163-42.165 on DB2)"},
 };

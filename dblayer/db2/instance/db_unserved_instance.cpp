@@ -40,20 +40,6 @@ int SM_lineage_set_last_modified(SharedStateHandle* handle, uint32_t lineage_low
     return DB_ERR_NOT_SUPPORTED;
 }
 
-int SM_reset_ids(SharedStateHandle* handle, const WCHAR* table_name,
-                 const ZE_REGINFO* registration) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int SM_raster_get_id(SharedStateHandle* handle, const ZE_RASCOLINFO* raster_column, LONG* id_out) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int SM_rasterband_get_id(SharedStateHandle* handle, const ZE_RASCOLINFO* raster_column,
-                         LONG* id_out) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
 int SM_state_locks_scan_local(SharedStateHandle* handle, int (*callback)(SM_StateLock*, void*),
                               void* argument) {
     return DB_ERR_NOT_SUPPORTED;
