@@ -28,7 +28,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClStream.BoundVariablesAreFilledByEveryFetch", "free SQL CREATE TABLE of every column kind answers -42 (DB_stream_prepare_sql)"},
     {"ClStream.StatementsWithoutRowsRunAtExecution", "free SQL CREATE TABLE of every column kind answers -42 (DB_stream_prepare_sql)"},
     {"ClStream.ARowLargerThanABufferAndLargeValuesArriveWhole", "ZE_stream_get_stringW of a VARCHAR(4000) column answers -114 (DB_stream_describe)"},
-    {"ClStream.UuidColumnsReadWholeThroughConstructsAndSql", "ZE_stream_queryW of a UUID column answers -1013 (DB_stream_query_rowid_by_uuid)"},
+    {"ClStream.UuidColumnsReadWholeThroughConstructsAndSql", "a UUID column of a query is described as a string (ZE_stream_get_uuid answers -114; DB_stream_describe)"},
     {"ClEdit.BufferedRowsOfEveryScalarTypeReadBackEqual", "free SQL CREATE TABLE of every column kind answers -42 (DB_stream_prepare_sql)"},
     {"ClEdit.SingleRowsGoOneCommandEach", "free SQL CREATE TABLE of every column kind answers -42 (DB_stream_prepare_sql)"},
     {"ClEdit.RefusedCallsSendNothing", "free SQL CREATE TABLE of every column kind answers -42 (DB_stream_prepare_sql)"},
@@ -59,7 +59,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClLog.TheServerTakesIdsInRunsAndRefusesHostileCounts", "the log-file data table is missing (-37, DB_log_create)"},
     {"ClLog.AQueryStreamFillsItsLogFileAndALogFileQueryGivesItsRows", "ZE_stream_queryW with a log file answers -1013 (41.103 automatic log files)"},
     {"ClLog.AFetchedRowComesOrOnlyItsIdGoesToTheLogFile", "ZE_stream_fetch_rowW answers -1013 (41.105 feature-row fetch)"},
-    {"ClLog.RowsFoundByUuidFillALogFileAndTheOthersAreFlagged", "DB_stream_query_rowid_by_uuid answers -1013"},
+    {"ClLog.RowsFoundByUuidFillALogFileAndTheOthersAreFlagged", "the ids found are right; ZE_stream_query_logfile of the log file answers -1013 (41.101 log-file queries)"},
     {"ClLog.TheDependentTablesOfARegistrationAreItsSideTables", "DB_registration_get_dependent_tables answers -1013"},
     {"ClLog.ARegistrationListFollowsTheRegistry", "ZE_registration_create answers -220 (DB_sp_registry_def_insert on DB2)"},
     {"ClLog.AKeysetRestrictsAQueryToItsValues", "the keyset table is named by the DB2 layer's own form (DB_keysettable_create)"},
@@ -124,7 +124,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClArchiveLayer.SummariesOfAFilteredStreamCoverTheRowsTheFilterSelects", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
     // Rasters.
     {"ClRaster.AColumnIsMadeDescribedListedGrantedAlteredAndDeleted", "its second user is made through the Oracle stand-in's system privileges (a second user's connection to the DB2 instance answers -51)"},
-    {"ClRasterPipeline.AnInsertedImageIsStoredPixelForPixel", "a query of a raster column answers -1013 (41.103/41.105 band lists of query rows)"},
     {"ClRaster.AnArchivingTablesHistoryFollowsItsColumn", "ZE_archive_create answers -96 (SM_archive_find, SM_archive_get_time)"},
     // Found when the layer checks, row locks in a state, XML encodings and
     // raster ids of the Oracle road reached the DB2 build together.

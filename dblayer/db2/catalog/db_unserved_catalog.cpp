@@ -64,12 +64,6 @@ int DB_sp_zellocators_def_update(_DB_ConnectionRecord* conn, const ZE_LOCATORINF
     return DB_ERR_NOT_SUPPORTED;
 }
 
-int DB_stream_query_rowid_by_uuid(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
-                                  const WCHAR* column, const WCHAR* const* values, LONG count,
-                                  ULONG* bits, _ZE_LogFile* record) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
 int db_log_make_query_condition(_DB_ConnectionRecord* conn, const _ZE_LogFile* record,
                                 const WCHAR* column, WCHAR** condition) {
     return DB_ERR_NOT_SUPPORTED;

@@ -7,17 +7,17 @@
 #include <cstring>
 
 #include "dbcatalog_cache_layers.h"
-#include "zellayer.h"
 #include "dbconn.h"
 #include "dbname.h"
-#include "dbrascol_io.h"
 #include "dbrasbnd_io.h"
+#include "dbrascol_io.h"
 #include "dbraster_io.h"
 #include "dbs_generator.h"
 #include "dbshared.h"
 #include "zeldb_instance.h"
 #include "zeldb_xml.h"
 #include "zelerrlog.h"
+#include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
 
@@ -34,9 +34,8 @@ bool ownedByUser(SharedStateHandle* h, const WCHAR* owner) {
 void generatorOf(SharedStateHandle* h, int32_t registration_id, const WCHAR* database,
                  const WCHAR* owner, WCHAR* out) {
     db_make_id_table_name(registration_id,
-                          database != nullptr && database[0] != 0
-                              ? database
-                              : h->connection->current_database,
+                          database != nullptr && database[0] != 0 ? database
+                                                                  : h->connection->current_database,
                           owner, out);
 }
 
@@ -130,7 +129,8 @@ int SM_reset_ids(SharedStateHandle* h, const WCHAR* table_name, const ZE_REGINFO
     // 1. Row ids.
     if ((flags & 0x2) != 0) {
         forgetRange(h, reg.id);
-        rc = DBS_generator_reset(conn, DB_ID_TYPE_ROW, &reg, reg.minimum_id > 0 ? reg.minimum_id : 1);
+        rc = DBS_generator_reset(conn, DB_ID_TYPE_ROW, &reg,
+                                 reg.minimum_id > 0 ? reg.minimum_id : 1);
         if (rc != 0 && rc != kNoGenerator)
             return rc;
     }
@@ -140,10 +140,10 @@ int SM_reset_ids(SharedStateHandle* h, const WCHAR* table_name, const ZE_REGINFO
         rc = DB_layer_get_info_by_table_name(conn, nullptr, table_name, nullptr, reg.owner, &layer);
         if (rc != 0)
             return rc;
-        const int32_t minimum = layer != nullptr && layer->minimum_id > 0 &&
-                                        layer->minimum_id <= uint32_t(INT32_MAX)
-                                    ? int32_t(layer->minimum_id)
-                                    : 1;
+        const int32_t minimum =
+            layer != nullptr && layer->minimum_id > 0 && layer->minimum_id <= uint32_t(INT32_MAX)
+                ? int32_t(layer->minimum_id)
+                : 1;
         rc = DBS_generator_reset(conn, DB_ID_TYPE_ROW, &reg, minimum);
         if (rc != 0 && rc != kNoGenerator)
             return rc;

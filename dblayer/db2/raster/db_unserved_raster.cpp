@@ -8,8 +8,3 @@ int DB_stream_query_raster_id(_DB_StreamRecord* stream, const ZE_REGINFO* regist
                               const STREAM_ROW* row, int row_key, LONG* raster_id) {
     return DB_ERR_NOT_SUPPORTED;
 }
-
-int db_raster_current_row_bands(_DB_StreamRecord* stream, int* count,
-                                const ZE_RASBANDINFO** bands) {
-    return DB_ERR_NOT_SUPPORTED;
-}

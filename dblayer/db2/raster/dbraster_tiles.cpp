@@ -8,6 +8,7 @@
 // offsets, bound words) in its tile work record, the fetched tile in its
 // first tile buffer, and its statements in the stream's statement
 // descriptors; a close releases all of them.
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +16,11 @@
 #include <string>
 
 #include "dbcli.h"
-#include "dbname.h"
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbname.h"
+#include "dbquery.h"
+#include "dbrasbnd_io.h"
 #include "dbrascol_io.h"
 #include "dbraster.h"
 #include "dbstream.h"
@@ -221,11 +224,10 @@ int DB_stream_set_raster_constraint(_DB_StreamRecord* stream, const ZE_RASCONSTR
                   (constraint->band_count > 0 && constraint->bands == nullptr)))
         return kBadValue;
     // A prepared text of another shape goes.
-    if (w->tile_prepared &&
-        (bool(w->constraint_set) != given ||
-         (given && (w->band_count != constraint->band_count ||
-                    w->envelope_given != constraint->envelope_given ||
-                    w->interleave != constraint->interleave)))) {
+    if (w->tile_prepared && (bool(w->constraint_set) != given ||
+                             (given && (w->band_count != constraint->band_count ||
+                                        w->envelope_given != constraint->envelope_given ||
+                                        w->interleave != constraint->interleave)))) {
         db_cli_free(&stream->stmts[kTileStmt]);
         w->tile_prepared = 0;
         w->executed = 0;
@@ -578,9 +580,10 @@ bool namesColumn(_DB_StreamRecord* s, const ZE_RASCOLINFO& rec, int16_t count,
         if (names[i] == nullptr)
             continue;
         WCHAR database[DB_DATABASE_UNITS + 1] = {0}, owner[DB_OWNER_UNITS + 1] = {0},
-              table[DB_TABLE_UNITS + 1] = {0}, column[DB_COLUMN_UNITS + 1] = {0};
-        db_parse_column_name(s->conn, names[i], s->user != nullptr ? s->user : u"", database,
-                             owner, table, column);
+                                           table[DB_TABLE_UNITS + 1] = {0},
+                                           column[DB_COLUMN_UNITS + 1] = {0};
+        db_parse_column_name(s->conn, names[i], s->user != nullptr ? s->user : u"", database, owner,
+                             table, column);
         if (table[0] != 0 && ZES_wstrcasecmp(table, rec.table) != 0)
             continue;
         if (ZES_wstrcmp(column, u"*") == 0 || ZES_wstrcasecmp(column, rec.column) == 0)
@@ -602,11 +605,10 @@ int db_raster_column_init(_DB_StreamRecord* stream, int16_t count, WCHAR* const*
         return 0;
     ZE_RASCOLINFO rec;
     std::memset(&rec, 0, sizeof rec);
-    int rc = DB_rastercolumn_get_info_by_name(stream->conn, stream, table, nullptr,
-                                              stream->user != nullptr && stream->user[0] != 0
-                                                  ? stream->user
-                                                  : stream->conn->current_user,
-                                              &rec);
+    int rc = DB_rastercolumn_get_info_by_name(
+        stream->conn, stream, table, nullptr,
+        stream->user != nullptr && stream->user[0] != 0 ? stream->user : stream->conn->current_user,
+        &rec);
     if (rc == DB_RASTER_NO_COLUMN)
         return 0;
     if (rc != 0 && rc != -25)
@@ -619,5 +621,77 @@ int db_raster_column_init(_DB_StreamRecord* stream, int16_t count, WCHAR* const*
     ZES_wstrncpy(stream->raster_column, rec.column, DB_STREAM_NAME_UNITS - 1);
     ZES_wstrncpy(stream->raster_table, rec.table, DB_STREAM_NAME_UNITS - 1);
     stream->rastercolumn_id = rec.id;
+    return 0;
+}
+
+// ---- The bands of a query row ----------------------------------------------------------
+
+int db_raster_current_row_bands(_DB_StreamRecord* stream, int* count,
+                                const ZE_RASBANDINFO** bands) {
+    if (stream == nullptr || stream->conn == nullptr || count == nullptr || bands == nullptr)
+        return ZE_INVALID_POINTER;
+    *count = 0;
+    *bands = nullptr;
+    const DB_QueryStream* q = db_query_stream(stream, 0);
+    if (stream->rastercolumn_id <= 0 || q == nullptr || q->cols == nullptr || q->defs == nullptr)
+        return 0;
+    // The raster column among the result columns.
+    ZE_RASCOLINFO rec;
+    std::memset(&rec, 0, sizeof rec);
+    int rc = DB_rastercolumn_get_info_by_id(stream->conn, stream, stream->rastercolumn_id, &rec);
+    if (rc != 0 && rc != -25)
+        return rc;
+    int position = -1;
+    for (int i = 0; i < q->num_columns && i < q->col_count && position < 0; ++i)
+        if (ZES_wstrcasecmp(q->defs[i].column_name, rec.column) == 0)
+            position = i;
+    if (position < 0)
+        return 0;
+    const DB_QueryColumn& c = q->cols[position];
+    if (c.ind == SQL_NULL_DATA || c.data == nullptr)
+        return 0;
+    int64_t raster_id = 0;
+    if (c.host_type == SQL_C_SHORT) {
+        int16_t v = 0;
+        std::memcpy(&v, c.data, 2);
+        raster_id = v;
+    } else if (c.host_type == SQL_C_SBIGINT) {
+        std::memcpy(&raster_id, c.data, 8);
+    } else {
+        int32_t v = 0;
+        std::memcpy(&v, c.data, 4);
+        raster_id = v;
+    }
+    if (raster_id <= 0 || raster_id > INT32_MAX)
+        return 0;
+    // The raster's bands in their order, kept in the stream's second tile
+    // buffer until the next row.
+    ZE_RASBANDINFO* list = nullptr;
+    LONG n = 0;
+    rc = DB_rasterband_get_info_list(stream->conn, stream->rastercolumn_id, LONG(raster_id), &list,
+                                     &n);
+    if (rc == DB_RAS_BAND_NOT_FOUND || (rc == 0 && n <= 0)) {
+        std::free(list);
+        return 0;
+    }
+    if (rc != 0) {
+        std::free(list);
+        return rc;
+    }
+    const size_t bytes = size_t(n) * sizeof(ZE_RASBANDINFO);
+    if (stream->tile_buffer[1] == nullptr || stream->tile_bytes[1] < bytes) {
+        if (stream->tile_buffer[1] != nullptr)
+            ZES_buffer_free(stream->tile_buffer[1], stream->tile_bytes[1]);
+        stream->tile_buffer[1] = ZES_buffer_alloc(bytes);
+        stream->tile_bytes[1] = stream->tile_buffer[1] != nullptr ? bytes : 0;
+    }
+    if (stream->tile_buffer[1] == nullptr) {
+        std::free(list);
+        return ZE_OUT_OF_SVMEM;
+    }
+    std::memcpy(stream->tile_buffer[1], list, bytes);
+    std::free(list);
+    *count = int(n);
+    *bands = static_cast<const ZE_RASBANDINFO*>(stream->tile_buffer[1]);
     return 0;
 }
