@@ -81,8 +81,8 @@ bool sameUuid(const WCHAR* fetched, const WCHAR* asked) {
 
 // The joined query: every session row with the row id that holds its
 // value, or NULL.
-std::u16string joinedQuery(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg,
-                           const WCHAR* session, const WCHAR* column) {
+std::u16string joinedQuery(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg, const WCHAR* session,
+                           const WCHAR* column) {
     WCHAR base[DB_NAME_OUT_UNITS], sql[6 * DB_NAME_OUT_UNITS + 256];
     ZES_wsprintf(base, "%U.%U", reg.owner, reg.table);
     const WCHAR* rowid = reg.rowid_column;

@@ -22,19 +22,6 @@ int SM_default_state_id_set(SharedStateHandle* handle, uint32_t state_id_low,
     return DB_ERR_NOT_SUPPORTED;
 }
 
-int SM_layer_clear_fids(SharedStateHandle* handle, int32_t layer_id) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int SM_layer_get_fid_range(SharedStateHandle* handle, int32_t layer_id, int32_t count) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int SM_layer_set_fid_start(SharedStateHandle* handle, int32_t layer_id,
-                           int (*callback)(void*, int32_t), void* argument) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
 int SM_lineage_set_last_modified(SharedStateHandle* handle, uint32_t lineage_low,
                                  int32_t lineage_high, int32_t time) {
     return DB_ERR_NOT_SUPPORTED;
