@@ -108,6 +108,9 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClXml.AJoinDescribesItsXmlColumnAsXmlAndReadsTheDocuments", "ZE_xmlcolumn_create answers -1013 (DB_xmlindex_create)"},
     {"ClXml.RowsWithDocumentsAreUpdatedAndDeleted", "ZE_xmlcolumn_create answers -1013 (DB_xmlindex_create)"},
     {"ClXml.QueriesWithXpathConstraintsReturnTheSelectedRows", "ZE_xmlcolumn_create answers -1013 (DB_xmlindex_create)"},
+    // Locators.
+    {"ClLocator.AnotherUsersLocatorIsReadButNotChanged", "its second user is made through the Oracle stand-in's system privileges (a second user's connection to the DB2 instance answers -51)"},
+    {"ClLocator.ATablesLocatorsAreLinkedListedAndUnlinked", "ZE_table_add_locatorW answers -1013 (DB_registered_table_add_locator, 42.104 registered-table maintenance)"},
     {"ClMetadata.AnotherUserReadsButDoesNotWrite", "the test grants through the Oracle stand-in's system privileges"},
     // Archives.
     {"ClArchive.HistoryFollowsTheArchivedStatesWithTheirDateSpans", "ZE_archive_create answers -96 (SM_archive_find, SM_archive_get_time)"},

@@ -26,7 +26,7 @@ constexpr int kLyDbmsError = -51;
 
 // The layer's registration (the layer record stays the cache's).
 int lyRegistration(SharedStateHandle* h, int32_t layer_id, _ZE_LayerRecord** layer,
-                      ZE_REGINFO* reg) {
+                   ZE_REGINFO* reg) {
     *layer = nullptr;
     int rc = DB_layer_get_info(h->connection, nullptr, layer_id, layer);
     if (rc != 0)
@@ -96,8 +96,8 @@ int SM_layer_get_fid_range(SharedStateHandle* h, int32_t layer_id, int32_t count
     return rc != 0 ? rc : id;
 }
 
-int SM_layer_set_fid_start(SharedStateHandle* h, int32_t layer_id,
-                           int (*callback)(void*, int32_t), void* argument) {
+int SM_layer_set_fid_start(SharedStateHandle* h, int32_t layer_id, int (*callback)(void*, int32_t),
+                           void* argument) {
     if (h == nullptr || h->connection == nullptr || callback == nullptr)
         return ZE_INVALID_POINTER;
     _ZE_LayerRecord* layer = nullptr;
