@@ -209,6 +209,23 @@ int lcReadOne(_DB_ConnectionRecord* conn, const std::u16string& sql,
     return 0;
 }
 
+// A procedure call's outcome: a call-level failure (-51) or the
+// procedure's message code (with the text "what") rolls the ordinary
+// connection back; 0 when the procedure succeeded.
+int lcCallResult(_DB_ConnectionRecord* conn, LyProcCall& call, const WCHAR* what) {
+    int rc = 0;
+    if (call.execute() != 0) {
+        rc = call.cliFailure();
+    } else if (call.failed()) {
+        rc = call.procedureFailure();
+        db_set_xerr_fields(&conn->xerr, rc, rc == ZE_DBMS_ERROR ? call.code : 0, what,
+                           call.message()[0] != 0 ? call.message() : nullptr);
+    }
+    if (rc != 0)
+        db_transaction_rollback(conn);
+    return rc;
+}
+
 // The locator's row through its procedure, then its properties as
 // METADATA rows (the old ones removed first when altering); committed, or
 // rolled back on a failure.
@@ -258,20 +275,11 @@ int lcWrite(_DB_ConnectionRecord* conn, const ZE_LOCATORINFO_REC* l, const int32
         call.text16(l->description, true);
         if (insert)
             call.text16(l->owner);
-        if (call.execute() != 0) {
-            rc = call.cliFailure();
-            db_transaction_rollback(conn);
+        rc = lcCallResult(conn, call,
+                          insert ? u"Error executing stored procedure zel.insert_locator"
+                                 : u"Error executing stored procedure zel.update_locator");
+        if (rc != 0)
             return rc;
-        }
-        if (call.failed()) {
-            rc = call.procedureFailure();
-            db_set_xerr_fields(&conn->xerr, rc, rc == ZE_DBMS_ERROR ? call.code : 0,
-                               insert ? u"Error executing stored procedure zel.insert_locator"
-                                      : u"Error executing stored procedure zel.update_locator",
-                               call.message()[0] != 0 ? call.message() : nullptr);
-            db_transaction_rollback(conn);
-            return rc;
-        }
     }
     if (count > 0) {
         std::vector<ZE_METADATAINFO> records(static_cast<size_t>(count));
@@ -310,9 +318,8 @@ int DB_sp_zellocators_def_update(_DB_ConnectionRecord* conn, const ZE_LOCATORINF
     return lcWrite(conn, locator, ids, names, values, count, false);
 }
 
-int db_table_has_any_locator(_DB_ConnectionRecord* conn, const WCHAR* table,
-                             const WCHAR* database, const WCHAR* owner, LONG locator_id,
-                             int* result) {
+int db_table_has_any_locator(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* database,
+                             const WCHAR* owner, LONG locator_id, int* result) {
     if (conn == nullptr || table == nullptr || owner == nullptr || result == nullptr)
         return ZE_INVALID_POINTER;
     WCHAR t[DB_TABLE_UNITS + 1] = {0}, d[DB_DATABASE_UNITS + 1] = {0}, o[DB_OWNER_UNITS + 1] = {0};
@@ -329,8 +336,7 @@ int db_table_has_any_locator(_DB_ConnectionRecord* conn, const WCHAR* table,
               "object_database IS NULL OR object_database = '') AND object_owner = '%U' AND "
               "object_type = %d AND class_name = '%s' AND property = '%s' AND prop_value != "
               "'%d'",
-              m.c_str(), t, d, o, int(kLcTableObject), kLcClass, kLcLinkProperty,
-              int(locator_id));
+              m.c_str(), t, d, o, int(kLcTableObject), kLcClass, kLcLinkProperty, int(locator_id));
     DB_CLI_DEF def;
     db_cli_init(conn, &def);
     int32_t id = 0;
@@ -379,8 +385,8 @@ int DB_sp_zellocators_def_delete(_DB_ConnectionRecord* conn, LONG locator_id,
                         "object_name=r.table_name AND object_owner=r.owner AND "
                         "(object_database=r.database_name OR object_database IS NULL OR "
                         "r.database_name IS NULL))",
-                        registry.c_str(), m.c_str(), int(kLcTableObject), kLcClass,
-                        kLcLinkProperty, int(locator_id))
+                        registry.c_str(), m.c_str(), int(kLcTableObject), kLcClass, kLcLinkProperty,
+                        int(locator_id))
                       .c_str());
         if (rc == 0)
             rc = db_cli_define_by_pos(&def, SQL_C_SLONG, &id, 0, &ind[0]);
@@ -389,8 +395,7 @@ int DB_sp_zellocators_def_delete(_DB_ConnectionRecord* conn, LONG locator_id,
         if (rc == 0)
             rc = db_cli_define_by_pos(&def, SQL_C_WCHAR, owner, DB_OWNER_UNITS + 1, &ind[2]);
         if (rc == 0)
-            rc = db_cli_define_by_pos(&def, SQL_C_WCHAR, database, DB_DATABASE_UNITS + 1,
-                                      &ind[3]);
+            rc = db_cli_define_by_pos(&def, SQL_C_WCHAR, database, DB_DATABASE_UNITS + 1, &ind[3]);
         if (rc == 0)
             rc = db_cli_execute_stmt(&def, 1);
         while (rc == 0 && (rc = db_cli_fetch(&def)) == 0)
@@ -433,19 +438,9 @@ int DB_sp_zellocators_def_delete(_DB_ConnectionRecord* conn, LONG locator_id,
         LyProcCall call(conn, "zel_delete_locator", "?,?,?");
         int32_t id = locator_id;
         call.integer(&id);
-        if (call.execute() != 0) {
-            rc = call.cliFailure();
-            db_transaction_rollback(conn);
+        rc = lcCallResult(conn, call, u"Error executing stored procedure delete_locator");
+        if (rc != 0)
             return rc;
-        }
-        if (call.failed()) {
-            rc = call.procedureFailure();
-            db_set_xerr_fields(&conn->xerr, rc, rc == ZE_DBMS_ERROR ? call.code : 0,
-                               u"Error executing stored procedure delete_locator",
-                               call.message()[0] != 0 ? call.message() : nullptr);
-            db_transaction_rollback(conn);
-            return rc;
-        }
     }
     if (db_transaction_commit(conn) != 0)
         return ZE_DBMS_ERROR;
@@ -487,9 +482,9 @@ int DB_locator_get_info(_DB_ConnectionRecord* conn, const WCHAR* name,
     std::memset(locator, 0, sizeof *locator);
     std::memcpy(locator->tag, "LoC", 4);
     const std::u16string l = lcTable(conn, db_make_zellocators_table_name);
-    const std::u16string sql =
-        lcSelect(conn) + lcSql(" WHERE %U.name = ? AND %U.owner = ?", l.c_str(), l.c_str()) +
-        lcOrder(conn);
+    const std::u16string sql = lcSelect(conn) +
+                               lcSql(" WHERE %U.name = ? AND %U.owner = ?", l.c_str(), l.c_str()) +
+                               lcOrder(conn);
     return lcReadOne(conn, sql, {bare, owner}, locator);
 }
 
@@ -500,9 +495,8 @@ int DB_locator_get_info_by_id(_DB_ConnectionRecord* conn, LONG id, ZE_LOCATORINF
     std::memset(locator, 0, sizeof *locator);
     std::memcpy(locator->tag, "LoC", 4);
     const std::u16string l = lcTable(conn, db_make_zellocators_table_name);
-    const std::u16string sql = lcSelect(conn) +
-                               lcSql(" WHERE %U.locator_id = %d", l.c_str(), int(id)) +
-                               lcOrder(conn);
+    const std::u16string sql =
+        lcSelect(conn) + lcSql(" WHERE %U.locator_id = %d", l.c_str(), int(id)) + lcOrder(conn);
     return lcReadOne(conn, sql, {}, locator);
 }
 

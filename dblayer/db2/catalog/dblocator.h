@@ -19,6 +19,5 @@ int db_metadata_delete_by_query(_DB_ConnectionRecord* conn, const WCHAR* query);
 
 // *result 1 when no METADATA row links the table to a locator other than
 // locator_id, else 0: 0 or -51.
-int db_table_has_any_locator(_DB_ConnectionRecord* conn, const WCHAR* table,
-                             const WCHAR* database, const WCHAR* owner, LONG locator_id,
-                             int* result);
+int db_table_has_any_locator(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* database,
+                             const WCHAR* owner, LONG locator_id, int* result);

@@ -52,6 +52,8 @@ struct RasterWork {
     int32_t column_offset, row_offset, max_tile_bytes;
     // The tile query: prepared for the constraint's shape; its raster id.
     int32_t tile_prepared;
+    int32_t tile_slot_bytes;
+    const char* tile_slot; // where its block column is defined
     int32_t raster_id;
     int32_t executed;
     // The pixel query's bound words and slot.
@@ -129,6 +131,21 @@ int failed(_DB_StreamRecord* s, DB_CLI_DEF* def, const char* line, int rc) {
 
 int bindInt(DB_CLI_DEF* def, int32_t* word) {
     return db_cli_bind_by_pos(def, SQL_C_SLONG, SQL_INTEGER, 0, word, 0, nullptr);
+}
+
+// A statement of the block table (format: its text with %U for the table)
+// prepared on the descriptor afresh, its markers bound by address to the
+// words in order: 0 or the failure (the caller reports it).
+int prepareOnBlocks(_DB_StreamRecord* s, DB_CLI_DEF* def, const char* format, int32_t* const* words,
+                    int count) {
+    db_cli_free(def);
+    db_cli_init(s->conn, def);
+    WCHAR sql[DB_NAME_OUT_UNITS + 256];
+    ZES_wsprintf(sql, format, s->block_table);
+    int rc = db_cli_prepare_stmt(def, sql);
+    for (int i = 0; rc == 0 && i < count; ++i)
+        rc = bindInt(def, words[i]);
+    return rc;
 }
 
 // ---- The tile query ------------------------------------------------------------------
@@ -307,6 +324,8 @@ int DB_stream_init_raster_query(_DB_StreamRecord* stream) {
         w->tile_prepared = 0;
         return failed(stream, def, "DB_stream_init_raster_query Error (%d)\n", rc);
     }
+    w->tile_slot = slot;
+    w->tile_slot_bytes = int32_t(slot_bytes);
     w->raster_id = 0;
     w->executed = 0;
     return 0;
@@ -319,6 +338,19 @@ int DB_stream_fetch_tile(_DB_StreamRecord* stream, LONG raster_id, DB_RASTER_TIL
     DB_CLI_DEF* def = &stream->stmts[kTileStmt];
     if (w == nullptr || !w->tile_prepared || def->hstmt == nullptr)
         return ZE_INVALID_POINTER;
+    // A pixel query of the stream may have moved the slot meanwhile.
+    char* slot = slotOf(stream, size_t(w->tile_slot_bytes));
+    if (slot == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    if (slot != w->tile_slot) {
+        db_cli_set_define_pos(def, 1);
+        const int rc = defineTileColumns(def, *w, slot, w->tile_slot_bytes);
+        if (rc != 0) {
+            w->tile_prepared = 0;
+            return failed(stream, def, "DB_stream_fetch_tile Error (%d)\n", rc);
+        }
+        w->tile_slot = slot;
+    }
     if (raster_id != w->raster_id) {
         if (w->executed)
             db_cli_close(def);
@@ -331,7 +363,6 @@ int DB_stream_fetch_tile(_DB_StreamRecord* stream, LONG raster_id, DB_RASTER_TIL
             w->tile_prepared = 0;
         return rc;
     }
-    char* slot = static_cast<char*>(stream->tile_buffer[0]);
     tile->band_id = w->out_band_id;
     tile->level = w->out_level;
     tile->row = w->out_row - w->row_offset;
@@ -379,19 +410,13 @@ int DB_stream_query_pixel_data(_DB_StreamRecord* stream, LONG, LONG band, LONG l
         return rc;
     DB_CLI_DEF* def = &stream->stmts[kPixelStmt];
     if (!w->pixel_prepared || def->hstmt == nullptr) {
-        db_cli_free(def);
-        db_cli_init(stream->conn, def);
-        WCHAR sql[DB_NAME_OUT_UNITS + 256];
-        ZES_wsprintf(sql,
-                     "SELECT row_nbr, col_nbr, block_data FROM   %U WHERE  rasterband_id = ?     "
-                     "   AND rrd_factor = ?        AND row_nbr >= ?        AND row_nbr <= ?      "
-                     "  AND col_nbr >= ?        AND col_nbr <= ? ",
-                     stream->block_table);
-        rc = db_cli_prepare_stmt(def, sql);
-        int32_t* words[] = {&w->pixel_band,    &w->pixel_level,      &w->pixel_min_row,
-                            &w->pixel_max_row, &w->pixel_min_column, &w->pixel_max_column};
-        for (int i = 0; rc == 0 && i < 6; ++i)
-            rc = bindInt(def, words[i]);
+        int32_t* const words[] = {&w->pixel_band,    &w->pixel_level,      &w->pixel_min_row,
+                                  &w->pixel_max_row, &w->pixel_min_column, &w->pixel_max_column};
+        rc = prepareOnBlocks(stream, def,
+                             "SELECT row_nbr, col_nbr, block_data FROM   %U WHERE  rasterband_id = "
+                             "?        AND rrd_factor = ?        AND row_nbr >= ?        AND "
+                             "row_nbr <= ?        AND col_nbr >= ?        AND col_nbr <= ? ",
+                             words, 6);
         if (rc != 0) {
             w->pixel_prepared = 0;
             return failed(stream, def, "DB_stream_query_pixel_data Error (%d)\n", rc);
@@ -402,8 +427,12 @@ int DB_stream_query_pixel_data(_DB_StreamRecord* stream, LONG, LONG band, LONG l
         db_cli_close(def);
     }
     w->pixel_executed = 0;
-    if (slot_size > w->pixel_slot) {
-        char* slot = slotOf(stream, size_t(slot_size));
+    // The columns are defined over the slot each time: the tile query of
+    // the stream may have moved it.
+    {
+        if (slot_size > w->pixel_slot)
+            w->pixel_slot = slot_size;
+        char* slot = slotOf(stream, size_t(w->pixel_slot));
         if (slot == nullptr)
             return ZE_OUT_OF_SVMEM;
         db_cli_set_define_pos(def, 1);
@@ -411,12 +440,11 @@ int DB_stream_query_pixel_data(_DB_StreamRecord* stream, LONG, LONG band, LONG l
         if (rc == 0)
             rc = db_cli_define_by_pos(def, SQL_C_SLONG, &w->out_column, 0, &w->out_ind[1]);
         if (rc == 0)
-            rc = db_cli_define_by_pos(def, SQL_C_BINARY, slot, slot_size, &w->out_ind[6]);
+            rc = db_cli_define_by_pos(def, SQL_C_BINARY, slot, w->pixel_slot, &w->out_ind[6]);
         if (rc != 0) {
             w->pixel_prepared = 0;
             return failed(stream, def, "DB_stream_query_pixel_data Error (%d)\n", rc);
         }
-        w->pixel_slot = slot_size;
     }
     return 0;
 }
@@ -463,21 +491,13 @@ int db_raster_edit_setup(_DB_StreamRecord* stream) {
     int rc = blockTable(stream);
     if (rc != 0)
         return rc;
-    db_cli_free(def);
-    db_cli_init(stream->conn, def);
-    WCHAR sql[DB_NAME_OUT_UNITS + 128];
-    ZES_wsprintf(sql,
-                 "INSERT INTO %U (rasterband_id, rrd_factor, row_nbr, col_nbr, block_data) "
-                 "VALUES (?, ?, ?, ?, ?)",
-                 stream->block_table);
-    rc = db_cli_prepare_stmt(def, sql);
+    int32_t* const words[] = {&w->ins_band, &w->ins_level, &w->ins_row, &w->ins_column};
+    rc = prepareOnBlocks(stream, def,
+                         "INSERT INTO %U (rasterband_id, rrd_factor, row_nbr, col_nbr, block_data) "
+                         "VALUES (?, ?, ?, ?, ?)",
+                         words, 4);
     if (rc != 0)
         return failed(stream, def, "db_init_insert_raster Error (%d)\n", rc);
-    int32_t* words[] = {&w->ins_band, &w->ins_level, &w->ins_row, &w->ins_column};
-    for (int i = 0; rc == 0 && i < 4; ++i)
-        rc = bindInt(def, words[i]);
-    if (rc != 0)
-        return failed(stream, def, "db_bind_insert_raster Bind Error (%d)\n", rc);
     w->insert_prepared = 1;
     return 0;
 }
@@ -539,18 +559,13 @@ int DB_stream_save_conflict_tile(_DB_StreamRecord* stream, const DB_RASTER_TILE*
         rc = blockTable(stream);
         if (rc != 0)
             return rc;
-        db_cli_free(def);
-        db_cli_init(stream->conn, def);
-        WCHAR sql[DB_NAME_OUT_UNITS + 192];
-        ZES_wsprintf(sql,
-                     "UPDATE %U SET    rasterband_id = -rasterband_id WHERE  rasterband_id = ?   "
-                     "     AND rrd_factor = ?        AND row_nbr = ?        AND col_nbr = ? ",
-                     stream->block_table);
-        rc = db_cli_prepare_stmt(def, sql);
-        int32_t* words[] = {&w->conflict_band, &w->conflict_level, &w->conflict_row,
-                            &w->conflict_column};
-        for (int i = 0; rc == 0 && i < 4; ++i)
-            rc = bindInt(def, words[i]);
+        int32_t* const words[] = {&w->conflict_band, &w->conflict_level, &w->conflict_row,
+                                  &w->conflict_column};
+        rc = prepareOnBlocks(stream, def,
+                             "UPDATE %U SET    rasterband_id = -rasterband_id WHERE  rasterband_id "
+                             "= ?        AND rrd_factor = ?        AND row_nbr = ?        AND "
+                             "col_nbr = ? ",
+                             words, 4);
         if (rc != 0)
             return failed(stream, def, "DB_stream_save_conflict_tile Error (%d)\n", rc);
         w->conflict_prepared = 1;
