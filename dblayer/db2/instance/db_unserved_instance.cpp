@@ -32,16 +32,6 @@ int SM_state_locks_scan_local(SharedStateHandle* handle, int (*callback)(SM_Stat
     return DB_ERR_NOT_SUPPORTED;
 }
 
-int SM_xml_get_id_range(SharedStateHandle* handle, const ZE_REGINFO* registration,
-                        const WCHAR* column_name, int32_t count) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int SM_xml_set_id_start(SharedStateHandle* handle, const ZE_REGINFO* registration,
-                        const WCHAR* column_name, int32_t column_id, int32_t start) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
 int DB_instance_load_svr_config_table(_DB_ConnectionRecord* conn, _ZE_ServerInfoRecord* cfg,
                                       ZE_SERVERCONFIG_ERRORW* failed_row) {
     return DB_ERR_NOT_SUPPORTED;
