@@ -48,8 +48,8 @@ int SM_xml_get_id_range(SharedStateHandle* h, const ZE_REGINFO* registration,
                                                          : h->connection->current_database,
                           registration->owner, table);
     // A negative count asks for the id the next draw gives, none taken.
-    DBS_GeneratorRange range{h->connection, DB_ID_TYPE_XML + x.column_id, table,
-                             count < 0 ? 0 : 1, 0, 0};
+    DBS_GeneratorRange range{
+        h->connection, DB_ID_TYPE_XML + x.column_id, table, count < 0 ? 0 : 1, 0, 0};
     rc = DBS_generator_get_range(&range);
     return rc != 0 ? rc : range.first;
 }
