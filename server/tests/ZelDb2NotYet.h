@@ -28,7 +28,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClStream.BoundVariablesAreFilledByEveryFetch", "free SQL CREATE TABLE of every column kind answers -42 (DB_stream_prepare_sql)"},
     {"ClStream.StatementsWithoutRowsRunAtExecution", "free SQL CREATE TABLE of every column kind answers -42 (DB_stream_prepare_sql)"},
     {"ClStream.ARowLargerThanABufferAndLargeValuesArriveWhole", "ZE_stream_get_stringW of a VARCHAR(4000) column answers -114 (DB_stream_describe)"},
-    {"ClStream.UuidColumnsReadWholeThroughConstructsAndSql", "ZE_stream_queryW of a UUID column answers -1013 (DB_stream_query_rowid_by_uuid)"},
+    {"ClStream.UuidColumnsReadWholeThroughConstructsAndSql", "a UUID column of a query is described as a string (ZE_stream_get_uuid answers -114; DB_stream_describe)"},
     {"ClEdit.BufferedRowsOfEveryScalarTypeReadBackEqual", "free SQL CREATE TABLE of every column kind answers -42 (DB_stream_prepare_sql)"},
     {"ClEdit.SingleRowsGoOneCommandEach", "free SQL CREATE TABLE of every column kind answers -42 (DB_stream_prepare_sql)"},
     {"ClEdit.RefusedCallsSendNothing", "free SQL CREATE TABLE of every column kind answers -42 (DB_stream_prepare_sql)"},
@@ -60,7 +60,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClLog.TheServerTakesIdsInRunsAndRefusesHostileCounts", "the log-file data table is missing (-37, DB_log_create)"},
     {"ClLog.AQueryStreamFillsItsLogFileAndALogFileQueryGivesItsRows", "ZE_stream_queryW with a log file answers -1013 (41.103 automatic log files)"},
     {"ClLog.AFetchedRowComesOrOnlyItsIdGoesToTheLogFile", "ZE_stream_fetch_rowW answers -1013 (41.105 feature-row fetch)"},
-    {"ClLog.RowsFoundByUuidFillALogFileAndTheOthersAreFlagged", "DB_stream_query_rowid_by_uuid answers -1013"},
+    {"ClLog.RowsFoundByUuidFillALogFileAndTheOthersAreFlagged", "the ids found are right; ZE_stream_query_logfile of the log file answers -1013 (41.101 log-file queries)"},
     {"ClLog.TheDependentTablesOfARegistrationAreItsSideTables", "DB_registration_get_dependent_tables answers -1013"},
     {"ClLog.ARegistrationListFollowsTheRegistry", "ZE_registration_create answers -220 (DB_sp_registry_def_insert on DB2)"},
     {"ClLog.AKeysetRestrictsAQueryToItsValues", "the keyset table is named by the DB2 layer's own form (DB_keysettable_create)"},
@@ -110,6 +110,9 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClXml.AJoinDescribesItsXmlColumnAsXmlAndReadsTheDocuments", "ZE_xmlcolumn_create answers -1013 (DB_xmlindex_create)"},
     {"ClXml.RowsWithDocumentsAreUpdatedAndDeleted", "ZE_xmlcolumn_create answers -1013 (DB_xmlindex_create)"},
     {"ClXml.QueriesWithXpathConstraintsReturnTheSelectedRows", "ZE_xmlcolumn_create answers -1013 (DB_xmlindex_create)"},
+    // Locators.
+    {"ClLocator.AnotherUsersLocatorIsReadButNotChanged", "its second user is made through the Oracle stand-in's system privileges (a second user's connection to the DB2 instance answers -51)"},
+    {"ClLocator.ATablesLocatorsAreLinkedListedAndUnlinked", "ZE_table_add_locatorW answers -1013 (DB_registered_table_add_locator, 42.104 registered-table maintenance)"},
     {"ClMetadata.AnotherUserReadsButDoesNotWrite", "the test grants through the Oracle stand-in's system privileges"},
     // Archives.
     {"ClArchive.HistoryFollowsTheArchivedStatesWithTheirDateSpans", "ZE_archive_create answers -96 (SM_archive_find, SM_archive_get_time)"},
@@ -125,12 +128,9 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClArchiveLayer.SummariesOfAStateCoverTheRowsItSees", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
     {"ClArchiveLayer.SummariesOfAFilteredStreamCoverTheRowsTheFilterSelects", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
     // Rasters.
-    {"ClRaster.AColumnIsMadeDescribedListedGrantedAlteredAndDeleted", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road)"},
-    {"ClRaster.RefusalsReachTheClient", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road)"},
-    {"ClRaster.BandObjectsAreStoredReadBackAndRemoved", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road)"},
-    {"ClRaster.BandsAndRastersAreMadeMovedAlteredListedAndDeleted", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road)"},
-    {"ClRaster.BufferedRowsOfARasterTableLandAndARasterValueIsRefused", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road); the DB2 insert refuses raster columns (DB_stream_init_array_insert)"},
-    {"ClRaster.AViewOfTheRasterColumnCarriesARasterColumnOverItsBase", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road)"},
+    {"ClRaster.AColumnIsMadeDescribedListedGrantedAlteredAndDeleted", "its second user is made through the Oracle stand-in's system privileges (a second user's connection to the DB2 instance answers -51)"},
+    {"ClRaster.BufferedRowsOfARasterTableLandAndARasterValueIsRefused", "the DB2 insert refuses raster columns in buffered rows (DB_stream_init_array_insert)"},
+    {"ClRaster.AViewOfTheRasterColumnCarriesARasterColumnOverItsBase", "views over a raster column on DB2 (DB_rastercolumn_create_views)"},
     {"ClRaster.AnArchivingTablesHistoryFollowsItsColumn", "ZE_archive_create answers -96 (SM_archive_find, SM_archive_get_time)"},
     // Found when the layer checks, row locks in a state, XML encodings and
     // raster ids of the Oracle road reached the DB2 build together.
@@ -139,9 +139,8 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClLayer.AChosenPrecisionIsKeptUnderEitherDefault", "ZE_layer_create answers -51 on DB2 since the server's layer checks (DB_layer_verify_table, DB_layer_verify)"},
     {"ClLayer.TheListFollowsChangesMadeWithinOneSecond", "ZE_layer_create answers -51 on DB2 since the server's layer checks (DB_layer_verify_table, DB_layer_verify)"},
     {"ClLayer.ARestrictedTableTakesNoLayer", "ZE_layer_create answers -51 on DB2 since the server's layer checks (DB_layer_verify_table, DB_layer_verify)"},
-    {"ClRaster.AVersionDeletedByItsIdTakesTheRasterOnlyItUsed", "raster columns on DB2 (ZE_rastercolumn_create answers -226; 42.170-42.172 through the server)"},
+    {"ClRaster.AVersionDeletedByItsIdTakesTheRasterOnlyItUsed", "ZE_registration_alter to multiversion answers -1013 (42.103 multiversioning a registered table)"},
     {"ClVedit.RowLocksAreTakenInAStateOnTheRowsItSees", "row locks of a multiversioned table in a state (SM_lineage and multiversion-table calls answer -1013 on DB2)"},
-    {"ClRaster.TwoLoadersNeverShareARasterOrBandId", "raster columns on DB2 (ZE_rastercolumn_create answers -226); DB2 draws no raster or band ids from sequences yet"},
     {"ClVedit.EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo", "the state-tree maintenance of registered tables with XML columns (trim, save to base, copy and restore answer -1013 on DB2)"},
     {"ClXml.DocumentsReadBackInTheEncodingTheyDeclare", "waits without end on DB2 at its table's delete (the XML document road of 42.163-42.165 on DB2)"},
 };

@@ -1,6 +1,6 @@
 // The calls of the interface to the server that this layer does not serve
-// on DB2 yet (the catalogue: locators, layer views): each answers -1013, "ZEL does not
-// support this function on this DBMS", and changes nothing.
+// on DB2 yet (the catalogue: table links to locators, layer views): each answers -1013, "ZEL does
+// not support this function on this DBMS", and changes nothing.
 #include "zeldb_catalog.h"
 
 int DB_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
@@ -11,24 +11,6 @@ int DB_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
 
 int DB_layer_view_get_info(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, LONG layer_id,
                            _ZE_LayerRecord* inout) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-void DB_locator_free_list(ZE_LOCATORINFO_REC* list, LONG count) {}
-
-void DB_locator_free_properties(ZE_LOCATORINFO_REC* locator) {}
-
-int DB_locator_get_info(_DB_ConnectionRecord* conn, const WCHAR* name,
-                        ZE_LOCATORINFO_REC* locator) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int DB_locator_get_info_by_id(_DB_ConnectionRecord* conn, LONG id, ZE_LOCATORINFO_REC* locator) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int DB_locator_get_info_list(_DB_ConnectionRecord* conn, const WCHAR* where,
-                             ZE_LOCATORINFO_REC** list, LONG* count) {
     return DB_ERR_NOT_SUPPORTED;
 }
 
@@ -44,29 +26,6 @@ int DB_registered_table_delete_locator(_DB_ConnectionRecord* conn, const ZE_REGI
 
 int DB_registered_table_get_locator(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                                     LONG** ids, LONG* count) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int DB_sp_zellocators_def_delete(_DB_ConnectionRecord* conn, LONG locator_id,
-                                 LONG** registration_ids, LONG* count) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int DB_sp_zellocators_def_insert(_DB_ConnectionRecord* conn, const ZE_LOCATORINFO_REC* locator,
-                                 const int32_t* ids, const WCHAR* const* names,
-                                 const WCHAR* const* values, LONG count) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int DB_sp_zellocators_def_update(_DB_ConnectionRecord* conn, const ZE_LOCATORINFO_REC* locator,
-                                 const int32_t* ids, const WCHAR* const* names,
-                                 const WCHAR* const* values, LONG count) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int DB_stream_query_rowid_by_uuid(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
-                                  const WCHAR* column, const WCHAR* const* values, LONG count,
-                                  ULONG* bits, _ZE_LogFile* record) {
     return DB_ERR_NOT_SUPPORTED;
 }
 

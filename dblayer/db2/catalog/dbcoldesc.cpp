@@ -337,8 +337,7 @@ int DB_table_get_column_defs_from_dbms(_DB_ConnectionRecord* conn, _DB_StreamRec
                 defs[i].size = 0;
                 defs[i].decimal_digits = 0;
                 layers[i] = stream->layer;
-            } else if ((flags & kRegRaster) != 0 &&
-                       db_is_raster_column(stream, defs[i].column_name)) {
+            } else if (db_is_raster_column(stream, defs[i].column_name)) {
                 defs[i].zel_type = ZE_RASTER_TYPE;
                 defs[i].size = 0;
                 defs[i].decimal_digits = 0;
@@ -385,6 +384,12 @@ int DB_table_get_column_defs(_DB_ConnectionRecord* conn, _DB_StreamRecord* strea
             def.zel_type = found->column_type;
             def.size = found->size;
             def.decimal_digits = static_cast<SHORT>(found->decimal_digits);
+            // The stream's raster column holds raster ids.
+            if (stream != nullptr && db_is_raster_column(stream, found->column)) {
+                def.zel_type = ZE_RASTER_TYPE;
+                def.size = 0;
+                def.decimal_digits = 0;
+            }
             def.nulls_allowed = (found->flags & ZE_COLUMNINFO_NULLS) != 0 ? 1 : 0;
             def.row_id_type = (found->flags & ZE_COLUMNINFO_ROWID) == 0
                                   ? ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE

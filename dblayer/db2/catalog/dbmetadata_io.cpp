@@ -18,6 +18,7 @@
 #include "dbconn.h"
 #include "dbconnect.h"
 #include "dberror.h"
+#include "dblocator.h"
 #include "dbname.h"
 #include "dbproc_call.h"
 #include "zel_errors.h"
@@ -217,6 +218,12 @@ int mdDeleteByQuery(_DB_ConnectionRecord* conn, const WCHAR* query) {
 }
 
 } // namespace
+
+int db_metadata_delete_by_query(_DB_ConnectionRecord* conn, const WCHAR* query) {
+    if (conn == nullptr || query == nullptr)
+        return ZE_INVALID_POINTER;
+    return mdDeleteByQuery(conn, query);
+}
 
 // ---- Writes through the procedures ----------------------------------------------------
 

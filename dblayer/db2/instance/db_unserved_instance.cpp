@@ -22,50 +22,13 @@ int SM_default_state_id_set(SharedStateHandle* handle, uint32_t state_id_low,
     return DB_ERR_NOT_SUPPORTED;
 }
 
-int SM_layer_clear_fids(SharedStateHandle* handle, int32_t layer_id) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int SM_layer_get_fid_range(SharedStateHandle* handle, int32_t layer_id, int32_t count) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int SM_layer_set_fid_start(SharedStateHandle* handle, int32_t layer_id,
-                           int (*callback)(void*, int32_t), void* argument) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
 int SM_lineage_set_last_modified(SharedStateHandle* handle, uint32_t lineage_low,
                                  int32_t lineage_high, int32_t time) {
     return DB_ERR_NOT_SUPPORTED;
 }
 
-int SM_reset_ids(SharedStateHandle* handle, const WCHAR* table_name,
-                 const ZE_REGINFO* registration) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int SM_raster_get_id(SharedStateHandle* handle, const ZE_RASCOLINFO* raster_column, LONG* id_out) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int SM_rasterband_get_id(SharedStateHandle* handle, const ZE_RASCOLINFO* raster_column,
-                         LONG* id_out) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
 int SM_state_locks_scan_local(SharedStateHandle* handle, int (*callback)(SM_StateLock*, void*),
                               void* argument) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int SM_xml_get_id_range(SharedStateHandle* handle, const ZE_REGINFO* registration,
-                        const WCHAR* column_name, int32_t count) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int SM_xml_set_id_start(SharedStateHandle* handle, const ZE_REGINFO* registration,
-                        const WCHAR* column_name, int32_t column_id, int32_t start) {
     return DB_ERR_NOT_SUPPORTED;
 }
 

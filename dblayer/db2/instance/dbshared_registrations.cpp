@@ -6,6 +6,9 @@
 
 #include "dbconn.h"
 #include "dbname.h"
+#include "dbrasbnd_io.h"
+#include "dbrascol_io.h"
+#include "dbraster_io.h"
 #include "dbregistry.h"
 #include "dbregistry_io_rowid.h"
 #include "dbregistry_scan.h"
@@ -25,6 +28,50 @@ void regGeneratorTable(SharedStateHandle* h, const ZE_REGINFO& reg, WCHAR* out) 
 
 bool regOwnedByUser(SharedStateHandle* h, const ZE_REGINFO& reg) {
     return ZES_wstrcasecmp(reg.owner, h->connection->current_user) == 0;
+}
+
+int regRasterGenerators(SharedStateHandle* h, const ZE_REGINFO& reg) {
+    ZE_RASCOLINFO column;
+    std::memset(&column, 0, sizeof column);
+    WCHAR table[DB_NAME_OUT_UNITS];
+    ZES_wsprintf(table, "%U.%U", reg.owner, reg.table);
+    int rc = DB_rastercolumn_get_info_by_name(h->connection, nullptr, table, nullptr, reg.owner,
+                                              &column);
+    if (rc == -226)
+        return 0;
+    if (rc != 0 && rc != -25)
+        return rc;
+    WCHAR generator[DB_NAME_OUT_UNITS];
+    regGeneratorTable(h, reg, generator);
+    for (const int32_t type : {int32_t(DB_ID_TYPE_RASTER), int32_t(DB_ID_TYPE_BAND)}) {
+        DBS_GeneratorRange range{h->connection, type, generator, 0, 0, 0};
+        rc = DBS_generator_get_range(&range);
+        const bool raster = type == DB_ID_TYPE_RASTER;
+        if (rc == -37) {
+            if (!regOwnedByUser(h, reg))
+                continue;
+            LONG highest = 0;
+            rc = raster ? DB_raster_get_max_id(h->connection, column.id, &highest)
+                        : DB_rasterband_get_max_id(h->connection, column.id, &highest);
+            if (rc != 0)
+                return rc;
+            int64_t first = int64_t(highest) + 1;
+            if (raster && column.minimum_id > first)
+                first = column.minimum_id;
+            rc = DBS_generator_create(h->connection, type, &reg, int32_t(first));
+            if (rc != 0 && rc != -62)
+                return rc;
+        } else if (rc == 0) {
+            if (raster && range.first < reg.minimum_id) {
+                rc = DBS_generator_set_nextval(h->connection, type, reg.id, reg.minimum_id);
+                if (rc != 0 && rc != 100)
+                    return rc;
+            }
+        } else {
+            return rc;
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -83,8 +130,14 @@ int SM_shared_registration_set(SharedStateHandle* h, int32_t registration_id,
             return rc;
         }
     }
-    // 2. The raster column's generators come with the raster column, which
-    //    this layer does not serve yet.
+    // 2. The raster column's raster and band ids: generators made when
+    //    missing (by the owner, above the ids in use), raster ids raised to
+    //    the minimum id.
+    if ((reg.flags & 0x40) != 0) {
+        const int rc = regRasterGenerators(h, reg);
+        if (rc != 0)
+            return rc;
+    }
     // 3. The registry changed.
     return SM_shared_registration_touch(h, 0);
 }

@@ -623,11 +623,37 @@ int DB_rasterband_set_serialized_object(_DB_ConnectionRecord* conn, LONG rasterc
     (void)raster_id;
     if (type < 2 || type > 6)
         return DB_RAS_BAD_OBJECT_TYPE;
-    if (data == nullptr || length <= 0)
+    if (length == 0)
+        return DB_RAS_BAD_OBJECT_TYPE;
+    if (data == nullptr && length > 0)
         return DB_RAS_NULL_ARGUMENT;
     WCHAR table[DB_NAME_OUT_UNITS], sql[DB_NAME_OUT_UNITS + 96];
     db_make_raster_table_name(conn, DB_AUX_TABLE, rastercolumn_id, table);
     int32_t id = band_id, kind = type;
+    if (length < 0) {
+        // The band gives the object up: its row goes (none is no fault).
+        ZES_wsprintf(sql, "DELETE FROM %U WHERE rasterband_id = ? AND type = ?", table);
+        DB_CLI_DEF del;
+        db_cli_init(conn, &del);
+        int rc = db_cli_prepare_stmt(&del, sql);
+        if (rc == 0)
+            rc = db_cli_bind_by_pos(&del, SQL_C_SLONG, SQL_INTEGER, 0, &id, 0, nullptr);
+        if (rc == 0)
+            rc = db_cli_bind_by_pos(&del, SQL_C_SLONG, SQL_INTEGER, 0, &kind, 0, nullptr);
+        if (rc == 0)
+            rc = db_cli_execute_stmt(&del, 1);
+        if (rc == DB_CLI_END_OF_ROWS || rc == 100)
+            rc = 0;
+        if (rc != 0) {
+            db_cli_set_xerr(conn, &del);
+            ZES_print_zelerr(conn->error_log, 0,
+                             "Error: DB_rasterband_set_serialized_object (%d)\n", rc);
+        }
+        db_cli_free(&del);
+        if (rc == 0 && commit && db_commit_ddlsql(conn) != 0)
+            return ZE_DBMS_ERROR;
+        return rc;
+    }
     // Update or insert.
     ZES_wsprintf(sql, "SELECT rasterband_id FROM %U WHERE rasterband_id = ? AND type = ?", table);
     int32_t found = 0;

@@ -110,6 +110,14 @@ int DB_rastercolumn_verify_table(_DB_ConnectionRecord* conn, ZE_RASCOLINFO* rasc
     UPPERCASE(conn, table, DB_TABLE_UNITS + 1);
     if (ZES_wstrcmp(column, table) == 0)
         return DB_RAS_COLUMN_NAMED_AS_TABLE;
+    // The record keeps the names as the catalogue does (the server reads
+    // the column back by them).
+    if (rascol->column[0] != u'"')
+        ZES_wstrncpy(rascol->column, column, 31);
+    if (rascol->table[0] != u'"')
+        ZES_wstrncpy(rascol->table, table, 159);
+    if (rascol->database[0] != u'"')
+        UPPERCASE(conn, rascol->database, 32);
     WCHAR full[DB_NAME_OUT_UNITS], sql[DB_NAME_OUT_UNITS + 64];
     userTable(rascol, full);
     ZES_wsprintf(sql, "SELECT %U FROM %U", column, full);

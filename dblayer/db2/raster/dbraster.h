@@ -47,3 +47,12 @@ void db_make_raster_table_name_of(const WCHAR* owner, DB_RasterTableKind kind,
 // The releases of the instance close: the raster-column list cursor and
 // the band cursor kept in the connection.
 void db_raster_release(_DB_ConnectionRecord* conn);
+
+// The raster column of an edit stream's table, when the registration has
+// one and the column names (bare, qualified by the table, or "*") name it:
+// the stream takes its name, table and id, after the user's access to it
+// (access: 8 insert, 4 update) is checked (-25). 0 without one.
+struct _DB_StreamRecord;
+struct ZE_REGINFO;
+int db_raster_column_init(_DB_StreamRecord* stream, int16_t count, WCHAR* const* columns,
+                          const WCHAR* table, const ZE_REGINFO* registration, int32_t access);

@@ -140,8 +140,10 @@ bool definitionOf(SG_COORDREF ref, char* out) {
     return ref != nullptr && SgCoordRefGetDescription(ref, out) == 0 && out[0] != 0;
 }
 
+// undo: a refusal rolls the caller's transaction back (a layer's column);
+// a raster column's definition stands whatever the extender says.
 int registerColumn(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table,
-                   const WCHAR* column, LONG srid, const char* failure_line) {
+                   const WCHAR* column, LONG srid, const char* failure_line, bool undo) {
     WCHAR srs[DB_GSE_NAME_UNITS] = {0};
     int rc = S_db_odbc_get_srsname(conn, srid, srs);
     if (rc != 0)
@@ -167,7 +169,8 @@ int registerColumn(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* 
     call.procedureFailure(failure_line);
     if (call.code == DB_GSE_MSG_WARNING || call.code == DB_GSE_MSG_REGISTERED)
         return 0;
-    db_rollback_ddlsql(conn);
+    if (undo)
+        db_rollback_ddlsql(conn);
     if (call.code == DB_GSE_MSG_NO_COLUMN)
         return DB_GSE_ERR_COLUMN;
     if (call.code == DB_GSE_MSG_OTHER_SRS)
@@ -379,7 +382,8 @@ int db_sp_gselayers_def_insert(_DB_ConnectionRecord* conn, const _ZE_LayerRecord
         return ZE_INVALID_POINTER;
     return registerColumn(conn, layer->owner, layer->table, layer->spatial_column, srid,
                           "\ndb_sp_gselayers_def_insert: Error executing stored procedure "
-                          "ST_register_spatial_column\n");
+                          "ST_register_spatial_column\n",
+                          true);
 }
 
 int db_sp_gselayers_def_raster_insert(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
@@ -388,7 +392,8 @@ int db_sp_gselayers_def_raster_insert(_DB_ConnectionRecord* conn, const ZE_RASCO
         return ZE_INVALID_POINTER;
     return registerColumn(conn, rascol->owner, rascol->table, rascol->column, srid,
                           "\ndb_sp_gselayers_def_raster_insert: Error executing stored procedure "
-                          "ST_register_spatial_column\n");
+                          "ST_register_spatial_column\n",
+                          false);
 }
 
 int db_sp_gselayers_def_delete(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table,

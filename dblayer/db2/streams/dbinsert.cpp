@@ -11,6 +11,7 @@
 #include "dbget_layer.h"
 #include "dbinsert.h"
 #include "dbquery.h"
+#include "dbraster.h"
 #include "dbstream.h"
 #include "dbtrans.h"
 #include "dbxml_io.h"
@@ -26,7 +27,6 @@ using namespace db2cli;
 namespace {
 
 constexpr LONG kDinRegLayer = 4;
-constexpr LONG kDinRegRaster = 0x40;
 
 void dinRelease(_DB_StreamRecord*, void* record) {
     auto* ins = static_cast<DB_InsertStream*>(record);
@@ -110,12 +110,11 @@ int DB_stream_init_insert_table(_DB_StreamRecord* s, const WCHAR* table, const Z
         s->insert.record = nullptr;
         s->insert.release = nullptr;
     }
-    // Raster columns and a version's rows of a layer are written on roads
-    // of their own; a version's rows go to the registration's adds table.
+    // A version's rows of a layer are written on a road of their own; a
+    // version's rows go to the registration's adds table. A raster column
+    // holds the raster's id (its tiles go in through the raster calls).
     const bool layered =
         reginfo != nullptr && reginfo->id != 0 && (reginfo->flags & kDinRegLayer) != 0;
-    if (reginfo != nullptr && reginfo->id != 0 && (reginfo->flags & kDinRegRaster) != 0)
-        return DB_INSERT_NOT_HERE;
     if (layered && state_id != 0)
         return DB_INSERT_NOT_HERE;
     if (state_id != 0 && (reginfo == nullptr || reginfo->id <= 0))
@@ -188,7 +187,10 @@ int DB_stream_init_insert_table(_DB_StreamRecord* s, const WCHAR* table, const Z
     std::memset(s->attr.spatial_column, 0, sizeof s->attr.spatial_column);
     if (ins->layer != nullptr)
         ZES_wstrncpy(s->attr.spatial_column, ins->layer->spatial_column, DB_STREAM_NAME_UNITS - 1);
-    std::memset(s->raster_column, 0, sizeof s->raster_column);
+    // The raster column among the columns, when the table has one.
+    rc = db_raster_column_init(s, count, names, table, reginfo, kInsertPrivilege);
+    if (rc != 0)
+        return rc;
     // The XML columns' documents belong to the registered table.
     rc = state_id != 0
              ? db_init_insert_update_xml_handle(s, database, reginfo->owner, reginfo->table)
@@ -211,9 +213,7 @@ int DB_stream_init_array_insert(_DB_StreamRecord* s, int16_t count, const ZE_COL
         return 0;
     for (int16_t i = 0; i < count; ++i) {
         const LONG type = defs[i].zel_type;
-        if (type == ZE_RASTER_TYPE)
-            return DB_INSERT_NOT_HERE;
-        if (type == ZE_XML_TYPE)
+        if (type == ZE_XML_TYPE || type == ZE_RASTER_TYPE)
             continue;
         if (type <= 0 || type > ZE_NCLOB_TYPE ||
             (type == ZE_SHAPE_TYPE) != (i == ins->shape_index)) {
@@ -226,6 +226,11 @@ int DB_stream_init_array_insert(_DB_StreamRecord* s, int16_t count, const ZE_COL
     }
     // The XML columns hold their documents' ids.
     std::vector<ZE_COLUMN_DEFW> own(defs, defs + count);
+    // A raster column's value is the raster id in the first word of its
+    // slot.
+    for (ZE_COLUMN_DEFW& d : own)
+        if (d.zel_type == ZE_RASTER_TYPE)
+            d.zel_type = ZE_INT32_TYPE;
     int rc = db_xml_insert_init(s, own.data(), count);
     if (rc == 0)
         rc = db_insert_take_columns(s, ins, own.data(), count);

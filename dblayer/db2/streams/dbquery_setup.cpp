@@ -19,7 +19,6 @@ namespace {
 constexpr int kDqsNotHere = -1013; // a road of the query this layer does not read yet
 constexpr LONG kDqsRegHasRowId = 1;
 constexpr LONG kDqsRegHasLayer = 4;
-constexpr LONG kDqsRegHasRaster = 64;
 constexpr LONG kDqsRegHasXml = 8192;
 
 void dqsRelease(_DB_StreamRecord*, void* record) {
@@ -61,8 +60,9 @@ int dqsRegistration(_DB_StreamRecord* s, const WCHAR* table, ZE_REGINFO* reg) {
     return by_name(conn->server_link.server_ctx, joined, reg);
 }
 
-// The catalogues of the query's tables: a raster or an XML column is read
-// on a road this layer does not offer yet; *layers is set when the layer
+// The catalogues of the query's tables: an XML column is read on a road
+// this layer does not offer yet (a raster column is read as its raster
+// id, its bands with each row); *layers is set when the layer
 // catalogue is consulted (a one-table query whose registration has a
 // layer, or two and more tables). *single receives the registration of a
 // one-table query (id 0: none).
@@ -73,7 +73,7 @@ int dqsCatalogues(_DB_StreamRecord* s, ZE_REGINFO* single, bool* layers) {
         ZE_REGINFO reg;
         if (dqsRegistration(s, s->tables[i], &reg) != 0)
             continue;
-        if (reg.flags & (kDqsRegHasRaster | kDqsRegHasXml))
+        if (reg.flags & kDqsRegHasXml)
             return kDqsNotHere;
         if (s->num_tables == 1) {
             *single = reg;

@@ -321,6 +321,16 @@ void DB_stream_free_record(_DB_StreamRecord* s) {
     std::free(s);
 }
 
+int DB_stream_set_operation_mode(_DB_StreamRecord* stream, unsigned mode) {
+    if (stream == nullptr)
+        return ZE_INVALID_POINTER;
+    // 0 none, 1 insert, 2 update or set-row, 3 query.
+    if (mode > 3)
+        return -66;
+    stream->operation = static_cast<int32_t>(mode);
+    return 0;
+}
+
 int DB_stream_set_rastercolumn_id(_DB_StreamRecord* stream, int32_t id) {
     stream->rastercolumn_id = id;
     return 0;

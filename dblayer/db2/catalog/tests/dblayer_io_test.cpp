@@ -5,6 +5,7 @@
 // layers cache; deletes, extents, renames and refusals with their codes.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
@@ -19,10 +20,13 @@
 #include "dblayer_io_index.h"
 #include "dblayer_io_stats.h"
 #include "dblayer_io_verify.h"
+#include "dbregistry_sp.h"
+#include "dbshared.h"
 #include "dbsref_io.h"
 #include "shapegeom.h"
 #include "zelconfig.h"
 #include "zeldata.h"
+#include "zeldb_instance.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
@@ -854,6 +858,65 @@ TEST(Db2LayerDefs, ProcedureMessageCodesMapToEngineCodes) {
                   "Error executing stored procedure ZEL.zel_rename_layer");
     }
     db_rollback_ddlsql(open.conn);
+}
+
+} // namespace
+
+namespace {
+
+// The registration of LF_PTS in the connection's database (upper case).
+int fidRegistrationById(void* ctx, LONG id, ZE_REGINFO* reg) {
+    if (id != 5)
+        return -220;
+    *reg = ZE_REGINFO{};
+    reg->id = 5;
+    ZES_wstrcpy(reg->database, static_cast<_DB_ConnectionRecord*>(ctx)->current_database);
+    for (WCHAR* c = reg->database; *c != 0; ++c)
+        *c = static_cast<WCHAR>(std::toupper(*c));
+    ZES_wstrcpy(reg->owner, u"ZEL");
+    ZES_wstrcpy(reg->table, u"LF_PTS");
+    reg->flags = 0x1 | 0x2 | 0x4;
+    ZES_wstrcpy(reg->rowid_column, u"OBJECTID");
+    reg->minimum_id = 1;
+    return 0;
+}
+
+// A layer's feature ids: its table's generator is made above the largest
+// id in use (the minimum id when that is larger) on the first request, and
+// the ids come one by one from the server's cached block; a set-up on a
+// layer whose generator exists changes nothing.
+TEST(Db2LayerIds, FeatureIdsComeFromTheTablesGeneratorAboveTheIdsInUse) {
+    GSE_OPEN(db, open);
+    open.conn->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(statsRegistration);
+    open.conn->server_link.CB_registration_get_by_id =
+        reinterpret_cast<DB_ServerCallback>(fidRegistrationById);
+    open.conn->server_link.server_ctx = open.conn;
+    ASSERT_TRUE(db.exec("SET ROLE zel; DROP TABLE IF EXISTS zel.lf_pts, zel.i5; CREATE TABLE "
+                        "zel.lf_pts (objectid integer, shape db2gse.st_geometry); INSERT INTO "
+                        "zel.lf_pts VALUES (3, NULL), (17, NULL)"));
+    ZE_REGINFO reg{};
+    ASSERT_EQ(fidRegistrationById(open.conn, 5, &reg), 0);
+    ASSERT_EQ(DB_sp_registry_def_insert(open.conn, &reg), 0) << open.text();
+    TestLayer l(94, "LF_PTS");
+    l.rec.database[0] = 0; // the connection's database
+    ASSERT_EQ(DB_sp_layers_def_insert(open.conn, &l.rec), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    SharedStateHandle h{};
+    h.connection = open.conn;
+    EXPECT_EQ(SM_layer_get_fid_range(&h, 94, 1), 18) << open.text();
+    EXPECT_EQ(SM_layer_get_fid_range(&h, 94, 1), 19);
+    EXPECT_EQ(SM_layer_get_fid_range(&h, 94, 2), -83);
+    EXPECT_EQ(db.rows("SELECT base_id FROM zel.i5 WHERE id_type = 2 AND num_ids = -1"), "418");
+    // The generator exists: the start's callback is not asked.
+    EXPECT_EQ(SM_layer_set_fid_start(
+                  &h, 94, [](void*, int32_t) { return -999; }, nullptr),
+              0);
+    EXPECT_EQ(SM_layer_clear_fids(&h, 94), 0) << open.text();
+    SM_registrations_give_back(&h);
+    db_commit_ddlsql(open.conn);
+    db.exec("DELETE FROM zel.table_registry; DELETE FROM zel.layers; DROP TABLE zel.lf_pts, "
+            "zel.i5");
 }
 
 } // namespace

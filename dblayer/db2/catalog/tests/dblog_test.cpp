@@ -4,6 +4,7 @@
 // persistent, listed and deleted; the refusals.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include <algorithm>
@@ -18,12 +19,14 @@
 #include "dbinstance_road.h"
 #include "dblog.h"
 #include "dblog_int.h"
+#include "dbname.h"
 #include "dbpinfo.h"
 #include "dbquery.h"
 #include "dbstate_tables.h"
 #include "dbstream.h"
 #include "zelalloc.h"
 #include "zeldata.h"
+#include "zeldb_catalog.h"
 #include "zelerrlog.h"
 #include "zelutil.h"
 #include "zelwstr.h"
@@ -700,3 +703,56 @@ TEST(Db2LogFiles, TemporarySessionTablesStayOutOfTheCatalogue) {
 }
 
 } // namespace
+
+// Rows found by their UUIDs: the found rows' ids go into a new log file of
+// the table, each value that matches no row is flagged (its own bit, none
+// beyond the last value), a value asked twice is found twice.
+TEST(Db2LogFiles, RowsFoundByUuidFillALogFileAndTheOthersAreFlagged) {
+    LOG_ENV(env);
+    ASSERT_TRUE(env.db.exec("ALTER TABLE zel.logt ADD uid varchar(38); UPDATE zel.logt SET uid = "
+                            "'{' || lpad(objectid::text, 8, '0') || '-0000-0000-0000-"
+                            "000000000000}'"));
+    auto uuid = [](LONG id) {
+        char text[64];
+        std::snprintf(text, sizeof text, "{%08ld-0000-0000-0000-000000000000}",
+                      static_cast<long>(id));
+        return w(text);
+    };
+    struct Asked {
+        LONG id;
+        bool absent;
+    };
+    std::vector<Asked> asked;
+    for (LONG i = 1; i <= 40; ++i)
+        asked.push_back({i % 5 == 0 ? 5000 + i : 7 * i, i % 5 == 0});
+    asked.push_back({7, false});
+    std::vector<std::u16string> texts;
+    for (const Asked& a : asked)
+        texts.push_back(uuid(a.id));
+    std::vector<const WCHAR*> values;
+    for (const auto& t : texts)
+        values.push_back(t.c_str());
+    ZE_REGINFO reg;
+    ASSERT_EQ(registration(nullptr, u"ZEL.LOGT", &reg), 0);
+    ULONG bits[2] = {0xffffffffu, 0xffffffffu};
+    _ZE_LogFile found;
+    std::memset(&found, 0, sizeof found);
+    ASSERT_EQ(DB_stream_query_rowid_by_uuid(env.conn, &reg, u"UID", values.data(),
+                                            LONG(values.size()), bits, &found),
+              0)
+        << env.err();
+    Ids want;
+    for (size_t i = 0; i < asked.size(); ++i) {
+        EXPECT_EQ((bits[i / 32] >> (i % 32)) & 1u, asked[i].absent ? 1u : 0u) << i;
+        if (!asked[i].absent)
+            want.insert(asked[i].id);
+    }
+    EXPECT_EQ(bits[1] >> (asked.size() - 32), 0u);
+    EXPECT_EQ(narrow(found.table_name), "ZEL.LOGT");
+    EXPECT_EQ(readAll(env.conn, narrow(found.logfile_name).c_str()), want);
+    // The session table is gone; a column that is not a name is refused.
+    EXPECT_EQ(DB_stream_query_rowid_by_uuid(env.conn, &reg, u"UID; DROP TABLE zel.logt",
+                                            values.data(), 1, bits, &found),
+              DB_check_identifier(env.conn, u"UID; DROP TABLE zel.logt"));
+    EXPECT_EQ(env.db.rows("SELECT count(*) FROM zel.logt"), "400");
+}

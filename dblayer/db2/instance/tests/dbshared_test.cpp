@@ -533,4 +533,28 @@ TEST_F(Db2SharedIds, AnotherServersRegistryTouchReturnsTheCachedRanges) {
     SM_server_close(hb);
 }
 
+// A truncated table's ids start again at its minimum id: the given-back
+// ranges and the server's cached range go with the reset.
+TEST_F(Db2SharedIds, ResetIdsRestartTheTablesRowIdsAtItsMinimum) {
+    SharedStateHandle* ha = open(a);
+    ASSERT_NE(ha, nullptr);
+    uint32_t first = 0;
+    int32_t number = 0;
+    ASSERT_EQ(SM_registration_get_rowid_range(ha, 931, 1, 0, 0, &first, &number), 0) << a.text();
+    ASSERT_EQ(SM_registration_return_rowid_range(ha, 931, 3000, 7), 0) << a.text();
+    ASSERT_NE(generator(), "1:-1");
+    ZE_REGINFO reg;
+    std::memset(&reg, 0, sizeof reg);
+    ASSERT_EQ(registrationById(a.get(), 931, &reg), 0);
+    ZES_wstrcpy(reg.table, u"T931");
+    reg.flags = 0x2;
+    reg.minimum_id = 10;
+    ASSERT_EQ(SM_reset_ids(ha, u"ZEL.T931", &reg), 0) << a.text();
+    EXPECT_EQ(generator(), "10:-1");
+    ASSERT_EQ(SM_registration_get_rowid_range(ha, 931, 1, 0, 0, &first, &number), 0) << a.text();
+    EXPECT_EQ(first, 10u);
+    EXPECT_EQ(number, 1);
+    SM_server_close(ha);
+}
+
 } // namespace

@@ -14,10 +14,12 @@
 #include "dbinsert.h"
 #include "dblog.h"
 #include "dbregistry_sp.h"
+#include "dbshared.h"
 #include "dbstream.h"
 #include "dbxml_io.h"
 #include "zelalloc.h"
 #include "zeldata.h"
+#include "zeldb_instance.h"
 #include "zelrecdefs.h"
 #include "zelrow.h"
 #include "zelschema.h"
@@ -830,6 +832,41 @@ TEST(Db2XmlIo, AnExistingColumnOfAVersionedTableMustBeEmptyInBothTables) {
         EXPECT_EQ(exists(db, "key", key + std::to_string(col.xmlcolumn_id)), "1") << key;
     ASSERT_TRUE(db.exec("DELETE FROM zel.xt_mv4; DELETE FROM zel.a87"));
     EXPECT_EQ(DB_xml_columns_delete_all(conn, &reg), 0) << open.text();
+}
+
+} // namespace
+
+namespace {
+
+// Document ids of an XML column come from its generator one a draw; a
+// restart begins at the id asked for, or above the documents the column
+// holds.
+TEST(Db2XmlIo, DocumentIdsAreDrawnAndRestartAboveTheStoredDocuments) {
+    XML_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    const ZE_REGINFO reg =
+        registerTable(db, conn, 37, "XT_IDS", "objectid integer NOT NULL, name varchar(20)");
+    _ZE_XmlColumnInfo col = xmlColumn("doc");
+    ASSERT_EQ(DB_xmlcolumn_create(conn, &col, &reg), 0) << open.text();
+    const int id = col.xmlcolumn_id;
+    SharedStateHandle h{};
+    h.connection = conn;
+    EXPECT_EQ(SM_xml_get_id_range(&h, &reg, u"doc", 1), 1) << open.text();
+    EXPECT_EQ(SM_xml_get_id_range(&h, &reg, u"DOC", 1), 2);
+    // Asked without taking: the next one.
+    EXPECT_EQ(SM_xml_get_id_range(&h, &reg, u"DOC", -1), 3);
+    EXPECT_EQ(SM_xml_get_id_range(&h, &reg, u"DOC", 1), 3);
+    EXPECT_EQ(SM_xml_get_id_range(&h, &reg, u"NAME", 1), -343);
+
+    // A stored document of id 40: a restart at 10 begins above it, one at
+    // 100 at 100.
+    ASSERT_TRUE(db.exec("INSERT INTO zel.zel_xml_doc" + std::to_string(id) +
+                        " (zel_xml_id, doc_property, xml_doc) VALUES (40, 0, '\\x00')"));
+    ASSERT_EQ(SM_xml_set_id_start(&h, &reg, u"DOC", id, 10), 0) << open.text();
+    EXPECT_EQ(SM_xml_get_id_range(&h, &reg, u"DOC", 1), 41);
+    ASSERT_EQ(SM_xml_set_id_start(&h, &reg, u"DOC", id, 100), 0) << open.text();
+    EXPECT_EQ(SM_xml_get_id_range(&h, &reg, u"DOC", 1), 100);
+    EXPECT_EQ(DB_xmlcolumn_delete(conn, &col, &reg), 0) << open.text();
 }
 
 } // namespace

@@ -18,7 +18,7 @@
 
 namespace cllocator {
 
-using insttest::raw;
+using zelclient::raw;
 using zelclient::rows;
 
 std::string text(const WCHAR* w) {

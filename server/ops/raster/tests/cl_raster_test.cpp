@@ -126,7 +126,7 @@ TEST_F(ClRaster, AColumnIsMadeDescribedListedGrantedAlteredAndDeleted) {
         (std::vector<std::string>{"zel_aux_" + n, "zel_blk_" + n, "zel_bnd_" + n, "zel_ras_" + n}));
     EXPECT_EQ(one("SELECT data_type FROM information_schema.columns WHERE table_schema = 'zel' "
                   "AND table_name = 'cl_ras_t' AND column_name = 'image'"),
-              "numeric");
+              zelproduct::onDb2() ? "integer" : "numeric");
     // A second raster column on the table is refused and leaves nothing.
     EXPECT_EQ(ZE_rastercolumn_create(c, r), -247);
     EXPECT_EQ(one("SELECT count(*) FROM zel.raster_columns WHERE table_name = 'CL_RAS_T'"), "1");
@@ -138,7 +138,8 @@ TEST_F(ClRaster, AColumnIsMadeDescribedListedGrantedAlteredAndDeleted) {
     WCHAR table[226] = {0}, col[32] = {0}, desc[64] = {0};
     ASSERT_EQ(ZE_rascolinfo_get_raster_columnW(got, table, col), 0);
     ASSERT_EQ(ZE_rascolinfo_get_descriptionW(got, desc), 0);
-    EXPECT_EQ(text(table) + "." + text(col) + "/" + text(desc), "ZEL.CL_RAS_T.IMAGE/aerial photos");
+    EXPECT_EQ(text(table) + "." + text(col) + "/" + text(desc),
+              zelproduct::listed8("ZEL.CL_RAS_T") + ".IMAGE/aerial photos");
     ZE_RASCOLINFO* named = nullptr;
     ASSERT_EQ(ZE_rascolinfo_create(&named), 0);
     ASSERT_EQ(ZE_rastercolumn_get_info_by_nameW(c, u"cl_ras_t", u"image", named), 0);
@@ -232,6 +233,15 @@ TEST_F(ClRaster, BandsAndRastersAreMadeMovedAlteredListedAndDeleted) {
     const LONG id = columnId();
     const std::string bnd = "zel.zel_bnd_" + std::to_string(id);
     const std::string ras = "zel.zel_ras_" + std::to_string(id);
+    // On DB2 the raster and band ids come from the registered table's id
+    // generator, set up with the column.
+    if (zelproduct::onDb2())
+        EXPECT_EQ(one("SELECT string_agg(id_type || ':' || base_id, ',' ORDER BY id_type) FROM "
+                      "zel.i" +
+                      one("SELECT registration_id FROM zel.table_registry WHERE table_name = "
+                          "'CL_RAS_T'") +
+                      " WHERE num_ids = -1 AND id_type IN (3, 4)"),
+                  "3:1,4:1");
 
     ZE_RASTERINFO* raster = nullptr;
     ASSERT_EQ(ZE_rasterinfo_create(&raster), 0);
