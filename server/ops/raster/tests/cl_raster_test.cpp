@@ -235,13 +235,14 @@ TEST_F(ClRaster, BandsAndRastersAreMadeMovedAlteredListedAndDeleted) {
     const std::string ras = "zel.zel_ras_" + std::to_string(id);
     // On DB2 the raster and band ids come from the registered table's id
     // generator, set up with the column.
-    if (zelproduct::onDb2())
+    if (zelproduct::onDb2()) {
         EXPECT_EQ(one("SELECT string_agg(id_type || ':' || base_id, ',' ORDER BY id_type) FROM "
                       "zel.i" +
                       one("SELECT registration_id FROM zel.table_registry WHERE table_name = "
                           "'CL_RAS_T'") +
                       " WHERE num_ids = -1 AND id_type IN (3, 4)"),
                   "3:1,4:1");
+    }
 
     ZE_RASTERINFO* raster = nullptr;
     ASSERT_EQ(ZE_rasterinfo_create(&raster), 0);
