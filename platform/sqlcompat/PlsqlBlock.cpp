@@ -345,6 +345,16 @@ class BlockCompiler {
                     continue;
                 }
                 bool call = symbol("(");
+                // A field of an object column of a trigger's row,
+                // NEW.column.attribute: (NEW.column).attribute.
+                if (parts.size() >= 3 && (isWord(Token{TokKind::Word, parts[0], 0}, "NEW") ||
+                                          isWord(Token{TokKind::Word, parts[0], 0}, "OLD"))) {
+                    out_ += "(" + parts[0] + "." + parts[1] + ")";
+                    for (size_t k = 2; k < parts.size(); ++k)
+                        out_ += "." + parts[k];
+                    out_ += " ";
+                    continue;
+                }
                 if (parts.size() == 3) // owner.package.member
                     out_ += ownerMember(parts) + (call ? "" : "() ");
                 else if (parts.size() == 2 && !call && builtinPackage(parts[0]))
@@ -503,8 +513,13 @@ class BlockCompiler {
         }
         // A single-row INSERT, UPDATE or DELETE: the statement as it is, its
         // row ids as text (a RETURNING ROWID INTO hands the row id back).
-        if ((word("INSERT") && word("INTO", 1)) || word("UPDATE") ||
-            (word("DELETE") && word("FROM", 1))) {
+        // DELETE [FROM] t ...: PostgreSQL writes the FROM.
+        const bool del = word("DELETE");
+        if (del) {
+            i_ += word("FROM", 1) ? 2 : 1;
+            out_ += "DELETE FROM ";
+        }
+        if ((word("INSERT") && word("INTO", 1)) || word("UPDATE") || del) {
             rowidAsText_ = true;
             bool ok = expression({";"});
             rowidAsText_ = false;

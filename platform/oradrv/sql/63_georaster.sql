@@ -1,0 +1,151 @@
+-- The database's own raster type as the engine's raster columns of that
+-- storage kind use it: the object types SDO_RASTER (one block of a raster,
+-- the row type of a raster data table) and SDO_GEORASTER (a raster: its
+-- type, spatial extent, raster data table, raster id and metadata
+-- document), the metadata reads EXISTSNODE and EXTRACTVALUE over
+-- PostgreSQL's XPath, the system data of the rasters in use
+-- (USER_SDO_GEOR_SYSDATA) with the hooks the column's trigger calls, and the
+-- pyramid calls of the package sdo_geor.
+--
+-- A raster data table is a typed table of mdsys.sdo_raster; a raster column
+-- is of the domain oracompat.sdo_georaster over mdsys.sdo_georaster, so that
+-- a column described comes back as MDSYS.SDO_GEORASTER.
+
+CREATE TYPE mdsys.sdo_raster AS (
+    rasterid numeric,
+    pyramidlevel numeric,
+    bandblocknumber numeric,
+    rowblocknumber numeric,
+    columnblocknumber numeric,
+    blockmbr mdsys.sdo_geometry,
+    rasterblock oracompat.blob);
+
+CREATE TYPE mdsys.sdo_georaster AS (
+    rastertype numeric,
+    spatialextent mdsys.sdo_geometry,
+    rasterdatatable varchar(32),
+    rasterid numeric,
+    metadata xml);
+CREATE DOMAIN oracompat.sdo_georaster AS mdsys.sdo_georaster;
+
+CREATE FUNCTION mdsys.sdo_georaster(rastertype numeric, spatialextent mdsys.sdo_geometry,
+                                    rasterdatatable text, rasterid numeric, metadata xml)
+RETURNS mdsys.sdo_georaster LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT ROW(rastertype, spatialextent, rasterdatatable, rasterid, metadata)::mdsys.sdo_georaster$$;
+
+-- ---- Metadata reads ------------------------------------------------------------------
+
+-- The namespaces of a namespace argument ('xmlns="uri"', 'xmlns:p="uri"', several
+-- separated by blanks) as PostgreSQL's XPath takes them; the default namespace
+-- gets the prefix oradrv_d.
+CREATE FUNCTION oracompat.xml_namespaces(ns text)
+RETURNS text[] LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE
+    m text[];
+    out text[] := ARRAY[]::text[];
+BEGIN
+    IF ns IS NULL THEN
+        RETURN ARRAY[]::text[];
+    END IF;
+    FOR m IN SELECT regexp_matches(ns, 'xmlns(:([A-Za-z_][A-Za-z0-9_.-]*))?\s*=\s*"([^"]*)"', 'g')
+    LOOP
+        out := out || ARRAY[ARRAY[coalesce(m[2], 'oradrv_d'), m[3]]];
+    END LOOP;
+    RETURN out;
+END $$;
+
+-- The path with the default namespace's prefix before every element step that
+-- has none (attribute steps, functions and literals keep theirs).
+CREATE FUNCTION oracompat.xml_path(path text, ns text)
+RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+SELECT CASE WHEN ns IS NULL OR ns !~ 'xmlns\s*=' THEN path
+            ELSE regexp_replace(path, '(^|/|\[)([A-Za-z_][A-Za-z0-9_.-]*)(?=$|[/\[\]=<> ])',
+                                '\1oradrv_d:\2', 'g') END
+$$;
+
+CREATE FUNCTION oracompat.existsnode(doc xml, path text, ns text)
+RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+SELECT CASE WHEN doc IS NULL THEN NULL
+            WHEN xpath_exists(oracompat.xml_path(path, ns), doc, oracompat.xml_namespaces(ns))
+            THEN 1 ELSE 0 END
+$$;
+CREATE FUNCTION oracompat.existsnode(doc xml, path text)
+RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT oracompat.existsnode(doc, path, NULL)$$;
+
+-- The text of the one node the path selects (an element's text, an
+-- attribute's value); NULL when it selects none.
+CREATE FUNCTION oracompat.extractvalue(doc xml, path text, ns text)
+RETURNS text LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE
+    p text := oracompat.xml_path(path, ns);
+    n text[] := oracompat.xml_namespaces(ns);
+    v text;
+BEGIN
+    IF doc IS NULL OR NOT xpath_exists(p, doc, n) THEN
+        RETURN NULL;
+    END IF;
+    v := (xpath('string(' || p || ')', doc, n))[1]::text;
+    RETURN NULLIF(v, '');
+END $$;
+CREATE FUNCTION oracompat.extractvalue(doc xml, path text)
+RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT oracompat.extractvalue(doc, path, NULL)$$;
+
+-- ---- System data of the rasters in use -------------------------------------------------
+
+-- One row per raster that a GeoRaster column holds: the owner, the table and
+-- column, the raster data table and the raster id (each raster data table's
+-- raster ids are unique).
+CREATE TABLE mdsys.sdo_geor_sysdata_table (
+    sdo_owner text NOT NULL DEFAULT upper(current_user),
+    table_name text NOT NULL,
+    column_name text NOT NULL,
+    metadata_column_name text,
+    rdt_table_name text NOT NULL,
+    raster_id numeric NOT NULL,
+    PRIMARY KEY (sdo_owner, rdt_table_name, raster_id));
+
+-- The current user's rows, read and written through the view.
+CREATE VIEW oracompat.user_sdo_geor_sysdata WITH (security_barrier) AS
+    SELECT table_name, column_name, metadata_column_name, rdt_table_name, raster_id
+    FROM mdsys.sdo_geor_sysdata_table
+    WHERE sdo_owner = upper(current_user)
+    WITH CASCADED CHECK OPTION;
+GRANT SELECT, INSERT, UPDATE, DELETE ON oracompat.user_sdo_geor_sysdata TO PUBLIC;
+
+CREATE SCHEMA sdo_geor_int;
+GRANT USAGE ON SCHEMA sdo_geor_int TO PUBLIC;
+
+-- A raster has come into a row: its system entry. A raster id already in use
+-- in the raster data table is refused.
+CREATE PROCEDURE sdo_geor_int.afterinsert(table_name text, column_name text, metadata_column text,
+                                          gr mdsys.sdo_georaster)
+LANGUAGE plpgsql AS $$
+BEGIN
+    IF gr IS NULL OR gr.rasterid IS NULL OR gr.rasterdatatable IS NULL THEN
+        RETURN;
+    END IF;
+    IF EXISTS (SELECT 1 FROM oracompat.user_sdo_geor_sysdata s
+               WHERE s.rdt_table_name = upper(gr.rasterdatatable) AND s.raster_id = gr.rasterid) THEN
+        RAISE EXCEPTION 'the raster % of % is in use', gr.rasterid, gr.rasterdatatable
+            USING ERRCODE = '23505';
+    END IF;
+    INSERT INTO oracompat.user_sdo_geor_sysdata
+        (table_name, column_name, metadata_column_name, rdt_table_name, raster_id)
+    VALUES (upper(table_name), upper(column_name), NULLIF(metadata_column, ''),
+            upper(gr.rasterdatatable), gr.rasterid);
+END $$;
+
+-- A raster has left its row: its blocks and its system entry.
+CREATE PROCEDURE sdo_geor_int.afterdelete(gr mdsys.sdo_georaster)
+LANGUAGE plpgsql AS $$
+BEGIN
+    IF gr IS NULL OR gr.rasterid IS NULL OR gr.rasterdatatable IS NULL THEN
+        RETURN;
+    END IF;
+    EXECUTE format('DELETE FROM %I WHERE rasterid = $1', lower(gr.rasterdatatable))
+        USING gr.rasterid;
+    DELETE FROM oracompat.user_sdo_geor_sysdata s
+        WHERE s.rdt_table_name = upper(gr.rasterdatatable) AND s.raster_id = gr.rasterid;
+END $$;
