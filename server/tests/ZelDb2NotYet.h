@@ -123,6 +123,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClArchiveLayer.SummariesOfAStateCoverTheRowsItSees", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
     {"ClArchiveLayer.SummariesOfAFilteredStreamCoverTheRowsTheFilterSelects", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
     // Rasters.
+    {"ClGeoRaster.AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     {"ClRaster.AColumnIsMadeDescribedListedGrantedAlteredAndDeleted", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road)"},
     {"ClRaster.RefusalsReachTheClient", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road)"},
     {"ClRaster.BandObjectsAreStoredReadBackAndRemoved", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road)"},

@@ -51,3 +51,8 @@ int db_raster_current_row_bands(_DB_StreamRecord* stream, int* count,
 int db_raster_edit_setup(_DB_StreamRecord* stream) {
     return DB_ERR_NOT_SUPPORTED;
 }
+
+int db_geor_prepare_metadata(_DB_StreamRecord* stream, const ZE_RASTERATTR* attr,
+                             const ZE_RASBANDINFO* band) {
+    return DB_ERR_NOT_SUPPORTED;
+}

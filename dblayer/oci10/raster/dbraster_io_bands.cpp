@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dbconn.h"
+#include "dbgeor_io.h"
 #include "dbname.h"
 #include "dbobject.h"
 #include "dboci.h"
@@ -325,7 +326,7 @@ bool bandsKept(const _DB_StreamRecord* stream, int* rc) {
     else if (stream->raster_position < 0)
         *rc = 0;
     else if (stream->raster_storage == kGeoRasterKind)
-        *rc = DB_RASTER_KIND_NOT_KEPT;
+        *rc = 0; // read from the rasters' metadata (dbgeor_io.cpp)
     else
         return true;
     return false;
@@ -352,6 +353,9 @@ int RasterBandQuery::initialize(_DB_StreamRecord* stream) {
 
 int RasterBandQuery::getBands(_DB_StreamRecord* stream) {
     int rc = 0;
+    if (stream != nullptr && stream->raster_position >= 0 &&
+        stream->raster_storage == kGeoRasterKind)
+        return db_geor_collect_bands(stream);
     if (!bandsKept(stream, &rc))
         return rc;
     DB_RasterStream* r = db_raster_stream(stream);

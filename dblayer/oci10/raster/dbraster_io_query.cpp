@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dbconn.h"
+#include "dbgeor_io.h"
 #include "dbname.h"
 #include "dboci.h"
 #include "dbraster_io.h"
@@ -151,7 +152,7 @@ int DB_stream_init_raster_query(_DB_StreamRecord* stream) {
     if (stream->rastercolumn_id <= 0)
         return DB_RASTER_NO_COLUMN;
     if (stream->raster_storage == kGeoRasterKind)
-        return DB_RASTER_KIND_NOT_KEPT;
+        return db_geor_init_tile_query(stream);
     DB_RasterStream* r = db_raster_stream(stream);
     if (r == nullptr)
         return DB_ERR_NO_MEMORY;
@@ -167,6 +168,8 @@ int DB_stream_init_raster_query(_DB_StreamRecord* stream) {
 int DB_stream_fetch_tile(_DB_StreamRecord* stream, LONG raster_id, DB_RASTER_TILE* tile) {
     if (stream == nullptr || tile == nullptr)
         return ZE_INVALID_POINTER;
+    if (stream->raster_storage == kGeoRasterKind)
+        return db_geor_fetch_tile(stream, raster_id, tile);
     DB_RasterStream* r = stream->raster_state;
     DB_SDA_DEF* sda = &stream->raster_sda[DB_RASTER_SDA_TILE];
     if (r == nullptr || r->tile_array.buffer_size <= 0 || !slotPrepared(sda))
@@ -252,15 +255,29 @@ void pixelRun(_DB_StreamRecord* s, DB_RasterStream& r, int32_t max_tile_bytes) {
 
 } // namespace
 
-int DB_stream_query_pixel_data(_DB_StreamRecord* stream, LONG, LONG band, LONG level,
+int DB_stream_query_pixel_data(_DB_StreamRecord* stream, LONG raster_id, LONG band, LONG level,
                                const ENVELOPE* envelope, LONG column_offset, LONG row_offset,
                                LONG max_tile_bytes, int georaster, int) {
     if (stream == nullptr || stream->conn == nullptr || envelope == nullptr)
         return ZE_INVALID_POINTER;
-    if (georaster)
-        return DB_RASTER_KIND_NOT_KEPT;
     if (envelope->minx > envelope->maxx || envelope->miny > envelope->maxy || max_tile_bytes <= 0)
         return kBadValue;
+    if (georaster) {
+        DB_RasterStream* r = db_raster_stream(stream);
+        if (r == nullptr)
+            return DB_ERR_NO_MEMORY;
+        r->column_offset = column_offset;
+        r->row_offset = row_offset;
+        int32_t c0 = int32_t(envelope->minx), c1 = int32_t(envelope->maxx);
+        int32_t r0 = int32_t(envelope->miny), r1 = int32_t(envelope->maxy);
+        if (level == 0) {
+            c0 += column_offset;
+            c1 += column_offset;
+            r0 += row_offset;
+            r1 += row_offset;
+        }
+        return db_geor_pixel_query(stream, raster_id, band, level, c0, r0, c1, r1, max_tile_bytes);
+    }
     DB_RasterStream* r = db_raster_stream(stream);
     if (r == nullptr)
         return DB_ERR_NO_MEMORY;
@@ -283,11 +300,9 @@ int DB_stream_query_pixel_data(_DB_StreamRecord* stream, LONG, LONG band, LONG l
 }
 
 int DB_stream_next_pixel_data(_DB_StreamRecord* stream, LONG* row, LONG* column, char** data,
-                              LONG* length, int georaster, LONG) {
+                              LONG* length, int georaster, LONG georaster_tile_length) {
     if (stream == nullptr || data == nullptr || length == nullptr)
         return ZE_INVALID_POINTER;
-    if (georaster)
-        return DB_RASTER_KIND_NOT_KEPT;
     DB_RasterStream* r = stream->raster_state;
     DB_SDA_DEF* sda = &stream->raster_sda[DB_RASTER_SDA_TILE];
     if (r == nullptr || r->tile_array.buffer_size <= 0 || !slotPrepared(sda))
@@ -303,14 +318,20 @@ int DB_stream_next_pixel_data(_DB_StreamRecord* stream, LONG* row, LONG* column,
             tc -= r->column_offset;
         }
         char* slot = a.data + size_t(k) * size_t(a.slot_size);
-        uint32_t stored = getLe32(slot);
-        if (stored > uint32_t(a.slot_size) - 4)
-            stored = uint32_t(a.slot_size) - 4;
         ++a.consumed;
         if (row != nullptr && column != nullptr) {
             *row = tr;
             *column = tc;
         }
+        if (georaster) {
+            // The tile as stored; its length the caller's.
+            *data = slot;
+            *length = georaster_tile_length;
+            return 0;
+        }
+        uint32_t stored = getLe32(slot);
+        if (stored > uint32_t(a.slot_size) - 4)
+            stored = uint32_t(a.slot_size) - 4;
         *data = slot + 4;
         *length = LONG(stored);
     } catch (const RasterOciError& e) {

@@ -117,35 +117,79 @@ GRANT SELECT, INSERT, UPDATE, DELETE ON oracompat.user_sdo_geor_sysdata TO PUBLI
 CREATE SCHEMA sdo_geor_int;
 GRANT USAGE ON SCHEMA sdo_geor_int TO PUBLIC;
 
+-- The schema of a raster data table: the engine names each after its raster
+-- column's id, one of a name in an instance; the current schema's first.
+CREATE FUNCTION sdo_geor_int.rdt_schema(rdt text)
+RETURNS text LANGUAGE sql STABLE AS $$
+SELECT n.nspname::text FROM pg_catalog.pg_class c
+    JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
+WHERE c.relname = lower(rdt) AND c.relkind IN ('r', 'p', 'v')
+ORDER BY (n.nspname = current_schema()) DESC, n.nspname LIMIT 1
+$$;
+
+-- The system data's rows, written for whoever may write the raster data
+-- table (the owner of the row is the table's schema).
+CREATE FUNCTION sdo_geor_int.sysdata_add(sch text, table_name text, column_name text,
+                                         metadata_column text, rdt text, raster_id numeric)
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    IF NOT has_table_privilege(format('%I.%I', sch, lower(rdt)), 'INSERT') THEN
+        RAISE EXCEPTION 'insufficient privileges' USING ERRCODE = '42501';
+    END IF;
+    INSERT INTO mdsys.sdo_geor_sysdata_table
+        (sdo_owner, table_name, column_name, metadata_column_name, rdt_table_name, raster_id)
+    VALUES (upper(sch), upper(table_name), upper(column_name), NULLIF(metadata_column, ''),
+            upper(rdt), raster_id);
+END $$;
+CREATE FUNCTION sdo_geor_int.sysdata_remove(sch text, rdt text, raster_id numeric)
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    IF NOT has_table_privilege(format('%I.%I', sch, lower(rdt)), 'DELETE') THEN
+        RAISE EXCEPTION 'insufficient privileges' USING ERRCODE = '42501';
+    END IF;
+    DELETE FROM mdsys.sdo_geor_sysdata_table s
+        WHERE s.sdo_owner = upper(sch) AND s.rdt_table_name = upper(rdt)
+          AND s.raster_id = sysdata_remove.raster_id;
+END $$;
+REVOKE ALL ON FUNCTION sdo_geor_int.sysdata_add(text, text, text, text, text, numeric),
+    sdo_geor_int.sysdata_remove(text, text, numeric) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION sdo_geor_int.sysdata_add(text, text, text, text, text, numeric),
+    sdo_geor_int.sysdata_remove(text, text, numeric) TO PUBLIC;
+
 -- A raster has come into a row: its system entry. A raster id already in use
--- in the raster data table is refused.
+-- in the raster data table is refused (the entry's key).
 CREATE PROCEDURE sdo_geor_int.afterinsert(table_name text, column_name text, metadata_column text,
                                           gr mdsys.sdo_georaster)
 LANGUAGE plpgsql AS $$
+DECLARE
+    sch text;
 BEGIN
     IF gr IS NULL OR gr.rasterid IS NULL OR gr.rasterdatatable IS NULL THEN
         RETURN;
     END IF;
-    IF EXISTS (SELECT 1 FROM oracompat.user_sdo_geor_sysdata s
-               WHERE s.rdt_table_name = upper(gr.rasterdatatable) AND s.raster_id = gr.rasterid) THEN
-        RAISE EXCEPTION 'the raster % of % is in use', gr.rasterid, gr.rasterdatatable
-            USING ERRCODE = '23505';
+    sch := sdo_geor_int.rdt_schema(gr.rasterdatatable);
+    IF sch IS NULL THEN
+        RAISE EXCEPTION 'the raster data table % does not exist', gr.rasterdatatable
+            USING ERRCODE = '42P01';
     END IF;
-    INSERT INTO oracompat.user_sdo_geor_sysdata
-        (table_name, column_name, metadata_column_name, rdt_table_name, raster_id)
-    VALUES (upper(table_name), upper(column_name), NULLIF(metadata_column, ''),
-            upper(gr.rasterdatatable), gr.rasterid);
+    PERFORM sdo_geor_int.sysdata_add(sch, table_name, column_name, metadata_column,
+                                     gr.rasterdatatable, gr.rasterid);
 END $$;
 
 -- A raster has left its row: its blocks and its system entry.
 CREATE PROCEDURE sdo_geor_int.afterdelete(gr mdsys.sdo_georaster)
 LANGUAGE plpgsql AS $$
+DECLARE
+    sch text;
 BEGIN
     IF gr IS NULL OR gr.rasterid IS NULL OR gr.rasterdatatable IS NULL THEN
         RETURN;
     END IF;
-    EXECUTE format('DELETE FROM %I WHERE rasterid = $1', lower(gr.rasterdatatable))
+    sch := sdo_geor_int.rdt_schema(gr.rasterdatatable);
+    IF sch IS NULL THEN
+        RETURN;
+    END IF;
+    EXECUTE format('DELETE FROM %I.%I WHERE rasterid = $1', sch, lower(gr.rasterdatatable))
         USING gr.rasterid;
-    DELETE FROM oracompat.user_sdo_geor_sysdata s
-        WHERE s.rdt_table_name = upper(gr.rasterdatatable) AND s.raster_id = gr.rasterid;
+    PERFORM sdo_geor_int.sysdata_remove(sch, gr.rasterdatatable, gr.rasterid);
 END $$;

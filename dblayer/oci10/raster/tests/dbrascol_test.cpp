@@ -364,6 +364,77 @@ TEST(DbRasterColumnOnPg, EachEngineStorageKindMakesItsTablesIndexAndTrigger) {
     }
 }
 
+// A column of the DBMS's raster type, chosen by the client or by the
+// keyword: its raster data table, the business table's column with its
+// unique raster id and its trigger, which keeps the system data of the
+// rasters in use and takes a raster's blocks with its row; an existing
+// column of that type is registered as it is and never dropped.
+TEST(DbRasterColumnOnPg, AGeoRasterColumnMakesItsDataTableColumnAndTrigger) {
+    ORA_NEED_PG();
+    const std::pair<LONG, const char16_t*> kinds[] = {{LONG(2 << 16), u"DEFAULTS"}, {0, u"GEOR"}};
+    for (const auto& k : kinds) {
+        RasterLayer c;
+        ASSERT_TRUE(connectUser(c, "zel"));
+        rasterInstance(c);
+        raw("DROP TABLE IF EXISTS zel.zel_rdt_5 CASCADE");
+        ZE_RASCOLINFO r = columnOf(5, u"photo", k.first, k.second);
+        const ZE_REGINFO reg = imagesReg();
+        ASSERT_EQ(makeColumn(c, &r, reg), 0) << narrow(c->xerr.err_msg1);
+        EXPECT_EQ(db_raster_storage_kind(r.mask), DB_RASTER_GEORASTER);
+        EXPECT_EQ(columnsOf("zel_rdt_5"),
+                  "rasterid:numeric:nn|pyramidlevel:numeric:nn|bandblocknumber:numeric:nn|"
+                  "rowblocknumber:numeric:nn|columnblocknumber:numeric:nn|blockmbr:mdsys.sdo_"
+                  "geometry:null|rasterblock:blob:null");
+        EXPECT_EQ(columnsOf("images"), "name:nvarchar2:null|objectid:numeric:nn|taken:numeric:"
+                                       "null|photo:sdo_georaster:null");
+        EXPECT_EQ(triggersOf("images"), "geor_layer_5");
+        // A raster comes into a row with its blocks; a second row cannot
+        // hold the same raster; the row's delete takes the blocks.
+        const std::string raster =
+            "mdsys.sdo_georaster(20001, NULL, 'ZEL_RDT_5', 3, '<georasterMetadata/>')";
+        EXPECT_EQ(run("INSERT INTO zel.zel_rdt_5 (rasterid, pyramidlevel, bandblocknumber, "
+                      "rowblocknumber, columnblocknumber, rasterblock) VALUES (3, 0, 0, 0, 0, "
+                      "'\\x0102')"),
+                  0);
+        EXPECT_EQ(
+            run(("INSERT INTO zel.images (name, objectid, photo) VALUES ('a', 1, " + raster + ")")
+                    .c_str()),
+            0);
+        EXPECT_EQ(pg("SELECT table_name || ' ' || column_name || ' ' || rdt_table_name || ' ' || "
+                     "raster_id FROM mdsys.sdo_geor_sysdata_table"),
+                  "IMAGES PHOTO ZEL_RDT_5 3");
+        EXPECT_NE(
+            run(("INSERT INTO zel.images (name, objectid, photo) VALUES ('b', 2, " + raster + ")")
+                    .c_str()),
+            0);
+        EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_rdt_5"), "1");
+        EXPECT_EQ(run("DELETE FROM zel.images WHERE objectid = 1"), 0);
+        EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_rdt_5"), "0");
+        EXPECT_EQ(pg("SELECT count(*) FROM mdsys.sdo_geor_sysdata_table"), "0");
+        LONG max = -1;
+        EXPECT_EQ(DB_raster_get_max_id(c.get(), 5, &max), 0) << narrow(c->xerr.err_msg1);
+        EXPECT_EQ(max, 0);
+
+        ASSERT_EQ(dropColumn(c, &r, reg), 0) << narrow(c->xerr.err_msg1);
+        EXPECT_FALSE(exists("zel.zel_rdt_5"));
+    }
+    // An existing column of the type: registered over, nothing made.
+    RasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    rasterInstance(c);
+    ASSERT_EQ(as(c, "ALTER TABLE images ADD (scan SDO_GEORASTER)"), 0);
+    ZE_RASCOLINFO r = columnOf(6, u"scan", 0);
+    ASSERT_EQ(DB_rastercolumn_verify_table(c.get(), &r), 0);
+    EXPECT_EQ(r.mask, (2 << 16) | DB_RASCOL_EXISTING_GEORASTER);
+    ZE_RASCOLINFO blob = columnOf(6, u"scan", (1 << 16) | DB_RASCOL_STORAGE_CHOSEN);
+    EXPECT_EQ(DB_rastercolumn_verify_table(c.get(), &blob), DB_RAS_INVALID_COLUMN_TYPE);
+    const ZE_REGINFO reg = imagesReg();
+    EXPECT_EQ(DB_rastercolumn_create_tables(c.get(), &r), 0);
+    EXPECT_EQ(DB_rastercolumn_alter_user_table(c.get(), &r, &reg), 0);
+    EXPECT_FALSE(exists("zel.zel_rdt_6"));
+    EXPECT_EQ(triggersOf("images"), "");
+}
+
 } // namespace
 
 namespace {
@@ -523,9 +594,6 @@ TEST(DbRasterColumnOnPg, ColumnsThatCannotBeRasterColumnsAreRefused) {
         {u"images", u"", u"label", 0, u"DEFAULTS", DB_RAS_INVALID_COLUMN_TYPE},
         {u"images", u"", u"fixed", 0, u"DEFAULTS", DB_RAS_COLUMN_NOT_NULLABLE},
         {u"images", u"", u"photo", 0, u"NOSUCHKEYWORD", DB_DBTUNE_KEYWORD_UNKNOWN},
-        // The DBMS's own raster type is not served, chosen or by keyword.
-        {u"images", u"", u"photo", 2 << 16, u"DEFAULTS", DB_RAS_STORAGE_UNSUPPORTED},
-        {u"images", u"", u"photo", 0, u"GEOR", DB_RAS_STORAGE_UNSUPPORTED},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(narrow(k.column));
@@ -534,13 +602,7 @@ TEST(DbRasterColumnOnPg, ColumnsThatCannotBeRasterColumnsAreRefused) {
         ZES_wstrcpy(r.owner, k.owner);
         EXPECT_EQ(DB_rastercolumn_verify_table(c.get(), &r), k.rc);
     }
-    ZE_RASCOLINFO geor = columnOf(5, u"photo", 2 << 16);
-    ZES_wstrcpy(geor.owner, u"ZEL");
-    ZES_wstrcpy(geor.table, u"IMAGES");
-    EXPECT_EQ(DB_rastercolumn_create_tables(c.get(), &geor), DB_RAS_STORAGE_UNSUPPORTED);
     const ZE_REGINFO reg = imagesReg();
-    EXPECT_EQ(DB_rastercolumn_alter_user_table(c.get(), &geor, &reg), DB_RAS_STORAGE_UNSUPPORTED);
-    EXPECT_FALSE(exists("zel.zel_ras_5"));
 
     // An existing nullable integer column holding only nulls is taken (the
     // chosen-kind bit cleared); one value refuses it.

@@ -1,0 +1,217 @@
+// A raster column kept as the DBMS's raster type, through the listener: a
+// GeoTIFF read by GDAL is stored by the client's raster insert; its tiles
+// lie one a row in the column's raster data table, the row holds the raster
+// object with its metadata document, and a query of the row reads back the
+// band (sizes, tiling, extent) from the metadata and the tiles pixel for
+// pixel equal to the GeoTIFF. Deleting the row takes its tiles with it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gdal.h>
+
+#include "ClStreamFixture.h"
+#include "ZelClientEnv.h"
+#include "zel_raster.h"
+#include "zelrasterapi.h"
+
+namespace clgeoraster {
+
+using zelclient::rows;
+
+// One band of a GeoTIFF of the shared data, handed out a scan line a call.
+struct GeoTiff {
+    LONG width = 0, height = 0;
+    double transform[6] = {0, 1, 0, 0, 0, -1};
+    std::vector<unsigned char> pixels;
+    LONG next = 0;
+    bool read(const std::string& path) {
+        GDALAllRegister();
+        GDALDatasetH d = GDALOpen(path.c_str(), GA_ReadOnly);
+        if (d == nullptr)
+            return false;
+        width = GDALGetRasterXSize(d);
+        height = GDALGetRasterYSize(d);
+        GDALGetGeoTransform(d, transform);
+        pixels.resize(static_cast<size_t>(width * height));
+        const CPLErr e = GDALRasterIO(GDALGetRasterBand(d, 1), GF_Read, 0, 0, width, height,
+                                      pixels.data(), width, height, GDT_Byte, 0, 0);
+        GDALClose(d);
+        return e == CE_None;
+    }
+    // The extent of the cell centres.
+    ZE_ENVELOPE extent() const {
+        ZE_ENVELOPE e;
+        e.minx = transform[0] + 0.5 * transform[1];
+        e.maxy = transform[3] + 0.5 * transform[5];
+        e.maxx = e.minx + (width - 1) * transform[1];
+        e.miny = e.maxy + (height - 1) * transform[5];
+        return e;
+    }
+    static LONG callback(void* data, void** px, LONG* count, void**, LONG*) {
+        GeoTiff* im = static_cast<GeoTiff*>(data);
+        *count = im->next < im->height ? im->width : 0;
+        *px = im->pixels.data() + im->next * im->width;
+        im->next += *count > 0 ? 1 : 0;
+        return 0;
+    }
+};
+
+class ClGeoRaster : public ClStreamFixture {
+  protected:
+    void SetUp() override {
+        ClStreamFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        c = c_;
+        const char* data = std::getenv("ORU_SHARED_DATA");
+        if (data == nullptr)
+            GTEST_SKIP() << "ORU_SHARED_DATA is not set";
+        ASSERT_TRUE(image.read(std::string(data) +
+                               "/mapserver-msautotest/raster/utmsmall_topleft_26711.tif"));
+        clean();
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+        ASSERT_EQ(ZE_table_createW(c, u"cl_geor_t", 1, defs, nullptr), 0);
+        ASSERT_EQ(ZE_coordref_create(&ref), 0);
+        ASSERT_EQ(ZE_coordref_set_xy(ref, 400000, 3700000, 1000), 0);
+        ZE_RASCOLINFO* r = nullptr;
+        ASSERT_EQ(ZE_rascolinfo_create(&r), 0);
+        ASSERT_EQ(ZE_rascolinfo_set_raster_columnW(r, u"cl_geor_t", u"image"), 0);
+        ASSERT_EQ(ZE_rascolinfo_set_coordref(r, ref), 0);
+        ASSERT_EQ(ZE_rascolinfo_set_storage_type(r, 2), 0);
+        ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
+        ZE_rascolinfo_free(r);
+        const std::vector<std::string> id = rows(
+            "SELECT rastercolumn_id FROM zel.raster_columns WHERE table_name = 'CL_GEOR_T'");
+        ASSERT_EQ(id.size(), 1u);
+        column = std::stoi(id[0]);
+        rdt = "zel_rdt_" + id[0];
+    }
+    void TearDown() override {
+        if (c != nullptr)
+            clean();
+        if (ref != nullptr)
+            ZE_coordref_free(ref);
+        ClStreamFixture::TearDown();
+    }
+    void clean() {
+        ZE_rastercolumn_deleteW(c, u"cl_geor_t", u"image");
+        ZE_table_deleteW(c, u"cl_geor_t");
+    }
+    ZE_CONNECTION c = nullptr;
+    ZE_COORDREF ref = nullptr;
+    LONG column = 0;
+    std::string rdt;
+    GeoTiff image;
+};
+
+TEST_F(ClGeoRaster, AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile) {
+    const LONG w = image.width, h = image.height, tile = 16;
+    const ZE_ENVELOPE extent = image.extent();
+    ZE_RASTERATTR* attr = nullptr;
+    ASSERT_EQ(ZE_rasterattr_create(&attr, 1), 0);
+    ASSERT_EQ(ZE_rasterattr_set_image_size(attr, w, h, 1), 0);
+    ASSERT_EQ(ZE_rasterattr_set_tile_size(attr, tile, tile), 0);
+    ASSERT_EQ(ZE_rasterattr_set_pixel_type(attr, ZE_PIXEL_8BIT_U), 0);
+    ASSERT_EQ(ZE_rasterattr_set_compression_type(attr, ZE_RASTER_COMPRESSION_NONE), 0);
+    ASSERT_EQ(ZE_rasterattr_set_extent(attr, &extent), 0);
+    ASSERT_EQ(ZE_rasterattr_set_callback(attr, &GeoTiff::callback, &image), 0);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* cols[] = {u"ID", u"IMAGE"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 2, cols), 0);
+    LONG id = 1;
+    SHORT ind_id = 2, ind_img = 2;
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind_id), 0);
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind_img), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    LONG raster_id = 0;
+    ASSERT_EQ(ZE_stream_last_inserted_raster_id(s, &raster_id), 0);
+    ASSERT_GT(raster_id, 0);
+    ZE_stream_free(s);
+    ZE_rasterattr_free(attr);
+    EXPECT_EQ(image.next, h);
+
+    // What the database holds: the row's raster object, its system entry,
+    // and one block a tile of the raster in the raster data table.
+    const LONG across = (w + tile - 1) / tile, down = (h + tile - 1) / tile;
+    EXPECT_EQ(rows("SELECT (image).rasterid || ' ' || (image).rasterdatatable || ' ' || "
+                   "oracompat.extractvalue((image).metadata, "
+                   "'/georasterMetadata/rasterInfo/cellDepth', "
+                   "'xmlns=\"http://xmlns.oracle.com/spatial/georaster\"') FROM zel.cl_geor_t"),
+              (std::vector<std::string>{std::to_string(raster_id) + " ZEL_RDT_" +
+                                        std::to_string(column) + " 8BIT_U"}));
+    EXPECT_EQ(rows("SELECT count(*) FROM mdsys.sdo_geor_sysdata_table WHERE table_name = "
+                   "'CL_GEOR_T'"),
+              (std::vector<std::string>{"1"}));
+    EXPECT_EQ(rows("SELECT count(*) FROM zel." + rdt + " WHERE rasterid = " +
+                   std::to_string(raster_id) + " AND pyramidlevel = 0 AND bandblocknumber = 0"),
+              (std::vector<std::string>{std::to_string(across * down)}));
+
+    // The row read back: the band from the metadata, the tiles from the
+    // raster data table, equal to the GeoTIFF.
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* tables[] = {u"cl_geor_t"};
+    ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(u"ID > 0")};
+    ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ASSERT_EQ(ZE_stream_fetch(s), 0);
+    ZE_RASTERATTR* got = nullptr;
+    ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
+    ASSERT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+    EXPECT_EQ(got->raster_id, raster_id);
+    ASSERT_EQ(got->bands, 1);
+    const ZE_RASBANDINFO& band = *got->band_list[0];
+    EXPECT_EQ(band.values[ZE_RASBAND_WIDTH], w);
+    EXPECT_EQ(band.values[ZE_RASBAND_HEIGHT], h);
+    EXPECT_EQ(band.values[ZE_RASBAND_BLOCK_WIDTH], tile);
+    EXPECT_EQ(band.values[ZE_RASBAND_BLOCK_HEIGHT], tile);
+    EXPECT_EQ(static_cast<ULONG>(band.values[ZE_RASBAND_TYPES]) >> 16, ULONG(ZE_PIXEL_8BIT_U));
+    EXPECT_NEAR(band.envelope.minx, extent.minx, 1e-6);
+    EXPECT_NEAR(band.envelope.maxx, extent.maxx, 1e-6);
+    EXPECT_NEAR(band.envelope.miny, extent.miny, 1e-6);
+    EXPECT_NEAR(band.envelope.maxy, extent.maxy, 1e-6);
+    const LONG band_id = band.values[ZE_RASBAND_ID];
+    ZE_rasterattr_free(got);
+    ASSERT_EQ(ZE_stream_query_raster_tile(s, nullptr), 0);
+    std::vector<unsigned char> read(static_cast<size_t>(w * h), 0);
+    std::vector<int> seen(static_cast<size_t>(across * down), 0);
+    int end = 0;
+    for (int k = 0; k < 100; ++k) {
+        ZE_RASTILEINFO t;
+        ZES_initialize_rastileinfo(&t);
+        if ((end = ZE_stream_get_raster_tile(s, &t)) != 0)
+            break;
+        EXPECT_EQ(t.band_id, band_id);
+        ASSERT_GE(t.length, tile * tile);
+        ASSERT_LT(t.row, down);
+        ASSERT_LT(t.column, across);
+        ++seen[static_cast<size_t>(t.row * across + t.column)];
+        const unsigned char* px = static_cast<const unsigned char*>(t.pixels);
+        for (LONG y = 0; y < tile; ++y)
+            for (LONG x = 0; x < tile; ++x) {
+                const LONG gx = t.column * tile + x, gy = t.row * tile + y;
+                if (gx < w && gy < h)
+                    read[static_cast<size_t>(gy * w + gx)] = px[y * tile + x];
+            }
+    }
+    EXPECT_EQ(end, ZE_FINISHED);
+    EXPECT_EQ(seen, std::vector<int>(seen.size(), 1));
+    EXPECT_EQ(read, image.pixels);
+    EXPECT_EQ(ZE_stream_fetch(s), ZE_FINISHED);
+    ZE_stream_free(s);
+
+    // The row's delete takes its raster's blocks and system entry.
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    ASSERT_EQ(ZE_stream_delete_from_tableW(s, u"cl_geor_t", u"ID = 1"), 0);
+    ZE_stream_free(s);
+    EXPECT_EQ(rows("SELECT count(*) FROM zel." + rdt), (std::vector<std::string>{"0"}));
+    EXPECT_EQ(rows("SELECT count(*) FROM mdsys.sdo_geor_sysdata_table WHERE table_name = "
+                   "'CL_GEOR_T'"),
+              (std::vector<std::string>{"0"}));
+}
+
+} // namespace clgeoraster
