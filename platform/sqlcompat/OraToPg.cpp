@@ -1672,8 +1672,8 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
         auto it = r.blocks.find(normalizeBlock(sql));
         if (it == r.blocks.end()) {
             // The compiler's subset, else no rule.
-            if (!compileBlock(sql, out.binds, out.blockBody, error, out.autonomous,
-                              &out.blockOwner))
+            if (!compileBlock(sql, out.binds, out.blockBody, error, out.autonomous, &out.blockOwner,
+                              &out.commitsAtEnd))
                 return false;
             out.bindTypes.assign(out.binds.size(), "");
             out.runAs = RunAs::Block;

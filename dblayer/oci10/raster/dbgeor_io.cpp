@@ -6,6 +6,7 @@
 #include "dbgeor_io.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,18 +18,21 @@
 #include "OraDriver.h"
 #include "ZelXMLDocument.h"
 #include "dbconn.h"
+#include "dbinsert.h"
 #include "dbobject.h"
 #include "dboci.h"
+#include "dbparams.h"
 #include "dbraster_io.h"
 #include "dbraster_io_int.h"
 #include "dbraster_names.h"
 #include "dbstream.h"
 #include "dbvalue.h"
+#include "zeldb_catalog.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zelrasterapi.h"
 #include "zelrecdefs.h"
-#include "zeldb_catalog.h"
+#include "zelrow.h"
 #include "zelschema.h"
 #include "zelwstr.h"
 
@@ -178,9 +182,9 @@ int32_t pixelType(_DB_StreamRecord* s, const std::string& depth) {
     static const struct {
         const char* name;
         int32_t type;
-    } kDepths[] = {{"", 64},          {"1BIT", 8},        {"4BIT", 32},         {"8BIT_U", 64},
-                   {"8BIT_S", 65},    {"16BIT_U", 128},   {"16BIT_S", 129},     {"32BIT_U", 256},
-                   {"32BIT_S", 257},  {"32BIT_REAL", 258}, {"64BIT_REAL", 512}};
+    } kDepths[] = {{"", 64},         {"1BIT", 8},         {"4BIT", 32},       {"8BIT_U", 64},
+                   {"8BIT_S", 65},   {"16BIT_U", 128},    {"16BIT_S", 129},   {"32BIT_U", 256},
+                   {"32BIT_S", 257}, {"32BIT_REAL", 258}, {"64BIT_REAL", 512}};
     for (const auto& d : kDepths)
         if (depth == d.name)
             return d.type;
@@ -242,11 +246,21 @@ void metadataPrepare(_DB_StreamRecord* s, DB_RasterStream& r, DB_GeorState& g) {
     SqlText sql;
     sql.add("SELECT /*+ NO_EXPAND */ ");
     for (const char* node : kXpathNode)
-        sql.add(" EXISTSNODE(t.").add(c).add(".metadata, ").add(node).add(", ").add(kNamespaceArg)
+        sql.add(" EXISTSNODE(t.")
+            .add(c)
+            .add(".metadata, ")
+            .add(node)
+            .add(", ")
+            .add(kNamespaceArg)
             .add("), ");
     for (int i = 0; i < 17; ++i)
-        sql.add(" EXTRACTVALUE(t.").add(c).add(".metadata, ").add(kXpathValue[i]).add(", ")
-            .add(kNamespaceArg).add(i < 16 ? "), " : ") ");
+        sql.add(" EXTRACTVALUE(t.")
+            .add(c)
+            .add(".metadata, ")
+            .add(kXpathValue[i])
+            .add(", ")
+            .add(kNamespaceArg)
+            .add(i < 16 ? "), " : ") ");
     sql.add("FROM ").add(owner).add(".").add(table).add(" t WHERE t.").add(c).add(".rasterid ");
     sql.add("IN (SELECT i.column_value FROM TABLE (CAST (:numtab AS ")
         .add(s->conn->instance_owner)
@@ -284,8 +298,8 @@ void metadataPrepare(_DB_StreamRecord* s, DB_RasterStream& r, DB_GeorState& g) {
         p += textBytes(i) * size_t(rows);
         auto* inds = reinterpret_cast<int16_t*>(p);
         p += 2 * size_t(rows);
-        check(sda, db_sda_define_by_pos(sda, 4 + i, values, int32_t(textBytes(i)),
-                                        oradrv::ext::STR, inds, nullptr, nullptr));
+        check(sda, db_sda_define_by_pos(sda, 4 + i, values, int32_t(textBytes(i)), oradrv::ext::STR,
+                                        inds, nullptr, nullptr));
         check(sda, db_sda_set_define_unicode_attrs(conn, sda, 4 + i));
     }
     r.bands_prepared = 1;
@@ -778,8 +792,8 @@ void prepareMetadata(_DB_StreamRecord* s, const ZE_RASTERATTR& attr, const ZE_RA
     if (r.tile_table_name[0] == 0)
         db_make_sdo_raster_table_name(conn, s, s->rastercolumn_id, r.tile_table_name);
     const WCHAR* dot = ZES_wstrchr(r.tile_table_name, u'.');
-    const std::string table = oradrv::toUtf8(std::u16string(dot != nullptr ? dot + 1
-                                                                           : r.tile_table_name));
+    const std::string table =
+        oradrv::toUtf8(std::u16string(dot != nullptr ? dot + 1 : r.tile_table_name));
     const int ordinates[4] = {0, 0, int(band.values[ZE_RASBAND_WIDTH]),
                               int(band.values[ZE_RASBAND_HEIGHT])};
     const int elemInfo[3] = {1, 1003, 3};
@@ -995,7 +1009,7 @@ int db_geor_bind_row(_DB_StreamRecord* s, DB_SDA_DEF* sda, const int16_t* indica
 int db_geor_max_raster_id(_DB_ConnectionRecord* conn, LONG rastercolumn_id, int32_t* id) {
     *id = 0;
     WCHAR owner[DB_NAME_OUT_UNITS] = {0}, table[DB_NAME_OUT_UNITS] = {0},
-                                    column[DB_NAME_OUT_UNITS] = {0};
+          column[DB_NAME_OUT_UNITS] = {0};
     int rc = db_rastercolumn_read_names(conn, rastercolumn_id, owner, table, column);
     if (rc != 0)
         return rc;
@@ -1032,4 +1046,134 @@ void db_geor_state_free(_DB_ConnectionRecord* conn, DB_RasterStream* r) {
         db_oci_free_object(conn, g->nil);
     delete g;
     r->geor = nullptr;
+}
+
+// ---- Pyramids ---------------------------------------------------------------------------
+
+namespace {
+
+// The whole part of log2(size / block size); 0 when the block is at least
+// the size.
+int32_t levelOf(int32_t size, int32_t block) {
+    if (block <= 0 || block >= size)
+        return 0;
+    return int32_t(std::log(double(size) / double(block)) / std::log(2.0));
+}
+
+// The raster's columns, rows, column and row block sizes, through the
+// metadata of the row(s) the condition selects (the row's key bound when
+// one is given): 0, -235 for no row, or the failure.
+void dimension(_DB_StreamRecord* s, const ZE_RASCOLINFO& rascol, const std::u16string& table,
+               const std::u16string& where, const STREAM_ROW* row, int32_t* out) {
+    const WCHAR* c = rascol.column;
+    const int values[4] = {kColumns, kRows, kColumnBlock, kRowBlock};
+    SqlText sql;
+    sql.add("SELECT ");
+    for (int i = 0; i < 4; ++i)
+        sql.add("TO_NUMBER(EXTRACTVALUE(t.")
+            .add(c)
+            .add(".metadata, ")
+            .add(kXpathValue[values[i]])
+            .add(", ")
+            .add(kNamespaceArg)
+            .add(i < 3 ? ")), " : ")) ");
+    if (row == nullptr && where.compare(0, 2, u"t.") == 0)
+        sql.add("FROM ").add(table.c_str()).add(" t WHERE ").add(where.c_str());
+    else
+        sql.add("FROM (SELECT ")
+            .add(c)
+            .add(" FROM ")
+            .add(table.c_str())
+            .add(" WHERE ")
+            .add(where.c_str())
+            .add(") t");
+    DB_SDA_DEF sda{};
+    db_sda_init(s->conn, &sda);
+    struct Free {
+        DB_SDA_DEF* p;
+        ~Free() { db_sda_free(p); }
+    } guard{&sda};
+    int32_t key = 0;
+    prepareSlot(&sda, 1 + s->param_count, 4, sql.c_str());
+    for (int i = 0; i < 4; ++i)
+        defineInt(&sda, i + 1, &out[i]);
+    int rc = db_stream_set_parameter_values(s, &sda);
+    if (rc != 0)
+        throw int(rc);
+    if (row != nullptr && row->num_columns > 0) {
+        char name[16];
+        std::snprintf(name, sizeof name, ":a%d", int(row->num_columns));
+        if (row->values[row->num_columns - 1] != nullptr)
+            std::memcpy(&key, row->values[row->num_columns - 1], sizeof key);
+        bindInt(&sda, name, &key);
+    }
+    if (executeSlot(&sda, 1, false) == 1403)
+        throw int(DB_GEOR_NO_RASTER);
+}
+
+} // namespace
+
+int DB_geor_update_pyramid(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                           const STREAM_ROW* row, const ZE_RASCOLINFO* rascol,
+                           const ZE_RASTERATTR* attr, int by_row) {
+    if (stream == nullptr || stream->conn == nullptr || rascol == nullptr || attr == nullptr)
+        return ZE_INVALID_POINTER;
+    if (registration != nullptr && registration->id > 0 &&
+        (registration->flags & DB_REG_MULTIVERSION) != 0)
+        return DB_GEOR_MULTIVERSION;
+    const std::u16string table = std::u16string(rascol->owner) + u"." + rascol->table;
+    const DB_EditStream* e = stream->edit;
+    const std::u16string where = e != nullptr && e->where != nullptr ? e->where : u"";
+    const STREAM_ROW* keyed = by_row ? row : nullptr;
+    return onStream(stream, "DB_geor_update_pyramid()", [&] {
+        std::string call;
+        if (attr->max_level == 0) {
+            call = "sdo_geor.deletePyramid (gr);";
+        } else {
+            int32_t level = attr->max_level;
+            if (level == -1) {
+                int32_t d[4] = {0, 0, 0, 0};
+                dimension(stream, *rascol, table, where, keyed, d);
+                level = std::min(levelOf(d[0], d[2]), levelOf(d[1], d[3]));
+            }
+            static const char* const kMethods[] = {"NN", "BILINEAR", "CUBIC"};
+            if (attr->interpolation < 1 || attr->interpolation > 3)
+                throw int(-66);
+            char text[96];
+            std::snprintf(text, sizeof text,
+                          "sdo_geor.generatePyramid (gr, 'rLevel=%d, resampling=%s');", int(level),
+                          kMethods[attr->interpolation - 1]);
+            call = text;
+        }
+        const char* alias = !by_row && where.compare(0, 2, u"t.") == 0 ? "t " : "";
+        const WCHAR* c = rascol->column;
+        SqlText sql;
+        sql.add("DECLARE gr mdsys.sdo_georaster; ");
+        sql.add("BEGIN SELECT ").add(c).add(" INTO gr FROM ").add(table.c_str());
+        sql.add(" ").add(alias).add("WHERE ").add(where.c_str()).add(" FOR UPDATE; ");
+        sql.add(call.c_str()).add(" ");
+        sql.add("UPDATE ").add(table.c_str());
+        sql.add(" ").add(alias).add("SET ").add(c).add(" = gr WHERE ").add(where.c_str());
+        sql.add(" ; COMMIT; END;");
+        DB_SDA_DEF sda{};
+        db_sda_init(stream->conn, &sda);
+        struct Free {
+            DB_SDA_DEF* p;
+            ~Free() { db_sda_free(p); }
+        } guard{&sda};
+        prepareSlot(&sda, 1 + stream->param_count, 0, sql.c_str());
+        int rc = db_stream_set_parameter_values(stream, &sda);
+        if (rc != 0)
+            throw int(rc);
+        int32_t key = 0;
+        if (keyed != nullptr && keyed->num_columns > 0) {
+            char name[16];
+            std::snprintf(name, sizeof name, ":a%d", int(keyed->num_columns));
+            if (keyed->values[keyed->num_columns - 1] != nullptr)
+                std::memcpy(&key, keyed->values[keyed->num_columns - 1], sizeof key);
+            bindInt(&sda, name, &key);
+        }
+        if (executeSlot(&sda, 1, false) == 1403)
+            throw int(DB_GEOR_NO_RASTER);
+    });
 }

@@ -25,7 +25,7 @@ struct DB_SDA_DEF;
 struct DB_RASTER_TILE;
 struct DB_RasterStream;
 
-enum { DB_GEOR_INVALID_METADATA = -446 };
+enum { DB_GEOR_INVALID_METADATA = -446, DB_GEOR_NO_RASTER = -235, DB_GEOR_MULTIVERSION = -326 };
 
 // Whether the select-list position is a raster column of the raster type.
 bool db_geor_query_is_raster(const _DB_StreamRecord* stream, int32_t position);

@@ -193,3 +193,157 @@ BEGIN
         USING gr.rasterid;
     PERFORM sdo_geor_int.sysdata_remove(sch, gr.rasterdatatable, gr.rasterid);
 END $$;
+
+-- ---- Pyramids -------------------------------------------------------------------------
+
+CREATE SCHEMA sdo_geor;
+GRANT USAGE ON SCHEMA sdo_geor TO PUBLIC;
+
+-- The raster's metadata with its pyramid element replaced.
+CREATE FUNCTION sdo_geor.with_pyramid(metadata xml, pyramid text)
+RETURNS xml LANGUAGE sql IMMUTABLE AS $$
+SELECT regexp_replace(metadata::text, '<pyramid>.*</pyramid>', pyramid)::xml
+$$;
+
+CREATE FUNCTION sdo_geor.meta(gr mdsys.sdo_georaster, path text)
+RETURNS text LANGUAGE sql IMMUTABLE AS $$
+SELECT oracompat.extractvalue(gr.metadata, path,
+                              'xmlns="http://xmlns.oracle.com/spatial/georaster"')
+$$;
+
+-- Removes the raster's pyramid levels: their blocks, and the pyramid of the
+-- metadata.
+CREATE PROCEDURE sdo_geor.deletepyramid(INOUT gr mdsys.sdo_georaster)
+LANGUAGE plpgsql AS $$
+DECLARE
+    sch text;
+BEGIN
+    IF gr IS NULL OR gr.rasterid IS NULL THEN
+        RAISE EXCEPTION 'the raster is NULL' USING ERRCODE = '22004';
+    END IF;
+    sch := sdo_geor_int.rdt_schema(gr.rasterdatatable);
+    EXECUTE format('DELETE FROM %I.%I WHERE rasterid = $1 AND pyramidlevel > 0', sch,
+                   lower(gr.rasterdatatable))
+        USING gr.rasterid;
+    gr.metadata := sdo_geor.with_pyramid(gr.metadata, '<pyramid><type>NONE</type></pyramid>');
+END $$;
+
+-- Builds the raster's pyramid levels 1 to rLevel from level 0, each level
+-- half the size of the one before (rounded up), its cells sampled from the
+-- level before: the nearest cell (resampling NN) or the mean of the 2 x 2
+-- cells (BILINEAR). Blocks keep the raster's block size. The cells of one
+-- byte (1BIT to 8BIT_S) without compression, band by band (BSQ), are what
+-- it reads; other rasters are refused. params: 'rLevel=n, resampling=NN'.
+CREATE PROCEDURE sdo_geor.generatepyramid(INOUT gr mdsys.sdo_georaster, params text)
+LANGUAGE plpgsql AS $$
+DECLARE
+    sch text;
+    rdt text;
+    levels integer := coalesce(substring(params FROM '(?i)rlevel\s*=\s*([0-9]+)')::integer, 0);
+    method text := upper(coalesce(substring(params FROM '(?i)resampling\s*=\s*([A-Za-z]+)'), 'NN'));
+    depth text := sdo_geor.meta(gr, '/georasterMetadata/rasterInfo/cellDepth');
+    comp text := coalesce(sdo_geor.meta(gr, '/georasterMetadata/rasterInfo/compression/type'),
+                          'NONE');
+    w integer := sdo_geor.meta(gr, '/georasterMetadata/rasterInfo/dimensionSize[@type="COLUMN"]/size')::integer;
+    h integer := sdo_geor.meta(gr, '/georasterMetadata/rasterInfo/dimensionSize[@type="ROW"]/size')::integer;
+    bands integer := coalesce(sdo_geor.meta(gr, '/georasterMetadata/rasterInfo/dimensionSize[@type="BAND"]/size')::integer, 1);
+    bw integer := sdo_geor.meta(gr, '/georasterMetadata/rasterInfo/blocking/columnBlockSize')::integer;
+    bh integer := sdo_geor.meta(gr, '/georasterMetadata/rasterInfo/blocking/rowBlockSize')::integer;
+    inter text := coalesce(sdo_geor.meta(gr, '/georasterMetadata/rasterInfo/interleaving'), 'BSQ');
+    b integer;
+    lvl integer;
+    cw integer;
+    ch integer;
+    nw integer;
+    nh integer;
+    cells integer[];
+    half integer[];
+    r record;
+    x integer;
+    y integer;
+    k integer;
+    xb integer;
+    yb integer;
+    block bytea;
+BEGIN
+    IF gr IS NULL OR gr.rasterid IS NULL THEN
+        RAISE EXCEPTION 'the raster is NULL' USING ERRCODE = '22004';
+    END IF;
+    IF depth NOT IN ('1BIT', '2BIT', '4BIT', '8BIT_U', '8BIT_S') OR comp <> 'NONE' OR
+       (bands > 1 AND inter <> 'BSQ') THEN
+        RAISE EXCEPTION 'pyramids of % cells compressed % (%) are not built', depth, comp, inter
+            USING ERRCODE = '0A000';
+    END IF;
+    IF method NOT IN ('NN', 'BILINEAR') THEN
+        RAISE EXCEPTION 'the resampling % is not built', method USING ERRCODE = '0A000';
+    END IF;
+    sch := sdo_geor_int.rdt_schema(gr.rasterdatatable);
+    rdt := format('%I.%I', sch, lower(gr.rasterdatatable));
+    EXECUTE format('DELETE FROM %s WHERE rasterid = $1 AND pyramidlevel > 0', rdt)
+        USING gr.rasterid;
+    FOR b IN 0 .. bands - 1 LOOP
+        -- Level 0 assembled from its blocks.
+        cw := w;
+        ch := h;
+        cells := array_fill(0, ARRAY[cw * ch]);
+        FOR r IN EXECUTE format('SELECT rowblocknumber::integer AS br, '
+                                'columnblocknumber::integer AS bc, rasterblock FROM %s '
+                                'WHERE rasterid = $1 AND pyramidlevel = 0 AND '
+                                'bandblocknumber = $2', rdt)
+            USING gr.rasterid, b LOOP
+            FOR y IN 0 .. bh - 1 LOOP
+                FOR x IN 0 .. bw - 1 LOOP
+                    k := y * bw + x;
+                    IF r.bc * bw + x < cw AND r.br * bh + y < ch AND
+                       k < length(r.rasterblock) THEN
+                        cells[(r.br * bh + y) * cw + r.bc * bw + x + 1] :=
+                            get_byte(r.rasterblock, k);
+                    END IF;
+                END LOOP;
+            END LOOP;
+        END LOOP;
+        FOR lvl IN 1 .. levels LOOP
+            nw := (cw + 1) / 2;
+            nh := (ch + 1) / 2;
+            half := array_fill(0, ARRAY[nw * nh]);
+            FOR y IN 0 .. nh - 1 LOOP
+                FOR x IN 0 .. nw - 1 LOOP
+                    IF method = 'NN' THEN
+                        half[y * nw + x + 1] := cells[(2 * y) * cw + 2 * x + 1];
+                    ELSE
+                        half[y * nw + x + 1] :=
+                            (cells[(2 * y) * cw + 2 * x + 1]
+                             + cells[(2 * y) * cw + least(2 * x + 1, cw - 1) + 1]
+                             + cells[least(2 * y + 1, ch - 1) * cw + 2 * x + 1]
+                             + cells[least(2 * y + 1, ch - 1) * cw + least(2 * x + 1, cw - 1) + 1]
+                             + 2) / 4;
+                    END IF;
+                END LOOP;
+            END LOOP;
+            cells := half;
+            cw := nw;
+            ch := nh;
+            -- The level's blocks.
+            FOR yb IN 0 .. (ch - 1) / bh LOOP
+                FOR xb IN 0 .. (cw - 1) / bw LOOP
+                    block := decode(repeat('00', bw * bh), 'hex');
+                    FOR y IN 0 .. bh - 1 LOOP
+                        FOR x IN 0 .. bw - 1 LOOP
+                            IF xb * bw + x < cw AND yb * bh + y < ch THEN
+                                block := set_byte(block, y * bw + x,
+                                                  cells[(yb * bh + y) * cw + xb * bw + x + 1]);
+                            END IF;
+                        END LOOP;
+                    END LOOP;
+                    EXECUTE format('INSERT INTO %s (rasterid, pyramidlevel, bandblocknumber, '
+                                   'rowblocknumber, columnblocknumber, rasterblock) '
+                                   'VALUES ($1, $2, $3, $4, $5, $6)', rdt)
+                        USING gr.rasterid, lvl, b, yb, xb, block;
+                END LOOP;
+            END LOOP;
+        END LOOP;
+    END LOOP;
+    gr.metadata := sdo_geor.with_pyramid(gr.metadata,
+        '<pyramid><type>DECREASE</type><resampling>' || method || '</resampling><maxLevel>'
+        || levels || '</maxLevel></pyramid>');
+END $$;

@@ -70,3 +70,24 @@ TEST(OraToPgGeoRaster, TheColumnsTriggerBecomesAFunctionAndATrigger) {
           "IMG FOR EACH ROW EXECUTE FUNCTION oradrv_trg_geor_layer_7()"})
         EXPECT_NE(t.text.find(piece), std::string::npos) << piece << "\n" << t.text;
 }
+
+// The pyramid block of a raster: the raster read into a variable of its
+// type (by its attributes), the package's procedure called, the row written
+// back, and the block's last COMMIT committing when it has run.
+TEST(OraToPgGeoRaster, ThePyramidBlockReadsTheObjectAndCommitsAtItsEnd) {
+    const char* oracle =
+        "DECLARE gr mdsys.sdo_georaster; BEGIN SELECT IMAGE INTO gr FROM ZEL.CL_GEOR_T WHERE ID "
+        "= 1 FOR UPDATE; sdo_geor.generatePyramid (gr, 'rLevel=1, resampling=NN'); UPDATE "
+        "ZEL.CL_GEOR_T SET IMAGE = gr WHERE ID = 1 ; COMMIT; END;";
+    Translation t;
+    std::string err;
+    ASSERT_TRUE(translateOracle(oracle, t, err)) << err;
+    EXPECT_EQ(t.runAs, RunAs::Block);
+    EXPECT_TRUE(t.commitsAtEnd);
+    EXPECT_FALSE(t.autonomous);
+    for (const char* piece : {"SELECT (IMAGE ).* INTO STRICT gr FROM ZEL.CL_GEOR_T",
+                              "CALL sdo_geor.generatePyramid( gr , 'rLevel=1, resampling=NN' )"})
+        EXPECT_NE(t.blockBody.find(piece), std::string::npos) << piece << "\n" << t.blockBody;
+    // A COMMIT before the block's end is outside the rules.
+    EXPECT_FALSE(translateOracle("BEGIN COMMIT; UPDATE T SET A = 1; END;", t, err));
+}

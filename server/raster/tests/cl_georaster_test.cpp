@@ -3,7 +3,8 @@
 // lie one a row in the column's raster data table, the row holds the raster
 // object with its metadata document, and a query of the row reads back the
 // band (sizes, tiling, extent) from the metadata and the tiles pixel for
-// pixel equal to the GeoTIFF. Deleting the row takes its tiles with it.
+// pixel equal to the GeoTIFF; a pyramid the database builds reads back by
+// its level. Deleting the row takes its tiles with it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -60,6 +61,16 @@ struct GeoTiff {
     }
 };
 
+// The stream's extended error: the DBMS code and its text.
+std::string extError(ZE_STREAM s) {
+    ZE_ERRORW e{};
+    ZE_stream_get_ext_errorW(s, &e);
+    std::string text = std::to_string(e.ext_error) + " ";
+    for (const WCHAR* p = e.err_msg1; *p != 0; ++p)
+        text += char(*p < 128 ? *p : '?');
+    return text;
+}
+
 class ClGeoRaster : public ClStreamFixture {
   protected:
     void SetUp() override {
@@ -84,8 +95,8 @@ class ClGeoRaster : public ClStreamFixture {
         ASSERT_EQ(ZE_rascolinfo_set_storage_type(r, 2), 0);
         ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
         ZE_rascolinfo_free(r);
-        const std::vector<std::string> id = rows(
-            "SELECT rastercolumn_id FROM zel.raster_columns WHERE table_name = 'CL_GEOR_T'");
+        const std::vector<std::string> id =
+            rows("SELECT rastercolumn_id FROM zel.raster_columns WHERE table_name = 'CL_GEOR_T'");
         ASSERT_EQ(id.size(), 1u);
         column = std::stoi(id[0]);
         rdt = "zel_rdt_" + id[0];
@@ -202,6 +213,67 @@ TEST_F(ClGeoRaster, AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile) {
     EXPECT_EQ(seen, std::vector<int>(seen.size(), 1));
     EXPECT_EQ(read, image.pixels);
     EXPECT_EQ(ZE_stream_fetch(s), ZE_FINISHED);
+    ZE_stream_free(s);
+
+    // A pyramid of one level by nearest neighbour, built by the database:
+    // the metadata tells the band's level, and the level's tiles read back
+    // are every second cell of every second line.
+    ZE_RASTERATTR* pyramid = nullptr;
+    ASSERT_EQ(ZE_rasterattr_create(&pyramid, 1), 0);
+    ASSERT_EQ(ZE_rasterattr_set_pyramid_info(pyramid, 1, FALSE, ZE_RASTER_INTERPOLATION_NEAREST),
+              0);
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* image_only[] = {u"IMAGE"};
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, u"ID = 1"), 0);
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 1, pyramid, &ind_img), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+    ZE_stream_free(s);
+    ZE_rasterattr_free(pyramid);
+    const LONG w1 = (w + 1) / 2, h1 = (h + 1) / 2;
+    const LONG across1 = (w1 + tile - 1) / tile, down1 = (h1 + tile - 1) / tile;
+    EXPECT_EQ(rows("SELECT count(*) FROM zel." + rdt + " WHERE pyramidlevel = 1"),
+              (std::vector<std::string>{std::to_string(across1 * down1)}));
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ASSERT_EQ(ZE_stream_fetch(s), 0);
+    ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
+    ASSERT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+    ASSERT_EQ(got->bands, 1);
+    const ULONG flags = static_cast<ULONG>(got->band_list[0]->values[ZE_RASBAND_FLAGS]);
+    ZE_rasterattr_free(got);
+    EXPECT_EQ(flags >> 16, 1u);
+    EXPECT_EQ(flags & 7u, ULONG(ZE_RASTER_INTERPOLATION_NEAREST));
+    ZE_RASCONSTRAINT* level1 = nullptr;
+    ASSERT_EQ(ZE_rasconstraint_create(&level1), 0);
+    ASSERT_EQ(ZE_rasconstraint_set_level(level1, 1), 0);
+    ASSERT_EQ(ZE_stream_query_raster_tile(s, level1), 0);
+    std::vector<unsigned char> half(static_cast<size_t>(w1 * h1), 0), expected(half.size(), 0);
+    for (LONG y = 0; y < h1; ++y)
+        for (LONG x = 0; x < w1; ++x)
+            expected[static_cast<size_t>(y * w1 + x)] =
+                image.pixels[static_cast<size_t>(2 * y * w + 2 * x)];
+    int tiles1 = 0;
+    for (int k = 0; k < 100; ++k) {
+        ZE_RASTILEINFO t;
+        ZES_initialize_rastileinfo(&t);
+        if ((end = ZE_stream_get_raster_tile(s, &t)) != 0)
+            break;
+        ++tiles1;
+        EXPECT_EQ(t.level, 1);
+        ASSERT_GE(t.length, tile * tile);
+        const unsigned char* px = static_cast<const unsigned char*>(t.pixels);
+        for (LONG y = 0; y < tile; ++y)
+            for (LONG x = 0; x < tile; ++x) {
+                const LONG gx = t.column * tile + x, gy = t.row * tile + y;
+                if (gx < w1 && gy < h1)
+                    half[static_cast<size_t>(gy * w1 + gx)] = px[y * tile + x];
+            }
+    }
+    ZE_rasconstraint_free(level1);
+    EXPECT_EQ(end, ZE_FINISHED);
+    EXPECT_EQ(tiles1, across1 * down1);
+    EXPECT_EQ(half, expected);
     ZE_stream_free(s);
 
     // The row's delete takes its raster's blocks and system entry.
