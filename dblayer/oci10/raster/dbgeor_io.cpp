@@ -981,7 +981,7 @@ int db_geor_prepare_metadata(_DB_StreamRecord* stream, const ZE_RASTERATTR* attr
                     [&] { prepareMetadata(stream, *attr, *band); });
 }
 
-int db_geor_bind_row(_DB_StreamRecord* s, DB_SDA_DEF* sda, const int16_t* indicators) {
+int db_geor_bind_row(_DB_StreamRecord* s, DB_SDA_DEF* sda, const int16_t* indicators, bool update) {
     if (s == nullptr || s->raster_storage != 2 || s->values == nullptr || sda == nullptr)
         return 0;
     const DB_ValueArea* a = s->values;
@@ -989,7 +989,10 @@ int db_geor_bind_row(_DB_StreamRecord* s, DB_SDA_DEF* sda, const int16_t* indica
         if (a->defs[i].zel_type != ZE_RASTER_TYPE)
             continue;
         char name[16];
-        const int rc = db_insert_placeholder(s, i, name, sizeof name);
+        // An update names its columns' placeholders in order, an insert
+        // without its large values.
+        const int rc = update ? (std::snprintf(name, sizeof name, ":a%d", int(i + 1)), 0)
+                              : db_insert_placeholder(s, i, name, sizeof name);
         if (rc != 0)
             return rc;
         return onStream(s, "db_geor_prepare_metadata ()", [&] {

@@ -48,10 +48,12 @@ int db_geor_pixel_query(_DB_StreamRecord* stream, LONG raster_id, LONG band, LON
                         int32_t min_column, int32_t min_row, int32_t max_column, int32_t max_row,
                         LONG max_tile_bytes);
 
-// Before an insert's row is written: the raster column's placeholder bound
-// to the object db_geor_prepare_metadata made (a NULL object when the row's
-// raster is NULL or none was made). 0 when the stream has no such column.
-int db_geor_bind_row(_DB_StreamRecord* stream, DB_SDA_DEF* sda, const int16_t* indicators);
+// Before an insert's or update's row is written: the raster column's
+// placeholder bound to the object db_geor_prepare_metadata made (a NULL
+// object when the row's raster is NULL or none was made). 0 when the stream
+// has no such column.
+int db_geor_bind_row(_DB_StreamRecord* stream, DB_SDA_DEF* sda, const int16_t* indicators,
+                     bool update);
 
 // The highest raster id of a GeoRaster column (0 when none): 0 or the code.
 int db_geor_max_raster_id(_DB_ConnectionRecord* conn, LONG rastercolumn_id, int32_t* id);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dbconn.h"
+#include "dbgeor_obj.h"
 #include "dbname.h"
 #include "dboci.h"
 #include "dbrasbnd_io.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr int kGeoRasterKind = 2;
 constexpr int kBadValue = -66;
-constexpr int kUnsupported = -210;
 constexpr int kTruncated = 1406;
 // The room of the first read, by kind from 2: statistics, colour map,
 // transform list, data-model metadata, the 8-byte object.
@@ -48,14 +48,6 @@ int storageOf(_DB_ConnectionRecord* conn, LONG rastercolumn_id) {
     if (rc != 0)
         throw int(rc);
     return db_raster_storage_kind(mask);
-}
-
-// The DBMS's raster type keeps statistics and colour maps in its metadata
-// document, which this layer does not serve; it has no place for the rest.
-[[noreturn]] void refuseGeoRaster(LONG type) {
-    if (type == DB_BAND_OBJECT_STATS || type == DB_BAND_OBJECT_COLORMAP)
-        throw int(DB_RASTER_KIND_NOT_KEPT);
-    throw int(kUnsupported);
 }
 
 // "<head><owner>.ZEL_AUX_<n><tail>".
@@ -110,15 +102,20 @@ int RasterBandOperation::verifyObjectType(LONG type) {
 }
 
 void RasterBandOperation::setSerializedObject(_DB_ConnectionRecord* conn, LONG rastercolumn_id,
-                                              LONG, LONG band_id, LONG type, const void* data,
-                                              LONG length, int commit) {
+                                              LONG raster_id, LONG band_id, LONG type,
+                                              const void* data, LONG length, int commit) {
     verifyObjectType(type);
     if (length == 0)
         throw int(kBadValue);
     if (length > 0 && data == nullptr)
         throw int(ZE_INVALID_POINTER);
-    if (storageOf(conn, rastercolumn_id) == kGeoRasterKind)
-        refuseGeoRaster(type);
+    // The DBMS's raster type keeps statistics and colour maps in the
+    // raster's metadata, the band id being the band's number there.
+    if (storageOf(conn, rastercolumn_id) == kGeoRasterKind) {
+        db_geor_set_serialized_object(conn, rastercolumn_id, raster_id, band_id, type, data, length,
+                                      commit);
+        return;
+    }
     int32_t id = band_id;
     int32_t kind = type;
     if (length < 0) {
@@ -160,15 +157,18 @@ void RasterBandOperation::setSerializedObject(_DB_ConnectionRecord* conn, LONG r
 }
 
 void RasterBandOperation::getSerializedObject(_DB_ConnectionRecord* conn, LONG rastercolumn_id,
-                                              LONG, LONG band_id, LONG type, void** data,
+                                              LONG raster_id, LONG band_id, LONG type, void** data,
                                               LONG* length) {
     const int index = verifyObjectType(type);
     if (data == nullptr || length == nullptr)
         throw int(ZE_INVALID_POINTER);
     *data = nullptr;
     *length = 0;
-    if (storageOf(conn, rastercolumn_id) == kGeoRasterKind)
-        refuseGeoRaster(type);
+    if (storageOf(conn, rastercolumn_id) == kGeoRasterKind) {
+        db_geor_get_serialized_object(conn, rastercolumn_id, raster_id, band_id, type, data,
+                                      length);
+        return;
+    }
     const SqlText sql = auxStatement(conn, rastercolumn_id, "SELECT object FROM ", kWhere);
     int32_t id = band_id;
     int32_t kind = type;

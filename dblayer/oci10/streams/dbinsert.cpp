@@ -66,7 +66,7 @@ int writeRowNow(_DB_StreamRecord* stream, DB_EditStream* e, const int16_t* indic
                 void* const* values) {
     int rc = db_edit_bind_held_back(stream, e, indicators, values, DB_EDIT_NUMBER_INSERT);
     if (rc == 0)
-        rc = db_geor_bind_row(stream, &e->sda, indicators);
+        rc = db_geor_bind_row(stream, &e->sda, indicators, false);
     if (rc != 0)
         return rc;
     rc = db_sda_execute_stmt(&e->sda, 1, DB_EXEC_DEFAULT);

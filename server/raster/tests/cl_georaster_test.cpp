@@ -7,6 +7,7 @@
 // its level. Deleting the row takes its tiles with it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -274,6 +275,52 @@ TEST_F(ClGeoRaster, AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile) {
     EXPECT_EQ(end, ZE_FINISHED);
     EXPECT_EQ(tiles1, across1 * down1);
     EXPECT_EQ(half, expected);
+    ZE_stream_free(s);
+
+    // The row's raster replaced by an update: the new raster's blocks take
+    // the old ones' place and read back as the new image.
+    GeoTiff second = image;
+    second.next = 0;
+    for (unsigned char& p : second.pixels)
+        p = static_cast<unsigned char>(255 - p);
+    ASSERT_EQ(ZE_rasterattr_create(&attr, 1), 0);
+    ASSERT_EQ(ZE_rasterattr_set_image_size(attr, w, h, 1), 0);
+    ASSERT_EQ(ZE_rasterattr_set_tile_size(attr, tile, tile), 0);
+    ASSERT_EQ(ZE_rasterattr_set_pixel_type(attr, ZE_PIXEL_8BIT_U), 0);
+    ASSERT_EQ(ZE_rasterattr_set_compression_type(attr, ZE_RASTER_COMPRESSION_NONE), 0);
+    ASSERT_EQ(ZE_rasterattr_set_extent(attr, &extent), 0);
+    ASSERT_EQ(ZE_rasterattr_set_callback(attr, &GeoTiff::callback, &second), 0);
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, u"ID = 1"), 0);
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind_img), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+    ZE_stream_free(s);
+    ZE_rasterattr_free(attr);
+    const std::vector<std::string> now = rows("SELECT (image).rasterid FROM zel.cl_geor_t");
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_NE(now[0], std::to_string(raster_id));
+    EXPECT_EQ(rows("SELECT DISTINCT rasterid FROM zel." + rdt), now);
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ASSERT_EQ(ZE_stream_fetch(s), 0);
+    ASSERT_EQ(ZE_stream_query_raster_tile(s, nullptr), 0);
+    std::fill(read.begin(), read.end(), 0);
+    for (int k = 0; k < 100; ++k) {
+        ZE_RASTILEINFO t;
+        ZES_initialize_rastileinfo(&t);
+        if ((end = ZE_stream_get_raster_tile(s, &t)) != 0)
+            break;
+        const unsigned char* px = static_cast<const unsigned char*>(t.pixels);
+        for (LONG y = 0; y < tile; ++y)
+            for (LONG x = 0; x < tile; ++x) {
+                const LONG gx = t.column * tile + x, gy = t.row * tile + y;
+                if (gx < w && gy < h)
+                    read[static_cast<size_t>(gy * w + gx)] = px[y * tile + x];
+            }
+    }
+    EXPECT_EQ(end, ZE_FINISHED);
+    EXPECT_EQ(read, second.pixels);
     ZE_stream_free(s);
 
     // The row's delete takes its raster's blocks and system entry.

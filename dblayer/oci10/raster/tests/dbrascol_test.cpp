@@ -36,8 +36,10 @@
 #include "dbversion_constraints.h"
 #include "shapegeom.h"
 #include "sql_string.h"
+#include "zelalloc.h"
 #include "zelconfig.h"
 #include "zeldata.h"
+#include "zelrasterapi.h"
 #include "zelwstr.h"
 
 using namespace insttest;
@@ -433,6 +435,107 @@ TEST(DbRasterColumnOnPg, AGeoRasterColumnMakesItsDataTableColumnAndTrigger) {
     EXPECT_EQ(DB_rastercolumn_alter_user_table(c.get(), &r, &reg), 0);
     EXPECT_FALSE(exists("zel.zel_rdt_6"));
     EXPECT_EQ(triggersOf("images"), "");
+}
+
+// A GeoRaster column's statistics and colour maps live in each raster's
+// metadata document: stored into it (a colour map under subLayer 1,
+// statistics under the band's subLayer, added when missing, replaced when
+// there), read back as the engine's serialized objects, and removed.
+TEST(DbRasterColumnOnPg, GeoRasterBandObjectsLiveInTheMetadata) {
+    ORA_NEED_PG();
+    RasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    rasterInstance(c);
+    raw("DROP TABLE IF EXISTS zel.zel_rdt_5 CASCADE");
+    ZE_RASCOLINFO r = columnOf(5, u"photo", 2 << 16);
+    const ZE_REGINFO reg = imagesReg();
+    ASSERT_EQ(makeColumn(c, &r, reg), 0) << narrow(c->xerr.err_msg1);
+    ASSERT_EQ(run("INSERT INTO zel.images (name, objectid, photo) VALUES ('a', 1, "
+                  "mdsys.sdo_georaster(20001, NULL, 'ZEL_RDT_5', 4, '<georasterMetadata "
+                  "xmlns=\"http://xmlns.oracle.com/spatial/georaster\"><objectInfo/><rasterInfo/>"
+                  "<layerInfo><layerDimension>BAND</layerDimension></layerInfo>"
+                  "</georasterMetadata>'))"),
+              0);
+    const auto serialized = [](const ZE_RASBAND_COLORMAP& m) {
+        unsigned char* blob = nullptr;
+        LONG n = 0;
+        EXPECT_EQ(ZES_rasterband_colormap_serialize(&m, &blob, &n), 0);
+        std::string out(reinterpret_cast<char*>(blob), size_t(n));
+        ZES_free(blob);
+        return out;
+    };
+    const auto read = [&](LONG layer, LONG type, int* rc) {
+        void* data = nullptr;
+        LONG n = 0;
+        *rc = DB_rasterband_get_serialized_object(c.get(), 5, 4, layer, type, &data, &n);
+        std::string out(static_cast<char*>(data), data != nullptr ? size_t(n) : 0);
+        std::free(data);
+        return out;
+    };
+    int rc = 0;
+    // A colour map of three entries, then one with a red of 300 (two-byte
+    // components) in its place.
+    unsigned char rgb[9] = {255, 0, 0, 0, 128, 0, 10, 20, 30};
+    ZE_RASBAND_COLORMAP map{1, 0, 3, rgb};
+    const std::string first = serialized(map);
+    ASSERT_EQ(DB_rasterband_set_serialized_object(c.get(), 5, 4, 1, 3, first.data(),
+                                                  LONG(first.size()), 1),
+              0)
+        << narrow(c->xerr.err_msg1);
+    EXPECT_EQ(pg("SELECT xpath_exists('/g:georasterMetadata/g:layerInfo/g:subLayer[g:layerNumber=1]"
+                 "/g:colorMap/g:colors/g:cell[@value=\"2\" and @blue=\"30\"]', (photo).metadata, "
+                 "ARRAY[ARRAY['g', 'http://xmlns.oracle.com/spatial/georaster']]) FROM zel.images"),
+              "t");
+    EXPECT_EQ(read(1, 3, &rc), first);
+    EXPECT_EQ(rc, 0);
+    uint16_t wide[6] = {300, 0, 0, 1, 2, 3};
+    ZE_RASBAND_COLORMAP map2{1, 1, 2, wide};
+    const std::string second = serialized(map2);
+    ASSERT_EQ(DB_rasterband_set_serialized_object(c.get(), 5, 4, 1, 3, second.data(),
+                                                  LONG(second.size()), 1),
+              0);
+    EXPECT_EQ(read(1, 3, &rc), second);
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.images, unnest(xpath('//g:colorMap', (photo).metadata, "
+                 "ARRAY[ARRAY['g', 'http://xmlns.oracle.com/spatial/georaster']]))"),
+              "1");
+    // Statistics of band 2: a subLayer of its own; read back with median,
+    // mode and bin function 0.
+    double histogram[3] = {4, 0, 7};
+    ZE_RASBAND_STATS st{};
+    st.min = 1.5;
+    st.max = 250;
+    st.mean = 99.25;
+    st.stddev = 12.5;
+    st.bin_function = 0;
+    st.num_bins = 3;
+    st.histogram = histogram;
+    unsigned char* blob = nullptr;
+    LONG n = 0;
+    ASSERT_EQ(ZES_rasterband_stats_serialize(&st, &blob, &n), 0);
+    const std::string stats(reinterpret_cast<char*>(blob), size_t(n));
+    ZES_free(blob);
+    ASSERT_EQ(DB_rasterband_set_serialized_object(c.get(), 5, 4, 2, 2, stats.data(),
+                                                  LONG(stats.size()), 1),
+              0);
+    EXPECT_EQ(read(2, 2, &rc), stats);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.images, unnest(xpath('//g:subLayer', (photo).metadata, "
+                 "ARRAY[ARRAY['g', 'http://xmlns.oracle.com/spatial/georaster']]))"),
+              "2");
+    read(3, 2, &rc);
+    EXPECT_EQ(rc, -311);
+    // The colour map removed: a colour map of one four-component zero entry.
+    ASSERT_EQ(DB_rasterband_set_serialized_object(c.get(), 5, 4, 1, 3, nullptr, -1, 1), 0);
+    unsigned char none[4] = {0, 0, 0, 0};
+    ZE_RASBAND_COLORMAP zero{2, 0, 1, none};
+    EXPECT_EQ(read(1, 3, &rc), serialized(zero));
+    // Other kinds have no place there; a raster the table lacks is none.
+    EXPECT_EQ(DB_rasterband_set_serialized_object(c.get(), 5, 4, 1, 4, "abcd", 4, 1), -210);
+    read(1, 3, &rc);
+    EXPECT_EQ(rc, 0);
+    void* data = nullptr;
+    EXPECT_EQ(DB_rasterband_get_serialized_object(c.get(), 5, 99, 1, 3, &data, &n), -235);
+    ASSERT_EQ(dropColumn(c, &r, reg), 0);
 }
 
 } // namespace
