@@ -210,6 +210,11 @@ int db_oci_geor_metadata(_DB_ConnectionRecord* conn, void* georaster, const char
                          size_t* length);
 int db_oci_geor_set_metadata(_DB_ConnectionRecord* conn, void* georaster, const char* text,
                              size_t length);
+// 1 when the client's XML DB support is there (the 10g build): a GeoRaster's
+// metadata document is loaded into its object and its band objects edited
+// in it; 0 in the 9i build, which builds the document but leaves the
+// object's metadata as it is.
+int db_oci_xml_db_available();
 // data_table receives the UTF-16 text (terminated) in DB_GEOR_DATA_TABLE_UNITS
 // units; a longer name leaves it empty and gives -1 (ORA-1406).
 int db_oci_get_geor_info(_DB_ConnectionRecord* conn, const SDO_GEORASTER_TYPE* georaster,

@@ -52,7 +52,8 @@ struct DB_GeorState {
     int32_t meta_rows = 0;
     void* value = nullptr;
     void* nil = nullptr;
-    bool prepared = false; // value holds the row's raster
+    bool prepared = false;     // value holds the row's raster
+    std::string metadata_text; // the last document built
 };
 
 namespace {
@@ -267,22 +268,8 @@ void metadataPrepare(_DB_StreamRecord* s, DB_RasterStream& r, DB_GeorState& g) {
         .add(".zelnumtab)) i) ");
     sql.add("ORDER BY t.").add(c).add(".rasterid");
     prepareSlot(sda, 1, 20, sql.c_str());
+    bindRasterIdList(s, r, sda);
     _DB_ConnectionRecord* conn = s->conn;
-    if (conn->numtab_tdo == nullptr) {
-        WCHAR name[DB_NAME_OUT_UNITS] = {0};
-        ZES_wsprintf(name, DB_NAME_OUT_UNITS, "%U.ZELNumTab", conn->instance_owner);
-        OCIType* tdo = nullptr;
-        if (db_oci_get_tdo(conn, conn->instance_owner[0] ? name : u"ZELNumTab", &tdo) != 0)
-            throwStatement(sda, DB_ERR_DBMS);
-        conn->numtab_tdo = tdo;
-    }
-    if (r.raster_id_list == nullptr &&
-        db_oci_new_object(conn, conn->numtab_tdo, OCI_TYPECODE_VARRAY, &r.raster_id_list) != 0)
-        throwStatement(sda, DB_ERR_DBMS);
-    r.raster_id_list_ind = OCI_IND_NOTNULL;
-    void* ind = &r.raster_id_list_ind;
-    check(sda, db_sda_bind_object_by_name(sda, ":numtab", conn->numtab_tdo, &r.raster_id_list,
-                                          kObjectCode, &ind));
     // The arrays: three integer columns, then the texts and their indicators.
     const int32_t rows = std::max(1, s->rows_per_fetch);
     size_t row_bytes = 3 * 4;
@@ -474,23 +461,6 @@ void currentDataTable(_DB_StreamRecord* s, WCHAR* out) {
     db_make_sdo_raster_table_name(s->conn, s, s->rastercolumn_id, out);
 }
 
-void initTileArray(DB_RasterStream& r, int64_t row_bytes) {
-    DB_TILE_ARRAY& a = r.tile_array;
-    a.fetched = a.consumed = a.end_status = 0;
-    if (row_bytes <= 0 || int64_t(r.buffer_words) < row_bytes)
-        throw int(DB_RASTER_BUFFER_TOO_SMALL);
-    if (a.buffer_size <= 0) {
-        const size_t bytes = size_t(r.buffer_words) * 4;
-        a.buffer = static_cast<char*>(ZES_buffer_alloc(bytes));
-        if (a.buffer == nullptr)
-            throw int(DB_ERR_NO_MEMORY);
-        a.buffer_size = int32_t(bytes);
-    }
-    a.capacity = int32_t(a.buffer_size / row_bytes);
-    if (a.capacity == 0)
-        a.capacity = 1;
-}
-
 void tileQuery(_DB_StreamRecord* s, DB_RasterStream& r) {
     const bool fresh = r.tile_sql == nullptr;
     if (fresh) {
@@ -576,17 +546,6 @@ void tileQuery(_DB_StreamRecord* s, DB_RasterStream& r) {
         defineInt(sda, i + 1, *ints[i]);
     check(sda, db_sda_define_by_pos(sda, 5, a.data, a.slot_size, oradrv::ext::LBI, nullptr,
                                     a.lengths, nullptr));
-}
-
-int32_t nextRow(DB_SDA_DEF* sda, DB_TILE_ARRAY& a) {
-    if (a.consumed >= a.fetched) {
-        if (a.end_status != 0 ||
-            arrayFetchRows(sda, a.capacity, a.fetched, a.consumed, a.end_status) == 0) {
-            a.fetched = a.consumed = a.end_status = 0;
-            return -1;
-        }
-    }
-    return a.consumed % a.capacity;
 }
 
 // ---- The object an insert binds ------------------------------------------------------------
@@ -807,10 +766,14 @@ void prepareMetadata(_DB_StreamRecord* s, const ZE_RASTERATTR& attr, const ZE_RA
         db_oci_collection_append_int_array(conn, ordinates, 4, extent->sdo_ordinates) != 0 ||
         db_oci_STRING_from_text(conn, table.c_str(), &v->rasterDataTable) != 0 ||
         db_oci_NUMBER_from_int(conn, int(band.raster_id), OCI_NUMBER_SIGNED, &v->rasterID) != 0 ||
-        db_oci_geor_set_metadata(conn, g.value, text.data(), text.size()) != 0)
+        (db_oci_xml_db_available() &&
+         db_oci_geor_set_metadata(conn, g.value, text.data(), text.size()) != 0))
         throwStatement(sda, DB_ERR_DBMS);
-    ind->_atomic = ind->rasterType = ind->rasterDataTable = ind->rasterID = ind->metadata =
-        OCI_IND_NOTNULL;
+    ind->_atomic = ind->rasterType = ind->rasterDataTable = ind->rasterID = OCI_IND_NOTNULL;
+    // Without the client's XML DB support the document stays in the
+    // stream's buffer, not in the object.
+    ind->metadata = db_oci_xml_db_available() ? OCI_IND_NOTNULL : OCI_IND_NULL;
+    g.metadata_text = text;
     ind->spatialExtent._atomic = ind->spatialExtent.sdo_gtype = OCI_IND_NOTNULL;
     ind->spatialExtent.sdo_srid = OCI_IND_NULL;
     ind->spatialExtent.sdo_point._atomic = OCI_IND_NULL;
@@ -1019,13 +982,12 @@ int db_geor_max_raster_id(_DB_ConnectionRecord* conn, LONG rastercolumn_id, int3
     SqlText sql;
     sql.add("SELECT MAX(zel__.").add(column).add(".rasterid) FROM ").add(owner).add(".");
     sql.add(table).add(" zel__");
-    DB_SDA_DEF sda{};
-    db_sda_init(conn, &sda);
+    OwnStatement st(conn);
     int16_t ind = 0;
     try {
-        prepareSlot(&sda, 0, 1, sql.c_str());
-        defineInt(&sda, 1, id, &ind);
-        if (executeSlot(&sda, 1, false) == 1403 || ind == -1)
+        prepareSlot(&st.sda, 0, 1, sql.c_str());
+        defineInt(&st.sda, 1, id, &ind);
+        if (executeSlot(&st.sda, 1, false) == 1403 || ind == -1)
             *id = 0;
     } catch (const RasterOciError& e) {
         dberr(conn, e.error);
@@ -1033,7 +995,6 @@ int db_geor_max_raster_id(_DB_ConnectionRecord* conn, LONG rastercolumn_id, int3
     } catch (int code) {
         rc = code;
     }
-    db_sda_free(&sda);
     return rc;
 }
 
@@ -1090,12 +1051,8 @@ void dimension(_DB_StreamRecord* s, const ZE_RASCOLINFO& rascol, const std::u16s
             .add(" WHERE ")
             .add(where.c_str())
             .add(") t");
-    DB_SDA_DEF sda{};
-    db_sda_init(s->conn, &sda);
-    struct Free {
-        DB_SDA_DEF* p;
-        ~Free() { db_sda_free(p); }
-    } guard{&sda};
+    OwnStatement st(s->conn);
+    DB_SDA_DEF& sda = st.sda;
     int32_t key = 0;
     prepareSlot(&sda, 1 + s->param_count, 4, sql.c_str());
     for (int i = 0; i < 4; ++i)
@@ -1158,12 +1115,8 @@ int DB_geor_update_pyramid(_DB_StreamRecord* stream, const ZE_REGINFO* registrat
         sql.add("UPDATE ").add(table.c_str());
         sql.add(" ").add(alias).add("SET ").add(c).add(" = gr WHERE ").add(where.c_str());
         sql.add(" ; COMMIT; END;");
-        DB_SDA_DEF sda{};
-        db_sda_init(stream->conn, &sda);
-        struct Free {
-            DB_SDA_DEF* p;
-            ~Free() { db_sda_free(p); }
-        } guard{&sda};
+        OwnStatement st(stream->conn);
+        DB_SDA_DEF& sda = st.sda;
         prepareSlot(&sda, 1 + stream->param_count, 0, sql.c_str());
         int rc = db_stream_set_parameter_values(stream, &sda);
         if (rc != 0)

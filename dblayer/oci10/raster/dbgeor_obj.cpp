@@ -28,8 +28,8 @@
 #include "dboci.h"
 #include "dbraster_io_int.h"
 #include "dbraster_names.h"
-#include "zelerror.h"
 #include "zelalloc.h"
+#include "zelerror.h"
 #include "zelrasterapi.h"
 
 using namespace dbraster;
@@ -62,7 +62,7 @@ std::u16string W16(const char* s) {
 struct RasterRow {
     _DB_ConnectionRecord* conn;
     WCHAR owner[DB_NAME_OUT_UNITS] = {0}, table[DB_NAME_OUT_UNITS] = {0},
-                                    column[DB_NAME_OUT_UNITS] = {0};
+          column[DB_NAME_OUT_UNITS] = {0};
     OCIType* tdo = nullptr;
     void* object = nullptr;
     void* ind = nullptr;
@@ -95,12 +95,8 @@ struct RasterRow {
         sql.add(" t WHERE t.").add(column).add(".rasterid = :raster_id");
         if (lock)
             sql.add(" FOR UPDATE");
-        DB_SDA_DEF sda{};
-        db_sda_init(conn, &sda);
-        struct Free {
-            DB_SDA_DEF* p;
-            ~Free() { db_sda_free(p); }
-        } guard{&sda};
+        OwnStatement st(conn);
+        DB_SDA_DEF& sda = st.sda;
         prepareSlot(&sda, 1, 1, sql.c_str());
         bindInt(&sda, ":raster_id", &raster_id);
         check(&sda, db_sda_define_object_by_pos(&sda, 1, tdo, &object, kObjectCode, &ind));
@@ -112,9 +108,10 @@ struct RasterRow {
         db_oci_geor_metadata(conn, object, &text, &length);
         return std::string(text != nullptr ? text : "", length);
     }
-    // Writes the object back with the new metadata.
-    void write(const std::string& metadata, bool commit) {
-        if (db_oci_geor_set_metadata(conn, object, metadata.data(), metadata.size()) != 0) {
+    // Writes the object back with the new metadata (null: as it was read).
+    void write(const std::string* metadata, bool commit) {
+        if (metadata != nullptr &&
+            db_oci_geor_set_metadata(conn, object, metadata->data(), metadata->size()) != 0) {
             RasterOciError e{};
             e.error = db_oci_get_trans_error(conn);
             e.code = DB_ERR_DBMS;
@@ -123,17 +120,13 @@ struct RasterRow {
         SqlText sql;
         sql.add("UPDATE ").add(owner).add(".").add(table).add(" t SET ").add(column);
         sql.add(" = :geor WHERE t.").add(column).add(".rasterid = :raster_id");
-        DB_SDA_DEF sda{};
-        db_sda_init(conn, &sda);
-        struct Free {
-            DB_SDA_DEF* p;
-            ~Free() { db_sda_free(p); }
-        } guard{&sda};
+        OwnStatement st(conn);
+        DB_SDA_DEF& sda = st.sda;
         prepareSlot(&sda, 2, 0, sql.c_str());
         bindInt(&sda, ":raster_id", &raster_id);
         void* object_ind = ind;
-        check(&sda, db_sda_bind_object_by_name(&sda, ":geor", tdo, &object, kObjectCode,
-                                               &object_ind));
+        check(&sda,
+              db_sda_bind_object_by_name(&sda, ":geor", tdo, &object, kObjectCode, &object_ind));
         executeSlot(&sda, 1, commit);
     }
 };
@@ -163,10 +156,10 @@ class Metadata {
     DOMDocument* doc() { return doc_; }
     // The index-th element of the local name below `under` (the document).
     DOMElement* element(const char16_t* name, DOMNode* under = nullptr, XMLSize_t index = 0) {
-        DOMNodeList* list = under != nullptr && under->getNodeType() == DOMNode::ELEMENT_NODE
-                                ? static_cast<DOMElement*>(under)->getElementsByTagNameNS(
-                                      X(kNs), X(name))
-                                : doc_->getElementsByTagNameNS(X(kNs), X(name));
+        DOMNodeList* list =
+            under != nullptr && under->getNodeType() == DOMNode::ELEMENT_NODE
+                ? static_cast<DOMElement*>(under)->getElementsByTagNameNS(X(kNs), X(name))
+                : doc_->getElementsByTagNameNS(X(kNs), X(name));
         return list != nullptr && index < list->getLength()
                    ? static_cast<DOMElement*>(list->item(index))
                    : nullptr;
@@ -315,8 +308,8 @@ void statsUpdate(Metadata& m, const void* data, LONG length, long layer) {
     for (LONG i = 0; i < st->num_bins; ++i) {
         DOMElement* cell = m.add(counts, u"cell");
         m.attribute(cell, u"value", integer(i));
-        m.attribute(cell, u"count", ZelXMLNumber(st->histogram != nullptr ? st->histogram[i] : 0,
-                                                 true));
+        m.attribute(cell, u"count",
+                    ZelXMLNumber(st->histogram != nullptr ? st->histogram[i] : 0, true));
     }
     ZES_rasterband_stats_free(st);
     if (old != nullptr)
@@ -431,13 +424,19 @@ void statsRead(Metadata& m, long layer, void** data, LONG* length) {
 
 } // namespace
 
-void db_geor_set_serialized_object(_DB_ConnectionRecord* conn, LONG rastercolumn_id,
-                                   LONG raster_id, LONG layer, LONG type, const void* data,
-                                   LONG length, int commit) {
+void db_geor_set_serialized_object(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG raster_id,
+                                   LONG layer, LONG type, const void* data, LONG length,
+                                   int commit) {
     if (type != kStats && type != kColormap)
         throw int(kUnsupported);
     RasterRow row(conn, rastercolumn_id, raster_id);
-    Metadata m(row.read(true));
+    const std::string text = row.read(true);
+    // Without the client's XML DB support the object goes back unchanged.
+    if (!db_oci_xml_db_available()) {
+        row.write(nullptr, commit != 0);
+        return;
+    }
+    Metadata m(text);
     if (length < 0) {
         // The first colour map; the band's statistics.
         DOMElement* sub = type == kColormap ? nullptr : bandLayer(m, layer);
@@ -451,16 +450,20 @@ void db_geor_set_serialized_object(_DB_ConnectionRecord* conn, LONG rastercolumn
     } else {
         statsUpdate(m, data, length, layer);
     }
-    row.write(m.text(), commit != 0);
+    const std::string changed = m.text();
+    row.write(&changed, commit != 0);
 }
 
-void db_geor_get_serialized_object(_DB_ConnectionRecord* conn, LONG rastercolumn_id,
-                                   LONG raster_id, LONG layer, LONG type, void** data,
-                                   LONG* length) {
+void db_geor_get_serialized_object(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG raster_id,
+                                   LONG layer, LONG type, void** data, LONG* length) {
     if (type != kStats && type != kColormap)
         throw int(kUnsupported);
     RasterRow row(conn, rastercolumn_id, raster_id);
-    Metadata m(row.read(false));
+    const std::string text = row.read(false);
+    // Without the client's XML DB support nothing is read from the document.
+    if (!db_oci_xml_db_available())
+        return;
+    Metadata m(text);
     if (type == kColormap)
         colormapRead(m, data, length);
     else

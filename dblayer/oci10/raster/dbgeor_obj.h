@@ -13,9 +13,8 @@
 
 struct _DB_ConnectionRecord;
 
-void db_geor_set_serialized_object(_DB_ConnectionRecord* conn, LONG rastercolumn_id,
-                                   LONG raster_id, LONG layer, LONG type, const void* data,
-                                   LONG length, int commit);
-void db_geor_get_serialized_object(_DB_ConnectionRecord* conn, LONG rastercolumn_id,
-                                   LONG raster_id, LONG layer, LONG type, void** data,
-                                   LONG* length);
+void db_geor_set_serialized_object(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG raster_id,
+                                   LONG layer, LONG type, const void* data, LONG length,
+                                   int commit);
+void db_geor_get_serialized_object(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG raster_id,
+                                   LONG layer, LONG type, void** data, LONG* length);

@@ -28,15 +28,6 @@ constexpr int32_t kFirstRead[] = {4164, 4116, 27320, 4096, 8};
 // first read got it, shorter than its header says.
 constexpr uint32_t kLargestObject = 64u * 1024 * 1024;
 
-// A statement of its own on the connection, freed with the object.
-struct ObjStatement {
-    DB_SDA_DEF sda{};
-    explicit ObjStatement(_DB_ConnectionRecord* conn) { db_sda_init(conn, &sda); }
-    ~ObjStatement() { db_sda_free(&sda); }
-    ObjStatement(const ObjStatement&) = delete;
-    ObjStatement& operator=(const ObjStatement&) = delete;
-};
-
 uint32_t getBe32(const unsigned char* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
@@ -120,7 +111,7 @@ void RasterBandOperation::setSerializedObject(_DB_ConnectionRecord* conn, LONG r
     int32_t kind = type;
     if (length < 0) {
         const SqlText sql = auxStatement(conn, rastercolumn_id, "DELETE FROM ", kWhere);
-        ObjStatement st(conn);
+        OwnStatement st(conn);
         prepareSlot(&st.sda, 2, 0, sql.c_str());
         bindInt(&st.sda, ":rasterband_id", &id);
         bindInt(&st.sda, ":type", &kind);
@@ -131,7 +122,7 @@ void RasterBandOperation::setSerializedObject(_DB_ConnectionRecord* conn, LONG r
     {
         const SqlText sql =
             auxStatement(conn, rastercolumn_id, "SELECT rasterband_id FROM ", kWhere);
-        ObjStatement st(conn);
+        OwnStatement st(conn);
         int32_t found = 0;
         int16_t ind = 0;
         prepareSlot(&st.sda, 2, 1, sql.c_str());
@@ -147,7 +138,7 @@ void RasterBandOperation::setSerializedObject(_DB_ConnectionRecord* conn, LONG r
                 : auxStatement(conn, rastercolumn_id, "INSERT INTO ",
                                " (rasterband_id, type, object) VALUES (:rasterband_id, :type, "
                                ":object)");
-    ObjStatement st(conn);
+    OwnStatement st(conn);
     prepareSlot(&st.sda, 3, 0, sql.c_str());
     bindInt(&st.sda, ":rasterband_id", &id);
     bindInt(&st.sda, ":type", &kind);
@@ -178,7 +169,7 @@ void RasterBandOperation::getSerializedObject(_DB_ConnectionRecord* conn, LONG r
     uint16_t got = 0, code = 0;
     const auto read = [&](int32_t room) {
         block.make(size_t(room));
-        ObjStatement st(conn);
+        OwnStatement st(conn);
         int16_t ind = 0;
         got = code = 0;
         prepareSlot(&st.sda, 2, 1, sql.c_str());

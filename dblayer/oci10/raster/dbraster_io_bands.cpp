@@ -167,6 +167,29 @@ void db_raster_band_state_free(_DB_ConnectionRecord* conn, DB_RasterStream* r) {
     r->pending_bands = r->free_band_nodes = nullptr;
 }
 
+namespace dbraster {
+
+void bindRasterIdList(_DB_StreamRecord* s, DB_RasterStream& r, DB_SDA_DEF* sda) {
+    _DB_ConnectionRecord* conn = s->conn;
+    if (conn->numtab_tdo == nullptr) {
+        WCHAR name[DB_NAME_OUT_UNITS] = {0};
+        ZES_wsprintf(name, DB_NAME_OUT_UNITS, "%U.ZELNumTab", conn->instance_owner);
+        OCIType* tdo = nullptr;
+        if (db_oci_get_tdo(conn, conn->instance_owner[0] ? name : u"ZELNumTab", &tdo) != 0)
+            throwStatement(sda, DB_ERR_DBMS);
+        conn->numtab_tdo = tdo;
+    }
+    if (r.raster_id_list == nullptr &&
+        db_oci_new_object(conn, conn->numtab_tdo, OCI_TYPECODE_VARRAY, &r.raster_id_list) != 0)
+        throwStatement(sda, DB_ERR_DBMS);
+    r.raster_id_list_ind = OCI_IND_NOTNULL;
+    void* ind = &r.raster_id_list_ind;
+    check(sda, db_sda_bind_object_by_name(sda, ":numtab", conn->numtab_tdo, &r.raster_id_list, 108,
+                                          &ind));
+}
+
+} // namespace dbraster
+
 // ---- The band query of a query stream -------------------------------------------------
 
 namespace {
@@ -206,23 +229,8 @@ void bandQueryPrepare(_DB_StreamRecord* s, DB_RasterStream& r) {
     } else {
         std::memset(r.sort_list, 0, size_t(rows) * sizeof(DB_RasterSortEntry));
     }
-    _DB_ConnectionRecord* conn = s->conn;
-    if (conn->numtab_tdo == nullptr) {
-        WCHAR name[DB_NAME_OUT_UNITS] = {0};
-        ZES_wsprintf(name, DB_NAME_OUT_UNITS, "%U.ZELNumTab", conn->instance_owner);
-        OCIType* tdo = nullptr;
-        if (db_oci_get_tdo(conn, conn->instance_owner[0] ? name : u"ZELNumTab", &tdo) != 0)
-            throwStatement(sda, DB_ERR_DBMS);
-        conn->numtab_tdo = tdo;
-    }
-    if (r.raster_id_list == nullptr &&
-        db_oci_new_object(conn, conn->numtab_tdo, OCI_TYPECODE_VARRAY, &r.raster_id_list) != 0)
-        throwStatement(sda, DB_ERR_DBMS);
-    r.raster_id_list_ind = OCI_IND_NOTNULL;
     initBandArray(r.band_array, s->rows_per_fetch > 0 ? s->rows_per_fetch : 10);
-    void* ind = &r.raster_id_list_ind;
-    check(sda, db_sda_bind_object_by_name(sda, ":numtab", conn->numtab_tdo, &r.raster_id_list, 108,
-                                          &ind));
+    bindRasterIdList(s, r, sda);
     bindBandColumns(sda, r.band_array);
     r.bands_prepared = 1;
 }

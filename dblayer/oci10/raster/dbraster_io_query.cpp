@@ -18,16 +18,7 @@
 
 using namespace dbraster;
 
-namespace {
-
-constexpr int kGeoRasterKind = 2;
-constexpr int kBadValue = -66;
-
-DB_SDA_DEF* tileSlot(_DB_StreamRecord* s) {
-    DB_SDA_DEF* sda = &s->raster_sda[DB_RASTER_SDA_TILE];
-    openSlot(s->conn, sda);
-    return sda;
-}
+namespace dbraster {
 
 // Counters reset; the buffer (4 x R bytes) allocated once; capacity rows of
 // `row_bytes` bytes.
@@ -58,6 +49,19 @@ int32_t nextRow(DB_SDA_DEF* sda, DB_TILE_ARRAY& a) {
         }
     }
     return a.consumed % a.capacity;
+}
+
+} // namespace dbraster
+
+namespace {
+
+constexpr int kGeoRasterKind = 2;
+constexpr int kBadValue = -66;
+
+DB_SDA_DEF* tileSlot(_DB_StreamRecord* s) {
+    DB_SDA_DEF* sda = &s->raster_sda[DB_RASTER_SDA_TILE];
+    openSlot(s->conn, sda);
+    return sda;
 }
 
 void generateTileQuery(_DB_StreamRecord* s, DB_RasterStream& r, bool& fresh) {

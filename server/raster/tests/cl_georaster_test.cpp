@@ -7,7 +7,6 @@
 // its level. Deleting the row takes its tiles with it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -72,6 +71,59 @@ std::string extError(ZE_STREAM s) {
     return text;
 }
 
+// The tiles of the current row a query hands out (at the constraint's
+// level; null: level 0), drawn into an image of w x h cells: the cells, the
+// tiles per (row, column), the band ids and levels seen, the last answer.
+struct TilesRead {
+    std::vector<unsigned char> cells;
+    std::vector<int> seen;
+    std::vector<LONG> bands, levels;
+    int end = 0;
+};
+TilesRead readTiles(ZE_STREAM s, ZE_RASCONSTRAINT* constraint, LONG w, LONG h, LONG tile) {
+    TilesRead out;
+    out.cells.assign(static_cast<size_t>(w * h), 0);
+    const LONG across = (w + tile - 1) / tile, down = (h + tile - 1) / tile;
+    out.seen.assign(static_cast<size_t>(across * down), 0);
+    EXPECT_EQ(ZE_stream_query_raster_tile(s, constraint), 0);
+    for (int k = 0; k < 100; ++k) {
+        ZE_RASTILEINFO t;
+        ZES_initialize_rastileinfo(&t);
+        if ((out.end = ZE_stream_get_raster_tile(s, &t)) != 0)
+            break;
+        out.bands.push_back(t.band_id);
+        out.levels.push_back(t.level);
+        if (t.length < tile * tile || t.row < 0 || t.row >= down || t.column < 0 ||
+            t.column >= across) {
+            ADD_FAILURE() << "tile " << t.row << "," << t.column << " of " << t.length;
+            continue;
+        }
+        ++out.seen[static_cast<size_t>(t.row * across + t.column)];
+        const unsigned char* px = static_cast<const unsigned char*>(t.pixels);
+        for (LONG y = 0; y < tile; ++y)
+            for (LONG x = 0; x < tile; ++x) {
+                const LONG gx = t.column * tile + x, gy = t.row * tile + y;
+                if (gx < w && gy < h)
+                    out.cells[static_cast<size_t>(gy * w + gx)] = px[y * tile + x];
+            }
+    }
+    return out;
+}
+
+// An 8-bit raster of the image for the client's insert or update.
+ZE_RASTERATTR* rasterOf(GeoTiff& image, LONG tile) {
+    const ZE_ENVELOPE extent = image.extent();
+    ZE_RASTERATTR* attr = nullptr;
+    EXPECT_EQ(ZE_rasterattr_create(&attr, 1), 0);
+    EXPECT_EQ(ZE_rasterattr_set_image_size(attr, image.width, image.height, 1), 0);
+    EXPECT_EQ(ZE_rasterattr_set_tile_size(attr, tile, tile), 0);
+    EXPECT_EQ(ZE_rasterattr_set_pixel_type(attr, ZE_PIXEL_8BIT_U), 0);
+    EXPECT_EQ(ZE_rasterattr_set_compression_type(attr, ZE_RASTER_COMPRESSION_NONE), 0);
+    EXPECT_EQ(ZE_rasterattr_set_extent(attr, &extent), 0);
+    EXPECT_EQ(ZE_rasterattr_set_callback(attr, &GeoTiff::callback, &image), 0);
+    return attr;
+}
+
 class ClGeoRaster : public ClStreamFixture {
   protected:
     void SetUp() override {
@@ -123,14 +175,7 @@ class ClGeoRaster : public ClStreamFixture {
 TEST_F(ClGeoRaster, AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile) {
     const LONG w = image.width, h = image.height, tile = 16;
     const ZE_ENVELOPE extent = image.extent();
-    ZE_RASTERATTR* attr = nullptr;
-    ASSERT_EQ(ZE_rasterattr_create(&attr, 1), 0);
-    ASSERT_EQ(ZE_rasterattr_set_image_size(attr, w, h, 1), 0);
-    ASSERT_EQ(ZE_rasterattr_set_tile_size(attr, tile, tile), 0);
-    ASSERT_EQ(ZE_rasterattr_set_pixel_type(attr, ZE_PIXEL_8BIT_U), 0);
-    ASSERT_EQ(ZE_rasterattr_set_compression_type(attr, ZE_RASTER_COMPRESSION_NONE), 0);
-    ASSERT_EQ(ZE_rasterattr_set_extent(attr, &extent), 0);
-    ASSERT_EQ(ZE_rasterattr_set_callback(attr, &GeoTiff::callback, &image), 0);
+    ZE_RASTERATTR* attr = rasterOf(image, tile);
     ZE_STREAM s = nullptr;
     ASSERT_EQ(ZE_stream_create(c, &s), 0);
     const WCHAR* cols[] = {u"ID", u"IMAGE"};
@@ -188,31 +233,11 @@ TEST_F(ClGeoRaster, AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile) {
     EXPECT_NEAR(band.envelope.maxy, extent.maxy, 1e-6);
     const LONG band_id = band.values[ZE_RASBAND_ID];
     ZE_rasterattr_free(got);
-    ASSERT_EQ(ZE_stream_query_raster_tile(s, nullptr), 0);
-    std::vector<unsigned char> read(static_cast<size_t>(w * h), 0);
-    std::vector<int> seen(static_cast<size_t>(across * down), 0);
-    int end = 0;
-    for (int k = 0; k < 100; ++k) {
-        ZE_RASTILEINFO t;
-        ZES_initialize_rastileinfo(&t);
-        if ((end = ZE_stream_get_raster_tile(s, &t)) != 0)
-            break;
-        EXPECT_EQ(t.band_id, band_id);
-        ASSERT_GE(t.length, tile * tile);
-        ASSERT_LT(t.row, down);
-        ASSERT_LT(t.column, across);
-        ++seen[static_cast<size_t>(t.row * across + t.column)];
-        const unsigned char* px = static_cast<const unsigned char*>(t.pixels);
-        for (LONG y = 0; y < tile; ++y)
-            for (LONG x = 0; x < tile; ++x) {
-                const LONG gx = t.column * tile + x, gy = t.row * tile + y;
-                if (gx < w && gy < h)
-                    read[static_cast<size_t>(gy * w + gx)] = px[y * tile + x];
-            }
-    }
-    EXPECT_EQ(end, ZE_FINISHED);
-    EXPECT_EQ(seen, std::vector<int>(seen.size(), 1));
-    EXPECT_EQ(read, image.pixels);
+    const TilesRead read = readTiles(s, nullptr, w, h, tile);
+    EXPECT_EQ(read.end, ZE_FINISHED);
+    EXPECT_EQ(read.seen, std::vector<int>(read.seen.size(), 1));
+    EXPECT_EQ(read.bands, std::vector<LONG>(read.bands.size(), band_id));
+    EXPECT_EQ(read.cells, image.pixels);
     EXPECT_EQ(ZE_stream_fetch(s), ZE_FINISHED);
     ZE_stream_free(s);
 
@@ -248,33 +273,17 @@ TEST_F(ClGeoRaster, AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile) {
     ZE_RASCONSTRAINT* level1 = nullptr;
     ASSERT_EQ(ZE_rasconstraint_create(&level1), 0);
     ASSERT_EQ(ZE_rasconstraint_set_level(level1, 1), 0);
-    ASSERT_EQ(ZE_stream_query_raster_tile(s, level1), 0);
-    std::vector<unsigned char> half(static_cast<size_t>(w1 * h1), 0), expected(half.size(), 0);
+    std::vector<unsigned char> expected(static_cast<size_t>(w1 * h1), 0);
     for (LONG y = 0; y < h1; ++y)
         for (LONG x = 0; x < w1; ++x)
             expected[static_cast<size_t>(y * w1 + x)] =
                 image.pixels[static_cast<size_t>(2 * y * w + 2 * x)];
-    int tiles1 = 0;
-    for (int k = 0; k < 100; ++k) {
-        ZE_RASTILEINFO t;
-        ZES_initialize_rastileinfo(&t);
-        if ((end = ZE_stream_get_raster_tile(s, &t)) != 0)
-            break;
-        ++tiles1;
-        EXPECT_EQ(t.level, 1);
-        ASSERT_GE(t.length, tile * tile);
-        const unsigned char* px = static_cast<const unsigned char*>(t.pixels);
-        for (LONG y = 0; y < tile; ++y)
-            for (LONG x = 0; x < tile; ++x) {
-                const LONG gx = t.column * tile + x, gy = t.row * tile + y;
-                if (gx < w1 && gy < h1)
-                    half[static_cast<size_t>(gy * w1 + gx)] = px[y * tile + x];
-            }
-    }
+    const TilesRead half = readTiles(s, level1, w1, h1, tile);
     ZE_rasconstraint_free(level1);
-    EXPECT_EQ(end, ZE_FINISHED);
-    EXPECT_EQ(tiles1, across1 * down1);
-    EXPECT_EQ(half, expected);
+    EXPECT_EQ(half.end, ZE_FINISHED);
+    EXPECT_EQ(half.seen, std::vector<int>(half.seen.size(), 1));
+    EXPECT_EQ(half.levels, std::vector<LONG>(half.levels.size(), 1));
+    EXPECT_EQ(half.cells, expected);
     ZE_stream_free(s);
 
     // The row's raster replaced by an update: the new raster's blocks take
@@ -283,13 +292,7 @@ TEST_F(ClGeoRaster, AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile) {
     second.next = 0;
     for (unsigned char& p : second.pixels)
         p = static_cast<unsigned char>(255 - p);
-    ASSERT_EQ(ZE_rasterattr_create(&attr, 1), 0);
-    ASSERT_EQ(ZE_rasterattr_set_image_size(attr, w, h, 1), 0);
-    ASSERT_EQ(ZE_rasterattr_set_tile_size(attr, tile, tile), 0);
-    ASSERT_EQ(ZE_rasterattr_set_pixel_type(attr, ZE_PIXEL_8BIT_U), 0);
-    ASSERT_EQ(ZE_rasterattr_set_compression_type(attr, ZE_RASTER_COMPRESSION_NONE), 0);
-    ASSERT_EQ(ZE_rasterattr_set_extent(attr, &extent), 0);
-    ASSERT_EQ(ZE_rasterattr_set_callback(attr, &GeoTiff::callback, &second), 0);
+    attr = rasterOf(second, tile);
     ASSERT_EQ(ZE_stream_create(c, &s), 0);
     ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, u"ID = 1"), 0);
     ASSERT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind_img), 0);
@@ -304,23 +307,9 @@ TEST_F(ClGeoRaster, AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile) {
     ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
     ASSERT_EQ(ZE_stream_execute(s), 0);
     ASSERT_EQ(ZE_stream_fetch(s), 0);
-    ASSERT_EQ(ZE_stream_query_raster_tile(s, nullptr), 0);
-    std::fill(read.begin(), read.end(), 0);
-    for (int k = 0; k < 100; ++k) {
-        ZE_RASTILEINFO t;
-        ZES_initialize_rastileinfo(&t);
-        if ((end = ZE_stream_get_raster_tile(s, &t)) != 0)
-            break;
-        const unsigned char* px = static_cast<const unsigned char*>(t.pixels);
-        for (LONG y = 0; y < tile; ++y)
-            for (LONG x = 0; x < tile; ++x) {
-                const LONG gx = t.column * tile + x, gy = t.row * tile + y;
-                if (gx < w && gy < h)
-                    read[static_cast<size_t>(gy * w + gx)] = px[y * tile + x];
-            }
-    }
-    EXPECT_EQ(end, ZE_FINISHED);
-    EXPECT_EQ(read, second.pixels);
+    const TilesRead replaced = readTiles(s, nullptr, w, h, tile);
+    EXPECT_EQ(replaced.end, ZE_FINISHED);
+    EXPECT_EQ(replaced.cells, second.pixels);
     ZE_stream_free(s);
 
     // The row's delete takes its raster's blocks and system entry.

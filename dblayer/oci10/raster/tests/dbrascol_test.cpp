@@ -20,6 +20,7 @@
 #include "dbget_layer.h"
 #include "dbinstance_list.h"
 #include "dblog_io.h"
+#include "dbobject.h"
 #include "dbrascol.h"
 #include "dbregistry_io.h"
 #include "dbregistry_mv.h"
@@ -416,6 +417,22 @@ TEST(DbRasterColumnOnPg, AGeoRasterColumnMakesItsDataTableColumnAndTrigger) {
         LONG max = -1;
         EXPECT_EQ(DB_raster_get_max_id(c.get(), 5, &max), 0) << narrow(c->xerr.err_msg1);
         EXPECT_EQ(max, 0);
+        // A view's raster column shows the base column's raster data table.
+        EXPECT_EQ(run("INSERT INTO zel.zel_rdt_5 (rasterid, pyramidlevel, bandblocknumber, "
+                      "rowblocknumber, columnblocknumber) VALUES (8, 0, 0, 0, 0)"),
+                  0);
+        raw("DROP VIEW IF EXISTS zel.images_v CASCADE");
+        ASSERT_EQ(as(c, "CREATE VIEW images_v AS SELECT objectid, photo FROM images"), 0);
+        ZE_RASCOLINFO v = columnOf(6, u"photo", (2 << 16) | DB_RASCOL_OF_VIEW);
+        ZES_wstrcpy(v.table, u"IMAGES_V");
+        ZES_wstrcpy(v.owner, u"ZEL");
+        v.base_id = 5;
+        ASSERT_EQ(DB_rastercolumn_create_views(c.get(), &v), 0) << narrow(c->xerr.err_msg1);
+        EXPECT_EQ(pg("SELECT string_agg(rasterid::text, ',') FROM zel.zel_rdt_6"), "8");
+        ASSERT_EQ(DB_rastercolumn_drop_views(c.get(), &v), 0);
+        EXPECT_FALSE(exists("zel.zel_rdt_6"));
+        EXPECT_EQ(run("DELETE FROM zel.zel_rdt_5"), 0);
+        raw("DROP VIEW IF EXISTS zel.images_v CASCADE");
 
         ASSERT_EQ(dropColumn(c, &r, reg), 0) << narrow(c->xerr.err_msg1);
         EXPECT_FALSE(exists("zel.zel_rdt_5"));
@@ -442,6 +459,7 @@ TEST(DbRasterColumnOnPg, AGeoRasterColumnMakesItsDataTableColumnAndTrigger) {
 // statistics under the band's subLayer, added when missing, replaced when
 // there), read back as the engine's serialized objects, and removed.
 TEST(DbRasterColumnOnPg, GeoRasterBandObjectsLiveInTheMetadata) {
+    EXPECT_EQ(db_oci_xml_db_available(), 1); // the 10g build's XML DB support
     ORA_NEED_PG();
     RasterLayer c;
     ASSERT_TRUE(connectUser(c, "zel"));
