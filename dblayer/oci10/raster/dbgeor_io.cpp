@@ -216,19 +216,6 @@ int32_t number(const std::string& text) {
     return text.empty() ? 0 : int32_t(std::strtol(text.c_str(), nullptr, 10));
 }
 
-void appendBand(DB_RasterBandList& list, const ZE_RASBANDINFO& band) {
-    if (list.count == list.capacity) {
-        const int32_t want = list.capacity == 0 ? 4 : list.capacity * 2;
-        auto* grown = static_cast<ZE_RASBANDINFO*>(
-            std::realloc(list.bands, size_t(want) * sizeof(ZE_RASBANDINFO)));
-        if (grown == nullptr)
-            throw int(DB_ERR_NO_MEMORY);
-        list.bands = grown;
-        list.capacity = want;
-    }
-    list.bands[list.count++] = band;
-}
-
 // The raster column's owner, table and column names.
 void columnNames(_DB_ConnectionRecord* conn, LONG id, WCHAR* owner, WCHAR* table, WCHAR* column) {
     const int rc = db_rastercolumn_read_names(conn, id, owner, table, column);
@@ -375,16 +362,7 @@ void processMetadata(_DB_StreamRecord* s, const DB_GeorState& g, int32_t m, int3
 void collect(_DB_StreamRecord* s) {
     DB_RasterStream& r = *db_raster_stream(s);
     DB_GeorState& g = stateOf(s);
-    const int32_t rows = std::max(1, s->rows_per_fetch);
-    if (r.band_lists == nullptr) {
-        r.band_lists =
-            static_cast<DB_RasterBandList*>(std::calloc(size_t(rows), sizeof(DB_RasterBandList)));
-        if (r.band_lists == nullptr)
-            throw int(DB_ERR_NO_MEMORY);
-        r.band_list_rows = rows;
-    }
-    for (int32_t i = 0; i < r.band_list_rows; ++i)
-        r.band_lists[i].count = 0;
+    const int32_t rows = resetBandLists(s, r);
     if (!r.bands_prepared)
         metadataPrepare(s, r, g);
     DB_SDA_DEF* sda = &s->raster_sda[DB_RASTER_SDA_BAND];
@@ -505,28 +483,7 @@ void tileQuery(_DB_StreamRecord* s, DB_RasterStream& r) {
         r.tile_sql = sql.release();
     }
     DB_SDA_DEF* sda = tileSlot(s);
-    if (fresh || !slotPrepared(sda)) {
-        const int binds = (r.band_count <= 0 ? 2 : r.band_count + 2) + (r.envelope_given ? 4 : 0);
-        prepareSlot(sda, binds, 5, r.tile_sql);
-    }
-    bindInt(sda, ":rasterId", &r.raster_id);
-    bindInt(sda, ":pyramidLevel", &r.level);
-    if (r.band_count == 1) {
-        bindInt(sda, ":bandBlockNumber", &r.bands[0]);
-    } else {
-        for (int32_t i = 0; i < r.band_count; ++i) {
-            char name[40];
-            std::snprintf(name, sizeof name, ":bandBlockNumber%d", int(r.bands[i]));
-            bindInt(sda, name, &r.bands[i]);
-        }
-    }
-    if (r.envelope_given) {
-        bindInt(sda, ":miny", &r.min_row);
-        bindInt(sda, ":minx", &r.min_column);
-        bindInt(sda, ":maxy", &r.max_row);
-        bindInt(sda, ":maxx", &r.max_column);
-    }
-    r.raster_id = 0;
+    bindTileConstraint(sda, r, fresh, 5, ":rasterId", ":pyramidLevel", ":bandBlockNumber");
     DB_TILE_ARRAY& a = r.tile_array;
     if (a.slot_size <= 0)
         throw int(-66);

@@ -188,6 +188,33 @@ void bindRasterIdList(_DB_StreamRecord* s, DB_RasterStream& r, DB_SDA_DEF* sda) 
                                           &ind));
 }
 
+void appendBand(DB_RasterBandList& list, const ZE_RASBANDINFO& band) {
+    if (list.count == list.capacity) {
+        const int32_t want = list.capacity == 0 ? 4 : list.capacity * 2;
+        auto* grown = static_cast<ZE_RASBANDINFO*>(
+            std::realloc(list.bands, size_t(want) * sizeof(ZE_RASBANDINFO)));
+        if (grown == nullptr)
+            throw int(DB_ERR_NO_MEMORY);
+        list.bands = grown;
+        list.capacity = want;
+    }
+    list.bands[list.count++] = band;
+}
+
+int32_t resetBandLists(_DB_StreamRecord* s, DB_RasterStream& r) {
+    const int32_t rows = std::max(1, s->rows_per_fetch);
+    if (r.band_lists == nullptr) {
+        r.band_lists =
+            static_cast<DB_RasterBandList*>(std::calloc(size_t(rows), sizeof(DB_RasterBandList)));
+        if (r.band_lists == nullptr)
+            throw int(DB_ERR_NO_MEMORY);
+        r.band_list_rows = rows;
+    }
+    for (int32_t i = 0; i < r.band_list_rows; ++i)
+        r.band_lists[i].count = 0;
+    return rows;
+}
+
 } // namespace dbraster
 
 // ---- The band query of a query stream -------------------------------------------------
@@ -235,31 +262,8 @@ void bandQueryPrepare(_DB_StreamRecord* s, DB_RasterStream& r) {
     r.bands_prepared = 1;
 }
 
-// Appends the record to the band list of the batch row.
-void appendBand(DB_RasterBandList& list, const ZE_RASBANDINFO& band) {
-    if (list.count == list.capacity) {
-        const int32_t want = list.capacity == 0 ? 4 : list.capacity * 2;
-        auto* grown = static_cast<ZE_RASBANDINFO*>(
-            std::realloc(list.bands, size_t(want) * sizeof(ZE_RASBANDINFO)));
-        if (grown == nullptr)
-            throw int(DB_ERR_NO_MEMORY);
-        list.bands = grown;
-        list.capacity = want;
-    }
-    list.bands[list.count++] = band;
-}
-
 void collectBands(_DB_StreamRecord* s, DB_RasterStream& r) {
-    const int32_t rows = std::max(1, s->rows_per_fetch);
-    if (r.band_lists == nullptr) {
-        r.band_lists =
-            static_cast<DB_RasterBandList*>(std::calloc(size_t(rows), sizeof(DB_RasterBandList)));
-        if (r.band_lists == nullptr)
-            throw int(DB_ERR_NO_MEMORY);
-        r.band_list_rows = rows;
-    }
-    for (int32_t i = 0; i < r.band_list_rows; ++i)
-        r.band_lists[i].count = 0;
+    const int32_t rows = resetBandLists(s, r);
     DB_SDA_DEF* sda = &s->raster_sda[DB_RASTER_SDA_BAND];
     // The raster ids of the batch, sorted.
     _DB_ConnectionRecord* conn = s->conn;

@@ -127,6 +127,7 @@ inline uint32_t getLe32(const char* p) {
 struct DB_RasterStream;
 struct DB_BAND_ARRAY;
 struct DB_TILE_ARRAY;
+struct DB_RasterBandList;
 struct ZE_RASBANDINFO;
 
 namespace dbraster {
@@ -149,6 +150,18 @@ void initTileArray(DB_RasterStream& r, int64_t row_bytes);
 // The next row of the tile array (fetching when it is used up): its slot
 // index, or -1 at the end.
 int32_t nextRow(DB_SDA_DEF* sda, DB_TILE_ARRAY& a);
+// The tile query's statement prepared when it is new (with `columns`
+// output columns) and the stream's raster constraint bound: the raster id
+// and level under their names, one band under the band name or each under
+// the name followed by its number, the envelope as :minx .. :maxy. The
+// raster id is set to 0.
+void bindTileConstraint(DB_SDA_DEF* sda, DB_RasterStream& r, bool fresh, int columns,
+                        const char* id, const char* level, const char* band);
+// Appends the record to a batch row's band list (throws -12).
+void appendBand(DB_RasterBandList& list, const ZE_RASBANDINFO& band);
+// The band lists of a query's batch made (rows_per_fetch of them, the first
+// time) and emptied: their number.
+int32_t resetBandLists(_DB_StreamRecord* s, DB_RasterStream& r);
 // The raster ids of a band query's batch bound as the number table
 // ":numtab" of the slot (the collection made on first use).
 void bindRasterIdList(_DB_StreamRecord* s, DB_RasterStream& r, DB_SDA_DEF* sda);

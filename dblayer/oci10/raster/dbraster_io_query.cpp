@@ -51,6 +51,32 @@ int32_t nextRow(DB_SDA_DEF* sda, DB_TILE_ARRAY& a) {
     return a.consumed % a.capacity;
 }
 
+void bindTileConstraint(DB_SDA_DEF* sda, DB_RasterStream& r, bool fresh, int columns,
+                        const char* id, const char* level, const char* band) {
+    if (fresh || !slotPrepared(sda)) {
+        const int binds = (r.band_count <= 0 ? 2 : r.band_count + 2) + (r.envelope_given ? 4 : 0);
+        prepareSlot(sda, binds, columns, r.tile_sql);
+    }
+    bindInt(sda, id, &r.raster_id);
+    bindInt(sda, level, &r.level);
+    if (r.band_count == 1) {
+        bindInt(sda, band, &r.bands[0]);
+    } else {
+        for (int32_t i = 0; i < r.band_count; ++i) {
+            char name[48];
+            std::snprintf(name, sizeof name, "%s%d", band, int(r.bands[i]));
+            bindInt(sda, name, &r.bands[i]);
+        }
+    }
+    if (r.envelope_given) {
+        bindInt(sda, ":miny", &r.min_row);
+        bindInt(sda, ":minx", &r.min_column);
+        bindInt(sda, ":maxy", &r.max_row);
+        bindInt(sda, ":maxx", &r.max_column);
+    }
+    r.raster_id = 0;
+}
+
 } // namespace dbraster
 
 namespace {
@@ -106,28 +132,7 @@ void generateTileQuery(_DB_StreamRecord* s, DB_RasterStream& r, bool& fresh) {
 
 void prepareTileQuery(_DB_StreamRecord* s, DB_RasterStream& r, bool fresh) {
     DB_SDA_DEF* sda = tileSlot(s);
-    if (fresh || !slotPrepared(sda)) {
-        const int binds = (r.band_count <= 0 ? 2 : r.band_count + 2) + (r.envelope_given ? 4 : 0);
-        prepareSlot(sda, binds, 7, r.tile_sql);
-    }
-    bindInt(sda, ":raster_id", &r.raster_id);
-    bindInt(sda, ":rrd_factor", &r.level);
-    if (r.band_count == 1) {
-        bindInt(sda, ":sequence_nbr", &r.bands[0]);
-    } else {
-        for (int32_t i = 0; i < r.band_count; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, ":sequence_nbr%d", int(r.bands[i]));
-            bindInt(sda, name, &r.bands[i]);
-        }
-    }
-    if (r.envelope_given) {
-        bindInt(sda, ":miny", &r.min_row);
-        bindInt(sda, ":minx", &r.min_column);
-        bindInt(sda, ":maxy", &r.max_row);
-        bindInt(sda, ":maxx", &r.max_column);
-    }
-    r.raster_id = 0;
+    bindTileConstraint(sda, r, fresh, 7, ":raster_id", ":rrd_factor", ":sequence_nbr");
     DB_TILE_ARRAY& a = r.tile_array;
     if (a.slot_size <= 0)
         throw int(kBadValue);
