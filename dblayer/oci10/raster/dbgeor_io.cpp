@@ -797,40 +797,21 @@ int db_geor_init_tile_query(_DB_StreamRecord* s) {
     return onStream(s, "RasterTileQuery::initialize()", [&] { tileQuery(s, *r); });
 }
 
-int db_geor_fetch_tile(_DB_StreamRecord* s, LONG raster_id, DB_RASTER_TILE* tile) {
-    DB_RasterStream* r = s->raster_state;
-    DB_SDA_DEF* sda = &s->raster_sda[DB_RASTER_SDA_TILE];
-    if (r == nullptr || r->tile_array.buffer_size <= 0 || !slotPrepared(sda))
-        return ZE_INVALID_POINTER;
-    try {
-        DB_TILE_ARRAY& a = r->tile_array;
-        if (raster_id != r->raster_id) {
-            r->raster_id = raster_id;
-            a.fetched = a.consumed = a.end_status = 0;
-        }
-        const int32_t k = nextRow(sda, a);
-        if (k < 0)
-            return ZE_FINISHED;
-        int count = 0;
-        const ZE_RASBANDINFO* bands = nullptr;
-        db_raster_current_row_bands(s, &count, &bands);
-        tile->band_id = a.band_ids[k] + 1;
-        tile->level = a.levels[k];
-        tile->row = a.rows[k];
-        tile->column = a.columns[k];
-        tile->length = a.lengths[k];
-        tile->band_types = count > 0 ? bands[0].values[ZE_RASBAND_TYPES] : 0;
-        tile->pixel_count = count > 0 ? bands[0].values[ZE_RASBAND_BLOCK_WIDTH] *
-                                            bands[0].values[ZE_RASBAND_BLOCK_HEIGHT]
-                                      : 0;
-        tile->data = a.data + size_t(k) * size_t(a.slot_size);
-        ++a.consumed;
-    } catch (const RasterOciError& e) {
-        return reportStream(s, "DB_stream_fetch_tile()", e);
-    } catch (int code) {
-        return code;
-    }
-    return 0;
+void db_geor_tile_of_row(_DB_StreamRecord* s, int32_t k, DB_RASTER_TILE* tile) {
+    const DB_TILE_ARRAY& a = s->raster_state->tile_array;
+    int count = 0;
+    const ZE_RASBANDINFO* bands = nullptr;
+    db_raster_current_row_bands(s, &count, &bands);
+    tile->band_id = a.band_ids[k] + 1;
+    tile->level = a.levels[k];
+    tile->row = a.rows[k];
+    tile->column = a.columns[k];
+    tile->length = a.lengths[k];
+    tile->band_types = count > 0 ? bands[0].values[ZE_RASBAND_TYPES] : 0;
+    tile->pixel_count = count > 0 ? bands[0].values[ZE_RASBAND_BLOCK_WIDTH] *
+                                        bands[0].values[ZE_RASBAND_BLOCK_HEIGHT]
+                                  : 0;
+    tile->data = a.data + size_t(k) * size_t(a.slot_size);
 }
 
 int db_geor_pixel_query(_DB_StreamRecord* s, LONG raster_id, LONG band, LONG level,

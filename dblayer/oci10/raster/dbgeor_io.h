@@ -38,9 +38,11 @@ int db_geor_row_raster_id(_DB_StreamRecord* stream, int32_t row, int32_t* id);
 int db_geor_collect_bands(_DB_StreamRecord* stream);
 
 // The tile query of the stream's raster constraint over the raster data
-// table, and its next tile (-4 at the end).
+// table.
 int db_geor_init_tile_query(_DB_StreamRecord* stream);
-int db_geor_fetch_tile(_DB_StreamRecord* stream, LONG raster_id, DB_RASTER_TILE* tile);
+// The tile of row k of the tile array: band numbers 1-based, the length
+// as stored, the band types and pixel count of the current row's first band.
+void db_geor_tile_of_row(_DB_StreamRecord* stream, int32_t k, DB_RASTER_TILE* tile);
 // The pixel-data query of one raster, band (1-based), level and tile
 // rectangle: its rows and columns as given (no offsets), each tile's length
 // the caller's.

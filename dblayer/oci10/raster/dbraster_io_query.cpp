@@ -177,8 +177,6 @@ int DB_stream_init_raster_query(_DB_StreamRecord* stream) {
 int DB_stream_fetch_tile(_DB_StreamRecord* stream, LONG raster_id, DB_RASTER_TILE* tile) {
     if (stream == nullptr || tile == nullptr)
         return ZE_INVALID_POINTER;
-    if (stream->raster_storage == kGeoRasterKind)
-        return db_geor_fetch_tile(stream, raster_id, tile);
     DB_RasterStream* r = stream->raster_state;
     DB_SDA_DEF* sda = &stream->raster_sda[DB_RASTER_SDA_TILE];
     if (r == nullptr || r->tile_array.buffer_size <= 0 || !slotPrepared(sda))
@@ -192,6 +190,11 @@ int DB_stream_fetch_tile(_DB_StreamRecord* stream, LONG raster_id, DB_RASTER_TIL
         const int32_t k = nextRow(sda, a);
         if (k < 0)
             return ZE_FINISHED;
+        if (stream->raster_storage == kGeoRasterKind) {
+            db_geor_tile_of_row(stream, k, tile);
+            ++a.consumed;
+            return 0;
+        }
         const char* slot = a.data + size_t(k) * size_t(a.slot_size);
         uint32_t length = getLe32(slot);
         // A stored length beyond the slot is cut to what the slot holds.
