@@ -154,6 +154,20 @@ int db_raster_edit_setup(_DB_StreamRecord* stream);
 // the length, little-endian); length 0 writes the buffered tiles.
 int DB_execute_insert_tile(_DB_StreamRecord* stream, LONG raster_id, LONG band_id, LONG row,
                            LONG column, LONG level, char* buffer, LONG length, LONG max_tile_bytes);
+// The raster object of the row an insert stream writes next, for a raster
+// column of the DBMS's raster type: its metadata document made from the
+// raster's attributes and first band (raster id, sizes, tiling, pixel
+// type, extent, colour map), bound with the row. 0, -1, -12 or -51.
+int db_geor_prepare_metadata(_DB_StreamRecord* stream, const ZE_RASTERATTR* attr,
+                             const ZE_RASBANDINFO* band);
+// Builds (the attribute's requested level, -1 as many as the size allows,
+// with its resampling) or removes (level 0) the pyramid of the raster of
+// the rows the update stream's where clause selects (by_row: the row its
+// key names), committed. -326 on a multiversioned table, -235 without the
+// raster, -66 for a resampling other than 1 to 3.
+int DB_geor_update_pyramid(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                           const STREAM_ROW* row, const ZE_RASCOLINFO* rascol,
+                           const ZE_RASTERATTR* attr, int by_row);
 // Sets the stored level-0 tile of the record's band, row and column aside
 // (its band id negated).
 int DB_stream_save_conflict_tile(_DB_StreamRecord* stream, const DB_RASTER_TILE* tile);

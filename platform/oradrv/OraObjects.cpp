@@ -21,6 +21,7 @@ const OraObjectType kTypes[] = {
      "NUMBER"},
     {ObjKind::SdoDimArray, "MDSYS", "SDO_DIM_ARRAY", 247, "mdsys.sdo_dim_array", "SDO_DIM_ELEMENT"},
     {ObjKind::StGeometry, "ORACOMPAT", "ST_GEOMETRY", 108, "oracompat.st_geometry", ""},
+    {ObjKind::SdoGeoRaster, "MDSYS", "SDO_GEORASTER", 108, "mdsys.sdo_georaster", ""},
 };
 
 std::string upperAscii(std::string_view s) {
@@ -217,6 +218,89 @@ bool byteaFromHex(std::string_view text, std::string& out) {
     return true;
 }
 
+bool geometryText(const OraSdoGeometry& g, std::string& out, OraError& err) {
+    out += '(';
+    if (!numField(g.gtype, out, err))
+        return false;
+    out += ',';
+    if (!numField(g.srid, out, err))
+        return false;
+    out += ',';
+    if (!g.point.null) {
+        std::string p;
+        if (!pointText(g.point, p, err))
+            return false;
+        out += quoted(p);
+    }
+    out += ',';
+    std::string a;
+    if (!g.elemInfoNull) {
+        if (!numArray(g.elemInfo, a, err))
+            return false;
+        out += quoted(a);
+    }
+    out += ',';
+    if (!g.ordinatesNull) {
+        a.clear();
+        if (!numArray(g.ordinates, a, err))
+            return false;
+        out += quoted(a);
+    }
+    out += ')';
+    return true;
+}
+
+bool geoRasterText(const OraSdoGeoRaster& r, std::string& out, OraError& err) {
+    out += '(';
+    if (!numField(r.rasterType, out, err))
+        return false;
+    out += ',';
+    if (!r.spatialExtent.null) {
+        std::string g;
+        if (!geometryText(r.spatialExtent, g, err))
+            return false;
+        out += quoted(g);
+    }
+    out += ',';
+    if (!r.dataTableNull)
+        out += quoted(r.dataTable);
+    out += ',';
+    if (!numField(r.rasterId, out, err))
+        return false;
+    out += ',';
+    if (!r.metadataNull)
+        out += quoted(r.metadata);
+    out += ')';
+    return true;
+}
+
+bool readGeometry(std::string_view text, OraSdoGeometry& g) {
+    std::vector<Cell> f;
+    const bool ok = compositeFields(text, f) && f.size() == 5 && readNum(f[0], g.gtype) &&
+                    readNum(f[1], g.srid) && readPoint(f[2], g.point) &&
+                    readNumArray(f[3], g.elemInfoNull, g.elemInfo) &&
+                    readNumArray(f[4], g.ordinatesNull, g.ordinates);
+    if (ok)
+        g.null = false;
+    return ok;
+}
+
+bool readGeoRaster(std::string_view text, OraSdoGeoRaster& r) {
+    std::vector<Cell> f;
+    if (!compositeFields(text, f) || f.size() != 5 || !readNum(f[0], r.rasterType) ||
+        !readNum(f[3], r.rasterId))
+        return false;
+    r.spatialExtent = OraSdoGeometry{};
+    if (!f[1].null && !readGeometry(f[1].data, r.spatialExtent))
+        return false;
+    r.dataTableNull = f[2].null;
+    r.dataTable = f[2].data;
+    r.metadataNull = f[4].null;
+    r.metadata = f[4].data;
+    r.null = false;
+    return true;
+}
+
 bool stGeometryText(const OraStGeometry& g, std::string& out, OraError& err) {
     out += '(';
     for (const OraNum& n : g.attrs) {
@@ -275,6 +359,8 @@ void* objectNew(const OraObjectType& type) {
         return new (std::nothrow) OraSdoDimArray();
     case ObjKind::StGeometry:
         return new (std::nothrow) OraStGeometry();
+    case ObjKind::SdoGeoRaster:
+        return new (std::nothrow) OraSdoGeoRaster();
     }
     return nullptr;
 }
@@ -297,6 +383,9 @@ void objectFree(const OraObjectType& type, void* object) {
     case ObjKind::StGeometry:
         delete static_cast<OraStGeometry*>(object);
         break;
+    case ObjKind::SdoGeoRaster:
+        delete static_cast<OraSdoGeoRaster*>(object);
+        break;
     }
 }
 
@@ -318,6 +407,9 @@ void objectClear(const OraObjectType& type, void* object) {
     case ObjKind::StGeometry:
         *static_cast<OraStGeometry*>(object) = OraStGeometry();
         break;
+    case ObjKind::SdoGeoRaster:
+        *static_cast<OraSdoGeoRaster*>(object) = OraSdoGeoRaster();
+        break;
     }
 }
 
@@ -331,6 +423,8 @@ bool objectIsNull(const OraObjectType& type, const void* object) {
         return static_cast<const OraSdoDimArray*>(object)->null;
     case ObjKind::StGeometry:
         return static_cast<const OraStGeometry*>(object)->null;
+    case ObjKind::SdoGeoRaster:
+        return static_cast<const OraSdoGeoRaster*>(object)->null;
     case ObjKind::SdoElemInfo:
     case ObjKind::SdoOrdinates:
         break;
@@ -341,38 +435,10 @@ bool objectIsNull(const OraObjectType& type, const void* object) {
 bool objectToPg(const OraObjectType& type, const void* object, std::string& out, OraError& err) {
     out.clear();
     switch (type.kind) {
-    case ObjKind::SdoGeometry: {
-        const auto& g = *static_cast<const OraSdoGeometry*>(object);
-        out += '(';
-        if (!numField(g.gtype, out, err))
-            return false;
-        out += ',';
-        if (!numField(g.srid, out, err))
-            return false;
-        out += ',';
-        if (!g.point.null) {
-            std::string p;
-            if (!pointText(g.point, p, err))
-                return false;
-            out += quoted(p);
-        }
-        out += ',';
-        std::string a;
-        if (!g.elemInfoNull) {
-            if (!numArray(g.elemInfo, a, err))
-                return false;
-            out += quoted(a);
-        }
-        out += ',';
-        if (!g.ordinatesNull) {
-            a.clear();
-            if (!numArray(g.ordinates, a, err))
-                return false;
-            out += quoted(a);
-        }
-        out += ')';
-        return true;
-    }
+    case ObjKind::SdoGeometry:
+        return geometryText(*static_cast<const OraSdoGeometry*>(object), out, err);
+    case ObjKind::SdoGeoRaster:
+        return geoRasterText(*static_cast<const OraSdoGeoRaster*>(object), out, err);
     case ObjKind::SdoPoint:
         return pointText(*static_cast<const OraSdoPoint*>(object), out, err);
     case ObjKind::SdoElemInfo:
@@ -412,16 +478,12 @@ bool objectFromPg(const OraObjectType& type, std::string_view text, void* object
     bool ok = false;
     std::vector<Cell> f;
     switch (type.kind) {
-    case ObjKind::SdoGeometry: {
-        auto& g = *static_cast<OraSdoGeometry*>(object);
-        ok = compositeFields(text, f) && f.size() == 5 && readNum(f[0], g.gtype) &&
-             readNum(f[1], g.srid) && readPoint(f[2], g.point) &&
-             readNumArray(f[3], g.elemInfoNull, g.elemInfo) &&
-             readNumArray(f[4], g.ordinatesNull, g.ordinates);
-        if (ok)
-            g.null = false;
+    case ObjKind::SdoGeometry:
+        ok = readGeometry(text, *static_cast<OraSdoGeometry*>(object));
         break;
-    }
+    case ObjKind::SdoGeoRaster:
+        ok = readGeoRaster(text, *static_cast<OraSdoGeoRaster*>(object));
+        break;
     case ObjKind::SdoPoint: {
         Cell c;
         c.null = false;

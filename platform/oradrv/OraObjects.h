@@ -3,7 +3,8 @@
 // The named object types the driver binds and defines besides the number
 // table: the database's geometry family (MDSYS.SDO_GEOMETRY with its
 // SDO_POINT_TYPE, SDO_ELEM_INFO_ARRAY and SDO_ORDINATE_ARRAY, and the
-// metadata's SDO_DIM_ELEMENT and SDO_DIM_ARRAY), and the engine's own
+// metadata's SDO_DIM_ELEMENT and SDO_DIM_ARRAY), the raster type
+// MDSYS.SDO_GEORASTER, and the engine's own
 // ST_GEOMETRY (thirteen numbers and the points BLOB). A type descriptor comes
 // from the fixed table (findObjectType); an instance is one of the value
 // structures below, made by objectNew and released by objectFree. Numbers
@@ -59,6 +60,19 @@ struct OraSdoDimArray {
     std::vector<OraSdoDimElement> elements;
 };
 
+// SDO_GEORASTER: the raster type, the spatial extent, the raster data
+// table's name, the raster id and the metadata document (its XML text).
+struct OraSdoGeoRaster {
+    bool null = true; // the value itself
+    OraNum rasterType;
+    OraSdoGeometry spatialExtent; // spatialExtent.null: a NULL extent
+    bool dataTableNull = true;
+    std::string dataTable; // UTF-8
+    OraNum rasterId;
+    bool metadataNull = true;
+    std::string metadata; // UTF-8
+};
+
 // ST_GEOMETRY: entity, numpts, minx, miny, maxx, maxy, minz, maxz, minm,
 // maxm, area, len, srid, in this order, and the points.
 enum { kStGeometryNumbers = 13 };
@@ -75,6 +89,7 @@ enum class ObjKind : uint8_t {
     SdoOrdinates, // OraNumberTable
     SdoDimArray,  // OraSdoDimArray
     StGeometry,   // OraStGeometry
+    SdoGeoRaster, // OraSdoGeoRaster
 };
 
 // A type descriptor.

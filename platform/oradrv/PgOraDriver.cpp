@@ -1526,6 +1526,9 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
     changed = false;
     if (!sessionUsable())
         return kError;
+    // A block that ends with COMMIT commits what it did.
+    if (tr_.runAs == RunAs::Block && tr_.commitsAtEnd && !tr_.autonomous)
+        mode = ExecMode::CommitOnSuccess;
     switch (tr_.runAs) {
     case RunAs::NoOp:
         return kSuccess;

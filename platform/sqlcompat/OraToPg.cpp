@@ -248,6 +248,52 @@ void alterAddList(Edit& e) {
     }
 }
 
+// ALTER TABLE t ADD ..., ADD CONSTRAINT c UNIQUE (col.attribute) [USING INDEX
+// ...]: a unique constraint on an attribute of an object column (the raster
+// id of a raster column), which PostgreSQL keeps as a unique index on the
+// field: ALTER TABLE t ADD ...; CREATE UNIQUE INDEX c ON t (((col).attribute)).
+void attributeUniqueConstraint(Edit& e) {
+    size_t add = std::string::npos;
+    for (size_t i = 2; i < e.size(); ++i)
+        if (e.word(i, "ADD")) {
+            add = i;
+            break;
+        }
+    if (add == std::string::npos)
+        return;
+    std::string table;
+    for (size_t i = 2; i < add; ++i)
+        table += tokenSql(e.toks[i]);
+    for (size_t i = add; i + 8 < e.size(); ++i) {
+        const bool first = e.word(i, "ADD");
+        const size_t c = i + 1;
+        if (!(first || (e.symbol(i, ", ADD"))))
+            continue;
+        if (!e.word(c, "CONSTRAINT") || !e.word(c + 2, "UNIQUE") || !e.symbol(c + 3, "(") ||
+            e.toks[c + 4].kind != TokKind::Word || !e.symbol(c + 5, ".") ||
+            e.toks[c + 6].kind != TokKind::Word || !e.symbol(c + 7, ")"))
+            continue;
+        size_t end = c + 8;
+        int depth = 0;
+        while (end < e.size() && !(depth == 0 && e.symbol(end, ", ADD"))) {
+            if (e.symbol(end, "("))
+                ++depth;
+            else if (e.symbol(end, ")"))
+                --depth;
+            ++end;
+        }
+        const std::string index = "CREATE UNIQUE INDEX " + tokenSql(e.toks[c + 1]) + " ON " +
+                                  table + " (((" + tokenSql(e.toks[c + 4]) + ")." +
+                                  tokenSql(e.toks[c + 6]) + "))";
+        e.erase(i, end);
+        if (first && i < e.size() && e.symbol(i, ", ADD"))
+            e.setText(i, "ADD");
+        e.toks.push_back(Token{TokKind::Symbol, ";", 0, false});
+        e.toks.push_back(Token{TokKind::Symbol, index, 0, true});
+        return;
+    }
+}
+
 // WHERE ... ROWNUM = 1 / ROWNUM <= n / ROWNUM < n at the top level of a
 // SELECT becomes LIMIT. Returns false (with error) on a ROWNUM it cannot take.
 bool rownumLimit(Edit& e, std::string_view sql, std::string& error) {
@@ -1626,8 +1672,8 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
         auto it = r.blocks.find(normalizeBlock(sql));
         if (it == r.blocks.end()) {
             // The compiler's subset, else no rule.
-            if (!compileBlock(sql, out.binds, out.blockBody, error, out.autonomous,
-                              &out.blockOwner))
+            if (!compileBlock(sql, out.binds, out.blockBody, error, out.autonomous, &out.blockOwner,
+                              &out.commitsAtEnd))
                 return false;
             out.bindTypes.assign(out.binds.size(), "");
             out.runAs = RunAs::Block;
@@ -2030,6 +2076,7 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
                 }
             }
             alterAddList(e);
+            attributeUniqueConstraint(e);
         }
         // GRANT ... TO PUBLIC WITH GRANT OPTION: PostgreSQL gives PUBLIC no
         // grant option (nor should it).

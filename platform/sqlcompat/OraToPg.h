@@ -55,6 +55,9 @@ struct Translation {
     // RunAs::Block: the block runs in a transaction of its own (PRAGMA
     // AUTONOMOUS_TRANSACTION), which commits when it ends.
     bool autonomous = false;
+    // RunAs::Block: the block ends with COMMIT; the session's transaction
+    // commits when it has run.
+    bool commitsAtEnd = false;
     std::string blockBody; // RunAs::Block: PL/pgSQL body; placeholders are its
                            // parameters, named as them in lower case
     // RunAs::Block: the owner whose packages the block calls (owner.package.

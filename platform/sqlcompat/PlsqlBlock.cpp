@@ -1,5 +1,6 @@
 #include "PlsqlBlock.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "OraToPg.h"
@@ -34,9 +35,15 @@ class BlockCompiler {
         for (Token& t : all)
             if (t.kind != TokKind::Space && t.kind != TokKind::Comment)
                 t_.push_back(std::move(t));
-        for (const Token& t : t_)
-            if (t.kind == TokKind::Bind)
-                bindNames_.push_back(lowerText(t.text));
+        for (size_t k = 0; k < t_.size(); ++k) {
+            if (t_[k].kind == TokKind::Bind)
+                bindNames_.push_back(lowerText(t_[k].text));
+            // A call of the database's raster package, whose pyramid
+            // procedures the block commits after.
+            if (isWord(t_[k], "SDO_GEOR") && k + 1 < t_.size() &&
+                t_[k + 1].kind == TokKind::Symbol && t_[k + 1].text == ".")
+                rasterPackage_ = true;
+        }
         if (word("DECLARE")) {
             ++i_;
             out_ += "DECLARE\n";
@@ -246,10 +253,11 @@ class BlockCompiler {
             out_ += "refcursor"; // a package's cursor type
         else if (type.size() == 3)
             out_ += type[1] + "." + type[2];
-        else if (type.size() == 2)
+        else if (type.size() == 2) {
             out_ += type[0] + "." + type[1];
-        else if (ty == "NUMBER" || ty == "INTEGER" || ty == "PLS_INTEGER" ||
-                 ty == "BINARY_INTEGER" || ty == "NATURAL")
+            objectVars_.push_back(lowerText(local(var))); // an object type's value
+        } else if (ty == "NUMBER" || ty == "INTEGER" || ty == "PLS_INTEGER" ||
+                   ty == "BINARY_INTEGER" || ty == "NATURAL")
             out_ += "numeric";
         else
             out_ += type[0];
@@ -345,6 +353,16 @@ class BlockCompiler {
                     continue;
                 }
                 bool call = symbol("(");
+                // A field of an object column of a trigger's row,
+                // NEW.column.attribute: (NEW.column).attribute.
+                if (parts.size() >= 3 && (isWord(Token{TokKind::Word, parts[0], 0}, "NEW") ||
+                                          isWord(Token{TokKind::Word, parts[0], 0}, "OLD"))) {
+                    out_ += "(" + parts[0] + "." + parts[1] + ")";
+                    for (size_t k = 2; k < parts.size(); ++k)
+                        out_ += "." + parts[k];
+                    out_ += " ";
+                    continue;
+                }
                 if (parts.size() == 3) // owner.package.member
                     out_ += ownerMember(parts) + (call ? "" : "() ");
                 else if (parts.size() == 2 && !call && builtinPackage(parts[0]))
@@ -424,6 +442,16 @@ class BlockCompiler {
         // COMMIT ends an autonomous block's own transaction: the function
         // that runs it commits when it returns. A ROLLBACK in the handler:
         // the handler has undone the block's work already.
+        // The last statement of a block that calls the database's raster
+        // package (its pyramid calls), COMMIT: the session's transaction
+        // commits when the block ends.
+        if (word("COMMIT") && symbol(";", 1) && !autonomous_ && !inHandler_ && commitAllowed_ &&
+            rasterPackage_ && word("END", 2) && i_ + 3 + (symbol(";", 3) ? 1 : 0) == t_.size()) {
+            i_ += 2;
+            commitsAtEnd_ = true;
+            out_ += "NULL;\n";
+            return true;
+        }
         if ((word("COMMIT") || word("ROLLBACK")) && symbol(";", 1) && autonomous_ &&
             (word("COMMIT") || inHandler_)) {
             i_ += 2;
@@ -503,8 +531,13 @@ class BlockCompiler {
         }
         // A single-row INSERT, UPDATE or DELETE: the statement as it is, its
         // row ids as text (a RETURNING ROWID INTO hands the row id back).
-        if ((word("INSERT") && word("INTO", 1)) || word("UPDATE") ||
-            (word("DELETE") && word("FROM", 1))) {
+        // DELETE [FROM] t ...: PostgreSQL writes the FROM.
+        const bool del = word("DELETE");
+        if (del) {
+            i_ += word("FROM", 1) ? 2 : 1;
+            out_ += "DELETE FROM ";
+        }
+        if ((word("INSERT") && word("INTO", 1)) || word("UPDATE") || del) {
             rowidAsText_ = true;
             bool ok = expression({";"});
             rowidAsText_ = false;
@@ -662,6 +695,11 @@ class BlockCompiler {
         for (size_t k = 0; k < targets.size(); ++k)
             into += (k ? ", " : "") + targets[k];
         if (!bulk) {
+            // One object value into a variable of its type: its attributes
+            // fill the variable's (PL/pgSQL fills a row variable by columns).
+            if (items.size() == 1 && std::find(objectVars_.begin(), objectVars_.end(),
+                                               lowerText(targets[0])) != objectVars_.end())
+                items[0] = "(" + items[0] + ").* ";
             out_ += "SELECT ";
             for (size_t k = 0; k < items.size(); ++k)
                 out_ += (k ? ", " : "") + items[k];
@@ -753,11 +791,17 @@ class BlockCompiler {
     // schema (a stored procedure's or trigger's body).
     bool entries_ = false;
     bool inHandler_ = false;
+    bool commitAllowed_ = false;          // a last COMMIT may end the block
+    std::vector<std::string> objectVars_; // variables of an object type, lower case
+    bool commitsAtEnd_ = false;
+    bool rasterPackage_ = false;          // the block calls sdo_geor
     std::vector<std::string> exceptions_; // declared exceptions, upper case
 
   public:
     void callEntries() { entries_ = true; }
+    void allowCommitAtEnd() { commitAllowed_ = true; }
     bool autonomous() const { return autonomous_; }
+    bool commitsAtEnd() const { return commitsAtEnd_; }
     const std::string& owner() const { return owner_; }
 };
 
@@ -776,13 +820,18 @@ bool compileBlock(std::string_view block, std::vector<std::string>& binds, std::
 }
 
 bool compileBlock(std::string_view block, std::vector<std::string>& binds, std::string& body,
-                  std::string& error, bool& autonomous, std::string* packageOwner) {
+                  std::string& error, bool& autonomous, std::string* packageOwner,
+                  bool* commitsAtEnd) {
     binds.clear();
     BlockCompiler c(block, binds);
     if (packageOwner)
         c.callEntries();
+    if (commitsAtEnd)
+        c.allowCommitAtEnd();
     bool ok = c.run(body, error);
     autonomous = c.autonomous();
+    if (commitsAtEnd)
+        *commitsAtEnd = ok && c.commitsAtEnd();
     if (packageOwner)
         *packageOwner = c.owner();
     return ok;

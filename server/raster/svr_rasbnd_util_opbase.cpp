@@ -380,8 +380,15 @@ void RasterOperation::setRasterValue(long column_index) {
         value->count = 1;
     value->bands[0].raster_id = first.raster_id;
     value->bands[0].raster_column_id = first.column_id;
-    if (m_geoRaster)
+    if (m_geoRaster) {
         setBands(value);
+        // The row's raster object, written with the row.
+        ZE_RASTERATTR attr = m_attr;
+        attr.colormap = m_attr.colormap_length > 0 ? m_colormap.data() : nullptr;
+        const int rc = db_geor_prepare_metadata(m_stream->dbStream, &attr, &m_newBands[0]);
+        if (rc != 0)
+            throw rc;
+    }
 }
 
 void RasterOperation::setBands(ZES_ROW_BANDLIST* value) {

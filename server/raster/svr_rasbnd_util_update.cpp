@@ -24,7 +24,6 @@ enum : int32_t {
     kNoSuchRaster = -235,   // "The specified raster does not exist"
     kNoSuchBand = -233,     // "The specified raster band does not exist"
     kMosaicRefused = -303,  // "Image mosaicking is not allowed"
-    kNotImplemented = -83,  // "Function or option not implemented yet"
     kMosaicDelete = 2,
     kAttrSkipLevelOne = 0x1,
     kAttrStoredInterleaveShift = 5,
@@ -260,8 +259,13 @@ void RasterUpdate::georPyramidOperationImp() {
     if ((m_attr.flags & kAttrSkipLevelOne) != 0)
         throwExtendedError(ZEL_RAS_BAD_VALUE,
                            "Skipping level 1 pyramid not supported for SDO_GEORASTER.");
-    // The database layer keeps no GeoRaster objects.
-    throw int(kNotImplemented);
+    // The pyramid is the database's, built or removed in the raster object.
+    SvEditStream* e = m_stream->edit;
+    const int rc = DB_geor_update_pyramid(
+        m_stream->dbStream, e != nullptr ? &e->registration : nullptr,
+        e != nullptr ? &e->row : nullptr, &m_column, &m_attr, m_rowUpdate ? 1 : 0);
+    if (rc != 0)
+        throw rc;
 }
 
 // ---- New band records of a mosaic or pyramid-only update ---------------------------------

@@ -128,6 +128,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClArchiveLayer.SummariesOfAStateCoverTheRowsItSees", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
     {"ClArchiveLayer.SummariesOfAFilteredStreamCoverTheRowsTheFilterSelects", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
     // Rasters.
+    {"ClGeoRaster.AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     {"ClRaster.AColumnIsMadeDescribedListedGrantedAlteredAndDeleted", "its second user is made through the Oracle stand-in's system privileges (a second user's connection to the DB2 instance answers -51)"},
     {"ClRaster.BufferedRowsOfARasterTableLandAndARasterValueIsRefused", "the DB2 insert refuses raster columns in buffered rows (DB_stream_init_array_insert)"},
     {"ClRaster.AViewOfTheRasterColumnCarriesARasterColumnOverItsBase", "views over a raster column on DB2 (DB_rastercolumn_create_views)"},

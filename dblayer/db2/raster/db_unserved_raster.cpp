@@ -8,3 +8,14 @@ int DB_stream_query_raster_id(_DB_StreamRecord* stream, const ZE_REGINFO* regist
                               const STREAM_ROW* row, int row_key, LONG* raster_id) {
     return DB_ERR_NOT_SUPPORTED;
 }
+
+int db_geor_prepare_metadata(_DB_StreamRecord* stream, const ZE_RASTERATTR* attr,
+                             const ZE_RASBANDINFO* band) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int DB_geor_update_pyramid(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                           const STREAM_ROW* row, const ZE_RASCOLINFO* rascol,
+                           const ZE_RASTERATTR* attr, int by_row) {
+    return DB_ERR_NOT_SUPPORTED;
+}

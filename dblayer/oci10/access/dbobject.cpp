@@ -19,10 +19,6 @@
 #include "zelwire.h"
 #include "zelwstr.h"
 
-struct OCIString {
-    std::u16string text;
-};
-
 namespace dbobject_detail {
 
 OCIType numtab_type = {{'T', 'd', 'O', 0}, "ZELNUMTAB", OCI_TYPECODE_VARRAY, nullptr};

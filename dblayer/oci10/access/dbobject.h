@@ -7,7 +7,8 @@
 // (the VARNUM form). The object types are a fixed table: the instance's
 // number-table type ZELNumTab (a VARRAY of NUMBER, bound to the database as
 // a numeric array) and the geometry family of MDSYS (SDO_GEOMETRY,
-// SDO_POINT_TYPE, SDO_ELEM_INFO_ARRAY, SDO_ORDINATE_ARRAY; dbobject_sdo.cpp)
+// SDO_POINT_TYPE, SDO_ELEM_INFO_ARRAY, SDO_ORDINATE_ARRAY, and the raster
+// type SDO_GEORASTER; dbobject_sdo.cpp)
 // with the engine's ST_GEOMETRY of the ST_GEOMETRY owner (same file);
 // every other type name is refused with ORA-4043 ("object does not exist"). Collections, strings
 // and LOB locators live in the layer's memory; a LOB locator names one value of one row of one
@@ -142,7 +143,12 @@ struct SDO_GEORASTER_TYPE {
     SDO_GEOMETRY_TYPE* spatialExtent;
     OCIString* rasterDataTable;
     OCINumber rasterID;
-    void* metadata;
+    void* metadata; // the metadata document (db_oci_geor_metadata)
+};
+struct SDO_GEORASTER_ind {
+    OCIInd _atomic, rasterType;
+    SDO_GEOMETRY_ind spatialExtent;
+    OCIInd rasterDataTable, rasterID, metadata;
 };
 // ST_GEOMETRY (the engine's own type of the ST_GEOMETRY owner): thirteen
 // numbers and the points BLOB's locator, and its fifteen indicators (the
@@ -175,8 +181,9 @@ int db_oci_get_geom_info(_DB_ConnectionRecord* conn, DB_GEOM_HEADER* header,
                          SDO_GEOMETRY_TYPE* geometry, SDO_GEOMETRY_ind* indicators);
 int db_oci_geom_is_null(const SDO_GEOMETRY_ind* indicators);
 
-// The indicator structure of an SDO_GEOMETRY, SDO_POINT_TYPE or
-// ST_GEOMETRY instance (SDO_GEOMETRY_ind, SDO_POINT_ind, ST_GEOMETRY_ind),
+// The indicator structure of an SDO_GEOMETRY, SDO_POINT_TYPE, ST_GEOMETRY or
+// SDO_GEORASTER instance (SDO_GEOMETRY_ind, SDO_POINT_ind, ST_GEOMETRY_ind,
+// SDO_GEORASTER_ind),
 // kept with it: 0, or -1 for anything else (ORA-21560 on the connection).
 int db_oci_object_get_ind(_DB_ConnectionRecord* conn, void* instance, void** indicator);
 
@@ -196,6 +203,18 @@ void* db_oci_object_to_driver(_DB_ConnectionRecord* conn, const OCIType* tdo, vo
 void* db_oci_object_driver_value(const OCIType* tdo, void* instance);
 int db_oci_object_from_driver(_DB_ConnectionRecord* conn, const OCIType* tdo, void* instance,
                               void* indicator, int16_t null);
+// The metadata document of an SDO_GEORASTER instance as UTF-8 text: read
+// (null and 0 when the instance has none), or replaced (the indicator of
+// the metadata set not NULL). 0, or -1 with ORA-21560 for another instance.
+int db_oci_geor_metadata(_DB_ConnectionRecord* conn, void* georaster, const char** text,
+                         size_t* length);
+int db_oci_geor_set_metadata(_DB_ConnectionRecord* conn, void* georaster, const char* text,
+                             size_t length);
+// 1 when the client's XML DB support is there (the 10g build): a GeoRaster's
+// metadata document is loaded into its object and its band objects edited
+// in it; 0 in the 9i build, which builds the document but leaves the
+// object's metadata as it is.
+int db_oci_xml_db_available();
 // data_table receives the UTF-16 text (terminated) in DB_GEOR_DATA_TABLE_UNITS
 // units; a longer name leaves it empty and gives -1 (ORA-1406).
 int db_oci_get_geor_info(_DB_ConnectionRecord* conn, const SDO_GEORASTER_TYPE* georaster,

@@ -22,6 +22,11 @@ struct OCIType {
     const oradrv::OraObjectType* driver_type;
 };
 
+// A string: its UTF-16 text.
+struct OCIString {
+    std::u16string text;
+};
+
 // A collection instance: the elements as the driver binds and defines them
 // (decimal texts and NULL marks), and the OCI-layout copies that
 // db_oci_get_element hands out.
@@ -60,7 +65,7 @@ OCIType* sdo_type_named(_DB_ConnectionRecord* conn, const std::string& upper,
                         const std::u16string& full);
 // The descriptor when p is one of the family's, else null.
 const OCIType* sdo_type_of(const void* p);
-// A new SDO_GEOMETRY, SDO_POINT_TYPE or ST_GEOMETRY instance (all NULL): 0
+// A new SDO_GEOMETRY, SDO_POINT_TYPE, ST_GEOMETRY or SDO_GEORASTER instance (all NULL): 0
 // or kError.
 int sdo_new_instance(_DB_ConnectionRecord* conn, OCIType* tdo, void** instance);
 // Frees an instance of the family; false when p is none.

@@ -135,3 +135,13 @@ int db_sda_LOB_read2(DB_SDA_DEF* sda, OCILobLocator* locator, void* buffer, uint
 }
 
 #endif // ORA9I_BUILD
+
+// The XML DB support of the client: the 10g client loads a GeoRaster's
+// metadata document into its object and edits it; the 9i client has none.
+int db_oci_xml_db_available() {
+#ifndef ORA9I_BUILD
+    return 1;
+#else
+    return 0;
+#endif
+}

@@ -1,6 +1,7 @@
 // Raster and band definition rows, block extents of a band and the tile
 // maintenance of its pyramid levels.
 #include "dbrasbnd_io.h"
+#include "dbgeor_io.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -173,8 +174,14 @@ int32_t ZelRasterOperation::getMaxID(_DB_ConnectionRecord* conn, LONG rastercolu
     const int rc = db_raster_read_column_mask(conn, rastercolumn_id, &mask);
     if (rc != 0)
         throw int(rc);
-    if (((mask >> 16) & 3) == kGeoRasterKind)
-        throw int(DB_RASTER_KIND_NOT_KEPT);
+    if (((mask >> 16) & 3) == kGeoRasterKind) {
+        // The raster ids are those of the business table's objects.
+        int32_t id = 0;
+        const int grc = db_geor_max_raster_id(conn, rastercolumn_id, &id);
+        if (grc != 0)
+            throw int(grc);
+        return id;
+    }
     WCHAR table[DB_NAME_OUT_UNITS] = {0};
     db_make_raster_table_name(conn, nullptr, rastercolumn_id, table);
     SqlText sql;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dbconn.h"
+#include "dbgeor_obj.h"
 #include "dbname.h"
 #include "dboci.h"
 #include "dbrasbnd_io.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr int kGeoRasterKind = 2;
 constexpr int kBadValue = -66;
-constexpr int kUnsupported = -210;
 constexpr int kTruncated = 1406;
 // The room of the first read, by kind from 2: statistics, colour map,
 // transform list, data-model metadata, the 8-byte object.
@@ -27,15 +27,6 @@ constexpr int32_t kFirstRead[] = {4164, 4116, 27320, 4096, 8};
 // A header past this is no object of a band: the row is handed out as the
 // first read got it, shorter than its header says.
 constexpr uint32_t kLargestObject = 64u * 1024 * 1024;
-
-// A statement of its own on the connection, freed with the object.
-struct ObjStatement {
-    DB_SDA_DEF sda{};
-    explicit ObjStatement(_DB_ConnectionRecord* conn) { db_sda_init(conn, &sda); }
-    ~ObjStatement() { db_sda_free(&sda); }
-    ObjStatement(const ObjStatement&) = delete;
-    ObjStatement& operator=(const ObjStatement&) = delete;
-};
 
 uint32_t getBe32(const unsigned char* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
@@ -48,14 +39,6 @@ int storageOf(_DB_ConnectionRecord* conn, LONG rastercolumn_id) {
     if (rc != 0)
         throw int(rc);
     return db_raster_storage_kind(mask);
-}
-
-// The DBMS's raster type keeps statistics and colour maps in its metadata
-// document, which this layer does not serve; it has no place for the rest.
-[[noreturn]] void refuseGeoRaster(LONG type) {
-    if (type == DB_BAND_OBJECT_STATS || type == DB_BAND_OBJECT_COLORMAP)
-        throw int(DB_RASTER_KIND_NOT_KEPT);
-    throw int(kUnsupported);
 }
 
 // "<head><owner>.ZEL_AUX_<n><tail>".
@@ -110,20 +93,25 @@ int RasterBandOperation::verifyObjectType(LONG type) {
 }
 
 void RasterBandOperation::setSerializedObject(_DB_ConnectionRecord* conn, LONG rastercolumn_id,
-                                              LONG, LONG band_id, LONG type, const void* data,
-                                              LONG length, int commit) {
+                                              LONG raster_id, LONG band_id, LONG type,
+                                              const void* data, LONG length, int commit) {
     verifyObjectType(type);
     if (length == 0)
         throw int(kBadValue);
     if (length > 0 && data == nullptr)
         throw int(ZE_INVALID_POINTER);
-    if (storageOf(conn, rastercolumn_id) == kGeoRasterKind)
-        refuseGeoRaster(type);
+    // The DBMS's raster type keeps statistics and colour maps in the
+    // raster's metadata, the band id being the band's number there.
+    if (storageOf(conn, rastercolumn_id) == kGeoRasterKind) {
+        db_geor_set_serialized_object(conn, rastercolumn_id, raster_id, band_id, type, data, length,
+                                      commit);
+        return;
+    }
     int32_t id = band_id;
     int32_t kind = type;
     if (length < 0) {
         const SqlText sql = auxStatement(conn, rastercolumn_id, "DELETE FROM ", kWhere);
-        ObjStatement st(conn);
+        OwnStatement st(conn);
         prepareSlot(&st.sda, 2, 0, sql.c_str());
         bindInt(&st.sda, ":rasterband_id", &id);
         bindInt(&st.sda, ":type", &kind);
@@ -134,7 +122,7 @@ void RasterBandOperation::setSerializedObject(_DB_ConnectionRecord* conn, LONG r
     {
         const SqlText sql =
             auxStatement(conn, rastercolumn_id, "SELECT rasterband_id FROM ", kWhere);
-        ObjStatement st(conn);
+        OwnStatement st(conn);
         int32_t found = 0;
         int16_t ind = 0;
         prepareSlot(&st.sda, 2, 1, sql.c_str());
@@ -150,7 +138,7 @@ void RasterBandOperation::setSerializedObject(_DB_ConnectionRecord* conn, LONG r
                 : auxStatement(conn, rastercolumn_id, "INSERT INTO ",
                                " (rasterband_id, type, object) VALUES (:rasterband_id, :type, "
                                ":object)");
-    ObjStatement st(conn);
+    OwnStatement st(conn);
     prepareSlot(&st.sda, 3, 0, sql.c_str());
     bindInt(&st.sda, ":rasterband_id", &id);
     bindInt(&st.sda, ":type", &kind);
@@ -160,15 +148,18 @@ void RasterBandOperation::setSerializedObject(_DB_ConnectionRecord* conn, LONG r
 }
 
 void RasterBandOperation::getSerializedObject(_DB_ConnectionRecord* conn, LONG rastercolumn_id,
-                                              LONG, LONG band_id, LONG type, void** data,
+                                              LONG raster_id, LONG band_id, LONG type, void** data,
                                               LONG* length) {
     const int index = verifyObjectType(type);
     if (data == nullptr || length == nullptr)
         throw int(ZE_INVALID_POINTER);
     *data = nullptr;
     *length = 0;
-    if (storageOf(conn, rastercolumn_id) == kGeoRasterKind)
-        refuseGeoRaster(type);
+    if (storageOf(conn, rastercolumn_id) == kGeoRasterKind) {
+        db_geor_get_serialized_object(conn, rastercolumn_id, raster_id, band_id, type, data,
+                                      length);
+        return;
+    }
     const SqlText sql = auxStatement(conn, rastercolumn_id, "SELECT object FROM ", kWhere);
     int32_t id = band_id;
     int32_t kind = type;
@@ -178,7 +169,7 @@ void RasterBandOperation::getSerializedObject(_DB_ConnectionRecord* conn, LONG r
     uint16_t got = 0, code = 0;
     const auto read = [&](int32_t room) {
         block.make(size_t(room));
-        ObjStatement st(conn);
+        OwnStatement st(conn);
         int16_t ind = 0;
         got = code = 0;
         prepareSlot(&st.sda, 2, 1, sql.c_str());

@@ -74,9 +74,9 @@ std::u16string instanceOwner(_DB_ConnectionRecord* conn);
 std::u16string upper(const std::u16string& s);
 void copyText(WCHAR* out, size_t units, const std::u16string& s);
 
-// "owner.ZEL_RAS_<n>" and the others with the given owner (bare name when
-// owner is empty).
-enum TableKind { kRaster, kBand, kAux, kBlock };
+// "owner.ZEL_RAS_<n>" and the others (the raster data table ZEL_RDT_<n> of a
+// GeoRaster column last) with the given owner (bare name when owner is empty).
+enum TableKind { kRaster, kBand, kAux, kBlock, kRdt };
 std::u16string tableName(const std::u16string& owner, TableKind kind, LONG id);
 // "owner.table" of the record's business table.
 std::u16string businessTable(const ZE_RASCOLINFO* rascol);

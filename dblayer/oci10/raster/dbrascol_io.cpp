@@ -73,7 +73,8 @@ void copyText(WCHAR* out, size_t units, const std::u16string& s) {
 }
 
 std::u16string tableName(const std::u16string& owner, TableKind kind, LONG id) {
-    static const char* const kPrefix[] = {"ZEL_RAS_", "ZEL_BND_", "ZEL_AUX_", "ZEL_BLK_"};
+    static const char* const kPrefix[] = {"ZEL_RAS_", "ZEL_BND_", "ZEL_AUX_", "ZEL_BLK_",
+                                          "ZEL_RDT_"};
     std::u16string out = owner.empty() ? std::u16string() : owner + u".";
     return out + W(kPrefix[kind]) + W(std::to_string(id).c_str());
 }
@@ -121,6 +122,8 @@ enum {
     kColumnExists = 1430,
     kNoTrigger = 4080,
 };
+// The describe type of an object column.
+enum { kObjectType = 108 };
 
 // Bits of a registration's flags this file reads.
 enum { kHistoryTable = 0x100000 };
@@ -144,10 +147,12 @@ std::u16string ownerOf(const ZE_RASCOLINFO* rascol) {
     return W(rascol->owner);
 }
 
-// The per-column tables in the order of locks and drops: raster, band,
-// block, auxiliary.
+// The per-column tables in the order of locks and drops: the raster data
+// table of a GeoRaster column; else raster, band, block, auxiliary.
 std::vector<std::u16string> dropOrder(const ZE_RASCOLINFO* rascol) {
     const std::u16string owner = ownerOf(rascol);
+    if (kindOf(rascol) == DB_RASTER_GEORASTER)
+        return {tableName(owner, kRdt, rascol->id)};
     return {tableName(owner, kRaster, rascol->id), tableName(owner, kBand, rascol->id),
             tableName(owner, kBlock, rascol->id), tableName(owner, kAux, rascol->id)};
 }
@@ -191,6 +196,33 @@ std::u16string triggerText(const ZE_RASCOLINFO* rascol) {
              "THEN RAISE e; END IF; EXCEPTION WHEN e THEN raise_application_error (-20015, "
              "'Invalid raster ID '||TO_CHAR(:new.%U)); END;",
              C, C, C, C, C);
+    return sql;
+}
+
+// The GeoRaster trigger of a column.
+std::u16string georTriggerText(const ZE_RASCOLINFO* rascol) {
+    const std::u16string c = W(rascol->column);
+    const std::u16string t = W(rascol->table);
+    const std::u16string d = tableName(ownerOf(rascol), kRdt, rascol->id);
+    const char16_t* C = c.c_str();
+    const char16_t* T = t.c_str();
+    std::u16string sql =
+        sqlf("CREATE OR REPLACE TRIGGER GEOR_LAYER_%d", static_cast<int>(rascol->id));
+    sql += sqlf(" AFTER INSERT OR DELETE OR UPDATE OF %U ON %U", C, T);
+    sql +=
+        sqlf(" FOR EACH ROW BEGIN IF DELETING THEN MDSYS.SDO_GEOR_INT.afterDelete(:old.%U); ELSIF "
+             "INSERTING OR (UPDATING AND :old.%U IS NULL AND :new.%U IS NOT NULL) THEN "
+             "MDSYS.SDO_GEOR_INT.afterInsert('%U', '%U', '', :new.%U",
+             C, C, C, T, C, C);
+    sql +=
+        sqlf("); ELSIF UPDATING AND :old.%U IS NOT NULL AND (:new.%U IS NULL OR :new.%U.rasterid "
+             "!= :old.%U.rasterid) THEN DELETE %U WHERE rasterid = :old.%U.rasterid; IF :new.%U "
+             "IS NOT NULL THEN UPDATE USER_SDO_GEOR_SYSDATA ",
+             C, C, C, C, d.c_str(), C, C);
+    sql +=
+        sqlf("SET RASTER_ID = :new.%U.rasterid WHERE TABLE_NAME = '%U' AND COLUMN_NAME = '%U' AND "
+             "RASTER_ID = :old.%U.rasterid; END IF; END IF; END;",
+             C, T, C, C);
     return sql;
 }
 
@@ -262,9 +294,6 @@ int RasterColumnOperation::verifyTable(ZE_RASCOLINFO* rec) {
             rec->mask |=
                 (DB_RASTER_GEORASTER << DB_RASCOL_STORAGE_SHIFT) | DB_RASCOL_STORAGE_CHOSEN;
     }
-    // The DBMS's raster type is not served by this layer.
-    if (kindOf(rec) == DB_RASTER_GEORASTER)
-        return DB_RAS_STORAGE_UNSUPPORTED;
     UPPERCASE(conn_, rec->column, 32);
     if (W(rec->column) == W(table))
         return DB_RAS_COLUMN_NAMED_AS_TABLE;
@@ -284,8 +313,17 @@ int RasterColumnOperation::verifyTable(ZE_RASCOLINFO* rec) {
         return 0;
     if (rc != 0)
         return failed(*this, st);
-    // The column exists: it must be a nullable integer (a column of the
-    // DBMS's raster type cannot exist here).
+    // The column exists. A GeoRaster column is registered as it is, unless
+    // another storage kind was chosen for it; else it must be a nullable
+    // integer.
+    if (p.type == kObjectType && upper(W(p.type_name)) == u"SDO_GEORASTER") {
+        if ((rec->mask & DB_RASCOL_STORAGE_CHOSEN) != 0 && kindOf(rec) != DB_RASTER_GEORASTER)
+            return DB_RAS_INVALID_COLUMN_TYPE;
+        rec->mask = (rec->mask & ~(3 << DB_RASCOL_STORAGE_SHIFT)) |
+                    (DB_RASTER_GEORASTER << DB_RASCOL_STORAGE_SHIFT) | DB_RASCOL_EXISTING_GEORASTER;
+        rec->mask &= ~DB_RASCOL_STORAGE_CHOSEN;
+        return 0;
+    }
     const bool integer = p.type == 2 && p.scale == 0;
     if (!integer)
         return DB_RAS_INVALID_COLUMN_TYPE;
@@ -317,14 +355,31 @@ int RasterColumnOperation::createMetadataTables() {
         return ZE_INVALID_POINTER;
     if (existingGeoraster(rascol_))
         return 0;
-    if (kindOf(rascol_) == DB_RASTER_GEORASTER)
-        return DB_RAS_STORAGE_UNSUPPORTED;
     DBTUNE_KEYWORD_INFO* info = nullptr;
     int rc = db_read_raster_config(conn_, rascol_->config_keyword, &info);
     if (rc != 0)
         return rc;
     const LONG n = rascol_->id;
     const std::u16string owner = ownerOf(rascol_);
+    const std::u16string business = businessTable(rascol_);
+    if (kindOf(rascol_) == DB_RASTER_GEORASTER) {
+        const std::u16string rdt = tableName(owner, kRdt, n);
+        rc = exec(*this, conn_,
+                  u"CREATE TABLE " + rdt + u" OF MDSYS.SDO_RASTER (CONSTRAINT " +
+                      tableName(u"", kRdt, n) +
+                      u"_pk PRIMARY KEY (rasterId, pyramidLevel, bandBlockNumber, "
+                      u"rowBlockNumber, columnBlockNumber)" +
+                      storageTail(info, DBTUNE_RDT_INDEX_COMPOSITE, DBTUNE_RDT_STORAGE));
+        if (rc != 0)
+            return rc;
+        rc = db_table_duplicate_grants(conn_, business.c_str(), rdt.c_str(), 1);
+        if (rc != 0) {
+            Undo undo(conn_);
+            undo.add(u"DROP TABLE " + rdt);
+            return undo.fail(rc);
+        }
+        return 0;
+    }
     const char* lob = kindOf(rascol_) == DB_RASTER_BLOB ? "BLOB" : "LONG RAW";
     const std::u16string ras = tableName(owner, kRaster, n), bnd = tableName(owner, kBand, n),
                          aux = tableName(owner, kAux, n), blk = tableName(owner, kBlock, n);
@@ -362,7 +417,6 @@ int RasterColumnOperation::createMetadataTables() {
                   u" UNIQUE (rasterband_id, rrd_factor, row_nbr, col_nbr)" +
                   storageTail(info, DBTUNE_BLK_INDEX_COMPOSITE, DBTUNE_BLK_STORAGE)},
     };
-    const std::u16string business = businessTable(rascol_);
     Undo undo(conn_);
     for (const auto& s : statements) {
         rc = exec(*this, conn_, s[1]);
@@ -442,10 +496,23 @@ int RasterColumnOperation::setNull(const ZE_REGINFO* registration) {
 int RasterColumnOperation::createViews() {
     if (rascol_ == nullptr)
         return ZE_INVALID_POINTER;
-    if (kindOf(rascol_) == DB_RASTER_GEORASTER)
-        return DB_RAS_STORAGE_UNSUPPORTED;
     const LONG n = rascol_->id, base = rascol_->base_id;
     const std::u16string owner = ownerOf(rascol_);
+    if (kindOf(rascol_) == DB_RASTER_GEORASTER) {
+        WCHAR from[DB_NAME_OUT_UNITS] = {0};
+        db_make_sdo_raster_table_name(conn_, nullptr, base, from);
+        const std::u16string view = tableName(owner, kRdt, n);
+        int rc = exec(*this, conn_, u"CREATE VIEW " + view + u" AS SELECT * FROM " + W(from));
+        if (rc != 0)
+            return rc;
+        rc = db_table_duplicate_grants(conn_, businessTable(rascol_).c_str(), view.c_str(), 1);
+        if (rc != 0) {
+            Undo undo(conn_);
+            undo.add(u"DROP VIEW " + view);
+            return undo.fail(rc);
+        }
+        return 0;
+    }
     void (*const bases[4])(_DB_ConnectionRecord*, _DB_StreamRecord*, LONG,
                            WCHAR*) = {db_make_raster_table_name, db_make_band_table_name,
                                       db_make_auxiliary_table_name, db_make_block_table_name};
@@ -480,13 +547,51 @@ int RasterColumnOperation::dropViews() {
 
 // ---- The business table's column, index and trigger ---------------------------------------------
 
+namespace {
+
+// The business table's GeoRaster column with its unique raster id and its
+// trigger, and the adds table's column with its index (addsTable empty when
+// the table is not multiversioned); no existing values are counted.
+int georColumnAdd(RasterColumnOperation& op, _DB_ConnectionRecord* conn,
+                  const ZE_RASCOLINFO* rascol, DBTUNE_KEYWORD_INFO* info,
+                  const std::u16string& table, const std::u16string& addsTable,
+                  const std::u16string& index) {
+    const std::u16string c = W(rascol->column);
+    const std::u16string bIndex = tune(info, DBTUNE_B_INDEX_RASTER);
+    Undo undo(conn);
+    int rc = exec(op, conn,
+                  u"ALTER TABLE " + table + u" ADD (" + c +
+                      u" SDO_GEORASTER DEFAULT NULL, CONSTRAINT " + index + u" UNIQUE (" + c +
+                      u".rasterid)" + (bIndex.empty() ? u")" : u" USING INDEX " + bIndex + u")"));
+    if (rc != 0)
+        return rc;
+    undo.add(u"ALTER TABLE " + table + u" DROP (" + c + u")");
+    if ((rc = exec(op, conn, georTriggerText(rascol))) != 0)
+        return undo.fail(rc);
+    if (addsTable.empty())
+        return 0;
+    undo.add(sqlf("DROP TRIGGER GEOR_LAYER_%d", static_cast<int>(rascol->id)));
+    rc = exec(op, conn,
+              u"ALTER TABLE " + addsTable + u" ADD (" + c + u" SDO_GEORASTER DEFAULT NULL)");
+    if (rc != 0)
+        return undo.fail(rc);
+    undo.add(u"ALTER TABLE " + addsTable + u" DROP (" + c + u")");
+    std::u16string sql = u"CREATE INDEX " + index + u"_a ON " + addsTable + u" (" + c + u")";
+    const std::u16string aIndex = tune(info, DBTUNE_A_INDEX_RASTER);
+    if (!aIndex.empty())
+        sql += u" " + aIndex;
+    if ((rc = exec(op, conn, sql)) != 0)
+        return undo.fail(rc);
+    return 0;
+}
+
+} // namespace
+
 int RasterColumnOperation::alterTable(const ZE_REGINFO* registration) {
     if (rascol_ == nullptr || registration == nullptr)
         return ZE_INVALID_POINTER;
     if (existingGeoraster(rascol_))
         return 0;
-    if (kindOf(rascol_) == DB_RASTER_GEORASTER)
-        return DB_RAS_STORAGE_UNSUPPORTED;
     const bool mv = multiversioned(registration);
     const bool history = (registration->flags & kHistoryTable) != 0;
     const std::u16string addsTable = mv ? adds(registration) : std::u16string();
@@ -498,6 +603,8 @@ int RasterColumnOperation::alterTable(const ZE_REGINFO* registration) {
     const std::u16string table = businessTable(rascol_);
     const std::u16string c = W(rascol_->column);
     const char16_t* C = c.c_str();
+    if (kindOf(rascol_) == DB_RASTER_GEORASTER)
+        return georColumnAdd(*this, conn_, rascol_, info, table, mv ? addsTable : u"", index);
 
     // A column that already holds rasters cannot become a raster column.
     std::u16string count =

@@ -5,8 +5,10 @@
 
 #include <cstdlib>
 
+#include "dbgeor_io.h"
 #include "dbname.h"
 #include "dbrascol_int.h"
+#include "dbraster_io_int.h"
 #include "dbraster_names.h"
 #include "dbtable_io.h"
 #include "zelerror.h"
@@ -190,6 +192,20 @@ int maxId(_DB_ConnectionRecord* conn, LONG rastercolumn_id, TableKind kind, cons
 } // namespace
 
 int DB_raster_get_max_id(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG* max) {
+    if (conn == nullptr || max == nullptr)
+        return ZE_INVALID_POINTER;
+    int32_t mask = 0;
+    const ZE_ERRORW kept = conn->xerr;
+    int rc = db_raster_read_column_mask(conn, rastercolumn_id, &mask);
+    if (rc != 0) // the raster table's own read reports the column's absence
+        conn->xerr = kept;
+    if (rc == 0 && db_raster_storage_kind(mask) == DB_RASTER_GEORASTER) {
+        // The raster ids of the business table's raster objects.
+        int32_t id = 0;
+        rc = db_geor_max_raster_id(conn, rastercolumn_id, &id);
+        *max = rc == 0 ? id : 0;
+        return rc;
+    }
     return maxId(conn, rastercolumn_id, kRaster, "raster_id", max);
 }
 

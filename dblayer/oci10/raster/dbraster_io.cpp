@@ -1,6 +1,7 @@
 // The stream's raster state, its raster column set-up and raster
 // constraint, the tile insert and the conflict-tile save.
 #include "dbraster_io.h"
+#include "dbgeor_io.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -136,6 +137,7 @@ void rasterStreamFree(_DB_ConnectionRecord* conn, DB_RasterStream* r) {
     freeTileArray(r->tile_array);
     freeTileArray(r->insert_tile_array);
     db_raster_band_state_free(conn, r);
+    db_geor_state_free(conn, r);
     std::free(r->tile_sql);
     std::free(r->raster_id_sql);
     std::free(r->bands);
@@ -413,13 +415,53 @@ void tileInsertExecute(_DB_StreamRecord* stream, const DB_RASTER_TILE& tile,
     }
 }
 
+// The GeoRaster tile insert: one row a tile into the raster data table.
+void georTileInsertPrepare(_DB_StreamRecord* stream) {
+    DB_SDA_DEF* single = slot(stream, DB_RASTER_SDA_TILE_INSERT);
+    if (slotPrepared(single))
+        return;
+    DB_RasterStream& r = rasterState(stream);
+    db_make_sdo_raster_table_name(stream->conn, stream, stream->rastercolumn_id, r.tile_table_name);
+    SqlText sql;
+    sql.add("INSERT INTO ").add(r.tile_table_name).add(" ");
+    sql.add("(rasterId, pyramidLevel, bandBlockNumber, rowBlockNumber, columnBlockNumber, "
+            "rasterBlock) VALUES ")
+        .line();
+    sql.add("(:raster_id, :rrd_factor, :band_nbr, :row_nbr, :col_nbr, :block_data)").line();
+    prepareSlot(single, 6, 0, sql.c_str());
+    bindInt(single, ":raster_id", &r.insert_raster_id);
+    bindInt(single, ":rrd_factor", &r.insert_level);
+    bindInt(single, ":band_nbr", &r.insert_band_id);
+    bindInt(single, ":row_nbr", &r.insert_row);
+    bindInt(single, ":col_nbr", &r.insert_column);
+}
+
+// A GeoRaster tile as it is (without the length prefix), its band number
+// 0-based; a flush writes nothing.
+void georTileInsertExecute(_DB_StreamRecord* stream, const DB_RASTER_TILE& tile,
+                           int32_t raster_id) {
+    if (tile.length == 0)
+        return;
+    DB_RasterStream& r = rasterState(stream);
+    DB_SDA_DEF* single = slot(stream, DB_RASTER_SDA_TILE_INSERT);
+    r.insert_raster_id = raster_id;
+    r.insert_band_id = tile.band_id - 1;
+    r.insert_row = tile.row;
+    r.insert_column = tile.column;
+    r.insert_level = tile.level;
+    check(single, db_sda_bind_by_name(single, ":block_data", tile.data + 4, int32_t(tile.length),
+                                      oradrv::ext::LBI, nullptr, nullptr));
+    executeSlot(single, 1, false);
+    autocommit(stream, nullptr, tile.length);
+}
+
 } // namespace
 
 int db_init_insert_raster(_DB_StreamRecord* stream) {
     if (stream == nullptr || stream->conn == nullptr)
         return ZE_INVALID_POINTER;
     if (stream->raster_storage == kGeoRasterKind)
-        return DB_RASTER_KIND_NOT_KEPT;
+        return onStream(stream, "db_init_insert_raster()", [&] { georTileInsertPrepare(stream); });
     return onStream(stream, "db_init_insert_raster()", [&] { tileInsertPrepare(stream); });
 }
 
@@ -430,12 +472,11 @@ int db_raster_edit_setup(_DB_StreamRecord* stream) {
     return rc != 0 ? rc : db_init_insert_raster(stream);
 }
 
-int DB_execute_insert_tile(_DB_StreamRecord* stream, LONG, LONG band_id, LONG row, LONG column,
-                           LONG level, char* buffer, LONG length, LONG max_tile_bytes) {
+int DB_execute_insert_tile(_DB_StreamRecord* stream, LONG raster_id, LONG band_id, LONG row,
+                           LONG column, LONG level, char* buffer, LONG length,
+                           LONG max_tile_bytes) {
     if (stream == nullptr || stream->conn == nullptr)
         return ZE_INVALID_POINTER;
-    if (stream->raster_storage == kGeoRasterKind)
-        return DB_RASTER_KIND_NOT_KEPT;
     if (length < 0 || (length > 0 && buffer == nullptr))
         return ZE_INVALID_POINTER;
     DB_RASTER_TILE tile{};
@@ -446,6 +487,11 @@ int DB_execute_insert_tile(_DB_StreamRecord* stream, LONG, LONG band_id, LONG ro
     tile.data = buffer;
     tile.length = length;
     return onStream(stream, "DB_execute_insert_tile()", [&] {
+        if (stream->raster_storage == kGeoRasterKind) {
+            georTileInsertPrepare(stream);
+            georTileInsertExecute(stream, tile, raster_id);
+            return;
+        }
         if (!slotPrepared(&stream->raster_sda[DB_RASTER_SDA_TILE_INSERT]))
             tileInsertPrepare(stream);
         tileInsertExecute(stream, tile, max_tile_bytes);

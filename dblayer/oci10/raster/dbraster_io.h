@@ -17,8 +17,8 @@
 // frees. The raster buffer of a stream has 4 x R bytes, R being the ninth
 // stream setting (reserved1) when positive, else DB_RASTER_BUFFER_WORDS.
 //
-// A raster column of the spatial type's raster storage (kind 2) is not kept
-// by this layer: its streams are refused with DB_RASTER_KIND_NOT_KEPT (-83).
+// A raster column of the DBMS's raster type (kind 2) keeps its tiles in its
+// raster data table and its bands in the rasters' metadata (dbgeor_io.h).
 //
 // Results: 0 or a negative engine code; a DBMS failure is recorded as the
 // stream's extended error and written to the connection's error log with
@@ -98,8 +98,11 @@ struct DB_RasterSortEntry {
 };
 struct DB_RasterBandNode;
 
+struct DB_GeorState;
+
 struct DB_RasterStream {
     int32_t buffer_words; // R
+    DB_GeorState* geor;   // the raster objects of a GeoRaster column (dbgeor_io.cpp)
     WCHAR tile_table_name[260];
     // The raster constraint (a copy; bands owned) and the tile offsets.
     int32_t constraint_set;
@@ -120,6 +123,7 @@ struct DB_RasterStream {
     DB_TILE_ARRAY tile_array;
     DB_TILE_ARRAY insert_tile_array;
     int32_t insert_band_id, insert_row, insert_column, insert_level;
+    int32_t insert_raster_id; // a GeoRaster tile's raster
     int32_t conflict_band_id, conflict_row, conflict_column, conflict_level;
     // The band query of a query stream.
     WCHAR* band_sql;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dbconn.h"
+#include "dbgeor_io.h"
 #include "dbname.h"
 #include "dbobject.h"
 #include "dboci.h"
@@ -166,6 +167,56 @@ void db_raster_band_state_free(_DB_ConnectionRecord* conn, DB_RasterStream* r) {
     r->pending_bands = r->free_band_nodes = nullptr;
 }
 
+namespace dbraster {
+
+void bindRasterIdList(_DB_StreamRecord* s, DB_RasterStream& r, DB_SDA_DEF* sda) {
+    _DB_ConnectionRecord* conn = s->conn;
+    if (conn->numtab_tdo == nullptr) {
+        WCHAR name[DB_NAME_OUT_UNITS] = {0};
+        ZES_wsprintf(name, DB_NAME_OUT_UNITS, "%U.ZELNumTab", conn->instance_owner);
+        OCIType* tdo = nullptr;
+        if (db_oci_get_tdo(conn, conn->instance_owner[0] ? name : u"ZELNumTab", &tdo) != 0)
+            throwStatement(sda, DB_ERR_DBMS);
+        conn->numtab_tdo = tdo;
+    }
+    if (r.raster_id_list == nullptr &&
+        db_oci_new_object(conn, conn->numtab_tdo, OCI_TYPECODE_VARRAY, &r.raster_id_list) != 0)
+        throwStatement(sda, DB_ERR_DBMS);
+    r.raster_id_list_ind = OCI_IND_NOTNULL;
+    void* ind = &r.raster_id_list_ind;
+    check(sda, db_sda_bind_object_by_name(sda, ":numtab", conn->numtab_tdo, &r.raster_id_list, 108,
+                                          &ind));
+}
+
+void appendBand(DB_RasterBandList& list, const ZE_RASBANDINFO& band) {
+    if (list.count == list.capacity) {
+        const int32_t want = list.capacity == 0 ? 4 : list.capacity * 2;
+        auto* grown = static_cast<ZE_RASBANDINFO*>(
+            std::realloc(list.bands, size_t(want) * sizeof(ZE_RASBANDINFO)));
+        if (grown == nullptr)
+            throw int(DB_ERR_NO_MEMORY);
+        list.bands = grown;
+        list.capacity = want;
+    }
+    list.bands[list.count++] = band;
+}
+
+int32_t resetBandLists(_DB_StreamRecord* s, DB_RasterStream& r) {
+    const int32_t rows = std::max(1, s->rows_per_fetch);
+    if (r.band_lists == nullptr) {
+        r.band_lists =
+            static_cast<DB_RasterBandList*>(std::calloc(size_t(rows), sizeof(DB_RasterBandList)));
+        if (r.band_lists == nullptr)
+            throw int(DB_ERR_NO_MEMORY);
+        r.band_list_rows = rows;
+    }
+    for (int32_t i = 0; i < r.band_list_rows; ++i)
+        r.band_lists[i].count = 0;
+    return rows;
+}
+
+} // namespace dbraster
+
 // ---- The band query of a query stream -------------------------------------------------
 
 namespace {
@@ -205,52 +256,14 @@ void bandQueryPrepare(_DB_StreamRecord* s, DB_RasterStream& r) {
     } else {
         std::memset(r.sort_list, 0, size_t(rows) * sizeof(DB_RasterSortEntry));
     }
-    _DB_ConnectionRecord* conn = s->conn;
-    if (conn->numtab_tdo == nullptr) {
-        WCHAR name[DB_NAME_OUT_UNITS] = {0};
-        ZES_wsprintf(name, DB_NAME_OUT_UNITS, "%U.ZELNumTab", conn->instance_owner);
-        OCIType* tdo = nullptr;
-        if (db_oci_get_tdo(conn, conn->instance_owner[0] ? name : u"ZELNumTab", &tdo) != 0)
-            throwStatement(sda, DB_ERR_DBMS);
-        conn->numtab_tdo = tdo;
-    }
-    if (r.raster_id_list == nullptr &&
-        db_oci_new_object(conn, conn->numtab_tdo, OCI_TYPECODE_VARRAY, &r.raster_id_list) != 0)
-        throwStatement(sda, DB_ERR_DBMS);
-    r.raster_id_list_ind = OCI_IND_NOTNULL;
     initBandArray(r.band_array, s->rows_per_fetch > 0 ? s->rows_per_fetch : 10);
-    void* ind = &r.raster_id_list_ind;
-    check(sda, db_sda_bind_object_by_name(sda, ":numtab", conn->numtab_tdo, &r.raster_id_list, 108,
-                                          &ind));
+    bindRasterIdList(s, r, sda);
     bindBandColumns(sda, r.band_array);
     r.bands_prepared = 1;
 }
 
-// Appends the record to the band list of the batch row.
-void appendBand(DB_RasterBandList& list, const ZE_RASBANDINFO& band) {
-    if (list.count == list.capacity) {
-        const int32_t want = list.capacity == 0 ? 4 : list.capacity * 2;
-        auto* grown = static_cast<ZE_RASBANDINFO*>(
-            std::realloc(list.bands, size_t(want) * sizeof(ZE_RASBANDINFO)));
-        if (grown == nullptr)
-            throw int(DB_ERR_NO_MEMORY);
-        list.bands = grown;
-        list.capacity = want;
-    }
-    list.bands[list.count++] = band;
-}
-
 void collectBands(_DB_StreamRecord* s, DB_RasterStream& r) {
-    const int32_t rows = std::max(1, s->rows_per_fetch);
-    if (r.band_lists == nullptr) {
-        r.band_lists =
-            static_cast<DB_RasterBandList*>(std::calloc(size_t(rows), sizeof(DB_RasterBandList)));
-        if (r.band_lists == nullptr)
-            throw int(DB_ERR_NO_MEMORY);
-        r.band_list_rows = rows;
-    }
-    for (int32_t i = 0; i < r.band_list_rows; ++i)
-        r.band_lists[i].count = 0;
+    const int32_t rows = resetBandLists(s, r);
     DB_SDA_DEF* sda = &s->raster_sda[DB_RASTER_SDA_BAND];
     // The raster ids of the batch, sorted.
     _DB_ConnectionRecord* conn = s->conn;
@@ -325,7 +338,7 @@ bool bandsKept(const _DB_StreamRecord* stream, int* rc) {
     else if (stream->raster_position < 0)
         *rc = 0;
     else if (stream->raster_storage == kGeoRasterKind)
-        *rc = DB_RASTER_KIND_NOT_KEPT;
+        *rc = 0; // read from the rasters' metadata (dbgeor_io.cpp)
     else
         return true;
     return false;
@@ -352,6 +365,9 @@ int RasterBandQuery::initialize(_DB_StreamRecord* stream) {
 
 int RasterBandQuery::getBands(_DB_StreamRecord* stream) {
     int rc = 0;
+    if (stream != nullptr && stream->raster_position >= 0 &&
+        stream->raster_storage == kGeoRasterKind)
+        return db_geor_collect_bands(stream);
     if (!bandsKept(stream, &rc))
         return rc;
     DB_RasterStream* r = db_raster_stream(stream);

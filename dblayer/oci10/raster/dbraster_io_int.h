@@ -67,6 +67,15 @@ inline int check(DB_SDA_DEF* sda, int rc) {
     return rc;
 }
 
+// A statement of its own on the connection, freed with the object.
+struct OwnStatement {
+    DB_SDA_DEF sda{};
+    explicit OwnStatement(_DB_ConnectionRecord* conn) { db_sda_init(conn, &sda); }
+    ~OwnStatement() { db_sda_free(&sda); }
+    OwnStatement(const OwnStatement&) = delete;
+    OwnStatement& operator=(const OwnStatement&) = delete;
+};
+
 // The slot on the stream's (or connection's) session: initialised when it
 // was never used.
 void openSlot(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda);
@@ -117,6 +126,8 @@ inline uint32_t getLe32(const char* p) {
 
 struct DB_RasterStream;
 struct DB_BAND_ARRAY;
+struct DB_TILE_ARRAY;
+struct DB_RasterBandList;
 struct ZE_RASBANDINFO;
 
 namespace dbraster {
@@ -132,6 +143,28 @@ void getNextRasterBand(DB_BAND_ARRAY& array, ZE_RASBANDINFO& band);
 // The first array fetch (execute) or the next one: the rows it brought.
 int32_t arrayFetchRows(DB_SDA_DEF* sda, int32_t capacity, int32_t& fetched, int32_t& consumed,
                        int32_t& end_status);
+// The tile array of the tile and pixel queries: counters reset, the buffer
+// (4 x R bytes) allocated once (throws -294 for R below row_bytes, -12),
+// capacity rows of row_bytes bytes.
+void initTileArray(DB_RasterStream& r, int64_t row_bytes);
+// The next row of the tile array (fetching when it is used up): its slot
+// index, or -1 at the end.
+int32_t nextRow(DB_SDA_DEF* sda, DB_TILE_ARRAY& a);
+// The tile query's statement prepared when it is new (with `columns`
+// output columns) and the stream's raster constraint bound: the raster id
+// and level under their names, one band under the band name or each under
+// the name followed by its number, the envelope as :minx .. :maxy. The
+// raster id is set to 0.
+void bindTileConstraint(DB_SDA_DEF* sda, DB_RasterStream& r, bool fresh, int columns,
+                        const char* id, const char* level, const char* band);
+// Appends the record to a batch row's band list (throws -12).
+void appendBand(DB_RasterBandList& list, const ZE_RASBANDINFO& band);
+// The band lists of a query's batch made (rows_per_fetch of them, the first
+// time) and emptied: their number.
+int32_t resetBandLists(_DB_StreamRecord* s, DB_RasterStream& r);
+// The raster ids of a band query's batch bound as the number table
+// ":numtab" of the slot (the collection made on first use).
+void bindRasterIdList(_DB_StreamRecord* s, DB_RasterStream& r, DB_SDA_DEF* sda);
 
 } // namespace dbraster
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dbconn.h"
+#include "dbgeor_io.h"
 #include "dbname.h"
 #include "dboci.h"
 #include "dbraster_io.h"
@@ -17,16 +18,7 @@
 
 using namespace dbraster;
 
-namespace {
-
-constexpr int kGeoRasterKind = 2;
-constexpr int kBadValue = -66;
-
-DB_SDA_DEF* tileSlot(_DB_StreamRecord* s) {
-    DB_SDA_DEF* sda = &s->raster_sda[DB_RASTER_SDA_TILE];
-    openSlot(s->conn, sda);
-    return sda;
-}
+namespace dbraster {
 
 // Counters reset; the buffer (4 x R bytes) allocated once; capacity rows of
 // `row_bytes` bytes.
@@ -57,6 +49,45 @@ int32_t nextRow(DB_SDA_DEF* sda, DB_TILE_ARRAY& a) {
         }
     }
     return a.consumed % a.capacity;
+}
+
+void bindTileConstraint(DB_SDA_DEF* sda, DB_RasterStream& r, bool fresh, int columns,
+                        const char* id, const char* level, const char* band) {
+    if (fresh || !slotPrepared(sda)) {
+        const int binds = (r.band_count <= 0 ? 2 : r.band_count + 2) + (r.envelope_given ? 4 : 0);
+        prepareSlot(sda, binds, columns, r.tile_sql);
+    }
+    bindInt(sda, id, &r.raster_id);
+    bindInt(sda, level, &r.level);
+    if (r.band_count == 1) {
+        bindInt(sda, band, &r.bands[0]);
+    } else {
+        for (int32_t i = 0; i < r.band_count; ++i) {
+            char name[48];
+            std::snprintf(name, sizeof name, "%s%d", band, int(r.bands[i]));
+            bindInt(sda, name, &r.bands[i]);
+        }
+    }
+    if (r.envelope_given) {
+        bindInt(sda, ":miny", &r.min_row);
+        bindInt(sda, ":minx", &r.min_column);
+        bindInt(sda, ":maxy", &r.max_row);
+        bindInt(sda, ":maxx", &r.max_column);
+    }
+    r.raster_id = 0;
+}
+
+} // namespace dbraster
+
+namespace {
+
+constexpr int kGeoRasterKind = 2;
+constexpr int kBadValue = -66;
+
+DB_SDA_DEF* tileSlot(_DB_StreamRecord* s) {
+    DB_SDA_DEF* sda = &s->raster_sda[DB_RASTER_SDA_TILE];
+    openSlot(s->conn, sda);
+    return sda;
 }
 
 void generateTileQuery(_DB_StreamRecord* s, DB_RasterStream& r, bool& fresh) {
@@ -101,28 +132,7 @@ void generateTileQuery(_DB_StreamRecord* s, DB_RasterStream& r, bool& fresh) {
 
 void prepareTileQuery(_DB_StreamRecord* s, DB_RasterStream& r, bool fresh) {
     DB_SDA_DEF* sda = tileSlot(s);
-    if (fresh || !slotPrepared(sda)) {
-        const int binds = (r.band_count <= 0 ? 2 : r.band_count + 2) + (r.envelope_given ? 4 : 0);
-        prepareSlot(sda, binds, 7, r.tile_sql);
-    }
-    bindInt(sda, ":raster_id", &r.raster_id);
-    bindInt(sda, ":rrd_factor", &r.level);
-    if (r.band_count == 1) {
-        bindInt(sda, ":sequence_nbr", &r.bands[0]);
-    } else {
-        for (int32_t i = 0; i < r.band_count; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, ":sequence_nbr%d", int(r.bands[i]));
-            bindInt(sda, name, &r.bands[i]);
-        }
-    }
-    if (r.envelope_given) {
-        bindInt(sda, ":miny", &r.min_row);
-        bindInt(sda, ":minx", &r.min_column);
-        bindInt(sda, ":maxy", &r.max_row);
-        bindInt(sda, ":maxx", &r.max_column);
-    }
-    r.raster_id = 0;
+    bindTileConstraint(sda, r, fresh, 7, ":raster_id", ":rrd_factor", ":sequence_nbr");
     DB_TILE_ARRAY& a = r.tile_array;
     if (a.slot_size <= 0)
         throw int(kBadValue);
@@ -151,7 +161,7 @@ int DB_stream_init_raster_query(_DB_StreamRecord* stream) {
     if (stream->rastercolumn_id <= 0)
         return DB_RASTER_NO_COLUMN;
     if (stream->raster_storage == kGeoRasterKind)
-        return DB_RASTER_KIND_NOT_KEPT;
+        return db_geor_init_tile_query(stream);
     DB_RasterStream* r = db_raster_stream(stream);
     if (r == nullptr)
         return DB_ERR_NO_MEMORY;
@@ -180,6 +190,11 @@ int DB_stream_fetch_tile(_DB_StreamRecord* stream, LONG raster_id, DB_RASTER_TIL
         const int32_t k = nextRow(sda, a);
         if (k < 0)
             return ZE_FINISHED;
+        if (stream->raster_storage == kGeoRasterKind) {
+            db_geor_tile_of_row(stream, k, tile);
+            ++a.consumed;
+            return 0;
+        }
         const char* slot = a.data + size_t(k) * size_t(a.slot_size);
         uint32_t length = getLe32(slot);
         // A stored length beyond the slot is cut to what the slot holds.
@@ -252,15 +267,29 @@ void pixelRun(_DB_StreamRecord* s, DB_RasterStream& r, int32_t max_tile_bytes) {
 
 } // namespace
 
-int DB_stream_query_pixel_data(_DB_StreamRecord* stream, LONG, LONG band, LONG level,
+int DB_stream_query_pixel_data(_DB_StreamRecord* stream, LONG raster_id, LONG band, LONG level,
                                const ENVELOPE* envelope, LONG column_offset, LONG row_offset,
                                LONG max_tile_bytes, int georaster, int) {
     if (stream == nullptr || stream->conn == nullptr || envelope == nullptr)
         return ZE_INVALID_POINTER;
-    if (georaster)
-        return DB_RASTER_KIND_NOT_KEPT;
     if (envelope->minx > envelope->maxx || envelope->miny > envelope->maxy || max_tile_bytes <= 0)
         return kBadValue;
+    if (georaster) {
+        DB_RasterStream* r = db_raster_stream(stream);
+        if (r == nullptr)
+            return DB_ERR_NO_MEMORY;
+        r->column_offset = column_offset;
+        r->row_offset = row_offset;
+        int32_t c0 = int32_t(envelope->minx), c1 = int32_t(envelope->maxx);
+        int32_t r0 = int32_t(envelope->miny), r1 = int32_t(envelope->maxy);
+        if (level == 0) {
+            c0 += column_offset;
+            c1 += column_offset;
+            r0 += row_offset;
+            r1 += row_offset;
+        }
+        return db_geor_pixel_query(stream, raster_id, band, level, c0, r0, c1, r1, max_tile_bytes);
+    }
     DB_RasterStream* r = db_raster_stream(stream);
     if (r == nullptr)
         return DB_ERR_NO_MEMORY;
@@ -283,11 +312,9 @@ int DB_stream_query_pixel_data(_DB_StreamRecord* stream, LONG, LONG band, LONG l
 }
 
 int DB_stream_next_pixel_data(_DB_StreamRecord* stream, LONG* row, LONG* column, char** data,
-                              LONG* length, int georaster, LONG) {
+                              LONG* length, int georaster, LONG georaster_tile_length) {
     if (stream == nullptr || data == nullptr || length == nullptr)
         return ZE_INVALID_POINTER;
-    if (georaster)
-        return DB_RASTER_KIND_NOT_KEPT;
     DB_RasterStream* r = stream->raster_state;
     DB_SDA_DEF* sda = &stream->raster_sda[DB_RASTER_SDA_TILE];
     if (r == nullptr || r->tile_array.buffer_size <= 0 || !slotPrepared(sda))
@@ -303,14 +330,20 @@ int DB_stream_next_pixel_data(_DB_StreamRecord* stream, LONG* row, LONG* column,
             tc -= r->column_offset;
         }
         char* slot = a.data + size_t(k) * size_t(a.slot_size);
-        uint32_t stored = getLe32(slot);
-        if (stored > uint32_t(a.slot_size) - 4)
-            stored = uint32_t(a.slot_size) - 4;
         ++a.consumed;
         if (row != nullptr && column != nullptr) {
             *row = tr;
             *column = tc;
         }
+        if (georaster) {
+            // The tile as stored; its length the caller's.
+            *data = slot;
+            *length = georaster_tile_length;
+            return 0;
+        }
+        uint32_t stored = getLe32(slot);
+        if (stored > uint32_t(a.slot_size) - 4)
+            stored = uint32_t(a.slot_size) - 4;
         *data = slot + 4;
         *length = LONG(stored);
     } catch (const RasterOciError& e) {

@@ -52,7 +52,21 @@ struct StInstance {
     oradrv::OraStGeometry driver;
 };
 
-enum { kGeometry, kPoint, kElemInfo, kOrdinates, kStGeometry, kTypes };
+// An SDO_GEORASTER instance: the value first, its indicators, the spatial
+// extent, the raster data table's name and the metadata text the value
+// points to, and the driver's form.
+struct GeoRasterInstance {
+    SDO_GEORASTER_TYPE value;
+    SDO_GEORASTER_ind ind;
+    SDO_GEOMETRY_TYPE extent;
+    OCIColl elem_info;
+    OCIColl ordinates;
+    OCIString table;
+    std::string metadata;
+    oradrv::OraSdoGeoRaster driver;
+};
+
+enum { kGeometry, kPoint, kElemInfo, kOrdinates, kStGeometry, kGeoRaster, kTypes };
 
 OCIType g_types[kTypes] = {
     {{'T', 'd', 'O', 0}, "SDO_GEOMETRY", 108, nullptr},
@@ -60,6 +74,7 @@ OCIType g_types[kTypes] = {
     {{'T', 'd', 'O', 0}, "SDO_ELEM_INFO_ARRAY", OCI_TYPECODE_VARRAY, nullptr},
     {{'T', 'd', 'O', 0}, "SDO_ORDINATE_ARRAY", OCI_TYPECODE_VARRAY, nullptr},
     {{'T', 'd', 'O', 0}, "ST_GEOMETRY", 108, nullptr},
+    {{'T', 'd', 'O', 0}, "SDO_GEORASTER", 108, nullptr},
 };
 
 // The attributes of an ST_GEOMETRY value and their indicators, in order.
@@ -158,6 +173,8 @@ void deleteInstance(void* p, int kind) {
         delete static_cast<GeometryInstance*>(p);
     else if (kind == kPoint)
         delete static_cast<PointInstance*>(p);
+    else if (kind == kGeoRaster)
+        delete static_cast<GeoRasterInstance*>(p);
     else
         delete static_cast<StInstance*>(p);
 }
@@ -223,6 +240,95 @@ void collFromDriver(oradrv::OraNumberTable& in, bool null, OCIColl& c, OCIInd& i
     in.values.clear();
     in.nulls.clear();
     ind = OCI_IND_NOTNULL;
+}
+
+// A geometry value (with its indicators) in the driver's form: false for a
+// number that is none.
+bool geometryToDriver(const SDO_GEOMETRY_TYPE& v, const SDO_GEOMETRY_ind& i, OraSdoGeometry& d) {
+    d.null = i._atomic == OCI_IND_NULL;
+    if (d.null) {
+        d = OraSdoGeometry{};
+        return true;
+    }
+    const bool ok = toText(v.sdo_gtype, i.sdo_gtype, d.gtype) &&
+                    toText(v.sdo_srid, i.sdo_srid, d.srid) &&
+                    pointToDriver(v.sdo_point, i.sdo_point, d.point);
+    collToDriver(v.sdo_elem_info, i.sdo_elem_info, d.elemInfoNull, d.elemInfo);
+    collToDriver(v.sdo_ordinates, i.sdo_ordinates, d.ordinatesNull, d.ordinates);
+    return ok;
+}
+
+// A fetched geometry into a value whose collections are elem_info and
+// ordinates: false for a number that is none.
+bool geometryFromDriver(OraSdoGeometry& d, bool null, SDO_GEOMETRY_TYPE& v, SDO_GEOMETRY_ind& i,
+                        OCIColl& elem_info, OCIColl& ordinates) {
+    if (null || d.null) {
+        setNull(i);
+        collFromDriver(d.elemInfo, true, elem_info, i.sdo_elem_info);
+        collFromDriver(d.ordinates, true, ordinates, i.sdo_ordinates);
+        return true;
+    }
+    i._atomic = OCI_IND_NOTNULL;
+    // A fetched value keeps its collections where the value points.
+    v.sdo_elem_info = &elem_info;
+    v.sdo_ordinates = &ordinates;
+    const bool ok = fromText(d.gtype, v.sdo_gtype, i.sdo_gtype) &&
+                    fromText(d.srid, v.sdo_srid, i.sdo_srid) &&
+                    pointFromDriver(d.point, v.sdo_point, i.sdo_point);
+    collFromDriver(d.elemInfo, d.elemInfoNull, elem_info, i.sdo_elem_info);
+    collFromDriver(d.ordinates, d.ordinatesNull, ordinates, i.sdo_ordinates);
+    return ok;
+}
+
+void setNull(SDO_GEORASTER_ind& i) {
+    i._atomic = i.rasterType = i.rasterDataTable = i.rasterID = i.metadata = OCI_IND_NULL;
+    setNull(i.spatialExtent);
+}
+
+// A GeoRaster value in the driver's form: false for a number that is none.
+bool geoRasterToDriver(GeoRasterInstance& g, const SDO_GEORASTER_ind& i) {
+    oradrv::OraSdoGeoRaster& d = g.driver;
+    d.null = i._atomic == OCI_IND_NULL;
+    if (d.null) {
+        d = oradrv::OraSdoGeoRaster{};
+        return true;
+    }
+    bool ok = toText(g.value.rasterType, i.rasterType, d.rasterType) &&
+              toText(g.value.rasterID, i.rasterID, d.rasterId);
+    SDO_GEOMETRY_ind extent = i.spatialExtent;
+    if (!g.value.spatialExtent)
+        extent._atomic = OCI_IND_NULL;
+    ok = ok && geometryToDriver(g.value.spatialExtent ? *g.value.spatialExtent : g.extent, extent,
+                                d.spatialExtent);
+    d.dataTableNull = i.rasterDataTable == OCI_IND_NULL || !g.value.rasterDataTable;
+    d.dataTable = d.dataTableNull ? std::string() : oradrv::toUtf8(g.value.rasterDataTable->text);
+    d.metadataNull = i.metadata == OCI_IND_NULL || !g.value.metadata;
+    d.metadata = d.metadataNull ? std::string() : *static_cast<std::string*>(g.value.metadata);
+    return ok;
+}
+
+bool geoRasterFromDriver(GeoRasterInstance& g, SDO_GEORASTER_ind& i, int16_t null) {
+    oradrv::OraSdoGeoRaster& d = g.driver;
+    g.value.spatialExtent = &g.extent;
+    g.value.rasterDataTable = &g.table;
+    g.value.metadata = &g.metadata;
+    if (null == OCI_IND_NULL || d.null) {
+        setNull(i);
+        g.table.text.clear();
+        g.metadata.clear();
+        return true;
+    }
+    i._atomic = OCI_IND_NOTNULL;
+    bool ok = fromText(d.rasterType, g.value.rasterType, i.rasterType) &&
+              fromText(d.rasterId, g.value.rasterID, i.rasterID);
+    ok = geometryFromDriver(d.spatialExtent, false, g.extent, i.spatialExtent, g.elem_info,
+                            g.ordinates) &&
+         ok;
+    i.rasterDataTable = d.dataTableNull ? OCI_IND_NULL : OCI_IND_NOTNULL;
+    g.table.text = oradrv::toUtf16(d.dataTable);
+    i.metadata = d.metadataNull ? OCI_IND_NULL : OCI_IND_NOTNULL;
+    std::swap(g.metadata, d.metadata);
+    return ok;
 }
 
 // An upper-case ASCII form of a name, without its quotes.
@@ -298,14 +404,28 @@ int sdo_new_instance(_DB_ConnectionRecord* conn, OCIType* tdo, void** instance) 
             g->value.points = &g->points;
         }
         made = g;
+    } else if (tdo == &g_types[kGeoRaster]) {
+        GeoRasterInstance* g = new (std::nothrow) GeoRasterInstance();
+        if (g) {
+            setNull(g->ind);
+            initColl(g->elem_info, &g_types[kElemInfo]);
+            initColl(g->ordinates, &g_types[kOrdinates]);
+            g->extent.sdo_elem_info = &g->elem_info;
+            g->extent.sdo_ordinates = &g->ordinates;
+            g->value.spatialExtent = &g->extent;
+            g->value.rasterDataTable = &g->table;
+            g->value.metadata = &g->metadata;
+        }
+        made = g;
     } else {
         return fail(conn, ORA_INVALID_OBJECT, "invalid type descriptor");
     }
     if (!made)
         return fail(conn, 4030, "out of process memory");
-    const int kind = tdo == &g_types[kGeometry] ? kGeometry
-                     : tdo == &g_types[kPoint]  ? kPoint
-                                                : kStGeometry;
+    const int kind = tdo == &g_types[kGeometry]    ? kGeometry
+                     : tdo == &g_types[kPoint]     ? kPoint
+                     : tdo == &g_types[kGeoRaster] ? kGeoRaster
+                                                   : kStGeometry;
     try {
         std::lock_guard<std::mutex> lock(g_live_mutex);
         live()[made] = kind;
@@ -342,6 +462,8 @@ int db_oci_object_get_ind(_DB_ConnectionRecord* conn, void* instance, void** ind
         *indicator = &static_cast<GeometryInstance*>(instance)->ind;
     else if (kind == kPoint)
         *indicator = &static_cast<PointInstance*>(instance)->ind;
+    else if (kind == kGeoRaster)
+        *indicator = &static_cast<GeoRasterInstance*>(instance)->ind;
     else
         *indicator = &static_cast<StInstance*>(instance)->ind;
     return oradrv::kSuccess;
@@ -361,21 +483,17 @@ void* db_oci_object_to_driver(_DB_ConnectionRecord* conn, const OCIType* tdo, vo
         auto* g = static_cast<GeometryInstance*>(instance);
         const SDO_GEOMETRY_ind& i =
             indicator ? *static_cast<const SDO_GEOMETRY_ind*>(indicator) : g->ind;
-        OraSdoGeometry& d = g->driver;
-        d.null = i._atomic == OCI_IND_NULL;
-        bool ok = true;
-        if (d.null) {
-            d = OraSdoGeometry{};
-        } else {
-            ok = toText(g->value.sdo_gtype, i.sdo_gtype, d.gtype) &&
-                 toText(g->value.sdo_srid, i.sdo_srid, d.srid) &&
-                 pointToDriver(g->value.sdo_point, i.sdo_point, d.point);
-            collToDriver(g->value.sdo_elem_info, i.sdo_elem_info, d.elemInfoNull, d.elemInfo);
-            collToDriver(g->value.sdo_ordinates, i.sdo_ordinates, d.ordinatesNull, d.ordinates);
-        }
-        if (!ok)
+        if (!geometryToDriver(g->value, i, g->driver))
             *status = fail(conn, 22060, "argument is an invalid or uninitialized number");
-        return &d;
+        return &g->driver;
+    }
+    if (tdo == &g_types[kGeoRaster]) {
+        auto* g = static_cast<GeoRasterInstance*>(instance);
+        const SDO_GEORASTER_ind& i =
+            indicator ? *static_cast<const SDO_GEORASTER_ind*>(indicator) : g->ind;
+        if (!geoRasterToDriver(*g, i))
+            *status = fail(conn, 22060, "argument is an invalid or uninitialized number");
+        return &g->driver;
     }
     if (tdo == &g_types[kPoint]) {
         auto* p = static_cast<PointInstance*>(instance);
@@ -405,6 +523,8 @@ void* db_oci_object_driver_value(const OCIType* tdo, void* instance) {
         return &static_cast<PointInstance*>(instance)->driver;
     if (tdo == &g_types[kStGeometry])
         return &static_cast<StInstance*>(instance)->driver;
+    if (tdo == &g_types[kGeoRaster])
+        return &static_cast<GeoRasterInstance*>(instance)->driver;
     return nullptr;
 }
 
@@ -416,23 +536,17 @@ int db_oci_object_from_driver(_DB_ConnectionRecord* conn, const OCIType* tdo, vo
     if (tdo == &g_types[kGeometry]) {
         auto* g = static_cast<GeometryInstance*>(instance);
         SDO_GEOMETRY_ind& i = indicator ? *static_cast<SDO_GEOMETRY_ind*>(indicator) : g->ind;
-        OraSdoGeometry& d = g->driver;
-        if (null == OCI_IND_NULL || d.null) {
-            setNull(i);
-            collFromDriver(d.elemInfo, true, g->elem_info, i.sdo_elem_info);
-            collFromDriver(d.ordinates, true, g->ordinates, i.sdo_ordinates);
-            return 0;
-        }
-        i._atomic = OCI_IND_NOTNULL;
-        // A fetched value keeps its collections where the value points.
-        g->value.sdo_elem_info = &g->elem_info;
-        g->value.sdo_ordinates = &g->ordinates;
-        const bool ok = fromText(d.gtype, g->value.sdo_gtype, i.sdo_gtype) &&
-                        fromText(d.srid, g->value.sdo_srid, i.sdo_srid) &&
-                        pointFromDriver(d.point, g->value.sdo_point, i.sdo_point);
-        collFromDriver(d.elemInfo, d.elemInfoNull, g->elem_info, i.sdo_elem_info);
-        collFromDriver(d.ordinates, d.ordinatesNull, g->ordinates, i.sdo_ordinates);
-        return ok ? 0 : fail(conn, 22060, "argument is an invalid or uninitialized number");
+        return geometryFromDriver(g->driver, null == OCI_IND_NULL, g->value, i, g->elem_info,
+                                  g->ordinates)
+                   ? 0
+                   : fail(conn, 22060, "argument is an invalid or uninitialized number");
+    }
+    if (tdo == &g_types[kGeoRaster]) {
+        auto* g = static_cast<GeoRasterInstance*>(instance);
+        SDO_GEORASTER_ind& i = indicator ? *static_cast<SDO_GEORASTER_ind*>(indicator) : g->ind;
+        return geoRasterFromDriver(*g, i, null)
+                   ? 0
+                   : fail(conn, 22060, "argument is an invalid or uninitialized number");
     }
     if (tdo == &g_types[kPoint]) {
         auto* p = static_cast<PointInstance*>(instance);
@@ -451,4 +565,33 @@ int db_oci_object_from_driver(_DB_ConnectionRecord* conn, const OCIType* tdo, vo
                    : fail(conn, 22060, "argument is an invalid or uninitialized number");
     }
     return 0;
+}
+
+int db_oci_geor_metadata(_DB_ConnectionRecord* conn, void* georaster, const char** text,
+                         size_t* length) {
+    using namespace dbobject_detail;
+    if (kindOf(georaster) != kGeoRaster || !text || !length)
+        return fail(conn, ORA_INVALID_OBJECT, "invalid object");
+    auto* g = static_cast<GeoRasterInstance*>(georaster);
+    const bool none = g->ind.metadata == OCI_IND_NULL || !g->value.metadata;
+    const std::string* m = static_cast<const std::string*>(g->value.metadata);
+    *text = none ? nullptr : m->c_str();
+    *length = none ? 0 : m->size();
+    return oradrv::kSuccess;
+}
+
+int db_oci_geor_set_metadata(_DB_ConnectionRecord* conn, void* georaster, const char* text,
+                             size_t length) {
+    using namespace dbobject_detail;
+    if (kindOf(georaster) != kGeoRaster || (!text && length > 0))
+        return fail(conn, ORA_INVALID_OBJECT, "invalid object");
+    auto* g = static_cast<GeoRasterInstance*>(georaster);
+    try {
+        g->metadata.assign(text ? text : "", length);
+    } catch (const std::bad_alloc&) {
+        return fail(conn, 4030, "out of process memory");
+    }
+    g->value.metadata = &g->metadata;
+    g->ind.metadata = OCI_IND_NOTNULL;
+    return oradrv::kSuccess;
 }

@@ -10,6 +10,7 @@
 #include "dbarray.h"
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbgeor_io.h"
 #include "dbobject.h"
 #include "dboci.h"
 #include "dbraster_io.h"
@@ -425,10 +426,11 @@ int db_init_attr_array(_DB_StreamRecord* stream) {
     for (int32_t i = 0; i < n; ++i) {
         const int32_t type = s->column_types[i];
         if (type == ext::NTY) {
-            // The shape of an SDO_GEOMETRY or ST_GEOMETRY layer; no other
-            // object column.
-            rc = db_stgeom_query_is_shape(s, i) ? db_stgeom_query_define(s, sda, i)
-                                                : db_sdo_query_define(s, sda, i);
+            // The shape of an SDO_GEOMETRY or ST_GEOMETRY layer, or a raster
+            // of the DBMS's raster type; no other object column.
+            rc = db_geor_query_is_raster(s, i)    ? db_geor_query_define(s, sda, i)
+                 : db_stgeom_query_is_shape(s, i) ? db_stgeom_query_define(s, sda, i)
+                                                  : db_sdo_query_define(s, sda, i);
             if (rc != 0)
                 return defineError(s, sda, rc);
             continue;

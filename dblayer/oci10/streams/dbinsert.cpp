@@ -2,6 +2,7 @@
 // at once (see dbinsert.h). The array buffers are in dbinsert_array.cpp.
 
 #include "dbinsert.h"
+#include "dbgeor_io.h"
 #include "dbxml.h"
 
 #include <cstdlib>
@@ -65,6 +66,8 @@ void closeHook(_DB_StreamRecord* stream, int reset, int release) {
 int writeRowNow(_DB_StreamRecord* stream, DB_EditStream* e, const int16_t* indicators,
                 void* const* values) {
     int rc = db_edit_bind_held_back(stream, e, indicators, values, DB_EDIT_NUMBER_INSERT);
+    if (rc == 0)
+        rc = db_geor_bind_row(stream, &e->sda, indicators, false);
     if (rc != 0)
         return rc;
     rc = db_sda_execute_stmt(&e->sda, 1, DB_EXEC_DEFAULT);

@@ -15,6 +15,7 @@
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbfeature_fetch.h"
+#include "dbgeor_io.h"
 #include "dbmisc_io.h"
 #include "dbname.h"
 #include "dbobject.h"
@@ -594,6 +595,16 @@ int db_fetch_attr_row(_DB_StreamRecord* stream, void** values, SHORT* indicators
                 return rc;
             if (indicators)
                 indicators[i] = rc == 0 ? 2 : 1;
+            continue;
+        }
+        if (zel == ZE_RASTER_TYPE && type == ext::NTY) {
+            // A raster of the DBMS's raster type: its object's raster id.
+            int32_t id = 0;
+            const bool none = db_geor_row_raster_id(s, row, &id) != 0;
+            if (!none && value)
+                storeNumber(value, zel, id, 0, false);
+            if (indicators)
+                indicators[i] = none ? 1 : 2;
             continue;
         }
         switch (type) {

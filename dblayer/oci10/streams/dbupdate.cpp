@@ -1,6 +1,7 @@
 // Update and set-row streams (see dbupdate.h).
 
 #include "dbupdate.h"
+#include "dbgeor_io.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +69,9 @@ _ZE_ShapeRecord* stValue(const DB_EditStream* e, const int16_t* indicators, void
 int S_execute_update_table(_DB_StreamRecord* stream, DB_EditStream* e, const int16_t* indicators,
                            void** values) {
     int rc = db_edit_bind_held_back(stream, e, indicators, values, DB_EDIT_NUMBER_UPDATE);
+    // A raster of the DBMS's raster type goes in as its object.
+    if (rc == 0)
+        rc = db_geor_bind_row(stream, &e->sda, indicators, true);
     // The where clause's parameters take this execution's values.
     if (rc == 0 && db_stream_parameter_count(stream) > 0)
         rc = db_stream_set_parameter_values(stream, &e->sda);

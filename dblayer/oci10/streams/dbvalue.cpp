@@ -419,6 +419,20 @@ int S_bind_column(_DB_StreamRecord* stream, DB_SDA_DEF* sda, const char* name,
     return 0;
 }
 
+int db_insert_placeholder(const _DB_StreamRecord* stream, int32_t column, char* name, size_t size) {
+    if (!stream || !stream->values || column < 0 || column >= stream->values->columns)
+        return ZE_INVALID_POINTER;
+    const DB_ValueArea* a = stream->values;
+    int32_t lobs_before = 0;
+    for (int32_t i = 0; i < column; ++i) {
+        const int32_t t = a->db_lob_types[i];
+        if (lobType(a->defs[i].zel_type) && (t == EXT_LONG_RAW || t == EXT_BLOB || t == EXT_CLOB))
+            ++lobs_before;
+    }
+    std::snprintf(name, size, ":a%d", static_cast<int>(column + 1 - lobs_before));
+    return 0;
+}
+
 int S_bind_insert_table(_DB_StreamRecord* stream) {
     if (!stream || !stream->values || !stream->values->bind_sda)
         return ZE_INVALID_POINTER;

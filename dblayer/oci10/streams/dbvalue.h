@@ -70,6 +70,9 @@ int S_bind_column(_DB_StreamRecord* stream, DB_SDA_DEF* sda, const char* name,
                   const ZE_COLUMN_DEFW* column, void* value, int16_t* indicator, uint16_t* length,
                   int32_t lob_type, int32_t locator_slot);
 int S_bind_insert_table(_DB_StreamRecord* stream);
+// The placeholder (":a<n>") S_bind_insert_table binds the column to: 0, or
+// -65 for a column the stream's values do not hold.
+int db_insert_placeholder(const _DB_StreamRecord* stream, int32_t column, char* name, size_t size);
 
 // The document id of an XML value (a ZE_XMLDOC, or any value record whose
 // first word is the id) as the server gave it.

@@ -159,7 +159,8 @@ TEST(PgSdoObjects, TextFormsReadBackWhatTheyWrite) {
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(findObjectType("SDO_GEOMETRY"), g);
     EXPECT_EQ(findObjectType("ZEL.SDO_GEOMETRY"), nullptr);
-    EXPECT_EQ(findObjectType("SDO_GEORASTER"), nullptr);
+    EXPECT_EQ(findObjectType("ZEL.SDO_GEORASTER"), nullptr);
+    EXPECT_EQ(findObjectType("MDSYS.SDO_TOPO_GEOMETRY"), nullptr);
     EXPECT_EQ(findObjectType("ZEL.ST_GEOMETRY"), nullptr);
     OraError err;
     std::string text;
@@ -777,4 +778,86 @@ TEST(PgSdoObjects, TheLayersTextsTranslateAndPrepare) {
     ASSERT_EQ(cols.size(), 3u);
     EXPECT_EQ(cols[2].type, 108);
     EXPECT_EQ(cols[2].typeName, "SDO_GEOMETRY");
+}
+
+// A raster value: its numbers, its extent nested in it, its raster data
+// table and its metadata document go into a raster column and come back by
+// fetch; the metadata reads answer from the stored document; a NULL value
+// stays NULL.
+TEST(PgSdoObjects, RastersRoundTripThroughObjectBindsAndDefines) {
+    const OraObjectType* rt = findObjectType("MDSYS.SDO_GEORASTER");
+    ASSERT_NE(rt, nullptr);
+    OraSdoGeoRaster in;
+    in.null = false;
+    in.rasterType = num("21001");
+    in.spatialExtent =
+        geometry("2003", nullptr, numbers({"1", "1003", "3"}), numbers({"0", "0", "640", "480"}));
+    in.dataTableNull = false;
+    in.dataTable = "ZEL_RDT_3";
+    in.rasterId = num("17");
+    in.metadataNull = false;
+    in.metadata = "<georasterMetadata xmlns=\"http://xmlns.oracle.com/spatial/georaster\">"
+                  "<rasterInfo><cellDepth>8BIT_U</cellDepth><dimensionSize type=\"COLUMN\">"
+                  "<size>640</size></dimensionSize></rasterInfo></georasterMetadata>";
+    OraError err;
+    std::string text;
+    ASSERT_TRUE(objectToPg(*rt, &in, text, err)) << err.text;
+    OraSdoGeoRaster back;
+    ASSERT_TRUE(objectFromPg(*rt, text, &back, err)) << text;
+    EXPECT_EQ(back.rasterId.text, "17");
+    EXPECT_EQ(back.spatialExtent.ordinates.values,
+              (std::vector<std::string>{"0", "0", "640", "480"}));
+    EXPECT_EQ(back.metadata, in.metadata);
+    for (const char* t : {"(1,,,)", "(1,\"(2003\",x,2,)", "(x,,,,)"})
+        EXPECT_FALSE(objectFromPg(*rt, t, &back, err)) << t;
+
+    ORA_NEED_PG();
+    auto s = openSession();
+    ASSERT_EQ(run(*s, "CREATE TABLE geor_rt (id NUMBER(10) NOT NULL, raster SDO_GEORASTER)"), 0);
+    OraSdoGeoRaster nil;
+    void* ins[] = {&in, &nil};
+    int32_t ids[] = {1, 2};
+    auto st = s->newStatement();
+    ASSERT_EQ(st->prepare(std::string_view("INSERT INTO geor_rt (id, raster) VALUES (:id, :geor)")),
+              kSuccess)
+        << st->error().text;
+    BindSpec ib;
+    ib.value = ids;
+    ib.size = 4;
+    ib.type = ext::INT;
+    ASSERT_EQ(st->bindByName(":id", ib), kSuccess);
+    ASSERT_EQ(st->bindObjects(":geor", rt, ins, nullptr, 2), kSuccess);
+    ASSERT_EQ(st->execute(2, ExecMode::Default), kSuccess) << st->error().text;
+
+    auto q = s->newStatement();
+    ASSERT_EQ(q->prepare(std::string_view(
+                  "SELECT t.raster, EXTRACTVALUE(t.raster.metadata, "
+                  "'/georasterMetadata/rasterInfo/dimensionSize[@type=\"COLUMN\"]/size', "
+                  "'xmlns=\"http://xmlns.oracle.com/spatial/georaster\"') FROM geor_rt t "
+                  "ORDER BY t.id")),
+              kSuccess)
+        << q->error().text;
+    OraSdoGeoRaster out[2];
+    void* outs[] = {&out[0], &out[1]};
+    int16_t inds[2] = {5, 5};
+    char size[2][16] = {};
+    int16_t sizeInds[2] = {0, 0};
+    ASSERT_EQ(q->defineObjects(1, rt, outs, inds, 2), kSuccess);
+    DefineSpec d;
+    d.value = size;
+    d.size = 16;
+    d.type = ext::STR;
+    d.ind = sizeInds;
+    ASSERT_EQ(q->define(2, d), kSuccess);
+    ASSERT_EQ(q->execute(2, ExecMode::Default), kSuccess) << q->error().text;
+    EXPECT_EQ(inds[0], 0);
+    EXPECT_EQ(out[0].rasterType.text, "21001");
+    EXPECT_EQ(out[0].dataTable, "ZEL_RDT_3");
+    EXPECT_EQ(out[0].spatialExtent.elemInfo.values, (std::vector<std::string>{"1", "1003", "3"}));
+    EXPECT_NE(out[0].metadata.find("<size>640</size>"), std::string::npos) << out[0].metadata;
+    EXPECT_STREQ(size[0], "640");
+    EXPECT_EQ(inds[1], -1);
+    EXPECT_TRUE(out[1].null);
+    EXPECT_EQ(sizeInds[1], -1);
+    run(*s, "DROP TABLE geor_rt");
 }

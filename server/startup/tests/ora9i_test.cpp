@@ -70,6 +70,13 @@ std::vector<ZE_COLUMN_DEFW> tableDefs(bool blob) {
 
 } // namespace
 
+// The 9i client has no XML DB support: a GeoRaster's metadata document is
+// built but not loaded into its object, and band objects are not edited in
+// it.
+TEST(Ora9iLayer, TheClientHasNoXmlDbSupport) {
+    EXPECT_EQ(db_oci_xml_db_available(), 0);
+}
+
 TEST(Ora9iLayer, TheReleaseTextNamesOracle9i) {
     char identification[DB_REV_TEXT_LEN] = {}, date[DB_REV_TEXT_LEN] = {},
          build[DB_REV_TEXT_LEN] = {};

@@ -263,13 +263,14 @@ TEST(DbObjectType, OnlyTheNumberTableAndTheGeometryFamilyExist) {
                                u"MDSYS.SDO_GEOMETRY",
                                u"sdo_point_type",
                                u"mdsys.\"SDO_ELEM_INFO_ARRAY\"",
-                               u"MDSYS.SDO_ORDINATE_ARRAY"};
+                               u"MDSYS.SDO_ORDINATE_ARRAY",
+                               u"MDSYS.SDO_GEORASTER"};
     for (const char16_t* name : known) {
         OCIType* tdo = nullptr;
         EXPECT_EQ(db_oci_get_tdo(&conn, name, &tdo), 0);
         EXPECT_NE(tdo, nullptr);
     }
-    const char16_t* unknown[] = {u"GIS.SDO_GEOMETRY", u"GIS.ST_GEOMETRY", u"MDSYS.SDO_GEORASTER",
+    const char16_t* unknown[] = {u"GIS.SDO_GEOMETRY", u"GIS.ST_GEOMETRY", u"GIS.SDO_GEORASTER",
                                  u"ZELNumTab2", u""};
     for (const char16_t* name : unknown) {
         OCIType* tdo = nullptr;

@@ -194,10 +194,12 @@ TEST(DbRasterBandObject, RefusalsComeBeforeAnyStatement) {
     EXPECT_EQ(data, nullptr);
     EXPECT_EQ(length, 0);
     EXPECT_EQ(fake->calls().size(), before);
-    // The DBMS's raster type keeps no band objects of its own here.
-    EXPECT_EQ(DB_rasterband_set_serialized_object(conn.get(), kColumn, 0, 1, 2, bytes, 8, 0), -83);
+    // The DBMS's raster type keeps statistics and colour maps in the
+    // raster's metadata: a raster no row holds has none (-235); the other
+    // kinds have no place there (-210); none reach the auxiliary table.
+    EXPECT_EQ(DB_rasterband_set_serialized_object(conn.get(), kColumn, 0, 1, 2, bytes, 8, 0), -235);
     EXPECT_EQ(DB_rasterband_get_serialized_object(conn.get(), kColumn, 0, 1, 3, &data, &length),
-              -83);
+              -235);
     EXPECT_EQ(DB_rasterband_set_serialized_object(conn.get(), kColumn, 0, 1, 4, bytes, 8, 0), -210);
     EXPECT_EQ(DB_rasterband_get_serialized_object(conn.get(), kColumn, 0, 1, 6, &data, &length),
               -210);

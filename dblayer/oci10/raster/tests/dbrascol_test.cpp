@@ -20,6 +20,7 @@
 #include "dbget_layer.h"
 #include "dbinstance_list.h"
 #include "dblog_io.h"
+#include "dbobject.h"
 #include "dbrascol.h"
 #include "dbregistry_io.h"
 #include "dbregistry_mv.h"
@@ -36,8 +37,10 @@
 #include "dbversion_constraints.h"
 #include "shapegeom.h"
 #include "sql_string.h"
+#include "zelalloc.h"
 #include "zelconfig.h"
 #include "zeldata.h"
+#include "zelrasterapi.h"
 #include "zelwstr.h"
 
 using namespace insttest;
@@ -364,6 +367,195 @@ TEST(DbRasterColumnOnPg, EachEngineStorageKindMakesItsTablesIndexAndTrigger) {
     }
 }
 
+// A column of the DBMS's raster type, chosen by the client or by the
+// keyword: its raster data table, the business table's column with its
+// unique raster id and its trigger, which keeps the system data of the
+// rasters in use and takes a raster's blocks with its row; an existing
+// column of that type is registered as it is and never dropped.
+TEST(DbRasterColumnOnPg, AGeoRasterColumnMakesItsDataTableColumnAndTrigger) {
+    ORA_NEED_PG();
+    const std::pair<LONG, const char16_t*> kinds[] = {{LONG(2 << 16), u"DEFAULTS"}, {0, u"GEOR"}};
+    for (const auto& k : kinds) {
+        RasterLayer c;
+        ASSERT_TRUE(connectUser(c, "zel"));
+        rasterInstance(c);
+        raw("DROP TABLE IF EXISTS zel.zel_rdt_5 CASCADE");
+        ZE_RASCOLINFO r = columnOf(5, u"photo", k.first, k.second);
+        const ZE_REGINFO reg = imagesReg();
+        ASSERT_EQ(makeColumn(c, &r, reg), 0) << narrow(c->xerr.err_msg1);
+        EXPECT_EQ(db_raster_storage_kind(r.mask), DB_RASTER_GEORASTER);
+        EXPECT_EQ(columnsOf("zel_rdt_5"),
+                  "rasterid:numeric:nn|pyramidlevel:numeric:nn|bandblocknumber:numeric:nn|"
+                  "rowblocknumber:numeric:nn|columnblocknumber:numeric:nn|blockmbr:mdsys.sdo_"
+                  "geometry:null|rasterblock:blob:null");
+        EXPECT_EQ(columnsOf("images"), "name:nvarchar2:null|objectid:numeric:nn|taken:numeric:"
+                                       "null|photo:sdo_georaster:null");
+        EXPECT_EQ(triggersOf("images"), "geor_layer_5");
+        // A raster comes into a row with its blocks; a second row cannot
+        // hold the same raster; the row's delete takes the blocks.
+        const std::string raster =
+            "mdsys.sdo_georaster(20001, NULL, 'ZEL_RDT_5', 3, '<georasterMetadata/>')";
+        EXPECT_EQ(run("INSERT INTO zel.zel_rdt_5 (rasterid, pyramidlevel, bandblocknumber, "
+                      "rowblocknumber, columnblocknumber, rasterblock) VALUES (3, 0, 0, 0, 0, "
+                      "'\\x0102')"),
+                  0);
+        EXPECT_EQ(
+            run(("INSERT INTO zel.images (name, objectid, photo) VALUES ('a', 1, " + raster + ")")
+                    .c_str()),
+            0);
+        EXPECT_EQ(pg("SELECT table_name || ' ' || column_name || ' ' || rdt_table_name || ' ' || "
+                     "raster_id FROM mdsys.sdo_geor_sysdata_table"),
+                  "IMAGES PHOTO ZEL_RDT_5 3");
+        EXPECT_NE(
+            run(("INSERT INTO zel.images (name, objectid, photo) VALUES ('b', 2, " + raster + ")")
+                    .c_str()),
+            0);
+        EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_rdt_5"), "1");
+        EXPECT_EQ(run("DELETE FROM zel.images WHERE objectid = 1"), 0);
+        EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_rdt_5"), "0");
+        EXPECT_EQ(pg("SELECT count(*) FROM mdsys.sdo_geor_sysdata_table"), "0");
+        LONG max = -1;
+        EXPECT_EQ(DB_raster_get_max_id(c.get(), 5, &max), 0) << narrow(c->xerr.err_msg1);
+        EXPECT_EQ(max, 0);
+        // A view's raster column shows the base column's raster data table.
+        EXPECT_EQ(run("INSERT INTO zel.zel_rdt_5 (rasterid, pyramidlevel, bandblocknumber, "
+                      "rowblocknumber, columnblocknumber) VALUES (8, 0, 0, 0, 0)"),
+                  0);
+        raw("DROP VIEW IF EXISTS zel.images_v CASCADE");
+        ASSERT_EQ(as(c, "CREATE VIEW images_v AS SELECT objectid, photo FROM images"), 0);
+        ZE_RASCOLINFO v = columnOf(6, u"photo", (2 << 16) | DB_RASCOL_OF_VIEW);
+        ZES_wstrcpy(v.table, u"IMAGES_V");
+        ZES_wstrcpy(v.owner, u"ZEL");
+        v.base_id = 5;
+        ASSERT_EQ(DB_rastercolumn_create_views(c.get(), &v), 0) << narrow(c->xerr.err_msg1);
+        EXPECT_EQ(pg("SELECT string_agg(rasterid::text, ',') FROM zel.zel_rdt_6"), "8");
+        ASSERT_EQ(DB_rastercolumn_drop_views(c.get(), &v), 0);
+        EXPECT_FALSE(exists("zel.zel_rdt_6"));
+        EXPECT_EQ(run("DELETE FROM zel.zel_rdt_5"), 0);
+        raw("DROP VIEW IF EXISTS zel.images_v CASCADE");
+
+        ASSERT_EQ(dropColumn(c, &r, reg), 0) << narrow(c->xerr.err_msg1);
+        EXPECT_FALSE(exists("zel.zel_rdt_5"));
+    }
+    // An existing column of the type: registered over, nothing made.
+    RasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    rasterInstance(c);
+    ASSERT_EQ(as(c, "ALTER TABLE images ADD (scan SDO_GEORASTER)"), 0);
+    ZE_RASCOLINFO r = columnOf(6, u"scan", 0);
+    ASSERT_EQ(DB_rastercolumn_verify_table(c.get(), &r), 0);
+    EXPECT_EQ(r.mask, (2 << 16) | DB_RASCOL_EXISTING_GEORASTER);
+    ZE_RASCOLINFO blob = columnOf(6, u"scan", (1 << 16) | DB_RASCOL_STORAGE_CHOSEN);
+    EXPECT_EQ(DB_rastercolumn_verify_table(c.get(), &blob), DB_RAS_INVALID_COLUMN_TYPE);
+    const ZE_REGINFO reg = imagesReg();
+    EXPECT_EQ(DB_rastercolumn_create_tables(c.get(), &r), 0);
+    EXPECT_EQ(DB_rastercolumn_alter_user_table(c.get(), &r, &reg), 0);
+    EXPECT_FALSE(exists("zel.zel_rdt_6"));
+    EXPECT_EQ(triggersOf("images"), "");
+}
+
+// A GeoRaster column's statistics and colour maps live in each raster's
+// metadata document: stored into it (a colour map under subLayer 1,
+// statistics under the band's subLayer, added when missing, replaced when
+// there), read back as the engine's serialized objects, and removed.
+TEST(DbRasterColumnOnPg, GeoRasterBandObjectsLiveInTheMetadata) {
+    EXPECT_EQ(db_oci_xml_db_available(), 1); // the 10g build's XML DB support
+    ORA_NEED_PG();
+    RasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    rasterInstance(c);
+    raw("DROP TABLE IF EXISTS zel.zel_rdt_5 CASCADE");
+    ZE_RASCOLINFO r = columnOf(5, u"photo", 2 << 16);
+    const ZE_REGINFO reg = imagesReg();
+    ASSERT_EQ(makeColumn(c, &r, reg), 0) << narrow(c->xerr.err_msg1);
+    ASSERT_EQ(run("INSERT INTO zel.images (name, objectid, photo) VALUES ('a', 1, "
+                  "mdsys.sdo_georaster(20001, NULL, 'ZEL_RDT_5', 4, '<georasterMetadata "
+                  "xmlns=\"http://xmlns.oracle.com/spatial/georaster\"><objectInfo/><rasterInfo/>"
+                  "<layerInfo><layerDimension>BAND</layerDimension></layerInfo>"
+                  "</georasterMetadata>'))"),
+              0);
+    const auto serialized = [](const ZE_RASBAND_COLORMAP& m) {
+        unsigned char* blob = nullptr;
+        LONG n = 0;
+        EXPECT_EQ(ZES_rasterband_colormap_serialize(&m, &blob, &n), 0);
+        std::string out(reinterpret_cast<char*>(blob), size_t(n));
+        ZES_free(blob);
+        return out;
+    };
+    const auto read = [&](LONG layer, LONG type, int* rc) {
+        void* data = nullptr;
+        LONG n = 0;
+        *rc = DB_rasterband_get_serialized_object(c.get(), 5, 4, layer, type, &data, &n);
+        std::string out(static_cast<char*>(data), data != nullptr ? size_t(n) : 0);
+        std::free(data);
+        return out;
+    };
+    int rc = 0;
+    // A colour map of three entries, then one with a red of 300 (two-byte
+    // components) in its place.
+    unsigned char rgb[9] = {255, 0, 0, 0, 128, 0, 10, 20, 30};
+    ZE_RASBAND_COLORMAP map{1, 0, 3, rgb};
+    const std::string first = serialized(map);
+    ASSERT_EQ(DB_rasterband_set_serialized_object(c.get(), 5, 4, 1, 3, first.data(),
+                                                  LONG(first.size()), 1),
+              0)
+        << narrow(c->xerr.err_msg1);
+    EXPECT_EQ(pg("SELECT xpath_exists('/g:georasterMetadata/g:layerInfo/g:subLayer[g:layerNumber=1]"
+                 "/g:colorMap/g:colors/g:cell[@value=\"2\" and @blue=\"30\"]', (photo).metadata, "
+                 "ARRAY[ARRAY['g', 'http://xmlns.oracle.com/spatial/georaster']]) FROM zel.images"),
+              "t");
+    EXPECT_EQ(read(1, 3, &rc), first);
+    EXPECT_EQ(rc, 0);
+    uint16_t wide[6] = {300, 0, 0, 1, 2, 3};
+    ZE_RASBAND_COLORMAP map2{1, 1, 2, wide};
+    const std::string second = serialized(map2);
+    ASSERT_EQ(DB_rasterband_set_serialized_object(c.get(), 5, 4, 1, 3, second.data(),
+                                                  LONG(second.size()), 1),
+              0);
+    EXPECT_EQ(read(1, 3, &rc), second);
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.images, unnest(xpath('//g:colorMap', (photo).metadata, "
+                 "ARRAY[ARRAY['g', 'http://xmlns.oracle.com/spatial/georaster']]))"),
+              "1");
+    // Statistics of band 2: a subLayer of its own; read back with median,
+    // mode and bin function 0.
+    double histogram[3] = {4, 0, 7};
+    ZE_RASBAND_STATS st{};
+    st.min = 1.5;
+    st.max = 250;
+    st.mean = 99.25;
+    st.stddev = 12.5;
+    st.bin_function = 0;
+    st.num_bins = 3;
+    st.histogram = histogram;
+    unsigned char* blob = nullptr;
+    LONG n = 0;
+    ASSERT_EQ(ZES_rasterband_stats_serialize(&st, &blob, &n), 0);
+    const std::string stats(reinterpret_cast<char*>(blob), size_t(n));
+    ZES_free(blob);
+    ASSERT_EQ(DB_rasterband_set_serialized_object(c.get(), 5, 4, 2, 2, stats.data(),
+                                                  LONG(stats.size()), 1),
+              0);
+    EXPECT_EQ(read(2, 2, &rc), stats);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.images, unnest(xpath('//g:subLayer', (photo).metadata, "
+                 "ARRAY[ARRAY['g', 'http://xmlns.oracle.com/spatial/georaster']]))"),
+              "2");
+    read(3, 2, &rc);
+    EXPECT_EQ(rc, -311);
+    // The colour map removed: a colour map of one four-component zero entry.
+    ASSERT_EQ(DB_rasterband_set_serialized_object(c.get(), 5, 4, 1, 3, nullptr, -1, 1), 0);
+    unsigned char none[4] = {0, 0, 0, 0};
+    ZE_RASBAND_COLORMAP zero{2, 0, 1, none};
+    EXPECT_EQ(read(1, 3, &rc), serialized(zero));
+    // Other kinds have no place there; a raster the table lacks is none.
+    EXPECT_EQ(DB_rasterband_set_serialized_object(c.get(), 5, 4, 1, 4, "abcd", 4, 1), -210);
+    read(1, 3, &rc);
+    EXPECT_EQ(rc, 0);
+    void* data = nullptr;
+    EXPECT_EQ(DB_rasterband_get_serialized_object(c.get(), 5, 99, 1, 3, &data, &n), -235);
+    ASSERT_EQ(dropColumn(c, &r, reg), 0);
+}
+
 } // namespace
 
 namespace {
@@ -523,9 +715,6 @@ TEST(DbRasterColumnOnPg, ColumnsThatCannotBeRasterColumnsAreRefused) {
         {u"images", u"", u"label", 0, u"DEFAULTS", DB_RAS_INVALID_COLUMN_TYPE},
         {u"images", u"", u"fixed", 0, u"DEFAULTS", DB_RAS_COLUMN_NOT_NULLABLE},
         {u"images", u"", u"photo", 0, u"NOSUCHKEYWORD", DB_DBTUNE_KEYWORD_UNKNOWN},
-        // The DBMS's own raster type is not served, chosen or by keyword.
-        {u"images", u"", u"photo", 2 << 16, u"DEFAULTS", DB_RAS_STORAGE_UNSUPPORTED},
-        {u"images", u"", u"photo", 0, u"GEOR", DB_RAS_STORAGE_UNSUPPORTED},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(narrow(k.column));
@@ -534,13 +723,7 @@ TEST(DbRasterColumnOnPg, ColumnsThatCannotBeRasterColumnsAreRefused) {
         ZES_wstrcpy(r.owner, k.owner);
         EXPECT_EQ(DB_rastercolumn_verify_table(c.get(), &r), k.rc);
     }
-    ZE_RASCOLINFO geor = columnOf(5, u"photo", 2 << 16);
-    ZES_wstrcpy(geor.owner, u"ZEL");
-    ZES_wstrcpy(geor.table, u"IMAGES");
-    EXPECT_EQ(DB_rastercolumn_create_tables(c.get(), &geor), DB_RAS_STORAGE_UNSUPPORTED);
     const ZE_REGINFO reg = imagesReg();
-    EXPECT_EQ(DB_rastercolumn_alter_user_table(c.get(), &geor, &reg), DB_RAS_STORAGE_UNSUPPORTED);
-    EXPECT_FALSE(exists("zel.zel_ras_5"));
 
     // An existing nullable integer column holding only nulls is taken (the
     // chosen-kind bit cleared); one value refuses it.

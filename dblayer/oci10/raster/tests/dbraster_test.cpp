@@ -803,38 +803,48 @@ TEST(DbRaster, InsertStreamWritesRowsAndTheirTiles) {
 
 namespace {
 
-// A raster column of the spatial type's raster storage is not kept here:
-// its tile inserts, tile, pixel and band queries are refused; its raster
-// id query answers 0 without a statement.
-TEST(DbRaster, SpatialTypeRasterStorageIsRefused) {
+// A raster column of the DBMS's raster type writes its tiles one a row into
+// its raster data table: the band number 0-based, the tile without the
+// length prefix; a flush writes nothing. Its raster id query answers 0
+// without a statement (the row's object carries the raster).
+TEST(DbRaster, GeoRasterTilesGoIntoTheRasterDataTable) {
     dbtest::LayerConn conn;
     oradrv::FakeOraSession* fake = dbtest::connectFake(
         conn, {{"rastercolumn_mask FROM", 0, {"RASTERCOLUMN_MASK"}, {{"131072"}}},
                {"SELECT owner, table_name",
                 0,
                 {"OWNER", "TABLE_NAME", "RASTER_COLUMN"},
-                {{"ZEL", "PHOTOS", "PICTURE"}}}});
+                {{"ZEL", "PHOTOS", "PICTURE"}}},
+               {"ZEL_RDT_7", 0, {}, {}, 1}});
     ASSERT_NE(fake, nullptr);
     ZES_wstrcpy(conn->instance_owner, u"ZEL");
     RasStream st(conn.get(), 65536);
     ASSERT_EQ(DB_stream_set_rastercolumn_id(st.s, kColumn), 0);
     ASSERT_EQ(db_raster_column_init(st.s), 0);
     EXPECT_EQ(st.s->raster_storage, 2);
+    ASSERT_EQ(db_init_insert_raster(st.s), 0);
+    char tile[4 + 3] = {0, 0, 0, 0, 'a', 'b', 'c'};
+    ASSERT_EQ(DB_execute_insert_tile(st.s, 5, 3, 1, 2, 0, tile, 3, 10), 0);
     const size_t before = fake->calls().size();
-    char tile[4 + 3] = {0};
-    EXPECT_EQ(db_init_insert_raster(st.s), DB_RASTER_KIND_NOT_KEPT);
-    EXPECT_EQ(DB_execute_insert_tile(st.s, 1, 1, 0, 0, 0, tile, 3, 10), DB_RASTER_KIND_NOT_KEPT);
-    EXPECT_EQ(DB_stream_init_raster_query(st.s), DB_RASTER_KIND_NOT_KEPT);
-    const ENVELOPE window{0, 0, 1, 1};
-    EXPECT_EQ(DB_stream_query_pixel_data(st.s, 1, 1, 0, &window, 0, 0, 10, 1, 0),
-              DB_RASTER_KIND_NOT_KEPT);
-    st.s->raster_position = 1;
-    EXPECT_EQ(RasterBandQuery::initialize(st.s), DB_RASTER_KIND_NOT_KEPT);
-    EXPECT_EQ(RasterBandQuery::getBands(st.s), DB_RASTER_KIND_NOT_KEPT);
+    EXPECT_EQ(DB_execute_insert_tile(st.s, 0, 0, 0, 0, 0, nullptr, 0, 0), 0);
+    EXPECT_EQ(fake->calls().size(), before);
+    std::vector<std::vector<std::string>> got;
+    for (const oradrv::FakeCall& call : fake->calls())
+        if (call.sql.find("ZEL_RDT_7") != std::string::npos) {
+            EXPECT_NE(call.sql.find("(rasterId, pyramidLevel, bandBlockNumber, rowBlockNumber, "
+                                    "columnBlockNumber, rasterBlock) VALUES (:raster_id, "
+                                    ":rrd_factor, :band_nbr, :row_nbr, :col_nbr, :block_data)"),
+                      std::string::npos)
+                << call.sql;
+            for (const auto& iteration : call.binds)
+                got.push_back(std::vector<std::string>(iteration.begin(), iteration.begin() + 5));
+        }
+    EXPECT_EQ(got, (std::vector<std::vector<std::string>>{{"5", "0", "2", "1", "2"}}));
+    // The tile's bytes went in without the room before them.
+    EXPECT_EQ(std::string(tile, 4), std::string(4, '\0'));
     LONG id = -1;
     EXPECT_EQ(DB_stream_query_raster_id(st.s, nullptr, nullptr, nullptr, nullptr, 0, &id), 0);
     EXPECT_EQ(id, 0);
-    EXPECT_EQ(fake->calls().size(), before);
 }
 
 // A failing statement is recorded as the connection's (or the stream's)

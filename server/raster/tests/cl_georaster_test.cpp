@@ -1,0 +1,325 @@
+// A raster column kept as the DBMS's raster type, through the listener: a
+// GeoTIFF read by GDAL is stored by the client's raster insert; its tiles
+// lie one a row in the column's raster data table, the row holds the raster
+// object with its metadata document, and a query of the row reads back the
+// band (sizes, tiling, extent) from the metadata and the tiles pixel for
+// pixel equal to the GeoTIFF; a pyramid the database builds reads back by
+// its level. Deleting the row takes its tiles with it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gdal.h>
+
+#include "ClStreamFixture.h"
+#include "ZelClientEnv.h"
+#include "zel_raster.h"
+#include "zelrasterapi.h"
+
+namespace clgeoraster {
+
+using zelclient::rows;
+
+// One band of a GeoTIFF of the shared data, handed out a scan line a call.
+struct GeoTiff {
+    LONG width = 0, height = 0;
+    double transform[6] = {0, 1, 0, 0, 0, -1};
+    std::vector<unsigned char> pixels;
+    LONG next = 0;
+    bool read(const std::string& path) {
+        GDALAllRegister();
+        GDALDatasetH d = GDALOpen(path.c_str(), GA_ReadOnly);
+        if (d == nullptr)
+            return false;
+        width = GDALGetRasterXSize(d);
+        height = GDALGetRasterYSize(d);
+        GDALGetGeoTransform(d, transform);
+        pixels.resize(static_cast<size_t>(width * height));
+        const CPLErr e = GDALRasterIO(GDALGetRasterBand(d, 1), GF_Read, 0, 0, width, height,
+                                      pixels.data(), width, height, GDT_Byte, 0, 0);
+        GDALClose(d);
+        return e == CE_None;
+    }
+    // The extent of the cell centres.
+    ZE_ENVELOPE extent() const {
+        ZE_ENVELOPE e;
+        e.minx = transform[0] + 0.5 * transform[1];
+        e.maxy = transform[3] + 0.5 * transform[5];
+        e.maxx = e.minx + (width - 1) * transform[1];
+        e.miny = e.maxy + (height - 1) * transform[5];
+        return e;
+    }
+    static LONG callback(void* data, void** px, LONG* count, void**, LONG*) {
+        GeoTiff* im = static_cast<GeoTiff*>(data);
+        *count = im->next < im->height ? im->width : 0;
+        *px = im->pixels.data() + im->next * im->width;
+        im->next += *count > 0 ? 1 : 0;
+        return 0;
+    }
+};
+
+// The stream's extended error: the DBMS code and its text.
+std::string extError(ZE_STREAM s) {
+    ZE_ERRORW e{};
+    ZE_stream_get_ext_errorW(s, &e);
+    std::string text = std::to_string(e.ext_error) + " ";
+    for (const WCHAR* p = e.err_msg1; *p != 0; ++p)
+        text += char(*p < 128 ? *p : '?');
+    return text;
+}
+
+// The tiles of the current row a query hands out (at the constraint's
+// level; null: level 0), drawn into an image of w x h cells: the cells, the
+// tiles per (row, column), the band ids and levels seen, the last answer.
+struct TilesRead {
+    std::vector<unsigned char> cells;
+    std::vector<int> seen;
+    std::vector<LONG> bands, levels;
+    int end = 0;
+};
+TilesRead readTiles(ZE_STREAM s, ZE_RASCONSTRAINT* constraint, LONG w, LONG h, LONG tile) {
+    TilesRead out;
+    out.cells.assign(static_cast<size_t>(w * h), 0);
+    const LONG across = (w + tile - 1) / tile, down = (h + tile - 1) / tile;
+    out.seen.assign(static_cast<size_t>(across * down), 0);
+    EXPECT_EQ(ZE_stream_query_raster_tile(s, constraint), 0);
+    for (int k = 0; k < 100; ++k) {
+        ZE_RASTILEINFO t;
+        ZES_initialize_rastileinfo(&t);
+        if ((out.end = ZE_stream_get_raster_tile(s, &t)) != 0)
+            break;
+        out.bands.push_back(t.band_id);
+        out.levels.push_back(t.level);
+        if (t.length < tile * tile || t.row < 0 || t.row >= down || t.column < 0 ||
+            t.column >= across) {
+            ADD_FAILURE() << "tile " << t.row << "," << t.column << " of " << t.length;
+            continue;
+        }
+        ++out.seen[static_cast<size_t>(t.row * across + t.column)];
+        const unsigned char* px = static_cast<const unsigned char*>(t.pixels);
+        for (LONG y = 0; y < tile; ++y)
+            for (LONG x = 0; x < tile; ++x) {
+                const LONG gx = t.column * tile + x, gy = t.row * tile + y;
+                if (gx < w && gy < h)
+                    out.cells[static_cast<size_t>(gy * w + gx)] = px[y * tile + x];
+            }
+    }
+    return out;
+}
+
+// An 8-bit raster of the image for the client's insert or update.
+ZE_RASTERATTR* rasterOf(GeoTiff& image, LONG tile) {
+    const ZE_ENVELOPE extent = image.extent();
+    ZE_RASTERATTR* attr = nullptr;
+    EXPECT_EQ(ZE_rasterattr_create(&attr, 1), 0);
+    EXPECT_EQ(ZE_rasterattr_set_image_size(attr, image.width, image.height, 1), 0);
+    EXPECT_EQ(ZE_rasterattr_set_tile_size(attr, tile, tile), 0);
+    EXPECT_EQ(ZE_rasterattr_set_pixel_type(attr, ZE_PIXEL_8BIT_U), 0);
+    EXPECT_EQ(ZE_rasterattr_set_compression_type(attr, ZE_RASTER_COMPRESSION_NONE), 0);
+    EXPECT_EQ(ZE_rasterattr_set_extent(attr, &extent), 0);
+    EXPECT_EQ(ZE_rasterattr_set_callback(attr, &GeoTiff::callback, &image), 0);
+    return attr;
+}
+
+class ClGeoRaster : public ClStreamFixture {
+  protected:
+    void SetUp() override {
+        ClStreamFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        c = c_;
+        const char* data = std::getenv("ORU_SHARED_DATA");
+        if (data == nullptr)
+            GTEST_SKIP() << "ORU_SHARED_DATA is not set";
+        ASSERT_TRUE(image.read(std::string(data) +
+                               "/mapserver-msautotest/raster/utmsmall_topleft_26711.tif"));
+        clean();
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+        ASSERT_EQ(ZE_table_createW(c, u"cl_geor_t", 1, defs, nullptr), 0);
+        ASSERT_EQ(ZE_coordref_create(&ref), 0);
+        ASSERT_EQ(ZE_coordref_set_xy(ref, 400000, 3700000, 1000), 0);
+        ZE_RASCOLINFO* r = nullptr;
+        ASSERT_EQ(ZE_rascolinfo_create(&r), 0);
+        ASSERT_EQ(ZE_rascolinfo_set_raster_columnW(r, u"cl_geor_t", u"image"), 0);
+        ASSERT_EQ(ZE_rascolinfo_set_coordref(r, ref), 0);
+        ASSERT_EQ(ZE_rascolinfo_set_storage_type(r, 2), 0);
+        ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
+        ZE_rascolinfo_free(r);
+        const std::vector<std::string> id =
+            rows("SELECT rastercolumn_id FROM zel.raster_columns WHERE table_name = 'CL_GEOR_T'");
+        ASSERT_EQ(id.size(), 1u);
+        column = std::stoi(id[0]);
+        rdt = "zel_rdt_" + id[0];
+    }
+    void TearDown() override {
+        if (c != nullptr)
+            clean();
+        if (ref != nullptr)
+            ZE_coordref_free(ref);
+        ClStreamFixture::TearDown();
+    }
+    void clean() {
+        ZE_rastercolumn_deleteW(c, u"cl_geor_t", u"image");
+        ZE_table_deleteW(c, u"cl_geor_t");
+    }
+    ZE_CONNECTION c = nullptr;
+    ZE_COORDREF ref = nullptr;
+    LONG column = 0;
+    std::string rdt;
+    GeoTiff image;
+};
+
+TEST_F(ClGeoRaster, AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile) {
+    const LONG w = image.width, h = image.height, tile = 16;
+    const ZE_ENVELOPE extent = image.extent();
+    ZE_RASTERATTR* attr = rasterOf(image, tile);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* cols[] = {u"ID", u"IMAGE"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 2, cols), 0);
+    LONG id = 1;
+    SHORT ind_id = 2, ind_img = 2;
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind_id), 0);
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind_img), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    LONG raster_id = 0;
+    ASSERT_EQ(ZE_stream_last_inserted_raster_id(s, &raster_id), 0);
+    ASSERT_GT(raster_id, 0);
+    ZE_stream_free(s);
+    ZE_rasterattr_free(attr);
+    EXPECT_EQ(image.next, h);
+
+    // What the database holds: the row's raster object, its system entry,
+    // and one block a tile of the raster in the raster data table.
+    const LONG across = (w + tile - 1) / tile, down = (h + tile - 1) / tile;
+    EXPECT_EQ(rows("SELECT (image).rasterid || ' ' || (image).rasterdatatable || ' ' || "
+                   "oracompat.extractvalue((image).metadata, "
+                   "'/georasterMetadata/rasterInfo/cellDepth', "
+                   "'xmlns=\"http://xmlns.oracle.com/spatial/georaster\"') FROM zel.cl_geor_t"),
+              (std::vector<std::string>{std::to_string(raster_id) + " ZEL_RDT_" +
+                                        std::to_string(column) + " 8BIT_U"}));
+    EXPECT_EQ(rows("SELECT count(*) FROM mdsys.sdo_geor_sysdata_table WHERE table_name = "
+                   "'CL_GEOR_T'"),
+              (std::vector<std::string>{"1"}));
+    EXPECT_EQ(rows("SELECT count(*) FROM zel." + rdt + " WHERE rasterid = " +
+                   std::to_string(raster_id) + " AND pyramidlevel = 0 AND bandblocknumber = 0"),
+              (std::vector<std::string>{std::to_string(across * down)}));
+
+    // The row read back: the band from the metadata, the tiles from the
+    // raster data table, equal to the GeoTIFF.
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* tables[] = {u"cl_geor_t"};
+    ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(u"ID > 0")};
+    ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ASSERT_EQ(ZE_stream_fetch(s), 0);
+    ZE_RASTERATTR* got = nullptr;
+    ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
+    ASSERT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+    EXPECT_EQ(got->raster_id, raster_id);
+    ASSERT_EQ(got->bands, 1);
+    const ZE_RASBANDINFO& band = *got->band_list[0];
+    EXPECT_EQ(band.values[ZE_RASBAND_WIDTH], w);
+    EXPECT_EQ(band.values[ZE_RASBAND_HEIGHT], h);
+    EXPECT_EQ(band.values[ZE_RASBAND_BLOCK_WIDTH], tile);
+    EXPECT_EQ(band.values[ZE_RASBAND_BLOCK_HEIGHT], tile);
+    EXPECT_EQ(static_cast<ULONG>(band.values[ZE_RASBAND_TYPES]) >> 16, ULONG(ZE_PIXEL_8BIT_U));
+    EXPECT_NEAR(band.envelope.minx, extent.minx, 1e-6);
+    EXPECT_NEAR(band.envelope.maxx, extent.maxx, 1e-6);
+    EXPECT_NEAR(band.envelope.miny, extent.miny, 1e-6);
+    EXPECT_NEAR(band.envelope.maxy, extent.maxy, 1e-6);
+    const LONG band_id = band.values[ZE_RASBAND_ID];
+    ZE_rasterattr_free(got);
+    const TilesRead read = readTiles(s, nullptr, w, h, tile);
+    EXPECT_EQ(read.end, ZE_FINISHED);
+    EXPECT_EQ(read.seen, std::vector<int>(read.seen.size(), 1));
+    EXPECT_EQ(read.bands, std::vector<LONG>(read.bands.size(), band_id));
+    EXPECT_EQ(read.cells, image.pixels);
+    EXPECT_EQ(ZE_stream_fetch(s), ZE_FINISHED);
+    ZE_stream_free(s);
+
+    // A pyramid of one level by nearest neighbour, built by the database:
+    // the metadata tells the band's level, and the level's tiles read back
+    // are every second cell of every second line.
+    ZE_RASTERATTR* pyramid = nullptr;
+    ASSERT_EQ(ZE_rasterattr_create(&pyramid, 1), 0);
+    ASSERT_EQ(ZE_rasterattr_set_pyramid_info(pyramid, 1, FALSE, ZE_RASTER_INTERPOLATION_NEAREST),
+              0);
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* image_only[] = {u"IMAGE"};
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, u"ID = 1"), 0);
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 1, pyramid, &ind_img), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+    ZE_stream_free(s);
+    ZE_rasterattr_free(pyramid);
+    const LONG w1 = (w + 1) / 2, h1 = (h + 1) / 2;
+    const LONG across1 = (w1 + tile - 1) / tile, down1 = (h1 + tile - 1) / tile;
+    EXPECT_EQ(rows("SELECT count(*) FROM zel." + rdt + " WHERE pyramidlevel = 1"),
+              (std::vector<std::string>{std::to_string(across1 * down1)}));
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ASSERT_EQ(ZE_stream_fetch(s), 0);
+    ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
+    ASSERT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+    ASSERT_EQ(got->bands, 1);
+    const ULONG flags = static_cast<ULONG>(got->band_list[0]->values[ZE_RASBAND_FLAGS]);
+    ZE_rasterattr_free(got);
+    EXPECT_EQ(flags >> 16, 1u);
+    EXPECT_EQ(flags & 7u, ULONG(ZE_RASTER_INTERPOLATION_NEAREST));
+    ZE_RASCONSTRAINT* level1 = nullptr;
+    ASSERT_EQ(ZE_rasconstraint_create(&level1), 0);
+    ASSERT_EQ(ZE_rasconstraint_set_level(level1, 1), 0);
+    std::vector<unsigned char> expected(static_cast<size_t>(w1 * h1), 0);
+    for (LONG y = 0; y < h1; ++y)
+        for (LONG x = 0; x < w1; ++x)
+            expected[static_cast<size_t>(y * w1 + x)] =
+                image.pixels[static_cast<size_t>(2 * y * w + 2 * x)];
+    const TilesRead half = readTiles(s, level1, w1, h1, tile);
+    ZE_rasconstraint_free(level1);
+    EXPECT_EQ(half.end, ZE_FINISHED);
+    EXPECT_EQ(half.seen, std::vector<int>(half.seen.size(), 1));
+    EXPECT_EQ(half.levels, std::vector<LONG>(half.levels.size(), 1));
+    EXPECT_EQ(half.cells, expected);
+    ZE_stream_free(s);
+
+    // The row's raster replaced by an update: the new raster's blocks take
+    // the old ones' place and read back as the new image.
+    GeoTiff second = image;
+    second.next = 0;
+    for (unsigned char& p : second.pixels)
+        p = static_cast<unsigned char>(255 - p);
+    attr = rasterOf(second, tile);
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, u"ID = 1"), 0);
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind_img), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+    ZE_stream_free(s);
+    ZE_rasterattr_free(attr);
+    const std::vector<std::string> now = rows("SELECT (image).rasterid FROM zel.cl_geor_t");
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_NE(now[0], std::to_string(raster_id));
+    EXPECT_EQ(rows("SELECT DISTINCT rasterid FROM zel." + rdt), now);
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ASSERT_EQ(ZE_stream_fetch(s), 0);
+    const TilesRead replaced = readTiles(s, nullptr, w, h, tile);
+    EXPECT_EQ(replaced.end, ZE_FINISHED);
+    EXPECT_EQ(replaced.cells, second.pixels);
+    ZE_stream_free(s);
+
+    // The row's delete takes its raster's blocks and system entry.
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    ASSERT_EQ(ZE_stream_delete_from_tableW(s, u"cl_geor_t", u"ID = 1"), 0);
+    ZE_stream_free(s);
+    EXPECT_EQ(rows("SELECT count(*) FROM zel." + rdt), (std::vector<std::string>{"0"}));
+    EXPECT_EQ(rows("SELECT count(*) FROM mdsys.sdo_geor_sysdata_table WHERE table_name = "
+                   "'CL_GEOR_T'"),
+              (std::vector<std::string>{"0"}));
+}
+
+} // namespace clgeoraster
