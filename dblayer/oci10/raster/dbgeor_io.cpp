@@ -58,8 +58,8 @@ struct DB_GeorState {
 
 namespace {
 
-constexpr const char* kNamespace = "http://xmlns.oracle.com/spatial/georaster";
-constexpr const char* kNamespaceArg = "'xmlns=\"http://xmlns.oracle.com/spatial/georaster\"'";
+constexpr const char* kNamespace = "urn:zel:georaster";
+constexpr const char* kNamespaceArg = "'xmlns=\"urn:zel:georaster\"'";
 constexpr int kObjectCode = 108;
 
 // EXISTSNODE expressions: georeferenced, colour map, statistics.

@@ -37,7 +37,7 @@ using namespace xercesc_3_2;
 
 namespace {
 
-constexpr const char16_t* kNs = u"http://xmlns.oracle.com/spatial/georaster";
+constexpr const char16_t* kNs = u"urn:zel:georaster";
 constexpr int kObjectCode = 108;
 constexpr int kNoRaster = -235;
 constexpr int kBadStats = -311;

@@ -208,7 +208,7 @@ $$;
 CREATE FUNCTION sdo_geor.meta(gr mdsys.sdo_georaster, path text)
 RETURNS text LANGUAGE sql IMMUTABLE AS $$
 SELECT oracompat.extractvalue(gr.metadata, path,
-                              'xmlns="http://xmlns.oracle.com/spatial/georaster"')
+                              'xmlns="urn:zel:georaster"')
 $$;
 
 -- Removes the raster's pyramid levels: their blocks, and the pyramid of the

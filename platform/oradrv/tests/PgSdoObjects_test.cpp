@@ -796,7 +796,7 @@ TEST(PgSdoObjects, RastersRoundTripThroughObjectBindsAndDefines) {
     in.dataTable = "ZEL_RDT_3";
     in.rasterId = num("17");
     in.metadataNull = false;
-    in.metadata = "<georasterMetadata xmlns=\"http://xmlns.oracle.com/spatial/georaster\">"
+    in.metadata = "<georasterMetadata xmlns=\"urn:zel:georaster\">"
                   "<rasterInfo><cellDepth>8BIT_U</cellDepth><dimensionSize type=\"COLUMN\">"
                   "<size>640</size></dimensionSize></rasterInfo></georasterMetadata>";
     OraError err;
@@ -833,7 +833,7 @@ TEST(PgSdoObjects, RastersRoundTripThroughObjectBindsAndDefines) {
     ASSERT_EQ(q->prepare(std::string_view(
                   "SELECT t.raster, EXTRACTVALUE(t.raster.metadata, "
                   "'/georasterMetadata/rasterInfo/dimensionSize[@type=\"COLUMN\"]/size', "
-                  "'xmlns=\"http://xmlns.oracle.com/spatial/georaster\"') FROM geor_rt t "
+                  "'xmlns=\"urn:zel:georaster\"') FROM geor_rt t "
                   "ORDER BY t.id")),
               kSuccess)
         << q->error().text;

@@ -197,9 +197,8 @@ int main(int argc, char** argv) {
                 for (size_t j = 0; j < order.size(); ++j)
                     for (const Country& c : countries)
                         if (envelopesMeet(c.box, countries[order[j]].box))
-                            ours.push_back(
-                                SgsSrchComp(searches[j], c.shape, m.method, nullptr, nullptr, 0) ==
-                                SG_SUCCESS);
+                            ours.push_back(SgsSrchComp(searches[j], c.shape, m.method, nullptr,
+                                                       nullptr, 0) == SG_SUCCESS);
                 return 0;
             },
             [&] {
@@ -207,8 +206,8 @@ int main(int argc, char** argv) {
                 for (size_t j = 0; j < order.size(); ++j)
                     for (const Country& c : countries)
                         if (envelopesMeet(c.box, countries[order[j]].box))
-                            theirs.push_back(m.peer(prepared[j], countries[order[j]].geos, c.geos) ==
-                                             1);
+                            theirs.push_back(
+                                m.peer(prepared[j], countries[order[j]].geos, c.geos) == 1);
                 return 0;
             }};
         double best[2] = {1e300, 1e300}, total = 0;
@@ -221,9 +220,10 @@ int main(int argc, char** argv) {
             total += sec;
         }
         const long related = std::count(ours.begin(), ours.end(), 1);
-        std::printf("  %-15s %5zu pairs, %3ld related%s  ours %9.2f ms  GEOS %9.2f ms  ratio %6.2f\n",
-                    m.what, ours.size(), related, ours == theirs ? "" : " (ANSWERS DIFFER)",
-                    best[0] * 1e3, best[1] * 1e3, best[0] / best[1]);
+        std::printf(
+            "  %-15s %5zu pairs, %3ld related%s  ours %9.2f ms  GEOS %9.2f ms  ratio %6.2f\n",
+            m.what, ours.size(), related, ours == theirs ? "" : " (ANSWERS DIFFER)", best[0] * 1e3,
+            best[1] * 1e3, best[0] / best[1]);
         for (SG_SEARCH s : searches)
             SgSearchFree(s);
         for (const GEOSPreparedGeometry* p : prepared)

@@ -198,7 +198,7 @@ TEST_F(ClGeoRaster, AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile) {
     EXPECT_EQ(rows("SELECT (image).rasterid || ' ' || (image).rasterdatatable || ' ' || "
                    "oracompat.extractvalue((image).metadata, "
                    "'/georasterMetadata/rasterInfo/cellDepth', "
-                   "'xmlns=\"http://xmlns.oracle.com/spatial/georaster\"') FROM zel.cl_geor_t"),
+                   "'xmlns=\"urn:zel:georaster\"') FROM zel.cl_geor_t"),
               (std::vector<std::string>{std::to_string(raster_id) + " ZEL_RDT_" +
                                         std::to_string(column) + " 8BIT_U"}));
     EXPECT_EQ(rows("SELECT count(*) FROM mdsys.sdo_geor_sysdata_table WHERE table_name = "

@@ -470,7 +470,7 @@ TEST(DbRasterColumnOnPg, GeoRasterBandObjectsLiveInTheMetadata) {
     ASSERT_EQ(makeColumn(c, &r, reg), 0) << narrow(c->xerr.err_msg1);
     ASSERT_EQ(run("INSERT INTO zel.images (name, objectid, photo) VALUES ('a', 1, "
                   "mdsys.sdo_georaster(20001, NULL, 'ZEL_RDT_5', 4, '<georasterMetadata "
-                  "xmlns=\"http://xmlns.oracle.com/spatial/georaster\"><objectInfo/><rasterInfo/>"
+                  "xmlns=\"urn:zel:georaster\"><objectInfo/><rasterInfo/>"
                   "<layerInfo><layerDimension>BAND</layerDimension></layerInfo>"
                   "</georasterMetadata>'))"),
               0);
@@ -502,7 +502,7 @@ TEST(DbRasterColumnOnPg, GeoRasterBandObjectsLiveInTheMetadata) {
         << narrow(c->xerr.err_msg1);
     EXPECT_EQ(pg("SELECT xpath_exists('/g:georasterMetadata/g:layerInfo/g:subLayer[g:layerNumber=1]"
                  "/g:colorMap/g:colors/g:cell[@value=\"2\" and @blue=\"30\"]', (photo).metadata, "
-                 "ARRAY[ARRAY['g', 'http://xmlns.oracle.com/spatial/georaster']]) FROM zel.images"),
+                 "ARRAY[ARRAY['g', 'urn:zel:georaster']]) FROM zel.images"),
               "t");
     EXPECT_EQ(read(1, 3, &rc), first);
     EXPECT_EQ(rc, 0);
@@ -514,7 +514,7 @@ TEST(DbRasterColumnOnPg, GeoRasterBandObjectsLiveInTheMetadata) {
               0);
     EXPECT_EQ(read(1, 3, &rc), second);
     EXPECT_EQ(pg("SELECT count(*) FROM zel.images, unnest(xpath('//g:colorMap', (photo).metadata, "
-                 "ARRAY[ARRAY['g', 'http://xmlns.oracle.com/spatial/georaster']]))"),
+                 "ARRAY[ARRAY['g', 'urn:zel:georaster']]))"),
               "1");
     // Statistics of band 2: a subLayer of its own; read back with median,
     // mode and bin function 0.
@@ -538,7 +538,7 @@ TEST(DbRasterColumnOnPg, GeoRasterBandObjectsLiveInTheMetadata) {
     EXPECT_EQ(read(2, 2, &rc), stats);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(pg("SELECT count(*) FROM zel.images, unnest(xpath('//g:subLayer', (photo).metadata, "
-                 "ARRAY[ARRAY['g', 'http://xmlns.oracle.com/spatial/georaster']]))"),
+                 "ARRAY[ARRAY['g', 'urn:zel:georaster']]))"),
               "2");
     read(3, 2, &rc);
     EXPECT_EQ(rc, -311);
