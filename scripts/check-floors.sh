@@ -83,6 +83,11 @@ floor_of() {
 SERVER_SHARED_CLIENT_HEADERS=" zelthread.h zelrasbuf.h rascodec.h rascodec_threaded.h "
 SERVER_SHARED_CLIENT_HEADERS+="rasbitmap.h zelrasterapi.h rasterband_blob.h "
 SERVER_SHARED_CLIENT_SYMBOLS='^((typeinfo|vtable) for )?(RB_|RasterCodec|ZelThread|ZelMutex|ZelCondition|ZelLock|ZelMemBuffer|ZelRasterBuffer|ZES_pixel_(read|write)_|ZES_raster_bitmap_|ZES_rasterband_(stats|colormap)_|ZES_rasterband_get_serialized_length|ZES_set_thread_start)'
+# Of those, the Oracle layer uses the band blobs alone: it writes a band's
+# statistics and colour map into the metadata document of a raster kept in
+# the database's raster type, and reads them back from it.
+DBLAYER_SHARED_CLIENT_HEADERS=" zelrasterapi.h rasterband_blob.h "
+DBLAYER_SHARED_CLIENT_SYMBOLS='^ZES_rasterband_(stats|colormap)_'
 
 # The floors each floor may include.
 declare -A ALLOWED=(
@@ -201,6 +206,10 @@ check() {
             [[ "$SERVER_SHARED_CLIENT_HEADERS" == *" ${target##*/} "* ]]; then
             continue
         fi
+        if [ "$from" = dblayer ] && [ "$to" = client ] && [[ "$target" == base/client/raster/* ]] &&
+            [[ "$DBLAYER_SHARED_CLIENT_HEADERS" == *" ${target##*/} "* ]]; then
+            continue
+        fi
         if [[ " ${ALLOWED[$from]} " != *" $to "* ]]; then
             if [[ " ${INCLUDES_LEFT[*]} " == *" $rel|$target "* ]]; then
                 left_seen+=("$rel|$target")
@@ -306,6 +315,10 @@ check_symbols() {
                     command -v c++filt >/dev/null && shown="$(c++filt -- "$sym")"
                     if [ "$f" = server ] && [ "$up" = client ] &&
                         [[ "$shown" =~ $SERVER_SHARED_CLIENT_SYMBOLS ]]; then
+                        continue
+                    fi
+                    if [ "$f" = dblayer ] && [ "$up" = client ] &&
+                        [[ "$shown" =~ $DBLAYER_SHARED_CLIENT_SYMBOLS ]]; then
                         continue
                     fi
                     if [[ " ${UPWARD_LEFT[*]} " == *" $f|${shown%%(*} "* ]]; then
