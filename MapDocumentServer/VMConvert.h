@@ -185,7 +185,3 @@ class VMGeometryConvertor {
     VMTransform* m_transformation = nullptr;
     CComPtr<ISpatialReference> m_reference;
 };
-// The system geometry of an engine geometry (null for kinds not handled).
-IOruFeatureGeometry* convertGeometry(IGeometry* geometry);
-// A system feature of an engine row with the requested fields.
-IOruFeature* convertRow(IRow* row, ILayerFields* fields, VMSubfieldsFilter* filter);

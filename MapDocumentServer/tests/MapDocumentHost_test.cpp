@@ -236,6 +236,15 @@ TEST_F(MapDocumentHost, ServiceInfoDescribesEveryDataFrameTheLayoutAndTheLayers)
     EXPECT_TRUE(has(b, "<FCLASS type=\"polygon\">")) << b;
     EXPECT_TRUE(has(b, "<FIELD name=\"CONTINENT\" type=\"12\"")) << b;
     EXPECT_TRUE(has(b, "<FIELD name=\"#SHAPE#\" type=\"-98\"")) << b;
+    // The rivers' field aliases of the document: written where they differ
+    // from the name, letter case counting.
+    EXPECT_TRUE(has(b, "<FIELD name=\"NAME\" type=\"12\" size=\"254\" precision=\"0\" "
+                       "alias=\"River name\" />"))
+        << b;
+    EXPECT_TRUE(has(b, "<FIELD name=\"SCALERANK\" type=\"8\" size=\"10\" precision=\"0\" "
+                       "alias=\"Scalerank\" />"))
+        << b;
+    EXPECT_EQ(count(b, "alias=\""), 2) << b;
     EXPECT_TRUE(has(b, "<FEATURECOORDSYS string=\"")) << b;
     EXPECT_TRUE(has(b, "id=\"3035\"/>")) << b;
     // Without a dataframe attribute: the default frame alone, unwrapped.

@@ -439,6 +439,21 @@ class Cursor : public ICursor, public IFeatureCursor, public WincomObject {
                     r->hasShape = false;
                     r->shape = Shape();
                 }
+                // A row fetched with its shape carries the shape field last,
+                // as in the layer's field list: the geometry, or null for a
+                // row without one.
+                if (wantShape) {
+                    VARIANT v;
+                    VariantInit(&v);
+                    v.vt = VT_NULL;
+                    if (r->hasShape) {
+                        v.vt = VT_UNKNOWN;
+                        v.punkVal = makeGeometry(r->shape, reference);
+                    }
+                    r->fields.emplace_back();
+                    r->fields.back().Attach(makeShapeField());
+                    r->values.push_back(v);
+                }
             }
             if (!keep) {
                 r->Release();

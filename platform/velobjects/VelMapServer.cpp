@@ -233,10 +233,16 @@ IField* makeField(IOruField* f, const DocLayer* layer) {
     long type = engineFieldType(f->getType());
     long size = long(f->getSize());
     long precision = long(f->getPrecision());
-    // Numbers carry their digits as precision and their decimals as scale.
+    // Numbers carry their digits as length and precision and their decimals
+    // as scale. The alias is the data's own or the one the document gives.
     bool numeric = type <= ovinFieldTypeDouble;
-    auto* field = new Field(name, type, numeric ? 0 : size, numeric ? size : precision,
-                            numeric ? precision : 0, f->getAlias().toUTF8());
+    std::string alias = f->getAlias().toUTF8();
+    if (alias.empty() && layer)
+        for (const auto& a : layer->aliases)
+            if (sameText(a.first, name))
+                alias = a.second;
+    auto* field =
+        new Field(name, type, size, numeric ? size : precision, numeric ? precision : 0, alias);
     CComPtr<IUnknown> domain;
     domain.Attach(domainOf(layer, name, type, nullptr));
     field->setDomain(domain);
@@ -261,7 +267,11 @@ void layerFieldList(DocLayer& layer, std::vector<CComPtr<IField>>& out) {
         out.back().Attach(makeField(f.get(), &layer));
     }
     out.emplace_back();
-    out.back().Attach(new Field("#SHAPE#", ovinFieldTypeGeometry, 0, 0, 0, ""));
+    out.back().Attach(makeShapeField());
+}
+
+IField* makeShapeField() {
+    return new Field("#SHAPE#", ovinFieldTypeGeometry, 0, 0, 0, "");
 }
 
 long layerShapeType(DocLayer& layer) {

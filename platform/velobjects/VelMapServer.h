@@ -97,6 +97,8 @@ void registerDataClasses();
 long engineFieldType(int32_t type);
 // A field of a layer's data with its own domain (none without a layer).
 IField* makeField(IOruField* field, const DocLayer* layer = nullptr);
+// The shape field of a feature layer's rows and field list ("#SHAPE#").
+IField* makeShapeField();
 // The domain of a layer's field: the subtype's when a code is given and the
 // subtype gives the field one, else the field's own; null when none.
 IUnknown* domainOf(const DocLayer* layer, const std::string& field, long fieldType,

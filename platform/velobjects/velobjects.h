@@ -38,7 +38,9 @@ enum ovinGeometryType : long {
     ovinGeometryPolyline = 3,
     ovinGeometryPolygon = 4,
     ovinGeometryEnvelope = 5,
+    ovinGeometryPath = 6, // a part of a polyline
     ovinGeometryMultiPatch = 9,
+    ovinGeometryRing = 11, // a part of a polygon
     ovinGeometryBag = 17,
 };
 enum ovinFieldType : long {
@@ -168,16 +170,22 @@ class IPoint : public IGeometry {
     virtual HRESULT get_Y(double* y) = 0;
     virtual HRESULT PutCoords(double x, double y) = 0;
 };
-// The parts (paths or rings) of a multipoint, polyline or polygon.
+// The points of a multipoint, polyline, polygon, path or ring, as parts
+// (a multipoint's points, the paths or the rings) and as one sequence of
+// all the parts' points in order.
 class IPointCollection : public IUnknown {
   public:
+    virtual HRESULT get_PointCount(long* count) = 0;
+    // A new point (a copy) of the sequence's point at the index.
+    virtual HRESULT get_Point(long index, IPoint** point) = 0;
     virtual HRESULT get_PartCount(long* count) = 0;
     virtual HRESULT get_PartPointCount(long part, long* count) = 0;
     // Copies the part's points as x, y pairs into `xy` (2 x count).
     virtual HRESULT QueryPartPoints(long part, long count, double* xy) = 0;
     virtual HRESULT AddPart(long count, const double* xy) = 0;
 };
-// A bag of geometries.
+// The members of a bag of geometries, or the parts of a polyline (paths)
+// or a polygon (rings), each part a new geometry of its own.
 class IGeometryCollection : public IUnknown {
   public:
     virtual HRESULT get_GeometryCount(long* count) = 0;
