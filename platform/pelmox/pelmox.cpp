@@ -448,6 +448,10 @@ struct Child {
     bool admin = false;
     std::string who;
     std::string user;
+    // The login of one of the listener's own administration children: its
+    // outcome is no client's, so it neither counts as a failed login nor
+    // clears the failures of the listener's user.
+    bool ownAdmin = false;
 };
 
 // Failed logins of one client. Past a few of them in a minute, its next
@@ -650,6 +654,8 @@ int runListener(const std::string& home, const std::string& service, bool foregr
                 continue;
             }
             --children;
+            if (c.ownAdmin)
+                continue;
             const Clock::time_point now = Clock::now();
             Failures& f = failures[c.who];
             if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
@@ -710,7 +716,7 @@ int runListener(const std::string& home, const std::string& service, bool foregr
         std::vector<Pending> still;
         still.reserve(pending.size());
         auto fork_child = [&](size_t i, bool admin, const std::string& user,
-                              const std::function<int(Pending&)>& serve) {
+                              const std::function<int(Pending&)>& serve, bool ownAdmin = false) {
             Pending& p = pending[i];
             pid_t child = fork();
             if (child == 0) {
@@ -728,7 +734,7 @@ int runListener(const std::string& home, const std::string& service, bool foregr
                 _exit(code);
             }
             if (child > 0) {
-                working[child] = Child{admin, p.who, user};
+                working[child] = Child{admin, p.who, user, ownAdmin};
                 ++(admin ? adminChildren : children);
             } else {
                 makeBlocking(p.fd);
@@ -778,7 +784,17 @@ int runListener(const std::string& home, const std::string& service, bool foregr
             } else if (state > 0 && req.phase == 0) {
                 const auto f = failures.find(p.who);
                 const std::string user = printable(req.user, sizeof req.user);
-                if (f != failures.end() && Clock::now() < f->second.until) {
+                // One of the administration children logging in: known by
+                // its process id on the local socket. The back-off of the
+                // listener's user is not its own.
+                bool ownAdmin = false;
+                struct ucred cred;
+                socklen_t credLen = sizeof cred;
+                if (p.local && getsockopt(p.fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) == 0) {
+                    const auto w = working.find(cred.pid);
+                    ownAdmin = w != working.end() && w->second.admin;
+                }
+                if (!ownAdmin && f != failures.end() && Clock::now() < f->second.until) {
                     // Too many failed logins of late: not now.
                     makeBlocking(p.fd);
                     answerStatus(p.fd, ZE_NOT_ACCEPTING);
@@ -788,22 +804,15 @@ int runListener(const std::string& home, const std::string& service, bool foregr
                     answerStatus(p.fd, ZE_MAX_CONNECTIONS);
                 } else {
                     const ZES_REQ4IO first = p.first;
-                    // One of the administration children logging in: known
-                    // by its process id on the local socket.
-                    bool ownAdmin = false;
-                    struct ucred cred;
-                    socklen_t credLen = sizeof cred;
-                    if (p.local &&
-                        getsockopt(p.fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) == 0) {
-                        const auto w = working.find(cred.pid);
-                        ownAdmin = w != working.end() && w->second.admin;
-                    }
-                    fork_child(i, false, user, [&, first, req, ownAdmin](Pending& q) {
-                        alarm(g_timeout + 60);
-                        const int rc =
-                            serveConnect(q.fd, q.local, q.who, first, req, home, service, ownAdmin);
-                        return rc == 0 ? 0 : kRefusedExit;
-                    });
+                    fork_child(
+                        i, false, user,
+                        [&, first, req, ownAdmin](Pending& q) {
+                            alarm(g_timeout + 60);
+                            const int rc = serveConnect(q.fd, q.local, q.who, first, req, home,
+                                                        service, ownAdmin);
+                            return rc == 0 ? 0 : kRefusedExit;
+                        },
+                        ownAdmin);
                 }
             }
             close(p.fd);
