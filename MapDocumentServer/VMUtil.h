@@ -22,6 +22,8 @@ class IVxlCoordSys;
 class IVxlEnvelope;
 class IVxlGetImage;
 class IVxlImage;
+class IVxlLegend;
+class COruObjectList;
 
 // The message catalogue of the service.
 #define VMS_BUNDLE "kellvmsrv"
@@ -79,9 +81,20 @@ void addArray(IArray* target, IArray* source);
 IVxlImage* getVxlImage(IVxlConfig* config);
 bool isAllDigits(const COruUString& text);
 void oruExtractFileFromPath(COruUString& path);
+// Whether a LAYERDEF of the list names the layer of that key (its id, else
+// its name; letter case ignored) and shows it (a LAYERDEF without a visible
+// attribute does).
+bool isLayerInTheListAndVisible(const COruUString& key, COruObjectList* layerDefs);
 // Removes the request's own LAYER elements that an ordered LAYERLIST does
 // not name as visible.
 void removeUnUsedLayers(IVxlGetImage* request);
+// The engine legend of a request LEGEND, made by the map as a map surround
+// (one reference for the caller): its title, the title's face and size,
+// the swatch size, every item's layer-name and value sizes; null for no
+// LEGEND, display="false" or a map that makes none. width and height
+// become 0 with autoextend="true", else the LEGEND's width and height when
+// given.
+ILegend* createLegend(IVxlLegend* legend, IMap* map, int& width, int& height);
 
 // The subtypes of one table, read once: the subtype field and the names of
 // the codes, and the descriptions of a row's values through the subtypes

@@ -193,8 +193,8 @@ namespace {
 COruPt* partPoints(IGeometry* part, long& count) {
     count = 0;
     CComPtr<IPointCollection> points;
-    if (!part || FAILED(part->QueryInterface(IID_IPointCollection,
-                                             reinterpret_cast<void**>(&points)))) {
+    if (!part ||
+        FAILED(part->QueryInterface(IID_IPointCollection, reinterpret_cast<void**>(&points)))) {
         logNullPointer(kGeomFile, __LINE__);
         return nullptr;
     }
@@ -204,11 +204,10 @@ COruPt* partPoints(IGeometry* part, long& count) {
 
 // A polyline's paths or a polygon's rings, each part at its own index.
 template <class Part, class Collection>
-Collection* convertParts(IGeometry* geometry,
-                         int (Collection::*store)(long, Part*)) {
+Collection* convertParts(IGeometry* geometry, int (Collection::*store)(long, Part*)) {
     CComPtr<IGeometryCollection> parts;
-    if (FAILED(geometry->QueryInterface(IID_IGeometryCollection,
-                                        reinterpret_cast<void**>(&parts)))) {
+    if (FAILED(
+            geometry->QueryInterface(IID_IGeometryCollection, reinterpret_cast<void**>(&parts)))) {
         logNullPointer(kGeomFile, __LINE__);
         return nullptr;
     }
@@ -380,8 +379,8 @@ IOruFeature* convertFields(IRow* row, IFeature* feature, ILayerFields* layerFiel
         if (isShape) {
             if (!feature && shapeWanted && value.vt == VT_UNKNOWN && value.punkVal) {
                 CComPtr<IGeometry> g;
-                if (SUCCEEDED(value.punkVal->QueryInterface(IID_IGeometry,
-                                                            reinterpret_cast<void**>(&g))))
+                if (SUCCEEDED(
+                        value.punkVal->QueryInterface(IID_IGeometry, reinterpret_cast<void**>(&g))))
                     geometry.reset(convertGeometry(g));
             }
             k.value.reset(geometry ? new COruVariant(geometry.get()) : new COruVariant());

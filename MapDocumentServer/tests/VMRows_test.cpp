@@ -24,6 +24,7 @@
 #include "COruObjectList.h"
 #include "COruUString.h"
 #include "COruVariant.h"
+#include "CVxlAttrImpl.h"
 #include "IOruFeature.h"
 #include "IOruFeatureGeometry.h"
 #include "IOruField.h"
@@ -37,6 +38,7 @@
 #include "IOruRingCollection.h"
 #include "IVxlAddService.h"
 #include "IVxlGetImage.h"
+#include "IVxlLayer.h"
 #include "IVxlLayerDef.h"
 #include "IVxlLayerList.h"
 #include "IVxlParser.h"
@@ -747,4 +749,59 @@ TEST_F(VMRows, RowsAndFeaturesCarryTheRequestedFieldsWithTheLayersAliases) {
     }
     OGR_F_Destroy(f);
     GDALClose(ds);
+}
+
+TEST(VMUtil32, AnOrderedLayerListKeepsTheRequestLayersItShows) {
+    xercesc::XMLPlatformUtils::Initialize();
+    auto kept = [](const std::string& order) {
+        std::string text =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><VELXML version=\"1.1\"><REQUEST>"
+            "<GET_IMAGE><PROPERTIES><LAYERLIST" +
+            order +
+            "><LAYERDEF id=\"a\" visible=\"true\" /><LAYERDEF id=\"B\" />"
+            "<LAYERDEF id=\"c\" visible=\"false\" /><LAYERDEF name=\"Named\" />"
+            "</LAYERLIST></PROPERTIES>"
+            "<LAYER type=\"acetate\" id=\"A\" name=\"first\">"
+            "<OBJECT units=\"pixel\"><POINT coords=\"1 1\"><SIMPLEMARKERSYMBOL "
+            "/></POINT></OBJECT></LAYER>"
+            "<LAYER type=\"acetate\" id=\"b\" name=\"second\">"
+            "<OBJECT units=\"pixel\"><POINT coords=\"1 1\"><SIMPLEMARKERSYMBOL "
+            "/></POINT></OBJECT></LAYER>"
+            "<LAYER type=\"acetate\" id=\"c\" name=\"third\">"
+            "<OBJECT units=\"pixel\"><POINT coords=\"1 1\"><SIMPLEMARKERSYMBOL "
+            "/></POINT></OBJECT></LAYER>"
+            "<LAYER type=\"acetate\" id=\"d\" name=\"Named\">"
+            "<OBJECT units=\"pixel\"><POINT coords=\"1 1\"><SIMPLEMARKERSYMBOL "
+            "/></POINT></OBJECT></LAYER>"
+            "<LAYER type=\"acetate\" name=\"named\">"
+            "<OBJECT units=\"pixel\"><POINT coords=\"1 1\"><SIMPLEMARKERSYMBOL "
+            "/></POINT></OBJECT></LAYER>"
+            "</GET_IMAGE></REQUEST></VELXML>";
+        TOruRef<IVxlParser> parser(createVxlParser());
+        COruUString request;
+        request.setUTF8String(text.c_str(), int(text.size()));
+        EXPECT_EQ(parser->parse(request), 1) << text;
+        TOruRef<IVxlDocument> doc(parser->getDocument());
+        TOruRef<IVxlGetImage> image = oruQuery<IVxlGetImage>(doc.get(), VXL_IID_GETIMAGE);
+        std::vector<std::string> names;
+        if (!image)
+            return names;
+        removeUnUsedLayers(image.get());
+        TOruRef<COruObjectList> layers(image->getLayers());
+        for (COruPosition* pos = layers ? layers->getHeadPosition() : nullptr; pos;) {
+            TOruRef<IOruObject> o(layers->getNext(pos));
+            TOruRef<IVxlLayer> layer = oruQuery<IVxlLayer>(o.get(), VXL_IID_LAYER);
+            names.push_back(layer && layer->getName() ? layer->getName()->getString().toUTF8()
+                                                      : "?");
+        }
+        return names;
+    };
+    // Keys by id, else by name, in any letter case; a LAYERDEF without a
+    // visible attribute shows its layer; a layer with an id is not found by
+    // its name.
+    EXPECT_EQ(kept(" order=\"true\""), (std::vector<std::string>{"first", "second", "named"}));
+    const std::vector<std::string> all{"first", "second", "third", "Named", "named"};
+    EXPECT_EQ(kept(" order=\"false\""), all);
+    EXPECT_EQ(kept(""), all);
+    xercesc::XMLPlatformUtils::Terminate();
 }

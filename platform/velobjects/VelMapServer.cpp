@@ -469,10 +469,43 @@ class Map : public IMap, public IActiveView, public WincomObject {
     HRESULT get_SpatialReference(ISpatialReference** r) override {
         return putRef(r, m_frame->reference.get());
     }
+    HRESULT CreateMapSurround(IUID* id, IUnknown*, IMapSurround** surround) override {
+        if (!surround)
+            return E_POINTER;
+        *surround = nullptr;
+        VARIANT value;
+        VariantInit(&value);
+        if (!id || FAILED(id->get_Value(&value)) || value.vt != VT_BSTR) {
+            VariantClear(&value);
+            return E_INVALIDARG;
+        }
+        IID wanted{};
+        const bool known = SUCCEEDED(IIDFromString(value.bstrVal, &wanted)) &&
+                           std::memcmp(&wanted, &CLSID_Legend, sizeof wanted) == 0;
+        VariantClear(&value);
+        if (!known)
+            return fail(E_INVALIDARG, "The map makes no surround of that class.");
+        CComPtr<IUnknown> made;
+        made.Attach(newLegendSurround(long(m_frame->layers.size())));
+        CComPtr<IMapSurround> s;
+        made->QueryInterface(IID_IMapSurround, reinterpret_cast<void**>(&s));
+        m_surrounds.push_back(s);
+        *surround = s.Detach();
+        return S_OK;
+    }
+    HRESULT DeleteMapSurround(IMapSurround* surround) override {
+        for (auto it = m_surrounds.begin(); it != m_surrounds.end(); ++it)
+            if (it->get() == surround) {
+                m_surrounds.erase(it);
+                return S_OK;
+            }
+        return E_INVALIDARG;
+    }
 
   private:
     std::shared_ptr<Document> m_doc;
     DocFrame* m_frame;
+    std::vector<CComPtr<IMapSurround>> m_surrounds;
 };
 
 class ServerInfo : public IVurEveredInfo, public WincomObject {

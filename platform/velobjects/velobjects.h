@@ -646,8 +646,41 @@ class IGraphicElements : public IUnknown {
     virtual HRESULT get_Count(long* count) = 0;
     virtual HRESULT get_Element(long index, IGraphicElement** element) = 0;
 };
-// Map surrounds: the alternating scale bar and the marker north arrow.
+// Map surrounds: the alternating scale bar, the marker north arrow and the
+// legend.
 class IMapSurround : public IUnknown {};
+// A legend: its title, its format (the title's text symbol and the default
+// swatch size in points), one item per layer of its map (the layer name's
+// text symbol and the class labels' text symbol). The engine draws it with
+// the title's text, face and size, the swatch size and the first item's two
+// sizes (the items of one legend are drawn alike).
+class ILegendClassFormat : public IUnknown {
+  public:
+    virtual HRESULT get_LabelSymbol(ITextSymbol** symbol) = 0;
+    virtual HRESULT putref_LabelSymbol(ITextSymbol* symbol) = 0;
+};
+class ILegendItem : public IUnknown {
+  public:
+    virtual HRESULT get_LayerNameSymbol(ITextSymbol** symbol) = 0;
+    virtual HRESULT putref_LayerNameSymbol(ITextSymbol* symbol) = 0;
+    virtual HRESULT get_LegendClassFormat(ILegendClassFormat** format) = 0;
+    virtual HRESULT putref_LegendClassFormat(ILegendClassFormat* format) = 0;
+};
+class ILegendFormat : public IUnknown {
+  public:
+    virtual HRESULT get_TitleSymbol(ITextSymbol** symbol) = 0;
+    virtual HRESULT putref_TitleSymbol(ITextSymbol* symbol) = 0;
+    virtual HRESULT put_DefaultPatchWidth(double width) = 0;
+    virtual HRESULT put_DefaultPatchHeight(double height) = 0;
+};
+class ILegend : public IUnknown {
+  public:
+    virtual HRESULT put_Title(BSTR title) = 0;
+    virtual HRESULT get_Format(ILegendFormat** format) = 0;
+    virtual HRESULT putref_Format(ILegendFormat* format) = 0;
+    virtual HRESULT get_ItemCount(long* count) = 0;
+    virtual HRESULT get_Item(long index, ILegendItem** item) = 0;
+};
 class IScaleBar : public IUnknown {
   public:
     virtual HRESULT putref_BarColor(IColor* color) = 0;
@@ -734,10 +767,22 @@ class IVurEveredInfo : public IUnknown {
     virtual HRESULT get_BackgroundColor(IColor** color) = 0;
 };
 
+class IMapSurround;
+// A class id as an object: its value a VARIANT (the id's text, VT_BSTR).
+class IUID : public IUnknown {
+  public:
+    virtual HRESULT put_Value(VARIANT value) = 0;
+    virtual HRESULT get_Value(VARIANT* value) = 0;
+};
 class IMap : public IUnknown {
   public:
     virtual HRESULT get_Name(BSTR* name) = 0;
     virtual HRESULT get_SpatialReference(ISpatialReference** reference) = 0;
+    // A new map surround of the class the id names (the legend, CLSID_Legend,
+    // of the map's layers), kept by the map until it is deleted; the style
+    // is not used. E_INVALIDARG for another class.
+    virtual HRESULT CreateMapSurround(IUID* id, IUnknown* style, IMapSurround** surround) = 0;
+    virtual HRESULT DeleteMapSurround(IMapSurround* surround) = 0;
 };
 struct tagRECT {
     int32_t left, top, right, bottom;
@@ -901,8 +946,10 @@ class IVurEveredLayout : public IUnknown {
   public:
     virtual HRESULT get_Page(IPage** page) = 0;
     virtual HRESULT ExportLayout(IPage* page, IImageDescription* image, IImageResult** result) = 0;
-    virtual HRESULT ExportLegend(IMapDescription* description, long width, long height,
-                                 IColor* background, IImageDescription* image,
+    // The legend of a map description; with a legend (may be null: the
+    // engine's defaults) drawn as it is set.
+    virtual HRESULT ExportLegend(ILegend* legend, IMapDescription* description, long width,
+                                 long height, IColor* background, IImageDescription* image,
                                  IImageResult** result) = 0;
 };
 
@@ -1031,6 +1078,11 @@ VEL_IID(IPqzServerStatus, 205)
 VEL_IID(IVurEveredObjects, 206)
 VEL_IID(IPage, 207)
 VEL_IID(IVurEveredLayout, 208)
+VEL_IID(IUID, 270)
+VEL_IID(ILegend, 271)
+VEL_IID(ILegendFormat, 272)
+VEL_IID(ILegendItem, 273)
+VEL_IID(ILegendClassFormat, 274)
 #undef VEL_IID
 
 #define VEL_CLSID(name, n) inline constexpr CLSID CLSID_##name = wincomCLSID(n);
@@ -1082,4 +1134,6 @@ VEL_CLSID(TextElement, 45)
 VEL_CLSID(GraphicElements, 46)
 VEL_CLSID(AlternatingScaleBar, 47)
 VEL_CLSID(MarkerNorthArrow, 48)
+VEL_CLSID(UID, 60)
+VEL_CLSID(Legend, 61)
 #undef VEL_CLSID
