@@ -63,6 +63,15 @@ void VMSubfieldsFilter::init(const COruUString& text) {
     }
 }
 
+bool VMSubfieldsFilter::isRequested(const CComBSTR& name) const {
+    if (m_all)
+        return true;
+    COruUString upper;
+    cbstr2ustr(name, upper);
+    upper.toUpper();
+    return m_names.count(upper.toUTF8()) > 0;
+}
+
 namespace {
 const char* const kConvertFile = "./Src/VMQueryConvertor";
 } // namespace

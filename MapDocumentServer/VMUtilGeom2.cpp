@@ -328,7 +328,7 @@ COruUString describe(oru_SubtypeHelper& subtypes, ITable* table, IRow* row, IFie
 // the field's position.
 IOruFeature* convertFields(IRow* row, IFeature* feature, ILayerFields* layerFields,
                            VMSubfieldsFilter* filter) {
-    const bool shapeWanted = filter && filter->wantsShape();
+    const bool shapeWanted = filter && filter->isShapeFieldRequested();
     TOruRef<IOruFeatureGeometry> geometry;
     if (feature && shapeWanted) {
         CComPtr<IGeometry> shape;
@@ -369,12 +369,8 @@ IOruFeature* convertFields(IRow* row, IFeature* feature, ILayerFields* layerFiel
             index = p;
         COruUString alias = aliasAt(layerFields, index, name);
         COruUString description = describe(subtypes, table, row, field, comName, index, value);
-        if (filter && !isShape) {
-            COruUString upper(comText);
-            upper.toUpper();
-            if (!filter->wants(upper.toUTF8()))
-                continue;
-        }
+        if (filter && !isShape && !filter->isRequested(comName))
+            continue;
         KeptField k;
         if (isShape) {
             if (!feature && shapeWanted && value.vt == VT_UNKNOWN && value.punkVal) {
