@@ -392,9 +392,17 @@ struct addrinfo* bindAddresses(const std::string& service, int socktype) {
 }
 
 // Binds every address of the list (and listens, for stream sockets): the
-// descriptors, none when nothing could be bound.
+// descriptors; none when nothing could be bound, or when an address is in
+// use (another listener serves the port there, and its local socket is the
+// service's).
 std::vector<int> bindAll(struct addrinfo* res) {
     std::vector<int> fds;
+    auto inUse = [&] {
+        for (int fd : fds)
+            close(fd);
+        fds.clear();
+        return fds;
+    };
     for (struct addrinfo* a = res; a != nullptr; a = a->ai_next) {
         int fd =
             socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
@@ -406,7 +414,10 @@ std::vector<int> bindAll(struct addrinfo* res) {
             setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
         if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 ||
             (a->ai_socktype == SOCK_STREAM && listen(fd, 128) != 0)) {
+            const bool taken = errno == EADDRINUSE;
             close(fd);
+            if (taken)
+                return inUse();
             continue;
         }
         fds.push_back(fd);
@@ -604,6 +615,8 @@ void removeServerTemp(const std::string& home, pid_t pid) {
                 std::to_string(pid));
 }
 
+bool listenerRuns(const std::string& service);
+
 int runListener(const std::string& home, const std::string& service, bool foreground) {
     struct addrinfo* res = bindAddresses(service, SOCK_STREAM);
     std::vector<int> listeners = res != nullptr ? bindAll(res) : std::vector<int>();
@@ -615,6 +628,13 @@ int runListener(const std::string& home, const std::string& service, bool foregr
     }
     size_t tcpCount = listeners.size();
     g_localPath = "/tmp/s." + service + ".tovren";
+    // The local socket of a listener that still serves is not taken over.
+    if (listenerRuns(service)) {
+        std::fprintf(stderr, "pelmox: a running listener serves %s\n", g_localPath.c_str());
+        for (int l : listeners)
+            close(l);
+        return 1;
+    }
     int local = listenLocal(g_localPath);
     if (local < 0) {
         std::fprintf(stderr, "pelmox: cannot listen on %s\n", g_localPath.c_str());
