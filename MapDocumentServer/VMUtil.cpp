@@ -472,6 +472,83 @@ void removeUnUsedLayers(IVxlGetImage* request) {
         layers->add(o.get());
 }
 
+bool isLayerVisibleAtScale(ILayer* layer, double scale) {
+    VARIANT_BOOL visible = VARIANT_FALSE;
+    double lower = 0, upper = 0;
+    if (!layer || !vmOk(layer->get_Visible(&visible)) || visible == VARIANT_FALSE)
+        return false;
+    vmOk(layer->get_ScaleLimits(&lower, &upper));
+    if (scale != 0 && scale < lower)
+        return false;
+    if (scale != 0 && upper != 0 && scale > upper)
+        return false;
+    return true;
+}
+
+namespace {
+bool sameObject(IUnknown* a, IUnknown* b) {
+    CComPtr<IUnknown> x, y;
+    if (a)
+        a->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&x));
+    if (b)
+        b->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&y));
+    return x && x == y;
+}
+} // namespace
+
+bool CollectParents(ICompositeLayer* group, ILayer* layer, IArray* parents) {
+    long n = 0;
+    if (!group || !vmOk(group->get_Count(&n)))
+        return false;
+    for (long i = 0; i < n; ++i) {
+        CComPtr<ILayer> member;
+        if (!vmOk(group->get_Layer(i, &member)) || !member)
+            continue;
+        CComPtr<ICompositeLayer> inner;
+        if (sameObject(member, layer) ||
+            (SUCCEEDED(
+                 member->QueryInterface(IID_ICompositeLayer, reinterpret_cast<void**>(&inner))) &&
+             CollectParents(inner, layer, parents))) {
+            if (parents)
+                vmOk(parents->Add(group));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isLayerVisible(ILayer* layer, double scale, IMap* map, long layerCount) {
+    if (!isLayerVisibleAtScale(layer, scale))
+        return false;
+    CComPtr<IArray> parents;
+    parents.Attach(createObject<IArray>(CLSID_Array, IID_IArray));
+    if (!parents)
+        logNullPointer("./Src/VMUtil", 1101);
+    for (long i = 0; parents && map && i < layerCount; ++i) {
+        CComPtr<ILayer> top;
+        CComPtr<ICompositeLayer> group;
+        if (vmOk(map->get_Layer(i, &top)) && top &&
+            SUCCEEDED(top->QueryInterface(IID_ICompositeLayer, reinterpret_cast<void**>(&group))) &&
+            CollectParents(group, layer, parents))
+            break;
+    }
+    long n = 0;
+    if (parents)
+        vmOk(parents->get_Count(&n));
+    for (long i = 0; i < n; ++i) {
+        CComPtr<IUnknown> element;
+        CComPtr<ILayer> group;
+        if (!vmOk(parents->get_Element(i, &element)) || !element ||
+            FAILED(element->QueryInterface(IID_ILayer, reinterpret_cast<void**>(&group)))) {
+            logNullPointer("./Src/VMUtil", 1125);
+            continue;
+        }
+        if (!isLayerVisibleAtScale(group, scale))
+            return false;
+    }
+    return true;
+}
+
 ILegend* createLegend(IVxlLegend* request, IMap* map, int& width, int& height) {
     if (!request || !map)
         return nullptr;

@@ -95,6 +95,16 @@ void removeUnUsedLayers(IVxlGetImage* request);
 // become 0 with autoextend="true", else the LEGEND's width and height when
 // given.
 ILegend* createLegend(IVxlLegend* legend, IMap* map, int& width, int& height);
+// A layer drawn at the scale (a denominator; 0: unknown, passing both
+// limits): its own flag and limits (a lower limit of 0 never hides it, an
+// upper one of 0 is none).
+bool isLayerVisibleAtScale(ILayer* layer, double scale);
+// Appends to `parents` the groups of `group` (itself included) that hold
+// the layer, innermost first: whether the layer is in the group.
+bool CollectParents(ICompositeLayer* group, ILayer* layer, IArray* parents);
+// A layer and every group of the map's first layerCount layers that holds
+// it visible at the scale.
+bool isLayerVisible(ILayer* layer, double scale, IMap* map, long layerCount);
 
 // The subtypes of one table, read once: the subtype field and the names of
 // the codes, and the descriptions of a row's values through the subtypes

@@ -52,6 +52,7 @@
 #include "VMUtil.h"
 #include "VMUtilGeom2.h"
 #include "VxlIds.h"
+#include "WincomObject.h"
 #include "kellfilertns.h"
 #include "velobjects.h"
 
@@ -804,4 +805,177 @@ TEST(VMUtil32, AnOrderedLayerListKeepsTheRequestLayersItShows) {
     EXPECT_EQ(kept(" order=\"false\""), all);
     EXPECT_EQ(kept(""), all);
     xercesc::XMLPlatformUtils::Terminate();
+}
+
+namespace {
+
+// A layer, or a group of layers, of given flags and limits.
+class FakeLayer : public ILayer, public ICompositeLayer, public WincomObject {
+  public:
+    FakeLayer(bool visible, double lower, double upper, bool group = false)
+        : m_visible(visible), m_lower(lower), m_upper(upper), m_group(group) {}
+    WINCOM_UNKNOWN(ILayer)
+    void* findInterface(REFIID iid) override {
+        if (iid == IID_ILayer)
+            return static_cast<ILayer*>(this);
+        if (m_group && iid == IID_ICompositeLayer)
+            return static_cast<ICompositeLayer*>(this);
+        return nullptr;
+    }
+    HRESULT get_Name(BSTR* name) override {
+        *name = SysAllocString(L"fake");
+        return S_OK;
+    }
+    HRESULT get_Valid(VARIANT_BOOL* valid) override {
+        *valid = VARIANT_TRUE;
+        return S_OK;
+    }
+    HRESULT get_Visible(VARIANT_BOOL* visible) override {
+        *visible = m_visible ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT get_ScaleLimits(double* lower, double* upper) override {
+        *lower = m_lower;
+        *upper = m_upper;
+        return S_OK;
+    }
+    HRESULT get_Count(long* count) override {
+        *count = long(m_members.size());
+        return S_OK;
+    }
+    HRESULT get_Layer(long index, ILayer** layer) override {
+        *layer = m_members[size_t(index)].get();
+        (*layer)->AddRef();
+        return S_OK;
+    }
+    std::vector<CComPtr<ILayer>> m_members;
+
+  private:
+    bool m_visible;
+    double m_lower, m_upper;
+    bool m_group;
+};
+
+// A map of the given top-level layers.
+class FakeMap : public IMap, public WincomObject {
+  public:
+    WINCOM_UNKNOWN(IMap)
+    void* findInterface(REFIID iid) override {
+        return iid == IID_IMap ? static_cast<IMap*>(this) : nullptr;
+    }
+    HRESULT get_Name(BSTR* name) override {
+        *name = SysAllocString(L"fake");
+        return S_OK;
+    }
+    HRESULT get_SpatialReference(ISpatialReference** r) override {
+        *r = nullptr;
+        return S_OK;
+    }
+    HRESULT CreateMapSurround(IUID*, IUnknown*, IMapSurround**) override { return E_NOTIMPL; }
+    HRESULT DeleteMapSurround(IMapSurround*) override { return E_NOTIMPL; }
+    HRESULT get_LayerCount(long* count) override {
+        *count = long(m_layers.size());
+        return S_OK;
+    }
+    HRESULT get_Layer(long index, ILayer** layer) override {
+        *layer = m_layers[size_t(index)].get();
+        (*layer)->AddRef();
+        return S_OK;
+    }
+    std::vector<CComPtr<ILayer>> m_layers;
+};
+
+CComPtr<ILayer> fakeLayer(bool visible, double lower, double upper, bool group = false) {
+    CComPtr<ILayer> l;
+    l.Attach(new FakeLayer(visible, lower, upper, group));
+    return l;
+}
+FakeLayer* asFake(ILayer* layer) {
+    return static_cast<FakeLayer*>(layer);
+}
+
+} // namespace
+
+TEST(VMUtil32, ALayerIsVisibleWhenItAndEveryGroupHoldingItAreAtTheScale) {
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    {
+        struct Case {
+            bool visible;
+            double lower, upper, scale;
+            bool shown;
+        } cases[] = {
+            {true, 1000, 0, 500, false},    {true, 1000, 0, 0, true},
+            {true, 1000, 0, 2000, true},    {true, 1000, 5000, 6000, false},
+            {true, 1000, 5000, 5000, true}, {true, 1000, 0, 1e9, true},
+            {true, 0, 0, 1, true},          {false, 0, 0, 0, false},
+        };
+        for (const Case& c : cases) {
+            CComPtr<ILayer> l = fakeLayer(c.visible, c.lower, c.upper);
+            EXPECT_EQ(isLayerVisibleAtScale(l, c.scale), c.shown)
+                << c.visible << " " << c.lower << " " << c.upper << " " << c.scale;
+        }
+        // A layer inside a group inside a group; the outer group is hidden
+        // beyond 10000, the inner one has no limits.
+        CComPtr<ILayer> outer = fakeLayer(true, 0, 10000, true),
+                        inner = fakeLayer(true, 0, 0, true), layer = fakeLayer(true, 0, 0),
+                        alone = fakeLayer(true, 0, 0);
+        asFake(inner)->m_members = {fakeLayer(true, 0, 0), layer};
+        asFake(outer)->m_members = {inner};
+        CComPtr<IMap> map;
+        auto* m = new FakeMap;
+        m->m_layers = {alone, outer};
+        map.Attach(m);
+        CComPtr<IArray> parents;
+        parents.Attach(createObject<IArray>(CLSID_Array, IID_IArray));
+        CComPtr<ICompositeLayer> outerGroup;
+        outer.QueryInterface(IID_ICompositeLayer, outerGroup);
+        EXPECT_TRUE(CollectParents(outerGroup, layer, parents));
+        long n = 0;
+        parents->get_Count(&n);
+        ASSERT_EQ(n, 2);
+        // Compared as objects (their IUnknown).
+        auto identity = [](IUnknown* o) {
+            CComPtr<IUnknown> u;
+            if (o)
+                o->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&u));
+            return u.get();
+        };
+        CComPtr<IUnknown> first, second;
+        parents->get_Element(0, &first);
+        parents->get_Element(1, &second);
+        EXPECT_EQ(identity(first), identity(inner));
+        EXPECT_EQ(identity(second), identity(outer));
+        EXPECT_FALSE(CollectParents(outerGroup, alone, nullptr));
+        EXPECT_TRUE(isLayerVisible(layer, 5000, map, 2));
+        EXPECT_FALSE(isLayerVisible(layer, 20000, map, 2));
+        EXPECT_TRUE(isLayerVisible(alone, 20000, map, 2));
+        // Only the first layerCount layers are searched for groups.
+        EXPECT_TRUE(isLayerVisible(layer, 20000, map, 1));
+    }
+    CoUninitialize();
+}
+
+TEST_F(VMRows, TheDocumentsLayersAreVisibleByTheirOwnFlagsAndLimits) {
+    CComPtr<IVurEvered> server = openSample();
+    ASSERT_TRUE(server);
+    CComPtr<IVurEveredObjects> objects;
+    server.QueryInterface(IID_IVurEveredObjects, objects);
+    CComPtr<IMap> map;
+    ASSERT_EQ(objects->get_Map(CComBSTR(L"World"), &map), S_OK);
+    long count = 0;
+    ASSERT_EQ(map->get_LayerCount(&count), S_OK);
+    ASSERT_GT(count, 2);
+    for (long i = 0; i < count; ++i) {
+        CComPtr<ILayer> layer;
+        ASSERT_EQ(map->get_Layer(i, &layer), S_OK);
+        VARIANT_BOOL visible = VARIANT_FALSE;
+        double lower = -1, upper = -1;
+        layer->get_Visible(&visible);
+        layer->get_ScaleLimits(&lower, &upper);
+        EXPECT_EQ(isLayerVisible(layer, 0, map, count), visible == VARIANT_TRUE) << i;
+        if (lower > 0)
+            EXPECT_FALSE(isLayerVisible(layer, lower / 2, map, count)) << i;
+        if (upper > 0)
+            EXPECT_FALSE(isLayerVisible(layer, upper * 2, map, count)) << i;
+    }
 }

@@ -864,6 +864,19 @@ class RasterLayerObject : public IRasterLayer, public IRasterLayerInit, public W
         return m_reader.open() ? S_OK : fail(E_FAIL, "The raster cannot be opened.");
     }
     HRESULT get_Name(BSTR* name) override { return putBstr(name, m_name); }
+    // Visible at every scale.
+    HRESULT get_Visible(VARIANT_BOOL* visible) override {
+        if (!visible)
+            return E_POINTER;
+        *visible = VARIANT_TRUE;
+        return S_OK;
+    }
+    HRESULT get_ScaleLimits(double* lower, double* upper) override {
+        if (!lower || !upper)
+            return E_POINTER;
+        *lower = *upper = 0;
+        return S_OK;
+    }
     HRESULT get_Valid(VARIANT_BOOL* valid) override {
         if (!valid)
             return E_POINTER;
@@ -941,6 +954,19 @@ class LayerObject : public IFeatureLayer,
         if (m_layer->type == "image")
             ok = m_layer->catalog || m_reader.open();
         *valid = ok ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT get_Visible(VARIANT_BOOL* visible) override {
+        if (!visible)
+            return E_POINTER;
+        *visible = m_layer->visible ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT get_ScaleLimits(double* lower, double* upper) override {
+        if (!lower || !upper)
+            return E_POINTER;
+        *lower = m_layer->maxScale; // the zoomed-in limit
+        *upper = m_layer->minScale; // the zoomed-out limit
         return S_OK;
     }
     // IFeatureLayer

@@ -493,6 +493,21 @@ class Map : public IMap, public IActiveView, public WincomObject {
         *surround = s.Detach();
         return S_OK;
     }
+    HRESULT get_LayerCount(long* count) override {
+        if (!count)
+            return E_POINTER;
+        *count = long(m_frame->layers.size());
+        return S_OK;
+    }
+    HRESULT get_Layer(long index, ILayer** layer) override {
+        if (!layer)
+            return E_POINTER;
+        *layer = nullptr;
+        if (index < 0 || size_t(index) >= m_frame->layers.size())
+            return E_INVALIDARG;
+        *layer = newLayerObject(m_doc, m_frame, &m_frame->layers[size_t(index)], 10000000);
+        return S_OK;
+    }
     HRESULT DeleteMapSurround(IMapSurround* surround) override {
         for (auto it = m_surrounds.begin(); it != m_surrounds.end(); ++it)
             if (it->get() == surround) {

@@ -500,6 +500,17 @@ class ILayer : public IUnknown {
   public:
     virtual HRESULT get_Name(BSTR* name) = 0;
     virtual HRESULT get_Valid(VARIANT_BOOL* valid) = 0;
+    // The layer's own visibility and its scale limits (denominators, 0 when
+    // absent): drawn from the lower limit (zoomed in) up to the upper one
+    // (zoomed out).
+    virtual HRESULT get_Visible(VARIANT_BOOL* visible) = 0;
+    virtual HRESULT get_ScaleLimits(double* lower, double* upper) = 0;
+};
+// A group of layers: its count and its layers by index.
+class ICompositeLayer : public IUnknown {
+  public:
+    virtual HRESULT get_Count(long* count) = 0;
+    virtual HRESULT get_Layer(long index, ILayer** layer) = 0;
 };
 class ISelectionSet : public IUnknown {
   public:
@@ -783,6 +794,9 @@ class IMap : public IUnknown {
     // is not used. E_INVALIDARG for another class.
     virtual HRESULT CreateMapSurround(IUID* id, IUnknown* style, IMapSurround** surround) = 0;
     virtual HRESULT DeleteMapSurround(IMapSurround* surround) = 0;
+    // The top-level layers, from the top (layer 0).
+    virtual HRESULT get_LayerCount(long* count) = 0;
+    virtual HRESULT get_Layer(long index, ILayer** layer) = 0;
 };
 struct tagRECT {
     int32_t left, top, right, bottom;
@@ -1079,6 +1093,7 @@ VEL_IID(IVurEveredObjects, 206)
 VEL_IID(IPage, 207)
 VEL_IID(IVurEveredLayout, 208)
 VEL_IID(IUID, 270)
+VEL_IID(ICompositeLayer, 275)
 VEL_IID(ILegend, 271)
 VEL_IID(ILegendFormat, 272)
 VEL_IID(ILegendItem, 273)
