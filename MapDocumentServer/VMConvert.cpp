@@ -112,7 +112,7 @@ double bufferInMapUnits(IVxlBuffer* buffer, int mapUnits) {
     CVxlAttrImpl* units = buffer->getBufferUnits();
     int from = 0;
     if (units && units->isSet())
-        from = veloru_getUnitFromName(units->getString());
+        from = unitsVxl2Oru(units->getString());
     int to = unitsVel2Oru(mapUnits);
     if (from == 0 || to == 0 || from == to)
         return distance;

@@ -25,6 +25,7 @@
 #include "IVxlLegend.h"
 #include "IVxlProperties.h"
 #include "OruObjectImpl.h"
+#include "VelMapUnits.h"
 #include "VxlIds.h"
 #include "kellthread.h"
 #include "kellutil.h"
@@ -169,6 +170,11 @@ const UnitRow kUnits[] = {
     {10, "kilometers", 12}, {11, "decimal_degrees", 1}, {12, "decimeters", 10},
 };
 } // namespace
+
+int unitsVxl2Oru(const COruUString& name) {
+    COruUString text(name);
+    return veloru_getUnitFromName(text);
+}
 
 int unitsVel2Oru(int units) {
     for (const UnitRow& r : kUnits)

@@ -49,6 +49,8 @@ void printExtendedErrorInfo(IUnknown* object);
 // "error = NULL Pointer, file = %s, line = %d, compiled = %s".
 void logNullPointer(const char* file, int line);
 
+// The system unit code of a request unit name (0 when unknown).
+int unitsVxl2Oru(const COruUString& name);
 int unitsVel2Oru(int units);
 COruUString& unitsVel2Str(int units, COruUString& out);
 int unitsStr2Vel(const COruUString& name);
