@@ -809,6 +809,12 @@ TEST(VMUtil32, AnOrderedLayerListKeepsTheRequestLayersItShows) {
 
 namespace {
 
+HRESULT layerAt(const std::vector<CComPtr<ILayer>>& layers, long index, ILayer** layer) {
+    *layer = layers[size_t(index)].get();
+    (*layer)->AddRef();
+    return S_OK;
+}
+
 // A layer, or a group of layers, of given flags and limits.
 class FakeLayer : public ILayer, public ICompositeLayer, public WincomObject {
   public:
@@ -844,9 +850,7 @@ class FakeLayer : public ILayer, public ICompositeLayer, public WincomObject {
         return S_OK;
     }
     HRESULT get_Layer(long index, ILayer** layer) override {
-        *layer = m_members[size_t(index)].get();
-        (*layer)->AddRef();
-        return S_OK;
+        return layerAt(m_members, index, layer);
     }
     std::vector<CComPtr<ILayer>> m_members;
 
@@ -878,9 +882,7 @@ class FakeMap : public IMap, public WincomObject {
         return S_OK;
     }
     HRESULT get_Layer(long index, ILayer** layer) override {
-        *layer = m_layers[size_t(index)].get();
-        (*layer)->AddRef();
-        return S_OK;
+        return layerAt(m_layers, index, layer);
     }
     std::vector<CComPtr<ILayer>> m_layers;
 };

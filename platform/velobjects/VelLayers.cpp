@@ -842,6 +842,21 @@ class CatalogRaster : public IRaster, public WincomObject {
     std::string m_path;
 };
 
+// A layer's visibility and scale limits, answered.
+HRESULT putFlag(VARIANT_BOOL* out, bool value) {
+    if (!out)
+        return E_POINTER;
+    *out = value ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+HRESULT putLimits(double* lower, double* upper, double lowerValue, double upperValue) {
+    if (!lower || !upper)
+        return E_POINTER;
+    *lower = lowerValue;
+    *upper = upperValue;
+    return S_OK;
+}
+
 // A raster layer the caller makes over a raster (CLSID_RasterLayer).
 class RasterLayerObject : public IRasterLayer, public IRasterLayerInit, public WincomObject {
   public:
@@ -865,17 +880,9 @@ class RasterLayerObject : public IRasterLayer, public IRasterLayerInit, public W
     }
     HRESULT get_Name(BSTR* name) override { return putBstr(name, m_name); }
     // Visible at every scale.
-    HRESULT get_Visible(VARIANT_BOOL* visible) override {
-        if (!visible)
-            return E_POINTER;
-        *visible = VARIANT_TRUE;
-        return S_OK;
-    }
+    HRESULT get_Visible(VARIANT_BOOL* visible) override { return putFlag(visible, true); }
     HRESULT get_ScaleLimits(double* lower, double* upper) override {
-        if (!lower || !upper)
-            return E_POINTER;
-        *lower = *upper = 0;
-        return S_OK;
+        return putLimits(lower, upper, 0, 0);
     }
     HRESULT get_Valid(VARIANT_BOOL* valid) override {
         if (!valid)
@@ -957,17 +964,11 @@ class LayerObject : public IFeatureLayer,
         return S_OK;
     }
     HRESULT get_Visible(VARIANT_BOOL* visible) override {
-        if (!visible)
-            return E_POINTER;
-        *visible = m_layer->visible ? VARIANT_TRUE : VARIANT_FALSE;
-        return S_OK;
+        return putFlag(visible, m_layer->visible);
     }
+    // The zoomed-in limit is the lower one.
     HRESULT get_ScaleLimits(double* lower, double* upper) override {
-        if (!lower || !upper)
-            return E_POINTER;
-        *lower = m_layer->maxScale; // the zoomed-in limit
-        *upper = m_layer->minScale; // the zoomed-out limit
-        return S_OK;
+        return putLimits(lower, upper, m_layer->maxScale, m_layer->minScale);
     }
     // IFeatureLayer
     HRESULT get_FeatureClass(IFeatureClass** fc) override {
