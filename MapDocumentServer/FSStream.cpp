@@ -14,6 +14,7 @@
 #include "QSOutputStream.h"
 #include "VMConvert.h"
 #include "VMUtil.h"
+#include "VMUtilGeom2.h"
 
 FSStream::FSStream(IOruComponentStatus* status) : m_status(status) {
     if (m_status)
@@ -42,13 +43,13 @@ bool FSStream::interrupted() const {
 
 namespace {
 // The next feature of the cursor, converted; false at the end.
-bool nextFeature(ICursor* cursor, VMSubfieldsFilter* filter, TOruRef<IOruFeature>& out,
-                 bool& gotRow) {
+bool nextFeature(ICursor* cursor, ILayerFields* fields, VMSubfieldsFilter* filter,
+                 TOruRef<IOruFeature>& out, bool& gotRow) {
     CComPtr<IRow> row;
     gotRow = cursor->NextRow(&row) == S_OK && row;
     if (!gotRow)
         return false;
-    out.reset(convertRow(row, nullptr, filter));
+    out.reset(convertRow(row, fields, filter));
     return true;
 }
 } // namespace
@@ -63,7 +64,8 @@ bool FSStream::sendBin(ICursor* cursor, IOruServerOutputStream* output) {
     int written = 0, seen = 0;
     bool gotRow = false;
     TOruRef<IOruFeature> feature;
-    while (cursor && !interrupted() && nextFeature(cursor, m_fieldsFilter, feature, gotRow)) {
+    while (cursor && !interrupted() &&
+           nextFeature(cursor, nullptr, m_fieldsFilter, feature, gotRow)) {
         if (!feature)
             continue;
         ++seen;
@@ -78,7 +80,7 @@ bool FSStream::sendBin(ICursor* cursor, IOruServerOutputStream* output) {
     return true;
 }
 
-bool FSStream::sendXML(ICursor* cursor, ILayerFields*, IOruServerOutputStream* output) {
+bool FSStream::sendXML(ICursor* cursor, ILayerFields* fields, IOruServerOutputStream* output) {
     // Values trimmed of their padding, as the feature service writes them.
     QSOutputStream writer(output, 1);
     writer.setFlags(m_geometry, m_attributes, m_envelope, m_compact, m_checkEsc, m_skipFeatures,
@@ -94,11 +96,11 @@ bool FSStream::sendXML(ICursor* cursor, ILayerFields*, IOruServerOutputStream* o
     bool hasMore = false, gotRow = false;
     TOruRef<IOruFeature> feature;
     if (m_skipFeatures) {
-        while (!interrupted() && nextFeature(cursor, m_fieldsFilter, feature, gotRow))
+        while (!interrupted() && nextFeature(cursor, fields, m_fieldsFilter, feature, gotRow))
             if (feature)
                 ++count;
     } else {
-        while (!interrupted() && nextFeature(cursor, m_fieldsFilter, feature, gotRow)) {
+        while (!interrupted() && nextFeature(cursor, fields, m_fieldsFilter, feature, gotRow)) {
             if (!feature)
                 continue;
             ++seen;

@@ -63,6 +63,15 @@ void VMSubfieldsFilter::init(const COruUString& text) {
     }
 }
 
+bool VMSubfieldsFilter::isRequested(const CComBSTR& name) const {
+    if (m_all)
+        return true;
+    COruUString upper;
+    cbstr2ustr(name, upper);
+    upper.toUpper();
+    return m_names.count(upper.toUTF8()) > 0;
+}
+
 namespace {
 const char* const kConvertFile = "./Src/VMQueryConvertor";
 } // namespace
@@ -103,7 +112,7 @@ double bufferInMapUnits(IVxlBuffer* buffer, int mapUnits) {
     CVxlAttrImpl* units = buffer->getBufferUnits();
     int from = 0;
     if (units && units->isSet())
-        from = veloru_getUnitFromName(units->getString());
+        from = unitsVxl2Oru(units->getString());
     int to = unitsVel2Oru(mapUnits);
     if (from == 0 || to == 0 || from == to)
         return distance;
@@ -719,180 +728,4 @@ long VMTransform::convertORUAlignmentToVelMap(VMGraphicObjectAlignment a) {
     default:
         return 6;
     }
-}
-
-IOruFeatureGeometry* convertGeometry(IGeometry* geometry) {
-    if (!geometry)
-        return nullptr;
-    long type = 0;
-    geometry->get_GeometryType(&type);
-    if (type == ovinGeometryPoint) {
-        CComPtr<IPoint> p;
-        geometry->QueryInterface(IID_IPoint, reinterpret_cast<void**>(&p));
-        double x = 0, y = 0;
-        if (p) {
-            p->get_X(&x);
-            p->get_Y(&y);
-        }
-        COruPt pt(x, y);
-        return new COruMultiPointImpl(&pt, 1, 0);
-    }
-    if (type == ovinGeometryEnvelope) {
-        CComPtr<IEnvelope> e;
-        geometry->QueryInterface(IID_IEnvelope, reinterpret_cast<void**>(&e));
-        double v[4] = {0, 0, 0, 0};
-        if (e)
-            e->QueryCoords(&v[0], &v[1], &v[2], &v[3]);
-        COruPt ring[5] = {{v[0], v[1]}, {v[0], v[3]}, {v[2], v[3]}, {v[2], v[1]}, {v[0], v[1]}};
-        unsigned long offs = 0;
-        return new COruPolygonImpl(ring, 5, 1, &offs, 1, &offs, 0);
-    }
-    CComPtr<IPointCollection> pc;
-    if (FAILED(geometry->QueryInterface(IID_IPointCollection, reinterpret_cast<void**>(&pc))))
-        return nullptr;
-    long parts = 0;
-    pc->get_PartCount(&parts);
-    std::vector<COruPt> points;
-    std::vector<unsigned long> offsets;
-    for (long i = 0; i < parts; ++i) {
-        long n = 0;
-        pc->get_PartPointCount(i, &n);
-        std::vector<double> xy(size_t(n) * 2);
-        if (n > 0)
-            pc->QueryPartPoints(i, n, xy.data());
-        offsets.push_back((unsigned long)points.size());
-        for (long k = 0; k < n; ++k)
-            points.emplace_back(xy[2 * size_t(k)], xy[2 * size_t(k) + 1]);
-    }
-    if (points.empty())
-        return nullptr;
-    if (type == ovinGeometryPolygon)
-        return new COruPolygonImpl(points.data(), (unsigned long)points.size(),
-                                   (unsigned long)offsets.size(), offsets.data(),
-                                   (unsigned long)offsets.size(), offsets.data(), 0);
-    if (type == ovinGeometryPolyline)
-        return new COruPolylineImpl(points.data(), (unsigned long)points.size(),
-                                    (unsigned long)offsets.size(), offsets.data(), 0);
-    if (type == ovinGeometryMultipoint)
-        return new COruMultiPointImpl(points.data(), (unsigned long)points.size(), 0);
-    return nullptr;
-}
-
-namespace {
-IOruField::Type systemType(long engineType) {
-    switch (engineType) {
-    case ovinFieldTypeSmallInteger:
-        return IOruField::TYPE_SMALLINT;
-    case ovinFieldTypeInteger:
-        return IOruField::TYPE_INTEGER;
-    case ovinFieldTypeSingle:
-        return IOruField::TYPE_FLOAT;
-    case ovinFieldTypeDouble:
-        return IOruField::TYPE_DOUBLE;
-    case ovinFieldTypeString:
-        return IOruField::TYPE_TEXT;
-    case ovinFieldTypeDate:
-        return IOruField::TYPE_DATE;
-    case ovinFieldTypeOID:
-        return IOruField::TYPE_ROWID;
-    case ovinFieldTypeGeometry:
-        return IOruField::TYPE_SHAPE;
-    case ovinFieldTypeBlob:
-        return IOruField::TYPE_BLOB;
-    default:
-        return IOruField::TYPE_OTHER;
-    }
-}
-} // namespace
-
-IOruFeature* convertRow(IRow* row, ILayerFields* layerFields, VMSubfieldsFilter* filter) {
-    if (!row)
-        return nullptr;
-    // The row's table gives the value descriptions (subtypes and domains).
-    CComPtr<ITable> table;
-    vmOk(row->get_Table(&table));
-    oru_SubtypeHelper subtypes(table);
-    long n = 0;
-    row->get_FieldCount(&n);
-    std::vector<IOruObject*> fields;
-    std::vector<TOruRef<COruVariant>> values;
-    COruUStringArray descriptions;
-    for (long i = 0; i < n; ++i) {
-        CComPtr<IField> field;
-        row->get_Field(i, &field);
-        if (!field)
-            continue;
-        CComBSTR name;
-        field->get_Name(&name);
-        COruUString uname;
-        cbstr2ustr(name, uname);
-        COruUString upper(uname);
-        upper.toUpper();
-        if (filter && !filter->wants(upper.toUTF8()))
-            continue;
-        if (upper == COruUString(u"#SHAPE#"))
-            continue;
-        long type = 0, length = 0, precision = 0, scale = 0;
-        field->get_Type(&type);
-        field->get_Length(&length);
-        field->get_Precision(&precision);
-        field->get_Scale(&scale);
-        bool numeric = type <= ovinFieldTypeDouble;
-        fields.push_back(new COruFieldImpl(uname, numeric ? precision : length,
-                                           short(numeric ? scale : precision), systemType(type)));
-        VARIANT v;
-        VariantInit(&v);
-        row->get_Value(i, &v);
-        long index = i;
-        if (layerFields && layerFields->FindField(name, &index) != S_OK)
-            index = i;
-        CComBSTR description;
-        if (index == subtypes.subtypeFieldIndex())
-            description = subtypes.GetSubtypeValue(row, name, index);
-        else if (!oruS_GetDomainValue(table, row, field, CComVariant(v), description))
-            description.Empty();
-        COruUString text;
-        cbstr2ustr(description, text);
-        descriptions.add(text);
-        COruVariant* value;
-        if (v.vt == VT_I4)
-            value = new COruVariant(long(v.lVal));
-        else if (v.vt == VT_R8)
-            value = new COruVariant(v.dblVal);
-        else if (v.vt == VT_BSTR) {
-            CComBSTR holder;
-            holder.Attach(v.bstrVal);
-            v.vt = VT_EMPTY;
-            COruUString text;
-            cbstr2ustr(holder, text);
-            value = new COruVariant(text);
-        } else
-            value = new COruVariant();
-        VariantClear(&v);
-        values.emplace_back(value);
-    }
-    TOruRef<IOruFeatureGeometry> geometry;
-    CComPtr<IFeature> feature;
-    if ((!filter || filter->wantsShape()) &&
-        SUCCEEDED(row->QueryInterface(IID_IFeature, reinterpret_cast<void**>(&feature)))) {
-        CComPtr<IGeometry> shape;
-        feature->get_Shape(&shape);
-        geometry.reset(convertGeometry(shape));
-    }
-    // A shape field the request names is one of the row's values too.
-    if (geometry && filter && filter->wants("#SHAPE#")) {
-        fields.push_back(
-            new COruFieldImpl(COruUString(u"#SHAPE#"), 0L, short(0), IOruField::TYPE_SHAPE));
-        values.emplace_back(new COruVariant(geometry.get()));
-        descriptions.add(COruUString());
-    }
-    TOruRef<COruFieldCollectionImpl> fc(
-        new COruFieldCollectionImpl(fields.data(), (unsigned long)fields.size()));
-    for (IOruObject* f : fields)
-        f->release();
-    TOruRef<COruVariantCollection> vc(new COruVariantCollection(long(values.size())));
-    for (size_t i = 0; i < values.size(); ++i)
-        vc->set(long(i), values[i].get());
-    TOruRef<COruRowImpl> r(new COruRowImpl(*fc.get(), *vc.get(), descriptions));
-    return new COruFeatureImpl(r.get(), geometry.get());
 }

@@ -28,10 +28,12 @@ class VMSubfieldsFilter {
         m_all = false;
         m_shape = false;
     }
-    bool wants(const std::string& upperName) const { return m_all || m_names.count(upperName) > 0; }
+    // Whether the field of that name is asked for: every field with "#ALL#",
+    // else the name upper-cased as a whole among the names.
+    bool isRequested(const CComBSTR& name) const;
     // Whether the request named the field itself (not through "#ALL#").
     bool names(const std::string& upperName) const { return m_names.count(upperName) > 0; }
-    bool wantsShape() const { return m_shape; }
+    bool isShapeFieldRequested() const { return m_shape; }
 
   private:
     std::set<std::string> m_names;
@@ -185,7 +187,3 @@ class VMGeometryConvertor {
     VMTransform* m_transformation = nullptr;
     CComPtr<ISpatialReference> m_reference;
 };
-// The system geometry of an engine geometry (null for kinds not handled).
-IOruFeatureGeometry* convertGeometry(IGeometry* geometry);
-// A system feature of an engine row with the requested fields.
-IOruFeature* convertRow(IRow* row, ILayerFields* fields, VMSubfieldsFilter* filter);

@@ -489,7 +489,7 @@ bool VMDataframe::generateLegend(VMProperties* p, VMLayerCollection*, ILayerDesc
     description->putref_MapArea(mapExtent);
     describeImage(p, display, type, image, static_cast<IVurEveredInit*>(vurEveredInit));
     CComPtr<IImageResult> result;
-    HRESULT hr = layout->ExportLegend(description, p->legendWidth, p->legendHeight,
+    HRESULT hr = layout->ExportLegend(p->legend, description, p->legendWidth, p->legendHeight,
                                       p->legendBackground, image, &result);
     if (FAILED(hr) || !result) {
         logHresult(hr);

@@ -23,6 +23,7 @@
 #include "VMConvert.h"
 #include "VMDataframe.h"
 #include "VMUtil.h"
+#include "VMUtilGeom2.h"
 #include "VxlIds.h"
 #include "kellutil.h"
 #include "xml_geom.h"

@@ -110,19 +110,11 @@ bool VMProperties::modifyFrom_VXLProperties(IVxlProperties* p) {
     if (TOruRef<IVxlOutput> output{p->getOutput()})
         readOutput(output.get());
     if (TOruRef<IVxlLegend> legendElement{p->getLegend()}) {
-        hasLegend = true;
-        CVxlAttrImpl* w = legendElement->getWidth();
-        CVxlAttrImpl* h = legendElement->getHeight();
-        CVxlAttrImpl* autoextend = legendElement->getAutoExtend();
-        if (autoextend && autoextend->isSet() && autoextend->getBool()) {
-            legendWidth = 0;
-            legendHeight = 0;
-        } else {
-            if (w && w->isSet())
-                legendWidth = w->getInt();
-            if (h && h->isSet())
-                legendHeight = h->getInt();
-        }
+        // The map makes the legend (none for display="false"); it goes from
+        // the map again when the request is answered.
+        dropLegend();
+        legend.Attach(createLegend(legendElement.get(), map, legendWidth, legendHeight));
+        hasLegend = legend != nullptr;
         legendBackground.Attach(
             createColor(legendElement->getBackgroundColor(), 255, 255, 255, 1.0));
     }
@@ -257,6 +249,17 @@ void VMProperties::addCorrectImageFileExtention(COruUString& name) {
         name += ".jpg";
     else
         name += COruUString(u".") + outputType;
+}
+
+void VMProperties::dropLegend() {
+    if (!legend)
+        return;
+    CComPtr<IMapSurround> surround;
+    if (map &&
+        SUCCEEDED(legend->QueryInterface(IID_IMapSurround, reinterpret_cast<void**>(&surround))))
+        vmOk(map->DeleteMapSurround(surround));
+    legend.Release();
+    hasLegend = false;
 }
 
 VMProperties* VMProperties::cloneProperties() {

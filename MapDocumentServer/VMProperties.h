@@ -16,6 +16,8 @@ class IVxlProperties;
 class VMProperties : public TOruObject<IOruObject>, public VMContext {
   public:
     VMProperties(VMContext* creator, bool forLayout);
+    // A request's legend leaves the map with its properties.
+    ~VMProperties() override { dropLegend(); }
     bool init();
     bool modifyFrom_VXLProperties(IVxlProperties* properties);
     void readOutput(IVxlOutput* output);
@@ -27,13 +29,16 @@ class VMProperties : public TOruObject<IOruObject>, public VMContext {
     void addCorrectImageFileExtention(COruUString& name);
     // A copy for one request (see the members it copies).
     VMProperties* cloneProperties();
+    // Removes the legend from the map and drops it.
+    void dropLegend();
     IOruObject* clone() const override { return nullptr; }
 
     CComPtr<IColor> backgroundColor;
     CComPtr<IColor> transparentColor;
     CComPtr<IEnvelope> extent;
     bool reaspect = true;
-    CComPtr<IUnknown> legend;
+    // The request's legend, a map surround of the context's map.
+    CComPtr<ILegend> legend;
     int legendWidth = 125;
     int legendHeight = 300;
     CComPtr<IColor> legendBackground;

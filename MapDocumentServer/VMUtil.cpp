@@ -22,8 +22,10 @@
 #include "IVxlLayer.h"
 #include "IVxlLayerDef.h"
 #include "IVxlLayerList.h"
+#include "IVxlLegend.h"
 #include "IVxlProperties.h"
 #include "OruObjectImpl.h"
+#include "VelMapUnits.h"
 #include "VxlIds.h"
 #include "kellthread.h"
 #include "kellutil.h"
@@ -168,6 +170,11 @@ const UnitRow kUnits[] = {
     {10, "kilometers", 12}, {11, "decimal_degrees", 1}, {12, "decimeters", 10},
 };
 } // namespace
+
+int unitsVxl2Oru(const COruUString& name) {
+    COruUString text(name);
+    return veloru_getUnitFromName(text);
+}
 
 int unitsVel2Oru(int units) {
     for (const UnitRow& r : kUnits)
@@ -419,6 +426,33 @@ void oruExtractFileFromPath(COruUString& path) {
         path.remove(0, slash + 1);
 }
 
+namespace {
+
+// A layer's key: its id when set, else its name.
+COruUString layerKey(CVxlAttrImpl* id, CVxlAttrImpl* name) {
+    if (id && id->isSet())
+        return id->getString();
+    if (name && name->isSet())
+        return name->getString();
+    return COruUString();
+}
+
+} // namespace
+
+bool isLayerInTheListAndVisible(const COruUString& key, COruObjectList* layerDefs) {
+    for (COruPosition* pos = layerDefs ? layerDefs->getHeadPosition() : nullptr; pos;) {
+        TOruRef<IOruObject> d(layerDefs->getNext(pos));
+        TOruRef<IVxlLayerDef> def = oruQuery<IVxlLayerDef>(d.get(), VXL_IID_LAYERDEF);
+        if (!def)
+            continue;
+        CVxlAttrImpl* visible = def->getVisible();
+        const bool shown = !visible || !visible->isSet() || visible->getBool();
+        if (shown && layerKey(def->getID(), def->getName()).caseCompare(key, 0) == 0)
+            return true;
+    }
+    return false;
+}
+
 void removeUnUsedLayers(IVxlGetImage* request) {
     if (!request)
         return;
@@ -430,39 +464,178 @@ void removeUnUsedLayers(IVxlGetImage* request) {
     TOruRef<COruObjectList> layers(request->getLayers());
     if (!layers)
         return;
-    // The request's layers that the list names as visible, by id, else by name.
-    std::vector<IOruObject*> keep;
+    // The request's layers that the list names as visible stay.
+    std::vector<TOruRef<IOruObject>> keep;
     for (COruPosition* pos = layers->getHeadPosition(); pos;) {
         TOruRef<IOruObject> object(layers->getNext(pos));
         TOruRef<IVxlLayer> layer = oruQuery<IVxlLayer>(object.get(), VXL_IID_LAYER);
-        bool visible = false;
-        for (COruPosition* dp = defs ? defs->getHeadPosition() : nullptr; layer && dp;) {
-            TOruRef<IOruObject> d(defs->getNext(dp));
-            TOruRef<IVxlLayerDef> def = oruQuery<IVxlLayerDef>(d.get(), VXL_IID_LAYERDEF);
-            if (!def)
-                continue;
-            bool match = false;
-            if (def->getID() && def->getID()->isSet() && layer->getID() && layer->getID()->isSet())
-                match = def->getID()->getString() == layer->getID()->getString();
-            else if (def->getName() && def->getName()->isSet() && layer->getName() &&
-                     layer->getName()->isSet())
-                match = def->getName()->getString() == layer->getName()->getString();
-            if (match)
-                visible =
-                    def->getVisible() && def->getVisible()->isSet() && def->getVisible()->getBool();
-        }
-        if (visible)
-            keep.push_back(object.get());
-    }
-    // The list is rebuilt from the kept elements.
-    std::vector<TOruRef<IOruObject>> held;
-    for (IOruObject* o : keep) {
-        o->addRef();
-        held.emplace_back(o);
+        if (layer &&
+            isLayerInTheListAndVisible(layerKey(layer->getID(), layer->getName()), defs.get()))
+            keep.push_back(std::move(object));
     }
     layers->removeAll();
-    for (auto& o : held)
+    for (auto& o : keep)
         layers->add(o.get());
+}
+
+bool isLayerVisibleAtScale(ILayer* layer, double scale) {
+    VARIANT_BOOL visible = VARIANT_FALSE;
+    double lower = 0, upper = 0;
+    if (!layer || !vmOk(layer->get_Visible(&visible)) || visible == VARIANT_FALSE)
+        return false;
+    vmOk(layer->get_ScaleLimits(&lower, &upper));
+    if (scale != 0 && scale < lower)
+        return false;
+    if (scale != 0 && upper != 0 && scale > upper)
+        return false;
+    return true;
+}
+
+namespace {
+bool sameObject(IUnknown* a, IUnknown* b) {
+    CComPtr<IUnknown> x, y;
+    if (a)
+        a->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&x));
+    if (b)
+        b->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&y));
+    return x && x == y;
+}
+} // namespace
+
+bool CollectParents(ICompositeLayer* group, ILayer* layer, IArray* parents) {
+    long n = 0;
+    if (!group || !vmOk(group->get_Count(&n)))
+        return false;
+    for (long i = 0; i < n; ++i) {
+        CComPtr<ILayer> member;
+        if (!vmOk(group->get_Layer(i, &member)) || !member)
+            continue;
+        CComPtr<ICompositeLayer> inner;
+        if (sameObject(member, layer) ||
+            (SUCCEEDED(
+                 member->QueryInterface(IID_ICompositeLayer, reinterpret_cast<void**>(&inner))) &&
+             CollectParents(inner, layer, parents))) {
+            if (parents)
+                vmOk(parents->Add(group));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isLayerVisible(ILayer* layer, double scale, IMap* map, long layerCount) {
+    if (!isLayerVisibleAtScale(layer, scale))
+        return false;
+    CComPtr<IArray> parents;
+    parents.Attach(createObject<IArray>(CLSID_Array, IID_IArray));
+    if (!parents)
+        logNullPointer("./Src/VMUtil", 1101);
+    for (long i = 0; parents && map && i < layerCount; ++i) {
+        CComPtr<ILayer> top;
+        CComPtr<ICompositeLayer> group;
+        if (vmOk(map->get_Layer(i, &top)) && top &&
+            SUCCEEDED(top->QueryInterface(IID_ICompositeLayer, reinterpret_cast<void**>(&group))) &&
+            CollectParents(group, layer, parents))
+            break;
+    }
+    long n = 0;
+    if (parents)
+        vmOk(parents->get_Count(&n));
+    for (long i = 0; i < n; ++i) {
+        CComPtr<IUnknown> element;
+        CComPtr<ILayer> group;
+        if (!vmOk(parents->get_Element(i, &element)) || !element ||
+            FAILED(element->QueryInterface(IID_ILayer, reinterpret_cast<void**>(&group)))) {
+            logNullPointer("./Src/VMUtil", 1125);
+            continue;
+        }
+        if (!isLayerVisibleAtScale(group, scale))
+            return false;
+    }
+    return true;
+}
+
+ILegend* createLegend(IVxlLegend* request, IMap* map, int& width, int& height) {
+    if (!request || !map)
+        return nullptr;
+    CVxlAttrImpl* display = request->getDisplay();
+    if (display && display->isSet() && !display->getBool())
+        return nullptr;
+    CComPtr<IUID> uid;
+    uid.Attach(createObject<IUID>(CLSID_UID, IID_IUID));
+    if (!uid) {
+        logNullPointer("./Src/VMUtil", 1201);
+        return nullptr;
+    }
+    LPOLESTR classText = nullptr;
+    if (!vmOk(StringFromCLSID(CLSID_Legend, &classText)))
+        return nullptr;
+    CComVariant value(classText);
+    CoTaskMemFree(classText);
+    vmOk(uid->put_Value(value));
+    CComPtr<IMapSurround> surround;
+    CComPtr<ILegend> legend;
+    if (!vmOk(map->CreateMapSurround(uid, nullptr, &surround)) || !surround ||
+        FAILED(surround->QueryInterface(IID_ILegend, reinterpret_cast<void**>(&legend))))
+        return nullptr;
+    auto attr = [](CVxlAttrImpl* a) { return a && a->isSet() ? a : nullptr; };
+    if (CVxlAttrImpl* title = attr(request->getTitle())) {
+        CComBSTR text;
+        ustr2cbstr(title->getString(), text);
+        vmOk(legend->put_Title(text));
+    }
+    CVxlAttrImpl* autoextend = attr(request->getAutoExtend());
+    if (autoextend && autoextend->getBool()) {
+        width = 0;
+        height = 0;
+    } else {
+        if (CVxlAttrImpl* w = attr(request->getWidth()))
+            width = w->getInt();
+        if (CVxlAttrImpl* h = attr(request->getHeight()))
+            height = h->getInt();
+    }
+    auto number = [&](CVxlAttrImpl* a, int fallback) { return attr(a) ? a->getInt() : fallback; };
+    CComPtr<ILegendFormat> format;
+    if (vmOk(legend->get_Format(&format)) && format) {
+        CComPtr<ITextSymbol> titleSymbol;
+        vmOk(format->get_TitleSymbol(&titleSymbol));
+        CVxlAttrImpl* face = attr(request->getFont());
+        CComPtr<IFontDisp> font;
+        font.Attach(createFontDisp(face ? face->getString() : COruUString(u"Arial"),
+                                   COruUString(u"normal"),
+                                   number(request->getTitleFontSize(), 12)));
+        if (font && titleSymbol)
+            vmOk(titleSymbol->putref_Font(font));
+        if (titleSymbol) {
+            vmOk(titleSymbol->put_Size(number(request->getTitleFontSize(), 12)));
+            vmOk(format->putref_TitleSymbol(titleSymbol));
+        }
+        vmOk(format->put_DefaultPatchWidth(double(number(request->getSwatchWidth(), 18))));
+        vmOk(format->put_DefaultPatchHeight(double(number(request->getSwatchHeight(), 14))));
+        vmOk(legend->putref_Format(format));
+    }
+    long items = 0;
+    vmOk(legend->get_ItemCount(&items));
+    for (long i = 0; i < items; ++i) {
+        CComPtr<ILegendItem> item;
+        if (!vmOk(legend->get_Item(i, &item)) || !item)
+            continue;
+        CComPtr<ITextSymbol> name;
+        if (vmOk(item->get_LayerNameSymbol(&name)) && name) {
+            vmOk(name->put_Size(number(request->getLayerFontSize(), 10)));
+            vmOk(item->putref_LayerNameSymbol(name));
+        }
+        CComPtr<ILegendClassFormat> classes;
+        if (vmOk(item->get_LegendClassFormat(&classes)) && classes) {
+            CComPtr<ITextSymbol> label;
+            if (vmOk(classes->get_LabelSymbol(&label)) && label) {
+                vmOk(label->put_Size(number(request->getValueFontSize(), 12)));
+                vmOk(classes->putref_LabelSymbol(label));
+            }
+            vmOk(item->putref_LegendClassFormat(classes));
+        }
+    }
+    return legend.Detach();
 }
 
 // ---------------------------------------------------------------- subtypes and domains

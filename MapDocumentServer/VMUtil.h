@@ -22,6 +22,8 @@ class IVxlCoordSys;
 class IVxlEnvelope;
 class IVxlGetImage;
 class IVxlImage;
+class IVxlLegend;
+class COruObjectList;
 
 // The message catalogue of the service.
 #define VMS_BUNDLE "kellvmsrv"
@@ -47,6 +49,8 @@ void printExtendedErrorInfo(IUnknown* object);
 // "error = NULL Pointer, file = %s, line = %d, compiled = %s".
 void logNullPointer(const char* file, int line);
 
+// The system unit code of a request unit name (0 when unknown).
+int unitsVxl2Oru(const COruUString& name);
 int unitsVel2Oru(int units);
 COruUString& unitsVel2Str(int units, COruUString& out);
 int unitsStr2Vel(const COruUString& name);
@@ -79,9 +83,30 @@ void addArray(IArray* target, IArray* source);
 IVxlImage* getVxlImage(IVxlConfig* config);
 bool isAllDigits(const COruUString& text);
 void oruExtractFileFromPath(COruUString& path);
+// Whether a LAYERDEF of the list names the layer of that key (its id, else
+// its name; letter case ignored) and shows it (a LAYERDEF without a visible
+// attribute does).
+bool isLayerInTheListAndVisible(const COruUString& key, COruObjectList* layerDefs);
 // Removes the request's own LAYER elements that an ordered LAYERLIST does
 // not name as visible.
 void removeUnUsedLayers(IVxlGetImage* request);
+// The engine legend of a request LEGEND, made by the map as a map surround
+// (one reference for the caller): its title, the title's face and size,
+// the swatch size, every item's layer-name and value sizes; null for no
+// LEGEND, display="false" or a map that makes none. width and height
+// become 0 with autoextend="true", else the LEGEND's width and height when
+// given.
+ILegend* createLegend(IVxlLegend* legend, IMap* map, int& width, int& height);
+// A layer drawn at the scale (a denominator; 0: unknown, passing both
+// limits): its own flag and limits (a lower limit of 0 never hides it, an
+// upper one of 0 is none).
+bool isLayerVisibleAtScale(ILayer* layer, double scale);
+// Appends to `parents` the groups of `group` (itself included) that hold
+// the layer, innermost first: whether the layer is in the group.
+bool CollectParents(ICompositeLayer* group, ILayer* layer, IArray* parents);
+// A layer and every group of the map's first layerCount layers that holds
+// it visible at the scale.
+bool isLayerVisible(ILayer* layer, double scale, IMap* map, long layerCount);
 
 // The subtypes of one table, read once: the subtype field and the names of
 // the codes, and the descriptions of a row's values through the subtypes

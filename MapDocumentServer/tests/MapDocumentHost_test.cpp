@@ -236,6 +236,15 @@ TEST_F(MapDocumentHost, ServiceInfoDescribesEveryDataFrameTheLayoutAndTheLayers)
     EXPECT_TRUE(has(b, "<FCLASS type=\"polygon\">")) << b;
     EXPECT_TRUE(has(b, "<FIELD name=\"CONTINENT\" type=\"12\"")) << b;
     EXPECT_TRUE(has(b, "<FIELD name=\"#SHAPE#\" type=\"-98\"")) << b;
+    // The rivers' field aliases of the document: written where they differ
+    // from the name, letter case counting.
+    EXPECT_TRUE(has(b, "<FIELD name=\"NAME\" type=\"12\" size=\"254\" precision=\"0\" "
+                       "alias=\"River name\" />"))
+        << b;
+    EXPECT_TRUE(has(b, "<FIELD name=\"SCALERANK\" type=\"8\" size=\"10\" precision=\"0\" "
+                       "alias=\"Scalerank\" />"))
+        << b;
+    EXPECT_EQ(count(b, "alias=\""), 2) << b;
     EXPECT_TRUE(has(b, "<FEATURECOORDSYS string=\"")) << b;
     EXPECT_TRUE(has(b, "id=\"3035\"/>")) << b;
     // Without a dataframe attribute: the default frame alone, unwrapped.
@@ -328,6 +337,48 @@ TEST_F(MapDocumentHost, ADataFramesImageIsTheImageServicesMapOfTheSameConfigurat
     EXPECT_EQ(url.rfind("http://127.0.0.1/output/sample_", 0), 0u) << url;
     EXPECT_TRUE(has(url, ".png")) << url;
     EXPECT_TRUE(has(mine.body, "<ENVELOPE minx=")) << mine.body;
+}
+
+// A request's LEGEND is the engine's legend of the map with the request's
+// title, fonts, swatch size and item sizes: the image service's legend of
+// the same configuration and LEGEND; display="false" draws none.
+TEST_F(MapDocumentHost, ALegendIsDrawnWithTheRequestsTitleFontsAndSwatches) {
+    configure("    <PARAMETER name=\"AllowResponsePath\" value=\"true\" />\n");
+    ASSERT_TRUE(start()) << host.errors();
+    ASSERT_TRUE(addSample());
+    ASSERT_TRUE(addWorldMap("MapServer", "world"));
+    auto legendOf = [&](const std::string& service, const std::string& legend) {
+        Answer a = request(service, "<GET_IMAGE><PROPERTIES><IMAGESIZE width=\"300\" "
+                                    "height=\"150\" /><OUTPUT type=\"png\" />" +
+                                        legend + "</PROPERTIES></GET_IMAGE>");
+        EXPECT_TRUE(has(a.body, "<IMAGE>")) << a.body << logTail();
+        std::string file = attribute(a.body, "LEGEND", "file");
+        return file.empty() ? RdDecoded() : rdDecodePng(readFile(file));
+    };
+    const std::string set = "<LEGEND title=\"The world\" font=\"Arial\" titlefontsize=\"20\" "
+                            "swatchwidth=\"30\" swatchheight=\"20\" layerfontsize=\"14\" "
+                            "valuefontsize=\"9\" width=\"220\" height=\"400\" />";
+    RdDecoded mine = legendOf("sample", set), theirs = legendOf("world", set);
+    ASSERT_TRUE(mine.ok);
+    ASSERT_TRUE(theirs.ok);
+    EXPECT_EQ(mine.width, 220);
+    EXPECT_EQ(mine.height, theirs.height);
+    EXPECT_LT(differing(mine, theirs, 2), 0.005);
+    // The request's settings change the picture; without them the engine's
+    // defaults are the image service's LEGEND of the defaults.
+    RdDecoded plain = legendOf("sample", "<LEGEND width=\"220\" height=\"400\" />");
+    RdDecoded defaults =
+        legendOf("world", "<LEGEND font=\"Arial\" titlefontsize=\"12\" swatchwidth=\"18\" "
+                          "swatchheight=\"14\" layerfontsize=\"10\" valuefontsize=\"12\" "
+                          "width=\"220\" height=\"400\" />");
+    ASSERT_TRUE(plain.ok);
+    ASSERT_TRUE(defaults.ok);
+    EXPECT_GT(differing(mine, plain, 2), 0.01);
+    EXPECT_LT(differing(plain, defaults, 2), 0.005);
+    Answer none = request("sample", "<GET_IMAGE><PROPERTIES><LEGEND display=\"false\" />"
+                                    "</PROPERTIES></GET_IMAGE>");
+    EXPECT_TRUE(has(none.body, "<OUTPUT ")) << none.body;
+    EXPECT_FALSE(has(none.body, "<LEGEND ")) << none.body;
 }
 
 TEST_F(MapDocumentHost, RequestChangesReachOnlyTheirOwnPicture) {

@@ -20,24 +20,39 @@
 #include "Base64Encoder.h"
 #include "CComBSTR.h"
 #include "CComPtr.h"
+#include "COruDate.h"
 #include "COruObjectList.h"
 #include "COruUString.h"
 #include "COruVariant.h"
+#include "CVxlAttrImpl.h"
 #include "IOruFeature.h"
+#include "IOruFeatureGeometry.h"
 #include "IOruField.h"
+#include "IOruMultiPoint.h"
+#include "IOruPath.h"
+#include "IOruPathCollection.h"
+#include "IOruPointCollection.h"
+#include "IOruPolygon.h"
+#include "IOruPolyline.h"
+#include "IOruRing.h"
+#include "IOruRingCollection.h"
 #include "IVxlAddService.h"
 #include "IVxlGetImage.h"
+#include "IVxlLayer.h"
 #include "IVxlLayerDef.h"
 #include "IVxlLayerList.h"
 #include "IVxlParser.h"
 #include "IVxlProperties.h"
+#include "OruGeometryIds.h"
 #include "ShapeController.h"
 #include "VMConvert.h"
 #include "VMLayer.h"
 #include "VMLayerCollection.h"
 #include "VMService.h"
 #include "VMUtil.h"
+#include "VMUtilGeom2.h"
 #include "VxlIds.h"
+#include "WincomObject.h"
 #include "kellfilertns.h"
 #include "velobjects.h"
 
@@ -382,4 +397,587 @@ TEST_F(VMRows, TheOtherReadingOfALayerDefKeepsAnAbsentVisibilityAndAddsTheQuerys
         filters = count();
     }
     EXPECT_NEAR(rivers->bufferDistance, 2.0, 1e-9);
+}
+
+TEST(VMUtilGeom2, OleDatesBecomeCalendarFields) {
+    struct Case {
+        double date;
+        int year, month, day, hour, minute, second, weekDay, yearDay;
+    } cases[] = {
+        {0.0, 1899, 12, 30, 0, 0, 0, 7, 364},       {2.5, 1900, 1, 1, 12, 0, 0, 2, 1},
+        {-1.25, 1899, 12, 29, 6, 0, 0, 6, 363},     {36585.0, 2000, 2, 29, 0, 0, 0, 3, 60},
+        {60.0, 1900, 2, 28, 0, 0, 0, 4, 59},        {0.9999999, 1899, 12, 31, 0, 0, 0, 1, 365},
+        {-657434.0, 100, 1, 1, 0, 0, 0, 6, 1},      {2958465.0, 9999, 12, 31, 0, 0, 0, 6, 365},
+        {45289.75, 2023, 12, 29, 18, 0, 0, 6, 363}, {36586.0, 2000, 3, 1, 0, 0, 0, 4, 61},
+    };
+    for (const Case& c : cases) {
+        tm t{};
+        t.tm_isdst = 7;
+        ASSERT_TRUE(TimeFromDate(c.date, t)) << c.date;
+        EXPECT_EQ(t.tm_year, c.year) << c.date;
+        EXPECT_EQ(t.tm_mon, c.month) << c.date;
+        EXPECT_EQ(t.tm_mday, c.day) << c.date;
+        EXPECT_EQ(t.tm_hour, c.hour) << c.date;
+        EXPECT_EQ(t.tm_min, c.minute) << c.date;
+        EXPECT_EQ(t.tm_sec, c.second) << c.date;
+        EXPECT_EQ(t.tm_wday, c.weekDay) << c.date;
+        EXPECT_EQ(t.tm_yday, c.yearDay) << c.date;
+        EXPECT_EQ(t.tm_isdst, 7) << c.date;
+    }
+    for (double outside : {2958465.5, -657434.5, -1e9}) {
+        tm t{};
+        t.tm_year = 42;
+        EXPECT_FALSE(TimeFromDate(outside, t)) << outside;
+        EXPECT_EQ(t.tm_year, 42) << outside;
+    }
+}
+
+TEST(VMUtilGeom2, FieldTypesAndValuesBecomeTheSystems) {
+    const std::pair<long, int> types[] = {{0, 4},   {1, 4},   {2, 6},    {3, 8},  {4, 12}, {5, 91},
+                                          {6, -99}, {7, -98}, {8, 2005}, {9, 56}, {-1, 56}};
+    for (const auto& [engine, system] : types)
+        EXPECT_EQ(convertFieldType(engine), system) << engine;
+
+    auto make = [](VARTYPE vt, auto set) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = vt;
+        set(v);
+        return v;
+    };
+    struct Case {
+        const char* what;
+        VARIANT value;
+        int type; // ORU_VT_..., -1: no value
+        double number;
+    } cases[] = {
+        {"true", make(VT_BOOL, [](VARIANT& v) { v.boolVal = VARIANT_TRUE; }), ORU_VT_BOOLEAN, -1},
+        {"false", make(VT_BOOL, [](VARIANT& v) { v.boolVal = VARIANT_FALSE; }), ORU_VT_BOOLEAN, 0},
+        {"short", make(VT_I2, [](VARIANT& v) { v.iVal = -300; }), ORU_VT_LONG, -300},
+        {"long", make(VT_I4, [](VARIANT& v) { v.lVal = 123456; }), ORU_VT_LONG, 123456},
+        {"float", make(VT_R4, [](VARIANT& v) { v.fltVal = 1.5f; }), ORU_VT_FLOAT, 1.5},
+        {"double", make(VT_R8, [](VARIANT& v) { v.dblVal = -2.25; }), ORU_VT_DOUBLE, -2.25},
+        {"signed byte", make(VT_I1, [](VARIANT& v) { v.cVal = -5; }), ORU_VT_LONG, -5},
+        {"byte", make(VT_UI1, [](VARIANT& v) { v.bVal = 250; }), ORU_VT_LONG, 250},
+        {"unsigned short", make(VT_UI2, [](VARIANT& v) { v.uiVal = 65000; }), ORU_VT_LONG, 65000},
+        {"unsigned long", make(VT_UI4, [](VARIANT& v) { v.ulVal = 70000; }), ORU_VT_LONG, 70000},
+        {"int", make(VT_INT, [](VARIANT& v) { v.intVal = -7; }), ORU_VT_LONG, -7},
+        {"empty", make(VT_EMPTY, [](VARIANT&) {}), -1, 0},
+        {"null", make(VT_NULL, [](VARIANT&) {}), -1, 0},
+        {"currency", make(VT_CY, [](VARIANT& v) { v.cyVal = 10000; }), -1, 0},
+        {"64-bit", make(VT_I8, [](VARIANT& v) { v.llVal = 1; }), -1, 0},
+        {"object", make(VT_UNKNOWN, [](VARIANT& v) { v.punkVal = nullptr; }), -1, 0},
+    };
+    for (const Case& c : cases) {
+        TOruRef<COruVariant> value(convertVariant(c.value));
+        if (c.type < 0) {
+            EXPECT_FALSE(value) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(value) << c.what;
+        EXPECT_EQ(value->type(), c.type) << c.what;
+        EXPECT_EQ(double(*value.get()), c.number) << c.what;
+    }
+    VARIANT text;
+    VariantInit(&text);
+    text.vt = VT_BSTR;
+    text.bstrVal = SysAllocString(L"K\u00f8benhavn");
+    TOruRef<COruVariant> converted(convertVariant(text));
+    ASSERT_TRUE(converted);
+    EXPECT_EQ(COruUString(*converted.get()).toUTF8(), "K\xC3\xB8"
+                                                      "benhavn");
+    VariantClear(&text);
+    VARIANT date;
+    VariantInit(&date);
+    date.vt = VT_DATE;
+    date.date = 36585.5;
+    TOruRef<COruVariant> day(convertVariant(date));
+    ASSERT_TRUE(day);
+    EXPECT_EQ(day->type(), ORU_VT_DATE);
+    int year = 0, month = 0, dayOfMonth = 0, hours = 0, minutes = 0, seconds = -1;
+    COruDate(*day.get()).get(&year, &month, &dayOfMonth, &hours, &minutes, &seconds);
+    EXPECT_EQ(std::vector<int>({year, month, dayOfMonth, hours, minutes, seconds}),
+              std::vector<int>({2000, 2, 29, 12, 0, 0}));
+}
+
+TEST(VMUtilGeom2, EngineGeometriesBecomeSystemGeometriesPartByPart) {
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    {
+        CComPtr<IPoint> point;
+        point.Attach(createObject<IPoint>(CLSID_Point, IID_IPoint));
+        point->PutCoords(3.5, -2);
+        TOruRef<IOruFeatureGeometry> one(convertGeometry(point));
+        TOruRef<IOruMultiPoint> multi = oruQuery<IOruMultiPoint>(one.get(), ORU_IID_MULTIPOINT);
+        ASSERT_TRUE(multi);
+        TOruRef<IOruPointCollection> points(multi->getPoints());
+        ASSERT_EQ(points->getCount(), 1);
+        double x = 0, y = 0;
+        points->getXY(0, &x, &y);
+        EXPECT_EQ(x, 3.5);
+        EXPECT_EQ(y, -2);
+
+        CComPtr<IPointCollection> empty;
+        empty.Attach(createObject<IPointCollection>(CLSID_Polyline, IID_IPointCollection));
+        CComPtr<IGeometry> emptyLine;
+        empty.QueryInterface(IID_IGeometry, emptyLine);
+        EXPECT_FALSE(TOruRef<IOruFeatureGeometry>(convertGeometry(emptyLine)));
+        EXPECT_EQ(convertPoints(nullptr), nullptr);
+        EXPECT_EQ(convertPoints(empty), nullptr);
+
+        // Two rings (the second inside the first) keep their order.
+        CComPtr<IPointCollection> rings;
+        rings.Attach(createObject<IPointCollection>(CLSID_Polygon, IID_IPointCollection));
+        const double outer[] = {0, 0, 0, 10, 10, 10, 10, 0, 0, 0};
+        const double inner[] = {2, 2, 4, 2, 4, 4, 2, 2};
+        rings->AddPart(5, outer);
+        rings->AddPart(4, inner);
+        CComPtr<IGeometry> polygon;
+        rings.QueryInterface(IID_IGeometry, polygon);
+        TOruRef<IOruFeatureGeometry> made(convertGeometry(polygon));
+        TOruRef<IOruPolygon> system = oruQuery<IOruPolygon>(made.get(), ORU_IID_POLYGON);
+        ASSERT_TRUE(system);
+        TOruRef<IOruRingCollection> parts(system->getRings());
+        ASSERT_EQ(parts->getCount(), 2);
+        for (long i = 0; i < 2; ++i) {
+            TOruRef<IOruRing> ring(parts->getRing(i));
+            TOruRef<IOruPointCollection> pts(ring->getPoints());
+            const double* want = i == 0 ? outer : inner;
+            long n = i == 0 ? 5 : 4;
+            ASSERT_EQ(pts->getCount(), n) << i;
+            for (long k = 0; k < n; ++k) {
+                double x = 0, y = 0;
+                pts->getXY(k, &x, &y);
+                EXPECT_EQ(x, want[2 * k]) << i << " " << k;
+                EXPECT_EQ(y, want[2 * k + 1]) << i << " " << k;
+            }
+        }
+    }
+    CoUninitialize();
+}
+
+namespace {
+
+// The field names, aliases and descriptions of a converted feature.
+struct Converted {
+    std::vector<std::string> names, aliases, descriptions;
+    bool hasGeometry = false;
+    std::string shapeValue; // "empty", "geometry" or "none" (no shape field)
+};
+Converted look(IOruFeature* f) {
+    Converted c;
+    c.shapeValue = "none";
+    for (int i = 0; i < f->getFieldCount(); ++i) {
+        TOruRef<IOruField> field(f->getField(i));
+        c.names.push_back(field->getName().toUTF8());
+        c.aliases.push_back(field->getAlias().toUTF8());
+        c.descriptions.push_back(f->getValueDescription(i).toUTF8());
+        if (field->getType() == IOruField::TYPE_SHAPE) {
+            TOruRef<COruVariant> v(f->getValue(i));
+            c.shapeValue = v && v->type() == ORU_VT_GEOMETRY ? "geometry" : "empty";
+        }
+    }
+    c.hasGeometry = TOruRef<IOruFeatureGeometry>(f->getGeometry()).get() != nullptr;
+    return c;
+}
+
+} // namespace
+
+TEST_F(VMRows, RowsAndFeaturesCarryTheRequestedFieldsWithTheLayersAliases) {
+    // The Nile's name gets a coded value of its own here, so that the rows
+    // have descriptions on the first and third of three fields.
+    {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string doc = text.str();
+        size_t at = doc.find("<FIELDALIAS field=\"name\"");
+        ASSERT_NE(at, std::string::npos);
+        doc.insert(at, "<DOMAIN field=\"name\" name=\"Names\"><CODE value=\"Nile\" "
+                       "name=\"The long river\" /></DOMAIN>");
+        std::ofstream(path) << doc;
+    }
+    CComPtr<IVurEvered> server = openSample();
+    ASSERT_TRUE(server);
+    CComPtr<IVurEveredObjects> objects;
+    server.QueryInterface(IID_IVurEveredObjects, objects);
+    CComPtr<ILayer> rivers;
+    ASSERT_EQ(objects->get_Layer(CComBSTR(L"World"), 1, &rivers), S_OK);
+    CComPtr<ITable> table;
+    CComPtr<ILayerFields> fields;
+    rivers.QueryInterface(IID_ITable, table);
+    rivers.QueryInterface(IID_ILayerFields, fields);
+    ASSERT_TRUE(table && fields);
+    // The Nile, read with every field and its shape.
+    auto nile = [&]() {
+        CComPtr<IQueryFilter> query;
+        query.Attach(createObject<IQueryFilter>(CLSID_QueryFilter, IID_IQueryFilter));
+        query->put_WhereClause(CComBSTR(L"name = 'Nile'"));
+        CComPtr<ICursor> cursor;
+        EXPECT_EQ(table->Search(query, VARIANT_FALSE, &cursor), S_OK);
+        CComPtr<IRow> row;
+        if (cursor)
+            cursor->NextRow(&row);
+        return row;
+    };
+    CComPtr<IRow> row = nile();
+    ASSERT_TRUE(row);
+    CComPtr<IFeature> feature;
+    row.QueryInterface(IID_IFeature, feature);
+    ASSERT_TRUE(feature);
+
+    struct Case {
+        const char* what;
+        const char* subfields; // null: no filter
+        bool shape;
+        bool withLayerFields;
+        std::vector<std::string> names, aliases, descriptions;
+        bool geometry;
+        std::string shapeValue;
+    } cases[] = {
+        {"one field, no shape",
+         "NAME",
+         false,
+         true,
+         {"NAME", "#SHAPE#"},
+         {"River name", ""},
+         {"The long river", ""},
+         false,
+         "empty"},
+        {"one field and the shape",
+         "name",
+         true,
+         true,
+         {"NAME", "#SHAPE#"},
+         {"River name", ""},
+         {"The long river", ""},
+         true,
+         "geometry"},
+        // SCALERANK's alias is its name in other letters: no alias.
+        {"the second of three left out",
+         "SCALERANK NAME",
+         false,
+         true,
+         {"SCALERANK", "NAME", "#SHAPE#"},
+         {"", "River name", ""},
+         {"Major river", "The long river", ""},
+         false,
+         "empty"},
+        // Without the layer's fields a field's index is its place in the
+        // row, which is not the subtype field's place in the layer.
+        {"no layer fields: no aliases",
+         "SCALERANK NAME",
+         false,
+         false,
+         {"SCALERANK", "NAME", "#SHAPE#"},
+         {"", "", ""},
+         {"", "The long river", ""},
+         false,
+         "empty"},
+    };
+    for (const Case& c : cases) {
+        VMSubfieldsFilter filter;
+        filter.init(COruUString(c.subfields));
+        filter.initShapeField(c.shape);
+        TOruRef<IOruFeature> converted(
+            convertRow(row, c.withLayerFields ? fields.get() : nullptr, &filter));
+        ASSERT_TRUE(converted) << c.what;
+        Converted got = look(converted.get());
+        EXPECT_EQ(got.names, c.names) << c.what;
+        EXPECT_EQ(got.aliases, c.aliases) << c.what;
+        EXPECT_EQ(got.descriptions, c.descriptions) << c.what;
+        EXPECT_EQ(got.hasGeometry, c.geometry) << c.what;
+        EXPECT_EQ(got.shapeValue, c.shapeValue) << c.what;
+        // The feature form reads the geometry from the shape and leaves the
+        // shape field out when the shape is not asked for.
+        TOruRef<IOruFeature> asFeature(
+            convertFeature(feature, c.withLayerFields ? fields.get() : nullptr, &filter));
+        ASSERT_TRUE(asFeature) << c.what;
+        Converted f = look(asFeature.get());
+        std::vector<std::string> names = c.names;
+        if (!c.shape)
+            names.pop_back();
+        EXPECT_EQ(f.names, names) << c.what;
+        EXPECT_EQ(f.hasGeometry, c.geometry) << c.what;
+        // The feature form reads aliases by position in the layer's field
+        // list, which here is not the row's order: the rows agree with the
+        // layer only through the names.
+    }
+    // Without a filter every field is kept, with the layer's aliases, and
+    // no geometry is converted.
+    TOruRef<IOruFeature> all(convertRow(row, fields, nullptr));
+    Converted everything = look(all.get());
+    EXPECT_FALSE(everything.hasGeometry);
+    EXPECT_EQ(everything.shapeValue, "empty");
+    std::map<std::string, std::string> aliasOf;
+    for (size_t i = 0; i < everything.names.size(); ++i)
+        aliasOf[everything.names[i]] = everything.aliases[i];
+    EXPECT_EQ(aliasOf["NAME"], "River name");
+    EXPECT_EQ(aliasOf["SCALERANK"], "");
+    EXPECT_EQ(aliasOf["FEATURECLA"], "");
+    EXPECT_EQ(aliasOf.count("NAME_ALT"), 1u);
+    // The converted shape is the river's line as the data holds it.
+    VMSubfieldsFilter shapeOnly;
+    shapeOnly.init(COruUString(u"NAME"));
+    shapeOnly.initShapeField(true);
+    TOruRef<IOruFeature> withShape(convertRow(row, fields, &shapeOnly));
+    TOruRef<IOruFeatureGeometry> g(withShape->getGeometry());
+    TOruRef<IOruPolyline> line = oruQuery<IOruPolyline>(g.get(), ORU_IID_POLYLINE);
+    ASSERT_TRUE(line);
+    GDALAllRegister();
+    GDALDatasetH ds = GDALOpenEx((rowsFixtures() + "/ne_110m_rivers_lake_centerlines.shp").c_str(),
+                                 GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    ASSERT_NE(ds, nullptr);
+    OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
+    OGR_L_SetAttributeFilter(layer, "name = 'Nile'");
+    OGRFeatureH f = OGR_L_GetNextFeature(layer);
+    ASSERT_TRUE(f);
+    OGRGeometryH shape = OGR_F_GetGeometryRef(f);
+    TOruRef<IOruPathCollection> paths(line->getPaths());
+    int parts = OGR_G_GetGeometryCount(shape);
+    bool multi = parts > 0;
+    ASSERT_EQ(paths->getCount(), multi ? parts : 1);
+    for (long i = 0; i < paths->getCount(); ++i) {
+        OGRGeometryH part = multi ? OGR_G_GetGeometryRef(shape, int(i)) : shape;
+        TOruRef<IOruPath> path(paths->getPath(i));
+        TOruRef<IOruPointCollection> pts(path->getPoints());
+        ASSERT_EQ(pts->getCount(), OGR_G_GetPointCount(part)) << i;
+        for (long k = 0; k < pts->getCount(); ++k) {
+            double x = 0, y = 0;
+            pts->getXY(k, &x, &y);
+            EXPECT_DOUBLE_EQ(x, OGR_G_GetX(part, int(k))) << i << " " << k;
+            EXPECT_DOUBLE_EQ(y, OGR_G_GetY(part, int(k))) << i << " " << k;
+        }
+    }
+    OGR_F_Destroy(f);
+    GDALClose(ds);
+}
+
+TEST(VMUtil32, AnOrderedLayerListKeepsTheRequestLayersItShows) {
+    xercesc::XMLPlatformUtils::Initialize();
+    auto kept = [](const std::string& order) {
+        std::string text =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><VELXML version=\"1.1\"><REQUEST>"
+            "<GET_IMAGE><PROPERTIES><LAYERLIST" +
+            order +
+            "><LAYERDEF id=\"a\" visible=\"true\" /><LAYERDEF id=\"B\" />"
+            "<LAYERDEF id=\"c\" visible=\"false\" /><LAYERDEF name=\"Named\" />"
+            "</LAYERLIST></PROPERTIES>"
+            "<LAYER type=\"acetate\" id=\"A\" name=\"first\">"
+            "<OBJECT units=\"pixel\"><POINT coords=\"1 1\"><SIMPLEMARKERSYMBOL "
+            "/></POINT></OBJECT></LAYER>"
+            "<LAYER type=\"acetate\" id=\"b\" name=\"second\">"
+            "<OBJECT units=\"pixel\"><POINT coords=\"1 1\"><SIMPLEMARKERSYMBOL "
+            "/></POINT></OBJECT></LAYER>"
+            "<LAYER type=\"acetate\" id=\"c\" name=\"third\">"
+            "<OBJECT units=\"pixel\"><POINT coords=\"1 1\"><SIMPLEMARKERSYMBOL "
+            "/></POINT></OBJECT></LAYER>"
+            "<LAYER type=\"acetate\" id=\"d\" name=\"Named\">"
+            "<OBJECT units=\"pixel\"><POINT coords=\"1 1\"><SIMPLEMARKERSYMBOL "
+            "/></POINT></OBJECT></LAYER>"
+            "<LAYER type=\"acetate\" name=\"named\">"
+            "<OBJECT units=\"pixel\"><POINT coords=\"1 1\"><SIMPLEMARKERSYMBOL "
+            "/></POINT></OBJECT></LAYER>"
+            "</GET_IMAGE></REQUEST></VELXML>";
+        TOruRef<IVxlParser> parser(createVxlParser());
+        COruUString request;
+        request.setUTF8String(text.c_str(), int(text.size()));
+        EXPECT_EQ(parser->parse(request), 1) << text;
+        TOruRef<IVxlDocument> doc(parser->getDocument());
+        TOruRef<IVxlGetImage> image = oruQuery<IVxlGetImage>(doc.get(), VXL_IID_GETIMAGE);
+        std::vector<std::string> names;
+        if (!image)
+            return names;
+        removeUnUsedLayers(image.get());
+        TOruRef<COruObjectList> layers(image->getLayers());
+        for (COruPosition* pos = layers ? layers->getHeadPosition() : nullptr; pos;) {
+            TOruRef<IOruObject> o(layers->getNext(pos));
+            TOruRef<IVxlLayer> layer = oruQuery<IVxlLayer>(o.get(), VXL_IID_LAYER);
+            names.push_back(layer && layer->getName() ? layer->getName()->getString().toUTF8()
+                                                      : "?");
+        }
+        return names;
+    };
+    // Keys by id, else by name, in any letter case; a LAYERDEF without a
+    // visible attribute shows its layer; a layer with an id is not found by
+    // its name.
+    EXPECT_EQ(kept(" order=\"true\""), (std::vector<std::string>{"first", "second", "named"}));
+    const std::vector<std::string> all{"first", "second", "third", "Named", "named"};
+    EXPECT_EQ(kept(" order=\"false\""), all);
+    EXPECT_EQ(kept(""), all);
+    xercesc::XMLPlatformUtils::Terminate();
+}
+
+namespace {
+
+HRESULT layerAt(const std::vector<CComPtr<ILayer>>& layers, long index, ILayer** layer) {
+    *layer = layers[size_t(index)].get();
+    (*layer)->AddRef();
+    return S_OK;
+}
+
+// A layer, or a group of layers, of given flags and limits.
+class FakeLayer : public ILayer, public ICompositeLayer, public WincomObject {
+  public:
+    FakeLayer(bool visible, double lower, double upper, bool group = false)
+        : m_visible(visible), m_lower(lower), m_upper(upper), m_group(group) {}
+    WINCOM_UNKNOWN(ILayer)
+    void* findInterface(REFIID iid) override {
+        if (iid == IID_ILayer)
+            return static_cast<ILayer*>(this);
+        if (m_group && iid == IID_ICompositeLayer)
+            return static_cast<ICompositeLayer*>(this);
+        return nullptr;
+    }
+    HRESULT get_Name(BSTR* name) override {
+        *name = SysAllocString(L"fake");
+        return S_OK;
+    }
+    HRESULT get_Valid(VARIANT_BOOL* valid) override {
+        *valid = VARIANT_TRUE;
+        return S_OK;
+    }
+    HRESULT get_Visible(VARIANT_BOOL* visible) override {
+        *visible = m_visible ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT get_ScaleLimits(double* lower, double* upper) override {
+        *lower = m_lower;
+        *upper = m_upper;
+        return S_OK;
+    }
+    HRESULT get_Count(long* count) override {
+        *count = long(m_members.size());
+        return S_OK;
+    }
+    HRESULT get_Layer(long index, ILayer** layer) override {
+        return layerAt(m_members, index, layer);
+    }
+    std::vector<CComPtr<ILayer>> m_members;
+
+  private:
+    bool m_visible;
+    double m_lower, m_upper;
+    bool m_group;
+};
+
+// A map of the given top-level layers.
+class FakeMap : public IMap, public WincomObject {
+  public:
+    WINCOM_UNKNOWN(IMap)
+    void* findInterface(REFIID iid) override {
+        return iid == IID_IMap ? static_cast<IMap*>(this) : nullptr;
+    }
+    HRESULT get_Name(BSTR* name) override {
+        *name = SysAllocString(L"fake");
+        return S_OK;
+    }
+    HRESULT get_SpatialReference(ISpatialReference** r) override {
+        *r = nullptr;
+        return S_OK;
+    }
+    HRESULT CreateMapSurround(IUID*, IUnknown*, IMapSurround**) override { return E_NOTIMPL; }
+    HRESULT DeleteMapSurround(IMapSurround*) override { return E_NOTIMPL; }
+    HRESULT get_LayerCount(long* count) override {
+        *count = long(m_layers.size());
+        return S_OK;
+    }
+    HRESULT get_Layer(long index, ILayer** layer) override {
+        return layerAt(m_layers, index, layer);
+    }
+    std::vector<CComPtr<ILayer>> m_layers;
+};
+
+CComPtr<ILayer> fakeLayer(bool visible, double lower, double upper, bool group = false) {
+    CComPtr<ILayer> l;
+    l.Attach(new FakeLayer(visible, lower, upper, group));
+    return l;
+}
+FakeLayer* asFake(ILayer* layer) {
+    return static_cast<FakeLayer*>(layer);
+}
+
+} // namespace
+
+TEST(VMUtil32, ALayerIsVisibleWhenItAndEveryGroupHoldingItAreAtTheScale) {
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    {
+        struct Case {
+            bool visible;
+            double lower, upper, scale;
+            bool shown;
+        } cases[] = {
+            {true, 1000, 0, 500, false},    {true, 1000, 0, 0, true},
+            {true, 1000, 0, 2000, true},    {true, 1000, 5000, 6000, false},
+            {true, 1000, 5000, 5000, true}, {true, 1000, 0, 1e9, true},
+            {true, 0, 0, 1, true},          {false, 0, 0, 0, false},
+        };
+        for (const Case& c : cases) {
+            CComPtr<ILayer> l = fakeLayer(c.visible, c.lower, c.upper);
+            EXPECT_EQ(isLayerVisibleAtScale(l, c.scale), c.shown)
+                << c.visible << " " << c.lower << " " << c.upper << " " << c.scale;
+        }
+        // A layer inside a group inside a group; the outer group is hidden
+        // beyond 10000, the inner one has no limits.
+        CComPtr<ILayer> outer = fakeLayer(true, 0, 10000, true),
+                        inner = fakeLayer(true, 0, 0, true), layer = fakeLayer(true, 0, 0),
+                        alone = fakeLayer(true, 0, 0);
+        asFake(inner)->m_members = {fakeLayer(true, 0, 0), layer};
+        asFake(outer)->m_members = {inner};
+        CComPtr<IMap> map;
+        auto* m = new FakeMap;
+        m->m_layers = {alone, outer};
+        map.Attach(m);
+        CComPtr<IArray> parents;
+        parents.Attach(createObject<IArray>(CLSID_Array, IID_IArray));
+        CComPtr<ICompositeLayer> outerGroup;
+        outer.QueryInterface(IID_ICompositeLayer, outerGroup);
+        EXPECT_TRUE(CollectParents(outerGroup, layer, parents));
+        long n = 0;
+        parents->get_Count(&n);
+        ASSERT_EQ(n, 2);
+        // Compared as objects (their IUnknown).
+        auto identity = [](IUnknown* o) {
+            CComPtr<IUnknown> u;
+            if (o)
+                o->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&u));
+            return u.get();
+        };
+        CComPtr<IUnknown> first, second;
+        parents->get_Element(0, &first);
+        parents->get_Element(1, &second);
+        EXPECT_EQ(identity(first), identity(inner));
+        EXPECT_EQ(identity(second), identity(outer));
+        EXPECT_FALSE(CollectParents(outerGroup, alone, nullptr));
+        EXPECT_TRUE(isLayerVisible(layer, 5000, map, 2));
+        EXPECT_FALSE(isLayerVisible(layer, 20000, map, 2));
+        EXPECT_TRUE(isLayerVisible(alone, 20000, map, 2));
+        // Only the first layerCount layers are searched for groups.
+        EXPECT_TRUE(isLayerVisible(layer, 20000, map, 1));
+    }
+    CoUninitialize();
+}
+
+TEST_F(VMRows, TheDocumentsLayersAreVisibleByTheirOwnFlagsAndLimits) {
+    CComPtr<IVurEvered> server = openSample();
+    ASSERT_TRUE(server);
+    CComPtr<IVurEveredObjects> objects;
+    server.QueryInterface(IID_IVurEveredObjects, objects);
+    CComPtr<IMap> map;
+    ASSERT_EQ(objects->get_Map(CComBSTR(L"World"), &map), S_OK);
+    long count = 0;
+    ASSERT_EQ(map->get_LayerCount(&count), S_OK);
+    ASSERT_GT(count, 2);
+    for (long i = 0; i < count; ++i) {
+        CComPtr<ILayer> layer;
+        ASSERT_EQ(map->get_Layer(i, &layer), S_OK);
+        VARIANT_BOOL visible = VARIANT_FALSE;
+        double lower = -1, upper = -1;
+        layer->get_Visible(&visible);
+        layer->get_ScaleLimits(&lower, &upper);
+        EXPECT_EQ(isLayerVisible(layer, 0, map, count), visible == VARIANT_TRUE) << i;
+        if (lower > 0)
+            EXPECT_FALSE(isLayerVisible(layer, lower / 2, map, count)) << i;
+        if (upper > 0)
+            EXPECT_FALSE(isLayerVisible(layer, upper * 2, map, count)) << i;
+    }
 }

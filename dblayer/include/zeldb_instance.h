@@ -33,6 +33,14 @@ int DB_instance_update_table_stats(_DB_ConnectionRecord* conn, const WCHAR* opti
 int DB_instance_open(void* reserved, const WCHAR* admin_user, const WCHAR* database,
                      const WCHAR* user, const WCHAR* password, const DB_ServerLink* server_link,
                      int threaded, _DB_ConnectionRecord** conn, ZE_ERRLOG* error_log);
+// The instance opened as its administrator (the administration entries'
+// open): -93 for bad credentials. connect_user names the administrator
+// where the database logs users in by name (DB2 takes the administrator of
+// its instance database).
+int DB_instance_open_as_dba(const void* reserved, const WCHAR* admin_user,
+                            const WCHAR* connect_user, const WCHAR* password,
+                            const DB_ServerLink* server_link, _DB_ConnectionRecord** conn,
+                            ZE_ERRLOG* error_log);
 // Releases everything the record holds, disconnects, frees it: 0. A null
 // record does nothing.
 int DB_instance_close(_DB_ConnectionRecord* conn);

@@ -392,9 +392,17 @@ struct addrinfo* bindAddresses(const std::string& service, int socktype) {
 }
 
 // Binds every address of the list (and listens, for stream sockets): the
-// descriptors, none when nothing could be bound.
+// descriptors; none when nothing could be bound, or when an address is in
+// use (another listener serves the port there, and its local socket is the
+// service's).
 std::vector<int> bindAll(struct addrinfo* res) {
     std::vector<int> fds;
+    auto inUse = [&] {
+        for (int fd : fds)
+            close(fd);
+        fds.clear();
+        return fds;
+    };
     for (struct addrinfo* a = res; a != nullptr; a = a->ai_next) {
         int fd =
             socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
@@ -406,7 +414,10 @@ std::vector<int> bindAll(struct addrinfo* res) {
             setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
         if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 ||
             (a->ai_socktype == SOCK_STREAM && listen(fd, 128) != 0)) {
+            const bool taken = errno == EADDRINUSE;
             close(fd);
+            if (taken)
+                return inUse();
             continue;
         }
         fds.push_back(fd);
@@ -448,6 +459,10 @@ struct Child {
     bool admin = false;
     std::string who;
     std::string user;
+    // The login of one of the listener's own administration children: its
+    // outcome is no client's, so it neither counts as a failed login nor
+    // clears the failures of the listener's user.
+    bool ownAdmin = false;
 };
 
 // Failed logins of one client. Past a few of them in a minute, its next
@@ -600,6 +615,8 @@ void removeServerTemp(const std::string& home, pid_t pid) {
                 std::to_string(pid));
 }
 
+bool listenerRuns(const std::string& service);
+
 int runListener(const std::string& home, const std::string& service, bool foreground) {
     struct addrinfo* res = bindAddresses(service, SOCK_STREAM);
     std::vector<int> listeners = res != nullptr ? bindAll(res) : std::vector<int>();
@@ -611,6 +628,13 @@ int runListener(const std::string& home, const std::string& service, bool foregr
     }
     size_t tcpCount = listeners.size();
     g_localPath = "/tmp/s." + service + ".tovren";
+    // The local socket of a listener that still serves is not taken over.
+    if (listenerRuns(service)) {
+        std::fprintf(stderr, "pelmox: a running listener serves %s\n", g_localPath.c_str());
+        for (int l : listeners)
+            close(l);
+        return 1;
+    }
     int local = listenLocal(g_localPath);
     if (local < 0) {
         std::fprintf(stderr, "pelmox: cannot listen on %s\n", g_localPath.c_str());
@@ -650,6 +674,8 @@ int runListener(const std::string& home, const std::string& service, bool foregr
                 continue;
             }
             --children;
+            if (c.ownAdmin)
+                continue;
             const Clock::time_point now = Clock::now();
             Failures& f = failures[c.who];
             if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
@@ -710,7 +736,7 @@ int runListener(const std::string& home, const std::string& service, bool foregr
         std::vector<Pending> still;
         still.reserve(pending.size());
         auto fork_child = [&](size_t i, bool admin, const std::string& user,
-                              const std::function<int(Pending&)>& serve) {
+                              const std::function<int(Pending&)>& serve, bool ownAdmin = false) {
             Pending& p = pending[i];
             pid_t child = fork();
             if (child == 0) {
@@ -728,7 +754,7 @@ int runListener(const std::string& home, const std::string& service, bool foregr
                 _exit(code);
             }
             if (child > 0) {
-                working[child] = Child{admin, p.who, user};
+                working[child] = Child{admin, p.who, user, ownAdmin};
                 ++(admin ? adminChildren : children);
             } else {
                 makeBlocking(p.fd);
@@ -778,7 +804,17 @@ int runListener(const std::string& home, const std::string& service, bool foregr
             } else if (state > 0 && req.phase == 0) {
                 const auto f = failures.find(p.who);
                 const std::string user = printable(req.user, sizeof req.user);
-                if (f != failures.end() && Clock::now() < f->second.until) {
+                // One of the administration children logging in: known by
+                // its process id on the local socket. The back-off of the
+                // listener's user is not its own.
+                bool ownAdmin = false;
+                struct ucred cred;
+                socklen_t credLen = sizeof cred;
+                if (p.local && getsockopt(p.fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) == 0) {
+                    const auto w = working.find(cred.pid);
+                    ownAdmin = w != working.end() && w->second.admin;
+                }
+                if (!ownAdmin && f != failures.end() && Clock::now() < f->second.until) {
                     // Too many failed logins of late: not now.
                     makeBlocking(p.fd);
                     answerStatus(p.fd, ZE_NOT_ACCEPTING);
@@ -788,22 +824,15 @@ int runListener(const std::string& home, const std::string& service, bool foregr
                     answerStatus(p.fd, ZE_MAX_CONNECTIONS);
                 } else {
                     const ZES_REQ4IO first = p.first;
-                    // One of the administration children logging in: known
-                    // by its process id on the local socket.
-                    bool ownAdmin = false;
-                    struct ucred cred;
-                    socklen_t credLen = sizeof cred;
-                    if (p.local &&
-                        getsockopt(p.fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) == 0) {
-                        const auto w = working.find(cred.pid);
-                        ownAdmin = w != working.end() && w->second.admin;
-                    }
-                    fork_child(i, false, user, [&, first, req, ownAdmin](Pending& q) {
-                        alarm(g_timeout + 60);
-                        const int rc =
-                            serveConnect(q.fd, q.local, q.who, first, req, home, service, ownAdmin);
-                        return rc == 0 ? 0 : kRefusedExit;
-                    });
+                    fork_child(
+                        i, false, user,
+                        [&, first, req, ownAdmin](Pending& q) {
+                            alarm(g_timeout + 60);
+                            const int rc = serveConnect(q.fd, q.local, q.who, first, req, home,
+                                                        service, ownAdmin);
+                            return rc == 0 ? 0 : kRefusedExit;
+                        },
+                        ownAdmin);
                 }
             }
             close(p.fd);

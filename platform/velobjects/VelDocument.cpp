@@ -245,8 +245,9 @@ bool readDomain(DOMElement* e, DocDomain& domain, std::string& why) {
     return true;
 }
 
-// The subtypes and domains of the feature layers, written as SUBTYPES and
-// DOMAIN children of their LAYER (the request parser passes over them).
+// The subtypes, domains and field aliases of the feature layers, written as
+// SUBTYPES, DOMAIN and FIELDALIAS children of their LAYER (the request
+// parser passes over them).
 bool readSubtypesAndDomains(DOMElement* mapElement, DocFrame& frame, std::string& error) {
     for (DocLayer& l : frame.layers) {
         if (!l.layer)
@@ -256,7 +257,13 @@ bool readSubtypesAndDomains(DOMElement* mapElement, DocFrame& frame, std::string
                 continue;
             std::string why;
             for (DOMElement* d : children(c)) {
-                if (sameName(d, "DOMAIN")) {
+                if (sameName(d, "FIELDALIAS")) {
+                    std::string field = attr(d, u"field"), alias = attr(d, u"alias");
+                    if (field.empty() || alias.empty())
+                        why = "a FIELDALIAS names no field or alias";
+                    else
+                        l.aliases.emplace_back(field, alias);
+                } else if (sameName(d, "DOMAIN")) {
                     l.domains.emplace_back();
                     if (!readDomain(d, l.domains.back(), why))
                         break;

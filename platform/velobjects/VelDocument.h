@@ -60,6 +60,8 @@ struct DocLayer {
     std::vector<std::pair<long, std::string>> subtypes;
     std::vector<std::pair<long, DocDomain>> subtypeDomains;
     std::vector<DocDomain> domains;
+    // Field aliases (field name, alias) the document gives.
+    std::vector<std::pair<std::string, std::string>> aliases;
     // Raster catalogs (an image layer over a tile index): the items in the
     // catalog's order and the ids of the image layers that draw them.
     bool catalog = false;

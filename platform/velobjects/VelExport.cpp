@@ -304,7 +304,8 @@ bool MapServer::askImages(const std::string& service, const std::string& request
 HRESULT MapServer::drawMap(DocFrame* frame, MapDescriptionImpl* description, long width,
                            long height, double dpi, long format, const std::string& extra,
                            std::string& file, double drawn[4], bool legend, const long* legendSize,
-                           std::string* legendFile, const std::string& legendColor) {
+                           std::string* legendFile, const std::string& legendColor,
+                           const std::string& legendSettings) {
     std::string error;
     if (!startImages(error))
         return fail(E_FAIL, error.c_str());
@@ -416,7 +417,7 @@ HRESULT MapServer::drawMap(DocFrame* frame, MapDescriptionImpl* description, lon
             props += " autoextend=\"true\"";
         if (!legendColor.empty())
             props += " backgroundcolor=\"" + legendColor + "\"";
-        props += " />";
+        props += legendSettings + " />";
     }
 
     // The layers bottom first, as the map configuration lists them.
@@ -833,8 +834,8 @@ double roundLength(double most) {
 
 } // namespace
 
-HRESULT MapServer::ExportLegend(IMapDescription* description, long width, long height,
-                                IColor* background, IImageDescription* image,
+HRESULT MapServer::ExportLegend(ILegend* legend, IMapDescription* description, long width,
+                                long height, IColor* background, IImageDescription* image,
                                 IImageResult** result) {
     if (!result)
         return E_POINTER;
@@ -864,7 +865,7 @@ HRESULT MapServer::ExportLegend(IMapDescription* description, long width, long h
     auto* r = new ImageResult;
     std::string mapFile;
     HRESULT hr = drawMap(d->frame, d, mapWidth, mapHeight, dpi, format, std::string(), mapFile,
-                         r->drawn, true, size, &r->file, color);
+                         r->drawn, true, size, &r->file, color, legendAttributes(legend));
     if (!mapFile.empty())
         std::remove(mapFile.c_str());
     if (FAILED(hr)) {
@@ -1011,8 +1012,8 @@ HRESULT MapServer::ExportLayout(IPage* pageIn, IImageDescription* image, IImageR
                 png->put_Format(5);
                 legendImage->putref_Display(legendDisplay);
                 legendImage->putref_Type(png);
-                HRESULT hr =
-                    ExportLegend(page->frames[i], x1 - x0, y1 - y0, nullptr, legendImage, &legend);
+                HRESULT hr = ExportLegend(nullptr, page->frames[i], x1 - x0, y1 - y0, nullptr,
+                                          legendImage, &legend);
                 if (FAILED(hr))
                     return hr;
                 CComBSTR path;

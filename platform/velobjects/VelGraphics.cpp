@@ -471,7 +471,219 @@ std::string surroundObject(IMapSurround* surround, long x, long yFromTop, long h
     return s->compose(double(x), double(height - yFromTop), mapUnits, dpi, unitsPerPixel);
 }
 
+// ---------------------------------------------------------------- legends
+
+namespace {
+
+ITextSymbol* newTextSymbol() {
+    ITextSymbol* text = nullptr;
+    IUnknown* made = nullptr;
+    AfCreateInstance(CLSID_TextSymbol, nullptr, CLSCTX_ALL, IID_IUnknown,
+                     reinterpret_cast<void**>(&made));
+    if (made) {
+        made->QueryInterface(IID_ITextSymbol, reinterpret_cast<void**>(&text));
+        made->Release();
+    }
+    return text;
+}
+
+class Uid : public IUID, public WincomObject {
+  public:
+    Uid() { VariantInit(&m_value); }
+    ~Uid() override { VariantClear(&m_value); }
+    WINCOM_UNKNOWN(IUID)
+    void* findInterface(REFIID iid) override {
+        return iid == IID_IUID ? static_cast<IUID*>(this) : nullptr;
+    }
+    HRESULT put_Value(VARIANT value) override { return VariantCopy(&m_value, &value); }
+    HRESULT get_Value(VARIANT* value) override {
+        if (!value)
+            return E_POINTER;
+        VariantInit(value);
+        return VariantCopy(value, &m_value);
+    }
+
+  private:
+    VARIANT m_value;
+};
+
+// The text symbols of a legend's parts.
+class LegendClassFormat : public ILegendClassFormat, public WincomObject {
+  public:
+    LegendClassFormat() { m_label.Attach(newTextSymbol()); }
+    WINCOM_UNKNOWN(ILegendClassFormat)
+    void* findInterface(REFIID iid) override {
+        return iid == IID_ILegendClassFormat ? static_cast<ILegendClassFormat*>(this) : nullptr;
+    }
+    HRESULT get_LabelSymbol(ITextSymbol** s) override { return putRef(s, m_label.get()); }
+    HRESULT putref_LabelSymbol(ITextSymbol* s) override {
+        m_label = s;
+        return S_OK;
+    }
+    CComPtr<ITextSymbol> m_label;
+};
+
+class LegendItem : public ILegendItem, public WincomObject {
+  public:
+    LegendItem() {
+        m_name.Attach(newTextSymbol());
+        m_classes.Attach(new LegendClassFormat);
+    }
+    WINCOM_UNKNOWN(ILegendItem)
+    void* findInterface(REFIID iid) override {
+        return iid == IID_ILegendItem ? static_cast<ILegendItem*>(this) : nullptr;
+    }
+    HRESULT get_LayerNameSymbol(ITextSymbol** s) override { return putRef(s, m_name.get()); }
+    HRESULT putref_LayerNameSymbol(ITextSymbol* s) override {
+        m_name = s;
+        return S_OK;
+    }
+    HRESULT get_LegendClassFormat(ILegendClassFormat** f) override {
+        return putRef(f, m_classes.get());
+    }
+    HRESULT putref_LegendClassFormat(ILegendClassFormat* f) override {
+        m_classes = f;
+        return S_OK;
+    }
+    CComPtr<ITextSymbol> m_name;
+    CComPtr<ILegendClassFormat> m_classes;
+};
+
+class LegendFormat : public ILegendFormat, public WincomObject {
+  public:
+    LegendFormat() { m_title.Attach(newTextSymbol()); }
+    WINCOM_UNKNOWN(ILegendFormat)
+    void* findInterface(REFIID iid) override {
+        return iid == IID_ILegendFormat ? static_cast<ILegendFormat*>(this) : nullptr;
+    }
+    HRESULT get_TitleSymbol(ITextSymbol** s) override { return putRef(s, m_title.get()); }
+    HRESULT putref_TitleSymbol(ITextSymbol* s) override {
+        m_title = s;
+        return S_OK;
+    }
+    HRESULT put_DefaultPatchWidth(double w) override {
+        m_patchWidth = w;
+        return S_OK;
+    }
+    HRESULT put_DefaultPatchHeight(double h) override {
+        m_patchHeight = h;
+        return S_OK;
+    }
+    CComPtr<ITextSymbol> m_title;
+    double m_patchWidth = 0, m_patchHeight = 0; // 0: the engine's
+};
+
+class Legend : public ILegend, public IMapSurround, public WincomObject {
+  public:
+    explicit Legend(long items) {
+        m_format.Attach(new LegendFormat);
+        for (long i = 0; i < items; ++i) {
+            m_items.emplace_back();
+            m_items.back().Attach(new LegendItem);
+        }
+    }
+    WINCOM_UNKNOWN(ILegend)
+    void* findInterface(REFIID iid) override {
+        if (iid == IID_ILegend)
+            return static_cast<ILegend*>(this);
+        if (iid == IID_IMapSurround)
+            return static_cast<IMapSurround*>(this);
+        return nullptr;
+    }
+    HRESULT put_Title(BSTR title) override {
+        m_title = utf8(title);
+        m_hasTitle = true;
+        return S_OK;
+    }
+    HRESULT get_Format(ILegendFormat** f) override { return putRef(f, m_format.get()); }
+    HRESULT putref_Format(ILegendFormat* f) override {
+        if (!f)
+            return E_INVALIDARG;
+        m_format = f;
+        return S_OK;
+    }
+    HRESULT get_ItemCount(long* n) override {
+        if (!n)
+            return E_POINTER;
+        *n = long(m_items.size());
+        return S_OK;
+    }
+    HRESULT get_Item(long i, ILegendItem** item) override {
+        if (!item)
+            return E_POINTER;
+        *item = nullptr;
+        if (i < 0 || size_t(i) >= m_items.size())
+            return E_INVALIDARG;
+        return putRef(item, m_items[size_t(i)].get());
+    }
+    std::string m_title;
+    bool m_hasTitle = false;
+    CComPtr<ILegendFormat> m_format;
+    std::vector<CComPtr<ILegendItem>> m_items;
+};
+
+// An attribute of a symbol's request-protocol element ("" when absent).
+std::string symbolAttribute(ITextSymbol* text, const char* name) {
+    CComPtr<ISymbol> symbol;
+    if (!text || FAILED(text->QueryInterface(IID_ISymbol, reinterpret_cast<void**>(&symbol))))
+        return std::string();
+    const std::string element = definitionOf(symbol);
+    const std::string key = std::string(" ") + name + "=\"";
+    const size_t at = element.find(key);
+    if (at == std::string::npos)
+        return std::string();
+    const size_t from = at + key.size(), to = element.find('"', from);
+    return to == std::string::npos ? std::string() : element.substr(from, to - from);
+}
+
+std::string sizeAttribute(const char* name, ITextSymbol* text) {
+    const std::string size = symbolAttribute(text, "fontsize");
+    double v = 0;
+    if (size.empty() || std::sscanf(size.c_str(), "%lf", &v) != 1 || !(v > 0) || v > 1000)
+        return std::string();
+    return std::string(" ") + name + "=\"" + std::to_string(long(std::lround(v))) + "\"";
+}
+
+} // namespace
+
+IUnknown* newLegendSurround(long items) {
+    return static_cast<IUnknown*>(static_cast<ILegend*>(new Legend(items)));
+}
+
+std::string legendAttributes(ILegend* legendIn) {
+    auto* legend = dynamic_cast<Legend*>(legendIn);
+    if (!legend)
+        return std::string();
+    std::string out;
+    if (legend->m_hasTitle)
+        out += " title=\"" + xmlEscape(legend->m_title) + "\"";
+    auto* format = dynamic_cast<LegendFormat*>(legend->m_format.get());
+    if (format) {
+        const std::string face = symbolAttribute(format->m_title, "font");
+        if (!face.empty())
+            out += " font=\"" + face + "\"";
+        out += sizeAttribute("titlefontsize", format->m_title);
+        if (format->m_patchWidth > 0 && format->m_patchWidth <= 1000)
+            out +=
+                " swatchwidth=\"" + std::to_string(long(std::lround(format->m_patchWidth))) + "\"";
+        if (format->m_patchHeight > 0 && format->m_patchHeight <= 1000)
+            out += " swatchheight=\"" + std::to_string(long(std::lround(format->m_patchHeight))) +
+                   "\"";
+    }
+    if (!legend->m_items.empty()) {
+        auto* item = dynamic_cast<LegendItem*>(legend->m_items[0].get());
+        if (item) {
+            out += sizeAttribute("layerfontsize", item->m_name);
+            auto* classes = dynamic_cast<LegendClassFormat*>(item->m_classes.get());
+            if (classes)
+                out += sizeAttribute("valuefontsize", classes->m_label);
+        }
+    }
+    return out;
+}
+
 void registerGraphicClasses() {
+    WincomRegisterClass(CLSID_UID, [] { return static_cast<IUnknown*>(new Uid); });
     WincomRegisterClass(CLSID_MarkerElement, makeElement<ElementKind::Marker>);
     WincomRegisterClass(CLSID_LineElement, makeElement<ElementKind::Line>);
     WincomRegisterClass(CLSID_PolygonElement, makeElement<ElementKind::Polygon>);

@@ -439,6 +439,21 @@ class Cursor : public ICursor, public IFeatureCursor, public WincomObject {
                     r->hasShape = false;
                     r->shape = Shape();
                 }
+                // A row fetched with its shape carries the shape field last,
+                // as in the layer's field list: the geometry, or null for a
+                // row without one.
+                if (wantShape) {
+                    VARIANT v;
+                    VariantInit(&v);
+                    v.vt = VT_NULL;
+                    if (r->hasShape) {
+                        v.vt = VT_UNKNOWN;
+                        v.punkVal = makeGeometry(r->shape, reference);
+                    }
+                    r->fields.emplace_back();
+                    r->fields.back().Attach(makeShapeField());
+                    r->values.push_back(v);
+                }
             }
             if (!keep) {
                 r->Release();
@@ -827,6 +842,21 @@ class CatalogRaster : public IRaster, public WincomObject {
     std::string m_path;
 };
 
+// A layer's visibility and scale limits, answered.
+HRESULT putFlag(VARIANT_BOOL* out, bool value) {
+    if (!out)
+        return E_POINTER;
+    *out = value ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+HRESULT putLimits(double* lower, double* upper, double lowerValue, double upperValue) {
+    if (!lower || !upper)
+        return E_POINTER;
+    *lower = lowerValue;
+    *upper = upperValue;
+    return S_OK;
+}
+
 // A raster layer the caller makes over a raster (CLSID_RasterLayer).
 class RasterLayerObject : public IRasterLayer, public IRasterLayerInit, public WincomObject {
   public:
@@ -849,6 +879,11 @@ class RasterLayerObject : public IRasterLayer, public IRasterLayerInit, public W
         return m_reader.open() ? S_OK : fail(E_FAIL, "The raster cannot be opened.");
     }
     HRESULT get_Name(BSTR* name) override { return putBstr(name, m_name); }
+    // Visible at every scale.
+    HRESULT get_Visible(VARIANT_BOOL* visible) override { return putFlag(visible, true); }
+    HRESULT get_ScaleLimits(double* lower, double* upper) override {
+        return putLimits(lower, upper, 0, 0);
+    }
     HRESULT get_Valid(VARIANT_BOOL* valid) override {
         if (!valid)
             return E_POINTER;
@@ -927,6 +962,13 @@ class LayerObject : public IFeatureLayer,
             ok = m_layer->catalog || m_reader.open();
         *valid = ok ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
+    }
+    HRESULT get_Visible(VARIANT_BOOL* visible) override {
+        return putFlag(visible, m_layer->visible);
+    }
+    // The zoomed-in limit is the lower one.
+    HRESULT get_ScaleLimits(double* lower, double* upper) override {
+        return putLimits(lower, upper, m_layer->maxScale, m_layer->minScale);
     }
     // IFeatureLayer
     HRESULT get_FeatureClass(IFeatureClass** fc) override {

@@ -233,10 +233,16 @@ IField* makeField(IOruField* f, const DocLayer* layer) {
     long type = engineFieldType(f->getType());
     long size = long(f->getSize());
     long precision = long(f->getPrecision());
-    // Numbers carry their digits as precision and their decimals as scale.
+    // Numbers carry their digits as length and precision and their decimals
+    // as scale. The alias is the data's own or the one the document gives.
     bool numeric = type <= ovinFieldTypeDouble;
-    auto* field = new Field(name, type, numeric ? 0 : size, numeric ? size : precision,
-                            numeric ? precision : 0, f->getAlias().toUTF8());
+    std::string alias = f->getAlias().toUTF8();
+    if (alias.empty() && layer)
+        for (const auto& a : layer->aliases)
+            if (sameText(a.first, name))
+                alias = a.second;
+    auto* field =
+        new Field(name, type, size, numeric ? size : precision, numeric ? precision : 0, alias);
     CComPtr<IUnknown> domain;
     domain.Attach(domainOf(layer, name, type, nullptr));
     field->setDomain(domain);
@@ -261,7 +267,11 @@ void layerFieldList(DocLayer& layer, std::vector<CComPtr<IField>>& out) {
         out.back().Attach(makeField(f.get(), &layer));
     }
     out.emplace_back();
-    out.back().Attach(new Field("#SHAPE#", ovinFieldTypeGeometry, 0, 0, 0, ""));
+    out.back().Attach(makeShapeField());
+}
+
+IField* makeShapeField() {
+    return new Field("#SHAPE#", ovinFieldTypeGeometry, 0, 0, 0, "");
 }
 
 long layerShapeType(DocLayer& layer) {
@@ -459,10 +469,58 @@ class Map : public IMap, public IActiveView, public WincomObject {
     HRESULT get_SpatialReference(ISpatialReference** r) override {
         return putRef(r, m_frame->reference.get());
     }
+    HRESULT CreateMapSurround(IUID* id, IUnknown*, IMapSurround** surround) override {
+        if (!surround)
+            return E_POINTER;
+        *surround = nullptr;
+        VARIANT value;
+        VariantInit(&value);
+        if (!id || FAILED(id->get_Value(&value)) || value.vt != VT_BSTR) {
+            VariantClear(&value);
+            return E_INVALIDARG;
+        }
+        IID wanted{};
+        const bool known = SUCCEEDED(IIDFromString(value.bstrVal, &wanted)) &&
+                           std::memcmp(&wanted, &CLSID_Legend, sizeof wanted) == 0;
+        VariantClear(&value);
+        if (!known)
+            return fail(E_INVALIDARG, "The map makes no surround of that class.");
+        CComPtr<IUnknown> made;
+        made.Attach(newLegendSurround(long(m_frame->layers.size())));
+        CComPtr<IMapSurround> s;
+        made->QueryInterface(IID_IMapSurround, reinterpret_cast<void**>(&s));
+        m_surrounds.push_back(s);
+        *surround = s.Detach();
+        return S_OK;
+    }
+    HRESULT get_LayerCount(long* count) override {
+        if (!count)
+            return E_POINTER;
+        *count = long(m_frame->layers.size());
+        return S_OK;
+    }
+    HRESULT get_Layer(long index, ILayer** layer) override {
+        if (!layer)
+            return E_POINTER;
+        *layer = nullptr;
+        if (index < 0 || size_t(index) >= m_frame->layers.size())
+            return E_INVALIDARG;
+        *layer = newLayerObject(m_doc, m_frame, &m_frame->layers[size_t(index)], 10000000);
+        return S_OK;
+    }
+    HRESULT DeleteMapSurround(IMapSurround* surround) override {
+        for (auto it = m_surrounds.begin(); it != m_surrounds.end(); ++it)
+            if (it->get() == surround) {
+                m_surrounds.erase(it);
+                return S_OK;
+            }
+        return E_INVALIDARG;
+    }
 
   private:
     std::shared_ptr<Document> m_doc;
     DocFrame* m_frame;
+    std::vector<CComPtr<IMapSurround>> m_surrounds;
 };
 
 class ServerInfo : public IVurEveredInfo, public WincomObject {

@@ -87,6 +87,10 @@ IScreenDisplay* newScreenDisplay(const std::shared_ptr<Document>& doc, DocFrame*
 std::string elementObjects(IUnknown* element, bool mapUnits);
 std::string surroundObject(IMapSurround* surround, long x, long yFromTop, long height,
                            long mapUnits, double dpi, double unitsPerPixel);
+// A new legend of a map with that many layer items (one reference), and the
+// LEGEND attributes that draw it as it is set.
+IUnknown* newLegendSurround(long items);
+std::string legendAttributes(ILegend* legend);
 MapDescriptionImpl* asDescription(IMapDescription* description);
 LayerDescriptionImpl* asLayerDescription(ILayerDescription* description);
 
@@ -97,6 +101,8 @@ void registerDataClasses();
 long engineFieldType(int32_t type);
 // A field of a layer's data with its own domain (none without a layer).
 IField* makeField(IOruField* field, const DocLayer* layer = nullptr);
+// The shape field of a feature layer's rows and field list ("#SHAPE#").
+IField* makeShapeField();
 // The domain of a layer's field: the subtype's when a code is given and the
 // subtype gives the field one, else the field's own; null when none.
 IUnknown* domainOf(const DocLayer* layer, const std::string& field, long fieldType,
@@ -154,8 +160,9 @@ class MapServer : public IVurEvered,
     HRESULT get_Layer(BSTR mapName, long layerId, ILayer** layer) override;
     HRESULT get_Page(IPage** page) override;
     HRESULT ExportLayout(IPage* page, IImageDescription* image, IImageResult** result) override;
-    HRESULT ExportLegend(IMapDescription* description, long width, long height, IColor* background,
-                         IImageDescription* image, IImageResult** result) override;
+    HRESULT ExportLegend(ILegend* legend, IMapDescription* description, long width, long height,
+                         IColor* background, IImageDescription* image,
+                         IImageResult** result) override;
 
     // For tests: the server cannot serve until it is opened again.
     void markBroken() { m_broken = true; }
@@ -173,7 +180,8 @@ class MapServer : public IVurEvered,
     HRESULT drawMap(DocFrame* frame, MapDescriptionImpl* description, long width, long height,
                     double dpi, long format, const std::string& extra, std::string& file,
                     double drawn[4], bool legend = false, const long* legendSize = nullptr,
-                    std::string* legendFile = nullptr, const std::string& legendColor = "");
+                    std::string* legendFile = nullptr, const std::string& legendColor = "",
+                    const std::string& legendSettings = "");
 
     IOruServerController* m_controller;
     std::shared_ptr<Document> m_doc;

@@ -481,6 +481,36 @@ class Geometry : public IPointCollection,
     }
 
     // IPointCollection
+    HRESULT get_PointCount(long* count) override {
+        if (!count)
+            return E_POINTER;
+        size_t n = 0;
+        for (const auto& p : shape.parts)
+            n += p.size() / 2;
+        *count = long(n);
+        return S_OK;
+    }
+    HRESULT get_Point(long index, IPoint** point) override {
+        if (!point)
+            return E_POINTER;
+        *point = nullptr;
+        if (index < 0)
+            return E_INVALIDARG;
+        size_t at = size_t(index);
+        for (const auto& p : shape.parts) {
+            if (at < p.size() / 2) {
+                Shape one;
+                one.kind = ovinGeometryPoint;
+                one.parts.assign(1, {p[2 * at], p[2 * at + 1]});
+                one.empty = false;
+                CComPtr<IGeometry> made;
+                made.Attach(makeGeometry(one, reference));
+                return made->QueryInterface(IID_IPoint, reinterpret_cast<void**>(point));
+            }
+            at -= p.size() / 2;
+        }
+        return E_INVALIDARG;
+    }
     HRESULT get_PartCount(long* count) override {
         if (!count)
             return E_POINTER;
@@ -512,17 +542,31 @@ class Geometry : public IPointCollection,
         shape.parts.emplace_back(xy, xy + 2 * count);
         return S_OK;
     }
-    // IGeometryCollection
+    // IGeometryCollection: a bag's members, a polyline's paths, a polygon's
+    // rings.
+    bool partsAsGeometries() const {
+        return shape.kind == ovinGeometryPolyline || shape.kind == ovinGeometryPolygon;
+    }
     HRESULT get_GeometryCount(long* count) override {
         if (!count)
             return E_POINTER;
-        *count = long(members.size());
+        *count = long(partsAsGeometries() ? shape.parts.size() : members.size());
         return S_OK;
     }
     HRESULT get_Geometry(long index, IGeometry** geometry) override {
         if (!geometry)
             return E_POINTER;
         *geometry = nullptr;
+        if (partsAsGeometries()) {
+            if (index < 0 || size_t(index) >= shape.parts.size())
+                return E_INVALIDARG;
+            Shape part;
+            part.kind = shape.kind == ovinGeometryPolygon ? ovinGeometryRing : ovinGeometryPath;
+            part.parts.assign(1, shape.parts[size_t(index)]);
+            part.empty = part.parts[0].empty();
+            *geometry = makeGeometry(part, reference);
+            return S_OK;
+        }
         if (index < 0 || size_t(index) >= members.size())
             return E_INVALIDARG;
         return putRef(geometry, members[size_t(index)].get());
@@ -530,6 +574,15 @@ class Geometry : public IPointCollection,
     HRESULT AddGeometry(IGeometry* geometry) override {
         if (!geometry)
             return E_INVALIDARG;
+        if (partsAsGeometries()) {
+            // A path or ring becomes the next part.
+            Shape part;
+            if (!shapeOf(geometry, part) ||
+                (part.kind != ovinGeometryPath && part.kind != ovinGeometryRing))
+                return E_INVALIDARG;
+            shape.parts.insert(shape.parts.end(), part.parts.begin(), part.parts.end());
+            return S_OK;
+        }
         members.emplace_back(geometry);
         return S_OK;
     }
@@ -578,8 +631,11 @@ class Geometry : public IPointCollection,
                 return static_cast<ITopologicalOperator*>(this);
             return nullptr;
         }
+        if (partsAsGeometries() && iid == IID_IGeometryCollection)
+            return static_cast<IGeometryCollection*>(this);
         if (shape.kind == ovinGeometryPolyline || shape.kind == ovinGeometryPolygon ||
-            shape.kind == ovinGeometryMultipoint) {
+            shape.kind == ovinGeometryMultipoint || shape.kind == ovinGeometryPath ||
+            shape.kind == ovinGeometryRing) {
             if (iid == IID_IPointCollection)
                 return static_cast<IPointCollection*>(this);
             if (iid == IID_ITopologicalOperator)
@@ -689,7 +745,7 @@ class PointImpl : public IPoint, public Geometry {
     }
 };
 
-// Polylines, polygons, multipoints and bags.
+// Polylines, polygons, multipoints, paths, rings and bags.
 class PolyImpl : public IGeometry, public Geometry {
   public:
     explicit PolyImpl(long kind) { shape.kind = kind; }
@@ -1228,7 +1284,10 @@ bool filterParts(IQueryFilter* filter, FilterParts& parts) {
                 pending.pop_back();
                 CComPtr<IGeometryCollection> bag;
                 Shape shape;
-                if (SUCCEEDED(g->QueryInterface(IID_IGeometryCollection,
+                long kind = 0;
+                g->get_GeometryType(&kind);
+                if (kind == ovinGeometryBag &&
+                    SUCCEEDED(g->QueryInterface(IID_IGeometryCollection,
                                                 reinterpret_cast<void**>(&bag)))) {
                     long n = 0;
                     bag->get_GeometryCount(&n);

@@ -38,7 +38,9 @@ enum ovinGeometryType : long {
     ovinGeometryPolyline = 3,
     ovinGeometryPolygon = 4,
     ovinGeometryEnvelope = 5,
+    ovinGeometryPath = 6, // a part of a polyline
     ovinGeometryMultiPatch = 9,
+    ovinGeometryRing = 11, // a part of a polygon
     ovinGeometryBag = 17,
 };
 enum ovinFieldType : long {
@@ -168,16 +170,22 @@ class IPoint : public IGeometry {
     virtual HRESULT get_Y(double* y) = 0;
     virtual HRESULT PutCoords(double x, double y) = 0;
 };
-// The parts (paths or rings) of a multipoint, polyline or polygon.
+// The points of a multipoint, polyline, polygon, path or ring, as parts
+// (a multipoint's points, the paths or the rings) and as one sequence of
+// all the parts' points in order.
 class IPointCollection : public IUnknown {
   public:
+    virtual HRESULT get_PointCount(long* count) = 0;
+    // A new point (a copy) of the sequence's point at the index.
+    virtual HRESULT get_Point(long index, IPoint** point) = 0;
     virtual HRESULT get_PartCount(long* count) = 0;
     virtual HRESULT get_PartPointCount(long part, long* count) = 0;
     // Copies the part's points as x, y pairs into `xy` (2 x count).
     virtual HRESULT QueryPartPoints(long part, long count, double* xy) = 0;
     virtual HRESULT AddPart(long count, const double* xy) = 0;
 };
-// A bag of geometries.
+// The members of a bag of geometries, or the parts of a polyline (paths)
+// or a polygon (rings), each part a new geometry of its own.
 class IGeometryCollection : public IUnknown {
   public:
     virtual HRESULT get_GeometryCount(long* count) = 0;
@@ -492,6 +500,17 @@ class ILayer : public IUnknown {
   public:
     virtual HRESULT get_Name(BSTR* name) = 0;
     virtual HRESULT get_Valid(VARIANT_BOOL* valid) = 0;
+    // The layer's own visibility and its scale limits (denominators, 0 when
+    // absent): drawn from the lower limit (zoomed in) up to the upper one
+    // (zoomed out).
+    virtual HRESULT get_Visible(VARIANT_BOOL* visible) = 0;
+    virtual HRESULT get_ScaleLimits(double* lower, double* upper) = 0;
+};
+// A group of layers: its count and its layers by index.
+class ICompositeLayer : public IUnknown {
+  public:
+    virtual HRESULT get_Count(long* count) = 0;
+    virtual HRESULT get_Layer(long index, ILayer** layer) = 0;
 };
 class ISelectionSet : public IUnknown {
   public:
@@ -638,8 +657,41 @@ class IGraphicElements : public IUnknown {
     virtual HRESULT get_Count(long* count) = 0;
     virtual HRESULT get_Element(long index, IGraphicElement** element) = 0;
 };
-// Map surrounds: the alternating scale bar and the marker north arrow.
+// Map surrounds: the alternating scale bar, the marker north arrow and the
+// legend.
 class IMapSurround : public IUnknown {};
+// A legend: its title, its format (the title's text symbol and the default
+// swatch size in points), one item per layer of its map (the layer name's
+// text symbol and the class labels' text symbol). The engine draws it with
+// the title's text, face and size, the swatch size and the first item's two
+// sizes (the items of one legend are drawn alike).
+class ILegendClassFormat : public IUnknown {
+  public:
+    virtual HRESULT get_LabelSymbol(ITextSymbol** symbol) = 0;
+    virtual HRESULT putref_LabelSymbol(ITextSymbol* symbol) = 0;
+};
+class ILegendItem : public IUnknown {
+  public:
+    virtual HRESULT get_LayerNameSymbol(ITextSymbol** symbol) = 0;
+    virtual HRESULT putref_LayerNameSymbol(ITextSymbol* symbol) = 0;
+    virtual HRESULT get_LegendClassFormat(ILegendClassFormat** format) = 0;
+    virtual HRESULT putref_LegendClassFormat(ILegendClassFormat* format) = 0;
+};
+class ILegendFormat : public IUnknown {
+  public:
+    virtual HRESULT get_TitleSymbol(ITextSymbol** symbol) = 0;
+    virtual HRESULT putref_TitleSymbol(ITextSymbol* symbol) = 0;
+    virtual HRESULT put_DefaultPatchWidth(double width) = 0;
+    virtual HRESULT put_DefaultPatchHeight(double height) = 0;
+};
+class ILegend : public IUnknown {
+  public:
+    virtual HRESULT put_Title(BSTR title) = 0;
+    virtual HRESULT get_Format(ILegendFormat** format) = 0;
+    virtual HRESULT putref_Format(ILegendFormat* format) = 0;
+    virtual HRESULT get_ItemCount(long* count) = 0;
+    virtual HRESULT get_Item(long index, ILegendItem** item) = 0;
+};
 class IScaleBar : public IUnknown {
   public:
     virtual HRESULT putref_BarColor(IColor* color) = 0;
@@ -726,10 +778,25 @@ class IVurEveredInfo : public IUnknown {
     virtual HRESULT get_BackgroundColor(IColor** color) = 0;
 };
 
+class IMapSurround;
+// A class id as an object: its value a VARIANT (the id's text, VT_BSTR).
+class IUID : public IUnknown {
+  public:
+    virtual HRESULT put_Value(VARIANT value) = 0;
+    virtual HRESULT get_Value(VARIANT* value) = 0;
+};
 class IMap : public IUnknown {
   public:
     virtual HRESULT get_Name(BSTR* name) = 0;
     virtual HRESULT get_SpatialReference(ISpatialReference** reference) = 0;
+    // A new map surround of the class the id names (the legend, CLSID_Legend,
+    // of the map's layers), kept by the map until it is deleted; the style
+    // is not used. E_INVALIDARG for another class.
+    virtual HRESULT CreateMapSurround(IUID* id, IUnknown* style, IMapSurround** surround) = 0;
+    virtual HRESULT DeleteMapSurround(IMapSurround* surround) = 0;
+    // The top-level layers, from the top (layer 0).
+    virtual HRESULT get_LayerCount(long* count) = 0;
+    virtual HRESULT get_Layer(long index, ILayer** layer) = 0;
 };
 struct tagRECT {
     int32_t left, top, right, bottom;
@@ -893,8 +960,10 @@ class IVurEveredLayout : public IUnknown {
   public:
     virtual HRESULT get_Page(IPage** page) = 0;
     virtual HRESULT ExportLayout(IPage* page, IImageDescription* image, IImageResult** result) = 0;
-    virtual HRESULT ExportLegend(IMapDescription* description, long width, long height,
-                                 IColor* background, IImageDescription* image,
+    // The legend of a map description; with a legend (may be null: the
+    // engine's defaults) drawn as it is set.
+    virtual HRESULT ExportLegend(ILegend* legend, IMapDescription* description, long width,
+                                 long height, IColor* background, IImageDescription* image,
                                  IImageResult** result) = 0;
 };
 
@@ -1023,6 +1092,12 @@ VEL_IID(IPqzServerStatus, 205)
 VEL_IID(IVurEveredObjects, 206)
 VEL_IID(IPage, 207)
 VEL_IID(IVurEveredLayout, 208)
+VEL_IID(IUID, 270)
+VEL_IID(ICompositeLayer, 275)
+VEL_IID(ILegend, 271)
+VEL_IID(ILegendFormat, 272)
+VEL_IID(ILegendItem, 273)
+VEL_IID(ILegendClassFormat, 274)
 #undef VEL_IID
 
 #define VEL_CLSID(name, n) inline constexpr CLSID CLSID_##name = wincomCLSID(n);
@@ -1074,4 +1149,6 @@ VEL_CLSID(TextElement, 45)
 VEL_CLSID(GraphicElements, 46)
 VEL_CLSID(AlternatingScaleBar, 47)
 VEL_CLSID(MarkerNorthArrow, 48)
+VEL_CLSID(UID, 60)
+VEL_CLSID(Legend, 61)
 #undef VEL_CLSID

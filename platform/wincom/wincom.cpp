@@ -543,6 +543,20 @@ HRESULT VariantCopy(VARIANT* target, const VARIANT* source) {
     case VT_BOOL:
         copy.boolVal = source->boolVal;
         break;
+    case VT_R4:
+    case VT_CY:
+    case VT_DATE:
+    case VT_ERROR:
+    case VT_I1:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_I8:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT:
+        copy = *source; // a plain value
+        break;
     case VT_BSTR:
         copy.bstrVal = source->bstrVal
                            ? SysAllocStringLen(source->bstrVal, SysStringLen(source->bstrVal))
@@ -578,6 +592,24 @@ bool VariantEqual(const VARIANT& a, const VARIANT& b) {
         return a.dblVal == b.dblVal;
     case VT_BOOL:
         return a.boolVal == b.boolVal;
+    case VT_R4:
+        return a.fltVal == b.fltVal;
+    case VT_DATE:
+        return a.date == b.date;
+    case VT_CY:
+    case VT_I8:
+    case VT_UI8:
+        return a.llVal == b.llVal;
+    case VT_ERROR:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+        return a.ulVal == b.ulVal;
+    case VT_I1:
+    case VT_UI1:
+        return a.bVal == b.bVal;
+    case VT_UI2:
+        return a.uiVal == b.uiVal;
     case VT_BSTR: {
         UINT n = SysStringLen(a.bstrVal);
         if (n != SysStringLen(b.bstrVal))

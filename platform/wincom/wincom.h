@@ -182,18 +182,42 @@ enum VARENUM : VARTYPE {
     VT_NULL = 1,
     VT_I2 = 2,
     VT_I4 = 3,
+    VT_R4 = 4,
     VT_R8 = 5,
+    VT_CY = 6,   // currency: a 64-bit count of ten-thousandths
+    VT_DATE = 7, // days from 30 December 1899, the fraction the time of day
     VT_BSTR = 8,
+    VT_ERROR = 10,
     VT_BOOL = 11,
     VT_UNKNOWN = 13,
+    VT_I1 = 16,
+    VT_UI1 = 17,
+    VT_UI2 = 18,
+    VT_UI4 = 19,
+    VT_I8 = 20,
+    VT_UI8 = 21,
+    VT_INT = 22,
+    VT_UINT = 23,
 };
 struct VARIANT {
     VARTYPE vt;
     union {
         int16_t iVal;
         int32_t lVal;
+        float fltVal;
         double dblVal;
+        int64_t cyVal;
+        double date;
+        int32_t scode;
         VARIANT_BOOL boolVal;
+        int8_t cVal;
+        uint8_t bVal;
+        uint16_t uiVal;
+        uint32_t ulVal;
+        int64_t llVal;
+        uint64_t ullVal;
+        int32_t intVal;
+        uint32_t uintVal;
         BSTR bstrVal;
         IUnknown* punkVal;
     };

@@ -29,6 +29,7 @@
 #include "SvLoopServer.h"
 #include "SvTestInstance.h"
 #include "ZelDb2NotYet.h"
+#include "ZelTestListener.h"
 #include "ZelTestProduct.h"
 #include "zelconn.h"
 #include "zelcreate.h"
@@ -299,13 +300,12 @@ class ListenerRun {
         envp.push_back(nullptr);
         const std::string program = bin_ + "/pelmox";
         // A port found free may be taken before the listener binds it (that
-        // listener then ends at once): another port is tried. A socket file
-        // an earlier listener of the same number left is removed first, so
-        // that only this listener's own file ends the wait.
+        // listener then ends at once): another port is tried. The socket
+        // file of the port is left alone: it may be another program's
+        // listener's (a stale one the listener replaces itself).
         for (int attempt = 0; attempt < 5; ++attempt) {
             port_ = std::to_string(freeLoopbackPort());
             const std::string sock = "/tmp/s." + port_ + ".tovren";
-            unlink(sock.c_str());
             int frame[2] = {-1, -1};
             if (!adminPassword.empty() && pipe(frame) != 0)
                 ADD_FAILURE() << "no pipe";
@@ -334,21 +334,13 @@ class ListenerRun {
                     ADD_FAILURE() << "the password did not reach the listener";
                 close(frame[1]);
             }
-            bool ended = false;
-            eventually([&] {
-                if (waitpid(pid_, nullptr, WNOHANG) == pid_)
-                    ended = true;
-                struct stat st;
-                return ended || stat(sock.c_str(), &st) == 0;
-            });
-            if (!ended) {
-                // A listener that could not bind its port ends at once; the
-                // socket file may then be another program's listener's of
-                // the same port: it is given that moment to end.
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                if (waitpid(pid_, nullptr, WNOHANG) != pid_)
-                    return;
-            }
+            // A listener that could not bind its port ends at once, and the
+            // socket file of that port is then another program's listener's:
+            // this one counts as started when it holds the socket itself.
+            if (zeltest::listenerServes(pid_, sock))
+                return;
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
             pid_ = -1;
         }
         ADD_FAILURE() << "the listener did not start";

@@ -21,6 +21,7 @@
 #include <ogr_api.h>
 
 #include "PgTestDb.h"
+#include "ZelTestListener.h"
 
 #include "zelcoordref.h"
 #include "zelcreate.h"
@@ -42,18 +43,6 @@ std::string envOr(const char* name, const char* fallback = "") {
 
 std::u16string wide(const std::string& s) {
     return std::u16string(s.begin(), s.end());
-}
-
-int freePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in in{};
-    in.sin_family = AF_INET;
-    in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&in), sizeof in);
-    socklen_t len = sizeof in;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&in), &len);
-    close(fd);
-    return ntohs(in.sin_port);
 }
 
 PGconn* admin(const std::string& socket, const std::string& db) {
@@ -218,20 +207,21 @@ bool Instance::make() {
     PQfinish(c);
     if (!made)
         return false;
-    m_port = std::to_string(freePort());
-    // A socket file an earlier listener of this number left would end the
-    // wait below before this listener listens.
-    unlink(("/tmp/s." + m_port + ".tovren").c_str());
-    m_listener = spawn({m_home + "/bin/pelmox", "-f", "-t", "10", m_home, m_port}, env,
-                       m_home + "/listener.log");
-    const std::string sock = "/tmp/s." + m_port + ".tovren";
-    for (int i = 0; i < 400 && stat(sock.c_str(), &st) != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (stat(sock.c_str(), &st) != 0) {
-        m_why = "the listener did not start";
-        return false;
+    // A port found free may be taken by another program before the listener
+    // binds it: that listener ends, and another port is tried. The listener
+    // counts as started when it holds its own local socket.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        m_port = std::to_string(freePort());
+        m_listener = spawn({m_home + "/bin/pelmox", "-f", "-t", "10", m_home, m_port}, env,
+                           m_home + "/listener.log");
+        if (zeltest::listenerServes(m_listener, "/tmp/s." + m_port + ".tovren"))
+            return true;
+        kill(m_listener, SIGTERM);
+        waitpid(m_listener, nullptr, 0);
+        m_listener = -1;
     }
-    return true;
+    m_why = "the listener did not start";
+    return false;
 }
 
 Instance::~Instance() {

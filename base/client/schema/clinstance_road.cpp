@@ -285,14 +285,15 @@ std::u16string rdTempDir() {
     return rdWide(v != nullptr && v[0] != '\0' ? v : "/tmp");
 }
 
-// The release of a direct-connect instance, from its product's server
-// library (in the install tree's "lib" directory, else beside the client):
-// the library's ZES_get_release entry fills the release record. 0, -83 for
-// a product without a server library, -95 without an install tree, -324
-// when the library or its entry can't be loaded.
-int rdLibraryRelease(const std::string& product, ZE_RELEASEW* release) {
-    const char* name = ZES_tarnex_library_name(product);
-    if (name == nullptr)
+// An entry of a direct-connect instance's server library (in the install
+// tree's "lib" directory, else beside the client), loaded: 0 with the
+// library handle, -83 for a product without a server library, -95 without
+// an install tree, -324 when the library or its entry can't be loaded.
+int rdLibraryEntry(const std::string& product, const char* name, void** library, void** entry) {
+    *library = nullptr;
+    *entry = nullptr;
+    const char* file = ZES_tarnex_library_name(product);
+    if (file == nullptr)
         return ZE_INVALID_DBMS;
     std::string dir;
     int rc = ZES_get_tarnex_path(nullptr, &dir);
@@ -300,21 +301,76 @@ int rdLibraryRelease(const std::string& product, ZE_RELEASEW* release) {
         return rc;
     if (!dir.empty() && dir.back() != '/')
         dir += '/';
-    std::string path = dir + "lib/" + name;
+    std::string path = dir + "lib/" + file;
     if (ZES_executable_exist(path.c_str()) != 0)
-        path = dir + name;
-    void* library = nullptr;
-    ZES_TARNEX_MAIN entry = nullptr;
-    if (ZES_load_tarnex_dll(&library, path.c_str(), "ZES_get_release", &entry) != 0 ||
-        entry == nullptr) {
-        if (library != nullptr)
-            dlclose(library);
+        path = dir + file;
+    ZES_TARNEX_MAIN found = nullptr;
+    if (ZES_load_tarnex_dll(library, path.c_str(), name, &found) != 0 || found == nullptr) {
+        if (*library != nullptr)
+            dlclose(*library);
+        *library = nullptr;
         return ZE_LIBRARY_LOAD;
     }
+    *entry = reinterpret_cast<void*>(found);
+    return 0;
+}
+
+// The release of a direct-connect instance: its server library's
+// ZES_get_release entry fills the release record.
+int rdLibraryRelease(const std::string& product, ZE_RELEASEW* release) {
+    void *library = nullptr, *entry = nullptr;
+    int rc = rdLibraryEntry(product, "ZES_get_release", &library, &entry);
+    if (rc != 0)
+        return rc;
     using GetRelease = int (*)(ZE_RELEASEW*);
-    reinterpret_cast<GetRelease>(reinterpret_cast<void*>(entry))(release);
+    reinterpret_cast<GetRelease>(entry)(release);
     dlclose(library);
     return 0;
+}
+
+// The password of a control request, scrambled for the instance's release:
+// UTF-8 (at most 96 bytes) above release 92006, else the client code page
+// (at most 32 bytes). 0, a conversion's failure, or -13.
+int rdScrambledPassword(const WCHAR* password, LONG release, std::vector<char>& out) {
+    char clear[97] = "";
+    int n = 0;
+    int rc = release > 92006 ? ZES_wstrtoUTF8(clear, 97, password, -1, &n)
+                             : rdToCodepage(password, clear, 33);
+    if (rc != 0) {
+        std::memset(clear, 0, sizeof clear);
+        return rc;
+    }
+    out.assign(std::strlen(clear) + 16, '\0');
+    n = ZES_string_repack(clear, release, out.data(), out.size());
+    std::memset(clear, 0, sizeof clear);
+    return n < 0 ? static_cast<int>(ZE_OUT_OF_CLMEM) : 0;
+}
+
+// Pause (option 2) or resume a direct-connect instance through its server
+// library's ZES_set_status entry, with the administrator's password
+// scrambled for the release the instance's status tells. The entry's own
+// refusal (1: a password it cannot read; a database code, such as a wrong
+// password) is the answer.
+int S_set_status(const WCHAR* server, const WCHAR* instance, const std::string& product,
+                 const WCHAR* password, LONG option) {
+    ZE_INSTANCE_STATUS status;
+    int rc = ZE_instance_statusW(server, instance, &status);
+    if (rc != 0)
+        return rc;
+    void *library = nullptr, *entry = nullptr;
+    if ((rc = rdLibraryEntry(product, "ZES_set_status", &library, &entry)) != 0)
+        return rc;
+    std::vector<char> scrambled;
+    rc = rdScrambledPassword(password, status.release.release, scrambled);
+    if (rc == 0) {
+        using SetStatus = int (*)(const char*, int);
+        rc = reinterpret_cast<SetStatus>(entry)(scrambled.data(), static_cast<int>(option));
+        if (rc == 1)
+            rc = ZE_INVALID_PARAM_VALUE;
+    }
+    std::fill(scrambled.begin(), scrambled.end(), '\0');
+    dlclose(library);
+    return rc;
 }
 
 // One form of the configuration read from the listener.
@@ -574,30 +630,31 @@ int ZE_instance_controlW_API(const WCHAR* server, const WCHAR* instance, const W
     default:
         return ZE_INVALID_PARAM_VALUE;
     }
-    // A direct-connect instance has no listener to switch or start.
+    // A direct-connect instance is paused and resumed through its server
+    // library; it has no listener to shut down, end servers of or start.
     if (t.direct)
-        return ZE_INVALID_PARAM_VALUE;
+        return option == ZE_INSTANCE_CONTROL_PAUSE || option == ZE_INSTANCE_CONTROL_RESUME
+                   ? S_set_status(server, instance, t.product, password, option)
+                   : ZE_INVALID_PARAM_VALUE;
     LONG release = ZE_SERVER_RELEASE;
     if (option != ZE_INSTANCE_CONTROL_START && (rc = rdRelease(server, instance, &release)) != 0)
         return rc;
-    // The password goes as UTF-8 (the code page before release 92007).
-    char clear[97] = "";
-    int n = 0;
-    rc = release > 92006 ? ZES_wstrtoUTF8(clear, 97, password, -1, &n)
-                         : rdToCodepage(password, clear, 33);
-    if (rc != 0)
-        return rc;
     if (option == ZE_INSTANCE_CONTROL_START) {
+        // The password goes as UTF-8 (the code page before release 92007).
+        char clear[97] = "";
+        int n = 0;
+        rc = release > 92006 ? ZES_wstrtoUTF8(clear, 97, password, -1, &n)
+                             : rdToCodepage(password, clear, 33);
+        if (rc != 0)
+            return rc;
         rc = ZES_start_remote_tovren(rdNarrow(server).c_str(), rdNarrow(t.instance.c_str()).c_str(),
                                      clear);
         std::memset(clear, 0, sizeof clear);
         return rc;
     }
-    std::vector<char> scrambled(std::strlen(clear) + 16, '\0');
-    n = ZES_string_repack(clear, release, scrambled.data(), scrambled.size());
-    std::memset(clear, 0, sizeof clear);
-    if (n < 0)
-        return ZE_OUT_OF_CLMEM;
+    std::vector<char> scrambled;
+    if ((rc = rdScrambledPassword(password, release, scrambled)) != 0)
+        return rc;
     RdRoad road;
     rc = rdOpen(&road, server, t, request);
     if (rc == 0 && XDR_write_dynamic_astring(road.x, scrambled.data()) != 0)

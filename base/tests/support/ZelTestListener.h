@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +38,46 @@ inline int freePort() {
     return ntohs(in.sin_port);
 }
 
+// Whether the process holds the unix socket bound at the path: the socket's
+// inode, as the kernel lists the bound unix sockets, among the process's
+// descriptors. A socket file another program's listener made (for a port
+// that listener holds) is not this process's.
+inline bool holdsSocket(pid_t pid, const std::string& path) {
+    std::ifstream table("/proc/net/unix");
+    std::string line, inode;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string num, refs, protocol, flags, type, state, node, bound;
+        if (fields >> num >> refs >> protocol >> flags >> type >> state >> node >> bound &&
+            bound == path)
+            inode = node;
+    }
+    if (inode.empty())
+        return false;
+    const std::string wanted = "socket:[" + inode + "]";
+    std::error_code ec;
+    for (const auto& e :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code lc;
+        if (std::filesystem::read_symlink(e.path(), lc).string() == wanted)
+            return true;
+    }
+    return false;
+}
+
+// Waits (up to 20 s) until the listener process serves its local socket:
+// true, or false when it ended (its port was taken) or never served it.
+inline bool listenerServes(pid_t pid, const std::string& socketPath) {
+    for (int i = 0; i < 400; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return false;
+        if (holdsSocket(pid, socketPath))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 // Runs the listener in the foreground in a temporary engine home whose bin
 // directory holds the test server, and stops it at the end.
 class Listener {
@@ -45,10 +87,29 @@ class Listener {
     explicit Listener(const std::vector<std::string>& options) {
         std::filesystem::create_directories(home_.path() + "/bin");
         std::filesystem::create_symlink(binDir() + "/zeltestsrv", home_.path() + "/bin/tarnex");
+        // A port found free may be taken by another program before the
+        // listener binds it: that listener ends, and another port is tried.
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            if (start(options))
+                return;
+        }
+    }
+    ~Listener() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+    }
+    const std::string& port() const { return port_; }
+    pid_t pid() const { return pid_; }
+    const std::string& home() const { return home_.path(); }
+    // What the listener has logged so far.
+    std::string log() const { return ZelTestDir::read(home_.path() + "/listener.log"); }
+
+  private:
+    bool start(const std::vector<std::string>& options) {
         port_ = std::to_string(freePort());
-        // A socket file an earlier listener of this number left would end
-        // the wait below before this listener listens.
-        unlink(("/tmp/s." + port_ + ".tovren").c_str());
         pid_ = fork();
         if (pid_ == 0) {
             // No administrator's password on its input.
@@ -67,26 +128,13 @@ class Listener {
             execv(program.c_str(), const_cast<char* const*>(args.data()));
             _exit(127);
         }
-        std::string sock = "/tmp/s." + port_ + ".tovren";
-        for (int i = 0; i < 100; ++i) {
-            struct stat st;
-            if (stat(sock.c_str(), &st) == 0)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-    ~Listener() {
+        if (listenerServes(pid_, "/tmp/s." + port_ + ".tovren"))
+            return true;
         kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        return false;
     }
-    const std::string& port() const { return port_; }
-    pid_t pid() const { return pid_; }
-    const std::string& home() const { return home_.path(); }
-    // What the listener has logged so far.
-    std::string log() const { return ZelTestDir::read(home_.path() + "/listener.log"); }
-
-  private:
     ZelTestDir home_;
     std::string port_;
     pid_t pid_ = -1;

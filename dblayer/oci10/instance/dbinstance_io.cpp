@@ -304,9 +304,10 @@ int DB_instance_open(void* /*reserved*/, const WCHAR* admin_user, const WCHAR* d
     return 0;
 }
 
-int DB_instance_open_as_dba(void* /*reserved*/, const WCHAR* admin_user, const WCHAR* connect_user,
-                            const WCHAR* password, const DB_ServerLink* server_link,
-                            _DB_ConnectionRecord** out, ZE_ERRLOG* error_log) {
+int DB_instance_open_as_dba(const void* /*reserved*/, const WCHAR* admin_user,
+                            const WCHAR* connect_user, const WCHAR* password,
+                            const DB_ServerLink* server_link, _DB_ConnectionRecord** out,
+                            ZE_ERRLOG* error_log) {
     dbinstance_detail::fillConstants();
     bool noConnectUser = !connect_user || !connect_user[0];
     const WCHAR* login = noConnectUser ? admin_user : connect_user;

@@ -82,9 +82,10 @@ int DB_instance_open(void* reserved, const WCHAR* admin_user, const WCHAR* datab
                      const WCHAR* user, const WCHAR* password, const DB_ServerLink* server_link,
                      int threaded, _DB_ConnectionRecord** conn, ZE_ERRLOG* error_log);
 // The administration entries' open: -93 for bad credentials.
-int DB_instance_open_as_dba(void* reserved, const WCHAR* admin_user, const WCHAR* connect_user,
-                            const WCHAR* password, const DB_ServerLink* server_link,
-                            _DB_ConnectionRecord** conn, ZE_ERRLOG* error_log);
+int DB_instance_open_as_dba(const void* reserved, const WCHAR* admin_user,
+                            const WCHAR* connect_user, const WCHAR* password,
+                            const DB_ServerLink* server_link, _DB_ConnectionRecord** conn,
+                            ZE_ERRLOG* error_log);
 
 // ---- Extended error ----
 void db_instance_set_xerr(_DB_ConnectionRecord* conn, const ZE_ERRORW* xerr);

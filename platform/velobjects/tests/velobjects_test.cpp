@@ -245,6 +245,8 @@ TEST_F(VelObjects, BadDocumentsAreRefusedWithAReason) {
         {"bad domain",
          replaceAll(good, "<CODE value=\"River\" name=\"Flowing water\" />", "<VALUE />"),
          "CODEs with a value and a name"},
+        {"empty alias", replaceAll(good, "alias=\"River name\"", "alias=\"\""),
+         "FIELDALIAS names no field or alias"},
     };
     for (const Case& c : cases) {
         std::ofstream(path) << c.text;

@@ -287,6 +287,22 @@ TEST(Wincom, VariantRules) {
         EXPECT_EQ(WincomLiveObjects(), before + 1);
     }
     EXPECT_EQ(WincomLiveObjects(), before);
+    // The plain value kinds copy and compare by value.
+    auto plain = [](VARTYPE vt, uint64_t bits) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = vt;
+        v.ullVal = bits;
+        return v;
+    };
+    for (VARTYPE vt : {VT_R4, VT_CY, VT_DATE, VT_ERROR, VT_I1, VT_UI1, VT_UI2, VT_UI4, VT_I8,
+                       VT_UI8, VT_INT, VT_UINT}) {
+        VARIANT one = plain(vt, 0x3f800001), other = plain(vt, 0x40000002);
+        CComVariant copy(one);
+        EXPECT_EQ(copy.vt, vt);
+        EXPECT_TRUE(VariantEqual(copy, one)) << vt;
+        EXPECT_FALSE(VariantEqual(copy, other)) << vt;
+    }
 }
 
 TEST(Wincom, ErrorObjectsArePerThread) {

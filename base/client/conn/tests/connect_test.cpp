@@ -73,6 +73,34 @@ TEST(ZelConnect, ThroughListenerOverLocalSocket) {
     createAndFree(wide(host), wide(listener.port() + ":zel"));
 }
 
+// A second listener of a port that a listener serves does not start and
+// leaves the first one its local socket: connections of that port keep
+// reaching the first listener's servers.
+TEST(ZelConnect, ASecondListenerOfAServedPortLeavesTheFirstItsSocket) {
+    Listener first;
+    ZelTestDir home;
+    std::filesystem::create_directories(home.path() + "/bin");
+    std::filesystem::create_symlink(zeltest::binDir() + "/zeltestsrv", home.path() + "/bin/tarnex");
+    const std::string program = zeltest::binDir() + "/pelmox";
+    pid_t second = fork();
+    if (second == 0) {
+        int none = open("/dev/null", O_RDWR);
+        dup2(none, 0);
+        dup2(none, 2);
+        execl(program.c_str(), program.c_str(), "-f", home.path().c_str(), first.port().c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(second, &status, 0), second);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+    EXPECT_TRUE(zeltest::holdsSocket(first.pid(), "/tmp/s." + first.port() + ".tovren"));
+    char host[256] = "";
+    gethostname(host, sizeof host - 1);
+    createAndFree(wide(host), wide(first.port() + ":zel"));
+    createAndFree(u"localhost", wide("port:" + first.port()));
+}
+
 // A client that asks for the XDR flavour gets an XDR channel from the
 // listener and the server it starts, and talks to that server over it.
 TEST(ZelConnect, ThroughListenerWithTheXdrFlavour) {

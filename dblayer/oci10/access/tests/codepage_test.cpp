@@ -10,7 +10,7 @@
 #include "cpgcnv.h"
 #include "dbinit.h"
 #include "dbinstance_io.h"
-#include "dbrelease_entries.h"
+#include "dbrelease_entry.h"
 #include "zelclnt.h"
 #include "zeltypes.h"
 #include "zelwstr.h"
@@ -256,7 +256,7 @@ TEST(Codepage, TheClientLibrarySetsTheInstanceStatus) {
 
     auto scrambled = [](const std::string& text) {
         std::string out(text.size() + 64, '\0');
-        EXPECT_GT(ZES_string_mem2net(text.c_str(), &out[0], out.size()), 0);
+        EXPECT_GT(ZES_string_repack(text.c_str(), DB_LAYER_RELEASE, &out[0], out.size()), 0);
         return out;
     };
     EXPECT_EQ(ZES_set_status(nullptr, 2), 1);

@@ -190,6 +190,28 @@ TEST_F(ClInstanceListener, TheAdministratorEndsEveryConnection) {
             ZE_connection_free(c->c);
 }
 
+// The listener's own administration logins are no client's: a listener
+// given a wrong administrator password fails each of them, and the clients
+// of its user (the same local user here) are not backed off for it.
+TEST(ClInstanceListenerLogins, TheListenersOwnFailedLoginsBackNoClientOff) {
+    ZEL_CLIENT_NEED_INSTANCE();
+    ListenerRun listener(std::string(), "oracle", passwordOf("zel") + u"x");
+    const std::u16string host = wide(zelclient::thisHost()), instance = wide(listener.port());
+    for (int i = 0; i < 8; ++i) {
+        ZE_INSTANCE_USER* users = nullptr;
+        LONG n = 0;
+        EXPECT_NE(ZE_instance_get_usersW(host.c_str(), instance.c_str(), &users, &n), 0) << i;
+        ZE_instance_free_usersW(users, n);
+    }
+    EXPECT_TRUE(zelclient::eventually([&] { return listener.servers().empty(); }));
+    for (Road road : {Road::Local, Road::Tcp}) {
+        Connected alice = connectThrough(listener, road, u"alice", passwordOf("alice"));
+        EXPECT_EQ(alice.rc, 0) << (road == Road::Tcp ? "tcp" : "local");
+        if (alice.c != nullptr)
+            ZE_connection_free(alice.c);
+    }
+}
+
 // Pause and resume through the listener: a paused instance refuses new
 // connections; only the administrator's password switches it.
 TEST_F(ClInstanceListener, OnlyTheAdministratorPausesAndResumes) {

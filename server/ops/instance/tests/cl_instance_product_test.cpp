@@ -147,6 +147,53 @@ TEST_P(ClInstanceProduct, ADirectConnectInstancesStatusComesFromItsServerLibrary
     EXPECT_EQ(narrow.release.release, 92011);
 }
 
+// A direct-connect instance is paused and resumed through its server
+// library with the administrator's password: a connection reads the
+// instance's mode change; a wrong password changes nothing.
+TEST_P(ClInstanceProduct, ADirectConnectInstanceIsPausedAndResumedThroughItsServerLibrary) {
+    const Product p = GetParam();
+    ZEL_PRODUCT_NEED_INSTANCE(p);
+    zelproduct::ProductDirectTree tree(p);
+    const std::u16string zel = insttest::passwordOf("zel");
+    ZE_ERRORW err{};
+    ZE_CONNECTION c = nullptr;
+    ASSERT_EQ(ZE_connection_createW(nullptr, zelproduct::directInstance(p), nullptr, u"zel",
+                                    zel.c_str(), &err, &c),
+              0)
+        << oradrv::toUtf8(err.err_msg1);
+    auto mode = [&] {
+        ZE_INSTANCE_STATUS status{};
+        EXPECT_EQ(ZE_connection_get_instance_statusW(c, &status), 0);
+        return status.system_mode;
+    };
+    ASSERT_EQ(mode(), ZE_INSTANCE_ACCEPTING);
+    const std::u16string host = zelclient::wide(zelclient::thisHost());
+    const char16_t* instance = zelproduct::directInstance(p);
+    struct Step {
+        const char* what;
+        std::u16string password;
+        LONG option;
+        bool refused;
+        LONG after;
+    } steps[] = {
+        {"a wrong password", zel + u"x", ZE_INSTANCE_CONTROL_PAUSE, true, ZE_INSTANCE_ACCEPTING},
+        {"pause", zel, ZE_INSTANCE_CONTROL_PAUSE, false, ZE_INSTANCE_BLOCKING},
+        {"resume", zel, ZE_INSTANCE_CONTROL_RESUME, false, ZE_INSTANCE_ACCEPTING},
+    };
+    for (const Step& s : steps) {
+        const int rc =
+            ZE_instance_controlW(host.c_str(), instance, s.password.c_str(), s.option, 0);
+        EXPECT_EQ(rc != 0, s.refused) << s.what << ": " << rc;
+        EXPECT_EQ(mode(), s.after) << s.what;
+    }
+    // No listener to shut down or end servers of.
+    EXPECT_EQ(
+        ZE_instance_controlW(host.c_str(), instance, zel.c_str(), ZE_INSTANCE_CONTROL_KILL_ALL, 0),
+        -66);
+    EXPECT_EQ(mode(), ZE_INSTANCE_ACCEPTING);
+    ZE_connection_free(c);
+}
+
 INSTANTIATE_TEST_SUITE_P(Products, ClInstanceProduct,
                          ::testing::Values(Product::Oracle, Product::Db2),
                          [](const ::testing::TestParamInfo<Product>& info) {
