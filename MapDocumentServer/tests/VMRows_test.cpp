@@ -975,9 +975,11 @@ TEST_F(VMRows, TheDocumentsLayersAreVisibleByTheirOwnFlagsAndLimits) {
         layer->get_Visible(&visible);
         layer->get_ScaleLimits(&lower, &upper);
         EXPECT_EQ(isLayerVisible(layer, 0, map, count), visible == VARIANT_TRUE) << i;
-        if (lower > 0)
+        if (lower > 0) {
             EXPECT_FALSE(isLayerVisible(layer, lower / 2, map, count)) << i;
-        if (upper > 0)
+        }
+        if (upper > 0) {
             EXPECT_FALSE(isLayerVisible(layer, upper * 2, map, count)) << i;
+        }
     }
 }
