@@ -272,41 +272,68 @@ namespace {
 // ---- System tables --------------------------------------------------------------------
 
 int createSystemTables(_DB_ConnectionRecord* conn, const std::u16string& user) {
+    // The clauses of the user's log-file keyword.
+    LogStorage storage;
+    int read = logStorage(conn, user, true, &storage);
+    if (read != 0)
+        return read;
+    if (!storage.found)
+        ZES_print_zelerr(conn->error_log, 0,
+                         "Warning: DBTUNE file does not contain either LOGFILE_DEFAULTS or "
+                         "LOGFILE_%U keywords. ZEL logfile system tables will be created using "
+                         "DBMS default values for user '%U'.\n",
+                         user.c_str(), user.c_str());
+    const std::u16string using_index = storage.logfiles_indexes.empty()
+                                           ? std::u16string()
+                                           : F("USING INDEX %U", {storage.logfiles_indexes});
     struct Step {
-        const char* sql;
+        std::u16string sql;
         const char* what;
+        bool data_table; // the data table's indexes follow only a new table
     };
     const Step steps[] = {
-        {"CREATE TABLE %U.ZEL_logfiles (logfile_name NVARCHAR2(256) NOT NULL, logfile_id INTEGER "
-         "NOT NULL, logfile_data_id INTEGER NOT NULL, registration_id INTEGER NOT NULL, flags "
-         "INTEGER NOT NULL, session_tag INTEGER NOT NULL, logfile_data_db NVARCHAR2(32), "
-         "logfile_data_owner NVARCHAR2(32), logfile_data_table NVARCHAR2(98), column_name "
-         "NVARCHAR2(32), CONSTRAINT zel_logfiles_pk PRIMARY KEY (logfile_id), CONSTRAINT "
-         "zel_logfiles_uk UNIQUE (logfile_name)) ",
-         "ZEL_LOGFILES table"},
-        {"CREATE TABLE %U.ZEL_logfile_data (  logfile_data_id INTEGER NOT NULL,  zel_row_id      "
-         "INTEGER NOT NULL) ",
-         "ZEL_LOGFILE_DATA table"},
-        {"CREATE INDEX zel_logfile_data_idx1 ON %U.zel_logfile_data (logfile_data_id, zel_row_id) ",
-         "ZEL_LOGFILE_DATA_IDX1 index"},
-        {"CREATE INDEX zel_logfile_data_idx2 ON %U.zel_logfile_data (zel_row_id) ",
-         "ZEL_LOGFILE_DATA_IDX2 index"},
-        {"CREATE SEQUENCE %U.zel_logfile_lid_gen", "ZE_LOGFILE_LID_GEN sequence"},
-        {"GRANT SELECT ON %U.zel_logfiles TO PUBLIC", "GRANT SELECT ON ZEL_LOGFILES"},
-        {"GRANT SELECT ON %U.zel_logfile_data TO PUBLIC", "GRANT SELECT ON ZEL_LOGFILE_DATA"},
-        {"GRANT SELECT ON %U.zel_logfile_lid_gen TO PUBLIC", "GRANT SELECT ON ZEL_LOGFILE_LID_GEN"},
+        {F("CREATE TABLE %U.ZEL_logfiles (logfile_name NVARCHAR2(256) NOT NULL, logfile_id "
+           "INTEGER NOT NULL, logfile_data_id INTEGER NOT NULL, registration_id INTEGER NOT "
+           "NULL, flags INTEGER NOT NULL, session_tag INTEGER NOT NULL, logfile_data_db "
+           "NVARCHAR2(32), logfile_data_owner NVARCHAR2(32), logfile_data_table NVARCHAR2(98), "
+           "column_name NVARCHAR2(32), CONSTRAINT zel_logfiles_pk PRIMARY KEY (logfile_id) %U, "
+           "CONSTRAINT zel_logfiles_uk UNIQUE (logfile_name) %U) %U",
+           {user, using_index, using_index, storage.logfiles_table}),
+         "ZEL_LOGFILES table", false},
+        {F("CREATE TABLE %U.ZEL_logfile_data (  logfile_data_id INTEGER NOT NULL,  zel_row_id "
+           "     INTEGER NOT NULL) %U",
+           {user, storage.table}),
+         "ZEL_LOGFILE_DATA table", true},
+        {F("CREATE INDEX zel_logfile_data_idx1 ON %U.zel_logfile_data (logfile_data_id, "
+           "zel_row_id) %U",
+           {user, storage.index}),
+         "ZEL_LOGFILE_DATA_IDX1 index", false},
+        {F("CREATE INDEX zel_logfile_data_idx2 ON %U.zel_logfile_data (zel_row_id) %U",
+           {user, storage.index2}),
+         "ZEL_LOGFILE_DATA_IDX2 index", false},
+        {F("CREATE SEQUENCE %U.zel_logfile_lid_gen", {user}), "ZE_LOGFILE_LID_GEN sequence", false},
+        {F("GRANT SELECT ON %U.zel_logfiles TO PUBLIC", {user}), "GRANT SELECT ON ZEL_LOGFILES",
+         false},
+        {F("GRANT SELECT ON %U.zel_logfile_data TO PUBLIC", {user}),
+         "GRANT SELECT ON ZEL_LOGFILE_DATA", false},
+        {F("GRANT SELECT ON %U.zel_logfile_lid_gen TO PUBLIC", {user}),
+         "GRANT SELECT ON ZEL_LOGFILE_LID_GEN", false},
     };
+    bool skip_indexes = false;
     for (const Step& s : steps) {
-        const std::u16string sql = F(s.sql, {user});
-        int oracle = db_execute_ddlsql(conn, sql.c_str(), 0, DB_EXEC_DEFAULT);
+        if (skip_indexes && std::strstr(s.what, "_IDX") != nullptr)
+            continue;
+        int oracle = db_execute_ddlsql(conn, s.sql.c_str(), 0, DB_EXEC_DEFAULT);
         int rc = ddlCode(oracle);
+        if (rc == ZE_LAYER_EXISTS && s.data_table)
+            skip_indexes = true;
         if (rc == 0 || rc == ZE_LAYER_EXISTS)
             continue;
         const std::u16string what = F("%U", {user});
         ZES_print_zelerr(
             conn->error_log, 0,
             "Unable to create the %U.%s, error = %d.\nSQL:\n%U\n\nDBMS error code: %d\n",
-            what.c_str(), s.what, rc, sql.c_str(), oracle);
+            what.c_str(), s.what, rc, s.sql.c_str(), oracle);
         return ZE_LOG_TABLES_NOT_CREATED;
     }
     if (LogSystem* sys = systemOf(conn))

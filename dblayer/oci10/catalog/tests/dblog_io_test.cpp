@@ -14,6 +14,7 @@
 
 #include "InstanceTestEnv.h"
 #include "dbkeyset_io.h"
+#include "dblayer_config.h"
 #include "dblog_io.h"
 #include "dblog_io_int.h"
 #include "dbregistry_io.h"
@@ -112,6 +113,63 @@ LONG countOf(LogLayer& c, const char16_t* name) {
 }
 
 } // namespace
+
+// The log-file system tables of a user take the clauses of the user's
+// log-file keyword: a clause the database refuses stops the creation at
+// that table (-288), and the keyword's valid clauses make all of them.
+TEST(DbLog, TheSystemTablesTakeTheClausesOfTheUsersLogFileKeyword) {
+    ORA_NEED_PG();
+    LogLayer c;
+    ASSERT_TRUE(open(c));
+    fixture(c);
+    ASSERT_FALSE(HasFatalFailure());
+    const bool own_dbtune = one("SELECT count(*) FROM information_schema.tables WHERE "
+                                "table_schema = 'zel' AND table_name = 'dbtune'") != "1";
+    if (own_dbtune) {
+        ASSERT_TRUE(raw("CREATE TABLE zel.dbtune (keyword varchar(32) NOT NULL, parameter_name "
+                        "varchar(32) NOT NULL, config_string text); GRANT ALL ON zel.dbtune TO "
+                        "zel"));
+    }
+    const std::string made =
+        "SELECT string_agg(relname, ',' ORDER BY relname) FROM pg_class c JOIN pg_namespace n "
+        "ON n.oid = c.relnamespace WHERE n.nspname = 'zel' AND relname IN ('zel_logfiles', "
+        "'zel_logfile_data', 'zel_logfile_data_idx1', 'zel_logfile_data_idx2', "
+        "'zel_logfile_lid_gen')";
+    const struct {
+        const char* parameter;
+        const char* clause;
+        int rc;
+        const char* objects;
+    } cases[] = {
+        {"LF_STORAGE", "NO_SUCH_CLAUSE 7", -288, nullptr},
+        {"LF_INDEXES", "NO_SUCH_CLAUSE 7", -288, nullptr},
+        {"LD_STORAGE", "NO_SUCH_CLAUSE 7", -288, "zel_logfiles"},
+        {"LD_INDEX_ROWID", "NO_SUCH_CLAUSE 7", -288,
+         "zel_logfile_data,zel_logfile_data_idx1,zel_logfiles"},
+        {"LF_INDEXES", "PCTFREE 0 INITRANS 4", 0,
+         "zel_logfile_data,zel_logfile_data_idx1,zel_logfile_data_idx2,zel_logfile_lid_gen,"
+         "zel_logfiles"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.parameter) + " " + k.clause);
+        startWithout({"TABLE zel.zel_logfiles", "TABLE zel.zel_logfile_data",
+                      "SEQUENCE zel.zel_logfile_lid_gen"});
+        ASSERT_TRUE(raw("DELETE FROM zel.dbtune WHERE keyword = 'LOGFILE_ZEL'"));
+        ASSERT_TRUE(raw(std::string("INSERT INTO zel.dbtune VALUES ('LOGFILE_ZEL', '") +
+                        k.parameter + "', '" + k.clause + "')"));
+        db_dbtune_config_free(c.get());
+        EXPECT_EQ(DB_log_system_tables_create(c.get()), k.rc);
+        db_transaction_rollback(c.get());
+        EXPECT_EQ(one(made.c_str()), k.objects ? k.objects : "NULL");
+    }
+    ASSERT_TRUE(raw("DELETE FROM zel.dbtune WHERE keyword = 'LOGFILE_ZEL'"));
+    if (own_dbtune) {
+        startWithout({"TABLE zel.dbtune"});
+    }
+    db_dbtune_config_free(c.get());
+    startWithout({"TABLE zel.zel_logfiles", "TABLE zel.zel_logfile_data",
+                  "SEQUENCE zel.zel_logfile_lid_gen"});
+}
 
 // Where a connection keeps its temporary log files: its server
 // configuration, with a pool of log-file tables of the instance.

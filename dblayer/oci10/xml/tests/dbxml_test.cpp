@@ -1563,6 +1563,32 @@ TEST(DbXmlStreamOnPg, DeletedRowsTakeTheirDocumentsAlong) {
     EXPECT_EQ(storedIds(col), "32");
     EXPECT_EQ(indexRows(col, 32), referenceRows(kOldDoc[1], col.tags));
     EXPECT_EQ(orphans(col), "0/0");
+    // So do the rows a where clause or a list of ids deletes at once, the
+    // table's registration read from the registry.
+    ASSERT_EQ(as(c, "UPDATE TABLE_REGISTRY SET object_flags = 8195 WHERE table_name = 'DOCS'"), 0);
+    const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(c.get(), col.id());
+    ASSERT_NE(e, nullptr);
+    for (int k = 0; k < 2; ++k)
+        ASSERT_EQ(db_xml_store_document(c.get(), e, 35 + k,
+                                        reinterpret_cast<const unsigned char*>(kOldDoc[k].data()),
+                                        static_cast<LONG>(kOldDoc[k].size())),
+                  0);
+    db_transaction_commit(c.get());
+    ASSERT_EQ(as(c, "INSERT INTO docs (objectid, name, doc) VALUES (5, 'y', 35)"), 0);
+    ASSERT_EQ(as(c, "INSERT INTO docs (objectid, name, doc) VALUES (6, 'y', 36)"), 0);
+    {
+        EditStream del(c.get());
+        EXPECT_EQ(DB_stream_delete_where(del.s, u"DOCS", u"NAME = 'a'"), 0)
+            << narrow(del.s->xerr.err_msg1);
+        db_transaction_commit(c.get());
+        EXPECT_EQ(storedIds(col), "35,36");
+        const int32_t ids[] = {5, 6};
+        EXPECT_EQ(DB_stream_delete_by_ids(del.s, &reg, ids, 2), 0) << narrow(del.s->xerr.err_msg1);
+        db_transaction_commit(c.get());
+    }
+    EXPECT_EQ(docRows(), "NULL");   // no row left
+    EXPECT_EQ(storedIds(col), "-"); // no document left
+    EXPECT_EQ(orphans(col), "0/0");
 }
 
 // The release upgrade of an index table of the older form (no string_tag,
