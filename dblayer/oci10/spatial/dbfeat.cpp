@@ -196,7 +196,6 @@ void db_feature_edit_free(_DB_StreamRecord* stream) {
     std::free(f->stride_inds);
     std::free(f->sp_fid);
     std::free(f->sp_cols);
-    std::free(f->del_fids);
     std::free(f->sel_fids);
     std::free(f->new_rows);
     std::free(f);

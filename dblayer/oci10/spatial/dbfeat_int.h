@@ -114,8 +114,6 @@ struct DB_FeatureEdit {
     int32_t spix_ready;
     DB_SDA_DEF del;
     int32_t del_ready;
-    int32_t* del_fids;
-    int32_t del_capacity;
 };
 
 // The server's area-lock callback, or null.

@@ -14,6 +14,7 @@
 #include "dbspix_io.h"
 #include "dbstream.h"
 #include "dbtrans_io.h"
+#include "dbutil.h"
 #include "shapegeom.h"
 #include "zelcheck.h"
 #include "zelerrlog.h"
@@ -285,8 +286,11 @@ int db_init_delete_spix_array(_DB_StreamRecord* stream) {
         return ZE_INVALID_POINTER;
     if (f->del_ready)
         return 0;
+    // The ids travel as one collection of the instance's number table.
     const std::u16string sql =
-        u"DELETE FROM " + std::u16string(f->stable) + u" WHERE sp_fid = :fid";
+        u"DELETE FROM " + std::u16string(f->stable) +
+        u" WHERE sp_fid IN (select t.column_value from table (CAST (:numtab as " +
+        std::u16string(stream->conn->instance_owner) + u".zelnumtab)) t)";
     const int rc = db_feature_prepare(stream, &f->del, 1, 0, sql);
     if (rc == 0)
         f->del_ready = 1;
@@ -299,23 +303,17 @@ int db_execute_delete_spix_array(_DB_StreamRecord* stream, int32_t count, const 
         return ZE_INVALID_POINTER;
     if (count == 0)
         return 0;
-    if (count > f->del_capacity) {
-        auto* grown = static_cast<int32_t*>(std::realloc(f->del_fids, size_t(count) * 4));
-        if (!grown)
-            return DB_ERR_NO_MEMORY;
-        f->del_fids = grown;
-        f->del_capacity = count;
-    }
-    std::memcpy(f->del_fids, fids, size_t(count) * 4);
-    // One execute over the ids, bound where they are now.
+    // One execute over every id, the collection bound again with them.
     db_sda_reset_bind_by_name_index(&f->del);
-    if (db_sda_bind_array_of_struct(&f->del, ":fid", f->del_fids, 4, ext::INT, nullptr, nullptr, 4,
-                                    0, 0) != 0 ||
-        db_sda_execute_stmt(&f->del, uint32_t(count), DB_EXEC_DEFAULT) != 0) {
+    if (db_sda_array_bind_multiset(stream, &f->del, count, reinterpret_cast<const int*>(fids)) !=
+            0 ||
+        db_sda_execute_stmt(&f->del, 1, DB_EXEC_DEFAULT) != 0) {
         ZES_print_zelerr(stream->conn->error_log, 1,
                          "S_execute_delete_spix_array: OCI Execute Error (%d)\n",
                          static_cast<int>(db_sda_oci_error(&f->del).code));
-        db_stream_err(stream, db_sda_oci_error(&f->del));
+        const DB_OCI_ERROR err = db_sda_oci_error(&f->del);
+        dberr(stream->conn, err);
+        db_stream_err(stream, err);
         return DB_ERR_DBMS;
     }
     return 0;
