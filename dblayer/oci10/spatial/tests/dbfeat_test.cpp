@@ -33,6 +33,7 @@
 #include "dblayer_cache.h"
 #include "dblayer_io.h"
 #include "dblayer_io_user.h"
+#include "dbparams.h"
 #include "dbspix_io.h"
 #include "dbstream.h"
 #include "dbtrans_io.h"
@@ -668,6 +669,37 @@ TEST_F(FeatureEdit, UpdatesMoveEmptyAndGiveShapesAndTheirGridRowsFollow) {
         for (size_t i : {4, 5, 9, 10})
             want[nameOf(i)] = 38;
         ASSERT_NO_FATAL_FAILURE(expectLayerHolds(1, kStreets, layer, features.list, want));
+
+        // By a where clause with a parameter: each execution's value names
+        // the row that takes street 39's shape.
+        {
+            ZES_PARAM_DESC desc{ZE_INT32_TYPE, 4};
+            LONG value = 0;
+            SHORT value_ind = 2;
+            ZES_PARAM_VALUE param{&value, nullptr, &value_ind, 0};
+            Stream p(c.get(), 100);
+            ASSERT_EQ(DB_stream_set_parameter_info(p.s, 1, &desc, &param), 1);
+            std::u16string n = u"SHAPE";
+            WCHAR* shape_name[1] = {n.data()};
+            const std::u16string w = u"ID = ?";
+            auto* clause = static_cast<WCHAR*>(std::calloc(w.size() + 1, sizeof(WCHAR)));
+            std::copy(w.begin(), w.end(), clause);
+            ASSERT_EQ(DB_stream_init_update_table(p.s, &reg, u"ZEL.STREETS", 1, shape_name, clause),
+                      0);
+            const ZE_COLUMN_DEFW def = edittest::columnDef("SHAPE", ZE_SHAPE_TYPE, 0);
+            ASSERT_EQ(DB_stream_init_update_buffer(p.s, 1, &def), 0);
+            int16_t ind[1] = {2};
+            void* values[1] = {features.list[39].f};
+            for (LONG id : {2, 9}) {
+                value = id;
+                ASSERT_EQ(DB_stream_execute_update_table(p.s, ind, values, 0), 0) << id;
+                want[nameOf(size_t(id - 1))] = 39;
+            }
+            value = 1000;
+            EXPECT_EQ(DB_stream_execute_update_table(p.s, ind, values, 0), DB_NO_ROWS_UPDATED);
+            db_transaction_commit(c.get());
+            ASSERT_NO_FATAL_FAILURE(expectLayerHolds(1, kStreets, layer, features.list, want));
+        }
     }
 }
 
