@@ -19,6 +19,7 @@
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbinstance_io.h"
+#include "dblayer_cache.h"
 #include "dblog_io_int.h"
 #include "dboci.h"
 #include "dbs_registry.h"
@@ -26,6 +27,7 @@
 #include "zeldata.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
+#include "zellayer.h"
 #include "zelwstr.h"
 
 using namespace dblog;
@@ -452,6 +454,11 @@ void fillRegistrations(_DB_ConnectionRecord* conn, std::vector<_ZE_LogFile>* row
             if (e.registration_id == r.registration_id && e.registration.id != 0) {
                 r.registration = e.registration;
                 std::memcpy(r.table_name, e.table_name, sizeof r.table_name);
+                // Two layer targets of one table name one layer.
+                if ((r.flags & DB_LOG_FLAG_LAYER) && (e.flags & DB_LOG_FLAG_LAYER)) {
+                    r.layer_id = e.layer_id;
+                    std::memcpy(r.spatial_column, e.spatial_column, sizeof r.spatial_column);
+                }
                 lent = true;
             }
         }
@@ -464,6 +471,19 @@ void fillRegistrations(_DB_ConnectionRecord* conn, std::vector<_ZE_LogFile>* row
         r.registration = reg;
         put(r.table_name, ZE_LOGFILE_NAME_UNITS,
             F("%U.%U", {fixed(reg.owner, 32), fixed(reg.table, 160)}));
+        // A layer target: the layer of the table gives its column and id.
+        if (r.flags & DB_LOG_FLAG_LAYER) {
+            _ZE_LayerRecord* layer = nullptr;
+            if (DB_layer_get_info_by_table_name(conn, nullptr, reg.table, nullptr, reg.owner,
+                                                &layer) == 0 &&
+                layer != nullptr) {
+                r.layer_id = layer->layer_id;
+                put(r.spatial_column, ZE_LOGFILE_COLUMN_UNITS,
+                    fixed(layer->spatial_column, ZE_LOGFILE_COLUMN_UNITS));
+            } else {
+                DB_instance_clear_xerr(conn);
+            }
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "InstanceTestEnv.h"
+#include "LayerTestEnv.h"
 #include "dbkeyset_io.h"
 #include "dblayer_config.h"
 #include "dblog_io.h"
@@ -113,6 +114,53 @@ LONG countOf(LogLayer& c, const char16_t* name) {
 }
 
 } // namespace
+
+// The records of log files whose target is a layer name that layer and its
+// spatial column, read from the table's layer for the first such record
+// and lent to the next one of the same table.
+TEST(DbLog, ALayerTargetsRecordsNameTheLayerAndItsColumn) {
+    ORA_NEED_PG();
+    CatalogLayer setup;
+    ASSERT_TRUE(connectUser(setup, "zel"));
+    ASSERT_NO_FATAL_FAILURE(layerTables(setup));
+    LogLayer c;
+    ASSERT_TRUE(open(c));
+    fixture(c);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(raw("ALTER TABLE zel.lf_rows ADD COLUMN shape integer"));
+    ASSERT_EQ(
+        (layerRow(31, "ZEL", "LF_ROWS", "SHAPE", 0x1000000 | 0x4, 0, 0, "NULL", "NULL, NULL")), 0);
+    for (const char16_t* name : {u"LAYER_A", u"LAYER_B"}) {
+        _ZE_LogFile r = record(name, true);
+        r.flags = (r.flags & ~DB_LOG_FLAG_TABLE) | DB_LOG_FLAG_LAYER;
+        ZES_wstrcpy(r.spatial_column, u"SHAPE");
+        r.layer_id = 31;
+        LONG fd = 0;
+        ASSERT_EQ(DB_log_open(c.get(), &r, 1, &fd), 0);
+        ASSERT_EQ(DB_log_close(c.get(), fd), 0);
+    }
+    // Read back from the owner's table by a connection of its own.
+    LogLayer d;
+    ASSERT_TRUE(open(d));
+    _ZE_LogFile* list = nullptr;
+    LONG n = 0;
+    ASSERT_EQ(DB_log_get_by_owner(d.get(), nullptr, &list, &n), 0);
+    int layered = 0;
+    for (LONG i = 0; i < n; ++i) {
+        if ((list[i].flags & DB_LOG_FLAG_LAYER) == 0)
+            continue;
+        ++layered;
+        EXPECT_EQ(list[i].layer_id, 31);
+        EXPECT_EQ(dbtest::S(list[i].spatial_column), u"SHAPE");
+        EXPECT_EQ(dbtest::S(list[i].table_name), u"ZEL.LF_ROWS");
+    }
+    DB_log_free_list(list);
+    EXPECT_EQ(layered, 2);
+    raw("DELETE FROM zel.layers WHERE layer_id = 31");
+    // The layer caches the lookups made, as an instance's close does.
+    db_catalog_free(c.get());
+    db_catalog_free(d.get());
+}
 
 // The log-file system tables of a user take the clauses of the user's
 // log-file keyword: a clause the database refuses stops the creation at
