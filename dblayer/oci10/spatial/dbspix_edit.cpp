@@ -303,7 +303,8 @@ int db_execute_delete_spix_array(_DB_StreamRecord* stream, int32_t count, const 
         return ZE_INVALID_POINTER;
     if (count == 0)
         return 0;
-    // One execute over every id, the collection bound again with them.
+    // One execute over every id, the collection made and bound for it.
+    DbMultisetScope free_set{stream};
     db_sda_reset_bind_by_name_index(&f->del);
     if (db_sda_array_bind_multiset(stream, &f->del, count, reinterpret_cast<const int*>(fids)) !=
             0 ||

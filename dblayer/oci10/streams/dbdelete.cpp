@@ -146,13 +146,7 @@ int deleteWhere(_DB_StreamRecord* stream, const WCHAR* table, const WCHAR* where
     sql += target;
     sql += u" WHERE ";
     sql += clause != nullptr ? std::u16string(clause) : std::u16string(u"1 = 1");
-    struct FreeSet {
-        _DB_StreamRecord* s;
-        ~FreeSet() {
-            if (s != nullptr)
-                db_oci_free_multiset(s);
-        }
-    } free_set{ids != nullptr ? stream : nullptr};
+    DbMultisetScope free_set{ids != nullptr ? stream : nullptr};
     dbsstate::Stmt d(conn);
     d.sda.nbnd_cols = ids != nullptr ? 1 : 0;
     rc = db_stream_prepare_stmt(stream, &d.sda, sql.c_str());
