@@ -30,15 +30,20 @@ $$;
 -- Fails with the application error -20420 when another instance of the
 -- database (a row of zel.instances other than schema_name) has registered
 -- owner_name.table_name in its TABLE_REGISTRY. An instance whose registry
--- table is missing registers nothing.
+-- table is missing registers nothing, and a database without the list of
+-- instances has no other instance. Runs with its owner's rights: every
+-- instance's user may ask.
 CREATE OR REPLACE PROCEDURE instances_util.check_instance_table_conflicts(table_name text,
                                                                          owner_name text,
                                                                          schema_name text)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   other text;
   found bigint;
 BEGIN
+  IF to_regclass('zel.instances') IS NULL THEN
+    RETURN;
+  END IF;
   FOR other IN SELECT lower(i.instance_name) FROM zel.instances i
                WHERE upper(i.instance_name) <> upper(schema_name) LOOP
     IF to_regclass(quote_ident(other) || '.table_registry') IS NULL THEN

@@ -715,8 +715,23 @@ TEST(Registry, ATableAnotherInstanceRegisteredIsRefused) {
     }
     ASSERT_TRUE(raw("DELETE FROM reg_other.table_registry"));
     EXPECT_EQ(DB_registration_verify_table(d.get(), &roads), 0);
-    startWithout(
-        {"TABLE zel.instances", "SCHEMA reg_other", "TABLE zel.roads", "TABLE zel.rivers"});
+
+    // A connection of another instance asks whatever the count: a table
+    // the master instance registered is not its own.
+    RegLayer a;
+    ASSERT_TRUE(connectUser(a, "alice"));
+    startWithout({"TABLE alice.canals_reg"});
+    ASSERT_EQ(as(a, "CREATE TABLE canals_reg (objectid NUMBER NOT NULL)"), 0);
+    ZE_REGINFO canals = registration(33, u"CANALS_REG", 0);
+    ZES_wstrcpy(canals.owner, u"ALICE");
+    ASSERT_TRUE(raw("DELETE FROM zel.instances WHERE instance_id = 2"));
+    EXPECT_EQ(DB_registration_verify_table(a.get(), &canals), 0);
+    ASSERT_TRUE(raw("INSERT INTO zel.table_registry (registration_id, table_name, owner, "
+                    "object_flags, registration_date) VALUES (33, 'CANALS_REG', 'ALICE', 0, 0)"));
+    EXPECT_EQ(DB_registration_verify_table(a.get(), &canals), DB_REG_OTHER_INSTANCE);
+    ASSERT_TRUE(raw("DELETE FROM zel.table_registry WHERE registration_id = 33"));
+    startWithout({"TABLE zel.instances", "SCHEMA reg_other", "TABLE zel.roads", "TABLE zel.rivers",
+                  "TABLE alice.canals_reg"});
 }
 
 TEST(Registry, ColumnChangesFollowTheTypeRulesAndReachTheAddsTable) {
