@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -1411,16 +1412,23 @@ const std::string kNewDoc =
     "<price>12.5</price><author>Nash</author></book>";
 
 // ZEL.DOCS with rows 1 (document 31), 2 (32), 3 (NULL) and 4 (34).
-void documentRows(XmlLayer& c, const DocColumn& col) {
+// The documents kOldDoc[0], [1] ... stored under the ids, committed.
+void storeDocuments(XmlLayer& c, const DocColumn& col, std::initializer_list<int> ids) {
     const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(c.get(), col.id());
     ASSERT_NE(e, nullptr);
-    const int ids[] = {31, 32, 34};
-    for (int k = 0; k < 3; ++k)
-        ASSERT_EQ(db_xml_store_document(c.get(), e, ids[k],
+    size_t k = 0;
+    for (int id : ids) {
+        ASSERT_EQ(db_xml_store_document(c.get(), e, id,
                                         reinterpret_cast<const unsigned char*>(kOldDoc[k].data()),
                                         static_cast<LONG>(kOldDoc[k].size())),
                   0);
+        ++k;
+    }
     db_transaction_commit(c.get());
+}
+
+void documentRows(XmlLayer& c, const DocColumn& col) {
+    ASSERT_NO_FATAL_FAILURE(storeDocuments(c, col, {31, 32, 34}));
     ASSERT_EQ(as(c, "INSERT INTO docs (objectid, name, doc) VALUES (1, 'a', 31)"), 0);
     ASSERT_EQ(as(c, "INSERT INTO docs (objectid, name, doc) VALUES (2, 'a', 32)"), 0);
     ASSERT_EQ(as(c, "INSERT INTO docs (objectid, name, doc) VALUES (3, 'a', NULL)"), 0);
@@ -1566,14 +1574,7 @@ TEST(DbXmlStreamOnPg, DeletedRowsTakeTheirDocumentsAlong) {
     // So do the rows a where clause or a list of ids deletes at once, the
     // table's registration read from the registry.
     ASSERT_EQ(as(c, "UPDATE TABLE_REGISTRY SET object_flags = 8195 WHERE table_name = 'DOCS'"), 0);
-    const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(c.get(), col.id());
-    ASSERT_NE(e, nullptr);
-    for (int k = 0; k < 2; ++k)
-        ASSERT_EQ(db_xml_store_document(c.get(), e, 35 + k,
-                                        reinterpret_cast<const unsigned char*>(kOldDoc[k].data()),
-                                        static_cast<LONG>(kOldDoc[k].size())),
-                  0);
-    db_transaction_commit(c.get());
+    ASSERT_NO_FATAL_FAILURE(storeDocuments(c, col, {35, 36}));
     ASSERT_EQ(as(c, "INSERT INTO docs (objectid, name, doc) VALUES (5, 'y', 35)"), 0);
     ASSERT_EQ(as(c, "INSERT INTO docs (objectid, name, doc) VALUES (6, 'y', 36)"), 0);
     {
