@@ -94,8 +94,8 @@ int DB_xml_alter_index(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
                        const _ZE_XmlIndexInfo* old_index, int redo, int* changed) {
     if (changed != nullptr)
         *changed = 0;
-    if (conn == nullptr || column == nullptr || column->index == nullptr ||
-        old_index == nullptr || changed == nullptr)
+    if (conn == nullptr || column == nullptr || column->index == nullptr || old_index == nullptr ||
+        changed == nullptr)
         return ZE_INVALID_POINTER;
     try {
         db_clear_zel_error(conn);
@@ -142,9 +142,9 @@ int DB_xml_alter_index(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
             if (!kept[size_t(k)])
                 deletes.push_back(old_index->tags[k]);
         *changed = inserts.empty() && deletes.empty() ? 0 : 1;
-        int rc = updates.empty() ? 0
-                                 : S_update_indexed_tags(conn, LONG(updates.size()),
-                                                         updates.data(), index_id);
+        int rc = updates.empty()
+                     ? 0
+                     : S_update_indexed_tags(conn, LONG(updates.size()), updates.data(), index_id);
         const bool all_removed =
             inserts.empty() && LONG(deletes.size()) == old_index->num_tags && !deletes.empty();
         if (rc == 0 && !deletes.empty())
