@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "dbcache.h"
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbinstance_io.h"
@@ -530,9 +531,68 @@ int readByName(_DB_ConnectionRecord* conn, const LogName& n, _ZE_LogFile* out) {
     return 0;
 }
 
+// A kept statement that failed is freed: -37 for a missing table or
+// sequence, else -51 with the Oracle error recorded.
+int keptFailed(_DB_ConnectionRecord* conn, CachedStatementSlot* slot, int rc) {
+    const DB_OCI_ERROR e = db_sda_oci_error(&slot->sda);
+    const int oracle = e.code != 0 ? e.code : (rc > 0 ? rc : 0);
+    if (oracle != ORA_TABLE_MISSING && oracle != ORA_SEQUENCE_MISSING && e.code != 0)
+        dberr(conn, e);
+    db_cache_slot_free(conn, slot);
+    return oracle == ORA_TABLE_MISSING || oracle == ORA_SEQUENCE_MISSING ? ZE_TABLE_NOEXIST
+                                                                         : ZE_DBMS_ERROR;
+}
+
+// The buffer of the kept next-id statement: the owner whose sequence it
+// names, the fetched id and its indicator.
+struct NextIdBuffer {
+    WCHAR owner[DB_NAME_UNITS + 1];
+    int32_t value;
+    int16_t ind;
+};
+
+// The next log-file id of the owner's sequence, by a statement kept in the
+// connection's cursor cache for that owner (prepared again for another
+// one; closed after each use with ZELDISLOGCUR set).
 int nextLogId(_DB_ConnectionRecord* conn, const std::u16string& owner, int32_t* id) {
-    return queryInt(conn, F("SELECT %U.zel_logfile_lid_gen.NEXTVAL FROM DUAL", {owner}), nullptr, 0,
-                    id);
+    *id = 0;
+    CachedStatementSlot* slot = &conn->cache.fixed[DB_CUR_SELECT_LOG_LID_GEN_SEQUENCE];
+    auto* buffer = static_cast<NextIdBuffer*>(slot->bind_buffer);
+    if (slot->in_use && (buffer == nullptr || fixed(buffer->owner, DB_NAME_UNITS + 1) != owner)) {
+        db_cache_slot_free(conn, slot);
+        --conn->cache.cursors_used;
+        buffer = nullptr;
+    }
+    if (!slot->in_use) {
+        if (buffer == nullptr) {
+            buffer = static_cast<NextIdBuffer*>(std::calloc(1, sizeof(NextIdBuffer)));
+            if (buffer == nullptr)
+                return ZE_OUT_OF_SVMEM;
+            slot->bind_buffer = buffer;
+        }
+        put(buffer->owner, DB_NAME_UNITS + 1, owner);
+        const std::u16string sql = F("SELECT %U.zel_logfile_lid_gen.NEXTVAL FROM DUAL", {owner});
+        db_sda_init(conn, &slot->sda);
+        slot->sda.ndfn_cols = 1;
+        int rc = db_sda_prepare_stmt(&slot->sda, sql.c_str());
+        if (rc == 0 && db_sda_define_by_pos(&slot->sda, 1, &buffer->value, 4, oradrv::ext::INT,
+                                            &buffer->ind, nullptr, nullptr) != 0)
+            rc = -1;
+        if (rc != 0)
+            return keptFailed(conn, slot, rc);
+        slot->in_use = 1;
+        ++conn->cache.cursors_used;
+    }
+    ++slot->hits;
+    const int rc = db_sda_execute_and_fetch(&slot->sda, 1);
+    if (rc != 0 && rc != 1403) {
+        --conn->cache.cursors_used;
+        return keptFailed(conn, slot, rc);
+    }
+    *id = rc == 0 && buffer->ind != -1 ? buffer->value : 0;
+    db_cache_disable_held_cursor(conn, slot);
+    db_cache_check_max_cursors(conn, slot);
+    return 0;
 }
 
 // Registers the record under its owner and name: the new id becomes its

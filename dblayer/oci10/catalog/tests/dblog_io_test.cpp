@@ -14,6 +14,7 @@
 
 #include "InstanceTestEnv.h"
 #include "LayerTestEnv.h"
+#include "dbconn.h"
 #include "dbkeyset_io.h"
 #include "dblayer_config.h"
 #include "dblog_io.h"
@@ -114,6 +115,45 @@ LONG countOf(LogLayer& c, const char16_t* name) {
 }
 
 } // namespace
+
+// The next log-file id comes from a statement the connection keeps between
+// log files, closed after each use when ZELDISLOGCUR is set; the ids stay
+// distinct either way.
+TEST(DbLog, TheNextIdStatementIsKeptUnlessLogCursorsAreDisabled) {
+    ORA_NEED_PG();
+    LogLayer c;
+    ASSERT_TRUE(open(c));
+    fixture(c);
+    ASSERT_FALSE(HasFatalFailure());
+    // Room for the statements the connection keeps (its budget).
+    c->cache.max_cursors = 100;
+    const CachedStatementSlot& slot = c->cache.fixed[DB_CUR_SELECT_LOG_LID_GEN_SEQUENCE];
+    std::set<LONG> ids;
+    const struct {
+        const char16_t* name;
+        int32_t disabled;
+        int32_t in_use_after;
+    } cases[] = {{u"KEPT_A", 0, 1}, {u"KEPT_B", 0, 1}, {u"KEPT_C", 1, 0}, {u"KEPT_D", 0, 1}};
+    int32_t hits = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.name, k.name + ZES_wstrlen(k.name)));
+        c->log_cursor_disabled = k.disabled;
+        _ZE_LogFile r = record(k.name, true);
+        LONG fd = 0;
+        ASSERT_EQ(DB_log_open(c.get(), &r, 1, &fd), 0);
+        ASSERT_EQ(DB_log_close(c.get(), fd), 0);
+        _ZE_LogFile got{};
+        ASSERT_EQ(DB_log_get_by_name(c.get(), k.name, &got), 0);
+        ids.insert(got.logfile_id);
+        EXPECT_EQ(slot.in_use, k.in_use_after);
+        if (k.in_use_after && hits > 0) {
+            EXPECT_EQ(slot.hits, hits + 1); // the same statement ran again
+        }
+        hits = slot.in_use ? slot.hits : 0;
+    }
+    EXPECT_EQ(ids.size(), 4u);
+    c->log_cursor_disabled = 0;
+}
 
 // The records of log files whose target is a layer name that layer and its
 // spatial column, read from the table's layer for the first such record
