@@ -18,10 +18,20 @@ int DB_stream_delete_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, in
 int DB_stream_init_delete_table(_DB_StreamRecord* stream, const WCHAR* table, const WCHAR* where);
 // One execution with the parameters' current values: the DELETE is
 // prepared at the first one and run again by the later ones. 0; -1002 when
-// no row was deleted; -66 for a registration with a raster column or XML
-// columns (registration id 0: a table that is not registered); -51 with the
-// Oracle error kept on the stream.
+// no row was deleted (registration id 0: a table that is not registered);
+// -51 with the database's error kept on the stream. On Oracle the documents
+// and rasters no row refers to any more go with the rows.
 int DB_stream_execute_delete_table(_DB_StreamRecord* stream, const ZE_REGINFO* registration);
+// One DELETE of the rows of table ([owner.]table) that the client's clause
+// selects (null or blank: every row); the rows of the registered table
+// whose row-id column holds one of the ids (a count of 0: 0). 0; -1002 when
+// no row was deleted; -42 for a clause that is not one condition; -51 with
+// the database's error kept on the stream. On Oracle the documents and
+// rasters no row refers to any more go with the rows; DB2 refuses a table
+// with a raster column or XML columns (-1013).
+int DB_stream_delete_where(_DB_StreamRecord* stream, const WCHAR* table, const WCHAR* where);
+int DB_stream_delete_by_ids(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                            const int32_t* ids, int32_t count);
 
 // ---- dbinsert ------------------------------------------------------------
 

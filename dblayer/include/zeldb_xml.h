@@ -26,6 +26,19 @@ inline LONG& db_xmltag_id(XMLTAG_INFO* tag) {
 int db_xml_cache_refresh(_DB_ConnectionRecord* conn);
 int DB_xmlindex_create(_DB_ConnectionRecord* conn, _ZE_XmlIndexInfo* index);
 int DB_xmlindex_alter(_DB_ConnectionRecord* conn, _ZE_XmlIndexInfo* index);
+// A column's stored index old_index replaced by its record's index tag by
+// tag: the tag rows of tags that stay keep their index rows (their tag id in
+// the record becomes 0), those of dropped and retyped tags go, new and
+// retyped tags (every tag with redo) get new ids; *changed 1 when tags were
+// deleted or added (the documents are then to be indexed again). 0, -336
+// (the index serves several columns), -337 (another owner's index), -12,
+// -51 or the package's code.
+int DB_xml_alter_index(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
+                       const _ZE_XmlIndexInfo* old_index, int redo, int* changed);
+// After an alteration that was interrupted: the column's index rows whose
+// tags no longer belong to its stored index go (committed). 0 (also without
+// an index table), the index read's code, or -51.
+int DB_xml_redo_alter_index(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column);
 int DB_xmlindex_delete(_DB_ConnectionRecord* conn, const WCHAR* index_name);
 int DB_xmlindex_get_info(_DB_ConnectionRecord* conn, const WCHAR* index_name,
                          _ZE_XmlIndexInfo* index);

@@ -12,6 +12,15 @@ int DB_xmlindex_alter(_DB_ConnectionRecord* conn, _ZE_XmlIndexInfo* index) {
     return DB_ERR_NOT_SUPPORTED;
 }
 
+int DB_xml_alter_index(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
+                       const _ZE_XmlIndexInfo* old_index, int redo, int* changed) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int DB_xml_redo_alter_index(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
 int DB_xmlindex_create(_DB_ConnectionRecord* conn, _ZE_XmlIndexInfo* index) {
     return DB_ERR_NOT_SUPPORTED;
 }

@@ -82,6 +82,14 @@ int db_gen_multiset_bind_string(_DB_StreamRecord* stream, const WCHAR* where, co
 int db_sda_array_bind_multiset(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int count,
                                const int* values);
 void db_oci_free_multiset(_DB_StreamRecord* stream);
+// Frees the stream's collection when the scope ends (a null stream: none).
+struct DbMultisetScope {
+    _DB_StreamRecord* stream;
+    ~DbMultisetScope() {
+        if (stream != nullptr)
+            db_oci_free_multiset(stream);
+    }
+};
 // Keeps the client's invalid-shape mode in the stream: 0.
 int DB_stream_set_invalidshape_mode(_DB_StreamRecord* stream, LONG mode);
 

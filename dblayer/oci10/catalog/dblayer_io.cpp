@@ -15,6 +15,7 @@
 #include "dblayer_config.h"
 #include "dboci.h"
 #include "dbregistry_io.h"
+#include "dbs_registry.h"
 #include "dbs_state_block.h"
 #include "dbsdo_layer.h"
 #include "dbsdo_meta.h"
@@ -22,6 +23,7 @@
 #include "dbtable_io.h"
 #include "dbtable_io_detail.h"
 #include "dbutil.h"
+#include "zelerrlog.h"
 #include "zelerror.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
@@ -444,6 +446,32 @@ int DB_layer_drop_tables(_DB_ConnectionRecord* conn, LONG layer_id) {
             if (dropped != 0 && dropped != ZE_TABLE_NOEXIST)
                 return dropped;
         return rc;
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int DB_layer_delete_sqltype_metadata(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer) {
+    if (!conn || !layer)
+        return ZE_INVALID_POINTER;
+    try {
+        enum { kEngineMadeColumn = 0x20000 };
+        const std::u16string table = sqlf("%U.%U", layer->owner, layer->table);
+        ZE_REGINFO reg{};
+        int rc = DBS_registration_get_by_name(conn, table.c_str(), &reg);
+        if (rc != 0) {
+            ZES_print_zelerr(
+                conn->error_log, 1,
+                "reginfo not found for %U in DB_layer_delete_sqltype_metadata rc=%d \n",
+                table.c_str(), rc);
+            return rc;
+        }
+        if ((reg.flags & kEngineMadeColumn) == 0)
+            return 0;
+        DB_SdoGeomMetadata md{};
+        ZES_wstrncpy(md.owner, layer->owner, DB_SDO_META_OWNER_UNITS);
+        rc = db_sqltype_delete_sdo_geom_metadata(conn, &md, layer->table, layer->spatial_column, 0);
+        return rc > 0 ? static_cast<int>(ZE_DBMS_ERROR) : rc;
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }

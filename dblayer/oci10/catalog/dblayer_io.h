@@ -35,6 +35,12 @@ enum {
     DB_LAYER_ANNOTATION = 0x200000,  // F<n> has anno_text
 };
 
+// Removes the SDO geometry metadata row of the layer's (owner, table,
+// spatial column) when its table's registration says the engine made the
+// spatial column (flag 0x20000): 0, the registration lookup's failure or
+// that of the delete.
+int DB_layer_delete_sqltype_metadata(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer);
+
 // The storage kind of a flag word: the first of its storage bits in the
 // order LONG RAW, ST_GEOMETRY, BLOB, SDO_TOPO_GEOMETRY, SDO_GEOMETRY, WKB;
 // -196 when none is set.

@@ -16,9 +16,11 @@
 
 #include <unistd.h>
 
+#include "dbcache.h"
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbinstance_io.h"
+#include "dblayer_cache.h"
 #include "dblog_io_int.h"
 #include "dboci.h"
 #include "dbs_registry.h"
@@ -26,6 +28,7 @@
 #include "zeldata.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
+#include "zellayer.h"
 #include "zelwstr.h"
 
 using namespace dblog;
@@ -272,41 +275,68 @@ namespace {
 // ---- System tables --------------------------------------------------------------------
 
 int createSystemTables(_DB_ConnectionRecord* conn, const std::u16string& user) {
+    // The clauses of the user's log-file keyword.
+    LogStorage storage;
+    int read = logStorage(conn, user, true, &storage);
+    if (read != 0)
+        return read;
+    if (!storage.found)
+        ZES_print_zelerr(conn->error_log, 0,
+                         "Warning: DBTUNE file does not contain either LOGFILE_DEFAULTS or "
+                         "LOGFILE_%U keywords. ZEL logfile system tables will be created using "
+                         "DBMS default values for user '%U'.\n",
+                         user.c_str(), user.c_str());
+    const std::u16string using_index = storage.logfiles_indexes.empty()
+                                           ? std::u16string()
+                                           : F("USING INDEX %U", {storage.logfiles_indexes});
     struct Step {
-        const char* sql;
+        std::u16string sql;
         const char* what;
+        bool data_table; // the data table's indexes follow only a new table
     };
     const Step steps[] = {
-        {"CREATE TABLE %U.ZEL_logfiles (logfile_name NVARCHAR2(256) NOT NULL, logfile_id INTEGER "
-         "NOT NULL, logfile_data_id INTEGER NOT NULL, registration_id INTEGER NOT NULL, flags "
-         "INTEGER NOT NULL, session_tag INTEGER NOT NULL, logfile_data_db NVARCHAR2(32), "
-         "logfile_data_owner NVARCHAR2(32), logfile_data_table NVARCHAR2(98), column_name "
-         "NVARCHAR2(32), CONSTRAINT zel_logfiles_pk PRIMARY KEY (logfile_id), CONSTRAINT "
-         "zel_logfiles_uk UNIQUE (logfile_name)) ",
-         "ZEL_LOGFILES table"},
-        {"CREATE TABLE %U.ZEL_logfile_data (  logfile_data_id INTEGER NOT NULL,  zel_row_id      "
-         "INTEGER NOT NULL) ",
-         "ZEL_LOGFILE_DATA table"},
-        {"CREATE INDEX zel_logfile_data_idx1 ON %U.zel_logfile_data (logfile_data_id, zel_row_id) ",
-         "ZEL_LOGFILE_DATA_IDX1 index"},
-        {"CREATE INDEX zel_logfile_data_idx2 ON %U.zel_logfile_data (zel_row_id) ",
-         "ZEL_LOGFILE_DATA_IDX2 index"},
-        {"CREATE SEQUENCE %U.zel_logfile_lid_gen", "ZE_LOGFILE_LID_GEN sequence"},
-        {"GRANT SELECT ON %U.zel_logfiles TO PUBLIC", "GRANT SELECT ON ZEL_LOGFILES"},
-        {"GRANT SELECT ON %U.zel_logfile_data TO PUBLIC", "GRANT SELECT ON ZEL_LOGFILE_DATA"},
-        {"GRANT SELECT ON %U.zel_logfile_lid_gen TO PUBLIC", "GRANT SELECT ON ZEL_LOGFILE_LID_GEN"},
+        {F("CREATE TABLE %U.ZEL_logfiles (logfile_name NVARCHAR2(256) NOT NULL, logfile_id "
+           "INTEGER NOT NULL, logfile_data_id INTEGER NOT NULL, registration_id INTEGER NOT "
+           "NULL, flags INTEGER NOT NULL, session_tag INTEGER NOT NULL, logfile_data_db "
+           "NVARCHAR2(32), logfile_data_owner NVARCHAR2(32), logfile_data_table NVARCHAR2(98), "
+           "column_name NVARCHAR2(32), CONSTRAINT zel_logfiles_pk PRIMARY KEY (logfile_id) %U, "
+           "CONSTRAINT zel_logfiles_uk UNIQUE (logfile_name) %U) %U",
+           {user, using_index, using_index, storage.logfiles_table}),
+         "ZEL_LOGFILES table", false},
+        {F("CREATE TABLE %U.ZEL_logfile_data (  logfile_data_id INTEGER NOT NULL,  zel_row_id "
+           "     INTEGER NOT NULL) %U",
+           {user, storage.table}),
+         "ZEL_LOGFILE_DATA table", true},
+        {F("CREATE INDEX zel_logfile_data_idx1 ON %U.zel_logfile_data (logfile_data_id, "
+           "zel_row_id) %U",
+           {user, storage.index}),
+         "ZEL_LOGFILE_DATA_IDX1 index", false},
+        {F("CREATE INDEX zel_logfile_data_idx2 ON %U.zel_logfile_data (zel_row_id) %U",
+           {user, storage.index2}),
+         "ZEL_LOGFILE_DATA_IDX2 index", false},
+        {F("CREATE SEQUENCE %U.zel_logfile_lid_gen", {user}), "ZE_LOGFILE_LID_GEN sequence", false},
+        {F("GRANT SELECT ON %U.zel_logfiles TO PUBLIC", {user}), "GRANT SELECT ON ZEL_LOGFILES",
+         false},
+        {F("GRANT SELECT ON %U.zel_logfile_data TO PUBLIC", {user}),
+         "GRANT SELECT ON ZEL_LOGFILE_DATA", false},
+        {F("GRANT SELECT ON %U.zel_logfile_lid_gen TO PUBLIC", {user}),
+         "GRANT SELECT ON ZEL_LOGFILE_LID_GEN", false},
     };
+    bool skip_indexes = false;
     for (const Step& s : steps) {
-        const std::u16string sql = F(s.sql, {user});
-        int oracle = db_execute_ddlsql(conn, sql.c_str(), 0, DB_EXEC_DEFAULT);
+        if (skip_indexes && std::strstr(s.what, "_IDX") != nullptr)
+            continue;
+        int oracle = db_execute_ddlsql(conn, s.sql.c_str(), 0, DB_EXEC_DEFAULT);
         int rc = ddlCode(oracle);
+        if (rc == ZE_LAYER_EXISTS && s.data_table)
+            skip_indexes = true;
         if (rc == 0 || rc == ZE_LAYER_EXISTS)
             continue;
         const std::u16string what = F("%U", {user});
         ZES_print_zelerr(
             conn->error_log, 0,
             "Unable to create the %U.%s, error = %d.\nSQL:\n%U\n\nDBMS error code: %d\n",
-            what.c_str(), s.what, rc, sql.c_str(), oracle);
+            what.c_str(), s.what, rc, s.sql.c_str(), oracle);
         return ZE_LOG_TABLES_NOT_CREATED;
     }
     if (LogSystem* sys = systemOf(conn))
@@ -425,6 +455,11 @@ void fillRegistrations(_DB_ConnectionRecord* conn, std::vector<_ZE_LogFile>* row
             if (e.registration_id == r.registration_id && e.registration.id != 0) {
                 r.registration = e.registration;
                 std::memcpy(r.table_name, e.table_name, sizeof r.table_name);
+                // Two layer targets of one table name one layer.
+                if ((r.flags & DB_LOG_FLAG_LAYER) && (e.flags & DB_LOG_FLAG_LAYER)) {
+                    r.layer_id = e.layer_id;
+                    std::memcpy(r.spatial_column, e.spatial_column, sizeof r.spatial_column);
+                }
                 lent = true;
             }
         }
@@ -437,6 +472,19 @@ void fillRegistrations(_DB_ConnectionRecord* conn, std::vector<_ZE_LogFile>* row
         r.registration = reg;
         put(r.table_name, ZE_LOGFILE_NAME_UNITS,
             F("%U.%U", {fixed(reg.owner, 32), fixed(reg.table, 160)}));
+        // A layer target: the layer of the table gives its column and id.
+        if (r.flags & DB_LOG_FLAG_LAYER) {
+            _ZE_LayerRecord* layer = nullptr;
+            if (DB_layer_get_info_by_table_name(conn, nullptr, reg.table, nullptr, reg.owner,
+                                                &layer) == 0 &&
+                layer != nullptr) {
+                r.layer_id = layer->layer_id;
+                put(r.spatial_column, ZE_LOGFILE_COLUMN_UNITS,
+                    fixed(layer->spatial_column, ZE_LOGFILE_COLUMN_UNITS));
+            } else {
+                DB_instance_clear_xerr(conn);
+            }
+        }
     }
 }
 
@@ -483,9 +531,68 @@ int readByName(_DB_ConnectionRecord* conn, const LogName& n, _ZE_LogFile* out) {
     return 0;
 }
 
+// A kept statement that failed is freed: -37 for a missing table or
+// sequence, else -51 with the Oracle error recorded.
+int keptFailed(_DB_ConnectionRecord* conn, CachedStatementSlot* slot, int rc) {
+    const DB_OCI_ERROR e = db_sda_oci_error(&slot->sda);
+    const int oracle = e.code != 0 ? e.code : (rc > 0 ? rc : 0);
+    if (oracle != ORA_TABLE_MISSING && oracle != ORA_SEQUENCE_MISSING && e.code != 0)
+        dberr(conn, e);
+    db_cache_slot_free(conn, slot);
+    return oracle == ORA_TABLE_MISSING || oracle == ORA_SEQUENCE_MISSING ? ZE_TABLE_NOEXIST
+                                                                         : ZE_DBMS_ERROR;
+}
+
+// The buffer of the kept next-id statement: the owner whose sequence it
+// names, the fetched id and its indicator.
+struct NextIdBuffer {
+    WCHAR owner[DB_NAME_UNITS + 1];
+    int32_t value;
+    int16_t ind;
+};
+
+// The next log-file id of the owner's sequence, by a statement kept in the
+// connection's cursor cache for that owner (prepared again for another
+// one; closed after each use with ZELDISLOGCUR set).
 int nextLogId(_DB_ConnectionRecord* conn, const std::u16string& owner, int32_t* id) {
-    return queryInt(conn, F("SELECT %U.zel_logfile_lid_gen.NEXTVAL FROM DUAL", {owner}), nullptr, 0,
-                    id);
+    *id = 0;
+    CachedStatementSlot* slot = &conn->cache.fixed[DB_CUR_SELECT_LOG_LID_GEN_SEQUENCE];
+    auto* buffer = static_cast<NextIdBuffer*>(slot->bind_buffer);
+    if (slot->in_use && (buffer == nullptr || fixed(buffer->owner, DB_NAME_UNITS + 1) != owner)) {
+        db_cache_slot_free(conn, slot);
+        --conn->cache.cursors_used;
+        buffer = nullptr;
+    }
+    if (!slot->in_use) {
+        if (buffer == nullptr) {
+            buffer = static_cast<NextIdBuffer*>(std::calloc(1, sizeof(NextIdBuffer)));
+            if (buffer == nullptr)
+                return ZE_OUT_OF_SVMEM;
+            slot->bind_buffer = buffer;
+        }
+        put(buffer->owner, DB_NAME_UNITS + 1, owner);
+        const std::u16string sql = F("SELECT %U.zel_logfile_lid_gen.NEXTVAL FROM DUAL", {owner});
+        db_sda_init(conn, &slot->sda);
+        slot->sda.ndfn_cols = 1;
+        int rc = db_sda_prepare_stmt(&slot->sda, sql.c_str());
+        if (rc == 0 && db_sda_define_by_pos(&slot->sda, 1, &buffer->value, 4, oradrv::ext::INT,
+                                            &buffer->ind, nullptr, nullptr) != 0)
+            rc = -1;
+        if (rc != 0)
+            return keptFailed(conn, slot, rc);
+        slot->in_use = 1;
+        ++conn->cache.cursors_used;
+    }
+    ++slot->hits;
+    const int rc = db_sda_execute_and_fetch(&slot->sda, 1);
+    if (rc != 0 && rc != 1403) {
+        --conn->cache.cursors_used;
+        return keptFailed(conn, slot, rc);
+    }
+    *id = rc == 0 && buffer->ind != -1 ? buffer->value : 0;
+    db_cache_disable_held_cursor(conn, slot);
+    db_cache_check_max_cursors(conn, slot);
+    return 0;
 }
 
 // Registers the record under its owner and name: the new id becomes its

@@ -137,4 +137,17 @@ LogEntry* openEntry(_DB_ConnectionRecord* conn, LONG fdes);
 // Writes the entry's pending adds, then its pending deletes.
 int flushEntry(_DB_ConnectionRecord* conn, LogEntry* e);
 
+// The storage clauses of the user's log-file tables, from the DBTUNE
+// keyword "LOGFILE_<user>" (else LOGFILE_DEFAULTS); none when neither
+// exists (nor the DBTUNE table). pool: the clauses of a data table shared
+// by log files (LD_*), else those of a session or stand-alone table
+// (SESSION_*); the log-file table's own clauses (LF_INDEXES, LF_STORAGE)
+// in either case. A read error is the result.
+struct LogStorage {
+    std::u16string table, index, index2;
+    std::u16string logfiles_indexes, logfiles_table;
+    bool found = false;
+};
+int logStorage(_DB_ConnectionRecord* conn, const std::u16string& user, bool pool, LogStorage* out);
+
 } // namespace dblog

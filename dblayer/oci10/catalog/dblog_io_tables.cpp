@@ -110,38 +110,6 @@ int requestPoolTable(_DB_ConnectionRecord* conn, int32_t* granted) {
     return 0;
 }
 
-// The storage clauses of a log-file data table and its indexes, from the
-// DBTUNE keyword "LOGFILE_<user>" (else LOGFILE_DEFAULTS); none when
-// neither exists (nor the DBTUNE table). A read error is the result.
-struct LogStorage {
-    std::u16string table, index, index2;
-    bool found = false;
-};
-
-int logStorage(_DB_ConnectionRecord* conn, const std::u16string& user, bool pool, LogStorage* out) {
-    DBTUNE_KEYWORD_INFO* info = nullptr;
-    const std::u16string keyword = u"LOGFILE_" + user;
-    int rc = db_read_logfile_config(conn, keyword.c_str(), &info);
-    if (rc == ZE_TABLE_NOEXIST) {
-        // An instance without a DBTUNE table has no keywords at all.
-        DB_instance_clear_xerr(conn);
-        return 0;
-    }
-    if (rc != 0)
-        return rc;
-    out->found = info != nullptr && info->found != 0;
-    if (!out->found)
-        return 0;
-    const auto text = [&](int32_t id) {
-        const WCHAR* v = db_get_dbtune_str_param(info, id);
-        return v != nullptr ? std::u16string(v) : std::u16string();
-    };
-    out->table = text(pool ? DBTUNE_LD_STORAGE : DBTUNE_SESSION_STORAGE);
-    out->index = text(pool ? DBTUNE_LD_INDEX_DATA_ID : DBTUNE_SESSION_INDEX);
-    out->index2 = text(pool ? DBTUNE_LD_INDEX_ROWID : DBTUNE_SESSION_INDEX);
-    return 0;
-}
-
 // Creates the session table or a stand-alone table, with the storage of
 // the user's log-file keyword.
 int createOwnTable(_DB_ConnectionRecord* conn, const std::u16string& owner, bool session,
@@ -227,6 +195,32 @@ int emptyTable(_DB_ConnectionRecord* conn, const _ZE_LogFile& r) {
 } // namespace
 
 namespace dblog {
+
+int logStorage(_DB_ConnectionRecord* conn, const std::u16string& user, bool pool, LogStorage* out) {
+    DBTUNE_KEYWORD_INFO* info = nullptr;
+    const std::u16string keyword = u"LOGFILE_" + user;
+    int rc = db_read_logfile_config(conn, keyword.c_str(), &info);
+    if (rc == ZE_TABLE_NOEXIST) {
+        // An instance without a DBTUNE table has no keywords at all.
+        DB_instance_clear_xerr(conn);
+        return 0;
+    }
+    if (rc != 0)
+        return rc;
+    out->found = info != nullptr && info->found != 0;
+    if (!out->found)
+        return 0;
+    const auto text = [&](int32_t id) {
+        const WCHAR* v = db_get_dbtune_str_param(info, id);
+        return v != nullptr ? std::u16string(v) : std::u16string();
+    };
+    out->table = text(pool ? DBTUNE_LD_STORAGE : DBTUNE_SESSION_STORAGE);
+    out->index = text(pool ? DBTUNE_LD_INDEX_DATA_ID : DBTUNE_SESSION_INDEX);
+    out->index2 = text(pool ? DBTUNE_LD_INDEX_ROWID : DBTUNE_SESSION_INDEX);
+    out->logfiles_indexes = text(DBTUNE_LF_INDEXES);
+    out->logfiles_table = text(DBTUNE_LF_STORAGE);
+    return 0;
+}
 
 int commitUnlessUser(_DB_ConnectionRecord* conn) {
     if (conn->user_transaction)

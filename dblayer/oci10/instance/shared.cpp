@@ -388,19 +388,33 @@ int SM_master_create(_DB_ConnectionRecord* connection, const char* instance_name
     if (handle_out == nullptr || connection == nullptr)
         return ZE_INVALID_POINTER;
     *handle_out = nullptr;
+    WCHAR schema[DB_NAME_UNITS + 1] = {0};
+    int rc = DB_instance_get_schema_name(connection, schema);
+    if (rc != 0)
+        return rc;
     SharedStateHandle* h = newHandle(connection, error_log);
     if (h == nullptr)
         return ZE_OUT_OF_SVMEM;
     h->master = 1;
-    int rc = DBS_lock_and_process_tables_purge(connection);
+    // What servers that ended without closing left behind.
+    if ((rc = DBS_shared_tables_purge_unused(connection)) != 0) {
+        const ZE_ERRORW& x = connection->xerr;
+        ZES_print_zelerr(h->error_log, 0,
+                         "Error %d in purge unused shared entries.\nDBMS error code: %d\n%s\n%s\n",
+                         rc, static_cast<int>(x.ext_error), narrow(x.err_msg1).c_str(),
+                         narrow(x.err_msg2).c_str());
+        freeHandle(h);
+        return rc;
+    }
+    rc = DBS_lock_and_process_tables_purge(connection);
     if (rc != 0) {
         printDbmsFailure(h, "ERROR in clearing lock and process tables.", rc);
         freeHandle(h);
         return rc;
     }
     db_transaction_commit(connection);
-    std::u16string owner(connection->instance_owner);
-    if (owner == u"ZEL" || owner == u"zel") {
+    // Only the instance of the default schema has a lock file.
+    if (ZES_wstrcasecmp(schema, u"ZEL") == 0) {
         if ((rc = openLockFile(h, instance_name)) != 0) {
             freeHandle(h);
             return rc;
@@ -413,6 +427,10 @@ int SM_master_create(_DB_ConnectionRecord* connection, const char* instance_name
 int SM_master_destroy(SharedStateHandle* h) {
     if (h == nullptr)
         return 0;
+    if (h->connection != nullptr) {
+        DBS_shared_tables_purge_unused(h->connection);
+        db_transaction_commit(h->connection);
+    }
     if (h->lock_fd > 0 && h->lock_file_path[0] != 0)
         ::unlink(h->lock_file_path);
     freeHandle(h);

@@ -2,6 +2,7 @@
 
 #include "dbenvp_edit.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "dbinsert.h"
 #include "dblayer_cache.h"
 #include "dbname.h"
+#include "dbregistry_rowstate.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
 #include "dbutil.h"
@@ -25,6 +27,9 @@
 #include "zelwstr.h"
 
 namespace {
+
+// Row ids per envelope statement of a list of ids.
+enum { kEnvelopeIdsPerStatement = 150 };
 
 // The edit's last shape column, -1 without one.
 int shapeColumn(const _DB_StreamRecord* stream) {
@@ -194,6 +199,79 @@ int DB_envelope_get_delete_by_id(_DB_StreamRecord* stream, const ZE_REGINFO* reg
         if ((rc = toSystem(layer, env, nullptr, envelope_out)) != 0)
             return rc;
         *layer_id_out = layer->layer_id;
+        return 0;
+    } catch (...) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+int DB_envelope_get_delete(_DB_StreamRecord* stream, const ZE_REGINFO* reg, int64_t envelope_out[4],
+                           int32_t* layer_id_out) {
+    // The rows of a delete stream are known only when it runs: the caller's
+    // envelope stays as it set it (empty: no area lock).
+    (void)reg;
+    (void)envelope_out;
+    (void)layer_id_out;
+    return stream ? 0 : ZE_INVALID_POINTER;
+}
+
+int DB_envelope_get_id_list(_DB_StreamRecord* stream, const ZE_REGINFO* reg, _ZE_LayerRecord* layer,
+                            const int32_t* ids, int32_t count, int64_t envelope_out[4]) {
+    if (!stream || !stream->conn || !reg || !layer || !envelope_out || count < 0 ||
+        (count > 0 && !ids))
+        return ZE_INVALID_POINTER;
+    _DB_ConnectionRecord* conn = stream->conn;
+    const int64_t empty[4] = {INT64_MAX, INT64_MAX, 0, 0};
+    WCHAR column[64] = {0}; // 32 characters and the terminator
+    int rc = DB_registered_table_get_row_query_column(conn, reg, column);
+    if (rc != 0)
+        return rc;
+    std::memcpy(envelope_out, empty, sizeof empty);
+    if (count == 0)
+        return 0;
+    try {
+        double env[4], zmin = 0, zmax = 0;
+        if (ZES_wstrcasecmp(column, layer->spatial_column) == 0) {
+            // The row ids are the feature ids.
+            if ((rc = DB_envelope_get_by_fids(conn, layer, count, ids, nullptr, env, &zmin,
+                                              &zmax)) != 0)
+                return rc;
+            return inverted(env) ? 0 : toSystem(layer, env, nullptr, envelope_out);
+        }
+        if (db_user_check_name(conn, reg->owner) != 0 ||
+            db_table_check_name(conn, reg->table) != 0 || db_column_check_name(conn, column) != 0)
+            return DB_ERR_NOT_IDENTIFIER;
+        std::u16string table = std::u16string(reg->owner) + u"." + reg->table;
+        WCHAR* tables[1] = {&table[0]};
+        for (int32_t at = 0; at < count; at += kEnvelopeIdsPerStatement) {
+            const int32_t end = count - at < kEnvelopeIdsPerStatement
+                                    ? count
+                                    : at + static_cast<int32_t>(kEnvelopeIdsPerStatement);
+            std::u16string where = std::u16string(column) + u" IN (";
+            for (int32_t i = at; i < end; ++i) {
+                const std::string n = std::to_string(static_cast<long>(ids[i]));
+                where.append(n.begin(), n.end());
+                where += u',';
+            }
+            where.back() = u')';
+            ZE_SQL_CONSTRUCTW construct{1, tables, &where[0]};
+            rc =
+                DB_layer_calculate_envelope(conn, layer, &construct, nullptr, 0, env, &zmin, &zmax);
+            if (rc != 0) {
+                db_copy_dberrno_to_stream(conn, stream);
+                return rc;
+            }
+            if (inverted(env))
+                continue;
+            int64_t part[4];
+            if ((rc = toSystem(layer, env, nullptr, part)) != 0)
+                return rc;
+            for (int k = 0; k < 2; ++k) {
+                envelope_out[k] = part[k] < envelope_out[k] ? part[k] : envelope_out[k];
+                envelope_out[k + 2] =
+                    part[k + 2] > envelope_out[k + 2] ? part[k + 2] : envelope_out[k + 2];
+            }
+        }
         return 0;
     } catch (...) {
         return DB_ERR_NO_MEMORY;

@@ -17,6 +17,7 @@
 
 struct _DB_StreamRecord;
 struct ZE_REGINFO;
+struct _ZE_LayerRecord;
 
 // The new shape of an inserted row.
 int DB_envelope_get_insert(_DB_StreamRecord* stream, const int16_t* indicators, void** values,
@@ -36,3 +37,12 @@ int DB_envelope_readjust(_DB_StreamRecord* stream, const int16_t* indicators, vo
 // The shape of the row about to be deleted.
 int DB_envelope_get_delete_by_id(_DB_StreamRecord* stream, const ZE_REGINFO* reg, int32_t row_id,
                                  int64_t envelope_out[4], int32_t* layer_id_out);
+// A delete stream's rows: 0, nothing written (the caller's envelope, set
+// empty, takes no lock).
+int DB_envelope_get_delete(_DB_StreamRecord* stream, const ZE_REGINFO* reg, int64_t envelope_out[4],
+                           int32_t* layer_id_out);
+// The envelope of the registered table's rows whose row query column holds
+// one of the ids (150 per statement): minimums INT64_MAX and maximums 0 when
+// none has a shape.
+int DB_envelope_get_id_list(_DB_StreamRecord* stream, const ZE_REGINFO* reg, _ZE_LayerRecord* layer,
+                            const int32_t* ids, int32_t count, int64_t envelope_out[4]);

@@ -196,7 +196,6 @@ void db_feature_edit_free(_DB_StreamRecord* stream) {
     std::free(f->stride_inds);
     std::free(f->sp_fid);
     std::free(f->sp_cols);
-    std::free(f->del_fids);
     std::free(f->sel_fids);
     std::free(f->new_rows);
     std::free(f);
@@ -224,6 +223,7 @@ int db_feature_edit_open(_DB_StreamRecord* stream, const _ZE_LayerRecord* layer,
     f->shape_column = shape_column;
     f->anno = (layer->eflags & DB_LAYER_ANNOTATION) != 0 ? 1 : 0;
     f->grid_rows = (layer->eflags & (DB_LAYER_LOAD_ONLY | kNoSpatialIndex)) == 0 ? 1 : 0;
+    f->sparse = (layer->layer_flags & ZE_LAYER_SPARSE_GRID) != 0 ? 1 : 0;
     f->skip_auto_lock = (layer->eflags & (DB_LAYER_LOAD_ONLY | ZE_LAYER_AUTOLOCK_OFF)) != 0 ? 1 : 0;
     if (!layer->coordref || SgCoordRefCreate(&f->coordref) != 0 ||
         SgCoordRefDuplicate(layer->coordref, f->coordref) != 0 ||

@@ -205,9 +205,11 @@ int db_execute_features(_DB_StreamRecord* stream) {
                  ? writeArray(stream, f, longest > 0 ? longest : 1)
                  : writeRowByRow(stream, f);
     // The rows' cells, written after them; then the extent grows.
-    for (int32_t i = 0; i < f->rows && rc == 0; ++i)
+    int64_t at = 0;
+    for (int32_t i = 0; i < f->rows && rc == 0; at += f->batch_lengths[i], ++i)
         if (f->grid_rows && f->batch[i].numofpts > 0)
-            rc = db_gen_spix_records_of(stream, f->batch[i].fid, &f->batch_envelopes[4 * i]);
+            rc = db_gen_spix_records_of_points(stream, f->batch[i], f->batch_points + at,
+                                               f->batch_lengths[i], &f->batch_envelopes[4 * i]);
     if (rc == 0)
         rc = db_execute_insert_spix(stream);
     if (rc == 0)

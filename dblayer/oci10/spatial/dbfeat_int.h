@@ -43,6 +43,7 @@ struct DB_FeatureEdit {
     ULONG eflags;
     int32_t kind;      // DB_LAYER_STORAGE_BINARY, _BLOB or _WKB
     int32_t grid_rows; // grid rows are kept (not load mode, a spatial index)
+    int32_t sparse;    // the grid index is sparse: a shape's rows are the cells it meets
     int32_t anno;      // F<n> has anno_text
     SG_COORDREF coordref;
     double fx, fy, xyunits, fz, zunits, fm, munits;
@@ -113,8 +114,6 @@ struct DB_FeatureEdit {
     int32_t spix_ready;
     DB_SDA_DEF del;
     int32_t del_ready;
-    int32_t* del_fids;
-    int32_t del_capacity;
 };
 
 // The server's area-lock callback, or null.

@@ -13,6 +13,7 @@
 #include "dberror.h"
 #include "dbfeat.h"
 #include "dbfeat_int.h"
+#include "dbparams.h"
 #include "dbspix_edit.h"
 #include "dbstream.h"
 #include "dbvalue.h"
@@ -72,8 +73,10 @@ int db_feature_rows_select(_DB_StreamRecord* stream, const DB_FeatureWhere* w) {
                              w->target;
         if (w->where && w->where[0] != 0)
             sql += u" WHERE (" + std::u16string(w->where) + u")";
+        // The clause's parameters take the values of this execution.
+        const int params = db_stream_parameter_count(stream);
         Statement st;
-        int rc = db_feature_prepare(stream, &st.sda, 1, 2, sql);
+        int rc = db_feature_prepare(stream, &st.sda, 1 + params, 2, sql);
         if (rc != 0)
             return rc;
         int32_t fids[kBatch], rows[kBatch];
@@ -87,6 +90,8 @@ int db_feature_rows_select(_DB_StreamRecord* stream, const DB_FeatureWhere* w) {
         if (bindWhere(stream, st, w) != 0)
             return db_feature_failed(stream, &st.sda,
                                      "S_init_select_existing_features: OCI Bind Error (%d).\n");
+        if (params > 0 && (rc = db_stream_set_parameter_values(stream, &st.sda)) != 0)
+            return rc;
         int32_t seen = 0;
         rc = db_sda_execute_and_fetch(&st.sda, kBatch);
         for (;;) {

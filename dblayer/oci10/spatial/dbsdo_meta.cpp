@@ -434,8 +434,10 @@ int db_sqltype_get_sdo_metadata(_DB_ConnectionRecord* conn, _ZE_LayerRecord* lay
 
 namespace {
 
+// The base table's row under another table's name; dimname (or null)
+// names its first two dimensions.
 int insertDerived(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const WCHAR* name, int release,
-                  bool adds) {
+                  const char* dimname) {
     if (conn == nullptr || reg == nullptr || name == nullptr)
         return ZE_INVALID_POINTER;
     _ZE_LayerRecord* layer = nullptr;
@@ -449,10 +451,9 @@ int insertDerived(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const WCHAR
     if (rc != 0)
         return rc;
     copyText(record.table_name, name, DB_SDO_META_TABLE_UNITS + 1);
-    if (adds)
+    if (dimname != nullptr)
         for (int e = 0; e < 2; ++e)
-            copyAscii(record.elements[e].name, DB_SDO_DELTA_TABLE_DIMNAME,
-                      DB_SDO_META_DIMNAME_UNITS + 1);
+            copyAscii(record.elements[e].name, dimname, DB_SDO_META_DIMNAME_UNITS + 1);
     return db_sqltype_insert_sdo_geom_metadata(conn, &record, release);
 }
 
@@ -460,12 +461,18 @@ int insertDerived(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const WCHAR
 
 int db_sqltype_insert_adds_metadata(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                     const WCHAR* adds_table, int, int release) {
-    return insertDerived(conn, reg, adds_table, release, true);
+    return insertDerived(conn, reg, adds_table, release, DB_SDO_DELTA_TABLE_DIMNAME);
 }
 
 int db_sqltype_insert_history_metadata(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                        const WCHAR* history_table, int, int release) {
-    return insertDerived(conn, reg, history_table, release, false);
+    return insertDerived(conn, reg, history_table, release, nullptr);
+}
+
+int db_sqltype_insert_imv_metadata(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, int release) {
+    if (reg == nullptr)
+        return ZE_INVALID_POINTER;
+    return insertDerived(conn, reg, reg->view_name, release, DB_SDO_IMV_TABLE_DIMNAME);
 }
 
 int db_layer_is_sdo_diminfo_null(const DB_SdoGeomMetadata* record) {

@@ -94,6 +94,10 @@ int db_sqltype_insert_adds_metadata(_DB_ConnectionRecord* conn, const ZE_REGINFO
 // Writes the row of a history table (the base table's row under its name).
 int db_sqltype_insert_history_metadata(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                        const WCHAR* history_table, int unused, int release);
+// Writes the row of a multiversioned table's view (the base table's row
+// under the registration's view name, its first two dimensions named as a
+// view's).
+int db_sqltype_insert_imv_metadata(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, int release);
 // True when the first two dimensions have no names, no bounds and no
 // tolerance above 0.
 int db_layer_is_sdo_diminfo_null(const DB_SdoGeomMetadata* record);

@@ -18,6 +18,7 @@
 #include "dboci.h"
 #include "dbs_sequence.h"
 #include "dbs_state_block.h"
+#include "dbspix_edit.h"
 #include "dbspix_io.h"
 #include "dbutil.h"
 #include "shapegeom.h"
@@ -190,15 +191,12 @@ struct ShapeReader {
     std::vector<unsigned char> buffer;
     int16_t ind = 0;
     uint16_t rcode = 0;
-    ZE_SHAPE record = nullptr;
     SG_SHAPE shape = nullptr;
 
     ShapeReader(_DB_ConnectionRecord* c, const _ZE_LayerRecord* l, const WCHAR* f)
         : conn(c), layer(l), table(f) {}
     ~ShapeReader() {
         reset();
-        if (record)
-            ZES_shape_free(record);
         if (shape)
             SgShapeFree(shape);
     }
@@ -270,32 +268,8 @@ struct ShapeReader {
         if ((rc = SgShapeCreate(layer->coordref, &shape)) != 0)
             return rc == SG_OUT_OF_MEMORY ? ZE_OUT_OF_SVMEM : ZES_map_shape_error_to_zel(rc);
         *out = shape;
-        if (length == 0)
-            return 0;
-        if (layer->eflags & DB_LAYER_STORAGE_WKB) {
-            rc = SgShapeFromWkb(buffer.data(), static_cast<int32_t>(length), shape);
-            return rc == SG_OUT_OF_MEMORY ? ZE_OUT_OF_SVMEM : ZES_map_shape_error_to_zel(rc);
-        }
-        if (record) {
-            ZES_shape_free(record);
-            record = nullptr;
-        }
-        if ((rc = ZES_shape_create(layer->coordref, &record)) != 0)
-            return ZE_OUT_OF_SVMEM;
-        record->fid = static_cast<ULONG>(fid);
-        record->numofpts = points;
-        record->entity = static_cast<SHORT>(entity);
-        rc = ZES_comp_feature_alloc_by_size(record, static_cast<LONG>(layer->eflags),
-                                            static_cast<LONG>(length));
-        if (rc == 0 && record->comp_size < static_cast<LONG>(length))
-            rc = ZE_INVALID_SHAPE;
-        if (rc == 0) {
-            std::memcpy(record->comp, buffer.data(), length);
-            rc = ZES_feature_uncompress(1, record, nullptr);
-        }
-        if (rc == 0)
-            rc = ZES_shape_to_sg(record, shape);
-        return rc == ZE_INTERNAL_NOMEM ? ZE_OUT_OF_SVMEM : rc;
+        return db_spix_shape_of_points(layer->coordref, layer->eflags, fid, points,
+                                       static_cast<int16_t>(entity), buffer.data(), length, shape);
     }
 };
 

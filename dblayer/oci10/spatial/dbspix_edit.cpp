@@ -10,9 +10,13 @@
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbfeat_int.h"
+#include "dblayer_io.h"
 #include "dbspix_io.h"
 #include "dbstream.h"
 #include "dbtrans_io.h"
+#include "dbutil.h"
+#include "shapegeom.h"
+#include "zelcheck.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zelshape.h"
@@ -22,6 +26,10 @@ namespace ext = oradrv::ext;
 namespace {
 
 enum { kColumns = 6 }; // gx, gy, eminx, eminy, emaxx, emaxy
+
+// Rows a sparse feature may take when the connection sets no limit (the
+// rebuild's).
+enum { kSparseDefaultLimit = 8000 };
 
 int64_t* column(DB_FeatureEdit* f, int c) {
     return f->sp_cols + size_t(c) * size_t(f->spix_capacity);
@@ -87,10 +95,144 @@ int32_t db_spix_rows_buffered(const _DB_StreamRecord* stream) {
     return f ? f->spix_rows : 0;
 }
 
+int db_spix_shape_of_points(SG_COORDREF coordref, ULONG eflags, int32_t fid, int32_t numofpts,
+                            int16_t entity, const unsigned char* points, size_t length,
+                            SG_SHAPE shape) {
+    if (!coordref || !shape || (length > 0 && !points))
+        return ZE_INVALID_POINTER;
+    if (length == 0)
+        return 0;
+    if (eflags & DB_LAYER_STORAGE_WKB) {
+        const int rc = SgShapeFromWkb(points, static_cast<int32_t>(length), shape);
+        return rc == SG_OUT_OF_MEMORY ? ZE_OUT_OF_SVMEM : ZES_map_shape_error_to_zel(rc);
+    }
+    ZE_SHAPE record = nullptr;
+    if (ZES_shape_create(coordref, &record) != 0)
+        return ZE_OUT_OF_SVMEM;
+    record->fid = static_cast<ULONG>(fid);
+    record->numofpts = numofpts;
+    record->entity = entity;
+    int rc = ZES_comp_feature_alloc_by_size(record, static_cast<LONG>(eflags),
+                                            static_cast<LONG>(length));
+    if (rc == 0 && record->comp_size < static_cast<LONG>(length))
+        rc = ZE_INVALID_SHAPE;
+    if (rc == 0) {
+        std::memcpy(record->comp, points, length);
+        rc = ZES_feature_uncompress(1, record, nullptr);
+    }
+    if (rc == 0)
+        rc = ZES_shape_to_sg(record, shape);
+    ZES_shape_free(record);
+    return rc == ZE_INTERNAL_NOMEM ? ZE_OUT_OF_SVMEM : rc;
+}
+
+namespace {
+
+// Buffers one row of the feature; a full buffer is written at once.
+int bufferRow(_DB_StreamRecord* stream, DB_FeatureEdit* f, int32_t fid, int64_t gx, int64_t gy,
+              const int64_t e[4]) {
+    const int32_t i = f->spix_rows++;
+    f->sp_fid[i] = fid;
+    const int64_t v[kColumns] = {gx, gy, e[0], e[1], e[2], e[3]};
+    for (int c = 0; c < kColumns; ++c)
+        column(f, c)[i] = v[c];
+    return f->spix_rows == f->spix_capacity ? db_execute_insert_spix(stream) : 0;
+}
+
+// The sparse filing: the cells the shape meets, on the first level where
+// it meets few. 0, -12, -51, -60, or 1 when the shape cannot be tested (it
+// is then filed as the dense filing files it: a search tests the shape
+// itself).
+int fileSparse(_DB_StreamRecord* stream, DB_FeatureEdit* f, int32_t fid, const int64_t e[4],
+               SG_SHAPE shape) {
+    const int32_t limit = stream->conn->max_grids_per_feature > 0
+                              ? stream->conn->max_grids_per_feature
+                              : static_cast<int32_t>(kSparseDefaultLimit);
+    DB_GridRecord* records = nullptr;
+    int32_t capacity = 0, count = 0;
+    int rc = S_create_feature_spix_records(shape, fid, f->grid, limit, &capacity, &count, &records);
+    if (rc == 0)
+        for (int32_t i = 0; i < count && rc == 0; ++i)
+            rc = bufferRow(stream, f, fid, records[i].gx, records[i].gy, e);
+    else if (rc != ZE_OUT_OF_SVMEM && rc != DB_GRID_TOO_SMALL)
+        rc = 1;
+    std::free(records);
+    return rc;
+}
+
+// A sparse layer's feature as the index's rebuild files it: an envelope
+// of one or two cells of the first level under those cells, else under
+// the cells its shape meets; a shape the library will not build again
+// (stored shapes are not judged again) under every first-level cell of
+// its envelope.
+int fileFeature(_DB_StreamRecord* stream, DB_FeatureEdit* f, int32_t fid, const int64_t e[4],
+                SG_SHAPE shape) {
+    int64_t range[4];
+    for (int k = 0; k < 4; ++k)
+        range[k] = e[k] / f->grid[0];
+    if (db_grid_cell_count(range) > 2 && shape != nullptr) {
+        if (SgShapeIsNil(shape))
+            return 0;
+        const int rc = fileSparse(stream, f, fid, e, shape);
+        if (rc != 1)
+            return rc;
+    }
+    const int32_t limit = stream->conn->max_grids_per_feature > 0
+                              ? stream->conn->max_grids_per_feature
+                              : static_cast<int32_t>(kSparseDefaultLimit);
+    if (db_grid_cell_count(range) > limit)
+        return DB_GRID_TOO_SMALL;
+    int rc = 0;
+    for (int64_t gx = range[0]; rc == 0 && gx <= range[2]; ++gx)
+        for (int64_t gy = range[1]; rc == 0 && gy <= range[3]; ++gy)
+            rc = bufferRow(stream, f, fid, gx, gy, e);
+    return rc;
+}
+
+} // namespace
+
 int db_gen_feature_spix_records(_DB_StreamRecord* stream, const _ZE_ShapeRecord* shape) {
     if (!shape)
         return ZE_INVALID_POINTER;
-    return db_gen_spix_records_of(stream, static_cast<int32_t>(shape->fid), shape->envelope);
+    const int32_t fid = static_cast<int32_t>(shape->fid);
+    DB_FeatureEdit* f = db_feature_edit_of(stream);
+    if (!f || !f->sp_fid)
+        return ZE_INVALID_POINTER;
+    if (!f->sparse)
+        return db_gen_spix_records_of(stream, fid, shape->envelope);
+    // The shape as its stored points give it back, as the rebuild reads it.
+    auto* feature = const_cast<_ZE_ShapeRecord*>(shape);
+    DB_FeatureRow row{};
+    const unsigned char* points = nullptr;
+    int32_t length = 0;
+    int rc = db_feature_row_of(f, feature, &row);
+    if (rc == 0)
+        rc = db_feature_points_of(f, feature, &points, &length);
+    if (rc != 0)
+        return rc;
+    row.fid = fid;
+    return db_gen_spix_records_of_points(stream, row, points, length, shape->envelope);
+}
+
+int db_gen_spix_records_of_points(_DB_StreamRecord* stream, const DB_FeatureRow& row,
+                                  const unsigned char* points, int32_t length, const int64_t e[4]) {
+    DB_FeatureEdit* f = db_feature_edit_of(stream);
+    if (!f || !f->sp_fid)
+        return ZE_INVALID_POINTER;
+    if (!f->sparse)
+        return db_gen_spix_records_of(stream, row.fid, e);
+    SG_SHAPE sg = nullptr;
+    if (SgShapeCreate(f->coordref, &sg) != 0)
+        return ZE_OUT_OF_SVMEM;
+    int rc = db_spix_shape_of_points(f->coordref, f->eflags, row.fid, row.numofpts, row.entity,
+                                     points, size_t(length > 0 ? length : 0), sg);
+    if (rc == ZE_OUT_OF_SVMEM) {
+        SgShapeFree(sg);
+        return rc;
+    }
+    rc = fileFeature(stream, f, row.fid, e, rc == 0 ? sg : nullptr);
+    SgShapeFree(sg);
+    return rc;
 }
 
 int db_gen_spix_records_of(_DB_StreamRecord* stream, int32_t fid, const int64_t e[4]) {
@@ -108,15 +250,9 @@ int db_gen_spix_records_of(_DB_StreamRecord* stream, int32_t fid, const int64_t 
     if (limit > 0 && cells > limit)
         return DB_GRID_TOO_SMALL;
     for (int64_t gx = r[0]; gx <= r[2]; ++gx)
-        for (int64_t gy = r[1]; gy <= r[3]; ++gy) {
-            const int32_t i = f->spix_rows++;
-            f->sp_fid[i] = fid;
-            const int64_t v[kColumns] = {gx, gy, e[0], e[1], e[2], e[3]};
-            for (int c = 0; c < kColumns; ++c)
-                column(f, c)[i] = v[c];
-            if (f->spix_rows == f->spix_capacity && (rc = db_execute_insert_spix(stream)) != 0)
+        for (int64_t gy = r[1]; gy <= r[3]; ++gy)
+            if ((rc = bufferRow(stream, f, fid, gx, gy, e)) != 0)
                 return rc;
-        }
     return 0;
 }
 
@@ -150,8 +286,11 @@ int db_init_delete_spix_array(_DB_StreamRecord* stream) {
         return ZE_INVALID_POINTER;
     if (f->del_ready)
         return 0;
+    // The ids travel as one collection of the instance's number table.
     const std::u16string sql =
-        u"DELETE FROM " + std::u16string(f->stable) + u" WHERE sp_fid = :fid";
+        u"DELETE FROM " + std::u16string(f->stable) +
+        u" WHERE sp_fid IN (select t.column_value from table (CAST (:numtab as " +
+        std::u16string(stream->conn->instance_owner) + u".zelnumtab)) t)";
     const int rc = db_feature_prepare(stream, &f->del, 1, 0, sql);
     if (rc == 0)
         f->del_ready = 1;
@@ -164,23 +303,18 @@ int db_execute_delete_spix_array(_DB_StreamRecord* stream, int32_t count, const 
         return ZE_INVALID_POINTER;
     if (count == 0)
         return 0;
-    if (count > f->del_capacity) {
-        auto* grown = static_cast<int32_t*>(std::realloc(f->del_fids, size_t(count) * 4));
-        if (!grown)
-            return DB_ERR_NO_MEMORY;
-        f->del_fids = grown;
-        f->del_capacity = count;
-    }
-    std::memcpy(f->del_fids, fids, size_t(count) * 4);
-    // One execute over the ids, bound where they are now.
+    // One execute over every id, the collection made and bound for it.
+    DbMultisetScope free_set{stream};
     db_sda_reset_bind_by_name_index(&f->del);
-    if (db_sda_bind_array_of_struct(&f->del, ":fid", f->del_fids, 4, ext::INT, nullptr, nullptr, 4,
-                                    0, 0) != 0 ||
-        db_sda_execute_stmt(&f->del, uint32_t(count), DB_EXEC_DEFAULT) != 0) {
+    if (db_sda_array_bind_multiset(stream, &f->del, count, reinterpret_cast<const int*>(fids)) !=
+            0 ||
+        db_sda_execute_stmt(&f->del, 1, DB_EXEC_DEFAULT) != 0) {
         ZES_print_zelerr(stream->conn->error_log, 1,
                          "S_execute_delete_spix_array: OCI Execute Error (%d)\n",
                          static_cast<int>(db_sda_oci_error(&f->del).code));
-        db_stream_err(stream, db_sda_oci_error(&f->del));
+        const DB_OCI_ERROR err = db_sda_oci_error(&f->del);
+        dberr(stream->conn, err);
+        db_stream_err(stream, err);
         return DB_ERR_DBMS;
     }
     return 0;

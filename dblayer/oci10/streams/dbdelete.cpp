@@ -10,12 +10,14 @@
 #include "dbname.h"
 #include "dbparams.h"
 #include "dbrascol.h"
+#include "dbregistry_rowstate.h"
 #include "dbs_registry.h"
 #include "dbs_state_block.h"
 #include "dbspat_io.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
 #include "dbupdate.h"
+#include "dbutil.h"
 #include "dbxml.h"
 #include "zelerrlog.h"
 #include "zelrecdefs.h"
@@ -28,6 +30,9 @@
 namespace {
 
 enum { kRegLayer = 0x4, kRegRaster = 0x40, kRegXml = 0x2000 };
+
+// Row ids per statement of a delete by ids.
+enum { kDeleteIdsPerStatement = 150 };
 
 DB_EditStream* deleteOf(_DB_StreamRecord* stream) {
     DB_EditStream* e = stream ? stream->edit : nullptr;
@@ -79,7 +84,134 @@ int deleteOrphanRasters(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo) {
     return rc;
 }
 
+// A failed delete statement's Oracle error as the engine's code; the
+// error is recorded on the stream (and its connection) except for a
+// missing table or column and missing rights.
+int deleteFailure(_DB_StreamRecord* stream, DB_SDA_DEF* sda) {
+    const DB_OCI_ERROR err = db_sda_oci_error(sda);
+    switch (err.code) {
+    case 942:
+        return -37;
+    case 1031:
+        return -25;
+    case 904:
+        return -38;
+    default:
+        break;
+    }
+    dberr(stream->conn, err);
+    db_stream_err(stream, err);
+    return err.code == 920 ? -42 : DB_ERR_DBMS;
+}
+
+// After rows of a registered table went: the documents and rasters no row
+// refers to any more go too. 0 (also for a table that is not registered)
+// or the failure, copied to the stream.
+int deleteOrphans(_DB_StreamRecord* stream, const WCHAR* table) {
+    ZE_REGINFO reg{};
+    if (db_registration_find_by_name(stream->conn, table, &reg) != 0) {
+        DB_stream_clear_xerr(stream);
+        db_clear_zel_error(stream->conn);
+        return 0;
+    }
+    if ((reg.flags & kRegXml) && reg.id != 0) {
+        const int rc = db_xml_delete_orphans(stream->conn, &reg, 0, 0);
+        if (rc != 0) {
+            db_copy_dberrno_to_stream(stream->conn, stream);
+            return rc;
+        }
+    }
+    return (reg.flags & kRegRaster) && reg.id != 0 ? deleteOrphanRasters(stream, &reg) : 0;
+}
+
+// One DELETE of the rows of table ([owner.]table) that the clause selects
+// (null or blank: every row); with ids, the clause names ":numtab", which
+// takes them as a collection. 0, -1002 when no row went, or the failure.
+int deleteWhere(_DB_StreamRecord* stream, const WCHAR* table, const WCHAR* where,
+                const int32_t* ids, int32_t count) {
+    _DB_ConnectionRecord* conn = stream->conn;
+    // The client's clause must be one condition; the list of ids is ours.
+    const WCHAR* clause = where;
+    if (ids == nullptr && db_edit_user_clause(where, &clause) != 0)
+        return -42;
+    if (db_table_check_name(conn, table) != 0)
+        return DB_ERR_NOT_IDENTIFIER;
+    WCHAR database[DB_OWNER_UNITS], owner[DB_OWNER_UNITS], name[DB_TABLE_UNITS];
+    int rc = DB_table_parse_name(conn, table, database, owner, name);
+    if (rc != 0)
+        return rc;
+    WCHAR target[DB_EDIT_TARGET_UNITS];
+    DB_table_make_name(conn, owner, name, target);
+    std::u16string sql = u"DELETE FROM ";
+    sql += target;
+    sql += u" WHERE ";
+    sql += clause != nullptr ? std::u16string(clause) : std::u16string(u"1 = 1");
+    DbMultisetScope free_set{ids != nullptr ? stream : nullptr};
+    dbsstate::Stmt d(conn);
+    d.sda.nbnd_cols = ids != nullptr ? 1 : 0;
+    rc = db_stream_prepare_stmt(stream, &d.sda, sql.c_str());
+    if (rc != 0)
+        return rc;
+    if (ids != nullptr &&
+        db_sda_array_bind_multiset(stream, &d.sda, count, reinterpret_cast<const int*>(ids)) != 0)
+        return deleteFailure(stream, &d.sda);
+    if (db_sda_execute_stmt(&d.sda, 1, DB_EXEC_DEFAULT) != 0)
+        return deleteFailure(stream, &d.sda);
+    if (db_sda_get_rpc(&d.sda) == 0)
+        return DB_NO_ROWS_DELETED;
+    return deleteOrphans(stream, target);
+}
+
 } // namespace
+
+int DB_stream_delete_where(_DB_StreamRecord* stream, const WCHAR* table, const WCHAR* where) {
+    if (!stream || !stream->conn || !table)
+        return -65;
+    try {
+        DB_stream_clear_xerr(stream);
+        return deleteWhere(stream, table, where, nullptr, 0);
+    } catch (...) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+int DB_stream_delete_by_ids(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                            const int32_t* ids, int32_t count) {
+    if (!stream || !stream->conn || !registration || count < 0 || (count > 0 && !ids))
+        return -65;
+    try {
+        DB_stream_clear_xerr(stream);
+        if (count == 0)
+            return 0;
+        _DB_ConnectionRecord* conn = stream->conn;
+        WCHAR column[64] = {0}; // 32 characters and the terminator
+        int rc = DB_registered_table_get_row_query_column(conn, registration, column);
+        if (rc != 0)
+            return rc;
+        if (db_column_check_name(conn, column) != 0 ||
+            db_user_check_name(conn, registration->owner) != 0)
+            return DB_ERR_NOT_IDENTIFIER;
+        const std::u16string table =
+            std::u16string(registration->owner) + u"." + registration->table;
+        const std::u16string where = std::u16string(column) +
+                                     u" IN (select t.column_value from table (CAST (:numtab as " +
+                                     conn->instance_owner + u".zelnumtab)) t) ";
+        bool deleted = false;
+        for (int32_t at = 0; at < count; at += kDeleteIdsPerStatement) {
+            const int32_t n = count - at < kDeleteIdsPerStatement
+                                  ? count - at
+                                  : static_cast<int32_t>(kDeleteIdsPerStatement);
+            rc = deleteWhere(stream, table.c_str(), where.c_str(), ids + at, n);
+            if (rc == 0)
+                deleted = true;
+            else if (rc != DB_NO_ROWS_DELETED)
+                return rc;
+        }
+        return deleted ? 0 : DB_NO_ROWS_DELETED;
+    } catch (...) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
 
 int DB_stream_delete_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, int32_t row_id) {
     if (!stream || !stream->conn || !reginfo)

@@ -2,16 +2,19 @@
 
 #include "zeldb_streams.h"
 
-// Row deletion of the Oracle database layer: one row of a registered table,
-// named by its row id. Feature and spatial-index rows of a layer table go
-// with the business row through the layer's delete trigger. Nothing is
-// committed here: the caller's transaction handling decides.
+// Row deletion of the Oracle database layer: one row of a registered table
+// named by its row id, the rows a where clause selects, the rows of a list
+// of row ids, and delete streams. Feature and spatial-index rows of a layer
+// table go with the business rows through the layer's delete trigger; the
+// XML documents and rasters no row refers to any more go after the rows.
+// Nothing is committed here: the caller's transaction handling decides.
 //
 // Results: 0; -22 "Shape or row not found" when the row id matches no row;
-// -51 with the Oracle error kept on the stream; -186 when the registration
-// has no row-id column; -322 when its names are not identifiers; -66 for a registration with a
-// raster column or XML columns, whose rasters and documents this road does not delete (the row is
-// left as it was).
+// -1002 when a where clause or list of ids deleted nothing; -51 with the
+// Oracle error kept on the stream (-42 for a statement the database finds
+// invalid, -37 no such table, -25 no rights, -38 no such column); -186 when
+// the registration has no row-id column; -322 when its names are not
+// identifiers.
 
 #include <cstdint>
 

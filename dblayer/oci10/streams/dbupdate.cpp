@@ -35,7 +35,6 @@ namespace {
 
 enum { kRegLayer = 0x4, kRegXml = 0x2000 };
 // "This ZEL server does not support this client or operation"
-enum { kNotServed = -88 };
 
 bool isBlank(WCHAR c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
@@ -211,9 +210,8 @@ int S_update_with_feature(_DB_StreamRecord* stream, DB_EditStream* e, const int1
     auto* feature = static_cast<_ZE_ShapeRecord*>(values[e->shape_column]);
     if (!feature)
         return -65;
-    // The feature rows are selected by the where clause alone.
-    if (db_stream_parameter_count(stream) > 0)
-        return kNotServed;
+    // The feature rows are selected by the where clause with this
+    // execution's parameter values.
     const int n = e->column_count;
     DB_FeatureWhere w{};
     w.target = e->target;

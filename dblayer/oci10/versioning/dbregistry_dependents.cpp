@@ -8,7 +8,10 @@
 #include "dblayer_cache.h"
 #include "dblayer_io.h"
 #include "dbname.h"
+#include "dbrascol.h"
+#include "dbraster_names.h"
 #include "dbs_registry.h"
+#include "dbxml.h"
 #include "zelalloc.h"
 #include "zelerror.h"
 #include "zellayer.h"
@@ -22,6 +25,8 @@ enum {
     kDepNameUnits = 512,
     kDepLayerFlag = 0x4,
     kDepMultiversionFlag = 0x8,
+    kDepRasterFlag = 0x40,
+    kDepXmlFlag = 0x2000,
 };
 
 // The list the dependants are added to, freed on the way out unless taken.
@@ -98,6 +103,39 @@ int DB_registration_get_dependent_tables(_DB_ConnectionRecord* conn, const ZE_RE
         rc = list.addIfExists(conn, adds);
         if (rc == 0)
             rc = list.addIfExists(conn, deletes);
+    }
+    if (rc == 0 && (registration->flags & kDepRasterFlag) != 0) {
+        // The raster column's raster, band, block and auxiliary tables.
+        ZE_RASCOLINFO rascol{};
+        rc = db_registration_rastercolumn(conn, registration, &rascol);
+        using MakeName = void (*)(_DB_ConnectionRecord*, _DB_StreamRecord*, LONG, WCHAR*);
+        static const MakeName kRasterTables[] = {db_make_raster_table_name, db_make_band_table_name,
+                                                 db_make_block_table_name,
+                                                 db_make_auxiliary_table_name};
+        for (MakeName make : kRasterTables) {
+            if (rc != 0)
+                break;
+            WCHAR name[DB_NAME_OUT_UNITS] = {0};
+            make(conn, nullptr, rascol.id, name);
+            rc = list.addIfExists(conn, name);
+        }
+    }
+    if (rc == 0 && (registration->flags & kDepXmlFlag) != 0) {
+        // Each XML column's document and index tables in the owner's schema.
+        LONG columns = 0;
+        DB_XmlLoggedColumn* xml = nullptr;
+        rc = db_xml_table_columns(conn, registration, &columns, &xml);
+        for (LONG k = 0; rc == 0 && k < columns; ++k) {
+            WCHAR name[kDepNameUnits] = {0};
+            ZES_wsprintf(name, "%U.zel_xml_doc%d", registration->owner,
+                         static_cast<int>(xml[k].column_id));
+            rc = list.addIfExists(conn, name);
+            ZES_wsprintf(name, "%U.zel_xml_idx%d", registration->owner,
+                         static_cast<int>(xml[k].column_id));
+            if (rc == 0)
+                rc = list.addIfExists(conn, name);
+        }
+        ZES_free(xml);
     }
     if (rc != 0)
         return rc;

@@ -10,10 +10,12 @@
 #include "dbget_layer.h"
 #include "dbinstance_io.h"
 #include "dblayer_cache.h"
+#include "dblayer_io.h"
 #include "dbname.h"
 #include "dboci.h"
 #include "dbregistry_mv.h"
 #include "dbs_registry.h"
+#include "dbsdo_meta.h"
 #include "dbtable_io.h"
 #include "sql_gen_imv.h"
 #include "zelalloc.h"
@@ -29,6 +31,12 @@ constexpr int kNotMultiversion = -178;
 constexpr int kLayerNotFound = -20;
 constexpr LONG kRegLayer = 0x4;
 constexpr LONG kRegMultiversion = 0x8;
+
+// Layers whose shapes are SDO_GEOMETRY values of the table itself: their
+// view gets a geometry metadata row of its own.
+bool inSdoGeometry(const _ZE_LayerRecord* layer) {
+    return layer != nullptr && db_layer_storage_of_flags(layer->eflags) == DB_LAYER_STORAGE_SDO;
+}
 
 // A view or trigger statement run as DDL, its failure logged with the
 // message about the object.
@@ -125,7 +133,7 @@ int DB_registered_table_create_imv_view(_DB_ConnectionRecord* conn,
                 return rc;
             }
         }
-        return 0;
+        return inSdoGeometry(layer) ? db_sqltype_insert_imv_metadata(conn, registration, 0) : 0;
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }
@@ -138,6 +146,15 @@ int DB_registered_table_delete_imv_view(_DB_ConnectionRecord* conn,
     if ((registration->flags & kRegMultiversion) == 0)
         return kNotMultiversion;
     try {
+        // The view's geometry metadata row goes first; it may be missing.
+        _ZE_LayerRecord* layer = nullptr;
+        if (layerOf(conn, registration, &layer) == 0 && inSdoGeometry(layer)) {
+            DB_SdoGeomMetadata md{};
+            ZES_wstrncpy(md.owner, layer->owner, DB_SDO_META_OWNER_UNITS);
+            db_sqltype_delete_sdo_geom_metadata(conn, &md, registration->view_name,
+                                                layer->spatial_column, 0);
+        }
+        DB_instance_clear_xerr(conn);
         return dropView(conn, registration);
     } catch (...) {
         return ZE_OUT_OF_SVMEM;

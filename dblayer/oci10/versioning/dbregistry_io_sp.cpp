@@ -196,20 +196,51 @@ int DB_sp_registry_def_change_table_name(_DB_ConnectionRecord* conn, LONG regist
 
 int DB_sp_check_table_registry_conflicts(_DB_ConnectionRecord* conn, const WCHAR* owner,
                                          const WCHAR* table) {
-    (void)owner;
-    (void)table;
-    if (conn == nullptr)
+    if (conn == nullptr || owner == nullptr || table == nullptr)
         return ZE_INVALID_POINTER;
-    if (conn->registry_conflict_memo == 0) {
-        // One engine instance in the database: no name can clash.
-        uint32_t count = 0;
-        int rc = DBS_table_get_row_count(conn, u"ZEL.instances", &count);
-        conn->registry_conflict_memo = (rc != 0 || count < 2) ? 1 : 2;
-        db_clear_zel_error(conn);
+    if (ZES_wstrcasecmp(conn->instance_owner, u"ZEL") == 0) {
+        if (conn->registry_conflict_memo == 0) {
+            // The master instance alone in the database: no name can clash.
+            uint32_t count = 0;
+            int rc = DBS_table_get_row_count(conn, u"ZEL.instances", &count);
+            db_clear_zel_error(conn);
+            if (rc != 0 || count < 2) {
+                conn->registry_conflict_memo = 1;
+                return 0;
+            }
+        } else if (conn->registry_conflict_memo == 1) {
+            return 0;
+        }
     }
-    // The instances package does not yet serve its table-conflict check:
-    // names are not compared across instances.
-    return 0;
+    conn->registry_conflict_memo = 2;
+    dbsstate::Stmt st(conn);
+    dbsstate::PackageResult res;
+    int rc = dbsstate::prepareBlock(
+        st,
+        dbsstate::W("BEGIN /* VelZEL plsql */ ZEL.instances_util.check_instance_table_conflicts "
+                    "(:table_name,:owner_name,:schema_name); :sql_code := ZEL.zel_util.ZE_SUCCESS; "
+                    "EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := SQLERRM; "
+                    "END;"),
+        3, &res);
+    if (rc != 0)
+        return rc;
+    TextBind table_b{}, owner_b{}, schema_b{};
+    table_b.set(table, 161);
+    owner_b.set(owner, 33);
+    schema_b.set(conn->instance_owner, 33);
+    rc = bindText(&st.sda, ":table_name", &table_b);
+    if (rc == 0)
+        rc = bindText(&st.sda, ":owner_name", &owner_b);
+    if (rc == 0)
+        rc = bindText(&st.sda, ":schema_name", &schema_b);
+    if (rc != 0) {
+        dberr(conn, db_sda_oci_error(&st.sda));
+        return DB_ERR_DBMS;
+    }
+    return dbsstate::executeBlock(
+        st, &res,
+        dbsstate::W(
+            "Error executing stored procedure zel.instances_util.check_instance_table_conflicts"));
 }
 
 // ---- Table locks --------------------------------------------------------------------------

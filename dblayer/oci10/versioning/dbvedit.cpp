@@ -288,13 +288,7 @@ int readVersions(const View& v, const WCHAR* clause, bool with_params, std::vect
         sql += u" WHERE (" + std::u16string(t.clause) + u")";
     sql += u" ORDER BY 1";
     // The collection outlives the statement.
-    struct FreeSet {
-        _DB_StreamRecord* s;
-        ~FreeSet() {
-            if (s != nullptr)
-                db_oci_free_multiset(s);
-        }
-    } free_set{ids != nullptr ? stream : nullptr};
+    DbMultisetScope free_set{ids != nullptr ? stream : nullptr};
     dbsstate::Stmt st(conn);
     st.sda.ndfn_cols = v.shape_column != nullptr ? 3 : 2;
     st.sda.nbnd_cols = params + (ids != nullptr ? 1 : 0);

@@ -390,3 +390,12 @@ int db_xml_column_init(_DB_StreamRecord* stream, const _ZE_QueryInfo* query);
 int db_xpath_check(_DB_ConnectionRecord* conn, const WCHAR* xpath);
 int db_xpath_search(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column, const WCHAR* xpath,
                     int32_t** ids, int32_t* count);
+
+// The writers of an index alteration: alias, description and excluded flag
+// of existing (index, tag) rows; the index rows and (index, tag) rows of
+// tags (all_removed: every tag of the index goes, the index table is
+// emptied instead). 0, -51 or the package's code.
+int S_update_indexed_tags(_DB_ConnectionRecord* conn, LONG count, const XMLTAG_INFO* tags,
+                          LONG index_id);
+int S_delete_indexed_tags(_DB_ConnectionRecord* conn, LONG count, const XMLTAG_INFO* tags,
+                          const _ZE_XmlColumnInfo* column, int all_removed);

@@ -146,6 +146,25 @@ int insertIndexRow(_DB_ConnectionRecord* conn, _ZE_XmlIndexInfo* index) {
         });
 }
 
+int deleteByName(_DB_ConnectionRecord* conn, const std::u16string& owner,
+                 const std::u16string& name) {
+    return packageCall(
+        conn,
+        "DECLARE ownerVal %U.xml_util.xml_indexes_owner_t; indexNameVal "
+        "%U.xml_util.xml_indexes_name_t; BEGIN /* VelZEL plsql */ ownerVal          := :owner; "
+        "indexNameVal      := :index_name; %U.xml_util.xml_indexes_def_delete(ownerVal, "
+        "indexNameVal); EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := "
+        "SQLERRM; END;",
+        2, "xml_util.xml_indexes_def_delete", [&](DbBinds& b) {
+            b.text(":owner", owner.c_str());
+            b.text(":index_name", name.c_str());
+        });
+}
+
+} // namespace
+
+namespace dbxml {
+
 int insertTagPairs(_DB_ConnectionRecord* conn, _ZE_XmlIndexInfo* index) {
     for (LONG i = 0; i < index->num_tags; ++i) {
         XMLTAG_INFO* t = &index->tags[i];
@@ -178,22 +197,7 @@ int insertTagPairs(_DB_ConnectionRecord* conn, _ZE_XmlIndexInfo* index) {
     return 0;
 }
 
-int deleteByName(_DB_ConnectionRecord* conn, const std::u16string& owner,
-                 const std::u16string& name) {
-    return packageCall(
-        conn,
-        "DECLARE ownerVal %U.xml_util.xml_indexes_owner_t; indexNameVal "
-        "%U.xml_util.xml_indexes_name_t; BEGIN /* VelZEL plsql */ ownerVal          := :owner; "
-        "indexNameVal      := :index_name; %U.xml_util.xml_indexes_def_delete(ownerVal, "
-        "indexNameVal); EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := "
-        "SQLERRM; END;",
-        2, "xml_util.xml_indexes_def_delete", [&](DbBinds& b) {
-            b.text(":owner", owner.c_str());
-            b.text(":index_name", name.c_str());
-        });
-}
-
-} // namespace
+} // namespace dbxml
 
 int db_xmlindex_multiply_used(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* name) {
     WCHAR columns[DB_NAME_OUT_UNITS];

@@ -105,6 +105,11 @@ int packageCall(_DB_ConnectionRecord* conn, const char* text, int binds, const c
     return dbsstate::executeBlock(st, &res, message);
 }
 
+// Registers each tag of the index under a new id from the tag sequence
+// (the id written into the tag) as a pair of the index's id: 0 or the
+// first failure's code.
+int insertTagPairs(_DB_ConnectionRecord* conn, _ZE_XmlIndexInfo* index);
+
 // The column's entry written into a column record (the index copied).
 int entryToRecord(const DB_XmlColumnEntry& e, _ZE_XmlColumnInfo* column);
 

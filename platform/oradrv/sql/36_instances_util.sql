@@ -27,5 +27,38 @@ BEGIN
 END
 $$;
 
+-- Fails with the application error -20420 when another instance of the
+-- database (a row of zel.instances other than schema_name) has registered
+-- owner_name.table_name in its TABLE_REGISTRY. An instance whose registry
+-- table is missing registers nothing, and a database without the list of
+-- instances has no other instance. Runs with its owner's rights: every
+-- instance's user may ask.
+CREATE OR REPLACE PROCEDURE instances_util.check_instance_table_conflicts(table_name text,
+                                                                         owner_name text,
+                                                                         schema_name text)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  other text;
+  found bigint;
+BEGIN
+  IF to_regclass('zel.instances') IS NULL THEN
+    RETURN;
+  END IF;
+  FOR other IN SELECT lower(i.instance_name) FROM zel.instances i
+               WHERE upper(i.instance_name) <> upper(schema_name) LOOP
+    IF to_regclass(quote_ident(other) || '.table_registry') IS NULL THEN
+      CONTINUE;
+    END IF;
+    EXECUTE format('SELECT count(*) FROM %I.table_registry r WHERE r.table_name = $1 '
+                   'AND r.owner = $2', other)
+      INTO found USING table_name, owner_name;
+    IF found > 0 THEN
+      RAISE EXCEPTION 'table %.% is registered in instance %', owner_name, table_name,
+        upper(other) USING ERRCODE = 'Z0420';
+    END IF;
+  END LOOP;
+END
+$$;
+
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA instances_util TO PUBLIC;
 GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA instances_util TO PUBLIC;

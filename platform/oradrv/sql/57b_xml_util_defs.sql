@@ -104,5 +104,33 @@ BEGIN
 END
 $$;
 
+-- Rewrites alias, description and excluded flag of the index's tag of that
+-- name; -20004 when the index has no such tag.
+CREATE PROCEDURE xml_util.xml_index_tags_def_update(index_id xml_util.xml_index_tags_index_id_t,
+                                                    index_tag xml_util.xml_index_tags_record_t)
+LANGUAGE plpgsql AS $$
+BEGIN
+  UPDATE zel_xml_index_tags t
+     SET tag_alias = index_tag.tag_alias, description = index_tag.description,
+         is_excluded = coalesce(index_tag.is_excluded, 0)
+   WHERE t.index_id = xml_index_tags_def_update.index_id AND t.tag_name = index_tag.tag_name;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'no tag % in XML index %', index_tag.tag_name, index_id
+      USING ERRCODE = 'Z0004';
+  END IF;
+END
+$$;
+
+-- Removes the (index, tag) row of the tag; one that is gone already is no
+-- failure.
+CREATE PROCEDURE xml_util.xml_index_tags_def_delete(index_id numeric, tag_id numeric)
+LANGUAGE plpgsql AS $$
+BEGIN
+  DELETE FROM zel_xml_index_tags t
+   WHERE t.index_id = xml_index_tags_def_delete.index_id
+     AND t.tag_id = xml_index_tags_def_delete.tag_id;
+END
+$$;
+
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA xml_util TO PUBLIC;
 GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA xml_util TO PUBLIC;

@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "InstanceTestEnv.h"
+#include "LayerTestEnv.h"
+#include "dbconn.h"
 #include "dbkeyset_io.h"
+#include "dblayer_config.h"
 #include "dblog_io.h"
 #include "dblog_io_int.h"
 #include "dbregistry_io.h"
@@ -112,6 +115,149 @@ LONG countOf(LogLayer& c, const char16_t* name) {
 }
 
 } // namespace
+
+// The next log-file id comes from a statement the connection keeps between
+// log files, closed after each use when ZELDISLOGCUR is set; the ids stay
+// distinct either way.
+TEST(DbLog, TheNextIdStatementIsKeptUnlessLogCursorsAreDisabled) {
+    ORA_NEED_PG();
+    LogLayer c;
+    ASSERT_TRUE(open(c));
+    fixture(c);
+    ASSERT_FALSE(HasFatalFailure());
+    // Room for the statements the connection keeps (its budget).
+    c->cache.max_cursors = 100;
+    const CachedStatementSlot& slot = c->cache.fixed[DB_CUR_SELECT_LOG_LID_GEN_SEQUENCE];
+    std::set<LONG> ids;
+    const struct {
+        const char16_t* name;
+        int32_t disabled;
+        int32_t in_use_after;
+    } cases[] = {{u"KEPT_A", 0, 1}, {u"KEPT_B", 0, 1}, {u"KEPT_C", 1, 0}, {u"KEPT_D", 0, 1}};
+    int32_t hits = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.name, k.name + ZES_wstrlen(k.name)));
+        c->log_cursor_disabled = k.disabled;
+        _ZE_LogFile r = record(k.name, true);
+        LONG fd = 0;
+        ASSERT_EQ(DB_log_open(c.get(), &r, 1, &fd), 0);
+        ASSERT_EQ(DB_log_close(c.get(), fd), 0);
+        _ZE_LogFile got{};
+        ASSERT_EQ(DB_log_get_by_name(c.get(), k.name, &got), 0);
+        ids.insert(got.logfile_id);
+        EXPECT_EQ(slot.in_use, k.in_use_after);
+        if (k.in_use_after && hits > 0) {
+            EXPECT_EQ(slot.hits, hits + 1); // the same statement ran again
+        }
+        hits = slot.in_use ? slot.hits : 0;
+    }
+    EXPECT_EQ(ids.size(), 4u);
+    c->log_cursor_disabled = 0;
+}
+
+// The records of log files whose target is a layer name that layer and its
+// spatial column, read from the table's layer for the first such record
+// and lent to the next one of the same table.
+TEST(DbLog, ALayerTargetsRecordsNameTheLayerAndItsColumn) {
+    ORA_NEED_PG();
+    CatalogLayer setup;
+    ASSERT_TRUE(connectUser(setup, "zel"));
+    ASSERT_NO_FATAL_FAILURE(layerTables(setup));
+    LogLayer c;
+    ASSERT_TRUE(open(c));
+    fixture(c);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(raw("ALTER TABLE zel.lf_rows ADD COLUMN shape integer"));
+    ASSERT_EQ(
+        (layerRow(31, "ZEL", "LF_ROWS", "SHAPE", 0x1000000 | 0x4, 0, 0, "NULL", "NULL, NULL")), 0);
+    for (const char16_t* name : {u"LAYER_A", u"LAYER_B"}) {
+        _ZE_LogFile r = record(name, true);
+        r.flags = (r.flags & ~DB_LOG_FLAG_TABLE) | DB_LOG_FLAG_LAYER;
+        ZES_wstrcpy(r.spatial_column, u"SHAPE");
+        r.layer_id = 31;
+        LONG fd = 0;
+        ASSERT_EQ(DB_log_open(c.get(), &r, 1, &fd), 0);
+        ASSERT_EQ(DB_log_close(c.get(), fd), 0);
+    }
+    // Read back from the owner's table by a connection of its own.
+    LogLayer d;
+    ASSERT_TRUE(open(d));
+    _ZE_LogFile* list = nullptr;
+    LONG n = 0;
+    ASSERT_EQ(DB_log_get_by_owner(d.get(), nullptr, &list, &n), 0);
+    int layered = 0;
+    for (LONG i = 0; i < n; ++i) {
+        if ((list[i].flags & DB_LOG_FLAG_LAYER) == 0)
+            continue;
+        ++layered;
+        EXPECT_EQ(list[i].layer_id, 31);
+        EXPECT_EQ(dbtest::S(list[i].spatial_column), u"SHAPE");
+        EXPECT_EQ(dbtest::S(list[i].table_name), u"ZEL.LF_ROWS");
+    }
+    DB_log_free_list(list);
+    EXPECT_EQ(layered, 2);
+    raw("DELETE FROM zel.layers WHERE layer_id = 31");
+    // The layer caches the lookups made, as an instance's close does.
+    db_catalog_free(c.get());
+    db_catalog_free(d.get());
+}
+
+// The log-file system tables of a user take the clauses of the user's
+// log-file keyword: a clause the database refuses stops the creation at
+// that table (-288), and the keyword's valid clauses make all of them.
+TEST(DbLog, TheSystemTablesTakeTheClausesOfTheUsersLogFileKeyword) {
+    ORA_NEED_PG();
+    LogLayer c;
+    ASSERT_TRUE(open(c));
+    fixture(c);
+    ASSERT_FALSE(HasFatalFailure());
+    const bool own_dbtune = one("SELECT count(*) FROM information_schema.tables WHERE "
+                                "table_schema = 'zel' AND table_name = 'dbtune'") != "1";
+    if (own_dbtune) {
+        ASSERT_TRUE(raw("CREATE TABLE zel.dbtune (keyword varchar(32) NOT NULL, parameter_name "
+                        "varchar(32) NOT NULL, config_string text); GRANT ALL ON zel.dbtune TO "
+                        "zel"));
+    }
+    const std::string made =
+        "SELECT string_agg(relname, ',' ORDER BY relname) FROM pg_class c JOIN pg_namespace n "
+        "ON n.oid = c.relnamespace WHERE n.nspname = 'zel' AND relname IN ('zel_logfiles', "
+        "'zel_logfile_data', 'zel_logfile_data_idx1', 'zel_logfile_data_idx2', "
+        "'zel_logfile_lid_gen')";
+    const struct {
+        const char* parameter;
+        const char* clause;
+        int rc;
+        const char* objects;
+    } cases[] = {
+        {"LF_STORAGE", "NO_SUCH_CLAUSE 7", -288, nullptr},
+        {"LF_INDEXES", "NO_SUCH_CLAUSE 7", -288, nullptr},
+        {"LD_STORAGE", "NO_SUCH_CLAUSE 7", -288, "zel_logfiles"},
+        {"LD_INDEX_ROWID", "NO_SUCH_CLAUSE 7", -288,
+         "zel_logfile_data,zel_logfile_data_idx1,zel_logfiles"},
+        {"LF_INDEXES", "PCTFREE 0 INITRANS 4", 0,
+         "zel_logfile_data,zel_logfile_data_idx1,zel_logfile_data_idx2,zel_logfile_lid_gen,"
+         "zel_logfiles"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.parameter) + " " + k.clause);
+        startWithout({"TABLE zel.zel_logfiles", "TABLE zel.zel_logfile_data",
+                      "SEQUENCE zel.zel_logfile_lid_gen"});
+        ASSERT_TRUE(raw("DELETE FROM zel.dbtune WHERE keyword = 'LOGFILE_ZEL'"));
+        ASSERT_TRUE(raw(std::string("INSERT INTO zel.dbtune VALUES ('LOGFILE_ZEL', '") +
+                        k.parameter + "', '" + k.clause + "')"));
+        db_dbtune_config_free(c.get());
+        EXPECT_EQ(DB_log_system_tables_create(c.get()), k.rc);
+        db_transaction_rollback(c.get());
+        EXPECT_EQ(one(made.c_str()), k.objects ? k.objects : "NULL");
+    }
+    ASSERT_TRUE(raw("DELETE FROM zel.dbtune WHERE keyword = 'LOGFILE_ZEL'"));
+    if (own_dbtune) {
+        startWithout({"TABLE zel.dbtune"});
+    }
+    db_dbtune_config_free(c.get());
+    startWithout({"TABLE zel.zel_logfiles", "TABLE zel.zel_logfile_data",
+                  "SEQUENCE zel.zel_logfile_lid_gen"});
+}
 
 // Where a connection keeps its temporary log files: its server
 // configuration, with a pool of log-file tables of the instance.

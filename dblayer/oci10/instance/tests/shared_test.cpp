@@ -341,6 +341,65 @@ TEST(SharedState, LockFileIsPrivateAndLocks) {
     EXPECT_EQ(none, nullptr);
 }
 
+// The process that starts and stops the instance clears the entries of
+// servers that ended without closing when it begins and again when it
+// ends; a server that is still connected keeps its entries.
+TEST(SharedState, AMasterHandleClearsWhatEndedServersLeftWhenItStartsAndEnds) {
+    ORA_NEED_PG();
+    LayerConn setup;
+    ASSERT_NO_FATAL_FAILURE(connectWithFreshTables(setup));
+    Server live;
+    ASSERT_EQ(live.open(true), 0);
+    const int32_t kept = live.h->zel_id;
+    // The live server's lock.
+    ASSERT_EQ(db_execute_ddlsql(setup.get(),
+                                dbtest::W(("INSERT INTO state_locks VALUES (" +
+                                           std::to_string(kept) + ", 1, 'N', 'S')")
+                                              .c_str())
+                                    .c_str(),
+                                1, 0),
+              0);
+    auto leftBehind = [&](int32_t id) {
+        const std::string n = std::to_string(id);
+        ASSERT_EQ(db_execute_ddlsql(setup.get(),
+                                    dbtest::W(("INSERT INTO process_information VALUES (" + n +
+                                               ", 1, SYSDATE, 0, 0, 0, 0, 0, 0, 0, 0, 'POSTGRES', "
+                                               "'N', 'UNKNOWN', 'UNKNOWN', 'N')")
+                                                  .c_str())
+                                        .c_str(),
+                                    1, 0),
+                  0);
+        ASSERT_EQ(db_execute_ddlsql(setup.get(),
+                                    dbtest::W(("INSERT INTO layer_locks VALUES (" + n +
+                                               ", 1, 'N', 'S', 0, 0, "
+                                               "0, 0)")
+                                                  .c_str())
+                                        .c_str(),
+                                    1, 0),
+                  0);
+        ASSERT_EQ(db_transaction_commit(setup.get()), 0);
+    };
+    // The rows left behind, and those of the live server.
+    auto engineIds = [&] {
+        const std::string live_id = std::to_string(kept);
+        return dbtest::seenByAnotherSession(
+                   "SELECT (SELECT count(*) FROM process_information WHERE zel_id > 900000) + "
+                   "(SELECT count(*) FROM layer_locks WHERE zel_id > 900000) FROM dual") +
+               "/" +
+               dbtest::seenByAnotherSession("SELECT count(*) FROM state_locks WHERE zel_id = " +
+                                            live_id);
+    };
+    ASSERT_NO_FATAL_FAILURE(leftBehind(900001));
+    EXPECT_EQ(engineIds(), "2/1");
+    SharedStateHandle* m = nullptr;
+    ASSERT_EQ(SM_master_create(setup.get(), instanceName().c_str(), &m, nullptr), 0);
+    EXPECT_EQ(engineIds(), "0/1");
+    ASSERT_NO_FATAL_FAILURE(leftBehind(900002));
+    EXPECT_EQ(engineIds(), "2/1");
+    EXPECT_EQ(SM_master_destroy(m), 0);
+    EXPECT_EQ(engineIds(), "0/1");
+}
+
 TEST(SharedState, StampsAdvanceWhenAServerTouchesThem) {
     ORA_NEED_PG();
     LayerConn setup;

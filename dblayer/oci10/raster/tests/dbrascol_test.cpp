@@ -983,6 +983,62 @@ TEST(DbRasterColumnOnPg, OrphanRastersAreDeletedAndUsedOnesKept) {
     EXPECT_EQ(dropColumn(c, &r, reg), 0);
 }
 
+// The deletes by where clause and by a list of ids take the rasters their
+// rows let go, and nothing else; a list of ids that finds no row and a
+// clause that selects none delete nothing and say so.
+TEST(DbRasterColumnOnPg, DeletesByClauseAndByIdsTakeTheRastersTheirRowsLetGo) {
+    ORA_NEED_PG();
+    RasterLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    rasterInstance(c);
+    ZE_RASCOLINFO r = columnOf(5, u"photo", 1 << 16);
+    const ZE_REGINFO reg = imagesReg(3 | DB_REG_HAS_RASTER);
+    ASSERT_EQ(makeColumn(c, &r, reg), 0);
+    ASSERT_EQ(DB_instance_registry_table_create(c.get(), nullptr), 0);
+    ASSERT_EQ(run("INSERT INTO zel.table_registry (registration_id, table_name, owner, "
+                  "rowid_column, object_flags, registration_date) VALUES (7, 'IMAGES', 'ZEL', "
+                  "'OBJECTID', 67, 0)"),
+              0);
+    rasters(6);
+    ASSERT_EQ(run("INSERT INTO zel.images (name, objectid, photo) SELECT 'r' || i, i, i FROM "
+                  "generate_series(1, 6) i"),
+              0);
+    _DB_StreamRecord* stream = nullptr;
+    DB_STREAM_LABEL label{};
+    ASSERT_EQ(DB_stream_init(&stream, c.get(), c->session_user, label,
+                             db_stream_spec_from_config(nullptr)),
+              0);
+    const int32_t listed[] = {4, 5, 99};
+    const int32_t missing[] = {98, 99};
+    const struct {
+        const char16_t* where; // a clause, or null for the list of ids
+        const int32_t* ids;
+        int32_t count;
+        int rc;
+        const char* rasters_after;
+    } cases[] = {
+        {u"objectid <= 2", nullptr, 0, 0, "3:1:2 4:1:2 5:1:2 6:1:2"},
+        {u"objectid = 42", nullptr, 0, DB_NO_ROWS_DELETED, "3:1:2 4:1:2 5:1:2 6:1:2"},
+        {u"1 = 1); DROP TABLE zel.images; --", nullptr, 0, -42, "3:1:2 4:1:2 5:1:2 6:1:2"},
+        {nullptr, listed, 3, 0, "3:1:2 6:1:2"},
+        {nullptr, missing, 2, DB_NO_ROWS_DELETED, "3:1:2 6:1:2"},
+        {nullptr, listed, 0, 0, "3:1:2 6:1:2"},
+        {u"", nullptr, 0, 0, ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.where ? std::string(k.where, k.where + ZES_wstrlen(k.where)) : "ids");
+        const int rc = k.where ? DB_stream_delete_where(stream, u"IMAGES", k.where)
+                               : DB_stream_delete_by_ids(stream, &reg, k.ids, k.count);
+        EXPECT_EQ(rc, k.rc);
+        db_transaction_commit(c.get());
+        EXPECT_EQ(rastersOf(), k.rasters_after);
+    }
+    EXPECT_EQ(pg("SELECT count(*) FROM zel.images"), "0");
+    DB_stream_free(stream);
+    std::free(stream);
+    EXPECT_EQ(dropColumn(c, &r, reg), 0);
+}
+
 } // namespace
 
 namespace {

@@ -33,6 +33,7 @@
 #include "dblayer_cache.h"
 #include "dblayer_io.h"
 #include "dblayer_io_user.h"
+#include "dbparams.h"
 #include "dbspix_io.h"
 #include "dbstream.h"
 #include "dbtrans_io.h"
@@ -480,6 +481,56 @@ TEST_F(FeatureEdit, StreetsAndCountriesLoadIntoEveryKindARowAtATimeAndBuffered) 
             }
 }
 
+// On a layer with a sparse grid index an inserted feature (a row at a time
+// or buffered, in engine binary or well-known binary) is filed under the
+// cells its shape meets, exactly the rows a rebuild of the index gives
+// (not those of the dense filing of the envelopes).
+TEST_F(FeatureEdit, ASparseLayersInsertsFileTheCellsARebuildFiles) {
+    const std::vector<Shape> shapes = readShapes(dataFile(kCountries.file));
+    ASSERT_EQ(shapes.size(), 177u);
+    const std::string rowsOfS2 = "SELECT sp_fid, gx, gy, eminx, eminy, emaxx, emaxy FROM zel.s2";
+    auto gridRows = [&] {
+        const auto rows = rowsOf(rowsOfS2);
+        return std::set<std::vector<std::string>>(rows.begin(), rows.end());
+    };
+    for (const Kind& kind : {kKinds[0], kKinds[2]})
+        for (int buffered : {0, 1}) {
+            SCOPED_TRACE(std::string(kind.name) + (buffered ? " buffered" : " single"));
+            ASSERT_NE(freshLayer(c, 2, kCountries, kind.flag), nullptr);
+            ASSERT_TRUE(raw("UPDATE zel.layers SET layer_mask = 32 WHERE layer_id = 2"));
+            db_remove_cached_layer(c.get(), 2);
+            _ZE_LayerRecord* layer = nullptr;
+            ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 2, &layer), 0);
+            ASSERT_NE(layer->layer_flags & ZE_LAYER_SPARSE_GRID, 0u);
+            Features features;
+            ASSERT_NO_FATAL_FAILURE(features.make(layer, shapes, kind.flag == 0x2000000));
+            std::vector<Feature> loaded;
+            for (const Feature& f : features.list)
+                if (kind.flag != 0x2000000 || !f.joined)
+                    loaded.push_back(f);
+            Stream s(c.get(), 100);
+            ASSERT_EQ(insertStream(s.s, kCountries, buffered), 0);
+            ASSERT_EQ(load(c, s.s, loaded, buffered), 0);
+            db_transaction_commit(c.get());
+            const std::set<std::vector<std::string>> filed = gridRows();
+            // The dense filing of the same features.
+            int64_t sizes[3] = {0, 0, 0};
+            ASSERT_EQ(db_layer_grid_sizes(layer, sizes), 0);
+            size_t dense = 0;
+            for (const Feature& f : loaded) {
+                int64_t r[4];
+                ASSERT_EQ(S_compute_feat_grid_envp(sizes[0], sizes[1], sizes[2], f.env[0], f.env[1],
+                                                   f.env[2], f.env[3], r),
+                          0);
+                dense += size_t((r[2] - r[0] + 1) * (r[3] - r[1] + 1));
+            }
+            EXPECT_NE(filed.size(), dense);
+            ASSERT_EQ(DB_layer_generate_spix(c.get(), layer, 1), 0);
+            EXPECT_TRUE(gridRows() == filed)
+                << "rebuilt " << gridRows().size() << " rows, filed " << filed.size();
+        }
+}
+
 TEST_F(FeatureEdit, AFailingBufferedRowLeavesTheBatchesBeforeItWholeAndNoStrayFeature) {
     const std::vector<Shape> shapes = readShapes(dataFile(kCountries.file));
     ASSERT_EQ(shapes.size(), 177u);
@@ -618,6 +669,37 @@ TEST_F(FeatureEdit, UpdatesMoveEmptyAndGiveShapesAndTheirGridRowsFollow) {
         for (size_t i : {4, 5, 9, 10})
             want[nameOf(i)] = 38;
         ASSERT_NO_FATAL_FAILURE(expectLayerHolds(1, kStreets, layer, features.list, want));
+
+        // By a where clause with a parameter: each execution's value names
+        // the row that takes street 39's shape.
+        {
+            ZES_PARAM_DESC desc{ZE_INT32_TYPE, 4};
+            LONG value = 0;
+            SHORT value_ind = 2;
+            ZES_PARAM_VALUE param{&value, nullptr, &value_ind, 0};
+            Stream p(c.get(), 100);
+            ASSERT_EQ(DB_stream_set_parameter_info(p.s, 1, &desc, &param), 1);
+            std::u16string n = u"SHAPE";
+            WCHAR* shape_name[1] = {n.data()};
+            const std::u16string w = u"ID = ?";
+            auto* clause = static_cast<WCHAR*>(std::calloc(w.size() + 1, sizeof(WCHAR)));
+            std::copy(w.begin(), w.end(), clause);
+            ASSERT_EQ(DB_stream_init_update_table(p.s, &reg, u"ZEL.STREETS", 1, shape_name, clause),
+                      0);
+            const ZE_COLUMN_DEFW def = edittest::columnDef("SHAPE", ZE_SHAPE_TYPE, 0);
+            ASSERT_EQ(DB_stream_init_update_buffer(p.s, 1, &def), 0);
+            int16_t ind[1] = {2};
+            void* values[1] = {features.list[39].f};
+            for (LONG id : {2, 9}) {
+                value = id;
+                ASSERT_EQ(DB_stream_execute_update_table(p.s, ind, values, 0), 0) << id;
+                want[nameOf(size_t(id - 1))] = 39;
+            }
+            value = 1000;
+            EXPECT_EQ(DB_stream_execute_update_table(p.s, ind, values, 0), DB_NO_ROWS_UPDATED);
+            db_transaction_commit(c.get());
+            ASSERT_NO_FATAL_FAILURE(expectLayerHolds(1, kStreets, layer, features.list, want));
+        }
     }
 }
 
@@ -740,6 +822,34 @@ TEST_F(FeatureEdit, EnvelopesOfEditedRowsCoverTheOldAndNewShapes) {
     EXPECT_EQ(layer_id, 1);
     expectCovers(env, union_of({3}));
     EXPECT_EQ(DB_envelope_get_delete_by_id(ins.s, &reg, 4000, env, &layer_id), -22);
+
+    // The rows of a list of row ids: their shapes together, over as many
+    // statements as the list needs; ids of no row add nothing, and a list
+    // of none leaves the envelope empty.
+    std::vector<int32_t> many = {2, 4, 9};
+    for (int32_t i = 1000; i < 1400; ++i)
+        many.push_back(i);
+    many.push_back(6);
+    ASSERT_EQ(DB_envelope_get_id_list(ins.s, &reg, layer, many.data(), int32_t(many.size()), env),
+              0);
+    expectCovers(env, union_of({1, 3, 5, 8}));
+    const int32_t none[] = {4000};
+    ASSERT_EQ(DB_envelope_get_id_list(ins.s, &reg, layer, none, 1, env), 0);
+    EXPECT_EQ(std::vector<int64_t>(env, env + 4),
+              (std::vector<int64_t>{INT64_MAX, INT64_MAX, 0, 0}));
+    // A table whose rows are named by their shapes' feature ids.
+    ZE_REGINFO byShape = registration("STREETS");
+    byShape.flags = 0x4;
+    const int32_t fids[] = {int32_t(std::stol(one("SELECT shape FROM zel.streets WHERE id = 8"))),
+                            int32_t(std::stol(one("SELECT shape FROM zel.streets WHERE id = 3")))};
+    ASSERT_EQ(DB_envelope_get_id_list(ins.s, &byShape, layer, fids, 2, env), 0);
+    expectCovers(env, union_of({2, 7}));
+    // A delete stream's rows are not known before it runs: nothing written.
+    env[0] = 17;
+    layer_id = 5;
+    EXPECT_EQ(DB_envelope_get_delete(ins.s, &reg, env, &layer_id), 0);
+    EXPECT_EQ(env[0], 17);
+    EXPECT_EQ(layer_id, 5);
 }
 
 TEST_F(FeatureEdit, NullShapesLayersWithoutGridRowsAndTheRowLimit) {

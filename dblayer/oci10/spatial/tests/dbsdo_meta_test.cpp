@@ -12,9 +12,11 @@
 
 #include "LayerTestEnv.h"
 #include "dblayer_config.h"
+#include "dblayer_io.h"
 #include "dbs_registry.h"
 #include "dbsdo_index.h"
 #include "dbsdo_meta.h"
+#include "dbsetup_tables.h"
 #include "shapegeom.h"
 #include "zellayer.h"
 
@@ -241,6 +243,15 @@ TEST(SdoMetadata, AddsTableRowRepeatsTheBaseRow) {
               "[_VelZEL Delta Table_ 1 30 0.001] [_VelZEL Delta Table_ 2 40 0.001]");
     EXPECT_EQ(read.srid, 32633);
     EXPECT_FALSE(db_layer_is_sdo_diminfo_null(&read));
+    // So does the multiversion view, under its name and a view's dimension names.
+    ZES_wstrcpy(reg.view_name, u"SDO_ROADS_MV");
+    ASSERT_EQ(db_sqltype_insert_imv_metadata(c.get(), &reg, 13), 0);
+    db_transaction_commit(c.get());
+    ASSERT_EQ(
+        db_sqltype_select_sdo_geom_metadata(c.get(), u"ZEL", u"SDO_ROADS_MV", u"SHAPE", 13, &read),
+        0);
+    EXPECT_EQ(elementsOf(read), "[_VelZEL IMV Table_ 1 30 0.001] [_VelZEL IMV Table_ 2 40 0.001]");
+    EXPECT_EQ(read.srid, 32633);
     // A layer whose row names a geographic srid is marked geodetic, in its
     // record and in LAYERS; a projected one is not.
     EXPECT_EQ(db_flag_autoreg_geodetic(c.get(), &layer.rec), 0);
@@ -255,6 +266,52 @@ TEST(SdoMetadata, AddsTableRowRepeatsTheBaseRow) {
     DB_SdoGeomMetadata empty;
     std::memset(&empty, 0, sizeof empty);
     EXPECT_TRUE(db_layer_is_sdo_diminfo_null(&empty));
+}
+
+// A layer's metadata row goes with the layer only when the engine made its
+// spatial column (registration flag 0x20000); a table without registration
+// keeps its row and the lookup's code is the answer.
+TEST(SdoMetadata, ALayersRowGoesOnlyWhenTheEngineMadeItsColumn) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    sdoTables(c);
+    layerTables(c);
+    startWithout({"TABLE zel.table_registry"});
+    ASSERT_EQ(DB_instance_registry_table_create(c.get(), nullptr), 0);
+    SdoLayer layer(u"SDO_ROADS");
+    _DB_SdoLayerConfig sdo = noParameters();
+    DB_SdoGeomMetadata built;
+    ASSERT_EQ(db_sqltype_get_sdo_metadata(c.get(), &layer.rec, &sdo, 0, &built), 0);
+    const std::string count =
+        "SELECT count(*) FROM mdsys.sdo_geom_metadata_table WHERE sdo_owner = 'ZEL' AND "
+        "sdo_table_name = 'SDO_ROADS'";
+    const struct {
+        const char* registration; // the table's TABLE_REGISTRY row, or none
+        int rc;
+        const char* rows_after;
+    } cases[] = {
+        {nullptr, -220, "1"},
+        {"INSERT INTO zel.table_registry (registration_id, table_name, owner, object_flags, "
+         "registration_date) VALUES (5, 'SDO_ROADS', 'ZEL', 4, 0)",
+         0, "1"},
+        {"INSERT INTO zel.table_registry (registration_id, table_name, owner, object_flags, "
+         "registration_date) VALUES (5, 'SDO_ROADS', 'ZEL', 131076, 0)",
+         0, "0"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.registration ? k.registration : "no registration");
+        ASSERT_EQ(db_sqltype_update_sdo_geom_metadata(c.get(), &built, 0), 0);
+        db_transaction_commit(c.get());
+        ASSERT_TRUE(raw("DELETE FROM zel.table_registry"));
+        if (k.registration != nullptr) {
+            ASSERT_TRUE(raw(k.registration));
+        }
+        EXPECT_EQ(DB_layer_delete_sqltype_metadata(c.get(), &layer.rec), k.rc);
+        db_transaction_commit(c.get());
+        EXPECT_EQ(rowsOf(count), k.rows_after);
+    }
+    startWithout({"TABLE zel.table_registry"});
 }
 
 TEST(SdoMetadata, GeodeticSridsAreThoseOfGeographicSystems) {

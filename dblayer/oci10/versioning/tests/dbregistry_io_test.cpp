@@ -672,6 +672,68 @@ TEST(Registry, TablesAreCheckedBeforeRegistrationAndTheirRowIdsFound) {
     run("DROP TABLE zel.a21");
 }
 
+// A table another instance of the database registered is refused before
+// it is registered here (-420); with the master instance alone in the
+// database the instances package is never asked, for the connection's life.
+TEST(Registry, ATableAnotherInstanceRegisteredIsRefused) {
+    ORA_NEED_PG();
+    startWithout({"TABLE zel.instances", "SCHEMA reg_other"});
+    RegLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    registryTables(c);
+    ASSERT_EQ(as(c, "CREATE TABLE zel.roads (objectid NUMBER NOT NULL)"), 0);
+    ASSERT_EQ(as(c, "CREATE TABLE zel.rivers (objectid NUMBER NOT NULL)"), 0);
+    // The other instance's registry names ZEL.ROADS.
+    ASSERT_TRUE(raw("CREATE TABLE zel.instances (instance_id integer NOT NULL UNIQUE, "
+                    "instance_name text NOT NULL PRIMARY KEY, creation_date timestamp NOT NULL "
+                    "DEFAULT now(), status integer); GRANT SELECT ON zel.instances TO PUBLIC; "
+                    "INSERT INTO zel.instances (instance_id, instance_name) VALUES (1, 'ZEL'); "
+                    "CREATE SCHEMA reg_other; GRANT USAGE ON SCHEMA reg_other TO PUBLIC; "
+                    "CREATE TABLE reg_other.table_registry (registration_id integer, table_name "
+                    "text, owner text); GRANT SELECT ON reg_other.table_registry TO PUBLIC; "
+                    "INSERT INTO reg_other.table_registry VALUES (4, 'ROADS', 'ZEL')"));
+    ZE_REGINFO roads = registration(31, u"ROADS", 0);
+    ZE_REGINFO rivers = registration(32, u"RIVERS", 0);
+    // One instance: no clash is possible, and none is looked for again.
+    EXPECT_EQ(DB_registration_verify_table(c.get(), &roads), 0);
+    ASSERT_TRUE(raw("INSERT INTO zel.instances (instance_id, instance_name) VALUES (2, "
+                    "'REG_OTHER')"));
+    EXPECT_EQ(DB_registration_verify_table(c.get(), &roads), 0);
+    // A connection that finds two instances asks the package each time.
+    RegLayer d;
+    ASSERT_TRUE(connectUser(d, "zel"));
+    const struct {
+        ZE_REGINFO* reg;
+        int rc;
+    } cases[] = {{&roads, DB_REG_OTHER_INSTANCE}, {&rivers, 0}, {&roads, DB_REG_OTHER_INSTANCE}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.reg->table, k.reg->table + ZES_wstrlen(k.reg->table)));
+        EXPECT_EQ(DB_registration_verify_table(d.get(), k.reg), k.rc);
+        if (k.rc != 0) {
+            EXPECT_NE(S(d->xerr.err_msg2).find(u"REG_OTHER"), std::u16string::npos);
+        }
+    }
+    ASSERT_TRUE(raw("DELETE FROM reg_other.table_registry"));
+    EXPECT_EQ(DB_registration_verify_table(d.get(), &roads), 0);
+
+    // A connection of another instance asks whatever the count: a table
+    // the master instance registered is not its own.
+    RegLayer a;
+    ASSERT_TRUE(connectUser(a, "alice"));
+    startWithout({"TABLE alice.canals_reg"});
+    ASSERT_EQ(as(a, "CREATE TABLE canals_reg (objectid NUMBER NOT NULL)"), 0);
+    ZE_REGINFO canals = registration(33, u"CANALS_REG", 0);
+    ZES_wstrcpy(canals.owner, u"ALICE");
+    ASSERT_TRUE(raw("DELETE FROM zel.instances WHERE instance_id = 2"));
+    EXPECT_EQ(DB_registration_verify_table(a.get(), &canals), 0);
+    ASSERT_TRUE(raw("INSERT INTO zel.table_registry (registration_id, table_name, owner, "
+                    "object_flags, registration_date) VALUES (33, 'CANALS_REG', 'ALICE', 0, 0)"));
+    EXPECT_EQ(DB_registration_verify_table(a.get(), &canals), DB_REG_OTHER_INSTANCE);
+    ASSERT_TRUE(raw("DELETE FROM zel.table_registry WHERE registration_id = 33"));
+    startWithout({"TABLE zel.instances", "SCHEMA reg_other", "TABLE zel.roads", "TABLE zel.rivers",
+                  "TABLE alice.canals_reg"});
+}
+
 TEST(Registry, ColumnChangesFollowTheTypeRulesAndReachTheAddsTable) {
     ORA_NEED_PG();
     RegLayer c;

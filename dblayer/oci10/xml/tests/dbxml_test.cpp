@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -1411,16 +1412,23 @@ const std::string kNewDoc =
     "<price>12.5</price><author>Nash</author></book>";
 
 // ZEL.DOCS with rows 1 (document 31), 2 (32), 3 (NULL) and 4 (34).
-void documentRows(XmlLayer& c, const DocColumn& col) {
+// The documents kOldDoc[0], [1] ... stored under the ids, committed.
+void storeDocuments(XmlLayer& c, const DocColumn& col, std::initializer_list<int> ids) {
     const DB_XmlColumnEntry* e = db_xml_cache_find_by_id(c.get(), col.id());
     ASSERT_NE(e, nullptr);
-    const int ids[] = {31, 32, 34};
-    for (int k = 0; k < 3; ++k)
-        ASSERT_EQ(db_xml_store_document(c.get(), e, ids[k],
+    size_t k = 0;
+    for (int id : ids) {
+        ASSERT_EQ(db_xml_store_document(c.get(), e, id,
                                         reinterpret_cast<const unsigned char*>(kOldDoc[k].data()),
                                         static_cast<LONG>(kOldDoc[k].size())),
                   0);
+        ++k;
+    }
     db_transaction_commit(c.get());
+}
+
+void documentRows(XmlLayer& c, const DocColumn& col) {
+    ASSERT_NO_FATAL_FAILURE(storeDocuments(c, col, {31, 32, 34}));
     ASSERT_EQ(as(c, "INSERT INTO docs (objectid, name, doc) VALUES (1, 'a', 31)"), 0);
     ASSERT_EQ(as(c, "INSERT INTO docs (objectid, name, doc) VALUES (2, 'a', 32)"), 0);
     ASSERT_EQ(as(c, "INSERT INTO docs (objectid, name, doc) VALUES (3, 'a', NULL)"), 0);
@@ -1563,6 +1571,133 @@ TEST(DbXmlStreamOnPg, DeletedRowsTakeTheirDocumentsAlong) {
     EXPECT_EQ(storedIds(col), "32");
     EXPECT_EQ(indexRows(col, 32), referenceRows(kOldDoc[1], col.tags));
     EXPECT_EQ(orphans(col), "0/0");
+    // So do the rows a where clause or a list of ids deletes at once, the
+    // table's registration read from the registry.
+    ASSERT_EQ(as(c, "UPDATE TABLE_REGISTRY SET object_flags = 8195 WHERE table_name = 'DOCS'"), 0);
+    ASSERT_NO_FATAL_FAILURE(storeDocuments(c, col, {35, 36}));
+    ASSERT_EQ(as(c, "INSERT INTO docs (objectid, name, doc) VALUES (5, 'y', 35)"), 0);
+    ASSERT_EQ(as(c, "INSERT INTO docs (objectid, name, doc) VALUES (6, 'y', 36)"), 0);
+    {
+        EditStream del(c.get());
+        EXPECT_EQ(DB_stream_delete_where(del.s, u"DOCS", u"NAME = 'a'"), 0)
+            << narrow(del.s->xerr.err_msg1);
+        db_transaction_commit(c.get());
+        EXPECT_EQ(storedIds(col), "35,36");
+        const int32_t ids[] = {5, 6};
+        EXPECT_EQ(DB_stream_delete_by_ids(del.s, &reg, ids, 2), 0) << narrow(del.s->xerr.err_msg1);
+        db_transaction_commit(c.get());
+    }
+    EXPECT_EQ(docRows(), "NULL");   // no row left
+    EXPECT_EQ(storedIds(col), "-"); // no document left
+    EXPECT_EQ(orphans(col), "0/0");
+}
+
+// An index replaced by another one tag by tag: a tag that stays keeps its
+// index rows (its id in the new definition becomes 0) and takes a new alias
+// in place; dropped and retyped tags lose their rows; new and retyped tags
+// get new ids. With the redo flag every tag gets a new id and loses its
+// rows. The repair of an interrupted alteration removes the rows of tags
+// that no longer belong to the index.
+TEST(DbXmlIndexOnPg, AnIndexAlteredTagByTagKeepsTheRowsOfTheTagsThatStay) {
+    XmlLayer c;
+    ASSERT_TRUE(connectZel(c));
+    xmlInstance(c);
+    DocColumn col(c, bookTags());
+    ASSERT_EQ(col.rc, 0) << narrow(c->xerr.err_msg1);
+    documentRows(c, col);
+    const std::string indexId =
+        pg("SELECT index_id FROM zel.zel_xml_indexes WHERE index_name = 'DOCS_DOC_IX'");
+    auto tagIds = [&] {
+        return pg("SELECT string_agg(tag_name || ':' || data_type || ':' || "
+                  "coalesce(tag_alias::text, '-'), ',' ORDER BY tag_name) FROM "
+                  "zel.zel_xml_index_tags WHERE index_id = " +
+                  indexId);
+    };
+    auto rowsOf = [&](const char* tag) {
+        return pg("SELECT count(*) FROM " + col.idx() +
+                  " i JOIN zel.zel_xml_index_tags t ON "
+                  "t.tag_id = i.tag_id WHERE t.tag_name = '" +
+                  tag + "'");
+    };
+    const std::string titleRows = rowsOf("/book/title"), priceRows = rowsOf("/book/price");
+    ASSERT_NE(titleRows, "0");
+    ASSERT_NE(priceRows, "0");
+    const std::string before = pg("SELECT count(*) FROM " + col.idx());
+    _ZE_XmlIndexInfo stored{};
+    ZES_initialize_xmlindex(&stored);
+    ASSERT_EQ(DB_xmlindex_get_info(c.get(), u"docs_doc_ix", &stored), 0);
+    const auto tagIdOf = [&](const _ZE_XmlIndexInfo& index, const char16_t* name) -> LONG {
+        for (LONG i = 0; i < index.num_tags; ++i)
+            if (std::u16string(index.tags[i].name) == name)
+                return db_xmltag_id(&index.tags[i]);
+        return -1;
+    };
+    const LONG oldIsbn = tagIdOf(stored, u"/book/@isbn");
+
+    // Title stays, price takes an alias, isbn is retyped, author goes, year comes.
+    std::vector<XMLTAG_INFO> tags = {
+        tagOf(u"/book/title", DB_XML_TAG_STRING), tagOf(u"/book/price", DB_XML_TAG_DOUBLE),
+        tagOf(u"/book/@isbn", DB_XML_TAG_STRING), tagOf(u"/book/year", DB_XML_TAG_DOUBLE)};
+    tags[1].alias = 7;
+    _ZE_XmlIndexInfo fresh = indexOf(u"docs_doc_ix", 2, tags);
+    _ZE_XmlColumnInfo column = col.column;
+    column.index = &fresh;
+    int changed = -1;
+    ASSERT_EQ(DB_xml_alter_index(c.get(), &column, &stored, 0, &changed), 0)
+        << narrow(c->xerr.err_msg1) << " " << narrow(c->xerr.err_msg2);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(db_xmltag_id(&tags[0]), 0);
+    EXPECT_EQ(db_xmltag_id(&tags[1]), 0);
+    EXPECT_GT(db_xmltag_id(&tags[2]), 0);
+    EXPECT_NE(db_xmltag_id(&tags[2]), oldIsbn);
+    EXPECT_GT(db_xmltag_id(&tags[3]), 0);
+    EXPECT_EQ(tagIds(), "/book/@isbn:1:-,/book/price:2:7,/book/title:1:-,/book/year:2:-");
+    EXPECT_EQ(rowsOf("/book/title"), titleRows);
+    EXPECT_EQ(rowsOf("/book/price"), priceRows);
+    EXPECT_EQ(pg("SELECT count(*) FROM " + col.idx() +
+                 " WHERE tag_id NOT IN (SELECT tag_id "
+                 "FROM zel.zel_xml_index_tags)"),
+              "0");
+    EXPECT_LT(std::stol(pg("SELECT count(*) FROM " + col.idx())), std::stol(before));
+    DB_xmlindex_free_tags(&stored);
+
+    // The same definition again changes nothing.
+    ASSERT_EQ(DB_xmlindex_get_info(c.get(), u"docs_doc_ix", &stored), 0);
+    std::vector<XMLTAG_INFO> same = {
+        tagOf(u"/book/title", DB_XML_TAG_STRING), tagOf(u"/book/price", DB_XML_TAG_DOUBLE),
+        tagOf(u"/book/@isbn", DB_XML_TAG_STRING), tagOf(u"/book/year", DB_XML_TAG_DOUBLE)};
+    same[1].alias = 7;
+    fresh = indexOf(u"docs_doc_ix", 2, same);
+    ASSERT_EQ(DB_xml_alter_index(c.get(), &column, &stored, 0, &changed), 0);
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(rowsOf("/book/title"), titleRows);
+
+    // A repair: a row of a tag the index no longer has goes, the others stay.
+    const long kept = std::stol(pg("SELECT count(*) FROM " + col.idx()));
+    ASSERT_TRUE(raw("UPDATE " + col.idx() + " SET tag_id = 999999 WHERE ctid = (SELECT ctid FROM " +
+                    col.idx() + " LIMIT 1)"));
+    ASSERT_EQ(DB_xml_redo_alter_index(c.get(), &column), 0);
+    EXPECT_EQ(pg("SELECT count(*) FROM " + col.idx()), std::to_string(kept - 1));
+    EXPECT_EQ(pg("SELECT count(*) FROM " + col.idx() + " WHERE tag_id = 999999"), "0");
+
+    // The redo flag: every tag new, every old row gone.
+    std::vector<XMLTAG_INFO> again = same;
+    fresh = indexOf(u"docs_doc_ix", 2, again);
+    DB_xmlindex_free_tags(&stored);
+    ASSERT_EQ(DB_xmlindex_get_info(c.get(), u"docs_doc_ix", &stored), 0);
+    ASSERT_EQ(DB_xml_alter_index(c.get(), &column, &stored, 1, &changed), 0);
+    db_transaction_commit(c.get());
+    EXPECT_EQ(changed, 1);
+    for (const XMLTAG_INFO& t : again)
+        EXPECT_GT(db_xmltag_id(const_cast<XMLTAG_INFO*>(&t)), tagIdOf(stored, t.name));
+    EXPECT_EQ(pg("SELECT count(*) FROM " + col.idx()), "0");
+    DB_xmlindex_free_tags(&stored);
+
+    // Another owner's index and a missing record are refused.
+    ZES_wstrcpy(fresh.owner, u"BOB");
+    EXPECT_EQ(DB_xml_alter_index(c.get(), &column, &stored, 0, &changed), -337);
+    EXPECT_EQ(DB_xml_alter_index(c.get(), &column, nullptr, 0, &changed), ZE_INVALID_POINTER);
 }
 
 // The release upgrade of an index table of the older form (no string_tag,

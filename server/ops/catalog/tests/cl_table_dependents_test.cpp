@@ -8,6 +8,7 @@
 // table follows its added columns and its grants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -28,6 +29,7 @@
 #include "zelschema.h"
 #include "zelschemaapi.h"
 #include "zelstreamapi.h"
+#include "zelwstr.h"
 
 namespace cltabledeps {
 
@@ -451,6 +453,50 @@ TEST_F(ClTableDependents, EachOperationCarriesEachDependentAndTheNameCanBeUsedAg
         EXPECT_EQ(inconsistencies(), std::vector<std::string>{});
         if (HasFatalFailure())
             return;
+    }
+}
+
+// The side tables a registration lists are those of each dependent that
+// has tables of its own, as the database has them, without their owner: a
+// raster column's raster, band, block and auxiliary tables, an XML
+// column's document and index tables, a multiversioned table's adds and
+// deletes tables.
+TEST_F(ClTableDependents, ARegistrationListsTheTablesOfItsRasterAndXmlColumns) {
+    const struct {
+        Dep dep;
+        const char* tables; // the side tables as the database names them
+    } cases[] = {
+        {Dep::Raster, "SELECT upper(tablename) FROM pg_tables WHERE schemaname = 'zel' AND "
+                      "tablename ~ ('^zel_(ras|bnd|blk|aux)_' || (SELECT rastercolumn_id FROM "
+                      "zel.raster_columns WHERE table_name = 'CL_DEP') || '$')"},
+        {Dep::Xml, "SELECT tablename FROM pg_tables WHERE schemaname = 'zel' AND tablename ~ "
+                   "('^zel_xml_(doc|idx)' || (SELECT x.column_id FROM zel.zel_xml_columns x JOIN "
+                   "zel.table_registry r USING (registration_id) WHERE r.table_name = 'CL_DEP') "
+                   "|| '$')"},
+        {Dep::Archive, "SELECT upper(tablename) FROM pg_tables WHERE schemaname = 'zel' AND "
+                       "tablename ~ ('^[ad]' || (SELECT registration_id FROM zel.table_registry "
+                       "WHERE table_name = 'CL_DEP') || '$')"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(depName(k.dep));
+        ASSERT_NO_FATAL_FAILURE(make(u"cl_dep", k.dep));
+        std::vector<std::string> expected = zelclient::rows(k.tables);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_FALSE(expected.empty());
+        WCHAR** names = nullptr;
+        LONG n = -1;
+        ASSERT_EQ(ZE_registration_get_dependent_tablesW(c_, u"cl_dep", &names, &n), 0);
+        std::vector<std::string> listed;
+        for (LONG i = 0; i < n; ++i)
+            listed.emplace_back(names[i], names[i] + ZES_wstrlen(names[i]));
+        ZE_registration_free_dependent_tablesW(names, &n);
+        std::sort(listed.begin(), listed.end());
+        // A history table is a table of its own, not a side table.
+        EXPECT_EQ(listed, expected);
+        ZE_archive_deleteW(c_, u"cl_dep");
+        ASSERT_EQ(ZE_table_deleteW(c_, u"cl_dep"), 0);
+        ZE_table_deleteW(c_, u"cl_dep_h");
+        EXPECT_EQ(inconsistencies(), std::vector<std::string>{});
     }
 }
 

@@ -104,6 +104,28 @@ class ClSdoQuery : public ClStreamFixture {
             ZE_layer_deleteW(c_, kMade, kColumn);
             ZE_table_deleteW(c_, kMade);
         }
+        insttest::raw(
+            "DELETE FROM mdsys.sdo_geom_metadata_table WHERE sdo_table_name = 'CL_SDOC_MV'");
+    }
+
+    // The table kMade (ID) with a layer made in the geometry type, in a
+    // millionth of a degree (ref_).
+    void madeLayer() {
+        ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+        ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+        ASSERT_EQ(ZE_table_createW(c_, kMade, 1, defs, nullptr), 0);
+        ZE_LAYERINFO l = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(ref_, &l), 0);
+        EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, kMade, kColumn), 0);
+        EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x10 | 0x40000), 0);
+        EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x8000000), 0);
+        EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 1, 0, 0), 0);
+        const ZE_ENVELOPE world{-180, -90, 180, 90};
+        EXPECT_EQ(ZE_layerinfo_set_envelope(l, &world), 0);
+        const int rc = ZE_layer_create(c_, l, 0, 0);
+        ZE_layerinfo_free(l);
+        ASSERT_EQ(rc, 0);
     }
 
     // Registers the table through the listing on a new connection with
@@ -329,20 +351,7 @@ TEST_F(ClSdoQuery, ADiscoveredLayerIsSearchedThroughTheClient) {
 // A layer created in the geometry type through the client, filled through
 // an insert stream and read back: every row with its shape, and a search.
 TEST_F(ClSdoQuery, ALayerMadeInTheGeometryTypeIsFilledAndReadBack) {
-    ASSERT_EQ(ZE_coordref_create(&ref_), 0);
-    ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
-    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
-    ASSERT_EQ(ZE_table_createW(c_, kMade, 1, defs, nullptr), 0);
-    ZE_LAYERINFO l = nullptr;
-    ASSERT_EQ(ZE_layerinfo_create(ref_, &l), 0);
-    EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, kMade, kColumn), 0);
-    EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x10 | 0x40000), 0);
-    EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x8000000), 0);
-    EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 1, 0, 0), 0);
-    const ZE_ENVELOPE world{-180, -90, 180, 90};
-    EXPECT_EQ(ZE_layerinfo_set_envelope(l, &world), 0);
-    ASSERT_EQ(ZE_layer_create(c_, l, 0, 0), 0);
-    ZE_layerinfo_free(l);
+    ASSERT_NO_FATAL_FAILURE(madeLayer());
     // The id column is the table's row id, which filters by id name.
     ASSERT_TRUE(insttest::raw("UPDATE zel.table_registry SET rowid_column = 'ID', object_flags = "
                               "object_flags::bigint | 1 WHERE table_name = 'CL_SDOC'"));
@@ -419,6 +428,29 @@ TEST_F(ClSdoQuery, ALayerMadeInTheGeometryTypeIsFilledAndReadBack) {
             near.insert(id);
     EXPECT_TRUE(near.count(row) != 0);
     EXPECT_EQ(idsText(got), idsText(near));
+}
+
+// The multiversion view of a table whose layer keeps its shapes in the
+// geometry type has a geometry metadata row of its own, the layer's row
+// under the view's name with its first two dimensions named as a view's;
+// the row goes with the view.
+TEST_F(ClSdoQuery, AMultiversionViewOfALayerInTheGeometryTypeHasItsOwnMetadataRow) {
+    ASSERT_NO_FATAL_FAILURE(madeLayer());
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(zelclient::setMultiversion(c_, &reg, kMade, 1), 0);
+    ZE_reginfo_free(reg);
+    const std::string rowOfView =
+        "SELECT sdo_diminfo::text FROM mdsys.sdo_geom_metadata_table WHERE sdo_owner = 'ZEL' "
+        "AND sdo_table_name = 'CL_SDOC_MV' AND sdo_column_name = 'SHAPE'";
+    insttest::raw("DELETE FROM mdsys.sdo_geom_metadata_table WHERE sdo_table_name = 'CL_SDOC_MV'");
+    ASSERT_EQ(ZE_table_create_mv_viewW(c_, kMade, u"cl_sdoc_mv"), 0);
+    const std::string dims = one(rowOfView);
+    EXPECT_NE(dims.find("_VelZEL IMV Table_"), std::string::npos) << dims;
+    ASSERT_EQ(ZE_table_delete_mv_viewW(c_, kMade), 0);
+    EXPECT_EQ(one(rowOfView), "<none>");
+    reg = nullptr;
+    EXPECT_EQ(zelclient::setMultiversion(c_, &reg, kMade, 0), 0);
+    ZE_reginfo_free(reg);
 }
 
 } // namespace clsdoquery
