@@ -56,6 +56,13 @@ int DB_rasterband_get_serialized_object(_DB_ConnectionRecord* conn, LONG rasterc
 
 // ---- dbrascol ------------------------------------------------------------
 
+// After rows of a registered table went by a statement of the server's
+// own (a delete by clause or by ids): the rasters of the table's raster
+// column that no row refers to any more go, with their bands and tiles. 0
+// for a registration without a raster column, or the failure (copied to the
+// stream).
+int DB_registration_delete_orphan_rasters(_DB_StreamRecord* stream, const ZE_REGINFO* registration);
+
 // Writes the record's definition row (creation date: now; database: null;
 // srid found or made for its coordinate reference).
 int DB_sp_rastercolumn_def_insert(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol);

@@ -21,6 +21,7 @@
 #include "sql_string.h"
 #include "zel_errors.h"
 #include "zeldata.h"
+#include "zeldb_raster.h"
 #include "zelerrlog.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
@@ -408,6 +409,27 @@ int db_rastercolumn_delete_orphan_rasters(_DB_ConnectionRecord* conn,
                      "= %U.raster_id)",
                      ras, col, bus, bus, col, ras);
     return deleteSelected(conn, rascol, sql, nullptr);
+}
+
+int DB_registration_delete_orphan_rasters(_DB_StreamRecord* stream,
+                                          const ZE_REGINFO* registration) {
+    if (stream == nullptr || stream->conn == nullptr || registration == nullptr)
+        return ZE_INVALID_POINTER;
+    if ((registration->flags & DB_REG_HAS_RASTER) == 0 || registration->id == 0)
+        return 0;
+    _DB_ConnectionRecord* conn = stream->conn;
+    ZE_RASCOLINFO rascol;
+    std::memset(&rascol, 0, sizeof rascol);
+    WCHAR table[DB_NAME_OUT_UNITS];
+    ZES_wsprintf(table, "%U.%U", registration->owner, registration->table);
+    int rc = DB_rastercolumn_get_info_by_name(conn, nullptr, table, nullptr, registration->owner,
+                                              &rascol);
+    if (rc == 0)
+        rc = db_rastercolumn_delete_orphan_rasters(
+            conn, registration, &rascol, (registration->flags & DB_REG_MULTIVERSION) != 0);
+    if (rc != 0)
+        db_copy_dberrno_to_stream(conn, stream);
+    return rc;
 }
 
 int db_rastercolumn_delete_orphan_rasters_by_log(_DB_ConnectionRecord* conn,

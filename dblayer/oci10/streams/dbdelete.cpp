@@ -72,17 +72,6 @@ int prepareDelete(_DB_StreamRecord* stream, DB_EditStream* e) {
 
 // The rasters the deleted rows let go (marked by the raster column's
 // trigger) go with them: 0 or the failure, recorded on the stream.
-int deleteOrphanRasters(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo) {
-    ZE_REGINFO reg;
-    static_cast<ZE_REGINFO&>(reg) = *reginfo;
-    ZE_RASCOLINFO rascol{};
-    int rc = db_registration_rastercolumn(stream->conn, &reg, &rascol);
-    if (rc == 0)
-        rc = db_rastercolumn_delete_orphan_rasters(stream->conn, &reg, &rascol, 0);
-    if (rc != 0)
-        db_copy_dberrno_to_stream(stream->conn, stream);
-    return rc;
-}
 
 // A failed delete statement's Oracle error as the engine's code; the
 // error is recorded on the stream (and its connection) except for a
@@ -121,7 +110,7 @@ int deleteOrphans(_DB_StreamRecord* stream, const WCHAR* table) {
             return rc;
         }
     }
-    return (reg.flags & kRegRaster) && reg.id != 0 ? deleteOrphanRasters(stream, &reg) : 0;
+    return DB_registration_delete_orphan_rasters(stream, &reg);
 }
 
 // One DELETE of the rows of table ([owner.]table) that the clause selects
@@ -163,6 +152,22 @@ int deleteWhere(_DB_StreamRecord* stream, const WCHAR* table, const WCHAR* where
 }
 
 } // namespace
+
+int DB_registration_delete_orphan_rasters(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo) {
+    if (!stream || !stream->conn || !reginfo)
+        return -65;
+    if ((reginfo->flags & kRegRaster) == 0 || reginfo->id == 0)
+        return 0;
+    ZE_REGINFO reg;
+    static_cast<ZE_REGINFO&>(reg) = *reginfo;
+    ZE_RASCOLINFO rascol{};
+    int rc = db_registration_rastercolumn(stream->conn, &reg, &rascol);
+    if (rc == 0)
+        rc = db_rastercolumn_delete_orphan_rasters(stream->conn, &reg, &rascol, 0);
+    if (rc != 0)
+        db_copy_dberrno_to_stream(stream->conn, stream);
+    return rc;
+}
 
 int DB_stream_delete_where(_DB_StreamRecord* stream, const WCHAR* table, const WCHAR* where) {
     if (!stream || !stream->conn || !table)
@@ -269,7 +274,9 @@ int DB_stream_delete_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, in
         // The row's documents and the rasters it let go follow it.
         if (docs.count > 0 && (rc = db_xml_delete_row_documents(stream, reginfo, &docs)) != 0)
             return rc;
-        return (reginfo->flags & kRegRaster) ? deleteOrphanRasters(stream, reginfo) : 0;
+        return (reginfo->flags & kRegRaster)
+                   ? DB_registration_delete_orphan_rasters(stream, reginfo)
+                   : 0;
     } catch (...) {
         return DB_ERR_NO_MEMORY;
     }
@@ -333,7 +340,7 @@ int DB_stream_execute_delete_table(_DB_StreamRecord* stream, const ZE_REGINFO* r
             return rc;
         }
         return registration && registration->id != 0 && (registration->flags & kRegRaster)
-                   ? deleteOrphanRasters(stream, registration)
+                   ? DB_registration_delete_orphan_rasters(stream, registration)
                    : 0;
     } catch (...) {
         return DB_ERR_NO_MEMORY;

@@ -125,15 +125,20 @@ int runDelete(_SV_StreamRecord* stream, const std::u16string& sql, int32_t* rows
     return DB_stream_execute_sql(stream->dbStream, sql.c_str(), rows);
 }
 
-// After rows of a table with XML columns are deleted: the documents no row
-// refers to any more go with them.
-int withDocuments(_SV_StreamRecord* stream, const ZE_REGINFO& reg, int rc) {
-    if (rc != 0 || reg.id == 0 || (reg.flags & DB_REG_HAS_XML) == 0)
+// After rows of a registered table are deleted: the documents and rasters
+// no row refers to any more go with them.
+int withOrphans(_SV_StreamRecord* stream, const ZE_REGINFO& reg, int rc) {
+    if (rc != 0 || reg.id == 0)
         return rc;
-    rc = db_xml_delete_orphans(S_edit_connection(stream), &reg, 0, 0);
-    if (rc != 0)
-        db_copy_dberrno_to_stream(S_edit_connection(stream), stream->dbStream);
-    return rc;
+    if (reg.flags & DB_REG_HAS_XML) {
+        rc = db_xml_delete_orphans(S_edit_connection(stream), &reg, 0, 0);
+        if (rc != 0) {
+            db_copy_dberrno_to_stream(S_edit_connection(stream), stream->dbStream);
+            return rc;
+        }
+    }
+    // The rasters the deleted rows let go follow them.
+    return DB_registration_delete_orphan_rasters(stream->dbStream, &reg);
 }
 
 int finish(_SV_StreamRecord* stream, int rc) {
@@ -223,7 +228,7 @@ int delete_from_table_where(_SV_StreamRecord* stream, const WCHAR* table, const 
     rc = locksOfWhere(stream, reg, has_where ? where : nullptr);
     if (rc == 0)
         rc = runDelete(stream, sql, nullptr);
-    return finish(stream, withDocuments(stream, reg, rc));
+    return finish(stream, withOrphans(stream, reg, rc));
 }
 
 int delete_from_table_by_ids(_SV_StreamRecord* stream, const WCHAR* table, const LONG* ids,
@@ -283,7 +288,7 @@ int delete_from_table_by_ids(_SV_StreamRecord* stream, const WCHAR* table, const
         sql += u")";
         rc = runDelete(stream, sql, nullptr);
     }
-    return finish(stream, withDocuments(stream, reg, rc));
+    return finish(stream, withOrphans(stream, reg, rc));
 }
 
 int init_delete_table(_SV_StreamRecord* stream, const WCHAR* table, const WCHAR* where) {

@@ -465,6 +465,45 @@ TEST_F(ClRaster, AVersionDeletedByItsIdTakesTheRasterOnlyItUsed) {
     ZE_reginfo_free(reg);
 }
 
+// Rows deleted at once by a clause or by their ids take their rasters with
+// them; the rasters of the rows that stay remain.
+TEST_F(ClRaster, RowsDeletedByAClauseOrByIdsTakeTheirRasters) {
+    ZE_RASCOLINFO* r = column();
+    ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
+    ZE_rascolinfo_free(r);
+    const LONG id = columnId();
+    const std::string ras = "zel.zel_ras_" + std::to_string(id);
+    LONG rasters[3] = {0, 0, 0};
+    for (LONG& raster_id : rasters) {
+        ZE_RASTERINFO* raster = nullptr;
+        ASSERT_EQ(ZE_rasterinfo_create(&raster), 0);
+        ASSERT_EQ(ZE_rasterinfo_set_rascol_id(raster, id), 0);
+        ASSERT_EQ(ZE_raster_create(c, raster, &raster_id), 0);
+        ZE_rasterinfo_free(raster);
+    }
+    // The ids are the table's row ids.
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+    ASSERT_EQ(ZE_registration_get_infoW(c, u"cl_ras_t", reg), 0);
+    ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg, u"ID", ZE_REGINFO_ROWID_BY_ENGINE), 0);
+    ASSERT_EQ(ZE_registration_alter(c, reg), 0);
+    ZE_reginfo_free(reg);
+    const std::string r0 = std::to_string(rasters[0]), r1 = std::to_string(rasters[1]),
+                      r2 = std::to_string(rasters[2]);
+    ASSERT_TRUE(raw("INSERT INTO zel.cl_ras_t (id, image) VALUES (1, " + r0 + "), (2, " + r1 +
+                    "), (3, " + r2 + "), (4, NULL)"));
+    ZE_STREAM st = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &st), 0);
+    EXPECT_EQ(ZE_stream_delete_from_tableW(st, u"cl_ras_t", u"id = 1"), 0);
+    EXPECT_EQ(rows("SELECT raster_id FROM " + ras + " ORDER BY 1"),
+              (std::vector<std::string>{r1, r2}));
+    const LONG some[] = {2, 4};
+    EXPECT_EQ(ZE_stream_delete_by_id_listW(st, u"cl_ras_t", some, 2), 0);
+    EXPECT_EQ(ZE_stream_free(st), 0);
+    EXPECT_EQ(rows("SELECT raster_id FROM " + ras + " ORDER BY 1"), std::vector<std::string>{r2});
+    EXPECT_EQ(rows("SELECT id FROM zel.cl_ras_t"), std::vector<std::string>{"3"});
+}
+
 TEST_F(ClRaster, RefusalsReachTheClient) {
     ZE_RASCOLINFO* r = column();
     ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
