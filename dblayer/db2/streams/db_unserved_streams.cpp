@@ -3,10 +3,6 @@
 // this function on this DBMS", and changes nothing.
 #include "zeldb_streams.h"
 
-int DB_stream_set_operation_mode(_DB_StreamRecord* stream, unsigned mode) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
 int db_row_lock_bind_parameters(_DB_StreamRecord* stream, int32_t on) {
     return DB_ERR_NOT_SUPPORTED;
 }
