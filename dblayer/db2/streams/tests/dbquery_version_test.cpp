@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Db2TreeTable.h"
+#include "dbcatalog_cache.h"
 #include "dbparams.h"
 #include "dbquery.h"
 #include "dbstream.h"
@@ -269,11 +270,20 @@ int dvqRun(_DB_StreamRecord* s, const DvqCase& c, _DB_StateSelect* sel,
     return rc == DB_CLI_END_OF_ROWS ? 0 : rc;
 }
 
+// The tree table's database; the layer look-ups of the column lists are
+// cached on its connection until the end.
+struct DvqDb : db2test::TreeTableDb {
+    ~DvqDb() {
+        if (conn != nullptr)
+            db_free_layers_cache(conn);
+    }
+};
+
 } // namespace
 
 TEST(Db2VersionedQuery, EachCaseReadsEachStatesRowsThroughItsAliases) {
     DB2_NEED_PG();
-    db2test::TreeTableDb t;
+    DvqDb t;
     ASSERT_TRUE(t.db.ok) << t.db.why;
     ASSERT_TRUE(t.open(kDvqEdits));
     t.conn->server_link.CB_registration_get_by_name =
@@ -325,7 +335,7 @@ TEST(Db2VersionedQuery, EachCaseReadsEachStatesRowsThroughItsAliases) {
 // when it is executed first.
 TEST(Db2VersionedQuery, AStateChangedBeforeTheExecutionIsTheOneRead) {
     DB2_NEED_PG();
-    db2test::TreeTableDb t;
+    DvqDb t;
     ASSERT_TRUE(t.db.ok) << t.db.why;
     ASSERT_TRUE(t.open(kDvqEdits));
     DB_STREAM_SPEC spec{};
@@ -374,7 +384,7 @@ TEST(Db2VersionedQuery, AStateChangedBeforeTheExecutionIsTheOneRead) {
 // longer names and quoted texts.
 TEST(Db2VersionedQuery, UserClausesNameTheAliases) {
     DB2_NEED_PG();
-    db2test::TreeTableDb t;
+    DvqDb t;
     ASSERT_TRUE(t.db.ok) << t.db.why;
     ASSERT_TRUE(t.open(kDvqEdits));
     DB_STREAM_SPEC spec{};
