@@ -33,8 +33,8 @@ WCHAR dqvUpper(WCHAR c) {
 
 // The owner and table of an entry's name (the stream's user the default
 // owner); database is empty without a database part.
-void dqvEntryName(_DB_StreamRecord* s, const _DB_StateSelectTable& e, WCHAR* database,
-                  WCHAR* owner, WCHAR* table) {
+void dqvEntryName(_DB_StreamRecord* s, const _DB_StateSelectTable& e, WCHAR* database, WCHAR* owner,
+                  WCHAR* table) {
     database[0] = owner[0] = table[0] = 0;
     if (e.table_name != nullptr)
         db_parse_table_name(s->conn, e.table_name, s->user, database, owner, table);
@@ -217,8 +217,7 @@ int db_query_version_rowid(_DB_StreamRecord* s, const _DB_StateSelect* sel, cons
             if (dqvVersioned(sel->tables[i]))
                 e = &sel->tables[i];
     } else {
-        WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0},
-              name[DB_COLUMN_UNITS] = {0};
+        WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0}, name[DB_COLUMN_UNITS] = {0};
         db_parse_column_name(s->conn, column, s->user, nullptr, owner, table, name);
         e = db_query_version_entry(s, sel, owner, table, nullptr);
     }
