@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Db2ShapeLayer.h"
+#include "Db2StateTree.h"
 #include "dbconn.h"
 #include "dbconnect.h"
 #include "dbfeat.h"
@@ -27,6 +28,9 @@
 #include "dbinsert.h"
 #include "dbquery.h"
 #include "dbspat_io_search.h"
+#include "dbstate_select.h"
+#include "dbstate_select_lineage.h"
+#include "dbstate_select_std.h"
 #include "dbstream.h"
 #include "dbupdate.h"
 #include "shapegeom.h"
@@ -721,3 +725,71 @@ TEST(Db2LayerQuery, TheLayersColumnsAndTheirRefusals) {
 }
 
 } // namespace
+
+// The layer's table read in a state through its version filter: in state 1
+// country 3 has country 6's shape and country 5 is deleted; the shape and
+// the row id come under the table's alias.
+TEST(Db2LayerQuery, AVersionedLayerTableGivesTheShapesOfTheStatesVersions) {
+    LQ_DB(db, open, c);
+    ASSERT_TRUE(db.exec(
+        "CREATE TABLE IF NOT EXISTS zel.state_lineages (lineage_name bigint NOT NULL, lineage_id "
+        "bigint NOT NULL); DELETE FROM zel.state_lineages; INSERT INTO zel.state_lineages VALUES "
+        "(0, 0), (0, 1); DROP TABLE IF EXISTS zel.a41; CREATE TABLE zel.a41 AS SELECT 3 AS "
+        "objectid, rank, shape, 1::bigint AS zel_state_id FROM zel.lq_countries WHERE objectid = "
+        "6; DROP TABLE IF EXISTS zel.d41; CREATE TABLE zel.d41 (zel_deletes_row_id integer, "
+        "zel_state_id bigint, deleted_at bigint); INSERT INTO zel.d41 VALUES (3, 0, 1), (5, 0, 1); "
+        "GRANT ALL ON ALL TABLES IN SCHEMA zel TO PUBLIC"));
+    WCHAR* columns[] = {const_cast<WCHAR*>(u"OBJECTID"), const_cast<WCHAR*>(u"SHAPE")};
+    _DB_StateSelectTable entry{};
+    entry.table_name = const_cast<WCHAR*>(u"ZEL.LQ_COUNTRIES");
+    entry.registration_id = 41;
+    entry.row_id_column = const_cast<WCHAR*>(u"OBJECTID");
+    entry.columns = columns;
+    entry.column_count = 2;
+    entry.alias = const_cast<WCHAR*>(u"V__41");
+    _DB_StateSelect sel{};
+    sel.select_type = DB_SELECT_STANDARD;
+    sel.source_state_id = 1;
+    sel.tables = &entry;
+    sel.table_count = 1;
+    sel.layer_table_index = 0;
+    auto state = db2test::treeStateOf(1);
+    WCHAR* lineage = nullptr;
+    ASSERT_EQ(DB_state_lineage_string(open.conn, &state->info, nullptr, 0, &lineage, 0, 0, 6), 0);
+    sel.source_lineage = lineage;
+    for (const char16_t* first : {u"OBJECTID", u"ZE_ROW_ID"}) {
+        SCOPED_TRACE(db2test::narrow(first));
+        LqStream st(open.conn);
+        ASSERT_EQ(db2test::shapelayer::queryLayer(st.s, u"ZEL.LQ_COUNTRIES", {first, u"SHAPE"},
+                                                  u"LQ_COUNTRIES.OBJECTID <= 6",
+                                                  u" ORDER BY LQ_COUNTRIES.OBJECTID", &sel),
+                  0)
+            << open.text();
+        const DB_QueryStream* q = db_query_stream(st.s, 0);
+        ASSERT_NE(q, nullptr);
+        const std::string text = db2test::narrow(q->sql_text.text);
+        EXPECT_NE(text.find(std::string("select ") +
+                            (first[0] == u'Z' ? "V__41.OBJECTID ZE_ROW_ID" : "OBJECTID") +
+                            ", DB2GSE.ZelPoints(V__41.SHAPE) SHAPE from "),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(" where (V__41.OBJECTID <= 6) ORDER BY V__41.OBJECTID"),
+                  std::string::npos)
+            << text;
+        int rc = 0;
+        const std::vector<LqRow> rows = lqFetched(st.s, &rc);
+        ASSERT_EQ(rc, 0) << open.text();
+        std::vector<int32_t> ids;
+        for (const LqRow& r : rows)
+            ids.push_back(r.id);
+        EXPECT_EQ(ids, (std::vector<int32_t>{1, 2, 3, 4, 6}));
+        for (const LqRow& r : rows) {
+            SCOPED_TRACE(r.id);
+            const size_t source = size_t(r.id == 3 ? 6 : r.id) - 1;
+            EXPECT_EQ(r.has_shape, r.id != kLqNoShape);
+            if (r.has_shape)
+                EXPECT_EQ(r.points, c.points[source]);
+        }
+    }
+    std::free(lineage);
+}
