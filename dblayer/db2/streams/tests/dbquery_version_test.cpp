@@ -212,11 +212,9 @@ std::string dvqFill(std::string sql, int64_t state) {
     return sql;
 }
 
-// Sets the stream's query up, runs it and reads its 32-bit integer cells
-// joined by '|' (and the row id each row gives); 0 or the first failing
-// call's code.
-int dvqRun(_DB_StreamRecord* s, const DvqCase& c, _DB_StateSelect* sel,
-           std::vector<std::string>* rows, std::vector<LONG>* row_ids) {
+// Sets the stream's query of the case up in the selection: 0 or the
+// set-up's code.
+int dvqSetUp(_DB_StreamRecord* s, const DvqCase& c, const _DB_StateSelect* sel) {
     _ZE_QueryInfo info;
     ZES_initialize_queryinfo(&info);
     EXPECT_EQ(ZES_construct_alloc(LONG(c.tables.size()), &info.construct), 0);
@@ -237,13 +235,19 @@ int dvqRun(_DB_StreamRecord* s, const DvqCase& c, _DB_StateSelect* sel,
     info.num_columns = LONG(c.columns.size());
     for (size_t i = 0; i < c.columns.size(); ++i)
         ZES_wstrcpy(info.columns[i], w(c.columns[i]).c_str());
-    int rc = DB_stream_init_query_layer(s, &info, sel, nullptr, nullptr);
+    const int rc = DB_stream_init_query_layer(s, &info, sel, nullptr, nullptr);
     ZES_queryinfo_clear(&info);
-    if (rc != 0)
-        return rc;
+    return rc;
+}
+
+// Runs the stream's query in the selection and reads its 32-bit integer
+// cells joined by '|' (and the row id each row gives); 0 or the first
+// failing call's code.
+int dvqRows(_DB_StreamRecord* s, _DB_StateSelect* sel, std::vector<std::string>* rows,
+            std::vector<LONG>* row_ids) {
     SHORT n = 0;
     ZE_COLUMN_DEFW* defs = nullptr;
-    rc = DB_stream_describe_sql(s, nullptr, &n, &defs, nullptr);
+    int rc = DB_stream_describe_sql(s, nullptr, &n, &defs, nullptr);
     if (rc != 0)
         return rc;
     const size_t count = static_cast<size_t>(n);
@@ -273,25 +277,37 @@ int dvqRun(_DB_StreamRecord* s, const DvqCase& c, _DB_StateSelect* sel,
 // The tree table's database; the layer look-ups of the column lists are
 // cached on its connection until the end.
 struct DvqDb : db2test::TreeTableDb {
+    _DB_StreamRecord* s = nullptr;
+
+    // The tables with the edits, both registrations, and a stream.
+    bool start() {
+        if (!db.ok || !open(kDvqEdits))
+            return false;
+        conn->server_link.CB_registration_get_by_name =
+            reinterpret_cast<DB_ServerCallback>(dvqRegistration);
+        DB_STREAM_SPEC spec{};
+        spec.max_array_size = 100;
+        return DB_stream_init(&s, conn, conn->current_user, "vquery", &spec) == 0;
+    }
     ~DvqDb() {
+        if (s != nullptr) {
+            DB_stream_close(s, 1, 1);
+            DB_stream_free_record(s);
+        }
         if (conn != nullptr)
             db_free_layers_cache(conn);
     }
 };
 
+#define DVQ_START(t)                                                                               \
+    DB2_NEED_PG();                                                                                 \
+    DvqDb t;                                                                                       \
+    ASSERT_TRUE(t.start()) << t.db.why
+
 } // namespace
 
 TEST(Db2VersionedQuery, EachCaseReadsEachStatesRowsThroughItsAliases) {
-    DB2_NEED_PG();
-    DvqDb t;
-    ASSERT_TRUE(t.db.ok) << t.db.why;
-    ASSERT_TRUE(t.open(kDvqEdits));
-    t.conn->server_link.CB_registration_get_by_name =
-        reinterpret_cast<DB_ServerCallback>(dvqRegistration);
-    DB_STREAM_SPEC spec{};
-    spec.max_array_size = 100;
-    _DB_StreamRecord* s = nullptr;
-    ASSERT_EQ(DB_stream_init(&s, t.conn, t.conn->current_user, "vquery", &spec), 0);
+    DVQ_START(t);
     for (const DvqCase& c : dvqCases()) {
         std::vector<int32_t> ids;
         for (const std::string& table : c.tables)
@@ -303,16 +319,17 @@ TEST(Db2VersionedQuery, EachCaseReadsEachStatesRowsThroughItsAliases) {
                 DvqSelection v(t.conn, state, markers, ids);
                 std::vector<std::string> rows;
                 std::vector<LONG> row_ids;
-                ASSERT_EQ(dvqRun(s, c, &v.sel, &rows, &row_ids), 0)
+                ASSERT_EQ(dvqSetUp(t.s, c, &v.sel), 0) << narrow(t.conn->xerr.err_msg1);
+                ASSERT_EQ(dvqRows(t.s, &v.sel, &rows, &row_ids), 0)
                     << narrow(t.conn->xerr.err_msg1);
-                const DB_QueryStream* q = db_query_stream(s, 0);
+                const DB_QueryStream* q = db_query_stream(t.s, 0);
                 ASSERT_NE(q, nullptr);
                 const std::string text = narrow(q->sql_text.text);
                 for (const std::string& piece : c.pieces)
                     EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
                 // Literal lineages leave no markers; marked ones two per use.
                 int32_t markers_bound = 0;
-                db_query_version_markers(s, &v.sel, &markers_bound);
+                db_query_version_markers(t.s, &v.sel, &markers_bound);
                 EXPECT_EQ(markers_bound, markers ? 6 * int32_t(ids.size()) : 0);
                 std::vector<std::string> want = dvqPgRows(t.db, dvqFill(c.pg, state));
                 if (!c.ordered) {
@@ -323,73 +340,37 @@ TEST(Db2VersionedQuery, EachCaseReadsEachStatesRowsThroughItsAliases) {
                 if (c.columns[0] == "ZE_ROW_ID")
                     for (size_t r = 0; r < rows.size(); ++r)
                         EXPECT_EQ(std::to_string(row_ids[r]), rows[r].substr(0, rows[r].find('|')));
-                DB_stream_close(s, 0, 1);
+                DB_stream_close(t.s, 0, 1);
             }
         }
     }
-    DB_stream_close(s, 1, 1);
-    DB_stream_free_record(s);
 }
 
 // A statement written for one state reads the state the selection holds
 // when it is executed first.
 TEST(Db2VersionedQuery, AStateChangedBeforeTheExecutionIsTheOneRead) {
-    DB2_NEED_PG();
-    DvqDb t;
-    ASSERT_TRUE(t.db.ok) << t.db.why;
-    ASSERT_TRUE(t.open(kDvqEdits));
-    DB_STREAM_SPEC spec{};
-    spec.max_array_size = 100;
-    _DB_StreamRecord* s = nullptr;
-    ASSERT_EQ(DB_stream_init(&s, t.conn, t.conn->current_user, "vquery", &spec), 0);
+    DVQ_START(t);
     DvqSelection two(t.conn, 2, false, {9});
     DvqSelection three(t.conn, 3, false, {9});
     const DvqCase& c = dvqCases()[0];
-    _ZE_QueryInfo info;
-    ZES_initialize_queryinfo(&info);
-    ASSERT_EQ(ZES_construct_alloc(1, &info.construct), 0);
-    ZES_wstrcpy(info.construct->tables[0], u"ZEL.T9");
-    ASSERT_EQ(ZES_allocate_wstring_array(&info.columns, 2, ZE_QUERYINFO_COLUMN_UNITS), 0);
-    info.num_columns = 2;
-    ZES_wstrcpy(info.columns[0], u"OBJECTID");
-    ZES_wstrcpy(info.columns[1], u"VAL");
-    ASSERT_EQ(DB_stream_init_query_layer(s, &info, &two.sel, nullptr, nullptr), 0);
-    ZES_queryinfo_clear(&info);
+    ASSERT_EQ(dvqSetUp(t.s, c, &two.sel), 0);
     // The server's selection now holds state 3, with its lineage text.
     std::swap(two.sel.source_state_id, three.sel.source_state_id);
     std::swap(two.sel.source_lineage_name, three.sel.source_lineage_name);
     std::swap(two.sel.source_lineage, three.sel.source_lineage);
-    SHORT n = 0;
-    ZE_COLUMN_DEFW* defs = nullptr;
-    ASSERT_EQ(DB_stream_describe_sql(s, nullptr, &n, &defs, nullptr), 0);
-    std::free(defs);
-    ASSERT_EQ(n, 2);
-    ASSERT_EQ(DB_stream_execute_query(s, 0, 0, &two.sel, nullptr), 0);
-    int32_t cells[2] = {0, 0};
-    void* values[2] = {&cells[0], &cells[1]};
-    SHORT ind[2];
     std::vector<std::string> rows;
-    LONG row_id = 0;
-    while (DB_stream_fetch_row(s, 0, values, ind, nullptr, &row_id) == 0)
-        rows.push_back(std::to_string(cells[0]) + "|" + std::to_string(cells[1]));
+    std::vector<LONG> row_ids;
+    ASSERT_EQ(dvqRows(t.s, &two.sel, &rows, &row_ids), 0);
     std::vector<std::string> want = dvqPgRows(t.db, dvqFill(c.pg, 3));
     std::sort(rows.begin(), rows.end());
     std::sort(want.begin(), want.end());
     EXPECT_EQ(rows, want);
-    DB_stream_close(s, 1, 1);
-    DB_stream_free_record(s);
 }
 
 // The clause rewriting on its own: owners, bare names two tables share,
 // longer names and quoted texts.
 TEST(Db2VersionedQuery, UserClausesNameTheAliases) {
-    DB2_NEED_PG();
-    DvqDb t;
-    ASSERT_TRUE(t.db.ok) << t.db.why;
-    ASSERT_TRUE(t.open(kDvqEdits));
-    DB_STREAM_SPEC spec{};
-    _DB_StreamRecord* s = nullptr;
-    ASSERT_EQ(DB_stream_init(&s, t.conn, t.conn->current_user, "vclause", &spec), 0);
+    DVQ_START(t);
     DvqSelection one(t.conn, 1, false, {9, 8});
     // The same table name under two owners: only owner-qualified names go.
     one.names[1] = u"OTHER.T9";
@@ -405,9 +386,8 @@ TEST(Db2VersionedQuery, UserClausesNameTheAliases) {
     };
     for (const auto& c : cases) {
         WCHAR* out = nullptr;
-        ASSERT_EQ(db_parse_user_clause(s, &one.sel, w(c.in).c_str(), &out), 0);
+        ASSERT_EQ(db_parse_user_clause(t.s, &one.sel, w(c.in).c_str(), &out), 0);
         EXPECT_EQ(narrow(out), c.out) << c.in;
         std::free(out);
     }
-    DB_stream_free_record(s);
 }
