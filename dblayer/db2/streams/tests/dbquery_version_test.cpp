@@ -37,12 +37,7 @@ int dvqRegistration(void* ctx, const WCHAR* table, ZE_REGINFO* reg) {
         return 0;
     if (ZES_wstrcasecmp(table, u"ZEL.T8") != 0 && ZES_wstrcasecmp(table, u"T8") != 0)
         return -220;
-    reg->id = 8;
-    reg->flags = 0x1 | 0x2 | 0x8;
-    reg->privileges = 0xff;
-    ZES_wstrcpy(reg->owner, u"ZEL");
-    ZES_wstrcpy(reg->table, u"T8");
-    ZES_wstrcpy(reg->rowid_column, u"OBJECTID");
+    db2test::treeRegistrationOf(reg, 8, u"T8");
     return 0;
 }
 
