@@ -203,6 +203,12 @@ int db_query_version_filter(_DB_StreamRecord* stream, const _DB_StateSelect* sel
 // is no longer the one it was written for (and prepares it): 0 or the
 // set-up's codes.
 int db_query_version_refresh(_DB_StreamRecord* stream, const _DB_StateSelect* selection);
+// Writes the version filter of selection entry index again with the
+// envelope condition on the spatial column (the search's markers, bound
+// with the filter's) in place of the one in the FROM text: 0, -65 (the
+// filter is not in the FROM text), -12.
+int db_query_version_search_filter(_DB_StreamRecord* stream, DB_QueryStream* q, int32_t index,
+                                   const WCHAR* spatial_column);
 // The markers the stream's copy of the version filters' lists binds.
 int db_query_version_markers(_DB_StreamRecord* stream, const _DB_StateSelect* selection,
                              int32_t* count);

@@ -16,6 +16,7 @@
 #include "dbstate_select.h"
 #include "dbstate_select_std.h"
 #include "dbstream.h"
+#include "zel_stream.h"
 #include "zeldata.h"
 #include "zelerror.h"
 #include "zelwstr.h"
@@ -134,6 +135,14 @@ std::vector<DqvPattern> dqvPatterns(_DB_StreamRecord* s, const _DB_StateSelect* 
         if (p.alias != nullptr)
             qualified.push_back(p);
     return qualified;
+}
+
+// The full name of an entry's table, as the plain tables of the query.
+void dqvFullName(_DB_StreamRecord* s, const _DB_StateSelectTable& e, WCHAR* full) {
+    WCHAR database[DB_DATABASE_UNITS] = {0}, owner[DB_OWNER_UNITS] = {0},
+          table[DB_TABLE_UNITS] = {0};
+    db_parse_table_name(s->conn, e.table_name, s->user, database, owner, table);
+    DB_table_make_name(database[0] != 0 ? database : nullptr, owner, table, full);
 }
 
 } // namespace
@@ -294,17 +303,56 @@ int db_parse_user_clause(_DB_StreamRecord* s, const _DB_StateSelect* sel, const 
 int db_query_version_filter(_DB_StreamRecord* s, const _DB_StateSelect* sel, int32_t index,
                             SQLStringBuilder* b) {
     const _DB_StateSelectTable& e = sel->tables[index];
-    // The base table by its full name, as the plain tables of the query.
-    WCHAR database[DB_DATABASE_UNITS] = {0}, owner[DB_OWNER_UNITS] = {0},
-          table[DB_TABLE_UNITS] = {0};
-    db_parse_table_name(s->conn, e.table_name, s->user, database, owner, table);
     WCHAR full[DB_DATABASE_UNITS + DB_OWNER_UNITS + DB_TABLE_UNITS + 3];
-    DB_table_make_name(database[0] != 0 ? database : nullptr, owner, table, full);
+    dqvFullName(s, e, full);
     int rc = db_make_state_select_clause(s->conn, s, sel, nullptr, full, s->user, index, 0, nullptr,
                                          nullptr, nullptr, b);
     if (rc == 0)
         rc = db_SQLstring_concat(b, ",");
     return rc;
+}
+
+int db_query_version_search_filter(_DB_StreamRecord* s, DB_QueryStream* q, int32_t index,
+                                   const WCHAR* spatial_column) {
+    const _DB_StateSelect* sel = q->versioned;
+    if (sel == nullptr || index < 0 || index >= sel->table_count || q->from_text.text == nullptr)
+        return ZE_INVALID_POINTER;
+    const _DB_StateSelectTable& e = sel->tables[index];
+    WCHAR full[DB_DATABASE_UNITS + DB_OWNER_UNITS + DB_TABLE_UNITS + 3];
+    dqvFullName(s, e, full);
+    ZE_FILTER filter;
+    std::memset(&filter, 0, sizeof filter);
+    ZES_wstrncpy(filter.column, spatial_column, ZE_FILTER_COLUMN_UNITS - 1);
+    WCHAR *old_text = nullptr, *new_text = nullptr;
+    int rc = db_make_state_select_clause(s->conn, s, sel, nullptr, full, s->user, index, 0,
+                                         &old_text, nullptr, nullptr, nullptr);
+    if (rc == 0)
+        rc = db_make_state_select_clause(s->conn, s, sel, &filter, full, s->user, index, 0,
+                                         &new_text, nullptr, nullptr, nullptr);
+    struct Texts {
+        WCHAR *a, *b;
+        ~Texts() {
+            std::free(a);
+            std::free(b);
+        }
+    } owned{old_text, new_text};
+    if (rc != 0)
+        return rc;
+    if (old_text == nullptr || new_text == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    try {
+        std::u16string from(q->from_text.text);
+        const size_t at = from.find(old_text);
+        // Written for an earlier search already; else the filter written
+        // for the query is no longer in its FROM text.
+        if (at == std::u16string::npos)
+            return from.find(new_text) != std::u16string::npos ? 0 : ZE_INVALID_POINTER;
+        from.replace(at, ZES_wstrlen(old_text), new_text);
+        db_SQLstring_reset(&q->from_text);
+        return db_SQLstring_concatW(&q->from_text, from.c_str());
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
 }
 
 int db_query_version_markers(_DB_StreamRecord* s, const _DB_StateSelect* sel, int32_t* count) {

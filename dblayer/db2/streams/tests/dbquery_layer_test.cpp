@@ -791,5 +791,39 @@ TEST(Db2LayerQuery, AVersionedLayerTableGivesTheShapesOfTheStatesVersions) {
                 EXPECT_EQ(r.points, c.points[source]);
         }
     }
+    // A search of the state: the envelope test inside the version filter.
+    const double box[4] = {-10, 35, 30, 60};
+    std::set<int32_t> want;
+    for (int32_t id = 1; id <= int32_t(c.polygons.size()); ++id) {
+        if (id == 5)
+            continue;
+        const size_t source = size_t(id == 3 ? 6 : id) - 1;
+        const double* b = c.polygons[source].box;
+        if (id != kLqNoShape && b[0] <= box[2] && b[2] >= box[0] && b[1] <= box[3] &&
+            b[3] >= box[1])
+            want.insert(id);
+    }
+    LqStream st(open.conn);
+    ASSERT_EQ(db2test::shapelayer::queryLayer(st.s, u"ZEL.LQ_COUNTRIES", {u"OBJECTID", u"SHAPE"},
+                                              nullptr, nullptr, &sel),
+              0)
+        << open.text();
+    ZE_FILTER f;
+    std::memset(&f, 0, sizeof f);
+    ZES_wstrcpy(f.table, u"ZEL.LQ_COUNTRIES");
+    ZES_wstrcpy(f.column, u"SHAPE");
+    f.filter_type = 1;
+    f.truth = 1;
+    const int64_t env[4] = {lqSys(box[0]), lqSys(box[1]), lqSys(box[2]), lqSys(box[3])};
+    ASSERT_EQ(DB_stream_set_spatial_constraints(st.s, 1, &f, env, 0), 0) << open.text();
+    int rc = 0;
+    std::set<int32_t> got;
+    for (const LqRow& r : lqFetched(st.s, &rc))
+        got.insert(r.id);
+    ASSERT_EQ(rc, 0) << open.text();
+    EXPECT_EQ(got, want);
+    const std::string text = db2test::narrow(db_query_stream(st.s, 0)->from_text.text);
+    EXPECT_NE(text.find("AND DB2GSE.EnvelopesIntersect(a.SHAPE,"), std::string::npos) << text;
+    EXPECT_NE(text.find("AND DB2GSE.EnvelopesIntersect(b.SHAPE,"), std::string::npos) << text;
     std::free(lineage);
 }
