@@ -58,7 +58,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClLog.RefusedCallsGiveTheirCodes", "an unknown log file answers -43 where -45 is expected (DB_log_open)"},
     {"ClLog.TheServerTakesIdsInRunsAndRefusesHostileCounts", "the log-file data table is missing (-37, DB_log_create)"},
     {"ClLog.AQueryStreamFillsItsLogFileAndALogFileQueryGivesItsRows", "ZE_stream_queryW with a log file answers -1013 (41.103 automatic log files)"},
-    {"ClLog.AFetchedRowComesOrOnlyItsIdGoesToTheLogFile", "ZE_stream_fetch_rowW answers -1013 (41.105 feature-row fetch)"},
     {"ClLog.RowsFoundByUuidFillALogFileAndTheOthersAreFlagged", "DB_stream_query_rowid_by_uuid answers -1013"},
     {"ClLog.TheDependentTablesOfARegistrationAreItsSideTables", "DB_registration_get_dependent_tables answers -1013"},
     {"ClLog.ARegistrationListFollowsTheRegistry", "ZE_registration_create answers -220 (DB_sp_registry_def_insert on DB2)"},
