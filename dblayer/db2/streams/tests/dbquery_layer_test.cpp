@@ -337,19 +337,25 @@ TEST(Db2LayerQuery, ShapesComeBackAsTheShapefileHasThem) {
     }
 }
 
-TEST(Db2LayerQuery, AnEnvelopeSearchHandsOutTheShapesOfTheRowsFound) {
-    LQ_DB(db, open, c);
-    LqStream st(open.conn);
-    ASSERT_EQ(lqSetUp(st.s, {u"OBJECTID", u"SHAPE"}, nullptr, nullptr), 0) << open.text();
-    ZE_FILTER f;
+// The stream's search by the envelope of the box (plane minimum x, minimum
+// y, maximum x, maximum y) on the countries' shapes.
+int lqEnvelopeSearch(_DB_StreamRecord* s, const double box[4]) {
+    static ZE_FILTER f;
     std::memset(&f, 0, sizeof f);
     ZES_wstrcpy(f.table, u"ZEL.LQ_COUNTRIES");
     ZES_wstrcpy(f.column, u"SHAPE");
     f.filter_type = 1;
     f.truth = 1;
-    const double box[4] = {-10, 35, 30, 60};
     const int64_t env[4] = {lqSys(box[0]), lqSys(box[1]), lqSys(box[2]), lqSys(box[3])};
-    ASSERT_EQ(DB_stream_set_spatial_constraints(st.s, 1, &f, env, 0), 0) << open.text();
+    return DB_stream_set_spatial_constraints(s, 1, &f, env, 0);
+}
+
+TEST(Db2LayerQuery, AnEnvelopeSearchHandsOutTheShapesOfTheRowsFound) {
+    LQ_DB(db, open, c);
+    LqStream st(open.conn);
+    ASSERT_EQ(lqSetUp(st.s, {u"OBJECTID", u"SHAPE"}, nullptr, nullptr), 0) << open.text();
+    const double box[4] = {-10, 35, 30, 60};
+    ASSERT_EQ(lqEnvelopeSearch(st.s, box), 0) << open.text();
     int rc = 0;
     const std::vector<LqRow> rows = lqFetched(st.s, &rc);
     ASSERT_EQ(rc, 0) << open.text();
@@ -787,8 +793,9 @@ TEST(Db2LayerQuery, AVersionedLayerTableGivesTheShapesOfTheStatesVersions) {
             SCOPED_TRACE(r.id);
             const size_t source = size_t(r.id == 3 ? 6 : r.id) - 1;
             EXPECT_EQ(r.has_shape, r.id != kLqNoShape);
-            if (r.has_shape)
+            if (r.has_shape) {
                 EXPECT_EQ(r.points, c.points[source]);
+            }
         }
     }
     // A search of the state: the envelope test inside the version filter.
@@ -808,14 +815,7 @@ TEST(Db2LayerQuery, AVersionedLayerTableGivesTheShapesOfTheStatesVersions) {
                                               nullptr, nullptr, &sel),
               0)
         << open.text();
-    ZE_FILTER f;
-    std::memset(&f, 0, sizeof f);
-    ZES_wstrcpy(f.table, u"ZEL.LQ_COUNTRIES");
-    ZES_wstrcpy(f.column, u"SHAPE");
-    f.filter_type = 1;
-    f.truth = 1;
-    const int64_t env[4] = {lqSys(box[0]), lqSys(box[1]), lqSys(box[2]), lqSys(box[3])};
-    ASSERT_EQ(DB_stream_set_spatial_constraints(st.s, 1, &f, env, 0), 0) << open.text();
+    ASSERT_EQ(lqEnvelopeSearch(st.s, box), 0) << open.text();
     int rc = 0;
     std::set<int32_t> got;
     for (const LqRow& r : lqFetched(st.s, &rc))

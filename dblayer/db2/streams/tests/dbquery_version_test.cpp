@@ -332,9 +332,11 @@ TEST(Db2VersionedQuery, EachCaseReadsEachStatesRowsThroughItsAliases) {
                     std::sort(want.begin(), want.end());
                 }
                 EXPECT_EQ(rows, want) << text;
-                if (c.columns[0] == "ZE_ROW_ID")
-                    for (size_t r = 0; r < rows.size(); ++r)
+                if (c.columns[0] == "ZE_ROW_ID") {
+                    for (size_t r = 0; r < rows.size(); ++r) {
                         EXPECT_EQ(std::to_string(row_ids[r]), rows[r].substr(0, rows[r].find('|')));
+                    }
+                }
                 DB_stream_close(t.s, 0, 1);
             }
         }
