@@ -331,7 +331,9 @@ int DB_table_get_column_defs_from_dbms(_DB_ConnectionRecord* conn, _DB_StreamRec
     if (stream != nullptr) {
         const LONG flags = registration != nullptr ? registration->flags : 0;
         for (int i = 0; i < used; ++i) {
-            if (defs[i].zel_type == ZE_BLOB_TYPE && (flags & kRegLayer) != 0 && layers != nullptr &&
+            // The layer's spatial column, whatever type the driver reports
+            // for the extender's geometry, carries the engine's shapes.
+            if ((flags & kRegLayer) != 0 && layers != nullptr &&
                 db_is_spatial_column(stream, defs[i].column_name)) {
                 defs[i].zel_type = ZE_SHAPE_TYPE;
                 defs[i].size = 0;
@@ -404,6 +406,13 @@ int DB_table_get_column_defs(_DB_ConnectionRecord* conn, _DB_StreamRecord* strea
                        : (f & kRegTime) != 0      ? SQL_C_TIME
                        : (f & kRegTimestamp) != 0 ? SQL_C_TIMESTAMP
                                                   : 0;
+            if (stream != nullptr && registration != nullptr &&
+                (registration->flags & kRegLayer) != 0 &&
+                db_is_spatial_column(stream, def.column_name)) {
+                def.zel_type = ZE_SHAPE_TYPE;
+                def.size = 0;
+                def.decimal_digits = 0;
+            }
             if (layers != nullptr)
                 layers[i] =
                     def.zel_type == ZE_SHAPE_TYPE && stream != nullptr ? stream->layer : nullptr;

@@ -13,6 +13,7 @@
 #include "dbget_layer.h"
 #include "dbname.h"
 #include "dbquery.h"
+#include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbsystab_util.h"
 #include "shapegeom.h"
@@ -162,35 +163,47 @@ int S_adjust_query_for_search(_DB_StreamRecord* s, DB_QueryStream* q) {
             return ZES_map_shape_error_to_zel(rc);
         s->search_srid = srid;
     }
+    // A versioned layer table: the envelope condition goes inside its
+    // version filter, and its columns are named by its alias.
+    int32_t vindex = -1;
+    const _DB_StateSelectTable* ventry =
+        q->versioned != nullptr
+            ? db_query_version_entry(s, q->versioned, layer->owner, layer->table, &vindex)
+            : nullptr;
+    if (ventry != nullptr && s->search_set &&
+        (rc = db_query_version_search_filter(s, q, vindex, layer->spatial_column)) != 0)
+        return rc;
     try {
         const WCHAR* where = q->where_text.text != nullptr ? q->where_text.text : u"";
         std::u16string select = q->select_text.text;
+        const std::u16string column =
+            ventry != nullptr
+                ? db2sys::sqlf("%U.%U", ventry->alias, layer->spatial_column)
+                : db2sys::sqlf("%U.%U.%U", layer->owner, layer->table, layer->spatial_column);
         // The exact test reads the shape: added after the client's columns
         // when the query does not select it.
         if (exact && q->shape_index < 0) {
-            select += db2sys::sqlf(
-                ", %s.%s(%U.%U.%U) %U ", "DB2GSE",
-                s->conn->db2_major == 8 && s->conn->db2_minor == 1 ? "AsZel" : "ZelPoints",
-                layer->owner, layer->table, layer->spatial_column, layer->spatial_column);
+            select += db2sys::sqlf(", %s.%s(%U) %U ", "DB2GSE",
+                                   s->conn->db2_major == 8 && s->conn->db2_minor == 1 ? "AsZel"
+                                                                                      : "ZelPoints",
+                                   column.c_str(), layer->spatial_column);
             q->shape_index = q->user_columns >= 0 ? q->user_columns : q->num_columns;
             q->shape_eflags = LONG(layer->eflags);
         }
         std::u16string sql = db2sys::sqlf("%U%U%U", select.c_str(), q->from_text.text, where);
-        if (s->search_set)
+        if (s->search_set && ventry == nullptr)
             sql += db2sys::sqlf(
-                "%s %s.EnvelopesIntersect(%U.%U.%U,cast(? as double),cast(? as double),cast(? "
+                "%s %s.EnvelopesIntersect(%U,cast(? as double),cast(? as double),cast(? "
                 "as double),cast(? as double),cast(? as int)) = 1 SELECTIVITY 0.0001 ",
-                where[0] != 0 ? " and" : " where", "DB2GSE", layer->owner, layer->table,
-                layer->spatial_column);
+                where[0] != 0 ? " and" : " where", "DB2GSE", column.c_str());
         // Envelopes by grid come in the order of their lower left corners.
         bool by_grid = false;
         for (SHORT i = 0; i < s->filter_count; ++i)
             by_grid = by_grid || s->filters[i].method == kSearchByGridMethod;
         const WCHAR* by = s->queryinfo != nullptr ? s->queryinfo->by_clause : nullptr;
         if (by_grid)
-            sql += db2sys::sqlf(" order by %s.ST_MinX(%U.%U.%U),%s.ST_MinY(%U.%U.%U)", "DB2GSE",
-                                layer->owner, layer->table, layer->spatial_column, "DB2GSE",
-                                layer->owner, layer->table, layer->spatial_column);
+            sql += db2sys::sqlf(" order by %s.ST_MinX(%U),%s.ST_MinY(%U)", "DB2GSE", column.c_str(),
+                                "DB2GSE", column.c_str());
         else if (by != nullptr)
             sql += by;
         if ((rc = DB_stream_prepare_sql(s, sql.c_str(), 0)) != 0)
@@ -203,6 +216,13 @@ int S_adjust_query_for_search(_DB_StreamRecord* s, DB_QueryStream* q) {
     if (exact && (rc = db_init_filters(s, &q->exact)) != 0)
         return rc;
     q->fetch_shapes = 1;
+    if (ventry != nullptr) {
+        // The envelope's markers are the version filter's, bound with them;
+        // the client's parameters follow them.
+        db_query_version_markers(s, q->versioned, &q->version_markers);
+        q->param_first_marker = 1 + q->logfile_marker + q->version_markers;
+        return 0;
+    }
     if (!s->search_set)
         return 0;
     // After the client's dynamic parameters and the keyset id.

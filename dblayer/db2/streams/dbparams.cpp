@@ -282,11 +282,11 @@ int db_stream_keep_state_select_params(_DB_ConnectionRecord* conn, _DB_StreamRec
 
 // ---- Binding ----------------------------------------------------------------------------
 
-int db_bind_state_select_params(_DB_StreamRecord* stream, int32_t key, int32_t* next_marker) {
-    if (stream == nullptr || stream->conn == nullptr)
-        return ZE_INVALID_POINTER;
+namespace {
+
+int dspBindStream(_DB_StreamRecord* stream, int32_t key, SQLHSTMT stmt, int32_t* next_marker) {
     _DB_ConnectionRecord* conn = stream->conn;
-    DspBinder b{conn, stream->attr.hstmt, nullptr, dspStartMarker(next_marker)};
+    DspBinder b{conn, stmt, nullptr, dspStartMarker(next_marker)};
     b.list = db_find_state_select_params(
         static_cast<DB_StateSelectParamSet*>(stream->state_select_params), key);
     const int rc = dspBindList(b, next_marker, [&](int32_t kind, SQLRETURN* bound) {
@@ -306,11 +306,31 @@ int db_bind_state_select_params(_DB_StreamRecord* stream, int32_t key, int32_t* 
         }
         return true;
     });
+    return rc;
+}
+
+} // namespace
+
+int db_bind_state_select_params(_DB_StreamRecord* stream, int32_t key, int32_t* next_marker) {
+    if (stream == nullptr || stream->conn == nullptr)
+        return ZE_INVALID_POINTER;
+    const int rc = dspBindStream(stream, key, stream->attr.hstmt, next_marker);
     if (rc == ZE_DBMS_ERROR) {
-        SQLFreeStmt(b.stmt, SQL_DROP);
+        SQLFreeStmt(stream->attr.hstmt, SQL_DROP);
         stream->attr.hstmt = SQL_NULL_HSTMT;
     }
     return rc;
+}
+
+int db_bind_state_select_params_on(_DB_StreamRecord* stream, int32_t key, SQLHSTMT stmt,
+                                   int32_t* next_marker) {
+    if (stream == nullptr || stream->conn == nullptr || stmt == SQL_NULL_HSTMT)
+        return ZE_INVALID_POINTER;
+    return dspBindStream(stream, key, stmt, next_marker);
+}
+
+int db_state_select_kind_markers(int32_t kind) {
+    return kind == 7 ? 5 : dspMarkers(kind);
 }
 
 int db_bind_state_select_params_no_stream(_DB_ConnectionRecord* conn, int32_t key, SQLHSTMT cursor,

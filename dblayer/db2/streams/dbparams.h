@@ -76,6 +76,12 @@ int db_stream_keep_state_select_params(_DB_ConnectionRecord* conn, _DB_StreamRec
 // statement's diagnostic recorded on the connection; the stream's statement
 // is dropped).
 int db_bind_state_select_params(_DB_StreamRecord* stream, int32_t key, int32_t* next_marker);
+// The same on a statement of the stream's own (a query's); the statement is
+// kept after a failed bind.
+int db_bind_state_select_params_on(_DB_StreamRecord* stream, int32_t key, db2cli::SQLHSTMT stmt,
+                                   int32_t* next_marker);
+// The markers one kind binds in the stream form (kind 7: five).
+int db_state_select_kind_markers(int32_t kind);
 // The same with the connection's list on a cursor of the caller; kind 7
 // binds the search shape (shape bytes, its length in *shape_indicator).
 int db_bind_state_select_params_no_stream(_DB_ConnectionRecord* conn, int32_t key,

@@ -30,6 +30,7 @@
 
 #include "dbcli.h"
 #include "sql_string.h"
+#include "zeldata.h"
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
@@ -111,6 +112,19 @@ struct DB_QueryStream {
     // search (null: none).
     int32_t user_columns;
     DB_SearchFilters* exact;
+    // A query with versioned tables: the state selection it was written
+    // for (not owned; null otherwise), the state it read then (select
+    // type, source state, lineage name, difference state), and the markers
+    // of its version filters, which follow the log file's.
+    const _DB_StateSelect* versioned;
+    int64_t version_key[4];
+    int32_t version_markers;
+    // The registration and log file of a versioned query's set-up, for
+    // writing its statement again.
+    int32_t kept_reg_set;
+    ZE_REGINFO kept_reg;
+    int32_t kept_logfile_set;
+    _ZE_LogFile kept_logfile;
 };
 
 // ---- Set-up -----------------------------------------------------------------------------
@@ -118,10 +132,11 @@ struct DB_QueryStream {
 // Builds the stream's statement from the query description and prepares it:
 // 0, or -259, -442, -24, -25, -144, -169, -42, -37, -38, -12, -51 (the
 // DB2 diagnostic in the stream's extended error), -1013 for what this layer
-// does not read yet (raster and XML columns, version filters, "*" of a
-// layer's table). A layer's spatial column in the select list comes back
-// as the engine's shape (ZE_SHAPE_TYPE: the server's slot is a ZE_SHAPE
-// that receives the compressed feature).
+// does not read yet (raster and XML columns, "*" of a layer's table). The
+// tables of a state selection that carry a registration id are read
+// through their version filters under their aliases (V__<id>). A layer's spatial column in the
+// select list comes back as the engine's shape (ZE_SHAPE_TYPE: the server's slot is a ZE_SHAPE that
+// receives the compressed feature).
 int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* queryinfo,
                                const _DB_StateSelect* state_select, _ZE_LogFile* logfile,
                                _ZE_LayerRecord* logfile_layer);
@@ -149,6 +164,58 @@ int db_query_check_column(const WCHAR* text);
 int S_make_from_clause(_DB_StreamRecord* stream, DB_QueryStream* q);
 // The WHERE clause (empty without conditions).
 int S_make_where_clause(_DB_StreamRecord* stream, DB_QueryStream* q);
+
+// ---- Versioned tables -------------------------------------------------------------------
+
+struct _DB_StateSelectTable;
+
+// The stream's state selection when it reads a table through its version
+// filter (an entry with a registration id), else null.
+const _DB_StateSelect* db_query_state_select(const _DB_StreamRecord* stream);
+// The versioned entry of the selection that a table (owner, table as the
+// name parser gives them) names, or null; *index (when given) its place.
+// With one table in the selection its name alone identifies it.
+const _DB_StateSelectTable* db_query_version_entry(_DB_StreamRecord* stream,
+                                                   const _DB_StateSelect* selection,
+                                                   const WCHAR* owner, const WCHAR* table,
+                                                   int32_t* index);
+// A select-list item of a versioned query with ", ": a reference to a
+// versioned table as {alias}.{column}, an aggregate with its argument so;
+// anything else as written. 0 or -12.
+int db_query_version_item(_DB_StreamRecord* stream, const _DB_StateSelect* selection,
+                          const WCHAR* column, SQLStringBuilder* b);
+// ZE_ROW_ID of a versioned table ("{alias}.{row-id column} ZE_ROW_ID, "):
+// unqualified the first versioned table's, qualified the one it names.
+// *handled 0 when it names no versioned table. 0, -169, -12.
+int db_query_version_rowid(_DB_StreamRecord* stream, const _DB_StateSelect* selection,
+                           const WCHAR* column, SQLStringBuilder* b, int* handled);
+// The user's where or by clause with each reference to a versioned table
+// ("owner.table." or "table.", any case, outside quotes, not inside a longer
+// name; a bare table name two entries share is left) written as
+// "{alias}.": a new text in *out (free()). 0 or -12.
+int db_parse_user_clause(_DB_StreamRecord* stream, const _DB_StateSelect* selection,
+                         const WCHAR* text, WCHAR** out);
+// The version filter of selection->tables[index] and a comma, appended to
+// the FROM text; its markers recorded under the entry's registration id.
+int db_query_version_filter(_DB_StreamRecord* stream, const _DB_StateSelect* selection,
+                            int32_t index, SQLStringBuilder* b);
+// Writes a versioned query's statement again when the selection's state
+// is no longer the one it was written for (and prepares it): 0 or the
+// set-up's codes.
+int db_query_version_refresh(_DB_StreamRecord* stream, const _DB_StateSelect* selection);
+// Writes the version filter of selection entry index again with the
+// envelope condition on the spatial column (the search's markers, bound
+// with the filter's) in place of the one in the FROM text: 0, -65 (the
+// filter is not in the FROM text), -12.
+int db_query_version_search_filter(_DB_StreamRecord* stream, DB_QueryStream* q, int32_t index,
+                                   const WCHAR* spatial_column);
+// The markers the stream's copy of the version filters' lists binds.
+int db_query_version_markers(_DB_StreamRecord* stream, const _DB_StateSelect* selection,
+                             int32_t* count);
+// Binds them on the statement from *next_marker, which ends behind them:
+// 0, -65, -51.
+int db_query_bind_version_markers(_DB_StreamRecord* stream, const _DB_StateSelect* selection,
+                                  db2cli::SQLHSTMT stmt, int32_t* next_marker);
 
 // ---- Execution and rows ----------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "dbconn.h"
 #include "dblog.h"
 #include "dbquery.h"
+#include "dbstate_select.h"
 #include "dbstream.h"
 #include "zeldata.h"
 #include "zelwire.h"
@@ -86,6 +87,38 @@ int dqcJoin(SQLStringBuilder* b, bool capitals) {
     return db_SQLstring_concat(b, empty ? " where " : " and ");
 }
 
+// A versioned query reads its log file inside the version filter of the
+// table of the log file's registration.
+bool dqcLogInFilter(const DB_QueryStream* q) {
+    const _DB_StateSelect* sel = q->versioned;
+    if (sel == nullptr || q->logfile == nullptr || sel->log_file == nullptr)
+        return false;
+    for (int32_t i = 0; i < sel->table_count; ++i)
+        if (sel->tables[i].registration_id != 0 &&
+            sel->tables[i].registration_id == q->logfile->registration_id)
+            return true;
+    return false;
+}
+
+bool dqcVersionedAt(const DB_QueryStream* q, int32_t i) {
+    const _DB_StateSelect* sel = q->versioned;
+    return sel != nullptr && i < sel->table_count && sel->tables[i].registration_id != 0 &&
+           sel->tables[i].alias != nullptr && sel->tables[i].alias[0] != 0;
+}
+
+// The versioned entry a keyset's table names: its place, or -1.
+int32_t dqcKeysetEntry(_DB_StreamRecord* s, const DB_QueryStream* q) {
+    if (q->versioned == nullptr || s->keyset == nullptr)
+        return -1;
+    const auto* k = static_cast<const ZE_KEYSET_PARAMS*>(s->keyset);
+    WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0};
+    db_parse_table_name(s->conn, k->target_table, s->user, nullptr, owner, table);
+    int32_t index = -1;
+    if (db_query_version_entry(s, q->versioned, owner, table, &index) == nullptr)
+        return -1;
+    return index;
+}
+
 } // namespace
 
 int db_query_check_name(const WCHAR* text, int star) {
@@ -157,7 +190,8 @@ int S_make_from_clause(_DB_StreamRecord* s, DB_QueryStream* q) {
     if (s->num_tables <= 0)
         return DB_QUERY_SYNTAX;
     int rc = db_SQLstring_concat(b, "from ");
-    if (rc == 0 && q->logfile != nullptr) {
+    s->keyset_index = dqcKeysetEntry(s, q);
+    if (rc == 0 && q->logfile != nullptr && !dqcLogInFilter(q)) {
         WCHAR *subselect = nullptr, *condition = nullptr;
         rc = db_log_make_query_texts(conn, q->logfile, &subselect, &condition, &q->logfile_marker);
         if (rc == 0)
@@ -165,7 +199,7 @@ int S_make_from_clause(_DB_StreamRecord* s, DB_QueryStream* q) {
         std::free(subselect);
         std::free(condition);
     }
-    if (rc == 0 && s->keyset != nullptr && conn->keyset_table_name[0] != 0) {
+    if (rc == 0 && s->keyset != nullptr && s->keyset_index < 0 && conn->keyset_table_name[0] != 0) {
         rc = db_SQLstring_concat(b, " ");
         if (rc == 0)
             rc = dqcAppend(b, conn->keyset_table_name, " KS,");
@@ -173,6 +207,12 @@ int S_make_from_clause(_DB_StreamRecord* s, DB_QueryStream* q) {
     for (int32_t i = 0; rc == 0 && i < s->num_tables; ++i) {
         if (db_query_check_name(s->tables[i], 0) != 0)
             return DB_QUERY_SYNTAX;
+        if (dqcVersionedAt(q, i)) {
+            rc = db_SQLstring_concat(b, " ");
+            if (rc == 0)
+                rc = db_query_version_filter(s, q->versioned, i, b);
+            continue;
+        }
         WCHAR database[DB_DATABASE_UNITS], owner[DB_OWNER_UNITS], table[DB_TABLE_UNITS];
         db_parse_table_name(conn, s->tables[i], s->user, database, owner, table);
         rc = db_SQLstring_concat(b, " ");
@@ -203,14 +243,18 @@ int S_make_where_clause(_DB_StreamRecord* s, DB_QueryStream* q) {
     }
     if (rc == 0 && where != nullptr && *where != 0) {
         rc = db_query_check_clause(where);
+        WCHAR* rewritten = nullptr;
+        if (rc == 0 && q->versioned != nullptr)
+            rc = db_parse_user_clause(s, q->versioned, where, &rewritten);
         if (rc == 0)
             rc = dqcJoin(b, false);
         if (rc == 0)
             rc = db_SQLstring_concat(b, "(");
         if (rc == 0)
-            rc = dqcAppend(b, where, ")");
+            rc = dqcAppend(b, rewritten != nullptr ? rewritten : where, ")");
+        std::free(rewritten);
     }
-    if (rc == 0 && q->logfile != nullptr) {
+    if (rc == 0 && q->logfile != nullptr && !dqcLogInFilter(q)) {
         WCHAR *subselect = nullptr, *condition = nullptr;
         int32_t marker = 0;
         rc = db_log_make_query_texts(s->conn, q->logfile, &subselect, &condition, &marker);
@@ -221,7 +265,7 @@ int S_make_where_clause(_DB_StreamRecord* s, DB_QueryStream* q) {
         std::free(subselect);
         std::free(condition);
     }
-    if (rc == 0 && s->keyset != nullptr) {
+    if (rc == 0 && s->keyset != nullptr && s->keyset_index < 0) {
         const auto* k = static_cast<const ZE_KEYSET_PARAMS*>(s->keyset);
         if (db_query_check_name(k->keyset_column, 0) != 0 ||
             db_query_check_name(k->target_table, 0) != 0 ||

@@ -176,6 +176,13 @@ int dqeBindMarkers(_DB_StreamRecord* s, DB_QueryStream* q) {
             return DB_CLI_ERR_DBMS;
         }
     }
+    // Then the markers of the version filters.
+    if (q->versioned != nullptr && q->version_markers > 0) {
+        int32_t next = 1 + q->logfile_marker;
+        rc = db_query_bind_version_markers(s, q->versioned, q->def.hstmt, &next);
+        if (rc != 0)
+            return rc;
+    }
     if (s->param_count > 0)
         rc = db_stream_set_parameter_values(s, q, q->param_first_marker);
     if (rc == 0)
@@ -407,7 +414,8 @@ int db_execute_sql(_DB_StreamRecord* s) {
     return dqeExecute(s, q, "db_execute_sql");
 }
 
-int DB_stream_execute_query(_DB_StreamRecord* s, LONG auto_log, LONG, _DB_StateSelect*, void**) {
+int DB_stream_execute_query(_DB_StreamRecord* s, LONG auto_log, LONG, _DB_StateSelect* state_select,
+                            void**) {
     if (s == nullptr || s->conn == nullptr)
         return ZE_INVALID_POINTER;
     DB_instance_clear_xerr(s->conn);
@@ -415,6 +423,12 @@ int DB_stream_execute_query(_DB_StreamRecord* s, LONG auto_log, LONG, _DB_StateS
     DB_QueryStream* q = db_query_stream(s, 0);
     if (q == nullptr || !q->def.prepared)
         return DB_ERR_NOT_A_SELECT;
+    // A first execution reads the state the selection holds now.
+    if (!s->executed && state_select != nullptr) {
+        const int rc = db_query_version_refresh(s, state_select);
+        if (rc != 0)
+            return rc;
+    }
     // Spatial filters and the search envelope: the search statement.
     if ((s->search_set || s->filter_count > 0) && !s->executed) {
         const int rc = S_adjust_query_for_search(s, q);

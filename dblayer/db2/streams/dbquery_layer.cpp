@@ -13,6 +13,7 @@
 #include "dblayer_cache.h"
 #include "dbname.h"
 #include "dbquery.h"
+#include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbsystab_util.h"
 #include "zeldata.h"
@@ -118,7 +119,19 @@ int db_query_layer_item(_DB_StreamRecord* s, DB_QueryStream* q, SQLStringBuilder
     }
     if (!own_table)
         return 0;
+    // The layer's table read through its version filter: its alias.
+    const _DB_StateSelectTable* entry =
+        q->versioned != nullptr
+            ? db_query_version_entry(s, q->versioned, layer->owner, layer->table, nullptr)
+            : nullptr;
     try {
+        if (entry != nullptr && ZES_wstrcasecmp(name, u"ZE_ROW_ID") == 0) {
+            if (entry->row_id_column == nullptr || entry->row_id_column[0] == 0)
+                return DB_QUERY_NO_ROWID_COLUMN;
+            *handled = 1;
+            q->rowid_pos = position;
+            return dqlAdd(b, db2sys::sqlf("%U.%U ZE_ROW_ID", entry->alias, entry->row_id_column));
+        }
         if (ZES_wstrcasecmp(name, u"ZE_ROW_ID") == 0) {
             WCHAR joined[DB_OWNER_UNITS + DB_TABLE_UNITS + 2];
             DB_table_make_name(nullptr, layer->owner, layer->table, joined);
@@ -140,6 +153,9 @@ int db_query_layer_item(_DB_StreamRecord* s, DB_QueryStream* q, SQLStringBuilder
         q->shape_index = position;
         q->shape_eflags = LONG(layer->eflags);
         q->fetch_shapes = 1;
+        if (entry != nullptr)
+            return dqlAdd(b, db2sys::sqlf("%s.%s(%U.%U) %U", "DB2GSE", dqlShapeFunction(s->conn),
+                                          entry->alias, name, name));
         return dqlAdd(
             b, db2sys::sqlf("%s.%s(%U) %U", "DB2GSE", dqlShapeFunction(s->conn), column, name));
     } catch (const std::bad_alloc&) {

@@ -121,6 +121,22 @@ int S_make_select_statement(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REG
         rc = db_query_layer_item(s, q, b, column, int32_t(i), &handled);
         if (rc != 0 || handled)
             continue;
+        if (q->versioned != nullptr) {
+            // The row id of a versioned table, and columns by their aliases.
+            if (dqsIsRowIdWord(column)) {
+                rc = db_query_version_rowid(s, q->versioned, column, b, &handled);
+                if (rc != 0)
+                    return rc;
+                if (!handled)
+                    return DB_QUERY_ROW_ID_UNRESOLVED;
+                q->rowid_pos = int32_t(i);
+                continue;
+            }
+            if (q->rowid_pos < 0 && dqsIsRegisteredRowId(s, reg, column))
+                q->rowid_pos = int32_t(i);
+            rc = db_query_version_item(s, q->versioned, column, b);
+            continue;
+        }
         // The row id of a layer table, and no layer.
         if (dqsIsRowIdWord(column))
             return DB_QUERY_ROW_ID_UNRESOLVED;
@@ -147,6 +163,16 @@ int S_make_sql_stmt(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REGINFO* re
     const WCHAR* by = s->queryinfo->by_clause;
     if (rc == 0 && by != nullptr && *by != 0)
         rc = db_query_check_clause(by);
+    // The by clause of a versioned query names the aliases.
+    WCHAR* rewritten = nullptr;
+    if (rc == 0 && by != nullptr && *by != 0 && q->versioned != nullptr) {
+        rc = db_parse_user_clause(s, q->versioned, by, &rewritten);
+        by = rewritten;
+    }
+    struct Owned {
+        WCHAR* text;
+        ~Owned() { std::free(text); }
+    } owned{rewritten};
     if (rc != 0)
         return rc;
     db_SQLstring_reset(&q->sql_text);
@@ -162,14 +188,19 @@ int S_make_sql_stmt(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REGINFO* re
     rc = DB_stream_prepare_sql(s, q->sql_text.text, 0);
     if (rc != 0)
         return rc;
-    // The markers of the statement: the client's dynamic parameters in the
-    // where clause first, then the keyset id.
+    // The markers of the statement: the log file's data id, those of the
+    // version filters, the client's dynamic parameters in the where clause,
+    // then the keyset id (inside its table's version filter when that table
+    // is versioned).
     q->params_bound = 0;
-    q->param_first_marker = 1 + q->logfile_marker;
+    q->version_markers = 0;
+    if (q->versioned != nullptr)
+        db_query_version_markers(s, q->versioned, &q->version_markers);
+    q->param_first_marker = 1 + q->logfile_marker + q->version_markers;
     if (q->logfile_marker != 0)
         q->logfile_data_id = q->logfile->logfile_data_id;
     q->keyset_marker = 0;
-    if (s->keyset != nullptr) {
+    if (s->keyset != nullptr && s->keyset_index < 0) {
         q->keyset_marker = 1;
         q->keyset_value = s->keyset_id;
     }
@@ -178,7 +209,35 @@ int S_make_sql_stmt(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REGINFO* re
     return 0;
 }
 
+// The selection a versioned query is written for and the state it reads.
+void db_query_version_keep(_DB_StreamRecord* s, DB_QueryStream* q, const _DB_StateSelect* sel) {
+    q->versioned = sel != nullptr && s->state_select == sel ? sel : nullptr;
+    if (q->versioned == nullptr)
+        return;
+    q->version_key[0] = sel->select_type;
+    q->version_key[1] = sel->source_state_id;
+    q->version_key[2] = sel->source_lineage_name;
+    q->version_key[3] = sel->diff_state_id;
+}
+
 } // namespace
+
+int db_query_version_refresh(_DB_StreamRecord* s, const _DB_StateSelect* sel) {
+    DB_QueryStream* q = db_query_stream(s, 0);
+    if (q == nullptr || q->versioned == nullptr || sel != q->versioned)
+        return 0;
+    if (q->version_key[0] == sel->select_type && q->version_key[1] == sel->source_state_id &&
+        q->version_key[2] == sel->source_lineage_name && q->version_key[3] == sel->diff_state_id)
+        return 0;
+    // The state moved since the statement was written: its version filters
+    // are written again for the state the selection holds now.
+    q->logfile = q->kept_logfile_set ? &q->kept_logfile : nullptr;
+    q->logfile_marker = 0;
+    db_query_version_keep(s, q, sel);
+    const int rc = S_make_sql_stmt(s, q, q->kept_reg_set ? &q->kept_reg : nullptr);
+    q->logfile = nullptr;
+    return rc;
+}
 
 DB_QueryStream* db_query_stream(_DB_StreamRecord* s, int create) {
     if (s->query.record != nullptr || !create)
@@ -223,11 +282,13 @@ int DB_stream_init_query_layer(_DB_StreamRecord* s, const _ZE_QueryInfo* queryin
         s->query.release = nullptr;
     }
     s->executed = 0;
-    // Version filters are read on a road of their own.
-    if (state_select != nullptr)
-        for (int32_t i = 0; i < state_select->table_count; ++i)
-            if (state_select->tables != nullptr && state_select->tables[i].registration_id != 0)
-                return kDqsNotHere;
+    // Tables of a state selection are read through their version filters.
+    if (state_select != nullptr) {
+        void* kept = s->state_select;
+        s->state_select = const_cast<_DB_StateSelect*>(state_select);
+        if (db_query_state_select(s) == nullptr)
+            s->state_select = kept;
+    }
     ZE_REGINFO reg;
     bool layers = false;
     rc = dqsCatalogues(s, &reg, &layers);
@@ -240,6 +301,15 @@ int DB_stream_init_query_layer(_DB_StreamRecord* s, const _ZE_QueryInfo* queryin
         return ZE_OUT_OF_SVMEM;
     q->logfile = logfile;
     q->logfile_marker = 0;
+    db_query_version_keep(s, q, state_select);
+    if (q->versioned != nullptr) {
+        // Kept for writing the version filters again in another state.
+        q->kept_reg_set = reg.id != 0 || reg.rowid_column[0] != 0;
+        q->kept_reg = reg;
+        q->kept_logfile_set = logfile != nullptr;
+        if (logfile != nullptr)
+            q->kept_logfile = *logfile;
+    }
     rc = S_make_sql_stmt(s, q, reg.id != 0 || reg.rowid_column[0] != 0 ? &reg : nullptr);
     q->logfile = nullptr;
     if (rc != 0) {

@@ -9,6 +9,7 @@
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbname.h"
+#include "dbquery.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
 #include "dbupdate.h"
@@ -62,8 +63,13 @@ _DB_StateSelect* DB_stream_state_select(const _DB_StreamRecord* stream) {
 }
 
 void DB_stream_set_state_select(_DB_StreamRecord* stream, _DB_StateSelect* selection) {
-    if (stream != nullptr)
-        stream->state_select = selection;
+    if (stream == nullptr)
+        return;
+    // A query written for the selection that goes keeps no pointer to it.
+    DB_QueryStream* q = db_query_stream(stream, 0);
+    if (q != nullptr && q->versioned != nullptr && q->versioned != selection)
+        q->versioned = nullptr;
+    stream->state_select = selection;
 }
 
 void DB_stream_set_rowlock_mask(_DB_StreamRecord* stream, int32_t mask) {

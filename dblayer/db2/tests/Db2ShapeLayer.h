@@ -216,7 +216,7 @@ struct LayerStream {
 // with a where and a by clause (either may be null).
 inline int queryLayer(_DB_StreamRecord* s, const char16_t* table,
                       const std::vector<const char16_t*>& columns, const char16_t* where,
-                      const char16_t* by) {
+                      const char16_t* by, const _DB_StateSelect* selection = nullptr) {
     _ZE_QueryInfo info;
     ZES_initialize_queryinfo(&info);
     EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
@@ -236,7 +236,7 @@ inline int queryLayer(_DB_StreamRecord* s, const char16_t* table,
     info.num_columns = LONG(columns.size());
     for (size_t i = 0; i < columns.size(); ++i)
         ZES_wstrcpy(info.columns[i], columns[i]);
-    const int rc = DB_stream_init_query_layer(s, &info, nullptr, nullptr, nullptr);
+    const int rc = DB_stream_init_query_layer(s, &info, selection, nullptr, nullptr);
     ZES_queryinfo_clear(&info);
     return rc;
 }

@@ -25,17 +25,24 @@
 
 namespace db2test {
 
-// Registration 9: the multiversion table ZEL.T9, row ids in OBJECTID.
+// The registration of a multiversion table ZEL.<table>, row ids in
+// OBJECTID.
+inline void treeRegistrationOf(ZE_REGINFO* reg, int32_t id, const WCHAR* table) {
+    std::memset(reg, 0, sizeof *reg);
+    reg->id = id;
+    reg->flags = 0x1 | 0x2 | 0x8;
+    reg->privileges = 0xff;
+    ZES_wstrcpy(reg->owner, u"ZEL");
+    ZES_wstrcpy(reg->table, table);
+    ZES_wstrcpy(reg->rowid_column, u"OBJECTID");
+}
+
+// Registration 9: the multiversion table ZEL.T9.
 inline int treeTableRegistration(void*, const WCHAR* table, ZE_REGINFO* reg) {
     std::memset(reg, 0, sizeof *reg);
     if (ZES_wstrcasecmp(table, u"ZEL.T9") != 0 && ZES_wstrcasecmp(table, u"T9") != 0)
         return -220;
-    reg->id = 9;
-    reg->flags = 0x1 | 0x2 | 0x8;
-    reg->privileges = 0xff;
-    ZES_wstrcpy(reg->owner, u"ZEL");
-    ZES_wstrcpy(reg->table, u"T9");
-    ZES_wstrcpy(reg->rowid_column, u"OBJECTID");
+    treeRegistrationOf(reg, 9, u"T9");
     return 0;
 }
 

@@ -292,6 +292,33 @@ TEST(Db2ColDesc, ListedColumnsFromTheRegistry) {
     EXPECT_EQ(kept->buffer_types[1], 0);
     EXPECT_EQ(kept->buffer_types[2], SQL_DBCLOB);
     EXPECT_EQ(kept->buffer_sizes[2], 20);
+    // The spatial column of a layer's table is the layer's shape whatever
+    // type the column list gives it (the extender's geometry has no type of
+    // the engine's own).
+    _ZE_LayerRecord layer{};
+    stream->layer = &layer;
+    ZES_wstrcpy(stream->attr.owner, u"ALICE");
+    ZES_wstrcpy(stream->attr.table, u"ROADS");
+    ZES_wstrcpy(stream->attr.spatial_column, u"NAME");
+    const WCHAR* pair[] = {u"objectid", u"name"};
+    for (const LONG flags : {LONG(0x1 | 0x4), LONG(0x1)}) {
+        SCOPED_TRACE(flags);
+        ZE_REGINFO reg;
+        std::memset(&reg, 0, sizeof reg);
+        reg.flags = flags;
+        ZES_wstrcpy(reg.rowid_column, u"OBJECTID");
+        ZE_COLUMN_DEFW two[2] = {};
+        _ZE_LayerRecord* found[2] = {};
+        ASSERT_EQ(
+            DB_table_get_column_defs(nullptr, stream, u"ALICE.ROADS", &reg, 2, pair, two, found),
+            0);
+        EXPECT_EQ(two[0].zel_type, ZE_INT32_TYPE);
+        EXPECT_EQ(found[0], nullptr);
+        // Only a layer's registration makes the column a shape.
+        EXPECT_EQ(two[1].zel_type, (flags & 0x4) != 0 ? ZE_SHAPE_TYPE : ZE_NCLOB_TYPE);
+        EXPECT_EQ(found[1], (flags & 0x4) != 0 ? &layer : nullptr);
+    }
+    stream->layer = nullptr;
     DB_stream_close(stream, 1, 1);
     DB_stream_free_record(stream);
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Db2ShapeLayer.h"
+#include "Db2StateTree.h"
 #include "dbconn.h"
 #include "dbconnect.h"
 #include "dbfeat.h"
@@ -27,6 +28,9 @@
 #include "dbinsert.h"
 #include "dbquery.h"
 #include "dbspat_io_search.h"
+#include "dbstate_select.h"
+#include "dbstate_select_lineage.h"
+#include "dbstate_select_std.h"
 #include "dbstream.h"
 #include "dbupdate.h"
 #include "shapegeom.h"
@@ -333,19 +337,25 @@ TEST(Db2LayerQuery, ShapesComeBackAsTheShapefileHasThem) {
     }
 }
 
-TEST(Db2LayerQuery, AnEnvelopeSearchHandsOutTheShapesOfTheRowsFound) {
-    LQ_DB(db, open, c);
-    LqStream st(open.conn);
-    ASSERT_EQ(lqSetUp(st.s, {u"OBJECTID", u"SHAPE"}, nullptr, nullptr), 0) << open.text();
-    ZE_FILTER f;
+// The stream's search by the envelope of the box (plane minimum x, minimum
+// y, maximum x, maximum y) on the countries' shapes.
+int lqEnvelopeSearch(_DB_StreamRecord* s, const double box[4]) {
+    static ZE_FILTER f;
     std::memset(&f, 0, sizeof f);
     ZES_wstrcpy(f.table, u"ZEL.LQ_COUNTRIES");
     ZES_wstrcpy(f.column, u"SHAPE");
     f.filter_type = 1;
     f.truth = 1;
-    const double box[4] = {-10, 35, 30, 60};
     const int64_t env[4] = {lqSys(box[0]), lqSys(box[1]), lqSys(box[2]), lqSys(box[3])};
-    ASSERT_EQ(DB_stream_set_spatial_constraints(st.s, 1, &f, env, 0), 0) << open.text();
+    return DB_stream_set_spatial_constraints(s, 1, &f, env, 0);
+}
+
+TEST(Db2LayerQuery, AnEnvelopeSearchHandsOutTheShapesOfTheRowsFound) {
+    LQ_DB(db, open, c);
+    LqStream st(open.conn);
+    ASSERT_EQ(lqSetUp(st.s, {u"OBJECTID", u"SHAPE"}, nullptr, nullptr), 0) << open.text();
+    const double box[4] = {-10, 35, 30, 60};
+    ASSERT_EQ(lqEnvelopeSearch(st.s, box), 0) << open.text();
     int rc = 0;
     const std::vector<LqRow> rows = lqFetched(st.s, &rc);
     ASSERT_EQ(rc, 0) << open.text();
@@ -721,3 +731,99 @@ TEST(Db2LayerQuery, TheLayersColumnsAndTheirRefusals) {
 }
 
 } // namespace
+
+// The layer's table read in a state through its version filter: in state 1
+// country 3 has country 6's shape and country 5 is deleted; the shape and
+// the row id come under the table's alias.
+TEST(Db2LayerQuery, AVersionedLayerTableGivesTheShapesOfTheStatesVersions) {
+    LQ_DB(db, open, c);
+    ASSERT_TRUE(db.exec(
+        "CREATE TABLE IF NOT EXISTS zel.state_lineages (lineage_name bigint NOT NULL, lineage_id "
+        "bigint NOT NULL); DELETE FROM zel.state_lineages; INSERT INTO zel.state_lineages VALUES "
+        "(0, 0), (0, 1); DROP TABLE IF EXISTS zel.a41; CREATE TABLE zel.a41 AS SELECT 3 AS "
+        "objectid, rank, shape, 1::bigint AS zel_state_id FROM zel.lq_countries WHERE objectid = "
+        "6; DROP TABLE IF EXISTS zel.d41; CREATE TABLE zel.d41 (zel_deletes_row_id integer, "
+        "zel_state_id bigint, deleted_at bigint); INSERT INTO zel.d41 VALUES (3, 0, 1), (5, 0, 1); "
+        "GRANT ALL ON ALL TABLES IN SCHEMA zel TO PUBLIC"));
+    WCHAR* columns[] = {const_cast<WCHAR*>(u"OBJECTID"), const_cast<WCHAR*>(u"SHAPE")};
+    _DB_StateSelectTable entry{};
+    entry.table_name = const_cast<WCHAR*>(u"ZEL.LQ_COUNTRIES");
+    entry.registration_id = 41;
+    entry.row_id_column = const_cast<WCHAR*>(u"OBJECTID");
+    entry.columns = columns;
+    entry.column_count = 2;
+    entry.alias = const_cast<WCHAR*>(u"V__41");
+    _DB_StateSelect sel{};
+    sel.select_type = DB_SELECT_STANDARD;
+    sel.source_state_id = 1;
+    sel.tables = &entry;
+    sel.table_count = 1;
+    sel.layer_table_index = 0;
+    auto state = db2test::treeStateOf(1);
+    WCHAR* lineage = nullptr;
+    ASSERT_EQ(DB_state_lineage_string(open.conn, &state->info, nullptr, 0, &lineage, 0, 0, 6), 0);
+    sel.source_lineage = lineage;
+    for (const char16_t* first : {u"OBJECTID", u"ZE_ROW_ID"}) {
+        SCOPED_TRACE(db2test::narrow(first));
+        LqStream st(open.conn);
+        ASSERT_EQ(db2test::shapelayer::queryLayer(st.s, u"ZEL.LQ_COUNTRIES", {first, u"SHAPE"},
+                                                  u"LQ_COUNTRIES.OBJECTID <= 6",
+                                                  u" ORDER BY LQ_COUNTRIES.OBJECTID", &sel),
+                  0)
+            << open.text();
+        const DB_QueryStream* q = db_query_stream(st.s, 0);
+        ASSERT_NE(q, nullptr);
+        const std::string text = db2test::narrow(q->sql_text.text);
+        EXPECT_NE(text.find(std::string("select ") +
+                            (first[0] == u'Z' ? "V__41.OBJECTID ZE_ROW_ID" : "OBJECTID") +
+                            ", DB2GSE.ZelPoints(V__41.SHAPE) SHAPE from "),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(" where (V__41.OBJECTID <= 6) ORDER BY V__41.OBJECTID"),
+                  std::string::npos)
+            << text;
+        int rc = 0;
+        const std::vector<LqRow> rows = lqFetched(st.s, &rc);
+        ASSERT_EQ(rc, 0) << open.text();
+        std::vector<int32_t> ids;
+        for (const LqRow& r : rows)
+            ids.push_back(r.id);
+        EXPECT_EQ(ids, (std::vector<int32_t>{1, 2, 3, 4, 6}));
+        for (const LqRow& r : rows) {
+            SCOPED_TRACE(r.id);
+            const size_t source = size_t(r.id == 3 ? 6 : r.id) - 1;
+            EXPECT_EQ(r.has_shape, r.id != kLqNoShape);
+            if (r.has_shape) {
+                EXPECT_EQ(r.points, c.points[source]);
+            }
+        }
+    }
+    // A search of the state: the envelope test inside the version filter.
+    const double box[4] = {-10, 35, 30, 60};
+    std::set<int32_t> want;
+    for (int32_t id = 1; id <= int32_t(c.polygons.size()); ++id) {
+        if (id == 5)
+            continue;
+        const size_t source = size_t(id == 3 ? 6 : id) - 1;
+        const double* b = c.polygons[source].box;
+        if (id != kLqNoShape && b[0] <= box[2] && b[2] >= box[0] && b[1] <= box[3] &&
+            b[3] >= box[1])
+            want.insert(id);
+    }
+    LqStream st(open.conn);
+    ASSERT_EQ(db2test::shapelayer::queryLayer(st.s, u"ZEL.LQ_COUNTRIES", {u"OBJECTID", u"SHAPE"},
+                                              nullptr, nullptr, &sel),
+              0)
+        << open.text();
+    ASSERT_EQ(lqEnvelopeSearch(st.s, box), 0) << open.text();
+    int rc = 0;
+    std::set<int32_t> got;
+    for (const LqRow& r : lqFetched(st.s, &rc))
+        got.insert(r.id);
+    ASSERT_EQ(rc, 0) << open.text();
+    EXPECT_EQ(got, want);
+    const std::string text = db2test::narrow(db_query_stream(st.s, 0)->from_text.text);
+    EXPECT_NE(text.find("AND DB2GSE.EnvelopesIntersect(a.SHAPE,"), std::string::npos) << text;
+    EXPECT_NE(text.find("AND DB2GSE.EnvelopesIntersect(b.SHAPE,"), std::string::npos) << text;
+    std::free(lineage);
+}
