@@ -542,10 +542,16 @@ SQLRETURN bindCurrentRow(Stmt* s) {
 // After a CALL has run, its OUT values are in the caller's buffers; the
 // driver keeps the call's result open, which would refuse the next
 // execution of the statement.
-void afterExecute(Stmt* s, SQLRETURN rc) {
+SQLRETURN afterExecute(Stmt* s, SQLRETURN rc) {
     s->onRow = false;
-    if (SQL_SUCCEEDED(rc) && s->tr.kind == Db2Kind::Call)
+    if (!SQL_SUCCEEDED(rc))
+        return rc;
+    if (s->tr.kind == Db2Kind::Call)
         ::SQLFreeStmt(s->odbc, SQL_CLOSE);
+    for (const std::string& a : s->tr.after)
+        if (!runInternal(s->dbc, a, s->diags))
+            return SQL_ERROR;
+    return rc;
 }
 
 constexpr size_t kMaxRowIdRows = 1u << 20;
@@ -885,8 +891,7 @@ SQLRETURN SQLExecute(SQLHSTMT stmt) {
             return brc;
     }
     SQLRETURN rc = finish(s, SQL_HANDLE_STMT, s->odbc, ::SQLExecute(s->odbc), s->tr.verb);
-    afterExecute(s, rc);
-    return rc;
+    return afterExecute(s, rc);
 }
 
 SQLRETURN SQLExecDirectW(SQLHSTMT stmt, const SQLWCHAR* text, SQLINTEGER textLength) {
@@ -917,8 +922,7 @@ SQLRETURN SQLExecDirectW(SQLHSTMT stmt, const SQLWCHAR* text, SQLINTEGER textLen
     std::u16string pg = toUtf16(s->tr.text);
     SQLRETURN rc = finish(s, SQL_HANDLE_STMT, s->odbc,
                           ::SQLExecDirectW(s->odbc, w(pg.c_str()), SQL_NTS), s->tr.verb);
-    afterExecute(s, rc);
-    return rc;
+    return afterExecute(s, rc);
 }
 
 SQLRETURN SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT number, SQLSMALLINT direction,

@@ -686,6 +686,34 @@ bool ruleGranteeKind(RuleContext& c) {
     return true;
 }
 
+// A table's creator holds CONTROL on DB2, which a REVOKE of single
+// privileges leaves whole: after REVOKE ... ON [TABLE] t the owner's rights
+// on t are given back when the owner revoked them (from himself or PUBLIC).
+bool ruleOwnerKeepsRights(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (!e.word(0, "REVOKE"))
+        return true;
+    size_t on = 1;
+    while (on < e.size() && !e.word(on, "ON"))
+        ++on;
+    size_t k = on + 1;
+    if (e.word(k, "TABLE"))
+        ++k;
+    static const char* const kOtherObjects[] = {"SEQUENCE", "PROCEDURE", "FUNCTION", "SCHEMA",
+                                                "DATABASE", "INDEX",     "ALL",      "PACKAGE"};
+    for (const char* o : kOtherObjects)
+        if (e.word(k, o))
+            return true;
+    const size_t end = e.nameEnd(k);
+    if (end == k || !e.word(end, "FROM"))
+        return true;
+    std::string name = e.sql(k, end), literal = "'";
+    for (char ch : name)
+        literal += ch == '\'' ? std::string("''") : std::string(1, ch);
+    c.out.after.push_back("SELECT sysibm.owner_keeps_rights(" + literal + "')");
+    return true;
+}
+
 // A DEFAULT in a select list is the column of that name (syscat.columns has
 // one): PostgreSQL reserves the word.
 bool ruleDefaultColumn(RuleContext& c) {
@@ -1321,6 +1349,7 @@ const Db2Rule kRules[] = {
     {"positioned updates", rulePositioned},
     {"index names", ruleIndexName},
     {"grantees", ruleGranteeKind},
+    {"owners keep their rights", ruleOwnerKeepsRights},
     {"DEFAULT columns", ruleDefaultColumn},
     {"FETCH as a name", ruleFetchName},
     {"grant options of PUBLIC", rulePublicGrantOption},

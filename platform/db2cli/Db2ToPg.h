@@ -22,6 +22,9 @@ struct Db2Translation {
     // Texts that make the types the text names (GRAPHIC(n), VARGRAPHIC(n)):
     // run before it is prepared and before each execution.
     std::vector<std::string> types;
+    // Texts run after a successful execution, in order (the rights a table's
+    // owner keeps through a REVOKE).
+    std::vector<std::string> after;
     Db2Kind kind = Db2Kind::Other;
     bool noOp = false; // a DB2 setting with no PostgreSQL counterpart: nothing runs
     // A single-table SELECT ... FOR UPDATE: the text's last result column is

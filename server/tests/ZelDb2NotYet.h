@@ -124,11 +124,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClRaster.AnArchivingTablesHistoryFollowsItsColumn", "ZE_archive_create answers -96 (SM_archive_find, SM_archive_get_time)"},
     // Found when the layer checks, row locks in a state, XML encodings and
     // raster ids of the Oracle road reached the DB2 build together.
-    {"ClLayer.IndexRequestsBecomeTheIndexTheLayerKeeps", "ZE_layer_create answers -51 (a database error) on DB2 when the server checks the table and index through DB_layer_verify_table and DB_layer_verify first (a test database name longer than DB2's 8 characters was one cause, mended)"},
-    {"ClLayer.RefusedAlterationsLeaveTheDefinition", "ZE_layer_create answers -51 on DB2 since the server's layer checks (DB_layer_verify_table, DB_layer_verify)"},
-    {"ClLayer.AChosenPrecisionIsKeptUnderEitherDefault", "ZE_layer_create answers -51 on DB2 since the server's layer checks (DB_layer_verify_table, DB_layer_verify)"},
-    {"ClLayer.TheListFollowsChangesMadeWithinOneSecond", "ZE_layer_create answers -51 on DB2 since the server's layer checks (DB_layer_verify_table, DB_layer_verify)"},
-    {"ClLayer.ARestrictedTableTakesNoLayer", "ZE_layer_create answers -51 on DB2 since the server's layer checks (DB_layer_verify_table, DB_layer_verify)"},
+    {"ClLayer.IndexRequestsBecomeTheIndexTheLayerKeeps", "the grid the server makes of an R-tree request gives the DB2 layer no spatial index: ZE_layer_get_info reads grid -1 back (DB_layer_enable_attr_indices is not reached on layer creation)"},
     {"ClRaster.AVersionDeletedByItsIdTakesTheRasterOnlyItUsed", "raster columns on DB2 (ZE_rastercolumn_create answers -226; 42.170-42.172 through the server)"},
     {"ClVedit.RowLocksAreTakenInAStateOnTheRowsItSees", "row locks of a multiversioned table in a state (SM_lineage and multiversion-table calls answer -1013 on DB2)"},
     {"ClRaster.TwoLoadersNeverShareARasterOrBandId", "raster columns on DB2 (ZE_rastercolumn_create answers -226); DB2 draws no raster or band ids from sequences yet"},

@@ -42,6 +42,28 @@ $$;
 REVOKE ALL ON FUNCTION sysibm.graphic_type(text, integer) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION sysibm.graphic_type(text, integer) TO PUBLIC;
 
+-- After a REVOKE on a table: its owner, when he is the one revoking, keeps
+-- every right on it (DB2's CONTROL of the creator; a REVOKE of single
+-- privileges leaves it). Runs as the caller, who may grant to himself.
+CREATE FUNCTION sysibm.owner_keeps_rights(obj text) RETURNS void
+LANGUAGE plpgsql
+AS $$
+DECLARE
+  rel regclass := to_regclass(obj);
+  owner_name name;
+BEGIN
+  IF rel IS NULL THEN
+    RETURN;
+  END IF;
+  SELECT r.rolname INTO owner_name FROM pg_catalog.pg_class c
+    JOIN pg_catalog.pg_roles r ON r.oid = c.relowner WHERE c.oid = rel;
+  IF owner_name = current_user THEN
+    EXECUTE format('GRANT ALL ON %s TO %I', rel, owner_name);
+  END IF;
+END
+$$;
+GRANT EXECUTE ON FUNCTION sysibm.owner_keeps_rights(text) TO PUBLIC;
+
 -- A column's type modifier: its own, or its domain's (the length of a
 -- sysibm.vargraphic_<n> column).
 CREATE FUNCTION sysibm.typmod(mod integer, typ oid) RETURNS integer

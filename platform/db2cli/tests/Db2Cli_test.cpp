@@ -382,6 +382,18 @@ TEST_F(Db2CliTest, GraphicColumnsKeepTheirLengths) {
     }
 }
 
+// A table's owner keeps his rights through a REVOKE of single privileges,
+// as DB2's creator does through CONTROL.
+TEST_F(Db2CliTest, AnOwnerKeepsHisRightsThroughARevoke) {
+    DB2_NEED_PG();
+    run({"CREATE TABLE zel.own (a INTEGER)", "INSERT INTO zel.own VALUES (1)",
+         "GRANT SELECT ON ZEL.OWN TO USER ZEL", "REVOKE SELECT ON ZEL.OWN FROM USER ZEL",
+         "REVOKE INSERT, DELETE ON TABLE zel.own FROM PUBLIC"});
+    EXPECT_EQ(count(a_.dbc, "SELECT COUNT(*) FROM zel.own"), 1);
+    run({"INSERT INTO zel.own VALUES (2)", "DELETE FROM zel.own WHERE a = 1"});
+    EXPECT_EQ(count(a_.dbc, "SELECT SUM(a) FROM zel.own"), 2);
+}
+
 TEST_F(Db2CliTest, ParameterArraysInsertAndRowArraysFetch) {
     DB2_NEED_PG();
     run({"CREATE TABLE zel.arrays (id INTEGER, name VARCHAR(16))"});

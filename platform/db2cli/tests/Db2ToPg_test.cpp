@@ -59,6 +59,30 @@ TEST(Db2ToPg, GraphicLengthsNameTheirDomainMadeFirst) {
     }
 }
 
+// A REVOKE on a table gives its owner's rights back after it; one on
+// another kind of object does not.
+TEST(Db2ToPg, ARevokeOnATableKeepsItsOwnersRights) {
+    const struct {
+        const char* db2;
+        std::vector<std::string> after;
+    } cases[] = {
+        {"REVOKE SELECT ON ZEL.CL_LROADS FROM USER ZEL",
+         {"SELECT sysibm.owner_keeps_rights('ZEL.CL_LROADS')"}},
+        {"REVOKE INSERT, DELETE ON TABLE \"O'x\".t FROM PUBLIC",
+         {"SELECT sysibm.owner_keeps_rights('\"O''x\".t')"}},
+        {"REVOKE USAGE ON SEQUENCE zel.s1 FROM bob", {}},
+        {"REVOKE EXECUTE ON PROCEDURE zel.p FROM PUBLIC", {}},
+        {"GRANT SELECT ON zel.t TO USER bob", {}},
+    };
+    for (const auto& c : cases) {
+        Db2Translation t;
+        Db2Refusal r;
+        std::string error;
+        ASSERT_TRUE(translateDb2(c.db2, t, r, error)) << c.db2 << ": " << error;
+        EXPECT_EQ(t.after, c.after) << c.db2;
+    }
+}
+
 // A client's clause with a quoted placeholder name in a statement that a rule
 // rewrites: the name stays quoted, so nothing inside it becomes statement
 // text (found by the rules' fuzz harness).
