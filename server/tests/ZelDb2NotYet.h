@@ -67,7 +67,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClRowLock.BoundEditsCheckTheLocksOfEachExecutionsRows", "ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
     // States and versions, versioned reads and edits.
     {"ClVersion.TheCompressLockIsGivenBackWhenTheCompressEnds", "ZE_state_compress_tree answers -1 (the compress of 42.112 on the stand-in)"},
-    {"ClVersion.RefusalsAndUnsupportedOperationsKeepTheConnectionInStep", "ZE_state_delete64 answers -1013 (42.111 state removal through the server: DB_state_lineage_get)"},
     {"ClVersionedRead.EveryStateReadsTheRowsItsEditsLeave", "a query in a state answers -1013 (41.101 versioned queries)"},
     {"ClVersionedRead.VersionsAreReadInTheirStates", "a query in a state answers -1013 (41.101 versioned queries)"},
     {"ClVersionedRead.DifferenceStreamsReadTheReplayedDifference", "a query in a state answers -1013 (41.101 versioned queries)"},
@@ -104,13 +103,13 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClXml.QueriesWithXpathConstraintsReturnTheSelectedRows", "ZE_xmlcolumn_create answers -1013 (DB_xmlindex_create)"},
     {"ClMetadata.AnotherUserReadsButDoesNotWrite", "the test grants through the Oracle stand-in's system privileges"},
     // Archives.
-    {"ClArchive.HistoryFollowsTheArchivedStatesWithTheirDateSpans", "ZE_archive_create answers -96 (SM_archive_find, SM_archive_get_time)"},
-    {"ClArchive.AnArchiveIsReadOncePerConnection", "ZE_archive_create answers -96 (SM_archive_find, SM_archive_get_time)"},
+    {"ClArchive.HistoryFollowsTheArchivedStatesWithTheirDateSpans", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
+    {"ClArchive.AnArchiveIsReadOncePerConnection", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
     {"ClArchive.ArchivingNeedsTheRightsToWriteTheHistory", "the test grants through the Oracle stand-in's system privileges"},
-    {"ClArchive.CreationIsRefusedBeforeAnythingIsMade", "ZE_archive_create answers -96 (SM_archive_find, SM_archive_get_time)"},
-    {"ClArchive.AFailedCreationLeavesNoHistoryTableBehind", "ZE_archive_create answers -96 (SM_archive_find, SM_archive_get_time)"},
+    {"ClArchive.CreationIsRefusedBeforeAnythingIsMade", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
+    {"ClArchive.AFailedCreationLeavesNoHistoryTableBehind", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
     {"ClArchive.PredefinedSummariesCountTheEditsOfALineageSpan", "ZE_stream_query_using_predefinedW answers -12 (42.122 archive history)"},
-    {"ClArchive.PredefinedHistorySpanGivesTheDatesOfTheRowsChangedInIt", "ZE_archive_create answers -96 (SM_archive_find, SM_archive_get_time)"},
+    {"ClArchive.PredefinedHistorySpanGivesTheDatesOfTheRowsChangedInIt", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
     {"ClArchiveLayer.TheHistoryLayerHoldsTheVersionsShapesInTheirDateSpans", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
     {"ClArchiveLayer.AHistoryLayerThatCannotBeMadeTakesTheHistoryTableAway", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
     {"ClArchiveLayer.AFailureAfterTheHistoryLayerIsMadeTakesTheLayerAway", "ZE_stream_set_shape on a versioned layer answers -114 (41.110 versioned layer rows)"},
@@ -121,7 +120,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClRaster.RefusalsReachTheClient", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road)"},
     {"ClRaster.BandObjectsAreStoredReadBackAndRemoved", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road)"},
     {"ClRaster.BandsAndRastersAreMadeMovedAlteredListedAndDeleted", "ZE_rastercolumn_create answers -226 (SM_raster_get_id_range and the raster column road)"},
-    {"ClRaster.AnArchivingTablesHistoryFollowsItsColumn", "ZE_archive_create answers -96 (SM_archive_find, SM_archive_get_time)"},
+    {"ClRaster.AnArchivingTablesHistoryFollowsItsColumn", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
     // Found when the layer checks, row locks in a state, XML encodings and
     // raster ids of the Oracle road reached the DB2 build together.
     {"ClLayer.IndexRequestsBecomeTheIndexTheLayerKeeps", "the grid the server makes of an R-tree request gives the DB2 layer no spatial index: ZE_layer_get_info reads grid -1 back (DB_layer_enable_attr_indices is not reached on layer creation)"},
