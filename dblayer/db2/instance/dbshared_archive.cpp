@@ -27,11 +27,11 @@ enum { kArchivingTable = 0x40000, kHistoryTable = 0x100000 };
 // cached full name.
 bool sameTable(_DB_ConnectionRecord* conn, const WCHAR* given, const WCHAR* cached) {
     WCHAR database[DB_DATABASE_UNITS + 1] = {0}, owner[DB_OWNER_UNITS + 1] = {0},
-          table[DB_TABLE_UNITS + 1] = {0};
+                                       table[DB_TABLE_UNITS + 1] = {0};
     if (db_parse_table_name(conn, cached, conn->current_user, database, owner, table) != 0)
         return false;
-    return db_equal_table_names(conn, given, database[0] != 0 ? database : nullptr, owner,
-                                table) == 1;
+    return db_equal_table_names(conn, given, database[0] != 0 ? database : nullptr, owner, table) ==
+           1;
 }
 
 } // namespace
@@ -68,7 +68,7 @@ int SM_archive_find(SharedStateHandle* h, const WCHAR* archiving_table, const WC
         }
     }
     WCHAR database[DB_DATABASE_UNITS + 1] = {0}, owner[DB_OWNER_UNITS + 1] = {0},
-          table[DB_TABLE_UNITS + 1] = {0};
+                                       table[DB_TABLE_UNITS + 1] = {0};
     int rc = db_parse_table_name(conn, name, conn->current_user, database, owner, table);
     if (rc != 0)
         return rc;

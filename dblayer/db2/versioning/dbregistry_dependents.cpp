@@ -64,8 +64,7 @@ int DB_registration_get_dependent_tables(_DB_ConnectionRecord* conn, const ZE_RE
         WCHAR adds[kDepNameUnits] = {0}, deletes[kDepNameUnits] = {0};
         const int id = static_cast<int>(registration->id);
         db_make_adds_table_name(conn, id, registration->database, registration->owner, adds);
-        db_make_deletes_table_name(conn, id, registration->database, registration->owner,
-                                   deletes);
+        db_make_deletes_table_name(conn, id, registration->database, registration->owner, deletes);
         rc = list.addIfExists(conn, adds);
         if (rc == 0)
             rc = list.addIfExists(conn, deletes);

@@ -13,10 +13,10 @@
 #include "dbregistry_io_mv.h"
 #include "dbtable_io.h"
 #include "zel_errors.h"
-#include "zelerrlog.h"
 #include "zeldb_access.h"
 #include "zeldb_catalog.h"
 #include "zeldb_versioning.h"
+#include "zelerrlog.h"
 #include "zelwstr.h"
 
 using namespace db2cli;
