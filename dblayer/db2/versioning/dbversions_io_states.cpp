@@ -533,24 +533,6 @@ int DB_state_list_unflag_modified_mvtables(_DB_ConnectionRecord*, const WCHAR*, 
     return 0;
 }
 
-// One state's modified tables: the list form with that state alone.
-int DB_state_get_modified_mvtables(_DB_ConnectionRecord* conn, const ZE_STATEINFO* state,
-                                   ZES_BITMAP* bitmap) {
-    if (conn == nullptr || state == nullptr || bitmap == nullptr)
-        return ZE_INVALID_POINTER;
-    WCHAR list[32];
-    ZES_wsprintf(list, "%lld", static_cast<long long>(state->state_id));
-    return DB_state_list_get_modified_mvtables(conn, u"", list, nullptr, bitmap);
-}
-
-int DB_state_unflag_modified_mvtables(_DB_ConnectionRecord* conn, const ZE_STATEINFO* state) {
-    if (conn == nullptr || state == nullptr)
-        return ZE_INVALID_POINTER;
-    WCHAR list[32];
-    ZES_wsprintf(list, "%lld", static_cast<long long>(state->state_id));
-    return DB_state_list_unflag_modified_mvtables(conn, u"", list);
-}
-
 // ---- The first row ------------------------------------------------------------------------
 
 int DB_states_def_insert(_DB_ConnectionRecord* conn, const ZE_STATEINFO* state) {

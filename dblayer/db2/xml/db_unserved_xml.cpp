@@ -3,27 +3,6 @@
 // this function on this DBMS", and changes nothing.
 #include "zeldb_xml.h"
 
-int DB_xml_copy_xmlindexinfo_from_tags(_ZE_XmlIndexInfo* index, int case_sensitive,
-                                       const DB_XmlTagValues* values) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int DB_xmlindex_alter(_DB_ConnectionRecord* conn, _ZE_XmlIndexInfo* index) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int DB_xmlindex_create(_DB_ConnectionRecord* conn, _ZE_XmlIndexInfo* index) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int DB_xmlindex_update_text_index(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int DB_xpath_validate_tag(_DB_ConnectionRecord* conn, const WCHAR* path) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
 int db_find_xml_column(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int count,
                        ZE_COLUMN_DEFW* defs) {
     return DB_ERR_NOT_SUPPORTED;

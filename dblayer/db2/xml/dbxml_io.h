@@ -40,6 +40,7 @@ enum {
     // The header before a stored compressed document.
 
     // Engine codes of the XML operations.
+    DB_XML_XPATH_SYNTAX = -345,
     DB_XML_XPATH_UNSUPPORTED = -346,
     DB_XML_REVOKE_WRITE_FIRST = -441,
 };

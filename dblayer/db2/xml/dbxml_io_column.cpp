@@ -623,3 +623,34 @@ int DB_xml_column_truncate(_DB_ConnectionRecord* conn, const ZE_REGINFO* registr
         DB_instance_clear_xerr(conn);
     return rc;
 }
+
+// The column's text indexes brought up to date: the index table's (when
+// the column has one) and then the documents'; XML_IDX_FULLTEXT_UPD_COMMIT
+// of the keyword gives both a commit count.
+int DB_xmlindex_update_text_index(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column) {
+    if (conn == nullptr || column == nullptr)
+        return -65;
+    DB_LayerStorageConfig* config = nullptr;
+    if (column->config_keyword[0] != 0) {
+        int rc = 0;
+        config = readConfig(conn, column->config_keyword, &rc);
+        if (config == nullptr)
+            return rc == -12 ? rc : -87;
+    }
+    const WCHAR* commit = xmlParam(config, 9);
+    const std::u16string clause = commit[0] != 0 ? sqlf("%U COMMITCOUNT  %U", u"", commit) : u"";
+    freeConfig(config);
+    const int id = static_cast<int>(column->xmlcolumn_id);
+    const bool indexed = column->index != nullptr &&
+                         (column->index->index_type == 1 || column->index->index_type == 2);
+    int rc = 0;
+    if (indexed)
+        rc = run_text_index_command(
+            conn,
+            (sqlf("db2text UPDATE INDEX %s.xmlix%d_txt FOR TEXT ", "ZEL", id) + clause).c_str());
+    if (rc == 0)
+        rc = run_text_index_command(
+            conn,
+            (sqlf("db2text UPDATE INDEX %s.xmldoc%d_txt FOR TEXT ", "ZEL", id) + clause).c_str());
+    return rc;
+}
