@@ -93,7 +93,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     // XML columns.
     {"ClXml.AColumnGetsAndLosesAnIndex", "ZE_xmlcolumn_alter answers -1013 when the column gets an index: its documents indexed through the XML stream road (dbxml_io_stream, 42.162)"},
     {"ClXml.AColumnsIndexTagsAreAltered", "ZE_stream_set_xml answers -114 (42.162 the XML update road)"},
-    {"ClXml.TruncatingAndDeletingATableTakeItsXmlColumnAlong", "ZE_table_truncateW of a table with an XML column answers -1013 (db_xml_delete_orphans on DB2)"},
+    {"ClXml.TruncatingAndDeletingATableTakeItsXmlColumnAlong", "ZE_table_truncateW of a table with an XML column answers -1013 once the rows and documents are gone: the registration\'s ids reset (SM_reset_ids on DB2)"},
     {"ClXml.RowsWithDocumentsAreInsertedAndQueriedBack", "ZE_stream_set_xml answers -114: XML values in insert and update streams (42.162 the XML update road)"},
     {"ClXml.AJoinDescribesItsXmlColumnAsXmlAndReadsTheDocuments", "ZE_stream_set_xml answers -114: XML values in insert and update streams (42.162 the XML update road)"},
     {"ClXml.RowsWithDocumentsAreUpdatedAndDeleted", "ZE_stream_set_xml answers -114: XML values in insert and update streams (42.162 the XML update road)"},

@@ -12,11 +12,6 @@ int db_xml_cache_refresh(_DB_ConnectionRecord* conn) {
     return DB_ERR_NOT_SUPPORTED;
 }
 
-int db_xml_delete_orphans(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int adds,
-                          int commit) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
 int DB_xml_set_load_mode(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column) {
     return DB_ERR_NOT_SUPPORTED;
 }

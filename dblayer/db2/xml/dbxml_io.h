@@ -150,6 +150,10 @@ int db_get_indexed_tag_type(_DB_ConnectionRecord* conn, const WCHAR* tag_path, L
 // when nothing is deleted) or the first failure.
 int db_xml_delete_orphan_docs(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                               int multiversioned);
+// The same for the server, committed when commit is set and the table has
+// XML columns.
+int db_xml_delete_orphans(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int adds,
+                          int commit);
 
 // ---- Documents ------------------------------------------------------------------
 

@@ -344,6 +344,10 @@ TEST(Db2XmlIo, OrphanedDocumentsGoAndTheLiveOnesStay) {
                                      "SELECT doc FROM zel.a61) u WHERE doc IS NOT NULL ORDER BY 1");
     EXPECT_EQ(live, "1 2 3");
     EXPECT_EQ(db.rows("SELECT zel_xml_id FROM zel.zel_xml_doc" + n + " ORDER BY 1"), live);
+    // The committing form: another connection sees the document gone.
+    ASSERT_TRUE(db.exec("UPDATE zel.xt_mv SET doc = NULL WHERE doc = 1"));
+    ASSERT_EQ(db_xml_delete_orphans(conn, &reg, 1, 1), 0) << open.text();
+    EXPECT_EQ(db.rows("SELECT zel_xml_id FROM zel.zel_xml_doc" + n + " ORDER BY 1"), "2 3");
     ASSERT_TRUE(db.exec("DELETE FROM zel.xt_mv; DELETE FROM zel.a61"));
     EXPECT_EQ(DB_xml_columns_delete_all(conn, &reg), 0) << open.text();
 }
