@@ -12,14 +12,6 @@ int db_xml_cache_refresh(_DB_ConnectionRecord* conn) {
     return DB_ERR_NOT_SUPPORTED;
 }
 
-int DB_xml_set_load_mode(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int DB_xml_set_normal_mode(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
 int DB_xmlcolumn_update(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column) {
     return DB_ERR_NOT_SUPPORTED;
 }

@@ -150,6 +150,11 @@ int db_get_indexed_tag_type(_DB_ConnectionRecord* conn, const WCHAR* tag_path, L
 // when nothing is deleted) or the first failure.
 int db_xml_delete_orphan_docs(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                               int multiversioned);
+// Load-only mode (the column's document index, text indexes and index-table
+// indexes dropped) and normal mode (all made again): 0 or the first
+// failing statement's code.
+int DB_xml_set_load_mode(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column);
+int DB_xml_set_normal_mode(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column);
 // The same for the server, committed when commit is set and the table has
 // XML columns.
 int db_xml_delete_orphans(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int adds,

@@ -445,6 +445,33 @@ int S_insert_tag_index_pairs(_DB_ConnectionRecord* conn, LONG count, XMLTAG_INFO
     return 0;
 }
 
+namespace db2xml {
+
+int createIndexTableIndexes(_DB_ConnectionRecord* conn, int32_t id,
+                            const DB_LayerStorageConfig* config) {
+    const std::u16string idx = idxTable(conn, id);
+    int rc = run_text_index_command(
+        conn, (sqlf("db2text CREATE INDEX %s.xmlix%d_txt FOR TEXT ON %U.%U(\"TEXT_TAG\") ", "ZEL",
+                    id, conn->current_user, sqlf("ZEL_XML_IDX%d", id).c_str()) +
+               fullTextClauses(config))
+                  .c_str());
+    static const struct {
+        const char* sql;
+        int param;
+    } kIndexes[] = {{"CREATE INDEX xmlix%d_id ON %U (%U) %U", 3},
+                    {"CREATE INDEX xmlix%d_tg ON %U (tag_id) %U", 4},
+                    {"CREATE INDEX xmlix%d_db ON %U (double_tag) %U", 5},
+                    {"CREATE INDEX xmlix%d_st ON %U (string_tag) %U", 6}};
+    for (size_t i = 0; i < 4 && rc == 0; ++i)
+        rc = i == 0 ? ddl(conn, sqlf(kIndexes[i].sql, id, idx.c_str(), u"zel_xml_id",
+                                     xmlParam(config, kIndexes[i].param)))
+                    : ddl(conn, sqlf(kIndexes[i].sql, id, idx.c_str(),
+                                     xmlParam(config, kIndexes[i].param)));
+    return rc;
+}
+
+} // namespace db2xml
+
 int DB_xml_create_index_table(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column) {
     if (conn == nullptr || column == nullptr || column->index == nullptr)
         return -65;
@@ -476,23 +503,7 @@ int DB_xml_create_index_table(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* col
         return rc;
     rc = db_table_duplicate_grants(conn, doc.c_str(), idx.c_str(), 0);
     if (rc == 0)
-        rc = run_text_index_command(
-            conn, (sqlf("db2text CREATE INDEX %s.xmlix%d_txt FOR TEXT ON %U.%U(\"TEXT_TAG\") ",
-                        "ZEL", id, conn->current_user, sqlf("ZEL_XML_IDX%d", id).c_str()) +
-                   fullTextClauses(config))
-                      .c_str());
-    static const struct {
-        const char* sql;
-        int param;
-    } kIndexes[] = {{"CREATE INDEX xmlix%d_id ON %U (%U) %U", 3},
-                    {"CREATE INDEX xmlix%d_tg ON %U (tag_id) %U", 4},
-                    {"CREATE INDEX xmlix%d_db ON %U (double_tag) %U", 5},
-                    {"CREATE INDEX xmlix%d_st ON %U (string_tag) %U", 6}};
-    for (size_t i = 0; i < 4 && rc == 0; ++i)
-        rc = i == 0 ? ddl(conn, sqlf(kIndexes[i].sql, id, idx.c_str(), u"zel_xml_id",
-                                     xmlParam(config, kIndexes[i].param)))
-                    : ddl(conn, sqlf(kIndexes[i].sql, id, idx.c_str(),
-                                     xmlParam(config, kIndexes[i].param)));
+        rc = db2xml::createIndexTableIndexes(conn, id, config);
     if (rc == 0)
         rc = S_update_column_rec(conn, id, db_xmlindex_id(column->index), column->minimum_id, u"",
                                  column->mode_flags);

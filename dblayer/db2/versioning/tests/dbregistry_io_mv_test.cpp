@@ -211,6 +211,10 @@ TEST(Db2MvTables, SideTablesColumnsAndTruncationFollowTheRegistration) {
     db_transaction_commit(conn);
     DB_registered_table_multiversion(conn, &reg, 0);
     db_transaction_commit(conn);
+    // The program's other tests expect no registration of this table.
+    ASSERT_TRUE(db.exec("DELETE FROM zel.column_registry WHERE table_name = 'MVT740'; DELETE FROM "
+                        "zel.table_registry WHERE registration_id = 740 OR table_name = "
+                        "'MVT740'; DROP TABLE IF EXISTS zel.mvt740, zel.a740, zel.d740"));
 }
 
 TEST(Db2MvTables, FailuresLeaveNoSideTableAndOtherRoadsAreRefused) {

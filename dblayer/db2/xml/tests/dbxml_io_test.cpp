@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "Db2TestEnv.h"
@@ -775,6 +776,53 @@ TEST(Db2XmlIo, TruncationEmptiesTheSideTablesAndKeepsTheirKeys) {
         }
         EXPECT_EQ(exists(db, "key", "zel_xmlid_fk" + c.n()), "1");
         EXPECT_EQ(DB_xml_column_truncate(conn, &c.reg, u"name"), DB_XML_COLUMN_NOT_FOUND);
+        EXPECT_EQ(DB_xml_columns_delete_all(conn, &c.reg), 0) << open.text();
+    }
+}
+
+// Load-only mode drops the document index, both text indexes and the
+// index table's four indexes; normal mode makes them again. Text indexes
+// already gone are no hindrance; a column without an index table has only
+// the document table's.
+TEST(Db2XmlIo, LoadOnlyModeDropsTheColumnsIndexesAndNormalModeMakesThemAgain) {
+    XML_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    for (bool withIndex : {true, false}) {
+        SCOPED_TRACE(withIndex ? "with an index" : "without an index");
+        RoadColumn c(db, conn, withIndex ? 88 : 89, withIndex ? "ROADLOAD" : "ROADLOAD2", 0);
+        ASSERT_NE(c.entry, nullptr) << open.text();
+        if (!withIndex) {
+            ASSERT_EQ(DB_xml_delete_index_table(conn, c.col.xmlcolumn_id), 0) << open.text();
+            c.col.index = nullptr;
+        }
+        ASSERT_EQ(db_transaction_commit(conn), 0);
+        const std::string n = c.n();
+        std::set<std::string> all = {"xml_doc" + n + "_ix", "xmldoc" + n + "_txt"};
+        if (withIndex)
+            for (const char* k : {"_txt", "_id", "_tg", "_db", "_st"})
+                all.insert("xmlix" + n + k);
+        std::string expected;
+        for (const std::string& name : all)
+            expected += (expected.empty() ? "" : " ") + name;
+        auto indexes = [&] {
+            return db.rows("SELECT relname FROM pg_class WHERE relkind = 'i' AND relname ~ "
+                           "'^(xml_doc|xmldoc|xmlix)" +
+                           n + "_(ix|txt|id|tg|db|st)$' ORDER BY relname COLLATE \"C\"");
+        };
+        EXPECT_EQ(indexes(), expected);
+        ASSERT_EQ(DB_xml_set_load_mode(conn, &c.col), 0) << open.text();
+        ASSERT_EQ(db_transaction_commit(conn), 0);
+        EXPECT_EQ(indexes(), "");
+        ASSERT_EQ(DB_xml_set_normal_mode(conn, &c.col), 0) << open.text();
+        ASSERT_EQ(db_transaction_commit(conn), 0);
+        EXPECT_EQ(indexes(), expected);
+        ASSERT_TRUE(
+            db.exec("DROP INDEX IF EXISTS zel.xmldoc" + n + "_txt, zel.xmlix" + n + "_txt"));
+        EXPECT_EQ(DB_xml_set_load_mode(conn, &c.col), 0) << open.text();
+        ASSERT_EQ(db_transaction_commit(conn), 0);
+        EXPECT_EQ(indexes(), "");
+        ASSERT_EQ(DB_xml_set_normal_mode(conn, &c.col), 0) << open.text();
+        ASSERT_EQ(db_transaction_commit(conn), 0);
         EXPECT_EQ(DB_xml_columns_delete_all(conn, &c.reg), 0) << open.text();
     }
 }
