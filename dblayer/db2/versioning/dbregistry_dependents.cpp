@@ -7,6 +7,7 @@
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbname.h"
+#include "dbname_list.h"
 #include "dbsystab.h"
 #include "zel_errors.h"
 #include "zelalloc.h"
@@ -29,22 +30,7 @@ struct DepList {
             DB_instance_clear_xerr(conn);
             return 0;
         }
-        const WCHAR* part = name;
-        for (const WCHAR* p = name; *p != 0; ++p)
-            if (*p == u'.')
-                part = p + 1;
-        WCHAR* copy = ZES_wstrdup(part);
-        if (copy == nullptr)
-            return ZE_OUT_OF_SVMEM;
-        auto* grown = static_cast<WCHAR**>(
-            std::realloc(names, sizeof(WCHAR*) * (static_cast<size_t>(count) + 1)));
-        if (grown == nullptr) {
-            ZES_free(copy);
-            return ZE_OUT_OF_SVMEM;
-        }
-        names = grown;
-        names[count++] = copy;
-        return 0;
+        return db_name_list_add_table_part(&names, &count, name);
     }
 };
 
@@ -76,12 +62,4 @@ int DB_registration_get_dependent_tables(_DB_ConnectionRecord* conn, const ZE_RE
     list.names = nullptr;
     list.count = 0;
     return 0;
-}
-
-void DB_registration_free_dependent_tables(WCHAR** names, LONG count) {
-    if (names == nullptr)
-        return;
-    for (LONG i = 0; i < count; ++i)
-        ZES_free(names[i]);
-    std::free(names);
 }

@@ -719,3 +719,15 @@ int DB_xml_set_normal_mode(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* 
         rc = createIndexTableIndexes(conn, id, config);
     return rc;
 }
+
+// The column's record written from the caller's (index, minimum id, keyword,
+// flags); this connection reads it again at its next use.
+int DB_xmlcolumn_update(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column) {
+    if (conn == nullptr || column == nullptr)
+        return -65;
+    const int32_t index_id = column->index != nullptr ? db_xmlindex_id(column->index) : 0;
+    const int rc = S_update_column_rec(conn, column->xmlcolumn_id, index_id, column->minimum_id,
+                                       column->config_keyword, column->mode_flags);
+    db_xml_cache_delete(conn, column->xmlcolumn_id);
+    return rc;
+}

@@ -827,6 +827,50 @@ TEST(Db2XmlIo, LoadOnlyModeDropsTheColumnsIndexesAndNormalModeMakesThemAgain) {
     }
 }
 
+// A registration's XML column among described integer columns is retyped
+// as XML, the others stay; an updated column record is what the next
+// look-up reads.
+TEST(Db2XmlIo, XmlColumnsAreFoundAmongTheDescribedColumnsAndTheirRecordUpdated) {
+    XML_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    RoadColumn c(db, conn, 90, "ROADFIND", 0);
+    ASSERT_NE(c.entry, nullptr) << open.text();
+    ZE_COLUMN_DEFW defs[3];
+    std::memset(defs, 0, sizeof defs);
+    const struct {
+        const char* name;
+        LONG type;
+        LONG want;
+    } cols[] = {{"OBJECTID", ZE_INT32_TYPE, ZE_INT32_TYPE},
+                {"doc", ZE_INT32_TYPE, ZE_XML_TYPE},
+                {"NOTE", ZE_STRING_TYPE, ZE_STRING_TYPE}};
+    for (int i = 0; i < 3; ++i) {
+        ZES_wstrcpy(defs[i].column_name, w(cols[i].name).c_str());
+        defs[i].zel_type = cols[i].type;
+        defs[i].size = 10;
+    }
+    ASSERT_EQ(db_find_xml_column(conn, &c.reg, 3, defs), 0) << open.text();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(defs[i].zel_type, cols[i].want) << cols[i].name;
+    EXPECT_EQ(defs[1].size, 0);
+    EXPECT_EQ(defs[0].size, 10);
+
+    c.col.mode_flags |= 1;
+    c.col.minimum_id = 40;
+    ASSERT_EQ(DB_xmlcolumn_update(conn, &c.col), 0) << open.text();
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    EXPECT_EQ(db.rows("SELECT (xflags & 1) || '|' || minimum_id FROM zel.zel_xml_columns WHERE "
+                      "column_id = " +
+                      c.n()),
+              "1|40");
+    const DB_XmlCacheEntry* entry = nullptr;
+    ASSERT_EQ(db_xml_cache_get(conn, nullptr, u"ZEL", c.reg.table, u"DOC", &entry), 0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->minimum_id, 40);
+    EXPECT_EQ(db_xml_cache_refresh(conn), 0);
+    EXPECT_EQ(DB_xml_columns_delete_all(conn, &c.reg), 0) << open.text();
+}
+
 TEST(Db2XmlIo, TextIndexCommandsReportTheirFailures) {
     XML_OPEN(db, open);
     _DB_ConnectionRecord* conn = open.conn;
