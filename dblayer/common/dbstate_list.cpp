@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zeldata.h"
+#include "zeldb_versioning.h"
 #include "zelwstr.h"
 
 namespace {
@@ -63,4 +64,23 @@ int db_state_list_log_write(_DB_ConnectionRecord* conn, _ZE_LogFile* log, const 
     if (rc != 0)
         DB_log_delete(conn, log->logfile_name);
     return rc;
+}
+
+// One state's modified tables, and their flags cleared: the list forms with
+// that state alone.
+int DB_state_get_modified_mvtables(_DB_ConnectionRecord* conn, const ZE_STATEINFO* state,
+                                   ZES_BITMAP* bitmap) {
+    if (conn == nullptr || state == nullptr || bitmap == nullptr)
+        return ZE_INVALID_POINTER;
+    WCHAR list[32];
+    ZES_wsprintf(list, "%lld", static_cast<long long>(state->state_id));
+    return DB_state_list_get_modified_mvtables(conn, u"", list, nullptr, bitmap);
+}
+
+int DB_state_unflag_modified_mvtables(_DB_ConnectionRecord* conn, const ZE_STATEINFO* state) {
+    if (conn == nullptr || state == nullptr)
+        return ZE_INVALID_POINTER;
+    WCHAR list[32];
+    ZES_wsprintf(list, "%lld", static_cast<long long>(state->state_id));
+    return DB_state_list_unflag_modified_mvtables(conn, u"", list);
 }

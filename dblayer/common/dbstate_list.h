@@ -1,6 +1,8 @@
 // The state lists of both layers' versioned queries (DB_state_list_string):
 // a short list goes to the caller's list writer; a long list of small ids is
 // written to a temporary log file of the connection, which the query joins.
+// Also one state's modified tables (DB_state_get_modified_mvtables and its
+// unflagging), the list forms with that state alone.
 #pragma once
 
 #include <cstdint>

@@ -394,6 +394,42 @@ void DB_xml_free_tag_values(XMLTAG_VALUE* first, int32_t count) {
     }
 }
 
+int zel_xml_index_add_value_tags(_ZE_XmlIndexInfo* index, int case_sensitive,
+                                 const DB_XmlTagValues* values) {
+    // The tag data types: free text, a number, one word.
+    enum { kText = 1, kNumber = 2, kWord = 3 };
+    if (index == nullptr || values == nullptr)
+        return kInvalidPointer;
+    if (values->count <= 0)
+        return 0;
+    const LONG have = index->tags != nullptr ? index->num_tags : 0;
+    void* grown = ZES_realloc(index->tags, size_t(have + values->count) * sizeof(XMLTAG_INFO));
+    if (grown == nullptr)
+        return kNoMemory;
+    index->tags = static_cast<XMLTAG_INFO*>(grown);
+    index->num_tags = have;
+    for (const XMLTAG_VALUE* v = values->first; v != nullptr; v = v->next) {
+        if (v->path == nullptr)
+            continue;
+        bool found = false;
+        for (LONG i = 0; i < index->num_tags && !found; ++i) {
+            XMLTAG_INFO& t = index->tags[i];
+            found = case_sensitive != 0 ? ZES_wstrcmp(v->path, t.name) == 0
+                                        : ZES_wstrcasecmp(v->path, t.name) == 0;
+            if (found && t.data_type == kNumber && v->kind == kText)
+                t.data_type = kText;
+        }
+        if (found)
+            continue;
+        XMLTAG_INFO* t = &index->tags[index->num_tags++];
+        ZES_initialize_xmltag(t);
+        ZES_wstrncpy(t->name, v->path, ZE_XMLTAG_NAME_UNITS - 1);
+        t->name[ZE_XMLTAG_NAME_UNITS - 1] = 0;
+        t->data_type = v->kind == kText || v->kind == kWord ? v->kind : kNumber;
+    }
+    return 0;
+}
+
 int zel_xml_parse_document(ZE_ERRLOG* log, const unsigned char* document, LONG length,
                            const _ZE_XmlIndexInfo* index, int case_sensitive,
                            DB_XmlTagValues* values, DB_XmlTagValues* conflicts, WCHAR** text,

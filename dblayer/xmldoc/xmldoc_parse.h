@@ -43,5 +43,12 @@ int zel_xml_parse_document(ZE_ERRLOG* log, const unsigned char* document, LONG l
                            DB_XmlTagValues* values, DB_XmlTagValues* conflicts, WCHAR** text,
                            int32_t* text_bytes, WCHAR* encoding, WCHAR* error_text,
                            size_t error_units);
+// The paths of parsed values added to an index's tags (grown with
+// ZES_realloc): a path the index lacks becomes a tag of the value's kind
+// (free text and one word as they are, anything else a number); a tag
+// whose value was free text where it held numbers becomes a text tag.
+// 0, -65, -12.
+int zel_xml_index_add_value_tags(_ZE_XmlIndexInfo* index, int case_sensitive,
+                                 const DB_XmlTagValues* values);
 // Frees count values of a list from first on.
 void DB_xml_free_tag_values(XMLTAG_VALUE* first, int32_t count);

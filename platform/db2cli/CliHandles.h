@@ -61,8 +61,14 @@ struct Stmt : Handle {
     std::vector<char> rowIds;
     std::vector<SQLLEN> rowIdInd;
     // Catalogue answers for the result columns of the current text, by
-    // column: the DB2 domain's SQL type (0 none) and the structured type name.
-    std::map<SQLUSMALLINT, std::pair<SQLSMALLINT, std::string>> columnTypes;
+    // column: the DB2 domain's SQL type (0 none), its length (0 none: a
+    // GRAPHIC(n) or VARGRAPHIC(n) column's n) and the structured type name.
+    struct ColumnType {
+        SQLSMALLINT domainType = 0;
+        SQLULEN length = 0;
+        std::string structuredName;
+    };
+    std::map<SQLUSMALLINT, ColumnType> columnTypes;
     // The row id bound for WHERE CURRENT OF.
     char currentRowId[kRowIdSize] = {};
     SQLLEN currentRowIdInd = 0;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
@@ -318,35 +319,32 @@ bool columnOrigin(Stmt* s, SQLUSMALLINT col, std::string& schema, std::string& t
            attr(SQL_DESC_BASE_COLUMN_NAME, column);
 }
 
-struct ColumnTypeInfo {
-    SQLSMALLINT domainType = 0; // a DB2 domain's SQL type, 0 for none
-    std::string structuredName; // "SCHEMA"."TYPE" of a type outside the built-in ones
-};
+using ColumnTypeInfo = Stmt::ColumnType;
 
-// The catalogue's view of a table column: DB2 domains and structured types.
+// The catalogue's view of a table column: DB2 domains (with the length of
+// GRAPHIC(n) and VARGRAPHIC(n)) and structured types.
 ColumnTypeInfo columnTypeInfo(Stmt* s, SQLUSMALLINT col) {
-    ColumnTypeInfo info;
     auto known = s->columnTypes.find(col);
-    if (known != s->columnTypes.end()) {
-        info.domainType = known->second.first;
-        info.structuredName = known->second.second;
-        return info;
-    }
-    s->columnTypes[col] = {0, ""};
+    if (known != s->columnTypes.end())
+        return known->second;
+    ColumnTypeInfo info;
+    s->columnTypes[col] = info;
     std::string schema, table, column;
     if (!columnOrigin(s, col, schema, table, column))
         return info;
     std::vector<std::vector<std::string>> rows;
     queryRows(s->dbc,
-              "SELECT CASE WHEN t.typtype = 'd' AND tn.nspname = 'sysibm' THEN t.typname ELSE '' "
-              "END, CASE WHEN tn.nspname IN ('pg_catalog', 'sysibm', 'information_schema') THEN '' "
-              "ELSE '\"' || upper(tn.nspname) || '\".\"' || upper(t.typname) || '\"' END "
+              "SELECT CASE WHEN t.typtype = 'd' AND tn.nspname = 'sysibm' THEN "
+              "regexp_replace(t.typname, '_[0-9]+$', '') ELSE '' END, "
+              "CASE WHEN tn.nspname IN ('pg_catalog', 'sysibm', 'information_schema') THEN '' "
+              "ELSE '\"' || upper(tn.nspname) || '\".\"' || upper(t.typname) || '\"' END, "
+              "CASE WHEN t.typtype = 'd' AND t.typtypmod > 4 THEN t.typtypmod - 4 ELSE 0 END "
               "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
               "JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_type t ON t.oid = a.atttypid "
               "JOIN pg_namespace tn ON tn.oid = t.typnamespace WHERE n.nspname = " +
                   sqlQuote(schema) + " AND c.relname = " + sqlQuote(table) +
                   " AND a.attname = " + sqlQuote(column),
-              2, rows);
+              3, rows);
     if (rows.empty())
         return info;
     const std::string& dom = rows[0][0];
@@ -357,7 +355,9 @@ ColumnTypeInfo columnTypeInfo(Stmt* s, SQLUSMALLINT col) {
     else if (dom == "graphic")
         info.domainType = SQL_GRAPHIC;
     info.structuredName = rows[0][1];
-    s->columnTypes[col] = {info.domainType, info.structuredName};
+    if (info.domainType == SQL_VARGRAPHIC || info.domainType == SQL_GRAPHIC)
+        info.length = std::strtoul(rows[0][2].c_str(), nullptr, 10);
+    s->columnTypes[col] = info;
     return info;
 }
 
@@ -494,8 +494,18 @@ bool translateFor(Stmt* s, const SQLWCHAR* text, SQLINTEGER len) {
     return true;
 }
 
+// The types a translation's text names.
+bool runTypes(Stmt* s) {
+    for (const std::string& t : s->tr.types)
+        if (!runInternal(s->dbc, t, s->diags))
+            return false;
+    return true;
+}
+
 // The texts a translation runs before the statement itself.
 bool runBefore(Stmt* s) {
+    if (!runTypes(s))
+        return false;
     for (const std::string& b : s->tr.before)
         if (!runInternal(s->dbc, b, s->diags))
             return false;
@@ -532,10 +542,16 @@ SQLRETURN bindCurrentRow(Stmt* s) {
 // After a CALL has run, its OUT values are in the caller's buffers; the
 // driver keeps the call's result open, which would refuse the next
 // execution of the statement.
-void afterExecute(Stmt* s, SQLRETURN rc) {
+SQLRETURN afterExecute(Stmt* s, SQLRETURN rc) {
     s->onRow = false;
-    if (SQL_SUCCEEDED(rc) && s->tr.kind == Db2Kind::Call)
+    if (!SQL_SUCCEEDED(rc))
+        return rc;
+    if (s->tr.kind == Db2Kind::Call)
         ::SQLFreeStmt(s->odbc, SQL_CLOSE);
+    for (const std::string& a : s->tr.after)
+        if (!runInternal(s->dbc, a, s->diags))
+            return SQL_ERROR;
+    return rc;
 }
 
 constexpr size_t kMaxRowIdRows = 1u << 20;
@@ -836,6 +852,8 @@ SQLRETURN SQLPrepareW(SQLHSTMT stmt, const SQLWCHAR* text, SQLINTEGER textLength
         s->prepared = true;
         return SQL_SUCCESS;
     }
+    if (!runTypes(s))
+        return SQL_ERROR;
     std::u16string pg = toUtf16(s->tr.text);
     SQLRETURN rc = ::SQLPrepareW(s->odbc, w(pg.c_str()), SQL_NTS);
     finish(s, SQL_HANDLE_STMT, s->odbc, rc, s->tr.verb);
@@ -873,8 +891,7 @@ SQLRETURN SQLExecute(SQLHSTMT stmt) {
             return brc;
     }
     SQLRETURN rc = finish(s, SQL_HANDLE_STMT, s->odbc, ::SQLExecute(s->odbc), s->tr.verb);
-    afterExecute(s, rc);
-    return rc;
+    return afterExecute(s, rc);
 }
 
 SQLRETURN SQLExecDirectW(SQLHSTMT stmt, const SQLWCHAR* text, SQLINTEGER textLength) {
@@ -905,8 +922,7 @@ SQLRETURN SQLExecDirectW(SQLHSTMT stmt, const SQLWCHAR* text, SQLINTEGER textLen
     std::u16string pg = toUtf16(s->tr.text);
     SQLRETURN rc = finish(s, SQL_HANDLE_STMT, s->odbc,
                           ::SQLExecDirectW(s->odbc, w(pg.c_str()), SQL_NTS), s->tr.verb);
-    afterExecute(s, rc);
-    return rc;
+    return afterExecute(s, rc);
 }
 
 SQLRETURN SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT number, SQLSMALLINT direction,
@@ -1019,6 +1035,8 @@ SQLRETURN SQLDescribeColW(SQLHSTMT stmt, SQLUSMALLINT column, SQLWCHAR* name,
         ColumnTypeInfo info = columnTypeInfo(s, column);
         if (info.domainType)
             t = info.domainType;
+        if (info.length && columnSize)
+            *columnSize = info.length;
     }
     if (dataType)
         *dataType = t;

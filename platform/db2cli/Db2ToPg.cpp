@@ -494,8 +494,8 @@ bool ruleValuesLists(RuleContext& c) {
 }
 
 // DB2 column and cast types PostgreSQL spells otherwise: BLOB(n) with its
-// logging options, CLOB(n), DOUBLE, LONG VARCHAR, VARCHAR(n) FOR BIT DATA;
-// SELECTIVITY of a predicate.
+// logging options, CLOB(n), DOUBLE, LONG VARCHAR, VARCHAR(n) FOR BIT DATA,
+// GRAPHIC(n) and VARGRAPHIC(n); SELECTIVITY of a predicate.
 bool ruleTypes(RuleContext& c) {
     Db2Edit& e = c.e;
     for (size_t i = 0; i < e.size(); ++i) {
@@ -541,6 +541,17 @@ bool ruleTypes(RuleContext& c) {
                    e.word(e.closing(i + 1) + 2, "BIT") && e.word(e.closing(i + 1) + 3, "DATA")) {
             e.erase(i + 1, e.closing(i + 1) + 4);
             e.set(i, "bytea");
+        } else if ((e.word(i, "VARGRAPHIC") || e.word(i, "GRAPHIC")) && afterName &&
+                   !(i > 0 && e.symbol(i - 1, ".")) && e.symbol(i + 1, "(") && i + 3 < e.size() &&
+                   e.toks[i + 2].kind == TokKind::Number && e.symbol(i + 3, ")")) {
+            // A length: the domain of that length (sysibm.graphic_type makes it).
+            const std::string kind = e.word(i, "GRAPHIC") ? "graphic" : "vargraphic";
+            const std::string n = e.sql(i + 2, i + 3);
+            if (n.find_first_not_of("0123456789") != std::string::npos || n.size() > 5)
+                continue;
+            c.out.types.push_back("SELECT sysibm.graphic_type('" + kind + "', " + n + ")");
+            e.erase(i + 1, i + 4);
+            e.set(i, "sysibm." + kind + "_" + std::to_string(std::stoi(n)));
         } else if (e.word(i, "LONG") && e.word(i + 1, "VARCHAR") && afterName) {
             e.erase(i + 1, i + 2);
             e.set(i, "text");
@@ -672,6 +683,34 @@ bool ruleGranteeKind(RuleContext& c) {
         if ((e.word(i, "TO") || e.word(i, "FROM") || e.symbol(i, ",")) && e.word(i + 1, "USER") &&
             e.name(i + 2))
             e.erase(i + 1, i + 2);
+    return true;
+}
+
+// A table's creator holds CONTROL on DB2, which a REVOKE of single
+// privileges leaves whole: after REVOKE ... ON [TABLE] t the owner's rights
+// on t are given back when the owner revoked them (from himself or PUBLIC).
+bool ruleOwnerKeepsRights(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (!e.word(0, "REVOKE"))
+        return true;
+    size_t on = 1;
+    while (on < e.size() && !e.word(on, "ON"))
+        ++on;
+    size_t k = on + 1;
+    if (e.word(k, "TABLE"))
+        ++k;
+    static const char* const kOtherObjects[] = {"SEQUENCE", "PROCEDURE", "FUNCTION", "SCHEMA",
+                                                "DATABASE", "INDEX",     "ALL",      "PACKAGE"};
+    for (const char* o : kOtherObjects)
+        if (e.word(k, o))
+            return true;
+    const size_t end = e.nameEnd(k);
+    if (end == k || !e.word(end, "FROM"))
+        return true;
+    std::string name = e.sql(k, end), literal = "'";
+    for (char ch : name)
+        literal += ch == '\'' ? std::string("''") : std::string(1, ch);
+    c.out.after.push_back("SELECT sysibm.owner_keeps_rights(" + literal + "')");
     return true;
 }
 
@@ -1310,6 +1349,7 @@ const Db2Rule kRules[] = {
     {"positioned updates", rulePositioned},
     {"index names", ruleIndexName},
     {"grantees", ruleGranteeKind},
+    {"owners keep their rights", ruleOwnerKeepsRights},
     {"DEFAULT columns", ruleDefaultColumn},
     {"FETCH as a name", ruleFetchName},
     {"grant options of PUBLIC", rulePublicGrantOption},

@@ -19,6 +19,12 @@ enum class Db2Kind { Other, Select, Insert, Update, Delete, Call, Values, Create
 struct Db2Translation {
     std::string text;                // the PostgreSQL text; empty for a no-op
     std::vector<std::string> before; // texts run first, in order, on the same connection
+    // Texts that make the types the text names (GRAPHIC(n), VARGRAPHIC(n)):
+    // run before it is prepared and before each execution.
+    std::vector<std::string> types;
+    // Texts run after a successful execution, in order (the rights a table's
+    // owner keeps through a REVOKE).
+    std::vector<std::string> after;
     Db2Kind kind = Db2Kind::Other;
     bool noOp = false; // a DB2 setting with no PostgreSQL counterpart: nothing runs
     // A single-table SELECT ... FOR UPDATE: the text's last result column is

@@ -9,11 +9,6 @@ int DB_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
     return DB_ERR_NOT_SUPPORTED;
 }
 
-int DB_layer_view_get_info(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, LONG layer_id,
-                           _ZE_LayerRecord* inout) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
 int DB_registered_table_add_locator(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                                     LONG locator_id, LONG record_id) {
     return DB_ERR_NOT_SUPPORTED;

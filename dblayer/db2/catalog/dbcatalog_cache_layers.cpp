@@ -153,6 +153,21 @@ int DB_layer_get_info(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, LONG
                      out);
 }
 
+// A view layer's definition copied into the caller's record, which owns
+// its coordinate references (made when missing).
+int DB_layer_view_get_info(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, LONG layer_id,
+                           _ZE_LayerRecord* inout) {
+    if (conn == nullptr || inout == nullptr)
+        return ZE_INVALID_POINTER;
+    _ZE_LayerRecord* found = nullptr;
+    const int rc = DB_layer_get_info(conn, stream, layer_id, &found);
+    if (rc != 0)
+        return rc;
+    if (found == nullptr)
+        return ZE_LAYER_NOT_FOUND;
+    return cclCopyEntry(found, inout);
+}
+
 int DB_layer_get_info_by_table_name(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                                     const WCHAR* table, const WCHAR* spatial_column,
                                     const WCHAR* default_owner, _ZE_LayerRecord** out) {

@@ -18,6 +18,7 @@
 #include "dbconnect.h"
 #include "dbdbms.h"
 #include "dberror.h"
+#include "dblastmod.h"
 #include "dbname.h"
 #include "dbs_lock.h"
 #include "dbsequence.h"
@@ -25,6 +26,7 @@
 #include "dbsystab.h"
 #include "zel_errors.h"
 #include "zelconfig.h"
+#include "zeldb_access.h"
 #include "zelerrlog.h"
 
 namespace {
@@ -73,6 +75,7 @@ int openLockFile(SharedStateHandle* h, const char* instance_name) {
 }
 
 void freeHandle(SharedStateHandle* h) {
+    sm_archive_cache_clear(h);
     if (h->process_scan != nullptr)
         DBS_pinfo_scan(h->connection, 3, nullptr, &h->process_scan);
     while (h->registrations != nullptr) {
@@ -358,6 +361,45 @@ int SM_lineage_get_last_modified(SharedStateHandle* h, uint32_t lineage_low, int
     *time = entry->time;
     instance->checked = second;
     instance->time = instance_time;
+    return 0;
+}
+
+// The lineage's edit time written to its stamp row; this handle reads it
+// again at the next look-up.
+int SM_lineage_set_last_modified(SharedStateHandle* h, uint32_t lineage_low, int32_t lineage_high,
+                                 int32_t time) {
+    if (h == nullptr)
+        return ZE_INVALID_POINTER;
+    const int64_t lineage =
+        static_cast<int64_t>((static_cast<uint64_t>(uint32_t(lineage_high)) << 32) | lineage_low);
+    const int rc = DBS_lineage_time_last_modified_set(h->connection, lineage, time);
+    if (rc != 0)
+        return rc;
+    SM_LineageTime* entry = lineageEntry(h, lineage);
+    if (entry == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    entry->checked = 0;
+    return 0;
+}
+
+// The version DEFAULT's state changed: the instance's stamp (lineage -1)
+// takes the database's time, and the handle keeps the state (unless
+// ZELNOFLAGGING is set).
+int SM_default_state_id_set(SharedStateHandle* h, uint32_t state_id_low, int32_t state_id_high) {
+    if (h == nullptr)
+        return ZE_INVALID_POINTER;
+    if (std::getenv("ZELNOFLAGGING") != nullptr)
+        return 0;
+    LONG t = 0;
+    int rc = DB_dbms_current_time(h->connection, &t);
+    if (rc != 0)
+        return rc;
+    rc = SM_lineage_set_last_modified(h, 0xffffffffu, -1, static_cast<int32_t>(t));
+    if (rc != 0)
+        return rc;
+    h->default_state_id =
+        static_cast<int64_t>((static_cast<uint64_t>(uint32_t(state_id_high)) << 32) | state_id_low);
+    h->default_state_time = static_cast<int32_t>(t);
     return 0;
 }
 

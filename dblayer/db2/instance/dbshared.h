@@ -76,6 +76,10 @@ struct SharedStateHandle {
     char lock_file[SM_LOCK_FILE_BYTES]; // empty while none is open
     int32_t lock_fd;                    // 0 while none is open
     void* process_scan;                 // the open scan of SM_pinfo_scan, or null
+    // The archive definitions read (SM_archive_find), kept while the
+    // archives' stamp stays archive_cache_stamp.
+    struct SM_ArchiveEntry* archive_cache;
+    int32_t archive_cache_stamp;
 };
 typedef SharedStateHandle SM_SharedStateRecord;
 
@@ -177,6 +181,8 @@ int32_t SM_registration_time_last_modified(SharedStateHandle* handle, int ignore
 int32_t SM_xml_get_time_last_modified(SharedStateHandle* handle);
 int32_t SM_rastercolumn_get_time_last_modified(SharedStateHandle* handle);
 int32_t SM_archive_time_last_modified(SharedStateHandle* handle);
+// Frees the handle's archive definitions.
+void sm_archive_cache_clear(SharedStateHandle* handle);
 // Mark a catalogue table changed now (nothing with ZELNOFLAGGING): 0 or the
 // time setter's failure.
 int SM_layer_touch(SharedStateHandle* handle, int ignored);

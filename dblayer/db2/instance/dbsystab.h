@@ -20,6 +20,7 @@ struct _DB_ConnectionRecord;
 struct ZES_DBTUNE_SYSCONFIG;
 typedef ZES_DBTUNE_SYSCONFIG _DB_SystemStorageConfig;
 struct ZE_INSTANCEINFO;
+struct _DB_DbtuneFailedRow;
 
 // Upgrade flags of the connection (systab_upgrade_flags) set by the LAYERS
 // and spatial-reference tests for the repairs that follow them.
@@ -160,6 +161,12 @@ int DB_instance_upgrade_to_unicode(_DB_ConnectionRecord* conn, ZES_DBTUNE_SYSCON
 int DB_instance_dbtune_table_exists(_DB_ConnectionRecord* conn);
 int DB_instance_dbtune_table_create(_DB_ConnectionRecord* conn,
                                     const _DB_SystemStorageConfig* storage);
+// The keywords of the file <ZELHOME>/etc/<file_name> inserted, with each
+// built-in keyword the file lacks (an unreadable file: the built-in ones,
+// after a warning): the insertion's result, -95 without ZELHOME, -66 for a
+// name with a path separator.
+int DB_instance_load_dbtune_table(_DB_ConnectionRecord* conn, const WCHAR* file_name,
+                                  _DB_DbtuneFailedRow* failed_row);
 
 // ---- Id generators, server-state tables and instance status ------------------------
 // Makes the eight id generators (sequences seeded above the ids in use) and

@@ -7,6 +7,7 @@
 #include "dbtrans.h"
 #include "zel_errors.h"
 #include "zel_version.h"
+#include "zeldb_versioning.h"
 #include "zelshape.h"
 
 using namespace db2cli;
@@ -137,6 +138,16 @@ int S_execute_lineage_query(_DB_ConnectionRecord* conn, int64_t lineage_name, in
     *list = out;
     *count = n;
     return 0;
+}
+
+int DB_state_lineage_get(_DB_ConnectionRecord* conn, ZE_STATEINFO* state) {
+    if (conn == nullptr || state == nullptr)
+        return ZE_INVALID_POINTER;
+    std::free(state->lineage);
+    state->lineage = nullptr;
+    state->lineage_length = 0;
+    return S_execute_lineage_query(conn, state->lineage_name, state->state_id, -1, &state->lineage,
+                                   &state->lineage_length);
 }
 
 void S_free_lineage_query(_DB_ConnectionRecord* conn) {

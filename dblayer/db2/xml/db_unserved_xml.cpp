@@ -3,58 +3,11 @@
 // this function on this DBMS", and changes nothing.
 #include "zeldb_xml.h"
 
-int DB_xml_copy_xmlindexinfo_from_tags(_ZE_XmlIndexInfo* index, int case_sensitive,
-                                       const DB_XmlTagValues* values) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int DB_xmlindex_alter(_DB_ConnectionRecord* conn, _ZE_XmlIndexInfo* index) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
 int DB_xml_alter_index(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
                        const _ZE_XmlIndexInfo* old_index, int redo, int* changed) {
     return DB_ERR_NOT_SUPPORTED;
 }
 
 int DB_xml_redo_alter_index(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int DB_xmlindex_create(_DB_ConnectionRecord* conn, _ZE_XmlIndexInfo* index) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int DB_xmlindex_update_text_index(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int DB_xpath_validate_tag(_DB_ConnectionRecord* conn, const WCHAR* path) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int db_find_xml_column(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int count,
-                       ZE_COLUMN_DEFW* defs) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int db_xml_cache_refresh(_DB_ConnectionRecord* conn) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int db_xml_delete_orphans(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int adds,
-                          int commit) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int DB_xml_set_load_mode(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int DB_xml_set_normal_mode(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int DB_xmlcolumn_update(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column) {
     return DB_ERR_NOT_SUPPORTED;
 }

@@ -40,6 +40,7 @@ enum {
     // The header before a stored compressed document.
 
     // Engine codes of the XML operations.
+    DB_XML_XPATH_SYNTAX = -345,
     DB_XML_XPATH_UNSUPPORTED = -346,
     DB_XML_REVOKE_WRITE_FIRST = -441,
 };
@@ -149,6 +150,23 @@ int db_get_indexed_tag_type(_DB_ConnectionRecord* conn, const WCHAR* tag_path, L
 // when nothing is deleted) or the first failure.
 int db_xml_delete_orphan_docs(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                               int multiversioned);
+// The registration's XML columns among described columns (integers as the
+// database describes them) retyped as XML: 0, -51, -12.
+int db_find_xml_column(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int count,
+                       ZE_COLUMN_DEFW* defs);
+// The column's record written from the caller's; the cache reads it again.
+int DB_xmlcolumn_update(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column);
+// The cache's entries read before the XML definitions last changed dropped.
+int db_xml_cache_refresh(_DB_ConnectionRecord* conn);
+// Load-only mode (the column's document index, text indexes and index-table
+// indexes dropped) and normal mode (all made again): 0 or the first
+// failing statement's code.
+int DB_xml_set_load_mode(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column);
+int DB_xml_set_normal_mode(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column);
+// The same for the server, committed when commit is set and the table has
+// XML columns.
+int db_xml_delete_orphans(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int adds,
+                          int commit);
 
 // ---- Documents ------------------------------------------------------------------
 

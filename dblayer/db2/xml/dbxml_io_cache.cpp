@@ -218,6 +218,18 @@ DB_XmlCacheEntry** db_get_xml_cache_handle(_DB_ConnectionRecord* conn) {
     return conn != nullptr ? &conn->xml_cache : nullptr;
 }
 
+// Entries read before the XML definitions last changed go; each is read
+// again at its next look-up.
+int db_xml_cache_refresh(_DB_ConnectionRecord* conn) {
+    if (conn == nullptr)
+        return -65;
+    const int32_t stamp = db_xml_get_TLM(conn);
+    // Without a server's time every entry is read again.
+    dropEntries(conn,
+                [stamp](const DB_XmlCacheEntry& e) { return stamp == 0 || e.stamp != stamp; });
+    return 0;
+}
+
 int db_xml_cache_get_named(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column,
                            const DB_XmlCacheEntry** entry, WCHAR* database) {
     WCHAR parsed[DB_NAME_OUT_UNITS] = {0}, owner[DB_OWNER_UNITS + 1] = {0},
@@ -292,6 +304,32 @@ int db_xml_cache_table(_DB_ConnectionRecord* conn, const ZE_REGINFO* registratio
         out[i] = findById(conn, ids[i]);
     *entries = out;
     *count = static_cast<int32_t>(ids.size());
+    return 0;
+}
+
+// The registration's XML columns among the described columns (integers as
+// the database describes them) retyped as XML.
+int db_find_xml_column(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int count,
+                       ZE_COLUMN_DEFW* defs) {
+    if (conn == nullptr || registration == nullptr || (count > 0 && defs == nullptr))
+        return -65;
+    int32_t n = 0;
+    const DB_XmlCacheEntry** entries = nullptr;
+    const int rc = db_xml_cache_table(conn, registration, &n, &entries);
+    if (rc != 0)
+        return rc;
+    for (int32_t k = 0; k < n; ++k) {
+        if (entries[k] == nullptr)
+            continue;
+        for (int i = 0; i < count; ++i)
+            if ((defs[i].zel_type == ZE_INT32_TYPE || defs[i].zel_type == ZE_INT64_TYPE) &&
+                ZES_wstrcasecmp(defs[i].column_name, entries[k]->column) == 0) {
+                defs[i].zel_type = ZE_XML_TYPE;
+                defs[i].size = 0;
+                defs[i].decimal_digits = 0;
+            }
+    }
+    std::free(entries);
     return 0;
 }
 

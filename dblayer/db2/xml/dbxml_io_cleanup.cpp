@@ -4,6 +4,7 @@
 
 #include "dbcli.h"
 #include "dbconn.h"
+#include "dbconnect.h"
 #include "dberror.h"
 #include "dbxml_io.h"
 #include "dbxml_io_int.h"
@@ -13,10 +14,14 @@
 using namespace db2cli;
 using namespace db2xml;
 
-int db_xml_delete_orphan_docs(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
-                              int multiversioned) {
-    if (conn == nullptr || registration == nullptr)
-        return -65;
+namespace {
+
+// The documents of each XML column of the registration that neither the
+// table (nor, when multiversioned, its adds table) refers to, deleted
+// without a commit; *columns the number of XML columns.
+int deleteOrphans(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int multiversioned,
+                  size_t* columns) {
+    *columns = 0;
     struct Col {
         int32_t id;
         std::u16string name;
@@ -40,6 +45,7 @@ int db_xml_delete_orphan_docs(_DB_ConnectionRecord* conn, const ZE_REGINFO* regi
         if (rc != DB_CLI_END_OF_ROWS)
             return st.failed(rc);
     }
+    *columns = cols.size();
     const std::u16string table = userTable(registration);
     const std::u16string adds = multiversioned ? addsTable(conn, registration) : u"";
     for (const Col& c : cols) {
@@ -66,4 +72,26 @@ int db_xml_delete_orphan_docs(_DB_ConnectionRecord* conn, const ZE_REGINFO* regi
         }
     }
     return 0;
+}
+
+} // namespace
+
+int db_xml_delete_orphan_docs(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                              int multiversioned) {
+    if (conn == nullptr || registration == nullptr)
+        return -65;
+    size_t columns = 0;
+    return deleteOrphans(conn, registration, multiversioned, &columns);
+}
+
+// The same, committed when asked and the table has XML columns.
+int db_xml_delete_orphans(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int adds,
+                          int commit) {
+    if (conn == nullptr || registration == nullptr)
+        return -65;
+    size_t columns = 0;
+    const int rc = deleteOrphans(conn, registration, adds, &columns);
+    if (rc == 0 && commit != 0 && columns > 0)
+        return db_transaction_commit(conn) == 0 ? 0 : DB_CLI_ERR_DBMS;
+    return rc;
 }

@@ -124,6 +124,15 @@ void logCommandFailure(_DB_ConnectionRecord* conn, const WCHAR* command, int32_t
 
 } // namespace
 
+int db2xml::createDocTextIndex(_DB_ConnectionRecord* conn, int32_t id,
+                               const DB_LayerStorageConfig* config) {
+    return run_text_index_command(
+        conn, (sqlf("db2text CREATE INDEX %s.xmldoc%d_txt FOR TEXT ON %U.%U(\"XML_DOC_VAL\") ",
+                    "ZEL", id, conn->current_user, bareDoc(id).c_str()) +
+               fullTextClauses(config))
+                  .c_str());
+}
+
 int run_text_index_command(_DB_ConnectionRecord* conn, const WCHAR* command) {
     if (conn == nullptr || command == nullptr)
         return -65;
@@ -319,11 +328,7 @@ int DB_xmlcolumn_create(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
         rc = ddl(conn, sqlf("CREATE INDEX xml_doc%d_ix ON %U (doc_property)", id, doc.c_str()));
     }
     if (rc == 0)
-        rc = run_text_index_command(
-            conn, (sqlf("db2text CREATE INDEX %s.xmldoc%d_txt FOR TEXT ON %U.%U(\"XML_DOC_VAL\") ",
-                        "ZEL", id, conn->current_user, bareDoc(id).c_str()) +
-                   fullTextClauses(config))
-                      .c_str());
+        rc = createDocTextIndex(conn, id, config);
     const bool indexed = column->index != nullptr &&
                          (column->index->index_type == 1 || column->index->index_type == 2);
     if (rc == 0 && indexed) {
@@ -621,5 +626,108 @@ int DB_xml_column_truncate(_DB_ConnectionRecord* conn, const ZE_REGINFO* registr
                             upperName(column_name).c_str(), doc.c_str(), u"zel_xml_id"));
     if (rc == 0)
         DB_instance_clear_xerr(conn);
+    return rc;
+}
+
+// The column's text indexes brought up to date: the index table's (when
+// the column has one) and then the documents'; XML_IDX_FULLTEXT_UPD_COMMIT
+// of the keyword gives both a commit count.
+int DB_xmlindex_update_text_index(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column) {
+    if (conn == nullptr || column == nullptr)
+        return -65;
+    DB_LayerStorageConfig* config = nullptr;
+    if (column->config_keyword[0] != 0) {
+        int rc = 0;
+        config = readConfig(conn, column->config_keyword, &rc);
+        if (config == nullptr)
+            return rc == -12 ? rc : -87;
+    }
+    const WCHAR* commit = xmlParam(config, 9);
+    const std::u16string clause = commit[0] != 0 ? sqlf("%U COMMITCOUNT  %U", u"", commit) : u"";
+    freeConfig(config);
+    const int id = static_cast<int>(column->xmlcolumn_id);
+    const bool indexed = column->index != nullptr &&
+                         (column->index->index_type == 1 || column->index->index_type == 2);
+    int rc = 0;
+    if (indexed)
+        rc = run_text_index_command(
+            conn,
+            (sqlf("db2text UPDATE INDEX %s.xmlix%d_txt FOR TEXT ", "ZEL", id) + clause).c_str());
+    if (rc == 0)
+        rc = run_text_index_command(
+            conn,
+            (sqlf("db2text UPDATE INDEX %s.xmldoc%d_txt FOR TEXT ", "ZEL", id) + clause).c_str());
+    return rc;
+}
+
+namespace {
+
+bool hasIndexTable(const _ZE_XmlColumnInfo* column) {
+    return column->index != nullptr &&
+           (column->index->index_type == 1 || column->index->index_type == 2);
+}
+
+} // namespace
+
+// Load-only mode: the document index, both text indexes and the index
+// table's indexes dropped. A text-index command that the extender refuses
+// with a message code is logged and recorded and the switch goes on.
+int DB_xml_set_load_mode(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column) {
+    if (conn == nullptr || column == nullptr)
+        return -65;
+    const int id = static_cast<int>(column->xmlcolumn_id);
+    int rc = ddl(conn, sqlf("DROP INDEX xml_doc%d_ix ", id));
+    if (rc != 0)
+        return rc;
+    for (int which : {kIdxIndex, kDocIndex}) {
+        conn->xerr.ext_error = 0;
+        rc = dropTextIndex(conn, id, which);
+        // The runner records the extender's message code (positive) as the
+        // DBMS code; any other failure is the call's.
+        if (rc != 0 && conn->xerr.ext_error <= 0)
+            return rc;
+    }
+    if (!hasIndexTable(column))
+        return 0;
+    for (const char* kind : {"id", "tg", "db", "st"})
+        if ((rc = ddl(conn, sqlf("DROP INDEX xmlix%d_%s ", id, kind))) != 0)
+            return rc;
+    return 0;
+}
+
+// Normal mode: the document index and text index, and the index table's
+// indexes and text index, made again with the keyword's storage.
+int DB_xml_set_normal_mode(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column) {
+    if (conn == nullptr || column == nullptr)
+        return -65;
+    DB_LayerStorageConfig* config = nullptr;
+    if (column->config_keyword[0] != 0) {
+        int read = 0;
+        config = readConfig(conn, column->config_keyword, &read);
+        DB_instance_clear_xerr(conn);
+    }
+    struct FreeConfig {
+        DB_LayerStorageConfig* c;
+        ~FreeConfig() { freeConfig(c); }
+    } freeLater{config};
+    const int id = static_cast<int>(column->xmlcolumn_id);
+    int rc = ddl(conn, sqlf("CREATE INDEX xml_doc%d_ix ON %U (doc_property)", id,
+                            docTable(conn, id).c_str()));
+    if (rc == 0)
+        rc = createDocTextIndex(conn, id, config);
+    if (rc == 0 && hasIndexTable(column))
+        rc = createIndexTableIndexes(conn, id, config);
+    return rc;
+}
+
+// The column's record written from the caller's (index, minimum id, keyword,
+// flags); this connection reads it again at its next use.
+int DB_xmlcolumn_update(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column) {
+    if (conn == nullptr || column == nullptr)
+        return -65;
+    const int32_t index_id = column->index != nullptr ? db_xmlindex_id(column->index) : 0;
+    const int rc = S_update_column_rec(conn, column->xmlcolumn_id, index_id, column->minimum_id,
+                                       column->config_keyword, column->mode_flags);
+    db_xml_cache_delete(conn, column->xmlcolumn_id);
     return rc;
 }

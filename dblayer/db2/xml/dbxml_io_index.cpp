@@ -16,6 +16,8 @@
 #include "dbtable_io.h"
 #include "dbxml_io.h"
 #include "dbxml_io_int.h"
+#include "dbxpath_tag.h"
+#include "xmldoc_parse.h"
 #include "zelalloc.h"
 #include "zelrecdefs.h"
 #include "zelschema.h"
@@ -49,6 +51,18 @@ void splitIndexName(_DB_ConnectionRecord* conn, const WCHAR* qualified, std::u16
             if (c >= u'a' && c <= u'z')
                 c = static_cast<char16_t>(c - 32);
     }
+}
+
+// The definition and its tag rows removed (zel_xmlidx_del).
+int deleteIndexRow(_DB_ConnectionRecord* conn, const std::u16string& owner,
+                   const std::u16string& name) {
+    SQLLEN ind[2] = {0};
+    return callProcedure(conn, "zel_xmlidx_del", 2, [&](Stmt& st) {
+        int r = st.bindText(owner.c_str(), 32, &ind[0]);
+        if (r == 0)
+            r = st.bindText(name.c_str(), 32, &ind[1]);
+        return r;
+    });
 }
 
 // The tags of an index into index->tags (a new array).
@@ -262,6 +276,25 @@ int S_is_index_multiply_used(_DB_ConnectionRecord* conn, const WCHAR* owner,
     return 0;
 }
 
+namespace {
+
+// -336 (recorded) while more than one column uses the index, or the
+// look-up's failure; else 0.
+int refuseSharedIndex(_DB_ConnectionRecord* conn, const std::u16string& owner,
+                      const std::u16string& name) {
+    int used = 0;
+    const int rc = S_is_index_multiply_used(conn, owner.c_str(), name.c_str(), &used);
+    if (rc != 0)
+        return rc;
+    if (used) {
+        conn->xerr.zel_error = DB_XML_INDEX_IN_USE;
+        return DB_XML_INDEX_IN_USE;
+    }
+    return 0;
+}
+
+} // namespace
+
 int DB_xmlindex_delete(_DB_ConnectionRecord* conn, const WCHAR* index_name) {
     if (conn == nullptr || index_name == nullptr)
         return -65;
@@ -273,21 +306,79 @@ int DB_xmlindex_delete(_DB_ConnectionRecord* conn, const WCHAR* index_name) {
         conn->xerr.zel_error = DB_XML_INDEX_NOT_OWNER;
         return DB_XML_INDEX_NOT_OWNER;
     }
-    int used = 0;
-    int rc = S_is_index_multiply_used(conn, owner.c_str(), name.c_str(), &used);
+    const int rc = refuseSharedIndex(conn, owner, name);
+    return rc != 0 ? rc : deleteIndexRow(conn, owner, name);
+}
+
+int DB_xmlindex_create(_DB_ConnectionRecord* conn, _ZE_XmlIndexInfo* index) {
+    if (conn == nullptr || index == nullptr)
+        return -65;
+    DB_instance_clear_xerr(conn);
+    const std::u16string user = currentUser(conn);
+    ZES_wstrncpy(index->owner, user.c_str(), ZE_XMLINDEX_OWNER_UNITS - 1);
+    index->owner[ZE_XMLINDEX_OWNER_UNITS - 1] = 0;
+    LONG id = 0;
+    int rc = S_insert_index_rec(conn, index, &id);
     if (rc != 0)
         return rc;
-    if (used) {
-        conn->xerr.zel_error = DB_XML_INDEX_IN_USE;
-        return DB_XML_INDEX_IN_USE;
+    db_xmlindex_id(index) = id;
+    if (index->num_tags <= 0 || index->tags == nullptr)
+        return 0;
+    rc = S_insert_tag_index_pairs(conn, index->num_tags, index->tags, id);
+    if (rc != 0) {
+        // The definition goes again; the tags' failure is the one reported.
+        const ZE_ERRORW kept = conn->xerr;
+        std::u16string owner, name;
+        splitIndexName(conn, index->name, &owner, &name);
+        deleteIndexRow(conn, owner, name);
+        conn->xerr = kept;
     }
-    SQLLEN ind[2] = {0};
-    return callProcedure(conn, "zel_xmlidx_del", 2, [&](Stmt& st) {
-        int r = st.bindText(owner.c_str(), 32, &ind[0]);
-        if (r == 0)
-            r = st.bindText(name.c_str(), 32, &ind[1]);
-        return r;
-    });
+    return rc;
+}
+
+// The definition written again with the record's tags: only by its owner,
+// and only while at most one column uses it.
+int DB_xmlindex_alter(_DB_ConnectionRecord* conn, _ZE_XmlIndexInfo* index) {
+    if (conn == nullptr || index == nullptr)
+        return -65;
+    DB_instance_clear_xerr(conn);
+    if (index->owner[0] != 0 && ZES_wstrcasecmp(index->owner, conn->current_user) != 0) {
+        conn->xerr.zel_error = DB_XML_INDEX_NOT_OWNER;
+        return DB_XML_INDEX_NOT_OWNER;
+    }
+    std::u16string owner, name;
+    splitIndexName(conn, index->name, &owner, &name);
+    int rc = refuseSharedIndex(conn, owner, name);
+    if (rc == 0)
+        rc = deleteIndexRow(conn, owner, name);
+    return rc != 0 ? rc : DB_xmlindex_create(conn, index);
+}
+
+// A tag path of an index: 0, or -345 with the check's code as the DBMS code
+// and the path up to the failing character as the message.
+int DB_xpath_validate_tag(_DB_ConnectionRecord* conn, const WCHAR* path) {
+    if (conn == nullptr || path == nullptr)
+        return -65;
+    const std::u16string p(path);
+    size_t at = 0;
+    const int rc = zel_xpath_validate_path(p, &at);
+    if (rc == 0)
+        return 0;
+    std::memset(&conn->xerr, 0, sizeof conn->xerr);
+    conn->xerr.zel_error = DB_XML_XPATH_SYNTAX;
+    conn->xerr.ext_error = rc;
+    std::u16string context = p.substr(0, at + 1);
+    const size_t units = sizeof conn->xerr.err_msg1 / sizeof(WCHAR);
+    if (context.size() > 255)
+        context = context.substr(context.size() - 255);
+    ZES_wstrncpy(conn->xerr.err_msg1, context.c_str(), static_cast<int>(units - 1));
+    conn->xerr.err_msg1[units - 1] = 0;
+    return DB_XML_XPATH_SYNTAX;
+}
+
+int DB_xml_copy_xmlindexinfo_from_tags(_ZE_XmlIndexInfo* index, int case_sensitive,
+                                       const DB_XmlTagValues* values) {
+    return zel_xml_index_add_value_tags(index, case_sensitive, values);
 }
 
 int S_insert_index_rec(_DB_ConnectionRecord* conn, const _ZE_XmlIndexInfo* index, LONG* index_id) {
@@ -296,10 +387,12 @@ int S_insert_index_rec(_DB_ConnectionRecord* conn, const _ZE_XmlIndexInfo* index
     std::u16string owner(index->owner), name(index->name);
     if (owner.empty())
         owner = currentUser(conn);
-    if (owner.front() != u'"')
-        for (char16_t& c : owner)
-            if (c >= u'a' && c <= u'z')
-                c = static_cast<char16_t>(c - 32);
+    // Names are kept as the catalogue folds them: upper case unless quoted.
+    for (std::u16string* part : {&owner, &name})
+        if (!part->empty() && part->front() != u'"')
+            for (char16_t& c : *part)
+                if (c >= u'a' && c <= u'z')
+                    c = static_cast<char16_t>(c - 32);
     int32_t type = index->index_type, id = 0, msg_code = 0;
     SQLLEN ind[5] = {0};
     const int rc = callProcedure(
@@ -352,6 +445,33 @@ int S_insert_tag_index_pairs(_DB_ConnectionRecord* conn, LONG count, XMLTAG_INFO
     return 0;
 }
 
+namespace db2xml {
+
+int createIndexTableIndexes(_DB_ConnectionRecord* conn, int32_t id,
+                            const DB_LayerStorageConfig* config) {
+    const std::u16string idx = idxTable(conn, id);
+    int rc = run_text_index_command(
+        conn, (sqlf("db2text CREATE INDEX %s.xmlix%d_txt FOR TEXT ON %U.%U(\"TEXT_TAG\") ", "ZEL",
+                    id, conn->current_user, sqlf("ZEL_XML_IDX%d", id).c_str()) +
+               fullTextClauses(config))
+                  .c_str());
+    static const struct {
+        const char* sql;
+        int param;
+    } kIndexes[] = {{"CREATE INDEX xmlix%d_id ON %U (%U) %U", 3},
+                    {"CREATE INDEX xmlix%d_tg ON %U (tag_id) %U", 4},
+                    {"CREATE INDEX xmlix%d_db ON %U (double_tag) %U", 5},
+                    {"CREATE INDEX xmlix%d_st ON %U (string_tag) %U", 6}};
+    for (size_t i = 0; i < 4 && rc == 0; ++i)
+        rc = i == 0 ? ddl(conn, sqlf(kIndexes[i].sql, id, idx.c_str(), u"zel_xml_id",
+                                     xmlParam(config, kIndexes[i].param)))
+                    : ddl(conn, sqlf(kIndexes[i].sql, id, idx.c_str(),
+                                     xmlParam(config, kIndexes[i].param)));
+    return rc;
+}
+
+} // namespace db2xml
+
 int DB_xml_create_index_table(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column) {
     if (conn == nullptr || column == nullptr || column->index == nullptr)
         return -65;
@@ -383,23 +503,7 @@ int DB_xml_create_index_table(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* col
         return rc;
     rc = db_table_duplicate_grants(conn, doc.c_str(), idx.c_str(), 0);
     if (rc == 0)
-        rc = run_text_index_command(
-            conn, (sqlf("db2text CREATE INDEX %s.xmlix%d_txt FOR TEXT ON %U.%U(\"TEXT_TAG\") ",
-                        "ZEL", id, conn->current_user, sqlf("ZEL_XML_IDX%d", id).c_str()) +
-                   fullTextClauses(config))
-                      .c_str());
-    static const struct {
-        const char* sql;
-        int param;
-    } kIndexes[] = {{"CREATE INDEX xmlix%d_id ON %U (%U) %U", 3},
-                    {"CREATE INDEX xmlix%d_tg ON %U (tag_id) %U", 4},
-                    {"CREATE INDEX xmlix%d_db ON %U (double_tag) %U", 5},
-                    {"CREATE INDEX xmlix%d_st ON %U (string_tag) %U", 6}};
-    for (size_t i = 0; i < 4 && rc == 0; ++i)
-        rc = i == 0 ? ddl(conn, sqlf(kIndexes[i].sql, id, idx.c_str(), u"zel_xml_id",
-                                     xmlParam(config, kIndexes[i].param)))
-                    : ddl(conn, sqlf(kIndexes[i].sql, id, idx.c_str(),
-                                     xmlParam(config, kIndexes[i].param)));
+        rc = db2xml::createIndexTableIndexes(conn, id, config);
     if (rc == 0)
         rc = S_update_column_rec(conn, id, db_xmlindex_id(column->index), column->minimum_id, u"",
                                  column->mode_flags);

@@ -117,6 +117,15 @@ struct KeptError {
 
 // Text index names.
 enum { kDocIndex = 1, kIdxIndex = 2 };
+
+// The index table's text index and its four indexes (id, tag, number and
+// word values), with the keyword's storage (config may be null): 0 or the
+// first failure.
+int createIndexTableIndexes(_DB_ConnectionRecord* conn, int32_t id,
+                            const DB_LayerStorageConfig* config);
+// The document table's text index over XML_DOC_VAL with the keyword's
+// full-text clauses: 0 or the command's failure.
+int createDocTextIndex(_DB_ConnectionRecord* conn, int32_t id, const DB_LayerStorageConfig* config);
 // "db2text DROP INDEX ZEL.xmldoc<n>_txt FOR TEXT" (or xmlix): run.
 int dropTextIndex(_DB_ConnectionRecord* conn, int32_t column_id, int which);
 

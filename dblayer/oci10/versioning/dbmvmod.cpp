@@ -296,23 +296,6 @@ int DB_state_list_get_modified_mvtables(_DB_ConnectionRecord* conn, const WCHAR*
     return S_state_list_get_mod_mvtables_by_id(conn, unused, state_list, bitmap);
 }
 
-int DB_state_get_modified_mvtables(_DB_ConnectionRecord* conn, const ZE_STATEINFO* state,
-                                   ZES_BITMAP* bitmap) {
-    if (conn == nullptr || state == nullptr || bitmap == nullptr)
-        return ZE_INVALID_POINTER;
-    WCHAR list[32];
-    ZES_wsprintf(list, "%lld", static_cast<long long>(state->state_id));
-    return DB_state_list_get_modified_mvtables(conn, u"dummy", list, nullptr, bitmap);
-}
-
-int DB_state_unflag_modified_mvtables(_DB_ConnectionRecord* conn, const ZE_STATEINFO* state) {
-    if (conn == nullptr || state == nullptr)
-        return ZE_INVALID_POINTER;
-    WCHAR list[32];
-    ZES_wsprintf(list, "%lld", static_cast<long long>(state->state_id));
-    return DB_state_list_unflag_modified_mvtables(conn, u"dummy", list);
-}
-
 int DB_state_list_unflag_modified_mvtables(_DB_ConnectionRecord*, const WCHAR*, const WCHAR*) {
     return 0;
 }

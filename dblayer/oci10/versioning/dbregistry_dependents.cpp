@@ -8,6 +8,7 @@
 #include "dblayer_cache.h"
 #include "dblayer_io.h"
 #include "dbname.h"
+#include "dbname_list.h"
 #include "dbrascol.h"
 #include "dbraster_names.h"
 #include "dbs_registry.h"
@@ -41,22 +42,7 @@ struct DepList {
         if (name == nullptr || name[0] == 0 || S_table_exists(conn, "count(*)", name) != 0)
             return 0;
         DB_instance_clear_xerr(conn);
-        const WCHAR* part = name;
-        for (const WCHAR* p = name; *p != 0; ++p)
-            if (*p == u'.')
-                part = p + 1;
-        WCHAR* copy = ZES_wstrdup(part);
-        if (copy == nullptr)
-            return kDepOutOfMemory;
-        auto* grown = static_cast<WCHAR**>(
-            std::realloc(names, sizeof(WCHAR*) * (static_cast<size_t>(count) + 1)));
-        if (grown == nullptr) {
-            ZES_free(copy);
-            return kDepOutOfMemory;
-        }
-        names = grown;
-        names[count++] = copy;
-        return 0;
+        return db_name_list_add_table_part(&names, &count, name);
     }
 };
 
@@ -144,12 +130,4 @@ int DB_registration_get_dependent_tables(_DB_ConnectionRecord* conn, const ZE_RE
     list.names = nullptr;
     list.count = 0;
     return 0;
-}
-
-void DB_registration_free_dependent_tables(WCHAR** names, LONG count) {
-    if (names == nullptr)
-        return;
-    for (LONG i = 0; i < count; ++i)
-        ZES_free(names[i]);
-    std::free(names);
 }

@@ -5,8 +5,6 @@
 // value bound, and combined as the connectors say (AND binding tighter than
 // OR).
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +19,7 @@
 #include "dbmisc_io.h"
 #include "dbname.h"
 #include "dbxml_int.h"
+#include "dbxpath_tag.h"
 #include "zelalloc.h"
 #include "zelerror.h"
 #include "zelwstr.h"
@@ -89,15 +88,7 @@ enum { kindNone = 0, kindNumber = 1, kindText = 2, kindVarchar = 3 };
 
 // A letter or digit of a word, with the width of the character.
 bool isAlnumAt(const std::u16string& s, size_t i, size_t* width) {
-    *width = 1;
-    const char16_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
-        s[i + 1] <= 0xDFFF) {
-        *width = 2;
-        const UChar32 cp = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-        return u_isalnum(cp) != 0;
-    }
-    return ZES_wisalnum(c) != 0 || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E);
+    return zel_xpath_word_char(s, i, width);
 }
 
 bool isBlank(char16_t c) {
@@ -113,51 +104,6 @@ bool oneOf(char16_t c, const char16_t* set) {
 
 bool sameWord(const std::u16string& a, const char16_t* b) {
     return ZES_wstrcasecmp(a.c_str(), b) == 0;
-}
-
-// Path validation: 0, or the validator's code with the failing position.
-int validatePath(const std::u16string& p, size_t* at) {
-    size_t i = 0;
-    bool descendant = false;
-    if (p.compare(0, 2, u"//") == 0) {
-        descendant = true;
-        i = 2;
-    } else if (!p.empty() && p[0] == u'/') {
-        i = 1;
-    }
-    for (;;) {
-        const size_t start = i;
-        while (i < p.size() && p[i] != u'/') {
-            size_t width = 1;
-            if (!isAlnumAt(p, i, &width) && !oneOf(p[i], u"_.:-@*#!$")) {
-                *at = i;
-                return kBadToken;
-            }
-            i += width;
-        }
-        const std::u16string element = p.substr(start, i - start);
-        if (element.empty()) {
-            *at = i;
-            return kEmptyElement;
-        }
-        const bool last = i >= p.size();
-        const bool afterDescendant = start >= 2 && p[start - 1] == u'/' && p[start - 2] == u'/';
-        if (element == u"." || (element == u"*" && !(last && afterDescendant))) {
-            *at = i;
-            return kUnsupported;
-        }
-        if (last)
-            return 0;
-        ++i; // the "/"
-        if (i < p.size() && p[i] == u'/') {
-            if (descendant) {
-                *at = i;
-                return kBadToken;
-            }
-            descendant = true;
-            ++i;
-        }
-    }
 }
 
 void fillXerr(ZE_ERRORW* xerr, int code, int detail, const std::u16string& context,
@@ -475,8 +421,8 @@ class Parser {
             if (node->path != u"//*")
                 fullTextOnly_ = false;
             size_t at = 0;
-            const int v =
-                node->path.size() > kPathUnits ? kBadToken : validatePath(node->path, &at);
+            const int v = node->path.size() > kPathUnits ? kBadToken
+                                                         : zel_xpath_validate_path(node->path, &at);
             if (v != 0)
                 return fail(v == kUnsupported ? kUnsupported : kSyntax, v);
             if (i_ < s_.size() && s_[i_] == u'[') {
@@ -1119,7 +1065,7 @@ int DB_xpath_validate_tag(_DB_ConnectionRecord* conn, const WCHAR* path) {
         return ZE_INVALID_POINTER;
     size_t at = 0;
     const std::u16string p(path);
-    const int rc = validatePath(p, &at);
+    const int rc = zel_xpath_validate_path(p, &at);
     if (rc == 0)
         return 0;
     fillXerr(&conn->xerr, kSyntax, rc, p.substr(0, at + 1), u"");

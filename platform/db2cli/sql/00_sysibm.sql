@@ -13,6 +13,67 @@ CREATE DOMAIN sysibm.dbclob AS text;
 CREATE DOMAIN sysibm.vargraphic AS varchar;
 CREATE DOMAIN sysibm.graphic AS bpchar;
 
+-- GRAPHIC(n) and VARGRAPHIC(n): a domain takes no length, so each length
+-- is a domain of its own (sysibm.graphic_<n>, sysibm.vargraphic_<n>), made
+-- when a statement first names it. The statement translation calls this
+-- first; it runs as the template's owner, since users cannot create in
+-- SYSIBM, and takes a domain another connection made at the same time.
+CREATE FUNCTION sysibm.graphic_type(kind text, n integer) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog
+AS $$
+DECLARE
+  longest integer := CASE kind WHEN 'graphic' THEN 127 WHEN 'vargraphic' THEN 16336 END;
+BEGIN
+  IF longest IS NULL OR n IS NULL OR n < 1 OR n > longest THEN
+    RAISE EXCEPTION 'length % of % out of range', n, upper(kind) USING ERRCODE = '22003';
+  END IF;
+  IF to_regtype('sysibm.' || kind || '_' || n) IS NOT NULL THEN
+    RETURN;
+  END IF;
+  BEGIN
+    EXECUTE format('CREATE DOMAIN sysibm.%I AS %s(%s)', kind || '_' || n,
+                   CASE kind WHEN 'graphic' THEN 'bpchar' ELSE 'varchar' END, n);
+    EXECUTE format('GRANT USAGE ON DOMAIN sysibm.%I TO PUBLIC', kind || '_' || n);
+  EXCEPTION WHEN unique_violation OR duplicate_object THEN
+    NULL;
+  END;
+END
+$$;
+REVOKE ALL ON FUNCTION sysibm.graphic_type(text, integer) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION sysibm.graphic_type(text, integer) TO PUBLIC;
+
+-- After a REVOKE on a table: its owner, when he is the one revoking, keeps
+-- every right on it (DB2's CONTROL of the creator; a REVOKE of single
+-- privileges leaves it). Runs as the caller, who may grant to himself.
+CREATE FUNCTION sysibm.owner_keeps_rights(obj text) RETURNS void
+LANGUAGE plpgsql
+AS $$
+DECLARE
+  rel regclass := to_regclass(obj);
+  owner_name name;
+BEGIN
+  IF rel IS NULL THEN
+    RETURN;
+  END IF;
+  SELECT r.rolname INTO owner_name FROM pg_catalog.pg_class c
+    JOIN pg_catalog.pg_roles r ON r.oid = c.relowner WHERE c.oid = rel;
+  IF owner_name = current_user THEN
+    EXECUTE format('GRANT ALL ON %s TO %I', rel, owner_name);
+  END IF;
+END
+$$;
+GRANT EXECUTE ON FUNCTION sysibm.owner_keeps_rights(text) TO PUBLIC;
+
+-- A column's type modifier: its own, or its domain's (the length of a
+-- sysibm.vargraphic_<n> column).
+CREATE FUNCTION sysibm.typmod(mod integer, typ oid) RETURNS integer
+LANGUAGE sql STABLE STRICT PARALLEL SAFE
+AS $$
+  SELECT CASE WHEN $1 >= 0 THEN $1
+              ELSE coalesce((SELECT t.typtypmod FROM pg_type t
+                             WHERE t.oid = $2 AND t.typtype = 'd'), $1) END
+$$;
+
 -- A name as DB2's catalogue shows it: a folded (lower-case) name in upper
 -- case, a name created quoted in mixed case as it is.
 CREATE FUNCTION sysibm.db2name(name) RETURNS varchar
@@ -25,8 +86,8 @@ LANGUAGE sql STABLE STRICT PARALLEL SAFE
 AS $$
   SELECT CASE
     WHEN t.typtype = 'd' AND n.nspname = 'sysibm' AND t.typname = 'dbclob' THEN -350
-    WHEN t.typtype = 'd' AND n.nspname = 'sysibm' AND t.typname = 'vargraphic' THEN -96
-    WHEN t.typtype = 'd' AND n.nspname = 'sysibm' AND t.typname = 'graphic' THEN -95
+    WHEN t.typtype = 'd' AND n.nspname = 'sysibm' AND (t.typname = 'vargraphic' OR t.typname ~ '^vargraphic_[0-9]+$') THEN -96
+    WHEN t.typtype = 'd' AND n.nspname = 'sysibm' AND (t.typname = 'graphic' OR t.typname ~ '^graphic_[0-9]+$') THEN -95
     ELSE CASE coalesce(nullif(t.typbasetype, 0), t.oid)
       WHEN 'varchar'::regtype THEN 12
       WHEN 'bpchar'::regtype THEN 1
@@ -75,16 +136,16 @@ AS $$
   SELECT NULL::varchar, sysibm.db2name(n.nspname), sysibm.db2name(c.relname),
          sysibm.db2name(a.attname), sysibm.sqltype(a.atttypid), sysibm.db2typename(a.atttypid),
          CASE sysibm.sqltype(a.atttypid)
-           WHEN 12 THEN nullif(a.atttypmod, -1) - 4 WHEN 1 THEN nullif(a.atttypmod, -1) - 4
-           WHEN -96 THEN nullif(a.atttypmod, -1) - 4 WHEN -95 THEN nullif(a.atttypmod, -1) - 4
-           WHEN 3 THEN CASE WHEN a.atttypmod > 0 THEN ((a.atttypmod - 4) >> 16) ELSE 31 END
+           WHEN 12 THEN nullif(sysibm.typmod(a.atttypmod, a.atttypid), -1) - 4 WHEN 1 THEN nullif(sysibm.typmod(a.atttypmod, a.atttypid), -1) - 4
+           WHEN -96 THEN nullif(sysibm.typmod(a.atttypmod, a.atttypid), -1) - 4 WHEN -95 THEN nullif(sysibm.typmod(a.atttypmod, a.atttypid), -1) - 4
+           WHEN 3 THEN CASE WHEN sysibm.typmod(a.atttypmod, a.atttypid) > 0 THEN ((sysibm.typmod(a.atttypmod, a.atttypid) - 4) >> 16) ELSE 31 END
            WHEN 5 THEN 5 WHEN 4 THEN 10 WHEN -5 THEN 19 WHEN 7 THEN 24 WHEN 8 THEN 53
            WHEN 91 THEN 10 WHEN 92 THEN 8 WHEN 93 THEN 26
            WHEN -99 THEN 1048576 WHEN -98 THEN 1048576 WHEN -350 THEN 1048576
            ELSE NULL END,
          NULL::integer,
-         CASE WHEN sysibm.sqltype(a.atttypid) = 3 AND a.atttypmod > 0
-              THEN ((a.atttypmod - 4) & 65535)::smallint
+         CASE WHEN sysibm.sqltype(a.atttypid) = 3 AND sysibm.typmod(a.atttypmod, a.atttypid) > 0
+              THEN ((sysibm.typmod(a.atttypmod, a.atttypid) - 4) & 65535)::smallint
               WHEN sysibm.sqltype(a.atttypid) IN (4, 5, -5) THEN 0::smallint
               WHEN sysibm.sqltype(a.atttypid) = 93 THEN 6::smallint END,
          CASE WHEN sysibm.sqltype(a.atttypid) IN (3, 4, 5, -5) THEN 10::smallint

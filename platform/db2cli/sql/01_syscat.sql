@@ -22,12 +22,12 @@ CREATE VIEW syscat.columns AS
 SELECT sysibm.db2name(n.nspname) AS tabschema, sysibm.db2name(c.relname) AS tabname,
        sysibm.db2name(a.attname) AS colname, (a.attnum - 1)::smallint AS colno,
        'SYSIBM'::varchar AS typeschema, sysibm.db2typename(a.atttypid) AS typename,
-       (CASE WHEN a.atttypmod > 0 AND sysibm.sqltype(a.atttypid) = 3
-             THEN (a.atttypmod - 4) >> 16
-             WHEN a.atttypmod > 0 THEN a.atttypmod - 4
+       (CASE WHEN sysibm.typmod(a.atttypmod, a.atttypid) > 0 AND sysibm.sqltype(a.atttypid) = 3
+             THEN (sysibm.typmod(a.atttypmod, a.atttypid) - 4) >> 16
+             WHEN sysibm.typmod(a.atttypmod, a.atttypid) > 0 THEN sysibm.typmod(a.atttypmod, a.atttypid) - 4
              ELSE coalesce(nullif(t.typlen, -1), 0) END)::integer AS length,
-       (CASE WHEN a.atttypmod > 0 AND sysibm.sqltype(a.atttypid) = 3
-             THEN (a.atttypmod - 4) & 65535 ELSE 0 END)::smallint AS scale,
+       (CASE WHEN sysibm.typmod(a.atttypmod, a.atttypid) > 0 AND sysibm.sqltype(a.atttypid) = 3
+             THEN (sysibm.typmod(a.atttypmod, a.atttypid) - 4) & 65535 ELSE 0 END)::smallint AS scale,
        pg_get_expr(d.adbin, d.adrelid)::varchar AS "default",
        (CASE WHEN a.attnotnull THEN 'N' ELSE 'Y' END)::char(1) AS nulls
 FROM pg_attribute a

@@ -238,10 +238,11 @@ TEST_F(Db2CliTest, DescribesColumnsWithDb2Types) {
     ASSERT_TRUE(Db2TestDb::get().adminExec("CREATE TYPE zel.st_point AS (x float8, y float8)"));
     run({"CREATE TABLE zel.typed (v VARCHAR(20), c CLOB(1M), b BLOB(1M), d sysibm.dbclob, "
          "ch CHAR(4), n DECIMAL(9,2), i INTEGER NOT NULL, bi BIGINT, si SMALLINT, f DOUBLE, "
-         "ts TIMESTAMP, \"MixedCase\" INTEGER, shape zel.st_point)"});
+         "ts TIMESTAMP, \"MixedCase\" INTEGER, shape zel.st_point, g VARGRAPHIC(12), "
+         "gc GRAPHIC(3))"});
     Stmt s(a_.dbc);
-    ASSERT_EQ(s.prepare("SELECT v, c, b, d, ch, n, i, bi, si, f, ts, \"MixedCase\", shape, i + 1 "
-                        "FROM zel.typed"),
+    ASSERT_EQ(s.prepare("SELECT v, c, b, d, ch, n, i, bi, si, f, ts, \"MixedCase\", shape, g, gc, "
+                        "i + 1 FROM zel.typed"),
               SQL_SUCCESS)
         << s.diag().message;
     struct Want {
@@ -265,7 +266,9 @@ TEST_F(Db2CliTest, DescribesColumnsWithDb2Types) {
         {"TS", SQL_TYPE_TIMESTAMP, 0, SQL_NULLABLE, "", "TIMESTAMP"},
         {"MixedCase", SQL_INTEGER, 0, SQL_NULLABLE, "", "INTEGER"},
         {"SHAPE", 0, 0, SQL_NULLABLE, "\"ZEL\".\"ST_POINT\"", "ST_POINT"},
-        {"14", SQL_INTEGER, 0, -1, "", "INTEGER"},
+        {"G", SQL_VARGRAPHIC, 12, SQL_NULLABLE, "", "VARGRAPHIC"},
+        {"GC", SQL_GRAPHIC, 3, SQL_NULLABLE, "", "GRAPHIC"},
+        {"16", SQL_INTEGER, 0, -1, "", "INTEGER"},
     };
     SQLSMALLINT columns = 0;
     ASSERT_EQ(SQLNumResultCols(s.h, &columns), SQL_SUCCESS);
@@ -322,6 +325,73 @@ TEST_F(Db2CliTest, DescribesColumnsWithDb2Types) {
     EXPECT_EQ(dataType, SQL_INTEGER);
     EXPECT_EQ(nullableCol, SQL_NO_NULLS);
     EXPECT_EQ(SQLFetch(cat.h), SQL_NO_DATA);
+}
+
+// GRAPHIC(n) and VARGRAPHIC(n) keep their length in the catalogue and
+// refuse a longer text; two tables of one length share its type, and a
+// length out of DB2's range is refused.
+TEST_F(Db2CliTest, GraphicColumnsKeepTheirLengths) {
+    DB2_NEED_PG();
+    run({"CREATE TABLE zel.g1 (a VARGRAPHIC(5) NOT NULL, b GRAPHIC(2))",
+         "CREATE TABLE zel.g2 (a VARGRAPHIC(5))", "ALTER TABLE zel.g2 ADD COLUMN c VARGRAPHIC(7)",
+         "INSERT INTO zel.g1 VALUES ('fives', 'ab')"});
+    {
+        Stmt s(a_.dbc);
+        EXPECT_EQ(s.direct("INSERT INTO zel.g1 VALUES ('sixsix', 'ab')"), SQL_ERROR);
+        EXPECT_EQ(s.diag().state, "22001") << s.diag().message;
+    }
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, a_.dbc, SQL_ROLLBACK), SQL_SUCCESS);
+    {
+        Stmt s(a_.dbc);
+        EXPECT_EQ(s.direct("CREATE TABLE zel.g3 (a VARGRAPHIC(16337))"), SQL_ERROR);
+    }
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, a_.dbc, SQL_ROLLBACK), SQL_SUCCESS);
+    EXPECT_EQ(count(a_.dbc, "SELECT COUNT(*) FROM zel.g1 WHERE a = 'fives' AND b = 'ab'"), 1);
+    struct Want {
+        const char* table;
+        const char* column;
+        SQLSMALLINT type;
+        SQLINTEGER size;
+        const char* typeName;
+    } const want[] = {{"G1", "A", SQL_VARGRAPHIC, 5, "VARGRAPHIC"},
+                      {"G1", "B", SQL_GRAPHIC, 2, "GRAPHIC"},
+                      {"G2", "A", SQL_VARGRAPHIC, 5, "VARGRAPHIC"},
+                      {"G2", "C", SQL_VARGRAPHIC, 7, "VARGRAPHIC"}};
+    for (const Want& w : want) {
+        Stmt cat(a_.dbc);
+        std::u16string schema = u"ZEL", table = u16(w.table), column = u16(w.column);
+        ASSERT_EQ(SQLColumnsW(cat.h, nullptr, 0, schema.c_str(), SQL_NTS, table.c_str(), SQL_NTS,
+                              column.c_str(), SQL_NTS),
+                  SQL_SUCCESS)
+            << cat.diag().message;
+        SQLSMALLINT dataType = 0;
+        SQLINTEGER size = 0;
+        SQLLEN ind[2];
+        SQLBindCol(cat.h, 5, SQL_C_SHORT, &dataType, 0, &ind[0]);
+        SQLBindCol(cat.h, 7, SQL_C_SLONG, &size, 0, &ind[1]);
+        ASSERT_EQ(SQLFetch(cat.h), SQL_SUCCESS) << cat.diag().message;
+        EXPECT_EQ(dataType, w.type) << w.table << "." << w.column;
+        EXPECT_EQ(size, w.size) << w.table << "." << w.column;
+        EXPECT_EQ(count(a_.dbc, std::string("SELECT COUNT(*) FROM syscat.columns WHERE tabschema = "
+                                            "'ZEL' AND tabname = '") +
+                                    w.table + "' AND colname = '" + w.column +
+                                    "' AND typename = '" + w.typeName +
+                                    "' AND length = " + std::to_string(w.size)),
+                  1)
+            << w.table << "." << w.column;
+    }
+}
+
+// A table's owner keeps his rights through a REVOKE of single privileges,
+// as DB2's creator does through CONTROL.
+TEST_F(Db2CliTest, AnOwnerKeepsHisRightsThroughARevoke) {
+    DB2_NEED_PG();
+    run({"CREATE TABLE zel.own (a INTEGER)", "INSERT INTO zel.own VALUES (1)",
+         "GRANT SELECT ON ZEL.OWN TO USER ZEL", "REVOKE SELECT ON ZEL.OWN FROM USER ZEL",
+         "REVOKE INSERT, DELETE ON TABLE zel.own FROM PUBLIC"});
+    EXPECT_EQ(count(a_.dbc, "SELECT COUNT(*) FROM zel.own"), 1);
+    run({"INSERT INTO zel.own VALUES (2)", "DELETE FROM zel.own WHERE a = 1"});
+    EXPECT_EQ(count(a_.dbc, "SELECT SUM(a) FROM zel.own"), 2);
 }
 
 TEST_F(Db2CliTest, ParameterArraysInsertAndRowArraysFetch) {

@@ -81,6 +81,10 @@ inline const RewriteCase kRewriteCases[] = {
     {"CREATE TABLE zel.t_lob (a BLOB(1M) LOGGED NOT COMPACT, b CLOB(4K), c DOUBLE, "
      "d VARCHAR (16) FOR BIT DATA, e LONG VARCHAR)",
      "CREATE TABLE zel.t_lob (a bytea, b text, c double precision, d bytea, e text)", nullptr},
+    {"CREATE TABLE zel.t_g (a VARGRAPHIC(40) NOT NULL, b INTEGER)",
+     "CREATE TABLE zel.t_g (a sysibm.vargraphic_40 NOT NULL, b INTEGER)", nullptr},
+    {"SELECT CAST(? AS GRAPHIC (8)) FROM SYSIBM.SYSDUMMY1",
+     "SELECT CAST(? AS sysibm.graphic_8) FROM SYSIBM.SYSDUMMY1", nullptr},
     {"SELECT layer_id FROM zel.layers WHERE SYSFUN.MOD(flags,2) = 0 WITH UR",
      "SELECT layer_id FROM zel.layers WHERE SYSFUN.MOD(flags,2) = 0", nullptr},
     {"CREATE UNIQUE INDEX ZEL.LAYERS_IX1 ON ZEL.LAYERS (layer_id)",

@@ -1,5 +1,8 @@
 #include "Db2ToPg.h"
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "Db2RewriteCases.h"
@@ -24,6 +27,59 @@ TEST(Db2ToPg, RewritesTheTextsOfTheAccessLayer) {
             EXPECT_TRUE(t.before.empty()) << c.db2;
         }
         EXPECT_EQ(t.noOp, *c.pg == 0) << c.db2;
+    }
+}
+
+// GRAPHIC(n) and VARGRAPHIC(n) name a domain of that length, made first;
+// the length-less domains and a VARGRAPHIC call stay as they are.
+TEST(Db2ToPg, GraphicLengthsNameTheirDomainMadeFirst) {
+    const struct {
+        const char* db2;
+        const char* pg;
+        std::vector<std::string> types;
+    } cases[] = {
+        {"CREATE TABLE t (a VARGRAPHIC(40), b GRAPHIC(2) NOT NULL)",
+         "CREATE TABLE t (a sysibm.vargraphic_40, b sysibm.graphic_2 NOT NULL)",
+         {"SELECT sysibm.graphic_type('vargraphic', 40)",
+          "SELECT sysibm.graphic_type('graphic', 2)"}},
+        {"ALTER TABLE t ADD COLUMN c VARGRAPHIC (007)",
+         "ALTER TABLE t ADD COLUMN c sysibm.vargraphic_7",
+         {"SELECT sysibm.graphic_type('vargraphic', 007)"}},
+        {"CREATE TABLE t (a sysibm.vargraphic)", "CREATE TABLE t (a sysibm.vargraphic)", {}},
+        {"SELECT VARGRAPHIC(a) FROM t", "SELECT VARGRAPHIC(a) FROM t", {}},
+    };
+    for (const auto& c : cases) {
+        Db2Translation t;
+        Db2Refusal r;
+        std::string error;
+        ASSERT_TRUE(translateDb2(c.db2, t, r, error)) << c.db2 << ": " << error;
+        EXPECT_EQ(t.text, c.pg) << c.db2;
+        EXPECT_EQ(t.types, c.types) << c.db2;
+        EXPECT_TRUE(t.before.empty()) << c.db2;
+    }
+}
+
+// A REVOKE on a table gives its owner's rights back after it; one on
+// another kind of object does not.
+TEST(Db2ToPg, ARevokeOnATableKeepsItsOwnersRights) {
+    const struct {
+        const char* db2;
+        std::vector<std::string> after;
+    } cases[] = {
+        {"REVOKE SELECT ON ZEL.CL_LROADS FROM USER ZEL",
+         {"SELECT sysibm.owner_keeps_rights('ZEL.CL_LROADS')"}},
+        {"REVOKE INSERT, DELETE ON TABLE \"O'x\".t FROM PUBLIC",
+         {"SELECT sysibm.owner_keeps_rights('\"O''x\".t')"}},
+        {"REVOKE USAGE ON SEQUENCE zel.s1 FROM bob", {}},
+        {"REVOKE EXECUTE ON PROCEDURE zel.p FROM PUBLIC", {}},
+        {"GRANT SELECT ON zel.t TO USER bob", {}},
+    };
+    for (const auto& c : cases) {
+        Db2Translation t;
+        Db2Refusal r;
+        std::string error;
+        ASSERT_TRUE(translateDb2(c.db2, t, r, error)) << c.db2 << ": " << error;
+        EXPECT_EQ(t.after, c.after) << c.db2;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "dbconnect.h"
 #include "dbtrans.h"
 #include "zel_version.h"
+#include "zeldb_versioning.h"
 #include "zelshape.h"
 
 namespace {
@@ -288,6 +289,32 @@ TEST_F(Db2Lineage, AncestorListsMatchThePlainModel) {
     EXPECT_EQ(S_execute_lineage_query(conn.get(), 0, 8888, -1, &list, &count), ZE_STATE_NOEXIST);
     S_free_lineage_query(conn.get());
     EXPECT_EQ(conn->lineage_query.prepared, 0);
+}
+
+// A state record's lineage is the list of its ancestors, replacing the
+// one it held; a state without lineage rows answers -47 and holds none.
+TEST_F(Db2Lineage, AStateRecordTakesItsAncestors) {
+    ZE_STATEINFO state;
+    std::memset(&state, 0, sizeof state);
+    const struct {
+        long long name, id;
+        int rc;
+    } cases[] = {{7001, 9, 0}, {7002, 1747, 0}, {7001, 1, 0}, {7050, 9, ZE_STATE_NOEXIST}};
+    for (const auto& c : cases) {
+        state.lineage_name = c.name;
+        state.state_id = c.id;
+        ASSERT_EQ(DB_state_lineage_get(conn.get(), &state), c.rc) << c.name << " " << c.id;
+        if (c.rc != 0) {
+            EXPECT_EQ(state.lineage, nullptr);
+            EXPECT_EQ(state.lineage_length, 0);
+            continue;
+        }
+        ASSERT_NE(state.lineage, nullptr);
+        EXPECT_EQ(decode(state.lineage, state.lineage_length), modelAncestors(c.name, c.id, -1))
+            << c.name << " " << c.id;
+    }
+    std::free(state.lineage);
+    EXPECT_EQ(DB_state_lineage_get(conn.get(), nullptr), ZE_INVALID_POINTER);
 }
 
 TEST_F(Db2Lineage, CacheHoldsEveryLineageRowAndCompressDropsOrphans) {

@@ -17,6 +17,7 @@
 #include "dbconnect.h"
 #include "dbdbtune.h"
 #include "dbsystab.h"
+#include "zeldb_instance.h"
 #include "zeldbtune.h"
 #include "zelwstr.h"
 
@@ -295,6 +296,59 @@ TEST_F(Dbtune, KeywordFileWrittenFromTheTableAndLoadedBack) {
     EXPECT_EQ(stored("FILEKEY", "BLOB_SIZE"), "512");
     EXPECT_EQ(stored("FILEKEY", "B_INDEX_USER"), "");
     EXPECT_EQ(stored("FILEKEY", "COMMENT"), "two words");
+}
+
+// An export writes the table into a file of the etc directory, an import
+// puts the file's keywords (and the built-in ones it lacks) in place of the
+// table's rows, also where the table is missing; a name with a path
+// separator is refused before any file is touched, and without ZELHOME
+// both answer -95.
+TEST_F(Dbtune, ExportedAndImportedThroughTheEtcDirectory) {
+    const std::string home = conn.dir;
+    ASSERT_EQ(access((home + "/etc").c_str(), F_OK), 0);
+    const std::string file = home + "/etc/cl_export.zel";
+    std::remove(file.c_str());
+    _DB_DbtuneFailedRow row{};
+    setenv("ZELHOME", home.c_str(), 1);
+    // An empty table writes no file.
+    ASSERT_TRUE(Db2TestDb::get().exec("DELETE FROM zel.dbtune"));
+    EXPECT_EQ(DB_instance_export_dbtune(conn.get(), u"cl_export.zel"), 0);
+    EXPECT_NE(access(file.c_str(), F_OK), 0);
+
+    KeywordRecord one("FILEKEY", {{"B_STORAGE", "IN 'TS' COMPRESS YES"}, {"BLOB_SIZE", "512"}});
+    ASSERT_EQ(DB_dbtune_insert(conn.get(), &one.rec, 1, 1, &failed), 0) << conn.text();
+    ASSERT_EQ(db_transaction_commit(conn.get()), 0);
+    ASSERT_EQ(DB_instance_export_dbtune(conn.get(), u"cl_export.zel"), 0) << conn.text();
+    ASSERT_EQ(access(file.c_str(), F_OK), 0);
+
+    const struct {
+        const char* what;
+        bool drop; // the table dropped before the import
+    } imports[] = {{"into the table", false}, {"into a missing table", true}};
+    for (const auto& k : imports) {
+        SCOPED_TRACE(k.what);
+        ASSERT_TRUE(Db2TestDb::get().exec(
+            k.drop ? kDropDbtune
+                   : "INSERT INTO zel.dbtune VALUES ('GONE', 'B_STORAGE', 'IN OLD')"));
+        ASSERT_EQ(DB_instance_import_dbtune(conn.get(), u"cl_export.zel", &row), 0) << conn.text();
+        ASSERT_EQ(db_transaction_commit(conn.get()), 0);
+        EXPECT_EQ(rows("WHERE keyword = 'GONE'"), 0);
+        EXPECT_EQ(stored("FILEKEY", "B_STORAGE"), "IN 'TS' COMPRESS YES");
+        EXPECT_EQ(stored("FILEKEY", "BLOB_SIZE"), "512");
+        EXPECT_EQ(rows("WHERE keyword = 'FILEKEY'"), 2);
+        EXPECT_EQ(rows("WHERE keyword <> 'FILEKEY'"), allBuiltinMembers());
+    }
+
+    const std::string outside = home + "/cl_outside.zel";
+    std::remove(outside.c_str());
+    EXPECT_EQ(DB_instance_export_dbtune(conn.get(), u"../cl_outside.zel"), -66);
+    EXPECT_EQ(DB_instance_import_dbtune(conn.get(), u"../cl_outside.zel", &row), -66);
+    EXPECT_NE(access(outside.c_str(), F_OK), 0);
+    unsetenv("ZELHOME");
+    EXPECT_EQ(DB_instance_export_dbtune(conn.get(), u"cl_export.zel"), -95);
+    EXPECT_EQ(DB_instance_import_dbtune(conn.get(), u"cl_export.zel", &row), -95);
+    EXPECT_EQ(rows("WHERE keyword = 'FILEKEY'"), 2);
+    std::remove(file.c_str());
 }
 
 TEST_F(Dbtune, Deleted) {

@@ -22,6 +22,7 @@
 #include "dbregistry_sp.h"
 #include "zel_schema.h"
 #include "zeldata.h"
+#include "zeldb_versioning.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
 
@@ -142,6 +143,78 @@ TEST(Db2MvTables, VersioningOnMakesTheSideTablesAndOffDropsThem) {
               "702");
     EXPECT_EQ(DB_registered_table_multiversion(conn, &reg, 0), 0) << text(open);
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel.mvt701"), "3");
+}
+
+// A multiversioned registration's side tables are its adds and deletes
+// tables; a truncation empties both; a column added goes to the adds table
+// too, one the adds table has already is refused, and no column is dropped.
+TEST(Db2MvTables, SideTablesColumnsAndTruncationFollowTheRegistration) {
+    REG_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    ASSERT_TRUE(makeBusiness(db, 740));
+    ZE_REGINFO reg = mvReg(conn, 740, 0xB);
+    ASSERT_EQ(DB_registered_table_multiversion(conn, &reg, 1), 0) << text(open);
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+
+    const struct {
+        const char* what;
+        int32_t flags;
+        std::set<std::string> names;
+    } lists[] = {{"multiversioned", 0xB, {"A740", "D740"}}, {"plain", 0x3, {}}};
+    for (const auto& l : lists) {
+        ZE_REGINFO r = mvReg(conn, 740, l.flags);
+        WCHAR** names = nullptr;
+        LONG n = -1;
+        ASSERT_EQ(DB_registration_get_dependent_tables(conn, &r, u"MVT740", &names, &n), 0)
+            << l.what;
+        std::set<std::string> got;
+        for (LONG i = 0; i < n; ++i) {
+            std::string name = narrow(names[i]);
+            for (char& c : name)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            got.insert(name);
+        }
+        DB_registration_free_dependent_tables(names, n);
+        EXPECT_EQ(got, l.names) << l.what;
+    }
+
+    ASSERT_TRUE(db.exec("INSERT INTO zel.a740 VALUES (9, 'n', 1, 5); INSERT INTO zel.d740 "
+                        "VALUES (5, 2, 6)"));
+    ASSERT_EQ(DB_registered_table_truncate(conn, &reg), 0) << text(open);
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    EXPECT_EQ(db.rows("SELECT (SELECT count(*) FROM zel.mvt740) || '|' || (SELECT count(*) FROM "
+                      "zel.a740) || '|' || (SELECT count(*) FROM zel.d740)"),
+              "3|0|0");
+
+    ZE_COLUMN_DEFW note;
+    std::memset(&note, 0, sizeof note);
+    ZES_wstrcpy(note.column_name, u"NOTE");
+    note.zel_type = ZE_STRING_TYPE;
+    note.size = 10;
+    note.nulls_allowed = 1;
+    ASSERT_EQ(DB_registered_table_add_column(conn, &reg, &note), 0) << text(open);
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    for (const char* t : {"mvt740", "a740"})
+        EXPECT_NE(columnsOf(db, t).find("note:character varying:YES:"), std::string::npos) << t;
+    // DB2 drops no column (-1008): both tables keep it.
+    EXPECT_EQ(DB_registered_table_drop_column(conn, &reg, u"NOTE"), -1008);
+    db_transaction_commit(conn);
+    for (const char* t : {"mvt740", "a740"})
+        EXPECT_NE(columnsOf(db, t).find("note:"), std::string::npos) << t;
+
+    // A column the adds table has already is refused.
+    ASSERT_TRUE(db.exec("ALTER TABLE zel.a740 ADD COLUMN extra integer"));
+    ZE_COLUMN_DEFW extra = note;
+    ZES_wstrcpy(extra.column_name, u"EXTRA");
+    extra.zel_type = ZE_INT32_TYPE;
+    EXPECT_NE(DB_registered_table_add_column(conn, &reg, &extra), 0);
+    db_transaction_commit(conn);
+    DB_registered_table_multiversion(conn, &reg, 0);
+    db_transaction_commit(conn);
+    // The program's other tests expect no registration of this table.
+    ASSERT_TRUE(db.exec("DELETE FROM zel.column_registry WHERE table_name = 'MVT740'; DELETE FROM "
+                        "zel.table_registry WHERE registration_id = 740 OR table_name = "
+                        "'MVT740'; DROP TABLE IF EXISTS zel.mvt740, zel.a740, zel.d740"));
 }
 
 TEST(Db2MvTables, FailuresLeaveNoSideTableAndOtherRoadsAreRefused) {

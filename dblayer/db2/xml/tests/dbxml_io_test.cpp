@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "Db2TestEnv.h"
@@ -346,6 +347,10 @@ TEST(Db2XmlIo, OrphanedDocumentsGoAndTheLiveOnesStay) {
                                      "SELECT doc FROM zel.a61) u WHERE doc IS NOT NULL ORDER BY 1");
     EXPECT_EQ(live, "1 2 3");
     EXPECT_EQ(db.rows("SELECT zel_xml_id FROM zel.zel_xml_doc" + n + " ORDER BY 1"), live);
+    // The committing form: another connection sees the document gone.
+    ASSERT_TRUE(db.exec("UPDATE zel.xt_mv SET doc = NULL WHERE doc = 1"));
+    ASSERT_EQ(db_xml_delete_orphans(conn, &reg, 1, 1), 0) << open.text();
+    EXPECT_EQ(db.rows("SELECT zel_xml_id FROM zel.zel_xml_doc" + n + " ORDER BY 1"), "2 3");
     ASSERT_TRUE(db.exec("DELETE FROM zel.xt_mv; DELETE FROM zel.a61"));
     EXPECT_EQ(DB_xml_columns_delete_all(conn, &reg), 0) << open.text();
 }
@@ -775,6 +780,97 @@ TEST(Db2XmlIo, TruncationEmptiesTheSideTablesAndKeepsTheirKeys) {
         EXPECT_EQ(DB_xml_column_truncate(conn, &c.reg, u"name"), DB_XML_COLUMN_NOT_FOUND);
         EXPECT_EQ(DB_xml_columns_delete_all(conn, &c.reg), 0) << open.text();
     }
+}
+
+// Load-only mode drops the document index, both text indexes and the
+// index table's four indexes; normal mode makes them again. Text indexes
+// already gone are no hindrance; a column without an index table has only
+// the document table's.
+TEST(Db2XmlIo, LoadOnlyModeDropsTheColumnsIndexesAndNormalModeMakesThemAgain) {
+    XML_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    for (bool withIndex : {true, false}) {
+        SCOPED_TRACE(withIndex ? "with an index" : "without an index");
+        RoadColumn c(db, conn, withIndex ? 88 : 89, withIndex ? "ROADLOAD" : "ROADLOAD2", 0);
+        ASSERT_NE(c.entry, nullptr) << open.text();
+        if (!withIndex) {
+            ASSERT_EQ(DB_xml_delete_index_table(conn, c.col.xmlcolumn_id), 0) << open.text();
+            c.col.index = nullptr;
+        }
+        ASSERT_EQ(db_transaction_commit(conn), 0);
+        const std::string n = c.n();
+        std::set<std::string> all = {"xml_doc" + n + "_ix", "xmldoc" + n + "_txt"};
+        if (withIndex)
+            for (const char* k : {"_txt", "_id", "_tg", "_db", "_st"})
+                all.insert("xmlix" + n + k);
+        std::string expected;
+        for (const std::string& name : all)
+            expected += (expected.empty() ? "" : " ") + name;
+        auto indexes = [&] {
+            return db.rows("SELECT relname FROM pg_class WHERE relkind = 'i' AND relname ~ "
+                           "'^(xml_doc|xmldoc|xmlix)" +
+                           n + "_(ix|txt|id|tg|db|st)$' ORDER BY relname COLLATE \"C\"");
+        };
+        EXPECT_EQ(indexes(), expected);
+        ASSERT_EQ(DB_xml_set_load_mode(conn, &c.col), 0) << open.text();
+        ASSERT_EQ(db_transaction_commit(conn), 0);
+        EXPECT_EQ(indexes(), "");
+        ASSERT_EQ(DB_xml_set_normal_mode(conn, &c.col), 0) << open.text();
+        ASSERT_EQ(db_transaction_commit(conn), 0);
+        EXPECT_EQ(indexes(), expected);
+        ASSERT_TRUE(
+            db.exec("DROP INDEX IF EXISTS zel.xmldoc" + n + "_txt, zel.xmlix" + n + "_txt"));
+        EXPECT_EQ(DB_xml_set_load_mode(conn, &c.col), 0) << open.text();
+        ASSERT_EQ(db_transaction_commit(conn), 0);
+        EXPECT_EQ(indexes(), "");
+        ASSERT_EQ(DB_xml_set_normal_mode(conn, &c.col), 0) << open.text();
+        ASSERT_EQ(db_transaction_commit(conn), 0);
+        EXPECT_EQ(DB_xml_columns_delete_all(conn, &c.reg), 0) << open.text();
+    }
+}
+
+// A registration's XML column among described integer columns is retyped
+// as XML, the others stay; an updated column record is what the next
+// look-up reads.
+TEST(Db2XmlIo, XmlColumnsAreFoundAmongTheDescribedColumnsAndTheirRecordUpdated) {
+    XML_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    RoadColumn c(db, conn, 90, "ROADFIND", 0);
+    ASSERT_NE(c.entry, nullptr) << open.text();
+    ZE_COLUMN_DEFW defs[3];
+    std::memset(defs, 0, sizeof defs);
+    const struct {
+        const char* name;
+        LONG type;
+        LONG want;
+    } cols[] = {{"OBJECTID", ZE_INT32_TYPE, ZE_INT32_TYPE},
+                {"doc", ZE_INT32_TYPE, ZE_XML_TYPE},
+                {"NOTE", ZE_STRING_TYPE, ZE_STRING_TYPE}};
+    for (int i = 0; i < 3; ++i) {
+        ZES_wstrcpy(defs[i].column_name, w(cols[i].name).c_str());
+        defs[i].zel_type = cols[i].type;
+        defs[i].size = 10;
+    }
+    ASSERT_EQ(db_find_xml_column(conn, &c.reg, 3, defs), 0) << open.text();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(defs[i].zel_type, cols[i].want) << cols[i].name;
+    EXPECT_EQ(defs[1].size, 0);
+    EXPECT_EQ(defs[0].size, 10);
+
+    c.col.mode_flags |= 1;
+    c.col.minimum_id = 40;
+    ASSERT_EQ(DB_xmlcolumn_update(conn, &c.col), 0) << open.text();
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    EXPECT_EQ(db.rows("SELECT (xflags & 1) || '|' || minimum_id FROM zel.zel_xml_columns WHERE "
+                      "column_id = " +
+                      c.n()),
+              "1|40");
+    const DB_XmlCacheEntry* entry = nullptr;
+    ASSERT_EQ(db_xml_cache_get(conn, nullptr, u"ZEL", c.reg.table, u"DOC", &entry), 0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->minimum_id, 40);
+    EXPECT_EQ(db_xml_cache_refresh(conn), 0);
+    EXPECT_EQ(DB_xml_columns_delete_all(conn, &c.reg), 0) << open.text();
 }
 
 TEST(Db2XmlIo, TextIndexCommandsReportTheirFailures) {

@@ -186,12 +186,15 @@ class ClSearch : public ClStreamFixture {
         EXPECT_EQ(ZE_layerinfo_set_envelope(l, &extent), 0);
         ASSERT_EQ(ZE_layer_create(c_, l, 0, 0), 0);
         ZE_layerinfo_free(l);
-        // The id column is the table's row id, which filters by id name.
+        // The id column is the table's row id, which filters by id name; the
+        // program keeps its values (a layer that made a row-id column of
+        // its own, as on DB2, leaves that column to the engine no more).
         std::string upper = narrow(table);
         for (char& ch : upper)
             ch = char(std::toupper(static_cast<unsigned char>(ch)));
         ASSERT_TRUE(zelclient::raw("UPDATE zel.table_registry SET rowid_column = 'ID', "
-                                   "object_flags = object_flags::bigint | 1 WHERE table_name = '" +
+                                   "object_flags = (object_flags::bigint | 1) & ~2::bigint WHERE "
+                                   "table_name = '" +
                                    upper + "'"));
     }
 

@@ -988,7 +988,8 @@ void dropXmlColumns() {
     raw("DO $$DECLARE r record; BEGIN FOR r IN SELECT c.relname, c.relkind FROM pg_class c JOIN "
         "pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'zel' AND c.relkind IN ('r', "
         "'S') AND (c.relname LIKE 'zel_xml_doc%' OR c.relname LIKE 'zel_xml_idx%' OR c.relname "
-        "LIKE 'xml_doc%_id_generator' OR c.relname LIKE 'xml_idx%_id_generator') LOOP EXECUTE "
+        "LIKE 'xml_doc%_id_generator' OR c.relname LIKE 'xml_idx%_id_generator') ORDER BY "
+        "c.relkind DESC LOOP EXECUTE "
         "format('DROP %s IF EXISTS zel.%I CASCADE', CASE r.relkind WHEN 'S' THEN 'SEQUENCE' ELSE "
         "'TABLE' END, r.relname); END LOOP; END$$");
     raw("DELETE FROM zel.zel_xml_columns");

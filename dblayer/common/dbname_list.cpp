@@ -1,0 +1,35 @@
+// Lists of table names (dbname_list.h).
+#include "dbname_list.h"
+
+#include <cstdlib>
+
+#include "zelalloc.h"
+#include "zeldb_versioning.h"
+#include "zelwstr.h"
+
+int db_name_list_add_table_part(WCHAR*** names, LONG* count, const WCHAR* qualified) {
+    const WCHAR* part = qualified;
+    for (const WCHAR* p = qualified; *p != 0; ++p)
+        if (*p == u'.')
+            part = p + 1;
+    WCHAR* copy = ZES_wstrdup(part);
+    if (copy == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    auto* grown = static_cast<WCHAR**>(
+        std::realloc(*names, sizeof(WCHAR*) * (static_cast<size_t>(*count) + 1)));
+    if (grown == nullptr) {
+        ZES_free(copy);
+        return ZE_OUT_OF_SVMEM;
+    }
+    *names = grown;
+    (*names)[(*count)++] = copy;
+    return 0;
+}
+
+void DB_registration_free_dependent_tables(WCHAR** names, LONG count) {
+    if (names == nullptr)
+        return;
+    for (LONG i = 0; i < count; ++i)
+        ZES_free(names[i]);
+    std::free(names);
+}
