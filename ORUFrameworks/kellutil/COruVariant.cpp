@@ -52,11 +52,15 @@ struct COruVariant::NarrowText {
     // Holds `length` bytes (room enough) and `c` in place of what it held.
     void hold(const char* text, int32_t count, COruNarrowTextConverter* c) {
         delete wide.exchange(nullptr, std::memory_order_acq_rel);
-        if (c)
-            c->addRef();
-        if (converter)
-            converter->release();
-        converter = c;
+        // The next value of a column comes with the same converter: its
+        // reference is kept as it is.
+        if (c != converter) {
+            if (c)
+                c->addRef();
+            if (converter)
+                converter->release();
+            converter = c;
+        }
         if (count > 0)
             std::memmove(bytes(), text, static_cast<size_t>(count));
         length = count;
