@@ -66,7 +66,9 @@ COruString ofsMessage(const char* key, const char* fallback, Formattable* arg = 
 // Point v within the tolerance of the segment from the origin to w (whose
 // length is wlen, worked out here on first need when negative): close to the
 // origin, or beside the segment between its ends.
-bool ofsNearLine(double vx, double vy, double wx, double wy, double& wlen, double tolerance) {
+// The decision of ofsNearLine, worked out with the lengths themselves.
+bool ofsNearLineByLengths(double vx, double vy, double wx, double wy, double& wlen,
+                          double tolerance) {
     // hypot(vx, vy) is at least the larger of |vx| and |vy| (both exact), so
     // a point that far off needs no hypot to be found away from the origin.
     if (std::fabs(vx) < tolerance && std::fabs(vy) < tolerance && std::hypot(vx, vy) < tolerance)
@@ -79,6 +81,31 @@ bool ofsNearLine(double vx, double vy, double wx, double wy, double& wlen, doubl
     if (!(s > 0.0 && s < wlen))
         return false;
     return std::fabs(wy * vx - wx * vy) / wlen < tolerance;
+}
+
+// Whether a and b are apart by more than a billionth of their size: then a
+// comparison of the two says what the same comparison of the lengths they
+// square (within rounding) says.
+bool ofsClearlyApart(double a, double b) {
+    return std::fabs(a - b) > 1e-9 * (std::fabs(a) + std::fabs(b));
+}
+
+bool ofsNearLine(double vx, double vy, double wx, double wy, double& wlen, double tolerance) {
+    // The same decision by squared lengths, without a square root, where
+    // every comparison is clear of its bound; near a bound (or for values
+    // too small or too large to square) by the lengths themselves.
+    const double t2 = tolerance * tolerance, v2 = vx * vx + vy * vy, w2 = wx * wx + wy * wy;
+    const double dot = vx * wx + vy * wy, cross = wy * vx - wx * vy;
+    const double c2 = cross * cross, limit = t2 * w2;
+    const bool plain = std::isfinite(t2) && std::isfinite(v2) && std::isfinite(w2) &&
+                       std::isfinite(c2) && std::isfinite(limit) && t2 > 1e-150 && w2 > 1e-20 &&
+                       std::fabs(dot) > 1e-150;
+    if (!plain || !ofsClearlyApart(v2, t2) || !ofsClearlyApart(dot, w2) ||
+        !ofsClearlyApart(c2, limit))
+        return ofsNearLineByLengths(vx, vy, wx, wy, wlen, tolerance);
+    if (std::fabs(vx) < tolerance && std::fabs(vy) < tolerance && v2 < t2)
+        return true;
+    return dot > 0.0 && dot < w2 && c2 < limit;
 }
 
 // The step from the running position to a point: widths and quantised
