@@ -92,6 +92,11 @@ int DB_xml_copy_xmlindexinfo_from_tags(_ZE_XmlIndexInfo* index, int case_sensiti
 // (after an index was given to a column that holds documents) and brings
 // each document's doc_property in line: 0 or the first failure's code.
 int DB_xml_index_values(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column_name);
+// The same under the given index definition (after DB_xml_alter_index): only
+// its tags with a tag id get rows, those whose rows were kept (id 0) are
+// skipped.
+int DB_xml_index_values(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column_name,
+                        const _ZE_XmlIndexInfo* index);
 int db_xml_delete_orphans(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration, int adds,
                           int commit);
 // A tag path of an index: 0, or -345 with the failing position in the

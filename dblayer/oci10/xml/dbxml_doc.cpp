@@ -57,7 +57,7 @@ int setDocProperty(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry& column, 
 }
 
 int insertIndexedTags(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry& column, LONG doc_id,
-                      const DB_XmlTagValues& values) {
+                      const DB_XmlTagValues& values, const _ZE_XmlIndexInfo& index) {
     if (values.count == 0)
         return 0;
     // A varchar value of more than 255 characters stops the document.
@@ -81,8 +81,8 @@ int insertIndexedTags(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry& colum
     const std::u16string sequence = idxSequence(column.column_id, owner);
     for (const XMLTAG_VALUE* v = values.first; v != nullptr; v = v->next) {
         const XMLTAG_INFO* tag = nullptr;
-        for (LONG i = 0; i < column.index.num_tags; ++i) {
-            const XMLTAG_INFO& t = column.index.tags[i];
+        for (LONG i = 0; i < index.num_tags; ++i) {
+            const XMLTAG_INFO& t = index.tags[i];
             if (case_sensitive ? ZES_wstrcmp(t.name, v->path) == 0
                                : ZES_wstrcasecmp(t.name, v->path) == 0) {
                 tag = &t;
@@ -227,7 +227,7 @@ int storeDocument(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column, L
         // The index rows.
         if (!indexed)
             return 0;
-        rc = insertIndexedTags(conn, *column, doc_id, parsed.values);
+        rc = insertIndexedTags(conn, *column, doc_id, parsed.values, column->index);
         if (rc == 0 && parsed.conflicts.count > 0)
             rc = DB_XML_TAG_CONFLICT;
         if (rc == DB_XML_TAG_CONFLICT && parsed.conflicts.count > 0) {
@@ -374,6 +374,11 @@ int db_xml_read_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* co
 }
 
 int DB_xml_index_values(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column_name) {
+    return DB_xml_index_values(conn, table, column_name, nullptr);
+}
+
+int DB_xml_index_values(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column_name,
+                        const _ZE_XmlIndexInfo* index) {
     if (conn == nullptr || table == nullptr || column_name == nullptr)
         return ZE_INVALID_POINTER;
     try {
@@ -386,6 +391,8 @@ int DB_xml_index_values(_DB_ConnectionRecord* conn, const WCHAR* table, const WC
             return DB_XML_COLUMN_NOT_FOUND;
         if (db_xmlindex_id(&e->index) <= 0)
             return 0;
+        // Without a definition in hand, the stored one: every tag gets rows.
+        const _ZE_XmlIndexInfo& use = index != nullptr ? *index : e->index;
         // The documents and their marks.
         struct Doc {
             int32_t id;
@@ -421,12 +428,12 @@ int DB_xml_index_values(_DB_ConnectionRecord* conn, const WCHAR* table, const WC
             if (rc != 0)
                 return rc;
             TagValues parsed;
-            rc = DB_xml_parse_doc(conn, bytes, n, &e->index, DB_dbms_is_case_sensitive(conn),
+            rc = DB_xml_parse_doc(conn, bytes, n, &use, DB_dbms_is_case_sensitive(conn),
                                   &parsed.values, &parsed.conflicts, nullptr, nullptr, nullptr);
             ZES_free(bytes);
             if (rc != 0)
                 return rc;
-            rc = insertIndexedTags(conn, *e, d.id, parsed.values);
+            rc = insertIndexedTags(conn, *e, d.id, parsed.values, use);
             if (rc != 0 && rc != DB_XML_TAG_CONFLICT)
                 return rc;
             const bool conflict = rc == DB_XML_TAG_CONFLICT || parsed.conflicts.count > 0;

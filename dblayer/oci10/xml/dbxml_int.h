@@ -114,9 +114,10 @@ int insertTagPairs(_DB_ConnectionRecord* conn, _ZE_XmlIndexInfo* index);
 int entryToRecord(const DB_XmlColumnEntry& e, _ZE_XmlColumnInfo* column);
 
 // Index-table rows of one parsed document (document id doc_id) of the
-// column: 0, -332, -451, -12, -51.
+// column, for the tags of the index that carry a tag id: 0, -332, -451,
+// -12, -51.
 int insertIndexedTags(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry& column, LONG doc_id,
-                      const DB_XmlTagValues& values);
+                      const DB_XmlTagValues& values, const _ZE_XmlIndexInfo& index);
 // doc_property of a document (0 stores NULL): 0 or -51.
 int setDocProperty(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry& column, LONG doc_id,
                    int value);

@@ -498,7 +498,7 @@ int alterOn(srvr_info* handle, _ZE_XmlColumnInfo* column, ZE_REGINFO& reg) {
     }
     const bool sameTags =
         oldIndex && newIndex && sameIndex(handle, *column->index, *stored.rec.index);
-    if (sameTags)
+    if (oldIndex && newIndex)
         db_xmlindex_id(column->index) = db_xmlindex_id(stored.rec.index);
     column->xmlcolumn_id = stored.rec.xmlcolumn_id;
     column->mode_flags = (column->mode_flags & ZE_XMLCOLUMN_UNCOMPRESS_MODE) |
@@ -513,23 +513,51 @@ int alterOn(srvr_info* handle, _ZE_XmlColumnInfo* column, ZE_REGINFO& reg) {
             if (r != 0)
                 return r;
         }
-        const bool indexChanged = newIndex && !sameTags;
-        int r = 0;
-        // A changed index: the old definition and its rows go, the new
-        // definition is made and every document is indexed again.
-        if (indexChanged && oldIndex)
+        // An alteration that stopped halfway is finished first; the tags
+        // then all get new ids and rows. A layer without the step-wise
+        // alteration rebuilds the index below.
+        int redo = 0;
+        if ((stored.rec.mode_flags & ZE_XMLCOLUMN_ALTER_INDEX_MODE) != 0) {
+            const int r = DB_xml_redo_alter_index(c, &stored.rec);
+            if (r != 0 && r != DB_ERR_NOT_SUPPORTED)
+                return r;
+            redo = 1;
+        }
+        // The column stays in alter-index mode until its index is done.
+        column->mode_flags |= ZE_XMLCOLUMN_ALTER_INDEX_MODE;
+        int r = DB_xmlcolumn_alter(c, &stored.rec, column);
+        column->mode_flags &= ~ZE_XMLCOLUMN_ALTER_INDEX_MODE;
+        if (r != 0)
+            return r;
+        bool rebuild = newIndex && !sameTags;
+        // A changed index is altered tag by tag: the rows of the tags that
+        // stay are kept, the documents get rows for the new tags only.
+        if (rebuild && oldIndex) {
+            int changed = 0;
+            r = DB_xml_alter_index(c, column, stored.rec.index, redo, &changed);
+            if (r == 0 && changed != 0)
+                r = DB_xml_index_values(c, column->table, column->column_name, column->index);
+            if (r != DB_ERR_NOT_SUPPORTED) {
+                if (r != 0)
+                    return r;
+                rebuild = false;
+            }
+        }
+        // Otherwise the old definition and its rows go, the new definition
+        // is made and every document is indexed again.
+        if (rebuild && oldIndex)
             r = deleteIndexDefinition(handle, stored.rec);
-        if (r == 0 && indexChanged)
+        if (r == 0 && rebuild)
             r = defineIndex(handle, column->index);
-        if (r == 0)
-            r = DB_xmlcolumn_alter(c, indexChanged ? nullptr : &stored.rec, column);
         if (r == 0 && oldIndex && !newIndex)
             r = deleteIndexDefinition(handle, stored.rec);
-        if (r == 0 && indexChanged)
+        if (r == 0 && rebuild)
             r = DB_xml_create_index_table(c, column);
-        // The documents stored so far get their index rows.
-        if (r == 0 && indexChanged)
+        if (r == 0 && rebuild)
             r = DB_xml_index_values(c, column->table, column->column_name);
+        // Out of alter-index mode.
+        if (r == 0)
+            r = DB_xmlcolumn_alter(c, nullptr, column);
         return r;
     });
 }

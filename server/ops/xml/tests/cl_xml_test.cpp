@@ -301,6 +301,103 @@ TEST_F(ClXml, AColumnsIndexTagsAreAltered) {
         ZE_xmlindexinfo_free(r);
 }
 
+// An index altered tag by tag: with documents stored, a tag is added and
+// one removed. The rows of the tags that stay are the same rows as before
+// (same keys, not written again), the removed tag's rows are gone and the
+// new tag has a row for each document that holds it, as the documents say.
+TEST_F(ClXml, AnAlteredIndexKeepsTheRowsOfTheTagsThatStay) {
+    struct Book {
+        LONG id;
+        std::string title, price, author;
+    };
+    const std::vector<Book> books = {
+        {1, "Dunes", "4.5", "Herb"}, {2, "Sands", "12", "Ann"}, {3, "Tides", "7.25", ""}};
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_xml_t", 1, defs, nullptr), 0);
+    ZE_XMLCOLUMNINFO col = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_xml_t", u"doc"), 0);
+    ZE_XMLINDEXINFO first =
+        index(u"cl_xml_t_doc", 2, {{u"/book/title", 1}, {u"/book/price", 2}, {u"/book/@isbn", 3}});
+    ASSERT_EQ(ZE_xmlcolumninfo_set_index(col, first), 0);
+    ASSERT_EQ(ZE_xmlcolumn_create(c, col), 0);
+    ASSERT_EQ(ZE_xmlcolumn_get_infoW(c, u"cl_xml_t", u"DOC", col), 0);
+    LONG id = 0;
+    ASSERT_EQ(ZE_xmlcolumninfo_get_id(col, &id), 0);
+    const std::string idx = "zel.zel_xml_idx" + std::to_string(id);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* columns[] = {u"ID", u"DOC"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_xml_t", 2, columns), 0);
+    for (const Book& b : books) {
+        std::string xml = "<book isbn='0-" + std::to_string(b.id) + "'><title>" + b.title +
+                          "</title><price>" + b.price + "</price>";
+        if (!b.author.empty())
+            xml += "<author>" + b.author + "</author>";
+        ZE_XMLDOCHANDLE h = doc(xml + "</book>");
+        ASSERT_EQ(ZE_stream_set_integer(s, 1, &b.id), 0);
+        ASSERT_EQ(ZE_stream_set_xml(s, 2, &h->stored), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0);
+        ZE_xmldoc_free(h);
+    }
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    // Each index row as "title|tag=value", by the document's title.
+    auto indexRows = [&] {
+        return rows("SELECT t.title || '|' || g.tag_name || '=' || coalesce(i.double_tag::text, "
+                    "i.string_tag, i.text_tag) FROM " +
+                    idx +
+                    " i JOIN zel.zel_xml_index_tags g ON g.tag_id = i.tag_id JOIN (SELECT "
+                    "zel_xml_id, text_tag AS title FROM " +
+                    idx +
+                    " WHERE tag_id IN (SELECT tag_id FROM zel.zel_xml_index_tags WHERE "
+                    "tag_name = '/book/title')) t ON t.zel_xml_id = i.zel_xml_id ORDER BY 1");
+    };
+    // The rows of the kept tags with their keys and tag ids.
+    auto keptRows = [&] {
+        return rows("SELECT i.xml_key_column || ':' || i.tag_id || ':' || i.zel_xml_id FROM " +
+                    idx +
+                    " i JOIN zel.zel_xml_index_tags g ON g.tag_id = i.tag_id WHERE g.tag_name "
+                    "IN ('/book/title', '/book/price') ORDER BY 1");
+    };
+    auto expected = [&](bool isbn, bool author) {
+        std::vector<std::string> out;
+        for (const Book& b : books) {
+            out.push_back(b.title + "|/book/price=" + b.price);
+            out.push_back(b.title + "|/book/title=" + b.title);
+            if (isbn)
+                out.push_back(b.title + "|/book/@isbn=0-" + std::to_string(b.id));
+            if (author && !b.author.empty())
+                out.push_back(b.title + "|/book/author=" + b.author);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    ASSERT_EQ(indexRows(), expected(true, false));
+    const std::vector<std::string> kept = keptRows();
+    ASSERT_EQ(kept.size(), 2 * books.size());
+
+    ZE_XMLINDEXINFO altered =
+        index(u"cl_xml_t_doc", 2, {{u"/book/title", 1}, {u"/book/price", 2}, {u"/book/author", 3}});
+    ASSERT_EQ(ZE_xmlcolumninfo_set_index(col, altered), 0);
+    ASSERT_EQ(ZE_xmlcolumn_alter(c, col), 0);
+    EXPECT_EQ(indexRows(), expected(false, true));
+    EXPECT_EQ(keptRows(), kept);
+    ZE_XMLCOLUMNINFO read = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&read), 0);
+    ASSERT_EQ(ZE_xmlcolumn_get_infoW(c, u"cl_xml_t", u"DOC", read), 0);
+    EXPECT_EQ(tagsOf(read->index), "/book/title:1,/book/price:2,/book/author:3");
+    // The column is out of alter-index mode, and one definition remains.
+    EXPECT_EQ(rows("SELECT xflags::integer & 32 FROM zel.zel_xml_columns WHERE column_id = " +
+                   std::to_string(id)),
+              std::vector<std::string>{"0"});
+    EXPECT_EQ(rows("SELECT count(*) FROM zel.zel_xml_indexes WHERE index_name = 'CL_XML_T_DOC'"),
+              std::vector<std::string>{"1"});
+    ZE_xmlcolumninfo_free(read);
+    ZE_xmlcolumninfo_free(col);
+    for (ZE_XMLINDEXINFO r : {first, altered})
+        ZE_xmlindexinfo_free(r);
+}
+
 // Emptying a table empties its XML column's documents; deleting the table
 // takes the column's tables and definitions with it.
 TEST_F(ClXml, TruncatingAndDeletingATableTakeItsXmlColumnAlong) {
