@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "dbcatalog_cache_layers.h"
 #include "dbcli.h"
 #include "dbconn.h"
 #include "dbconnect.h"
 #include "dbdbtune.h"
 #include "dberror.h"
+#include "dblayer_io.h"
+#include "dblayer_io_index.h"
 #include "dbname.h"
 #include "dbregistry_io_mv.h"
 #include "dbsystab_util.h"
@@ -20,6 +23,7 @@
 #include "zel_errors.h"
 #include "zel_schema.h"
 #include "zelerrlog.h"
+#include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
 
@@ -70,6 +74,17 @@ int readConfig(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg, DB_LayerStorag
     return config->marker < DB_DBTUNE_MARKER ? static_cast<int>(DB_TABLE_ERR_KEYWORD) : 0;
 }
 
+int layerOf(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg, _ZE_LayerRecord** out) {
+    *out = nullptr;
+    const int rc =
+        DB_layer_get_info_by_table_name(conn, nullptr, reg.table, nullptr, reg.owner, out);
+    if (rc == 0 && *out == nullptr) {
+        db_set_xerr_fields(&conn->xerr, DB_MV_LAYER_NOT_FOUND, 0, u"Layer not found", nullptr);
+        return DB_MV_LAYER_NOT_FOUND;
+    }
+    return rc;
+}
+
 int notHere(_DB_ConnectionRecord* conn, const char16_t* what) {
     db_set_xerr_fields(&conn->xerr, DB_MV_NOT_HERE, 0, what, nullptr);
     return DB_MV_NOT_HERE;
@@ -78,6 +93,18 @@ int notHere(_DB_ConnectionRecord* conn, const char16_t* what) {
 } // namespace regmv
 
 namespace regadds {
+
+// The engine type of a layer's spatial column in the side tables, by the
+// geometry kind of the layer's entity flags.
+LONG spatialTypeOf(const _ZE_LayerRecord& layer) {
+    // geometry, point, curve, line string, surface, polygon, collection,
+    // multipoint, multicurve, multi line string, multisurface, multipolygon
+    static const LONG kTypes[] = {31, 20, 21, 22, 23, 24, 25, 28, 27, 29, 26, 30};
+    int code = 0;
+    db_eflags_to_geo_type(layer.eflags, &code);
+    return code > 0 && code < static_cast<int>(sizeof kTypes / sizeof kTypes[0]) ? kTypes[code]
+                                                                                 : kTypes[0];
+}
 
 // A storage record on the heap (it is large).
 struct Config {
@@ -204,7 +231,15 @@ int S_create_adds_indexes(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, con
         if (rc != 0)
             return rc;
     }
-    return 0;
+    if ((reg->flags & DB_MV_REG_LAYER) == 0)
+        return 0;
+    _ZE_LayerRecord* layer = nullptr;
+    rc = regmv::layerOf(conn, *reg, &layer);
+    if (rc == 0)
+        rc = DB_layer_enable_adds_indices(conn, layer, reg->id);
+    if (rc != 0)
+        regmv::dropKeepingError(conn, adds);
+    return rc;
 }
 
 int S_create_history_indexes(_DB_ConnectionRecord*, const ZE_REGINFO*, const WCHAR*, const WCHAR*,
@@ -220,12 +255,22 @@ int S_copy_business_table_indexes(_DB_ConnectionRecord* conn, const ZE_REGINFO* 
     int rc = regmv::readConfig(conn, *reg, config.p);
     if (rc != 0)
         return rc;
-    WCHAR skip[1][160];
+    WCHAR skip[2][160];
+    int skipped = 1;
     ZES_wsprintf(skip[0], "R%d_rk1", static_cast<int>(reg->id));
+    if ((reg->flags & DB_MV_REG_LAYER) != 0) {
+        _ZE_LayerRecord* layer = nullptr;
+        rc = regmv::layerOf(conn, *reg, &layer);
+        if (rc != 0) {
+            regmv::dropKeepingError(conn, new_table);
+            return rc;
+        }
+        ZES_wsprintf(skip[skipped++], "A%u_IX1", static_cast<unsigned>(layer->layer_id));
+    }
     const int allow_unique = kind == DB_MV_KIND_ADDS && (reg->flags & DB_MV_REG_BASE_SAVE) != 0;
     WCHAR table[DB_NAME_OUT_UNITS];
     regmv::fullName(*reg, table);
-    rc = db_table_duplicate_indexes(conn, table, new_table, skip, 1, allow_unique, nullptr, 0,
+    rc = db_table_duplicate_indexes(conn, table, new_table, skip, skipped, allow_unique, nullptr, 0,
                                     reg->config_keyword, kind);
     if (rc == 0 || rc == DB_TABLE_ERR_INDEX_EXISTS)
         return 0;
@@ -236,8 +281,6 @@ int S_copy_business_table_indexes(_DB_ConnectionRecord* conn, const ZE_REGINFO* 
 int db_create_adds_or_history_table(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, int kind,
                                     const WCHAR* new_table, const WCHAR* from_date_column,
                                     const WCHAR* to_date_column) {
-    if ((reg->flags & DB_MV_REG_LAYER) != 0)
-        return regmv::notHere(conn, u"The side tables of a layer's table are not supported");
     if (kind == DB_MV_KIND_HISTORY && (reg->flags & DB_MV_REG_XML) != 0)
         return regmv::notHere(conn, u"The history table of XML columns is not supported");
     if (kind != DB_MV_KIND_ADDS && kind != DB_MV_KIND_HISTORY)
@@ -255,6 +298,15 @@ int db_create_adds_or_history_table(_DB_ConnectionRecord* conn, const ZE_REGINFO
     std::vector<int16_t> source_kinds(kinds, kinds + n);
     std::free(described);
     std::free(kinds);
+    if ((reg->flags & DB_MV_REG_LAYER) != 0) {
+        _ZE_LayerRecord* layer = nullptr;
+        rc = regmv::layerOf(conn, *reg, &layer);
+        if (rc != 0)
+            return rc;
+        for (ZE_COLUMN_DEFW& d : defs)
+            if (ZES_wstrcasecmp(d.column_name, layer->spatial_column) == 0)
+                d.zel_type = regadds::spatialTypeOf(*layer);
+    }
     for (ZE_COLUMN_DEFW& d : defs)
         d.row_id_type = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
     auto append = [&](const WCHAR* name, LONG type) {

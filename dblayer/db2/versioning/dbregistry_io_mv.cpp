@@ -4,11 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "dbcatalog_cache_layers.h"
 #include "dbcli.h"
 #include "dbconn.h"
 #include "dbconnect.h"
 #include "dbdbtune.h"
 #include "dberror.h"
+#include "dblayer_io_index.h"
 #include "dbname.h"
 #include "dbregistry_io_mv.h"
 #include "dbroutine.h"
@@ -19,6 +21,7 @@
 #include "zel_errors.h"
 #include "zel_schema.h"
 #include "zelerrlog.h"
+#include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
 
@@ -38,8 +41,6 @@ void dropSideTables(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg) {
 }
 
 int refuseOtherRoads(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg) {
-    if ((reg.flags & DB_MV_REG_LAYER) != 0)
-        return regmv::notHere(conn, u"Versioning a layer's table is not supported");
     if ((reg.flags & DB_MV_REG_RASTER) != 0)
         return regmv::notHere(conn, u"Versioning a table with a raster column is not supported");
     return 0;
@@ -63,6 +64,22 @@ int versioningOn(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg) {
         dropSideTables(conn, reg);
         return rc;
     }
+    if ((reg.flags & DB_MV_REG_LAYER) != 0) {
+        // The layer's own trigger would act on the business table's edits,
+        // which the versioned edits no longer make there.
+        _ZE_LayerRecord* layer = nullptr;
+        rc = regmv::layerOf(conn, reg, &layer);
+        if (rc == 0)
+            rc = DB_layer_drop_user_trigger(conn, layer->layer_id);
+        if (rc != 0) {
+            dropSideTables(conn, reg);
+            return rc;
+        }
+        rc = db_table_analyze_schema_object(conn, 0, layer->owner, layer->table, 0, nullptr);
+        if (rc != 0)
+            ZES_print_zelerr(conn->error_log, 0, "Unable to ANALYZE ZEL layer %U.\n", layer->table);
+        return rc;
+    }
     rc = db_table_analyze_schema_object(conn, 0, reg.owner, reg.table, 0, nullptr);
     if (rc != 0)
         ZES_print_zelerr(conn->error_log, 0, "Unable to ANALYZE ZEL table %U.\n", reg.table);
@@ -78,8 +95,18 @@ int versioningOff(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg) {
     int rc = S_registered_table_clear_modified_flags(conn, reg.id);
     if (rc != 0)
         return rc;
-    if (reg.view_name[0] != 0)
-        rc = DB_registered_table_delete_imv_view(conn, &reg);
+    if ((reg.flags & DB_MV_REG_LAYER) != 0) {
+        _ZE_LayerRecord* layer = nullptr;
+        rc = regmv::layerOf(conn, reg, &layer);
+        if (rc != 0)
+            return rc;
+        rc = DB_layer_create_user_trigger(conn, layer);
+    }
+    if (reg.view_name[0] != 0) {
+        const int dropped = DB_registered_table_delete_imv_view(conn, &reg);
+        if (rc == 0)
+            rc = dropped;
+    }
     return rc;
 }
 

@@ -35,6 +35,7 @@ enum {
 enum { DB_MV_KIND_ADDS = 1, DB_MV_KIND_HISTORY = 3 };
 
 enum {
+    DB_MV_LAYER_NOT_FOUND = -20,
     DB_MV_NOT_MULTIVERSION = -178,
     DB_MV_UNIQUE_REFUSED = -195,
     DB_MV_NOT_HERE = -1013,      // a road this layer does not take yet
@@ -143,6 +144,7 @@ int S_deletes_table_index_upgrade(_DB_ConnectionRecord* conn, const ZE_REGINFO* 
 // ---- Pieces the three files share (internal to the layer) ---------------------------
 
 struct DB_LayerStorageConfig;
+struct _ZE_LayerRecord;
 
 namespace regmv {
 
@@ -163,6 +165,9 @@ int indexOrDrop(_DB_ConnectionRecord* conn, const WCHAR* sql, const WCHAR* index
 // without a keyword or when it is loaded; -87 when it is not; the read's
 // failure.
 int readConfig(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg, DB_LayerStorageConfig* config);
+// The layer of the registration's table (the cache's entry): 0, -20 when
+// the table has none, or the look-up's failure.
+int layerOf(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg, _ZE_LayerRecord** out);
 // -1013 recorded with the text, for a road not taken yet.
 int notHere(_DB_ConnectionRecord* conn, const char16_t* what);
 

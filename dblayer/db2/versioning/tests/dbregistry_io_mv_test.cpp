@@ -246,12 +246,12 @@ TEST(Db2MvTables, FailuresLeaveNoSideTableAndOtherRoadsAreRefused) {
         << indexesOf(db, "a711");
     EXPECT_EQ(DB_registered_table_multiversion(conn, &saved, 0), 0) << text(open);
 
-    // Layers and raster columns are not versioned by this layer yet; the
-    // multiversion view needs a multiversioned table and is not made here.
+    // Raster columns are not versioned by this layer yet; the multiversion
+    // view needs a multiversioned table and is not made here.
     struct Case {
         int32_t flags;
         int rc;
-    } const cases[] = {{0xB | 0x4, -1013}, {0xB | 0x40, -1013}};
+    } const cases[] = {{0xB | 0x40, -1013}};
     for (const Case& c : cases)
         for (int32_t on : {1, 0}) {
             ZE_REGINFO r = mvReg(conn, 711, c.flags);

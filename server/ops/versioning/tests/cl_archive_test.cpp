@@ -533,7 +533,7 @@ class ClArchiveLayer : public ClArchive {
         ASSERT_EQ(ZE_stream_free(st), 0);
         for (const std::string& r : zelclient::rows("SELECT id, shape FROM zel.cl_arch")) {
             const size_t bar = r.find('|');
-            fid_[std::stoi(r.substr(0, bar))] = r.substr(bar + 1);
+            fid_[std::stoi(r.substr(0, bar))] = "'" + r.substr(bar + 1) + "'";
         }
         ASSERT_EQ(fid_.size(), rows.size());
         ASSERT_TRUE(raw("ALTER TABLE zel.cl_arch DISABLE TRIGGER USER; DELETE FROM zel.cl_arch "

@@ -387,10 +387,11 @@ class ClVersionedLayer : public ClStreamFixture {
         ASSERT_EQ(multiversion(1), 0);
         id_ = one("SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_VLYR'");
         ASSERT_FALSE(id_.empty());
-        // Each row's feature, which its versions keep.
+        // Each row's shape value (a feature id, or the shape itself where the
+        // column holds it), which its versions keep, as an SQL literal.
         for (const std::string& r : zelclient::rows("SELECT id, shape FROM zel.cl_vlyr")) {
             const size_t bar = r.find('|');
-            fid_[std::stoi(r.substr(0, bar))] = r.substr(bar + 1);
+            fid_[std::stoi(r.substr(0, bar))] = "'" + r.substr(bar + 1) + "'";
         }
         ASSERT_EQ(fid_.size(), size_t(kLayerRows));
         for (const vertest::TreeState& t : kLayerTree) {
