@@ -276,6 +276,23 @@ void keepEngineGeometry(const SgShapeRec& s, GeomPtr g) {
     cache.geometry = std::shared_ptr<void>(g.release(), destroyKept);
 }
 
+int vertexInPreparedInterior(GEOSContextHandle_t h, const GEOSPreparedGeometry* area,
+                             const SgShapeRec& s) {
+    const size_t n = s.pts.size(), step = n > 32 ? n / 32 : 1;
+    for (size_t i = 0; i < n; i += step) {
+        GeomPtr point(GEOSGeom_createPointFromXY_r(h, static_cast<double>(s.pts[i].x),
+                                                   static_cast<double>(s.pts[i].y)));
+        if (!point)
+            return -1;
+        const char in = GEOSPreparedContainsProperly_r(h, area, point.get());
+        if (in == 2)
+            return -1;
+        if (in)
+            return 1;
+    }
+    return 0;
+}
+
 int collectPieces(GEOSContextHandle_t h, const GEOSGeometry* g, int64_t limit, Pieces& out) {
     if (!g)
         return SG_FAILURE;

@@ -55,6 +55,12 @@ struct EnginePair {
     const GEOSGeometry* b = nullptr;
 };
 int enginePair(const SgShapeRec& a, const SgShapeRec& b, EnginePair& out);
+
+// Whether one of up to 32 vertices spread over s lies in the interior of
+// the prepared area: 1, 0, or -1 for an engine failure. (An area's interior
+// holding a vertex of s holds interior points of s near it too.)
+int vertexInPreparedInterior(GEOSContextHandle_t h, const GEOSPreparedGeometry* area,
+                             const SgShapeRec& s);
 // Keeps `g` (the engine form of the record's present geometry) with it.
 void keepEngineGeometry(const SgShapeRec& s, GeomPtr g);
 

@@ -79,20 +79,12 @@ extern "C" int SgPreparedInteriorsMeet(SG_PREPARED prepared, SG_SHAPE b, int32_t
             // around it holds interior points of b too. Up to 32 vertices
             // spread over b, each an indexed point-in-area test; b inside the
             // area's interior is found here as well (all its vertices are).
-            const size_t n = b->pts.size(), step = n > 32 ? n / 32 : 1;
-            for (size_t i = 0; i < n; i += step) {
-                GeomPtr point(GEOSGeom_createPointFromXY_r(h, static_cast<double>(b->pts[i].x),
-                                                           static_cast<double>(b->pts[i].y)));
-                if (!point)
-                    return SG_FAILURE;
-                const char in =
-                    GEOSPreparedContainsProperly_r(h, prepared->engine.prepared, point.get());
-                if (in == 2)
-                    return SG_FAILURE;
-                if (in) {
-                    *meet = 1;
-                    return SG_SUCCESS;
-                }
+            const int shown = vertexInPreparedInterior(h, prepared->engine.prepared, *b);
+            if (shown < 0)
+                return SG_FAILURE;
+            if (shown) {
+                *meet = 1;
+                return SG_SUCCESS;
             }
         } else if (prepared->shape.kind() == SG_SHAPE_AREA) {
             // Points all inside the area's interior.

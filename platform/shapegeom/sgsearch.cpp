@@ -71,18 +71,8 @@ int sgSrInnerPoint(GEOSContextHandle_t h, const GEOSGeometry* area, GeomPtr& out
 int sgSrInteriorsShown(GEOSContextHandle_t h, SgSearchRec& f, const SgShapeRec& s,
                        const GEOSGeometry* g) {
     const GEOSPreparedGeometry* p = f.engine.prepared;
-    const size_t n = s.pts.size(), step = n > 32 ? n / 32 : 1;
-    for (size_t i = 0; i < n; i += step) {
-        GeomPtr point(GEOSGeom_createPointFromXY_r(h, static_cast<double>(s.pts[i].x),
-                                                   static_cast<double>(s.pts[i].y)));
-        if (!point)
-            return -1;
-        const char in = GEOSPreparedContainsProperly_r(h, p, point.get());
-        if (in == 2)
-            return -1;
-        if (in)
-            return 1;
-    }
+    if (const int shown = vertexInPreparedInterior(h, p, s))
+        return shown;
     if (s.kind() != SG_SHAPE_AREA)
         return 0;
     GeomPtr inner;
