@@ -3,12 +3,6 @@
 // this function on this DBMS", and changes nothing.
 #include "zeldb_raster.h"
 
-int DB_stream_query_raster_id(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
-                              const _DB_StateSelect* state, const WCHAR* column,
-                              const STREAM_ROW* row, int row_key, LONG* raster_id) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
 int db_geor_prepare_metadata(_DB_StreamRecord* stream, const ZE_RASTERATTR* attr,
                              const ZE_RASBANDINFO* band) {
     return DB_ERR_NOT_SUPPORTED;

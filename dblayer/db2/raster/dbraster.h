@@ -56,3 +56,6 @@ struct _DB_StreamRecord;
 struct ZE_REGINFO;
 int db_raster_column_init(_DB_StreamRecord* stream, int16_t count, WCHAR* const* columns,
                           const WCHAR* table, const ZE_REGINFO* registration, int32_t access);
+// The tile insert of an edit stream whose raster column is set up,
+// prepared once: 0 (also without a raster column), or the failure.
+int db_raster_edit_setup(_DB_StreamRecord* stream);

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,15 @@
 #include "dbget_layer.h"
 #include "dbinsert.h"
 #include "dbquery.h"
+#include "dbraster.h"
 #include "dbstream.h"
 #include "dbupdate.h"
 #include "sql_string.h"
 #include "zeldata.h"
+#include "zeldb_raster.h"
 #include "zelerrlog.h"
 #include "zellayer.h"
+#include "zelrow.h"
 #include "zelwstr.h"
 
 using namespace db2cli;
@@ -42,10 +46,24 @@ struct DB_UpdateStream {
     // A version's row of an adds table: the row id and ZEL_STATE_ID name
     // it, the state bound behind the row id (null: the row id alone).
     const int64_t* match_state;
+    // A row stream whose raster column is its row-id column: the raster id
+    // is the row id of the set-up.
+    int32_t raster_id;
+    // The raster id of the rows the stream updates, prepared once and kept
+    // while its text stays the same.
+    DB_CLI_DEF raster_query;
+    int32_t raster_query_made;
+    std::u16string* raster_query_text;
+    int32_t queried_raster_id;
+    int32_t queried_row_id;
+    SQLLEN queried_ind;
 };
 
 void dupRelease(_DB_StreamRecord*, void* record) {
     auto* u = static_cast<DB_UpdateStream*>(record);
+    if (u->raster_query_made)
+        db_cli_free(&u->raster_query);
+    delete u->raster_query_text;
     std::free(u->columns);
     std::free(u->where);
     std::free(u);
@@ -129,6 +147,21 @@ int dupLayer(_DB_StreamRecord* s, int16_t count, WCHAR** names) {
     int rc = db_insert_find_layer(s, ins, u->table, set, names, kUpdatePrivilege);
     if (rc == 0 && ins->layer != nullptr)
         ZES_wstrncpy(s->attr.spatial_column, ins->layer->spatial_column, DB_STREAM_NAME_UNITS - 1);
+    return rc;
+}
+
+// The raster column among the update's columns, when the registered table
+// has one (the user needs the update privilege on it), with its tile
+// insert ready for the raster's new tiles: 0, -25, or the failed step's
+// code.
+int dupRaster(_DB_StreamRecord* s, const ZE_REGINFO* reg, int16_t count, WCHAR** names) {
+    constexpr int32_t kRasterUpdatePrivilege = 4;
+    if (reg == nullptr || reg->id == 0 || (reg->flags & kDupRegRaster) == 0)
+        return 0;
+    const DB_UpdateStream* u = dupStream(s);
+    int rc = db_raster_column_init(s, count, names, u->table, reg, kRasterUpdatePrivilege);
+    if (rc == 0 && s->raster_column[0] != 0)
+        rc = db_raster_edit_setup(s);
     return rc;
 }
 
@@ -302,7 +335,7 @@ int DB_stream_init_update_table(_DB_StreamRecord* s, const ZE_REGINFO* reg, cons
         return ZE_INVALID_POINTER;
     DB_stream_clear_xerr(s);
     dupReset(s);
-    if (reg != nullptr && reg->id != 0 && (reg->flags & (kDupRegRaster | kDupRegXml)) != 0)
+    if (reg != nullptr && reg->id != 0 && (reg->flags & kDupRegXml) != 0)
         return DB_UPDATE_NOT_HERE;
     const bool layered = reg != nullptr && reg->id != 0 && (reg->flags & kDupRegLayer) != 0;
     if (db_query_check_name(table, 0) != 0)
@@ -315,6 +348,8 @@ int DB_stream_init_update_table(_DB_StreamRecord* s, const ZE_REGINFO* reg, cons
     int rc = dupSetUp(s, owner, tab, count, names);
     if (rc == 0 && layered)
         rc = dupLayer(s, count, names);
+    if (rc == 0)
+        rc = dupRaster(s, reg, count, names);
     if (rc == 0 && clause != nullptr) {
         DB_UpdateStream* u = dupStream(s);
         const size_t units = ZES_wstrlen(clause) + 1;
@@ -335,7 +370,7 @@ int DB_stream_init_set_row(_DB_StreamRecord* s, const ZE_REGINFO* reg, int32_t r
         return ZE_INVALID_POINTER;
     DB_stream_clear_xerr(s);
     dupReset(s);
-    if ((reg->flags & (kDupRegRaster | kDupRegXml)) != 0)
+    if ((reg->flags & kDupRegXml) != 0)
         return DB_UPDATE_NOT_HERE;
     if (reg->rowid_column[0] == 0)
         return kDupNoRowIdColumn;
@@ -357,6 +392,10 @@ int DB_stream_init_set_row(_DB_StreamRecord* s, const ZE_REGINFO* reg, int32_t r
         u->by_row = 1;
         u->row_id = row_id;
         ZES_wstrncpy(u->rowid_column, reg->rowid_column, DB_COLUMN_UNITS - 1);
+        rc = dupRaster(s, reg, count, own.data());
+        if (rc == 0 && s->raster_column[0] != 0 && row_id > 0 &&
+            ZES_wstrcasecmp(s->raster_column, reg->rowid_column) == 0)
+            u->raster_id = row_id;
     }
     if (rc != 0)
         dupReset(s);
@@ -372,9 +411,11 @@ int DB_stream_init_update_buffer(_DB_StreamRecord* s, int16_t count, const ZE_CO
         return ZE_INVALID_POINTER;
     for (int16_t i = 0; i < count; ++i) {
         const LONG type = defs[i].zel_type;
-        if (type == ZE_RASTER_TYPE || type == ZE_XML_TYPE)
+        if (type == ZE_XML_TYPE)
             return DB_UPDATE_NOT_HERE;
-        if (type <= 0 || type > ZE_NCLOB_TYPE ||
+        if (type == ZE_RASTER_TYPE && s->raster_column[0] != 0)
+            continue; // the raster id (a table without one falls below)
+        if (type <= 0 || type > ZE_NCLOB_TYPE || type == ZE_RASTER_TYPE ||
             (type == ZE_SHAPE_TYPE) != (i == ins->shape_index)) {
             ZES_print_zelerr(s->conn->error_log, 0,
                              "DB_stream_init_update_buffer::Invalid column data type (%d)\n",
@@ -384,7 +425,13 @@ int DB_stream_init_update_buffer(_DB_StreamRecord* s, int16_t count, const ZE_CO
     }
     ins->ready = 0;
     u->prepared = 0;
-    const int rc = db_insert_take_columns(s, ins, defs, count);
+    // A raster column's value is the raster id in the first word of its
+    // slot (the server's raster update wrote it there).
+    std::vector<ZE_COLUMN_DEFW> own(defs, defs + count);
+    for (ZE_COLUMN_DEFW& d : own)
+        if (d.zel_type == ZE_RASTER_TYPE)
+            d.zel_type = ZE_INT32_TYPE;
+    const int rc = db_insert_take_columns(s, ins, own.data(), count);
     if (rc != 0)
         return rc;
     ins->ready = 1;
@@ -417,4 +464,112 @@ int db_update_stream_match_state(_DB_StreamRecord* s, const int64_t* state_id) {
 const WCHAR* db_update_stream_where(_DB_StreamRecord* s) {
     const DB_UpdateStream* u = s != nullptr ? dupStream(s) : nullptr;
     return u != nullptr ? u->where : nullptr;
+}
+
+// ---- The raster id of the rows an update stream edits ------------------------------------
+
+namespace {
+
+int32_t dupLastValue(const STREAM_ROW* row) {
+    int32_t v = 0;
+    if (row != nullptr && row->num_columns > 0 && row->values != nullptr &&
+        row->values[row->num_columns - 1] != nullptr)
+        std::memcpy(&v, row->values[row->num_columns - 1], sizeof v);
+    return v;
+}
+
+int dupRasterFail(_DB_StreamRecord* s, DB_UpdateStream* u, int rc) {
+    db_cli_set_stream_err(&u->raster_query, s);
+    db_cli_free(&u->raster_query);
+    u->raster_query_made = 0;
+    ZES_print_zelerr(s->conn->error_log, 0, "DB_stream_query_raster_id Error (%d)\n", rc);
+    return rc == DB_CLI_ERR_LOST || rc == ZE_OUT_OF_SVMEM ? rc : DB_CLI_ERR_DBMS;
+}
+
+} // namespace
+
+int DB_stream_query_raster_id(_DB_StreamRecord* s, const ZE_REGINFO* reg, const _DB_StateSelect*,
+                              const WCHAR* column, const STREAM_ROW* row, int by_row,
+                              LONG* raster_id) {
+    if (s == nullptr || s->conn == nullptr || raster_id == nullptr)
+        return ZE_INVALID_POINTER;
+    *raster_id = 0;
+    DB_UpdateStream* u = dupStream(s);
+    // A version's rows are edited on the versioned road, which keeps no
+    // plain update set-up.
+    constexpr LONG kMultiversioned = 8;
+    if (reg != nullptr && reg->id != 0 && (reg->flags & kMultiversioned) != 0 && u == nullptr)
+        return DB_UPDATE_NOT_HERE;
+    if (u == nullptr || s->raster_column[0] == 0)
+        return ZE_INVALID_POINTER;
+    // The raster column is the row-id column: the row id is the raster id.
+    if (column != nullptr && ZES_wstrcasecmp(column, s->raster_column) == 0) {
+        *raster_id = by_row ? dupLastValue(row) : u->raster_id;
+        return 0;
+    }
+    // Dynamic parameters are refused by the update itself.
+    if (s->param_count > 0)
+        return DB_UPDATE_NOT_HERE;
+    std::u16string text = u"SELECT ";
+    text += s->raster_column;
+    text += u" FROM ";
+    text += u->table;
+    const bool marker = u->by_row && (by_row || u->row_id == -1);
+    if (u->by_row) {
+        text += u" WHERE ";
+        text += u->rowid_column;
+        const std::string id = std::to_string(u->row_id);
+        text += marker ? u" = ?" : u" = " + std::u16string(id.begin(), id.end());
+    } else if (u->where != nullptr) {
+        text += u" WHERE ";
+        text += u->where;
+    }
+    if (!u->raster_query_made || u->raster_query_text == nullptr || *u->raster_query_text != text) {
+        if (u->raster_query_made)
+            db_cli_free(&u->raster_query);
+        u->raster_query_made = 0;
+        if (u->raster_query_text == nullptr)
+            u->raster_query_text = new (std::nothrow) std::u16string;
+        if (u->raster_query_text == nullptr)
+            return ZE_OUT_OF_SVMEM;
+        *u->raster_query_text = text;
+        db_cli_init(s->conn, &u->raster_query);
+        u->raster_query_made = 1;
+        int rc = db_cli_prepare_stmt(&u->raster_query, text.c_str());
+        if (rc == 0 && marker)
+            rc = db_cli_bind_by_pos(&u->raster_query, SQL_C_SLONG, SQL_INTEGER, 0,
+                                    &u->queried_row_id, 0, nullptr);
+        if (rc == 0)
+            rc = db_cli_define_by_pos(&u->raster_query, SQL_C_SLONG, &u->queried_raster_id,
+                                      sizeof u->queried_raster_id, &u->queried_ind);
+        if (rc != 0)
+            return dupRasterFail(s, u, rc);
+    }
+    u->queried_row_id = dupLastValue(row);
+    u->queried_raster_id = 0;
+    int rc = db_cli_execute_stmt(&u->raster_query, 1);
+    if (rc == 0 || rc == 1)
+        rc = db_cli_fetch(&u->raster_query);
+    if (rc == DB_CLI_END_OF_ROWS || rc == DB_CLI_NO_ROWS) {
+        db_cli_close(&u->raster_query);
+        return DB_RASTER_NOT_FOUND;
+    }
+    if (rc != 0 && rc != 1)
+        return dupRasterFail(s, u, rc);
+    // A row whose raster value is NULL holds no raster: id 0.
+    *raster_id = u->queried_ind == SQL_NULL_DATA ? 0 : u->queried_raster_id;
+    if (column != nullptr) {
+        db_cli_close(&u->raster_query);
+        return 0;
+    }
+    rc = db_cli_fetch(&u->raster_query);
+    db_cli_close(&u->raster_query);
+    if (rc == 0 || rc == 1) {
+        ZES_print_zelerr(s->conn->error_log, 0,
+                         "DB_stream_query_raster_id: selection not unique.\n");
+        return DB_RASTER_SELECTION_NOT_UNIQUE;
+    }
+    if (rc != DB_CLI_END_OF_ROWS && rc != DB_CLI_NO_ROWS)
+        return dupRasterFail(s, u, rc);
+    return 0;
 }

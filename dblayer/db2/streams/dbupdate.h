@@ -16,7 +16,9 @@
 //
 // The shape column of a layer's table is set through the layer's shape
 // writer (dbinsert.h), and each written shape widens the stream's extent.
-// Tables with a raster column or XML columns, automatic logs and dynamic
+// A table's raster column holds the raster id that the server's raster
+// update wrote into the column's slot; DB_stream_query_raster_id reads the
+// id the updated rows hold before. XML columns, automatic logs and dynamic
 // parameters go through roads this layer does not offer yet: -1013.
 #pragma once
 

@@ -454,6 +454,10 @@ int execute_update_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
                                       e->editState.state_id != 0 ? &e->editState : nullptr);
     }
     slot.give_back(&e->row);
+    // A raster column set to NULL: the rasters no row (of any version)
+    // refers to any more go with their bands and tiles.
+    if (rc == 0 && has_raster && raster == nullptr)
+        rc = DB_registration_delete_orphan_rasters(stream->dbStream, &e->registration);
     if (rc == 0)
         RasterUpdate_commit(raster);
     else
@@ -494,6 +498,10 @@ int execute_update_row(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
     if (rc == 0 && !pyramid_only)
         rc = updateOneRow(stream, e);
     slot.give_back(&e->row);
+    // A raster column set to NULL: the rasters no row (of any version)
+    // refers to any more go with their bands and tiles.
+    if (rc == 0 && has_raster && raster == nullptr)
+        rc = DB_registration_delete_orphan_rasters(stream->dbStream, &e->registration);
     if (rc == 0)
         RasterUpdate_commit(raster);
     else

@@ -32,9 +32,10 @@ struct Image {
     LONG width, height;
     std::vector<unsigned char> pixels;
     LONG next = 0;
-    Image(LONG w, LONG h) : width(w), height(h), pixels(static_cast<size_t>(w * h)) {
+    Image(LONG w, LONG h, unsigned seed = 11)
+        : width(w), height(h), pixels(static_cast<size_t>(w * h)) {
         for (size_t i = 0; i < pixels.size(); ++i)
-            pixels[i] = static_cast<unsigned char>((i * 37 + 11) & 0xff);
+            pixels[i] = static_cast<unsigned char>((i * 37 + seed) & 0xff);
     }
     static LONG callback(void* data, void** px, LONG* count, void**, LONG*) {
         Image* im = static_cast<Image*>(data);
@@ -44,6 +45,43 @@ struct Image {
         return 0;
     }
 };
+
+// The tiles of the current row's raster as a query stream reads them,
+// placed into a w x h image of tile x tile tiles.
+struct TilesRead {
+    std::vector<unsigned char> pixels;
+    std::vector<LONG> bands; // the distinct band ids of the tiles
+    int end = 0;
+    int count = 0;
+};
+
+TilesRead readTiles(ZE_STREAM s, LONG w, LONG h, LONG tile) {
+    TilesRead out;
+    out.pixels.assign(static_cast<size_t>(w * h), 0);
+    out.end = ZE_stream_query_raster_tile(s, nullptr);
+    if (out.end != 0)
+        return out;
+    for (int k = 0; k < 1000; ++k) {
+        ZE_RASTILEINFO t;
+        ZES_initialize_rastileinfo(&t);
+        if ((out.end = ZE_stream_get_raster_tile(s, &t)) != 0)
+            break;
+        ++out.count;
+        if (std::find(out.bands.begin(), out.bands.end(), t.band_id) == out.bands.end())
+            out.bands.push_back(t.band_id);
+        EXPECT_GE(t.length, tile * tile);
+        if (t.length < tile * tile)
+            continue;
+        const unsigned char* px = static_cast<const unsigned char*>(t.pixels);
+        for (LONG y = 0; y < tile; ++y)
+            for (LONG x = 0; x < tile; ++x) {
+                const LONG gx = t.column * tile + x, gy = t.row * tile + y;
+                if (gx < w && gy < h)
+                    out.pixels[static_cast<size_t>(gy * w + gx)] = px[y * tile + x];
+            }
+    }
+    return out;
+}
 
 class ClRasterPipeline : public ClStreamFixture {
   protected:
@@ -201,32 +239,118 @@ TEST_F(ClRasterPipeline, AnInsertedImageIsStoredPixelForPixel) {
         EXPECT_EQ(got_band, band_id);
         EXPECT_EQ(got_w, w);
         EXPECT_EQ(got_h, h);
-        ASSERT_EQ(ZE_stream_query_raster_tile(s, nullptr), 0);
-        std::vector<unsigned char> read(static_cast<size_t>(w * h), 0);
-        int end = 0, count = 0;
-        for (int k = 0; k < 100; ++k, ++count) {
-            ZE_RASTILEINFO t;
-            ZES_initialize_rastileinfo(&t);
-            if ((end = ZE_stream_get_raster_tile(s, &t)) != 0)
-                break;
-            EXPECT_EQ(t.band_id, band_id);
-            ASSERT_GE(t.length, tile * tile);
-            const unsigned char* px = static_cast<const unsigned char*>(t.pixels);
-            for (LONG y = 0; y < tile; ++y)
-                for (LONG x = 0; x < tile; ++x) {
-                    const LONG gx = t.column * tile + x, gy = t.row * tile + y;
-                    if (gx < w && gy < h)
-                        read[static_cast<size_t>(gy * w + gx)] = px[y * tile + x];
-                }
-        }
-        EXPECT_EQ(end, ZE_FINISHED);
-        EXPECT_EQ(count, 6);
-        EXPECT_EQ(read, image.pixels);
+        const TilesRead read = readTiles(s, w, h, tile);
+        EXPECT_EQ(read.end, ZE_FINISHED);
+        EXPECT_EQ(read.count, 6);
+        EXPECT_EQ(read.bands, (std::vector<LONG>{band_id}));
+        EXPECT_EQ(read.pixels, image.pixels);
     }
     EXPECT_EQ(rc, ZE_FINISHED);
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, (std::vector<LONG>{1, 2}));
     ZE_stream_free(s);
+}
+
+// An update of the raster column replaces a row's raster: the row reads
+// back as the new image (another size), its old tiles are gone and the
+// other row keeps its own; an update to NULL takes the raster away.
+TEST_F(ClRasterPipeline, AnUpdateReplacesARowsRasterAndNullTakesItAway) {
+    const LONG tile = 4;
+    auto attrOf = [&](Image& image) {
+        ZE_RASTERATTR* attr = nullptr;
+        EXPECT_EQ(ZE_rasterattr_create(&attr, 1), 0);
+        EXPECT_EQ(ZE_rasterattr_set_image_size(attr, image.width, image.height, 1), 0);
+        EXPECT_EQ(ZE_rasterattr_set_tile_size(attr, tile, tile), 0);
+        EXPECT_EQ(ZE_rasterattr_set_pixel_type(attr, ZE_PIXEL_8BIT_U), 0);
+        EXPECT_EQ(ZE_rasterattr_set_compression_type(attr, ZE_RASTER_COMPRESSION_LZ77), 0);
+        EXPECT_EQ(ZE_rasterattr_set_callback(attr, &Image::callback, &image), 0);
+        return attr;
+    };
+    const WCHAR* cols[] = {u"ID", u"IMAGE"};
+    Image first(10, 7), other(6, 6, 90);
+    for (LONG id : {1, 2}) {
+        ZE_RASTERATTR* attr = attrOf(id == 1 ? first : other);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_raspipe_t", 2, cols), 0);
+        LONG value = id;
+        SHORT ind_id = 2, ind_img = 2;
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &value, &ind_id), 0);
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind_img), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(attr);
+    }
+    const std::string blocks = "zel.zel_blk_" + std::to_string(column);
+    ASSERT_EQ(rows("SELECT count(*) FROM " + blocks), (std::vector<std::string>{"10"}));
+
+    // Row 1 takes a 9 x 5 image.
+    Image second(9, 5, 200);
+    ZE_RASTERATTR* attr = attrOf(second);
+    const WCHAR* image_only[] = {u"IMAGE"};
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_raspipe_t", 1, image_only, u"ID = 1"), 0);
+    SHORT ind_img = 2;
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind_img), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ZE_stream_free(s);
+    ZE_rasterattr_free(attr);
+    EXPECT_EQ(second.next, second.height);
+
+    const WCHAR* tables[] = {u"cl_raspipe_t"};
+    ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(u"ID = 1 OR ID = 2")};
+    auto readRows = [&](const char* when, bool firstIsNull) {
+        SCOPED_TRACE(when);
+        ZE_STREAM r = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &r), 0);
+        ASSERT_EQ(ZE_stream_queryW(r, 2, cols, &q), 0);
+        ASSERT_EQ(ZE_stream_execute(r), 0);
+        std::vector<LONG> seen;
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_EQ(ZE_stream_fetch(r), 0);
+            LONG id = 0;
+            ASSERT_EQ(ZE_stream_get_integer(r, 1, &id), 0);
+            SCOPED_TRACE(id);
+            seen.push_back(id);
+            ZE_RASTERATTR* got = nullptr;
+            ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
+            const int value = ZE_stream_get_raster(r, 2, got);
+            ZE_rasterattr_free(got);
+            if (id == 1 && firstIsNull) {
+                EXPECT_EQ(value, ZE_NULL_VALUE);
+                continue;
+            }
+            ASSERT_EQ(value, 0);
+            const Image& want = id == 1 ? second : other;
+            const TilesRead read = readTiles(r, want.width, want.height, tile);
+            EXPECT_EQ(read.end, ZE_FINISHED);
+            EXPECT_EQ(read.count,
+                      ((want.width + tile - 1) / tile) * ((want.height + tile - 1) / tile));
+            EXPECT_EQ(read.bands.size(), 1u);
+            EXPECT_EQ(read.pixels, want.pixels);
+        }
+        EXPECT_EQ(ZE_stream_fetch(r), ZE_FINISHED);
+        ZE_stream_free(r);
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, (std::vector<LONG>{1, 2}));
+    };
+    readRows("after the update", false);
+    // The new image's 6 tiles and the other row's 4: nothing of the old
+    // image, no tile set aside.
+    EXPECT_EQ(rows("SELECT count(*) FROM " + blocks), (std::vector<std::string>{"10"}));
+    EXPECT_EQ(rows("SELECT count(*) FROM " + blocks + " WHERE rasterband_id <= 0"),
+              (std::vector<std::string>{"0"}));
+
+    // Row 1's raster set to NULL.
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_raspipe_t", 1, image_only, u"ID = 1"), 0);
+    ind_img = 1;
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 1, nullptr, &ind_img), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ZE_stream_free(s);
+    readRows("after the update to NULL", true);
+    EXPECT_EQ(rows("SELECT count(*) FROM " + blocks), (std::vector<std::string>{"4"}));
 }
 
 } // namespace clraspipe

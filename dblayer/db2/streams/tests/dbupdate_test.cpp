@@ -234,7 +234,7 @@ TEST(DbUpdate, RefusalsLeaveTheTableAsItWas) {
             {"zel.ut_ref", {dutCol("c_str", 0)}, nullptr, DB_INSERT_BAD_TYPE},
             {"zel.ut_ref", {dutCol("c_str", 16)}, nullptr, DB_INSERT_BAD_TYPE},
             {"zel.ut_ref", {dutCol("c_str", ZE_SHAPE_TYPE)}, nullptr, DB_INSERT_BAD_TYPE},
-            {"zel.ut_ref", {dutCol("c_str", ZE_RASTER_TYPE)}, nullptr, DB_UPDATE_NOT_HERE},
+            {"zel.ut_ref", {dutCol("c_str", ZE_RASTER_TYPE)}, nullptr, DB_INSERT_BAD_TYPE},
             {"zel.ut_ref", {dutCol("c_str", ZE_XML_TYPE)}, nullptr, DB_UPDATE_NOT_HERE},
             {"zel.ut_ref; DROP TABLE x", {str}, nullptr, DB_INSERT_NAME_SYNTAX},
             {"zel.ut_ref",
@@ -256,10 +256,11 @@ TEST(DbUpdate, RefusalsLeaveTheTableAsItWas) {
             EXPECT_EQ(rc, c.rc) << c.table << " " << (c.where ? c.where : "");
             ASSERT_EQ(db_transaction_rollback(e.conn), 0);
         }
-        // Rasters and XML documents are updated on roads of their own; a
-        // layer's table without a layers catalogue is updated as a table.
-        for (LONG flags : {5, 0x41, 0x2001}) {
-            const int want = flags == 5 ? 0 : DB_UPDATE_NOT_HERE;
+        // XML documents are updated on a road of their own; a layer's table
+        // without a layers catalogue is updated as a table (tables with a
+        // raster column are updated through the client's tests).
+        for (LONG flags : {5, 0x2001}) {
+            const int want = flags == 0x2001 ? DB_UPDATE_NOT_HERE : 0;
             const ZE_REGINFO reg = dutReg(e.conn, "UT_REF", flags);
             EXPECT_EQ(e.byWhere("zel.ut_ref", {str}, nullptr, &reg), want);
             EXPECT_EQ(e.byRow(reg, -1, {str, dutCol("c_int", ZE_INT32_TYPE)}), want);
