@@ -111,6 +111,17 @@ inline std::vector<std::string> rows(const std::string& sql) {
     return out;
 }
 
+// The first row of a query as rows() gives it; "<no row>" (and a test
+// failure) when the query gives none.
+inline std::string value(const std::string& sql) {
+    const std::vector<std::string> r = rows(sql);
+    if (r.empty()) {
+        ADD_FAILURE() << sql << ": no row";
+        return "<no row>";
+    }
+    return r[0];
+}
+
 // A statement run as the cluster's superuser in the instance's database;
 // false (and a test failure) when it fails.
 inline bool raw(const std::string& sql) {

@@ -290,12 +290,27 @@ int DB_stream_init(_DB_StreamRecord** stream, _DB_ConnectionRecord* conn, WCHAR*
 
 int DB_stream_set_parameter_info(_DB_StreamRecord* stream, int16_t count,
                                  const ZES_PARAM_DESC* descriptions, ZES_PARAM_VALUE* values) {
-    // The stream's markers cleared; markers of the client's texts are not
-    // bound on DB2 yet.
+    if (stream == nullptr)
+        return ZE_INVALID_POINTER;
+    // No descriptions: the stream's markers cleared.
     if (count <= 0 || descriptions == nullptr || values == nullptr)
         return DB_stream_set_parameter_info(stream, 0, static_cast<DB_ParamDesc*>(nullptr),
                                             static_cast<void*>(nullptr));
-    return DB_ERR_NOT_SUPPORTED;
+    // The descriptions in this layer's form, kept by the stream (the layer
+    // sizes them by type); the value records are the server's, read at
+    // every execution.
+    if (count > stream->param_copy_count) {
+        auto* copy = static_cast<DB_ParamDesc*>(std::calloc(size_t(count), sizeof(DB_ParamDesc)));
+        if (copy == nullptr)
+            return ZE_OUT_OF_SVMEM;
+        std::free(stream->param_copy);
+        stream->param_copy = copy;
+        stream->param_copy_count = count;
+    }
+    for (int16_t i = 0; i < count; ++i)
+        stream->param_copy[i] = DB_ParamDesc{int16_t(descriptions[i].type), descriptions[i].length};
+    return DB_stream_set_parameter_info(stream, count, stream->param_copy,
+                                        static_cast<void*>(values));
 }
 
 // ---- Catalogue, not served yet ---------------------------------------------------------

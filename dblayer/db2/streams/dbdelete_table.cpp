@@ -141,9 +141,8 @@ int DB_stream_execute_delete_table(_DB_StreamRecord* s, const ZE_REGINFO* reg) {
     DB_TableDelete* d = dtdStream(s);
     if (d == nullptr)
         return ZE_INVALID_POINTER;
-    // Dynamic parameters, rasters and documents are kept on roads of their
-    // own.
-    if (dtdNotHere(reg) || s->param_count > 0)
+    // Rasters and documents are kept on roads of their own.
+    if (dtdNotHere(reg))
         return DB_UPDATE_NOT_HERE;
     int rc = 0;
     if (!s->executed) {
@@ -159,7 +158,11 @@ int DB_stream_execute_delete_table(_DB_StreamRecord* s, const ZE_REGINFO* reg) {
             return rc;
         }
     }
-    rc = dtdRun(&d->def);
+    // The where clause's dynamic parameters, this execution's values.
+    if (s->param_count > 0)
+        rc = db_stream_bind_parameter_values(s, &d->def, 1);
+    if (rc == 0)
+        rc = dtdRun(&d->def);
     if (rc != 0 && rc != DB_NO_ROWS_DELETED) {
         s->executed = 0;
         rc = dtdFailure(s, &d->def, rc, "DB_stream_execute_delete_table");

@@ -230,6 +230,37 @@ int S_make_from_clause(_DB_StreamRecord* s, DB_QueryStream* q) {
     return 0;
 }
 
+namespace {
+
+// The markers of the client's clause (question marks outside literals and
+// delimited names).
+int dqcMarkers(const WCHAR* text) {
+    int n = 0;
+    WCHAR quote = 0;
+    for (const WCHAR* p = text; p != nullptr && *p; ++p) {
+        if (quote != 0) {
+            if (*p == quote)
+                quote = 0; // a doubled quote closes and opens again
+        } else if (*p == u'\'' || *p == u'"') {
+            quote = *p;
+        } else if (*p == u'?') {
+            ++n;
+        }
+    }
+    return n;
+}
+
+// The values the client binds and the markers of its clause agree, one
+// value a marker (the server refused the types that do not bind).
+int dqcParametersAgree(const _DB_StreamRecord* s, const WCHAR* where) {
+    const int values = s->queryinfo != nullptr && s->queryinfo->num_parameters > 0
+                           ? s->queryinfo->num_parameters
+                           : 0;
+    return dqcMarkers(where) == values ? 0 : ZE_INVALID_PARAM_VALUE;
+}
+
+} // namespace
+
 int S_make_where_clause(_DB_StreamRecord* s, DB_QueryStream* q) {
     SQLStringBuilder* b = &q->where_text;
     db_SQLstring_reset(b);
@@ -241,6 +272,8 @@ int S_make_where_clause(_DB_StreamRecord* s, DB_QueryStream* q) {
         if (ZES_wstrncasecmp(where, u"where ", 6) == 0)
             where += 6;
     }
+    if (rc == 0)
+        rc = dqcParametersAgree(s, where);
     if (rc == 0 && where != nullptr && *where != 0) {
         rc = db_query_check_clause(where);
         WCHAR* rewritten = nullptr;

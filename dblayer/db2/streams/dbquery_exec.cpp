@@ -78,10 +78,7 @@ int dqeBindKeyset(_DB_StreamRecord* s, DB_QueryStream* q) {
     return 0;
 }
 
-// The client's dynamic parameters at consecutive markers from the first:
-// 0, -65 (a date without its buffer), -114 (a type without a bind), -37,
-// -42 or -51.
-int db_stream_set_parameter_values(_DB_StreamRecord* s, DB_QueryStream* q, int first_marker) {
+int bindParameterValues(_DB_StreamRecord* s, DB_CLI_DEF* def, int first_marker) {
     auto* values = static_cast<ZE_PARAM_VALUE*>(s->param_value);
     for (int i = 0; i < s->param_count; ++i) {
         const DB_ParamDesc& d = s->params[i];
@@ -143,21 +140,29 @@ int db_stream_set_parameter_values(_DB_StreamRecord* s, DB_QueryStream* q, int f
         }
         if (!present)
             ind = SQL_NULL_DATA;
-        db_cli_set_bind_pos(&q->def, first_marker + i);
-        const int rc =
-            db_cli_bind_by_pos(&q->def, host, sql, column_size, value, buffer_length, &ind);
+        db_cli_set_bind_pos(def, first_marker + i);
+        const int rc = db_cli_bind_by_pos(def, host, sql, column_size, value, buffer_length, &ind);
         if (rc != 0) {
             ZES_print_zelerr(s->conn->error_log, 0, "db_stream_set_parameter_values error (%d).\n",
                              rc);
-            db_cli_set_xerr(s->conn, &q->def);
-            db_cli_set_stream_err(&q->def, s);
-            if (dqeState(&q->def, "42S02") || dqeState(&q->def, "42704"))
+            db_cli_set_xerr(s->conn, def);
+            db_cli_set_stream_err(def, s);
+            if (dqeState(def, "42S02") || dqeState(def, "42704"))
                 return ZE_TABLE_NOEXIST;
-            if (dqeState(&q->def, "37000"))
+            if (dqeState(def, "37000"))
                 return DB_QUERY_SYNTAX;
             return DB_CLI_ERR_DBMS;
         }
     }
+    return 0;
+}
+
+// The client's dynamic parameters of a query at consecutive markers from
+// the first.
+int db_stream_set_parameter_values(_DB_StreamRecord* s, DB_QueryStream* q, int first_marker) {
+    const int rc = bindParameterValues(s, &q->def, first_marker);
+    if (rc != 0)
+        return rc;
     q->params_bound = 1;
     q->param_first_marker = first_marker;
     return 0;
@@ -294,6 +299,12 @@ int db_stream_query_reset(_DB_StreamRecord* s, DB_QueryStream* q) {
 }
 
 } // namespace
+
+int db_stream_bind_parameter_values(_DB_StreamRecord* s, DB_CLI_DEF* def, int first_marker) {
+    if (s == nullptr || def == nullptr)
+        return ZE_INVALID_POINTER;
+    return bindParameterValues(s, def, first_marker);
+}
 
 void db_rightjust(WCHAR* text) {
     if (text == nullptr)

@@ -69,6 +69,9 @@ int dqiCopy(_DB_ConnectionRecord* conn, const _ZE_QueryInfo* info, _ZE_QueryInfo
         q->num_hints = info->num_hints;
     }
     q->entity_type = info->entity_type;
+    // How many values the client binds (their descriptions come to the
+    // stream with DB_stream_set_parameter_info).
+    q->num_parameters = info->num_parameters > 0 ? info->num_parameters : 0;
     return 0;
 }
 

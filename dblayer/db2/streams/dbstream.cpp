@@ -305,6 +305,9 @@ void db_stream_release_record(_DB_StreamRecord* s) {
     std::free(s->param_ind);
     s->param_ind = nullptr;
     s->param_ind_count = 0;
+    std::free(s->param_copy);
+    s->param_copy = nullptr;
+    s->param_copy_count = 0;
     db2s_free_array(s->param_dates, s->param_dates_count);
     s->param_dates = nullptr;
     s->param_dates_count = 0;

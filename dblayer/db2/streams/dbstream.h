@@ -201,6 +201,8 @@ struct _DB_StreamRecord {
     int16_t param_ind_count;
     void** param_dates; // 16-byte date buffer per date parameter
     int16_t param_dates_count;
+    DB_ParamDesc* param_copy; // the server's descriptions in this layer's form
+    int16_t param_copy_count;
 
     // ---- Extent of written features ----
     double ext_minx, ext_miny, ext_maxx, ext_maxy;
@@ -279,6 +281,10 @@ int DB_stream_set_rastercolumn_id(_DB_StreamRecord* stream, int32_t id);
 // makes the indicator words and date buffers: 0, -12.
 int DB_stream_set_parameter_info(_DB_StreamRecord* stream, int16_t count, DB_ParamDesc* params,
                                  void* value);
+// The client's dynamic parameters (the values DB_stream_set_parameter_info
+// keeps) bound on def at consecutive markers from first_marker: 0, -65 (a
+// date without its buffer), -114 (a type without a bind), -37, -42 or -51.
+int db_stream_bind_parameter_values(_DB_StreamRecord* stream, DB_CLI_DEF* def, int first_marker);
 int DB_stream_set_invalidshape_mode(_DB_StreamRecord* stream, int mode);
 
 // Saves the connection's bind state into the stream when its statement is

@@ -252,14 +252,19 @@ int dupPrepare(_DB_StreamRecord* s, DB_UpdateStream* u, DB_InsertStream* ins, co
     return 0;
 }
 
-// One row: the large objects bound, then the execution. 0, -1005, -51.
-int dupExecute(_DB_StreamRecord* s, DB_InsertStream* ins) {
+// One row: the large objects bound, then the client's dynamic parameters
+// of the where clause behind the SET markers, then the execution. 0,
+// -1005, -51.
+int dupExecute(_DB_StreamRecord* s, const DB_UpdateStream* u, DB_InsertStream* ins) {
     int rc = 0;
     for (int i = 0; rc == 0 && i < ins->num_columns; ++i)
         if (dupLob(ins->defs[i].zel_type))
             rc = S_bind_column(s, &ins->def, i, i + 1, &ins->defs[i], ins->slots[i], &ins->ind[i]);
     if (rc == 0 && ins->shape_index >= 0)
         rc = db_insert_bind_shape(s, ins);
+    if (rc == 0 && s->param_count > 0 && !u->by_row)
+        rc = db_stream_bind_parameter_values(
+            s, &ins->def, ins->num_columns + (ins->shape_index >= 0 ? 1 : 0) + 1);
     if (rc != 0)
         return rc;
     rc = db_cli_execute_stmt(&ins->def, 1);
@@ -288,9 +293,8 @@ int dupRow(_DB_StreamRecord* s, const int16_t* indicators, void** values, int32_
     DB_InsertStream* ins = db_insert_stream(s, 0);
     if (u == nullptr || ins == nullptr || !ins->ready)
         return ZE_INVALID_POINTER;
-    // Automatic logs and the client's dynamic parameters are kept on roads
-    // of their own.
-    if (auto_log_file > 0 || s->param_count > 0)
+    // Automatic logs are kept on a road of their own.
+    if (auto_log_file > 0)
         return DB_UPDATE_NOT_HERE;
     int rc = S_copy_row_data(s, indicators, values);
     if (rc == 0 && u->by_row && ins->ind[ins->num_columns - 1] == SQL_NULL_DATA)
@@ -298,7 +302,7 @@ int dupRow(_DB_StreamRecord* s, const int16_t* indicators, void** values, int32_
     if (rc == 0 && !u->prepared)
         rc = dupPrepare(s, u, ins, who);
     if (rc == 0)
-        rc = dupExecute(s, ins);
+        rc = dupExecute(s, u, ins);
     if (rc == 0)
         ++s->rows_done;
     if (rc == 0)
@@ -507,9 +511,6 @@ int DB_stream_query_raster_id(_DB_StreamRecord* s, const ZE_REGINFO* reg, const 
         *raster_id = by_row ? dupLastValue(row) : u->raster_id;
         return 0;
     }
-    // Dynamic parameters are refused by the update itself.
-    if (s->param_count > 0)
-        return DB_UPDATE_NOT_HERE;
     std::u16string text = u"SELECT ";
     text += s->raster_column;
     text += u" FROM ";
@@ -547,6 +548,12 @@ int DB_stream_query_raster_id(_DB_StreamRecord* s, const ZE_REGINFO* reg, const 
     }
     u->queried_row_id = dupLastValue(row);
     u->queried_raster_id = 0;
+    // The where clause's dynamic parameters from the first marker.
+    if (s->param_count > 0 && !u->by_row) {
+        const int bound = db_stream_bind_parameter_values(s, &u->raster_query, 1);
+        if (bound != 0)
+            return bound;
+    }
     int rc = db_cli_execute_stmt(&u->raster_query, 1);
     if (rc == 0 || rc == 1)
         rc = db_cli_fetch(&u->raster_query);

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Db2CliFaults.h"
 #include "Db2StreamEnv.h"
 #include "Db2TestEnv.h"
@@ -156,6 +158,8 @@ struct QueryEnv : db2test::Db2StreamEnv {
         if (where != nullptr) {
             info.construct->where = static_cast<WCHAR*>(ZES_calloc(wh.size() + 1, sizeof(WCHAR)));
             ZES_wstrcpy(info.construct->where, wh.c_str());
+            // A value for every marker, as the client counts them.
+            info.num_parameters = SHORT(std::count(wh.begin(), wh.end(), u'?'));
         }
         const std::u16string b = w(by ? by : "");
         if (by != nullptr) {

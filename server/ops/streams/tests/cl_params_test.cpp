@@ -24,13 +24,14 @@ class ClParams : public ClStreamFixture {
   protected:
     // cl_param_rows: ids 1..n named "row <i>", amount i.
     void makeTable(int n) {
-        ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_param_rows"));
-        ASSERT_EQ(run(u"CREATE TABLE cl_param_rows (id NUMBER(10) NOT NULL, name VARCHAR2(40), "
-                      u"amount NUMBER(15,4))"),
-                  0);
-        ASSERT_TRUE(insttest::raw("INSERT INTO zel.cl_param_rows SELECT i, 'row ' || i, i FROM "
-                                  "generate_series(1, " +
-                                  std::to_string(n) + ") AS i"));
+        ZE_table_deleteW(c_, u"cl_param_rows"); // a run before may have left it
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                       zelclient::columnDef(u"NAME", ZE_STRING_TYPE, 40),
+                                       zelclient::columnDef(u"AMOUNT", ZE_FLOAT64_TYPE, 15, 4)};
+        ASSERT_EQ(ZE_table_createW(c_, u"cl_param_rows", 3, defs, nullptr), 0);
+        ASSERT_TRUE(zelclient::raw("INSERT INTO zel.cl_param_rows SELECT i, 'row ' || i, i FROM "
+                                   "generate_series(1, " +
+                                   std::to_string(n) + ") AS i"));
     }
     std::vector<std::string> rows() {
         return zelclient::rows("SELECT id || ':' || name || ':' || amount::float8 FROM "
@@ -52,11 +53,13 @@ class ClParamQuery : public ClParams {
         ClParams::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_param_q"));
-        ASSERT_EQ(run(u"CREATE TABLE cl_param_q (id NUMBER(10) NOT NULL, name VARCHAR2(40), "
-                      u"amount NUMBER(15,4), made DATE)"),
-                  0);
-        ASSERT_TRUE(insttest::raw(
+        ZE_table_deleteW(c_, u"cl_param_q");
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                       zelclient::columnDef(u"NAME", ZE_STRING_TYPE, 40),
+                                       zelclient::columnDef(u"AMOUNT", ZE_FLOAT64_TYPE, 15, 4),
+                                       zelclient::columnDef(u"MADE", ZE_DATE_TYPE)};
+        ASSERT_EQ(ZE_table_createW(c_, u"cl_param_q", 4, defs, nullptr), 0);
+        ASSERT_TRUE(zelclient::raw(
             "INSERT INTO zel.cl_param_q SELECT i, chr(97 + i % 3), i * 1.5, "
             "timestamp '2020-01-01' + i * interval '1 day' FROM generate_series(1, 24) AS i"));
     }

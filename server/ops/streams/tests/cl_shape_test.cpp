@@ -275,7 +275,8 @@ TEST_F(ClShape, TwoConnectionsTakeDistinctFeatureIdsInBlocksOfTheSequence) {
     EXPECT_EQ(found, (std::set<LONG>{1, 2, 3}));
     EXPECT_EQ(ZE_stream_free(q), 0);
     ZE_shape_free(box);
-    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.f" + std::to_string(layerId_))[0], "3");
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.f" + std::to_string(layerId_)),
+              (std::vector<std::string>{"3"}));
 }
 
 // An emptied layer hands out its ids from its minimum id again, to the
@@ -287,14 +288,14 @@ TEST_F(ClShape, AnEmptiedLayerStartsItsFeatureIdsAgain) {
     ASSERT_NO_FATAL_FAILURE(load(0, 3, false));
     ASSERT_NO_FATAL_FAILURE(load(3, 4, true, other));
     const std::string fids = "SELECT string_agg(shape::text, ',' ORDER BY id) FROM zel.cl_streets";
-    EXPECT_EQ(zelclient::rows(fids)[0], "1,2,3,11");
+    EXPECT_EQ(zelclient::value(fids), "1,2,3,11");
     ASSERT_EQ(ZE_layer_truncateW(c_, kTable, kColumn), 0);
-    EXPECT_EQ(zelclient::rows(fids)[0], "");
+    EXPECT_EQ(zelclient::value(fids), "");
     ASSERT_NO_FATAL_FAILURE(load(4, 6, false));
     ASSERT_NO_FATAL_FAILURE(load(6, 7, true, other));
-    EXPECT_EQ(zelclient::rows("SELECT string_agg(b.shape::text, ',' ORDER BY b.id) FROM "
-                              "zel.cl_streets b JOIN zel.f" +
-                              std::to_string(layerId_) + " f ON f.fid = b.shape")[0],
+    EXPECT_EQ(zelclient::value("SELECT string_agg(b.shape::text, ',' ORDER BY b.id) FROM "
+                               "zel.cl_streets b JOIN zel.f" +
+                               std::to_string(layerId_) + " f ON f.fid = b.shape"),
               "1,2,11");
     ZE_connection_free(other);
 }
@@ -316,8 +317,8 @@ TEST_F(ClShape, ANewMinimumIdHoldsWhenNoFeatureReachesIt) {
         ZE_layerinfo_free(l);
     };
     auto minimum = [&] {
-        return zelclient::rows("SELECT minimum_id FROM zel.layers WHERE layer_id = " +
-                               std::to_string(layerId_))[0];
+        return zelclient::value("SELECT minimum_id FROM zel.layers WHERE layer_id = " +
+                                std::to_string(layerId_));
     };
     const std::string fids = "SELECT string_agg(shape::text, ',' ORDER BY id) FROM zel.cl_streets";
     struct Case {
@@ -339,7 +340,7 @@ TEST_F(ClShape, ANewMinimumIdHoldsWhenNoFeatureReachesIt) {
         EXPECT_EQ(minimum(), k.stored) << "minimum " << k.minimum;
         ASSERT_NO_FATAL_FAILURE(load(k.from, k.from + 1, false));
         ASSERT_NO_FATAL_FAILURE(load(k.from + 1, k.from + 2, false, other));
-        EXPECT_EQ(zelclient::rows(fids)[0], k.ids) << "minimum " << k.minimum;
+        EXPECT_EQ(zelclient::value(fids), k.ids) << "minimum " << k.minimum;
     }
     ZE_connection_free(other);
 }
@@ -438,9 +439,9 @@ TEST_F(ClShape, AViewOfTheShapeColumnCarriesALayerThatGoesWithItsSource) {
         return id;
     };
     auto viewTables = [](LONG id) {
-        return zelclient::rows("SELECT count(*) FROM pg_views WHERE schemaname = 'zel' AND "
-                               "viewname IN ('f" +
-                               std::to_string(id) + "', 's" + std::to_string(id) + "')")[0];
+        return zelclient::value("SELECT count(*) FROM pg_views WHERE schemaname = 'zel' AND "
+                                "viewname IN ('f" +
+                                std::to_string(id) + "', 's" + std::to_string(id) + "')");
     };
     auto describes = [&](const char16_t* table) {
         ZE_LAYERINFO l = nullptr;
@@ -500,9 +501,9 @@ TEST_F(ClShape, AViewOfTheShapeColumnCarriesALayerThatGoesWithItsSource) {
     ASSERT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.2, 0, 0), 0);
     EXPECT_EQ(ZE_layer_alter(c_, l), 0);
     ZE_layerinfo_free(l);
-    EXPECT_EQ(zelclient::rows("SELECT string_agg(DISTINCT gsize1::text, ',') FROM zel.layers "
-                              "WHERE layer_id IN (" +
-                              std::to_string(view) + ", " + std::to_string(layerId_) + ")")[0],
+    EXPECT_EQ(zelclient::value("SELECT string_agg(DISTINCT gsize1::text, ',') FROM zel.layers "
+                               "WHERE layer_id IN (" +
+                               std::to_string(view) + ", " + std::to_string(layerId_) + ")"),
               "0.2");
     ASSERT_NO_FATAL_FAILURE(searchBoth());
 
@@ -510,8 +511,8 @@ TEST_F(ClShape, AViewOfTheShapeColumnCarriesALayerThatGoesWithItsSource) {
     ASSERT_EQ(ZE_layer_deleteW(c_, kView, u"SHAPE"), 0);
     EXPECT_EQ(describes(kView), ZE_LAYER_NOT_FOUND);
     EXPECT_EQ(viewTables(view), "0");
-    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.layers WHERE layer_id = " +
-                              std::to_string(view))[0],
+    EXPECT_EQ(zelclient::value("SELECT count(*) FROM zel.layers WHERE layer_id = " +
+                               std::to_string(view)),
               "0");
     EXPECT_EQ(describes(kTable), 0);
     EXPECT_EQ(idsInBox(c_, ref_, kTable, kColumn, boxes[0]).size(), count);
@@ -527,13 +528,13 @@ TEST_F(ClShape, AViewOfTheShapeColumnCarriesALayerThatGoesWithItsSource) {
     EXPECT_EQ(viewTables(view), "0");
     // The streets' own feature and index tables go too, though the view
     // layer's views stood on them.
-    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND "
-                              "tablename IN ('f" +
-                              std::to_string(layerId_) + "', 's" + std::to_string(layerId_) +
-                              "')")[0],
+    EXPECT_EQ(zelclient::value("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND "
+                               "tablename IN ('f" +
+                               std::to_string(layerId_) + "', 's" + std::to_string(layerId_) +
+                               "')"),
               "0");
-    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.layers WHERE layer_id IN (" +
-                              std::to_string(view) + ", " + std::to_string(layerId_) + ")")[0],
+    EXPECT_EQ(zelclient::value("SELECT count(*) FROM zel.layers WHERE layer_id IN (" +
+                               std::to_string(view) + ", " + std::to_string(layerId_) + ")"),
               "0");
     dropView();
 }
@@ -573,7 +574,7 @@ TEST_F(ClShape, StreetsLoadedThroughInsertStreamsLandAsTheLayersFeatures) {
     expectReadBack(streets_.size());
     // Grid rows for every feature.
     EXPECT_EQ(
-        zelclient::rows("SELECT count(DISTINCT sp_fid) FROM zel.s" + std::to_string(layerId_))[0],
+        zelclient::value("SELECT count(DISTINCT sp_fid) FROM zel.s" + std::to_string(layerId_)),
         std::to_string(streets_.size()));
 }
 
@@ -699,8 +700,8 @@ TEST_F(ClShape, ShapesTheColumnCannotTakeAreRefusedBeforeTheyAreSent) {
     ASSERT_EQ(ZE_stream_set_shape(s, 2, nullptr), 0);
     ASSERT_EQ(ZE_stream_execute(s), 0);
     ASSERT_EQ(ZE_stream_free(s), 0);
-    EXPECT_EQ(zelclient::rows("SELECT count(*), count(shape) FROM zel.cl_streets")[0], "1|0");
-    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.f" + std::to_string(layerId_))[0], "0");
+    EXPECT_EQ(zelclient::value("SELECT count(*), count(shape) FROM zel.cl_streets"), "1|0");
+    EXPECT_EQ(zelclient::value("SELECT count(*) FROM zel.f" + std::to_string(layerId_)), "0");
 }
 
 } // namespace clshape
@@ -913,8 +914,8 @@ TEST_F(ClShape, EnvelopesAndStatisticsOfASelectionEqualTheStreetsItNames) {
     }
     ZE_shape_free(boxShape);
     // The filtered summaries left no log file of their own behind.
-    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.zel_logfiles WHERE logfile_name <> "
-                              "'CL_STREETS_THIRDS'")[0],
+    EXPECT_EQ(zelclient::value("SELECT count(*) FROM zel.zel_logfiles WHERE logfile_name <> "
+                               "'CL_STREETS_THIRDS'"),
               "0");
 
     // The stream was closed after each summary: it runs a query next.
@@ -1008,7 +1009,7 @@ TEST_F(ClShape, SummariesOfNoLayerOrOfUnsafeTextsAreRefused) {
         EXPECT_EQ(r.got, r.code) << r.what;
     EXPECT_EQ(run(u"DROP TABLE cl_streets_plain"), 0);
     // The layer's rows are all still there.
-    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.cl_streets")[0], "0");
+    EXPECT_EQ(zelclient::value("SELECT count(*) FROM zel.cl_streets"), "0");
 }
 
 } // namespace clshape
@@ -1090,7 +1091,7 @@ TEST_F(ClShape, ShapesBoundByReferenceAreReadAtEachExecution) {
     ASSERT_EQ(ZE_stream_execute(s), 0);
     ASSERT_EQ(ZE_stream_free(s), 0);
     ZE_shape_free(shape);
-    EXPECT_EQ(zelclient::rows("SELECT count(*), count(shape) FROM zel.cl_streets")[0],
+    EXPECT_EQ(zelclient::value("SELECT count(*), count(shape) FROM zel.cl_streets"),
               std::to_string(count + 1) + "|" + std::to_string(count));
     ASSERT_TRUE(insttest::raw("DELETE FROM zel.cl_streets WHERE id = 10000"));
     expectReadBack(count);
