@@ -113,6 +113,9 @@ int DB_stream_set_spatial_constraints(_DB_StreamRecord* s, SHORT count, ZE_FILTE
     int rc = S_verify_filter_compatibility(s, count, filters);
     if (rc != 0)
         return rc;
+    // The previous filter set goes; the stream takes the new one over.
+    if (s->filters != nullptr && s->filters != filters)
+        ZES_filter_array_free(s->filters, s->filter_count);
     s->filter_count = count;
     s->filters = count > 0 ? filters : nullptr;
     s->filter_results = want_results ? 1 : 0;

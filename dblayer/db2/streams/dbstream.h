@@ -252,8 +252,8 @@ struct _DB_StreamRecord {
     //      (dbsref_io: db_get_srid); freed with the record ----
     SgCoordRefRec* sref_memo;
     int32_t sref_memo_srid;
-    // ---- The spatial filters as the server set them (spatial search, not
-    //      owned); cleared by every close ----
+    // ---- The spatial filters as the server set them (spatial search: the
+    //      stream takes them over); freed by every close ----
     int16_t filter_count;
     ZE_FILTER* filters;
     int32_t filter_results; // per-filter results are wanted

@@ -24,6 +24,8 @@
 #include "dbstream.h"
 #include "zelalloc.h"
 #include "zeldata.h"
+#include "zeldb_spatial.h"
+#include "zeldb_streams.h"
 #include "zelrecdefs.h"
 #include "zelutil.h"
 #include "zelwstr.h"
@@ -31,6 +33,22 @@
 #include "RegistryTestDb.h"
 
 namespace db2test {
+
+// The filters set on the stream as the server sets them: the structs
+// copied into the engine's allocation, which the stream takes over (and
+// frees with their shapes, so the shapes move with them: their owner lets
+// them go); a refusal that left them with the caller frees them.
+inline int setFilters(_DB_StreamRecord* s, const ZE_FILTER* filters, int count,
+                      const int64_t envelope[4], LONG results) {
+    auto* owned =
+        static_cast<ZE_FILTER*>(ZES_calloc(size_t(count > 0 ? count : 1), sizeof(ZE_FILTER)));
+    if (owned != nullptr && count > 0)
+        std::memcpy(owned, filters, size_t(count) * sizeof(ZE_FILTER));
+    const int rc = DB_stream_set_spatial_constraints(s, SHORT(count), owned, envelope, results);
+    if (rc != 0 && DB_stream_filters(s) != owned)
+        ZES_filter_array_free(owned, count);
+    return rc;
+}
 
 inline bool addReference(regtest::RegDb& db, int srid, double x_offset, double y_offset,
                          double units) {

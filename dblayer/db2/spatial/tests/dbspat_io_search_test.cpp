@@ -60,7 +60,7 @@ TEST(Db2SpatialConstraints, FiltersSetTheLayerAndTheSearchIsNotPassedOver) {
     ZE_FILTER f = filterOn(u"ENV_COUNTRIES", u"SHAPE");
     ASSERT_EQ(DB_stream_prepare_sql(s, u"SELECT OBJECTID FROM ZEL.ENV_COUNTRIES", 0), 0)
         << open.text();
-    ASSERT_EQ(DB_stream_set_spatial_constraints(s, 1, &f, box, 0), 0) << open.text();
+    ASSERT_EQ(db2test::setFilters(s, &f, 1, box, 0), 0) << open.text();
     ASSERT_NE(db_stream_get_layer(s), nullptr);
     EXPECT_EQ(db_stream_get_layer(s)->layer_id, 61);
     EXPECT_EQ(s->search_set, 1);
@@ -70,7 +70,7 @@ TEST(Db2SpatialConstraints, FiltersSetTheLayerAndTheSearchIsNotPassedOver) {
     // An envelope with its maxima below its minima sets none; an equal
     // minimum and maximum is a valid one.
     const int64_t inverted[4] = {sys(30), sys(40), sys(-10), sys(60)};
-    ASSERT_EQ(DB_stream_set_spatial_constraints(s, 1, &f, inverted, 0), 0);
+    ASSERT_EQ(db2test::setFilters(s, &f, 1, inverted, 0), 0);
     EXPECT_EQ(s->search_set, 0);
     EXPECT_EQ(s->search_env[0], INT64_MAX);
     EXPECT_EQ(DB_stream_execute_query(s, 0, 0, nullptr, nullptr), -1013); // the filter stays
@@ -80,13 +80,13 @@ TEST(Db2SpatialConstraints, FiltersSetTheLayerAndTheSearchIsNotPassedOver) {
 
     // Filters of another layer, of a table that is no layer.
     ZE_FILTER two[2] = {f, filterOn(u"ZEL.ENV_EMPTY", u"SHAPE")};
-    EXPECT_EQ(DB_stream_set_spatial_constraints(s, 2, two, box, 0), DB_SEARCH_LAYER_MISMATCH);
+    EXPECT_EQ(db2test::setFilters(s, two, 2, box, 0), DB_SEARCH_LAYER_MISMATCH);
     ZE_FILTER plain = filterOn(u"ZEL.ENV_PICK", u"ID");
-    EXPECT_EQ(DB_stream_set_spatial_constraints(s, 1, &plain, box, 0), -20);
+    EXPECT_EQ(db2test::setFilters(s, &plain, 1, box, 0), -20);
     // The layer's table must be registered with a row id.
     open.conn->server_link.CB_registration_get_by_name =
         reinterpret_cast<DB_ServerCallback>(notRegistered);
-    EXPECT_EQ(DB_stream_set_spatial_constraints(s, 1, &f, box, 0), DB_SEARCH_NO_ROWID);
+    EXPECT_EQ(db2test::setFilters(s, &f, 1, box, 0), DB_SEARCH_NO_ROWID);
     EXPECT_EQ(s->xerr.zel_error, DB_SEARCH_NO_ROWID);
 
     // A close forgets the filters: the query runs as a plain one again.
@@ -95,7 +95,7 @@ TEST(Db2SpatialConstraints, FiltersSetTheLayerAndTheSearchIsNotPassedOver) {
     EXPECT_EQ(s->search_set, 0);
     // Filters that name no table, on a stream without a layer.
     ZE_FILTER unnamed = filterOn(u"", u"");
-    EXPECT_EQ(DB_stream_set_spatial_constraints(s, 1, &unnamed, box, 0), DB_SEARCH_NO_LAYER);
+    EXPECT_EQ(db2test::setFilters(s, &unnamed, 1, box, 0), DB_SEARCH_NO_LAYER);
 }
 
 // A query of ZEL.ENV_COUNTRIES over OBJECTID with a where and a by clause.
@@ -145,7 +145,7 @@ TEST(Db2SpatialSearch, EnvelopeSearchesReturnTheRowsWhoseBoxesMeetTheBox) {
         ASSERT_EQ(setUpQuery(s, u"RANK <> 2", k.by), 0) << open.text();
         ZE_FILTER f = filterOn(u"ZEL.ENV_COUNTRIES", u"SHAPE");
         const int64_t box[4] = {sys(k.box.minx), sys(k.box.miny), sys(k.box.maxx), sys(k.box.maxy)};
-        ASSERT_EQ(DB_stream_set_spatial_constraints(s, 1, &f, box, 0), 0) << open.text();
+        ASSERT_EQ(db2test::setFilters(s, &f, 1, box, 0), 0) << open.text();
         int rc = 0;
         const std::vector<int32_t> got = searched(s, &rc);
         ASSERT_EQ(rc, 0) << open.text();
@@ -183,7 +183,7 @@ TEST(Db2SpatialSearch, EnvelopeSearchesReturnTheRowsWhoseBoxesMeetTheBox) {
         f.truth = r.truth;
         const int64_t box[4] = {sys(r.inverted ? 10 : 0), sys(0), sys(r.inverted ? 0 : 10),
                                 sys(10)};
-        ASSERT_EQ(DB_stream_set_spatial_constraints(s, 1, &f, box, r.results), 0);
+        ASSERT_EQ(db2test::setFilters(s, &f, 1, box, r.results), 0);
         int rc = 0;
         EXPECT_TRUE(searched(s, &rc).empty());
         EXPECT_EQ(rc, DB_SEARCH_NOT_A_SHAPE_FILTER);

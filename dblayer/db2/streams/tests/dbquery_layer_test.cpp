@@ -340,14 +340,14 @@ TEST(Db2LayerQuery, ShapesComeBackAsTheShapefileHasThem) {
 // The stream's search by the envelope of the box (plane minimum x, minimum
 // y, maximum x, maximum y) on the countries' shapes.
 int lqEnvelopeSearch(_DB_StreamRecord* s, const double box[4]) {
-    static ZE_FILTER f;
+    ZE_FILTER f;
     std::memset(&f, 0, sizeof f);
     ZES_wstrcpy(f.table, u"ZEL.LQ_COUNTRIES");
     ZES_wstrcpy(f.column, u"SHAPE");
     f.filter_type = 1;
     f.truth = 1;
     const int64_t env[4] = {lqSys(box[0]), lqSys(box[1]), lqSys(box[2]), lqSys(box[3])};
-    return DB_stream_set_spatial_constraints(s, 1, &f, env, 0);
+    return db2test::setFilters(s, &f, 1, env, 0);
 }
 
 TEST(Db2LayerQuery, AnEnvelopeSearchHandsOutTheShapesOfTheRowsFound) {
@@ -490,8 +490,11 @@ TEST(Db2LayerQuery, SearchesReturnTheRowsABruteForceOfTheShapesFinds) {
         if (k.select_shape)
             columns.push_back(u"SHAPE");
         ASSERT_EQ(lqSetUp(st.s, columns, u"RANK <> 3", nullptr), 0) << open.text();
-        ASSERT_EQ(DB_stream_set_spatial_constraints(st.s, SHORT(filters.size()), filters.data(),
-                                                    k.envelope ? env : none, k.results ? 1 : 0),
+        // The stream takes the filters and their shapes over.
+        for (auto& lf : fs)
+            lf->shape = nullptr;
+        ASSERT_EQ(db2test::setFilters(st.s, filters.data(), int(filters.size()),
+                                      k.envelope ? env : none, k.results ? 1 : 0),
                   0)
             << open.text();
         SHORT n = 0;

@@ -59,7 +59,7 @@ class ClAutoReg : public ClStreamFixture {
                   0);
     }
     void TearDown() override {
-        if (oratest::PgTestDb::get().ok) {
+        if (oratest::PgTestDb::get().ok && !IsSkipped()) {
             forget();
             saved_.putBack();
         }
@@ -70,13 +70,13 @@ class ClAutoReg : public ClStreamFixture {
     // Whatever an earlier run left of the table, its metadata row, layer
     // and registration.
     void forget() {
-        insttest::raw("DELETE FROM zel.layers WHERE table_name = 'CL_AUTOREG'");
-        insttest::raw("DELETE FROM zel.geometry_columns WHERE f_table_name = 'CL_AUTOREG'");
-        insttest::raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_AUTOREG'");
-        insttest::raw("DELETE FROM zel.column_registry WHERE table_name = 'CL_AUTOREG'");
-        insttest::raw(
+        zelclient::raw("DELETE FROM zel.layers WHERE table_name = 'CL_AUTOREG'");
+        zelclient::raw("DELETE FROM zel.geometry_columns WHERE f_table_name = 'CL_AUTOREG'");
+        zelclient::raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_AUTOREG'");
+        zelclient::raw("DELETE FROM zel.column_registry WHERE table_name = 'CL_AUTOREG'");
+        zelclient::raw(
             "DELETE FROM mdsys.sdo_geom_metadata_table WHERE sdo_table_name = 'CL_AUTOREG'");
-        insttest::raw("DROP TABLE IF EXISTS zel.cl_autoreg CASCADE");
+        zelclient::raw("DROP TABLE IF EXISTS zel.cl_autoreg CASCADE");
     }
     // The layer ids of the list of all layers whose table is ours.
     std::set<LONG> listed(ZE_CONNECTION c) {
@@ -105,8 +105,8 @@ TEST_F(ClAutoReg, ListingRegistersTheTableOnlyWhenAutomaticRegistrationIsOn) {
 
     // On, for the connections made from now on.
     saved_.keep();
-    ASSERT_TRUE(insttest::raw("DELETE FROM zel.server_config WHERE prop_name = 'DISABLEAUTOREG'"));
-    ASSERT_TRUE(insttest::raw("INSERT INTO zel.server_config VALUES ('DISABLEAUTOREG', NULL, 0)"));
+    ASSERT_TRUE(zelclient::raw("DELETE FROM zel.server_config WHERE prop_name = 'DISABLEAUTOREG'"));
+    ASSERT_TRUE(zelclient::raw("INSERT INTO zel.server_config VALUES ('DISABLEAUTOREG', NULL, 0)"));
     ZE_CONNECTION d = connect();
     ASSERT_NE(d, nullptr);
     const std::set<LONG> first = listed(d);

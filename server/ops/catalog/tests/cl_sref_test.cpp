@@ -17,6 +17,8 @@ using namespace insttest;
 using zelclient::Connected;
 using zelclient::connectThrough;
 using zelclient::ListenerRun;
+using zelclient::one;
+using zelclient::raw;
 using zelclient::Road;
 using zelclient::rows;
 

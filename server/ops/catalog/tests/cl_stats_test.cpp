@@ -60,10 +60,10 @@ class ClStats : public ClStreamFixture {
     // min, avg, max, stddev, count.
     std::vector<double> aggregates(const std::string& column, const std::string& where) {
         const std::string text =
-            insttest::one(("SELECT concat_ws(' ', min(" + column + "), avg(" + column + "), max(" +
-                           column + "), stddev(" + column + "), count(*)) FROM zel." + kTable +
-                           (where.empty() ? "" : " WHERE " + where))
-                              .c_str());
+            zelclient::one(("SELECT concat_ws(' ', min(" + column + "), avg(" + column + "), max(" +
+                            column + "), stddev(" + column + "), count(*)) FROM zel." + kTable +
+                            (where.empty() ? "" : " WHERE " + where))
+                               .c_str());
         std::istringstream in(text);
         std::vector<double> out;
         double v = 0;
@@ -74,11 +74,11 @@ class ClStats : public ClStreamFixture {
     // The cluster's distinct values of a column and their counts, in order:
     // "value:count,...".
     std::string distinct(const std::string& column, const std::string& where) {
-        return insttest::one(("SELECT string_agg(v || ':' || n, ',' ORDER BY v) FROM (SELECT " +
-                              column + " AS v, count(*) AS n FROM zel." + kTable + " WHERE " +
-                              column + " IS NOT NULL" + (where.empty() ? "" : " AND " + where) +
-                              " GROUP BY " + column + ") d")
-                                 .c_str());
+        return zelclient::one(("SELECT string_agg(v || ':' || n, ',' ORDER BY v) FROM (SELECT " +
+                               column + " AS v, count(*) AS n FROM zel." + kTable + " WHERE " +
+                               column + " IS NOT NULL" + (where.empty() ? "" : " AND " + where) +
+                               " GROUP BY " + column + ") d")
+                                  .c_str());
     }
 };
 

@@ -33,8 +33,8 @@
 
 namespace cltabledeps {
 
-using insttest::raw;
 using zelclient::joinedRows;
+using zelclient::raw;
 
 enum class Dep { Layer, Raster, Xml, Archive, Locator, Metadata, MvView, ArchivedLayer };
 enum class Op { Delete, Empty, Rename, DropColumn, AddColumn, Grant, Multiversion, DeleteLayer };

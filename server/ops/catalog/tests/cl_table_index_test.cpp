@@ -28,6 +28,8 @@
 namespace clindex {
 
 using namespace insttest;
+using zelclient::one;
+using zelclient::raw;
 using zelclient::rows;
 
 // A UTF-16 text of ASCII characters as a narrow one.

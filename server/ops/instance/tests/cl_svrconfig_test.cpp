@@ -19,6 +19,8 @@ namespace clsvrconfig {
 using namespace insttest;
 using zelclient::connectThrough;
 using zelclient::ListenerRun;
+using zelclient::one;
+using zelclient::raw;
 using zelclient::Road;
 using zelclient::rows;
 

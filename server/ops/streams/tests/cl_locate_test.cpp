@@ -33,7 +33,7 @@
 
 namespace cllocate {
 
-using insttest::raw;
+using zelclient::raw;
 using zelclient::rows;
 
 std::string narrow(const WCHAR* w) {
@@ -203,7 +203,7 @@ class ClLocate : public ClStreamFixture {
                 inBatch = 0;
             }
         }
-        ASSERT_EQ(insttest::one("SELECT COUNT(*) FROM zel.loc_streets"),
+        ASSERT_EQ(zelclient::one("SELECT COUNT(*) FROM zel.loc_streets"),
                   std::to_string(streets().size()));
         locator_ = make(u"loc_streets", 0, {{u"RefTable", u"loc_streets"}});
     }
@@ -517,7 +517,7 @@ TEST_F(ClLocate, TableLocateFillsANewOutputTable) {
         << connectionError();
     EXPECT_EQ(rows("SELECT id || '|' || match_addr FROM zel.loc_output ORDER BY id"), want);
     // The located places are those of the candidates.
-    EXPECT_EQ(insttest::one("SELECT COUNT(*) FROM zel.loc_output WHERE x IS NULL OR y IS NULL"),
+    EXPECT_EQ(zelclient::one("SELECT COUNT(*) FROM zel.loc_output WHERE x IS NULL OR y IS NULL"),
               "0");
     ZE_LOCATORINFO* list = nullptr;
     LONG n = 0;
@@ -542,7 +542,8 @@ TEST_F(ClLocate, TableLocateFillsANewOutputTable) {
     EXPECT_EQ(ZE_table_locateW(c_, locator_, u"loc_input", nullptr, 1, inputs, 1, keys, 1, extra,
                                u"loc_output2", nullptr),
               -38);
-    EXPECT_EQ(insttest::one("SELECT COUNT(*) FROM pg_tables WHERE tablename = 'loc_output2'"), "0");
+    EXPECT_EQ(zelclient::one("SELECT COUNT(*) FROM pg_tables WHERE tablename = 'loc_output2'"),
+              "0");
     EXPECT_EQ(ZE_table_locateW(c_, locator_, u"loc_input", nullptr, 1, inputs, 1, keys, -1, nullptr,
                                u"loc_output2", nullptr),
               -66);

@@ -71,7 +71,7 @@ class ClRowids : public ClStreamFixture {
             return;
         dropAll();
         ASSERT_EQ(run(u"CREATE TABLE cl_rowid_rows (id NUMBER(10), name VARCHAR2(40))"), 0);
-        ASSERT_TRUE(insttest::raw(
+        ASSERT_TRUE(zelclient::raw(
             "INSERT INTO zel.table_registry (registration_id, table_name, owner, rowid_column, "
             "object_flags, registration_date, minimum_id) SELECT coalesce(max(registration_id), "
             "0) + 1, 'CL_ROWID_ROWS', 'ZEL', 'ID', 3, 1, 1 FROM zel.table_registry"));
@@ -89,10 +89,10 @@ class ClRowids : public ClStreamFixture {
         for (const std::string& id : zelclient::rows("SELECT registration_id FROM "
                                                      "zel.table_registry WHERE table_name = "
                                                      "'CL_ROWID_ROWS'"))
-            EXPECT_TRUE(insttest::raw("DROP SEQUENCE IF EXISTS zel.r" + id));
-        EXPECT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.cl_rowid_rows"));
+            EXPECT_TRUE(zelclient::raw("DROP SEQUENCE IF EXISTS zel.r" + id));
+        EXPECT_TRUE(zelclient::raw("DROP TABLE IF EXISTS zel.cl_rowid_rows"));
         EXPECT_TRUE(
-            insttest::raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_ROWID_ROWS'"));
+            zelclient::raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_ROWID_ROWS'"));
     }
 
     // Rows [from, to) inserted through one stream with the id left to the

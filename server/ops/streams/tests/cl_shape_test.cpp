@@ -185,13 +185,13 @@ TEST_F(ClShape, TwoConnectionsTakeDistinctFeatureIdsInBlocksOfTheSequence) {
     const std::vector<std::string> interval =
         zelclient::rows("SELECT num_prop_value FROM zel.server_config WHERE prop_name = "
                         "'TLMINTERVAL'");
-    ASSERT_TRUE(insttest::raw("DELETE FROM zel.server_config WHERE prop_name = 'TLMINTERVAL'"));
-    ASSERT_TRUE(insttest::raw("INSERT INTO zel.server_config VALUES ('TLMINTERVAL', NULL, 3600)"));
+    ASSERT_TRUE(zelclient::raw("DELETE FROM zel.server_config WHERE prop_name = 'TLMINTERVAL'"));
+    ASSERT_TRUE(zelclient::raw("INSERT INTO zel.server_config VALUES ('TLMINTERVAL', NULL, 3600)"));
     ZE_CONNECTION other = connect();
-    EXPECT_TRUE(insttest::raw("DELETE FROM zel.server_config WHERE prop_name = 'TLMINTERVAL'"));
+    EXPECT_TRUE(zelclient::raw("DELETE FROM zel.server_config WHERE prop_name = 'TLMINTERVAL'"));
     if (!interval.empty()) {
-        EXPECT_TRUE(insttest::raw("INSERT INTO zel.server_config VALUES ('TLMINTERVAL', NULL, " +
-                                  interval[0] + ")"));
+        EXPECT_TRUE(zelclient::raw("INSERT INTO zel.server_config VALUES ('TLMINTERVAL', NULL, " +
+                                   interval[0] + ")"));
     }
     ASSERT_NE(other, nullptr);
     auto ids = [](long from, long to) {
@@ -369,7 +369,7 @@ TEST_F(ClShape, AnInsertStreamMakesAMissingSequenceAfterTheIdsInUse) {
         const std::string start = "SELECT start_value FROM pg_sequences WHERE schemaname = 'zel' "
                                   "AND sequencename = '" +
                                   sequence + "'";
-        ASSERT_TRUE(insttest::raw("DROP SEQUENCE zel." + sequence));
+        ASSERT_TRUE(zelclient::raw("DROP SEQUENCE zel." + sequence));
         ASSERT_TRUE(zelclient::rows(start).empty());
         // Another connection's server holds no ids of the layer.
         ZE_CONNECTION other = connect();
@@ -417,7 +417,7 @@ TEST_F(ClShape, AViewOfTheShapeColumnCarriesALayerThatGoesWithItsSource) {
     const char16_t* const kView = u"cl_streets_v";
     auto dropView = [&] {
         ZE_table_deleteW(c_, kView);
-        insttest::raw("DROP VIEW IF EXISTS zel.cl_streets_v");
+        zelclient::raw("DROP VIEW IF EXISTS zel.cl_streets_v");
     };
     dropView();
     const size_t count = 120;
@@ -1093,7 +1093,7 @@ TEST_F(ClShape, ShapesBoundByReferenceAreReadAtEachExecution) {
     ZE_shape_free(shape);
     EXPECT_EQ(zelclient::value("SELECT count(*), count(shape) FROM zel.cl_streets"),
               std::to_string(count + 1) + "|" + std::to_string(count));
-    ASSERT_TRUE(insttest::raw("DELETE FROM zel.cl_streets WHERE id = 10000"));
+    ASSERT_TRUE(zelclient::raw("DELETE FROM zel.cl_streets WHERE id = 10000"));
     expectReadBack(count);
 }
 
@@ -1108,7 +1108,7 @@ TEST_F(ClShape, AnExtentGrownByEditsReachesTheViewLayers) {
     const char16_t* const kView = u"cl_streets_g";
     auto dropView = [&] {
         ZE_table_deleteW(c_, kView);
-        insttest::raw("DROP VIEW IF EXISTS zel.cl_streets_g");
+        zelclient::raw("DROP VIEW IF EXISTS zel.cl_streets_g");
     };
     dropView();
     ASSERT_NO_FATAL_FAILURE(load(0, 5, false));

@@ -19,23 +19,23 @@ class ClVlbTable : public ClStreamFixture {
         ClStreamFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.vlb_tables_last_modified"));
+        ASSERT_TRUE(zelclient::raw("DROP TABLE IF EXISTS zel.vlb_tables_last_modified"));
     }
     void TearDown() override {
         ClStreamFixture::TearDown();
         if (oratest::PgTestDb::get().ok) {
-            EXPECT_TRUE(insttest::raw("DROP TABLE IF EXISTS zel.vlb_tables_last_modified"));
+            EXPECT_TRUE(zelclient::raw("DROP TABLE IF EXISTS zel.vlb_tables_last_modified"));
         }
     }
     void makeCounts() {
         ASSERT_EQ(run(u"CREATE TABLE vlb_tables_last_modified (table_name VARCHAR2(160), "
                       u"last_modified_count INTEGER)"),
                   0);
-        ASSERT_TRUE(insttest::raw(
+        ASSERT_TRUE(zelclient::raw(
             "INSERT INTO zel.vlb_tables_last_modified SELECT 'VLB_T' || i, i * 37 FROM "
             "generate_series(1, 300) AS i"));
-        ASSERT_TRUE(insttest::raw("INSERT INTO zel.vlb_tables_last_modified VALUES ('VLB_" +
-                                  std::string(150, 'X') + "', 2147483647)"));
+        ASSERT_TRUE(zelclient::raw("INSERT INTO zel.vlb_tables_last_modified VALUES ('VLB_" +
+                                   std::string(150, 'X') + "', 2147483647)"));
     }
     // The rows of the table of counts.
     std::map<std::u16string, ULONG> reference() {

@@ -15,8 +15,8 @@
 
 namespace clmvedit {
 
-using insttest::raw;
 using zelclient::joinedRows;
+using zelclient::raw;
 
 class ClMvEdit : public ClStreamFixture {
   protected:

@@ -15,8 +15,8 @@
 
 namespace clmvview {
 
-using insttest::raw;
 using zelclient::joinedRows;
+using zelclient::raw;
 
 constexpr const char* kState = "9001";
 

@@ -15,7 +15,7 @@
 
 namespace clstateselect {
 
-using insttest::raw;
+using zelclient::raw;
 
 constexpr const char* kState = "9101";
 
