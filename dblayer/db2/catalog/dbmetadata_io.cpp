@@ -303,6 +303,40 @@ int DB_sp_metadata_def_delete(_DB_ConnectionRecord* conn, LONG count, const LONG
     return 0;
 }
 
+int DB_sp_metadata_def_rename_table(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                                    const WCHAR* new_table) {
+    if (conn == nullptr || registration == nullptr || new_table == nullptr)
+        return ZE_INVALID_POINTER;
+    DB_instance_clear_xerr(conn);
+    WCHAR table[DB_NAME_OUT_UNITS];
+    db_make_zelmetadata_table_name(conn, table);
+    // The names go into the text as literals, their quotes doubled.
+    WCHAR database[2 * 33], owner[2 * 33], name[2 * 161], renamed[2 * 161];
+    ZES_wstrncpy(database, registration->database, 32);
+    database[32] = 0;
+    ZES_wstrncpy(owner, registration->owner, 32);
+    owner[32] = 0;
+    ZES_wstrncpy(name, registration->table, 160);
+    name[160] = 0;
+    ZES_wstrncpy(renamed, new_table, 160);
+    renamed[160] = 0;
+    db_sql_embed_quotes(database);
+    db_sql_embed_quotes(owner);
+    db_sql_embed_quotes(name);
+    db_sql_embed_quotes(renamed);
+    std::u16string update;
+    try {
+        update = mdSql("UPDATE %U SET object_name = '%U' WHERE object_type = %d AND "
+                       "object_database = '%U' AND object_owner = '%U' AND object_name = '%U'",
+                       table, renamed, static_cast<int>(kMdObjectTable), database, owner, name);
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+    // Part of the caller's change: committed or rolled back with it.
+    const int rc = db_execute_ddlsql(conn, update.c_str(), 1, 0);
+    return rc == DB_CLI_NO_ROWS ? 0 : rc;
+}
+
 int DB_sp_metadata_def_delete_by_where(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                                        const WCHAR* where) {
     if (conn == nullptr || registration == nullptr)
