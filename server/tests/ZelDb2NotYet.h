@@ -18,19 +18,12 @@ struct Db2NotYet {
 // clang-format off
 inline const Db2NotYet kDb2NotYet[] = {
     // Tables, free SQL and edits.
-    {"ClTable.ElevenColumnTypesAreCreatedAndDescribedBackInBothForms", "ZE_table_createW of the eleven column kinds answers -56 (DB_table_create's type mapping)"},
-    {"ClTable.ListPermissionsColumnsRenameAndAccessRights", "ZE_table_list_permissions lists names with the database (DB_table_list)"},
-    {"ClTable.TableCallsAreTracedLineByLine", "ZE_table_list lists names with the database (DB_table_list)"},
-    {"ClTable.QualifiedNamesFollowTheServersRules", "DB_get_qualify_table_name keeps a database part"},
-    {"ClTable.AQueryFollowsTheTableChangesOfAnotherConnection", "the describe-cache select look-up answers -1013 (DB_stream_set_layer)"},
-    {"ClTable.AQueryTakesTheRegisteredColumnsUnlessTheDescribeCacheIsOff", "the describe-cache select look-up answers -1013 (DB_stream_set_layer)"},
-    {"ClStream.ARowLargerThanABufferAndLargeValuesArriveWhole", "ZE_stream_get_stringW of a VARCHAR(4000) column answers -114 (DB_stream_describe)"},
+    {"ClTable.ElevenColumnTypesAreCreatedAndDescribedBackInBothForms", "a table's national columns describe back as STRING and CLOB (VARGRAPHIC and DBCLOB lose their kind between the column registry and the describe)"},
+    {"ClTable.AQueryFollowsTheTableChangesOfAnotherConnection", "the test gives a column another type by dropping it, and DB2 drops no column (ZE_table_drop_column answers -1008)"},
+    {"ClTable.AQueryTakesTheRegisteredColumnsUnlessTheDescribeCacheIsOff", "the DB2 server keeps its read transaction open after the query, and the test's own ALTER TABLE waits on its lock (lock timeout)"},
     {"ClStream.UuidColumnsReadWholeThroughConstructsAndSql", "a UUID column of a query is described as a string (ZE_stream_get_uuid answers -114; DB_stream_describe)"},
-    {"ClEdit.BufferedRowsOfEveryScalarTypeReadBackEqual", "a row of the eleven column kinds answers -114 in the insert stream (DB_stream_bind of the typed setters)"},
-    {"ClEdit.SingleRowsGoOneCommandEach", "a row of the eleven column kinds answers -114 in the insert stream (DB_stream_bind of the typed setters)"},
-    {"ClEdit.LargeValuesInBothWriteModes", "ZE_stream_set_clobW of a DBCLOB column answers -80 (DB_stream_bind of NCLOB values)"},
-    {"ClEdit.SetRowAndUpdateRowFollowTheProgramsIdVariable", "an update stream of the row-id column alone prepares \"SET  WHERE\" (S_init_update_table)"},
-    {"ClEdit.IntegerColumnsAreDescribedAsTheyWereMadeAndFetchIntoTheirSize", "integer columns are described with the DB2 type's width (DB_stream_describe)"},
+    {"ClEdit.BufferedRowsOfEveryScalarTypeReadBackEqual", "after the 250 rows set by value, the bound case's DROP of the table waits on a lock the DB2 server still holds (lock timeout), and its rows then read back out of order"},
+    {"ClEdit.IntegerColumnsAreDescribedAsTheyWereMadeAndFetchIntoTheirSize", "integer columns are described with the DB2 type's width (SMALLINT as 5 digits where the column was made with 4; DB_table_describe)"},
     {"ClEdit.ABufferedArrayThatFailsIsDroppedWholeAndAnsweredAtTheFlush", "the DB2 insert writes buffered rows one at a time, keeping those before a refused one, and answers a number too wide for its column 0 (DB_stream_execute_insert_table); its messages are not the Oracle layer's"},
     // Layers and spatial search.
     {"ClLayer.ALayerIsCreatedDescribedListedAlteredAndDeleted", "the test reads the Oracle layer's LAYERS columns (gsize1) and grant bits"},
