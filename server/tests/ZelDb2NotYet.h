@@ -18,12 +18,9 @@ struct Db2NotYet {
 // clang-format off
 inline const Db2NotYet kDb2NotYet[] = {
     // Tables, free SQL and edits.
-    {"ClTable.ElevenColumnTypesAreCreatedAndDescribedBackInBothForms", "a table's national columns describe back as STRING and CLOB (VARGRAPHIC and DBCLOB lose their kind between the column registry and the describe)"},
     {"ClTable.AQueryFollowsTheTableChangesOfAnotherConnection", "the test gives a column another type by dropping it, and DB2 drops no column (ZE_table_drop_column answers -1008)"},
     {"ClTable.AQueryTakesTheRegisteredColumnsUnlessTheDescribeCacheIsOff", "the DB2 server keeps its read transaction open after the query, and the test's own ALTER TABLE waits on its lock (lock timeout)"},
-    {"ClStream.UuidColumnsReadWholeThroughConstructsAndSql", "a UUID column of a query is described as a string (ZE_stream_get_uuid answers -114; DB_stream_describe)"},
     {"ClEdit.BufferedRowsOfEveryScalarTypeReadBackEqual", "after the 250 rows set by value, the bound case's DROP of the table waits on a lock the DB2 server still holds (lock timeout), and its rows then read back out of order"},
-    {"ClEdit.IntegerColumnsAreDescribedAsTheyWereMadeAndFetchIntoTheirSize", "integer columns are described with the DB2 type's width (SMALLINT as 5 digits where the column was made with 4; DB_table_describe)"},
     {"ClEdit.ABufferedArrayThatFailsIsDroppedWholeAndAnsweredAtTheFlush", "the DB2 insert writes buffered rows one at a time, keeping those before a refused one, and answers a number too wide for its column 0 (DB_stream_execute_insert_table); its messages are not the Oracle layer's"},
     // Layers and spatial search.
     {"ClLayer.ALayerIsCreatedDescribedListedAlteredAndDeleted", "the test reads the Oracle layer's LAYERS columns (gsize1) and grant bits"},

@@ -165,20 +165,23 @@ TEST_F(ClTable, ElevenColumnTypesAreCreatedAndDescribedBackInBothForms) {
         BOOL nulls;
         LONG type_back; // what describe reports
     };
+    const bool db2 = zelproduct::onDb2();
     const Want want[] = {
         {u"ID", ZE_INT32_TYPE, 10, 0, 0, ZE_INT32_TYPE},
         {u"SMALL", ZE_INT16_TYPE, 4, 0, 1, ZE_INT16_TYPE},
         // The registry keeps the types the columns were created with. DB2
         // makes a FLOAT32 of at most six digits.
-        {u"RATIO", ZE_FLOAT32_TYPE, zelproduct::onDb2() ? 6 : 7, 2, 1, ZE_FLOAT32_TYPE},
+        {u"RATIO", ZE_FLOAT32_TYPE, db2 ? 6 : 7, 2, 1, ZE_FLOAT32_TYPE},
         {u"AMOUNT", ZE_FLOAT64_TYPE, 15, 4, 1, ZE_FLOAT64_TYPE},
         {u"NAME", ZE_STRING_TYPE, 40, 0, 1, ZE_STRING_TYPE},
         {u"PHOTO", ZE_BLOB_TYPE, 0, 0, 1, ZE_BLOB_TYPE},
         {u"BORN", ZE_DATE_TYPE, 0, 0, 1, ZE_DATE_TYPE},
         {u"GID", ZE_UUID_TYPE, 38, 0, 1, ZE_UUID_TYPE},
         {u"NOTES", ZE_CLOB_TYPE, 0, 0, 1, ZE_CLOB_TYPE},
-        {u"LABEL", ZE_NSTRING_TYPE, 30, 0, 1, ZE_NSTRING_TYPE},
-        {u"TEXTS", ZE_NCLOB_TYPE, 0, 0, 1, ZE_NCLOB_TYPE},
+        // DB2 makes national columns of its character types (it uses no
+        // graphic types for them), and the registry follows the database.
+        {u"LABEL", ZE_NSTRING_TYPE, 30, 0, 1, db2 ? ZE_STRING_TYPE : ZE_NSTRING_TYPE},
+        {u"TEXTS", ZE_NCLOB_TYPE, 0, 0, 1, db2 ? ZE_CLOB_TYPE : ZE_NCLOB_TYPE},
     };
     std::vector<ZE_COLUMN_DEFW> made;
     std::vector<ZE_COLUMN_DEF> narrow;

@@ -885,10 +885,12 @@ TEST_F(ClEdit, IntegerColumnsAreDescribedAsTheyWereMadeAndFetchIntoTheirSize) {
         LONG type, size, described, describedSize;
         long long value;
     };
+    // A DB2 SMALLINT describes with its five digits.
+    const LONG small = zelproduct::onDb2() ? 5 : 4;
     const Kind kinds[] = {
         {"ROWID_COL", ZE_INT32_TYPE, 10, ZE_INT32_TYPE, 10, 7},
-        {"I16", ZE_INT16_TYPE, 4, ZE_INT16_TYPE, 4, -1234},
-        {"I16_DEFAULT", ZE_INT16_TYPE, 0, ZE_INT16_TYPE, 4, 4321},
+        {"I16", ZE_INT16_TYPE, 4, ZE_INT16_TYPE, small, -1234},
+        {"I16_DEFAULT", ZE_INT16_TYPE, 0, ZE_INT16_TYPE, small, 4321},
         {"I32", ZE_INT32_TYPE, 10, ZE_INT32_TYPE, 10, -2147483647},
         {"I32_FIVE", ZE_INT32_TYPE, 5, ZE_INT32_TYPE, 5, 99999},
         {"I32_DEFAULT", ZE_INT32_TYPE, 0, ZE_INT32_TYPE, 10, 2147483647},
