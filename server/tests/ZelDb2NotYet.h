@@ -17,10 +17,6 @@ struct Db2NotYet {
 
 // clang-format off
 inline const Db2NotYet kDb2NotYet[] = {
-    // Tables, free SQL and edits.
-    {"ClTable.AQueryFollowsTheTableChangesOfAnotherConnection", "the test gives a column another type by dropping it, and DB2 drops no column (ZE_table_drop_column answers -1008); the DB2 server also keeps its read transaction open after the query, so another connection's DROP of the table waits on its lock"},
-    {"ClTable.AQueryTakesTheRegisteredColumnsUnlessTheDescribeCacheIsOff", "the DB2 server keeps its read transaction open after the query, and the test's own ALTER TABLE waits on its lock (lock timeout)"},
-    {"ClEdit.BufferedRowsOfEveryScalarTypeReadBackEqual", "after the 250 rows set by value, the bound case's DROP of the table waits on a lock the DB2 server still holds (lock timeout), and its rows then read back out of order"},
     // Layers and spatial search.
     {"ClLayer.ALayerIsCreatedDescribedListedAlteredAndDeleted", "the test reads the Oracle layer's LAYERS columns (gsize1) and grant bits"},
     {"ClLayer.ALockedLayerRefusesAnotherConnection", "ZE_layer_lockW answers -25 (SM_layer_lock_add on the DB2 lock tables)"},

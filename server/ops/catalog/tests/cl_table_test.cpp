@@ -138,6 +138,9 @@ class ClTable : public ::testing::Test {
         std::sort(a.rows.begin(), a.rows.end());
         if (s != nullptr)
             ZE_stream_free(s);
+        // A DB2 reader holds its table's lock until its work is committed.
+        if (zelproduct::onDb2())
+            ZE_connection_commit_transaction(on);
         return a;
     }
     static std::vector<std::string> direct(const std::string& sql) {
@@ -795,16 +798,21 @@ TEST_F(ClTable, AQueryFollowsTheTableChangesOfAnotherConnection) {
         EXPECT_EQ(a.rows, direct("SELECT id || '|' || name FROM zel.cl_road"));
     }
 
-    // The other connection gives NAME another type.
-    ASSERT_EQ(ZE_table_drop_columnW(d, u"cl_road", u"NAME"), 0);
-    const ZE_COLUMN_DEFW number = col(u"NAME", ZE_INT32_TYPE, 8);
-    ASSERT_EQ(ZE_table_add_columnW(d, u"cl_road", &number), 0);
-    ASSERT_TRUE(zelclient::raw("UPDATE zel.cl_road SET name = id * 10"));
-    const Columns numbered{{ZE_INT32_TYPE, 10}, {ZE_INT32_TYPE, 8}};
-    Answer a = queryOnce(numbered, &rc);
-    ASSERT_EQ(rc, 0);
-    EXPECT_EQ(a.columns, numbered);
-    EXPECT_EQ(a.rows, direct("SELECT id || '|' || name FROM zel.cl_road"));
+    // The other connection gives NAME another type (DB2 drops no column:
+    // -1008, and NAME stays as it was).
+    const bool drops = !zelproduct::onDb2();
+    ASSERT_EQ(ZE_table_drop_columnW(d, u"cl_road", u"NAME"), drops ? 0 : kDbmsCannotDropColumns);
+    Answer a;
+    if (drops) {
+        const ZE_COLUMN_DEFW number = col(u"NAME", ZE_INT32_TYPE, 8);
+        ASSERT_EQ(ZE_table_add_columnW(d, u"cl_road", &number), 0);
+        ASSERT_TRUE(zelclient::raw("UPDATE zel.cl_road SET name = id * 10"));
+        const Columns numbered{{ZE_INT32_TYPE, 10}, {ZE_INT32_TYPE, 8}};
+        a = queryOnce(numbered, &rc);
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(a.columns, numbered);
+        EXPECT_EQ(a.rows, direct("SELECT id || '|' || name FROM zel.cl_road"));
+    }
 
     // The table deleted and made again, ID now a string.
     ASSERT_EQ(ZE_table_deleteW(d, u"cl_road"), 0);
@@ -818,13 +826,19 @@ TEST_F(ClTable, AQueryFollowsTheTableChangesOfAnotherConnection) {
     EXPECT_EQ(a.columns, strings);
     EXPECT_EQ(a.rows, (std::vector<std::string>{"k1|lane", "k2|way"}));
 
-    // A column dropped: the query is refused.
-    ASSERT_EQ(ZE_table_drop_columnW(d, u"cl_road", u"NAME"), 0);
+    // A column dropped (on DB2 the table deleted): the query is refused.
+    if (drops) {
+        ASSERT_EQ(ZE_table_drop_columnW(d, u"cl_road", u"NAME"), 0);
+    } else {
+        ASSERT_EQ(ZE_table_deleteW(d, u"cl_road"), 0);
+    }
     EXPECT_TRUE(zelclient::eventually([&] {
         query(c, &rc);
         return rc != 0;
     }));
-    EXPECT_EQ(ZE_table_deleteW(d, u"cl_road"), 0);
+    if (drops) {
+        EXPECT_EQ(ZE_table_deleteW(d, u"cl_road"), 0);
+    }
     ZE_connection_free(d);
 }
 

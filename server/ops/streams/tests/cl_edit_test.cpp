@@ -302,6 +302,10 @@ class ClEdit : public ClStreamFixture {
         EXPECT_EQ(rc, -4);
         EXPECT_EQ(i, n);
         EXPECT_EQ(ZE_stream_free(s), 0);
+        // A DB2 reader holds its table's lock until its work is committed.
+        if (zelproduct::onDb2()) {
+            EXPECT_EQ(ZE_connection_commit_transaction(c_), 0);
+        }
     }
 
     // An insert stream on the typed table.
