@@ -219,7 +219,9 @@ EOF
   # databases take (each test adds a data source named as its database).
   printf '[ZEL PostgreSQL Unicode]\nDriver=%s\n' "$odbc_driver" >"$dir/odbcinst.ini"
   printf '[ODBC Data Sources]\n' >"$dir/odbc.ini"
-  printf 'Driver=ZEL PostgreSQL Unicode\nServername=%s\nProtocol=7.4-2\nUseServerSidePrepare=1\nUseDeclareFetch=0\n' \
+  # DB2 describes a VARCHAR up to its longest (32672) as a VARCHAR and a
+  # CLOB without a length as one of 1M: the driver is told the same limits.
+  printf 'Driver=ZEL PostgreSQL Unicode\nServername=%s\nProtocol=7.4-2\nUseServerSidePrepare=1\nUseDeclareFetch=0\nMaxVarcharSize=32672\nMaxLongVarcharSize=1048576\n' \
     "$dir" >"$dir/odbc-dsn.ini"
   chmod 0644 "$dir/odbcinst.ini" "$dir/odbc.ini" "$dir/odbc-dsn.ini"
   (

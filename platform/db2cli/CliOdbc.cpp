@@ -796,8 +796,18 @@ SQLRETURN SQLGetInfoW(SQLHDBC dbc, SQLUSMALLINT infoType, SQLPOINTER value,
             *stringLength = sizeof(SQLINTEGER);
         return SQL_SUCCESS;
     }
-    return finish(d, SQL_HANDLE_DBC, d->odbc,
-                  ::SQLGetInfoW(d->odbc, infoType, value, bufferLength, stringLength));
+    SQLRETURN rc = finish(d, SQL_HANDLE_DBC, d->odbc,
+                          ::SQLGetInfoW(d->odbc, infoType, value, bufferLength, stringLength));
+    if (infoType == SQL_DATABASE_NAME && SQL_SUCCEEDED(rc) && value != nullptr) {
+        // DB2 reports a database by its upper-case name, whatever case the
+        // program connected with.
+        SQLWCHAR* name = static_cast<SQLWCHAR*>(value);
+        const size_t units = bufferLength > 0 ? size_t(bufferLength) / sizeof(SQLWCHAR) : 0;
+        for (size_t i = 0; i < units && name[i] != 0; ++i)
+            if (name[i] >= u'a' && name[i] <= u'z')
+                name[i] = static_cast<SQLWCHAR>(name[i] - u'a' + u'A');
+    }
+    return rc;
 }
 
 SQLRETURN SQLGetFunctions(SQLHDBC dbc, SQLUSMALLINT function, SQLUSMALLINT* supported) {

@@ -17,21 +17,6 @@ struct Db2NotYet {
 
 // clang-format off
 inline const Db2NotYet kDb2NotYet[] = {
-    // Tables, free SQL and edits.
-    {"ClTable.ElevenColumnTypesAreCreatedAndDescribedBackInBothForms", "ZE_table_createW of the eleven column kinds answers -56 (DB_table_create's type mapping)"},
-    {"ClTable.ListPermissionsColumnsRenameAndAccessRights", "ZE_table_list_permissions lists names with the database (DB_table_list)"},
-    {"ClTable.TableCallsAreTracedLineByLine", "ZE_table_list lists names with the database (DB_table_list)"},
-    {"ClTable.QualifiedNamesFollowTheServersRules", "DB_get_qualify_table_name keeps a database part"},
-    {"ClTable.AQueryFollowsTheTableChangesOfAnotherConnection", "the describe-cache select look-up answers -1013 (DB_stream_set_layer)"},
-    {"ClTable.AQueryTakesTheRegisteredColumnsUnlessTheDescribeCacheIsOff", "the describe-cache select look-up answers -1013 (DB_stream_set_layer)"},
-    {"ClStream.ARowLargerThanABufferAndLargeValuesArriveWhole", "ZE_stream_get_stringW of a VARCHAR(4000) column answers -114 (DB_stream_describe)"},
-    {"ClStream.UuidColumnsReadWholeThroughConstructsAndSql", "a UUID column of a query is described as a string (ZE_stream_get_uuid answers -114; DB_stream_describe)"},
-    {"ClEdit.BufferedRowsOfEveryScalarTypeReadBackEqual", "a row of the eleven column kinds answers -114 in the insert stream (DB_stream_bind of the typed setters)"},
-    {"ClEdit.SingleRowsGoOneCommandEach", "a row of the eleven column kinds answers -114 in the insert stream (DB_stream_bind of the typed setters)"},
-    {"ClEdit.LargeValuesInBothWriteModes", "ZE_stream_set_clobW of a DBCLOB column answers -80 (DB_stream_bind of NCLOB values)"},
-    {"ClEdit.SetRowAndUpdateRowFollowTheProgramsIdVariable", "an update stream of the row-id column alone prepares \"SET  WHERE\" (S_init_update_table)"},
-    {"ClEdit.IntegerColumnsAreDescribedAsTheyWereMadeAndFetchIntoTheirSize", "integer columns are described with the DB2 type's width (DB_stream_describe)"},
-    {"ClEdit.ABufferedArrayThatFailsIsDroppedWholeAndAnsweredAtTheFlush", "the DB2 insert writes buffered rows one at a time, keeping those before a refused one, and answers a number too wide for its column 0 (DB_stream_execute_insert_table); its messages are not the Oracle layer's"},
     // Layers and spatial search.
     {"ClLayer.ALayerIsCreatedDescribedListedAlteredAndDeleted", "the test reads the Oracle layer's LAYERS columns (gsize1) and grant bits"},
     {"ClLayer.ALockedLayerRefusesAnotherConnection", "ZE_layer_lockW answers -25 (SM_layer_lock_add on the DB2 lock tables)"},

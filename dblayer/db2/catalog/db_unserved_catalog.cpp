@@ -34,8 +34,3 @@ int db_log_make_query_condition(_DB_ConnectionRecord* conn, const _ZE_LogFile* r
 int db_make_feature_table_name(_DB_ConnectionRecord* conn, LONG layer_id, WCHAR* name, int units) {
     return DB_ERR_NOT_SUPPORTED;
 }
-
-int DB_sp_metadata_def_rename_table(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
-                                    const WCHAR* new_table) {
-    return DB_ERR_NOT_SUPPORTED;
-}

@@ -303,6 +303,52 @@ int DB_sp_metadata_def_delete(_DB_ConnectionRecord* conn, LONG count, const LONG
     return 0;
 }
 
+namespace {
+
+// A name as a literal of a statement's text: cut to its units, its quotes
+// doubled (out holds twice the units and the terminator).
+void mdLiteral(const WCHAR* in, int units, WCHAR* out) {
+    ZES_wstrncpy(out, in, units);
+    out[units] = 0;
+    db_sql_embed_quotes(out);
+}
+
+// A registered table's database, owner and table as literals.
+struct MdTableLiterals {
+    WCHAR database[2 * 33], owner[2 * 33], name[2 * 161];
+    explicit MdTableLiterals(const ZE_REGINFO& reg) {
+        mdLiteral(reg.database, 32, database);
+        mdLiteral(reg.owner, 32, owner);
+        mdLiteral(reg.table, 160, name);
+    }
+};
+
+} // namespace
+
+int DB_sp_metadata_def_rename_table(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                                    const WCHAR* new_table) {
+    if (conn == nullptr || registration == nullptr || new_table == nullptr)
+        return ZE_INVALID_POINTER;
+    DB_instance_clear_xerr(conn);
+    WCHAR table[DB_NAME_OUT_UNITS];
+    db_make_zelmetadata_table_name(conn, table);
+    const MdTableLiterals was(*registration);
+    WCHAR renamed[2 * 161];
+    mdLiteral(new_table, 160, renamed);
+    std::u16string update;
+    try {
+        update = mdSql("UPDATE %U SET object_name = '%U' WHERE object_type = %d AND "
+                       "object_database = '%U' AND object_owner = '%U' AND object_name = '%U'",
+                       table, renamed, static_cast<int>(kMdObjectTable), was.database, was.owner,
+                       was.name);
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+    // Part of the caller's change: committed or rolled back with it.
+    const int rc = db_execute_ddlsql(conn, update.c_str(), 1, 0);
+    return rc == DB_CLI_NO_ROWS ? 0 : rc;
+}
+
 int DB_sp_metadata_def_delete_by_where(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                                        const WCHAR* where) {
     if (conn == nullptr || registration == nullptr)
@@ -314,22 +360,14 @@ int DB_sp_metadata_def_delete_by_where(_DB_ConnectionRecord* conn, const ZE_REGI
         return rc;
     WCHAR table[DB_NAME_OUT_UNITS];
     db_make_zelmetadata_table_name(conn, table);
-    WCHAR database[2 * 33], owner[2 * 33], name[2 * 161];
-    ZES_wstrncpy(database, registration->database, 32);
-    database[32] = 0;
-    ZES_wstrncpy(owner, registration->owner, 32);
-    owner[32] = 0;
-    ZES_wstrncpy(name, registration->table, 160);
-    name[160] = 0;
-    db_sql_embed_quotes(database);
-    db_sql_embed_quotes(owner);
-    db_sql_embed_quotes(name);
+    const MdTableLiterals names(*registration);
     std::u16string query;
     try {
-        query = mdSql("SELECT m.record_id FROM %U m WHERE m.object_type = %d AND    "
-                      "m.object_database = '%U' AND m.object_owner = '%U' AND    m.object_name = "
-                      "'%U'",
-                      table, static_cast<int>(kMdObjectTable), database, owner, name);
+        query =
+            mdSql("SELECT m.record_id FROM %U m WHERE m.object_type = %d AND    "
+                  "m.object_database = '%U' AND m.object_owner = '%U' AND    m.object_name = "
+                  "'%U'",
+                  table, static_cast<int>(kMdObjectTable), names.database, names.owner, names.name);
         // The caller's condition stays one condition in its parentheses.
         if (clause != nullptr)
             query += u" AND (" + std::u16string(clause) + u")";

@@ -84,6 +84,8 @@ int DB_instance_init(_DB_ConnectionRecord** conn_slot, _ZE_ServerInfoRecord* cfg
     own->maxgridsperfeat = cfg->max_grids_per_feat;
     own->layercachesize = cfg->reserved4[4];
     conn->server_config = own;
+    // The 64-bit integer types the column descriptions give the client.
+    conn->int64_types = cfg->int64_types != 0 ? 1 : 0;
     // 2. STATECACHING.
     conn->state_caching = cfg->state_caching;
     // 3. The layer cache of the configured size.

@@ -226,14 +226,16 @@ int S_bind_column(_DB_StreamRecord* s, DB_CLI_DEF* def, int column, int position
         const bool null = *ind == SQL_NULL_DATA;
         const SQLLEN bytes = null ? 0 : lob->blob_length;
         data = null ? nullptr : lob->blob_buffer;
+        // The server hands both kinds of character large object over as
+        // UTF-16 (its CLOB record holds UTF-16 text), bound as wide text.
         if (type == ZE_BLOB_TYPE)
             c_type = SQL_C_BINARY, sql_type = SQL_BLOB;
         else if (type == ZE_CLOB_TYPE)
-            c_type = SQL_C_CHAR, sql_type = SQL_CLOB;
+            c_type = SQL_C_WCHAR, sql_type = SQL_CLOB;
         else
             c_type = SQL_C_WCHAR, sql_type = SQL_DBCLOB;
         // UTF-16 lengths go to the call layer in characters.
-        const SQLLEN units = type == ZE_NCLOB_TYPE ? bytes / SQLLEN(sizeof(WCHAR)) : bytes;
+        const SQLLEN units = type != ZE_BLOB_TYPE ? bytes / SQLLEN(sizeof(WCHAR)) : bytes;
         size = SQLULEN(units > 0 ? units : 1);
         length = units;
         break;

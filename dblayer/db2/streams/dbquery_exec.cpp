@@ -9,11 +9,14 @@
 #include "dbcoltype.h"
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbname.h"
+#include "dbparams.h"
 #include "dbquery.h"
 #include "dbspat_io_search.h"
 #include "dbstream.h"
 #include "dbtrace.h"
 #include "zel_schema.h"
+#include "zelconfig.h"
 #include "zeldata.h"
 #include "zelerrlog.h"
 #include "zelrecdefs.h"
@@ -37,6 +40,63 @@ void dqeClose(DB_QueryStream* q) {
         SQLFreeStmt(q->def.hstmt, SQL_CLOSE);
 }
 
+// The query table a select-list column names (its table part, or the
+// query's one table): null when it names none of them.
+const WCHAR* dqeColumnTable(_DB_StreamRecord* s, const WCHAR* column, WCHAR* name) {
+    WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0};
+    db_parse_column_name(s->conn, column, s->user, nullptr, owner, table, name);
+    if (table[0] == 0)
+        return s->num_tables == 1 ? s->tables[0] : nullptr;
+    for (int32_t k = 0; k < s->num_tables; ++k) {
+        WCHAR o[DB_OWNER_UNITS] = {0}, t[DB_TABLE_UNITS] = {0};
+        db_parse_table_name(s->conn, s->tables[k], s->user, nullptr, o, t);
+        if (ZES_wstrcasecmp(t, table) == 0)
+            return s->tables[k];
+    }
+    return nullptr;
+}
+
+// The columns of a query's registered tables keep their registered kind:
+// a UUID column (which the database keeps as text) is described as a UUID,
+// and a text column with its registered size (the fetch buffers keep the
+// database's). Not while the describe cache is off: the database describes
+// then.
+void dqeRegisteredKinds(_DB_StreamRecord* s, DB_QueryStream* q) {
+    _DB_ConnectionRecord* conn = s->conn;
+    const _ZE_QueryInfo* info = s->queryinfo;
+    if (info == nullptr || info->columns == nullptr || q->user_columns <= 0 ||
+        (conn->server_config != nullptr && conn->server_config->disabledc != 0))
+        return;
+    const int32_t n = q->user_columns < q->num_columns ? q->user_columns : q->num_columns;
+    for (int32_t i = 0; i < n; ++i) {
+        ZE_COLUMN_DEFW& d = q->defs[i];
+        if (d.zel_type != ZE_STRING_TYPE && d.zel_type != ZE_NSTRING_TYPE)
+            continue;
+        WCHAR name[DB_COLUMN_UNITS] = {0};
+        const WCHAR* table = dqeColumnTable(s, info->columns[i], name);
+        void* list = nullptr;
+        int16_t listed = 0;
+        if (table == nullptr || db_get_reg_cols_list(conn, table, &list, &listed) != 0) {
+            if (list != nullptr)
+                db_free_reg_cols_list(conn, listed, list);
+            continue;
+        }
+        const auto* columns = static_cast<const ZE_COLUMNINFO*>(list);
+        for (int16_t k = 0; k < listed; ++k) {
+            const ZE_COLUMNINFO& c = columns[k];
+            if (db_compare_names(conn, c.column, name) != 0)
+                continue;
+            if (c.column_type == ZE_UUID_TYPE || c.column_type == d.zel_type) {
+                d.zel_type = c.column_type;
+                if (c.size > 0)
+                    d.size = c.size;
+            }
+            break;
+        }
+        db_free_reg_cols_list(conn, listed, list);
+    }
+}
+
 // The description of the prepared statement, kept in the query record.
 int dqeDescribe(_DB_StreamRecord* s, DB_QueryStream* q) {
     if (q->described)
@@ -54,6 +114,7 @@ int dqeDescribe(_DB_StreamRecord* s, DB_QueryStream* q) {
         return rc;
     for (int i = 0; i < q->num_columns; ++i)
         q->defs[i].row_id_type = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
+    dqeRegisteredKinds(s, q);
     // The layer's shape expression gives the engine's shapes.
     if (q->shape_index >= 0 && q->shape_index < q->num_columns) {
         ZE_COLUMN_DEFW& d = q->defs[q->shape_index];

@@ -1,6 +1,7 @@
 // Update streams over plain tables: set-up by where clause or by row id,
 // the value slots, and the executions of the prepared UPDATE.
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -39,8 +40,8 @@ struct DB_UpdateStream {
     int16_t num_columns;
     WCHAR (*columns)[DB_COLUMN_UNITS]; // bare column names
     WCHAR* where;                      // left-justified client clause (a copy), or null
-    int32_t by_row;                    // a row stream: the last column is the row id
-    int32_t row_id;                    // the set-up's row id (-1: per row)
+    int32_t by_row;                    // a row stream (by its row id)
+    int32_t row_id;                    // the set-up's row id (-1: per row, the last column)
     WCHAR rowid_column[DB_COLUMN_UNITS];
     int32_t prepared; // the UPDATE is prepared and its fixed values bound
     // A version's row of an adds table: the row id and ZEL_STATE_ID name
@@ -58,6 +59,12 @@ struct DB_UpdateStream {
     int32_t queried_row_id;
     SQLLEN queried_ind;
 };
+
+// A row stream whose rows bring their ids as the value of the last column
+// (the others name their one row by the set-up's row id).
+bool dupIdInRow(const DB_UpdateStream* u) {
+    return u->by_row && u->row_id == -1;
+}
 
 void dupRelease(_DB_StreamRecord*, void* record) {
     auto* u = static_cast<DB_UpdateStream*>(record);
@@ -143,7 +150,7 @@ int dupLayer(_DB_StreamRecord* s, int16_t count, WCHAR** names) {
     DB_UpdateStream* u = dupStream(s);
     DB_InsertStream* ins = db_insert_stream(s, 0);
     db_stream_set_layer(s, nullptr);
-    const int16_t set = int16_t(count - (u->by_row ? 1 : 0));
+    const int16_t set = int16_t(count - (dupIdInRow(u) ? 1 : 0));
     int rc = db_insert_find_layer(s, ins, u->table, set, names, kUpdatePrivilege);
     if (rc == 0 && ins->layer != nullptr)
         ZES_wstrncpy(s->attr.spatial_column, ins->layer->spatial_column, DB_STREAM_NAME_UNITS - 1);
@@ -166,7 +173,8 @@ int dupRaster(_DB_StreamRecord* s, const ZE_REGINFO* reg, int16_t count, WCHAR**
 }
 
 // "UPDATE T SET  a = ?,  b = ? WHERE (clause)", or a row stream's
-// "UPDATE T SET  a = ? WHERE ID = ?" (its last column the row id).
+// "UPDATE T SET  a = ? WHERE ID = ?" (its last column the row id) or
+// "UPDATE T SET  a = ? WHERE ID = 17" (the set-up's row id).
 int dupText(_DB_StreamRecord* s, const DB_UpdateStream* u, DB_InsertStream* ins,
             SQLStringBuilder* b) {
     int rc = db_SQLstring_concat(b, "UPDATE ");
@@ -174,7 +182,7 @@ int dupText(_DB_StreamRecord* s, const DB_UpdateStream* u, DB_InsertStream* ins,
         rc = db_SQLstring_concatW(b, u->table);
     if (rc == 0)
         rc = db_SQLstring_concat(b, " SET ");
-    const int16_t set = int16_t(u->num_columns - (u->by_row ? 1 : 0));
+    const int16_t set = int16_t(u->num_columns - (dupIdInRow(u) ? 1 : 0));
     for (int16_t i = 0; rc == 0 && i < set; ++i) {
         rc = db_SQLstring_concat(b, " ");
         if (rc == 0)
@@ -195,8 +203,13 @@ int dupText(_DB_StreamRecord* s, const DB_UpdateStream* u, DB_InsertStream* ins,
         rc = db_SQLstring_concat(b, " WHERE ");
         if (rc == 0)
             rc = db_SQLstring_concatW(b, u->rowid_column);
-        if (rc == 0)
+        if (rc == 0 && dupIdInRow(u)) {
             rc = db_SQLstring_concat(b, " = ?");
+        } else if (rc == 0) {
+            char id[24];
+            std::snprintf(id, sizeof id, " = %d", static_cast<int>(u->row_id));
+            rc = db_SQLstring_concat(b, id);
+        }
         if (rc == 0 && u->match_state != nullptr)
             rc = db_SQLstring_concat(b, " AND ZEL_STATE_ID = ?");
     } else if (rc == 0 && u->where != nullptr) {
@@ -297,7 +310,7 @@ int dupRow(_DB_StreamRecord* s, const int16_t* indicators, void** values, int32_
     if (auto_log_file > 0)
         return DB_UPDATE_NOT_HERE;
     int rc = S_copy_row_data(s, indicators, values);
-    if (rc == 0 && u->by_row && ins->ind[ins->num_columns - 1] == SQL_NULL_DATA)
+    if (rc == 0 && dupIdInRow(u) && ins->ind[ins->num_columns - 1] == SQL_NULL_DATA)
         return DB_NO_ROWS_UPDATED; // a row without its id names no row
     if (rc == 0 && !u->prepared)
         rc = dupPrepare(s, u, ins, who);

@@ -140,7 +140,8 @@ struct Db2TestDb {
         }
         if (settings.empty())
             settings = "Driver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\nServername=" + host +
-                       "\nProtocol=7.4-2\nUseServerSidePrepare=1\nUseDeclareFetch=0\n";
+                       "\nProtocol=7.4-2\nUseServerSidePrepare=1\nUseDeclareFetch=0\n"
+                       "MaxVarcharSize=32672\nMaxLongVarcharSize=1048576\n";
         std::ofstream ini(dir + "/odbc.ini");
         for (const std::string& dsn : {database, std::string(kMissing)})
             ini << "[" << dsn << "]\n"

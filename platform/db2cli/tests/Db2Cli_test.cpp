@@ -724,7 +724,12 @@ TEST_F(Db2CliTest, AnswersTheDriverChecksOfTheConnect) {
     SQLWCHAR db[64];
     SQLSMALLINT len = 0;
     ASSERT_EQ(SQLGetInfoW(a_.dbc, SQL_DATABASE_NAME, db, sizeof db, &len), SQL_SUCCESS);
-    EXPECT_EQ(std::u16string(db), u16(Db2TestDb::get().database));
+    // DB2 reports the database by its upper-case name.
+    std::u16string upper = u16(Db2TestDb::get().database);
+    for (char16_t& ch : upper)
+        if (ch >= u'a' && ch <= u'z')
+            ch = static_cast<char16_t>(ch - u'a' + u'A');
+    EXPECT_EQ(std::u16string(db), upper);
     // DB2's type names, with the literal prefix and suffix of VARCHAR.
     struct Type {
         SQLSMALLINT type;

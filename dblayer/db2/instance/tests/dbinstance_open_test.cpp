@@ -7,6 +7,7 @@
 
 #include <libpq-fe.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -216,6 +217,13 @@ void prepareInto(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, const char16_t* te
     ASSERT_EQ(db_cli_prepare_stmt(def, text), 0) << narrow(def->message);
 }
 
+// A database's name as DB2 reports it: in upper case.
+std::string reported(std::string name) {
+    for (char& ch : name)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return name;
+}
+
 } // namespace
 
 TEST(Db2InstanceOpen, OpensTheDatabaseLearnsTheDbmsAndReadsTheRelease) {
@@ -224,7 +232,7 @@ TEST(Db2InstanceOpen, OpensTheDatabaseLearnsTheDbmsAndReadsTheRelease) {
     OPEN_AS_ZEL(db);
     ASSERT_NE(conn, nullptr);
     EXPECT_EQ(narrow(conn->database_name), db.name);
-    EXPECT_EQ(narrow(conn->current_database), db.name);
+    EXPECT_EQ(narrow(conn->current_database), reported(db.name));
     EXPECT_EQ(ZES_wstrcasecmp(conn->current_user, u"ZEL"), 0) << narrow(conn->current_user);
     EXPECT_EQ(narrow(conn->instance_schema), "ZEL");
     EXPECT_NE(conn->dbms_name[0], 0);
@@ -296,7 +304,7 @@ TEST(Db2InstanceOpen, TheDatabaseThatAServerOpens) {
         }
         ASSERT_NE(conn, nullptr);
         Closer closer{conn};
-        EXPECT_EQ(narrow(conn->current_database), db.name);
+        EXPECT_EQ(narrow(conn->current_database), reported(db.name));
         EXPECT_EQ(conn->brokered, 0);
         EXPECT_EQ(conn->server_link.server_ctx, &context);
     }
@@ -362,7 +370,7 @@ TEST(Db2InstanceOpen, TheAdministratorsOpenKeepsThePassword) {
     EXPECT_EQ(conn->opened_as_dba, 1);
     EXPECT_EQ(DB_instance_check_dba_password(conn, p.c_str()), 0);
     EXPECT_EQ(DB_instance_check_dba_password(conn, u"other"), DB_ERR_BAD_DBA_PASSWORD);
-    EXPECT_EQ(narrow(conn->current_database), db.name);
+    EXPECT_EQ(narrow(conn->current_database), reported(db.name));
 }
 
 TEST(Db2InstanceOpen, ADatabaseWithoutSystemTablesOpensAndHasNoRelease) {

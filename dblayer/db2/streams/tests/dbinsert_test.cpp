@@ -105,10 +105,11 @@ void ditFill(DitEnv& e, int first, int last) {
         ts.tm_year = 121, ts.tm_mon = i % 12, ts.tm_mday = 1 + i % 28, ts.tm_hour = i % 24;
         ts.tm_min = 7, ts.tm_sec = 59;
         std::string blob(big ? 70000 : size_t(i), char(i));
-        std::string clob(big ? 70000 : size_t(i), char('a' + i % 26));
+        // Both character large objects come from the server as UTF-16.
+        std::u16string clob(big ? 70000 : size_t(i), char16_t(u'a' + i % 26));
         std::u16string nclob(big ? 35000 : size_t(i), u'\u00df');
         ZE_BLOB_INFO b{LONG(blob.size()), &blob[0]};
-        ZE_BLOB_INFO c{LONG(clob.size()), &clob[0]};
+        ZE_BLOB_INFO c{LONG(clob.size() * 2), reinterpret_cast<CHAR*>(&clob[0])};
         ZE_BLOB_INFO n{LONG(nclob.size() * 2), reinterpret_cast<CHAR*>(&nclob[0])};
         void* values[] = {&c_int,   &c_small, &c_big, &c_real, &c_double, &str[0],
                           &nstr[0], &uuid[0], &ts,    &b,      &c,        &n};

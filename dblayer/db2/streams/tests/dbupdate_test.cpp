@@ -145,9 +145,11 @@ TEST(DbUpdate, RowsByWhereClauseAndByRowIdEqualPostgresOwnUpdate) {
         struct tm ts {};
         ts.tm_year = 122, ts.tm_mon = 2, ts.tm_mday = 4, ts.tm_hour = 5, ts.tm_min = 6;
         ts.tm_sec = 7;
-        std::string blob(70000, 'x'), clob(70000, 'y');
-        std::u16string nclob(3, u'\u00df');
-        ZE_BLOB_INFO b{LONG(blob.size()), &blob[0]}, c{LONG(clob.size()), &clob[0]};
+        // Both character large objects come from the server as UTF-16.
+        std::string blob(70000, 'x');
+        std::u16string clob(70000, u'y'), nclob(3, u'\u00df');
+        ZE_BLOB_INFO b{LONG(blob.size()), &blob[0]};
+        ZE_BLOB_INFO c{LONG(clob.size() * 2), reinterpret_cast<CHAR*>(&clob[0])};
         ZE_BLOB_INFO n{LONG(nclob.size() * 2), reinterpret_cast<CHAR*>(&nclob[0])};
         void* values[] = {&c_small, &c_big, &c_double, &str[0], &nstr[0], &ts, &b, &c, &n};
         std::vector<int16_t> ind(9, 0);

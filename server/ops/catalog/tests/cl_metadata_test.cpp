@@ -55,7 +55,8 @@ class ClMetadata : public ClStreamFixture {
     void clean() {
         ZE_table_deleteW(c, u"cl_md_t");
         ZE_table_deleteW(c, u"cl_md_u");
-        raw("DELETE FROM zel.metadata WHERE object_name IN ('CL_MD_T', 'CL_MD_U') OR "
+        ZE_table_deleteW(c, u"cl_md_r");
+        raw("DELETE FROM zel.metadata WHERE object_name IN ('CL_MD_T', 'CL_MD_U', 'CL_MD_R') OR "
             "class_name = 'cl_md'");
     }
     // A new record with its texts.
@@ -151,6 +152,32 @@ TEST_F(ClMetadata, ATablesRecordsAreAddedListedAlteredAndDeleted) {
     ASSERT_EQ(ZE_table_metadata_delete_where(c, "cl_md_t", nullptr), 0);
     EXPECT_TRUE(stored(mine).empty());
     ZE_table_metadata_free_info_list(count, list);
+}
+
+// A table's records follow it when it is renamed, and back; another
+// table's records stay where they are.
+TEST_F(ClMetadata, ATablesRecordsFollowItsRename) {
+    ZE_METADATAINFO* mine[] = {record(u"cl_md", u"scale", u"1:500", u""),
+                               record(u"cl_md", u"width", u"2", u"pen")};
+    ZE_METADATAINFO* other[] = {record(u"cl_md", u"colour", u"red", u"")};
+    ASSERT_EQ(ZE_table_metadata_addW(c, u"cl_md_t", 2, mine), 0);
+    ASSERT_EQ(ZE_table_metadata_addW(c, u"cl_md_u", 1, other), 0);
+    const std::vector<std::string> before = stored("object_name = 'CL_MD_T'");
+    ASSERT_EQ(before.size(), 2u);
+    const std::vector<std::string> others = stored("object_name = 'CL_MD_U'");
+    ASSERT_EQ(ZE_table_renameW(c, u"cl_md_t", u"cl_md_r"), 0);
+    EXPECT_TRUE(stored("object_name = 'CL_MD_T'").empty());
+    std::vector<std::string> moved = stored("object_name = 'CL_MD_R'");
+    ASSERT_EQ(moved.size(), 2u);
+    for (size_t k = 0; k < moved.size(); ++k) {
+        std::string renamed = before[k];
+        renamed.replace(renamed.find("|CL_MD_T|"), 9, "|CL_MD_R|");
+        EXPECT_EQ(moved[k], renamed);
+    }
+    EXPECT_EQ(stored("object_name = 'CL_MD_U'"), others);
+    ASSERT_EQ(ZE_table_renameW(c, u"cl_md_r", u"cl_md_t"), 0);
+    EXPECT_EQ(stored("object_name = 'CL_MD_T'"), before);
+    EXPECT_TRUE(stored("object_name = 'CL_MD_R'").empty());
 }
 
 // The instance's records: an empty object name becomes the instance's, the

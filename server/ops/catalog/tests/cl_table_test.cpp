@@ -40,6 +40,9 @@ std::string tablesLike(const std::string& prefix) {
     return r.empty() ? "?" : r[0];
 }
 
+// What a server on a DBMS that drops no column answers ZE_table_drop_column.
+constexpr int kDbmsCannotDropColumns = -1008;
+
 class ClTable : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -135,6 +138,9 @@ class ClTable : public ::testing::Test {
         std::sort(a.rows.begin(), a.rows.end());
         if (s != nullptr)
             ZE_stream_free(s);
+        // A DB2 reader holds its table's lock until its work is committed.
+        if (zelproduct::onDb2())
+            ZE_connection_commit_transaction(on);
         return a;
     }
     static std::vector<std::string> direct(const std::string& sql) {
@@ -162,19 +168,23 @@ TEST_F(ClTable, ElevenColumnTypesAreCreatedAndDescribedBackInBothForms) {
         BOOL nulls;
         LONG type_back; // what describe reports
     };
+    const bool db2 = zelproduct::onDb2();
     const Want want[] = {
         {u"ID", ZE_INT32_TYPE, 10, 0, 0, ZE_INT32_TYPE},
         {u"SMALL", ZE_INT16_TYPE, 4, 0, 1, ZE_INT16_TYPE},
-        // The registry keeps the types the columns were created with.
-        {u"RATIO", ZE_FLOAT32_TYPE, 7, 2, 1, ZE_FLOAT32_TYPE},
+        // The registry keeps the types the columns were created with. DB2
+        // makes a FLOAT32 of at most six digits.
+        {u"RATIO", ZE_FLOAT32_TYPE, db2 ? 6 : 7, 2, 1, ZE_FLOAT32_TYPE},
         {u"AMOUNT", ZE_FLOAT64_TYPE, 15, 4, 1, ZE_FLOAT64_TYPE},
         {u"NAME", ZE_STRING_TYPE, 40, 0, 1, ZE_STRING_TYPE},
         {u"PHOTO", ZE_BLOB_TYPE, 0, 0, 1, ZE_BLOB_TYPE},
         {u"BORN", ZE_DATE_TYPE, 0, 0, 1, ZE_DATE_TYPE},
         {u"GID", ZE_UUID_TYPE, 38, 0, 1, ZE_UUID_TYPE},
         {u"NOTES", ZE_CLOB_TYPE, 0, 0, 1, ZE_CLOB_TYPE},
-        {u"LABEL", ZE_NSTRING_TYPE, 30, 0, 1, ZE_NSTRING_TYPE},
-        {u"TEXTS", ZE_NCLOB_TYPE, 0, 0, 1, ZE_NCLOB_TYPE},
+        // DB2 makes national columns of its character types (it uses no
+        // graphic types for them), and the registry follows the database.
+        {u"LABEL", ZE_NSTRING_TYPE, 30, 0, 1, db2 ? ZE_STRING_TYPE : ZE_NSTRING_TYPE},
+        {u"TEXTS", ZE_NCLOB_TYPE, 0, 0, 1, db2 ? ZE_CLOB_TYPE : ZE_NCLOB_TYPE},
     };
     std::vector<ZE_COLUMN_DEFW> made;
     std::vector<ZE_COLUMN_DEF> narrow;
@@ -300,10 +310,16 @@ TEST_F(ClTable, ListPermissionsColumnsRenameAndAccessRights) {
     EXPECT_EQ(got[3].zel_type, ZE_DATE_TYPE);
     EXPECT_EQ(std::u16string(got[4].column_name), u"GID");
     EXPECT_EQ(got[4].zel_type, ZE_UUID_TYPE); // as the registry describes it
-    ASSERT_EQ(ZE_table_drop_columnW(c, u"cl_road", u"NOTE"), 0);
-    ASSERT_EQ(ZE_table_drop_column(c, "cl_road", "BORN"), 0);
+    // DB2 drops no column (-1008: the DBMS does not support it): the table
+    // keeps all five.
+    const int dropped = zelproduct::onDb2() ? kDbmsCannotDropColumns : 0;
+    ASSERT_EQ(ZE_table_drop_columnW(c, u"cl_road", u"NOTE"), dropped);
+    ASSERT_EQ(ZE_table_drop_column(c, "cl_road", "BORN"), dropped);
+    const std::vector<std::u16string> kept =
+        dropped == 0 ? std::vector<std::u16string>{u"ID", u"NAME", u"GID"}
+                     : std::vector<std::u16string>{u"ID", u"NAME", u"NOTE", u"BORN", u"GID"};
     got = describe(u"cl_road", &rc);
-    ASSERT_EQ(got.size(), 3u);
+    ASSERT_EQ(got.size(), kept.size());
 
     // The registered column list follows the table's columns; altering a
     // column the table lacks is refused; a UUID column is not filled in a
@@ -311,14 +327,14 @@ TEST_F(ClTable, ListPermissionsColumnsRenameAndAccessRights) {
     ZE_COLUMNINFO** columns = nullptr;
     SHORT count = 7;
     ASSERT_EQ(ZE_table_get_column_listW(c, u"cl_road", &columns, &count), 0);
-    ASSERT_EQ(count, 3);
+    ASSERT_EQ(count, static_cast<SHORT>(kept.size()));
     std::vector<std::u16string> listedNames;
     for (SHORT i = 0; i < count; ++i) {
         WCHAR name[256] = {0};
         EXPECT_EQ(ZE_columninfo_get_nameW(columns[i], name), 0);
         listedNames.emplace_back(name);
     }
-    EXPECT_EQ(listedNames, (std::vector<std::u16string>{u"ID", u"NAME", u"GID"}));
+    EXPECT_EQ(listedNames, kept);
     ZE_table_free_column_list(count, columns);
     ZE_COLUMNINFO* info = nullptr;
     ASSERT_EQ(ZE_columninfo_create(&info), 0);
@@ -326,7 +342,7 @@ TEST_F(ClTable, ListPermissionsColumnsRenameAndAccessRights) {
     ZE_columninfo_free(info);
     EXPECT_EQ(ZE_table_populate_uuid_columnW(c, u"cl_road", u"GID"), -169);
     got = describe(u"cl_road", &rc);
-    EXPECT_EQ(got.size(), 3u);
+    EXPECT_EQ(got.size(), kept.size());
 
     // Rows, then truncated: the table stays, empty.
     ASSERT_TRUE(raw("INSERT INTO zel.cl_road (id, name, gid) VALUES "
@@ -346,7 +362,7 @@ TEST_F(ClTable, ListPermissionsColumnsRenameAndAccessRights) {
     ASSERT_EQ(ZE_table_rename(c, "cl_road2", "cl_road"), 0);
     got = describe(u"cl_road", &rc);
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(got.size(), 3u);
+    EXPECT_EQ(got.size(), kept.size());
     EXPECT_EQ(ZE_table_truncate(c, "cl_road"), 0);
     EXPECT_EQ(ZE_table_deleteW(c, u"cl_road"), 0);
     describe(u"cl_road", &rc);
@@ -698,24 +714,28 @@ TEST_F(ClTable, ArgumentErrorsAreRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(ZE_table_listW(nullptr, 1, nullptr, nullptr), -92);
 }
 
-// Qualified names by the server's rules (the DBMS keeps owner and table,
-// never the database), asked once per connection.
+// Qualified names by the server's rules (an Oracle server keeps owner and
+// table, never the database; a DB2 server puts the database in front),
+// asked once per connection.
 TEST_F(ClTable, QualifiedNamesFollowTheServersRules) {
+    const bool withDatabase = zelproduct::onDb2();
+    const std::u16string d16 = withDatabase ? u"D." : u"";
+    const std::string d8 = withDatabase ? "D." : "";
     WCHAR made[256];
     ASSERT_EQ(ZE_table_make_qualified_nameW(c, u"D", u"O", u"T", nullptr, made), 0);
-    EXPECT_EQ(std::u16string(made), u"O.T");
+    EXPECT_EQ(std::u16string(made), d16 + u"O.T");
     // The rules are loaded with their own bit; the server's rules stay as
-    // it sent them (no database in table names).
-    EXPECT_EQ(c->name_rules_flags & ZE_QUALIFY_TABLE_DATABASE, 0);
+    // it sent them.
+    EXPECT_EQ((c->name_rules_flags & ZE_QUALIFY_TABLE_DATABASE) != 0, withDatabase);
     EXPECT_NE(c->name_rules_flags & ZE_QUALIFY_RULES_LOADED, 0);
     EXPECT_EQ(c->column_separator, u'.');
     ASSERT_EQ(ZE_table_make_qualified_nameW(c, u"D", u" O ", u"T", u"K", made), 0);
-    EXPECT_EQ(std::u16string(made), u"O.T.K");
+    EXPECT_EQ(std::u16string(made), d16 + u"O.T.K");
     ASSERT_EQ(ZE_table_make_qualified_nameW(c, nullptr, nullptr, u"T", nullptr, made), 0);
     EXPECT_EQ(std::u16string(made), u"T");
     CHAR narrow[226];
     ASSERT_EQ(ZE_table_make_qualified_name(c, "D", "O", "T", "K", narrow), 0);
-    EXPECT_STREQ(narrow, "O.T.K");
+    EXPECT_EQ(std::string(narrow), d8 + "O.T.K");
 
     WCHAR d[32] = u"keep", o[32] = {0}, t[160] = {0}, k[65] = {0};
     ASSERT_EQ(ZE_table_parse_qualified_nameW(c, u"O.T.K", d, o, t, k, 1), 0);
@@ -778,16 +798,21 @@ TEST_F(ClTable, AQueryFollowsTheTableChangesOfAnotherConnection) {
         EXPECT_EQ(a.rows, direct("SELECT id || '|' || name FROM zel.cl_road"));
     }
 
-    // The other connection gives NAME another type.
-    ASSERT_EQ(ZE_table_drop_columnW(d, u"cl_road", u"NAME"), 0);
-    const ZE_COLUMN_DEFW number = col(u"NAME", ZE_INT32_TYPE, 8);
-    ASSERT_EQ(ZE_table_add_columnW(d, u"cl_road", &number), 0);
-    ASSERT_TRUE(zelclient::raw("UPDATE zel.cl_road SET name = id * 10"));
-    const Columns numbered{{ZE_INT32_TYPE, 10}, {ZE_INT32_TYPE, 8}};
-    Answer a = queryOnce(numbered, &rc);
-    ASSERT_EQ(rc, 0);
-    EXPECT_EQ(a.columns, numbered);
-    EXPECT_EQ(a.rows, direct("SELECT id || '|' || name FROM zel.cl_road"));
+    // The other connection gives NAME another type (DB2 drops no column:
+    // -1008, and NAME stays as it was).
+    const bool drops = !zelproduct::onDb2();
+    ASSERT_EQ(ZE_table_drop_columnW(d, u"cl_road", u"NAME"), drops ? 0 : kDbmsCannotDropColumns);
+    Answer a;
+    if (drops) {
+        const ZE_COLUMN_DEFW number = col(u"NAME", ZE_INT32_TYPE, 8);
+        ASSERT_EQ(ZE_table_add_columnW(d, u"cl_road", &number), 0);
+        ASSERT_TRUE(zelclient::raw("UPDATE zel.cl_road SET name = id * 10"));
+        const Columns numbered{{ZE_INT32_TYPE, 10}, {ZE_INT32_TYPE, 8}};
+        a = queryOnce(numbered, &rc);
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(a.columns, numbered);
+        EXPECT_EQ(a.rows, direct("SELECT id || '|' || name FROM zel.cl_road"));
+    }
 
     // The table deleted and made again, ID now a string.
     ASSERT_EQ(ZE_table_deleteW(d, u"cl_road"), 0);
@@ -801,13 +826,19 @@ TEST_F(ClTable, AQueryFollowsTheTableChangesOfAnotherConnection) {
     EXPECT_EQ(a.columns, strings);
     EXPECT_EQ(a.rows, (std::vector<std::string>{"k1|lane", "k2|way"}));
 
-    // A column dropped: the query is refused.
-    ASSERT_EQ(ZE_table_drop_columnW(d, u"cl_road", u"NAME"), 0);
+    // A column dropped (on DB2 the table deleted): the query is refused.
+    if (drops) {
+        ASSERT_EQ(ZE_table_drop_columnW(d, u"cl_road", u"NAME"), 0);
+    } else {
+        ASSERT_EQ(ZE_table_deleteW(d, u"cl_road"), 0);
+    }
     EXPECT_TRUE(zelclient::eventually([&] {
         query(c, &rc);
         return rc != 0;
     }));
-    EXPECT_EQ(ZE_table_deleteW(d, u"cl_road"), 0);
+    if (drops) {
+        EXPECT_EQ(ZE_table_deleteW(d, u"cl_road"), 0);
+    }
     ZE_connection_free(d);
 }
 

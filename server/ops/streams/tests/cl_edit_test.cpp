@@ -302,6 +302,10 @@ class ClEdit : public ClStreamFixture {
         EXPECT_EQ(rc, -4);
         EXPECT_EQ(i, n);
         EXPECT_EQ(ZE_stream_free(s), 0);
+        // A DB2 reader holds its table's lock until its work is committed.
+        if (zelproduct::onDb2()) {
+            EXPECT_EQ(ZE_connection_commit_transaction(c_), 0);
+        }
     }
 
     // An insert stream on the typed table.
@@ -885,10 +889,12 @@ TEST_F(ClEdit, IntegerColumnsAreDescribedAsTheyWereMadeAndFetchIntoTheirSize) {
         LONG type, size, described, describedSize;
         long long value;
     };
+    // A DB2 SMALLINT describes with its five digits.
+    const LONG small = zelproduct::onDb2() ? 5 : 4;
     const Kind kinds[] = {
         {"ROWID_COL", ZE_INT32_TYPE, 10, ZE_INT32_TYPE, 10, 7},
-        {"I16", ZE_INT16_TYPE, 4, ZE_INT16_TYPE, 4, -1234},
-        {"I16_DEFAULT", ZE_INT16_TYPE, 0, ZE_INT16_TYPE, 4, 4321},
+        {"I16", ZE_INT16_TYPE, 4, ZE_INT16_TYPE, small, -1234},
+        {"I16_DEFAULT", ZE_INT16_TYPE, 0, ZE_INT16_TYPE, small, 4321},
         {"I32", ZE_INT32_TYPE, 10, ZE_INT32_TYPE, 10, -2147483647},
         {"I32_FIVE", ZE_INT32_TYPE, 5, ZE_INT32_TYPE, 5, 99999},
         {"I32_DEFAULT", ZE_INT32_TYPE, 0, ZE_INT32_TYPE, 10, 2147483647},
@@ -1051,21 +1057,27 @@ namespace clbuffered {
 
 // A buffered insert whose array the database refuses (a key given twice, a
 // number too wide for its column): the failure comes back with the flush,
-// as -51 with the database's message; the refused array is dropped whole,
-// rows before the failing one included, with what the unit of work had
-// not yet committed, and the rows of the units committed before it stay
-// (AUTOCOMMIT 1000 rows with arrays of 100 rows commits every 500 rows,
-// each buffered row counting twice).
+// as -51 with the database's message. On Oracle the refused array is
+// dropped whole, rows before the failing one included, with what the unit
+// of work had not yet committed, and the rows of the units committed before
+// it stay (AUTOCOMMIT 1000 rows with arrays of 100 rows commits every 500
+// rows, each buffered row counting twice). DB2 writes the rows one at a
+// time: the rows before the refused one stay.
 TEST_F(ClEdit, ABufferedArrayThatFailsIsDroppedWholeAndAnsweredAtTheFlush) {
+    const bool db2 = zelproduct::onDb2();
     ASSERT_TRUE(zelclient::raw("DROP TABLE IF EXISTS zel.cl_edit_fail"));
-    ASSERT_EQ(run(u"CREATE TABLE cl_edit_fail (id NUMBER(10) NOT NULL, v NUMBER(5))"), 0);
+    ASSERT_EQ(run(u"CREATE TABLE cl_edit_fail (id NUMBER(10) NOT NULL, v NUMBER(5,0))"), 0);
     ASSERT_EQ(run(u"CREATE UNIQUE INDEX cl_edit_fail_u ON cl_edit_fail (id)"), 0);
     struct Case {
         LONG total;     // rows sent
         LONG failing;   // the row the database refuses
         bool duplicate; // its key given twice, else its number too wide
         const char* kept;
-        const char* message; // the start of the stream's first message
+        const char* message; // the start of the stream's first message (Oracle)
+    };
+    // The rows before the refused one, as DB2 keeps them.
+    auto before = [](LONG failing) {
+        return std::to_string(failing - 1) + " 1-" + std::to_string(failing - 1);
     };
     const Case cases[] = {
         {10, 7, true, "0", "ORA-00001"},
@@ -1094,15 +1106,22 @@ TEST_F(ClEdit, ABufferedArrayThatFailsIsDroppedWholeAndAnsweredAtTheFlush) {
         ZE_ERRORW e{};
         ASSERT_EQ(ZE_stream_get_ext_errorW(s, &e), 0);
         EXPECT_EQ(e.zel_error, ZE_DBMS_ERROR);
-        std::string first;
-        for (size_t i = 0; i < std::strlen(k.message) && e.err_msg1[i] != 0; ++i)
-            first += static_cast<char>(e.err_msg1[i]);
-        EXPECT_EQ(first, k.message);
+        if (db2) {
+            // DB2's codes: the duplicate key -803, the overflow -413, with
+            // the database's text.
+            EXPECT_EQ(e.ext_error, k.duplicate ? -803 : -413);
+            EXPECT_NE(e.err_msg1[0], 0);
+        } else {
+            std::string first;
+            for (size_t i = 0; i < std::strlen(k.message) && e.err_msg1[i] != 0; ++i)
+                first += static_cast<char>(e.err_msg1[i]);
+            EXPECT_EQ(first, k.message);
+        }
         ASSERT_EQ(ZE_stream_free(s), 0);
         EXPECT_EQ(zelclient::joinedRows("SELECT count(*) || CASE WHEN count(*) > 0 THEN ' ' || "
                                         "min(v) || '-' || max(v) ELSE '' END FROM "
                                         "zel.cl_edit_fail"),
-                  k.kept);
+                  db2 ? before(k.failing) : std::string(k.kept));
     }
     ASSERT_TRUE(zelclient::raw("DROP TABLE IF EXISTS zel.cl_edit_fail"));
 }
