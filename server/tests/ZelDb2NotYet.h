@@ -38,7 +38,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClLayer.EnvelopeAndStatisticsOfTheLayersFeatures", "the test writes the Oracle layer's feature table F<n>"},
     {"ClLayer.ATableMadeBySqlIsRegisteredWithItsLayer", "the registration of a table made by SQL when it gets its layer answers -220 (register_table_creation through the registry insert, as ZE_registration_create)"},
     {"ClSearch.ShapesChangedByUpdateStreamsAreFoundWhereTheyAreNow", "a set-row update stream of the shape column alone prepares \"SET  WHERE\" (S_init_update_table leaves out the set column of a row stream)"},
-    {"ClSearch.ParameterQueriesAndJoinedTablesGiveTheBruteForceRows", "ZE_stream_queryW of a table-qualified shape column with a dynamic parameter answers -12"},
+    {"ClSearch.ParameterQueriesAndJoinedTablesGiveTheBruteForceRows", "ZE_stream_queryW with a dynamic parameter answers -12: DB_stream_set_parameter_info binds no parameter list on DB2 yet (answers -1013)"},
     {"ClSearch.ALayerMadeAgainByAnotherConnectionIsReadAsItIsNow", "the other connection's server keeps its read transaction open after its query, and the layer's index dropped by the re-creation waits on its lock"},
     // Log files and keysets.
     {"ClLog.AFileOf250IdsCombinesQueriesListsAndGoes", "a log-file query of a query info answers -1013 (query roads on DB2)"},
