@@ -6,8 +6,8 @@
 
 #include "shapegeom.h"
 #include "zel_errors.h"
-#include "zellayer.h"
 #include "zeldb_spatial.h"
+#include "zellayer.h"
 
 int db_layer_grid_sizes(const _ZE_LayerRecord* layer, int64_t sizes[3]) {
     if (!layer || !sizes)
