@@ -18,20 +18,13 @@ struct Db2NotYet {
 // clang-format off
 inline const Db2NotYet kDb2NotYet[] = {
     // Layers and spatial search.
-    {"ClLayer.ALayerIsCreatedDescribedListedAlteredAndDeleted", "the test reads the Oracle layer's LAYERS columns (gsize1) and grant bits"},
-    {"ClLayer.ALockedLayerRefusesAnotherConnection", "ZE_layer_lockW answers -25 (SM_layer_lock_add on the DB2 lock tables)"},
+    {"ClLayer.ALayerIsCreatedDescribedListedAlteredAndDeleted", "the test reads the Oracle layer's LAYERS columns (gsize1), its F<n> and S<n> tables and the table name without the DB2 database part"},
     {"ClLayer.AnotherUsersConnectionHoldsTheLayerRightsAsTheyStandNow", "a second user's connection to the DB2 instance answers -51"},
     {"ClLayer.EnvelopeAndStatisticsOfTheLayersFeatures", "the test writes the Oracle layer's feature table F<n>"},
-    {"ClLayer.ATableMadeBySqlIsRegisteredWithItsLayer", "free SQL CREATE TABLE with an ST_Geometry column answers -37"},
-    {"ClSearch.StreetsFoundByEachMethodEqualTheLibrarysAnswer", "ZE_stream_set_shape answers -114 in the insert stream of a DB2 layer table (the row id is now the program's ID column; the shape road of DB2 layer tables)"},
-    {"ClSearch.CountriesFoundByEachMethodEqualTheLibrarysAnswer", "ZE_stream_set_shape answers -114 in the insert stream of a DB2 layer table (the row id is now the program's ID column; the shape road of DB2 layer tables)"},
-    {"ClSearch.ASparseLayerOfCountriesIsRebuiltAndSearched", "ZE_stream_set_shape answers -114 in the insert stream of a DB2 layer table (the row id is now the program's ID column; the shape road of DB2 layer tables); DB_layer_generate_spix"},
-    {"ClSearch.AnAlteredLayerAnswersAsBeforeAndADeletedOneNoMore", "ZE_stream_set_shape answers -114 in the insert stream of a DB2 layer table (the row id is now the program's ID column; the shape road of DB2 layer tables)"},
-    {"ClSearch.ALayerInLoadOnlyModeSaysItCannotBeSearched", "ZE_stream_set_shape answers -114 in the insert stream of a DB2 layer table (the row id is now the program's ID column; the shape road of DB2 layer tables)"},
-    {"ClSearch.ShapesChangedByUpdateStreamsAreFoundWhereTheyAreNow", "ZE_stream_set_shape answers -114 in the insert stream of a DB2 layer table (the row id is now the program's ID column; the shape road of DB2 layer tables)"},
-    {"ClSearch.ParameterQueriesAndJoinedTablesGiveTheBruteForceRows", "ZE_stream_set_shape answers -114 in the insert stream of a DB2 layer table (the row id is now the program's ID column; the shape road of DB2 layer tables)"},
-    {"ClSearch.ALayerMadeAgainByAnotherConnectionIsReadAsItIsNow", "ZE_stream_set_shape answers -114 in the insert stream of a DB2 layer table (the row id is now the program's ID column; the shape road of DB2 layer tables)"},
-    {"ClSearch.ASearchBesideALoadSeesWholeCommittedBatches", "a spatial search answers -1013 (DB_reset_search_query, DB_stream_reset_search_envelope)"},
+    {"ClLayer.ATableMadeBySqlIsRegisteredWithItsLayer", "the registration of a table made by SQL when it gets its layer answers -220 (register_table_creation through the registry insert, as ZE_registration_create)"},
+    {"ClSearch.ShapesChangedByUpdateStreamsAreFoundWhereTheyAreNow", "a set-row update stream of the shape column alone prepares \"SET  WHERE\" (S_init_update_table leaves out the set column of a row stream)"},
+    {"ClSearch.ParameterQueriesAndJoinedTablesGiveTheBruteForceRows", "ZE_stream_queryW with a dynamic parameter answers -12: DB_stream_set_parameter_info binds no parameter list on DB2 yet (answers -1013)"},
+    {"ClSearch.ALayerMadeAgainByAnotherConnectionIsReadAsItIsNow", "the other connection's server keeps its read transaction open after its query, and the layer's index dropped by the re-creation waits on its lock"},
     // Log files and keysets.
     {"ClLog.AFileOf250IdsCombinesQueriesListsAndGoes", "a log-file query of a query info answers -1013 (query roads on DB2)"},
     {"ClLog.RefusedCallsGiveTheirCodes", "an unknown log file answers -43 where -45 is expected (DB_log_open)"},
@@ -95,7 +88,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClRaster.AnArchivingTablesHistoryFollowsItsColumn", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
     // Found when the layer checks, row locks in a state, XML encodings and
     // raster ids of the Oracle road reached the DB2 build together.
-    {"ClLayer.IndexRequestsBecomeTheIndexTheLayerKeeps", "the grid the server makes of an R-tree request gives the DB2 layer no spatial index: ZE_layer_get_info reads grid -1 back (DB_layer_enable_attr_indices is not reached on layer creation)"},
     {"ClRaster.AVersionDeletedByItsIdTakesTheRasterOnlyItUsed", "ZE_registration_alter to multiversion of a table with a raster column answers -1013 (multiversioning a registered table: the raster column's side tables)"},
     {"ClVedit.RowLocksAreTakenInAStateOnTheRowsItSees", "row locks of a multiversioned table in a state (SM_lineage and multiversion-table calls answer -1013 on DB2)"},
     {"ClVedit.EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo", "the state-tree maintenance of registered tables with XML columns (trim, save to base, copy and restore answer -1013 on DB2)"},

@@ -91,6 +91,11 @@ int cclLookup(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, int i,
         rc = DB_LAYER_NOEXIST;
     if (rc == DB_LAYER_NOEXIST && i >= 0)
         db_remove_cached_layer(conn, c->slots[i]->layer_id);
+    // The user's rights on the layer's table travel with the record (the
+    // server checks them before a lock or an edit); a layer the user may
+    // not select is refused and not kept.
+    if (rc == 0 && (rc = db_access_info_get(conn, stream, entry)) != 0)
+        db_remove_cached_layer(conn, entry->layer_id);
     if (rc != 0)
         return rc;
     *out = entry;

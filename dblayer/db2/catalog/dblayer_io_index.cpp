@@ -97,6 +97,12 @@ int DB_sqltype_create_index(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* l
     if (conn == nullptr || layer == nullptr)
         return ZE_INVALID_POINTER;
     DB_instance_clear_xerr(conn);
+    // A layer without its number yet (its spatial column added while the
+    // table is verified, before the definition is made) gets its index
+    // once it has one: the index is named by the number, and "A0_IX1"
+    // would name (and drop) another table's index.
+    if (layer->layer_id <= 0)
+        return 0;
     WCHAR index[kIdxNameUnits];
     idxLayerIndexName(layer->layer_id, index);
     const int dropped = DB_table_drop_index(conn, nullptr, index);

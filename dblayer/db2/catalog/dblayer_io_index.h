@@ -26,7 +26,8 @@ enum {
 
 // (Re)creates the layer table's spatial index with the layer's grid sizes
 // (none when the first is not above 0, or for an auto-registered layer)
-// and saves them in the spatial-index row.
+// and saves them in the spatial-index row; nothing for a layer that has no
+// number yet.
 int DB_sqltype_create_index(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer);
 int DB_layer_enable_attr_indices(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer);
 // 0 also when there is no index.

@@ -20,6 +20,7 @@
 #include "zel_stream.h"
 #include "zelcheck.h"
 #include "zeldata.h"
+#include "zeldb_spatial.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
@@ -30,8 +31,9 @@ namespace {
 
 constexpr int kSearchNotRegistered = -220;
 constexpr int kSearchNotHere = -1013;
-constexpr LONG kSearchEnvelopeMethod = 0; // the envelopes meet
-constexpr LONG kSearchByGridMethod = 1;   // the same, in grid order
+constexpr LONG kSearchEnvelopeMethod = 0;     // the envelopes meet
+constexpr LONG kSearchByGridMethod = 1;       // the same, in grid order
+constexpr ULONG kSearchLoadOnly = 0x00100000; // the layer is in load-only mode
 
 // The database's envelope test is the whole answer: every filter asks
 // whether the envelopes meet (and is true), no per-filter results.
@@ -89,6 +91,27 @@ int S_verify_filter_compatibility(_DB_StreamRecord* s, SHORT count, const ZE_FIL
     return db_stream_get_layer(s) == nullptr ? DB_SEARCH_NO_LAYER : 0;
 }
 
+namespace {
+
+// The search envelope of the stream's filters: kept when valid (maxima
+// not below minima), else the unset envelope; the next execution writes
+// and binds the search statement again.
+void searchTakeEnvelope(_DB_StreamRecord* s, const int64_t envelope[4]) {
+    if (envelope[2] >= envelope[0] && envelope[3] >= envelope[1]) {
+        std::memcpy(s->search_env, envelope, sizeof s->search_env);
+        s->search_set = 1;
+    } else {
+        s->search_set = 0;
+        s->search_env[0] = s->search_env[1] = INT64_MAX;
+        s->search_env[2] = s->search_env[3] = 0;
+    }
+    s->executed = 0;
+    if (DB_QueryStream* q = db_query_stream(s, 0))
+        q->params_bound = 0;
+}
+
+} // namespace
+
 int DB_stream_set_spatial_constraints(_DB_StreamRecord* s, SHORT count, ZE_FILTER* filters,
                                       const int64_t envelope[4], LONG want_results) {
     if (s == nullptr || s->conn == nullptr || envelope == nullptr || count < 0 ||
@@ -113,27 +136,54 @@ int DB_stream_set_spatial_constraints(_DB_StreamRecord* s, SHORT count, ZE_FILTE
     int rc = S_verify_filter_compatibility(s, count, filters);
     if (rc != 0)
         return rc;
+    // A layer left in load-only mode by a load that did not finish has no
+    // spatial index: it says so rather than have every row read.
+    const _ZE_LayerRecord* searched = db_stream_get_layer(s);
+    if (count > 0 && envelope[2] >= envelope[0] && envelope[3] >= envelope[1] &&
+        searched != nullptr && (searched->eflags & kSearchLoadOnly) != 0)
+        return ZE_LAYER_NO_INDEX;
     // The previous filter set goes; the stream takes the new one over.
     if (s->filters != nullptr && s->filters != filters)
         ZES_filter_array_free(s->filters, s->filter_count);
     s->filter_count = count;
     s->filters = count > 0 ? filters : nullptr;
     s->filter_results = want_results ? 1 : 0;
-    if (envelope[2] >= envelope[0] && envelope[3] >= envelope[1]) {
-        std::memcpy(s->search_env, envelope, sizeof s->search_env);
-        s->search_set = 1;
-    } else {
-        s->search_set = 0;
-        s->search_env[0] = s->search_env[1] = INT64_MAX;
-        s->search_env[2] = s->search_env[3] = 0;
-    }
-    s->executed = 0;
+    searchTakeEnvelope(s, envelope);
     if (DB_QueryStream* q = db_query_stream(s, 0)) {
-        q->params_bound = 0;
         db_free_filters(q->exact);
         q->exact = nullptr;
     }
     return 0;
+}
+
+int DB_stream_reset_search_envelope(_DB_StreamRecord* s, const int64_t envelope[4]) {
+    if (s == nullptr || envelope == nullptr)
+        return ZE_INVALID_POINTER;
+    searchTakeEnvelope(s, envelope);
+    return 0;
+}
+
+_DB_StreamRecord* DB_reset_search_query(_DB_StreamRecord* s) {
+    if (s == nullptr)
+        return s;
+    // The filters stay with the stream; no search envelope bounds its
+    // statement any more.
+    const int64_t unset[4] = {INT64_MAX, INT64_MAX, 0, 0};
+    searchTakeEnvelope(s, unset);
+    return s;
+}
+
+int db_stream_is_search(const _DB_StreamRecord* s) {
+    return s != nullptr && s->search_set && s->filter_count > 0 &&
+                   db_stream_get_layer(const_cast<_DB_StreamRecord*>(s)) != nullptr
+               ? 1
+               : 0;
+}
+
+_ZE_ShapeRecord* db_stream_search_feature(_DB_StreamRecord*) {
+    // A search fetches every shape with the attributes of its row
+    // (DB_stream_search_with_attributes): no feature is handed out apart.
+    return nullptr;
 }
 
 int S_adjust_query_for_search(_DB_StreamRecord* s, DB_QueryStream* q) {
@@ -176,6 +226,30 @@ int S_adjust_query_for_search(_DB_StreamRecord* s, DB_QueryStream* q) {
     if (ventry != nullptr && s->search_set &&
         (rc = db_query_version_search_filter(s, q, vindex, layer->spatial_column)) != 0)
         return rc;
+    // What an earlier search statement of this query added goes: the
+    // client's select list is written again from its own text.
+    if (q->shape_added)
+        q->shape_index = -1;
+    if (q->rowid_added)
+        q->rowid_pos = -1;
+    q->shape_added = q->rowid_added = 0;
+    // The row id the feature ids are read from: the registration's column.
+    WCHAR rowid[DB_COLUMN_UNITS] = {0};
+    if (q->rowid_pos < 0) {
+        WCHAR joined[DB_NAME_OUT_UNITS];
+        DB_table_make_name(nullptr, layer->owner, layer->table, joined);
+        ZE_REGINFO reg;
+        std::memset(&reg, 0, sizeof reg);
+        if ((rc = db_registration_get_by_name(s->conn, joined, &reg)) != 0)
+            return rc;
+        const WCHAR* own =
+            ventry != nullptr && ventry->row_id_column != nullptr && ventry->row_id_column[0] != 0
+                ? ventry->row_id_column
+                : reg.rowid_column;
+        if (own[0] == 0 || db_query_check_name(own, 0) != 0)
+            return DB_SEARCH_NO_ROWID;
+        ZES_wstrncpy(rowid, own, DB_COLUMN_UNITS - 1);
+    }
     try {
         const WCHAR* where = q->where_text.text != nullptr ? q->where_text.text : u"";
         std::u16string select = q->select_text.text;
@@ -184,14 +258,24 @@ int S_adjust_query_for_search(_DB_StreamRecord* s, DB_QueryStream* q) {
                 ? db2sys::sqlf("%U.%U", ventry->alias, layer->spatial_column)
                 : db2sys::sqlf("%U.%U.%U", layer->owner, layer->table, layer->spatial_column);
         // The exact test reads the shape: added after the client's columns
-        // when the query does not select it.
+        // when the query does not select it; the row id follows unless the
+        // query selects it.
+        int32_t next = q->user_columns >= 0 ? q->user_columns : q->num_columns;
         if (exact && q->shape_index < 0) {
             select += db2sys::sqlf(", %s.%s(%U) %U ", "DB2GSE",
                                    s->conn->db2_major == 8 && s->conn->db2_minor == 1 ? "AsZel"
                                                                                       : "ZelPoints",
                                    column.c_str(), layer->spatial_column);
-            q->shape_index = q->user_columns >= 0 ? q->user_columns : q->num_columns;
+            q->shape_index = next++;
             q->shape_eflags = LONG(layer->eflags);
+            q->shape_added = 1;
+        }
+        if (q->shape_index >= 0 && q->rowid_pos < 0) {
+            select += ventry != nullptr
+                          ? db2sys::sqlf(", %U.%U ", ventry->alias, rowid)
+                          : db2sys::sqlf(", %U.%U.%U ", layer->owner, layer->table, rowid);
+            q->rowid_pos = next++;
+            q->rowid_added = 1;
         }
         std::u16string sql = db2sys::sqlf("%U%U%U", select.c_str(), q->from_text.text, where);
         if (s->search_set && ventry == nullptr)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,11 @@
 #include "dbconn.h"
 #include "dbenvp_io.h"
 #include "dberror.h"
+#include "dblayer_io_index.h"
 #include "dbname.h"
 #include "dbquery.h"
 #include "dbsystab_util.h"
+#include "dbtrans.h"
 #include "shapegeom.h"
 #include "zelcheck.h"
 #include "zelerrlog.h"
@@ -26,7 +29,6 @@ namespace {
 
 constexpr ULONG kSpixLinesOrAreas = 0x4001c;
 constexpr int kSpixRows = 250;
-constexpr int kSpixNotHere = -1013;
 constexpr double kSpixMinimumGrid = 256;
 
 // The failure of a grid statement: logged, the connection's extended error.
@@ -163,10 +165,22 @@ int DB_layer_calculate_grid_sizes(_DB_ConnectionRecord* conn, _ZE_LayerRecord* l
     return 0;
 }
 
-int DB_layer_generate_spix(_DB_ConnectionRecord* conn, _ZE_LayerRecord*, int) {
-    if (conn != nullptr)
-        DB_instance_clear_xerr(conn);
-    return kSpixNotHere;
+int DB_layer_generate_spix(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, int quiet) {
+    if (conn == nullptr || layer == nullptr)
+        return ZE_INVALID_POINTER;
+    DB_instance_clear_xerr(conn);
+    DB_layer_disable_attr_indices(conn, layer->layer_id);
+    DB_instance_clear_xerr(conn);
+    int rc = DB_layer_enable_attr_indices(conn, layer);
+    if (rc != 0)
+        return rc;
+    if ((rc = DB_trans_def_commit(conn)) != 0) {
+        ZES_print_zelerr(conn->error_log, 0, "Error (%d), Performing commit\n", rc);
+        return rc;
+    }
+    if (!quiet)
+        std::printf("Generated Spatial Index\n");
+    return 0;
 }
 
 int DB_layer_sp_stats(_DB_ConnectionRecord*, _ZE_LayerRecord*, DB_SpixStats*) {

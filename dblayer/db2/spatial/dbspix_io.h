@@ -22,8 +22,12 @@ enum {
 // extended error), -12, or the estimator's code.
 int DB_layer_calculate_grid_sizes(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer,
                                   double* gsize1, double* gsize2, double* gsize3);
-// The index's attribute and spatial indexes are dropped and made again on
-// roads this layer does not offer yet: -1013.
+// The layer's spatial index made again: the extender's index of the
+// spatial column dropped (a failure there is ignored) and made anew with
+// the record's grid sizes (none for a first size not above 0), then the
+// definition committed; "Generated Spatial Index" on standard output
+// unless quiet. 0, the index creation's code, or the commit's code
+// (logged).
 int DB_layer_generate_spix(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, int quiet);
 // Always -1008.
 int DB_layer_sp_stats(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, DB_SpixStats* stats);

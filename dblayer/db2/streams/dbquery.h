@@ -112,6 +112,10 @@ struct DB_QueryStream {
     // search (null: none).
     int32_t user_columns;
     DB_SearchFilters* exact;
+    // What the search statement added after the client's columns: the
+    // shape for the exact test, the row id the shapes' feature ids read.
+    int32_t shape_added;
+    int32_t rowid_added;
     // A query with versioned tables: the state selection it was written
     // for (not owned; null otherwise), the state it read then (select
     // type, source state, lineage name, difference state), and the markers

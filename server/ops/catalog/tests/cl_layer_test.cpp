@@ -429,30 +429,37 @@ TEST_F(ClLayer, RegistrationAndColumnCallsRefuseOverLongNamesWithTheirOwnCodes) 
 // engine's binary storage becomes a grid of the envelope's larger side over
 // 64 cells, rounded up and raised to 256 stored units; asked without an
 // envelope or of well-known binary storage, and the automatic choice, the
-// layer has no index. The definition row holds what the client reads.
+// layer has no index. On DB2 the spatial extender searches every layer's
+// column: an R-tree or no index asked gives no grid (-1) to a layer that
+// is still searched, the automatic choice none at all. The definition row
+// holds what the client reads.
 TEST_F(ClLayer, IndexRequestsBecomeTheIndexTheLayerKeeps) {
+    struct Kept {
+        LFLOAT grid; // first grid size kept
+        int indexed;
+    };
     struct Case {
         const char* what;
         LFLOAT units;                // of the coordinate reference
         const ZE_ENVELOPE* envelope; // null: none given
         LONG storage;
         LFLOAT request; // first grid size sent
-        LFLOAT grid;    // first grid size kept
-        int indexed;
+        Kept oracle, db2;
     };
     const ZE_ENVELOPE world{-180, -90, 180, 90}, small{0, 0, 1000, 400};
     const Case cases[] = {
-        {"R-tree over Montana", 1000000, &kMontana, 0x1000000, -2, 1, 1},
-        {"R-tree over the world", 1000000, &world, 0x1000000, -2, 6, 1},
-        {"R-tree whose grid is under 256 units", 1, &small, 0x1000000, -2, 256, 1},
-        {"R-tree in LOB storage", 1000000, &world, 0x10000000, -2, 6, 1},
-        {"R-tree without an envelope", 1000000, nullptr, 0x1000000, -2, -1, 0},
-        {"R-tree of well-known binary", 1000000, &world, 0x2000000, -2, -1, 0},
-        {"automatic", 1000000, &world, 0x1000000, 0, 0, 0},
-        {"none", 1000000, &world, 0x1000000, -1, -1, 0},
+        {"R-tree over Montana", 1000000, &kMontana, 0x1000000, -2, {1, 1}, {-1, 1}},
+        {"R-tree over the world", 1000000, &world, 0x1000000, -2, {6, 1}, {-1, 1}},
+        {"R-tree whose grid is under 256 units", 1, &small, 0x1000000, -2, {256, 1}, {-1, 1}},
+        {"R-tree in LOB storage", 1000000, &world, 0x10000000, -2, {6, 1}, {-1, 1}},
+        {"R-tree without an envelope", 1000000, nullptr, 0x1000000, -2, {-1, 0}, {-1, 1}},
+        {"R-tree of well-known binary", 1000000, &world, 0x2000000, -2, {-1, 0}, {-1, 1}},
+        {"automatic", 1000000, &world, 0x1000000, 0, {0, 0}, {0, 0}},
+        {"none", 1000000, &world, 0x1000000, -1, {-1, 0}, {-1, 1}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
+        const Kept& want = zelproduct::onDb2() ? k.db2 : k.oracle;
         Ref ref;
         ASSERT_EQ(ZE_coordref_set_xy(ref.r, -400, -400, k.units), 0);
         Layer layer(ref.r);
@@ -471,13 +478,13 @@ TEST_F(ClLayer, IndexRequestsBecomeTheIndexTheLayerKeeps) {
         ASSERT_EQ(ZE_layer_get_infoW(c, kTable, kColumn, back.l), 0);
         LFLOAT g1 = 99, g2 = 99, g3 = 99;
         ASSERT_EQ(ZE_layerinfo_get_grid_sizes(back.l, &g1, &g2, &g3), 0);
-        EXPECT_EQ(g1, k.grid);
+        EXPECT_EQ(g1, want.grid);
         EXPECT_EQ(g2, 0);
         EXPECT_EQ(g3, 0);
-        EXPECT_EQ(ZE_layerinfo_has_spatial_index(back.l), k.indexed);
+        EXPECT_EQ(ZE_layerinfo_has_spatial_index(back.l), want.indexed);
         EXPECT_EQ(one("SELECT ((eflags::bigint & 1073741824) = 0)::text FROM zel.layers WHERE "
                       "table_name = 'CL_LROADS'"),
-                  k.indexed != 0 ? "true" : "false");
+                  want.indexed != 0 ? "true" : "false");
         ASSERT_EQ(ZE_layer_deleteW(c, kTable, kColumn), 0);
     }
 }
@@ -776,8 +783,8 @@ TEST_F(ClLayer, ATableMadeBySqlIsRegisteredWithItsLayer) {
     ZE_table_deleteW(c, u"cl_sqlroads");
     ZE_STREAM s = nullptr;
     ASSERT_EQ(ZE_stream_create(c, &s), 0);
-    ASSERT_EQ(
-        ZE_stream_prepare_sqlW(s, u"CREATE TABLE cl_sqlroads (id INTEGER, name VARCHAR2(20))"), 0);
+    ASSERT_EQ(ZE_stream_prepare_sqlW(s, u"CREATE TABLE cl_sqlroads (id INTEGER, name VARCHAR(20))"),
+              0);
     ASSERT_EQ(ZE_stream_execute(s), 0);
     EXPECT_EQ(ZE_stream_free(s), 0);
     EXPECT_EQ(one("SELECT count(*) FROM zel.table_registry WHERE table_name = 'CL_SQLROADS'"), "0");

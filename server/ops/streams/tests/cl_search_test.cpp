@@ -288,6 +288,33 @@ class ClSearch : public ClStreamFixture {
         return r == Read::IdsAndShapes ? "ids and shapes" : r == Read::Shapes ? "shapes" : "ids";
     }
 
+    // The row id of every feature of the table, by its feature id: the
+    // rows read without filters, the id column beside the shape.
+    std::map<LONG, LONG> featureIds(ZE_CONNECTION c, const char16_t* table) {
+        std::map<LONG, LONG> out;
+        ZE_STREAM q = nullptr;
+        EXPECT_EQ(ZE_stream_create(c, &q), 0);
+        const WCHAR* both[] = {u"ID", kColumn};
+        WCHAR* tables[] = {const_cast<WCHAR*>(table)};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        int rc = ZE_stream_queryW(q, 2, both, &construct);
+        if (rc == 0)
+            rc = ZE_stream_execute(q);
+        while (rc == 0 && (rc = ZE_stream_fetch(q)) == 0) {
+            ZE_SHAPE s = nullptr;
+            EXPECT_EQ(ZE_shape_create(ref_, &s), 0);
+            LONG id = 0;
+            EXPECT_EQ(ZE_stream_get_integer(q, 1, &id), 0);
+            EXPECT_EQ(ZE_stream_get_shape(q, 2, s), 0);
+            if (s != nullptr && s->fid != 0)
+                out[LONG(s->fid)] = id;
+            ZE_shape_free(s);
+        }
+        EXPECT_EQ(rc, ZE_FINISHED);
+        ZE_stream_free(q);
+        return out;
+    }
+
     // The ids and shapes (null when not read) a search hands out on
     // connection `c`. 0 or the first failure in *rc; a row seen twice fails
     // the test.
@@ -297,12 +324,7 @@ class ClSearch : public ClStreamFixture {
         std::map<LONG, ZE_SHAPE> got;
         std::map<LONG, LONG> idOfFid;
         if (read == Read::Shapes)
-            for (const std::string& r :
-                 zelclient::rows("SELECT shape, id FROM zel." + narrow(table))) {
-                long fid = 0, id = 0;
-                if (std::sscanf(r.c_str(), "%ld|%ld", &fid, &id) == 2)
-                    idOfFid[LONG(fid)] = LONG(id);
-            }
+            idOfFid = featureIds(c, table);
         ZE_STREAM q = nullptr;
         *rc = ZE_stream_create(c, &q);
         const WCHAR* both[] = {u"ID", kColumn};
@@ -608,9 +630,19 @@ TEST_F(ClSearch, ASparseLayerOfCountriesIsRebuiltAndSearched) {
     ASSERT_EQ(ZE_layerinfo_set_sparse_grids(info, TRUE), 0);
     ASSERT_EQ(ZE_layer_alter(c_, info), 0);
     ZE_layerinfo_free(info);
-    const std::string layer = zelclient::joinedRows(
-        "SELECT layer_id FROM zel.layers WHERE table_name = 'CL_SEARCH_COUNTRIES'");
-    EXPECT_NE(zelclient::joinedRows("SELECT count(DISTINCT sp_fid) FROM zel.s" + layer), "0");
+    ASSERT_EQ(ZE_layerinfo_create(nullptr, &info), 0);
+    ASSERT_EQ(ZE_layer_get_infoW(c_, kCountries, kColumn, info), 0);
+    LFLOAT g1 = 0, g2 = -1, g3 = -1;
+    ASSERT_EQ(ZE_layerinfo_get_grid_sizes(info, &g1, &g2, &g3), 0);
+    EXPECT_EQ(g1, 5);
+    ZE_layerinfo_free(info);
+    // The engine's grid table holds the rebuilt cells (on DB2 the spatial
+    // extender keeps the index of the column itself).
+    if (!zelproduct::onDb2()) {
+        const std::string layer = zelclient::joinedRows(
+            "SELECT layer_id FROM zel.layers WHERE table_name = 'CL_SEARCH_COUNTRIES'");
+        EXPECT_NE(zelclient::joinedRows("SELECT count(DISTINCT sp_fid) FROM zel.s" + layer), "0");
+    }
     size_t pick = countries.size() / 3;
     while (l.shapes[pick] == nullptr)
         ++pick;
