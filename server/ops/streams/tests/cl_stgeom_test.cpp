@@ -48,6 +48,10 @@ class ClStGeometry : public ClStreamFixture {
     LONG bufferBytes() const override { return 65536; }
 
     void TearDown() override {
+        if (c_ != nullptr) {
+            ZE_table_deleteW(c_, u"cl_stg_v");
+            zelclient::raw("DROP VIEW IF EXISTS zel.cl_stg_v");
+        }
         for (const char16_t* t : {kSt, kBinary})
             if (c_ != nullptr) {
                 ZE_layer_deleteW(c_, t, kColumn);
@@ -714,4 +718,75 @@ TEST_F(ClStGeometry, ConditionsOnTheShapesAreaAndLengthSelectTheRowsMeasuredSo) 
             EXPECT_EQ(ids, f ? wantInBox : want);
         }
     }
+}
+
+// A view of the ST_GEOMETRY layer's table that shows its shape column
+// carries a view layer over the table's layer: every search of the view
+// hands out the rows and shapes the same search of the table hands out,
+// under a condition on the view's columns too. Removing the view's layer
+// leaves the table's layer searched as before.
+TEST_F(ClStGeometry, AViewOfTheLayersTableIsSearchedAsTheTable) {
+    const char16_t* const kView = u"cl_stg_v";
+    auto dropView = [&] {
+        ZE_table_deleteW(c_, kView);
+        zelclient::raw("DROP VIEW IF EXISTS zel.cl_stg_v");
+    };
+    dropView();
+    ASSERT_NO_FATAL_FAILURE(load());
+    WCHAR* columns[] = {const_cast<WCHAR*>(u"ID"), const_cast<WCHAR*>(kColumn)};
+    WCHAR* tables[] = {const_cast<WCHAR*>(kSt)};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    ASSERT_EQ(ZE_table_create_viewW(c_, kView, 2, 2, columns, columns, &construct), 0);
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.layers WHERE table_name = 'CL_STG_V' AND "
+                              "base_layer_id > 0")[0],
+              "1");
+    const SG_ENVELOPE boxes[] = {
+        {-52.1, -10.1, -51.9, -9.9},            // one country
+        {-20.0003, -10.0007, 40.0011, 50.0013}, // many
+        {-180.0, -90.0, 180.0, 90.0},           // everything
+    };
+    const LONG methods[] = {SM_ENVP, SM_AI, SM_SC, SM_IDENTICAL};
+    const char16_t* const wheres[] = {nullptr, u"ID > 40"};
+    size_t found = 0;
+    for (const SG_ENVELOPE& b : boxes) {
+        SG_SHAPE box = rectangle(b);
+        const Shape filter = clientShape(box);
+        SgShapeFree(box);
+        for (LONG m : methods)
+            for (const char16_t* where : wheres) {
+                SCOPED_TRACE("box " + std::to_string(b.minx) + ", method " + std::to_string(m) +
+                             (where ? ", ID > 40" : ""));
+                int rc = 0;
+                const auto view = search(kView, filter.get(), m, true, &rc, where);
+                ASSERT_EQ(rc, 0);
+                const auto table = search(kSt, filter.get(), m, true, &rc, where);
+                ASSERT_EQ(rc, 0);
+                EXPECT_EQ(view, table);
+                found += view.size();
+            }
+    }
+    EXPECT_GT(found, shapes_.size());
+    // A country's own shape finds itself through the view.
+    {
+        const Shape own = clientShape(shapes_[41]);
+        int rc = 0;
+        const auto view = search(kView, own.get(), SM_IDENTICAL, true, &rc);
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(view.count(42), 1u);
+    }
+    ASSERT_EQ(ZE_layer_deleteW(c_, kView, kColumn), 0);
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.layers WHERE table_name = 'CL_STG_V'")[0],
+              "0");
+    SG_SHAPE box = rectangle(boxes[1]);
+    const Shape filter = clientShape(box);
+    int64_t envelope[4] = {0, 0, 0, 0};
+    ASSERT_EQ(SgsNvelop(box, envelope), 0);
+    int rc = 0;
+    std::set<LONG> ids;
+    for (const auto& r : search(kSt, filter.get(), SM_AI, true, &rc))
+        ids.insert(r.first);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(ids, bruteForce(box, envelope, SM_AI, true));
+    SgShapeFree(box);
+    dropView();
 }
