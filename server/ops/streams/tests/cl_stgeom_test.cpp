@@ -465,6 +465,19 @@ TEST_F(ClStGeometry, ADeletedLayerLeavesItsTableAndColumn) {
     ASSERT_NO_FATAL_FAILURE(insertShapes(c_, kSt, kColumn, ref_, shapes_, 0, shapes_.size()));
     const std::string metadata =
         "SELECT count(*) FROM oracompat.st_geometry_columns WHERE table_name = 'CL_STG'";
+    // The layer's domain index keeps the column's metadata and its own:
+    // the layer's grid and the type's srid of the layer's reference.
+    EXPECT_EQ(zelclient::rows("SELECT c.column_name || '|' || (i.grid).grid1::float8 || ',' || "
+                              "(i.grid).grid2::float8 || ',' || (i.grid).grid3::float8 || '|' || "
+                              "(i.srid = c.srid) || '|' || (i.index_id = c.geom_id) || '|' || "
+                              "i.commit_int FROM oracompat.st_geometry_columns c JOIN "
+                              "oracompat.st_geometry_index i USING (owner, table_name, "
+                              "column_name) WHERE table_name = 'CL_STG' AND owner = 'ZEL'"),
+              (std::vector<std::string>{"SHAPE|20,0,0|true|true|10000"}));
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM oracompat.st_spatial_references s JOIN "
+                              "oracompat.st_geometry_columns c USING (srid) WHERE c.table_name = "
+                              "'CL_STG' AND s.xyunits = 1000000 AND s.x_offset = -400")[0],
+              "1");
     ASSERT_EQ(ZE_layer_deleteW(c_, kSt, kColumn), 0);
     EXPECT_EQ(zelclient::rows(metadata)[0], "0");
     EXPECT_EQ(zelclient::rows("SELECT count(shape) FROM zel.cl_stg")[0], "5");
