@@ -747,7 +747,7 @@ BEGIN
   END IF;
   IF sr IS NULL OR NOT EXISTS (SELECT 1 FROM oracompat.st_spatial_references s
                                 WHERE s.srid = sr) THEN
-    RAISE EXCEPTION USING ERRCODE = '22023',
+    RAISE EXCEPTION USING ERRCODE = 'Z0255',
       MESSAGE = format('ST_SRID %s is not a spatial reference of the type',
                        coalesce(sr::text, '(none)'));
   END IF;
