@@ -1294,18 +1294,10 @@ bool spatialIndex(const Edit& e, size_t at, Translation& out) {
         return true;
     }
     // The type's metadata of the column and its index are written with it.
-    auto literal = [](const std::string& v) {
-        std::string q = "'";
-        for (char c : v) {
-            if (c == '\'')
-                q += '\'';
-            q += c;
-        }
-        return q + "'";
-    };
-    out.text = "DO $orastidx$BEGIN EXECUTE " + literal(create) +
-               "; PERFORM oracompat.st_note_domain_index(" + literal(table) + "::regclass, " +
-               literal(index) + ", " + literal(column) + ", " + params + "); END$orastidx$";
+    out.text = "DO $orastidx$BEGIN EXECUTE " + stringLiteral(create) +
+               "; PERFORM oracompat.st_note_domain_index(" + stringLiteral(table) + "::regclass, " +
+               stringLiteral(index) + ", " + stringLiteral(column) + ", " + params +
+               "); END$orastidx$";
     return true;
 }
 

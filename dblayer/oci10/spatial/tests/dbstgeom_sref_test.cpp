@@ -237,6 +237,15 @@ TEST(StGeometrySref, TheStandardCoordinateSystemsLoadFromTheEngineHome) {
 // srid through the PL/SQL block, made again over an existing one, not made
 // for a layer without a spatial index; a copy of a given name; a failing
 // statement reported with the block's error text.
+// An unknown coordinate system and the spatial reference 77 over it, the
+// srid of the metadata rows the tests write.
+const std::string kSpatialReference77 =
+    "INSERT INTO oracompat.st_coordinate_systems (name, definition, id) VALUES "
+    "('Unknown_CoordSys', 'UNKNOWN', 500000); INSERT INTO oracompat.st_spatial_references "
+    "(sr_name, srid, x_offset, y_offset, xyunits, z_offset, z_scale, m_offset, m_scale, min_x, "
+    "max_x, min_y, max_y, cs_name, cs_type, definition) VALUES ('u', 77, 0, 0, 1, 0, 1, 0, 1, 0, "
+    "1, 0, 1, 'u', 'UNSPECIFIED', 'UNKNOWN'); ";
+
 TEST(StGeometryIndex, TheLayersDomainIndexIsMadeFromItsGridAndSrid) {
     ORA_NEED_PG();
     CatalogLayer c;
@@ -302,12 +311,8 @@ TEST(StGeometryMetadata, ColumnRowsAreRenamedAndRemovedThroughThePackage) {
     CatalogLayer c;
     ASSERT_TRUE(connectUser(c, "zel"));
     clearStMetadata();
-    ASSERT_EQ(rows("INSERT INTO oracompat.st_coordinate_systems (name, definition, id) VALUES "
-                   "('Unknown_CoordSys', 'UNKNOWN', 500000); INSERT INTO "
-                   "oracompat.st_spatial_references (sr_name, srid, x_offset, y_offset, xyunits, "
-                   "z_offset, z_scale, m_offset, m_scale, min_x, max_x, min_y, max_y, cs_name, "
-                   "cs_type, definition) VALUES ('u', 77, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 'u', "
-                   "'UNSPECIFIED', 'UNKNOWN'); INSERT INTO oracompat.st_geometry_columns (owner, "
+    ASSERT_EQ(rows(kSpatialReference77 +
+                   "INSERT INTO oracompat.st_geometry_columns (owner, "
                    "table_name, column_name, geometry_type, srid) VALUES ('zel', 'roads', "
                    "'shape', 'st_geometry', 77), ('BOB', 'ROADS', 'SHAPE', 'ST_GEOMETRY', 77); "
                    "INSERT INTO oracompat.st_geometry_index (owner, table_name, column_name, "
@@ -342,12 +347,8 @@ TEST(StGeometryMetadata, AColumnsIndexTableAndTypeAreReadFromItsRow) {
     ASSERT_TRUE(connectUser(c, "zel"));
     ASSERT_EQ(db_instance_read_stgeom_release(c.get()), 0);
     clearStMetadata();
-    ASSERT_EQ(rows("INSERT INTO oracompat.st_coordinate_systems (name, definition, id) VALUES "
-                   "('Unknown_CoordSys', 'UNKNOWN', 500000); INSERT INTO "
-                   "oracompat.st_spatial_references (sr_name, srid, x_offset, y_offset, xyunits, "
-                   "z_offset, z_scale, m_offset, m_scale, min_x, max_x, min_y, max_y, cs_name, "
-                   "cs_type, definition) VALUES ('u', 77, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 'u', "
-                   "'UNSPECIFIED', 'UNKNOWN'); INSERT INTO oracompat.st_geometry_columns (owner, "
+    ASSERT_EQ(rows(kSpatialReference77 +
+                   "INSERT INTO oracompat.st_geometry_columns (owner, "
                    "table_name, column_name, geometry_type, srid) VALUES ('ZEL', 'ROADS', "
                    "'SHAPE', 'ST_GEOMETRY', 77), ('ZEL', 'PARCELS', 'SHAPE', 'ST_POLYGON', 77)"),
               "ok");
