@@ -736,6 +736,15 @@ BEGIN
   IF cname IS NULL THEN
     RAISE EXCEPTION USING ERRCODE = '42703', MESSAGE = format('column "%s" does not exist', col);
   END IF;
+  -- One domain index of the type on a column (ORA-29879).
+  IF EXISTS (SELECT 1 FROM pg_index i JOIN pg_class x ON x.oid = i.indexrelid
+              WHERE i.indrelid = rel AND i.indexprs IS NOT NULL
+                AND x.relname <> lower(btrim(idx, '"')) AND x.relname <> btrim(idx, '"')
+                AND pg_get_expr(i.indexprs, i.indrelid)
+                      = format('oracompat.st_envbox(%I)', cname)) THEN
+    RAISE EXCEPTION USING ERRCODE = 'ZS001',
+      MESSAGE = 'cannot create multiple domain indexes on a column list using same indextype';
+  END IF;
   g := regexp_match(p, 'ST_GRIDS\s*=\s*' || num || '(?:\s*,\s*' || num || ')?(?:\s*,\s*' ||
                        num || ')?');
   sr := (regexp_match(p, 'ST_SRID\s*=\s*([0-9]+)'))[1]::integer;

@@ -184,6 +184,10 @@ TEST(PgStGeometry, CountriesAreFoundByTheirEnvelopesThroughTheDomainIndex) {
                       "0.000000000000 ST_SRID=900001 ST_COMMIT_ROWS=10000')"),
               0);
     ASSERT_EQ(run(*s, "COMMIT"), 0);
+    // A second domain index of the type on the column is refused.
+    EXPECT_EQ(run(*s, "CREATE INDEX ST_COUNTRIES_SX2 ON ST_COUNTRIES(SHAPE) INDEXTYPE IS "
+                      "ZEL.ST_SPATIAL_INDEX PARAMETERS('ST_GRIDS=20 ST_SRID=900001')"),
+              29879);
 
     const SG_ENVELOPE windows[] = {
         {-10, 35, 30, 60},  {-180, -90, 180, 90}, {2.3, 48.8, 2.4, 48.9},  {-30, -60, -20, -55},

@@ -273,14 +273,25 @@ TEST(StGeometryIndex, TheLayersDomainIndexIsMadeFromItsGridAndSrid) {
     // Again: the old index is dropped first.
     ASSERT_EQ(DB_stgeom_create_index(c.get(), &l.rec), 0) << a(c->xerr.err_msg2);
     EXPECT_EQ(rows(indexes), "a9_ix1:true");
-    // A copy of a given name, whatever the grid.
+    // A copy of a given name, whatever the grid; a second one of the type
+    // on the same column is refused (ORA-29879).
     l.rec.grid[0] = 0;
+    EXPECT_NE(db_stgeom_create_index_by_schema(c.get(), u"ZEL.ST_IDX", u"ZEL.ST_IDX_COPY", nullptr,
+                                               &l.rec),
+              0);
+    EXPECT_EQ(rows(indexes), "a9_ix1:true");
+    ASSERT_EQ(as(c, "DROP INDEX ZEL.A9_IX1"), 0);
     ASSERT_EQ(db_stgeom_create_index_by_schema(c.get(), u"ZEL.ST_IDX", u"ZEL.ST_IDX_COPY", nullptr,
                                                &l.rec),
               0);
-    EXPECT_EQ(rows(indexes), "a9_ix1:true;st_idx_copy:true");
+    EXPECT_EQ(rows(indexes), "st_idx_copy:true");
+    // The layer's own index beside it: the copy serves (the database's
+    // refusal of a second one is no failure).
+    l.rec.grid[0] = 1.5;
+    EXPECT_EQ(db_stgeom_create_index(c.get(), &l.rec, nullptr, nullptr), 0);
+    EXPECT_EQ(rows(indexes), "st_idx_copy:true");
     // No spatial index: nothing is touched.
-    ASSERT_EQ(as(c, "DROP INDEX ZEL.A9_IX1"), 0);
+    l.rec.grid[0] = 0;
     EXPECT_EQ(db_stgeom_create_index(c.get(), &l.rec, nullptr, nullptr), 0);
     l.rec.grid[0] = -1;
     EXPECT_EQ(db_stgeom_create_index(c.get(), &l.rec, nullptr, nullptr), 0);

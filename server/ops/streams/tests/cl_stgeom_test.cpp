@@ -817,8 +817,13 @@ TEST_F(ClStGeometry, AnExistingColumnWithItsOwnDomainIndexIsRegisteredAsALayer) 
         zelclient::rows("SELECT srid FROM oracompat.st_geometry_columns WHERE table_name = "
                         "'CL_STG'");
     ASSERT_EQ(srid.size(), 1u);
-    // The layer goes; the table keeps its column and shapes.
+    // The layer goes; the table keeps its column and shapes, and has no
+    // index of the type left.
     ASSERT_EQ(ZE_layer_deleteW(c_, kSt, kColumn), 0);
+    for (const std::string& index :
+         zelclient::rows("SELECT indexname FROM pg_indexes WHERE schemaname = 'zel' AND "
+                         "tablename = 'cl_stg' AND indexdef LIKE '%st_envbox%'"))
+        ASSERT_TRUE(zelclient::raw("DROP INDEX zel." + index));
     ASSERT_TRUE(zelclient::raw("CREATE INDEX cl_stg_own ON zel.cl_stg USING gist "
                                "(oracompat.st_envbox(shape))"));
     ASSERT_TRUE(zelclient::raw("SELECT oracompat.st_note_domain_index('zel.cl_stg'::regclass, "
