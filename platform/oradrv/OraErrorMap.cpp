@@ -62,6 +62,8 @@ int32_t oraFromSqlState(std::string_view state, std::string_view oracleSql) {
     const bool alterTable = s.has(0, "ALTER") && s.has(1, "TABLE");
     if (state.size() == 5 && state.substr(0, 2) == "Z0") // raised by the compatibility SQL
         return -(20000 + std::atoi(std::string(state.substr(2)).c_str()));
+    if (state == "ZS001") // a second domain index of the ST_GEOMETRY type on a column
+        return 29879;
     if (state == "42P01")
         return (s.sequence || (drop && s.has(1, "SEQUENCE"))) ? 2289 : 942;
     if (state == "42703")

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -230,8 +231,11 @@ std::string pgName(std::string_view n) {
 // The query with the ctid of its one table added as a last column (named
 // kRowIdColumn), for LOB locators that write back to their rows; the text
 // unchanged when the query reads more than one table, a derived table, or
-// groups or combines rows.
-std::string withRowIdColumn(const std::string& text) {
+// groups or combines rows, or when `hasRowIds` says the relation it names
+// (its SQL text, as written) has no row ids: a view's rows have none, so
+// locators read through a view are read-only.
+std::string withRowIdColumn(const std::string& text,
+                            const std::function<bool(const std::string&)>& hasRowIds) {
     using sqlcompat::isWord;
     using sqlcompat::TokKind;
     std::vector<sqlcompat::Token> toks;
@@ -275,6 +279,20 @@ std::string withRowIdColumn(const std::string& text) {
         return text;
     const sqlcompat::Token* q = item.back();
     if (q->kind != TokKind::Word && q->kind != TokKind::QuotedIdent)
+        return text;
+    // The relation's (possibly qualified) name: the item's first names
+    // joined by dots; what follows is its alias.
+    auto isName = [](const sqlcompat::Token* t) {
+        return t->kind == TokKind::Word || t->kind == TokKind::QuotedIdent;
+    };
+    if (!isName(item[0]))
+        return text;
+    std::string relation = sqlcompat::tokenSql(*item[0]);
+    for (size_t i = 1; i + 1 < item.size() && item[i]->kind == TokKind::Symbol &&
+                       item[i]->text == "." && isName(item[i + 1]);
+         i += 2)
+        relation += "." + sqlcompat::tokenSql(*item[i + 1]);
+    if (!hasRowIds(relation))
         return text;
     std::string qual = sqlcompat::tokenSql(*q);
     return text.substr(0, from) + ", " + qual + ".ctid AS " + kRowIdColumn + " " +
@@ -635,6 +653,12 @@ class PgStmt final : public StmtCore {
     int resultFormat_ = 0; // of the rows of the execution being sent: 1 binary
     std::string lockText_; // the text locksRows_ was found for
     bool locksRows_ = false;
+    // The text last given its row-id column, and what it became.
+    std::string rowIdFor_, rowIdText_;
+    // Whether the relation named so has row ids (a table's rows have; a
+    // view's have not; a name the catalogue does not know counts as a
+    // table's, so the query fails as it would).
+    bool relationHasRowIds(const std::string& name);
 };
 
 // The settings every session starts with, then the environment's own
@@ -1402,6 +1426,18 @@ void PgStmt::describeColumnsFromCatalogue(PGresult* r, ResultSet& rs) {
     }
 }
 
+bool PgStmt::relationHasRowIds(const std::string& name) {
+    const char* vals[1] = {name.c_str()};
+    PgResult r(PQexecParams(session_.conn(),
+                            "SELECT c.relkind FROM pg_catalog.pg_class c "
+                            "WHERE c.oid = pg_catalog.to_regclass($1)",
+                            1, nullptr, vals, nullptr, nullptr, 0));
+    if (r.status() != PGRES_TUPLES_OK || PQntuples(r.r) != 1)
+        return true;
+    const char kind = PQgetvalue(r.r, 0, 0)[0];
+    return kind == 'r' || kind == 'p' || kind == 'm';
+}
+
 void PgStmt::keepRows(std::vector<PGresult*> results, ResultSet& rs) {
     if (results.empty())
         return;
@@ -1752,8 +1788,14 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
         }
     }
     const bool query = tr_.runAs == RunAs::Statement && tr_.stmtType == sqlcompat::kStmtSelect;
-    if (wantRowIds_ && query)
-        text = withRowIdColumn(text);
+    if (wantRowIds_ && query) {
+        if (rowIdFor_ != text) {
+            rowIdFor_ = text;
+            rowIdText_ = withRowIdColumn(
+                text, [this](const std::string& name) { return relationHasRowIds(name); });
+        }
+        text = rowIdText_;
+    }
     // A query takes no locks on Oracle: outside a transaction it runs in one
     // of its own that ends with it, unless it locks the rows it reads.
     if (query && lockText_ != tr_.text) {

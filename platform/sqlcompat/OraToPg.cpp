@@ -1272,10 +1272,13 @@ bool spatialIndex(const Edit& e, size_t at, Translation& out) {
     if (!e.word(on, "ON") || on + 1 >= at - 3)
         return false;
     size_t end = sdo || stOwned ? at + 5 : at + 3;
+    std::string params = "NULL";
     if (e.word(end, "PARAMETERS") && e.symbol(end + 1, "(")) {
         const size_t close = e.closing(end + 1);
         if (close == std::string::npos)
             return false;
+        if (close == end + 3 && e.toks[end + 2].kind == TokKind::String)
+            params = tokenSql(e.toks[end + 2]);
         end = close + 1;
     }
     if (end != e.size())
@@ -1283,8 +1286,18 @@ bool spatialIndex(const Edit& e, size_t at, Translation& out) {
     std::string table;
     for (size_t k = on + 1; k < at - 3; ++k)
         table += tokenSql(e.toks[k]);
-    out.text = "CREATE INDEX " + tokenSql(e.toks[on - 1]) + " ON " + table + " USING gist (" +
-               (sdo ? "mdsys.sdo_geom(" : "oracompat.st_envbox(") + tokenSql(e.toks[at - 2]) + "))";
+    const std::string index = tokenSql(e.toks[on - 1]), column = tokenSql(e.toks[at - 2]);
+    const std::string create = "CREATE INDEX " + index + " ON " + table + " USING gist (" +
+                               (sdo ? "mdsys.sdo_geom(" : "oracompat.st_envbox(") + column + "))";
+    if (sdo) {
+        out.text = create;
+        return true;
+    }
+    // The type's metadata of the column and its index are written with it.
+    out.text = "DO $orastidx$BEGIN EXECUTE " + stringLiteral(create) +
+               "; PERFORM oracompat.st_note_domain_index(" + stringLiteral(table) + "::regclass, " +
+               stringLiteral(index) + ", " + stringLiteral(column) + ", " + params +
+               "); END$orastidx$";
     return true;
 }
 

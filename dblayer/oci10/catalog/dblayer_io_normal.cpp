@@ -21,6 +21,7 @@
 #include "dbsdo_meta.h"
 #include "dbspix_io.h"
 #include "dbstgeom_index.h"
+#include "dbstgeom_meta.h"
 #include "dbtable_io.h"
 #include "dbtable_io_detail.h"
 #include "dbtable_io_index.h"
@@ -412,7 +413,24 @@ int DB_layer_verify_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
                     bit = k.bit;
             layer->eflags |= bit;
         }
-        // 4. The database's own spatial types keep shapes in their column.
+        // 4. A column the ST_GEOMETRY metadata knows is one of that type
+        // (its subtypes cannot be registered).
+        if (layer->eflags & (kStGeometry | kSdoGeometry)) {
+            WCHAR type[33] = {0};
+            const std::u16string column = dbtable_detail::upperName(layer->spatial_column, 32);
+            rc = db_stgeom_column_geometry_type(conn, owner, table, column.c_str(), type);
+            if (rc == 0 && !sameName(type, u"ST_GEOMETRY")) {
+                logf(conn, "DB_layer_verify_table: \n\tST_GEOMETRY subtypes NOT SUPPORTED for "
+                           "external layer registration.\n");
+                return DB_STGEOM_SUBTYPE_NOT_SUPPORTED;
+            }
+            if (rc == 0)
+                layer->eflags = (layer->eflags & ~kSdoGeometry) | kStGeometry;
+            else if (rc < 0 && rc != ZE_DBMS_ERROR)
+                return rc;
+            rc = 0;
+        }
+        // The database's own spatial types keep shapes in their column.
         const bool sdo = (layer->eflags & kSdoKinds) != 0;
         const bool spatialType = sdo || (layer->eflags & kStGeometry) != 0;
         // 5. The spatial column's name (then one a statement may hold).
@@ -465,7 +483,15 @@ int DB_layer_verify_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
             return rc > 0 ? ZE_DBMS_ERROR : rc;
         // 10. Not another instance's table.
         rc = DB_sp_check_table_registry_conflicts(conn, owner, table);
-        return rc == DB_REG_OTHER_INSTANCE ? DB_LAYER_OTHER_INSTANCE : rc;
+        if (rc == DB_REG_OTHER_INSTANCE)
+            return DB_LAYER_OTHER_INSTANCE;
+        // 11. An ST_GEOMETRY layer takes what the type knows of an existing
+        // column: its index's grids and reference, its shapes' extent.
+        if (rc != 0 || !(layer->eflags & kStGeometry))
+            return rc;
+        if (!layer->owner[0])
+            ZES_wstrncpy(layer->owner, owner, ZE_LAYER_NAME_LEN - 1);
+        return db_stgeom_get_external_layer_info(conn, layer);
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }

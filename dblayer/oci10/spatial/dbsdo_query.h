@@ -38,12 +38,17 @@ bool db_query_text_blank(const WCHAR* text);
 
 // The searches that run the query's own statement with a window condition
 // (SDO_GEOMETRY and ST_GEOMETRY layers): whether the query allows one (no
-// versioned read, key set, log file or row locks), the search state made
-// ready for it, and its text: the query's select list, the shape behind it
-// when the query does not read it, the FROM and WHERE clauses with the
-// condition added, the BY clause.
+// key set, log file or row locks; a state's rows only when the layer's
+// table is read through the state's versioned select, not a difference),
+// the layer's table as the statement names it (the versioned select's
+// alias in a state), the state's values bound to the statement, the search
+// state made ready for it, and its text: the query's select list, the
+// shape behind it when the query does not read it, the FROM and WHERE
+// clauses with the condition added, the BY clause.
 struct DB_SearchState;
-bool db_query_search_served(const _DB_StreamRecord* stream);
+bool db_query_search_served(_DB_StreamRecord* stream);
+std::u16string db_query_search_reference(_DB_StreamRecord* stream);
+int db_query_search_bind_state(_DB_StreamRecord* stream, DB_SDA_DEF* sda);
 void db_query_search_restart(DB_SearchState* state);
 std::u16string db_query_search_text(_DB_StreamRecord* stream, const std::u16string& shape,
                                     const std::u16string& condition);

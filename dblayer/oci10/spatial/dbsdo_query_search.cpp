@@ -20,8 +20,10 @@
 #include "dbspat_io_search.h"
 #include "dbsql_io.h"
 #include "dbsrch_io.h"
+#include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbutil.h"
+#include "dbvquery.h"
 #include "shapegeom.h"
 #include "spatial_test.h"
 #include "zeldata.h"
@@ -108,10 +110,38 @@ std::u16string db_query_layer_reference(_DB_StreamRecord* s) {
     return std::u16string();
 }
 
-bool db_query_search_served(const _DB_StreamRecord* s) {
-    return s->state_select == nullptr && !(s->keyset != nullptr && s->keyset_id > 0) &&
-           !s->log_query && !(s->rowlock_mask & kRowLockBits) && s->select_text != nullptr &&
+namespace {
+
+// The state's versioned select of the layer's table (its entry), -1 when
+// the stream reads no state or the table outside one.
+int32_t stateEntry(_DB_StreamRecord* s) {
+    if (s->state_select == nullptr)
+        return -1;
+    const auto* sel = static_cast<const _DB_StateSelect*>(s->state_select);
+    if (sel->select_type != DB_SELECT_STANDARD && sel->select_type != DB_SELECT_STANDARD_SL_JOIN)
+        return -1;
+    return db_search_versioned_entry(s);
+}
+
+} // namespace
+
+bool db_query_search_served(_DB_StreamRecord* s) {
+    return (s->state_select == nullptr || stateEntry(s) >= 0) &&
+           !(s->keyset != nullptr && s->keyset_id > 0) && !s->log_query &&
+           !(s->rowlock_mask & kRowLockBits) && s->select_text != nullptr &&
            s->from_text != nullptr;
+}
+
+std::u16string db_query_search_reference(_DB_StreamRecord* s) {
+    const int32_t entry = stateEntry(s);
+    if (entry < 0)
+        return db_query_layer_reference(s);
+    const WCHAR* alias = static_cast<const _DB_StateSelect*>(s->state_select)->tables[entry].alias;
+    return alias != nullptr ? std::u16string(alias) : std::u16string();
+}
+
+int db_query_search_bind_state(_DB_StreamRecord* s, DB_SDA_DEF* sda) {
+    return stateEntry(s) >= 0 ? S_bind_version_state_id(s, sda) : 0;
 }
 
 void db_query_search_restart(DB_SearchState* st) {
@@ -183,7 +213,7 @@ int db_sdo_query_search_execute(_DB_StreamRecord* stream) {
 
     // The statement: the query's own, its shape behind its columns when it
     // does not read it, and the window condition.
-    const std::u16string reference = db_query_layer_reference(s);
+    const std::u16string reference = db_query_search_reference(s);
     if (reference.empty())
         return DB_SEARCH_NOT_SUPPORTED;
     if (s->dbms_release == 0)
@@ -224,6 +254,8 @@ int db_sdo_query_search_execute(_DB_StreamRecord* stream) {
         rc = db_sdo_window_bind(sda, x->query_window, 1, geodetic ? 1 : 0);
     if (rc == 0 && s->param_count > 0)
         rc = db_stream_set_parameter_values(s, sda);
+    if (rc == 0)
+        rc = db_query_search_bind_state(s, sda);
     if (rc != 0) {
         rc = failed(s, sda, rc);
         dropStatement(s, x);

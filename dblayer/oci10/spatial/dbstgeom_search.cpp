@@ -89,7 +89,7 @@ int db_stgeom_search_execute(_DB_StreamRecord* stream) {
 
     // The statement: the query's own, its shape behind its columns when it
     // does not read it, and the envelope condition.
-    const std::u16string reference = db_query_layer_reference(s);
+    const std::u16string reference = db_query_search_reference(s);
     if (reference.empty())
         return DB_SEARCH_NOT_SUPPORTED;
     // The layer's shape column must be one of the type (a layer record
@@ -124,6 +124,8 @@ int db_stgeom_search_execute(_DB_StreamRecord* stream) {
     }
     if (rc == 0 && s->param_count > 0)
         rc = db_stream_set_parameter_values(s, sda);
+    if (rc == 0)
+        rc = db_query_search_bind_state(s, sda);
     if (rc != 0) {
         rc = failed(s, sda, rc);
         dropStatement(x);

@@ -23,11 +23,13 @@ CREATE SCHEMA IF NOT EXISTS plsql_blocks;
 GRANT USAGE, CREATE ON SCHEMA plsql_blocks TO PUBLIC;
 
 -- SQLCODE of a PL/SQL handler: the Oracle number of a SQLSTATE, negative;
--- the compatibility SQL raises application errors -20nnn as SQLSTATE Z0nnn.
+-- the compatibility SQL raises application errors -20nnn as SQLSTATE Z0nnn,
+-- and a second domain index of the ST_GEOMETRY type on a column as ZS001.
 CREATE FUNCTION oracompat.sqlcode(state text) RETURNS integer
 LANGUAGE sql IMMUTABLE AS $$
   SELECT CASE
     WHEN state LIKE 'Z0___' THEN -(20000 + substr(state, 3)::integer)
+    WHEN state = 'ZS001' THEN -29879
     WHEN state = '00000' THEN 0
     WHEN state IN ('42P01', '3F000') THEN -942
     WHEN state = '42703' THEN -904

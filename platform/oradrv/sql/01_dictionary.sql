@@ -196,10 +196,19 @@ CREATE VIEW oracompat.all_indexes AS
            AS index_type,
          t.owner AS table_owner, t.object_name AS table_name, 'TABLE'::text AS table_type,
          CASE WHEN i.indisunique THEN 'UNIQUE' ELSE 'NONUNIQUE' END AS uniqueness,
-         NULL::text AS tablespace_name, 'VALID'::text AS status
+         NULL::text AS tablespace_name, 'VALID'::text AS status,
+         -- A domain index: the type of the translated index, by its expression.
+         CASE WHEN x.e LIKE 'oracompat.st_envbox(%' OR x.e LIKE 'st_envbox(%' THEN 'ORACOMPAT'
+              WHEN x.e LIKE 'mdsys.sdo_geom(%' THEN 'MDSYS' END::text AS ityp_owner,
+         CASE WHEN x.e LIKE 'oracompat.st_envbox(%' OR x.e LIKE 'st_envbox(%'
+                THEN 'ST_SPATIAL_INDEX'
+              WHEN x.e LIKE 'mdsys.sdo_geom(%' THEN 'SPATIAL_INDEX' END::text AS ityp_name
   FROM pg_catalog.pg_index i
   JOIN pg_catalog.pg_class ic ON ic.oid = i.indexrelid
   JOIN oracompat.dict_rel t ON t.oid = i.indrelid
+  CROSS JOIN LATERAL (SELECT CASE WHEN i.indexprs IS NOT NULL AND ic.relam = (SELECT a.oid
+                               FROM pg_catalog.pg_am a WHERE a.amname = 'gist')
+                             THEN pg_catalog.pg_get_indexdef(i.indexrelid, 1, false) END) x(e)
   WHERE ic.relam <> oracompat.hash_am();
 CREATE VIEW oracompat.user_indexes AS
   SELECT index_name, index_type, table_owner, table_name, table_type, uniqueness,

@@ -699,6 +699,103 @@ BEGIN
 END
 $$;
 
+-- ---- The domain index's metadata -------------------------------------------------------
+
+-- A domain index made on a column of the type (CREATE INDEX ... INDEXTYPE
+-- IS ST_SPATIAL_INDEX, which the translator turns into the GiST index and a
+-- call of this): the column's row in st_geometry_columns (made when it has
+-- none; its geom_id names the column's index table S<geom_id>_IDX$) and the
+-- index's row in st_geometry_index, with the grid sizes, srid and commit
+-- interval of the index's parameters ("ST_GRIDS=g1,g2,g3 ST_SRID=n
+-- ST_COMMIT_ROWS=k", in any case; without ST_SRID the srid of the column's
+-- first value). The caller must own the table; an srid that is no spatial
+-- reference of the type is refused.
+CREATE FUNCTION oracompat.st_note_domain_index(rel regclass, idx text, col text, params text)
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  r record;
+  p text := upper(coalesce(params, ''));
+  num constant text := '([-+]?[0-9]*\.?[0-9]+(?:E[-+]?[0-9]+)?)';
+  g text[];
+  sr integer;
+  commit_rows integer;
+  cname name;
+  ctype text;
+  gid integer;
+BEGIN
+  SELECT n.nspname AS sch, c.relname AS tname, c.relowner AS owner INTO r
+    FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.oid = rel;
+  IF NOT FOUND OR NOT pg_has_role(session_user, r.owner, 'USAGE') THEN
+    RAISE EXCEPTION USING ERRCODE = '42501', MESSAGE = 'not the owner of the table';
+  END IF;
+  SELECT a.attname, upper(t.typname) INTO cname, ctype
+    FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid
+   WHERE a.attrelid = rel AND a.attnum > 0 AND NOT a.attisdropped
+     AND a.attname IN (btrim(col, '"'), lower(col))
+   ORDER BY (a.attname = btrim(col, '"')) DESC LIMIT 1;
+  IF cname IS NULL THEN
+    RAISE EXCEPTION USING ERRCODE = '42703', MESSAGE = format('column "%s" does not exist', col);
+  END IF;
+  -- One domain index of the type on a column (ORA-29879).
+  IF EXISTS (SELECT 1 FROM pg_index i JOIN pg_class x ON x.oid = i.indexrelid
+              WHERE i.indrelid = rel AND i.indexprs IS NOT NULL
+                AND x.relname <> lower(btrim(idx, '"')) AND x.relname <> btrim(idx, '"')
+                AND pg_get_expr(i.indexprs, i.indrelid)
+                      = format('oracompat.st_envbox(%I)', cname)) THEN
+    RAISE EXCEPTION USING ERRCODE = 'ZS001',
+      MESSAGE = 'cannot create multiple domain indexes on a column list using same indextype';
+  END IF;
+  g := regexp_match(p, 'ST_GRIDS\s*=\s*' || num || '(?:\s*,\s*' || num || ')?(?:\s*,\s*' ||
+                       num || ')?');
+  sr := (regexp_match(p, 'ST_SRID\s*=\s*([0-9]+)'))[1]::integer;
+  commit_rows := coalesce((regexp_match(p, 'ST_COMMIT_ROWS\s*=\s*([0-9]+)'))[1]::integer, 0);
+  IF sr IS NULL THEN
+    EXECUTE format('SELECT (%I).srid FROM %s WHERE (%I).srid IS NOT NULL LIMIT 1', cname, rel,
+                   cname)
+      INTO sr;
+  END IF;
+  IF sr IS NULL OR NOT EXISTS (SELECT 1 FROM oracompat.st_spatial_references s
+                                WHERE s.srid = sr) THEN
+    RAISE EXCEPTION USING ERRCODE = 'Z0255',
+      MESSAGE = format('ST_SRID %s is not a spatial reference of the type',
+                       coalesce(sr::text, '(none)'));
+  END IF;
+  INSERT INTO oracompat.st_geometry_columns (owner, table_name, column_name, geometry_type, srid)
+  VALUES (r.sch, r.tname, cname, ctype, sr)
+  ON CONFLICT (owner, table_name, column_name) DO UPDATE SET srid = EXCLUDED.srid
+  RETURNING geom_id INTO gid;
+  DELETE FROM oracompat.st_geometry_index i
+   WHERE i.owner = upper(r.sch) AND i.table_name = upper(r.tname)
+     AND i.column_name = upper(cname);
+  INSERT INTO oracompat.st_geometry_index (owner, table_name, column_name, index_id, grid, srid,
+                                           commit_int, index_name, status)
+  VALUES (upper(r.sch), upper(r.tname), upper(cname), gid,
+          ROW(coalesce(g[1]::numeric, 0), coalesce(g[2]::numeric, 0),
+              coalesce(g[3]::numeric, 0))::oracompat.sp_grid_info,
+          sr, commit_rows, upper(btrim(idx, '"')), 'ENABLED');
+END $$;
+REVOKE ALL ON FUNCTION oracompat.st_note_domain_index FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION oracompat.st_note_domain_index TO PUBLIC;
+
+-- A dropped domain index takes its row of st_geometry_index along; a
+-- dropped table the rows of its columns in both tables.
+CREATE FUNCTION oracompat.st_forget_dropped() RETURNS event_trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  DELETE FROM oracompat.st_geometry_index x
+   USING pg_event_trigger_dropped_objects() d
+   WHERE (d.object_type = 'index' AND x.owner = upper(d.schema_name)
+          AND x.index_name = upper(d.object_name))
+      OR (d.object_type = 'table' AND x.owner = upper(d.schema_name)
+          AND x.table_name = upper(d.object_name));
+  DELETE FROM oracompat.st_geometry_columns x
+   USING pg_event_trigger_dropped_objects() d
+   WHERE d.object_type = 'table' AND x.owner = upper(d.schema_name)
+     AND x.table_name = upper(d.object_name);
+END $$;
+CREATE EVENT TRIGGER st_metadata_dropped ON sql_drop
+  EXECUTE FUNCTION oracompat.st_forget_dropped();
+
 -- ---- Releases ----------------------------------------------------------------------------
 
 -- What the instance's release checks read: the packages' release

@@ -167,12 +167,27 @@ TEST(PgStGeometry, CountriesAreFoundByTheirEnvelopesThroughTheDomainIndex) {
             ins->bindByName(n, doubleBind(&none));
         ASSERT_EQ(ins->execute(1, ExecMode::Default), kSuccess) << ins->error().text;
     }
-    // The layer's index text: a GiST index of the envelopes.
+    // The layer's index text: a GiST index of the envelopes, with the
+    // type's metadata of the column and of its index. An srid that is no
+    // spatial reference of the type is refused, and no index is left.
+    ASSERT_EQ(run(*s, "INSERT INTO oracompat.st_spatial_references (sr_name, srid, x_offset, "
+                      "y_offset, xyunits, z_offset, z_scale, m_offset, m_scale, min_x, max_x, "
+                      "min_y, max_y, cs_name, cs_type, definition) VALUES ('degrees', 900001, "
+                      "-400, -400, 1000000, 0, 1, 0, 1, -180, 180, -90, 90, 'WGS84', "
+                      "'GEOGRAPHIC', 'GEOGCS[\"WGS84\"]')"),
+              0);
+    EXPECT_EQ(run(*s, "CREATE INDEX ST_COUNTRIES_SX ON POSTGRES.ST_COUNTRIES(SHAPE) INDEXTYPE IS "
+                      "ZEL.ST_SPATIAL_INDEX PARAMETERS('ST_GRIDS=10 ST_SRID=900002')"),
+              -20255);
     ASSERT_EQ(run(*s, "CREATE INDEX ST_COUNTRIES_SX ON POSTGRES.ST_COUNTRIES(SHAPE) INDEXTYPE IS "
                       "ZEL.ST_SPATIAL_INDEX PARAMETERS('ST_GRIDS=10.000000000000,0.000000000000,"
-                      "0.000000000000 ST_SRID=1 ST_COMMIT_ROWS=10000')"),
+                      "0.000000000000 ST_SRID=900001 ST_COMMIT_ROWS=10000')"),
               0);
     ASSERT_EQ(run(*s, "COMMIT"), 0);
+    // A second domain index of the type on the column is refused.
+    EXPECT_EQ(run(*s, "CREATE INDEX ST_COUNTRIES_SX2 ON ST_COUNTRIES(SHAPE) INDEXTYPE IS "
+                      "ZEL.ST_SPATIAL_INDEX PARAMETERS('ST_GRIDS=20 ST_SRID=900001')"),
+              29879);
 
     const SG_ENVELOPE windows[] = {
         {-10, 35, 30, 60},  {-180, -90, 180, 90}, {2.3, 48.8, 2.4, 48.9},  {-30, -60, -20, -55},
@@ -229,8 +244,39 @@ TEST(PgStGeometry, CountriesAreFoundByTheirEnvelopesThroughTheDomainIndex) {
                         "|| '|' || st_geometry_operators.st_area_f(shape) FROM "
                         "postgres.st_countries WHERE id = 1000"),
               "0|0");
-    PQfinish(pg);
+
+    // The metadata: the column's row (its geom_id the index's id) and the
+    // index's grids, srid, commit interval and name. A dropped index takes
+    // its row along, a dropped table its column's.
+    const char* column = "SELECT owner || '|' || table_name || '|' || column_name || '|' || "
+                         "geometry_type || '|' || srid FROM oracompat.st_geometry_columns WHERE "
+                         "table_name = 'ST_COUNTRIES'";
+    const char* index = "SELECT (i.grid).grid1 || ',' || (i.grid).grid2 || ',' || "
+                        "(i.grid).grid3 || '|' || i.srid || '|' || i.commit_int || '|' || "
+                        "i.index_name || '|' || i.status || '|' || (i.index_id = c.geom_id) "
+                        "FROM oracompat.st_geometry_index i JOIN oracompat.st_geometry_columns "
+                        "c USING (owner, table_name, column_name) WHERE i.table_name = "
+                        "'ST_COUNTRIES'";
+    EXPECT_EQ(value(pg, column), "POSTGRES|ST_COUNTRIES|SHAPE|ST_GEOMETRY|900001");
+    EXPECT_EQ(value(pg, index), "10.000000000000,0.000000000000,0.000000000000|900001|10000|"
+                                "ST_COUNTRIES_SX|ENABLED|true");
+    ASSERT_EQ(run(*s, "DROP INDEX ST_COUNTRIES_SX"), 0);
+    EXPECT_EQ(value(pg, "SELECT count(*) FROM oracompat.st_geometry_index WHERE table_name = "
+                        "'ST_COUNTRIES'"),
+              "0");
+    EXPECT_EQ(value(pg, column), "POSTGRES|ST_COUNTRIES|SHAPE|ST_GEOMETRY|900001");
+    // Made again without parameters: the srid of the column's values.
+    ASSERT_EQ(run(*s, "UPDATE ST_COUNTRIES SET SHAPE.SRID = 900001"), 0);
+    ASSERT_EQ(run(*s, "CREATE INDEX ST_COUNTRIES_SX ON ST_COUNTRIES(SHAPE) INDEXTYPE IS "
+                      "ST_SPATIAL_INDEX"),
+              0);
+    ASSERT_EQ(run(*s, "COMMIT"), 0);
+    EXPECT_EQ(value(pg, index), "0,0,0|900001|0|ST_COUNTRIES_SX|ENABLED|true");
     run(*s, "DROP TABLE ST_COUNTRIES");
+    EXPECT_EQ(value(pg, "SELECT count(*) FROM oracompat.st_geometry_columns WHERE table_name = "
+                        "'ST_COUNTRIES'"),
+              "0");
+    PQfinish(pg);
 }
 
 // The engine's compressed feature buffer of points in system units: the

@@ -222,6 +222,66 @@ TEST(PgStObjects, ArrayInsertReturnsPointsLocatorsAndFetchReadsTheValuesBack) {
     EXPECT_EQ(s->commit(), kSuccess);
 }
 
+// Values fetched through a view of the table, named plainly, with its
+// schema and behind an alias, carry their numbers and points as stored; the
+// view's rows have no row ids, so a write through such a points locator is
+// refused (ORA-22292) and leaves the row as it was.
+TEST(PgStObjects, ValuesReadThroughAViewCarryTheirPointsAndAreReadOnly) {
+    ORA_NEED_PG();
+    auto s = pgstobjects::openSession();
+    const OraObjectType* type = findObjectType("ST_GEOMETRY");
+    ASSERT_NE(type, nullptr);
+    ASSERT_EQ(pgstobjects::run(*s, "CREATE TABLE stview (id INTEGER, shape oracompat.st_geometry)"),
+              0);
+    ASSERT_EQ(pgstobjects::run(*s, "INSERT INTO stview SELECT 7, ROW(1, 1, 4, 5, 4, 5, NULL, NULL, "
+                                   "NULL, NULL, 0, 0, 300001, '\\x0100000000000000080a'::bytea)"
+                                   "::oracompat.st_geometry"),
+              0);
+    ASSERT_EQ(pgstobjects::run(*s, "CREATE VIEW stview_v AS SELECT id, shape FROM stview"), 0);
+    ASSERT_EQ(pgstobjects::run(*s, "CREATE SCHEMA stvs"), 0);
+    ASSERT_EQ(pgstobjects::run(*s, "CREATE VIEW stvs.stview_w AS SELECT id, shape FROM stview"), 0);
+    const char* const queries[] = {"SELECT id, shape FROM stview_v",
+                                   "SELECT id, shape FROM STVS.STVIEW_W WHERE id = 7",
+                                   "SELECT v.id, v.shape FROM stvs.stview_w v ORDER BY v.id"};
+    const std::string stored = bytesOf({0x01, 0, 0, 0, 0, 0, 0, 0, 0x08, 0x0a});
+    for (const char* sql : queries) {
+        SCOPED_TRACE(sql);
+        auto q = s->newStatement();
+        ASSERT_EQ(q->prepare(std::string_view(sql)), kSuccess) << q->error().text;
+        int32_t id = 0;
+        DefineSpec did;
+        did.value = &id;
+        did.size = 4;
+        did.type = ext::INT;
+        ASSERT_EQ(q->define(1, did), kSuccess);
+        OraStGeometry back;
+        void* objs[1] = {&back};
+        int16_t ind = 9;
+        ASSERT_EQ(q->defineObjects(2, type, objs, &ind, 1), kSuccess);
+        ASSERT_EQ(q->execute(1, ExecMode::Default), kSuccess) << q->error().text;
+        EXPECT_EQ(id, 7);
+        EXPECT_EQ(ind, 0);
+        EXPECT_EQ(back.points.bytes, stored);
+        EXPECT_EQ(back.attrs[1].text, "1");
+        const std::string other(40, '\x11');
+        uint64_t amount = other.size();
+        EXPECT_EQ(s->lobWrite(back.points, 1, amount, other.data(), other.size(), Charset::Session),
+                  kError);
+        EXPECT_EQ(s->error().code, 22292);
+    }
+    auto check = s->newStatement();
+    ASSERT_EQ(check->prepare(std::string_view("SELECT length((shape).points) FROM stview")),
+              kSuccess);
+    int32_t len = 0;
+    DefineSpec d;
+    d.value = &len;
+    d.size = 4;
+    d.type = ext::INT;
+    ASSERT_EQ(check->define(1, d), kSuccess);
+    ASSERT_EQ(check->execute(1, ExecMode::Default), kSuccess) << check->error().text;
+    EXPECT_EQ(len, 10);
+}
+
 // A number attribute that is none fails the execute (ORA-1722); a stored
 // value whose points are not bytea text cannot be read into an object.
 TEST(PgStObjects, BadValuesAreRefused) {

@@ -19,6 +19,8 @@
 #include "dbstgeom_sref.h"
 #include "projeng.h"
 #include "shapegeom.h"
+#include "zeldb_catalog.h"
+#include "zelerror.h"
 #include "zellayer.h"
 
 using namespace insttest;
@@ -235,6 +237,15 @@ TEST(StGeometrySref, TheStandardCoordinateSystemsLoadFromTheEngineHome) {
 // srid through the PL/SQL block, made again over an existing one, not made
 // for a layer without a spatial index; a copy of a given name; a failing
 // statement reported with the block's error text.
+// An unknown coordinate system and the spatial reference 77 over it, the
+// srid of the metadata rows the tests write.
+const std::string kSpatialReference77 =
+    "INSERT INTO oracompat.st_coordinate_systems (name, definition, id) VALUES "
+    "('Unknown_CoordSys', 'UNKNOWN', 500000); INSERT INTO oracompat.st_spatial_references "
+    "(sr_name, srid, x_offset, y_offset, xyunits, z_offset, z_scale, m_offset, m_scale, min_x, "
+    "max_x, min_y, max_y, cs_name, cs_type, definition) VALUES ('u', 77, 0, 0, 1, 0, 1, 0, 1, 0, "
+    "1, 0, 1, 'u', 'UNSPECIFIED', 'UNKNOWN'); ";
+
 TEST(StGeometryIndex, TheLayersDomainIndexIsMadeFromItsGridAndSrid) {
     ORA_NEED_PG();
     CatalogLayer c;
@@ -262,14 +273,25 @@ TEST(StGeometryIndex, TheLayersDomainIndexIsMadeFromItsGridAndSrid) {
     // Again: the old index is dropped first.
     ASSERT_EQ(DB_stgeom_create_index(c.get(), &l.rec), 0) << a(c->xerr.err_msg2);
     EXPECT_EQ(rows(indexes), "a9_ix1:true");
-    // A copy of a given name, whatever the grid.
+    // A copy of a given name, whatever the grid; a second one of the type
+    // on the same column is refused (ORA-29879).
     l.rec.grid[0] = 0;
+    EXPECT_NE(db_stgeom_create_index_by_schema(c.get(), u"ZEL.ST_IDX", u"ZEL.ST_IDX_COPY", nullptr,
+                                               &l.rec),
+              0);
+    EXPECT_EQ(rows(indexes), "a9_ix1:true");
+    ASSERT_EQ(as(c, "DROP INDEX ZEL.A9_IX1"), 0);
     ASSERT_EQ(db_stgeom_create_index_by_schema(c.get(), u"ZEL.ST_IDX", u"ZEL.ST_IDX_COPY", nullptr,
                                                &l.rec),
               0);
-    EXPECT_EQ(rows(indexes), "a9_ix1:true;st_idx_copy:true");
+    EXPECT_EQ(rows(indexes), "st_idx_copy:true");
+    // The layer's own index beside it: the copy serves (the database's
+    // refusal of a second one is no failure).
+    l.rec.grid[0] = 1.5;
+    EXPECT_EQ(db_stgeom_create_index(c.get(), &l.rec, nullptr, nullptr), 0);
+    EXPECT_EQ(rows(indexes), "st_idx_copy:true");
     // No spatial index: nothing is touched.
-    ASSERT_EQ(as(c, "DROP INDEX ZEL.A9_IX1"), 0);
+    l.rec.grid[0] = 0;
     EXPECT_EQ(db_stgeom_create_index(c.get(), &l.rec, nullptr, nullptr), 0);
     l.rec.grid[0] = -1;
     EXPECT_EQ(db_stgeom_create_index(c.get(), &l.rec, nullptr, nullptr), 0);
@@ -300,12 +322,8 @@ TEST(StGeometryMetadata, ColumnRowsAreRenamedAndRemovedThroughThePackage) {
     CatalogLayer c;
     ASSERT_TRUE(connectUser(c, "zel"));
     clearStMetadata();
-    ASSERT_EQ(rows("INSERT INTO oracompat.st_coordinate_systems (name, definition, id) VALUES "
-                   "('Unknown_CoordSys', 'UNKNOWN', 500000); INSERT INTO "
-                   "oracompat.st_spatial_references (sr_name, srid, x_offset, y_offset, xyunits, "
-                   "z_offset, z_scale, m_offset, m_scale, min_x, max_x, min_y, max_y, cs_name, "
-                   "cs_type, definition) VALUES ('u', 77, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 'u', "
-                   "'UNSPECIFIED', 'UNKNOWN'); INSERT INTO oracompat.st_geometry_columns (owner, "
+    ASSERT_EQ(rows(kSpatialReference77 +
+                   "INSERT INTO oracompat.st_geometry_columns (owner, "
                    "table_name, column_name, geometry_type, srid) VALUES ('zel', 'roads', "
                    "'shape', 'st_geometry', 77), ('BOB', 'ROADS', 'SHAPE', 'ST_GEOMETRY', 77); "
                    "INSERT INTO oracompat.st_geometry_index (owner, table_name, column_name, "
@@ -328,6 +346,45 @@ TEST(StGeometryMetadata, ColumnRowsAreRenamedAndRemovedThroughThePackage) {
     EXPECT_EQ(db_stgeom_remove_geom_col_metadata(c.get(), u"ZEL", u"STREETS", u"SHAPE"), 0);
     db_transaction_commit(c.get());
     EXPECT_EQ(rows(both), "BOB|ROADS|SHAPE|ST_GEOMETRY|-");
+    clearStMetadata();
+}
+
+// What the metadata says of a column: the name of its index table from
+// its geom_id (none without a row), its geometry type; a column of a
+// subtype is not registered as a layer.
+TEST(StGeometryMetadata, AColumnsIndexTableAndTypeAreReadFromItsRow) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    ASSERT_EQ(db_instance_read_stgeom_release(c.get()), 0);
+    clearStMetadata();
+    ASSERT_EQ(rows(kSpatialReference77 +
+                   "INSERT INTO oracompat.st_geometry_columns (owner, "
+                   "table_name, column_name, geometry_type, srid) VALUES ('ZEL', 'ROADS', "
+                   "'SHAPE', 'ST_GEOMETRY', 77), ('ZEL', 'PARCELS', 'SHAPE', 'ST_POLYGON', 77)"),
+              "ok");
+    const std::string id =
+        rows("SELECT geom_id FROM oracompat.st_geometry_columns WHERE table_name = 'ROADS'");
+    StLayer roads(c.get(), u"ROADS", 1, 0, 0, 1, nullptr);
+    WCHAR name[64] = {0};
+    ASSERT_EQ(db_stgeom_get_spix_table_name(c.get(), &roads.rec, name, 64), 0);
+    EXPECT_EQ(a(name), "ZEL.S" + id + "_IDX$");
+    EXPECT_EQ(db_stgeom_get_spix_table_name(c.get(), &roads.rec, name, 8), ZE_INVALID_PARAM_VALUE);
+    StLayer none(c.get(), u"STREETS", 1, 0, 0, 1, nullptr);
+    EXPECT_EQ(db_stgeom_get_spix_table_name(c.get(), &none.rec, name, 64), ZE_TABLE_NOEXIST);
+    WCHAR type[33] = {0};
+    EXPECT_EQ(db_stgeom_column_geometry_type(c.get(), u"ZEL", u"ROADS", u"SHAPE", type), 0);
+    EXPECT_EQ(a(type), "ST_GEOMETRY");
+    EXPECT_EQ(db_stgeom_column_geometry_type(c.get(), u"ZEL", u"PARCELS", u"SHAPE", type), 0);
+    EXPECT_EQ(a(type), "ST_POLYGON");
+    EXPECT_EQ(db_stgeom_column_geometry_type(c.get(), u"ZEL", u"ROADS", u"GEOM", type), 1);
+    // A layer on the subtype's column, asked as either database type.
+    for (ULONG kind : {ULONG(0x4000000), ULONG(0x8000000)}) {
+        StLayer parcels(c.get(), u"PARCELS", 1, 0, 0, 1, nullptr);
+        parcels.rec.eflags = kind;
+        EXPECT_EQ(DB_layer_verify_table(c.get(), &parcels.rec), DB_STGEOM_SUBTYPE_NOT_SUPPORTED)
+            << kind;
+    }
     clearStMetadata();
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -48,6 +49,10 @@ class ClStGeometry : public ClStreamFixture {
     LONG bufferBytes() const override { return 65536; }
 
     void TearDown() override {
+        if (c_ != nullptr) {
+            ZE_table_deleteW(c_, u"cl_stg_v");
+            zelclient::raw("DROP VIEW IF EXISTS zel.cl_stg_v");
+        }
         for (const char16_t* t : {kSt, kBinary})
             if (c_ != nullptr) {
                 ZE_layer_deleteW(c_, t, kColumn);
@@ -461,6 +466,19 @@ TEST_F(ClStGeometry, ADeletedLayerLeavesItsTableAndColumn) {
     ASSERT_NO_FATAL_FAILURE(insertShapes(c_, kSt, kColumn, ref_, shapes_, 0, shapes_.size()));
     const std::string metadata =
         "SELECT count(*) FROM oracompat.st_geometry_columns WHERE table_name = 'CL_STG'";
+    // The layer's domain index keeps the column's metadata and its own:
+    // the layer's grid and the type's srid of the layer's reference.
+    EXPECT_EQ(zelclient::rows("SELECT c.column_name || '|' || (i.grid).grid1::float8 || ',' || "
+                              "(i.grid).grid2::float8 || ',' || (i.grid).grid3::float8 || '|' || "
+                              "(i.srid = c.srid) || '|' || (i.index_id = c.geom_id) || '|' || "
+                              "i.commit_int FROM oracompat.st_geometry_columns c JOIN "
+                              "oracompat.st_geometry_index i USING (owner, table_name, "
+                              "column_name) WHERE table_name = 'CL_STG' AND owner = 'ZEL'"),
+              (std::vector<std::string>{"SHAPE|20,0,0|true|true|10000"}));
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM oracompat.st_spatial_references s JOIN "
+                              "oracompat.st_geometry_columns c USING (srid) WHERE c.table_name = "
+                              "'CL_STG' AND s.xyunits = 1000000 AND s.x_offset = -400")[0],
+              "1");
     ASSERT_EQ(ZE_layer_deleteW(c_, kSt, kColumn), 0);
     EXPECT_EQ(zelclient::rows(metadata)[0], "0");
     EXPECT_EQ(zelclient::rows("SELECT count(shape) FROM zel.cl_stg")[0], "5");
@@ -714,4 +732,161 @@ TEST_F(ClStGeometry, ConditionsOnTheShapesAreaAndLengthSelectTheRowsMeasuredSo) 
             EXPECT_EQ(ids, f ? wantInBox : want);
         }
     }
+}
+
+// A view of the ST_GEOMETRY layer's table that shows its shape column
+// carries a view layer over the table's layer: every search of the view
+// hands out the rows and shapes the same search of the table hands out,
+// under a condition on the view's columns too. Removing the view's layer
+// leaves the table's layer searched as before.
+TEST_F(ClStGeometry, AViewOfTheLayersTableIsSearchedAsTheTable) {
+    const char16_t* const kView = u"cl_stg_v";
+    auto dropView = [&] {
+        ZE_table_deleteW(c_, kView);
+        zelclient::raw("DROP VIEW IF EXISTS zel.cl_stg_v");
+    };
+    dropView();
+    ASSERT_NO_FATAL_FAILURE(load());
+    WCHAR* columns[] = {const_cast<WCHAR*>(u"ID"), const_cast<WCHAR*>(kColumn)};
+    WCHAR* tables[] = {const_cast<WCHAR*>(kSt)};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    ASSERT_EQ(ZE_table_create_viewW(c_, kView, 2, 2, columns, columns, &construct), 0);
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.layers WHERE table_name = 'CL_STG_V' AND "
+                              "base_layer_id > 0")[0],
+              "1");
+    const SG_ENVELOPE boxes[] = {
+        {-52.1, -10.1, -51.9, -9.9},            // one country
+        {-20.0003, -10.0007, 40.0011, 50.0013}, // many
+        {-180.0, -90.0, 180.0, 90.0},           // everything
+    };
+    const LONG methods[] = {SM_ENVP, SM_AI, SM_SC, SM_IDENTICAL};
+    const char16_t* const wheres[] = {nullptr, u"ID > 40"};
+    size_t found = 0;
+    for (const SG_ENVELOPE& b : boxes) {
+        SG_SHAPE box = rectangle(b);
+        const Shape filter = clientShape(box);
+        SgShapeFree(box);
+        for (LONG m : methods)
+            for (const char16_t* where : wheres) {
+                SCOPED_TRACE("box " + std::to_string(b.minx) + ", method " + std::to_string(m) +
+                             (where ? ", ID > 40" : ""));
+                int rc = 0;
+                const auto view = search(kView, filter.get(), m, true, &rc, where);
+                ASSERT_EQ(rc, 0);
+                const auto table = search(kSt, filter.get(), m, true, &rc, where);
+                ASSERT_EQ(rc, 0);
+                EXPECT_EQ(view, table);
+                found += view.size();
+            }
+    }
+    EXPECT_GT(found, shapes_.size());
+    // A country's own shape finds itself through the view.
+    {
+        const Shape own = clientShape(shapes_[41]);
+        int rc = 0;
+        const auto view = search(kView, own.get(), SM_IDENTICAL, true, &rc);
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(view.count(42), 1u);
+    }
+    ASSERT_EQ(ZE_layer_deleteW(c_, kView, kColumn), 0);
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.layers WHERE table_name = 'CL_STG_V'")[0],
+              "0");
+    SG_SHAPE box = rectangle(boxes[1]);
+    const Shape filter = clientShape(box);
+    int64_t envelope[4] = {0, 0, 0, 0};
+    ASSERT_EQ(SgsNvelop(box, envelope), 0);
+    int rc = 0;
+    std::set<LONG> ids;
+    for (const auto& r : search(kSt, filter.get(), SM_AI, true, &rc))
+        ids.insert(r.first);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(ids, bruteForce(box, envelope, SM_AI, true));
+    SgShapeFree(box);
+    dropView();
+}
+
+// A table that holds shapes of the type in a column with a domain index of
+// its own (made by the type's users, not by the engine) is registered as a
+// layer asked for as SDO_GEOMETRY with other grid sizes, reference and
+// extent: the layer is one of the type, with the index's grid size, the
+// spatial reference paired with the index's srid and the extent of the
+// shapes; its searches answer the brute force's rows.
+TEST_F(ClStGeometry, AnExistingColumnWithItsOwnDomainIndexIsRegisteredAsALayer) {
+    ASSERT_NO_FATAL_FAILURE(load());
+    const std::vector<std::string> srid =
+        zelclient::rows("SELECT srid FROM oracompat.st_geometry_columns WHERE table_name = "
+                        "'CL_STG'");
+    ASSERT_EQ(srid.size(), 1u);
+    // The layer goes; the table keeps its column and shapes, and has no
+    // index of the type left.
+    ASSERT_EQ(ZE_layer_deleteW(c_, kSt, kColumn), 0);
+    for (const std::string& index :
+         zelclient::rows("SELECT indexname FROM pg_indexes WHERE schemaname = 'zel' AND "
+                         "tablename = 'cl_stg' AND indexdef LIKE '%st_envbox%'"))
+        ASSERT_TRUE(zelclient::raw("DROP INDEX zel." + index));
+    ASSERT_TRUE(zelclient::raw("CREATE INDEX cl_stg_own ON zel.cl_stg USING gist "
+                               "(oracompat.st_envbox(shape))"));
+    ASSERT_TRUE(zelclient::raw("SELECT oracompat.st_note_domain_index('zel.cl_stg'::regclass, "
+                               "'cl_stg_own', 'shape', 'st_grids=7.5,0,0 st_srid=" +
+                               srid[0] + "')"));
+    ZE_COORDREF other = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&other), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(other, 0, 0, 1000), 0);
+    ZE_LAYERINFO l = nullptr;
+    ASSERT_EQ(ZE_layerinfo_create(other, &l), 0);
+    ZE_coordref_free(other);
+    EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, kSt, kColumn), 0);
+    EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x10 | 0x40000), 0);
+    EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x8000000), 0);
+    EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0, 0, 0), 0);
+    const ZE_ENVELOPE small{0, 0, 1, 1};
+    EXPECT_EQ(ZE_layerinfo_set_envelope(l, &small), 0);
+    ASSERT_EQ(ZE_layer_create(c_, l, 0, 0), 0);
+    ZE_layerinfo_free(l);
+
+    ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+    ASSERT_EQ(ZE_layer_get_infoW(c_, kSt, kColumn, l), 0);
+    LONG storage = 0;
+    EXPECT_EQ(ZE_layerinfo_get_storage_type(l, &storage), 0);
+    EXPECT_EQ(storage, 0x4000000);
+    LFLOAT g[3] = {0, 0, 0};
+    EXPECT_EQ(ZE_layerinfo_get_grid_sizes(l, &g[0], &g[1], &g[2]), 0);
+    EXPECT_EQ(g[0], 7.5);
+    ZE_COORDREF got = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&got), 0);
+    EXPECT_EQ(ZE_layerinfo_get_coordref(l, got), 0);
+    LFLOAT fx = 0, fy = 0, units = 0;
+    EXPECT_EQ(ZE_coordref_get_xy(got, &fx, &fy, &units), 0);
+    EXPECT_EQ(fx, -400);
+    EXPECT_EQ(fy, -400);
+    EXPECT_EQ(units, 1000000);
+    ZE_coordref_free(got);
+    ZE_ENVELOPE e{};
+    EXPECT_EQ(ZE_layerinfo_get_envelope(l, &e), 0);
+    ZE_layerinfo_free(l);
+    int64_t all[4] = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    for (const auto& v : envelopes_)
+        for (int k = 0; k < 4; ++k)
+            all[k] = k < 2 ? std::min(all[k], v[size_t(k)]) : std::max(all[k], v[size_t(k)]);
+    const double want[4] = {all[0] / 1e6 - 400, all[1] / 1e6 - 400, all[2] / 1e6 - 400,
+                            all[3] / 1e6 - 400};
+    EXPECT_NEAR(e.minx, want[0], 1e-6);
+    EXPECT_NEAR(e.miny, want[1], 1e-6);
+    EXPECT_NEAR(e.maxx, want[2], 1e-6);
+    EXPECT_NEAR(e.maxy, want[3], 1e-6);
+
+    SG_SHAPE box = rectangle({-20.0003, -10.0007, 40.0011, 50.0013});
+    const Shape filter = clientShape(box);
+    int64_t envelope[4] = {0, 0, 0, 0};
+    ASSERT_EQ(SgsNvelop(box, envelope), 0);
+    for (LONG m : {SM_ENVP, SM_AI, SM_SC}) {
+        SCOPED_TRACE(m);
+        int rc = 0;
+        std::set<LONG> ids;
+        for (const auto& r : search(kSt, filter.get(), m, true, &rc))
+            ids.insert(r.first);
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(ids, bruteForce(box, envelope, m, true));
+    }
+    SgShapeFree(box);
 }

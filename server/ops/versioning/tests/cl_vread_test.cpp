@@ -372,6 +372,8 @@ ZE_ENVELOPE squareOf(int32_t row) {
 class ClVersionedLayer : public ClStreamFixture {
   protected:
     LONG bufferBytes() const override { return 65536; }
+    // The storage kind of the layer: the binary kind here.
+    virtual ULONG storage() const { return 0x1000000; }
     void SetUp() override {
         ClStreamFixture::SetUp();
         if (HasFatalFailure() || IsSkipped())
@@ -382,7 +384,7 @@ class ClVersionedLayer : public ClStreamFixture {
         const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
                                        zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1)};
         ASSERT_EQ(ZE_table_createW(c_, u"cl_vlyr", 2, defs, nullptr), 0);
-        ASSERT_NO_FATAL_FAILURE(createSquaresLayer(u"cl_vlyr", ref_));
+        ASSERT_NO_FATAL_FAILURE(createSquaresLayer(u"cl_vlyr", ref_, storage()));
         ASSERT_NO_FATAL_FAILURE(insertSquares(u"cl_vlyr", ref_, kLayerRows));
         ASSERT_EQ(multiversion(1), 0);
         id_ = one("SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_VLYR'");
@@ -466,6 +468,30 @@ class ClVersionedLayer : public ClStreamFixture {
         return rows;
     }
 
+    // Each state's box searches read the rows the state sees whose squares
+    // meet the box, also under a condition.
+    void searchesReadTheStatesRowsInTheBox() {
+        // Rows 2 to 4, and none.
+        const ZE_ENVELOPE boxes[] = {{-109.82, 45.9, -109.58, 46.1}, {-100.0, 40.0, -99.0, 41.0}};
+        for (const vertest::TreeState& t : kLayerTree)
+            for (const ZE_ENVELOPE& box : boxes) {
+                SCOPED_TRACE("state " + std::to_string(t.id) + ", box at " +
+                             std::to_string(box.minx));
+                std::set<IdVal> in, high;
+                for (const auto& [row, v] : model_.seen.at(t.id)) {
+                    const ZE_ENVELOPE e = squareOf(row);
+                    if (e.minx <= box.maxx && e.maxx >= box.minx && e.miny <= box.maxy &&
+                        e.maxy >= box.miny) {
+                        in.emplace(row, v.first);
+                        if (v.first >= 400)
+                            high.emplace(row, v.first);
+                    }
+                }
+                EXPECT_EQ(search(t.id, box, nullptr), in);
+                EXPECT_EQ(search(t.id, box, u"VAL >= 400"), high);
+            }
+    }
+
     const vertest::ReplayModel model_{kLayerTree, kLayerRows, kLayerEdits};
     std::map<int32_t, std::string> fid_;
     std::string id_;
@@ -481,24 +507,46 @@ using clvread::ClVersionedLayer;
 // state sees whose squares meet the box, also under a condition.
 TEST_F(ClVersionedLayer, SpatialSearchesReadTheStatesRowsInTheBox) {
     ASSERT_FALSE(HasFatalFailure());
-    // Rows 2 to 4, and none.
-    const ZE_ENVELOPE boxes[] = {{-109.82, 45.9, -109.58, 46.1}, {-100.0, 40.0, -99.0, 41.0}};
-    for (const vertest::TreeState& t : clvread::kLayerTree)
-        for (const ZE_ENVELOPE& box : boxes) {
-            SCOPED_TRACE("state " + std::to_string(t.id) + ", box at " + std::to_string(box.minx));
-            std::set<IdVal> in, high;
-            for (const auto& [row, v] : model_.seen.at(t.id)) {
-                const ZE_ENVELOPE e = clvread::squareOf(row);
-                if (e.minx <= box.maxx && e.maxx >= box.minx && e.miny <= box.maxy &&
-                    e.maxy >= box.miny) {
-                    in.emplace(row, v.first);
-                    if (v.first >= 400)
-                        high.emplace(row, v.first);
-                }
-            }
-            EXPECT_EQ(search(t.id, box, nullptr), in);
-            EXPECT_EQ(search(t.id, box, u"VAL >= 400"), high);
-        }
+    searchesReadTheStatesRowsInTheBox();
+}
+
+namespace clvread {
+
+// The same versioned table with its layer kept in the database's types:
+// the shapes in the business rows (and their versions in the adds rows).
+class ClVersionedStLayer : public ClVersionedLayer {
+  protected:
+    ULONG storage() const override { return 0x4000000; }
+};
+class ClVersionedSdoLayer : public ClVersionedLayer {
+  protected:
+    ULONG storage() const override { return 0x8000000; }
+};
+
+} // namespace clvread
+
+using clvread::ClVersionedSdoLayer;
+using clvread::ClVersionedStLayer;
+
+// The searches of an ST_GEOMETRY and an SDO_GEOMETRY layer in a versioned
+// table read, in each state, the rows the state sees in the box.
+TEST_F(ClVersionedStLayer, SpatialSearchesReadTheStatesRowsInTheBox) {
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(
+        clvread::one("SELECT udt_name FROM information_schema.columns WHERE table_schema = 'zel' "
+                     "AND table_name = 'a" +
+                     id_ + "' AND column_name = 'shape'"),
+        "st_geometry");
+    searchesReadTheStatesRowsInTheBox();
+}
+TEST_F(ClVersionedSdoLayer, SpatialSearchesReadTheStatesRowsInTheBox) {
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(
+        clvread::one("SELECT udt_name FROM information_schema.columns WHERE table_schema = 'zel' "
+                     "AND table_name = 'a" +
+                     id_ + "' AND column_name = 'shape'"),
+        "sdo_geometry");
+    searchesReadTheStatesRowsInTheBox();
 }
 
 namespace clvread {
