@@ -55,13 +55,18 @@ StmtShape shapeOf(std::string_view sql) {
 
 } // namespace
 
-int32_t oraFromSqlState(std::string_view state, std::string_view oracleSql) {
+int32_t oraFromSqlState(std::string_view state, std::string_view oracleSql,
+                        std::string_view message) {
     const StmtShape s = shapeOf(oracleSql);
     const bool drop = s.has(0, "DROP");
     const bool grant = s.has(0, "GRANT") || s.has(0, "REVOKE");
     const bool alterTable = s.has(0, "ALTER") && s.has(1, "TABLE");
     if (state.size() == 5 && state.substr(0, 2) == "Z0") // raised by the compatibility SQL
         return -(20000 + std::atoi(std::string(state.substr(2)).c_str()));
+    // "t.c" whose t is no table of the statement: Oracle finds no column of
+    // that name.
+    if (state == "42P01" && message.substr(0, 25) == "missing FROM-clause entry")
+        return 904;
     if (state == "42P01")
         return (s.sequence || (drop && s.has(1, "SEQUENCE"))) ? 2289 : 942;
     if (state == "42703")
