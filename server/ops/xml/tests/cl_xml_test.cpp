@@ -91,6 +91,32 @@ class ClXml : public ClStreamFixture {
         EXPECT_EQ(ZE_xmldoc_set_text(d, static_cast<LONG>(s.size()), s.data()), 0);
         return d;
     }
+    // cl_xml_t (ID) with the XML column DOC (with the index when one is
+    // given), read back into col, and its row 1 holding the document: the
+    // column's id.
+    LONG columnWithOneDocument(ZE_XMLCOLUMNINFO col, ZE_XMLINDEXINFO x, const std::string& xml) {
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+        EXPECT_EQ(ZE_table_createW(c, u"cl_xml_t", 1, defs, nullptr), 0);
+        EXPECT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_xml_t", u"doc"), 0);
+        if (x != nullptr)
+            EXPECT_EQ(ZE_xmlcolumninfo_set_index(col, x), 0);
+        EXPECT_EQ(ZE_xmlcolumn_create(c, col), 0);
+        EXPECT_EQ(ZE_xmlcolumn_get_infoW(c, u"cl_xml_t", u"DOC", col), 0);
+        LONG id = 0;
+        EXPECT_EQ(ZE_xmlcolumninfo_get_id(col, &id), 0);
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* columns[] = {u"ID", u"DOC"};
+        EXPECT_EQ(ZE_stream_insert_tableW(s, u"cl_xml_t", 2, columns), 0);
+        const LONG one = 1;
+        ZE_XMLDOCHANDLE h = doc(xml);
+        EXPECT_EQ(ZE_stream_set_integer(s, 1, &one), 0);
+        EXPECT_EQ(ZE_stream_set_xml(s, 2, &h->stored), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0);
+        ZE_xmldoc_free(h);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        return id;
+    }
     ZE_CONNECTION c = nullptr;
 };
 
@@ -242,28 +268,13 @@ TEST_F(ClXml, AColumnGetsAndLosesAnIndex) {
 // tags and the stored document is indexed by them. The same index again changes nothing; another
 // type is refused.
 TEST_F(ClXml, AColumnsIndexTagsAreAltered) {
-    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
-    ASSERT_EQ(ZE_table_createW(c, u"cl_xml_t", 1, defs, nullptr), 0);
     ZE_XMLCOLUMNINFO col = nullptr;
     ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
-    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_xml_t", u"doc"), 0);
-    ASSERT_EQ(ZE_xmlcolumn_create(c, col), 0);
-    ASSERT_EQ(ZE_xmlcolumn_get_infoW(c, u"cl_xml_t", u"DOC", col), 0);
-    LONG id = 0;
-    ASSERT_EQ(ZE_xmlcolumninfo_get_id(col, &id), 0);
+    const LONG id = columnWithOneDocument(col, nullptr,
+                                          "<book isbn='0-1'><title>Dunes</title><price>4.5</price>"
+                                          "<author>Herb</author></book>");
+    ASSERT_FALSE(HasFailure());
     const std::string n = std::to_string(id);
-    ZE_STREAM s = nullptr;
-    ASSERT_EQ(ZE_stream_create(c, &s), 0);
-    const WCHAR* columns[] = {u"ID", u"DOC"};
-    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_xml_t", 2, columns), 0);
-    const LONG one = 1;
-    ZE_XMLDOCHANDLE h = doc("<book isbn='0-1'><title>Dunes</title><price>4.5</price>"
-                            "<author>Herb</author></book>");
-    ASSERT_EQ(ZE_stream_set_integer(s, 1, &one), 0);
-    ASSERT_EQ(ZE_stream_set_xml(s, 2, &h->stored), 0);
-    EXPECT_EQ(ZE_stream_execute(s), 0);
-    ZE_xmldoc_free(h);
-    EXPECT_EQ(ZE_stream_free(s), 0);
     auto indexRows = [&] {
         return rows("SELECT coalesce(i.double_tag::text, 'S' || i.string_tag, i.text_tag) FROM "
                     "zel.zel_xml_idx" +
@@ -988,29 +999,12 @@ TEST_F(ClXml, DocumentsReadBackInTheEncodingTheyDeclare) {
 // stays connected with the documents it inserted: each alteration ends,
 // and the index then holds the rows of the tags the last one gave.
 TEST_F(ClXml, TwoConnectionsAlterOneColumnInTurn) {
-    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
-    ASSERT_EQ(ZE_table_createW(c, u"cl_xml_t", 1, defs, nullptr), 0);
     ZE_XMLCOLUMNINFO col = nullptr;
     ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
-    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_xml_t", u"doc"), 0);
     ZE_XMLINDEXINFO first = index(u"cl_xml_t_doc", 2, {{u"/book/title", 1}});
-    ASSERT_EQ(ZE_xmlcolumninfo_set_index(col, first), 0);
-    ASSERT_EQ(ZE_xmlcolumn_create(c, col), 0);
-    ASSERT_EQ(ZE_xmlcolumn_get_infoW(c, u"cl_xml_t", u"DOC", col), 0);
-    LONG id = 0;
-    ASSERT_EQ(ZE_xmlcolumninfo_get_id(col, &id), 0);
-    ZE_STREAM s = nullptr;
-    ASSERT_EQ(ZE_stream_create(c, &s), 0);
-    const WCHAR* columns[] = {u"ID", u"DOC"};
-    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_xml_t", 2, columns), 0);
-    const LONG one = 1;
-    ZE_XMLDOCHANDLE h = doc("<book><title>Dunes</title><price>4.5</price><author>Herb</author>"
-                            "</book>");
-    ASSERT_EQ(ZE_stream_set_integer(s, 1, &one), 0);
-    ASSERT_EQ(ZE_stream_set_xml(s, 2, &h->stored), 0);
-    EXPECT_EQ(ZE_stream_execute(s), 0);
-    ZE_xmldoc_free(h);
-    EXPECT_EQ(ZE_stream_free(s), 0);
+    const LONG id = columnWithOneDocument(
+        col, first, "<book><title>Dunes</title><price>4.5</price><author>Herb</author></book>");
+    ASSERT_FALSE(HasFailure());
     auto indexRows = [&] {
         return rows("SELECT g.tag_name || '=' || coalesce(i.double_tag::text, i.string_tag, "
                     "i.text_tag) FROM zel.zel_xml_idx" +
