@@ -610,16 +610,33 @@ struct RenameBuffer {
     int32_t id, reg, flags;
 };
 
-int bindName(DB_SDA_DEF* sda, const char* placeholder, WCHAR* name, int16_t* ind) {
-    return db_sda_bind_by_name(sda, placeholder, name,
-                               static_cast<int32_t>(ZE_LOGFILE_NAME_UNITS * sizeof(WCHAR)),
+// A text of a kept statement's buffer, bound with its indicator; an empty
+// text goes as NULL.
+int bindText(DB_SDA_DEF* sda, const char* placeholder, WCHAR* text, size_t units, int16_t* ind) {
+    return db_sda_bind_by_name(sda, placeholder, text, static_cast<int32_t>(units * sizeof(WCHAR)),
                                oradrv::ext::STR, ind, nullptr);
 }
-
-void putName(WCHAR* name, int16_t* ind, const std::u16string& value) {
-    put(name, ZE_LOGFILE_NAME_UNITS, value);
+void putText(WCHAR* text, size_t units, int16_t* ind, const std::u16string& value) {
+    put(text, units, value);
     *ind = value.empty() ? -1 : 0;
 }
+int bindName(DB_SDA_DEF* sda, const char* placeholder, WCHAR* name, int16_t* ind) {
+    return bindText(sda, placeholder, name, ZE_LOGFILE_NAME_UNITS, ind);
+}
+void putName(WCHAR* name, int16_t* ind, const std::u16string& value) {
+    putText(name, ZE_LOGFILE_NAME_UNITS, ind, value);
+}
+
+// The bind buffer of the kept registration insert.
+struct RegisterBuffer {
+    WCHAR owner[DB_NAME_UNITS + 1];
+    WCHAR name[ZE_LOGFILE_NAME_UNITS];
+    WCHAR column[ZE_LOGFILE_COLUMN_UNITS];
+    WCHAR data_owner[ZE_LOGFILE_DB_UNITS];
+    WCHAR data_table[ZE_LOGFILE_NAME_UNITS];
+    int16_t name_ind, column_ind, data_owner_ind, data_table_ind;
+    int32_t id, data_id, reg, flags, session;
+};
 
 // The buffer of the kept next-id statement: the owner whose sequence it
 // names, the fetched id and its indicator.
@@ -665,36 +682,51 @@ int registerRow(_DB_ConnectionRecord* conn, const LogName& n, _ZE_LogFile* r) {
     int32_t reg_id = r->registration_id;
     int32_t flags = r->flags & ~DB_LOG_FLAG_FULL_NAME;
     const bool own_table = (flags & (DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION)) != 0;
-    Stmt st(conn, 9, 0);
-    const std::u16string sql =
+    CachedStatementSlot* slot = nullptr;
+    RegisterBuffer* b = nullptr;
+    rc = keptSlot(
+        conn, DB_CUR_LOGFILE_INSERT, n.owner,
         F("INSERT INTO %U (logfile_name,logfile_id,logfile_data_id,registration_id,flags,"
           "session_tag,column_name,logfile_data_db,logfile_data_owner,logfile_data_table) VALUES "
           "(:name,:id,:data_id,:reg_id,:flags,:ses_tag, :col_name, NULL, :data_owner, "
           ":data_table)",
-          {logfilesTable(n.owner)});
-    rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+          {logfilesTable(n.owner)}),
+        9, 0,
+        [](DB_SDA_DEF* sda, RegisterBuffer* k) {
+            return bindName(sda, ":name", k->name, &k->name_ind) != 0 ||
+                   bindInt(sda, ":id", &k->id) != 0 || bindInt(sda, ":data_id", &k->data_id) != 0 ||
+                   bindInt(sda, ":reg_id", &k->reg) != 0 ||
+                   bindInt(sda, ":flags", &k->flags) != 0 ||
+                   bindInt(sda, ":ses_tag", &k->session) != 0 ||
+                   bindText(sda, ":col_name", k->column, ZE_LOGFILE_COLUMN_UNITS, &k->column_ind) !=
+                       0 ||
+                   bindText(sda, ":data_owner", k->data_owner, ZE_LOGFILE_DB_UNITS,
+                            &k->data_owner_ind) != 0 ||
+                   bindText(sda, ":data_table", k->data_table, ZE_LOGFILE_NAME_UNITS,
+                            &k->data_table_ind);
+        },
+        &slot, &b);
     if (rc != 0)
-        return st.fail(rc);
-    TextBind name(n.name);
-    TextBind column(fixed(r->spatial_column, ZE_LOGFILE_COLUMN_UNITS));
-    TextBind data_owner(own_table ? fixed(r->logfile_data_owner, ZE_LOGFILE_DB_UNITS)
-                                  : std::u16string());
-    TextBind data_table(own_table ? fixed(r->logfile_data_table, ZE_LOGFILE_NAME_UNITS)
-                                  : std::u16string());
-    int32_t data_id = id;
-    if (name.bind(&st.sda, ":name") != 0 || bindInt(&st.sda, ":id", &id) != 0 ||
-        bindInt(&st.sda, ":data_id", &data_id) != 0 || bindInt(&st.sda, ":reg_id", &reg_id) != 0 ||
-        bindInt(&st.sda, ":flags", &flags) != 0 || bindInt(&st.sda, ":ses_tag", &session) != 0 ||
-        column.bind(&st.sda, ":col_name") != 0 || data_owner.bind(&st.sda, ":data_owner") != 0 ||
-        data_table.bind(&st.sda, ":data_table") != 0)
-        return st.fail(-1);
-    rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT);
-    if (rc != 0) {
-        DB_OCI_ERROR e = db_sda_oci_error(&st.sda);
-        if (e.code == 1) // unique key: the name is taken meanwhile
-            return ZE_LOG_EXISTS;
-        return st.fail(rc);
+        return rc;
+    putName(b->name, &b->name_ind, n.name);
+    putText(b->column, ZE_LOGFILE_COLUMN_UNITS, &b->column_ind,
+            fixed(r->spatial_column, ZE_LOGFILE_COLUMN_UNITS));
+    putText(b->data_owner, ZE_LOGFILE_DB_UNITS, &b->data_owner_ind,
+            own_table ? fixed(r->logfile_data_owner, ZE_LOGFILE_DB_UNITS) : std::u16string());
+    putText(b->data_table, ZE_LOGFILE_NAME_UNITS, &b->data_table_ind,
+            own_table ? fixed(r->logfile_data_table, ZE_LOGFILE_NAME_UNITS) : std::u16string());
+    b->id = b->data_id = id;
+    b->reg = reg_id;
+    b->flags = flags;
+    b->session = session;
+    rc = db_sda_execute_stmt(&slot->sda, 1, DB_EXEC_DEFAULT);
+    // A unique key: the name was taken meanwhile (the statement stays).
+    if (rc != 0 && db_sda_oci_error(&slot->sda).code == 1) {
+        keptDone(conn, slot, 0);
+        return ZE_LOG_EXISTS;
     }
+    if ((rc = keptDone(conn, slot, rc)) != 0)
+        return rc;
     rc = commitUnlessUser(conn);
     if (rc != 0)
         return rc;

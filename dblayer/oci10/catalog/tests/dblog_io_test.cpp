@@ -649,9 +649,9 @@ void fillSet(LogLayer& c, const char16_t* name, const std::set<LONG>& ids) {
 
 } // namespace
 
-// The statements that delete a log file's row by name and rename a reused
-// temporary log file's row are kept between log files as the next-id one
-// is (closed after each use when ZELDISLOGCUR is set); the log files they
+// The statements that register a log file's row, delete it by name and
+// rename a reused temporary log file's row are kept between log files as
+// the next-id one is (closed after each use when ZELDISLOGCUR is set); the log files they
 // touch read back as written either way.
 TEST(DbLog, TheNameStatementsAreKeptUnlessLogCursorsAreDisabled) {
     ORA_NEED_PG();
@@ -662,6 +662,7 @@ TEST(DbLog, TheNameStatementsAreKeptUnlessLogCursorsAreDisabled) {
     c->cache.max_cursors = 100;
     const CachedStatementSlot& deleted = c->cache.fixed[DB_CUR_LOGFILE_DELETE];
     const CachedStatementSlot& renamed = c->cache.fixed[DB_CUR_UPDATE_LOGFILE_NAME];
+    const CachedStatementSlot& registered = c->cache.fixed[DB_CUR_LOGFILE_INSERT];
     const struct {
         const char16_t* persistent;
         const char16_t* first;
@@ -677,13 +678,16 @@ TEST(DbLog, TheNameStatementsAreKeptUnlessLogCursorsAreDisabled) {
         c->log_cursor_disabled = k.disabled;
         const int32_t kept = k.disabled ? 0 : 1;
         fill(c, k.persistent, true, {1, 2, 3});
+        EXPECT_EQ(registered.in_use, kept);
+        EXPECT_EQ(idsOf(c, k.persistent), (std::set<LONG>{1, 2, 3}));
         ASSERT_EQ(DB_log_delete(c.get(), k.persistent), 0);
         _ZE_LogFile gone{};
         EXPECT_EQ(DB_log_get_by_name(c.get(), k.persistent, &gone), -43);
         EXPECT_EQ(DB_log_delete(c.get(), k.persistent), -43);
         EXPECT_EQ(deleted.in_use, kept);
-        if (kept && deletes > 0)
+        if (kept && deletes > 0) {
             EXPECT_EQ(deleted.hits, deletes + 1); // the same statement ran again
+        }
         deletes = deleted.in_use ? deleted.hits : 0;
         // A temporary log file in a table of its own leaves its entry to
         // the next one, whose row is renamed.
@@ -694,8 +698,9 @@ TEST(DbLog, TheNameStatementsAreKeptUnlessLogCursorsAreDisabled) {
         EXPECT_EQ(renamed.in_use, kept);
         // The first temporary log file of a later round reuses the entry
         // the round before left: two renames.
-        if (kept && renames > 0)
+        if (kept && renames > 0) {
             EXPECT_EQ(renamed.hits, renames + 2);
+        }
         renames = renamed.in_use ? renamed.hits : 0;
         ASSERT_EQ(DB_log_delete(c.get(), k.reused), 0);
     }
