@@ -495,6 +495,10 @@ int DB_table_create_view(_DB_ConnectionRecord* conn, const WCHAR* view, SHORT vi
                          WCHAR* raster_column);
 // "drop view <name>", the name upper-cased: 0, -239, -25, -322, -51.
 int DB_view_drop(_DB_ConnectionRecord* conn, const WCHAR* view);
+// The views that read a table, "OWNER.NAME" each (freed with ZES_free, each
+// name and the list; none: count 0 and a null list): 0, -51, -12.
+int DB_view_get_dependent_views(_DB_ConnectionRecord* conn, const WCHAR* table, LONG* count,
+                                WCHAR*** names);
 // The business table of a multiversion view (table_out: 160 units), or an
 // empty text: 0, or -51 for a statement that cannot be set up.
 int DB_is_mv_view(_DB_ConnectionRecord* conn, const WCHAR* name, WCHAR* table_out);

@@ -55,7 +55,8 @@ StmtShape shapeOf(std::string_view sql) {
 
 } // namespace
 
-int32_t oraFromSqlState(std::string_view state, std::string_view oracleSql) {
+int32_t oraFromSqlState(std::string_view state, std::string_view oracleSql,
+                        std::string_view message) {
     const StmtShape s = shapeOf(oracleSql);
     const bool drop = s.has(0, "DROP");
     const bool grant = s.has(0, "GRANT") || s.has(0, "REVOKE");
@@ -64,6 +65,10 @@ int32_t oraFromSqlState(std::string_view state, std::string_view oracleSql) {
         return -(20000 + std::atoi(std::string(state.substr(2)).c_str()));
     if (state == "ZS001") // a second domain index of the ST_GEOMETRY type on a column
         return 29879;
+    // "t.c" whose t is no table of the statement: Oracle finds no column of
+    // that name.
+    if (state == "42P01" && message.substr(0, 25) == "missing FROM-clause entry")
+        return 904;
     if (state == "42P01")
         return (s.sequence || (drop && s.has(1, "SEQUENCE"))) ? 2289 : 942;
     if (state == "42703")

@@ -895,7 +895,7 @@ class PgSession final : public OraSession {
             inTxn_ = false;
             return kError;
         }
-        err_ = oraError(oraFromSqlState(state, oracleSql), msg ? msg : "");
+        err_ = oraError(oraFromSqlState(state, oracleSql, msg ? msg : ""), msg ? msg : "");
         if (std::string(state).substr(0, 2) == "08" || std::strncmp(state, "57P0", 4) == 0)
             lost_ = true;
         return kError;

@@ -254,6 +254,50 @@ int svTableDependents(srvr_info* handle, const WCHAR* table, LONG delete_table, 
     return 0;
 }
 
+// The views that read the table go before it: a registered one as a table
+// is deleted (with its layer, raster column and registration), another is
+// dropped after the views that read it. A multiversion view goes with its own table's objects. A
+// layer that cannot list the views leaves them to the database's drop.
+int svDropDependentViews(srvr_info* handle, const WCHAR* table) {
+    LONG count = 0;
+    WCHAR** views = nullptr;
+    int rc = DB_view_get_dependent_views(handle->dbConnection, table, &count, &views);
+    if (rc == DB_ERR_NOT_SUPPORTED)
+        return 0;
+    if (rc != 0) {
+        svTableXerr(handle, rc);
+        return rc;
+    }
+    for (LONG i = 0; i < count && rc == 0; ++i) {
+        WCHAR base[160] = {0};
+        if ((rc = DB_is_mv_view(handle->dbConnection, views[i], base)) != 0) {
+            svTableXerr(handle, rc);
+            break;
+        }
+        if (base[0] != 0)
+            continue;
+        ZE_REGINFO reg;
+        const int registered = svRegistered(handle, views[i], &reg);
+        if (registered < 0) {
+            rc = registered;
+        } else if (registered != 0) {
+            rc = table_delete(handle, views[i], 1);
+        } else if ((rc = svDropDependentViews(handle, views[i])) == 0) {
+            DB_trans_updt_start(handle->dbConnection);
+            rc = DB_view_drop(handle->dbConnection, views[i]);
+            if (rc == DB_ERR_VIEW_NOT_FOUND)
+                rc = 0;
+            if (rc != 0)
+                svTableXerr(handle, rc);
+            rc = svEndTableChange(handle, rc);
+        }
+    }
+    for (LONG i = 0; i < count; ++i)
+        ZES_free(views[i]);
+    ZES_free(views);
+    return rc;
+}
+
 } // namespace
 
 int table_delete(srvr_info* handle, const WCHAR* table, LONG delete_table) {
@@ -287,7 +331,10 @@ int table_delete(srvr_info* handle, const WCHAR* table, LONG delete_table) {
             return rc;
         svUnlockRegistered(handle, reg);
     }
-    // The objects the table carries first, the table last.
+    // The views that read the table and the objects it carries first, the
+    // table last.
+    if (delete_table != 0 && (rc = svDropDependentViews(handle, table)) != 0)
+        return rc;
     if ((rc = svTableDependents(handle, table, delete_table, registered != 0, &reg)) != 0)
         return rc;
     if (registered && delete_table != 0 && (rc = svLockRegistered(handle, reg)) != 0)

@@ -25,6 +25,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClSearch.ShapesChangedByUpdateStreamsAreFoundWhereTheyAreNow", "a set-row update stream of the shape column alone prepares \"SET  WHERE\" (S_init_update_table leaves out the set column of a row stream)"},
     {"ClSearch.ParameterQueriesAndJoinedTablesGiveTheBruteForceRows", "ZE_stream_queryW with a dynamic parameter answers -12: DB_stream_set_parameter_info binds no parameter list on DB2 yet (answers -1013)"},
     {"ClSearch.ALayerMadeAgainByAnotherConnectionIsReadAsItIsNow", "the other connection's server keeps its read transaction open after its query, and the layer's index dropped by the re-creation waits on its lock"},
+    {"ClSearch.AnUpdateByTheLengthOfItsShapesChangesTheLongStreets", "the test reads the Oracle layer's feature table F<n> for its reference (a DB2 layer keeps its shapes in the database's spatial type, without one)"},
     // Log files and keysets.
     {"ClLog.AFileOf250IdsCombinesQueriesListsAndGoes", "a log-file query of a query info answers -1013 (query roads on DB2)"},
     {"ClLog.RefusedCallsGiveTheirCodes", "an unknown log file answers -43 where -45 is expected (DB_log_open)"},
@@ -64,6 +65,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClXml.AJoinDescribesItsXmlColumnAsXmlAndReadsTheDocuments", "ZE_stream_set_xml answers -114: XML values in insert and update streams (the XML update road)"},
     {"ClXml.RowsWithDocumentsAreUpdatedAndDeleted", "ZE_stream_set_xml answers -114: XML values in insert and update streams (the XML update road)"},
     {"ClXml.QueriesWithXpathConstraintsReturnTheSelectedRows", "ZE_stream_set_xml answers -114: XML values in insert and update streams (the XML update road)"},
+    {"ClXml.TwoConnectionsAlterOneColumnInTurn", "ZE_stream_set_xml answers -114: XML values in insert and update streams (the XML update road)"},
     // Locators.
     {"ClLocator.AnotherUsersLocatorIsReadButNotChanged", "its second user is made through the Oracle stand-in's system privileges (a second user's connection to the DB2 instance answers -51)"},
     {"ClLocator.ATablesLocatorsAreLinkedListedAndUnlinked", "ZE_table_add_locatorW answers -1013 (DB_registered_table_add_locator, registered-table maintenance)"},
@@ -162,6 +164,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"Zellayer.OddButSoundFilesLoadAndSearch", "zellayer's loads answer 1 on DB2 (the shape road of DB2 layer tables)"},
     {"Zellayer.ALoadWhoseServerIsKilledIsFinishedOrDeletedAfterwards", "zellayer's loads answer 1 on DB2 (the shape road of DB2 layer tables)"},
     {"ClQuiet.TheLibrariesWriteNothingToTheProgramsStandardOutput", "under CTest a DB2 server's \"Instance initialized\" line reaches the program's standard output (not traced yet); the direct part of the test connects to the Oracle build"},
+    {"ClTableIndex.ADeletedTableTakesTheViewsThatReadIt", "DB_view_get_dependent_views answers -1013 on DB2 (the views that read a table)"},
 };
 // clang-format on
 

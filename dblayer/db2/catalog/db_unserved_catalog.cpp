@@ -1,8 +1,9 @@
 // The calls of the interface to the server that this layer does not serve
 // on DB2 yet (the catalogue: a layer's statistics through a log file, table
 // links to locators, a log file's query condition, a layer's feature table
-// name, the metadata of a renamed table): each answers -1013, "ZEL does not
-// support this function on this DBMS", and changes nothing.
+// name, the metadata of a renamed table, the views that read a table): each
+// answers -1013, "ZEL does not support this function on this DBMS", and
+// changes nothing.
 #include "zeldb_catalog.h"
 
 int DB_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
@@ -32,5 +33,14 @@ int db_log_make_query_condition(_DB_ConnectionRecord* conn, const _ZE_LogFile* r
 }
 
 int db_make_feature_table_name(_DB_ConnectionRecord* conn, LONG layer_id, WCHAR* name, int units) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int DB_view_get_dependent_views(_DB_ConnectionRecord* conn, const WCHAR* table, LONG* count,
+                                WCHAR*** names) {
+    if (count != nullptr)
+        *count = 0;
+    if (names != nullptr)
+        *names = nullptr;
     return DB_ERR_NOT_SUPPORTED;
 }

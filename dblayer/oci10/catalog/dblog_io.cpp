@@ -543,6 +543,101 @@ int keptFailed(_DB_ConnectionRecord* conn, CachedStatementSlot* slot, int rc) {
                                                                          : ZE_DBMS_ERROR;
 }
 
+// A statement kept in one of the connection's cache slots between uses,
+// for one owner's table (prepared again for another owner; closed after
+// each use with ZELDISLOGCUR set, and by the connection's cursor limit).
+// Its bind buffer begins with that owner's name.
+template <class Buffer, class Bind>
+int keptSlot(_DB_ConnectionRecord* conn, int index, const std::u16string& owner,
+             const std::u16string& sql, int binds, int defines, Bind bind,
+             CachedStatementSlot** out_slot, Buffer** out_buffer) {
+    CachedStatementSlot* slot = &conn->cache.fixed[index];
+    auto* buffer = static_cast<Buffer*>(slot->bind_buffer);
+    if (slot->in_use && (buffer == nullptr || fixed(buffer->owner, DB_NAME_UNITS + 1) != owner)) {
+        db_cache_slot_free(conn, slot);
+        --conn->cache.cursors_used;
+        buffer = nullptr;
+    }
+    if (!slot->in_use) {
+        if (buffer == nullptr) {
+            buffer = static_cast<Buffer*>(std::calloc(1, sizeof(Buffer)));
+            if (buffer == nullptr)
+                return ZE_OUT_OF_SVMEM;
+            slot->bind_buffer = buffer;
+        }
+        put(buffer->owner, DB_NAME_UNITS + 1, owner);
+        db_sda_init(conn, &slot->sda);
+        slot->sda.nbnd_cols = binds;
+        slot->sda.ndfn_cols = defines;
+        int rc = db_sda_prepare_stmt(&slot->sda, sql.c_str());
+        if (rc == 0 && bind(&slot->sda, buffer) != 0)
+            rc = -1;
+        if (rc != 0)
+            return keptFailed(conn, slot, rc);
+        slot->in_use = 1;
+        ++conn->cache.cursors_used;
+    }
+    ++slot->hits;
+    *out_slot = slot;
+    *out_buffer = buffer;
+    return 0;
+}
+
+// The kept statement's use ended: rc 0 applies the cache's cursor rules, a
+// failure frees the statement (keptFailed's code).
+int keptDone(_DB_ConnectionRecord* conn, CachedStatementSlot* slot, int rc) {
+    if (rc != 0) {
+        --conn->cache.cursors_used;
+        return keptFailed(conn, slot, rc);
+    }
+    db_cache_disable_held_cursor(conn, slot);
+    db_cache_check_max_cursors(conn, slot);
+    return 0;
+}
+
+// The bind buffers of the kept statements that name a log file: the
+// owner of the table, the name and its indicator (and, for the rename, the
+// row's id, registration and flags).
+struct NameBuffer {
+    WCHAR owner[DB_NAME_UNITS + 1];
+    WCHAR name[ZE_LOGFILE_NAME_UNITS];
+    int16_t ind;
+};
+struct RenameBuffer {
+    WCHAR owner[DB_NAME_UNITS + 1];
+    WCHAR name[ZE_LOGFILE_NAME_UNITS];
+    int16_t ind;
+    int32_t id, reg, flags;
+};
+
+// A text of a kept statement's buffer, bound with its indicator; an empty
+// text goes as NULL.
+int bindText(DB_SDA_DEF* sda, const char* placeholder, WCHAR* text, size_t units, int16_t* ind) {
+    return db_sda_bind_by_name(sda, placeholder, text, static_cast<int32_t>(units * sizeof(WCHAR)),
+                               oradrv::ext::STR, ind, nullptr);
+}
+void putText(WCHAR* text, size_t units, int16_t* ind, const std::u16string& value) {
+    put(text, units, value);
+    *ind = value.empty() ? -1 : 0;
+}
+int bindName(DB_SDA_DEF* sda, const char* placeholder, WCHAR* name, int16_t* ind) {
+    return bindText(sda, placeholder, name, ZE_LOGFILE_NAME_UNITS, ind);
+}
+void putName(WCHAR* name, int16_t* ind, const std::u16string& value) {
+    putText(name, ZE_LOGFILE_NAME_UNITS, ind, value);
+}
+
+// The bind buffer of the kept registration insert.
+struct RegisterBuffer {
+    WCHAR owner[DB_NAME_UNITS + 1];
+    WCHAR name[ZE_LOGFILE_NAME_UNITS];
+    WCHAR column[ZE_LOGFILE_COLUMN_UNITS];
+    WCHAR data_owner[ZE_LOGFILE_DB_UNITS];
+    WCHAR data_table[ZE_LOGFILE_NAME_UNITS];
+    int16_t name_ind, column_ind, data_owner_ind, data_table_ind;
+    int32_t id, data_id, reg, flags, session;
+};
+
 // The buffer of the kept next-id statement: the owner whose sequence it
 // names, the fetched id and its indicator.
 struct NextIdBuffer {
@@ -551,48 +646,28 @@ struct NextIdBuffer {
     int16_t ind;
 };
 
-// The next log-file id of the owner's sequence, by a statement kept in the
-// connection's cursor cache for that owner (prepared again for another
-// one; closed after each use with ZELDISLOGCUR set).
+// The next log-file id of the owner's sequence, by a kept statement.
 int nextLogId(_DB_ConnectionRecord* conn, const std::u16string& owner, int32_t* id) {
     *id = 0;
-    CachedStatementSlot* slot = &conn->cache.fixed[DB_CUR_SELECT_LOG_LID_GEN_SEQUENCE];
-    auto* buffer = static_cast<NextIdBuffer*>(slot->bind_buffer);
-    if (slot->in_use && (buffer == nullptr || fixed(buffer->owner, DB_NAME_UNITS + 1) != owner)) {
-        db_cache_slot_free(conn, slot);
-        --conn->cache.cursors_used;
-        buffer = nullptr;
-    }
-    if (!slot->in_use) {
-        if (buffer == nullptr) {
-            buffer = static_cast<NextIdBuffer*>(std::calloc(1, sizeof(NextIdBuffer)));
-            if (buffer == nullptr)
-                return ZE_OUT_OF_SVMEM;
-            slot->bind_buffer = buffer;
-        }
-        put(buffer->owner, DB_NAME_UNITS + 1, owner);
-        const std::u16string sql = F("SELECT %U.zel_logfile_lid_gen.NEXTVAL FROM DUAL", {owner});
-        db_sda_init(conn, &slot->sda);
-        slot->sda.ndfn_cols = 1;
-        int rc = db_sda_prepare_stmt(&slot->sda, sql.c_str());
-        if (rc == 0 && db_sda_define_by_pos(&slot->sda, 1, &buffer->value, 4, oradrv::ext::INT,
-                                            &buffer->ind, nullptr, nullptr) != 0)
-            rc = -1;
-        if (rc != 0)
-            return keptFailed(conn, slot, rc);
-        slot->in_use = 1;
-        ++conn->cache.cursors_used;
-    }
-    ++slot->hits;
-    const int rc = db_sda_execute_and_fetch(&slot->sda, 1);
-    if (rc != 0 && rc != 1403) {
-        --conn->cache.cursors_used;
-        return keptFailed(conn, slot, rc);
-    }
-    *id = rc == 0 && buffer->ind != -1 ? buffer->value : 0;
-    db_cache_disable_held_cursor(conn, slot);
-    db_cache_check_max_cursors(conn, slot);
-    return 0;
+    CachedStatementSlot* slot = nullptr;
+    NextIdBuffer* buffer = nullptr;
+    int rc = keptSlot(
+        conn, DB_CUR_SELECT_LOG_LID_GEN_SEQUENCE, owner,
+        F("SELECT %U.zel_logfile_lid_gen.NEXTVAL FROM DUAL", {owner}), 0, 1,
+        [](DB_SDA_DEF* sda, NextIdBuffer* b) {
+            return db_sda_define_by_pos(sda, 1, &b->value, 4, oradrv::ext::INT, &b->ind, nullptr,
+                                        nullptr);
+        },
+        &slot, &buffer);
+    if (rc != 0)
+        return rc;
+    rc = db_sda_execute_and_fetch(&slot->sda, 1);
+    if (rc == 1403)
+        buffer->ind = -1;
+    if (rc != 0 && rc != 1403)
+        return keptDone(conn, slot, rc);
+    *id = buffer->ind != -1 ? buffer->value : 0;
+    return keptDone(conn, slot, 0);
 }
 
 // Registers the record under its owner and name: the new id becomes its
@@ -607,36 +682,51 @@ int registerRow(_DB_ConnectionRecord* conn, const LogName& n, _ZE_LogFile* r) {
     int32_t reg_id = r->registration_id;
     int32_t flags = r->flags & ~DB_LOG_FLAG_FULL_NAME;
     const bool own_table = (flags & (DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION)) != 0;
-    Stmt st(conn, 9, 0);
-    const std::u16string sql =
+    CachedStatementSlot* slot = nullptr;
+    RegisterBuffer* b = nullptr;
+    rc = keptSlot(
+        conn, DB_CUR_LOGFILE_INSERT, n.owner,
         F("INSERT INTO %U (logfile_name,logfile_id,logfile_data_id,registration_id,flags,"
           "session_tag,column_name,logfile_data_db,logfile_data_owner,logfile_data_table) VALUES "
           "(:name,:id,:data_id,:reg_id,:flags,:ses_tag, :col_name, NULL, :data_owner, "
           ":data_table)",
-          {logfilesTable(n.owner)});
-    rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
+          {logfilesTable(n.owner)}),
+        9, 0,
+        [](DB_SDA_DEF* sda, RegisterBuffer* k) {
+            return bindName(sda, ":name", k->name, &k->name_ind) != 0 ||
+                   bindInt(sda, ":id", &k->id) != 0 || bindInt(sda, ":data_id", &k->data_id) != 0 ||
+                   bindInt(sda, ":reg_id", &k->reg) != 0 ||
+                   bindInt(sda, ":flags", &k->flags) != 0 ||
+                   bindInt(sda, ":ses_tag", &k->session) != 0 ||
+                   bindText(sda, ":col_name", k->column, ZE_LOGFILE_COLUMN_UNITS, &k->column_ind) !=
+                       0 ||
+                   bindText(sda, ":data_owner", k->data_owner, ZE_LOGFILE_DB_UNITS,
+                            &k->data_owner_ind) != 0 ||
+                   bindText(sda, ":data_table", k->data_table, ZE_LOGFILE_NAME_UNITS,
+                            &k->data_table_ind);
+        },
+        &slot, &b);
     if (rc != 0)
-        return st.fail(rc);
-    TextBind name(n.name);
-    TextBind column(fixed(r->spatial_column, ZE_LOGFILE_COLUMN_UNITS));
-    TextBind data_owner(own_table ? fixed(r->logfile_data_owner, ZE_LOGFILE_DB_UNITS)
-                                  : std::u16string());
-    TextBind data_table(own_table ? fixed(r->logfile_data_table, ZE_LOGFILE_NAME_UNITS)
-                                  : std::u16string());
-    int32_t data_id = id;
-    if (name.bind(&st.sda, ":name") != 0 || bindInt(&st.sda, ":id", &id) != 0 ||
-        bindInt(&st.sda, ":data_id", &data_id) != 0 || bindInt(&st.sda, ":reg_id", &reg_id) != 0 ||
-        bindInt(&st.sda, ":flags", &flags) != 0 || bindInt(&st.sda, ":ses_tag", &session) != 0 ||
-        column.bind(&st.sda, ":col_name") != 0 || data_owner.bind(&st.sda, ":data_owner") != 0 ||
-        data_table.bind(&st.sda, ":data_table") != 0)
-        return st.fail(-1);
-    rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT);
-    if (rc != 0) {
-        DB_OCI_ERROR e = db_sda_oci_error(&st.sda);
-        if (e.code == 1) // unique key: the name is taken meanwhile
-            return ZE_LOG_EXISTS;
-        return st.fail(rc);
+        return rc;
+    putName(b->name, &b->name_ind, n.name);
+    putText(b->column, ZE_LOGFILE_COLUMN_UNITS, &b->column_ind,
+            fixed(r->spatial_column, ZE_LOGFILE_COLUMN_UNITS));
+    putText(b->data_owner, ZE_LOGFILE_DB_UNITS, &b->data_owner_ind,
+            own_table ? fixed(r->logfile_data_owner, ZE_LOGFILE_DB_UNITS) : std::u16string());
+    putText(b->data_table, ZE_LOGFILE_NAME_UNITS, &b->data_table_ind,
+            own_table ? fixed(r->logfile_data_table, ZE_LOGFILE_NAME_UNITS) : std::u16string());
+    b->id = b->data_id = id;
+    b->reg = reg_id;
+    b->flags = flags;
+    b->session = session;
+    rc = db_sda_execute_stmt(&slot->sda, 1, DB_EXEC_DEFAULT);
+    // A unique key: the name was taken meanwhile (the statement stays).
+    if (rc != 0 && db_sda_oci_error(&slot->sda).code == 1) {
+        keptDone(conn, slot, 0);
+        return ZE_LOG_EXISTS;
     }
+    if ((rc = keptDone(conn, slot, rc)) != 0)
+        return rc;
     rc = commitUnlessUser(conn);
     if (rc != 0)
         return rc;
@@ -866,23 +956,31 @@ int reuseEntry(_DB_ConnectionRecord* conn, const LogName& n, LogEntry* e, _ZE_Lo
     put(r->logfile_name, ZE_LOGFILE_NAME_UNITS, fullName(n));
     std::memcpy(r->tag, "LoG", 4);
     if (r->logfile_pool_id <= 0) {
-        TextBind name(n.name);
-        int32_t id = r->logfile_id, reg = r->registration_id, flags = r->flags;
-        Stmt st(conn, 4, 0);
-        int rc = db_sda_prepare_stmt(&st.sda, F("UPDATE %U SET logfile_name = :logfile_name, "
-                                                "registration_id = :reg_id, flags = :flags WHERE "
-                                                "logfile_id = :log_id ",
-                                                {logfilesTable(n.owner)})
-                                                  .c_str());
+        CachedStatementSlot* slot = nullptr;
+        RenameBuffer* b = nullptr;
+        int rc = keptSlot(
+            conn, DB_CUR_UPDATE_LOGFILE_NAME, n.owner,
+            F("UPDATE %U SET logfile_name = :logfile_name, registration_id = "
+              ":reg_id, flags = :flags WHERE logfile_id = :log_id ",
+              {logfilesTable(n.owner)}),
+            4, 0,
+            [](DB_SDA_DEF* sda, RenameBuffer* k) {
+                return bindName(sda, ":logfile_name", k->name, &k->ind) != 0 ||
+                       bindInt(sda, ":reg_id", &k->reg) != 0 ||
+                       bindInt(sda, ":flags", &k->flags) != 0 || bindInt(sda, ":log_id", &k->id);
+            },
+            &slot, &b);
         if (rc != 0)
-            return st.fail(rc);
-        if (name.bind(&st.sda, ":logfile_name") != 0 || bindInt(&st.sda, ":reg_id", &reg) != 0 ||
-            bindInt(&st.sda, ":flags", &flags) != 0 || bindInt(&st.sda, ":log_id", &id) != 0)
-            return st.fail(-1);
-        rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT);
-        if (rc != 0)
-            return st.fail(rc);
-        if (st.sda.rpc < 1)
+            return rc;
+        putName(b->name, &b->ind, n.name);
+        b->id = r->logfile_id;
+        b->reg = r->registration_id;
+        b->flags = r->flags;
+        rc = db_sda_execute_stmt(&slot->sda, 1, DB_EXEC_DEFAULT);
+        const int32_t changed = rc == 0 ? slot->sda.rpc : 0;
+        if ((rc = keptDone(conn, slot, rc)) != 0)
+            return rc;
+        if (changed < 1)
             return ZE_LOG_NOT_FOUND;
         rc = commitUnlessUser(conn);
         if (rc != 0)
@@ -1050,19 +1148,21 @@ int createLog(_DB_ConnectionRecord* conn, const LogName& n, _ZE_LogFile* r) {
 
 // Deletes the row of a log file by name: -43 when there is none.
 int deleteRow(_DB_ConnectionRecord* conn, const LogName& n) {
-    TextBind name(n.name);
-    Stmt st(conn, 1, 0);
-    int rc = db_sda_prepare_stmt(
-        &st.sda,
-        F("DELETE FROM %U WHERE logfile_name = :log_name ", {logfilesTable(n.owner)}).c_str());
+    CachedStatementSlot* slot = nullptr;
+    NameBuffer* b = nullptr;
+    int rc = keptSlot(
+        conn, DB_CUR_LOGFILE_DELETE, n.owner,
+        F("DELETE FROM %U WHERE logfile_name = :log_name ", {logfilesTable(n.owner)}), 1, 0,
+        [](DB_SDA_DEF* sda, NameBuffer* k) { return bindName(sda, ":log_name", k->name, &k->ind); },
+        &slot, &b);
     if (rc != 0)
-        return st.fail(rc);
-    if (name.bind(&st.sda, ":log_name") != 0)
-        return st.fail(-1);
-    rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT);
-    if (rc != 0)
-        return st.fail(rc);
-    return st.sda.rpc < 1 ? ZE_LOG_NOT_FOUND : 0;
+        return rc;
+    putName(b->name, &b->ind, n.name);
+    rc = db_sda_execute_stmt(&slot->sda, 1, DB_EXEC_DEFAULT);
+    const int32_t deleted = rc == 0 ? slot->sda.rpc : 0;
+    if ((rc = keptDone(conn, slot, rc)) != 0)
+        return rc;
+    return deleted < 1 ? ZE_LOG_NOT_FOUND : 0;
 }
 
 int deleteLog(_DB_ConnectionRecord* conn, const LogName& n) {

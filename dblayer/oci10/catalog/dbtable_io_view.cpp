@@ -1,6 +1,7 @@
 // Views over engine tables, multiversion views, optimizer statistics and
 // UUID columns (dbtable_io_index.h).
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -348,6 +349,78 @@ int DB_is_mv_view(_DB_ConnectionRecord* conn, const WCHAR* name, WCHAR* table_ou
             ZES_wstrncpy(table_out, table, DB_TABLE_UNITS - 1);
             table_out[DB_TABLE_UNITS - 1] = 0;
         }
+        return 0;
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int DB_view_get_dependent_views(_DB_ConnectionRecord* conn, const WCHAR* table, LONG* count,
+                                WCHAR*** names) {
+    if (!conn || !table || !count || !names)
+        return ZE_INVALID_POINTER;
+    *count = 0;
+    *names = nullptr;
+    try {
+        std::u16string owner, name;
+        int rc = splitOwnerTable(conn, table, nullptr, owner, name);
+        if (rc != 0)
+            return rc;
+        std::vector<WCHAR> o(owner.begin(), owner.end()), n(name.begin(), name.end());
+        o.resize(DB_OWNER_UNITS + 1, 0);
+        n.resize(DB_TABLE_UNITS + 1, 0);
+        WCHAR view_owner[DB_OWNER_UNITS + 1] = {0}, view[DB_TABLE_UNITS + 1] = {0};
+        DB_SDA_DEF sda;
+        db_sda_init(conn, &sda);
+        struct Free {
+            DB_SDA_DEF* s;
+            ~Free() { db_sda_free(s); }
+        } freeSda{&sda};
+        sda.nbnd_cols = 2;
+        sda.ndfn_cols = 2;
+        rc = db_sda_prepare_stmt(&sda, u"SELECT owner, name FROM ALL_DEPENDENCIES WHERE "
+                                       u"referenced_owner = :owner AND referenced_name = :name "
+                                       u"AND type = 'VIEW' ORDER BY owner, name");
+        if (rc == 0)
+            rc = bindText(sda, ":owner", o.data(), static_cast<int32_t>(o.size() * sizeof(WCHAR)));
+        if (rc == 0)
+            rc = bindText(sda, ":name", n.data(), static_cast<int32_t>(n.size() * sizeof(WCHAR)));
+        if (rc == 0)
+            rc = defineTexts(sda, 1, view_owner, DB_OWNER_UNITS + 1);
+        if (rc == 0)
+            rc = defineTexts(sda, 2, view, DB_TABLE_UNITS + 1);
+        if (rc != 0) {
+            dberr(conn, db_sda_oci_error(&sda));
+            return ZE_DBMS_ERROR;
+        }
+        std::vector<std::u16string> found;
+        for (bool first = true;; first = false) {
+            rc = first ? db_sda_execute_and_fetch(&sda, 1) : db_sda_fetch(&sda, 1);
+            if (rc == 100 || rc == 1403)
+                break;
+            if (rc != 0) {
+                dberr(conn, db_sda_oci_error(&sda));
+                return ZE_DBMS_ERROR;
+            }
+            found.push_back(trimmed(view_owner) + u"." + trimmed(view));
+        }
+        if (found.empty())
+            return 0;
+        auto** out = static_cast<WCHAR**>(ZES_calloc(found.size(), sizeof(WCHAR*)));
+        if (out == nullptr)
+            return ZE_OUT_OF_SVMEM;
+        for (size_t i = 0; i < found.size(); ++i) {
+            out[i] = static_cast<WCHAR*>(ZES_calloc(found[i].size() + 1, sizeof(WCHAR)));
+            if (out[i] == nullptr) {
+                for (size_t k = 0; k < i; ++k)
+                    ZES_free(out[k]);
+                ZES_free(out);
+                return ZE_OUT_OF_SVMEM;
+            }
+            std::copy(found[i].begin(), found[i].end(), out[i]);
+        }
+        *names = out;
+        *count = static_cast<LONG>(found.size());
         return 0;
     } catch (...) {
         return ZE_OUT_OF_SVMEM;

@@ -119,6 +119,7 @@ enum {
     kNoTable = 942,
     kNoColumn = 904,
     kNoData = 1403,
+    kNoIndex = 1418,
     kColumnExists = 1430,
     kNoTrigger = 4080,
 };
@@ -460,7 +461,17 @@ int RasterColumnOperation::dropMetadataTables() {
         return ZE_INVALID_POINTER;
     if (existingGeoraster(rascol_))
         return 0;
-    return onLockedTables(*this, conn_, dropOrder(rascol_), u"DROP TABLE ", u"");
+    int rc = onLockedTables(*this, conn_, dropOrder(rascol_), u"DROP TABLE ", u"");
+    // The business column's index goes with its tables: the column keeps
+    // its (empty) values, and another raster column made on it later makes
+    // its own index (the old one would refuse it, the column list being
+    // indexed already).
+    if (rc == 0 && kindOf(rascol_) != DB_RASTER_GEORASTER)
+        rc = exec(*this, conn_,
+                  sqlf("DROP INDEX %U.zel_rix_%d", ownerOf(rascol_).c_str(),
+                       static_cast<int>(rascol_->id)),
+                  {kNoIndex});
+    return rc;
 }
 
 int RasterColumnOperation::truncate(const ZE_REGINFO* registration) {

@@ -14,6 +14,7 @@
 #include "dbstream.h"
 #include "dbvalue.h"
 #include "sql_string.h"
+#include "zeldb_catalog.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelrecords.h"
@@ -267,7 +268,12 @@ int S_generate_insert_stmt(_DB_StreamRecord* stream, const WCHAR* table, const W
     }
 }
 
-int S_gen_update_table_stmt(_DB_StreamRecord* stream, WCHAR** out, int* shape_updated) {
+namespace {
+
+// The UPDATE by the where clause, or (join) the same SET list for the rows
+// the clause selects through the layer's feature table, which takes the
+// spatial column's name as its alias.
+int genUpdate(_DB_StreamRecord* stream, WCHAR** out, int* shape_updated, bool join) {
     try {
         *out = nullptr;
         if (shape_updated)
@@ -308,14 +314,43 @@ int S_gen_update_table_stmt(_DB_StreamRecord* stream, WCHAR** out, int* shape_up
             }
             sql.a(":a").n(i + 1);
         }
-        if (e->where && e->where[0] != 0)
+        const bool has_where = e->where && e->where[0] != 0;
+        if (join) {
+            WCHAR feature[DB_NAME_OUT_UNITS] = {0};
+            const int rc = db_make_feature_table_name(stream->conn, stream->layer->layer_id,
+                                                      feature, DB_NAME_OUT_UNITS);
+            if (rc != 0)
+                return rc;
+            const WCHAR* t = e->target;
+            const WCHAR* s = stream->layer->spatial_column;
+            sql.a(" WHERE ROWID IN (SELECT ").w(t).a(".ROWID FROM ").w(t).a(", ").w(feature);
+            sql.a(" ").w(s).a(" WHERE ").w(t).a(".").w(s).a(" = ").w(s).a(".FID");
+            if (has_where)
+                sql.a(" AND (").w(e->where).a(")");
+            sql.a(")").eol();
+        } else if (has_where) {
             sql.a(" WHERE (").w(e->where).a(")").eol();
+        }
         if (st_value)
             stReturning(stream, sql);
         return sql.take(out);
     } catch (...) {
         return DB_ERR_NO_MEMORY;
     }
+}
+
+} // namespace
+
+int S_gen_update_table_stmt(_DB_StreamRecord* stream, WCHAR** out, int* shape_updated) {
+    return genUpdate(stream, out, shape_updated, false);
+}
+
+int S_gen_update_table_join_stmt(_DB_StreamRecord* stream, WCHAR** out, int* shape_updated) {
+    if (out != nullptr)
+        *out = nullptr;
+    if (stream->layer == nullptr || stream->layer->layer_id <= 0)
+        return 0;
+    return genUpdate(stream, out, shape_updated, true);
 }
 
 int S_gen_update_table_row_stmt(_DB_StreamRecord* stream, int with_shape, const int32_t* xml_mask,

@@ -46,6 +46,12 @@ int S_generate_insert_stmt(_DB_StreamRecord* stream, const WCHAR* table, const W
 // :a1, ... WHERE (clause)"; a shape column set to NULL is written "= NULL".
 // shape_updated is set to 1 when the statement sets a shape value.
 int S_gen_update_table_stmt(_DB_StreamRecord* stream, WCHAR** out, int* shape_updated);
+// The same SET list for the rows the where clause selects through the
+// layer's feature table (its alias the spatial column's name, so a clause
+// such as SHAPE.AREA > 10 names the feature row): " WHERE ROWID IN (SELECT
+// T.ROWID FROM T, F S WHERE T.S = S.FID AND (clause))". Without a layer
+// nothing is made (out stays null) and 0 is returned.
+int S_gen_update_table_join_stmt(_DB_StreamRecord* stream, WCHAR** out, int* shape_updated);
 
 // The UPDATE of one row by its row id: the stream's columns but the last
 // (the row id's value), then " WHERE row_id_column = :a<n>"; versioned adds

@@ -135,7 +135,9 @@ int bindVersionState(_DB_StreamRecord* stream, DB_EditStream* e) {
 
 // Prepares the stream's UPDATE and binds the row's slots. 0 or the code of
 // the failing step (the Oracle error kept on the stream).
-int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row) {
+// retry 1: the UPDATE through the layer's feature table (nothing is made
+// without a layer or a where clause: 0 and no statement).
+int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row, int retry) {
     WCHAR* sql = nullptr;
     int shape_updated = 0;
     // A shape set to NULL is written (its feature rows go with it); a shape
@@ -143,10 +145,15 @@ int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row) 
     const bool shape_null = e->shape_column >= 0 && stream->values->inds[e->shape_column] != 0;
     // A row of a versioned edit's adds table is named by its state as well.
     const int versioned = by_row && e->state_id > 0 ? 1 : 0;
-    int rc = by_row ? S_gen_update_table_row_stmt(stream, shape_null || e->st_shape ? 1 : 0,
-                                                  nullptr, versioned, &sql, e->row_id_column)
-                    : S_gen_update_table_stmt(stream, &sql, &shape_updated);
-    if (rc != 0)
+    int rc = 0;
+    if (by_row)
+        rc = S_gen_update_table_row_stmt(stream, shape_null || e->st_shape ? 1 : 0, nullptr,
+                                         versioned, &sql, e->row_id_column);
+    else if (retry == 0)
+        rc = S_gen_update_table_stmt(stream, &sql, &shape_updated);
+    else if (e->where != nullptr && e->where[0] != 0)
+        rc = S_gen_update_table_join_stmt(stream, &sql, &shape_updated);
+    if (rc != 0 || sql == nullptr)
         return rc;
     freeSda(e);
     db_sda_init(stream->conn, &e->sda);
@@ -157,6 +164,8 @@ int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row) 
     if (rc != 0) {
         int code = stream->xerr.ext_error;
         freeSda(e);
+        if (code == 904 || code == -904)
+            return ZE_ATTR_NOEXIST;
         return (code == 942 || code == -942) ? -37 : rc;
     }
     e->sda_ready = 1;
@@ -191,15 +200,27 @@ int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row) 
 
 // The business row(s): prepared on the first execute, executed with the
 // current values on every one.
+// A where clause that names a column the table lacks (-38: a feature-table
+// column such as SHAPE.AREA) is tried once more through the feature table.
 int S_update_business_table(_DB_StreamRecord* stream, DB_EditStream* e, const int16_t* indicators,
                             void** values, int by_row) {
-    if (!e->update_prepared) {
-        int rc = S_init_update_table(stream, e, by_row);
-        if (rc != 0)
+    if (e->update_prepared)
+        return S_execute_update_table(stream, e, indicators, values);
+    int rc = 0;
+    for (int retry = 0; retry < 2; ++retry) {
+        rc = S_init_update_table(stream, e, by_row, retry);
+        if (rc == 0 && !e->sda_ready)
+            return ZE_ATTR_NOEXIST;
+        if (rc == 0) {
+            e->update_prepared = 1;
+            rc = S_execute_update_table(stream, e, indicators, values);
+        }
+        if (rc != ZE_ATTR_NOEXIST || by_row)
             return rc;
-        e->update_prepared = 1;
+        freeSda(e);
+        e->update_prepared = 0;
     }
-    return S_execute_update_table(stream, e, indicators, values);
+    return rc;
 }
 
 // The update of a row whose shape (kept in the layer's feature table) gets

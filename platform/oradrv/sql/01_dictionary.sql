@@ -128,6 +128,19 @@ CREATE VIEW oracompat.user_views AS
   SELECT view_name, text FROM oracompat.all_views
   WHERE owner = oracompat.ora_name(current_user::text);
 
+-- The views that read a table or view, one row per (view, object read): the
+-- rewrite rule of each view depends on the relations its query names.
+CREATE VIEW oracompat.all_dependencies AS
+  SELECT DISTINCT v.owner, v.object_name AS name, 'VIEW'::text AS type,
+         t.owner AS referenced_owner, t.object_name AS referenced_name,
+         CASE WHEN t.relkind IN ('v', 'm') THEN 'VIEW' ELSE 'TABLE' END AS referenced_type
+  FROM pg_catalog.pg_depend d
+  JOIN pg_catalog.pg_rewrite r ON d.classid = 'pg_catalog.pg_rewrite'::regclass
+   AND r.oid = d.objid
+  JOIN oracompat.dict_rel v ON v.oid = r.ev_class AND v.relkind IN ('v', 'm')
+  JOIN oracompat.dict_rel t ON t.oid = d.refobjid AND d.refclassid = 'pg_catalog.pg_class'::regclass
+  WHERE d.refobjid <> r.ev_class;
+
 -- As on Oracle, only the objects the user owns or holds a privilege on.
 CREATE VIEW oracompat.dict_catalog AS
   SELECT d.oid, d.owner, d.object_name AS table_name,

@@ -280,6 +280,10 @@ TEST(PgOraDriver, FailuresCarryOracleNumbers) {
     } cases[] = {
         {"SELECT * FROM no_such_table", 942},
         {"SELECT no_such_column FROM em", 904},
+        // A qualifier that names no table of the statement: Oracle's
+        // invalid identifier, not a missing table.
+        {"SELECT shape.area FROM em", 904},
+        {"UPDATE em SET code = 'x' WHERE shape.area > 1", 904},
         {"SELECT id FROM em WHERE", 920},
         {"CREATE TABLE em (id NUMBER)", 955},
         {"INSERT INTO em VALUES (1, 'b', 1)", 1},

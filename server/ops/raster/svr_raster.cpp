@@ -208,9 +208,21 @@ int setRasterFlag(srvr_info* handle, ZE_REGINFO* reg, bool on) {
     return registration_alter(registry_of(handle), reg);
 }
 
+// The stamp that sends every server to read the columns again. It moves
+// after the change is committed and is committed at once itself (inside a
+// client's transaction, with it): left open, its row would stay locked
+// until this connection's next commit, and every other server changing a
+// raster column would wait for it.
 void touchColumns(srvr_info* handle) {
-    if (handle->sharedState != nullptr)
-        SM_rastercolumn_touch(handle->sharedState);
+    if (handle->sharedState == nullptr)
+        return;
+    const int rc = SM_rastercolumn_touch(handle->sharedState);
+    if (!handle->userTransactionOpen) {
+        if (rc == 0)
+            DB_trans_updt_commit(conn(handle));
+        else
+            DB_trans_updt_rollback(conn(handle));
+    }
 }
 
 // ---- Raster columns -------------------------------------------------------------------

@@ -143,6 +143,12 @@ template <typename Work> int inDefinition(srvr_info* handle, Work work) {
         return rc;
     }
     rc = work();
+    // The stamp that sends every server to read the columns again moves in
+    // the same unit of work: touched after the commit, its row would stay
+    // locked until this connection's next commit, and every other server
+    // changing an XML column would wait for it.
+    if (rc == 0 && handle->sharedState != nullptr)
+        rc = SM_xml_touch(handle->sharedState);
     if (rc == 0)
         rc = DB_trans_def_commit(conn(handle));
     if (rc != 0) {
@@ -150,9 +156,15 @@ template <typename Work> int inDefinition(srvr_info* handle, Work work) {
         DB_trans_updt_rollback(conn(handle));
         return rc;
     }
-    if (handle->sharedState != nullptr)
-        SM_xml_touch(handle->sharedState);
     return 0;
+}
+
+// The next look-up of a column reads the instance's stamps first, so a
+// definition another server changed within the stamp interval is read
+// again.
+void freshDefinitions(srvr_info* handle) {
+    if (handle->sharedState != nullptr)
+        SM_read_stamps_at_next_use(handle->sharedState);
 }
 
 // The document's bytes as the client holds them.
@@ -572,6 +584,9 @@ int xmlcolumn_alter(srvr_info* handle, _ZE_XmlColumnInfo* column) {
     rc = ownedRegistration(handle, column->table, &reg);
     if (rc != 0)
         return rc;
+    // The change starts from the definition as stored, not as this server
+    // last read it: another server may have altered the column since.
+    freshDefinitions(handle);
     // The record as it was, to go back to when the history's copy fails.
     SvColumn before;
     rc = xmlcolumn_get_info(handle, column->table, column->column_name, &before.rec);
@@ -632,6 +647,7 @@ int xmlcolumn_delete(srvr_info* handle, const WCHAR* table, const WCHAR* column)
     rc = ownedRegistration(handle, table, &reg);
     if (rc != 0)
         return rc;
+    freshDefinitions(handle);
     rc = deleteOn(handle, table, column, &reg);
     if (rc != 0 || (reg.flags & SV_REG_ARCHIVE) == 0)
         return rc;

@@ -649,6 +649,64 @@ void fillSet(LogLayer& c, const char16_t* name, const std::set<LONG>& ids) {
 
 } // namespace
 
+// The statements that register a log file's row, delete it by name and
+// rename a reused temporary log file's row are kept between log files as
+// the next-id one is (closed after each use when ZELDISLOGCUR is set); the log files they
+// touch read back as written either way.
+TEST(DbLog, TheNameStatementsAreKeptUnlessLogCursorsAreDisabled) {
+    ORA_NEED_PG();
+    LogLayer c;
+    ASSERT_TRUE(openPlaced(c, {"", 2, 0, 0}));
+    fixture(c);
+    ASSERT_FALSE(HasFatalFailure());
+    c->cache.max_cursors = 100;
+    const CachedStatementSlot& deleted = c->cache.fixed[DB_CUR_LOGFILE_DELETE];
+    const CachedStatementSlot& renamed = c->cache.fixed[DB_CUR_UPDATE_LOGFILE_NAME];
+    const CachedStatementSlot& registered = c->cache.fixed[DB_CUR_LOGFILE_INSERT];
+    const struct {
+        const char16_t* persistent;
+        const char16_t* first;
+        const char16_t* reused;
+        int32_t disabled;
+    } cases[] = {{u"KEPT_P1", u"KEPT_T1", u"KEPT_U1", 0},
+                 {u"KEPT_P2", u"KEPT_T2", u"KEPT_U2", 0},
+                 {u"KEPT_P3", u"KEPT_T3", u"KEPT_U3", 1},
+                 {u"KEPT_P4", u"KEPT_T4", u"KEPT_U4", 0}};
+    int32_t deletes = 0, renames = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.persistent, k.persistent + ZES_wstrlen(k.persistent)));
+        c->log_cursor_disabled = k.disabled;
+        const int32_t kept = k.disabled ? 0 : 1;
+        fill(c, k.persistent, true, {1, 2, 3});
+        EXPECT_EQ(registered.in_use, kept);
+        EXPECT_EQ(idsOf(c, k.persistent), (std::set<LONG>{1, 2, 3}));
+        ASSERT_EQ(DB_log_delete(c.get(), k.persistent), 0);
+        _ZE_LogFile gone{};
+        EXPECT_EQ(DB_log_get_by_name(c.get(), k.persistent, &gone), -43);
+        EXPECT_EQ(DB_log_delete(c.get(), k.persistent), -43);
+        EXPECT_EQ(deleted.in_use, kept);
+        if (kept && deletes > 0) {
+            EXPECT_EQ(deleted.hits, deletes + 1); // the same statement ran again
+        }
+        deletes = deleted.in_use ? deleted.hits : 0;
+        // A temporary log file in a table of its own leaves its entry to
+        // the next one, whose row is renamed.
+        fill(c, k.first, false, {4, 5});
+        ASSERT_EQ(DB_log_delete(c.get(), k.first), 0);
+        fill(c, k.reused, false, {6, 7, 8});
+        EXPECT_EQ(idsOf(c, k.reused), (std::set<LONG>{6, 7, 8}));
+        EXPECT_EQ(renamed.in_use, kept);
+        // The first temporary log file of a later round reuses the entry
+        // the round before left: two renames.
+        if (kept && renames > 0) {
+            EXPECT_EQ(renamed.hits, renames + 2);
+        }
+        renames = renamed.in_use ? renamed.hits : 0;
+        ASSERT_EQ(DB_log_delete(c.get(), k.reused), 0);
+    }
+    c->log_cursor_disabled = 0;
+}
+
 TEST(DbLog, TemporaryLogFilesOfTheConnectionLiveInStandAloneAndSessionTables) {
     ORA_NEED_PG();
     LogLayer c;

@@ -64,6 +64,8 @@ class ClTableIndex : public ClStreamFixture {
     }
     void drop() {
         ZE_table_deleteW(c, u"cl_idx_v");
+        raw("DROP VIEW IF EXISTS zel.cl_idx_w");
+        raw("DROP VIEW IF EXISTS zel.cl_idx_pv");
         raw("DROP VIEW IF EXISTS zel.cl_idx_v");
         raw("DROP TABLE IF EXISTS zel.cl_idx_plain");
         ZE_layer_deleteW(c, u"cl_idx", u"shape");
@@ -475,6 +477,37 @@ TEST_F(ClTableIndex, ADeletedViewIsGoneWithItsRegistration) {
     // The view can be made again under its name.
     EXPECT_EQ(ZE_table_create_viewW(c, u"cl_idx_v", 0, 1, nullptr, table_columns, &sqlc), 0);
     EXPECT_EQ(rows(left), std::vector<std::string>{"1 1"});
+}
+
+// A table that views read is deleted with them: each view (a registered one
+// with its registration, one made in the database alone, and one over that
+// view) goes before the table, the catalogue names none of them, and the
+// names can be used again.
+TEST_F(ClTableIndex, ADeletedTableTakesTheViewsThatReadIt) {
+    WCHAR* table_columns[] = {const_cast<WCHAR*>(u"ID"), const_cast<WCHAR*>(u"NAME")};
+    WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_idx")};
+    ZE_SQL_CONSTRUCTW sqlc = {1, tables, const_cast<WCHAR*>(u"NAME IS NOT NULL")};
+    ASSERT_EQ(ZE_table_create_viewW(c, u"cl_idx_v", 0, 2, nullptr, table_columns, &sqlc), 0);
+    ASSERT_TRUE(raw("CREATE VIEW zel.cl_idx_pv AS SELECT id FROM zel.cl_idx WHERE id > 1"));
+    ASSERT_TRUE(raw("CREATE VIEW zel.cl_idx_w AS SELECT id FROM zel.cl_idx_pv"));
+    const std::string left =
+        "SELECT (SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE n.nspname = 'zel' AND c.relname IN ('cl_idx', 'cl_idx_v', 'cl_idx_pv', "
+        "'cl_idx_w')) || ' ' || (SELECT count(*) FROM zel.table_registry WHERE table_name IN "
+        "('CL_IDX', 'CL_IDX_V'))";
+    ASSERT_EQ(rows(left), std::vector<std::string>{"4 2"});
+    const int deleted = ZE_table_deleteW(c, u"cl_idx");
+    ZE_ERRORW err{};
+    ZE_connection_get_ext_errorW(c, &err);
+    ASSERT_EQ(deleted, 0) << err.ext_error << " " << narrow(err.err_msg1);
+    EXPECT_EQ(rows(left), std::vector<std::string>{"0 0"});
+    EXPECT_EQ(ZE_table_deleteW(c, u"cl_idx_v"), -37);
+    // The names take a table and a view again.
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                   zelclient::columnDef(u"NAME", ZE_STRING_TYPE, 20, 0, 1)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_idx", 2, defs, nullptr), 0);
+    ASSERT_EQ(ZE_table_create_viewW(c, u"cl_idx_v", 0, 2, nullptr, table_columns, &sqlc), 0);
+    EXPECT_EQ(rows(left), std::vector<std::string>{"2 2"});
 }
 
 // A UUID column is filled with a new UUID a row once the table has a row-id

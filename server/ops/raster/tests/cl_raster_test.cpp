@@ -1019,3 +1019,48 @@ TEST_F(ClRaster, AViewOfTheRasterColumnCarriesARasterColumnOverItsBase) {
 }
 
 } // namespace clraster
+
+namespace clraster {
+
+// Two connections change one column in turn while both stay connected:
+// each alteration and the deletion end (none waits on a change the other
+// made), and each connection reads the column as the last change left it;
+// the table's column then takes a new raster column.
+TEST_F(ClRaster, TwoConnectionsChangeOneColumnInTurn) {
+    ZE_RASCOLINFO* r = column();
+    ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
+    const LONG id = columnId();
+    const std::string n = std::to_string(id);
+    ZE_CONNECTION other = connect();
+    ASSERT_NE(other, nullptr);
+    ZE_RASCOLINFO* got = nullptr;
+    ASSERT_EQ(ZE_rascolinfo_create(&got), 0);
+    const std::vector<std::pair<bool, std::u16string>> turns = {
+        {false, u"scanned maps"}, {true, u"aerial photos again"}, {false, u"relief"}};
+    for (const auto& [second, description] : turns) {
+        ASSERT_EQ(ZE_rascolinfo_set_descriptionW(r, description.c_str()), 0);
+        ASSERT_EQ(ZE_rastercolumn_alter(second ? other : c, r), 0);
+        EXPECT_EQ(one("SELECT description FROM zel.raster_columns WHERE rastercolumn_id = " + n),
+                  text(description.c_str()));
+    }
+    ASSERT_EQ(ZE_rastercolumn_deleteW(other, u"cl_ras_t", u"image"), 0);
+    EXPECT_EQ(one("SELECT count(*) FROM zel.raster_columns WHERE table_name = 'CL_RAS_T'"), "0");
+    EXPECT_EQ(ZE_rastercolumn_get_info_by_id(c, id, got), -226);
+    // The column takes a raster column again, from the first connection;
+    // no index of the old column is left.
+    ZE_RASCOLINFO* again = column();
+    ASSERT_EQ(ZE_rastercolumn_create(c, again), 0);
+    ZE_rascolinfo_free(again);
+    const std::string m = std::to_string(columnId());
+    EXPECT_NE(m, n);
+    EXPECT_EQ(rows("SELECT count(*) FROM pg_indexes WHERE schemaname = 'zel' AND tablename = "
+                   "'cl_ras_t' AND indexname = 'zel_rix_" +
+                   n + "'"),
+              std::vector<std::string>{"0"});
+    ASSERT_EQ(ZE_rastercolumn_get_info_by_id(other, columnId(), got), 0);
+    ZE_connection_free(other);
+    ZE_rascolinfo_free(got);
+    ZE_rascolinfo_free(r);
+}
+
+} // namespace clraster

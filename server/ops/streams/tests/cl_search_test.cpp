@@ -882,6 +882,44 @@ TEST_F(ClSearch, ShapesChangedByUpdateStreamsAreFoundWhereTheyAreNow) {
                         {&byId("row 1", SM_IDENTICAL, true, 1, l.shapes[from])}}));
 }
 
+// An update whose condition names a column of the shapes' own rows
+// (SHAPE.LEN, the length the layer keeps with each shape) changes exactly
+// the rows whose shapes are that long: the table has no such column, so the
+// update goes through the rows of the shapes.
+TEST_F(ClSearch, AnUpdateByTheLengthOfItsShapesChangesTheLongStreets) {
+    const std::vector<shptest::Shape> streets = streetRecords();
+    Loaded l;
+    ASSERT_NO_FATAL_FAILURE(streetsLayer(streets, &l));
+    const std::vector<std::string> id =
+        zelclient::rows("SELECT layer_id FROM zel.layers WHERE table_name = 'CL_SEARCH_STREETS'");
+    ASSERT_EQ(id.size(), 1u);
+    const std::string features = "zel.f" + id[0];
+    const std::vector<std::string> median =
+        zelclient::rows("SELECT percentile_disc(0.5) WITHIN GROUP (ORDER BY len) FROM " + features);
+    ASSERT_EQ(median.size(), 1u);
+    const std::vector<std::string> longer =
+        zelclient::rows("SELECT t.id FROM zel.cl_search_streets t JOIN " + features +
+                        " f ON f.fid = t.shape WHERE f.len > " + median[0] + " ORDER BY 1");
+    ASSERT_GT(longer.size(), 10u);
+    ASSERT_LT(longer.size(), streets.size() - 10);
+    const WCHAR* cols[] = {u"ID"};
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const std::u16string where = u"SHAPE.LEN > " + zelclient::wide(median[0]);
+    ASSERT_EQ(ZE_stream_update_tableW(s, kStreets, 1, cols, where.c_str()), 0);
+    // The changed rows take an id no loaded row has.
+    const LONG moved = 1000000;
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &moved), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ASSERT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.cl_search_streets WHERE id = 1000000"),
+              std::vector<std::string>{std::to_string(longer.size())});
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.cl_search_streets t JOIN " + features +
+                              " f ON f.fid = t.shape WHERE (t.id = 1000000) <> (f.len > " +
+                              median[0] + ")"),
+              std::vector<std::string>{"0"});
+}
+
 // Queries whose condition takes a bind parameter, searched with a box: each
 // execution's value keeps the rows of the brute-force answer whose ids it
 // selects; the same with a second table joined to the layer's (a row per

@@ -91,6 +91,32 @@ class ClXml : public ClStreamFixture {
         EXPECT_EQ(ZE_xmldoc_set_text(d, static_cast<LONG>(s.size()), s.data()), 0);
         return d;
     }
+    // cl_xml_t (ID) with the XML column DOC (with the index when one is
+    // given), read back into col, and its row 1 holding the document: the
+    // column's id.
+    LONG columnWithOneDocument(ZE_XMLCOLUMNINFO col, ZE_XMLINDEXINFO x, const std::string& xml) {
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+        EXPECT_EQ(ZE_table_createW(c, u"cl_xml_t", 1, defs, nullptr), 0);
+        EXPECT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_xml_t", u"doc"), 0);
+        if (x != nullptr)
+            EXPECT_EQ(ZE_xmlcolumninfo_set_index(col, x), 0);
+        EXPECT_EQ(ZE_xmlcolumn_create(c, col), 0);
+        EXPECT_EQ(ZE_xmlcolumn_get_infoW(c, u"cl_xml_t", u"DOC", col), 0);
+        LONG id = 0;
+        EXPECT_EQ(ZE_xmlcolumninfo_get_id(col, &id), 0);
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* columns[] = {u"ID", u"DOC"};
+        EXPECT_EQ(ZE_stream_insert_tableW(s, u"cl_xml_t", 2, columns), 0);
+        const LONG one = 1;
+        ZE_XMLDOCHANDLE h = doc(xml);
+        EXPECT_EQ(ZE_stream_set_integer(s, 1, &one), 0);
+        EXPECT_EQ(ZE_stream_set_xml(s, 2, &h->stored), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0);
+        ZE_xmldoc_free(h);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        return id;
+    }
     ZE_CONNECTION c = nullptr;
 };
 
@@ -242,28 +268,13 @@ TEST_F(ClXml, AColumnGetsAndLosesAnIndex) {
 // tags and the stored document is indexed by them. The same index again changes nothing; another
 // type is refused.
 TEST_F(ClXml, AColumnsIndexTagsAreAltered) {
-    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
-    ASSERT_EQ(ZE_table_createW(c, u"cl_xml_t", 1, defs, nullptr), 0);
     ZE_XMLCOLUMNINFO col = nullptr;
     ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
-    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_xml_t", u"doc"), 0);
-    ASSERT_EQ(ZE_xmlcolumn_create(c, col), 0);
-    ASSERT_EQ(ZE_xmlcolumn_get_infoW(c, u"cl_xml_t", u"DOC", col), 0);
-    LONG id = 0;
-    ASSERT_EQ(ZE_xmlcolumninfo_get_id(col, &id), 0);
+    const LONG id = columnWithOneDocument(col, nullptr,
+                                          "<book isbn='0-1'><title>Dunes</title><price>4.5</price>"
+                                          "<author>Herb</author></book>");
+    ASSERT_FALSE(HasFailure());
     const std::string n = std::to_string(id);
-    ZE_STREAM s = nullptr;
-    ASSERT_EQ(ZE_stream_create(c, &s), 0);
-    const WCHAR* columns[] = {u"ID", u"DOC"};
-    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_xml_t", 2, columns), 0);
-    const LONG one = 1;
-    ZE_XMLDOCHANDLE h = doc("<book isbn='0-1'><title>Dunes</title><price>4.5</price>"
-                            "<author>Herb</author></book>");
-    ASSERT_EQ(ZE_stream_set_integer(s, 1, &one), 0);
-    ASSERT_EQ(ZE_stream_set_xml(s, 2, &h->stored), 0);
-    EXPECT_EQ(ZE_stream_execute(s), 0);
-    ZE_xmldoc_free(h);
-    EXPECT_EQ(ZE_stream_free(s), 0);
     auto indexRows = [&] {
         return rows("SELECT coalesce(i.double_tag::text, 'S' || i.string_tag, i.text_tag) FROM "
                     "zel.zel_xml_idx" +
@@ -982,6 +993,52 @@ TEST_F(ClXml, DocumentsReadBackInTheEncodingTheyDeclare) {
     }
     ZE_connection_free(fresh);
     raw("DELETE FROM zel.dbtune WHERE keyword = 'CLXMLTEXT'");
+}
+
+// Two connections alter one column's index in turn, each while the other
+// stays connected with the documents it inserted: each alteration ends,
+// and the index then holds the rows of the tags the last one gave.
+TEST_F(ClXml, TwoConnectionsAlterOneColumnInTurn) {
+    ZE_XMLCOLUMNINFO col = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+    ZE_XMLINDEXINFO first = index(u"cl_xml_t_doc", 2, {{u"/book/title", 1}});
+    const LONG id = columnWithOneDocument(
+        col, first, "<book><title>Dunes</title><price>4.5</price><author>Herb</author></book>");
+    ASSERT_FALSE(HasFailure());
+    auto indexRows = [&] {
+        return rows("SELECT g.tag_name || '=' || coalesce(i.double_tag::text, i.string_tag, "
+                    "i.text_tag) FROM zel.zel_xml_idx" +
+                    std::to_string(id) +
+                    " i JOIN zel.zel_xml_index_tags g ON g.tag_id = i.tag_id ORDER BY 1");
+    };
+    ZE_CONNECTION other = connect();
+    ASSERT_NE(other, nullptr);
+    struct Turn {
+        bool second;
+        std::vector<std::pair<std::u16string, LONG>> tags;
+        std::vector<std::string> rows;
+    };
+    const std::vector<Turn> turns = {
+        {true,
+         {{u"/book/title", 1}, {u"/book/price", 2}},
+         {"/book/price=4.5", "/book/title=Dunes"}},
+        {false, {{u"/book/author", 3}}, {"/book/author=Herb"}},
+        {true,
+         {{u"/book/author", 3}, {u"/book/title", 1}},
+         {"/book/author=Herb", "/book/title=Dunes"}},
+    };
+    std::vector<ZE_XMLINDEXINFO> made;
+    for (size_t t = 0; t < turns.size(); ++t) {
+        made.push_back(index(u"cl_xml_t_doc", 2, turns[t].tags));
+        ASSERT_EQ(ZE_xmlcolumninfo_set_index(col, made.back()), 0);
+        ASSERT_EQ(ZE_xmlcolumn_alter(turns[t].second ? other : c, col), 0) << t;
+        EXPECT_EQ(indexRows(), turns[t].rows) << t;
+    }
+    ZE_connection_free(other);
+    ZE_xmlcolumninfo_free(col);
+    ZE_xmlindexinfo_free(first);
+    for (ZE_XMLINDEXINFO r : made)
+        ZE_xmlindexinfo_free(r);
 }
 
 } // namespace clxml
