@@ -98,8 +98,9 @@ class ClXml : public ClStreamFixture {
         const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
         EXPECT_EQ(ZE_table_createW(c, u"cl_xml_t", 1, defs, nullptr), 0);
         EXPECT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_xml_t", u"doc"), 0);
-        if (x != nullptr)
+        if (x != nullptr) {
             EXPECT_EQ(ZE_xmlcolumninfo_set_index(col, x), 0);
+        }
         EXPECT_EQ(ZE_xmlcolumn_create(c, col), 0);
         EXPECT_EQ(ZE_xmlcolumn_get_infoW(c, u"cl_xml_t", u"DOC", col), 0);
         LONG id = 0;
