@@ -1,8 +1,8 @@
 // The calls of the interface to the server that this layer does not serve
 // on DB2 yet (the catalogue: a layer's statistics through a log file, table
-// links to locators, a log file's query condition, a layer's feature table
-// name, the metadata of a renamed table): each answers -1013, "ZEL does not
-// support this function on this DBMS", and changes nothing.
+// links to locators, a layer's feature table name, the metadata of a renamed
+// table): each answers -1013, "ZEL does not support this function on this
+// DBMS", and changes nothing.
 #include "zeldb_catalog.h"
 
 int DB_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
@@ -23,11 +23,6 @@ int DB_registered_table_delete_locator(_DB_ConnectionRecord* conn, const ZE_REGI
 
 int DB_registered_table_get_locator(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
                                     LONG** ids, LONG* count) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int db_log_make_query_condition(_DB_ConnectionRecord* conn, const _ZE_LogFile* record,
-                                const WCHAR* column, WCHAR** condition) {
     return DB_ERR_NOT_SUPPORTED;
 }
 
