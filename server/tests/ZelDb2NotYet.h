@@ -60,7 +60,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClRowLock.UpdatesLockOrUnlockTheRowsTheyChange", "ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
     {"ClRowLock.BoundEditsCheckTheLocksOfEachExecutionsRows", "ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
     // States and versions, versioned reads and edits.
-    {"ClVersion.TheCompressLockIsGivenBackWhenTheCompressEnds", "ZE_state_compress_tree answers -1 (the state-tree compress on the stand-in)"},
     {"ClVersionedLayer.AJoinedSpatialSearchReadsTheStatesRowsInTheBox", "the DB2 server keeps its read transaction open after the joined query, and the test's own DROP of the joined table waits on its lock (lock timeout)"},
     {"ClVersionedLayer.SummariesOfADifferenceCoverTheRowsItReads", "ZE_stream_calculate_layer_extent of a versioned layer answers -1013 (versioned envelopes)"},
     {"ClVedit.MakingAVersionTheSingleVersionKeepsWhatItSees", "ZE_registration_make_single_versionW answers -1013 on DB2"},

@@ -18,7 +18,7 @@ using namespace db2cli;
 
 namespace {
 
-constexpr WCHAR kSession[] = u"SESSION";
+constexpr WCHAR kSession[] = u"session";
 
 void dksLogDbmsError(_DB_ConnectionRecord* conn) {
     const ZE_ERRORW x = DB_instance_get_xerr(conn);

@@ -381,12 +381,12 @@ TEST(Db2InstanceOpen, TheKeysetTableLivesFromItsCreationToItsRemoval) {
     OPEN_AS_ZEL(db);
     int32_t id = 0;
     EXPECT_EQ(DB_keysettable_get_keyset_id(conn, &id), DB_KEYSET_OUT_OF_SEQUENCE);
-    EXPECT_EQ(DB_keysettable_remove(conn, u"SESSION.KEYSET_0"), DB_KEYSET_OUT_OF_SEQUENCE);
+    EXPECT_EQ(DB_keysettable_remove(conn, u"session.KEYSET_0"), DB_KEYSET_OUT_OF_SEQUENCE);
     WCHAR name[DB_NAME_OUT_UNITS] = {0}, again[DB_NAME_OUT_UNITS] = {0};
     ASSERT_EQ(DB_keysettable_create(conn, name), 0) << log.text();
-    EXPECT_EQ(narrow(name), "SESSION.KEYSET_0");
+    EXPECT_EQ(narrow(name), "session.KEYSET_0");
     EXPECT_EQ(DB_keysettable_create(conn, again), 0);
-    EXPECT_EQ(narrow(again), "SESSION.KEYSET_0");
+    EXPECT_EQ(narrow(again), "session.KEYSET_0");
     for (int expected : {1, 2, 3}) {
         ASSERT_EQ(DB_keysettable_get_keyset_id(conn, &id), 0);
         EXPECT_EQ(id, expected);
@@ -417,7 +417,7 @@ TEST(Db2InstanceOpen, TheKeysetTableLivesFromItsCreationToItsRemoval) {
     const std::string victims = "SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND "
                                 "tablename IN ('ks_t1', 'ks_t2')";
     for (const char16_t* other : {u"ZEL.KS_T1", u"ZEL.KS_T1; DROP TABLE ZEL.KS_T2",
-                                  u"SESSION.KEYSET_0; DROP TABLE ZEL.KS_T2", u"SESSION.keyset_0"}) {
+                                  u"session.KEYSET_0; DROP TABLE ZEL.KS_T2", u"session.keyset_0"}) {
         SCOPED_TRACE(narrow(other));
         EXPECT_EQ(DB_keysettable_remove(conn, other), -66);
         EXPECT_EQ(db.rows(victims), "2");

@@ -902,7 +902,7 @@ TEST_F(ClLog, AKeysetRestrictsAQueryToItsValues) {
     ASSERT_EQ(ZE_keysettable_createW(c_, table), 0);
     // Oracle keeps it in the user's schema, DB2 declares it a temporary
     // table of the session.
-    EXPECT_EQ(std::u16string(table).rfind(zelproduct::onDb2() ? u"SESSION.KEYSET_" : u"keyset_", 0),
+    EXPECT_EQ(std::u16string(table).rfind(zelproduct::onDb2() ? u"session.KEYSET_" : u"keyset_", 0),
               0u);
     ASSERT_EQ(ZE_keysettable_createW(c_, again), 0);
     EXPECT_EQ(std::u16string(again), std::u16string(table));
