@@ -64,7 +64,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClVersionedLayer.SummariesOfADifferenceCoverTheRowsItReads", "ZE_stream_calculate_layer_extent of a versioned layer answers -1013 (versioned envelopes)"},
     {"ClVedit.MakingAVersionTheSingleVersionKeepsWhatItSees", "ZE_registration_make_single_versionW answers -1013 on DB2"},
     {"ClVedit.DeleteAndUpdateStreamsInAStateTakeEachExecutionsValues", "a bound delete in a state answers -12"},
-    {"ClVedit.RowsDeletedInTheStateAreRestoredByTheirIds", "ZE_stream_restore_rowsW leaves its deletes uncommitted on DB2: another connection still reads the restored row as deleted"},
     {"ClVedit.XmlDocumentsEditedInAStateStayWithTheirVersions", "a versioned update of an XML column answers -1013"},
     {"ClVedit.RowLocksHoldForEditsInAState", "the test writes the Oracle layer's row-lock table L<n>"},
     {"ClVedit.BoundEditsInAStateCheckTheLocksOfEachExecutionsRows", "the test writes the Oracle layer's row-lock table L<n>"},
