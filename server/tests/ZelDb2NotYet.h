@@ -34,8 +34,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClEdit.ABufferedArrayThatFailsIsDroppedWholeAndAnsweredAtTheFlush", "the DB2 insert writes buffered rows one at a time, keeping those before a refused one, and answers a number too wide for its column 0 (DB_stream_execute_insert_table); its messages are not the Oracle layer's"},
     // Layers and spatial search.
     {"ClLayer.ALayerIsCreatedDescribedListedAlteredAndDeleted", "the test reads the Oracle layer's LAYERS columns (gsize1) and grant bits"},
-    {"ClLayer.ALockedLayerRefusesAnotherConnection", "ZE_layer_lockW answers -25 (SM_layer_lock_add on the DB2 lock tables)"},
-    {"ClLayer.AnotherUsersConnectionHoldsTheLayerRightsAsTheyStandNow", "ZE_layer_lockW answers -25 (SM_layer_lock_add on the DB2 lock tables)"},
     {"ClLayer.EnvelopeAndStatisticsOfTheLayersFeatures", "the test writes the Oracle layer's feature table F<n>"},
     {"ClLayer.ATableMadeBySqlIsRegisteredWithItsLayer", "free SQL CREATE TABLE with an ST_Geometry column answers -37"},
     {"ClSearch.StreetsFoundByEachMethodEqualTheLibrarysAnswer", "ZE_stream_set_shape answers -114 in the insert stream of a DB2 layer table (the row id is now the program's ID column; the shape road of DB2 layer tables)"},
