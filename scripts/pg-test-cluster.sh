@@ -114,6 +114,11 @@ CREATE SCHEMA alice AUTHORIZATION alice;
 CREATE SCHEMA bob AUTHORIZATION bob;
 GRANT USAGE ON SCHEMA zel, alice, bob TO PUBLIC;
 ALTER DATABASE zel_db2_tpl SET search_path = "\$user", sysibm, sysfun, public;
+-- The instance owner's procedures run with its authority (the routine
+-- library's packages are bound by it) and key a server's process row by its
+-- session's start: it reads every session's activity, as DB2's
+-- administrator does.
+GRANT pg_read_all_stats TO zel;
 EOF
   local f
   for f in "$here"/platform/db2cli/sql/*.sql; do

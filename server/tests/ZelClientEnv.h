@@ -266,6 +266,41 @@ inline std::u16string wide(const std::string& s) {
     return std::u16string(s.begin(), s.end());
 }
 
+// A login of its own for one test, as the database administrator of the
+// run's product makes one, removed with what it made: on Oracle a role with
+// the session privilege; on DB2 a user whose schema exists (DB2 makes it
+// implicitly at the user's first table; the database under it does not).
+struct AnotherUser {
+    std::string name;
+    std::string password = dbtest::randomPassword();
+    bool ok = false;
+    explicit AnotherUser(const std::string& prefix)
+        : name(prefix + std::to_string(static_cast<long>(getpid()))) {
+        remove();
+        if (password.empty())
+            return;
+        std::string sql = "SET log_statement = 'none'; CREATE ROLE " + name + " LOGIN PASSWORD '" +
+                          password + "'";
+        if (zelproduct::onDb2())
+            sql += "; CREATE SCHEMA " + name + " AUTHORIZATION " + name;
+        else
+            sql += "; INSERT INTO oracompat.sys_privs VALUES (upper('" + name +
+                   "'), 'CREATE SESSION') ON CONFLICT DO NOTHING";
+        ok = raw(sql);
+    }
+    AnotherUser(const AnotherUser&) = delete;
+    AnotherUser& operator=(const AnotherUser&) = delete;
+    ~AnotherUser() { remove(); }
+    std::u16string user() const { return wide(name); }
+    std::u16string secret() const { return wide(password); }
+    void remove() {
+        if (!rows("SELECT 1 FROM pg_roles WHERE rolname = '" + name + "'").empty())
+            raw("DROP OWNED BY " + name + " CASCADE; DROP ROLE " + name);
+        if (!zelproduct::onDb2())
+            raw("DELETE FROM oracompat.sys_privs WHERE grantee = upper('" + name + "')");
+    }
+};
+
 inline std::string thisHost() {
     char host[256] = "";
     gethostname(host, sizeof host - 1);

@@ -19,7 +19,6 @@ struct Db2NotYet {
 inline const Db2NotYet kDb2NotYet[] = {
     // Layers and spatial search.
     {"ClLayer.ALayerIsCreatedDescribedListedAlteredAndDeleted", "the test reads the Oracle layer's LAYERS columns (gsize1), its F<n> and S<n> tables and the table name without the DB2 database part"},
-    {"ClLayer.AnotherUsersConnectionHoldsTheLayerRightsAsTheyStandNow", "a second user's connection to the DB2 instance answers -51"},
     {"ClLayer.EnvelopeAndStatisticsOfTheLayersFeatures", "the test writes the Oracle layer's feature table F<n>"},
     {"ClLayer.ATableMadeBySqlIsRegisteredWithItsLayer", "the registration of a table made by SQL when it gets its layer answers -220 (register_table_creation through the registry insert, as ZE_registration_create)"},
     {"ClSearch.ShapesChangedByUpdateStreamsAreFoundWhereTheyAreNow", "a set-row update stream of the shape column alone prepares \"SET  WHERE\" (S_init_update_table leaves out the set column of a row stream)"},
@@ -27,14 +26,9 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClSearch.ALayerMadeAgainByAnotherConnectionIsReadAsItIsNow", "the other connection's server keeps its read transaction open after its query, and the layer's index dropped by the re-creation waits on its lock"},
     {"ClSearch.AnUpdateByTheLengthOfItsShapesChangesTheLongStreets", "the test reads the Oracle layer's feature table F<n> for its reference (a DB2 layer keeps its shapes in the database's spatial type, without one)"},
     // Log files and keysets.
-    {"ClLog.AFileOf250IdsCombinesQueriesListsAndGoes", "a log-file query of a query info answers -1013 (query roads on DB2)"},
-    {"ClLog.RefusedCallsGiveTheirCodes", "an unknown log file answers -43 where -45 is expected (DB_log_open)"},
-    {"ClLog.TheServerTakesIdsInRunsAndRefusesHostileCounts", "the log-file data table is missing (-37, DB_log_create)"},
-    {"ClLog.AQueryStreamFillsItsLogFileAndALogFileQueryGivesItsRows", "ZE_stream_queryW with a log file answers -1013 (automatic log files)"},
-    {"ClLog.RowsFoundByUuidFillALogFileAndTheOthersAreFlagged", "the ids found are right; ZE_stream_query_logfile of the log file answers -1013 (log-file queries)"},
+    {"ClLog.TheServerTakesIdsInRunsAndRefusesHostileCounts", "the test drives the Oracle build of the server inside the test program (SvLoopServer), while the fixture made its table in the DB2 instance"},
     {"ClLog.TheDependentTablesOfARegistrationAreItsSideTables", "DB_registration_get_dependent_tables answers -1013"},
     {"ClLog.ARegistrationListFollowsTheRegistry", "ZE_registration_create answers -220 (DB_sp_registry_def_insert on DB2)"},
-    {"ClLog.AKeysetRestrictsAQueryToItsValues", "the keyset table is named by the DB2 layer's own form (DB_keysettable_create)"},
     // Locks.
     {"ClRowLock.LockedRowsListAndUnlockAsAPlainSet", "ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
     {"ClRowLock.RefusedCallsGiveTheirCodes", "ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
@@ -44,14 +38,10 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClRowLock.UpdatesLockOrUnlockTheRowsTheyChange", "ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
     {"ClRowLock.BoundEditsCheckTheLocksOfEachExecutionsRows", "ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
     // States and versions, versioned reads and edits.
-    {"ClVersion.TheCompressLockIsGivenBackWhenTheCompressEnds", "ZE_state_compress_tree answers -1 (the state-tree compress on the stand-in)"},
     {"ClVersionedLayer.AJoinedSpatialSearchReadsTheStatesRowsInTheBox", "the DB2 server keeps its read transaction open after the joined query, and the test's own DROP of the joined table waits on its lock (lock timeout)"},
     {"ClVersionedLayer.SummariesOfADifferenceCoverTheRowsItReads", "ZE_stream_calculate_layer_extent of a versioned layer answers -1013 (versioned envelopes)"},
     {"ClVedit.MakingAVersionTheSingleVersionKeepsWhatItSees", "ZE_registration_make_single_versionW answers -1013 on DB2"},
-    {"ClVedit.AClosedStateAndAnotherUsersStateAreRefused", "a second user's connection to the DB2 instance answers -51"},
-    {"ClVedit.UpdatesAndWhereDeletesTheStateRefusesWriteNothing", "a second user's connection to the DB2 instance answers -51"},
     {"ClVedit.DeleteAndUpdateStreamsInAStateTakeEachExecutionsValues", "a bound delete in a state answers -12"},
-    {"ClVedit.RowsDeletedInTheStateAreRestoredByTheirIds", "ZE_stream_restore_rowsW leaves its deletes uncommitted on DB2: another connection still reads the restored row as deleted"},
     {"ClVedit.XmlDocumentsEditedInAStateStayWithTheirVersions", "a versioned update of an XML column answers -1013"},
     {"ClVedit.RowLocksHoldForEditsInAState", "the test writes the Oracle layer's row-lock table L<n>"},
     {"ClVedit.BoundEditsInAStateCheckTheLocksOfEachExecutionsRows", "the test writes the Oracle layer's row-lock table L<n>"},
@@ -67,13 +57,11 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClXml.QueriesWithXpathConstraintsReturnTheSelectedRows", "ZE_stream_set_xml answers -114: XML values in insert and update streams (the XML update road)"},
     {"ClXml.TwoConnectionsAlterOneColumnInTurn", "ZE_stream_set_xml answers -114: XML values in insert and update streams (the XML update road)"},
     // Locators.
-    {"ClLocator.AnotherUsersLocatorIsReadButNotChanged", "its second user is made through the Oracle stand-in's system privileges (a second user's connection to the DB2 instance answers -51)"},
     {"ClLocator.ATablesLocatorsAreLinkedListedAndUnlinked", "ZE_table_add_locatorW answers -1013 (DB_registered_table_add_locator, registered-table maintenance)"},
-    {"ClMetadata.AnotherUserReadsButDoesNotWrite", "the test grants through the Oracle stand-in's system privileges"},
     // Archives.
     {"ClArchive.HistoryFollowsTheArchivedStatesWithTheirDateSpans", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
     {"ClArchive.AnArchiveIsReadOncePerConnection", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
-    {"ClArchive.ArchivingNeedsTheRightsToWriteTheHistory", "the test grants through the Oracle stand-in's system privileges"},
+    {"ClArchive.ArchivingNeedsTheRightsToWriteTheHistory", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
     {"ClArchive.CreationIsRefusedBeforeAnythingIsMade", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
     {"ClArchive.AFailedCreationLeavesNoHistoryTableBehind", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
     {"ClArchive.PredefinedSummariesCountTheEditsOfALineageSpan", "ZE_stream_query_using_predefinedW answers -12 (archive history)"},
@@ -85,7 +73,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClArchiveLayer.SummariesOfAFilteredStreamCoverTheRowsTheFilterSelects", "ZE_stream_calculate_layer_statistics of a versioned layer answers -1013 (statistics under a version filter)"},
     // Rasters.
     {"ClGeoRaster.AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
-    {"ClRaster.AColumnIsMadeDescribedListedGrantedAlteredAndDeleted", "its second user is made through the Oracle stand-in's system privileges (a second user's connection to the DB2 instance answers -51)"},
     {"ClRaster.AViewOfTheRasterColumnCarriesARasterColumnOverItsBase", "views over a raster column on DB2 (DB_rastercolumn_create_views)"},
     {"ClRaster.AnArchivingTablesHistoryFollowsItsColumn", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
     // Found when the layer checks, row locks in a state, XML encodings and

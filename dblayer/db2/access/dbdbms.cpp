@@ -113,8 +113,12 @@ int db_layer_get_fid_range(_DB_StreamRecord* stream, LONG count) {
 }
 
 void db_set_zel_id(_DB_ConnectionRecord* conn, LONG id) {
-    if (conn != nullptr)
-        conn->zel_id = id;
+    if (conn == nullptr)
+        return;
+    conn->zel_id = id;
+    // The connection id is the server's id: the key of its process entry
+    // and the session number of its log-file and keyset tables.
+    conn->server_id = static_cast<int32_t>(id);
 }
 
 int DB_open_super_security(_DB_ConnectionRecord*) {

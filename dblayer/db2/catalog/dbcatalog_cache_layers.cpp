@@ -77,6 +77,11 @@ int cclLookup(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, int i,
     if (i >= 0) {
         const int32_t now = db_layer_get_TLM(conn, c->slots[i]->layer_id);
         if (now == c->stamps[i]) {
+            // The definition is current; the user's privileges are read as
+            // they stand now (a grant keeps the stamp of its second).
+            const int rc = db_access_info_get(conn, stream, c->slots[i]);
+            if (rc != 0)
+                return rc;
             *out = c->slots[i];
             db_stream_set_layer(stream, *out);
             return 0;
@@ -97,6 +102,10 @@ int cclLookup(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, int i,
     if (rc == 0 && (rc = db_access_info_get(conn, stream, entry)) != 0)
         db_remove_cached_layer(conn, entry->layer_id);
     if (rc != 0)
+        return rc;
+    // A layer read again takes the user's privileges too (a layer the user
+    // may not select is refused).
+    if ((rc = db_access_info_get(conn, stream, entry)) != 0)
         return rc;
     *out = entry;
     db_stream_set_layer(stream, entry);

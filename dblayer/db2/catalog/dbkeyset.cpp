@@ -155,7 +155,7 @@ int DB_keysettable_remove(_DB_ConnectionRecord* conn, const WCHAR* name) {
     // Only the connection's own keyset table is dropped here: the caller's
     // text never reaches a statement.
     if (ZES_wstrcmp(name, conn->keyset_table_name) != 0)
-        return ZE_INVALID_POINTER;
+        return ZE_INVALID_PARAM_VALUE;
     WCHAR sql[DB_NAME_OUT_UNITS + 16];
     ZES_wsprintf(sql, "DROP TABLE %U", conn->keyset_table_name);
     const int rc = db_execute_ddlsql(conn, sql, 0, 1);

@@ -12,10 +12,12 @@
 #include "dberror.h"
 #include "dbget_layer.h"
 #include "dblayer_io_alter.h"
+#include "dblog_int.h"
 #include "dbname.h"
 #include "dbquery.h"
 #include "dbstate_select.h"
 #include "zel_errors.h"
+#include "zeldb_catalog.h"
 #include "zelerrlog.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
@@ -70,8 +72,7 @@ int S_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
     if (conn == nullptr || stats == nullptr)
         return ZE_INVALID_POINTER;
     DB_instance_clear_xerr(conn);
-    if (log_file != nullptr ||
-        (selection != nullptr && selection->select_type != 0 && selection->table_count > 0))
+    if (selection != nullptr && selection->select_type != 0 && selection->table_count > 0)
         return DB_LAYER_ERR_UNSUPPORTED;
     _ZE_LayerRecord* layer = nullptr;
     int rc = DB_layer_get_info(conn, nullptr, layer_id, &layer);
@@ -87,8 +88,22 @@ int S_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
         else if (db_query_check_clause(where) != 0)
             return DB_QUERY_SYNTAX;
     }
-    // The FROM list: the construct's other tables, then the layer's table.
+    // The FROM list: the log file's ids, the construct's other tables, then
+    // the layer's table. A log file in a table of its own holds no other
+    // log file's ids; any other is read by its data id.
     std::u16string from;
+    bool bind_log = false;
+    int32_t log_data_id = 0;
+    if (log_file != nullptr) {
+        const std::u16string data = db2log::dataTable(conn, log_file);
+        from = u" (SELECT DISTINCT zel_row_id FROM " + data;
+        if (!db2log::standaloneNoPool(log_file)) {
+            from += u" WHERE " + data + u".logfile_data_id = ?";
+            bind_log = true;
+            log_data_id = log_file->logfile_data_id;
+        }
+        from += u") LF_, ";
+    }
     if (construct != nullptr) {
         for (LONG i = 0; i < construct->num_tables; ++i) {
             const WCHAR* t = construct->tables != nullptr ? construct->tables[i] : nullptr;
@@ -121,14 +136,37 @@ int S_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
                  q, rowid, g, q, c, g, q, c, g, q, c, g, q, c, g, q, c, g, q, c, g, q, c, g, q, c);
     std::u16string sql(head.data());
     sql += from;
+    if (where != nullptr || log_file != nullptr)
+        sql += u" where ";
     if (where != nullptr) {
-        sql += u" where (";
+        sql += u" (";
         sql += where;
         sql += u")";
+    }
+    if (log_file != nullptr) {
+        // The ids are the feature ids of a layer target, else the row ids of
+        // the log file's table; both are the registered row-id column here.
+        if (where != nullptr)
+            sql += u" and ";
+        WCHAR join[DB_NAME_OUT_UNITS + 64];
+        if ((log_file->flags & DB_LOG_FLAG_LAYER) != 0) {
+            ZES_wsprintf(join, DB_NAME_OUT_UNITS + 64, " LF_.zel_row_id = %U.%U ", self, rowid);
+        } else {
+            WCHAR database[DB_DATABASE_UNITS + 1] = {0}, owner[DB_OWNER_UNITS + 1] = {0},
+                                               bare[DB_TABLE_UNITS + 1] = {0};
+            db_parse_table_name(conn, log_file->table_name, conn->current_user, database, owner,
+                                bare);
+            ZES_wsprintf(join, DB_NAME_OUT_UNITS + 64, " ( LF_.zel_row_id = %U.%U.%U)", owner, bare,
+                         rowid);
+        }
+        sql += join;
     }
     DB_CLI_DEF def;
     db_cli_init(conn, &def);
     rc = db_cli_prepare_stmt(&def, sql.c_str());
+    SQLLEN log_ind = 0;
+    if (rc == 0 && bind_log)
+        rc = db_cli_bind_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &log_data_id, 0, &log_ind);
     int32_t id = 0, entity = 0, points = 0;
     double v[6] = {0};
     SQLLEN ind[9] = {0};
@@ -227,6 +265,12 @@ int S_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
 
 int DB_layer_get_stats(_DB_ConnectionRecord* conn, LONG layer_id, ZE_LAYER_STATS* stats) {
     return S_layer_get_stats_by_logfile(conn, layer_id, nullptr, nullptr, nullptr, stats);
+}
+
+int DB_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
+                                  const ZE_SQL_CONSTRUCTW* construct, _DB_StateSelect* state,
+                                  _ZE_LogFile* log, ZE_LAYER_STATS* stats) {
+    return S_layer_get_stats_by_logfile(conn, layer_id, construct, state, log, stats);
 }
 
 int DB_layer_get_max_fid(_DB_ConnectionRecord* conn, LONG layer_id, LONG* fid) {

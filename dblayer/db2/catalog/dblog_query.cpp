@@ -55,3 +55,22 @@ int db_log_make_query_texts(_DB_ConnectionRecord* conn, const _ZE_LogFile* recor
     }
     return 0;
 }
+
+int db_log_make_query_condition(_DB_ConnectionRecord* conn, const _ZE_LogFile* record,
+                                const WCHAR* column, WCHAR** condition) {
+    if (conn == nullptr || record == nullptr || column == nullptr || condition == nullptr)
+        return ZE_INVALID_POINTER;
+    *condition = nullptr;
+    if (db2log::started(conn) == nullptr)
+        return db2log::kNotStarted;
+    // The log file's ids as a subselect of its data table; a table of its
+    // own holds no other log file's ids.
+    const std::u16string data = db2log::dataTable(conn, record);
+    const std::u16string text =
+        db2log::standaloneNoPool(record)
+            ? sqlf("%U IN (SELECT zel_row_id FROM %U)", column, data.c_str())
+            : sqlf("%U IN (SELECT zel_row_id FROM %U WHERE logfile_data_id = %d)", column,
+                   data.c_str(), record->logfile_data_id);
+    *condition = dlqCopy(text);
+    return *condition != nullptr ? 0 : -12;
+}

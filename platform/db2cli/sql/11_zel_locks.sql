@@ -7,9 +7,14 @@
 -- change of another connection not yet committed counts as a conflict and
 -- no call waits. A lock to change or delete that does not exist gives
 -- -20048 where the caller needs to know. Nothing here commits.
+--
+-- The procedures run with their owner's authority, as DB2 runs a routine's
+-- SQL with that of its package's binder (the instance owner): the server of
+-- any user writes its own rows of these tables, which users cannot write
+-- themselves. Their names are qualified; the search path is the catalog's.
 
 CREATE PROCEDURE zel.zel_lock_guard(kind integer, object_key integer, INOUT free boolean)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   free := pg_catalog.pg_try_advisory_xact_lock(1514930100 + kind, object_key);
 END $$;
@@ -26,7 +31,7 @@ CREATE PROCEDURE zel.zel_set_layer_lock(in_zel integer, in_layer integer, in_aut
                                         in_type varchar, in_minx integer, in_miny integer,
                                         in_maxx integer, in_maxy integer, must_exist boolean,
                                         INOUT msgcode integer, INOUT reserved varchar)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   free boolean;
 BEGIN
@@ -64,7 +69,7 @@ CREATE PROCEDURE zel.zel_add_layerLock(in_zel integer, in_layer integer, in_auto
                                           in_type varchar, in_minx integer, in_miny integer,
                                           in_maxx integer, in_maxy integer,
                                           INOUT msgcode integer, INOUT reserved varchar)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   CALL zel.zel_set_layer_lock(in_zel, in_layer, in_auto, in_type, in_minx, in_miny, in_maxx,
                               in_maxy, false, msgcode, reserved);
@@ -74,7 +79,7 @@ CREATE PROCEDURE zel.zel_upd_layerLock(in_zel integer, in_layer integer, in_auto
                                           in_type varchar, in_minx integer, in_miny integer,
                                           in_maxx integer, in_maxy integer,
                                           INOUT msgcode integer, INOUT reserved varchar)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   CALL zel.zel_set_layer_lock(in_zel, in_layer, in_auto, in_type, in_minx, in_miny, in_maxx,
                               in_maxy, true, msgcode, reserved);
@@ -82,7 +87,7 @@ END $$;
 
 CREATE PROCEDURE zel.zel_delete_lyrLk(in_zel integer, in_layer integer, in_auto varchar,
                                          INOUT msgcode integer, INOUT reserved varchar)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   msgcode := 0;
   reserved := NULL;
@@ -96,7 +101,7 @@ END $$;
 
 CREATE PROCEDURE zel.zel_del_lyrLkbyId(in_zel integer, INOUT msgcode integer,
                                           INOUT reserved varchar)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   msgcode := 0;
   reserved := NULL;
@@ -106,7 +111,7 @@ END $$;
 CREATE PROCEDURE zel.zel_add_tableLock(in_zel integer, in_registration integer,
                                           in_type varchar, INOUT msgcode integer,
                                           INOUT reserved varchar)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   free boolean;
 BEGIN
@@ -134,7 +139,7 @@ END $$;
 
 CREATE PROCEDURE zel.zel_del_tableLock(in_zel integer, in_registration integer,
                                           INOUT msgcode integer, INOUT reserved varchar)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   msgcode := 0;
   reserved := NULL;
@@ -147,7 +152,7 @@ END $$;
 
 CREATE PROCEDURE zel.zel_del_tabLkbyId(in_zel integer, INOUT msgcode integer,
                                           INOUT reserved varchar)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   msgcode := 0;
   reserved := NULL;
@@ -160,7 +165,7 @@ END $$;
 CREATE PROCEDURE zel.zel_add_stateLock(in_zel integer, in_state bigint, in_auto varchar,
                                        in_type varchar, INOUT msgcode integer,
                                        INOUT reserved varchar)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   free boolean;
 BEGIN
@@ -191,7 +196,7 @@ END $$;
 
 CREATE PROCEDURE zel.zel_del_stateLock(in_zel integer, in_state bigint, in_auto varchar,
                                        INOUT msgcode integer, INOUT reserved varchar)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   msgcode := 0;
   reserved := NULL;
@@ -204,7 +209,7 @@ END $$;
 
 CREATE PROCEDURE zel.zel_del_stLk_byId(in_zel integer, INOUT msgcode integer,
                                        INOUT reserved varchar)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   msgcode := 0;
   reserved := NULL;
@@ -215,7 +220,7 @@ END $$;
 CREATE PROCEDURE zel.zel_add_objLock(in_zel integer, in_object integer, in_object_type integer,
                                      in_application integer, in_auto varchar, in_type varchar,
                                      INOUT msgcode integer, INOUT reserved varchar)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   free boolean;
 BEGIN
@@ -249,7 +254,7 @@ END $$;
 CREATE PROCEDURE zel.zel_del_objLock(in_zel integer, in_object integer, in_object_type integer,
                                      in_application integer, in_auto varchar,
                                      INOUT msgcode integer, INOUT reserved varchar)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   msgcode := 0;
   reserved := NULL;
@@ -264,7 +269,7 @@ END $$;
 
 CREATE PROCEDURE zel.zel_del_objLkbyId(in_zel integer, INOUT msgcode integer,
                                        INOUT reserved varchar)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   msgcode := 0;
   reserved := NULL;

@@ -5,6 +5,11 @@
 -- duplicate row, +100 no such row, -204 no table) and a message. Nothing
 -- here commits: the caller ends the transaction.
 --
+-- The procedures run with their owner's authority, as DB2 runs a routine's
+-- SQL with that of its package's binder (the instance owner): the server of
+-- any user writes its own rows of these tables, which users cannot write
+-- themselves. Their names are qualified; the search path is the catalog's.
+--
 -- A server's application id names its session: the backend's process id
 -- and start time, so that a row outlives no session unnoticed.
 
@@ -23,7 +28,7 @@ CREATE PROCEDURE zel.zel_insert_pinfo(in_zel_id integer, in_server_id integer,
                                       in_direct varchar, in_sysname varchar,
                                       in_nodename varchar, in_xdr varchar,
                                       INOUT msgcode integer, INOUT reserved varchar)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   msgcode := 0;
   reserved := NULL;
@@ -48,7 +53,7 @@ CREATE PROCEDURE zel.zel_update_pinfo(in_zel_id integer, in_rcount integer, in_w
                                       in_fb_partial integer, in_fb_count integer,
                                       in_fb_fcount integer, in_fb_kbytes integer,
                                       INOUT msgcode integer, INOUT reserved varchar)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   msgcode := 0;
   reserved := NULL;
@@ -69,7 +74,7 @@ END $$;
 
 CREATE PROCEDURE zel.zel_delete_pinfo(in_zel_id integer, INOUT msgcode integer,
                                       INOUT reserved varchar)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   msgcode := 0;
   reserved := NULL;
@@ -83,7 +88,7 @@ END $$;
 -- The rows of sessions that are gone, and their locks.
 CREATE PROCEDURE zel.zel_purge_pinfo(in_database varchar, INOUT msgcode integer,
                                      INOUT reserved varchar)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   gone integer[];
   t text;
@@ -106,7 +111,7 @@ END $$;
 
 CREATE PROCEDURE zel.zel_process_count(INOUT process_count integer, INOUT msgcode integer,
                                        INOUT reserved varchar)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   msgcode := 0;
   reserved := NULL;
@@ -122,7 +127,7 @@ END $$;
 -- Times cross as DB2 timestamp texts (YYYY-MM-DD-HH24.MI.SS.US).
 CREATE PROCEDURE zel.zel_ins_lastLnMod(in_lineage bigint, in_time varchar,
                                          INOUT msgcode integer, INOUT reserved varchar)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   msgcode := 0;
   reserved := NULL;
@@ -142,7 +147,7 @@ END $$;
 CREATE PROCEDURE zel.zel_upd_lastMod(in_table varchar, in_time varchar,
                                        INOUT new_time varchar, INOUT msgcode integer,
                                        INOUT reserved varchar)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   stored timestamp;
 BEGIN

@@ -142,6 +142,10 @@ int srRestore(_SV_StreamRecord* stream, const WCHAR* table, const LONG* ids, Res
         return rc;
     const SvStateFilter& edit = S_stream_states(stream)->filter[SV_FILTER_SOURCE];
     rc = restore(reg, edit.state);
+    // The layer leaves a restore to the connection's transaction: committed
+    // as its edits are (at once outside a client transaction).
+    if (rc == 0)
+        rc = DB_trans_auto_commit_control(stream->owner->dbConnection);
     if (rc != 0)
         srXerr(stream);
     stream_unlock_filter_state(stream);

@@ -20,6 +20,7 @@
 #include "dblayer_io_index.h"
 #include "dblayer_io_stats.h"
 #include "dblayer_io_verify.h"
+#include "dblog.h"
 #include "dbregistry_sp.h"
 #include "dbshared.h"
 #include "dbsref_io.h"
@@ -775,8 +776,45 @@ TEST(Db2LayerStats, CountsEnvelopeAndAveragesOfTheRows) {
     WCHAR bad[] = u"1 = 1; DROP TABLE zel.ls_mix";
     ZE_SQL_CONSTRUCTW evil{0, nullptr, bad};
     EXPECT_EQ(S_layer_get_stats_by_logfile(open.conn, 91, &evil, nullptr, nullptr, &st), -42);
-    _ZE_LogFile log{};
-    EXPECT_EQ(S_layer_get_stats_by_logfile(open.conn, 91, nullptr, nullptr, &log, &st), -1013);
+    // Narrowed by a log file: the rows whose ids it holds, from a table of
+    // its own (read whole) or from the owner's shared data table (by its
+    // data id), with and without a where clause.
+    ASSERT_TRUE(db.exec("SET ROLE zel; DROP TABLE IF EXISTS zel.ls_log; CREATE TABLE zel.ls_log "
+                        "(zel_row_id integer); INSERT INTO zel.ls_log VALUES (3), (4), (4); "
+                        "CREATE TABLE IF NOT EXISTS zel.zel_logfile_data (logfile_data_id "
+                        "integer, zel_row_id integer); INSERT INTO zel.zel_logfile_data VALUES "
+                        "(77, 9), (77, 12), (78, 3)"));
+    _ZE_LogFile own{};
+    ZES_wstrcpy(own.logfile_name, u"ZEL.LSLOG");
+    ZES_wstrcpy(own.table_name, u"ZEL.LS_MIX");
+    own.flags = DB_LOG_FLAG_TABLE | DB_LOG_FLAG_STANDALONE;
+    ZES_wstrcpy(own.logfile_data_table, u"ZEL.LS_LOG");
+    _ZE_LogFile shared{};
+    ZES_wstrcpy(shared.logfile_name, u"ZEL.LSLOG2");
+    ZES_wstrcpy(shared.table_name, u"ZEL.LS_MIX");
+    shared.flags = DB_LOG_FLAG_TABLE;
+    shared.logfile_data_id = 77;
+    WCHAR first[] = u"kind = 1";
+    ZE_SQL_CONSTRUCTW kind1{0, nullptr, first};
+    const struct {
+        const char* what;
+        _ZE_LogFile* log;
+        const ZE_SQL_CONSTRUCTW* construct;
+        LONG total, smallest, largest;
+    } narrowed[] = {{"own table", &own, nullptr, 2, 3, 4},
+                    {"own table, kind 1", &own, &kind1, 1, 3, 3},
+                    {"shared table", &shared, nullptr, 2, 9, 12},
+                    {"shared table, kind 1", &shared, &kind1, 1, 9, 9}};
+    for (const auto& k : narrowed) {
+        ASSERT_EQ(S_layer_get_stats_by_logfile(open.conn, 91, k.construct, nullptr, k.log, &st), 0)
+            << k.what << open.text();
+        EXPECT_EQ(st.counts[10], k.total) << k.what;
+        EXPECT_EQ(st.extremes[0], k.smallest) << k.what;
+        EXPECT_EQ(st.extremes[1], k.largest) << k.what;
+    }
+    db_commit_ddlsql(open.conn);
+    db.exec("DROP TABLE zel.ls_log; DELETE FROM zel.zel_logfile_data WHERE logfile_data_id IN "
+            "(77, 78)");
 
     LONG fid = -1;
     ASSERT_EQ(DB_layer_get_max_fid(open.conn, 91, &fid), 0) << open.text();

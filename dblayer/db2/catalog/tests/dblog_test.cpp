@@ -488,32 +488,49 @@ TEST(Db2LogFiles, AQueryReadsTheRowsOfItsLogFile) {
         ASSERT_EQ(DB_log_get_by_name(conn, u"LOGQ", &lf), 0);
         EXPECT_EQ(lf.flags & DB_LOG_FLAG_STANDALONE, c.standalone ? DB_LOG_FLAG_STANDALONE : 0);
 
-        _ZE_QueryInfo info;
-        ZES_initialize_queryinfo(&info);
-        ASSERT_EQ(ZES_construct_alloc(1, &info.construct), 0);
-        ZES_wstrcpy(info.construct->tables[0], u"ZEL.LOGT");
-        if (c.where != nullptr) {
-            const std::u16string wh = w(c.where);
-            info.construct->where = static_cast<WCHAR*>(ZES_calloc(wh.size() + 1, sizeof(WCHAR)));
-            ZES_wstrcpy(info.construct->where, wh.c_str());
-        }
-        ASSERT_EQ(ZES_allocate_wstring_array(&info.columns, 1, ZE_QUERYINFO_COLUMN_UNITS), 0);
-        info.num_columns = 1;
-        ZES_wstrcpy(info.columns[0], u"OBJECTID");
-        ASSERT_EQ(DB_stream_init_query_layer(s, &info, nullptr, &lf, nullptr), 0)
-            << narrow(conn->xerr.err_msg1);
-        ZES_queryinfo_clear(&info);
-        SHORT n = 0;
-        ZE_COLUMN_DEFW* defs = nullptr;
-        ASSERT_EQ(DB_stream_describe_sql(s, nullptr, &n, &defs, nullptr), 0);
-        std::free(defs);
-        ASSERT_EQ(DB_stream_execute_query(s, 0, 0, nullptr, nullptr), 0)
-            << narrow(conn->xerr.err_msg1);
-        Ids got;
-        SHORT ind[1];
-        for (LONG id = 0; DB_stream_fetch_row(s, 0, nullptr, ind, nullptr, &id) == 0;)
-            got.insert(id);
-        DB_stream_close(s, 0, 1);
+        // The rows of the table's query under a where clause, through the
+        // log file or not.
+        auto rowsOf = [&](const std::u16string& where, _ZE_LogFile* through) {
+            Ids got;
+            _ZE_QueryInfo info;
+            ZES_initialize_queryinfo(&info);
+            EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
+            ZES_wstrcpy(info.construct->tables[0], u"ZEL.LOGT");
+            if (!where.empty()) {
+                info.construct->where =
+                    static_cast<WCHAR*>(ZES_calloc(where.size() + 1, sizeof(WCHAR)));
+                ZES_wstrcpy(info.construct->where, where.c_str());
+            }
+            EXPECT_EQ(ZES_allocate_wstring_array(&info.columns, 1, ZE_QUERYINFO_COLUMN_UNITS), 0);
+            info.num_columns = 1;
+            ZES_wstrcpy(info.columns[0], u"OBJECTID");
+            const int rc = DB_stream_init_query_layer(s, &info, nullptr, through, nullptr);
+            EXPECT_EQ(rc, 0) << narrow(conn->xerr.err_msg1);
+            ZES_queryinfo_clear(&info);
+            if (rc != 0)
+                return got;
+            SHORT n = 0;
+            ZE_COLUMN_DEFW* defs = nullptr;
+            EXPECT_EQ(DB_stream_describe_sql(s, nullptr, &n, &defs, nullptr), 0);
+            std::free(defs);
+            EXPECT_EQ(DB_stream_execute_query(s, 0, 0, nullptr, nullptr), 0)
+                << narrow(conn->xerr.err_msg1);
+            SHORT ind[1];
+            for (LONG id = 0; DB_stream_fetch_row(s, 0, nullptr, ind, nullptr, &id) == 0;)
+                got.insert(id);
+            DB_stream_close(s, 0, 1);
+            return got;
+        };
+        const std::u16string where = c.where != nullptr ? w(c.where) : std::u16string();
+        const Ids got = rowsOf(where, &lf);
+        // The condition the server joins to a query's where clause keeps the
+        // same rows.
+        WCHAR* condition = nullptr;
+        ASSERT_EQ(db_log_make_query_condition(conn, &lf, u"OBJECTID", &condition), 0);
+        const std::u16string joined =
+            where.empty() ? std::u16string(condition) : u"(" + where + u") AND " + condition;
+        std::free(condition);
+        EXPECT_EQ(rowsOf(joined, nullptr), got);
         Ids want;
         const std::string pg =
             db.rows(std::string("SELECT objectid FROM zel.logt WHERE ") +

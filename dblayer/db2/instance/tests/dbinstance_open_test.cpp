@@ -427,7 +427,7 @@ TEST(Db2InstanceOpen, TheKeysetTableLivesFromItsCreationToItsRemoval) {
     for (const char16_t* other : {u"ZEL.KS_T1", u"ZEL.KS_T1; DROP TABLE ZEL.KS_T2",
                                   u"session.KEYSET_0; DROP TABLE ZEL.KS_T2", u"session.keyset_0"}) {
         SCOPED_TRACE(narrow(other));
-        EXPECT_EQ(DB_keysettable_remove(conn, other), -65);
+        EXPECT_EQ(DB_keysettable_remove(conn, other), -66);
         EXPECT_EQ(db.rows(victims), "2");
         EXPECT_EQ(db.rows(temp), "1");
     }

@@ -215,14 +215,10 @@ TEST_F(ClLocator, RefusedRequestsLeaveTheCatalogueAsItWas) {
 TEST_F(ClLocator, AnotherUsersLocatorIsReadButNotChanged) {
     ZE_LOCATORINFO a = make(u"cl_loc_a", 0, {{u"street", u"NAME"}});
     ASSERT_EQ(ZE_locator_create(c, a), 0);
-    const std::string name = "cl_loc_u" + std::to_string(static_cast<long>(getpid()));
-    const std::string password = dbtest::randomPassword();
-    ASSERT_FALSE(password.empty());
-    ASSERT_TRUE(raw("SET log_statement = 'none'; CREATE ROLE " + name + " LOGIN PASSWORD '" +
-                    password + "'; INSERT INTO oracompat.sys_privs VALUES (upper('" + name +
-                    "'), 'CREATE SESSION') ON CONFLICT DO NOTHING"));
-    zelclient::Connected o = zelclient::connectThrough(
-        *listener_, zelclient::Road::Tcp, zelclient::wide(name).c_str(), zelclient::wide(password));
+    zelclient::AnotherUser other("cl_loc_u");
+    ASSERT_TRUE(other.ok);
+    zelclient::Connected o = zelclient::connectThrough(*listener_, zelclient::Road::Tcp,
+                                                       other.user().c_str(), other.secret());
     if (o.rc == 0) {
         ZE_LOCATORINFO seen = nullptr;
         ASSERT_EQ(ZE_locatorinfo_create(&seen), 0);
@@ -236,8 +232,7 @@ TEST_F(ClLocator, AnotherUsersLocatorIsReadButNotChanged) {
     }
     EXPECT_EQ(o.rc, 0);
     EXPECT_EQ(catalogue(), std::vector<std::string>{"cl_loc_a|ZEL|Address|0|streets"});
-    raw("DROP OWNED BY " + name + " CASCADE; DROP ROLE " + name +
-        "; DELETE FROM oracompat.sys_privs WHERE grantee = upper('" + name + "')");
+    other.remove();
     ZE_locatorinfo_free(a);
 }
 

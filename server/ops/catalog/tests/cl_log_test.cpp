@@ -198,21 +198,27 @@ TEST_F(ClLog, AFileOf250IdsCombinesQueriesListsAndGoes) {
             low.insert(i);
     EXPECT_EQ(rowsThrough(u"CL_LOG_A", u"ID < 100"), sorted(low));
 
-    // Listed by owner and by table, described by name.
+    // Listed by owner and by table, described by name. The DB2 layer names
+    // a log file of its session with the database in front and a row of the
+    // catalogue without: the owner and name are compared.
+    auto ownerAndName = [](const std::u16string& n) {
+        const size_t first = n.find(u'.');
+        return first != std::u16string::npos && n.find(u'.', first + 1) != std::u16string::npos
+                   ? n.substr(first + 1)
+                   : n;
+    };
     ZE_LOGINFO* list = nullptr;
     LONG count = 0;
     ASSERT_EQ(ZE_log_get_by_ownerW(c_, nullptr, &list, &count), 0);
     std::set<std::u16string> names;
     for (LONG i = 0; i < count; ++i) {
         ASSERT_EQ(ZE_loginfo_get_nameW(list[i], name), 0);
-        names.insert(name);
+        names.insert(ownerAndName(name));
     }
     ZE_loginfo_free_list(list, count);
     EXPECT_EQ(names,
-              (std::set<std::u16string>{
-                  zelproduct::listed(u"ZEL.CL_LOG_A"), zelproduct::listed(u"ZEL.CL_LOG_B"),
-                  zelproduct::listed(u"ZEL.CL_LOG_AND"), zelproduct::listed(u"ZEL.CL_LOG_OR"),
-                  zelproduct::listed(u"ZEL.CL_LOG_MINUS"), zelproduct::listed(u"ZEL.CL_LOG_XOR")}));
+              (std::set<std::u16string>{u"ZEL.CL_LOG_A", u"ZEL.CL_LOG_B", u"ZEL.CL_LOG_AND",
+                                        u"ZEL.CL_LOG_OR", u"ZEL.CL_LOG_MINUS", u"ZEL.CL_LOG_XOR"}));
     ASSERT_EQ(ZE_log_get_by_tableW(c_, u"ZEL", u"CL_LOG_ROWS", &list, &count), 0);
     EXPECT_EQ(count, 6);
     ZE_loginfo_free_list(list, count);
@@ -223,7 +229,7 @@ TEST_F(ClLog, AFileOf250IdsCombinesQueriesListsAndGoes) {
     WCHAR table[226] = {0}, column[32] = {0};
     EXPECT_EQ(ZE_loginfo_get_target_objectW(got, &kind, table, column), 0);
     EXPECT_EQ(kind, 1);
-    EXPECT_EQ(std::u16string(table), zelproduct::listed(u"ZEL.CL_LOG_ROWS"));
+    EXPECT_EQ(ownerAndName(table), u"ZEL.CL_LOG_ROWS");
     EXPECT_EQ(ZE_loginfo_is_persistent(got), 0);
 
     // Made persistent by its type; copied and sorted; deleted.
@@ -313,7 +319,10 @@ TEST_F(ClLog, RefusedCallsGiveTheirCodes) {
         {"append to a missing log file", -43, ZE_log_open_log(c_, l, 2, &fd)},
         {"read a missing log file", -43, ZE_log_open_log(c_, l, 0, &fd)},
         {"a hostile name", -66, ZE_log_get_by_nameW(c_, u"x'; DROP TABLE y.z", l)},
-        {"another owner's log file", -44, ZE_log_deleteW(c_, u"ALICE.CL_LOG_R")},
+        // The DB2 layer lets the administrative user ZEL write any owner's
+        // log files: the missing one is not found.
+        {"another owner's log file", zelproduct::onDb2() ? -43 : -44,
+         ZE_log_deleteW(c_, u"ALICE.CL_LOG_R")},
     };
     for (const auto& k : cases)
         EXPECT_EQ(k.got, k.want) << k.what;
@@ -891,7 +900,10 @@ TEST_F(ClLog, ARegistrationListFollowsTheRegistry) {
 TEST_F(ClLog, AKeysetRestrictsAQueryToItsValues) {
     WCHAR table[226] = {0}, again[226] = {0};
     ASSERT_EQ(ZE_keysettable_createW(c_, table), 0);
-    EXPECT_EQ(std::u16string(table).rfind(u"keyset_", 0), 0u);
+    // Oracle keeps it in the user's schema, DB2 declares it a temporary
+    // table of the session.
+    EXPECT_EQ(std::u16string(table).rfind(zelproduct::onDb2() ? u"session.KEYSET_" : u"keyset_", 0),
+              0u);
     ASSERT_EQ(ZE_keysettable_createW(c_, again), 0);
     EXPECT_EQ(std::u16string(again), std::u16string(table));
     LONG first = 0, second = 0;
@@ -935,8 +947,13 @@ TEST_F(ClLog, AKeysetRestrictsAQueryToItsValues) {
     EXPECT_EQ(rowsOf(first), (std::set<LONG>{5, 7, 9}));
     EXPECT_EQ(rowsOf(second), (std::set<LONG>{6}));
     ASSERT_EQ(ZE_keysettable_delete_keyset(c_, first), 0);
-    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel." + std::string(t.begin(), t.end())),
-              std::vector<std::string>{"1"});
+    // A temporary table of DB2 is seen by its own session only.
+    if (!zelproduct::onDb2()) {
+        EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel." + std::string(t.begin(), t.end())),
+                  std::vector<std::string>{"1"});
+    }
+    EXPECT_EQ(rowsOf(first), std::set<LONG>{});
+    EXPECT_EQ(rowsOf(second), (std::set<LONG>{6}));
     EXPECT_EQ(ZE_keysettable_removeW(c_, u"keyset_other"), -66);
     EXPECT_EQ(ZE_keysettable_removeW(c_, nullptr), -66);
     ASSERT_EQ(ZE_keysettable_removeW(c_, table), 0);

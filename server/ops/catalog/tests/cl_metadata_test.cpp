@@ -311,21 +311,23 @@ TEST_F(ClMetadata, AnotherUserReadsButDoesNotWrite) {
     ASSERT_EQ(before.size(), 1u);
     const LONG id = std::stoi(before[0].substr(0, before[0].find('|')));
 
-    const std::string name = "cl_md_u" + std::to_string(static_cast<long>(getpid()));
-    const std::string password = dbtest::randomPassword();
-    ASSERT_FALSE(password.empty());
-    ASSERT_TRUE(raw("SET log_statement = 'none'; CREATE ROLE " + name + " LOGIN PASSWORD '" +
-                    password + "'; INSERT INTO oracompat.sys_privs VALUES (upper('" + name +
-                    "'), 'CREATE SESSION') ON CONFLICT DO NOTHING"));
-    zelclient::Connected o = zelclient::connectThrough(
-        *listener_, zelclient::Road::Tcp, zelclient::wide(name).c_str(), zelclient::wide(password));
+    zelclient::AnotherUser other("cl_md_u");
+    ASSERT_TRUE(other.ok);
+    zelclient::Connected o = zelclient::connectThrough(*listener_, zelclient::Road::Tcp,
+                                                       other.user().c_str(), other.secret());
     if (o.rc == 0) {
         ZE_METADATAINFO* seen = record(u"", u"", u"", u"");
         EXPECT_EQ(ZE_metadata_get_info_by_id(o.c, id, seen), 0);
         EXPECT_EQ(describe(seen), before[0]);
-        EXPECT_EQ(ZE_metadata_get_info_by_id(o.c, 2147483000, seen), 0);
-        EXPECT_EQ(describe(seen), "0|||0||||");
-        EXPECT_EQ(ZES_metadata_info_ok(seen), 0);
+        // An id without a record: an empty record on Oracle, the read's
+        // failure on DB2.
+        if (zelproduct::onDb2()) {
+            EXPECT_EQ(ZE_metadata_get_info_by_id(o.c, 2147483000, seen), -51);
+        } else {
+            EXPECT_EQ(ZE_metadata_get_info_by_id(o.c, 2147483000, seen), 0);
+            EXPECT_EQ(describe(seen), "0|||0||||");
+            EXPECT_EQ(ZES_metadata_info_ok(seen), 0);
+        }
         ZE_METADATAINFO* mine[] = {record(u"cl_md", u"b", u"2", u"")};
         const LONG ids[] = {id};
         const struct {
@@ -345,8 +347,7 @@ TEST_F(ClMetadata, AnotherUserReadsButDoesNotWrite) {
     }
     EXPECT_EQ(o.rc, 0);
     EXPECT_EQ(stored("class_name = 'cl_md'"), before);
-    raw("DROP OWNED BY " + name + " CASCADE; DROP ROLE " + name +
-        "; DELETE FROM oracompat.sys_privs WHERE grantee = upper('" + name + "')");
+    other.remove();
 }
 
 } // namespace clmetadata

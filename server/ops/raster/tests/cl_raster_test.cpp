@@ -190,25 +190,19 @@ TEST_F(ClRaster, AColumnIsMadeDescribedListedGrantedAlteredAndDeleted) {
               "scanned maps");
 
     // Another user may neither alter nor delete it.
-    const std::string name = "cl_ras_u" + std::to_string(static_cast<long>(getpid()));
-    const std::string password = dbtest::randomPassword();
-    ASSERT_FALSE(password.empty());
-    ASSERT_TRUE(raw("SET log_statement = 'none'; CREATE ROLE " + name + " LOGIN PASSWORD '" +
-                    password + "'; INSERT INTO oracompat.sys_privs VALUES (upper('" + name +
-                    "'), 'CREATE SESSION') ON CONFLICT DO NOTHING"));
-    ASSERT_EQ(ZE_rastercolumn_grant_accessW(c, u"cl_ras_t", u"image", 2, FALSE,
-                                            zelclient::wide(name).c_str()),
-              0);
-    zelclient::Connected o = zelclient::connectThrough(
-        *listener_, zelclient::Road::Tcp, zelclient::wide(name).c_str(), zelclient::wide(password));
+    zelclient::AnotherUser other("cl_ras_u");
+    ASSERT_TRUE(other.ok);
+    ASSERT_EQ(
+        ZE_rastercolumn_grant_accessW(c, u"cl_ras_t", u"image", 2, FALSE, other.user().c_str()), 0);
+    zelclient::Connected o = zelclient::connectThrough(*listener_, zelclient::Road::Tcp,
+                                                       other.user().c_str(), other.secret());
     if (o.rc == 0) {
         EXPECT_EQ(ZE_rastercolumn_alter(o.c, got), -25);
         EXPECT_EQ(ZE_rastercolumn_deleteW(o.c, u"zel.cl_ras_t", u"image"), -25);
         ZE_connection_free(o.c);
     }
     EXPECT_EQ(o.rc, 0);
-    raw("DROP OWNED BY " + name + " CASCADE; DROP ROLE " + name +
-        "; DELETE FROM oracompat.sys_privs WHERE grantee = upper('" + name + "')");
+    other.remove();
     EXPECT_EQ(one("SELECT count(*) FROM zel.raster_columns WHERE rastercolumn_id = " + n), "1");
 
     // Deleted with its tables; the table loses its raster flag.

@@ -267,33 +267,10 @@ TEST_F(ClArchive, AnArchiveIsReadOncePerConnection) {
     EXPECT_EQ(ZE_archive_get_info_by_history_tableW(c_, u"cl_arch", archive_), -414);
 }
 
-// A login role of its own for one test, removed with what it made.
-struct OtherUser {
-    std::string name = "arch_" + std::to_string(static_cast<long>(getpid()));
-    std::string password = dbtest::randomPassword();
-    bool ok = false;
-    OtherUser() {
-        remove();
-        std::string upper = name;
-        for (char& ch : upper)
-            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        ok = !password.empty() &&
-             raw("SET log_statement = 'none'; CREATE ROLE " + name + " LOGIN PASSWORD '" +
-                 password + "'; INSERT INTO oracompat.sys_privs VALUES ('" + upper +
-                 "', 'CREATE SESSION') ON CONFLICT DO NOTHING");
-    }
-    ~OtherUser() { remove(); }
-    void remove() {
-        zelclient::rows("SELECT 1 FROM pg_roles WHERE rolname = '" + name + "'").empty() ||
-            raw("DROP OWNED BY " + name + " CASCADE; DROP ROLE " + name);
-        raw("DELETE FROM oracompat.sys_privs WHERE grantee = upper('" + name + "')");
-    }
-};
-
 // A user who may only read a history table archives nothing into it: the
 // call fails with -25 and the server's error log names the table.
 TEST_F(ClArchive, ArchivingNeedsTheRightsToWriteTheHistory) {
-    OtherUser other;
+    zelclient::AnotherUser other("arch_");
     ASSERT_TRUE(other.ok);
     ASSERT_EQ(multiversion(1), 0);
     describe(1600000000);
@@ -301,14 +278,13 @@ TEST_F(ClArchive, ArchivingNeedsTheRightsToWriteTheHistory) {
     const vertest::ReplayModel model(kTree, kBaseRows, kEdits);
     writeStates(model);
     ASSERT_FALSE(HasFatalFailure());
-    const std::u16string user(other.name.begin(), other.name.end());
+    const std::u16string user = other.user();
     ASSERT_EQ(ZE_table_grant_accessW(c_, u"cl_arch", 2, 0, user.c_str()), 0);
     ASSERT_EQ(ZE_table_grant_accessW(c_, u"cl_arch_h", 2, 0, user.c_str()), 0);
     const std::multiset<HistoryRow> before = history();
 
     zelclient::Connected reader =
-        zelclient::connectThrough(*listener_, zelclient::Road::Tcp, user.c_str(),
-                                  std::u16string(other.password.begin(), other.password.end()));
+        zelclient::connectThrough(*listener_, zelclient::Road::Tcp, user.c_str(), other.secret());
     ASSERT_EQ(reader.rc, 0) << reader.err.zel_error;
     struct tm when = {};
     EXPECT_EQ(ZE_state_archive_tables64(reader.c, 0, 9101, &when), -25);
