@@ -79,9 +79,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClVeditLayer.AShapeChangedInAStateIsANewFeatureOfItsVersion", "ZE_stream_set_rowW with a shape in a state answers -20 (versioned edits of shape columns)"},
     {"ClVeditLayer.RowsWithShapesInsertedInAStateAreFoundInItsVersionOnly", "ZE_stream_insert_tableW of a versioned layer table in a state answers -1013 (versioned layer rows in insert streams)"},
     // XML columns.
-    {"ClXml.AColumnGetsAndLosesAnIndex", "ZE_xmlcolumn_alter answers -1013 when the column gets an index: its documents indexed through the XML stream road (dbxml_io_stream)"},
-    {"ClXml.AColumnsIndexTagsAreAltered", "ZE_stream_set_xml answers -114 (the XML update road)"},
-    {"ClXml.AnAlteredIndexKeepsTheRowsOfTheTagsThatStay", "ZE_stream_set_xml answers -114 (the XML update road)"},
     {"ClXml.RowsWithDocumentsAreInsertedAndQueriedBack", "ZE_stream_set_xml answers -114: XML values in insert and update streams (the XML update road)"},
     {"ClXml.AJoinDescribesItsXmlColumnAsXmlAndReadsTheDocuments", "ZE_stream_set_xml answers -114: XML values in insert and update streams (the XML update road)"},
     {"ClXml.RowsWithDocumentsAreUpdatedAndDeleted", "ZE_stream_set_xml answers -114: XML values in insert and update streams (the XML update road)"},

@@ -150,7 +150,9 @@ int insertIndexedTags(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column
                 tag_id = db_xmltag_id(const_cast<XMLTAG_INFO*>(&d));
             }
         }
-        if (tag_id < 0)
+        // A conflict stores no row; under a definition in hand, neither does
+        // a tag whose rows were kept (id 0).
+        if (tag_id < 0 || (index != nullptr && found && tag_id == 0))
             continue;
         int32_t id = doc_id;
         double number = t->number;
@@ -470,15 +472,27 @@ int S_set_doc_property(_DB_ConnectionRecord* conn, int32_t column_id, LONG doc_i
     return rc == 0 || rc == DB_CLI_NO_ROWS ? 0 : st.failed(rc);
 }
 
+int DB_xml_index_values(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column_name) {
+    return DB_xml_index_values(conn, table, column_name, nullptr);
+}
+
 int DB_xml_index_values(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column_name,
                         const _ZE_XmlIndexInfo* index) {
-    if (conn == nullptr || table == nullptr || column_name == nullptr || index == nullptr)
+    if (conn == nullptr || table == nullptr || column_name == nullptr)
         return -65;
     DB_instance_clear_xerr(conn);
+    // The column's definitions as they stand now (just changed, maybe).
     const DB_XmlCacheEntry* column = nullptr;
     int rc = db_xml_cache_get_named(conn, table, column_name, &column);
+    if (rc == 0) {
+        db_xml_cache_delete(conn, column->column_id);
+        rc = db_xml_cache_get_named(conn, table, column_name, &column);
+    }
     if (rc != 0)
         return rc;
+    // Without a definition in hand, the stored one: every tag gets rows.
+    if (!indexed(column))
+        return 0;
     // The ids and properties first; each document is read on its own.
     std::vector<std::pair<int32_t, int32_t>> docs;
     {
