@@ -79,10 +79,9 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClVeditLayer.AShapeChangedInAStateIsANewFeatureOfItsVersion", "ZE_stream_set_rowW with a shape in a state answers -20 (versioned edits of shape columns)"},
     {"ClVeditLayer.RowsWithShapesInsertedInAStateAreFoundInItsVersionOnly", "ZE_stream_insert_tableW of a versioned layer table in a state answers -1013 (versioned layer rows in insert streams)"},
     // XML columns.
-    {"ClXml.RowsWithDocumentsAreInsertedAndQueriedBack", "ZE_stream_set_xml answers -114: XML values in insert and update streams (the XML update road)"},
-    {"ClXml.AJoinDescribesItsXmlColumnAsXmlAndReadsTheDocuments", "ZE_stream_set_xml answers -114: XML values in insert and update streams (the XML update road)"},
-    {"ClXml.RowsWithDocumentsAreUpdatedAndDeleted", "ZE_stream_set_xml answers -114: XML values in insert and update streams (the XML update road)"},
-    {"ClXml.QueriesWithXpathConstraintsReturnTheSelectedRows", "ZE_stream_set_xml answers -114: XML values in insert and update streams (the XML update road)"},
+    {"ClXml.RowsWithDocumentsAreInsertedAndQueriedBack", "the documents' ids of another connection come from a block of its own: the DB2 server draws XML document ids one at a time (SM_xml_get_id_range)"},
+    {"ClXml.RowsWithDocumentsAreUpdatedAndDeleted", "an update stream of a table with XML columns answers -1013 (DB_stream_update_table)"},
+    {"ClXml.QueriesWithXpathConstraintsReturnTheSelectedRows", "a query with an XPath constraint answers -1013 (the XPath search SQL of the DB2 layer)"},
     // Locators.
     {"ClLocator.AnotherUsersLocatorIsReadButNotChanged", "its second user is made through the Oracle stand-in's system privileges (a second user's connection to the DB2 instance answers -51)"},
     {"ClLocator.ATablesLocatorsAreLinkedListedAndUnlinked", "ZE_table_add_locatorW answers -1013 (DB_registered_table_add_locator, registered-table maintenance)"},
@@ -111,7 +110,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClRaster.AVersionDeletedByItsIdTakesTheRasterOnlyItUsed", "ZE_registration_alter to multiversion of a table with a raster column answers -1013 (multiversioning a registered table: the raster column's side tables)"},
     {"ClVedit.RowLocksAreTakenInAStateOnTheRowsItSees", "row locks of a multiversioned table in a state (SM_lineage and multiversion-table calls answer -1013 on DB2)"},
     {"ClVedit.EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo", "the state-tree maintenance of registered tables with XML columns (trim, save to base, copy and restore answer -1013 on DB2)"},
-    {"ClXml.DocumentsReadBackInTheEncodingTheyDeclare", "ZE_stream_set_xml answers -114 (the XML update road); the failed insert stream then holds its open transaction with the table, and the test table delete of another connection waits for it"},
 };
 // clang-format on
 

@@ -78,6 +78,7 @@ struct DB_QueryStream {
     int32_t rowid_pos; // -1 absent
     int32_t logid_pos;
     int32_t shape_index;
+    int32_t has_xml; // a queried table has XML columns
     // The description of the prepared statement.
     int32_t described;
     int16_t num_columns;

@@ -230,6 +230,19 @@ int db_xml_insert_init(_DB_StreamRecord* stream, ZE_COLUMN_DEFW* defs, int16_t c
 int db_execute_insert_xml(_DB_StreamRecord* stream, const int16_t* indicators, void** values);
 void db_free_xml_handle(_DB_StreamRecord* stream);
 
+// ---- Query streams ----------------------------------------------------------------
+
+// The query's described columns that name an XML column of one of its tables
+// (integers as the database describes them; the select item as the client
+// named it, qualified or bare) retyped as XML, and kept in the stream's XML
+// handle: 0 or -12.
+int db_xml_query_describe(_DB_StreamRecord* stream, int16_t count, ZE_COLUMN_DEFW* defs);
+// Fills a query's XML value (a ZE_XMLDOC) of described column `column` with
+// document doc_id (0 or less: NULL, no document): the document whole,
+// after the 8-byte prefix whose byte 5 has the mark 2; its length the
+// document's. 0, -343, -12, the read's failure (on the stream).
+int db_extract_xml_column(_DB_StreamRecord* stream, int column, int32_t doc_id, void* value);
+
 // ---- Privileges -------------------------------------------------------------------
 
 // Grants on the registration's table and on the document and index tables

@@ -96,8 +96,8 @@ int S_delete_indexed_tags(_DB_ConnectionRecord* conn, LONG count, const XMLTAG_I
     for (size_t at = 0; at < ids.size(); at += kDeleteBatch) {
         std::u16string list;
         for (size_t i = at; i < ids.size() && i < at + kDeleteBatch; ++i)
-            list += sqlf(i + 1 < ids.size() && i + 1 < at + kDeleteBatch ? "%d," : "%d",
-                         int(ids[i]));
+            list +=
+                sqlf(i + 1 < ids.size() && i + 1 < at + kDeleteBatch ? "%d," : "%d", int(ids[i]));
         int32_t index = index_id;
         SQLLEN ind[2] = {0};
         rc = callProcedure(conn, "zel_xmlidxtag_del", 2, [&](Stmt& st) {
@@ -173,8 +173,8 @@ int DB_xml_alter_index(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
                 deletes.push_back(old_index->tags[k]);
         if (!updates.empty())
             rc = S_update_indexed_tags(conn, LONG(updates.size()), updates.data(), index_id);
-        const bool truncate = inserts.empty() && !deletes.empty() &&
-                              LONG(deletes.size()) == old_index->num_tags;
+        const bool truncate =
+            inserts.empty() && !deletes.empty() && LONG(deletes.size()) == old_index->num_tags;
         if (rc == 0 && !deletes.empty())
             rc = S_delete_indexed_tags(conn, LONG(deletes.size()), deletes.data(), column,
                                        truncate ? 1 : 0);

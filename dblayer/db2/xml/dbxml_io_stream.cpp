@@ -15,6 +15,9 @@
 #include "dbstream.h"
 #include "dbtrans.h"
 #include "dbxml_io.h"
+#include "xmldoc_stored.h"
+#include "zelalloc.h"
+#include "zeldata.h"
 #include "zelerrlog.h"
 #include "zelrow.h"
 #include "zelwstr.h"
@@ -128,5 +131,150 @@ int db_execute_insert_xml(_DB_StreamRecord* stream, const int16_t* indicators, v
             return rc;
         }
     }
+    return 0;
+}
+
+// ---- Query streams ------------------------------------------------------------------
+
+namespace {
+
+// One XML column among a query's described columns.
+struct DxsQueryColumn {
+    int position;
+    WCHAR database[DB_DATABASE_UNITS];
+    WCHAR owner[DB_OWNER_UNITS];
+    WCHAR table[DB_TABLE_UNITS];
+    WCHAR column[DB_COLUMN_UNITS];
+};
+struct DxsQueryHandle {
+    std::vector<DxsQueryColumn> columns;
+};
+
+void dxsQueryRelease(_DB_StreamRecord*, void* record) {
+    delete static_cast<DxsQueryHandle*>(record);
+}
+
+} // namespace
+
+int db_xml_query_describe(_DB_StreamRecord* stream, int16_t count, ZE_COLUMN_DEFW* defs) {
+    if (stream == nullptr || stream->conn == nullptr || (count > 0 && defs == nullptr))
+        return -65;
+    db_free_xml_handle(stream);
+    _DB_ConnectionRecord* conn = stream->conn;
+    const _ZE_QueryInfo* q = stream->queryinfo;
+    auto* h = new (std::nothrow) DxsQueryHandle();
+    if (h == nullptr)
+        return -12;
+    const ZE_ERRORW kept = conn->xerr;
+    for (int16_t i = 0; i < count; ++i) {
+        const LONG t = defs[i].zel_type;
+        if (t != ZE_INT16_TYPE && t != ZE_INT32_TYPE && t != ZE_INT64_TYPE)
+            continue;
+        // The select item as the client named it, else the described name.
+        const WCHAR* item = q != nullptr && q->columns != nullptr && q->num_columns == count &&
+                                    q->columns[i] != nullptr
+                                ? q->columns[i]
+                                : defs[i].column_name;
+        if (ZES_wstrchr(item, u'(') != nullptr || ZES_wstrchr(item, u'*') != nullptr)
+            continue;
+        WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0},
+              column[DB_COLUMN_UNITS] = {0};
+        if (db_parse_column_name(conn, item, nullptr, nullptr, owner, table, column) != 0)
+            continue;
+        // The one queried table that has an XML column of that name.
+        int matches = 0;
+        DxsQueryColumn found{};
+        for (int32_t k = 0; k < stream->num_tables; ++k) {
+            DxsQueryColumn c{};
+            c.position = i;
+            if (stream->tables[k] == nullptr ||
+                DB_table_parse_name(conn, stream->tables[k], c.database, c.owner, c.table) != 0)
+                continue;
+            if ((table[0] != 0 && ZES_wstrcasecmp(table, c.table) != 0) ||
+                (owner[0] != 0 && ZES_wstrcasecmp(owner, c.owner) != 0))
+                continue;
+            const DB_XmlCacheEntry* e = nullptr;
+            if (db_xml_cache_get(conn, c.database, c.owner, c.table, column, &e) != 0)
+                continue;
+            ZES_wstrncpy(c.column, e->column, DB_COLUMN_UNITS - 1);
+            found = c;
+            ++matches;
+        }
+        if (matches != 1)
+            continue;
+        h->columns.push_back(found);
+        defs[i].zel_type = ZE_XML_TYPE;
+        defs[i].size = 0;
+        defs[i].decimal_digits = 0;
+    }
+    // A table without XML columns is no failure.
+    conn->xerr = kept;
+    if (h->columns.empty()) {
+        delete h;
+        return 0;
+    }
+    stream->xml.record = h;
+    stream->xml.release = dxsQueryRelease;
+    return 0;
+}
+
+int db_extract_xml_column(_DB_StreamRecord* stream, int column, int32_t doc_id, void* value) {
+    if (stream == nullptr || stream->conn == nullptr || value == nullptr)
+        return -65;
+    auto* out = static_cast<ZE_XMLDOC*>(value);
+    out->length = 0;
+    out->xml_id = doc_id > 0 ? doc_id : 0;
+    if (doc_id <= 0)
+        return 0;
+    const auto* h = stream->xml.release == dxsQueryRelease
+                        ? static_cast<const DxsQueryHandle*>(stream->xml.record)
+                        : nullptr;
+    const DxsQueryColumn* c = nullptr;
+    for (size_t k = 0; h != nullptr && k < h->columns.size() && c == nullptr; ++k)
+        if (h->columns[k].position == column)
+            c = &h->columns[k];
+    if (c == nullptr)
+        return DB_XML_COLUMN_NOT_FOUND;
+    _DB_ConnectionRecord* conn = stream->conn;
+    const DB_XmlCacheEntry* e = nullptr;
+    int rc = db_xml_cache_get(conn, c->database, c->owner, c->table, c->column, &e);
+    unsigned char* fetched = nullptr;
+    LONG fetched_length = 0;
+    if (rc == 0)
+        rc = db_xml_read_document(conn, e, doc_id, &fetched, &fetched_length);
+    // A row whose document is gone reads as NULL.
+    if (rc == DB_CLI_NO_ROWS) {
+        out->xml_id = 0;
+        return 0;
+    }
+    unsigned char* doc = nullptr;
+    LONG n = 0;
+    if (rc == 0)
+        rc = db_xml_document_bytes(fetched, fetched_length, &doc, &n);
+    ZES_free(fetched);
+    if (rc != 0) {
+        db_copy_dberrno_to_stream(conn, stream);
+        return rc;
+    }
+    // Handed out uncompressed: the prefix with the length and the mark of
+    // byte 5, then the document; the length counts the document alone.
+    const LONG need = n + DB_XML_PREFIX_BYTES;
+    if (out->capacity < need || out->data == nullptr) {
+        auto* grown = static_cast<unsigned char*>(out->capacity > 0 && out->data != nullptr
+                                                      ? ZES_realloc(out->data, size_t(need))
+                                                      : ZES_malloc(size_t(need)));
+        if (grown == nullptr) {
+            ZES_free(doc);
+            return -12;
+        }
+        out->data = grown;
+        out->capacity = need;
+    }
+    db_xml_write_prefix(n, out->data);
+    out->data[5] |= 2;
+    if (n > 0)
+        std::memcpy(out->data + DB_XML_PREFIX_BYTES, doc, size_t(n));
+    ZES_free(doc);
+    out->length = n;
     return 0;
 }
