@@ -13,6 +13,7 @@
 #include "dbquery.h"
 #include "dbstream.h"
 #include "dbupdate.h"
+#include "dbxml_io.h"
 #include "sql_string.h"
 #include "zeldata.h"
 #include "zelerrlog.h"
@@ -76,6 +77,17 @@ void dupReset(_DB_StreamRecord* s) {
         o->record = nullptr;
         o->release = nullptr;
     }
+    db_free_xml_handle(s);
+}
+
+// The XML columns' documents belong to the registered table: 0, -12.
+int dupXml(_DB_StreamRecord* s, const ZE_REGINFO* reg, const WCHAR* database) {
+    if (reg == nullptr || reg->id == 0 || (reg->flags & kDupRegXml) == 0)
+        return 0;
+    int rc = db_init_insert_update_xml_handle(s, database, reg->owner, reg->table);
+    if (rc == 0)
+        rc = db_xml_update_init(s, reg);
+    return rc;
 }
 
 // The update record with its names and the insert record's arrays: 0, -42,
@@ -153,6 +165,16 @@ int dupText(_DB_StreamRecord* s, const DB_UpdateStream* u, DB_InsertStream* ins,
                 rc = db_insert_shape_writer(s, ins, b);
             if (rc == 0 && i + 1 < set)
                 rc = db_SQLstring_concat(b, ", ");
+            continue;
+        }
+        if (rc == 0 && db_xml_stream_column(s, i)) {
+            // A document keeps the row's id (a row without one gets its id
+            // afterwards); a NULL takes it away.
+            rc = db_SQLstring_concat(b, " = (CASE WHEN CAST(? AS INTEGER) IS NULL THEN NULL ELSE ");
+            if (rc == 0)
+                rc = db_SQLstring_concatW(b, u->columns[i]);
+            if (rc == 0)
+                rc = db_SQLstring_concat(b, i + 1 < set ? " END), " : " END)");
             continue;
         }
         if (rc == 0)
@@ -262,10 +284,24 @@ int dupRow(_DB_StreamRecord* s, const int16_t* indicators, void** values, int32_
     int rc = S_copy_row_data(s, indicators, values);
     if (rc == 0 && u->by_row && ins->ind[ins->num_columns - 1] == SQL_NULL_DATA)
         return DB_NO_ROWS_UPDATED; // a row without its id names no row
-    if (rc == 0 && !u->prepared)
-        rc = dupPrepare(s, u, ins, who);
+    struct Write {
+        _DB_StreamRecord* s;
+        DB_UpdateStream* u;
+        DB_InsertStream* ins;
+        const char* who;
+        static int run(void* context) {
+            auto* w = static_cast<Write*>(context);
+            int r = w->u->prepared ? 0 : dupPrepare(w->s, w->u, w->ins, w->who);
+            return r == 0 ? dupExecute(w->s, w->ins) : r;
+        }
+    } write{s, u, ins, who};
+    // The documents of XML columns around the row's own update.
+    int32_t key = u->row_id;
+    if (rc == 0 && u->by_row && key == -1)
+        std::memcpy(&key, ins->slots[ins->num_columns - 1], sizeof key);
     if (rc == 0)
-        rc = dupExecute(s, ins);
+        rc = db_execute_update_xml(s, indicators, values, u->by_row ? nullptr : u->where,
+                                   u->by_row ? u->rowid_column : nullptr, &key, Write::run, &write);
     if (rc == 0)
         ++s->rows_done;
     if (rc == 0)
@@ -302,7 +338,7 @@ int DB_stream_init_update_table(_DB_StreamRecord* s, const ZE_REGINFO* reg, cons
         return ZE_INVALID_POINTER;
     DB_stream_clear_xerr(s);
     dupReset(s);
-    if (reg != nullptr && reg->id != 0 && (reg->flags & (kDupRegRaster | kDupRegXml)) != 0)
+    if (reg != nullptr && reg->id != 0 && (reg->flags & kDupRegRaster) != 0)
         return DB_UPDATE_NOT_HERE;
     const bool layered = reg != nullptr && reg->id != 0 && (reg->flags & kDupRegLayer) != 0;
     if (db_query_check_name(table, 0) != 0)
@@ -315,6 +351,8 @@ int DB_stream_init_update_table(_DB_StreamRecord* s, const ZE_REGINFO* reg, cons
     int rc = dupSetUp(s, owner, tab, count, names);
     if (rc == 0 && layered)
         rc = dupLayer(s, count, names);
+    if (rc == 0)
+        rc = dupXml(s, reg, database);
     if (rc == 0 && clause != nullptr) {
         DB_UpdateStream* u = dupStream(s);
         const size_t units = ZES_wstrlen(clause) + 1;
@@ -335,7 +373,7 @@ int DB_stream_init_set_row(_DB_StreamRecord* s, const ZE_REGINFO* reg, int32_t r
         return ZE_INVALID_POINTER;
     DB_stream_clear_xerr(s);
     dupReset(s);
-    if ((reg->flags & (kDupRegRaster | kDupRegXml)) != 0)
+    if ((reg->flags & kDupRegRaster) != 0)
         return DB_UPDATE_NOT_HERE;
     if (reg->rowid_column[0] == 0)
         return kDupNoRowIdColumn;
@@ -352,6 +390,8 @@ int DB_stream_init_set_row(_DB_StreamRecord* s, const ZE_REGINFO* reg, int32_t r
     int rc = dupSetUp(s, reg->owner, reg->table, count, own.data());
     if (rc == 0 && (reg->flags & kDupRegLayer) != 0)
         rc = dupLayer(s, count, own.data());
+    if (rc == 0)
+        rc = dupXml(s, reg, reg->database);
     if (rc == 0) {
         DB_UpdateStream* u = dupStream(s);
         u->by_row = 1;
@@ -372,8 +412,10 @@ int DB_stream_init_update_buffer(_DB_StreamRecord* s, int16_t count, const ZE_CO
         return ZE_INVALID_POINTER;
     for (int16_t i = 0; i < count; ++i) {
         const LONG type = defs[i].zel_type;
-        if (type == ZE_RASTER_TYPE || type == ZE_XML_TYPE)
+        if (type == ZE_RASTER_TYPE)
             return DB_UPDATE_NOT_HERE;
+        if (type == ZE_XML_TYPE)
+            continue;
         if (type <= 0 || type > ZE_NCLOB_TYPE ||
             (type == ZE_SHAPE_TYPE) != (i == ins->shape_index)) {
             ZES_print_zelerr(s->conn->error_log, 0,
@@ -384,7 +426,11 @@ int DB_stream_init_update_buffer(_DB_StreamRecord* s, int16_t count, const ZE_CO
     }
     ins->ready = 0;
     u->prepared = 0;
-    const int rc = db_insert_take_columns(s, ins, defs, count);
+    // The XML columns' slots hold document ids.
+    std::vector<ZE_COLUMN_DEFW> own(defs, defs + count);
+    int rc = db_xml_insert_init(s, own.data(), count);
+    if (rc == 0)
+        rc = db_insert_take_columns(s, ins, own.data(), count);
     if (rc != 0)
         return rc;
     ins->ready = 1;

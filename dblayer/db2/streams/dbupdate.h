@@ -16,8 +16,9 @@
 //
 // The shape column of a layer's table is set through the layer's shape
 // writer (dbinsert.h), and each written shape widens the stream's extent.
-// Tables with a raster column or XML columns, automatic logs and dynamic
-// parameters go through roads this layer does not offer yet: -1013.
+// The documents of XML columns are written around the row's own update
+// (db_execute_update_xml). Tables with a raster column, automatic logs and
+// dynamic parameters go through roads this layer does not offer yet: -1013.
 #pragma once
 
 #include "zeldb_codes.h"

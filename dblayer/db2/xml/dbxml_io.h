@@ -230,6 +230,27 @@ int db_xml_insert_init(_DB_StreamRecord* stream, ZE_COLUMN_DEFW* defs, int16_t c
 int db_execute_insert_xml(_DB_StreamRecord* stream, const int16_t* indicators, void** values);
 void db_free_xml_handle(_DB_StreamRecord* stream);
 
+// ---- Update streams ---------------------------------------------------------------
+
+// The registration of an update stream's XML handle (its id for new
+// document ids, its row-id column to name rows): 0 or -65.
+int db_xml_update_init(_DB_StreamRecord* stream, const ZE_REGINFO* registration);
+// 1 when stream column position is one of the handle's XML columns.
+int db_xml_stream_column(_DB_StreamRecord* stream, int position);
+// One execution of an update stream with XML columns: the rows it names (by
+// the where clause, every row without one, or key_column = *key) are read,
+// update(context) writes their other columns and the NULLs of their XML
+// columns, then per XML column of the stream a document replaces each row's
+// own in place (the row keeps its id), a row without one gets it under a
+// new id, and a NULL deletes the rows' documents. A document that is not
+// well formed changes nothing (-340). 0; update's failure (-1005 when no
+// row was updated); -332 is no failure (stored and marked, the conflict on
+// the stream); -186 when a row to get its first document has no row id;
+// other failures roll the user transaction back.
+int db_execute_update_xml(_DB_StreamRecord* stream, const int16_t* indicators, void** values,
+                          const WCHAR* where, const WCHAR* key_column, const int32_t* key,
+                          int (*update)(void* context), void* context);
+
 // ---- Query streams ----------------------------------------------------------------
 
 // The query's described columns that name an XML column of one of its tables
