@@ -79,7 +79,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClVeditLayer.AShapeChangedInAStateIsANewFeatureOfItsVersion", "ZE_stream_set_rowW with a shape in a state answers -20 (versioned edits of shape columns)"},
     {"ClVeditLayer.RowsWithShapesInsertedInAStateAreFoundInItsVersionOnly", "ZE_stream_insert_tableW of a versioned layer table in a state answers -1013 (versioned layer rows in insert streams)"},
     // XML columns.
-    {"ClXml.RowsWithDocumentsAreInsertedAndQueriedBack", "the documents' ids of another connection come from a block of its own: the DB2 server draws XML document ids one at a time (SM_xml_get_id_range)"},
     {"ClXml.QueriesWithXpathConstraintsReturnTheSelectedRows", "a query with an XPath constraint answers -1013 (the XPath search SQL of the DB2 layer)"},
     // Locators.
     {"ClLocator.AnotherUsersLocatorIsReadButNotChanged", "its second user is made through the Oracle stand-in's system privileges (a second user's connection to the DB2 instance answers -51)"},

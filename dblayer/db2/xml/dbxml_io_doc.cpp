@@ -352,6 +352,45 @@ int fetchedForm(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column,
     return 0;
 }
 
+// The index a column's record names, read from the XML system tables.
+struct StoredIndex {
+    _ZE_XmlIndexInfo index;
+    bool found = false;
+    StoredIndex() { ZES_initialize_xmlindex(&index); }
+    ~StoredIndex() { DB_xmlindex_free_tags(&index); }
+    StoredIndex(const StoredIndex&) = delete;
+    StoredIndex& operator=(const StoredIndex&) = delete;
+};
+
+int storedIndex(_DB_ConnectionRecord* conn, int32_t column_id, StoredIndex* out) {
+    int32_t id = column_id, index_id = 0;
+    SQLLEN ind[2] = {0, 0};
+    {
+        Stmt st(conn);
+        int rc = st.prepare(
+            sqlf("SELECT index_id FROM %U WHERE column_id = ?", columnsTable(conn).c_str()));
+        if (rc == 0)
+            rc = st.bindInt(&id, &ind[0]);
+        if (rc == 0)
+            rc = st.defineInt(&index_id, &ind[1]);
+        if (rc == 0)
+            rc = st.execute();
+        if (rc == 0)
+            rc = st.fetch();
+        if (rc == DB_CLI_END_OF_ROWS)
+            return DB_XML_COLUMN_NOT_FOUND;
+        if (rc != 0)
+            return st.failed(rc);
+    }
+    if (ind[1] == SQL_NULL_DATA || index_id <= 0)
+        return 0;
+    const int rc = db_xmlindex_get_info_by_id(conn, index_id, &out->index);
+    if (rc != 0)
+        return rc;
+    out->found = out->index.index_type == 1 || out->index.index_type == 2;
+    return 0;
+}
+
 } // namespace
 
 int DB_xml_parse_doc(_DB_ConnectionRecord* conn, const unsigned char* document, LONG length,
@@ -479,18 +518,19 @@ int DB_xml_index_values(_DB_ConnectionRecord* conn, const WCHAR* table, const WC
     if (conn == nullptr || table == nullptr || column_name == nullptr)
         return -65;
     DB_instance_clear_xerr(conn);
-    // The column's definitions as they stand now (just changed, maybe).
     const DB_XmlCacheEntry* column = nullptr;
     int rc = db_xml_cache_get_named(conn, table, column_name, &column);
-    if (rc == 0) {
-        db_xml_cache_delete(conn, column->column_id);
-        rc = db_xml_cache_get_named(conn, table, column_name, &column);
-    }
     if (rc != 0)
         return rc;
-    // Without a definition in hand, the stored one: every tag gets rows.
-    if (!indexed(column))
-        return 0;
+    // Without a definition in hand, the one the column's record names now
+    // (just given, maybe): every tag gets rows.
+    StoredIndex stored;
+    if (index == nullptr) {
+        rc = storedIndex(conn, column->column_id, &stored);
+        if (rc != 0 || !stored.found)
+            return rc;
+        index = &stored.index;
+    }
     // The ids and properties first; each document is read on its own.
     std::vector<std::pair<int32_t, int32_t>> docs;
     {

@@ -256,10 +256,11 @@ TEST(DbUpdate, RefusalsLeaveTheTableAsItWas) {
             EXPECT_EQ(rc, c.rc) << c.table << " " << (c.where ? c.where : "");
             ASSERT_EQ(db_transaction_rollback(e.conn), 0);
         }
-        // Rasters and XML documents are updated on roads of their own; a
-        // layer's table without a layers catalogue is updated as a table.
+        // Rasters are updated on a road of their own; a table with XML
+        // columns is set up here, and a layer's table without a layers
+        // catalogue is updated as a table.
         for (LONG flags : {5, 0x41, 0x2001}) {
-            const int want = flags == 5 ? 0 : DB_UPDATE_NOT_HERE;
+            const int want = flags == 0x41 ? DB_UPDATE_NOT_HERE : 0;
             const ZE_REGINFO reg = dutReg(e.conn, "UT_REF", flags);
             EXPECT_EQ(e.byWhere("zel.ut_ref", {str}, nullptr, &reg), want);
             EXPECT_EQ(e.byRow(reg, -1, {str, dutCol("c_int", ZE_INT32_TYPE)}), want);

@@ -934,9 +934,9 @@ TEST(Db2XmlIo, AnExistingColumnOfAVersionedTableMustBeEmptyInBothTables) {
 
 namespace {
 
-// Document ids of an XML column come from its generator one a draw; a
-// restart begins at the id asked for, or above the documents the column
-// holds.
+// Document ids of an XML column come from its generator in blocks that a
+// server hands out one by one, another server drawing after them; a restart
+// begins at the id asked for, or above the documents the column holds.
 TEST(Db2XmlIo, DocumentIdsAreDrawnAndRestartAboveTheStoredDocuments) {
     XML_OPEN(db, open);
     _DB_ConnectionRecord* conn = open.conn;
@@ -953,6 +953,12 @@ TEST(Db2XmlIo, DocumentIdsAreDrawnAndRestartAboveTheStoredDocuments) {
     EXPECT_EQ(SM_xml_get_id_range(&h, &reg, u"DOC", -1), 3);
     EXPECT_EQ(SM_xml_get_id_range(&h, &reg, u"DOC", 1), 3);
     EXPECT_EQ(SM_xml_get_id_range(&h, &reg, u"NAME", 1), -343);
+    // Another server's ids come after the first server's block.
+    SharedStateHandle other{};
+    other.connection = conn;
+    EXPECT_EQ(SM_xml_get_id_range(&other, &reg, u"DOC", 1), 401);
+    EXPECT_EQ(SM_xml_get_id_range(&h, &reg, u"DOC", 1), 4);
+    SM_xml_ranges_give_back(&other, 0, nullptr);
 
     // A stored document of id 40: a restart at 10 begins above it, one at
     // 100 at 100.
@@ -962,6 +968,8 @@ TEST(Db2XmlIo, DocumentIdsAreDrawnAndRestartAboveTheStoredDocuments) {
     EXPECT_EQ(SM_xml_get_id_range(&h, &reg, u"DOC", 1), 41);
     ASSERT_EQ(SM_xml_set_id_start(&h, &reg, u"DOC", id, 100), 0) << open.text();
     EXPECT_EQ(SM_xml_get_id_range(&h, &reg, u"DOC", 1), 100);
+    SM_xml_ranges_give_back(&h, 0, nullptr);
+    EXPECT_EQ(h.xml_ranges, nullptr);
     EXPECT_EQ(DB_xmlcolumn_delete(conn, &col, &reg), 0) << open.text();
 }
 
