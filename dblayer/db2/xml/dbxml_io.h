@@ -138,6 +138,26 @@ int S_insert_tag_index_pairs(_DB_ConnectionRecord* conn, LONG count, XMLTAG_INFO
 // db_xmlindex_id(column->index)): 0, -87, -51 or the DDL's code.
 int DB_xml_create_index_table(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column);
 int DB_xml_delete_index_table(_DB_ConnectionRecord* conn, LONG column_id);
+// A column's stored index old_index replaced by its record's index tag by
+// tag (dbxml_io_alter.cpp): the tags that stay keep their index rows (their
+// tag id in the record becomes 0), those of dropped and retyped tags go, new
+// and retyped tags (every tag with redo) get new ids; *changed 1 when tags
+// were deleted or added. 0, -336, -337, -51, -12.
+int DB_xml_alter_index(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
+                       const _ZE_XmlIndexInfo* old_index, int redo, int* changed);
+// After an interrupted alteration: the index rows of tags the column's stored
+// index no longer has go. 0 (also without an index table), the index read's
+// code, or the delete's.
+int DB_xml_redo_alter_index(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column);
+// zel_xmlidxtag_upd for each tag (alias, description, excluded flag): 0 or
+// -51.
+int S_update_indexed_tags(_DB_ConnectionRecord* conn, LONG count, const XMLTAG_INFO* tags,
+                          LONG index_id);
+// The index rows of the tags (unless truncate: then the index table is
+// emptied after) and their definitions through zel_xmlidxtag_del, 200 ids a
+// call: 0 or -51.
+int S_delete_indexed_tags(_DB_ConnectionRecord* conn, LONG count, const XMLTAG_INFO* tags,
+                          const _ZE_XmlColumnInfo* column, int truncate);
 // The data type of an indexed tag of the cache's newest entry (0 when the
 // entry is of another index or has no such tag): always 0.
 int db_get_indexed_tag_type(_DB_ConnectionRecord* conn, const WCHAR* tag_path, LONG index_id,
