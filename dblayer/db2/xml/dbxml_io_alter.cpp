@@ -18,6 +18,7 @@
 #include "dberror.h"
 #include "dbname.h"
 #include "dbparams.h"
+#include "dbxml_alter_lists.h"
 #include "dbxml_io.h"
 #include "dbxml_io_int.h"
 #include "zelschema.h"
@@ -31,8 +32,9 @@ namespace {
 // Tag ids sent to zel_xmlidxtag_del in one call.
 constexpr size_t kDeleteBatch = 200;
 
-bool sameText(_DB_ConnectionRecord* conn, const WCHAR* a, const WCHAR* b) {
-    return db_compare_names(conn, a != nullptr ? a : u"", b != nullptr ? b : u"") == 0;
+bool sameText(void* conn, const WCHAR* a, const WCHAR* b) {
+    return db_compare_names(static_cast<_DB_ConnectionRecord*>(conn), a != nullptr ? a : u"",
+                            b != nullptr ? b : u"") == 0;
 }
 
 } // namespace
@@ -142,35 +144,11 @@ int DB_xml_alter_index(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
         }
         const LONG index_id = old_index->unused;
         db_xmlindex_id(fresh) = index_id;
-        // Tags whose alias or description changed, stored tags whose rows go,
-        // and tags that need new ids (with the new record each came from).
-        std::vector<XMLTAG_INFO> updates, deletes, inserts;
-        std::vector<XMLTAG_INFO*> sources;
-        std::vector<bool> kept(size_t(old_index->num_tags > 0 ? old_index->num_tags : 0), false);
-        for (LONG i = 0; i < fresh->num_tags; ++i) {
-            XMLTAG_INFO& t = fresh->tags[i];
-            LONG found = -1;
-            for (LONG k = 0; k < old_index->num_tags && found < 0; ++k)
-                if (sameText(conn, t.name, old_index->tags[k].name))
-                    found = k;
-            if (found >= 0)
-                kept[size_t(found)] = true;
-            if (found >= 0 && old_index->tags[found].data_type == t.data_type && !redo) {
-                const XMLTAG_INFO& was = old_index->tags[found];
-                if (was.alias != t.alias || ZES_wstrcmp(was.description, t.description) != 0)
-                    updates.push_back(t);
-                // Its rows stay: they are not written again.
-                db_xmltag_id(&t) = 0;
-                continue;
-            }
-            if (found >= 0)
-                deletes.push_back(old_index->tags[found]);
-            inserts.push_back(t);
-            sources.push_back(&t);
-        }
-        for (LONG k = 0; k < old_index->num_tags; ++k)
-            if (!kept[size_t(k)])
-                deletes.push_back(old_index->tags[k]);
+        DB_XmlAlterLists lists;
+        db_xml_alter_lists(old_index, fresh, redo, sameText, conn, &lists);
+        const std::vector<XMLTAG_INFO>& updates = lists.updates;
+        std::vector<XMLTAG_INFO>& deletes = lists.deletes;
+        std::vector<XMLTAG_INFO>& inserts = lists.inserts;
         if (!updates.empty())
             rc = S_update_indexed_tags(conn, LONG(updates.size()), updates.data(), index_id);
         const bool truncate =
@@ -181,7 +159,7 @@ int DB_xml_alter_index(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
         if (rc == 0 && !inserts.empty()) {
             rc = S_insert_tag_index_pairs(conn, LONG(inserts.size()), inserts.data(), index_id);
             for (size_t i = 0; rc == 0 && i < inserts.size(); ++i)
-                db_xmltag_id(sources[i]) = db_xmltag_id(&inserts[i]);
+                db_xmltag_id(lists.sources[i]) = db_xmltag_id(&inserts[i]);
         }
         *changed = inserts.empty() && deletes.empty() ? 0 : 1;
         return rc;
