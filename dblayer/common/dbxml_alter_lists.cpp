@@ -1,8 +1,8 @@
 #include "dbxml_alter_lists.h"
 
 void db_xml_alter_lists(const _ZE_XmlIndexInfo* stored, _ZE_XmlIndexInfo* fresh, int redo,
-                        bool (*same)(void* context, const WCHAR* a, const WCHAR* b),
-                        void* context, DB_XmlAlterLists* out) {
+                        bool (*same)(void* context, const WCHAR* a, const WCHAR* b), void* context,
+                        DB_XmlAlterLists* out) {
     const LONG have = stored->num_tags > 0 ? stored->num_tags : 0;
     std::vector<bool> kept(static_cast<size_t>(have), false);
     for (LONG i = 0; i < fresh->num_tags; ++i) {

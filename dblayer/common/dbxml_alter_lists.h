@@ -22,5 +22,5 @@ struct DB_XmlAlterLists {
 // same(context, a, b): whether two tag names (and two descriptions) are the
 // same under the database's rule.
 void db_xml_alter_lists(const _ZE_XmlIndexInfo* stored, _ZE_XmlIndexInfo* fresh, int redo,
-                        bool (*same)(void* context, const WCHAR* a, const WCHAR* b),
-                        void* context, DB_XmlAlterLists* out);
+                        bool (*same)(void* context, const WCHAR* a, const WCHAR* b), void* context,
+                        DB_XmlAlterLists* out);
