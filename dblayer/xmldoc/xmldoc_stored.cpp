@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include "zelalloc.h"
+#include "zelrow.h"
 #include "zelshape.h"
 
 namespace {
@@ -93,5 +94,24 @@ int db_xml_inflate(const unsigned char* stored, LONG stored_length, unsigned cha
     }
     *out = buf;
     *out_length = length;
+    return 0;
+}
+
+int db_xml_hand_out(ZE_XMLDOC* out, const unsigned char* document, LONG length) {
+    const LONG need = length + 8;
+    if (out->capacity < need || out->data == nullptr) {
+        auto* grown = static_cast<unsigned char*>(out->capacity > 0 && out->data != nullptr
+                                                      ? ZES_realloc(out->data, size_t(need))
+                                                      : ZES_malloc(size_t(need)));
+        if (grown == nullptr)
+            return -12;
+        out->data = grown;
+        out->capacity = need;
+    }
+    db_xml_write_prefix(length, out->data);
+    out->data[5] |= 0x02;
+    if (length > 0)
+        std::memcpy(out->data + 8, document, size_t(length));
+    out->length = length;
     return 0;
 }

@@ -20,3 +20,10 @@ int db_xml_inflate(const unsigned char* stored, LONG stored_length, unsigned cha
 // The header's length (a varLONG from byte 0): 0 or -1.
 int db_xml_prefix_length(const unsigned char* prefix, LONG* length);
 void db_xml_write_prefix(LONG length, unsigned char* prefix);
+
+struct ZE_XMLDOC;
+// A document handed out in a query's XML value: its buffer grown to the
+// 8-byte prefix (the length, byte 5 marked 2: not compressed) and the
+// document after it; its length the document's. 0 or -12 (the value as it
+// was).
+int db_xml_hand_out(ZE_XMLDOC* out, const unsigned char* document, LONG length);

@@ -48,13 +48,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClVeditLayer.AShapeChangedInAStateIsANewFeatureOfItsVersion", "ZE_stream_set_rowW with a shape in a state answers -20 (versioned edits of shape columns)"},
     {"ClVeditLayer.RowsWithShapesInsertedInAStateAreFoundInItsVersionOnly", "ZE_stream_insert_tableW of a versioned layer table in a state answers -1013 (versioned layer rows in insert streams)"},
     // XML columns.
-    {"ClXml.AColumnGetsAndLosesAnIndex", "ZE_xmlcolumn_alter answers -1013 when the column gets an index: its documents indexed through the XML stream road (dbxml_io_stream)"},
-    {"ClXml.AColumnsIndexTagsAreAltered", "ZE_stream_set_xml answers -114 (the XML update road)"},
-    {"ClXml.AnAlteredIndexKeepsTheRowsOfTheTagsThatStay", "ZE_stream_set_xml answers -114 (the XML update road)"},
-    {"ClXml.RowsWithDocumentsAreInsertedAndQueriedBack", "ZE_stream_set_xml answers -114: XML values in insert and update streams (the XML update road)"},
-    {"ClXml.AJoinDescribesItsXmlColumnAsXmlAndReadsTheDocuments", "ZE_stream_set_xml answers -114: XML values in insert and update streams (the XML update road)"},
-    {"ClXml.RowsWithDocumentsAreUpdatedAndDeleted", "ZE_stream_set_xml answers -114: XML values in insert and update streams (the XML update road)"},
-    {"ClXml.QueriesWithXpathConstraintsReturnTheSelectedRows", "ZE_stream_set_xml answers -114: XML values in insert and update streams (the XML update road)"},
+    {"ClXml.QueriesWithXpathConstraintsReturnTheSelectedRows", "a query with an XPath constraint answers -1013 (the XPath search SQL of the DB2 layer)"},
     {"ClXml.TwoConnectionsAlterOneColumnInTurn", "ZE_stream_set_xml answers -114: XML values in insert and update streams (the XML update road)"},
     // Locators.
     {"ClLocator.ATablesLocatorsAreLinkedListedAndUnlinked", "ZE_table_add_locatorW answers -1013 (DB_registered_table_add_locator, registered-table maintenance)"},
@@ -80,7 +74,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClRaster.AVersionDeletedByItsIdTakesTheRasterOnlyItUsed", "ZE_registration_alter to multiversion of a table with a raster column answers -1013 (multiversioning a registered table: the raster column's side tables)"},
     {"ClVedit.RowLocksAreTakenInAStateOnTheRowsItSees", "row locks of a multiversioned table in a state (SM_lineage and multiversion-table calls answer -1013 on DB2)"},
     {"ClVedit.EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo", "the state-tree maintenance of registered tables with XML columns (trim, save to base, copy and restore answer -1013 on DB2)"},
-    {"ClXml.DocumentsReadBackInTheEncodingTheyDeclare", "ZE_stream_set_xml answers -114 (the XML update road); the failed insert stream then holds its open transaction with the table, and the test table delete of another connection waits for it"},
     // Found when the remaining client suites joined the DB2 run.
     {"ClTableDependents.EachOperationCarriesEachDependentAndTheNameCanBeUsedAgain", "the test's catalogue checks read the Oracle layer's catalogue forms (a registration's table by owner in pg_class, its side tables by the Oracle names)"},
     {"ClTableDependents.ARegistrationListsTheTablesOfItsRasterAndXmlColumns", "DB_registration_get_dependent_tables lists no raster or XML side tables on DB2"},

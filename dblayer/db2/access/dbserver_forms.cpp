@@ -181,8 +181,11 @@ int DB_table_get_column_defs(_DB_ConnectionRecord* conn, _DB_StreamRecord* strea
         *defs = nullptr;
         return ZE_OUT_OF_CLMEM;
     }
-    const int rc = DB_table_get_column_defs(conn, stream, table, registration, count, column_names,
-                                            *defs, found);
+    int rc = DB_table_get_column_defs(conn, stream, table, registration, count, column_names, *defs,
+                                      found);
+    // The XML columns of a table registered with them hold document ids.
+    if (rc == 0 && registration != nullptr && (registration->flags & 0x2000) != 0)
+        rc = db_find_xml_column(conn != nullptr ? conn : stream->conn, registration, count, *defs);
     if (rc != 0) {
         std::free(*defs);
         std::free(found);
@@ -321,11 +324,5 @@ int DB_layer_discover_spatial_tables(_DB_ConnectionRecord*, _ZE_LayerRecord*, Sg
     // (the layer records without their references).
     if (count != nullptr)
         *count = 0;
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int DB_xml_index_values(_DB_ConnectionRecord*, const WCHAR*, const WCHAR*) {
-    // The index rows of stored documents are extracted again only with the
-    // index definition in hand (the layer's own form).
     return DB_ERR_NOT_SUPPORTED;
 }

@@ -83,6 +83,11 @@ void freeHandle(SharedStateHandle* h) {
         std::free(h->registrations);
         h->registrations = n;
     }
+    while (h->xml_ranges != nullptr) {
+        SM_XmlRange* n = h->xml_ranges->next_entry;
+        std::free(h->xml_ranges);
+        h->xml_ranges = n;
+    }
     while (h->state_locks != nullptr) {
         SM_HeldStateLock* n = h->state_locks->next;
         std::free(h->state_locks);
@@ -253,6 +258,7 @@ int SM_server_close(SharedStateHandle* h) {
         return 0;
     _DB_ConnectionRecord* conn = h->connection;
     SM_registrations_give_back(h);
+    SM_xml_ranges_give_back(h, 0, nullptr);
     DBS_layer_lock_delete_user(conn, h->zel_id);
     DBS_state_lock_delete_user(conn, h->zel_id);
     DBS_table_lock_delete_user(conn, h->zel_id);
@@ -522,6 +528,7 @@ int SM_layer_touch(SharedStateHandle* h, int) {
     return touch(h, u"ZEL.LAYERS");
 }
 int SM_xml_touch(SharedStateHandle* h) {
+    SM_xml_ranges_give_back(h, 0, nullptr);
     return touch(h, u"ZEL.ZEL_XML_COLUMNS");
 }
 int SM_rastercolumn_touch(SharedStateHandle* h) {

@@ -10,6 +10,7 @@
 
 #include "dblastmod.h"
 #include "dbpinfo.h"
+#include "zeldb_codes.h"
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
@@ -53,6 +54,18 @@ struct SM_RegistrationRange {
     SM_RegistrationRange* next_entry;
 };
 
+// The XML document ids this server drew for a registration's XML column and
+// has not handed out yet (left ids from next).
+struct SM_XmlRange {
+    int32_t registration_id;
+    WCHAR column[33];
+    int32_t column_id;
+    WCHAR table[DB_NAME_OUT_UNITS]; // the generator table
+    int32_t next;
+    int32_t left;
+    SM_XmlRange* next_entry;
+};
+
 struct SharedStateHandle {
     _DB_ConnectionRecord* connection;
     int32_t pid;
@@ -72,6 +85,7 @@ struct SharedStateHandle {
     int32_t default_state_time;
     SM_HeldStateLock* state_locks;
     SM_RegistrationRange* registrations;
+    SM_XmlRange* xml_ranges;
     ZE_ERRLOG* error_log;
     char lock_file[SM_LOCK_FILE_BYTES]; // empty while none is open
     int32_t lock_fd;                    // 0 while none is open
@@ -136,6 +150,10 @@ int SM_registration_return_rowid_range(SharedStateHandle* handle, int32_t regist
                                        uint32_t first, int32_t number);
 // Every cached range back to its generator; the cache emptied.
 void SM_registrations_give_back(SharedStateHandle* handle);
+// Gives the cached XML document id ranges back and empties the cache (of
+// one registration and column, or with column null all of them).
+void SM_xml_ranges_give_back(SharedStateHandle* handle, int32_t registration_id,
+                             const WCHAR* column);
 
 // ---- Instance-wide listings (dbshared_admin.cpp) ----------------------------------------
 struct DB_LayerLockRecord;

@@ -8,6 +8,7 @@
 #include "dbinsert.h"
 #include "dbquery.h"
 #include "dbstream.h"
+#include "dbxml_io.h"
 #include "sql_string.h"
 #include "zel_errors.h"
 #include "zelerrlog.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr LONG kDdlRegLayer = 4;
 constexpr LONG kDdlRegRaster = 0x40;
 constexpr LONG kDdlRegXml = 0x2000;
+constexpr LONG kDdlRegMultiversion = 0x8;
 
 } // namespace
 
@@ -28,7 +30,7 @@ int DB_stream_delete_row(_DB_StreamRecord* s, const ZE_REGINFO* reg, int32_t row
         return ZE_INVALID_POINTER;
     _DB_ConnectionRecord* conn = s->conn;
     DB_stream_clear_xerr(s);
-    if ((reg->flags & (kDdlRegLayer | kDdlRegRaster | kDdlRegXml)) != 0)
+    if ((reg->flags & (kDdlRegLayer | kDdlRegRaster)) != 0)
         return DB_INSERT_NOT_HERE;
     if (reg->rowid_column[0] == 0)
         return DB_INSERT_NO_ROWID_COL;
@@ -77,5 +79,11 @@ int DB_stream_delete_row(_DB_StreamRecord* s, const ZE_REGINFO* reg, int32_t row
         rc = rc == DB_CLI_ERR_LOST ? rc : DB_CLI_ERR_DBMS;
     }
     db_cli_free(&def);
+    // The row's documents go with it.
+    if (rc == 0 && (reg->flags & kDdlRegXml) != 0) {
+        rc = db_xml_delete_orphans(conn, reg, (reg->flags & kDdlRegMultiversion) != 0 ? 1 : 0, 0);
+        if (rc != 0)
+            db_copy_dberrno_to_stream(conn, s);
+    }
     return rc;
 }

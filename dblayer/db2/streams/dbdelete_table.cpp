@@ -13,6 +13,7 @@
 #include "dbregistry.h"
 #include "dbstream.h"
 #include "dbupdate.h"
+#include "dbxml_io.h"
 #include "sql_string.h"
 #include "zeldata.h"
 #include "zelerrlog.h"
@@ -53,9 +54,20 @@ bool dtdState(const DB_CLI_DEF* def, const char* state) {
     return true;
 }
 
-// Rasters and documents left without their rows would be removed here.
+// Rasters left without their rows would be removed here.
 bool dtdNotHere(const ZE_REGINFO* reg) {
-    return reg != nullptr && reg->id != 0 && (reg->flags & (kDtdRegRaster | kDtdRegXml)) != 0;
+    return reg != nullptr && reg->id != 0 && (reg->flags & kDtdRegRaster) != 0;
+}
+
+// After rows of a registered table went: the documents no row holds any
+// more go too. 0 or the failure (on the stream).
+int dtdDocuments(_DB_StreamRecord* s, const ZE_REGINFO* reg) {
+    if (reg == nullptr || reg->id == 0 || (reg->flags & kDtdRegXml) == 0)
+        return 0;
+    const int rc = db_xml_delete_orphans(s->conn, reg, (reg->flags & 0x8) != 0 ? 1 : 0, 0);
+    if (rc != 0)
+        db_copy_dberrno_to_stream(s->conn, s);
+    return rc;
 }
 
 // "DELETE FROM T WHERE clause", or "DELETE FROM T " without a clause.
@@ -171,7 +183,7 @@ int DB_stream_execute_delete_table(_DB_StreamRecord* s, const ZE_REGINFO* reg) {
         return rc;
     }
     s->executed = 1;
-    return rc;
+    return rc == 0 ? dtdDocuments(s, reg) : rc;
 }
 
 int DB_stream_delete_where(_DB_StreamRecord* s, const WCHAR* table, const WCHAR* where) {
@@ -199,7 +211,7 @@ int DB_stream_delete_where(_DB_StreamRecord* s, const WCHAR* table, const WCHAR*
     if (rc != 0 && rc != DB_NO_ROWS_DELETED)
         rc = dtdFailure(s, &def, rc, "DB_stream_delete_where");
     db_cli_free(&def);
-    return rc;
+    return rc == 0 ? dtdDocuments(s, &reg) : rc;
 }
 
 int DB_stream_delete_by_ids(_DB_StreamRecord* s, const ZE_REGINFO* reg, const int32_t* ids,

@@ -78,6 +78,7 @@ struct DB_QueryStream {
     int32_t rowid_pos; // -1 absent
     int32_t logid_pos;
     int32_t shape_index;
+    int32_t has_xml; // a queried table has XML columns
     // The description of the prepared statement.
     int32_t described;
     int16_t num_columns;
@@ -136,8 +137,10 @@ struct DB_QueryStream {
 // Builds the stream's statement from the query description and prepares it:
 // 0, or -259, -442, -24, -25, -144, -169, -42, -37, -38, -12, -51 (the
 // DB2 diagnostic in the stream's extended error), -1013 for what this layer
-// does not read yet (raster and XML columns, "*" of a layer's table). The
-// tables of a state selection that carry a registration id are read
+// does not read yet (XPath and document-property constraints, "*" of a
+// layer's table). An XML column in the select list comes back as XML
+// (ZE_XML_TYPE: the server's slot is a ZE_XMLDOC that receives the row's
+// document, dbxml_io.h). The tables of a state selection that carry a registration id are read
 // through their version filters under their aliases (V__<id>). A layer's spatial column in the
 // select list comes back as the engine's shape (ZE_SHAPE_TYPE: the server's slot is a ZE_SHAPE that
 // receives the compressed feature).

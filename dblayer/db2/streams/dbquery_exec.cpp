@@ -15,11 +15,14 @@
 #include "dbspat_io_search.h"
 #include "dbstream.h"
 #include "dbtrace.h"
+#include "dbtrans.h"
+#include "dbxml_io.h"
 #include "zel_schema.h"
 #include "zelconfig.h"
 #include "zeldata.h"
 #include "zelerrlog.h"
 #include "zelrecdefs.h"
+#include "zelrow.h"
 #include "zelwstr.h"
 
 using namespace db2cli;
@@ -115,6 +118,9 @@ int dqeDescribe(_DB_StreamRecord* s, DB_QueryStream* q) {
     for (int i = 0; i < q->num_columns; ++i)
         q->defs[i].row_id_type = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
     dqeRegisteredKinds(s, q);
+    // An XML column's document ids give its documents.
+    if (q->has_xml && (rc = db_xml_query_describe(s, q->num_columns, q->defs)) != 0)
+        return rc;
     // The layer's shape expression gives the engine's shapes.
     if (q->shape_index >= 0 && q->shape_index < q->num_columns) {
         ZE_COLUMN_DEFW& d = q->defs[q->shape_index];
@@ -300,6 +306,19 @@ int dqeCopyRow(_DB_StreamRecord* s, DB_QueryStream* q, void** values, SHORT* ind
                 const int rc = db_query_copy_shape(s, q, c.data, c.total, value);
                 if (rc != 0)
                     return rc;
+            }
+            continue;
+        }
+        if (q->defs[i].zel_type == ZE_XML_TYPE && c.host_type == SQL_C_LONG) {
+            int32_t id = 0;
+            if (!is_null)
+                std::memcpy(&id, c.data, sizeof id);
+            if (value != nullptr) {
+                const int rc = db_extract_xml_column(s, i, is_null ? 0 : id, value);
+                if (rc != 0)
+                    return rc;
+                if (indicators != nullptr && static_cast<ZE_XMLDOC*>(value)->xml_id <= 0)
+                    indicators[i] = 1;
             }
             continue;
         }
@@ -532,6 +551,11 @@ int DB_stream_fetch_row(_DB_StreamRecord* s, LONG, void** row_buffer, SHORT* ind
         rc = db_array_fetch_attrs(s, q);
         if (rc == kDqeNoMoreRows) {
             dqeClose(q);
+            // The documents' tables were read in the connection's open
+            // transaction: outside a user transaction it ends with the rows,
+            // so that their read locks go as DB2 lets them go after a read.
+            if (q->has_xml && s->xml.record != nullptr)
+                DB_trans_updt_commit(s->conn);
             return DB_CLI_END_OF_ROWS;
         }
         if (rc != 0 || q->exact == nullptr)

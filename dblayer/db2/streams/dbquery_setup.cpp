@@ -60,21 +60,27 @@ int dqsRegistration(_DB_StreamRecord* s, const WCHAR* table, ZE_REGINFO* reg) {
     return by_name(conn->server_link.server_ctx, joined, reg);
 }
 
-// The catalogues of the query's tables: an XML column is read on a road
-// this layer does not offer yet (a raster column is read as its raster
-// id, its bands with each row); *layers is set when the layer
-// catalogue is consulted (a one-table query whose registration has a
-// layer, or two and more tables). *single receives the registration of a
-// one-table query (id 0: none).
-int dqsCatalogues(_DB_StreamRecord* s, ZE_REGINFO* single, bool* layers) {
+// The catalogues of the query's tables (a raster column is read as its
+// raster id, its bands with each row; an XML column as its document id, the
+// document with each row); *layers is set when the layer catalogue is
+// consulted (a one-table query whose registration has a layer, or two and
+// more tables). *single receives the registration of a one-table query (id
+// 0: none), *xml whether a table has XML columns. XPath and document
+// property constraints are searched on a road this layer does not offer
+// yet.
+int dqsCatalogues(_DB_StreamRecord* s, ZE_REGINFO* single, bool* layers, bool* xml) {
     std::memset(single, 0, sizeof *single);
     *layers = s->num_tables > 1;
+    *xml = false;
+    const _ZE_QueryInfo* info = s->queryinfo;
+    if (info != nullptr && (info->num_xpath_exprs > 0 || info->num_doc_properties > 0))
+        return kDqsNotHere;
     for (int32_t i = 0; i < s->num_tables; ++i) {
         ZE_REGINFO reg;
         if (dqsRegistration(s, s->tables[i], &reg) != 0)
             continue;
         if (reg.flags & kDqsRegHasXml)
-            return kDqsNotHere;
+            *xml = true;
         if (s->num_tables == 1) {
             *single = reg;
             *layers = (reg.flags & kDqsRegHasLayer) != 0;
@@ -290,8 +296,8 @@ int DB_stream_init_query_layer(_DB_StreamRecord* s, const _ZE_QueryInfo* queryin
             s->state_select = kept;
     }
     ZE_REGINFO reg;
-    bool layers = false;
-    rc = dqsCatalogues(s, &reg, &layers);
+    bool layers = false, xml = false;
+    rc = dqsCatalogues(s, &reg, &layers, &xml);
     if (rc == 0)
         rc = db_query_find_layer(s, layers);
     if (rc != 0)
@@ -301,6 +307,7 @@ int DB_stream_init_query_layer(_DB_StreamRecord* s, const _ZE_QueryInfo* queryin
         return ZE_OUT_OF_SVMEM;
     q->logfile = logfile;
     q->logfile_marker = 0;
+    q->has_xml = xml ? 1 : 0;
     db_query_version_keep(s, q, state_select);
     if (q->versioned != nullptr) {
         // Kept for writing the version filters again in another state.

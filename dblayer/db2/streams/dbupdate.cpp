@@ -16,6 +16,7 @@
 #include "dbraster.h"
 #include "dbstream.h"
 #include "dbupdate.h"
+#include "dbxml_io.h"
 #include "sql_string.h"
 #include "zeldata.h"
 #include "zeldb_raster.h"
@@ -101,6 +102,17 @@ void dupReset(_DB_StreamRecord* s) {
         o->record = nullptr;
         o->release = nullptr;
     }
+    db_free_xml_handle(s);
+}
+
+// The XML columns' documents belong to the registered table: 0, -12.
+int dupXml(_DB_StreamRecord* s, const ZE_REGINFO* reg, const WCHAR* database) {
+    if (reg == nullptr || reg->id == 0 || (reg->flags & kDupRegXml) == 0)
+        return 0;
+    int rc = db_init_insert_update_xml_handle(s, database, reg->owner, reg->table);
+    if (rc == 0)
+        rc = db_xml_update_init(s, reg);
+    return rc;
 }
 
 // The update record with its names and the insert record's arrays: 0, -42,
@@ -194,6 +206,16 @@ int dupText(_DB_StreamRecord* s, const DB_UpdateStream* u, DB_InsertStream* ins,
                 rc = db_insert_shape_writer(s, ins, b);
             if (rc == 0 && i + 1 < set)
                 rc = db_SQLstring_concat(b, ", ");
+            continue;
+        }
+        if (rc == 0 && db_xml_stream_column(s, i)) {
+            // A document keeps the row's id (a row without one gets its id
+            // afterwards); a NULL takes it away.
+            rc = db_SQLstring_concat(b, " = (CASE WHEN CAST(? AS INTEGER) IS NULL THEN NULL ELSE ");
+            if (rc == 0)
+                rc = db_SQLstring_concatW(b, u->columns[i]);
+            if (rc == 0)
+                rc = db_SQLstring_concat(b, i + 1 < set ? " END), " : " END)");
             continue;
         }
         if (rc == 0)
@@ -312,10 +334,24 @@ int dupRow(_DB_StreamRecord* s, const int16_t* indicators, void** values, int32_
     int rc = S_copy_row_data(s, indicators, values);
     if (rc == 0 && dupIdInRow(u) && ins->ind[ins->num_columns - 1] == SQL_NULL_DATA)
         return DB_NO_ROWS_UPDATED; // a row without its id names no row
-    if (rc == 0 && !u->prepared)
-        rc = dupPrepare(s, u, ins, who);
+    struct Write {
+        _DB_StreamRecord* s;
+        DB_UpdateStream* u;
+        DB_InsertStream* ins;
+        const char* who;
+        static int run(void* context) {
+            auto* w = static_cast<Write*>(context);
+            int r = w->u->prepared ? 0 : dupPrepare(w->s, w->u, w->ins, w->who);
+            return r == 0 ? dupExecute(w->s, w->u, w->ins) : r;
+        }
+    } write{s, u, ins, who};
+    // The documents of XML columns around the row's own update.
+    int32_t key = u->row_id;
+    if (rc == 0 && u->by_row && key == -1)
+        std::memcpy(&key, ins->slots[ins->num_columns - 1], sizeof key);
     if (rc == 0)
-        rc = dupExecute(s, u, ins);
+        rc = db_execute_update_xml(s, indicators, values, u->by_row ? nullptr : u->where,
+                                   u->by_row ? u->rowid_column : nullptr, &key, Write::run, &write);
     if (rc == 0)
         ++s->rows_done;
     if (rc == 0)
@@ -352,8 +388,6 @@ int DB_stream_init_update_table(_DB_StreamRecord* s, const ZE_REGINFO* reg, cons
         return ZE_INVALID_POINTER;
     DB_stream_clear_xerr(s);
     dupReset(s);
-    if (reg != nullptr && reg->id != 0 && (reg->flags & kDupRegXml) != 0)
-        return DB_UPDATE_NOT_HERE;
     const bool layered = reg != nullptr && reg->id != 0 && (reg->flags & kDupRegLayer) != 0;
     if (db_query_check_name(table, 0) != 0)
         return DB_INSERT_NAME_SYNTAX;
@@ -367,6 +401,8 @@ int DB_stream_init_update_table(_DB_StreamRecord* s, const ZE_REGINFO* reg, cons
         rc = dupLayer(s, count, names);
     if (rc == 0)
         rc = dupRaster(s, reg, count, names);
+    if (rc == 0)
+        rc = dupXml(s, reg, database);
     if (rc == 0 && clause != nullptr) {
         DB_UpdateStream* u = dupStream(s);
         const size_t units = ZES_wstrlen(clause) + 1;
@@ -387,8 +423,6 @@ int DB_stream_init_set_row(_DB_StreamRecord* s, const ZE_REGINFO* reg, int32_t r
         return ZE_INVALID_POINTER;
     DB_stream_clear_xerr(s);
     dupReset(s);
-    if ((reg->flags & kDupRegXml) != 0)
-        return DB_UPDATE_NOT_HERE;
     if (reg->rowid_column[0] == 0)
         return kDupNoRowIdColumn;
     if (db_query_check_name(reg->rowid_column, 0) != 0)
@@ -404,6 +438,8 @@ int DB_stream_init_set_row(_DB_StreamRecord* s, const ZE_REGINFO* reg, int32_t r
     int rc = dupSetUp(s, reg->owner, reg->table, count, own.data());
     if (rc == 0 && (reg->flags & kDupRegLayer) != 0)
         rc = dupLayer(s, count, own.data());
+    if (rc == 0)
+        rc = dupXml(s, reg, reg->database);
     if (rc == 0) {
         DB_UpdateStream* u = dupStream(s);
         u->by_row = 1;
@@ -429,7 +465,7 @@ int DB_stream_init_update_buffer(_DB_StreamRecord* s, int16_t count, const ZE_CO
     for (int16_t i = 0; i < count; ++i) {
         const LONG type = defs[i].zel_type;
         if (type == ZE_XML_TYPE)
-            return DB_UPDATE_NOT_HERE;
+            continue;
         if (type == ZE_RASTER_TYPE && s->raster_column[0] != 0)
             continue; // the raster id (a table without one falls below)
         if (type <= 0 || type > ZE_NCLOB_TYPE || type == ZE_RASTER_TYPE ||
@@ -443,12 +479,15 @@ int DB_stream_init_update_buffer(_DB_StreamRecord* s, int16_t count, const ZE_CO
     ins->ready = 0;
     u->prepared = 0;
     // A raster column's value is the raster id in the first word of its
-    // slot (the server's raster update wrote it there).
+    // slot (the server's raster update wrote it there); the XML columns'
+    // slots hold document ids.
     std::vector<ZE_COLUMN_DEFW> own(defs, defs + count);
     for (ZE_COLUMN_DEFW& d : own)
         if (d.zel_type == ZE_RASTER_TYPE)
             d.zel_type = ZE_INT32_TYPE;
-    const int rc = db_insert_take_columns(s, ins, own.data(), count);
+    int rc = db_xml_insert_init(s, own.data(), count);
+    if (rc == 0)
+        rc = db_insert_take_columns(s, ins, own.data(), count);
     if (rc != 0)
         return rc;
     ins->ready = 1;

@@ -18,8 +18,9 @@
 // writer (dbinsert.h), and each written shape widens the stream's extent.
 // A table's raster column holds the raster id that the server's raster
 // update wrote into the column's slot; DB_stream_query_raster_id reads the
-// id the updated rows hold before. XML columns, automatic logs and dynamic
-// parameters go through roads this layer does not offer yet: -1013.
+// id the updated rows hold before. The documents of XML columns are written
+// around the row's own update (db_execute_update_xml). Automatic logs go
+// through a road this layer does not offer yet: -1013.
 #pragma once
 
 #include "zeldb_codes.h"

@@ -138,6 +138,26 @@ int S_insert_tag_index_pairs(_DB_ConnectionRecord* conn, LONG count, XMLTAG_INFO
 // db_xmlindex_id(column->index)): 0, -87, -51 or the DDL's code.
 int DB_xml_create_index_table(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column);
 int DB_xml_delete_index_table(_DB_ConnectionRecord* conn, LONG column_id);
+// A column's stored index old_index replaced by its record's index tag by
+// tag (dbxml_io_alter.cpp): the tags that stay keep their index rows (their
+// tag id in the record becomes 0), those of dropped and retyped tags go, new
+// and retyped tags (every tag with redo) get new ids; *changed 1 when tags
+// were deleted or added. 0, -336, -337, -51, -12.
+int DB_xml_alter_index(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
+                       const _ZE_XmlIndexInfo* old_index, int redo, int* changed);
+// After an interrupted alteration: the index rows of tags the column's stored
+// index no longer has go. 0 (also without an index table), the index read's
+// code, or the delete's.
+int DB_xml_redo_alter_index(_DB_ConnectionRecord* conn, const _ZE_XmlColumnInfo* column);
+// zel_xmlidxtag_upd for each tag (alias, description, excluded flag): 0 or
+// -51.
+int S_update_indexed_tags(_DB_ConnectionRecord* conn, LONG count, const XMLTAG_INFO* tags,
+                          LONG index_id);
+// The index rows of the tags (unless truncate: then the index table is
+// emptied after) and their definitions through zel_xmlidxtag_del, 200 ids a
+// call: 0 or -51.
+int S_delete_indexed_tags(_DB_ConnectionRecord* conn, LONG count, const XMLTAG_INFO* tags,
+                          const _ZE_XmlColumnInfo* column, int truncate);
 // The data type of an indexed tag of the cache's newest entry (0 when the
 // entry is of another index or has no such tag): always 0.
 int db_get_indexed_tag_type(_DB_ConnectionRecord* conn, const WCHAR* tag_path, LONG index_id,
@@ -229,6 +249,40 @@ int db_xml_insert_init(_DB_StreamRecord* stream, ZE_COLUMN_DEFW* defs, int16_t c
 // transaction back and is returned.
 int db_execute_insert_xml(_DB_StreamRecord* stream, const int16_t* indicators, void** values);
 void db_free_xml_handle(_DB_StreamRecord* stream);
+
+// ---- Update streams ---------------------------------------------------------------
+
+// The registration of an update stream's XML handle (its id for new
+// document ids, its row-id column to name rows): 0 or -65.
+int db_xml_update_init(_DB_StreamRecord* stream, const ZE_REGINFO* registration);
+// 1 when stream column position is one of the handle's XML columns.
+int db_xml_stream_column(_DB_StreamRecord* stream, int position);
+// One execution of an update stream with XML columns: the rows it names (by
+// the where clause, every row without one, or key_column = *key) are read,
+// update(context) writes their other columns and the NULLs of their XML
+// columns, then per XML column of the stream a document replaces each row's
+// own in place (the row keeps its id), a row without one gets it under a
+// new id, and a NULL deletes the rows' documents. A document that is not
+// well formed changes nothing (-340). 0; update's failure (-1005 when no
+// row was updated); -332 is no failure (stored and marked, the conflict on
+// the stream); -186 when a row to get its first document has no row id;
+// other failures roll the user transaction back.
+int db_execute_update_xml(_DB_StreamRecord* stream, const int16_t* indicators, void** values,
+                          const WCHAR* where, const WCHAR* key_column, const int32_t* key,
+                          int (*update)(void* context), void* context);
+
+// ---- Query streams ----------------------------------------------------------------
+
+// The query's described columns that name an XML column of one of its tables
+// (integers as the database describes them; the select item as the client
+// named it, qualified or bare) retyped as XML, and kept in the stream's XML
+// handle: 0 or -12.
+int db_xml_query_describe(_DB_StreamRecord* stream, int16_t count, ZE_COLUMN_DEFW* defs);
+// Fills a query's XML value (a ZE_XMLDOC) of described column `column` with
+// document doc_id (0 or less: NULL, no document): the document whole,
+// after the 8-byte prefix whose byte 5 has the mark 2; its length the
+// document's. 0, -343, -12, the read's failure (on the stream).
+int db_extract_xml_column(_DB_StreamRecord* stream, int column, int32_t doc_id, void* value);
 
 // ---- Privileges -------------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include "dbname.h"
 #include "dbxml_io.h"
 #include "dbxml_io_int.h"
+#include "xmldoc_encoding.h"
 #include "xmldoc_parse.h"
 #include "xmldoc_stored.h"
 #include "zelalloc.h"
@@ -57,6 +58,7 @@ struct Values {
     DB_XmlTagValues conflicts{0, nullptr};
     WCHAR* text = nullptr;
     int32_t text_bytes = 0;
+    WCHAR encoding[100] = {0}; // as the document declares it
     ~Values() {
         DB_xml_free_tag_values(values.first, values.count);
         DB_xml_free_tag_values(conflicts.first, conflicts.count);
@@ -76,11 +78,10 @@ int parse(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column, const unsi
     if (out->text == nullptr)
         return -12;
     out->text[0] = 0;
-    WCHAR encoding[100] = {0};
     IndexView view(column);
     return DB_xml_parse_doc(conn, doc, length, index != nullptr ? index : &view.index,
                             DB_dbms_is_case_sensitive(conn), &out->values, &out->conflicts,
-                            &out->text, &out->text_bytes, encoding);
+                            &out->text, &out->text_bytes, out->encoding);
 }
 
 // The stored form of a document (xmldoc_stored.h).
@@ -96,19 +97,16 @@ int storedForm(const DB_XmlCacheEntry* column, const unsigned char* doc, LONG le
     return 0;
 }
 
-// A UTF-16 copy of a document in UTF-8 (CLOB and NCLOB columns).
+// A UTF-16 copy of a document in the encoding it declares (CLOB and NCLOB
+// columns).
 int toUtf16(_DB_ConnectionRecord* conn, const unsigned char* doc, LONG length,
-            std::u16string* out) {
-    out->assign(size_t(length) + 1, u'\0');
-    int got = 0;
-    const int rc =
-        ZES_wstrfromUTF8(&(*out)[0], length + 1, reinterpret_cast<const char*>(doc), length, &got);
+            const WCHAR* encoding, std::u16string* out) {
+    const int rc = S_convert_xml_to_UTF16(doc, length, encoding, out);
     if (rc != 0) {
         ZES_print_zelerr(conn->error_log, 0, "db_execute_insert_xml  Error convert xml (%d)\n", rc);
-        return DB_XML_PARSE_ERROR;
+        conn->xerr.zel_error = rc;
     }
-    out->resize(size_t(got));
-    return 0;
+    return rc;
 }
 
 // The index rows of one parsed document.
@@ -150,7 +148,9 @@ int insertIndexedTags(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column
                 tag_id = db_xmltag_id(const_cast<XMLTAG_INFO*>(&d));
             }
         }
-        if (tag_id < 0)
+        // A conflict stores no row; under a definition in hand, neither does
+        // a tag whose rows were kept (id 0).
+        if (tag_id < 0 || (index != nullptr && found && tag_id == 0))
             continue;
         int32_t id = doc_id;
         double number = t->number;
@@ -190,7 +190,8 @@ int writeDocument(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column, LO
                       (column->xflags & (DB_XML_AS_CLOB | DB_XML_AS_NCLOB));
     std::vector<unsigned char> stored;
     std::u16string text;
-    int rc = wide ? toUtf16(conn, doc, length, &text) : storedForm(column, doc, length, &stored);
+    int rc = wide ? toUtf16(conn, doc, length, v.encoding, &text)
+                  : storedForm(column, doc, length, &stored);
     if (rc != 0)
         return rc;
     Stmt st(conn);
@@ -327,19 +328,18 @@ int fetchedForm(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column,
     }
     std::vector<unsigned char> payload;
     if (column->xflags & (DB_XML_AS_CLOB | DB_XML_AS_NCLOB)) {
-        // UTF-16 text back to UTF-8.
-        const int units = int(stored.size() / sizeof(WCHAR));
-        std::u16string text(size_t(units), u'\0');
+        // UTF-16 text back in the encoding its declaration names.
+        const size_t units = stored.size() / sizeof(WCHAR);
+        std::u16string text(units, u'\0');
         if (units > 0)
-            std::memcpy(&text[0], stored.data(), size_t(units) * sizeof(WCHAR));
-        payload.assign(size_t(units) * 3 + 1, 0);
-        int got = 0;
-        if (ZES_wstrtoUTF8(reinterpret_cast<char*>(payload.data()), int(payload.size()),
-                           text.c_str(), units, &got) != 0) {
-            conn->xerr.zel_error = DB_XML_PARSE_ERROR;
-            return DB_XML_PARSE_ERROR;
+            std::memcpy(&text[0], stored.data(), units * sizeof(WCHAR));
+        std::string bytes;
+        const int rc = S_convert_xml_to_encoding(text.c_str(), units, &bytes);
+        if (rc != 0) {
+            conn->xerr.zel_error = rc;
+            return rc;
         }
-        payload.resize(size_t(got));
+        payload.assign(bytes.begin(), bytes.end());
     } else {
         payload = stored;
     }
@@ -349,6 +349,45 @@ int fetchedForm(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column,
     ZES_encode_varLONG(counted, out->data());
     (*out)[kMarkByte] = kUncompressedMark;
     out->insert(out->end(), payload.begin(), payload.end());
+    return 0;
+}
+
+// The index a column's record names, read from the XML system tables.
+struct StoredIndex {
+    _ZE_XmlIndexInfo index;
+    bool found = false;
+    StoredIndex() { ZES_initialize_xmlindex(&index); }
+    ~StoredIndex() { DB_xmlindex_free_tags(&index); }
+    StoredIndex(const StoredIndex&) = delete;
+    StoredIndex& operator=(const StoredIndex&) = delete;
+};
+
+int storedIndex(_DB_ConnectionRecord* conn, int32_t column_id, StoredIndex* out) {
+    int32_t id = column_id, index_id = 0;
+    SQLLEN ind[2] = {0, 0};
+    {
+        Stmt st(conn);
+        int rc = st.prepare(
+            sqlf("SELECT index_id FROM %U WHERE column_id = ?", columnsTable(conn).c_str()));
+        if (rc == 0)
+            rc = st.bindInt(&id, &ind[0]);
+        if (rc == 0)
+            rc = st.defineInt(&index_id, &ind[1]);
+        if (rc == 0)
+            rc = st.execute();
+        if (rc == 0)
+            rc = st.fetch();
+        if (rc == DB_CLI_END_OF_ROWS)
+            return DB_XML_COLUMN_NOT_FOUND;
+        if (rc != 0)
+            return st.failed(rc);
+    }
+    if (ind[1] == SQL_NULL_DATA || index_id <= 0)
+        return 0;
+    const int rc = db_xmlindex_get_info_by_id(conn, index_id, &out->index);
+    if (rc != 0)
+        return rc;
+    out->found = out->index.index_type == 1 || out->index.index_type == 2;
     return 0;
 }
 
@@ -470,15 +509,28 @@ int S_set_doc_property(_DB_ConnectionRecord* conn, int32_t column_id, LONG doc_i
     return rc == 0 || rc == DB_CLI_NO_ROWS ? 0 : st.failed(rc);
 }
 
+int DB_xml_index_values(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column_name) {
+    return DB_xml_index_values(conn, table, column_name, nullptr);
+}
+
 int DB_xml_index_values(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column_name,
                         const _ZE_XmlIndexInfo* index) {
-    if (conn == nullptr || table == nullptr || column_name == nullptr || index == nullptr)
+    if (conn == nullptr || table == nullptr || column_name == nullptr)
         return -65;
     DB_instance_clear_xerr(conn);
     const DB_XmlCacheEntry* column = nullptr;
     int rc = db_xml_cache_get_named(conn, table, column_name, &column);
     if (rc != 0)
         return rc;
+    // Without a definition in hand, the one the column's record names now
+    // (just given, maybe): every tag gets rows.
+    StoredIndex stored;
+    if (index == nullptr) {
+        rc = storedIndex(conn, column->column_id, &stored);
+        if (rc != 0 || !stored.found)
+            return rc;
+        index = &stored.index;
+    }
     // The ids and properties first; each document is read on its own.
     std::vector<std::pair<int32_t, int32_t>> docs;
     {

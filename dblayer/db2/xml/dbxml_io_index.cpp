@@ -30,9 +30,10 @@ namespace {
 
 const char kIndexSelect[] = "SELECT index_id, owner, index_name,        index_type, description";
 
-// "owner.name" or "name" (the connected user's): upper-cased unless quoted.
-void splitIndexName(_DB_ConnectionRecord* conn, const WCHAR* qualified, std::u16string* owner,
-                    std::u16string* name) {
+} // namespace
+
+void db2xml::splitIndexName(_DB_ConnectionRecord* conn, const WCHAR* qualified,
+                            std::u16string* owner, std::u16string* name) {
     std::u16string s(qualified != nullptr ? qualified : u"");
     while (!s.empty() && s.front() == u' ')
         s.erase(0, 1);
@@ -52,6 +53,8 @@ void splitIndexName(_DB_ConnectionRecord* conn, const WCHAR* qualified, std::u16
                 c = static_cast<char16_t>(c - 32);
     }
 }
+
+namespace {
 
 // The definition and its tag rows removed (zel_xmlidx_del).
 int deleteIndexRow(_DB_ConnectionRecord* conn, const std::u16string& owner,

@@ -97,6 +97,11 @@ std::u16string userTable(const ZE_REGINFO* registration);
 std::u16string addsTable(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration);
 bool multiversioned(const ZE_REGINFO* registration);
 
+// An index named "owner.name" or "name" (the connected user's): its parts,
+// upper-cased unless quoted.
+void splitIndexName(_DB_ConnectionRecord* conn, const WCHAR* qualified, std::u16string* owner,
+                    std::u16string* name);
+
 // The storage configuration of a keyword (new, delete with freeConfig):
 // null with *rc -87 when the keyword has none, -12 without memory.
 DB_LayerStorageConfig* readConfig(_DB_ConnectionRecord* conn, const WCHAR* keyword, int* rc);

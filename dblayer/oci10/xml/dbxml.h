@@ -16,6 +16,7 @@
 
 #include "dbname.h"
 #include "dboci.h"
+#include "xmldoc_encoding.h"
 #include "xmldoc_parse.h"
 #include "xmldoc_stored.h"
 #include "zelschema.h"
@@ -95,18 +96,8 @@ int db_xml_read_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* co
 // extracted again): results as db_xml_store_document's.
 int db_xml_replace_document(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column,
                             LONG doc_id, const unsigned char* document, LONG length);
-// Documents kept as text (CLOB or NCLOB) are UTF-16 in the database. The
-// encoding a document's declaration names ("UTF-8" without one, or when the
-// word "encoding" comes only after the declaration's end).
-std::u16string S_xml_declared_encoding(const char16_t* document, size_t units);
-// A document's bytes decoded from the encoding named (the one the parse
-// reported; empty: UTF-8) into UTF-16; and UTF-16 text encoded in the
-// encoding its own declaration names. 0; -392 for an encoding no converter
-// knows (or a name of 120 bytes or more); -394 for bytes or text the
-// encoding cannot carry; -12.
-int S_convert_xml_to_UTF16(const unsigned char* document, LONG length,
-                           const std::u16string& encoding, std::u16string* out);
-int S_convert_xml_to_encoding(const char16_t* document, size_t units, std::string* out);
+// Documents kept as text: S_convert_xml_to_UTF16 and S_convert_xml_to_encoding
+// (xmldoc_encoding.h).
 // Deletes documents of the column with their index rows: 0 or -51.
 int db_xml_delete_documents(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry* column,
                             const LONG* doc_ids, int count);

@@ -8,6 +8,7 @@
 // only for them.
 #include <vector>
 
+#include "dbxml_alter_lists.h"
 #include "dbxml_int.h"
 #include "zelerror.h"
 
@@ -22,6 +23,10 @@ void bindTag(DbBinds& b, LONG index_id, const XMLTAG_INFO& t) {
     b.i32(":alias", t.alias, true);
     b.text(":description", t.description, true);
     b.i32(":is_excluded", t.excluded);
+}
+
+bool sameTag(void* conn, const WCHAR* a, const WCHAR* b) {
+    return sameName(static_cast<_DB_ConnectionRecord*>(conn), a, b);
 }
 
 } // namespace
@@ -111,36 +116,11 @@ int DB_xml_alter_index(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
             return DB_XML_INDEX_IN_USE;
         const LONG index_id = db_xmlindex_id(old_index);
         db_xmlindex_id(fresh) = index_id;
-        // The three lists: tags whose alias or description changed, tags
-        // whose rows go, tags that need new ids (with the new record each
-        // came from).
-        std::vector<XMLTAG_INFO> updates, deletes, inserts;
-        std::vector<XMLTAG_INFO*> sources;
-        std::vector<bool> kept(size_t(old_index->num_tags), false);
-        for (LONG i = 0; i < fresh->num_tags; ++i) {
-            XMLTAG_INFO& t = fresh->tags[i];
-            LONG found = -1;
-            for (LONG k = 0; k < old_index->num_tags && found < 0; ++k)
-                if (sameName(conn, t.name, old_index->tags[k].name))
-                    found = k;
-            if (found >= 0)
-                kept[size_t(found)] = true;
-            if (found >= 0 && old_index->tags[found].data_type == t.data_type && !redo) {
-                const XMLTAG_INFO& was = old_index->tags[found];
-                if (was.alias != t.alias || !sameName(conn, was.description, t.description))
-                    updates.push_back(t);
-                // Its rows stay valid: they are not written again.
-                db_xmltag_id(&t) = 0;
-                continue;
-            }
-            if (found >= 0)
-                deletes.push_back(old_index->tags[found]);
-            inserts.push_back(t);
-            sources.push_back(&t);
-        }
-        for (LONG k = 0; k < old_index->num_tags; ++k)
-            if (!kept[size_t(k)])
-                deletes.push_back(old_index->tags[k]);
+        DB_XmlAlterLists lists;
+        db_xml_alter_lists(old_index, fresh, redo, sameTag, conn, &lists);
+        const std::vector<XMLTAG_INFO>& updates = lists.updates;
+        std::vector<XMLTAG_INFO>& deletes = lists.deletes;
+        std::vector<XMLTAG_INFO>& inserts = lists.inserts;
         *changed = inserts.empty() && deletes.empty() ? 0 : 1;
         int rc = updates.empty()
                      ? 0
@@ -156,7 +136,7 @@ int DB_xml_alter_index(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
             added.tags = inserts.data();
             rc = insertTagPairs(conn, &added);
             for (size_t i = 0; rc == 0 && i < inserts.size(); ++i)
-                db_xmltag_id(sources[i]) = db_xmltag_id(&inserts[i]);
+                db_xmltag_id(lists.sources[i]) = db_xmltag_id(&inserts[i]);
         }
         return rc;
     } catch (const std::bad_alloc&) {

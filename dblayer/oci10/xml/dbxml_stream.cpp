@@ -121,22 +121,7 @@ int db_extract_xml_column(_DB_StreamRecord* stream, int column, int32_t doc_id, 
     }
     // Handed out uncompressed: the prefix with the length and the mark of
     // byte 5, then the document; the length counts the document alone.
-    const LONG need = n + DB_XML_PREFIX_BYTES;
-    if (out->capacity < need || out->data == nullptr) {
-        auto* grown = static_cast<unsigned char*>(
-            out->capacity > 0 ? ZES_realloc(out->data, size_t(need)) : ZES_malloc(size_t(need)));
-        if (grown == nullptr) {
-            ZES_free(doc);
-            return DB_ERR_NO_MEMORY;
-        }
-        out->data = grown;
-        out->capacity = need;
-    }
-    db_xml_write_prefix(n, out->data);
-    out->data[5] |= 0x02;
-    if (n > 0)
-        std::memcpy(out->data + DB_XML_PREFIX_BYTES, doc, size_t(n));
+    rc = db_xml_hand_out(out, doc, n);
     ZES_free(doc);
-    out->length = n;
-    return 0;
+    return rc;
 }

@@ -567,16 +567,16 @@ TEST(Db2QueryStream, TheRegisteredRowIdComesWithEachRow) {
     EXPECT_EQ(row_id, 1);
     DB_stream_close(env.s, 0, 1);
 
-    // A table with an XML column is not read here; one with a raster
-    // column is (its column holds the raster ids); one whose registration
-    // names a layer the catalogue has not is read as a table.
+    // A table with an XML column is read (its column holds the document
+    // ids), and so is one with a raster column (its column holds the raster
+    // ids); one whose registration names a layer the catalogue has not is
+    // read as a table.
     gDqtRegFlags = 0x1 | 0x4;
     EXPECT_EQ(env.setUp("ZEL.QT_ALL", {"c_int"}, nullptr, nullptr), 0);
     DB_stream_close(env.s, 0, 1);
     for (LONG flag : {LONG(64), LONG(8192)}) {
         gDqtRegFlags = 0x1 | flag;
-        EXPECT_EQ(env.setUp("ZEL.QT_ALL", {"c_int"}, nullptr, nullptr), flag == 64 ? 0 : -1013)
-            << flag;
+        EXPECT_EQ(env.setUp("ZEL.QT_ALL", {"c_int"}, nullptr, nullptr), 0) << flag;
         DB_stream_close(env.s, 0, 1);
     }
     env.conn->server_link.CB_registration_get_by_name = nullptr;

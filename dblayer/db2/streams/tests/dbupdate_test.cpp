@@ -258,11 +258,11 @@ TEST(DbUpdate, RefusalsLeaveTheTableAsItWas) {
             EXPECT_EQ(rc, c.rc) << c.table << " " << (c.where ? c.where : "");
             ASSERT_EQ(db_transaction_rollback(e.conn), 0);
         }
-        // XML documents are updated on a road of their own; a layer's table
+        // A table with XML columns is set up here, and a layer's table
         // without a layers catalogue is updated as a table (tables with a
         // raster column are updated through the client's tests).
         for (LONG flags : {5, 0x2001}) {
-            const int want = flags == 0x2001 ? DB_UPDATE_NOT_HERE : 0;
+            const int want = 0;
             const ZE_REGINFO reg = dutReg(e.conn, "UT_REF", flags);
             EXPECT_EQ(e.byWhere("zel.ut_ref", {str}, nullptr, &reg), want);
             EXPECT_EQ(e.byRow(reg, -1, {str, dutCol("c_int", ZE_INT32_TYPE)}), want);

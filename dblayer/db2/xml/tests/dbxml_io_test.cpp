@@ -533,6 +533,69 @@ TEST(Db2XmlIo, DocumentsAreStoredReadBackIndexedReplacedAndDeleted) {
     EXPECT_EQ(DB_xml_columns_delete_all(conn, &c.reg), 0) << open.text();
 }
 
+// An index altered tag by tag where the client tests do not go: a changed
+// description alone asks for no indexing again, an alteration that stopped
+// halfway is repaired (rows of tags the index no longer has go), and an
+// index that loses every tag is emptied.
+TEST(Db2XmlIo, AnIndexAlteredTagByTagIsRepairedAndEmptied) {
+    XML_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    RoadColumn c(db, conn, 74, "ROADALTER", 0);
+    ASSERT_NE(c.entry, nullptr) << open.text();
+    const std::string doc = "<road><name>Main</name><length>5</length><note>quiet</note></road>";
+    ASSERT_EQ(store(conn, c.entry, 1, doc), 0) << open.text();
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    const std::string rows = referenceRows(db, doc);
+    ASSERT_EQ(indexRows(db, c, 1), rows);
+    _ZE_XmlIndexInfo stored = c.ix;
+    stored.tags = c.tags;
+    stored.num_tags = 3;
+    auto tagRows = [&] {
+        return db.rows("SELECT tag_name || ':' || coalesce(description, '-') FROM "
+                       "zel.zel_xml_index_tags WHERE index_id = " +
+                       std::to_string(db_xmlindex_id(&c.ix)) + " ORDER BY tag_id");
+    };
+
+    // A new description: the tag is updated, its rows stay.
+    XMLTAG_INFO described[3];
+    std::memcpy(described, c.tags, sizeof described);
+    ZES_wstrcpy(described[2].description, u"what people say");
+    _ZE_XmlIndexInfo fresh = c.ix;
+    fresh.tags = described;
+    fresh.num_tags = 3;
+    c.col.index = &fresh;
+    int changed = -1;
+    ASSERT_EQ(DB_xml_alter_index(conn, &c.col, &stored, 0, &changed), 0) << open.text();
+    EXPECT_EQ(changed, 0);
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    EXPECT_EQ(tagRows(), "/road/name:- /road/length:- /road/note:what people say");
+    EXPECT_EQ(indexRows(db, c, 1), rows);
+
+    // Rows of a tag the index does not have (an alteration that stopped
+    // after its tags changed) go in the repair; the others stay.
+    ASSERT_TRUE(db.exec("INSERT INTO zel.zel_xml_idx" + c.n() +
+                        " (zel_xml_id, tag_id, text_tag) VALUES (1, 99999, 'stray')"));
+    c.col.index = &c.ix;
+    ASSERT_EQ(DB_xml_redo_alter_index(conn, &c.col), 0) << open.text();
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.zel_xml_idx" + c.n() + " WHERE tag_id = 99999"),
+              "0");
+    EXPECT_EQ(indexRows(db, c, 1), rows);
+
+    // Every tag goes and none comes: the tags and the index rows are gone.
+    _ZE_XmlIndexInfo empty = c.ix;
+    empty.tags = nullptr;
+    empty.num_tags = 0;
+    c.col.index = &empty;
+    ASSERT_EQ(DB_xml_alter_index(conn, &c.col, &stored, 0, &changed), 0) << open.text();
+    EXPECT_EQ(changed, 1);
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    EXPECT_EQ(tagRows(), "");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.zel_xml_idx" + c.n()), "0");
+    c.col.index = nullptr;
+    EXPECT_EQ(DB_xml_columns_delete_all(conn, &c.reg), 0) << open.text();
+}
+
 TEST(Db2XmlIo, AnUncompressedDocumentComesBackAfterItsHeader) {
     XML_OPEN(db, open);
     _DB_ConnectionRecord* conn = open.conn;
@@ -934,9 +997,9 @@ TEST(Db2XmlIo, AnExistingColumnOfAVersionedTableMustBeEmptyInBothTables) {
 
 namespace {
 
-// Document ids of an XML column come from its generator one a draw; a
-// restart begins at the id asked for, or above the documents the column
-// holds.
+// Document ids of an XML column come from its generator in blocks that a
+// server hands out one by one, another server drawing after them; a restart
+// begins at the id asked for, or above the documents the column holds.
 TEST(Db2XmlIo, DocumentIdsAreDrawnAndRestartAboveTheStoredDocuments) {
     XML_OPEN(db, open);
     _DB_ConnectionRecord* conn = open.conn;
@@ -953,6 +1016,12 @@ TEST(Db2XmlIo, DocumentIdsAreDrawnAndRestartAboveTheStoredDocuments) {
     EXPECT_EQ(SM_xml_get_id_range(&h, &reg, u"DOC", -1), 3);
     EXPECT_EQ(SM_xml_get_id_range(&h, &reg, u"DOC", 1), 3);
     EXPECT_EQ(SM_xml_get_id_range(&h, &reg, u"NAME", 1), -343);
+    // Another server's ids come after the first server's block.
+    SharedStateHandle other{};
+    other.connection = conn;
+    EXPECT_EQ(SM_xml_get_id_range(&other, &reg, u"DOC", 1), 401);
+    EXPECT_EQ(SM_xml_get_id_range(&h, &reg, u"DOC", 1), 4);
+    SM_xml_ranges_give_back(&other, 0, nullptr);
 
     // A stored document of id 40: a restart at 10 begins above it, one at
     // 100 at 100.
@@ -962,6 +1031,8 @@ TEST(Db2XmlIo, DocumentIdsAreDrawnAndRestartAboveTheStoredDocuments) {
     EXPECT_EQ(SM_xml_get_id_range(&h, &reg, u"DOC", 1), 41);
     ASSERT_EQ(SM_xml_set_id_start(&h, &reg, u"DOC", id, 100), 0) << open.text();
     EXPECT_EQ(SM_xml_get_id_range(&h, &reg, u"DOC", 1), 100);
+    SM_xml_ranges_give_back(&h, 0, nullptr);
+    EXPECT_EQ(h.xml_ranges, nullptr);
     EXPECT_EQ(DB_xmlcolumn_delete(conn, &col, &reg), 0) << open.text();
 }
 

@@ -528,7 +528,10 @@ TEST_F(ClXml, RowsWithDocumentsAreInsertedAndQueriedBack) {
                    "zel.cl_xml_t"),
               std::vector<std::string>{"3:3:4"});
     // The documents' ids come from the block the server drew, one after
-    // the other; another connection's come from a block of its own.
+    // the other; another connection's come from a block of its own (the
+    // Oracle server draws 10 ids a block, the DB2 server 400).
+    const LONG block = zelproduct::onDb2() ? 400 : 10;
+    const std::string next = std::to_string(block + 1) + "," + std::to_string(block + 2);
     EXPECT_EQ(rows("SELECT string_agg(coalesce(doc::text, '-'), ',' ORDER BY id) FROM "
                    "zel.cl_xml_t"),
               std::vector<std::string>{"1,-,2,3"});
@@ -549,10 +552,12 @@ TEST_F(ClXml, RowsWithDocumentsAreInsertedAndQueriedBack) {
         ZE_connection_free(other);
         EXPECT_EQ(rows("SELECT string_agg(doc::text, ',' ORDER BY id) FROM zel.cl_xml_t WHERE id "
                        ">= 5"),
-                  std::vector<std::string>{"11,12"});
+                  std::vector<std::string>{next});
         ASSERT_TRUE(raw("DELETE FROM zel.cl_xml_t WHERE id >= 5"));
-        ASSERT_TRUE(raw("DELETE FROM zel.zel_xml_idx" + n + " WHERE zel_xml_id >= 11"));
-        ASSERT_TRUE(raw("DELETE FROM zel.zel_xml_doc" + n + " WHERE zel_xml_id >= 11"));
+        ASSERT_TRUE(raw("DELETE FROM zel.zel_xml_idx" + n + " WHERE zel_xml_id > " +
+                        std::to_string(block)));
+        ASSERT_TRUE(raw("DELETE FROM zel.zel_xml_doc" + n + " WHERE zel_xml_id > " +
+                        std::to_string(block)));
     }
     // Each row names its own stored document.
     EXPECT_EQ(rows("SELECT t.id || ':' || (d.zel_xml_id IS NOT NULL) || ':' || "

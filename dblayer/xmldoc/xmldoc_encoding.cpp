@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "xmldoc_encoding.h"
+
 #include "cpgcnv.h"
-#include "dbxml.h"
 #include "zel_errors.h"
 
 namespace {
@@ -88,7 +89,7 @@ int S_convert_xml_to_UTF16(const unsigned char* document, LONG length,
         out->assign(wide.data(), size_t(units));
         return 0;
     } catch (const std::bad_alloc&) {
-        return DB_ERR_NO_MEMORY;
+        return ZE_OUT_OF_SVMEM;
     }
 }
 
@@ -116,6 +117,6 @@ int S_convert_xml_to_encoding(const char16_t* document, size_t units, std::strin
         out->assign(bytes.data(), size_t(made));
         return 0;
     } catch (const std::bad_alloc&) {
-        return DB_ERR_NO_MEMORY;
+        return ZE_OUT_OF_SVMEM;
     }
 }
