@@ -54,7 +54,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClLog.AQueryStreamFillsItsLogFileAndALogFileQueryGivesItsRows", "ZE_stream_queryW with a log file answers -1013 (automatic log files)"},
     {"ClLog.RowsFoundByUuidFillALogFileAndTheOthersAreFlagged", "the ids found are right; ZE_stream_query_logfile of the log file answers -1013 (log-file queries)"},
     {"ClLog.TheDependentTablesOfARegistrationAreItsSideTables", "DB_registration_get_dependent_tables answers -1013"},
-    {"ClLog.ARegistrationListFollowsTheRegistry", "ZE_registration_create answers -220 (DB_sp_registry_def_insert on DB2)"},
     {"ClLog.AKeysetRestrictsAQueryToItsValues", "the keyset table is named by the DB2 layer's own form (DB_keysettable_create)"},
     // Locks.
     {"ClRowLock.LockedRowsListAndUnlockAsAPlainSet", "ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
@@ -92,10 +91,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClMetadata.AnotherUserReadsButDoesNotWrite", "the test grants through the Oracle stand-in's system privileges"},
     // Archives.
     {"ClArchive.HistoryFollowsTheArchivedStatesWithTheirDateSpans", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
-    {"ClArchive.AnArchiveIsReadOncePerConnection", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
     {"ClArchive.ArchivingNeedsTheRightsToWriteTheHistory", "the test grants through the Oracle stand-in's system privileges"},
-    {"ClArchive.CreationIsRefusedBeforeAnythingIsMade", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
-    {"ClArchive.AFailedCreationLeavesNoHistoryTableBehind", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
     {"ClArchive.PredefinedSummariesCountTheEditsOfALineageSpan", "ZE_stream_query_using_predefinedW answers -12 (archive history)"},
     {"ClArchive.PredefinedHistorySpanGivesTheDatesOfTheRowsChangedInIt", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
     {"ClArchiveLayer.TheHistoryLayerHoldsTheVersionsShapesInTheirDateSpans", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
@@ -106,8 +102,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     // Rasters.
     {"ClGeoRaster.AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     {"ClRaster.AColumnIsMadeDescribedListedGrantedAlteredAndDeleted", "its second user is made through the Oracle stand-in's system privileges (a second user's connection to the DB2 instance answers -51)"},
-    {"ClRaster.AViewOfTheRasterColumnCarriesARasterColumnOverItsBase", "views over a raster column on DB2 (DB_rastercolumn_create_views)"},
-    {"ClRaster.AnArchivingTablesHistoryFollowsItsColumn", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
     // Found when the layer checks, row locks in a state, XML encodings and
     // raster ids of the Oracle road reached the DB2 build together.
     {"ClLayer.IndexRequestsBecomeTheIndexTheLayerKeeps", "the grid the server makes of an R-tree request gives the DB2 layer no spatial index: ZE_layer_get_info reads grid -1 back (DB_layer_enable_attr_indices is not reached on layer creation)"},
