@@ -188,8 +188,8 @@ TEST_F(ClArchive, HistoryFollowsTheArchivedStatesWithTheirDateSpans) {
         EXPECT_EQ(ZE_archiveinfo_get_history_tableW(got, h), 0);
         EXPECT_EQ(ZE_archiveinfo_get_date_columnsW(got, from, to), 0);
         EXPECT_EQ(ZE_archiveinfo_get_rowid_columnW(got, rowid), 0);
-        EXPECT_EQ(std::u16string(a), u"ZEL.CL_ARCH");
-        EXPECT_EQ(std::u16string(h), u"ZEL.CL_ARCH_H");
+        EXPECT_EQ(std::u16string(a), zelproduct::listed(u"ZEL.CL_ARCH"));
+        EXPECT_EQ(std::u16string(h), zelproduct::listed(u"ZEL.CL_ARCH_H"));
         EXPECT_EQ(std::u16string(from), u"FROM_T");
         EXPECT_EQ(std::u16string(to), u"TO_T");
         EXPECT_EQ(std::u16string(rowid), u"H_ROW_ID");
