@@ -91,8 +91,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClMetadata.AnotherUserReadsButDoesNotWrite", "the test grants through the Oracle stand-in's system privileges"},
     // Archives.
     {"ClArchive.ArchivingNeedsTheRightsToWriteTheHistory", "the test grants through the Oracle stand-in's system privileges"},
-    {"ClArchive.PredefinedSummariesCountTheEditsOfALineageSpan", "ZE_stream_query_using_predefinedW answers -12 (archive history)"},
-    {"ClArchive.PredefinedHistorySpanGivesTheDatesOfTheRowsChangedInIt", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
     {"ClArchiveLayer.TheHistoryLayerHoldsTheVersionsShapesInTheirDateSpans", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
     {"ClArchiveLayer.AHistoryLayerThatCannotBeMadeTakesTheHistoryTableAway", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
     {"ClArchiveLayer.AFailureAfterTheHistoryLayerIsMadeTakesTheLayerAway", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},

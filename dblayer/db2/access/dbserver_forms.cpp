@@ -26,6 +26,7 @@
 #include "dbtrans.h"
 #include "dbvedit.h"
 #include "dbvlb_io.h"
+#include "zeldata.h"
 #include "zeldb.h"
 #include "zellayer.h"
 #include "zelwstr.h"
@@ -290,12 +291,41 @@ int DB_stream_init(_DB_StreamRecord** stream, _DB_ConnectionRecord* conn, WCHAR*
 
 int DB_stream_set_parameter_info(_DB_StreamRecord* stream, int16_t count,
                                  const ZES_PARAM_DESC* descriptions, ZES_PARAM_VALUE* values) {
-    // The stream's markers cleared; markers of the client's texts are not
-    // bound on DB2 yet.
+    if (stream == nullptr)
+        return ZE_INVALID_POINTER;
+    // No markers: the stream's parameters cleared.
     if (count <= 0 || descriptions == nullptr || values == nullptr)
         return DB_stream_set_parameter_info(stream, 0, static_cast<DB_ParamDesc*>(nullptr),
                                             static_cast<void*>(nullptr));
-    return DB_ERR_NOT_SUPPORTED;
+    // The server's records in this layer's form, kept by the stream: the
+    // values are read through the server's buffers at every execution.
+    if (count > stream->server_param_count) {
+        auto* descs = static_cast<DB_ParamDesc*>(
+            std::calloc(static_cast<size_t>(count), sizeof(DB_ParamDesc)));
+        auto* held = static_cast<ZE_PARAM_VALUE*>(
+            std::calloc(static_cast<size_t>(count), sizeof(ZE_PARAM_VALUE)));
+        if (descs == nullptr || held == nullptr) {
+            std::free(descs);
+            std::free(held);
+            return ZE_OUT_OF_SVMEM;
+        }
+        std::free(stream->server_params);
+        std::free(stream->server_param_values);
+        stream->server_params = descs;
+        stream->server_param_values = held;
+        stream->server_param_count = count;
+    }
+    auto* held = static_cast<ZE_PARAM_VALUE*>(stream->server_param_values);
+    for (int16_t i = 0; i < count; ++i) {
+        stream->server_params[i].type = static_cast<int16_t>(descriptions[i].type);
+        stream->server_params[i].length = descriptions[i].length;
+        held[i].data = values[i].value;
+        held[i].reserved = nullptr;
+        held[i].indicator = values[i].indicator;
+        held[i].narrow = values[i].narrow;
+    }
+    return DB_stream_set_parameter_info(stream, count, stream->server_params,
+                                        static_cast<void*>(held));
 }
 
 // ---- Catalogue, not served yet ---------------------------------------------------------

@@ -308,6 +308,11 @@ void db_stream_release_record(_DB_StreamRecord* s) {
     db2s_free_array(s->param_dates, s->param_dates_count);
     s->param_dates = nullptr;
     s->param_dates_count = 0;
+    std::free(s->server_params);
+    std::free(s->server_param_values);
+    s->server_params = nullptr;
+    s->server_param_values = nullptr;
+    s->server_param_count = 0;
     db_free_queryinfo(s);
     if (s->sref_memo)
         SgCoordRefFree(s->sref_memo);

@@ -201,6 +201,11 @@ struct _DB_StreamRecord {
     int16_t param_ind_count;
     void** param_dates; // 16-byte date buffer per date parameter
     int16_t param_dates_count;
+    // The server's descriptions and values in this layer's form (the values
+    // point at the server's buffers), owned by the stream.
+    DB_ParamDesc* server_params;
+    void* server_param_values;
+    int16_t server_param_count;
 
     // ---- Extent of written features ----
     double ext_minx, ext_miny, ext_maxx, ext_maxy;
