@@ -87,7 +87,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClXml.QueriesWithXpathConstraintsReturnTheSelectedRows", "ZE_stream_set_xml answers -114: XML values in insert and update streams (the XML update road)"},
     // Locators.
     {"ClLocator.AnotherUsersLocatorIsReadButNotChanged", "its second user is made through the Oracle stand-in's system privileges (a second user's connection to the DB2 instance answers -51)"},
-    {"ClLocator.ATablesLocatorsAreLinkedListedAndUnlinked", "ZE_table_add_locatorW answers -1013 (DB_registered_table_add_locator, registered-table maintenance)"},
     {"ClMetadata.AnotherUserReadsButDoesNotWrite", "the test grants through the Oracle stand-in's system privileges"},
     // Archives.
     {"ClArchive.ArchivingNeedsTheRightsToWriteTheHistory", "the test grants through the Oracle stand-in's system privileges"},
