@@ -53,7 +53,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClLog.TheServerTakesIdsInRunsAndRefusesHostileCounts", "the log-file data table is missing (-37, DB_log_create)"},
     {"ClLog.AQueryStreamFillsItsLogFileAndALogFileQueryGivesItsRows", "ZE_stream_queryW with a log file answers -1013 (automatic log files)"},
     {"ClLog.RowsFoundByUuidFillALogFileAndTheOthersAreFlagged", "the ids found are right; ZE_stream_query_logfile of the log file answers -1013 (log-file queries)"},
-    {"ClLog.TheDependentTablesOfARegistrationAreItsSideTables", "DB_registration_get_dependent_tables answers -1013"},
     {"ClLog.AKeysetRestrictsAQueryToItsValues", "the keyset table is named by the DB2 layer's own form (DB_keysettable_create)"},
     // Locks.
     {"ClRowLock.LockedRowsListAndUnlockAsAPlainSet", "ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
