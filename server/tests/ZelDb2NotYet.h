@@ -89,9 +89,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClMetadata.AnotherUserReadsButDoesNotWrite", "the test grants through the Oracle stand-in's system privileges"},
     // Archives.
     {"ClArchive.ArchivingNeedsTheRightsToWriteTheHistory", "the test grants through the Oracle stand-in's system privileges"},
-    {"ClArchiveLayer.TheHistoryLayerHoldsTheVersionsShapesInTheirDateSpans", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
-    {"ClArchiveLayer.AHistoryLayerThatCannotBeMadeTakesTheHistoryTableAway", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
-    {"ClArchiveLayer.AFailureAfterTheHistoryLayerIsMadeTakesTheLayerAway", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
     {"ClArchiveLayer.SummariesOfAStateCoverTheRowsItSees", "ZE_stream_calculate_layer_extent of a versioned layer answers -1013 (versioned envelopes)"},
     {"ClArchiveLayer.SummariesOfAFilteredStreamCoverTheRowsTheFilterSelects", "ZE_stream_calculate_layer_statistics of a versioned layer answers -1013 (statistics under a version filter)"},
     // Rasters.

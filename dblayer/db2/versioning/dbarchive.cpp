@@ -185,9 +185,8 @@ int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
     if (conn == nullptr || archiving_reg == nullptr || history_reg == nullptr || info == nullptr ||
         (column_count > 0 && columns == nullptr) || column_count <= 0)
         return ZE_INVALID_POINTER;
-    if ((history_reg->flags & (DB_MV_REG_LAYER | DB_MV_REG_XML | DB_MV_REG_RASTER)) != 0)
-        return regmv::notHere(conn, u"The history of layers, XML and raster columns is not "
-                                    u"supported");
+    if ((history_reg->flags & (DB_MV_REG_XML | DB_MV_REG_RASTER)) != 0)
+        return regmv::notHere(conn, u"The history of XML and raster columns is not supported");
     // 1. Names and the storage keyword.
     WCHAR archiving_table[DB_NAME_OUT_UNITS];
     regmv::fullName(*archiving_reg, archiving_table);

@@ -70,8 +70,6 @@ int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const ZE_REGIN
     for (int i = 0; i < 3; ++i)
         if (subqueries[i].sql == nullptr)
             return ZE_INVALID_POINTER;
-    if ((archiving_reg->flags & DB_MV_REG_LAYER) != 0)
-        return regmv::notHere(conn, u"The history of a layer is not supported");
     // 1. Names.
     WCHAR adds[DB_NAME_OUT_UNITS], deletes[DB_NAME_OUT_UNITS], table[DB_NAME_OUT_UNITS];
     regmv::addsName(conn, *archiving_reg, adds);
@@ -97,9 +95,8 @@ int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const ZE_REGIN
         conn->server_link.server_ctx, archive.history_table, &history);
     if (rc != 0)
         return rc;
-    if ((history.flags & (DB_MV_REG_LAYER | DB_MV_REG_XML | DB_MV_REG_RASTER)) != 0)
-        return regmv::notHere(conn, u"The history of layers, XML and raster columns is not "
-                                    u"supported");
+    if ((history.flags & (DB_MV_REG_XML | DB_MV_REG_RASTER)) != 0)
+        return regmv::notHere(conn, u"The history of XML and raster columns is not supported");
     void* list = nullptr;
     int16_t count = 0;
     rc = db_get_reg_cols_list(conn, archive.history_table, &list, &count);
