@@ -305,6 +305,19 @@ int lcWrite(_DB_ConnectionRecord* conn, const ZE_LOCATORINFO_REC* l, const int32
     return db_transaction_commit(conn) == 0 ? 0 : ZE_DBMS_ERROR;
 }
 
+// The ids into a new array the caller frees (none: no array): 0 or -12.
+int lcGiveIds(const std::vector<LONG>& ids, LONG** out, LONG* count) {
+    if (ids.empty())
+        return 0;
+    auto* array = static_cast<LONG*>(std::malloc(ids.size() * sizeof(LONG)));
+    if (array == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    std::memcpy(array, ids.data(), ids.size() * sizeof(LONG));
+    *out = array;
+    *count = static_cast<LONG>(ids.size());
+    return 0;
+}
+
 // A registration's table, database and owner as string literals (single
 // quotes doubled).
 struct LcTableNames {
@@ -460,15 +473,7 @@ int DB_sp_zellocators_def_delete(_DB_ConnectionRecord* conn, LONG locator_id,
     }
     if (db_transaction_commit(conn) != 0)
         return ZE_DBMS_ERROR;
-    if (!gone.empty()) {
-        auto* out = static_cast<LONG*>(std::malloc(gone.size() * sizeof(LONG)));
-        if (out == nullptr)
-            return ZE_OUT_OF_SVMEM;
-        std::memcpy(out, gone.data(), gone.size() * sizeof(LONG));
-        *registration_ids = out;
-        *count = static_cast<LONG>(gone.size());
-    }
-    return 0;
+    return lcGiveIds(gone, registration_ids, count);
 }
 
 int DB_locator_get_info(_DB_ConnectionRecord* conn, const WCHAR* name,
@@ -611,15 +616,7 @@ int DB_registered_table_get_locator(_DB_ConnectionRecord* conn, const ZE_REGINFO
         return rc;
     }
     db_cli_free(&def);
-    if (found.empty())
-        return 0;
-    auto* out = static_cast<LONG*>(std::malloc(found.size() * sizeof(LONG)));
-    if (out == nullptr)
-        return ZE_OUT_OF_SVMEM;
-    std::memcpy(out, found.data(), found.size() * sizeof(LONG));
-    *ids = out;
-    *count = static_cast<LONG>(found.size());
-    return 0;
+    return lcGiveIds(found, ids, count);
 }
 
 int DB_registered_table_delete_locator(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
