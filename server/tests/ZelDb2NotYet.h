@@ -89,6 +89,10 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClMetadata.AnotherUserReadsButDoesNotWrite", "the test grants through the Oracle stand-in's system privileges"},
     // Archives.
     {"ClArchive.ArchivingNeedsTheRightsToWriteTheHistory", "the test grants through the Oracle stand-in's system privileges"},
+    {"ClArchiveColumns.EachHistoryRowReadsTheDocumentsOfItsVersion", "ZE_stream_set_xml answers -114: XML values in insert and update streams (the XML update road)"},
+    {"ClArchiveColumns.AnXmlColumnOfAnArchivingTableIsMadeAlteredAndDeletedOnItsHistory", "ZE_xmlcolumn_alter answers -1013 when the column gets an index: its documents indexed through the XML stream road (dbxml_io_stream)"},
+    {"ClArchiveColumns.EachHistoryRowReadsTheRasterOfItsVersion", "ZE_registration_alter to multiversion of a table with a raster column answers -1013 (multiversioning a registered table: the raster column's side tables); the history of a raster column is not built on DB2 either"},
+    {"ClArchiveColumns.EachHistoryRowReadsTheLongRawBytesOfItsVersion", "the test adds a LONG RAW column, a type of the Oracle layer's database"},
     {"ClArchiveLayer.SummariesOfAStateCoverTheRowsItSees", "ZE_stream_calculate_layer_extent of a versioned layer answers -1013 (versioned envelopes)"},
     {"ClArchiveLayer.SummariesOfAFilteredStreamCoverTheRowsTheFilterSelects", "ZE_stream_calculate_layer_statistics of a versioned layer answers -1013 (statistics under a version filter)"},
     // Rasters.

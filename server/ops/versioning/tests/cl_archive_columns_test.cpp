@@ -33,8 +33,8 @@
 
 namespace clarchivecols {
 
-using insttest::raw;
 using zelclient::joinedRows;
+using zelclient::raw;
 using zelclient::rows;
 
 using clarchivekit::archiveReference;
