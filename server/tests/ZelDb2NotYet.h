@@ -27,16 +27,14 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClSearch.AnUpdateByTheLengthOfItsShapesChangesTheLongStreets", "the test reads the Oracle layer's feature table F<n> for its reference (a DB2 layer keeps its shapes in the database's spatial type, without one)"},
     // Log files and keysets.
     {"ClLog.TheServerTakesIdsInRunsAndRefusesHostileCounts", "the test drives the Oracle build of the server inside the test program (SvLoopServer), while the fixture made its table in the DB2 instance"},
-    {"ClLog.TheDependentTablesOfARegistrationAreItsSideTables", "DB_registration_get_dependent_tables answers -1013"},
-    {"ClLog.ARegistrationListFollowsTheRegistry", "ZE_registration_create answers -220 (DB_sp_registry_def_insert on DB2)"},
     // Locks.
-    {"ClRowLock.LockedRowsListAndUnlockAsAPlainSet", "ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
-    {"ClRowLock.RefusedCallsGiveTheirCodes", "ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
-    {"ClRowLock.AStreamTakesOnlyRowLockActionsThatAgree", "ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
-    {"ClRowLock.ARevokedWriterLosesHisLocks", "ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
-    {"ClRowLock.UpdatesAndDeletesKeepToTheLocks", "ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
-    {"ClRowLock.UpdatesLockOrUnlockTheRowsTheyChange", "ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
-    {"ClRowLock.BoundEditsCheckTheLocksOfEachExecutionsRows", "ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
+    {"ClRowLock.LockedRowsListAndUnlockAsAPlainSet", "row locking is not available on DB2: the layer reports -1008 for row locks and the server answers the row-lock calls with it (the test reads the Oracle layer's row-lock table L<n>)"},
+    {"ClRowLock.RefusedCallsGiveTheirCodes", "row locking is not available on DB2: the layer reports -1008 for row locks and the server answers the row-lock calls with it (the test reads the Oracle layer's row-lock table L<n>)"},
+    {"ClRowLock.AStreamTakesOnlyRowLockActionsThatAgree", "row locking is not available on DB2: the layer reports -1008 for row locks and the server answers the row-lock calls with it (the test reads the Oracle layer's row-lock table L<n>)"},
+    {"ClRowLock.ARevokedWriterLosesHisLocks", "row locking is not available on DB2: the layer reports -1008 for row locks and the server answers the row-lock calls with it (the test reads the Oracle layer's row-lock table L<n>)"},
+    {"ClRowLock.UpdatesAndDeletesKeepToTheLocks", "row locking is not available on DB2: the layer reports -1008 for row locks and the server answers the row-lock calls with it (the test reads the Oracle layer's row-lock table L<n>)"},
+    {"ClRowLock.UpdatesLockOrUnlockTheRowsTheyChange", "row locking is not available on DB2: the layer reports -1008 for row locks and the server answers the row-lock calls with it (the test reads the Oracle layer's row-lock table L<n>)"},
+    {"ClRowLock.BoundEditsCheckTheLocksOfEachExecutionsRows", "row locking is not available on DB2: the layer reports -1008 for row locks and the server answers the row-lock calls with it (the test reads the Oracle layer's row-lock table L<n>)"},
     // States and versions, versioned reads and edits.
     {"ClVersionedLayer.AJoinedSpatialSearchReadsTheStatesRowsInTheBox", "the DB2 server keeps its read transaction open after the joined query, and the test's own DROP of the joined table waits on its lock (lock timeout)"},
     {"ClVersionedLayer.SummariesOfADifferenceCoverTheRowsItReads", "ZE_stream_calculate_layer_extent of a versioned layer answers -1013 (versioned envelopes)"},
@@ -51,24 +49,12 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClXml.QueriesWithXpathConstraintsReturnTheSelectedRows", "a query with an XPath constraint answers -1013 (the XPath search SQL of the DB2 layer)"},
     {"ClXml.TwoConnectionsAlterOneColumnInTurn", "ZE_stream_set_xml answers -114: XML values in insert and update streams (the XML update road)"},
     // Locators.
-    {"ClLocator.ATablesLocatorsAreLinkedListedAndUnlinked", "ZE_table_add_locatorW answers -1013 (DB_registered_table_add_locator, registered-table maintenance)"},
     // Archives.
-    {"ClArchive.HistoryFollowsTheArchivedStatesWithTheirDateSpans", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
-    {"ClArchive.AnArchiveIsReadOncePerConnection", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
     {"ClArchive.ArchivingNeedsTheRightsToWriteTheHistory", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
-    {"ClArchive.CreationIsRefusedBeforeAnythingIsMade", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
-    {"ClArchive.AFailedCreationLeavesNoHistoryTableBehind", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
-    {"ClArchive.PredefinedSummariesCountTheEditsOfALineageSpan", "ZE_stream_query_using_predefinedW answers -12 (archive history)"},
-    {"ClArchive.PredefinedHistorySpanGivesTheDatesOfTheRowsChangedInIt", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
-    {"ClArchiveLayer.TheHistoryLayerHoldsTheVersionsShapesInTheirDateSpans", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
-    {"ClArchiveLayer.AHistoryLayerThatCannotBeMadeTakesTheHistoryTableAway", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
-    {"ClArchiveLayer.AFailureAfterTheHistoryLayerIsMadeTakesTheLayerAway", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
     {"ClArchiveLayer.SummariesOfAStateCoverTheRowsItSees", "ZE_stream_calculate_layer_extent of a versioned layer answers -1013 (versioned envelopes)"},
     {"ClArchiveLayer.SummariesOfAFilteredStreamCoverTheRowsTheFilterSelects", "ZE_stream_calculate_layer_statistics of a versioned layer answers -1013 (statistics under a version filter)"},
     // Rasters.
     {"ClGeoRaster.AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
-    {"ClRaster.AViewOfTheRasterColumnCarriesARasterColumnOverItsBase", "views over a raster column on DB2 (DB_rastercolumn_create_views)"},
-    {"ClRaster.AnArchivingTablesHistoryFollowsItsColumn", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
     // Found when the layer checks, row locks in a state, XML encodings and
     // raster ids of the Oracle road reached the DB2 build together.
     {"ClRaster.AVersionDeletedByItsIdTakesTheRasterOnlyItUsed", "ZE_registration_alter to multiversion of a table with a raster column answers -1013 (multiversioning a registered table: the raster column's side tables)"},

@@ -26,6 +26,7 @@
 #include "dbtrans.h"
 #include "dbvedit.h"
 #include "dbvlb_io.h"
+#include "zeldata.h"
 #include "zeldb.h"
 #include "zellayer.h"
 #include "zelwstr.h"

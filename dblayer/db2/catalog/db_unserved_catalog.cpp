@@ -1,23 +1,8 @@
 // The calls of the interface to the server that this layer does not serve
-// on DB2 yet (the catalogue: table links to locators, a layer's feature
-// table name, the views that read a table): each answers -1013, "ZEL does
-// not support this function on this DBMS", and changes nothing.
+// on DB2 yet (the catalogue: a layer's feature table name, the views that
+// read a table): each answers -1013, "ZEL does not support this function on
+// this DBMS", and changes nothing.
 #include "zeldb_catalog.h"
-
-int DB_registered_table_add_locator(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
-                                    LONG locator_id, LONG record_id) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int DB_registered_table_delete_locator(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
-                                       LONG locator_id, int* none_left) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
-int DB_registered_table_get_locator(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
-                                    LONG** ids, LONG* count) {
-    return DB_ERR_NOT_SUPPORTED;
-}
 
 int db_make_feature_table_name(_DB_ConnectionRecord* conn, LONG layer_id, WCHAR* name, int units) {
     return DB_ERR_NOT_SUPPORTED;

@@ -37,8 +37,9 @@ enum {
     kLcDescriptionUnits = ZE_LOCATOR_DESCRIPTION_UNITS,
     kLcPropertyUnits = ZE_LOCATOR_PROPERTY_UNITS,
     kLcValueUnits = ZE_LOCATOR_VALUE_UNITS,
-    kLcPropertyObject = 2, // METADATA object type of a locator's properties
-    kLcTableObject = 1,    // and of a table's link to a locator
+    kLcPropertyObject = 2,    // METADATA object type of a locator's properties
+    kLcTableObject = 1,       // and of a table's link to a locator
+    kLcNoTableLocator = -272, // "Table has no associated locator"
 };
 
 const char kLcClass[] = "ZEL internal";
@@ -304,6 +305,34 @@ int lcWrite(_DB_ConnectionRecord* conn, const ZE_LOCATORINFO_REC* l, const int32
     return db_transaction_commit(conn) == 0 ? 0 : ZE_DBMS_ERROR;
 }
 
+// The ids into a new array the caller frees (none: no array): 0 or -12.
+int lcGiveIds(const std::vector<LONG>& ids, LONG** out, LONG* count) {
+    if (ids.empty())
+        return 0;
+    auto* array = static_cast<LONG*>(std::malloc(ids.size() * sizeof(LONG)));
+    if (array == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    std::memcpy(array, ids.data(), ids.size() * sizeof(LONG));
+    *out = array;
+    *count = static_cast<LONG>(ids.size());
+    return 0;
+}
+
+// A registration's table, database and owner as string literals (single
+// quotes doubled).
+struct LcTableNames {
+    WCHAR table[2 * DB_TABLE_UNITS + 1] = {0}, database[2 * DB_DATABASE_UNITS + 1] = {0},
+                                     owner[2 * DB_OWNER_UNITS + 1] = {0};
+    explicit LcTableNames(const ZE_REGINFO& reg) {
+        ZES_wstrncpy(table, reg.table, DB_TABLE_UNITS);
+        ZES_wstrncpy(database, reg.database, DB_DATABASE_UNITS);
+        ZES_wstrncpy(owner, reg.owner, DB_OWNER_UNITS);
+        db_sql_embed_quotes(table);
+        db_sql_embed_quotes(database);
+        db_sql_embed_quotes(owner);
+    }
+};
+
 } // namespace
 
 int DB_sp_zellocators_def_insert(_DB_ConnectionRecord* conn, const ZE_LOCATORINFO_REC* locator,
@@ -444,15 +473,7 @@ int DB_sp_zellocators_def_delete(_DB_ConnectionRecord* conn, LONG locator_id,
     }
     if (db_transaction_commit(conn) != 0)
         return ZE_DBMS_ERROR;
-    if (!gone.empty()) {
-        auto* out = static_cast<LONG*>(std::malloc(gone.size() * sizeof(LONG)));
-        if (out == nullptr)
-            return ZE_OUT_OF_SVMEM;
-        std::memcpy(out, gone.data(), gone.size() * sizeof(LONG));
-        *registration_ids = out;
-        *count = static_cast<LONG>(gone.size());
-    }
-    return 0;
+    return lcGiveIds(gone, registration_ids, count);
 }
 
 int DB_locator_get_info(_DB_ConnectionRecord* conn, const WCHAR* name,
@@ -532,5 +553,110 @@ int DB_locator_get_info_list(_DB_ConnectionRecord* conn, const WCHAR* where,
         out[i] = g.entries[i].record;
     *list = out;
     *count = static_cast<LONG>(g.entries.size());
+    return 0;
+}
+
+// ---- A registered table's links to its locators ------------------------------------------
+
+int DB_registered_table_add_locator(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                                    LONG locator_id, LONG record_id) {
+    if (conn == nullptr || registration == nullptr)
+        return ZE_INVALID_POINTER;
+    // The link: a METADATA row of the table (object type 1) naming the
+    // locator, written through the metadata procedure (committed).
+    ZE_METADATAINFO link;
+    std::memset(&link, 0, sizeof link);
+    link.id = record_id;
+    ZES_wstrncpy(link.object_name, registration->table, 159);
+    ZES_wstrncpy(link.object_database, registration->database, 31);
+    ZES_wstrncpy(link.object_owner, registration->owner, 31);
+    link.object_type = kLcTableObject;
+    ZES_wsprintf(link.class_name, 32, "%s", kLcClass);
+    ZES_wsprintf(link.property, 32, "%s", kLcLinkProperty);
+    ZES_wsprintf(link.value, 255, "%d", static_cast<int>(locator_id));
+    return DB_sp_metadata_def_insert(conn, &link, 1);
+}
+
+int DB_registered_table_get_locator(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                                    LONG** ids, LONG* count) {
+    if (conn == nullptr || registration == nullptr || ids == nullptr || count == nullptr)
+        return ZE_INVALID_POINTER;
+    *ids = nullptr;
+    *count = 0;
+    const LcTableNames n(*registration);
+    const std::u16string m = lcTable(conn, db_make_zelmetadata_table_name);
+    // An empty database part matches a link of no database as well; the
+    // links in the order they were made.
+    const std::u16string sql = lcSql(
+        "SELECT INTEGER(prop_value) from %U WHERE object_name = '%U' AND (object_database = "
+        "'%U' OR object_database IS NULL OR object_database = '') AND object_owner = '%U' AND "
+        "object_type = %d AND class_name = '%s' AND property = '%s' ORDER BY record_id",
+        m.c_str(), n.table, n.database, n.owner, int(kLcTableObject), kLcClass, kLcLinkProperty);
+    DB_CLI_DEF def;
+    db_cli_init(conn, &def);
+    int32_t id = 0;
+    SQLLEN ind = 0;
+    std::vector<LONG> found;
+    int rc = db_cli_prepare_stmt(&def, sql.c_str());
+    if (rc == 0)
+        rc = db_cli_define_by_pos(&def, SQL_C_SLONG, &id, 0, &ind);
+    if (rc == 0)
+        rc = db_cli_execute_stmt(&def, 1);
+    const bool executed = rc == 0;
+    while (rc == 0 && (rc = db_cli_fetch(&def)) == 0)
+        if (ind != SQL_NULL_DATA)
+            found.push_back(id);
+    if (rc != DB_CLI_END_OF_ROWS) {
+        rc = lcFailed(conn, &def);
+        db_dberr_of(conn, &def);
+        if (executed)
+            ZES_print_zelerr(conn->error_log, 0,
+                             "DB_registered_table_get_locator() Fetch Error(%d)\n", rc);
+        db_cli_free(&def);
+        return rc;
+    }
+    db_cli_free(&def);
+    return lcGiveIds(found, ids, count);
+}
+
+int DB_registered_table_delete_locator(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                                       LONG locator_id, int* none_left) {
+    if (conn == nullptr || registration == nullptr || none_left == nullptr)
+        return ZE_INVALID_POINTER;
+    *none_left = 0;
+    // A link that is not there is refused, as the server's other layer
+    // refuses it.
+    LONG* linked = nullptr;
+    LONG links = 0;
+    int rc = DB_registered_table_get_locator(conn, registration, &linked, &links);
+    if (rc != 0)
+        return rc;
+    bool found = false;
+    for (LONG i = 0; i < links && !found; ++i)
+        found = linked[i] == locator_id;
+    std::free(linked);
+    if (!found) {
+        db_set_xerr_fields(&conn->xerr, kLcNoTableLocator, 0, u"Table has no associated locator",
+                           nullptr);
+        return kLcNoTableLocator;
+    }
+    const LcTableNames n(*registration);
+    const std::u16string m = lcTable(conn, db_make_zelmetadata_table_name);
+    rc = db_metadata_delete_by_query(
+        conn,
+        lcSql("SELECT record_id FROM %U WHERE object_name = '%U' AND (object_database = "
+              "'%U' OR object_database IS NULL OR object_database = '') AND  object_owner = "
+              "'%U'  AND class_name = '%s' AND  property = '%s' AND prop_value = '%d'",
+              m.c_str(), n.table, n.database, n.owner, kLcClass, kLcLinkProperty, int(locator_id))
+            .c_str());
+    if (rc != 0)
+        return rc;
+    // Only a failed question is an error: the answer goes to the caller.
+    int none = 0;
+    rc = db_table_has_any_locator(conn, registration->table, registration->database,
+                                  registration->owner, locator_id, &none);
+    if (rc == ZE_DBMS_ERROR)
+        return rc;
+    *none_left = rc == 0 ? none : 0;
     return 0;
 }

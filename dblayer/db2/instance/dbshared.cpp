@@ -539,6 +539,9 @@ int SM_shared_registration_touch(SharedStateHandle* h, int) {
     return touch(h, u"ZEL.TABLE_REGISTRY");
 }
 int SM_archive_touch(SharedStateHandle* h) {
+    // The stamp counts seconds: a change within the second the cache was
+    // read leaves it standing, so this server forgets its own copies.
+    sm_archive_cache_clear(h);
     return touch(h, u"ZEL.ZEL_ARCHIVES");
 }
 

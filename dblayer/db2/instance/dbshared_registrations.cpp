@@ -201,8 +201,10 @@ int SM_registration_get_list(SharedStateHandle* h, ZES_BITMAP* bitmap, ZE_REGINF
     return regCollect(
         [conn](int restart, ZE_REGINFO* r) { return DB_registration_scan(conn, restart, r); },
         [bitmap](const ZE_REGINFO& r) {
-            return bitmap == nullptr || (r.id >= 0 && r.id < ZES_Bitmap_MaxBits(bitmap) &&
-                                         ZES_Bitmap_Test(bitmap, r.id, nullptr) != 0);
+            // Bit n stands for registration n + 1, as the modified-table
+            // lists set it.
+            return bitmap == nullptr || (r.id >= 1 && r.id - 1 < ZES_Bitmap_MaxBits(bitmap) &&
+                                         ZES_Bitmap_Test(bitmap, r.id - 1, nullptr) != 0);
         },
         list_out, count_out);
 }

@@ -413,6 +413,10 @@ int DB_stream_prepare_sql(_DB_StreamRecord* s, const WCHAR* sql, int) {
     q->types = nullptr;
     q->num_columns = 0;
     q->described = 0;
+    // A statement's own markers count from the first (the query set-up
+    // places the client's after those it adds).
+    q->params_bound = 0;
+    q->param_first_marker = 1;
     const WCHAR* text = sql;
     if (conn->session_trace != nullptr) {
         const int rc = db_session_trace_parse_sql(conn, &text);

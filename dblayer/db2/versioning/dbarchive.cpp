@@ -1,6 +1,7 @@
 // History archiving: the history table, its first fill from one state and
 // the archive records (dbarchive.h).
 #include "dbarchive.h"
+#include "dbarchive_stamp.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -185,9 +186,8 @@ int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
     if (conn == nullptr || archiving_reg == nullptr || history_reg == nullptr || info == nullptr ||
         (column_count > 0 && columns == nullptr) || column_count <= 0)
         return ZE_INVALID_POINTER;
-    if ((history_reg->flags & (DB_MV_REG_LAYER | DB_MV_REG_XML | DB_MV_REG_RASTER)) != 0)
-        return regmv::notHere(conn, u"The history of layers, XML and raster columns is not "
-                                    u"supported");
+    if ((history_reg->flags & DB_MV_REG_RASTER) != 0)
+        return regmv::notHere(conn, u"The history of raster columns is not supported");
     // 1. Names and the storage keyword.
     WCHAR archiving_table[DB_NAME_OUT_UNITS];
     regmv::fullName(*archiving_reg, archiving_table);
@@ -239,6 +239,17 @@ int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
                                      nullptr);
     if (rc != 0)
         return rc;
+    // 5. The XML documents of the rows the state sees.
+    const size_t from_units = ZES_wstrlen(clause.p) + 16;
+    std::vector<WCHAR> from(from_units);
+    ZES_wsprintf(from.data(), from_units, " FROM %U", clause.p);
+    if ((history_reg->flags & DB_MV_REG_XML) != 0) {
+        rc = db2arch::copyHistoryXmls(conn, *archiving_reg, *history_reg, from.data(),
+                                      {state.lineage_name, state_id, state.lineage_name, state_id,
+                                       state.lineage_name, state_id});
+        if (rc != 0)
+            return rc;
+    }
     // 6. The archive time.
     time_t now = 0;
     rc = DB_dbms_current_time(conn, &now);
@@ -248,9 +259,6 @@ int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
     if (info->start_time > 0 && info->start_time <= static_cast<ZE_INT64>(now))
         archive_time = static_cast<LONG>(info->start_time);
     // 7. The rows.
-    const size_t from_units = ZES_wstrlen(clause.p) + 16;
-    std::vector<WCHAR> from(from_units);
-    ZES_wsprintf(from.data(), from_units, " FROM %U", clause.p);
     const int64_t values[DB_ARCHIVE_VALUE_COUNT] = {
         state.lineage_name, state_id, state.lineage_name, state_id, state.lineage_name, state_id};
     rc = S_history_table_insert(conn, column_count, names.data(), info->from_date_name,

@@ -41,9 +41,9 @@ int DB_archive_create_history(_DB_ConnectionRecord* conn, const ZE_REGINFO* arch
 // state and records the archive (committed on the second connection): the
 // to-date index R<h>__todate_h, the rows stamped from the archive time (the
 // record's start time when it is set and not later than the DBMS time),
-// the generator state of the id table (id type 2 excepted). -87, -172, the
-// copies' codes, -51; -1013 for history tables of layers, XML or raster
-// columns.
+// the generator state of the id table (id type 2 excepted), the XML
+// documents of those rows. -87, -172, the copies' codes, -51; -1013 for a
+// history table of a raster column.
 int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
                             const ZE_COLUMN_DEFW* columns, const ZE_REGINFO* archiving_reg,
                             const ZE_REGINFO* history_reg, const _ZE_ArchiveInfo* info,
@@ -60,8 +60,8 @@ int DB_archive_get_info(_DB_ConnectionRecord* conn, int32_t archiving_regid, int
 // Copies into the history table every row that "SELECT <columns> <from
 // clause>" returns, with a new history row id, archive_time as from-date
 // and the open to-date. The from clause's markers take the six values in
-// turn (again from the first when it holds more). 0 or the failure's code;
-// -1013 for a history table of a layer.
+// turn (again from the first when it holds more); a layer's shapes travel
+// with the rows. 0 or the failure's code.
 int S_history_table_insert(_DB_ConnectionRecord* conn, int32_t column_count,
                            const WCHAR* const* column_names, const WCHAR* from_column,
                            const WCHAR* to_column, const WCHAR* from_clause,
@@ -71,8 +71,8 @@ int S_history_table_insert(_DB_ConnectionRecord* conn, int32_t column_count,
 // Folds the changes of the states of the three subqueries into the
 // history table of the archiving table: the open history rows of rows
 // changed or deleted are closed at archive_time, the new versions inserted
-// from it. Neither commits nor rolls back. The callbacks' codes, the
-// statements' codes; -1013 for history tables of layers, XML or raster
-// columns.
+// from it, with their XML documents. Neither commits nor rolls back. The
+// callbacks' codes, the statements' codes; -1013 for a history table of a
+// raster column.
 int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const ZE_REGINFO* archiving_reg,
                                       LONG archive_time, const _DB_ListSubquery* subqueries);

@@ -127,8 +127,6 @@ int S_history_table_insert(_DB_ConnectionRecord* conn, int32_t column_count,
         to_column == nullptr || from_clause == nullptr || archiving_reg == nullptr ||
         history_reg == nullptr || values == nullptr)
         return ZE_INVALID_POINTER;
-    if ((history_reg->flags & DB_MV_REG_LAYER) != 0)
-        return regmv::notHere(conn, u"The history of a layer is not supported");
     if (history_reg->rowid_column[0] == 0)
         return ZE_INVALID_POINTER;
     std::u16string list;

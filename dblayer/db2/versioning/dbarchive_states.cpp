@@ -70,8 +70,6 @@ int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const ZE_REGIN
     for (int i = 0; i < 3; ++i)
         if (subqueries[i].sql == nullptr)
             return ZE_INVALID_POINTER;
-    if ((archiving_reg->flags & DB_MV_REG_LAYER) != 0)
-        return regmv::notHere(conn, u"The history of a layer is not supported");
     // 1. Names.
     WCHAR adds[DB_NAME_OUT_UNITS], deletes[DB_NAME_OUT_UNITS], table[DB_NAME_OUT_UNITS];
     regmv::addsName(conn, *archiving_reg, adds);
@@ -97,9 +95,8 @@ int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const ZE_REGIN
         conn->server_link.server_ctx, archive.history_table, &history);
     if (rc != 0)
         return rc;
-    if ((history.flags & (DB_MV_REG_LAYER | DB_MV_REG_XML | DB_MV_REG_RASTER)) != 0)
-        return regmv::notHere(conn, u"The history of layers, XML and raster columns is not "
-                                    u"supported");
+    if ((history.flags & DB_MV_REG_RASTER) != 0)
+        return regmv::notHere(conn, u"The history of raster columns is not supported");
     void* list = nullptr;
     int16_t count = 0;
     rc = db_get_reg_cols_list(conn, archive.history_table, &list, &count);
@@ -137,6 +134,14 @@ int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const ZE_REGIN
         triples[i][0] = subqueries[i].lineage_name;
         triples[i][1] = subqueries[i].state_id;
         triples[i][2] = subqueries[i].start_id;
+    }
+    // The XML documents of the new versions.
+    if ((history.flags & DB_MV_REG_XML) != 0) {
+        rc = db2arch::copyHistoryXmls(conn, *archiving_reg, history, from.c_str(),
+                                      {triples[0][0], triples[0][1], triples[0][2], triples[1][0],
+                                       triples[1][1], triples[1][2]});
+        if (rc != 0)
+            return done(rc);
     }
     // Closing the history rows.
     const std::u16string hist = archive.history_table, to = archive.to_date_name;

@@ -1,13 +1,16 @@
 // The side tables of a registered table. A layer keeps its shapes in the
 // table's own spatial column and its index as an index of the table, so a
 // registration's side tables are the adds and deletes tables of a
-// multiversioned table.
+// multiversioned table and the raster, band, block and auxiliary tables of
+// a raster column.
 #include <cstdlib>
 
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbname.h"
 #include "dbname_list.h"
+#include "dbrascol_io.h"
+#include "dbraster.h"
 #include "dbsystab.h"
 #include "zel_errors.h"
 #include "zelalloc.h"
@@ -16,7 +19,7 @@
 
 namespace {
 
-enum { kDepNameUnits = 512, kDepMultiversionFlag = 0x8 };
+enum { kDepNameUnits = 512, kDepMultiversionFlag = 0x8, kDepRasterFlag = 0x40 };
 
 // The list the dependants are added to, freed on the way out unless taken.
 struct DepList {
@@ -54,6 +57,18 @@ int DB_registration_get_dependent_tables(_DB_ConnectionRecord* conn, const ZE_RE
         rc = list.addIfExists(conn, adds);
         if (rc == 0)
             rc = list.addIfExists(conn, deletes);
+    }
+    if (rc == 0 && (registration->flags & kDepRasterFlag) != 0) {
+        // The raster column found by the table's full name and owner.
+        ZE_RASCOLINFO rascol{};
+        rc = db_registration_rastercolumn(conn, registration, &rascol);
+        for (DB_RasterTableKind kind : {DB_RAS_TABLE, DB_BND_TABLE, DB_BLK_TABLE, DB_AUX_TABLE}) {
+            if (rc != 0)
+                break;
+            WCHAR name[DB_NAME_OUT_UNITS] = {0};
+            db_make_raster_table_name_of(rascol.owner, kind, rascol.id, name);
+            rc = list.addIfExists(conn, name);
+        }
     }
     if (rc != 0)
         return rc;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dbcatalog_cache.h"
 #include "dbcatalog_cache_layers.h"
 #include "dbcli.h"
 #include "dbconn.h"
@@ -20,6 +21,7 @@
 #include "dbsystab_util.h"
 #include "dbtable_io.h"
 #include "dbtable_stats.h"
+#include "dbxml_io.h"
 #include "zel_errors.h"
 #include "zel_schema.h"
 #include "zelerrlog.h"
@@ -255,9 +257,21 @@ int S_copy_business_table_indexes(_DB_ConnectionRecord* conn, const ZE_REGINFO* 
     int rc = regmv::readConfig(conn, *reg, config.p);
     if (rc != 0)
         return rc;
-    WCHAR skip[2][160];
+    // The row-id index, the layer's and, on a history table, the XML id
+    // index of each XML column of the table.
+    int32_t xml_count = 0;
+    const DB_XmlCacheEntry** xml = nullptr;
+    if (kind == DB_MV_KIND_HISTORY && (reg->flags & DB_MV_REG_XML) != 0) {
+        rc = db_xml_cache_table(conn, reg, &xml_count, &xml);
+        if (rc != 0)
+            return rc;
+    }
+    std::unique_ptr<WCHAR[][160]> skip(new WCHAR[static_cast<size_t>(2 + xml_count)][160]());
     int skipped = 1;
     ZES_wsprintf(skip[0], "R%d_rk1", static_cast<int>(reg->id));
+    for (int32_t i = 0; i < xml_count; ++i)
+        ZES_wsprintf(skip[skipped++], "zel_xmlid_ix%d", static_cast<int>(xml[i]->column_id));
+    std::free(xml);
     if ((reg->flags & DB_MV_REG_LAYER) != 0) {
         _ZE_LayerRecord* layer = nullptr;
         rc = regmv::layerOf(conn, *reg, &layer);
@@ -270,8 +284,8 @@ int S_copy_business_table_indexes(_DB_ConnectionRecord* conn, const ZE_REGINFO* 
     const int allow_unique = kind == DB_MV_KIND_ADDS && (reg->flags & DB_MV_REG_BASE_SAVE) != 0;
     WCHAR table[DB_NAME_OUT_UNITS];
     regmv::fullName(*reg, table);
-    rc = db_table_duplicate_indexes(conn, table, new_table, skip, skipped, allow_unique, nullptr, 0,
-                                    reg->config_keyword, kind);
+    rc = db_table_duplicate_indexes(conn, table, new_table, skip.get(), skipped, allow_unique,
+                                    nullptr, 0, reg->config_keyword, kind);
     if (rc == 0 || rc == DB_TABLE_ERR_INDEX_EXISTS)
         return 0;
     regmv::dropKeepingError(conn, new_table);
@@ -281,8 +295,6 @@ int S_copy_business_table_indexes(_DB_ConnectionRecord* conn, const ZE_REGINFO* 
 int db_create_adds_or_history_table(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, int kind,
                                     const WCHAR* new_table, const WCHAR* from_date_column,
                                     const WCHAR* to_date_column) {
-    if (kind == DB_MV_KIND_HISTORY && (reg->flags & DB_MV_REG_XML) != 0)
-        return regmv::notHere(conn, u"The history table of XML columns is not supported");
     if (kind != DB_MV_KIND_ADDS && kind != DB_MV_KIND_HISTORY)
         return ZE_INVALID_POINTER;
     WCHAR table[DB_NAME_OUT_UNITS];

@@ -520,7 +520,15 @@ int DB_registered_column_metadata_update(_DB_ConnectionRecord* conn, const ZE_RE
     regcols::fullName(*reg, table);
     void* list = nullptr;
     int16_t count = 0;
+    // A table registered a moment ago has no rows yet: all of its columns
+    // are new.
     int rc = db_get_reg_cols_list(conn, table, &list, &count);
+    if (rc == DB_REG_NOT_REGISTERED) {
+        DB_instance_clear_xerr(conn);
+        list = nullptr;
+        count = 0;
+        rc = 0;
+    }
     if (rc != 0)
         return rc;
     int32_t changed = 0;

@@ -9,8 +9,9 @@
 // Every function takes the connection record first and returns 0 or a
 // negative engine code; the DB2 side of a failure is in the connection's
 // extended error. Everything runs on the main connection. Tables with a
-// layer or a raster column, and the history tables of tables with XML
-// columns, are not handled here yet: -1013.
+// raster column are not handled here yet: -1013. The history table of a
+// table with XML columns leaves out their XML id indexes (the history's
+// own columns make theirs).
 #pragma once
 
 #include <cstdint>

@@ -54,6 +54,9 @@ int SV_registration_get_dependent_tables(srvr_info* handle) {
     int rc = read != 0
                  ? static_cast<int>(kDepTableNotFound)
                  : registration_get_dependent_tables(registry_of(handle), table, &names, &count);
+    // The read ends its default transaction, as the registration list does:
+    // the tables it looked at are not held.
+    DB_trans_def_commit(handle->dbConnection);
     struct Free {
         WCHAR*** names;
         LONG* count;

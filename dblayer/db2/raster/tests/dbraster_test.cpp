@@ -6,6 +6,7 @@
 // back byte for byte as PostgreSQL holds them; rasters and orphan rasters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "dbregistry_rowstate.h"
 #include "dbregistry_states.h"
 #include "shapegeom.h"
+#include "zeldb_versioning.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
 
@@ -293,6 +295,26 @@ TEST(Db2RasterColumns, TablesTriggersBandsBlocksAndRasters) {
     EXPECT_EQ(db.rows("SELECT tablename FROM pg_tables WHERE schemaname = 'zel' AND tablename "
                       "LIKE 'zel\\_%\\_7' ORDER BY 1"),
               "zel_aux_7 zel_blk_7 zel_bnd_7 zel_ras_7");
+    // The registration of the column's table lists the four as its side
+    // tables.
+    {
+        ZE_REGINFO reg;
+        std::memset(&reg, 0, sizeof reg);
+        reg.flags = 0x40;
+        ZES_wstrcpy(reg.table, u"RAS_T");
+        ZES_wstrcpy(reg.owner, u"ZEL");
+        WCHAR** names = nullptr;
+        LONG n = -1;
+        ASSERT_EQ(DB_registration_get_dependent_tables(conn, &reg, u"RAS_T", &names, &n), 0)
+            << open.text();
+        std::vector<std::string> listed;
+        for (LONG i = 0; i < n; ++i)
+            listed.push_back(narrow(names[i]));
+        DB_registration_free_dependent_tables(names, n);
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed,
+                  (std::vector<std::string>{"ZEL_AUX_7", "ZEL_BLK_7", "ZEL_BND_7", "ZEL_RAS_7"}));
+    }
     EXPECT_EQ(db.rows("SELECT indexname FROM pg_indexes WHERE tablename = 'zel_blk_7'"),
               "zel_blk_7_uk");
     EXPECT_EQ(db.rows("SELECT tgname FROM pg_trigger WHERE tgrelid = 'zel.ras_t'::regclass ORDER "

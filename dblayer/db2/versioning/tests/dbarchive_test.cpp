@@ -246,9 +246,9 @@ TEST(Db2Archive, RefusalsCarryTheirCodes) {
               DB_ARCHIVE_ERR_DATABASE);
     EXPECT_EQ(db.rows("SELECT to_regclass('zel.arc841_h') IS NULL"), "t");
     ASSERT_EQ(s.history(), 0) << arcText(open);
-    // No such state; history tables of XML columns are not taken.
+    // No such state; history tables of raster columns are not taken.
     EXPECT_EQ(s.init(s.info(0), 999999), -172);
-    s.hreg.flags |= 0x2000;
+    s.hreg.flags |= 0x40;
     EXPECT_EQ(s.init(s.info(0), s.state), DB_ARCHIVE_NOT_HERE);
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel." + s.h), "0");
     _ZE_ArchiveInfo got;

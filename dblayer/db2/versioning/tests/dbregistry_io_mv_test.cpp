@@ -269,23 +269,24 @@ TEST(Db2MvTables, AHistoryTableTakesTheBusinessShapeWithTwoDates) {
     _DB_ConnectionRecord* conn = open.conn;
     ASSERT_TRUE(makeBusiness(db, 751));
     ASSERT_TRUE(db.exec("DROP TABLE IF EXISTS zel.h751"));
-    ZE_REGINFO reg = mvReg(conn, 751, 0x40003);
-    ZE_REGINFO xml = mvReg(conn, 751, 0x40003 | DB_MV_REG_XML);
-    EXPECT_EQ(db_create_adds_or_history_table(conn, &xml, DB_MV_KIND_HISTORY, u"ZEL.H751",
-                                              u"GDB_FROM_DATE", u"GDB_TO_DATE"),
-              -1013);
-    ASSERT_EQ(db_create_adds_or_history_table(conn, &reg, DB_MV_KIND_HISTORY, u"ZEL.H751",
-                                              u"GDB_FROM_DATE", u"GDB_TO_DATE"),
-              0)
-        << text(open);
-    ASSERT_EQ(db_transaction_commit(conn), 0);
-    EXPECT_EQ(columnsOf(db, "h751"),
-              "objectid:integer:NO: name:character varying:YES:'x'::character varying "
-              "amount:numeric:YES: gdb_from_date:timestamp without time zone:NO: "
-              "gdb_to_date:timestamp without time zone:NO:");
-    EXPECT_EQ(indexesOf(db, "h751"), "mvt751_name_h:false:name");
-    EXPECT_EQ(db.rows("SELECT has_table_privilege('public', 'zel.h751', 'SELECT')"), "t");
-    ASSERT_TRUE(db.exec("DROP TABLE zel.h751"));
+    // A table marked for XML columns takes the same history (it has no XML
+    // id index to leave out here).
+    for (int32_t flags : {0x40003, 0x40003 | DB_MV_REG_XML}) {
+        SCOPED_TRACE(flags);
+        ZE_REGINFO reg = mvReg(conn, 751, flags);
+        ASSERT_EQ(db_create_adds_or_history_table(conn, &reg, DB_MV_KIND_HISTORY, u"ZEL.H751",
+                                                  u"GDB_FROM_DATE", u"GDB_TO_DATE"),
+                  0)
+            << text(open);
+        ASSERT_EQ(db_transaction_commit(conn), 0);
+        EXPECT_EQ(columnsOf(db, "h751"),
+                  "objectid:integer:NO: name:character varying:YES:'x'::character varying "
+                  "amount:numeric:YES: gdb_from_date:timestamp without time zone:NO: "
+                  "gdb_to_date:timestamp without time zone:NO:");
+        EXPECT_EQ(indexesOf(db, "h751"), "mvt751_name_h:false:name");
+        EXPECT_EQ(db.rows("SELECT has_table_privilege('public', 'zel.h751', 'SELECT')"), "t");
+        ASSERT_TRUE(db.exec("DROP TABLE zel.h751"));
+    }
 }
 
 TEST(Db2MvTables, DroppingTheMultiversionViewAttemptsEveryDrop) {

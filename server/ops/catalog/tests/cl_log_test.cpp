@@ -744,12 +744,13 @@ TEST_F(ClLog, TheDependentTablesOfARegistrationAreItsSideTables) {
     ASSERT_EQ(ZE_table_createW(c_, u"cl_log_deps", 1, defs, nullptr), 0);
     createShapeLayer(u"cl_log_deps");
     ASSERT_FALSE(HasFatalFailure());
-    // The layer's side tables as the cluster has them.
+    // The layer's side tables as the cluster has them (none on DB2, whose
+    // layers keep their shapes and index in the table itself).
     const std::string layer_tables = zelclient::one(
-        "SELECT string_agg(upper(tablename), ',' ORDER BY tablename) FROM pg_tables WHERE "
-        "schemaname = 'zel' AND tablename IN (SELECT prefix || layer_id FROM zel.layers, "
+        "SELECT coalesce(string_agg(upper(tablename), ',' ORDER BY tablename), '') FROM pg_tables "
+        "WHERE schemaname = 'zel' AND tablename IN (SELECT prefix || layer_id FROM zel.layers, "
         "(VALUES ('f'), ('s')) AS p(prefix) WHERE table_name = 'CL_LOG_DEPS')");
-    ASSERT_FALSE(layer_tables.empty());
+    EXPECT_EQ(layer_tables.empty(), zelproduct::current() == zelproduct::Product::Db2);
     const std::string reg_id = zelclient::one(
         "SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_LOG_ROWS'");
     ASSERT_FALSE(reg_id.empty());

@@ -188,8 +188,8 @@ TEST_F(ClArchive, HistoryFollowsTheArchivedStatesWithTheirDateSpans) {
         EXPECT_EQ(ZE_archiveinfo_get_history_tableW(got, h), 0);
         EXPECT_EQ(ZE_archiveinfo_get_date_columnsW(got, from, to), 0);
         EXPECT_EQ(ZE_archiveinfo_get_rowid_columnW(got, rowid), 0);
-        EXPECT_EQ(std::u16string(a), u"ZEL.CL_ARCH");
-        EXPECT_EQ(std::u16string(h), u"ZEL.CL_ARCH_H");
+        EXPECT_EQ(std::u16string(a), zelproduct::listed(u"ZEL.CL_ARCH"));
+        EXPECT_EQ(std::u16string(h), zelproduct::listed(u"ZEL.CL_ARCH_H"));
         EXPECT_EQ(std::u16string(from), u"FROM_T");
         EXPECT_EQ(std::u16string(to), u"TO_T");
         EXPECT_EQ(std::u16string(rowid), u"H_ROW_ID");
@@ -465,6 +465,9 @@ std::string dateText(time_t when) {
     localtime_r(&when, &local);
     char text[64];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    // DB2 compares a timestamp with its text in the ISO form.
+    if (zelproduct::current() == zelproduct::Product::Db2)
+        return "'" + std::string(text) + "'";
     return "TO_DATE('" + std::string(text) + "','YYYY-MM-DD HH24:MI:SS')";
 }
 
@@ -657,25 +660,38 @@ TEST_F(ClArchiveLayer, TheHistoryLayerHoldsTheVersionsShapesInTheirDateSpans) {
 }
 
 // When the history table's layer cannot be made (here the tables it would
-// take exist already), the history table goes with its registration and no
-// layer stays on it; the client's error record holds the layer's failure.
+// take exist already; on DB2 its spatial column is registered already with
+// another spatial reference), the history table goes with its registration
+// and no layer stays on it; the client's error record holds the layer's
+// failure.
 TEST_F(ClArchiveLayer, AHistoryLayerThatCannotBeMadeTakesTheHistoryTableAway) {
     ASSERT_FALSE(HasFatalFailure());
     const int layer =
         std::stoi(joinedRows("SELECT layer_id FROM zel.layers WHERE table_name = 'CL_ARCH'"));
-    std::vector<std::string> blockers;
-    for (int n = layer + 1; n <= layer + 8; ++n) {
-        blockers.push_back("zel.f" + std::to_string(n));
-        blockers.push_back("zel.s" + std::to_string(n));
+    std::vector<std::string> blockers, unblockers;
+    if (zelproduct::current() == zelproduct::Product::Db2) {
+        blockers.push_back("CREATE TEMP TABLE cl_arch_blocker AS SELECT * FROM zel.layers WHERE "
+                           "table_name = 'CL_ARCH'; UPDATE cl_arch_blocker SET layer_id = 987654, "
+                           "table_name = 'CL_ARCH_H'; INSERT INTO zel.layers SELECT * FROM "
+                           "cl_arch_blocker");
+        unblockers.push_back("DELETE FROM zel.layers WHERE layer_id = 987654");
+    } else {
+        for (int n = layer + 1; n <= layer + 8; ++n) {
+            for (const char* kind : {"zel.f", "zel.s"}) {
+                const std::string t = kind + std::to_string(n);
+                blockers.push_back("CREATE TABLE " + t + " (x integer)");
+                unblockers.push_back("DROP TABLE IF EXISTS " + t);
+            }
+        }
     }
-    for (const std::string& t : blockers)
-        ASSERT_TRUE(raw("CREATE TABLE " + t + " (x integer)"));
+    for (const std::string& b : blockers)
+        ASSERT_TRUE(raw(b));
     describe(1600000000);
     const int rc = ZE_archive_create(c_, archive_);
     ZE_ERRORW error = {};
     EXPECT_EQ(ZE_connection_get_ext_errorW(c_, &error), 0);
-    for (const std::string& t : blockers)
-        raw("DROP TABLE IF EXISTS " + t);
+    for (const std::string& u : unblockers)
+        raw(u);
     EXPECT_LT(rc, 0);
     EXPECT_EQ(error.zel_error, rc);
     EXPECT_EQ(joinedRows("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename = "
@@ -714,9 +730,13 @@ TEST_F(ClArchiveLayer, AFailureAfterTheHistoryLayerIsMadeTakesTheLayerAway) {
                          "~ '^[fs][0-9]+$' AND substring(tablename, 2)::integer > " +
                          std::to_string(layer)),
               "0");
-    // The business layer keeps its features.
-    EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.f" + std::to_string(layer)),
-              std::to_string(fid_.size()));
+    // The business layer keeps its features (on DB2 the shapes of the
+    // table's own rows, the spare rows' gone with them).
+    if (zelproduct::current() == zelproduct::Product::Db2)
+        EXPECT_EQ(joinedRows("SELECT count(shape) FROM zel.cl_arch"), std::to_string(kBaseRows));
+    else
+        EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.f" + std::to_string(layer)),
+                  std::to_string(fid_.size()));
     EXPECT_EQ(ZE_archive_create(c_, archive_), 0);
     EXPECT_EQ(layersOf("CL_ARCH_H"), "1");
 }
