@@ -202,6 +202,18 @@ int DB_stream_init_insert_table(_DB_StreamRecord* s, const WCHAR* table, const Z
     return 0;
 }
 
+int db_insert_take_edit_columns(_DB_StreamRecord* s, DB_InsertStream* ins,
+                                const ZE_COLUMN_DEFW* defs, int16_t count) {
+    std::vector<ZE_COLUMN_DEFW> own(defs, defs + count);
+    for (ZE_COLUMN_DEFW& d : own)
+        if (d.zel_type == ZE_RASTER_TYPE)
+            d.zel_type = ZE_INT32_TYPE;
+    int rc = db_xml_insert_init(s, own.data(), count);
+    if (rc == 0)
+        rc = db_insert_take_columns(s, ins, own.data(), count);
+    return rc;
+}
+
 int DB_stream_init_array_insert(_DB_StreamRecord* s, int16_t count, const ZE_COLUMN_DEFW* defs,
                                 int) {
     if (s == nullptr || s->conn == nullptr)
@@ -224,16 +236,7 @@ int DB_stream_init_array_insert(_DB_StreamRecord* s, int16_t count, const ZE_COL
             return DB_INSERT_BAD_TYPE;
         }
     }
-    // The XML columns hold their documents' ids.
-    std::vector<ZE_COLUMN_DEFW> own(defs, defs + count);
-    // A raster column's value is the raster id in the first word of its
-    // slot.
-    for (ZE_COLUMN_DEFW& d : own)
-        if (d.zel_type == ZE_RASTER_TYPE)
-            d.zel_type = ZE_INT32_TYPE;
-    int rc = db_xml_insert_init(s, own.data(), count);
-    if (rc == 0)
-        rc = db_insert_take_columns(s, ins, own.data(), count);
+    int rc = db_insert_take_edit_columns(s, ins, defs, count);
     if (rc != 0)
         return rc;
     // Fixed-size values are bound once; large objects with every row.

@@ -104,6 +104,12 @@ int db_insert_layout_slots(_DB_StreamRecord* stream, DB_InsertStream* ins);
 // (every date bound as a timestamp) and lays their slots out: 0, -12.
 int db_insert_take_columns(_DB_StreamRecord* stream, DB_InsertStream* ins,
                            const ZE_COLUMN_DEFW* defs, int16_t count);
+// The slots of an insert or update stream's columns as the server gives
+// them: a raster column's value is the raster id in the first word of its
+// slot (the server's raster calls write it there), the XML columns' slots
+// hold their documents' ids. 0 or the failed step's code.
+int db_insert_take_edit_columns(_DB_StreamRecord* stream, DB_InsertStream* ins,
+                                const ZE_COLUMN_DEFW* defs, int16_t count);
 // Copies one row into the slots and sets the indicator words: 0, -114.
 int S_copy_row_data(_DB_StreamRecord* stream, const int16_t* indicators, void** values);
 // One input bind of the column at the marker position (1-based): 0, -51

@@ -478,16 +478,7 @@ int DB_stream_init_update_buffer(_DB_StreamRecord* s, int16_t count, const ZE_CO
     }
     ins->ready = 0;
     u->prepared = 0;
-    // A raster column's value is the raster id in the first word of its
-    // slot (the server's raster update wrote it there); the XML columns'
-    // slots hold document ids.
-    std::vector<ZE_COLUMN_DEFW> own(defs, defs + count);
-    for (ZE_COLUMN_DEFW& d : own)
-        if (d.zel_type == ZE_RASTER_TYPE)
-            d.zel_type = ZE_INT32_TYPE;
-    int rc = db_xml_insert_init(s, own.data(), count);
-    if (rc == 0)
-        rc = db_insert_take_columns(s, ins, own.data(), count);
+    const int rc = db_insert_take_edit_columns(s, ins, defs, count);
     if (rc != 0)
         return rc;
     ins->ready = 1;
