@@ -67,11 +67,9 @@ inline const Db2NotYet kDb2NotYet[] = {
     // States and versions, versioned reads and edits.
     {"ClVersion.TheCompressLockIsGivenBackWhenTheCompressEnds", "ZE_state_compress_tree answers -1 (the state-tree compress on the stand-in)"},
     {"ClVersionedLayer.AJoinedSpatialSearchReadsTheStatesRowsInTheBox", "the DB2 server keeps its read transaction open after the joined query, and the test's own DROP of the joined table waits on its lock (lock timeout)"},
-    {"ClVersionedLayer.SummariesOfADifferenceCoverTheRowsItReads", "ZE_stream_calculate_layer_extent of a versioned layer answers -1013 (versioned envelopes)"},
     {"ClVedit.MakingAVersionTheSingleVersionKeepsWhatItSees", "ZE_registration_make_single_versionW answers -1013 on DB2"},
     {"ClVedit.AClosedStateAndAnotherUsersStateAreRefused", "a second user's connection to the DB2 instance answers -51"},
     {"ClVedit.UpdatesAndWhereDeletesTheStateRefusesWriteNothing", "a second user's connection to the DB2 instance answers -51"},
-    {"ClVedit.DeleteAndUpdateStreamsInAStateTakeEachExecutionsValues", "a bound delete in a state answers -12"},
     {"ClVedit.RowsDeletedInTheStateAreRestoredByTheirIds", "ZE_stream_restore_rowsW leaves its deletes uncommitted on DB2: another connection still reads the restored row as deleted"},
     {"ClVedit.XmlDocumentsEditedInAStateStayWithTheirVersions", "a versioned update of an XML column answers -1013"},
     {"ClVedit.RowLocksHoldForEditsInAState", "the test writes the Oracle layer's row-lock table L<n>"},
@@ -101,8 +99,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClArchiveLayer.TheHistoryLayerHoldsTheVersionsShapesInTheirDateSpans", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
     {"ClArchiveLayer.AHistoryLayerThatCannotBeMadeTakesTheHistoryTableAway", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
     {"ClArchiveLayer.AFailureAfterTheHistoryLayerIsMadeTakesTheLayerAway", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
-    {"ClArchiveLayer.SummariesOfAStateCoverTheRowsItSees", "ZE_stream_calculate_layer_extent of a versioned layer answers -1013 (versioned envelopes)"},
-    {"ClArchiveLayer.SummariesOfAFilteredStreamCoverTheRowsTheFilterSelects", "ZE_stream_calculate_layer_statistics of a versioned layer answers -1013 (statistics under a version filter)"},
+    {"ClArchiveLayer.SummariesOfAFilteredStreamCoverTheRowsTheFilterSelects", "the DB2 stream close forgets the stream's spatial filters (DB_stream_close), so the summaries cover every row of the state; the filters' search again needs DB_stream_reset_search_envelope"},
     // Rasters.
     {"ClGeoRaster.AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     {"ClRaster.AColumnIsMadeDescribedListedGrantedAlteredAndDeleted", "its second user is made through the Oracle stand-in's system privileges (a second user's connection to the DB2 instance answers -51)"},

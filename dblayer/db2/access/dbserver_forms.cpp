@@ -290,12 +290,34 @@ int DB_stream_init(_DB_StreamRecord** stream, _DB_ConnectionRecord* conn, WCHAR*
 
 int DB_stream_set_parameter_info(_DB_StreamRecord* stream, int16_t count,
                                  const ZES_PARAM_DESC* descriptions, ZES_PARAM_VALUE* values) {
-    // The stream's markers cleared; markers of the client's texts are not
-    // bound on DB2 yet.
+    if (stream == nullptr)
+        return -65;
+    // The stream's markers cleared; the descriptions copied into the
+    // layer's form, the value records read at each execution.
+    std::free(stream->server_params);
+    stream->server_params = nullptr;
+    stream->server_values = nullptr;
+    DB_stream_set_parameter_info(stream, 0, static_cast<DB_ParamDesc*>(nullptr),
+                                 static_cast<void*>(nullptr));
     if (count <= 0 || descriptions == nullptr || values == nullptr)
-        return DB_stream_set_parameter_info(stream, 0, static_cast<DB_ParamDesc*>(nullptr),
-                                            static_cast<void*>(nullptr));
-    return DB_ERR_NOT_SUPPORTED;
+        return 0;
+    auto* params = static_cast<DB_ParamDesc*>(std::calloc(size_t(count), sizeof(DB_ParamDesc)));
+    if (params == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    for (int16_t i = 0; i < count; ++i) {
+        params[i].type = static_cast<int16_t>(descriptions[i].type);
+        params[i].length = descriptions[i].length;
+    }
+    const int rc = DB_stream_set_parameter_info(stream, count, params, static_cast<void*>(values));
+    if (rc != 0) {
+        std::free(params);
+        DB_stream_set_parameter_info(stream, 0, static_cast<DB_ParamDesc*>(nullptr),
+                                     static_cast<void*>(nullptr));
+        return rc;
+    }
+    stream->server_params = params;
+    stream->server_values = values;
+    return count;
 }
 
 // ---- Catalogue, not served yet ---------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <cfloat>
 #include <climits>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,12 @@
 #include "dberror.h"
 #include "dbget_layer.h"
 #include "dblayer_io_alter.h"
+#include "dblog.h"
 #include "dbname.h"
 #include "dbquery.h"
 #include "dbstate_select.h"
+#include "dbstate_summary.h"
+#include "dbsystab_util.h"
 #include "zel_errors.h"
 #include "zelerrlog.h"
 #include "zellayer.h"
@@ -70,14 +74,16 @@ int S_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
     if (conn == nullptr || stats == nullptr)
         return ZE_INVALID_POINTER;
     DB_instance_clear_xerr(conn);
-    if (log_file != nullptr ||
-        (selection != nullptr && selection->select_type != 0 && selection->table_count > 0))
-        return DB_LAYER_ERR_UNSUPPORTED;
     _ZE_LayerRecord* layer = nullptr;
     int rc = DB_layer_get_info(conn, nullptr, layer_id, &layer);
     if (rc != 0)
         return rc;
+    DbSummaryState st;
+    db_summary_start(&st, conn, selection);
+    if (db_summary_log_in_state(&st, log_file))
+        log_file = nullptr;
     const WCHAR* where = nullptr;
+    std::u16string where_text;
     if (construct != nullptr && construct->where != nullptr) {
         where = construct->where;
         while (*where == u' ' || *where == u'\t' || *where == u'\n' || *where == u'\r')
@@ -86,9 +92,28 @@ int S_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
             where = nullptr;
         else if (db_query_check_clause(where) != 0)
             return DB_QUERY_SYNTAX;
+        if (where != nullptr) {
+            if ((rc = db_summary_where(&st, where, &where_text)) != 0)
+                return rc;
+            where = where_text.c_str();
+        }
     }
-    // The FROM list: the construct's other tables, then the layer's table.
-    std::u16string from;
+    // The FROM list: the log file's ids, the construct's other tables,
+    // then the layer's table; a table read in the state as its filter.
+    std::u16string from, log_condition;
+    int32_t log_marker = 0;
+    if (log_file != nullptr) {
+        WCHAR *subselect = nullptr, *condition = nullptr;
+        rc = db_log_make_query_texts(conn, log_file, &subselect, &condition, &log_marker);
+        if (rc == 0) {
+            from += subselect;
+            log_condition = condition;
+        }
+        std::free(subselect);
+        std::free(condition);
+        if (rc != 0)
+            return rc;
+    }
     if (construct != nullptr) {
         for (LONG i = 0; i < construct->num_tables; ++i) {
             const WCHAR* t = construct->tables != nullptr ? construct->tables[i] : nullptr;
@@ -99,18 +124,31 @@ int S_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
             db_parse_table_name(conn, t, conn->current_user, database, owner, bare);
             if (ZES_wstrcmp(owner, layer->owner) == 0 && ZES_wstrcmp(bare, layer->table) == 0)
                 continue;
-            from += t;
-            from += u", ";
+            const int32_t entry = db_summary_entry(&st, owner, bare);
+            if (entry >= 0) {
+                if ((rc = db_summary_from(&st, entry, &from)) != 0)
+                    return rc;
+                from += u", ";
+            } else {
+                from += t;
+                from += u", ";
+            }
         }
     }
     WCHAR self[DB_NAME_OUT_UNITS];
     ZES_wsprintf(self, "%U.%U", layer->owner, layer->table);
-    from += self;
+    const int32_t own = db_summary_entry(&st, layer->owner, layer->table);
+    if (own >= 0) {
+        if ((rc = db_summary_from(&st, own, &from)) != 0)
+            return rc;
+    } else {
+        from += self;
+    }
     WCHAR rowid[32];
     rc = statsRowidColumn(conn, layer, rowid);
     if (rc != 0)
         return rc;
-    const WCHAR* q = self;
+    const WCHAR* q = own >= 0 ? db_summary_alias(&st, own) : self;
     const WCHAR* c = layer->spatial_column;
     const char* g = "DB2GSE";
     std::vector<WCHAR> head(2048);
@@ -121,10 +159,21 @@ int S_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
                  q, rowid, g, q, c, g, q, c, g, q, c, g, q, c, g, q, c, g, q, c, g, q, c, g, q, c);
     std::u16string sql(head.data());
     sql += from;
+    if (where != nullptr || log_file != nullptr)
+        sql += u" where ";
     if (where != nullptr) {
-        sql += u" where (";
+        sql += u" (";
         sql += where;
         sql += u")";
+    }
+    if (log_file != nullptr) {
+        if (where != nullptr)
+            sql += u" and ";
+        // The log file's rows joined to the layer's table as the statement reads it.
+        if (own >= 0)
+            sql += db2sys::sqlf(" (LF_.zel_row_id = %U.%U)", q, rowid);
+        else
+            sql += log_condition;
     }
     DB_CLI_DEF def;
     db_cli_init(conn, &def);
@@ -132,6 +181,15 @@ int S_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
     int32_t id = 0, entity = 0, points = 0;
     double v[6] = {0};
     SQLLEN ind[9] = {0};
+    // The log file's data id, then the filters' markers.
+    int32_t data_id = log_file != nullptr ? log_file->logfile_data_id : 0;
+    int32_t next = 1;
+    if (rc == 0 && log_marker != 0) {
+        rc = db_cli_bind_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &data_id, 0, nullptr);
+        next = 2;
+    }
+    if (rc == 0)
+        rc = db_summary_bind(&st, db_cli_get_hstmt(&def), &next);
     if (rc == 0)
         rc = db_cli_define_by_pos(&def, SQL_C_SLONG, &id, 0, &ind[0]);
     if (rc == 0)
@@ -227,6 +285,12 @@ int S_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
 
 int DB_layer_get_stats(_DB_ConnectionRecord* conn, LONG layer_id, ZE_LAYER_STATS* stats) {
     return S_layer_get_stats_by_logfile(conn, layer_id, nullptr, nullptr, nullptr, stats);
+}
+
+int DB_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
+                                  const ZE_SQL_CONSTRUCTW* construct, _DB_StateSelect* state,
+                                  _ZE_LogFile* log, ZE_LAYER_STATS* stats) {
+    return S_layer_get_stats_by_logfile(conn, layer_id, construct, state, log, stats);
 }
 
 int DB_layer_get_max_fid(_DB_ConnectionRecord* conn, LONG layer_id, LONG* fid) {

@@ -17,6 +17,7 @@
 #include "zeldata.h"
 #include "zelerrlog.h"
 #include "zelrecdefs.h"
+#include "zelrow.h"
 #include "zelwstr.h"
 
 using namespace db2cli;
@@ -82,12 +83,32 @@ int dqeBindKeyset(_DB_StreamRecord* s, DB_QueryStream* q) {
 // 0, -65 (a date without its buffer), -114 (a type without a bind), -37,
 // -42 or -51.
 int db_stream_set_parameter_values(_DB_StreamRecord* s, DB_QueryStream* q, int first_marker) {
-    auto* values = static_cast<ZE_PARAM_VALUE*>(s->param_value);
+    const int rc = db_stream_bind_parameter_values(s, &q->def, first_marker);
+    if (rc != 0)
+        return rc;
+    q->params_bound = 1;
+    q->param_first_marker = first_marker;
+    return 0;
+}
+
+} // namespace
+
+int db_stream_bind_parameter_values(_DB_StreamRecord* s, DB_CLI_DEF* def, int first_marker) {
+    // The layer's value records, or the server's.
+    auto* values =
+        s->server_values != nullptr ? nullptr : static_cast<ZE_PARAM_VALUE*>(s->param_value);
     for (int i = 0; i < s->param_count; ++i) {
         const DB_ParamDesc& d = s->params[i];
-        void* value = values != nullptr ? values[i].data : nullptr;
-        const bool present =
-            value != nullptr && (values[i].indicator == nullptr || *values[i].indicator != 1);
+        void* value = nullptr;
+        const SHORT* indicator = nullptr;
+        if (s->server_values != nullptr) {
+            value = s->server_values[i].value;
+            indicator = s->server_values[i].indicator;
+        } else if (values != nullptr) {
+            value = values[i].data;
+            indicator = values[i].indicator;
+        }
+        const bool present = value != nullptr && (indicator == nullptr || *indicator != 1);
         SQLLEN& ind = s->param_ind[i];
         int16_t host = 0, sql = 0;
         SQLULEN column_size = 0;
@@ -143,25 +164,24 @@ int db_stream_set_parameter_values(_DB_StreamRecord* s, DB_QueryStream* q, int f
         }
         if (!present)
             ind = SQL_NULL_DATA;
-        db_cli_set_bind_pos(&q->def, first_marker + i);
-        const int rc =
-            db_cli_bind_by_pos(&q->def, host, sql, column_size, value, buffer_length, &ind);
+        db_cli_set_bind_pos(def, first_marker + i);
+        const int rc = db_cli_bind_by_pos(def, host, sql, column_size, value, buffer_length, &ind);
         if (rc != 0) {
             ZES_print_zelerr(s->conn->error_log, 0, "db_stream_set_parameter_values error (%d).\n",
                              rc);
-            db_cli_set_xerr(s->conn, &q->def);
-            db_cli_set_stream_err(&q->def, s);
-            if (dqeState(&q->def, "42S02") || dqeState(&q->def, "42704"))
+            db_cli_set_xerr(s->conn, def);
+            db_cli_set_stream_err(def, s);
+            if (dqeState(def, "42S02") || dqeState(def, "42704"))
                 return ZE_TABLE_NOEXIST;
-            if (dqeState(&q->def, "37000"))
+            if (dqeState(def, "37000"))
                 return DB_QUERY_SYNTAX;
             return DB_CLI_ERR_DBMS;
         }
     }
-    q->params_bound = 1;
-    q->param_first_marker = first_marker;
     return 0;
 }
+
+namespace {
 
 // The markers of the statement: the dynamic parameters, then the keyset id.
 int dqeBindMarkers(_DB_StreamRecord* s, DB_QueryStream* q) {

@@ -308,6 +308,9 @@ void db_stream_release_record(_DB_StreamRecord* s) {
     db2s_free_array(s->param_dates, s->param_dates_count);
     s->param_dates = nullptr;
     s->param_dates_count = 0;
+    std::free(s->server_params);
+    s->server_params = nullptr;
+    s->server_values = nullptr;
     db_free_queryinfo(s);
     if (s->sref_memo)
         SgCoordRefFree(s->sref_memo);

@@ -95,6 +95,8 @@ struct DB_FeatHandle {
 };
 
 // ---- Dynamic parameters of the client's statement ------------------------------
+struct ZES_PARAM_VALUE;
+
 struct DB_ParamDesc {
     int16_t type;   // engine column type
     int32_t length; // byte length
@@ -201,6 +203,10 @@ struct _DB_StreamRecord {
     int16_t param_ind_count;
     void** param_dates; // 16-byte date buffer per date parameter
     int16_t param_dates_count;
+    // The server's form: its descriptions copied (owned), its value
+    // records read at each execution in place of param_value.
+    DB_ParamDesc* server_params;
+    const ZES_PARAM_VALUE* server_values;
 
     // ---- Extent of written features ----
     double ext_minx, ext_miny, ext_maxx, ext_maxy;

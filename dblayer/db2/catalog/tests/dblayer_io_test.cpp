@@ -775,8 +775,9 @@ TEST(Db2LayerStats, CountsEnvelopeAndAveragesOfTheRows) {
     WCHAR bad[] = u"1 = 1; DROP TABLE zel.ls_mix";
     ZE_SQL_CONSTRUCTW evil{0, nullptr, bad};
     EXPECT_EQ(S_layer_get_stats_by_logfile(open.conn, 91, &evil, nullptr, nullptr, &st), -42);
+    // A log file whose target names no row-id column joins no ids.
     _ZE_LogFile log{};
-    EXPECT_EQ(S_layer_get_stats_by_logfile(open.conn, 91, nullptr, nullptr, &log, &st), -1013);
+    EXPECT_EQ(S_layer_get_stats_by_logfile(open.conn, 91, nullptr, nullptr, &log, &st), -186);
 
     LONG fid = -1;
     ASSERT_EQ(DB_layer_get_max_fid(open.conn, 91, &fid), 0) << open.text();
