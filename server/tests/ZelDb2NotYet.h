@@ -66,8 +66,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClRowLock.BoundEditsCheckTheLocksOfEachExecutionsRows", "ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
     // States and versions, versioned reads and edits.
     {"ClVersion.TheCompressLockIsGivenBackWhenTheCompressEnds", "ZE_state_compress_tree answers -1 (the state-tree compress on the stand-in)"},
-    {"ClVersionedLayer.AJoinedSpatialSearchReadsTheStatesRowsInTheBox", "the DB2 server keeps its read transaction open after the joined query, and the test's own DROP of the joined table waits on its lock (lock timeout)"},
-    {"ClVedit.MakingAVersionTheSingleVersionKeepsWhatItSees", "ZE_registration_make_single_versionW answers -1013 on DB2"},
     {"ClVedit.AClosedStateAndAnotherUsersStateAreRefused", "a second user's connection to the DB2 instance answers -51"},
     {"ClVedit.UpdatesAndWhereDeletesTheStateRefusesWriteNothing", "a second user's connection to the DB2 instance answers -51"},
     {"ClVedit.RowsDeletedInTheStateAreRestoredByTheirIds", "ZE_stream_restore_rowsW leaves its deletes uncommitted on DB2: another connection still reads the restored row as deleted"},
@@ -110,7 +108,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClLayer.IndexRequestsBecomeTheIndexTheLayerKeeps", "the grid the server makes of an R-tree request gives the DB2 layer no spatial index: ZE_layer_get_info reads grid -1 back (DB_layer_enable_attr_indices is not reached on layer creation)"},
     {"ClRaster.AVersionDeletedByItsIdTakesTheRasterOnlyItUsed", "ZE_registration_alter to multiversion of a table with a raster column answers -1013 (multiversioning a registered table: the raster column's side tables)"},
     {"ClVedit.RowLocksAreTakenInAStateOnTheRowsItSees", "row locks of a multiversioned table in a state (SM_lineage and multiversion-table calls answer -1013 on DB2)"},
-    {"ClVedit.EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo", "the state-tree maintenance of registered tables with XML columns (trim, save to base, copy and restore answer -1013 on DB2)"},
+    {"ClVedit.EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo", "ZE_stream_set_rowW of an XML column in a state answers -1013 (versioned edits of XML columns)"},
     {"ClXml.DocumentsReadBackInTheEncodingTheyDeclare", "ZE_stream_set_xml answers -114 (the XML update road); the failed insert stream then holds its open transaction with the table, and the test table delete of another connection waits for it"},
 };
 // clang-format on
