@@ -72,8 +72,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClVedit.XmlDocumentsEditedInAStateStayWithTheirVersions", "a versioned update of an XML column answers -1013"},
     {"ClVedit.RowLocksHoldForEditsInAState", "the test writes the Oracle layer's row-lock table L<n>"},
     {"ClVedit.BoundEditsInAStateCheckTheLocksOfEachExecutionsRows", "the test writes the Oracle layer's row-lock table L<n>"},
-    {"ClVeditLayer.AShapeChangedInAStateIsANewFeatureOfItsVersion", "ZE_stream_set_rowW with a shape in a state answers -20 (versioned edits of shape columns)"},
-    {"ClVeditLayer.RowsWithShapesInsertedInAStateAreFoundInItsVersionOnly", "ZE_stream_insert_tableW of a versioned layer table in a state answers -1013 (versioned layer rows in insert streams)"},
+    {"ClVeditLayer.AShapeChangedInAStateIsANewFeatureOfItsVersion", "the test counts the Oracle layer's feature table F<n> (a DB2 layer keeps its shapes in the table); ZE_stream_set_rowW with a shape in a state answers -20 (versioned updates of shape columns: the adds table's update finds no layer)"},
     // XML columns.
     {"ClXml.AColumnGetsAndLosesAnIndex", "ZE_xmlcolumn_alter answers -1013 when the column gets an index: its documents indexed through the XML stream road (dbxml_io_stream)"},
     {"ClXml.AColumnsIndexTagsAreAltered", "ZE_stream_set_xml answers -114 (the XML update road)"},
@@ -106,8 +105,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     // Found when the layer checks, row locks in a state, XML encodings and
     // raster ids of the Oracle road reached the DB2 build together.
     {"ClLayer.IndexRequestsBecomeTheIndexTheLayerKeeps", "the grid the server makes of an R-tree request gives the DB2 layer no spatial index: ZE_layer_get_info reads grid -1 back (DB_layer_enable_attr_indices is not reached on layer creation)"},
-    {"ClRaster.AVersionDeletedByItsIdTakesTheRasterOnlyItUsed", "ZE_registration_alter to multiversion of a table with a raster column answers -1013 (multiversioning a registered table: the raster column's side tables)"},
-    {"ClVedit.RowLocksAreTakenInAStateOnTheRowsItSees", "row locks of a multiversioned table in a state (SM_lineage and multiversion-table calls answer -1013 on DB2)"},
+    {"ClVedit.RowLocksAreTakenInAStateOnTheRowsItSees", "the test writes the Oracle layer's row-lock table L<n>; ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
     {"ClVedit.EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo", "ZE_stream_set_rowW of an XML column in a state answers -1013 (versioned edits of XML columns)"},
     {"ClXml.DocumentsReadBackInTheEncodingTheyDeclare", "ZE_stream_set_xml answers -114 (the XML update road); the failed insert stream then holds its open transaction with the table, and the test table delete of another connection waits for it"},
 };

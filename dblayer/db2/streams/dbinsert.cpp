@@ -110,13 +110,11 @@ int DB_stream_init_insert_table(_DB_StreamRecord* s, const WCHAR* table, const Z
         s->insert.record = nullptr;
         s->insert.release = nullptr;
     }
-    // A version's rows of a layer are written on a road of their own; a
-    // version's rows go to the registration's adds table. A raster column
-    // holds the raster's id (its tiles go in through the raster calls).
+    // A version's rows go to the registration's adds table, whose spatial
+    // column is of the layer's kind. A raster column holds the raster's id
+    // (its tiles go in through the raster calls).
     const bool layered =
         reginfo != nullptr && reginfo->id != 0 && (reginfo->flags & kDinRegLayer) != 0;
-    if (layered && state_id != 0)
-        return DB_INSERT_NOT_HERE;
     if (state_id != 0 && (reginfo == nullptr || reginfo->id <= 0))
         return ZE_INVALID_POINTER;
     // Names are identifiers: nothing a client sends changes the statement.
