@@ -124,15 +124,9 @@ int S_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
             db_parse_table_name(conn, t, conn->current_user, database, owner, bare);
             if (ZES_wstrcmp(owner, layer->owner) == 0 && ZES_wstrcmp(bare, layer->table) == 0)
                 continue;
-            const int32_t entry = db_summary_entry(&st, owner, bare);
-            if (entry >= 0) {
-                if ((rc = db_summary_from(&st, entry, &from)) != 0)
-                    return rc;
-                from += u", ";
-            } else {
-                from += t;
-                from += u", ";
-            }
+            if ((rc = db_summary_table(&st, owner, bare, std::u16string(t) + u", ", u", ",
+                                       &from)) != 0)
+                return rc;
         }
     }
     WCHAR self[DB_NAME_OUT_UNITS];

@@ -113,15 +113,9 @@ int stPrepareTail(_DB_ConnectionRecord* conn, std::u16string text, const WCHAR* 
             return rc;
         WCHAR owner[DB_OWNER_UNITS] = {0}, bare[DB_TABLE_UNITS] = {0};
         db_parse_table_name(conn, table, conn->current_user, nullptr, owner, bare);
-        const int32_t entry = db_summary_entry(st, owner, bare);
-        if (entry >= 0) {
-            const int src = db_summary_from(st, entry, &text);
-            if (src != 0)
-                return src;
-            text += u",";
-        } else {
-            text += db2sys::sqlf(" %U,", table);
-        }
+        const int src = db_summary_table(st, owner, bare, db2sys::sqlf(" %U,", table), u",", &text);
+        if (src != 0)
+            return src;
     }
     text.pop_back();
     if (where != nullptr)

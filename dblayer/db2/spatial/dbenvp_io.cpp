@@ -232,15 +232,10 @@ int envMakeSql(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
             db_parse_table_name(conn, t, conn->current_user, database, owner, name);
             if (db_are_tables_equal(owner, name, nullptr, layer->owner, layer->table, nullptr))
                 continue;
-            const int32_t entry = db_summary_entry(st, owner, name);
-            if (entry >= 0) {
-                const int rc = db_summary_from(st, entry, &from);
-                if (rc != 0)
-                    return rc;
-                from += u",";
-            } else {
-                from += db2sys::sqlf("%U, ", envUpper(t).c_str());
-            }
+            const int rc = db_summary_table(st, owner, name,
+                                            db2sys::sqlf("%U, ", envUpper(t).c_str()), u",", &from);
+            if (rc != 0)
+                return rc;
         }
     }
     const WCHAR *o = layer->owner, *t = layer->table, *c = layer->spatial_column;

@@ -85,6 +85,23 @@ int db_summary_from(DbSummaryState* st, int32_t index, std::u16string* out) {
     return rc;
 }
 
+int db_summary_table(DbSummaryState* st, const WCHAR* owner, const WCHAR* table,
+                     const std::u16string& plain, const char16_t* separator, std::u16string* out) {
+    const int32_t entry = db_summary_entry(st, owner, table);
+    try {
+        if (entry < 0) {
+            *out += plain;
+            return 0;
+        }
+        const int rc = db_summary_from(st, entry, out);
+        if (rc == 0)
+            *out += separator;
+        return rc;
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
 int db_summary_where(const DbSummaryState* st, const WCHAR* where, std::u16string* out) {
     try {
         if (st->sel == nullptr) {

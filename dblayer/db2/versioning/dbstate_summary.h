@@ -33,6 +33,10 @@ const WCHAR* db_summary_alias(const DbSummaryState* st, int32_t index);
 // Appends the version filter of the entry (its marker list written anew):
 // 0, -250, -12.
 int db_summary_from(DbSummaryState* st, int32_t index, std::u16string* out);
+// The FROM item of owner.table: its version filter followed by separator
+// when the state reads it, else plain. 0, -250, -12.
+int db_summary_table(DbSummaryState* st, const WCHAR* owner, const WCHAR* table,
+                     const std::u16string& plain, const char16_t* separator, std::u16string* out);
 // The where clause with its references to the versioned tables written as
 // their aliases (the text as it is when nothing is read in a state): 0, -12.
 int db_summary_where(const DbSummaryState* st, const WCHAR* where, std::u16string* out);
