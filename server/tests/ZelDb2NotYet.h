@@ -72,7 +72,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClVedit.XmlDocumentsEditedInAStateStayWithTheirVersions", "a versioned update of an XML column answers -1013"},
     {"ClVedit.RowLocksHoldForEditsInAState", "the test writes the Oracle layer's row-lock table L<n>"},
     {"ClVedit.BoundEditsInAStateCheckTheLocksOfEachExecutionsRows", "the test writes the Oracle layer's row-lock table L<n>"},
-    {"ClVeditLayer.AShapeChangedInAStateIsANewFeatureOfItsVersion", "the test counts the Oracle layer's feature table F<n> (a DB2 layer keeps its shapes in the table); ZE_stream_set_rowW with a shape in a state answers -20 (versioned updates of shape columns: the adds table's update finds no layer)"},
+    {"ClVeditLayer.AShapeChangedInAStateIsANewFeatureOfItsVersion", "the test counts the Oracle layer's feature table F<n> (a DB2 layer keeps its shapes in the table)"},
     // XML columns.
     {"ClXml.AColumnGetsAndLosesAnIndex", "ZE_xmlcolumn_alter answers -1013 when the column gets an index: its documents indexed through the XML stream road (dbxml_io_stream)"},
     {"ClXml.AColumnsIndexTagsAreAltered", "ZE_stream_set_xml answers -114 (the XML update road)"},

@@ -278,7 +278,7 @@ int DB_stream_execute_insert_table(_DB_StreamRecord* s, const int16_t* indicator
         return rc;
     // A version's rows carry its state id behind the columns.
     if (s->versioned_insert) {
-        db_cli_set_bind_pos(&ins->def, ins->num_columns + (ins->shape_index >= 0 ? 2 : 1));
+        db_cli_set_bind_pos(&ins->def, db_insert_marker_of(ins, ins->num_columns));
         rc = db_cli_bind_by_pos(&ins->def, SQL_C_SBIGINT, SQL_BIGINT, 0, &s->versioned_insert_state,
                                 8, nullptr);
         if (rc != 0) {

@@ -362,7 +362,8 @@ int vxUpdateSetUp(_DB_StreamRecord* s, const ZE_REGINFO* reg, int16_t count,
         return rc;
     for (int16_t i = 0; i < count; ++i) {
         const LONG t = defs[i].zel_type;
-        if (t == ZE_SHAPE_TYPE || t == ZE_RASTER_TYPE || t == ZE_XML_TYPE)
+        if (t == ZE_RASTER_TYPE || t == ZE_XML_TYPE ||
+            (t == ZE_SHAPE_TYPE && (reg->flags & kVxRegLayer) == 0))
             return DB_VEDIT_NOT_HERE;
         if (db_query_check_name(defs[i].column_name, 0) != 0)
             return kVxNameSyntax;
@@ -406,6 +407,12 @@ int vxInPlaceStream(_DB_StreamRecord* s, VxUpdate* u) {
         return rc;
     const int16_t n = int16_t(defs.size());
     rc = DB_stream_init_set_row(u->in_place, &adds, -1, n, names.data());
+    // A shape goes into the adds table's spatial column as the layer's.
+    bool shape = false;
+    for (const ZE_COLUMN_DEFW& d : defs)
+        shape = shape || d.zel_type == ZE_SHAPE_TYPE;
+    if (rc == 0 && shape)
+        rc = db_update_stream_layer_of(u->in_place, u->names.business, n, names.data());
     if (rc == 0)
         rc = DB_stream_init_update_buffer(u->in_place, n, defs.data());
     if (rc == 0)
