@@ -304,12 +304,11 @@ int DB_registered_table_make_state_base(_DB_ConnectionRecord* conn, const ZE_REG
 // Saves what the state sees into the business table and removes the delta
 // rows written or deleted in its lineage, without deleting any state. q1
 // and q3 are lineage subqueries of the state (tags '1' and '3'), list the
-// same states as a text that may follow "IN (" (not read, as the lineage
-// name is not). The saved rows are not committed here (only a layer's log
-// file is, outside a user transaction); a failure rolls back. -83 when
-// another state that a version uses modified the table outside the
-// lineage: it would see saved rows twice, and the repair of such states is
-// not linked into this layer.
+// same states as a text that may follow "IN (" (a layer reads the form it
+// needs; the lineage name is not read). The saved rows are not committed here (only a layer's log
+// file is, outside a user transaction); a failure rolls back. A version
+// outside the lineage that modified the table and would see a saved row
+// twice gets the delete marks that hide the older copy.
 int DB_registered_table_save_to_base(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
                                      int64_t state_id, int64_t lineage_name,
                                      const _DB_ListSubquery* q1, const WCHAR* list,

@@ -36,30 +36,23 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClRowLock.UpdatesLockOrUnlockTheRowsTheyChange", "row locking is not available on DB2: the layer reports -1008 for row locks and the server answers the row-lock calls with it (the test reads the Oracle layer's row-lock table L<n>)"},
     {"ClRowLock.BoundEditsCheckTheLocksOfEachExecutionsRows", "row locking is not available on DB2: the layer reports -1008 for row locks and the server answers the row-lock calls with it (the test reads the Oracle layer's row-lock table L<n>)"},
     // States and versions, versioned reads and edits.
-    {"ClVersionedLayer.AJoinedSpatialSearchReadsTheStatesRowsInTheBox", "the DB2 server keeps its read transaction open after the joined query, and the test's own DROP of the joined table waits on its lock (lock timeout)"},
-    {"ClVersionedLayer.SummariesOfADifferenceCoverTheRowsItReads", "ZE_stream_calculate_layer_extent of a versioned layer answers -1013 (versioned envelopes)"},
-    {"ClVedit.MakingAVersionTheSingleVersionKeepsWhatItSees", "ZE_registration_make_single_versionW answers -1013 on DB2"},
-    {"ClVedit.DeleteAndUpdateStreamsInAStateTakeEachExecutionsValues", "a bound delete in a state answers -12"},
     {"ClVedit.XmlDocumentsEditedInAStateStayWithTheirVersions", "a versioned update of an XML column answers -1013"},
     {"ClVedit.RowLocksHoldForEditsInAState", "the test writes the Oracle layer's row-lock table L<n>"},
     {"ClVedit.BoundEditsInAStateCheckTheLocksOfEachExecutionsRows", "the test writes the Oracle layer's row-lock table L<n>"},
-    {"ClVeditLayer.AShapeChangedInAStateIsANewFeatureOfItsVersion", "ZE_stream_set_rowW with a shape in a state answers -20 (versioned edits of shape columns)"},
-    {"ClVeditLayer.RowsWithShapesInsertedInAStateAreFoundInItsVersionOnly", "ZE_stream_insert_tableW of a versioned layer table in a state answers -1013 (versioned layer rows in insert streams)"},
+    {"ClVeditLayer.AShapeChangedInAStateIsANewFeatureOfItsVersion", "the test counts the Oracle layer's feature table F<n> (a DB2 layer keeps its shapes in the table)"},
     // XML columns.
     {"ClXml.QueriesWithXpathConstraintsReturnTheSelectedRows", "a query with an XPath constraint answers -1013 (the XPath search SQL of the DB2 layer)"},
     {"ClXml.TwoConnectionsAlterOneColumnInTurn", "ZE_stream_set_xml answers -114: XML values in insert and update streams (the XML update road)"},
     // Locators.
     // Archives.
     {"ClArchive.ArchivingNeedsTheRightsToWriteTheHistory", "ZE_archive_create answers -220 on DB2: the registration of the history table (registration_create through DB_registration_verify_table and the registry insert, as ZE_registration_create)"},
-    {"ClArchiveLayer.SummariesOfAStateCoverTheRowsItSees", "ZE_stream_calculate_layer_extent of a versioned layer answers -1013 (versioned envelopes)"},
-    {"ClArchiveLayer.SummariesOfAFilteredStreamCoverTheRowsTheFilterSelects", "ZE_stream_calculate_layer_statistics of a versioned layer answers -1013 (statistics under a version filter)"},
+    {"ClArchiveLayer.SummariesOfAFilteredStreamCoverTheRowsTheFilterSelects", "the DB2 stream close forgets the stream's spatial filters (DB_stream_close), so the summaries cover every row of the state; the filters' search again needs DB_stream_reset_search_envelope"},
     // Rasters.
     {"ClGeoRaster.AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     // Found when the layer checks, row locks in a state, XML encodings and
     // raster ids of the Oracle road reached the DB2 build together.
-    {"ClRaster.AVersionDeletedByItsIdTakesTheRasterOnlyItUsed", "ZE_registration_alter to multiversion of a table with a raster column answers -1013 (multiversioning a registered table: the raster column's side tables)"},
-    {"ClVedit.RowLocksAreTakenInAStateOnTheRowsItSees", "row locks of a multiversioned table in a state (SM_lineage and multiversion-table calls answer -1013 on DB2)"},
-    {"ClVedit.EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo", "the state-tree maintenance of registered tables with XML columns (trim, save to base, copy and restore answer -1013 on DB2)"},
+    {"ClVedit.RowLocksAreTakenInAStateOnTheRowsItSees", "the test writes the Oracle layer's row-lock table L<n>; ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
+    {"ClVedit.EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo", "ZE_stream_set_rowW of an XML column in a state answers -1013 (versioned edits of XML columns)"},
     // Found when the remaining client suites joined the DB2 run.
     {"ClTableDependents.EachOperationCarriesEachDependentAndTheNameCanBeUsedAgain", "the test's catalogue checks read the Oracle layer's catalogue forms (a registration's table by owner in pg_class, its side tables by the Oracle names)"},
     {"ClTableDependents.ARegistrationListsTheTablesOfItsRasterAndXmlColumns", "DB_registration_get_dependent_tables lists no raster or XML side tables on DB2"},

@@ -313,8 +313,10 @@ int DB_stream_set_parameter_info(_DB_StreamRecord* stream, int16_t count,
     }
     for (int16_t i = 0; i < count; ++i)
         stream->param_copy[i] = DB_ParamDesc{int16_t(descriptions[i].type), descriptions[i].length};
-    return DB_stream_set_parameter_info(stream, count, stream->param_copy,
-                                        static_cast<void*>(values));
+    // The count, as the interface has it.
+    const int rc =
+        DB_stream_set_parameter_info(stream, count, stream->param_copy, static_cast<void*>(values));
+    return rc != 0 ? rc : count;
 }
 
 // ---- Catalogue, not served yet ---------------------------------------------------------

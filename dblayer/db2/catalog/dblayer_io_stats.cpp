@@ -3,6 +3,7 @@
 
 #include <cfloat>
 #include <climits>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,13 @@
 #include "dberror.h"
 #include "dbget_layer.h"
 #include "dblayer_io_alter.h"
-#include "dblog_int.h"
+#include "dblog.h"
 #include "dbname.h"
 #include "dbquery.h"
 #include "dbstate_select.h"
+#include "dbstate_summary.h"
+#include "dbsystab_util.h"
 #include "zel_errors.h"
-#include "zeldb_catalog.h"
 #include "zelerrlog.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
@@ -72,13 +74,16 @@ int S_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
     if (conn == nullptr || stats == nullptr)
         return ZE_INVALID_POINTER;
     DB_instance_clear_xerr(conn);
-    if (selection != nullptr && selection->select_type != 0 && selection->table_count > 0)
-        return DB_LAYER_ERR_UNSUPPORTED;
     _ZE_LayerRecord* layer = nullptr;
     int rc = DB_layer_get_info(conn, nullptr, layer_id, &layer);
     if (rc != 0)
         return rc;
+    DbSummaryState st;
+    db_summary_start(&st, conn, selection);
+    if (db_summary_log_in_state(&st, log_file))
+        log_file = nullptr;
     const WCHAR* where = nullptr;
+    std::u16string where_text;
     if (construct != nullptr && construct->where != nullptr) {
         where = construct->where;
         while (*where == u' ' || *where == u'\t' || *where == u'\n' || *where == u'\r')
@@ -87,22 +92,27 @@ int S_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
             where = nullptr;
         else if (db_query_check_clause(where) != 0)
             return DB_QUERY_SYNTAX;
-    }
-    // The FROM list: the log file's ids, the construct's other tables, then
-    // the layer's table. A log file in a table of its own holds no other
-    // log file's ids; any other is read by its data id.
-    std::u16string from;
-    bool bind_log = false;
-    int32_t log_data_id = 0;
-    if (log_file != nullptr) {
-        const std::u16string data = db2log::dataTable(conn, log_file);
-        from = u" (SELECT DISTINCT zel_row_id FROM " + data;
-        if (!db2log::standaloneNoPool(log_file)) {
-            from += u" WHERE " + data + u".logfile_data_id = ?";
-            bind_log = true;
-            log_data_id = log_file->logfile_data_id;
+        if (where != nullptr) {
+            if ((rc = db_summary_where(&st, where, &where_text)) != 0)
+                return rc;
+            where = where_text.c_str();
         }
-        from += u") LF_, ";
+    }
+    // The FROM list: the log file's ids, the construct's other tables,
+    // then the layer's table; a table read in the state as its filter.
+    std::u16string from, log_condition;
+    int32_t log_marker = 0;
+    if (log_file != nullptr) {
+        WCHAR *subselect = nullptr, *condition = nullptr;
+        rc = db_log_make_query_texts(conn, log_file, &subselect, &condition, &log_marker);
+        if (rc == 0) {
+            from += subselect;
+            log_condition = condition;
+        }
+        std::free(subselect);
+        std::free(condition);
+        if (rc != 0)
+            return rc;
     }
     if (construct != nullptr) {
         for (LONG i = 0; i < construct->num_tables; ++i) {
@@ -114,18 +124,25 @@ int S_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
             db_parse_table_name(conn, t, conn->current_user, database, owner, bare);
             if (ZES_wstrcmp(owner, layer->owner) == 0 && ZES_wstrcmp(bare, layer->table) == 0)
                 continue;
-            from += t;
-            from += u", ";
+            if ((rc = db_summary_table(&st, owner, bare, std::u16string(t) + u", ", u", ",
+                                       &from)) != 0)
+                return rc;
         }
     }
     WCHAR self[DB_NAME_OUT_UNITS];
     ZES_wsprintf(self, "%U.%U", layer->owner, layer->table);
-    from += self;
+    const int32_t own = db_summary_entry(&st, layer->owner, layer->table);
+    if (own >= 0) {
+        if ((rc = db_summary_from(&st, own, &from)) != 0)
+            return rc;
+    } else {
+        from += self;
+    }
     WCHAR rowid[32];
     rc = statsRowidColumn(conn, layer, rowid);
     if (rc != 0)
         return rc;
-    const WCHAR* q = self;
+    const WCHAR* q = own >= 0 ? db_summary_alias(&st, own) : self;
     const WCHAR* c = layer->spatial_column;
     const char* g = "DB2GSE";
     std::vector<WCHAR> head(2048);
@@ -144,32 +161,29 @@ int S_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
         sql += u")";
     }
     if (log_file != nullptr) {
-        // The ids are the feature ids of a layer target, else the row ids of
-        // the log file's table; both are the registered row-id column here.
         if (where != nullptr)
             sql += u" and ";
-        WCHAR join[DB_NAME_OUT_UNITS + 64];
-        if ((log_file->flags & DB_LOG_FLAG_LAYER) != 0) {
-            ZES_wsprintf(join, DB_NAME_OUT_UNITS + 64, " LF_.zel_row_id = %U.%U ", self, rowid);
-        } else {
-            WCHAR database[DB_DATABASE_UNITS + 1] = {0}, owner[DB_OWNER_UNITS + 1] = {0},
-                                               bare[DB_TABLE_UNITS + 1] = {0};
-            db_parse_table_name(conn, log_file->table_name, conn->current_user, database, owner,
-                                bare);
-            ZES_wsprintf(join, DB_NAME_OUT_UNITS + 64, " ( LF_.zel_row_id = %U.%U.%U)", owner, bare,
-                         rowid);
-        }
-        sql += join;
+        // The log file's rows joined to the layer's table as the statement reads it.
+        if (own >= 0)
+            sql += db2sys::sqlf(" (LF_.zel_row_id = %U.%U)", q, rowid);
+        else
+            sql += log_condition;
     }
     DB_CLI_DEF def;
     db_cli_init(conn, &def);
     rc = db_cli_prepare_stmt(&def, sql.c_str());
-    SQLLEN log_ind = 0;
-    if (rc == 0 && bind_log)
-        rc = db_cli_bind_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &log_data_id, 0, &log_ind);
     int32_t id = 0, entity = 0, points = 0;
     double v[6] = {0};
     SQLLEN ind[9] = {0};
+    // The log file's data id, then the filters' markers.
+    int32_t data_id = log_file != nullptr ? log_file->logfile_data_id : 0;
+    int32_t next = 1;
+    if (rc == 0 && log_marker != 0) {
+        rc = db_cli_bind_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &data_id, 0, nullptr);
+        next = 2;
+    }
+    if (rc == 0)
+        rc = db_summary_bind(&st, db_cli_get_hstmt(&def), &next);
     if (rc == 0)
         rc = db_cli_define_by_pos(&def, SQL_C_SLONG, &id, 0, &ind[0]);
     if (rc == 0)

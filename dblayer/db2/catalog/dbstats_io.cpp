@@ -21,6 +21,7 @@
 #include "dbname.h"
 #include "dbquery.h"
 #include "dbstate_select.h"
+#include "dbstate_summary.h"
 #include "dbsystab_util.h"
 #include "dbupdate.h"
 #include "zelalloc.h"
@@ -85,7 +86,7 @@ int stFail(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, int code) {
 // order (when asked), prepared on def.
 int stPrepareTail(_DB_ConnectionRecord* conn, std::u16string text, const WCHAR* column,
                   const ZE_SQL_CONSTRUCTW* construct, const WCHAR* where, const _ZE_LogFile* log,
-                  bool order, DB_CLI_DEF* def) {
+                  bool order, DB_CLI_DEF* def, DbSummaryState* st) {
     text += u" FROM ";
     // A log file's ids as a table of the join, by its data id unless it
     // has a standalone table of its own.
@@ -110,7 +111,11 @@ int stPrepareTail(_DB_ConnectionRecord* conn, std::u16string text, const WCHAR* 
             return DB_STATS_BAD_COLUMN;
         if (rc != 0 && rc != DB_LAYER_NOEXIST)
             return rc;
-        text += db2sys::sqlf(" %U,", table);
+        WCHAR owner[DB_OWNER_UNITS] = {0}, bare[DB_TABLE_UNITS] = {0};
+        db_parse_table_name(conn, table, conn->current_user, nullptr, owner, bare);
+        const int src = db_summary_table(st, owner, bare, db2sys::sqlf(" %U,", table), u",", &text);
+        if (src != 0)
+            return src;
     }
     text.pop_back();
     if (where != nullptr)
@@ -121,6 +126,10 @@ int stPrepareTail(_DB_ConnectionRecord* conn, std::u16string text, const WCHAR* 
         text += db2sys::sqlf(" order by %U", column);
     db_cli_init(conn, def);
     int rc = db_cli_prepare_stmt(def, text.c_str());
+    // The log file's data id stands before the filters' markers.
+    int32_t next = log_marker != 0 ? 2 : 1;
+    if (rc == 0)
+        rc = db_summary_bind(st, db_cli_get_hstmt(def), &next);
     if (rc == 0 && log_marker != 0) {
         // The bound value lives as long as the statement.
         auto* data_id = static_cast<int32_t*>(std::malloc(sizeof(int32_t)));
@@ -149,7 +158,7 @@ int stPrepareTail(_DB_ConnectionRecord* conn, std::u16string text, const WCHAR* 
 
 int stAggregates(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
                  const ZE_SQL_CONSTRUCTW* construct, const WCHAR* where, const _ZE_LogFile* log,
-                 DB_STATS* stats) {
+                 DB_STATS* stats, DbSummaryState* st) {
     static const struct {
         LONG bit;
         const char* function;
@@ -175,7 +184,7 @@ int stAggregates(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
         return 0;
     text.pop_back();
     DB_CLI_DEF def;
-    int rc = stPrepareTail(conn, text, column, construct, where, log, false, &def);
+    int rc = stPrepareTail(conn, text, column, construct, where, log, false, &def, st);
     if (rc != 0)
         return rc;
     double values[4] = {0, 0, 0, 0};
@@ -304,12 +313,12 @@ int stAppend(DB_DISTINCT_LIST* list, LONG max_distinct, DB_DISTINCT_ENTRY entry)
 
 int stDistinct(_DB_ConnectionRecord* conn, const WCHAR* column, const ZE_SQL_CONSTRUCTW* construct,
                const WCHAR* where, const _ZE_LogFile* log, LONG max_distinct, LONG* size,
-               DB_DISTINCT_LIST* list) {
+               DB_DISTINCT_LIST* list, DbSummaryState* st) {
     if (column == nullptr || column[0] == 0)
         return kStMissingColumn;
     DB_CLI_DEF def;
     int rc = stPrepareTail(conn, db2sys::sqlf("select %U ", column), column, construct, where, log,
-                           true, &def);
+                           true, &def, st);
     if (rc == DB_STATS_BAD_COLUMN)
         rc = DB_STATS_BAD_DISTINCT;
     if (rc != 0)
@@ -415,7 +424,7 @@ int stDistinct(_DB_ConnectionRecord* conn, const WCHAR* column, const ZE_SQL_CON
 // The worker behind both entries.
 int stCalculate(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
                 const ZE_SQL_CONSTRUCTW* construct, const _ZE_LogFile* log, LONG max_distinct,
-                LONG* size, DB_STATS* stats) {
+                LONG* size, DB_STATS* stats, const _DB_StateSelect* state = nullptr) {
     if (conn == nullptr || stats == nullptr || construct == nullptr || construct->num_tables < 1 ||
         construct->tables == nullptr)
         return ZE_INVALID_POINTER;
@@ -432,7 +441,22 @@ int stCalculate(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
         if (construct->tables[i] == nullptr || db_query_check_name(construct->tables[i], 0) != 0)
             return kStSyntax;
     try {
-        int rc = stAggregates(conn, column, mask, construct, where, log, stats);
+        // Tables read in a state: the clause and the column on their aliases;
+        // a log file the selection restricts its table by is not joined again.
+        DbSummaryState st;
+        db_summary_start(&st, conn, state);
+        if (db_summary_log_in_state(&st, log))
+            log = nullptr;
+        std::u16string where_text, column_text;
+        int rc = 0;
+        if (where != nullptr && (rc = db_summary_where(&st, where, &where_text)) == 0)
+            where = where_text.c_str();
+        if (rc == 0 && column != nullptr && column[0] != 0 &&
+            (rc = db_summary_where(&st, column, &column_text)) == 0)
+            column = column_text.c_str();
+        if (rc != 0)
+            return rc;
+        rc = stAggregates(conn, column, mask, construct, where, log, stats, &st);
         if (rc != 0 || (mask & DB_STATS_DISTINCT) == 0)
             return rc;
         auto* list = static_cast<DB_DISTINCT_LIST*>(std::calloc(1, sizeof(DB_DISTINCT_LIST)));
@@ -440,7 +464,7 @@ int stCalculate(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
             return ZE_OUT_OF_SVMEM;
         stats->distinct = list;
         LONG width = 0;
-        rc = stDistinct(conn, column, construct, where, log, max_distinct, &width, list);
+        rc = stDistinct(conn, column, construct, where, log, max_distinct, &width, list, &st);
         if (size != nullptr)
             *size = width;
         if (rc != 0 && rc != DB_STATS_TRUNCATED) {
@@ -468,12 +492,8 @@ int DB_table_calculate_stats_by_logfile(_DB_ConnectionRecord* conn, const WCHAR*
                                         LONG max_distinct, LONG* size, DB_STATS* stats) {
     if (stats != nullptr)
         std::memset(stats, 0, sizeof *stats);
-    // A selection that reads tables through their versions.
-    const auto* state = static_cast<const _DB_StateSelect*>(state_selection);
-    for (int32_t i = 0; state != nullptr && state->tables != nullptr && i < state->table_count; ++i)
-        if (state->tables[i].registration_id != 0)
-            return DB_STATS_NOT_HERE;
-    return stCalculate(conn, column, mask, construct, log_file, max_distinct, size, stats);
+    return stCalculate(conn, column, mask, construct, log_file, max_distinct, size, stats,
+                       static_cast<const _DB_StateSelect*>(state_selection));
 }
 
 void DB_stats_free(DB_STATS* stats) {

@@ -16,6 +16,7 @@
 #include "dbname.h"
 #include "dbquery.h"
 #include "dbstate_select.h"
+#include "dbstate_summary.h"
 #include "dbstream.h"
 #include "dbsystab_util.h"
 #include "dbupdate.h"
@@ -35,17 +36,6 @@ bool envState(const DB_CLI_DEF* def, const char* state) {
         if (def->sqlstate[i] != WCHAR(static_cast<unsigned char>(state[i])))
             return false;
     return true;
-}
-
-// A version filter is on: the selection has tables read through their
-// registrations.
-bool envVersioned(const _DB_StateSelect* state) {
-    if (state == nullptr || state->tables == nullptr)
-        return false;
-    for (int32_t i = 0; i < state->table_count; ++i)
-        if (state->tables[i].registration_id != 0)
-            return true;
-    return false;
 }
 
 std::u16string envUpper(const WCHAR* s) {
@@ -80,13 +70,25 @@ int envFailure(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, int rc, const WCHAR*
 
 // Prepares sql on def, binds the row id (when given), runs it and reads the
 // six aggregates into the outputs (NULL leaves them).
+// The version filters' markers (st, when given) come first.
 int envRun(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, const WCHAR* sql, const int32_t* row_id,
-           double envelope[4], double* zmin, double* zmax, const char* who) {
+           double envelope[4], double* zmin, double* zmax, const char* who,
+           const DbSummaryState* st = nullptr) {
     double v[6] = {0, 0, 0, 0, 0, 0};
     SQLLEN ind[6] = {0, 0, 0, 0, 0, 0};
     int32_t id = row_id != nullptr ? *row_id : 0;
     SQLLEN id_ind = 0;
     int rc = db_cli_prepare_stmt(def, sql);
+    if (rc == 0 && st != nullptr && !st->keys.empty()) {
+        int32_t next = 1;
+        rc = db_summary_bind(st, db_cli_get_hstmt(def), &next);
+        if (rc == 0)
+            db_cli_set_bind_pos(def, next);
+        if (rc != 0) {
+            db_dberr_of(conn, def);
+            return rc;
+        }
+    }
     if (rc == 0 && row_id != nullptr)
         rc = db_cli_bind_by_pos(def, SQL_C_SLONG, SQL_INTEGER, 0, &id, 0, &id_ind);
     for (int i = 0; rc == 0 && i < 6; ++i)
@@ -173,9 +175,20 @@ int envSpix(_DB_ConnectionRecord* conn, _ZE_LayerRecord* given, double envelope[
 
 // With a log file: its data table joined (LF_) by the row ids it holds;
 // *data_marker tells whether its data id is the statement's marker.
+// With st reading tables in a state: each such table as its version
+// filter, the where clause on the aliases.
 int envMakeSql(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
                const ZE_SQL_CONSTRUCTW* construct, std::u16string* sql, bool* has_where,
-               const _ZE_LogFile* log = nullptr, bool* data_marker = nullptr) {
+               const _ZE_LogFile* log = nullptr, bool* data_marker = nullptr,
+               DbSummaryState* st = nullptr) {
+    DbSummaryState plain;
+    if (st == nullptr) {
+        db_summary_start(&plain, conn, nullptr);
+        st = &plain;
+    }
+    // A log file the selection reads through its own filter.
+    if (db_summary_log_in_state(st, log))
+        log = nullptr;
     *has_where = false;
     if (data_marker != nullptr)
         *data_marker = false;
@@ -194,7 +207,7 @@ int envMakeSql(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
         db_query_check_name(layer->spatial_column, 0) != 0)
         return DB_ENVELOPE_SYNTAX;
     const WCHAR* where = nullptr;
-    std::u16string from;
+    std::u16string from, where_text;
     if (log != nullptr)
         from += db2sys::sqlf("%U LF_, ", db2log::dataTable(conn, log).c_str());
     if (construct != nullptr) {
@@ -204,6 +217,12 @@ int envMakeSql(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
         where = db_leftjust_where_clause(construct->where);
         if (where != nullptr && db_query_check_clause(where) != 0)
             return DB_ENVELOPE_SYNTAX;
+        if (where != nullptr) {
+            const int rc = db_summary_where(st, where, &where_text);
+            if (rc != 0)
+                return rc;
+            where = where_text.c_str();
+        }
         for (LONG i = 0; i < construct->num_tables; ++i) {
             const WCHAR* t = construct->tables[i];
             if (t == nullptr || db_query_check_name(t, 0) != 0)
@@ -213,16 +232,33 @@ int envMakeSql(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
             db_parse_table_name(conn, t, conn->current_user, database, owner, name);
             if (db_are_tables_equal(owner, name, nullptr, layer->owner, layer->table, nullptr))
                 continue;
-            from += db2sys::sqlf("%U, ", envUpper(t).c_str());
+            const int rc = db_summary_table(st, owner, name,
+                                            db2sys::sqlf("%U, ", envUpper(t).c_str()), u",", &from);
+            if (rc != 0)
+                return rc;
         }
     }
-    from += db2sys::sqlf("%U.%U", layer->owner, layer->table);
     const WCHAR *o = layer->owner, *t = layer->table, *c = layer->spatial_column;
-    *sql = db2sys::sqlf("SELECT min(%s.ST_MinX(%U.%U.%U)),min(%s.ST_MinY(%U.%U.%U)),max(%s.ST_MaxX("
-                        "%U.%U.%U)),max(%s.ST_MaxY(%U.%U.%U)),min(%s.ST_MinZ(%U.%U.%U)),max(%s."
-                        "ST_MaxZ(%U.%U.%U)) FROM %U ",
-                        kGseSchema, o, t, c, kGseSchema, o, t, c, kGseSchema, o, t, c, kGseSchema,
-                        o, t, c, kGseSchema, o, t, c, kGseSchema, o, t, c, from.c_str());
+    const int32_t own = db_summary_entry(st, o, t);
+    if (own >= 0) {
+        const int rc = db_summary_from(st, own, &from);
+        if (rc != 0)
+            return rc;
+        const WCHAR* a = db_summary_alias(st, own);
+        *sql = db2sys::sqlf("SELECT min(%s.ST_MinX(%U.%U)),min(%s.ST_MinY(%U.%U)),max(%s.ST_MaxX("
+                            "%U.%U)),max(%s.ST_MaxY(%U.%U)),min(%s.ST_MinZ(%U.%U)),max(%s."
+                            "ST_MaxZ(%U.%U)) FROM %U ",
+                            kGseSchema, a, c, kGseSchema, a, c, kGseSchema, a, c, kGseSchema, a, c,
+                            kGseSchema, a, c, kGseSchema, a, c, from.c_str());
+    } else {
+        from += db2sys::sqlf("%U.%U", o, t);
+        *sql = db2sys::sqlf(
+            "SELECT min(%s.ST_MinX(%U.%U.%U)),min(%s.ST_MinY(%U.%U.%U)),max(%s.ST_MaxX("
+            "%U.%U.%U)),max(%s.ST_MaxY(%U.%U.%U)),min(%s.ST_MinZ(%U.%U.%U)),max(%s."
+            "ST_MaxZ(%U.%U.%U)) FROM %U ",
+            kGseSchema, o, t, c, kGseSchema, o, t, c, kGseSchema, o, t, c, kGseSchema, o, t, c,
+            kGseSchema, o, t, c, kGseSchema, o, t, c, from.c_str());
+    }
     if (where != nullptr || log != nullptr) {
         *sql += u" where ";
         *has_where = true;
@@ -235,8 +271,14 @@ int envMakeSql(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
         const bool marker = !db2log::standaloneNoPool(log);
         if (marker)
             *sql += u" ( LF_.logfile_data_id = ? AND ";
-        *sql += db2sys::sqlf(" LF_.zel_row_id = %U.%U.%U ", log->registration.owner,
-                             log->registration.table, log_column);
+        const int32_t target =
+            db_summary_entry(st, log->registration.owner, log->registration.table);
+        if (target >= 0)
+            *sql +=
+                db2sys::sqlf(" LF_.zel_row_id = %U.%U ", db_summary_alias(st, target), log_column);
+        else
+            *sql += db2sys::sqlf(" LF_.zel_row_id = %U.%U.%U ", log->registration.owner,
+                                 log->registration.table, log_column);
         if (marker)
             *sql += u" )";
         if (data_marker != nullptr)
@@ -247,9 +289,10 @@ int envMakeSql(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
 
 // The statement, or the code that stops it.
 int envStatement(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
-                 const ZE_SQL_CONSTRUCTW* construct, std::u16string* sql, bool* has_where) {
+                 const ZE_SQL_CONSTRUCTW* construct, std::u16string* sql, bool* has_where,
+                 DbSummaryState* st = nullptr) {
     try {
-        return envMakeSql(conn, layer, construct, sql, has_where);
+        return envMakeSql(conn, layer, construct, sql, has_where, nullptr, nullptr, st);
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }
@@ -259,16 +302,19 @@ int envStatement(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
 // row with a row id), read with the statement the construct makes.
 int envCompute(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
                const ZE_SQL_CONSTRUCTW* construct, const int32_t* row_id, double envelope[4],
-               double* zmin, double* zmax, const char* who) {
+               double* zmin, double* zmax, const char* who,
+               const _DB_StateSelect* state = nullptr) {
+    DbSummaryState st;
+    db_summary_start(&st, conn, state);
     std::u16string sql;
     bool has_where = false;
-    int rc = envStatement(conn, layer, construct, &sql, &has_where);
+    int rc = envStatement(conn, layer, construct, &sql, &has_where, &st);
     if (rc != 0)
         return rc;
     db_envelope_preset(envelope, zmin, zmax);
     DB_CLI_DEF def;
     db_cli_init(conn, &def);
-    rc = envRun(conn, &def, sql.c_str(), row_id, envelope, zmin, zmax, who);
+    rc = envRun(conn, &def, sql.c_str(), row_id, envelope, zmin, zmax, who, &st);
     db_cli_free(&def);
     return rc;
 }
@@ -312,12 +358,13 @@ int DB_layer_calculate_envelope(_DB_ConnectionRecord* conn, _ZE_LayerRecord* lay
         zmax == nullptr)
         return ZE_INVALID_POINTER;
     DB_instance_clear_xerr(conn);
-    if (envVersioned(state))
-        return DB_ENVELOPE_NOT_HERE;
-    if (use_index)
+    DbSummaryState st;
+    db_summary_start(&st, conn, state);
+    // The spatial-index form reads the base table: a state reads its rows.
+    if (use_index && st.sel == nullptr)
         return envSpix(conn, layer, envelope, zmin, zmax);
     return envCompute(conn, layer, construct, nullptr, envelope, zmin, zmax,
-                      "DB_exec_get_envelope()");
+                      "DB_exec_get_envelope()", state);
 }
 
 int DB_layer_calculate_row_envelope(_DB_StreamRecord* stream, _ZE_LayerRecord* layer,
@@ -403,12 +450,12 @@ int DB_envelope_get_by_logfile(_DB_ConnectionRecord* conn, _ZE_LayerRecord* laye
         zmin == nullptr || zmax == nullptr)
         return ZE_INVALID_POINTER;
     DB_instance_clear_xerr(conn);
-    if (envVersioned(state))
-        return DB_ENVELOPE_NOT_HERE;
     try {
+        DbSummaryState st;
+        db_summary_start(&st, conn, state);
         std::u16string sql;
         bool has_where = false, marker = false;
-        int rc = envMakeSql(conn, layer, construct, &sql, &has_where, log, &marker);
+        int rc = envMakeSql(conn, layer, construct, &sql, &has_where, log, &marker, &st);
         if (rc != 0)
             return rc;
         db_envelope_preset(envelope, zmin, zmax);
@@ -416,7 +463,7 @@ int DB_envelope_get_by_logfile(_DB_ConnectionRecord* conn, _ZE_LayerRecord* laye
         DB_CLI_DEF def;
         db_cli_init(conn, &def);
         rc = envRun(conn, &def, sql.c_str(), marker ? &data_id : nullptr, envelope, zmin, zmax,
-                    "DB_exec_get_envelope()");
+                    "DB_exec_get_envelope()", &st);
         db_cli_free(&def);
         return rc;
     } catch (const std::bad_alloc&) {

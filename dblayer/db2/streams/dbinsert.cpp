@@ -110,13 +110,11 @@ int DB_stream_init_insert_table(_DB_StreamRecord* s, const WCHAR* table, const Z
         s->insert.record = nullptr;
         s->insert.release = nullptr;
     }
-    // A version's rows of a layer are written on a road of their own; a
-    // version's rows go to the registration's adds table. A raster column
-    // holds the raster's id (its tiles go in through the raster calls).
+    // A version's rows go to the registration's adds table, whose spatial
+    // column is of the layer's kind. A raster column holds the raster's id
+    // (its tiles go in through the raster calls).
     const bool layered =
         reginfo != nullptr && reginfo->id != 0 && (reginfo->flags & kDinRegLayer) != 0;
-    if (layered && state_id != 0)
-        return DB_INSERT_NOT_HERE;
     if (state_id != 0 && (reginfo == nullptr || reginfo->id <= 0))
         return ZE_INVALID_POINTER;
     // Names are identifiers: nothing a client sends changes the statement.
@@ -283,7 +281,7 @@ int DB_stream_execute_insert_table(_DB_StreamRecord* s, const int16_t* indicator
         return rc;
     // A version's rows carry its state id behind the columns.
     if (s->versioned_insert) {
-        db_cli_set_bind_pos(&ins->def, ins->num_columns + (ins->shape_index >= 0 ? 2 : 1));
+        db_cli_set_bind_pos(&ins->def, db_insert_marker_of(ins, ins->num_columns));
         rc = db_cli_bind_by_pos(&ins->def, SQL_C_SBIGINT, SQL_BIGINT, 0, &s->versioned_insert_state,
                                 8, nullptr);
         if (rc != 0) {

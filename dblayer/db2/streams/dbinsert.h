@@ -73,6 +73,13 @@ struct DB_InsertStream {
     db2cli::SQLLEN anno_ind;
 };
 
+// The marker of column i of the statement: the shape column's writer takes
+// two (the shape and its annotation text), so the columns behind it stand
+// one further on (S_bind_column counts so itself).
+inline int db_insert_marker_of(const DB_InsertStream* ins, int i) {
+    return i + 1 + (ins->shape_index >= 0 && i > ins->shape_index ? 1 : 0);
+}
+
 // Names, INSERT text and prepare. state_id 0 for a plain insert (else the
 // registration is needed). 0; -65;
 // -42; -37 table not found; -38 column not found; -25; -51 (the DB2

@@ -202,6 +202,13 @@ int db_query_version_rowid(_DB_StreamRecord* stream, const _DB_StateSelect* sele
 // "{alias}.": a new text in *out (free()). 0 or -12.
 int db_parse_user_clause(_DB_StreamRecord* stream, const _DB_StateSelect* selection,
                          const WCHAR* text, WCHAR** out);
+// The same for a statement of the connection's own, user the default owner
+// of the entries' names.
+int db_parse_user_clause_of(_DB_ConnectionRecord* conn, const WCHAR* user,
+                            const _DB_StateSelect* selection, const WCHAR* text, WCHAR** out);
+// The client's dynamic parameters bound on def at consecutive markers from
+// first_marker: 0, -65, -114, -37, -42 or -51 (the diagnostic on the stream).
+int db_stream_bind_parameter_values(_DB_StreamRecord* stream, DB_CLI_DEF* def, int first_marker);
 // The version filter of selection->tables[index] and a comma, appended to
 // the FROM text; its markers recorded under the entry's registration id.
 int db_query_version_filter(_DB_StreamRecord* stream, const _DB_StateSelect* selection,

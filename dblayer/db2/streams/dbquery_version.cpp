@@ -34,11 +34,16 @@ WCHAR dqvUpper(WCHAR c) {
 
 // The owner and table of an entry's name (the stream's user the default
 // owner); database is empty without a database part.
-void dqvEntryName(_DB_StreamRecord* s, const _DB_StateSelectTable& e, WCHAR* database, WCHAR* owner,
-                  WCHAR* table) {
+void dqvEntryName(_DB_ConnectionRecord* conn, const WCHAR* user, const _DB_StateSelectTable& e,
+                  WCHAR* database, WCHAR* owner, WCHAR* table) {
     database[0] = owner[0] = table[0] = 0;
     if (e.table_name != nullptr)
-        db_parse_table_name(s->conn, e.table_name, s->user, database, owner, table);
+        db_parse_table_name(conn, e.table_name, user, database, owner, table);
+}
+
+void dqvEntryName(_DB_StreamRecord* s, const _DB_StateSelectTable& e, WCHAR* database, WCHAR* owner,
+                  WCHAR* table) {
+    dqvEntryName(s->conn, s->user, e, database, owner, table);
 }
 
 bool dqvVersioned(const _DB_StateSelectTable& e) {
@@ -98,7 +103,8 @@ std::u16string dqvUpperText(const WCHAR* text) {
     return out;
 }
 
-std::vector<DqvPattern> dqvPatterns(_DB_StreamRecord* s, const _DB_StateSelect* sel) {
+std::vector<DqvPattern> dqvPatterns(_DB_ConnectionRecord* conn, const WCHAR* user,
+                                    const _DB_StateSelect* sel) {
     std::vector<DqvPattern> qualified, bare;
     for (int32_t i = 0; i < sel->table_count; ++i) {
         const _DB_StateSelectTable& e = sel->tables[i];
@@ -106,7 +112,7 @@ std::vector<DqvPattern> dqvPatterns(_DB_StreamRecord* s, const _DB_StateSelect* 
             continue;
         WCHAR database[DB_DATABASE_UNITS] = {0}, owner[DB_OWNER_UNITS] = {0},
               table[DB_TABLE_UNITS] = {0};
-        dqvEntryName(s, e, database, owner, table);
+        dqvEntryName(conn, user, e, database, owner, table);
         // A database part is written only when the entry's name carries one.
         int dots = 0;
         for (const WCHAR* p = e.table_name; *p; ++p)
@@ -247,11 +253,16 @@ int db_query_version_rowid(_DB_StreamRecord* s, const _DB_StateSelect* sel, cons
 
 int db_parse_user_clause(_DB_StreamRecord* s, const _DB_StateSelect* sel, const WCHAR* text,
                          WCHAR** out) {
+    return db_parse_user_clause_of(s->conn, s->user, sel, text, out);
+}
+
+int db_parse_user_clause_of(_DB_ConnectionRecord* conn, const WCHAR* user,
+                            const _DB_StateSelect* sel, const WCHAR* text, WCHAR** out) {
     *out = nullptr;
     if (text == nullptr)
         return 0;
     try {
-        const std::vector<DqvPattern> patterns = dqvPatterns(s, sel);
+        const std::vector<DqvPattern> patterns = dqvPatterns(conn, user, sel);
         const std::u16string upper = dqvUpperText(text);
         std::u16string result;
         result.reserve(upper.size() + 32 * size_t(sel->table_count));

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "dbconn.h"
+#include "dbconnect.h"
 #include "dberror.h"
 #include "shapegeom.h"
 #include "zelconfig.h"
@@ -208,8 +209,15 @@ int DB_stream_close(_DB_StreamRecord* s, int full, int free_buffers) {
         s->coordref = nullptr;
     }
     // 3. The query statement; attribute buffers, then the feature and
-    //    attribute handles; the integer search envelope.
+    //    attribute handles; the integer search envelope. A query read
+    //    outside a user transaction ends its read with its statement: the
+    //    tables it read are not held after it (a read on the Oracle layer's
+    //    database takes no locks).
+    const bool read =
+        s->query.record != nullptr && s->executed && s->conn != nullptr && !s->conn->user_trans;
     db2s_release(s, &s->query, true);
+    if (read && db_commit_ddlsql(s->conn) != 0)
+        ZES_print_zelerr(log, 0, "DB_stream_close: the read's commit failed.\n");
     db2s_release(s, &s->insert, true);
     db2s_release(s, &s->update, true);
     if (s->attr.values && s->attr.columns && !s->attr.cached)

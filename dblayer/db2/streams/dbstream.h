@@ -95,6 +95,8 @@ struct DB_FeatHandle {
 };
 
 // ---- Dynamic parameters of the client's statement ------------------------------
+struct ZES_PARAM_VALUE;
+
 struct DB_ParamDesc {
     int16_t type;   // engine column type
     int32_t length; // byte length

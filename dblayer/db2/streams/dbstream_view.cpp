@@ -137,12 +137,13 @@ int DB_stream_execute_sql(_DB_StreamRecord* stream, const WCHAR* sql, int32_t* r
     return rc;
 }
 
-int DB_stream_set_layer(_DB_StreamRecord* stream, const WCHAR* table, const WCHAR* spatial_column) {
+int DB_stream_set_layer(_DB_StreamRecord* stream, const WCHAR* table, const WCHAR* user) {
     if (stream == nullptr || stream->conn == nullptr || table == nullptr)
         return ZE_INVALID_POINTER;
+    // The table's owner defaults to the user given (else the stream's).
     _ZE_LayerRecord* layer = nullptr;
-    const int rc = DB_layer_get_info_by_table_name(stream->conn, stream, table, spatial_column,
-                                                   nullptr, &layer);
+    const int rc = DB_layer_get_info_by_table_name(stream->conn, stream, table, nullptr,
+                                                   user != nullptr ? user : stream->user, &layer);
     if (rc != 0)
         return rc;
     stream->layer = layer;

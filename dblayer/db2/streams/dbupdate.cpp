@@ -157,13 +157,13 @@ int dupSetUp(_DB_StreamRecord* s, const WCHAR* owner, const WCHAR* table, int16_
 
 // The layer of a layer table's update and its shape column (the layer
 // needs the update privilege): 0, -25, -42, or the layers cache's code.
-int dupLayer(_DB_StreamRecord* s, int16_t count, WCHAR** names) {
+int dupLayerOf(_DB_StreamRecord* s, const WCHAR* table, int16_t count, WCHAR** names) {
     constexpr LONG kUpdatePrivilege = 4;
     DB_UpdateStream* u = dupStream(s);
     DB_InsertStream* ins = db_insert_stream(s, 0);
     db_stream_set_layer(s, nullptr);
     const int16_t set = int16_t(count - (dupIdInRow(u) ? 1 : 0));
-    int rc = db_insert_find_layer(s, ins, u->table, set, names, kUpdatePrivilege);
+    int rc = db_insert_find_layer(s, ins, table, set, names, kUpdatePrivilege);
     if (rc == 0 && ins->layer != nullptr)
         ZES_wstrncpy(s->attr.spatial_column, ins->layer->spatial_column, DB_STREAM_NAME_UNITS - 1);
     return rc;
@@ -182,6 +182,10 @@ int dupRaster(_DB_StreamRecord* s, const ZE_REGINFO* reg, int16_t count, WCHAR**
     if (rc == 0 && s->raster_column[0] != 0)
         rc = db_raster_edit_setup(s);
     return rc;
+}
+
+int dupLayer(_DB_StreamRecord* s, int16_t count, WCHAR** names) {
+    return dupLayerOf(s, dupStream(s)->table, count, names);
 }
 
 // "UPDATE T SET  a = ?,  b = ? WHERE (clause)", or a row stream's
@@ -270,7 +274,7 @@ int dupPrepare(_DB_StreamRecord* s, DB_UpdateStream* u, DB_InsertStream* ins, co
         if (!dupLob(ins->defs[i].zel_type) && ins->defs[i].zel_type != ZE_SHAPE_TYPE)
             rc = S_bind_column(s, &ins->def, i, i + 1, &ins->defs[i], ins->slots[i], &ins->ind[i]);
     if (rc == 0 && u->by_row && u->match_state != nullptr) {
-        db_cli_set_bind_pos(&ins->def, ins->num_columns + 1);
+        db_cli_set_bind_pos(&ins->def, db_insert_marker_of(ins, ins->num_columns));
         rc = db_cli_bind_by_pos(&ins->def, SQL_C_SBIGINT, SQL_BIGINT, 0,
                                 const_cast<int64_t*>(u->match_state), 0, nullptr);
         if (rc != 0) {
@@ -453,6 +457,14 @@ int DB_stream_init_set_row(_DB_StreamRecord* s, const ZE_REGINFO* reg, int32_t r
     if (rc != 0)
         dupReset(s);
     return rc;
+}
+
+int db_update_stream_layer_of(_DB_StreamRecord* s, const WCHAR* table, int16_t count,
+                              WCHAR** names) {
+    if (s == nullptr || table == nullptr || dupStream(s) == nullptr ||
+        db_insert_stream(s, 0) == nullptr)
+        return ZE_INVALID_POINTER;
+    return dupLayerOf(s, table, count, names);
 }
 
 int DB_stream_init_update_buffer(_DB_StreamRecord* s, int16_t count, const ZE_COLUMN_DEFW* defs) {

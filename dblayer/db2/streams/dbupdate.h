@@ -71,6 +71,11 @@ int DB_stream_execute_update_row(_DB_StreamRecord* stream, const int16_t* indica
 // whose ZEL_STATE_ID is *state_id (read at every execution; the caller
 // keeps it). Before the first execution: 0, or -65.
 int db_update_stream_match_state(_DB_StreamRecord* stream, const int64_t* state_id);
+// The shape column of a row stream over an adds table written as the
+// layer's, the layer found by its business table (names as the set-up's).
+// Before the update buffer is made: 0, -25, -42, or the layers cache's code.
+int db_update_stream_layer_of(_DB_StreamRecord* stream, const WCHAR* table, int16_t count,
+                              WCHAR** names);
 
 // The where clause of the stream's update set-up (left-justified), or null
 // (no update set-up, or every row).

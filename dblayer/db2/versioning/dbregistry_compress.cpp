@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
+#include "dbcli.h"
 #include "dbconn.h"
 #include "dbconnect.h"
 #include "dberror.h"
@@ -16,6 +19,7 @@
 #include "dbrascol_io.h"
 #include "dbraster_io.h"
 #include "dbregistry_io_mv.h"
+#include "dbrepair_dups.h"
 #include "dbtable_io.h"
 #include "dbxml_io.h"
 #include "zel_errors.h"
@@ -182,32 +186,21 @@ int cmTrimAttempt(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const U16& 
     return 0;
 }
 
-} // namespace
-
-int DB_registered_table_make_state_base(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
-                                        int64_t high_state, int64_t low_state, const WCHAR* lineage,
-                                        const WCHAR* trimmed) {
-    (void)low_state;
-    WCHAR a[DB_NAME_OUT_UNITS], d[DB_NAME_OUT_UNITS], t[DB_NAME_OUT_UNITS];
-    db_make_adds_table_name(conn, reg->id, reg->database, reg->owner, a);
-    db_make_deletes_table_name(conn, reg->id, reg->database, reg->owner, d);
-    DB_table_make_name(reg->database[0] != 0 ? reg->database : nullptr,
-                       reg->owner[0] != 0 ? reg->owner : nullptr, reg->table, t);
-    const U16 A = a, D = d, T = t, R = reg->rowid_column, S = kCmState, DR = kCmDelRow,
-              DA = kCmDeletedAt, P = lineage, Q = trimmed, high = cmNumber(high_state);
-    CmLogs logs(conn, reg);
+// The logs of the rasters and documents of the rows that the lineage P
+// (and the states Q) replace or remove: 0, or the failure (rolled back).
+int cmMakeLogs(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const WCHAR* a, const WCHAR* d,
+               const WCHAR* lineage, const WCHAR* trimmed, CmLogs* logs, const char* who) {
     int rc = 0;
     if ((reg->flags & kCmRaster) != 0) {
         rc = db_raster_create_deleted_logfile_by_query(conn, reg, a, d, lineage, trimmed,
-                                                       &logs.raster_log);
+                                                       &logs->raster_log);
         if (rc != 0) {
             ZES_print_zelerr(conn->error_log, 0,
-                             "DB_registered_table_make_state_base: \n\tError adding base table "
-                             "rows to raster logfile.\n");
+                             "%s: \n\tError adding base table rows to raster logfile.\n", who);
             db_transaction_rollback(conn);
             return rc;
         }
-        logs.raster = true;
+        logs->raster = true;
     }
     if ((reg->flags & kCmXml) != 0) {
         DB_XmlDeletedForm form{};
@@ -215,33 +208,32 @@ int DB_registered_table_make_state_base(_DB_ConnectionRecord* conn, const ZE_REG
         form.deletes = d;
         form.deleted_at = lineage;
         form.added = trimmed;
-        rc = S_create_deleted_logfiles(conn, reg, &form, &logs.xml_count, &logs.xml_columns,
-                                       &logs.xml_logs);
+        rc = S_create_deleted_logfiles(conn, reg, &form, &logs->xml_count, &logs->xml_columns,
+                                       &logs->xml_logs);
         if (rc != 0) {
             ZES_print_zelerr(conn->error_log, 0,
-                             "DB_registered_table_make_state_base: \n\tError adding base table "
-                             "rows to xml logfiles.\n");
+                             "%s: \n\tError adding base table rows to xml logfiles.\n", who);
             db_transaction_rollback(conn);
             return rc;
         }
     }
-    auto fail = [&](int result, const char* text) {
-        ZES_print_zelerr(conn->error_log, 0,
-                         "DB_registered_table_make_state_base (%U,%U) Execute Immediate error "
-                         "(%d).\n",
-                         t, high.c_str(), result);
-        ZES_print_zelerr(conn->error_log, 0, "%s", text);
-        const int code = cmOutcome(conn, result);
-        db_transaction_rollback(conn);
-        return code;
-    };
-    // The base rows the lineage replaced or deleted.
+    return 0;
+}
+
+// The base rows that the lineage P replaced or deleted leave the business
+// table T, and the lineage's surviving versions take their place. *step
+// says which statement failed (1 the delete; 2 the copy, rolled back here,
+// or the describe).
+int cmLineageIntoBase(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const WCHAR* t,
+                      const U16& T, const U16& A, const U16& D, const U16& P, int* step) {
+    const U16 R = reg->rowid_column, S = kCmState, DR = kCmDelRow, DA = kCmDeletedAt;
+    *step = 1;
     U16 sql = u"DELETE FROM " + T + u" WHERE " + R + u" IN (SELECT DISTINCT " + R + u" FROM " + T +
               u", " + D + u" d WHERE " + R + u" = d." + DR + u" AND " + DA + u" IN (" + P + u"))";
-    rc = db_execute_ddlsql(conn, sql.c_str(), 0, 0);
+    int rc = db_execute_ddlsql(conn, sql.c_str(), 0, 0);
     if (rc != 0 && rc != DB_CLI_NO_ROWS)
-        return fail(rc, "Error when deleting replaced rows from base table.\n");
-    // The lineage's surviving rows into the business table.
+        return rc;
+    *step = 2;
     int16_t count = 0;
     ZE_COLUMN_DEFW* defs = nullptr;
     rc = DB_table_describe(conn, t, reg, &count, &defs);
@@ -259,10 +251,46 @@ int DB_registered_table_make_state_base(_DB_ConnectionRecord* conn, const ZE_REG
           u" a WHERE a." + S + u" IN (" + P + u") AND (" + R + u"," + S + u") NOT IN (SELECT d." +
           DR + u", d." + S + u" FROM " + D + u" d WHERE d." + DA + u" IN (" + P + u"))";
     rc = S_execute_dmlsql(conn, sql.c_str(), 0, u"Error when copying rows between states.");
-    if (rc != 0) {
+    if (rc != 0)
         db_transaction_rollback(conn);
+    return rc;
+}
+
+} // namespace
+
+int DB_registered_table_make_state_base(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
+                                        int64_t high_state, int64_t low_state, const WCHAR* lineage,
+                                        const WCHAR* trimmed) {
+    (void)low_state;
+    WCHAR a[DB_NAME_OUT_UNITS], d[DB_NAME_OUT_UNITS], t[DB_NAME_OUT_UNITS];
+    db_make_adds_table_name(conn, reg->id, reg->database, reg->owner, a);
+    db_make_deletes_table_name(conn, reg->id, reg->database, reg->owner, d);
+    DB_table_make_name(reg->database[0] != 0 ? reg->database : nullptr,
+                       reg->owner[0] != 0 ? reg->owner : nullptr, reg->table, t);
+    const U16 A = a, D = d, T = t, R = reg->rowid_column, S = kCmState, DR = kCmDelRow,
+              DA = kCmDeletedAt, P = lineage, Q = trimmed, high = cmNumber(high_state);
+    CmLogs logs(conn, reg);
+    int rc =
+        cmMakeLogs(conn, reg, a, d, lineage, trimmed, &logs, "DB_registered_table_make_state_base");
+    if (rc != 0)
         return rc;
-    }
+    auto fail = [&](int result, const char* text) {
+        ZES_print_zelerr(conn->error_log, 0,
+                         "DB_registered_table_make_state_base (%U,%U) Execute Immediate error "
+                         "(%d).\n",
+                         t, high.c_str(), result);
+        ZES_print_zelerr(conn->error_log, 0, "%s", text);
+        const int code = cmOutcome(conn, result);
+        db_transaction_rollback(conn);
+        return code;
+    };
+    int step = 0;
+    rc = cmLineageIntoBase(conn, reg, t, T, A, D, P, &step);
+    if (rc != 0 && step == 1)
+        return fail(rc, "Error when deleting replaced rows from base table.\n");
+    if (rc != 0)
+        return rc;
+    U16 sql;
     const bool sub = cmIsSubquery(trimmed);
     const U16 adds_gone =
         sub ? u"DELETE FROM " + A +
@@ -336,4 +364,112 @@ int DB_registered_table_trim_states(_DB_ConnectionRecord* conn, const ZE_REGINFO
         return rc; // the logs go with their holder, the extended error kept
     }
     return logs.clean();
+}
+
+namespace {
+
+// The version states outside the lineage P that modified the table
+// (S_find_surviving_branch_states): 0, -51, -12.
+int cmSurvivingStates(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const U16& P,
+                      std::vector<int64_t>* states, std::vector<int64_t>* names) {
+    const U16 sql = u"SELECT s.state_id,s.lineage_name FROM zel.states s, zel.versions v, "
+                    u"zel.mvtables_modified m WHERE s.state_id = v.state_id AND s.state_id = "
+                    u"m.state_id AND m.registration_id = ? AND s.state_id NOT IN (" +
+                    P + u")";
+    int64_t reg_id = reg->id, state = 0, name = 0;
+    SQLLEN ind[2] = {0, 0};
+    DB_CLI_DEF def;
+    db_cli_init(conn, &def);
+    int rc = db_cli_prepare_stmt(&def, sql.c_str());
+    if (rc == 0)
+        rc = db_cli_bind_by_pos(&def, SQL_C_SBIGINT, SQL_BIGINT, 0, &reg_id, 0, nullptr);
+    if (rc == 0)
+        rc = db_cli_define_by_pos(&def, SQL_C_SBIGINT, &state, sizeof state, &ind[0]);
+    if (rc == 0)
+        rc = db_cli_define_by_pos(&def, SQL_C_SBIGINT, &name, sizeof name, &ind[1]);
+    if (rc == 0)
+        rc = db_cli_execute_stmt(&def, 1);
+    while (rc == 0 || rc == 1) {
+        rc = db_cli_fetch(&def);
+        if (rc == 0 || rc == 1) {
+            states->push_back(state);
+            names->push_back(name);
+        }
+    }
+    if (rc == DB_CLI_END_OF_ROWS || rc == DB_CLI_NO_ROWS) {
+        db_cli_free(&def);
+        return 0;
+    }
+    db_cli_set_xerr(conn, &def);
+    db_cli_free(&def);
+    states->clear();
+    names->clear();
+    return rc == DB_CLI_ERR_LOST ? rc : ZE_DBMS_ERROR;
+}
+
+} // namespace
+
+int DB_registered_table_save_to_base(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
+                                     int64_t state_id, int64_t lineage_name,
+                                     const _DB_ListSubquery* q1, const WCHAR* list,
+                                     const _DB_ListSubquery* q3) try {
+    (void)lineage_name;
+    (void)q1;
+    (void)q3;
+    if (conn == nullptr || reg == nullptr || list == nullptr || list[0] == 0)
+        return ZE_INVALID_POINTER;
+    if (reg->rowid_column[0] == 0)
+        return -186;
+    WCHAR a[DB_NAME_OUT_UNITS], d[DB_NAME_OUT_UNITS], t[DB_NAME_OUT_UNITS];
+    db_make_adds_table_name(conn, reg->id, reg->database, reg->owner, a);
+    db_make_deletes_table_name(conn, reg->id, reg->database, reg->owner, d);
+    DB_table_make_name(reg->database[0] != 0 ? reg->database : nullptr,
+                       reg->owner[0] != 0 ? reg->owner : nullptr, reg->table, t);
+    const U16 A = a, D = d, T = t, P = list, S = kCmState, DA = kCmDeletedAt;
+    CmLogs logs(conn, reg);
+    int rc = cmMakeLogs(conn, reg, a, d, list, list, &logs, "DB_registered_table_save_to_base");
+    if (rc != 0)
+        return rc;
+    auto fail = [&](int result, const char* step) {
+        ZES_print_zelerr(conn->error_log, 1,
+                         "DB_registered_table_save_to_base: Error %s, rc = %d\n\n", step, result);
+        const int code = cmOutcome(conn, result);
+        db_transaction_rollback(conn);
+        return code;
+    };
+    // The rows the lineage deleted or replaced out, its versions in.
+    int step = 0;
+    rc = cmLineageIntoBase(conn, reg, t, T, A, D, P, &step);
+    if (rc != 0)
+        return step == 1 ? fail(rc, "writing deletes to base table") : rc;
+    // The lineage's delta rows go; the marks of other states that named a
+    // version of the lineage name the base row that holds it now.
+    const U16 adds_gone = u"DELETE FROM " + A + u" WHERE " + S + u" IN (" + P + u")";
+    rc = db_execute_ddlsql(conn, adds_gone.c_str(), 0, 0);
+    if (rc != 0 && rc != DB_CLI_NO_ROWS)
+        return fail(rc, "deleting from adds table");
+    const U16 deletes_gone = u"DELETE FROM " + D + u" WHERE " + DA + u" IN (" + P + u")";
+    rc = db_execute_ddlsql(conn, deletes_gone.c_str(), 0, 0);
+    if (rc != 0 && rc != DB_CLI_NO_ROWS)
+        return fail(rc, "deleting from deletes table");
+    const U16 renamed = u"UPDATE " + D + u" SET " + S + u" = 0 WHERE " + S + u" IN (" + P + u")";
+    rc = db_execute_ddlsql(conn, renamed.c_str(), 0, 0);
+    if (rc != 0 && rc != DB_CLI_NO_ROWS)
+        return fail(rc, "creating missing deletes entries");
+    // The versions outside the lineage that would see a saved row twice
+    // get the marks that hide the older copy.
+    std::vector<int64_t> states, names;
+    rc = cmSurvivingStates(conn, reg, P, &states, &names);
+    if (rc == 0 && !states.empty()) {
+        int32_t recreated = 0;
+        rc = db_fix_duplicate_rows(conn, reg, t, a, d, states.data(), names.data(),
+                                   static_cast<int32_t>(states.size()), &recreated);
+    }
+    if (rc != 0)
+        return fail(rc, "creating missing deletes entries");
+    (void)state_id;
+    rc = logs.clean();
+    return rc == DB_CLI_NO_ROWS ? 0 : rc;
+} catch (const std::bad_alloc&) {
+    return ZE_OUT_OF_SVMEM;
 }

@@ -12,6 +12,9 @@
 #include "dberror.h"
 #include "dblayer_io_index.h"
 #include "dbname.h"
+#include "dbrascol_io.h"
+#include "dbrascol_tables.h"
+#include "dbraster.h"
 #include "dbregistry_io_mv.h"
 #include "dbroutine.h"
 #include "dbspmsg.h"
@@ -40,10 +43,37 @@ void dropSideTables(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg) {
     regmv::dropKeepingError(conn, deletes);
 }
 
-int refuseOtherRoads(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg) {
-    if ((reg.flags & DB_MV_REG_RASTER) != 0)
-        return regmv::notHere(conn, u"Versioning a table with a raster column is not supported");
-    return 0;
+// A raster column of a table being versioned: its user trigger goes (the
+// versioned edits keep its rasters), ZEL gets every right on its four
+// tables and their statistics are collected; the statistics of the last
+// table are the result. A failed look-up takes the side tables away.
+int rasterVersioningOn(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg) {
+    WCHAR table[DB_NAME_OUT_UNITS];
+    regmv::fullName(reg, table);
+    ZE_RASCOLINFO rascol;
+    std::memset(&rascol, 0, sizeof rascol);
+    int rc = DB_rastercolumn_get_info_by_name(conn, nullptr, table, nullptr, reg.owner, &rascol);
+    if (rc != 0) {
+        const ZE_ERRORW saved = conn->xerr;
+        dropSideTables(conn, reg);
+        conn->xerr = saved;
+        return rc;
+    }
+    if (DB_rastercolumn_drop_user_trigger(conn, rascol.id) != 0)
+        ZES_print_zelerr(conn->error_log, 0, "Unable to drop raster column trigger.\n");
+    for (DB_RasterTableKind kind : {DB_RAS_TABLE, DB_BND_TABLE, DB_BLK_TABLE, DB_AUX_TABLE}) {
+        WCHAR name[DB_NAME_OUT_UNITS];
+        db_make_raster_table_name(conn, kind, rascol.id, name);
+        if (S_grant_all_privileges_to_zel(conn, name) != 0)
+            ZES_print_zelerr(conn->error_log, 0, "Unable to grant all rights for user ZEL on %U.\n",
+                             name);
+        WCHAR owner[DB_OWNER_UNITS] = {0}, bare[DB_TABLE_UNITS] = {0};
+        db_parse_table_name(conn, name, conn->current_user, nullptr, owner, bare);
+        rc = db_table_analyze_schema_object(conn, 0, owner, bare, 0, nullptr);
+        if (rc != 0)
+            ZES_print_zelerr(conn->error_log, 0, "Unable to ANALYZE table %U.\n", name);
+    }
+    return rc;
 }
 
 int versioningOn(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg) {
@@ -78,12 +108,14 @@ int versioningOn(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg) {
         rc = db_table_analyze_schema_object(conn, 0, layer->owner, layer->table, 0, nullptr);
         if (rc != 0)
             ZES_print_zelerr(conn->error_log, 0, "Unable to ANALYZE ZEL layer %U.\n", layer->table);
-        return rc;
+    } else {
+        rc = db_table_analyze_schema_object(conn, 0, reg.owner, reg.table, 0, nullptr);
+        if (rc != 0)
+            ZES_print_zelerr(conn->error_log, 0, "Unable to ANALYZE ZEL table %U.\n", reg.table);
     }
-    rc = db_table_analyze_schema_object(conn, 0, reg.owner, reg.table, 0, nullptr);
-    if (rc != 0)
-        ZES_print_zelerr(conn->error_log, 0, "Unable to ANALYZE ZEL table %U.\n", reg.table);
-    return rc;
+    if ((reg.flags & DB_MV_REG_RASTER) == 0)
+        return rc;
+    return rasterVersioningOn(conn, reg);
 }
 
 int versioningOff(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg) {
@@ -101,6 +133,19 @@ int versioningOff(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg) {
         if (rc != 0)
             return rc;
         rc = DB_layer_create_user_trigger(conn, layer);
+    }
+    if ((reg.flags & DB_MV_REG_RASTER) != 0) {
+        // The raster column's trigger again, as for a table without versions.
+        WCHAR table[DB_NAME_OUT_UNITS];
+        regmv::fullName(reg, table);
+        ZE_RASCOLINFO rascol;
+        std::memset(&rascol, 0, sizeof rascol);
+        int raster =
+            DB_rastercolumn_get_info_by_name(conn, nullptr, table, nullptr, reg.owner, &rascol);
+        if (raster == 0)
+            raster = DB_rastercolumn_create_user_trigger(conn, &rascol);
+        if (rc == 0)
+            rc = raster;
     }
     if (reg.view_name[0] != 0) {
         const int dropped = DB_registered_table_delete_imv_view(conn, &reg);
@@ -220,9 +265,6 @@ int DB_registered_table_multiversion(_DB_ConnectionRecord* conn, const ZE_REGINF
                                      int32_t on) {
     if (conn == nullptr || reg == nullptr)
         return ZE_INVALID_POINTER;
-    const int refused = regmvon::refuseOtherRoads(conn, *reg);
-    if (refused != 0)
-        return refused;
     return on != 0 ? regmvon::versioningOn(conn, *reg) : regmvon::versioningOff(conn, *reg);
 }
 

@@ -184,6 +184,7 @@ struct VxSelect {
     int64_t state = 0;
     SQLLEN ind[2] = {0, 0};
     int32_t next_marker = 1;
+    int32_t client_marker = 0; // the first of the client's markers in the condition (0: none)
     // The copy of the caller's selection that the statement was made for.
     _DB_StateSelect sel{};
     _DB_StateSelectTable entry{};
@@ -194,7 +195,8 @@ struct VxSelect {
 
 int vxPrepareSelect(_DB_StreamRecord* s, const ZE_REGINFO* reg, const VxNames& names,
                     const std::vector<std::u16string>& columns, const _DB_StateSelect* state,
-                    const std::u16string& condition, bool ordered, VxSelect* x) {
+                    const std::u16string& condition, bool ordered, VxSelect* x,
+                    bool client_markers = false) {
     db_cli_init(s->conn, &x->def);
     x->made = true;
     x->columns = columns;
@@ -236,6 +238,15 @@ int vxPrepareSelect(_DB_StreamRecord* s, const ZE_REGINFO* reg, const VxNames& n
     if (rc == 0)
         rc = db_bind_state_select_params_no_stream(s->conn, int32_t(reg->id), x->def.hstmt, &x->sel,
                                                    nullptr, nullptr, &x->next_marker);
+    // The client's dynamic parameters stand in its clause, behind the
+    // filter's markers; each execution binds their values again.
+    if (rc == 0 && client_markers && s->param_count > 0) {
+        x->client_marker = x->next_marker;
+        rc = db_stream_bind_parameter_values(s, &x->def, x->client_marker);
+        if (rc != 0)
+            return rc;
+        x->next_marker += s->param_count;
+    }
     if (rc == 0)
         rc = db_cli_define_by_pos(&x->def, SQL_C_SLONG, &x->row, sizeof x->row, &x->ind[0]);
     if (rc == 0)
@@ -247,6 +258,11 @@ int vxPrepareSelect(_DB_StreamRecord* s, const ZE_REGINFO* reg, const VxNames& n
 
 // Runs the prepared selection and appends its rows.
 int vxFetchAll(_DB_StreamRecord* s, VxSelect* x, VxRows* out) {
+    if (x->client_marker > 0) {
+        const int bound = db_stream_bind_parameter_values(s, &x->def, x->client_marker);
+        if (bound != 0)
+            return bound;
+    }
     int rc = db_cli_execute_stmt(&x->def, 1);
     while (rc == 0 || rc == 1) {
         rc = db_cli_fetch(&x->def);
@@ -346,7 +362,8 @@ int vxUpdateSetUp(_DB_StreamRecord* s, const ZE_REGINFO* reg, int16_t count,
         return rc;
     for (int16_t i = 0; i < count; ++i) {
         const LONG t = defs[i].zel_type;
-        if (t == ZE_SHAPE_TYPE || t == ZE_RASTER_TYPE || t == ZE_XML_TYPE)
+        if (t == ZE_RASTER_TYPE || t == ZE_XML_TYPE ||
+            (t == ZE_SHAPE_TYPE && (reg->flags & kVxRegLayer) == 0))
             return DB_VEDIT_NOT_HERE;
         if (db_query_check_name(defs[i].column_name, 0) != 0)
             return kVxNameSyntax;
@@ -390,6 +407,12 @@ int vxInPlaceStream(_DB_StreamRecord* s, VxUpdate* u) {
         return rc;
     const int16_t n = int16_t(defs.size());
     rc = DB_stream_init_set_row(u->in_place, &adds, -1, n, names.data());
+    // A shape goes into the adds table's spatial column as the layer's.
+    bool shape = false;
+    for (const ZE_COLUMN_DEFW& d : defs)
+        shape = shape || d.zel_type == ZE_SHAPE_TYPE;
+    if (rc == 0 && shape)
+        rc = db_update_stream_layer_of(u->in_place, u->names.business, n, names.data());
     if (rc == 0)
         rc = DB_stream_init_update_buffer(u->in_place, n, defs.data());
     if (rc == 0)
@@ -599,7 +622,7 @@ int vxExecuteUpdate(_DB_StreamRecord* s, VxUpdate* u, const ZE_REGINFO* reg,
             else if (u->mode == kVxRowByRow)
                 condition = qualified + u" = ?";
             rc = vxPrepareSelect(s, reg, u->names, u->table_columns, sel, condition, false,
-                                 &u->select);
+                                 &u->select, u->mode == kVxWhere);
             if (rc == 0 && u->mode == kVxRowByRow) {
                 db_cli_set_bind_pos(&u->select.def, u->select.next_marker);
                 rc = db_cli_bind_by_pos(&u->select.def, SQL_C_SLONG, SQL_INTEGER, 0, &u->expected,
@@ -680,7 +703,7 @@ int vxDeletePass(_DB_StreamRecord* s, const ZE_REGINFO* reg, const WCHAR* where,
     }
     VxSelect x;
     VxRows rows;
-    rc = vxPrepareSelect(s, reg, n, columns, sel, condition, false, &x);
+    rc = vxPrepareSelect(s, reg, n, columns, sel, condition, false, &x, clause != nullptr);
     if (rc == 0)
         rc = vxFetchAll(s, &x, &rows);
     vxFreeSelect(&x);
@@ -714,8 +737,6 @@ int vxEntryChecks(_DB_StreamRecord* s, const ZE_REGINFO* reg, const _DB_StateSel
         sel->source_state_id <= 0)
         return ZE_INVALID_POINTER;
     DB_stream_clear_xerr(s);
-    if (s->param_count > 0)
-        return DB_VEDIT_NOT_HERE; // the client's markers go on a road of their own
     return vxCheckRegistration(reg);
 }
 

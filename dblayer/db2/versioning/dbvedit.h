@@ -17,8 +17,10 @@
 // names of the statement that reads it. Ids go 150 to a statement.
 //
 // Not offered here (-1013, nothing written): registrations with a raster
-// column or XML columns, an update of a shape, raster or XML column, the
-// client's dynamic parameters and automatic log files.
+// column or XML columns, an update of a raster or XML column, and automatic
+// log files. A layer's shape goes into the adds table's spatial column as
+// the layer's. The client's dynamic parameters of a where clause are bound
+// behind the version filter's markers at each execution.
 //
 // Nothing is committed here but what db_commit_versioned_update decides for
 // each new version; rows written before a failure stay in the open work.

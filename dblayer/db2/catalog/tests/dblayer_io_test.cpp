@@ -776,6 +776,9 @@ TEST(Db2LayerStats, CountsEnvelopeAndAveragesOfTheRows) {
     WCHAR bad[] = u"1 = 1; DROP TABLE zel.ls_mix";
     ZE_SQL_CONSTRUCTW evil{0, nullptr, bad};
     EXPECT_EQ(S_layer_get_stats_by_logfile(open.conn, 91, &evil, nullptr, nullptr, &st), -42);
+    // A log file whose target names no row-id column joins no ids.
+    _ZE_LogFile log{};
+    EXPECT_EQ(S_layer_get_stats_by_logfile(open.conn, 91, nullptr, nullptr, &log, &st), -186);
     // Narrowed by a log file: the rows whose ids it holds, from a table of
     // its own (read whole) or from the owner's shared data table (by its
     // data id), with and without a where clause.

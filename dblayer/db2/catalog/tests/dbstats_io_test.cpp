@@ -235,7 +235,8 @@ TEST(Db2ColumnStats, RefusalsCarryTheirCodes) {
         EXPECT_EQ(s.distinct, nullptr);
     }
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel.st_values"), "40");
-    // Version filters are not read here yet; a selection without them is.
+    // A selection without a select type reads no table in a state, with or
+    // without a registration.
     DB_STATS s{};
     WCHAR table[] = u"ZEL.ST_VALUES";
     _DB_StateSelectTable t{};
@@ -244,9 +245,10 @@ TEST(Db2ColumnStats, RefusalsCarryTheirCodes) {
     _DB_StateSelect state{};
     state.tables = &t;
     state.table_count = 1;
-    EXPECT_EQ(DB_table_calculate_stats_by_logfile(open.conn, u"price", 0x1, &all.c, &state, nullptr,
-                                                  0, nullptr, &s),
-              DB_STATS_NOT_HERE);
+    EXPECT_EQ(DB_table_calculate_stats_by_logfile(open.conn, u"price", 0x10, &all.c, &state,
+                                                  nullptr, 0, nullptr, &s),
+              0);
+    EXPECT_EQ(s.count, 40);
     t.registration_id = 0;
     EXPECT_EQ(DB_table_calculate_stats_by_logfile(open.conn, u"price", 0x10, &all.c, &state,
                                                   nullptr, 0, nullptr, &s),

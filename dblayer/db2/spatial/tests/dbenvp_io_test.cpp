@@ -227,7 +227,11 @@ TEST(Db2Envelopes, RefusalsCarryTheirCodes) {
         EXPECT_EQ(
             DB_layer_calculate_envelope(open.conn, gone, nullptr, nullptr, index, e, &zmin, &zmax),
             DB_ENVELOPE_LAYER_NOEXIST);
-    // Version filters are not read here yet; a log file must be given.
+    // A selection without a select type reads no table in a state: the
+    // envelope is the table's; a log file must be given.
+    double whole[4];
+    ASSERT_EQ(
+        DB_layer_calculate_envelope(open.conn, layer, nullptr, nullptr, 0, whole, &zmin, &zmax), 0);
     WCHAR alias[] = u"V__31";
     _DB_StateSelectTable t{};
     t.table_name = countries;
@@ -237,7 +241,9 @@ TEST(Db2Envelopes, RefusalsCarryTheirCodes) {
     state.tables = &t;
     state.table_count = 1;
     EXPECT_EQ(DB_layer_calculate_envelope(open.conn, layer, nullptr, &state, 0, e, &zmin, &zmax),
-              DB_ENVELOPE_NOT_HERE);
+              0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(e[i], whole[i]);
     EXPECT_EQ(
         DB_envelope_get_by_logfile(open.conn, layer, nullptr, nullptr, nullptr, e, &zmin, &zmax),
         ZE_INVALID_POINTER);

@@ -553,12 +553,13 @@ TEST(Db2LayerInsert, CountriesWrittenThroughTheStreamReadBackAsTheyWent) {
     }
     ASSERT_EQ(DB_stream_init_array_insert(ins.s, 3, defs, 0), 0) << open.text();
     {
-        // A version's rows of a layer are not written here; a shape in a
-        // column that is not the layer's is refused.
+        // A version's rows of a layer go to the registration's adds table
+        // (a table without versions has none: -37); a shape in a column
+        // that is not the layer's is refused.
         LqStream other(open.conn);
         EXPECT_EQ(
             DB_stream_init_insert_table(other.s, u"ZEL.LQ_WRITTEN", &reg, 5, 3, names, nullptr),
-            -1013);
+            ZE_TABLE_NOEXIST);
         WCHAR* moved[] = {n2, n1, n0};
         ASSERT_EQ(
             DB_stream_init_insert_table(other.s, u"ZEL.LQ_WRITTEN", &reg, 0, 3, moved, nullptr), 0);

@@ -246,17 +246,12 @@ TEST(Db2MvTables, FailuresLeaveNoSideTableAndOtherRoadsAreRefused) {
         << indexesOf(db, "a711");
     EXPECT_EQ(DB_registered_table_multiversion(conn, &saved, 0), 0) << text(open);
 
-    // Raster columns are not versioned by this layer yet; the multiversion
+    // A table flagged with a raster column that has none: the look-up's
+    // answer, and the side tables made for it go again. The multiversion
     // view needs a multiversioned table and is not made here.
-    struct Case {
-        int32_t flags;
-        int rc;
-    } const cases[] = {{0xB | 0x40, -1013}};
-    for (const Case& c : cases)
-        for (int32_t on : {1, 0}) {
-            ZE_REGINFO r = mvReg(conn, 711, c.flags);
-            EXPECT_EQ(DB_registered_table_multiversion(conn, &r, on), c.rc) << c.flags;
-        }
+    ZE_REGINFO rasters = mvReg(conn, 711, 0xB | 0x40);
+    EXPECT_EQ(DB_registered_table_multiversion(conn, &rasters, 1), -195); // no raster column
+    EXPECT_EQ(exists(db, "a711") + exists(db, "d711"), "ff");
     ZE_REGINFO single = mvReg(conn, 711, 0x3);
     EXPECT_EQ(DB_registered_table_create_imv_view(conn, &single), -178);
     EXPECT_EQ(DB_registered_table_delete_imv_view(conn, &single), -178);

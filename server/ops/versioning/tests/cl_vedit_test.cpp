@@ -885,6 +885,38 @@ TEST_F(ClVeditLayer, AShapeChangedInAStateIsANewFeatureOfItsVersion) {
     EXPECT_EQ(found(sibling_, -109.9), (std::set<LONG>{1}));
 }
 
+// A shape set in the edit state moves the row in that state only: the state
+// finds it at its new place, the base and the sibling at its old one; set
+// again, its version there moves once more; NULL takes a row out of the
+// state's searches alone.
+TEST_F(ClVeditLayer, AShapeSetInAStateMovesTheRowInThatStateOnly) {
+    const std::string e = std::to_string(edit_);
+    ZE_SHAPE shape = square(-109.5);
+    ASSERT_EQ(setShape(1, shape), 0);
+    ZE_shape_free(shape);
+    EXPECT_EQ(found(edit_, -109.5), (std::set<LONG>{1}));
+    EXPECT_EQ(found(edit_, -109.9), (std::set<LONG>{}));
+    EXPECT_EQ(found(sibling_, -109.9), (std::set<LONG>{1}));
+    EXPECT_EQ(found(sibling_, -109.5), (std::set<LONG>{}));
+    EXPECT_EQ(found(0, -109.9), (std::set<LONG>{1}));
+    EXPECT_EQ(found(0, -109.5), (std::set<LONG>{}));
+
+    shape = square(-109.4);
+    ASSERT_EQ(setShape(1, shape), 0);
+    ZE_shape_free(shape);
+    EXPECT_EQ(found(edit_, -109.4), (std::set<LONG>{1}));
+    EXPECT_EQ(found(edit_, -109.5), (std::set<LONG>{}));
+    EXPECT_EQ(found(0, -109.9), (std::set<LONG>{1}));
+    EXPECT_EQ(one("SELECT count(*) FROM zel.a" + reg_id_ + " WHERE id = 1"), "1");
+
+    ASSERT_EQ(setShape(2, nullptr), 0);
+    EXPECT_EQ(found(edit_, -109.8), (std::set<LONG>{}));
+    EXPECT_EQ(found(sibling_, -109.8), (std::set<LONG>{2}));
+    EXPECT_EQ(found(0, -109.8), (std::set<LONG>{2}));
+    EXPECT_EQ(rowSet("SELECT zel_state_id, zel_deletes_row_id, deleted_at FROM zel.d" + reg_id_),
+              (std::set<std::string>{"0|1|" + e, "0|2|" + e}));
+}
+
 // Rows with a point, a line and a polygon inserted in the edit state, one
 // by one and buffered, get their features in the state's version only: a
 // search in the state finds each, the base and the sibling find none.
