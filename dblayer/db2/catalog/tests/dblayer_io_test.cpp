@@ -792,11 +792,13 @@ TEST(Db2LayerStats, CountsEnvelopeAndAveragesOfTheRows) {
     ZES_wstrcpy(own.table_name, u"ZEL.LS_MIX");
     own.flags = DB_LOG_FLAG_TABLE | DB_LOG_FLAG_STANDALONE;
     ZES_wstrcpy(own.logfile_data_table, u"ZEL.LS_LOG");
+    ZES_wstrcpy(own.registration.rowid_column, u"OBJECTID");
     _ZE_LogFile shared{};
     ZES_wstrcpy(shared.logfile_name, u"ZEL.LSLOG2");
     ZES_wstrcpy(shared.table_name, u"ZEL.LS_MIX");
     shared.flags = DB_LOG_FLAG_TABLE;
     shared.logfile_data_id = 77;
+    ZES_wstrcpy(shared.registration.rowid_column, u"OBJECTID");
     WCHAR first[] = u"kind = 1";
     ZE_SQL_CONSTRUCTW kind1{0, nullptr, first};
     const struct {
