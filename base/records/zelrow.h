@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -77,3 +79,13 @@ struct STREAM_ROW {
     LONG* masks;
     LONG* shape_flags;
 };
+
+// The 32-bit integer a row's last value holds (a row stream's row id), read
+// from its bytes; 0 for a row without values or a last value without data.
+inline int32_t ZES_row_last_int32(const STREAM_ROW* row) {
+    int32_t v = 0;
+    if (row != nullptr && row->num_columns > 0 && row->values != nullptr &&
+        row->values[row->num_columns - 1] != nullptr)
+        std::memcpy(&v, row->values[row->num_columns - 1], sizeof v);
+    return v;
+}

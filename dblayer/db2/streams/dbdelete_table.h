@@ -8,8 +8,8 @@
 // identifier, a clause that is not one fragment); -37 (no such table); -51
 // with the DB2 diagnostic on the stream; -186 (no row-id column); -12; -65;
 // -1013 for a registration with a raster column, whose rasters are removed
-// on a road this layer does not offer yet, and for a delete stream with
-// dynamic parameters (the rows are left as they were). The documents of a
+// on a road this layer does not offer yet (the rows are left as they were).
+// The client's dynamic parameters bind from the first marker. The documents of a
 // registration's XML columns that no row holds any more go with the rows.
 #pragma once
 

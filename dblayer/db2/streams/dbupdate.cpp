@@ -529,14 +529,6 @@ const WCHAR* db_update_stream_where(_DB_StreamRecord* s) {
 
 namespace {
 
-int32_t dupLastValue(const STREAM_ROW* row) {
-    int32_t v = 0;
-    if (row != nullptr && row->num_columns > 0 && row->values != nullptr &&
-        row->values[row->num_columns - 1] != nullptr)
-        std::memcpy(&v, row->values[row->num_columns - 1], sizeof v);
-    return v;
-}
-
 int dupRasterFail(_DB_StreamRecord* s, DB_UpdateStream* u, int rc) {
     db_cli_set_stream_err(&u->raster_query, s);
     db_cli_free(&u->raster_query);
@@ -563,7 +555,7 @@ int DB_stream_query_raster_id(_DB_StreamRecord* s, const ZE_REGINFO* reg, const 
         return ZE_INVALID_POINTER;
     // The raster column is the row-id column: the row id is the raster id.
     if (column != nullptr && ZES_wstrcasecmp(column, s->raster_column) == 0) {
-        *raster_id = by_row ? dupLastValue(row) : u->raster_id;
+        *raster_id = by_row ? ZES_row_last_int32(row) : u->raster_id;
         return 0;
     }
     std::u16string text = u"SELECT ";
@@ -601,7 +593,7 @@ int DB_stream_query_raster_id(_DB_StreamRecord* s, const ZE_REGINFO* reg, const 
         if (rc != 0)
             return dupRasterFail(s, u, rc);
     }
-    u->queried_row_id = dupLastValue(row);
+    u->queried_row_id = ZES_row_last_int32(row);
     u->queried_raster_id = 0;
     // The where clause's dynamic parameters from the first marker.
     if (s->param_count > 0 && !u->by_row) {

@@ -1001,8 +1001,7 @@ void dimension(_DB_StreamRecord* s, const ZE_RASCOLINFO& rascol, const std::u16s
     if (row != nullptr && row->num_columns > 0) {
         char name[16];
         std::snprintf(name, sizeof name, ":a%d", int(row->num_columns));
-        if (row->values[row->num_columns - 1] != nullptr)
-            std::memcpy(&key, row->values[row->num_columns - 1], sizeof key);
+        key = ZES_row_last_int32(row);
         bindInt(&sda, name, &key);
     }
     if (executeSlot(&sda, 1, false) == 1403)
@@ -1063,8 +1062,7 @@ int DB_geor_update_pyramid(_DB_StreamRecord* stream, const ZE_REGINFO* registrat
         if (keyed != nullptr && keyed->num_columns > 0) {
             char name[16];
             std::snprintf(name, sizeof name, ":a%d", int(keyed->num_columns));
-            if (keyed->values[keyed->num_columns - 1] != nullptr)
-                std::memcpy(&key, keyed->values[keyed->num_columns - 1], sizeof key);
+            key = ZES_row_last_int32(keyed);
             bindInt(&sda, name, &key);
         }
         if (executeSlot(&sda, 1, false) == 1403)

@@ -40,19 +40,11 @@ bool equalNoCase(const WCHAR* a, const WCHAR* b) {
     return *a == *b;
 }
 
-int32_t lastValue(const STREAM_ROW* row) {
-    int32_t v = 0;
-    if (row != nullptr && row->num_columns > 0 && row->values != nullptr &&
-        row->values[row->num_columns - 1] != nullptr)
-        std::memcpy(&v, row->values[row->num_columns - 1], sizeof v);
-    return v;
-}
-
 int queryPlain(_DB_StreamRecord* s, DB_RasterStream& r, const WCHAR* column, const STREAM_ROW* row,
                int row_key, LONG* out) {
     if (column != nullptr && r.raster_column_name[0] != 0 &&
         equalNoCase(column, r.raster_column_name)) {
-        *out = row_key ? lastValue(row) : r.raster_id;
+        *out = row_key ? ZES_row_last_int32(row) : r.raster_id;
         return 0;
     }
     DB_EditStream* edit = s->edit;
@@ -80,7 +72,7 @@ int queryPlain(_DB_StreamRecord* s, DB_RasterStream& r, const WCHAR* column, con
         if (rc != 0)
             return rc;
     }
-    r.row_key_value = lastValue(row);
+    r.row_key_value = ZES_row_last_int32(row);
     if (row_key && row != nullptr) {
         char name[32];
         std::snprintf(name, sizeof name, ":a%d", int(row->num_columns));
