@@ -33,3 +33,26 @@ void DB_registration_free_dependent_tables(WCHAR** names, LONG count) {
         ZES_free(names[i]);
     std::free(names);
 }
+
+int db_name_list_from_table(const char* const* table, int n, int bytes, LONG* count,
+                            WCHAR*** list) {
+    if (count == nullptr || list == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    *count = 0;
+    *list = static_cast<WCHAR**>(std::calloc(static_cast<size_t>(n > 0 ? n : 1), sizeof(WCHAR*)));
+    if (*list == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    for (int i = 0; i < n; ++i) {
+        (*list)[i] = static_cast<WCHAR*>(std::calloc(1, static_cast<size_t>(bytes)));
+        if ((*list)[i] == nullptr) {
+            for (int k = 0; k < i; ++k)
+                std::free((*list)[k]);
+            std::free(*list);
+            *list = nullptr;
+            return ZE_OUT_OF_SVMEM;
+        }
+        ZES_WCharsFromAChars((*list)[i], table[i], -1);
+    }
+    *count = n;
+    return 0;
+}

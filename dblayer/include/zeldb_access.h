@@ -57,6 +57,12 @@ LONG DB_dbms_get_properties();
 // No native shape attribute names: count 0, table size 14, every entry of
 // the table emptied.
 int DB_dbms_shape_attr_name(LONG* count, LONG* table_size, WCHAR (*names)[DB_SHAPE_ATTR_UNITS]);
+// The text by which a statement names attribute index (0 to 13) of the
+// shapes of the table's spatial column, for the current user's layer on it,
+// into name (room for 160 units). 0; -66 for an index out of range; the
+// layer or registration lookup's failure.
+int DB_dbms_shape_attr_name_resolve(_DB_ConnectionRecord* conn, const WCHAR* table,
+                                    const WCHAR* spatial_column, LONG index, WCHAR* name);
 // name gets an empty text.
 int DB_database_get_current(_DB_ConnectionRecord* conn, WCHAR* name);
 int DB_database_list(_DB_ConnectionRecord* conn, LONG* count, WCHAR*** names);

@@ -52,7 +52,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     // Found when the remaining client suites joined the DB2 run.
     {"ClTableDependents.EachOperationCarriesEachDependentAndTheNameCanBeUsedAgain", "the test's catalogue checks read the Oracle layer's catalogue forms (a registration's table by owner in pg_class, its side tables by the Oracle names)"},
     {"ClTableDependents.ARegistrationListsTheTablesOfItsRasterAndXmlColumns", "the test's catalogue checks read the Oracle layer's catalogue forms (a registration's table by owner in pg_class)"},
-    {"ClAutoReg.ListingRegistersTheTableOnlyWhenAutomaticRegistrationIsOn", "the test clears the Oracle layer's geometry_columns table, which the DB2 instance does not have"},
     {"ClInstanceAdmin.TheAdministratorSeesEveryConnectionAndItsCounters", "a second user's connection to the DB2 instance answers -51"},
     {"ClInstanceAdmin.TheOtherConnectionsLocksAreListed", "a second user's connection to the DB2 instance answers -51"},
     {"ClInstanceAdmin.OnlyTheAdministratorControlsTheInstance", "a second user's connection to the DB2 instance answers -51"},

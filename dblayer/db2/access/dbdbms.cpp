@@ -10,8 +10,10 @@
 #include "dbconnect.h"
 #include "dberror.h"
 #include "dbname.h"
+#include "dbname_list.h"
 #include "dbstream.h"
 #include "zel_errors.h"
+#include "zeldb_access.h"
 #include "zelerrlog.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
@@ -45,6 +47,98 @@ int DB_get_dbms_nlsenv(char* name) {
 }
 
 int DB_dbms_is_case_sensitive(_DB_ConnectionRecord*) {
+    return 0;
+}
+
+namespace {
+
+// DB2's SQL functions by the engine's function code; "NONE" marks a code
+// whose function DB2 lacks (byte-counted lengths and substrings: DB2
+// counts a string's bytes with LENGTH and SUBSTR already; a logarithm to
+// a base given as its first argument).
+const char* const kFunctionNames[DB_DBMS_FUNCTION_COUNT] = {
+    "UPPER",  "LOWER",  "CONCAT",   "ASCII",  "LENGTH", "NONE",  "CHR",   "LTRIM", "RTRIM",
+    "SUBSTR", "NONE",   "SOUNDEX",  "NONE",   "NONE",   "CEIL",  "FLOOR", "ROUND", "LN",
+    "NONE",   "NONE",   "MOD",      "POWER",  "SIGN",   "TRUNC", "SINH",  "COSH",  "TANH",
+    "NONE",   "NONE",   "NONE",     "NONE",   "SIN",    "COS",   "TAN",   "NONE",  "NONE",
+    "NONE",   "ABS",    "VARIANCE", "STDDEV", "AVG",    "COUNT", "MAX",   "MIN",   "SUM",
+    "NONE",   "NONE",   "CAST",     "USER",   "%",      "_",     "\"",    "\"",    "NONE",
+    "NONE",   "ESCAPE", ""};
+
+// The reserved words of DB2's SQL.
+// clang-format off
+const char* const kReservedWords[] = {
+    "ADD", "AFTER", "ALIAS", "ALL", "ALLOCATE", "ALLOW", "ALTER", "AND", "ANY", "AS", "ASENSITIVE",
+    "ASSOCIATE", "ASUTIME", "AT", "AUDIT", "AUX", "AUXILIARY", "BEFORE", "BEGIN", "BETWEEN",
+    "BINARY", "BUFFERPOOL", "BY", "CACHE", "CALL", "CALLED", "CAPTURE", "CARDINALITY", "CASCADED",
+    "CASE", "CAST", "CCSID", "CHAR", "CHARACTER", "CHECK", "CLONE", "CLOSE", "CLUSTER",
+    "COLLECTION", "COLLID", "COLUMN", "COMMENT", "COMMIT", "CONCAT", "CONDITION", "CONNECT",
+    "CONNECTION", "CONSTRAINT", "CONTAINS", "CONTINUE", "COUNT", "COUNT_BIG", "CREATE", "CROSS",
+    "CURRENT", "CURRENT_DATE", "CURRENT_LC_CTYPE", "CURRENT_PATH", "CURRENT_SCHEMA",
+    "CURRENT_SERVER", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_TIMEZONE", "CURRENT_USER",
+    "CURSOR", "CYCLE", "DATA", "DATABASE", "DATAPARTITIONNAME", "DATAPARTITIONNUM", "DATE", "DAY",
+    "DAYS", "DB2GENERAL", "DB2GENRL", "DB2SQL", "DBINFO", "DBPARTITIONNAME", "DBPARTITIONNUM",
+    "DEALLOCATE", "DECLARE", "DEFAULT", "DEFAULTS", "DEFINITION", "DELETE", "DENSERANK",
+    "DENSE_RANK", "DESCRIBE", "DESCRIPTOR", "DETERMINISTIC", "DIAGNOSTICS", "DISABLE", "DISALLOW",
+    "DISCONNECT", "DISTINCT", "DO", "DOCUMENT", "DOUBLE", "DROP", "DSSIZE", "DYNAMIC", "EACH",
+    "EDITPROC", "ELSE", "ELSEIF", "ENABLE", "ENCODING", "ENCRYPTION", "END", "END-EXEC", "ENDING",
+    "ERASE", "ESCAPE", "EVERY", "EXCEPT", "EXCEPTION", "EXCLUDING", "EXCLUSIVE", "EXECUTE",
+    "EXISTS", "EXIT", "EXPLAIN", "EXTENDED", "EXTERNAL", "EXTRACT", "FENCED", "FETCH", "FIELDPROC",
+    "FILE", "FINAL", "FOR", "FOREIGN", "FREE", "FROM", "FULL", "FUNCTION", "GENERAL", "GENERATED",
+    "GET", "GLOBAL", "GO", "GOTO", "GRANT", "GRAPHIC", "GROUP", "HANDLER", "HASH", "HASHED_VALUE",
+    "HAVING", "HINT", "HOLD", "HOUR", "HOURS", "IDENTITY", "IF", "IMMEDIATE", "IN", "INCLUDING",
+    "INCLUSIVE", "INCREMENT", "INDEX", "INDICATOR", "INF", "INFINITY", "INHERIT", "INNER", "INOUT",
+    "INSENSITIVE", "INSERT", "INTEGRITY", "INTERSECT", "INTO", "IS", "ISOBID", "ISOLATION",
+    "ITERATE", "JAR", "JAVA", "JOIN", "KEEP", "KEY", "LABEL", "LANGUAGE", "LATERAL", "LC_CTYPE",
+    "LEAVE", "LEFT", "LIKE", "LINKTYPE", "LOCAL", "LOCALDATE", "LOCALE", "LOCALTIME",
+    "LOCALTIMESTAMP", "LOCATOR", "LOCATORS", "LOCK", "LOCKMAX", "LOCKSIZE", "LONG", "LOOP",
+    "MAINTAINED", "MATERIALIZED", "MAXVALUE", "MICROSECOND", "MICROSECONDS", "MINUTE", "MINUTES",
+    "MINVALUE", "MODE", "MODIFIES", "MONTH", "MONTHS", "NAN", "NEW", "NEW_TABLE", "NEXTVAL", "NO",
+    "NOCACHE", "NOCYCLE", "NODENAME", "NODENUMBER", "NOMAXVALUE", "NOMINVALUE", "NONE", "NOORDER",
+    "NORMALIZED", "NOT", "NULL", "NULLS", "NUMPARTS", "OBID", "OF", "OLD", "OLD_TABLE", "ON",
+    "OPEN", "OPTIMIZATION", "OPTIMIZE", "OPTION", "OR", "ORDER", "OUT", "OUTER", "OVER",
+    "OVERRIDING", "PACKAGE", "PADDED", "PAGESIZE", "PARAMETER", "PART", "PARTITION", "PARTITIONED",
+    "PARTITIONING", "PARTITIONS", "PASSWORD", "PATH", "PIECESIZE", "PLAN", "POSITION", "PRECISION",
+    "PREPARE", "PREVVAL", "PRIMARY", "PRIQTY", "PRIVILEGES", "PROCEDURE", "PROGRAM", "PSID",
+    "PUBLIC", "QUERY", "QUERYNO", "RANGE", "RANK", "READ", "READS", "RECOVERY", "REFERENCES",
+    "REFERENCING", "REFRESH", "RELEASE", "RENAME", "REPEAT", "RESET", "RESIGNAL", "RESTART",
+    "RESTRICT", "RESULT", "RESULT_SET_LOCATOR", "RETURN", "RETURNS", "REVOKE", "RIGHT", "ROLE",
+    "ROLLBACK", "ROUND_CEILING", "ROUND_DOWN", "ROUND_FLOOR", "ROUND_HALF_DOWN", "ROUND_HALF_EVEN",
+    "ROUND_HALF_UP", "ROUND_UP", "ROUTINE", "ROW", "ROWNUMBER", "ROWS", "ROWSET", "ROW_NUMBER",
+    "RRN", "RUN", "SAVEPOINT", "SCHEMA", "SCRATCHPAD", "SCROLL", "SEARCH", "SECOND", "SECONDS",
+    "SECQTY", "SECURITY", "SELECT", "SENSITIVE", "SEQUENCE", "SESSION", "SESSION_USER", "SET",
+    "SIGNAL", "SIMPLE", "SNAN", "SOME", "SOURCE", "SPECIFIC", "SQL", "SQLID", "STACKED",
+    "STANDARD", "START", "STARTING", "STATEMENT", "STATIC", "STATMENT", "STAY", "STOGROUP",
+    "STORES", "STYLE", "SUBSTRING", "SUMMARY", "SYNONYM", "SYSFUN", "SYSIBM", "SYSPROC", "SYSTEM",
+    "SYSTEM_USER", "TABLE", "TABLESPACE", "THEN", "TIME", "TIMESTAMP", "TO", "TRANSACTION",
+    "TRIGGER", "TRIM", "TRUNCATE", "TYPE", "UNDO", "UNION", "UNIQUE", "UNTIL", "UPDATE", "USAGE",
+    "USER", "USING", "VALIDPROC", "VALUE", "VALUES", "VARIABLE", "VARIANT", "VCAT", "VERSION",
+    "VIEW", "VOLATILE", "VOLUMES", "WHEN", "WHENEVER", "WHERE", "WHILE", "WITH", "WITHOUT", "WLM",
+    "WRITE", "XMLELEMENT", "XMLEXISTS", "XMLNAMESPACES", "YEAR", "YEARS",
+};
+// clang-format on
+
+} // namespace
+
+int DB_dbms_get_function_name(LONG* count, WCHAR*** names) {
+    return db_name_list_from_table(kFunctionNames, DB_DBMS_FUNCTION_COUNT, DB_DBMS_NAME_BYTES,
+                                   count, names);
+}
+
+int DB_dbms_get_reserved_keyword_list(LONG* count, WCHAR*** keywords) {
+    return db_name_list_from_table(kReservedWords,
+                                   static_cast<int>(sizeof kReservedWords / sizeof *kReservedWords),
+                                   DB_DBMS_NAME_BYTES, count, keywords);
+}
+
+int DB_dbms_shape_attr_name(LONG* count, LONG* table_size, WCHAR (*names)[DB_SHAPE_ATTR_UNITS]) {
+    if (count != nullptr)
+        *count = 0;
+    if (table_size != nullptr)
+        *table_size = DB_SHAPE_ATTR_COUNT;
+    if (names != nullptr)
+        for (int i = 0; i < DB_SHAPE_ATTR_COUNT; ++i)
+            names[i][0] = names[i][1] = 0; // the entry's first word
     return 0;
 }
 

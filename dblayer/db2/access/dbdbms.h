@@ -14,8 +14,11 @@ struct _ZE_LayerRecord;
 struct ZE_REGINFO;
 
 enum {
-    DB_DBMS_PROPERTIES = 106,  // property bits of DB2
-    DB_DBMS_QUALIFY_RULES = 63 // qualification rules of DB2
+    DB_DBMS_PROPERTIES = 106,   // property bits of DB2
+    DB_DBMS_QUALIFY_RULES = 63, // qualification rules of DB2
+    DB_DBMS_FUNCTION_COUNT = 57,
+    DB_DBMS_NAME_BYTES = 64, // each listed name's buffer
+    DB_SHAPE_ATTR_COUNT = 14
 };
 
 // "DB2/Extended".
@@ -27,6 +30,12 @@ LONG DB_dbms_get_properties();
 int DB_dbms_get_nlsenv(char* name);
 int DB_get_dbms_nlsenv(char* name);
 int DB_dbms_is_case_sensitive(_DB_ConnectionRecord* conn);
+// DB_dbms_get_function_name, DB_dbms_get_reserved_keyword_list and
+// DB_dbms_shape_attr_name are the interface's (zeldb_access.h): DB2's SQL
+// functions under the engine's 57 codes ("NONE" where DB2 has none of the
+// code's meaning), DB2's reserved words, and no attribute names that hold
+// for every table (each is resolved for its table,
+// DB_dbms_shape_attr_name_resolve).
 // The connection's database name into name (32 units): 0, or -65.
 int DB_database_get_current(_DB_ConnectionRecord* conn, WCHAR* name);
 // One name: *names a new array of one pointer to a new 64-byte buffer

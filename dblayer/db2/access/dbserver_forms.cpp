@@ -26,6 +26,8 @@
 #include "dbtrans.h"
 #include "dbvedit.h"
 #include "dbvlb_io.h"
+#include "shapegeom.h"
+#include "zelconfig.h"
 #include "zeldata.h"
 #include "zeldb.h"
 #include "zellayer.h"
@@ -319,13 +321,40 @@ int DB_stream_set_parameter_info(_DB_StreamRecord* stream, int16_t count,
     return rc != 0 ? rc : count;
 }
 
-// ---- Catalogue, not served yet ---------------------------------------------------------
+// ---- Catalogue ----------------------------------------------------------------------------
 
-int DB_layer_discover_spatial_tables(_DB_ConnectionRecord*, _ZE_LayerRecord*, SgCoordRefRec**,
-                                     char*, int32_t* count) {
-    // The discovery of the server's listing runs on this layer's own road
-    // (the layer records without their references).
-    if (count != nullptr)
-        *count = 0;
-    return DB_ERR_NOT_SUPPORTED;
+int DB_layer_discover_spatial_tables(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layers,
+                                     SgCoordRefRec** refs, char* texts, int32_t* count) {
+    if (conn == nullptr || count == nullptr)
+        return ZE_INVALID_POINTER;
+    const int32_t room = *count;
+    // Nothing found while automatic registration is off (the layer's own
+    // form then leaves the count as it is).
+    *count = 0;
+    if (room <= 0 || layers == nullptr || refs == nullptr ||
+        (conn->server_config != nullptr && conn->server_config->disableautoreg))
+        return 0;
+    // Each record described takes the caller's coordinate reference of its
+    // place, and its coordinate-system text goes beside it.
+    for (int32_t i = 0; i < room; ++i)
+        layers[i].coordref = refs[i];
+    int32_t found = 0;
+    const int rc = DB_layer_discover_spatial_tables(conn, layers, room, &found);
+    for (int32_t i = found; i < room; ++i)
+        layers[i].coordref = nullptr;
+    if (rc != 0)
+        return rc;
+    if (texts != nullptr)
+        for (int32_t i = 0; i < found; ++i) {
+            char* text = texts + static_cast<size_t>(i) * DB_DISCOVER_TEXT_BYTES;
+            std::string description(SG_DESCRIPTION_MAX + 1, '\0');
+            if (layers[i].coordref == nullptr ||
+                SgCoordRefGetDescription(layers[i].coordref, &description[0]) != 0 ||
+                description[0] == 0)
+                description = "UNKNOWN";
+            std::strncpy(text, description.c_str(), DB_DISCOVER_TEXT_BYTES - 1);
+            text[DB_DISCOVER_TEXT_BYTES - 1] = 0;
+        }
+    *count = found;
+    return 0;
 }

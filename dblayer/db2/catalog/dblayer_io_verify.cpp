@@ -582,6 +582,14 @@ int DB_layer_register_spatial_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord*
     ZES_wstrncpy(copy.table, layer->table, 159);
     ZES_wstrncpy(copy.description, layer->description, 63);
     ZES_wstrncpy(copy.config_keyword, layer->config_keyword, 31);
+    // A registration the server leaves without its database is the
+    // layer's, the current one.
+    if (copy.database[0] == 0) {
+        if (layer->database[0] != 0)
+            ZES_wstrncpy(copy.database, layer->database, 31);
+        else
+            DB_database_get_current(conn, copy.database);
+    }
     copy.flags +=
         (layer->eflags & DB_LAYER_EF_VIEW) != 0 ? (kVerRegHasLayer | kVerRegView) : kVerRegHasLayer;
     copy.registration_date = static_cast<LONG>(now);

@@ -7,8 +7,3 @@ int DBS_layer_make_sequence_name(_DB_ConnectionRecord* conn, const WCHAR* owner,
                                  WCHAR* out) {
     return DB_ERR_NOT_SUPPORTED;
 }
-
-int SM_state_locks_scan_local(SharedStateHandle* handle, int (*callback)(SM_StateLock*, void*),
-                              void* argument) {
-    return DB_ERR_NOT_SUPPORTED;
-}

@@ -221,6 +221,24 @@ int SM_state_locks_delete_user(SharedStateHandle* h, int32_t zel_id) {
     return h->read_only ? 0 : DBS_state_lock_delete_user(h->connection, zel_id);
 }
 
+int SM_state_locks_scan_local(SharedStateHandle* h, int (*callback)(SM_StateLock*, void*),
+                              void* argument) {
+    if (h == nullptr || callback == nullptr)
+        return ZE_INVALID_POINTER;
+    // This server's state locks, newest first, each seen as the interface's
+    // record; a callback that answers 0 ends the scan.
+    for (const SM_HeldStateLock* l = h->state_locks; l != nullptr; l = l->next) {
+        SM_StateLock entry{};
+        entry.zel_id = h->zel_id;
+        entry.state_id = l->state_id;
+        entry.code = static_cast<int16_t>(l->code);
+        entry.in_table = l->in_table;
+        if (callback(&entry, argument) == 0)
+            break;
+    }
+    return 0;
+}
+
 int SM_state_is_marked(SharedStateHandle* h, int64_t state_id) {
     int marked = 0;
     return h != nullptr && DBS_state_is_marked(h->connection, state_id, &marked) == 0 && marked != 0

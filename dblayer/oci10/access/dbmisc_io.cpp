@@ -11,6 +11,7 @@
 #include "dbget_layer.h"
 #include "dbinstance_io.h"
 #include "dblayer_cache.h"
+#include "dbname_list.h"
 #include "dboci.h"
 #include "dbs_registry.h"
 #include "dbutil.h"
@@ -63,29 +64,6 @@ const char* const reserved_keywords[DB_DBMS_KEYWORD_COUNT] = {
     "WHENEVER",   "WHERE",    "WITH",
 };
 
-// A newly allocated list of the names, each in a buffer of 64 bytes.
-int name_list(const char* const* table, int n, LONG* count, WCHAR*** list) {
-    if (!count || !list)
-        return ZE_INVALID_PARAM_VALUE;
-    *count = 0;
-    *list = static_cast<WCHAR**>(std::calloc(static_cast<size_t>(n), sizeof(WCHAR*)));
-    if (!*list)
-        return ZE_OUT_OF_SVMEM;
-    for (int i = 0; i < n; ++i) {
-        (*list)[i] = static_cast<WCHAR*>(std::calloc(1, DB_DBMS_NAME_BYTES));
-        if (!(*list)[i]) {
-            for (int k = 0; k < i; ++k)
-                std::free((*list)[k]);
-            std::free(*list);
-            *list = nullptr;
-            return ZE_OUT_OF_SVMEM;
-        }
-        ZES_WCharsFromAChars((*list)[i], table[i], -1);
-    }
-    *count = n;
-    return 0;
-}
-
 // The Oracle map: numbers and the engine code they give.
 struct OraMapRow {
     int oracle;
@@ -118,12 +96,14 @@ const char* DB_dbms_get_name() {
 
 int DB_dbms_get_function_name(LONG* count, WCHAR*** names) {
     using namespace dbmisc_detail;
-    return name_list(function_names, DB_DBMS_FUNCTION_COUNT, count, names);
+    return db_name_list_from_table(function_names, DB_DBMS_FUNCTION_COUNT, DB_DBMS_NAME_BYTES,
+                                   count, names);
 }
 
 int DB_dbms_get_reserved_keyword_list(LONG* count, WCHAR*** keywords) {
     using namespace dbmisc_detail;
-    return name_list(reserved_keywords, DB_DBMS_KEYWORD_COUNT, count, keywords);
+    return db_name_list_from_table(reserved_keywords, DB_DBMS_KEYWORD_COUNT, DB_DBMS_NAME_BYTES,
+                                   count, keywords);
 }
 
 int DB_dbms_get_qualify_rules(LONG* rules, WCHAR* separators) {

@@ -515,16 +515,11 @@ int layer_calculate_envelope(srvr_info* handle, const WCHAR* table, const WCHAR*
 
 int layer_shape_attr_name_resolve(srvr_info* handle, const WCHAR* table, const WCHAR* column,
                                   LONG code, WCHAR* name) {
-    static const char* const kColumns[] = {
-        "numofpts", "entity",      "eminx",       "emaxx", "eminy", "emaxy",     "eminz",
-        "emaxz",    "min_measure", "max_measure", "area",  "len",   "anno_text", "fid"};
     if (code < 0 || code > 13)
         return ZE_INVALID_PARAM_VALUE;
-    _ZE_LayerRecord* layer = nullptr;
-    int rc = findLayer(handle, table, column, &layer);
+    // The database layer names the attribute as its statements read it.
+    const int rc = DB_dbms_shape_attr_name_resolve(handle->dbConnection, table, column, code, name);
     if (rc != 0)
-        return rc;
-    ZES_wsprintf(name, ZE_LAYER_ATTR_UNITS, "%U.F%d.%s", layer->owner,
-                 static_cast<int>(layer->layer_id), kColumns[code]);
-    return 0;
+        keepXerr(handle, rc);
+    return rc;
 }

@@ -338,6 +338,44 @@ TEST_F(Db2Shared, StateLocksTakenAreHeldAndFreedByTheirKind) {
     EXPECT_EQ(SM_state_lock_add(h, 23, 7), ZE_INVALID_PARAM_VALUE);
 }
 
+// The server's question "do I hold this state's lock": the locks this
+// server holds, newest first, until the callback answers 0.
+TEST_F(Db2Shared, HeldStateLocksAreScannedNewestFirstUntilTheCallbackStops) {
+    SharedStateHandle* h = open(a);
+    ASSERT_NE(h, nullptr);
+    const LockServer server{h};
+    ASSERT_EQ(SM_state_lock_add(h, 30, 2), 0) << a.text();
+    ASSERT_EQ(SM_state_lock_add(h, 31, 3), 0) << a.text();
+    ASSERT_EQ(SM_state_lock_add(h, 31, 4), 0) << a.text();
+    struct Scan {
+        int64_t stop_at;
+        int32_t zel_id;
+        std::string seen;
+    };
+    auto scan = [&](int64_t stop_at) {
+        Scan sc{stop_at, h->zel_id, ""};
+        EXPECT_EQ(SM_state_locks_scan_local(
+                      h,
+                      [](SM_StateLock* l, void* arg) {
+                          auto* s = static_cast<Scan*>(arg);
+                          EXPECT_EQ(l->zel_id, s->zel_id);
+                          s->seen += std::to_string(l->state_id) + ":" + std::to_string(l->code) +
+                                     (l->in_table ? "t " : " ");
+                          return l->state_id == s->stop_at ? 0 : 1;
+                      },
+                      &sc),
+                  0);
+        return sc.seen;
+    };
+    EXPECT_EQ(scan(-1), "31:4 31:3t 30:2t ");
+    EXPECT_EQ(scan(31), "31:4 ");
+    EXPECT_EQ(SM_state_locks_scan_local(h, nullptr, nullptr), ZE_INVALID_POINTER);
+    EXPECT_EQ(SM_state_lock_delete(h, 31, 1), 0);
+    EXPECT_EQ(SM_state_lock_delete(h, 31, 0), 0);
+    EXPECT_EQ(SM_state_lock_delete(h, 30, 0), 0);
+    EXPECT_EQ(scan(-1), "");
+}
+
 TEST_F(Db2Shared, CloseRemovesOnlyThisServersLocks) {
     SharedStateHandle* ha = open(a);
     SharedStateHandle* hb = open(b);

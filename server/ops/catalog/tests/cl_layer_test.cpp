@@ -720,18 +720,19 @@ TEST_F(ClLayer, EnvelopeAndStatisticsOfTheLayersFeatures) {
     EXPECT_EQ(stats.envelope.minx, -115);
     EXPECT_EQ(stats.envelope.maxy, 47.5);
 
-    // The shape attributes' names: columns a statement can name.
+    // The shape attributes' names: columns of the feature table, which a
+    // statement joins under the spatial column's name.
     struct Want {
         LONG code;
         const char* column;
         const char* largest;
     };
-    const Want wants[] = {{11, "len", "2.5"}, {0, "numofpts", "5"}, {13, "fid", "3"}};
+    const Want wants[] = {{11, "LEN", "2.5"}, {0, "NUMOFPTS", "5"}, {13, "FID", "3"}};
     for (const Want& w : wants) {
         CHAR attr[160];
         ASSERT_EQ(ZE_layer_shape_attribute_name(c, "cl_lroads", "shape", w.code, attr), 0);
-        EXPECT_EQ(std::string(attr), "ZEL.F" + std::to_string(id) + "." + w.column);
-        EXPECT_EQ(one(std::string("SELECT max(") + attr + ") FROM " + f), w.largest);
+        EXPECT_EQ(std::string(attr), std::string("SHAPE.") + w.column);
+        EXPECT_EQ(one(std::string("SELECT max(") + attr + ") FROM " + f + " shape"), w.largest);
     }
 
     // Emptied: the features go, the layer stays.
