@@ -16,8 +16,8 @@
 
 #include "ClStreamFixture.h"
 #include "InstanceTestEnv.h"
-#include "SvDirectTree.h"
 #include "ZelClientEnv.h"
+#include "ZelProductKit.h"
 #include "zelconn.h"
 #include "zelcreate.h"
 #include "zelschemaapi.h"
@@ -131,20 +131,21 @@ TEST(ClQuiet, TheLibrariesWriteNothingToTheProgramsStandardOutput) {
     }
     {
         SCOPED_TRACE("direct");
-        svtest::DirectTree direct;
+        zelproduct::ProductDirectTree direct(zelproduct::current());
+        const char* instance = zelproduct::onDb2() ? "zel:db2" : "zel:oracle10g";
         StdoutCapture out;
         ZE_ERROR err;
         std::memset(&err, 0, sizeof err);
         ZE_CONNECTION c = nullptr;
-        ASSERT_EQ(ZE_connection_create(nullptr, "zel:oracle10g", nullptr, "zel",
+        ASSERT_EQ(ZE_connection_create(nullptr, instance, nullptr, "zel",
                                        oradrv::toUtf8(passwordOf("zel")).c_str(), &err, &c),
                   0);
         ASSERT_NO_FATAL_FAILURE(work(c));
         ZE_connection_free(c);
         // A refused login says so to the program alone.
         ZE_CONNECTION refused = nullptr;
-        EXPECT_NE(ZE_connection_create(nullptr, "zel:oracle10g", nullptr, "zel", "not-its-password",
-                                       &err, &refused),
+        EXPECT_NE(ZE_connection_create(nullptr, instance, nullptr, "zel", "not-its-password", &err,
+                                       &refused),
                   0);
         if (refused != nullptr)
             ZE_connection_free(refused);
