@@ -152,6 +152,18 @@ int DB_registered_table_add_rowid_column(_DB_ConnectionRecord* conn, const ZE_RE
 // wins); an archived table's open history rows are closed at the time of
 // the truncation.
 int DB_registered_table_truncate(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg);
+// Privileges (2 SELECT, 4 UPDATE, 8 INSERT, 16 DELETE) granted on a
+// registered table and its companions: its layer, raster column and XML
+// columns' tables, the business table itself when it has none of them, the
+// adds and deletes tables of a multiversioned table (a write privilege
+// bringing every write privilege and SELECT there), and its row-id table
+// for UPDATE or INSERT. 0 or the first failure.
+int DB_registered_table_grant_access(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
+                                     int privileges, int with_grant_option, const WCHAR* user);
+// The same privileges revoked, what the grantee keeps deciding what goes
+// from the side tables. 0 or the first failure.
+int DB_registered_table_revoke_access(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
+                                      int privileges, const WCHAR* user);
 // Removes the rows of one state, or of a comma-separated list of decimal
 // state ids, from A<n> and D<n> (D<n> rows recorded in a listed state and
 // those that delete a version of a listed state); the shapes only those rows

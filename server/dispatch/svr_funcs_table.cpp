@@ -717,33 +717,6 @@ int table_get_user_permissions(srvr_info* handle, const WCHAR* table, const WCHA
 
 namespace {
 
-// Other connections re-read the privileges of a registered table whose
-// grants changed.
-int svTouchRegistered(srvr_info* handle, const WCHAR* table) {
-    ZE_REGINFO reg;
-    const int registered = svRegistered(handle, table, &reg);
-    if (registered <= 0)
-        return 0;
-    const int rc = layer_touch_after_grants(handle, reg);
-    if (rc != 0)
-        return rc;
-    return registration_touch(registry_of(handle), reg.id);
-}
-
-// The same change on the history table of an archiving table (none for
-// another table): 0 or the change's failure.
-template <typename Change> int svOnHistory(srvr_info* handle, const WCHAR* table, Change change) {
-    ZE_REGINFO reg;
-    if (svRegistered(handle, table, &reg) != 1 || (reg.flags & SV_REG_ARCHIVE) == 0)
-        return 0;
-    ZE_REGINFO history;
-    WCHAR name[DB_NAME_OUT_UNITS] = {0};
-    int rc = svHistoryName(handle, reg, &history, name);
-    if (rc == 0 && (rc = change(name)) != 0)
-        svTableXerr(handle, rc);
-    return rc;
-}
-
 // A column change: the registered pattern, then the column rows brought
 // in line with the table.
 template <typename Plain, typename Registered>
@@ -756,46 +729,96 @@ int svColumnChange(srvr_info* handle, const WCHAR* table, bool refuse_views,
 
 } // namespace
 
+namespace {
+
+// After a registered table's privileges changed: other connections read its
+// layer, raster column and registration again.
+int svTouchAfterPrivileges(srvr_info* handle, const ZE_REGINFO& reg) {
+    int rc = layer_touch_after_grants(handle, reg);
+    if (rc == 0 && (reg.flags & SV_REG_RASTER) != 0 && handle->sharedState != nullptr)
+        rc = SM_rastercolumn_touch(handle->sharedState);
+    return rc != 0 ? rc : registration_touch(registry_of(handle), reg.id);
+}
+
+// The privileges of a registered table, its companions' and its history
+// table's (grant, or revoke when grant_option is negative).
+int svRegisteredPrivileges(srvr_info* handle, const ZE_REGINFO& reg, LONG mask, LONG grant_option,
+                           const WCHAR* user) {
+    _DB_ConnectionRecord* conn = handle->dbConnection;
+    auto change = [&](const ZE_REGINFO& r) {
+        return grant_option < 0
+                   ? DB_registered_table_revoke_access(conn, &r, mask, user)
+                   : DB_registered_table_grant_access(conn, &r, mask, grant_option, user);
+    };
+    int rc = change(reg);
+    if (rc != 0) {
+        svTableXerr(handle, rc);
+        return rc;
+    }
+    if ((reg.flags & SV_REG_ARCHIVE) != 0) {
+        ZE_REGINFO history;
+        WCHAR name[DB_NAME_OUT_UNITS] = {0};
+        rc = svHistoryName(handle, reg, &history, name);
+        if (rc == 0)
+            rc = change(history);
+        if (rc != 0) {
+            svTableXerr(handle, rc);
+            return rc;
+        }
+    }
+    return svTouchAfterPrivileges(handle, reg);
+}
+
+} // namespace
+
 int table_grant_access(srvr_info* handle, const WCHAR* table, LONG mask, LONG grant_option,
                        const WCHAR* user) {
     int rc = svRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
-    rc = DB_table_grant_access(handle->dbConnection, table, mask, grant_option, user);
-    if (rc != 0) {
-        svTableXerr(handle, rc);
+    ZE_REGINFO reg;
+    const int registered = svRegistered(handle, table, &reg);
+    if (registered < 0)
+        return registered;
+    if (registered == 0) {
+        rc = DB_table_grant_access(handle->dbConnection, table, mask, grant_option, user);
+        if (rc != 0)
+            svTableXerr(handle, rc);
         return rc;
     }
-    // An archiving table's history table is read with the same rights.
-    rc = svOnHistory(handle, table, [&](const WCHAR* history) {
-        return DB_table_grant_access(handle->dbConnection, history, mask, grant_option, user);
-    });
-    return rc != 0 ? rc : svTouchRegistered(handle, table);
+    // A registered table: its layer, raster and XML tables, delta and
+    // row-id tables and history table take the rights with it.
+    if (operation_restricted(handle, &reg, SV_REG_SCHEMA_RESTRICTED))
+        return SV_OPERATION_RESTRICTED;
+    return svRegisteredPrivileges(handle, reg, mask, grant_option != 0 ? 1 : 0, user);
 }
 
 int table_revoke_access(srvr_info* handle, const WCHAR* table, LONG mask, const WCHAR* user) {
     int rc = svRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
-    rc = DB_table_revoke_access(handle->dbConnection, table, mask, user);
-    if (rc != 0) {
-        svTableXerr(handle, rc);
-        return rc;
-    }
-    rc = svOnHistory(handle, table, [&](const WCHAR* history) {
-        return DB_table_revoke_access(handle->dbConnection, history, mask, user);
-    });
-    if (rc != 0)
-        return rc;
-    // A user who may no longer change the rows holds none of their locks.
     ZE_REGINFO reg;
-    if (user != nullptr && (mask & (DB_PRIV_UPDATE | DB_PRIV_INSERT | DB_PRIV_DELETE)) != 0 &&
-        svRegistered(handle, table, &reg) == 1 && (reg.flags & SV_REG_ROW_LOCKS) != 0) {
-        rc = row_lock_remove_by_query(handle, table, -1, user, nullptr);
+    const int registered = svRegistered(handle, table, &reg);
+    if (registered < 0)
+        return registered;
+    if (registered == 0) {
+        rc = DB_table_revoke_access(handle->dbConnection, table, mask, user);
         if (rc != 0)
-            return rc;
+            svTableXerr(handle, rc);
+        return rc;
     }
-    return svTouchRegistered(handle, table);
+    if (operation_restricted(handle, &reg, SV_REG_SCHEMA_RESTRICTED))
+        return SV_OPERATION_RESTRICTED;
+    if ((rc = svLockRegistered(handle, reg)) != 0)
+        return rc;
+    rc = svRegisteredPrivileges(handle, reg, mask, -1, user);
+    // A user who may no longer change the rows holds none of their locks.
+    if (rc == 0 && user != nullptr &&
+        (mask & (DB_PRIV_UPDATE | DB_PRIV_INSERT | DB_PRIV_DELETE)) != 0 &&
+        (reg.flags & SV_REG_ROW_LOCKS) != 0)
+        rc = row_lock_remove_by_query(handle, table, -1, user, nullptr);
+    svUnlockRegistered(handle, reg);
+    return rc;
 }
 
 namespace {

@@ -1,6 +1,8 @@
 // Upkeep of a registered table's side tables: a column added to or dropped
 // from the table goes to its adds table too; a truncated table takes its
-// adds and deletes rows along and closes its history rows.
+// adds and deletes rows along and closes its history rows; privileges
+// granted or revoked on the table go to its layer, raster and XML tables,
+// its adds and deletes tables and its row-id table.
 #include <cstring>
 #include <string>
 
@@ -9,9 +11,13 @@
 #include "dbcli.h"
 #include "dbconn.h"
 #include "dberror.h"
+#include "dblayer_io_index.h"
 #include "dbname.h"
+#include "dbrascol_io.h"
+#include "dbrascol_tables.h"
 #include "dbregistry_io_mv.h"
 #include "dbtable_io.h"
+#include "dbxml_io.h"
 #include "zel_errors.h"
 #include "zeldb_access.h"
 #include "zeldb_catalog.h"
@@ -153,4 +159,136 @@ int DB_registered_table_drop_column(_DB_ConnectionRecord* conn, const ZE_REGINFO
     WCHAR adds[DB_NAME_OUT_UNITS];
     addsName(conn, reg, adds);
     return DB_table_drop_column(conn, adds, column);
+}
+
+// ---- Privileges ------------------------------------------------------------------------
+
+namespace {
+
+enum : int32_t {
+    kRegLayer = 0x4,
+    kRegRaster = 0x40,
+    kRegXml = 0x2000,
+    kPrivWrite = 0x1c,          // UPDATE, INSERT, DELETE
+    kPrivWriteAndSelect = 0x1e, // the write privileges with SELECT
+    kPrivUpdateInsert = 0xc
+};
+
+// The side tables' privileges of a grant: write privileges bring every
+// write privilege and SELECT.
+int32_t sideGrant(int32_t privileges) {
+    return (privileges & kPrivWrite) != 0 ? (privileges | kPrivWriteAndSelect) : privileges;
+}
+
+// The side tables' privileges of a revoke, from what the grantee keeps of
+// the business table and holds on the side table.
+int32_t sideRevoke(int32_t privileges, int32_t held_table, int32_t held_side) {
+    if (((held_table & ~privileges) & kPrivWrite) != 0)
+        return privileges & ~kPrivWriteAndSelect;
+    return privileges | (held_side & kPrivWrite);
+}
+
+// The registration's layer (none without flag 4).
+int layerOf(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const WCHAR* full,
+            _ZE_LayerRecord** layer) {
+    *layer = nullptr;
+    if ((reg->flags & kRegLayer) == 0)
+        return 0;
+    return DB_layer_get_info_by_table_name(conn, nullptr, full, nullptr, reg->owner, layer);
+}
+
+} // namespace
+
+int DB_registered_table_grant_access(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
+                                     int privileges, int with_grant_option, const WCHAR* user) {
+    if (conn == nullptr || reg == nullptr || user == nullptr)
+        return ZE_INVALID_POINTER;
+    WCHAR full[DB_NAME_OUT_UNITS];
+    baseName(reg, full);
+    _ZE_LayerRecord* layer = nullptr;
+    int rc = layerOf(conn, reg, full, &layer);
+    if (rc == 0 && layer != nullptr)
+        rc = DB_layer_grant_access(conn, layer, privileges, with_grant_option, user);
+    if (rc == 0 && (reg->flags & kRegRaster) != 0) {
+        ZE_RASCOLINFO rascol{};
+        rc = db_registration_rastercolumn(conn, reg, &rascol);
+        if (rc == 0)
+            rc = DB_rastercolumn_grant_access(conn, &rascol, privileges, with_grant_option, user);
+    }
+    if (rc == 0 && (reg->flags & kRegXml) != 0)
+        rc = db_xml_grant_access(conn, reg, privileges, with_grant_option, user);
+    if (rc == 0 && (reg->flags & (kRegLayer | kRegRaster | kRegXml)) == 0) {
+        rc = DB_table_grant_access(conn, full, privileges, with_grant_option, user);
+        if (rc == ZE_TABLE_NOEXIST)
+            return 0;
+    }
+    if (rc != 0)
+        return rc;
+    const int32_t side = sideGrant(privileges);
+    if ((reg->flags & DB_MV_REG_MULTIVERSION) != 0) {
+        WCHAR table[DB_NAME_OUT_UNITS];
+        addsName(conn, reg, table);
+        if ((rc = db_table_grant_access(conn, table, side, with_grant_option, user)) != 0)
+            return rc;
+        db_make_deletes_table_name(conn, static_cast<int>(reg->id), reg->database, reg->owner,
+                                   table);
+        if ((rc = db_table_grant_access(conn, table, side, with_grant_option, user)) != 0)
+            return rc;
+    }
+    if ((privileges & kPrivUpdateInsert) != 0) {
+        WCHAR ids[DB_NAME_OUT_UNITS];
+        db_make_id_table_name(static_cast<int>(reg->id), reg->database, reg->owner, ids);
+        rc = db_table_grant_access(conn, ids, side, with_grant_option, user);
+        if (rc != 0 && rc != ZE_TABLE_NOEXIST)
+            return rc;
+    }
+    return 0;
+}
+
+int DB_registered_table_revoke_access(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
+                                      int privileges, const WCHAR* user) {
+    if (conn == nullptr || reg == nullptr || user == nullptr)
+        return ZE_INVALID_POINTER;
+    WCHAR full[DB_NAME_OUT_UNITS];
+    baseName(reg, full);
+    int32_t held = 0;
+    int rc = DB_table_get_grantee_permissions(conn, user, full, &held);
+    if (rc != 0)
+        return rc;
+    _ZE_LayerRecord* layer = nullptr;
+    rc = layerOf(conn, reg, full, &layer);
+    if (rc == 0 && layer != nullptr)
+        rc = db_layer_revoke_access(conn, layer, privileges, user, held);
+    if (rc == 0 && (reg->flags & kRegRaster) != 0) {
+        ZE_RASCOLINFO rascol{};
+        rc = db_registration_rastercolumn(conn, reg, &rascol);
+        if (rc == 0)
+            rc = db_rastercolumn_revoke_access(conn, &rascol, privileges, user, held);
+    }
+    if (rc == 0 && (reg->flags & kRegXml) != 0)
+        rc = db_xml_revoke_access(conn, reg, privileges, user, held);
+    if (rc == 0 && (reg->flags & (kRegLayer | kRegRaster | kRegXml)) == 0)
+        rc = db_table_revoke_access(conn, full, privileges, user);
+    if (rc != 0 || privileges == 0)
+        return rc;
+    if ((reg->flags & DB_MV_REG_MULTIVERSION) != 0) {
+        WCHAR adds[DB_NAME_OUT_UNITS], deletes[DB_NAME_OUT_UNITS];
+        addsName(conn, reg, adds);
+        db_make_deletes_table_name(conn, static_cast<int>(reg->id), reg->database, reg->owner,
+                                   deletes);
+        int32_t held_adds = 0;
+        if ((rc = DB_table_get_grantee_permissions(conn, user, adds, &held_adds)) != 0)
+            return rc;
+        const int32_t side = sideRevoke(privileges, held, held_adds);
+        if ((rc = db_table_revoke_access(conn, adds, side, user)) != 0 ||
+            (rc = db_table_revoke_access(conn, deletes, side, user)) != 0)
+            return rc;
+    }
+    WCHAR ids[DB_NAME_OUT_UNITS];
+    db_make_id_table_name(static_cast<int>(reg->id), reg->database, reg->owner, ids);
+    int32_t held_ids = 0;
+    rc = DB_table_get_grantee_permissions(conn, user, ids, &held_ids);
+    if (rc == 0)
+        rc = db_table_revoke_access(conn, ids, sideRevoke(privileges, held, held_ids), user);
+    return rc == ZE_TABLE_NOEXIST ? 0 : rc;
 }

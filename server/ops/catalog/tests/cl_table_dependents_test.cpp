@@ -318,6 +318,8 @@ TEST_F(ClTableDependents, EachOperationCarriesEachDependentAndTheNameCanBeUsedAg
         {Dep::Archive, Op::AddColumn, u"NOTE"},
         {Dep::Archive, Op::Grant, nullptr},
         {Dep::Layer, Op::Grant, nullptr},
+        {Dep::Raster, Op::Grant, nullptr},
+        {Dep::Xml, Op::Grant, nullptr},
         {Dep::ArchivedLayer, Op::Delete, nullptr},
         {Dep::ArchivedLayer, Op::DropColumn, u"shape"},
         {Dep::ArchivedLayer, Op::DeleteLayer, nullptr},
@@ -376,14 +378,36 @@ TEST_F(ClTableDependents, EachOperationCarriesEachDependentAndTheNameCanBeUsedAg
                                               "table_schema = 'zel' AND table_name = '") +
                                   t + "' AND grantee = 'alice' AND privilege_type = 'SELECT'");
             };
+            // So do the tables of its layer, raster column and XML columns:
+            // (those alice may read, all of them).
+            auto companions = [&](bool readable) {
+                return joinedRows(
+                    "WITH ids AS (SELECT (SELECT layer_id FROM zel.layers WHERE table_name = "
+                    "'CL_DEP') l, (SELECT rastercolumn_id FROM zel.raster_columns WHERE "
+                    "table_name = 'CL_DEP') r, (SELECT string_agg(column_id::text, '|') FROM "
+                    "zel.zel_xml_columns JOIN zel.table_registry USING (registration_id) WHERE "
+                    "table_name = 'CL_DEP') x), mine AS (SELECT c.oid FROM pg_class c JOIN "
+                    "pg_namespace n ON n.oid = c.relnamespace, ids WHERE n.nspname = 'zel' AND "
+                    "c.relkind = 'r' AND (c.relname ~ ('^[fs]' || l || '$') OR c.relname ~ "
+                    "('^zel_(ras|bnd|aux|blk)_' || r || '$') OR c.relname ~ "
+                    "('^zel_xml_(doc|idx)(' || x || ')$'))) SELECT count(*) FROM mine" +
+                    std::string(readable ? " WHERE has_table_privilege('alice', oid, 'SELECT')"
+                                         : ""));
+            };
             ASSERT_EQ(ZE_table_grant_accessW(c_, u"cl_dep", 2, 0, u"alice"), 0);
             EXPECT_EQ(granted("cl_dep"), "1");
             if (k.dep == Dep::Archive) {
                 EXPECT_EQ(granted("cl_dep_h"), "1");
             }
+            const std::string all = companions(false);
+            if (k.dep == Dep::Layer || k.dep == Dep::Raster || k.dep == Dep::Xml) {
+                EXPECT_NE(all, "0");
+            }
+            EXPECT_EQ(companions(true), all);
             ASSERT_EQ(ZE_table_revoke_accessW(c_, u"cl_dep", 2, u"alice"), 0);
             EXPECT_EQ(granted("cl_dep"), "0");
             EXPECT_EQ(granted("cl_dep_h"), "0");
+            EXPECT_EQ(companions(true), "0");
             EXPECT_EQ(depCount("CL_DEP", k.dep), "1");
             break;
         }
