@@ -198,6 +198,31 @@ TEST(Db2Envelopes, RowsToDeleteGiveTheirShapesEnvelope) {
     EXPECT_NEAR(got[3], sys(want.maxy), 1);
     ASSERT_EQ(DB_stream_init_delete_table(s, u"ZEL.ENV_COUNTRIES", u"OBJECTID = 3"), 0);
     EXPECT_EQ(DB_envelope_get_delete(s, &reg, got, &layer_id), DB_ENVELOPE_NO_SHAPE);
+    // The client's dynamic parameters of the clause: the rows the values
+    // select, read again with other values.
+    ASSERT_EQ(DB_stream_init_delete_table(s, u"ZEL.ENV_COUNTRIES", u"RANK = ? AND OBJECTID < ?"),
+              0);
+    int32_t rank = 5, below = 60;
+    SHORT present = 2;
+    DB_ParamDesc descs[] = {{ZE_INT32_TYPE, 4}, {ZE_INT32_TYPE, 4}};
+    ZE_PARAM_VALUE params[] = {{&rank, nullptr, &present, 0}, {&below, nullptr, &present, 0}};
+    ASSERT_EQ(DB_stream_set_parameter_info(s, 2, descs, params), 0);
+    for (const int32_t r : {5, 2}) {
+        SCOPED_TRACE(r);
+        rank = r;
+        layer_id = 0;
+        ASSERT_EQ(DB_envelope_get_delete(s, &reg, got, &layer_id), 0) << open.text();
+        const Box part = c.expected([&](int id) { return id % 7 == r && id < 60; });
+        EXPECT_EQ(layer_id, 61);
+        EXPECT_NEAR(got[0], sys(part.minx), 1);
+        EXPECT_NEAR(got[1], sys(part.miny), 1);
+        EXPECT_NEAR(got[2], sys(part.maxx), 1);
+        EXPECT_NEAR(got[3], sys(part.maxy), 1);
+    }
+    // A value the parameter cannot take is refused, nothing computed.
+    descs[1].type = ZE_SHAPE_TYPE;
+    EXPECT_EQ(DB_envelope_get_delete(s, &reg, got, &layer_id), -114);
+    ASSERT_EQ(DB_stream_set_parameter_info(s, 0, static_cast<DB_ParamDesc*>(nullptr), nullptr), 0);
     // Nothing was deleted by asking.
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel.env_countries"), std::to_string(c.boxes.size()));
 }
