@@ -16,6 +16,7 @@
 #include "dbxml_io.h"
 #include "sql_string.h"
 #include "zel_errors.h"
+#include "zeldb_raster.h"
 #include "zelerrlog.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
@@ -86,6 +87,35 @@ int ddlRasterOfRow(_DB_StreamRecord* s, const WCHAR* table, const WCHAR* rowid_c
     return rc;
 }
 
+// The number of the table's rows that hold the raster id: 0 or the
+// failure, its diagnostic on the stream.
+int ddlHolders(_DB_StreamRecord* s, const WCHAR* table, const WCHAR* raster_column,
+               int32_t raster_id, int32_t* holders) {
+    *holders = 0;
+    SQLStringBuilder text{};
+    int rc = ddlText(&text, "SELECT count(*) FROM ", nullptr, table, raster_column, raster_id);
+    DB_CLI_DEF def;
+    db_cli_init(s->conn, &def);
+    SQLLEN ind = 0;
+    if (rc == 0)
+        rc = db_cli_prepare_stmt(&def, text.text);
+    db_SQLstring_free(&text);
+    if (rc == 0)
+        rc = db_cli_define_by_pos(&def, SQL_C_SLONG, holders, sizeof *holders, &ind);
+    if (rc == 0)
+        rc = db_cli_execute_stmt(&def, 1);
+    if (rc == 0)
+        rc = db_cli_fetch(&def);
+    if (rc == 1)
+        rc = 0;
+    if (rc != 0 && rc != ZE_OUT_OF_SVMEM) {
+        db_cli_set_stream_err(&def, s);
+        rc = rc == DB_CLI_ERR_LOST ? rc : DB_CLI_ERR_DBMS;
+    }
+    db_cli_free(&def);
+    return rc;
+}
+
 } // namespace
 
 int DB_stream_delete_row(_DB_StreamRecord* s, const ZE_REGINFO* reg, int32_t row_id) {
@@ -127,9 +157,11 @@ int DB_stream_delete_row(_DB_StreamRecord* s, const ZE_REGINFO* reg, int32_t row
                 db_copy_dberrno_to_stream(conn, s);
             return rc;
         }
-    } else if ((reg->flags & kDdlRegXml) == 0) {
-        db_free_xml_handle(s);
     }
+    // XML information an earlier operation left on the stream is not this
+    // table's.
+    if ((reg->flags & kDdlRegXml) == 0)
+        db_free_xml_handle(s);
     SQLStringBuilder text{};
     int rc = ddlText(&text, "DELETE FROM ", nullptr, table, reg->rowid_column, row_id);
     if (rc != 0) {
@@ -157,11 +189,21 @@ int DB_stream_delete_row(_DB_StreamRecord* s, const ZE_REGINFO* reg, int32_t row
     db_cli_free(&def);
     if (rc != 0)
         return rc;
-    // The raster with its bands and tiles, in the row's transaction.
-    if (raster_id > 0) {
-        rc = DB_raster_def_delete(conn, rascol.id, raster_id, 0);
+    // The raster with its bands and tiles, in the row's transaction: for a
+    // multiversioned table the rasters neither the table nor its adds table
+    // holds; else the row's, unless another row still holds it.
+    if ((reg->flags & kDdlRegMultiversion) != 0 && (reg->flags & kDdlRegRaster) != 0) {
+        rc = DB_registration_delete_orphan_rasters(s, reg);
+        if (rc != 0)
+            return rc;
+    } else if (raster_id > 0) {
+        int32_t holders = 0;
+        rc = ddlHolders(s, table, rascol.column, raster_id, &holders);
+        if (rc == 0 && holders == 0)
+            rc = DB_raster_def_delete(conn, rascol.id, raster_id, 0);
         if (rc != 0) {
-            db_copy_dberrno_to_stream(conn, s);
+            if (s->xerr.zel_error == 0)
+                db_copy_dberrno_to_stream(conn, s);
             return rc;
         }
     }

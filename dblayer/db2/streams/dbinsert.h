@@ -21,9 +21,7 @@
 // shape column of a layer's table takes a ZE_SHAPE (compressed, as the
 // server holds it): the shape writer of the layer turns the shape blob and
 // its annotation text into the extender's value, and every written shape
-// widens the stream's extent. Versioned inserts into layers and raster
-// columns go through roads this layer does not offer yet: their set-up (or
-// slots) give -1013.
+// widens the stream's extent.
 #pragma once
 
 #include <cstdint>
@@ -102,13 +100,13 @@ inline int db_insert_marker_of(const DB_InsertStream* ins, int i) {
 // Names, INSERT text and prepare. state_id 0 for a plain insert (else the
 // registration is needed). 0; -65;
 // -42; -37 table not found; -38 column not found; -25; -51 (the DB2
-// diagnostic on the stream); -12; -1013.
+// diagnostic on the stream); -12.
 int DB_stream_init_insert_table(_DB_StreamRecord* stream, const WCHAR* table,
                                 const ZE_REGINFO* reginfo, int64_t state_id, int16_t column_count,
                                 WCHAR** column_names, void* auto_lock_function);
 // Value slots and fixed binds, once (a second call does nothing): 0, -65
-// (no set-up, or a column count other than the set-up's), -114, -1013, -12,
-// -51.
+// (no set-up, or a column count other than the set-up's), -114, -12, -51,
+// or the XML columns' set-up code.
 int DB_stream_init_array_insert(_DB_StreamRecord* stream, int16_t column_count,
                                 const ZE_COLUMN_DEFW* column_definitions, int buffered);
 // One row: 0; -65; -51 (the DB2 diagnostic on the connection and the

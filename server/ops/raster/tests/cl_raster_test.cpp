@@ -499,8 +499,8 @@ TEST_F(ClRaster, RowsDeletedByAClauseOrByIdsTakeTheirRasters) {
 }
 
 // A row deleted by its id, and the rows a delete stream deletes, take
-// their rasters with the rasters' bands and tiles; a row without a raster
-// and the rasters of the rows that stay are left as they are.
+// their rasters with the rasters' bands and tiles; a row without a raster,
+// and the rasters that rows which stay hold, are left as they are.
 TEST_F(ClRaster, RowsDeletedByIdOrByADeleteStreamTakeTheirBandsAndTiles) {
     ZE_RASCOLINFO* r = column();
     ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
@@ -558,12 +558,22 @@ TEST_F(ClRaster, RowsDeletedByIdOrByADeleteStreamTakeTheirBandsAndTiles) {
               (std::vector<std::string>{rasters[1] + "," + rasters[2], bands[1] + "," + bands[2],
                                         bands[1] + ":0," + bands[1] + ":1," + bands[2] + ":0," +
                                             bands[2] + ":1"}));
+    // A raster another row holds too (DB2 keeps no unique index on the
+    // column) stays with that row.
+    std::string stays = "3";
+    if (zelproduct::onDb2()) {
+        const std::vector<std::string> before = left();
+        ASSERT_TRUE(raw("INSERT INTO zel.cl_ras_t (id, image) VALUES (5, " + rasters[2] + ")"));
+        EXPECT_EQ(ZE_stream_delete_rowW(st, u"cl_ras_t", 3), 0);
+        EXPECT_EQ(left(), before);
+        stays = "5";
+    }
     ASSERT_EQ(ZE_stream_delete_tableW(st, u"cl_ras_t", u"id = 2"), 0);
     EXPECT_EQ(ZE_stream_execute(st), 0);
     EXPECT_EQ(ZE_stream_free(st), 0);
     EXPECT_EQ(left(),
               (std::vector<std::string>{rasters[2], bands[2], bands[2] + ":0," + bands[2] + ":1"}));
-    EXPECT_EQ(rows("SELECT id FROM zel.cl_ras_t"), std::vector<std::string>{"3"});
+    EXPECT_EQ(rows("SELECT id FROM zel.cl_ras_t"), std::vector<std::string>{stays});
 }
 
 TEST_F(ClRaster, RefusalsReachTheClient) {
