@@ -27,6 +27,7 @@
 #include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbupdate.h"
+#include "dbvedit.h"
 #include "shapegeom.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
@@ -355,6 +356,36 @@ TEST(Db2Envelopes, EditedRowsCoverTheStoredAndTheNewShapes) {
     int64_t kept[4] = {5, 5, 5, 5};
     ASSERT_EQ(DB_envelope_readjust(s, null_shape, values, empty, kept), 0);
     EXPECT_EQ(kept[0], 5);
+
+    // A versioned update of the layer's rows: its own columns (the shape
+    // first here) and its registration's layer.
+    {
+        LayerStream vstream(open.conn, "envv");
+        ASSERT_EQ(vstream.rc, 0);
+        ZE_REGINFO vreg = reg;
+        vreg.flags |= 0x8 | 0x4;
+        ZE_COLUMN_DEFW vdefs[2]{};
+        ZES_wstrcpy(vdefs[0].column_name, u"SHAPE");
+        vdefs[0].zel_type = ZE_SHAPE_TYPE;
+        ZES_wstrcpy(vdefs[1].column_name, u"OBJECTID");
+        vdefs[1].zel_type = ZE_INT32_TYPE;
+        ASSERT_EQ(DB_stream_update_state_init(vstream.s, &vreg, 2, vdefs, nullptr), 0)
+            << open.text();
+        void* vvalues[2] = {&shape, &id};
+        const int16_t vwith[2] = {2, 2}, vnull[2] = {1, 2};
+        int64_t vwide[4] = {0, 0, 0, 0};
+        ASSERT_EQ(DB_envelope_readjust(vstream.s, vwith, vvalues, old, vwide), 0) << open.text();
+        EXPECT_EQ(vwide[0], sys(-20));
+        EXPECT_EQ(vwide[1], sys(-30));
+        EXPECT_EQ(vwide[2], fresh[2]);
+        EXPECT_EQ(vwide[3], fresh[3]);
+        int64_t vkept[4] = {5, 5, 5, 5};
+        ASSERT_EQ(DB_envelope_readjust(vstream.s, vnull, vvalues, empty, vkept), 0);
+        EXPECT_EQ(vkept[0], 5);
+        int64_t vonly[4] = {0, 0, 0, 0};
+        ASSERT_EQ(DB_envelope_readjust(vstream.s, vwith, vvalues, empty, vonly), 0);
+        EXPECT_EQ(std::memcmp(vonly, fresh, sizeof fresh), 0);
+    }
 
     // The stored shape of one row before its update, in coordinates.
     double row[4] = {0, 0, 0, 0};
