@@ -46,6 +46,7 @@ struct DB_UpdateStream {
     int32_t row_id;                    // the set-up's row id (-1: per row, the last column)
     WCHAR rowid_column[DB_COLUMN_UNITS];
     int32_t prepared; // the UPDATE is prepared and its fixed values bound
+    int32_t ran;      // a where-clause execution ran before
     // A version's row of an adds table: the row id and ZEL_STATE_ID name
     // it, the state bound behind the row id (null: the row id alone).
     const int64_t* match_state;
@@ -334,7 +335,7 @@ int dupAttachLog(_DB_StreamRecord* s, const DB_UpdateStream* u, DB_InsertStream*
     if (auto_log_file <= 0)
         return 0;
     int rc = ins->autolog.fd <= 0 ? db_edit_autolog_attach(s, ins, auto_log_file) : 0;
-    if (rc == 0 && !u->by_row && s->executed) {
+    if (rc == 0 && !u->by_row && u->ran) {
         rc = db_log_delete_ids(s->conn, auto_log_file);
         if (rc != 0)
             db_copy_dberrno_to_stream(s->conn, s);
@@ -555,8 +556,11 @@ int DB_stream_init_update_buffer(_DB_StreamRecord* s, int16_t count, const ZE_CO
 int DB_stream_execute_update_table(_DB_StreamRecord* s, const int16_t* indicators, void** values,
                                    int32_t auto_log_file) {
     const int rc = dupRow(s, indicators, values, auto_log_file, "S_init_update_table");
-    if (s != nullptr && rc != ZE_INVALID_POINTER)
+    if (s != nullptr && rc != ZE_INVALID_POINTER) {
         s->executed = 1;
+        if (dupStream(s) != nullptr)
+            dupStream(s)->ran = 1;
+    }
     return rc;
 }
 
