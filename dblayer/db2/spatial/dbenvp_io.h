@@ -71,7 +71,7 @@ int DB_envelope_get_by_fids(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, 
                             double envelope[4], double* zmin, double* zmax);
 // The rows of the construct (null: the whole layer) whose row ids (or
 // column values, for a log file of a column) the log file holds. -186 (no
-// column to join by), -1013 for a version filter.
+// column to join by).
 int DB_envelope_get_by_logfile(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, _ZE_LogFile* log,
                                const ZE_SQL_CONSTRUCTW* construct, _DB_StateSelect* state,
                                double envelope[4], double* zmin, double* zmax);
