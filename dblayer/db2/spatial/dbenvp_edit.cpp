@@ -18,6 +18,7 @@
 #include "dbstream.h"
 #include "dbsystab_util.h"
 #include "dbupdate.h"
+#include "dbvedit.h"
 #include "shapegeom.h"
 #include "zelalloc.h"
 #include "zelcheck.h"
@@ -191,11 +192,22 @@ int DB_envelope_readjust(_DB_StreamRecord* stream, const int16_t* indicators, vo
                          const double envelope[4], int64_t envelope_out[4]) {
     if (stream == nullptr || envelope == nullptr || envelope_out == nullptr)
         return ZE_INVALID_POINTER;
-    // A versioned update keeps its own shape position (not read here yet).
-    if (stream->versioned_update.record != nullptr)
-        return DB_ENVELOPE_NOT_HERE;
-    const int c = envShapeColumn(stream);
+    // A versioned update keeps its own columns: its shape column, and the
+    // layer of its registration when the stream has none.
+    int c = envShapeColumn(stream);
     _ZE_LayerRecord* layer = db_stream_get_layer(stream);
+    if (stream->versioned_update.record != nullptr) {
+        const ZE_REGINFO* reg = nullptr;
+        c = db_vedit_update_shape_column(stream, &reg);
+        if (c >= 0 && layer == nullptr && reg != nullptr) {
+            if (stream->conn == nullptr)
+                return ZE_INVALID_POINTER;
+            WCHAR table[DB_NAME_OUT_UNITS];
+            const int rc = envLayerOf(stream, reg, table, &layer);
+            if (rc != 0)
+                return rc;
+        }
+    }
     if (c < 0 || layer == nullptr)
         return 0;
     bool written = false;

@@ -70,10 +70,11 @@ int envFailure(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, int rc, const WCHAR*
 
 // Prepares sql on def, binds the row id (when given), runs it and reads the
 // six aggregates into the outputs (NULL leaves them).
-// The version filters' markers (st, when given) come first.
+// The version filters' markers (st, when given) come first; a stream's
+// dynamic parameters (params, when given) are bound from the first marker.
 int envRun(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, const WCHAR* sql, const int32_t* row_id,
            double envelope[4], double* zmin, double* zmax, const char* who,
-           const DbSummaryState* st = nullptr) {
+           const DbSummaryState* st = nullptr, _DB_StreamRecord* params = nullptr) {
     double v[6] = {0, 0, 0, 0, 0, 0};
     SQLLEN ind[6] = {0, 0, 0, 0, 0, 0};
     int32_t id = row_id != nullptr ? *row_id : 0;
@@ -86,6 +87,14 @@ int envRun(_DB_ConnectionRecord* conn, DB_CLI_DEF* def, const WCHAR* sql, const 
             db_cli_set_bind_pos(def, next);
         if (rc != 0) {
             db_dberr_of(conn, def);
+            return rc;
+        }
+    }
+    if (rc == 0 && params != nullptr && params->param_count > 0) {
+        rc = db_stream_bind_parameter_values(params, def, 1);
+        if (rc != 0) {
+            // The bind's diagnostic is the stream's; the connection keeps it too.
+            db_dberr_of(conn, def, rc);
             return rc;
         }
     }
@@ -387,12 +396,10 @@ int db_stream_exec_get_envelope(_DB_StreamRecord* stream, const WCHAR* sql, doub
                                 double* zmin, double* zmax) {
     if (stream == nullptr || stream->conn == nullptr || sql == nullptr)
         return ZE_INVALID_POINTER;
-    if (stream->param_count > 0)
-        return DB_ENVELOPE_NOT_HERE;
     DB_CLI_DEF def;
     db_cli_init(stream->conn, &def);
-    const int rc =
-        envRun(stream->conn, &def, sql, nullptr, envelope, zmin, zmax, "DB_exec_get_envelope()");
+    const int rc = envRun(stream->conn, &def, sql, nullptr, envelope, zmin, zmax,
+                          "DB_exec_get_envelope()", nullptr, stream);
     db_cli_free(&def);
     return rc;
 }

@@ -12,8 +12,7 @@
 // -42 before anything is prepared. Results: 0; -20 (the layer's table is
 // missing); -42 (a name or column the database does not know, a clause it
 // cannot read; the statement goes to the error log); -51 with the DB2
-// diagnostic as the connection's extended error; -12; -1013 for what this
-// layer does not read yet (version filters, a stream's dynamic parameters).
+// diagnostic as the connection's extended error; -12.
 #pragma once
 
 #include <cstdint>
@@ -48,8 +47,10 @@ int DB_layer_calculate_row_envelope(_DB_StreamRecord* stream, _ZE_LayerRecord* l
                                     const ZE_SQL_CONSTRUCTW* construct, int use_index,
                                     double envelope[4], double* zmin, double* zmax,
                                     const int32_t* row_id);
-// The statement run for the stream (its dynamic parameters would be bound
-// first: -1013 while the stream has any); the caller presets the outputs.
+// The statement run on the stream's connection, the stream's dynamic
+// parameters bound from the first marker (their bind's code: -65, -114,
+// -37, -42, -51, the diagnostic on the stream); the caller presets the
+// outputs.
 int db_stream_exec_get_envelope(_DB_StreamRecord* stream, const WCHAR* sql, double envelope[4],
                                 double* zmin, double* zmax);
 // The aggregate statement of a construct (null: the whole layer) without
@@ -70,7 +71,7 @@ int DB_envelope_get_by_fids(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, 
                             double envelope[4], double* zmin, double* zmax);
 // The rows of the construct (null: the whole layer) whose row ids (or
 // column values, for a log file of a column) the log file holds. -186 (no
-// column to join by), -1013 for a version filter.
+// column to join by).
 int DB_envelope_get_by_logfile(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, _ZE_LogFile* log,
                                const ZE_SQL_CONSTRUCTW* construct, _DB_StateSelect* state,
                                double envelope[4], double* zmin, double* zmax);

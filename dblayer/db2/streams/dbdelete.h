@@ -2,10 +2,10 @@
 //
 // Results: 0; -22 when no row has the id; -186 when the registration names
 // no row-id column; -42 for names that are not identifiers; -51 with the
-// DB2 diagnostic on the stream; -1013 for a table with a layer or a raster
-// column, whose shapes and rasters are deleted on roads this layer does not
-// offer yet (the row is left as it was). The row's documents go with it.
-// Nothing is committed here.
+// DB2 diagnostic on the stream; the layer's or the raster column's lookup
+// code (-20, -25, -226). A layer's shape lives in the row and goes with
+// it; the row's raster (its bands and tiles) and its documents are deleted
+// after the row, in the same transaction. Nothing is committed here.
 #pragma once
 
 #include <cstdint>

@@ -16,6 +16,7 @@
 #include "dbxml_io.h"
 #include "sql_string.h"
 #include "zeldata.h"
+#include "zeldb_raster.h"
 #include "zelerrlog.h"
 #include "zelwstr.h"
 
@@ -54,19 +55,22 @@ bool dtdState(const DB_CLI_DEF* def, const char* state) {
     return true;
 }
 
-// Rasters left without their rows would be removed here.
-bool dtdNotHere(const ZE_REGINFO* reg) {
-    return reg != nullptr && reg->id != 0 && (reg->flags & kDtdRegRaster) != 0;
-}
-
-// After rows of a registered table went: the documents no row holds any
-// more go too. 0 or the failure (on the stream).
-int dtdDocuments(_DB_StreamRecord* s, const ZE_REGINFO* reg) {
-    if (reg == nullptr || reg->id == 0 || (reg->flags & kDtdRegXml) == 0)
+// After rows of a registered table went: the documents and the rasters
+// (with their bands and tiles) no row holds any more go too. 0 or the
+// first failure (on the stream).
+int dtdOrphans(_DB_StreamRecord* s, const ZE_REGINFO* reg) {
+    if (reg == nullptr || reg->id == 0)
         return 0;
-    const int rc = db_xml_delete_orphans(s->conn, reg, (reg->flags & 0x8) != 0 ? 1 : 0, 0);
-    if (rc != 0)
-        db_copy_dberrno_to_stream(s->conn, s);
+    int rc = 0;
+    if ((reg->flags & kDtdRegXml) != 0) {
+        rc = db_xml_delete_orphans(s->conn, reg, (reg->flags & 0x8) != 0 ? 1 : 0, 0);
+        if (rc != 0) {
+            db_copy_dberrno_to_stream(s->conn, s);
+            return rc;
+        }
+    }
+    if ((reg->flags & kDtdRegRaster) != 0)
+        rc = DB_registration_delete_orphan_rasters(s, reg);
     return rc;
 }
 
@@ -153,9 +157,6 @@ int DB_stream_execute_delete_table(_DB_StreamRecord* s, const ZE_REGINFO* reg) {
     DB_TableDelete* d = dtdStream(s);
     if (d == nullptr)
         return ZE_INVALID_POINTER;
-    // Rasters and documents are kept on roads of their own.
-    if (dtdNotHere(reg))
-        return DB_UPDATE_NOT_HERE;
     int rc = 0;
     if (!s->executed) {
         SQLStringBuilder text{};
@@ -183,7 +184,7 @@ int DB_stream_execute_delete_table(_DB_StreamRecord* s, const ZE_REGINFO* reg) {
         return rc;
     }
     s->executed = 1;
-    return rc == 0 ? dtdDocuments(s, reg) : rc;
+    return rc == 0 ? dtdOrphans(s, reg) : rc;
 }
 
 int DB_stream_delete_where(_DB_StreamRecord* s, const WCHAR* table, const WCHAR* where) {
@@ -192,13 +193,6 @@ int DB_stream_delete_where(_DB_StreamRecord* s, const WCHAR* table, const WCHAR*
     const WCHAR* clause = nullptr;
     if (db_query_check_name(table, 0) != 0 || dtdClause(where, &clause) != 0)
         return DB_INSERT_NAME_SYNTAX;
-    // A registered table whose rasters or documents would be left without
-    // their rows is not deleted from here; a table that is not registered
-    // is.
-    ZE_REGINFO reg;
-    std::memset(&reg, 0, sizeof reg);
-    if (DBS_registration_get_by_name(s->conn, table, &reg) == 0 && dtdNotHere(&reg))
-        return DB_UPDATE_NOT_HERE;
     SQLStringBuilder text{};
     int rc = dtdText(table, clause != nullptr ? clause : u"1 = 1", &text);
     DB_CLI_DEF def;
@@ -211,7 +205,15 @@ int DB_stream_delete_where(_DB_StreamRecord* s, const WCHAR* table, const WCHAR*
     if (rc != 0 && rc != DB_NO_ROWS_DELETED)
         rc = dtdFailure(s, &def, rc, "DB_stream_delete_where");
     db_cli_free(&def);
-    return rc == 0 ? dtdDocuments(s, &reg) : rc;
+    if (rc != 0)
+        return rc;
+    // The documents and rasters of a registered table's deleted rows; a
+    // table that is not registered has none.
+    ZE_REGINFO reg;
+    std::memset(&reg, 0, sizeof reg);
+    if (DBS_registration_get_by_name(s->conn, table, &reg) != 0)
+        return 0;
+    return dtdOrphans(s, &reg);
 }
 
 int DB_stream_delete_by_ids(_DB_StreamRecord* s, const ZE_REGINFO* reg, const int32_t* ids,
@@ -220,8 +222,6 @@ int DB_stream_delete_by_ids(_DB_StreamRecord* s, const ZE_REGINFO* reg, const in
         (ids == nullptr && count > 0))
         return ZE_INVALID_POINTER;
     DB_stream_clear_xerr(s);
-    if (dtdNotHere(reg))
-        return DB_UPDATE_NOT_HERE;
     if (reg->rowid_column[0] == 0)
         return kDtdNoRowIdColumn;
     if (db_query_check_name(reg->owner, 0) != 0 || db_query_check_name(reg->table, 0) != 0 ||

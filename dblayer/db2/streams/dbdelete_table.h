@@ -6,11 +6,11 @@
 //
 // Results: 0; -1002 when no row was deleted; -42 (a name that is no
 // identifier, a clause that is not one fragment); -37 (no such table); -51
-// with the DB2 diagnostic on the stream; -186 (no row-id column); -12; -65;
-// -1013 for a registration with a raster column, whose rasters are removed
-// on a road this layer does not offer yet (the rows are left as they were).
-// The client's dynamic parameters bind from the first marker. The documents of a
-// registration's XML columns that no row holds any more go with the rows.
+// with the DB2 diagnostic on the stream; -186 (no row-id column); -12; -65.
+// The client's dynamic parameters bind from the first marker. After rows of
+// a registered table went, the documents of its XML columns and the
+// rasters of its raster column (bands and tiles) that no row holds any
+// more go too, in the same transaction.
 #pragma once
 
 #include <cstdint>

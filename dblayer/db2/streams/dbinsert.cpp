@@ -37,6 +37,7 @@ void dinRelease(_DB_StreamRecord*, void* record) {
     std::free(ins->ind);
     std::free(ins->date_kinds);
     std::free(ins->shape_blob);
+    std::free(ins->names);
     db_insert_free_layer(ins);
     std::free(ins);
 }
@@ -137,8 +138,11 @@ int DB_stream_init_insert_table(_DB_StreamRecord* s, const WCHAR* table, const Z
     if (ins == nullptr)
         return ZE_OUT_OF_SVMEM;
     db_stream_set_layer(s, nullptr);
+    ins->reg_id = reginfo != nullptr ? int32_t(reginfo->id) : 0;
     constexpr LONG kInsertPrivilege = 8;
-    int rc = layered ? db_insert_find_layer(s, ins, table, count, names, kInsertPrivilege) : 0;
+    int rc = db_edit_keep_names(s, ins, count, names);
+    if (rc == 0 && layered)
+        rc = db_insert_find_layer(s, ins, table, count, names, kInsertPrivilege);
     if (rc != 0) {
         dinRelease(s, ins);
         s->insert.record = nullptr;
@@ -261,10 +265,12 @@ int DB_stream_execute_insert_table(_DB_StreamRecord* s, const int16_t* indicator
     DB_InsertStream* ins = db_insert_stream(s, 0);
     if (ins == nullptr || !ins->ready)
         return ZE_INVALID_POINTER;
-    // The automatic log of inserted rows is kept on a road of its own.
-    if (auto_log_file > 0)
-        return DB_INSERT_NOT_HERE;
-    int rc = S_copy_row_data(s, indicators, values);
+    // A log file given with the row becomes the stream's automatic log.
+    int rc = 0;
+    if (auto_log_file > 0 && ins->autolog.fd <= 0 &&
+        (rc = db_edit_autolog_attach(s, ins, auto_log_file)) != 0)
+        return rc;
+    rc = S_copy_row_data(s, indicators, values);
     if (rc == 0)
         rc = db_execute_insert_xml(s, indicators, values);
     if (rc != 0)
@@ -300,6 +306,9 @@ int DB_stream_execute_insert_table(_DB_StreamRecord* s, const int16_t* indicator
     }
     db_cli_close(&ins->def);
     ++s->rows_done;
+    // The row's id to the automatic log (a failure leaves the row written).
+    if ((rc = db_edit_autolog_row(s, ins)) != 0)
+        return rc;
     if ((rc = db_insert_grow_extent(s, ins)) != 0)
         return rc;
     if (commit != 0) {

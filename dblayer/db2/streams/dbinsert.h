@@ -21,9 +21,7 @@
 // shape column of a layer's table takes a ZE_SHAPE (compressed, as the
 // server holds it): the shape writer of the layer turns the shape blob and
 // its annotation text into the extender's value, and every written shape
-// widens the stream's extent. Versioned inserts into layers and raster
-// columns go through roads this layer does not offer yet: their set-up (or
-// slots) give -1013.
+// widens the stream's extent.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +44,19 @@ enum {
     DB_INSERT_NO_ROWID_COL = -186, // the row id a log needs has no column
     DB_INSERT_NAME_SYNTAX = -42,   // a table or column name that is no identifier
     DB_INSERT_ANNO_UNITS = 256,    // an annotation text and its terminator
+};
+
+enum { DB_INSERT_NAME_UNITS = 32 };
+
+// The automatic log of an edit stream: the open log file (descriptor) the
+// ids of the written rows go to. Table and layer logs keep row ids (the
+// value of the log's registered row-id column), column logs the values of
+// their integer column.
+struct DB_EditAutoLog {
+    int32_t fd;                         // 0: no automatic log
+    LONG flags;                         // the log's target bits (2 table, 4 layer, 0x80 column)
+    WCHAR column[DB_INSERT_NAME_UNITS]; // the column whose values are logged
+    int32_t pos;                        // that column among the stream's, -1 none
 };
 
 // The insert record of a stream (owned behind the stream's insert slot).
@@ -71,6 +82,12 @@ struct DB_InsertStream {
     double shape_env[4], shape_z[2], shape_m[2];
     WCHAR anno_text[DB_INSERT_ANNO_UNITS];
     db2cli::SQLLEN anno_ind;
+    // The bare names of the columns (for the automatic log's column).
+    WCHAR (*names)[DB_INSERT_NAME_UNITS];
+    // The registration the stream writes (0: none), and the automatic log
+    // of the rows written (dbedit_autolog.cpp).
+    int32_t reg_id;
+    DB_EditAutoLog autolog;
 };
 
 // The marker of column i of the statement: the shape column's writer takes
@@ -83,17 +100,21 @@ inline int db_insert_marker_of(const DB_InsertStream* ins, int i) {
 // Names, INSERT text and prepare. state_id 0 for a plain insert (else the
 // registration is needed). 0; -65;
 // -42; -37 table not found; -38 column not found; -25; -51 (the DB2
-// diagnostic on the stream); -12; -1013.
+// diagnostic on the stream); -12.
 int DB_stream_init_insert_table(_DB_StreamRecord* stream, const WCHAR* table,
                                 const ZE_REGINFO* reginfo, int64_t state_id, int16_t column_count,
                                 WCHAR** column_names, void* auto_lock_function);
 // Value slots and fixed binds, once (a second call does nothing): 0, -65
-// (no set-up, or a column count other than the set-up's), -114, -1013, -12,
-// -51.
+// (no set-up, or a column count other than the set-up's), -114, -12, -51,
+// or the XML columns' set-up code.
 int DB_stream_init_array_insert(_DB_StreamRecord* stream, int16_t column_count,
                                 const ZE_COLUMN_DEFW* column_definitions, int buffered);
 // One row: 0; -65; -51 (the DB2 diagnostic on the connection and the
-// stream); -1013 for an automatic log; the commit control's code.
+// stream); the commit control's code. A log descriptor above 0 makes that
+// log file the stream's automatic log (when it has none yet): every
+// written row's id is added to it; -24 for a log of another table; -186
+// (the row inserted) when a table log's row-id column is not among the
+// columns; the log's codes.
 int DB_stream_execute_insert_table(_DB_StreamRecord* stream, const int16_t* indicators,
                                    void** values, int commit, int32_t auto_log_file);
 // The connection's commit control (DB_trans_auto_commit_control).
@@ -132,6 +153,33 @@ int S_bind_column(_DB_StreamRecord* stream, DB_CLI_DEF* def, int column, int pos
 int db_shape_writer_text(int geo_type, int32_t srid, SQLStringBuilder* text);
 // A calendar time as DB2's DATE (kind 9), TIME (10) or TIMESTAMP (other).
 void S_zel_date_to_dbms(const struct tm* in, void* out, int16_t kind);
+
+// ---- The automatic log of edit streams (dbedit_autolog.cpp) ----------------------------------
+
+// Keeps the bare column names of the stream's columns: 0, -12.
+int db_edit_keep_names(_DB_StreamRecord* stream, DB_InsertStream* ins, int16_t count,
+                       WCHAR** names);
+// The open log file of descriptor fd made the stream's automatic log:
+// 0; -24 (a log of another registration); the log's read codes (-44,
+// -45), the connection's extended error copied to the stream.
+int db_edit_autolog_attach(_DB_StreamRecord* stream, DB_InsertStream* ins, int32_t fd);
+// The id of the row just written from its value slots added to the log:
+// 0 (also without automatic log, or an id of 0 or below), -186 for a table
+// log without its row-id column among the columns, the log's codes.
+int db_edit_autolog_row(_DB_StreamRecord* stream, DB_InsertStream* ins);
+// The ids added to the automatic log as they are (nothing without one).
+int db_edit_autolog_ids(_DB_StreamRecord* stream, DB_InsertStream* ins, const LONG* ids,
+                        LONG count);
+// The ids of the table's rows that where selects (the stream's dynamic
+// parameters bound from the first marker when params is set), read now:
+// 0 or the failure (the diagnostic on the stream), -12.
+struct DB_EditIds;
+int db_edit_autolog_select(_DB_StreamRecord* stream, DB_InsertStream* ins, const WCHAR* table,
+                           const WCHAR* where, int params, DB_EditIds** ids);
+// The selected ids added to the automatic log (the column's new value in
+// their place when the update sets a column log's column); frees ids.
+int db_edit_autolog_add(_DB_StreamRecord* stream, DB_InsertStream* ins, DB_EditIds* ids);
+void db_edit_ids_free(DB_EditIds* ids);
 
 // ---- Layer tables (dbinsert_layer) ---------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include "dberror.h"
 #include "dbget_layer.h"
 #include "dbinsert.h"
+#include "dblog.h"
 #include "dbquery.h"
 #include "dbraster.h"
 #include "dbstream.h"
@@ -45,6 +46,7 @@ struct DB_UpdateStream {
     int32_t row_id;                    // the set-up's row id (-1: per row, the last column)
     WCHAR rowid_column[DB_COLUMN_UNITS];
     int32_t prepared; // the UPDATE is prepared and its fixed values bound
+    int32_t ran;      // a where-clause execution ran before
     // A version's row of an adds table: the row id and ZEL_STATE_ID name
     // it, the state bound behind the row id (null: the row id alone).
     const int64_t* match_state;
@@ -142,6 +144,8 @@ int dupSetUp(_DB_StreamRecord* s, const WCHAR* owner, const WCHAR* table, int16_
     }
     DB_InsertStream* ins = db_insert_stream(s, 1);
     if (ins == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    if (db_edit_keep_names(s, ins, count, names) != 0)
         return ZE_OUT_OF_SVMEM;
     ins->num_columns = count;
     const size_t n = size_t(count);
@@ -323,6 +327,42 @@ int dupExecute(_DB_StreamRecord* s, const DB_UpdateStream* u, DB_InsertStream* i
     return 0;
 }
 
+// A log descriptor given with the row: the stream's automatic log when it
+// has none; a where-clause stream run again empties it first, so that it
+// holds the rows of this run. 0 or the log's code.
+int dupAttachLog(_DB_StreamRecord* s, const DB_UpdateStream* u, DB_InsertStream* ins,
+                 int32_t auto_log_file) {
+    if (auto_log_file <= 0)
+        return 0;
+    int rc = ins->autolog.fd <= 0 ? db_edit_autolog_attach(s, ins, auto_log_file) : 0;
+    if (rc == 0 && !u->by_row && u->ran) {
+        rc = db_log_delete_ids(s->conn, auto_log_file);
+        if (rc != 0)
+            db_copy_dberrno_to_stream(s->conn, s);
+    }
+    return rc;
+}
+
+// The row a row stream updated to the automatic log: its row id, or for a
+// log of a column that column's value the row holds now.
+int dupLogRow(_DB_StreamRecord* s, const DB_UpdateStream* u, DB_InsertStream* ins, int32_t key) {
+    if (ins->autolog.fd <= 0 || key <= 0)
+        return 0;
+    if ((ins->autolog.flags & DB_LOG_FLAG_COLUMN) == 0) {
+        const LONG id = key;
+        return db_edit_autolog_ids(s, ins, &id, 1);
+    }
+    if (db_query_check_name(u->rowid_column, 0) != 0)
+        return DB_INSERT_NAME_SYNTAX;
+    std::u16string where = u->rowid_column;
+    const std::string id = std::to_string(key);
+    where += u" = ";
+    where.append(id.begin(), id.end());
+    DB_EditIds* ids = nullptr;
+    const int rc = db_edit_autolog_select(s, ins, u->table, where.c_str(), 0, &ids);
+    return rc != 0 ? rc : db_edit_autolog_add(s, ins, ids);
+}
+
 int dupRow(_DB_StreamRecord* s, const int16_t* indicators, void** values, int32_t auto_log_file,
            const char* who) {
     if (s == nullptr || s->conn == nullptr)
@@ -332,12 +372,17 @@ int dupRow(_DB_StreamRecord* s, const int16_t* indicators, void** values, int32_
     DB_InsertStream* ins = db_insert_stream(s, 0);
     if (u == nullptr || ins == nullptr || !ins->ready)
         return ZE_INVALID_POINTER;
-    // Automatic logs are kept on a road of their own.
-    if (auto_log_file > 0)
-        return DB_UPDATE_NOT_HERE;
-    int rc = S_copy_row_data(s, indicators, values);
+    int rc = dupAttachLog(s, u, ins, auto_log_file);
+    if (rc != 0)
+        return rc;
+    rc = S_copy_row_data(s, indicators, values);
     if (rc == 0 && dupIdInRow(u) && ins->ind[ins->num_columns - 1] == SQL_NULL_DATA)
         return DB_NO_ROWS_UPDATED; // a row without its id names no row
+    // The rows a where clause updates, read before their values change.
+    DB_EditIds* selected = nullptr;
+    if (rc == 0 && !u->by_row &&
+        (rc = db_edit_autolog_select(s, ins, u->table, u->where, 1, &selected)) != 0)
+        return rc;
     struct Write {
         _DB_StreamRecord* s;
         DB_UpdateStream* u;
@@ -356,6 +401,13 @@ int dupRow(_DB_StreamRecord* s, const int16_t* indicators, void** values, int32_
     if (rc == 0)
         rc = db_execute_update_xml(s, indicators, values, u->by_row ? nullptr : u->where,
                                    u->by_row ? u->rowid_column : nullptr, &key, Write::run, &write);
+    // The updated rows' ids to the automatic log.
+    if (rc == 0 && !u->by_row)
+        rc = db_edit_autolog_add(s, ins, selected);
+    else
+        db_edit_ids_free(selected);
+    if (rc == 0 && u->by_row)
+        rc = dupLogRow(s, u, ins, key);
     if (rc == 0)
         ++s->rows_done;
     if (rc == 0)
@@ -401,6 +453,8 @@ int DB_stream_init_update_table(_DB_StreamRecord* s, const ZE_REGINFO* reg, cons
     WCHAR database[DB_DATABASE_UNITS], owner[DB_OWNER_UNITS], tab[DB_TABLE_UNITS];
     db_parse_table_name(s->conn, table, s->user, database, owner, tab);
     int rc = dupSetUp(s, owner, tab, count, names);
+    if (rc == 0)
+        db_insert_stream(s, 0)->reg_id = reg != nullptr ? int32_t(reg->id) : 0;
     if (rc == 0 && layered)
         rc = dupLayer(s, count, names);
     if (rc == 0)
@@ -440,6 +494,8 @@ int DB_stream_init_set_row(_DB_StreamRecord* s, const ZE_REGINFO* reg, int32_t r
         own[size_t(count - 1)] = &last[0];
     }
     int rc = dupSetUp(s, reg->owner, reg->table, count, own.data());
+    if (rc == 0)
+        db_insert_stream(s, 0)->reg_id = int32_t(reg->id);
     if (rc == 0 && (reg->flags & kDupRegLayer) != 0)
         rc = dupLayer(s, count, own.data());
     if (rc == 0)
@@ -500,8 +556,11 @@ int DB_stream_init_update_buffer(_DB_StreamRecord* s, int16_t count, const ZE_CO
 int DB_stream_execute_update_table(_DB_StreamRecord* s, const int16_t* indicators, void** values,
                                    int32_t auto_log_file) {
     const int rc = dupRow(s, indicators, values, auto_log_file, "S_init_update_table");
-    if (s != nullptr && rc != ZE_INVALID_POINTER && rc != DB_UPDATE_NOT_HERE)
+    if (s != nullptr && rc != ZE_INVALID_POINTER) {
         s->executed = 1;
+        if (dupStream(s) != nullptr)
+            dupStream(s)->ran = 1;
+    }
     return rc;
 }
 

@@ -19,8 +19,13 @@
 // A table's raster column holds the raster id that the server's raster
 // update wrote into the column's slot; DB_stream_query_raster_id reads the
 // id the updated rows hold before. The documents of XML columns are written
-// around the row's own update (db_execute_update_xml). Automatic logs go
-// through a road this layer does not offer yet: -1013.
+// around the row's own update (db_execute_update_xml).
+//
+// A log descriptor given with an execution becomes the stream's automatic
+// log (dbinsert.h): a row stream adds the id of each row it updated (for a
+// log of a column, the column's value), a where-clause stream the rows its
+// clause selected; run again with the log, it empties the log first, so
+// that the log holds the rows of the last run.
 #pragma once
 
 #include "zeldb_codes.h"
@@ -58,7 +63,7 @@ int DB_stream_init_set_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, 
 int DB_stream_init_update_buffer(_DB_StreamRecord* stream, int16_t column_count,
                                  const ZE_COLUMN_DEFW* column_definitions);
 // 0; -1005 when no row was updated; -37; -38; -51 (the DB2 diagnostic on
-// the stream); -65; -1013.
+// the stream); -65; the automatic log's codes (-24, -186, -44, -45).
 int DB_stream_execute_update_table(_DB_StreamRecord* stream, const int16_t* indicators,
                                    void** values, int32_t auto_log_file);
 // The flag and the name are the server's (the registration names a row-id

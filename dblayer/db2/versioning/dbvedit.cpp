@@ -746,6 +746,18 @@ int vxDeleteResult(int pass) {
 
 } // namespace
 
+int db_vedit_update_shape_column(_DB_StreamRecord* s, const ZE_REGINFO** reg) {
+    const VxUpdate* u = s != nullptr ? vxUpdateOf(s) : nullptr;
+    if (reg != nullptr)
+        *reg = u != nullptr ? &u->reg : nullptr;
+    if (u == nullptr)
+        return -1;
+    for (size_t i = u->defs.size(); i-- > 0;)
+        if (u->defs[i].zel_type == ZE_SHAPE_TYPE)
+            return int(i);
+    return -1;
+}
+
 int DB_stream_update_state_init(_DB_StreamRecord* s, const ZE_REGINFO* reg, int16_t count,
                                 const ZE_COLUMN_DEFW* defs, const WCHAR* where) try {
     VxUpdate* u = nullptr;

@@ -81,6 +81,11 @@ int DB_stream_execute_update_state(_DB_StreamRecord* stream, const ZE_REGINFO* r
                                    const _DB_StateSelect* state_select, const int16_t* indicators,
                                    void** values, int32_t log_fd);
 
+// The shape column of the stream's versioned update among the columns its
+// executions bring (the last of the shape type; -1 without one), and its
+// registration; -1 and null without a versioned update.
+int db_vedit_update_shape_column(_DB_StreamRecord* stream, const ZE_REGINFO** registration);
+
 // ---- Deletes ------------------------------------------------------------------------
 
 int DB_stream_delete_state_where(_DB_StreamRecord* stream, const ZE_REGINFO* registration,

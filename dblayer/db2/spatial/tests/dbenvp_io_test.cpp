@@ -27,6 +27,7 @@
 #include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbupdate.h"
+#include "dbvedit.h"
 #include "shapegeom.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
@@ -198,6 +199,31 @@ TEST(Db2Envelopes, RowsToDeleteGiveTheirShapesEnvelope) {
     EXPECT_NEAR(got[3], sys(want.maxy), 1);
     ASSERT_EQ(DB_stream_init_delete_table(s, u"ZEL.ENV_COUNTRIES", u"OBJECTID = 3"), 0);
     EXPECT_EQ(DB_envelope_get_delete(s, &reg, got, &layer_id), DB_ENVELOPE_NO_SHAPE);
+    // The client's dynamic parameters of the clause: the rows the values
+    // select, read again with other values.
+    ASSERT_EQ(DB_stream_init_delete_table(s, u"ZEL.ENV_COUNTRIES", u"RANK = ? AND OBJECTID < ?"),
+              0);
+    int32_t rank = 5, below = 60;
+    SHORT present = 2;
+    DB_ParamDesc descs[] = {{ZE_INT32_TYPE, 4}, {ZE_INT32_TYPE, 4}};
+    ZE_PARAM_VALUE params[] = {{&rank, nullptr, &present, 0}, {&below, nullptr, &present, 0}};
+    ASSERT_EQ(DB_stream_set_parameter_info(s, 2, descs, params), 0);
+    for (const int32_t r : {5, 2}) {
+        SCOPED_TRACE(r);
+        rank = r;
+        layer_id = 0;
+        ASSERT_EQ(DB_envelope_get_delete(s, &reg, got, &layer_id), 0) << open.text();
+        const Box part = c.expected([&](int id) { return id % 7 == r && id < 60; });
+        EXPECT_EQ(layer_id, 61);
+        EXPECT_NEAR(got[0], sys(part.minx), 1);
+        EXPECT_NEAR(got[1], sys(part.miny), 1);
+        EXPECT_NEAR(got[2], sys(part.maxx), 1);
+        EXPECT_NEAR(got[3], sys(part.maxy), 1);
+    }
+    // A value the parameter cannot take is refused, nothing computed.
+    descs[1].type = ZE_SHAPE_TYPE;
+    EXPECT_EQ(DB_envelope_get_delete(s, &reg, got, &layer_id), -114);
+    ASSERT_EQ(DB_stream_set_parameter_info(s, 0, static_cast<DB_ParamDesc*>(nullptr), nullptr), 0);
     // Nothing was deleted by asking.
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel.env_countries"), std::to_string(c.boxes.size()));
 }
@@ -330,6 +356,36 @@ TEST(Db2Envelopes, EditedRowsCoverTheStoredAndTheNewShapes) {
     int64_t kept[4] = {5, 5, 5, 5};
     ASSERT_EQ(DB_envelope_readjust(s, null_shape, values, empty, kept), 0);
     EXPECT_EQ(kept[0], 5);
+
+    // A versioned update of the layer's rows: its own columns (the shape
+    // first here) and its registration's layer.
+    {
+        LayerStream vstream(open.conn, "envv");
+        ASSERT_EQ(vstream.rc, 0);
+        ZE_REGINFO vreg = reg;
+        vreg.flags |= 0x8 | 0x4;
+        ZE_COLUMN_DEFW vdefs[2]{};
+        ZES_wstrcpy(vdefs[0].column_name, u"SHAPE");
+        vdefs[0].zel_type = ZE_SHAPE_TYPE;
+        ZES_wstrcpy(vdefs[1].column_name, u"OBJECTID");
+        vdefs[1].zel_type = ZE_INT32_TYPE;
+        ASSERT_EQ(DB_stream_update_state_init(vstream.s, &vreg, 2, vdefs, nullptr), 0)
+            << open.text();
+        void* vvalues[2] = {&shape, &id};
+        const int16_t vwith[2] = {2, 2}, vnull[2] = {1, 2};
+        int64_t vwide[4] = {0, 0, 0, 0};
+        ASSERT_EQ(DB_envelope_readjust(vstream.s, vwith, vvalues, old, vwide), 0) << open.text();
+        EXPECT_EQ(vwide[0], sys(-20));
+        EXPECT_EQ(vwide[1], sys(-30));
+        EXPECT_EQ(vwide[2], fresh[2]);
+        EXPECT_EQ(vwide[3], fresh[3]);
+        int64_t vkept[4] = {5, 5, 5, 5};
+        ASSERT_EQ(DB_envelope_readjust(vstream.s, vnull, vvalues, empty, vkept), 0);
+        EXPECT_EQ(vkept[0], 5);
+        int64_t vonly[4] = {0, 0, 0, 0};
+        ASSERT_EQ(DB_envelope_readjust(vstream.s, vwith, vvalues, empty, vonly), 0);
+        EXPECT_EQ(std::memcmp(vonly, fresh, sizeof fresh), 0);
+    }
 
     // The stored shape of one row before its update, in coordinates.
     double row[4] = {0, 0, 0, 0};

@@ -270,9 +270,10 @@ TEST(DbUpdate, RefusalsLeaveTheTableAsItWas) {
         ZE_REGINFO none = dutReg(e.conn, "UT_REF");
         none.rowid_column[0] = 0;
         EXPECT_EQ(e.byRow(none, -1, {str, dutCol("c_int", ZE_INT32_TYPE)}), -186);
-        // An automatic log is kept on a road of its own.
+        // A log descriptor while the log system is not started (-44):
+        // refused before any row is touched.
         ASSERT_EQ(e.byWhere("zel.ut_ref", {str}, nullptr), 0);
-        EXPECT_EQ(DB_stream_execute_update_table(e.s, ind, values, 3), DB_UPDATE_NOT_HERE);
+        EXPECT_EQ(DB_stream_execute_update_table(e.s, ind, values, 3), -44);
     }
     EXPECT_EQ(dutRows("ut_ref"), before);
     Db2TestDb::get().exec("DROP TABLE IF EXISTS zel.ut_ref; DROP TABLE IF EXISTS zel.ut_ref_want");
@@ -323,10 +324,6 @@ TEST(DbTableDelete, ByWhereClauseIdListsAndStreamsLeaveThePlainSet) {
         for (int i = 312; i < 340; i += 2)
             left.erase(i);
         // Refusals delete nothing.
-        ZE_REGINFO raster = reg;
-        raster.flags |= 0x40;
-        EXPECT_EQ(DB_stream_delete_by_ids(e.s, &raster, ids.data(), 1), DB_UPDATE_NOT_HERE);
-        EXPECT_EQ(DB_stream_execute_delete_table(e.s, &raster), DB_UPDATE_NOT_HERE);
         ZE_REGINFO no_id = reg;
         no_id.rowid_column[0] = 0;
         EXPECT_EQ(DB_stream_delete_by_ids(e.s, &no_id, ids.data(), 1), -186);

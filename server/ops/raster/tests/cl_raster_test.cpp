@@ -498,6 +498,84 @@ TEST_F(ClRaster, RowsDeletedByAClauseOrByIdsTakeTheirRasters) {
     EXPECT_EQ(rows("SELECT id FROM zel.cl_ras_t"), std::vector<std::string>{"3"});
 }
 
+// A row deleted by its id, and the rows a delete stream deletes, take
+// their rasters with the rasters' bands and tiles; a row without a raster,
+// and the rasters that rows which stay hold, are left as they are.
+TEST_F(ClRaster, RowsDeletedByIdOrByADeleteStreamTakeTheirBandsAndTiles) {
+    ZE_RASCOLINFO* r = column();
+    ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
+    ZE_rascolinfo_free(r);
+    const LONG id = columnId();
+    const std::string n = std::to_string(id);
+    const std::string ras = "zel.zel_ras_" + n, bnd = "zel.zel_bnd_" + n, blk = "zel.zel_blk_" + n;
+    // Three rasters of one band each, every band with two tiles.
+    std::vector<std::string> rasters, bands;
+    for (int k = 0; k < 3; ++k) {
+        ZE_RASTERINFO* raster = nullptr;
+        ASSERT_EQ(ZE_rasterinfo_create(&raster), 0);
+        ASSERT_EQ(ZE_rasterinfo_set_rascol_id(raster, id), 0);
+        LONG raster_id = 0;
+        ASSERT_EQ(ZE_raster_create(c, raster, &raster_id), 0);
+        ZE_RASBANDINFO* b = band(id, 1);
+        LONG band_id = 0;
+        ASSERT_EQ(ZE_rasterband_create(c, b, &band_id), 0);
+        ZE_rasbandinfo_free(b);
+        ASSERT_EQ(ZE_raster_get_info_by_id(c, id, raster_id, raster), 0);
+        ASSERT_EQ(ZE_rasbandinfo_create(&b), 0);
+        ASSERT_EQ(ZE_rasterband_get_info_by_id(c, id, band_id, b), 0);
+        ASSERT_EQ(ZE_raster_add_band(c, raster, b), 0);
+        ZE_rasbandinfo_free(b);
+        ZE_rasterinfo_free(raster);
+        rasters.push_back(std::to_string(raster_id));
+        bands.push_back(std::to_string(band_id));
+        ASSERT_TRUE(raw("INSERT INTO " + blk +
+                        " (rasterband_id, rrd_factor, row_nbr, col_nbr, block_data) VALUES (" +
+                        bands.back() + ", 0, 0, 0, '\\x01'), (" + bands.back() +
+                        ", 0, 0, 1, '\\x02')"));
+    }
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+    ASSERT_EQ(ZE_registration_get_infoW(c, u"cl_ras_t", reg), 0);
+    ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg, u"ID", ZE_REGINFO_ROWID_BY_ENGINE), 0);
+    ASSERT_EQ(ZE_registration_alter(c, reg), 0);
+    ZE_reginfo_free(reg);
+    ASSERT_TRUE(raw("INSERT INTO zel.cl_ras_t (id, image) VALUES (1, " + rasters[0] + "), (2, " +
+                    rasters[1] + "), (3, " + rasters[2] + "), (4, NULL)"));
+    auto left = [&] {
+        return std::vector<std::string>{
+            one("SELECT string_agg(raster_id::text, ',' ORDER BY raster_id) FROM " + ras),
+            one("SELECT string_agg(rasterband_id::text, ',' ORDER BY rasterband_id) FROM " + bnd),
+            one("SELECT string_agg(rasterband_id || ':' || col_nbr, ',' ORDER BY rasterband_id, "
+                "col_nbr) FROM " +
+                blk)};
+    };
+    ZE_STREAM st = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &st), 0);
+    EXPECT_EQ(ZE_stream_delete_rowW(st, u"cl_ras_t", 1), 0);
+    EXPECT_EQ(ZE_stream_delete_rowW(st, u"cl_ras_t", 4), 0);
+    EXPECT_EQ(ZE_stream_delete_rowW(st, u"cl_ras_t", 9), -22);
+    EXPECT_EQ(left(),
+              (std::vector<std::string>{rasters[1] + "," + rasters[2], bands[1] + "," + bands[2],
+                                        bands[1] + ":0," + bands[1] + ":1," + bands[2] + ":0," +
+                                            bands[2] + ":1"}));
+    // A raster another row holds too (DB2 keeps no unique index on the
+    // column) stays with that row.
+    std::string stays = "3";
+    if (zelproduct::onDb2()) {
+        const std::vector<std::string> before = left();
+        ASSERT_TRUE(raw("INSERT INTO zel.cl_ras_t (id, image) VALUES (5, " + rasters[2] + ")"));
+        EXPECT_EQ(ZE_stream_delete_rowW(st, u"cl_ras_t", 3), 0);
+        EXPECT_EQ(left(), before);
+        stays = "5";
+    }
+    ASSERT_EQ(ZE_stream_delete_tableW(st, u"cl_ras_t", u"id = 2"), 0);
+    EXPECT_EQ(ZE_stream_execute(st), 0);
+    EXPECT_EQ(ZE_stream_free(st), 0);
+    EXPECT_EQ(left(),
+              (std::vector<std::string>{rasters[2], bands[2], bands[2] + ":0," + bands[2] + ":1"}));
+    EXPECT_EQ(rows("SELECT id FROM zel.cl_ras_t"), std::vector<std::string>{stays});
+}
+
 TEST_F(ClRaster, RefusalsReachTheClient) {
     ZE_RASCOLINFO* r = column();
     ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);

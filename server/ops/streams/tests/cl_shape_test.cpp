@@ -279,6 +279,77 @@ TEST_F(ClShape, TwoConnectionsTakeDistinctFeatureIdsInBlocksOfTheSequence) {
               (std::vector<std::string>{"3"}));
 }
 
+// Rows of the layer deleted by their row ids and through a delete stream
+// go with their shapes: a search of the whole state finds exactly the
+// streets that stay, and the layer's extent is theirs.
+TEST_F(ClShape, RowsDeletedByIdOrByAStreamLeaveTheSearchTheStreetsThatStay) {
+    ASSERT_NO_FATAL_FAILURE(load(0, 60, false));
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+    ASSERT_EQ(ZE_registration_get_infoW(c_, kTable, reg), 0);
+    ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg, u"ID", ZE_REGINFO_ROWID_BY_USER), 0);
+    const int registered = ZE_registration_alter(c_, reg);
+    ZE_reginfo_free(reg);
+    ASSERT_EQ(registered, 0);
+    std::set<LONG> left;
+    for (LONG id = 1; id <= 60; ++id)
+        left.insert(id);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    for (LONG id : {5, 17, 60}) {
+        EXPECT_EQ(ZE_stream_delete_rowW(s, kTable, id), 0) << id;
+        left.erase(id);
+    }
+    EXPECT_EQ(ZE_stream_delete_rowW(s, kTable, 5), -22);
+    ASSERT_EQ(ZE_stream_delete_tableW(s, kTable, u"ID > 40 AND ID < 50"), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    for (LONG id = 41; id < 50; ++id)
+        left.erase(id);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+
+    ZE_SHAPE box = nullptr;
+    ASSERT_EQ(ZE_shape_create(ref_, &box), 0);
+    const ZE_ENVELOPE montana{-116.05, 44.35, -104.04, 49.0};
+    ASSERT_EQ(ZE_shape_generate_rectangle(&montana, box), 0);
+    const ZE_FILTER f = envelopeFilter(box);
+    ZE_STREAM q = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &q), 0);
+    const WCHAR* cols[] = {u"ID"};
+    WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    ASSERT_EQ(ZE_stream_queryW(q, 1, cols, &construct), 0);
+    ASSERT_EQ(ZE_stream_set_spatial_constraintsW(q, 2, FALSE, 1, &f), 0);
+    ASSERT_EQ(ZE_stream_execute(q), 0);
+    std::set<LONG> found;
+    int rc = 0;
+    while ((rc = ZE_stream_fetch(q)) == 0) {
+        LONG id = 0;
+        ASSERT_EQ(ZE_stream_get_integer(q, 1, &id), 0);
+        found.insert(id);
+    }
+    EXPECT_EQ(rc, ZE_FINISHED);
+    EXPECT_EQ(found, left);
+    EXPECT_EQ(ZE_stream_free(q), 0);
+    ZE_shape_free(box);
+    // The extent of the shapes the layer holds now.
+    double want[4] = {1e300, 1e300, -1e300, -1e300};
+    for (LONG id : left) {
+        const double* e = streets_[static_cast<size_t>(id - 1)].env;
+        for (int k = 0; k < 2; ++k) {
+            want[k] = std::min(want[k], e[k]);
+            want[k + 2] = std::max(want[k + 2], e[k + 2]);
+        }
+    }
+    ZE_ENVELOPE e{};
+    LFLOAT minz = -1, maxz = -1;
+    ASSERT_EQ(ZE_layer_calculate_extentW(c_, kTable, kColumn, FALSE, &e, &minz, &maxz, &construct),
+              0);
+    EXPECT_NEAR(e.minx, want[0], 1e-6);
+    EXPECT_NEAR(e.miny, want[1], 1e-6);
+    EXPECT_NEAR(e.maxx, want[2], 1e-6);
+    EXPECT_NEAR(e.maxy, want[3], 1e-6);
+}
+
 // An emptied layer hands out its ids from its minimum id again, to the
 // connection that emptied it and to another that held a block of the old
 // ids; the rows loaded after the emptying are the layer's only features.
