@@ -172,10 +172,13 @@ int readInput(ZES_CHANNEL* ch, LONG type, void** out) {
 
 // Column types a plug-in's rows may hold on this road (large values in the
 // rows a plug-in makes of at most one segment; XML documents are put into
-// the form rows carry them as each row is fetched).
+// the form rows carry them as each row is fetched; raster values are band
+// lists and UUIDs their text, both checked as each row is fetched).
 bool servedColumn(LONG type) {
     switch (type) {
     case ZE_XML_TYPE:
+    case ZE_RASTER_TYPE:
+    case ZE_UUID_TYPE:
     case ZE_BLOB_TYPE:
     case ZE_CLOB_TYPE:
     case ZE_NCLOB_TYPE:
