@@ -938,36 +938,125 @@ void unlink(_DB_ConnectionRecord* conn, LogEntry* gone) {
 
 // ---- Id buffers ------------------------------------------------------------------------
 
+// The entry's own statements: the insert of ids into its data table and
+// the delete of ids from it, each executed over an array of up to one batch
+// of ids (with the data id in every row where the table has that column).
+// A statement is prepared on first use and kept while the entry is open;
+// one for another table or data id is prepared again.
+struct EntryStatement {
+    DB_SDA_DEF sda;
+    bool ready = false;
+    std::u16string table;
+    int32_t data_id = 0;
+};
+
+} // namespace
+
+namespace dblog {
+
+struct LogEntryStatements {
+    EntryStatement insert, del;
+    int32_t ids[DB_LOG_BATCH];
+    int32_t data_ids[DB_LOG_BATCH];
+};
+
+void freeEntryStatements(LogEntryStatements* statements) {
+    if (statements == nullptr)
+        return;
+    for (EntryStatement* st : {&statements->insert, &statements->del})
+        if (st->ready)
+            db_sda_free(&st->sda);
+    delete statements;
+}
+
+} // namespace dblog
+
+namespace {
+
+void closeEntryStatements(LogEntry* e) {
+    freeEntryStatements(e->statements);
+    e->statements = nullptr;
+}
+
+// -51 with the DBMS error recorded (-37 for a missing table); the statement
+// is freed.
+int entryFailed(EntryStatement* st, int rc) {
+    const DB_OCI_ERROR err = db_sda_oci_error(&st->sda);
+    const int oracle = err.code != 0 ? err.code : (rc > 0 ? rc : 0);
+    if (err.code != 0 && oracle != ORA_TABLE_MISSING)
+        dberr(st->sda.conn, err);
+    db_sda_free(&st->sda);
+    st->ready = false;
+    return oracle == ORA_TABLE_MISSING ? ZE_TABLE_NOEXIST : ZE_DBMS_ERROR;
+}
+
+// Runs one of the entry's statements over ids[0 .. n): prepared (and its
+// arrays bound) when it is not ready for this table and data id.
+int runEntryStatement(_DB_ConnectionRecord* conn, LogEntry* e, bool insert, const int32_t* ids,
+                      size_t n) {
+    if (e->statements == nullptr)
+        e->statements = new LogEntryStatements();
+    LogEntryStatements* k = e->statements;
+    EntryStatement* st = insert ? &k->insert : &k->del;
+    const std::u16string table = dataTableOf(e->record);
+    const bool with_id = hasDataId(e->record);
+    const int32_t data_id = with_id ? e->record.logfile_data_id : 0;
+    if (st->ready && (st->table != table || st->data_id != data_id)) {
+        db_sda_free(&st->sda);
+        st->ready = false;
+    }
+    if (!st->ready) {
+        std::u16string sql;
+        if (insert)
+            sql = with_id ? F("INSERT INTO %U (logfile_data_id,zel_row_id) VALUES (:data_id, "
+                              ":zel_row_id) ",
+                              {table})
+                          : F("INSERT INTO %U (zel_row_id) VALUES (:zel_row_id) ", {table});
+        else
+            sql = with_id ? F("DELETE FROM %U WHERE logfile_data_id = :data_id AND zel_row_id = "
+                              ":zel_row_id",
+                              {table})
+                          : F("DELETE FROM %U WHERE zel_row_id = :zel_row_id", {table});
+        db_sda_init(conn, &st->sda);
+        st->sda.nbnd_cols = with_id ? 2 : 1;
+        st->ready = true;
+        int rc = db_sda_prepare_stmt(&st->sda, sql.c_str());
+        if (rc != 0)
+            return entryFailed(st, rc);
+        if ((with_id &&
+             db_sda_bind_array_of_struct(&st->sda, ":data_id", k->data_ids, 4, oradrv::ext::INT,
+                                         nullptr, nullptr, 4, 0, 0) != 0) ||
+            db_sda_bind_array_of_struct(&st->sda, ":zel_row_id", k->ids, 4, oradrv::ext::INT,
+                                        nullptr, nullptr, 4, 0, 0) != 0)
+            return entryFailed(st, -1);
+        st->table = table;
+        st->data_id = data_id;
+    }
+    for (size_t at = 0; at < n; at += DB_LOG_BATCH) {
+        const size_t rows = n - at < size_t(DB_LOG_BATCH) ? n - at : size_t(DB_LOG_BATCH);
+        for (size_t i = 0; i < rows; ++i) {
+            k->ids[i] = ids[at + i];
+            k->data_ids[i] = data_id;
+        }
+        const int rc = db_sda_execute_stmt(&st->sda, static_cast<uint32_t>(rows), DB_EXEC_DEFAULT);
+        if (rc != 0) {
+            if (insert)
+                ZES_print_zelerr(conn->error_log, 0, "Error adding ids to logfile (%d).\n", rc);
+            return entryFailed(st, rc);
+        }
+    }
+    return 0;
+}
+
 int flushAdds(_DB_ConnectionRecord* conn, LogEntry* e) {
     if (e->mode == 0)
         return ZE_LOG_NOT_ACCESSIBLE;
     if (e->pending.empty() || e->delete_pending)
         return 0;
-    // One array insert of the pending ids: the driver sends its rows in one
-    // round trip, where a FORALL block would run row by row on the server.
-    Stmt st(conn, 1, 0);
-    const std::u16string sql =
-        hasDataId(e->record)
-            ? F("INSERT INTO %U (logfile_data_id,zel_row_id) VALUES (%d, :zel_row_id) ",
-                {dataTableOf(e->record), e->record.logfile_data_id})
-            : F("INSERT INTO %U (zel_row_id) VALUES (:zel_row_id) ", {dataTableOf(e->record)});
-    int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
-    if (rc != 0) {
-        e->last_error = st.fail(rc);
-        return e->last_error;
-    }
-    const uint32_t n = static_cast<uint32_t>(e->pending.size());
-    if (db_sda_bind_array_of_struct(&st.sda, ":zel_row_id", e->pending.data(), 4, oradrv::ext::INT,
-                                    nullptr, nullptr, 4, 0, 0) != 0) {
-        e->last_error = st.fail(-1);
-        return e->last_error;
-    }
-    rc = db_sda_execute_stmt(&st.sda, n, DB_EXEC_DEFAULT);
-    if (rc != 0) {
-        ZES_print_zelerr(conn->error_log, 0, "Error adding ids to logfile (%d).\n", rc);
-        e->last_error = st.fail(rc);
-        return e->last_error;
-    }
+    // The entry's insert runs over the pending ids as one array.
+    int rc = runEntryStatement(conn, e, true, e->pending.data(), e->pending.size());
+    if (rc != 0)
+        return e->last_error = rc;
     rc = commitUnlessUser(conn);
     if (rc != 0)
         return e->last_error = rc;
@@ -984,15 +1073,9 @@ int flushDeletes(_DB_ConnectionRecord* conn, LogEntry* e) {
     e->delete_pending = false;
     if (e->pending.empty())
         return 0;
-    std::u16string list;
-    for (int32_t id : e->pending)
-        list += F("%d,", {id});
-    list.pop_back();
+    // The entry's delete runs over the pending ids as one array.
+    int rc = runEntryStatement(conn, e, false, e->pending.data(), e->pending.size());
     e->pending.clear();
-    int rc =
-        run(conn, F("DELETE FROM %U WHERE %Uzel_row_id IN (%U)",
-                    {dataTableOf(e->record),
-                     dataIdTerm(e->record, "") + (hasDataId(e->record) ? u" AND " : u""), list}));
     if (rc == 0)
         rc = commitUnlessUser(conn);
     e->last_error = rc;
@@ -1890,6 +1973,7 @@ int DB_log_close(_DB_ConnectionRecord* conn, LONG fdes) {
                 sameOwner(o->record, fixed(e->record.logfile_data_owner, ZE_LOGFILE_DB_UNITS));
     if (!other && (e->record.flags & (DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION))) {
         e->open = false;
+        closeEntryStatements(e);
         e->pending.clear();
         e->fetched.clear();
         e->fetched.shrink_to_fit();

@@ -763,6 +763,58 @@ TEST(DbLog, TheByNameReadAndTheDataDeleteAreKeptUnlessLogCursorsAreDisabled) {
     c->log_cursor_disabled = 0;
 }
 
+// A writer's adds and deletes go through the statements its entry keeps
+// while open (one array of ids per batch, the data id bound in every row):
+// across several batches, with the same ids in another log file of the
+// shared table and in a temporary one of a table of its own, each log file
+// ends with exactly its own ids; the entry's statements go with its close.
+TEST(DbLog, AWritersBatchesOfAddsAndDeletesTouchOnlyItsOwnIds) {
+    ORA_NEED_PG();
+    LogLayer c;
+    ASSERT_TRUE(openPlaced(c, {"", 2, 1, 0}));
+    fixture(c);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::set<LONG> all = range(1, 330), other = range(1, 330, 2);
+    fillSet(c, u"SHARED_B", other);
+    const struct {
+        const char16_t* name;
+        bool persistent;
+    } cases[] = {{u"SHARED_A", true}, {u"OWN_A", false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.name, k.name + ZES_wstrlen(k.name)));
+        _ZE_LogFile r = record(k.name, k.persistent);
+        LONG fd = 0;
+        ASSERT_EQ(DB_log_open(c.get(), &r, 1, &fd), 0);
+        const std::vector<LONG> ids(all.begin(), all.end());
+        ASSERT_EQ(DB_log_add_id_list(c.get(), fd, ids.data(), static_cast<LONG>(ids.size())), 0);
+        // Every third id leaves again, in two calls.
+        std::vector<LONG> gone;
+        for (LONG id : all)
+            if (id % 3 == 0)
+                gone.push_back(id);
+        const LONG half = static_cast<LONG>(gone.size() / 2);
+        ASSERT_EQ(DB_log_delete_id_list(c.get(), fd, gone.data(), half), 0);
+        ASSERT_EQ(DB_log_delete_id_list(c.get(), fd, gone.data() + half,
+                                        static_cast<LONG>(gone.size()) - half),
+                  0);
+        const dblog::LogEntry* entry = nullptr;
+        for (const dblog::LogEntry* e = c->log_system->head; e && !entry; e = e->next)
+            if (e->number == fd)
+                entry = e;
+        ASSERT_NE(entry, nullptr);
+        EXPECT_NE(entry->statements, nullptr);
+        ASSERT_EQ(DB_log_close(c.get(), fd), 0);
+        for (const dblog::LogEntry* e = c->log_system->head; e; e = e->next)
+            EXPECT_EQ(e->statements, nullptr);
+        std::set<LONG> want;
+        for (LONG id : all)
+            if (id % 3 != 0)
+                want.insert(id);
+        EXPECT_EQ(idsOf(c, k.name), want);
+        EXPECT_EQ(idsOf(c, u"SHARED_B"), other);
+    }
+}
+
 TEST(DbLog, TemporaryLogFilesOfTheConnectionLiveInStandAloneAndSessionTables) {
     ORA_NEED_PG();
     LogLayer c;
