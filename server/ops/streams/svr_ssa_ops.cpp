@@ -280,6 +280,11 @@ int SV_stream_invoke_ssa(srvr_info* handle) {
         SgCoordRefFree(ref);
         return rc;
     }
+    // The rows a plug-in makes reach a client of an older release in the
+    // types it knows (UUIDs as strings, 64-bit integers as doubles).
+    unsigned char* int64AsDouble = nullptr;
+    if (rc == 0 && mode == SV_SSA_MODE_FETCH)
+        rc = sql_describe_for_client(handle, columns, defs, &int64AsDouble);
     SvSsa* p = stream->ssa;
     if (rc == 0) {
         p->mode = mode;
@@ -289,18 +294,20 @@ int SV_stream_invoke_ssa(srvr_info* handle) {
     }
     if (clntret(ch, rc) != 0 || rc != 0) {
         std::free(defs);
+        std::free(int64AsDouble);
         SgCoordRefFree(ref);
         return rc;
     }
     if (CH_write_column_def(ch, columns, defs) != 0 || CH_write_coordref(ch, ref) != 0) {
         std::free(defs);
+        std::free(int64AsDouble);
         SgCoordRefFree(ref);
         return kNetFailure;
     }
     SgCoordRefFree(ref);
     // The status has gone out: later failures end the command alone.
     if (mode == SV_SSA_MODE_FETCH)
-        return sql_ssa_result(stream, columns, defs);
+        return sql_ssa_result(stream, columns, defs, int64AsDouble);
     return insertSide(stream, columns, defs);
 }
 
