@@ -363,6 +363,50 @@ int ensureSystemTables(_DB_ConnectionRecord* conn, const std::u16string& owner) 
 
 // ---- Rows of the log-file table -------------------------------------------------------
 
+// One fetched row of an owner's log-file table: logfile_name, logfile_id,
+// logfile_data_id, registration_id, flags, session_tag, column_name,
+// logfile_data_owner and logfile_data_table, with their indicators.
+struct LogRow {
+    WCHAR* name; // kNameUnits + 1
+    const int32_t* ints;
+    const int16_t* inds; // 9
+    WCHAR* column;       // ZE_LOGFILE_COLUMN_UNITS
+    WCHAR* data_owner;   // ZE_LOGFILE_DB_UNITS
+    WCHAR* data_table;   // ZE_LOGFILE_NAME_UNITS
+};
+
+// The record of a fetched row (its registration not yet read).
+_ZE_LogFile logRecord(const std::u16string& owner, const LogRow& row) {
+    _ZE_LogFile r;
+    std::memset(&r, 0, sizeof r);
+    std::memcpy(r.tag, "LoG", 4);
+    row.name[kNameUnits] = 0;
+    put(r.logfile_name, ZE_LOGFILE_NAME_UNITS, F("%U.%U", {owner, row.name}));
+    r.logfile_id = row.ints[0];
+    r.logfile_data_id = row.ints[1];
+    r.registration_id = row.ints[2];
+    r.flags = row.ints[3];
+    r.session_tag = static_cast<ULONG>(row.ints[4]);
+    if (row.inds[6] != -1) {
+        row.column[ZE_LOGFILE_COLUMN_UNITS - 1] = 0;
+        put(r.spatial_column, ZE_LOGFILE_COLUMN_UNITS, row.column);
+    }
+    const bool own_table = (r.flags & (DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION)) != 0;
+    if (own_table && row.inds[7] != -1 && row.inds[8] != -1) {
+        row.data_owner[ZE_LOGFILE_DB_UNITS - 1] = 0;
+        row.data_table[ZE_LOGFILE_NAME_UNITS - 1] = 0;
+        put(r.logfile_data_owner, ZE_LOGFILE_DB_UNITS, row.data_owner);
+        put(r.logfile_data_table, ZE_LOGFILE_NAME_UNITS, row.data_table);
+    } else {
+        // Rows written before log files had tables of their own, and
+        // every row of the shared table.
+        r.flags &= ~(DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION | DB_LOG_FLAG_FULL_NAME);
+        put(r.logfile_data_owner, ZE_LOGFILE_DB_UNITS, owner);
+        put(r.logfile_data_table, ZE_LOGFILE_NAME_UNITS, u"ZEL_logfile_data");
+    }
+    return r;
+}
+
 // The rows of an owner's log-file table (with the clause and its one text
 // bind, when given) as records; without data columns the rows of log files
 // in session or stand-alone tables are left out.
@@ -408,33 +452,9 @@ int queryRows(_DB_ConnectionRecord* conn, const std::u16string& owner, const std
         return st.fail(-1);
     rc = db_sda_execute_and_fetch(&st.sda, 1);
     while (rc == 0) {
-        _ZE_LogFile r;
-        std::memset(&r, 0, sizeof r);
-        std::memcpy(r.tag, "LoG", 4);
-        name[kNameUnits] = 0;
-        put(r.logfile_name, ZE_LOGFILE_NAME_UNITS, F("%U.%U", {owner, name}));
-        r.logfile_id = ints[0];
-        r.logfile_data_id = ints[1];
-        r.registration_id = ints[2];
-        r.flags = ints[3];
-        r.session_tag = static_cast<ULONG>(ints[4]);
-        if (inds[6] != -1) {
-            column[ZE_LOGFILE_COLUMN_UNITS - 1] = 0;
-            put(r.spatial_column, ZE_LOGFILE_COLUMN_UNITS, column);
-        }
-        const bool own_table = (r.flags & (DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION)) != 0;
-        if (own_table && inds[7] != -1 && inds[8] != -1) {
-            data_owner[ZE_LOGFILE_DB_UNITS - 1] = 0;
-            data_table[ZE_LOGFILE_NAME_UNITS - 1] = 0;
-            put(r.logfile_data_owner, ZE_LOGFILE_DB_UNITS, data_owner);
-            put(r.logfile_data_table, ZE_LOGFILE_NAME_UNITS, data_table);
-        } else {
-            // Rows written before log files had tables of their own, and
-            // every row of the shared table.
-            r.flags &= ~(DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION | DB_LOG_FLAG_FULL_NAME);
-            put(r.logfile_data_owner, ZE_LOGFILE_DB_UNITS, owner);
-            put(r.logfile_data_table, ZE_LOGFILE_NAME_UNITS, u"ZEL_logfile_data");
-        }
+        LogRow row{name, ints, inds, column, data_owner, data_table};
+        const bool own_table = (ints[3] & (DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION)) != 0;
+        _ZE_LogFile r = logRecord(owner, row);
         if (with_data || !own_table)
             out->push_back(r);
         rc = db_sda_fetch(&st.sda, 1);
@@ -511,6 +531,8 @@ int someRows(_DB_ConnectionRecord* conn, const std::u16string& owner, const std:
     return rows->empty() ? ZE_LOG_NOT_FOUND : 0;
 }
 
+int keptRowByName(_DB_ConnectionRecord* conn, const LogName& n, std::vector<_ZE_LogFile>* rows);
+
 int readByName(_DB_ConnectionRecord* conn, const LogName& n, _ZE_LogFile* out) {
     if (LogEntry* e = listedEntry(conn, n)) {
         *out = e->record;
@@ -518,7 +540,11 @@ int readByName(_DB_ConnectionRecord* conn, const LogName& n, _ZE_LogFile* out) {
     }
     const std::u16string full = fullName(n);
     std::vector<_ZE_LogFile> rows;
-    int rc = someRows(conn, n.owner, u"logfile_name = :log_name", &n.name, &rows);
+    // One's own log files by the kept read; another owner's by a read of
+    // that owner's table.
+    int rc = n.owner == currentUser(conn)
+                 ? keptRowByName(conn, n, &rows)
+                 : someRows(conn, n.owner, u"logfile_name = :log_name", &n.name, &rows);
     if (rc != 0)
         return rc;
     // A deleted log file whose row and table wait for reuse is gone.
@@ -670,6 +696,105 @@ int nextLogId(_DB_ConnectionRecord* conn, const std::u16string& owner, int32_t* 
     return keptDone(conn, slot, 0);
 }
 
+// The buffer of the kept by-name read of one's own log-file table: the
+// owner, the bound name and the defines of one row.
+struct ByNameBuffer {
+    WCHAR owner[DB_NAME_UNITS + 1];
+    WCHAR name[ZE_LOGFILE_NAME_UNITS];
+    int16_t name_ind;
+    WCHAR row_name[kNameUnits + 1];
+    int32_t ints[5];
+    int16_t inds[10];
+    WCHAR column[ZE_LOGFILE_COLUMN_UNITS];
+    WCHAR data_db[ZE_LOGFILE_DB_UNITS];
+    WCHAR data_owner[ZE_LOGFILE_DB_UNITS];
+    WCHAR data_table[ZE_LOGFILE_NAME_UNITS];
+};
+
+// The row of one of the connection user's log files by its name, read by
+// a statement kept between lookups: -43 when there is none (or no table).
+int keptRowByName(_DB_ConnectionRecord* conn, const LogName& n, std::vector<_ZE_LogFile>* rows) {
+    rows->clear();
+    CachedStatementSlot* slot = nullptr;
+    ByNameBuffer* b = nullptr;
+    int rc = keptSlot(
+        conn, DB_CUR_LOGFILE_QUERY, n.owner,
+        F("SELECT logfile_name, logfile_id, logfile_data_id, registration_id, flags, session_tag, "
+          "column_name, logfile_data_db, logfile_data_owner, logfile_data_table FROM %U WHERE "
+          "logfile_name = :log_name",
+          {logfilesTable(n.owner)}),
+        1, 10,
+        [](DB_SDA_DEF* sda, ByNameBuffer* k) {
+            int bad = bindName(sda, ":log_name", k->name, &k->name_ind);
+            if (bad == 0)
+                bad = db_sda_define_by_pos(sda, 1, k->row_name, sizeof k->row_name,
+                                           oradrv::ext::STR, &k->inds[0], nullptr, nullptr);
+            for (int i = 0; i < 5 && bad == 0; ++i)
+                bad = db_sda_define_by_pos(sda, 2 + i, &k->ints[i], 4, oradrv::ext::INT,
+                                           &k->inds[1 + i], nullptr, nullptr);
+            if (bad == 0)
+                bad = db_sda_define_by_pos(sda, 7, k->column, sizeof k->column, oradrv::ext::STR,
+                                           &k->inds[6], nullptr, nullptr);
+            if (bad == 0)
+                bad = db_sda_define_by_pos(sda, 8, k->data_db, sizeof k->data_db, oradrv::ext::STR,
+                                           &k->inds[9], nullptr, nullptr);
+            if (bad == 0)
+                bad = db_sda_define_by_pos(sda, 9, k->data_owner, sizeof k->data_owner,
+                                           oradrv::ext::STR, &k->inds[7], nullptr, nullptr);
+            if (bad == 0)
+                bad = db_sda_define_by_pos(sda, 10, k->data_table, sizeof k->data_table,
+                                           oradrv::ext::STR, &k->inds[8], nullptr, nullptr);
+            return bad;
+        },
+        &slot, &b);
+    if (rc == ZE_TABLE_NOEXIST) {
+        db_clear_zel_error(conn);
+        return ZE_LOG_NOT_FOUND;
+    }
+    if (rc != 0)
+        return rc;
+    putName(b->name, &b->name_ind, n.name);
+    rc = db_sda_execute_and_fetch(&slot->sda, 1);
+    if (rc == 1403) {
+        keptDone(conn, slot, 0);
+        return ZE_LOG_NOT_FOUND;
+    }
+    if (rc != 0) {
+        rc = keptDone(conn, slot, rc);
+        if (rc == ZE_TABLE_NOEXIST) {
+            db_clear_zel_error(conn);
+            return ZE_LOG_NOT_FOUND;
+        }
+        return rc;
+    }
+    LogRow row{b->row_name, b->ints, b->inds, b->column, b->data_owner, b->data_table};
+    rows->push_back(logRecord(n.owner, row));
+    // The name is unique: the statement is done with its one row.
+    return keptDone(conn, slot, 0);
+}
+
+// The kept delete of a log file's ids from its owner's shared data table:
+// the owner and the bound data id.
+struct DataDeleteBuffer {
+    WCHAR owner[DB_NAME_UNITS + 1];
+    int32_t data_id;
+};
+
+int keptDeleteData(_DB_ConnectionRecord* conn, const std::u16string& owner, int32_t data_id) {
+    CachedStatementSlot* slot = nullptr;
+    DataDeleteBuffer* b = nullptr;
+    int rc = keptSlot(
+        conn, DB_CUR_LOGFILE_DATA_DELETE, owner,
+        F("DELETE FROM %U WHERE logfile_data_id = :data_id", {dataTable(owner)}), 1, 0,
+        [](DB_SDA_DEF* sda, DataDeleteBuffer* k) { return bindInt(sda, ":data_id", &k->data_id); },
+        &slot, &b);
+    if (rc != 0)
+        return rc;
+    b->data_id = data_id;
+    rc = db_sda_execute_stmt(&slot->sda, 1, DB_EXEC_DEFAULT);
+    return keptDone(conn, slot, rc);
+}
+
 // Registers the record under its owner and name: the new id becomes its
 // log-file and data id.
 int registerRow(_DB_ConnectionRecord* conn, const LogName& n, _ZE_LogFile* r) {
@@ -750,7 +875,12 @@ int deleteData(_DB_ConnectionRecord* conn, const _ZE_LogFile& r) {
         ZES_print_zelerr(conn->error_log, 0,
                          "\nS_delete_logfile_data_table_by_id() USER Transaction Logfile Delete - "
                          "No Commit on Delete\n");
-    int rc = run(conn, F("DELETE FROM %U%U", {dataTableOf(r), dataIdTerm(r, " WHERE ")}));
+    // The shared data table's rows go by the kept statement of its owner.
+    const bool shared = (r.flags & (DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION)) == 0;
+    const std::u16string owner = fixed(r.logfile_data_owner, ZE_LOGFILE_DB_UNITS);
+    int rc = shared && !owner.empty() && r.logfile_pool_id <= 0
+                 ? keptDeleteData(conn, owner, r.logfile_data_id)
+                 : run(conn, F("DELETE FROM %U%U", {dataTableOf(r), dataIdTerm(r, " WHERE ")}));
     return rc == 0 ? commitUnlessUser(conn) : rc;
 }
 
@@ -808,36 +938,125 @@ void unlink(_DB_ConnectionRecord* conn, LogEntry* gone) {
 
 // ---- Id buffers ------------------------------------------------------------------------
 
+// The entry's own statements: the insert of ids into its data table and
+// the delete of ids from it, each executed over an array of up to one batch
+// of ids (with the data id in every row where the table has that column).
+// A statement is prepared on first use and kept while the entry is open;
+// one for another table or data id is prepared again.
+struct EntryStatement {
+    DB_SDA_DEF sda;
+    bool ready = false;
+    std::u16string table;
+    int32_t data_id = 0;
+};
+
+} // namespace
+
+namespace dblog {
+
+struct LogEntryStatements {
+    EntryStatement insert, del;
+    int32_t ids[DB_LOG_BATCH];
+    int32_t data_ids[DB_LOG_BATCH];
+};
+
+void freeEntryStatements(LogEntryStatements* statements) {
+    if (statements == nullptr)
+        return;
+    for (EntryStatement* st : {&statements->insert, &statements->del})
+        if (st->ready)
+            db_sda_free(&st->sda);
+    delete statements;
+}
+
+} // namespace dblog
+
+namespace {
+
+void closeEntryStatements(LogEntry* e) {
+    freeEntryStatements(e->statements);
+    e->statements = nullptr;
+}
+
+// -51 with the DBMS error recorded (-37 for a missing table); the statement
+// is freed.
+int entryFailed(EntryStatement* st, int rc) {
+    const DB_OCI_ERROR err = db_sda_oci_error(&st->sda);
+    const int oracle = err.code != 0 ? err.code : (rc > 0 ? rc : 0);
+    if (err.code != 0 && oracle != ORA_TABLE_MISSING)
+        dberr(st->sda.conn, err);
+    db_sda_free(&st->sda);
+    st->ready = false;
+    return oracle == ORA_TABLE_MISSING ? ZE_TABLE_NOEXIST : ZE_DBMS_ERROR;
+}
+
+// Runs one of the entry's statements over ids[0 .. n): prepared (and its
+// arrays bound) when it is not ready for this table and data id.
+int runEntryStatement(_DB_ConnectionRecord* conn, LogEntry* e, bool insert, const int32_t* ids,
+                      size_t n) {
+    if (e->statements == nullptr)
+        e->statements = new LogEntryStatements();
+    LogEntryStatements* k = e->statements;
+    EntryStatement* st = insert ? &k->insert : &k->del;
+    const std::u16string table = dataTableOf(e->record);
+    const bool with_id = hasDataId(e->record);
+    const int32_t data_id = with_id ? e->record.logfile_data_id : 0;
+    if (st->ready && (st->table != table || st->data_id != data_id)) {
+        db_sda_free(&st->sda);
+        st->ready = false;
+    }
+    if (!st->ready) {
+        std::u16string sql;
+        if (insert)
+            sql = with_id ? F("INSERT INTO %U (logfile_data_id,zel_row_id) VALUES (:data_id, "
+                              ":zel_row_id) ",
+                              {table})
+                          : F("INSERT INTO %U (zel_row_id) VALUES (:zel_row_id) ", {table});
+        else
+            sql = with_id ? F("DELETE FROM %U WHERE logfile_data_id = :data_id AND zel_row_id = "
+                              ":zel_row_id",
+                              {table})
+                          : F("DELETE FROM %U WHERE zel_row_id = :zel_row_id", {table});
+        db_sda_init(conn, &st->sda);
+        st->sda.nbnd_cols = with_id ? 2 : 1;
+        st->ready = true;
+        int rc = db_sda_prepare_stmt(&st->sda, sql.c_str());
+        if (rc != 0)
+            return entryFailed(st, rc);
+        if ((with_id &&
+             db_sda_bind_array_of_struct(&st->sda, ":data_id", k->data_ids, 4, oradrv::ext::INT,
+                                         nullptr, nullptr, 4, 0, 0) != 0) ||
+            db_sda_bind_array_of_struct(&st->sda, ":zel_row_id", k->ids, 4, oradrv::ext::INT,
+                                        nullptr, nullptr, 4, 0, 0) != 0)
+            return entryFailed(st, -1);
+        st->table = table;
+        st->data_id = data_id;
+    }
+    for (size_t at = 0; at < n; at += DB_LOG_BATCH) {
+        const size_t rows = n - at < size_t(DB_LOG_BATCH) ? n - at : size_t(DB_LOG_BATCH);
+        for (size_t i = 0; i < rows; ++i) {
+            k->ids[i] = ids[at + i];
+            k->data_ids[i] = data_id;
+        }
+        const int rc = db_sda_execute_stmt(&st->sda, static_cast<uint32_t>(rows), DB_EXEC_DEFAULT);
+        if (rc != 0) {
+            if (insert)
+                ZES_print_zelerr(conn->error_log, 0, "Error adding ids to logfile (%d).\n", rc);
+            return entryFailed(st, rc);
+        }
+    }
+    return 0;
+}
+
 int flushAdds(_DB_ConnectionRecord* conn, LogEntry* e) {
     if (e->mode == 0)
         return ZE_LOG_NOT_ACCESSIBLE;
     if (e->pending.empty() || e->delete_pending)
         return 0;
-    // One array insert of the pending ids: the driver sends its rows in one
-    // round trip, where a FORALL block would run row by row on the server.
-    Stmt st(conn, 1, 0);
-    const std::u16string sql =
-        hasDataId(e->record)
-            ? F("INSERT INTO %U (logfile_data_id,zel_row_id) VALUES (%d, :zel_row_id) ",
-                {dataTableOf(e->record), e->record.logfile_data_id})
-            : F("INSERT INTO %U (zel_row_id) VALUES (:zel_row_id) ", {dataTableOf(e->record)});
-    int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
-    if (rc != 0) {
-        e->last_error = st.fail(rc);
-        return e->last_error;
-    }
-    const uint32_t n = static_cast<uint32_t>(e->pending.size());
-    if (db_sda_bind_array_of_struct(&st.sda, ":zel_row_id", e->pending.data(), 4, oradrv::ext::INT,
-                                    nullptr, nullptr, 4, 0, 0) != 0) {
-        e->last_error = st.fail(-1);
-        return e->last_error;
-    }
-    rc = db_sda_execute_stmt(&st.sda, n, DB_EXEC_DEFAULT);
-    if (rc != 0) {
-        ZES_print_zelerr(conn->error_log, 0, "Error adding ids to logfile (%d).\n", rc);
-        e->last_error = st.fail(rc);
-        return e->last_error;
-    }
+    // The entry's insert runs over the pending ids as one array.
+    int rc = runEntryStatement(conn, e, true, e->pending.data(), e->pending.size());
+    if (rc != 0)
+        return e->last_error = rc;
     rc = commitUnlessUser(conn);
     if (rc != 0)
         return e->last_error = rc;
@@ -854,15 +1073,9 @@ int flushDeletes(_DB_ConnectionRecord* conn, LogEntry* e) {
     e->delete_pending = false;
     if (e->pending.empty())
         return 0;
-    std::u16string list;
-    for (int32_t id : e->pending)
-        list += F("%d,", {id});
-    list.pop_back();
+    // The entry's delete runs over the pending ids as one array.
+    int rc = runEntryStatement(conn, e, false, e->pending.data(), e->pending.size());
     e->pending.clear();
-    int rc =
-        run(conn, F("DELETE FROM %U WHERE %Uzel_row_id IN (%U)",
-                    {dataTableOf(e->record),
-                     dataIdTerm(e->record, "") + (hasDataId(e->record) ? u" AND " : u""), list}));
     if (rc == 0)
         rc = commitUnlessUser(conn);
     e->last_error = rc;
@@ -1760,6 +1973,7 @@ int DB_log_close(_DB_ConnectionRecord* conn, LONG fdes) {
                 sameOwner(o->record, fixed(e->record.logfile_data_owner, ZE_LOGFILE_DB_UNITS));
     if (!other && (e->record.flags & (DB_LOG_FLAG_STANDALONE | DB_LOG_FLAG_SESSION))) {
         e->open = false;
+        closeEntryStatements(e);
         e->pending.clear();
         e->fetched.clear();
         e->fetched.shrink_to_fit();
@@ -2148,8 +2362,7 @@ int purgeTemporary(_DB_ConnectionRecord* conn, const std::u16string& user) {
                 rc = dropOwnTable(conn, dataTableOf(r));
             }
         } else if (rc == 0 && (r.flags & DB_LOG_FLAG_DELETE_IMMEDIATE)) {
-            rc = run(conn, F("DELETE FROM %U WHERE logfile_data_id = %d",
-                             {dataTable(user), r.logfile_data_id}));
+            rc = keptDeleteData(conn, user, r.logfile_data_id);
         }
         if (rc != 0 && rc != ZE_LOG_NOT_FOUND)
             return rc;

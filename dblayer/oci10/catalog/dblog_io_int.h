@@ -27,7 +27,15 @@ enum {
 };
 
 // One open descriptor of the connection.
+// The statements a writing entry keeps while it is open (dblog_io.cpp).
+struct LogEntryStatements;
+void freeEntryStatements(LogEntryStatements* statements);
+
 struct LogEntry {
+    LogEntry() = default;
+    LogEntry(const LogEntry&) = delete;
+    LogEntry& operator=(const LogEntry&) = delete;
+    ~LogEntry() { freeEntryStatements(statements); }
     int32_t number = 0;
     _ZE_LogFile record{};
     int32_t mode = 0; // 0 read, 1 overwrite, 2 append, 3 create
@@ -40,6 +48,9 @@ struct LogEntry {
     bool read_open = false;       // the ids of a reader were read
     std::vector<int32_t> fetched; // a reader's ids, in order
     size_t read_at = 0;
+    // The entry's own insert and delete of ids (prepared on first use,
+    // kept until the entry closes).
+    LogEntryStatements* statements = nullptr;
     LogEntry* next = nullptr;
 };
 

@@ -112,6 +112,12 @@ struct DB_FeatureEdit {
     int64_t* sp_cols; // gx, gy, eminx, eminy, emaxx, emaxy: spix_capacity each
     DB_SDA_DEF spix;
     int32_t spix_ready;
+    // Edit-cache mode: 0 the grid-index insert above, 1 (inserts into a
+    // versioned table) that of the registration's edit-cache entry, which
+    // stays prepared beyond the stream; bound to this stream's arrays.
+    int32_t edit_cache_mode;
+    struct DB_EditCacheNode* edit_cache;
+    int32_t spix_cache_bound;
     DB_SDA_DEF del;
     int32_t del_ready;
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "OraDriver.h"
+#include "dbcache.h"
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbfeat_int.h"
@@ -40,12 +41,48 @@ int capacityOf(_DB_StreamRecord* stream) {
     return n <= 0 ? 100 : (n > DB_MAX_ARRAY_SIZE ? DB_MAX_ARRAY_SIZE : n);
 }
 
+// The grid-index insert of the writer's edit-cache mode (null: another).
+DB_SDA_DEF* spixStatement(DB_FeatureEdit* f) {
+    if (f->edit_cache_mode == 0)
+        return &f->spix;
+    if (f->edit_cache_mode == 1 && f->edit_cache && f->edit_cache->binary)
+        return &f->edit_cache->binary->spix_insert.sda;
+    return nullptr;
+}
+
+bool spixBound(const DB_FeatureEdit* f) {
+    return f->edit_cache_mode == 0 ? f->spix_ready != 0 : f->spix_cache_bound != 0;
+}
+
+const char16_t* spixText() {
+    return u" (sp_fid, gx, gy, eminx, eminy, emaxx, emaxy) VALUES ( :fid, :gx, :gy, :eminx, "
+           u":eminy, :emaxx, :emaxy )";
+}
+
 } // namespace
+
+int db_spix_use_edit_cache(_DB_StreamRecord* stream, int32_t registration_id) {
+    DB_FeatureEdit* f = db_feature_edit_of(stream);
+    if (!f || registration_id <= 0)
+        return -65;
+    DB_EditCacheNode* node = nullptr;
+    int rc = db_cache_edit_get_by_id(stream->conn, registration_id, &node);
+    if (rc == 0)
+        rc = db_cache_edit_alloc_binary(node);
+    if (rc != 0)
+        return rc;
+    f->edit_cache_mode = 1;
+    f->edit_cache = node;
+    f->spix_cache_bound = 0;
+    return 0;
+}
 
 int db_init_insert_spix(_DB_StreamRecord* stream) {
     DB_FeatureEdit* f = db_feature_edit_of(stream);
     if (!f)
         return ZE_INVALID_POINTER;
+    if (f->edit_cache_mode != 0 && !spixStatement(f))
+        return DB_ERR_DBMS;
     if (!f->sp_fid) {
         f->spix_capacity = capacityOf(stream);
         f->sp_fid = static_cast<int32_t*>(std::calloc(size_t(f->spix_capacity), sizeof(int32_t)));
@@ -58,12 +95,25 @@ int db_init_insert_spix(_DB_StreamRecord* stream) {
     // An edit stream carries no spatial filter.
     stream->search_bounds[0] = stream->search_bounds[1] = INT64_MAX;
     stream->search_bounds[2] = stream->search_bounds[3] = 0;
+    const std::u16string sql = u"INSERT INTO " + std::u16string(f->stable) + spixText();
+    if (f->edit_cache_mode == 1) {
+        // The entry's statement is prepared once; each stream binds its
+        // own arrays to it.
+        if (f->spix_cache_bound)
+            return 0;
+        DB_EditCursor& cursor = f->edit_cache->binary->spix_insert;
+        if (!cursor.in_use) {
+            const int rc = db_feature_prepare(stream, &cursor.sda, 7, 0, sql);
+            if (rc != 0)
+                return rc;
+            cursor.sda.cursor.stmt_kind = 7;
+            cursor.in_use = 1;
+            ++stream->conn->cache.cursors_used;
+        }
+        return db_bind_insert_update_spix(stream);
+    }
     if (f->spix_ready)
         return 0;
-    const std::u16string sql =
-        u"INSERT INTO " + std::u16string(f->stable) +
-        u" (sp_fid, gx, gy, eminx, eminy, emaxx, emaxy) VALUES ( :fid, :gx, :gy, :eminx, :eminy, "
-        u":emaxx, :emaxy )";
     const int rc = db_feature_prepare(stream, &f->spix, 7, 0, sql);
     if (rc != 0)
         return rc;
@@ -74,19 +124,30 @@ int db_init_insert_spix(_DB_StreamRecord* stream) {
 
 int db_bind_insert_update_spix(_DB_StreamRecord* stream) {
     DB_FeatureEdit* f = db_feature_edit_of(stream);
-    if (!f || !f->spix_ready)
+    if (!f)
+        return ZE_INVALID_POINTER;
+    DB_SDA_DEF* sda = spixStatement(f);
+    if (!sda)
+        return DB_ERR_DBMS;
+    if (f->edit_cache_mode == 0 && !f->spix_ready)
+        return ZE_INVALID_POINTER;
+    if (f->edit_cache_mode == 1 && !f->edit_cache->binary->spix_insert.in_use)
         return ZE_INVALID_POINTER;
     // Cells and envelopes go as 64-bit integers (exact on the stand-in).
     static const char* const kNames[kColumns] = {":gx",    ":gy",    ":eminx",
                                                  ":eminy", ":emaxx", ":emaxy"};
-    db_sda_reset_bind_by_name_index(&f->spix);
-    int rc = db_sda_bind_array_of_struct(&f->spix, ":fid", f->sp_fid, 4, ext::INT, nullptr, nullptr,
-                                         4, 0, 0);
+    db_sda_reset_bind_by_name_index(sda);
+    int rc =
+        db_sda_bind_array_of_struct(sda, ":fid", f->sp_fid, 4, ext::INT, nullptr, nullptr, 4, 0, 0);
     for (int c = 0; c < kColumns && rc == 0; ++c)
-        rc = db_sda_bind_array_of_struct(&f->spix, kNames[c], column(f, c), 8, ext::INT, nullptr,
+        rc = db_sda_bind_array_of_struct(sda, kNames[c], column(f, c), 8, ext::INT, nullptr,
                                          nullptr, 8, 0, 0);
     if (rc != 0)
-        return db_feature_failed(stream, &f->spix, "S_bind_spix_record Bind Error (%d)\n");
+        return db_feature_failed(stream, sda, "S_bind_spix_record Bind Error (%d)\n");
+    if (f->edit_cache_mode == 1) {
+        f->spix_cache_bound = 1;
+        ++f->edit_cache->binary->spix_insert.hits;
+    }
     return 0;
 }
 
@@ -262,17 +323,30 @@ int db_execute_insert_spix(_DB_StreamRecord* stream) {
         return ZE_INVALID_POINTER;
     if (f->spix_rows == 0)
         return 0;
-    if (!f->spix_ready)
+    DB_SDA_DEF* sda = spixStatement(f);
+    if (!sda)
+        return DB_ERR_DBMS;
+    if (!spixBound(f))
         return ZE_INVALID_POINTER;
-    if (db_sda_execute_stmt(&f->spix, uint32_t(f->spix_rows), DB_EXEC_DEFAULT) == 0) {
+    if (db_sda_execute_stmt(sda, uint32_t(f->spix_rows), DB_EXEC_DEFAULT) == 0) {
         f->spix_rows = 0;
         return 0;
     }
     f->spix_rows = 0;
-    const DB_OCI_ERROR err = db_sda_oci_error(&f->spix);
+    const DB_OCI_ERROR err = db_sda_oci_error(sda);
     ZES_print_zelerr(stream->conn->error_log, 0, "db_execute_insert_spix Execute Error (%d)\n",
                      static_cast<int>(err.code));
     db_stream_err(stream, err);
+    // The failed statement is released; the entry's is prepared again by
+    // the next stream that needs it.
+    if (f->edit_cache_mode == 1) {
+        DB_EditCursor& cursor = f->edit_cache->binary->spix_insert;
+        db_sda_free(&cursor.sda);
+        std::memset(&cursor.sda, 0, sizeof cursor.sda);
+        cursor.in_use = 0;
+        --stream->conn->cache.cursors_used;
+        f->spix_cache_bound = 0;
+    }
     ZE_ERRORW saved;
     DB_stream_get_xerr(stream, &saved);
     DB_trans_user_rollback(stream->conn);

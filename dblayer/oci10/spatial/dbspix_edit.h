@@ -23,6 +23,10 @@ typedef struct SgCoordRefRec* SG_COORDREF;
 
 // Lays out the buffer (once per stream) and prepares the insert.
 int db_init_insert_spix(_DB_StreamRecord* stream);
+// Edit-cache mode 1 for the stream's feature writer: its grid-index rows go
+// in through the insert of the registration's edit-cache entry (prepared
+// once per connection and registration). 0, -12, or -65 without a writer.
+int db_spix_use_edit_cache(_DB_StreamRecord* stream, int32_t registration_id);
 // Binds the insert to the buffer's arrays (again after a re-layout).
 int db_bind_insert_update_spix(_DB_StreamRecord* stream);
 // Files one feature (its id and system-unit envelope set) under the cells

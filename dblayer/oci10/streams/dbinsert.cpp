@@ -19,6 +19,7 @@
 #include "dblayer_io.h"
 #include "dbname.h"
 #include "dbsdo_feat.h"
+#include "dbspix_edit.h"
 #include "dbstgeom_feat.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
@@ -331,7 +332,12 @@ int DB_stream_init_insert_table(_DB_StreamRecord* stream, const WCHAR* table,
                 db_set_auto_lock_func(reinterpret_cast<DB_FeatureAutoLock>(auto_lock_function));
                 if ((reginfo->flags & kRegRowLocking) || state_id != 0)
                     db_feature_edit_skip_auto_lock(stream, 1);
-                rc = db_init_insert_feature(stream);
+                // A versioned table's grid rows go in through the insert its
+                // registration's edit-cache entry keeps for the connection.
+                if (state_id != 0)
+                    rc = db_spix_use_edit_cache(stream, static_cast<int32_t>(reginfo->id));
+                if (rc == 0)
+                    rc = db_init_insert_feature(stream);
             }
             if (rc != 0)
                 return rc;

@@ -85,6 +85,11 @@ struct DB_EditStream {
     WCHAR* where; // the user's where clause (owned), or null
     int32_t update_prepared;
     WCHAR row_id_column[DB_EDIT_NAME_UNITS];
+    // The XML columns the next business UPDATE sets (one entry per XML
+    // column of the row, in column order; null: none), and whether the
+    // prepared UPDATE set any (it is then prepared again for the next row).
+    const int32_t* xml_mask;
+    int32_t xml_mask_prepared;
 };
 
 // ---- Set-up and rows ------------------------------------------------------------

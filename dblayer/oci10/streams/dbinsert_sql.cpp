@@ -268,6 +268,17 @@ int S_generate_insert_stmt(_DB_StreamRecord* stream, const WCHAR* table, const W
     }
 }
 
+int db_edit_xml_masked(const DB_EditStream* e, const int32_t* xml_mask, int column) {
+    if (!e || !e->defs || !xml_mask || column < 0 || column >= e->column_count ||
+        e->defs[column].zel_type != ZE_XML_TYPE)
+        return 0;
+    int ordinal = 0;
+    for (int i = 0; i < column; ++i)
+        if (e->defs[i].zel_type == ZE_XML_TYPE)
+            ++ordinal;
+    return xml_mask[ordinal] != 0 ? 1 : 0;
+}
+
 namespace {
 
 // The UPDATE by the where clause, or (join) the same SET list for the rows
@@ -294,8 +305,10 @@ int genUpdate(_DB_StreamRecord* stream, WCHAR** out, int* shape_updated, bool jo
             // feature writer gives the rows their shape.
             if (i == e->shape_column && !shape_null && db_feature_edit_active(stream))
                 continue;
-            // The documents' writer sets the ids of XML columns row by row.
-            if (e->defs && e->defs[i].zel_type == ZE_XML_TYPE)
+            // The documents' writer sets the ids of XML columns; the mask
+            // names those this statement sets.
+            if (e->defs && e->defs[i].zel_type == ZE_XML_TYPE &&
+                !db_edit_xml_masked(e, e->xml_mask, i))
                 continue;
             if (any)
                 sql.a(",").eol();
@@ -355,7 +368,6 @@ int S_gen_update_table_join_stmt(_DB_StreamRecord* stream, WCHAR** out, int* sha
 
 int S_gen_update_table_row_stmt(_DB_StreamRecord* stream, int with_shape, const int32_t* xml_mask,
                                 int versioned, WCHAR** out, const WCHAR* row_id_column) {
-    (void)xml_mask;
     try {
         *out = nullptr;
         DB_EditStream* e = editOf(stream);
@@ -370,7 +382,8 @@ int S_gen_update_table_row_stmt(_DB_StreamRecord* stream, int with_shape, const 
         for (int i = 0; i < n - 1; ++i) {
             if (i == e->shape_column && !with_shape)
                 continue;
-            if (e->defs && e->defs[i].zel_type == ZE_XML_TYPE)
+            if (e->defs && e->defs[i].zel_type == ZE_XML_TYPE &&
+                !db_edit_xml_masked(e, xml_mask, i))
                 continue;
             if (any)
                 sql.a(",");

@@ -24,6 +24,7 @@
 
 struct _DB_StreamRecord;
 struct _DB_ConnectionRecord;
+struct DB_EditStream;
 struct ZE_REGINFO;
 
 // DBMS types of a column that are held back to the end of an INSERT (their
@@ -42,8 +43,16 @@ int S_generate_insert_stmt(_DB_StreamRecord* stream, const WCHAR* table, const W
                            int column_count, const WCHAR* const* names, int64_t state_id,
                            const int32_t* dbms_types, int32_t* lob_numbers, WCHAR** out);
 
+// An XML column takes part in an UPDATE's SET list (bound by its document
+// id) only when its entry in xml_mask, one entry per XML column of the row
+// in column order, is not 0; without a mask XML columns are left out (the
+// documents' writer sets them). 1 when column i of the edited row is an
+// XML column the mask includes, else 0.
+int db_edit_xml_masked(const DB_EditStream* e, const int32_t* xml_mask, int column);
+
 // The UPDATE by the stream's where clause: "UPDATE owner.table SET c1 =
 // :a1, ... WHERE (clause)"; a shape column set to NULL is written "= NULL".
+// XML columns take part as the edit's xml_mask says.
 // shape_updated is set to 1 when the statement sets a shape value.
 int S_gen_update_table_stmt(_DB_StreamRecord* stream, WCHAR** out, int* shape_updated);
 // The same SET list for the rows the where clause selects through the
@@ -55,8 +64,7 @@ int S_gen_update_table_join_stmt(_DB_StreamRecord* stream, WCHAR** out, int* sha
 
 // The UPDATE of one row by its row id: the stream's columns but the last
 // (the row id's value), then " WHERE row_id_column = :a<n>"; versioned adds
-// " AND ZEL_STATE_ID = :a<n+1>". xml_mask is not read on this road (XML
-// columns are left out).
+// " AND ZEL_STATE_ID = :a<n+1>". XML columns take part as xml_mask says.
 int S_gen_update_table_row_stmt(_DB_StreamRecord* stream, int with_shape, const int32_t* xml_mask,
                                 int versioned, WCHAR** out, const WCHAR* row_id_column);
 

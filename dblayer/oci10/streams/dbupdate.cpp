@@ -147,7 +147,7 @@ int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row, 
     const int versioned = by_row && e->state_id > 0 ? 1 : 0;
     int rc = 0;
     if (by_row)
-        rc = S_gen_update_table_row_stmt(stream, shape_null || e->st_shape ? 1 : 0, nullptr,
+        rc = S_gen_update_table_row_stmt(stream, shape_null || e->st_shape ? 1 : 0, e->xml_mask,
                                          versioned, &sql, e->row_id_column);
     else if (retry == 0)
         rc = S_gen_update_table_stmt(stream, &sql, &shape_updated);
@@ -169,13 +169,14 @@ int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row, 
         return (code == 942 || code == -942) ? -37 : rc;
     }
     e->sda_ready = 1;
+    e->xml_mask_prepared = e->xml_mask != nullptr ? 1 : 0;
     DB_ValueArea* a = stream->values;
     a->bind_sda = &e->sda;
     for (int i = 0; i < e->column_count; ++i) {
         const LONG type = e->defs[i].zel_type;
         if (type == ZE_BLOB_TYPE || type == ZE_CLOB_TYPE || type == ZE_NCLOB_TYPE)
             continue; // bound with each execute
-        if (type == ZE_XML_TYPE)
+        if (type == ZE_XML_TYPE && !db_edit_xml_masked(e, e->xml_mask, i))
             continue; // the documents' writer sets the rows' ids
         if (i == e->shape_column && (e->st_shape || !(by_row && shape_null)))
             continue; // not a placeholder of the text
@@ -204,6 +205,12 @@ int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row, 
 // column such as SHAPE.AREA) is tried once more through the feature table.
 int S_update_business_table(_DB_StreamRecord* stream, DB_EditStream* e, const int16_t* indicators,
                             void** values, int by_row) {
+    // A statement that set XML columns (or one to set them now) is made
+    // again: the mask is the row's own.
+    if (e->update_prepared && (e->xml_mask != nullptr || e->xml_mask_prepared)) {
+        freeSda(e);
+        e->update_prepared = 0;
+    }
     if (e->update_prepared)
         return S_execute_update_table(stream, e, indicators, values);
     int rc = 0;
@@ -266,7 +273,8 @@ int S_update_columns(_DB_StreamRecord* stream, DB_EditStream* e, const int16_t* 
                      void** values, int by_row);
 
 // The business side of an update whose XML columns the documents' writer
-// sets: 1 when no other column is set.
+// handles: 1 when no column is set (neither another column nor an XML
+// column of the edit's mask).
 struct XmlBusiness {
     _DB_StreamRecord* stream;
     DB_EditStream* e;
@@ -278,7 +286,8 @@ struct XmlBusiness {
         const int last = b->by_row ? b->e->column_count - 1 : b->e->column_count;
         bool any = false;
         for (int i = 0; i < last && !any; ++i)
-            any = b->e->defs[i].zel_type != ZE_XML_TYPE;
+            any = b->e->defs[i].zel_type != ZE_XML_TYPE ||
+                  db_edit_xml_masked(b->e, b->e->xml_mask, i);
         if (!any)
             return 1;
         return S_update_columns(b->stream, b->e, b->indicators, b->values, b->by_row);

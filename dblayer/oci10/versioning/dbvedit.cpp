@@ -34,6 +34,7 @@
 #include "dbregistry_mv.h"
 #include "dbs_registry.h"
 #include "dbs_state_block.h"
+#include "dbspix_edit.h"
 #include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
@@ -660,9 +661,13 @@ int newFeature(_DB_StreamRecord* stream, Context* c, _ZE_ShapeRecord* shape, int
         if (rc == 0)
             rc = db_feature_edit_open(c->features, layer, 0);
         if (rc == 0) {
-            // The layer's area lock is not taken for a state's versions.
+            // The layer's area lock is not taken for a state's versions;
+            // the grid rows go in through the registration's edit cache.
             db_feature_edit_skip_auto_lock(c->features, 1);
-            rc = db_init_insert_feature(c->features);
+            if (c->reg.id > 0)
+                rc = db_spix_use_edit_cache(c->features, static_cast<int32_t>(c->reg.id));
+            if (rc == 0)
+                rc = db_init_insert_feature(c->features);
         }
         if (rc != 0) {
             if (c->features != nullptr) {

@@ -96,6 +96,7 @@ struct UpdatedColumn {
     const DB_XmlColumnEntry* entry;
     int16_t indicator; // 1 NULL, 2 a document
     const ZE_XMLDOC* doc;
+    int ordinal; // among the row's XML columns
 };
 
 // A row the update touches: its row id and its documents before.
@@ -192,6 +193,16 @@ int onStream(_DB_StreamRecord* stream, int rc) {
     return rc;
 }
 
+// The documents stored for a row's UPDATE that then failed: each goes again
+// (no row refers to it); rc is returned as it is.
+int dropFresh(_DB_ConnectionRecord* conn, const std::vector<UpdatedColumn>& columns,
+              const std::vector<int32_t>& fresh, const std::u16string& business, int rc) {
+    for (size_t k = 0; k < columns.size() && k < fresh.size(); ++k)
+        if (fresh[k] > 0)
+            deleteIfUnused(conn, *columns[k].entry, business, fresh[k]);
+    return rc;
+}
+
 } // namespace
 
 int db_xml_execute_update(_DB_StreamRecord* stream, const int16_t* indicators, void** values,
@@ -209,7 +220,10 @@ int db_xml_execute_update(_DB_StreamRecord* stream, const int16_t* indicators, v
                 (indicators[i] != DB_VALUE_NULL && indicators[i] != DB_VALUE_SET))
                 continue;
             UpdatedColumn c{i, db_xml_cache_find(conn, e->owner, e->table, e->columns[i].name),
-                            indicators[i], nullptr};
+                            indicators[i], nullptr, 0};
+            for (int j = 0; j < i; ++j)
+                if (e->defs[j].zel_type == ZE_XML_TYPE)
+                    ++c.ordinal;
             if (c.entry == nullptr)
                 return DB_XML_COLUMN_NOT_FOUND;
             if (c.indicator == DB_VALUE_SET) {
@@ -244,26 +258,78 @@ int db_xml_execute_update(_DB_StreamRecord* stream, const int16_t* indicators, v
                 for (const TouchedRow& r : rows)
                     if (columns[k].indicator == DB_VALUE_SET && r.doc_ids[k] <= 0)
                         return -186;
+        const std::u16string business_table = e->target;
+        // The XML columns the business UPDATE sets: every column set to
+        // NULL; on the one-row forms also a column whose row had no
+        // document and gets one under a new id, drawn and stored first.
+        std::vector<int32_t> mask;
+        for (int i = 0; i < last; ++i)
+            if (e->defs[i].zel_type == ZE_XML_TYPE)
+                mask.push_back(0);
+        std::vector<int32_t> fresh(columns.size(), 0);
+        for (size_t k = 0; k < columns.size(); ++k) {
+            const UpdatedColumn& c = columns[k];
+            if (c.indicator == DB_VALUE_NULL) {
+                mask[size_t(c.ordinal)] = 1;
+                continue;
+            }
+            if (!by_row || rows.size() != 1 || rows[0].doc_ids[k] > 0)
+                continue;
+            const int id =
+                db_table_get_xml_id_range(conn, c.entry->registration_id, c.entry->column, 1);
+            if (id <= 0)
+                return dropFresh(conn, columns, fresh, business_table,
+                                 onStream(stream, id < 0 ? id : DB_ERR_DBMS));
+            rc = db_xml_store_document(conn, c.entry, id, c.doc->data, c.doc->length);
+            if (rc == DB_XML_TAG_CONFLICT) {
+                // Conflicting tags: the document is stored and marked.
+                onStream(stream, rc);
+                rc = 0;
+            }
+            if (rc != 0) {
+                ZES_print_zelerr(conn->error_log, 0, "db_execute_insert_xml Execute Error (%d)\n",
+                                 rc);
+                return dropFresh(conn, columns, fresh, business_table, onStream(stream, rc));
+            }
+            fresh[k] = id;
+            // The row's value slot takes the new id for the UPDATE's bind.
+            int32_t* slot = static_cast<int32_t*>(db_value_slot(stream, c.position, 0));
+            *slot = id;
+            stream->values->inds[c.position] = 0;
+            stream->values->lens[c.position] = sizeof(int32_t);
+            mask[size_t(c.ordinal)] = 1;
+        }
+        bool masked = false;
+        for (int32_t m : mask)
+            masked = masked || m != 0;
+        struct MaskScope {
+            DB_EditStream* e;
+            ~MaskScope() { e->xml_mask = nullptr; }
+        } scope{e};
+        e->xml_mask = masked && !rows.empty() ? mask.data() : nullptr;
         rc = business(context);
+        e->xml_mask = nullptr;
         if (rc == 1)
             rc = rows.empty() ? DB_NO_ROWS_UPDATED : 0;
         if (rc != 0)
-            return rc;
-        const std::u16string business_table = e->target;
-        bool conflict = false;
+            return dropFresh(conn, columns, fresh, business_table, rc);
         for (size_t k = 0; k < columns.size(); ++k) {
             const UpdatedColumn& c = columns[k];
+            if (fresh[k] > 0)
+                continue; // stored and set with the row
             for (const TouchedRow& r : rows) {
                 const int32_t old = r.doc_ids[k];
                 if (c.indicator == DB_VALUE_NULL) {
+                    // The UPDATE set the column NULL; the document goes
+                    // when no row refers to it any more.
                     if (old <= 0)
                         continue;
-                    rc = setRowDocument(conn, e, c.position, r.row_id, old, 0);
-                    if (rc == 0)
-                        rc = deleteIfUnused(conn, *c.entry, business_table, old);
+                    rc = deleteIfUnused(conn, *c.entry, business_table, old);
                 } else if (old > 0) {
                     rc = db_xml_replace_document(conn, c.entry, old, c.doc->data, c.doc->length);
                 } else {
+                    // A row of a where clause's set without a document: its
+                    // own UPDATE sets only this column.
                     const int id = db_table_get_xml_id_range(conn, c.entry->registration_id,
                                                              c.entry->column, 1);
                     if (id <= 0)
@@ -278,7 +344,6 @@ int db_xml_execute_update(_DB_StreamRecord* stream, const int16_t* indicators, v
                 // Conflicting tags: the document is stored and marked.
                 if (rc == DB_XML_TAG_CONFLICT) {
                     onStream(stream, rc);
-                    conflict = true;
                     rc = 0;
                 }
                 if (rc != 0) {
@@ -288,7 +353,6 @@ int db_xml_execute_update(_DB_StreamRecord* stream, const int16_t* indicators, v
                 }
             }
         }
-        (void)conflict;
         return rows.empty() ? DB_NO_ROWS_UPDATED : 0;
     } catch (const std::bad_alloc&) {
         return DB_ERR_NO_MEMORY;

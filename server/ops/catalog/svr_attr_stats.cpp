@@ -193,19 +193,23 @@ int stream_calculate_table_stats(_SV_StreamRecord* stream, const WCHAR* column, 
     *length = 0;
     int rc = 0;
     // With spatial filters whose results the client asked for, the rows
-    // they select go to a temporary log file, and the figures are of its
-    // rows (not with a log file of the description as well).
+    // they select (among those of the log file named with the description,
+    // when there is one) go to a temporary log file, and the figures are of
+    // its rows.
     const bool filtered = stream->dbStream != nullptr &&
                           DB_stream_filter_count(stream->dbStream) > 0 && stream->calcMasks != 0;
     _ZE_LogFile log;
     std::memset(&log, 0, sizeof log);
     bool with_log = q->logfile != nullptr && q->logfile[0] != 0;
-    if (filtered && with_log) {
-        rc = ZE_IOMGR_NOT_AVAILABLE;
-        keepCode(h, rc);
+    _ZE_LogFile named;
+    std::memset(&named, 0, sizeof named);
+    if (filtered && with_log && (rc = DB_log_get_by_name(h->dbConnection, q->logfile, &named)) != 0)
+        keepXerr(h, rc);
+    if (rc != 0) {
+        with_log = false;
     } else if (filtered) {
         DB_trans_def_start(h->dbConnection);
-        rc = stream_autolog_rows(stream, q, &log);
+        rc = stream_autolog_rows(stream, q, with_log ? &named : nullptr, &log);
         if (rc != 0) {
             h->connectionError = stream->streamError;
             if (h->connectionError.zel_error == 0)

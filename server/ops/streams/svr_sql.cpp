@@ -334,26 +334,32 @@ void setShapeFlags(_SV_StreamRecord* stream) {
 // stay as the layer fills them; sql_row_for_client converts each row).
 int describeForOlderClient(_SV_StreamRecord* stream) {
     SvQueryState* q = stream->query;
-    if (stream->owner == nullptr || client_release_above(stream->owner, kOlderClientRelease))
+    return sql_describe_for_client(stream->owner, q->row.num_columns, q->row.column_defs,
+                                   &q->int64AsDouble);
+}
+
+} // namespace
+
+int sql_describe_for_client(const srvr_info* owner, SHORT count, ZE_COLUMN_DEFW* defs,
+                            unsigned char** int64_as_double) {
+    if (owner == nullptr || client_release_above(owner, kOlderClientRelease))
         return 0;
-    for (SHORT i = 0; i < q->row.num_columns; ++i) {
-        ZE_COLUMN_DEFW& d = q->row.column_defs[i];
+    for (SHORT i = 0; i < count; ++i) {
+        ZE_COLUMN_DEFW& d = defs[i];
         if (d.zel_type == ZE_UUID_TYPE) {
             d.zel_type = ZE_STRING_TYPE;
         } else if (d.zel_type == ZE_INT64_TYPE) {
-            if (q->int64AsDouble == nullptr)
-                q->int64AsDouble = static_cast<unsigned char*>(
-                    std::calloc(static_cast<size_t>(q->row.num_columns), 1));
-            if (q->int64AsDouble == nullptr)
+            if (*int64_as_double == nullptr)
+                *int64_as_double =
+                    static_cast<unsigned char*>(std::calloc(static_cast<size_t>(count), 1));
+            if (*int64_as_double == nullptr)
                 return ZE_OUT_OF_SVMEM;
-            q->int64AsDouble[i] = 1;
+            (*int64_as_double)[i] = 1;
             d.zel_type = ZE_FLOAT64_TYPE;
         }
     }
     return 0;
 }
-
-} // namespace
 
 void sql_row_for_client(_SV_StreamRecord* stream) {
     SvQueryState* q = stream != nullptr ? stream->query : nullptr;
@@ -1041,13 +1047,16 @@ void sql_stream_release(_SV_StreamRecord* stream) {
     stream->query = nullptr;
 }
 
-int sql_ssa_result(_SV_StreamRecord* stream, SHORT count, ZE_COLUMN_DEFW* defs) {
+int sql_ssa_result(_SV_StreamRecord* stream, SHORT count, ZE_COLUMN_DEFW* defs,
+                   unsigned char* int64_as_double) {
     int rc = newQueryState(stream);
     if (rc != 0) {
         std::free(defs);
+        std::free(int64_as_double);
         return rc;
     }
     SvQueryState* q = stream->query;
+    q->int64AsDouble = int64_as_double;
     q->queryFlag = 0;
     q->row.num_columns = count;
     q->row.column_defs = defs;

@@ -153,6 +153,12 @@ int S_reset_previous_blobs(_SV_StreamRecord* stream);
 // The fetched row as the client is to receive it: a client up to release
 // 88999 gets 64-bit integers as doubles (and UUIDs as strings, as described).
 void sql_row_for_client(_SV_StreamRecord* stream);
+// The result columns as a client of the owner's release reads them: up to
+// release 88999 a UUID column is described as a string and a 64-bit
+// integer column as a double, marked in *int64_as_double (made here, one
+// entry per column) for sql_row_for_client. 0 or -12.
+int sql_describe_for_client(const srvr_info* owner, SHORT count, ZE_COLUMN_DEFW* defs,
+                            unsigned char** int64_as_double);
 // The next row of a defined query from the database layer, its raster value
 // (the raster's bands, none for a NULL raster) filled: 0 or the layer's code.
 int sql_fetch_database_row(_SV_StreamRecord* stream);
@@ -160,4 +166,5 @@ int sql_fetch_database_row(_SV_StreamRecord* stream);
 void sql_stream_release(_SV_StreamRecord* stream);
 // The stream's rows come from a server-side plug-in: a query state of the
 // plug-in's columns (defs taken), its value slots and its buffers.
-int sql_ssa_result(_SV_StreamRecord* stream, SHORT count, ZE_COLUMN_DEFW* defs);
+int sql_ssa_result(_SV_StreamRecord* stream, SHORT count, ZE_COLUMN_DEFW* defs,
+                   unsigned char* int64_as_double);

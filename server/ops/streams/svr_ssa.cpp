@@ -23,6 +23,7 @@
 #include "zelshape.h"
 #include "zelshapewire.h"
 #include "zelstrmbuf.h"
+#include "zelwire.h"
 #include "zelwstr.h"
 
 const char SSA_FUNC_NAMES[SSA_FUNC_COUNT][SSA_FUNC_NAME_BYTES] = {
@@ -51,6 +52,7 @@ enum : LONG {
     kXmlPrefixBytes = 8,
     kXmlPlain = 0x02,
     kXmlMaxBytes = 64 * 1024 * 1024, // the largest document a plug-in's row may hand back
+    kRasterMaxBands = 4096,          // the most bands a plug-in's raster value may hold
 };
 
 // ---- Texts ----------------------------------------------------------------------------
@@ -695,6 +697,74 @@ int ssaXmlToWire(STREAM_ROW* row) {
     return 0;
 }
 
+// The raster values and UUIDs of the row a plug-in makes. A raster value
+// is the row's band list: bands the plug-in points at stay its own (the
+// list's capacity 0) and are dropped from the row before the next fetch;
+// bands in a buffer the row owns (capacity above 0) are kept for reuse. A
+// UUID is the text of the engine's form, "{8-4-4-4-12}" in hexadecimal
+// digits, in the row's value. Anything else is an invalid value (-41).
+void ssaRasterRelease(STREAM_ROW* row) {
+    for (SHORT i = 0; i < row->num_columns; ++i) {
+        if (row->column_defs[i].zel_type != ZE_RASTER_TYPE)
+            continue;
+        auto* list = static_cast<ZES_ROW_BANDLIST*>(row->value_storage[i]);
+        if (list == nullptr)
+            continue;
+        if (list->capacity <= 0)
+            list->bands = nullptr;
+        list->count = 0;
+        row->values[i] = list;
+    }
+}
+
+bool ssaUuidText(const WCHAR* u) {
+    for (int k = 0; k < ZE_UUID_TEXT_LEN; ++k) {
+        const WCHAR c = u[k];
+        if (k == 0) {
+            if (c != u'{')
+                return false;
+        } else if (k == ZE_UUID_TEXT_LEN - 1) {
+            if (c != u'}')
+                return false;
+        } else if (k == 9 || k == 14 || k == 19 || k == 24) {
+            if (c != u'-')
+                return false;
+        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') ||
+                     (c >= u'A' && c <= u'F'))) {
+            return false;
+        }
+    }
+    return u[ZE_UUID_TEXT_LEN] == 0;
+}
+
+int ssaCheckRasterUuid(STREAM_ROW* row) {
+    for (SHORT i = 0; i < row->num_columns; ++i) {
+        const LONG type = row->column_defs[i].zel_type;
+        if ((type != ZE_RASTER_TYPE && type != ZE_UUID_TYPE) || row->indicators[i] != 2)
+            continue;
+        if (row->values[i] == nullptr || row->values[i] != row->value_storage[i])
+            return kInvalidValue;
+        if (type == ZE_UUID_TYPE) {
+            if (!ssaUuidText(static_cast<const WCHAR*>(row->values[i])))
+                return kInvalidValue;
+            continue;
+        }
+        const auto* list = static_cast<const ZES_ROW_BANDLIST*>(row->values[i]);
+        if (list->count < 1 || list->count > kRasterMaxBands || list->bands == nullptr ||
+            (list->capacity > 0 && list->count > list->capacity))
+            return kInvalidValue;
+        for (LONG k = 0; k < list->count; ++k) {
+            const WCHAR* name = list->bands[k].name;
+            bool ended = false;
+            for (int n = 0; n < ZE_ROW_BAND_NAME_UNITS && !ended; ++n)
+                ended = name[n] == 0;
+            if (!ended)
+                return kInvalidValue;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int SSA_stream_fetch(_SV_StreamRecord* stream) {
@@ -707,8 +777,10 @@ int SSA_stream_fetch(_SV_StreamRecord* stream) {
     // A row the plug-in makes (not one of a query it filters) starts
     // without the last one's documents.
     const bool makes = ssa_produces_rows(stream);
-    if (makes)
+    if (makes) {
         ssaXmlRelease(row);
+        ssaRasterRelease(row);
+    }
     auto fetch = reinterpret_cast<SSA_FETCH_FUNC>(p->functions[SSA_FN_FETCH]);
     int rc = fetch(p->plugin, p->connection, row->values, row->indicators);
     if (rc == kFinished)
@@ -748,7 +820,10 @@ int SSA_stream_fetch(_SV_StreamRecord* stream) {
                 return kNoMemory;
         }
     }
-    return makes ? ssaXmlToWire(row) : 0;
+    if (!makes)
+        return 0;
+    rc = ssaCheckRasterUuid(row);
+    return rc != 0 ? rc : ssaXmlToWire(row);
 }
 
 int ssa_next_row(_SV_StreamRecord* stream, int (*db_fetch)(_SV_StreamRecord*)) {

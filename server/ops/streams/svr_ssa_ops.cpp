@@ -172,10 +172,13 @@ int readInput(ZES_CHANNEL* ch, LONG type, void** out) {
 
 // Column types a plug-in's rows may hold on this road (large values in the
 // rows a plug-in makes of at most one segment; XML documents are put into
-// the form rows carry them as each row is fetched).
+// the form rows carry them as each row is fetched; raster values are band
+// lists and UUIDs their text, both checked as each row is fetched).
 bool servedColumn(LONG type) {
     switch (type) {
     case ZE_XML_TYPE:
+    case ZE_RASTER_TYPE:
+    case ZE_UUID_TYPE:
     case ZE_BLOB_TYPE:
     case ZE_CLOB_TYPE:
     case ZE_NCLOB_TYPE:
@@ -277,6 +280,11 @@ int SV_stream_invoke_ssa(srvr_info* handle) {
         SgCoordRefFree(ref);
         return rc;
     }
+    // The rows a plug-in makes reach a client of an older release in the
+    // types it knows (UUIDs as strings, 64-bit integers as doubles).
+    unsigned char* int64AsDouble = nullptr;
+    if (rc == 0 && mode == SV_SSA_MODE_FETCH)
+        rc = sql_describe_for_client(handle, columns, defs, &int64AsDouble);
     SvSsa* p = stream->ssa;
     if (rc == 0) {
         p->mode = mode;
@@ -286,18 +294,20 @@ int SV_stream_invoke_ssa(srvr_info* handle) {
     }
     if (clntret(ch, rc) != 0 || rc != 0) {
         std::free(defs);
+        std::free(int64AsDouble);
         SgCoordRefFree(ref);
         return rc;
     }
     if (CH_write_column_def(ch, columns, defs) != 0 || CH_write_coordref(ch, ref) != 0) {
         std::free(defs);
+        std::free(int64AsDouble);
         SgCoordRefFree(ref);
         return kNetFailure;
     }
     SgCoordRefFree(ref);
     // The status has gone out: later failures end the command alone.
     if (mode == SV_SSA_MODE_FETCH)
-        return sql_ssa_result(stream, columns, defs);
+        return sql_ssa_result(stream, columns, defs, int64AsDouble);
     return insertSide(stream, columns, defs);
 }
 

@@ -280,7 +280,8 @@ int S_autolog_query(_SV_StreamRecord* stream, const _ZE_QueryInfo* description,
 
 } // namespace
 
-int stream_autolog_rows(_SV_StreamRecord* stream, _ZE_QueryInfo* description, _ZE_LogFile* out) {
+int stream_autolog_rows(_SV_StreamRecord* stream, _ZE_QueryInfo* description, _ZE_LogFile* within,
+                        _ZE_LogFile* out) {
     if (stream == nullptr || stream->owner == nullptr || description == nullptr || out == nullptr)
         return ZE_INVALID_POINTER;
     const ZE_SQL_CONSTRUCTW* tables = description->construct;
@@ -297,7 +298,13 @@ int stream_autolog_rows(_SV_StreamRecord* stream, _ZE_QueryInfo* description, _Z
         svStreamXerr(stream, rc);
         return rc;
     }
-    return S_autolog_query(stream, description, layer, nullptr, out);
+    // The rows of the named log file are those of its layer.
+    _ZE_LayerRecord* of_log = nullptr;
+    if (within != nullptr && (rc = svLogLayer(stream->owner, within, &of_log)) != 0) {
+        svStreamXerr(stream, rc);
+        return rc;
+    }
+    return S_autolog_query(stream, description, layer, within, out);
 }
 
 namespace {

@@ -48,8 +48,10 @@ int query_predefined(_SV_StreamRecord* stream, const WCHAR* table, LONG query_id
 // row id into a new temporary log file of the layer's table, whose record
 // comes back (delete it with DB_log_delete). -186 for a table without
 // registered row ids; a failure leaves no log file and is in the stream's
-// error record.
-int stream_autolog_rows(_SV_StreamRecord* stream, _ZE_QueryInfo* description, _ZE_LogFile* out);
+// error record. within (may be null): the log file named with the
+// description, whose rows alone are taken (its layer is looked up first).
+int stream_autolog_rows(_SV_StreamRecord* stream, _ZE_QueryInfo* description, _ZE_LogFile* within,
+                        _ZE_LogFile* out);
 
 int SV_get_envelope_by_log(srvr_info* handle);
 int SV_stream_calculate_layer_envelope(srvr_info* handle);

@@ -70,6 +70,9 @@ struct Plugin {
     // The documents' rows: each document as the plug-in keeps it.
     std::string document;
     int xmlRow = 0;
+    // The raster and UUID rows: the bands of the row, the plug-in's own.
+    ZES_ROW_BAND bands[2];
+    int rasterRow = 0;
     // The filter's rule and walk.
     LONG modulus = 1;
     int repeat = 1;
@@ -285,6 +288,9 @@ ZELSSA_EXPORT int SSA_init(void** handle, _ZE_ClientRecord*, SHORT num_inputs,
     } else if (p->function == 8) {
         if (num_inputs != 1)
             return fail(kRefused, "the documents take no input");
+    } else if (p->function == 9 || p->function == 10) {
+        if (num_inputs != 1)
+            return fail(kRefused, "the rasters take no input");
     } else {
         return fail(kRefused, "the test plug-in was told to fail");
     }
@@ -296,6 +302,7 @@ ZELSSA_EXPORT int SSA_describe(void* handle, _ZE_ClientRecord*, SHORT* num_colum
                                ZE_COLUMN_DEFW** columns) {
     auto* p = static_cast<Plugin*>(handle);
     const SHORT n = p->function == 8 ? 2 : p->function == 1 || p->function >= 4 ? 3 : 2;
+    // 9 and 10: an id, a UUID and a raster (10 makes a damaged UUID).
     auto* d = static_cast<ZE_COLUMN_DEFW*>(std::calloc(n, sizeof(ZE_COLUMN_DEFW)));
     if (d == nullptr)
         return refuse(-12, "no memory");
@@ -309,6 +316,10 @@ ZELSSA_EXPORT int SSA_describe(void* handle, _ZE_ClientRecord*, SHORT* num_colum
     }
     if (p->function == 8)
         column(&d[1], u"DOC", ZE_XML_TYPE, 0);
+    if (p->function == 9 || p->function == 10) {
+        column(&d[1], u"GUID", ZE_UUID_TYPE, 38);
+        column(&d[2], u"IMAGE", ZE_RASTER_TYPE, 0);
+    }
     *num_columns = n;
     *columns = d;
     return 0;
@@ -335,6 +346,10 @@ ZELSSA_EXPORT int SSA_exec(void* handle, _ZE_ClientRecord* connection, void** va
     }
     if (p->function == 8) {
         p->xmlRow = 0;
+        return 0;
+    }
+    if (p->function == 9 || p->function == 10) {
+        p->rasterRow = 0;
         return 0;
     }
     if (p->function == 7) {
@@ -440,6 +455,47 @@ ZELSSA_EXPORT int SSA_fetch(void* handle, _ZE_ClientRecord*, void** values, SHOR
             std::memcpy(note->blob_buffer, text.data(), text.size() * 2);
             note->blob_length = static_cast<LONG>(text.size() * 2);
         }
+        return 0;
+    }
+    if (p->function == 9 || p->function == 10) {
+        // Row 1: a UUID and a raster of two bands; row 2: both NULL (10: a
+        // UUID that is not one); row 3: one band.
+        const int row = ++p->rasterRow;
+        if (row > 3)
+            return kFinished;
+        *static_cast<LONG*>(values[0]) = row;
+        indicators[0] = 2;
+        indicators[1] = indicators[2] = row == 2 ? 1 : 2;
+        if (row == 2 && p->function == 10) {
+            const std::u16string bad = u"{not-a-uuid}";
+            std::memcpy(values[1], bad.c_str(), (bad.size() + 1) * sizeof(char16_t));
+            indicators[1] = 2;
+        }
+        if (row == 2)
+            return 0;
+        const std::u16string id = row == 1 ? u"{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"
+                                           : u"{ffffffff-0000-1111-2222-333333333333}";
+        std::memcpy(values[1], id.c_str(), (id.size() + 1) * sizeof(char16_t));
+        const int count = row == 1 ? 2 : 1;
+        for (int b = 0; b < count; ++b) {
+            ZES_ROW_BAND& band = p->bands[b];
+            std::memset(&band, 0, sizeof band);
+            band.values[0] = 100 * row + b + 1; // the band id
+            band.values[1] = b + 1;             // its sequence
+            band.values[6] = 256 * (b + 1);     // width
+            band.values[7] = 128;               // height
+            band.block_width = band.block_height = 128;
+            band.origin_x = 2600000.0 + row;
+            band.origin_y = 1200000.0;
+            band.raster_id = 40 + row;
+            band.raster_column_id = 7;
+            band.envelope = ZE_ENVELOPE{0.0, 0.0, 256.0 * (b + 1), 128.0};
+            const std::u16string name = u"band " + number(b + 1);
+            std::memcpy(band.name, name.c_str(), (name.size() + 1) * sizeof(char16_t));
+        }
+        auto* list = static_cast<ZES_ROW_BANDLIST*>(values[2]);
+        list->bands = p->bands;
+        list->count = count;
         return 0;
     }
     if (p->function == 8) {

@@ -707,6 +707,114 @@ TEST(DbLog, TheNameStatementsAreKeptUnlessLogCursorsAreDisabled) {
     c->log_cursor_disabled = 0;
 }
 
+// The by-name read of one's own log files and the delete of a log file's
+// ids from the shared data table are kept between uses (closed after each
+// use when ZELDISLOGCUR is set): lookups give the rows as written, a name
+// without a row is not found, and a deleted log file leaves no id behind.
+TEST(DbLog, TheByNameReadAndTheDataDeleteAreKeptUnlessLogCursorsAreDisabled) {
+    ORA_NEED_PG();
+    LogLayer c;
+    ASSERT_TRUE(openPlaced(c, {"", 2, 0, 0}));
+    fixture(c);
+    ASSERT_FALSE(HasFatalFailure());
+    c->cache.max_cursors = 100;
+    const CachedStatementSlot& read = c->cache.fixed[DB_CUR_LOGFILE_QUERY];
+    const CachedStatementSlot& emptied = c->cache.fixed[DB_CUR_LOGFILE_DATA_DELETE];
+    const struct {
+        const char16_t* name;
+        std::vector<LONG> ids;
+        int32_t disabled;
+    } cases[] = {{u"READ_1", {1, 2, 3}, 0},
+                 {u"READ_2", {10, 20}, 0},
+                 {u"READ_3", {7}, 1},
+                 {u"READ_4", {4, 5, 6, 7}, 0}};
+    int32_t reads = 0, deletes = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.name, k.name + ZES_wstrlen(k.name)));
+        c->log_cursor_disabled = k.disabled;
+        const int32_t kept = k.disabled ? 0 : 1;
+        fill(c, k.name, true, k.ids);
+        _ZE_LogFile r{};
+        ASSERT_EQ(DB_log_get_by_name(c.get(), k.name, &r), 0);
+        EXPECT_EQ(dbtest::S(r.logfile_name), u"ZEL." + std::u16string(k.name));
+        EXPECT_EQ(r.logfile_data_id, r.logfile_id);
+        EXPECT_EQ(r.session_tag, 0u);
+        EXPECT_EQ(std::string(r.tag), "LoG");
+        EXPECT_EQ(read.in_use, kept);
+        if (kept && reads > 0) {
+            EXPECT_GT(read.hits, reads); // the same statement ran again
+        }
+        _ZE_LogFile none{};
+        EXPECT_EQ(DB_log_get_by_name(c.get(), u"READ_NONE", &none), -43);
+        EXPECT_EQ(read.in_use, kept);
+        reads = read.in_use ? read.hits : 0;
+        const std::string data_id = std::to_string(r.logfile_data_id);
+        EXPECT_EQ(count("zel.zel_logfile_data WHERE logfile_data_id = " + data_id),
+                  std::to_string(k.ids.size()));
+        ASSERT_EQ(DB_log_delete(c.get(), k.name), 0);
+        EXPECT_EQ(count("zel.zel_logfile_data WHERE logfile_data_id = " + data_id), "0");
+        EXPECT_EQ(DB_log_get_by_name(c.get(), k.name, &none), -43);
+        EXPECT_EQ(emptied.in_use, kept);
+        if (kept && deletes > 0) {
+            EXPECT_EQ(emptied.hits, deletes + 1);
+        }
+        deletes = emptied.in_use ? emptied.hits : 0;
+    }
+    c->log_cursor_disabled = 0;
+}
+
+// A writer's adds and deletes go through the statements its entry keeps
+// while open (one array of ids per batch, the data id bound in every row):
+// across several batches, with the same ids in another log file of the
+// shared table and in a temporary one of a table of its own, each log file
+// ends with exactly its own ids; the entry's statements go with its close.
+TEST(DbLog, AWritersBatchesOfAddsAndDeletesTouchOnlyItsOwnIds) {
+    ORA_NEED_PG();
+    LogLayer c;
+    ASSERT_TRUE(openPlaced(c, {"", 2, 1, 0}));
+    fixture(c);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::set<LONG> all = range(1, 330), other = range(1, 330, 2);
+    fillSet(c, u"SHARED_B", other);
+    const struct {
+        const char16_t* name;
+        bool persistent;
+    } cases[] = {{u"SHARED_A", true}, {u"OWN_A", false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.name, k.name + ZES_wstrlen(k.name)));
+        _ZE_LogFile r = record(k.name, k.persistent);
+        LONG fd = 0;
+        ASSERT_EQ(DB_log_open(c.get(), &r, 1, &fd), 0);
+        const std::vector<LONG> ids(all.begin(), all.end());
+        ASSERT_EQ(DB_log_add_id_list(c.get(), fd, ids.data(), static_cast<LONG>(ids.size())), 0);
+        // Every third id leaves again, in two calls.
+        std::vector<LONG> gone;
+        for (LONG id : all)
+            if (id % 3 == 0)
+                gone.push_back(id);
+        const LONG half = static_cast<LONG>(gone.size() / 2);
+        ASSERT_EQ(DB_log_delete_id_list(c.get(), fd, gone.data(), half), 0);
+        ASSERT_EQ(DB_log_delete_id_list(c.get(), fd, gone.data() + half,
+                                        static_cast<LONG>(gone.size()) - half),
+                  0);
+        const dblog::LogEntry* entry = nullptr;
+        for (const dblog::LogEntry* e = c->log_system->head; e && !entry; e = e->next)
+            if (e->number == fd)
+                entry = e;
+        ASSERT_NE(entry, nullptr);
+        EXPECT_NE(entry->statements, nullptr);
+        ASSERT_EQ(DB_log_close(c.get(), fd), 0);
+        for (const dblog::LogEntry* e = c->log_system->head; e; e = e->next)
+            EXPECT_EQ(e->statements, nullptr);
+        std::set<LONG> want;
+        for (LONG id : all)
+            if (id % 3 != 0)
+                want.insert(id);
+        EXPECT_EQ(idsOf(c, k.name), want);
+        EXPECT_EQ(idsOf(c, u"SHARED_B"), other);
+    }
+}
+
 TEST(DbLog, TemporaryLogFilesOfTheConnectionLiveInStandAloneAndSessionTables) {
     ORA_NEED_PG();
     LogLayer c;

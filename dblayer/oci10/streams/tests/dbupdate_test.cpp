@@ -112,6 +112,69 @@ TEST(DbUpdateSql, UpdateTextsKeepTheClauseInItsOwnCondition) {
     e->column_count = 0;
 }
 
+// XML columns enter a SET list only as the mask says (one entry per XML
+// column, in column order); without a mask they are left out.
+TEST(DbUpdateSql, XmlColumnsTakePartAsTheMaskSays) {
+    EditEnv env;
+    DB_EditStream* e = db_edit_stream_get(env.stream);
+    ASSERT_NE(e, nullptr);
+    std::u16string target = W("GIS.BOOKS");
+    std::copy(target.begin(), target.end(), e->target);
+    const struct {
+        const char* name;
+        LONG type;
+    } layout[4] = {{"DOC", ZE_XML_TYPE},
+                   {"TITLE", ZE_STRING_TYPE},
+                   {"NOTES", ZE_XML_TYPE},
+                   {"OBJECTID", ZE_INT32_TYPE}};
+    DB_EditColumn cols[4] = {};
+    ZE_COLUMN_DEFW defs[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        std::u16string n = W(layout[i].name);
+        std::copy(n.begin(), n.end(), cols[i].name);
+        defs[i] = columnDef(layout[i].name, layout[i].type, 20);
+    }
+    e->columns = cols;
+    e->defs = defs;
+    e->column_count = 4;
+    const int32_t none[2] = {0, 0}, first[2] = {1, 0}, both[2] = {1, 1}, second[2] = {0, 1};
+    const struct {
+        const int32_t* mask;
+        const char* where_form;
+        const char* row_form;
+    } cases[] = {
+        {nullptr, "UPDATE GIS.BOOKS SET TITLE = :a2,OBJECTID = :a4",
+         "UPDATE GIS.BOOKS SET TITLE = :a2 WHERE OBJECTID = :a4"},
+        {none, "UPDATE GIS.BOOKS SET TITLE = :a2,OBJECTID = :a4",
+         "UPDATE GIS.BOOKS SET TITLE = :a2 WHERE OBJECTID = :a4"},
+        {first, "UPDATE GIS.BOOKS SET DOC = :a1,TITLE = :a2,OBJECTID = :a4",
+         "UPDATE GIS.BOOKS SET DOC = :a1,TITLE = :a2 WHERE OBJECTID = :a4"},
+        {second, "UPDATE GIS.BOOKS SET TITLE = :a2,NOTES = :a3,OBJECTID = :a4",
+         "UPDATE GIS.BOOKS SET TITLE = :a2,NOTES = :a3 WHERE OBJECTID = :a4"},
+        {both, "UPDATE GIS.BOOKS SET DOC = :a1,TITLE = :a2,NOTES = :a3,OBJECTID = :a4",
+         "UPDATE GIS.BOOKS SET DOC = :a1,TITLE = :a2,NOTES = :a3 WHERE OBJECTID = :a4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where_form);
+        WCHAR* sql = nullptr;
+        e->xml_mask = c.mask;
+        ASSERT_EQ(S_gen_update_table_stmt(env.stream, &sql, nullptr), 0);
+        EXPECT_EQ(dbtest::S(sql), W(c.where_form));
+        std::free(sql);
+        ASSERT_EQ(S_gen_update_table_row_stmt(env.stream, 0, c.mask, 0, &sql, u"OBJECTID"), 0);
+        EXPECT_EQ(dbtest::S(sql), W(c.row_form));
+        std::free(sql);
+    }
+    EXPECT_EQ(db_edit_xml_masked(e, first, 0), 1);
+    EXPECT_EQ(db_edit_xml_masked(e, first, 1), 0); // not an XML column
+    EXPECT_EQ(db_edit_xml_masked(e, first, 2), 0);
+    EXPECT_EQ(db_edit_xml_masked(e, nullptr, 0), 0);
+    e->xml_mask = nullptr;
+    e->columns = nullptr;
+    e->defs = nullptr;
+    e->column_count = 0;
+}
+
 TEST(DbUpdatePg, UpdateByWhereClauseChangesTheMatchingRowsOnly) {
     ORA_NEED_PG();
     freshUpdateTable();

@@ -981,6 +981,25 @@ TEST_F(ClShape, EnvelopesAndStatisticsOfASelectionEqualTheStreetsItNames) {
         EXPECT_EQ(stats.extremes[2], want.min_points) << k.what;
         EXPECT_EQ(stats.extremes[3], want.max_points) << k.what;
         sameEnvelope(stats.envelope, "stream statistics");
+        // The ID column's figures over the same rows (with a box and a log
+        // file, the box's rows among those of the log file).
+        LONG lowest = 0, highest = 0, count = 0;
+        for (long id = 1; id <= static_cast<long>(streets_.size()); ++id) {
+            if (!k.in(id))
+                continue;
+            lowest = count == 0 ? static_cast<LONG>(id) : std::min<LONG>(lowest, LONG(id));
+            highest = std::max<LONG>(highest, LONG(id));
+            ++count;
+        }
+        ZE_STATS* figures = nullptr;
+        by = summarising();
+        ASSERT_EQ(ZE_stream_calculate_table_statisticsW(by, u"ID", 0x15, q, 0, &figures), 0)
+            << k.what;
+        done(by);
+        EXPECT_EQ(figures->count, count) << k.what;
+        EXPECT_EQ(figures->min, lowest) << k.what;
+        EXPECT_EQ(figures->max, highest) << k.what;
+        ZE_table_free_statsW(figures);
         ZE_queryinfo_free(q);
     }
     ZE_shape_free(boxShape);

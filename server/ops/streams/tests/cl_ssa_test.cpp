@@ -21,7 +21,9 @@
 #include "zelalloc.h"
 #include "zelconninfo.h"
 #include "zelcoordref.h"
+#include "zelrasterapi.h"
 #include "zelrow.h"
+#include "zelschema.h"
 #include "zelshapeapi.h"
 #include "zelstreamapi.h"
 #include "zelwire.h"
@@ -628,6 +630,82 @@ TEST_F(ClSsa, PluginRowsCarryXmlDocuments) {
     }
     EXPECT_EQ(ZE_stream_fetch(s), -4);
     ZES_free(doc.data);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
+} // namespace clssa
+
+namespace clssa {
+
+// A plug-in's rows may hold UUIDs and raster values: the client reads each
+// UUID's text and each raster's bands (ids, sizes, origin, name) as the
+// plug-in made them, NULL ones as NULL.
+TEST_F(ClSsa, PluginRowsCarryUuidsAndRasters) {
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    LONG function = 9;
+    ZE_INPUT_DESC desc[1] = {{ZE_INT32_TYPE, 0}};
+    void* data[1] = {&function};
+    ASSERT_EQ(ZE_stream_invoke_ssaW(s, TRUE, 1, desc, data, u"zelssatest"), 0) << streamError(s);
+    ZE_COLUMN_DEFW d{};
+    ASSERT_EQ(ZE_stream_describe_columnW(s, 2, &d), 0);
+    EXPECT_EQ(d.zel_type, ZE_UUID_TYPE);
+    ASSERT_EQ(ZE_stream_describe_columnW(s, 3, &d), 0);
+    EXPECT_EQ(d.zel_type, ZE_RASTER_TYPE);
+    ASSERT_EQ(ZE_stream_execute(s), 0) << streamError(s);
+    const struct {
+        LONG id;
+        const char* uuid; // null: NULL
+        std::vector<std::string> bands;
+    } rows[] = {
+        {1,
+         "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}",
+         {"101 1 256x128 41 2600001 band 1", "102 2 512x128 41 2600001 band 2"}},
+        {2, nullptr, {}},
+        {3, "{ffffffff-0000-1111-2222-333333333333}", {"301 1 256x128 43 2600003 band 1"}},
+    };
+    for (const auto& want : rows) {
+        SCOPED_TRACE(want.id);
+        ASSERT_EQ(ZE_stream_fetch(s), 0) << streamError(s);
+        LONG id = -1;
+        EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+        EXPECT_EQ(id, want.id);
+        WCHAR uuid[64] = {0};
+        const int u = ZE_stream_get_uuidW(s, 2, uuid);
+        EXPECT_EQ(u, want.uuid != nullptr ? 0 : -1004);
+        if (u == 0 && want.uuid != nullptr) {
+            EXPECT_EQ(narrow(uuid), want.uuid);
+        }
+        ZE_RASTERATTR* a = nullptr;
+        ASSERT_EQ(ZE_rasterattr_create(&a, 0), 0);
+        const int r = ZE_stream_get_raster(s, 3, a);
+        EXPECT_EQ(r, want.bands.empty() ? -1004 : 0);
+        std::vector<std::string> got;
+        for (LONG b = 0; r == 0 && b < a->bands; ++b) {
+            const ZE_RASBANDINFO* band = a->band_list[b];
+            got.push_back(std::to_string(band->values[ZE_RASBAND_ID]) + " " +
+                          std::to_string(band->values[ZE_RASBAND_SEQUENCE]) + " " +
+                          std::to_string(band->values[6]) + "x" + std::to_string(band->values[7]) +
+                          " " + std::to_string(band->raster_id) + " " +
+                          std::to_string(static_cast<long>(band->origin_x)) + " " +
+                          narrow(band->name));
+        }
+        EXPECT_EQ(got, want.bands);
+        ZE_rasterattr_free(a);
+    }
+    EXPECT_EQ(ZE_stream_fetch(s), -4);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+
+    // A UUID that is not one ends the rows with an invalid value.
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    function = 10;
+    ASSERT_EQ(ZE_stream_invoke_ssaW(s, TRUE, 1, desc, data, u"zelssatest"), 0) << streamError(s);
+    ASSERT_EQ(ZE_stream_execute(s), 0) << streamError(s);
+    int rc = 0, fetched = 0;
+    while ((rc = ZE_stream_fetch(s)) == 0)
+        ++fetched;
+    EXPECT_EQ(rc, -41);
+    EXPECT_LE(fetched, 1);
     EXPECT_EQ(ZE_stream_free(s), 0);
 }
 

@@ -511,3 +511,37 @@ TEST(SvSql, AWaitingClientIsNoticedWithAFewQuestionsABuffer) {
             EXPECT_GT(sizes[size_t(i)], kMax - row);
     }
 }
+
+// The result columns a client reads, by its release: up to 88999 (and a
+// client that never told its release) a UUID column is a string and a
+// 64-bit integer column a double, marked for the rows' conversion; a
+// current client reads the columns as they are.
+TEST(SvSql, AnOlderClientReadsUuidsAsStringsAndBigIntegersAsDoubles) {
+    const struct {
+        LONG release;
+        bool older;
+    } cases[] = {{0, true}, {88000, true}, {88999, true}, {89001, false}, {89106, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.release);
+        srvr_info* h = static_cast<srvr_info*>(std::calloc(1, sizeof(srvr_info)));
+        ASSERT_NE(h, nullptr);
+        h->clientRelease = c.release;
+        ZE_COLUMN_DEFW defs[4] = {};
+        const LONG types[4] = {ZE_INT32_TYPE, ZE_UUID_TYPE, ZE_INT64_TYPE, ZE_STRING_TYPE};
+        for (int i = 0; i < 4; ++i)
+            defs[i].zel_type = types[i];
+        unsigned char* mask = nullptr;
+        ASSERT_EQ(sql_describe_for_client(h, 4, defs, &mask), 0);
+        const LONG older[4] = {ZE_INT32_TYPE, ZE_STRING_TYPE, ZE_FLOAT64_TYPE, ZE_STRING_TYPE};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(defs[i].zel_type, c.older ? older[i] : types[i]) << i;
+        if (c.older) {
+            ASSERT_NE(mask, nullptr);
+            EXPECT_EQ(std::vector<int>(mask, mask + 4), (std::vector<int>{0, 0, 1, 0}));
+        } else {
+            EXPECT_EQ(mask, nullptr);
+        }
+        std::free(mask);
+        std::free(h);
+    }
+}

@@ -18,6 +18,7 @@
 
 #include "ClStreamFixture.h"
 #include "ZelClientEnv.h"
+#include "ZelTestProduct.h"
 #include "zel_schema.h"
 #include "zel_shape.h"
 #include "zel_version.h"
@@ -972,6 +973,16 @@ TEST_F(ClVeditLayer, RowsWithShapesInsertedInAStateAreFoundInItsVersionOnly) {
     }
     EXPECT_EQ(one("SELECT count(*) FROM zel.a" + reg_id_ + " WHERE val >= 1000"), "6");
     EXPECT_EQ(one("SELECT count(*) FROM zel.cl_vedl WHERE val >= 1000"), "0");
+    // Both streams' grid rows were written (the second stream through the
+    // statement the first one left prepared): every new feature of the
+    // Oracle build's feature-table layer has some.
+    if (zelproduct::onDb2())
+        return;
+    const std::string layer = one("SELECT layer_id FROM zel.layers WHERE table_name = 'CL_VEDL'");
+    EXPECT_EQ(one("SELECT count(*) FROM zel.a" + reg_id_ +
+                  " a WHERE a.val >= 1000 AND NOT EXISTS (SELECT 1 FROM zel.s" + layer +
+                  " g WHERE g.sp_fid = a.shape)"),
+              "0");
 }
 
 namespace {

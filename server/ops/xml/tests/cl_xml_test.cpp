@@ -821,6 +821,92 @@ TEST_F(ClXml, RowsWithDocumentsAreUpdatedAndDeleted) {
     ZE_xmlindexinfo_free(x);
 }
 
+// A row's XML column set together with its other columns: the update-row
+// form gives a row without a document a new one and takes a row's document
+// away with NULL in the same change of the row; an update by a where clause
+// sets the column NULL on every row it selects; a row whose change the
+// database refuses keeps its values and leaves no document behind.
+TEST_F(ClXml, DocumentsChangeWithTheRowsOtherColumns) {
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                   zelclient::columnDef(u"NAME", ZE_STRING_TYPE, 8, 0, 1)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_xml_t", 2, defs, nullptr), 0);
+    ZE_XMLCOLUMNINFO col = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_xml_t", u"doc"), 0);
+    ZE_XMLINDEXINFO x = index(u"cl_xml_t_doc", 2, {{u"/book/title", 1}});
+    ASSERT_EQ(ZE_xmlcolumninfo_set_index(col, x), 0);
+    ASSERT_EQ(ZE_xmlcolumn_create(c, col), 0);
+    ASSERT_EQ(ZE_xmlcolumn_get_infoW(c, u"cl_xml_t", u"DOC", col), 0);
+    LONG column_id = 0;
+    ASSERT_EQ(ZE_xmlcolumninfo_get_id(col, &column_id), 0);
+    const std::string n = std::to_string(column_id);
+    const std::string docTable = "zel.zel_xml_doc" + n, idxTable = "zel.zel_xml_idx" + n;
+    ASSERT_TRUE(raw("UPDATE zel.table_registry SET rowid_column = 'ID', object_flags = "
+                    "(object_flags::integer | 1) WHERE table_name = 'CL_XML_T'"));
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* all[] = {u"ID", u"NAME", u"DOC"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_xml_t", 3, all), 0);
+    for (LONG id = 1; id <= 5; ++id) {
+        ZE_XMLDOCHANDLE h = doc("<book><title>Old " + std::to_string(id) + "</title></book>");
+        const std::u16string name = u"n" + std::u16string(1, char16_t(u'0' + id));
+        ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+        ASSERT_EQ(ZE_stream_set_stringW(s, 2, name.c_str()), 0);
+        // Rows 3 and 4 start without a document.
+        ASSERT_EQ(ZE_stream_set_xml(s, 3, id == 3 || id == 4 ? nullptr : &h->stored), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << id;
+        ZE_xmldoc_free(h);
+    }
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    ASSERT_TRUE(raw("CREATE UNIQUE INDEX cl_xml_t_name ON zel.cl_xml_t (name)"));
+    const WCHAR* pair[] = {u"NAME", u"DOC"};
+    // One row's name and document by the update-row form; null: NULL.
+    auto updateRow = [&](LONG id, const char16_t* name, const char* title) {
+        ZE_STREAM u = nullptr;
+        EXPECT_EQ(ZE_stream_create(c, &u), 0);
+        EXPECT_EQ(ZE_stream_update_rowW(u, u"cl_xml_t", &id, 2, pair), 0);
+        EXPECT_EQ(ZE_stream_set_stringW(u, 1, name), 0);
+        ZE_XMLDOCHANDLE h = title != nullptr
+                                ? doc("<book><title>" + std::string(title) + "</title></book>")
+                                : nullptr;
+        EXPECT_EQ(ZE_stream_set_xml(u, 2, h != nullptr ? &h->stored : nullptr), 0);
+        const int rc = ZE_stream_execute(u);
+        if (h != nullptr)
+            ZE_xmldoc_free(h);
+        EXPECT_EQ(ZE_stream_free(u), 0);
+        return rc;
+    };
+    EXPECT_EQ(updateRow(3, u"three", "New Three"), 0);
+    EXPECT_EQ(updateRow(1, u"one", nullptr), 0);
+    // A name row 3 holds: the database refuses the change of row 4.
+    EXPECT_NE(updateRow(4, u"three", "Never"), 0);
+    // Row 2 loses its document by a where clause, with a new name.
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_xml_t", 2, pair, u"ID = 2"), 0);
+    ASSERT_EQ(ZE_stream_set_stringW(s, 1, u"two"), 0);
+    ASSERT_EQ(ZE_stream_set_xml(s, 2, nullptr), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(rows("SELECT t.id || ':' || t.name || ':' || coalesce(i.text_tag, '-') FROM "
+                   "zel.cl_xml_t t LEFT JOIN " +
+                   idxTable + " i ON i.zel_xml_id = t.doc ORDER BY t.id"),
+              (std::vector<std::string>{"1:one:-", "2:two:-", "3:three:New Three", "4:n4:-",
+                                        "5:n5:Old 5"}));
+    EXPECT_EQ(rows("SELECT id::text FROM zel.cl_xml_t WHERE doc IS NULL ORDER BY id"),
+              (std::vector<std::string>{"1", "2", "4"}));
+    // Exactly the documents the rows name, with their index rows.
+    EXPECT_EQ(rows("SELECT count(*) FROM " + docTable +
+                   " d WHERE NOT EXISTS (SELECT 1 FROM "
+                   "zel.cl_xml_t t WHERE t.doc = d.zel_xml_id)"),
+              std::vector<std::string>{"0"});
+    EXPECT_EQ(rows("SELECT count(*) FROM " + docTable), std::vector<std::string>{"2"});
+    EXPECT_EQ(rows("SELECT count(*) FROM " + idxTable + " i WHERE NOT EXISTS (SELECT 1 FROM " +
+                   docTable + " d WHERE d.zel_xml_id = i.zel_xml_id)"),
+              std::vector<std::string>{"0"});
+    ZE_xmlcolumninfo_free(col);
+    ZE_xmlindexinfo_free(x);
+}
+
 // A query constrained by an XPath expression on the XML column returns the
 // rows whose documents the expression selects; an expression the server
 // cannot take is refused with its code.
