@@ -384,7 +384,7 @@ void appendRing(SgShapeRec& s, const Snapped& in, RingInfo& r, bool reversed) {
         s.pts.insert(s.pts.end(), r.pts.begin(), r.pts.end());
 }
 
-int buildPolygon(const Snapped& in, SgShapeRec& out) {
+int buildPolygon(const Snapped& in, SgShapeRec& s) {
     GEOSContextHandle_t h = geosContext();
     if (!h)
         return SG_FAILURE;
@@ -463,13 +463,26 @@ int buildPolygon(const Snapped& in, SgShapeRec& out) {
         monotoneRuns(r.pts, runs);
         if (!runsAreSimple(r.pts, runs))
             return SG_SELF_INTERSECTING;
-        r.poly = makePolygon(r.pts, {});
-        if (!r.poly)
-            return SG_FAILURE;
         rings.push_back(std::move(r));
     }
     if (rings.empty())
         return SG_ZERO_AREA_POLYGON;
+    if (rings.size() == 1) {
+        // One ring has nothing to nest in; its engine form is made when
+        // first needed, running the way the caller gave it.
+        RingInfo& only = rings[0];
+        const bool reversed = only.area2 > 0; // shells clockwise
+        s.parts.push_back(0);
+        appendRing(s, in, only, reversed);
+        setEntity(s, SG_SHAPE_AREA);
+        s.engine.reversed = reversed;
+        return SG_SUCCESS;
+    }
+    for (RingInfo& r : rings) {
+        r.poly = makePolygon(r.pts, {});
+        if (!r.poly)
+            return SG_FAILURE;
+    }
 
     // Nest the rings: larger rings first, each ring's parent is the smallest
     // ring that covers it; crossing rings are refused. Candidates come from
@@ -482,15 +495,11 @@ int buildPolygon(const Snapped& in, SgShapeRec& out) {
     std::vector<size_t> rank(rings.size());
     for (size_t pi = 0; pi < order.size(); ++pi)
         rank[order[pi]] = pi;
-    // One ring has nothing to nest in.
-    std::unique_ptr<GEOSSTRtree, TreeDeleter> tree;
-    if (rings.size() > 1) {
-        tree.reset(GEOSSTRtree_create_r(h, 10));
-        if (!tree)
-            return SG_FAILURE;
-        for (size_t k = 0; k < rings.size(); ++k)
-            GEOSSTRtree_insert_r(h, tree.get(), rings[k].poly.get(), &rank[k]);
-    }
+    std::unique_ptr<GEOSSTRtree, TreeDeleter> tree(GEOSSTRtree_create_r(h, 10));
+    if (!tree)
+        return SG_FAILURE;
+    for (size_t k = 0; k < rings.size(); ++k)
+        GEOSSTRtree_insert_r(h, tree.get(), rings[k].poly.get(), &rank[k]);
     std::vector<size_t> candidates;
     for (size_t pi = 0; pi < order.size(); ++pi) {
         RingInfo& ri = rings[order[pi]];
@@ -500,16 +509,15 @@ int buildPolygon(const Snapped& in, SgShapeRec& out) {
             std::vector<size_t>* out;
             size_t below;
         } query{&candidates, pi};
-        if (tree)
-            GEOSSTRtree_query_r(
-                h, tree.get(), ri.poly.get(),
-                [](void* item, void* user) {
-                    auto* q = static_cast<Query*>(user);
-                    size_t r = *static_cast<size_t*>(item);
-                    if (r < q->below)
-                        q->out->push_back(r);
-                },
-                &query);
+        GEOSSTRtree_query_r(
+            h, tree.get(), ri.poly.get(),
+            [](void* item, void* user) {
+                auto* q = static_cast<Query*>(user);
+                size_t r = *static_cast<size_t*>(item);
+                if (r < q->below)
+                    q->out->push_back(r);
+            },
+            &query);
         std::sort(candidates.begin(), candidates.end());
         for (size_t pj : candidates) {
             RingInfo& rj = rings[order[pj]];
@@ -542,7 +550,6 @@ int buildPolygon(const Snapped& in, SgShapeRec& out) {
     for (size_t k = 0; k < rings.size(); ++k)
         if (rings[k].depth % 2)
             holesOf[rings[k].parent].push_back(k);
-    SgShapeRec& s = out;
     for (size_t i = 0; i < rings.size(); ++i) {
         if (rings[i].depth % 2)
             continue;
@@ -552,21 +559,15 @@ int buildPolygon(const Snapped& in, SgShapeRec& out) {
             appendRing(s, in, rings[k], rings[k].area2 < 0); // holes counter-clockwise
     }
     setEntity(s, SG_SHAPE_AREA);
-    if (rings.size() > 1) {
-        GeomPtr whole;
-        if (int rc = shapeToGeos(s, whole))
-            return rc;
-        char valid = GEOSisValid_r(h, whole.get());
-        if (valid == 2)
-            return SG_FAILURE;
-        if (!valid)
-            return SG_SHAPE_INTEGRITY_ERROR;
-        keepEngineGeometry(s, std::move(whole));
-    } else {
-        // The ring's own polygon is the shape's engine form (its point
-        // order does not matter to the engine).
-        keepEngineGeometry(s, std::move(rings[0].poly));
-    }
+    GeomPtr whole;
+    if (int rc = shapeToGeos(s, whole))
+        return rc;
+    char valid = GEOSisValid_r(h, whole.get());
+    if (valid == 2)
+        return SG_FAILURE;
+    if (!valid)
+        return SG_SHAPE_INTEGRITY_ERROR;
+    keepEngineGeometry(s, std::move(whole));
     return SG_SUCCESS;
 }
 

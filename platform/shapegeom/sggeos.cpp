@@ -48,17 +48,19 @@ std::vector<double>& sgScratch(size_t doubles) {
     return buf;
 }
 
-GEOSCoordSequence* makeSeq(GEOSContextHandle_t h, const SysPoint* pts, size_t n) {
+GEOSCoordSequence* makeSeq(GEOSContextHandle_t h, const SysPoint* pts, size_t n,
+                           bool reversed = false) {
     std::vector<double>& buf = sgScratch(2 * n);
     for (size_t i = 0; i < n; ++i) {
-        buf[2 * i] = static_cast<double>(pts[i].x);
-        buf[2 * i + 1] = static_cast<double>(pts[i].y);
+        const SysPoint& q = pts[reversed ? n - 1 - i : i];
+        buf[2 * i] = static_cast<double>(q.x);
+        buf[2 * i + 1] = static_cast<double>(q.y);
     }
     return GEOSCoordSeq_copyFromBuffer_r(h, buf.data(), static_cast<unsigned>(n), 0, 0);
 }
 
-GeomPtr makeRingOf(GEOSContextHandle_t h, const SysPoint* pts, size_t n) {
-    GEOSCoordSequence* seq = makeSeq(h, pts, n);
+GeomPtr makeRingOf(GEOSContextHandle_t h, const SysPoint* pts, size_t n, bool reversed = false) {
+    GEOSCoordSequence* seq = makeSeq(h, pts, n, reversed);
     if (!seq)
         return nullptr;
     GEOSGeometry* g = GEOSGeom_createLinearRing_r(h, seq);
@@ -218,8 +220,21 @@ int shapeEngineGeometry(const SgShapeRec& s, const GEOSGeometry*& out) {
     if (out)
         return SG_SUCCESS;
     GeomPtr g;
-    if (int rc = shapeToGeos(s, g))
+    if (s.engine.reversed && s.kind() == SG_SHAPE_AREA && s.numSubparts() == 1) {
+        // A polygon of one ring, its form made the way the caller ran the ring.
+        GEOSContextHandle_t h = geosContext();
+        if (!h)
+            return SG_FAILURE;
+        GeomPtr shell = makeRingOf(h, s.pts.data(), s.pts.size(), true);
+        if (!shell)
+            return SG_FAILURE;
+        g = adopt(GEOSGeom_createPolygon_r(h, shell.get(), nullptr, 0));
+        if (!g)
+            return SG_FAILURE;
+        shell.release();
+    } else if (int rc = shapeToGeos(s, g)) {
         return rc;
+    }
     out = g.get();
     keepEngineGeometry(s, std::move(g));
     return SG_SUCCESS;

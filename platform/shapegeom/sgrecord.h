@@ -106,13 +106,24 @@ bool sameGrid(const SgCoordRefRec& a, const SgCoordRefRec& b);
 // record's geometry changes. A copy of a record does not share it (engine
 // geometries are not shared between handles, which may live on different
 // threads); a moved record takes it along.
+//
+// A polygon of one ring is made without its engine form (many are only
+// tested against a prepared shape, by their vertices); `reversed` then says
+// that the form made later runs the ring the way the caller gave it, against
+// the record's (as the form made at once did).
 struct SgEngineCache {
     std::shared_ptr<void> geometry;
+    bool reversed = false;
     SgEngineCache() = default;
     SgEngineCache(const SgEngineCache&) {}
     SgEngineCache& operator=(const SgEngineCache&) {
         geometry.reset();
+        reversed = false;
         return *this;
+    }
+    void clear() {
+        geometry.reset();
+        reversed = false;
     }
     SgEngineCache(SgEngineCache&&) noexcept = default;
     SgEngineCache& operator=(SgEngineCache&&) noexcept = default;
@@ -149,7 +160,7 @@ struct SgShapeRec {
         pts.clear();
         z.clear();
         m.clear();
-        engine.geometry.reset();
+        engine.clear();
     }
 };
 
