@@ -230,7 +230,7 @@ bool segmentsMeet(const SysPoint& a, const SysPoint& b, const SysPoint& c, const
 // Whether edges i < j of a closed ring of n edges meet other than the ring
 // allows: neighbours may share only their common vertex (and must not run
 // back along each other from it), other edges nothing.
-bool edgesClash(const Ring& r, size_t n, size_t i, size_t j) {
+bool edgesClash(const SysPoint* r, size_t n, size_t i, size_t j) {
     const SysPoint &a = r[i], &b = r[i + 1], &c = r[j], &d = r[j + 1];
     if (j == i + 1 || (i == 0 && j == n - 1)) {
         const bool first = j == i + 1;
@@ -251,7 +251,7 @@ struct MonotoneRun {
     int64_t minx, miny, maxx, maxy;
 };
 
-inline MonotoneRun monotoneRun(const Ring& r, size_t first, size_t last) {
+inline MonotoneRun monotoneRun(const SysPoint* r, size_t first, size_t last) {
     const SysPoint &a = r[first], &b = r[last];
     return {first,
             last,
@@ -265,10 +265,27 @@ bool runsApart(const MonotoneRun& a, const MonotoneRun& b) {
     return a.maxx < b.minx || b.maxx < a.minx || a.maxy < b.miny || b.maxy < a.miny;
 }
 
+// Whether the run ending at vertex v (edge v-1 -> v) and the one starting at
+// w (edge w -> w+1, the same point as v) lie on opposite sides of it but for
+// it: in x or y the edge into v rises (or falls) and so does the edge out.
+// Each run being monotone, the first then lies wholly before the vertex in
+// that coordinate and the second wholly after it.
+inline bool leaveApart(const SysPoint* r, size_t v, size_t w) {
+    const int64_t ix = r[v].x - r[v - 1].x, iy = r[v].y - r[v - 1].y;
+    const int64_t ox = r[w + 1].x - r[w].x, oy = r[w + 1].y - r[w].y;
+    return (ix > 0 && ox > 0) || (ix < 0 && ox < 0) || (iy > 0 && oy > 0) || (iy < 0 && oy < 0);
+}
+
 // Whether an edge of run a clashes with an edge of run b (runs of different
 // monotone stretches): the longer run is halved until single edges meet.
-bool runsClash(const Ring& r, size_t n, const MonotoneRun& a, const MonotoneRun& b) {
+bool runsClash(const SysPoint* r, size_t n, const MonotoneRun& a, const MonotoneRun& b) {
     if (runsApart(a, b))
+        return false;
+    // Runs that follow each other along the ring share their common vertex;
+    // when they leave it to opposite sides they share nothing else.
+    if ((a.last == b.first || (a.last == n && b.first == 0)) && leaveApart(r, a.last, b.first))
+        return false;
+    if ((b.last == a.first || (b.last == n && a.first == 0)) && leaveApart(r, b.last, a.first))
         return false;
     const size_t la = a.last - a.first, lb = b.last - b.first;
     if (la * lb <= 16) {
@@ -297,40 +314,92 @@ bool runsClash(const Ring& r, size_t n, const MonotoneRun& a, const MonotoneRun&
            runsClash(r, n, a, monotoneRun(r, mid, b.last));
 }
 
+// The directions edge dx, dy heads in: bit 0 rising x, 1 falling x, 2
+// rising y, 3 falling y. A stretch whose bits hold both of x's (or of y's)
+// turns back.
+inline unsigned headings(int64_t dx, int64_t dy) {
+    return static_cast<unsigned>(dx > 0) | static_cast<unsigned>(dx < 0) << 1 |
+           static_cast<unsigned>(dy > 0) << 2 | static_cast<unsigned>(dy < 0) << 3;
+}
+inline bool turnsBack(unsigned bits) {
+    return (bits & (bits >> 1) & 5u) != 0;
+}
+
 // The stretches of a closed ring of n edges along which x and y each never
 // turn back, in ring order.
-void monotoneRuns(const Ring& r, std::vector<MonotoneRun>& runs) {
-    const size_t n = r.size() - 1;
-    auto sign = [](int64_t v) { return (v > 0) - (v < 0); };
+void monotoneRuns(const SysPoint* r, size_t n, std::vector<MonotoneRun>& runs) {
     runs.clear();
     size_t start = 0;
-    int sx = 0, sy = 0;
+    unsigned bits = 0;
     for (size_t i = 0; i < n; ++i) {
-        const int dx = sign(r[i + 1].x - r[i].x), dy = sign(r[i + 1].y - r[i].y);
-        // A turn back in x or y: dx and sx (or dy and sy) of opposite signs.
-        if (dx * sx < 0 || dy * sy < 0) {
+        const unsigned e = headings(r[i + 1].x - r[i].x, r[i + 1].y - r[i].y);
+        unsigned next = bits | e;
+        if (turnsBack(next)) {
             runs.push_back(monotoneRun(r, start, i));
             start = i;
-            sx = sy = 0;
+            next = e;
         }
-        sx = dx ? dx : sx;
-        sy = dy ? dy : sy;
+        bits = next;
     }
     runs.push_back(monotoneRun(r, start, n));
 }
 
-// Whether a closed ring of distinct consecutive points (at least four with
-// the closing one), cut into its monotone stretches `runs`, is simple: edges
-// that follow each other share only their common vertex, others nothing (a
-// ring touching itself at a point is not simple either). The test the
-// engine's validity check makes of a polygon of one ring, exact on the grid.
+// A ring's points without consecutive repeats, closed, with twice its signed
+// area and its monotone stretches, in one pass: `count` points from `from`
+// (at least one) go to `to` (room for count + 1; may be `from` itself). The
+// number of points of the closed ring, or 0 when it has fewer than three
+// distinct ones.
+size_t tidyPlainRing(const SysPoint* from, size_t count, SysPoint* to, __int128& area2,
+                     std::vector<MonotoneRun>& runs) {
+    runs.clear();
+    const SysPoint first = from[0];
+    // The area by trapezoids, y taken from the first point's (keeps the
+    // factors small): 2A = -sum dx * (y0 + y1).
+    const int64_t base2 = 2 * first.y;
+    __int128 area = 0;
+    unsigned bits = 0;
+    size_t start = 0, kept = 1;
+    SysPoint last = first;
+    to[0] = first;
+    auto edgeTo = [&](const SysPoint q) {
+        const int64_t dx = q.x - last.x, dy = q.y - last.y;
+        area -= static_cast<__int128>(dx) * (last.y + q.y - base2);
+        const unsigned e = headings(dx, dy);
+        unsigned next = bits | e;
+        if (turnsBack(next)) {
+            runs.push_back(monotoneRun(to, start, kept - 1));
+            start = kept - 1;
+            next = e;
+        }
+        bits = next;
+        to[kept++] = q;
+        last = q;
+    };
+    for (size_t i = 1; i < count; ++i) {
+        const SysPoint q = from[i];
+        if (q.x != last.x || q.y != last.y)
+            edgeTo(q);
+    }
+    if (last != first)
+        edgeTo(first); // closes the ring
+    if (kept < 4)
+        return 0;
+    runs.push_back(monotoneRun(to, start, kept - 1));
+    area2 = area;
+    return kept;
+}
+
+// Whether a closed ring of n edges of distinct consecutive points (at least
+// three), cut into its monotone stretches `runs`, is simple: edges that
+// follow each other share only their common vertex, others nothing (a ring
+// touching itself at a point is not simple either). The test the engine's
+// validity check makes of a polygon of one ring, exact on the grid.
 //
 // Two edges of one stretch cannot clash: a later edge lies wholly on or
 // beyond the end of an earlier one in both coordinates, and consecutive
 // points differ. Stretches are compared in order of their lowest x while
 // their bounds meet, halving them down to single edges.
-bool runsAreSimple(const Ring& r, std::vector<MonotoneRun>& runs) {
-    const size_t n = r.size() - 1; // edges
+bool runsAreSimple(const SysPoint* r, size_t n, std::vector<MonotoneRun>& runs) {
     if (n < 3)
         return false;
     std::sort(runs.begin(), runs.end(),
@@ -346,9 +415,155 @@ bool ringIsSimple(const Ring& r) {
     if (r.size() < 4)
         return false;
     std::vector<MonotoneRun> runs;
-    monotoneRuns(r, runs);
-    return runsAreSimple(r, runs);
+    monotoneRuns(r.data(), r.size() - 1, runs);
+    return runsAreSimple(r.data(), r.size() - 1, runs);
 }
+
+// Whether the closed segments of stretch a of ring r and stretch b of
+// another ring q have any point in common.
+bool runsMeet(const SysPoint* r, const MonotoneRun& a, const SysPoint* q, const MonotoneRun& b) {
+    if (runsApart(a, b))
+        return false;
+    const size_t la = a.last - a.first, lb = b.last - b.first;
+    if (la * lb <= 16) {
+        for (size_t i = a.first; i < a.last; ++i)
+            for (size_t j = b.first; j < b.last; ++j)
+                if (segmentsMeet(r[i], r[i + 1], q[j], q[j + 1]))
+                    return true;
+        return false;
+    }
+    if (la >= lb) {
+        const size_t mid = a.first + la / 2;
+        return runsMeet(r, monotoneRun(r, a.first, mid), q, b) ||
+               runsMeet(r, monotoneRun(r, mid, a.last), q, b);
+    }
+    const size_t mid = b.first + lb / 2;
+    return runsMeet(r, a, q, monotoneRun(q, b.first, mid)) ||
+           runsMeet(r, a, q, monotoneRun(q, mid, b.last));
+}
+
+// Whether point p, on no edge of the closed ring r of n edges, lies inside
+// it (crossings of a ray towards rising x, exact on the grid).
+bool insideRing(const SysPoint* r, size_t n, const SysPoint& p) {
+    bool inside = false;
+    for (size_t i = 0; i < n; ++i) {
+        const SysPoint &a = r[i], &b = r[i + 1];
+        if ((a.y > p.y) != (b.y > p.y)) {
+            const __int128 o = static_cast<__int128>(b.x - a.x) * (p.y - a.y) -
+                               static_cast<__int128>(b.y - a.y) * (p.x - a.x);
+            if (b.y > a.y ? o > 0 : o < 0)
+                inside = !inside;
+        }
+    }
+    return inside;
+}
+
+} // namespace
+
+namespace sg {
+
+bool areasPlainlyValid(const SgShapeRec& s) {
+    if (s.kind() != SG_SHAPE_AREA || s.isNil())
+        return false;
+    const int32_t rings = s.numSubparts();
+    constexpr int32_t kMostRings = 64; // beyond, the engine's check is the cheaper
+    if (rings > kMostRings)
+        return false;
+    struct RingView {
+        const SysPoint* pts;
+        size_t edges;
+        int32_t polygon;
+        bool shell;
+        int64_t minx, miny, maxx, maxy;
+    };
+    std::vector<RingView> views;
+    views.reserve(static_cast<size_t>(rings));
+    struct Stretch {
+        MonotoneRun run;
+        uint32_t ring;
+    };
+    std::vector<Stretch> all;
+    std::vector<MonotoneRun> runs;
+    for (int32_t p = 0; p < s.numParts(); ++p)
+        for (int32_t k = s.parts[p]; k < s.partEnd(p); ++k) {
+            const SysPoint* r = s.pts.data() + s.subparts[k];
+            const size_t count = static_cast<size_t>(s.subpartEnd(k) - s.subparts[k]);
+            // Closed, at least three distinct points, no repeats.
+            if (count < 4 || r[0] != r[count - 1])
+                return false;
+            for (size_t i = 0; i + 1 < count; ++i)
+                if (r[i] == r[i + 1])
+                    return false;
+            const size_t n = count - 1;
+            monotoneRuns(r, n, runs);
+            RingView v{r, n, p, k == s.parts[p], r[0].x, r[0].y, r[0].x, r[0].y};
+            for (const MonotoneRun& run : runs) {
+                v.minx = std::min(v.minx, run.minx);
+                v.miny = std::min(v.miny, run.miny);
+                v.maxx = std::max(v.maxx, run.maxx);
+                v.maxy = std::max(v.maxy, run.maxy);
+            }
+            if (rings == 1)
+                return runsAreSimple(r, n, runs);
+            if (ringArea2(r, count) == 0)
+                return false;
+            for (const MonotoneRun& run : runs)
+                all.push_back({run, static_cast<uint32_t>(views.size())});
+            views.push_back(v);
+        }
+    // Each ring simple and no two rings with a point in common: stretches in
+    // order of their lowest x, while their bounds meet.
+    std::sort(all.begin(), all.end(),
+              [](const Stretch& a, const Stretch& b) { return a.run.minx < b.run.minx; });
+    for (size_t k = 0; k < all.size(); ++k)
+        for (size_t l = k + 1; l < all.size() && all[l].run.minx <= all[k].run.maxx; ++l) {
+            const RingView &va = views[all[k].ring], &vb = views[all[l].ring];
+            if (all[k].ring == all[l].ring) {
+                if (runsClash(va.pts, va.edges, all[k].run, all[l].run))
+                    return false;
+            } else if (runsMeet(va.pts, all[k].run, vb.pts, all[l].run)) {
+                return false;
+            }
+        }
+    // Rings apart: each hole lies inside its shell, holes of a polygon not in
+    // one another, and a polygon inside another's shell only within a hole.
+    auto covers = [](const RingView& a, const RingView& b) {
+        return a.minx <= b.minx && a.miny <= b.miny && a.maxx >= b.maxx && a.maxy >= b.maxy;
+    };
+    auto within = [&](const RingView& inner, const RingView& outer) {
+        return covers(outer, inner) && insideRing(outer.pts, outer.edges, inner.pts[0]);
+    };
+    for (size_t i = 0; i < views.size(); ++i) {
+        const RingView& v = views[i];
+        if (!v.shell) {
+            size_t shell = i;
+            while (!views[shell].shell)
+                --shell;
+            if (!within(v, views[shell]))
+                return false;
+        }
+        for (size_t j = 0; j < views.size(); ++j) {
+            const RingView& w = views[j];
+            if (j == i || !within(v, w))
+                continue;
+            if (!v.shell && !w.shell && v.polygon == w.polygon)
+                return false; // a hole in a hole
+            if (v.shell && w.shell) {
+                // A polygon inside another's shell: fine only within one of its holes.
+                bool inHole = false;
+                for (size_t k = j + 1; k < views.size() && views[k].polygon == w.polygon; ++k)
+                    inHole = inHole || within(v, views[k]);
+                if (!inHole)
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace sg
+
+namespace {
 
 bool envCovers(const RingInfo& a, const RingInfo& b) {
     return a.minx <= b.minx && a.miny <= b.miny && a.maxx >= b.maxx && a.maxy >= b.maxy;
@@ -404,55 +619,33 @@ int buildPolygon(const Snapped& in, SgShapeRec& s) {
                     r.pts.push_back(in.pts[i]);
                     r.idx.push_back(i);
                 }
+            if (r.pts.size() >= 2 && r.pts.front() == r.pts.back()) {
+                r.pts.pop_back();
+                r.idx.pop_back();
+            }
+            if (r.pts.size() < 3)
+                continue; // collapsed on the grid
+            r.pts.push_back(r.pts.front());
+            r.idx.push_back(r.idx.front());
+            // Without repeats already: the pass only measures.
+            tidyPlainRing(r.pts.data(), r.pts.size(), r.pts.data(), r.area2, runs);
         } else {
-            // Without branches: each point is written, and the write
-            // position moves on past the ones that differ from the last.
             const size_t count = static_cast<size_t>(end - first);
             r.pts.resize(count + 1);
-            const SysPoint* from = in.pts.data() + first;
-            SysPoint* to = r.pts.data();
-            SysPoint last = from[0];
-            to[0] = last;
-            size_t kept = 1;
-            for (size_t i = 1; i < count; ++i) {
-                const SysPoint q = from[i];
-                to[kept] = q;
-                kept += static_cast<size_t>((q.x != last.x) | (q.y != last.y));
-                last = q;
-            }
+            const size_t kept =
+                tidyPlainRing(in.pts.data() + first, count, r.pts.data(), r.area2, runs);
+            if (kept == 0)
+                continue; // collapsed on the grid
             r.pts.resize(kept);
         }
-        if (r.pts.size() >= 2 && r.pts.front() == r.pts.back()) {
-            r.pts.pop_back();
-            if (extra)
-                r.idx.pop_back();
-        }
-        if (r.pts.size() < 3)
-            continue; // collapsed on the grid
-        r.pts.push_back(r.pts.front());
-        if (extra)
-            r.idx.push_back(r.idx.front());
-        // Twice the signed area and the bounds in one pass.
-        {
-            const SysPoint* q = r.pts.data();
-            const size_t m = r.pts.size() - 1;
-            __int128 area2 = 0;
-            int64_t minx = q[0].x, maxx = q[0].x, miny = q[0].y, maxy = q[0].y;
-            // Relative to the first point keeps the products small.
-            const int64_t bx = q[0].x, by = q[0].y;
-            for (size_t i = 0; i < m; ++i) {
-                area2 += static_cast<__int128>(q[i].x - bx) * (q[i + 1].y - by) -
-                         static_cast<__int128>(q[i + 1].x - bx) * (q[i].y - by);
-                minx = std::min(minx, q[i + 1].x);
-                maxx = std::max(maxx, q[i + 1].x);
-                miny = std::min(miny, q[i + 1].y);
-                maxy = std::max(maxy, q[i + 1].y);
-            }
-            r.area2 = area2;
-            r.minx = minx;
-            r.maxx = maxx;
-            r.miny = miny;
-            r.maxy = maxy;
+        // The bounds are those of the stretches' ends.
+        r.minx = r.maxx = r.pts[0].x;
+        r.miny = r.maxy = r.pts[0].y;
+        for (const MonotoneRun& run : runs) {
+            r.minx = std::min(r.minx, run.minx);
+            r.maxx = std::max(r.maxx, run.maxx);
+            r.miny = std::min(r.miny, run.miny);
+            r.maxy = std::max(r.maxy, run.maxy);
         }
         if (r.area2 == 0) {
             // A ring along one line is a sliver; one whose lobes cancel crosses itself.
@@ -460,8 +653,7 @@ int buildPolygon(const Snapped& in, SgShapeRec& s) {
                 continue;
             return SG_SELF_INTERSECTING;
         }
-        monotoneRuns(r.pts, runs);
-        if (!runsAreSimple(r.pts, runs))
+        if (!runsAreSimple(r.pts.data(), r.pts.size() - 1, runs))
             return SG_SELF_INTERSECTING;
         rings.push_back(std::move(r));
     }
@@ -559,6 +751,9 @@ int buildPolygon(const Snapped& in, SgShapeRec& s) {
             appendRing(s, in, rings[k], rings[k].area2 < 0); // holes counter-clockwise
     }
     setEntity(s, SG_SHAPE_AREA);
+    // The plain test on the grid settles most shapes; the engine's check the rest.
+    if (areasPlainlyValid(s))
+        return SG_SUCCESS;
     GeomPtr whole;
     if (int rc = shapeToGeos(s, whole))
         return rc;
@@ -660,6 +855,69 @@ bool mendRoundedRings(const Snapped& in, const SG_POINT* points, int64_t limit, 
     return mended && !out.pts.empty();
 }
 
+// A polygon of one ring of plain x and y, the common case, made without the
+// general builder's lists: snapped and tidied in a buffer of the thread's,
+// then copied into the shape. SG_SUCCESS, or kGeneralPath whenever anything
+// is not plainly sound (a coordinate to name, a collapsed or crossing ring),
+// for the general builder to answer.
+constexpr int kGeneralPath = -1;
+
+int generateOneRing(const SgCoordRefRec& cr, int32_t pointCount, const SG_POINT* points,
+                    SgShapeRec& target) {
+#if defined(__SSE2__)
+    struct Scratch {
+        std::vector<SysPoint> pts;
+        std::vector<MonotoneRun> runs;
+    };
+    thread_local Scratch scratch;
+    const size_t count = static_cast<size_t>(pointCount);
+    if (scratch.pts.size() < count + 1)
+        scratch.pts.resize(count + 1);
+    SysPoint* buf = scratch.pts.data();
+    const double lim = static_cast<double>(maxStored(cr.precision));
+    if (!snapPlainTwoLanes(points, pointCount, cr.falseX, cr.falseY, cr.xyUnits, lim, buf))
+        return kGeneralPath;
+    __int128 area2 = 0;
+    const size_t kept = tidyPlainRing(buf, count, buf, area2, scratch.runs);
+    const bool sound = kept != 0 && area2 != 0 && runsAreSimple(buf, kept - 1, scratch.runs);
+    // A buffer grown for a huge ring is not kept.
+    auto release = [&] {
+        if (scratch.pts.capacity() > (size_t(1) << 20))
+            scratch.pts = std::vector<SysPoint>();
+    };
+    if (!sound) {
+        release();
+        return kGeneralPath;
+    }
+    // Room first (the shape stays as it was if there is none), then the
+    // ring, clockwise as a shell.
+    target.pts.reserve(kept);
+    target.parts.reserve(1);
+    target.subparts.reserve(1);
+    const bool reversed = area2 > 0;
+    if (reversed)
+        target.pts.assign(std::make_reverse_iterator(buf + kept), std::make_reverse_iterator(buf));
+    else
+        target.pts.assign(buf, buf + kept);
+    release();
+    target.parts.assign(1, 0);
+    target.subparts.assign(1, 0);
+    target.z.clear();
+    target.m.clear();
+    target.flags &= kReadOnly;
+    setEntity(target, SG_SHAPE_AREA);
+    target.engine.clear();
+    target.engine.reversed = reversed;
+    return SG_SUCCESS;
+#else
+    (void)cr;
+    (void)pointCount;
+    (void)points;
+    (void)target;
+    return kGeneralPath;
+#endif
+}
+
 } // namespace
 
 extern "C" {
@@ -719,6 +977,12 @@ int SgShapeGeneratePolygon(int32_t pointCount, int32_t partCount, const int32_t*
     if (int rc = checkWritable(shape))
         return rc;
     return guarded([&]() -> int {
+        if (partCount == 1 && pointCount > 0 && points && !z && !m &&
+            (!partOffsets || partOffsets[0] == 0)) {
+            const int rc = generateOneRing(shape->cref, pointCount, points, *shape);
+            if (rc != kGeneralPath)
+                return rc;
+        }
         Snapped in;
         if (int rc = snapInput(shape->cref, pointCount, partCount, partOffsets, points, z, m, in))
             return rc;

@@ -83,7 +83,7 @@ int readSeq(GEOSContextHandle_t h, const GEOSGeometry* g, int64_t limit, Ring& o
         double x = buf[2 * i], y = buf[2 * i + 1];
         if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > lim || std::fabs(y) > lim)
             return SG_COORD_OUT_OF_BOUNDS;
-        out[i] = SysPoint{std::llround(x), std::llround(y)};
+        out[i] = SysPoint{roundStored(x), roundStored(y)}; // as llround, inline
     }
     return SG_SUCCESS;
 }

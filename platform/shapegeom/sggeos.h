@@ -82,6 +82,13 @@ int collectPieces(GEOSContextHandle_t h, const GEOSGeometry* g, int64_t limit, P
 // polygons are oriented shells clockwise, holes counter-clockwise.
 void piecesToShape(Pieces& p, int dim, SgShapeRec& s);
 
+// Whether an area shape is valid by the engine's rules by a plain exact test
+// on the grid: each ring simple, no two rings with a point in common, holes
+// inside their shells and not in one another, polygons inside another only
+// within its holes. False also when the test cannot tell (rings touching,
+// many rings): the engine's check then answers.
+bool areasPlainlyValid(const SgShapeRec& s);
+
 // Shared clean-up of point lists.
 void dropRepeats(Ring& r);
 // Closes, drops repeats; false when fewer than three distinct points or no area.

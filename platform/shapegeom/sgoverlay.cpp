@@ -43,6 +43,10 @@ int areasValid(const SgShapeRec& like, Pieces& p, bool& valid) {
         return SG_SUCCESS;
     SgShapeRec probe = freshOn(like.cref);
     piecesToShape(p, 2, probe);
+    // Most results pass the plain test on the grid (their engine form is then
+    // made when first needed); the rest take the engine's check.
+    if (areasPlainlyValid(probe))
+        return SG_SUCCESS;
     GeomPtr g;
     if (int rc = shapeToGeos(probe, g))
         return rc;
@@ -299,14 +303,17 @@ int SgShapeGenerateBuffer(SG_SHAPE shape, double distance, int32_t maxPoints, SG
                 if (rc)
                     return rc == SG_COORD_OUT_OF_BOUNDS ? SG_BUFFER_OUT_OF_BOUNDS : rc;
                 piecesToShape(p, 2, out);
-                GeomPtr check;
-                if (int rc2 = shapeToGeos(out, check))
-                    return rc2;
-                char valid = GEOSisValid_r(h, check.get());
-                if (valid == 2)
-                    return SG_FAILURE;
-                if (valid)
-                    keepEngineGeometry(out, std::move(check));
+                char valid = areasPlainlyValid(out) ? 1 : 0;
+                if (!valid) {
+                    GeomPtr check;
+                    if (int rc2 = shapeToGeos(out, check))
+                        return rc2;
+                    valid = GEOSisValid_r(h, check.get());
+                    if (valid == 2)
+                        return SG_FAILURE;
+                    if (valid)
+                        keepEngineGeometry(out, std::move(check));
+                }
                 if (!valid) {
                     GeomPtr snapped(GEOSGeom_setPrecision_r(h, buf.get(), 1.0, 0));
                     if (!snapped)

@@ -154,6 +154,13 @@ TEST(SgShapeGeneratePolygon, RefusesCrossingRingsAsTheEngineDoes) {
         const int rc = SgShapeGeneratePolygon(static_cast<int32_t>(ring.size()), 1, nullptr,
                                               ring.data(), nullptr, nullptr, s);
         EXPECT_EQ(rc, valid ? SG_SUCCESS : SG_SELF_INTERSECTING) << "case " << i;
+        if (i % 4 == 0) {
+            // The same ring with heights takes the same answer.
+            std::vector<double> z(ring.size(), 7.0);
+            const int rcz = SgShapeGeneratePolygon(static_cast<int32_t>(ring.size()), 1, nullptr,
+                                                   ring.data(), z.data(), nullptr, s);
+            EXPECT_EQ(rcz, rc) << "case " << i << " with heights";
+        }
         (valid ? simple : crossing)++;
     }
     EXPECT_GT(simple, 1000);
