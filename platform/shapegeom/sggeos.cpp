@@ -383,6 +383,17 @@ bool tidyRing(Ring& r) {
 
 void piecesToShape(Pieces& p, int dim, SgShapeRec& s) {
     s.clearGeometry();
+    if (dim == 2 && p.areaShape) {
+        // Written once already: the rings as they were oriented then.
+        std::unique_ptr<SgShapeRec> done = std::move(p.areaShape);
+        s.parts = std::move(done->parts);
+        s.subparts = std::move(done->subparts);
+        s.pts = std::move(done->pts);
+        setEntity(s, s.pts.empty() ? SG_SHAPE_NIL : SG_SHAPE_AREA);
+        if (p.areaEngine && !s.pts.empty())
+            keepEngineGeometry(s, std::move(p.areaEngine));
+        return;
+    }
     int kind = SG_SHAPE_NIL;
     auto addSubpart = [&s](const Ring& r) {
         s.subparts.push_back(s.numPoints());

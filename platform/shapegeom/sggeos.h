@@ -72,6 +72,9 @@ struct Pieces {
     // The engine form of the area pieces once checked (empty otherwise);
     // handed to the shape they are written into.
     GeomPtr areaEngine;
+    // The area pieces already written as a shape's geometry while they were
+    // checked (null otherwise); handed to the shape they are written into.
+    std::unique_ptr<SgShapeRec> areaShape;
     int maxDim() const {
         return !polygons.empty() ? 2 : !lines.empty() ? 1 : !points.empty() ? 0 : -1;
     }
