@@ -10,6 +10,45 @@
 
 using namespace sg;
 
+namespace sg {
+
+#if defined(__SSE2__)
+// Plain x and y snapped two lanes at once, rounded half away from zero as
+// roundStored does: |s| below 2^51 (and `bound`) is rounded to nearest with
+// ties to even by adding and taking away 2^52, a tie then moved up (the
+// difference |s| - rounded is exact), and the integer read from the bits of
+// rounded + 2^52. False when a value is not finite or not below the bound:
+// the exact pass then names it.
+bool snapPairs(const double* xy, size_t n, double ox, double oy, double u, double bound,
+               SysPoint* to) {
+    const __m128d origin = _mm_set_pd(oy, ox);
+    const __m128d units = _mm_set1_pd(u);
+    const __m128d limit = _mm_set1_pd(std::min(bound, 2251799813685248.0));
+    const __m128d magic = _mm_set1_pd(4503599627370496.0);
+    const __m128d half = _mm_set1_pd(0.5), one = _mm_set1_pd(1.0);
+    const __m128d signBit = _mm_set1_pd(-0.0), zero = _mm_setzero_pd();
+    __m128d ok = _mm_cmpeq_pd(zero, zero);
+    for (size_t i = 0; i < n; ++i) {
+        const __m128d s = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(xy + 2 * i), origin), units);
+        const __m128d a = _mm_andnot_pd(signBit, s);
+        ok = _mm_and_pd(ok, _mm_cmple_pd(a, limit));
+        __m128d r = _mm_sub_pd(_mm_add_pd(a, magic), magic);
+        r = _mm_add_pd(r, _mm_and_pd(_mm_cmpeq_pd(_mm_sub_pd(a, r), half), one));
+        __m128i k = _mm_sub_epi64(_mm_castpd_si128(_mm_add_pd(r, magic)), _mm_castpd_si128(magic));
+        const __m128i negative = _mm_castpd_si128(_mm_cmplt_pd(s, zero));
+        k = _mm_sub_epi64(_mm_xor_si128(k, negative), negative);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&to[i]), k);
+    }
+    return _mm_movemask_pd(ok) == 3;
+}
+#else
+bool snapPairs(const double*, size_t, double, double, double, double, SysPoint*) {
+    return false;
+}
+#endif
+
+} // namespace sg
+
 namespace {
 
 // The caller's arrays, checked and snapped onto the shape's grid.
@@ -22,37 +61,6 @@ struct Snapped {
         return p + 1 < starts.size() ? starts[p + 1] : static_cast<int32_t>(pts.size());
     }
 };
-
-#if defined(__SSE2__)
-// Plain x and y snapped two lanes at once, rounded half away from zero as
-// roundStored does: |s| below 2^51 (and `bound`) is rounded to nearest with
-// ties to even by adding and taking away 2^52, a tie then moved up (the
-// difference |s| - rounded is exact), and the integer read from the bits of
-// rounded + 2^52. False when a value is not finite or not below the bound:
-// the exact pass then names it.
-bool snapPlainTwoLanes(const SG_POINT* points, int32_t n, double ox, double oy, double u,
-                       double bound, SysPoint* to) {
-    const __m128d origin = _mm_set_pd(oy, ox);
-    const __m128d units = _mm_set1_pd(u);
-    const __m128d limit = _mm_set1_pd(std::min(bound, 2251799813685248.0));
-    const __m128d magic = _mm_set1_pd(4503599627370496.0);
-    const __m128d half = _mm_set1_pd(0.5), one = _mm_set1_pd(1.0);
-    const __m128d signBit = _mm_set1_pd(-0.0), zero = _mm_setzero_pd();
-    __m128d ok = _mm_cmpeq_pd(zero, zero);
-    for (int32_t i = 0; i < n; ++i) {
-        const __m128d s = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(&points[i].x), origin), units);
-        const __m128d a = _mm_andnot_pd(signBit, s);
-        ok = _mm_and_pd(ok, _mm_cmple_pd(a, limit));
-        __m128d r = _mm_sub_pd(_mm_add_pd(a, magic), magic);
-        r = _mm_add_pd(r, _mm_and_pd(_mm_cmpeq_pd(_mm_sub_pd(a, r), half), one));
-        __m128i k = _mm_sub_epi64(_mm_castpd_si128(_mm_add_pd(r, magic)), _mm_castpd_si128(magic));
-        const __m128i negative = _mm_castpd_si128(_mm_cmplt_pd(s, zero));
-        k = _mm_sub_epi64(_mm_xor_si128(k, negative), negative);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&to[i]), k);
-    }
-    return _mm_movemask_pd(ok) == 3;
-}
-#endif
 
 int snapInput(const SgCoordRefRec& cr, int32_t pointCount, int32_t partCount,
               const int32_t* partOffsets, const SG_POINT* points, const double* z, const double* m,
@@ -91,7 +99,7 @@ int snapInput(const SgCoordRefRec& cr, int32_t pointCount, int32_t partCount,
         const double lim = static_cast<double>(limit);
         SysPoint* to = out.pts.data();
 #if defined(__SSE2__)
-        if (snapPlainTwoLanes(points, pointCount, ox, oy, u, lim, to))
+        if (snapPairs(&points[0].x, static_cast<size_t>(pointCount), ox, oy, u, lim, to))
             return SG_SUCCESS;
 #endif
         bool ok = true;
@@ -314,33 +322,39 @@ bool runsClash(const SysPoint* r, size_t n, const MonotoneRun& a, const Monotone
            runsClash(r, n, a, monotoneRun(r, mid, b.last));
 }
 
-// The directions edge dx, dy heads in: bit 0 rising x, 1 falling x, 2
-// rising y, 3 falling y. A stretch whose bits hold both of x's (or of y's)
-// turns back.
-inline unsigned headings(int64_t dx, int64_t dy) {
-    return static_cast<unsigned>(dx > 0) | static_cast<unsigned>(dx < 0) << 1 |
-           static_cast<unsigned>(dy > 0) << 2 | static_cast<unsigned>(dy < 0) << 3;
-}
-inline bool turnsBack(unsigned bits) {
-    return (bits & (bits >> 1) & 5u) != 0;
-}
+// The steps of a stretch or'ed together, and their negations: a sign bit
+// set in both says it has stepped both ways in that coordinate, turning
+// back (steps are below 2^63 in size).
+struct StretchSteps {
+    int64_t xs = 0, xr = 0, ys = 0, yr = 0;
+    // Adds step dx, dy; true (the stretch then restarted with it) when the
+    // stretch would turn back.
+    bool turnsBackWith(int64_t dx, int64_t dy) {
+        xs |= dx;
+        xr |= -dx;
+        ys |= dy;
+        yr |= -dy;
+        if (((xs & xr) | (ys & yr)) >= 0)
+            return false;
+        xs = dx;
+        xr = -dx;
+        ys = dy;
+        yr = -dy;
+        return true;
+    }
+};
 
 // The stretches of a closed ring of n edges along which x and y each never
 // turn back, in ring order.
 void monotoneRuns(const SysPoint* r, size_t n, std::vector<MonotoneRun>& runs) {
     runs.clear();
     size_t start = 0;
-    unsigned bits = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned e = headings(r[i + 1].x - r[i].x, r[i + 1].y - r[i].y);
-        unsigned next = bits | e;
-        if (turnsBack(next)) {
+    StretchSteps steps;
+    for (size_t i = 0; i < n; ++i)
+        if (steps.turnsBackWith(r[i + 1].x - r[i].x, r[i + 1].y - r[i].y)) {
             runs.push_back(monotoneRun(r, start, i));
             start = i;
-            next = e;
         }
-        bits = next;
-    }
     runs.push_back(monotoneRun(r, start, n));
 }
 
@@ -357,21 +371,26 @@ size_t tidyPlainRing(const SysPoint* from, size_t count, SysPoint* to, __int128&
     // factors small): 2A = -sum dx * (y0 + y1).
     const int64_t base2 = 2 * first.y;
     __int128 area = 0;
-    unsigned bits = 0;
+    // As StretchSteps, held in locals for the loop.
+    int64_t xs = 0, xr = 0, ys = 0, yr = 0;
     size_t start = 0, kept = 1;
     SysPoint last = first;
     to[0] = first;
     auto edgeTo = [&](const SysPoint q) {
         const int64_t dx = q.x - last.x, dy = q.y - last.y;
         area -= static_cast<__int128>(dx) * (last.y + q.y - base2);
-        const unsigned e = headings(dx, dy);
-        unsigned next = bits | e;
-        if (turnsBack(next)) {
+        xs |= dx;
+        xr |= -dx;
+        ys |= dy;
+        yr |= -dy;
+        if (((xs & xr) | (ys & yr)) < 0) {
             runs.push_back(monotoneRun(to, start, kept - 1));
             start = kept - 1;
-            next = e;
+            xs = dx;
+            xr = -dx;
+            ys = dy;
+            yr = -dy;
         }
-        bits = next;
         to[kept++] = q;
         last = q;
     };
@@ -402,12 +421,26 @@ size_t tidyPlainRing(const SysPoint* from, size_t count, SysPoint* to, __int128&
 bool runsAreSimple(const SysPoint* r, size_t n, std::vector<MonotoneRun>& runs) {
     if (n < 3)
         return false;
-    std::sort(runs.begin(), runs.end(),
-              [](const MonotoneRun& a, const MonotoneRun& b) { return a.minx < b.minx; });
+    // The order by lowest x, sorted as small keys.
+    struct Key {
+        int64_t minx;
+        size_t run;
+    };
+    thread_local std::vector<Key> keys;
+    keys.resize(runs.size());
     for (size_t k = 0; k < runs.size(); ++k)
-        for (size_t l = k + 1; l < runs.size() && runs[l].minx <= runs[k].maxx; ++l)
-            if (runsClash(r, n, runs[k], runs[l]))
+        keys[k] = {runs[k].minx, k};
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.minx < b.minx; });
+    for (size_t k = 0; k < keys.size(); ++k) {
+        const MonotoneRun& a = runs[keys[k].run];
+        for (size_t l = k + 1; l < keys.size() && keys[l].minx <= a.maxx; ++l) {
+            const MonotoneRun& b = runs[keys[l].run];
+            if (b.maxy < a.miny || a.maxy < b.miny)
+                continue;
+            if (runsClash(r, n, a, b))
                 return false;
+        }
+    }
     return true;
 }
 
@@ -875,7 +908,7 @@ int generateOneRing(const SgCoordRefRec& cr, int32_t pointCount, const SG_POINT*
         scratch.pts.resize(count + 1);
     SysPoint* buf = scratch.pts.data();
     const double lim = static_cast<double>(maxStored(cr.precision));
-    if (!snapPlainTwoLanes(points, pointCount, cr.falseX, cr.falseY, cr.xyUnits, lim, buf))
+    if (!snapPairs(&points[0].x, count, cr.falseX, cr.falseY, cr.xyUnits, lim, buf))
         return kGeneralPath;
     __int128 area2 = 0;
     const size_t kept = tidyPlainRing(buf, count, buf, area2, scratch.runs);

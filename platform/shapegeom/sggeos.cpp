@@ -79,6 +79,8 @@ int readSeq(GEOSContextHandle_t h, const GEOSGeometry* g, int64_t limit, Ring& o
         return SG_FAILURE;
     out.resize(n);
     const double lim = static_cast<double>(limit);
+    if (snapPairs(buf.data(), n, 0.0, 0.0, 1.0, lim, out.data()))
+        return SG_SUCCESS;
     for (unsigned i = 0; i < n; ++i) {
         double x = buf[2 * i], y = buf[2 * i + 1];
         if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > lim || std::fabs(y) > lim)

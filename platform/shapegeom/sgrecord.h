@@ -95,6 +95,14 @@ inline double fromStored(int64_t s, double origin, double units) {
     return origin + static_cast<double>(s) / units;
 }
 
+// n pairs of x and y (xy: 2n values) snapped onto a grid of origin ox, oy
+// and `u` units, two lanes at once where the machine has them, rounded half
+// away from zero as roundStored does: false when a value is not finite or
+// not below `bound` (or without such lanes), for the exact one-by-one pass
+// to name it.
+bool snapPairs(const double* xy, size_t n, double ox, double oy, double u, double bound,
+               SysPoint* to);
+
 // Twice the signed area of a closed ring (counter-clockwise positive), exact.
 __int128 ringArea2(const SysPoint* pts, size_t n);
 
