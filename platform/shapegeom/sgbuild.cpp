@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 using namespace sg;
 
@@ -19,8 +22,50 @@ namespace sg {
 // difference |s| - rounded is exact), and the integer read from the bits of
 // rounded + 2^52. False when a value is not finite or not below the bound:
 // the exact pass then names it.
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same, four lanes (two points) at once, on machines with AVX2; an odd
+// last point is left to the caller. Each lane's arithmetic is the
+// two-lane pass's, so the results are the same to the bit.
+__attribute__((target("avx2"))) bool snapFourLanes(const double* xy, size_t pairs, double ox,
+                                                   double oy, double u, double bound,
+                                                   SysPoint* to) {
+    const __m256d origin = _mm256_set_pd(oy, ox, oy, ox);
+    const __m256d units = _mm256_set1_pd(u);
+    const __m256d limit = _mm256_set1_pd(std::min(bound, 2251799813685248.0));
+    const __m256d magic = _mm256_set1_pd(4503599627370496.0);
+    const __m256d half = _mm256_set1_pd(0.5), one = _mm256_set1_pd(1.0);
+    const __m256d signBit = _mm256_set1_pd(-0.0), zero = _mm256_setzero_pd();
+    __m256d ok = _mm256_cmp_pd(zero, zero, _CMP_EQ_OQ);
+    for (size_t i = 0; i < pairs; ++i) {
+        const __m256d s = _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(xy + 4 * i), origin), units);
+        const __m256d a = _mm256_andnot_pd(signBit, s);
+        ok = _mm256_and_pd(ok, _mm256_cmp_pd(a, limit, _CMP_LE_OS));
+        __m256d r = _mm256_sub_pd(_mm256_add_pd(a, magic), magic);
+        r = _mm256_add_pd(r,
+                          _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(a, r), half, _CMP_EQ_OQ), one));
+        __m256i k = _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(r, magic)),
+                                     _mm256_castpd_si256(magic));
+        const __m256i negative = _mm256_castpd_si256(_mm256_cmp_pd(s, zero, _CMP_LT_OS));
+        k = _mm256_sub_epi64(_mm256_xor_si256(k, negative), negative);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&to[2 * i]), k);
+    }
+    return _mm256_movemask_pd(ok) == 15;
+}
+#endif
+
 bool snapPairs(const double* xy, size_t n, double ox, double oy, double u, double bound,
                SysPoint* to) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide && n >= 2) {
+        const size_t pairs = n / 2;
+        if (!snapFourLanes(xy, pairs, ox, oy, u, bound, to))
+            return false;
+        xy += 4 * pairs;
+        to += 2 * pairs;
+        n -= 2 * pairs;
+    }
+#endif
     const __m128d origin = _mm_set_pd(oy, ox);
     const __m128d units = _mm_set1_pd(u);
     const __m128d limit = _mm_set1_pd(std::min(bound, 2251799813685248.0));
@@ -322,39 +367,30 @@ bool runsClash(const SysPoint* r, size_t n, const MonotoneRun& a, const Monotone
            runsClash(r, n, a, monotoneRun(r, mid, b.last));
 }
 
-// The steps of a stretch or'ed together, and their negations: a sign bit
-// set in both says it has stepped both ways in that coordinate, turning
-// back (steps are below 2^63 in size).
-struct StretchSteps {
-    int64_t xs = 0, xr = 0, ys = 0, yr = 0;
-    // Adds step dx, dy; true (the stretch then restarted with it) when the
-    // stretch would turn back.
-    bool turnsBackWith(int64_t dx, int64_t dy) {
-        xs |= dx;
-        xr |= -dx;
-        ys |= dy;
-        yr |= -dy;
-        if (((xs & xr) | (ys & yr)) >= 0)
-            return false;
-        xs = dx;
-        xr = -dx;
-        ys = dy;
-        yr = -dy;
-        return true;
-    }
-};
-
 // The stretches of a closed ring of n edges along which x and y each never
 // turn back, in ring order.
 void monotoneRuns(const SysPoint* r, size_t n, std::vector<MonotoneRun>& runs) {
     runs.clear();
     size_t start = 0;
-    StretchSteps steps;
-    for (size_t i = 0; i < n; ++i)
-        if (steps.turnsBackWith(r[i + 1].x - r[i].x, r[i + 1].y - r[i].y)) {
+    // The stretch's steps or'ed together, and their negations: a sign bit
+    // set in both says it has stepped both ways in that coordinate (steps
+    // are below 2^63 in size).
+    int64_t xs = 0, xr = 0, ys = 0, yr = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const int64_t dx = r[i + 1].x - r[i].x, dy = r[i + 1].y - r[i].y;
+        xs |= dx;
+        xr |= -dx;
+        ys |= dy;
+        yr |= -dy;
+        if (((xs & xr) | (ys & yr)) < 0) {
             runs.push_back(monotoneRun(r, start, i));
             start = i;
+            xs = dx;
+            xr = -dx;
+            ys = dy;
+            yr = -dy;
         }
+    }
     runs.push_back(monotoneRun(r, start, n));
 }
 
@@ -371,7 +407,7 @@ size_t tidyPlainRing(const SysPoint* from, size_t count, SysPoint* to, __int128&
     // factors small): 2A = -sum dx * (y0 + y1).
     const int64_t base2 = 2 * first.y;
     __int128 area = 0;
-    // As StretchSteps, held in locals for the loop.
+    // The stretches as monotoneRuns finds them.
     int64_t xs = 0, xr = 0, ys = 0, yr = 0;
     size_t start = 0, kept = 1;
     SysPoint last = first;
@@ -701,6 +737,11 @@ int buildPolygon(const Snapped& in, SgShapeRec& s) {
         appendRing(s, in, only, reversed);
         setEntity(s, SG_SHAPE_AREA);
         s.engine.reversed = reversed;
+        s.engine.hasBounds = true;
+        s.engine.minx = only.minx;
+        s.engine.miny = only.miny;
+        s.engine.maxx = only.maxx;
+        s.engine.maxy = only.maxy;
         return SG_SUCCESS;
     }
     for (RingInfo& r : rings) {
@@ -923,24 +964,45 @@ int generateOneRing(const SgCoordRefRec& cr, int32_t pointCount, const SG_POINT*
         return kGeneralPath;
     }
     // Room first (the shape stays as it was if there is none), then the
-    // ring, clockwise as a shell.
-    target.pts.reserve(kept);
+    // ring, clockwise as a shell: the buffer itself becomes the shape's
+    // point list (the shape's old one the buffer) unless it is far larger
+    // than the ring.
     target.parts.reserve(1);
     target.subparts.reserve(1);
     const bool reversed = area2 > 0;
-    if (reversed)
-        target.pts.assign(std::make_reverse_iterator(buf + kept), std::make_reverse_iterator(buf));
-    else
-        target.pts.assign(buf, buf + kept);
-    release();
+    if (scratch.pts.capacity() <= 2 * kept + 16) {
+        target.pts.swap(scratch.pts);
+        target.pts.resize(kept);
+        if (reversed)
+            std::reverse(target.pts.begin(), target.pts.end());
+        release();
+    } else {
+        target.pts.reserve(kept);
+        if (reversed)
+            target.pts.assign(std::make_reverse_iterator(buf + kept),
+                              std::make_reverse_iterator(buf));
+        else
+            target.pts.assign(buf, buf + kept);
+        release();
+    }
+    SgEngineCache& found = target.engine;
+    found.clear();
+    found.reversed = reversed;
+    found.hasBounds = true;
+    found.minx = found.maxx = target.pts[0].x;
+    found.miny = found.maxy = target.pts[0].y;
+    for (const MonotoneRun& run : scratch.runs) {
+        found.minx = std::min(found.minx, run.minx);
+        found.miny = std::min(found.miny, run.miny);
+        found.maxx = std::max(found.maxx, run.maxx);
+        found.maxy = std::max(found.maxy, run.maxy);
+    }
     target.parts.assign(1, 0);
     target.subparts.assign(1, 0);
     target.z.clear();
     target.m.clear();
     target.flags &= kReadOnly;
     setEntity(target, SG_SHAPE_AREA);
-    target.engine.clear();
-    target.engine.reversed = reversed;
     return SG_SUCCESS;
 #else
     (void)cr;

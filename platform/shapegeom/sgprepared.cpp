@@ -13,6 +13,14 @@ struct GridBounds {
     explicit GridBounds(const SgShapeRec& s) {
         if (s.pts.empty())
             return;
+        if (s.engine.hasBounds) {
+            // Found while the shape was built.
+            minx = s.engine.minx;
+            miny = s.engine.miny;
+            maxx = s.engine.maxx;
+            maxy = s.engine.maxy;
+            return;
+        }
         minx = maxx = s.pts[0].x;
         miny = maxy = s.pts[0].y;
         for (const SysPoint& q : s.pts) {

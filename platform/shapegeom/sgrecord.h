@@ -119,19 +119,24 @@ bool sameGrid(const SgCoordRefRec& a, const SgCoordRefRec& b);
 // tested against a prepared shape, by their vertices); `reversed` then says
 // that the form made later runs the ring the way the caller gave it, against
 // the record's (as the form made at once did).
+//
+// The builder of a polygon of one ring also leaves the ring's grid bounds
+// here (`hasBounds`), found on the way, for tests against prepared shapes.
 struct SgEngineCache {
     std::shared_ptr<void> geometry;
     bool reversed = false;
+    bool hasBounds = false;
+    int64_t minx = 0, miny = 0, maxx = 0, maxy = 0;
     SgEngineCache() = default;
     SgEngineCache(const SgEngineCache&) {}
     SgEngineCache& operator=(const SgEngineCache&) {
-        geometry.reset();
-        reversed = false;
+        clear();
         return *this;
     }
     void clear() {
         geometry.reset();
         reversed = false;
+        hasBounds = false;
     }
     SgEngineCache(SgEngineCache&&) noexcept = default;
     SgEngineCache& operator=(SgEngineCache&&) noexcept = default;
