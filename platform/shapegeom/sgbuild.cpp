@@ -314,6 +314,13 @@ inline MonotoneRun monotoneRun(const SysPoint* r, size_t first, size_t last) {
             std::max(a.y, b.y)};
 }
 
+// Appends run [first, last) of r (kept out of line: the loops that find
+// runs stay small).
+__attribute__((noinline)) void pushRun(std::vector<MonotoneRun>& runs, const SysPoint* r,
+                                       size_t first, size_t last) {
+    runs.push_back(monotoneRun(r, first, last));
+}
+
 bool runsApart(const MonotoneRun& a, const MonotoneRun& b) {
     return a.maxx < b.minx || b.maxx < a.minx || a.maxy < b.miny || b.maxy < a.miny;
 }
@@ -382,8 +389,8 @@ void monotoneRuns(const SysPoint* r, size_t n, std::vector<MonotoneRun>& runs) {
         xr |= -dx;
         ys |= dy;
         yr |= -dy;
-        if (((xs & xr) | (ys & yr)) < 0) {
-            runs.push_back(monotoneRun(r, start, i));
+        if (__builtin_expect(((xs & xr) | (ys & yr)) < 0, 0)) {
+            pushRun(runs, r, start, i);
             start = i;
             xs = dx;
             xr = -dx;
@@ -419,8 +426,8 @@ size_t tidyPlainRing(const SysPoint* from, size_t count, SysPoint* to, __int128&
         xr |= -dx;
         ys |= dy;
         yr |= -dy;
-        if (((xs & xr) | (ys & yr)) < 0) {
-            runs.push_back(monotoneRun(to, start, kept - 1));
+        if (__builtin_expect(((xs & xr) | (ys & yr)) < 0, 0)) {
+            pushRun(runs, to, start, kept - 1);
             start = kept - 1;
             xs = dx;
             xr = -dx;
