@@ -579,10 +579,9 @@ bool areasPlainlyValid(const SgShapeRec& s) {
                 v.maxx = std::max(v.maxx, run.maxx);
                 v.maxy = std::max(v.maxy, run.maxy);
             }
+            // (A simple ring of three distinct points or more has an area.)
             if (rings == 1)
                 return runsAreSimple(r, n, runs);
-            if (ringArea2(r, count) == 0)
-                return false;
             for (const MonotoneRun& run : runs)
                 all.push_back({run, static_cast<uint32_t>(views.size())});
             views.push_back(v);

@@ -402,6 +402,15 @@ void piecesToShape(Pieces& p, int dim, SgShapeRec& s) {
         s.pts.insert(s.pts.end(), r.begin(), r.end());
     };
     if (dim == 2) {
+        size_t rings = 0, points = 0;
+        for (const auto& poly : p.polygons)
+            for (const Ring& r : poly) {
+                ++rings;
+                points += r.size();
+            }
+        s.parts.reserve(p.polygons.size());
+        s.subparts.reserve(rings);
+        s.pts.reserve(points);
         for (auto& poly : p.polygons) {
             s.parts.push_back(s.numSubparts());
             for (size_t i = 0; i < poly.size(); ++i) {
