@@ -339,17 +339,19 @@ void QSOutputStream::appendValue(IOruRow* row, int index, std::string& out) {
     qsAppendXmlText(text, out);
 }
 
-const std::string& QSOutputStream::fieldName(int index, IOruField* field) {
+const QSOutputStream::FieldName& QSOutputStream::fieldName(int index, IOruField* field) {
     if (static_cast<std::size_t>(index) >= m_fieldNames.size())
         m_fieldNames.resize(static_cast<std::size_t>(index) + 1);
     FieldName& known = m_fieldNames[static_cast<std::size_t>(index)];
     if (known.field.get() != field) {
         // The field is held, so that its address names it while it is here.
         known.field.reset(oruWithRef(field));
-        known.text.clear();
-        qsAppendXmlText(field->getName(), known.text);
+        std::string name;
+        qsAppendXmlText(field->getName(), name);
+        known.attribute = name + "=\"";
+        known.element = "<FIELD name=\"" + name + "\" value=\"";
     }
-    return known.text;
+    return known;
 }
 
 void QSOutputStream::appendRow(IOruRow* row, std::string& text) {
@@ -361,8 +363,7 @@ void QSOutputStream::appendRow(IOruRow* row, std::string& text) {
         TOruRef<IOruField> field(row->getField(i));
         if (!field)
             continue;
-        text += fieldName(i, field.get());
-        text += "=\"";
+        text += fieldName(i, field.get()).attribute;
         appendValue(row, i, text);
         text += "\" ";
     }
@@ -378,9 +379,7 @@ void QSOutputStream::appendRow2(IOruRow* row, std::string& text) {
         TOruRef<IOruField> field(row->getField(i));
         if (!field)
             continue;
-        text += "<FIELD name=\"";
-        text += fieldName(i, field.get());
-        text += "\" value=\"";
+        text += fieldName(i, field.get()).element;
         appendValue(row, i, text);
         text += "\" />\r\n";
     }

@@ -89,14 +89,16 @@ class QSOutputStream : public IOutputStream {
 
   private:
     // A field's name as the answer writes it, escaped once for all features.
+    // A field's name escaped once, with the text around it in each form.
     struct FieldName {
         TOruRef<IOruField> field;
-        std::string text;
+        std::string attribute; // name="   (the compact form's attribute)
+        std::string element;   // <FIELD name="name" value="
     };
 
     bool put(const std::string& text);
     void appendValue(IOruRow* row, int index, std::string& out);
-    const std::string& fieldName(int index, IOruField* field);
+    const FieldName& fieldName(int index, IOruField* field);
     void appendEnvelope(IOruEnvelope* envelope, std::string& out);
     void appendRow(IOruRow* row, std::string& out);
     void appendRow2(IOruRow* row, std::string& out);

@@ -7,8 +7,92 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 using namespace sg;
+
+namespace sg {
+
+#if defined(__SSE2__)
+// Plain x and y snapped two lanes at once, rounded half away from zero as
+// roundStored does: |s| below 2^51 (and `bound`) is rounded to nearest with
+// ties to even by adding and taking away 2^52, a tie then moved up (the
+// difference |s| - rounded is exact), and the integer read from the bits of
+// rounded + 2^52. False when a value is not finite or not below the bound:
+// the exact pass then names it.
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same, four lanes (two points) at once, on machines with AVX2; an odd
+// last point is left to the caller. Each lane's arithmetic is the
+// two-lane pass's, so the results are the same to the bit.
+__attribute__((target("avx2"))) bool snapFourLanes(const double* xy, size_t pairs, double ox,
+                                                   double oy, double u, double bound,
+                                                   SysPoint* to) {
+    const __m256d origin = _mm256_set_pd(oy, ox, oy, ox);
+    const __m256d units = _mm256_set1_pd(u);
+    const __m256d limit = _mm256_set1_pd(std::min(bound, 2251799813685248.0));
+    const __m256d magic = _mm256_set1_pd(4503599627370496.0);
+    const __m256d half = _mm256_set1_pd(0.5), one = _mm256_set1_pd(1.0);
+    const __m256d signBit = _mm256_set1_pd(-0.0), zero = _mm256_setzero_pd();
+    __m256d ok = _mm256_cmp_pd(zero, zero, _CMP_EQ_OQ);
+    for (size_t i = 0; i < pairs; ++i) {
+        const __m256d s = _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(xy + 4 * i), origin), units);
+        const __m256d a = _mm256_andnot_pd(signBit, s);
+        ok = _mm256_and_pd(ok, _mm256_cmp_pd(a, limit, _CMP_LE_OS));
+        __m256d r = _mm256_sub_pd(_mm256_add_pd(a, magic), magic);
+        r = _mm256_add_pd(r,
+                          _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(a, r), half, _CMP_EQ_OQ), one));
+        __m256i k = _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(r, magic)),
+                                     _mm256_castpd_si256(magic));
+        const __m256i negative = _mm256_castpd_si256(_mm256_cmp_pd(s, zero, _CMP_LT_OS));
+        k = _mm256_sub_epi64(_mm256_xor_si256(k, negative), negative);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&to[2 * i]), k);
+    }
+    return _mm256_movemask_pd(ok) == 15;
+}
+#endif
+
+bool snapPairs(const double* xy, size_t n, double ox, double oy, double u, double bound,
+               SysPoint* to) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide && n >= 2) {
+        const size_t pairs = n / 2;
+        if (!snapFourLanes(xy, pairs, ox, oy, u, bound, to))
+            return false;
+        xy += 4 * pairs;
+        to += 2 * pairs;
+        n -= 2 * pairs;
+    }
+#endif
+    const __m128d origin = _mm_set_pd(oy, ox);
+    const __m128d units = _mm_set1_pd(u);
+    const __m128d limit = _mm_set1_pd(std::min(bound, 2251799813685248.0));
+    const __m128d magic = _mm_set1_pd(4503599627370496.0);
+    const __m128d half = _mm_set1_pd(0.5), one = _mm_set1_pd(1.0);
+    const __m128d signBit = _mm_set1_pd(-0.0), zero = _mm_setzero_pd();
+    __m128d ok = _mm_cmpeq_pd(zero, zero);
+    for (size_t i = 0; i < n; ++i) {
+        const __m128d s = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(xy + 2 * i), origin), units);
+        const __m128d a = _mm_andnot_pd(signBit, s);
+        ok = _mm_and_pd(ok, _mm_cmple_pd(a, limit));
+        __m128d r = _mm_sub_pd(_mm_add_pd(a, magic), magic);
+        r = _mm_add_pd(r, _mm_and_pd(_mm_cmpeq_pd(_mm_sub_pd(a, r), half), one));
+        __m128i k = _mm_sub_epi64(_mm_castpd_si128(_mm_add_pd(r, magic)), _mm_castpd_si128(magic));
+        const __m128i negative = _mm_castpd_si128(_mm_cmplt_pd(s, zero));
+        k = _mm_sub_epi64(_mm_xor_si128(k, negative), negative);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&to[i]), k);
+    }
+    return _mm_movemask_pd(ok) == 3;
+}
+#else
+bool snapPairs(const double*, size_t, double, double, double, double, SysPoint*) {
+    return false;
+}
+#endif
+
+} // namespace sg
 
 namespace {
 
@@ -22,37 +106,6 @@ struct Snapped {
         return p + 1 < starts.size() ? starts[p + 1] : static_cast<int32_t>(pts.size());
     }
 };
-
-#if defined(__SSE2__)
-// Plain x and y snapped two lanes at once, rounded half away from zero as
-// roundStored does: |s| below 2^51 (and `bound`) is rounded to nearest with
-// ties to even by adding and taking away 2^52, a tie then moved up (the
-// difference |s| - rounded is exact), and the integer read from the bits of
-// rounded + 2^52. False when a value is not finite or not below the bound:
-// the exact pass then names it.
-bool snapPlainTwoLanes(const SG_POINT* points, int32_t n, double ox, double oy, double u,
-                       double bound, SysPoint* to) {
-    const __m128d origin = _mm_set_pd(oy, ox);
-    const __m128d units = _mm_set1_pd(u);
-    const __m128d limit = _mm_set1_pd(std::min(bound, 2251799813685248.0));
-    const __m128d magic = _mm_set1_pd(4503599627370496.0);
-    const __m128d half = _mm_set1_pd(0.5), one = _mm_set1_pd(1.0);
-    const __m128d signBit = _mm_set1_pd(-0.0), zero = _mm_setzero_pd();
-    __m128d ok = _mm_cmpeq_pd(zero, zero);
-    for (int32_t i = 0; i < n; ++i) {
-        const __m128d s = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(&points[i].x), origin), units);
-        const __m128d a = _mm_andnot_pd(signBit, s);
-        ok = _mm_and_pd(ok, _mm_cmple_pd(a, limit));
-        __m128d r = _mm_sub_pd(_mm_add_pd(a, magic), magic);
-        r = _mm_add_pd(r, _mm_and_pd(_mm_cmpeq_pd(_mm_sub_pd(a, r), half), one));
-        __m128i k = _mm_sub_epi64(_mm_castpd_si128(_mm_add_pd(r, magic)), _mm_castpd_si128(magic));
-        const __m128i negative = _mm_castpd_si128(_mm_cmplt_pd(s, zero));
-        k = _mm_sub_epi64(_mm_xor_si128(k, negative), negative);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&to[i]), k);
-    }
-    return _mm_movemask_pd(ok) == 3;
-}
-#endif
 
 int snapInput(const SgCoordRefRec& cr, int32_t pointCount, int32_t partCount,
               const int32_t* partOffsets, const SG_POINT* points, const double* z, const double* m,
@@ -91,7 +144,7 @@ int snapInput(const SgCoordRefRec& cr, int32_t pointCount, int32_t partCount,
         const double lim = static_cast<double>(limit);
         SysPoint* to = out.pts.data();
 #if defined(__SSE2__)
-        if (snapPlainTwoLanes(points, pointCount, ox, oy, u, lim, to))
+        if (snapPairs(&points[0].x, static_cast<size_t>(pointCount), ox, oy, u, lim, to))
             return SG_SUCCESS;
 #endif
         bool ok = true;
@@ -230,7 +283,7 @@ bool segmentsMeet(const SysPoint& a, const SysPoint& b, const SysPoint& c, const
 // Whether edges i < j of a closed ring of n edges meet other than the ring
 // allows: neighbours may share only their common vertex (and must not run
 // back along each other from it), other edges nothing.
-bool edgesClash(const Ring& r, size_t n, size_t i, size_t j) {
+bool edgesClash(const SysPoint* r, size_t n, size_t i, size_t j) {
     const SysPoint &a = r[i], &b = r[i + 1], &c = r[j], &d = r[j + 1];
     if (j == i + 1 || (i == 0 && j == n - 1)) {
         const bool first = j == i + 1;
@@ -251,7 +304,7 @@ struct MonotoneRun {
     int64_t minx, miny, maxx, maxy;
 };
 
-inline MonotoneRun monotoneRun(const Ring& r, size_t first, size_t last) {
+inline MonotoneRun monotoneRun(const SysPoint* r, size_t first, size_t last) {
     const SysPoint &a = r[first], &b = r[last];
     return {first,
             last,
@@ -261,14 +314,38 @@ inline MonotoneRun monotoneRun(const Ring& r, size_t first, size_t last) {
             std::max(a.y, b.y)};
 }
 
+// Appends run [first, last) of r (kept out of line: the loops that find
+// runs stay small).
+__attribute__((noinline)) void pushRun(std::vector<MonotoneRun>& runs, const SysPoint* r,
+                                       size_t first, size_t last) {
+    runs.push_back(monotoneRun(r, first, last));
+}
+
 bool runsApart(const MonotoneRun& a, const MonotoneRun& b) {
     return a.maxx < b.minx || b.maxx < a.minx || a.maxy < b.miny || b.maxy < a.miny;
 }
 
+// Whether the run ending at vertex v (edge v-1 -> v) and the one starting at
+// w (edge w -> w+1, the same point as v) lie on opposite sides of it but for
+// it: in x or y the edge into v rises (or falls) and so does the edge out.
+// Each run being monotone, the first then lies wholly before the vertex in
+// that coordinate and the second wholly after it.
+inline bool leaveApart(const SysPoint* r, size_t v, size_t w) {
+    const int64_t ix = r[v].x - r[v - 1].x, iy = r[v].y - r[v - 1].y;
+    const int64_t ox = r[w + 1].x - r[w].x, oy = r[w + 1].y - r[w].y;
+    return (ix > 0 && ox > 0) || (ix < 0 && ox < 0) || (iy > 0 && oy > 0) || (iy < 0 && oy < 0);
+}
+
 // Whether an edge of run a clashes with an edge of run b (runs of different
 // monotone stretches): the longer run is halved until single edges meet.
-bool runsClash(const Ring& r, size_t n, const MonotoneRun& a, const MonotoneRun& b) {
+bool runsClash(const SysPoint* r, size_t n, const MonotoneRun& a, const MonotoneRun& b) {
     if (runsApart(a, b))
+        return false;
+    // Runs that follow each other along the ring share their common vertex;
+    // when they leave it to opposite sides they share nothing else.
+    if ((a.last == b.first || (a.last == n && b.first == 0)) && leaveApart(r, a.last, b.first))
+        return false;
+    if ((b.last == a.first || (b.last == n && a.first == 0)) && leaveApart(r, b.last, a.first))
         return false;
     const size_t la = a.last - a.first, lb = b.last - b.first;
     if (la * lb <= 16) {
@@ -299,46 +376,114 @@ bool runsClash(const Ring& r, size_t n, const MonotoneRun& a, const MonotoneRun&
 
 // The stretches of a closed ring of n edges along which x and y each never
 // turn back, in ring order.
-void monotoneRuns(const Ring& r, std::vector<MonotoneRun>& runs) {
-    const size_t n = r.size() - 1;
-    auto sign = [](int64_t v) { return (v > 0) - (v < 0); };
+void monotoneRuns(const SysPoint* r, size_t n, std::vector<MonotoneRun>& runs) {
     runs.clear();
     size_t start = 0;
-    int sx = 0, sy = 0;
+    // The stretch's steps or'ed together, and their negations: a sign bit
+    // set in both says it has stepped both ways in that coordinate (steps
+    // are below 2^63 in size).
+    int64_t xs = 0, xr = 0, ys = 0, yr = 0;
     for (size_t i = 0; i < n; ++i) {
-        const int dx = sign(r[i + 1].x - r[i].x), dy = sign(r[i + 1].y - r[i].y);
-        // A turn back in x or y: dx and sx (or dy and sy) of opposite signs.
-        if (dx * sx < 0 || dy * sy < 0) {
-            runs.push_back(monotoneRun(r, start, i));
+        const int64_t dx = r[i + 1].x - r[i].x, dy = r[i + 1].y - r[i].y;
+        xs |= dx;
+        xr |= -dx;
+        ys |= dy;
+        yr |= -dy;
+        if (__builtin_expect(((xs & xr) | (ys & yr)) < 0, 0)) {
+            pushRun(runs, r, start, i);
             start = i;
-            sx = sy = 0;
+            xs = dx;
+            xr = -dx;
+            ys = dy;
+            yr = -dy;
         }
-        sx = dx ? dx : sx;
-        sy = dy ? dy : sy;
     }
     runs.push_back(monotoneRun(r, start, n));
 }
 
-// Whether a closed ring of distinct consecutive points (at least four with
-// the closing one), cut into its monotone stretches `runs`, is simple: edges
-// that follow each other share only their common vertex, others nothing (a
-// ring touching itself at a point is not simple either). The test the
-// engine's validity check makes of a polygon of one ring, exact on the grid.
+// A ring's points without consecutive repeats, closed, with twice its signed
+// area and its monotone stretches, in one pass: `count` points from `from`
+// (at least one) go to `to` (room for count + 1; may be `from` itself). The
+// number of points of the closed ring, or 0 when it has fewer than three
+// distinct ones.
+size_t tidyPlainRing(const SysPoint* from, size_t count, SysPoint* to, __int128& area2,
+                     std::vector<MonotoneRun>& runs) {
+    runs.clear();
+    const SysPoint first = from[0];
+    // The area by trapezoids, y taken from the first point's (keeps the
+    // factors small): 2A = -sum dx * (y0 + y1).
+    const int64_t base2 = 2 * first.y;
+    __int128 area = 0;
+    // The stretches as monotoneRuns finds them.
+    int64_t xs = 0, xr = 0, ys = 0, yr = 0;
+    size_t start = 0, kept = 1;
+    SysPoint last = first;
+    to[0] = first;
+    auto edgeTo = [&](const SysPoint q) {
+        const int64_t dx = q.x - last.x, dy = q.y - last.y;
+        area -= static_cast<__int128>(dx) * (last.y + q.y - base2);
+        xs |= dx;
+        xr |= -dx;
+        ys |= dy;
+        yr |= -dy;
+        if (__builtin_expect(((xs & xr) | (ys & yr)) < 0, 0)) {
+            pushRun(runs, to, start, kept - 1);
+            start = kept - 1;
+            xs = dx;
+            xr = -dx;
+            ys = dy;
+            yr = -dy;
+        }
+        to[kept++] = q;
+        last = q;
+    };
+    for (size_t i = 1; i < count; ++i) {
+        const SysPoint q = from[i];
+        if (q.x != last.x || q.y != last.y)
+            edgeTo(q);
+    }
+    if (last != first)
+        edgeTo(first); // closes the ring
+    if (kept < 4)
+        return 0;
+    runs.push_back(monotoneRun(to, start, kept - 1));
+    area2 = area;
+    return kept;
+}
+
+// Whether a closed ring of n edges of distinct consecutive points (at least
+// three), cut into its monotone stretches `runs`, is simple: edges that
+// follow each other share only their common vertex, others nothing (a ring
+// touching itself at a point is not simple either). The test the engine's
+// validity check makes of a polygon of one ring, exact on the grid.
 //
 // Two edges of one stretch cannot clash: a later edge lies wholly on or
 // beyond the end of an earlier one in both coordinates, and consecutive
 // points differ. Stretches are compared in order of their lowest x while
 // their bounds meet, halving them down to single edges.
-bool runsAreSimple(const Ring& r, std::vector<MonotoneRun>& runs) {
-    const size_t n = r.size() - 1; // edges
+bool runsAreSimple(const SysPoint* r, size_t n, std::vector<MonotoneRun>& runs) {
     if (n < 3)
         return false;
-    std::sort(runs.begin(), runs.end(),
-              [](const MonotoneRun& a, const MonotoneRun& b) { return a.minx < b.minx; });
+    // The order by lowest x, sorted as small keys.
+    struct Key {
+        int64_t minx;
+        size_t run;
+    };
+    thread_local std::vector<Key> keys;
+    keys.resize(runs.size());
     for (size_t k = 0; k < runs.size(); ++k)
-        for (size_t l = k + 1; l < runs.size() && runs[l].minx <= runs[k].maxx; ++l)
-            if (runsClash(r, n, runs[k], runs[l]))
+        keys[k] = {runs[k].minx, k};
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.minx < b.minx; });
+    for (size_t k = 0; k < keys.size(); ++k) {
+        const MonotoneRun& a = runs[keys[k].run];
+        for (size_t l = k + 1; l < keys.size() && keys[l].minx <= a.maxx; ++l) {
+            const MonotoneRun& b = runs[keys[l].run];
+            if (b.maxy < a.miny || a.maxy < b.miny)
+                continue;
+            if (runsClash(r, n, a, b))
                 return false;
+        }
+    }
     return true;
 }
 
@@ -346,9 +491,154 @@ bool ringIsSimple(const Ring& r) {
     if (r.size() < 4)
         return false;
     std::vector<MonotoneRun> runs;
-    monotoneRuns(r, runs);
-    return runsAreSimple(r, runs);
+    monotoneRuns(r.data(), r.size() - 1, runs);
+    return runsAreSimple(r.data(), r.size() - 1, runs);
 }
+
+// Whether the closed segments of stretch a of ring r and stretch b of
+// another ring q have any point in common.
+bool runsMeet(const SysPoint* r, const MonotoneRun& a, const SysPoint* q, const MonotoneRun& b) {
+    if (runsApart(a, b))
+        return false;
+    const size_t la = a.last - a.first, lb = b.last - b.first;
+    if (la * lb <= 16) {
+        for (size_t i = a.first; i < a.last; ++i)
+            for (size_t j = b.first; j < b.last; ++j)
+                if (segmentsMeet(r[i], r[i + 1], q[j], q[j + 1]))
+                    return true;
+        return false;
+    }
+    if (la >= lb) {
+        const size_t mid = a.first + la / 2;
+        return runsMeet(r, monotoneRun(r, a.first, mid), q, b) ||
+               runsMeet(r, monotoneRun(r, mid, a.last), q, b);
+    }
+    const size_t mid = b.first + lb / 2;
+    return runsMeet(r, a, q, monotoneRun(q, b.first, mid)) ||
+           runsMeet(r, a, q, monotoneRun(q, mid, b.last));
+}
+
+// Whether point p, on no edge of the closed ring r of n edges, lies inside
+// it (crossings of a ray towards rising x, exact on the grid).
+bool insideRing(const SysPoint* r, size_t n, const SysPoint& p) {
+    bool inside = false;
+    for (size_t i = 0; i < n; ++i) {
+        const SysPoint &a = r[i], &b = r[i + 1];
+        if ((a.y > p.y) != (b.y > p.y)) {
+            const __int128 o = static_cast<__int128>(b.x - a.x) * (p.y - a.y) -
+                               static_cast<__int128>(b.y - a.y) * (p.x - a.x);
+            if (b.y > a.y ? o > 0 : o < 0)
+                inside = !inside;
+        }
+    }
+    return inside;
+}
+
+} // namespace
+
+namespace sg {
+
+bool areasPlainlyValid(const SgShapeRec& s) {
+    if (s.kind() != SG_SHAPE_AREA || s.isNil())
+        return false;
+    const int32_t rings = s.numSubparts();
+    constexpr int32_t kMostRings = 64; // beyond, the engine's check is the cheaper
+    if (rings > kMostRings)
+        return false;
+    struct RingView {
+        const SysPoint* pts;
+        size_t edges;
+        int32_t polygon;
+        bool shell;
+        int64_t minx, miny, maxx, maxy;
+    };
+    std::vector<RingView> views;
+    views.reserve(static_cast<size_t>(rings));
+    struct Stretch {
+        MonotoneRun run;
+        uint32_t ring;
+    };
+    std::vector<Stretch> all;
+    std::vector<MonotoneRun> runs;
+    for (int32_t p = 0; p < s.numParts(); ++p)
+        for (int32_t k = s.parts[p]; k < s.partEnd(p); ++k) {
+            const SysPoint* r = s.pts.data() + s.subparts[k];
+            const size_t count = static_cast<size_t>(s.subpartEnd(k) - s.subparts[k]);
+            // Closed, at least three distinct points, no repeats.
+            if (count < 4 || r[0] != r[count - 1])
+                return false;
+            for (size_t i = 0; i + 1 < count; ++i)
+                if (r[i] == r[i + 1])
+                    return false;
+            const size_t n = count - 1;
+            monotoneRuns(r, n, runs);
+            RingView v{r, n, p, k == s.parts[p], r[0].x, r[0].y, r[0].x, r[0].y};
+            for (const MonotoneRun& run : runs) {
+                v.minx = std::min(v.minx, run.minx);
+                v.miny = std::min(v.miny, run.miny);
+                v.maxx = std::max(v.maxx, run.maxx);
+                v.maxy = std::max(v.maxy, run.maxy);
+            }
+            // (A simple ring of three distinct points or more has an area.)
+            if (rings == 1)
+                return runsAreSimple(r, n, runs);
+            for (const MonotoneRun& run : runs)
+                all.push_back({run, static_cast<uint32_t>(views.size())});
+            views.push_back(v);
+        }
+    // Each ring simple and no two rings with a point in common: stretches in
+    // order of their lowest x, while their bounds meet.
+    std::sort(all.begin(), all.end(),
+              [](const Stretch& a, const Stretch& b) { return a.run.minx < b.run.minx; });
+    for (size_t k = 0; k < all.size(); ++k)
+        for (size_t l = k + 1; l < all.size() && all[l].run.minx <= all[k].run.maxx; ++l) {
+            const RingView &va = views[all[k].ring], &vb = views[all[l].ring];
+            if (all[k].ring == all[l].ring) {
+                if (runsClash(va.pts, va.edges, all[k].run, all[l].run))
+                    return false;
+            } else if (runsMeet(va.pts, all[k].run, vb.pts, all[l].run)) {
+                return false;
+            }
+        }
+    // Rings apart: each hole lies inside its shell, holes of a polygon not in
+    // one another, and a polygon inside another's shell only within a hole.
+    auto covers = [](const RingView& a, const RingView& b) {
+        return a.minx <= b.minx && a.miny <= b.miny && a.maxx >= b.maxx && a.maxy >= b.maxy;
+    };
+    auto within = [&](const RingView& inner, const RingView& outer) {
+        return covers(outer, inner) && insideRing(outer.pts, outer.edges, inner.pts[0]);
+    };
+    for (size_t i = 0; i < views.size(); ++i) {
+        const RingView& v = views[i];
+        if (!v.shell) {
+            size_t shell = i;
+            while (!views[shell].shell)
+                --shell;
+            if (!within(v, views[shell]))
+                return false;
+        }
+        for (size_t j = 0; j < views.size(); ++j) {
+            const RingView& w = views[j];
+            if (j == i || !within(v, w))
+                continue;
+            if (!v.shell && !w.shell && v.polygon == w.polygon)
+                return false; // a hole in a hole
+            if (v.shell && w.shell) {
+                // A polygon inside another's shell: fine only within one of its holes.
+                bool inHole = false;
+                for (size_t k = j + 1; k < views.size() && views[k].polygon == w.polygon; ++k)
+                    inHole = inHole || within(v, views[k]);
+                if (!inHole)
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace sg
+
+namespace {
 
 bool envCovers(const RingInfo& a, const RingInfo& b) {
     return a.minx <= b.minx && a.miny <= b.miny && a.maxx >= b.maxx && a.maxy >= b.maxy;
@@ -384,7 +674,7 @@ void appendRing(SgShapeRec& s, const Snapped& in, RingInfo& r, bool reversed) {
         s.pts.insert(s.pts.end(), r.pts.begin(), r.pts.end());
 }
 
-int buildPolygon(const Snapped& in, SgShapeRec& out) {
+int buildPolygon(const Snapped& in, SgShapeRec& s) {
     GEOSContextHandle_t h = geosContext();
     if (!h)
         return SG_FAILURE;
@@ -404,55 +694,33 @@ int buildPolygon(const Snapped& in, SgShapeRec& out) {
                     r.pts.push_back(in.pts[i]);
                     r.idx.push_back(i);
                 }
+            if (r.pts.size() >= 2 && r.pts.front() == r.pts.back()) {
+                r.pts.pop_back();
+                r.idx.pop_back();
+            }
+            if (r.pts.size() < 3)
+                continue; // collapsed on the grid
+            r.pts.push_back(r.pts.front());
+            r.idx.push_back(r.idx.front());
+            // Without repeats already: the pass only measures.
+            tidyPlainRing(r.pts.data(), r.pts.size(), r.pts.data(), r.area2, runs);
         } else {
-            // Without branches: each point is written, and the write
-            // position moves on past the ones that differ from the last.
             const size_t count = static_cast<size_t>(end - first);
             r.pts.resize(count + 1);
-            const SysPoint* from = in.pts.data() + first;
-            SysPoint* to = r.pts.data();
-            SysPoint last = from[0];
-            to[0] = last;
-            size_t kept = 1;
-            for (size_t i = 1; i < count; ++i) {
-                const SysPoint q = from[i];
-                to[kept] = q;
-                kept += static_cast<size_t>((q.x != last.x) | (q.y != last.y));
-                last = q;
-            }
+            const size_t kept =
+                tidyPlainRing(in.pts.data() + first, count, r.pts.data(), r.area2, runs);
+            if (kept == 0)
+                continue; // collapsed on the grid
             r.pts.resize(kept);
         }
-        if (r.pts.size() >= 2 && r.pts.front() == r.pts.back()) {
-            r.pts.pop_back();
-            if (extra)
-                r.idx.pop_back();
-        }
-        if (r.pts.size() < 3)
-            continue; // collapsed on the grid
-        r.pts.push_back(r.pts.front());
-        if (extra)
-            r.idx.push_back(r.idx.front());
-        // Twice the signed area and the bounds in one pass.
-        {
-            const SysPoint* q = r.pts.data();
-            const size_t m = r.pts.size() - 1;
-            __int128 area2 = 0;
-            int64_t minx = q[0].x, maxx = q[0].x, miny = q[0].y, maxy = q[0].y;
-            // Relative to the first point keeps the products small.
-            const int64_t bx = q[0].x, by = q[0].y;
-            for (size_t i = 0; i < m; ++i) {
-                area2 += static_cast<__int128>(q[i].x - bx) * (q[i + 1].y - by) -
-                         static_cast<__int128>(q[i + 1].x - bx) * (q[i].y - by);
-                minx = std::min(minx, q[i + 1].x);
-                maxx = std::max(maxx, q[i + 1].x);
-                miny = std::min(miny, q[i + 1].y);
-                maxy = std::max(maxy, q[i + 1].y);
-            }
-            r.area2 = area2;
-            r.minx = minx;
-            r.maxx = maxx;
-            r.miny = miny;
-            r.maxy = maxy;
+        // The bounds are those of the stretches' ends.
+        r.minx = r.maxx = r.pts[0].x;
+        r.miny = r.maxy = r.pts[0].y;
+        for (const MonotoneRun& run : runs) {
+            r.minx = std::min(r.minx, run.minx);
+            r.maxx = std::max(r.maxx, run.maxx);
+            r.miny = std::min(r.miny, run.miny);
+            r.maxy = std::max(r.maxy, run.maxy);
         }
         if (r.area2 == 0) {
             // A ring along one line is a sliver; one whose lobes cancel crosses itself.
@@ -460,16 +728,33 @@ int buildPolygon(const Snapped& in, SgShapeRec& out) {
                 continue;
             return SG_SELF_INTERSECTING;
         }
-        monotoneRuns(r.pts, runs);
-        if (!runsAreSimple(r.pts, runs))
+        if (!runsAreSimple(r.pts.data(), r.pts.size() - 1, runs))
             return SG_SELF_INTERSECTING;
-        r.poly = makePolygon(r.pts, {});
-        if (!r.poly)
-            return SG_FAILURE;
         rings.push_back(std::move(r));
     }
     if (rings.empty())
         return SG_ZERO_AREA_POLYGON;
+    if (rings.size() == 1) {
+        // One ring has nothing to nest in; its engine form is made when
+        // first needed, running the way the caller gave it.
+        RingInfo& only = rings[0];
+        const bool reversed = only.area2 > 0; // shells clockwise
+        s.parts.push_back(0);
+        appendRing(s, in, only, reversed);
+        setEntity(s, SG_SHAPE_AREA);
+        s.engine.reversed = reversed;
+        s.engine.hasBounds = true;
+        s.engine.minx = only.minx;
+        s.engine.miny = only.miny;
+        s.engine.maxx = only.maxx;
+        s.engine.maxy = only.maxy;
+        return SG_SUCCESS;
+    }
+    for (RingInfo& r : rings) {
+        r.poly = makePolygon(r.pts, {});
+        if (!r.poly)
+            return SG_FAILURE;
+    }
 
     // Nest the rings: larger rings first, each ring's parent is the smallest
     // ring that covers it; crossing rings are refused. Candidates come from
@@ -482,15 +767,11 @@ int buildPolygon(const Snapped& in, SgShapeRec& out) {
     std::vector<size_t> rank(rings.size());
     for (size_t pi = 0; pi < order.size(); ++pi)
         rank[order[pi]] = pi;
-    // One ring has nothing to nest in.
-    std::unique_ptr<GEOSSTRtree, TreeDeleter> tree;
-    if (rings.size() > 1) {
-        tree.reset(GEOSSTRtree_create_r(h, 10));
-        if (!tree)
-            return SG_FAILURE;
-        for (size_t k = 0; k < rings.size(); ++k)
-            GEOSSTRtree_insert_r(h, tree.get(), rings[k].poly.get(), &rank[k]);
-    }
+    std::unique_ptr<GEOSSTRtree, TreeDeleter> tree(GEOSSTRtree_create_r(h, 10));
+    if (!tree)
+        return SG_FAILURE;
+    for (size_t k = 0; k < rings.size(); ++k)
+        GEOSSTRtree_insert_r(h, tree.get(), rings[k].poly.get(), &rank[k]);
     std::vector<size_t> candidates;
     for (size_t pi = 0; pi < order.size(); ++pi) {
         RingInfo& ri = rings[order[pi]];
@@ -500,16 +781,15 @@ int buildPolygon(const Snapped& in, SgShapeRec& out) {
             std::vector<size_t>* out;
             size_t below;
         } query{&candidates, pi};
-        if (tree)
-            GEOSSTRtree_query_r(
-                h, tree.get(), ri.poly.get(),
-                [](void* item, void* user) {
-                    auto* q = static_cast<Query*>(user);
-                    size_t r = *static_cast<size_t*>(item);
-                    if (r < q->below)
-                        q->out->push_back(r);
-                },
-                &query);
+        GEOSSTRtree_query_r(
+            h, tree.get(), ri.poly.get(),
+            [](void* item, void* user) {
+                auto* q = static_cast<Query*>(user);
+                size_t r = *static_cast<size_t*>(item);
+                if (r < q->below)
+                    q->out->push_back(r);
+            },
+            &query);
         std::sort(candidates.begin(), candidates.end());
         for (size_t pj : candidates) {
             RingInfo& rj = rings[order[pj]];
@@ -542,7 +822,6 @@ int buildPolygon(const Snapped& in, SgShapeRec& out) {
     for (size_t k = 0; k < rings.size(); ++k)
         if (rings[k].depth % 2)
             holesOf[rings[k].parent].push_back(k);
-    SgShapeRec& s = out;
     for (size_t i = 0; i < rings.size(); ++i) {
         if (rings[i].depth % 2)
             continue;
@@ -552,21 +831,18 @@ int buildPolygon(const Snapped& in, SgShapeRec& out) {
             appendRing(s, in, rings[k], rings[k].area2 < 0); // holes counter-clockwise
     }
     setEntity(s, SG_SHAPE_AREA);
-    if (rings.size() > 1) {
-        GeomPtr whole;
-        if (int rc = shapeToGeos(s, whole))
-            return rc;
-        char valid = GEOSisValid_r(h, whole.get());
-        if (valid == 2)
-            return SG_FAILURE;
-        if (!valid)
-            return SG_SHAPE_INTEGRITY_ERROR;
-        keepEngineGeometry(s, std::move(whole));
-    } else {
-        // The ring's own polygon is the shape's engine form (its point
-        // order does not matter to the engine).
-        keepEngineGeometry(s, std::move(rings[0].poly));
-    }
+    // The plain test on the grid settles most shapes; the engine's check the rest.
+    if (areasPlainlyValid(s))
+        return SG_SUCCESS;
+    GeomPtr whole;
+    if (int rc = shapeToGeos(s, whole))
+        return rc;
+    char valid = GEOSisValid_r(h, whole.get());
+    if (valid == 2)
+        return SG_FAILURE;
+    if (!valid)
+        return SG_SHAPE_INTEGRITY_ERROR;
+    keepEngineGeometry(s, std::move(whole));
     return SG_SUCCESS;
 }
 
@@ -659,6 +935,90 @@ bool mendRoundedRings(const Snapped& in, const SG_POINT* points, int64_t limit, 
     return mended && !out.pts.empty();
 }
 
+// A polygon of one ring of plain x and y, the common case, made without the
+// general builder's lists: snapped and tidied in a buffer of the thread's,
+// then copied into the shape. SG_SUCCESS, or kGeneralPath whenever anything
+// is not plainly sound (a coordinate to name, a collapsed or crossing ring),
+// for the general builder to answer.
+constexpr int kGeneralPath = -1;
+
+int generateOneRing(const SgCoordRefRec& cr, int32_t pointCount, const SG_POINT* points,
+                    SgShapeRec& target) {
+#if defined(__SSE2__)
+    struct Scratch {
+        std::vector<SysPoint> pts;
+        std::vector<MonotoneRun> runs;
+    };
+    thread_local Scratch scratch;
+    const size_t count = static_cast<size_t>(pointCount);
+    if (scratch.pts.size() < count + 1)
+        scratch.pts.resize(count + 1);
+    SysPoint* buf = scratch.pts.data();
+    const double lim = static_cast<double>(maxStored(cr.precision));
+    if (!snapPairs(&points[0].x, count, cr.falseX, cr.falseY, cr.xyUnits, lim, buf))
+        return kGeneralPath;
+    __int128 area2 = 0;
+    const size_t kept = tidyPlainRing(buf, count, buf, area2, scratch.runs);
+    const bool sound = kept != 0 && area2 != 0 && runsAreSimple(buf, kept - 1, scratch.runs);
+    // A buffer grown for a huge ring is not kept.
+    auto release = [&] {
+        if (scratch.pts.capacity() > (size_t(1) << 20))
+            scratch.pts = std::vector<SysPoint>();
+    };
+    if (!sound) {
+        release();
+        return kGeneralPath;
+    }
+    // Room first (the shape stays as it was if there is none), then the
+    // ring, clockwise as a shell: the buffer itself becomes the shape's
+    // point list (the shape's old one the buffer) unless it is far larger
+    // than the ring.
+    target.parts.reserve(1);
+    target.subparts.reserve(1);
+    const bool reversed = area2 > 0;
+    if (scratch.pts.capacity() <= 2 * kept + 16) {
+        target.pts.swap(scratch.pts);
+        target.pts.resize(kept);
+        if (reversed)
+            std::reverse(target.pts.begin(), target.pts.end());
+        release();
+    } else {
+        target.pts.reserve(kept);
+        if (reversed)
+            target.pts.assign(std::make_reverse_iterator(buf + kept),
+                              std::make_reverse_iterator(buf));
+        else
+            target.pts.assign(buf, buf + kept);
+        release();
+    }
+    SgEngineCache& found = target.engine;
+    found.clear();
+    found.reversed = reversed;
+    found.hasBounds = true;
+    found.minx = found.maxx = target.pts[0].x;
+    found.miny = found.maxy = target.pts[0].y;
+    for (const MonotoneRun& run : scratch.runs) {
+        found.minx = std::min(found.minx, run.minx);
+        found.miny = std::min(found.miny, run.miny);
+        found.maxx = std::max(found.maxx, run.maxx);
+        found.maxy = std::max(found.maxy, run.maxy);
+    }
+    target.parts.assign(1, 0);
+    target.subparts.assign(1, 0);
+    target.z.clear();
+    target.m.clear();
+    target.flags &= kReadOnly;
+    setEntity(target, SG_SHAPE_AREA);
+    return SG_SUCCESS;
+#else
+    (void)cr;
+    (void)pointCount;
+    (void)points;
+    (void)target;
+    return kGeneralPath;
+#endif
+}
+
 } // namespace
 
 extern "C" {
@@ -718,6 +1078,12 @@ int SgShapeGeneratePolygon(int32_t pointCount, int32_t partCount, const int32_t*
     if (int rc = checkWritable(shape))
         return rc;
     return guarded([&]() -> int {
+        if (partCount == 1 && pointCount > 0 && points && !z && !m &&
+            (!partOffsets || partOffsets[0] == 0)) {
+            const int rc = generateOneRing(shape->cref, pointCount, points, *shape);
+            if (rc != kGeneralPath)
+                return rc;
+        }
         Snapped in;
         if (int rc = snapInput(shape->cref, pointCount, partCount, partOffsets, points, z, m, in))
             return rc;

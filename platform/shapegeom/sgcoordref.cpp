@@ -9,13 +9,16 @@
 namespace sg {
 
 __int128 ringArea2(const SysPoint* pts, size_t n) {
+    if (n == 0)
+        return 0;
+    // By trapezoids, one product a side: 2A = -sum dx * (y0 + y1), y taken
+    // from the first point's (keeps the factors small), the closing side
+    // included (nothing when the ring is closed).
+    const int64_t base2 = 2 * pts[0].y;
     __int128 sum = 0;
-    for (size_t i = 0; i + 1 < n; ++i) {
-        // Relative to the first point keeps the products small.
-        __int128 x0 = pts[i].x - pts[0].x, y0 = pts[i].y - pts[0].y;
-        __int128 x1 = pts[i + 1].x - pts[0].x, y1 = pts[i + 1].y - pts[0].y;
-        sum += x0 * y1 - x1 * y0;
-    }
+    for (size_t i = 0; i + 1 < n; ++i)
+        sum -= static_cast<__int128>(pts[i + 1].x - pts[i].x) * (pts[i].y + pts[i + 1].y - base2);
+    sum -= static_cast<__int128>(pts[0].x - pts[n - 1].x) * (pts[n - 1].y - pts[0].y);
     return sum;
 }
 

@@ -48,17 +48,19 @@ std::vector<double>& sgScratch(size_t doubles) {
     return buf;
 }
 
-GEOSCoordSequence* makeSeq(GEOSContextHandle_t h, const SysPoint* pts, size_t n) {
+GEOSCoordSequence* makeSeq(GEOSContextHandle_t h, const SysPoint* pts, size_t n,
+                           bool reversed = false) {
     std::vector<double>& buf = sgScratch(2 * n);
     for (size_t i = 0; i < n; ++i) {
-        buf[2 * i] = static_cast<double>(pts[i].x);
-        buf[2 * i + 1] = static_cast<double>(pts[i].y);
+        const SysPoint& q = pts[reversed ? n - 1 - i : i];
+        buf[2 * i] = static_cast<double>(q.x);
+        buf[2 * i + 1] = static_cast<double>(q.y);
     }
     return GEOSCoordSeq_copyFromBuffer_r(h, buf.data(), static_cast<unsigned>(n), 0, 0);
 }
 
-GeomPtr makeRingOf(GEOSContextHandle_t h, const SysPoint* pts, size_t n) {
-    GEOSCoordSequence* seq = makeSeq(h, pts, n);
+GeomPtr makeRingOf(GEOSContextHandle_t h, const SysPoint* pts, size_t n, bool reversed = false) {
+    GEOSCoordSequence* seq = makeSeq(h, pts, n, reversed);
     if (!seq)
         return nullptr;
     GEOSGeometry* g = GEOSGeom_createLinearRing_r(h, seq);
@@ -77,11 +79,13 @@ int readSeq(GEOSContextHandle_t h, const GEOSGeometry* g, int64_t limit, Ring& o
         return SG_FAILURE;
     out.resize(n);
     const double lim = static_cast<double>(limit);
+    if (snapPairs(buf.data(), n, 0.0, 0.0, 1.0, lim, out.data()))
+        return SG_SUCCESS;
     for (unsigned i = 0; i < n; ++i) {
         double x = buf[2 * i], y = buf[2 * i + 1];
         if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > lim || std::fabs(y) > lim)
             return SG_COORD_OUT_OF_BOUNDS;
-        out[i] = SysPoint{std::llround(x), std::llround(y)};
+        out[i] = SysPoint{roundStored(x), roundStored(y)}; // as llround, inline
     }
     return SG_SUCCESS;
 }
@@ -218,8 +222,21 @@ int shapeEngineGeometry(const SgShapeRec& s, const GEOSGeometry*& out) {
     if (out)
         return SG_SUCCESS;
     GeomPtr g;
-    if (int rc = shapeToGeos(s, g))
+    if (s.engine.reversed && s.kind() == SG_SHAPE_AREA && s.numSubparts() == 1) {
+        // A polygon of one ring, its form made the way the caller ran the ring.
+        GEOSContextHandle_t h = geosContext();
+        if (!h)
+            return SG_FAILURE;
+        GeomPtr shell = makeRingOf(h, s.pts.data(), s.pts.size(), true);
+        if (!shell)
+            return SG_FAILURE;
+        g = adopt(GEOSGeom_createPolygon_r(h, shell.get(), nullptr, 0));
+        if (!g)
+            return SG_FAILURE;
+        shell.release();
+    } else if (int rc = shapeToGeos(s, g)) {
         return rc;
+    }
     out = g.get();
     keepEngineGeometry(s, std::move(g));
     return SG_SUCCESS;
@@ -368,12 +385,32 @@ bool tidyRing(Ring& r) {
 
 void piecesToShape(Pieces& p, int dim, SgShapeRec& s) {
     s.clearGeometry();
+    if (dim == 2 && p.areaShape) {
+        // Written once already: the rings as they were oriented then.
+        std::unique_ptr<SgShapeRec> done = std::move(p.areaShape);
+        s.parts = std::move(done->parts);
+        s.subparts = std::move(done->subparts);
+        s.pts = std::move(done->pts);
+        setEntity(s, s.pts.empty() ? SG_SHAPE_NIL : SG_SHAPE_AREA);
+        if (p.areaEngine && !s.pts.empty())
+            keepEngineGeometry(s, std::move(p.areaEngine));
+        return;
+    }
     int kind = SG_SHAPE_NIL;
     auto addSubpart = [&s](const Ring& r) {
         s.subparts.push_back(s.numPoints());
         s.pts.insert(s.pts.end(), r.begin(), r.end());
     };
     if (dim == 2) {
+        size_t rings = 0, points = 0;
+        for (const auto& poly : p.polygons)
+            for (const Ring& r : poly) {
+                ++rings;
+                points += r.size();
+            }
+        s.parts.reserve(p.polygons.size());
+        s.subparts.reserve(rings);
+        s.pts.reserve(points);
         for (auto& poly : p.polygons) {
             s.parts.push_back(s.numSubparts());
             for (size_t i = 0; i < poly.size(); ++i) {

@@ -72,6 +72,9 @@ struct Pieces {
     // The engine form of the area pieces once checked (empty otherwise);
     // handed to the shape they are written into.
     GeomPtr areaEngine;
+    // The area pieces already written as a shape's geometry while they were
+    // checked (null otherwise); handed to the shape they are written into.
+    std::unique_ptr<SgShapeRec> areaShape;
     int maxDim() const {
         return !polygons.empty() ? 2 : !lines.empty() ? 1 : !points.empty() ? 0 : -1;
     }
@@ -81,6 +84,13 @@ int collectPieces(GEOSContextHandle_t h, const GEOSGeometry* g, int64_t limit, P
 // Replaces the geometry of s by the pieces of one dimension (0, 1 or 2);
 // polygons are oriented shells clockwise, holes counter-clockwise.
 void piecesToShape(Pieces& p, int dim, SgShapeRec& s);
+
+// Whether an area shape is valid by the engine's rules by a plain exact test
+// on the grid: each ring simple, no two rings with a point in common, holes
+// inside their shells and not in one another, polygons inside another only
+// within its holes. False also when the test cannot tell (rings touching,
+// many rings): the engine's check then answers.
+bool areasPlainlyValid(const SgShapeRec& s);
 
 // Shared clean-up of point lists.
 void dropRepeats(Ring& r);

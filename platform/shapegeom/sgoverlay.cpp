@@ -41,17 +41,25 @@ int areasValid(const SgShapeRec& like, Pieces& p, bool& valid) {
     valid = true;
     if (p.polygons.empty())
         return SG_SUCCESS;
-    SgShapeRec probe = freshOn(like.cref);
-    piecesToShape(p, 2, probe);
+    auto probe = std::make_unique<SgShapeRec>(freshOn(like.cref));
+    piecesToShape(p, 2, *probe);
+    // Most results pass the plain test on the grid (their engine form is then
+    // made when first needed); the rest take the engine's check.
+    if (areasPlainlyValid(*probe)) {
+        p.areaShape = std::move(probe); // the result's geometry, written once
+        return SG_SUCCESS;
+    }
     GeomPtr g;
-    if (int rc = shapeToGeos(probe, g))
+    if (int rc = shapeToGeos(*probe, g))
         return rc;
     char v = GEOSisValid_r(geosContext(), g.get());
     if (v == 2)
         return SG_FAILURE;
     valid = v == 1;
-    if (valid)
+    if (valid) {
         p.areaEngine = std::move(g); // the result's engine form, kept with it
+        p.areaShape = std::move(probe);
+    }
     return SG_SUCCESS;
 }
 
@@ -271,26 +279,22 @@ int SgShapeGenerateBuffer(SG_SHAPE shape, double distance, int32_t maxPoints, SG
             GeomPtr g;
             if (int rc = degenerateForBuffer(*shape, width, g))
                 return rc;
-            if (!g)
-                if (int rc = shapeToGeos(*shape, g))
+            // The shape's own engine form, kept with it, unless it was
+            // replaced by its centre.
+            const GEOSGeometry* source = g.get();
+            if (!source)
+                if (int rc = shapeEngineGeometry(*shape, source))
                     return rc;
             GEOSBufferParams* params = GEOSBufferParams_create_r(h);
             if (!params)
                 return SG_FAILURE;
             GEOSBufferParams_setQuadrantSegments_r(h, params, kQuadrantSegments);
-            GeomPtr buf(GEOSBufferWithParams_r(h, g.get(), params, width));
+            GeomPtr buf(GEOSBufferWithParams_r(h, source, params, width));
             GEOSBufferParams_destroy_r(h, params);
             if (!buf)
                 return SG_FAILURE;
             if (GEOSisEmpty_r(h, buf.get()) != 1) {
-                double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
-                if (!GEOSGeom_getXMin_r(h, buf.get(), &xmin) ||
-                    !GEOSGeom_getYMin_r(h, buf.get(), &ymin) ||
-                    !GEOSGeom_getXMax_r(h, buf.get(), &xmax) ||
-                    !GEOSGeom_getYMax_r(h, buf.get(), &ymax))
-                    return SG_FAILURE;
-                if (std::fmax(std::fmax(-xmin, xmax), std::fmax(-ymin, ymax)) > lim)
-                    return SG_BUFFER_OUT_OF_BOUNDS;
+                // A coordinate off the grid is named while the result is read.
                 // Onto the grid: plain rounding first; when that breaks the polygon
                 // (rare on fine grids), the engine's precision reducer repairs it.
                 const int64_t limit = maxStored(cr.precision);
@@ -299,14 +303,17 @@ int SgShapeGenerateBuffer(SG_SHAPE shape, double distance, int32_t maxPoints, SG
                 if (rc)
                     return rc == SG_COORD_OUT_OF_BOUNDS ? SG_BUFFER_OUT_OF_BOUNDS : rc;
                 piecesToShape(p, 2, out);
-                GeomPtr check;
-                if (int rc2 = shapeToGeos(out, check))
-                    return rc2;
-                char valid = GEOSisValid_r(h, check.get());
-                if (valid == 2)
-                    return SG_FAILURE;
-                if (valid)
-                    keepEngineGeometry(out, std::move(check));
+                char valid = areasPlainlyValid(out) ? 1 : 0;
+                if (!valid) {
+                    GeomPtr check;
+                    if (int rc2 = shapeToGeos(out, check))
+                        return rc2;
+                    valid = GEOSisValid_r(h, check.get());
+                    if (valid == 2)
+                        return SG_FAILURE;
+                    if (valid)
+                        keepEngineGeometry(out, std::move(check));
+                }
                 if (!valid) {
                     GeomPtr snapped(GEOSGeom_setPrecision_r(h, buf.get(), 1.0, 0));
                     if (!snapped)

@@ -1,12 +1,47 @@
 // Prepared shapes: one operand of many relation tests, indexed once.
 #include "sggeos.h"
 
+#include <algorithm>
+
 using namespace sg;
+
+namespace sg {
+
+// The grid bounds of a shape's points.
+struct GridBounds {
+    int64_t minx = 0, miny = 0, maxx = -1, maxy = -1; // none: empty
+    explicit GridBounds(const SgShapeRec& s) {
+        if (s.pts.empty())
+            return;
+        if (s.engine.hasBounds) {
+            // Found while the shape was built.
+            minx = s.engine.minx;
+            miny = s.engine.miny;
+            maxx = s.engine.maxx;
+            maxy = s.engine.maxy;
+            return;
+        }
+        minx = maxx = s.pts[0].x;
+        miny = maxy = s.pts[0].y;
+        for (const SysPoint& q : s.pts) {
+            minx = std::min(minx, q.x);
+            maxx = std::max(maxx, q.x);
+            miny = std::min(miny, q.y);
+            maxy = std::max(maxy, q.y);
+        }
+    }
+    bool apart(const GridBounds& o) const {
+        return maxx < o.minx || o.maxx < minx || maxy < o.miny || o.maxy < miny;
+    }
+};
+
+} // namespace sg
 
 struct SgPreparedRec {
     uint32_t tag = 0;
     SgShapeRec shape;
     PreparedGeometry engine;
+    GridBounds bounds{shape}; // of the shape once copied in
     ~SgPreparedRec() { tag = 0; }
 };
 
@@ -32,6 +67,7 @@ extern "C" int SgPreparedCreate(SG_SHAPE shape, SG_PREPARED* prepared) {
             return SG_FAILURE;
         std::unique_ptr<SgPreparedRec> p(new SgPreparedRec());
         p->shape = *shape;
+        p->bounds = GridBounds(p->shape);
         if (int rc = p->engine.prepare(h, p->shape))
             return rc;
         p->tag = kPreparedTag;
@@ -65,30 +101,38 @@ extern "C" int SgPreparedInteriorsMeet(SG_PREPARED prepared, SG_SHAPE b, int32_t
         GEOSContextHandle_t h = geosContext();
         if (!h)
             return SG_FAILURE;
-        const GEOSGeometry* gb = nullptr;
-        if (int rc = shapeEngineGeometry(*b, gb))
-            return rc;
-        // Apart: no point in common.
-        const char apart = GEOSPreparedDisjoint_r(h, prepared->engine.prepared, gb);
-        if (apart == 2)
-            return SG_FAILURE;
-        if (apart)
-            return SG_SUCCESS;
-        if (prepared->shape.kind() == SG_SHAPE_AREA && b->kind() != SG_SHAPE_POINT) {
+        const GEOSPreparedGeometry* area = prepared->engine.prepared;
+        const bool areaTest = prepared->shape.kind() == SG_SHAPE_AREA;
+        if (areaTest && b->kind() != SG_SHAPE_POINT) {
+            // Bounds apart: no point in common.
+            if (prepared->bounds.apart(GridBounds(*b)))
+                return SG_SUCCESS;
             // A vertex of b inside the prepared area's interior: the area
             // around it holds interior points of b too. Up to 32 vertices
-            // spread over b, each an indexed point-in-area test; b inside the
-            // area's interior is found here as well (all its vertices are).
-            const int shown = vertexInPreparedInterior(h, prepared->engine.prepared, *b);
+            // spread over b, each an indexed point-in-area test, tried before
+            // anything needs b's engine form (often never made then); b
+            // inside the area's interior is found here as well (all its
+            // vertices are).
+            const int shown = vertexInPreparedInterior(h, area, *b);
             if (shown < 0)
                 return SG_FAILURE;
             if (shown) {
                 *meet = 1;
                 return SG_SUCCESS;
             }
-        } else if (prepared->shape.kind() == SG_SHAPE_AREA) {
+        }
+        const GEOSGeometry* gb = nullptr;
+        if (int rc = shapeEngineGeometry(*b, gb))
+            return rc;
+        // Apart: no point in common.
+        const char apart = GEOSPreparedDisjoint_r(h, area, gb);
+        if (apart == 2)
+            return SG_FAILURE;
+        if (apart)
+            return SG_SUCCESS;
+        if (areaTest && b->kind() == SG_SHAPE_POINT) {
             // Points all inside the area's interior.
-            const char inside = GEOSPreparedContainsProperly_r(h, prepared->engine.prepared, gb);
+            const char inside = GEOSPreparedContainsProperly_r(h, area, gb);
             if (inside == 2)
                 return SG_FAILURE;
             if (inside) {

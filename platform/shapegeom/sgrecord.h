@@ -95,6 +95,14 @@ inline double fromStored(int64_t s, double origin, double units) {
     return origin + static_cast<double>(s) / units;
 }
 
+// n pairs of x and y (xy: 2n values) snapped onto a grid of origin ox, oy
+// and `u` units, two lanes at once where the machine has them, rounded half
+// away from zero as roundStored does: false when a value is not finite or
+// not below `bound` (or without such lanes), for the exact one-by-one pass
+// to name it.
+bool snapPairs(const double* xy, size_t n, double ox, double oy, double u, double bound,
+               SysPoint* to);
+
 // Twice the signed area of a closed ring (counter-clockwise positive), exact.
 __int128 ringArea2(const SysPoint* pts, size_t n);
 
@@ -106,13 +114,29 @@ bool sameGrid(const SgCoordRefRec& a, const SgCoordRefRec& b);
 // record's geometry changes. A copy of a record does not share it (engine
 // geometries are not shared between handles, which may live on different
 // threads); a moved record takes it along.
+//
+// A polygon of one ring is made without its engine form (many are only
+// tested against a prepared shape, by their vertices); `reversed` then says
+// that the form made later runs the ring the way the caller gave it, against
+// the record's (as the form made at once did).
+//
+// The builder of a polygon of one ring also leaves the ring's grid bounds
+// here (`hasBounds`), found on the way, for tests against prepared shapes.
 struct SgEngineCache {
     std::shared_ptr<void> geometry;
+    bool reversed = false;
+    bool hasBounds = false;
+    int64_t minx = 0, miny = 0, maxx = 0, maxy = 0;
     SgEngineCache() = default;
     SgEngineCache(const SgEngineCache&) {}
     SgEngineCache& operator=(const SgEngineCache&) {
-        geometry.reset();
+        clear();
         return *this;
+    }
+    void clear() {
+        geometry.reset();
+        reversed = false;
+        hasBounds = false;
     }
     SgEngineCache(SgEngineCache&&) noexcept = default;
     SgEngineCache& operator=(SgEngineCache&&) noexcept = default;
@@ -149,7 +173,7 @@ struct SgShapeRec {
         pts.clear();
         z.clear();
         m.clear();
-        engine.geometry.reset();
+        engine.clear();
     }
 };
 

@@ -154,6 +154,13 @@ TEST(SgShapeGeneratePolygon, RefusesCrossingRingsAsTheEngineDoes) {
         const int rc = SgShapeGeneratePolygon(static_cast<int32_t>(ring.size()), 1, nullptr,
                                               ring.data(), nullptr, nullptr, s);
         EXPECT_EQ(rc, valid ? SG_SUCCESS : SG_SELF_INTERSECTING) << "case " << i;
+        if (i % 4 == 0) {
+            // The same ring with heights takes the same answer.
+            std::vector<double> z(ring.size(), 7.0);
+            const int rcz = SgShapeGeneratePolygon(static_cast<int32_t>(ring.size()), 1, nullptr,
+                                                   ring.data(), z.data(), nullptr, s);
+            EXPECT_EQ(rcz, rc) << "case " << i << " with heights";
+        }
         (valid ? simple : crossing)++;
     }
     EXPECT_GT(simple, 1000);
@@ -225,6 +232,65 @@ TEST(SgShapeGenerateLine, KeepsPartsAndDropsRepeats) {
     SgShapeGetLength(s, 0, &len);
     EXPECT_NEAR(len, 2 * std::sqrt(2.0) + 1, 1e-9);
     EXPECT_EQ(makeLine(s, {{{0, 0}, {1, 1}}, {{3, 3}, {3, 3}}}), SG_TOO_FEW_POINTS);
+}
+
+// Every coordinate lands on the grid value rounded half away from zero, for
+// any number of points (the snapping runs several lanes at once, with a
+// tail): ties either way of zero, values beside ties, and values too large
+// for the fast lanes, on a plain grid and on one with an origin and units.
+TEST(SgShapeGenerate, SnapsEveryCoordinateAsRoundingHalfAwayFromZero) {
+    struct Grid {
+        double ox, oy, units;
+    };
+    const Grid grids[] = {{0, 0, 1}, {-7.25, 3.5, 1000}};
+    std::vector<double> values = {0.5,
+                                  -0.5,
+                                  1.5,
+                                  -1.5,
+                                  2.5,
+                                  -2.5,
+                                  0.49999999999999994,
+                                  -0.0,
+                                  1e-300,
+                                  3.0,
+                                  -3.0,
+                                  1e15 + 0.5,
+                                  -(1e15 + 0.5),
+                                  std::ldexp(1.0, 51) + 0.5,
+                                  std::ldexp(1.0, 52) + 1,
+                                  -std::ldexp(1.0, 52) - 3};
+    uint32_t seed = 77;
+    for (int i = 0; i < 200; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const double whole = double(int32_t(seed >> 4) % 100000);
+        values.push_back(whole + ((seed & 1) ? 0.5 : 0.25 * (seed & 3)));
+    }
+    for (const Grid& g : grids) {
+        CoordRef r;
+        ASSERT_EQ(SgCoordRefSetXY(r, g.ox, g.oy, g.units), SG_SUCCESS);
+        // Values on the grid's scale: v / units from the grid's origin.
+        for (size_t count : {size_t(1), size_t(2), size_t(3), size_t(5), values.size() / 2}) {
+            for (size_t first = 0; first + count <= values.size(); first += count) {
+                Pts pts;
+                for (size_t k = 0; k < count; ++k) {
+                    const double v = values[first + k], w = values[(first + k + 7) % values.size()];
+                    pts.push_back({g.ox + v / g.units, g.oy + w / g.units});
+                }
+                Shape s(r);
+                ASSERT_EQ(makePoints(s, pts), SG_SUCCESS);
+                ReadBack rb = readBack(s);
+                ASSERT_EQ(rb.pts.size(), pts.size());
+                for (size_t k = 0; k < count; ++k) {
+                    const double sx = std::llround((pts[k].x - g.ox) * g.units);
+                    const double sy = std::llround((pts[k].y - g.oy) * g.units);
+                    EXPECT_EQ(std::llround((rb.pts[k].x - g.ox) * g.units), sx)
+                        << "x " << pts[k].x << " count " << count;
+                    EXPECT_EQ(std::llround((rb.pts[k].y - g.oy) * g.units), sy)
+                        << "y " << pts[k].y << " count " << count;
+                }
+            }
+        }
+    }
 }
 
 TEST(SgShapeGenerate, SnapsCoordinatesToTheGrid) {

@@ -83,3 +83,44 @@ TEST_P(SgRandomShapes, BuildAndOverlayStayValid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, SgRandomShapes, ::testing::Values(1000.0, 1.0));
+
+// Polygons of many rings on a small grid: boxes and triangles inside,
+// beside and across one another (holes, islands in holes, rings touching at
+// corners and along edges). What is built is valid to the engine, and so is
+// what overlays and buffers of it give; many are refused.
+TEST(SgRandomShapes, ManyRingsBuildOnlyValidShapes) {
+    RandomGeos g;
+    std::mt19937 rng(4242);
+    std::uniform_int_distribution<int> coord(0, 12), size(1, 6), rings(2, 6), shape(0, 3);
+    CoordRef r;
+    ASSERT_EQ(SgCoordRefSetXY(r, -10, -10, 1000.0), SG_SUCCESS);
+    int built = 0, refused = 0;
+    for (int iter = 0; iter < 3000; ++iter) {
+        std::vector<Pts> rs;
+        for (int k = rings(rng); k > 0; --k) {
+            const double x = coord(rng), y = coord(rng), w = size(rng), h = size(rng);
+            if (shape(rng) == 0)
+                rs.push_back({{x, y}, {x + w, y}, {x, y + h}, {x, y}});
+            else
+                rs.push_back({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}});
+        }
+        Shape s(r);
+        const int rc = makePolygon(s, rs);
+        if (rc) {
+            ++refused;
+            continue;
+        }
+        ++built;
+        ASSERT_TRUE(g.valid(toWkt(s))) << toWkt(s);
+        Shape box(r), u(r), buf(r);
+        ASSERT_EQ(
+            makePolygon(box, {{{2.5, 2.5}, {2.5, 9.25}, {8.75, 9.25}, {8.75, 2.5}, {2.5, 2.5}}}),
+            SG_SUCCESS);
+        ASSERT_EQ(SgShapeUnion(s, box, u), SG_SUCCESS);
+        ASSERT_EQ(SgShapeGenerateBuffer(s, 0.5, 100000, buf), SG_SUCCESS);
+        EXPECT_TRUE(g.valid(toWkt(u))) << toWkt(u);
+        EXPECT_TRUE(g.valid(toWkt(buf))) << toWkt(buf);
+    }
+    EXPECT_GT(built, 300);
+    EXPECT_GT(refused, 300);
+}
