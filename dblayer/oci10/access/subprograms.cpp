@@ -17,6 +17,7 @@
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "cpgcnv.h"
@@ -124,7 +125,9 @@ int buildPipeName(char* out, const char* directory, const char* format, const ch
 }
 
 // Runs the program in the child: up to three attempts, one second apart, while
-// the system is short of processes or memory.
+// the system is short of processes or memory. Only system calls: the child
+// may share the parent's memory (vfork), and no lock the parent's threads
+// held at the split is taken.
 [[noreturn]] void execChild(const char* program, char* const* argv, char* const* envp) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (envp != nullptr)
@@ -133,10 +136,15 @@ int buildPipeName(char* out, const char* directory, const char* format, const ch
             execvp(program, argv);
         if (errno != EAGAIN && errno != ENOMEM)
             break;
-        if (attempt < 2)
-            sleep(1);
+        if (attempt < 2) {
+            const struct timespec second = {1, 0};
+            nanosleep(&second, nullptr);
+        }
     }
-    std::perror("execvp");
+    static const char kFailed[] = "execvp: the program could not be started\n";
+    if (write(STDERR_FILENO, kFailed, sizeof kFailed - 1) < 0) {
+        // Nothing more to say.
+    }
     _exit(1);
 }
 
@@ -178,7 +186,12 @@ pid_t startChild(int pair, const char* program, int* read_fd, int* write_fd,
     argv.push_back(g_sp.writePipeName[pair]);
     argv.push_back(nullptr);
 
-    pid_t pid = fork();
+    // A child that only runs the program splits off without the fork
+    // handlers of the libraries in the process (vfork runs none): a handler
+    // that allocates could wait for ever in the child for a lock another
+    // thread of the parent held at the split. Taking another user's
+    // identity needs a child of its own (fork).
+    pid_t pid = who.asUser ? fork() : vfork();
     if (pid < 0) {
         std::perror("fork");
         close(rfd);
