@@ -284,6 +284,18 @@ int db_xml_query_describe(_DB_StreamRecord* stream, int16_t count, ZE_COLUMN_DEF
 // document's. 0, -343, -12, the read's failure (on the stream).
 int db_extract_xml_column(_DB_StreamRecord* stream, int column, int32_t doc_id, void* value);
 
+// ---- XPath constraints of queries --------------------------------------------------
+
+struct _ZE_LogFile;
+// The documents of an XML column of the registration's table that an XPath
+// expression selects, in a new log file of the table (deleted on
+// request: DB_log_delete) with *count ids: 0; -345, -346 or -370 for the
+// expression (the fault in the extended error); the log file's or the
+// DBMS's failure (no log file left).
+int db_generate_xpath_logfile(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                              const DB_XmlCacheEntry* column, const WCHAR* xpath, _ZE_LogFile* log,
+                              LONG* count);
+
 // ---- Privileges -------------------------------------------------------------------
 
 // Grants on the registration's table and on the document and index tables

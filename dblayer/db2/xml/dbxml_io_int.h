@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dbcli.h"
 #include "dbspmsg.h"
@@ -15,6 +16,14 @@
 struct _DB_ConnectionRecord;
 struct DB_LayerStorageConfig;
 struct ZE_REGINFO;
+struct DB_XmlCacheEntry;
+
+// The documents of the column that an XPath expression selects, sorted and
+// distinct: 0; -345 or -346 (the expression's fault in the extended error);
+// -370 for an expression that needs the index of a column without one; the
+// DBMS failure; -12.
+int db_xpath_search(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column, const WCHAR* xpath,
+                    std::vector<int32_t>* ids);
 
 namespace db2xml {
 
