@@ -30,7 +30,13 @@ namespace db2xml {
 using db2sys::sqlf;
 
 // DBMS outcomes the XML code tells apart; the longest text-index command.
-enum { kXmlIndexExists = -63, kXmlDuplicateKey = -803, kXmlMissing = -37, kXmlCommandUnits = 6158 };
+enum {
+    kXmlExists = -62,
+    kXmlIndexExists = -63,
+    kXmlDuplicateKey = -803,
+    kXmlMissing = -37,
+    kXmlCommandUnits = 6158
+};
 
 // A statement of its own on the main (or the second) connection, freed
 // with the object.
