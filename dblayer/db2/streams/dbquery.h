@@ -172,12 +172,12 @@ int db_query_registration(_DB_StreamRecord* stream, const WCHAR* table, ZE_REGIN
 // of the stream's query, kept in q for the clauses: 0, -343, -344, -345,
 // -346, -370, the log file's or the DBMS's failure (on the stream; nothing
 // kept).
-int db_query_xml_constraints(_DB_StreamRecord* stream, DB_QueryStream* q);
+int db_xml_column_init(_DB_StreamRecord* stream, DB_QueryStream* q);
 // The joins of query table table_index, put behind its FROM entry (before
 // the entry's comma): 0 or -12.
-int db_query_xml_from(const DB_QueryStream* q, int32_t table_index, SQLStringBuilder* b);
+int S_add_xml_tables_to_from(const DB_QueryStream* q, int32_t table_index, SQLStringBuilder* b);
 // The constraints' conditions joined to the WHERE text: 0 or -12.
-int db_query_xml_where(const DB_QueryStream* q, SQLStringBuilder* b);
+int S_add_xml_where_clause(const DB_QueryStream* q, SQLStringBuilder* b);
 // The constraints dropped and their log files deleted.
 void db_query_xml_free(_DB_StreamRecord* stream, DB_QueryStream* q);
 

@@ -212,7 +212,7 @@ int S_make_from_clause(_DB_StreamRecord* s, DB_QueryStream* q) {
             if (rc == 0)
                 rc = db_query_version_filter(s, q->versioned, i, b);
             if (rc == 0)
-                rc = db_query_xml_from(q, i, b);
+                rc = S_add_xml_tables_to_from(q, i, b);
             continue;
         }
         WCHAR database[DB_DATABASE_UNITS], owner[DB_OWNER_UNITS], table[DB_TABLE_UNITS];
@@ -225,7 +225,7 @@ int S_make_from_clause(_DB_StreamRecord* s, DB_QueryStream* q) {
         if (rc == 0)
             rc = dqcAppend(b, table, ",");
         if (rc == 0)
-            rc = db_query_xml_from(q, i, b);
+            rc = S_add_xml_tables_to_from(q, i, b);
     }
     if (rc != 0)
         return rc;
@@ -319,6 +319,6 @@ int S_make_where_clause(_DB_StreamRecord* s, DB_QueryStream* q) {
             rc = dqcAppend(b, k->target_column, " AND KS.keyset_id = ?) ");
     }
     if (rc == 0)
-        rc = db_query_xml_where(q, b);
+        rc = S_add_xml_where_clause(q, b);
     return rc;
 }

@@ -308,7 +308,7 @@ int DB_stream_init_query_layer(_DB_StreamRecord* s, const _ZE_QueryInfo* queryin
     q->logfile_marker = 0;
     q->has_xml = xml ? 1 : 0;
     db_query_version_keep(s, q, state_select);
-    rc = db_query_xml_constraints(s, q);
+    rc = db_xml_column_init(s, q);
     if (rc != 0) {
         q->logfile = nullptr;
         return rc;

@@ -152,9 +152,20 @@ int dqxProperty(_DB_StreamRecord* s, DB_QueryStream* q, DB_QueryXmlConstraints* 
     return 0;
 }
 
+// One log file of the documents each XPath constraint selects: 0 or the
+// first failure.
+int S_generate_xpath_logfiles(_DB_StreamRecord* s, DB_QueryStream* q, LONG count,
+                              WCHAR* const* tables, WCHAR* const* columns, WCHAR* const* xpaths) {
+    int rc = 0;
+    for (LONG k = 0; rc == 0 && k < count; ++k)
+        rc = dqxXpath(s, q, q->xml_constraints, tables ? tables[k] : nullptr,
+                      columns ? columns[k] : nullptr, xpaths[k]);
+    return rc;
+}
+
 } // namespace
 
-int db_query_xml_constraints(_DB_StreamRecord* s, DB_QueryStream* q) {
+int db_xml_column_init(_DB_StreamRecord* s, DB_QueryStream* q) {
     const _ZE_QueryInfo* info = s->queryinfo;
     const LONG xpaths = info != nullptr && info->xpath_exprs != nullptr ? info->num_xpath_exprs : 0;
     const LONG properties =
@@ -167,11 +178,8 @@ int db_query_xml_constraints(_DB_StreamRecord* s, DB_QueryStream* q) {
         return -12;
     q->xml_constraints = x;
     try {
-        int rc = 0;
-        for (LONG k = 0; rc == 0 && k < xpaths; ++k)
-            rc = dqxXpath(s, q, x, info->xpath_tables ? info->xpath_tables[k] : nullptr,
-                          info->xpath_columns ? info->xpath_columns[k] : nullptr,
-                          info->xpath_exprs[k]);
+        int rc = S_generate_xpath_logfiles(s, q, xpaths, info->xpath_tables, info->xpath_columns,
+                                           info->xpath_exprs);
         for (LONG k = 0; rc == 0 && k < properties; ++k)
             rc = dqxProperty(s, q, x, info->doc_tables ? info->doc_tables[k] : nullptr,
                              info->doc_columns ? info->doc_columns[k] : nullptr,
@@ -189,7 +197,7 @@ int db_query_xml_constraints(_DB_StreamRecord* s, DB_QueryStream* q) {
     }
 }
 
-int db_query_xml_from(const DB_QueryStream* q, int32_t table_index, SQLStringBuilder* b) {
+int S_add_xml_tables_to_from(const DB_QueryStream* q, int32_t table_index, SQLStringBuilder* b) {
     const DB_QueryXmlConstraints* x = q->xml_constraints;
     if (x == nullptr)
         return 0;
@@ -210,7 +218,7 @@ int db_query_xml_from(const DB_QueryStream* q, int32_t table_index, SQLStringBui
     return 0;
 }
 
-int db_query_xml_where(const DB_QueryStream* q, SQLStringBuilder* b) {
+int S_add_xml_where_clause(const DB_QueryStream* q, SQLStringBuilder* b) {
     const DB_QueryXmlConstraints* x = q->xml_constraints;
     if (x == nullptr)
         return 0;

@@ -13,6 +13,7 @@
 
 #include "dbcatalog_cache.h"
 #include "dbconn.h"
+#include "dbconnect.h"
 #include "dbdbms.h"
 #include "dberror.h"
 #include "dblog.h"
@@ -379,6 +380,10 @@ int db_generate_xpath_logfile(_DB_ConnectionRecord* conn, const ZE_REGINFO* regi
     *count = 0;
     std::vector<int32_t> ids;
     int rc = db_xpath_search(conn, column, xpath, &ids);
+    // Outside a user transaction the search's read ends with it: the tables
+    // it read are not held after it.
+    if (!conn->user_trans)
+        db_commit_ddlsql(conn);
     if (rc != 0)
         return rc;
     ZES_loginfo_initialize(log);

@@ -3,6 +3,7 @@
 // PostgreSQL catalogue and the XML system tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <set>
@@ -1039,6 +1040,92 @@ TEST(Db2XmlIo, AnOldTagsTableIsMigratedIntoTheIndexTagsTable) {
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel.zel_xml_index_tags WHERE index_id = " +
                       std::to_string(id)),
               "0");
+}
+
+// The documents an XPath expression selects go into a new log file of the
+// table; a column without an index takes only searches of the whole text.
+TEST(Db2XmlIo, AnXpathSearchWritesItsDocumentsIntoALogFile) {
+    XML_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    RoadColumn c(db, conn, 88, "ROADXP", 0);
+    ASSERT_NE(c.entry, nullptr) << open.text();
+    ASSERT_EQ(DB_log_system_tables_create(conn), 0) << open.text();
+    ASSERT_EQ(DB_log_init(conn), 0);
+    struct End {
+        _DB_ConnectionRecord* conn;
+        ~End() { DB_log_end(conn); }
+    } endLater{conn};
+    const std::string docs[] = {
+        "<road><name>North</name><length>1.5</length><note>by the river</note></road>",
+        "<road><name>South</name><length>40</length><note>through the hills</note></road>",
+        "<road><name>north</name><length>12</length></road>"};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(store(conn, c.entry, 301 + i, docs[i]), 0) << open.text();
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    // The ids of a log file, read back.
+    auto logged = [&](const _ZE_LogFile& log) {
+        _ZE_LogFile r;
+        ZES_loginfo_initialize(&r);
+        ZES_wstrcpy(r.logfile_name, log.logfile_name);
+        LONG fd = 0;
+        std::string out;
+        EXPECT_EQ(DB_log_open(conn, &r, 0, &fd), 0) << open.text();
+        LONG ids[16];
+        LONG n = 0;
+        std::set<LONG> all;
+        int rc = 0;
+        do {
+            rc = DB_log_get_id_list(conn, fd, 16, ids, &n);
+            all.insert(ids, ids + n);
+        } while (rc == 0 && n > 0);
+        DB_log_close(conn, fd);
+        for (LONG id : all)
+            out += (out.empty() ? "" : " ") + std::to_string(id);
+        return out;
+    };
+    const struct {
+        const char16_t* xpath;
+        const char* want;
+    } cases[] = {
+        {u"/road[name = 'NORTH']", "301 303"},
+        {u"/road[length > 10 AND length < 20] OR //*[CONTAINS(., 'hills')]", "302 303"},
+        {u"/road[CONTAINS(note, 'river')]", "301"},
+        {u"/road/note", "301 302"},
+        {u"/road[note = 'BY THE RIVER']", "301"},
+        {u"/road[note = 'by the']", ""},
+    };
+    for (const auto& k : cases) {
+        _ZE_LogFile log;
+        LONG count = -1;
+        ASSERT_EQ(db_generate_xpath_logfile(conn, &c.reg, c.entry, k.xpath, &log, &count), 0)
+            << narrow(k.xpath) << " " << open.text();
+        EXPECT_EQ(logged(log), k.want) << narrow(k.xpath);
+        EXPECT_EQ(count, LONG(std::count(k.want, k.want + std::strlen(k.want), ' ') +
+                              (k.want[0] != 0 ? 1 : 0)));
+        EXPECT_EQ(DB_log_delete(conn, log.logfile_name), 0);
+    }
+    // An expression refused leaves no log file behind.
+    _ZE_LogFile log;
+    LONG count = 0;
+    const std::string before = db.rows("SELECT count(*) FROM zel.zel_logfiles");
+    EXPECT_EQ(db_generate_xpath_logfile(conn, &c.reg, c.entry, u"/road[", &log, &count), -345);
+    EXPECT_EQ(conn->xerr.zel_error, -345);
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.zel_logfiles"), before);
+    // Without an index: the whole text only.
+    ASSERT_EQ(DB_xml_delete_index_table(conn, c.col.xmlcolumn_id), 0) << open.text();
+    db_xml_cache_delete(conn, c.col.xmlcolumn_id);
+    const DB_XmlCacheEntry* bare = nullptr;
+    ASSERT_EQ(db_xml_cache_get(conn, nullptr, u"ZEL", c.reg.table, u"DOC", &bare), 0);
+    ASSERT_LE(bare->index_id, 0);
+    EXPECT_EQ(db_generate_xpath_logfile(conn, &c.reg, bare, u"/road[length > 1]", &log, &count),
+              -370);
+    ASSERT_EQ(
+        db_generate_xpath_logfile(conn, &c.reg, bare, u"//*[CONTAINS(., 'river')]", &log, &count),
+        0)
+        << open.text();
+    EXPECT_EQ(logged(log), "301");
+    EXPECT_EQ(DB_log_delete(conn, log.logfile_name), 0);
+    EXPECT_EQ(DB_xml_columns_delete_all(conn, &c.reg), 0) << open.text();
 }
 
 TEST(Db2XmlIo, AnExistingColumnOfAVersionedTableMustBeEmptyInBothTables) {
