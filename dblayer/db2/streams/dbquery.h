@@ -168,7 +168,7 @@ int db_query_registration(_DB_StreamRecord* stream, const WCHAR* table, ZE_REGIN
 // ---- XML constraints ------------------------------------------------------------------
 
 // The XPath constraints (each selecting its documents into a log file of
-// document ids, Parts of the XML room) and the document-property constraints
+// document ids, dbxml_io.h) and the document-property constraints
 // of the stream's query, kept in q for the clauses: 0, -343, -344, -345,
 // -346, -370, the log file's or the DBMS's failure (on the stream; nothing
 // kept).
