@@ -1033,6 +1033,32 @@ TEST_F(ClXml, EachXpathFormSelectsItsRowsAndPropertiesTheirConflicts) {
     EXPECT_EQ(rc, -346);
     EXPECT_TRUE(query(u"ID", u"/md", 0, &rc).empty());
     EXPECT_EQ(rc, -343);
+    // A constraint on the XML column of a table the query does not read.
+    ASSERT_EQ(ZE_table_createW(c, u"cl_xml_names", 1, defs, nullptr), 0);
+    ZE_XMLCOLUMNINFO other = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&other), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(other, u"cl_xml_names", u"doc"), 0);
+    ASSERT_EQ(ZE_xmlcolumn_create(c, other), 0);
+    ZE_xmlcolumninfo_free(other);
+    {
+        ZE_QUERYINFO qi = nullptr;
+        ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+        WCHAR c0[] = u"ID";
+        WCHAR* names[] = {c0};
+        WCHAR t0[] = u"CL_XML_T";
+        WCHAR* tables[] = {t0};
+        EXPECT_EQ(ZE_queryinfo_set_columnsW(qi, 1, names), 0);
+        EXPECT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+        EXPECT_EQ(ZE_queryinfo_set_xpath_constraintW(qi, u"CL_XML_NAMES", u"DOC", u"//*"), 0);
+        ZE_STREAM q = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &q), 0);
+        rc = ZE_stream_query_with_info(q, qi);
+        if (rc == 0)
+            rc = ZE_stream_execute(q);
+        EXPECT_EQ(rc, -344);
+        EXPECT_EQ(ZE_stream_free(q), 0);
+        ZE_queryinfo_free(qi);
+    }
     ZE_xmlcolumninfo_free(col);
     ZE_xmlindexinfo_free(x);
 }
