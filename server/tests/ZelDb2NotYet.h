@@ -39,7 +39,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClVedit.BoundEditsInAStateCheckTheLocksOfEachExecutionsRows", "the test writes the Oracle layer's row-lock table L<n>"},
     {"ClVeditLayer.AShapeChangedInAStateIsANewFeatureOfItsVersion", "the test counts the Oracle layer's feature table F<n> (a DB2 layer keeps its shapes in the table)"},
     // XML columns.
-    {"ClXml.QueriesWithXpathConstraintsReturnTheSelectedRows", "XPath and document-property constraints are not applied on DB2 (the XPath search of the XML columns)"},
     // Locators.
     // Archives.
     {"ClArchiveLayer.SummariesOfAFilteredStreamCoverTheRowsTheFilterSelects", "the DB2 stream close forgets the stream's spatial filters (DB_stream_close), so the summaries cover every row of the state; the filters' search again needs DB_stream_reset_search_envelope"},

@@ -42,6 +42,7 @@ struct _ZE_QueryInfo;
 struct ZE_COLUMN_DEFW;
 struct ZE_REGINFO;
 struct DB_SearchFilters;
+struct DB_QueryXmlConstraints;
 
 enum {
     DB_QUERY_SEGMENT_BYTES = 60000,   // a large value's piece in the row and per segment
@@ -130,20 +131,25 @@ struct DB_QueryStream {
     ZE_REGINFO kept_reg;
     int32_t kept_logfile_set;
     _ZE_LogFile kept_logfile;
+    // The joins and conditions of the query's XPath and document-property
+    // constraints, with the log files of the documents the XPath
+    // constraints select (null: none; dbquery_xml.cpp).
+    DB_QueryXmlConstraints* xml_constraints;
 };
 
 // ---- Set-up -----------------------------------------------------------------------------
 
 // Builds the stream's statement from the query description and prepares it:
 // 0, or -259, -442, -24, -25, -144, -169, -42, -37, -38, -12, -51 (the
-// DB2 diagnostic in the stream's extended error), -1013 for what this layer
-// does not read yet (XPath and document-property constraints, "*" of a
-// layer's table). An XML column in the select list comes back as XML
-// (ZE_XML_TYPE: the server's slot is a ZE_XMLDOC that receives the row's
-// document, dbxml_io.h). The tables of a state selection that carry a registration id are read
-// through their version filters under their aliases (V__<id>). A layer's spatial column in the
-// select list comes back as the engine's shape (ZE_SHAPE_TYPE: the server's slot is a ZE_SHAPE that
-// receives the compressed feature).
+// DB2 diagnostic in the stream's extended error), -343 (a constrained XML
+// column that does not exist), -344 (its table not in the query), -345,
+// -346, -370 (an XPath constraint the search does not take), -1013 for what
+// this layer does not read yet ("*" of a layer's table). An XML column in the select list comes
+// back as XML (ZE_XML_TYPE: the server's slot is a ZE_XMLDOC that receives the row's document,
+// dbxml_io.h). The tables of a state selection that carry a registration id are read through their
+// version filters under their aliases (V__<id>). A layer's spatial column in the select list comes
+// back as the engine's shape (ZE_SHAPE_TYPE: the server's slot is a ZE_SHAPE that receives the
+// compressed feature).
 int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* queryinfo,
                                const _DB_StateSelect* state_select, _ZE_LogFile* logfile,
                                _ZE_LayerRecord* logfile_layer);
@@ -154,6 +160,26 @@ const WCHAR* db_check_for_aliased_feature_columns(_DB_ConnectionRecord* conn, co
 
 // The stream's query record, made on first use (null when memory runs out).
 DB_QueryStream* db_query_stream(_DB_StreamRecord* stream, int create);
+
+// The registration of a query table through the server: 0, -220, or the
+// server's code.
+int db_query_registration(_DB_StreamRecord* stream, const WCHAR* table, ZE_REGINFO* reg);
+
+// ---- XML constraints ------------------------------------------------------------------
+
+// The XPath constraints (each selecting its documents into a log file of
+// document ids, dbxml_io.h) and the document-property constraints
+// of the stream's query, kept in q for the clauses: 0, -343, -344, -345,
+// -346, -370, the log file's or the DBMS's failure (on the stream; nothing
+// kept).
+int db_xml_column_init(_DB_StreamRecord* stream, DB_QueryStream* q);
+// The joins of query table table_index, put behind its FROM entry (before
+// the entry's comma): 0 or -12.
+int S_add_xml_tables_to_from(const DB_QueryStream* q, int32_t table_index, SQLStringBuilder* b);
+// The constraints' conditions joined to the WHERE text: 0 or -12.
+int S_add_xml_where_clause(const DB_QueryStream* q, SQLStringBuilder* b);
+// The constraints dropped and their log files deleted.
+void db_query_xml_free(_DB_StreamRecord* stream, DB_QueryStream* q);
 
 // ---- Clauses -----------------------------------------------------------------------------
 

@@ -211,6 +211,8 @@ int S_make_from_clause(_DB_StreamRecord* s, DB_QueryStream* q) {
             rc = db_SQLstring_concat(b, " ");
             if (rc == 0)
                 rc = db_query_version_filter(s, q->versioned, i, b);
+            if (rc == 0)
+                rc = S_add_xml_tables_to_from(q, i, b);
             continue;
         }
         WCHAR database[DB_DATABASE_UNITS], owner[DB_OWNER_UNITS], table[DB_TABLE_UNITS];
@@ -222,6 +224,8 @@ int S_make_from_clause(_DB_StreamRecord* s, DB_QueryStream* q) {
             rc = dqcAppend(b, owner, ".");
         if (rc == 0)
             rc = dqcAppend(b, table, ",");
+        if (rc == 0)
+            rc = S_add_xml_tables_to_from(q, i, b);
     }
     if (rc != 0)
         return rc;
@@ -314,5 +318,7 @@ int S_make_where_clause(_DB_StreamRecord* s, DB_QueryStream* q) {
         if (rc == 0)
             rc = dqcAppend(b, k->target_column, " AND KS.keyset_id = ?) ");
     }
+    if (rc == 0)
+        rc = S_add_xml_where_clause(q, b);
     return rc;
 }

@@ -16,14 +16,14 @@
 
 namespace {
 
-constexpr int kDqsNotHere = -1013; // a road of the query this layer does not read yet
 constexpr LONG kDqsRegHasRowId = 1;
 constexpr LONG kDqsRegHasLayer = 4;
 constexpr LONG kDqsRegHasXml = 8192;
 
-void dqsRelease(_DB_StreamRecord*, void* record) {
+void dqsRelease(_DB_StreamRecord* s, void* record) {
     auto* q = static_cast<DB_QueryStream*>(record);
     db_cli_free(&q->def);
+    db_query_xml_free(s, q);
     db_free_attribute_buffers(q);
     std::free(q->defs);
     std::free(q->sizes);
@@ -65,16 +65,11 @@ int dqsRegistration(_DB_StreamRecord* s, const WCHAR* table, ZE_REGINFO* reg) {
 // document with each row); *layers is set when the layer catalogue is
 // consulted (a one-table query whose registration has a layer, or two and
 // more tables). *single receives the registration of a one-table query (id
-// 0: none), *xml whether a table has XML columns. XPath and document
-// property constraints are searched on a road this layer does not offer
-// yet.
+// 0: none), *xml whether a table has XML columns.
 int dqsCatalogues(_DB_StreamRecord* s, ZE_REGINFO* single, bool* layers, bool* xml) {
     std::memset(single, 0, sizeof *single);
     *layers = s->num_tables > 1;
     *xml = false;
-    const _ZE_QueryInfo* info = s->queryinfo;
-    if (info != nullptr && (info->num_xpath_exprs > 0 || info->num_doc_properties > 0))
-        return kDqsNotHere;
     for (int32_t i = 0; i < s->num_tables; ++i) {
         ZE_REGINFO reg;
         if (dqsRegistration(s, s->tables[i], &reg) != 0)
@@ -228,6 +223,10 @@ void db_query_version_keep(_DB_StreamRecord* s, DB_QueryStream* q, const _DB_Sta
 
 } // namespace
 
+int db_query_registration(_DB_StreamRecord* s, const WCHAR* table, ZE_REGINFO* reg) {
+    return dqsRegistration(s, table, reg);
+}
+
 int db_query_version_refresh(_DB_StreamRecord* s, const _DB_StateSelect* sel) {
     DB_QueryStream* q = db_query_stream(s, 0);
     if (q == nullptr || q->versioned == nullptr || sel != q->versioned)
@@ -309,6 +308,11 @@ int DB_stream_init_query_layer(_DB_StreamRecord* s, const _ZE_QueryInfo* queryin
     q->logfile_marker = 0;
     q->has_xml = xml ? 1 : 0;
     db_query_version_keep(s, q, state_select);
+    rc = db_xml_column_init(s, q);
+    if (rc != 0) {
+        q->logfile = nullptr;
+        return rc;
+    }
     if (q->versioned != nullptr) {
         // Kept for writing the version filters again in another state.
         q->kept_reg_set = reg.id != 0 || reg.rowid_column[0] != 0;

@@ -42,6 +42,44 @@ bool dqiTexts(WCHAR* const* texts, LONG count, int units, WCHAR*** out) {
     return true;
 }
 
+// A list of count texts (each copied whole, a missing one empty) in a new
+// array; false without memory (what was made is freed with the record).
+bool dqiList(WCHAR* const* texts, LONG count, WCHAR*** out) {
+    *out = static_cast<WCHAR**>(ZES_calloc(size_t(count), sizeof(WCHAR*)));
+    if (*out == nullptr)
+        return false;
+    for (LONG i = 0; i < count; ++i) {
+        (*out)[i] = ZES_wstrdup(texts != nullptr && texts[i] != nullptr ? texts[i] : u"");
+        if ((*out)[i] == nullptr)
+            return false;
+    }
+    return true;
+}
+
+// The XPath and document-property constraints of the query.
+bool dqiXmlConstraints(const _ZE_QueryInfo* info, _ZE_QueryInfo* q) {
+    if (info->num_xpath_exprs > 0 && info->xpath_exprs != nullptr) {
+        q->num_xpath_exprs = info->num_xpath_exprs;
+        if (!dqiList(info->xpath_exprs, info->num_xpath_exprs, &q->xpath_exprs) ||
+            !dqiList(info->xpath_tables, info->num_xpath_exprs, &q->xpath_tables) ||
+            !dqiList(info->xpath_columns, info->num_xpath_exprs, &q->xpath_columns))
+            return false;
+    }
+    if (info->num_doc_properties > 0 && info->doc_property != nullptr) {
+        q->num_doc_properties = info->num_doc_properties;
+        q->doc_property =
+            static_cast<LONG*>(ZES_calloc(size_t(info->num_doc_properties), sizeof(LONG)));
+        if (q->doc_property == nullptr)
+            return false;
+        std::memcpy(q->doc_property, info->doc_property,
+                    size_t(info->num_doc_properties) * sizeof(LONG));
+        if (!dqiList(info->doc_tables, info->num_doc_properties, &q->doc_tables) ||
+            !dqiList(info->doc_columns, info->num_doc_properties, &q->doc_columns))
+            return false;
+    }
+    return true;
+}
+
 int dqiCopy(_DB_ConnectionRecord* conn, const _ZE_QueryInfo* info, _ZE_QueryInfo* q) {
     const ZE_SQL_CONSTRUCTW* c = info->construct;
     const LONG tables = c != nullptr && c->num_tables > 0 ? c->num_tables : 0;
@@ -69,6 +107,8 @@ int dqiCopy(_DB_ConnectionRecord* conn, const _ZE_QueryInfo* info, _ZE_QueryInfo
         q->num_hints = info->num_hints;
     }
     q->entity_type = info->entity_type;
+    if (!dqiXmlConstraints(info, q))
+        return ZE_OUT_OF_SVMEM;
     // How many values the client binds (their descriptions come to the
     // stream with DB_stream_set_parameter_info).
     q->num_parameters = info->num_parameters > 0 ? info->num_parameters : 0;

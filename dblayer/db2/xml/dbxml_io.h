@@ -284,6 +284,18 @@ int db_xml_query_describe(_DB_StreamRecord* stream, int16_t count, ZE_COLUMN_DEF
 // document's. 0, -343, -12, the read's failure (on the stream).
 int db_extract_xml_column(_DB_StreamRecord* stream, int column, int32_t doc_id, void* value);
 
+// ---- XPath constraints of queries --------------------------------------------------
+
+struct _ZE_LogFile;
+// The documents of an XML column of the registration's table that an XPath
+// expression selects, in a new log file of the table (deleted on
+// request: DB_log_delete) with *count ids: 0; -345, -346 or -370 for the
+// expression (the fault in the extended error); the log file's or the
+// DBMS's failure (no log file left).
+int db_generate_xpath_logfile(_DB_ConnectionRecord* conn, const ZE_REGINFO* registration,
+                              const DB_XmlCacheEntry* column, const WCHAR* xpath, _ZE_LogFile* log,
+                              LONG* count);
+
 // ---- Privileges -------------------------------------------------------------------
 
 // Grants on the registration's table and on the document and index tables
@@ -406,6 +418,15 @@ int db_table_get_xml_id_range(_DB_ConnectionRecord* conn, LONG registration_id,
 // its index xmlix<n>_st: 0 (also without XML columns), -87 for a keyword
 // without storage, or the first failing statement's code (logged).
 int db_update_xml_index_tables(_DB_ConnectionRecord* conn);
+// The tags table of the old form (ZEL_XML_INDEX_TAGS holding the index and
+// tag pairs with the excluded flag, ZEL_XML_TAGS the tags) made into the
+// single tags table: the rows joined into a new table made from the
+// template (table, tag-name type, description length and the indexes table
+// as its arguments, the storage text appended), the old tables dropped and
+// the new one renamed. A table left by a migration that did not end is
+// emptied and filled again. 0 or the failing step's code.
+int db_migrate_xml_tags(_DB_ConnectionRecord* conn, const char* table_template,
+                        const WCHAR* tag_name_type, const WCHAR* storage);
 
 // The document ids of one row, one per XML column of its table in column-id
 // order (-1 for NULL, and for every column when there is no such row).

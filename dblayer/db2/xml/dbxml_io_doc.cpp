@@ -110,8 +110,8 @@ int toUtf16(_DB_ConnectionRecord* conn, const unsigned char* doc, LONG length,
 }
 
 // The index rows of one parsed document.
-int insertIndexedTags(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column, LONG doc_id,
-                      const Values& v, const _ZE_XmlIndexInfo* index) {
+int S_insert_indexed_tags(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column, LONG doc_id,
+                          const Values& v, const _ZE_XmlIndexInfo* index) {
     for (const XMLTAG_VALUE* t = v.values.first; t != nullptr; t = t->next)
         if (t->kind == DB_XML_TAG_VARCHAR && t->text != nullptr &&
             ZES_wstrlen(t->text) > DB_XML_VARCHAR_UNITS) {
@@ -274,7 +274,7 @@ int storeOrReplace(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column, L
     if (rc != 0)
         return rc;
     if (indexed(column)) {
-        rc = insertIndexedTags(conn, column, doc_id, v, nullptr);
+        rc = S_insert_indexed_tags(conn, column, doc_id, v, nullptr);
         if (rc != 0 && rc != DB_XML_TAG_CONFLICT)
             return rc;
     }
@@ -566,7 +566,7 @@ int DB_xml_index_values(_DB_ConnectionRecord* conn, const WCHAR* table, const WC
         ZES_free(bytes);
         if (rc != 0)
             return rc;
-        rc = insertIndexedTags(conn, column, d.first, v, index);
+        rc = S_insert_indexed_tags(conn, column, d.first, v, index);
         if (rc != 0 && rc != DB_XML_TAG_CONFLICT)
             return rc;
         const bool conflicts = rc == DB_XML_TAG_CONFLICT || v.conflicts.count > 0;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dbcli.h"
 #include "dbspmsg.h"
@@ -15,13 +16,27 @@
 struct _DB_ConnectionRecord;
 struct DB_LayerStorageConfig;
 struct ZE_REGINFO;
+struct DB_XmlCacheEntry;
+
+// The documents of the column that an XPath expression selects, sorted and
+// distinct: 0; -345 or -346 (the expression's fault in the extended error);
+// -370 for an expression that needs the index of a column without one; the
+// DBMS failure; -12.
+int db_xpath_search(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column, const WCHAR* xpath,
+                    std::vector<int32_t>* ids);
 
 namespace db2xml {
 
 using db2sys::sqlf;
 
 // DBMS outcomes the XML code tells apart; the longest text-index command.
-enum { kXmlIndexExists = -63, kXmlDuplicateKey = -803, kXmlMissing = -37, kXmlCommandUnits = 6158 };
+enum {
+    kXmlExists = -62,
+    kXmlIndexExists = -63,
+    kXmlDuplicateKey = -803,
+    kXmlMissing = -37,
+    kXmlCommandUnits = 6158
+};
 
 // A statement of its own on the main (or the second) connection, freed
 // with the object.

@@ -100,3 +100,94 @@ int db_update_xml_index_tables(_DB_ConnectionRecord* conn) {
     }
     return 0;
 }
+
+int db_migrate_xml_tags(_DB_ConnectionRecord* conn, const char* table_template,
+                        const WCHAR* tag_name_type, const WCHAR* storage) {
+    if (conn == nullptr || table_template == nullptr || tag_name_type == nullptr)
+        return -65;
+    ZE_ERRLOG* log = conn->error_log;
+    // The pair table (index, tag and the excluded flag) under the name the
+    // single tags table takes, and the older tags table.
+    const std::u16string pairs = tagsTable(conn);
+    WCHAR old_tags[DB_NAME_OUT_UNITS];
+    db_make_xmltags_table_name(conn, old_tags);
+    const std::u16string indexes = indexesTable(conn);
+    const std::u16string temp = pairs + u"_temp";
+    if (ddl(conn, sqlf("ALTER TABLE %U DROP CONSTRAINT xml_indextags_pk", pairs.c_str()), 1) != 0)
+        ZES_print_zelerr(log, 1, "db_migrate_xml_tags: warning, failed to rename pk on %U.\n",
+                         pairs.c_str());
+    if (ddl(conn, sqlf("ALTER TABLE %U DROP CONSTRAINT xml_indextags_fk1", pairs.c_str()), 1) != 0)
+        ZES_print_zelerr(log, 1, "db_migrate_xml_tags: warning, failed to drop fk on %U.\n",
+                         pairs.c_str());
+    std::u16string create = sqlf(table_template, temp.c_str(), tag_name_type, 64, indexes.c_str());
+    if (storage != nullptr)
+        create += storage;
+    int rc = ddl(conn, create, 1);
+    if (rc == kXmlExists) {
+        // Left by a migration that did not end: emptied and filled again.
+        rc = ddl(conn, sqlf("DELETE FROM %U", temp.c_str()), 1);
+        if (rc == 100)
+            rc = 0;
+        if (rc != 0) {
+            ZES_print_zelerr(log, 1, "db_migrate_xml_tags: failed to truncate %U.\n", temp.c_str());
+            return rc;
+        }
+    } else if (rc != 0) {
+        ZES_print_zelerr(log, 1, "db_migrate_xml_tags: failed to create %U with SQL '%U'.\n",
+                         temp.c_str(), create.c_str());
+        return rc;
+    }
+    rc = ddl(conn,
+             sqlf("INSERT INTO %U (index_id, tag_id,tag_name, data_type, tag_alias, description,  "
+                  "   is_excluded) SELECT I.index_id,T.tag_id, T.tag_name, T.data_type, "
+                  "T.tag_alias,     T.description, I.is_excluded FROM %U I INNER JOIN %U T     ON "
+                  "I.tag_id = T.tag_id",
+                  temp.c_str(), pairs.c_str(), old_tags),
+             1);
+    if (rc != 0 && rc != 100)
+        return rc;
+    // New tags are numbered after the copied ones.
+    {
+        Stmt st(conn);
+        int32_t next = 0;
+        SQLLEN ind = 0;
+        rc = st.prepare(sqlf("SELECT COALESCE(MAX(tag_id), 0) + 1 FROM %U", temp.c_str()));
+        if (rc == 0)
+            rc = st.defineInt(&next, &ind);
+        if (rc == 0)
+            rc = st.execute();
+        if (rc == 0)
+            rc = st.fetch();
+        if (rc != 0)
+            return st.failed(rc);
+        rc = ddl(conn,
+                 sqlf("ALTER TABLE %U ALTER COLUMN tag_id RESTART WITH %d", temp.c_str(), next), 1);
+        if (rc != 0)
+            return rc;
+    }
+    rc = ddl(conn, sqlf("DROP TABLE %U", pairs.c_str()), 1);
+    if (rc != 0) {
+        ZES_print_zelerr(log, 1, "db_migrate_xml_tags: Failed to drop table %U.\n", pairs.c_str());
+        return rc;
+    }
+    if (ddl(conn, sqlf("DROP TABLE %U", old_tags), 1) != 0)
+        ZES_print_zelerr(log, 1, "db_migrate_xml_tags: Failed to drop table %U.\n", old_tags);
+    ddl(conn, sqlf("ALTER TABLE %U DROP CONSTRAINT xml_indextags_fk1", temp.c_str()), 1);
+    const auto unqualified = [](const std::u16string& name) {
+        const size_t dot = name.rfind(u'.');
+        return dot == std::u16string::npos ? name : name.substr(dot + 1);
+    };
+    // The new table's qualified name, renamed to the pair table's name.
+    if (ddl(conn, sqlf("RENAME %U TO %U", temp.c_str(), unqualified(pairs).c_str()), 1) != 0)
+        ZES_print_zelerr(log, 1, "db_migrate_xml_tags: Failed to rename table %U.\n", temp.c_str());
+    rc = ddl(conn,
+             sqlf("ALTER TABLE %U ADD CONSTRAINT xml_indextags_fk1 FOREIGN KEY (index_id) "
+                  "REFERENCES %U (index_id) ON DELETE CASCADE",
+                  pairs.c_str(), indexes.c_str()),
+             1);
+    if (rc != 0)
+        ZES_print_zelerr(log, 1,
+                         "db_migrate_xml_tags: Failed to add foreign key constraint to %U.\n",
+                         pairs.c_str());
+    return rc;
+}

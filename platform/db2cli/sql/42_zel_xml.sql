@@ -271,3 +271,54 @@ END $$;
 GRANT EXECUTE ON PROCEDURE zel.zel_xmlcols_ins, zel.zel_xmlcols_del, zel.zel_xmlcols_upd,
   zel.zel_xmlidx_ins, zel.zel_xmlidx_del, zel.zel_xmlidxtag_ins, zel.zel_xmlidxtag_upd,
   zel.zel_xmlidxtag_del, zel.zel_txtidx_cmd TO PUBLIC;
+
+-- The text search of the XML columns' text indexes: CONTAINS(column,
+-- query) is 1 when the text holds the query, else 0. The query is quoted
+-- words and phrases ("sea", "sea tales") joined by "&" or "|" (or AND, OR;
+-- "&" binding tighter); words side by side form a phrase. Case is ignored.
+-- The text indexes made by zel_txtidx_cmd are GIN indexes of the same
+-- words.
+CREATE FUNCTION sysibm.text_search_query(query text) RETURNS tsquery
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+  words text[] := regexp_split_to_array(btrim(coalesce(query, '')), '\s+');
+  w text;
+  word text;
+  out text := '';
+  pending text := '';
+BEGIN
+  FOREACH w IN ARRAY words LOOP
+    IF w = '' THEN
+      CONTINUE;
+    ELSIF upper(w) IN ('AND', '&') THEN
+      IF pending <> '' THEN out := out || '(' || pending || ') & '; pending := ''; END IF;
+    ELSIF upper(w) IN ('OR', '|') THEN
+      IF pending <> '' THEN out := out || '(' || pending || ') | '; pending := ''; END IF;
+    ELSE
+      word := lower(regexp_replace(w, '[^[:alnum:]_]', '', 'g'));
+      IF word <> '' THEN
+        pending := pending || CASE WHEN pending <> '' THEN ' <-> ' ELSE '' END ||
+                   quote_literal(word);
+      END IF;
+    END IF;
+  END LOOP;
+  IF pending <> '' THEN
+    out := out || '(' || pending || ')';
+  ELSE
+    out := regexp_replace(out, '\s*[&|]\s*$', '');
+  END IF;
+  IF out = '' THEN
+    RETURN NULL;
+  END IF;
+  RETURN to_tsquery('simple', out);
+END
+$$;
+
+CREATE FUNCTION sysibm.contains(doc text, query text) RETURNS integer
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN doc IS NOT NULL AND sysibm.text_search_query(query) IS NOT NULL AND
+                   to_tsvector('simple', doc) @@ sysibm.text_search_query(query)
+              THEN 1 ELSE 0 END
+$$;
+
+GRANT EXECUTE ON FUNCTION sysibm.text_search_query(text), sysibm.contains(text, text) TO PUBLIC;

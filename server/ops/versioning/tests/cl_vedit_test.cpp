@@ -1487,3 +1487,76 @@ TEST_F(ClVedit, BoundEditsInAStateCheckTheLocksOfEachExecutionsRows) {
 }
 
 } // namespace clvedit
+
+namespace clvedit {
+
+// A query of a multiversion table in a state keeps its XPath constraint: the
+// rows the state reads (through the table's version filter) whose documents
+// the expression selects.
+TEST_F(ClVedit, AQueryInAStateKeepsItsXpathConstraint) {
+    dropXmlColumns();
+    ASSERT_EQ(alter(0), 0);
+    ZE_XMLCOLUMNINFO col = nullptr;
+    ZE_XMLINDEXINFO x = nullptr;
+    ZE_XMLTAGINFO tag = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+    ASSERT_EQ(ZE_xmlindexinfo_create(&x), 0);
+    ASSERT_EQ(ZE_xmltaginfo_create(&tag), 0);
+    ASSERT_EQ(ZE_xmlindexinfo_set_nameW(x, u"cl_ved_doc"), 0);
+    ASSERT_EQ(ZE_xmlindexinfo_set_type(x, 2), 0);
+    ASSERT_EQ(ZE_xmltaginfo_set_nameW(tag, u"/road/name"), 0);
+    ASSERT_EQ(ZE_xmltaginfo_set_data_type(tag, 3), 0);
+    ASSERT_EQ(ZE_xmlindexinfo_add_tag(x, tag), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_ved", u"doc"), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_index(col, x), 0);
+    ASSERT_EQ(ZE_xmlcolumn_create(c_, col), 0);
+    ZE_xmltaginfo_free(tag);
+    ZE_xmlindexinfo_free(x);
+    ZE_xmlcolumninfo_free(col);
+    const WCHAR* docOnly[] = {u"DOC"};
+    const char* const names[] = {"A", "B", "B"};
+    for (int id = 1; id <= 3; ++id) {
+        const std::string text = std::string("<road><name>") + names[id - 1] + "</name></road>";
+        const std::u16string where = u"id = " + std::u16string(1, char16_t(u'0' + id));
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_ved", 1, docOnly, where.c_str()), 0);
+        ASSERT_EQ(setDocument(s, 1, &text), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0) << id;
+        EXPECT_EQ(ZE_stream_free(s), 0);
+    }
+    ASSERT_EQ(alter(1), 0);
+    auto query = [&](ZE_INT64 state, const char16_t* xpath) {
+        std::vector<LONG> ids;
+        ZE_QUERYINFO qi = nullptr;
+        EXPECT_EQ(ZE_queryinfo_create(&qi), 0);
+        WCHAR c0[] = u"ID";
+        WCHAR* cols[] = {c0};
+        WCHAR t0[] = u"CL_VED";
+        WCHAR* tables[] = {t0};
+        EXPECT_EQ(ZE_queryinfo_set_columnsW(qi, 1, cols), 0);
+        EXPECT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+        EXPECT_EQ(ZE_queryinfo_set_xpath_constraintW(qi, u"CL_VED", u"DOC", xpath), 0);
+        ZE_STREAM q = inState(c_, state);
+        int rc = ZE_stream_query_with_info(q, qi);
+        if (rc == 0)
+            rc = ZE_stream_execute(q);
+        EXPECT_EQ(rc, 0);
+        while (rc == 0 && ZE_stream_fetch(q) == 0) {
+            LONG id = 0;
+            EXPECT_EQ(ZE_stream_get_integer(q, 1, &id), 0);
+            ids.push_back(id);
+        }
+        EXPECT_EQ(ZE_stream_free(q), 0);
+        ZE_queryinfo_free(qi);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    EXPECT_EQ(query(edit_, u"/road[name = 'b']"), (std::vector<LONG>{2, 3}));
+    EXPECT_EQ(query(sibling_, u"/road[name = 'A']"), (std::vector<LONG>{1}));
+    EXPECT_EQ(query(edit_, u"/road/name"), (std::vector<LONG>{1, 2, 3}));
+    EXPECT_EQ(query(edit_, u"/road[name = 'c']"), (std::vector<LONG>{}));
+    dropXmlColumns();
+}
+
+} // namespace clvedit

@@ -980,6 +980,175 @@ TEST_F(ClXml, QueriesWithXpathConstraintsReturnTheSelectedRows) {
     ZE_xmlindexinfo_free(x);
 }
 
+// Each form of an XPath constraint selects the same rows on each product:
+// bare paths, elements without values, descendant steps, word searches of
+// a tag and of the whole text, whole texts, varchar comparisons, location
+// aliases and groups of conditions; a document-property constraint selects
+// the rows whose documents have tag conflicts; a constraint on a column
+// that is no XML column is refused.
+TEST_F(ClXml, EachXpathFormSelectsItsRowsAndPropertiesTheirConflicts) {
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_xml_t", 1, defs, nullptr), 0);
+    ZE_XMLCOLUMNINFO col = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_xml_t", u"doc"), 0);
+    ZE_XMLINDEXINFO x = index(u"cl_xml_t_md", 2,
+                              {{u"/md/idinfo/citation/title", 1},
+                               {u"/md/idinfo/citation/pubdate", 2},
+                               {u"/md/idinfo/keywords/theme", 1},
+                               {u"/md/dist/fee_amount", 2},
+                               {u"/md/dist/@kind", 3}});
+    for (LONG i = 0; i < x->num_tags; ++i)
+        x->tags[i].alias = i + 1;
+    ASSERT_EQ(ZE_xmlcolumninfo_set_index(col, x), 0);
+    ASSERT_EQ(ZE_xmlcolumn_create(c, col), 0);
+    const std::vector<std::string> docs = {
+        "<md><idinfo><citation><title>Lakes of the North</title><pubdate>1999</pubdate>"
+        "</citation><keywords><theme>water</theme><theme>Hydrography</theme></keywords></idinfo>"
+        "<dist kind='Online'><fee_amount>0</fee_amount></dist></md>",
+        "<md><idinfo><citation><title>Roads</title><pubdate>2004</pubdate></citation><keywords>"
+        "<theme>transport</theme></keywords></idinfo></md>",
+        "<md><idinfo><citation><title>Route66 Towns</title></citation></idinfo>"
+        "<dist kind='paper'><fee_amount>12</fee_amount></dist></md>",
+        "<md><note>nothing indexed here but its text: river water</note></md>",
+        // A fee that is no number: a tag conflict.
+        "<md><dist><fee_amount>free</fee_amount></dist></md>",
+    };
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* columns[] = {u"ID", u"DOC"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_xml_t", 2, columns), 0);
+    for (LONG id = 1; id <= LONG(docs.size()); ++id) {
+        ZE_XMLDOCHANDLE h = doc(docs[id - 1]);
+        ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+        ASSERT_EQ(ZE_stream_set_xml(s, 2, &h->stored), 0);
+        const int rc = ZE_stream_execute(s);
+        EXPECT_TRUE(rc == 0 || rc == -332) << id << " " << rc;
+        ZE_xmldoc_free(h);
+    }
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    // The rows a query of the table constrained so returns.
+    auto query = [&](const char16_t* column, const char16_t* xpath, LONG property, int* rc) {
+        std::vector<LONG> ids;
+        ZE_QUERYINFO qi = nullptr;
+        EXPECT_EQ(ZE_queryinfo_create(&qi), 0);
+        WCHAR c0[] = u"ID";
+        WCHAR* names[] = {c0};
+        WCHAR t0[] = u"CL_XML_T";
+        WCHAR* tables[] = {t0};
+        EXPECT_EQ(ZE_queryinfo_set_columnsW(qi, 1, names), 0);
+        EXPECT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+        if (xpath != nullptr) {
+            EXPECT_EQ(ZE_queryinfo_set_xpath_constraintW(qi, u"CL_XML_T", column, xpath), 0);
+        }
+        if (property != 0) {
+            EXPECT_EQ(ZE_queryinfo_set_xml_doc_propertyW(qi, u"CL_XML_T", column, property), 0);
+        }
+        ZE_STREAM q = nullptr;
+        EXPECT_EQ(ZE_stream_create(c, &q), 0);
+        *rc = ZE_stream_query_with_info(q, qi);
+        if (*rc == 0)
+            *rc = ZE_stream_execute(q);
+        while (*rc == 0 && ZE_stream_fetch(q) == 0) {
+            LONG id = 0;
+            EXPECT_EQ(ZE_stream_get_integer(q, 1, &id), 0);
+            ids.push_back(id);
+        }
+        EXPECT_EQ(ZE_stream_free(q), 0);
+        ZE_queryinfo_free(qi);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    const struct {
+        const char16_t* xpath;
+        std::vector<LONG> want;
+    } cases[] = {
+        {u"/md/idinfo/keywords/theme", {1, 2}},
+        {u"/md/idinfo", {1, 2, 3}},
+        {u"/md/dist[fee_amount]", {1, 3}},
+        {u"/md[dist]", {1, 3}},
+        {u"/md[note]", {}},
+        {u"//theme[CONTAINS(., 'water')]", {1}},
+        {u"//keywords[CONTAINS(theme, 'transport')]", {2}},
+        {u"/md//fee_amount[. > 5]", {3}},
+        {u"//fee_amount", {1, 3}},
+        {u"//*", {1, 2, 3, 4, 5}},
+        {u"//*[CONTAINS(., 'river')]", {4}},
+        {u"//*[Contains (. , \"water\")]", {1, 4}},
+        {u"//*[CONTAINS(., 'route66')]", {3}},
+        {u"//*[CONTAINS(., 'route')]", {}},
+        {u"//*[CONTAINS(., 'lakes north')]", {}},
+        {u"//*[CONTAINS(., 'of the north')]", {1}},
+        {u"//*[. = 2004]", {2}},
+        {u"/md/idinfo/citation[title = 'Roads']", {2}},
+        {u"/md/idinfo/citation[title != 'roads']", {1, 3}},
+        {u"location_alias(2) > 2000", {2}},
+        {u"location_alias(3)", {1, 2}},
+        {u"location_alias(1) = \"Roads\"", {2}},
+        {u"/md/idinfo/citation[(pubdate > 1990 AND pubdate < 2000)]", {1}},
+        {u"/md/idinfo/citation[(pubdate > 1990 AND pubdate < 2000) OR CONTAINS(title, 'towns')]",
+         {1, 3}},
+        {u"/md/dist[fee_amount = 0L]", {1}},
+        {u"/md/dist[@kind = 'ONLINE']", {1}},
+        {u"/md/dist[CONTAINS(@kind, 'pap')]", {3}},
+        {u"/md/dist[@kind != 'paper']", {1}},
+        {u"(/md/dist[fee_amount > 1] OR /md/idinfo/citation[pubdate = 2004]) AND /md/idinfo",
+         {2, 3}},
+        {u"/md/idinfo/keywords[CONTAINS(theme, 'water') OR CONTAINS(theme, 'transport')]", {1, 2}},
+        {u"/md/idinfo/keywords[CONTAINS(theme, 'water') AND CONTAINS(theme, 'hydrography')]", {}},
+        {u"/md/idinfo/citation[pubdate!=1999]", {2}},
+        {u"/md/idinfo/citation[title AND pubdate > 2000]", {2}},
+        {u"/md/idinfo/citation[title = \"it's\"]", {}},
+        {u"/md/dist[@kind = \"x' OR 'a' = 'a\"]", {}},
+    };
+    for (const auto& k : cases) {
+        int rc = 0;
+        EXPECT_EQ(query(u"DOC", k.xpath, 0, &rc), k.want) << text(k.xpath);
+        EXPECT_EQ(rc, 0) << text(k.xpath);
+    }
+    int rc = 0;
+    // The document whose fee is no number, alone and with a constraint.
+    EXPECT_EQ(query(u"DOC", nullptr, 1, &rc), (std::vector<LONG>{5}));
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(query(u"DOC", u"//fee_amount", 1, &rc).empty());
+    EXPECT_EQ(rc, 0);
+    // What the search does not take, and a column that is no XML column.
+    EXPECT_TRUE(query(u"DOC", u"/md/idinfo[(pubdate = 1 OR pubdate = 2)]", 0, &rc).empty());
+    EXPECT_EQ(rc, -345);
+    EXPECT_TRUE(query(u"DOC", u"/md/idinfo/citation[title > 'a']", 0, &rc).empty());
+    EXPECT_EQ(rc, -346);
+    EXPECT_TRUE(query(u"ID", u"/md", 0, &rc).empty());
+    EXPECT_EQ(rc, -343);
+    // A constraint on the XML column of a table the query does not read.
+    ASSERT_EQ(ZE_table_createW(c, u"cl_xml_names", 1, defs, nullptr), 0);
+    ZE_XMLCOLUMNINFO other = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&other), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(other, u"cl_xml_names", u"doc"), 0);
+    ASSERT_EQ(ZE_xmlcolumn_create(c, other), 0);
+    ZE_xmlcolumninfo_free(other);
+    {
+        ZE_QUERYINFO qi = nullptr;
+        ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+        WCHAR c0[] = u"ID";
+        WCHAR* names[] = {c0};
+        WCHAR t0[] = u"CL_XML_T";
+        WCHAR* tables[] = {t0};
+        EXPECT_EQ(ZE_queryinfo_set_columnsW(qi, 1, names), 0);
+        EXPECT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+        EXPECT_EQ(ZE_queryinfo_set_xpath_constraintW(qi, u"CL_XML_NAMES", u"DOC", u"//*"), 0);
+        ZE_STREAM q = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &q), 0);
+        rc = ZE_stream_query_with_info(q, qi);
+        if (rc == 0)
+            rc = ZE_stream_execute(q);
+        EXPECT_EQ(rc, -344);
+        EXPECT_EQ(ZE_stream_free(q), 0);
+        ZE_queryinfo_free(qi);
+    }
+    ZE_xmlcolumninfo_free(col);
+    ZE_xmlindexinfo_free(x);
+}
+
 } // namespace clxml
 
 namespace clxml {
