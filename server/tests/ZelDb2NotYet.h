@@ -34,7 +34,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClRowLock.UpdatesLockOrUnlockTheRowsTheyChange", "row locking is not available on DB2: the layer reports -1008 for row locks and the server answers the row-lock calls with it (the test reads the Oracle layer's row-lock table L<n>)"},
     {"ClRowLock.BoundEditsCheckTheLocksOfEachExecutionsRows", "row locking is not available on DB2: the layer reports -1008 for row locks and the server answers the row-lock calls with it (the test reads the Oracle layer's row-lock table L<n>)"},
     // States and versions, versioned reads and edits.
-    {"ClVedit.XmlDocumentsEditedInAStateStayWithTheirVersions", "a versioned edit of an XML column answers -1013 on DB2"},
     {"ClVedit.RowLocksHoldForEditsInAState", "the test writes the Oracle layer's row-lock table L<n>"},
     {"ClVedit.BoundEditsInAStateCheckTheLocksOfEachExecutionsRows", "the test writes the Oracle layer's row-lock table L<n>"},
     {"ClVeditLayer.AShapeChangedInAStateIsANewFeatureOfItsVersion", "the test counts the Oracle layer's feature table F<n> (a DB2 layer keeps its shapes in the table)"},
