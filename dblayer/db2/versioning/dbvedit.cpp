@@ -23,6 +23,7 @@
 #include "dbraster.h"
 #include "dbraster_io.h"
 #include "dbstate_select.h"
+#include "dbstate_select_lineage.h"
 #include "dbstate_select_std.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
@@ -807,32 +808,36 @@ int vxUpdateRow(_DB_StreamRecord* s, VxUpdate* u, const int16_t* indicators, voi
     return rc;
 }
 
-// The row id of the row's last value, by its type (the previous one for a
+// The row id of the row's last value, by its type (*out unchanged for a
 // type that names none).
-void vxExpectedId(VxUpdate* u, const int16_t* indicators, void** values) {
+void vxRowIdOf(const VxUpdate* u, const int16_t* indicators, void* const* values, int32_t* out) {
     const size_t last = u->defs.size() - 1;
     const void* v = values[last];
-    if (v == nullptr || indicators[last] == 1)
+    if (v == nullptr || (indicators != nullptr && indicators[last] == 1))
         return;
     switch (u->defs[last].zel_type) {
     case ZE_INT16_TYPE:
-        u->expected = *static_cast<const int16_t*>(v);
+        *out = *static_cast<const int16_t*>(v);
         break;
     case ZE_INT32_TYPE:
-        u->expected = *static_cast<const int32_t*>(v);
+        *out = *static_cast<const int32_t*>(v);
         break;
     case ZE_FLOAT32_TYPE:
-        u->expected = int32_t(*static_cast<const float*>(v));
+        *out = int32_t(*static_cast<const float*>(v));
         break;
     case ZE_FLOAT64_TYPE:
-        u->expected = int32_t(*static_cast<const double*>(v));
+        *out = int32_t(*static_cast<const double*>(v));
         break;
     case ZE_INT64_TYPE:
-        u->expected = int32_t(uint32_t(uint64_t(*static_cast<const int64_t*>(v))));
+        *out = int32_t(uint32_t(uint64_t(*static_cast<const int64_t*>(v))));
         break;
     default:
         break;
     }
+}
+
+void vxExpectedId(VxUpdate* u, const int16_t* indicators, void** values) {
+    vxRowIdOf(u, indicators, values, &u->expected);
 }
 
 // The condition of the update's rows (where-clause, single-row and row
@@ -1170,6 +1175,98 @@ int DB_stream_execute_delete_state(_DB_StreamRecord* s, const ZE_REGINFO* reg,
     rc = vxDeleteResult(vxDeletePass(s, reg, where, nullptr, 0, 0, sel));
     s->executed = 1;
     return rc;
+} catch (const std::bad_alloc&) {
+    return ZE_OUT_OF_SVMEM;
+}
+
+int db_vedit_update_of(_DB_StreamRecord* s) {
+    return s != nullptr && vxUpdateOf(s) != nullptr ? 1 : 0;
+}
+
+int db_vedit_query_raster_id(_DB_StreamRecord* s, const ZE_REGINFO* reg, const _DB_StateSelect* sel,
+                             const STREAM_ROW* row, LONG* raster_id) try {
+    if (s == nullptr || s->conn == nullptr || reg == nullptr || raster_id == nullptr)
+        return ZE_INVALID_POINTER;
+    *raster_id = 0;
+    VxUpdate* u = vxUpdateOf(s);
+    if (u == nullptr)
+        return DB_VEDIT_NOT_HERE; // neither a plain nor a versioned update set-up
+    if (sel == nullptr || sel->source_state_id <= 0 || u->reg.id != reg->id ||
+        s->raster_column[0] == 0 || u->objects.raster_column_id == 0 || u->mode == kVxOrdered)
+        return ZE_INVALID_POINTER;
+    int rc = vxUpdateLists(s, u);
+    if (rc != 0)
+        return rc;
+    const std::u16string raster = u->objects.columns.back();
+    // A selection without its lineage text (the server's edit state): the
+    // lineage read by the state's lineage name.
+    _DB_StateSelect own = *sel;
+    WCHAR* lineage = nullptr;
+    struct FreedText {
+        WCHAR** p;
+        ~FreedText() { std::free(*p); }
+    } freed_text{&lineage};
+    if (own.source_lineage == nullptr) {
+        ZE_STATEINFO info{};
+        info.state_id = sel->source_state_id;
+        info.lineage_name = sel->source_lineage_name;
+        rc = DB_state_lineage_string(s->conn, &info, nullptr, reg->id, &lineage, 0, 0,
+                                     DB_LINEAGE_TEXT_ONLY);
+        if (rc != 0)
+            return rc;
+        own = _DB_StateSelect{};
+        own.select_type = DB_SELECT_STANDARD;
+        own.source_state_id = sel->source_state_id;
+        own.source_lineage_name = sel->source_lineage_name;
+        own.source_lineage = lineage;
+        own.layer_table_index = -1;
+    }
+    sel = &own;
+    VxSelect x;
+    struct Freed {
+        VxSelect* x;
+        ~Freed() { vxFreeSelect(x); }
+    } freed{&x};
+    rc = vxPrepareSelect(s, reg, u->names, u->table_columns, sel, vxCondition(u, reg), false, &x,
+                         u->mode == kVxWhere, {raster});
+    // Row mode: the row the row's last value names.
+    int32_t row_id = 0;
+    if (rc == 0 && u->mode == kVxRowByRow) {
+        if (row == nullptr || row->values == nullptr || row->num_columns != int16_t(u->defs.size()))
+            return ZE_INVALID_POINTER;
+        vxRowIdOf(u, row->indicators, row->values, &row_id);
+        db_cli_set_bind_pos(&x.def, x.next_marker);
+        rc = db_cli_bind_by_pos(&x.def, SQL_C_SLONG, SQL_INTEGER, 0, &row_id, 0, nullptr);
+        if (rc != 0)
+            rc = vxFail(s, &x.def, rc, "DB_stream_query_raster_id");
+    }
+    VxRows rows;
+    if (rc == 0)
+        rc = vxFetchAll(s, &x, &rows);
+    if (rc != 0) {
+        ZES_print_zelerr(s->conn->error_log, 0, "DB_stream_query_raster_id Error (%d)\n", rc);
+        return rc;
+    }
+    // No row: no raster (the update then finds no row either).
+    if (rows.empty())
+        return 0;
+    // One raster is written for one row.
+    if (rows.size() > 1) {
+        ZES_print_zelerr(s->conn->error_log, 0,
+                         "DB_stream_query_raster_id: selection not unique.\n");
+        return DB_RASTER_SELECTION_NOT_UNIQUE;
+    }
+    const int32_t held = rows[0].held.empty() ? 0 : rows[0].held[0];
+    if (held <= 0)
+        return 0;
+    // A raster that an older version or another row holds stays theirs:
+    // the edit state's version gets a raster of its own (id 0: a new one).
+    int32_t users = 0;
+    if (rows[0].second == sel->source_state_id &&
+        (rc = vxHolders(s, u->names, raster, held, &users)) != 0)
+        return rc;
+    *raster_id = rows[0].second == sel->source_state_id && users == 1 ? held : 0;
+    return 0;
 } catch (const std::bad_alloc&) {
     return ZE_OUT_OF_SVMEM;
 }

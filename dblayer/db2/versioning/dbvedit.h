@@ -16,11 +16,17 @@
 // qualifiers (database.owner.table, owner.table, table) are rewritten to the
 // names of the statement that reads it. Ids go 150 to a statement.
 //
-// Not offered here (-1013, nothing written): registrations with a raster
-// column or XML columns, an update of a raster or XML column, and automatic
-// log files. A layer's shape goes into the adds table's spatial column as
-// the layer's. The client's dynamic parameters of a where clause are bound
-// behind the version filter's markers at each execution.
+// Documents and rasters: an XML value of a row's version changes the
+// version's own document in place (one no other row or version holds) or
+// is stored as a new document; a raster value is the id of the raster the
+// server stored for the version (db_vedit_query_raster_id tells which).
+// The documents and rasters that a version gives up (its NULL, a new id, a
+// version removed from the adds table) go when no row of the business or
+// adds table holds them any more.
+//
+// Not offered here (-1013, nothing written): automatic log files. A layer's shape goes into the
+// adds table's spatial column as the layer's. The client's dynamic parameters of a where clause are
+// bound behind the version filter's markers at each execution.
 //
 // Nothing is committed here but what db_commit_versioned_update decides for
 // each new version; rows written before a failure stay in the open work.
@@ -89,6 +95,23 @@ int DB_stream_delete_state_where(_DB_StreamRecord* stream, const ZE_REGINFO* reg
 int DB_stream_delete_state_by_ids(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
                                   const int32_t* ids, int32_t count,
                                   const _DB_StateSelect* state_select);
+// ---- Rasters ------------------------------------------------------------------------
+
+// The raster id of the row that a versioned update stream (where-clause,
+// single-row or row mode) edits, as the edit state of state_select sees
+// the row: the id when the edit state's own version holds the raster
+// alone, 0 when the row has none or its raster is held by an older version
+// or another row (the server then stores a new raster for the version). row:
+// the stream's current row (row mode: its last value names the row). 0
+// also when no row is selected; -83 when the update selects more than one
+// row; -1013 without a versioned update set-up; -65; -12; -51.
+struct STREAM_ROW;
+// 1 when the stream holds a versioned update set-up.
+int db_vedit_update_of(_DB_StreamRecord* stream);
+int db_vedit_query_raster_id(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                             const _DB_StateSelect* state_select, const STREAM_ROW* row,
+                             LONG* raster_id);
+
 // A delete stream set up by DB_stream_init_delete_table (dbdelete_table.h)
 // executed in the edit state.
 int DB_stream_execute_delete_state(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
