@@ -47,7 +47,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     // Found when the layer checks, row locks in a state, XML encodings and
     // raster ids of the Oracle road reached the DB2 build together.
     {"ClVedit.RowLocksAreTakenInAStateOnTheRowsItSees", "the test writes the Oracle layer's row-lock table L<n>; ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
-    {"ClVedit.EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo", "the trim of the state tree from the base state (ZE_state_trim_tree64 from 0 to the child) answers -181 on DB2; the test's other state operations leave the documents as they should"},
     // Found when the remaining client suites joined the DB2 run.
     {"ClTableDependents.EachOperationCarriesEachDependentAndTheNameCanBeUsedAgain", "the test's catalogue checks read the Oracle layer's catalogue forms (a registration's table by owner in pg_class, its side tables by the Oracle names)"},
     {"ClTableDependents.ARegistrationListsTheTablesOfItsRasterAndXmlColumns", "the test's catalogue checks read the Oracle layer's catalogue forms (a registration's table by owner in pg_class)"},
