@@ -16,6 +16,7 @@
 #include "dbdelete.h"
 #include "dbdelete_table.h"
 #include "dberror.h"
+#include "dblog.h"
 #include "dbname.h"
 #include "dbparams.h"
 #include "dbquery.h"
@@ -865,7 +866,8 @@ int vxUpdateLists(_DB_StreamRecord* s, VxUpdate* u) {
 }
 
 int vxExecuteUpdate(_DB_StreamRecord* s, VxUpdate* u, const ZE_REGINFO* reg,
-                    const _DB_StateSelect* sel, const int16_t* indicators, void** values) {
+                    const _DB_StateSelect* sel, const int16_t* indicators, void** values,
+                    int32_t log_fd) {
     int rc = vxUpdateLists(s, u);
     if (rc != 0)
         return rc;
@@ -925,6 +927,10 @@ int vxExecuteUpdate(_DB_StreamRecord* s, VxUpdate* u, const ZE_REGINFO* reg,
     }
     for (const VxRow& row : rows) {
         rc = vxUpdateRow(s, u, indicators, values, row, edit);
+        // The row's id to the log file (a layer's feature id is its row id).
+        const LONG id = row.first;
+        if (rc == 0 && log_fd > 0 && (rc = DB_log_add_id_list(s->conn, log_fd, &id, 1)) != 0)
+            db_copy_dberrno_to_stream(s->conn, s);
         if (rc != 0)
             return rc;
         ++s->rows_done;
@@ -1118,9 +1124,19 @@ int DB_stream_execute_update_state(_DB_StreamRecord* s, const ZE_REGINFO* reg,
     VxUpdate* u = vxUpdateOf(s);
     if (u == nullptr || indicators == nullptr || values == nullptr || u->reg.id != reg->id)
         return ZE_INVALID_POINTER;
-    if (log_fd > 0)
-        return DB_VEDIT_NOT_HERE; // automatic logs of versioned updates: not offered yet
-    return vxExecuteUpdate(s, u, reg, sel, indicators, values);
+    // The log file holds the ids of the rows of the stream's last execution
+    // of a clause: an earlier execution's ids leave it first. A descriptor
+    // that names no open log file changes nothing.
+    if (log_fd > 0) {
+        _ZE_LogFile open_log;
+        if ((rc = DB_log_get_by_fdes(s->conn, log_fd, &open_log)) != 0)
+            return rc;
+    }
+    if (log_fd > 0 && s->executed && (rc = db_log_delete_ids(s->conn, log_fd)) != 0) {
+        db_copy_dberrno_to_stream(s->conn, s);
+        return rc;
+    }
+    return vxExecuteUpdate(s, u, reg, sel, indicators, values, log_fd);
 } catch (const std::bad_alloc&) {
     return ZE_OUT_OF_SVMEM;
 }

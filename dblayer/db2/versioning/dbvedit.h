@@ -24,7 +24,9 @@
 // version removed from the adds table) go when no row of the business or
 // adds table holds them any more.
 //
-// Not offered here (-1013, nothing written): automatic log files. A layer's shape goes into the
+// A log file named by its descriptor (log_fd above 0) receives the ids of
+// the rows an execution updates; a where-clause or single-row stream's
+// later execution empties it first. A layer's shape goes into the
 // adds table's spatial column as the layer's. The client's dynamic parameters of a where clause are
 // bound behind the version filter's markers at each execution.
 //
@@ -82,7 +84,8 @@ int DB_stream_update_ordered_state_init(_DB_StreamRecord* stream, const ZE_REGIN
                                         const ZE_COLUMN_DEFW* columns,
                                         const _DB_StateSelect* state_select);
 // One execution in the edit state of state_select (source_state_id above
-// 0). indicators and values: one per column (1 NULL, 2 a value).
+// 0). indicators and values: one per column (1 NULL, 2 a value). log_fd:
+// the log file of the updated rows' ids (0 or less: none).
 int DB_stream_execute_update_state(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
                                    const _DB_StateSelect* state_select, const int16_t* indicators,
                                    void** values, int32_t log_fd);
