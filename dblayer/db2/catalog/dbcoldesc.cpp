@@ -289,6 +289,27 @@ int db_describe_table(_DB_ConnectionRecord* conn, const void*, const ZE_REGINFO*
     return 0;
 }
 
+namespace {
+
+// An integer column of a multiversion registration with a raster column
+// that is that raster column, while the stream has no raster column yet.
+bool dcdVersionedRaster(_DB_ConnectionRecord* conn, const _DB_StreamRecord* stream,
+                        const ZE_REGINFO* registration, const ZE_COLUMN_DEFW& def) {
+    constexpr LONG kRegMultiversion = 0x8, kRegRaster = 0x40;
+    if (stream->raster_column[0] != 0 || registration == nullptr || registration->id <= 0 ||
+        (registration->flags & kRegMultiversion) == 0 || (registration->flags & kRegRaster) == 0 ||
+        def.zel_type != ZE_INT32_TYPE)
+        return false;
+    int32_t id = 0;
+    const ZE_ERRORW kept = conn->xerr;
+    const bool is = db_table_find_raster_column(conn, registration->owner, registration->table,
+                                                def.column_name, &id) == 0;
+    conn->xerr = kept;
+    return is;
+}
+
+} // namespace
+
 int DB_table_get_column_defs_from_dbms(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                                        const WCHAR* table, const ZE_REGINFO* registration,
                                        int16_t count, const WCHAR* const* names,
@@ -340,7 +361,8 @@ int DB_table_get_column_defs_from_dbms(_DB_ConnectionRecord* conn, _DB_StreamRec
                 defs[i].size = 0;
                 defs[i].decimal_digits = 0;
                 layers[i] = stream->layer;
-            } else if (db_is_raster_column(stream, defs[i].column_name)) {
+            } else if (db_is_raster_column(stream, defs[i].column_name) ||
+                       dcdVersionedRaster(conn, stream, registration, defs[i])) {
                 defs[i].zel_type = ZE_RASTER_TYPE;
                 defs[i].size = 0;
                 defs[i].decimal_digits = 0;
@@ -352,27 +374,6 @@ int DB_table_get_column_defs_from_dbms(_DB_ConnectionRecord* conn, _DB_StreamRec
     std::free(types);
     return 0;
 }
-
-namespace {
-
-// An integer column of a multiversion registration with a raster column
-// that is that raster column, while the stream has no raster column yet.
-bool dcdVersionedRaster(_DB_ConnectionRecord* conn, const _DB_StreamRecord* stream,
-                        const ZE_REGINFO* registration, const ZE_COLUMN_DEFW& def) {
-    constexpr LONG kRegMultiversion = 0x8, kRegRaster = 0x40;
-    if (stream->raster_column[0] != 0 || registration == nullptr || registration->id <= 0 ||
-        (registration->flags & kRegMultiversion) == 0 || (registration->flags & kRegRaster) == 0 ||
-        def.zel_type != ZE_INT32_TYPE)
-        return false;
-    int32_t id = 0;
-    const ZE_ERRORW kept = conn->xerr;
-    const bool is = db_table_find_raster_column(conn, registration->owner, registration->table,
-                                                def.column_name, &id) == 0;
-    conn->xerr = kept;
-    return is;
-}
-
-} // namespace
 
 int DB_table_get_column_defs(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                              const WCHAR* table, const ZE_REGINFO* registration, int16_t count,
