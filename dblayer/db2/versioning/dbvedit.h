@@ -26,14 +26,17 @@
 //
 // A log file named by its descriptor (log_fd above 0) receives the ids of
 // the rows an execution updates; a where-clause or single-row stream's
-// later execution empties it first. A layer's shape goes into the
-// adds table's spatial column as the layer's. The client's dynamic parameters of a where clause are
-// bound behind the version filter's markers at each execution.
+// later execution empties it first (-44 for a descriptor that names no
+// open log file, nothing written). A layer's shape goes into the adds
+// table's spatial column as the layer's. The client's dynamic parameters
+// of a where clause are bound behind the version filter's markers at each
+// execution.
 //
 // Nothing is committed here but what db_commit_versioned_update decides for
 // each new version; rows written before a failure stay in the open work.
 //
 // Results: 0; -1005 "No rows were updated", -1002 "No rows were deleted";
+// -343 (an XML value for a column that is no XML column of the table);
 // -301 (ordered: not the row expected); -42 (a clause that is not one
 // fragment, a name that is no identifier); -65; -66 (a bad count); -186
 // (no row-id column); -12; -1013; -51 with the DB2 diagnostic on the
@@ -98,7 +101,11 @@ int DB_stream_delete_state_where(_DB_StreamRecord* stream, const ZE_REGINFO* reg
 int DB_stream_delete_state_by_ids(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
                                   const int32_t* ids, int32_t count,
                                   const _DB_StateSelect* state_select);
+
 // ---- Rasters ------------------------------------------------------------------------
+
+// 1 when the stream holds a versioned update set-up.
+int db_vedit_update_of(_DB_StreamRecord* stream);
 
 // The raster id of the row that a versioned update stream (where-clause,
 // single-row or row mode) edits, as the edit state of state_select sees
@@ -109,8 +116,6 @@ int DB_stream_delete_state_by_ids(_DB_StreamRecord* stream, const ZE_REGINFO* re
 // also when no row is selected; -83 when the update selects more than one
 // row; -1013 without a versioned update set-up; -65; -12; -51.
 struct STREAM_ROW;
-// 1 when the stream holds a versioned update set-up.
-int db_vedit_update_of(_DB_StreamRecord* stream);
 int db_vedit_query_raster_id(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
                              const _DB_StateSelect* state_select, const STREAM_ROW* row,
                              LONG* raster_id);

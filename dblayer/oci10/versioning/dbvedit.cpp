@@ -879,14 +879,10 @@ int updateVersion(_DB_StreamRecord* stream, Context* c, const Version& v, int64_
             return rc;
         c->raster_value = 0;
         if (indicators[c->raster] == 2) {
-            // The server's raster slot holds the raster's id in its first
-            // word; an id of 0 keeps the raster the version holds.
             const auto* words = static_cast<const int32_t*>(values[c->raster]);
             if (words == nullptr)
                 return kBadPointer;
-            c->raster_value = words[0];
-            if (c->raster_value <= 0)
-                c->raster_value = old_raster;
+            c->raster_value = words[3];
         }
         c->values[c->raster] = &c->raster_value;
     }
