@@ -417,15 +417,17 @@ TEST_F(ClRasterPipeline, ARasterEditedInAStateIsReadBackByEachStatePixelForPixel
     ZE_stateinfo_free(out);
 
     const WCHAR* image_only[] = {u"IMAGE"};
-    // One update in the state: by a clause, or by the row's id.
-    auto update = [&](Image& image, const WCHAR* where, LONG row_id) {
+    // One update in the state: by a clause, by the row's id given at the
+    // set-up, or (by_row) by the row id each row brings.
+    auto update = [&](Image& image, const WCHAR* where, LONG row_id, bool by_row = false) {
         ZE_RASTERATTR* attr = attrOf(image);
         ZE_STREAM s = nullptr;
         EXPECT_EQ(ZE_stream_create(c, &s), 0);
         EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
         int rc = where != nullptr
                      ? ZE_stream_update_tableW(s, u"cl_raspipe_t", 1, image_only, where)
-                     : ZE_stream_set_rowW(s, u"cl_raspipe_t", row_id, 1, image_only);
+                 : by_row ? ZE_stream_update_rowW(s, u"cl_raspipe_t", &row_id, 1, image_only)
+                          : ZE_stream_set_rowW(s, u"cl_raspipe_t", row_id, 1, image_only);
         SHORT ind_img = 2;
         if (rc == 0)
             rc = ZE_stream_bind_input_column(s, 1, attr, &ind_img);
@@ -481,13 +483,19 @@ TEST_F(ClRasterPipeline, ARasterEditedInAStateIsReadBackByEachStatePixelForPixel
     EXPECT_EQ(rows(rasters), (std::vector<std::string>{"4"}));
     readIn(0, base1, base2);
     readIn(state, third, second);
+    // Row 2's version again, by the row id its row brings.
+    Image fourth(7, 3, 33);
+    ASSERT_EQ(update(fourth, nullptr, 2, true), 0);
+    EXPECT_EQ(rows(rasters), (std::vector<std::string>{"4"}));
+    readIn(0, base1, base2);
+    readIn(state, third, fourth);
 
     // A clause of two rows with rasters: one raster cannot be both rows'.
     Image refused(4, 4, 5);
     EXPECT_EQ(update(refused, u"ID IN (1, 2)", 0), -83);
     EXPECT_EQ(rows(rasters), (std::vector<std::string>{"4"}));
     readIn(0, base1, base2);
-    readIn(state, third, second);
+    readIn(state, third, fourth);
 }
 
 } // namespace clraspipe
