@@ -102,9 +102,19 @@ void RasterUpdate::run() {
         m_channelState = ZEL_RAS_STATE_IDLE;
     SvEditStream* e = m_stream->edit;
     LONG raster_id = 0;
+    // A versioned edit reads the row as its edit state sees it.
+    const _DB_StateSelect* selection = state_select_of(m_stream);
+    _DB_StateSelect edit_state{};
+    if (isVersioned() && (selection == nullptr || selection->source_state_id == 0)) {
+        edit_state.select_type = SV_SELECT_SOURCE;
+        edit_state.source_state_id = e->editState.state_id;
+        edit_state.source_lineage_name = e->editState.lineage_name;
+        edit_state.layer_table_index = -1;
+        selection = &edit_state;
+    }
     int rc = DB_stream_query_raster_id(
-        m_stream->dbStream, e != nullptr ? &e->registration : nullptr, state_select_of(m_stream),
-        nullptr, e != nullptr ? &e->row : nullptr, m_rowUpdate ? 1 : 0, &raster_id);
+        m_stream->dbStream, e != nullptr ? &e->registration : nullptr, selection, nullptr,
+        e != nullptr ? &e->row : nullptr, m_rowUpdate ? 1 : 0, &raster_id);
     if (rc == kNoSuchRaster)
         rc = kNoRowsUpdated;
     ::check(rc);

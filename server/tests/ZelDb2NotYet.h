@@ -34,7 +34,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClRowLock.UpdatesLockOrUnlockTheRowsTheyChange", "row locking is not available on DB2: the layer reports -1008 for row locks and the server answers the row-lock calls with it (the test reads the Oracle layer's row-lock table L<n>)"},
     {"ClRowLock.BoundEditsCheckTheLocksOfEachExecutionsRows", "row locking is not available on DB2: the layer reports -1008 for row locks and the server answers the row-lock calls with it (the test reads the Oracle layer's row-lock table L<n>)"},
     // States and versions, versioned reads and edits.
-    {"ClVedit.XmlDocumentsEditedInAStateStayWithTheirVersions", "a versioned edit of an XML column answers -1013 on DB2"},
     {"ClVedit.RowLocksHoldForEditsInAState", "the test writes the Oracle layer's row-lock table L<n>"},
     {"ClVedit.BoundEditsInAStateCheckTheLocksOfEachExecutionsRows", "the test writes the Oracle layer's row-lock table L<n>"},
     {"ClVeditLayer.AShapeChangedInAStateIsANewFeatureOfItsVersion", "the test counts the Oracle layer's feature table F<n> (a DB2 layer keeps its shapes in the table)"},
@@ -47,7 +46,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     // Found when the layer checks, row locks in a state, XML encodings and
     // raster ids of the Oracle road reached the DB2 build together.
     {"ClVedit.RowLocksAreTakenInAStateOnTheRowsItSees", "the test writes the Oracle layer's row-lock table L<n>; ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
-    {"ClVedit.EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo", "a versioned edit of an XML column answers -1013 on DB2"},
     // Found when the remaining client suites joined the DB2 run.
     {"ClTableDependents.EachOperationCarriesEachDependentAndTheNameCanBeUsedAgain", "the test's catalogue checks read the Oracle layer's catalogue forms (a registration's table by owner in pg_class, its side tables by the Oracle names)"},
     {"ClTableDependents.ARegistrationListsTheTablesOfItsRasterAndXmlColumns", "the test's catalogue checks read the Oracle layer's catalogue forms (a registration's table by owner in pg_class)"},

@@ -12,6 +12,7 @@
 #include "dbname.h"
 #include "dbparams.h"
 #include "dbstream.h"
+#include "dbtable_io_lookup.h"
 #include "zel_schema.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
@@ -288,6 +289,27 @@ int db_describe_table(_DB_ConnectionRecord* conn, const void*, const ZE_REGINFO*
     return 0;
 }
 
+namespace {
+
+// An integer column of a multiversion registration with a raster column
+// that is that raster column, while the stream has no raster column yet.
+bool dcdVersionedRaster(_DB_ConnectionRecord* conn, const _DB_StreamRecord* stream,
+                        const ZE_REGINFO* registration, const ZE_COLUMN_DEFW& def) {
+    constexpr LONG kRegMultiversion = 0x8, kRegRaster = 0x40;
+    if (stream->raster_column[0] != 0 || registration == nullptr || registration->id <= 0 ||
+        (registration->flags & kRegMultiversion) == 0 || (registration->flags & kRegRaster) == 0 ||
+        def.zel_type != ZE_INT32_TYPE)
+        return false;
+    int32_t id = 0;
+    const ZE_ERRORW kept = conn->xerr;
+    const bool is = db_table_find_raster_column(conn, registration->owner, registration->table,
+                                                def.column_name, &id) == 0;
+    conn->xerr = kept;
+    return is;
+}
+
+} // namespace
+
 int DB_table_get_column_defs_from_dbms(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                                        const WCHAR* table, const ZE_REGINFO* registration,
                                        int16_t count, const WCHAR* const* names,
@@ -339,7 +361,8 @@ int DB_table_get_column_defs_from_dbms(_DB_ConnectionRecord* conn, _DB_StreamRec
                 defs[i].size = 0;
                 defs[i].decimal_digits = 0;
                 layers[i] = stream->layer;
-            } else if (db_is_raster_column(stream, defs[i].column_name)) {
+            } else if (db_is_raster_column(stream, defs[i].column_name) ||
+                       dcdVersionedRaster(conn, stream, registration, defs[i])) {
                 defs[i].zel_type = ZE_RASTER_TYPE;
                 defs[i].size = 0;
                 defs[i].decimal_digits = 0;
@@ -386,8 +409,11 @@ int DB_table_get_column_defs(_DB_ConnectionRecord* conn, _DB_StreamRecord* strea
             def.zel_type = found->column_type;
             def.size = found->size;
             def.decimal_digits = static_cast<SHORT>(found->decimal_digits);
-            // The stream's raster column holds raster ids.
-            if (stream != nullptr && db_is_raster_column(stream, found->column)) {
+            // The stream's raster column holds raster ids; so does the raster
+            // column of a multiversion registration whose versioned edit
+            // names the stream's raster column only after this describe.
+            if (stream != nullptr && (db_is_raster_column(stream, found->column) ||
+                                      dcdVersionedRaster(conn, stream, registration, def))) {
                 def.zel_type = ZE_RASTER_TYPE;
                 def.size = 0;
                 def.decimal_digits = 0;

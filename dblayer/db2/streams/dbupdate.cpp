@@ -17,6 +17,7 @@
 #include "dbraster.h"
 #include "dbstream.h"
 #include "dbupdate.h"
+#include "dbvedit.h"
 #include "dbxml_io.h"
 #include "sql_string.h"
 #include "zeldata.h"
@@ -598,18 +599,19 @@ int dupRasterFail(_DB_StreamRecord* s, DB_UpdateStream* u, int rc) {
 
 } // namespace
 
-int DB_stream_query_raster_id(_DB_StreamRecord* s, const ZE_REGINFO* reg, const _DB_StateSelect*,
-                              const WCHAR* column, const STREAM_ROW* row, int by_row,
-                              LONG* raster_id) {
+int DB_stream_query_raster_id(_DB_StreamRecord* s, const ZE_REGINFO* reg,
+                              const _DB_StateSelect* state, const WCHAR* column,
+                              const STREAM_ROW* row, int by_row, LONG* raster_id) {
     if (s == nullptr || s->conn == nullptr || raster_id == nullptr)
         return ZE_INVALID_POINTER;
     *raster_id = 0;
     DB_UpdateStream* u = dupStream(s);
     // A version's rows are edited on the versioned road, which keeps no
-    // plain update set-up.
+    // plain update set-up: the row as the edit state sees it.
     constexpr LONG kMultiversioned = 8;
-    if (reg != nullptr && reg->id != 0 && (reg->flags & kMultiversioned) != 0 && u == nullptr)
-        return DB_UPDATE_NOT_HERE;
+    if (reg != nullptr && reg->id != 0 && (reg->flags & kMultiversioned) != 0 &&
+        (u == nullptr || db_vedit_update_of(s)))
+        return db_vedit_query_raster_id(s, reg, state, row, raster_id);
     if (u == nullptr || s->raster_column[0] == 0)
         return ZE_INVALID_POINTER;
     // The raster column is the row-id column: the row id is the raster id.

@@ -10,24 +10,32 @@
 #include <utility>
 #include <vector>
 
+#include "dbcatalog_cache.h"
 #include "dbcli.h"
 #include "dbconn.h"
 #include "dbdelete.h"
 #include "dbdelete_table.h"
 #include "dberror.h"
+#include "dblog.h"
 #include "dbname.h"
 #include "dbparams.h"
 #include "dbquery.h"
+#include "dbrascol_io.h"
+#include "dbraster.h"
+#include "dbraster_io.h"
 #include "dbstate_select.h"
+#include "dbstate_select_lineage.h"
 #include "dbstate_select_std.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
 #include "dbtrans.h"
 #include "dbupdate.h"
 #include "dbvedit.h"
+#include "dbxml_io.h"
 #include "zel_schema.h"
 #include "zelerrlog.h"
 #include "zelrecdefs.h"
+#include "zelrow.h"
 #include "zelwstr.h"
 
 using namespace db2cli;
@@ -44,7 +52,14 @@ constexpr int32_t kVxMaxIds = 1000000;
 
 enum VxMode { kVxWhere = 0, kVxSingleRow = 1, kVxRowByRow = 2, kVxOrdered = 3 };
 
-typedef std::vector<std::pair<int32_t, int64_t>> VxRows; // (row id, version's state)
+// A selected row: its id, the state of its version, and the ids its
+// version holds in the columns of documents and rasters (0 for NULL).
+struct VxRow {
+    int32_t first = 0;
+    int64_t second = 0;
+    std::vector<int32_t> held;
+};
+typedef std::vector<VxRow> VxRows;
 
 std::u16string vxNum(int64_t v) {
     const std::string n = std::to_string(v);
@@ -140,12 +155,10 @@ void vxMakeNames(_DB_StreamRecord* s, const ZE_REGINFO* reg, VxNames* n) {
 }
 
 // What the edits of this file take: a multiversion registration with a
-// row-id column whose names are identifiers, without raster or XML columns.
+// row-id column whose names are identifiers.
 int vxCheckRegistration(const ZE_REGINFO* reg) {
     if ((reg->flags & kVxRegMultiversion) == 0 || reg->id <= 0)
         return ZE_INVALID_POINTER;
-    if ((reg->flags & (kVxRegRaster | kVxRegXml)) != 0)
-        return DB_VEDIT_NOT_HERE;
     if (reg->rowid_column[0] == 0)
         return kVxNoRowIdColumn;
     if (db_query_check_name(reg->rowid_column, 0) != 0 || db_query_check_name(reg->owner, 0) != 0 ||
@@ -173,6 +186,115 @@ int vxTableColumns(_DB_StreamRecord* s, const ZE_REGINFO* reg, const WCHAR* busi
     return rc;
 }
 
+// The columns of a registration whose values name stored objects: its XML
+// columns (documents), then its raster column (rasters).
+struct VxObjects {
+    std::vector<std::u16string> columns;
+    std::vector<int32_t> xml_column_ids;
+    int32_t raster_column_id = 0; // 0: no raster column
+    size_t xmlCount() const { return xml_column_ids.size(); }
+    // The place of a column among them (case-blind), or -1.
+    int find(const WCHAR* name) const {
+        for (size_t k = 0; k < columns.size(); ++k)
+            if (ZES_wstrcasecmp(columns[k].c_str(), name) == 0)
+                return int(k);
+        return -1;
+    }
+};
+
+int vxObjects(_DB_StreamRecord* s, const ZE_REGINFO* reg, VxObjects* out) {
+    *out = VxObjects{};
+    if ((reg->flags & kVxRegXml) != 0) {
+        int32_t n = 0;
+        const DB_XmlCacheEntry** entries = nullptr;
+        int rc = db_xml_cache_table(s->conn, reg, &n, &entries);
+        for (int32_t i = 0; rc == 0 && i < n; ++i) {
+            if (db_query_check_name(entries[i]->column, 0) != 0) {
+                rc = kVxNameSyntax;
+                break;
+            }
+            out->columns.push_back(entries[i]->column);
+            out->xml_column_ids.push_back(entries[i]->column_id);
+        }
+        std::free(entries);
+        if (rc != 0) {
+            db_copy_dberrno_to_stream(s->conn, s);
+            return rc;
+        }
+    }
+    if ((reg->flags & kVxRegRaster) != 0) {
+        ZE_RASCOLINFO rascol{};
+        const int rc = db_registration_rastercolumn(s->conn, reg, &rascol);
+        if (rc != 0) {
+            db_copy_dberrno_to_stream(s->conn, s);
+            return rc;
+        }
+        if (db_query_check_name(rascol.column, 0) != 0)
+            return kVxNameSyntax;
+        out->columns.push_back(rascol.column);
+        out->raster_column_id = int32_t(rascol.id);
+    }
+    return 0;
+}
+
+// The rows of the business and adds tables whose column holds value: 0
+// with *count, or vxFail's code.
+int vxHolders(_DB_StreamRecord* s, const VxNames& n, const std::u16string& column, int32_t value,
+              int32_t* count) {
+    const std::u16string text = u"SELECT COUNT(*) FROM (SELECT " + column + u" FROM " + n.business +
+                                u" WHERE " + column + u" = ? UNION ALL SELECT " + column +
+                                u" FROM " + n.adds + u" WHERE " + column + u" = ?) h";
+    *count = 0;
+    int32_t p = value;
+    DB_CLI_DEF def;
+    db_cli_init(s->conn, &def);
+    int rc = db_cli_prepare_stmt(&def, text.c_str());
+    for (int i = 0; rc == 0 && i < 2; ++i)
+        rc = db_cli_bind_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &p, 0, nullptr);
+    if (rc == 0)
+        rc = db_cli_define_by_pos(&def, SQL_C_SLONG, count, sizeof *count, nullptr);
+    if (rc == 0)
+        rc = db_cli_execute_fetch(&def);
+    if (rc != 0 && rc != ZE_OUT_OF_SVMEM)
+        rc = vxFail(s, &def, rc, "S_count_holders");
+    db_cli_free(&def);
+    return rc;
+}
+
+// The documents and rasters that versions gave up: each goes when no row
+// of the business or adds table holds it any more.
+int vxDropUnheld(_DB_StreamRecord* s, const ZE_REGINFO* reg, const VxNames& n,
+                 const VxObjects& objects, const std::vector<std::vector<int32_t>>& given_up) {
+    _DB_ConnectionRecord* conn = s->conn;
+    for (const std::vector<int32_t>& held : given_up) {
+        for (size_t k = 0; k < held.size() && k < objects.columns.size(); ++k) {
+            if (held[k] <= 0)
+                continue;
+            int32_t users = 0;
+            int rc = vxHolders(s, n, objects.columns[k], held[k], &users);
+            if (rc != 0)
+                return rc;
+            if (users > 0)
+                continue;
+            if (k < objects.xmlCount()) {
+                const DB_XmlCacheEntry* e = nullptr;
+                rc = db_xml_cache_get(conn, reg->database, reg->owner, reg->table,
+                                      objects.columns[k].c_str(), &e);
+                const LONG id = held[k];
+                if (rc == 0)
+                    rc = db_xml_delete_documents(conn, e, &id, 1);
+            } else {
+                rc = DB_raster_def_delete(conn, objects.raster_column_id, held[k], 0);
+            }
+            if (rc != 0) {
+                db_copy_dberrno_to_stream(conn, s);
+                return rc;
+            }
+        }
+    }
+    return 0;
+}
+
 // The selection of the rows an edit touches, as a statement over the state
 // of the selection: "SELECT V__n.ID, V__n.ZEL_STATE_ID FROM <state-select
 // clause> [WHERE cond] [ORDER BY V__n.ID]". The state-select markers are
@@ -183,6 +305,9 @@ struct VxSelect {
     int32_t row = 0;
     int64_t state = 0;
     SQLLEN ind[2] = {0, 0};
+    // The values of the object columns selected after the two.
+    std::vector<int32_t> held;
+    std::vector<SQLLEN> held_ind;
     int32_t next_marker = 1;
     int32_t client_marker = 0; // the first of the client's markers in the condition (0: none)
     // The copy of the caller's selection that the statement was made for.
@@ -196,7 +321,7 @@ struct VxSelect {
 int vxPrepareSelect(_DB_StreamRecord* s, const ZE_REGINFO* reg, const VxNames& names,
                     const std::vector<std::u16string>& columns, const _DB_StateSelect* state,
                     const std::u16string& condition, bool ordered, VxSelect* x,
-                    bool client_markers = false) {
+                    bool client_markers = false, const std::vector<std::u16string>& objects = {}) {
     db_cli_init(s->conn, &x->def);
     x->made = true;
     x->columns = columns;
@@ -225,8 +350,11 @@ int vxPrepareSelect(_DB_StreamRecord* s, const ZE_REGINFO* reg, const VxNames& n
         std::free(clause);
         return rc;
     }
-    std::u16string text = u"SELECT " + names.alias + u"." + x->rowid + u"," + names.alias +
-                          u".ZEL_STATE_ID FROM " + clause;
+    std::u16string text =
+        u"SELECT " + names.alias + u"." + x->rowid + u"," + names.alias + u".ZEL_STATE_ID";
+    for (const std::u16string& c : objects)
+        text += u"," + names.alias + u"." + c;
+    text += u" FROM " + std::u16string(clause);
     std::free(clause);
     if (!condition.empty())
         text += u" WHERE " + condition;
@@ -251,6 +379,11 @@ int vxPrepareSelect(_DB_StreamRecord* s, const ZE_REGINFO* reg, const VxNames& n
         rc = db_cli_define_by_pos(&x->def, SQL_C_SLONG, &x->row, sizeof x->row, &x->ind[0]);
     if (rc == 0)
         rc = db_cli_define_by_pos(&x->def, SQL_C_SBIGINT, &x->state, sizeof x->state, &x->ind[1]);
+    x->held.assign(objects.size(), 0);
+    x->held_ind.assign(objects.size(), 0);
+    for (size_t k = 0; rc == 0 && k < objects.size(); ++k)
+        rc = db_cli_define_by_pos(&x->def, SQL_C_SLONG, &x->held[k], sizeof x->held[k],
+                                  &x->held_ind[k]);
     if (rc != 0 && rc != ZE_OUT_OF_SVMEM && rc != ZE_INVALID_POINTER)
         rc = vxFail(s, &x->def, rc, "S_select_state_rows");
     return rc;
@@ -266,8 +399,15 @@ int vxFetchAll(_DB_StreamRecord* s, VxSelect* x, VxRows* out) {
     int rc = db_cli_execute_stmt(&x->def, 1);
     while (rc == 0 || rc == 1) {
         rc = db_cli_fetch(&x->def);
-        if (rc == 0 || rc == 1)
-            out->push_back({x->row, x->state});
+        if (rc == 0 || rc == 1) {
+            VxRow r;
+            r.first = x->row;
+            r.second = x->state;
+            for (size_t k = 0; k < x->held.size(); ++k)
+                r.held.push_back(x->held_ind[k] == SQL_NULL_DATA || x->held[k] < 0 ? 0
+                                                                                   : x->held[k]);
+            out->push_back(std::move(r));
+        }
     }
     db_cli_close(&x->def);
     if (rc == DB_CLI_END_OF_ROWS || rc == DB_CLI_NO_ROWS)
@@ -302,6 +442,11 @@ struct VxUpdate {
     VxNames names{};
     std::vector<std::u16string> table_columns;
     bool ready = false;
+    // The registration's document and raster columns, and for each update
+    // column its place among them (-1: none of them).
+    VxObjects objects;
+    std::vector<int> object_of;
+    std::vector<int32_t> object_values; // per update column: the id written
 
     VxSelect select; // where, single-row and row modes: prepared once
     int32_t expected = 0;
@@ -344,7 +489,8 @@ VxUpdate* vxUpdateOf(_DB_StreamRecord* s) {
 }
 
 // The set-up shared by every mode: checks and the context. 0, -65, -66,
-// -42, -186, -1013, -12.
+// -42, -186, -343 (no XML column of the table), -1013 (a raster that is
+// not the table's raster column, two of them), -12.
 int vxUpdateSetUp(_DB_StreamRecord* s, const ZE_REGINFO* reg, int16_t count,
                   const ZE_COLUMN_DEFW* defs, int mode, VxUpdate** out) {
     if (s == nullptr || s->conn == nullptr || reg == nullptr || defs == nullptr)
@@ -362,16 +508,41 @@ int vxUpdateSetUp(_DB_StreamRecord* s, const ZE_REGINFO* reg, int16_t count,
         return rc;
     for (int16_t i = 0; i < count; ++i) {
         const LONG t = defs[i].zel_type;
-        if (t == ZE_RASTER_TYPE || t == ZE_XML_TYPE ||
-            (t == ZE_SHAPE_TYPE && (reg->flags & kVxRegLayer) == 0))
+        if ((t == ZE_SHAPE_TYPE && (reg->flags & kVxRegLayer) == 0) ||
+            (t == ZE_RASTER_TYPE && (reg->flags & kVxRegRaster) == 0))
             return DB_VEDIT_NOT_HERE;
+        if (t == ZE_XML_TYPE && (reg->flags & kVxRegXml) == 0)
+            return DB_XML_COLUMN_NOT_FOUND;
         if (db_query_check_name(defs[i].column_name, 0) != 0)
             return kVxNameSyntax;
+    }
+    VxObjects objects;
+    rc = vxObjects(s, reg, &objects);
+    if (rc != 0)
+        return rc;
+    std::vector<int> object_of(size_t(count), -1);
+    bool raster = false;
+    for (int16_t i = 0; i < count; ++i) {
+        const LONG t = defs[i].zel_type;
+        if (t != ZE_XML_TYPE && t != ZE_RASTER_TYPE)
+            continue;
+        const int k = objects.find(defs[i].column_name);
+        const bool is_xml = k >= 0 && size_t(k) < objects.xmlCount();
+        if (t == ZE_XML_TYPE && !is_xml)
+            return DB_XML_COLUMN_NOT_FOUND;
+        // One raster column a table: the table's own, once.
+        if (t == ZE_RASTER_TYPE && (k < 0 || is_xml || raster))
+            return DB_VEDIT_NOT_HERE;
+        raster = raster || t == ZE_RASTER_TYPE;
+        object_of[size_t(i)] = k;
     }
     auto* u = new VxUpdate();
     u->mode = mode;
     u->reg = *reg;
     u->defs.assign(defs, defs + count);
+    u->objects = std::move(objects);
+    u->object_of = std::move(object_of);
+    u->object_values.assign(size_t(count), 0);
     if (rowid_last)
         ZES_wstrncpy(u->defs.back().column_name, reg->rowid_column, ZE_MAX_COLUMN_LEN - 1);
     vxMakeNames(s, reg, &u->names);
@@ -381,7 +552,19 @@ int vxUpdateSetUp(_DB_StreamRecord* s, const ZE_REGINFO* reg, int16_t count,
     ZES_wstrncpy(s->attr.owner, reg->owner, DB_STREAM_NAME_UNITS - 1);
     ZES_wstrncpy(s->attr.database, reg->database, DB_STREAM_NAME_UNITS - 1);
     *out = u;
-    return 0;
+    // An updated raster: the stream takes the raster column (the user's
+    // update right on it checked) and the insert of the new raster's tiles.
+    if (raster && mode != kVxOrdered) {
+        std::vector<WCHAR*> names;
+        for (ZE_COLUMN_DEFW& d : u->defs)
+            names.push_back(d.column_name);
+        constexpr int32_t kRasterUpdateAccess = 4;
+        rc = db_raster_column_init(s, count, names.data(), u->names.business, reg,
+                                   kRasterUpdateAccess);
+        if (rc == 0 && s->raster_column[0] != 0)
+            rc = db_raster_edit_setup(s);
+    }
+    return rc;
 }
 
 // The in-place update of A<n>: a row stream over the adds table whose row
@@ -396,6 +579,12 @@ int vxInPlaceStream(_DB_StreamRecord* s, VxUpdate* u) {
         id.size = 4;
         defs.push_back(id);
     }
+    // Documents and rasters: the adds row holds their ids.
+    for (ZE_COLUMN_DEFW& d : defs)
+        if (d.zel_type == ZE_XML_TYPE || d.zel_type == ZE_RASTER_TYPE) {
+            d.zel_type = ZE_INT32_TYPE;
+            d.size = 4;
+        }
     std::vector<WCHAR*> names;
     for (ZE_COLUMN_DEFW& d : defs)
         names.push_back(d.column_name);
@@ -432,19 +621,22 @@ int vxUpdateInPlace(_DB_StreamRecord* s, VxUpdate* u, const int16_t* indicators,
             return rc == -999 ? ZE_OUT_OF_SVMEM : rc;
     }
     const bool rowid_last = u->mode == kVxRowByRow || u->mode == kVxOrdered;
-    const int16_t* ind = indicators;
-    void** vals = values;
+    const size_t n = u->defs.size();
+    u->ind.assign(indicators, indicators + n);
+    u->vals.assign(values, values + n);
+    // Documents and rasters go in as the ids the version holds.
+    for (size_t i = 0; i < n; ++i)
+        if (u->object_of[i] >= 0) {
+            u->ind[i] = u->object_values[i] > 0 ? 2 : 1;
+            u->vals[i] = &u->object_values[i];
+        }
     if (!rowid_last) {
-        const size_t n = u->defs.size();
-        u->ind.assign(indicators, indicators + n);
-        u->vals.assign(values, values + n);
         u->row_value = row_id;
         u->ind.push_back(2);
         u->vals.push_back(&u->row_value);
-        ind = u->ind.data();
-        vals = u->vals.data();
     }
-    rc = DB_stream_execute_update_row(u->in_place, ind, vals, 1, u->reg.rowid_column, 0);
+    rc = DB_stream_execute_update_row(u->in_place, u->ind.data(), u->vals.data(), 1,
+                                      u->reg.rowid_column, 0);
     if (rc != 0 && rc != DB_NO_ROWS_UPDATED)
         s->xerr = u->in_place->xerr;
     return rc == -999 ? ZE_OUT_OF_SVMEM : rc;
@@ -520,47 +712,146 @@ int vxNewVersion(_DB_StreamRecord* s, VxUpdate* u, int32_t row_id, int64_t versi
     return rc;
 }
 
-// One selected row: in place, or a new version first.
-int vxUpdateRow(_DB_StreamRecord* s, VxUpdate* u, const int16_t* indicators, void** values,
-                int32_t row_id, int64_t version, int64_t edit) {
-    u->match_state = edit;
-    if (version != edit) {
-        int rc = vxNewVersion(s, u, row_id, version, edit);
-        if (rc == 0)
-            rc = vxUpdateInPlace(s, u, indicators, values, row_id);
-        if (rc == 0)
-            rc = db_commit_versioned_update(s->conn);
+// The document of an XML value for the version of a row: the version's
+// own document (one that no other row or version holds) is changed in
+// place, any other value is stored under a new id. *id: the id the
+// version holds after. 0; a tag conflict is no failure (the document
+// stored and marked, the conflict on the stream); -340 (nothing stored),
+// -65, or the failure, on the stream.
+int vxDocument(_DB_StreamRecord* s, VxUpdate* u, size_t k, const ZE_XMLDOC* doc, int32_t held,
+               bool own, int32_t* id) {
+    _DB_ConnectionRecord* conn = s->conn;
+    const std::u16string& column = u->objects.columns[k];
+    if (doc->length < 0 || (doc->length > 0 && doc->data == nullptr))
+        return ZE_INVALID_POINTER;
+    int32_t users = 0;
+    int rc = own && held > 0 ? vxHolders(s, u->names, column, held, &users) : 0;
+    if (rc != 0)
         return rc;
+    const DB_XmlCacheEntry* e = nullptr;
+    rc = db_xml_cache_get(conn, u->reg.database, u->reg.owner, u->reg.table, column.c_str(), &e);
+    if (rc == 0 && own && held > 0 && users == 1) {
+        *id = held;
+        rc = db_xml_replace_document(conn, e, held, doc->data, doc->length);
+        // The version's document is gone: it is stored again under its id.
+        if (rc == DB_CLI_NO_ROWS)
+            rc = db_xml_store_document(conn, e, held, doc->data, doc->length);
+    } else if (rc == 0) {
+        const int fresh = db_table_get_xml_id_range(conn, u->reg.id, column.c_str(), 1);
+        if (fresh <= 0)
+            return fresh < 0 ? fresh : DB_CLI_ERR_DBMS;
+        *id = fresh;
+        // The server's id range may have read the cache again.
+        rc =
+            db_xml_cache_get(conn, u->reg.database, u->reg.owner, u->reg.table, column.c_str(), &e);
+        if (rc == 0)
+            rc = db_xml_store_document(conn, e, fresh, doc->data, doc->length);
     }
-    return vxUpdateInPlace(s, u, indicators, values, row_id);
+    if (rc == DB_XML_TAG_CONFLICT) {
+        if (s->xerr.zel_error == 0 && s->xerr.err_msg1[0] == 0)
+            db_copy_dberrno_to_stream(conn, s);
+        rc = 0;
+    }
+    if (rc != 0 && rc != ZE_INVALID_POINTER)
+        db_copy_dberrno_to_stream(conn, s);
+    return rc;
 }
 
-// The row id of the row's last value, by its type (the previous one for a
+// The ids the version's document and raster columns take (object_values),
+// the documents stored first; *given_up: what the version held and gives
+// up.
+int vxObjectValues(_DB_StreamRecord* s, VxUpdate* u, const int16_t* indicators, void** values,
+                   const VxRow& row, int64_t edit, std::vector<int32_t>* given_up) {
+    given_up->assign(u->objects.columns.size(), 0);
+    const bool own = row.second == edit;
+    for (size_t i = 0; i < u->object_of.size(); ++i) {
+        const int k = u->object_of[i];
+        if (k < 0)
+            continue;
+        const int32_t held = size_t(k) < row.held.size() ? row.held[size_t(k)] : 0;
+        const bool null = indicators[i] == 1 || values[i] == nullptr;
+        int32_t& value = u->object_values[i];
+        value = 0;
+        if (size_t(k) < u->objects.xmlCount()) {
+            if (!null) {
+                const int rc = vxDocument(s, u, size_t(k), static_cast<const ZE_XMLDOC*>(values[i]),
+                                          held, own, &value);
+                if (rc != 0)
+                    return rc;
+            }
+        } else if (!null) {
+            // The raster id the server gave, else the one the row holds.
+            value = *static_cast<const int32_t*>(values[i]);
+            if (value <= 0)
+                value = held;
+        }
+        if (held > 0 && held != value)
+            (*given_up)[size_t(k)] = held;
+    }
+    return 0;
+}
+
+// One selected row: in place, or a new version first. The documents and
+// rasters the version gives up go when no other row or version holds them.
+int vxUpdateRow(_DB_StreamRecord* s, VxUpdate* u, const int16_t* indicators, void** values,
+                const VxRow& row, int64_t edit) {
+    u->match_state = edit;
+    std::vector<int32_t> given_up;
+    int rc = vxObjectValues(s, u, indicators, values, row, edit, &given_up);
+    if (rc == 0 && row.second != edit)
+        rc = vxNewVersion(s, u, row.first, row.second, edit);
+    if (rc == 0)
+        rc = vxUpdateInPlace(s, u, indicators, values, row.first);
+    if (rc == 0)
+        rc = vxDropUnheld(s, &u->reg, u->names, u->objects, {given_up});
+    if (rc == 0 && row.second != edit)
+        rc = db_commit_versioned_update(s->conn);
+    return rc;
+}
+
+// The row id of the row's last value, by its type (*out unchanged for a
 // type that names none).
-void vxExpectedId(VxUpdate* u, const int16_t* indicators, void** values) {
+void vxRowIdOf(const VxUpdate* u, const int16_t* indicators, void* const* values, int32_t* out) {
     const size_t last = u->defs.size() - 1;
     const void* v = values[last];
-    if (v == nullptr || indicators[last] == 1)
+    if (v == nullptr || (indicators != nullptr && indicators[last] == 1))
         return;
     switch (u->defs[last].zel_type) {
     case ZE_INT16_TYPE:
-        u->expected = *static_cast<const int16_t*>(v);
+        *out = *static_cast<const int16_t*>(v);
         break;
     case ZE_INT32_TYPE:
-        u->expected = *static_cast<const int32_t*>(v);
+        *out = *static_cast<const int32_t*>(v);
         break;
     case ZE_FLOAT32_TYPE:
-        u->expected = int32_t(*static_cast<const float*>(v));
+        *out = int32_t(*static_cast<const float*>(v));
         break;
     case ZE_FLOAT64_TYPE:
-        u->expected = int32_t(*static_cast<const double*>(v));
+        *out = int32_t(*static_cast<const double*>(v));
         break;
     case ZE_INT64_TYPE:
-        u->expected = int32_t(uint32_t(uint64_t(*static_cast<const int64_t*>(v))));
+        *out = int32_t(uint32_t(uint64_t(*static_cast<const int64_t*>(v))));
         break;
     default:
         break;
     }
+}
+
+void vxExpectedId(VxUpdate* u, const int16_t* indicators, void** values) {
+    vxRowIdOf(u, indicators, values, &u->expected);
+}
+
+// The condition of the update's rows (where-clause, single-row and row
+// modes; the row mode's row id a marker).
+std::u16string vxCondition(const VxUpdate* u, const ZE_REGINFO* reg) {
+    const std::u16string qualified = u->names.alias + u"." + std::u16string(reg->rowid_column);
+    if (u->mode == kVxWhere && !u->where.empty())
+        return u"(" + vxRewrite(reg, u->where, u->names.alias) + u")";
+    if (u->mode == kVxSingleRow)
+        return qualified + u" = " + vxNum(u->row_id);
+    if (u->mode == kVxRowByRow)
+        return qualified + u" = ?";
+    return u"";
 }
 
 // The names, the table's columns and the set-up's clause tried against the
@@ -575,7 +866,8 @@ int vxUpdateLists(_DB_StreamRecord* s, VxUpdate* u) {
 }
 
 int vxExecuteUpdate(_DB_StreamRecord* s, VxUpdate* u, const ZE_REGINFO* reg,
-                    const _DB_StateSelect* sel, const int16_t* indicators, void** values) {
+                    const _DB_StateSelect* sel, const int16_t* indicators, void** values,
+                    int32_t log_fd) {
     int rc = vxUpdateLists(s, u);
     if (rc != 0)
         return rc;
@@ -590,7 +882,8 @@ int vxExecuteUpdate(_DB_StreamRecord* s, VxUpdate* u, const ZE_REGINFO* reg,
                 const size_t to = std::min(u->ids.size(), at + size_t(DB_VEDIT_IDS_PER_TEXT));
                 VxSelect x;
                 rc = vxPrepareSelect(s, reg, u->names, u->table_columns, sel,
-                                     vxIdList(qualified, u->ids.data(), at, to), true, &x);
+                                     vxIdList(qualified, u->ids.data(), at, to), true, &x, false,
+                                     u->objects.columns);
                 if (rc == 0)
                     rc = vxFetchAll(s, &x, &u->ordered_rows);
                 vxFreeSelect(&x);
@@ -614,15 +907,8 @@ int vxExecuteUpdate(_DB_StreamRecord* s, VxUpdate* u, const ZE_REGINFO* reg,
         rows.push_back(row);
     } else {
         if (!u->select.made) {
-            std::u16string condition;
-            if (u->mode == kVxWhere && !u->where.empty())
-                condition = u"(" + vxRewrite(reg, u->where, u->names.alias) + u")";
-            else if (u->mode == kVxSingleRow)
-                condition = qualified + u" = " + vxNum(u->row_id);
-            else if (u->mode == kVxRowByRow)
-                condition = qualified + u" = ?";
-            rc = vxPrepareSelect(s, reg, u->names, u->table_columns, sel, condition, false,
-                                 &u->select, u->mode == kVxWhere);
+            rc = vxPrepareSelect(s, reg, u->names, u->table_columns, sel, vxCondition(u, reg),
+                                 false, &u->select, u->mode == kVxWhere, u->objects.columns);
             if (rc == 0 && u->mode == kVxRowByRow) {
                 db_cli_set_bind_pos(&u->select.def, u->select.next_marker);
                 rc = db_cli_bind_by_pos(&u->select.def, SQL_C_SLONG, SQL_INTEGER, 0, &u->expected,
@@ -639,8 +925,12 @@ int vxExecuteUpdate(_DB_StreamRecord* s, VxUpdate* u, const ZE_REGINFO* reg,
         if (rc != 0)
             return rc;
     }
-    for (const auto& [row_id, version] : rows) {
-        rc = vxUpdateRow(s, u, indicators, values, row_id, version, edit);
+    for (const VxRow& row : rows) {
+        rc = vxUpdateRow(s, u, indicators, values, row, edit);
+        // The row's id to the log file (a layer's feature id is its row id).
+        const LONG id = row.first;
+        if (rc == 0 && log_fd > 0 && (rc = DB_log_add_id_list(s->conn, log_fd, &id, 1)) != 0)
+            db_copy_dberrno_to_stream(s->conn, s);
         if (rc != 0)
             return rc;
         ++s->rows_done;
@@ -701,9 +991,14 @@ int vxDeletePass(_DB_StreamRecord* s, const ZE_REGINFO* reg, const WCHAR* where,
             vxIdList(n.alias + u"." + std::u16string(reg->rowid_column), ids, id_from, id_to);
         condition = condition.empty() ? list : condition + u" AND " + list;
     }
+    VxObjects objects;
+    rc = vxObjects(s, reg, &objects);
+    if (rc != 0)
+        return rc;
     VxSelect x;
     VxRows rows;
-    rc = vxPrepareSelect(s, reg, n, columns, sel, condition, false, &x, clause != nullptr);
+    rc = vxPrepareSelect(s, reg, n, columns, sel, condition, false, &x, clause != nullptr,
+                         objects.columns);
     if (rc == 0)
         rc = vxFetchAll(s, &x, &rows);
     vxFreeSelect(&x);
@@ -711,12 +1006,16 @@ int vxDeletePass(_DB_StreamRecord* s, const ZE_REGINFO* reg, const WCHAR* where,
         return rc;
     const int64_t edit = sel->source_state_id;
     VxRows marks, pairs;
+    // The documents and rasters of the versions removed from A<n>.
+    std::vector<std::vector<int32_t>> given_up;
     for (size_t i = 0; rc == 0 && i < rows.size(); ++i) {
         if (rows[i].second != edit) {
             marks.push_back(rows[i]);
             if (marks.size() == DB_VEDIT_MARKS_PER_INSERT)
                 rc = vxFlushMarks(s, n, &marks, edit);
         } else {
+            if (!objects.columns.empty())
+                given_up.push_back(rows[i].held);
             pairs.push_back(rows[i]);
             if (pairs.size() == DB_VEDIT_IDS_PER_TEXT)
                 rc = vxDeleteFromAdds(s, reg, n, &pairs);
@@ -726,6 +1025,8 @@ int vxDeletePass(_DB_StreamRecord* s, const ZE_REGINFO* reg, const WCHAR* where,
         rc = vxFlushMarks(s, n, &marks, edit);
     if (rc == 0)
         rc = vxDeleteFromAdds(s, reg, n, &pairs);
+    if (rc == 0)
+        rc = vxDropUnheld(s, reg, n, objects, given_up);
     if (rc != 0)
         return rc;
     return rows.size() > size_t(0x7fffffff) ? 0x7fffffff : int(rows.size());
@@ -835,9 +1136,19 @@ int DB_stream_execute_update_state(_DB_StreamRecord* s, const ZE_REGINFO* reg,
     VxUpdate* u = vxUpdateOf(s);
     if (u == nullptr || indicators == nullptr || values == nullptr || u->reg.id != reg->id)
         return ZE_INVALID_POINTER;
-    if (log_fd > 0)
-        return DB_VEDIT_NOT_HERE; // automatic logs of versioned updates: not offered yet
-    return vxExecuteUpdate(s, u, reg, sel, indicators, values);
+    // The log file holds the ids of the rows of the stream's last execution
+    // of a clause: an earlier execution's ids leave it first. A descriptor
+    // that names no open log file changes nothing.
+    if (log_fd > 0) {
+        _ZE_LogFile open_log;
+        if ((rc = DB_log_get_by_fdes(s->conn, log_fd, &open_log)) != 0)
+            return rc;
+    }
+    if (log_fd > 0 && s->executed && (rc = db_log_delete_ids(s->conn, log_fd)) != 0) {
+        db_copy_dberrno_to_stream(s->conn, s);
+        return rc;
+    }
+    return vxExecuteUpdate(s, u, reg, sel, indicators, values, log_fd);
 } catch (const std::bad_alloc&) {
     return ZE_OUT_OF_SVMEM;
 }
@@ -892,6 +1203,98 @@ int DB_stream_execute_delete_state(_DB_StreamRecord* s, const ZE_REGINFO* reg,
     rc = vxDeleteResult(vxDeletePass(s, reg, where, nullptr, 0, 0, sel));
     s->executed = 1;
     return rc;
+} catch (const std::bad_alloc&) {
+    return ZE_OUT_OF_SVMEM;
+}
+
+int db_vedit_update_of(_DB_StreamRecord* s) {
+    return s != nullptr && vxUpdateOf(s) != nullptr ? 1 : 0;
+}
+
+int db_vedit_query_raster_id(_DB_StreamRecord* s, const ZE_REGINFO* reg, const _DB_StateSelect* sel,
+                             const STREAM_ROW* row, LONG* raster_id) try {
+    if (s == nullptr || s->conn == nullptr || reg == nullptr || raster_id == nullptr)
+        return ZE_INVALID_POINTER;
+    *raster_id = 0;
+    VxUpdate* u = vxUpdateOf(s);
+    if (u == nullptr)
+        return DB_VEDIT_NOT_HERE; // neither a plain nor a versioned update set-up
+    if (sel == nullptr || sel->source_state_id <= 0 || u->reg.id != reg->id ||
+        s->raster_column[0] == 0 || u->objects.raster_column_id == 0 || u->mode == kVxOrdered)
+        return ZE_INVALID_POINTER;
+    int rc = vxUpdateLists(s, u);
+    if (rc != 0)
+        return rc;
+    const std::u16string raster = u->objects.columns.back();
+    // A selection without its lineage text (the server's edit state): the
+    // lineage read by the state's lineage name.
+    _DB_StateSelect own = *sel;
+    WCHAR* lineage = nullptr;
+    struct FreedText {
+        WCHAR** p;
+        ~FreedText() { std::free(*p); }
+    } freed_text{&lineage};
+    if (own.source_lineage == nullptr) {
+        ZE_STATEINFO info{};
+        info.state_id = sel->source_state_id;
+        info.lineage_name = sel->source_lineage_name;
+        rc = DB_state_lineage_string(s->conn, &info, nullptr, reg->id, &lineage, 0, 0,
+                                     DB_LINEAGE_TEXT_ONLY);
+        if (rc != 0)
+            return rc;
+        own = _DB_StateSelect{};
+        own.select_type = DB_SELECT_STANDARD;
+        own.source_state_id = sel->source_state_id;
+        own.source_lineage_name = sel->source_lineage_name;
+        own.source_lineage = lineage;
+        own.layer_table_index = -1;
+    }
+    sel = &own;
+    VxSelect x;
+    struct Freed {
+        VxSelect* x;
+        ~Freed() { vxFreeSelect(x); }
+    } freed{&x};
+    rc = vxPrepareSelect(s, reg, u->names, u->table_columns, sel, vxCondition(u, reg), false, &x,
+                         u->mode == kVxWhere, {raster});
+    // Row mode: the row the row's last value names.
+    int32_t row_id = 0;
+    if (rc == 0 && u->mode == kVxRowByRow) {
+        if (row == nullptr || row->values == nullptr || row->num_columns != int16_t(u->defs.size()))
+            return ZE_INVALID_POINTER;
+        vxRowIdOf(u, row->indicators, row->values, &row_id);
+        db_cli_set_bind_pos(&x.def, x.next_marker);
+        rc = db_cli_bind_by_pos(&x.def, SQL_C_SLONG, SQL_INTEGER, 0, &row_id, 0, nullptr);
+        if (rc != 0)
+            rc = vxFail(s, &x.def, rc, "DB_stream_query_raster_id");
+    }
+    VxRows rows;
+    if (rc == 0)
+        rc = vxFetchAll(s, &x, &rows);
+    if (rc != 0) {
+        ZES_print_zelerr(s->conn->error_log, 0, "DB_stream_query_raster_id Error (%d)\n", rc);
+        return rc;
+    }
+    // No row: no raster (the update then finds no row either).
+    if (rows.empty())
+        return 0;
+    // One raster is written for one row.
+    if (rows.size() > 1) {
+        ZES_print_zelerr(s->conn->error_log, 0,
+                         "DB_stream_query_raster_id: selection not unique.\n");
+        return DB_RASTER_SELECTION_NOT_UNIQUE;
+    }
+    const int32_t held = rows[0].held.empty() ? 0 : rows[0].held[0];
+    if (held <= 0)
+        return 0;
+    // A raster that an older version or another row holds stays theirs:
+    // the edit state's version gets a raster of its own (id 0: a new one).
+    int32_t users = 0;
+    if (rows[0].second == sel->source_state_id &&
+        (rc = vxHolders(s, u->names, raster, held, &users)) != 0)
+        return rc;
+    *raster_id = rows[0].second == sel->source_state_id && users == 1 ? held : 0;
+    return 0;
 } catch (const std::bad_alloc&) {
     return ZE_OUT_OF_SVMEM;
 }

@@ -16,16 +16,27 @@
 // qualifiers (database.owner.table, owner.table, table) are rewritten to the
 // names of the statement that reads it. Ids go 150 to a statement.
 //
-// Not offered here (-1013, nothing written): registrations with a raster
-// column or XML columns, an update of a raster or XML column, and automatic
-// log files. A layer's shape goes into the adds table's spatial column as
-// the layer's. The client's dynamic parameters of a where clause are bound
-// behind the version filter's markers at each execution.
+// Documents and rasters: an XML value of a row's version changes the
+// version's own document in place (one no other row or version holds) or
+// is stored as a new document; a raster value is the id of the raster the
+// server stored for the version (db_vedit_query_raster_id tells which).
+// The documents and rasters that a version gives up (its NULL, a new id, a
+// version removed from the adds table) go when no row of the business or
+// adds table holds them any more.
+//
+// A log file named by its descriptor (log_fd above 0) receives the ids of
+// the rows an execution updates; a where-clause or single-row stream's
+// later execution empties it first (-44 for a descriptor that names no
+// open log file, nothing written). A layer's shape goes into the adds
+// table's spatial column as the layer's. The client's dynamic parameters
+// of a where clause are bound behind the version filter's markers at each
+// execution.
 //
 // Nothing is committed here but what db_commit_versioned_update decides for
 // each new version; rows written before a failure stay in the open work.
 //
 // Results: 0; -1005 "No rows were updated", -1002 "No rows were deleted";
+// -343 (an XML value for a column that is no XML column of the table);
 // -301 (ordered: not the row expected); -42 (a clause that is not one
 // fragment, a name that is no identifier); -65; -66 (a bad count); -186
 // (no row-id column); -12; -1013; -51 with the DB2 diagnostic on the
@@ -76,7 +87,8 @@ int DB_stream_update_ordered_state_init(_DB_StreamRecord* stream, const ZE_REGIN
                                         const ZE_COLUMN_DEFW* columns,
                                         const _DB_StateSelect* state_select);
 // One execution in the edit state of state_select (source_state_id above
-// 0). indicators and values: one per column (1 NULL, 2 a value).
+// 0). indicators and values: one per column (1 NULL, 2 a value). log_fd:
+// the log file of the updated rows' ids (0 or less: none).
 int DB_stream_execute_update_state(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
                                    const _DB_StateSelect* state_select, const int16_t* indicators,
                                    void** values, int32_t log_fd);
@@ -94,6 +106,25 @@ int DB_stream_delete_state_where(_DB_StreamRecord* stream, const ZE_REGINFO* reg
 int DB_stream_delete_state_by_ids(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
                                   const int32_t* ids, int32_t count,
                                   const _DB_StateSelect* state_select);
+
+// ---- Rasters ------------------------------------------------------------------------
+
+// 1 when the stream holds a versioned update set-up.
+int db_vedit_update_of(_DB_StreamRecord* stream);
+
+// The raster id of the row that a versioned update stream (where-clause,
+// single-row or row mode) edits, as the edit state of state_select sees
+// the row: the id when the edit state's own version holds the raster
+// alone, 0 when the row has none or its raster is held by an older version
+// or another row (the server then stores a new raster for the version). row:
+// the stream's current row (row mode: its last value names the row). 0
+// also when no row is selected; -83 when the update selects more than one
+// row; -1013 without a versioned update set-up; -65; -12; -51.
+struct STREAM_ROW;
+int db_vedit_query_raster_id(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                             const _DB_StateSelect* state_select, const STREAM_ROW* row,
+                             LONG* raster_id);
+
 // A delete stream set up by DB_stream_init_delete_table (dbdelete_table.h)
 // executed in the edit state.
 int DB_stream_execute_delete_state(_DB_StreamRecord* stream, const ZE_REGINFO* registration,

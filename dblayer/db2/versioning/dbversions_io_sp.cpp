@@ -497,10 +497,16 @@ int DB_sp_states_def_trim_lineage(_DB_ConnectionRecord* conn, const ZE_INT64* st
         if (rc != 0)
             return spKeptFailed(conn, DB_CC_TRIM_STATE, heading, true);
     }
+    // A trim from the base state lists it with the states it removes: the
+    // base state itself stays.
+    std::vector<ZE_INT64> removed;
+    for (LONG i = 0; state_ids != nullptr && i < count; ++i)
+        if (state_ids[i] != 0)
+            removed.push_back(state_ids[i]);
     // The procedure tells its second call from the first by the sign.
     for (int call = 0; call < 2; ++call) {
         if (call == 1) {
-            rc = S_sp_states_def_delete(conn, state_ids, count, 2);
+            rc = S_sp_states_def_delete(conn, removed.data(), LONG(removed.size()), 2);
             if (rc != 0) {
                 db_rollback_ddlsql2(conn);
                 return rc;

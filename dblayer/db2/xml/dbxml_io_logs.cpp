@@ -45,7 +45,7 @@ int addIds(_DB_ConnectionRecord* conn, const DB_XmlDeletedForm& f, const ZE_REGI
             sqlf("FROM   %U b WHERE  b.%U IN (SELECT DISTINCT %U FROM   %U WHERE  %U IN (%U)) "
                  "AND b.%U IS NOT NULL UNION ",
                  userTable(reg).c_str(), reg->rowid_column, u"ZEL_DELETES_ROW_ID", f.deletes,
-                 u"ZEL_DELETED_AT", f.deleted_at, column) +
+                 u"DELETED_AT", f.deleted_at, column) +
             sqlf("SELECT %Ua.%U ", data.c_str(), column) +
             sqlf("FROM   %U a WHERE  %U IN (%U) AND %U IS NOT NULL", f.table, u"ZEL_STATE_ID",
                  f.added, column);

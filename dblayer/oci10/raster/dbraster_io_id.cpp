@@ -14,6 +14,7 @@
 #include "dbstream.h"
 #include "dbupdate.h"
 #include "dbutil.h"
+#include "dbvedit.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zelrecdefs.h"
@@ -219,8 +220,12 @@ int DB_stream_query_raster_id(_DB_StreamRecord* stream, const ZE_REGINFO* regist
         return DB_ERR_NO_MEMORY;
     try {
         if (registration != nullptr && registration->id != 0 &&
-            (registration->flags & kMultiversioned) != 0)
+            (registration->flags & kMultiversioned) != 0) {
+            // A versioned update stream: the row as its edit state sees it.
+            if (stream->edit_context != nullptr)
+                return db_vedit_query_raster_id(stream, registration, state, row, raster_id);
             return queryVersioned(stream, *r, registration, state, raster_id);
+        }
         return queryPlain(stream, *r, column, row, row_key, raster_id);
     } catch (const RasterOciError& e) {
         return reportStream(stream, "DB_stream_query_raster_id()", e);

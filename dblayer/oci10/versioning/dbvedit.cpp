@@ -1056,6 +1056,81 @@ int DB_stream_execute_update_state(_DB_StreamRecord* stream, const ZE_REGINFO* r
     }
 }
 
+int db_vedit_query_raster_id(_DB_StreamRecord* stream, const ZE_REGINFO* reg,
+                             const _DB_StateSelect* state, const STREAM_ROW* row, LONG* raster_id) {
+    if (stream == nullptr || stream->conn == nullptr || reg == nullptr || raster_id == nullptr)
+        return kBadPointer;
+    *raster_id = 0;
+    Context* c = contextOf(stream);
+    if (c == nullptr || state == nullptr || state->source_state_id <= 0 || reg->id != c->reg.id ||
+        c->raster < 0 || c->form == kOrdered)
+        return kBadPointer;
+    try {
+        DB_stream_clear_xerr(stream);
+        _DB_ConnectionRecord* conn = stream->conn;
+        ZE_STATEINFO info{};
+        info.state_id = state->source_state_id;
+        info.lineage_name = state->source_lineage_name;
+        View view{stream, &c->reg, &info};
+        view.shape_column = c->raster_column.c_str(); // the raster id in its place
+        std::vector<Version> rows;
+        int rc = 0;
+        int32_t named = 0;
+        switch (c->form) {
+        case kWhere:
+            rc = readVersions(view, c->has_where ? c->where.c_str() : nullptr, true, &rows);
+            break;
+        case kSetRow:
+            rc = readListedVersions(view, &c->row_id, 1, &rows);
+            break;
+        default: {
+            const int16_t last = static_cast<int16_t>(c->count - 1);
+            if (row == nullptr || row->values == nullptr || row->num_columns != c->count ||
+                !rowIdOf(c->defs[last].zel_type, row->values[last], &named))
+                return kBadValue;
+            rc = readListedVersions(view, &named, 1, &rows);
+            break;
+        }
+        }
+        if (rc != 0)
+            return rc;
+        if (rows.empty())
+            return 0;
+        // One raster is written for one row.
+        if (rows.size() > 1) {
+            ZES_print_zelerr(conn->error_log, 0, "\nError: %s\n       %s\n",
+                             "DB_stream_query_raster_id", "selection not unique");
+            return DB_RASTER_SELECTION_NOT_UNIQUE;
+        }
+        const Version& v = rows[0];
+        if (v.shape <= 0 || v.state != state->source_state_id)
+            return 0; // no raster, or an older version's: the version gets its own
+        // The version's raster, unless another row or version holds it too.
+        Names names(conn, &c->reg);
+        const std::u16string sql = u"SELECT COUNT(*) FROM (SELECT " + c->raster_column + u" FROM " +
+                                   names.table + u" WHERE " + c->raster_column +
+                                   u" = :r UNION ALL SELECT " + c->raster_column + u" FROM " +
+                                   names.adds + u" WHERE " + c->raster_column + u" = :r)";
+        dbsstate::Stmt st(conn);
+        st.sda.ndfn_cols = 1;
+        st.sda.nbnd_cols = 1;
+        if ((rc = db_stream_prepare_stmt(stream, &st.sda, sql.c_str())) != 0)
+            return rc;
+        int32_t id = v.shape, users = 0;
+        int16_t ind = 0;
+        if (db_sda_bind_by_name(&st.sda, ":r", &id, 4, INT, nullptr, nullptr) != 0 ||
+            db_sda_define_by_pos(&st.sda, 1, &users, 4, INT, &ind, nullptr, nullptr) != 0 ||
+            db_sda_execute_and_fetch(&st.sda, 1) != 0) {
+            db_stream_err(stream, db_sda_oci_error(&st.sda));
+            return DB_ERR_DBMS;
+        }
+        *raster_id = users == 1 ? v.shape : 0;
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
 // ---- Deletes ---------------------------------------------------------------------------
 
 namespace {

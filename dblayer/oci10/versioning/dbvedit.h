@@ -62,3 +62,18 @@ enum { DB_VEDIT_NOT_SERVED = -83, DB_VEDIT_ROW_NOT_EXPECTED = -301 };
 // -1002 when it sees none of them.
 int DB_stream_delete_state_by_ids(_DB_StreamRecord* stream, const ZE_REGINFO* reg,
                                   const int32_t* ids, int32_t count, const ZE_STATEINFO* state);
+
+// ---- Rasters ------------------------------------------------------------------------
+
+// The raster id of the row that a versioned update stream (where-clause,
+// set-row or row-by-row form) edits, as the edit state of state sees the
+// row: the id when the edit state's own version holds the raster alone, 0
+// when the row has none or its raster is an older version's or another
+// row's too (the server then stores a new raster for the version), and 0
+// when no row is selected. row: the stream's current row (row-by-row: its
+// last value names the row). -83 when more than one row is selected; -65
+// without a versioned update set-up with a raster column; -66; -12; -51.
+struct _DB_StateSelect;
+struct STREAM_ROW;
+int db_vedit_query_raster_id(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                             const _DB_StateSelect* state, const STREAM_ROW* row, LONG* raster_id);

@@ -215,7 +215,8 @@ int rowDone(_SV_StreamRecord* stream) {
 
 // The value the database layer writes for a row's raster column: the id
 // of the raster its update left, in the first word of a slot of the layer's
-// raster size, lent to the row while it is written.
+// raster size and in its fourth (a raster value record's raster id, which
+// a versioned update reads), lent to the row while it is written.
 struct SvUpdateRasterSlot {
     alignas(8) unsigned char bytes[DB_SLOT_RASTER_BYTES] = {0};
     SHORT column = -1;
@@ -223,6 +224,7 @@ struct SvUpdateRasterSlot {
     void take(STREAM_ROW* row, const RasterUpdate* op) {
         const LONG id = op->rasterId();
         std::memcpy(bytes, &id, sizeof id);
+        std::memcpy(bytes + 3 * sizeof id, &id, sizeof id);
         column = static_cast<SHORT>(op->rasterColumnIndex());
         kept = row->values[column];
         row->values[column] = bytes;

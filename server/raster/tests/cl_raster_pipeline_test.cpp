@@ -14,7 +14,10 @@
 #include "ZelClientEnv.h"
 #include "rascodec.h"
 #include "zel_raster.h"
+#include "zel_version.h"
 #include "zelrasterapi.h"
+#include "zelregistrationapi.h"
+#include "zelstreamapi.h"
 
 namespace clraspipe {
 
@@ -351,6 +354,148 @@ TEST_F(ClRasterPipeline, AnUpdateReplacesARowsRasterAndNullTakesItAway) {
     ZE_stream_free(s);
     readRows("after the update to NULL", true);
     EXPECT_EQ(rows("SELECT count(*) FROM " + blocks), (std::vector<std::string>{"4"}));
+}
+
+// A raster column of a multiversion table edited in a state: the state's
+// update of a base row's raster (by a clause and by the row's id) gives the
+// row's version a raster of its own and a second update of that version
+// replaces it in place; the base state still reads the old images pixel
+// for pixel, the state reads the new ones, and an update whose clause
+// selects two rows with rasters is refused (-83) with nothing changed.
+TEST_F(ClRasterPipeline, ARasterEditedInAStateIsReadBackByEachStatePixelForPixel) {
+    const LONG tile = 4;
+    auto attrOf = [&](Image& image) {
+        ZE_RASTERATTR* attr = nullptr;
+        EXPECT_EQ(ZE_rasterattr_create(&attr, 1), 0);
+        EXPECT_EQ(ZE_rasterattr_set_image_size(attr, image.width, image.height, 1), 0);
+        EXPECT_EQ(ZE_rasterattr_set_tile_size(attr, tile, tile), 0);
+        EXPECT_EQ(ZE_rasterattr_set_pixel_type(attr, ZE_PIXEL_8BIT_U), 0);
+        EXPECT_EQ(ZE_rasterattr_set_compression_type(attr, ZE_RASTER_COMPRESSION_LZ77), 0);
+        EXPECT_EQ(ZE_rasterattr_set_callback(attr, &Image::callback, &image), 0);
+        return attr;
+    };
+    const WCHAR* cols[] = {u"ID", u"IMAGE"};
+    Image base1(10, 7), base2(6, 6, 90);
+    for (LONG id : {1, 2}) {
+        ZE_RASTERATTR* attr = attrOf(id == 1 ? base1 : base2);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_raspipe_t", 2, cols), 0);
+        LONG value = id;
+        SHORT ind_id = 2, ind_img = 2;
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &value, &ind_id), 0);
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind_img), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(attr);
+    }
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(zelclient::setMultiversion(c, &reg, u"cl_raspipe_t", 1), 0);
+    ZE_INT64 state = 0;
+    // The state and the multiversioning go at the end, whatever happens.
+    struct Undo {
+        ZE_CONNECTION c;
+        ZE_REGINFO** reg;
+        ZE_INT64* state;
+        ~Undo() {
+            if (*state > 0) {
+                const std::string s = std::to_string(*state);
+                zelclient::raw("DELETE FROM zel.mvtables_modified WHERE state_id = " + s +
+                               "; DELETE FROM zel.state_lineages WHERE lineage_name = " + s +
+                               "; DELETE FROM zel.states WHERE state_id = " + s);
+            }
+            zelclient::setMultiversion(c, reg, u"cl_raspipe_t", 0);
+            ZE_reginfo_free(*reg);
+        }
+    } undo{c, &reg, &state};
+    ZE_STATEINFO *in = nullptr, *out = nullptr;
+    ASSERT_EQ(ZE_stateinfo_create(&in), 0);
+    ASSERT_EQ(ZE_stateinfo_create(&out), 0);
+    ASSERT_EQ(ZE_state_create64(c, in, 0, out), 0);
+    ASSERT_EQ(ZE_stateinfo_get_id64(out, &state), 0);
+    ZE_stateinfo_free(in);
+    ZE_stateinfo_free(out);
+
+    const WCHAR* image_only[] = {u"IMAGE"};
+    // One update in the state: by a clause, by the row's id given at the
+    // set-up, or (by_row) by the row id each row brings.
+    auto update = [&](Image& image, const WCHAR* where, LONG row_id, bool by_row = false) {
+        ZE_RASTERATTR* attr = attrOf(image);
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c, &s), 0);
+        EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+        int rc = where != nullptr
+                     ? ZE_stream_update_tableW(s, u"cl_raspipe_t", 1, image_only, where)
+                 : by_row ? ZE_stream_update_rowW(s, u"cl_raspipe_t", &row_id, 1, image_only)
+                          : ZE_stream_set_rowW(s, u"cl_raspipe_t", row_id, 1, image_only);
+        SHORT ind_img = 2;
+        if (rc == 0)
+            rc = ZE_stream_bind_input_column(s, 1, attr, &ind_img);
+        if (rc == 0)
+            rc = ZE_stream_execute(s);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(attr);
+        return rc;
+    };
+    // What a stream in the state reads: each row's image, pixel for pixel.
+    const WCHAR* tables[] = {u"cl_raspipe_t"};
+    ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(u"ID = 1 OR ID = 2")};
+    auto readIn = [&](ZE_INT64 in_state, const Image& want1, const Image& want2) {
+        SCOPED_TRACE(in_state);
+        ZE_STREAM r = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &r), 0);
+        ASSERT_EQ(ZE_stream_set_state64(r, in_state, 0, 0), 0);
+        ASSERT_EQ(ZE_stream_queryW(r, 2, cols, &q), 0);
+        ASSERT_EQ(ZE_stream_execute(r), 0);
+        std::vector<LONG> seen;
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_EQ(ZE_stream_fetch(r), 0);
+            LONG id = 0;
+            ASSERT_EQ(ZE_stream_get_integer(r, 1, &id), 0);
+            SCOPED_TRACE(id);
+            seen.push_back(id);
+            ZE_RASTERATTR* got = nullptr;
+            ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
+            const int value = ZE_stream_get_raster(r, 2, got);
+            ZE_rasterattr_free(got);
+            ASSERT_EQ(value, 0);
+            const Image& want = id == 1 ? want1 : want2;
+            const TilesRead read = readTiles(r, want.width, want.height, tile);
+            EXPECT_EQ(read.end, ZE_FINISHED);
+            EXPECT_EQ(read.count,
+                      ((want.width + tile - 1) / tile) * ((want.height + tile - 1) / tile));
+            EXPECT_EQ(read.pixels, want.pixels);
+        }
+        EXPECT_EQ(ZE_stream_fetch(r), ZE_FINISHED);
+        ZE_stream_free(r);
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, (std::vector<LONG>{1, 2}));
+    };
+    const std::string rasters = "SELECT count(*) FROM zel.zel_ras_" + std::to_string(column);
+
+    // Row 1 by a clause, row 2 by its id: versions with rasters of their
+    // own; row 1's version then replaced in place by its id.
+    Image first(9, 5, 200), second(6, 6, 17), third(5, 9, 61);
+    ASSERT_EQ(update(first, u"ID = 1", 0), 0);
+    ASSERT_EQ(update(second, nullptr, 2), 0);
+    EXPECT_EQ(rows(rasters), (std::vector<std::string>{"4"}));
+    ASSERT_EQ(update(third, nullptr, 1), 0);
+    EXPECT_EQ(rows(rasters), (std::vector<std::string>{"4"}));
+    readIn(0, base1, base2);
+    readIn(state, third, second);
+    // Row 2's version again, by the row id its row brings.
+    Image fourth(7, 3, 33);
+    ASSERT_EQ(update(fourth, nullptr, 2, true), 0);
+    EXPECT_EQ(rows(rasters), (std::vector<std::string>{"4"}));
+    readIn(0, base1, base2);
+    readIn(state, third, fourth);
+
+    // A clause of two rows with rasters: one raster cannot be both rows'.
+    Image refused(4, 4, 5);
+    EXPECT_EQ(update(refused, u"ID IN (1, 2)", 0), -83);
+    EXPECT_EQ(rows(rasters), (std::vector<std::string>{"4"}));
+    readIn(0, base1, base2);
+    readIn(state, third, fourth);
 }
 
 } // namespace clraspipe

@@ -23,6 +23,7 @@
 #include "dbcli.h"
 #include "dbconn.h"
 #include "dbdelete_table.h"
+#include "dblog.h"
 #include "dbstate_select.h"
 #include "dbstate_select_lineage.h"
 #include "dbstate_select_std.h"
@@ -339,9 +340,9 @@ TEST(Db2VersionedEdits, RefusedEditsWriteNothing) {
     VET_ENV(env);
     TreeSelection sel(env.conn, 1, true);
     const ZE_COLUMN_DEFW val = vetDef(u"VAL", ZE_INT32_TYPE);
-    ZE_REGINFO raster = env.reg, plain = env.reg;
-    raster.flags |= 0x40;
+    ZE_REGINFO plain = env.reg;
     plain.flags &= ~0x8;
+    const ZE_COLUMN_DEFW raster = vetDef(u"VAL", ZE_RASTER_TYPE);
     const ZE_COLUMN_DEFW shape = vetDef(u"SHAPE", ZE_SHAPE_TYPE);
     const int32_t ids[] = {1};
     struct Case {
@@ -356,8 +357,8 @@ TEST(Db2VersionedEdits, RefusedEditsWriteNothing) {
          -42},
         {"a clause over a column the table lacks",
          [&] { return DB_stream_update_state_init(env.s, &env.reg, 1, &val, u"NOPE = 1"); }, -51},
-        {"a raster column",
-         [&] { return DB_stream_set_row_state_init(env.s, &raster, 1, &val, 1); }, -1013},
+        {"a raster value for a table without a raster column",
+         [&] { return DB_stream_set_row_state_init(env.s, &env.reg, 1, &raster, 1); }, -1013},
         {"a shape update",
          [&] { return DB_stream_update_state_init(env.s, &env.reg, 1, &shape, nullptr); }, -1013},
         {"a table that is not multiversion",
@@ -369,7 +370,7 @@ TEST(Db2VersionedEdits, RefusedEditsWriteNothing) {
              return DB_stream_delete_state_where(env.s, &env.reg, u"1 = 1) OR (1 = 1", &sel.sel);
          },
          -42},
-        {"an automatic log",
+        {"an automatic log that is not open",
          [&] {
              int rc = DB_stream_update_state_init(env.s, &env.reg, 1, &val, nullptr);
              int32_t v = 1;
@@ -379,7 +380,7 @@ TEST(Db2VersionedEdits, RefusedEditsWriteNothing) {
                         ? rc
                         : DB_stream_execute_update_state(env.s, &env.reg, &sel.sel, ind, values, 5);
          },
-         -1013},
+         -44},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -390,4 +391,65 @@ TEST(Db2VersionedEdits, RefusedEditsWriteNothing) {
     EXPECT_EQ(env.db.rows("SELECT (SELECT count(*) FROM zel.a9) + (SELECT count(*) FROM zel.d9)"),
               "0");
     EXPECT_EQ(vetRead(env.conn, 1), vetRead(env.conn, 0));
+}
+
+// A versioned update with a log file: the file holds the ids of the rows
+// the execution updated, and a later execution's ids take their place.
+TEST(Db2VersionedEdits, AnUpdateInAStateLogsTheIdsOfItsRows) {
+    VET_ENV(env);
+    env.conn->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(db2test::treeTableRegistration);
+    env.conn->server_link.CB_registration_get_by_id =
+        reinterpret_cast<DB_ServerCallback>(db2test::treeTableRegistrationById);
+    ASSERT_EQ(DB_log_init(env.conn), 0);
+    ASSERT_EQ(DB_log_system_tables_create(env.conn), 0);
+    struct Ender {
+        _DB_ConnectionRecord* conn;
+        ~Ender() {
+            DB_log_end(conn);
+            db_log_release(conn);
+        }
+    } ender{env.conn};
+    _ZE_LogFile log;
+    ZES_loginfo_initialize(&log);
+    ZES_wstrcpy(log.logfile_name, u"VETLOG");
+    ZES_wstrcpy(log.table_name, u"ZEL.T9");
+    log.flags = DB_LOG_FLAG_TABLE;
+    LONG fd = 0;
+    ASSERT_EQ(DB_log_open(env.conn, &log, 3, &fd), 0) << narrow(env.conn->xerr.err_msg1);
+    TreeSelection sel(env.conn, 1, true);
+    const ZE_COLUMN_DEFW val = vetDef(u"VAL", ZE_INT32_TYPE);
+    int32_t v = 77;
+    void* values[] = {&v};
+    const int16_t ind[] = {2};
+    // The ids in the log file, read through a reading descriptor.
+    auto logged = [&] {
+        std::set<LONG> out;
+        EXPECT_EQ(db_log_flush_buffers(env.conn), 0);
+        _ZE_LogFile r;
+        ZES_loginfo_initialize(&r);
+        ZES_wstrcpy(r.logfile_name, u"VETLOG");
+        LONG rfd = 0;
+        EXPECT_EQ(DB_log_open(env.conn, &r, 0, &rfd), 0);
+        LONG ids[64], n = 0;
+        int rc = 0;
+        do {
+            rc = DB_log_get_id_list(env.conn, rfd, 64, ids, &n);
+            out.insert(ids, ids + (rc == 0 || rc == -4 ? n : 0));
+        } while (rc == 0 && n > 0);
+        EXPECT_EQ(DB_log_close(env.conn, rfd), 0);
+        return out;
+    };
+    ASSERT_EQ(DB_stream_update_state_init(env.s, &env.reg, 1, &val, u"OBJECTID IN (1, 2)"), 0);
+    ASSERT_EQ(DB_stream_execute_update_state(env.s, &env.reg, &sel.sel, ind, values, fd), 0);
+    EXPECT_EQ(logged(), (std::set<LONG>{1, 2}));
+    DB_stream_close(env.s, 0, 1);
+    ASSERT_EQ(DB_stream_set_row_state_init(env.s, &env.reg, 1, &val, 3), 0);
+    ASSERT_EQ(DB_stream_execute_update_state(env.s, &env.reg, &sel.sel, ind, values, fd), 0);
+    EXPECT_EQ(logged(), (std::set<LONG>{1, 2, 3}));
+    ASSERT_EQ(DB_stream_execute_update_state(env.s, &env.reg, &sel.sel, ind, values, fd), 0);
+    EXPECT_EQ(logged(), (std::set<LONG>{3}));
+    DB_stream_close(env.s, 0, 1);
+    EXPECT_EQ(DB_log_close(env.conn, fd), 0);
+    EXPECT_EQ(DB_log_delete(env.conn, u"VETLOG"), 0);
 }
