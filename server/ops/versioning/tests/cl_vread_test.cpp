@@ -916,9 +916,17 @@ void differenceSearchesReadTheDifferenceInTheBox(ZE_CONNECTION c, ZE_COORDREF re
 
 } // namespace clvread
 
-// A difference stream's box search on the layer reads the rows of the
-// difference in the box.
+// A difference stream's box search on the layer of each storage kind reads
+// the rows of the difference in the box.
 TEST_F(ClVersionedLayer, DifferenceSearchesReadTheDifferenceInTheBox) {
+    ASSERT_FALSE(HasFatalFailure());
+    clvread::differenceSearchesReadTheDifferenceInTheBox(c_, ref_, model_);
+}
+TEST_F(ClVersionedStLayer, DifferenceSearchesReadTheDifferenceInTheBox) {
+    ASSERT_FALSE(HasFatalFailure());
+    clvread::differenceSearchesReadTheDifferenceInTheBox(c_, ref_, model_);
+}
+TEST_F(ClVersionedSdoLayer, DifferenceSearchesReadTheDifferenceInTheBox) {
     ASSERT_FALSE(HasFatalFailure());
     clvread::differenceSearchesReadTheDifferenceInTheBox(c_, ref_, model_);
 }
