@@ -464,6 +464,21 @@ TEST_F(SdoFeatures, AFetchedCurveKeepsItsUndensifiedFormAsCad) {
             ASSERT_EQ(back->cad->length, f->cad->length);
             EXPECT_EQ(std::memcmp(back->cad->data, f->cad->data, size_t(f->cad->length)), 0);
             ZES_shape_free(back);
+            // Written again, the feature's arc is an arc in the new row (its
+            // three ordinates, as an arc element alone or in a compound line),
+            // not the densified vertices.
+            Stream w(c.get(), layer, 5);
+            ASSERT_EQ(sdotest::storeShapes(w.s, {f},
+                                           u"INSERT INTO ZEL.SDO_FEAT (id, shape) VALUES (:id, "
+                                           u":sdo1)",
+                                           3),
+                      0);
+            EXPECT_TRUE(raw("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM zel.sdo_feat WHERE id = 3 "
+                            "AND (shape).sdo_gtype = 2002 AND (shape).sdo_elem_info::text IN "
+                            "('{1,2,2}', '{1,4,1,1,2,2}') AND (shape).sdo_ordinates::text = "
+                            "'{0,0,5,5,10,0}') THEN "
+                            "RAISE EXCEPTION 'row 3 is not the arc: %', (SELECT shape::text FROM "
+                            "zel.sdo_feat WHERE id = 3); END IF; END$$"));
         } else {
             EXPECT_EQ(f->numofpts, 3);
             EXPECT_EQ(f->cad, nullptr);
