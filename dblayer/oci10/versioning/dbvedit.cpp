@@ -622,6 +622,9 @@ int shapeLayer(_DB_StreamRecord* stream, Context* c) {
     // own value in its adds row, written as the layer's object there.
     if (kind == kStGeometry || kind == kSpatialType) {
         c->in_row = true;
+        // The stream is bound to the layer: the extent its versions' shapes
+        // cover grows the layer's when the stream ends.
+        db_stream_set_layer(stream, layer);
         return 0;
     }
     if (kind != DB_LAYER_STORAGE_BINARY && kind != DB_LAYER_STORAGE_BLOB &&
@@ -856,6 +859,15 @@ Context* contextOf(_DB_StreamRecord* stream) {
     return stream != nullptr ? static_cast<Context*>(stream->edit_context) : nullptr;
 }
 
+// The extent a sub-stream's writes covered merged into the stream's.
+void mergeExtent(_DB_StreamRecord* stream, const _DB_StreamRecord* sub) {
+    if (sub->extent_minx > sub->extent_maxx || sub->extent_miny > sub->extent_maxy)
+        return;
+    db_layer_update_extent(stream, sub->extent_minx, sub->extent_miny, sub->extent_maxx,
+                           sub->extent_maxy, sub->extent_minz, sub->extent_minm, sub->extent_maxz,
+                           sub->extent_maxm);
+}
+
 // One version changed in the edit state: copied first when another state
 // wrote it, then its adds row takes the values.
 int updateVersion(_DB_StreamRecord* stream, Context* c, const Version& v, int64_t state_id,
@@ -907,6 +919,9 @@ int updateVersion(_DB_StreamRecord* stream, Context* c, const Version& v, int64_
                                       c->reg.rowid_column, 0);
     if (rc == DB_NO_ROWS_UPDATED)
         rc = kRowNotFound; // the version read a moment ago is gone
+    // The shapes the adds update wrote count toward the stream's extent.
+    if (rc == 0 && c->in_row)
+        mergeExtent(stream, c->sub);
     if (rc != 0 && stream->xerr.zel_error == 0)
         stream->xerr = c->sub->xerr;
     if (rc == 0 && drop_old)

@@ -427,6 +427,28 @@ class ClVeditStored : public ClStreamFixture {
         expectStates({{-1, v}});
     }
 
+    // A shape moved in a state beyond the layer's extent, row by row:
+    // the layer's extent grows to take it in, and the state finds it there.
+    void aShapeMovedOutOfTheExtentGrowsIt() {
+        ZE_LAYERINFO l = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(ref_, &l), 0);
+        ASSERT_EQ(ZE_layer_get_infoW(c_, u"cl_vsto", u"shape", l), 0);
+        ZE_ENVELOPE before{};
+        ASSERT_EQ(ZE_layerinfo_get_envelope(l, &before), 0);
+        ASSERT_LT(before.maxx, -108.6);
+        const ZE_INT64 s = child(0);
+        ASSERT_GT(s, 0);
+        ASSERT_EQ(updateRows(s, {{2, {222, -108.6}}}), 0);
+        ASSERT_EQ(ZE_layer_get_infoW(c_, u"cl_vsto", u"shape", l), 0);
+        ZE_ENVELOPE after{};
+        ASSERT_EQ(ZE_layerinfo_get_envelope(l, &after), 0);
+        ZE_layerinfo_free(l);
+        EXPECT_GE(after.maxx, -108.55 - 1e-6);
+        EXPECT_LE(after.minx, before.minx);
+        EXPECT_EQ(found(s, {-108.59, 46.01, -108.56, 46.04}), (std::set<LONG>{2}));
+        EXPECT_EQ(found(0, {-108.59, 46.01, -108.56, 46.04}), (std::set<LONG>{}));
+    }
+
     ZE_COORDREF ref_ = nullptr;
     ZE_REGINFO* reg_ = nullptr;
     std::string reg_id_;
@@ -480,4 +502,14 @@ TEST_F(ClVeditSdoLayer, PlainEditsAreReadBackAsWritten) {
 TEST_F(ClVeditBinaryLayer, PlainEditsAreReadBackAsWritten) {
     ASSERT_FALSE(HasFatalFailure());
     editThePlainTable();
+}
+
+// A shape moved beyond the layer's extent in a state grows the extent.
+TEST_F(ClVeditStLayer, AShapeMovedOutOfTheExtentInAStateGrowsIt) {
+    ASSERT_FALSE(HasFatalFailure());
+    aShapeMovedOutOfTheExtentGrowsIt();
+}
+TEST_F(ClVeditSdoLayer, AShapeMovedOutOfTheExtentInAStateGrowsIt) {
+    ASSERT_FALSE(HasFatalFailure());
+    aShapeMovedOutOfTheExtentGrowsIt();
 }
