@@ -268,12 +268,11 @@ int db_feature_edit_for_table(_DB_StreamRecord* stream, const WCHAR* owner, cons
     if (found < 0)
         return 0;
     // A row written into a state keeps its feature in the layer's tables
-    // like any other; its adds row names the feature. The shapes kept in
-    // the business row itself are not served in a state.
-    if (versioned && (layer->eflags & (DB_LAYER_STORAGE_SDO | DB_LAYER_STORAGE_SQLTYPE)))
-        return DB_FEAT_NOT_SERVED;
+    // like any other; its adds row names the feature.
+    (void)versioned;
     if (layer->eflags & (DB_LAYER_STORAGE_SDO | DB_LAYER_STORAGE_SQLTYPE)) {
-        // The business row holds the shape itself (dbsdo_feat writes it).
+        // The business row holds the shape itself (dbsdo_feat writes it),
+        // and so does a version's adds row.
         *shape_column = static_cast<int16_t>(found);
         return 0;
     }

@@ -28,11 +28,7 @@ struct _DB_StreamRecord;
 struct _ZE_ShapeRecord;
 struct _ZE_LayerRecord;
 
-enum {
-    DB_FEAT_BAD_STORAGE = -196,
-    DB_FEAT_WKB_CANNOT_HOLD = -400,
-    DB_FEAT_NOT_SERVED = -88 // a form these writers do not serve yet
-};
+enum { DB_FEAT_BAD_STORAGE = -196, DB_FEAT_WKB_CANNOT_HOLD = -400 };
 
 // ---- Set-up -----------------------------------------------------------------------
 
@@ -43,8 +39,10 @@ int db_feature_edit_open(_DB_StreamRecord* stream, const _ZE_LayerRecord* layer,
                          int16_t shape_column);
 // The writer of an edit of owner.table (a registered table with a layer)
 // when the layer's spatial column is among the count names: *shape_column
-// its index (-1, and no writer, when it is not named). 0, -88 (a versioned
-// edit of the shape), -196, -20, or the set-up's code.
+// its index (-1, and no writer, when it is not named; nor with a layer that
+// keeps its shapes in the rows, whose versions' adds rows keep theirs too).
+// `versioned`: the edit writes a state's adds rows. 0, -196, -20, or the
+// set-up's code.
 int db_feature_edit_for_table(_DB_StreamRecord* stream, const WCHAR* owner, const WCHAR* table,
                               int count, WCHAR* const* names, int versioned, int16_t* shape_column);
 // True when the stream has a feature writer.

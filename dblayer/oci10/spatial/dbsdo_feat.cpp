@@ -36,6 +36,8 @@ constexpr ULONG kHasZ = 0x10000;
 constexpr ULONG kHasM = 0x80000;
 constexpr ULONG kPointModeBlockers = 0xc001c;
 constexpr ULONG kGeodetic = 0x2; // of the layer's second flags word
+// The first word of a CAD payload that is no shape buffer.
+constexpr uint32_t kCadNotAShape = 0x3a91dbac;
 
 ZE_ERRLOG* logOf(_DB_StreamRecord* s) {
     return s && s->conn ? s->conn->error_log : nullptr;
@@ -608,10 +610,40 @@ int db_sqltype_buffer_feature(_DB_StreamRecord* stream, _ZE_ShapeRecord* feature
                                   SG_BYTE_ORDER_NATIVE);
     if (rc != 0)
         return mapped(rc);
+    // A feature whose CAD payload is a shape buffer with curves the type
+    // can hold (circular arcs) is written from that payload: its arcs stay
+    // arcs instead of their vertices.
+    const uint8_t* source = x->shape_buffer;
+    int32_t source_bytes = written;
+    std::vector<uint8_t> payload;
+    if (x->search_mode != 1 && ZES_comp_feature_entity_has_cad(feature)) {
+        const unsigned char* at = nullptr;
+        LONG n = 0;
+        ZES_get_cad_buffer(feature, &at, &n);
+        LONG size = 0;
+        const unsigned char* data =
+            at != nullptr && n > 0 ? ZES_decode_varLONG_bounded(at, at + n, &size) : nullptr;
+        if (data != nullptr && size >= 4 && size <= (at + n) - data) {
+            uint32_t word = 0;
+            std::memcpy(&word, data, 4);
+            int not_exportable = 0;
+            if (word != kCadNotAShape &&
+                !(CanExportToSDOGeometry(data, int32_t(size), &not_exportable) == 0 &&
+                  not_exportable == 1)) {
+                try {
+                    payload.assign(data, data + size);
+                } catch (const std::bad_alloc&) {
+                    return ZE_OUT_OF_SVMEM;
+                }
+                source = payload.data();
+                source_bytes = int32_t(size);
+            }
+        }
+    }
     double tolerance = 0;
     SgCoordRefGetXYClusterTol(ref, &tolerance);
     int status = 0;
-    x->export_record = ExportToSDOGeometry(tolerance, x->shape_buffer, written, x->has_z, x->has_m,
+    x->export_record = ExportToSDOGeometry(tolerance, source, source_bytes, x->has_z, x->has_m,
                                            geodetic ? 1 : 0, &status);
     if (!x->export_record) {
         ZES_print_zelerr(logOf(stream), 0,

@@ -164,6 +164,10 @@ int S_check_coordref(SG_COORDREF coordref, SG_COORDREF other);
 // Turns fetched row `row` into the work shape and *feature (null: the work
 // shape only). 0 with null_geometry set for a NULL value.
 int db_sqltype_get_feature(_DB_StreamRecord* stream, int32_t row, _ZE_ShapeRecord* feature);
+// The section's shape buffer (its first size bytes: a fetched shape's form
+// with its curves, before densifying) as the feature's CAD payload, tagged
+// "CaD". 0, -65, -999 (memory).
+int S_sqltype_add_curves_to_cad(DB_SDO_BUFFERS* section, _ZE_ShapeRecord* feature, int32_t size);
 int32_t db_sqltype_ops_get_gtype(_DB_ConnectionRecord* conn, DB_SDO_BUFFERS* section, int32_t row);
 int db_sqltype_ops_is_point(const SDO_GEOMETRY_ind* indicators, int32_t kind);
 void db_sqltype_get_SdoPoint(_DB_StreamRecord* stream);

@@ -26,6 +26,8 @@ namespace {
 
 constexpr ULONG kHasZ = 0x10000;
 constexpr ULONG kHasM = 0x80000;
+// The import's type word: the shape buffer carries curves.
+constexpr int32_t kCurvesInBuffer = 0x20000000;
 // The release from which collections are read whole (10.1).
 constexpr int32_t kWholeCollections = 13;
 
@@ -301,6 +303,7 @@ int db_sqltype_get_feature(_DB_StreamRecord* stream, int32_t row, _ZE_ShapeRecor
         return 0;
     }
     uint8_t* densified = nullptr;
+    int32_t imported = 0; // bytes of the import's shape buffer (before densifying)
     if (status == DB_GEOM_EMPTY && x->extent_query)
         return 0; // no rectangle: the accumulator stays as it is
     if (status == DB_GEOM_EMPTY) {
@@ -319,8 +322,10 @@ int db_sqltype_get_feature(_DB_StreamRecord* stream, int32_t row, _ZE_ShapeRecor
                 return rc;
         }
         int32_t size = 0, flag = 0;
+        x->imported_type = 0;
         int rc = ImportFromSDOGeometry(&r, 1, &x->shape_capacity, &x->shape_buffer, &size,
                                        &x->imported_type, &flag);
+        imported = size;
         if (rc != 0)
             return rc == SDO_OUT_OF_MEMORY ? static_cast<int>(ZE_OUT_OF_SVMEM)
                                            : static_cast<int>(ZE_INVALID_SHAPE);
@@ -393,10 +398,31 @@ int db_sqltype_get_feature(_DB_StreamRecord* stream, int32_t row, _ZE_ShapeRecor
             feature->numofpts = r.cOrdinates / LONG(r.gtype / 1000);
         feature->entity = SHORT(feature->entity + 1000);
     }
+    // A shape with curves keeps its undensified form as its CAD payload.
+    const bool curves = (x->imported_type & kCurvesInBuffer) != 0 && imported > 0;
+    if (curves && (rc = S_sqltype_add_curves_to_cad(x, feature, imported)) != 0)
+        return rc == -999 ? static_cast<int>(ZE_OUT_OF_SVMEM) : rc;
     rc = ZES_comp_feature_alloc(feature, feature->numofpts, LONG(flags), 0);
     if (rc != 0)
         return rc == ZE_INTERNAL_NOMEM ? static_cast<int>(ZE_OUT_OF_SVMEM) : rc;
-    return ZES_feature_compress(feature, LONG(flags & ~ULONG(0x600000)));
+    return ZES_feature_compress(feature, LONG(curves ? flags : flags & ~ULONG(0x600000)));
+}
+
+int S_sqltype_add_curves_to_cad(DB_SDO_BUFFERS* section, _ZE_ShapeRecord* feature, int32_t size) {
+    if (!section || !feature || size < 0 || (size > 0 && !section->shape_buffer))
+        return ZE_INVALID_POINTER;
+    if (!feature->cad && ZES_cad_create(&feature->cad) != 0)
+        return ZE_OUT_OF_SVMEM;
+    ZE_CAD cad = feature->cad;
+    std::memcpy(cad->tag, "CaD", 4);
+    if (ZES_cad_allocate_buffer(cad, size) != 0) {
+        cad->length = 0;
+        return -999;
+    }
+    if (size > 0)
+        std::memcpy(cad->data, section->shape_buffer, size_t(size));
+    cad->length = size;
+    return 0;
 }
 
 int db_sqltype_prepare_feature_query(_DB_StreamRecord* stream) {

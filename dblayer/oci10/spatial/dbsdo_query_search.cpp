@@ -112,13 +112,12 @@ std::u16string db_query_layer_reference(_DB_StreamRecord* s) {
 
 namespace {
 
-// The state's versioned select of the layer's table (its entry), -1 when
-// the stream reads no state or the table outside one.
+// The state's versioned select of the layer's table (its entry: the
+// subquery of a state's rows or of a difference between two states, which
+// the query's from text names by the entry's alias), -1 when the stream
+// reads no state or the table outside one.
 int32_t stateEntry(_DB_StreamRecord* s) {
     if (s->state_select == nullptr)
-        return -1;
-    const auto* sel = static_cast<const _DB_StateSelect*>(s->state_select);
-    if (sel->select_type != DB_SELECT_STANDARD && sel->select_type != DB_SELECT_STANDARD_SL_JOIN)
         return -1;
     return db_search_versioned_entry(s);
 }

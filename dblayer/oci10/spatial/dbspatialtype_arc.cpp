@@ -497,7 +497,10 @@ uint8_t* DensifyOVINGeometry(const uint8_t* buffer, int32_t length, int32_t* out
         }
 
         // The new buffer: type word, the input's box, parts, points, Z and M.
-        uint32_t out_type = type;
+        // Without Z and measures the input's type word, less its curve and
+        // id flags: the densified buffer carries neither a curve list nor
+        // ids, and a reader of the word would look for them after the points.
+        uint32_t out_type = type & ~(0x20000000u | 0x10000000u);
         if (has_z || has_m) {
             const bool line = (type & 0xff) == 50;
             out_type = has_z && has_m ? (line ? 13 : 15)

@@ -246,14 +246,16 @@ bool longsInPlace(const _DB_StreamRecord* s) {
 } // namespace
 
 DB_SDA_DEF* db_stream_attr_sda(_DB_StreamRecord* stream) {
-    // A versioned read of a difference kind runs its difference cursor.
-    if (stream->diff_cursor)
-        return stream->diff_cursor;
-    // The search of an SDO_GEOMETRY layer with business columns runs its own.
+    // The search of an SDO_GEOMETRY or ST_GEOMETRY layer with business
+    // columns runs its own statement (the window's condition on the query's
+    // text, a difference's subquery among it).
     if (DB_SDA_DEF* sdo = db_sdo_query_sda(stream))
         return sdo;
     if (DB_SDA_DEF* st = db_stgeom_query_sda(stream))
         return st;
+    // A versioned read of a difference kind runs its difference cursor.
+    if (stream->diff_cursor)
+        return stream->diff_cursor;
     return stream->predefined_query && stream->pdq_sda ? stream->pdq_sda : &stream->sda;
 }
 

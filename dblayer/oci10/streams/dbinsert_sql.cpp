@@ -325,6 +325,10 @@ int genUpdate(_DB_StreamRecord* stream, WCHAR** out, int* shape_updated, bool jo
                 st_value = true;
                 continue;
             }
+            if (i == e->shape_column && e->sdo_shape) {
+                sql.a(":sdo1"); // the shape's SDO_GEOMETRY object
+                continue;
+            }
             sql.a(":a").n(i + 1);
         }
         const bool has_where = e->where && e->where[0] != 0;
@@ -394,6 +398,12 @@ int S_gen_update_table_row_stmt(_DB_StreamRecord* stream, int with_shape, const 
                 const bool null = stream->values && stream->values->inds[i] != 0;
                 sql.a(null ? "NULL" : ":st1");
                 st_value = st_value || !null;
+                continue;
+            }
+            // An SDO_GEOMETRY shape: its object, or NULL.
+            if (i == e->shape_column && e->sdo_shape) {
+                const bool null = stream->values && stream->values->inds[i] != 0;
+                sql.a(null ? "NULL" : ":sdo1");
                 continue;
             }
             sql.a(":a").n(i + 1);

@@ -18,6 +18,7 @@
 #include "dbname.h"
 #include "dbparams.h"
 #include "dbraster_io.h"
+#include "dbsdo_feat.h"
 #include "dbspat_io.h"
 #include "dbstgeom_feat.h"
 #include "dbstream.h"
@@ -76,6 +77,14 @@ int S_execute_update_table(_DB_StreamRecord* stream, DB_EditStream* e, const int
         rc = db_stream_set_parameter_values(stream, &e->sda);
     if (rc != 0)
         return rc;
+    // An SDO_GEOMETRY shape fills the statement's object (row 0).
+    if (e->sdo_shape && e->shape_column >= 0 && indicators[e->shape_column] == 2) {
+        auto* shape = static_cast<_ZE_ShapeRecord*>(values[e->shape_column]);
+        if (!shape)
+            return -65;
+        if ((rc = db_sqltype_buffer_feature(stream, shape, 0)) != 0)
+            return rc;
+    }
     _ZE_ShapeRecord* const st = stValue(e, indicators, values);
     struct KeepShape {
         _DB_StreamRecord* s;
@@ -147,8 +156,8 @@ int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row, 
     const int versioned = by_row && e->state_id > 0 ? 1 : 0;
     int rc = 0;
     if (by_row)
-        rc = S_gen_update_table_row_stmt(stream, shape_null || e->st_shape ? 1 : 0, e->xml_mask,
-                                         versioned, &sql, e->row_id_column);
+        rc = S_gen_update_table_row_stmt(stream, shape_null || e->st_shape || e->sdo_shape ? 1 : 0,
+                                         e->xml_mask, versioned, &sql, e->row_id_column);
     else if (retry == 0)
         rc = S_gen_update_table_stmt(stream, &sql, &shape_updated);
     else if (e->where != nullptr && e->where[0] != 0)
@@ -158,7 +167,7 @@ int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row, 
     freeSda(e);
     db_sda_init(stream->conn, &e->sda);
     e->sda.nbnd_cols = e->column_count + (e->has_lob ? 1 : 0) + db_stream_parameter_count(stream) +
-                       versioned + (e->st_shape ? 1 : 0);
+                       versioned + (e->st_shape || e->sdo_shape ? 1 : 0);
     rc = db_stream_prepare_stmt(stream, &e->sda, sql);
     std::free(sql);
     if (rc != 0) {
@@ -178,7 +187,7 @@ int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row, 
             continue; // bound with each execute
         if (type == ZE_XML_TYPE && !db_edit_xml_masked(e, e->xml_mask, i))
             continue; // the documents' writer sets the rows' ids
-        if (i == e->shape_column && (e->st_shape || !(by_row && shape_null)))
+        if (i == e->shape_column && (e->st_shape || e->sdo_shape || !(by_row && shape_null)))
             continue; // not a placeholder of the text
         char name[16];
         std::snprintf(name, sizeof name, ":a%d", i + 1);
@@ -191,6 +200,12 @@ int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row, 
     }
     // An ST_GEOMETRY shape with a value: its object and returned points.
     if (e->st_shape && !shape_null && (rc = db_stgeom_bind_insert_update_cursor(stream, &e->sda))) {
+        freeSda(e);
+        return rc;
+    }
+    // An SDO_GEOMETRY shape with a value: its object.
+    if (e->sdo_shape && !shape_null && e->shape_column >= 0 &&
+        (rc = db_sqltype_bind_columns2(stream, &e->sda))) {
         freeSda(e);
         return rc;
     }
@@ -329,7 +344,13 @@ int S_open_feature_edit(_DB_StreamRecord* stream, DB_EditStream* e, const ZE_REG
     e->shape_column = shape;
     if (e->row_id_column[0] == 0)
         db_edit_row_id_column(reginfo, e->row_id_column);
-    if (stream->layer && (stream->layer->eflags & DB_LAYER_STORAGE_SQLTYPE)) {
+    if (stream->layer && (stream->layer->eflags & DB_LAYER_STORAGE_SDO)) {
+        // The shape is the row's own SDO_GEOMETRY value, bound as an object.
+        e->sdo_shape = 1;
+        rc = db_sqltype_allocate_buffers(stream);
+        if (rc == 0)
+            db_sqltype_add_update_stmt(stream, nullptr, 0);
+    } else if (stream->layer && (stream->layer->eflags & DB_LAYER_STORAGE_SQLTYPE)) {
         // The shape is the row's own ST_GEOMETRY value, written by the
         // business UPDATE; its points go through the returned locators.
         e->st_shape = 1;
@@ -509,6 +530,32 @@ int DB_stream_init_set_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, 
             ZES_wsprintf(text, "%U.%U = %d", named, e->row_id_column, int(row_id));
         e->where = ZES_wstrdup(text);
         return e->where ? 0 : DB_ERR_NO_MEMORY;
+    } catch (...) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+int db_edit_keep_row_layer(_DB_StreamRecord* stream, _ZE_LayerRecord* layer, int16_t shape_column) {
+    DB_EditStream* e = updateOf(stream);
+    if (!e || !layer || shape_column < 0 || shape_column >= e->column_count)
+        return -65;
+    if (!(layer->eflags & (DB_LAYER_STORAGE_SDO | DB_LAYER_STORAGE_SQLTYPE)))
+        return -196;
+    try {
+        db_stream_set_layer(stream, layer);
+        e->shape_column = shape_column;
+        if (layer->eflags & DB_LAYER_STORAGE_SDO) {
+            e->sdo_shape = 1;
+            int rc = db_sqltype_allocate_buffers(stream);
+            if (rc == 0)
+                db_sqltype_add_update_stmt(stream, nullptr, 0);
+            return rc;
+        }
+        e->st_shape = 1;
+        int rc = db_stgeom_alloc_bind_buffers(stream);
+        if (rc == 0)
+            db_stgeom_section(stream)->no_auto_lock = 1;
+        return rc;
     } catch (...) {
         return DB_ERR_NO_MEMORY;
     }

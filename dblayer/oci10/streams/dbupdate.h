@@ -41,6 +41,14 @@ const WCHAR* db_leftjust_where_clause(const WCHAR* clause);
 // markers renamed (dbparams.h). 0 or -12.
 int db_edit_keep_where(_DB_StreamRecord* stream, DB_EditStream* e, const WCHAR* clause);
 
+struct _ZE_LayerRecord;
+// A set-row stream on a table that is not the layer's own (a state's adds
+// table) writes column shape_column as the layer's shape kept in the rows
+// (ST_GEOMETRY or SDO_GEOMETRY storage): the stream takes the layer, its
+// value binds as the layer's object. Call after DB_stream_init_set_row.
+// 0, -12, -65, -196 (a layer that keeps its shapes in a feature table).
+int db_edit_keep_row_layer(_DB_StreamRecord* stream, _ZE_LayerRecord* layer, int16_t shape_column);
+
 // The registration's owner, table and row-id column follow the layer's
 // identifier rule (dbtable_io.h): 0 or -322.
 struct _DB_ConnectionRecord;

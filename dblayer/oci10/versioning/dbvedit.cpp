@@ -108,6 +108,7 @@ struct Context {
     std::u16string spatial;
     _DB_StreamRecord* features = nullptr;
     int32_t shape_value = 0;
+    bool in_row = false; // the layer keeps its shapes in the rows
     // An updated raster: its column among the caller's and the table's
     // raster column; the adds row holds the raster's id.
     int16_t raster = -1;
@@ -504,6 +505,13 @@ int makeAddsUpdate(_DB_StreamRecord* stream, Context* c) {
         names.push_back(d.column_name);
     const int16_t n = static_cast<int16_t>(c->defs.size());
     rc = DB_stream_init_set_row(c->sub, &adds, -1, n, names.data());
+    // A shape kept in the rows is written into the adds row as the layer's.
+    if (rc == 0 && c->shape >= 0 && c->in_row) {
+        _ZE_LayerRecord* layer = nullptr;
+        rc = DB_layer_get_info(stream->conn, c->sub, c->layer_id, &layer);
+        if (rc == 0)
+            rc = db_edit_keep_row_layer(c->sub, layer, c->shape);
+    }
     if (rc == 0)
         rc = DB_stream_init_update_buffer(c->sub, n, c->defs.data());
     if (rc != 0) {
@@ -605,15 +613,24 @@ int shapeLayer(_DB_StreamRecord* stream, Context* c) {
     if (layer == nullptr)
         return DB_VEDIT_NOT_SERVED;
     const int32_t kind = db_layer_storage_of_flags(layer->eflags);
-    // Shapes kept in the business table are not written on this road.
-    if ((kind != DB_LAYER_STORAGE_BINARY && kind != DB_LAYER_STORAGE_BLOB &&
-         kind != DB_LAYER_STORAGE_WKB) ||
-        !sameName(layer->spatial_column, c->defs[c->shape].column_name))
+    if (!sameName(layer->spatial_column, c->defs[c->shape].column_name))
         return DB_VEDIT_NOT_SERVED;
     if (db_column_check_name(conn, layer->spatial_column) != 0)
         return DB_ERR_NOT_IDENTIFIER;
     c->layer_id = layer->layer_id;
     c->spatial = layer->spatial_column;
+    // A shape kept in the rows (ST_GEOMETRY, SDO_GEOMETRY) is the version's
+    // own value in its adds row, written as the layer's object there.
+    if (kind == kStGeometry || kind == kSpatialType) {
+        c->in_row = true;
+        // The stream is bound to the layer: the extent its versions' shapes
+        // cover grows the layer's when the stream ends.
+        db_stream_set_layer(stream, layer);
+        return 0;
+    }
+    if (kind != DB_LAYER_STORAGE_BINARY && kind != DB_LAYER_STORAGE_BLOB &&
+        kind != DB_LAYER_STORAGE_WKB)
+        return DB_VEDIT_NOT_SERVED;
     // The adds row holds the feature's id.
     c->defs[c->shape].zel_type = ZE_INT32_TYPE;
     c->defs[c->shape].size = 10;
@@ -847,6 +864,15 @@ Context* contextOf(_DB_StreamRecord* stream) {
     return stream != nullptr ? static_cast<Context*>(stream->edit_context) : nullptr;
 }
 
+// The extent a sub-stream's writes covered merged into the stream's.
+void mergeExtent(_DB_StreamRecord* stream, const _DB_StreamRecord* sub) {
+    if (sub->extent_minx > sub->extent_maxx || sub->extent_miny > sub->extent_maxy)
+        return;
+    db_layer_update_extent(stream, sub->extent_minx, sub->extent_miny, sub->extent_maxx,
+                           sub->extent_maxy, sub->extent_minz, sub->extent_minm, sub->extent_maxz,
+                           sub->extent_maxm);
+}
+
 // One version changed in the edit state: copied first when another state
 // wrote it, then its adds row takes the values.
 int updateVersion(_DB_StreamRecord* stream, Context* c, const Version& v, int64_t state_id,
@@ -864,7 +890,7 @@ int updateVersion(_DB_StreamRecord* stream, Context* c, const Version& v, int64_
     // A new shape is a new feature: the old one may be another version's;
     // it goes when no other row uses it.
     bool drop_old = false;
-    if (c->shape >= 0) {
+    if (c->shape >= 0 && !c->in_row) {
         int32_t users = 0;
         if (v.shape != -1 && (rc = featureReferences(stream, c, v.shape, &users)) != 0)
             return rc;
@@ -898,6 +924,9 @@ int updateVersion(_DB_StreamRecord* stream, Context* c, const Version& v, int64_
                                       c->reg.rowid_column, 0);
     if (rc == DB_NO_ROWS_UPDATED)
         rc = kRowNotFound; // the version read a moment ago is gone
+    // The shapes the adds update wrote count toward the stream's extent.
+    if (rc == 0 && c->in_row)
+        mergeExtent(stream, c->sub);
     if (rc != 0 && stream->xerr.zel_error == 0)
         stream->xerr = c->sub->xerr;
     if (rc == 0 && drop_old)
@@ -1001,7 +1030,7 @@ int DB_stream_execute_update_state(_DB_StreamRecord* stream, const ZE_REGINFO* r
         if (rc != 0)
             return rc;
         View view{stream, &c->reg, state};
-        if (c->shape >= 0)
+        if (c->shape >= 0 && !c->in_row)
             view.shape_column = c->spatial.c_str();
         std::vector<Version> rows;
         int32_t named = 0;

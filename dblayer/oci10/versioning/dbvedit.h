@@ -22,11 +22,14 @@
 // version. A new shape (of a layer whose features live in its feature
 // table) is written as a new feature, so that the version it replaces keeps
 // its own; a feature that no version uses any more (the state's own old
-// shape, a removed adds row's) is deleted with its grid rows.
+// shape, a removed adds row's) is deleted with its grid rows. A layer that
+// keeps its shapes in the rows (ST_GEOMETRY, SDO_GEOMETRY) has each
+// version's shape in its adds row: copied with the version, written there
+// as the layer's object, gone with the adds row.
 //
-// Not served on this road (-83, nothing written): an update of a raster or
-// XML column or of a shape kept in the business table, any edit of a table
-// with XML columns, and deletes on a table with a raster column.
+// Not served on this road (-83, nothing written): two shape or two raster
+// columns among the update columns, a raster column that is not the
+// table's own, a shape column that is not its layer's.
 //
 // Nothing is committed here: the caller's transaction handling decides, and
 // rolls back after a failure (rows written before it stay in the open work).

@@ -414,6 +414,79 @@ TEST_F(SdoFeatures, AnElementOfNoKnownKindIsLeftOutOnEveryRelease) {
     c->sdo_release = 0;
 }
 
+// A fetched line with a circular arc comes back densified, with its
+// undensified form (the curve) kept as the feature's CAD payload, tagged
+// "CaD"; on a layer with CAD the compressed feature carries it. A straight
+// line has no CAD payload.
+TEST_F(SdoFeatures, AFetchedCurveKeepsItsUndensifiedFormAsCad) {
+    _ZE_LayerRecord* layer = sdoLayer(c, 0x400000);
+    ASSERT_NE(layer, nullptr);
+    // Row 1: an arc from (0, 0) through (5, 5) to (10, 0); row 2: a line.
+    ASSERT_TRUE(raw("INSERT INTO zel.sdo_feat VALUES (1, mdsys.sdo_geometry(2002, NULL, NULL, "
+                    "'{1,2,2}', '{0,0,5,5,10,0}')), (2, mdsys.sdo_geometry(2002, NULL, NULL, "
+                    "'{1,2,1}', '{0,0,5,5,10,0}'))"));
+    Stream st(c.get(), layer, 5);
+    _DB_StreamRecord* s = st.s;
+    ASSERT_EQ(db_sqltype_allocate_define_buffers(s), 0);
+    Sda sda(s->conn);
+    sda.d.ndfn_cols = 2;
+    ASSERT_EQ(db_sda_prepare_stmt(&sda.d, u"SELECT id, shape FROM ZEL.SDO_FEAT ORDER BY id"), 0);
+    std::vector<int32_t> ids(size_t(s->sdo->rows));
+    ASSERT_EQ(db_sda_define_by_pos(&sda.d, 1, ids.data(), 4, 3, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(db_sqltype_define_columns(s, &sda.d, 2), 0);
+    ASSERT_EQ(db_sda_execute_and_fetch(&sda.d, uint32_t(s->sdo->rows)), 1403);
+    ASSERT_EQ(sda.d.rpc, 2);
+    for (int32_t r = 0; r < 2; ++r) {
+        SCOPED_TRACE("row " + std::to_string(ids[size_t(r)]));
+        ZE_SHAPE f = nullptr;
+        ASSERT_EQ(ZES_shape_create(layer->coordref, &f), 0);
+        ASSERT_EQ(db_sqltype_get_feature(s, r, f), 0);
+        if (ids[size_t(r)] == 1) {
+            EXPECT_GT(f->numofpts, 3) << "the arc is densified";
+            ASSERT_NE(f->cad, nullptr);
+            EXPECT_EQ(std::string(f->cad->tag), "CaD");
+            ASSERT_GT(f->cad->length, 44);
+            EXPECT_EQ(
+                std::string(reinterpret_cast<const char*>(f->cad->data), size_t(f->cad->length)),
+                std::string(reinterpret_cast<const char*>(s->sdo->shape_buffer),
+                            size_t(f->cad->length)));
+            // The compressed feature carries the payload on to the client.
+            ZE_SHAPE back = nullptr;
+            ASSERT_EQ(ZES_shape_create(layer->coordref, &back), 0);
+            const LONG n = ZES_get_compressed_buffer_size(f);
+            ASSERT_GT(n, 0);
+            ASSERT_EQ(ZES_comp_feature_alloc_by_size(back, LONG(layer->eflags), n), 0);
+            std::memcpy(back->comp, f->comp, size_t(n));
+            back->numofpts = f->numofpts;
+            back->entity = f->entity;
+            ASSERT_EQ(ZES_cad_create(&back->cad), 0);
+            ASSERT_EQ(ZES_feature_uncompress(0, back, layer), 0);
+            ASSERT_EQ(back->cad->length, f->cad->length);
+            EXPECT_EQ(std::memcmp(back->cad->data, f->cad->data, size_t(f->cad->length)), 0);
+            ZES_shape_free(back);
+            // Written again, the feature's arc is an arc in the new row (its
+            // three ordinates, as an arc element alone or in a compound line),
+            // not the densified vertices.
+            Stream w(c.get(), layer, 5);
+            ASSERT_EQ(sdotest::storeShapes(w.s, {f},
+                                           u"INSERT INTO ZEL.SDO_FEAT (id, shape) VALUES (:id, "
+                                           u":sdo1)",
+                                           3),
+                      0);
+            EXPECT_TRUE(raw("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM zel.sdo_feat WHERE id = 3 "
+                            "AND (shape).sdo_gtype = 2002 AND (shape).sdo_elem_info::text IN "
+                            "('{1,2,2}', '{1,4,1,1,2,2}') AND (shape).sdo_ordinates::text = "
+                            "'{0,0,5,5,10,0}') THEN "
+                            "RAISE EXCEPTION 'row 3 is not the arc: %', (SELECT shape::text FROM "
+                            "zel.sdo_feat WHERE id = 3); END IF; END$$"));
+        } else {
+            EXPECT_EQ(f->numofpts, 3);
+            EXPECT_EQ(f->cad, nullptr);
+        }
+        ZES_shape_free(f);
+    }
+}
+
 TEST_F(SdoFeatures, TheInsertStreamWritesTheShapesIntoTheRows) {
     _ZE_LayerRecord* layer = sdoLayer(c, 0);
     ASSERT_NE(layer, nullptr);

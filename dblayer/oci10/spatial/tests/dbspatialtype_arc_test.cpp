@@ -288,12 +288,8 @@ TEST(CircularArc, BuffersAreDensifiedAndBrokenBuffersRefused) {
         uint32_t kind;
         bool z, m;
         uint32_t type_out;
-    } cases[] = {{50, false, false, 50 | 0x20000000u},
-                 {50, true, true, 13},
-                 {50, true, false, 10},
-                 {50, false, true, 23},
-                 {51, true, false, 19},
-                 {54, false, true, 25}};
+    } cases[] = {{50, false, false, 50}, {50, true, true, 13},  {50, true, false, 10},
+                 {50, false, true, 23},  {51, true, false, 19}, {54, false, true, 25}};
     for (const Case& k : cases) {
         const std::vector<uint8_t> in = curvedBuffer(k.kind, k.z, k.m, pts, {0, 3}, curves);
         int32_t length = 0;

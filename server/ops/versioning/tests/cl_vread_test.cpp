@@ -834,3 +834,99 @@ TEST_F(ClVersionedLayer, SummariesOfADifferenceCoverTheRowsItReads) {
         }
     EXPECT_EQ(typesWithRows, (std::set<LONG>{2, 9, 10}));
 }
+
+namespace clvread {
+
+// The rows (id, val) a difference stream (source, difference state and
+// type) reads under a box filter; *rc what the search answered.
+std::set<IdVal> differenceInBox(ZE_CONNECTION c, ZE_COORDREF ref, int64_t src, int64_t dif,
+                                LONG type, const ZE_ENVELOPE& box, int* rc) {
+    std::set<IdVal> rows;
+    ZE_STREAM s = nullptr;
+    *rc = ZE_stream_create(c, &s);
+    if (*rc == 0)
+        *rc = ZE_stream_set_state64(s, src, dif, type);
+    ZE_SHAPE shape = nullptr;
+    if (*rc == 0)
+        *rc = ZE_shape_create(ref, &shape);
+    if (*rc == 0)
+        *rc = ZE_shape_generate_rectangle(&box, shape);
+    ZE_FILTER flt{};
+    std::char_traits<char16_t>::copy(flt.table, u"cl_vlyr", 8);
+    std::char_traits<char16_t>::copy(flt.column, u"shape", 6);
+    flt.filter_type = ZE_SHAPE_FILTER;
+    flt.shape = shape;
+    flt.method = SM_ENVP;
+    flt.truth = TRUE;
+    const WCHAR* cols[] = {u"ID", u"VAL"};
+    WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_vlyr")};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    if (*rc == 0)
+        *rc = ZE_stream_queryW(s, 2, cols, &construct);
+    if (*rc == 0)
+        *rc = ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &flt);
+    if (*rc == 0)
+        *rc = ZE_stream_execute(s);
+    while (*rc == 0 && (*rc = ZE_stream_fetch(s)) == 0) {
+        LONG id = 0, val = 0;
+        EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+        EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
+        EXPECT_TRUE(rows.emplace(id, val).second) << "row " << id << " read twice";
+    }
+    if (*rc == ZE_FINISHED)
+        *rc = 0;
+    if (shape != nullptr)
+        ZE_shape_free(shape);
+    if (s != nullptr) {
+        EXPECT_EQ(ZE_stream_free(s), 0);
+    }
+    return rows;
+}
+
+} // namespace clvread
+
+namespace clvread {
+
+// A box search of a difference stream on the layer reads the replayed
+// difference's rows whose squares meet the box, for each difference type.
+void differenceSearchesReadTheDifferenceInTheBox(ZE_CONNECTION c, ZE_COORDREF ref,
+                                                 const vertest::ReplayModel& model) {
+    const std::pair<int64_t, int64_t> kPairs[] = {
+        {9302, 9303}, {9303, 9302}, {9302, 0}, {9303, 0}, {9302, 9301}};
+    const ZE_ENVELOPE boxes[] = {{-110.0, 45.9, -109.0, 46.1}, {-109.82, 45.9, -109.58, 46.1}};
+    std::set<LONG> typesWithRows;
+    for (const auto& [src, dif] : kPairs)
+        for (LONG type : {LONG{2}, LONG{9}, LONG{10}})
+            for (const ZE_ENVELOPE& box : boxes) {
+                SCOPED_TRACE("source " + std::to_string(src) + ", difference " +
+                             std::to_string(dif) + ", type " + std::to_string(type) + ", box at " +
+                             std::to_string(box.minx));
+                std::set<IdVal> want;
+                for (const IdVal& r : replayedDifference(type, Pair(src, dif), model))
+                    if (meets(squareOf(r.first), box))
+                        want.insert(r);
+                int rc = 0;
+                EXPECT_EQ(differenceInBox(c, ref, src, dif, type, box, &rc), want);
+                EXPECT_EQ(rc, 0);
+                if (!want.empty())
+                    typesWithRows.insert(type);
+            }
+    EXPECT_EQ(typesWithRows, (std::set<LONG>{2, 9, 10}));
+}
+
+} // namespace clvread
+
+// A difference stream's box search on the layer of each storage kind reads
+// the rows of the difference in the box.
+TEST_F(ClVersionedLayer, DifferenceSearchesReadTheDifferenceInTheBox) {
+    ASSERT_FALSE(HasFatalFailure());
+    clvread::differenceSearchesReadTheDifferenceInTheBox(c_, ref_, model_);
+}
+TEST_F(ClVersionedStLayer, DifferenceSearchesReadTheDifferenceInTheBox) {
+    ASSERT_FALSE(HasFatalFailure());
+    clvread::differenceSearchesReadTheDifferenceInTheBox(c_, ref_, model_);
+}
+TEST_F(ClVersionedSdoLayer, DifferenceSearchesReadTheDifferenceInTheBox) {
+    ASSERT_FALSE(HasFatalFailure());
+    clvread::differenceSearchesReadTheDifferenceInTheBox(c_, ref_, model_);
+}
