@@ -248,15 +248,18 @@ TEST(Db2MvTables, FailuresLeaveNoSideTableAndOtherRoadsAreRefused) {
 
     // A table flagged with a raster column that has none: the look-up's
     // answer, and the side tables made for it go again. The multiversion
-    // view needs a multiversioned table and is not made here.
+    // view needs a multiversioned table; without its adds table the
+    // describe's answer, and no view.
     ZE_REGINFO rasters = mvReg(conn, 711, 0xB | 0x40);
     EXPECT_EQ(DB_registered_table_multiversion(conn, &rasters, 1), -195); // no raster column
     EXPECT_EQ(exists(db, "a711") + exists(db, "d711"), "ff");
     ZE_REGINFO single = mvReg(conn, 711, 0x3);
     EXPECT_EQ(DB_registered_table_create_imv_view(conn, &single), -178);
     EXPECT_EQ(DB_registered_table_delete_imv_view(conn, &single), -178);
-    EXPECT_EQ(DB_registered_table_create_imv_view(conn, &plain), -1013);
+    ZES_wstrcpy(plain.view_name, u"MVT711_V");
+    EXPECT_EQ(DB_registered_table_create_imv_view(conn, &plain), -37);
     EXPECT_EQ(exists(db, "a711") + exists(db, "d711"), "ff");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM pg_views WHERE viewname = 'mvt711_v'"), "0");
 }
 
 TEST(Db2MvTables, AHistoryTableTakesTheBusinessShapeWithTwoDates) {
