@@ -95,8 +95,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClShape.ALayersStorageConvertsToLobsAndBackWithItsShapes", "the test reads the Oracle layer's storage kinds (LONG RAW points)"},
     {"ClSsa.PluginQueriesThroughItsConnection", "the test expects the Oracle server library's name in the plug-in's rows"},
     {"ClSsa.PluginQueriesThroughItsConnectionOverADirectConnect", "a plug-in's row count over a direct connect answers -188 (-37) on DB2"},
-    {"ClArchiveColumns.EachHistoryRowReadsTheDocumentsOfItsVersion", "the history's XML index rows are not written on DB2"},
-    {"ClArchiveColumns.EachHistoryRowReadsTheRasterOfItsVersion", "ZE_archive_create of a table with a raster column answers -1013 on DB2 (the raster column's history)"},
     {"ClArchiveColumns.EachHistoryRowReadsTheLongRawBytesOfItsVersion", "the test adds a column of the Oracle stand-in's LONG RAW type"},
     {"ClZlxBind.AnExportedLayerLoadsIntoNewAndExistingTables", "an exported layer carries one column more on DB2 (5 where 4)"},
     {"ClZlxBind.TheChecksOfALoadRefuseWhatCannotBeLoaded", "an exported layer carries one column more on DB2 (5 where 4)"},
