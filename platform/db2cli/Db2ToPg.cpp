@@ -1154,6 +1154,9 @@ std::string messageLiteral(const Token& t) {
 struct CompoundBody {
     Db2Edit& e;
     std::string why;
+    int depth = 0; // IF statements open around the current one
+
+    static constexpr int kDeepest = 32; // deeper bodies are refused, not recursed into
 
     bool fail(std::string what) {
         why = std::move(what);
@@ -1271,6 +1274,8 @@ struct CompoundBody {
         return true;
     }
     bool ifStatement(size_t& k, size_t to, std::string& out) {
+        if (++depth > kDeepest)
+            return fail("IF statements nested too deep");
         const char* head = "IF ";
         while (true) {
             const size_t then = thenOf(k + 1, to);
@@ -1297,6 +1302,7 @@ struct CompoundBody {
             return fail("IF without END IF");
         k += 2;
         out += "END IF; ";
+        --depth;
         return true;
     }
 };
@@ -1392,7 +1398,7 @@ bool ruleRowTrigger(RuleContext& c) {
         const size_t end = e.size() - 1;
         if (end <= from || !e.word(end, "END"))
             return refuse(c, Db2Refusal::NoRule, "the compound trigger body");
-        CompoundBody compound{e, ""};
+        CompoundBody compound{e, "", 0};
         std::string text;
         size_t at = from;
         if (!compound.block(at, end, text) || at != end)
