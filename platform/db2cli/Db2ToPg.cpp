@@ -1531,20 +1531,31 @@ bool ruleSpatialIndex(RuleContext& c) {
     return true;
 }
 
-// DROP TABLE name: DB2 drops the table with the referential constraints it
-// takes part in, and leaves the views over it inoperative (unusable until
-// they are dropped or made again), where PostgreSQL refuses while anything
-// depends on the table. The dependent views go with the table (CASCADE);
-// their instead-of triggers then drop as inoperative ones (the dropped
-// triggers' rule).
+// DROP TABLE name: DB2 leaves the views over a dropped table inoperative
+// (unusable until they are dropped or made again), where PostgreSQL refuses
+// while a view depends on the table. The engine's editable views (those
+// with INSTEAD OF triggers: the multiversion views over the adds and
+// deletes tables) are dropped first, so that their tables drop as on DB2;
+// their triggers then drop as inoperative ones (the dropped triggers'
+// rule). Other views keep the table from being dropped.
 bool ruleDropTable(RuleContext& c) {
     Db2Edit& e = c.e;
     if (!(e.word(0, "DROP") && e.word(1, "TABLE")))
         return true;
     const size_t end = e.nameEnd(2);
-    if (end == 2 || end != e.size())
+    if (end == 2 || end != e.size() || e.word(2, "SESSION"))
         return true;
-    e.insert(end, "CASCADE");
+    const std::string table = quoteLiteral(e.sql(2, end));
+    c.out.before.push_back(
+        "DO $zel$ DECLARE v regclass; BEGIN IF to_regclass(" + table +
+        ") IS NULL THEN RETURN; END IF; FOR v IN SELECT DISTINCT w.oid::regclass FROM "
+        "pg_catalog.pg_depend d JOIN pg_catalog.pg_rewrite r ON r.oid = d.objid JOIN "
+        "pg_catalog.pg_class w ON w.oid = r.ev_class WHERE d.classid = "
+        "'pg_catalog.pg_rewrite'::regclass AND d.refobjid = to_regclass(" +
+        table +
+        ") AND w.relkind = 'v' AND EXISTS (SELECT 1 FROM pg_catalog.pg_trigger g WHERE g.tgrelid "
+        "= w.oid AND (g.tgtype & 64) <> 0) LOOP EXECUTE format('DROP VIEW IF EXISTS %s', v); END "
+        "LOOP; END $zel$");
     return true;
 }
 

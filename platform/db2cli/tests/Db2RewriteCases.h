@@ -269,9 +269,16 @@ inline const RewriteCase kRewriteCases[] = {
      "current_state_lineage WHERE current_state_lineage.current_state = 1 AND lineage_id IN "
      "(SELECT c.lineage_id FROM zel.current_state_lineage_rows() AS c)",
      nullptr},
-    // A dropped table takes its views along; their triggers drop as
-    // inoperative ones.
-    {"DROP TABLE ZEL.T_MV", "DROP TABLE ZEL.T_MV CASCADE", nullptr},
+    // A dropped table takes the engine's editable views over it along; their
+    // triggers drop as inoperative ones.
+    {"DROP TABLE ZEL.T_MV", "DROP TABLE ZEL.T_MV",
+     "DO $zel$ DECLARE v regclass; BEGIN IF to_regclass('ZEL.T_MV') IS NULL THEN RETURN; END "
+     "IF; FOR v IN SELECT DISTINCT w.oid::regclass FROM pg_catalog.pg_depend d JOIN "
+     "pg_catalog.pg_rewrite r ON r.oid = d.objid JOIN pg_catalog.pg_class w ON w.oid = "
+     "r.ev_class WHERE d.classid = 'pg_catalog.pg_rewrite'::regclass AND d.refobjid = "
+     "to_regclass('ZEL.T_MV') AND w.relkind = 'v' AND EXISTS (SELECT 1 FROM "
+     "pg_catalog.pg_trigger g WHERE g.tgrelid = w.oid AND (g.tgtype & 64) <> 0) LOOP EXECUTE "
+     "format('DROP VIEW IF EXISTS %s', v); END LOOP; END $zel$"},
     {"DROP TRIGGER ZEL.V9_DELETE",
      "DO $zel$ DECLARE t regclass; f regprocedure; BEGIN SELECT g.tgrelid::regclass INTO t "
      "FROM pg_catalog.pg_trigger g JOIN pg_catalog.pg_class r ON r.oid = g.tgrelid WHERE NOT "
