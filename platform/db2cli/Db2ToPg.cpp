@@ -1119,11 +1119,200 @@ bool ruleExternalRoutine(RuleContext& c) {
     return true;
 }
 
-// CREATE TRIGGER ... FOR EACH ROW MODE DB2SQL <one statement>: PostgreSQL
-// runs a trigger through a function, so the statement becomes the body of a
-// PL/pgSQL function in the table's schema (its correlation names read OLD and
-// NEW), made first, and the trigger executes it. Bodies of several
-// statements (BEGIN ATOMIC), WHEN conditions and statement triggers are not
+// A DB2 SQLSTATE literal as PostgreSQL takes it: the engine's six-character
+// states '-20nnn' of its triggers become 'Z0nnn' (the class the error
+// translation reads as the engine's own); other five-character states stay.
+bool signalState(const std::string& literal, std::string& out) {
+    if (literal.size() < 2 || literal.front() != '\'' || literal.back() != '\'')
+        return false;
+    const std::string s = literal.substr(1, literal.size() - 2);
+    auto alnum = [](const std::string& t) {
+        for (char ch : t)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                return false;
+        return true;
+    };
+    if (s.size() == 6 && s.compare(0, 3, "-20") == 0 && alnum(s.substr(3))) {
+        out = "'Z0" + s.substr(3) + "'";
+        return true;
+    }
+    if (s.size() == 5 && alnum(s)) {
+        out = "'" + sqlcompat::upperText(s) + "'";
+        return true;
+    }
+    return false;
+}
+
+// A message literal for RAISE ... USING MESSAGE (no format characters).
+std::string messageLiteral(const Token& t) {
+    return t.kind == TokKind::String ? t.text : std::string("''");
+}
+
+// The statements of a compound trigger body (BEGIN ATOMIC ... END) as
+// PL/pgSQL: IF / ELSEIF / ELSE / END IF, SIGNAL SQLSTATE with its message,
+// VALUES (expression) as PERFORM, and SQL statements translated one by one.
+struct CompoundBody {
+    Db2Edit& e;
+    std::string why;
+    int depth = 0; // IF statements open around the current one
+
+    static constexpr int kDeepest = 32; // deeper bodies are refused, not recursed into
+
+    bool fail(std::string what) {
+        why = std::move(what);
+        return false;
+    }
+    bool stopWord(size_t k) const {
+        return e.word(k, "ELSE") || e.word(k, "ELSEIF") || e.word(k, "END");
+    }
+    // One past the end of the statement starting at k: its ';' at depth 0,
+    // or `to`.
+    size_t statementEnd(size_t k, size_t to) const {
+        int depth = 0;
+        for (; k < to; ++k) {
+            if (e.symbol(k, "("))
+                ++depth;
+            else if (e.symbol(k, ")"))
+                --depth;
+            else if (depth == 0 && e.symbol(k, ";"))
+                return k;
+        }
+        return to;
+    }
+    // The THEN of the condition starting at k (CASE ... END skipped), or kNone.
+    size_t thenOf(size_t k, size_t to) const {
+        int depth = 0, cases = 0;
+        for (; k < to; ++k) {
+            if (e.symbol(k, "("))
+                ++depth;
+            else if (e.symbol(k, ")"))
+                --depth;
+            else if (depth == 0 && e.word(k, "CASE"))
+                ++cases;
+            else if (depth == 0 && cases > 0 && e.word(k, "END"))
+                --cases;
+            else if (depth == 0 && cases == 0 && e.word(k, "THEN"))
+                return k;
+        }
+        return kNone;
+    }
+    bool expression(size_t from, size_t to, std::string& out) {
+        Db2Translation t;
+        Db2Refusal r = Db2Refusal::None;
+        std::string error;
+        if (from >= to || !translateDb2("SELECT " + e.sql(from, to), t, r, error) || t.noOp ||
+            !t.before.empty() || !t.types.empty() || !t.after.empty() ||
+            t.text.compare(0, 7, "SELECT ") != 0)
+            return fail("the expression " + e.sql(from, to));
+        out = t.text.substr(7);
+        return true;
+    }
+    bool statement(size_t from, size_t to, std::string& out) {
+        if (e.word(from, "SIGNAL")) {
+            size_t k = from + 1;
+            if (!e.word(k, "SQLSTATE"))
+                return fail("SIGNAL");
+            ++k;
+            if (e.word(k, "VALUE"))
+                ++k;
+            std::string state;
+            if (k >= to || e.toks[k].kind != TokKind::String || !signalState(e.toks[k].text, state))
+                return fail("the SIGNAL state");
+            ++k;
+            std::string message = "''";
+            if (e.word(k, "SET") && e.word(k + 1, "MESSAGE_TEXT") && e.symbol(k + 2, "=") &&
+                k + 4 == to)
+                message = messageLiteral(e.toks[k + 3]);
+            else if (e.symbol(k, "(") && k + 3 == to && e.symbol(k + 2, ")"))
+                message = messageLiteral(e.toks[k + 1]);
+            else if (k != to)
+                return fail("the SIGNAL message");
+            out += "RAISE EXCEPTION USING ERRCODE = " + state + ", MESSAGE = " + message + "; ";
+            return true;
+        }
+        if (e.word(from, "VALUES")) {
+            size_t a = from + 1, b = to;
+            if (e.symbol(a, "(") && e.closing(a) == to - 1) {
+                ++a;
+                --b;
+            }
+            std::string list;
+            if (!expression(a, b, list))
+                return false;
+            out += "PERFORM " + list + "; ";
+            return true;
+        }
+        Db2Translation t;
+        Db2Refusal r = Db2Refusal::None;
+        std::string error;
+        if (!translateDb2(e.sql(from, to), t, r, error) || t.noOp || !t.before.empty() ||
+            !t.types.empty() || !t.after.empty() || !t.currentOf.empty() || t.hiddenRowId)
+            return fail("the statement " + e.sql(from, to));
+        out += t.text + "; ";
+        return true;
+    }
+    // The statements from k up to `to` or a word ending the enclosing block
+    // (left at k).
+    bool block(size_t& k, size_t to, std::string& out) {
+        while (k < to) {
+            if (e.symbol(k, ";")) {
+                ++k;
+                continue;
+            }
+            if (stopWord(k))
+                return true;
+            if (e.word(k, "IF")) {
+                if (!ifStatement(k, to, out))
+                    return false;
+                continue;
+            }
+            const size_t end = statementEnd(k, to);
+            if (!statement(k, end, out))
+                return false;
+            k = end;
+        }
+        return true;
+    }
+    bool ifStatement(size_t& k, size_t to, std::string& out) {
+        if (++depth > kDeepest)
+            return fail("IF statements nested too deep");
+        const char* head = "IF ";
+        while (true) {
+            const size_t then = thenOf(k + 1, to);
+            if (then == kNone)
+                return fail("IF without THEN");
+            std::string cond;
+            if (!expression(k + 1, then, cond))
+                return false;
+            out += head + cond + " THEN ";
+            k = then + 1;
+            if (!block(k, to, out))
+                return false;
+            if (!e.word(k, "ELSEIF"))
+                break;
+            head = "ELSIF ";
+        }
+        if (e.word(k, "ELSE")) {
+            out += "ELSE ";
+            ++k;
+            if (!block(k, to, out))
+                return false;
+        }
+        if (!(e.word(k, "END") && e.word(k + 1, "IF")))
+            return fail("IF without END IF");
+        k += 2;
+        out += "END IF; ";
+        --depth;
+        return true;
+    }
+};
+
+// CREATE TRIGGER ... FOR EACH ROW MODE DB2SQL <body>: PostgreSQL runs a
+// trigger through a function, so the body becomes a PL/pgSQL function in the
+// table's schema (its correlation names read OLD and NEW), made first, and
+// the trigger executes it. The body is one statement or a compound one
+// (BEGIN ATOMIC ... END, CompoundBody); INSTEAD OF triggers of views return
+// the row so that it counts as changed. Statement triggers are not
 // translated.
 bool ruleRowTrigger(RuleContext& c) {
     Db2Edit& e = c.e;
@@ -1134,10 +1323,13 @@ bool ruleRowTrigger(RuleContext& c) {
         return refuse(c, Db2Refusal::NoRule, "CREATE TRIGGER name");
     const std::string name = e.toks[nameEnd - 1].text;
     size_t k = nameEnd;
-    bool after = false;
+    bool after = false, instead = false;
     if (e.word(k, "AFTER")) {
         after = true;
         ++k;
+    } else if (e.word(k, "INSTEAD") && e.word(k + 1, "OF")) {
+        instead = true;
+        k += 2;
     } else if (e.word(k, "NO") && e.word(k + 1, "CASCADE") && e.word(k + 2, "BEFORE")) {
         k += 3;
     } else if (e.word(k, "BEFORE")) {
@@ -1184,8 +1376,8 @@ bool ruleRowTrigger(RuleContext& c) {
             return refuse(c, Db2Refusal::NoRule, "the WHEN condition");
         k = whenTo + 1;
     }
-    if (k >= e.size() || e.word(k, "WHEN") || e.word(k, "BEGIN"))
-        return refuse(c, Db2Refusal::NoRule, "a trigger body other than one statement");
+    if (k >= e.size() || e.word(k, "WHEN"))
+        return refuse(c, Db2Refusal::NoRule, "the trigger body");
     for (size_t i = whenFrom != kNone ? whenFrom : k; i + 1 < e.size(); ++i) {
         if (!(e.toks[i].kind == TokKind::Word && e.symbol(i + 1, ".")))
             continue;
@@ -1198,13 +1390,34 @@ bool ruleRowTrigger(RuleContext& c) {
     Db2Translation body;
     Db2Refusal bodyRefusal = Db2Refusal::None;
     std::string bodyError;
-    if (e.word(k, "SIGNAL") && e.word(k + 1, "SQLSTATE") && k + 2 < e.size() &&
-        e.toks[k + 2].kind == TokKind::String) {
+    if (e.word(k, "BEGIN")) {
+        // BEGIN [ATOMIC] statements END, the END last.
+        size_t from = k + 1;
+        if (e.word(from, "ATOMIC"))
+            ++from;
+        const size_t end = e.size() - 1;
+        if (end <= from || !e.word(end, "END"))
+            return refuse(c, Db2Refusal::NoRule, "the compound trigger body");
+        CompoundBody compound{e, "", 0};
+        std::string text;
+        size_t at = from;
+        if (!compound.block(at, end, text) || at != end)
+            return refuse(c, Db2Refusal::NoRule,
+                          compound.why.empty() ? std::string("the compound trigger body")
+                                               : compound.why);
+        while (!text.empty() && (text.back() == ' ' || text.back() == ';'))
+            text.pop_back();
+        body.text = text;
+    } else if (e.word(k, "SIGNAL") && e.word(k + 1, "SQLSTATE") && k + 2 < e.size() &&
+               e.toks[k + 2].kind == TokKind::String) {
         // SIGNAL SQLSTATE 'state' ('text'): the exception of that state.
         std::string text = "''";
         if (e.symbol(k + 3, "(") && k + 4 < e.size() && e.toks[k + 4].kind == TokKind::String)
             text = e.toks[k + 4].text;
-        body.text = "RAISE EXCEPTION " + text + " USING ERRCODE = " + e.toks[k + 2].text;
+        std::string state;
+        if (!signalState(e.toks[k + 2].text, state))
+            return refuse(c, Db2Refusal::NoRule, "the SIGNAL state");
+        body.text = "RAISE EXCEPTION " + text + " USING ERRCODE = " + state;
     } else if (!translateDb2(e.sql(k, e.size()), body, bodyRefusal, bodyError) || body.noOp ||
                !body.before.empty()) {
         return refuse(c, Db2Refusal::NoRule, "the trigger body");
@@ -1221,12 +1434,14 @@ bool ruleRowTrigger(RuleContext& c) {
     if (tableEnd - table >= 3)
         function = e.sql(tableEnd - 3, tableEnd - 2) + "." + function;
     const char* ret = after ? "NULL" : deleting ? "OLD" : "NEW";
+    if (body.text.find("$zel$") != std::string::npos)
+        return refuse(c, Db2Refusal::NoRule, "a trigger body holding $zel$");
     c.out.before.push_back("CREATE OR REPLACE FUNCTION " + function +
                            "() RETURNS trigger LANGUAGE plpgsql AS $zel$ BEGIN " + body.text +
                            "; RETURN " + ret + "; END $zel$");
-    std::string text = "CREATE TRIGGER " + name + (after ? " AFTER " : " BEFORE ") + events +
-                       " ON " + e.sql(table, tableEnd) + " FOR EACH ROW EXECUTE FUNCTION " +
-                       function + "()";
+    const char* timing = after ? " AFTER " : instead ? " INSTEAD OF " : " BEFORE ";
+    std::string text = "CREATE TRIGGER " + name + timing + events + " ON " +
+                       e.sql(table, tableEnd) + " FOR EACH ROW EXECUTE FUNCTION " + function + "()";
     e.toks.clear();
     e.insert(0, text, false);
     return true;
@@ -1234,8 +1449,11 @@ bool ruleRowTrigger(RuleContext& c) {
 
 // DROP TRIGGER [schema.]name: PostgreSQL names the trigger's table, so the
 // trigger of that name on a table of the schema (the current one without a
-// qualifier) is looked up and dropped; none is an undefined object as on
-// DB2.
+// qualifier) is looked up and dropped with its function. A trigger whose
+// view was dropped (PostgreSQL took the trigger with the view) is one that
+// DB2 keeps inoperative until it is dropped: its function left behind is
+// dropped and the drop succeeds. None of either is an undefined object as
+// on DB2.
 bool ruleDropTrigger(RuleContext& c) {
     Db2Edit& e = c.e;
     if (!(e.word(0, "DROP") && e.word(1, "TRIGGER")))
@@ -1251,14 +1469,21 @@ bool ruleDropTrigger(RuleContext& c) {
         end - 2 >= 3 ? "'" + sqlcompat::lowerText(e.toks[end - 3].text) + "'::regnamespace"
                      : "current_schema()::text::regnamespace";
     std::string text =
-        "DO $zel$ DECLARE t regclass; BEGIN SELECT g.tgrelid::regclass INTO t FROM "
-        "pg_catalog.pg_trigger g JOIN pg_catalog.pg_class r ON r.oid = g.tgrelid WHERE NOT "
+        "DO $zel$ DECLARE t regclass; f regprocedure; BEGIN SELECT g.tgrelid::regclass INTO t "
+        "FROM pg_catalog.pg_trigger g JOIN pg_catalog.pg_class r ON r.oid = g.tgrelid WHERE NOT "
         "g.tgisinternal AND g.tgname = '" +
         name + "' AND r.relnamespace = " + schema +
-        " LIMIT 1; IF t IS NULL THEN RAISE EXCEPTION 'trigger \"" + name +
-        "\" does not exist' USING ERRCODE = '42704'; END IF; EXECUTE format('DROP TRIGGER %I ON "
-        "%s', '" +
-        name + "', t); END $zel$";
+        " LIMIT 1; SELECT p.oid::regprocedure INTO f FROM pg_catalog.pg_proc p WHERE p.proname = "
+        "'" +
+        name + "_fn' AND p.pronamespace = " + schema +
+        " AND p.pronargs = 0 LIMIT 1; IF t IS NULL AND f IS NULL THEN RAISE EXCEPTION 'trigger "
+        "\"" +
+        name +
+        "\" does not exist' USING ERRCODE = '42704'; END IF; IF t IS NOT NULL THEN EXECUTE "
+        "format('DROP TRIGGER %I ON %s', '" +
+        name +
+        "', t); END IF; IF f IS NOT NULL THEN EXECUTE format('DROP FUNCTION %s', f); END "
+        "IF; END $zel$";
     e.toks.clear();
     e.insert(0, text, false);
     return true;
@@ -1306,6 +1531,168 @@ bool ruleSpatialIndex(RuleContext& c) {
     return true;
 }
 
+// DROP TABLE name: DB2 leaves the views over a dropped table inoperative
+// (unusable until they are dropped or made again), where PostgreSQL refuses
+// while a view depends on the table. The engine's editable views (those
+// with INSTEAD OF triggers: the multiversion views over the adds and
+// deletes tables) are dropped first, so that their tables drop as on DB2;
+// their triggers then drop as inoperative ones (the dropped triggers'
+// rule). Other views keep the table from being dropped.
+bool ruleDropTable(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (!(e.word(0, "DROP") && e.word(1, "TABLE")))
+        return true;
+    const size_t end = e.nameEnd(2);
+    if (end == 2 || end != e.size() || e.word(2, "SESSION"))
+        return true;
+    const std::string table = quoteLiteral(e.sql(2, end));
+    c.out.before.push_back(
+        "DO $zel$ DECLARE v regclass; BEGIN IF to_regclass(" + table +
+        ") IS NULL THEN RETURN; END IF; FOR v IN SELECT DISTINCT w.oid::regclass FROM "
+        "pg_catalog.pg_depend d JOIN pg_catalog.pg_rewrite r ON r.oid = d.objid JOIN "
+        "pg_catalog.pg_class w ON w.oid = r.ev_class WHERE d.classid = "
+        "'pg_catalog.pg_rewrite'::regclass AND d.refobjid = to_regclass(" +
+        table +
+        ") AND w.relkind = 'v' AND EXISTS (SELECT 1 FROM pg_catalog.pg_trigger g WHERE g.tgrelid "
+        "= w.oid AND (g.tgtype & 64) <> 0) LOOP EXECUTE format('DROP VIEW IF EXISTS %s', v); END "
+        "LOOP; END $zel$");
+    return true;
+}
+
+// The modified marks of MVTABLES_MODIFIED are one row per table and state
+// (the engine's routines keep them so): "INSERT INTO ZEL.MVTABLES_MODIFIED
+// (columns) VALUES (values)", as the multiversion views' triggers write it,
+// adds the row only when it is not there yet.
+bool ruleModifiedMarks(RuleContext& c) {
+    Db2Edit& e = c.e;
+    if (!(e.word(0, "INSERT") && e.word(1, "INTO")))
+        return true;
+    const size_t nameEnd = e.nameEnd(2);
+    if (nameEnd < 5 || !e.word(nameEnd - 1, "MVTABLES_MODIFIED") || !e.word(nameEnd - 3, "ZEL") ||
+        !e.symbol(nameEnd, "("))
+        return true;
+    const size_t colsEnd = e.closing(nameEnd);
+    if (colsEnd == kNone || !e.word(colsEnd + 1, "VALUES") || !e.symbol(colsEnd + 2, "("))
+        return true;
+    const size_t valsEnd = e.closing(colsEnd + 2);
+    if (valsEnd == kNone || valsEnd + 1 != e.size())
+        return true;
+    // The column names and the value expressions, split at the commas of
+    // depth 0.
+    std::vector<std::string> columns;
+    for (size_t i = nameEnd + 1; i < colsEnd; ++i) {
+        if (e.symbol(i, ","))
+            continue;
+        if (e.toks[i].kind != TokKind::Word)
+            return true;
+        columns.push_back(e.toks[i].text);
+    }
+    std::vector<std::pair<size_t, size_t>> values;
+    size_t from = colsEnd + 3;
+    int depth = 0;
+    for (size_t i = from; i <= valsEnd; ++i) {
+        if (e.symbol(i, "("))
+            ++depth;
+        else if (e.symbol(i, ")") && i < valsEnd)
+            --depth;
+        if ((depth == 0 && e.symbol(i, ",")) || i == valsEnd) {
+            if (i == from)
+                return true;
+            values.emplace_back(from, i);
+            from = i + 1;
+        }
+    }
+    if (columns.empty() || columns.size() != values.size())
+        return true;
+    auto symbol = [](std::string text) {
+        Token t;
+        t.kind = TokKind::Symbol;
+        t.text = std::move(text);
+        t.spaceBefore = true;
+        return t;
+    };
+    std::vector<Token> out(e.toks.begin(), e.toks.begin() + static_cast<long>(colsEnd) + 1);
+    auto value = [&](size_t v) {
+        const size_t at = out.size();
+        out.insert(out.end(), e.toks.begin() + static_cast<long>(values[v].first),
+                   e.toks.begin() + static_cast<long>(values[v].second));
+        out[at].spaceBefore = true;
+    };
+    out.push_back(symbol("SELECT"));
+    for (size_t v = 0; v < values.size(); ++v) {
+        if (v > 0)
+            out.push_back(symbol(","));
+        value(v);
+    }
+    for (const char* w : {"WHERE", "NOT", "EXISTS", "(", "SELECT", "1", "FROM"})
+        out.push_back(symbol(w));
+    out.insert(out.end(), e.toks.begin() + 2, e.toks.begin() + static_cast<long>(nameEnd));
+    out.push_back(symbol("m"));
+    out.push_back(symbol("WHERE"));
+    for (size_t v = 0; v < values.size(); ++v) {
+        if (v > 0)
+            out.push_back(symbol("AND"));
+        out.push_back(symbol("m." + columns[v]));
+        out.push_back(symbol("="));
+        out.push_back(symbol("("));
+        value(v);
+        out.push_back(symbol(")"));
+    }
+    out.push_back(symbol(")"));
+    e.toks = std::move(out);
+    return true;
+}
+
+// The application a multiversion view and the engine's SQL functions work
+// for is named by its rows of ZEL.CURRENT_STATE_LINEAGE. The views and
+// functions read that table through zel.current_state_lineage_rows(): its
+// rows, and for an application that has chosen no state of its own the
+// lineage of the DEFAULT version's current state, so that the view shows
+// and edits the version everyone sees by default.
+bool ruleCurrentStateLineage(RuleContext& c) {
+    Db2Edit& e = c.e;
+    size_t head = 1;
+    if (e.word(1, "OR") && e.word(2, "REPLACE"))
+        head = 3;
+    if (!(e.word(0, "CREATE") && (e.word(head, "VIEW") || e.word(head, "FUNCTION"))))
+        return true;
+    static const char* const kNotAlias[] = {
+        "WHERE", "JOIN",  "INNER",  "LEFT",      "RIGHT", "FULL", "CROSS", "ON",    "GROUP",
+        "ORDER", "UNION", "EXCEPT", "INTERSECT", "FETCH", "WITH", "FOR",   "HAVING"};
+    for (size_t i = 2; i < e.size(); ++i) {
+        if (!(e.word(i, "CURRENT_STATE_LINEAGE") && e.symbol(i - 1, ".") && e.word(i - 2, "ZEL")))
+            continue;
+        size_t start = i - 2;
+        if (start >= 2 && e.symbol(start - 1, ".") && e.name(start - 2))
+            start -= 2; // database.ZEL.CURRENT_STATE_LINEAGE
+        if (e.symbol(i + 1, ".")) {
+            // A column named through the table: through the alias below.
+            const bool space = e.toks[start].spaceBefore;
+            e.erase(start, i);
+            e.set(start, "current_state_lineage");
+            e.toks[start].kind = TokKind::Word;
+            e.toks[start].spaceBefore = space;
+            i = start;
+            continue;
+        }
+        bool alias = e.word(i + 1, "AS");
+        if (!alias && i + 1 < e.size() && e.toks[i + 1].kind == TokKind::Word) {
+            alias = true;
+            for (const char* w : kNotAlias)
+                if (e.word(i + 1, w))
+                    alias = false;
+        }
+        const bool space = e.toks[start].spaceBefore;
+        e.erase(start, i + 1);
+        e.insert(start,
+                 alias ? "zel.current_state_lineage_rows()"
+                       : "zel.current_state_lineage_rows() current_state_lineage",
+                 space);
+        i = start;
+    }
+    return true;
+}
+
 // The rules, in the order they apply.
 // DB2's STDDEV and VARIANCE are those of the population.
 bool rulePopulationAggregates(RuleContext& c) {
@@ -1330,6 +1717,9 @@ const Db2Rule kRules[] = {
     {"declared temporary tables", ruleDeclaredTempTable},
     {"ALTER and RENAME forms", ruleAlterForms},
     {"WITH DEFAULT", ruleWithDefault},
+    {"dropped tables", ruleDropTable},
+    {"modified marks", ruleModifiedMarks},
+    {"current state lineage", ruleCurrentStateLineage},
     {"SQL functions", ruleSqlFunction},
     {"row triggers", ruleRowTrigger},
     {"dropped triggers", ruleDropTrigger},

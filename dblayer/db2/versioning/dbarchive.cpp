@@ -186,8 +186,6 @@ int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
     if (conn == nullptr || archiving_reg == nullptr || history_reg == nullptr || info == nullptr ||
         (column_count > 0 && columns == nullptr) || column_count <= 0)
         return ZE_INVALID_POINTER;
-    if ((history_reg->flags & DB_MV_REG_RASTER) != 0)
-        return regmv::notHere(conn, u"The history of raster columns is not supported");
     // 1. Names and the storage keyword.
     WCHAR archiving_table[DB_NAME_OUT_UNITS];
     regmv::fullName(*archiving_reg, archiving_table);
@@ -239,7 +237,7 @@ int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
                                      nullptr);
     if (rc != 0)
         return rc;
-    // 5. The XML documents of the rows the state sees.
+    // 5. The XML documents and the rasters of the rows the state sees.
     const size_t from_units = ZES_wstrlen(clause.p) + 16;
     std::vector<WCHAR> from(from_units);
     ZES_wsprintf(from.data(), from_units, " FROM %U", clause.p);
@@ -247,6 +245,15 @@ int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
         rc = db2arch::copyHistoryXmls(conn, *archiving_reg, *history_reg, from.data(),
                                       {state.lineage_name, state_id, state.lineage_name, state_id,
                                        state.lineage_name, state_id});
+        if (rc != 0)
+            return rc;
+    }
+    // The rasters of those rows.
+    if ((history_reg->flags & DB_MV_REG_RASTER) != 0) {
+        rc = db2arch::copyHistoryRasters(conn, *archiving_reg, *history_reg, from.data(),
+                                         {state.lineage_name, state_id, state.lineage_name,
+                                          state_id, state.lineage_name, state_id},
+                                         false);
         if (rc != 0)
             return rc;
     }

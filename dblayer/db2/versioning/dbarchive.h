@@ -24,9 +24,8 @@ struct ZE_REGINFO;
 enum {
     DB_ARCHIVE_ERR_DATABASE = -162, // the archiving table is in another database
     DB_ARCHIVE_ERR_NOT_ENABLED = -414,
-    DB_ARCHIVE_ID_BLOCK = 100,  // row ids taken from the generator at a time
-    DB_ARCHIVE_VALUE_COUNT = 6, // the values bound to a history copy's from clause
-    DB_ARCHIVE_NOT_HERE = -1013,
+    DB_ARCHIVE_ID_BLOCK = 100,    // row ids taken from the generator at a time
+    DB_ARCHIVE_VALUE_COUNT = 6,   // the values bound to a history copy's from clause
     DB_ARCHIVE_TABLE_UNITS = 226, // a table name of the archive record
     DB_ARCHIVE_COLUMN_UNITS = 32  // a column name of the archive record
 };
@@ -42,8 +41,8 @@ int DB_archive_create_history(_DB_ConnectionRecord* conn, const ZE_REGINFO* arch
 // to-date index R<h>__todate_h, the rows stamped from the archive time (the
 // record's start time when it is set and not later than the DBMS time),
 // the generator state of the id table (id type 2 excepted), the XML
-// documents of those rows. -87, -172, the copies' codes, -51; -1013 for a
-// history table of a raster column.
+// documents and the rasters of those rows. -87, -172, the copies' codes,
+// -51.
 int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
                             const ZE_COLUMN_DEFW* columns, const ZE_REGINFO* archiving_reg,
                             const ZE_REGINFO* history_reg, const _ZE_ArchiveInfo* info,
@@ -71,8 +70,7 @@ int S_history_table_insert(_DB_ConnectionRecord* conn, int32_t column_count,
 // Folds the changes of the states of the three subqueries into the
 // history table of the archiving table: the open history rows of rows
 // changed or deleted are closed at archive_time, the new versions inserted
-// from it, with their XML documents. Neither commits nor rolls back. The
-// callbacks' codes, the statements' codes; -1013 for a history table of a
-// raster column.
+// from it, with their XML documents and rasters. Neither commits nor rolls
+// back. The callbacks' codes, the statements' codes.
 int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const ZE_REGINFO* archiving_reg,
                                       LONG archive_time, const _DB_ListSubquery* subqueries);

@@ -95,8 +95,6 @@ int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const ZE_REGIN
         conn->server_link.server_ctx, archive.history_table, &history);
     if (rc != 0)
         return rc;
-    if ((history.flags & DB_MV_REG_RASTER) != 0)
-        return regmv::notHere(conn, u"The history of raster columns is not supported");
     void* list = nullptr;
     int16_t count = 0;
     rc = db_get_reg_cols_list(conn, archive.history_table, &list, &count);
@@ -140,6 +138,15 @@ int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const ZE_REGIN
         rc = db2arch::copyHistoryXmls(conn, *archiving_reg, history, from.c_str(),
                                       {triples[0][0], triples[0][1], triples[0][2], triples[1][0],
                                        triples[1][1], triples[1][2]});
+        if (rc != 0)
+            return done(rc);
+    }
+    // Their rasters.
+    if ((history.flags & DB_MV_REG_RASTER) != 0) {
+        rc = db2arch::copyHistoryRasters(conn, *archiving_reg, history, from.c_str(),
+                                         {triples[0][0], triples[0][1], triples[0][2],
+                                          triples[1][0], triples[1][1], triples[1][2]},
+                                         true);
         if (rc != 0)
             return done(rc);
     }

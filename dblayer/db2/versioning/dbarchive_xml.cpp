@@ -13,6 +13,7 @@
 #include "dbconn.h"
 #include "dbname.h"
 #include "dbregistry_io_mv.h"
+#include "dbsqltext.h"
 #include "dbxml_io.h"
 #include "zel_errors.h"
 #include "zelerrlog.h"
@@ -21,14 +22,10 @@
 
 using namespace db2cli;
 
-namespace {
+namespace db2arch {
 
-// One statement of the copy with its markers bound to the values in turn
-// (again from the first when it holds more; the texts copied here hold no
-// quoted '?'): 0 (also when it inserts nothing) or the failure's code,
-// logged with the statement.
-int xmlCopy(_DB_ConnectionRecord* conn, const std::u16string& sql,
-            const std::vector<int64_t>& values, const char* what) {
+int copyRows(_DB_ConnectionRecord* conn, const std::u16string& sql,
+             const std::vector<int64_t>& values, const char* who, const char* what) {
     size_t markers = 0;
     for (char16_t ch : sql)
         markers += ch == u'?' ? 1 : 0;
@@ -48,17 +45,13 @@ int xmlCopy(_DB_ConnectionRecord* conn, const std::u16string& sql,
     if (rc == DB_CLI_NO_ROWS || rc == DB_CLI_END_OF_ROWS)
         rc = 0;
     if (rc != 0) {
-        ZES_print_zelerr(conn->error_log, 1, "%s: %d Error populating %s table. SQL: %U\n",
-                         "S_update_history_xmls", rc, what, sql.c_str());
+        ZES_print_zelerr(conn->error_log, 1, "%s: %d Error populating %s table. SQL: %U\n", who, rc,
+                         what, sql.c_str());
         db_cli_set_xerr(conn, &def);
     }
     db_cli_free(&def);
     return rc;
 }
-
-} // namespace
-
-namespace db2arch {
 
 int copyHistoryXmls(_DB_ConnectionRecord* conn, const ZE_REGINFO& archiving,
                     const ZE_REGINFO& history, const WCHAR* source,
@@ -86,7 +79,7 @@ int copyHistoryXmls(_DB_ConnectionRecord* conn, const ZE_REGINFO& archiving,
         rc = db_xml_cache_get_named(conn, archiving_table, c.name.c_str(), &a, nullptr);
         if (rc != 0)
             return rc;
-        const int32_t archiving_id = a->column_id;
+        const int32_t archiving_id = a->column_id, archiving_index = a->index_id;
         WCHAR adoc[DB_NAME_OUT_UNITS], hdoc[DB_NAME_OUT_UNITS], aidx[DB_NAME_OUT_UNITS],
             hidx[DB_NAME_OUT_UNITS];
         db_make_xmldoc_table_name(archiving_id, adb, archiving.owner, adoc);
@@ -95,25 +88,32 @@ int copyHistoryXmls(_DB_ConnectionRecord* conn, const ZE_REGINFO& archiving,
         db_make_xmlidx_table_name(c.history_id, hdb, history.owner, hidx);
         // The documents of the versions the source selects that the history
         // does not hold yet.
-        const std::u16string ad = adoc, hd = hdoc, ai = aidx, hi = hidx;
-        rc = xmlCopy(conn,
-                     u"INSERT INTO " + hd +
-                         u" (zel_xml_id,doc_property,xml_doc,xml_doc_val) SELECT "
-                         u"zel_xml_id,doc_property,xml_doc,xml_doc_val FROM " +
-                         ad + u" WHERE zel_xml_id IN (SELECT " + c.name + u" " + source +
-                         u") AND zel_xml_id NOT IN (SELECT zel_xml_id FROM " + hd + u")",
-                     values, "xmldoc");
+        const std::u16string ad = adoc, hd = hdoc;
+        rc = copyRows(conn,
+                      u"INSERT INTO " + hd +
+                          u" (zel_xml_id,doc_property,xml_doc,xml_doc_val) SELECT "
+                          u"zel_xml_id,doc_property,xml_doc,xml_doc_val FROM " +
+                          ad + u" WHERE zel_xml_id IN (SELECT " + c.name + u" " + source +
+                          u") AND zel_xml_id NOT IN (SELECT zel_xml_id FROM " + hd + u")",
+                      values, "S_update_history_xmls", "xmldoc");
         if (rc != 0)
             return rc;
-        // Their index rows, when the history's column has an index.
+        // Their index rows, when the history's column has an index: each
+        // row under the history index's tag of the same name (the history's
+        // own index has tags of its own; a shared template keeps them).
         if (c.history_index > 0) {
-            rc = xmlCopy(conn,
-                         u"INSERT INTO " + hi +
-                             u" (zel_xml_id, tag_id, double_tag, string_tag, text_tag) SELECT "
-                             u"zel_xml_id, tag_id, double_tag, string_tag, text_tag FROM " +
-                             ai + u" WHERE zel_xml_id IN (SELECT zel_xml_id FROM " + hd +
-                             u") AND zel_xml_id NOT IN (SELECT zel_xml_id FROM " + hi + u")",
-                         {}, "xmlidx");
+            WCHAR tags[DB_NAME_OUT_UNITS];
+            db_make_xmlindextags_table_name(conn, tags);
+            const std::u16string t = tags;
+            const std::u16string sql = dbsql::sqlf(
+                "INSERT INTO %U (zel_xml_id, tag_id, double_tag, string_tag, text_tag) SELECT "
+                "i.zel_xml_id, ht.tag_id, i.double_tag, i.string_tag, i.text_tag FROM %U i, %U "
+                "at, %U ht WHERE at.index_id = %d AND at.tag_id = i.tag_id AND ht.index_id = %d "
+                "AND ht.tag_name = at.tag_name AND i.zel_xml_id IN (SELECT zel_xml_id FROM %U) AND "
+                "i.zel_xml_id NOT IN (SELECT zel_xml_id FROM %U)",
+                hidx, aidx, tags, tags, static_cast<int>(archiving_index),
+                static_cast<int>(c.history_index), hdoc, hidx);
+            rc = copyRows(conn, sql, {}, "S_update_history_xmls", "xmlidx");
             if (rc != 0)
                 return rc;
         }

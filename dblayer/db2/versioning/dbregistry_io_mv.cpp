@@ -2,7 +2,9 @@
 // marks and its multiversion view (dbregistry_io_mv.h).
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "dbcatalog_cache_layers.h"
 #include "dbcli.h"
@@ -18,6 +20,7 @@
 #include "dbregistry_io_mv.h"
 #include "dbroutine.h"
 #include "dbspmsg.h"
+#include "dbstate_select_mvview.h"
 #include "dbsystab_util.h"
 #include "dbtable_io.h"
 #include "dbtable_stats.h"
@@ -274,7 +277,69 @@ int DB_registered_table_create_imv_view(_DB_ConnectionRecord* conn, const ZE_REG
                            u"Table is not multiversion, but must be for this operation", nullptr);
         return DB_MV_NOT_MULTIVERSION;
     }
-    return regmv::notHere(conn, u"Multiversion views are not supported");
+    int rc = S_grant_privileges_to_user(conn, reg->owner);
+    if (rc != 0)
+        return rc;
+    // The insert trigger refuses shapes given through the view.
+    _ZE_LayerRecord* layer = nullptr;
+    if ((reg->flags & DB_MV_REG_LAYER) != 0) {
+        rc = regmv::layerOf(conn, *reg, &layer);
+        if (rc != 0)
+            return rc;
+    }
+    WCHAR adds[DB_NAME_OUT_UNITS];
+    regmv::addsName(conn, *reg, adds);
+    int16_t count = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    rc = db_table_describe_from_dbms(conn, adds, nullptr, &count, &defs, nullptr, nullptr);
+    if (rc != 0)
+        return rc;
+    std::unique_ptr<ZE_COLUMN_DEFW, decltype(&std::free)> owned(defs, &std::free);
+    std::vector<WCHAR*> names;
+    names.reserve(static_cast<size_t>(count));
+    for (int16_t i = 0; i < count; ++i)
+        names.push_back(defs[i].column_name);
+    auto text = [](WCHAR* p) {
+        return std::unique_ptr<WCHAR, decltype(&std::free)>(p, &std::free);
+    };
+    WCHAR* view = nullptr;
+    rc = db_make_imv_view_create_statement(conn, reg, names.data(), count, 0, &view);
+    if (rc != 0)
+        return rc;
+    auto owned_view = text(view);
+    rc = S_execute_dmlsql(conn, view, 1,
+                          db2sys::sqlf("Unable to create IMV view %U for table %U.%U",
+                                       reg->view_name, reg->owner, reg->table)
+                              .c_str());
+    if (rc != 0)
+        return rc;
+    static const struct {
+        int kind;
+        const char* failure;
+    } kTriggers[] = {
+        {DB_IMV_TRIGGER_INSERT, "Unable to create IMV insert trigger for view %U for table %U.%U"},
+        {DB_IMV_TRIGGER_DELETE, "Unable to create IMV delete trigger for view %U for table %U.%U"},
+        {DB_IMV_TRIGGER_UPDATE, "Unable to update IMV insert trigger for view %U for table %U.%U"}};
+    for (const auto& t : kTriggers) {
+        WCHAR* trigger = nullptr;
+        rc = db_make_imv_trigger_create_statement(conn, reg, layer, names.data(), count, t.kind, 0,
+                                                  &trigger);
+        if (rc != 0)
+            return rc;
+        auto owned_trigger = text(trigger);
+        rc = S_execute_dmlsql(
+            conn, trigger, 1,
+            db2sys::sqlf(t.failure, reg->view_name, reg->owner, reg->table).c_str());
+        if (rc != 0) {
+            // The view goes with the triggers made so far; the error stays
+            // the trigger's.
+            const ZE_ERRORW kept = conn->xerr;
+            DB_registered_table_delete_imv_view(conn, reg);
+            conn->xerr = kept;
+            return rc;
+        }
+    }
+    return 0;
 }
 
 int DB_registered_table_delete_imv_view(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {

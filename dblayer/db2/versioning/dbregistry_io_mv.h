@@ -8,10 +8,9 @@
 //
 // Every function takes the connection record first and returns 0 or a
 // negative engine code; the DB2 side of a failure is in the connection's
-// extended error. Everything runs on the main connection. Tables with a
-// raster column are not handled here yet: -1013. The history table of a
-// table with XML columns leaves out their XML id indexes (the history's
-// own columns make theirs).
+// extended error. Everything runs on the main connection. The history
+// table of a table with XML columns leaves out their XML id indexes (the
+// history's own columns make theirs).
 #pragma once
 
 #include <cstdint>
@@ -118,8 +117,13 @@ int S_create_deletes_table(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg);
 // (nothing committed): 0 (also for -20020), the procedure's engine code,
 // -51 for a failed binding, -1 for a refused call.
 int S_registered_table_clear_modified_flags(_DB_ConnectionRecord* conn, int32_t registration_id);
-// -178 for a table that is not multiversioned; the view statement and its
-// triggers are not made by this layer yet: -1013.
+// The multiversion view of a multiversioned table (the registration names
+// it) over the adds table's columns, with its INSTEAD OF triggers for
+// inserts, deletes and updates (the insert trigger refuses shapes of a
+// layer's spatial column). -178 for a table that is not multiversioned;
+// the grant's, the layer look-up's, the describe's or a statement's code;
+// a trigger that cannot be made takes the view and the other triggers with
+// it (its error kept).
 int DB_registered_table_create_imv_view(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg);
 // The view and its three triggers dropped, each whatever the previous drop
 // gave: the last drop's result; -178 for a table that is not

@@ -210,3 +210,23 @@ AS $$
   WHERE $1 = 0 OR t.dt = $1
 $$;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA sysibm TO PUBLIC;
+
+-- RAISE_ERROR(state, text): the error of that SQLSTATE, as an expression of
+-- any type DB2 lets it stand for (integer here, the type of the CASE
+-- branches the engine writes beside it). The engine's six-character states
+-- '-20nnn' become Z0nnn, as its triggers' SIGNAL states do.
+CREATE FUNCTION sysibm.raise_error(state varchar, message varchar) RETURNS integer
+LANGUAGE plpgsql SET search_path = pg_catalog AS $$
+DECLARE
+  s text := state;
+BEGIN
+  IF s ~ '^-20[0-9A-Z]{3}$' THEN
+    s := 'Z0' || substr(s, 4);
+  END IF;
+  IF s !~ '^[0-9A-Z]{5}$' THEN
+    RAISE EXCEPTION 'invalid SQLSTATE %', state USING ERRCODE = '428B3';
+  END IF;
+  RAISE EXCEPTION USING ERRCODE = s, MESSAGE = coalesce(message, '');
+END
+$$;
+GRANT EXECUTE ON FUNCTION sysibm.raise_error(varchar, varchar) TO PUBLIC;

@@ -592,6 +592,78 @@ TEST_F(Db2CliTest, EveryRewrittenTextPrepares) {
     }
 }
 
+// The instead-of triggers of a view with compound bodies run as written:
+// IF / ELSEIF / ELSE pick the statement, an update counts its row, SIGNAL and
+// RAISE_ERROR of the engine's states come back in the class of the engine's
+// own errors, and a table dropped takes its view along while the trigger
+// still drops as an inoperative one.
+TEST_F(Db2CliTest, CompoundTriggersOfAViewRunTheirBranches) {
+    DB2_NEED_PG();
+    run({"CREATE TABLE zel.t_iv (id INTEGER, name VARCHAR(20))",
+         "CREATE TABLE zel.t_iv_a (id INTEGER, name VARCHAR(20), zel_state_id BIGINT)",
+         "INSERT INTO zel.t_iv VALUES (1, 'ash')",
+         "CREATE VIEW zel.t_iv_v AS SELECT id, name, 0 zel_state_id FROM zel.t_iv UNION ALL "
+         "SELECT id, name, zel_state_id FROM zel.t_iv_a",
+         "CREATE TRIGGER ZEL.TIV_UPDATE Instead of Update on ZEL.T_IV_V Referencing New as New "
+         "Old as Old for Each Row Mode DB2SQL Begin atomic If New.NAME = 'bad' Then SIGNAL "
+         "SQLSTATE '-20187' SET MESSAGE_TEXT = 'ZE_NO_STATE_SET.'; ElseIf Old.ZEL_STATE_ID = 0 "
+         "Then INSERT INTO zel.t_iv_a VALUES (Old.ID, New.NAME, 7); Else UPDATE zel.t_iv_a SET "
+         "name = New.NAME WHERE id = Old.ID; End If; end ",
+         "CREATE TRIGGER ZEL.TIV_INSERT Instead of Insert on ZEL.T_IV_V Referencing New as New "
+         "for Each Row Mode DB2SQL Begin atomic Values (case when New.NAME is null Then 0 Else "
+         "RAISE_ERROR('-20045', 'Attempted insert of non-null value') END); INSERT INTO "
+         "zel.t_iv_a VALUES (New.ID, 'made', 8); end "});
+    const auto adds = [&] {
+        Stmt s(a_.dbc);
+        EXPECT_EQ(s.direct("SELECT id || ':' || name || ':' || zel_state_id FROM zel.t_iv_a "
+                           "ORDER BY zel_state_id"),
+                  SQL_SUCCESS)
+            << s.diag().message;
+        std::string out;
+        SQLCHAR buf[64];
+        SQLLEN ind = 0;
+        while (SQLFetch(s.h) == SQL_SUCCESS) {
+            SQLGetData(s.h, 1, SQL_C_CHAR, buf, sizeof buf, &ind);
+            out += (out.empty() ? "" : ",") + std::string(reinterpret_cast<char*>(buf));
+        }
+        return out;
+    };
+    // The base row gets a new version; that version is then changed in place.
+    Stmt first(a_.dbc);
+    ASSERT_EQ(first.direct("UPDATE zel.t_iv_v SET name = 'elm' WHERE id = 1"), SQL_SUCCESS)
+        << first.diag().message;
+    SQLLEN rows = 0;
+    EXPECT_EQ(SQLRowCount(first.h, &rows), SQL_SUCCESS);
+    EXPECT_EQ(rows, 1);
+    Stmt second(a_.dbc);
+    ASSERT_EQ(second.direct("UPDATE zel.t_iv_v SET name = 'oak' WHERE zel_state_id = 7"),
+              SQL_SUCCESS)
+        << second.diag().message;
+    EXPECT_EQ(adds(), "1:oak:7");
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, a_.dbc, SQL_COMMIT), SQL_SUCCESS);
+    // The refusals of the bodies.
+    Stmt bad(a_.dbc);
+    EXPECT_EQ(bad.direct("UPDATE zel.t_iv_v SET name = 'bad' WHERE zel_state_id = 0"), SQL_ERROR);
+    EXPECT_EQ(bad.diag().state, "Z0187");
+    EXPECT_NE(bad.diag().message.find("ZE_NO_STATE_SET."), std::string::npos);
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, a_.dbc, SQL_ROLLBACK), SQL_SUCCESS);
+    Stmt shape(a_.dbc);
+    EXPECT_EQ(shape.direct("INSERT INTO zel.t_iv_v VALUES (2, 'x', 0)"), SQL_ERROR);
+    EXPECT_EQ(shape.diag().state, "Z0045");
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, a_.dbc, SQL_ROLLBACK), SQL_SUCCESS);
+    Stmt none(a_.dbc);
+    EXPECT_EQ(none.direct("INSERT INTO zel.t_iv_v (id) VALUES (3)"), SQL_SUCCESS)
+        << none.diag().message;
+    EXPECT_EQ(adds(), "1:oak:7,3:made:8");
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, a_.dbc, SQL_COMMIT), SQL_SUCCESS);
+    // The table goes with its view; the triggers drop all the same, once.
+    run({"DROP TABLE zel.t_iv", "DROP TRIGGER ZEL.TIV_UPDATE", "DROP TRIGGER ZEL.TIV_INSERT"});
+    Stmt again(a_.dbc);
+    EXPECT_EQ(again.direct("DROP TRIGGER ZEL.TIV_UPDATE"), SQL_ERROR);
+    EXPECT_EQ(again.diag().state, "42704");
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, a_.dbc, SQL_ROLLBACK), SQL_SUCCESS);
+}
+
 TEST_F(Db2CliTest, PositionedUpdateChangesTheCursorsRow) {
     DB2_NEED_PG();
     run({"CREATE TABLE zel.pos (id INTEGER, name VARCHAR(8))",

@@ -25,6 +25,11 @@ inline const char* const kRewriteFixture[] = {
     "CREATE TABLE zel.state_lineages (lineage_name bigint, lineage_id bigint)",
     "CREATE TABLE zel.t_states81 (state_id bigint, lineage bytea)",
     "CREATE TABLE zel.t_shapes (shape db2gse.st_geometry)",
+    "CREATE TABLE zel.t_mv (id integer, name varchar(20))",
+    "CREATE TABLE zel.t_mv_d (zel_state_id bigint, zel_deletes_row_id integer, deleted_at bigint)",
+    "CREATE VIEW zel.t_mv_v AS SELECT id, name, 0 zel_state_id FROM zel.t_mv",
+    ("CREATE TABLE zel.current_state_lineage (lineage_name bigint, lineage_id bigint, appid "
+     "char(32), current_state bigint)"),
 };
 
 inline const RewriteCase kRewriteCases[] = {
@@ -211,12 +216,15 @@ inline const RewriteCase kRewriteCases[] = {
      "$zel$ BEGIN DELETE FROM ZEL.STATE_LINEAGES WHERE lineage_name = OLD.lineage_name AND "
      "lineage_id = OLD.state_id; RETURN NULL; END $zel$"},
     {"DROP TRIGGER ZEL.ZEL_LINEAGE_DELETE",
-     "DO $zel$ DECLARE t regclass; BEGIN SELECT g.tgrelid::regclass INTO t FROM "
-     "pg_catalog.pg_trigger g JOIN pg_catalog.pg_class r ON r.oid = g.tgrelid WHERE NOT "
-     "g.tgisinternal AND g.tgname = 'zel_lineage_delete' AND r.relnamespace = 'zel'::regnamespace "
-     "LIMIT 1; IF t IS NULL THEN RAISE EXCEPTION 'trigger \"zel_lineage_delete\" does not exist' "
-     "USING ERRCODE = '42704'; END IF; EXECUTE format('DROP TRIGGER %I ON %s', "
-     "'zel_lineage_delete', t); END $zel$",
+     "DO $zel$ DECLARE t regclass; f regprocedure; BEGIN SELECT g.tgrelid::regclass INTO t "
+     "FROM pg_catalog.pg_trigger g JOIN pg_catalog.pg_class r ON r.oid = g.tgrelid WHERE NOT "
+     "g.tgisinternal AND g.tgname = 'zel_lineage_delete' AND r.relnamespace = "
+     "'zel'::regnamespace LIMIT 1; SELECT p.oid::regprocedure INTO f FROM pg_catalog.pg_proc "
+     "p WHERE p.proname = 'zel_lineage_delete_fn' AND p.pronamespace = 'zel'::regnamespace "
+     "AND p.pronargs = 0 LIMIT 1; IF t IS NULL AND f IS NULL THEN RAISE EXCEPTION 'trigger "
+     "\"zel_lineage_delete\" does not exist' USING ERRCODE = '42704'; END IF; IF t IS NOT "
+     "NULL THEN EXECUTE format('DROP TRIGGER %I ON %s', 'zel_lineage_delete', t); END IF; IF "
+     "f IS NOT NULL THEN EXECUTE format('DROP FUNCTION %s', f); END IF; END $zel$",
      nullptr},
     // BLOB() as a cast.
     {"SELECT state_id,BLOB(lineage) lineage FROM zel.t_states81",
@@ -235,6 +243,52 @@ inline const RewriteCase kRewriteCases[] = {
      "(2.500000e+02,0.000000e+00,0.000000e+00) PCTFREE 10",
      "CALL db2gse.gse_create_spatial_index('a5_ix1', 'ZEL.T_SHAPES', 'shape', "
      "'2.500000e+02,0.000000e+00,0.000000e+00')",
+     nullptr},
+    // A compound body of an instead-of trigger on a view: IF / ELSE, SIGNAL of
+    // the engine's state, the modified mark added once; the row counts.
+    {"CREATE TRIGGER ZEL.V9_DELETE Instead of Delete on ZEL.T_MV_V  Referencing Old as Old "
+     "for Each Row Mode DB2SQL Begin atomic  If Old.ZEL_STATE_ID != ZEL.zel_current_state() "
+     "Then  INSERT INTO ZEL.T_MV_D VALUES (Old.ZEL_STATE_ID, Old.ID, ZEL.zel_current_state() "
+     "); Else SIGNAL SQLSTATE '-20187' SET MESSAGE_TEXT = 'ZE_NO_STATE_SET.'; End if; INSERT "
+     "INTO zel.mvtables_modified (registration_id, state_id) VALUES(9, "
+     "ZEL.zel_current_state() ); End ",
+     "CREATE TRIGGER V9_DELETE INSTEAD OF Delete ON ZEL.T_MV_V FOR EACH ROW EXECUTE FUNCTION "
+     "ZEL.V9_DELETE_fn()",
+     "CREATE OR REPLACE FUNCTION ZEL.V9_DELETE_fn() RETURNS trigger LANGUAGE plpgsql AS $zel$ "
+     "BEGIN IF OLD.ZEL_STATE_ID != ZEL.zel_current_state() THEN INSERT INTO ZEL.T_MV_D VALUES "
+     "(OLD.ZEL_STATE_ID, OLD.ID, ZEL.zel_current_state() ); ELSE RAISE EXCEPTION USING "
+     "ERRCODE = 'Z0187', MESSAGE = 'ZE_NO_STATE_SET.'; END IF; INSERT INTO "
+     "zel.mvtables_modified (registration_id, state_id) SELECT 9 , ZEL.zel_current_state() "
+     "WHERE NOT EXISTS ( SELECT 1 FROM zel.mvtables_modified m WHERE m.registration_id = ( 9 "
+     ") AND m.state_id = ( ZEL.zel_current_state() ) ); RETURN OLD; END $zel$"},
+    // Views read the applications' current states through the rows function.
+    {"CREATE VIEW zel.t_csl_v AS SELECT lineage_id FROM ZEL.current_state_lineage WHERE "
+     "ZEL.current_state_lineage.current_state = 1 AND lineage_id IN (SELECT c.lineage_id FROM "
+     "zel.current_state_lineage AS c)",
+     "CREATE VIEW zel.t_csl_v AS SELECT lineage_id FROM zel.current_state_lineage_rows() "
+     "current_state_lineage WHERE current_state_lineage.current_state = 1 AND lineage_id IN "
+     "(SELECT c.lineage_id FROM zel.current_state_lineage_rows() AS c)",
+     nullptr},
+    // A dropped table takes the engine's editable views over it along; their
+    // triggers drop as inoperative ones.
+    {"DROP TABLE ZEL.T_MV", "DROP TABLE ZEL.T_MV",
+     "DO $zel$ DECLARE v regclass; BEGIN IF to_regclass('ZEL.T_MV') IS NULL THEN RETURN; END "
+     "IF; FOR v IN SELECT DISTINCT w.oid::regclass FROM pg_catalog.pg_depend d JOIN "
+     "pg_catalog.pg_rewrite r ON r.oid = d.objid JOIN pg_catalog.pg_class w ON w.oid = "
+     "r.ev_class WHERE d.classid = 'pg_catalog.pg_rewrite'::regclass AND d.refobjid = "
+     "to_regclass('ZEL.T_MV') AND w.relkind = 'v' AND EXISTS (SELECT 1 FROM "
+     "pg_catalog.pg_trigger g WHERE g.tgrelid = w.oid AND (g.tgtype & 64) <> 0) LOOP EXECUTE "
+     "format('DROP VIEW IF EXISTS %s', v); END LOOP; END $zel$"},
+    {"DROP TRIGGER ZEL.V9_DELETE",
+     "DO $zel$ DECLARE t regclass; f regprocedure; BEGIN SELECT g.tgrelid::regclass INTO t "
+     "FROM pg_catalog.pg_trigger g JOIN pg_catalog.pg_class r ON r.oid = g.tgrelid WHERE NOT "
+     "g.tgisinternal AND g.tgname = 'v9_delete' AND r.relnamespace = 'zel'::regnamespace "
+     "LIMIT 1; SELECT p.oid::regprocedure INTO f FROM pg_catalog.pg_proc p WHERE p.proname = "
+     "'v9_delete_fn' AND p.pronamespace = 'zel'::regnamespace AND p.pronargs = 0 LIMIT 1; IF "
+     "t IS NULL AND f IS NULL THEN RAISE EXCEPTION 'trigger \"v9_delete\" does not exist' "
+     "USING ERRCODE = '42704'; END IF; IF t IS NOT NULL THEN EXECUTE format('DROP TRIGGER %I "
+     "ON %s', 'v9_delete', t); END IF; IF f IS NOT NULL THEN EXECUTE format('DROP FUNCTION "
+     "%s', f); END IF; END $zel$",
      nullptr},
 };
 

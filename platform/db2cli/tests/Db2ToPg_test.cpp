@@ -126,6 +126,19 @@ TEST(Db2ToPg, RefusesTransactionEndsAndUntranslatedConstructs) {
         {"CREATE PROCEDURE ZEL.p (IN a INTEGER) EXTERNAL NAME 'zelsrvsp!p' LANGUAGE JAVA",
          Db2Refusal::NoRule},
         {"CREATE FUNCTION ZEL.f () EXTERNAL NAME 'zelsrvfn!f' LANGUAGE C", Db2Refusal::NoRule},
+        // Compound trigger bodies outside what the translation knows.
+        {"CREATE TRIGGER t1 INSTEAD OF DELETE ON zel.v REFERENCING OLD AS o FOR EACH ROW MODE "
+         "DB2SQL BEGIN ATOMIC IF o.a = 1 THEN DELETE FROM zel.t; END",
+         Db2Refusal::NoRule},
+        {"CREATE TRIGGER t1 INSTEAD OF DELETE ON zel.v FOR EACH ROW MODE DB2SQL BEGIN ATOMIC "
+         "SIGNAL SQLSTATE 'no state' SET MESSAGE_TEXT = 'x'; END",
+         Db2Refusal::NoRule},
+        {"CREATE TRIGGER t1 INSTEAD OF DELETE ON zel.v FOR EACH ROW MODE DB2SQL BEGIN ATOMIC "
+         "COMMIT; END",
+         Db2Refusal::NoRule},
+        {"CREATE TRIGGER t1 INSTEAD OF DELETE ON zel.v FOR EACH ROW MODE DB2SQL BEGIN ATOMIC "
+         "DELETE FROM zel.t WHERE a = '$zel$'; END",
+         Db2Refusal::NoRule},
     };
     for (const Refused& c : cases) {
         Db2Translation t;
@@ -134,6 +147,34 @@ TEST(Db2ToPg, RefusesTransactionEndsAndUntranslatedConstructs) {
         EXPECT_FALSE(translateDb2(c.sql, t, r, error)) << c.sql;
         EXPECT_EQ(r, c.why) << c.sql;
         EXPECT_FALSE(error.empty()) << c.sql;
+    }
+}
+
+// IF statements of a compound trigger body nest up to a bound: a deeper
+// text is refused instead of being followed down.
+TEST(Db2ToPg, CompoundTriggerBodiesNestUpToABound) {
+    for (const int depth : {5, 32, 33, 5000}) {
+        std::string body;
+        for (int i = 0; i < depth; ++i)
+            body += "IF NEW.a = " + std::to_string(i) + " THEN ";
+        body += "DELETE FROM zel.t; ";
+        for (int i = 0; i < depth; ++i)
+            body += "END IF; ";
+        const std::string sql = "CREATE TRIGGER t1 INSTEAD OF INSERT ON zel.v REFERENCING NEW AS "
+                                "NEW FOR EACH ROW MODE DB2SQL BEGIN ATOMIC " +
+                                body + "END";
+        Db2Translation t;
+        Db2Refusal r = Db2Refusal::None;
+        std::string error;
+        EXPECT_EQ(translateDb2(sql, t, r, error), depth <= 32) << depth << ": " << error;
+        if (depth <= 32) {
+            ASSERT_EQ(t.before.size(), 1u);
+            size_t ends = 0;
+            for (size_t at = t.before[0].find("END IF"); at != std::string::npos;
+                 at = t.before[0].find("END IF", at + 1))
+                ++ends;
+            EXPECT_EQ(ends, static_cast<size_t>(depth));
+        }
     }
 }
 

@@ -96,6 +96,21 @@ TEST(Db2Functions, CreatedFunctionsAnswerTheConnectionsState) {
         OwnConn b(db);
         ASSERT_TRUE(b.connected) << b.text();
         EXPECT_EQ(row(b, query, 2), (std::vector<int64_t>{-1, 1}));
+        // A connection that chose no state works in the DEFAULT version's
+        // (once the instance has its lineages), as the version stands.
+        ASSERT_TRUE(db.exec(
+            "CREATE TABLE zel.state_lineages (lineage_name BIGINT, lineage_id BIGINT); GRANT "
+            "SELECT ON zel.state_lineages TO PUBLIC; INSERT "
+            "INTO zel.states (state_id, owner, creation_time, parent_state_id, lineage_name) "
+            "VALUES (8, 'ZEL', now(), 0, 8); INSERT INTO zel.state_lineages VALUES (8, 0), (8, "
+            "8); DELETE FROM zel.versions WHERE name = 'DEFAULT'; INSERT INTO zel.versions "
+            "(name, owner, version_id, status, state_id, creation_time) VALUES ('DEFAULT', "
+            "'ZEL', 1, 1, 8, now())"));
+        EXPECT_EQ(row(b, query, 2), (std::vector<int64_t>{8, 0}));
+        EXPECT_EQ(row(a, query, 2), (std::vector<int64_t>{7, 1})); // its own state stays
+        ASSERT_TRUE(db.exec("UPDATE zel.versions SET state_id = 0 WHERE name = 'DEFAULT'"));
+        EXPECT_EQ(row(b, query, 2), (std::vector<int64_t>{-1, 1})); // no state 0 here
+        ASSERT_TRUE(db.exec("DELETE FROM zel.versions WHERE name = 'DEFAULT'"));
     }
 
     // While a multiversioned view exists the functions stay as they are.

@@ -19,6 +19,7 @@
 #include "dbconn.h"
 #include "dbconnect.h"
 #include "dbname.h"
+#include "dbrascol_io.h"
 #include "dbregistry_io_mv.h"
 #include "dbregistry_sp.h"
 #include "dbs_generator.h"
@@ -246,10 +247,15 @@ TEST(Db2Archive, RefusalsCarryTheirCodes) {
               DB_ARCHIVE_ERR_DATABASE);
     EXPECT_EQ(db.rows("SELECT to_regclass('zel.arc841_h') IS NULL"), "t");
     ASSERT_EQ(s.history(), 0) << arcText(open);
-    // No such state; history tables of raster columns are not taken.
+    // No such state; a history flagged with a raster column that has none:
+    // the raster column look-up's answer, and no row copied.
     EXPECT_EQ(s.init(s.info(0), 999999), -172);
     s.hreg.flags |= 0x40;
-    EXPECT_EQ(s.init(s.info(0), s.state), DB_ARCHIVE_NOT_HERE);
+    ZE_RASCOLINFO none;
+    std::memset(&none, 0, sizeof none);
+    const int lookup = db_registration_rastercolumn(conn, &s.hreg, &none);
+    EXPECT_NE(lookup, 0);
+    EXPECT_EQ(s.init(s.info(0), s.state), lookup);
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel." + s.h), "0");
     _ZE_ArchiveInfo got;
     EXPECT_EQ(DB_archive_get_info(conn, -1, 842, &got), DB_ARCHIVE_ERR_NOT_ENABLED);

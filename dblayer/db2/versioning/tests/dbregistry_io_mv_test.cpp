@@ -248,15 +248,18 @@ TEST(Db2MvTables, FailuresLeaveNoSideTableAndOtherRoadsAreRefused) {
 
     // A table flagged with a raster column that has none: the look-up's
     // answer, and the side tables made for it go again. The multiversion
-    // view needs a multiversioned table and is not made here.
+    // view needs a multiversioned table; without its adds table the
+    // describe's answer, and no view.
     ZE_REGINFO rasters = mvReg(conn, 711, 0xB | 0x40);
     EXPECT_EQ(DB_registered_table_multiversion(conn, &rasters, 1), -195); // no raster column
     EXPECT_EQ(exists(db, "a711") + exists(db, "d711"), "ff");
     ZE_REGINFO single = mvReg(conn, 711, 0x3);
     EXPECT_EQ(DB_registered_table_create_imv_view(conn, &single), -178);
     EXPECT_EQ(DB_registered_table_delete_imv_view(conn, &single), -178);
-    EXPECT_EQ(DB_registered_table_create_imv_view(conn, &plain), -1013);
+    ZES_wstrcpy(plain.view_name, u"MVT711_V");
+    EXPECT_EQ(DB_registered_table_create_imv_view(conn, &plain), -37);
     EXPECT_EQ(exists(db, "a711") + exists(db, "d711"), "ff");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM pg_views WHERE viewname = 'mvt711_v'"), "0");
 }
 
 TEST(Db2MvTables, AHistoryTableTakesTheBusinessShapeWithTwoDates) {
@@ -306,6 +309,61 @@ TEST(Db2MvTables, DroppingTheMultiversionViewAttemptsEveryDrop) {
               "true|0");
     EXPECT_EQ(exists(db, "a771") + exists(db, "d771"), "ff");
     ASSERT_TRUE(db.exec("DROP FUNCTION zel.v771_del()"));
+}
+
+// The view is made with its three triggers; a trigger that cannot be made
+// takes the view and the triggers made before it away (its error kept), and
+// the next creation makes them all. Deleting the view leaves nothing of it.
+TEST(Db2MvTables, TheViewIsMadeWithItsTriggersOrNotAtAll) {
+    REG_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    ASSERT_TRUE(makeBusiness(db, 781));
+    // The views name the connection's application id: its function as the
+    // instance set-up registers it.
+    if (db.rows("SELECT to_regproc('zel.getappid') IS NULL") == "t") {
+        ASSERT_EQ(db_execute_ddlsql(conn,
+                                    u"CREATE FUNCTION GetAppId() RETURNS VARCHAR(32) NOT FENCED "
+                                    u"DBINFO EXTERNAL NAME 'zelsrvfn!GetAppId' NOT VARIANT NO SQL "
+                                    u"PARAMETER STYLE DB2SQL PARAMETER CCSID UNICODE LANGUAGE C NO "
+                                    u"EXTERNAL ACTION",
+                                    1, 1),
+                  0)
+            << text(open);
+    }
+    ZE_REGINFO reg = mvReg(conn, 781, 0xB);
+    ZES_wstrcpy(reg.view_name, u"MVT781_V");
+    ASSERT_EQ(DB_registered_table_multiversion(conn, &reg, 1), 0) << text(open);
+    db_transaction_commit(conn);
+    const auto made = [&db] {
+        return db.rows(
+            "SELECT (to_regclass('zel.mvt781_v') IS NOT NULL) || '|' || (SELECT "
+            "coalesce(string_agg(tgname, ',' ORDER BY tgname), '-') FROM pg_trigger WHERE tgname "
+            "LIKE 'v781\\_%') || '|' || (SELECT count(*) FROM pg_proc WHERE proname LIKE "
+            "'v781\\_%\\_fn')");
+    };
+    // The delete trigger's function belongs to another role: that trigger
+    // cannot be made (-25). The view and the insert trigger go again, and
+    // the function in the trigger's name goes as the trigger's own.
+    ASSERT_TRUE(db.exec("CREATE FUNCTION zel.v781_delete_fn() RETURNS trigger LANGUAGE plpgsql "
+                        "AS $$ BEGIN RETURN OLD; END $$"));
+    EXPECT_EQ(DB_registered_table_create_imv_view(conn, &reg), -25);
+    EXPECT_NE(conn->xerr.ext_error, 0);
+    db_transaction_commit(conn);
+    EXPECT_EQ(made(), "false|-|0");
+    ASSERT_EQ(DB_registered_table_create_imv_view(conn, &reg), 0) << text(open);
+    db_transaction_commit(conn);
+    EXPECT_EQ(made(), "true|v781_delete,v781_insert,v781_update|3");
+    // The view reads the base rows as state 0.
+    EXPECT_EQ(db.rows("SELECT string_agg(objectid || ':' || name || ':' || zel_state_id, ',' "
+                      "ORDER BY objectid) FROM zel.mvt781_v"),
+              "1:a:0,2:b:0,3:c:0");
+    EXPECT_EQ(DB_registered_table_delete_imv_view(conn, &reg), 0) << text(open);
+    db_transaction_commit(conn);
+    EXPECT_EQ(made(), "false|-|0");
+    reg.view_name[0] = 0;
+    EXPECT_EQ(DB_registered_table_multiversion(conn, &reg, 0), 0) << text(open);
+    db_transaction_commit(conn);
+    ASSERT_TRUE(db.exec("DROP TABLE IF EXISTS zel.mvt781"));
 }
 
 // The plain visibility model: the rows a version of the lineage sees.

@@ -193,6 +193,18 @@ TEST_F(ClMvView, TheViewIsMadeEditedThroughAndDeleted) {
     EXPECT_EQ(
         joinedRows("SELECT string_agg(id || ':' || name, ',' ORDER BY id) FROM zel.cl_mvv_mv"),
         "1:elm,2:birch");
+    // A row inserted through the view is a new row of the state, with a row
+    // id of its own.
+    EXPECT_EQ(run(u"INSERT INTO cl_mvv_mv (name) VALUES ('fir')"), 0);
+    EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.a" + id_ +
+                         " WHERE name = 'fir' AND id > 3 "
+                         "AND zel_state_id = " +
+                         std::string(kState)),
+              "1");
+    EXPECT_EQ(joinedRows("SELECT string_agg(name, ',' ORDER BY id) FROM zel.cl_mvv_mv"),
+              "elm,birch,fir");
+    EXPECT_EQ(joinedRows("SELECT string_agg(name, ',' ORDER BY id) FROM zel.cl_mvv"),
+              "ash,birch,oak");
 
     ASSERT_EQ(ZE_table_delete_mv_viewW(c_, u"cl_mvv"), 0);
     EXPECT_EQ(view(), "0");
@@ -200,7 +212,7 @@ TEST_F(ClMvView, TheViewIsMadeEditedThroughAndDeleted) {
     EXPECT_EQ(storedViewName(), "-");
     EXPECT_EQ(ZE_table_delete_mv_viewW(c_, u"cl_mvv"), -239);
     // The delta tables keep the edits.
-    EXPECT_EQ(joinedRows("SELECT COUNT(*) FROM zel.a" + id_), "1");
+    EXPECT_EQ(joinedRows("SELECT COUNT(*) FROM zel.a" + id_), "2");
     // A view the database lost is deleted all the same.
     ASSERT_EQ(ZE_table_create_mv_viewW(c_, u"cl_mvv", u"cl_mvv_mv"), 0);
     ASSERT_TRUE(raw("DROP VIEW zel.cl_mvv_mv"));
