@@ -109,7 +109,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"Zellayer.TheProgramLoadsSearchesAndDeletesFromTheCommandLine", "zellayer's listing prints DB2's database-qualified table names where the test expects the owner's"},
     {"Zellayer.ALoadWhoseServerIsKilledIsFinishedOrDeletedAfterwards", "on DB2 the load ends before the test can lock its table"},
     {"ClQuiet.TheLibrariesWriteNothingToTheProgramsStandardOutput", "under CTest a DB2 server's \"Instance initialized\" line reaches the program's standard output (not traced yet); the direct part of the test connects to the Oracle build"},
-    {"ClTableIndex.ADeletedTableTakesTheViewsThatReadIt", "DB_view_get_dependent_views answers -1013 on DB2 (the views that read a table)"},
 };
 // clang-format on
 
