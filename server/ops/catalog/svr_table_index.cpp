@@ -136,7 +136,9 @@ void svPublish(srvr_info* handle) {
 
 int table_create_index(srvr_info* handle, const WCHAR* table, const WCHAR* columns, LONG unique,
                        LONG ascending, const WCHAR* index_name, const WCHAR* keyword) {
-    (void)ascending; // indexes are made ascending
+    // The layer's own index order: the Oracle layer makes its single-column
+    // indexes ascending whatever the flag says.
+    const int order = ascending != 0 ? 1 : 0;
     int rc = svRefuseReadOnly(handle);
     if (rc == 0)
         rc = S_check_complex_columns(handle, table, svFirstColumn(columns).c_str());
@@ -147,11 +149,11 @@ int table_create_index(srvr_info* handle, const WCHAR* table, const WCHAR* colum
     return svRegisteredChange(
         handle, table, true,
         [&] {
-            return DB_table_create_index(conn, table, columns, unique != 0, 0, index_name,
+            return DB_table_create_index(conn, table, columns, unique != 0, order, index_name,
                                          plain_keyword, DB_TABLE_BUSINESS);
         },
         [&](const ZE_REGINFO*) {
-            return DB_table_create_index(conn, table, columns, unique != 0, 0, index_name,
+            return DB_table_create_index(conn, table, columns, unique != 0, order, index_name,
                                          plain_keyword, DB_TABLE_BUSINESS);
         },
         [] { return 0; });
@@ -318,9 +320,18 @@ int SV_table_rebuild_index(srvr_info* handle) {
         return clntret(ch, ZE_NET_FAILURE);
     int rc = svRefuseReadOnly(handle);
     if (rc == 0) {
-        // Without the registration the table's own indexes are rebuilt.
-        if (flag == 0)
-            std::memcpy(reg.table, table, sizeof reg.table - sizeof(WCHAR));
+        // Without the registration the table's own indexes are rebuilt: its
+        // owner (the current user by default) and name stand where a
+        // registration's would.
+        if (flag == 0) {
+            WCHAR owner[DB_OWNER_UNITS] = {0}, bare[DB_TABLE_UNITS] = {0};
+            if (DB_table_parse_name(handle->dbConnection, table, nullptr, owner, bare) == 0) {
+                ZES_wstrncpy(reg.owner, owner, DB_OWNER_UNITS - 1);
+                ZES_wstrncpy(reg.table, bare, DB_TABLE_UNITS - 1);
+            } else {
+                std::memcpy(reg.table, table, sizeof reg.table - sizeof(WCHAR));
+            }
+        }
         rc = DB_table_rebuild_index(handle->dbConnection, table, flag != 0 ? flag : DB_REBUILD_ALL,
                                     reg);
         if (rc != 0)
