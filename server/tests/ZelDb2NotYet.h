@@ -20,7 +20,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     // Layers and spatial search.
     {"ClLayer.ALayerIsCreatedDescribedListedAlteredAndDeleted", "the test reads the Oracle layer's LAYERS columns (gsize1), its F<n> and S<n> tables and the table name without the DB2 database part"},
     {"ClLayer.EnvelopeAndStatisticsOfTheLayersFeatures", "the test writes the Oracle layer's feature table F<n>"},
-    {"ClLayer.ATableMadeBySqlIsRegisteredWithItsLayer", "the registration of a table made by SQL when it gets its layer answers -220 (register_table_creation through the registry insert, as ZE_registration_create)"},
     {"ClSearch.ALayerMadeAgainByAnotherConnectionIsReadAsItIsNow", "the other connection's server keeps its read transaction open after its query, and the layer's index dropped by the re-creation waits on its lock"},
     {"ClSearch.AnUpdateByTheLengthOfItsShapesChangesTheLongStreets", "the test reads the Oracle layer's feature table F<n> for its reference (a DB2 layer keeps its shapes in the database's spatial type, without one)"},
     // Log files and keysets.
@@ -81,7 +80,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClStats.AColumnsStatisticsAreTheClustersAggregatesOverTheSameRows", "a column's statistics on DB2 differ from the cluster's aggregates over the same rows (the sum and the spread)"},
     {"ClStats.AStreamsStatisticsCoverTheRowsOfItsLogFile", "a column's statistics on DB2 differ from the cluster's aggregates over the same rows (the sum and the spread)"},
     {"ClStats.RefusedRequestsGiveTheirCodes", "a statistics request the Oracle build refuses is answered on DB2"},
-    {"ClTableIndex.ARegistrationAlterationPutsTheLayerIntoLoadOnlyModeAndBack", "the layer the test makes is refused by the DB2 layers catalogue (db_sp_gselayers_def_insert)"},
     {"ClShape.TwoConnectionsTakeDistinctFeatureIdsInBlocksOfTheSequence", "the test reads the feature ids of the Oracle layer's feature table F<n>"},
     {"ClShape.AnEmptiedLayerStartsItsFeatureIdsAgain", "the test reads the feature ids of the Oracle layer's feature table F<n>"},
     {"ClShape.ANewMinimumIdHoldsWhenNoFeatureReachesIt", "the test reads the layer's minimum id in the Oracle layer's form"},

@@ -267,7 +267,8 @@ TEST_F(ClTableIndex, ARegistrationAlterationPutsTheLayerIntoLoadOnlyModeAndBack)
     ASSERT_EQ(xml_normal.substr(0, 2), "0 ");
     ASSERT_NE(xml_normal, "0 ");
     // The layer's and the registration's load-only bits, and the indexes of
-    // the layer's feature and spatial-index tables.
+    // the layer's feature and spatial-index tables (on DB2, where the shapes
+    // stay in the table, the spatial index of its shape column).
     auto one = [](const std::string& sql) {
         const std::vector<std::string> got = rows(sql);
         return got.size() == 1 ? got[0] : std::string("?");
@@ -280,9 +281,12 @@ TEST_F(ClTableIndex, ARegistrationAlterationPutsTheLayerIntoLoadOnlyModeAndBack)
                one(("SELECT ((object_flags::bigint & 524288) <> 0)::text FROM "
                     "zel.table_registry WHERE table_name = 'CL_IDX'")) +
                " " +
-               one(("SELECT count(*) FROM pg_indexes WHERE schemaname = 'zel' AND "
-                    "tablename IN ('f" +
-                    id + "', 's" + id + "')"));
+               one(zelproduct::onDb2()
+                       ? std::string("SELECT count(*) FROM pg_indexes WHERE schemaname = 'zel' "
+                                     "AND tablename = 'cl_idx' AND indexdef LIKE '% USING gist %'")
+                       : "SELECT count(*) FROM pg_indexes WHERE schemaname = 'zel' AND "
+                         "tablename IN ('f" +
+                             id + "', 's" + id + "')");
     };
     const std::string normal = state();
     ASSERT_EQ(normal.substr(0, 12), "false false ");
