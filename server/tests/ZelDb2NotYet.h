@@ -58,8 +58,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClInstanceAdmin.TheCallsAreTraced", "a second user's connection to the DB2 instance answers -51"},
     {"ClInstanceAdmin.OneCallOfEachAreaIsTracedInItsForm", "a second user's connection to the DB2 instance answers -51"},
     {"ClInstanceAdmin.TheStorageKeywordsGoIntoAFileAndBack", "a second user's connection to the DB2 instance answers -51"},
-    {"ClGcdRule.RulesRoundTripThroughTheTable", "ZE_connection_import_gcdrule_file answers -42 on DB2"},
-    {"ClGcdRule.AQuoteInANameSelectsItsOwnRow", "ZE_connection_import_gcdrule_file answers -42 on DB2"},
     {"ClStorage.AKeywordIsStoredListedAlteredAndDeleted", "the DB2 instance's DBTUNE keywords are DB2's (no GEOMETRY_STORAGE)"},
     {"ClStorage.ARefusedAlterationNamesWhatFailed", "a DBTUNE alteration of a keyword the DB2 instance does not know is accepted"},
     {"ClStorage.NarrowCallsDoWhatTheWideOnesDo", "a DBTUNE alteration of a keyword the DB2 instance does not know is accepted"},
