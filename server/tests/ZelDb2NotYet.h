@@ -20,7 +20,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     // Layers and spatial search.
     {"ClLayer.ALayerIsCreatedDescribedListedAlteredAndDeleted", "the test reads the Oracle layer's LAYERS columns (gsize1), its F<n> and S<n> tables and the table name without the DB2 database part"},
     {"ClLayer.EnvelopeAndStatisticsOfTheLayersFeatures", "the test writes the Oracle layer's feature table F<n>"},
-    {"ClSearch.ALayerMadeAgainByAnotherConnectionIsReadAsItIsNow", "the other connection's server keeps its read transaction open after its query, and the layer's index dropped by the re-creation waits on its lock"},
     {"ClSearch.AnUpdateByTheLengthOfItsShapesChangesTheLongStreets", "the test reads the Oracle layer's feature table F<n> for its reference (a DB2 layer keeps its shapes in the database's spatial type, without one)"},
     // Log files and keysets.
     {"ClLog.TheServerTakesIdsInRunsAndRefusesHostileCounts", "the test drives the Oracle build of the server inside the test program (SvLoopServer), while the fixture made its table in the DB2 instance"},
