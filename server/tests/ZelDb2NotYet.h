@@ -50,7 +50,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     // Found when the remaining client suites joined the DB2 run.
     {"ClTableDependents.EachOperationCarriesEachDependentAndTheNameCanBeUsedAgain", "the test's catalogue checks read the Oracle layer's catalogue forms (a registration's table by owner in pg_class, its side tables by the Oracle names)"},
     {"ClTableDependents.ARegistrationListsTheTablesOfItsRasterAndXmlColumns", "the test's catalogue checks read the Oracle layer's catalogue forms (a registration's table by owner in pg_class)"},
-    {"ClAutoReg.ListingRegistersTheTableOnlyWhenAutomaticRegistrationIsOn", "the test clears the Oracle layer's geometry_columns table, which the DB2 instance does not have"},
+    {"ClAutoReg.ListingRegistersTheTableOnlyWhenAutomaticRegistrationIsOn", "the test makes its spatial table with the Oracle type SDO_GEOMETRY and its USER_SDO_GEOM_METADATA row and clears the Oracle layer's geometry_columns; the DB2 form would be an ST_GEOMETRY column registered with the spatial extender"},
     {"ClInstanceAdmin.TheAdministratorSeesEveryConnectionAndItsCounters", "a second user's connection to the DB2 instance answers -51"},
     {"ClInstanceAdmin.TheOtherConnectionsLocksAreListed", "a second user's connection to the DB2 instance answers -51"},
     {"ClInstanceAdmin.OnlyTheAdministratorControlsTheInstance", "a second user's connection to the DB2 instance answers -51"},
@@ -75,7 +75,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClShape.AnEmptiedLayerStartsItsFeatureIdsAgain", "the test reads the feature ids of the Oracle layer's feature table F<n>"},
     {"ClShape.ANewMinimumIdHoldsWhenNoFeatureReachesIt", "the test reads the layer's minimum id in the Oracle layer's form"},
     {"ClShape.AnInsertStreamMakesAMissingSequenceAfterTheIdsInUse", "the test drops the Oracle layer's feature-id sequence I<n>"},
-    {"ClShape.AViewOfTheShapeColumnCarriesALayerThatGoesWithItsSource", "the view's registration has no row-id column on DB2 (the server gives a view the row id of its layer only on Oracle), so a box search of the view layer answers -186; the test also counts the Oracle view layer's F<n> and S<n> views and the LAYERS column gsize1"},
+    {"ClShape.AViewOfTheShapeColumnCarriesALayerThatGoesWithItsSource", "the view layer keeps its grid on DB2 when the streets' layer takes a new one (0.05 where 0.2: the DB2 layers keep their grids with their spatial indexes, which a view has none of)"},
     {"ClShape.StreetsLoadedThroughInsertStreamsLandAsTheLayersFeatures", "the test reads the Oracle layer's feature table F<n>"},
     {"ClShape.ShapesTheColumnCannotTakeAreRefusedBeforeTheyAreSent", "the test reads the Oracle layer's feature table F<n>"},
     {"ClShape.EnvelopesAndStatisticsOfASelectionEqualTheStreetsItNames", "the test reads the Oracle layer's feature table F<n>"},

@@ -368,6 +368,30 @@ int SV_update_dbms_stats(srvr_info* handle) {
 
 // ---- Views -----------------------------------------------------------------------------
 
+namespace {
+
+// A view that shows a layer's spatial column reads its rows by the row-id
+// column of the layer's table, which the view carries (the database layer
+// adds it when the view's columns lack it): the view's registration names
+// it, so that the view layer's searches and fetches find their rows. The
+// view's own ids are those of the table's rows, kept by the table.
+void svViewRowId(srvr_info* handle, SvRegistry* registry, LONG layer_id, ZE_REGINFO* reg) {
+    _ZE_LayerRecord* layer = nullptr;
+    if (DB_layer_get_info(handle->dbConnection, nullptr, layer_id, &layer) != 0 || layer == nullptr)
+        return;
+    WCHAR table[DB_NAME_OUT_UNITS] = {0};
+    DB_table_make_name(handle->dbConnection, layer->owner, layer->table, table);
+    ZE_REGINFO source;
+    std::memset(&source, 0, sizeof source);
+    if (registration_get_by_name(registry, table, &source) != 0 ||
+        (source.flags & SV_REG_HAS_ROWID) == 0 || source.rowid_column[0] == 0)
+        return;
+    std::memcpy(reg->rowid_column, source.rowid_column, sizeof reg->rowid_column);
+    reg->flags |= SV_REG_HAS_ROWID;
+}
+
+} // namespace
+
 int table_create_view(srvr_info* handle, const WCHAR* view, SHORT view_count, SHORT table_count,
                       const WCHAR* const* view_columns, const WCHAR* const* table_columns,
                       const ZE_SQL_CONSTRUCTW* construct) {
@@ -394,6 +418,8 @@ int table_create_view(srvr_info* handle, const WCHAR* view, SHORT view_count, SH
     std::memset(&reg, 0, sizeof reg);
     if (rc == 0 && (rc = registration_get_by_name(registry, view, &reg)) == 0) {
         reg.flags |= SV_REG_IS_VIEW;
+        if (layer_id != 0)
+            svViewRowId(handle, registry, layer_id, &reg);
         rc = registration_alter(registry, &reg);
         if (rc != 0)
             register_table_deletion(registry, view);
