@@ -75,7 +75,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClShape.AnEmptiedLayerStartsItsFeatureIdsAgain", "the test reads the feature ids of the Oracle layer's feature table F<n>"},
     {"ClShape.ANewMinimumIdHoldsWhenNoFeatureReachesIt", "the test reads the layer's minimum id in the Oracle layer's form"},
     {"ClShape.AnInsertStreamMakesAMissingSequenceAfterTheIdsInUse", "the test drops the Oracle layer's feature-id sequence I<n>"},
-    {"ClShape.AViewOfTheShapeColumnCarriesALayerThatGoesWithItsSource", "the view layer keeps its grid on DB2 when the streets' layer takes a new one (0.05 where 0.2: the DB2 layers keep their grids with their spatial indexes, which a view has none of)"},
     {"ClShape.StreetsLoadedThroughInsertStreamsLandAsTheLayersFeatures", "the test reads the Oracle layer's feature table F<n>"},
     {"ClShape.ShapesTheColumnCannotTakeAreRefusedBeforeTheyAreSent", "the test reads the Oracle layer's feature table F<n>"},
     {"ClShape.EnvelopesAndStatisticsOfASelectionEqualTheStreetsItNames", "the test reads the Oracle layer's feature table F<n>"},
