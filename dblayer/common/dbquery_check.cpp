@@ -233,9 +233,11 @@ int db_check_by_clause(const WCHAR* clause) {
 int db_check_query_table(const WCHAR* table) {
     if (table == nullptr)
         return DB_SQL_SYNTAX;
-    // owner.table: the parser keeps an owner of DB_OWNER_UNITS - 1 units and
-    // a table of DB_TABLE_UNITS - 1 together with its alias.
-    size_t i = scanDotted(table, 0, 2, false, DB_OWNER_UNITS - 1);
+    // [database.][owner.]table, as a server lists the names of its tables
+    // (the DB2 one with its database in front): the parser keeps a database
+    // and an owner of DB_OWNER_UNITS - 1 units each and a table of
+    // DB_TABLE_UNITS - 1 together with its alias.
+    size_t i = scanDotted(table, 0, 3, false, DB_OWNER_UNITS - 1);
     if (i == 0)
         return DB_SQL_SYNTAX;
     size_t dot = 0;

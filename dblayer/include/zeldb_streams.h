@@ -139,8 +139,9 @@ int db_check_user_clause(const WCHAR* clause);
 // GROUP BY and holds no set operator (UNION, INTERSECT, MINUS, EXCEPT)
 // outside parentheses: 0 or -42. An empty clause is 0.
 int db_check_by_clause(const WCHAR* clause);
-// A table of the query: owner.table or table (regular or quoted names), an
-// optional alias after blanks; every part fits the name parser. 0 or -42.
+// A table of the query: database.owner.table, owner.table or table (regular
+// or quoted names), an optional alias after blanks; every part fits the
+// name parser. 0 or -42.
 int db_check_query_table(const WCHAR* table);
 // A column of the query: "*", a name of up to three parts (the last may be
 // "*"), or one aggregate over such a name (COUNT(*), SUM(T.C), with an

@@ -424,6 +424,10 @@ int DB_sp_layers_def_update(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) 
         if (const int failure = call.run(); failure != 0)
             return failure;
     }
+    // A view layer has no spatial index to carry its grid sizes: its
+    // spatial-index row keeps them as its definition follows its source's.
+    if ((layer->eflags & ZE_LAYER_VIEW) != 0)
+        db_save_spatial_index(conn, layer);
     // The users of the layer's spatial reference.
     WCHAR layers[DB_NAME_OUT_UNITS], rasters[DB_NAME_OUT_UNITS];
     db_make_layer_table_name(conn, layers);

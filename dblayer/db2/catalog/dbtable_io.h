@@ -169,7 +169,7 @@ int DB_table_create_index(_DB_ConnectionRecord* conn, const WCHAR* table, const 
 // are dropped again and the failure is returned.
 int DB_table_create_indexes(_DB_ConnectionRecord* conn, const WCHAR* table, SHORT count,
                             const ZE_INDEX_DEFW* index_defs, const WCHAR* keyword, int32_t kind);
-// The indexes of a table from SYSCAT.INDEXES, each column reported
+// The indexes of a table from SYSCAT.INDEXES, by name, each column reported
 // ascending: a new array (ZE_table_free_index_descriptionsW_API) and its
 // count. 0, -12, -322, -51.
 int DB_table_describe_indexes(_DB_ConnectionRecord* conn, const WCHAR* table, LONG* count,

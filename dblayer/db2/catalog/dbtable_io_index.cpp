@@ -3,6 +3,7 @@
 // SYSCAT.INDEXES, dropped, the table of an index found, and the indexes of a
 // registered table and of its side tables rebuilt (db2Reorg) with fresh
 // statistics.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -295,6 +296,10 @@ int DB_table_describe_indexes(_DB_ConnectionRecord* conn, const WCHAR* table, LO
     db_cli_free(&def);
     if (found.empty())
         return 0;
+    // The catalogue gives the rows in no order: the server's interface lists
+    // them by name.
+    std::sort(found.begin(), found.end(),
+              [](const Found& a, const Found& b) { return a.name < b.name; });
     auto* out = static_cast<ZE_INDEX_DEFW*>(std::calloc(found.size(), sizeof(ZE_INDEX_DEFW)));
     if (out == nullptr)
         return ZE_OUT_OF_SVMEM;

@@ -1,6 +1,7 @@
 // Views over tables (dbtable_io_views.h).
 #include "dbtable_io_views.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "dbsystab_util.h"
 #include "dbtable_io_lookup.h"
 #include "dbtrans.h"
+#include "zelalloc.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
 
@@ -471,4 +473,75 @@ int DB_is_mv_view(_DB_ConnectionRecord* conn, const WCHAR* name, WCHAR* table) {
         table[DB_TABLE_UNITS - 1] = 0;
     }
     return 0;
+}
+
+int DB_view_get_dependent_views(_DB_ConnectionRecord* conn, const WCHAR* table, LONG* count,
+                                WCHAR*** names) {
+    if (count != nullptr)
+        *count = 0;
+    if (names != nullptr)
+        *names = nullptr;
+    if (!conn || !table || !count || !names)
+        return kBadArgument;
+    DB_instance_clear_xerr(conn);
+    try {
+        WCHAR database[DB_DATABASE_UNITS], owner[DB_OWNER_UNITS], name[DB_TABLE_UNITS];
+        int rc = db_parse_table_name(conn, table, conn->current_user, database, owner, name);
+        if (rc != 0)
+            return rc;
+        UPPERCASE(conn, owner, DB_OWNER_UNITS);
+        UPPERCASE(conn, name, DB_TABLE_UNITS);
+        WCHAR view_owner[DB_OWNER_UNITS] = {0}, view[DB_TABLE_UNITS] = {0};
+        SQLLEN ind[4] = {SQL_NTS, SQL_NTS, 0, 0};
+        DB_CLI_DEF def;
+        db_cli_init(conn, &def);
+        rc = db_cli_prepare_stmt(&def, u"SELECT VIEWSCHEMA, VIEWNAME FROM SYSCAT.VIEWDEP WHERE "
+                                       u"BSCHEMA = ? AND BNAME = ? AND DTYPE = 'V' "
+                                       u"ORDER BY VIEWSCHEMA, VIEWNAME");
+        if (rc == 0)
+            rc = db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, DB_OWNER_UNITS - 1, owner,
+                                    DB_OWNER_UNITS, &ind[0]);
+        if (rc == 0)
+            rc = db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, DB_TABLE_UNITS - 1, name,
+                                    DB_TABLE_UNITS, &ind[1]);
+        if (rc == 0)
+            rc = db_cli_define_by_pos(&def, SQL_C_WCHAR, view_owner, DB_OWNER_UNITS, &ind[2]);
+        if (rc == 0)
+            rc = db_cli_define_by_pos(&def, SQL_C_WCHAR, view, DB_TABLE_UNITS, &ind[3]);
+        if (rc == 0)
+            rc = db_cli_execute_stmt(&def, 1);
+        std::vector<std::u16string> found;
+        while (rc == 0 && (rc = db_cli_fetch(&def)) == 0)
+            if (ind[2] != SQL_NULL_DATA && ind[3] != SQL_NULL_DATA)
+                found.push_back(trimmed(view_owner) + u"." + trimmed(view));
+        if (rc != DB_CLI_END_OF_ROWS && rc != DB_CLI_NO_ROWS) {
+            db_cli_set_xerr(conn, &def);
+            logf(conn, "DB_view_get_dependent_views %d, %U, %U\n",
+                 static_cast<int>(def.native_error), def.sqlstate, def.message);
+            db_cli_free(&def);
+            return DB_CLI_ERR_DBMS;
+        }
+        db_cli_free(&def);
+        DB_trans_def_commit(conn);
+        if (found.empty())
+            return 0;
+        auto** out = static_cast<WCHAR**>(ZES_calloc(found.size(), sizeof(WCHAR*)));
+        if (out == nullptr)
+            return kOutOfMemory;
+        for (size_t i = 0; i < found.size(); ++i) {
+            out[i] = static_cast<WCHAR*>(ZES_calloc(found[i].size() + 1, sizeof(WCHAR)));
+            if (out[i] == nullptr) {
+                for (size_t k = 0; k < i; ++k)
+                    ZES_free(out[k]);
+                ZES_free(out);
+                return kOutOfMemory;
+            }
+            std::copy(found[i].begin(), found[i].end(), out[i]);
+        }
+        *names = out;
+        *count = static_cast<LONG>(found.size());
+        return 0;
+    } catch (...) {
+        return kOutOfMemory;
+    }
 }

@@ -30,3 +30,8 @@ int db_is_object_view(_DB_ConnectionRecord* conn, ZE_REGINFO* reg);
 // The registered table whose multiversion view has the name (160 units with
 // the terminator; empty when none): 0, or -51 with the extended error.
 int DB_is_mv_view(_DB_ConnectionRecord* conn, const WCHAR* name, WCHAR* table);
+// The views that read owner.table (SYSCAT.VIEWDEP), "OWNER.VIEW" each in
+// name order, in one block of ZES_calloc'd strings (null and 0 when none);
+// commits the default transaction. 0; -65; -12; -51 with the extended error.
+int DB_view_get_dependent_views(_DB_ConnectionRecord* conn, const WCHAR* table, LONG* count,
+                                WCHAR*** names);

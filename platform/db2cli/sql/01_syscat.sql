@@ -175,4 +175,21 @@ SELECT sysibm.db2name(n.nspname) AS funcschema, sysibm.db2name(p.proname) AS fun
 FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
 WHERE p.prokind IN ('f', 'a') AND n.nspname NOT IN ('pg_catalog', 'information_schema');
 
+-- The objects each view reads, one row per (view, object): the rewrite rule
+-- of a view depends on the relations its query names. DTYPE is the view's
+-- kind ('V', 'S' for a materialized query table), BTYPE the object's.
+CREATE VIEW syscat.viewdep AS
+SELECT DISTINCT sysibm.db2name(vn.nspname) AS viewschema, sysibm.db2name(v.relname) AS viewname,
+       (CASE v.relkind WHEN 'm' THEN 'S' ELSE 'V' END)::char(1) AS dtype,
+       (CASE t.relkind WHEN 'v' THEN 'V' WHEN 'm' THEN 'S' ELSE 'T' END)::char(1) AS btype,
+       sysibm.db2name(tn.nspname) AS bschema, sysibm.db2name(t.relname) AS bname
+FROM pg_depend d
+JOIN pg_rewrite r ON d.classid = 'pg_rewrite'::regclass AND r.oid = d.objid
+JOIN pg_class v ON v.oid = r.ev_class AND v.relkind IN ('v', 'm')
+JOIN pg_namespace vn ON vn.oid = v.relnamespace
+JOIN pg_class t ON d.refclassid = 'pg_class'::regclass AND t.oid = d.refobjid
+JOIN pg_namespace tn ON tn.oid = t.relnamespace
+WHERE d.refobjid <> r.ev_class AND t.relkind IN ('r', 'v', 'p', 'm', 'f')
+  AND vn.nspname NOT IN ('pg_catalog', 'information_schema');
+
 GRANT SELECT ON ALL TABLES IN SCHEMA syscat TO PUBLIC;

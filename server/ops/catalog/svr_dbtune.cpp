@@ -7,6 +7,7 @@
 #include "zeldb.h"
 #include "zeldbtune.h"
 #include "zelerror.h"
+#include "zelwstr.h"
 
 namespace {
 
@@ -74,6 +75,43 @@ int svReadNames(srvr_info* handle, WCHAR* keyword, WCHAR* parameter, bool keywor
     return 0;
 }
 
+// Every parameter of the records must be one the instance knows (a layer
+// would otherwise keep or drop a name it has no use for): 0, or -429 with
+// the failing row naming the first unknown one.
+int svKnownParameters(srvr_info* handle, ZE_DBTUNEKEYWORD** list, LONG count,
+                      _DB_DbtuneFailedRow* failed) {
+    WCHAR** names = nullptr;
+    int known = 0;
+    int rc = DB_dbtune_get_parameters(handle->dbConnection, &names, &known);
+    struct Free {
+        WCHAR*** v;
+        int* n;
+        ~Free() { ZES_dbtune_free_keyword_list(*v, *n); }
+    } guard{&names, &known};
+    if (rc != 0)
+        return rc;
+    for (LONG k = 0; k < count; ++k) {
+        const ZE_DBTUNEKEYWORD* record = list[k];
+        for (int p = 0;
+             record != nullptr && record->parameters != nullptr && p < record->num_parameters;
+             ++p) {
+            const ZE_DBTUNEPARAM& param = record->parameters[p];
+            bool found = false;
+            for (int i = 0; i < known && !found; ++i)
+                found = names[i] != nullptr && ZES_wstrcasecmp(names[i], param.name) == 0;
+            if (found)
+                continue;
+            std::memset(failed, 0, sizeof *failed);
+            ZES_wstrncpy(failed->keyword, record->name, DBTUNE_NAME_UNITS - 1);
+            ZES_wstrncpy(failed->parameter, param.name, DBTUNE_NAME_UNITS - 1);
+            ZES_wstrncpy(failed->config_string, param.value != nullptr ? param.value : u"",
+                         DBTUNE_FAILED_STRING_UNITS - 1);
+            return ZE_INVALID_DBTUNE_DATA;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int SV_dbtune_get_list(srvr_info* handle) {
@@ -114,6 +152,8 @@ int SV_dbtune_alter(srvr_info* handle) {
     int rc = 0;
     if (count > 0) {
         rc = svMayChange(handle);
+        if (rc == 0 && (rc = svKnownParameters(handle, list, count, &failed)) != 0)
+            handle->connectionError.zel_error = rc;
         if (rc == 0) {
             rc = DB_dbtune_insert(handle->dbConnection, list, static_cast<int>(count), 1, &failed);
             if (rc != 0)

@@ -136,7 +136,9 @@ void svPublish(srvr_info* handle) {
 
 int table_create_index(srvr_info* handle, const WCHAR* table, const WCHAR* columns, LONG unique,
                        LONG ascending, const WCHAR* index_name, const WCHAR* keyword) {
-    (void)ascending; // indexes are made ascending
+    // The layer's own index order: the Oracle layer makes its single-column
+    // indexes ascending whatever the flag says.
+    const int order = ascending != 0 ? 1 : 0;
     int rc = svRefuseReadOnly(handle);
     if (rc == 0)
         rc = S_check_complex_columns(handle, table, svFirstColumn(columns).c_str());
@@ -147,11 +149,11 @@ int table_create_index(srvr_info* handle, const WCHAR* table, const WCHAR* colum
     return svRegisteredChange(
         handle, table, true,
         [&] {
-            return DB_table_create_index(conn, table, columns, unique != 0, 0, index_name,
+            return DB_table_create_index(conn, table, columns, unique != 0, order, index_name,
                                          plain_keyword, DB_TABLE_BUSINESS);
         },
         [&](const ZE_REGINFO*) {
-            return DB_table_create_index(conn, table, columns, unique != 0, 0, index_name,
+            return DB_table_create_index(conn, table, columns, unique != 0, order, index_name,
                                          plain_keyword, DB_TABLE_BUSINESS);
         },
         [] { return 0; });
@@ -318,9 +320,18 @@ int SV_table_rebuild_index(srvr_info* handle) {
         return clntret(ch, ZE_NET_FAILURE);
     int rc = svRefuseReadOnly(handle);
     if (rc == 0) {
-        // Without the registration the table's own indexes are rebuilt.
-        if (flag == 0)
-            std::memcpy(reg.table, table, sizeof reg.table - sizeof(WCHAR));
+        // Without the registration the table's own indexes are rebuilt: its
+        // owner (the current user by default) and name stand where a
+        // registration's would.
+        if (flag == 0) {
+            WCHAR owner[DB_OWNER_UNITS] = {0}, bare[DB_TABLE_UNITS] = {0};
+            if (DB_table_parse_name(handle->dbConnection, table, nullptr, owner, bare) == 0) {
+                ZES_wstrncpy(reg.owner, owner, DB_OWNER_UNITS - 1);
+                ZES_wstrncpy(reg.table, bare, DB_TABLE_UNITS - 1);
+            } else {
+                std::memcpy(reg.table, table, sizeof reg.table - sizeof(WCHAR));
+            }
+        }
         rc = DB_table_rebuild_index(handle->dbConnection, table, flag != 0 ? flag : DB_REBUILD_ALL,
                                     reg);
         if (rc != 0)
@@ -357,6 +368,30 @@ int SV_update_dbms_stats(srvr_info* handle) {
 
 // ---- Views -----------------------------------------------------------------------------
 
+namespace {
+
+// A view that shows a layer's spatial column reads its rows by the row-id
+// column of the layer's table, which the view carries (the database layer
+// adds it when the view's columns lack it): the view's registration names
+// it, so that the view layer's searches and fetches find their rows. The
+// view's own ids are those of the table's rows, kept by the table.
+void svViewRowId(srvr_info* handle, SvRegistry* registry, LONG layer_id, ZE_REGINFO* reg) {
+    _ZE_LayerRecord* layer = nullptr;
+    if (DB_layer_get_info(handle->dbConnection, nullptr, layer_id, &layer) != 0 || layer == nullptr)
+        return;
+    WCHAR table[DB_NAME_OUT_UNITS] = {0};
+    DB_table_make_name(handle->dbConnection, layer->owner, layer->table, table);
+    ZE_REGINFO source;
+    std::memset(&source, 0, sizeof source);
+    if (registration_get_by_name(registry, table, &source) != 0 ||
+        (source.flags & SV_REG_HAS_ROWID) == 0 || source.rowid_column[0] == 0)
+        return;
+    std::memcpy(reg->rowid_column, source.rowid_column, sizeof reg->rowid_column);
+    reg->flags |= SV_REG_HAS_ROWID;
+}
+
+} // namespace
+
 int table_create_view(srvr_info* handle, const WCHAR* view, SHORT view_count, SHORT table_count,
                       const WCHAR* const* view_columns, const WCHAR* const* table_columns,
                       const ZE_SQL_CONSTRUCTW* construct) {
@@ -383,6 +418,8 @@ int table_create_view(srvr_info* handle, const WCHAR* view, SHORT view_count, SH
     std::memset(&reg, 0, sizeof reg);
     if (rc == 0 && (rc = registration_get_by_name(registry, view, &reg)) == 0) {
         reg.flags |= SV_REG_IS_VIEW;
+        if (layer_id != 0)
+            svViewRowId(handle, registry, layer_id, &reg);
         rc = registration_alter(registry, &reg);
         if (rc != 0)
             register_table_deletion(registry, view);

@@ -769,7 +769,7 @@ TEST_F(Zellayer, TheProgramLoadsSearchesAndDeletesFromTheCommandLine) {
         std::vector<std::string> args;
         bool password; // in ZELPASSWORD
         int status;
-        const char* out; // in stdout
+        std::string out; // in stdout (a listed name as the product lists it)
         const char* err; // in stderr
     };
     const Case cases[] = {
@@ -780,7 +780,11 @@ TEST_F(Zellayer, TheProgramLoadsSearchesAndDeletesFromTheCommandLine) {
          ""},
         {{"-i", inst, "load", streets, "zl_cli"}, true, 1, "", "cannot create the table zl_cli"},
         {{"-i", inst, "describe", "zl_cli"}, true, 0, "column:      FULLNAME string(100)", ""},
-        {{"-i", "localhost:" + listener_->port(), "list"}, true, 0, "\tZEL.ZL_CLI\tSHAPE\n", ""},
+        {{"-i", "localhost:" + listener_->port(), "list"},
+         true,
+         0,
+         "\t" + zelproduct::listed8("ZEL.ZL_CLI") + "\tSHAPE\n",
+         ""},
         {{"-i", inst, "search", "zl_cli", "-110.95123", "46.50321", "-110.80117", "46.60917",
           "--columns", "FULLNAME,ZIPL", "--where", "ZIPL = '59645'"},
          true,

@@ -804,7 +804,7 @@ TEST_F(ClLayer, ATableMadeBySqlIsRegisteredWithItsLayer) {
     for (LONG i = 0; i < count; ++i) {
         WCHAR table[226], column[32];
         ZE_layerinfo_get_spatial_columnW(list[i], table, column);
-        seen += std::u16string(table) == u"ZEL.CL_SQLROADS" ? 1 : 0;
+        seen += std::u16string(table) == zelproduct::listed(u"ZEL.CL_SQLROADS") ? 1 : 0;
     }
     EXPECT_EQ(seen, 1);
     ZE_layer_free_info_list(count, list);

@@ -57,11 +57,13 @@ class ClStats : public ClStreamFixture {
     }
 
     // The cluster's aggregates of a column over the rows a condition keeps:
-    // min, avg, max, stddev, count.
+    // min, avg, max, stddev, count. The standard deviation is the product's:
+    // Oracle's STDDEV that of a sample, DB2's that of the population.
     std::vector<double> aggregates(const std::string& column, const std::string& where) {
+        const std::string stddev = zelproduct::onDb2() ? "stddev_pop(" : "stddev(";
         const std::string text =
             zelclient::one(("SELECT concat_ws(' ', min(" + column + "), avg(" + column + "), max(" +
-                            column + "), stddev(" + column + "), count(*)) FROM zel." + kTable +
+                            column + "), " + stddev + column + "), count(*)) FROM zel." + kTable +
                             (where.empty() ? "" : " WHERE " + where))
                                .c_str());
         std::istringstream in(text);

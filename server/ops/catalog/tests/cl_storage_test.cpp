@@ -4,6 +4,7 @@
 // instance's DBTUNE table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -47,8 +48,11 @@ class ClStorage : public ::testing::Test {
 
     // The rows of the keyword in the table: "PARAMETER|value", by name.
     static std::vector<std::string> stored() {
-        return rows("SELECT parameter_name, config_string FROM zel.dbtune WHERE keyword = "
-                    "'CL_STORAGE' ORDER BY parameter_name");
+        std::vector<std::string> got =
+            rows("SELECT parameter_name, config_string FROM zel.dbtune WHERE keyword = "
+                 "'CL_STORAGE'");
+        std::sort(got.begin(), got.end());
+        return got;
     }
 
     // The names of a listing, freed.
@@ -123,10 +127,16 @@ class ClStorage : public ::testing::Test {
 // A keyword made on the client is stored, read back whole and by parameter,
 // listed, altered again, and deleted parameter by parameter and whole.
 TEST_F(ClStorage, AKeywordIsStoredListedAlteredAndDeleted) {
+    // A parameter of the product's own storage: the geometry storage of the
+    // Oracle instance, the statistics switch of the DB2 one.
+    const bool db2 = zelproduct::onDb2();
+    const char16_t* own = db2 ? u"B_RUNSTATS" : u"GEOMETRY_STORAGE";
+    const char16_t* ownValue = db2 ? u"NO" : u"ST_GEOMETRY";
+    const std::string ownRow = db2 ? "B_RUNSTATS|NO" : "GEOMETRY_STORAGE|ST_GEOMETRY";
     EXPECT_TRUE(has(names(ZE_dbtune_get_keyword_listW, ZE_dbtune_free_keyword_listW), u"DEFAULTS"));
     std::vector<std::u16string> params =
         names(ZE_dbtune_get_parameter_listW, ZE_dbtune_free_parameter_listW);
-    EXPECT_TRUE(has(params, u"GEOMETRY_STORAGE"));
+    EXPECT_TRUE(has(params, own));
     EXPECT_TRUE(has(params, u"B_STORAGE"));
     EXPECT_FALSE(has(names(ZE_dbtune_get_keyword_listW, ZE_dbtune_free_keyword_listW), kKeyword));
 
@@ -150,15 +160,15 @@ TEST_F(ClStorage, AKeywordIsStoredListedAlteredAndDeleted) {
     EXPECT_EQ(rc, 0);
 
     // Altered again: one value replaced, one parameter added.
-    kw = keywordOf({{u"A_STORAGE", u"PCTFREE 5"}, {u"GEOMETRY_STORAGE", u"ST_GEOMETRY"}});
+    kw = keywordOf({{u"A_STORAGE", u"PCTFREE 5"}, {own, ownValue}});
     ASSERT_EQ(ZE_dbtune_alterW(c, 1, kw[0], &err), 0);
     ZE_dbtunekeywordinfo_free_list(1, kw);
-    EXPECT_EQ(stored(), (std::vector<std::string>{"A_STORAGE|PCTFREE 5", "B_STORAGE|PCTFREE 30",
-                                                  "GEOMETRY_STORAGE|ST_GEOMETRY"}));
+    std::vector<std::string> three{"A_STORAGE|PCTFREE 5", "B_STORAGE|PCTFREE 30", ownRow};
+    std::sort(three.begin(), three.end());
+    EXPECT_EQ(stored(), three);
 
     ASSERT_EQ(ZE_dbtune_delete_dataW(c, kKeyword, u"B_STORAGE"), 0);
-    EXPECT_EQ(stored(),
-              (std::vector<std::string>{"A_STORAGE|PCTFREE 5", "GEOMETRY_STORAGE|ST_GEOMETRY"}));
+    EXPECT_EQ(stored(), (std::vector<std::string>{"A_STORAGE|PCTFREE 5", ownRow}));
     ASSERT_EQ(ZE_dbtune_delete_dataW(c, kKeyword, nullptr), 0);
     EXPECT_TRUE(stored().empty());
     EXPECT_FALSE(has(names(ZE_dbtune_get_keyword_listW, ZE_dbtune_free_keyword_listW), kKeyword));
@@ -398,14 +408,18 @@ TEST_F(ClStorage, StorageCallsAreTracedLineByLine) {
               0u)
         << kwLines;
     EXPECT_NE(kwLines.find(out("STRING keywords 'DEFAULTS'")), std::string::npos) << kwLines;
-    EXPECT_EQ(calls[2].lines,
-              handle + ztLine("Input Address:", "LONG keyword_count ADDR") +
-                  in("STRING keyword 'DEFAULTS'") + in("STRING parameter 'A_STORAGE'") +
-                  ztLine("Input Address:", "ZE_DBTUNEKEYWORD keywordInfoList ADDR") +
-                  out("LONG keyword_count 1") + out("ZE_DBTUNEKEYWORD keywordInfoList") +
-                  ztField(15, 20, "keyword:", "DEFAULTS") + out("ZE_DBTUNEPARAM paramInfoList") +
-                  ztField(15, 13, "parameter:", "A_STORAGE") +
-                  ztField(15, 17, "config string:", aStorage()) + "Return:                 0 \n");
+    EXPECT_EQ(
+        calls[2].lines,
+        handle + ztLine("Input Address:", "LONG keyword_count ADDR") +
+            in("STRING keyword 'DEFAULTS'") + in("STRING parameter 'A_STORAGE'") +
+            ztLine("Input Address:", "ZE_DBTUNEKEYWORD keywordInfoList ADDR") +
+            out("LONG keyword_count 1") + out("ZE_DBTUNEKEYWORD keywordInfoList") +
+            ztField(15, 20, "keyword:", "DEFAULTS") + out("ZE_DBTUNEPARAM paramInfoList") +
+            ztField(15, 13, "parameter:", "A_STORAGE") +
+            // An empty value (DB2's DEFAULTS keep none) reaches the
+            // client as no text, which the trace does not print.
+            (aStorage().empty() ? std::string() : ztField(15, 17, "config string:", aStorage())) +
+            "Return:                 0 \n");
     EXPECT_NE(calls[4].lines.find(out("ZE_DBTUNEKEYWORD keywordInfoList NULL")), std::string::npos)
         << calls[4].lines;
     EXPECT_NE(calls[4].lines.find("Return:                 -412"), std::string::npos);

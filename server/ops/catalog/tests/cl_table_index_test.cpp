@@ -168,7 +168,9 @@ TEST_F(ClTableIndex, RefusedIndexRequestsLeaveTheTableAsItWas) {
          -322},
         {"no such table",
          ZE_table_create_indexW(c, u"cl_idx_none", u"ID", FALSE, TRUE, u"cl_idx_x", u""), -37},
-        {"delete a missing index", ZE_table_delete_indexW(c, u"cl_idx", u"cl_idx_none"), -64},
+        // The DB2 layer answers a missing index as a missing object.
+        {"delete a missing index", ZE_table_delete_indexW(c, u"cl_idx", u"cl_idx_none"),
+         zelproduct::onDb2() ? -37 : -64},
         {"delete a hostile name",
          ZE_table_delete_indexW(c, u"cl_idx", u"cl_idx_code; DROP TABLE zel.cl_idx"), -322},
     };
@@ -265,7 +267,8 @@ TEST_F(ClTableIndex, ARegistrationAlterationPutsTheLayerIntoLoadOnlyModeAndBack)
     ASSERT_EQ(xml_normal.substr(0, 2), "0 ");
     ASSERT_NE(xml_normal, "0 ");
     // The layer's and the registration's load-only bits, and the indexes of
-    // the layer's feature and spatial-index tables.
+    // the layer's feature and spatial-index tables (on DB2, where the shapes
+    // stay in the table, the spatial index of its shape column).
     auto one = [](const std::string& sql) {
         const std::vector<std::string> got = rows(sql);
         return got.size() == 1 ? got[0] : std::string("?");
@@ -278,9 +281,12 @@ TEST_F(ClTableIndex, ARegistrationAlterationPutsTheLayerIntoLoadOnlyModeAndBack)
                one(("SELECT ((object_flags::bigint & 524288) <> 0)::text FROM "
                     "zel.table_registry WHERE table_name = 'CL_IDX'")) +
                " " +
-               one(("SELECT count(*) FROM pg_indexes WHERE schemaname = 'zel' AND "
-                    "tablename IN ('f" +
-                    id + "', 's" + id + "')"));
+               one(zelproduct::onDb2()
+                       ? std::string("SELECT count(*) FROM pg_indexes WHERE schemaname = 'zel' "
+                                     "AND tablename = 'cl_idx' AND indexdef LIKE '% USING gist %'")
+                       : "SELECT count(*) FROM pg_indexes WHERE schemaname = 'zel' AND "
+                         "tablename IN ('f" +
+                             id + "', 's" + id + "')");
     };
     const std::string normal = state();
     ASSERT_EQ(normal.substr(0, 12), "false false ");
@@ -327,8 +333,7 @@ TEST_F(ClTableIndex, ARegistrationAlterationPutsTheLayerIntoLoadOnlyModeAndBack)
 // is read back so, and its rows cannot be fetched until an alteration puts
 // it back into normal mode.
 TEST_F(ClTableIndex, ARegistrationMadeInLoadOnlyModeRefusesRowsUntilItIsNormal) {
-    ASSERT_TRUE(raw("CREATE TABLE zel.cl_idx_plain (id integer NOT NULL, name nvarchar2(20))"));
-    ASSERT_TRUE(raw("ALTER TABLE zel.cl_idx_plain OWNER TO zel"));
+    ASSERT_EQ(run(u"CREATE TABLE cl_idx_plain (id NUMBER(10) NOT NULL, name NVARCHAR2(20))"), 0);
     ASSERT_TRUE(raw("INSERT INTO zel.cl_idx_plain VALUES (1, 'Ash'), (2, 'Elm')"));
     ZE_REGINFO* reg = nullptr;
     ASSERT_EQ(ZE_reginfo_create(&reg), 0);
@@ -450,9 +455,10 @@ TEST_F(ClTableIndex, AViewIsMadeRegisteredAndRead) {
     EXPECT_EQ(got, (std::vector<std::string>{"1 Ash", "2 Birch", "4 Oak"}));
 
     // The same name again, a hostile view column and too many columns are
-    // refused and leave no second view.
+    // refused and leave no second view. The DB2 layer answers a name in use
+    // as a failure of the database.
     EXPECT_EQ(ZE_table_create_viewW(c, u"cl_idx_v", 2, 2, view_columns, table_columns, &sqlc),
-              -238);
+              zelproduct::onDb2() ? -51 : -238);
     WCHAR* hostile[] = {const_cast<WCHAR*>(u"A) AS SELECT 1; --"), const_cast<WCHAR*>(u"B")};
     EXPECT_LT(ZE_table_create_viewW(c, u"cl_idx_w", 2, 2, hostile, table_columns, &sqlc), 0);
     EXPECT_EQ(rows("SELECT viewname FROM pg_views WHERE schemaname = 'zel' AND "
@@ -519,10 +525,13 @@ TEST_F(ClTableIndex, AUuidColumnIsFilledWithANewUuidARow) {
     const std::string uuids =
         "SELECT count(DISTINCT gid) || ' ' || count(*) FILTER (WHERE gid ~ "
         "'^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$') FROM zel.cl_idx";
-    // The column was made with the empty UUID in every row.
+    // The column was made with the empty UUID in every row (on DB2 with the
+    // column's default, blanks).
     EXPECT_EQ(ZE_table_populate_uuid_columnW(c, u"cl_idx", u"GID"), -169) << "no row-id column";
     EXPECT_EQ(rows("SELECT DISTINCT gid FROM zel.cl_idx"),
-              std::vector<std::string>{"{00000000-0000-0000-0000-000000000000}"});
+              std::vector<std::string>{zelproduct::onDb2()
+                                           ? std::string(38, ' ')
+                                           : "{00000000-0000-0000-0000-000000000000}"});
 
     ZE_REGINFO* reg = nullptr;
     ASSERT_EQ(ZE_reginfo_create(&reg), 0);
@@ -707,6 +716,25 @@ std::string plain(const CHAR* text) {
     return text;
 }
 
+// A connection's keyset table as the product names it: on DB2 a declared
+// temporary table of the session's schema ("session.KEYSET_<n>"), in the
+// cluster one of the server connection's temporary schema.
+std::string keysetPrefix() {
+    return zelproduct::onDb2() ? "session.KEYSET_" : "keyset_";
+}
+
+std::string keysetSchema() {
+    return zelproduct::onDb2() ? "schemaname LIKE 'pg\\_temp\\_%'" : "schemaname = 'zel'";
+}
+
+// The cluster's tables of the keyset table's name: "1" while it is there.
+std::string keysetTables(const std::string& name) {
+    const std::string bare =
+        name.substr(name.find('.') == std::string::npos ? 0 : name.find('.') + 1);
+    return joined(rows("SELECT count(*) FROM pg_tables WHERE " + keysetSchema() +
+                       " AND tablename = lower('" + bare + "')"));
+}
+
 } // namespace
 
 // The narrow calls for several indexes, views, table locks, key
@@ -726,8 +754,8 @@ TEST_F(ClTableIndex, NarrowViewLockKeyAndKeysetCallsDoWhatTheWideOnesDo) {
                joined(rows("SELECT table_name FROM zel.table_registry WHERE table_name LIKE "
                            "'CL_IDX_%' ORDER BY 1")) +
                " / " +
-               joined(rows("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND "
-                           "tablename LIKE 'keyset\\_%'"));
+               joined(rows("SELECT count(*) FROM pg_tables WHERE " + keysetSchema() +
+                           " AND tablename LIKE 'keyset\\_%'"));
     };
     auto rc = [](int code) { return std::to_string(code); };
     const std::string before = catalogue();
@@ -936,10 +964,9 @@ TEST_F(ClTableIndex, NarrowViewLockKeyAndKeysetCallsDoWhatTheWideOnesDo) {
          [&] {
              CHAR table[226] = {0};
              std::string got = rc(ZE_keysettable_create(c, table));
-             got += std::string(" ") + (std::strncmp(table, "keyset_", 7) == 0 ? "keyset_" : table);
-             got += " " + joined(rows("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' "
-                                      "AND tablename = lower('" +
-                                      std::string(table) + "')"));
+             const std::string name = table;
+             got += " " + (name.rfind(keysetPrefix(), 0) == 0 ? std::string("keyset_") : name);
+             got += " " + keysetTables(name);
              got += " " + rc(ZE_keysettable_remove(c, table));
              return got + " " + catalogue();
          },
@@ -947,10 +974,8 @@ TEST_F(ClTableIndex, NarrowViewLockKeyAndKeysetCallsDoWhatTheWideOnesDo) {
              WCHAR table[226] = {0};
              std::string got = rc(ZE_keysettable_createW(c, table));
              const std::string name = narrow(table);
-             got += " " + (name.rfind("keyset_", 0) == 0 ? std::string("keyset_") : name);
-             got += " " + joined(rows("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' "
-                                      "AND tablename = lower('" +
-                                      name + "')"));
+             got += " " + (name.rfind(keysetPrefix(), 0) == 0 ? std::string("keyset_") : name);
+             got += " " + keysetTables(name);
              got += " " + rc(ZE_keysettable_removeW(c, table));
              return got + " " + catalogue();
          },

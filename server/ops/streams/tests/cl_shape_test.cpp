@@ -509,6 +509,10 @@ TEST_F(ClShape, AViewOfTheShapeColumnCarriesALayerThatGoesWithItsSource) {
         EXPECT_EQ(row[0], std::to_string(id) + "," + std::to_string(layerId_) + ",true");
         return id;
     };
+    // The view layer's own feature and index tables: views over the
+    // streets' on Oracle; a DB2 view layer reads the view itself and has
+    // none.
+    const std::string ownTables = zelproduct::onDb2() ? "0" : "2";
     auto viewTables = [](LONG id) {
         return zelclient::value("SELECT count(*) FROM pg_views WHERE schemaname = 'zel' AND "
                                 "viewname IN ('f" +
@@ -523,7 +527,7 @@ TEST_F(ClShape, AViewOfTheShapeColumnCarriesALayerThatGoesWithItsSource) {
     };
     LONG view = makeView();
     ASSERT_GT(view, 0);
-    EXPECT_EQ(viewTables(view), "2");
+    EXPECT_EQ(viewTables(view), ownTables);
     EXPECT_EQ(describes(kView), 0);
 
     // The boxes: the streets' whole extent, its south-west quarter and a
@@ -572,10 +576,24 @@ TEST_F(ClShape, AViewOfTheShapeColumnCarriesALayerThatGoesWithItsSource) {
     ASSERT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.2, 0, 0), 0);
     EXPECT_EQ(ZE_layer_alter(c_, l), 0);
     ZE_layerinfo_free(l);
-    EXPECT_EQ(zelclient::value("SELECT string_agg(DISTINCT gsize1::text, ',') FROM zel.layers "
-                               "WHERE layer_id IN (" +
-                               std::to_string(view) + ", " + std::to_string(layerId_) + ")"),
-              "0.2");
+    if (zelproduct::onDb2()) {
+        // The DB2 layers keep their grids with their spatial indexes: read
+        // through the layers' descriptions.
+        for (const char16_t* table : {kView, kTable}) {
+            ZE_LAYERINFO g = nullptr;
+            ASSERT_EQ(ZE_layerinfo_create(nullptr, &g), 0);
+            EXPECT_EQ(ZE_layer_get_infoW(c_, table, u"SHAPE", g), 0);
+            LFLOAT g1 = 0, g2 = 0, g3 = 0;
+            EXPECT_EQ(ZE_layerinfo_get_grid_sizes(g, &g1, &g2, &g3), 0);
+            EXPECT_DOUBLE_EQ(g1, 0.2);
+            ZE_layerinfo_free(g);
+        }
+    } else {
+        EXPECT_EQ(zelclient::value("SELECT string_agg(DISTINCT gsize1::text, ',') FROM zel.layers "
+                                   "WHERE layer_id IN (" +
+                                   std::to_string(view) + ", " + std::to_string(layerId_) + ")"),
+                  "0.2");
+    }
     ASSERT_NO_FATAL_FAILURE(searchBoth());
 
     // The view's layer removed: the streets' layer keeps its features.
@@ -593,7 +611,7 @@ TEST_F(ClShape, AViewOfTheShapeColumnCarriesALayerThatGoesWithItsSource) {
     dropView();
     view = makeView();
     ASSERT_GT(view, 0);
-    EXPECT_EQ(viewTables(view), "2");
+    EXPECT_EQ(viewTables(view), ownTables);
     ASSERT_EQ(ZE_layer_deleteW(c_, kTable, kColumn), 0);
     EXPECT_EQ(describes(kView), ZE_LAYER_NOT_FOUND);
     EXPECT_EQ(viewTables(view), "0");
