@@ -375,7 +375,8 @@ namespace {
 // adds it when the view's columns lack it): the view's registration names
 // it, so that the view layer's searches and fetches find their rows. The
 // view's own ids are those of the table's rows, kept by the table.
-void svViewRowId(srvr_info* handle, SvRegistry* registry, LONG layer_id, ZE_REGINFO* reg) {
+void svViewRowId(srvr_info* handle, SvRegistry* registry, const WCHAR* view, LONG layer_id,
+                 ZE_REGINFO* reg) {
     _ZE_LayerRecord* layer = nullptr;
     if (DB_layer_get_info(handle->dbConnection, nullptr, layer_id, &layer) != 0 || layer == nullptr)
         return;
@@ -385,6 +386,18 @@ void svViewRowId(srvr_info* handle, SvRegistry* registry, LONG layer_id, ZE_REGI
     std::memset(&source, 0, sizeof source);
     if (registration_get_by_name(registry, table, &source) != 0 ||
         (source.flags & SV_REG_HAS_ROWID) == 0 || source.rowid_column[0] == 0)
+        return;
+    // Only a view that has the column (a layer that adds no column to the
+    // view's own leaves a view without it as it is).
+    SHORT count = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    if (DB_table_describe(handle->dbConnection, view, nullptr, &count, &defs) != 0)
+        return;
+    bool has = false;
+    for (SHORT i = 0; i < count && !has; ++i)
+        has = ZES_wstrcasecmp(defs[i].column_name, source.rowid_column) == 0;
+    ZES_free(defs);
+    if (!has)
         return;
     std::memcpy(reg->rowid_column, source.rowid_column, sizeof reg->rowid_column);
     reg->flags |= SV_REG_HAS_ROWID;
@@ -419,7 +432,7 @@ int table_create_view(srvr_info* handle, const WCHAR* view, SHORT view_count, SH
     if (rc == 0 && (rc = registration_get_by_name(registry, view, &reg)) == 0) {
         reg.flags |= SV_REG_IS_VIEW;
         if (layer_id != 0)
-            svViewRowId(handle, registry, layer_id, &reg);
+            svViewRowId(handle, registry, view, layer_id, &reg);
         rc = registration_alter(registry, &reg);
         if (rc != 0)
             register_table_deletion(registry, view);
