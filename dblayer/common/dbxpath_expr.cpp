@@ -710,4 +710,81 @@ std::u16string like_literal(const std::u16string& s) {
     return out;
 }
 
+void tag_patterns(const Pred& p, std::u16string* exact, std::vector<std::u16string>* likes) {
+    std::u16string tag = p.path;
+    if (p.element != u"." && !p.element.empty())
+        tag += (p.attribute ? u"/@" : u"/") + p.element;
+    // An element wanted without a value is one at the tag or below it.
+    const bool below = p.kind == kindNone;
+    likes->clear();
+    const size_t d = tag.find(u"//");
+    if (d == std::u16string::npos) {
+        *exact = tag;
+        if (below)
+            likes->push_back(like_literal(tag) + u"/%");
+        return;
+    }
+    // A descendant step: the rest of the path at any depth below what
+    // comes before it.
+    const std::u16string before = tag.substr(0, d), rest = tag.substr(d + 2);
+    *exact = before + u"/" + rest;
+    likes->push_back(like_literal(before) + u"/%/" + like_literal(rest));
+    if (below) {
+        likes->push_back(like_literal(*exact) + u"/%");
+        likes->push_back(likes->front() + u"/%");
+    }
+}
+
+int Walk::expr(const ExprNode* node, Ids* out) {
+    std::vector<Ids> sets;
+    std::vector<int> connectors;
+    for (const ExprNode* n = node; n != nullptr; n = n->next.get()) {
+        Ids ids;
+        int rc = 0;
+        if (n->group)
+            rc = n->sub ? expr(n->sub.get(), &ids) : kSyntax;
+        else if (n->preds)
+            rc = preds(n->preds.get(), &ids);
+        else
+            rc = bare(n->path, &ids);
+        if (rc != 0)
+            return rc;
+        sets.push_back(std::move(ids));
+        connectors.push_back(n->connector);
+    }
+    *out = combine(sets, connectors);
+    return 0;
+}
+
+bool Walk::combinable(const Pred* first) {
+    if (first->next == nullptr || first->group || first->alias || first->kind == kindNone)
+        return false;
+    for (const Pred* p = first; p != nullptr; p = p->next.get()) {
+        if (p->group || p->alias || p->element != first->element ||
+            p->attribute != first->attribute || p->kind != first->kind)
+            return false;
+        if (p->kind != kindNumber && !(p->kind == kindText && p->op == opContains))
+            return false;
+    }
+    return first->path != u"//*";
+}
+
+int Walk::preds(const Pred* first, Ids* out) {
+    if (combinable(first))
+        return combined(first, out);
+    std::vector<Ids> sets;
+    std::vector<int> connectors;
+    for (const Pred* p = first; p != nullptr; p = p->next.get()) {
+        Ids ids;
+        const int rc =
+            p->group ? (p->sub ? preds(p->sub.get(), &ids) : kSyntax) : condition(*p, &ids);
+        if (rc != 0)
+            return rc;
+        sets.push_back(std::move(ids));
+        connectors.push_back(p->connector);
+    }
+    *out = combine(sets, connectors);
+    return 0;
+}
+
 } // namespace zelxpath

@@ -120,5 +120,30 @@ Ids unite(const Ids& a, const Ids& b);
 Ids combine(const std::vector<Ids>& sets, const std::vector<int>& connectors);
 // A LIKE pattern matching the text literally (escape character "\").
 std::u16string like_literal(const std::u16string& s);
+// The tag names whose index rows a condition reads: the exact name, and
+// LIKE patterns (escape character "\") for a descendant step ("//") and,
+// for a condition without a value, the tags below.
+void tag_patterns(const Pred& p, std::u16string* exact, std::vector<std::u16string>* likes);
+
+// The walk of an expression that both layers' searches share: the terms
+// and groups of a chain combined by their connectors; a chain of
+// conditions searched in one statement when it can be (numbers of one
+// element, or word searches of one element), else condition by condition.
+// The layer's search answers the three kinds of statement.
+class Walk {
+  public:
+    virtual ~Walk() = default;
+    int expr(const ExprNode* node, Ids* out);
+
+  protected:
+    // The documents of one condition; of a combinable chain; of a bare path.
+    virtual int condition(const Pred& p, Ids* out) = 0;
+    virtual int combined(const Pred* first, Ids* out) = 0;
+    virtual int bare(const std::u16string& path, Ids* out) = 0;
+
+  private:
+    static bool combinable(const Pred* first);
+    int preds(const Pred* first, Ids* out);
+};
 
 } // namespace zelxpath

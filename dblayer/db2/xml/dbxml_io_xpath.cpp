@@ -67,7 +67,7 @@ std::u16string phrase(const std::u16string& value) {
     return u"\"" + value + u"\"";
 }
 
-class Search {
+class Search : public Walk {
   public:
     Search(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry& column)
         : conn_(conn), column_(column) {
@@ -77,61 +77,6 @@ class Search {
         db_make_xmldoc_table_name(column.column_id, nullptr, column.owner, out);
         doc_ = out;
         tags_ = tagsTable(conn);
-    }
-
-    int expr(const ExprNode* node, Ids* out) {
-        std::vector<Ids> sets;
-        std::vector<int> connectors;
-        for (const ExprNode* n = node; n != nullptr; n = n->next.get()) {
-            Ids ids;
-            int rc = 0;
-            if (n->group)
-                rc = n->sub ? expr(n->sub.get(), &ids) : kSyntax;
-            else if (n->preds)
-                rc = preds(n->preds.get(), &ids);
-            else
-                rc = bare(n->path, &ids);
-            if (rc != 0)
-                return rc;
-            sets.push_back(std::move(ids));
-            connectors.push_back(n->connector);
-        }
-        *out = combine(sets, connectors);
-        return 0;
-    }
-
-  private:
-    // Every condition of a chain in one statement: numbers of one element,
-    // or word searches of one element.
-    static bool combinable(const Pred* first) {
-        if (first->next == nullptr || first->group || first->alias || first->kind == kindNone)
-            return false;
-        for (const Pred* p = first; p != nullptr; p = p->next.get()) {
-            if (p->group || p->alias || p->element != first->element ||
-                p->attribute != first->attribute || p->kind != first->kind)
-                return false;
-            if (p->kind != kindNumber && !(p->kind == kindText && p->op == opContains))
-                return false;
-        }
-        return first->path != u"//*";
-    }
-
-    int preds(const Pred* first, Ids* out) {
-        if (combinable(first))
-            return combined(first, out);
-        std::vector<Ids> sets;
-        std::vector<int> connectors;
-        for (const Pred* p = first; p != nullptr; p = p->next.get()) {
-            Ids ids;
-            const int rc =
-                p->group ? (p->sub ? preds(p->sub.get(), &ids) : kSyntax) : condition(*p, &ids);
-            if (rc != 0)
-                return rc;
-            sets.push_back(std::move(ids));
-            connectors.push_back(p->connector);
-        }
-        *out = combine(sets, connectors);
-        return 0;
     }
 
     // The statement over the index table restricted to the column's index
@@ -149,29 +94,9 @@ class Search {
             q->sql += q->integer(static_cast<int32_t>(std::atol(narrow.c_str())));
             return;
         }
-        std::u16string tag = p.path;
-        if (p.element != u"." && !p.element.empty())
-            tag += (p.attribute ? u"/@" : u"/") + p.element;
-        // An element wanted without a value is one at the tag or below it.
-        const bool below = p.kind == kindNone;
-        std::vector<std::u16string> likes;
         std::u16string exact;
-        const size_t d = tag.find(u"//");
-        if (d == std::u16string::npos) {
-            exact = tag;
-            if (below)
-                likes.push_back(like_literal(tag) + u"/%");
-        } else {
-            // A descendant step: the rest of the path at any depth below
-            // what comes before it.
-            const std::u16string before = tag.substr(0, d), rest = tag.substr(d + 2);
-            exact = before + u"/" + rest;
-            likes.push_back(like_literal(before) + u"/%/" + like_literal(rest));
-            if (below) {
-                likes.push_back(like_literal(exact) + u"/%");
-                likes.push_back(likes.front() + u"/%");
-            }
-        }
+        std::vector<std::u16string> likes;
+        tag_patterns(p, &exact, &likes);
         const bool caseSensitive = DB_dbms_is_case_sensitive(conn_) != 0;
         const char16_t* name = caseSensitive ? u"t.tag_name" : u"UPPER(t.tag_name)";
         auto value = [&](const std::u16string& v) {
@@ -209,7 +134,7 @@ class Search {
         }
     }
 
-    int condition(const Pred& p, Ids* out) {
+    int condition(const Pred& p, Ids* out) override {
         Query q;
         if (p.path == u"//*" && !p.alias) {
             if (p.kind == kindNumber) {
@@ -242,7 +167,7 @@ class Search {
         return run(q, false, u"", out);
     }
 
-    int combined(const Pred* first, Ids* out) {
+    int combined(const Pred* first, Ids* out) override {
         Query q;
         tagQuery(&q, first->condition(), u"x.zel_xml_id");
         if (first->kind == kindNumber) {
@@ -267,7 +192,7 @@ class Search {
         return run(q, false, u"", out);
     }
 
-    int bare(const std::u16string& path, Ids* out) {
+    int bare(const std::u16string& path, Ids* out) override {
         if (path == u"//*") {
             // Every document of the column.
             Query q;

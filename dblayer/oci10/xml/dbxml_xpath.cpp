@@ -31,7 +31,7 @@ using namespace zelxpath;
 
 // ---- Selecting the documents ------------------------------------------------------------
 
-class Selector {
+class Selector : public Walk {
   public:
     Selector(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry& column)
         : conn_(conn), column_(column) {
@@ -41,27 +41,6 @@ class Selector {
         idx_ = idxTable(column.column_id, owner);
         doc_ = docTable(column.column_id, owner);
         tags_ = tags;
-    }
-
-    int expr(const ExprNode* node, Ids* out) {
-        std::vector<Ids> sets;
-        std::vector<int> connectors;
-        for (const ExprNode* n = node; n != nullptr; n = n->next.get()) {
-            Ids ids;
-            int rc = 0;
-            if (n->group)
-                rc = n->sub ? expr(n->sub.get(), &ids) : kSyntax;
-            else if (n->preds)
-                rc = preds(n->preds.get(), &ids);
-            else
-                rc = bare(n->path, &ids);
-            if (rc != 0)
-                return rc;
-            sets.push_back(std::move(ids));
-            connectors.push_back(n->connector);
-        }
-        *out = combine(sets, connectors);
-        return 0;
     }
 
   private:
@@ -84,39 +63,6 @@ class Selector {
         }
     };
 
-    // Every condition of a chain in one sub-query: numbers on one element,
-    // or text searches of one element with one connector kind.
-    static bool combinable(const Pred* first) {
-        if (first->next == nullptr || first->group || first->alias || first->kind == kindNone)
-            return false;
-        for (const Pred* p = first; p != nullptr; p = p->next.get()) {
-            if (p->group || p->alias || p->element != first->element ||
-                p->attribute != first->attribute || p->kind != first->kind)
-                return false;
-            if (p->kind != kindNumber && !(p->kind == kindText && p->op == opContains))
-                return false;
-        }
-        return first->path != u"//*";
-    }
-
-    int preds(const Pred* first, Ids* out) {
-        if (combinable(first))
-            return combined(first, out);
-        std::vector<Ids> sets;
-        std::vector<int> connectors;
-        for (const Pred* p = first; p != nullptr; p = p->next.get()) {
-            Ids ids;
-            int rc =
-                p->group ? (p->sub ? preds(p->sub.get(), &ids) : kSyntax) : condition(*p, &ids);
-            if (rc != 0)
-                return rc;
-            sets.push_back(std::move(ids));
-            connectors.push_back(p->connector);
-        }
-        *out = combine(sets, connectors);
-        return 0;
-    }
-
     // The base of a sub-query on the index table restricted to a tag.
     void tagQuery(Query* q, const Pred& p, const char16_t* columns) {
         q->sql = sqlf("SELECT DISTINCT %U FROM %U x, %U t WHERE x.tag_id = t.tag_id AND "
@@ -132,29 +78,9 @@ class Selector {
             q->sql += u" AND t.tag_alias = " + q->bind(alias);
             return;
         }
-        std::u16string tag = p.path;
-        if (p.element != u"." && !p.element.empty())
-            tag += (p.attribute ? u"/@" : u"/") + p.element;
-        // A value wanted under the tag is one at the tag or below it.
-        const bool below = p.kind == kindNone;
-        std::vector<std::u16string> likes;
         std::u16string exact;
-        const size_t d = tag.find(u"//");
-        if (d == std::u16string::npos) {
-            exact = tag;
-            if (below)
-                likes.push_back(like_literal(tag) + u"/%");
-        } else {
-            // A descendant step: the rest of the path at any depth below
-            // what comes before it.
-            const std::u16string before = tag.substr(0, d), rest = tag.substr(d + 2);
-            exact = before + u"/" + rest;
-            likes.push_back(like_literal(before) + u"/%/" + like_literal(rest));
-            if (below) {
-                likes.push_back(like_literal(exact) + u"/%");
-                likes.push_back(likes.front() + u"/%");
-            }
-        }
+        std::vector<std::u16string> likes;
+        tag_patterns(p, &exact, &likes);
         q->sql += u" AND (t.tag_name = " + q->bind(exact);
         for (const std::u16string& l : likes)
             q->sql += u" OR t.tag_name LIKE " + q->bind(l) + u" ESCAPE '\\'";
@@ -182,7 +108,7 @@ class Selector {
         }
     }
 
-    int condition(const Pred& p, Ids* out) {
+    int condition(const Pred& p, Ids* out) override {
         Query q;
         if (p.path == u"//*" && !p.alias) {
             // The document text, or any tag with the number.
@@ -212,7 +138,7 @@ class Selector {
         return run(q, false, u"", out);
     }
 
-    int combined(const Pred* first, Ids* out) {
+    int combined(const Pred* first, Ids* out) override {
         Query q;
         const Pred base = first->condition();
         tagQuery(&q, base, u"x.ZEL_XML_ID");
@@ -237,7 +163,7 @@ class Selector {
         return run(q, false, u"", out);
     }
 
-    int bare(const std::u16string& path, Ids* out) {
+    int bare(const std::u16string& path, Ids* out) override {
         Pred p;
         p.path = path;
         p.element = u".";
