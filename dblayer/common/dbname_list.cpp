@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "zelalloc.h"
+#include "zeldb_access.h"
 #include "zeldb_versioning.h"
 #include "zelwstr.h"
 
@@ -54,5 +55,19 @@ int db_name_list_from_table(const char* const* table, int n, int bytes, LONG* co
         ZES_WCharsFromAChars((*list)[i], table[i], -1);
     }
     *count = n;
+    return 0;
+}
+
+int DB_dbms_shape_attr_name(LONG* count, LONG* table_size, WCHAR (*names)[DB_SHAPE_ATTR_UNITS]) {
+    // No attribute names hold for every table: each is resolved for its
+    // table (DB_dbms_shape_attr_name_resolve).
+    enum { kShapeAttrCount = 14 };
+    if (count != nullptr)
+        *count = 0;
+    if (table_size != nullptr)
+        *table_size = kShapeAttrCount;
+    if (names != nullptr)
+        for (int i = 0; i < kShapeAttrCount; ++i)
+            names[i][0] = names[i][1] = 0; // the entry's first word
     return 0;
 }

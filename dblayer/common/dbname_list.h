@@ -1,7 +1,8 @@
 // Lists of names that both layers hand to the server: a registration's side
 // tables (an array of strings it frees with
 // DB_registration_free_dependent_tables), and the DBMS's function names and
-// reserved words (buffers of a fixed size it frees one by one).
+// reserved words (buffers of a fixed size it frees one by one); and
+// DB_dbms_shape_attr_name (zeldb_access.h), the same for both layers.
 #pragma once
 
 #include "zeltypes.h"

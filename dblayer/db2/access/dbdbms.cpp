@@ -131,17 +131,6 @@ int DB_dbms_get_reserved_keyword_list(LONG* count, WCHAR*** keywords) {
                                    DB_DBMS_NAME_BYTES, count, keywords);
 }
 
-int DB_dbms_shape_attr_name(LONG* count, LONG* table_size, WCHAR (*names)[DB_SHAPE_ATTR_UNITS]) {
-    if (count != nullptr)
-        *count = 0;
-    if (table_size != nullptr)
-        *table_size = DB_SHAPE_ATTR_COUNT;
-    if (names != nullptr)
-        for (int i = 0; i < DB_SHAPE_ATTR_COUNT; ++i)
-            names[i][0] = names[i][1] = 0; // the entry's first word
-    return 0;
-}
-
 int DB_database_get_current(_DB_ConnectionRecord* conn, WCHAR* name) {
     if (conn == nullptr || name == nullptr)
         return ZE_INVALID_POINTER;

@@ -17,8 +17,7 @@ enum {
     DB_DBMS_PROPERTIES = 106,   // property bits of DB2
     DB_DBMS_QUALIFY_RULES = 63, // qualification rules of DB2
     DB_DBMS_FUNCTION_COUNT = 57,
-    DB_DBMS_NAME_BYTES = 64, // each listed name's buffer
-    DB_SHAPE_ATTR_COUNT = 14
+    DB_DBMS_NAME_BYTES = 64 // each listed name's buffer
 };
 
 // "DB2/Extended".

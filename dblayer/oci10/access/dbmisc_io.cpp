@@ -131,18 +131,6 @@ LONG DB_dbms_get_properties() {
     return DB_DBMS_PROPERTIES;
 }
 
-int DB_dbms_shape_attr_name(LONG* count, LONG* table_size, WCHAR (*names)[DB_SHAPE_ATTR_UNITS]) {
-    using namespace dbmisc_detail;
-    if (count)
-        *count = 0;
-    if (table_size)
-        *table_size = DB_SHAPE_ATTR_COUNT;
-    if (names)
-        for (int i = 0; i < DB_SHAPE_ATTR_COUNT; ++i)
-            names[i][0] = names[i][1] = 0; // the entry's first word
-    return 0;
-}
-
 int DB_dbms_shape_attr_name_resolve(_DB_ConnectionRecord* conn, const WCHAR* table,
                                     const WCHAR* spatial_column, LONG index, WCHAR* name) {
     static const char* const kAttributes[DB_SHAPE_ATTR_COUNT] = {
