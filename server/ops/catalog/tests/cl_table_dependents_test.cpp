@@ -525,3 +525,39 @@ TEST_F(ClTableDependents, ARegistrationListsTheTablesOfItsRasterAndXmlColumns) {
 }
 
 } // namespace cltabledeps
+
+namespace cltabledeps {
+
+// A multiversioned table with a layer, on either product: SELECT granted
+// on the table reaches its adds and deletes tables (which a reader of a
+// state needs), INSERT brings SELECT and every write privilege there; a
+// revoke of everything takes them all away.
+TEST_F(ClTableDependents, GrantsOnAVersionedLayerTableReachItsVersionTables) {
+    ASSERT_NO_FATAL_FAILURE(make(u"cl_dep", Dep::Layer));
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(zelclient::setMultiversion(c_, &reg, u"cl_dep", 1), 0);
+    ZE_reginfo_free(reg);
+    const std::string id =
+        joinedRows("SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_DEP'");
+    ASSERT_FALSE(id.empty());
+    auto may = [&](const std::string& table, const char* privilege) {
+        return joinedRows("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = "
+                          "c.relnamespace WHERE n.nspname = 'zel' AND c.relname = '" +
+                          table + "' AND has_table_privilege('alice', c.oid, '" + privilege + "')");
+    };
+    const std::string adds = "a" + id, deletes = "d" + id;
+    ASSERT_EQ(ZE_table_grant_accessW(c_, u"cl_dep", 2, 0, u"alice"), 0);
+    for (const std::string& t : {std::string("cl_dep"), adds, deletes})
+        EXPECT_EQ(may(t, "SELECT"), "1") << t;
+    EXPECT_EQ(may(adds, "INSERT"), "0");
+    ASSERT_EQ(ZE_table_grant_accessW(c_, u"cl_dep", 8, 0, u"alice"), 0);
+    for (const std::string& t : {adds, deletes})
+        for (const char* p : {"INSERT", "UPDATE", "DELETE"})
+            EXPECT_EQ(may(t, p), "1") << t << " " << p;
+    ASSERT_EQ(ZE_table_revoke_accessW(c_, u"cl_dep", 2 | 8, u"alice"), 0);
+    for (const std::string& t : {std::string("cl_dep"), adds, deletes})
+        for (const char* p : {"SELECT", "INSERT"})
+            EXPECT_EQ(may(t, p), "0") << t << " " << p;
+}
+
+} // namespace cltabledeps
