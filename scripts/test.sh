@@ -41,7 +41,8 @@ ctest -j "$tests" --output-on-failure --timeout 600 || {
   rc=$?
   # The failing tests' own lines at the end, where a cut log still shows them.
   echo "==== failures, as the tests printed them ===="
-  grep -a -E -A8 ': Failure$|^\[  FAILED  \]|ERROR: (Address|Leak)Sanitizer|runtime error:|Test timeout|^replay: ' \
-    Testing/Temporary/LastTest.log | tail -n 150 || true
+  # (Not the count every harness prints once its corpus has been replayed.)
+  grep -a -E -A8 ': Failure$|^\[  FAILED  \]|ERROR: (Address|Leak)Sanitizer|runtime error:|Test timeout|^replay: [a-z]' \
+    Testing/Temporary/LastTest.log | grep -a -v -E '^replay: [0-9]+ inputs$' | tail -n 150 || true
   exit "$rc"
 }

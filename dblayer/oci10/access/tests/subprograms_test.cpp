@@ -141,8 +141,12 @@ TEST_F(SubPrograms, ChildGetsItsArgumentsVerbatimAndItsDeathIsReported) {
 }
 
 TEST_F(SubPrograms, StopAliveAndTerminate) {
+    // The server appends its pid and the two FIFOs to the arguments: a shell
+    // takes them as its positional parameters, where sleep would read them as
+    // more intervals and end at once.
     int rfd = -1, wfd = -1;
-    pid_t pid = SubPrograms_StartProgram(nullptr, 0, "/bin/sleep", &rfd, &wfd, nullptr, 1, "60");
+    pid_t pid = SubPrograms_StartProgram(nullptr, 0, "/bin/sh", &rfd, &wfd, nullptr, 2, "-c",
+                                         "exec /bin/sleep 60");
     ASSERT_GT(pid, 0);
     EXPECT_EQ(SubPrograms_ProgramAlive(pid), 1);
     EXPECT_EQ(SubPrograms_StopProgram(pid), 0);
@@ -155,7 +159,8 @@ TEST_F(SubPrograms, StopAliveAndTerminate) {
     close(rfd);
     close(wfd);
 
-    pid = SubPrograms_StartProgram(nullptr, 0, "/bin/sleep", &rfd, &wfd, nullptr, 1, "60");
+    pid = SubPrograms_StartProgram(nullptr, 0, "/bin/sh", &rfd, &wfd, nullptr, 2, "-c",
+                                   "exec /bin/sleep 60");
     ASSERT_GT(pid, 0);
     EXPECT_EQ(SubPrograms_TerminateProgram(pid), 0);
     ASSERT_TRUE(deathOf(pid, &status));
