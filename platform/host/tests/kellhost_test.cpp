@@ -634,6 +634,7 @@ TEST_F(KellHost, LateIdleAndCrowdingConnectionsAreClosed) {
     // Four connections of one address in the middle of their bodies: a
     // fifth is refused.
     Sockets busy;
+    const int busyFiles = openFiles(host.pid());
     const std::string started =
         "POST /velxml HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n<VEL";
     for (int i = 0; i < 4; ++i) {
@@ -641,7 +642,11 @@ TEST_F(KellHost, LateIdleAndCrowdingConnectionsAreClosed) {
         ASSERT_EQ(send(busy.fds.back(), started.data(), started.size(), MSG_NOSIGNAL),
                   static_cast<ssize_t>(started.size()));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The host has taken the four and read the starts of their bodies (on a
+    // loaded machine it may take a while) before the fifth comes.
+    for (int i = 0; i < 500 && openFiles(host.pid()) < busyFiles + 4; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     busy.fds.push_back(connectFrom("127.0.3.4", host.port()));
     EXPECT_TRUE(closedByHost(busy.fds[4], 5000, &got));
     EXPECT_EQ(got, "");
