@@ -10,6 +10,7 @@
 #include <new>
 
 #include <unicode/uchar.h>
+#include <unicode/uloc.h>
 #include <unicode/ustring.h>
 #include <unicode/utypes.h>
 
@@ -201,6 +202,29 @@ int zesCaseMap(WCHAR* text, int capacity, const char* locale, int* length_out, b
         *length_out = 0;
     if (text == nullptr || capacity <= 0)
         return ZE_INVALID_POINTER;
+    // A text of ASCII letters (names of tables and columns mostly) maps
+    // letter by letter in every locale but those whose dotted and dotless
+    // i differ.
+    const char* rules = locale != nullptr && *locale != 0 ? locale : uloc_getDefault();
+    const bool dotless = rules != nullptr &&
+                         (std::strncmp(rules, "tr", 2) == 0 || std::strncmp(rules, "az", 2) == 0);
+    int32_t ascii = 0;
+    while (!dotless && text[ascii] != 0 && text[ascii] < 0x80)
+        ++ascii;
+    if (!dotless && text[ascii] == 0) {
+        if (length_out != nullptr)
+            *length_out = ascii;
+        if (ascii >= capacity)
+            return ZE_STRING_TOO_SMALL;
+        for (int32_t i = 0; i < ascii; ++i) {
+            const WCHAR c = text[i];
+            if (upper && c >= u'a' && c <= u'z')
+                text[i] = WCHAR(c - u'a' + u'A');
+            else if (!upper && c >= u'A' && c <= u'Z')
+                text[i] = WCHAR(c - u'A' + u'a');
+        }
+        return 0;
+    }
     UErrorCode err = U_ZERO_ERROR;
     // ICU maps into a separate buffer; the result goes over the source.
     const int32_t room = capacity;

@@ -435,7 +435,12 @@ void ZES_clear_stream_error(ZE_STREAM stream) {
     if (stream == nullptr || ZES_stream_access.error == nullptr)
         return;
     ZE_ERRORW* e = ZES_stream_access.error(stream);
-    if (e != nullptr)
+    // Every call of a stream starts here and most find the record clear
+    // already (a record is set whole, its texts from their first
+    // character): it is not written over again then (about 9 KB a call,
+    // twice a fetched row).
+    if (e != nullptr &&
+        (e->zel_error != 0 || e->ext_error != 0 || e->err_msg1[0] != 0 || e->err_msg2[0] != 0))
         std::memset(e, 0, sizeof *e);
 }
 

@@ -179,8 +179,18 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
     // A where clause is an attribute constraint: the search statement
     // carries the business columns and applies the condition (JSFA, or its
     // points form), unless the query's texts or columns do not fit the
-    // joined statement; then the rows come by id list as without one.
-    s->attribute_constraint = st->with_attributes && (where || versioned) ? 1 : 0;
+    // joined statement; then the rows come by id list as without one. A
+    // plain query of the layer's table alone (one row a feature, no order,
+    // key set or log file) reads its business columns in the search
+    // statement too: one statement a search instead of the grid statement
+    // and, for each batch with survivors, the id-list statement.
+    bool ordered = false;
+    for (const WCHAR* b = q ? q->by_clause : nullptr; b && *b && !ordered; ++b)
+        ordered = *b != u' ' && *b != u'\t' && *b != u'\n' && *b != u'\r';
+    const bool plain = !ordered && q && q->construct && q->construct->num_tables == 1 &&
+                       !s->state_select && !(s->keyset && s->keyset_id > 0) && !s->log_query &&
+                       db_search_rows_are_features(s);
+    s->attribute_constraint = st->with_attributes && (where || versioned || plain) ? 1 : 0;
     int plan = db_set_query_plan(s);
     if (plan != kPlanJSF && plan != kPlanJSFA && plan != kPlanPoints && plan != kPlanPointsJSFA)
         return DB_SEARCH_NOT_SUPPORTED;

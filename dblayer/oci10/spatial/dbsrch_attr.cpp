@@ -76,17 +76,7 @@ bool carriesId(const _DB_StreamRecord* s) {
     for (int32_t i = 0; s->column_defs && i < s->described_columns; ++i)
         if (s->column_defs[i].zel_type == ZE_SHAPE_TYPE)
             return false;
-    // A select list of expressions (an aggregate among them) or of distinct
-    // values does not give one row a feature: one more column would change
-    // its rows or refuse the statement.
-    for (const WCHAR* p = s->select_text; p && *p; ++p) {
-        if (*p == u'(')
-            return false;
-        const bool starts = p == s->select_text || !(std::iswalnum(wint_t(p[-1])) || p[-1] == u'_');
-        if (starts && (startsWithWord(p, u"DISTINCT") || startsWithWord(p, u"UNIQUE")))
-            return false;
-    }
-    return !startsWithWord(s->queryinfo->by_clause, u"GROUP");
+    return db_search_rows_are_features(s);
 }
 
 // The layer's shape column after its owner and table, as the from text
@@ -432,6 +422,20 @@ bool readInPieces(int32_t type) {
 }
 
 } // namespace
+
+bool db_search_rows_are_features(const _DB_StreamRecord* s) {
+    // A select list of expressions (an aggregate among them) or of distinct
+    // values does not give one row a feature: one more column would change
+    // its rows or refuse the statement.
+    for (const WCHAR* p = s->select_text; p && *p; ++p) {
+        if (*p == u'(')
+            return false;
+        const bool starts = p == s->select_text || !(std::iswalnum(wint_t(p[-1])) || p[-1] == u'_');
+        if (starts && (startsWithWord(p, u"DISTINCT") || startsWithWord(p, u"UNIQUE")))
+            return false;
+    }
+    return !s->queryinfo || !startsWithWord(s->queryinfo->by_clause, u"GROUP");
+}
 
 bool db_search_attr_in_statement(const _DB_StreamRecord* s) {
     const _ZE_QueryInfo* q = s->queryinfo;

@@ -241,6 +241,9 @@ void db_search_attr_free(DB_SearchState* search);
 // statement (types 4 and 7): its select, where and by texts name no
 // column of the grid or feature rows, whose tables the statement joins.
 bool db_search_attr_in_statement(const _DB_StreamRecord* stream);
+// Whether the query's rows are one a feature: a select list of columns
+// (no expression, no DISTINCT or UNIQUE) and no grouping.
+bool db_search_rows_are_features(const _DB_StreamRecord* stream);
 // The business columns' arrays of a type 4 or 7 search: the attribute
 // arrays set up for the query's own statement (large objects by their
 // locators): 0, or -66 when a column is read in pieces (a long value; those

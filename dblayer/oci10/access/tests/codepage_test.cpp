@@ -90,6 +90,10 @@ TEST(Codepage, CaseMappingFollowsTheLocaleInPlace) {
         {false, "el", u"\u039f\u0394\u039f\u03a3", u"\u03bf\u03b4\u03bf\u03c2"},
         {true, "en", u"gis.roads_\u00e9t\u00e9", u"GIS.ROADS_\u00c9T\u00c9"},
         {true, nullptr, u"", u""},
+        {false, "en", u"GIS.Roads_1$#", u"gis.roads_1$#"},
+        {true, "az", u"bina", u"B\u0130NA"},
+        {false, "tr_TR", u"ISTANBUL", u"\u0131stanbul"},
+        {true, "lt", u"zel.s1", u"ZEL.S1"},
     };
     for (const Case& c : cases) {
         WCHAR buf[32] = {};
@@ -104,6 +108,15 @@ TEST(Codepage, CaseMappingFollowsTheLocaleInPlace) {
 }
 
 TEST(Codepage, CaseMappingThatOutgrowsTheBufferLeavesTheTextAlone) {
+    // An ASCII text needs its own length and the terminator.
+    for (int capacity : {5, 6}) {
+        WCHAR buf[8] = u"roads";
+        int length = 0;
+        const int rc = ZES_wstrToUpper(buf, capacity, "en", &length);
+        EXPECT_EQ(length, 5);
+        EXPECT_EQ(rc, capacity < 6 ? -393 : 0) << capacity;
+        EXPECT_EQ(std::u16string(buf), capacity < 6 ? u"roads" : u"ROADS");
+    }
     // "straße" upper-cases to seven units: no room in six or seven (the
     // terminator), room in eight.
     for (int capacity : {6, 7, 8}) {

@@ -441,12 +441,12 @@ TEST(SpatialSearch, EveryPlanHandsOutTheRowsOfABruteForceTestJoinedWithTheirRows
         int method;
         const char* where; // "" none
         bool (*keep)(int32_t fid);
-        bool joined; // the where clause fits the search statement
+        bool joined; // the search statement carries the rows (no where clause, or one that fits)
         int value;   // result words asked for
     };
     const Case cases[] = {
-        {"envelope of a box", 0, SM_ENVP, "", [](int32_t) { return true; }, false, 0},
-        {"box crossed", 1, SM_AI, "", [](int32_t) { return true; }, false, 1},
+        {"envelope of a box", 0, SM_ENVP, "", [](int32_t) { return true; }, true, 0},
+        {"box crossed", 1, SM_AI, "", [](int32_t) { return true; }, true, 1},
         {"box crossed, where keeps none", 1, SM_AI, "NAME = 'nobody'",
          [](int32_t) { return false; }, true, 0},
         {"box crossed, where keeps all", 1, SM_AI, "NAME LIKE 'f%'", [](int32_t) { return true; },
@@ -457,7 +457,7 @@ TEST(SpatialSearch, EveryPlanHandsOutTheRowsOfABruteForceTestJoinedWithTheirRows
          [](int32_t f) { return f % 5 == 0; }, true, 1},
         {"box crossed, where names a feature column", 1, SM_AI, "ADDR LIKE '%3' AND NAME <> 'area'",
          [](int32_t f) { return f % 5 != 0 && (7 * f) % 10 == 3; }, false, 0},
-        {"shape crossed", 2, SM_AI, "", [](int32_t) { return true; }, false, 0},
+        {"shape crossed", 2, SM_AI, "", [](int32_t) { return true; }, true, 0},
         {"shape crossed, where keeps some", 2, SM_AI, "ADDR LIKE '%7'",
          [](int32_t f) { return f % 5 != 0 && (7 * f) % 10 == 7; }, true, 1},
     };
@@ -541,9 +541,9 @@ TEST(SpatialSearch, EveryPlanHandsOutTheRowsOfABruteForceTestJoinedWithTheirRows
                 if (pass == 1) {
                     EXPECT_GT(l.c->cache.spatial_hits, hits); // the kept statement
                 }
-                // The plan: the business columns in the search row for a where
-                // clause that fits it, by id list otherwise; from the grid
-                // table alone for single points.
+                // The plan: the business columns in the search row without a
+                // where clause or with one that fits it, by id list otherwise;
+                // from the grid table alone for single points.
                 EXPECT_EQ(st.s->query_plan, (c.joined ? 4 : 3) + (pointsOnly ? 3 : 0));
                 ZE_SHAPE shape = nullptr;
                 ASSERT_EQ(ZES_shape_create(ref, &shape), 0);
@@ -626,8 +626,8 @@ std::set<std::u16string> namesOf(const std::set<int32_t>& ids) {
 }
 
 // A query of business columns without the shape column: the names of the
-// rows a brute-force test finds, by id list (JSF) and in the search row
-// (JSFA) alike.
+// rows a brute-force test finds, by id list (JSF, an ordered query) and in
+// the search row (JSFA) alike.
 TEST(SpatialSearch, RowsWithoutTheirShapeColumnComeFromEveryPlan) {
     ORA_NEED_PG();
     const auto streets = censusStreets();
@@ -638,8 +638,9 @@ TEST(SpatialSearch, RowsWithoutTheirShapeColumnComeFromEveryPlan) {
     const Filter f(l.layer->coordref, SG_ENVELOPE{-111.3, 46.3, -110.6, 46.9});
     const struct {
         const char16_t* where;
+        const char16_t* by;
         int plan;
-    } cases[] = {{nullptr, 3}, {u"NAME LIKE 'f1%'", 4}};
+    } cases[] = {{nullptr, u"ORDER BY NAME", 3}, {u"NAME LIKE 'f1%'", nullptr, 4}};
     // Each row's result word, by name, per plan: the rows of the id list
     // find their candidates without a shape column too.
     std::map<std::u16string, LONG> words[2];
@@ -651,6 +652,8 @@ TEST(SpatialSearch, RowsWithoutTheirShapeColumnComeFromEveryPlan) {
         SearchStream st(l.c.get(), u"NAME");
         if (c.where)
             st.info.construct->where = ZES_wstrdup(c.where);
+        if (c.by)
+            st.info.by_clause = ZES_wstrdup(c.by);
         ASSERT_NO_FATAL_FAILURE(setUpAndSearch(st, f, SM_AI));
         EXPECT_EQ(st.s->query_plan, c.plan);
         std::set<std::u16string> found;
@@ -717,7 +720,8 @@ IdListPlans idListPlans(_DB_ConnectionRecord* conn) {
 // Rows by id list for boxes of every size, from none to more survivors
 // than one batch holds: each box's rows are the brute-force answer, and
 // all of them come from one statement on the server, whose text does not
-// change with the ids, planned once for all.
+// change with the ids, planned once for all. (The query is ordered: a
+// plain one reads its business columns in the search statement, below.)
 TEST(SpatialSearch, TheIdListStatementIsOneAndPlannedOnce) {
     ORA_NEED_PG();
     const auto streets = censusStreets();
@@ -741,6 +745,7 @@ TEST(SpatialSearch, TheIdListStatementIsOneAndPlannedOnce) {
                 namesOf(bruteForce(l, f, SM_AI, true, nullptr));
             most = std::max(most, expected.size());
             SearchStream st(l.c.get(), u"NAME");
+            st.info.by_clause = ZES_wstrdup(u"ORDER BY NAME");
             ASSERT_NO_FATAL_FAILURE(setUpAndSearch(st, f, SM_AI));
             EXPECT_EQ(st.s->query_plan, 3);
             std::set<std::u16string> found;
@@ -762,6 +767,74 @@ TEST(SpatialSearch, TheIdListStatementIsOneAndPlannedOnce) {
     EXPECT_EQ(p.statements, 1);
     EXPECT_GT(p.generic, 0);
     EXPECT_LE(p.custom, 5); // the server's trial plans before it keeps its generic one
+    EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
+}
+
+// A plain query of business columns (no where clause, no order) reads them
+// in the search statement: boxes of every size, from none to more
+// survivors than one batch holds, give the brute-force rows, each once,
+// through that one statement; no id-list statement is made. A query of the
+// shape column besides hands out each row's own feature.
+TEST(SpatialSearch, APlainQueryReadsItsBusinessColumnsInTheSearchStatement) {
+    ORA_NEED_PG();
+    const auto streets = censusStreets();
+    SearchLayer l;
+    ASSERT_NO_FATAL_FAILURE(
+        makeLayer(l, kBinary, "gsize1 = 0.004, gsize2 = 0.05", streets, kLineAndArea));
+    BufferPools pools(l.c.get());
+    const SG_ENVELOPE boxes[] = {
+        {-111.3, 46.3, -110.6, 46.9},
+        {-120.0, 40.0, -119.9, 40.1},
+        {-112.0, 46.0, -110.0, 47.5},
+        {-111.05, 46.55, -111.04, 46.56},
+    };
+    size_t most = 0;
+    for (const bool withShape : {false, true})
+        for (const SG_ENVELOPE& box : boxes) {
+            SCOPED_TRACE(box.minx);
+            SCOPED_TRACE(withShape);
+            const Filter f(l.layer->coordref, box);
+            const std::set<int32_t> ids = bruteForce(l, f, SM_AI, true, nullptr);
+            const std::set<std::u16string> expected = namesOf(ids);
+            most = std::max(most, expected.size());
+            SearchStream st(l.c.get(), u"NAME");
+            if (withShape) {
+                ZES_queryinfo_clear(&st.info);
+                queryOf(&st.info, u"ROADS", {u"NAME", u"SHAPE"});
+            }
+            ASSERT_NO_FATAL_FAILURE(setUpAndSearch(st, f, SM_AI));
+            EXPECT_EQ(st.s->query_plan, 4);
+            std::set<std::u16string> found;
+            int rc = 0;
+            for (;;) {
+                WCHAR name[64] = {0};
+                _ZE_ShapeRecord* shape = nullptr;
+                if (withShape) {
+                    ASSERT_EQ(ZES_shape_create(l.layer->coordref, &shape), 0);
+                }
+                void* values[2] = {name, shape};
+                SHORT ind[2] = {0, 0};
+                rc = DB_stream_fetch_row(st.s, 0, values, ind, nullptr, nullptr);
+                if (rc == 0) {
+                    EXPECT_TRUE(found.insert(name).second);
+                    // The row of feature i is named "f<i>": its shape is its own.
+                    if (withShape) {
+                        EXPECT_EQ(ind[1], 2);
+                        const std::string n = "f" + std::to_string(shape->fid);
+                        EXPECT_EQ(std::u16string(n.begin(), n.end()), std::u16string(name));
+                    }
+                }
+                if (shape)
+                    ZES_shape_free(shape);
+                if (rc != 0)
+                    break;
+            }
+            EXPECT_EQ(rc, -4);
+            EXPECT_TRUE(found == expected) << found.size() << " of " << expected.size();
+            DB_stream_close(st.s, 1, 0);
+        }
+    EXPECT_GT(most, 300u); // more survivors than one batch holds
+    EXPECT_EQ(idListPlans(l.c.get()).statements, 0);
     EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
 }
 
