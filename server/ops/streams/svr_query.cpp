@@ -561,13 +561,19 @@ int query_logfile(_SV_StreamRecord* stream, _ZE_QueryInfo* description) {
 int set_logfile(_SV_StreamRecord* stream, LONG log, LONG log_only) {
     if (stream == nullptr)
         return SV_STREAM_NOT_FOUND;
-    // A stream not yet defined takes the log file for the query or the
-    // FetchRow that follows; edit streams do not log their rows.
+    // An edit stream's layer stream takes the log file as its automatic log
+    // (its table must be the log file's); a stream not yet defined takes it
+    // for the query, the FetchRow or the edit that follows, whose rows the
+    // server or the layer log.
     const bool editing =
         stream->edit != nullptr || (stream->streamKind != 0 && stream->streamKind != 3);
-    int rc = editing || log < 0 ? static_cast<int>(ZE_INVALID_PARAM_VALUE) : 0;
-    _ZE_LogFile record;
-    if (rc == 0 && log > 0) {
+    int rc = log < 0 ? static_cast<int>(ZE_INVALID_PARAM_VALUE) : 0;
+    if (rc == 0 && log > 0 && editing && stream->dbStream != nullptr) {
+        rc = DB_stream_set_auto_log(stream->dbStream, log);
+        if (rc != 0)
+            DB_stream_get_xerr(stream->dbStream, &stream->streamError);
+    } else if (rc == 0 && log > 0) {
+        _ZE_LogFile record;
         rc = DB_log_get_by_fdes(stream->owner->dbConnection, log, &record);
         if (rc != 0)
             stream->streamError = DB_instance_get_xerr(stream->owner->dbConnection);
