@@ -19,9 +19,9 @@
 #include "dbparams.h"
 #include "dbstream.h"
 #include "dbutil.h"
+#include "zeldata.h"
 #include "zeldb_access.h"
 #include "zeldb_catalog.h"
-#include "zeldata.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
@@ -36,6 +36,9 @@ struct DB_AutoLog {
     bool layer_features = false;
     std::u16string column; // the column whose values are logged (empty: none)
     std::u16string row_id; // the registration's row-id column (empty: none)
+    // A log of a layer whose shapes live in the rows: their spatial
+    // column (a row without a shape has no feature to log).
+    std::u16string shape;
     // What an update by where clause read before it ran: values of the
     // row-id column when the registration has one, else of `column`.
     std::vector<LONG> pending;
@@ -161,13 +164,15 @@ bool queryAccepts(_DB_StreamRecord* stream, const std::u16string& owner,
 
 // The values of `column` of the edit's table in the rows of a condition:
 // the where clause (null: every row) with the stream's parameters, or
-// `key` IN the ids. 0, -51 (the Oracle error on the stream), -12.
+// `key` IN the ids and, with a shape column, a shape. 0, -51 (the Oracle
+// error on the stream), -12.
 int selectIds(_DB_StreamRecord* stream, const DB_EditStream* e, const std::u16string& column,
               const WCHAR* where, const std::u16string* key, const LONG* ids, size_t count,
-              std::vector<LONG>* out) {
-    WCHAR col[DB_EDIT_NAME_UNITS], keycol[DB_EDIT_NAME_UNITS];
+              const std::u16string& shape, std::vector<LONG>* out) {
+    WCHAR col[DB_EDIT_NAME_UNITS], keycol[DB_EDIT_NAME_UNITS], shapecol[DB_EDIT_NAME_UNITS];
     if (db_edit_identifier(column.c_str(), col, DB_EDIT_NAME_UNITS) != 0 ||
-        (key && db_edit_identifier(key->c_str(), keycol, DB_EDIT_NAME_UNITS) != 0))
+        (key && db_edit_identifier(key->c_str(), keycol, DB_EDIT_NAME_UNITS) != 0) ||
+        (!shape.empty() && db_edit_identifier(shape.c_str(), shapecol, DB_EDIT_NAME_UNITS) != 0))
         return DB_ERR_NO_MEMORY;
     std::u16string sql = u"SELECT ";
     sql += col;
@@ -184,6 +189,12 @@ int selectIds(_DB_StreamRecord* stream, const DB_EditStream* e, const std::u16st
             sql.append(n.begin(), n.end());
         }
         sql += u")";
+        // (An object column is NULL as a whole, not by its attributes.)
+        if (!shape.empty()) {
+            sql += u" AND NOT (";
+            sql += shapecol;
+            sql += u" IS NULL)";
+        }
     } else if (where && where[0] != 0) {
         sql += u" WHERE (";
         sql += where;
@@ -243,7 +254,8 @@ int logColumnOfRows(_DB_StreamRecord* stream, const DB_EditStream* e, const DB_A
     for (size_t at = 0; at < row_ids.size(); at += kIdsPerStatement) {
         const size_t n = std::min(row_ids.size() - at, static_cast<size_t>(kIdsPerStatement));
         std::vector<LONG> values;
-        int rc = selectIds(stream, e, a.column, nullptr, &a.row_id, row_ids.data() + at, n, &values);
+        int rc = selectIds(stream, e, a.column, nullptr, &a.row_id, row_ids.data() + at, n, a.shape,
+                           &values);
         if (rc == 0)
             rc = logIds(stream, values);
         if (rc != 0)
@@ -303,8 +315,8 @@ int DB_stream_set_auto_log(_DB_StreamRecord* stream, LONG log_fdes) {
         const std::u16string o = bare(owner, DB_OWNER_UNITS), t = bare(table, DB_TABLE_UNITS);
         const DB_EditStream* e = stream->edit;
         bool accepted = false;
-        if (e && (e->kind == DB_EDIT_INSERT || e->kind == DB_EDIT_UPDATE ||
-                  e->kind == DB_EDIT_SET_ROW))
+        if (e &&
+            (e->kind == DB_EDIT_INSERT || e->kind == DB_EDIT_UPDATE || e->kind == DB_EDIT_SET_ROW))
             accepted = editAccepts(stream, e, r, o, t);
         else
             accepted = queryAccepts(stream, o, t);
@@ -312,10 +324,14 @@ int DB_stream_set_auto_log(_DB_StreamRecord* stream, LONG log_fdes) {
             return kOtherTable;
         // The column whose values the log keeps.
         if ((r.registration.flags & 0x3) != 0)
-            a->row_id = bare(r.registration.rowid_column, sizeof r.registration.rowid_column / sizeof(WCHAR));
+            a->row_id = bare(r.registration.rowid_column,
+                             sizeof r.registration.rowid_column / sizeof(WCHAR));
         if ((r.flags & DB_LOG_FLAG_LAYER) != 0 && layer && inFeatureTable(layer)) {
             a->layer_features = true;
             a->column = bare(layer->spatial_column, sizeof layer->spatial_column / sizeof(WCHAR));
+        } else if ((r.flags & DB_LOG_FLAG_LAYER) != 0 && layer) {
+            a->shape = bare(layer->spatial_column, sizeof layer->spatial_column / sizeof(WCHAR));
+            a->column = a->row_id;
         } else if ((r.flags & DB_LOG_FLAG_COLUMN) != 0 && (r.flags & DB_LOG_FLAG_LAYER) == 0) {
             a->column = bare(r.spatial_column, ZE_LOGFILE_COLUMN_UNITS);
         } else {
@@ -379,10 +395,13 @@ int db_autolog_insert_row(_DB_StreamRecord* stream, DB_EditStream* e, const int1
         const int at = a.column.empty() ? -1 : positionOf(stream, e, a.column);
         if (at < 0)
             return kNoIdColumn;
-        // A row id kept in the spatial column is the shape's feature id.
+        // A row id kept in the spatial column is the shape's feature id; a
+        // row without a shape adds no feature to a layer's log.
+        const bool featureless = !a.shape.empty() && (e->shape_column < 0 || !indicators ||
+                                                      indicators[e->shape_column] != 2);
         if (at == e->shape_column)
             id = fid;
-        else if (e->defs && indicators && values)
+        else if (e->defs && indicators && values && !featureless)
             id = db_autolog_value_id(e->defs[at].zel_type, indicators[at], values[at]);
     }
     return id > 0 ? S_autolog_ids(stream, &id, 1, &id, 1) : 0;
@@ -397,7 +416,8 @@ int db_autolog_update_before(_DB_StreamRecord* stream, DB_EditStream* e) {
     if (key.empty())
         return kNoIdColumn;
     try {
-        return selectIds(stream, e, key, e->where, nullptr, nullptr, 0, &a.pending);
+        return selectIds(stream, e, key, e->where, nullptr, nullptr, 0, std::u16string(),
+                         &a.pending);
     } catch (const std::bad_alloc&) {
         return DB_ERR_NO_MEMORY;
     }
@@ -414,7 +434,7 @@ int db_autolog_update_after(_DB_StreamRecord* stream, DB_EditStream* e, int resu
     try {
         // Keys of the logged column itself, or row ids whose rows now hold
         // the values to log (a new feature id, a column the update set).
-        if (a.row_id.empty() || sameName(stream, a.column, a.row_id))
+        if (a.row_id.empty() || (sameName(stream, a.column, a.row_id) && a.shape.empty()))
             return logIds(stream, keys);
         return logColumnOfRows(stream, e, a, keys);
     } catch (const std::bad_alloc&) {
@@ -433,7 +453,7 @@ int db_autolog_update_row(_DB_StreamRecord* stream, DB_EditStream* e, int32_t ro
         // The stream names its rows by the registration's row-id column.
         const std::u16string rows =
             a.row_id.empty() ? bare(e->row_id_column, DB_EDIT_NAME_UNITS) : a.row_id;
-        if (sameName(stream, a.column, rows))
+        if (sameName(stream, a.column, rows) && a.shape.empty())
             return logIds(stream, one);
         if (a.row_id.empty())
             return kNoIdColumn;

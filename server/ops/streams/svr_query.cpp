@@ -250,6 +250,10 @@ SvQueryState* definedQuery(_SV_StreamRecord* stream) {
 // target, feature ids) the log file holds. The log file's target must be
 // the query's first table; its condition is joined to the query's where
 // clause after that clause passed the checks.
+// The storage kinds of a layer that keep its shapes in a feature table
+// (binary, well-known binary, LOB).
+constexpr ULONG kFeatureTableStorage = 0x1000000 | 0x2000000 | 0x10000000;
+
 int svLogConstraint(_SV_StreamRecord* stream, _ZE_QueryInfo* q) {
     srvr_info* h = stream->owner;
     if (h == nullptr || q->construct == nullptr || q->construct->num_tables < 1 ||
@@ -268,9 +272,17 @@ int svLogConstraint(_SV_StreamRecord* stream, _ZE_QueryInfo* q) {
         return rc;
     if (reg.id != log.registration_id)
         return ZE_INVALID_PARAM_VALUE;
-    const WCHAR* column = (log.flags & ZE_LOG_TARGET_LAYER) != 0 && log.spatial_column[0] != 0
-                              ? log.spatial_column
-                              : reg.rowid_column;
+    // A layer's log holds feature ids, kept in the spatial column, when the
+    // layer keeps its shapes in a feature table; a layer keeping them in
+    // its rows logs their row ids.
+    bool features = (log.flags & ZE_LOG_TARGET_LAYER) != 0 && log.spatial_column[0] != 0;
+    _ZE_LayerRecord* layer = nullptr;
+    if (features && log.layer_id > 0 &&
+        DB_layer_get_info(h->dbConnection, stream->dbStream, log.layer_id, &layer) == 0 &&
+        layer != nullptr && (layer->eflags & kFeatureTableStorage) == 0 &&
+        (reg.flags & DB_REG_HAS_ROWID) != 0)
+        features = false;
+    const WCHAR* column = features ? log.spatial_column : reg.rowid_column;
     if (column[0] == 0 ||
         ((log.flags & ZE_LOG_TARGET_LAYER) == 0 && (reg.flags & DB_REG_HAS_ROWID) == 0))
         return SV_QUERY_NO_ROW_ID;

@@ -15,6 +15,7 @@
 #include "ZelClientEnv.h"
 #include "ZelTestProduct.h"
 #include "zel_version.h"
+#include "zelcoordref.h"
 #include "zeldataapi.h"
 #include "zellogapi.h"
 #include "zelregistrationapi.h"
@@ -33,10 +34,57 @@ Ids idsOfRows(const std::string& sql) {
     return out;
 }
 
-class ClEditAutoLog : public ClStreamFixture {
+// Log files of a test: made, read back and deleted.
+class ClAutoLogKit : public ClStreamFixture {
+  protected:
+    // A new temporary log file of the table (target type 1) or of its
+    // layer's spatial column (2), open for writing; its name in *name.
+    ZE_LOG openLog(const char16_t* table, std::u16string* name, LONG type = 1,
+                   const char16_t* column = nullptr) {
+        WCHAR made[226] = {0};
+        EXPECT_EQ(ZE_log_make_nameW(c_, made), 0);
+        ZE_LOGINFO l = nullptr;
+        EXPECT_EQ(ZE_loginfo_create(&l), 0);
+        EXPECT_EQ(ZE_loginfo_set_nameW(l, made), 0);
+        EXPECT_EQ(ZE_loginfo_set_target_objectW(l, type, table, column), 0);
+        EXPECT_EQ(ZE_loginfo_set_persistence(l, 0), 0);
+        ZE_LOG fd = 0;
+        EXPECT_EQ(ZE_log_open_log(c_, l, 1, &fd), 0);
+        ZE_loginfo_free(l);
+        *name = made;
+        return fd;
+    }
+    // Every id of a closed log file, read back in batches of 7; the log
+    // file is deleted unless keep.
+    Ids idsOf(const std::u16string& name, bool keep = false) {
+        ZE_LOGINFO l = nullptr;
+        EXPECT_EQ(ZE_loginfo_create(&l), 0);
+        EXPECT_EQ(ZE_loginfo_set_nameW(l, name.c_str()), 0);
+        ZE_LOG fd = 0;
+        EXPECT_EQ(ZE_log_open_log(c_, l, 0, &fd), 0);
+        Ids out;
+        LONG buf[7];
+        int rc = 0;
+        do {
+            LONG n = 0;
+            rc = ZE_log_get_id_list(c_, fd, 7, &n, buf);
+            EXPECT_TRUE(rc == 0 || rc == -4) << rc;
+            if (rc == 0 || rc == -4)
+                out.insert(buf, buf + n);
+        } while (rc == 0);
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        if (!keep) {
+            EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
+        }
+        ZE_loginfo_free(l);
+        return out;
+    }
+};
+
+class ClEditAutoLog : public ClAutoLogKit {
   protected:
     void SetUp() override {
-        ClStreamFixture::SetUp();
+        ClAutoLogKit::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         drop();
@@ -63,7 +111,7 @@ class ClEditAutoLog : public ClStreamFixture {
             drop();
         if (reg_ != nullptr)
             ZE_reginfo_free(reg_);
-        ClStreamFixture::TearDown();
+        ClAutoLogKit::TearDown();
     }
     void drop() {
         for (ZE_INT64 s : states_) {
@@ -79,45 +127,6 @@ class ClEditAutoLog : public ClStreamFixture {
         raw("DELETE FROM zel.table_registry WHERE table_name IN ('CL_ALOG', 'CL_ALOG_OTHER')");
     }
 
-    // A new temporary log file of the table, open for writing; its name
-    // in *name.
-    ZE_LOG openLog(const char16_t* table, std::u16string* name) {
-        WCHAR made[226] = {0};
-        EXPECT_EQ(ZE_log_make_nameW(c_, made), 0);
-        ZE_LOGINFO l = nullptr;
-        EXPECT_EQ(ZE_loginfo_create(&l), 0);
-        EXPECT_EQ(ZE_loginfo_set_nameW(l, made), 0);
-        EXPECT_EQ(ZE_loginfo_set_target_objectW(l, 1, table, nullptr), 0);
-        EXPECT_EQ(ZE_loginfo_set_persistence(l, 0), 0);
-        ZE_LOG fd = 0;
-        EXPECT_EQ(ZE_log_open_log(c_, l, 1, &fd), 0);
-        ZE_loginfo_free(l);
-        *name = made;
-        return fd;
-    }
-    // Every id of a closed log file, read back in batches of 7; the log
-    // file is deleted.
-    Ids idsOf(const std::u16string& name) {
-        ZE_LOGINFO l = nullptr;
-        EXPECT_EQ(ZE_loginfo_create(&l), 0);
-        EXPECT_EQ(ZE_loginfo_set_nameW(l, name.c_str()), 0);
-        ZE_LOG fd = 0;
-        EXPECT_EQ(ZE_log_open_log(c_, l, 0, &fd), 0);
-        Ids out;
-        LONG buf[7];
-        int rc = 0;
-        do {
-            LONG n = 0;
-            rc = ZE_log_get_id_list(c_, fd, 7, &n, buf);
-            EXPECT_TRUE(rc == 0 || rc == -4) << rc;
-            if (rc == 0 || rc == -4)
-                out.insert(buf, buf + n);
-        } while (rc == 0);
-        EXPECT_EQ(ZE_log_close(c_, fd), 0);
-        EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
-        ZE_loginfo_free(l);
-        return out;
-    }
     // A new open state, child of the base state, put away at the end.
     ZE_INT64 newState() {
         ZE_STATEINFO *in = nullptr, *out = nullptr;
@@ -322,9 +331,145 @@ TEST_F(ClEditAutoLog, EditsInAStateLogTheRowIdsOfTheStatesRows) {
     EXPECT_EQ(ZE_stream_free(s), 0);
     EXPECT_EQ(ZE_log_close(c_, upd), 0);
     EXPECT_EQ(idsOf(name), (Ids{1, 2}));
-    EXPECT_EQ(idsOfRows("SELECT id FROM zel.a" + reg_id + " WHERE val = 5 AND zel_state_id = " +
-                        std::to_string(state)),
+    EXPECT_EQ(idsOfRows("SELECT id FROM zel.a" + reg_id +
+                        " WHERE val = 5 AND zel_state_id = " + std::to_string(state)),
               (Ids{1, 2}));
 }
 
+// ---- Logs of a layer -------------------------------------------------------------------
+
+// A layer of squares on cl_alyr (ID the engine's row id, VAL) in the storage
+// kind of the fixture.
+class ClEditAutoLogLayer : public ClAutoLogKit {
+  protected:
+    virtual ULONG storage() const = 0;
+    LONG bufferBytes() const override { return 65536; }
+    void SetUp() override {
+        ClAutoLogKit::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        drop();
+        ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+        ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                       zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1)};
+        ASSERT_EQ(ZE_table_createW(c_, u"cl_alyr", 2, defs, nullptr), 0);
+        ASSERT_NO_FATAL_FAILURE(createSquaresLayer(u"cl_alyr", ref_, storage()));
+        // ID becomes the engine's row-id column.
+        ASSERT_EQ(zelclient::setMultiversion(c_, &reg_, u"CL_ALYR", 0), 0);
+    }
+    void TearDown() override {
+        if (c_ != nullptr)
+            drop();
+        if (reg_ != nullptr)
+            ZE_reginfo_free(reg_);
+        if (ref_ != nullptr)
+            ZE_coordref_free(ref_);
+        ClAutoLogKit::TearDown();
+    }
+    void drop() {
+        if (c_ == nullptr)
+            return;
+        ZE_layer_deleteW(c_, u"cl_alyr", u"shape");
+        ZE_table_deleteW(c_, u"cl_alyr");
+    }
+    // Rows of the values through one insert stream with the log file; the
+    // row of every third value has no shape.
+    void insertRows(ZE_LOG fd, BOOL buffered, LONG from, LONG count) {
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"VAL", u"shape"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_alyr", 3, cols), 0);
+        ASSERT_EQ(ZE_stream_set_write_mode(s, buffered), 0);
+        ASSERT_EQ(ZE_stream_set_logfile(s, fd, FALSE), 0);
+        for (LONG val = from; val < from + count; ++val) {
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
+            const double x = -110.0 + (val % 100) / 100.0;
+            const ZE_ENVELOPE e{x, 46.0, x + 0.05, 46.05};
+            ASSERT_EQ(ZE_shape_generate_rectangle(&e, shape), 0);
+            ASSERT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
+            ASSERT_EQ(ZE_stream_set_shape(s, 3, val % 3 == 0 ? nullptr : shape), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << val;
+            ZE_shape_free(shape);
+        }
+        if (buffered) {
+            ASSERT_EQ(ZE_stream_flush_buffered_writes(s), 0);
+        }
+        ASSERT_EQ(ZE_stream_free(s), 0);
+    }
+    // The ids of the rows a query by the log file reads.
+    Ids rowsThrough(const std::u16string& log) {
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID"};
+        WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_alyr")};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        Ids rows;
+        EXPECT_EQ(ZE_stream_query_logfileW(s, log.c_str(), 1, cols, &construct), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0);
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(s)) == 0) {
+            LONG id = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            rows.insert(id);
+        }
+        EXPECT_EQ(rc, -4);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        return rows;
+    }
+
+    void layerLogCase();
+
+    ZE_COORDREF ref_ = nullptr;
+    ZE_REGINFO* reg_ = nullptr;
+};
+
+class ClEditAutoLogBinaryLayer : public ClEditAutoLogLayer {
+  protected:
+    ULONG storage() const override { return 0x1000000; }
+};
+class ClEditAutoLogStLayer : public ClEditAutoLogLayer {
+  protected:
+    ULONG storage() const override { return 0x4000000; }
+};
+
+// A log of the layer: inserted rows (at once and buffered) and updated
+// rows put the ids of their features into it (a row without a shape none),
+// and a query by the log file reads exactly those rows back.
+void ClEditAutoLogLayer::layerLogCase() {
+    std::u16string name;
+    ZE_LOG fd = openLog(u"CL_ALYR", &name, 2, u"SHAPE");
+    insertRows(fd, FALSE, 100, 6);
+    insertRows(fd, TRUE, 200, 40);
+    EXPECT_EQ(ZE_log_close(c_, fd), 0);
+    EXPECT_EQ(idsOf(name, true).size(), 31u);
+    EXPECT_EQ(rowsThrough(name), idsOfRows("SELECT id FROM zel.cl_alyr WHERE NOT (shape IS NULL)"));
+    EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
+    // An update of some rows (with and without shapes) by a where clause.
+    fd = openLog(u"CL_ALYR", &name, 2, u"SHAPE");
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const WCHAR* val_col[] = {u"VAL"};
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_alyr", 1, val_col, u"VAL >= 200 AND VAL < 210"), 0);
+    ASSERT_EQ(ZE_stream_set_logfile(s, fd, FALSE), 0);
+    LONG val = 7;
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(ZE_log_close(c_, fd), 0);
+    EXPECT_EQ(idsOf(name, true).size(), 7u);
+    EXPECT_EQ(rowsThrough(name),
+              idsOfRows("SELECT id FROM zel.cl_alyr WHERE NOT (shape IS NULL) AND val = 7"));
+    EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
+}
+
 } // namespace
+
+TEST_F(ClEditAutoLogBinaryLayer, TheLayersLogHoldsTheFeaturesOfTheRowsWritten) {
+    layerLogCase();
+}
+
+TEST_F(ClEditAutoLogStLayer, TheLayersLogHoldsTheFeaturesOfTheRowsWritten) {
+    layerLogCase();
+}
