@@ -301,17 +301,20 @@ int DB_stream_set_auto_log(_DB_StreamRecord* stream, LONG log_fdes) {
         _ZE_LayerRecord* layer = nullptr;
         WCHAR qualified[DB_NAME_OUT_UNITS];
         DB_table_make_name(conn, owner, table, qualified);
+        // (Looked up without the stream, which keeps the layer it has.)
         if ((r.flags & (DB_LOG_FLAG_TABLE | DB_LOG_FLAG_COLUMN)) != 0 || r.layer_id <= 0)
-            rc = DB_layer_get_info_by_table_name(conn, stream, qualified, nullptr, owner, &layer);
+            rc = DB_layer_get_info_by_table_name(conn, nullptr, qualified, nullptr, owner, &layer);
         else
-            rc = DB_layer_get_info(conn, stream, r.layer_id, &layer);
+            rc = DB_layer_get_info(conn, nullptr, r.layer_id, &layer);
         if (rc == kLayerNotFound && (r.flags & DB_LOG_FLAG_LAYER) == 0) {
             layer = nullptr;
             rc = 0;
-            DB_stream_clear_xerr(stream);
+            db_clear_zel_error(conn);
         }
-        if (rc != 0)
+        if (rc != 0) {
+            db_copy_dberrno_to_stream(conn, stream);
             return rc;
+        }
         const std::u16string o = bare(owner, DB_OWNER_UNITS), t = bare(table, DB_TABLE_UNITS);
         const DB_EditStream* e = stream->edit;
         bool accepted = false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dbconn.h"
+#include "dberror.h"
 #include "dblayer_io.h"
 #include "dblog_io.h"
 #include "dbname.h"
@@ -476,9 +477,9 @@ std::u16string logJoinColumn(_DB_StreamRecord* stream, const _DB_StateSelect* st
     // holds the row ids.
     _ZE_LayerRecord* layer = stream->layer;
     if ((log->flags & DB_LOG_FLAG_LAYER) != 0 && layer == nullptr && log->layer_id > 0 &&
-        DB_layer_get_info(stream->conn, stream, log->layer_id, &layer) != 0) {
+        DB_layer_get_info(stream->conn, nullptr, log->layer_id, &layer) != 0) {
         layer = nullptr;
-        DB_stream_clear_xerr(stream);
+        db_clear_zel_error(stream->conn);
     }
     const bool in_rows = (log->flags & DB_LOG_FLAG_LAYER) != 0 && layer != nullptr &&
                          (layer->eflags & (DB_LAYER_STORAGE_SQLTYPE | DB_LAYER_STORAGE_SDO)) != 0 &&

@@ -278,7 +278,7 @@ int svLogConstraint(_SV_StreamRecord* stream, _ZE_QueryInfo* q) {
     bool features = (log.flags & ZE_LOG_TARGET_LAYER) != 0 && log.spatial_column[0] != 0;
     _ZE_LayerRecord* layer = nullptr;
     if (features && log.layer_id > 0 &&
-        DB_layer_get_info(h->dbConnection, stream->dbStream, log.layer_id, &layer) == 0 &&
+        DB_layer_get_info(h->dbConnection, nullptr, log.layer_id, &layer) == 0 &&
         layer != nullptr && (layer->eflags & kFeatureTableStorage) == 0 &&
         (reg.flags & DB_REG_HAS_ROWID) != 0)
         features = false;

@@ -255,6 +255,37 @@ TEST_F(ClEditAutoLog, UpdateStreamsLogTheIdsOfTheRowsTheyChange) {
     }
 }
 
+// A log of a column keeps that column's values: those of the rows an
+// insert writes, and those the rows an update changes hold afterwards.
+TEST_F(ClEditAutoLog, AColumnsLogHoldsTheValuesOfItsColumn) {
+    std::u16string name;
+    ZE_LOG fd = openLog(u"CL_ALOG", &name, 3, u"GRP");
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const WCHAR* cols[] = {u"ID", u"GRP"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_alog", 2, cols), 0);
+    ASSERT_EQ(ZE_stream_set_logfile(s, fd, FALSE), 0);
+    for (LONG id = 600; id < 606; ++id) {
+        LONG grp = 1000 + id % 3;
+        ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+        ASSERT_EQ(ZE_stream_set_integer(s, 2, &grp), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << id;
+    }
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(ZE_log_close(c_, fd), 0);
+    EXPECT_EQ(idsOf(name), (Ids{1000, 1001, 1002}));
+    fd = openLog(u"CL_ALOG", &name, 3, u"GRP");
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const WCHAR* name_col[] = {u"NAME"};
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_alog", 1, name_col, u"id <= 6"), 0);
+    ASSERT_EQ(ZE_stream_set_logfile(s, fd, FALSE), 0);
+    ASSERT_EQ(ZE_stream_set_stringW(s, 1, u"grouped"), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(ZE_log_close(c_, fd), 0);
+    EXPECT_EQ(idsOf(name), (Ids{1, 2, 3}));
+}
+
 // A log file of another table: the insert and update streams refuse it
 // (-24), and their rows are written without it.
 TEST_F(ClEditAutoLog, ALogFileOfAnotherTableIsRefused) {
