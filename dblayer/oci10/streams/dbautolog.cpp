@@ -53,10 +53,6 @@ enum {
     kIdsPerStatement = 500 // ids of one IN list
 };
 
-void closeHook(_DB_StreamRecord* stream, int, int) {
-    db_autolog_forget(stream);
-}
-
 std::u16string bare(const WCHAR* name, size_t units) {
     std::u16string out;
     for (size_t i = 0; name && i < units && name[i] != 0; ++i)
@@ -340,8 +336,6 @@ int DB_stream_set_auto_log(_DB_StreamRecord* stream, LONG log_fdes) {
         } else {
             a->column = a->row_id;
         }
-        if (db_stream_add_close_hook(stream, closeHook) != 0)
-            return DB_ERR_NO_MEMORY;
         a->fdes = log_fdes;
         stream->auto_log = a;
         owned.p = nullptr;

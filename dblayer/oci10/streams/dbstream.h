@@ -450,7 +450,7 @@ struct _DB_StreamRecord {
     struct DB_STGEOM_BUFFERS* stgeom;
 
     // ---- The automatic log of the rows an edit writes (dbautolog; made by
-    //      DB_stream_set_auto_log, freed at every close by its own hook) ----
+    //      DB_stream_set_auto_log, freed at every close) ----
     struct DB_AutoLog* auto_log;
 };
 typedef _DB_StreamRecord DB_StreamRecord;
