@@ -7,6 +7,18 @@
 #include "zeldb_codes.h"
 #include "zeldb_records.h"
 
+// ---- dbautolog -----------------------------------------------------------
+
+// Makes the open log file of the descriptor the stream's automatic log:
+// the rows its insert or update writes from then on have their ids added
+// to it (a table's log: the row ids; a layer's log: the feature ids, or
+// the row ids of a layer whose shapes are kept in the rows; a column's
+// log: that column's values). The stream's edit must write the log file's
+// table (a query stream: one of its tables). 0; -24 for a log file of
+// another table; -45 for a descriptor the connection does not hold; the
+// lookups' codes.
+int DB_stream_set_auto_log(_DB_StreamRecord* stream, LONG log_fdes);
+
 // ---- dbdelete ------------------------------------------------------------
 
 int DB_stream_delete_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, int32_t row_id);
@@ -45,8 +57,10 @@ int DB_stream_init_insert_table(_DB_StreamRecord* stream, const WCHAR* table,
 // indicators: one per column, 1 NULL, 2 a value; values: one pointer per
 // column to the client's value (engine types as in ZE_COLUMN_DEFW; a LOB
 // value is a ZE_BLOB_INFO). buffered 1: the row may go into the array
-// buffers. auto_log_file > 0: a log file that receives the new row ids
-// (not served on this road: -186 is never given, the id is ignored).
+// buffers. auto_log_file > 0: a log file that receives the new rows' ids
+// (the stream's automatic log, DB_stream_set_auto_log, when it has none
+// yet); -186 (the row written) when the column whose values the log keeps
+// is not among the columns.
 int DB_stream_execute_insert_table(_DB_StreamRecord* stream, const int16_t* indicators,
                                    void** values, int buffered, int32_t auto_log_file);
 // Lays out the stream's value area once: column_definitions are the row's
@@ -223,6 +237,9 @@ int DB_stream_init_update_table(_DB_StreamRecord* stream, const ZE_REGINFO* regi
                                 WCHAR* where_clause);
 int DB_stream_init_update_buffer(_DB_StreamRecord* stream, int16_t column_count,
                                  const ZE_COLUMN_DEFW* column_definitions);
+// auto_log_file > 0: a log file that receives the ids of the rows updated
+// (the stream's automatic log, DB_stream_set_auto_log, when it has none
+// yet).
 int DB_stream_execute_update_table(_DB_StreamRecord* stream, const int16_t* indicators,
                                    void** values, int32_t auto_log_file);
 // row_id > 0 names the row; -1: the row id is the last column of each row.

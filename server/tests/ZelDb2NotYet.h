@@ -79,6 +79,8 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClVeditBinaryLayer.EditsInTwoVersionsAreReadAsEachStateSeesThem", "the first row inserted after the table's row ids went to the engine gets row id 1, which a base row already holds (the DB2 layer's id generator starts below the table's rows)"},
     {"ClVeditBinaryLayer.PlainEditsAreReadBackAsWritten", "the plain insert into the layer's table answers -51 after ST_register_spatial_column fails, and the inserted row gets row id 1, which a base row already holds"},
     // Log files and keysets.
+    {"ClEditAutoLogBinaryLayer.TheLayersLogHoldsTheFeaturesOfTheRowsWritten", "the DB2 layer's edit streams put the row ids of rows without a shape into a layer's log file too, and a query by a layer's log file answers -51"},
+    {"ClEditAutoLogStLayer.TheLayersLogHoldsTheFeaturesOfTheRowsWritten", "the DB2 layer's edit streams put the row ids of rows without a shape into a layer's log file too, and a query by a layer's log file answers -51"},
     // Locks.
     // States and versions, versioned reads and edits.
     // XML columns.

@@ -17,6 +17,7 @@
 #include "dbstream.h"
 #include "zel_errors.h"
 #include "zeldata.h"
+#include "zeldb_streams.h"
 #include "zelwstr.h"
 
 using namespace db2cli;
@@ -230,4 +231,21 @@ int db_edit_autolog_ids(_DB_StreamRecord* s, DB_InsertStream* ins, const LONG* i
 
 void db_edit_ids_free(DB_EditIds* ids) {
     delete ids;
+}
+
+int DB_stream_set_auto_log(_DB_StreamRecord* s, LONG log_fdes) {
+    if (s == nullptr || s->conn == nullptr)
+        return ZE_INVALID_POINTER;
+    DB_stream_clear_xerr(s);
+    // An edit takes the log file as its automatic log; a stream without an
+    // edit only has the descriptor checked (the server logs a query's rows).
+    DB_InsertStream* ins = db_insert_stream(s, 0);
+    if (ins != nullptr)
+        return db_edit_autolog_attach(s, ins, int32_t(log_fdes));
+    _ZE_LogFile record;
+    std::memset(&record, 0, sizeof record);
+    const int rc = DB_log_get_by_fdes(s->conn, log_fdes, &record);
+    if (rc != 0)
+        db_copy_dberrno_to_stream(s->conn, s);
+    return rc;
 }

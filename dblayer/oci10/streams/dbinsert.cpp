@@ -2,6 +2,7 @@
 // at once (see dbinsert.h). The array buffers are in dbinsert_array.cpp.
 
 #include "dbinsert.h"
+#include "dbautolog.h"
 #include "dbgeor_io.h"
 #include "dbxml.h"
 
@@ -140,6 +141,8 @@ int db_edit_stream_begin(_DB_StreamRecord* stream, int kind, DB_EditStream** out
             return rc;
     }
     db_edit_stream_free(stream);
+    // A log file of the earlier edit is attached again by the new one.
+    db_autolog_forget(stream);
     DB_EditStream* e = db_edit_stream_get(stream);
     if (!e)
         return DB_ERR_NO_MEMORY;
@@ -267,6 +270,7 @@ int DB_stream_init_insert_table(_DB_StreamRecord* stream, const WCHAR* table,
         if (rc != 0)
             return rc;
         e->state_id = state_id;
+        e->reg_id = reginfo ? static_cast<int32_t>(reginfo->id) : 0;
         // The table named is described (a versioned insert's business
         // table); a versioned insert writes the registration's adds table.
         WCHAR database[DB_OWNER_UNITS], owner[DB_OWNER_UNITS], name[DB_TABLE_UNITS];
@@ -399,13 +403,16 @@ int DB_stream_init_insert_table(_DB_StreamRecord* stream, const WCHAR* table,
 
 int DB_stream_execute_insert_table(_DB_StreamRecord* stream, const int16_t* indicators,
                                    void** values, int buffered, int32_t auto_log_file) {
-    (void)auto_log_file;
     if (!stream || !stream->conn || !indicators || !values)
         return -65;
     DB_EditStream* e = stream->edit;
     if (!e || e->kind != DB_EDIT_INSERT || !e->sda_ready || !e->values_ready)
         return -65;
     DB_stream_clear_xerr(stream);
+    // A log file named with the row becomes the stream's automatic log.
+    int rc = db_autolog_begin(stream, auto_log_file);
+    if (rc != 0)
+        return rc;
     const int shape = e->shape_column;
     _ZE_ShapeRecord* feature = shape >= 0 && indicators[shape] == 2
                                    ? static_cast<_ZE_ShapeRecord*>(values[shape])
@@ -413,7 +420,6 @@ int DB_stream_execute_insert_table(_DB_StreamRecord* stream, const int16_t* indi
     if (shape >= 0 && indicators[shape] == 2 && !feature)
         return -65;
     int32_t fid = 0;
-    int rc;
     if (e->sdo_shape) {
         // A row with an SDO_GEOMETRY shape is written at once, its shape in
         // the geometry object of the first row.
@@ -502,5 +508,6 @@ int DB_stream_execute_insert_table(_DB_StreamRecord* stream, const int16_t* indi
         if (rc != 0)
             return rc;
     }
-    return 0;
+    // The row's id to the automatic log (the row stays written).
+    return db_autolog_insert_row(stream, e, indicators, values, fid);
 }

@@ -51,7 +51,8 @@ struct DB_EditColumn {
 // The edit context of a stream. The row's values live in the stream's value
 // area (dbvalue.h); the column definitions it reads are the copy kept here.
 struct DB_EditStream {
-    int32_t kind; // DB_EDIT_*
+    int32_t kind;   // DB_EDIT_*
+    int32_t reg_id; // the registration of the table (0: none)
     WCHAR owner[DB_OWNER_UNITS];
     WCHAR table[DB_TABLE_UNITS];
     WCHAR target[DB_EDIT_TARGET_UNITS]; // owner.table as spliced
@@ -60,7 +61,7 @@ struct DB_EditStream {
     ZE_COLUMN_DEFW* defs; // the row's column definitions (owned)
     int32_t has_lob;      // a LONG RAW, BLOB or CLOB column, or a LOB value
     int32_t has_xml;      // an XML column (inserts: its documents follow the row)
-    int32_t shape_column; // -1: none (layers are not served on this road)
+    int32_t shape_column; // -1: none
     int32_t sdo_shape;    // the shape column is an SDO_GEOMETRY column, bound as ":sdo1"
     int32_t st_shape;     // the shape column is an ST_GEOMETRY column, bound as ":st1"
     int64_t state_id;
@@ -85,6 +86,7 @@ struct DB_EditStream {
     WCHAR* where; // the user's where clause (owned), or null
     int32_t update_prepared;
     WCHAR row_id_column[DB_EDIT_NAME_UNITS];
+    int32_t set_row_id; // a set-row stream's row (-1: the last column of each row)
     // The XML columns the next business UPDATE sets (one entry per XML
     // column of the row, in column order; null: none), and whether the
     // prepared UPDATE set any (it is then prepared again for the next row).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dbconn.h"
+#include "dberror.h"
 #include "dblayer_io.h"
 #include "dblog_io.h"
 #include "dbname.h"
@@ -23,6 +24,7 @@
 #include "dbvquery.h"
 #include "sql_string.h"
 #include "zeldata.h"
+#include "zeldb_catalog.h"
 #include "zelerror.h"
 #include "zellayer.h"
 #include "zelwstr.h"
@@ -471,7 +473,18 @@ std::u16string logJoinColumn(_DB_StreamRecord* stream, const _DB_StateSelect* st
     if (entry >= 0 && state->tables[entry].alias != nullptr)
         qualified = state->tables[entry].alias;
     const WCHAR* column = log->registration.rowid_column;
-    if ((log->flags & (DB_LOG_FLAG_LAYER | DB_LOG_FLAG_COLUMN)) != 0) {
+    // A layer keeping its shapes in the rows has no feature ids: its log
+    // holds the row ids.
+    _ZE_LayerRecord* layer = stream->layer;
+    if ((log->flags & DB_LOG_FLAG_LAYER) != 0 && layer == nullptr && log->layer_id > 0 &&
+        DB_layer_get_info(stream->conn, nullptr, log->layer_id, &layer) != 0) {
+        layer = nullptr;
+        db_clear_zel_error(stream->conn);
+    }
+    const bool in_rows = (log->flags & DB_LOG_FLAG_LAYER) != 0 && layer != nullptr &&
+                         (layer->eflags & (DB_LAYER_STORAGE_SQLTYPE | DB_LAYER_STORAGE_SDO)) != 0 &&
+                         column[0] != 0;
+    if ((log->flags & (DB_LOG_FLAG_LAYER | DB_LOG_FLAG_COLUMN)) != 0 && !in_rows) {
         if (log->spatial_column[0] != 0)
             column = log->spatial_column;
         else if (stream->layer != nullptr)

@@ -9,6 +9,7 @@
 
 #include "dbarray.h"
 #include "dbarray_fetch.h"
+#include "dbautolog.h"
 #include "dbconn.h"
 #include "dblayer_cache.h"
 #include "dbrowlock_io.h"
@@ -295,6 +296,8 @@ int DB_stream_close(_DB_StreamRecord* s, int reset, int release) {
     // 14. Spatial constraints only with reset.
     if (reset)
         freeFilters(s);
+    // The automatic log of the operation's edit.
+    db_autolog_forget(s);
 
     // 15. Layer and query state.
     s->position = 0;

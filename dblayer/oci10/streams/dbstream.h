@@ -448,6 +448,10 @@ struct _DB_StreamRecord {
     // ---- ST_GEOMETRY features: the section of the stream (dbstgeom_feat;
     //      made on first use, freed by its own hook) ----
     struct DB_STGEOM_BUFFERS* stgeom;
+
+    // ---- The automatic log of the rows an edit writes (dbautolog; made by
+    //      DB_stream_set_auto_log, freed at every close) ----
+    struct DB_AutoLog* auto_log;
 };
 typedef _DB_StreamRecord DB_StreamRecord;
 

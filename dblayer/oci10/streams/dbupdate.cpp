@@ -1,6 +1,7 @@
 // Update and set-row streams (see dbupdate.h).
 
 #include "dbupdate.h"
+#include "dbautolog.h"
 #include "dbgeor_io.h"
 
 #include <cstdlib>
@@ -455,6 +456,7 @@ int DB_stream_init_update_table(_DB_StreamRecord* stream, const ZE_REGINFO* regi
         int rc = db_edit_stream_begin(stream, DB_EDIT_UPDATE, &e);
         if (rc != 0)
             return rc;
+        e->reg_id = reginfo ? static_cast<int32_t>(reginfo->id) : 0;
         WCHAR database[DB_OWNER_UNITS], owner[DB_OWNER_UNITS], name[DB_TABLE_UNITS];
         rc = DB_table_parse_name(stream->conn, table, database, owner, name);
         // A layer's table is updated only with the layer's update privilege.
@@ -490,6 +492,8 @@ int DB_stream_init_set_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, 
         rc = db_edit_stream_begin(stream, DB_EDIT_SET_ROW, &e);
         if (rc != 0)
             return rc;
+        e->reg_id = static_cast<int32_t>(reginfo->id);
+        e->set_row_id = row_id;
         if (reginfo->flags & kRegLayer) {
             rc = db_edit_check_layer(stream, reginfo->owner, reginfo->table, DB_PRIV_UPDATE);
             if (rc != 0)
@@ -589,16 +593,34 @@ int DB_stream_init_update_buffer(_DB_StreamRecord* stream, int16_t column_count,
 
 int DB_stream_execute_update_table(_DB_StreamRecord* stream, const int16_t* indicators,
                                    void** values, int32_t auto_log_file) {
-    (void)auto_log_file;
     DB_EditStream* e = updateOf(stream);
     if (!e || !e->values_ready || !indicators || !values)
         return -65;
     try {
         DB_stream_clear_xerr(stream);
-        int rc = S_copy_row_data(stream, indicators, values, 0);
+        // A log file named with the row becomes the stream's automatic log.
+        int rc = db_autolog_begin(stream, auto_log_file);
+        if (rc == 0)
+            rc = S_copy_row_data(stream, indicators, values, 0);
         if (rc != 0)
             return rc;
-        return S_update_row(stream, e, indicators, values, 0);
+        if (e->kind == DB_EDIT_SET_ROW) {
+            // The stream's one row, or the row the last column names.
+            rc = S_update_row(stream, e, indicators, values, 0);
+            const int last = e->column_count - 1;
+            const int32_t row =
+                e->set_row_id > 0
+                    ? e->set_row_id
+                    : db_autolog_value_id(e->defs[last].zel_type, indicators[last], values[last]);
+            return rc != 0 ? rc : db_autolog_update_row(stream, e, row);
+        }
+        // The rows the where clause selects are read before they change.
+        rc = db_autolog_update_before(stream, e);
+        if (rc != 0)
+            return rc;
+        rc = S_update_row(stream, e, indicators, values, 0);
+        const int logged = db_autolog_update_after(stream, e, rc);
+        return rc != 0 ? rc : logged;
     } catch (...) {
         return DB_ERR_NO_MEMORY;
     }
@@ -608,16 +630,23 @@ int DB_stream_execute_update_row(_DB_StreamRecord* stream, const int16_t* indica
                                  int by_row_id, const WCHAR* row_id_column, int32_t auto_log_file) {
     (void)by_row_id;
     (void)row_id_column;
-    (void)auto_log_file;
     DB_EditStream* e = updateOf(stream);
     if (!e || e->kind != DB_EDIT_SET_ROW || !e->values_ready || !indicators || !values)
         return -65;
     try {
         DB_stream_clear_xerr(stream);
-        int rc = S_copy_row_data(stream, indicators, values, 0);
+        // A log file named with the row becomes the stream's automatic log.
+        int rc = db_autolog_begin(stream, auto_log_file);
+        if (rc == 0)
+            rc = S_copy_row_data(stream, indicators, values, 0);
+        if (rc == 0)
+            rc = S_update_row(stream, e, indicators, values, 1);
         if (rc != 0)
             return rc;
-        return S_update_row(stream, e, indicators, values, 1);
+        // The row, named by its row id in the last column, to the log.
+        const int last = e->column_count - 1;
+        return db_autolog_update_row(
+            stream, e, db_autolog_value_id(e->defs[last].zel_type, indicators[last], values[last]));
     } catch (...) {
         return DB_ERR_NO_MEMORY;
     }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "dbautolog.h"
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbfeat.h"
@@ -1010,7 +1011,6 @@ int DB_stream_update_ordered_state_init(_DB_StreamRecord* stream, const ZE_REGIN
 int DB_stream_execute_update_state(_DB_StreamRecord* stream, const ZE_REGINFO* reg,
                                    const ZE_STATEINFO* state, const int16_t* indicators,
                                    void** values, int32_t log_file) {
-    (void)log_file;
     Context* c = contextOf(stream);
     if (c == nullptr || reg == nullptr || state == nullptr || indicators == nullptr ||
         values == nullptr)
@@ -1020,7 +1020,10 @@ int DB_stream_execute_update_state(_DB_StreamRecord* stream, const ZE_REGINFO* r
     try {
         DB_stream_clear_xerr(stream);
         _DB_ConnectionRecord* conn = stream->conn;
-        int rc = c->sub_ready ? 0 : makeAddsUpdate(stream, c);
+        // A log file named with the row becomes the stream's automatic log.
+        int rc = db_autolog_begin(stream, log_file);
+        if (rc == 0 && !c->sub_ready)
+            rc = makeAddsUpdate(stream, c);
         if (rc == 0)
             aimAddsUpdate(c, state->state_id);
         // The deletes table is held against a trim of the state tree.
@@ -1074,9 +1077,18 @@ int DB_stream_execute_update_state(_DB_StreamRecord* stream, const ZE_REGINFO* r
         }
         if (rc != 0)
             return rc;
-        for (const Version& v : rows)
+        for (const Version& v : rows) {
             if ((rc = updateVersion(stream, c, v, state->state_id, indicators, values)) != 0)
                 return rc;
+            // The version's row to the automatic log: its row id, and its
+            // feature id (the row id of a layer keeping shapes in its rows).
+            LONG row = v.row;
+            LONG fid = c->in_row       ? v.row
+                       : c->shape >= 0 ? (indicators[c->shape] == 2 ? c->shape_value : 0)
+                                       : v.shape;
+            if ((rc = S_autolog_ids(stream, &fid, 1, &row, 1)) != 0)
+                return rc;
+        }
         if (rows.empty() && (c->form == kWhere || c->form == kSetRow))
             return DB_NO_ROWS_UPDATED;
         return 0;

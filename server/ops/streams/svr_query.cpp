@@ -250,6 +250,10 @@ SvQueryState* definedQuery(_SV_StreamRecord* stream) {
 // target, feature ids) the log file holds. The log file's target must be
 // the query's first table; its condition is joined to the query's where
 // clause after that clause passed the checks.
+// The storage kinds of a layer that keep its shapes in a feature table
+// (binary, well-known binary, LOB).
+constexpr ULONG kFeatureTableStorage = 0x1000000 | 0x2000000 | 0x10000000;
+
 int svLogConstraint(_SV_StreamRecord* stream, _ZE_QueryInfo* q) {
     srvr_info* h = stream->owner;
     if (h == nullptr || q->construct == nullptr || q->construct->num_tables < 1 ||
@@ -268,9 +272,17 @@ int svLogConstraint(_SV_StreamRecord* stream, _ZE_QueryInfo* q) {
         return rc;
     if (reg.id != log.registration_id)
         return ZE_INVALID_PARAM_VALUE;
-    const WCHAR* column = (log.flags & ZE_LOG_TARGET_LAYER) != 0 && log.spatial_column[0] != 0
-                              ? log.spatial_column
-                              : reg.rowid_column;
+    // A layer's log holds feature ids, kept in the spatial column, when the
+    // layer keeps its shapes in a feature table; a layer keeping them in
+    // its rows logs their row ids.
+    bool features = (log.flags & ZE_LOG_TARGET_LAYER) != 0 && log.spatial_column[0] != 0;
+    _ZE_LayerRecord* layer = nullptr;
+    if (features && log.layer_id > 0 &&
+        DB_layer_get_info(h->dbConnection, nullptr, log.layer_id, &layer) == 0 &&
+        layer != nullptr && (layer->eflags & kFeatureTableStorage) == 0 &&
+        (reg.flags & DB_REG_HAS_ROWID) != 0)
+        features = false;
+    const WCHAR* column = features ? log.spatial_column : reg.rowid_column;
     if (column[0] == 0 ||
         ((log.flags & ZE_LOG_TARGET_LAYER) == 0 && (reg.flags & DB_REG_HAS_ROWID) == 0))
         return SV_QUERY_NO_ROW_ID;
@@ -561,13 +573,19 @@ int query_logfile(_SV_StreamRecord* stream, _ZE_QueryInfo* description) {
 int set_logfile(_SV_StreamRecord* stream, LONG log, LONG log_only) {
     if (stream == nullptr)
         return SV_STREAM_NOT_FOUND;
-    // A stream not yet defined takes the log file for the query or the
-    // FetchRow that follows; edit streams do not log their rows.
+    // An edit stream's layer stream takes the log file as its automatic log
+    // (its table must be the log file's); a stream not yet defined takes it
+    // for the query, the FetchRow or the edit that follows, whose rows the
+    // server or the layer log.
     const bool editing =
         stream->edit != nullptr || (stream->streamKind != 0 && stream->streamKind != 3);
-    int rc = editing || log < 0 ? static_cast<int>(ZE_INVALID_PARAM_VALUE) : 0;
-    _ZE_LogFile record;
-    if (rc == 0 && log > 0) {
+    int rc = log < 0 ? static_cast<int>(ZE_INVALID_PARAM_VALUE) : 0;
+    if (rc == 0 && log > 0 && editing && stream->dbStream != nullptr) {
+        rc = DB_stream_set_auto_log(stream->dbStream, log);
+        if (rc != 0)
+            DB_stream_get_xerr(stream->dbStream, &stream->streamError);
+    } else if (rc == 0 && log > 0) {
+        _ZE_LogFile record;
         rc = DB_log_get_by_fdes(stream->owner->dbConnection, log, &record);
         if (rc != 0)
             stream->streamError = DB_instance_get_xerr(stream->owner->dbConnection);

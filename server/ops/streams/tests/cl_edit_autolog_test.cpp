@@ -1,0 +1,506 @@
+// The automatic log of edit streams from the client, over the listener and
+// a server on the cluster, on each product: insert streams (rows written at
+// once and buffered, plain and in a state) and update streams (by a where
+// clause, set-row, update-row) whose stream has a log file put exactly the
+// ids of the rows they wrote into it, read back through the log-file calls
+// and compared with a plain set of the rows PostgreSQL holds; a log file of
+// another table is refused and the stream goes on without it.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ClStreamFixture.h"
+#include "ZelClientEnv.h"
+#include "ZelTestProduct.h"
+#include "zel_version.h"
+#include "zelcoordref.h"
+#include "zeldataapi.h"
+#include "zellogapi.h"
+#include "zelregistrationapi.h"
+#include "zelschemaapi.h"
+#include "zelstreamapi.h"
+
+namespace {
+
+using Ids = std::set<LONG>;
+using zelclient::raw;
+
+Ids idsOfRows(const std::string& sql) {
+    Ids out;
+    for (const std::string& r : zelclient::rows(sql))
+        out.insert(std::stol(r));
+    return out;
+}
+
+// Log files of a test: made, read back and deleted.
+class ClAutoLogKit : public ClStreamFixture {
+  protected:
+    // A new temporary log file of the table (target type 1) or of its
+    // layer's spatial column (2), open for writing; its name in *name.
+    ZE_LOG openLog(const char16_t* table, std::u16string* name, LONG type = 1,
+                   const char16_t* column = nullptr) {
+        WCHAR made[226] = {0};
+        EXPECT_EQ(ZE_log_make_nameW(c_, made), 0);
+        ZE_LOGINFO l = nullptr;
+        EXPECT_EQ(ZE_loginfo_create(&l), 0);
+        EXPECT_EQ(ZE_loginfo_set_nameW(l, made), 0);
+        EXPECT_EQ(ZE_loginfo_set_target_objectW(l, type, table, column), 0);
+        EXPECT_EQ(ZE_loginfo_set_persistence(l, 0), 0);
+        ZE_LOG fd = 0;
+        EXPECT_EQ(ZE_log_open_log(c_, l, 1, &fd), 0);
+        ZE_loginfo_free(l);
+        *name = made;
+        return fd;
+    }
+    // Every id of a closed log file, read back in batches of 7; the log
+    // file is deleted unless keep.
+    Ids idsOf(const std::u16string& name, bool keep = false) {
+        ZE_LOGINFO l = nullptr;
+        EXPECT_EQ(ZE_loginfo_create(&l), 0);
+        EXPECT_EQ(ZE_loginfo_set_nameW(l, name.c_str()), 0);
+        ZE_LOG fd = 0;
+        EXPECT_EQ(ZE_log_open_log(c_, l, 0, &fd), 0);
+        Ids out;
+        LONG buf[7];
+        int rc = 0;
+        do {
+            LONG n = 0;
+            rc = ZE_log_get_id_list(c_, fd, 7, &n, buf);
+            EXPECT_TRUE(rc == 0 || rc == -4) << rc;
+            if (rc == 0 || rc == -4)
+                out.insert(buf, buf + n);
+        } while (rc == 0);
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        if (!keep) {
+            EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
+        }
+        ZE_loginfo_free(l);
+        return out;
+    }
+};
+
+class ClEditAutoLog : public ClAutoLogKit {
+  protected:
+    void SetUp() override {
+        ClAutoLogKit::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        drop();
+        // The multiversion table first: the engine draws its registration
+        // id, which the registrations written below do not take.
+        const ZE_COLUMN_DEFW defs[] = {
+            zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+            zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1),
+        };
+        ASSERT_EQ(ZE_table_createW(c_, u"cl_alog_mv", 2, defs, nullptr), 0);
+        ASSERT_TRUE(raw("INSERT INTO zel.cl_alog_mv VALUES (1, 10), (2, 20)"));
+        ASSERT_EQ(zelclient::setMultiversion(c_, &reg_, u"CL_ALOG_MV", 1), 0);
+        ASSERT_EQ(run(u"CREATE TABLE cl_alog (id NUMBER(10) NOT NULL, grp NUMBER(10), "
+                      u"name VARCHAR2(40))"),
+                  0);
+        ASSERT_TRUE(raw("INSERT INTO zel.cl_alog SELECT i, mod(i, 4), 'row ' || i FROM "
+                        "generate_series(1, 20) AS i"));
+        ASSERT_TRUE(raw(zelclient::registryInsert("CL_ALOG", "ID", 1)));
+        ASSERT_EQ(run(u"CREATE TABLE cl_alog_other (id NUMBER(10) NOT NULL)"), 0);
+        ASSERT_TRUE(raw(zelclient::registryInsert("CL_ALOG_OTHER", "ID", 1)));
+    }
+    void TearDown() override {
+        if (c_ != nullptr)
+            drop();
+        if (reg_ != nullptr)
+            ZE_reginfo_free(reg_);
+        ClAutoLogKit::TearDown();
+    }
+    void drop() {
+        for (ZE_INT64 s : states_) {
+            const std::string id = std::to_string(s);
+            raw("DELETE FROM zel.mvtables_modified WHERE state_id = " + id);
+            raw("DELETE FROM zel.state_lineages WHERE lineage_name = " + id);
+            raw("DELETE FROM zel.states WHERE state_id = " + id);
+        }
+        states_.clear();
+        zelclient::deleteVersionedTable(c_, &reg_, u"CL_ALOG_MV", u"cl_alog_mv");
+        raw("DROP TABLE IF EXISTS zel.cl_alog");
+        raw("DROP TABLE IF EXISTS zel.cl_alog_other");
+        raw("DELETE FROM zel.table_registry WHERE table_name IN ('CL_ALOG', 'CL_ALOG_OTHER')");
+    }
+
+    // A new open state, child of the base state, put away at the end.
+    ZE_INT64 newState() {
+        ZE_STATEINFO *in = nullptr, *out = nullptr;
+        EXPECT_EQ(ZE_stateinfo_create(&in), 0);
+        EXPECT_EQ(ZE_stateinfo_create(&out), 0);
+        ZE_INT64 id = -1;
+        if (ZE_state_create64(c_, in, 0, out) == 0 && ZE_stateinfo_get_id64(out, &id) == 0)
+            states_.push_back(id);
+        ZE_stateinfo_free(in);
+        ZE_stateinfo_free(out);
+        return id;
+    }
+
+    ZE_REGINFO* reg_ = nullptr;
+    std::vector<ZE_INT64> states_;
+};
+
+// Rows inserted one at a time and buffered: each row's id goes to the log
+// file, whether the stream took it before the insert was defined or after,
+// and a row with NULLs besides its id counts as any other.
+TEST_F(ClEditAutoLog, InsertStreamsLogTheIdsOfTheRowsTheyWrite) {
+    const struct {
+        BOOL buffered;
+        bool log_first; // the log file set before the insert is defined
+        LONG from;
+        LONG count;
+    } cases[] = {{FALSE, false, 100, 5}, {TRUE, false, 200, 130}, {TRUE, true, 400, 3}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << "buffered " << k.buffered << " first " << k.log_first);
+        std::u16string name;
+        const ZE_LOG fd = openLog(u"CL_ALOG", &name);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        if (k.log_first) {
+            ASSERT_EQ(ZE_stream_set_logfile(s, fd, FALSE), 0);
+        }
+        const WCHAR* cols[] = {u"ID", u"GRP", u"NAME"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_alog", 3, cols), 0);
+        ASSERT_EQ(ZE_stream_set_write_mode(s, k.buffered), 0);
+        if (!k.log_first) {
+            // Only the rows go to a log file: an edit stream sends none back.
+            EXPECT_EQ(ZE_stream_set_logfile(s, fd, TRUE), -66);
+            ASSERT_EQ(ZE_stream_set_logfile(s, fd, FALSE), 0);
+        }
+        Ids want;
+        for (LONG id = k.from; id < k.from + k.count; ++id) {
+            LONG grp = id % 4;
+            ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+            ASSERT_EQ(ZE_stream_set_integer(s, 2, id % 3 == 0 ? nullptr : &grp), 0);
+            ASSERT_EQ(ZE_stream_set_stringW(s, 3, id % 5 == 0 ? nullptr : u"new"), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << id;
+            want.insert(id);
+        }
+        if (k.buffered) {
+            ASSERT_EQ(ZE_stream_flush_buffered_writes(s), 0);
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        EXPECT_EQ(idsOf(name), want);
+        EXPECT_EQ(idsOfRows("SELECT id FROM zel.cl_alog WHERE id >= " + std::to_string(k.from) +
+                            " AND id < " + std::to_string(k.from + k.count)),
+                  want);
+    }
+}
+
+// Updates: a where clause logs the rows it selected (a clause that selects
+// none logs nothing), a set-row stream its row, an update-row stream each
+// row it updates.
+TEST_F(ClEditAutoLog, UpdateStreamsLogTheIdsOfTheRowsTheyChange) {
+    const WCHAR* name_col[] = {u"NAME"};
+    {
+        std::u16string name;
+        const ZE_LOG fd = openLog(u"CL_ALOG", &name);
+        const Ids want = idsOfRows("SELECT id FROM zel.cl_alog WHERE grp = 1");
+        ASSERT_EQ(want.size(), 5u);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        // The clause names the column the update sets.
+        const WCHAR* cols[] = {u"GRP", u"NAME"};
+        ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_alog", 2, cols, u"grp = 1"), 0);
+        ASSERT_EQ(ZE_stream_set_logfile(s, fd, FALSE), 0);
+        LONG grp = 7;
+        ASSERT_EQ(ZE_stream_set_integer(s, 1, &grp), 0);
+        ASSERT_EQ(ZE_stream_set_stringW(s, 2, u"upd"), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_alog", 1, name_col, u"grp = 99"), 0);
+        ASSERT_EQ(ZE_stream_set_logfile(s, fd, FALSE), 0);
+        ASSERT_EQ(ZE_stream_set_stringW(s, 1, u"none"), 0);
+        EXPECT_EQ(ZE_stream_execute(s), -1005);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        EXPECT_EQ(idsOf(name), want);
+        EXPECT_EQ(idsOfRows("SELECT id FROM zel.cl_alog WHERE grp = 7 AND name = 'upd'"), want);
+    }
+    {
+        std::u16string name;
+        const ZE_LOG fd = openLog(u"CL_ALOG", &name);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        ASSERT_EQ(ZE_stream_set_rowW(s, u"cl_alog", 6, 1, name_col), 0);
+        ASSERT_EQ(ZE_stream_set_logfile(s, fd, FALSE), 0);
+        ASSERT_EQ(ZE_stream_set_stringW(s, 1, u"six"), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        EXPECT_EQ(ZE_stream_close(s, 0), 0);
+        ASSERT_EQ(ZE_stream_set_rowW(s, u"cl_alog", 999, 1, name_col), 0);
+        ASSERT_EQ(ZE_stream_set_logfile(s, fd, FALSE), 0);
+        ASSERT_EQ(ZE_stream_set_stringW(s, 1, u"nobody"), 0);
+        EXPECT_EQ(ZE_stream_execute(s), -22);
+        EXPECT_EQ(ZE_stream_close(s, 1), 0);
+        // Each row an update-row stream names.
+        LONG row = 0;
+        ASSERT_EQ(ZE_stream_update_rowW(s, u"cl_alog", &row, 1, name_col), 0);
+        ASSERT_EQ(ZE_stream_set_logfile(s, fd, FALSE), 0);
+        for (LONG id : {3, 12, 17}) {
+            row = id;
+            ASSERT_EQ(ZE_stream_set_stringW(s, 1, u"by row"), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << id;
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        EXPECT_EQ(idsOf(name), (Ids{3, 6, 12, 17}));
+        EXPECT_EQ(idsOfRows("SELECT id FROM zel.cl_alog WHERE name IN ('six', 'by row')"),
+                  (Ids{3, 6, 12, 17}));
+    }
+}
+
+// A log of a column keeps that column's values: those of the rows an
+// insert writes, and those the rows an update changes hold afterwards.
+TEST_F(ClEditAutoLog, AColumnsLogHoldsTheValuesOfItsColumn) {
+    std::u16string name;
+    ZE_LOG fd = openLog(u"CL_ALOG", &name, 3, u"GRP");
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const WCHAR* cols[] = {u"ID", u"GRP"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_alog", 2, cols), 0);
+    ASSERT_EQ(ZE_stream_set_logfile(s, fd, FALSE), 0);
+    for (LONG id = 600; id < 606; ++id) {
+        LONG grp = 1000 + id % 3;
+        ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+        ASSERT_EQ(ZE_stream_set_integer(s, 2, &grp), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << id;
+    }
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(ZE_log_close(c_, fd), 0);
+    EXPECT_EQ(idsOf(name), (Ids{1000, 1001, 1002}));
+    fd = openLog(u"CL_ALOG", &name, 3, u"GRP");
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const WCHAR* name_col[] = {u"NAME"};
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_alog", 1, name_col, u"id <= 6"), 0);
+    ASSERT_EQ(ZE_stream_set_logfile(s, fd, FALSE), 0);
+    ASSERT_EQ(ZE_stream_set_stringW(s, 1, u"grouped"), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(ZE_log_close(c_, fd), 0);
+    EXPECT_EQ(idsOf(name), (Ids{1, 2, 3}));
+}
+
+// A log file of another table: the insert and update streams refuse it
+// (-24), and their rows are written without it.
+TEST_F(ClEditAutoLog, ALogFileOfAnotherTableIsRefused) {
+    std::u16string name;
+    const ZE_LOG fd = openLog(u"CL_ALOG_OTHER", &name);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const WCHAR* cols[] = {u"ID", u"NAME"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_alog", 2, cols), 0);
+    EXPECT_EQ(ZE_stream_set_logfile(s, fd, FALSE), -24);
+    LONG id = 500;
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+    ASSERT_EQ(ZE_stream_set_stringW(s, 2, u"unlogged"), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_close(s, 1), 0);
+    const WCHAR* name_col[] = {u"NAME"};
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_alog", 1, name_col, u"id = 500"), 0);
+    EXPECT_EQ(ZE_stream_set_logfile(s, fd, FALSE), -24);
+    ASSERT_EQ(ZE_stream_set_stringW(s, 1, u"still"), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(ZE_log_close(c_, fd), 0);
+    EXPECT_EQ(idsOf(name), Ids{});
+    EXPECT_EQ(idsOfRows("SELECT id FROM zel.cl_alog WHERE name = 'still'"), Ids{500});
+}
+
+// Rows inserted in a state of a multiversion table, one at a time and
+// buffered, their ids given by the engine: the log file holds exactly the
+// ids of the state's rows in the adds table; an update in the state logs
+// the rows it gave new versions.
+TEST_F(ClEditAutoLog, EditsInAStateLogTheRowIdsOfTheStatesRows) {
+    const std::string reg_id = zelclient::joinedRows(
+        "SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_ALOG_MV'");
+    ASSERT_FALSE(reg_id.empty());
+    const ZE_INT64 state = newState();
+    ASSERT_GT(state, 0);
+    std::u16string name;
+    const ZE_LOG fd = openLog(u"CL_ALOG_MV", &name);
+    for (BOOL buffered : {FALSE, TRUE}) {
+        SCOPED_TRACE(buffered);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+        const WCHAR* cols[] = {u"ID", u"VAL"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_alog_mv", 2, cols), 0);
+        ASSERT_EQ(ZE_stream_set_write_mode(s, buffered), 0);
+        ASSERT_EQ(ZE_stream_set_logfile(s, fd, FALSE), 0);
+        for (LONG v = 0; v < 12; ++v) {
+            LONG val = 100 * (buffered + 1) + v;
+            ASSERT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << v;
+        }
+        if (buffered) {
+            ASSERT_EQ(ZE_stream_flush_buffered_writes(s), 0);
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+    }
+    EXPECT_EQ(ZE_log_close(c_, fd), 0);
+    const Ids want = idsOfRows("SELECT id FROM zel.a" + reg_id +
+                               " WHERE zel_state_id = " + std::to_string(state));
+    EXPECT_EQ(want.size(), 24u);
+    EXPECT_EQ(idsOf(name), want);
+    // An update in the state: the base rows it gives new versions.
+    const ZE_LOG upd = openLog(u"CL_ALOG_MV", &name);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+    const WCHAR* val_col[] = {u"VAL"};
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_alog_mv", 1, val_col, u"VAL <= 20"), 0);
+    ASSERT_EQ(ZE_stream_set_logfile(s, upd, FALSE), 0);
+    LONG val = 5;
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(ZE_log_close(c_, upd), 0);
+    EXPECT_EQ(idsOf(name), (Ids{1, 2}));
+    EXPECT_EQ(idsOfRows("SELECT id FROM zel.a" + reg_id +
+                        " WHERE val = 5 AND zel_state_id = " + std::to_string(state)),
+              (Ids{1, 2}));
+}
+
+// ---- Logs of a layer -------------------------------------------------------------------
+
+// A layer of squares on cl_alyr (ID the engine's row id, VAL) in the storage
+// kind of the fixture.
+class ClEditAutoLogLayer : public ClAutoLogKit {
+  protected:
+    virtual ULONG storage() const = 0;
+    LONG bufferBytes() const override { return 65536; }
+    void SetUp() override {
+        ClAutoLogKit::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        drop();
+        ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+        ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                       zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1)};
+        ASSERT_EQ(ZE_table_createW(c_, u"cl_alyr", 2, defs, nullptr), 0);
+        ASSERT_NO_FATAL_FAILURE(createSquaresLayer(u"cl_alyr", ref_, storage()));
+        // ID becomes the engine's row-id column.
+        ASSERT_EQ(zelclient::setMultiversion(c_, &reg_, u"CL_ALYR", 0), 0);
+    }
+    void TearDown() override {
+        if (c_ != nullptr)
+            drop();
+        if (reg_ != nullptr)
+            ZE_reginfo_free(reg_);
+        if (ref_ != nullptr)
+            ZE_coordref_free(ref_);
+        ClAutoLogKit::TearDown();
+    }
+    void drop() {
+        if (c_ == nullptr)
+            return;
+        ZE_layer_deleteW(c_, u"cl_alyr", u"shape");
+        ZE_table_deleteW(c_, u"cl_alyr");
+    }
+    // Rows of the values through one insert stream with the log file; the
+    // row of every third value has no shape.
+    void insertRows(ZE_LOG fd, BOOL buffered, LONG from, LONG count) {
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"VAL", u"shape"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_alyr", 3, cols), 0);
+        ASSERT_EQ(ZE_stream_set_write_mode(s, buffered), 0);
+        ASSERT_EQ(ZE_stream_set_logfile(s, fd, FALSE), 0);
+        for (LONG val = from; val < from + count; ++val) {
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
+            const double x = -110.0 + (val % 100) / 100.0;
+            const ZE_ENVELOPE e{x, 46.0, x + 0.05, 46.05};
+            ASSERT_EQ(ZE_shape_generate_rectangle(&e, shape), 0);
+            ASSERT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
+            ASSERT_EQ(ZE_stream_set_shape(s, 3, val % 3 == 0 ? nullptr : shape), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << val;
+            ZE_shape_free(shape);
+        }
+        if (buffered) {
+            ASSERT_EQ(ZE_stream_flush_buffered_writes(s), 0);
+        }
+        ASSERT_EQ(ZE_stream_free(s), 0);
+    }
+    // The ids of the rows a query by the log file reads.
+    Ids rowsThrough(const std::u16string& log) {
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID"};
+        WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_alyr")};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        Ids rows;
+        EXPECT_EQ(ZE_stream_query_logfileW(s, log.c_str(), 1, cols, &construct), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0);
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(s)) == 0) {
+            LONG id = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            rows.insert(id);
+        }
+        EXPECT_EQ(rc, -4);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        return rows;
+    }
+
+    void layerLogCase();
+
+    ZE_COORDREF ref_ = nullptr;
+    ZE_REGINFO* reg_ = nullptr;
+};
+
+class ClEditAutoLogBinaryLayer : public ClEditAutoLogLayer {
+  protected:
+    ULONG storage() const override { return 0x1000000; }
+};
+class ClEditAutoLogStLayer : public ClEditAutoLogLayer {
+  protected:
+    ULONG storage() const override { return 0x4000000; }
+};
+
+// A log of the layer: inserted rows (at once and buffered) and updated
+// rows put the ids of their features into it (a row without a shape none),
+// and a query by the log file reads exactly those rows back.
+void ClEditAutoLogLayer::layerLogCase() {
+    std::u16string name;
+    ZE_LOG fd = openLog(u"CL_ALYR", &name, 2, u"SHAPE");
+    insertRows(fd, FALSE, 100, 6);
+    insertRows(fd, TRUE, 200, 40);
+    EXPECT_EQ(ZE_log_close(c_, fd), 0);
+    EXPECT_EQ(idsOf(name, true).size(), 31u);
+    EXPECT_EQ(rowsThrough(name), idsOfRows("SELECT id FROM zel.cl_alyr WHERE NOT (shape IS NULL)"));
+    EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
+    // An update of some rows (with and without shapes) by a where clause.
+    fd = openLog(u"CL_ALYR", &name, 2, u"SHAPE");
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const WCHAR* val_col[] = {u"VAL"};
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_alyr", 1, val_col, u"VAL >= 200 AND VAL < 210"), 0);
+    ASSERT_EQ(ZE_stream_set_logfile(s, fd, FALSE), 0);
+    LONG val = 7;
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(ZE_log_close(c_, fd), 0);
+    EXPECT_EQ(idsOf(name, true).size(), 7u);
+    EXPECT_EQ(rowsThrough(name),
+              idsOfRows("SELECT id FROM zel.cl_alyr WHERE NOT (shape IS NULL) AND val = 7"));
+    EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
+}
+
+} // namespace
+
+TEST_F(ClEditAutoLogBinaryLayer, TheLayersLogHoldsTheFeaturesOfTheRowsWritten) {
+    layerLogCase();
+}
+
+TEST_F(ClEditAutoLogStLayer, TheLayersLogHoldsTheFeaturesOfTheRowsWritten) {
+    layerLogCase();
+}
