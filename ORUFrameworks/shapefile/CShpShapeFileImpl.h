@@ -107,8 +107,9 @@ class CShpShapeFileImpl : public TOruObject<IOruShapeFile, ORU_IID_DATASET, ORU_
     CShpShapeReader m_reader;
     CDbfTable* m_pTable = nullptr;
     mutable IOruCoordSys* m_pCoordSys = nullptr;
-    // The .prj text not yet made into the coordinate system.
+    // The .prj text not yet made into the coordinate system, and its file.
     mutable std::string m_prjText;
+    std::string m_prjPath;
     COruUString m_directory;
     COruUString m_indexDirectory;
     COruUString m_name;
