@@ -162,11 +162,16 @@ void CShpShapeFileImpl::readSideFiles() {
     std::string line;
     // The coordinate system is made from the text when it is first asked
     // for: making one is costly and many opens never need it.
+    // Both side files found by one look (and the directory read at most
+    // once): most shapefiles lack one of them.
+    static const char* const kSideFiles[] = {".prj", ".cpg"};
+    std::string found[2];
+    shpFindSideFiles(base, kSideFiles, 2, found);
     m_prjText.clear();
-    m_prjPath = sideFile(base, ".prj", ".PRJ");
-    if (firstLine(m_prjPath, line) && !line.empty())
+    m_prjPath = found[0].empty() ? base + ".prj" : found[0];
+    if (!found[0].empty() && firstLine(m_prjPath, line) && !line.empty())
         m_prjText = line;
-    if (firstLine(sideFile(base, ".cpg", ".CPG"), line)) {
+    if (!found[1].empty() && firstLine(found[1], line)) {
         COruUString cp(line.c_str(), static_cast<const char*>(nullptr));
         cp.trim();
         m_codePage = cp;

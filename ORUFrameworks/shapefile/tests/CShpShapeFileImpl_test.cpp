@@ -451,3 +451,38 @@ TEST(CShpShapeFileImpl, EachOpenGetsTheSystemItsPrjMakesAndAChangedPrjIsReadAgai
     ASSERT_NE(none.get(), nullptr);
     EXPECT_EQ(std::string(static_cast<const char*>(none->coordSysString())), "");
 }
+
+// The .prj and the .cpg are found however their extensions are spelt, each
+// alone or both, and a missing one leaves its default.
+TEST(CShpShapeFileImpl, SideFilesAreFoundInAnyCaseOfTheirExtension) {
+    std::string wild = shared("fiona-tests/coutwildrnp");
+    ASSERT_FALSE(wild.empty());
+    const std::vector<unsigned char> prj = shptest::readFile(wild + ".prj");
+    struct Case {
+        const char* prj; // null: none
+        const char* cpg;
+    } cases[] = {{".prj", ".cpg"},  {".PRJ", ".CPG"},  {".Prj", ".cPg"},
+                 {nullptr, ".Cpg"}, {".pRJ", nullptr}, {nullptr, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.prj ? c.prj : "-") + " " + (c.cpg ? c.cpg : "-"));
+        Data d;
+        for (const char* ext : {".shp", ".shx", ".dbf"})
+            shptest::copyFile(wild + ext, d.dir.file(std::string("l") + ext));
+        if (c.prj)
+            shptest::writeFile(d.dir.file(std::string("l") + c.prj), prj);
+        if (c.cpg)
+            writeText(d.dir.file(std::string("l") + c.cpg), " UTF-8 \n");
+        // A side file of another data set in the same folder is not taken.
+        writeText(d.dir.file("lx.cpg"), "CP1252");
+        TOruRef<CShpShapeFileImpl> fc(make(d.dir.path(), "l"));
+        ASSERT_EQ(fc->open(), 0);
+        EXPECT_EQ(fc->getCodePage(), COruUString(c.cpg ? "UTF-8" : ""));
+        TOruRef<IOruCoordSys> cs(fc->getCoordSys());
+        if (c.prj) {
+            ASSERT_NE(cs.get(), nullptr);
+            EXPECT_EQ(cs->isGeographic(), 1);
+        } else {
+            EXPECT_TRUE(!cs || std::string(static_cast<const char*>(cs->coordSysString())).empty());
+        }
+    }
+}
