@@ -160,17 +160,15 @@ void CShpShapeFileImpl::close() {
 void CShpShapeFileImpl::readSideFiles() {
     const std::string base = basePath();
     std::string line;
-    // The coordinate system is made from the text when it is first asked
-    // for: making one is costly and many opens never need it.
     // Both side files found by one look (and the directory read at most
     // once): most shapefiles lack one of them.
     static const char* const kSideFiles[] = {".prj", ".cpg"};
     std::string found[2];
     shpFindSideFiles(base, kSideFiles, 2, found);
-    m_prjText.clear();
-    m_prjPath = found[0].empty() ? base + ".prj" : found[0];
-    if (!found[0].empty() && firstLine(m_prjPath, line) && !line.empty())
-        m_prjText = line;
+    // The .prj is read, and its coordinate system made, when first asked
+    // for: many opens never need it.
+    m_prjPath = found[0];
+    m_prjPending = !m_prjPath.empty();
     if (!found[1].empty() && firstLine(found[1], line)) {
         COruUString cp(line.c_str(), static_cast<const char*>(nullptr));
         cp.trim();
@@ -427,10 +425,13 @@ IOruEnvelope* CShpShapeFileImpl::getExtent() {
 }
 
 void CShpShapeFileImpl::resolveCoordSys() const {
-    if (m_prjText.empty())
+    if (!m_prjPending)
         return;
-    TOruRef<COruCoordSys> cs(prjCoordSysCache().make(m_prjPath, m_prjText));
-    m_prjText.clear();
+    m_prjPending = false;
+    std::string text;
+    if (!firstLine(m_prjPath, text) || text.empty())
+        return;
+    TOruRef<COruCoordSys> cs(prjCoordSysCache().make(m_prjPath, text));
     oruReplace(m_pCoordSys, static_cast<IOruCoordSys*>(cs.get()));
 }
 
@@ -442,7 +443,7 @@ IOruCoordSys* CShpShapeFileImpl::getCoordSys() {
 void CShpShapeFileImpl::setCoordSys(IOruCoordSys* coordSys) {
     if (!coordSys)
         return;
-    m_prjText.clear();
+    m_prjPending = false;
     oruReplace(m_pCoordSys, coordSys);
 }
 
