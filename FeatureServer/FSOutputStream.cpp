@@ -230,10 +230,12 @@ void COfsOutputStream::readRowFields(IOruRow* row, std::vector<RowField>& fields
         TOruRef<IOruField> field(row->getField(i));
         if (!field)
             continue;
-        const OfsSlot slot = ofsSlotOf(field->getType());
+        const int32_t type = static_cast<int32_t>(field->getType());
+        const OfsSlot slot = ofsSlotOf(type);
         if (!ofsInHeader(slot))
             continue;
-        fields.push_back({slot, field.take(), ofsHasValueSlot(slot) ? row->getValue(i) : nullptr});
+        COruVariant* value = ofsHasValueSlot(slot) ? row->getValue(i) : nullptr;
+        fields.push_back({slot, type, field.take(), value, ofsReadValue(value, slot)});
     }
 }
 
@@ -249,7 +251,7 @@ bool COfsOutputStream::matchesHeader(const std::vector<RowField>& fields) const 
     if (fields.size() != m_headerTypes.size())
         return false;
     for (std::size_t i = 0; i < fields.size(); ++i)
-        if (fields[i].field->getType() != m_headerTypes[i])
+        if (fields[i].type != m_headerTypes[i])
             return false;
     return true;
 }
@@ -324,7 +326,7 @@ int COfsOutputStream::writeValues(IOruRow* row, const std::vector<RowField>& fie
     for (const RowField& f : fields) {
         if (!ofsHasValueSlot(f.slot))
             continue;
-        IOfsOutputBuffer::write(f.value, f.field, m_removeWhiteSpace);
+        IOfsOutputBuffer::write(f.value, f.slot, f.read, m_removeWhiteSpace);
     }
     return 1;
 }
@@ -400,7 +402,7 @@ int COfsOutputStream::writeFeature(IOruFeature* feature) {
         for (const RowField& f : fields) {
             if (!ofsInNullBitmap(f.slot))
                 continue;
-            flags[k] = !ofsReadValue(f.value, f.slot).present;
+            flags[k] = !f.read.present;
             anyNull = anyNull || flags[k];
             ++k;
         }
