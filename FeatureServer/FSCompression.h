@@ -59,9 +59,11 @@ inline bool COfsCompression::magnitude(double delta, double& m) const {
         return false;
     // floor(steps) of a finite steps >= 0: its whole part below 2^52, the
     // number itself from there on (every double that large is whole).
-    m = steps < 4503599627370496.0 ? static_cast<double>(static_cast<int64_t>(steps)) : steps;
-    if (steps - m > 0.5)
-        m += 1.0;
+    const double whole =
+        steps < 4503599627370496.0 ? static_cast<double>(static_cast<int64_t>(steps)) : steps;
+    // Rounded up without a branch: the fraction is as likely above a half
+    // as below, and a mispredicted jump costs more than the addition.
+    m = whole + (steps - whole > 0.5 ? 1.0 : 0.0);
     return true;
 }
 

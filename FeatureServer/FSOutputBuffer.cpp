@@ -195,7 +195,11 @@ int IOfsOutputBuffer::write(const COruVariant* value, IOruField* field, int remo
     const OfsSlot slot = ofsSlotOf(field->getType());
     if (!ofsHasValueSlot(slot))
         return 0;
-    const OfsFieldValue v = ofsReadValue(value, slot);
+    return write(value, slot, ofsReadValue(value, slot), removeWhiteSpace);
+}
+
+int IOfsOutputBuffer::write(const COruVariant* value, OfsSlot slot, const OfsFieldValue& v,
+                            int removeWhiteSpace) {
     switch (slot) {
     case OfsSlot::RowId:
     case OfsSlot::I32:

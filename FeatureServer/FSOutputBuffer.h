@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "FSValueEncoding.h"
 #include "OruObjectImpl.h"
 
 class COruDate;
@@ -48,6 +49,10 @@ class IOfsOutputBuffer {
     // `removeWhiteSpace` is non-zero. Nothing for a field the stream does not
     // carry; 0 then.
     int write(const COruVariant* value, IOruField* field, int removeWhiteSpace);
+    // The same for a field of the carried slot `slot` whose value `read`
+    // has already been read from `value` (ofsReadValue).
+    int write(const COruVariant* value, OfsSlot slot, const OfsFieldValue& read,
+              int removeWhiteSpace);
 };
 
 // A growable byte array: the records of the binary feature stream are

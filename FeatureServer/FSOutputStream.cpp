@@ -108,13 +108,6 @@ bool ofsNearLine(double vx, double vy, double wx, double wy, double& wlen, doubl
     return dot > 0.0 && dot < w2 && c2 < limit;
 }
 
-// The step from the running position to a point: widths and quantised
-// differences of both coordinates.
-struct OfsStep {
-    unsigned char bx = 0, by = 0;
-    double qx = 0.0, qy = 0.0;
-};
-
 } // namespace
 
 // ---- construction ------------------------------------------------------------
@@ -230,10 +223,12 @@ void COfsOutputStream::readRowFields(IOruRow* row, std::vector<RowField>& fields
         TOruRef<IOruField> field(row->getField(i));
         if (!field)
             continue;
-        const OfsSlot slot = ofsSlotOf(field->getType());
+        const int32_t type = static_cast<int32_t>(field->getType());
+        const OfsSlot slot = ofsSlotOf(type);
         if (!ofsInHeader(slot))
             continue;
-        fields.push_back({slot, field.take(), ofsHasValueSlot(slot) ? row->getValue(i) : nullptr});
+        COruVariant* value = ofsHasValueSlot(slot) ? row->getValue(i) : nullptr;
+        fields.push_back({slot, type, field.take(), value, ofsReadValue(value, slot)});
     }
 }
 
@@ -249,7 +244,7 @@ bool COfsOutputStream::matchesHeader(const std::vector<RowField>& fields) const 
     if (fields.size() != m_headerTypes.size())
         return false;
     for (std::size_t i = 0; i < fields.size(); ++i)
-        if (fields[i].field->getType() != m_headerTypes[i])
+        if (fields[i].type != m_headerTypes[i])
             return false;
     return true;
 }
@@ -324,7 +319,7 @@ int COfsOutputStream::writeValues(IOruRow* row, const std::vector<RowField>& fie
     for (const RowField& f : fields) {
         if (!ofsHasValueSlot(f.slot))
             continue;
-        IOfsOutputBuffer::write(f.value, f.field, m_removeWhiteSpace);
+        IOfsOutputBuffer::write(f.value, f.slot, f.read, m_removeWhiteSpace);
     }
     return 1;
 }
@@ -400,7 +395,7 @@ int COfsOutputStream::writeFeature(IOruFeature* feature) {
         for (const RowField& f : fields) {
             if (!ofsInNullBitmap(f.slot))
                 continue;
-            flags[k] = !ofsReadValue(f.value, f.slot).present;
+            flags[k] = !f.read.present;
             anyNull = anyNull || flags[k];
             ++k;
         }
@@ -578,42 +573,48 @@ int COfsOutputStream::writeDxDyCompression(IOruPointCollection& points) {
     double px = first.x, py = first.y;
     unsigned char maxX = 0, maxY = 0;
     std::size_t kept = 1;
-    OfsStep look;
+    // The step and the one after it (the look ahead) in plain locals: kept
+    // in registers, their widths are never stored byte by byte and read back
+    // as one word (a stall of the store buffer).
+    unsigned char lookX = 0, lookY = 0;
+    double lookQx = 0.0, lookQy = 0.0;
     bool haveLook = false;
-    auto stepTo = [&](const COruPt& p, OfsStep& s) {
-        m_compression.BitsRequired(p.x - px, s.bx, s.qx);
-        m_compression.BitsRequired(p.y - py, s.by, s.qy);
-    };
     for (std::size_t i = 1; i < n; ++i) {
-        OfsStep s;
+        unsigned char bx, by;
+        double qx, qy;
         if (haveLook) {
-            s = look;
+            bx = lookX;
+            by = lookY;
+            qx = lookQx;
+            qy = lookQy;
             haveLook = false;
         } else {
-            stepTo(src[i], s);
+            m_compression.BitsRequired(src[i].x - px, bx, qx);
+            m_compression.BitsRequired(src[i].y - py, by, qy);
         }
-        if (s.bx > maxX)
-            maxX = s.bx;
-        if (s.by > maxY)
-            maxY = s.by;
-        if (s.bx == 0 && s.by == 0)
+        if (bx > maxX)
+            maxX = bx;
+        if (by > maxY)
+            maxY = by;
+        if (bx == 0 && by == 0)
             continue; // onto the running position
         if (i + 1 < n) {
-            stepTo(src[i + 1], look);
+            m_compression.BitsRequired(src[i + 1].x - px, lookX, lookQx);
+            m_compression.BitsRequired(src[i + 1].y - py, lookY, lookQy);
             double wlen = -1.0;
-            bool near = ofsNearLine(s.qx, s.qy, look.qx, look.qy, wlen, tolerance);
+            bool near = ofsNearLine(qx, qy, lookQx, lookQy, wlen, tolerance);
             for (std::size_t k = 0; near && k < skipped.size(); ++k)
-                near = ofsNearLine(skipped[k].x, skipped[k].y, look.qx, look.qy, wlen, tolerance);
+                near = ofsNearLine(skipped[k].x, skipped[k].y, lookQx, lookQy, wlen, tolerance);
             if (near) {
-                skipped.push_back({s.qx, s.qy});
+                skipped.push_back({qx, qy});
                 haveLook = true;
                 continue;
             }
         }
-        m_widthX[i] = s.bx;
-        m_widthY[i] = s.by;
-        px += s.qx;
-        py += s.qy;
+        m_widthX[i] = bx;
+        m_widthY[i] = by;
+        px += qx;
+        py += qy;
         skipped.clear();
         ++kept;
     }

@@ -126,8 +126,10 @@ class COfsOutputStream : public TOruObject<IOfsOutputStream, ORU_IID_OFSOUTPUTST
     // One field of the row being written.
     struct RowField {
         OfsSlot slot;
+        int32_t type;       // the field's declared type
         IOruField* field;   // one reference, released after the record
         COruVariant* value; // one reference or null (no value)
+        OfsFieldValue read; // the value as its slot reads it
     };
     void readRowFields(IOruRow* row, std::vector<RowField>& fields);
     static void releaseRowFields(std::vector<RowField>& fields);

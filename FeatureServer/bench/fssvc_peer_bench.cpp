@@ -6,6 +6,9 @@
 //
 //   kellfssvc_peer_bench [shapefile]
 //
+// (ORU_BENCH_CASES picks cases by number, ORU_BENCH_ROUNDS fixes the rounds,
+// ORU_BENCH_DUMP=folder writes the answers out.)
+//
 // The sides run in alternate rounds for about two seconds in all (at least
 // three rounds each); the best round of each counts.
 
@@ -239,7 +242,12 @@ int main(int argc, char** argv) {
         {"binary stream", "<GET_FEATURES>"},
         {"binary, 100 m steps", "<GET_FEATURES>"},
     };
+    // ORU_BENCH_CASES: the numbers of the cases to run (0-3), as "2" or
+    // "0,2"; every case by default.
+    const char* only = std::getenv("ORU_BENCH_CASES");
     for (const Case& c : cases) {
+        if (only && std::string(only).find(std::to_string(&c - cases)) == std::string::npos)
+            continue;
         const std::string query = std::string(c.what).find("100 m") != std::string::npos
                                       ? "<SPATIALQUERY accuracy=\"100\" />"
                                       : "<SPATIALQUERY />";

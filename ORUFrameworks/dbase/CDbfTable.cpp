@@ -287,12 +287,15 @@ int CDbfTable::open(const COruUString& directory, const COruUString& name,
         fail(DBF_NOTOPEN, "msgOPENFAIL", name);
         return DBF_NOTOPEN;
     }
-    if (!clearProductionIndexFlag(m_path)) {
-        fail(DBF_VALIDATIONFAILED, "msgVALIDATIONFAILED", m_path);
-        return DBF_NOTOPEN;
-    }
+    // A table the xBase layer opens has its 32 header bytes, which is all
+    // the header check asks: it is made (with its own open and read) only to
+    // tell why an open failed.
     auto master = std::make_unique<xb::XbTable>();
     if (master->open(m_nativePath) != xb::XB_OK) {
+        if (!clearProductionIndexFlag(m_path)) {
+            fail(DBF_VALIDATIONFAILED, "msgVALIDATIONFAILED", m_path);
+            return DBF_NOTOPEN;
+        }
         fail(DBF_NOTOPEN, "msgOPENFAIL", m_path);
         return DBF_NOTOPEN;
     }

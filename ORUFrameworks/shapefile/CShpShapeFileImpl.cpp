@@ -4,8 +4,10 @@
 #include "kellins.h"
 #endif
 
+#include <mutex>
 #include <new>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 #include <unicode/fmtable.h>
@@ -65,6 +67,49 @@ void report(const char* key, const COruUString& arg) {
     printMsg(1, "kellshp", key, &a);
 }
 
+// Coordinate systems made from .prj texts, kept process-wide by the file's
+// path. Making one from its text costs tens of millions of instructions
+// (the projection library's parser and its database), and every open of a
+// data set (each worker's copy of a service, a service read again, a data
+// set a request names) would pay it again. An entry answers only while the
+// file still holds the same text, so a changed file is made afresh. A data
+// set gets a copy of its own (a plain copy of the parsed description): the
+// kept systems are only copied, never used to project.
+class PrjCoordSysCache {
+  public:
+    // A new system made from `text` (the first line of the .prj at `path`).
+    TOruRef<COruCoordSys> make(const std::string& path, const std::string& text) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_entries.find(path);
+        if (it != m_entries.end() && it->second.text == text)
+            return TOruRef<COruCoordSys>(new COruCoordSys(it->second.system.get()));
+        TOruRef<COruCoordSys> made(new COruCoordSys());
+        if (!made->setCoordSysString(COruString(text.c_str())))
+            return made; // a text that makes no system is not kept
+        if (m_entries.size() >= kMaxEntries && it == m_entries.end())
+            m_entries.clear();
+        Entry& entry = m_entries[path];
+        entry.text = text;
+        entry.system.reset(new COruCoordSys(made.get()));
+        return made;
+    }
+
+  private:
+    static constexpr std::size_t kMaxEntries = 512;
+    struct Entry {
+        std::string text;
+        TOruRef<COruCoordSys> system;
+    };
+    std::mutex m_mutex;
+    std::unordered_map<std::string, Entry> m_entries;
+};
+
+PrjCoordSysCache& prjCoordSysCache() {
+    // Never destroyed: data sets may be released after static destruction.
+    static PrjCoordSysCache* cache = new PrjCoordSysCache();
+    return *cache;
+}
+
 } // namespace
 
 CShpShapeFileImpl::CShpShapeFileImpl(const COruUString& directory, const COruUString& name,
@@ -115,12 +160,16 @@ void CShpShapeFileImpl::close() {
 void CShpShapeFileImpl::readSideFiles() {
     const std::string base = basePath();
     std::string line;
-    // The coordinate system is made from the text when it is first asked
-    // for: making one is costly and many opens never need it.
-    m_prjText.clear();
-    if (firstLine(sideFile(base, ".prj", ".PRJ"), line) && !line.empty())
-        m_prjText = line;
-    if (firstLine(sideFile(base, ".cpg", ".CPG"), line)) {
+    // Both side files found by one look (and the directory read at most
+    // once): most shapefiles lack one of them.
+    static const char* const kSideFiles[] = {".prj", ".cpg"};
+    std::string found[2];
+    shpFindSideFiles(base, kSideFiles, 2, found);
+    // The .prj is read, and its coordinate system made, when first asked
+    // for: many opens never need it.
+    m_prjPath = found[0];
+    m_prjPending = !m_prjPath.empty();
+    if (!found[1].empty() && firstLine(found[1], line)) {
         COruUString cp(line.c_str(), static_cast<const char*>(nullptr));
         cp.trim();
         m_codePage = cp;
@@ -376,11 +425,13 @@ IOruEnvelope* CShpShapeFileImpl::getExtent() {
 }
 
 void CShpShapeFileImpl::resolveCoordSys() const {
-    if (m_prjText.empty())
+    if (!m_prjPending)
         return;
-    TOruRef<COruCoordSys> cs(new COruCoordSys());
-    cs->setCoordSysString(COruString(m_prjText.c_str()));
-    m_prjText.clear();
+    m_prjPending = false;
+    std::string text;
+    if (!firstLine(m_prjPath, text) || text.empty())
+        return;
+    TOruRef<COruCoordSys> cs(prjCoordSysCache().make(m_prjPath, text));
     oruReplace(m_pCoordSys, static_cast<IOruCoordSys*>(cs.get()));
 }
 
@@ -392,7 +443,7 @@ IOruCoordSys* CShpShapeFileImpl::getCoordSys() {
 void CShpShapeFileImpl::setCoordSys(IOruCoordSys* coordSys) {
     if (!coordSys)
         return;
-    m_prjText.clear();
+    m_prjPending = false;
     oruReplace(m_pCoordSys, coordSys);
 }
 

@@ -99,7 +99,7 @@ class CShpShapeFileImpl : public TOruObject<IOruShapeFile, ORU_IID_DATASET, ORU_
   private:
     CShpShapeFileImpl(const CShpShapeFileImpl& other, int);
     void readSideFiles();
-    // Makes the coordinate system from the .prj text read at open, once.
+    // Makes the coordinate system from the .prj found at open, once.
     void resolveCoordSys() const;
 
     CShpRTree* m_pRTree = nullptr;
@@ -107,8 +107,9 @@ class CShpShapeFileImpl : public TOruObject<IOruShapeFile, ORU_IID_DATASET, ORU_
     CShpShapeReader m_reader;
     CDbfTable* m_pTable = nullptr;
     mutable IOruCoordSys* m_pCoordSys = nullptr;
-    // The .prj text not yet made into the coordinate system.
-    mutable std::string m_prjText;
+    // The .prj found at open, and whether it is still to be read.
+    std::string m_prjPath;
+    mutable bool m_prjPending = false;
     COruUString m_directory;
     COruUString m_indexDirectory;
     COruUString m_name;

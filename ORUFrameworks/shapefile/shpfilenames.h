@@ -8,3 +8,8 @@
 // case. Empty when there is none. Only the extension's case is tolerated;
 // the base name is matched exactly.
 std::string shpFindSideFile(const std::string& base, const char* ext);
+
+// The same for several extensions at once, the directory read at most once
+// for all of those that neither spelling finds: found[i] for exts[i].
+void shpFindSideFiles(const std::string& base, const char* const* exts, int count,
+                      std::string* found);

@@ -295,23 +295,77 @@ double XbTable::fieldNumber(int index) const {
 }
 
 bool XbTable::fieldNumberValue(int index, double& value) const {
-    value = 0.0;
-    const XbField& f = m_fields[index];
-    char buf[256];
-    size_t n = f.length < sizeof buf - 1 ? f.length : sizeof buf - 1;
-    std::memcpy(buf, fieldData(index), n);
-    buf[n] = 0;
-    const char* p = buf;
-    while (*p == ' ')
+    return numberFieldValue(fieldData(index), m_fields[index].length, value);
+}
+
+namespace {
+
+// Exact powers of ten: a whole number below 2^53 divided by one of them is
+// the correctly rounded value of the decimal, as strtod gives it.
+const double kExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common field, [-]digits[.digits] then blanks with at most 15 digits,
+// read without strtod; false (nothing set) for every other text.
+bool plainDecimal(const char* p, const char* end, double& value) {
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
         ++p;
-    if (!*p || *p == '*')
+    }
+    uint64_t whole = 0;
+    int digits = 0, decimals = 0;
+    bool point = false, any = false;
+    for (; p < end && *p; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            if (++digits > 15)
+                return false;
+            whole = whole * 10 + static_cast<uint64_t>(c - '0');
+            any = true;
+            if (point)
+                ++decimals;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!any)
         return false;
-    char* end = nullptr;
-    double v = std::strtod(p, &end);
-    if (end == p || !std::isfinite(v))
+    for (; p < end && *p; ++p)
+        if (*p != ' ')
+            return false;
+    double v = static_cast<double>(whole);
+    if (decimals > 0)
+        v /= kExactTens[decimals];
+    value = negative ? -v : v;
+    return true;
+}
+
+} // namespace
+
+bool numberFieldValue(const char* data, size_t length, double& value) {
+    value = 0.0;
+    char buf[256];
+    const size_t n = length < sizeof buf - 1 ? length : sizeof buf - 1;
+    const char* p = data;
+    const char* end = data + n;
+    while (p < end && *p == ' ')
+        ++p;
+    if (p == end || !*p || *p == '*')
+        return false;
+    if (plainDecimal(p, end, value))
+        return true;
+    std::memcpy(buf, data, n);
+    buf[n] = 0;
+    p = buf + (p - data);
+    char* stop = nullptr;
+    double v = std::strtod(p, &stop);
+    if (stop == p || !std::isfinite(v))
         return false;
     // Only blanks may follow the number.
-    for (const char* q = end; *q; ++q)
+    for (const char* q = stop; *q; ++q)
         if (*q != ' ')
             return false;
     value = v;

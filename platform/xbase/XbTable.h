@@ -149,4 +149,9 @@ class XbTableWriter {
     std::vector<char> m_buf;
 };
 
+// The number a numeric field's bytes hold (at most `length` bytes, ending
+// at the first zero byte): blanks, then a number as strtod reads it, then
+// only blanks. False, as fieldNumberValue says, when there is none.
+bool numberFieldValue(const char* data, size_t length, double& value);
+
 } // namespace xb

@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "COruCoordSys.h"
+#include "COruPt.h"
 #include "COruQueryImpl.h"
 #include "COruSpatialFilterImpl.h"
 #include "COruSpatialQueryImpl.h"
+#include "COruString.h"
 #include "COruVariant.h"
 #include "CShpBoundingBoxImpl.h"
 #include "CShpFilePool.h"
@@ -369,5 +372,117 @@ TEST(CShpShapeFileImpl, RecordCountsThatDisagreeAreReportedAndBounded) {
         EXPECT_TRUE(reported());
         EXPECT_EQ(countAll(fc.get(), "#ID#"), 5);
         EXPECT_EQ(countInWorld(fc.get()), 5);
+    }
+}
+
+namespace {
+
+// The first line of a .prj.
+std::string prjText(const std::string& path) {
+    const std::vector<unsigned char> bytes = shptest::readFile(path);
+    std::string text(bytes.begin(), bytes.end());
+    return text.substr(0, text.find_first_of("\r\n"));
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    shptest::writeFile(path, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
+// The system a data set hands out is the one its .prj text makes: the same
+// name, text, code and kind, and the same projected point.
+void expectSystemOfText(IOruCoordSys* cs, const std::string& text) {
+    ASSERT_NE(cs, nullptr);
+    TOruRef<COruCoordSys> fresh(new COruCoordSys());
+    ASSERT_NE(fresh->setCoordSysString(COruString(text.c_str())), 0);
+    EXPECT_EQ(std::string(static_cast<const char*>(cs->coordSysString())),
+              std::string(static_cast<const char*>(fresh->coordSysString())));
+    EXPECT_EQ(std::string(static_cast<const char*>(cs->coordSysName())),
+              std::string(static_cast<const char*>(fresh->coordSysName())));
+    EXPECT_EQ(cs->coordSysID(), fresh->coordSysID());
+    EXPECT_EQ(cs->isGeographic(), fresh->isGeographic());
+    EXPECT_NE(cs->isEqual(fresh.get()), 0);
+    TOruRef<COruCoordSys> mercator(new COruCoordSys());
+    ASSERT_NE(mercator->setCoordSysID(3857), 0);
+    COruPt a(12.5, 41.9), b(12.5, 41.9);
+    if (!cs->isGeographic()) {
+        ASSERT_NE(fresh->geogToProj(a), 0);
+        b = a;
+    }
+    ASSERT_NE(cs->project(a, mercator.get()), 0);
+    ASSERT_NE(fresh->project(b, mercator.get()), 0);
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_EQ(a.y, b.y);
+}
+
+} // namespace
+
+// Every open of a data set gets a coordinate system of its own, the one its
+// .prj makes; a .prj changed on disk is read again at the next open.
+TEST(CShpShapeFileImpl, EachOpenGetsTheSystemItsPrjMakesAndAChangedPrjIsReadAgain) {
+    std::string wild = shared("fiona-tests/coutwildrnp");
+    std::string wagner =
+        shared("natural-earth-wagner7/50m_cultural/ne_50m_admin_0_countries_lakes");
+    ASSERT_FALSE(wild.empty() || wagner.empty());
+    Data d;
+    d.copy(wild, "l");
+    const std::string wildText = prjText(wild + ".prj");
+    const std::string wagnerText = prjText(wagner + ".prj");
+    ASSERT_NE(wildText, wagnerText);
+    TOruRef<IOruCoordSys> first, second;
+    for (TOruRef<IOruCoordSys>* cs : {&first, &second}) {
+        TOruRef<CShpShapeFileImpl> fc(make(d.dir.path(), "l"));
+        ASSERT_EQ(fc->open(), 0);
+        cs->reset(fc->getCoordSys());
+        expectSystemOfText(cs->get(), wildText);
+    }
+    EXPECT_NE(first.get(), second.get()); // not one object shared by two data sets
+    writeText(d.dir.file("l.prj"), wagnerText);
+    TOruRef<CShpShapeFileImpl> changed(make(d.dir.path(), "l"));
+    ASSERT_EQ(changed->open(), 0);
+    TOruRef<IOruCoordSys> third(changed->getCoordSys());
+    expectSystemOfText(third.get(), wagnerText);
+    EXPECT_EQ(third->isGeographic(), 0);
+    EXPECT_EQ(first->isGeographic(), 1);
+    // A text that makes no system gives what it gave before the cache.
+    writeText(d.dir.file("l.prj"), "GEOGCS[nonsense");
+    TOruRef<CShpShapeFileImpl> bad(make(d.dir.path(), "l"));
+    ASSERT_EQ(bad->open(), 0);
+    TOruRef<IOruCoordSys> none(bad->getCoordSys());
+    ASSERT_NE(none.get(), nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(none->coordSysString())), "");
+}
+
+// The .prj and the .cpg are found however their extensions are spelt, each
+// alone or both, and a missing one leaves its default.
+TEST(CShpShapeFileImpl, SideFilesAreFoundInAnyCaseOfTheirExtension) {
+    std::string wild = shared("fiona-tests/coutwildrnp");
+    ASSERT_FALSE(wild.empty());
+    const std::vector<unsigned char> prj = shptest::readFile(wild + ".prj");
+    struct Case {
+        const char* prj; // null: none
+        const char* cpg;
+    } cases[] = {{".prj", ".cpg"},  {".PRJ", ".CPG"},  {".Prj", ".cPg"},
+                 {nullptr, ".Cpg"}, {".pRJ", nullptr}, {nullptr, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.prj ? c.prj : "-") + " " + (c.cpg ? c.cpg : "-"));
+        Data d;
+        for (const char* ext : {".shp", ".shx", ".dbf"})
+            shptest::copyFile(wild + ext, d.dir.file(std::string("l") + ext));
+        if (c.prj)
+            shptest::writeFile(d.dir.file(std::string("l") + c.prj), prj);
+        if (c.cpg)
+            writeText(d.dir.file(std::string("l") + c.cpg), " UTF-8 \n");
+        // A side file of another data set in the same folder is not taken.
+        writeText(d.dir.file("lx.cpg"), "CP1252");
+        TOruRef<CShpShapeFileImpl> fc(make(d.dir.path(), "l"));
+        ASSERT_EQ(fc->open(), 0);
+        EXPECT_EQ(fc->getCodePage(), COruUString(c.cpg ? "UTF-8" : ""));
+        TOruRef<IOruCoordSys> cs(fc->getCoordSys());
+        if (c.prj) {
+            ASSERT_NE(cs.get(), nullptr);
+            EXPECT_EQ(cs->isGeographic(), 1);
+        } else {
+            EXPECT_TRUE(!cs || std::string(static_cast<const char*>(cs->coordSysString())).empty());
+        }
     }
 }

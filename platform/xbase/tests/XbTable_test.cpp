@@ -1,3 +1,6 @@
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -154,4 +157,104 @@ TEST(XbTable, LanguageDriverAndIndexFlag) {
     ASSERT_EQ(t.open(dir.file("l.dbf")), XB_OK);
     EXPECT_EQ(t.languageDriver(), 87);
     EXPECT_TRUE(t.hasProductionIndexFlag());
+}
+
+namespace {
+
+// The field read as strtod reads it: the reference for numberFieldValue.
+bool strtodFieldValue(const std::string& bytes, double& value) {
+    value = 0.0;
+    // Up to the first zero byte, and at most 255 bytes (the reading buffer).
+    std::string text(bytes.substr(0, 255).c_str());
+    const char* p = text.c_str();
+    while (*p == ' ')
+        ++p;
+    if (!*p || *p == '*')
+        return false;
+    char* end = nullptr;
+    const double v = std::strtod(p, &end);
+    if (end == p || !std::isfinite(v))
+        return false;
+    for (const char* q = end; *q; ++q)
+        if (*q != ' ')
+            return false;
+    value = v;
+    return true;
+}
+
+void expectAsStrtod(const std::string& bytes) {
+    double ours = 1.0, theirs = 2.0;
+    const bool a = numberFieldValue(bytes.data(), bytes.size(), ours);
+    const bool b = strtodFieldValue(bytes, theirs);
+    EXPECT_EQ(a, b) << '"' << bytes << '"';
+    EXPECT_EQ(std::memcmp(&ours, &theirs, sizeof ours), 0) << '"' << bytes << '"' << ours;
+}
+
+} // namespace
+
+// A numeric field's text reads as the same double, bit for bit, as strtod
+// reads it, and is refused where strtod's reading is.
+TEST(XbTable, NumberFieldsReadAsStrtodReadsThem) {
+    const char* cases[] = {"0",
+                           "  0",
+                           "-0",
+                           "-0.0",
+                           "+7",
+                           "  42  ",
+                           "123456789012345",
+                           "1234567890123456",
+                           "99999999999999999999",
+                           "0.1",
+                           "0.3",
+                           "-12.375",
+                           "1.",
+                           ".5",
+                           "-.25",
+                           "  3.14159265358979",
+                           "0.000000000000001",
+                           "7.0000000000000",
+                           "1e5",
+                           "1E-3",
+                           "0x1A",
+                           "inf",
+                           "-nan",
+                           "12 34",
+                           "12-",
+                           "--1",
+                           "+-1",
+                           ".",
+                           "-",
+                           "",
+                           "   ",
+                           "****",
+                           "*",
+                           "1.2.3",
+                           "\t5",
+                           "5\t",
+                           "12,5",
+                           "4503599627370497",
+                           "9007199254740993",
+                           "0.30000000000000004",
+                           "2.2250738585072014e-308"};
+    for (const char* c : cases)
+        expectAsStrtod(c);
+    expectAsStrtod(std::string("12\0x9", 5)); // the text ends at its zero byte
+    expectAsStrtod(std::string(300, '1'));    // longer than the reading buffer
+    // Decimals of every width the plain reading takes, in and out of range.
+    uint64_t state = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const int digits = 1 + static_cast<int>((state >> 33) % 17);
+        const int point = static_cast<int>((state >> 40) % (digits + 1));
+        std::string text = (state >> 60) & 1 ? "-" : "";
+        uint64_t d = state;
+        for (int k = 0; k < digits; ++k) {
+            if (k == point && point > 0)
+                text += '.';
+            text += static_cast<char>('0' + (d % 10));
+            d = d / 10 + (state >> 7);
+        }
+        expectAsStrtod(std::string(static_cast<size_t>((state >> 20) % 4), ' ') + text +
+                       std::string(static_cast<size_t>((state >> 24) % 3), ' '));
+    }
 }
