@@ -740,6 +740,20 @@ void objectFields(Edit& e) {
     }
 }
 
+// c IS NOT NULL, c a column: IS DISTINCT FROM NULL. An object value (an
+// ST_GEOMETRY or raster value) is a composite here, which IS NOT NULL takes
+// as "every attribute is not null" (false for a 2D shape, whose z and
+// measure bounds are null); the object itself not being null is what the
+// text asks. For a plain column both forms mean the same.
+void objectNotNull(Edit& e) {
+    for (size_t i = 1; i + 2 < e.size(); ++i) {
+        if (!e.word(i, "IS") || !e.word(i + 1, "NOT") || !e.word(i + 2, "NULL") ||
+            !isNameToken(e.toks[i - 1]) || e.word(i - 1, "NULL"))
+            continue;
+        e.setText(i + 1, "DISTINCT FROM");
+    }
+}
+
 // DML ... RETURNING e1, e2 INTO :a, :b -> RETURNING e1 AS "a", e2 AS "b",
 // with :a and :b kept as output placeholders after the others. A field of a
 // column's object value (table.column.field, as the points of an ST_GEOMETRY
@@ -2187,8 +2201,10 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
         }
     }
     if (out.stmtType == kStmtSelect || out.stmtType == kStmtInsert || out.stmtType == kStmtDelete ||
-        out.stmtType == kStmtUpdate)
+        out.stmtType == kStmtUpdate) {
         objectFields(e);
+        objectNotNull(e);
+    }
 
     aliasDerivedTables(e);
     if (out.stmtType == kStmtInsert)

@@ -23,6 +23,9 @@ TEST(OraToPg, TranslatesByRule) {
         const char* pg;
     } cases[] = {
         {"SELECT SYSDATE FROM DUAL ", "SELECT sysdate() FROM DUAL"},
+        {"SELECT id FROM t v WHERE v.shape IS NOT NULL AND b IS NULL OR NULL IS NOT NULL",
+         "SELECT id FROM t v WHERE v.shape IS DISTINCT FROM NULL AND b IS NULL OR NULL IS NOT "
+         "NULL"},
         {"ALTER TABLE t MODIFY (a NUMBER(20))", "ALTER TABLE t ALTER COLUMN a TYPE numeric(20)"},
         {"ALTER TABLE o.t MODIFY name NVARCHAR2(64)",
          "ALTER TABLE o.t ALTER COLUMN name TYPE NVARCHAR2(64)"},

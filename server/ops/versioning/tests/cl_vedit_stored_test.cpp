@@ -295,6 +295,29 @@ class ClVeditStored : public ClStreamFixture {
         EXPECT_EQ(ZE_stream_free(s), 0);
         return out;
     }
+    // The ids of the rows of the state a where clause selects (-1 when
+    // the query fails).
+    std::set<LONG> idsWhere(ZE_INT64 state, const char16_t* where) {
+        ZE_STREAM s = inState(state);
+        const WCHAR* cols[] = {u"ID"};
+        WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_vsto")};
+        ZE_SQL_CONSTRUCTW construct{1, tables, const_cast<WCHAR*>(where)};
+        std::set<LONG> out;
+        int rc = ZE_stream_queryW(s, 1, cols, &construct);
+        EXPECT_EQ(rc, 0) << streamError(s);
+        if (rc == 0)
+            rc = ZE_stream_execute(s);
+        EXPECT_EQ(rc, 0) << streamError(s);
+        while (rc == 0 && (rc = ZE_stream_fetch(s)) == 0) {
+            LONG id = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            out.insert(id);
+        }
+        if (rc != ZE_FINISHED)
+            out.insert(-1);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        return out;
+    }
     // The ids a box search of the state finds.
     std::set<LONG> found(ZE_INT64 state, const ZE_ENVELOPE& box) {
         ZE_STREAM s = inState(state);
@@ -322,6 +345,16 @@ class ClVeditStored : public ClStreamFixture {
             for (const char16_t* name : {u"SHAPE", u"shape"}) {
                 const View got = read(state, name);
                 EXPECT_EQ(got, want) << "read " << show(got) << "\nwant " << show(want);
+            }
+            // Conditions on the shape column and its attributes.
+            std::set<LONG> shaped, unshaped;
+            for (const auto& [row, s] : want)
+                (std::isnan(s.x) ? unshaped : shaped).insert(row);
+            EXPECT_EQ(idsWhere(state, u"shape IS NOT NULL"), shaped);
+            EXPECT_EQ(idsWhere(state, u"SHAPE IS NULL"), unshaped);
+            if (storage() == 0x4000000) {
+                EXPECT_EQ(idsWhere(state, u"id > 0 AND shape.area > 0.002"), shaped);
+                EXPECT_EQ(idsWhere(state, u" (shape.len > 0.3)"), std::set<LONG>{});
             }
             for (const ZE_ENVELOPE& box : boxes) {
                 std::set<LONG> in;
