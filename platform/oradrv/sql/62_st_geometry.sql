@@ -458,8 +458,9 @@ END $$;
 
 -- The value as a planar geometry in the coordinates of its spatial
 -- reference (x = x_offset + X / xyunits): points, lines of each part,
--- areas whose rings (one part each) nest as holes in shells; NULL for a
--- NULL or empty value. A srid the metadata does not know is an error.
+-- areas whose rings (one part each) nest as holes in shells (a single
+-- point as a point); NULL for a NULL or empty value. A srid the metadata
+-- does not know is an error.
 CREATE FUNCTION oracompat.st_geom(g oracompat.st_geometry) RETURNS public.geometry
 LANGUAGE plpgsql STABLE PARALLEL SAFE SET search_path = oracompat, public, pg_catalog AS $$
 DECLARE
@@ -499,7 +500,9 @@ BEGIN
   IF cardinality(parts) = 0 THEN
     RETURN NULL;
   END IF;
-  IF kind = 1 THEN
+  IF kind = 1 AND (g).entity::integer = 1 AND (g).numpts = 1 THEN
+    RETURN public.st_geometryn(public.st_collectionextract(public.st_collect(parts), 1), 1);
+  ELSIF kind = 1 THEN
     RETURN public.st_collectionextract(public.st_collect(parts), 1);
   ELSIF kind = 8 THEN
     RETURN oracompat.st_nest_rings(parts);
@@ -555,6 +558,53 @@ $$SELECT public.st_relate(oracompat.st_geom(a), oracompat.st_geom(b), matrix)$$;
 CREATE FUNCTION oracompat.st_distance(a oracompat.st_geometry, b oracompat.st_geometry)
 RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS
 $$SELECT public.st_distance(oracompat.st_geom(a), oracompat.st_geom(b))::numeric$$;
+
+-- What the value says of itself through its planar geometry: its text and
+-- binary forms, its parts, rings and points (1 or 0 for the tests; NULL for
+-- a NULL or empty value).
+CREATE FUNCTION oracompat.st_astext(g oracompat.st_geometry) RETURNS text
+LANGUAGE sql STABLE PARALLEL SAFE AS $$SELECT public.st_astext(oracompat.st_geom(g))$$;
+CREATE FUNCTION oracompat.st_asbinary(g oracompat.st_geometry) RETURNS bytea
+LANGUAGE sql STABLE PARALLEL SAFE AS $$SELECT public.st_asbinary(oracompat.st_geom(g))$$;
+CREATE FUNCTION oracompat.st_numgeometries(g oracompat.st_geometry) RETURNS numeric
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT public.st_numgeometries(oracompat.st_geom(g))::numeric$$;
+-- The interior rings of a polygon (of a multipolygon: of all its polygons).
+CREATE FUNCTION oracompat.st_numinteriorring(g oracompat.st_geometry) RETURNS numeric
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT (public.st_nrings(oracompat.st_geom(g)) -
+          public.st_numgeometries(oracompat.st_geom(g)))::numeric
+   WHERE public.st_dimension(oracompat.st_geom(g)) = 2$$;
+-- A line whose every part ends where it starts (points and areas: 0).
+CREATE FUNCTION oracompat.st_isclosed(g oracompat.st_geometry) RETURNS numeric
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN public.st_dimension(oracompat.st_geom(g)) = 1
+                   AND public.st_isclosed(oracompat.st_geom(g)) THEN 1 ELSE 0 END::numeric$$;
+CREATE FUNCTION oracompat.st_issimple(g oracompat.st_geometry) RETURNS numeric
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN public.st_issimple(oracompat.st_geom(g)) THEN 1 ELSE 0 END::numeric$$;
+-- A closed and simple line.
+CREATE FUNCTION oracompat.st_isring(g oracompat.st_geometry) RETURNS numeric
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN public.st_dimension(oracompat.st_geom(g)) = 1
+                   AND public.st_isclosed(oracompat.st_geom(g))
+                   AND public.st_issimple(oracompat.st_geom(g)) THEN 1 ELSE 0 END::numeric$$;
+-- 0 for points, 1 for lines, 2 for areas.
+CREATE FUNCTION oracompat.st_dimension(g oracompat.st_geometry) RETURNS numeric
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT public.st_dimension(oracompat.st_geom(g))::numeric$$;
+-- 2, 3 with z or measures, 4 with both.
+CREATE FUNCTION oracompat.st_coorddim(g oracompat.st_geometry) RETURNS numeric
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT (2 + oracompat.st_is3d(g) + oracompat.st_ismeasured(g))
+   WHERE oracompat.st_isempty(g) = 0$$;
+-- The coordinates of a single point.
+CREATE FUNCTION oracompat.st_x(g oracompat.st_geometry) RETURNS numeric
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT public.st_x(oracompat.st_geom(g))::numeric WHERE (g).entity = 1$$;
+CREATE FUNCTION oracompat.st_y(g oracompat.st_geometry) RETURNS numeric
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT public.st_y(oracompat.st_geom(g))::numeric WHERE (g).entity = 1$$;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA oracompat TO PUBLIC;
 
 -- The package behind the relation operators: each relation as 1 or 0.

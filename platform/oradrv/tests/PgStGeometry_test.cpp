@@ -454,6 +454,53 @@ TEST(PgStGeometry, StoredPointsDecodeIntoTheShapesAndAnswerEachRelation) {
     }
     PQclear(areas);
 
+    // What each country says of itself: its polygons and holes as the shape
+    // library counts them, areas of two coordinates, the text and binary
+    // forms of its planar geometry.
+    PGresult* own = PQexec(pg, "SELECT id, st_numgeometries(shape), st_numinteriorring(shape), "
+                               "st_dimension(shape) || '|' || st_coorddim(shape) || '|' || "
+                               "st_isring(shape), left(st_astext(shape), 7), st_asbinary(shape) "
+                               "= public.st_asbinary(oracompat.st_geom(shape)) FROM "
+                               "postgres.st_parts ORDER BY id");
+    ASSERT_EQ(PQresultStatus(own), PGRES_TUPLES_OK) << PQerrorMessage(pg);
+    ASSERT_EQ(PQntuples(own), 177);
+    for (int i = 0; i < PQntuples(own); ++i) {
+        SCOPED_TRACE(i + 1);
+        int32_t parts = 0, rings = 0;
+        SgShapeGetNumParts(stored[size_t(i)].shape, &parts, &rings);
+        EXPECT_EQ(std::atoi(PQgetvalue(own, i, 1)), parts);
+        EXPECT_EQ(std::atoi(PQgetvalue(own, i, 2)), rings - parts);
+        EXPECT_STREQ(PQgetvalue(own, i, 3), "2|2|0");
+        EXPECT_STREQ(PQgetvalue(own, i, 4), parts > 1 ? "MULTIPO" : "POLYGON");
+        EXPECT_STREQ(PQgetvalue(own, i, 5), "t");
+    }
+    PQclear(own);
+    // A point, a closed line and an open one.
+    struct Small {
+        int32_t entity;
+        std::vector<int64_t> xy;
+        const char* want; // x|y|dimension|closed|ring|text
+    } smalls[] = {
+        {1, {4000000000, 4500000000}, "0|50|0|0|0|POINT(0 50)"},
+        {4,
+         {0, 0, 10000000, 0, 10000000, 10000000, 0, 0},
+         "||1|1|1|LINESTRING(-400 -400,-399 -400,-399 -399,-400 -400)"},
+        {2, {0, 0, 10000000, 0}, "||1|0|0|LINESTRING(-400 -400,-399 -400)"},
+    };
+    for (const Small& v : smalls) {
+        char sql[512];
+        std::snprintf(sql, sizeof sql,
+                      "SELECT coalesce(st_x(g)::float8::text, '') || '|' || "
+                      "coalesce(st_y(g)::float8::text, '') || '|' || st_dimension(g) || '|' || "
+                      "st_isclosed(g) || '|' || st_isring(g) || '|' || st_astext(g) FROM (SELECT "
+                      "st_geometry(%d, %zu, 0, 0, 1, 1, NULL, NULL, NULL, NULL, 0, 0, %d, '",
+                      v.entity, v.xy.size() / 2, srid);
+        EXPECT_EQ(value(pg, sql + hex(compressed(v.xy)) + "'::bytea) g) s"), v.want);
+    }
+    EXPECT_EQ(value(pg, "SELECT coalesce(st_astext(NULL::st_geometry), 'null') || "
+                        "coalesce(st_numgeometries(NULL::st_geometry)::text, 'null')"),
+              "nullnull");
+
     // The relations of every country with the probes.
     struct Rel {
         const char* name;
