@@ -702,7 +702,8 @@ std::string stringLiteral(const std::string& name) {
 // (alias.column.attribute: "a.SHAPE.points") -> (alias.column).attribute,
 // as PostgreSQL reads a field of a composite column. A three-part name is
 // taken as a table's column (schema.table.column) when the statement names
-// the first two parts alone elsewhere (its FROM list).
+// the first two parts alone elsewhere (its FROM list), unless its first part
+// is the alias of a derived table.
 void objectFields(Edit& e) {
     static const char* const kAttributes[] = {"POINTS", "NUMPTS", "ENTITY", "MINX", "MINY",
                                               "MAXX",   "MAXY",   "MINZ",   "MAXZ", "MINM",
@@ -725,8 +726,12 @@ void objectFields(Edit& e) {
             !e.symbol(i + 3, ".") || !attribute(e.toks[i + 4]) || e.symbol(i + 5, "(") ||
             (i > 0 && e.symbol(i - 1, ".")))
             continue;
+        // The alias of a derived table ("(SELECT ...) v") is no schema.
+        bool derived = false;
+        for (size_t k = 1; k < e.size() && !derived; ++k)
+            derived = e.symbol(k - 1, ")") && sameName(e.toks[k], e.toks[i]);
         bool table = false;
-        for (size_t k = 0; k + 2 < e.size() && !table; ++k)
+        for (size_t k = 0; k + 2 < e.size() && !table && !derived; ++k)
             table = k != i && sameName(e.toks[k], e.toks[i]) && e.symbol(k + 1, ".") &&
                     sameName(e.toks[k + 2], e.toks[i + 2]) && !e.symbol(k + 3, ".");
         if (table)

@@ -318,6 +318,32 @@ class ClVeditStored : public ClStreamFixture {
         EXPECT_EQ(ZE_stream_free(s), 0);
         return out;
     }
+    // The ids a box search of the state finds among the rows the condition
+    // selects.
+    std::set<LONG> foundWhere(ZE_INT64 state, const ZE_ENVELOPE& box, const char16_t* where) {
+        ZE_STREAM s = inState(state);
+        ZE_FILTER f{};
+        boxFilter(u"cl_vsto", box, ref_, SM_ENVP, &f);
+        const WCHAR* cols[] = {u"ID"};
+        WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_vsto")};
+        ZE_SQL_CONSTRUCTW construct{1, tables, const_cast<WCHAR*>(where)};
+        std::set<LONG> ids;
+        int rc = ZE_stream_queryW(s, 1, cols, &construct);
+        if (rc == 0)
+            rc = ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f);
+        if (rc == 0)
+            rc = ZE_stream_execute(s);
+        EXPECT_EQ(rc, 0) << streamError(s);
+        while (rc == 0 && (rc = ZE_stream_fetch(s)) == 0) {
+            LONG id = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            ids.insert(id);
+        }
+        EXPECT_EQ(rc, ZE_FINISHED) << streamError(s);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        ZE_shape_free(f.shape);
+        return ids;
+    }
     // The ids a box search of the state finds.
     std::set<LONG> found(ZE_INT64 state, const ZE_ENVELOPE& box) {
         ZE_STREAM s = inState(state);
@@ -368,6 +394,11 @@ class ClVeditStored : public ClStreamFixture {
                 }
                 EXPECT_EQ(found(state, box), in) << "box at " << box.minx;
             }
+            // A search whose condition names the shape.
+            const char16_t* condition =
+                storage() == 0x4000000 ? u"shape.area > 0.002" : u"shape IS NOT NULL";
+            const std::set<LONG> searched = foundWhere(state, boxes[0], condition);
+            EXPECT_EQ(searched, shaped);
         }
     }
 
