@@ -286,9 +286,14 @@ TEST_F(StFeatures, CountriesGoInAsObjectsAndComeBackBothWays) {
     EXPECT_NEAR(std::stod(one("SELECT sum(public.st_area(oracompat.st_geom(shape))) FROM "
                               "zel.st_feat")),
                 area, 1e-9 * area);
+    // The stored point count is the engine's: the points of the rings and
+    // one separator between two rings.
     EXPECT_EQ(one("SELECT count(*) FROM zel.st_feat WHERE shape IS NOT NULL AND "
-                  "ST_NumPoints(shape) <> public.st_npoints(oracompat.st_geom(shape))"),
+                  "ST_NumPoints(shape) <> public.st_npoints(oracompat.st_geom(shape)) + "
+                  "public.st_nrings(oracompat.st_geom(shape)) - 1"),
               "0");
+    EXPECT_EQ(one("SELECT count(*) FROM zel.st_feat WHERE shape IS NOT NULL"),
+              std::to_string(shapes.size() - (shapes.size() + 3) / 7));
 
     for (bool objects : {true, false}) {
         SCOPED_TRACE(objects ? "objects" : "attributes");
