@@ -702,7 +702,8 @@ std::string stringLiteral(const std::string& name) {
 // (alias.column.attribute: "a.SHAPE.points") -> (alias.column).attribute,
 // as PostgreSQL reads a field of a composite column. A three-part name is
 // taken as a table's column (schema.table.column) when the statement names
-// the first two parts alone elsewhere (its FROM list).
+// the first two parts alone elsewhere (its FROM list), unless its first part
+// is the alias of a derived table.
 void objectFields(Edit& e) {
     static const char* const kAttributes[] = {"POINTS", "NUMPTS", "ENTITY", "MINX", "MINY",
                                               "MAXX",   "MAXY",   "MINZ",   "MAXZ", "MINM",
@@ -725,8 +726,12 @@ void objectFields(Edit& e) {
             !e.symbol(i + 3, ".") || !attribute(e.toks[i + 4]) || e.symbol(i + 5, "(") ||
             (i > 0 && e.symbol(i - 1, ".")))
             continue;
+        // The alias of a derived table ("(SELECT ...) v") is no schema.
+        bool derived = false;
+        for (size_t k = 1; k < e.size() && !derived; ++k)
+            derived = e.symbol(k - 1, ")") && sameName(e.toks[k], e.toks[i]);
         bool table = false;
-        for (size_t k = 0; k + 2 < e.size() && !table; ++k)
+        for (size_t k = 0; k + 2 < e.size() && !table && !derived; ++k)
             table = k != i && sameName(e.toks[k], e.toks[i]) && e.symbol(k + 1, ".") &&
                     sameName(e.toks[k + 2], e.toks[i + 2]) && !e.symbol(k + 3, ".");
         if (table)
@@ -737,6 +742,20 @@ void objectFields(Edit& e) {
         e.erase(i + 1, i + 5);
         e.setText(i, text);
         e.toks[i].spaceBefore = space;
+    }
+}
+
+// c IS NOT NULL, c a column: IS DISTINCT FROM NULL. An object value (an
+// ST_GEOMETRY or raster value) is a composite here, which IS NOT NULL takes
+// as "every attribute is not null" (false for a 2D shape, whose z and
+// measure bounds are null); the object itself not being null is what the
+// text asks. For a plain column both forms mean the same.
+void objectNotNull(Edit& e) {
+    for (size_t i = 1; i + 2 < e.size(); ++i) {
+        if (!e.word(i, "IS") || !e.word(i + 1, "NOT") || !e.word(i + 2, "NULL") ||
+            !isNameToken(e.toks[i - 1]) || e.word(i - 1, "NULL"))
+            continue;
+        e.setText(i + 1, "DISTINCT FROM");
     }
 }
 
@@ -2187,8 +2206,10 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
         }
     }
     if (out.stmtType == kStmtSelect || out.stmtType == kStmtInsert || out.stmtType == kStmtDelete ||
-        out.stmtType == kStmtUpdate)
+        out.stmtType == kStmtUpdate) {
         objectFields(e);
+        objectNotNull(e);
+    }
 
     aliasDerivedTables(e);
     if (out.stmtType == kStmtInsert)

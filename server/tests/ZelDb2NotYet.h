@@ -72,6 +72,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClVersionedLayer.DifferenceSearchesReadTheDifferenceInTheBox", "a box search of a difference stream on the DB2 layer also reads rows of the difference whose shapes lie outside the box"},
     {"ClVeditStLayer.AShapeMovedOutOfTheExtentInAStateGrowsIt", "a shape a versioned update in a state writes on the DB2 layer does not grow the layer's extent"},
     {"ClVeditSdoLayer.AShapeMovedOutOfTheExtentInAStateGrowsIt", "a shape a versioned update in a state writes on the DB2 layer does not grow the layer's extent"},
+    {"ClVeditBinaryLayer.AShapeMovedOutOfTheExtentInAStateGrowsIt", "a shape a versioned update in a state writes on the DB2 layer does not grow the layer's extent"},
     {"ClVeditStLayer.EditsInTwoVersionsAreReadAsEachStateSeesThem", "the first row inserted after the table's row ids went to the engine gets row id 1, which a base row already holds (the DB2 layer's id generator starts below the table's rows)"},
     {"ClVeditStLayer.PlainEditsAreReadBackAsWritten", "the plain insert into the layer's table answers -51 after ST_register_spatial_column fails, and the inserted row gets row id 1, which a base row already holds"},
     {"ClVeditSdoLayer.EditsInTwoVersionsAreReadAsEachStateSeesThem", "the first row inserted after the table's row ids went to the engine gets row id 1, which a base row already holds (the DB2 layer's id generator starts below the table's rows)"},

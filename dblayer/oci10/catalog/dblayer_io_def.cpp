@@ -19,13 +19,16 @@
 #include "dbname.h"
 #include "dboci.h"
 #include "dbs_state_block.h"
+#include "dbsdo_meta.h"
 #include "dbsql_binds.h"
 #include "dbsref_io.h"
+#include "dbstgeom_meta.h"
 #include "dbstgeom_sref.h"
 #include "dbutil.h"
 #include "shapegeom.h"
 #include "zelerror.h"
 #include "zellayer.h"
+#include "zelwstr.h"
 
 using dbadm::logf;
 using dbadm::sqlf;
@@ -956,17 +959,44 @@ int DB_sp_layers_def_change_table_name(_DB_ConnectionRecord* conn, LONG layer_id
         int rc = db_layer_get_storage_type(conn, nullptr, layer_id, &kind);
         if (rc != 0)
             return rc;
-        if (!db_layer_storage_is_engine(kind))
-            return DB_LAYER_STORAGE_INVALID; // spatial-type metadata is not served
-        return runBlock(conn,
-                        "BEGIN /* VelZEL plsql */ %U.layers_util.change_layer_table_name "
-                        "(:table_name, :layer_id); :sql_code := %U.zel_util.ZE_SUCCESS; "
-                        "EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := "
-                        "SQLERRM; END;",
-                        2, "change_layer_table_name", [&](DbBinds& b) {
-                            b.text(":table_name", table);
-                            b.i32(":layer_id", layer_id);
-                        });
+        const bool st = kind == DB_LAYER_STORAGE_SQLTYPE;
+        const bool sdo = kind == DB_LAYER_STORAGE_SDO || kind == DB_LAYER_STORAGE_TOPO;
+        if (!db_layer_storage_is_engine(kind) && !st && !sdo)
+            return DB_LAYER_STORAGE_INVALID;
+        // The layer as it was named: the metadata of its column follows it.
+        _ZE_LayerRecord old{};
+        if (st || sdo) {
+            _ZE_LayerRecord* cached = nullptr;
+            if ((rc = DB_layer_get_info(conn, nullptr, layer_id, &cached)) != 0)
+                return rc;
+            old = *cached;
+        }
+        rc = runBlock(conn,
+                      "BEGIN /* VelZEL plsql */ %U.layers_util.change_layer_table_name "
+                      "(:table_name, :layer_id); :sql_code := %U.zel_util.ZE_SUCCESS; "
+                      "EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; :error_string := "
+                      "SQLERRM; END;",
+                      2, "change_layer_table_name", [&](DbBinds& b) {
+                          b.text(":table_name", table);
+                          b.i32(":layer_id", layer_id);
+                      });
+        if (rc != 0 || (!st && !sdo))
+            return rc;
+        if (st)
+            return db_stgeom_rename_metadata(conn, &old, table);
+        // The geometry metadata row under the new name, the old one gone.
+        DB_SdoGeomMetadata row{};
+        rc = db_sqltype_select_sdo_geom_metadata(conn, old.owner, old.table, old.spatial_column, 0,
+                                                 &row);
+        if (rc == DB_SDO_NO_METADATA)
+            return 0;
+        if (rc != 0)
+            return rc;
+        ZES_wstrncpy(row.table_name, table, DB_SDO_META_TABLE_UNITS);
+        row.table_name[DB_SDO_META_TABLE_UNITS] = 0;
+        if ((rc = db_sqltype_update_sdo_geom_metadata(conn, &row, 0)) != 0)
+            return rc;
+        return db_sqltype_delete_sdo_geom_metadata(conn, &row, old.table, old.spatial_column, 0);
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }

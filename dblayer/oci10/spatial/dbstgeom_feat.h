@@ -192,10 +192,12 @@ int db_stgeom_query_row_shape(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int32_t
 // A query's condition over an ST_GEOMETRY layer reaches its shapes' area
 // and len attributes through the table: " S.AREA", "(S.AREA", " S.LEN" and
 // "(S.LEN" (S the spatial column, any case, outside literals) become
-// "T.S.AREA " and "T.S.LEN " (T the layer's table). Other layers' text is
-// returned as it is.
+// "T.S.AREA " and "T.S.LEN " (T the layer's table; in a versioned query
+// the alias of the table's subquery, which carries the shape). Other
+// layers' text is returned as it is.
 std::u16string db_stgeom_parse_where_clause(const _ZE_LayerRecord* layer,
-                                            const std::u16string& where);
+                                            const std::u16string& where,
+                                            const std::u16string& versioned_alias = u"");
 
 // ---- Enabling a user table (dbstgeom_layer.cpp) ---------------------------------------------
 

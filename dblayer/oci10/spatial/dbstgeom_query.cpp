@@ -105,7 +105,8 @@ int db_stgeom_query_row_shape(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int32_t
 }
 
 std::u16string db_stgeom_parse_where_clause(const _ZE_LayerRecord* layer,
-                                            const std::u16string& where) {
+                                            const std::u16string& where,
+                                            const std::u16string& versioned_alias) {
     if (!layer || where.empty() || !(layer->eflags & DB_LAYER_STORAGE_SQLTYPE))
         return where;
     const std::u16string column = layer->spatial_column;
@@ -147,7 +148,9 @@ std::u16string db_stgeom_parse_where_clause(const _ZE_LayerRecord* layer,
                 const std::u16string n = name;
                 if (sameAt(attribute, n) && (attribute + n.size() == where.size() ||
                                              !isNamePart(where[attribute + n.size()]))) {
-                    out += std::u16string(layer->table) + u"." + column + u"." + n + u" ";
+                    const std::u16string table =
+                        versioned_alias.empty() ? std::u16string(layer->table) : versioned_alias;
+                    out += table + u"." + column + u"." + n + u" ";
                     i = attribute + n.size() - 1;
                     replaced = true;
                     break;

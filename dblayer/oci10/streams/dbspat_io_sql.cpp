@@ -164,6 +164,41 @@ int32_t versionedEntry(_DB_StreamRecord* stream, const _DB_StateSelect* state, c
     return db_state_select_entry_of(stream->conn, state, owner, table);
 }
 
+// A condition with the shape attributes of an ST_GEOMETRY layer reached as
+// the query can reach them: through the layer's table, or as the columns of
+// its versioned subquery. The layer is the stream's, else that of the
+// query's one table (looked up only for a condition that names an area or
+// len attribute).
+std::u16string shapeAttributesReached(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* construct,
+                                      const _DB_StateSelect* state, const std::u16string& where) {
+    const _ZE_LayerRecord* layer = stream->layer;
+    if (layer == nullptr && construct != nullptr && construct->num_tables == 1) {
+        std::u16string upper = where;
+        for (char16_t& c : upper)
+            c = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+        if (upper.find(u".AREA") == std::u16string::npos &&
+            upper.find(u".LEN") == std::u16string::npos)
+            return where;
+        _ZE_LayerRecord* found = nullptr;
+        const std::u16string name = lookupName(construct->tables[0]);
+        if (DB_layer_get_info_by_table_name(stream->conn, stream, name.c_str(), nullptr, nullptr,
+                                            &found) == 0)
+            layer = found;
+        db_clear_zel_error(stream->conn);
+    }
+    if (layer == nullptr)
+        return where;
+    std::u16string alias;
+    if (db_state_select_is_versioned(state)) {
+        const int32_t entry =
+            db_state_select_entry_of(stream->conn, state, layer->owner, layer->table);
+        if (entry < 0 || state->tables[entry].alias == nullptr)
+            return where;
+        alias = state->tables[entry].alias;
+    }
+    return db_stgeom_parse_where_clause(layer, where, alias);
+}
+
 // The state-select subqueries of the construct's versioned tables, by
 // table (empty for a table that is not versioned): 0 or the failure.
 int versionSources(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* construct,
@@ -607,9 +642,9 @@ int S_make_where_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* const
     int vrc = versionedText(stream, state, clientWhere(construct->where), &named);
     if (vrc != 0)
         return vrc;
-    // An ST_GEOMETRY layer's shape attributes are reached through its table.
-    if (!db_state_select_is_versioned(state))
-        named = db_stgeom_parse_where_clause(stream->layer, named);
+    // An ST_GEOMETRY layer's shape attributes are reached through its table
+    // or its versioned subquery.
+    named = shapeAttributesReached(stream, construct, state, named);
     const WCHAR* where = named.c_str();
     const int params = stream->queryinfo != nullptr ? stream->queryinfo->num_parameters : 0;
     size_t units = WHERE_EMPTY;
@@ -841,9 +876,12 @@ int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
     if (!isBlankText(where))
         where_units += static_cast<size_t>(q->num_parameters) * WHERE_PER_BIND + wlen(where) +
                        static_cast<size_t>(construct->num_tables) * WHERE_PER_TABLE + WHERE_FIXED;
-    // (An ST_GEOMETRY layer's attribute references grow by its table's name.)
-    if (!versioned && !isBlankText(where))
-        where_units += db_stgeom_parse_where_clause(stream->layer, where).size() - wlen(where);
+    // (An ST_GEOMETRY layer's attribute references grow by its table's name
+    // or its subquery's alias.)
+    if (!isBlankText(where)) {
+        const size_t reached = shapeAttributesReached(stream, construct, state, where).size();
+        where_units += reached > wlen(where) ? reached - wlen(where) : 0;
+    }
     stream->select_text = newText(select_units, &unused);
     stream->from_text = newText(from_units, &unused);
     stream->where_text = newText(where_units, &unused);

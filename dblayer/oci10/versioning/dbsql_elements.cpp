@@ -246,6 +246,10 @@ int S_add_column_list(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                 if (!first)
                     SEL_TRY(db_SQLstring_concat(sb, ","));
                 SEL_TRY(addStgeomConstant(sb, alias, layerColumn));
+                // The shape itself under its own name, for a query that
+                // reads it by name.
+                SEL_TRY(db_SQLstring_concat(sb, ","));
+                SEL_TRY(addQualified(sb, alias, layerColumn));
                 stAttributes = true;
             } else {
                 SEL_TRY(addName(conn, sb, alias, name, first));
@@ -270,6 +274,8 @@ int S_add_column_list(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                 if (!first)
                     SEL_TRY(db_SQLstring_concat(sb, ","));
                 SEL_TRY(addStgeomConstant(sb, alias, name));
+                SEL_TRY(db_SQLstring_concat(sb, ","));
+                SEL_TRY(addQualified(sb, alias, name));
                 SEL_TRY(S_stgeom_add_aliased_attributes(stream, sb, alias, name, 0));
                 spatialWritten = true;
             } else {

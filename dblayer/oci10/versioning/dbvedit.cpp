@@ -632,6 +632,8 @@ int shapeLayer(_DB_StreamRecord* stream, Context* c) {
     if (kind != DB_LAYER_STORAGE_BINARY && kind != DB_LAYER_STORAGE_BLOB &&
         kind != DB_LAYER_STORAGE_WKB)
         return DB_VEDIT_NOT_SERVED;
+    // The features the versions get grow the layer's extent too.
+    db_stream_set_layer(stream, layer);
     // The adds row holds the feature's id.
     c->defs[c->shape].zel_type = ZE_INT32_TYPE;
     c->defs[c->shape].size = 10;
@@ -664,6 +666,8 @@ int featureReferences(_DB_StreamRecord* stream, const Context* c, int32_t fid, i
     *count = ind == -1 ? 0 : n;
     return 0;
 }
+
+void mergeExtent(_DB_StreamRecord* stream, const _DB_StreamRecord* sub);
 
 // A new feature of the layer for the shape: *fid its id.
 int newFeature(_DB_StreamRecord* stream, Context* c, _ZE_ShapeRecord* shape, int32_t* fid) {
@@ -704,6 +708,9 @@ int newFeature(_DB_StreamRecord* stream, Context* c, _ZE_ShapeRecord* shape, int
         rc = db_execute_insert_feature(c->features, fid);
     if (rc != 0 && stream->xerr.zel_error == 0)
         stream->xerr = c->features->xerr;
+    // The new feature counts toward the stream's extent.
+    if (rc == 0)
+        mergeExtent(stream, c->features);
     return rc;
 }
 

@@ -24,7 +24,10 @@
 -- bodies and its packages, which an instance reads to find the type
 -- installed. The installation is owned by this schema (ORACOMPAT): an
 -- instance finds it installed by another owner and loads nothing of it.
--- Not kept: the constructive functions (ST_Buffer ...) and the text forms.
+-- Kept too: the text and binary forms of a value, and the constructive
+-- functions (ST_Buffer ...), which write a new value as the engine would
+-- (its points compressed, its attributes computed), from the geometry
+-- functions of PostGIS.
 
 CREATE TYPE oracompat.st_geometry AS (
   entity numeric,
@@ -458,8 +461,9 @@ END $$;
 
 -- The value as a planar geometry in the coordinates of its spatial
 -- reference (x = x_offset + X / xyunits): points, lines of each part,
--- areas whose rings (one part each) nest as holes in shells; NULL for a
--- NULL or empty value. A srid the metadata does not know is an error.
+-- areas whose rings (one part each) nest as holes in shells (a single
+-- point as a point); NULL for a NULL or empty value. A srid the metadata
+-- does not know is an error.
 CREATE FUNCTION oracompat.st_geom(g oracompat.st_geometry) RETURNS public.geometry
 LANGUAGE plpgsql STABLE PARALLEL SAFE SET search_path = oracompat, public, pg_catalog AS $$
 DECLARE
@@ -499,7 +503,9 @@ BEGIN
   IF cardinality(parts) = 0 THEN
     RETURN NULL;
   END IF;
-  IF kind = 1 THEN
+  IF kind = 1 AND (g).entity::integer = 1 AND (g).numpts = 1 THEN
+    RETURN public.st_geometryn(public.st_collectionextract(public.st_collect(parts), 1), 1);
+  ELSIF kind = 1 THEN
     RETURN public.st_collectionextract(public.st_collect(parts), 1);
   ELSIF kind = 8 THEN
     RETURN oracompat.st_nest_rings(parts);
@@ -555,6 +561,239 @@ $$SELECT public.st_relate(oracompat.st_geom(a), oracompat.st_geom(b), matrix)$$;
 CREATE FUNCTION oracompat.st_distance(a oracompat.st_geometry, b oracompat.st_geometry)
 RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS
 $$SELECT public.st_distance(oracompat.st_geom(a), oracompat.st_geom(b))::numeric$$;
+
+-- What the value says of itself through its planar geometry: its text and
+-- binary forms, its parts, rings and points (1 or 0 for the tests; NULL for
+-- a NULL or empty value).
+CREATE FUNCTION oracompat.st_astext(g oracompat.st_geometry) RETURNS text
+LANGUAGE sql STABLE PARALLEL SAFE AS $$SELECT public.st_astext(oracompat.st_geom(g))$$;
+CREATE FUNCTION oracompat.st_asbinary(g oracompat.st_geometry) RETURNS bytea
+LANGUAGE sql STABLE PARALLEL SAFE AS $$SELECT public.st_asbinary(oracompat.st_geom(g))$$;
+CREATE FUNCTION oracompat.st_numgeometries(g oracompat.st_geometry) RETURNS numeric
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT public.st_numgeometries(oracompat.st_geom(g))::numeric$$;
+-- The interior rings of a polygon (of a multipolygon: of all its polygons).
+CREATE FUNCTION oracompat.st_numinteriorring(g oracompat.st_geometry) RETURNS numeric
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT (public.st_nrings(oracompat.st_geom(g)) -
+          public.st_numgeometries(oracompat.st_geom(g)))::numeric
+   WHERE public.st_dimension(oracompat.st_geom(g)) = 2$$;
+-- A line whose every part ends where it starts (points and areas: 0).
+CREATE FUNCTION oracompat.st_isclosed(g oracompat.st_geometry) RETURNS numeric
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN public.st_dimension(oracompat.st_geom(g)) = 1
+                   AND public.st_isclosed(oracompat.st_geom(g)) THEN 1 ELSE 0 END::numeric$$;
+CREATE FUNCTION oracompat.st_issimple(g oracompat.st_geometry) RETURNS numeric
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN public.st_issimple(oracompat.st_geom(g)) THEN 1 ELSE 0 END::numeric$$;
+-- A closed and simple line.
+CREATE FUNCTION oracompat.st_isring(g oracompat.st_geometry) RETURNS numeric
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN public.st_dimension(oracompat.st_geom(g)) = 1
+                   AND public.st_isclosed(oracompat.st_geom(g))
+                   AND public.st_issimple(oracompat.st_geom(g)) THEN 1 ELSE 0 END::numeric$$;
+-- 0 for points, 1 for lines, 2 for areas.
+CREATE FUNCTION oracompat.st_dimension(g oracompat.st_geometry) RETURNS numeric
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT public.st_dimension(oracompat.st_geom(g))::numeric$$;
+-- 2, 3 with z or measures, 4 with both.
+CREATE FUNCTION oracompat.st_coorddim(g oracompat.st_geometry) RETURNS numeric
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT (2 + oracompat.st_is3d(g) + oracompat.st_ismeasured(g))
+   WHERE oracompat.st_isempty(g) = 0$$;
+-- The coordinates of a single point.
+CREATE FUNCTION oracompat.st_x(g oracompat.st_geometry) RETURNS numeric
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT public.st_x(oracompat.st_geom(g))::numeric WHERE (g).entity = 1$$;
+CREATE FUNCTION oracompat.st_y(g oracompat.st_geometry) RETURNS numeric
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT public.st_y(oracompat.st_geom(g))::numeric WHERE (g).entity = 1$$;
+
+-- The engine's variable-length form of a signed integer: six bits and the
+-- sign in the first byte, seven in each further one, the high bit saying
+-- that another follows.
+CREATE FUNCTION oracompat.st_varint_bytes(v numeric) RETURNS bytea
+LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $$
+DECLARE
+  mag numeric := abs(v);
+  first integer := (CASE WHEN v < 0 THEN 64 ELSE 0 END) + mod(abs(v), 64)::integer;
+  out bytea;
+  b integer;
+BEGIN
+  mag := div(mag, 64);
+  IF mag > 0 THEN
+    first := first + 128;
+  END IF;
+  out := set_byte('\x00'::bytea, 0, first);
+  WHILE mag > 0 LOOP
+    b := mod(mag, 128)::integer;
+    mag := div(mag, 128);
+    IF mag > 0 THEN
+      b := b + 128;
+    END IF;
+    out := out || set_byte('\x00'::bytea, 0, b);
+  END LOOP;
+  RETURN out;
+END $$;
+
+-- A planar geometry (in the coordinates of the spatial reference srid) as
+-- a value of the type, as the engine writes one: its points in system
+-- units, parts and rings apart by the separator (shells clockwise, holes
+-- counter-clockwise), each coordinate the difference from the one before,
+-- and its attributes from the points. An empty geometry gives an empty
+-- value; NULL gives NULL.
+CREATE FUNCTION oracompat.st_from_geom(g public.geometry, srid numeric)
+RETURNS oracompat.st_geometry
+LANGUAGE plpgsql STABLE PARALLEL SAFE SET search_path = oracompat, public, pg_catalog AS $$
+DECLARE
+  two63 constant numeric := 9223372036854775808;
+  two64 constant numeric := 18446744073709551616;
+  sr record;
+  d integer;
+  parts public.geometry[] := '{}';
+  part public.geometry;
+  body bytea := '';
+  head bytea;
+  px numeric := 0;
+  py numeric := 0;
+  x numeric;
+  y numeric;
+  n integer := 0;
+  k integer;
+  kind integer;
+  multi boolean;
+  e public.box2d;
+BEGIN
+  IF g IS NULL THEN
+    RETURN NULL;
+  END IF;
+  SELECT x_offset, y_offset, xyunits INTO sr FROM oracompat.st_spatial_references s
+   WHERE s.srid = st_from_geom.srid;
+  IF NOT FOUND OR NOT sr.xyunits > 0 THEN
+    RAISE EXCEPTION 'ST_GEOMETRY spatial reference % not found', srid USING ERRCODE = 'Z0007';
+  END IF;
+  g := public.st_force2d(g);
+  IF public.st_isempty(g) THEN
+    RETURN oracompat.st_geometry(0, 0, 0, 0, 0, 0, NULL, NULL, NULL, NULL, 0, 0, srid,
+                                 '\x0000000000000000'::bytea);
+  END IF;
+  d := public.st_dimension(g);
+  IF public.st_geometrytype(g) = 'ST_GeometryCollection' THEN
+    g := public.st_collectionextract(g, d + 1);
+  END IF;
+  multi := public.st_numgeometries(g) > 1;
+  kind := CASE d WHEN 0 THEN 1 WHEN 1 THEN 4 ELSE 8 END;
+  IF d = 2 THEN
+    g := public.st_forcepolygoncw(g);
+    FOR part IN SELECT (public.st_dumprings(p.geom)).geom
+                  FROM public.st_dump(g) p LOOP
+      parts := parts || public.st_exteriorring(part);
+    END LOOP;
+  ELSE
+    FOR part IN SELECT p.geom FROM public.st_dump(g) p LOOP
+      parts := parts || part;
+    END LOOP;
+  END IF;
+  FOR k IN 1..cardinality(parts) LOOP
+    IF k > 1 AND d > 0 THEN
+      -- The separator: both coordinates -2^63.
+      body := body || oracompat.st_varint_bytes(mod(mod(-px, two64) + two64, two64) - two63)
+                   || oracompat.st_varint_bytes(mod(mod(-py, two64) + two64, two64) - two63);
+      px := -two63;
+      py := -two63;
+      n := n + 1;
+    END IF;
+    FOR part IN SELECT p.geom FROM public.st_dumppoints(parts[k]) p LOOP
+      x := round((public.st_x(part)::numeric - sr.x_offset::numeric) * sr.xyunits::numeric);
+      y := round((public.st_y(part)::numeric - sr.y_offset::numeric) * sr.xyunits::numeric);
+      body := body || oracompat.st_varint_bytes(mod(mod(x - px + two63, two64) + two64, two64)
+                                                - two63)
+                   || oracompat.st_varint_bytes(mod(mod(y - py + two63, two64) + two64, two64)
+                                                - two63);
+      px := x;
+      py := y;
+      n := n + 1;
+    END LOOP;
+  END LOOP;
+  head := oracompat.st_varint_bytes(length(body));
+  head := head || substring('\x0000000000000000'::bytea FROM 1 FOR 8 - length(head));
+  e := public.box2d(g);
+  RETURN oracompat.st_geometry(kind + CASE WHEN multi THEN 256 ELSE 0 END, n,
+                               public.st_xmin(e), public.st_ymin(e), public.st_xmax(e),
+                               public.st_ymax(e), NULL, NULL, NULL, NULL,
+                               CASE WHEN d = 2 THEN public.st_area(g) ELSE 0 END,
+                               CASE WHEN d = 2 THEN public.st_perimeter(g)
+                                    WHEN d = 1 THEN public.st_length(g) ELSE 0 END,
+                               srid, head || body);
+END $$;
+
+-- The constructive functions: a new value in the spatial reference of the
+-- first (NULL for NULL input).
+CREATE FUNCTION oracompat.st_boundary(g oracompat.st_geometry) RETURNS oracompat.st_geometry
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT oracompat.st_from_geom(public.st_boundary(oracompat.st_geom(g)), (g).srid)$$;
+CREATE FUNCTION oracompat.st_buffer(g oracompat.st_geometry, distance float8)
+RETURNS oracompat.st_geometry LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT oracompat.st_from_geom(public.st_buffer(oracompat.st_geom(g), distance), (g).srid)$$;
+CREATE FUNCTION oracompat.st_centroid(g oracompat.st_geometry) RETURNS oracompat.st_geometry
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT oracompat.st_from_geom(public.st_centroid(oracompat.st_geom(g)), (g).srid)$$;
+CREATE FUNCTION oracompat.st_convexhull(g oracompat.st_geometry) RETURNS oracompat.st_geometry
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT oracompat.st_from_geom(public.st_convexhull(oracompat.st_geom(g)), (g).srid)$$;
+CREATE FUNCTION oracompat.st_envelope(g oracompat.st_geometry) RETURNS oracompat.st_geometry
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT oracompat.st_from_geom(public.st_envelope(oracompat.st_geom(g)), (g).srid)$$;
+CREATE FUNCTION oracompat.st_pointonsurface(g oracompat.st_geometry)
+RETURNS oracompat.st_geometry LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT oracompat.st_from_geom(public.st_pointonsurface(oracompat.st_geom(g)), (g).srid)$$;
+CREATE FUNCTION oracompat.st_startpoint(g oracompat.st_geometry) RETURNS oracompat.st_geometry
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT oracompat.st_from_geom(public.st_startpoint(public.st_geometryn(oracompat.st_geom(g), 1)),
+                                (g).srid)$$;
+CREATE FUNCTION oracompat.st_endpoint(g oracompat.st_geometry) RETURNS oracompat.st_geometry
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT oracompat.st_from_geom(public.st_endpoint(public.st_geometryn(oracompat.st_geom(g), 1)),
+                                (g).srid)$$;
+CREATE FUNCTION oracompat.st_pointn(g oracompat.st_geometry, n integer)
+RETURNS oracompat.st_geometry LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT oracompat.st_from_geom(public.st_pointn(public.st_geometryn(oracompat.st_geom(g), 1), n),
+                                (g).srid)$$;
+CREATE FUNCTION oracompat.st_geometryn(g oracompat.st_geometry, n integer)
+RETURNS oracompat.st_geometry LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT oracompat.st_from_geom(public.st_geometryn(oracompat.st_geom(g), n), (g).srid)$$;
+CREATE FUNCTION oracompat.st_exteriorring(g oracompat.st_geometry) RETURNS oracompat.st_geometry
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT oracompat.st_from_geom(public.st_exteriorring(public.st_geometryn(oracompat.st_geom(g),
+                                                                           1)), (g).srid)$$;
+CREATE FUNCTION oracompat.st_interiorringn(g oracompat.st_geometry, n integer)
+RETURNS oracompat.st_geometry LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT oracompat.st_from_geom(public.st_interiorringn(public.st_geometryn(oracompat.st_geom(g),
+                                                                            1), n), (g).srid)$$;
+CREATE FUNCTION oracompat.st_intersection(a oracompat.st_geometry, b oracompat.st_geometry)
+RETURNS oracompat.st_geometry LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT oracompat.st_from_geom(public.st_intersection(oracompat.st_geom(a), oracompat.st_geom(b)),
+                                (a).srid)$$;
+CREATE FUNCTION oracompat.st_union(a oracompat.st_geometry, b oracompat.st_geometry)
+RETURNS oracompat.st_geometry LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT oracompat.st_from_geom(public.st_union(oracompat.st_geom(a), oracompat.st_geom(b)),
+                                (a).srid)$$;
+CREATE FUNCTION oracompat.st_difference(a oracompat.st_geometry, b oracompat.st_geometry)
+RETURNS oracompat.st_geometry LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT oracompat.st_from_geom(public.st_difference(oracompat.st_geom(a), oracompat.st_geom(b)),
+                                (a).srid)$$;
+CREATE FUNCTION oracompat.st_symmetricdiff(a oracompat.st_geometry, b oracompat.st_geometry)
+RETURNS oracompat.st_geometry LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT oracompat.st_from_geom(public.st_symdifference(oracompat.st_geom(a),
+                                                        oracompat.st_geom(b)), (a).srid)$$;
+-- Values from their text and binary forms in a spatial reference (the
+-- names PostGIS has too: found first on the sessions' search path).
+CREATE FUNCTION oracompat.st_geomfromtext(wkt text, srid integer) RETURNS oracompat.st_geometry
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT oracompat.st_from_geom(public.st_geomfromtext(wkt), srid)$$;
+CREATE FUNCTION oracompat.st_geomfromwkb(wkb bytea, srid integer) RETURNS oracompat.st_geometry
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT oracompat.st_from_geom(public.st_geomfromwkb(wkb), srid)$$;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA oracompat TO PUBLIC;
 
 -- The package behind the relation operators: each relation as 1 or 0.

@@ -454,6 +454,119 @@ TEST(PgStGeometry, StoredPointsDecodeIntoTheShapesAndAnswerEachRelation) {
     }
     PQclear(areas);
 
+    // What each country says of itself: its polygons and holes as the shape
+    // library counts them, areas of two coordinates, the text and binary
+    // forms of its planar geometry.
+    PGresult* own = PQexec(pg, "SELECT id, st_numgeometries(shape), st_numinteriorring(shape), "
+                               "st_dimension(shape) || '|' || st_coorddim(shape) || '|' || "
+                               "st_isring(shape), left(st_astext(shape), 7), st_asbinary(shape) "
+                               "= public.st_asbinary(oracompat.st_geom(shape)) FROM "
+                               "postgres.st_parts ORDER BY id");
+    ASSERT_EQ(PQresultStatus(own), PGRES_TUPLES_OK) << PQerrorMessage(pg);
+    ASSERT_EQ(PQntuples(own), 177);
+    for (int i = 0; i < PQntuples(own); ++i) {
+        SCOPED_TRACE(i + 1);
+        int32_t parts = 0, rings = 0;
+        SgShapeGetNumParts(stored[size_t(i)].shape, &parts, &rings);
+        EXPECT_EQ(std::atoi(PQgetvalue(own, i, 1)), parts);
+        EXPECT_EQ(std::atoi(PQgetvalue(own, i, 2)), rings - parts);
+        EXPECT_STREQ(PQgetvalue(own, i, 3), "2|2|0");
+        EXPECT_STREQ(PQgetvalue(own, i, 4), parts > 1 ? "MULTIPO" : "POLYGON");
+        EXPECT_STREQ(PQgetvalue(own, i, 5), "t");
+    }
+    PQclear(own);
+    // A point, a closed line and an open one.
+    struct Small {
+        int32_t entity;
+        std::vector<int64_t> xy;
+        const char* want; // x|y|dimension|closed|ring|text
+    } smalls[] = {
+        {1, {4000000000, 4500000000}, "0|50|0|0|0|POINT(0 50)"},
+        {4,
+         {0, 0, 10000000, 0, 10000000, 10000000, 0, 0},
+         "||1|1|1|LINESTRING(-400 -400,-399 -400,-399 -399,-400 -400)"},
+        {2, {0, 0, 10000000, 0}, "||1|0|0|LINESTRING(-400 -400,-399 -400)"},
+    };
+    for (const Small& v : smalls) {
+        char sql[512];
+        std::snprintf(sql, sizeof sql,
+                      "SELECT coalesce(st_x(g)::float8::text, '') || '|' || "
+                      "coalesce(st_y(g)::float8::text, '') || '|' || st_dimension(g) || '|' || "
+                      "st_isclosed(g) || '|' || st_isring(g) || '|' || st_astext(g) FROM (SELECT "
+                      "st_geometry(%d, %zu, 0, 0, 1, 1, NULL, NULL, NULL, NULL, 0, 0, %d, '",
+                      v.entity, v.xy.size() / 2, srid);
+        EXPECT_EQ(value(pg, sql + hex(compressed(v.xy)) + "'::bytea) g) s"), v.want);
+    }
+    EXPECT_EQ(value(pg, "SELECT coalesce(st_astext(NULL::st_geometry), 'null') || "
+                        "coalesce(st_numgeometries(NULL::st_geometry)::text, 'null')"),
+              "nullnull");
+    // Values written by the type's own functions read back as written: each
+    // country made again from its planar geometry is the same area with the
+    // same points and entity; text forms and the constructive functions
+    // give the values PostGIS computes.
+    const std::string sr = std::to_string(srid);
+    EXPECT_EQ(
+        value(pg, "SELECT count(*) FROM (SELECT shape, oracompat.st_from_geom("
+                  "oracompat.st_geom(shape), " +
+                      sr +
+                      ") AS again FROM postgres.st_parts WHERE id % 4 = 1) s "
+                      "WHERE NOT public.st_equals(oracompat.st_geom(again), "
+                      "oracompat.st_geom(shape)) OR st_numpoints(again) <> "
+                      "st_numpoints(shape) OR st_entity(again) <> st_entity(shape) OR "
+                      "abs(st_area(again) - public.st_area(oracompat.st_geom(shape))) > 1e-6 * "
+                      "st_area(again)"),
+        "0");
+    const char* holed = "'POLYGON((0 0,0 10,10 10,10 0,0 0),(2 2,4 2,4 4,2 4,2 2))'";
+    EXPECT_EQ(
+        value(pg, std::string("SELECT st_astext(g) || '|' || st_numpoints(g) || '|' || "
+                              "st_entity(g) || '|' || st_area(g)::float8 || '|' || "
+                              "st_numinteriorring(g) FROM (SELECT oracompat.st_geomfromtext(") +
+                      holed + ", " + sr + ") g) s"),
+        "POLYGON((0 0,0 10,10 10,10 0,0 0),(2 2,4 2,4 4,2 4,2 2))|11|8|96|1");
+    EXPECT_EQ(value(pg, "SELECT st_x(p)::float8 || ',' || st_y(p)::float8 || '|' || "
+                        "st_astext(st_geomfromwkb(st_asbinary(p), " +
+                            sr +
+                            ")) FROM (SELECT "
+                            "st_geomfromtext('POINT(-71.5 42.25)', " +
+                            sr + ") p) s"),
+              "-71.5,42.25|POINT(-71.5 42.25)");
+    struct Made {
+        const char* sql;  // over the countries a (id 1) and b (id 2)
+        const char* want; // the same of PostGIS over their planar geometries
+    } made[] = {
+        {"st_area(st_union(a.shape, b.shape))",
+         "public.st_area(public.st_union(oracompat.st_geom(a.shape), oracompat.st_geom(b.shape)))"},
+        {"st_area(st_intersection(a.shape, st_envelope(a.shape)))",
+         "public.st_area(oracompat.st_geom(a.shape))"},
+        {"st_area(st_difference(st_envelope(a.shape), a.shape))",
+         "public.st_area(public.st_envelope(oracompat.st_geom(a.shape))) - "
+         "public.st_area(oracompat.st_geom(a.shape))"},
+        {"st_area(st_convexhull(b.shape))",
+         "public.st_area(public.st_convexhull(oracompat.st_geom(b.shape)))"},
+        {"st_area(st_buffer(st_centroid(b.shape), 1))",
+         "public.st_area(public.st_buffer(public.st_centroid(oracompat.st_geom(b.shape)), 1))"},
+        {"st_length(st_boundary(b.shape))", "public.st_perimeter(oracompat.st_geom(b.shape))"},
+        {"st_area(st_symmetricdiff(a.shape, a.shape))", "0"},
+        {"st_numpoints(st_exteriorring(b.shape))",
+         "public.st_npoints(public.st_exteriorring(public.st_geometryn(oracompat.st_geom("
+         "b.shape), 1)))"},
+        {"st_contains(a.shape, st_pointonsurface(a.shape))::int", "1"},
+        {"st_x(st_startpoint(st_exteriorring(b.shape))) - st_x(st_endpoint("
+         "st_exteriorring(b.shape)))",
+         "0"},
+    };
+    for (const Made& m : made) {
+        SCOPED_TRACE(m.sql);
+        const std::string got =
+            value(pg, std::string("SELECT round((") + m.sql + ")::numeric, 6) || '|' || round((" +
+                          m.want +
+                          ")::numeric, 6) FROM postgres.st_parts a, postgres.st_parts b "
+                          "WHERE a.id = 1 AND b.id = 2");
+        const size_t bar = got.find('|');
+        ASSERT_NE(bar, std::string::npos) << got;
+        EXPECT_EQ(got.substr(0, bar), got.substr(bar + 1));
+    }
+
     // The relations of every country with the probes.
     struct Rel {
         const char* name;

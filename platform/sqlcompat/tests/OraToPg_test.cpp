@@ -23,6 +23,13 @@ TEST(OraToPg, TranslatesByRule) {
         const char* pg;
     } cases[] = {
         {"SELECT SYSDATE FROM DUAL ", "SELECT sysdate() FROM DUAL"},
+        {"SELECT ID, V__1.SHAPE FROM (SELECT b.ID, b.SHAPE FROM ZEL.T b) V__1 WHERE "
+         "(V__1.SHAPE.AREA > 0.002) AND f(V__1.SHAPE) = 1",
+         "SELECT ID, V__1.SHAPE FROM (SELECT b.ID, b.SHAPE FROM ZEL.T b) V__1 WHERE "
+         "((V__1.SHAPE).AREA > 0.002) AND f(V__1.SHAPE) = 1"},
+        {"SELECT id FROM t v WHERE v.shape IS NOT NULL AND b IS NULL OR NULL IS NOT NULL",
+         "SELECT id FROM t v WHERE v.shape IS DISTINCT FROM NULL AND b IS NULL OR NULL IS NOT "
+         "NULL"},
         {"ALTER TABLE t MODIFY (a NUMBER(20))", "ALTER TABLE t ALTER COLUMN a TYPE numeric(20)"},
         {"ALTER TABLE o.t MODIFY name NVARCHAR2(64)",
          "ALTER TABLE o.t ALTER COLUMN name TYPE NVARCHAR2(64)"},

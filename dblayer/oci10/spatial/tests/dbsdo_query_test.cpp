@@ -311,3 +311,69 @@ TEST(SdoQuery, OneStreamSearchesAgainAndReadsEveryRowAfter) {
 }
 
 } // namespace sdoquery_test
+
+namespace sdoquery_test {
+
+// A layer with CAD whose rows hold an arc (row 1) and a straight line (row
+// 2): the arc comes back densified with its curve as its CAD payload, from a
+// query of the rows and from a box search alike; the line has no payload.
+TEST(SdoQuery, ACurveKeepsItsCadPayloadInQueriesAndSearches) {
+    ORA_NEED_PG();
+    using namespace srchtest;
+    SearchLayer l;
+    CatalogLayer& c = l.c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    ASSERT_NO_FATAL_FAILURE(layerTables(c));
+    ASSERT_TRUE(raw("UPDATE zel.spatial_references SET xyunits = 1000000 WHERE srid = 1"));
+    BufferPools pools(c.get());
+    startWithout({"TABLE zel.sdo_qry"});
+    ASSERT_EQ(as(c, "CREATE TABLE sdo_qry (objectid INTEGER, shape MDSYS.SDO_GEOMETRY)"), 0);
+    ASSERT_EQ((layerRow(4, "ZEL", "SDO_QRY", "SHAPE", long(kSdo | kEntities | 0x400000), 0, 0,
+                        "NULL", "NULL, NULL")),
+              0);
+    ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 4, &l.layer), 0);
+    c->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(&srchtest::registrationOfAnyTable);
+    ASSERT_TRUE(raw("INSERT INTO zel.sdo_qry VALUES (1, mdsys.sdo_geometry(2002, NULL, NULL, "
+                    "'{1,2,2}', '{0,0,5,5,10,0}')), (2, mdsys.sdo_geometry(2002, NULL, NULL, "
+                    "'{1,2,1}', '{0,0,5,5,10,1}'))"));
+    const Filter box(l.layer->coordref, SG_ENVELOPE{-1, -1, 11, 6});
+    for (bool search : {false, true}) {
+        SCOPED_TRACE(search ? "search" : "query");
+        QueryStream q(c.get(), {u"OBJECTID", u"SHAPE"});
+        int rc = q.start(search ? &box : nullptr, SM_ENVP);
+        ASSERT_EQ(rc, 0) << q.s->xerr.ext_error;
+        std::map<int32_t, int32_t> cad; // CAD bytes by object id, -1 none
+        while (rc == 0) {
+            int32_t id = 0;
+            ZE_SHAPE f = nullptr;
+            ASSERT_EQ(ZES_shape_create(l.layer->coordref, &f), 0);
+            ASSERT_EQ(ZES_cad_create(&f->cad), 0);
+            f->cad->length = -1;
+            void* values[2] = {&id, f};
+            SHORT ind[2] = {0, 0};
+            LONG masks[1] = {0};
+            LONG row = 0;
+            rc = DB_stream_fetch_row(q.s, 0, values, ind, masks, &row);
+            if (rc == 0) {
+                EXPECT_EQ(ind[1], 2);
+                EXPECT_GT(f->numofpts, 2);
+                cad[id] = f->cad != nullptr && f->cad->length > 0 ? int32_t(f->cad->length) : -1;
+                if (id == 1) {
+                    EXPECT_GT(f->numofpts, 3) << "the arc is densified";
+                    ASSERT_NE(f->cad, nullptr);
+                    EXPECT_EQ(std::string(f->cad->tag), "CaD");
+                }
+            }
+            ZES_shape_free(f);
+        }
+        EXPECT_EQ(rc, -4);
+        ASSERT_EQ(cad.size(), 2u);
+        EXPECT_GT(cad[1], 44);
+        EXPECT_EQ(cad[2], -1);
+        DB_stream_close(q.s, 1, 0);
+    }
+    startWithout({"TABLE zel.sdo_qry"});
+}
+
+} // namespace sdoquery_test

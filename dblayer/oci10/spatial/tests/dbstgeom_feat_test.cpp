@@ -286,9 +286,14 @@ TEST_F(StFeatures, CountriesGoInAsObjectsAndComeBackBothWays) {
     EXPECT_NEAR(std::stod(one("SELECT sum(public.st_area(oracompat.st_geom(shape))) FROM "
                               "zel.st_feat")),
                 area, 1e-9 * area);
+    // The stored point count is the engine's: the points of the rings and
+    // one separator between two rings.
     EXPECT_EQ(one("SELECT count(*) FROM zel.st_feat WHERE shape IS NOT NULL AND "
-                  "ST_NumPoints(shape) <> public.st_npoints(oracompat.st_geom(shape))"),
+                  "ST_NumPoints(shape) <> public.st_npoints(oracompat.st_geom(shape)) + "
+                  "public.st_nrings(oracompat.st_geom(shape)) - 1"),
               "0");
+    EXPECT_EQ(one("SELECT count(*) FROM zel.st_feat WHERE shape IS NOT NULL"),
+              std::to_string(shapes.size() - (shapes.size() + 3) / 7));
 
     for (bool objects : {true, false}) {
         SCOPED_TRACE(objects ? "objects" : "attributes");
@@ -521,6 +526,49 @@ TEST_F(StFeatures, TheQueryStreamReadsEveryRowWithItsShape) {
         std::free(s);
         ZES_queryinfo_clear(&info);
     }
+    // Values the database's own functions write read as the shapes they
+    // were made from: the points, entity and envelope of each.
+    ASSERT_TRUE(raw("UPDATE zel.st_feat SET shape = oracompat.st_from_geom(oracompat.st_geom("
+                    "shape), (shape).srid) WHERE shape IS DISTINCT FROM NULL AND id % 10 = 0"));
+    _DB_StreamRecord* s = nullptr;
+    DB_STREAM_LABEL label{};
+    ASSERT_EQ(
+        DB_stream_init(&s, c.get(), c->session_user, label, db_stream_spec_from_config(nullptr)),
+        0);
+    _ZE_QueryInfo info;
+    srchtest::queryOf(&info, u"ST_FEAT", {u"ID", u"SHAPE"}, u"ID - 10 * (ID / 10) = 0");
+    int rc = srchtest::describedQuery(s, u"ST_FEAT", &info);
+    if (rc == 0)
+        rc = DB_stream_execute_query(s, 0, 0, nullptr, nullptr);
+    ASSERT_EQ(rc, 0) << s->xerr.ext_error;
+    size_t made = 0;
+    while (rc == 0) {
+        int32_t id = 0;
+        ZE_SHAPE f = nullptr;
+        ASSERT_EQ(ZES_shape_create(layer->coordref, &f), 0);
+        void* values[2] = {&id, f};
+        SHORT ind[2] = {0, 0};
+        rc = DB_stream_fetch_row(s, 0, values, ind, nullptr, nullptr);
+        if (rc == 0 && ind[1] == 2) {
+            size_t k = 0;
+            for (int32_t i = 0; i < id; ++i)
+                k += in[size_t(i)] != nullptr ? 1 : 0;
+            ASSERT_LT(k, features.size());
+            const ZE_SHAPE want = features[k].f;
+            EXPECT_EQ(f->numofpts, want->numofpts) << id;
+            EXPECT_EQ(f->entity, want->entity) << id;
+            for (int e = 0; e < 4; ++e)
+                EXPECT_NEAR(double(f->envelope[e]), double(want->envelope[e]), 1.0) << id;
+            ++made;
+        }
+        ZES_shape_free(f);
+    }
+    EXPECT_EQ(rc, -4);
+    EXPECT_GT(made, 10u);
+    DB_stream_close(s, 1, 0);
+    DB_stream_free(s);
+    std::free(s);
+    ZES_queryinfo_clear(&info);
 }
 
 namespace stgeomfeat_test {

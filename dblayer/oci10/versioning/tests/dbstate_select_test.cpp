@@ -796,7 +796,8 @@ TEST(SqlElements, ColumnListFromTheStreamsPropertyList) {
     pl.flags = DB_PLIST_NOT_USABLE_2;
     EXPECT_EQ(columnList(conn.get(), &stream, s.entry, "b", 0),
               u"b.OBJECTID,b.VAL,0 ZEL_STATE_ID,b.SHAPE ");
-    // An ST_GEOMETRY layer: the shape as its constant and its attributes.
+    // An ST_GEOMETRY layer: the shape as its constant, itself and its
+    // attributes.
     pl.flags = 0;
     stream.select_plist = nullptr;
     _ZE_LayerRecord layer{};
@@ -804,7 +805,7 @@ TEST(SqlElements, ColumnListFromTheStreamsPropertyList) {
     ZES_wstrcpy(layer.spatial_column, u"SHAPE");
     stream.layer = &layer;
     EXPECT_EQ(columnList(conn.get(), &stream, s.entry, "b", 0),
-              u"b.OBJECTID,b.VAL,0 ZEL_STATE_ID,1 st_SHAPE$ ,b.SHAPE.points as "
+              u"b.OBJECTID,b.VAL,0 ZEL_STATE_ID,1 st_SHAPE$,b.SHAPE ,b.SHAPE.points as "
               u"st_points,b.SHAPE.numpts as st_numpts,b.SHAPE.entity as st_entity,b.SHAPE.minx as "
               u"st_minx,b.SHAPE.miny as st_miny,b.SHAPE.maxx as st_maxx,b.SHAPE.maxy as "
               u"st_maxy,b.SHAPE.area as st_area$,b.SHAPE.len as st_len$,b.rowid as st_rowid");

@@ -51,6 +51,8 @@ class ClStGeometry : public ClStreamFixture {
     void TearDown() override {
         if (c_ != nullptr) {
             ZE_table_deleteW(c_, u"cl_stg_v");
+            ZE_layer_deleteW(c_, u"cl_stg_r", kColumn);
+            ZE_table_deleteW(c_, u"cl_stg_r");
             zelclient::raw("DROP VIEW IF EXISTS zel.cl_stg_v");
         }
         for (const char16_t* t : {kSt, kBinary})
@@ -889,4 +891,48 @@ TEST_F(ClStGeometry, AnExistingColumnWithItsOwnDomainIndexIsRegisteredAsALayer) 
         EXPECT_EQ(ids, bruteForce(box, envelope, m, true));
     }
     SgShapeFree(box);
+}
+
+// A renamed table takes its ST_GEOMETRY or SDO_GEOMETRY layer along: the
+// column's metadata follows the new name and the layer is searched under
+// it, finding the rows it found before.
+TEST_F(ClStGeometry, ARenamedTableTakesItsLayerAndItsColumnsMetadataAlong) {
+    ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+    const std::vector<shptest::Shape> records = shptest::readShapes(
+        shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+    for (size_t i = 0; i < 5; ++i)
+        shapes_.push_back(srchtest::libraryShape(records[i], ref_));
+    const SG_SHAPE world = rectangle(SG_ENVELOPE{-180, -90, 180, 90});
+    const Shape filter = clientShape(world);
+    SgShapeFree(world);
+    struct Kind {
+        ULONG storage;
+        const char* metadata; // rows of the column's metadata for a table
+    } kinds[] = {
+        {0x4000000, "SELECT count(*) FROM oracompat.st_geometry_columns WHERE table_name = "},
+        {0x8000000, "SELECT count(*) FROM mdsys.sdo_geom_metadata_table WHERE sdo_table_name = "},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.storage);
+        ASSERT_NO_FATAL_FAILURE(makeLayer(kSt, k.storage));
+        ASSERT_NO_FATAL_FAILURE(insertShapes(c_, kSt, kColumn, ref_, shapes_, 0, shapes_.size()));
+        int rc = 0;
+        const auto before = search(kSt, filter.get(), SM_ENVP, true, &rc);
+        ASSERT_EQ(rc, 0);
+        ASSERT_EQ(before.size(), shapes_.size());
+        EXPECT_EQ(zelclient::rows(std::string(k.metadata) + "'CL_STG'"),
+                  std::vector<std::string>{"1"});
+        ASSERT_EQ(ZE_table_renameW(c_, kSt, u"cl_stg_r"), 0);
+        EXPECT_EQ(zelclient::rows(std::string(k.metadata) + "'CL_STG'"),
+                  std::vector<std::string>{"0"});
+        EXPECT_EQ(zelclient::rows(std::string(k.metadata) + "'CL_STG_R'"),
+                  std::vector<std::string>{"1"});
+        EXPECT_EQ(search(u"cl_stg_r", filter.get(), SM_ENVP, true, &rc), before);
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(ZE_layer_deleteW(c_, u"cl_stg_r", kColumn), 0);
+        EXPECT_EQ(ZE_table_deleteW(c_, u"cl_stg_r"), 0);
+        EXPECT_EQ(zelclient::rows(std::string(k.metadata) + "'CL_STG_R'"),
+                  std::vector<std::string>{"0"});
+    }
 }

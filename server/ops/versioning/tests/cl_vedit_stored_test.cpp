@@ -261,15 +261,14 @@ class ClVeditStored : public ClStreamFixture {
 
     // ---- The reads ----
 
-    // Every row a stream in the state reads: value and the x of its shape
-    // (with_shape false: the x the model gives, the shapes are found by
-    // the searches alone).
-    View read(ZE_INT64 state, bool with_shape, const View& model) {
+    // Every row a stream in the state reads: value and the x of its shape,
+    // the shape column named as given.
+    View read(ZE_INT64 state, const char16_t* shape_name) {
         ZE_STREAM s = inState(state);
-        const WCHAR* cols[] = {u"ID", u"VAL", u"SHAPE"};
+        const WCHAR* cols[] = {u"ID", u"VAL", shape_name};
         WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_vsto")};
         ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
-        EXPECT_EQ(ZE_stream_queryW(s, with_shape ? 3 : 2, cols, &construct), 0) << streamError(s);
+        EXPECT_EQ(ZE_stream_queryW(s, 3, cols, &construct), 0) << streamError(s);
         EXPECT_EQ(ZE_stream_execute(s), 0);
         View out;
         int rc = 0;
@@ -278,12 +277,6 @@ class ClVeditStored : public ClStreamFixture {
             EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
             EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
             double x = NAN;
-            if (!with_shape) {
-                const auto m = model.find(id);
-                x = m != model.end() ? m->second.x : NAN;
-                EXPECT_TRUE(out.emplace(id, Seen{val, x}).second) << "row " << id << " twice";
-                continue;
-            }
             ZE_SHAPE shape = nullptr;
             EXPECT_EQ(ZE_shape_create(ref_, &shape), 0);
             const int got = ZE_stream_get_shape(s, 3, shape);
@@ -302,6 +295,55 @@ class ClVeditStored : public ClStreamFixture {
         EXPECT_EQ(ZE_stream_free(s), 0);
         return out;
     }
+    // The ids of the rows of the state a where clause selects (-1 when
+    // the query fails).
+    std::set<LONG> idsWhere(ZE_INT64 state, const char16_t* where) {
+        ZE_STREAM s = inState(state);
+        const WCHAR* cols[] = {u"ID"};
+        WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_vsto")};
+        ZE_SQL_CONSTRUCTW construct{1, tables, const_cast<WCHAR*>(where)};
+        std::set<LONG> out;
+        int rc = ZE_stream_queryW(s, 1, cols, &construct);
+        EXPECT_EQ(rc, 0) << streamError(s);
+        if (rc == 0)
+            rc = ZE_stream_execute(s);
+        EXPECT_EQ(rc, 0) << streamError(s);
+        while (rc == 0 && (rc = ZE_stream_fetch(s)) == 0) {
+            LONG id = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            out.insert(id);
+        }
+        if (rc != ZE_FINISHED)
+            out.insert(-1);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        return out;
+    }
+    // The ids a box search of the state finds among the rows the condition
+    // selects.
+    std::set<LONG> foundWhere(ZE_INT64 state, const ZE_ENVELOPE& box, const char16_t* where) {
+        ZE_STREAM s = inState(state);
+        ZE_FILTER f{};
+        boxFilter(u"cl_vsto", box, ref_, SM_ENVP, &f);
+        const WCHAR* cols[] = {u"ID"};
+        WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_vsto")};
+        ZE_SQL_CONSTRUCTW construct{1, tables, const_cast<WCHAR*>(where)};
+        std::set<LONG> ids;
+        int rc = ZE_stream_queryW(s, 1, cols, &construct);
+        if (rc == 0)
+            rc = ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f);
+        if (rc == 0)
+            rc = ZE_stream_execute(s);
+        EXPECT_EQ(rc, 0) << streamError(s);
+        while (rc == 0 && (rc = ZE_stream_fetch(s)) == 0) {
+            LONG id = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            ids.insert(id);
+        }
+        EXPECT_EQ(rc, ZE_FINISHED) << streamError(s);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        ZE_shape_free(f.shape);
+        return ids;
+    }
     // The ids a box search of the state finds.
     std::set<LONG> found(ZE_INT64 state, const ZE_ENVELOPE& box) {
         ZE_STREAM s = inState(state);
@@ -312,10 +354,10 @@ class ClVeditStored : public ClStreamFixture {
         ZE_shape_free(shape);
         return ids;
     }
-    // Each state's rows read back as the model says, and the box searches
-    // of each state finding the rows of the model whose squares meet them.
-    // (An ST_GEOMETRY shape is not read by name in a state: its rows' shapes
-    // are found by the searches, one box inside each square of the model.)
+    // Each state's rows read back as the model says, with the shape column
+    // named as the layer has it and in lower case, and the box searches of
+    // each state finding the rows of the model whose squares meet them (one
+    // box inside each square of the model).
     void expectStates(const std::map<ZE_INT64, View>& model) {
         std::vector<ZE_ENVELOPE> boxes = {{-110.0, 45.9, -108.9, 46.1},
                                           {-109.83, 45.9, -109.72, 46.1},
@@ -324,11 +366,22 @@ class ClVeditStored : public ClStreamFixture {
             for (const auto& [row, s] : want)
                 if (!std::isnan(s.x))
                     boxes.push_back({s.x + 0.02, 46.02, s.x + 0.03, 46.03});
-        const bool with_shape = storage() != 0x4000000 || model.begin()->first < 0;
         for (const auto& [state, want] : model) {
             SCOPED_TRACE("state " + std::to_string(state));
-            const View got = read(state, with_shape, want);
-            EXPECT_EQ(got, want) << "read " << show(got) << "\nwant " << show(want);
+            for (const char16_t* name : {u"SHAPE", u"shape"}) {
+                const View got = read(state, name);
+                EXPECT_EQ(got, want) << "read " << show(got) << "\nwant " << show(want);
+            }
+            // Conditions on the shape column and its attributes.
+            std::set<LONG> shaped, unshaped;
+            for (const auto& [row, s] : want)
+                (std::isnan(s.x) ? unshaped : shaped).insert(row);
+            EXPECT_EQ(idsWhere(state, u"shape IS NOT NULL"), shaped);
+            EXPECT_EQ(idsWhere(state, u"SHAPE IS NULL"), unshaped);
+            if (storage() == 0x4000000) {
+                EXPECT_EQ(idsWhere(state, u"id > 0 AND shape.area > 0.002"), shaped);
+                EXPECT_EQ(idsWhere(state, u" (shape.len > 0.3)"), std::set<LONG>{});
+            }
             for (const ZE_ENVELOPE& box : boxes) {
                 std::set<LONG> in;
                 for (const auto& [row, s] : want) {
@@ -341,6 +394,11 @@ class ClVeditStored : public ClStreamFixture {
                 }
                 EXPECT_EQ(found(state, box), in) << "box at " << box.minx;
             }
+            // A search whose condition names the shape.
+            const char16_t* condition =
+                storage() == 0x4000000 ? u"shape.area > 0.002" : u"shape IS NOT NULL";
+            const std::set<LONG> searched = foundWhere(state, boxes[0], condition);
+            EXPECT_EQ(searched, shaped);
         }
     }
 
@@ -510,6 +568,10 @@ TEST_F(ClVeditStLayer, AShapeMovedOutOfTheExtentInAStateGrowsIt) {
     aShapeMovedOutOfTheExtentGrowsIt();
 }
 TEST_F(ClVeditSdoLayer, AShapeMovedOutOfTheExtentInAStateGrowsIt) {
+    ASSERT_FALSE(HasFatalFailure());
+    aShapeMovedOutOfTheExtentGrowsIt();
+}
+TEST_F(ClVeditBinaryLayer, AShapeMovedOutOfTheExtentInAStateGrowsIt) {
     ASSERT_FALSE(HasFatalFailure());
     aShapeMovedOutOfTheExtentGrowsIt();
 }
