@@ -69,7 +69,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClZlxBind.ARasterAndAnXmlColumnArePreparedAndCreated", "the raster and XML columns of an export file are not prepared on DB2"},
     {"ClZlxBind.RastersAreExportedAndLoadedWithEveryPyramidLevel", "the export row of a raster table answers -206 on DB2"},
     {"Zellayer.ALoadWhoseServerIsKilledIsFinishedOrDeletedAfterwards", "on DB2 the load ends before the test can lock its table"},
-    {"ClVersionedLayer.DifferenceSearchesReadTheDifferenceInTheBox", "a box search of a difference stream on the DB2 layer also reads rows of the difference whose shapes lie outside the box"},
     {"ClVeditStLayer.AShapeMovedOutOfTheExtentInAStateGrowsIt", "a shape a versioned update in a state writes on the DB2 layer does not grow the layer's extent"},
     {"ClVeditSdoLayer.AShapeMovedOutOfTheExtentInAStateGrowsIt", "a shape a versioned update in a state writes on the DB2 layer does not grow the layer's extent"},
     {"ClVeditStLayer.EditsInTwoVersionsAreReadAsEachStateSeesThem", "the first row inserted after the table's row ids went to the engine gets row id 1, which a base row already holds (the DB2 layer's id generator starts below the table's rows)"},
