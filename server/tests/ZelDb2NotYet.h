@@ -71,12 +71,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"Zellayer.ALoadWhoseServerIsKilledIsFinishedOrDeletedAfterwards", "on DB2 the load ends before the test can lock its table"},
     {"ClVeditStLayer.AShapeMovedOutOfTheExtentInAStateGrowsIt", "a shape a versioned update in a state writes on the DB2 layer does not grow the layer's extent"},
     {"ClVeditSdoLayer.AShapeMovedOutOfTheExtentInAStateGrowsIt", "a shape a versioned update in a state writes on the DB2 layer does not grow the layer's extent"},
-    {"ClVeditStLayer.EditsInTwoVersionsAreReadAsEachStateSeesThem", "the first row inserted after the table's row ids went to the engine gets row id 1, which a base row already holds (the DB2 layer's id generator starts below the table's rows)"},
-    {"ClVeditStLayer.PlainEditsAreReadBackAsWritten", "the plain insert into the layer's table answers -51 after ST_register_spatial_column fails, and the inserted row gets row id 1, which a base row already holds"},
-    {"ClVeditSdoLayer.EditsInTwoVersionsAreReadAsEachStateSeesThem", "the first row inserted after the table's row ids went to the engine gets row id 1, which a base row already holds (the DB2 layer's id generator starts below the table's rows)"},
-    {"ClVeditSdoLayer.PlainEditsAreReadBackAsWritten", "the plain insert into the layer's table answers -51 after ST_register_spatial_column fails, and the inserted row gets row id 1, which a base row already holds"},
-    {"ClVeditBinaryLayer.EditsInTwoVersionsAreReadAsEachStateSeesThem", "the first row inserted after the table's row ids went to the engine gets row id 1, which a base row already holds (the DB2 layer's id generator starts below the table's rows)"},
-    {"ClVeditBinaryLayer.PlainEditsAreReadBackAsWritten", "the plain insert into the layer's table answers -51 after ST_register_spatial_column fails, and the inserted row gets row id 1, which a base row already holds"},
     // Log files and keysets.
     // Locks.
     // States and versions, versioned reads and edits.
