@@ -31,7 +31,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClRowLock.BoundEditsCheckTheLocksOfEachExecutionsRows", "row locking is not available on DB2: the layer reports -1008 for row locks and the server answers the row-lock calls with it (the test reads the Oracle layer's row-lock table L<n>)"},
     {"ClVedit.RowLocksHoldForEditsInAState", "the test writes the Oracle layer's row-lock table L<n>"},
     {"ClVedit.BoundEditsInAStateCheckTheLocksOfEachExecutionsRows", "the test writes the Oracle layer's row-lock table L<n>"},
-    {"ClVeditLayer.AShapeChangedInAStateIsANewFeatureOfItsVersion", "the test counts the Oracle layer's feature table F<n> (a DB2 layer keeps its shapes in the table)"},
     {"ClGeoRaster.AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     {"ClVedit.RowLocksAreTakenInAStateOnTheRowsItSees", "the test writes the Oracle layer's row-lock table L<n>; ZE_registration_alter of a row-locking table answers -220 (DB_registration_alter)"},
     {"ClTableDependents.EachOperationCarriesEachDependentAndTheNameCanBeUsedAgain", "the test's catalogue checks read the Oracle layer's catalogue forms (a registration's table by owner in pg_class, its side tables by the Oracle names)"},
