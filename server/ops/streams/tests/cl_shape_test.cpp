@@ -15,6 +15,7 @@
 
 #include "ClStreamFixture.h"
 #include "ShapefileTestData.h"
+#include "ZelTestProduct.h"
 #include "zelconninfo.h"
 #include "zelcoordref.h"
 #include "zellayerapi.h"
@@ -166,6 +167,36 @@ class ClShape : public ClStreamFixture {
         EXPECT_EQ(ZE_stream_free(q), 0);
         for (size_t i = 0; i < seen.size(); ++i)
             EXPECT_TRUE(seen[i]) << "street " << i << " not read back";
+    }
+
+    // The column of the business table that names a row's feature: the
+    // shape column, which holds the feature id; a DB2 layer keeps the shape
+    // in the row and its feature id is the row id of the table's
+    // registration.
+    std::string fidColumn() {
+        if (!zelproduct::onDb2())
+            return "shape";
+        return zelclient::value("SELECT lower(rowid_column) FROM zel.table_registry WHERE "
+                                "table_name = 'CL_STREETS'");
+    }
+    // The stored features, "id|fid|points|minx|miny|maxx|maxy" by business
+    // row: the rows of the feature table; on DB2 the shapes in the rows.
+    std::vector<std::string> featureRows() {
+        if (!zelproduct::onDb2())
+            return zelclient::rows(
+                "SELECT b.id, f.fid, f.numofpts, f.eminx, f.eminy, f.emaxx, f.emaxy FROM "
+                "zel.cl_streets b JOIN zel.f" +
+                std::to_string(layerId_) + " f ON f.fid = b.shape ORDER BY b.id");
+        return zelclient::rows("SELECT b.id, b." + fidColumn() +
+                               ", (b.shape).numpts, (b.shape).minx, (b.shape).miny, "
+                               "(b.shape).maxx, (b.shape).maxy FROM zel.cl_streets b WHERE "
+                               "b.shape IS NOT NULL ORDER BY b.id");
+    }
+    // The number of features the layer stores.
+    std::string featureCount() {
+        if (!zelproduct::onDb2())
+            return zelclient::value("SELECT count(*) FROM zel.f" + std::to_string(layerId_));
+        return zelclient::value("SELECT count(shape) FROM zel.cl_streets");
     }
 
     std::vector<shptest::Shape> streets_;
@@ -635,11 +666,7 @@ TEST_F(ClShape, AViewOfTheShapeColumnCarriesALayerThatGoesWithItsSource) {
 TEST_F(ClShape, StreetsLoadedThroughInsertStreamsLandAsTheLayersFeatures) {
     load(0, 40, false);
     load(40, streets_.size(), true);
-    const std::string f = "zel.f" + std::to_string(layerId_);
-    std::vector<std::string> got =
-        zelclient::rows("SELECT b.id, f.fid, f.numofpts, f.eminx, f.eminy, f.emaxx, f.emaxy FROM "
-                        "zel.cl_streets b JOIN " +
-                        f + " f ON f.fid = b.shape ORDER BY b.id");
+    std::vector<std::string> got = featureRows();
     ASSERT_EQ(got.size(), streets_.size());
     std::vector<bool> fids(streets_.size() + 1, false);
     for (size_t i = 0; i < got.size(); ++i) {
@@ -661,10 +688,13 @@ TEST_F(ClShape, StreetsLoadedThroughInsertStreamsLandAsTheLayersFeatures) {
     }
     // Read back through a query stream.
     expectReadBack(streets_.size());
-    // Grid rows for every feature.
-    EXPECT_EQ(
-        zelclient::value("SELECT count(DISTINCT sp_fid) FROM zel.s" + std::to_string(layerId_)),
-        std::to_string(streets_.size()));
+    // Grid rows for every feature (a DB2 layer's index is the database's
+    // own over the rows).
+    if (!zelproduct::onDb2()) {
+        EXPECT_EQ(
+            zelclient::value("SELECT count(DISTINCT sp_fid) FROM zel.s" + std::to_string(layerId_)),
+            std::to_string(streets_.size()));
+    }
 }
 
 // Edits that reach outside a layer's extent grow it when their stream is
@@ -790,7 +820,7 @@ TEST_F(ClShape, ShapesTheColumnCannotTakeAreRefusedBeforeTheyAreSent) {
     ASSERT_EQ(ZE_stream_execute(s), 0);
     ASSERT_EQ(ZE_stream_free(s), 0);
     EXPECT_EQ(zelclient::value("SELECT count(*), count(shape) FROM zel.cl_streets"), "1|0");
-    EXPECT_EQ(zelclient::value("SELECT count(*) FROM zel.f" + std::to_string(layerId_)), "0");
+    EXPECT_EQ(featureCount(), "0");
 }
 
 } // namespace clshape
@@ -813,7 +843,8 @@ TEST_F(ClShape, EnvelopesAndStatisticsOfASelectionEqualTheStreetsItNames) {
     load(0, streets_.size(), true);
     // Street id -> feature id.
     std::vector<long> fidOf(streets_.size() + 1, 0);
-    for (const std::string& r : zelclient::rows("SELECT id, shape FROM zel.cl_streets")) {
+    for (const std::string& r :
+         zelclient::rows("SELECT id, " + fidColumn() + " FROM zel.cl_streets")) {
         long id = 0, fid = 0;
         ASSERT_EQ(std::sscanf(r.c_str(), "%ld|%ld", &id, &fid), 2);
         fidOf[static_cast<size_t>(id)] = fid;
