@@ -697,6 +697,41 @@ TEST_F(ClShape, StreetsLoadedThroughInsertStreamsLandAsTheLayersFeatures) {
     }
 }
 
+// A table whose row ids the engine keeps, filled through an insert stream
+// that names only the shape column: the server adds the row-id column to
+// the insert, and each row, buffered or not, gets an id of its own.
+TEST_F(ClShape, AnInsertThatNamesNoEngineRowIdColumnGetsTheEnginesIds) {
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+    ASSERT_EQ(ZE_registration_get_infoW(c_, kTable, reg), 0);
+    ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg, u"ID", ZE_REGINFO_ROWID_BY_ENGINE), 0);
+    const int registered = ZE_registration_alter(c_, reg);
+    ZE_reginfo_free(reg);
+    ASSERT_EQ(registered, 0);
+    for (bool buffered : {false, true}) {
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {kColumn};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, kTable, 1, cols), 0);
+        if (buffered) {
+            ASSERT_EQ(ZE_stream_set_write_mode(s, TRUE), 0);
+        }
+        for (size_t i = 0; i < 3; ++i) {
+            ZE_SHAPE shape = shapeOf(streets_[i]);
+            ASSERT_EQ(ZE_stream_set_shape(s, 1, shape), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << "street " << i;
+            ZE_shape_free(shape);
+        }
+        if (buffered) {
+            ASSERT_EQ(ZE_stream_flush_buffered_writes(s), 0);
+        }
+        ASSERT_EQ(ZE_stream_free(s), 0);
+    }
+    EXPECT_EQ(zelclient::value("SELECT count(*), count(DISTINCT id), min(id) > 0 FROM "
+                               "zel.cl_streets"),
+              "6|6|t");
+}
+
 // Edits that reach outside a layer's extent grow it when their stream is
 // closed or freed, in both write modes: the definition then holds the
 // stored extent joined with every street written, for the connection that
