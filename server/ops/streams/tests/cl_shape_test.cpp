@@ -234,26 +234,32 @@ TEST_F(ClShape, TwoConnectionsTakeDistinctFeatureIdsInBlocksOfTheSequence) {
     // Street i has row id i + 1.
     auto fidsOf = [&](size_t from, size_t to) {
         std::vector<long> out;
-        for (const std::string& r :
-             zelclient::rows("SELECT shape FROM zel.cl_streets WHERE id > " + std::to_string(from) +
-                             " AND id <= " + std::to_string(to) + " ORDER BY id"))
+        for (const std::string& r : zelclient::rows(
+                 "SELECT " + fidColumn() + " FROM zel.cl_streets WHERE id > " +
+                 std::to_string(from) + " AND id <= " + std::to_string(to) + " ORDER BY id"))
             out.push_back(std::strtol(r.c_str(), nullptr, 10));
         return out;
     };
+    // The ids of a block: ten on the Oracle layer (its sequence's step);
+    // a DB2 server draws its row ids, which are the feature ids there, 400
+    // at a time.
+    const long block = zelproduct::onDb2() ? 400 : 10;
     struct Turn {
         bool first; // the fixture's connection, else the other
         size_t from, to;
         bool buffered;
         std::vector<long> want;
     };
-    std::vector<long> third = ids(4, 10);
-    for (long v : ids(21, 22))
+    // The first connection's third turn: the rest of its first block, then
+    // the start of the third block.
+    std::vector<long> third = ids(4, std::min(block, 12L));
+    for (long v : ids(2 * block + 1, 2 * block + 12 - std::min(block, 12L)))
         third.push_back(v);
     const Turn turns[] = {
         {true, 0, 3, false, ids(1, 3)},
-        {false, 100, 103, true, ids(11, 13)},
+        {false, 100, 103, true, ids(block + 1, block + 3)},
         {true, 3, 12, true, third},
-        {false, 103, 105, false, ids(14, 15)},
+        {false, 103, 105, false, ids(block + 4, block + 5)},
     };
     for (const Turn& t : turns) {
         ASSERT_NO_FATAL_FAILURE(load(t.from, t.to, t.buffered, t.first ? c_ : other));
@@ -278,7 +284,7 @@ TEST_F(ClShape, TwoConnectionsTakeDistinctFeatureIdsInBlocksOfTheSequence) {
     ASSERT_NE(layerId_, old_layer);
     ASSERT_NO_FATAL_FAILURE(load(0, 2, false, other));
     ASSERT_NO_FATAL_FAILURE(load(2, 3, false));
-    EXPECT_EQ(fidsOf(0, 3), (std::vector<long>{1, 2, 11}));
+    EXPECT_EQ(fidsOf(0, 3), (std::vector<long>{1, 2, block + 1}));
     ZE_connection_free(other);
     // The rows are the new layer's: read back, and found by a search of it.
     ASSERT_NO_FATAL_FAILURE(expectReadBack(3));
@@ -306,8 +312,7 @@ TEST_F(ClShape, TwoConnectionsTakeDistinctFeatureIdsInBlocksOfTheSequence) {
     EXPECT_EQ(found, (std::set<LONG>{1, 2, 3}));
     EXPECT_EQ(ZE_stream_free(q), 0);
     ZE_shape_free(box);
-    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.f" + std::to_string(layerId_)),
-              (std::vector<std::string>{"3"}));
+    EXPECT_EQ(featureCount(), "3");
 }
 
 // Rows of the layer deleted by their row ids and through a delete stream
