@@ -192,6 +192,10 @@ class ClShape : public ClStreamFixture {
                                "(b.shape).maxx, (b.shape).maxy FROM zel.cl_streets b WHERE "
                                "b.shape IS NOT NULL ORDER BY b.id");
     }
+    // The ids of a block a server draws: ten on the Oracle layer (its
+    // sequence's step); a DB2 server draws its row ids, which are the
+    // feature ids there, 400 at a time.
+    static long blockOfIds() { return zelproduct::onDb2() ? 400 : 10; }
     // The number of features the layer stores.
     std::string featureCount() {
         if (!zelproduct::onDb2())
@@ -240,10 +244,7 @@ TEST_F(ClShape, TwoConnectionsTakeDistinctFeatureIdsInBlocksOfTheSequence) {
             out.push_back(std::strtol(r.c_str(), nullptr, 10));
         return out;
     };
-    // The ids of a block: ten on the Oracle layer (its sequence's step);
-    // a DB2 server draws its row ids, which are the feature ids there, 400
-    // at a time.
-    const long block = zelproduct::onDb2() ? 400 : 10;
+    const long block = blockOfIds();
     struct Turn {
         bool first; // the fixture's connection, else the other
         size_t from, to;
@@ -394,16 +395,24 @@ TEST_F(ClShape, AnEmptiedLayerStartsItsFeatureIdsAgain) {
     ASSERT_NE(other, nullptr);
     ASSERT_NO_FATAL_FAILURE(load(0, 3, false));
     ASSERT_NO_FATAL_FAILURE(load(3, 4, true, other));
-    const std::string fids = "SELECT string_agg(shape::text, ',' ORDER BY id) FROM zel.cl_streets";
-    EXPECT_EQ(zelclient::value(fids), "1,2,3,11");
+    const std::string fids = "SELECT string_agg(" + fidColumn() +
+                             "::text, ',' ORDER BY id) FROM zel.cl_streets "
+                             "WHERE shape IS NOT NULL";
+    const std::string next = std::to_string(blockOfIds() + 1);
+    EXPECT_EQ(zelclient::value(fids), "1,2,3," + next);
     ASSERT_EQ(ZE_layer_truncateW(c_, kTable, kColumn), 0);
     EXPECT_EQ(zelclient::value(fids), "");
     ASSERT_NO_FATAL_FAILURE(load(4, 6, false));
     ASSERT_NO_FATAL_FAILURE(load(6, 7, true, other));
-    EXPECT_EQ(zelclient::value("SELECT string_agg(b.shape::text, ',' ORDER BY b.id) FROM "
-                               "zel.cl_streets b JOIN zel.f" +
-                               std::to_string(layerId_) + " f ON f.fid = b.shape"),
-              "1,2,11");
+    // The features the layer stores, by the business rows that name them.
+    const std::string stored =
+        zelproduct::onDb2()
+            ? "SELECT string_agg(b." + fidColumn() +
+                  "::text, ',' ORDER BY b.id) FROM zel.cl_streets b WHERE b.shape IS NOT NULL"
+            : "SELECT string_agg(b.shape::text, ',' ORDER BY b.id) FROM zel.cl_streets b JOIN "
+              "zel.f" +
+                  std::to_string(layerId_) + " f ON f.fid = b.shape";
+    EXPECT_EQ(zelclient::value(stored), "1,2," + next);
     ZE_connection_free(other);
 }
 
@@ -427,27 +436,34 @@ TEST_F(ClShape, ANewMinimumIdHoldsWhenNoFeatureReachesIt) {
         return zelclient::value("SELECT minimum_id FROM zel.layers WHERE layer_id = " +
                                 std::to_string(layerId_));
     };
-    const std::string fids = "SELECT string_agg(shape::text, ',' ORDER BY id) FROM zel.cl_streets";
+    const std::string fids =
+        "SELECT string_agg(" + fidColumn() + "::text, ',' ORDER BY id) FROM zel.cl_streets";
+    // The numbers in blocks b of ids (ten on the Oracle layer): k * b + d.
     struct Case {
-        ULONG minimum;
-        const char* stored;
-        size_t from; // streets [from, from + 2): this connection, then the other
-        const char* ids;
+        long k, d; // the minimum asked for
+        long stored_k, stored_d;
+        size_t from;           // streets [from, from + 2): this connection, then the other
+        long first_k, first_d; // the ids the two rows take: first, and one block on
     };
     // Any change of the definition gives up the blocks held: each connection
     // then draws a block of its own.
     const Case cases[] = {
-        {11, "1", 4, "1,2,3,11,21,31"},                    // feature 11 reaches it
-        {32, "32", 6, "1,2,3,11,21,31,32,42"},             // above feature 31
-        {40, "32", 8, "1,2,3,11,21,31,32,42,52,62"},       // feature 42 reaches it
-        {5, "32", 10, "1,2,3,11,21,31,32,42,52,62,72,82"}, // lower, below features
+        {1, 1, 0, 1, 4, 2, 1},  // feature b + 1 reaches it
+        {3, 2, 3, 2, 6, 3, 2},  // above feature 3b + 1
+        {4, 0, 3, 2, 8, 5, 2},  // feature 4b + 2 reaches it
+        {0, 5, 3, 2, 10, 7, 2}, // lower, below features
     };
+    const long b = blockOfIds();
+    std::string ids = "1,2,3," + std::to_string(b + 1);
     for (const Case& k : cases) {
-        ASSERT_NO_FATAL_FAILURE(alterMinimum(k.minimum));
-        EXPECT_EQ(minimum(), k.stored) << "minimum " << k.minimum;
+        const long asked = k.k * b + k.d;
+        ASSERT_NO_FATAL_FAILURE(alterMinimum(static_cast<ULONG>(asked)));
+        EXPECT_EQ(minimum(), std::to_string(k.stored_k * b + k.stored_d)) << "minimum " << asked;
         ASSERT_NO_FATAL_FAILURE(load(k.from, k.from + 1, false));
         ASSERT_NO_FATAL_FAILURE(load(k.from + 1, k.from + 2, false, other));
-        EXPECT_EQ(zelclient::value(fids), k.ids) << "minimum " << k.minimum;
+        const long first = k.first_k * b + k.first_d;
+        ids += "," + std::to_string(first) + "," + std::to_string(first + b);
+        EXPECT_EQ(zelclient::value(fids), ids) << "minimum " << asked;
     }
     ZE_connection_free(other);
 }
