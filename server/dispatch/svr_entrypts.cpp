@@ -942,6 +942,9 @@ int SV_insert_table(srvr_info* handle) {
         rc = S_edit_set_up_stream(handle, id, &stream);
     if (rc == 0) {
         stream->activeTable = 0;
+        rc = S_insert_name_engine_rowid(handle, &in);
+    }
+    if (rc == 0) {
         rc = init_insert_table(stream, in.tableName(), in.count, in.names);
     }
     if (rc == 0 && stream->edit != nullptr) {

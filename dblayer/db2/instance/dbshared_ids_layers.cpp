@@ -7,6 +7,7 @@
 #include "dbcatalog_cache_layers.h"
 #include "dbconn.h"
 #include "dbname.h"
+#include "dbregistry_io_rowid.h"
 #include "dbs_generator.h"
 #include "dbshared.h"
 #include "zeldb_catalog.h"
@@ -114,7 +115,21 @@ int SM_layer_set_fid_start(SharedStateHandle* h, int32_t layer_id, int (*callbac
     const int last = callback(argument, layer_id);
     if (last < 0)
         return last;
-    rc = DBS_generator_create(h->connection, DB_ID_TYPE_ROW, &reg, last + 1);
+    // The generator is the table's row-id generator as well: it starts
+    // above the rows the table (and its versions) hold, whatever the
+    // layer's minimum says.
+    int64_t first = int64_t(last) + 1;
+    if (reg.rowid_column[0] != 0) {
+        uint32_t highest = 0;
+        rc = DB_registered_table_get_max_rowid(h->connection, &reg, &highest);
+        if (rc != 0)
+            return rc;
+        if (int64_t(highest) + 1 > first)
+            first = int64_t(highest) + 1;
+    }
+    if (first > INT32_MAX)
+        return kLyDbmsError;
+    rc = DBS_generator_create(h->connection, DB_ID_TYPE_ROW, &reg, int32_t(first));
     if (rc == kLyExists)
         return 0;
     return rc == kLyNoColumn ? kLyExists : rc;

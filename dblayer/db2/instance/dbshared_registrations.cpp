@@ -120,11 +120,31 @@ int SM_shared_registration_set(SharedStateHandle* h, int32_t registration_id,
             if (rc != 0 && rc != -62)
                 return rc;
         } else if (rc == 0) {
-            if (range.first < reg.minimum_id) {
+            // The generator may have served another row-id column before
+            // (a layer's, which the registration now replaces): it goes on
+            // above the ids the table holds in its row-id column now.
+            int64_t floor = reg.minimum_id;
+            if (regOwnedByUser(h, reg) && reg.rowid_column[0] != 0) {
+                uint32_t highest = 0;
+                rc = DB_registered_table_get_max_rowid(h->connection, &reg, &highest);
+                if (rc != 0)
+                    return rc;
+                if (static_cast<int64_t>(highest) + 1 > floor)
+                    floor = static_cast<int64_t>(highest) + 1;
+            }
+            if (floor > INT32_MAX)
+                return ZE_DBMS_ERROR;
+            if (range.first < floor) {
                 rc = DBS_generator_set_nextval(h->connection, DB_ID_TYPE_ROW, reg.id,
-                                               reg.minimum_id);
+                                               static_cast<int32_t>(floor));
                 if (rc != 0 && rc != 100)
                     return rc;
+                // A block this server drew below the new start is no use.
+                for (SM_RegistrationRange* e = h->registrations; e != nullptr; e = e->next_entry)
+                    if (e->registration_id == reg.id && e->has_range && e->next < floor) {
+                        e->has_range = 0;
+                        e->left = 0;
+                    }
             }
         } else {
             return rc;

@@ -72,6 +72,14 @@ int db_layer_update_extent(_DB_StreamRecord* stream, LFLOAT minx, LFLOAT miny, L
     return 0;
 }
 
+int db_layer_merge_extent(_DB_StreamRecord* stream, const _DB_StreamRecord* sub) {
+    if (stream == nullptr || sub == nullptr || !sub->extent_started)
+        return 0;
+    const double* e = sub->extent;
+    return db_layer_update_extent(stream, e[kMinX], e[kMinY], e[kMaxX], e[kMaxY], e[kMinZ],
+                                  e[kMinM], e[kMaxZ], e[kMaxM]);
+}
+
 int DB_layer_update_extent(_DB_StreamRecord* stream, _ZE_LayerRecord* out) {
     if (stream == nullptr || out == nullptr || stream->layer == nullptr ||
         stream->layer->layer_id == 0 || !stream->extent_started)

@@ -14,6 +14,9 @@ struct _ZE_LayerRecord;
 // neither is not-a-number) to the stream's extent; always 0.
 int db_layer_update_extent(_DB_StreamRecord* stream, LFLOAT minx, LFLOAT miny, LFLOAT maxx,
                            LFLOAT maxy, LFLOAT minz, LFLOAT minm, LFLOAT maxz, LFLOAT maxm);
+// Adds what a sub-stream wrote (its whole extent so far) to the stream's
+// extent; always 0.
+int db_layer_merge_extent(_DB_StreamRecord* stream, const _DB_StreamRecord* sub);
 // 0 when the stream's layer must take a larger extent: *out then holds the
 // layer's record with the merged extent (its coordinate references are the
 // layers cache's, not the caller's to free). -1 when nothing grew, the

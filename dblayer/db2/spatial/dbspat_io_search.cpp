@@ -14,6 +14,7 @@
 #include "dbname.h"
 #include "dbquery.h"
 #include "dbstate_select.h"
+#include "dbstate_select_std.h"
 #include "dbstream.h"
 #include "dbsystab_util.h"
 #include "shapegeom.h"
@@ -195,7 +196,7 @@ int S_adjust_query_for_search(_DB_StreamRecord* s, DB_QueryStream* q) {
         return kSearchNotHere;
     if (!s->search_set && s->filter_count <= 0)
         return 0;
-    const bool exact = !s->search_set || !searchEnvelopeOnly(s);
+    bool exact = !s->search_set || !searchEnvelopeOnly(s);
     _ZE_LayerRecord* layer = nullptr;
     int rc = DB_layer_get_info(s->conn, s, given->layer_id, &layer);
     if (rc != 0)
@@ -226,6 +227,10 @@ int S_adjust_query_for_search(_DB_StreamRecord* s, DB_QueryStream* q) {
     if (ventry != nullptr && s->search_set &&
         (rc = db_query_version_search_filter(s, q, vindex, layer->spatial_column)) != 0)
         return rc;
+    // A version filter without the envelope condition leaves the box to the
+    // exact test of each row: the database's test is no longer the answer.
+    if (ventry != nullptr && s->search_set && !db_state_select_clause_has_envelope(q->versioned))
+        exact = true;
     // What an earlier search statement of this query added goes: the
     // client's select list is written again from its own text.
     if (q->shape_added)

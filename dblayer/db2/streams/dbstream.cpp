@@ -227,11 +227,15 @@ int DB_stream_close(_DB_StreamRecord* s, int full, int free_buffers) {
     db_free_attr_handle(&s->attr, free_buffers, 1);
     s->search_env[0] = s->search_env[1] = INT64_MAX;
     s->search_env[2] = s->search_env[3] = 0;
-    if (s->filters != nullptr)
-        ZES_filter_array_free(s->filters, s->filter_count);
-    s->filter_count = 0;
-    s->filters = nullptr;
-    s->filter_results = 0;
+    // The spatial filters stay for the stream's next query (a summary of
+    // the rows they select, a search again); a full close lets them go.
+    if (full) {
+        if (s->filters != nullptr)
+            ZES_filter_array_free(s->filters, s->filter_count);
+        s->filter_count = 0;
+        s->filters = nullptr;
+        s->filter_results = 0;
+    }
     // 4. Log ids; feature specifications at a full close.
     std::free(s->log_ids);
     s->log_ids = nullptr;

@@ -406,6 +406,10 @@ namespace {
 constexpr int32_t kLargestSize = 2147483647;
 } // namespace
 
+bool db_state_select_clause_has_envelope(const _DB_StateSelect* selection) {
+    return selection == nullptr || selection->select_type < 12 || selection->select_type > 15;
+}
+
 void db_state_select_rebuild_predicate(_DB_ConnectionRecord* conn,
                                        const _DB_StateSelect* selection) {
     using namespace db2ss;

@@ -49,6 +49,11 @@ int db_make_state_select_clause(_DB_ConnectionRecord* conn, _DB_StreamRecord* st
                                 const WCHAR* table, const WCHAR* owner, int32_t table_index,
                                 int32_t size, WCHAR** text, const void* hint_a, const void* hint_b,
                                 SQLStringBuilder* builder);
+// Whether the clause of the selection's select type carries the search's
+// envelope condition: the branch filters of rows updated, deleted, restored
+// and inserted or restored (select types 12 to 15) write none, so a search
+// through them tests each fetched row's shape itself.
+bool db_state_select_clause_has_envelope(const _DB_StateSelect* selection);
 // The units the clause needs (terminator included; 828 more for a selection
 // of the base state), or a negative engine code.
 int db_sizeof_state_select_clause(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,

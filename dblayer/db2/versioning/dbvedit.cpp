@@ -16,6 +16,8 @@
 #include "dbdelete.h"
 #include "dbdelete_table.h"
 #include "dberror.h"
+#include "dbfeat.h"
+#include "dbget_layer.h"
 #include "dblog.h"
 #include "dbname.h"
 #include "dbparams.h"
@@ -602,6 +604,10 @@ int vxInPlaceStream(_DB_StreamRecord* s, VxUpdate* u) {
         shape = shape || d.zel_type == ZE_SHAPE_TYPE;
     if (rc == 0 && shape)
         rc = db_update_stream_layer_of(u->in_place, u->names.business, n, names.data());
+    // The stream is bound to the layer: the extent its versions' shapes
+    // cover grows the layer's when the stream ends.
+    if (rc == 0 && shape && s->layer == nullptr && u->in_place->layer != nullptr)
+        db_stream_set_layer(s, u->in_place->layer);
     if (rc == 0)
         rc = DB_stream_init_update_buffer(u->in_place, n, defs.data());
     if (rc == 0)
@@ -637,6 +643,9 @@ int vxUpdateInPlace(_DB_StreamRecord* s, VxUpdate* u, const int16_t* indicators,
     }
     rc = DB_stream_execute_update_row(u->in_place, u->ind.data(), u->vals.data(), 1,
                                       u->reg.rowid_column, 0);
+    // The shapes the adds update wrote count toward the stream's extent.
+    if (rc == 0)
+        db_layer_merge_extent(s, u->in_place);
     if (rc != 0 && rc != DB_NO_ROWS_UPDATED)
         s->xerr = u->in_place->xerr;
     return rc == -999 ? ZE_OUT_OF_SVMEM : rc;

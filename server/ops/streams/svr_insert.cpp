@@ -12,6 +12,7 @@
 #include "svr_layer.h"
 #include "svr_rasbnd_util_insert.h"
 #include "svr_raster.h"
+#include "svr_registry.h"
 #include "svr_ssa.h"
 #include "svr_state_select.h"
 #include "svr_xml.h"
@@ -196,6 +197,29 @@ int SvEditRequest::readNames(ZES_CHANNEL* channel, bool add_row_id_slot) {
             return kNoMemory;
         count = static_cast<SHORT>(n + 1);
     }
+    return 0;
+}
+
+int S_insert_name_engine_rowid(srvr_info* handle, SvEditRequest* in) {
+    SvRegistry* registry = registry_of(handle);
+    if (registry == nullptr || in->names == nullptr || in->count >= 0x7FFF ||
+        in->names[in->count] != nullptr)
+        return 0;
+    ZE_REGINFO reg;
+    std::memset(&reg, 0, sizeof reg);
+    if (registration_get_by_name(registry, in->tableName(), &reg) != 0 ||
+        (reg.flags & SV_REG_ROWID_BY_ENGINE) == 0 || reg.rowid_column[0] == 0)
+        return 0;
+    const bool exact = DB_dbms_is_case_sensitive(handle->dbConnection) != 0;
+    for (SHORT i = 0; i < in->count; ++i)
+        if ((exact ? ZES_wstrcmp(in->names[i], reg.rowid_column)
+                   : ZES_wstrcasecmp(in->names[i], reg.rowid_column)) == 0)
+            return 0;
+    WCHAR* copy = ZES_wstrdup(reg.rowid_column);
+    if (copy == nullptr)
+        return kNoMemory;
+    in->names[in->count] = copy;
+    ++in->count;
     return 0;
 }
 

@@ -162,6 +162,11 @@ struct SvEditRequest {
     int readNames(ZES_CHANNEL* channel, bool add_row_id_slot);
 };
 
+// An insert's names completed: when the table's registration keeps its
+// row ids itself (the engine) and the client named no such column, the
+// row-id column goes last, for the client to fill with the table's ids.
+// 0, or -12.
+int S_insert_name_engine_rowid(srvr_info* handle, SvEditRequest* in);
 // The stream of an edit set-up command: the read-only refusal, then the
 // stream looked up and its errors cleared. 0 or the status to answer.
 int S_edit_set_up_stream(srvr_info* handle, LONG id, _SV_StreamRecord** stream);

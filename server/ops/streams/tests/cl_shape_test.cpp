@@ -15,6 +15,7 @@
 
 #include "ClStreamFixture.h"
 #include "ShapefileTestData.h"
+#include "ZelTestProduct.h"
 #include "zelconninfo.h"
 #include "zelcoordref.h"
 #include "zellayerapi.h"
@@ -168,6 +169,40 @@ class ClShape : public ClStreamFixture {
             EXPECT_TRUE(seen[i]) << "street " << i << " not read back";
     }
 
+    // The column of the business table that names a row's feature: the
+    // shape column, which holds the feature id; a DB2 layer keeps the shape
+    // in the row and its feature id is the row id of the table's
+    // registration.
+    std::string fidColumn() {
+        if (!zelproduct::onDb2())
+            return "shape";
+        return zelclient::value("SELECT lower(rowid_column) FROM zel.table_registry WHERE "
+                                "table_name = 'CL_STREETS'");
+    }
+    // The stored features, "id|fid|points|minx|miny|maxx|maxy" by business
+    // row: the rows of the feature table; on DB2 the shapes in the rows.
+    std::vector<std::string> featureRows() {
+        if (!zelproduct::onDb2())
+            return zelclient::rows(
+                "SELECT b.id, f.fid, f.numofpts, f.eminx, f.eminy, f.emaxx, f.emaxy FROM "
+                "zel.cl_streets b JOIN zel.f" +
+                std::to_string(layerId_) + " f ON f.fid = b.shape ORDER BY b.id");
+        return zelclient::rows("SELECT b.id, b." + fidColumn() +
+                               ", (b.shape).numpts, (b.shape).minx, (b.shape).miny, "
+                               "(b.shape).maxx, (b.shape).maxy FROM zel.cl_streets b WHERE "
+                               "b.shape IS NOT NULL ORDER BY b.id");
+    }
+    // The ids of a block a server draws: ten on the Oracle layer (its
+    // sequence's step); a DB2 server draws its row ids, which are the
+    // feature ids there, 400 at a time.
+    static long blockOfIds() { return zelproduct::onDb2() ? 400 : 10; }
+    // The number of features the layer stores.
+    std::string featureCount() {
+        if (!zelproduct::onDb2())
+            return zelclient::value("SELECT count(*) FROM zel.f" + std::to_string(layerId_));
+        return zelclient::value("SELECT count(shape) FROM zel.cl_streets");
+    }
+
     std::vector<shptest::Shape> streets_;
     ZE_COORDREF ref_ = nullptr;
     LONG layerId_ = 0;
@@ -203,26 +238,29 @@ TEST_F(ClShape, TwoConnectionsTakeDistinctFeatureIdsInBlocksOfTheSequence) {
     // Street i has row id i + 1.
     auto fidsOf = [&](size_t from, size_t to) {
         std::vector<long> out;
-        for (const std::string& r :
-             zelclient::rows("SELECT shape FROM zel.cl_streets WHERE id > " + std::to_string(from) +
-                             " AND id <= " + std::to_string(to) + " ORDER BY id"))
+        for (const std::string& r : zelclient::rows(
+                 "SELECT " + fidColumn() + " FROM zel.cl_streets WHERE id > " +
+                 std::to_string(from) + " AND id <= " + std::to_string(to) + " ORDER BY id"))
             out.push_back(std::strtol(r.c_str(), nullptr, 10));
         return out;
     };
+    const long block = blockOfIds();
     struct Turn {
         bool first; // the fixture's connection, else the other
         size_t from, to;
         bool buffered;
         std::vector<long> want;
     };
-    std::vector<long> third = ids(4, 10);
-    for (long v : ids(21, 22))
+    // The first connection's third turn: the rest of its first block, then
+    // the start of the third block.
+    std::vector<long> third = ids(4, std::min(block, 12L));
+    for (long v : ids(2 * block + 1, 2 * block + 12 - std::min(block, 12L)))
         third.push_back(v);
     const Turn turns[] = {
         {true, 0, 3, false, ids(1, 3)},
-        {false, 100, 103, true, ids(11, 13)},
+        {false, 100, 103, true, ids(block + 1, block + 3)},
         {true, 3, 12, true, third},
-        {false, 103, 105, false, ids(14, 15)},
+        {false, 103, 105, false, ids(block + 4, block + 5)},
     };
     for (const Turn& t : turns) {
         ASSERT_NO_FATAL_FAILURE(load(t.from, t.to, t.buffered, t.first ? c_ : other));
@@ -247,7 +285,7 @@ TEST_F(ClShape, TwoConnectionsTakeDistinctFeatureIdsInBlocksOfTheSequence) {
     ASSERT_NE(layerId_, old_layer);
     ASSERT_NO_FATAL_FAILURE(load(0, 2, false, other));
     ASSERT_NO_FATAL_FAILURE(load(2, 3, false));
-    EXPECT_EQ(fidsOf(0, 3), (std::vector<long>{1, 2, 11}));
+    EXPECT_EQ(fidsOf(0, 3), (std::vector<long>{1, 2, block + 1}));
     ZE_connection_free(other);
     // The rows are the new layer's: read back, and found by a search of it.
     ASSERT_NO_FATAL_FAILURE(expectReadBack(3));
@@ -275,8 +313,7 @@ TEST_F(ClShape, TwoConnectionsTakeDistinctFeatureIdsInBlocksOfTheSequence) {
     EXPECT_EQ(found, (std::set<LONG>{1, 2, 3}));
     EXPECT_EQ(ZE_stream_free(q), 0);
     ZE_shape_free(box);
-    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.f" + std::to_string(layerId_)),
-              (std::vector<std::string>{"3"}));
+    EXPECT_EQ(featureCount(), "3");
 }
 
 // Rows of the layer deleted by their row ids and through a delete stream
@@ -358,16 +395,24 @@ TEST_F(ClShape, AnEmptiedLayerStartsItsFeatureIdsAgain) {
     ASSERT_NE(other, nullptr);
     ASSERT_NO_FATAL_FAILURE(load(0, 3, false));
     ASSERT_NO_FATAL_FAILURE(load(3, 4, true, other));
-    const std::string fids = "SELECT string_agg(shape::text, ',' ORDER BY id) FROM zel.cl_streets";
-    EXPECT_EQ(zelclient::value(fids), "1,2,3,11");
+    const std::string fids = "SELECT string_agg(" + fidColumn() +
+                             "::text, ',' ORDER BY id) FROM zel.cl_streets "
+                             "WHERE shape IS NOT NULL";
+    const std::string next = std::to_string(blockOfIds() + 1);
+    EXPECT_EQ(zelclient::value(fids), "1,2,3," + next);
     ASSERT_EQ(ZE_layer_truncateW(c_, kTable, kColumn), 0);
     EXPECT_EQ(zelclient::value(fids), "");
     ASSERT_NO_FATAL_FAILURE(load(4, 6, false));
     ASSERT_NO_FATAL_FAILURE(load(6, 7, true, other));
-    EXPECT_EQ(zelclient::value("SELECT string_agg(b.shape::text, ',' ORDER BY b.id) FROM "
-                               "zel.cl_streets b JOIN zel.f" +
-                               std::to_string(layerId_) + " f ON f.fid = b.shape"),
-              "1,2,11");
+    // The features the layer stores, by the business rows that name them.
+    const std::string stored =
+        zelproduct::onDb2()
+            ? "SELECT string_agg(b." + fidColumn() +
+                  "::text, ',' ORDER BY b.id) FROM zel.cl_streets b WHERE b.shape IS NOT NULL"
+            : "SELECT string_agg(b.shape::text, ',' ORDER BY b.id) FROM zel.cl_streets b JOIN "
+              "zel.f" +
+                  std::to_string(layerId_) + " f ON f.fid = b.shape";
+    EXPECT_EQ(zelclient::value(stored), "1,2," + next);
     ZE_connection_free(other);
 }
 
@@ -391,27 +436,34 @@ TEST_F(ClShape, ANewMinimumIdHoldsWhenNoFeatureReachesIt) {
         return zelclient::value("SELECT minimum_id FROM zel.layers WHERE layer_id = " +
                                 std::to_string(layerId_));
     };
-    const std::string fids = "SELECT string_agg(shape::text, ',' ORDER BY id) FROM zel.cl_streets";
+    const std::string fids =
+        "SELECT string_agg(" + fidColumn() + "::text, ',' ORDER BY id) FROM zel.cl_streets";
+    // The numbers in blocks b of ids (ten on the Oracle layer): k * b + d.
     struct Case {
-        ULONG minimum;
-        const char* stored;
-        size_t from; // streets [from, from + 2): this connection, then the other
-        const char* ids;
+        long k, d; // the minimum asked for
+        long stored_k, stored_d;
+        size_t from;           // streets [from, from + 2): this connection, then the other
+        long first_k, first_d; // the ids the two rows take: first, and one block on
     };
     // Any change of the definition gives up the blocks held: each connection
     // then draws a block of its own.
     const Case cases[] = {
-        {11, "1", 4, "1,2,3,11,21,31"},                    // feature 11 reaches it
-        {32, "32", 6, "1,2,3,11,21,31,32,42"},             // above feature 31
-        {40, "32", 8, "1,2,3,11,21,31,32,42,52,62"},       // feature 42 reaches it
-        {5, "32", 10, "1,2,3,11,21,31,32,42,52,62,72,82"}, // lower, below features
+        {1, 1, 0, 1, 4, 2, 1},  // feature b + 1 reaches it
+        {3, 2, 3, 2, 6, 3, 2},  // above feature 3b + 1
+        {4, 0, 3, 2, 8, 5, 2},  // feature 4b + 2 reaches it
+        {0, 5, 3, 2, 10, 7, 2}, // lower, below features
     };
+    const long b = blockOfIds();
+    std::string ids = "1,2,3," + std::to_string(b + 1);
     for (const Case& k : cases) {
-        ASSERT_NO_FATAL_FAILURE(alterMinimum(k.minimum));
-        EXPECT_EQ(minimum(), k.stored) << "minimum " << k.minimum;
+        const long asked = k.k * b + k.d;
+        ASSERT_NO_FATAL_FAILURE(alterMinimum(static_cast<ULONG>(asked)));
+        EXPECT_EQ(minimum(), std::to_string(k.stored_k * b + k.stored_d)) << "minimum " << asked;
         ASSERT_NO_FATAL_FAILURE(load(k.from, k.from + 1, false));
         ASSERT_NO_FATAL_FAILURE(load(k.from + 1, k.from + 2, false, other));
-        EXPECT_EQ(zelclient::value(fids), k.ids) << "minimum " << k.minimum;
+        const long first = k.first_k * b + k.first_d;
+        ids += "," + std::to_string(first) + "," + std::to_string(first + b);
+        EXPECT_EQ(zelclient::value(fids), ids) << "minimum " << asked;
     }
     ZE_connection_free(other);
 }
@@ -635,11 +687,7 @@ TEST_F(ClShape, AViewOfTheShapeColumnCarriesALayerThatGoesWithItsSource) {
 TEST_F(ClShape, StreetsLoadedThroughInsertStreamsLandAsTheLayersFeatures) {
     load(0, 40, false);
     load(40, streets_.size(), true);
-    const std::string f = "zel.f" + std::to_string(layerId_);
-    std::vector<std::string> got =
-        zelclient::rows("SELECT b.id, f.fid, f.numofpts, f.eminx, f.eminy, f.emaxx, f.emaxy FROM "
-                        "zel.cl_streets b JOIN " +
-                        f + " f ON f.fid = b.shape ORDER BY b.id");
+    std::vector<std::string> got = featureRows();
     ASSERT_EQ(got.size(), streets_.size());
     std::vector<bool> fids(streets_.size() + 1, false);
     for (size_t i = 0; i < got.size(); ++i) {
@@ -661,10 +709,48 @@ TEST_F(ClShape, StreetsLoadedThroughInsertStreamsLandAsTheLayersFeatures) {
     }
     // Read back through a query stream.
     expectReadBack(streets_.size());
-    // Grid rows for every feature.
-    EXPECT_EQ(
-        zelclient::value("SELECT count(DISTINCT sp_fid) FROM zel.s" + std::to_string(layerId_)),
-        std::to_string(streets_.size()));
+    // Grid rows for every feature (a DB2 layer's index is the database's
+    // own over the rows).
+    if (!zelproduct::onDb2()) {
+        EXPECT_EQ(
+            zelclient::value("SELECT count(DISTINCT sp_fid) FROM zel.s" + std::to_string(layerId_)),
+            std::to_string(streets_.size()));
+    }
+}
+
+// A table whose row ids the engine keeps, filled through an insert stream
+// that names only the shape column: the server adds the row-id column to
+// the insert, and each row, buffered or not, gets an id of its own.
+TEST_F(ClShape, AnInsertThatNamesNoEngineRowIdColumnGetsTheEnginesIds) {
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+    ASSERT_EQ(ZE_registration_get_infoW(c_, kTable, reg), 0);
+    ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg, u"ID", ZE_REGINFO_ROWID_BY_ENGINE), 0);
+    const int registered = ZE_registration_alter(c_, reg);
+    ZE_reginfo_free(reg);
+    ASSERT_EQ(registered, 0);
+    for (bool buffered : {false, true}) {
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {kColumn};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, kTable, 1, cols), 0);
+        if (buffered) {
+            ASSERT_EQ(ZE_stream_set_write_mode(s, TRUE), 0);
+        }
+        for (size_t i = 0; i < 3; ++i) {
+            ZE_SHAPE shape = shapeOf(streets_[i]);
+            ASSERT_EQ(ZE_stream_set_shape(s, 1, shape), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << "street " << i;
+            ZE_shape_free(shape);
+        }
+        if (buffered) {
+            ASSERT_EQ(ZE_stream_flush_buffered_writes(s), 0);
+        }
+        ASSERT_EQ(ZE_stream_free(s), 0);
+    }
+    EXPECT_EQ(zelclient::value("SELECT count(*), count(DISTINCT id), min(id) > 0 FROM "
+                               "zel.cl_streets"),
+              "6|6|t");
 }
 
 // Edits that reach outside a layer's extent grow it when their stream is
@@ -790,7 +876,7 @@ TEST_F(ClShape, ShapesTheColumnCannotTakeAreRefusedBeforeTheyAreSent) {
     ASSERT_EQ(ZE_stream_execute(s), 0);
     ASSERT_EQ(ZE_stream_free(s), 0);
     EXPECT_EQ(zelclient::value("SELECT count(*), count(shape) FROM zel.cl_streets"), "1|0");
-    EXPECT_EQ(zelclient::value("SELECT count(*) FROM zel.f" + std::to_string(layerId_)), "0");
+    EXPECT_EQ(featureCount(), "0");
 }
 
 } // namespace clshape
@@ -813,7 +899,8 @@ TEST_F(ClShape, EnvelopesAndStatisticsOfASelectionEqualTheStreetsItNames) {
     load(0, streets_.size(), true);
     // Street id -> feature id.
     std::vector<long> fidOf(streets_.size() + 1, 0);
-    for (const std::string& r : zelclient::rows("SELECT id, shape FROM zel.cl_streets")) {
+    for (const std::string& r :
+         zelclient::rows("SELECT id, " + fidColumn() + " FROM zel.cl_streets")) {
         long id = 0, fid = 0;
         ASSERT_EQ(std::sscanf(r.c_str(), "%ld|%ld", &id, &fid), 2);
         fidOf[static_cast<size_t>(id)] = fid;

@@ -1117,8 +1117,18 @@ TEST_F(ClArchiveLayer, SummariesOfAFilteredStreamCoverTheRowsTheFilterSelects) {
             EXPECT_EQ(ZE_stream_free(s), 0);
             ZE_shape_free(shape);
             ZE_queryinfo_free(qi);
-            // No temporary log file stays.
-            EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.zel_logfiles"), "0");
+            // No temporary log file stays. (A DB2 user's catalogue of log
+            // files is made with the user's first log file, and the
+            // session's temporary log files keep their rows there for reuse
+            // until the session ends: none of them is a persistent one.)
+            if (!zelproduct::onDb2()) {
+                EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.zel_logfiles"), "0");
+            } else if (joinedRows("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND "
+                                  "tablename = 'zel_logfiles'") == "1") {
+                EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.zel_logfiles WHERE "
+                                     "mod(flags, 2) = 1 OR session_tag = 0"),
+                          "0");
+            }
         }
     }
 }

@@ -806,7 +806,25 @@ class ClVeditLayer : public ClStreamFixture {
         EXPECT_EQ(ZE_stream_free(s), 0);
         return rc;
     }
-    std::string features() { return one("SELECT count(*) FROM zel.f" + layer_); }
+    // The features the layer stores: the rows of its feature table; a DB2
+    // layer keeps each shape in its row, so there the shapes its base rows
+    // and their versions hold.
+    std::string features() {
+        if (!zelproduct::onDb2())
+            return one("SELECT count(*) FROM zel.f" + layer_);
+        return one("SELECT count(*) FROM (SELECT shape FROM zel.cl_vedl UNION ALL SELECT shape "
+                   "FROM zel.a" +
+                   reg_id_ + ") x WHERE x.shape IS NOT NULL");
+    }
+    // How often the layer stores the feature that a row's shape value names
+    // (a feature id; on DB2 the shape itself).
+    std::string stored(const std::string& value) {
+        if (!zelproduct::onDb2())
+            return one("SELECT count(*) FROM zel.f" + layer_ + " WHERE fid = " + value);
+        return one("SELECT count(*) FROM (SELECT shape FROM zel.cl_vedl UNION ALL SELECT shape "
+                   "FROM zel.a" +
+                   reg_id_ + ") x WHERE x.shape::text = '" + value + "'");
+    }
 
     ZE_COORDREF ref_ = nullptr;
     ZE_REGINFO* reg_ = nullptr;
@@ -844,8 +862,11 @@ TEST_F(ClVeditLayer, AShapeChangedInAStateIsANewFeatureOfItsVersion) {
     ASSERT_EQ(setShape(1, shape), 0);
     ZE_shape_free(shape);
     EXPECT_EQ(features(), "4");
-    EXPECT_EQ(one("SELECT count(*) FROM zel.f" + layer_ + " WHERE fid = " + first), "0");
-    EXPECT_EQ(one("SELECT count(*) FROM zel.s" + layer_ + " WHERE sp_fid = " + first), "0");
+    EXPECT_EQ(stored(first), "0");
+    // (A DB2 layer's index is the database's own over the rows.)
+    if (!zelproduct::onDb2()) {
+        EXPECT_EQ(one("SELECT count(*) FROM zel.s" + layer_ + " WHERE sp_fid = " + first), "0");
+    }
     EXPECT_EQ(found(edit_, again), (std::set<LONG>{1}));
     EXPECT_EQ(found(edit_, moved), (std::set<LONG>{}));
     EXPECT_EQ(found(sibling_, -109.9), (std::set<LONG>{1}));
@@ -881,7 +902,7 @@ TEST_F(ClVeditLayer, AShapeChangedInAStateIsANewFeatureOfItsVersion) {
     EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_vedl", u"id = 1"), 0);
     EXPECT_EQ(ZE_stream_free(s), 0);
     EXPECT_EQ(features(), "3");
-    EXPECT_EQ(one("SELECT count(*) FROM zel.f" + layer_ + " WHERE fid = " + base_fid), "1");
+    EXPECT_EQ(stored(base_fid), "1");
     EXPECT_EQ(found(edit_, again), (std::set<LONG>{}));
     EXPECT_EQ(found(sibling_, -109.9), (std::set<LONG>{1}));
 }
