@@ -64,7 +64,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClZlxBind.ARasterAndAnXmlColumnArePreparedAndCreated", "the raster and XML columns of an export file are not prepared on DB2"},
     {"ClZlxBind.RastersAreExportedAndLoadedWithEveryPyramidLevel", "the export row of a raster table answers -206 on DB2"},
     {"Zellayer.ALoadWhoseServerIsKilledIsFinishedOrDeletedAfterwards", "on DB2 the load ends before the test can lock its table"},
-    {"ClVeditBinaryLayer.AShapeMovedOutOfTheExtentInAStateGrowsIt", "a shape a versioned update in a state writes on the DB2 layer does not grow the layer's extent"},
     // Log files and keysets.
     {"ClEditAutoLogBinaryLayer.TheLayersLogHoldsTheFeaturesOfTheRowsWritten", "the DB2 layer's edit streams put the row ids of rows without a shape into a layer's log file too, and a query by a layer's log file answers -51"},
     {"ClEditAutoLogStLayer.TheLayersLogHoldsTheFeaturesOfTheRowsWritten", "the DB2 layer's edit streams put the row ids of rows without a shape into a layer's log file too, and a query by a layer's log file answers -51"},
