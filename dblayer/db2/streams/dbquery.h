@@ -143,8 +143,7 @@ struct DB_QueryStream {
 // 0, or -259, -442, -24, -25, -144, -169, -42, -37, -38, -12, -51 (the
 // DB2 diagnostic in the stream's extended error), -343 (a constrained XML
 // column that does not exist), -344 (its table not in the query), -345,
-// -346, -370 (an XPath constraint the search does not take), -1013 for what
-// this layer does not read yet ("*" of a layer's table). An XML column in the select list comes
+// -346, -370 (an XPath constraint the search does not take). An XML column in the select list comes
 // back as XML (ZE_XML_TYPE: the server's slot is a ZE_XMLDOC that receives the row's document,
 // dbxml_io.h). The tables of a state selection that carry a registration id are read through their
 // version filters under their aliases (V__<id>). A layer's spatial column in the select list comes
@@ -316,10 +315,18 @@ bool db_query_names_layer(_DB_StreamRecord* stream, const _ZE_LayerRecord* layer
 // The select-list item of a column of the stream's layer: the layer's
 // spatial column becomes the extender's shape expression (*handled 1, the
 // item appended to b), "ZE_ROW_ID" the layer table's registered row-id
-// column; any other column is left to the caller (*handled 0). 0, -169,
-// -1013 ("*" of a layer table), -12.
+// column, "*" of the layer's table (qualified with it, or alone in the
+// select list) the table's columns one by one with the spatial column as
+// the shape expression (and, alone, every other query table as
+// {table}.*); any other column is left to the caller (*handled 0).
+// position: the result column the item begins at; *written the result
+// columns the item gives. 0, -169, -144 (a table no query table names),
+// -12, the describe's code.
 int db_query_layer_item(_DB_StreamRecord* stream, DB_QueryStream* q, SQLStringBuilder* b,
-                        const WCHAR* column, int32_t position, int* handled);
+                        const WCHAR* column, int32_t position, int* handled, int32_t* written);
+// The number of columns of a table ("SELECT *" described): 0 or the
+// describe's code.
+int db_query_table_column_count(_DB_StreamRecord* stream, const WCHAR* table, int32_t* count);
 // The current row's shape value (a point count and an entity in the first
 // 8 bytes, the compressed feature from byte 8) into the server's shape.
 // 0, -278, -12.

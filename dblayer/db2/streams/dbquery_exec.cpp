@@ -71,12 +71,18 @@ void dqeRegisteredKinds(_DB_StreamRecord* s, DB_QueryStream* q) {
         (conn->server_config != nullptr && conn->server_config->disabledc != 0))
         return;
     const int32_t n = q->user_columns < q->num_columns ? q->user_columns : q->num_columns;
+    // One result column an item, or a "*" among them: then the described
+    // names of a one-table query.
+    const bool by_item = n == info->num_columns;
+    if (!by_item && s->num_tables != 1)
+        return;
     for (int32_t i = 0; i < n; ++i) {
         ZE_COLUMN_DEFW& d = q->defs[i];
         if (d.zel_type != ZE_STRING_TYPE && d.zel_type != ZE_NSTRING_TYPE)
             continue;
         WCHAR name[DB_COLUMN_UNITS] = {0};
-        const WCHAR* table = dqeColumnTable(s, info->columns[i], name);
+        const WCHAR* table = by_item ? dqeColumnTable(s, info->columns[i], name)
+                                     : dqeColumnTable(s, d.column_name, name);
         void* list = nullptr;
         int16_t listed = 0;
         if (table == nullptr || db_get_reg_cols_list(conn, table, &list, &listed) != 0) {

@@ -96,6 +96,36 @@ bool dqsIsRegisteredRowId(_DB_StreamRecord* s, const ZE_REGINFO* reg, const WCHA
     return table[0] == 0 || ZES_wstrcasecmp(table, reg->table) == 0;
 }
 
+// "*" or "{table}.*".
+bool dqsIsStar(const WCHAR* column) {
+    const size_t n = ZES_wstrlen(column);
+    return n > 0 && column[n - 1] == u'*' && (n == 1 || column[n - 2] == u'.');
+}
+
+// The result columns of "*" (every query table's) or "{table}.*" (the
+// query table it names; none named: 1, the statement's prepare tells).
+int dqsStarColumns(_DB_StreamRecord* s, const WCHAR* column, int32_t* count) {
+    *count = 0;
+    WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0}, name[DB_COLUMN_UNITS] = {0};
+    db_parse_column_name(s->conn, column, s->user, nullptr, owner, table, name);
+    for (int32_t k = 0; k < s->num_tables; ++k) {
+        WCHAR o[DB_OWNER_UNITS] = {0}, t[DB_TABLE_UNITS] = {0};
+        db_parse_table_name(s->conn, s->tables[k], s->user, nullptr, o, t);
+        if (table[0] != 0 && ZES_wstrcasecmp(t, table) != 0)
+            continue;
+        int32_t n = 0;
+        const int rc = db_query_table_column_count(s, s->tables[k], &n);
+        if (rc != 0)
+            return rc;
+        *count += n;
+        if (table[0] != 0)
+            return 0;
+    }
+    if (*count == 0)
+        *count = 1;
+    return 0;
+}
+
 int dqsAddItem(SQLStringBuilder* b, const WCHAR* item) {
     int rc = db_SQLstring_concatW(b, item);
     if (rc == 0)
@@ -114,14 +144,23 @@ int S_make_select_statement(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REG
     int rc = db_SQLstring_concat(b, "select ");
     if (info->num_columns <= 0 || info->columns == nullptr)
         return DB_QUERY_SYNTAX;
+    int32_t pos = 0; // the result column the next item begins at
     for (LONG i = 0; rc == 0 && i < info->num_columns; ++i) {
         const WCHAR* column = info->columns[i];
         if (db_query_check_column(column) != 0)
             return DB_QUERY_SYNTAX;
         int handled = 0;
-        rc = db_query_layer_item(s, q, b, column, int32_t(i), &handled);
-        if (rc != 0 || handled)
+        int32_t written = 1;
+        rc = db_query_layer_item(s, q, b, column, pos, &handled, &written);
+        if (rc != 0 || handled) {
+            pos += written;
             continue;
+        }
+        // "*" written as it stands: its columns counted when a later item
+        // needs its place.
+        if (i + 1 < info->num_columns && dqsIsStar(column) &&
+            (rc = dqsStarColumns(s, column, &written)) != 0)
+            return rc;
         if (q->versioned != nullptr) {
             // The row id of a versioned table, and columns by their aliases.
             if (dqsIsRowIdWord(column)) {
@@ -130,20 +169,22 @@ int S_make_select_statement(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REG
                     return rc;
                 if (!handled)
                     return DB_QUERY_ROW_ID_UNRESOLVED;
-                q->rowid_pos = int32_t(i);
+                q->rowid_pos = pos++;
                 continue;
             }
             if (q->rowid_pos < 0 && dqsIsRegisteredRowId(s, reg, column))
-                q->rowid_pos = int32_t(i);
+                q->rowid_pos = pos;
             rc = db_query_version_item(s, q->versioned, column, b);
+            pos += written;
             continue;
         }
         // The row id of a layer table, and no layer.
         if (dqsIsRowIdWord(column))
             return DB_QUERY_ROW_ID_UNRESOLVED;
         if (q->rowid_pos < 0 && dqsIsRegisteredRowId(s, reg, column))
-            q->rowid_pos = int32_t(i);
+            q->rowid_pos = pos;
         rc = dqsAddItem(b, column);
+        pos += written;
     }
     if (rc != 0)
         return rc;
@@ -189,6 +230,12 @@ int S_make_sql_stmt(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REGINFO* re
     rc = DB_stream_prepare_sql(s, q->sql_text.text, 0);
     if (rc != 0)
         return rc;
+    // The client's columns are the statement's result columns ("*" among
+    // them as many as its tables have).
+    db2cli::SQLSMALLINT result_columns = 0;
+    if (db2cli::SQL_SUCCEEDED(db2cli::SQLNumResultCols(q->def.hstmt, &result_columns)) &&
+        result_columns > 0)
+        q->user_columns = result_columns;
     // The markers of the statement: the log file's data id, those of the
     // version filters, the client's dynamic parameters in the where clause,
     // then the keyset id (inside its table's version filter when that table

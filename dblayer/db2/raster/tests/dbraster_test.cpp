@@ -24,6 +24,7 @@
 #include "dbregistry_rowstate.h"
 #include "dbregistry_states.h"
 #include "shapegeom.h"
+#include "zeldb_raster.h"
 #include "zeldb_versioning.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
@@ -585,5 +586,10 @@ TEST(Db2RasterColumns, VersionedRowsTakeTheRastersOnlyTheyHeld) {
     EXPECT_EQ(db.rows("SELECT raster_id FROM zel.zel_ras_17"), "2");
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel.zel_bnd_17"), "0");
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel.zel_blk_17"), "0");
+    // The pyramid of a raster object of the DBMS's raster type: DB2 has
+    // none, the column's blocks stay as they are.
+    ZE_RASTERATTR attr{};
+    EXPECT_EQ(DB_geor_update_pyramid(nullptr, &reg, nullptr, &a.rec, &attr, 0), 0);
+    EXPECT_EQ(db.rows("SELECT raster_id FROM zel.zel_ras_17"), "2");
     DB_log_end(conn);
 }

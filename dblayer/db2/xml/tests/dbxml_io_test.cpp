@@ -535,6 +535,41 @@ TEST(Db2XmlIo, DocumentsAreStoredReadBackIndexedReplacedAndDeleted) {
     EXPECT_EQ(DB_xml_columns_delete_all(conn, &c.reg), 0) << open.text();
 }
 
+// A tag added to the index after the column was cached: a document's value
+// under it is indexed under the tag's id, a path the index does not have is
+// not indexed, and a value of
+// another data type than the added tag's is a conflict with no row.
+TEST(Db2XmlIo, ATagAddedAfterTheColumnWasCachedIndexesUnderItsId) {
+    XML_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    RoadColumn c(db, conn, 76, "ROADLATE", 0);
+    ASSERT_NE(c.entry, nullptr) << open.text();
+    const LONG cached = c.entry->tag_count;
+    XMLTAG_INFO late;
+    ZES_initialize_xmltag(&late);
+    ZES_wstrcpy(late.name, u"/road/lanes");
+    late.data_type = DB_XML_TAG_DOUBLE;
+    ASSERT_EQ(S_insert_tag_index_pairs(conn, 1, &late, db_xmlindex_id(&c.ix)), 0) << open.text();
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    ASSERT_EQ(c.entry->tag_count, cached); // the cached definition lacks it
+    ASSERT_EQ(store(conn, c.entry, 1,
+                    "<road><name>Ring</name><lanes>4</lanes><surface>tar</surface></road>"),
+              0)
+        << open.text();
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    EXPECT_EQ(indexRows(db, c, 1), "/road/name|-|Ring|-\n/road/lanes|4|-|-");
+    EXPECT_EQ(db.rows("SELECT x.tag_id FROM zel.zel_xml_idx" + c.n() +
+                      " x WHERE x.zel_xml_id = 1 AND x.double_tag = 4"),
+              std::to_string(db_xmltag_id(&late)));
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.zel_xml_idx" + c.n() + " WHERE zel_xml_id = 1"),
+              "2");
+    EXPECT_EQ(store(conn, c.entry, 2, "<road><name>Lane</name><lanes>many</lanes></road>"),
+              DB_XML_TAG_CONFLICT);
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    EXPECT_EQ(indexRows(db, c, 2), "/road/name|-|Lane|-");
+    EXPECT_EQ(DB_xml_columns_delete_all(conn, &c.reg), 0) << open.text();
+}
+
 // An index altered tag by tag where the client tests do not go: a changed
 // description alone asks for no indexing again, an alteration that stopped
 // halfway is repaired (rows of tags the index no longer has go), and an
