@@ -177,6 +177,18 @@ int db_xml_column_init(_DB_StreamRecord* stream, DB_QueryStream* q);
 int S_add_xml_tables_to_from(const DB_QueryStream* q, int32_t table_index, SQLStringBuilder* b);
 // The constraints' conditions joined to the WHERE text: 0 or -12.
 int S_add_xml_where_clause(const DB_QueryStream* q, SQLStringBuilder* b);
+// The documents of the XML columns among the client's result columns,
+// read with the rows: each column's document table joined to its table
+// (behind the table's FROM entry) and its xml_doc column appended to the
+// select text b, once a column. written: the result columns of each of the
+// query's select items; user_columns their sum. 0, -12, a describe's code.
+int S_add_xml_select_columns(_DB_StreamRecord* stream, DB_QueryStream* q, SQLStringBuilder* b,
+                             const int32_t* written, int32_t user_columns);
+// The result column of the document of the XML column at position, or -1
+// when it is read by its id.
+int db_query_xml_document_column(const DB_QueryStream* q, int32_t position);
+// The document columns appended behind the client's columns.
+int32_t db_query_xml_document_count(const DB_QueryStream* q);
 // The constraints dropped and their log files deleted.
 void db_query_xml_free(_DB_StreamRecord* stream, DB_QueryStream* q);
 

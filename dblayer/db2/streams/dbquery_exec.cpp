@@ -106,6 +106,13 @@ void dqeRegisteredKinds(_DB_StreamRecord* s, DB_QueryStream* q) {
     }
 }
 
+// The result columns the client reads (those behind them bring the
+// documents of its XML columns, or what a search added).
+int16_t dqeClientColumns(const DB_QueryStream* q) {
+    return q->user_columns >= 0 && q->user_columns < q->num_columns ? int16_t(q->user_columns)
+                                                                    : q->num_columns;
+}
+
 // The description of the prepared statement, kept in the query record.
 int dqeDescribe(_DB_StreamRecord* s, DB_QueryStream* q) {
     if (q->described)
@@ -125,7 +132,7 @@ int dqeDescribe(_DB_StreamRecord* s, DB_QueryStream* q) {
         q->defs[i].row_id_type = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
     dqeRegisteredKinds(s, q);
     // An XML column's document ids give its documents.
-    if (q->has_xml && (rc = db_xml_query_describe(s, q->num_columns, q->defs)) != 0)
+    if (q->has_xml && (rc = db_xml_query_describe(s, dqeClientColumns(q), q->defs)) != 0)
         return rc;
     // The layer's shape expression gives the engine's shapes.
     if (q->shape_index >= 0 && q->shape_index < q->num_columns) {
@@ -319,7 +326,18 @@ int dqeCopyRow(_DB_StreamRecord* s, DB_QueryStream* q, void** values, SHORT* ind
             int32_t id = 0;
             if (!is_null)
                 std::memcpy(&id, c.data, sizeof id);
-            if (value != nullptr) {
+            const int doc = db_query_xml_document_column(q, i);
+            if (value != nullptr && doc >= 0 && doc < q->col_count) {
+                // The document came with the row.
+                const DB_QueryColumn& d = q->cols[doc];
+                const bool none = is_null || d.ind == SQL_NULL_DATA;
+                const int rc =
+                    db_extract_xml_document(s, i, none ? 0 : id, d.data, none ? 0 : d.total, value);
+                if (rc != 0)
+                    return rc;
+                if (indicators != nullptr && static_cast<ZE_XMLDOC*>(value)->xml_id <= 0)
+                    indicators[i] = 1;
+            } else if (value != nullptr) {
                 const int rc = db_extract_xml_column(s, i, is_null ? 0 : id, value);
                 if (rc != 0)
                     return rc;
@@ -463,12 +481,13 @@ int DB_stream_describe_sql(_DB_StreamRecord* s, const ZE_REGINFO* reginfo, int16
     int rc = dqeDescribe(s, q);
     if (rc != 0)
         return rc;
-    if (q->num_columns == 0)
+    const int16_t columns = dqeClientColumns(q);
+    if (columns == 0)
         return DB_ERR_NOT_A_SELECT;
     // Row-id kinds from the registration.
     if (reginfo != nullptr)
         q->rowid_pos = -1;
-    for (int i = 0; i < q->num_columns; ++i) {
+    for (int i = 0; i < columns; ++i) {
         SHORT kind = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
         if (reginfo != nullptr && (reginfo->flags & kDqeRegHasRowId) != 0 &&
             ZES_wstrcasecmp(q->defs[i].column_name, reginfo->rowid_column) == 0) {
@@ -479,7 +498,7 @@ int DB_stream_describe_sql(_DB_StreamRecord* s, const ZE_REGINFO* reginfo, int16
         }
         q->defs[i].row_id_type = kind;
     }
-    const size_t n = size_t(q->num_columns);
+    const size_t n = size_t(columns);
     auto* defs = static_cast<ZE_COLUMN_DEFW*>(std::malloc(n * sizeof(ZE_COLUMN_DEFW)));
     if (defs == nullptr)
         return ZE_OUT_OF_SVMEM;
@@ -490,10 +509,10 @@ int DB_stream_describe_sql(_DB_StreamRecord* s, const ZE_REGINFO* reginfo, int16
             std::free(defs);
             return ZE_OUT_OF_SVMEM;
         }
-        if (q->shape_index >= 0 && q->shape_index < q->num_columns)
+        if (q->shape_index >= 0 && q->shape_index < columns)
             (*column_layers)[q->shape_index] = s->layer;
     }
-    *num_columns = q->num_columns;
+    *num_columns = columns;
     *column_defs = defs;
     return 0;
 }

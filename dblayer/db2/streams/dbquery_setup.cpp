@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "dbconn.h"
 #include "dberror.h"
@@ -133,6 +134,22 @@ int dqsAddItem(SQLStringBuilder* b, const WCHAR* item) {
     return rc;
 }
 
+// "{table}.*" for each query table (a versioned one by its alias).
+int dqsTablesStar(_DB_StreamRecord* s, DB_QueryStream* q, SQLStringBuilder* b) {
+    int rc = 0;
+    for (int32_t k = 0; rc == 0 && k < s->num_tables; ++k) {
+        WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0};
+        db_parse_table_name(s->conn, s->tables[k], s->user, nullptr, owner, table);
+        const _DB_StateSelectTable* entry =
+            q->versioned != nullptr ? db_query_version_entry(s, q->versioned, owner, table, nullptr)
+                                    : nullptr;
+        rc = db_SQLstring_concatW(b, entry != nullptr ? entry->alias : s->tables[k]);
+        if (rc == 0)
+            rc = db_SQLstring_concat(b, ".*, ");
+    }
+    return rc;
+}
+
 // The select list: "select " and one item per column, the last comma a blank.
 int S_make_select_statement(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REGINFO* reg) {
     const _ZE_QueryInfo* info = s->queryinfo;
@@ -145,6 +162,7 @@ int S_make_select_statement(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REG
     if (info->num_columns <= 0 || info->columns == nullptr)
         return DB_QUERY_SYNTAX;
     int32_t pos = 0; // the result column the next item begins at
+    std::vector<int32_t> widths(size_t(info->num_columns), 1);
     for (LONG i = 0; rc == 0 && i < info->num_columns; ++i) {
         const WCHAR* column = info->columns[i];
         if (db_query_check_column(column) != 0)
@@ -153,14 +171,23 @@ int S_make_select_statement(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REG
         int32_t written = 1;
         rc = db_query_layer_item(s, q, b, column, pos, &handled, &written);
         if (rc != 0 || handled) {
+            widths[size_t(i)] = written;
             pos += written;
             continue;
         }
         // "*" written as it stands: its columns counted when a later item
-        // needs its place.
-        if (i + 1 < info->num_columns && dqsIsStar(column) &&
+        // or a selected XML column needs their places.
+        if ((i + 1 < info->num_columns || q->has_xml) && dqsIsStar(column) &&
             (rc = dqsStarColumns(s, column, &written)) != 0)
             return rc;
+        widths[size_t(i)] = written;
+        // Joined document and log tables bring columns of their own: "*"
+        // names the query's tables one by one.
+        if (q->has_xml && ZES_wstrcmp(column, u"*") == 0) {
+            rc = dqsTablesStar(s, q, b);
+            pos += written;
+            continue;
+        }
         if (q->versioned != nullptr) {
             // The row id of a versioned table, and columns by their aliases.
             if (dqsIsRowIdWord(column)) {
@@ -186,6 +213,10 @@ int S_make_select_statement(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REG
         rc = dqsAddItem(b, column);
         pos += written;
     }
+    q->user_columns = pos;
+    // The documents of the selected XML columns come with the rows.
+    if (rc == 0)
+        rc = S_add_xml_select_columns(s, q, b, widths.data(), pos);
     if (rc != 0)
         return rc;
     // ", " at the end: the comma becomes a blank, the blank goes.
@@ -231,11 +262,12 @@ int S_make_sql_stmt(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REGINFO* re
     if (rc != 0)
         return rc;
     // The client's columns are the statement's result columns ("*" among
-    // them as many as its tables have).
+    // them as many as its tables have) before the documents of its XML
+    // columns.
     db2cli::SQLSMALLINT result_columns = 0;
     if (db2cli::SQL_SUCCEEDED(db2cli::SQLNumResultCols(q->def.hstmt, &result_columns)) &&
-        result_columns > 0)
-        q->user_columns = result_columns;
+        result_columns - db_query_xml_document_count(q) > 0)
+        q->user_columns = result_columns - db_query_xml_document_count(q);
     // The markers of the statement: the log file's data id, those of the
     // version filters, the client's dynamic parameters in the where clause,
     // then the keyset id (inside its table's version filter when that table

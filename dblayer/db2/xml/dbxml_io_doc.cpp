@@ -556,6 +556,27 @@ int db_xml_read_document(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* col
     return 0;
 }
 
+int db_xml_fetched_form(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column,
+                        const void* stored, int64_t bytes, unsigned char** out, LONG* out_length) {
+    if (conn == nullptr || column == nullptr || out == nullptr || out_length == nullptr ||
+        bytes < 0 || (stored == nullptr && bytes > 0) || bytes > 0x7fffffff)
+        return -65;
+    *out = nullptr;
+    *out_length = 0;
+    const auto* at = static_cast<const unsigned char*>(stored);
+    std::vector<unsigned char> fetched;
+    int rc = fetchedForm(conn, column, std::vector<unsigned char>(at, at + bytes), &fetched);
+    if (rc != 0)
+        return rc;
+    *out = static_cast<unsigned char*>(ZES_malloc(fetched.size() + 1));
+    if (*out == nullptr)
+        return -12;
+    if (!fetched.empty())
+        std::memcpy(*out, fetched.data(), fetched.size());
+    *out_length = LONG(fetched.size());
+    return 0;
+}
+
 int db_xml_document_bytes(const unsigned char* fetched, LONG length, unsigned char** out,
                           LONG* out_length) {
     if (fetched == nullptr || out == nullptr || out_length == nullptr ||
