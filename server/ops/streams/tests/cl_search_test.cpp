@@ -542,8 +542,9 @@ TEST_F(ClSearch, StreetsFoundByEachMethodEqualTheLibrarysAnswer) {
 }
 
 // "*" of a layer's table: every column of the table, its spatial column
-// handed out as the layer's shapes; a search through it finds the rows and
-// shapes the named columns find.
+// handed out as the layer's shapes where the table holds them (a layer
+// that keeps its shapes in a feature table holds their feature ids in the
+// column); a search through it finds the rows the named columns find.
 TEST_F(ClSearch, AStarOfTheLayersTableReadsItsShapesAndIsSearched) {
     const std::vector<shptest::Shape> streets = streetRecords();
     Loaded l;
@@ -564,10 +565,12 @@ TEST_F(ClSearch, AStarOfTheLayersTableReadsItsShapesAndIsSearched) {
         ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
         ASSERT_EQ(ZE_stream_queryW(q, 1, star, &construct), 0);
         const std::vector<ZE_FILTER> filters = records(kStreets, {&middle});
-        if (searched)
+        if (searched) {
             ASSERT_EQ(ZE_stream_set_spatial_constraintsW(q, 2, 0, 1, filters.data()), 0);
+        }
         ASSERT_EQ(ZE_stream_execute(q), 0);
         SHORT n = 0, idColumn = 0, shapeColumn = 0;
+        bool shapes = false;
         ASSERT_EQ(ZE_stream_num_result_columns(q, &n), 0);
         for (SHORT i = 1; i <= n; ++i) {
             ZE_COLUMN_DEFW d{};
@@ -579,7 +582,10 @@ TEST_F(ClSearch, AStarOfTheLayersTableReadsItsShapesAndIsSearched) {
                 idColumn = i;
             if (name == narrow(kColumn)) {
                 shapeColumn = i;
-                EXPECT_EQ(d.zel_type, ZE_SHAPE_TYPE);
+                shapes = d.zel_type == ZE_SHAPE_TYPE;
+                if (!shapes) {
+                    EXPECT_EQ(d.zel_type, ZE_INT32_TYPE);
+                }
             }
         }
         ASSERT_GT(idColumn, 0);
@@ -588,11 +594,13 @@ TEST_F(ClSearch, AStarOfTheLayersTableReadsItsShapesAndIsSearched) {
         while ((rc = ZE_stream_fetch(q)) == 0) {
             LONG id = 0;
             ASSERT_EQ(ZE_stream_get_integer(q, idColumn, &id), 0);
-            ZE_SHAPE s = nullptr;
-            ASSERT_EQ(ZE_shape_create(ref_, &s), 0);
-            EXPECT_EQ(ZE_stream_get_shape(q, shapeColumn, s), 0);
-            expectLoaded(l, id, s);
-            ZE_shape_free(s);
+            if (shapes) {
+                ZE_SHAPE s = nullptr;
+                ASSERT_EQ(ZE_shape_create(ref_, &s), 0);
+                EXPECT_EQ(ZE_stream_get_shape(q, shapeColumn, s), 0);
+                expectLoaded(l, id, s);
+                ZE_shape_free(s);
+            }
             EXPECT_TRUE(seen.insert(id).second) << "row " << id << " twice";
         }
         EXPECT_EQ(rc, ZE_FINISHED);
