@@ -43,6 +43,7 @@ struct ZE_COLUMN_DEFW;
 struct ZE_REGINFO;
 struct DB_SearchFilters;
 struct DB_QueryXmlConstraints;
+struct _DB_DescribeListRecord;
 
 enum {
     DB_QUERY_SEGMENT_BYTES = 60000,   // a large value's piece in the row and per segment
@@ -135,6 +136,14 @@ struct DB_QueryStream {
     // constraints, with the log files of the documents the XPath
     // constraints select (null: none; dbquery_xml.cpp).
     DB_QueryXmlConstraints* xml_constraints;
+    // The describe cache: the registration ids of the query's tables (null
+    // when the statement is not kept there), and the entry that describes
+    // the statement (null: DB2 describes it). A statement the cache
+    // describes is prepared at its execution.
+    int32_t* desc_reg_ids;
+    int32_t desc_reg_count;
+    WCHAR* desc_key; // the select and FROM texts, which give the columns (malloc'ed)
+    _DB_DescribeListRecord* desc_entry;
 };
 
 // ---- Set-up -----------------------------------------------------------------------------
@@ -271,6 +280,10 @@ int db_query_bind_version_markers(_DB_StreamRecord* stream, const _DB_StateSelec
 // ---- Execution and rows ----------------------------------------------------------------
 
 int DB_stream_prepare_sql(_DB_StreamRecord* stream, const WCHAR* sql, int spare);
+// Prepares the statement the describe cache described at the set-up: 0,
+// the prepare's codes, or -51 when the statement no longer has the cached
+// columns (the entry dropped).
+int db_query_prepare_described(_DB_StreamRecord* stream, DB_QueryStream* q);
 // *num_columns and *column_defs (a new array, free()) the described columns;
 // *column_layers (when asked for) a new zeroed array of layer pointers.
 int DB_stream_describe_sql(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo,

@@ -8,6 +8,7 @@
 #include "dbcoldesc.h"
 #include "dbcoltype.h"
 #include "dbconn.h"
+#include "dbdesc_cache.h"
 #include "dberror.h"
 #include "dbname.h"
 #include "dbparams.h"
@@ -114,20 +115,65 @@ int16_t dqeClientColumns(const DB_QueryStream* q) {
 }
 
 // The description of the prepared statement, kept in the query record.
+// The description the describe cache keeps for the statement, copied into
+// the query record: 0 or -12.
+int dqeDescribeFromCache(DB_QueryStream* q) {
+    const _DB_DescribeListRecord* e = q->desc_entry;
+    const size_t n = size_t(e->column_count);
+    q->defs = static_cast<ZE_COLUMN_DEFW*>(std::malloc(n * sizeof(ZE_COLUMN_DEFW)));
+    q->sizes = static_cast<int32_t*>(std::malloc(n * sizeof(int32_t)));
+    q->types = static_cast<int16_t*>(std::malloc(n * sizeof(int16_t)));
+    if (q->defs == nullptr || q->sizes == nullptr || q->types == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    std::memcpy(q->defs, e->column_defs, n * sizeof(ZE_COLUMN_DEFW));
+    std::memcpy(q->sizes, e->buffer_sizes, n * sizeof(int32_t));
+    for (size_t i = 0; i < n; ++i)
+        q->types[i] = int16_t(e->buffer_types[i]);
+    q->num_columns = int16_t(e->column_count);
+    return 0;
+}
+
 int dqeDescribe(_DB_StreamRecord* s, DB_QueryStream* q) {
     if (q->described)
         return 0;
-    if (q->def.hstmt == nullptr || !q->def.prepared)
-        return DB_ERR_NOT_A_SELECT;
-    int rc = db_describe_select(s->conn, s, q->def.hstmt, &q->num_columns, &q->defs, &q->sizes,
-                                &q->types);
-    if (rc == DB_ERR_NOT_A_SELECT) {
-        q->num_columns = 0;
-        q->described = 1;
-        return 0;
+    // An entry that went since the set-up: DB2 describes the statement.
+    if (q->desc_entry != nullptr && !q->desc_entry->in_use) {
+        const int rc = db_query_prepare_described(s, q);
+        if (rc != 0)
+            return rc;
     }
-    if (rc != 0)
-        return rc;
+    int rc = 0;
+    if (q->desc_entry != nullptr) {
+        std::free(q->defs);
+        std::free(q->sizes);
+        std::free(q->types);
+        q->defs = nullptr;
+        q->sizes = nullptr;
+        q->types = nullptr;
+        if ((rc = dqeDescribeFromCache(q)) != 0)
+            return rc;
+        db_stats_count_describe(s->conn);
+    } else {
+        if (q->def.hstmt == nullptr || !q->def.prepared)
+            return DB_ERR_NOT_A_SELECT;
+        rc = db_describe_select(s->conn, s, q->def.hstmt, &q->num_columns, &q->defs, &q->sizes,
+                                &q->types);
+        if (rc == DB_ERR_NOT_A_SELECT) {
+            q->num_columns = 0;
+            q->described = 1;
+            return 0;
+        }
+        if (rc != 0)
+            return rc;
+        // The set-up's statement kept for its next set-up (not one a search
+        // wrote again with columns of its own).
+        if (q->desc_reg_ids != nullptr && q->desc_key != nullptr && !q->shape_added &&
+            !q->rowid_added && !s->executed &&
+            db_describe_cache_add(s->conn, q->desc_reg_ids, q->desc_reg_count, q->desc_key,
+                                  q->num_columns, q->defs, q->sizes, q->types,
+                                  dqeClientColumns(q)) != 0)
+            ZES_print_zelerr(s->conn->error_log, 1, "describe cache: select not kept\n");
+    }
     for (int i = 0; i < q->num_columns; ++i)
         q->defs[i].row_id_type = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
     dqeRegisteredKinds(s, q);
@@ -438,9 +484,11 @@ int DB_stream_prepare_sql(_DB_StreamRecord* s, const WCHAR* sql, int) {
     q->num_columns = 0;
     q->described = 0;
     // A statement's own markers count from the first (the query set-up
-    // places the client's after those it adds).
+    // places the client's after those it adds); a new statement has no
+    // cached description.
     q->params_bound = 0;
     q->param_first_marker = 1;
+    q->desc_entry = nullptr;
     const WCHAR* text = sql;
     if (conn->session_trace != nullptr) {
         const int rc = db_session_trace_parse_sql(conn, &text);
@@ -463,6 +511,65 @@ int DB_stream_prepare_sql(_DB_StreamRecord* s, const WCHAR* sql, int) {
         return DB_CLI_ERR_DBMS;
     }
     return db_stream_save_connection_flags(conn, s);
+}
+
+int db_query_prepare_described(_DB_StreamRecord* s, DB_QueryStream* q) {
+    if (s == nullptr || q == nullptr || q->desc_entry == nullptr)
+        return ZE_INVALID_POINTER;
+    _DB_DescribeListRecord* e = q->desc_entry;
+    // What the client was told of the columns stays their description.
+    const bool told = q->described != 0;
+    const int16_t told_columns = q->num_columns;
+    ZE_COLUMN_DEFW* defs = q->defs;
+    int32_t* sizes = q->sizes;
+    int16_t* types = q->types;
+    q->defs = nullptr;
+    q->sizes = nullptr;
+    q->types = nullptr;
+    const int32_t first_marker = q->param_first_marker;
+    int rc = DB_stream_prepare_sql(s, q->sql_text.text, 0);
+    q->param_first_marker = first_marker;
+    // The rows are read into buffers as DB2 describes the statement now (a
+    // text column may have grown since the select was cached).
+    int16_t n = 0;
+    ZE_COLUMN_DEFW* now = nullptr;
+    int32_t* now_sizes = nullptr;
+    int16_t* now_types = nullptr;
+    if (rc == 0 && told)
+        rc = db_describe_select(s->conn, s, q->def.hstmt, &n, &now, &now_sizes, &now_types);
+    std::free(now);
+    bool fits = rc == 0 && n == told_columns;
+    for (int16_t i = 0; fits && i < n; ++i)
+        fits = now_types[i] == types[i];
+    if (rc != 0 || !told || !fits) {
+        std::free(defs);
+        std::free(sizes);
+        std::free(types);
+        std::free(now_sizes);
+        std::free(now_types);
+    }
+    if (rc != 0)
+        return rc;
+    // Not described yet: DB2 describes it when the client asks.
+    if (!told)
+        return 0;
+    if (!fits) {
+        // The tables changed under the cached description, after which the
+        // client laid out its rows: the entry goes, the rows are refused.
+        db_describe_cache_drop(s->conn, e);
+        ZES_print_zelerr(s->conn->error_log, 0,
+                         "db_query_prepare_described: the select no longer has its %d columns\n",
+                         int(told_columns));
+        return ZE_DBMS_ERROR;
+    }
+    q->defs = defs;
+    q->num_columns = told_columns;
+    q->sizes = now_sizes;
+    q->types = now_types;
+    std::free(sizes);
+    std::free(types);
+    q->described = 1;
+    return 0;
 }
 
 int DB_stream_describe_sql(_DB_StreamRecord* s, const ZE_REGINFO* reginfo, int16_t* num_columns,
@@ -541,6 +648,12 @@ int DB_stream_execute_query(_DB_StreamRecord* s, LONG auto_log, LONG, _DB_StateS
     DB_instance_clear_xerr(s->conn);
     DB_stream_clear_xerr(s);
     DB_QueryStream* q = db_query_stream(s, 0);
+    // A statement the describe cache described is prepared now.
+    if (q != nullptr && !q->def.prepared && q->desc_entry != nullptr) {
+        const int rc = db_query_prepare_described(s, q);
+        if (rc != 0)
+            return rc;
+    }
     if (q == nullptr || !q->def.prepared)
         return DB_ERR_NOT_A_SELECT;
     // A first execution reads the state the selection holds now.

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "dbconn.h"
+#include "dbdesc_cache.h"
 #include "dberror.h"
 #include "dbquery.h"
 #include "dbspat_io_search.h"
 #include "dbstate_select.h"
 #include "dbstream.h"
+#include "zelconfig.h"
 #include "zeldata.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
@@ -34,6 +36,8 @@ void dqsRelease(_DB_StreamRecord* s, void* record) {
     db_SQLstring_free(&q->where_text);
     db_SQLstring_free(&q->sql_text);
     db_free_filters(q->exact);
+    std::free(q->desc_reg_ids);
+    std::free(q->desc_key);
     std::free(q);
 }
 
@@ -227,7 +231,37 @@ int S_make_select_statement(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REG
     return 0;
 }
 
-int S_make_sql_stmt(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REGINFO* reg) {
+// The registration ids of the query's tables for the describe cache: none
+// while the cache is switched off or a table is not registered.
+void dqsDescribeKey(_DB_StreamRecord* s, DB_QueryStream* q) {
+    std::free(q->desc_reg_ids);
+    q->desc_reg_ids = nullptr;
+    q->desc_reg_count = 0;
+    q->desc_entry = nullptr;
+    _DB_ConnectionRecord* conn = s->conn;
+    if ((conn->server_config != nullptr && conn->server_config->disabledc != 0) ||
+        conn->describe_cache.slots == nullptr || s->num_tables <= 0)
+        return;
+    auto* ids = static_cast<int32_t*>(std::calloc(size_t(s->num_tables), sizeof(int32_t)));
+    if (ids == nullptr)
+        return;
+    const ZE_ERRORW kept = conn->xerr;
+    for (int32_t i = 0; i < s->num_tables; ++i) {
+        ZE_REGINFO reg;
+        if (dqsRegistration(s, s->tables[i], &reg) != 0 || reg.id <= 0) {
+            conn->xerr = kept;
+            std::free(ids);
+            return;
+        }
+        ids[i] = reg.id;
+    }
+    conn->xerr = kept;
+    q->desc_reg_ids = ids;
+    q->desc_reg_count = s->num_tables;
+}
+
+int S_make_sql_stmt(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REGINFO* reg,
+                    bool cached = false) {
     int rc = S_make_select_statement(s, q, reg);
     if (rc == 0)
         rc = S_make_from_clause(s, q);
@@ -258,16 +292,45 @@ int S_make_sql_stmt(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REGINFO* re
         rc = db_SQLstring_concatW(&q->sql_text, by);
     if (rc != 0)
         return rc;
-    rc = DB_stream_prepare_sql(s, q->sql_text.text, 0);
-    if (rc != 0)
-        return rc;
-    // The client's columns are the statement's result columns ("*" among
-    // them as many as its tables have) before the documents of its XML
-    // columns.
-    db2cli::SQLSMALLINT result_columns = 0;
-    if (db2cli::SQL_SUCCEEDED(db2cli::SQLNumResultCols(q->def.hstmt, &result_columns)) &&
-        result_columns - db_query_xml_document_count(q) > 0)
-        q->user_columns = result_columns - db_query_xml_document_count(q);
+    // A statement the describe cache knows is prepared at its execution.
+    // Its columns follow from its select list and its FROM clause.
+    std::free(q->desc_key);
+    q->desc_key = nullptr;
+    if (cached && q->desc_reg_ids != nullptr) {
+        const size_t a = ZES_wstrlen(q->select_text.text), f = ZES_wstrlen(q->from_text.text);
+        q->desc_key = static_cast<WCHAR*>(std::malloc((a + f + 1) * sizeof(WCHAR)));
+        if (q->desc_key != nullptr) {
+            std::memcpy(q->desc_key, q->select_text.text, a * sizeof(WCHAR));
+            std::memcpy(q->desc_key + a, q->from_text.text, f * sizeof(WCHAR));
+            q->desc_key[a + f] = 0;
+        }
+    }
+    _DB_DescribeListRecord* entry =
+        q->desc_key != nullptr
+            ? db_describe_cache_find(s->conn, q->desc_reg_ids, q->desc_reg_count, q->desc_key)
+            : nullptr;
+    if (q->desc_key != nullptr && s->conn->sql_stats != nullptr) {
+        ++s->conn->sql_stats->describe_lookups;
+        if (entry != nullptr)
+            ++s->conn->sql_stats->describe_hits;
+    }
+    if (entry != nullptr) {
+        q->described = 0;
+        q->desc_entry = entry;
+        q->user_columns = entry->client_columns;
+        q->params_bound = 0;
+    } else {
+        rc = DB_stream_prepare_sql(s, q->sql_text.text, 0);
+        if (rc != 0)
+            return rc;
+        // The client's columns are the statement's result columns ("*"
+        // among them as many as its tables have) before the documents of
+        // its XML columns.
+        db2cli::SQLSMALLINT result_columns = 0;
+        if (db2cli::SQL_SUCCEEDED(db2cli::SQLNumResultCols(q->def.hstmt, &result_columns)) &&
+            result_columns - db_query_xml_document_count(q) > 0)
+            q->user_columns = result_columns - db_query_xml_document_count(q);
+    }
     // The markers of the statement: the log file's data id, those of the
     // version filters, the client's dynamic parameters in the where clause,
     // then the keyset id (inside its table's version filter when that table
@@ -400,7 +463,8 @@ int DB_stream_init_query_layer(_DB_StreamRecord* s, const _ZE_QueryInfo* queryin
         if (logfile != nullptr)
             q->kept_logfile = *logfile;
     }
-    rc = S_make_sql_stmt(s, q, reg.id != 0 || reg.rowid_column[0] != 0 ? &reg : nullptr);
+    dqsDescribeKey(s, q);
+    rc = S_make_sql_stmt(s, q, reg.id != 0 || reg.rowid_column[0] != 0 ? &reg : nullptr, true);
     q->logfile = nullptr;
     if (rc != 0) {
         db_SQLstring_free(&q->select_text);

@@ -36,6 +36,7 @@
 #include "shapegeom.h"
 #include "zel_stream.h"
 #include "zelalloc.h"
+#include "zelconfig.h"
 #include "zeldata.h"
 #include "zellayer.h"
 #include "zelshape.h"
@@ -783,6 +784,81 @@ TEST(Db2LayerQuery, AStarOfTheLayersTableReadsEveryColumnWithItsShapes) {
     EXPECT_EQ(std::vector<ZE_INT64>(z.shape->pts, z.shape->pts + 2 * z.shape->numofpts),
               c.points[1]);
     EXPECT_EQ(DB_stream_fetch_row(st.s, 0, values, ind, nullptr, nullptr), -4);
+}
+
+// The describe cache: a select set up again is described from the cache
+// and prepared only when it runs, its rows as DB2 gives them; switched off,
+// every set-up prepares. "*" of the layer's table names its columns, so a
+// cached select keeps reading them when the table gains a column, and the
+// next set-up reads the new one too.
+TEST(Db2LayerQuery, ASelectSetUpAgainIsDescribedFromTheCache) {
+    LQ_DB(db, open, c);
+    auto record = [](LqStream& st) { return static_cast<DB_QueryStream*>(st.s->query.record); };
+    std::vector<LqRow> first;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ServerConfigRecord off{};
+        off.disabledc = 1;
+        if (round == 2)
+            open.conn->server_config = &off;
+        LqStream st(open.conn);
+        ASSERT_EQ(lqSetUp(st.s, {u"OBJECTID", u"SHAPE"}, u"OBJECTID < 4", u" ORDER BY 1"), 0)
+            << open.text();
+        ASSERT_NE(record(st), nullptr);
+        const bool cached = round == 1;
+        EXPECT_EQ(record(st)->def.prepared != 0, !cached);
+        EXPECT_EQ(record(st)->desc_entry != nullptr, cached);
+        int rc = 0;
+        const std::vector<LqRow> rows = lqFetched(st.s, &rc);
+        open.conn->server_config = nullptr;
+        ASSERT_EQ(rc, 0) << open.text();
+        ASSERT_EQ(rows.size(), 3u);
+        if (round == 0) {
+            first = rows;
+            continue;
+        }
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].id, first[i].id);
+            EXPECT_EQ(rows[i].points, first[i].points);
+        }
+    }
+    // "*" cached, then the table gains a column.
+    for (int round = 0; round < 2; ++round) {
+        LqStream st(open.conn);
+        ASSERT_EQ(lqSetUp(st.s, {u"*"}, u"OBJECTID = 1", nullptr), 0) << open.text();
+        SHORT n = 0;
+        ZE_COLUMN_DEFW* defs = nullptr;
+        ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &n, &defs, nullptr), 0) << open.text();
+        std::free(defs);
+        EXPECT_EQ(n, 3);
+        EXPECT_EQ(record(st)->desc_entry != nullptr, round == 1);
+    }
+    LqStream st(open.conn);
+    ASSERT_EQ(lqSetUp(st.s, {u"*"}, u"OBJECTID = 1", nullptr), 0) << open.text();
+    SHORT n = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &n, &defs, nullptr), 0) << open.text();
+    std::free(defs);
+    ASSERT_EQ(n, 3);
+    ASSERT_EQ(db_transaction_commit(open.conn), 0);
+    ASSERT_TRUE(db.exec("ALTER TABLE zel.lq_countries ADD COLUMN extra integer"));
+    ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0) << open.text();
+    {
+        LqShape z;
+        int32_t id = 0, rank = 0;
+        void* values[3] = {&id, &rank, z.shape};
+        SHORT ind[3] = {0, 0, 0};
+        ASSERT_EQ(DB_stream_fetch_row(st.s, 0, values, ind, nullptr, nullptr), 0) << open.text();
+        EXPECT_EQ(id, 1);
+        EXPECT_EQ(rank, 1);
+        EXPECT_EQ(ind[2], 2);
+    }
+    LqStream again(open.conn);
+    ASSERT_EQ(lqSetUp(again.s, {u"*"}, u"OBJECTID = 1", nullptr), 0) << open.text();
+    EXPECT_EQ(record(again)->desc_entry, nullptr);
+    ASSERT_EQ(DB_stream_describe_sql(again.s, nullptr, &n, &defs, nullptr), 0) << open.text();
+    std::free(defs);
+    EXPECT_EQ(n, 4);
 }
 
 TEST(Db2LayerQuery, TheLayersColumnsAndTheirRefusals) {
