@@ -152,7 +152,11 @@ struct DB_QueryStream {
 // 0, or -259, -442, -24, -25, -144, -169, -42, -37, -38, -12, -51 (the
 // DB2 diagnostic in the stream's extended error), -343 (a constrained XML
 // column that does not exist), -344 (its table not in the query), -345,
-// -346, -370 (an XPath constraint the search does not take). An XML column in the select list comes
+// -346, -370 (an XPath constraint the search does not take). A query of registered tables that
+// the connection's describe cache knows (its select list and FROM clause; not while the server's
+// DISABLEDC is set) is described from the cache and prepared at its execution; the rows are read
+// as DB2 describes the statement then, and a statement whose columns no longer are the cached
+// ones refuses them (-51, the entry dropped). An XML column in the select list comes
 // back as XML (ZE_XML_TYPE: the server's slot is a ZE_XMLDOC that receives the row's document,
 // dbxml_io.h). The tables of a state selection that carry a registration id are read through their
 // version filters under their aliases (V__<id>). A layer's spatial column in the select list comes
