@@ -18,7 +18,10 @@ struct _DB_ConnectionRecord;
 struct ZE_COLUMN_DEFW;
 struct ZE_ERRLOG;
 
-enum { DB_DESC_CACHE_SLOTS = 200 };
+enum {
+    DB_DESC_CACHE_SLOTS = 200,
+    DB_DESC_CACHE_SELECTS_PER_TABLE = 100 // selects kept for one first table
+};
 
 // One distinct select of a slot; every pointer is malloc'ed and owned.
 struct _DB_DescribeListRecord {
@@ -33,6 +36,7 @@ struct _DB_DescribeListRecord {
     int32_t* buffer_types;
     int32_t uses; // descriptions answered from this entry
     int32_t flags;
+    int32_t client_columns; // the columns the client reads (the rest the layer added)
     _DB_DescribeListRecord* next;
 };
 
@@ -65,3 +69,16 @@ int db_describe_cache_init(_DB_ConnectionRecord* conn);
 void db_describe_cache_free(_DB_ConnectionRecord* conn, ZE_ERRLOG* log);
 // Frees what an entry owns and empties it (its link stays).
 void db_describe_entry_clear(_DB_DescribeListRecord* entry);
+// The entry of a select over tables of these registration ids (from-clause
+// order) whose select and FROM texts are text, or null.
+_DB_DescribeListRecord* db_describe_cache_find(_DB_ConnectionRecord* conn, const int32_t* reg_ids,
+                                               int32_t table_count, const WCHAR* text);
+// Keeps the description of such a select (copies of the arrays): 0, or -12
+// with nothing kept. A select that is cached already, or one more than a
+// table's DB_DESC_CACHE_SELECTS_PER_TABLE, is left out.
+int db_describe_cache_add(_DB_ConnectionRecord* conn, const int32_t* reg_ids, int32_t table_count,
+                          const WCHAR* text, int32_t column_count, const ZE_COLUMN_DEFW* defs,
+                          const int32_t* buffer_sizes, const int16_t* buffer_types,
+                          int32_t client_columns);
+// Drops an entry that no longer describes its select.
+void db_describe_cache_drop(_DB_ConnectionRecord* conn, _DB_DescribeListRecord* entry);

@@ -13,6 +13,7 @@
 #include "dbconn.h"
 #include "dbsqltext.h"
 #include "zeldata.h"
+#include "zeldb_catalog.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
@@ -347,6 +348,13 @@ int db_make_history_table_name(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg
 
 void db_get_feature_table_name(const void*, WCHAR* out, const void*) {
     dbnSetEmpty(out);
+}
+
+int db_make_feature_table_name(_DB_ConnectionRecord*, LONG layer_id, WCHAR* name, int units) {
+    if (name == nullptr || units <= 0)
+        return ZE_INVALID_POINTER;
+    ZES_wsprintf(name, size_t(units), "F%d", int(layer_id));
+    return 0;
 }
 
 void db_make_row_lock_table_name(const void*, const void*, WCHAR*) {}

@@ -4,6 +4,7 @@
 #include "dbconnect.h"
 #include "dbstream.h"
 #include "zel_errors.h"
+#include "zeldb_streams.h"
 
 using namespace db2cli;
 
@@ -215,3 +216,11 @@ int DB_row_lock_table_drop(_DB_ConnectionRecord*, const ZE_REGINFO*) {
 int DB_row_lock_table_truncate(_DB_ConnectionRecord*, const ZE_REGINFO*) {
     return 0;
 }
+
+// The lock statements by query take no bind parameters: there are none.
+int db_row_lock_bind_parameters(_DB_StreamRecord*, int32_t) {
+    return 0;
+}
+
+// A stream keeps no row-lock state to free.
+void db_row_lock_free(_DB_StreamRecord*) {}

@@ -17,6 +17,7 @@
 #include "sql_string.h"
 #include "zel_errors.h"
 #include "zelcheck.h"
+#include "zeldb_raster.h"
 #include "zelerrlog.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
@@ -827,5 +828,12 @@ int db_rasterband_delete_data(_DB_ConnectionRecord* conn, ZE_RASBANDINFO* band) 
 }
 
 int DB_geor_update_pyramid(_DB_ConnectionRecord*, ZE_RASBANDINFO*) {
+    return 0;
+}
+
+// The server's call for a raster column of the DBMS's raster type, which
+// DB2 does not have: nothing to build.
+int DB_geor_update_pyramid(_DB_StreamRecord*, const ZE_REGINFO*, const STREAM_ROW*,
+                           const ZE_RASCOLINFO*, const ZE_RASTERATTR*, int) {
     return 0;
 }

@@ -43,6 +43,7 @@ struct ZE_COLUMN_DEFW;
 struct ZE_REGINFO;
 struct DB_SearchFilters;
 struct DB_QueryXmlConstraints;
+struct _DB_DescribeListRecord;
 
 enum {
     DB_QUERY_SEGMENT_BYTES = 60000,   // a large value's piece in the row and per segment
@@ -135,6 +136,14 @@ struct DB_QueryStream {
     // constraints, with the log files of the documents the XPath
     // constraints select (null: none; dbquery_xml.cpp).
     DB_QueryXmlConstraints* xml_constraints;
+    // The describe cache: the registration ids of the query's tables (null
+    // when the statement is not kept there), and the entry that describes
+    // the statement (null: DB2 describes it). A statement the cache
+    // describes is prepared at its execution.
+    int32_t* desc_reg_ids;
+    int32_t desc_reg_count;
+    WCHAR* desc_key; // the select and FROM texts, which give the columns (malloc'ed)
+    _DB_DescribeListRecord* desc_entry;
 };
 
 // ---- Set-up -----------------------------------------------------------------------------
@@ -143,8 +152,11 @@ struct DB_QueryStream {
 // 0, or -259, -442, -24, -25, -144, -169, -42, -37, -38, -12, -51 (the
 // DB2 diagnostic in the stream's extended error), -343 (a constrained XML
 // column that does not exist), -344 (its table not in the query), -345,
-// -346, -370 (an XPath constraint the search does not take), -1013 for what
-// this layer does not read yet ("*" of a layer's table). An XML column in the select list comes
+// -346, -370 (an XPath constraint the search does not take). A query of registered tables that
+// the connection's describe cache knows (its select list and FROM clause; not while the server's
+// DISABLEDC is set) is described from the cache and prepared at its execution; the rows are read
+// as DB2 describes the statement then, and a statement whose columns no longer are the cached
+// ones refuses them (-51, the entry dropped). An XML column in the select list comes
 // back as XML (ZE_XML_TYPE: the server's slot is a ZE_XMLDOC that receives the row's document,
 // dbxml_io.h). The tables of a state selection that carry a registration id are read through their
 // version filters under their aliases (V__<id>). A layer's spatial column in the select list comes
@@ -178,6 +190,18 @@ int db_xml_column_init(_DB_StreamRecord* stream, DB_QueryStream* q);
 int S_add_xml_tables_to_from(const DB_QueryStream* q, int32_t table_index, SQLStringBuilder* b);
 // The constraints' conditions joined to the WHERE text: 0 or -12.
 int S_add_xml_where_clause(const DB_QueryStream* q, SQLStringBuilder* b);
+// The documents of the XML columns among the client's result columns,
+// read with the rows: each column's document table joined to its table
+// (behind the table's FROM entry) and its xml_doc column appended to the
+// select text b, once a column. written: the result columns of each of the
+// query's select items; user_columns their sum. 0, -12, a describe's code.
+int S_add_xml_select_columns(_DB_StreamRecord* stream, DB_QueryStream* q, SQLStringBuilder* b,
+                             const int32_t* written, int32_t user_columns);
+// The result column of the document of the XML column at position, or -1
+// when it is read by its id.
+int db_query_xml_document_column(const DB_QueryStream* q, int32_t position);
+// The document columns appended behind the client's columns.
+int32_t db_query_xml_document_count(const DB_QueryStream* q);
 // The constraints dropped and their log files deleted.
 void db_query_xml_free(_DB_StreamRecord* stream, DB_QueryStream* q);
 
@@ -260,6 +284,10 @@ int db_query_bind_version_markers(_DB_StreamRecord* stream, const _DB_StateSelec
 // ---- Execution and rows ----------------------------------------------------------------
 
 int DB_stream_prepare_sql(_DB_StreamRecord* stream, const WCHAR* sql, int spare);
+// Prepares the statement the describe cache described at the set-up: 0,
+// the prepare's codes, or -51 when the statement no longer has the cached
+// columns (the entry dropped).
+int db_query_prepare_described(_DB_StreamRecord* stream, DB_QueryStream* q);
 // *num_columns and *column_defs (a new array, free()) the described columns;
 // *column_layers (when asked for) a new zeroed array of layer pointers.
 int DB_stream_describe_sql(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo,
@@ -316,10 +344,18 @@ bool db_query_names_layer(_DB_StreamRecord* stream, const _ZE_LayerRecord* layer
 // The select-list item of a column of the stream's layer: the layer's
 // spatial column becomes the extender's shape expression (*handled 1, the
 // item appended to b), "ZE_ROW_ID" the layer table's registered row-id
-// column; any other column is left to the caller (*handled 0). 0, -169,
-// -1013 ("*" of a layer table), -12.
+// column, "*" of the layer's table (qualified with it, or alone in the
+// select list) the table's columns one by one with the spatial column as
+// the shape expression (and, alone, every other query table as
+// {table}.*); any other column is left to the caller (*handled 0).
+// position: the result column the item begins at; *written the result
+// columns the item gives. 0, -169, -144 (a table no query table names),
+// -12, the describe's code.
 int db_query_layer_item(_DB_StreamRecord* stream, DB_QueryStream* q, SQLStringBuilder* b,
-                        const WCHAR* column, int32_t position, int* handled);
+                        const WCHAR* column, int32_t position, int* handled, int32_t* written);
+// The number of columns of a table ("SELECT *" described): 0 or the
+// describe's code.
+int db_query_table_column_count(_DB_StreamRecord* stream, const WCHAR* table, int32_t* count);
 // The current row's shape value (a point count and an entity in the first
 // 8 bytes, the compressed feature from byte 8) into the server's shape.
 // 0, -278, -12.

@@ -8,6 +8,7 @@
 #include "dbcoldesc.h"
 #include "dbcoltype.h"
 #include "dbconn.h"
+#include "dbdesc_cache.h"
 #include "dberror.h"
 #include "dbname.h"
 #include "dbparams.h"
@@ -71,12 +72,18 @@ void dqeRegisteredKinds(_DB_StreamRecord* s, DB_QueryStream* q) {
         (conn->server_config != nullptr && conn->server_config->disabledc != 0))
         return;
     const int32_t n = q->user_columns < q->num_columns ? q->user_columns : q->num_columns;
+    // One result column an item, or a "*" among them: then the described
+    // names of a one-table query.
+    const bool by_item = n == info->num_columns;
+    if (!by_item && s->num_tables != 1)
+        return;
     for (int32_t i = 0; i < n; ++i) {
         ZE_COLUMN_DEFW& d = q->defs[i];
         if (d.zel_type != ZE_STRING_TYPE && d.zel_type != ZE_NSTRING_TYPE)
             continue;
         WCHAR name[DB_COLUMN_UNITS] = {0};
-        const WCHAR* table = dqeColumnTable(s, info->columns[i], name);
+        const WCHAR* table = by_item ? dqeColumnTable(s, info->columns[i], name)
+                                     : dqeColumnTable(s, d.column_name, name);
         void* list = nullptr;
         int16_t listed = 0;
         if (table == nullptr || db_get_reg_cols_list(conn, table, &list, &listed) != 0) {
@@ -100,26 +107,78 @@ void dqeRegisteredKinds(_DB_StreamRecord* s, DB_QueryStream* q) {
     }
 }
 
+// The result columns the client reads (those behind them bring the
+// documents of its XML columns, or what a search added).
+int16_t dqeClientColumns(const DB_QueryStream* q) {
+    return q->user_columns >= 0 && q->user_columns < q->num_columns ? int16_t(q->user_columns)
+                                                                    : q->num_columns;
+}
+
 // The description of the prepared statement, kept in the query record.
+// The description the describe cache keeps for the statement, copied into
+// the query record: 0 or -12.
+int dqeDescribeFromCache(DB_QueryStream* q) {
+    const _DB_DescribeListRecord* e = q->desc_entry;
+    const size_t n = size_t(e->column_count);
+    q->defs = static_cast<ZE_COLUMN_DEFW*>(std::malloc(n * sizeof(ZE_COLUMN_DEFW)));
+    q->sizes = static_cast<int32_t*>(std::malloc(n * sizeof(int32_t)));
+    q->types = static_cast<int16_t*>(std::malloc(n * sizeof(int16_t)));
+    if (q->defs == nullptr || q->sizes == nullptr || q->types == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    std::memcpy(q->defs, e->column_defs, n * sizeof(ZE_COLUMN_DEFW));
+    std::memcpy(q->sizes, e->buffer_sizes, n * sizeof(int32_t));
+    for (size_t i = 0; i < n; ++i)
+        q->types[i] = int16_t(e->buffer_types[i]);
+    q->num_columns = int16_t(e->column_count);
+    return 0;
+}
+
 int dqeDescribe(_DB_StreamRecord* s, DB_QueryStream* q) {
     if (q->described)
         return 0;
-    if (q->def.hstmt == nullptr || !q->def.prepared)
-        return DB_ERR_NOT_A_SELECT;
-    int rc = db_describe_select(s->conn, s, q->def.hstmt, &q->num_columns, &q->defs, &q->sizes,
-                                &q->types);
-    if (rc == DB_ERR_NOT_A_SELECT) {
-        q->num_columns = 0;
-        q->described = 1;
-        return 0;
+    // An entry that went since the set-up: DB2 describes the statement.
+    if (q->desc_entry != nullptr && !q->desc_entry->in_use) {
+        const int rc = db_query_prepare_described(s, q);
+        if (rc != 0)
+            return rc;
     }
-    if (rc != 0)
-        return rc;
+    int rc = 0;
+    if (q->desc_entry != nullptr) {
+        std::free(q->defs);
+        std::free(q->sizes);
+        std::free(q->types);
+        q->defs = nullptr;
+        q->sizes = nullptr;
+        q->types = nullptr;
+        if ((rc = dqeDescribeFromCache(q)) != 0)
+            return rc;
+        db_stats_count_describe(s->conn);
+    } else {
+        if (q->def.hstmt == nullptr || !q->def.prepared)
+            return DB_ERR_NOT_A_SELECT;
+        rc = db_describe_select(s->conn, s, q->def.hstmt, &q->num_columns, &q->defs, &q->sizes,
+                                &q->types);
+        if (rc == DB_ERR_NOT_A_SELECT) {
+            q->num_columns = 0;
+            q->described = 1;
+            return 0;
+        }
+        if (rc != 0)
+            return rc;
+        // The set-up's statement kept for its next set-up (not one a search
+        // wrote again with columns of its own).
+        if (q->desc_reg_ids != nullptr && q->desc_key != nullptr && !q->shape_added &&
+            !q->rowid_added && !s->executed &&
+            db_describe_cache_add(s->conn, q->desc_reg_ids, q->desc_reg_count, q->desc_key,
+                                  q->num_columns, q->defs, q->sizes, q->types,
+                                  dqeClientColumns(q)) != 0)
+            ZES_print_zelerr(s->conn->error_log, 1, "describe cache: select not kept\n");
+    }
     for (int i = 0; i < q->num_columns; ++i)
         q->defs[i].row_id_type = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
     dqeRegisteredKinds(s, q);
     // An XML column's document ids give its documents.
-    if (q->has_xml && (rc = db_xml_query_describe(s, q->num_columns, q->defs)) != 0)
+    if (q->has_xml && (rc = db_xml_query_describe(s, dqeClientColumns(q), q->defs)) != 0)
         return rc;
     // The layer's shape expression gives the engine's shapes.
     if (q->shape_index >= 0 && q->shape_index < q->num_columns) {
@@ -313,7 +372,18 @@ int dqeCopyRow(_DB_StreamRecord* s, DB_QueryStream* q, void** values, SHORT* ind
             int32_t id = 0;
             if (!is_null)
                 std::memcpy(&id, c.data, sizeof id);
-            if (value != nullptr) {
+            const int doc = db_query_xml_document_column(q, i);
+            if (value != nullptr && doc >= 0 && doc < q->col_count) {
+                // The document came with the row.
+                const DB_QueryColumn& d = q->cols[doc];
+                const bool none = is_null || d.ind == SQL_NULL_DATA;
+                const int rc =
+                    db_extract_xml_document(s, i, none ? 0 : id, d.data, none ? 0 : d.total, value);
+                if (rc != 0)
+                    return rc;
+                if (indicators != nullptr && static_cast<ZE_XMLDOC*>(value)->xml_id <= 0)
+                    indicators[i] = 1;
+            } else if (value != nullptr) {
                 const int rc = db_extract_xml_column(s, i, is_null ? 0 : id, value);
                 if (rc != 0)
                     return rc;
@@ -414,9 +484,11 @@ int DB_stream_prepare_sql(_DB_StreamRecord* s, const WCHAR* sql, int) {
     q->num_columns = 0;
     q->described = 0;
     // A statement's own markers count from the first (the query set-up
-    // places the client's after those it adds).
+    // places the client's after those it adds); a new statement has no
+    // cached description.
     q->params_bound = 0;
     q->param_first_marker = 1;
+    q->desc_entry = nullptr;
     const WCHAR* text = sql;
     if (conn->session_trace != nullptr) {
         const int rc = db_session_trace_parse_sql(conn, &text);
@@ -441,6 +513,65 @@ int DB_stream_prepare_sql(_DB_StreamRecord* s, const WCHAR* sql, int) {
     return db_stream_save_connection_flags(conn, s);
 }
 
+int db_query_prepare_described(_DB_StreamRecord* s, DB_QueryStream* q) {
+    if (s == nullptr || q == nullptr || q->desc_entry == nullptr)
+        return ZE_INVALID_POINTER;
+    _DB_DescribeListRecord* e = q->desc_entry;
+    // What the client was told of the columns stays their description.
+    const bool told = q->described != 0;
+    const int16_t told_columns = q->num_columns;
+    ZE_COLUMN_DEFW* defs = q->defs;
+    int32_t* sizes = q->sizes;
+    int16_t* types = q->types;
+    q->defs = nullptr;
+    q->sizes = nullptr;
+    q->types = nullptr;
+    const int32_t first_marker = q->param_first_marker;
+    int rc = DB_stream_prepare_sql(s, q->sql_text.text, 0);
+    q->param_first_marker = first_marker;
+    // The rows are read into buffers as DB2 describes the statement now (a
+    // text column may have grown since the select was cached).
+    int16_t n = 0;
+    ZE_COLUMN_DEFW* now = nullptr;
+    int32_t* now_sizes = nullptr;
+    int16_t* now_types = nullptr;
+    if (rc == 0 && told)
+        rc = db_describe_select(s->conn, s, q->def.hstmt, &n, &now, &now_sizes, &now_types);
+    std::free(now);
+    bool fits = rc == 0 && n == told_columns;
+    for (int16_t i = 0; fits && i < n; ++i)
+        fits = now_types[i] == types[i];
+    if (rc != 0 || !told || !fits) {
+        std::free(defs);
+        std::free(sizes);
+        std::free(types);
+        std::free(now_sizes);
+        std::free(now_types);
+    }
+    if (rc != 0)
+        return rc;
+    // Not described yet: DB2 describes it when the client asks.
+    if (!told)
+        return 0;
+    if (!fits) {
+        // The tables changed under the cached description, after which the
+        // client laid out its rows: the entry goes, the rows are refused.
+        db_describe_cache_drop(s->conn, e);
+        ZES_print_zelerr(s->conn->error_log, 0,
+                         "db_query_prepare_described: the select no longer has its %d columns\n",
+                         int(told_columns));
+        return ZE_DBMS_ERROR;
+    }
+    q->defs = defs;
+    q->num_columns = told_columns;
+    q->sizes = now_sizes;
+    q->types = now_types;
+    std::free(sizes);
+    std::free(types);
+    q->described = 1;
+    return 0;
+}
+
 int DB_stream_describe_sql(_DB_StreamRecord* s, const ZE_REGINFO* reginfo, int16_t* num_columns,
                            ZE_COLUMN_DEFW** column_defs, _ZE_LayerRecord*** column_layers) {
     if (s == nullptr || num_columns == nullptr || column_defs == nullptr)
@@ -457,12 +588,13 @@ int DB_stream_describe_sql(_DB_StreamRecord* s, const ZE_REGINFO* reginfo, int16
     int rc = dqeDescribe(s, q);
     if (rc != 0)
         return rc;
-    if (q->num_columns == 0)
+    const int16_t columns = dqeClientColumns(q);
+    if (columns == 0)
         return DB_ERR_NOT_A_SELECT;
     // Row-id kinds from the registration.
     if (reginfo != nullptr)
         q->rowid_pos = -1;
-    for (int i = 0; i < q->num_columns; ++i) {
+    for (int i = 0; i < columns; ++i) {
         SHORT kind = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
         if (reginfo != nullptr && (reginfo->flags & kDqeRegHasRowId) != 0 &&
             ZES_wstrcasecmp(q->defs[i].column_name, reginfo->rowid_column) == 0) {
@@ -473,7 +605,7 @@ int DB_stream_describe_sql(_DB_StreamRecord* s, const ZE_REGINFO* reginfo, int16
         }
         q->defs[i].row_id_type = kind;
     }
-    const size_t n = size_t(q->num_columns);
+    const size_t n = size_t(columns);
     auto* defs = static_cast<ZE_COLUMN_DEFW*>(std::malloc(n * sizeof(ZE_COLUMN_DEFW)));
     if (defs == nullptr)
         return ZE_OUT_OF_SVMEM;
@@ -484,10 +616,10 @@ int DB_stream_describe_sql(_DB_StreamRecord* s, const ZE_REGINFO* reginfo, int16
             std::free(defs);
             return ZE_OUT_OF_SVMEM;
         }
-        if (q->shape_index >= 0 && q->shape_index < q->num_columns)
+        if (q->shape_index >= 0 && q->shape_index < columns)
             (*column_layers)[q->shape_index] = s->layer;
     }
-    *num_columns = q->num_columns;
+    *num_columns = columns;
     *column_defs = defs;
     return 0;
 }
@@ -516,6 +648,12 @@ int DB_stream_execute_query(_DB_StreamRecord* s, LONG auto_log, LONG, _DB_StateS
     DB_instance_clear_xerr(s->conn);
     DB_stream_clear_xerr(s);
     DB_QueryStream* q = db_query_stream(s, 0);
+    // A statement the describe cache described is prepared now.
+    if (q != nullptr && !q->def.prepared && q->desc_entry != nullptr) {
+        const int rc = db_query_prepare_described(s, q);
+        if (rc != 0)
+            return rc;
+    }
     if (q == nullptr || !q->def.prepared)
         return DB_ERR_NOT_A_SELECT;
     // A first execution reads the state the selection holds now.

@@ -3,11 +3,13 @@
 // extender's engine buffer, ZE_ROW_ID as the registered row-id column) and
 // the copy of a fetched shape into the server's shape record.
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "dbcatalog_cache_layers.h"
+#include "dbcoldesc.h"
 #include "dbconn.h"
 #include "dbget_layer.h"
 #include "dblayer_cache.h"
@@ -28,7 +30,6 @@ namespace {
 constexpr int kDqlNoLayer = -20;
 constexpr int kDqlNoDbms = -37;
 constexpr int kDqlNotRegistered = -220;
-constexpr int kDqlNotHere = -1013;
 constexpr LONG kDqlSelect = 2;
 constexpr LONG kDqlRegHasRowId = 1;
 constexpr int64_t kDqlHeaderBytes = 8;
@@ -45,7 +46,140 @@ int dqlAdd(SQLStringBuilder* b, const std::u16string& item) {
     return rc;
 }
 
+// The registered row-id column of the layer's table (empty when it has
+// none): 0 or the lookup's code.
+int dqlRowIdColumn(_DB_StreamRecord* s, const _ZE_LayerRecord* layer, std::u16string* out) {
+    out->clear();
+    WCHAR joined[DB_OWNER_UNITS + DB_TABLE_UNITS + 2];
+    DB_table_make_name(nullptr, layer->owner, layer->table, joined);
+    ZE_REGINFO reg;
+    std::memset(&reg, 0, sizeof reg);
+    const int rc = db_registration_get_by_name(s->conn, joined, &reg);
+    if (rc == kDqlNotRegistered)
+        return 0;
+    if (rc != 0)
+        return rc;
+    if ((reg.flags & kDqlRegHasRowId) != 0)
+        *out = reg.rowid_column;
+    return 0;
+}
+
+// The query table whose table part is table (qualified: its owner too), or
+// -1.
+int32_t dqlQueryTable(_DB_StreamRecord* s, const WCHAR* owner, const WCHAR* table) {
+    for (int32_t i = 0; i < s->num_tables; ++i) {
+        WCHAR o[DB_OWNER_UNITS] = {0}, t[DB_TABLE_UNITS] = {0};
+        db_parse_table_name(s->conn, s->tables[i], s->user, nullptr, o, t);
+        if (ZES_wstrcasecmp(t, table) == 0 &&
+            (owner == nullptr || owner[0] == 0 || ZES_wstrcasecmp(o, owner) == 0))
+            return i;
+    }
+    return -1;
+}
+
+// The layer table's columns one by one, each as ref.column (the spatial
+// column as the extender's engine buffer): *pos counts the result columns.
+int dqlExpandLayer(_DB_StreamRecord* s, DB_QueryStream* q, SQLStringBuilder* b, const WCHAR* table,
+                   const std::u16string& ref, int32_t* pos) {
+    const _ZE_LayerRecord* layer = db_stream_get_layer(s);
+    int16_t count = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    int rc = db_describe_table(s->conn, nullptr, nullptr, table, &count, &defs);
+    struct Owned {
+        ZE_COLUMN_DEFW* defs;
+        ~Owned() { std::free(defs); }
+    } owned{defs};
+    if (rc != 0)
+        return rc;
+    std::u16string rowid;
+    if ((rc = dqlRowIdColumn(s, layer, &rowid)) != 0)
+        return rc;
+    try {
+        for (int16_t i = 0; i < count && rc == 0; ++i) {
+            const WCHAR* name = defs[i].column_name;
+            if (db_query_check_name(name, 0) != 0)
+                return DB_QUERY_SYNTAX;
+            if (ZES_wstrcasecmp(name, layer->spatial_column) == 0) {
+                q->shape_index = *pos;
+                q->shape_eflags = LONG(layer->eflags);
+                q->fetch_shapes = 1;
+                rc = dqlAdd(b, db2sys::sqlf("%s.%s(%U.%U) %U", "DB2GSE", dqlShapeFunction(s->conn),
+                                            ref.c_str(), name, name));
+            } else {
+                if (q->rowid_pos < 0 && !rowid.empty() && ZES_wstrcasecmp(name, rowid.c_str()) == 0)
+                    q->rowid_pos = *pos;
+                rc = dqlAdd(b, db2sys::sqlf("%U.%U", ref.c_str(), name));
+            }
+            ++*pos;
+        }
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+    return rc;
+}
+
+// "*" of the layer's table: qualified with it, its columns; alone in the
+// select list, every query table's (the layer's one by one, another's as
+// {table}.*).
+int dqlExpandStar(_DB_StreamRecord* s, DB_QueryStream* q, SQLStringBuilder* b, const WCHAR* owner,
+                  const WCHAR* table, int32_t* pos) {
+    const _ZE_LayerRecord* layer = db_stream_get_layer(s);
+    try {
+        if (table[0] != 0) {
+            const int32_t k = dqlQueryTable(s, owner, table);
+            if (k < 0)
+                return DB_QUERY_ROW_ID_UNRESOLVED;
+            const _DB_StateSelectTable* entry =
+                q->versioned != nullptr
+                    ? db_query_version_entry(s, q->versioned, layer->owner, layer->table, nullptr)
+                    : nullptr;
+            return dqlExpandLayer(s, q, b, s->tables[k],
+                                  entry != nullptr ? std::u16string(entry->alias)
+                                                   : std::u16string(s->tables[k]),
+                                  pos);
+        }
+        for (int32_t i = 0; i < s->num_tables; ++i) {
+            WCHAR o[DB_OWNER_UNITS] = {0}, t[DB_TABLE_UNITS] = {0};
+            db_parse_table_name(s->conn, s->tables[i], s->user, nullptr, o, t);
+            const _DB_StateSelectTable* entry =
+                q->versioned != nullptr ? db_query_version_entry(s, q->versioned, o, t, nullptr)
+                                        : nullptr;
+            int rc = 0;
+            if (db_are_tables_equal(o, t, nullptr, layer->owner, layer->table, nullptr)) {
+                rc = dqlExpandLayer(s, q, b, s->tables[i],
+                                    entry != nullptr
+                                        ? std::u16string(entry->alias)
+                                        : db2sys::sqlf("%U.%U", layer->owner, layer->table),
+                                    pos);
+            } else {
+                int32_t n = 0;
+                rc = db_query_table_column_count(s, s->tables[i], &n);
+                if (rc == 0)
+                    rc = dqlAdd(
+                        b, db2sys::sqlf("%U.*", entry != nullptr ? entry->alias : s->tables[i]));
+                *pos += n;
+            }
+            if (rc != 0)
+                return rc;
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
 } // namespace
+
+int db_query_table_column_count(_DB_StreamRecord* s, const WCHAR* table, int32_t* count) {
+    *count = 0;
+    int16_t n = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    const int rc = db_describe_table(s->conn, nullptr, nullptr, table, &n, &defs);
+    std::free(defs);
+    if (rc == 0)
+        *count = n;
+    return rc;
+}
 
 bool db_query_names_layer(_DB_StreamRecord* s, const _ZE_LayerRecord* layer) {
     if (s->num_tables > 0 && s->tables != nullptr) {
@@ -103,8 +237,9 @@ int db_query_find_layer(_DB_StreamRecord* s, bool consult) {
 }
 
 int db_query_layer_item(_DB_StreamRecord* s, DB_QueryStream* q, SQLStringBuilder* b,
-                        const WCHAR* column, int32_t position, int* handled) {
+                        const WCHAR* column, int32_t position, int* handled, int32_t* written) {
     *handled = 0;
+    *written = 1;
     const _ZE_LayerRecord* layer = db_stream_get_layer(s);
     if (layer == nullptr)
         return 0;
@@ -114,8 +249,14 @@ int db_query_layer_item(_DB_StreamRecord* s, DB_QueryStream* q, SQLStringBuilder
     const bool own_table = !qualified || db_are_tables_equal(owner, table, nullptr, layer->owner,
                                                              layer->table, nullptr);
     if (ZES_wstrcmp(name, u"*") == 0) {
-        // The layer's columns one by one are not written here.
-        return own_table ? kDqlNotHere : 0;
+        // Plain "*" among other columns stands as written.
+        if (!own_table || (!qualified && s->queryinfo->num_columns > 1))
+            return 0;
+        *handled = 1;
+        int32_t pos = position;
+        const int rc = dqlExpandStar(s, q, b, owner, table, &pos);
+        *written = pos - position;
+        return rc;
     }
     if (!own_table)
         return 0;

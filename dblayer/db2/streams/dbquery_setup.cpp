@@ -3,13 +3,16 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "dbconn.h"
+#include "dbdesc_cache.h"
 #include "dberror.h"
 #include "dbquery.h"
 #include "dbspat_io_search.h"
 #include "dbstate_select.h"
 #include "dbstream.h"
+#include "zelconfig.h"
 #include "zeldata.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
@@ -33,6 +36,8 @@ void dqsRelease(_DB_StreamRecord* s, void* record) {
     db_SQLstring_free(&q->where_text);
     db_SQLstring_free(&q->sql_text);
     db_free_filters(q->exact);
+    std::free(q->desc_reg_ids);
+    std::free(q->desc_key);
     std::free(q);
 }
 
@@ -96,10 +101,56 @@ bool dqsIsRegisteredRowId(_DB_StreamRecord* s, const ZE_REGINFO* reg, const WCHA
     return table[0] == 0 || ZES_wstrcasecmp(table, reg->table) == 0;
 }
 
+// "*" or "{table}.*".
+bool dqsIsStar(const WCHAR* column) {
+    const size_t n = ZES_wstrlen(column);
+    return n > 0 && column[n - 1] == u'*' && (n == 1 || column[n - 2] == u'.');
+}
+
+// The result columns of "*" (every query table's) or "{table}.*" (the
+// query table it names; none named: 1, the statement's prepare tells).
+int dqsStarColumns(_DB_StreamRecord* s, const WCHAR* column, int32_t* count) {
+    *count = 0;
+    WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0}, name[DB_COLUMN_UNITS] = {0};
+    db_parse_column_name(s->conn, column, s->user, nullptr, owner, table, name);
+    for (int32_t k = 0; k < s->num_tables; ++k) {
+        WCHAR o[DB_OWNER_UNITS] = {0}, t[DB_TABLE_UNITS] = {0};
+        db_parse_table_name(s->conn, s->tables[k], s->user, nullptr, o, t);
+        if (table[0] != 0 && ZES_wstrcasecmp(t, table) != 0)
+            continue;
+        int32_t n = 0;
+        const int rc = db_query_table_column_count(s, s->tables[k], &n);
+        if (rc != 0)
+            return rc;
+        *count += n;
+        if (table[0] != 0)
+            return 0;
+    }
+    if (*count == 0)
+        *count = 1;
+    return 0;
+}
+
 int dqsAddItem(SQLStringBuilder* b, const WCHAR* item) {
     int rc = db_SQLstring_concatW(b, item);
     if (rc == 0)
         rc = db_SQLstring_concat(b, ", ");
+    return rc;
+}
+
+// "{table}.*" for each query table (a versioned one by its alias).
+int dqsTablesStar(_DB_StreamRecord* s, DB_QueryStream* q, SQLStringBuilder* b) {
+    int rc = 0;
+    for (int32_t k = 0; rc == 0 && k < s->num_tables; ++k) {
+        WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0};
+        db_parse_table_name(s->conn, s->tables[k], s->user, nullptr, owner, table);
+        const _DB_StateSelectTable* entry =
+            q->versioned != nullptr ? db_query_version_entry(s, q->versioned, owner, table, nullptr)
+                                    : nullptr;
+        rc = db_SQLstring_concatW(b, entry != nullptr ? entry->alias : s->tables[k]);
+        if (rc == 0)
+            rc = db_SQLstring_concat(b, ".*, ");
+    }
     return rc;
 }
 
@@ -114,14 +165,33 @@ int S_make_select_statement(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REG
     int rc = db_SQLstring_concat(b, "select ");
     if (info->num_columns <= 0 || info->columns == nullptr)
         return DB_QUERY_SYNTAX;
+    int32_t pos = 0; // the result column the next item begins at
+    std::vector<int32_t> widths(size_t(info->num_columns), 1);
     for (LONG i = 0; rc == 0 && i < info->num_columns; ++i) {
         const WCHAR* column = info->columns[i];
         if (db_query_check_column(column) != 0)
             return DB_QUERY_SYNTAX;
         int handled = 0;
-        rc = db_query_layer_item(s, q, b, column, int32_t(i), &handled);
-        if (rc != 0 || handled)
+        int32_t written = 1;
+        rc = db_query_layer_item(s, q, b, column, pos, &handled, &written);
+        if (rc != 0 || handled) {
+            widths[size_t(i)] = written;
+            pos += written;
             continue;
+        }
+        // "*" written as it stands: its columns counted when a later item
+        // or a selected XML column needs their places.
+        if ((i + 1 < info->num_columns || q->has_xml) && dqsIsStar(column) &&
+            (rc = dqsStarColumns(s, column, &written)) != 0)
+            return rc;
+        widths[size_t(i)] = written;
+        // Joined document and log tables bring columns of their own: "*"
+        // names the query's tables one by one.
+        if (q->has_xml && ZES_wstrcmp(column, u"*") == 0) {
+            rc = dqsTablesStar(s, q, b);
+            pos += written;
+            continue;
+        }
         if (q->versioned != nullptr) {
             // The row id of a versioned table, and columns by their aliases.
             if (dqsIsRowIdWord(column)) {
@@ -130,21 +200,27 @@ int S_make_select_statement(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REG
                     return rc;
                 if (!handled)
                     return DB_QUERY_ROW_ID_UNRESOLVED;
-                q->rowid_pos = int32_t(i);
+                q->rowid_pos = pos++;
                 continue;
             }
             if (q->rowid_pos < 0 && dqsIsRegisteredRowId(s, reg, column))
-                q->rowid_pos = int32_t(i);
+                q->rowid_pos = pos;
             rc = db_query_version_item(s, q->versioned, column, b);
+            pos += written;
             continue;
         }
         // The row id of a layer table, and no layer.
         if (dqsIsRowIdWord(column))
             return DB_QUERY_ROW_ID_UNRESOLVED;
         if (q->rowid_pos < 0 && dqsIsRegisteredRowId(s, reg, column))
-            q->rowid_pos = int32_t(i);
+            q->rowid_pos = pos;
         rc = dqsAddItem(b, column);
+        pos += written;
     }
+    q->user_columns = pos;
+    // The documents of the selected XML columns come with the rows.
+    if (rc == 0)
+        rc = S_add_xml_select_columns(s, q, b, widths.data(), pos);
     if (rc != 0)
         return rc;
     // ", " at the end: the comma becomes a blank, the blank goes.
@@ -155,7 +231,37 @@ int S_make_select_statement(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REG
     return 0;
 }
 
-int S_make_sql_stmt(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REGINFO* reg) {
+// The registration ids of the query's tables for the describe cache: none
+// while the cache is switched off or a table is not registered.
+void dqsDescribeKey(_DB_StreamRecord* s, DB_QueryStream* q) {
+    std::free(q->desc_reg_ids);
+    q->desc_reg_ids = nullptr;
+    q->desc_reg_count = 0;
+    q->desc_entry = nullptr;
+    _DB_ConnectionRecord* conn = s->conn;
+    if ((conn->server_config != nullptr && conn->server_config->disabledc != 0) ||
+        conn->describe_cache.slots == nullptr || s->num_tables <= 0)
+        return;
+    auto* ids = static_cast<int32_t*>(std::calloc(size_t(s->num_tables), sizeof(int32_t)));
+    if (ids == nullptr)
+        return;
+    const ZE_ERRORW kept = conn->xerr;
+    for (int32_t i = 0; i < s->num_tables; ++i) {
+        ZE_REGINFO reg;
+        if (dqsRegistration(s, s->tables[i], &reg) != 0 || reg.id <= 0) {
+            conn->xerr = kept;
+            std::free(ids);
+            return;
+        }
+        ids[i] = reg.id;
+    }
+    conn->xerr = kept;
+    q->desc_reg_ids = ids;
+    q->desc_reg_count = s->num_tables;
+}
+
+int S_make_sql_stmt(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REGINFO* reg,
+                    bool cached = false) {
     int rc = S_make_select_statement(s, q, reg);
     if (rc == 0)
         rc = S_make_from_clause(s, q);
@@ -186,9 +292,45 @@ int S_make_sql_stmt(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REGINFO* re
         rc = db_SQLstring_concatW(&q->sql_text, by);
     if (rc != 0)
         return rc;
-    rc = DB_stream_prepare_sql(s, q->sql_text.text, 0);
-    if (rc != 0)
-        return rc;
+    // A statement the describe cache knows is prepared at its execution.
+    // Its columns follow from its select list and its FROM clause.
+    std::free(q->desc_key);
+    q->desc_key = nullptr;
+    if (cached && q->desc_reg_ids != nullptr) {
+        const size_t a = ZES_wstrlen(q->select_text.text), f = ZES_wstrlen(q->from_text.text);
+        q->desc_key = static_cast<WCHAR*>(std::malloc((a + f + 1) * sizeof(WCHAR)));
+        if (q->desc_key != nullptr) {
+            std::memcpy(q->desc_key, q->select_text.text, a * sizeof(WCHAR));
+            std::memcpy(q->desc_key + a, q->from_text.text, f * sizeof(WCHAR));
+            q->desc_key[a + f] = 0;
+        }
+    }
+    _DB_DescribeListRecord* entry =
+        q->desc_key != nullptr
+            ? db_describe_cache_find(s->conn, q->desc_reg_ids, q->desc_reg_count, q->desc_key)
+            : nullptr;
+    if (q->desc_key != nullptr && s->conn->sql_stats != nullptr) {
+        ++s->conn->sql_stats->describe_lookups;
+        if (entry != nullptr)
+            ++s->conn->sql_stats->describe_hits;
+    }
+    if (entry != nullptr) {
+        q->described = 0;
+        q->desc_entry = entry;
+        q->user_columns = entry->client_columns;
+        q->params_bound = 0;
+    } else {
+        rc = DB_stream_prepare_sql(s, q->sql_text.text, 0);
+        if (rc != 0)
+            return rc;
+        // The client's columns are the statement's result columns ("*"
+        // among them as many as its tables have) before the documents of
+        // its XML columns.
+        db2cli::SQLSMALLINT result_columns = 0;
+        if (db2cli::SQL_SUCCEEDED(db2cli::SQLNumResultCols(q->def.hstmt, &result_columns)) &&
+            result_columns - db_query_xml_document_count(q) > 0)
+            q->user_columns = result_columns - db_query_xml_document_count(q);
+    }
     // The markers of the statement: the log file's data id, those of the
     // version filters, the client's dynamic parameters in the where clause,
     // then the keyset id (inside its table's version filter when that table
@@ -321,7 +463,8 @@ int DB_stream_init_query_layer(_DB_StreamRecord* s, const _ZE_QueryInfo* queryin
         if (logfile != nullptr)
             q->kept_logfile = *logfile;
     }
-    rc = S_make_sql_stmt(s, q, reg.id != 0 || reg.rowid_column[0] != 0 ? &reg : nullptr);
+    dqsDescribeKey(s, q);
+    rc = S_make_sql_stmt(s, q, reg.id != 0 || reg.rowid_column[0] != 0 ? &reg : nullptr, true);
     q->logfile = nullptr;
     if (rc != 0) {
         db_SQLstring_free(&q->select_text);

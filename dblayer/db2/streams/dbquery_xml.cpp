@@ -4,6 +4,7 @@
 // and restricted to the log file's ids in the WHERE clause; each
 // document-property constraint joins the column's document table and asks
 // for the property.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "dbcatalog_cache.h"
+#include "dbcoldesc.h"
 #include "dbconn.h"
 #include "dblog.h"
 #include "dbname.h"
@@ -33,6 +35,16 @@ struct DB_QueryXmlConstraints {
     std::vector<std::u16string> conditions;          // joined by AND
     std::vector<std::u16string> property_conditions; // joined by OR
     std::vector<std::u16string> logs;                // the log files made, deleted at the end
+    // The selected XML columns: each result column whose document comes
+    // with the row, and the place of that document's column behind the
+    // client's columns; their joins are marked selected.
+    struct Document {
+        int32_t position;
+        int32_t doc_position;
+        int32_t column_id;
+    };
+    std::vector<Document> documents;
+    std::vector<bool> selected; // parallel to joins
 };
 
 namespace {
@@ -195,6 +207,181 @@ int db_xml_column_init(_DB_StreamRecord* s, DB_QueryStream* q) {
         db_query_xml_free(s, q);
         return -12;
     }
+}
+
+namespace {
+
+// The column names of query table k as "SELECT *" describes them: 0 or the
+// describe's code.
+int dqxTableColumns(_DB_StreamRecord* s, int32_t k, std::vector<std::u16string>* names) {
+    int16_t n = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    const int rc = db_describe_table(s->conn, nullptr, nullptr, s->tables[k], &n, &defs);
+    for (int16_t i = 0; rc == 0 && i < n; ++i)
+        names->emplace_back(defs[i].column_name);
+    std::free(defs);
+    return rc;
+}
+
+// The query table of a select item's qualifier (-1 none named, -2 none
+// found).
+int32_t dqxItemTable(_DB_StreamRecord* s, const WCHAR* owner, const WCHAR* table) {
+    if (table[0] == 0)
+        return -1;
+    for (int32_t k = 0; k < s->num_tables; ++k) {
+        WCHAR o[DB_OWNER_UNITS] = {0}, t[DB_TABLE_UNITS] = {0};
+        db_parse_table_name(s->conn, s->tables[k], s->user, nullptr, o, t);
+        if (ZES_wstrcasecmp(t, table) == 0 && (owner[0] == 0 || ZES_wstrcasecmp(o, owner) == 0))
+            return k;
+    }
+    return -2;
+}
+
+// The XML column of query table k named column, or null.
+const DB_XmlCacheEntry* dqxXmlColumn(_DB_StreamRecord* s, int32_t k, const WCHAR* column) {
+    WCHAR database[DB_DATABASE_UNITS] = {0}, owner[DB_OWNER_UNITS] = {0},
+          table[DB_TABLE_UNITS] = {0};
+    if (s->tables[k] == nullptr ||
+        DB_table_parse_name(s->conn, s->tables[k], database, owner, table) != 0)
+        return nullptr;
+    const DB_XmlCacheEntry* e = nullptr;
+    return db_xml_cache_get(s->conn, database, owner, table, column, &e) == 0 ? e : nullptr;
+}
+
+} // namespace
+
+int S_add_xml_select_columns(_DB_StreamRecord* s, DB_QueryStream* q, SQLStringBuilder* b,
+                             const int32_t* written, int32_t user_columns) {
+    const _ZE_QueryInfo* info = s->queryinfo;
+    DB_QueryXmlConstraints* x = q->xml_constraints;
+    // What an earlier writing of this statement selected goes.
+    if (x != nullptr) {
+        x->selected.resize(x->joins.size(), false);
+        for (size_t j = x->joins.size(); j-- > 0;)
+            if (x->selected[j]) {
+                x->joins.erase(x->joins.begin() + long(j));
+                x->selected.erase(x->selected.begin() + long(j));
+            }
+        x->documents.clear();
+    }
+    if (!q->has_xml || info == nullptr || info->columns == nullptr)
+        return 0;
+    _DB_ConnectionRecord* conn = s->conn;
+    const ZE_ERRORW kept = conn->xerr;
+    try {
+        // The result columns by query table and name.
+        struct Named {
+            int32_t table;
+            std::u16string name;
+        };
+        std::vector<Named> result;
+        for (LONG i = 0; i < info->num_columns; ++i) {
+            const WCHAR* item = info->columns[i];
+            const int32_t from = int32_t(result.size());
+            WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0},
+                  name[DB_COLUMN_UNITS] = {0};
+            if (ZES_wstrchr(item, u'(') == nullptr &&
+                db_parse_column_name(conn, item, s->user, nullptr, owner, table, name) == 0) {
+                const int32_t k = dqxItemTable(s, owner, table);
+                if (ZES_wstrcmp(name, u"*") == 0) {
+                    for (int32_t t = 0; t < s->num_tables; ++t) {
+                        if (k != -1 && t != k)
+                            continue;
+                        std::vector<std::u16string> names;
+                        int rc = dqxTableColumns(s, t, &names);
+                        if (rc != 0)
+                            return rc;
+                        for (const std::u16string& n : names)
+                            result.push_back({t, n});
+                    }
+                } else if (k >= 0) {
+                    result.push_back({k, name});
+                } else if (k == -1) {
+                    // Unqualified: the one query table with such an XML column.
+                    int32_t only = -1, matches = 0;
+                    for (int32_t t = 0; t < s->num_tables; ++t)
+                        if (dqxXmlColumn(s, t, name) != nullptr) {
+                            only = t;
+                            ++matches;
+                        }
+                    result.push_back({matches == 1 ? only : -1, name});
+                }
+            }
+            // Items of another kind keep their places.
+            const int32_t want = from + (written != nullptr ? written[i] : 1);
+            while (int32_t(result.size()) < want)
+                result.push_back({-1, u""});
+            result.resize(size_t(want));
+        }
+        int rc = 0;
+        for (size_t p = 0; p < result.size() && p < size_t(user_columns); ++p) {
+            const Named& r = result[p];
+            if (r.table < 0)
+                continue;
+            const DB_XmlCacheEntry* e = dqxXmlColumn(s, r.table, r.name.c_str());
+            if (e == nullptr)
+                continue;
+            if (x == nullptr) {
+                x = new DB_QueryXmlConstraints();
+                q->xml_constraints = x;
+            }
+            x->selected.resize(x->joins.size(), false);
+            // One document column a selected XML column.
+            int32_t doc_position = -1;
+            for (const DB_QueryXmlConstraints::Document& d : x->documents)
+                if (d.column_id == e->column_id)
+                    doc_position = d.doc_position;
+            if (doc_position < 0) {
+                doc_position = user_columns +
+                               int32_t(std::count(x->selected.begin(), x->selected.end(), true));
+                const std::u16string alias = sqlf("XSD_%d", int(e->column_id));
+                // Rows whose document an XPath constraint selected have one.
+                const bool searched = std::any_of(
+                    x->joins.begin(), x->joins.end(), [&](const DB_QueryXmlConstraints::Join& j) {
+                        return j.text.find(sqlf("XLF_%d ", int(e->column_id))) !=
+                                   std::u16string::npos ||
+                               j.text.find(sqlf("XLF_%d_", int(e->column_id))) !=
+                                   std::u16string::npos;
+                    });
+                WCHAR doc[DB_NAME_OUT_UNITS];
+                db_make_xmldoc_table_name(e->column_id, nullptr, e->owner, doc);
+                const std::u16string ref = dqxReference(s, q, r.table);
+                x->joins.push_back({r.table, sqlf(" %s JOIN %U %U ON %U.zel_xml_id = %U.%U",
+                                                  searched ? "INNER" : "LEFT", doc, alias.c_str(),
+                                                  alias.c_str(), ref.c_str(), e->column)});
+                x->selected.push_back(true);
+                rc = db_SQLstring_concatW(b, sqlf("%U.xml_doc, ", alias.c_str()).c_str());
+                if (rc != 0)
+                    break;
+            }
+            x->documents.push_back({int32_t(p), doc_position, e->column_id});
+        }
+        conn->xerr = kept;
+        return rc;
+    } catch (const std::bad_alloc&) {
+        conn->xerr = kept;
+        return -12;
+    }
+}
+
+int db_query_xml_document_column(const DB_QueryStream* q, int32_t position) {
+    const DB_QueryXmlConstraints* x = q != nullptr ? q->xml_constraints : nullptr;
+    if (x == nullptr)
+        return -1;
+    for (const DB_QueryXmlConstraints::Document& d : x->documents)
+        if (d.position == position)
+            return d.doc_position;
+    return -1;
+}
+
+int32_t db_query_xml_document_count(const DB_QueryStream* q) {
+    const DB_QueryXmlConstraints* x = q != nullptr ? q->xml_constraints : nullptr;
+    if (x == nullptr)
+        return 0;
+    int32_t n = 0;
+    for (size_t j = 0; j < x->selected.size(); ++j)
+        n += x->selected[j] ? 1 : 0;
+    return n;
 }
 
 int S_add_xml_tables_to_from(const DB_QueryStream* q, int32_t table_index, SQLStringBuilder* b) {

@@ -491,8 +491,8 @@ VxUpdate* vxUpdateOf(_DB_StreamRecord* s) {
 }
 
 // The set-up shared by every mode: checks and the context. 0, -65, -66,
-// -42, -186, -343 (no XML column of the table), -1013 (a raster that is
-// not the table's raster column, two of them), -12.
+// -42, -186, -343 (no XML column of the table), -83 (a shape without a
+// layer, a raster that is not the table's raster column, two of them), -12.
 int vxUpdateSetUp(_DB_StreamRecord* s, const ZE_REGINFO* reg, int16_t count,
                   const ZE_COLUMN_DEFW* defs, int mode, VxUpdate** out) {
     if (s == nullptr || s->conn == nullptr || reg == nullptr || defs == nullptr)
@@ -512,7 +512,7 @@ int vxUpdateSetUp(_DB_StreamRecord* s, const ZE_REGINFO* reg, int16_t count,
         const LONG t = defs[i].zel_type;
         if ((t == ZE_SHAPE_TYPE && (reg->flags & kVxRegLayer) == 0) ||
             (t == ZE_RASTER_TYPE && (reg->flags & kVxRegRaster) == 0))
-            return DB_VEDIT_NOT_HERE;
+            return DB_VEDIT_NOT_SERVED;
         if (t == ZE_XML_TYPE && (reg->flags & kVxRegXml) == 0)
             return DB_XML_COLUMN_NOT_FOUND;
         if (db_query_check_name(defs[i].column_name, 0) != 0)
@@ -534,7 +534,7 @@ int vxUpdateSetUp(_DB_StreamRecord* s, const ZE_REGINFO* reg, int16_t count,
             return DB_XML_COLUMN_NOT_FOUND;
         // One raster column a table: the table's own, once.
         if (t == ZE_RASTER_TYPE && (k < 0 || is_xml || raster))
-            return DB_VEDIT_NOT_HERE;
+            return DB_VEDIT_NOT_SERVED;
         raster = raster || t == ZE_RASTER_TYPE;
         object_of[size_t(i)] = k;
     }

@@ -39,7 +39,9 @@
 // -343 (an XML value for a column that is no XML column of the table);
 // -301 (ordered: not the row expected); -42 (a clause that is not one
 // fragment, a name that is no identifier); -65; -66 (a bad count); -186
-// (no row-id column); -12; -1013; -51 with the DB2 diagnostic on the
+// (no row-id column); -83 (a shape for a table without a layer, a raster
+// for a table without a raster column or for a column that is not its
+// raster column, two rasters); -12; -1013; -51 with the DB2 diagnostic on the
 // stream, or the code of a failed step.
 #pragma once
 
@@ -55,6 +57,7 @@ struct ZE_COLUMN_DEFW;
 enum {
     DB_VEDIT_ROW_NOT_EXPECTED = -301,
     DB_VEDIT_NOT_HERE = -1013,
+    DB_VEDIT_NOT_SERVED = -83,       // a shape or raster value the table has no column for
     DB_VEDIT_IDS_PER_TEXT = 150,     // ids written into one statement
     DB_VEDIT_MARKS_PER_INSERT = 100, // delete marks of one INSERT
 };

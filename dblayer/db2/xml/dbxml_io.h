@@ -218,6 +218,11 @@ int db_xml_delete_documents(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* 
 // CLOB or NCLOB column). 0; 100 when there is no such document; -340; -51.
 int db_xml_read_document(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column, LONG doc_id,
                          unsigned char** out, LONG* out_length);
+// The same form of a document's stored bytes as a query read them with its
+// row (UTF-16 for a CLOB or NCLOB column): 0, -12, -65, a conversion's
+// failure.
+int db_xml_fetched_form(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column,
+                        const void* stored, int64_t bytes, unsigned char** out, LONG* out_length);
 // The document bytes of a fetched form (inflated when compressed; ZES_free
 // them): 0, -340, -12, -65.
 int db_xml_document_bytes(const unsigned char* fetched, LONG length, unsigned char** out,
@@ -283,6 +288,10 @@ int db_xml_query_describe(_DB_StreamRecord* stream, int16_t count, ZE_COLUMN_DEF
 // after the 8-byte prefix whose byte 5 has the mark 2; its length the
 // document's. 0, -343, -12, the read's failure (on the stream).
 int db_extract_xml_column(_DB_StreamRecord* stream, int column, int32_t doc_id, void* value);
+// The same with the document's stored bytes as the row brought them
+// (doc_id 0 or less: NULL).
+int db_extract_xml_document(_DB_StreamRecord* stream, int column, int32_t doc_id,
+                            const void* stored, int64_t bytes, void* value);
 
 // ---- XPath constraints of queries --------------------------------------------------
 

@@ -109,9 +109,72 @@ int toUtf16(_DB_ConnectionRecord* conn, const unsigned char* doc, LONG length,
     return rc;
 }
 
+// The new-tag list of a document's index rows: the tags of the column's
+// index that its cached definition lacks (another connection, or an
+// alteration since the column was cached, added them), read from the tags
+// table before the document is parsed, so that its values under them are
+// indexed under their ids.
+struct NewTags {
+    std::vector<XMLTAG_INFO> tags;
+
+    int load(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column) {
+        tags.clear();
+        if (column->index_id <= 0)
+            return 0;
+        const bool sensitive = DB_dbms_is_case_sensitive(conn) != 0;
+        Stmt st(conn);
+        int32_t index_id = column->index_id, tag_id = 0, type = 0, excluded = 0;
+        WCHAR name[ZE_XMLTAG_NAME_UNITS] = {0};
+        SQLLEN ind[5] = {0, 0, 0, 0, 0};
+        int rc = st.prepare(sqlf("SELECT tag_id, tag_name, data_type, is_excluded FROM %U WHERE "
+                                 "index_id = ? ORDER BY tag_id",
+                                 tagsTable(conn).c_str()));
+        if (rc == 0)
+            rc = st.bindInt(&index_id, &ind[0]);
+        if (rc == 0)
+            rc = st.defineInt(&tag_id, &ind[1]);
+        if (rc == 0)
+            rc = st.defineText(name, ZE_XMLTAG_NAME_UNITS, &ind[2]);
+        if (rc == 0)
+            rc = st.defineInt(&type, &ind[3]);
+        if (rc == 0)
+            rc = st.defineInt(&excluded, &ind[4]);
+        if (rc == 0)
+            rc = st.execute();
+        while (rc == 0 && (rc = st.fetch()) == 0) {
+            if (ind[2] == SQL_NULL_DATA)
+                continue;
+            bool cached = false;
+            for (int32_t i = 0; i < column->tag_count && !cached; ++i)
+                cached = (sensitive ? ZES_wstrcmp(column->tags[i].name, name)
+                                    : ZES_wstrcasecmp(column->tags[i].name, name)) == 0;
+            if (cached)
+                continue;
+            XMLTAG_INFO t;
+            ZES_initialize_xmltag(&t);
+            ZES_wstrncpy(t.name, name, ZE_XMLTAG_NAME_UNITS - 1);
+            t.data_type = type;
+            t.excluded = ind[4] == SQL_NULL_DATA ? 0 : excluded;
+            db_xmltag_id(&t) = tag_id;
+            tags.push_back(t);
+        }
+        return rc == DB_CLI_END_OF_ROWS ? 0 : st.failed(rc);
+    }
+};
+
+// The column's cached definition with the new-tag list after its tags.
+struct IndexWithNewTags : IndexView {
+    IndexWithNewTags(const DB_XmlCacheEntry* e, const NewTags& added) : IndexView(e) {
+        tags.insert(tags.end(), added.tags.begin(), added.tags.end());
+        index.num_tags = static_cast<LONG>(tags.size());
+        index.tags = tags.empty() ? nullptr : tags.data();
+    }
+};
+
 // The index rows of one parsed document.
 int S_insert_indexed_tags(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column, LONG doc_id,
-                          const Values& v, const _ZE_XmlIndexInfo* index) {
+                          const Values& v, const _ZE_XmlIndexInfo* index,
+                          const NewTags* added = nullptr) {
     for (const XMLTAG_VALUE* t = v.values.first; t != nullptr; t = t->next)
         if (t->kind == DB_XML_TAG_VARCHAR && t->text != nullptr &&
             ZES_wstrlen(t->text) > DB_XML_VARCHAR_UNITS) {
@@ -133,10 +196,20 @@ int S_insert_indexed_tags(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* co
     for (const XMLTAG_VALUE* t = v.values.first; t != nullptr && rc == 0; t = t->next) {
         int32_t tag_id = 0;
         bool found = false;
-        for (LONG i = 0; i < def->num_tags && !found; ++i) {
+        const XMLTAG_INFO* match = nullptr;
+        for (LONG i = 0; i < def->num_tags && match == nullptr; ++i) {
             const XMLTAG_INFO& d = def->tags[i];
-            if ((sensitive ? ZES_wstrcmp(d.name, t->path) : ZES_wstrcasecmp(d.name, t->path)) != 0)
-                continue;
+            if ((sensitive ? ZES_wstrcmp(d.name, t->path) : ZES_wstrcasecmp(d.name, t->path)) == 0)
+                match = &d;
+        }
+        // A tag the definition lacks: the new-tag list of the index.
+        for (size_t i = 0; added != nullptr && match == nullptr && i < added->tags.size(); ++i) {
+            const XMLTAG_INFO& d = added->tags[i];
+            if ((sensitive ? ZES_wstrcmp(d.name, t->path) : ZES_wstrcasecmp(d.name, t->path)) == 0)
+                match = &d;
+        }
+        if (match != nullptr) {
+            const XMLTAG_INFO& d = *match;
             found = true;
             if (d.data_type != t->kind) {
                 conflict = true;
@@ -255,8 +328,14 @@ int storeOrReplace(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column, L
         return -65;
     if (doc_id <= 0)
         return 0;
+    // The index's tags now: those the cached definition lacks join it.
+    NewTags added;
+    int rc = indexed(column) ? added.load(conn, column) : 0;
+    if (rc != 0)
+        return rc;
+    IndexWithNewTags current(column, added);
     Values v;
-    int rc = parse(conn, column, document, length, nullptr, &v);
+    rc = parse(conn, column, document, length, added.tags.empty() ? nullptr : &current.index, &v);
     if (rc != 0)
         return rc;
     const bool parserConflicts = v.conflicts.count > 0;
@@ -274,7 +353,7 @@ int storeOrReplace(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column, L
     if (rc != 0)
         return rc;
     if (indexed(column)) {
-        rc = S_insert_indexed_tags(conn, column, doc_id, v, nullptr);
+        rc = S_insert_indexed_tags(conn, column, doc_id, v, nullptr, &added);
         if (rc != 0 && rc != DB_XML_TAG_CONFLICT)
             return rc;
     }
@@ -473,6 +552,27 @@ int db_xml_read_document(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* col
     if (*out == nullptr)
         return -12;
     std::memcpy(*out, fetched.data(), fetched.size());
+    *out_length = LONG(fetched.size());
+    return 0;
+}
+
+int db_xml_fetched_form(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column,
+                        const void* stored, int64_t bytes, unsigned char** out, LONG* out_length) {
+    if (conn == nullptr || column == nullptr || out == nullptr || out_length == nullptr ||
+        bytes < 0 || (stored == nullptr && bytes > 0) || bytes > 0x7fffffff)
+        return -65;
+    *out = nullptr;
+    *out_length = 0;
+    const auto* at = static_cast<const unsigned char*>(stored);
+    std::vector<unsigned char> fetched;
+    int rc = fetchedForm(conn, column, std::vector<unsigned char>(at, at + bytes), &fetched);
+    if (rc != 0)
+        return rc;
+    *out = static_cast<unsigned char*>(ZES_malloc(fetched.size() + 1));
+    if (*out == nullptr)
+        return -12;
+    if (!fetched.empty())
+        std::memcpy(*out, fetched.data(), fetched.size());
     *out_length = LONG(fetched.size());
     return 0;
 }

@@ -223,14 +223,11 @@ int db_xml_query_describe(_DB_StreamRecord* stream, int16_t count, ZE_COLUMN_DEF
     return 0;
 }
 
-int db_extract_xml_column(_DB_StreamRecord* stream, int column, int32_t doc_id, void* value) {
-    if (stream == nullptr || stream->conn == nullptr || value == nullptr)
-        return -65;
-    auto* out = static_cast<ZE_XMLDOC*>(value);
-    out->length = 0;
-    out->xml_id = doc_id > 0 ? doc_id : 0;
-    if (doc_id <= 0)
-        return 0;
+namespace {
+
+// The query column at position of the stream's handle, with its cache
+// entry: 0, -343, or the cache's failure.
+int dxsQueryColumnEntry(_DB_StreamRecord* stream, int column, const DB_XmlCacheEntry** e) {
     const auto* h = stream->xml.release == dxsQueryRelease
                         ? static_cast<const DxsQueryHandle*>(stream->xml.record)
                         : nullptr;
@@ -240,9 +237,42 @@ int db_extract_xml_column(_DB_StreamRecord* stream, int column, int32_t doc_id, 
             c = &h->columns[k];
     if (c == nullptr)
         return DB_XML_COLUMN_NOT_FOUND;
+    return db_xml_cache_get(stream->conn, c->database, c->owner, c->table, c->column, e);
+}
+
+// A fetched form handed out: the prefix with the length and the mark of
+// byte 5, then the document; the length counts the document alone.
+int dxsHandOut(_DB_StreamRecord* stream, ZE_XMLDOC* out, int rc, unsigned char* fetched,
+               LONG fetched_length) {
+    unsigned char* doc = nullptr;
+    LONG n = 0;
+    if (rc == 0)
+        rc = db_xml_document_bytes(fetched, fetched_length, &doc, &n);
+    ZES_free(fetched);
+    if (rc != 0) {
+        db_copy_dberrno_to_stream(stream->conn, stream);
+        return rc;
+    }
+    rc = db_xml_hand_out(out, doc, n);
+    ZES_free(doc);
+    return rc;
+}
+
+} // namespace
+
+int db_extract_xml_column(_DB_StreamRecord* stream, int column, int32_t doc_id, void* value) {
+    if (stream == nullptr || stream->conn == nullptr || value == nullptr)
+        return -65;
+    auto* out = static_cast<ZE_XMLDOC*>(value);
+    out->length = 0;
+    out->xml_id = doc_id > 0 ? doc_id : 0;
+    if (doc_id <= 0)
+        return 0;
     _DB_ConnectionRecord* conn = stream->conn;
     const DB_XmlCacheEntry* e = nullptr;
-    int rc = db_xml_cache_get(conn, c->database, c->owner, c->table, c->column, &e);
+    int rc = dxsQueryColumnEntry(stream, column, &e);
+    if (rc == DB_XML_COLUMN_NOT_FOUND)
+        return rc;
     unsigned char* fetched = nullptr;
     LONG fetched_length = 0;
     if (rc == 0)
@@ -252,20 +282,32 @@ int db_extract_xml_column(_DB_StreamRecord* stream, int column, int32_t doc_id, 
         out->xml_id = 0;
         return 0;
     }
-    unsigned char* doc = nullptr;
-    LONG n = 0;
-    if (rc == 0)
-        rc = db_xml_document_bytes(fetched, fetched_length, &doc, &n);
-    ZES_free(fetched);
-    if (rc != 0) {
-        db_copy_dberrno_to_stream(conn, stream);
-        return rc;
+    return dxsHandOut(stream, out, rc, fetched, fetched_length);
+}
+
+int db_extract_xml_document(_DB_StreamRecord* stream, int column, int32_t doc_id,
+                            const void* stored, int64_t bytes, void* value) {
+    if (stream == nullptr || stream->conn == nullptr || value == nullptr)
+        return -65;
+    auto* out = static_cast<ZE_XMLDOC*>(value);
+    out->length = 0;
+    out->xml_id = doc_id > 0 ? doc_id : 0;
+    if (doc_id <= 0)
+        return 0;
+    // A row whose document is gone reads as NULL.
+    if (bytes <= 0 || stored == nullptr) {
+        out->xml_id = 0;
+        return 0;
     }
-    // Handed out uncompressed: the prefix with the length and the mark of
-    // byte 5, then the document; the length counts the document alone.
-    rc = db_xml_hand_out(out, doc, n);
-    ZES_free(doc);
-    return rc;
+    const DB_XmlCacheEntry* e = nullptr;
+    int rc = dxsQueryColumnEntry(stream, column, &e);
+    if (rc == DB_XML_COLUMN_NOT_FOUND)
+        return rc;
+    unsigned char* fetched = nullptr;
+    LONG fetched_length = 0;
+    if (rc == 0)
+        rc = db_xml_fetched_form(stream->conn, e, stored, bytes, &fetched, &fetched_length);
+    return dxsHandOut(stream, out, rc, fetched, fetched_length);
 }
 
 // ---- Update streams -------------------------------------------------------------

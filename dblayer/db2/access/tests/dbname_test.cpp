@@ -10,6 +10,7 @@
 #include "dbparams.h"
 #include "zeldata.h"
 #include "zeldb_access.h"
+#include "zeldb_catalog.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
 
@@ -146,6 +147,11 @@ TEST(Db2Name, PerObjectTables) {
     EXPECT_EQ(std::u16string(out), u"BOB.KEYSET_417");
     db_make_spix_table_name(conn.get(), nullptr, 3, out);
     EXPECT_EQ(std::u16string(out), u"S3");
+    // A layer keeps its shapes in its table: the feature table's name is
+    // the bare one of the layer id.
+    EXPECT_EQ(db_make_feature_table_name(conn.get(), 42, out, DB_NAME_OUT_UNITS), 0);
+    EXPECT_EQ(std::u16string(out), u"F42");
+    EXPECT_EQ(db_make_feature_table_name(conn.get(), 42, nullptr, DB_NAME_OUT_UNITS), -65);
 
     _ZE_LogFile log;
     std::memset(&log, 0, sizeof log);

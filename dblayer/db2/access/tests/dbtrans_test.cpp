@@ -15,6 +15,7 @@
 #include "dbconnect.h"
 #include "dbtrans.h"
 #include "zel_version.h"
+#include "zeldb_streams.h"
 #include "zeldb_versioning.h"
 #include "zelshape.h"
 
@@ -381,6 +382,9 @@ TEST(Db2RowLock, NotAvailableAndEveryOperationDoesNothing) {
     EXPECT_EQ(DB_row_lock_table_create(nullptr, nullptr), 0);
     EXPECT_EQ(DB_row_lock_table_drop(nullptr, nullptr), 0);
     EXPECT_EQ(DB_row_lock_table_truncate(nullptr, nullptr), 0);
+    EXPECT_EQ(db_row_lock_bind_parameters(nullptr, 1), 0);
+    EXPECT_EQ(db_row_lock_bind_parameters(nullptr, 0), 0);
+    db_row_lock_free(nullptr);
     // Outputs stay as they were.
     EXPECT_EQ(lock_only, 5);
     EXPECT_EQ(failed, 9);

@@ -37,7 +37,8 @@ std::string analysed(regtest::RegDb& db, _DB_ConnectionRecord* conn, const std::
 TEST(Db2TableStats, TheModeChoosesTheTablesThatAreAnalysed) {
     REG_OPEN(db, open);
     _DB_ConnectionRecord* conn = open.conn;
-    for (const char* t : {"ST_PLAIN", "ST_MV", "A41"})
+    // D41 too: a table of another test of registration 41 must not stand in.
+    for (const char* t : {"ST_PLAIN", "ST_MV", "A41", "D41"})
         statsDdl(conn, std::string("DROP TABLE ZEL.") + t);
     ASSERT_EQ(statsDdl(conn, "CREATE TABLE ZEL.ST_PLAIN (ID INTEGER, NAME VARCHAR(10))"), 0)
         << open.text();

@@ -23,7 +23,10 @@
 #include "dbraster_io.h"
 #include "dbregistry_rowstate.h"
 #include "dbregistry_states.h"
+#include "dbstream.h"
+#include "dbvedit.h"
 #include "shapegeom.h"
+#include "zeldb_raster.h"
 #include "zeldb_versioning.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
@@ -585,5 +588,29 @@ TEST(Db2RasterColumns, VersionedRowsTakeTheRastersOnlyTheyHeld) {
     EXPECT_EQ(db.rows("SELECT raster_id FROM zel.zel_ras_17"), "2");
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel.zel_bnd_17"), "0");
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel.zel_blk_17"), "0");
+    // A versioned update giving a raster to a column that is not the
+    // table's raster column is refused, as one for a table without a
+    // raster column.
+    {
+        _DB_StreamRecord* s = nullptr;
+        DB_STREAM_SPEC spec{};
+        spec.max_array_size = 1;
+        ASSERT_EQ(DB_stream_init(&s, conn, conn->current_user, "rv", &spec), 0);
+        ZE_COLUMN_DEFW def{};
+        ZES_wstrcpy(def.column_name, u"OBJECTID");
+        def.zel_type = ZE_RASTER_TYPE;
+        EXPECT_EQ(DB_stream_set_row_state_init(s, &reg, 1, &def, 1), -83);
+        ZE_REGINFO plain = reg;
+        plain.flags &= ~0x40;
+        ZES_wstrcpy(def.column_name, u"IMG");
+        EXPECT_EQ(DB_stream_set_row_state_init(s, &plain, 1, &def, 1), -83);
+        DB_stream_close(s, 1, 1);
+        DB_stream_free_record(s);
+    }
+    // The pyramid of a raster object of the DBMS's raster type: DB2 has
+    // none, the column's blocks stay as they are.
+    ZE_RASTERATTR attr{};
+    EXPECT_EQ(DB_geor_update_pyramid(nullptr, &reg, nullptr, &a.rec, &attr, 0), 0);
+    EXPECT_EQ(db.rows("SELECT raster_id FROM zel.zel_ras_17"), "2");
     DB_log_end(conn);
 }

@@ -36,6 +36,7 @@
 #include "shapegeom.h"
 #include "zel_stream.h"
 #include "zelalloc.h"
+#include "zelconfig.h"
 #include "zeldata.h"
 #include "zellayer.h"
 #include "zelshape.h"
@@ -710,6 +711,156 @@ TEST(Db2LayerUpdate, ShapesAndAttributesSetByRowAndByWhereClauseReadBack) {
     EXPECT_EQ(rows[3].points, c.points[29]);
 }
 
+// "*" of the layer's table, alone or qualified with the table: its columns
+// one by one, the spatial column as the engine's shapes and the row ids read
+// from the registered row-id column; "*" among other columns stands as
+// written and the columns after it keep their places.
+TEST(Db2LayerQuery, AStarOfTheLayersTableReadsEveryColumnWithItsShapes) {
+    LQ_DB(db, open, c);
+    for (const char16_t* star : {u"*", u"LQ_COUNTRIES.*", u"ZEL.LQ_COUNTRIES.*"}) {
+        SCOPED_TRACE(std::string(star, star + std::char_traits<char16_t>::length(star)));
+        LqStream st(open.conn);
+        ASSERT_EQ(lqSetUp(st.s, {star}, u"OBJECTID < 6", u" ORDER BY OBJECTID"), 0) << open.text();
+        SHORT n = 0;
+        ZE_COLUMN_DEFW* defs = nullptr;
+        _ZE_LayerRecord** layers = nullptr;
+        ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &n, &defs, &layers), 0) << open.text();
+        ASSERT_EQ(n, 3);
+        std::u16string names;
+        for (int i = 0; i < n; ++i)
+            names += std::u16string(i ? u" " : u"") + defs[i].column_name;
+        EXPECT_EQ(ZES_wstrcasecmp(names.c_str(), u"OBJECTID RANK SHAPE"), 0);
+        EXPECT_EQ(defs[2].zel_type, ZE_SHAPE_TYPE);
+        ASSERT_NE(layers[2], nullptr);
+        EXPECT_EQ(layers[2]->layer_id, kLqLayerId);
+        std::free(defs);
+        std::free(layers);
+        ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0) << open.text();
+        LqShape z;
+        int32_t id = 0, rank = 0;
+        void* values[3] = {&id, &rank, z.shape};
+        SHORT ind[3] = {0, 0, 0};
+        LONG row_id = 0;
+        int rc = 0, want = 1;
+        while ((rc = DB_stream_fetch_row(st.s, 0, values, ind, nullptr, &row_id)) == 0) {
+            SCOPED_TRACE(id);
+            EXPECT_EQ(id, want++);
+            EXPECT_EQ(row_id, id);
+            EXPECT_EQ(rank, id % 5);
+            ASSERT_EQ(ind[2], id == kLqNoShape ? 1 : 2);
+            if (id == kLqNoShape)
+                continue;
+            ASSERT_EQ(ZES_feature_uncompress(0, z.shape, nullptr), 0);
+            EXPECT_EQ(std::vector<ZE_INT64>(z.shape->pts, z.shape->pts + 2 * z.shape->numofpts),
+                      c.points[size_t(id - 1)]);
+        }
+        EXPECT_EQ(rc, -4) << open.text();
+        EXPECT_EQ(want, 6);
+    }
+    // Among other columns: the table's columns as the database has them,
+    // the shape column after them still the engine's shapes.
+    LqStream st(open.conn);
+    ASSERT_EQ(lqSetUp(st.s, {u"RANK", u"*", u"SHAPE"}, u"OBJECTID = 2", nullptr), 0) << open.text();
+    SHORT n = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &n, &defs, nullptr), 0) << open.text();
+    ASSERT_EQ(n, 5);
+    EXPECT_EQ(ZES_wstrcasecmp(defs[4].column_name, u"SHAPE"), 0);
+    EXPECT_EQ(defs[4].zel_type, ZE_SHAPE_TYPE);
+    EXPECT_NE(defs[3].zel_type, ZE_SHAPE_TYPE);
+    std::free(defs);
+    ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0) << open.text();
+    LqShape z;
+    int32_t rank = 0, id = 0, rank2 = 0;
+    // The table's own spatial column is not read here.
+    void* values[5] = {&rank, &id, &rank2, nullptr, z.shape};
+    SHORT ind[5] = {0, 0, 0, 0, 0};
+    ASSERT_EQ(DB_stream_fetch_row(st.s, 0, values, ind, nullptr, nullptr), 0) << open.text();
+    EXPECT_EQ(id, 2);
+    EXPECT_EQ(rank, 2);
+    EXPECT_EQ(rank2, 2);
+    ASSERT_EQ(ind[4], 2);
+    ASSERT_EQ(ZES_feature_uncompress(0, z.shape, nullptr), 0);
+    EXPECT_EQ(std::vector<ZE_INT64>(z.shape->pts, z.shape->pts + 2 * z.shape->numofpts),
+              c.points[1]);
+    EXPECT_EQ(DB_stream_fetch_row(st.s, 0, values, ind, nullptr, nullptr), -4);
+}
+
+// The describe cache: a select set up again is described from the cache
+// and prepared only when it runs, its rows as DB2 gives them; switched off,
+// every set-up prepares. "*" of the layer's table names its columns, so a
+// cached select keeps reading them when the table gains a column, and the
+// next set-up reads the new one too.
+TEST(Db2LayerQuery, ASelectSetUpAgainIsDescribedFromTheCache) {
+    LQ_DB(db, open, c);
+    auto record = [](LqStream& st) { return static_cast<DB_QueryStream*>(st.s->query.record); };
+    std::vector<LqRow> first;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ServerConfigRecord off{};
+        off.disabledc = 1;
+        if (round == 2)
+            open.conn->server_config = &off;
+        LqStream st(open.conn);
+        ASSERT_EQ(lqSetUp(st.s, {u"OBJECTID", u"SHAPE"}, u"OBJECTID < 4", u" ORDER BY 1"), 0)
+            << open.text();
+        ASSERT_NE(record(st), nullptr);
+        const bool cached = round == 1;
+        EXPECT_EQ(record(st)->def.prepared != 0, !cached);
+        EXPECT_EQ(record(st)->desc_entry != nullptr, cached);
+        int rc = 0;
+        const std::vector<LqRow> rows = lqFetched(st.s, &rc);
+        open.conn->server_config = nullptr;
+        ASSERT_EQ(rc, 0) << open.text();
+        ASSERT_EQ(rows.size(), 3u);
+        if (round == 0) {
+            first = rows;
+            continue;
+        }
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].id, first[i].id);
+            EXPECT_EQ(rows[i].points, first[i].points);
+        }
+    }
+    // "*" cached, then the table gains a column.
+    for (int round = 0; round < 2; ++round) {
+        LqStream st(open.conn);
+        ASSERT_EQ(lqSetUp(st.s, {u"*"}, u"OBJECTID = 1", nullptr), 0) << open.text();
+        SHORT n = 0;
+        ZE_COLUMN_DEFW* defs = nullptr;
+        ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &n, &defs, nullptr), 0) << open.text();
+        std::free(defs);
+        EXPECT_EQ(n, 3);
+        EXPECT_EQ(record(st)->desc_entry != nullptr, round == 1);
+    }
+    LqStream st(open.conn);
+    ASSERT_EQ(lqSetUp(st.s, {u"*"}, u"OBJECTID = 1", nullptr), 0) << open.text();
+    SHORT n = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &n, &defs, nullptr), 0) << open.text();
+    std::free(defs);
+    ASSERT_EQ(n, 3);
+    ASSERT_EQ(db_transaction_commit(open.conn), 0);
+    ASSERT_TRUE(db.exec("ALTER TABLE zel.lq_countries ADD COLUMN extra integer"));
+    ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0) << open.text();
+    {
+        LqShape z;
+        int32_t id = 0, rank = 0;
+        void* values[3] = {&id, &rank, z.shape};
+        SHORT ind[3] = {0, 0, 0};
+        ASSERT_EQ(DB_stream_fetch_row(st.s, 0, values, ind, nullptr, nullptr), 0) << open.text();
+        EXPECT_EQ(id, 1);
+        EXPECT_EQ(rank, 1);
+        EXPECT_EQ(ind[2], 2);
+    }
+    LqStream again(open.conn);
+    ASSERT_EQ(lqSetUp(again.s, {u"*"}, u"OBJECTID = 1", nullptr), 0) << open.text();
+    EXPECT_EQ(record(again)->desc_entry, nullptr);
+    ASSERT_EQ(DB_stream_describe_sql(again.s, nullptr, &n, &defs, nullptr), 0) << open.text();
+    std::free(defs);
+    EXPECT_EQ(n, 4);
+}
+
 TEST(Db2LayerQuery, TheLayersColumnsAndTheirRefusals) {
     LQ_DB(db, open, c);
     LqStream st(open.conn);
@@ -725,9 +876,6 @@ TEST(Db2LayerQuery, TheLayersColumnsAndTheirRefusals) {
         EXPECT_EQ(rows[size_t(i)].points, c.points[size_t(i)]);
     }
     DB_stream_close(st.s, 0, 1);
-    // The layer's columns one by one are not written for "*".
-    EXPECT_EQ(lqSetUp(st.s, {u"*"}, nullptr, nullptr), -1013);
-    EXPECT_EQ(lqSetUp(st.s, {u"LQ_COUNTRIES.*"}, nullptr, nullptr), -1013);
     // Without a registered row-id column.
     lqRegFlags = 4;
     EXPECT_EQ(lqSetUp(st.s, {u"ZE_ROW_ID"}, nullptr, nullptr), DB_QUERY_NO_ROWID_COLUMN);

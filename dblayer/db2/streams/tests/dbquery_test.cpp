@@ -582,6 +582,60 @@ TEST(Db2QueryStream, TheRegisteredRowIdComesWithEachRow) {
     env.conn->server_link.CB_registration_get_by_name = nullptr;
 }
 
+int dqtGrowRegistration(void*, const WCHAR* table, ZE_REGINFO* reg) {
+    if (ZES_wstrcasecmp(table, u"ZEL.QT_GROW") != 0)
+        return -220;
+    std::memset(reg, 0, sizeof *reg);
+    reg->id = 8;
+    ZES_wstrcpy(reg->owner, u"ZEL");
+    ZES_wstrcpy(reg->table, u"QT_GROW");
+    return 0;
+}
+
+// A select of a registered table set up again is described from the
+// describe cache. When the table gains a column before the cached select
+// runs, the row the client laid out after the cached columns does not fit:
+// the rows are refused (-51), and the next set-up describes the table as it
+// is now.
+TEST(Db2QueryStream, ACachedSelectOfATableThatChangedIsDescribedAnew) {
+    QueryEnv env;
+    DQT_OPEN(env);
+    ASSERT_TRUE(Db2TestDb::get().exec(
+        "DROP TABLE IF EXISTS zel.qt_grow; CREATE TABLE zel.qt_grow (a integer, b varchar(8)); "
+        "ALTER TABLE zel.qt_grow OWNER TO zel; INSERT INTO zel.qt_grow VALUES (1, 'one')"));
+    env.conn->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(dqtGrowRegistration);
+    std::vector<std::vector<std::string>> rows;
+    std::vector<LONG> types;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(env.setUp("ZEL.QT_GROW", {"*"}, nullptr, nullptr), 0);
+        const auto* q = static_cast<const DB_QueryStream*>(env.s->query.record);
+        EXPECT_EQ(q->desc_entry != nullptr, round == 1);
+        rows.clear();
+        ASSERT_EQ(env.rows(&rows, &types), 0);
+        EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"1", "one"}}));
+        DB_stream_close(env.s, 0, 1);
+    }
+    ASSERT_EQ(env.setUp("ZEL.QT_GROW", {"*"}, nullptr, nullptr), 0);
+    SHORT n = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    ASSERT_EQ(DB_stream_describe_sql(env.s, nullptr, &n, &defs, nullptr), 0);
+    std::free(defs);
+    EXPECT_EQ(n, 2);
+    ASSERT_EQ(db_transaction_commit(env.conn), 0);
+    ASSERT_TRUE(Db2TestDb::get().exec("ALTER TABLE zel.qt_grow ADD COLUMN c integer"));
+    EXPECT_EQ(DB_stream_execute_query(env.s, 0, 0, nullptr, nullptr), -51);
+    DB_stream_close(env.s, 0, 1);
+    ASSERT_EQ(env.setUp("ZEL.QT_GROW", {"*"}, nullptr, nullptr), 0);
+    EXPECT_EQ(static_cast<const DB_QueryStream*>(env.s->query.record)->desc_entry, nullptr);
+    rows.clear();
+    ASSERT_EQ(env.rows(&rows, &types), 0);
+    EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"1", "one", "<null>"}}));
+    DB_stream_close(env.s, 0, 1);
+    env.conn->server_link.CB_registration_get_by_name = nullptr;
+    ASSERT_TRUE(Db2TestDb::get().exec("DROP TABLE zel.qt_grow"));
+}
+
 TEST(Db2QueryStream, TheLogIdArray) {
     QueryEnv env;
     DQT_OPEN(env);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Db2TestEnv.h"
 #include "dbcatalog_cache.h"
@@ -15,6 +16,7 @@
 #include "dbconnect.h"
 #include "dbinsert.h"
 #include "dblog.h"
+#include "dbquery.h"
 #include "dbregistry_sp.h"
 #include "dbshared.h"
 #include "dbstream.h"
@@ -535,6 +537,41 @@ TEST(Db2XmlIo, DocumentsAreStoredReadBackIndexedReplacedAndDeleted) {
     EXPECT_EQ(DB_xml_columns_delete_all(conn, &c.reg), 0) << open.text();
 }
 
+// A tag added to the index after the column was cached: a document's value
+// under it is indexed under the tag's id, a path the index does not have is
+// not indexed, and a value of
+// another data type than the added tag's is a conflict with no row.
+TEST(Db2XmlIo, ATagAddedAfterTheColumnWasCachedIndexesUnderItsId) {
+    XML_OPEN(db, open);
+    _DB_ConnectionRecord* conn = open.conn;
+    RoadColumn c(db, conn, 76, "ROADLATE", 0);
+    ASSERT_NE(c.entry, nullptr) << open.text();
+    const LONG cached = c.entry->tag_count;
+    XMLTAG_INFO late;
+    ZES_initialize_xmltag(&late);
+    ZES_wstrcpy(late.name, u"/road/lanes");
+    late.data_type = DB_XML_TAG_DOUBLE;
+    ASSERT_EQ(S_insert_tag_index_pairs(conn, 1, &late, db_xmlindex_id(&c.ix)), 0) << open.text();
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    ASSERT_EQ(c.entry->tag_count, cached); // the cached definition lacks it
+    ASSERT_EQ(store(conn, c.entry, 1,
+                    "<road><name>Ring</name><lanes>4</lanes><surface>tar</surface></road>"),
+              0)
+        << open.text();
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    EXPECT_EQ(indexRows(db, c, 1), "/road/name|-|Ring|-\n/road/lanes|4|-|-");
+    EXPECT_EQ(db.rows("SELECT x.tag_id FROM zel.zel_xml_idx" + c.n() +
+                      " x WHERE x.zel_xml_id = 1 AND x.double_tag = 4"),
+              std::to_string(db_xmltag_id(&late)));
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.zel_xml_idx" + c.n() + " WHERE zel_xml_id = 1"),
+              "2");
+    EXPECT_EQ(store(conn, c.entry, 2, "<road><name>Lane</name><lanes>many</lanes></road>"),
+              DB_XML_TAG_CONFLICT);
+    ASSERT_EQ(db_transaction_commit(conn), 0);
+    EXPECT_EQ(indexRows(db, c, 2), "/road/name|-|Lane|-");
+    EXPECT_EQ(DB_xml_columns_delete_all(conn, &c.reg), 0) << open.text();
+}
+
 // An index altered tag by tag where the client tests do not go: a changed
 // description alone asks for no indexing again, an alteration that stopped
 // halfway is repaired (rows of tags the index no longer has go), and an
@@ -618,6 +655,38 @@ TEST(Db2XmlIo, AnUncompressedDocumentComesBackAfterItsHeader) {
     EXPECT_EQ(DB_xml_columns_delete_all(conn, &c.reg), 0) << open.text();
 }
 
+// The registration the server gives a query's table: one with XML
+// columns.
+int xmlRegistration(void*, const WCHAR* table, ZE_REGINFO* reg) {
+    std::memset(reg, 0, sizeof *reg);
+    reg->id = 73;
+    reg->flags = 0x2000;
+    ZES_wstrcpy(reg->owner, u"ZEL");
+    const WCHAR* dot = ZES_wstrchr(table, u'.');
+    ZES_wstrcpy(reg->table, dot != nullptr ? dot + 1 : table);
+    return 0;
+}
+
+// A query stream set up for columns of table with a by clause.
+int xmlQuery(_DB_StreamRecord* s, const char16_t* table,
+             const std::vector<const char16_t*>& columns, const char16_t* by) {
+    _ZE_QueryInfo info;
+    ZES_initialize_queryinfo(&info);
+    EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
+    ZES_wstrcpy(info.construct->tables[0], table);
+    info.by_clause = static_cast<WCHAR*>(ZES_calloc(ZES_wstrlen(by) + 1, sizeof(WCHAR)));
+    ZES_wstrcpy(info.by_clause, by);
+    EXPECT_EQ(
+        ZES_allocate_wstring_array(&info.columns, LONG(columns.size()), ZE_QUERYINFO_COLUMN_UNITS),
+        0);
+    info.num_columns = LONG(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i)
+        ZES_wstrcpy(info.columns[i], columns[i]);
+    const int rc = DB_stream_init_query_layer(s, &info, nullptr, nullptr, nullptr);
+    ZES_queryinfo_clear(&info);
+    return rc;
+}
+
 TEST(Db2XmlIo, AnInsertStreamStoresTheDocumentsOfItsRows) {
     XML_OPEN(db, open);
     _DB_ConnectionRecord* conn = open.conn;
@@ -670,6 +739,60 @@ TEST(Db2XmlIo, AnInsertStreamStoresTheDocumentsOfItsRows) {
     EXPECT_EQ(fetchDocument(conn, c.entry, 202), docs[3]);
     EXPECT_EQ(indexRows(db, c, 201), referenceRows(db, docs[0]));
     EXPECT_EQ(indexRows(db, c, 202), referenceRows(db, docs[3]));
+
+    // Read back through a query stream, named and by "*": each row's
+    // document comes with the row from the joined document table.
+    conn->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(&xmlRegistration);
+    for (const std::vector<const char16_t*>& columns :
+         {std::vector<const char16_t*>{u"OBJECTID", u"DOC"}, std::vector<const char16_t*>{u"*"}}) {
+        SCOPED_TRACE(columns.size());
+        _DB_StreamRecord* q = nullptr;
+        ASSERT_EQ(DB_stream_init(&q, conn, conn->current_user, "xmlqry", &spec), 0);
+        struct CloseQuery {
+            _DB_StreamRecord* s;
+            ~CloseQuery() {
+                DB_stream_close(s, 1, 1);
+                DB_stream_free_record(s);
+            }
+        } closeQuery{q};
+        ASSERT_EQ(xmlQuery(q, u"ZEL.XT_ROADS73", columns, u" ORDER BY OBJECTID"), 0) << open.text();
+        const auto* record = static_cast<const DB_QueryStream*>(q->query.record);
+        ASSERT_NE(record, nullptr);
+        const std::u16string sql(record->sql_text.text);
+        EXPECT_NE(sql.find(u"LEFT JOIN"), std::u16string::npos);
+        EXPECT_NE(sql.find(u".xml_doc"), std::u16string::npos);
+        SHORT n = 0;
+        ZE_COLUMN_DEFW* described = nullptr;
+        ASSERT_EQ(DB_stream_describe_sql(q, nullptr, &n, &described, nullptr), 0) << open.text();
+        const int16_t types[2] = {n == 2 ? int16_t(described[0].zel_type) : int16_t(0),
+                                  n == 2 ? int16_t(described[1].zel_type) : int16_t(0)};
+        std::free(described);
+        ASSERT_EQ(n, 2);
+        EXPECT_EQ(types[0], ZE_INT32_TYPE);
+        EXPECT_EQ(types[1], ZE_XML_TYPE);
+        ASSERT_EQ(DB_stream_execute_query(q, 0, 0, nullptr, nullptr), 0) << open.text();
+        int32_t objectid = 0;
+        ZE_XMLDOC doc{};
+        void* values[2] = {&objectid, &doc};
+        SHORT ind[2] = {0, 0};
+        for (int32_t row = 0; row < 4; ++row) {
+            SCOPED_TRACE(row);
+            ASSERT_EQ(DB_stream_fetch_row(q, 0, values, ind, nullptr, nullptr), 0) << open.text();
+            EXPECT_EQ(objectid, row + 1);
+            EXPECT_EQ(ind[1], ids[row] > 0 ? 2 : 1);
+            if (ids[row] <= 0)
+                continue;
+            EXPECT_EQ(doc.xml_id, ids[row]);
+            ASSERT_EQ(doc.length, LONG(docs[row].size()));
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(doc.data) + DB_XML_PREFIX_BYTES,
+                                  size_t(doc.length)),
+                      docs[row]);
+        }
+        EXPECT_EQ(DB_stream_fetch_row(q, 0, values, ind, nullptr, nullptr), -4);
+        ZES_free(doc.data);
+    }
+    conn->server_link.CB_registration_get_by_name = nullptr;
     ASSERT_TRUE(db.exec("DELETE FROM zel.xt_roads73"));
     EXPECT_EQ(DB_xml_columns_delete_all(conn, &c.reg), 0) << open.text();
 }

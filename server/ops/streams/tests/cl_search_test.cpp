@@ -541,6 +541,84 @@ TEST_F(ClSearch, StreetsFoundByEachMethodEqualTheLibrarysAnswer) {
     ZE_coordref_free(other);
 }
 
+// "*" of a layer's table: every column of the table, its spatial column
+// handed out as the layer's shapes where the table holds them (a layer
+// that keeps its shapes in a feature table holds their feature ids in the
+// column); a search through it finds the rows the named columns find.
+TEST_F(ClSearch, AStarOfTheLayersTableReadsItsShapesAndIsSearched) {
+    const std::vector<shptest::Shape> streets = streetRecords();
+    Loaded l;
+    ASSERT_NO_FATAL_FAILURE(streetsLayer(streets, &l));
+    const Extent x(streets);
+    const Filter& middle = box("middle", SM_AI, true, x.part(0.3, 0.3, 0.6, 0.6));
+    int rc = 0;
+    const std::map<LONG, ZE_SHAPE> want =
+        search(c_, kStreets, records(kStreets, {&middle}), 2, Read::IdsAndShapes, &rc);
+    ASSERT_EQ(rc, 0);
+    ASSERT_FALSE(want.empty());
+    for (bool searched : {false, true}) {
+        SCOPED_TRACE(searched ? "searched" : "every row");
+        ZE_STREAM q = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &q), 0);
+        const WCHAR* star[] = {u"*"};
+        WCHAR* tables[] = {const_cast<WCHAR*>(kStreets)};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        ASSERT_EQ(ZE_stream_queryW(q, 1, star, &construct), 0);
+        const std::vector<ZE_FILTER> filters = records(kStreets, {&middle});
+        if (searched) {
+            ASSERT_EQ(ZE_stream_set_spatial_constraintsW(q, 2, 0, 1, filters.data()), 0);
+        }
+        ASSERT_EQ(ZE_stream_execute(q), 0);
+        SHORT n = 0, idColumn = 0, shapeColumn = 0;
+        bool shapes = false;
+        ASSERT_EQ(ZE_stream_num_result_columns(q, &n), 0);
+        for (SHORT i = 1; i <= n; ++i) {
+            ZE_COLUMN_DEFW d{};
+            ASSERT_EQ(ZE_stream_describe_columnW(q, i, &d), 0);
+            std::string name = narrow(d.column_name);
+            for (char& ch : name)
+                ch = char(std::tolower(static_cast<unsigned char>(ch)));
+            if (name == "id")
+                idColumn = i;
+            if (name == narrow(kColumn)) {
+                shapeColumn = i;
+                shapes = d.zel_type == ZE_SHAPE_TYPE;
+                if (!shapes) {
+                    EXPECT_EQ(d.zel_type, ZE_INT32_TYPE);
+                }
+            }
+        }
+        ASSERT_GT(idColumn, 0);
+        ASSERT_GT(shapeColumn, 0);
+        std::set<LONG> seen;
+        while ((rc = ZE_stream_fetch(q)) == 0) {
+            LONG id = 0;
+            ASSERT_EQ(ZE_stream_get_integer(q, idColumn, &id), 0);
+            if (shapes) {
+                ZE_SHAPE s = nullptr;
+                ASSERT_EQ(ZE_shape_create(ref_, &s), 0);
+                EXPECT_EQ(ZE_stream_get_shape(q, shapeColumn, s), 0);
+                expectLoaded(l, id, s);
+                ZE_shape_free(s);
+            }
+            EXPECT_TRUE(seen.insert(id).second) << "row " << id << " twice";
+        }
+        EXPECT_EQ(rc, ZE_FINISHED);
+        ZE_stream_free(q);
+        if (searched) {
+            std::set<LONG> ids;
+            for (const auto& [id, shape] : want)
+                ids.insert(id);
+            EXPECT_EQ(seen, ids);
+        } else {
+            EXPECT_EQ(seen.size(), size_t(std::count_if(l.shapes.begin(), l.shapes.end(),
+                                                        [](SG_SHAPE g) { return g != nullptr; })));
+        }
+    }
+    for (const auto& [id, shape] : want)
+        ZE_shape_free(shape);
+}
+
 // The Natural Earth countries (areas) searched by boxes and by countries,
 // stored at a millionth of a degree and on the finest grid that holds the
 // world (a millionth of a millionth).
