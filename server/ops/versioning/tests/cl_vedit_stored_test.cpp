@@ -378,7 +378,10 @@ class ClVeditStored : public ClStreamFixture {
                 (std::isnan(s.x) ? unshaped : shaped).insert(row);
             EXPECT_EQ(idsWhere(state, u"shape IS NOT NULL"), shaped);
             EXPECT_EQ(idsWhere(state, u"SHAPE IS NULL"), unshaped);
-            if (storage() == 0x4000000) {
+            // (The attributes of the Oracle ST_GEOMETRY type; DB2's spatial
+            // type has methods in their place.)
+            const bool attributes = storage() == 0x4000000 && !zelproduct::onDb2();
+            if (attributes) {
                 EXPECT_EQ(idsWhere(state, u"id > 0 AND shape.area > 0.002"), shaped);
                 EXPECT_EQ(idsWhere(state, u" (shape.len > 0.3)"), std::set<LONG>{});
             }
@@ -395,8 +398,7 @@ class ClVeditStored : public ClStreamFixture {
                 EXPECT_EQ(found(state, box), in) << "box at " << box.minx;
             }
             // A search whose condition names the shape.
-            const char16_t* condition =
-                storage() == 0x4000000 ? u"shape.area > 0.002" : u"shape IS NOT NULL";
+            const char16_t* condition = attributes ? u"shape.area > 0.002" : u"shape IS NOT NULL";
             const std::set<LONG> searched = foundWhere(state, boxes[0], condition);
             EXPECT_EQ(searched, shaped);
         }
