@@ -422,3 +422,67 @@ TEST_F(ClStream, UuidColumnsReadWholeThroughConstructsAndSql) {
     EXPECT_EQ(ZE_table_deleteW(c_, u"cl_stream_uuid"), 0);
     EXPECT_EQ(ZE_table_deleteW(c_, u"cl_stream_uuid_names"), 0);
 }
+
+// A query of two tables naming the layer's shape column bare or after its
+// table: the shapes come back with the other table's columns, each row its
+// own square.
+TEST_F(ClStream, AShapeColumnOfAJoinedLayerComesBackNamedBareOrQualified) {
+    ZE_layer_deleteW(c_, u"cl_stream_sq", u"shape");
+    ZE_table_deleteW(c_, u"cl_stream_sq");
+    ZE_table_deleteW(c_, u"cl_stream_sq_names");
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                   zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 0)};
+    ASSERT_EQ(ZE_table_createW(c_, u"cl_stream_sq", 2, defs, nullptr), 0);
+    const ZE_COLUMN_DEFW names[] = {zelclient::columnDef(u"NID", ZE_INT32_TYPE, 10, 0, 0),
+                                    zelclient::columnDef(u"NAME", ZE_STRING_TYPE, 20)};
+    ASSERT_EQ(ZE_table_createW(c_, u"cl_stream_sq_names", 2, names, nullptr), 0);
+    ZE_COORDREF ref = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&ref), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref, -400, -400, 1000000), 0);
+    createSquaresLayer(u"cl_stream_sq", ref);
+    insertSquares(u"cl_stream_sq", ref, 3);
+    ASSERT_TRUE(zelclient::raw("INSERT INTO zel.cl_stream_sq_names VALUES (1, 'one'), (2, "
+                               "'two'), (3, 'three')"));
+    const char16_t* shapeNames[] = {u"SHAPE", u"CL_STREAM_SQ.SHAPE"};
+    for (const char16_t* shapeName : shapeNames) {
+        SCOPED_TRACE(narrowOf(shapeName));
+        WCHAR t0[] = u"CL_STREAM_SQ_NAMES";
+        WCHAR t1[] = u"CL_STREAM_SQ";
+        WCHAR join[] = u"CL_STREAM_SQ_NAMES.NID = CL_STREAM_SQ.ID";
+        WCHAR* two[] = {t0, t1};
+        ZE_SQL_CONSTRUCTW joined{2, two, join};
+        const WCHAR* cols[] = {u"CL_STREAM_SQ_NAMES.NID", u"NAME", shapeName};
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        ASSERT_EQ(ZE_stream_queryW(s, 3, cols, &joined), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        std::vector<std::string> got;
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(s)) == 0) {
+            LONG id = 0;
+            ASSERT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            WCHAR name[32] = {0};
+            ASSERT_EQ(ZE_stream_get_stringW(s, 2, name), 0);
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(ref, &shape), 0);
+            ASSERT_EQ(ZE_stream_get_shape(s, 3, shape), 0);
+            ZE_ENVELOPE e{};
+            EXPECT_EQ(ZE_shape_get_extent(shape, 0, &e), 0);
+            ZE_shape_free(shape);
+            const double x = -110.0 + id / 10.0;
+            EXPECT_NEAR(e.minx, x, 1e-6);
+            EXPECT_NEAR(e.maxx, x + 0.05, 1e-6);
+            EXPECT_NEAR(e.miny, 46.0, 1e-6);
+            EXPECT_NEAR(e.maxy, 46.05, 1e-6);
+            got.push_back(std::to_string(id) + "=" + narrowOf(name));
+        }
+        EXPECT_EQ(rc, ZE_FINISHED);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, (std::vector<std::string>{"1=one", "2=two", "3=three"}));
+    }
+    ZE_coordref_free(ref);
+    EXPECT_EQ(ZE_layer_deleteW(c_, u"cl_stream_sq", u"shape"), 0);
+    EXPECT_EQ(ZE_table_deleteW(c_, u"cl_stream_sq"), 0);
+    EXPECT_EQ(ZE_table_deleteW(c_, u"cl_stream_sq_names"), 0);
+}
