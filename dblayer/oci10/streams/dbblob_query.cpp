@@ -286,6 +286,14 @@ int S_make_blob_nonblob_sql_stmt(_DB_StreamRecord* s, const _DB_StateSelect* sta
     return 0;
 }
 
+void db_stream_blobs_in_place(_DB_StreamRecord* s) {
+    if (s == nullptr || !s->longs_by_rowid)
+        return;
+    s->longs_by_rowid = 0;
+    if (s->array_columns == s->described_columns + s->blob_hidden)
+        s->array_columns = s->described_columns;
+}
+
 int db_stream_get_blob_by_rowid(_DB_StreamRecord* s, DB_StreamBlob* blob, int32_t segment,
                                 LONG* length, void* buffer) {
     DB_StreamBlob& b = *blob;

@@ -20,6 +20,10 @@ struct _ZE_LogFile;
 // nothing changed). 0 or a negative code.
 int S_make_blob_nonblob_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state,
                                  _ZE_LogFile* log_file, WCHAR** rebuilt, int* shape_selected);
+// A spatial search reads its long binary values in place (its statements
+// are built from the select list without the blob statements' row ids): the
+// blob statements are set aside for the execution.
+void db_stream_blobs_in_place(_DB_StreamRecord* stream);
 // Frees the blob statements and records of the stream.
 void db_free_blob_cursors(_DB_StreamRecord* stream);
 // The blob record of a select-list position, or null.
