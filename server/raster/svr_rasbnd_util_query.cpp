@@ -7,6 +7,7 @@
 #include "svr_buf.h"
 #include "svr_info.h"
 #include "svr_rasbnd_util.h"
+#include "svr_ssa.h"
 #include "zelchanl.h"
 #include "zeldb.h"
 #include "zelerror.h"
@@ -429,6 +430,13 @@ int SV_stream_query_raster_tile(srvr_info* handle) {
         return clntret(ch, rc);
     }
     stream_clear_error(stream);
+    // The rasters of a plug-in's rows belong to the raster column they name.
+    if (const int rc = ssa_raster_tile_column(stream); rc != 0) {
+        QueryRequest dropped;
+        if (dropped.read(ch) != 0)
+            return clntret(ch, ZE_NET_FAILURE);
+        return clntret(ch, rc);
+    }
     return clntret(ch, ServerRasterQuery_run(stream));
 }
 

@@ -91,7 +91,9 @@ void ZelRasterQuery::checkStream() {
 void ZelRasterQuery::verifyStreamState() {
     if (!m_stream->raster_ready || m_stream->status != STREAM_FETCH)
         throw static_cast<int>(ZE_OUT_OF_SEQUENCE);
-    if (m_stream->operation != STREAM_LAYER_QUERY)
+    // A query's rows, or the rows a plug-in makes (its rasters are stored ones).
+    const bool pluginRows = m_stream->operation == STREAM_SSA_OPERATION && m_stream->ssa_fetch;
+    if (m_stream->operation != STREAM_LAYER_QUERY && !pluginRows)
         throw static_cast<int>(ZE_INVALID_STREAM);
 }
 

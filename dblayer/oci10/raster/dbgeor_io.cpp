@@ -231,7 +231,7 @@ void metadataPrepare(_DB_StreamRecord* s, DB_RasterStream& r, DB_GeorState& g) {
     WCHAR owner[DB_NAME_OUT_UNITS] = {0}, table[DB_NAME_OUT_UNITS] = {0};
     columnNames(s->conn, s->rastercolumn_id, owner, table, nullptr);
     const WCHAR* c = r.raster_column_name;
-    SqlText sql;
+    ZelSQLString sql;
     sql.add("SELECT /*+ NO_EXPAND */ ");
     for (const char* node : kXpathNode)
         sql.add(" EXISTSNODE(t.")
@@ -450,7 +450,7 @@ void tileQuery(_DB_StreamRecord* s, DB_RasterStream& r) {
         if (rc != 0)
             throw int(rc);
         const WCHAR* bare = ZES_wstrchr(r.tile_table_name, u'.');
-        SqlText sql;
+        ZelSQLString sql;
         if ((rascol.mask & DB_RASCOL_EXISTING_GEORASTER) != 0)
             sql.add("SELECT ");
         else
@@ -850,7 +850,7 @@ int db_geor_pixel_query(_DB_StreamRecord* s, LONG raster_id, LONG band, LONG lev
             return;
         }
         db_make_sdo_raster_table_name(s->conn, s, s->rastercolumn_id, r->tile_table_name);
-        SqlText sql;
+        ZelSQLString sql;
         sql.add("SELECT rowBlockNumber, columnBlockNumber, rasterBlock FROM ")
             .add(r->tile_table_name)
             .add(" ")
@@ -917,17 +917,17 @@ int db_geor_max_raster_id(_DB_ConnectionRecord* conn, LONG rastercolumn_id, int3
     int rc = db_rastercolumn_read_names(conn, rastercolumn_id, owner, table, column);
     if (rc != 0)
         return rc;
-    SqlText sql;
+    ZelSQLString sql;
     sql.add("SELECT MAX(zel__.").add(column).add(".rasterid) FROM ").add(owner).add(".");
     sql.add(table).add(" zel__");
-    OwnStatement st(conn);
+    ZelCursor st(conn);
     int16_t ind = 0;
     try {
-        prepareSlot(&st.sda, 0, 1, sql.c_str());
-        defineInt(&st.sda, 1, id, &ind);
-        if (executeSlot(&st.sda, 1, false) == 1403 || ind == -1)
+        prepareSlot(st.descriptor(), 0, 1, sql.c_str());
+        defineInt(st.descriptor(), 1, id, &ind);
+        if (executeSlot(st.descriptor(), 1, false) == 1403 || ind == -1)
             *id = 0;
-    } catch (const RasterOciError& e) {
+    } catch (const ZelOCIError& e) {
         dberr(conn, e.error);
         rc = e.code;
     } catch (int code) {
@@ -969,7 +969,7 @@ void dimension(_DB_StreamRecord* s, const ZE_RASCOLINFO& rascol, const std::u16s
                const std::u16string& where, const STREAM_ROW* row, int32_t* out) {
     const WCHAR* c = rascol.column;
     const int values[4] = {kColumns, kRows, kColumnBlock, kRowBlock};
-    SqlText sql;
+    ZelSQLString sql;
     sql.add("SELECT ");
     for (int i = 0; i < 4; ++i)
         sql.add("TO_NUMBER(EXTRACTVALUE(t.")
@@ -989,8 +989,8 @@ void dimension(_DB_StreamRecord* s, const ZE_RASCOLINFO& rascol, const std::u16s
             .add(" WHERE ")
             .add(where.c_str())
             .add(") t");
-    OwnStatement st(s->conn);
-    DB_SDA_DEF& sda = st.sda;
+    ZelCursor st(s->conn);
+    DB_SDA_DEF& sda = *st.descriptor();
     int32_t key = 0;
     prepareSlot(&sda, 1 + s->param_count, 4, sql.c_str());
     for (int i = 0; i < 4; ++i)
@@ -1044,7 +1044,7 @@ int DB_geor_update_pyramid(_DB_StreamRecord* stream, const ZE_REGINFO* registrat
         }
         const char* alias = !by_row && where.compare(0, 2, u"t.") == 0 ? "t " : "";
         const WCHAR* c = rascol->column;
-        SqlText sql;
+        ZelSQLString sql;
         sql.add("DECLARE gr mdsys.sdo_georaster; ");
         sql.add("BEGIN SELECT ").add(c).add(" INTO gr FROM ").add(table.c_str());
         sql.add(" ").add(alias).add("WHERE ").add(where.c_str()).add(" FOR UPDATE; ");
@@ -1052,8 +1052,8 @@ int DB_geor_update_pyramid(_DB_StreamRecord* stream, const ZE_REGINFO* registrat
         sql.add("UPDATE ").add(table.c_str());
         sql.add(" ").add(alias).add("SET ").add(c).add(" = gr WHERE ").add(where.c_str());
         sql.add(" ; COMMIT; END;");
-        OwnStatement st(stream->conn);
-        DB_SDA_DEF& sda = st.sda;
+        ZelCursor st(stream->conn);
+        DB_SDA_DEF& sda = *st.descriptor();
         prepareSlot(&sda, 1 + stream->param_count, 0, sql.c_str());
         int rc = db_stream_set_parameter_values(stream, &sda);
         if (rc != 0)

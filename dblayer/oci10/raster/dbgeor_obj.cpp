@@ -75,10 +75,7 @@ struct RasterRow {
         if (db_oci_get_tdo(conn, u"MDSYS.SDO_GEORASTER", &tdo) != 0 ||
             db_oci_new_object(conn, tdo, kObjectCode, &object) != 0 ||
             db_oci_object_get_ind(conn, object, &ind) != 0) {
-            RasterOciError e{};
-            e.error = db_oci_get_trans_error(conn);
-            e.code = DB_ERR_DBMS;
-            throw e;
+            throw ZelOCIError(conn, db_oci_get_trans_error(conn), DB_ERR_DBMS);
         }
     }
     ~RasterRow() {
@@ -90,13 +87,13 @@ struct RasterRow {
 
     // Reads the row's object (locked when asked): its metadata text.
     std::string read(bool lock) {
-        SqlText sql;
+        ZelSQLString sql;
         sql.add("SELECT ").add(column).add(" FROM ").add(owner).add(".").add(table);
         sql.add(" t WHERE t.").add(column).add(".rasterid = :raster_id");
         if (lock)
             sql.add(" FOR UPDATE");
-        OwnStatement st(conn);
-        DB_SDA_DEF& sda = st.sda;
+        ZelCursor st(conn);
+        DB_SDA_DEF& sda = *st.descriptor();
         prepareSlot(&sda, 1, 1, sql.c_str());
         bindInt(&sda, ":raster_id", &raster_id);
         check(&sda, db_sda_define_object_by_pos(&sda, 1, tdo, &object, kObjectCode, &ind));
@@ -112,16 +109,13 @@ struct RasterRow {
     void write(const std::string* metadata, bool commit) {
         if (metadata != nullptr &&
             db_oci_geor_set_metadata(conn, object, metadata->data(), metadata->size()) != 0) {
-            RasterOciError e{};
-            e.error = db_oci_get_trans_error(conn);
-            e.code = DB_ERR_DBMS;
-            throw e;
+            throw ZelOCIError(conn, db_oci_get_trans_error(conn), DB_ERR_DBMS);
         }
-        SqlText sql;
+        ZelSQLString sql;
         sql.add("UPDATE ").add(owner).add(".").add(table).add(" t SET ").add(column);
         sql.add(" = :geor WHERE t.").add(column).add(".rasterid = :raster_id");
-        OwnStatement st(conn);
-        DB_SDA_DEF& sda = st.sda;
+        ZelCursor st(conn);
+        DB_SDA_DEF& sda = *st.descriptor();
         prepareSlot(&sda, 2, 0, sql.c_str());
         bindInt(&sda, ":raster_id", &raster_id);
         void* object_ind = ind;

@@ -7,7 +7,7 @@
 // frees). The layer is the band's subLayer number (1 for the first band).
 // Failures are thrown: an engine code (-210 another type, -235 no raster,
 // -311 / -312 statistics or colour map that cannot be read, -1 metadata
-// without its elements) or a RasterOciError.
+// without its elements) or a ZelOCIError.
 
 #include "zeltypes.h"
 

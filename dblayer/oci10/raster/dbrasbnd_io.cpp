@@ -38,14 +38,6 @@ const char* const kBandSelectList =
     "band_types, name";
 
 // A statement of its own on the connection, freed with the object.
-struct TempStatement {
-    DB_SDA_DEF sda{};
-    explicit TempStatement(_DB_ConnectionRecord* conn) { db_sda_init(conn, &sda); }
-    ~TempStatement() { db_sda_free(&sda); }
-    TempStatement(const TempStatement&) = delete;
-    TempStatement& operator=(const TempStatement&) = delete;
-};
-
 bool validEnvelope(const ENVELOPE& e) {
     return e.minx <= e.maxx && e.miny <= e.maxy;
 }
@@ -74,12 +66,12 @@ struct TextBind {
 };
 
 int32_t readMax(_DB_ConnectionRecord* conn, const WCHAR* sql) {
-    TempStatement st(conn);
+    ZelCursor st(conn);
     int32_t value = 0;
     int16_t ind = 0;
-    prepareSlot(&st.sda, 0, 1, sql);
-    defineInt(&st.sda, 1, &value, &ind);
-    const int rc = executeSlot(&st.sda, 1, false);
+    prepareSlot(st.descriptor(), 0, 1, sql);
+    defineInt(st.descriptor(), 1, &value, &ind);
+    const int rc = executeSlot(st.descriptor(), 1, false);
     if (rc == 1403 || ind != 0)
         return 0;
     return value;
@@ -100,18 +92,18 @@ void ZelRasterOperation::insertDef() {
         throw int(ZE_INVALID_POINTER);
     WCHAR table[DB_NAME_OUT_UNITS] = {0};
     db_make_raster_table_name(conn_, nullptr, raster_->column_id, table);
-    SqlText sql;
+    ZelSQLString sql;
     sql.add("INSERT INTO ")
         .add(table)
         .add(" (raster_id, description) VALUES (:raster_id, :description)");
-    TempStatement st(conn_);
+    ZelCursor st(conn_);
     int32_t id = raster_->raster_id;
     TextBind description{};
     description.set(raster_->description);
-    prepareSlot(&st.sda, 2, 0, sql.c_str());
-    bindInt(&st.sda, ":raster_id", &id);
-    description.bind(conn_, &st.sda, ":description");
-    executeSlot(&st.sda, 1, true);
+    prepareSlot(st.descriptor(), 2, 0, sql.c_str());
+    bindInt(st.descriptor(), ":raster_id", &id);
+    description.bind(conn_, st.descriptor(), ":description");
+    executeSlot(st.descriptor(), 1, true);
 }
 
 void ZelRasterOperation::deleteDef(LONG rastercolumn_id, LONG raster_id, int commit) {
@@ -133,13 +125,13 @@ void ZelRasterOperation::deleteDef(LONG rastercolumn_id, LONG raster_id, int com
     }
     WCHAR table[DB_NAME_OUT_UNITS] = {0};
     db_make_raster_table_name(conn_, nullptr, rastercolumn_id, table);
-    SqlText sql;
+    ZelSQLString sql;
     sql.add("DELETE FROM ").add(table).add(" WHERE raster_id = :raster_id");
-    TempStatement st(conn_);
+    ZelCursor st(conn_);
     int32_t id = raster_id;
-    prepareSlot(&st.sda, 1, 0, sql.c_str());
-    bindInt(&st.sda, ":raster_id", &id);
-    executeSlot(&st.sda, 1, commit != 0);
+    prepareSlot(st.descriptor(), 1, 0, sql.c_str());
+    bindInt(st.descriptor(), ":raster_id", &id);
+    executeSlot(st.descriptor(), 1, commit != 0);
 }
 
 void ZelRasterOperation::getDef(LONG rastercolumn_id, LONG raster_id, ZE_RASTERINFO* out) {
@@ -147,20 +139,21 @@ void ZelRasterOperation::getDef(LONG rastercolumn_id, LONG raster_id, ZE_RASTERI
         throw int(ZE_INVALID_POINTER);
     WCHAR table[DB_NAME_OUT_UNITS] = {0};
     db_make_raster_table_name(conn_, nullptr, rastercolumn_id, table);
-    SqlText sql;
+    ZelSQLString sql;
     sql.add("SELECT raster_id, description FROM ").add(table).add(" WHERE raster_id = :raster_id");
-    TempStatement st(conn_);
+    ZelCursor st(conn_);
     int32_t id = raster_id;
     int32_t found = 0;
     WCHAR description[64] = {0};
     int16_t ind = 0;
-    prepareSlot(&st.sda, 1, 2, sql.c_str());
-    bindInt(&st.sda, ":raster_id", &id);
-    defineInt(&st.sda, 1, &found);
-    check(&st.sda, db_sda_define_by_pos(&st.sda, 2, description, int32_t(sizeof description),
-                                        oradrv::ext::STR, &ind, nullptr, nullptr));
-    check(&st.sda, db_sda_set_define_unicode_attrs(conn_, &st.sda, 2));
-    if (executeSlot(&st.sda, 1, false) == 1403)
+    prepareSlot(st.descriptor(), 1, 2, sql.c_str());
+    bindInt(st.descriptor(), ":raster_id", &id);
+    defineInt(st.descriptor(), 1, &found);
+    check(st.descriptor(),
+          db_sda_define_by_pos(st.descriptor(), 2, description, int32_t(sizeof description),
+                               oradrv::ext::STR, &ind, nullptr, nullptr));
+    check(st.descriptor(), db_sda_set_define_unicode_attrs(conn_, st.descriptor(), 2));
+    if (executeSlot(st.descriptor(), 1, false) == 1403)
         throw int(DB_RASTER_DEF_NOT_FOUND);
     out->raster_id = found;
     std::memset(out->description, 0, sizeof out->description);
@@ -184,7 +177,7 @@ int32_t ZelRasterOperation::getMaxID(_DB_ConnectionRecord* conn, LONG rastercolu
     }
     WCHAR table[DB_NAME_OUT_UNITS] = {0};
     db_make_raster_table_name(conn, nullptr, rastercolumn_id, table);
-    SqlText sql;
+    ZelSQLString sql;
     sql.add("SELECT MAX(raster_id) FROM ").add(table);
     return readMax(conn, sql.c_str());
 }
@@ -242,19 +235,19 @@ bool RasterBandOperation::writeDef(const char* head, const char* rest, int slots
         throw int(ZE_INVALID_POINTER);
     WCHAR table[DB_NAME_OUT_UNITS] = {0};
     db_make_band_table_name(conn_, stream_, band_->column_id, table);
-    SqlText sql;
+    ZelSQLString sql;
     sql.add(head).add(table).add(" ");
     sql.add(rest);
-    TempStatement st(conn_);
+    ZelCursor st(conn_);
     const auto now = int32_t(std::time(nullptr));
     int32_t dates[2] = {now, now};
     TextBind name{};
     name.set(band_->name);
-    prepareSlot(&st.sda, slots, 0, sql.c_str());
-    bindInputColumns(&st.sda, dates, insert);
-    name.bind(conn_, &st.sda, ":name");
-    executeSlot(&st.sda, 1, commitEach_);
-    return st.sda.rpc != 0;
+    prepareSlot(st.descriptor(), slots, 0, sql.c_str());
+    bindInputColumns(st.descriptor(), dates, insert);
+    name.bind(conn_, st.descriptor(), ":name");
+    executeSlot(st.descriptor(), 1, commitEach_);
+    return st.descriptor()->rpc != 0;
 }
 
 void RasterBandOperation::insertDef() {
@@ -288,20 +281,20 @@ void RasterBandOperation::deleteDef() {
     WCHAR table[DB_NAME_OUT_UNITS] = {0};
     db_make_auxiliary_table_name(conn_, stream_, band_->column_id, table);
     {
-        SqlText sql;
+        ZelSQLString sql;
         sql.add("DELETE FROM ").add(table).add(" WHERE rasterband_id = :rasterband_id");
-        TempStatement st(conn_);
-        prepareSlot(&st.sda, 1, 0, sql.c_str());
-        bindInt(&st.sda, ":rasterband_id", &id);
-        executeSlot(&st.sda, 1, false);
+        ZelCursor st(conn_);
+        prepareSlot(st.descriptor(), 1, 0, sql.c_str());
+        bindInt(st.descriptor(), ":rasterband_id", &id);
+        executeSlot(st.descriptor(), 1, false);
     }
     db_make_band_table_name(conn_, stream_, band_->column_id, table);
-    SqlText sql;
+    ZelSQLString sql;
     sql.add("DELETE FROM ").add(table).add(" WHERE rasterband_id = :rasterband_id");
-    TempStatement st(conn_);
-    prepareSlot(&st.sda, 1, 0, sql.c_str());
-    bindInt(&st.sda, ":rasterband_id", &id);
-    executeSlot(&st.sda, 1, commitEach_);
+    ZelCursor st(conn_);
+    prepareSlot(st.descriptor(), 1, 0, sql.c_str());
+    bindInt(st.descriptor(), ":rasterband_id", &id);
+    executeSlot(st.descriptor(), 1, commitEach_);
 }
 
 void RasterBandOperation::getDef(LONG rastercolumn_id, LONG band_id, ZE_RASBANDINFO* out) {
@@ -311,21 +304,21 @@ void RasterBandOperation::getDef(LONG rastercolumn_id, LONG band_id, ZE_RASBANDI
     std::memcpy(out->tag, "BaN", 4);
     WCHAR table[DB_NAME_OUT_UNITS] = {0};
     db_make_band_table_name(conn_, stream_, rastercolumn_id, table);
-    SqlText sql;
+    ZelSQLString sql;
     sql.add("SELECT ")
         .add(kBandSelectList)
         .add(" FROM ")
         .add(table)
         .add(" WHERE rasterband_id = :rasterband_id");
-    TempStatement st(conn_);
+    ZelCursor st(conn_);
     int32_t id = band_id;
     DB_BAND_ARRAY one{};
     try {
         initBandArray(one, 1);
-        prepareSlot(&st.sda, 1, 18, sql.c_str());
-        bindInt(&st.sda, ":rasterband_id", &id);
-        bindBandColumns(&st.sda, one);
-        if (executeSlot(&st.sda, 1, false) == 1403 && db_sda_get_rpc(&st.sda) == 0)
+        prepareSlot(st.descriptor(), 1, 18, sql.c_str());
+        bindInt(st.descriptor(), ":rasterband_id", &id);
+        bindBandColumns(st.descriptor(), one);
+        if (executeSlot(st.descriptor(), 1, false) == 1403 && db_sda_get_rpc(st.descriptor()) == 0)
             throw int(DB_RASTER_DEF_NOT_FOUND);
         getNextRasterBand(one, *out);
     } catch (...) {
@@ -344,17 +337,17 @@ void RasterBandOperation::getDefArray(LONG rastercolumn_id, LONG raster_id, ZE_R
     *count = 0;
     WCHAR table[DB_NAME_OUT_UNITS] = {0};
     db_make_band_table_name(conn_, stream_, rastercolumn_id, table);
-    SqlText sql;
+    ZelSQLString sql;
     sql.add("SELECT ").add(kBandSelectList).add(" FROM ").add(table);
     if (raster_id > 0)
         sql.add(" WHERE raster_id = :raster_id ORDER BY rasterband_id");
-    TempStatement st(conn_);
+    ZelCursor st(conn_);
     int32_t id = raster_id;
-    prepareSlot(&st.sda, raster_id > 0 ? 1 : 0, 18, sql.c_str());
+    prepareSlot(st.descriptor(), raster_id > 0 ? 1 : 0, 18, sql.c_str());
     if (raster_id > 0)
-        bindInt(&st.sda, ":raster_id", &id);
+        bindInt(st.descriptor(), ":raster_id", &id);
     initBandArray(bandArray_, RowsPerFetch);
-    bindBandColumns(&st.sda, bandArray_);
+    bindBandColumns(st.descriptor(), bandArray_);
     ZE_RASBANDINFO* list = nullptr;
     int32_t room = 0, used = 0;
     try {
@@ -363,7 +356,8 @@ void RasterBandOperation::getDefArray(LONG rastercolumn_id, LONG raster_id, ZE_R
             if (a.consumed >= a.fetched) {
                 if (a.end_status != 0)
                     break;
-                if (arrayFetchRows(&st.sda, a.capacity, a.fetched, a.consumed, a.end_status) == 0)
+                if (arrayFetchRows(st.descriptor(), a.capacity, a.fetched, a.consumed,
+                                   a.end_status) == 0)
                     break;
             }
             if (used == room) {
@@ -390,7 +384,7 @@ void RasterBandOperation::getDefArray(LONG rastercolumn_id, LONG raster_id, ZE_R
 int32_t RasterBandOperation::getMaxID(_DB_ConnectionRecord* conn, LONG rastercolumn_id) {
     WCHAR table[DB_NAME_OUT_UNITS] = {0};
     db_make_band_table_name(conn, nullptr, rastercolumn_id, table);
-    SqlText sql;
+    ZelSQLString sql;
     sql.add("SELECT MAX(rasterband_id) FROM ").add(table);
     return readMax(conn, sql.c_str());
 }
@@ -444,16 +438,16 @@ void RasterBandOperation::execute(int first, int last, ENVELOPE extent, bool cur
                                   const WCHAR* sql) {
     if (first > last)
         return;
-    TempStatement st(conn_);
+    ZelCursor st(conn_);
     int32_t band = current ? band_->values[kBandId] : -band_->values[kBandId];
     int32_t level = first, minRow = 0, maxRow = 0, minCol = 0, maxCol = 0;
-    prepareSlot(&st.sda, 6, 0, sql);
-    bindInt(&st.sda, ":rasterband_id", &band);
-    bindInt(&st.sda, ":rrd_factor", &level);
-    bindInt(&st.sda, ":min_row_nbr", &minRow);
-    bindInt(&st.sda, ":max_row_nbr", &maxRow);
-    bindInt(&st.sda, ":min_col_nbr", &minCol);
-    bindInt(&st.sda, ":max_col_nbr", &maxCol);
+    prepareSlot(st.descriptor(), 6, 0, sql);
+    bindInt(st.descriptor(), ":rasterband_id", &band);
+    bindInt(st.descriptor(), ":rrd_factor", &level);
+    bindInt(st.descriptor(), ":min_row_nbr", &minRow);
+    bindInt(st.descriptor(), ":max_row_nbr", &maxRow);
+    bindInt(st.descriptor(), ":min_col_nbr", &minCol);
+    bindInt(st.descriptor(), ":max_col_nbr", &maxCol);
     const bool inTransaction = db_is_user_trans(conn_) != 0;
     for (level = first; level <= last; ++level) {
         minCol = int32_t(extent.minx);
@@ -461,7 +455,7 @@ void RasterBandOperation::execute(int first, int last, ENVELOPE extent, bool cur
         if (inTransaction) {
             minRow = int32_t(extent.miny);
             maxRow = int32_t(extent.maxy);
-            executeSlot(&st.sda, 1, false);
+            executeSlot(st.descriptor(), 1, false);
         } else {
             const int64_t perRow = extent.maxx - extent.minx + 1;
             int64_t counted = 0;
@@ -471,7 +465,7 @@ void RasterBandOperation::execute(int first, int last, ENVELOPE extent, bool cur
                 if (counted > RowsPerCommit) {
                     minRow = int32_t(batchStart);
                     maxRow = int32_t(row);
-                    executeSlot(&st.sda, 1, true);
+                    executeSlot(st.descriptor(), 1, true);
                     batchStart = row + 1;
                     counted = 0;
                 }
@@ -479,7 +473,7 @@ void RasterBandOperation::execute(int first, int last, ENVELOPE extent, bool cur
             if (counted > 0) {
                 minRow = int32_t(batchStart);
                 maxRow = int32_t(extent.maxy);
-                executeSlot(&st.sda, 1, true);
+                executeSlot(st.descriptor(), 1, true);
             }
         }
         extent.minx >>= 1;
@@ -494,13 +488,13 @@ namespace {
 const char* const kRectangle = "AND row_nbr >= :min_row_nbr AND row_nbr <= :max_row_nbr AND "
                                "col_nbr >= :min_col_nbr AND col_nbr <= :max_col_nbr";
 
-void addTileWhere(SqlText& sql) {
+void addTileWhere(ZelSQLString& sql) {
     sql.add("WHERE rasterband_id = :rasterband_id ").line();
     sql.add("AND rrd_factor = :rrd_factor ").line();
     sql.add(kRectangle);
 }
 
-void addDeleteHead(SqlText& sql, const WCHAR* table, LONG rastercolumn_id) {
+void addDeleteHead(ZelSQLString& sql, const WCHAR* table, LONG rastercolumn_id) {
     char index[32];
     std::snprintf(index, sizeof index, "ZEL_BLK_%d_UK", int(rastercolumn_id));
     sql.add("DELETE /*+ INDEX (").add(table).add(" ").add(index).add(") */ FROM ").add(table);
@@ -512,7 +506,7 @@ void addDeleteHead(SqlText& sql, const WCHAR* table, LONG rastercolumn_id) {
 void RasterBandOperation::updatePyramid(int first, int last, const ENVELOPE& extent, bool current) {
     WCHAR table[DB_NAME_OUT_UNITS] = {0};
     blockTable(table);
-    SqlText sql;
+    ZelSQLString sql;
     sql.add("UPDATE ").add(table).add(" ").line();
     sql.add("SET rasterband_id = -rasterband_id ").line();
     addTileWhere(sql);
@@ -530,7 +524,7 @@ void RasterBandOperation::restorePyramid(int first, int last, const ENVELOPE& ex
 void RasterBandOperation::deletePyramid(int first, int last, const ENVELOPE& extent, bool current) {
     WCHAR table[DB_NAME_OUT_UNITS] = {0};
     blockTable(table);
-    SqlText sql;
+    ZelSQLString sql;
     addDeleteHead(sql, table, band_->column_id);
     addTileWhere(sql);
     execute(first, last, extent, current, sql.c_str());
@@ -543,7 +537,7 @@ void RasterBandOperation::deleteTiles(const ENVELOPE& extent, bool current) {
 void RasterBandOperation::restoreTiles(const ENVELOPE& extent) {
     WCHAR table[DB_NAME_OUT_UNITS] = {0};
     blockTable(table);
-    SqlText sql;
+    ZelSQLString sql;
     addDeleteHead(sql, table, band_->column_id);
     sql.add("WHERE ").line();
     sql.add("(rasterband_id, rrd_factor, row_nbr, col_nbr) IN (").line();
@@ -571,7 +565,7 @@ void RasterBandOperation::saveTile(const DB_RASTER_TILE& tile) {
     if (!slotPrepared(sda)) {
         if (r->tile_table_name[0] == 0)
             db_make_block_table_name(conn_, stream_, stream_->rastercolumn_id, r->tile_table_name);
-        SqlText sql;
+        ZelSQLString sql;
         sql.add("UPDATE ").add(r->tile_table_name).add(" ").line();
         sql.add("SET rasterband_id = -rasterband_id ").line();
         sql.add("WHERE rasterband_id = :rasterband_id ").line();
@@ -617,7 +611,7 @@ int runOperation(_DB_ConnectionRecord* conn, const char* name, F f, int duplicat
         return ZE_INVALID_POINTER;
     try {
         f();
-    } catch (const RasterOciError& e) {
+    } catch (const ZelOCIError& e) {
         const int code = reportConnection(conn, name, e);
         if (duplicate != 0 && e.error.code == kUniqueViolation) {
             conn->xerr.zel_error = duplicate;

@@ -42,11 +42,11 @@ int storageOf(_DB_ConnectionRecord* conn, LONG rastercolumn_id) {
 }
 
 // "<head><owner>.ZEL_AUX_<n><tail>".
-SqlText auxStatement(_DB_ConnectionRecord* conn, LONG rastercolumn_id, const char* head,
-                     const char* tail) {
+ZelSQLString auxStatement(_DB_ConnectionRecord* conn, LONG rastercolumn_id, const char* head,
+                          const char* tail) {
     WCHAR table[DB_NAME_OUT_UNITS] = {0};
     db_make_auxiliary_table_name(conn, nullptr, rastercolumn_id, table);
-    SqlText sql;
+    ZelSQLString sql;
     sql.add(head).add(table).add(tail);
     return sql;
 }
@@ -74,7 +74,7 @@ template <typename F> int runObject(_DB_ConnectionRecord* conn, const char* name
         return ZE_INVALID_POINTER;
     try {
         f();
-    } catch (const RasterOciError& e) {
+    } catch (const ZelOCIError& e) {
         return reportConnection(conn, name, e);
     } catch (int code) {
         return code;
@@ -110,41 +110,42 @@ void RasterBandOperation::setSerializedObject(_DB_ConnectionRecord* conn, LONG r
     int32_t id = band_id;
     int32_t kind = type;
     if (length < 0) {
-        const SqlText sql = auxStatement(conn, rastercolumn_id, "DELETE FROM ", kWhere);
-        OwnStatement st(conn);
-        prepareSlot(&st.sda, 2, 0, sql.c_str());
-        bindInt(&st.sda, ":rasterband_id", &id);
-        bindInt(&st.sda, ":type", &kind);
-        executeSlot(&st.sda, 1, commit != 0);
+        const ZelSQLString sql = auxStatement(conn, rastercolumn_id, "DELETE FROM ", kWhere);
+        ZelCursor st(conn);
+        prepareSlot(st.descriptor(), 2, 0, sql.c_str());
+        bindInt(st.descriptor(), ":rasterband_id", &id);
+        bindInt(st.descriptor(), ":type", &kind);
+        executeSlot(st.descriptor(), 1, commit != 0);
         return;
     }
     bool present = false;
     {
-        const SqlText sql =
+        const ZelSQLString sql =
             auxStatement(conn, rastercolumn_id, "SELECT rasterband_id FROM ", kWhere);
-        OwnStatement st(conn);
+        ZelCursor st(conn);
         int32_t found = 0;
         int16_t ind = 0;
-        prepareSlot(&st.sda, 2, 1, sql.c_str());
-        bindInt(&st.sda, ":rasterband_id", &id);
-        bindInt(&st.sda, ":type", &kind);
-        defineInt(&st.sda, 1, &found, &ind);
-        present = executeSlot(&st.sda, 1, false) != 1403 && ind == 0 && found >= 1;
+        prepareSlot(st.descriptor(), 2, 1, sql.c_str());
+        bindInt(st.descriptor(), ":rasterband_id", &id);
+        bindInt(st.descriptor(), ":type", &kind);
+        defineInt(st.descriptor(), 1, &found, &ind);
+        present = executeSlot(st.descriptor(), 1, false) != 1403 && ind == 0 && found >= 1;
     }
-    const SqlText sql =
+    const ZelSQLString sql =
         present ? auxStatement(conn, rastercolumn_id, "UPDATE ",
                                " SET object = :object WHERE rasterband_id = :rasterband_id AND "
                                "type = :type")
                 : auxStatement(conn, rastercolumn_id, "INSERT INTO ",
                                " (rasterband_id, type, object) VALUES (:rasterband_id, :type, "
                                ":object)");
-    OwnStatement st(conn);
-    prepareSlot(&st.sda, 3, 0, sql.c_str());
-    bindInt(&st.sda, ":rasterband_id", &id);
-    bindInt(&st.sda, ":type", &kind);
-    check(&st.sda, db_sda_bind_by_name(&st.sda, ":object", const_cast<void*>(data), int32_t(length),
-                                       oradrv::ext::LBI, nullptr, nullptr));
-    executeSlot(&st.sda, 1, commit != 0);
+    ZelCursor st(conn);
+    prepareSlot(st.descriptor(), 3, 0, sql.c_str());
+    bindInt(st.descriptor(), ":rasterband_id", &id);
+    bindInt(st.descriptor(), ":type", &kind);
+    check(st.descriptor(),
+          db_sda_bind_by_name(st.descriptor(), ":object", const_cast<void*>(data), int32_t(length),
+                              oradrv::ext::LBI, nullptr, nullptr));
+    executeSlot(st.descriptor(), 1, commit != 0);
 }
 
 void RasterBandOperation::getSerializedObject(_DB_ConnectionRecord* conn, LONG rastercolumn_id,
@@ -160,7 +161,7 @@ void RasterBandOperation::getSerializedObject(_DB_ConnectionRecord* conn, LONG r
                                       length);
         return;
     }
-    const SqlText sql = auxStatement(conn, rastercolumn_id, "SELECT object FROM ", kWhere);
+    const ZelSQLString sql = auxStatement(conn, rastercolumn_id, "SELECT object FROM ", kWhere);
     int32_t id = band_id;
     int32_t kind = type;
     Block block;
@@ -169,18 +170,18 @@ void RasterBandOperation::getSerializedObject(_DB_ConnectionRecord* conn, LONG r
     uint16_t got = 0, code = 0;
     const auto read = [&](int32_t room) {
         block.make(size_t(room));
-        OwnStatement st(conn);
+        ZelCursor st(conn);
         int16_t ind = 0;
         got = code = 0;
-        prepareSlot(&st.sda, 2, 1, sql.c_str());
-        bindInt(&st.sda, ":rasterband_id", &id);
-        bindInt(&st.sda, ":type", &kind);
-        check(&st.sda, db_sda_define_by_pos(&st.sda, 1, block.bytes, room, oradrv::ext::LBI, &ind,
-                                            &got, &code));
-        if (executeSlot(&st.sda, 1, false) == 1403 || ind == -1)
+        prepareSlot(st.descriptor(), 2, 1, sql.c_str());
+        bindInt(st.descriptor(), ":rasterband_id", &id);
+        bindInt(st.descriptor(), ":type", &kind);
+        check(st.descriptor(), db_sda_define_by_pos(st.descriptor(), 1, block.bytes, room,
+                                                    oradrv::ext::LBI, &ind, &got, &code));
+        if (executeSlot(st.descriptor(), 1, false) == 1403 || ind == -1)
             return false;
         if (code != 0 && code != kTruncated)
-            throwStatement(&st.sda, code);
+            throwStatement(st.descriptor(), code);
         return true;
     };
     const int32_t first = kFirstRead[index];

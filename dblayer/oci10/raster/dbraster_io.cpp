@@ -22,99 +22,62 @@
 
 namespace dbraster {
 
-WCHAR* SqlText::release() const {
-    auto* out = static_cast<WCHAR*>(std::malloc((text_.size() + 1) * sizeof(WCHAR)));
-    if (out == nullptr)
-        throw int(DB_ERR_NO_MEMORY);
-    std::memcpy(out, text_.c_str(), (text_.size() + 1) * sizeof(WCHAR));
-    return out;
-}
-
 void throwStatement(DB_SDA_DEF* sda, int rc) {
-    RasterOciError e{};
-    e.error = db_sda_oci_error(sda);
-    e.code = rc < 0 ? rc : DB_ERR_DBMS;
-    if (e.error.code == 0 && rc > 0)
-        e.error.code = rc;
-    throw e;
+    ZelCursor(sda).fail(rc);
 }
 
 void openSlot(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda) {
-    if (std::memcmp(sda->tag, "SdA", 4) != 0 || sda->conn != conn)
-        db_sda_init(conn, sda);
+    ZelCursor(sda).initialize(conn);
 }
 
 bool slotPrepared(const DB_SDA_DEF* sda) {
-    return sda->stmthp != nullptr && (sda->nbnd_cols > 0 || sda->ndfn_cols > 0);
+    return ZelCursor(const_cast<DB_SDA_DEF*>(sda)).prepared();
 }
 
 void prepareSlot(DB_SDA_DEF* sda, int binds, int defines, const WCHAR* sql) {
-    db_sda_free_stmt(sda);
-    sda->nbnd_cols = binds;
-    sda->ndfn_cols = defines;
-    const int rc = db_sda_prepare_stmt(sda, sql);
-    if (rc != 0) {
-        sda->nbnd_cols = sda->ndfn_cols = 0;
-        throwStatement(sda, rc);
-    }
+    ZelCursor(sda).prepare(binds, defines, sql);
 }
 
 void bindInt(DB_SDA_DEF* sda, const char* name, int32_t* value) {
-    check(sda,
-          db_sda_bind_by_name(sda, name, value, sizeof *value, oradrv::ext::INT, nullptr, nullptr));
+    ZelCursor(sda).bindByName(name, value, sizeof *value, oradrv::ext::INT, nullptr, nullptr);
 }
 
 void defineInt(DB_SDA_DEF* sda, int position, int32_t* value, int16_t* ind) {
-    check(sda, db_sda_define_by_pos(sda, position, value, sizeof *value, oradrv::ext::INT, ind,
-                                    nullptr, nullptr));
+    ZelCursor(sda).defineByPos(position, value, sizeof *value, oradrv::ext::INT, ind, nullptr,
+                               nullptr);
 }
 
 int executeSlot(DB_SDA_DEF* sda, uint32_t iterations, bool commit) {
-    return check(sda,
-                 db_sda_execute_stmt(sda, iterations, commit ? DB_EXEC_COMMIT : DB_EXEC_DEFAULT));
+    return ZelCursor(sda).execute(iterations, commit ? DB_EXEC_COMMIT : DB_EXEC_DEFAULT) != nullptr
+               ? 1403
+               : 0;
 }
 
 int fetchSlot(DB_SDA_DEF* sda, uint32_t rows) {
-    return check(sda, db_sda_fetch(sda, rows));
+    return ZelCursor(sda).fetch(rows) != nullptr ? 1403 : 0;
 }
 
 void commitConnection(_DB_ConnectionRecord* conn) {
     if (db_transaction_commit(conn) != 0) {
-        RasterOciError e{};
-        e.error = db_oci_get_trans_error(conn);
-        e.code = DB_ERR_DBMS;
+        const ZelOCIError e(conn, db_oci_get_trans_error(conn), DB_ERR_DBMS);
         dberr(conn, e.error);
         throw e;
     }
 }
 
-namespace {
-
-void printFailure(_DB_ConnectionRecord* conn, const char* name, const DB_OCI_ERROR& error) {
-    ZE_ERRLOG* log = conn ? conn->error_log : nullptr;
-    if (error.message[0] != 0)
-        ZES_print_zelerr(log, 0, "\nError: %s\n       %s (%d)\n       %U\n", name, "OCI error",
-                         int(error.code), error.message);
-    else
-        ZES_print_zelerr(log, 0, "\nError: %s\n       %s (%d)\n", name, "OCI error",
-                         int(error.code));
-}
-
-} // namespace
-
-int reportConnection(_DB_ConnectionRecord* conn, const char* name, const RasterOciError& e) {
+int reportConnection(_DB_ConnectionRecord* conn, const char* name, const ZelOCIError& e) {
     if (conn != nullptr) {
         dberr(conn, e.error);
         conn->xerr.zel_error = e.code;
     }
-    printFailure(conn, name, e.error);
+    ZelOCI::printError(conn, name, "OCI error", e.error.code, e.error.message);
     return e.code;
 }
 
-int reportStream(_DB_StreamRecord* stream, const char* name, const RasterOciError& e) {
+int reportStream(_DB_StreamRecord* stream, const char* name, const ZelOCIError& e) {
     db_stream_err(stream, e.error);
     stream->xerr.zel_error = e.code;
-    printFailure(stream->conn, name, e.error);
+    ZelOCI::printError(stream->conn, name, "OCI error", e.error.code, e.error.message);
     return e.code;
 }
 
@@ -208,7 +171,7 @@ int db_raster_read_column_mask(_DB_ConnectionRecord* conn, LONG rastercolumn_id,
     *mask = 0;
     WCHAR rascol[DB_NAME_OUT_UNITS] = {0};
     db_make_rascol_table_name(conn, rascol);
-    SqlText sql;
+    ZelSQLString sql;
     sql.add("SELECT rastercolumn_mask FROM ")
         .add(rascol)
         .add(" WHERE rastercolumn_id = :rastercolumn_id");
@@ -221,7 +184,7 @@ int db_raster_read_column_mask(_DB_ConnectionRecord* conn, LONG rastercolumn_id,
         bindInt(&sda, ":rastercolumn_id", &id);
         defineInt(&sda, 1, mask);
         rc = executeSlot(&sda, 1, false);
-    } catch (const RasterOciError& e) {
+    } catch (const ZelOCIError& e) {
         dberr(conn, e.error);
         rc = e.code;
     } catch (int code) {
@@ -310,7 +273,7 @@ void tileInsertPrepare(_DB_StreamRecord* stream) {
         return;
     DB_RasterStream& r = rasterState(stream);
     db_make_block_table_name(stream->conn, stream, stream->rastercolumn_id, r.tile_table_name);
-    SqlText sql;
+    ZelSQLString sql;
     sql.add("INSERT INTO ").add(r.tile_table_name).add(" ");
     sql.add("(rasterband_id, rrd_factor, row_nbr, col_nbr, block_data) VALUES ").line();
     sql.add("(:rasterband_id, :rrd_factor, :row_nbr, :col_nbr, :block_data)").line();
@@ -422,7 +385,7 @@ void georTileInsertPrepare(_DB_StreamRecord* stream) {
         return;
     DB_RasterStream& r = rasterState(stream);
     db_make_sdo_raster_table_name(stream->conn, stream, stream->rastercolumn_id, r.tile_table_name);
-    SqlText sql;
+    ZelSQLString sql;
     sql.add("INSERT INTO ").add(r.tile_table_name).add(" ");
     sql.add("(rasterId, pyramidLevel, bandBlockNumber, rowBlockNumber, columnBlockNumber, "
             "rasterBlock) VALUES ")

@@ -232,7 +232,7 @@ void bandQueryPrepare(_DB_StreamRecord* s, DB_RasterStream& r) {
     openSlot(s->conn, sda);
     WCHAR table[DB_NAME_OUT_UNITS] = {0};
     db_make_band_table_name(s->conn, s, s->rastercolumn_id, table);
-    SqlText sql;
+    ZelSQLString sql;
     sql.add("SELECT /*+ NO_EXPAND */ ").line();
     sql.add("rasterband_id, sequence_nbr, raster_id, band_flags, eminx, eminy, emaxx, emaxy, "
             "cdate, mdate, band_width, band_height, block_width, block_height, block_origin_x, "
@@ -355,7 +355,7 @@ int RasterBandQuery::initialize(_DB_StreamRecord* stream) {
         if (r == nullptr)
             return DB_ERR_NO_MEMORY;
         bandQueryPrepare(stream, *r);
-    } catch (const RasterOciError& e) {
+    } catch (const ZelOCIError& e) {
         return reportStream(stream, "RasterBandQuery::initialize()", e);
     } catch (int code) {
         return code;

@@ -53,7 +53,7 @@ int queryPlain(_DB_StreamRecord* s, DB_RasterStream& r, const WCHAR* column, con
         return ZE_INVALID_POINTER;
     DB_SDA_DEF* sda = &s->raster_sda[DB_RASTER_SDA_RASTER_ID];
     openSlot(s->conn, sda);
-    SqlText sql;
+    ZelSQLString sql;
     sql.add("SELECT ").add(r.raster_column_name).add(" FROM ").add(edit->target);
     if (edit->where != nullptr && edit->where[0] != 0)
         sql.add(" WHERE ").add(edit->where);
@@ -163,7 +163,7 @@ int queryVersioned(_DB_StreamRecord* s, DB_RasterStream& r, const ZE_REGINFO* re
             std::free(filter);
             return rc;
         }
-        SqlText sql;
+        ZelSQLString sql;
         sql.add("SELECT ").add(column).add(" FROM ").add(filter);
         std::free(filter);
         const WCHAR* where = db_leftjust_where_clause(edit->where);
@@ -227,7 +227,7 @@ int DB_stream_query_raster_id(_DB_StreamRecord* stream, const ZE_REGINFO* regist
             return queryVersioned(stream, *r, registration, state, raster_id);
         }
         return queryPlain(stream, *r, column, row, row_key, raster_id);
-    } catch (const RasterOciError& e) {
+    } catch (const ZelOCIError& e) {
         return reportStream(stream, "DB_stream_query_raster_id()", e);
     } catch (int code) {
         return code;

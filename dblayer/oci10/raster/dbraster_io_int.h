@@ -4,13 +4,16 @@
 // failure thrown by its statement steps, a statement text built from
 // pieces, and the statement steps that throw.
 //
-// Operations throw RasterOciError for a DBMS failure and a plain int (a
+// Operations throw ZelOCIError for a DBMS failure and a plain int (a
 // negative engine code) otherwise; the entry points catch both.
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "ZelCursor.h"
+#include "ZelOCIError.h"
+#include "ZelSQLString.h"
 #include "dberror.h"
 #include "dboci.h"
 #include "zeltypes.h"
@@ -20,42 +23,10 @@ struct _DB_StreamRecord;
 
 namespace dbraster {
 
-// A failed statement step: the Oracle error (number and text) and the
-// engine code it gives.
-struct RasterOciError {
-    DB_OCI_ERROR error;
-    int code;
-};
-
-// A statement text built from narrow and UTF-16 pieces; line() ends a line
-// with a line break only while ZELPRETTYSQL is set.
-class SqlText {
-  public:
-    SqlText() : pretty_(std::getenv("ZELPRETTYSQL") != nullptr) {}
-    SqlText& add(const char* piece) {
-        while (piece && *piece)
-            text_.push_back(char16_t(static_cast<unsigned char>(*piece++)));
-        return *this;
-    }
-    SqlText& add(const WCHAR* piece) {
-        if (piece)
-            text_ += reinterpret_cast<const char16_t*>(piece);
-        return *this;
-    }
-    SqlText& add(int value) { return add(std::to_string(value).c_str()); }
-    SqlText& line() {
-        if (pretty_)
-            text_.push_back(u'\n');
-        return *this;
-    }
-    const WCHAR* c_str() const { return reinterpret_cast<const WCHAR*>(text_.c_str()); }
-    // A malloc'ed copy (free()); throws -12 when memory runs out.
-    WCHAR* release() const;
-
-  private:
-    bool pretty_;
-    std::u16string text_;
-};
+// A failed statement step throws a ZelOCIError (the Oracle error and the
+// engine code it gives); statement texts are ZelSQLStrings; a statement of
+// its own is a ZelCursor on the connection, a stream's slot a ZelCursor
+// over that slot.
 
 // Throws the statement's failure: its Oracle error with -51 (or the negative
 // code the step gave when it is not a DBMS code).
@@ -66,15 +37,6 @@ inline int check(DB_SDA_DEF* sda, int rc) {
         throwStatement(sda, rc);
     return rc;
 }
-
-// A statement of its own on the connection, freed with the object.
-struct OwnStatement {
-    DB_SDA_DEF sda{};
-    explicit OwnStatement(_DB_ConnectionRecord* conn) { db_sda_init(conn, &sda); }
-    ~OwnStatement() { db_sda_free(&sda); }
-    OwnStatement(const OwnStatement&) = delete;
-    OwnStatement& operator=(const OwnStatement&) = delete;
-};
 
 // The slot on the stream's (or connection's) session: initialised when it
 // was never used.
@@ -94,15 +56,15 @@ void commitConnection(_DB_ConnectionRecord* conn);
 // The entry point's handling of a thrown DBMS failure: recorded as the
 // connection's (or the stream's) extended error and written to the error
 // log with the name; its engine code.
-int reportConnection(_DB_ConnectionRecord* conn, const char* name, const RasterOciError& e);
-int reportStream(_DB_StreamRecord* stream, const char* name, const RasterOciError& e);
+int reportConnection(_DB_ConnectionRecord* conn, const char* name, const ZelOCIError& e);
+int reportStream(_DB_StreamRecord* stream, const char* name, const ZelOCIError& e);
 
 // Runs a stream entry point's work: 0 when it went through, a thrown DBMS
 // failure reported as reportStream does, a thrown engine code as it is.
 template <class Work> int onStream(_DB_StreamRecord* stream, const char* name, Work work) {
     try {
         work();
-    } catch (const RasterOciError& e) {
+    } catch (const ZelOCIError& e) {
         return reportStream(stream, name, e);
     } catch (int code) {
         return code;

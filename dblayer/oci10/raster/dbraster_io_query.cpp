@@ -99,7 +99,7 @@ void generateTileQuery(_DB_StreamRecord* s, DB_RasterStream& r, bool& fresh) {
     db_make_band_table_name(s->conn, s, s->rastercolumn_id, band);
     char index[32];
     std::snprintf(index, sizeof index, "ZEL_BLK_%d_UK", int(s->rastercolumn_id));
-    SqlText sql;
+    ZelSQLString sql;
     sql.add("SELECT /*+ USE_NL (blk bnd) INDEX (")
         .add(r.tile_table_name)
         .add(" ")
@@ -209,7 +209,7 @@ int DB_stream_fetch_tile(_DB_StreamRecord* stream, LONG raster_id, DB_RASTER_TIL
         tile->length = int32_t(length);
         tile->data = const_cast<char*>(slot) + 4;
         ++a.consumed;
-    } catch (const RasterOciError& e) {
+    } catch (const ZelOCIError& e) {
         return reportStream(stream, "DB_stream_fetch_tile()", e);
     } catch (int code) {
         return code;
@@ -245,7 +245,7 @@ void pixelRun(_DB_StreamRecord* s, DB_RasterStream& r, int32_t max_tile_bytes) {
         return;
     }
     db_make_block_table_name(s->conn, s, s->rastercolumn_id, r.tile_table_name);
-    SqlText sql;
+    ZelSQLString sql;
     sql.add("SELECT /*+ FIRST_ROWS(4) */ row_nbr, col_nbr, block_data FROM ")
         .add(r.tile_table_name)
         .add(" ")
@@ -346,7 +346,7 @@ int DB_stream_next_pixel_data(_DB_StreamRecord* stream, LONG* row, LONG* column,
             stored = uint32_t(a.slot_size) - 4;
         *data = slot + 4;
         *length = LONG(stored);
-    } catch (const RasterOciError& e) {
+    } catch (const ZelOCIError& e) {
         return reportStream(stream, "DB_stream_next_pixel_data()", e);
     } catch (int code) {
         return code;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dbblob_query.h"
 #include "dbconn.h"
 #include "dbdesc_cache.h"
 #include "dberror.h"
@@ -139,6 +140,27 @@ int initNonSpatialQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state,
     rc = checkForADTColumns(stream, sda);
     if (rc != 0)
         return rc;
+    // Long binary columns are read by row id: the statement is made again
+    // with the row ids they need.
+    WCHAR* rebuilt = nullptr;
+    rc = sda == &stream->sda
+             ? S_make_blob_nonblob_sql_stmt(stream, state, log_file, &rebuilt, &shape_selected)
+             : 0;
+    if (rc != 0)
+        return rc;
+    if (rebuilt != nullptr) {
+        const int binds = sda->nbnd_cols;
+        db_sda_free(sda);
+        db_sda_init(conn, sda);
+        sda->nbnd_cols = binds;
+        sda->ndfn_cols = stream->queryinfo->num_columns + stream->blob_count;
+        rc = db_stream_prepare_stmt(stream, sda, rebuilt);
+        std::free(rebuilt);
+        if (rc > 0)
+            return db_oci_error_to_zel(rc);
+        if (rc != 0)
+            return rc;
+    }
     rc = versioned ? S_bind_version_state_id(stream, sda) : db_stream_bind_log_data_id(stream, sda);
     if (rc != 0)
         return rc;

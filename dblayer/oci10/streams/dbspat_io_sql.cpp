@@ -922,16 +922,20 @@ int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
                     u".FID(+) = " + reference + u"." + col;
         stream->query_plan = ZE_QUERYTYPE_JFA;
     }
+    // The row ids the blob statements of long binary columns read their
+    // values by come last.
+    const WCHAR* blobSelect =
+        stream->blob_select_extra != nullptr ? stream->blob_select_extra : u"";
     const size_t total = wlen(stream->select_text) + wlen(stream->from_text) +
                          wlen(stream->where_text) + (has_by ? 1 + wlen(by) : 0) +
-                         joinSelect.size() + joinFrom.size() + joinWhere.size();
+                         joinSelect.size() + joinFrom.size() + joinWhere.size() + wlen(blobSelect);
     SQLStringBuilder b;
     WCHAR* text = newText(total, &b);
     if (text == nullptr)
         return ZE_OUT_OF_SVMEM;
     Writer w{&b};
-    w << stream->select_text << joinSelect.c_str() << stream->from_text << joinFrom.c_str()
-      << stream->where_text << joinWhere.c_str();
+    w << stream->select_text << joinSelect.c_str() << blobSelect << stream->from_text
+      << joinFrom.c_str() << stream->where_text << joinWhere.c_str();
     if (has_by)
         w << " " << by;
     if (w.rc != 0) {

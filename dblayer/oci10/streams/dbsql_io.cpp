@@ -2,6 +2,7 @@
 // segments of the current row's large values.
 
 #include "dbsql_io.h"
+#include "dbblob_query.h"
 #include "dbsession_trace.h"
 
 #include <cstdlib>
@@ -226,6 +227,7 @@ void db_stream_start_statement(_DB_StreamRecord* stream) {
     // the earlier statement's columns; the new one lays out its own.
     closeSqlStream(s, 0, 0);
     db_cache_free_attr_array(s);
+    db_free_blob_cursors(s);
     s->array_columns = 0;
     resetBatch(s);
 }
@@ -465,8 +467,10 @@ int executeFeaturesOnly(_DB_StreamRecord* s) {
 
 int executeQuery(_DB_StreamRecord* s) {
     clearErrors(s);
-    if (db_stream_is_search(s))
+    if (db_stream_is_search(s)) {
+        db_stream_blobs_in_place(s);
         return db_execute_search_queries(s);
+    }
     if (s->features_only && s->layer)
         return executeFeaturesOnly(s);
     // The parameters' current values, bound at every execution.
@@ -657,6 +661,22 @@ int db_fetch_attr_row(_DB_StreamRecord* stream, void** values, SHORT* indicators
         }
         case ext::LBI:
         case ext::LNG: {
+            if (DB_StreamBlob* blob = db_stream_blob_of(s, i)) {
+                // Read by row id: the first piece came in the array; a value
+                // it could not hold is read through the blob statement from
+                // its start (length -1).
+                blob->done = 0;
+                const bool truncated = !isNull && s->column_rcodes[i][row] == 1406;
+                if (i < s->row_slots)
+                    s->blob_offsets[i] = isNull || truncated ? 0 : int32_t(len);
+                if (value) {
+                    auto* out = static_cast<ZE_BLOB_INFO*>(value);
+                    out->blob_length = isNull ? 0 : truncated ? -1 : LONG(len);
+                    if (!isNull && !truncated && out->blob_buffer && len > 0)
+                        std::memcpy(out->blob_buffer, cell, len);
+                }
+                break;
+            }
             // The first segment of a long value read in place; the rest
             // through DB_stream_get_blob_segment.
             const uint32_t full = s->has_long_columns && !s->longs_by_rowid ? s->long_lengths[i]
@@ -864,6 +884,16 @@ int DB_stream_get_blob_segment(_DB_StreamRecord* stream, SHORT column, LONG segm
     if (type != ext::LBI && type != ext::LNG)
         return ZE_INVALID_PARAM_VALUE;
     clearErrors(s);
+    if (DB_StreamBlob* blob = db_stream_blob_of(s, column)) {
+        // Read by row id: a value that came whole in the array goes on from
+        // there (nothing more); one that did not, through its statement.
+        if (*length < 0 && s->column_inds[column][s->current_row] == -1) {
+            *length = 0;
+            return 0;
+        }
+        if (*length < 0 || blob->cursor_row == s->current_row || blob->done)
+            return db_stream_get_blob_by_rowid(s, blob, segment_size, length, buffer);
+    }
     // A long value read in place: the next part of the fetch buffer.
     const int32_t row = s->current_row;
     const int64_t full = s->has_long_columns && !s->longs_by_rowid
@@ -926,6 +956,12 @@ int DB_stream_reset_previous_blob(_DB_StreamRecord* stream, SHORT column, void*,
     if (!stream || !blobColumn(stream, column))
         return 0;
     stream->sda.status = 0;
+    if (DB_StreamBlob* blob = db_stream_blob_of(stream, column)) {
+        const int rc = db_stream_close_blob_by_rowid(stream, blob);
+        if (length)
+            *length = -1;
+        return rc;
+    }
     if (!isLobType(stream->column_types[column]))
         return 0;
     int rc = db_stream_close_outstanding_blobs(stream, column);

@@ -214,6 +214,16 @@ int DB_stream_describe_sql(_DB_StreamRecord* s, const ZE_REGINFO* registration, 
         n = static_cast<int16_t>(n > hidden ? n - hidden : 0);
     }
 
+    // The row ids of the blob statements follow the caller's columns; they
+    // are fetched with them.
+    int16_t hidden = 0;
+    if (!cached && s->blob_hidden > 0 && n > s->blob_hidden) {
+        hidden = static_cast<int16_t>(s->blob_hidden);
+        n = static_cast<int16_t>(n - hidden);
+        if (s->array_columns < n + hidden)
+            s->array_columns = n + hidden;
+    }
+
     // The XML columns of a table registered with them hold document ids:
     // they are described as XML values.
     if (registration && (registration->flags & kRegXmlColumns) &&
@@ -229,7 +239,7 @@ int DB_stream_describe_sql(_DB_StreamRecord* s, const ZE_REGINFO* registration, 
 
     auto* mine = static_cast<ZE_COLUMN_DEFW*>(ZES_calloc(n ? n : 1, sizeof(ZE_COLUMN_DEFW)));
     auto* out = static_cast<ZE_COLUMN_DEFW*>(ZES_calloc(n ? n : 1, sizeof(ZE_COLUMN_DEFW)));
-    auto* kinds = static_cast<uint16_t*>(ZES_calloc(n ? n : 1, sizeof(uint16_t)));
+    auto* kinds = static_cast<uint16_t*>(ZES_calloc(n + hidden ? n + hidden : 1, sizeof(uint16_t)));
     _ZE_LayerRecord** l = nullptr;
     if (layers)
         l = static_cast<_ZE_LayerRecord**>(ZES_calloc(n ? n : 1, sizeof *l));
@@ -278,7 +288,7 @@ int DB_stream_describe_sql(_DB_StreamRecord* s, const ZE_REGINFO* registration, 
 
     std::memcpy(mine, d, sizeof(ZE_COLUMN_DEFW) * n);
     std::memcpy(out, d, sizeof(ZE_COLUMN_DEFW) * n);
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n + hidden; ++i)
         kinds[i] = static_cast<uint16_t>(types[i]);
     ZES_free(d);
     ZES_free(types);

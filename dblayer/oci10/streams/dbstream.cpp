@@ -3,6 +3,7 @@
 // accessors.
 
 #include "dbstream.h"
+#include "dbblob_query.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -103,10 +104,19 @@ void freeFilters(_DB_StreamRecord* s) {
 }
 
 void freeBlobs(_DB_StreamRecord* s) {
+    db_free_blob_cursors(s);
+}
+
+} // namespace
+
+void db_free_blob_cursors(_DB_StreamRecord* s) {
+    if (s == nullptr)
+        return;
     for (int32_t i = 0; i < s->blob_count && s->blobs; ++i) {
         DB_StreamBlob& b = s->blobs[i];
         std::free(b.buffer);
         std::free(b.rowid_text);
+        std::free(b.text);
         if (!s->cached_cursor)
             std::free(b.lobs);
         if (b.sda) {
@@ -119,7 +129,12 @@ void freeBlobs(_DB_StreamRecord* s) {
     s->blob_count = 0;
     s->blobs_present = 0;
     s->blob_rows_pending = 0;
+    std::free(s->blob_select_extra);
+    s->blob_select_extra = nullptr;
+    s->blob_hidden = 0;
 }
+
+namespace {
 
 void setOpenDefaults(_DB_StreamRecord* s) {
     s->query_plan = DB_STREAM_QUERY_PLAN_DEFAULT;

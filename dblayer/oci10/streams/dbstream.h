@@ -70,15 +70,32 @@ enum { DB_STREAM_CLOSE_HOOKS = 8 };
 
 // A blob column of the stream's select (one per long binary or LOB column):
 // its buffer, its row-id text, its LOB descriptors and its piecewise state.
+// A long binary column read by row id has a blob statement of its own: the
+// single-row select of the column from its table by the row id (with the
+// adds table's rows by row id and state for a versioned table), executed
+// for a row whose value did not fit its first piece and read in pieces.
 struct DB_StreamBlob {
     int32_t position; // select-list position, -1 none
     int32_t type;     // the define's external type
     void* buffer;
     int32_t buffer_bytes;
-    WCHAR* rowid_text; // rows × 19 units (38 bytes)
+    WCHAR* rowid_text; // the bound row's row id (20 units with the terminator)
     void** lobs;       // LOB descriptors (one per row), the stream's own unless cached
     int32_t piece_state;
-    DB_SDA_DEF* sda; // its statement, or null
+    DB_SDA_DEF* sda;        // its statement, or null
+    int32_t nullable;       // the column may be null
+    int32_t rowid_position; // select-list position of its table's row id, -1 none
+    int32_t state_position; // select-list position of the state id, -1 none
+    int32_t versioned;      // the table is versioned in this query
+    WCHAR* text;            // the blob statement's text (malloc'ed)
+    int32_t prepared;       // the statement is prepared and defined
+    int32_t bound_row;      // the array row whose row id is bound, -1 none
+    int32_t cursor_row;     // the array row whose value the statement reads, -1 none
+    int64_t state_id;       // the bound state id
+    int32_t piece_length;   // bytes of the last piece
+    int16_t indicator;      // of the last piece
+    uint16_t rcode;         // of the last piece
+    int32_t done;           // the value ended on a piece boundary: one empty segment left
 };
 
 // One entry of the attribute fetch's sorted id list.
@@ -289,6 +306,8 @@ struct _DB_StreamRecord {
     DB_LOB_BIND_ARRAYS* lob_arrays; // per position: locators of a CLOB/BLOB column
     int32_t has_long_columns;       // the select holds long binary columns
     int32_t longs_by_rowid;         // they are read by row id, not in the array
+    WCHAR* blob_select_extra;       // the row-id items the blob statements need (", T.rowid")
+    int32_t blob_hidden;            // the select-list items they add after the caller's
     int32_t long_count;
     int32_t date_count;
     int32_t varnum_count;

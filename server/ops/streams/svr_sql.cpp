@@ -39,6 +39,7 @@ enum : LONG {
     kSegment = ZE_BLOB_SEGMENT,    // 60000 bytes: the largest large-value segment
     kOutsideGeodeticExtent = -369, // the search window lies outside the geodetic extent
     kOperationModeQuery = 3,
+    kOneRasterColumn = -247, // "Only one raster column is supported in this operation"
     kOlderClientRelease =
         SV_CLIENT_QUERY_FORMS, // clients up to it know no 64-bit integers or UUIDs
 };
@@ -275,37 +276,93 @@ int queryRegistration(_SV_StreamRecord* stream, const _ZE_QueryInfo* description
     return rc;
 }
 
-// The raster column of a registered table among the result columns: the
+// The raster column of a queried table among the result columns: the
 // database describes it as the integer that holds the raster id; it is
-// served as the table's raster (its first mention), its bands read by the
-// layer stream with each batch.
-int findRasterColumn(_SV_StreamRecord* stream, const ZE_REGINFO* reg) {
+// served as that table's raster (its first mention), its bands read by the
+// layer stream with each batch. The tables are taken in order; a column
+// named after its table belongs to that table only, a bare name to the
+// first table whose raster column it names. A second table whose raster
+// column is selected as well refuses the query (-247: one raster column a
+// stream).
+bool namesTable(const WCHAR* requested, const WCHAR* table) {
+    if (requested == nullptr || table == nullptr)
+        return true;
+    const std::u16string r(requested);
+    const size_t dot = r.rfind(u'.');
+    if (dot == std::u16string::npos)
+        return true;
+    // "table.column" or "owner.table.column" against "table" or "owner.table".
+    const std::u16string qualifier = r.substr(0, dot);
+    const std::u16string t(table);
+    auto bare = [](const std::u16string& n) {
+        const size_t d = n.rfind(u'.');
+        return d == std::u16string::npos ? n : n.substr(d + 1);
+    };
+    if (qualifier.find(u'.') != std::u16string::npos && t.find(u'.') != std::u16string::npos)
+        return ZES_wstrcasecmp(qualifier.c_str(), t.c_str()) == 0;
+    return ZES_wstrcasecmp(bare(qualifier).c_str(), bare(t).c_str()) == 0;
+}
+
+int findRasterColumn(_SV_StreamRecord* stream, const _ZE_QueryInfo* description,
+                     const ZE_REGINFO* single) {
     SvQueryState* q = stream->query;
-    if (reg->id == 0 || (reg->flags & DB_REG_HAS_RASTER) == 0 || stream->owner == nullptr)
+    const ZE_SQL_CONSTRUCTW* c = description != nullptr ? description->construct : nullptr;
+    if (stream->owner == nullptr || c == nullptr || c->tables == nullptr || c->num_tables < 1)
         return 0;
-    ZE_RASCOLINFO info;
-    const int rc = SV_registration_rastercolumn(stream->owner, reg, &info);
-    if (rc != 0 || info.id <= 0)
-        return rc == DB_RASTER_NO_COLUMN ? 0 : rc;
-    for (SHORT i = 0; i < q->row.num_columns; ++i) {
-        ZE_COLUMN_DEFW& d = q->row.column_defs[i];
-        const bool integer = d.zel_type == ZE_INT16_TYPE || d.zel_type == ZE_INT32_TYPE ||
-                             d.zel_type == ZE_INT64_TYPE || d.zel_type == ZE_RASTER_TYPE;
-        if (!integer || ZES_wstrcasecmp(d.column_name, info.column) != 0)
+    // The requested names line up with the result columns unless "*" was
+    // asked for; then the described names alone decide.
+    const bool lined = description->columns != nullptr &&
+                       description->num_columns == static_cast<LONG>(q->row.num_columns);
+    for (LONG t = 0; t < c->num_tables; ++t) {
+        if (c->tables[t] == nullptr)
             continue;
-        d.zel_type = ZE_RASTER_TYPE;
-        d.decimal_digits = 0;
-        q->rasterColumn = i;
-        q->rasterColumnId = info.id;
-        return DB_stream_set_rastercolumn_id(stream->dbStream, info.id);
+        ZE_REGINFO reg;
+        if (c->num_tables == 1 && single != nullptr) {
+            reg = *single;
+        } else {
+            const int rc = query_registration(stream, c->tables[t], &reg);
+            if (rc == SV_QUERY_NOT_REGISTERED)
+                continue;
+            if (rc != 0)
+                return rc;
+        }
+        if (reg.id == 0 || (reg.flags & DB_REG_HAS_RASTER) == 0)
+            continue;
+        ZE_RASCOLINFO info;
+        const int rc = SV_registration_rastercolumn(stream->owner, &reg, &info);
+        if (rc == DB_RASTER_NO_COLUMN || (rc == 0 && info.id <= 0))
+            continue;
+        if (rc != 0)
+            return rc;
+        for (SHORT i = 0; i < q->row.num_columns; ++i) {
+            ZE_COLUMN_DEFW& d = q->row.column_defs[i];
+            const bool integer = d.zel_type == ZE_INT16_TYPE || d.zel_type == ZE_INT32_TYPE ||
+                                 d.zel_type == ZE_INT64_TYPE || d.zel_type == ZE_RASTER_TYPE;
+            if (!integer || ZES_wstrcasecmp(d.column_name, info.column) != 0 ||
+                (q->rasterColumn >= 0 && i == q->rasterColumn))
+                continue;
+            if (lined && !namesTable(description->columns[i], c->tables[t]))
+                continue;
+            if (q->rasterColumn >= 0)
+                return kOneRasterColumn;
+            d.zel_type = ZE_RASTER_TYPE;
+            d.decimal_digits = 0;
+            q->rasterColumn = i;
+            q->rasterColumnId = info.id;
+            const int set = DB_stream_set_rastercolumn_id(stream->dbStream, info.id);
+            if (set != 0)
+                return set;
+            break;
+        }
     }
     return 0;
 }
 
 // Result columns this road does not serve: shapes of a query without its
 // layer, a raster column other than the queried table's.
-int serveColumns(_SV_StreamRecord* stream, const ZE_REGINFO* reg) {
-    int rc = findRasterColumn(stream, reg);
+int serveColumns(_SV_StreamRecord* stream, const _ZE_QueryInfo* description,
+                 const ZE_REGINFO* reg) {
+    int rc = findRasterColumn(stream, description, reg);
     if (rc != 0)
         return rc;
     const SvQueryState* q = stream->query;
@@ -378,16 +435,17 @@ void sql_row_for_client(_SV_StreamRecord* stream) {
 namespace {
 
 // The layer whose spatial column a query's columns name is bound to the
-// layer stream, which then reads the column's shapes: in a query of one
-// table its column bare or after the table, in a query of several tables
-// after the table (a bare name could be another table's). Any other query
-// keeps no layer.
+// layer stream, which then reads the column's shapes: its column after the
+// table, or bare; a bare name in a query of several tables is the first
+// table's (in the query's order) whose layer has a spatial column of that
+// name, as the database resolves it. Any other query keeps no layer.
 void bindShapeLayer(_SV_StreamRecord* stream, const _ZE_QueryInfo* d) {
     _DB_StreamRecord* db = stream->dbStream;
     db_stream_set_layer(db, nullptr);
     const ZE_SQL_CONSTRUCTW* c = d->construct;
     if (c == nullptr || c->num_tables < 1 || c->tables == nullptr || d->columns == nullptr)
         return;
+    LONG bareAt = -1;
     for (LONG t = 0; t < c->num_tables; ++t) {
         _ZE_LayerRecord* layer = nullptr;
         if (c->tables[t] == nullptr ||
@@ -399,15 +457,19 @@ void bindShapeLayer(_SV_StreamRecord* stream, const _ZE_QueryInfo* d) {
         const std::u16string qualified = std::u16string(c->tables[t]) + u"." + column;
         for (LONG i = 0; i < d->num_columns; ++i) {
             const WCHAR* name = d->columns[i];
-            if (name != nullptr &&
-                ((c->num_tables == 1 && ZES_wstrcasecmp(name, column.c_str()) == 0) ||
-                 ZES_wstrcasecmp(name, qualified.c_str()) == 0)) {
-                if (DB_stream_set_layer(db, c->tables[t], nullptr) != 0)
-                    db_stream_set_layer(db, nullptr);
-                return;
+            if (name == nullptr)
+                continue;
+            if (ZES_wstrcasecmp(name, qualified.c_str()) == 0) {
+                bareAt = t;
+                t = c->num_tables; // a qualified name decides at once
+                break;
             }
+            if (bareAt < 0 && ZES_wstrcasecmp(name, column.c_str()) == 0)
+                bareAt = t;
         }
     }
+    if (bareAt >= 0 && DB_stream_set_layer(db, c->tables[bareAt], nullptr) != 0)
+        db_stream_set_layer(db, nullptr);
 }
 
 } // namespace
@@ -478,7 +540,7 @@ int initLayerOrLogfileQuery(_SV_StreamRecord* stream, _ZE_QueryInfo* description
     }
     rc = describeAndLayOut(stream, false, reg.id != 0 ? &reg : nullptr);
     if (rc == 0)
-        rc = serveColumns(stream, &reg);
+        rc = serveColumns(stream, description, &reg);
     if (rc == 0)
         rc = getReadBuffers(stream);
     if (rc == 0)

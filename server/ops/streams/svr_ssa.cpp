@@ -39,7 +39,8 @@ enum : LONG {
     kNetFailure = -10,
     kNoMemory = -12,
     kInvalidParam = -66,
-    kInvalidValue = -41, // "Invalid column value"
+    kInvalidValue = -41,   // "Invalid column value"
+    kOutOfSequence = -113, // "Function called out of sequence"
     kLayerNoMemory = -999,
     kCoordrefFollows = 0x10000000,
     kAnnoFlag = 0x200000,
@@ -765,6 +766,18 @@ int ssaCheckRasterUuid(STREAM_ROW* row) {
     return 0;
 }
 
+// The raster column of the first raster value of a checked row, or 0.
+LONG ssaRasterColumnOf(const STREAM_ROW* row) {
+    for (SHORT i = 0; i < row->num_columns; ++i) {
+        if (row->column_defs[i].zel_type != ZE_RASTER_TYPE || row->indicators[i] != 2)
+            continue;
+        const auto* list = static_cast<const ZES_ROW_BANDLIST*>(row->values[i]);
+        if (list != nullptr && list->count > 0 && list->bands[0].raster_column_id > 0)
+            return list->bands[0].raster_column_id;
+    }
+    return 0;
+}
+
 } // namespace
 
 int SSA_stream_fetch(_SV_StreamRecord* stream) {
@@ -823,7 +836,18 @@ int SSA_stream_fetch(_SV_StreamRecord* stream) {
     if (!makes)
         return 0;
     rc = ssaCheckRasterUuid(row);
+    if (rc == 0 && p->rasterColumnId <= 0)
+        p->rasterColumnId = ssaRasterColumnOf(row);
     return rc != 0 ? rc : ssaXmlToWire(row);
+}
+
+int ssa_raster_tile_column(_SV_StreamRecord* stream) {
+    const SvSsa* p = stream != nullptr ? stream->ssa : nullptr;
+    if (p == nullptr || !ssa_produces_rows(stream))
+        return 0;
+    if (p->rasterColumnId <= 0 || stream->dbStream == nullptr)
+        return kOutOfSequence;
+    return DB_stream_set_rastercolumn_id(stream->dbStream, p->rasterColumnId);
 }
 
 int ssa_next_row(_SV_StreamRecord* stream, int (*db_fetch)(_SV_StreamRecord*)) {

@@ -65,6 +65,9 @@ struct SvSsa {
     // the end of input has been handed to it.
     LONG yielding;
     LONG inputEnded;
+    // The raster column whose rasters the plug-in's rows hand out (the
+    // first one a row named; 0 none): a tile query of the stream reads it.
+    LONG rasterColumnId;
 };
 
 // The table of entry-point names, in slot order.
@@ -111,6 +114,10 @@ int SSA_stream_fetch(_SV_StreamRecord* stream);
 int ssa_next_row(_SV_StreamRecord* stream, int (*db_fetch)(_SV_StreamRecord*));
 // A plug-in that produces the stream's rows, or filters them.
 bool ssa_produces_rows(const _SV_StreamRecord* stream);
+// Before a tile query of a stream whose rows a plug-in makes: the layer
+// stream reads the raster column the plug-in's rasters belong to. 0, -113
+// when the plug-in has handed out no raster yet, or the layer's code.
+int ssa_raster_tile_column(_SV_StreamRecord* stream);
 bool ssa_filters_rows(const _SV_StreamRecord* stream);
 // Puts the coordinate references of the current row's shape columns into
 // the row buffer (a plug-in's rows): 0 or the put's failure.

@@ -289,6 +289,7 @@ int SV_stream_invoke_ssa(srvr_info* handle) {
     if (rc == 0) {
         p->mode = mode;
         p->filter = 0;
+        p->rasterColumnId = 0;
         // The reference the plug-in gave is the one the client starts with.
         SgCoordRefDuplicate(ref, reinterpret_cast<SG_COORDREF>(p->coordref));
     }

@@ -5,6 +5,7 @@
 // tiles a query of the row reads back. A row without raster reads back as
 // NULL.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -496,6 +497,153 @@ TEST_F(ClRasterPipeline, ARasterEditedInAStateIsReadBackByEachStatePixelForPixel
     EXPECT_EQ(rows(rasters), (std::vector<std::string>{"4"}));
     readIn(0, base1, base2);
     readIn(state, third, fourth);
+}
+
+} // namespace clraspipe
+
+namespace clraspipe {
+
+// A query of two tables whose raster column belongs to the second: the
+// raster is served as that table's (its bands and tiles read back pixel for
+// pixel), named bare or after its table; the first table's plain columns
+// come with it.
+TEST_F(ClRasterPipeline, TheRasterColumnOfAnotherQueriedTableIsServed) {
+    const LONG w = 6, h = 5, tile = 4;
+    Image image(w, h, 29);
+    ZE_RASTERATTR* attr = nullptr;
+    ASSERT_EQ(ZE_rasterattr_create(&attr, 1), 0);
+    ASSERT_EQ(ZE_rasterattr_set_image_size(attr, w, h, 1), 0);
+    ASSERT_EQ(ZE_rasterattr_set_tile_size(attr, tile, tile), 0);
+    ASSERT_EQ(ZE_rasterattr_set_pixel_type(attr, ZE_PIXEL_8BIT_U), 0);
+    ASSERT_EQ(ZE_rasterattr_set_callback(attr, &Image::callback, &image), 0);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* cols[] = {u"ID", u"IMAGE"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_raspipe_t", 2, cols), 0);
+    LONG id = 7;
+    SHORT ind_id = 2, ind_img = 2;
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind_id), 0);
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind_img), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    LONG raster_id = 0;
+    ASSERT_EQ(ZE_stream_last_inserted_raster_id(s, &raster_id), 0);
+    ZE_stream_free(s);
+    ZE_rasterattr_free(attr);
+
+    // The plain table the query names first.
+    ZE_table_deleteW(c, u"cl_raspipe_names");
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"PID", ZE_INT32_TYPE, 10, 0, 0),
+                                   zelclient::columnDef(u"LABEL", ZE_STRING_TYPE, 20, 0, 0)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_raspipe_names", 2, defs, nullptr), 0);
+    zelclient::raw("INSERT INTO zel.cl_raspipe_names VALUES (7, 'seven'), (8, 'eight')");
+
+    struct Case {
+        const char16_t* label;
+        const char16_t* image;
+    };
+    const Case cases[] = {{u"CL_RASPIPE_NAMES.LABEL", u"IMAGE"}, {u"LABEL", u"CL_RASPIPE_T.IMAGE"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.image, k.image + std::char_traits<char16_t>::length(k.image)));
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* q_cols[] = {k.label, k.image};
+        const WCHAR* tables[] = {u"cl_raspipe_names", u"cl_raspipe_t"};
+        ZE_SQL_CONSTRUCTW q{2, const_cast<WCHAR**>(tables),
+                            const_cast<WCHAR*>(u"CL_RASPIPE_NAMES.PID = CL_RASPIPE_T.ID")};
+        ASSERT_EQ(ZE_stream_queryW(s, 2, q_cols, &q), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        ASSERT_EQ(ZE_stream_fetch(s), 0);
+        WCHAR label[32] = {0};
+        ASSERT_EQ(ZE_stream_get_stringW(s, 1, label), 0);
+        EXPECT_EQ(std::u16string(label), u"seven");
+        ZE_RASTERATTR* got = nullptr;
+        ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
+        ASSERT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+        EXPECT_EQ(got->raster_id, raster_id);
+        EXPECT_EQ(got->column_id, column);
+        EXPECT_EQ(got->bands, 1);
+        ZE_rasterattr_free(got);
+        const TilesRead read = readTiles(s, w, h, tile);
+        EXPECT_EQ(read.end, ZE_FINISHED);
+        EXPECT_EQ(read.count, 4);
+        EXPECT_EQ(read.pixels, image.pixels);
+        EXPECT_EQ(ZE_stream_fetch(s), ZE_FINISHED);
+        ZE_stream_free(s);
+    }
+    ZE_table_deleteW(c, u"cl_raspipe_names");
+}
+
+} // namespace clraspipe
+
+namespace clraspipe {
+
+// A plug-in whose rows hand out a stored raster: the client reads the
+// raster's tiles through the plug-in's stream, pixel for pixel.
+TEST_F(ClRasterPipeline, TheTilesOfAPluginsRasterAreRead) {
+    const std::string dir = listener_->home() + "/ssa";
+    ASSERT_EQ(symlink(TARNEX_SSA_DIR, dir.c_str()), 0);
+    const LONG w = 9, h = 6, tile = 4;
+    Image image(w, h, 53);
+    ZE_RASTERATTR* attr = nullptr;
+    ASSERT_EQ(ZE_rasterattr_create(&attr, 1), 0);
+    ASSERT_EQ(ZE_rasterattr_set_image_size(attr, w, h, 1), 0);
+    ASSERT_EQ(ZE_rasterattr_set_tile_size(attr, tile, tile), 0);
+    ASSERT_EQ(ZE_rasterattr_set_pixel_type(attr, ZE_PIXEL_8BIT_U), 0);
+    ASSERT_EQ(ZE_rasterattr_set_callback(attr, &Image::callback, &image), 0);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* cols[] = {u"ID", u"IMAGE"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_raspipe_t", 2, cols), 0);
+    LONG id = 1;
+    SHORT ind_id = 2, ind_img = 2;
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind_id), 0);
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind_img), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    LONG raster_id = 0;
+    ASSERT_EQ(ZE_stream_last_inserted_raster_id(s, &raster_id), 0);
+    ZE_stream_free(s);
+    ZE_rasterattr_free(attr);
+    ZE_RASTERINFO* info = nullptr;
+    ASSERT_EQ(ZE_rasterinfo_create(&info), 0);
+    info->raster_id = raster_id;
+    info->column_id = column;
+    ZE_RASBANDINFO** bands = nullptr;
+    LONG n = 0;
+    ASSERT_EQ(ZE_raster_get_bands(c, info, &bands, &n), 0);
+    ZE_rasterinfo_free(info);
+    ASSERT_EQ(n, 1);
+    // The plug-in hands out the band as it is stored.
+    LONG inputs[13] = {11, column, raster_id};
+    for (int k = 0; k < 8; ++k)
+        inputs[3 + k] = bands[0]->values[k];
+    inputs[11] = bands[0]->values[ZE_RASBAND_BLOCK_WIDTH];
+    inputs[12] = bands[0]->values[ZE_RASBAND_BLOCK_HEIGHT];
+    LFLOAT extent[4] = {bands[0]->envelope.minx, bands[0]->envelope.miny, bands[0]->envelope.maxx,
+                        bands[0]->envelope.maxy};
+    const LONG band_id = bands[0]->values[ZE_RASBAND_ID];
+    ZE_rasterband_free_info_list(n, bands);
+
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    ZE_INPUT_DESC desc[17];
+    void* data[17];
+    for (int k = 0; k < 17; ++k) {
+        desc[k] = {k < 13 ? ZE_INT32_TYPE : ZE_FLOAT64_TYPE, 0};
+        data[k] = k < 13 ? static_cast<void*>(&inputs[k]) : static_cast<void*>(&extent[k - 13]);
+    }
+    ASSERT_EQ(ZE_stream_invoke_ssaW(s, TRUE, 17, desc, data, u"zelssatest"), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ASSERT_EQ(ZE_stream_fetch(s), 0);
+    ZE_RASTERATTR* got = nullptr;
+    ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
+    ASSERT_EQ(ZE_stream_get_raster(s, 3, got), 0);
+    EXPECT_EQ(got->raster_id, raster_id);
+    ZE_rasterattr_free(got);
+    const TilesRead read = readTiles(s, w, h, tile);
+    EXPECT_EQ(read.end, ZE_FINISHED);
+    EXPECT_EQ(read.count, 6);
+    EXPECT_EQ(read.bands, (std::vector<LONG>{band_id}));
+    EXPECT_EQ(read.pixels, image.pixels);
+    EXPECT_EQ(ZE_stream_fetch(s), ZE_FINISHED);
+    ZE_stream_free(s);
 }
 
 } // namespace clraspipe

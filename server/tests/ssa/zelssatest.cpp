@@ -73,6 +73,9 @@ struct Plugin {
     // The raster and UUID rows: the bands of the row, the plug-in's own.
     ZES_ROW_BAND bands[2];
     int rasterRow = 0;
+    // 11: one row whose raster is the stored raster the inputs name.
+    LONG tileColumn = 0, tileRaster = 0, tileValues[8] = {0}, tileBlock[2] = {0};
+    ZE_ENVELOPE tileEnvelope{};
     // The filter's rule and walk.
     LONG modulus = 1;
     int repeat = 1;
@@ -291,6 +294,26 @@ ZELSSA_EXPORT int SSA_init(void** handle, _ZE_ClientRecord*, SHORT num_inputs,
     } else if (p->function == 9 || p->function == 10) {
         if (num_inputs != 1)
             return fail(kRefused, "the rasters take no input");
+    } else if (p->function == 11) {
+        // The raster column, the raster, the band's eight values as stored,
+        // its block width and height, and its extent (four doubles).
+        if (num_inputs != 17)
+            return fail(kRefused, "a stored raster takes twelve integers and an extent");
+        LFLOAT* corners[4] = {&p->tileEnvelope.minx, &p->tileEnvelope.miny, &p->tileEnvelope.maxx,
+                              &p->tileEnvelope.maxy};
+        for (int k = 0; k < 4; ++k) {
+            if (input_desc[13 + k].zel_type != ZE_FLOAT64_TYPE)
+                return fail(kRefused, "the extent is four doubles");
+            *corners[k] = *static_cast<const LFLOAT*>(inputs[13 + k]);
+        }
+        LONG* targets[12] = {&p->tileColumn, &p->tileRaster};
+        for (int k = 0; k < 8; ++k)
+            targets[2 + k] = &p->tileValues[k];
+        targets[10] = &p->tileBlock[0];
+        targets[11] = &p->tileBlock[1];
+        for (int k = 0; k < 12; ++k)
+            if (!integerValue(input_desc[k + 1].zel_type, inputs[k + 1], targets[k]))
+                return fail(kRefused, "a stored raster takes twelve integers");
     } else {
         return fail(kRefused, "the test plug-in was told to fail");
     }
@@ -316,7 +339,7 @@ ZELSSA_EXPORT int SSA_describe(void* handle, _ZE_ClientRecord*, SHORT* num_colum
     }
     if (p->function == 8)
         column(&d[1], u"DOC", ZE_XML_TYPE, 0);
-    if (p->function == 9 || p->function == 10) {
+    if (p->function >= 9 && p->function <= 11) {
         column(&d[1], u"GUID", ZE_UUID_TYPE, 38);
         column(&d[2], u"IMAGE", ZE_RASTER_TYPE, 0);
     }
@@ -348,7 +371,7 @@ ZELSSA_EXPORT int SSA_exec(void* handle, _ZE_ClientRecord* connection, void** va
         p->xmlRow = 0;
         return 0;
     }
-    if (p->function == 9 || p->function == 10) {
+    if (p->function >= 9 && p->function <= 11) {
         p->rasterRow = 0;
         return 0;
     }
@@ -455,6 +478,27 @@ ZELSSA_EXPORT int SSA_fetch(void* handle, _ZE_ClientRecord*, void** values, SHOR
             std::memcpy(note->blob_buffer, text.data(), text.size() * 2);
             note->blob_length = static_cast<LONG>(text.size() * 2);
         }
+        return 0;
+    }
+    if (p->function == 11) {
+        if (++p->rasterRow > 1)
+            return kFinished;
+        *static_cast<LONG*>(values[0]) = 1;
+        indicators[0] = 2;
+        indicators[1] = 1;
+        indicators[2] = 2;
+        ZES_ROW_BAND& band = p->bands[0];
+        std::memset(&band, 0, sizeof band);
+        for (int k = 0; k < 8; ++k)
+            band.values[k] = p->tileValues[k];
+        band.block_width = p->tileBlock[0];
+        band.block_height = p->tileBlock[1];
+        band.raster_id = p->tileRaster;
+        band.raster_column_id = p->tileColumn;
+        band.envelope = p->tileEnvelope;
+        auto* list = static_cast<ZES_ROW_BANDLIST*>(values[2]);
+        list->bands = p->bands;
+        list->count = 1;
         return 0;
     }
     if (p->function == 9 || p->function == 10) {

@@ -618,6 +618,75 @@ TEST(FeatureFetch, BlobColumnsOfALayerQueryComeWholeInSegments) {
     EXPECT_EQ(DB_layer_drop_tables(c.get(), 1), 0);
 }
 
+// A long binary column of a table query is read by row id: the select list
+// carries the table's row id after the caller's columns (the caller sees
+// its own two), the column gets one blob statement by that row id, and the
+// values that outgrow the first piece come whole through it.
+TEST(FeatureFetch, ALongBinaryColumnIsReadByItsRowsRowIdThroughItsOwnStatement) {
+    ORA_NEED_PG();
+    FfConn c;
+    ASSERT_NO_FATAL_FAILURE(ff_connect(c, kCacheNone));
+    ASSERT_NO_FATAL_FAILURE(ff_emptyLayer(c, DB_LAYER_STORAGE_BINARY,
+                                          "CREATE TABLE roads (name NVARCHAR2(20), shape INTEGER, "
+                                          "pic LONG RAW)"));
+    const int32_t sizes[] = {1, 60000, 60001, 130000};
+    std::map<std::string, std::vector<unsigned char>> want;
+    for (int32_t size : sizes) {
+        const std::string name = "b" + std::to_string(size);
+        std::vector<unsigned char> v(static_cast<size_t>(size));
+        for (int32_t i = 0; i < size; ++i)
+            v[size_t(i)] = static_cast<unsigned char>((i * 11 + size) % 251);
+        want[name] = v;
+        ASSERT_TRUE(raw("INSERT INTO zel.roads (name, pic) VALUES ('" + name + "', decode('" +
+                        ff_hex(v) + "', 'hex'))"));
+    }
+    FfStream st(c.get(), 3, 3000);
+    _ZE_QueryInfo info;
+    ZES_initialize_queryinfo(&info);
+    ASSERT_EQ(ZES_construct_alloc(1, &info.construct), 0);
+    std::char_traits<char16_t>::copy(info.construct->tables[0], u"ROADS", 6);
+    ASSERT_EQ(ZES_allocate_wstring_array(&info.columns, 2, ZE_QUERYINFO_COLUMN_UNITS), 0);
+    info.num_columns = 2;
+    std::char_traits<char16_t>::copy(info.columns[0], u"NAME", 5);
+    std::char_traits<char16_t>::copy(info.columns[1], u"PIC", 4);
+    ASSERT_EQ(DB_stream_init_query_layer(st.s, &info, nullptr, nullptr, nullptr), 0);
+    ZES_queryinfo_clear(&info);
+    ASSERT_EQ(st.s->blob_count, 1);
+    EXPECT_EQ(std::u16string(st.s->blobs[0].text),
+              u"SELECT PIC  FROM ZEL.ROADS WHERE  ZEL.ROADS.rowid = :rowid0");
+    EXPECT_EQ(st.s->blobs[0].position, 1);
+    EXPECT_EQ(st.s->blobs[0].rowid_position, 2);
+    SHORT count = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &count, &defs, nullptr), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(count == 2 ? defs[1].zel_type : 0, ZE_BLOB_TYPE);
+    ZES_free(defs);
+    WCHAR name[32] = {0};
+    std::vector<CHAR> buffer(DB_BLOB_SEGMENT_BYTES);
+    ZE_BLOB_INFO pic{0, buffer.data()};
+    void* values[2] = {name, &pic};
+    SHORT indicators[2] = {0, 0};
+    std::map<std::string, std::vector<unsigned char>> got;
+    int rc = DB_stream_execute_query(st.s, 0, 0, nullptr, values);
+    while (rc == 0 &&
+           (rc = DB_stream_fetch_row(st.s, 0, values, indicators, nullptr, nullptr)) == 0) {
+        std::string key;
+        for (const WCHAR* p = name; *p != 0; ++p)
+            key += char(*p);
+        // A value past the first piece starts through the blob statement.
+        const bool past = want[key].size() > size_t(DB_BLOB_SEGMENT_BYTES);
+        EXPECT_EQ(pic.blob_length < 0, past) << key;
+        got[key] = srchtest::wholeBlobValue(st.s, 1, pic, indicators[1]);
+    }
+    EXPECT_EQ(rc, -4);
+    EXPECT_EQ(st.s->blobs[0].prepared, 1);
+    ASSERT_EQ(got.size(), want.size());
+    for (const auto& [key, v] : want)
+        EXPECT_TRUE(got[key] == v) << key << " " << got[key].size();
+    EXPECT_EQ(DB_layer_drop_tables(c.get(), 1), 0);
+}
+
 TEST(FeatureFetch, AnnotationTextsAndStoredAnnotationsJoinTheirShapes) {
     ORA_NEED_PG();
     FfConn c;

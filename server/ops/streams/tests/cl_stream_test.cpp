@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -421,4 +422,173 @@ TEST_F(ClStream, UuidColumnsReadWholeThroughConstructsAndSql) {
     }
     EXPECT_EQ(ZE_table_deleteW(c_, u"cl_stream_uuid"), 0);
     EXPECT_EQ(ZE_table_deleteW(c_, u"cl_stream_uuid_names"), 0);
+}
+
+// A query of two tables naming the layer's shape column bare or after its
+// table: the shapes come back with the other table's columns, each row its
+// own square.
+TEST_F(ClStream, AShapeColumnOfAJoinedLayerComesBackNamedBareOrQualified) {
+    ZE_layer_deleteW(c_, u"cl_stream_sq", u"shape");
+    ZE_table_deleteW(c_, u"cl_stream_sq");
+    ZE_table_deleteW(c_, u"cl_stream_sq_names");
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                   zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 0)};
+    ASSERT_EQ(ZE_table_createW(c_, u"cl_stream_sq", 2, defs, nullptr), 0);
+    const ZE_COLUMN_DEFW names[] = {zelclient::columnDef(u"NID", ZE_INT32_TYPE, 10, 0, 0),
+                                    zelclient::columnDef(u"NAME", ZE_STRING_TYPE, 20)};
+    ASSERT_EQ(ZE_table_createW(c_, u"cl_stream_sq_names", 2, names, nullptr), 0);
+    ZE_COORDREF ref = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&ref), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref, -400, -400, 1000000), 0);
+    createSquaresLayer(u"cl_stream_sq", ref);
+    insertSquares(u"cl_stream_sq", ref, 3);
+    ASSERT_TRUE(zelclient::raw("INSERT INTO zel.cl_stream_sq_names VALUES (1, 'one'), (2, "
+                               "'two'), (3, 'three')"));
+    const char16_t* shapeNames[] = {u"SHAPE", u"CL_STREAM_SQ.SHAPE"};
+    for (const char16_t* shapeName : shapeNames) {
+        SCOPED_TRACE(narrowOf(shapeName));
+        WCHAR t0[] = u"CL_STREAM_SQ_NAMES";
+        WCHAR t1[] = u"CL_STREAM_SQ";
+        WCHAR join[] = u"CL_STREAM_SQ_NAMES.NID = CL_STREAM_SQ.ID";
+        WCHAR* two[] = {t0, t1};
+        ZE_SQL_CONSTRUCTW joined{2, two, join};
+        const WCHAR* cols[] = {u"CL_STREAM_SQ_NAMES.NID", u"NAME", shapeName};
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        ASSERT_EQ(ZE_stream_queryW(s, 3, cols, &joined), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        std::vector<std::string> got;
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(s)) == 0) {
+            LONG id = 0;
+            ASSERT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            WCHAR name[32] = {0};
+            ASSERT_EQ(ZE_stream_get_stringW(s, 2, name), 0);
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(ref, &shape), 0);
+            ASSERT_EQ(ZE_stream_get_shape(s, 3, shape), 0);
+            ZE_ENVELOPE e{};
+            EXPECT_EQ(ZE_shape_get_extent(shape, 0, &e), 0);
+            ZE_shape_free(shape);
+            const double x = -110.0 + id / 10.0;
+            EXPECT_NEAR(e.minx, x, 1e-6);
+            EXPECT_NEAR(e.maxx, x + 0.05, 1e-6);
+            EXPECT_NEAR(e.miny, 46.0, 1e-6);
+            EXPECT_NEAR(e.maxy, 46.05, 1e-6);
+            got.push_back(std::to_string(id) + "=" + narrowOf(name));
+        }
+        EXPECT_EQ(rc, ZE_FINISHED);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, (std::vector<std::string>{"1=one", "2=two", "3=three"}));
+    }
+    ZE_coordref_free(ref);
+    EXPECT_EQ(ZE_layer_deleteW(c_, u"cl_stream_sq", u"shape"), 0);
+    EXPECT_EQ(ZE_table_deleteW(c_, u"cl_stream_sq"), 0);
+    EXPECT_EQ(ZE_table_deleteW(c_, u"cl_stream_sq_names"), 0);
+}
+
+// Long binary values of a table query arrive whole, each its row's: values
+// that fit the first piece and values past it (read again by their row's
+// row id), on piece boundaries and past them, named bare, through "*" and
+// in a query of two tables.
+class ClStreamLong : public ClStream {
+  protected:
+    void SetUp() override {
+        ClStream::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        ASSERT_TRUE(zelclient::raw("DROP TABLE IF EXISTS zel.cl_stream_raw"));
+        ASSERT_TRUE(zelclient::raw("DROP TABLE IF EXISTS zel.cl_stream_raw_names"));
+        const bool db2 = zelproduct::current() == zelproduct::Product::Db2;
+        ASSERT_EQ(run(db2 ? u"CREATE TABLE cl_stream_raw (id NUMBER(10) NOT NULL, pic BLOB)"
+                          : u"CREATE TABLE cl_stream_raw (id NUMBER(10) NOT NULL, pic LONG RAW)"),
+                  0);
+        ASSERT_EQ(run(u"CREATE TABLE cl_stream_raw_names (nid NUMBER(10) NOT NULL, name "
+                      u"VARCHAR2(20))"),
+                  0);
+        // Row id i holds sizes[i - 1] bytes of a five-byte pattern whose
+        // first byte is the id; row 8 holds NULL.
+        const size_t sizes[] = {1, 59999, 60000, 60001, 120000, 130000, 150000};
+        std::string pattern;
+        for (int k = 0; k < 30000; ++k)
+            pattern += std::string("\x00\xff\x7f\x80\x12", 5);
+        for (size_t i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
+            const LONG id = LONG(i + 1);
+            std::string v = pattern.substr(0, sizes[i]);
+            v[0] = char(id);
+            want[id] = v;
+            ASSERT_TRUE(zelclient::raw(
+                "INSERT INTO zel.cl_stream_raw VALUES (" + std::to_string(id) +
+                ", set_byte(substring(decode(repeat('00ff7f8012', 30000), 'hex') from 1 for " +
+                std::to_string(sizes[i]) + "), 0, " + std::to_string(id) + "))"));
+            ASSERT_TRUE(zelclient::raw("INSERT INTO zel.cl_stream_raw_names VALUES (" +
+                                       std::to_string(id) + ", 'n" + std::to_string(id) + "')"));
+        }
+        ASSERT_TRUE(zelclient::raw("INSERT INTO zel.cl_stream_raw VALUES (8, NULL)"));
+        ASSERT_TRUE(zelclient::raw("INSERT INTO zel.cl_stream_raw_names VALUES (8, 'n8')"));
+    }
+    void TearDown() override {
+        zelclient::raw("DROP TABLE IF EXISTS zel.cl_stream_raw");
+        zelclient::raw("DROP TABLE IF EXISTS zel.cl_stream_raw_names");
+        ClStream::TearDown();
+    }
+    struct Case {
+        const char* label;
+        std::vector<const char16_t*> tables;
+        std::vector<const char16_t*> columns; // the id first, the value last
+        const char16_t* where;
+    };
+    // The rows of the case's query, each value read whole, against want.
+    void readAll(const Case& k) {
+        SCOPED_TRACE(k.label);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        std::vector<WCHAR*> tables;
+        for (const char16_t* t : k.tables)
+            tables.push_back(const_cast<WCHAR*>(t));
+        ZE_SQL_CONSTRUCTW construct{LONG(tables.size()), tables.data(),
+                                    const_cast<WCHAR*>(k.where)};
+        std::vector<const WCHAR*> columns(k.columns.begin(), k.columns.end());
+        ASSERT_EQ(ZE_stream_queryW(s, SHORT(columns.size()), columns.data(), &construct), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        SHORT n = 0;
+        ASSERT_EQ(ZE_stream_num_result_columns(s, &n), 0);
+        ASSERT_EQ(n, k.columns.size() == 1 ? 2 : SHORT(k.columns.size()));
+        std::map<LONG, std::string> got;
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(s)) == 0) {
+            LONG id = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            ZE_BLOB_INFO body{0, nullptr};
+            const int value = ZE_stream_get_blob(s, n, &body);
+            if (id == 8) {
+                EXPECT_EQ(value, -1004);
+            } else {
+                EXPECT_EQ(value, 0) << "row " << id;
+                if (value == 0 && body.blob_buffer != nullptr)
+                    got[id] = std::string(body.blob_buffer, size_t(body.blob_length));
+            }
+            ZES_free(body.blob_buffer);
+        }
+        EXPECT_EQ(rc, ZE_FINISHED);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        ASSERT_EQ(got.size(), want.size());
+        for (const auto& [id, v] : want)
+            EXPECT_TRUE(got[id] == v)
+                << "row " << id << ": " << got[id].size() << " bytes of " << v.size();
+    }
+    std::map<LONG, std::string> want;
+};
+
+TEST_F(ClStreamLong, LongBinaryValuesOfATableQueryArriveWholeByTheirRows) {
+    readAll({"bare", {u"CL_STREAM_RAW"}, {u"ID", u"PIC"}, nullptr});
+    readAll({"two tables",
+             {u"CL_STREAM_RAW_NAMES", u"CL_STREAM_RAW"},
+             {u"CL_STREAM_RAW_NAMES.NID", u"NAME", u"CL_STREAM_RAW.PIC"},
+             u"CL_STREAM_RAW_NAMES.NID = CL_STREAM_RAW.ID"});
+}
+
+TEST_F(ClStreamLong, LongBinaryValuesOfEveryColumnArriveWholeByTheirRows) {
+    readAll({"every column", {u"CL_STREAM_RAW"}, {u"*"}, nullptr});
 }
