@@ -38,7 +38,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClTableDependents.EachOperationCarriesEachDependentAndTheNameCanBeUsedAgain", "the test's catalogue checks read the Oracle layer's catalogue forms (a registration's table by owner in pg_class, its side tables by the Oracle names)"},
     {"ClTableDependents.ARegistrationListsTheTablesOfItsRasterAndXmlColumns", "the test's catalogue checks read the Oracle layer's catalogue forms (a registration's table by owner in pg_class)"},
     {"ClMvView.RowLocksChangedMakeTheViewAgain", "row locking is not available on DB2: the layer makes no row-lock table L<n>, which the test reads (the view is made again and edits through it land)"},
-    {"ClTableKeys.AnOlderServersIndexClauseIsReadThroughAStream", "the index clause the test expects names the Oracle stand-in's tablespace"},
     {"ClStats.RefusedRequestsGiveTheirCodes", "the minimum of a text column is answered on DB2: the DB2 stand-in's driver converts the text to the bound double without the 22005 a DB2 fetch reports (then -103)"},
     {"ClShape.TwoConnectionsTakeDistinctFeatureIdsInBlocksOfTheSequence", "the test reads the feature ids of the Oracle layer's feature table F<n>"},
     {"ClShape.AnEmptiedLayerStartsItsFeatureIdsAgain", "the test reads the feature ids of the Oracle layer's feature table F<n>"},
