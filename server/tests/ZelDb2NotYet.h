@@ -36,8 +36,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClShape.ShapesTheColumnCannotTakeAreRefusedBeforeTheyAreSent", "the test reads the Oracle layer's feature table F<n>"},
     {"ClShape.EnvelopesAndStatisticsOfASelectionEqualTheStreetsItNames", "the test reads the Oracle layer's feature table F<n>"},
     {"ClShape.ALayersStorageConvertsToLobsAndBackWithItsShapes", "the test reads the Oracle layer's storage kinds (LONG RAW points)"},
-    {"ClSsa.PluginQueriesThroughItsConnection", "the test expects the Oracle server library's name in the plug-in's rows"},
-    {"ClSsa.PluginQueriesThroughItsConnectionOverADirectConnect", "a plug-in's row count over a direct connect answers -188 (-37) on DB2"},
     {"ClArchiveColumns.EachHistoryRowReadsTheLongRawBytesOfItsVersion", "the test adds a column of the Oracle stand-in's LONG RAW type"},
     {"ClZlxBind.AnExportedLayerLoadsIntoNewAndExistingTables", "the DB2 description of the layer's table (db_describe_select) gives its ST_GEOMETRY shape column as a string (5) where an ST type (20-31, then the shape) is due; the layer's registered row-id column OBJECTID is exported besides (5 columns where 4)"},
     {"ClZlxBind.TheChecksOfALoadRefuseWhatCannotBeLoaded", "the DB2 description of the layer's table (db_describe_select) gives its ST_GEOMETRY shape column as a string (5) where an ST type (20-31, then the shape) is due; the layer's registered row-id column OBJECTID is exported besides (5 columns where 4)"},
