@@ -510,10 +510,17 @@ TEST_F(ClTableDependents, ARegistrationListsTheTablesOfItsRasterAndXmlColumns) {
         {Dep::Raster, "SELECT upper(tablename) FROM pg_tables WHERE schemaname = 'zel' AND "
                       "tablename ~ ('^zel_(ras|bnd|blk|aux)_' || (SELECT rastercolumn_id FROM "
                       "zel.raster_columns WHERE table_name = 'CL_DEP') || '$')"},
-        {Dep::Xml, "SELECT tablename FROM pg_tables WHERE schemaname = 'zel' AND tablename ~ "
-                   "('^zel_xml_(doc|idx)' || (SELECT x.column_id FROM zel.zel_xml_columns x JOIN "
-                   "zel.table_registry r USING (registration_id) WHERE r.table_name = 'CL_DEP') "
-                   "|| '$')"},
+        // (DB2 names the XML column's tables in capitals)
+        {Dep::Xml,
+         zelproduct::onDb2()
+             ? "SELECT upper(tablename) FROM pg_tables WHERE schemaname = 'zel' AND "
+               "tablename ~ ('^zel_xml_(doc|idx)' || (SELECT x.column_id FROM "
+               "zel.zel_xml_columns x JOIN zel.table_registry r USING (registration_id) "
+               "WHERE r.table_name = 'CL_DEP') || '$')"
+             : "SELECT tablename FROM pg_tables WHERE schemaname = 'zel' AND tablename ~ "
+               "('^zel_xml_(doc|idx)' || (SELECT x.column_id FROM zel.zel_xml_columns x JOIN "
+               "zel.table_registry r USING (registration_id) WHERE r.table_name = 'CL_DEP') "
+               "|| '$')"},
         {Dep::Archive, "SELECT upper(tablename) FROM pg_tables WHERE schemaname = 'zel' AND "
                        "tablename ~ ('^[ad]' || (SELECT registration_id FROM zel.table_registry "
                        "WHERE table_name = 'CL_DEP') || '$')"},
