@@ -26,7 +26,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClArchiveLayer.SummariesOfAFilteredStreamCoverTheRowsTheFilterSelects", "the DB2 stream close forgets the stream's spatial filters (DB_stream_close), so the summaries cover every row of the state; the filters' search again needs DB_stream_reset_search_envelope"},
     {"ClGeoRaster.AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     {"ClTableDependents.EachOperationCarriesEachDependentAndTheNameCanBeUsedAgain", "a rename of a table with a layer leaves the spatial extender's registered column under the old name (db2gse.st_geometry_columns); the drop of an XML column (which DB2 refuses, -1008) takes the column's registration away all the same; a layer made on a table after its archive answers -1013"},
-    {"ClStats.RefusedRequestsGiveTheirCodes", "the minimum of a text column is answered on DB2: the DB2 stand-in's driver converts the text to the bound double without the 22005 a DB2 fetch reports (then -103)"},
     {"ClShape.TwoConnectionsTakeDistinctFeatureIdsInBlocksOfTheSequence", "the test reads the feature ids of the Oracle layer's feature table F<n>"},
     {"ClShape.AnEmptiedLayerStartsItsFeatureIdsAgain", "the test reads the feature ids of the Oracle layer's feature table F<n>"},
     {"ClShape.ANewMinimumIdHoldsWhenNoFeatureReachesIt", "the test reads the layer's minimum id in the Oracle layer's form"},
