@@ -465,8 +465,9 @@ TEST_F(ClTableDependents, EachOperationCarriesEachDependentAndTheNameCanBeUsedAg
                       "0");
             break;
         case Op::DropColumn:
-            if (zelproduct::onDb2()) {
-                // DB2 drops no column: the table and its dependent stay.
+            if (zelproduct::onDb2() && k.dep != Dep::Xml) {
+                // DB2 drops no column (an XML column goes whole with its
+                // definition): the table and its dependent stay.
                 EXPECT_EQ(ZE_table_drop_columnW(c_, u"cl_dep", k.column), -1008);
                 EXPECT_EQ(depCount("CL_DEP", k.dep), "1");
                 break;
