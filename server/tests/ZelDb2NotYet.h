@@ -37,7 +37,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClArchiveColumns.EachHistoryRowReadsTheLongRawBytesOfItsVersion", "the test adds a column of the Oracle stand-in's LONG RAW type"},
     {"ClZlxBind.AnExportedLayerLoadsIntoNewAndExistingTables", "the DB2 description of the layer's table (db_describe_select) gives its ST_GEOMETRY shape column as a string (5) where an ST type (20-31, then the shape) is due; the layer's registered row-id column OBJECTID is exported besides (5 columns where 4)"},
     {"ClZlxBind.TheChecksOfALoadRefuseWhatCannotBeLoaded", "the DB2 description of the layer's table (db_describe_select) gives its ST_GEOMETRY shape column as a string (5) where an ST type (20-31, then the shape) is due; the layer's registered row-id column OBJECTID is exported besides (5 columns where 4)"},
-    {"ClZlxBind.ARasterAndAnXmlColumnArePreparedAndCreated", "the raster and XML columns of an export file are not prepared on DB2"},
+    {"ClZlxBind.ARasterAndAnXmlColumnArePreparedAndCreated", "the DB2 description of a registered table (ZE_table_describe) does not give its raster column the raster type (9), neither in the source table nor in the table made from the export file"},
     {"ClZlxBind.RastersAreExportedAndLoadedWithEveryPyramidLevel", "the export row of a raster table answers -206 on DB2"},
     {"Zellayer.ALoadWhoseServerIsKilledIsFinishedOrDeletedAfterwards", "on DB2 the load ends before the test can lock its table"},
     {"ClVersionedLayer.DifferenceSearchesReadTheDifferenceInTheBox", "a box search of a difference stream on the DB2 layer also reads rows of the difference whose shapes lie outside the box"},
