@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ struct Stmt : Handle {
         std::string structuredName;
     };
     std::map<SQLUSMALLINT, ColumnType> columnTypes;
+    // Result columns bound to a numeric buffer type: a character value
+    // fetched into one must read as a number (DB2 answers 22005).
+    std::set<SQLUSMALLINT> numericBound;
     // The row id bound for WHERE CURRENT OF.
     char currentRowId[kRowIdSize] = {};
     SQLLEN currentRowIdInd = 0;

@@ -827,6 +827,8 @@ SQLRETURN SQLFreeStmt(SQLHSTMT stmt, SQLUSMALLINT option) {
     }
     if (option == SQL_CLOSE)
         s->onRow = false;
+    if (option == SQL_UNBIND)
+        s->numericBound.clear();
     return finish(s, SQL_HANDLE_STMT, s->odbc, ::SQLFreeStmt(s->odbc, option));
 }
 
@@ -948,6 +950,64 @@ SQLRETURN SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT number, SQLSMALLINT direc
                                      columnSize, decimalDigits, value, bufferLength, indicator));
 }
 
+namespace {
+
+// The native code of an error the CLI finds itself.
+constexpr int32_t kNativeCliError = -99999;
+
+bool numericBuffer(SQLSMALLINT valueType) {
+    switch (valueType) {
+    case SQL_C_SHORT:
+    case SQL_C_SSHORT:
+    case SQL_C_USHORT:
+    case SQL_C_LONG:
+    case SQL_C_SLONG:
+    case SQL_C_ULONG:
+    case SQL_C_SBIGINT:
+    case SQL_C_UBIGINT:
+    case SQL_C_FLOAT:
+    case SQL_C_DOUBLE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// DB2 converts a character value into a numeric buffer only when the text
+// is a number; the driver below reads any text as one (0 for "abc"). The
+// character values of the numeric-bound columns of a fetched single row
+// are read again as text and checked: false when one is no number.
+bool numbersRead(Stmt* s) {
+    if (s->numericBound.empty() || s->rowArraySize > 1)
+        return true;
+    for (SQLUSMALLINT column : s->numericBound) {
+        SQLLEN type = 0;
+        if (!SQL_SUCCEEDED(::SQLColAttributeW(s->odbc, column, SQL_DESC_CONCISE_TYPE, nullptr, 0,
+                                              nullptr, &type)))
+            continue;
+        if (type != SQL_CHAR && type != SQL_VARCHAR && type != SQL_LONGVARCHAR &&
+            type != SQL_WCHAR && type != SQL_WVARCHAR && type != SQL_WLONGVARCHAR)
+            continue;
+        char text[128];
+        SQLLEN ind = 0;
+        if (!SQL_SUCCEEDED(::SQLGetData(s->odbc, column, SQL_C_CHAR, text, sizeof text, &ind)) ||
+            ind == SQL_NULL_DATA)
+            continue;
+        char* end = nullptr;
+        std::strtod(text, &end);
+        while (end != nullptr && std::isspace(static_cast<unsigned char>(*end)))
+            ++end;
+        const char* start = text;
+        while (std::isspace(static_cast<unsigned char>(*start)))
+            ++start;
+        if (end == start || (end != nullptr && *end != 0))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 SQLRETURN SQLBindCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT valueType, SQLPOINTER value,
                      SQLLEN bufferLength, SQLLEN* indicator) {
     SQLRETURN frc;
@@ -956,8 +1016,15 @@ SQLRETURN SQLBindCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT valueType, 
         return frc;
     if (hiddenColumn(s, column))
         return badColumn(s);
-    return finish(s, SQL_HANDLE_STMT, s->odbc,
-                  ::SQLBindCol(s->odbc, column, valueType, value, bufferLength, indicator));
+    SQLRETURN rc = finish(s, SQL_HANDLE_STMT, s->odbc,
+                          ::SQLBindCol(s->odbc, column, valueType, value, bufferLength, indicator));
+    if (SQL_SUCCEEDED(rc)) {
+        if (value != nullptr && numericBuffer(valueType))
+            s->numericBound.insert(column);
+        else
+            s->numericBound.erase(column);
+    }
+    return rc;
 }
 
 SQLRETURN SQLNumResultCols(SQLHSTMT stmt, SQLSMALLINT* columns) {
@@ -1006,6 +1073,11 @@ SQLRETURN SQLFetchScroll(SQLHSTMT stmt, SQLSMALLINT orientation, SQLLEN offset) 
     SQLRETURN rc =
         finish(s, SQL_HANDLE_STMT, s->odbc, ::SQLFetchScroll(s->odbc, orientation, offset));
     s->onRow = SQL_SUCCEEDED(rc);
+    if (s->onRow && !numbersRead(s)) {
+        s->onRow = false;
+        return fail(s, "22005", kNativeCliError,
+                    "Error in assignment: a character value is no number");
+    }
     return rc;
 }
 

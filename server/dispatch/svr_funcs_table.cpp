@@ -812,11 +812,16 @@ int table_revoke_access(srvr_info* handle, const WCHAR* table, LONG mask, const 
     if ((rc = svLockRegistered(handle, reg)) != 0)
         return rc;
     rc = svRegisteredPrivileges(handle, reg, mask, -1, user);
-    // A user who may no longer change the rows holds none of their locks.
+    // A user who may no longer change the rows holds none of their locks
+    // (a database without row locks holds none to lose: the rights are
+    // revoked all the same).
     if (rc == 0 && user != nullptr &&
         (mask & (DB_PRIV_UPDATE | DB_PRIV_INSERT | DB_PRIV_DELETE)) != 0 &&
-        (reg.flags & SV_REG_ROW_LOCKS) != 0)
+        (reg.flags & SV_REG_ROW_LOCKS) != 0) {
         rc = row_lock_remove_by_query(handle, table, -1, user, nullptr);
+        if (rc == SV_RL_NOT_AVAILABLE)
+            rc = 0;
+    }
     svUnlockRegistered(handle, reg);
     return rc;
 }

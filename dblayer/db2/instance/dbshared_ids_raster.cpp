@@ -126,8 +126,13 @@ int SM_reset_ids(SharedStateHandle* h, const WCHAR* table_name, const ZE_REGINFO
     const ZE_REGINFO& reg = *registration;
     const int32_t flags = reg.flags;
     int rc = 0;
+    // Row ids and a layer's feature ids come from the one generator (id
+    // type 2). While another server of the instance is connected it may
+    // hold a block of the old ids, so the generator goes on instead of
+    // starting again: no id is handed out twice.
+    const bool alone = SM_shared_info(h, 1) <= 1;
     // 1. Row ids.
-    if ((flags & 0x2) != 0) {
+    if ((flags & 0x2) != 0 && alone) {
         forgetRange(h, reg.id);
         rc = DBS_generator_reset(conn, DB_ID_TYPE_ROW, &reg,
                                  reg.minimum_id > 0 ? reg.minimum_id : 1);
@@ -135,7 +140,7 @@ int SM_reset_ids(SharedStateHandle* h, const WCHAR* table_name, const ZE_REGINFO
             return rc;
     }
     // 2. The layer's feature ids (the same generator).
-    if ((flags & 0x4) != 0) {
+    if ((flags & 0x4) != 0 && alone) {
         _ZE_LayerRecord* layer = nullptr;
         rc = DB_layer_get_info_by_table_name(conn, nullptr, table_name, nullptr, reg.owner, &layer);
         if (rc != 0)

@@ -1,8 +1,8 @@
 // The side tables of a registered table. A layer keeps its shapes in the
 // table's own spatial column and its index as an index of the table, so a
 // registration's side tables are the adds and deletes tables of a
-// multiversioned table and the raster, band, block and auxiliary tables of
-// a raster column.
+// multiversioned table, the raster, band, block and auxiliary tables of a
+// raster column and the document and index tables of each XML column.
 #include <cstdlib>
 
 #include "dbconn.h"
@@ -15,11 +15,17 @@
 #include "zel_errors.h"
 #include "zelalloc.h"
 #include "zeldb_versioning.h"
+#include "zeldb_xml.h"
 #include "zelwstr.h"
 
 namespace {
 
-enum { kDepNameUnits = 512, kDepMultiversionFlag = 0x8, kDepRasterFlag = 0x40 };
+enum {
+    kDepNameUnits = 512,
+    kDepMultiversionFlag = 0x8,
+    kDepRasterFlag = 0x40,
+    kDepXmlFlag = 0x2000
+};
 
 // The list the dependants are added to, freed on the way out unless taken.
 struct DepList {
@@ -36,6 +42,25 @@ struct DepList {
         return db_name_list_add_table_part(&names, &count, name);
     }
 };
+
+// The document and index tables of one XML column of the registration.
+struct XmlTables {
+    _DB_ConnectionRecord* conn;
+    const ZE_REGINFO* registration;
+    DepList* list;
+};
+
+int addXmlTables(const WCHAR*, int32_t column_id, int32_t, void* argument) {
+    auto* x = static_cast<XmlTables*>(argument);
+    WCHAR docs[kDepNameUnits] = {0}, index[kDepNameUnits] = {0};
+    const int id = static_cast<int>(column_id);
+    db_make_xmldoc_table_name(id, x->registration->database, x->registration->owner, docs);
+    db_make_xmlidx_table_name(id, x->registration->database, x->registration->owner, index);
+    int rc = x->list->addIfExists(x->conn, docs);
+    if (rc == 0)
+        rc = x->list->addIfExists(x->conn, index);
+    return rc;
+}
 
 } // namespace
 
@@ -69,6 +94,11 @@ int DB_registration_get_dependent_tables(_DB_ConnectionRecord* conn, const ZE_RE
             db_make_raster_table_name_of(rascol.owner, kind, rascol.id, name);
             rc = list.addIfExists(conn, name);
         }
+    }
+    if (rc == 0 && (registration->flags & kDepXmlFlag) != 0) {
+        XmlTables x{conn, registration, &list};
+        rc = DB_xml_registration_columns(conn, static_cast<int32_t>(registration->id), addXmlTables,
+                                         &x);
     }
     if (rc != 0)
         return rc;

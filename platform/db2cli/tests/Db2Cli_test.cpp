@@ -888,4 +888,49 @@ TEST_F(Db2CliTest, DescribesRealWithItsPrecisionInBits) {
     EXPECT_EQ(digits, 0);
 }
 
+// A character value fetched into a numeric buffer reads as a number only
+// when its text is one: the row of a text that is none fails with 22005,
+// as DB2 answers, and a numeric text or a NULL reads as it is.
+TEST_F(Db2CliTest, ATextFetchedIntoANumberMustBeOne) {
+    DB2_NEED_PG();
+    run({"CREATE TABLE zel.numtext (id INTEGER, t VARCHAR(20))",
+         "INSERT INTO zel.numtext VALUES (1, ' 12.5 '), (2, NULL), (3, 'abc')"});
+    const struct {
+        int id;
+        SQLRETURN rc;
+        const char* state;
+        double value;
+        SQLLEN ind;
+    } cases[] = {{1, SQL_SUCCESS, "", 12.5, 8},
+                 {2, SQL_SUCCESS, "", 0, SQL_NULL_DATA},
+                 {3, SQL_ERROR, "22005", 0, 0}};
+    for (const auto& k : cases) {
+        Stmt s(a_.dbc);
+        ASSERT_EQ(s.prepare("SELECT t FROM zel.numtext WHERE id = " + std::to_string(k.id)),
+                  SQL_SUCCESS)
+            << s.diag().message;
+        double value = 0;
+        SQLLEN ind = 0;
+        ASSERT_EQ(SQLBindCol(s.h, 1, SQL_C_DOUBLE, &value, 0, &ind), SQL_SUCCESS);
+        ASSERT_EQ(SQLExecute(s.h), SQL_SUCCESS) << s.diag().message;
+        EXPECT_EQ(SQLFetch(s.h), k.rc) << k.id;
+        if (k.rc == SQL_ERROR) {
+            EXPECT_EQ(s.diag().state, k.state) << k.id;
+            continue;
+        }
+        EXPECT_EQ(ind, k.ind) << k.id;
+        EXPECT_EQ(value, k.value) << k.id;
+    }
+    // The minimum of a text column bound as a number, as a statistics
+    // request asks for it.
+    Stmt m(a_.dbc);
+    ASSERT_EQ(m.prepare("SELECT min(t) FROM zel.numtext"), SQL_SUCCESS) << m.diag().message;
+    double value = 0;
+    SQLLEN ind = 0;
+    ASSERT_EQ(SQLBindCol(m.h, 1, SQL_C_DOUBLE, &value, 0, &ind), SQL_SUCCESS);
+    ASSERT_EQ(SQLExecute(m.h), SQL_SUCCESS) << m.diag().message;
+    EXPECT_EQ(SQLFetch(m.h), SQL_SUCCESS); // " 12.5 " sorts first
+    run({"DROP TABLE zel.numtext"});
+}
+
 } // namespace

@@ -19,6 +19,7 @@
 enum SvRowLockStatus : LONG {
     SV_RL_INVALID_STATE = -181,    // "Invalid state ID"
     SV_RL_NOT_MULTIVERSION = -178, // "Table is not multiversion, but must be for this operation"
+    SV_RL_NOT_AVAILABLE = -1008,   // the layer's database keeps no row locks
 };
 
 // The operations. *failed receives the row id a failure concerns (0

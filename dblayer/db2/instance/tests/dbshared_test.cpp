@@ -595,4 +595,33 @@ TEST_F(Db2SharedIds, ResetIdsRestartTheTablesRowIdsAtItsMinimum) {
     SM_server_close(ha);
 }
 
+// While another server of the instance is connected (its process row is
+// there, and it may hold a block of the old ids) the reset leaves the
+// table's row-id generator going on.
+TEST_F(Db2SharedIds, ResetIdsLeaveTheRowIdsGoingOnWhileAnotherServerIsConnected) {
+    SharedStateHandle* ha = open(a);
+    SharedStateHandle* hb = open(b);
+    ASSERT_NE(ha, nullptr);
+    ASSERT_NE(hb, nullptr);
+    for (SharedStateHandle* h : {ha, hb})
+        ASSERT_EQ(SM_pinfo_add(h, h->zel_id, "Linux", "node", 0, 0), 0) << a.text();
+    uint32_t first = 0, held = 0;
+    int32_t number = 0;
+    ASSERT_EQ(SM_registration_get_rowid_range(hb, 931, 1, 0, 0, &held, &number), 0) << b.text();
+    const std::string drawn = generator();
+    ZE_REGINFO reg;
+    std::memset(&reg, 0, sizeof reg);
+    ASSERT_EQ(registrationById(a.get(), 931, &reg), 0);
+    ZES_wstrcpy(reg.table, u"T931");
+    reg.flags = 0x2;
+    reg.minimum_id = 1;
+    ASSERT_EQ(SM_reset_ids(ha, u"ZEL.T931", &reg), 0) << a.text();
+    EXPECT_EQ(generator(), drawn);
+    // Server a's next id is past server b's block.
+    ASSERT_EQ(SM_registration_get_rowid_range(ha, 931, 1, 0, 0, &first, &number), 0) << a.text();
+    EXPECT_GE(first, held + 400);
+    SM_server_close(ha);
+    SM_server_close(hb);
+}
+
 } // namespace

@@ -222,23 +222,31 @@ class ClTableDependents : public ClStreamFixture {
     static std::vector<std::string> inconsistencies() {
         return zelclient::rows(
             // Registrations of tables or views the database lacks.
-            "SELECT 'registration ' || table_name FROM zel.table_registry r WHERE NOT EXISTS "
-            "(SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE "
-            "n.nspname = lower(r.owner) AND c.relname = lower(r.table_name)) "
-            // Layers of missing tables, layer tables of missing layers.
-            "UNION ALL SELECT 'layer ' || table_name FROM zel.layers l WHERE NOT EXISTS (SELECT "
-            "1 FROM pg_tables t WHERE t.schemaname = lower(l.owner) AND t.tablename = "
-            "lower(l.table_name)) "
-            "UNION ALL SELECT 'layer table ' || tablename FROM pg_tables WHERE schemaname = "
-            "'zel' AND tablename ~ '^[fs][0-9]+$' AND substr(tablename, 2)::integer NOT IN "
-            "(SELECT layer_id FROM zel.layers) "
-            "UNION ALL SELECT 'layer column ' || table_name || '.' || spatial_column FROM "
-            "zel.layers l WHERE NOT EXISTS (SELECT 1 FROM information_schema.columns i WHERE "
-            "i.table_schema = lower(l.owner) AND i.table_name = lower(l.table_name) AND "
-            "i.column_name = lower(l.spatial_column)) "
-            "UNION ALL SELECT 'geometry column ' || f_table_name FROM zel.geometry_columns g "
-            "WHERE NOT EXISTS (SELECT 1 FROM pg_tables t WHERE t.tablename = "
-            "lower(g.f_table_name)) "
+            std::string(
+                "SELECT 'registration ' || table_name FROM zel.table_registry r WHERE NOT EXISTS "
+                "(SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE "
+                "n.nspname = lower(r.owner) AND c.relname = lower(r.table_name)) "
+                // Layers of missing tables, layer tables of missing layers.
+                "UNION ALL SELECT 'layer ' || table_name FROM zel.layers l WHERE NOT EXISTS "
+                "(SELECT "
+                "1 FROM pg_tables t WHERE t.schemaname = lower(l.owner) AND t.tablename = "
+                "lower(l.table_name)) "
+                "UNION ALL SELECT 'layer table ' || tablename FROM pg_tables WHERE schemaname = "
+                "'zel' AND tablename ~ '^[fs][0-9]+$' AND substr(tablename, 2)::integer NOT IN "
+                "(SELECT layer_id FROM zel.layers) "
+                "UNION ALL SELECT 'layer column ' || table_name || '.' || spatial_column FROM "
+                "zel.layers l WHERE NOT EXISTS (SELECT 1 FROM information_schema.columns i WHERE "
+                "i.table_schema = lower(l.owner) AND i.table_name = lower(l.table_name) AND "
+                "i.column_name = lower(l.spatial_column)) ")
+            // (on DB2 the spatial extender's registered columns)
+            + std::string(zelproduct::onDb2()
+                              ? "UNION ALL SELECT 'geometry column ' || table_name FROM "
+                                "db2gse.st_geometry_columns g WHERE NOT EXISTS (SELECT 1 FROM "
+                                "pg_tables t WHERE t.schemaname = lower(g.table_schema) AND "
+                                "t.tablename = lower(g.table_name)) "
+                              : "UNION ALL SELECT 'geometry column ' || f_table_name FROM "
+                                "zel.geometry_columns g WHERE NOT EXISTS (SELECT 1 FROM "
+                                "pg_tables t WHERE t.tablename = lower(g.f_table_name)) ") +
             // Raster columns of missing tables, raster tables of missing columns.
             "UNION ALL SELECT 'raster column ' || table_name FROM zel.raster_columns r WHERE "
             "NOT EXISTS (SELECT 1 FROM pg_tables t WHERE t.schemaname = lower(r.owner) AND "
@@ -400,7 +408,10 @@ TEST_F(ClTableDependents, EachOperationCarriesEachDependentAndTheNameCanBeUsedAg
                 EXPECT_EQ(granted("cl_dep_h"), "1");
             }
             const std::string all = companions(false);
-            if (k.dep == Dep::Layer || k.dep == Dep::Raster || k.dep == Dep::Xml) {
+            // (A DB2 layer keeps its shapes in the table: it has no tables
+            // of its own.)
+            if ((k.dep == Dep::Layer && !zelproduct::onDb2()) || k.dep == Dep::Raster ||
+                k.dep == Dep::Xml) {
                 EXPECT_NE(all, "0");
             }
             EXPECT_EQ(companions(true), all);
@@ -454,6 +465,13 @@ TEST_F(ClTableDependents, EachOperationCarriesEachDependentAndTheNameCanBeUsedAg
                       "0");
             break;
         case Op::DropColumn:
+            if (zelproduct::onDb2() && k.dep != Dep::Xml) {
+                // DB2 drops no column (an XML column goes whole with its
+                // definition): the table and its dependent stay.
+                EXPECT_EQ(ZE_table_drop_columnW(c_, u"cl_dep", k.column), -1008);
+                EXPECT_EQ(depCount("CL_DEP", k.dep), "1");
+                break;
+            }
             ASSERT_EQ(ZE_table_drop_columnW(c_, u"cl_dep", k.column), 0);
             EXPECT_EQ(depCount("CL_DEP", k.dep), "0");
             EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.layers WHERE table_name = 'CL_DEP_H'"),
@@ -493,10 +511,17 @@ TEST_F(ClTableDependents, ARegistrationListsTheTablesOfItsRasterAndXmlColumns) {
         {Dep::Raster, "SELECT upper(tablename) FROM pg_tables WHERE schemaname = 'zel' AND "
                       "tablename ~ ('^zel_(ras|bnd|blk|aux)_' || (SELECT rastercolumn_id FROM "
                       "zel.raster_columns WHERE table_name = 'CL_DEP') || '$')"},
-        {Dep::Xml, "SELECT tablename FROM pg_tables WHERE schemaname = 'zel' AND tablename ~ "
-                   "('^zel_xml_(doc|idx)' || (SELECT x.column_id FROM zel.zel_xml_columns x JOIN "
-                   "zel.table_registry r USING (registration_id) WHERE r.table_name = 'CL_DEP') "
-                   "|| '$')"},
+        // (DB2 names the XML column's tables in capitals)
+        {Dep::Xml,
+         zelproduct::onDb2()
+             ? "SELECT upper(tablename) FROM pg_tables WHERE schemaname = 'zel' AND "
+               "tablename ~ ('^zel_xml_(doc|idx)' || (SELECT x.column_id FROM "
+               "zel.zel_xml_columns x JOIN zel.table_registry r USING (registration_id) "
+               "WHERE r.table_name = 'CL_DEP') || '$')"
+             : "SELECT tablename FROM pg_tables WHERE schemaname = 'zel' AND tablename ~ "
+               "('^zel_xml_(doc|idx)' || (SELECT x.column_id FROM zel.zel_xml_columns x JOIN "
+               "zel.table_registry r USING (registration_id) WHERE r.table_name = 'CL_DEP') "
+               "|| '$')"},
         {Dep::Archive, "SELECT upper(tablename) FROM pg_tables WHERE schemaname = 'zel' AND "
                        "tablename ~ ('^[ad]' || (SELECT registration_id FROM zel.table_registry "
                        "WHERE table_name = 'CL_DEP') || '$')"},

@@ -164,10 +164,11 @@ TEST_F(ClTableKeys, KeyCallsAreTracedLineByLine) {
 // the statement; a keyword that would break a statement it were written
 // into finds none.
 TEST_F(ClTableKeys, AnOlderServersIndexClauseIsReadThroughAStream) {
-    ASSERT_TRUE(raw("DELETE FROM zel.dbtune WHERE keyword = 'CLKEYS_IX'"));
-    ASSERT_TRUE(raw("INSERT INTO zel.dbtune (keyword, parameter_name, config_string) VALUES "
-                    "('CLKEYS_IX', 'B_INDEX_USER', 'TABLESPACE pg_default'), "
-                    "('CLKEYS_IX', 'B_STORAGE', 'PCTFREE 10')"));
+    ASSERT_TRUE(zelclient::raw("DELETE FROM zel.dbtune WHERE keyword = 'CLKEYS_IX'"));
+    ASSERT_TRUE(
+        zelclient::raw("INSERT INTO zel.dbtune (keyword, parameter_name, config_string) VALUES "
+                       "('CLKEYS_IX', 'B_INDEX_USER', 'TABLESPACE pg_default'), "
+                       "('CLKEYS_IX', 'B_STORAGE', 'PCTFREE 10')"));
     const LONG kept = c->server_release.release;
     c->server_release.release = 90000;
     ZelTestDir dir;
@@ -185,7 +186,7 @@ TEST_F(ClTableKeys, AnOlderServersIndexClauseIsReadThroughAStream) {
     EXPECT_EQ(ZE_table_create_unique_constraintW(c, u"cl_keys", 1, name, u"cl_keys_nk", u""), 0);
     ASSERT_EQ(ZE_trace_off(), 0);
     c->server_release.release = kept;
-    EXPECT_TRUE(raw("DELETE FROM zel.dbtune WHERE keyword = 'CLKEYS_IX'"));
+    EXPECT_TRUE(zelclient::raw("DELETE FROM zel.dbtune WHERE keyword = 'CLKEYS_IX'"));
     EXPECT_EQ(constraints(),
               (std::vector<std::string>{"cl_keys_nk|UNIQUE (name)", "cl_keys_pk|PRIMARY KEY (id)",
                                         "cl_keys_uk|UNIQUE (code)"}));
@@ -201,6 +202,16 @@ TEST_F(ClTableKeys, AnOlderServersIndexClauseIsReadThroughAStream) {
             binds.push_back(call.lines);
     }
     ASSERT_EQ(statements.size(), 3u);
+    if (zelproduct::onDb2()) {
+        // Only an Oracle server's index takes a storage clause: none is
+        // read, and the statements end with their column lists.
+        EXPECT_NE(statements[0].find("PRIMARY KEY (ID)'"), std::string::npos) << statements[0];
+        EXPECT_NE(statements[1].find("UNIQUE (CODE)'"), std::string::npos) << statements[1];
+        EXPECT_NE(statements[2].find("UNIQUE (NAME)'"), std::string::npos) << statements[2];
+        EXPECT_TRUE(queries.empty());
+        EXPECT_TRUE(binds.empty());
+        return;
+    }
     EXPECT_NE(statements[0].find("PRIMARY KEY (ID) USING INDEX TABLESPACE pg_default'"),
               std::string::npos)
         << statements[0];

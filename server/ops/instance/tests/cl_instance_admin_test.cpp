@@ -39,7 +39,7 @@ class ClInstanceAdmin : public ::testing::Test {
         ASSERT_EQ(admin_.rc, 0);
         user_ = connectThrough(*listener_, Road::Local, u"alice", passwordOf("alice"));
         ASSERT_EQ(user_.rc, 0);
-        ASSERT_TRUE(raw("DELETE FROM zel.object_locks"));
+        ASSERT_TRUE(zelclient::raw("DELETE FROM zel.object_locks"));
     }
     void TearDown() override {
         if (admin_.c != nullptr)

@@ -3,7 +3,8 @@
 // rows locked, listed (for the table, for a user, from another
 // connection), unlocked, each state checked against a plain set and the
 // cluster's own row-lock table; the refusals; the row-lock actions of a
-// stream; the narrow and 32-bit forms.
+// stream; the narrow and 32-bit forms. A DB2 server keeps no row locks: it
+// answers the row-lock calls with -1008 and its edits check no lock.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,13 @@
 #include "zelwstr.h"
 
 namespace {
+
+// What a row-lock call that the Oracle server answers with `oracle` gives
+// on the run's product: a DB2 server answers every row-lock call with
+// -1008 (row locking is not available on DB2).
+int lockRc(int oracle) {
+    return zelproduct::onDb2() ? -1008 : oracle;
+}
 
 class ClRowLock : public ClStreamFixture {
   protected:
@@ -62,9 +70,17 @@ class ClRowLock : public ClStreamFixture {
         }
     }
 
-    // The row ids of the table's row-lock table, as the cluster has them.
+    // The row ids of the table's row-lock table, as the cluster has them
+    // (a DB2 server makes no row-lock table).
     std::set<LONG> locksInCluster() {
         std::set<LONG> out;
+        if (zelproduct::onDb2()) {
+            EXPECT_EQ(zelclient::rows("SELECT 1 FROM pg_tables WHERE schemaname = 'zel' AND "
+                                      "tablename = 'l" +
+                                      std::to_string(id_) + "'"),
+                      std::vector<std::string>{});
+            return out;
+        }
         for (const std::string& v :
              zelclient::rows("SELECT row_id FROM zel.l" + std::to_string(id_)))
             out.insert(std::stol(v));
@@ -76,8 +92,10 @@ class ClRowLock : public ClStreamFixture {
         LONG n = -1;
         LONG* ids = nullptr;
         WCHAR** users = nullptr;
-        EXPECT_EQ(ZE_table_get_rowlocksW(c, u"CL_LOCK_ROWS", &n, &ids, &users), 0);
+        EXPECT_EQ(ZE_table_get_rowlocksW(c, u"CL_LOCK_ROWS", &n, &ids, &users), lockRc(0));
         std::set<LONG> out;
+        if (zelproduct::onDb2())
+            return out;
         for (LONG i = 0; i < n; ++i) {
             out.insert(ids[i]);
             EXPECT_EQ(std::u16string(users[i]), holder) << ids[i];
@@ -90,10 +108,21 @@ class ClRowLock : public ClStreamFixture {
     std::set<LONG> locksOfUser(const char16_t* user) {
         LONG n = -1;
         LONG* ids = nullptr;
-        EXPECT_EQ(ZE_table_get_rowlocks_by_userW(c_, u"CL_LOCK_ROWS", user, &n, &ids), 0);
+        EXPECT_EQ(ZE_table_get_rowlocks_by_userW(c_, u"CL_LOCK_ROWS", user, &n, &ids), lockRc(0));
+        if (zelproduct::onDb2())
+            return {};
         std::set<LONG> out(ids, ids + (n > 0 ? n : 0));
         ZE_table_free_rowlocks_listW(n, ids, nullptr);
         return out;
+    }
+
+    // Another user's locks of the rows, written into the table's row-lock
+    // table (a DB2 server keeps none).
+    void othersLock(const std::string& values) {
+        if (!zelproduct::onDb2()) {
+            ASSERT_TRUE(zelclient::raw("INSERT INTO zel.l" + std::to_string(id_) +
+                                       " (row_id, user_name) VALUES " + values));
+        }
     }
 
     LONG id_ = 0;
@@ -105,6 +134,36 @@ TEST_F(ClRowLock, LockedRowsListAndUnlockAsAPlainSet) {
     std::set<LONG> want;
     LONG failed = -1;
     const LONG first[] = {7, 3, 7, 5};
+    if (zelproduct::onDb2()) {
+        // Every form of every row-lock call is answered with -1008 and
+        // nothing is locked.
+        LONG n = 0;
+        LONG* ids = nullptr;
+        CHAR** users = nullptr;
+        WCHAR** usersW = nullptr;
+        const struct {
+            const char* what;
+            int rc;
+        } calls[] = {
+            {"add 64", ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", 4, first, -1, &failed)},
+            {"add wide", ZE_table_add_rowlocksW(c_, u"CL_LOCK_ROWS", 1, first, -1, &failed)},
+            {"add narrow", ZE_table_add_rowlocks(c_, "CL_LOCK_ROWS", 1, first, -1, &failed)},
+            {"list wide", ZE_table_get_rowlocksW(c_, u"CL_LOCK_ROWS", &n, &ids, &usersW)},
+            {"list narrow", ZE_table_get_rowlocks(c_, "CL_LOCK_ROWS", &n, &ids, &users)},
+            {"by user", ZE_table_get_rowlocks_by_user(c_, "CL_LOCK_ROWS", "ZEL", &n, &ids)},
+            {"remove 64", ZE_table_remove_rowlocks64W(c_, u"CL_LOCK_ROWS", 1, first, -1, &failed)},
+            {"remove narrow 64",
+             ZE_table_remove_rowlocks64(c_, "CL_LOCK_ROWS", 1, first, -1, &failed)},
+            {"remove wide", ZE_table_remove_rowlocksW(c_, u"CL_LOCK_ROWS", 1, first, -1, &failed)},
+            {"remove narrow", ZE_table_remove_rowlocks(c_, "CL_LOCK_ROWS", 1, first, -1, &failed)},
+        };
+        for (const auto& k : calls)
+            EXPECT_EQ(k.rc, -1008) << k.what;
+        EXPECT_EQ(locksOf(c_, u"ZEL"), want);
+        EXPECT_EQ(locksOfUser(u"ZEL"), want);
+        EXPECT_EQ(locksInCluster(), want);
+        return;
+    }
     ASSERT_EQ(ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", 4, first, -1, &failed), 0);
     EXPECT_EQ(failed, 0);
     want.insert({3, 5, 7});
@@ -191,10 +250,10 @@ TEST_F(ClRowLock, RefusedCallsGiveTheirCodes) {
         {"empty table", ZE_table_remove_rowlocks64W(c_, u"", 1, ids, -1, &failed), -66},
         {"no ids", ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", 1, nullptr, -1, &failed), -65},
         {"a state of a table without states",
-         ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", 1, ids, 5, &failed), -178},
+         ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", 1, ids, 5, &failed), lockRc(-178)},
         {"not registered", ZE_table_add_rowlocks64W(c_, u"CL_NO_SUCH", 1, ids, -1, &failed), -220},
         {"row locks not allowed",
-         ZE_table_add_rowlocks64W(c_, u"CL_NOLOCK_ROWS", 1, ids, -1, &failed), -224},
+         ZE_table_add_rowlocks64W(c_, u"CL_NOLOCK_ROWS", 1, ids, -1, &failed), lockRc(-224)},
         {"list, row locks not allowed",
          [&] {
              LONG n = 0;
@@ -202,7 +261,7 @@ TEST_F(ClRowLock, RefusedCallsGiveTheirCodes) {
              WCHAR** u = nullptr;
              return ZE_table_get_rowlocksW(c_, u"CL_NOLOCK_ROWS", &n, &r, &u);
          }(),
-         -224},
+         lockRc(-224)},
         {"list without outputs",
          ZE_table_get_rowlocksW(c_, u"CL_LOCK_ROWS", nullptr, nullptr, nullptr), -65},
         {"by an empty user",
@@ -234,9 +293,11 @@ TEST_F(ClRowLock, RefusedCallsGiveTheirCodes) {
         EXPECT_EQ(ZE_table_get_rowlocks_by_userW(c_, u"CL_LOCK_ROWS", long_user.c_str(), &n, &r),
                   -66);
     }
-    EXPECT_EQ(ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", 2, ids, -1, &failed), 0);
-    EXPECT_EQ(locksInCluster(), (std::set<LONG>{1, 2}));
-    EXPECT_EQ(ZE_table_remove_rowlocks64W(c_, u"CL_LOCK_ROWS", 2, ids, -1, &failed), 0);
+    EXPECT_EQ(ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", 2, ids, -1, &failed), lockRc(0));
+    EXPECT_EQ(locksInCluster(), (zelproduct::onDb2() ? std::set<LONG>{} : std::set<LONG>{1, 2}));
+    EXPECT_EQ(ZE_table_remove_rowlocks64W(c_, u"CL_LOCK_ROWS", 2, ids, -1, &failed), lockRc(0));
+    if (zelproduct::onDb2())
+        return;
 
     // A listing of a table without locks.
     LONG n = 7;
@@ -271,9 +332,16 @@ TEST_F(ClRowLock, ARevokedWriterLosesHisLocks) {
     ASSERT_EQ(ZE_table_grant_accessW(c_, u"CL_LOCK_ROWS", 4 | 8 | 16, 0, u"cl_other"), 0);
     const LONG mine[] = {3, 4};
     LONG failed = 0;
-    ASSERT_EQ(ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", 2, mine, -1, &failed), 0);
-    ASSERT_TRUE(zelclient::raw("INSERT INTO zel.l" + std::to_string(id_) +
-                               " (row_id, user_name) VALUES (11, 'CL_OTHER'), (12, 'CL_OTHER')"));
+    ASSERT_EQ(ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", 2, mine, -1, &failed), lockRc(0));
+    othersLock("(11, 'CL_OTHER'), (12, 'CL_OTHER')");
+    if (zelproduct::onDb2()) {
+        // The rights come and go; there are no locks to lose.
+        ASSERT_EQ(ZE_table_revoke_accessW(c_, u"CL_LOCK_ROWS", 16, u"cl_other"), 0);
+        EXPECT_EQ(locksOfUser(u"CL_OTHER"), std::set<LONG>{});
+        EXPECT_EQ(locksInCluster(), std::set<LONG>{});
+        ASSERT_EQ(ZE_table_revoke_accessW(c_, u"CL_LOCK_ROWS", 2 | 4 | 8, u"cl_other"), 0);
+        return;
+    }
     EXPECT_EQ(locksOfUser(u"CL_OTHER"), (std::set<LONG>{11, 12}));
     // Taking away deleting alone leaves him updating: he loses the locks
     // all the same, as soon as one of the writing rights goes.
@@ -297,11 +365,12 @@ TEST_F(ClRowLock, UpdatesAndDeletesKeepToTheLocks) {
     for (LONG i = 1; i <= 400; ++i)
         model[i] = "row " + std::to_string(i);
     std::set<LONG> locks = {3, 4, 11, 12};
+    if (zelproduct::onDb2())
+        locks.clear();
     const LONG mine[] = {3, 4};
     LONG failed = 0;
-    ASSERT_EQ(ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", 2, mine, -1, &failed), 0);
-    ASSERT_TRUE(zelclient::raw("INSERT INTO zel.l" + std::to_string(id_) +
-                               " (row_id, user_name) VALUES (11, 'CL_OTHER'), (12, 'CL_OTHER')"));
+    ASSERT_EQ(ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", 2, mine, -1, &failed), lockRc(0));
+    othersLock("(11, 'CL_OTHER'), (12, 'CL_OTHER')");
     const auto table = [] {
         std::map<LONG, std::string> out;
         for (const std::string& r :
@@ -356,7 +425,11 @@ TEST_F(ClRowLock, UpdatesAndDeletesKeepToTheLocks) {
         {"set-row", [&] { return setRow(12, u"taken"); }},
         {"update-row", [&] { return updateRow(11, u"taken"); }},
     };
+    // (On DB2 nobody holds a lock: only the edits of rows nobody locked
+    // below are run.)
     for (const auto& k : refused) {
+        if (zelproduct::onDb2())
+            break;
         EXPECT_EQ(k.edit(), -49) << k.what;
         EXPECT_EQ(table(), model) << k.what;
         EXPECT_EQ(locksInCluster(), locks) << k.what;
@@ -405,15 +478,15 @@ TEST_F(ClRowLock, UpdatesAndDeletesKeepToTheLocks) {
         EXPECT_EQ(table(), model) << k.what;
         EXPECT_EQ(locksInCluster(), locks) << k.what;
     }
-    EXPECT_EQ(locks, (std::set<LONG>{11, 12}));
+    EXPECT_EQ(locks, (zelproduct::onDb2() ? std::set<LONG>{} : std::set<LONG>{11, 12}));
     EXPECT_EQ(ZE_stream_free(s), 0);
 }
 
 // An update stream whose row-lock actions lock (or unlock) on update takes
 // (or gives back) this user's locks of the rows it updates.
 TEST_F(ClRowLock, UpdatesLockOrUnlockTheRowsTheyChange) {
-    ASSERT_TRUE(zelclient::raw("INSERT INTO zel.l" + std::to_string(id_) +
-                               " (row_id, user_name) VALUES (11, 'CL_OTHER')"));
+    othersLock("(11, 'CL_OTHER')");
+    const bool db2 = zelproduct::onDb2();
     const char16_t* name[] = {u"name"};
     const auto run = [&](LONG actions, std::function<int(ZE_STREAM)> setUp) {
         ZE_STREAM s = nullptr;
@@ -464,12 +537,15 @@ TEST_F(ClRowLock, UpdatesLockOrUnlockTheRowsTheyChange) {
         {"clause unlocks", 0x10, byClause(u"id >= 52 AND id < 53"), 0, {11, 53}},
         {"no actions", 0, setRow(53), 0, {11, 53}},
     };
+    // On DB2 the updates take and give back no lock, and none is in
+    // their way: the clause reaching row 11 changes its rows as well.
     for (const auto& k : steps) {
-        EXPECT_EQ(run(k.actions, k.setUp), k.rc) << k.what;
-        EXPECT_EQ(locksInCluster(), k.locks) << k.what;
+        EXPECT_EQ(run(k.actions, k.setUp), db2 ? 0 : k.rc) << k.what;
+        EXPECT_EQ(locksInCluster(), db2 ? std::set<LONG>{} : k.locks) << k.what;
     }
     EXPECT_EQ(zelclient::rows("SELECT id FROM zel.cl_lock_rows WHERE name = 'changed' ORDER BY id"),
-              (std::vector<std::string>{"50", "51", "52", "53"}));
+              db2 ? (std::vector<std::string>{"10", "11", "12", "50", "51", "52", "53"})
+                  : (std::vector<std::string>{"50", "51", "52", "53"}));
 }
 
 // Update and delete streams whose clause takes bound values check the locks
@@ -485,11 +561,15 @@ TEST_F(ClRowLock, BoundEditsCheckTheLocksOfEachExecutionsRows) {
         model[i] = "row " + std::to_string(i);
     std::map<LONG, std::string> locks = {
         {11, "CL_OTHER"}, {25, "CL_OTHER"}, {30, "ZEL"}, {31, "ZEL"}};
+    // On DB2 no lock is held, taken or given back: every execution
+    // changes the rows its values select.
+    const bool db2 = zelproduct::onDb2();
+    if (db2)
+        locks.clear();
     const LONG mine[] = {30, 31};
     LONG failed = 0;
-    ASSERT_EQ(ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", 2, mine, -1, &failed), 0);
-    ASSERT_TRUE(zelclient::raw("INSERT INTO zel.l" + std::to_string(id_) +
-                               " (row_id, user_name) VALUES (11, 'CL_OTHER'), (25, 'CL_OTHER')"));
+    ASSERT_EQ(ZE_table_add_rowlocks64W(c_, u"CL_LOCK_ROWS", 2, mine, -1, &failed), lockRc(0));
+    othersLock("(11, 'CL_OTHER'), (25, 'CL_OTHER')");
     const auto pairs = [](const std::string& sql) {
         std::map<LONG, std::string> out;
         for (const std::string& r : zelclient::rows(sql)) {
@@ -548,23 +628,28 @@ TEST_F(ClRowLock, BoundEditsCheckTheLocksOfEachExecutionsRows) {
         if (k.selects != nullptr)
             std::copy(k.selects, k.selects + std::char_traits<char16_t>::length(k.selects) + 1,
                       text);
+        // The rows the values select, as a plain filter of the model.
+        std::vector<LONG> hit;
+        for (const auto& [id, v] : model)
+            if (k.selects != nullptr ? v == narrow(k.selects)
+                                     : id >= k.low && id <= k.high - (k.stream == del))
+                hit.push_back(id);
         int rc = k.writes != nullptr ? ZE_stream_set_stringW(k.stream, 1, k.writes) : 0;
         if (rc == 0)
             rc = ZE_stream_execute(k.stream);
-        EXPECT_EQ(rc, k.rc) << k.what;
-        if (k.rc == 0) {
-            // The rows the values select, as a plain filter of the model.
-            std::vector<LONG> hit;
-            for (const auto& [id, v] : model)
-                if (k.selects != nullptr ? v == narrow(k.selects)
-                                         : id >= k.low && id <= k.high - (k.stream == del))
-                    hit.push_back(id);
+        // On DB2 an update whose values select no row any more (an earlier
+        // one changed it) warns that it updated none.
+        const int want = !db2 ? k.rc : hit.empty() && k.stream != del ? -1005 : 0;
+        EXPECT_EQ(rc, want) << k.what;
+        if (want == 0) {
             for (LONG id : hit) {
                 if (k.stream == del) {
                     model.erase(id);
                     locks.erase(id);
                 } else {
                     model[id] = narrow(k.writes);
+                    if (db2)
+                        continue;
                     if (k.stream == lock)
                         locks.emplace(id, "ZEL");
                     else
@@ -573,9 +658,14 @@ TEST_F(ClRowLock, BoundEditsCheckTheLocksOfEachExecutionsRows) {
             }
         }
         EXPECT_EQ(pairs("SELECT id || ':' || name FROM zel.cl_lock_rows"), model) << k.what;
-        EXPECT_EQ(pairs(lockRows), locks) << k.what;
+        if (!db2) {
+            EXPECT_EQ(pairs(lockRows), locks) << k.what;
+        }
     }
-    EXPECT_EQ(locks, (std::map<LONG, std::string>{{11, "CL_OTHER"}, {25, "CL_OTHER"}}));
+    const std::map<LONG, std::string> left =
+        db2 ? std::map<LONG, std::string>{}
+            : std::map<LONG, std::string>{{11, "CL_OTHER"}, {25, "CL_OTHER"}};
+    EXPECT_EQ(locks, left);
     for (ZE_STREAM s : {lock, unlock, del})
         EXPECT_EQ(ZE_stream_free(s), 0);
 }

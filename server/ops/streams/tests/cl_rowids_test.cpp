@@ -70,11 +70,16 @@ class ClRowids : public ClStreamFixture {
         if (IsSkipped() || HasFatalFailure())
             return;
         dropAll();
-        ASSERT_EQ(run(u"CREATE TABLE cl_rowid_rows (id NUMBER(10), name VARCHAR2(40))"), 0);
-        ASSERT_TRUE(zelclient::raw(
-            "INSERT INTO zel.table_registry (registration_id, table_name, owner, rowid_column, "
-            "object_flags, registration_date, minimum_id) SELECT coalesce(max(registration_id), "
-            "0) + 1, 'CL_ROWID_ROWS', 'ZEL', 'ID', 3, 1, 1 FROM zel.table_registry"));
+        ASSERT_EQ(run(u"CREATE TABLE cl_rowid_rows (id NUMBER(10) NOT NULL, name VARCHAR2(40))"),
+                  0);
+        // Registered with ID as the row-id column the engine keeps.
+        ZE_REGINFO* reg = nullptr;
+        ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+        ASSERT_EQ(ZE_reginfo_set_table_nameW(reg, kTable), 0);
+        ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg, u"ID", ZE_REGINFO_ROWID_BY_ENGINE), 0);
+        const int made = ZE_registration_create(c_, reg);
+        ZE_reginfo_free(reg);
+        ASSERT_EQ(made, 0);
         std::vector<std::string> id = zelclient::rows(
             "SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_ROWID_ROWS'");
         ASSERT_EQ(id.size(), 1u);
@@ -82,14 +87,15 @@ class ClRowids : public ClStreamFixture {
     }
     void TearDown() override {
         ClStreamFixture::TearDown();
-        if (oratest::PgTestDb::get().ok)
+        if (zelclient::instanceOk())
             dropAll();
     }
     void dropAll() {
         for (const std::string& id : zelclient::rows("SELECT registration_id FROM "
                                                      "zel.table_registry WHERE table_name = "
                                                      "'CL_ROWID_ROWS'"))
-            EXPECT_TRUE(zelclient::raw("DROP SEQUENCE IF EXISTS zel.r" + id));
+            EXPECT_TRUE(zelclient::raw(zelproduct::onDb2() ? "DROP TABLE IF EXISTS zel.i" + id
+                                                           : "DROP SEQUENCE IF EXISTS zel.r" + id));
         EXPECT_TRUE(zelclient::raw("DROP TABLE IF EXISTS zel.cl_rowid_rows"));
         EXPECT_TRUE(
             zelclient::raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_ROWID_ROWS'"));

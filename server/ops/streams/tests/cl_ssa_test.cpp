@@ -18,6 +18,7 @@
 #include "ClStreamFixture.h"
 #include "SvDirectTree.h"
 #include "ZelClientEnv.h"
+#include "ZelProductKit.h"
 #include "zelalloc.h"
 #include "zelconninfo.h"
 #include "zelcoordref.h"
@@ -116,6 +117,12 @@ class ClSsa : public ClStreamFixture {
         ZE_stream_get_ext_errorW(s, &e);
         return std::to_string(e.zel_error) + "|" + std::to_string(e.ext_error) + "|" +
                narrow(e.err_msg1) + "|" + narrow(e.err_msg2);
+    }
+
+    // The file name of the product's server library, which the plug-in's
+    // calls resolve to.
+    static std::string serverLibrary() {
+        return zelproduct::onDb2() ? "libtarnexdb292.so" : "libtarnexora10g92.so";
     }
 
     // The test plug-in's count of a table's rows on a connection: 0 with its
@@ -360,10 +367,10 @@ TEST_F(ClSsa, RefusalsLeaveTheStreamUsable) {
 TEST_F(ClSsa, PluginQueriesThroughItsConnection) {
     std::string row;
     ASSERT_EQ(countRows(c_, u"ssa_rows", &row), 0) << row;
-    EXPECT_EQ(row, "60|libtarnexora10g92.so|0.000000");
+    EXPECT_EQ(row, "60|" + serverLibrary() + "|0.000000");
     ASSERT_EQ(run(u"DELETE FROM ssa_rows WHERE id > 25"), 0);
     ASSERT_EQ(countRows(c_, u"ssa_rows", &row), 0) << row;
-    EXPECT_EQ(row, "25|libtarnexora10g92.so|0.000000");
+    EXPECT_EQ(row, "25|" + serverLibrary() + "|0.000000");
     // The engine's failure comes back as the plug-in's.
     EXPECT_EQ(countRows(c_, u"ssa_no_such_table", &row), -188);
     EXPECT_NE(row.find("the table's rows cannot be counted"), std::string::npos) << row;
@@ -377,19 +384,20 @@ TEST_F(ClSsa, PluginQueriesThroughItsConnection) {
 // which holds the engine client linked in, not as a shared library; the
 // plug-in's calls reach the server library's copy.
 TEST_F(ClSsa, PluginQueriesThroughItsConnectionOverADirectConnect) {
-    svtest::DirectTree tree;
+    zelproduct::ProductDirectTree tree(zelproduct::current());
     ASSERT_EQ(symlink(TARNEX_SSA_DIR, (tree.home.path + "/ssa").c_str()), 0);
     ZE_ERROR err;
     std::memset(&err, 0, sizeof err);
     ZE_CONNECTION direct = nullptr;
-    ASSERT_EQ(ZE_connection_create(nullptr, "zel:oracle10g", nullptr, "zel",
-                                   oradrv::toUtf8(insttest::passwordOf("zel")).c_str(), &err,
-                                   &direct),
+    const std::u16string instance = zelproduct::directInstance(zelproduct::current());
+    ASSERT_EQ(ZE_connection_create(
+                  nullptr, std::string(instance.begin(), instance.end()).c_str(), nullptr, "zel",
+                  oradrv::toUtf8(insttest::passwordOf("zel")).c_str(), &err, &direct),
               0)
         << err.zel_error;
     std::string row;
     EXPECT_EQ(countRows(direct, u"ssa_rows", &row), 0) << row;
-    EXPECT_EQ(row, "60|libtarnexora10g92.so|0.000000");
+    EXPECT_EQ(row, "60|" + serverLibrary() + "|0.000000");
     ZE_connection_free(direct);
 }
 

@@ -290,10 +290,11 @@ TEST_F(ClMvView, RowLocksChangedMakeTheViewAgain) {
     ASSERT_EQ(ZE_registration_alter(c_, reg_), 0);
     EXPECT_EQ(view(), "1");
     EXPECT_EQ(viewTriggers(), "v" + id_ + "_delete,v" + id_ + "_insert,v" + id_ + "_update");
+    // The row-lock table (a DB2 server keeps no row locks and makes none).
     EXPECT_EQ(
         joinedRows("SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename = 'l" +
                    id_ + "'"),
-        "1");
+        zelproduct::onDb2() ? "0" : "1");
     ASSERT_NO_FATAL_FAILURE(openDefaultState());
     EXPECT_EQ(run(u"DELETE FROM cl_mvv_mv WHERE id = 2"), 0);
     EXPECT_EQ(joinedRows("SELECT string_agg(id::text, ',' ORDER BY id) FROM zel.cl_mvv_mv"), "1,3");

@@ -118,11 +118,15 @@ class ClVedit : public ClStreamFixture {
         return zelclient::setMultiversion(c_, &reg_, u"CL_VED", versioned);
     }
     // Row locks on for the table, with the lock rows of `values` (row id and
-    // user pairs of an SQL VALUES list) already held.
+    // user pairs of an SQL VALUES list) already held (a DB2 server keeps no
+    // row locks: it answers the row-lock calls with -1008, and its edits
+    // check none).
     void lockRows(const std::string& values) {
         ASSERT_EQ(ZE_registration_get_infoW(c_, u"CL_VED", reg_), 0);
         ASSERT_EQ(ZE_reginfo_set_rowlocks(reg_, 1), 0);
         ASSERT_EQ(ZE_registration_alter(c_, reg_), 0);
+        if (zelproduct::onDb2())
+            return;
         ASSERT_TRUE(raw("INSERT INTO zel.l" + reg_id_ + " (row_id, user_name) VALUES " + values));
     }
     // A new open child of the state, put away at the end.
@@ -1338,12 +1342,21 @@ namespace clvedit {
 // state and another user's state are refused before anything is written.
 TEST_F(ClVedit, RowLocksAreTakenInAStateOnTheRowsItSees) {
     ASSERT_NO_FATAL_FAILURE(lockRows("(4, 'ZEL')"));
-    raw("DELETE FROM zel.l" + reg_id_);
+    if (!zelproduct::onDb2())
+        raw("DELETE FROM zel.l" + reg_id_);
     ZE_STREAM s = inState(c_, edit_);
     std::vector<LONG> added;
     ASSERT_EQ(insert(s, {50}, &added), 0);
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(ZE_stream_free(s), 0);
+    if (zelproduct::onDb2()) {
+        LONG failed = -1;
+        const LONG seen_ids[] = {2, added[0]};
+        EXPECT_EQ(ZE_table_add_rowlocks64W(c_, u"CL_VED", 2, seen_ids, edit_, &failed), -1008);
+        EXPECT_EQ(ZE_table_add_rowlocks64W(c_, u"CL_VED", 2, seen_ids, -1, &failed), -1008);
+        EXPECT_EQ(ZE_table_remove_rowlocks64W(c_, u"CL_VED", 2, seen_ids, edit_, &failed), -1008);
+        return;
+    }
     auto held = [&] { return rowSet("SELECT row_id FROM zel.l" + reg_id_); };
     LONG failed = -1;
     const LONG seen_ids[] = {2, added[0]};
@@ -1435,11 +1448,18 @@ TEST_F(ClVedit, RowLocksHoldForEditsInAState) {
         {"update by clause", [&] { return update(u"val = 20"); }},
         {"update-row", [&] { return updateRow(2); }},
     };
+    // (On DB2 nobody holds a lock: only the edits of rows nobody locked
+    // below are run.)
+    const bool db2 = zelproduct::onDb2();
     for (const auto& k : refused) {
+        if (db2)
+            break;
         EXPECT_EQ(k.edit(), -49) << k.what;
         EXPECT_EQ(seen(edit_), kBase) << k.what;
     }
-    EXPECT_EQ(rowSet("SELECT row_id FROM " + locks), (std::set<std::string>{"2", "3", "4"}));
+    if (!db2) {
+        EXPECT_EQ(rowSet("SELECT row_id FROM " + locks), (std::set<std::string>{"2", "3", "4"}));
+    }
 
     // Rows nobody else locked.
     EXPECT_EQ(del([](ZE_STREAM s) { return ZE_stream_delete_rowW(s, u"cl_ved", 3); }), 0);
@@ -1451,7 +1471,9 @@ TEST_F(ClVedit, RowLocksHoldForEditsInAState) {
     EXPECT_EQ(read(edit_), (std::set<std::string>{"1|99", "2|20"}));
     EXPECT_EQ(seen(edit_), (std::set<std::string>{"1|99", "2|20"}));
     EXPECT_EQ(base(), kBase);
-    EXPECT_EQ(rowSet("SELECT row_id FROM " + locks), (std::set<std::string>{"2"}));
+    if (!db2) {
+        EXPECT_EQ(rowSet("SELECT row_id FROM " + locks), (std::set<std::string>{"2"}));
+    }
 }
 
 } // namespace clvedit
@@ -1487,6 +1509,22 @@ TEST_F(ClVedit, BoundEditsInAStateCheckTheLocksOfEachExecutionsRows) {
         return ZE_stream_execute(del);
     };
 
+    if (zelproduct::onDb2()) {
+        // No lock is in the way of an execution, nor taken by it: each
+        // changes the rows its values select as the state sees them.
+        EXPECT_EQ(update(15), 0);
+        EXPECT_EQ(seen(edit_), (std::set<std::string>{"1|10", "2|99", "3|99", "4|99"}));
+        EXPECT_EQ(remove(1, 20), 0);
+        EXPECT_EQ(seen(edit_), (std::set<std::string>{"2|99", "3|99", "4|99"}));
+        EXPECT_EQ(remove(2, 99), 0);
+        EXPECT_EQ(seen(edit_), std::set<std::string>{});
+        EXPECT_EQ(read(edit_), std::set<std::string>{});
+        EXPECT_EQ(base(), kBase);
+        EXPECT_EQ(seen(sibling_), kBase);
+        EXPECT_EQ(ZE_stream_free(up), 0);
+        EXPECT_EQ(ZE_stream_free(del), 0);
+        return;
+    }
     EXPECT_EQ(update(15), -49);
     EXPECT_EQ(seen(edit_), kBase);
     EXPECT_EQ(rowSet(locks), (std::set<std::string>{"2|CL_OTHER"}));
