@@ -808,6 +808,19 @@ int buildPolygon(const Snapped& in, SgShapeRec& s) {
                     continue;
                 }
             }
+            // Rings that do not meet at all cannot cross: the prepared
+            // ring (kept for the next smaller rings) settles most of them,
+            // such as the islands within a coast's envelope, without a
+            // whole relate of the two rings.
+            if (!rj.prepared)
+                rj.prepared.reset(GEOSPrepare_r(h, rj.poly.get()));
+            if (!rj.prepared)
+                return SG_FAILURE;
+            const char meets = GEOSPreparedIntersects_r(h, rj.prepared.get(), ri.poly.get());
+            if (meets == 2)
+                return SG_FAILURE;
+            if (!meets)
+                continue;
             char crossing = GEOSRelatePattern_r(h, rj.poly.get(), ri.poly.get(), "T********");
             if (crossing == 2)
                 return SG_FAILURE;

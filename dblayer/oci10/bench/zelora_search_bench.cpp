@@ -10,7 +10,14 @@
 // with business columns (name, address and shape), without a where clause
 // and with one on the address (the business columns in the search row,
 // and by id list), beside PostGIS selecting the same columns of the same
-// rows (binary results).
+// rows (binary results). Then searches by large polygons: the eight
+// 1:50m countries of the most vertices, each a filter over its envelope
+// through the layer of the 1:50m countries, by each exact relation the
+// layer offers (a point in common, interiors meeting, the feature within
+// the filter, the feature containing the filter, equal), beside PostGIS's
+// predicate of the same relation with the filter sent as well-known binary;
+// the ids of every search are checked equal, and the median and 90th
+// percentile of the searches' best times are printed.
 //
 // Beside the wall clock each box search prints the processor time a box
 // takes on each side, the bench process and the database backends serving
@@ -19,19 +26,24 @@
 //
 // Needs the test cluster (scripts/pg-test-cluster.sh start, then source its
 // env file) with PostGIS installed; run on demand:
-// zelora_search_bench [runs [boxes]] (boxes: the box searches alone)
+// zelora_search_bench [runs [boxes|relations]] (the box searches alone, the
+// searches by polygons alone)
 #include <libpq-fe.h>
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PgTestDb.h"
@@ -189,8 +201,8 @@ const char* const kPostgisSearch =
     "FROM bench_shapes WHERE geom && ST_MakeEnvelope($1, $2, $3, $4, 4326) AND "
     "ST_Intersects(geom, ST_MakeEnvelope($1, $2, $3, $4, 4326))";
 
-void compare(const char* name, const char* path, const char* grids, int runs) {
-    const auto shapes = shptest::readShapes(shptest::fixture(path));
+void compare(const char* name, const std::string& path, const char* grids, int runs) {
+    const auto shapes = shptest::readShapes(path);
     SearchLayer l;
     makeLayer(l, 0x1000000, grids, shapes);
     if (!l.layer || l.shapes.empty())
@@ -363,18 +375,142 @@ void compareRows(int runs) {
     DB_layer_drop_tables(l.c.get(), 1);
 }
 
+// The grid of the 1:50m countries (Wagner VII, metres).
+const char* const kGrids50m = "gsize1 = 200000, gsize2 = 2000000, gsize3 = 20000000";
+
+// The median and the 90th percentile of some times.
+std::pair<double, double> medianAndP90(std::vector<double> t) {
+    std::sort(t.begin(), t.end());
+    auto at = [&](double q) {
+        return t[std::min(t.size() - 1, size_t(q * double(t.size() - 1) + 0.5))];
+    };
+    return {at(0.5), at(0.9)};
+}
+
+// Searches by the largest polygons of the 1:50m countries, relation by
+// relation, beside PostGIS.
+void compareRelations(const std::string& path, int runs) {
+    const auto records = shptest::readShapes(path);
+    SearchLayer l;
+    makeLayer(l, 0x1000000, kGrids50m, records);
+    if (!l.layer || l.shapes.empty())
+        die("no layer of the 1:50m countries");
+    l.c->cache.max_cursors = 100;
+    l.c->max_spatial_cursors_per_layer = 10;
+    oratest::PgTestDb& db = oratest::PgTestDb::get();
+    PGconn* pg = oratest::PgTestDb::admin(db.host, db.database.c_str());
+    postgisTable(pg, l);
+    // The eight features of the most vertices, as filters and as
+    // well-known binary for PostGIS.
+    std::vector<size_t> order(records.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return records[a].points.size() > records[b].points.size();
+    });
+    order.resize(std::min<size_t>(8, order.size()));
+    std::vector<std::unique_ptr<Filter>> filters;
+    std::vector<std::string> wkbs;
+    size_t vertices = 0;
+    for (size_t i : order) {
+        filters.push_back(std::make_unique<Filter>(l.layer->coordref, l.shapes[i]));
+        vertices += records[i].points.size();
+        ZE_SHAPE z = engineShape(l.shapes[i], l.layer->coordref, l.layer->eflags);
+        unsigned char* wkb = nullptr;
+        int32_t cap = 0, size = 0;
+        if (db_feature_to_wkb(z, l.layer->coordref, &wkb, &cap, &size) != 0)
+            die("a filter without well-known binary");
+        wkbs.emplace_back(reinterpret_cast<const char*>(wkb), size_t(size));
+        std::free(wkb);
+        ZES_shape_free(z);
+    }
+    const struct {
+        const char* what;
+        int method;
+        const char* predicate;
+    } relations[] = {{"common point", SM_CP, "ST_Intersects(geom, f)"},
+                     {"interiors meet", SM_AI, "ST_Relate(geom, f, 'T********')"},
+                     {"within filter", SM_SC, "ST_Within(geom, f)"},
+                     {"contains filter", SM_PC, "ST_Contains(geom, f)"},
+                     {"equal", SM_IDENTICAL, "ST_Equals(geom, f)"}};
+    std::printf("searches by polygons: %zu countries of the 1:50m layer (%zu features), %zu "
+                "vertices in all, each over its envelope\n",
+                filters.size(), l.shapes.size(), vertices);
+    for (const auto& r : relations) {
+        const std::string statement = std::string("rel") + std::to_string(&r - relations);
+        const std::string sql = std::string("SELECT id FROM bench_shapes, ST_GeomFromWKB($1, 4326) "
+                                            "f WHERE geom && f AND ") +
+                                r.predicate;
+        PGresult* prep = PQprepare(pg, statement.c_str(), sql.c_str(), 1, nullptr);
+        if (PQresultStatus(prep) != PGRES_COMMAND_OK)
+            die(std::string("prepare: ") + PQerrorMessage(pg));
+        PQclear(prep);
+        SearchStream stream(l.c.get());
+        stream.keep_query = true;
+        std::vector<double> ours(filters.size(), 1e300), theirs(filters.size(), 1e300);
+        std::vector<std::set<int32_t>> engine(filters.size()), postgis(filters.size());
+        for (int run = 0; run < runs; ++run)
+            for (size_t i = 0; i < filters.size(); ++i) {
+                Clock::time_point t0 = Clock::now();
+                int rc = 0;
+                engine[i] = stream.search(*filters[i], r.method, true, nullptr, &rc);
+                if (rc != -4)
+                    die(std::string(r.what) + ": engine search failed: " + std::to_string(rc));
+                ours[i] = std::min(ours[i], msSince(t0));
+                t0 = Clock::now();
+                const char* value = wkbs[i].data();
+                const int length = int(wkbs[i].size()), format = 1;
+                PGresult* res =
+                    PQexecPrepared(pg, statement.c_str(), 1, &value, &length, &format, 0);
+                if (PQresultStatus(res) != PGRES_TUPLES_OK)
+                    die(std::string("PostGIS search: ") + PQerrorMessage(pg));
+                postgis[i].clear();
+                for (int k = 0; k < PQntuples(res); ++k)
+                    postgis[i].insert(std::atoi(PQgetvalue(res, k, 0)));
+                PQclear(res);
+                theirs[i] = std::min(theirs[i], msSince(t0));
+            }
+        // The answers checked against the geometry library's test of every
+        // feature and against PostGIS; a difference is printed (the
+        // searches' times are still measured).
+        size_t found = 0;
+        for (size_t i = 0; i < filters.size(); ++i) {
+            found += engine[i].size();
+            const std::set<int32_t> brute = bruteForce(l, *filters[i], r.method, true, nullptr);
+            if (engine[i] != brute || engine[i] != postgis[i])
+                std::printf("%-18s filter %zu differs: layer %s/ brute force %s/ PostGIS %s\n",
+                            r.what, order[i] + 1, idsText(engine[i]).c_str(),
+                            idsText(brute).c_str(), idsText(postgis[i]).c_str());
+        }
+        const auto a = medianAndP90(ours), b = medianAndP90(theirs);
+        std::printf("%-18s %4zu found: median layer %7.2f ms, PostGIS %7.2f ms, ratio %.2f; 90th "
+                    "percentile %7.2f against %7.2f ms, ratio %.2f\n",
+                    r.what, found, a.first, b.first, a.first / b.first, a.second, b.second,
+                    a.second / b.second);
+    }
+    PQfinish(pg);
+    DB_layer_drop_tables(l.c.get(), 1);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const bool boxesOnly = argc > 2 && std::strcmp(argv[2], "boxes") == 0;
+    const std::string only = argc > 2 ? argv[2] : "";
     if (!oratest::PgTestDb::get().ok)
         die("no test cluster: start scripts/pg-test-cluster.sh and source its env file");
-    compare("census streets", "streets/tl_2024_30059_addrfeat.shp",
-            "gsize1 = 0.004, gsize2 = 0.05, gsize3 = 0.5", runs);
-    compare("countries", "countries/ne_110m_admin_0_countries.shp", "gsize1 = 4, gsize2 = 40",
-            runs);
-    if (!boxesOnly)
+    const std::string countries50 = shptest::sharedData(
+        "natural-earth-wagner7/50m_cultural/ne_50m_admin_0_countries_lakes.shp");
+    if (only != "relations") {
+        compare("census streets", shptest::fixture("streets/tl_2024_30059_addrfeat.shp"),
+                "gsize1 = 0.004, gsize2 = 0.05, gsize3 = 0.5", runs);
+        compare("countries", shptest::fixture("countries/ne_110m_admin_0_countries.shp"),
+                "gsize1 = 4, gsize2 = 40", runs);
+        compare("countries 1:50m", countries50, kGrids50m, runs);
+    }
+    if (only.empty())
         compareRows(runs);
+    if (only != "boxes")
+        compareRelations(countries50, runs);
     return 0;
 }

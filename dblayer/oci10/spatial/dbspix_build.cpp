@@ -343,10 +343,13 @@ struct Rebuild {
         for (int r = 0; r < n; ++r) {
             if (cur.env[2][r] < cur.env[0][r])
                 continue; // no usable envelope: no rows
-            const int64_t env[4] = {static_cast<int64_t>(0.5 + (cur.env[0][r] - fx) * units),
-                                    static_cast<int64_t>(0.5 + (cur.env[1][r] - fy) * units),
-                                    static_cast<int64_t>(0.5 + (cur.env[2][r] - fx) * units),
-                                    static_cast<int64_t>(0.5 + (cur.env[3][r] - fy) * units)};
+            // To the nearest system unit, below the false origin too (a
+            // cast alone would round those towards it).
+            auto unitsOf = [&](double v, double origin) {
+                return static_cast<int64_t>(std::floor(0.5 + (v - origin) * units));
+            };
+            const int64_t env[4] = {unitsOf(cur.env[0][r], fx), unitsOf(cur.env[1][r], fy),
+                                    unitsOf(cur.env[2][r], fx), unitsOf(cur.env[3][r], fy)};
             const int rc = fileFeature(cur, r, env);
             if (rc != 0)
                 return rc;

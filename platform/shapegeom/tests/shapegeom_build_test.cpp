@@ -17,6 +17,11 @@ namespace {
 const double kBuildNaN = std::numeric_limits<double>::quiet_NaN();
 const double kBuildInf = std::numeric_limits<double>::infinity();
 
+// A shell shaped as a C: a 10 by 10 square with a bay from x 3 to 10 and
+// y 3 to 7 (area 72); rings in the bay lie within its envelope, not in it.
+const Pts kBayShell = {{0, 0}, {0, 10}, {10, 10}, {10, 7}, {3, 7},
+                       {3, 3}, {10, 3}, {10, 0},  {0, 0}};
+
 Pts square(double x0, double y0, double size, bool clockwise = true) {
     Pts p = {{x0, y0}, {x0, y0 + size}, {x0 + size, y0 + size}, {x0 + size, y0}, {x0, y0}};
     if (!clockwise)
@@ -51,6 +56,12 @@ TEST(SgShapeGeneratePolygon, NestsRingsAndOrientsThem) {
         {"unclosed ring", {{{0, 0}, {0, 3}, {3, 3}, {3, 0}}}, 1, 1, 9},
         {"repeated points", {{{0, 0}, {0, 0}, {0, 3}, {3, 3}, {3, 3}, {3, 0}, {0, 0}}}, 1, 1, 9},
         {"collinear ring dropped", {square(0, 0, 2), {{5, 5}, {6, 6}, {7, 7}, {5, 5}}}, 1, 1, 4},
+        {"island in a bay", {kBayShell, square(5, 4, 2)}, 2, 2, 76},
+        {"island touching the bay at a point",
+         {kBayShell, {{3, 5}, {4, 6}, {5, 5}, {4, 4}, {3, 5}}},
+         2,
+         2,
+         74},
     };
     CoordRef r(-20, -20, 20, 20);
     for (const Case& c : cases) {
@@ -87,6 +98,7 @@ TEST(SgShapeGeneratePolygon, RefusesRingsThatCannotFormAPolygon) {
     } cases[] = {
         {"overlapping shells", {square(0, 0, 4), square(2, 2, 4)}, SG_POLY_SHELLS_OVERLAP},
         {"hole crossing its shell", {square(0, 0, 4), square(3, 1, 2)}, SG_POLY_SHELLS_OVERLAP},
+        {"island crossing the bay's shore", {kBayShell, square(2, 4, 2)}, SG_POLY_SHELLS_OVERLAP},
         {"bow tie", {{{0, 0}, {2, 2}, {2, 0}, {0, 2}, {0, 0}}}, SG_SELF_INTERSECTING},
         {"shells sharing an edge", {square(0, 0, 1), square(1, 0, 1)}, SG_SHAPE_INTEGRITY_ERROR},
         {"hole equal to its shell",

@@ -1120,3 +1120,40 @@ TEST(SpatialFilterTest, EnvelopeAndExactDecisionsAndTheirResultWords) {
         ZES_shape_free(s.z);
     }
 }
+
+// Features below the coordinate system's false origin (negative system
+// units): the grid built from the stored envelopes rounds them to the
+// nearest unit as the features' own envelopes are, so that a feature's own
+// shape finds it as equal and within by the grid and the envelope tests.
+TEST(SpatialSearch, FeaturesBelowTheFalseOriginFindThemselves) {
+    ORA_NEED_PG();
+    auto streets = censusStreets();
+    for (ShapeRecord& r : streets) {
+        for (SG_POINT& p : r.points) {
+            p.x -= 400;
+            p.y -= 300;
+        }
+        r.env[0] -= 400;
+        r.env[2] -= 400;
+        r.env[1] -= 300;
+        r.env[3] -= 300;
+    }
+    SearchLayer l;
+    ASSERT_NO_FATAL_FAILURE(
+        makeLayer(l, kBinary, "gsize1 = 0.004, gsize2 = 0.05, gsize3 = 0.5", streets));
+    ASSERT_GT(l.shapes.size(), 600u);
+    EXPECT_LT(l.envelopes[0][2], 0) << "the features lie below the false origin";
+    SearchStream st(l.c.get());
+    for (int method : {SM_IDENTICAL, SM_SC, SM_PC}) {
+        SCOPED_TRACE(method);
+        for (size_t i : {size_t(0), size_t(100), size_t(333), size_t(665)}) {
+            Filter f(l.layer->coordref, l.shapes[i]);
+            int rc = 0;
+            const auto got = st.search(f, method, true, nullptr, &rc);
+            EXPECT_EQ(rc, -4);
+            EXPECT_EQ(idsText(got), idsText(bruteForce(l, f, method, true, nullptr)));
+            EXPECT_EQ(got.count(int32_t(i + 1)), 1u) << i + 1;
+        }
+    }
+    EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
+}
