@@ -286,6 +286,95 @@ TEST_F(ClEditAutoLog, AColumnsLogHoldsTheValuesOfItsColumn) {
     EXPECT_EQ(idsOf(name), (Ids{1, 2, 3}));
 }
 
+// A query stream with a log file: each row it hands out puts its id in the
+// log once (the log's count is the set's size), the client gets the query's
+// own columns and nothing more, and with the log file only no row comes
+// while the log still gets every id. A log of a column keeps that column's
+// values (a value of 0 or less is no id and stays out). The rows come from a select list with and
+// without the log's column.
+TEST_F(ClEditAutoLog, AQueryLogsTheIdOfEachRowItFetchesOnce) {
+    const struct {
+        const char* label;
+        std::vector<const WCHAR*> cols;
+        const char16_t* where;
+        BOOL only;
+        LONG type; // 1 the table's row ids, 3 a column's values
+        const char* reference;
+    } cases[] = {
+        {"ids and names",
+         {u"ID", u"NAME"},
+         u"GRP = 1",
+         FALSE,
+         1,
+         "SELECT id FROM zel.cl_alog WHERE grp = 1"},
+        {"the id alone, log only",
+         {u"ID"},
+         u"ID > 14",
+         TRUE,
+         1,
+         "SELECT id FROM zel.cl_alog WHERE id > 14"},
+        {"names only", {u"NAME"}, u"GRP = 2", FALSE, 1, "SELECT id FROM zel.cl_alog WHERE grp = 2"},
+        {"names only, log only",
+         {u"NAME", u"GRP"},
+         u"ID <= 5",
+         TRUE,
+         1,
+         "SELECT id FROM zel.cl_alog WHERE id <= 5"},
+        {"a column's values",
+         {u"ID", u"GRP"},
+         u"ID BETWEEN 3 AND 9",
+         FALSE,
+         3,
+         "SELECT DISTINCT grp FROM zel.cl_alog WHERE id BETWEEN 3 AND 9 AND grp > 0"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.label);
+        if (zelproduct::onDb2() && std::string(k.label).rfind("names only", 0) == 0)
+            continue; // the DB2 layer does not add the log's column to a select
+        std::u16string name;
+        const ZE_LOG fd = openLog(u"CL_ALOG", &name, k.type, k.type == 3 ? u"GRP" : nullptr);
+        WCHAR t0[] = u"CL_ALOG";
+        WCHAR* tables[] = {t0};
+        std::u16string where(k.where);
+        ZE_SQL_CONSTRUCTW construct{1, tables, &where[0]};
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const SHORT n = static_cast<SHORT>(k.cols.size());
+        std::vector<const WCHAR*> cols = k.cols;
+        ASSERT_EQ(ZE_stream_queryW(s, n, cols.data(), &construct), 0);
+        ASSERT_EQ(ZE_stream_set_logfile(s, fd, k.only), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        SHORT got_columns = 0;
+        EXPECT_EQ(ZE_stream_num_result_columns(s, &got_columns), 0);
+        EXPECT_EQ(got_columns, n);
+        int rows = 0, rc = 0;
+        while (!k.only && (rc = ZE_stream_fetch(s)) == 0) {
+            ++rows;
+            WCHAR text[41] = {0};
+            if (k.cols[0] == std::u16string(u"NAME")) {
+                EXPECT_EQ(ZE_stream_get_stringW(s, 1, text), 0);
+                EXPECT_EQ(std::u16string(text).rfind(u"row ", 0), 0u);
+            } else {
+                LONG id = 0;
+                EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            }
+            // Nothing behind the query's own columns.
+            EXPECT_NE(ZE_stream_get_stringW(s, n + 1, text), 0);
+        }
+        EXPECT_EQ(rc, k.only ? 0 : -4);
+        const Ids want = idsOfRows(k.reference);
+        if (k.type == 1) {
+            EXPECT_EQ(rows, k.only ? 0 : static_cast<int>(want.size()));
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        if (k.type == 1) {
+            EXPECT_EQ(ZE_log_count(c_, fd), static_cast<int>(want.size()));
+        }
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        EXPECT_EQ(idsOf(name), want);
+    }
+}
+
 // A log file of another table: the insert and update streams refuse it
 // (-24), and their rows are written without it.
 TEST_F(ClEditAutoLog, ALogFileOfAnotherTableIsRefused) {
