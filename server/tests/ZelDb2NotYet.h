@@ -81,6 +81,8 @@ inline const Db2NotYet kDb2NotYet[] = {
     // Log files and keysets.
     {"ClEditAutoLogBinaryLayer.TheLayersLogHoldsTheFeaturesOfTheRowsWritten", "the DB2 layer's edit streams put the row ids of rows without a shape into a layer's log file too, and a query by a layer's log file answers -51"},
     {"ClEditAutoLogStLayer.TheLayersLogHoldsTheFeaturesOfTheRowsWritten", "the DB2 layer's edit streams put the row ids of rows without a shape into a layer's log file too, and a query by a layer's log file answers -51"},
+    {"ClEditAutoLogBinaryLayer.AFilteredQueryLogsTheFeaturesOfTheRowsItFetches", "a query by a layer's log file answers -51 on DB2 (the log itself holds the rows' ids)"},
+    {"ClEditAutoLogStLayer.AFilteredQueryLogsTheFeaturesOfTheRowsItFetches", "a query by a layer's log file answers -51 on DB2 (the log itself holds the rows' ids)"},
     // Locks.
     // States and versions, versioned reads and edits.
     // XML columns.

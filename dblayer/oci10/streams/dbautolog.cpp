@@ -615,7 +615,7 @@ int db_autolog_query_row(_DB_StreamRecord* stream, LONG* row_id, LONG feature_id
             id = v;
         }
     } else if ((a.record.flags & (DB_LOG_FLAG_LAYER | DB_LOG_FLAG_COLUMN)) == DB_LOG_FLAG_LAYER &&
-               a.layer_features && feature_id > 0) {
+               feature_id > 0) {
         id = feature_id;
     } else if ((a.record.flags & DB_LOG_FLAG_COLUMN) != 0 || !row_id || *row_id <= 0) {
         // Neither the log's column nor an id of the row: the log would

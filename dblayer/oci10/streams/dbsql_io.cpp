@@ -753,12 +753,17 @@ int DB_stream_fetch_row(_DB_StreamRecord* stream, LONG log_rows, void** values, 
         stream->first_row = 0;
     // The delivered row's id to the stream's automatic log.
     if (rc == 0 && log_rows && db_autolog_active(stream)) {
-        // (A search hands out the row's feature with its shape.)
+        // The row's feature: the one a search tested (whether or not the
+        // select list names the shape), else the shape handed out.
         LONG fid = 0;
         const int32_t c = stream->shape_position;
-        if (values && indicators && c >= 0 && c < columnCount(stream) && values[c] &&
-            indicators[c] == 2 && stream->column_defs[c].zel_type == ZE_SHAPE_TYPE)
+        if (db_stream_is_search(stream) && stream->search) {
+            const DB_SearchState* st = stream->search;
+            fid = st->current_fid > 0 ? st->current_fid : st->feature ? st->feature->fid : 0;
+        } else if (values && indicators && c >= 0 && c < columnCount(stream) && values[c] &&
+                   indicators[c] == 2 && stream->column_defs[c].zel_type == ZE_SHAPE_TYPE) {
             fid = static_cast<_ZE_ShapeRecord*>(values[c])->fid;
+        }
         rc = db_autolog_query_row(stream, row_id, fid);
     }
     return rc;
