@@ -885,13 +885,8 @@ int SV_execute_spatial_query(srvr_info* handle) {
     int rc = svStreamOf(handle, &stream, true);
     if (rc != 0)
         return rc;
-    // Log files: a query tied to one adds its rows' ids first.
-    rc = log_query_rows(stream);
-    if (rc != 0) {
-        stream->streamError.zel_error = rc;
-        stream->streamErrorFlag = 1;
-        return clntret(handle->channel, rc);
-    }
+    // A query tied to a log file: the layer stream logs the rows it
+    // fetches (execute_stream).
     return execute_stream(handle->channel, stream);
 }
 

@@ -77,8 +77,9 @@ struct DB_QueryStream {
     DB_CLI_DEF def; // the statement
     int32_t query_ready;
     int32_t fetch_shapes;
-    int32_t rowid_pos; // -1 absent
-    int32_t logid_pos;
+    int32_t rowid_pos;     // -1 absent
+    int32_t logid_pos;     // the automatic log's key column, -1 absent
+    int32_t log_by_column; // the automatic log keeps a key column's values
     int32_t shape_index;
     int32_t has_xml; // a queried table has XML columns
     // The description of the prepared statement.

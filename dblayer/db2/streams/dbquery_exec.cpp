@@ -21,6 +21,8 @@
 #include "zel_schema.h"
 #include "zelconfig.h"
 #include "zeldata.h"
+#include "zeldb_catalog.h"
+#include "zeldb_codes.h"
 #include "zelerrlog.h"
 #include "zelrecdefs.h"
 #include "zelrow.h"
@@ -30,7 +32,7 @@ using namespace db2cli;
 
 namespace {
 
-constexpr int kDqeNotHere = -1013;
+constexpr int kDqeNoKeyColumn = -38;
 constexpr int kDqeNoMoreRows = 110;
 constexpr LONG kDqeRegHasRowId = 1;
 constexpr LONG kDqeRegRowIdByEngine = 2;
@@ -641,6 +643,68 @@ int db_execute_sql(_DB_StreamRecord* s) {
     return dqeExecute(s, q, "db_execute_sql");
 }
 
+namespace {
+
+// The automatic log of a query's rows: the log file by its descriptor
+// (none: the stream logs nothing), and for a log of a key column the
+// integer column of the select list named like it.
+int dqeAttachLog(_DB_StreamRecord* s, DB_QueryStream* q, LONG auto_log) {
+    s->autolog_on = 0;
+    q->logid_pos = -1;
+    q->log_by_column = 0;
+    if (auto_log <= 0)
+        return 0;
+    _ZE_LogFile record;
+    std::memset(&record, 0, sizeof record);
+    const int rc = DB_log_get_by_fdes(s->conn, auto_log, &record);
+    if (rc != 0) {
+        db_copy_dberrno_to_stream(s->conn, s);
+        return rc;
+    }
+    if ((record.flags & DB_LOG_FLAG_COLUMN) != 0 && (record.flags & DB_LOG_FLAG_LAYER) == 0) {
+        q->log_by_column = 1;
+        for (int16_t i = 0; i < q->num_columns && q->defs != nullptr; ++i)
+            if (q->defs[i].zel_type == ZE_INT32_TYPE &&
+                ZES_wstrcasecmp(q->defs[i].column_name, record.spatial_column) == 0) {
+                q->logid_pos = i;
+                break;
+            }
+    }
+    s->autolog_on = int32_t(auto_log);
+    return 0;
+}
+
+// The id of the row just handed out for the automatic log: the key
+// column's value, else the row id. -38 when the row has no such column.
+int dqeLogRow(_DB_StreamRecord* s, DB_QueryStream* q, LONG* row_id) {
+    LONG id = 0;
+    if (q->log_by_column) {
+        if (q->logid_pos < 0 || q->logid_pos >= q->col_count)
+            return kDqeNoKeyColumn;
+        const DB_QueryColumn& c = q->cols[q->logid_pos];
+        int32_t v = 0;
+        if (c.ind != SQL_NULL_DATA && c.host_type == SQL_C_LONG)
+            std::memcpy(&v, c.data, 4);
+        id = v;
+    } else if (q->rowid_pos >= 0) {
+        id = db_get_current_fid(s);
+    } else {
+        return kDqeNoKeyColumn;
+    }
+    if (id <= 0)
+        return 0;
+    const int rc = DB_log_add_id_list(s->conn, s->autolog_on, &id, 1);
+    if (rc != 0) {
+        db_copy_dberrno_to_stream(s->conn, s);
+        return rc;
+    }
+    if (row_id != nullptr)
+        *row_id = id;
+    return 0;
+}
+
+} // namespace
+
 int DB_stream_execute_query(_DB_StreamRecord* s, LONG auto_log, LONG, _DB_StateSelect* state_select,
                             void**) {
     if (s == nullptr || s->conn == nullptr)
@@ -672,13 +736,13 @@ int DB_stream_execute_query(_DB_StreamRecord* s, LONG auto_log, LONG, _DB_StateS
         return db_stream_query_reset(s, q);
     s->pending_id_flag = s->conn->pending_id_flag;
     s->pending_id_value = s->conn->pending_id_value;
-    // Rows logged as they are fetched belong to the log-file road.
-    if (auto_log > 0)
-        return kDqeNotHere;
+    const int rc = dqeAttachLog(s, q, auto_log);
+    if (rc != 0)
+        return rc;
     return db_execute_sql(s);
 }
 
-int DB_stream_fetch_row(_DB_StreamRecord* s, LONG, void** row_buffer, SHORT* indicators,
+int DB_stream_fetch_row(_DB_StreamRecord* s, LONG add_to_log, void** row_buffer, SHORT* indicators,
                         LONG* filter_results, LONG* row_id) {
     if (row_id != nullptr)
         *row_id = -1;
@@ -721,6 +785,8 @@ int DB_stream_fetch_row(_DB_StreamRecord* s, LONG, void** row_buffer, SHORT* ind
     }
     if (row_id != nullptr && q->rowid_pos >= 0)
         *row_id = db_get_current_fid(s);
+    if (add_to_log && s->autolog_on > 0)
+        return dqeLogRow(s, q, row_id);
     return 0;
 }
 

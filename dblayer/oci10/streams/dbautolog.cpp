@@ -17,11 +17,14 @@
 #include "dbname_quotes.h"
 #include "dboci.h"
 #include "dbparams.h"
+#include "dbsdo_query.h"
 #include "dbstream.h"
 #include "dbutil.h"
 #include "zeldata.h"
 #include "zeldb_access.h"
 #include "zeldb_catalog.h"
+#include "zeldb_spatial.h"
+#include "zelerrlog.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
@@ -42,6 +45,10 @@ struct DB_AutoLog {
     // What an update by where clause read before it ran: values of the
     // row-id column when the registration has one, else of `column`.
     std::vector<LONG> pending;
+    // A query stream: the fetch position of `column` (-1 none) and
+    // whether the stream appended it to its select list itself.
+    int32_t query_position = -1;
+    bool query_added = false;
 };
 
 namespace {
@@ -458,4 +465,173 @@ int db_autolog_update_row(_DB_StreamRecord* stream, DB_EditStream* e, int32_t ro
     } catch (const std::bad_alloc&) {
         return DB_ERR_NO_MEMORY;
     }
+}
+
+// ---- The ids of fetched rows ---------------------------------------------------------------
+
+namespace {
+
+enum { kColumnNotFound = -38 };
+
+// The name of one of the stream's tables as the select list refers to it:
+// its alias when the query gives one, else the table as written; empty
+// when none of them is the log's target.
+std::u16string referenceOf(_DB_StreamRecord* stream, const DB_AutoLog& a) {
+    WCHAR lo[DB_OWNER_UNITS] = {0}, lt[DB_TABLE_UNITS] = {0};
+    const _ZE_LogFile& r = a.record;
+    if (r.table_name[0] != 0) {
+        if (db_parse_table_name(stream->conn, r.table_name, stream->user_name, nullptr, lo, lt) !=
+            0)
+            return {};
+    } else {
+        ZES_wstrncpy(lo, r.registration.owner, DB_OWNER_UNITS - 1);
+        ZES_wstrncpy(lt, r.registration.table, DB_TABLE_UNITS - 1);
+    }
+    for (LONG i = 0; stream->tables && i < stream->num_tables; ++i) {
+        const WCHAR* entry = stream->tables[i];
+        if (!entry)
+            continue;
+        // "table" or "table alias".
+        std::u16string text(entry), name, alias;
+        size_t at = text.find_first_not_of(u" \t\n");
+        if (at == std::u16string::npos)
+            continue;
+        size_t end = text.find_first_of(u" \t\n", at);
+        name = text.substr(at, end == std::u16string::npos ? std::u16string::npos : end - at);
+        if (end != std::u16string::npos) {
+            at = text.find_first_not_of(u" \t\n", end);
+            if (at != std::u16string::npos) {
+                end = text.find_first_of(u" \t\n", at);
+                alias =
+                    text.substr(at, end == std::u16string::npos ? std::u16string::npos : end - at);
+            }
+        }
+        WCHAR o[DB_OWNER_UNITS] = {0}, t[DB_TABLE_UNITS] = {0};
+        if (db_parse_table_name(stream->conn, name.c_str(), stream->user_name, nullptr, o, t) != 0)
+            continue;
+        if (sameName(stream, bare(o, DB_OWNER_UNITS), bare(lo, DB_OWNER_UNITS)) &&
+            sameName(stream, bare(t, DB_TABLE_UNITS), bare(lt, DB_TABLE_UNITS)))
+            return alias.empty() ? name : alias;
+    }
+    return {};
+}
+
+// The select list carries the log's column: among the described 32-bit
+// integer columns (a layer's shape column when its feature ids are
+// logged), else appended behind them, hidden from the caller, and the
+// statement prepared again. 0, -1 (a statement the stream did not build,
+// or none of its tables is the log's), -12 or the prepare's code.
+int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
+    DB_AutoLog& a = *stream->auto_log;
+    ZES_print_zelerr(stream->conn ? stream->conn->error_log : nullptr, 1,
+                     "In S_maybe_add_autolog_column...\n");
+    a.query_position = -1;
+    a.query_added = false;
+    if (a.column.empty())
+        return 0;
+    const int32_t count = stream->described_columns > 0 ? stream->described_columns : 0;
+    for (int32_t i = 0; i < count && stream->column_defs; ++i) {
+        const LONG type = stream->column_defs[i].zel_type;
+        const bool shape = a.layer_features && type == ZE_SHAPE_TYPE;
+        if ((type == ZE_INT32_TYPE || shape) &&
+            sameName(stream, bare(stream->column_defs[i].column_name, ZE_MAX_COLUMN_LEN),
+                     a.column)) {
+            a.query_position = i;
+            return 0;
+        }
+    }
+    // Only a plain statement the stream built itself takes a column: a
+    // search, a versioned selection, a cached or a joined statement keep
+    // theirs, and their rows are logged by the ids the fetch gives.
+    if (!stream->select_text || !stream->from_text || stream->select_text[0] == 0 ||
+        stream->from_text[0] == 0 || db_stream_is_search(stream) || stream->features_only ||
+        stream->state_select || stream->pdq_sda || stream->cached_cursor ||
+        stream->query_plan == ZE_QUERYTYPE_JFA || stream->array_columns > count ||
+        !stream->column_defs)
+        return -1;
+    const std::u16string reference = referenceOf(stream, a);
+    if (reference.empty())
+        return -1;
+    try {
+        std::u16string select(stream->select_text);
+        while (!select.empty() && (select.back() == u' ' || select.back() == u'\n'))
+            select.pop_back();
+        WCHAR col[DB_EDIT_NAME_UNITS];
+        if (db_edit_identifier(a.column.c_str(), col, DB_EDIT_NAME_UNITS) != 0)
+            return DB_ERR_NO_MEMORY;
+        std::u16string sql = select + u", " + reference + u"." + col + u" " + stream->from_text;
+        if (stream->where_text && stream->where_text[0] != 0)
+            sql += stream->where_text;
+        const _ZE_QueryInfo* q = stream->queryinfo;
+        if (q && q->by_clause && q->by_clause[0] != 0) {
+            sql += u" ";
+            sql += q->by_clause;
+        }
+        db_sda_free(&stream->sda);
+        db_sda_init(stream->conn, &stream->sda);
+        stream->sda.ndfn_cols = count + 1;
+        int rc = db_stream_prepare_stmt(stream, &stream->sda, sql.c_str());
+        if (rc != 0)
+            return rc;
+        if ((rc = db_query_add_hidden_column(stream, count)) != 0)
+            return rc;
+        stream->column_types[count] = oradrv::ext::INT;
+        stream->column_sizes[count] = 4;
+        a.query_position = count;
+        a.query_added = true;
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
+} // namespace
+
+int db_autolog_query_execute(_DB_StreamRecord* stream, LONG log_fdes) {
+    if (!stream || log_fdes <= 0)
+        return 0;
+    if (!stream->auto_log || stream->auto_log->fdes != log_fdes) {
+        const int rc = DB_stream_set_auto_log(stream, log_fdes);
+        if (rc != 0)
+            return rc;
+    }
+    const int rc = S_maybe_add_autolog_column(stream);
+    // A statement that cannot take the column logs the ids its fetch gives.
+    return rc == -1 ? 0 : rc;
+}
+
+int db_autolog_query_row(_DB_StreamRecord* stream, LONG* row_id, LONG feature_id) {
+    if (!stream || !stream->auto_log || stream->auto_log->fdes <= 0)
+        return 0;
+    const DB_AutoLog& a = *stream->auto_log;
+    LONG id = -1;
+    const int32_t c = a.query_position;
+    const int32_t row = stream->current_row;
+    if (c >= 0) {
+        if (c < stream->array_positions && stream->value_bytes[c] == 4 && row >= 0 &&
+            row < stream->array_rows && stream->column_inds[c][row] != -1) {
+            int32_t v = 0;
+            std::memcpy(&v, static_cast<const char*>(stream->column_data[c]) + 4 * int64_t(row), 4);
+            id = v;
+        }
+    } else if ((a.record.flags & (DB_LOG_FLAG_LAYER | DB_LOG_FLAG_COLUMN)) == DB_LOG_FLAG_LAYER &&
+               feature_id > 0) {
+        id = feature_id;
+    } else if ((a.record.flags & DB_LOG_FLAG_COLUMN) != 0 || !row_id || *row_id <= 0) {
+        // Neither the log's column nor an id of the row: the log would
+        // miss the row.
+        return kColumnNotFound;
+    } else {
+        id = *row_id;
+    }
+    if (id <= 0)
+        return 0;
+    const int rc = DB_log_add_id_list(stream->conn, a.fdes, &id, 1);
+    if (rc != 0) {
+        db_copy_dberrno_to_stream(stream->conn, stream);
+        return rc;
+    }
+    if (row_id)
+        *row_id = id;
+    return 0;
 }

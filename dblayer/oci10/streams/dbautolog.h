@@ -61,3 +61,15 @@ int db_autolog_update_before(_DB_StreamRecord* stream, DB_EditStream* e);
 int db_autolog_update_after(_DB_StreamRecord* stream, DB_EditStream* e, int result);
 // The row of an update-row stream, by its row id, once it is updated.
 int db_autolog_update_row(_DB_StreamRecord* stream, DB_EditStream* e, int32_t row_id);
+
+// Query streams. At the first execution with a log descriptor the log is
+// attached (when the stream has none) and the select list made to carry
+// the column whose values the log keeps: a described 32-bit integer
+// column of that name, else one appended behind the described columns and
+// hidden from the caller. 0, -24, -12 or the prepare's code.
+int db_autolog_query_execute(_DB_StreamRecord* stream, LONG log_fdes);
+// A delivered row's id to the log: the log's column, else for a log of a
+// layer's features the feature the row carries (feature_id, 0 none), else
+// the row id the fetch gave in *row_id; *row_id becomes the logged id. 0,
+// -38 when the row has no id to log, or the add's code.
+int db_autolog_query_row(_DB_StreamRecord* stream, LONG* row_id, LONG feature_id);

@@ -12,6 +12,7 @@
 
 #include "dbarray.h"
 #include "dbarray_fetch.h"
+#include "dbautolog.h"
 #include "dbcache.h"
 #include "dbconn.h"
 #include "dberror.h"
@@ -432,9 +433,22 @@ int executeQuery(_DB_StreamRecord* s);
 
 } // namespace
 
-int DB_stream_execute_query(_DB_StreamRecord* stream, LONG, LONG, _DB_StateSelect*, void**) {
+int DB_stream_execute_query(_DB_StreamRecord* stream, LONG log_fdes, LONG, _DB_StateSelect*,
+                            void**) {
     if (!stream || !stream->conn)
         return DB_ERR_DBMS;
+    // A log file that receives the ids of the rows fetched: attached, and
+    // its column in the select list, before the first execution.
+    if (log_fdes > 0 && !stream->executed) {
+        clearErrors(stream);
+        const int rc = db_autolog_query_execute(stream, log_fdes);
+        if (rc != 0)
+            return rc;
+    } else if (log_fdes > 0 && !db_autolog_active(stream)) {
+        const int rc = DB_stream_set_auto_log(stream, log_fdes);
+        if (rc != 0)
+            return rc;
+    }
     int rc = executeQuery(stream);
     // A layer made again by another connection since its definition was
     // read: the query runs once more on the layer as it is now.
@@ -737,7 +751,7 @@ int fetchRow(_DB_StreamRecord* s, void** values, SHORT* indicators, LONG* filter
 
 } // namespace
 
-int DB_stream_fetch_row(_DB_StreamRecord* stream, LONG, void** values, SHORT* indicators,
+int DB_stream_fetch_row(_DB_StreamRecord* stream, LONG log_rows, void** values, SHORT* indicators,
                         LONG* filter_results, LONG* row_id) {
     if (row_id)
         *row_id = -1;
@@ -757,6 +771,21 @@ int DB_stream_fetch_row(_DB_StreamRecord* stream, LONG, void** values, SHORT* in
     }
     if (rc == 0)
         stream->first_row = 0;
+    // The delivered row's id to the stream's automatic log.
+    if (rc == 0 && log_rows && db_autolog_active(stream)) {
+        // The row's feature: the one a search tested (whether or not the
+        // select list names the shape), else the shape handed out.
+        LONG fid = 0;
+        const int32_t c = stream->shape_position;
+        if (db_stream_is_search(stream) && stream->search) {
+            const DB_SearchState* st = stream->search;
+            fid = st->current_fid > 0 ? st->current_fid : st->feature ? st->feature->fid : 0;
+        } else if (values && indicators && c >= 0 && c < columnCount(stream) && values[c] &&
+                   indicators[c] == 2 && stream->column_defs[c].zel_type == ZE_SHAPE_TYPE) {
+            fid = static_cast<_ZE_ShapeRecord*>(values[c])->fid;
+        }
+        rc = db_autolog_query_row(stream, row_id, fid);
+    }
     return rc;
 }
 

@@ -573,14 +573,16 @@ int query_logfile(_SV_StreamRecord* stream, _ZE_QueryInfo* description) {
 int set_logfile(_SV_StreamRecord* stream, LONG log, LONG log_only) {
     if (stream == nullptr)
         return SV_STREAM_NOT_FOUND;
-    // An edit stream's layer stream takes the log file as its automatic log
-    // (its table must be the log file's); a stream not yet defined takes it
-    // for the query, the FetchRow or the edit that follows, whose rows the
-    // server or the layer log.
+    // An edit or a defined query: the layer stream takes the log file as
+    // its automatic log (its table must be the log file's) and logs the
+    // rows it writes or fetches; a stream not yet defined takes it for the
+    // query, the FetchRow or the edit that follows (a FetchRow's row the
+    // server logs).
     const bool editing =
         stream->edit != nullptr || (stream->streamKind != 0 && stream->streamKind != 3);
+    const bool querying = !editing && definedQuery(stream) != nullptr;
     int rc = log < 0 ? static_cast<int>(ZE_INVALID_PARAM_VALUE) : 0;
-    if (rc == 0 && log > 0 && editing && stream->dbStream != nullptr) {
+    if (rc == 0 && log > 0 && (editing || querying) && stream->dbStream != nullptr) {
         rc = DB_stream_set_auto_log(stream->dbStream, log);
         if (rc != 0)
             DB_stream_get_xerr(stream->dbStream, &stream->streamError);
@@ -597,45 +599,6 @@ int set_logfile(_SV_StreamRecord* stream, LONG log, LONG log_only) {
     stream->autoLog = log > 0 ? log : -1;
     stream->autoLogOnly = log > 0 && log_only != 0 ? 1 : 0;
     return 0;
-}
-
-int log_query_rows(_SV_StreamRecord* stream) {
-    SvQueryState* q = definedQuery(stream);
-    if (q == nullptr || stream->autoLog <= 0 || stream->dbStream == nullptr ||
-        DB_stream_queryinfo(stream->dbStream) == nullptr)
-        return 0;
-    const _ZE_QueryInfo* info = DB_stream_queryinfo(stream->dbStream);
-    const ZE_SQL_CONSTRUCTW* c = info->construct;
-    if (c == nullptr || c->num_tables < 1 || c->tables == nullptr || c->tables[0] == nullptr)
-        return ZE_INVALID_PARAM_VALUE;
-    ZE_REGINFO reg;
-    int rc = query_registration(stream, c->tables[0], &reg);
-    if (rc != 0)
-        return rc;
-    if ((reg.flags & DB_REG_HAS_ROWID) == 0 || reg.rowid_column[0] == 0)
-        return SV_QUERY_NO_ROW_ID;
-    // The tables as the query names them (checked when it was defined).
-    std::u16string from;
-    for (LONG i = 0; i < c->num_tables; ++i) {
-        if (c->tables[i] == nullptr)
-            return ZE_INVALID_PARAM_VALUE;
-        if (i > 0)
-            from += u", ";
-        from += c->tables[i];
-    }
-    WCHAR table[ZE_QUERYINFO_TABLE_UNITS];
-    if (!tableWithoutAlias(c->tables[0], table, ZE_QUERYINFO_TABLE_UNITS))
-        return SV_QUERY_SQL_SYNTAX;
-    const WCHAR* alias = c->tables[0] + ZES_wstrlen(table);
-    while (*alias == u' ' || *alias == u'\t' || *alias == u'\n')
-        ++alias;
-    const std::u16string column =
-        std::u16string(alias[0] != 0 ? alias : table) + u"." + reg.rowid_column;
-    rc = DB_log_add_ids_by_query(stream->owner->dbConnection, stream->autoLog, column.c_str(),
-                                 from.c_str(), c->where);
-    if (rc != 0)
-        stream->streamError = DB_instance_get_xerr(stream->owner->dbConnection);
-    return rc;
 }
 
 int set_spatial_constraints(_SV_StreamRecord* stream, SHORT search_order, SHORT count,

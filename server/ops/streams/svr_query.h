@@ -62,15 +62,12 @@ int query_registration(_SV_StreamRecord* stream, const WCHAR* table, ZE_REGINFO*
 // joins the where clause, then the query is defined as init_query does.
 int query_logfile(_SV_StreamRecord* stream, _ZE_QueryInfo* description);
 // Makes the stream's rows go to an open log file (log 0: to none), kept by
-// the stream until it is reset: the ids of the query's rows are added at
-// each execution, the id of a FetchRow's row when it is read; with log_only
-// a FetchRow sends no row. Before or after the query is defined; -66 for an
+// the stream until it is reset: the layer stream adds the id of each row
+// the query fetches, the server the id of a FetchRow's row when it is
+// read; with log_only no row is sent. Before or after the query is defined; -66 for an
 // edit stream (their rows are not logged), the layer's code for an unknown
 // descriptor.
 int set_logfile(_SV_StreamRecord* stream, LONG log, LONG log_only);
-// At execution: the ids of the query's rows into the stream's log file,
-// when it has one (0, or the failure, also in the stream's error record).
-int log_query_rows(_SV_StreamRecord* stream);
 // Attaches spatial filters (the stream owns them from the call on, freed on
 // failure). Each shape filter's shape is verified and its envelope computed
 // from its points; its coordinate reference must be the layer's (-138).

@@ -804,8 +804,11 @@ int execute_stream(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
             reply(channel, rc);
             return rc;
         }
-        rc =
-            DB_stream_execute_query(stream->dbStream, 0, 0, state_select_of(stream), q->row.values);
+        // With an automatic log the layer stream adds the id of every row
+        // it hands out to the log file.
+        rc = DB_stream_execute_query(stream->dbStream, stream->autoLog > 0 ? stream->autoLog : 0,
+                                     stream->autoLog > 0 ? stream->autoLogOnly : 0,
+                                     state_select_of(stream), q->row.values);
         stream_release_filter_locks(stream);
         if (rc == kOutsideGeodeticExtent) {
             SB_set_last_buffer(b);
@@ -970,6 +973,9 @@ int load_buffer(ZES_CHANNEL* channel, _SV_StreamRecord* stream, LONG first) {
                 SB_set_last_buffer(b);
                 break;
             }
+            // A row that only feeds the automatic log is not sent.
+            if (stream->autoLog > 0 && stream->autoLogOnly != 0 && q->rowId >= 1)
+                continue;
             sql_row_for_client(stream);
         }
         carry = false;

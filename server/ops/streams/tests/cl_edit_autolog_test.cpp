@@ -286,6 +286,95 @@ TEST_F(ClEditAutoLog, AColumnsLogHoldsTheValuesOfItsColumn) {
     EXPECT_EQ(idsOf(name), (Ids{1, 2, 3}));
 }
 
+// A query stream with a log file: each row it hands out puts its id in the
+// log once (the log's count is the set's size), the client gets the query's
+// own columns and nothing more, and with the log file only no row comes
+// while the log still gets every id. A log of a column keeps that column's
+// values (a value of 0 or less is no id and stays out). The rows come from a select list with and
+// without the log's column.
+TEST_F(ClEditAutoLog, AQueryLogsTheIdOfEachRowItFetchesOnce) {
+    const struct {
+        const char* label;
+        std::vector<const WCHAR*> cols;
+        const char16_t* where;
+        BOOL only;
+        LONG type; // 1 the table's row ids, 3 a column's values
+        const char* reference;
+    } cases[] = {
+        {"ids and names",
+         {u"ID", u"NAME"},
+         u"GRP = 1",
+         FALSE,
+         1,
+         "SELECT id FROM zel.cl_alog WHERE grp = 1"},
+        {"the id alone, log only",
+         {u"ID"},
+         u"ID > 14",
+         TRUE,
+         1,
+         "SELECT id FROM zel.cl_alog WHERE id > 14"},
+        {"names only", {u"NAME"}, u"GRP = 2", FALSE, 1, "SELECT id FROM zel.cl_alog WHERE grp = 2"},
+        {"names only, log only",
+         {u"NAME", u"GRP"},
+         u"ID <= 5",
+         TRUE,
+         1,
+         "SELECT id FROM zel.cl_alog WHERE id <= 5"},
+        {"a column's values",
+         {u"ID", u"GRP"},
+         u"ID BETWEEN 3 AND 9",
+         FALSE,
+         3,
+         "SELECT DISTINCT grp FROM zel.cl_alog WHERE id BETWEEN 3 AND 9 AND grp > 0"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.label);
+        if (zelproduct::onDb2() && std::string(k.label).rfind("names only", 0) == 0)
+            continue; // the DB2 layer does not add the log's column to a select
+        std::u16string name;
+        const ZE_LOG fd = openLog(u"CL_ALOG", &name, k.type, k.type == 3 ? u"GRP" : nullptr);
+        WCHAR t0[] = u"CL_ALOG";
+        WCHAR* tables[] = {t0};
+        std::u16string where(k.where);
+        ZE_SQL_CONSTRUCTW construct{1, tables, &where[0]};
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const SHORT n = static_cast<SHORT>(k.cols.size());
+        std::vector<const WCHAR*> cols = k.cols;
+        ASSERT_EQ(ZE_stream_queryW(s, n, cols.data(), &construct), 0);
+        ASSERT_EQ(ZE_stream_set_logfile(s, fd, k.only), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        SHORT got_columns = 0;
+        EXPECT_EQ(ZE_stream_num_result_columns(s, &got_columns), 0);
+        EXPECT_EQ(got_columns, n);
+        int rows = 0, rc = 0;
+        while (!k.only && (rc = ZE_stream_fetch(s)) == 0) {
+            ++rows;
+            WCHAR text[41] = {0};
+            if (k.cols[0] == std::u16string(u"NAME")) {
+                EXPECT_EQ(ZE_stream_get_stringW(s, 1, text), 0);
+                EXPECT_EQ(std::u16string(text).rfind(u"row ", 0), 0u);
+            } else {
+                LONG id = 0;
+                EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            }
+            // Nothing behind the query's own columns.
+            EXPECT_NE(ZE_stream_get_stringW(s, n + 1, text), 0);
+        }
+        EXPECT_EQ(rc, k.only ? 0 : -4);
+        const Ids want = idsOfRows(k.reference);
+        if (k.type == 1) {
+            EXPECT_EQ(rows, k.only ? 0 : static_cast<int>(want.size()));
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        if (k.type == 1) {
+            EXPECT_EQ(ZE_log_count(c_, fd), static_cast<int>(want.size()));
+        }
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        EXPECT_EQ(idsOf(name), want);
+    }
+}
+
 // A log file of another table: the insert and update streams refuse it
 // (-24), and their rows are written without it.
 TEST_F(ClEditAutoLog, ALogFileOfAnotherTableIsRefused) {
@@ -451,6 +540,7 @@ class ClEditAutoLogLayer : public ClAutoLogKit {
     }
 
     void layerLogCase();
+    void layerQueryCase();
 
     ZE_COORDREF ref_ = nullptr;
     ZE_REGINFO* reg_ = nullptr;
@@ -495,6 +585,79 @@ void ClEditAutoLogLayer::layerLogCase() {
     EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
 }
 
+// A query of the layer under a spatial filter with a log of the layer:
+// the features of the rows that pass the filter go into the log once each,
+// whether the select list names the shape, only the row id or neither;
+// the log-only query sends none of them.
+void ClEditAutoLogLayer::layerQueryCase() {
+    std::u16string name;
+    ZE_LOG fd = openLog(u"CL_ALYR", &name, 2, u"SHAPE");
+    insertRows(fd, TRUE, 200, 40);
+    EXPECT_EQ(ZE_log_close(c_, fd), 0);
+    EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
+    // Shapes of values 203 to 212 (of those with a shape) meet the box.
+    const Ids want = idsOfRows(
+        "SELECT id FROM zel.cl_alyr WHERE NOT (shape IS NULL) AND val BETWEEN 203 AND 212");
+    ASSERT_FALSE(want.empty());
+    // (A layer that keeps its shapes in the rows logs a search's rows by
+    // the row-id column, which the select list must name there.)
+    const bool in_rows = storage() == 0x4000000;
+    const struct {
+        const char* label;
+        std::vector<const WCHAR*> cols;
+        BOOL only;
+        bool names_row_id;
+    } cases[] = {
+        {"the value and the shape", {u"VAL", u"shape"}, FALSE, false},
+        {"the row id", {u"ID"}, FALSE, true},
+        {"the row id and the shape, log only", {u"ID", u"shape"}, TRUE, true},
+        {"the value alone", {u"VAL"}, FALSE, false},
+        {"the value alone, log only", {u"VAL"}, TRUE, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.label);
+        if (in_rows && !k.names_row_id)
+            continue;
+        fd = openLog(u"CL_ALYR", &name, 2, u"SHAPE");
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_alyr")};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        std::vector<const WCHAR*> cols = k.cols;
+        const SHORT n = static_cast<SHORT>(cols.size());
+        ASSERT_EQ(ZE_stream_queryW(s, n, cols.data(), &construct), 0);
+        ZE_SHAPE box = nullptr;
+        ASSERT_EQ(ZE_shape_create(ref_, &box), 0);
+        const ZE_ENVELOPE e{-109.925, 45.9, -109.875, 46.1};
+        ASSERT_EQ(ZE_shape_generate_rectangle(&e, box), 0);
+        ZE_FILTER f{};
+        std::char_traits<char16_t>::copy(f.table, u"cl_alyr", 7);
+        std::char_traits<char16_t>::copy(f.column, u"shape", 5);
+        f.filter_type = ZE_SHAPE_FILTER;
+        f.shape = box;
+        f.method = SM_ENVP;
+        f.truth = TRUE;
+        ASSERT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f), 0);
+        ZE_shape_free(box);
+        ASSERT_EQ(ZE_stream_set_logfile(s, fd, k.only), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        SHORT got_columns = 0;
+        EXPECT_EQ(ZE_stream_num_result_columns(s, &got_columns), 0);
+        EXPECT_EQ(got_columns, n);
+        size_t rows = 0;
+        int rc = 0;
+        while (!k.only && (rc = ZE_stream_fetch(s)) == 0)
+            ++rows;
+        EXPECT_EQ(rc, k.only ? 0 : -4);
+        EXPECT_EQ(rows, k.only ? 0u : want.size());
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(ZE_log_count(c_, fd), static_cast<int>(want.size()));
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        EXPECT_EQ(rowsThrough(name), want);
+        EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
+    }
+}
+
 } // namespace
 
 TEST_F(ClEditAutoLogBinaryLayer, TheLayersLogHoldsTheFeaturesOfTheRowsWritten) {
@@ -503,4 +666,12 @@ TEST_F(ClEditAutoLogBinaryLayer, TheLayersLogHoldsTheFeaturesOfTheRowsWritten) {
 
 TEST_F(ClEditAutoLogStLayer, TheLayersLogHoldsTheFeaturesOfTheRowsWritten) {
     layerLogCase();
+}
+
+TEST_F(ClEditAutoLogBinaryLayer, AFilteredQueryLogsTheFeaturesOfTheRowsItFetches) {
+    layerQueryCase();
+}
+
+TEST_F(ClEditAutoLogStLayer, AFilteredQueryLogsTheFeaturesOfTheRowsItFetches) {
+    layerQueryCase();
 }
