@@ -278,6 +278,21 @@ int IOfsOutputBuffer::write(const COruVariant* value, OfsSlot slot, const OfsFie
 
 int COfsOutputBuffer::putValue(const COruVariant* value, OfsSlot slot, const OfsFieldValue& v,
                                int removeWhiteSpace) {
+    if (slot == OfsSlot::Text && v.present) {
+        // Text of ASCII bytes and its terminator in one step.
+        const char* ascii = nullptr;
+        int32_t length = 0;
+        if (value->asciiText(ascii, length, removeWhiteSpace != 0)) {
+            const auto n = static_cast<unsigned long>(length > 0 ? length : 0);
+            if (n + 1 >= m_capacity - m_size && !reserve(n + 1))
+                return 0;
+            if (n > 0)
+                std::memcpy(m_data + m_size, ascii, n);
+            m_data[m_size + n] = 0;
+            m_size += n + 1;
+            return 1;
+        }
+    }
     return ofsEncodeValue([this](const void* data, unsigned long size) { return put(data, size); },
                           value, slot, v, removeWhiteSpace);
 }
