@@ -198,30 +198,55 @@ int IOfsOutputBuffer::write(const COruVariant* value, IOruField* field, int remo
     return write(value, slot, ofsReadValue(value, slot), removeWhiteSpace);
 }
 
-int IOfsOutputBuffer::write(const COruVariant* value, OfsSlot slot, const OfsFieldValue& v,
-                            int removeWhiteSpace) {
+namespace {
+
+// The bytes of a value of a carried slot, handed to `put(data, size)` (which
+// answers 1 when it took them): one encoding for every sink.
+template <class Put>
+int ofsEncodeValue(Put&& put, const COruVariant* value, OfsSlot slot, const OfsFieldValue& v,
+                   int removeWhiteSpace) {
+    unsigned char b[8];
     switch (slot) {
     case OfsSlot::RowId:
     case OfsSlot::I32:
-        return write(static_cast<int32_t>(v.present ? v.integer : kOfsNullI32));
-    case OfsSlot::I16:
-        return write(static_cast<int16_t>(v.present ? v.integer : kOfsNullI16));
+        ofsPutBE32(
+            b, static_cast<uint32_t>(static_cast<int32_t>(v.present ? v.integer : kOfsNullI32)));
+        return put(b, 4);
+    case OfsSlot::I16: {
+        const auto u =
+            static_cast<uint16_t>(static_cast<int16_t>(v.present ? v.integer : kOfsNullI16));
+        b[0] = static_cast<unsigned char>(u >> 8);
+        b[1] = static_cast<unsigned char>(u);
+        return put(b, 2);
+    }
     case OfsSlot::Bool:
-        return write(static_cast<uint8_t>(v.present ? v.integer : 0));
-    case OfsSlot::F32:
-        return write(static_cast<float>(v.present ? v.real : kOfsNullReal));
-    case OfsSlot::F64:
-        return write(v.present ? v.real : kOfsNullReal);
+        b[0] = static_cast<uint8_t>(v.present ? v.integer : 0);
+        return put(b, 1);
+    case OfsSlot::F32: {
+        const float f = static_cast<float>(v.present ? v.real : kOfsNullReal);
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        ofsPutBE32(b, bits);
+        return put(b, 4);
+    }
+    case OfsSlot::F64: {
+        const double d = v.present ? v.real : kOfsNullReal;
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        ofsPutBE64(b, bits);
+        return put(b, 8);
+    }
     case OfsSlot::Date:
-        return write(static_cast<int64_t>(v.present ? v.integer : 0));
+        ofsPutBE64(b, static_cast<uint64_t>(static_cast<int64_t>(v.present ? v.integer : 0)));
+        return put(b, 8);
     case OfsSlot::Text: {
+        b[0] = 0;
         if (!v.present)
-            return write(static_cast<uint8_t>(0));
+            return put(b, 1);
         const char* ascii = nullptr;
         int32_t length = 0;
         if (value->asciiText(ascii, length, removeWhiteSpace != 0))
-            return (length == 0 || writeData(ascii, static_cast<unsigned long>(length))) &&
-                   write(static_cast<uint8_t>(0));
+            return (length == 0 || put(ascii, static_cast<unsigned long>(length))) && put(b, 1);
         COruUString text = value->toString();
         // A number in a text field is its digits, without the padding of
         // its plain text form.
@@ -233,13 +258,43 @@ int IOfsOutputBuffer::write(const COruVariant* value, OfsSlot slot, const OfsFie
         const std::size_t zero = utf8.find('\0');
         if (zero != std::string::npos)
             utf8.resize(zero);
-        return writeData(utf8.c_str(), static_cast<unsigned long>(utf8.size() + 1));
+        return put(utf8.c_str(), static_cast<unsigned long>(utf8.size() + 1));
     }
     case OfsSlot::None:
     case OfsSlot::Shape:
         break;
     }
     return 0;
+}
+
+} // namespace
+
+int IOfsOutputBuffer::write(const COruVariant* value, OfsSlot slot, const OfsFieldValue& v,
+                            int removeWhiteSpace) {
+    return ofsEncodeValue(
+        [this](const void* data, unsigned long size) { return writeData(data, size); }, value, slot,
+        v, removeWhiteSpace);
+}
+
+int COfsOutputBuffer::putValue(const COruVariant* value, OfsSlot slot, const OfsFieldValue& v,
+                               int removeWhiteSpace) {
+    if (slot == OfsSlot::Text && v.present) {
+        // Text of ASCII bytes and its terminator in one step.
+        const char* ascii = nullptr;
+        int32_t length = 0;
+        if (value->asciiText(ascii, length, removeWhiteSpace != 0)) {
+            const auto n = static_cast<unsigned long>(length > 0 ? length : 0);
+            if (n + 1 >= m_capacity - m_size && !reserve(n + 1))
+                return 0;
+            if (n > 0)
+                std::memcpy(m_data + m_size, ascii, n);
+            m_data[m_size + n] = 0;
+            m_size += n + 1;
+            return 1;
+        }
+    }
+    return ofsEncodeValue([this](const void* data, unsigned long size) { return put(data, size); },
+                          value, slot, v, removeWhiteSpace);
 }
 
 // ---- COfsOutputBuffer ------------------------------------------------------------
@@ -271,16 +326,6 @@ bool COfsOutputBuffer::reserve(unsigned long more) {
     m_data = data;
     m_capacity = capacity;
     return true;
-}
-
-int COfsOutputBuffer::put(const void* data, unsigned long size) {
-    if (size == 0)
-        return 1;
-    if (!data || !reserve(size))
-        return 0;
-    std::memcpy(m_data + m_size, data, size);
-    m_size += size;
-    return 1;
 }
 
 int COfsOutputBuffer::putU32(uint32_t value) {

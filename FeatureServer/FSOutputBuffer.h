@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "FSValueEncoding.h"
 #include "OruObjectImpl.h"
@@ -85,10 +86,22 @@ class COfsOutputBuffer : public IOfsOutputBuffer, public COruAllocated {
     }
 
     // The fast paths of the stream writer: append without a virtual call.
-    int put(const void* data, unsigned long size);
+    int put(const void* data, unsigned long size) {
+        if (size == 0)
+            return 1;
+        if (!data || (size >= m_capacity - m_size && !reserve(size)))
+            return 0;
+        std::memcpy(m_data + m_size, data, size);
+        m_size += size;
+        return 1;
+    }
     int putU8(uint8_t value) { return put(&value, 1); }
     int putU32(uint32_t value);
     int putF64(double value);
+    // IOfsOutputBuffer::write of a value already read for its slot, without
+    // a virtual call per piece.
+    int putValue(const COruVariant* value, OfsSlot slot, const OfsFieldValue& read,
+                 int removeWhiteSpace);
 
   private:
     bool reserve(unsigned long more);

@@ -1,5 +1,6 @@
 #include "FSOutputStream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -124,7 +125,15 @@ COfsOutputStream::COfsOutputStream(IOruServerOutputStream* response, int logMode
     : COfsOutputStream(response, logMode, flushThreshold, 0, false, false) {}
 
 COfsOutputStream::~COfsOutputStream() {
+    releaseRowFields(m_record);
+    releaseLayout();
     oruRelease(m_response);
+}
+
+void COfsOutputStream::releaseLayout() {
+    for (LayoutField& f : m_layout)
+        oruRelease(f.field);
+    m_layout.clear();
 }
 
 void COfsOutputStream::setLimits(int featureLimit, int beginRecord) {
@@ -148,6 +157,7 @@ void COfsOutputStream::beginStream() {
     m_error = 0;
     m_errorText = "";
     m_headerTypes.clear();
+    releaseLayout();
 }
 
 int COfsOutputStream::writeData(const void* data, unsigned long size) {
@@ -229,6 +239,31 @@ void COfsOutputStream::readRowFields(IOruRow* row, std::vector<RowField>& fields
             continue;
         COruVariant* value = ofsHasValueSlot(slot) ? row->getValue(i) : nullptr;
         fields.push_back({slot, type, field.take(), value, ofsReadValue(value, slot)});
+    }
+}
+
+void COfsOutputStream::readRecordFields(IOruRow* row, std::vector<RowField>& fields) {
+    fields.clear();
+    if (!row)
+        return;
+    const int n = row->getFieldCount();
+    if (n > 0 && m_layout.size() < static_cast<std::size_t>(n))
+        m_layout.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        TOruRef<IOruField> field(row->getField(i));
+        if (!field)
+            continue;
+        LayoutField& known = m_layout[static_cast<std::size_t>(i)];
+        if (known.field != field.get()) {
+            known.type = static_cast<int32_t>(field->getType());
+            known.slot = ofsSlotOf(known.type);
+            oruRelease(known.field);
+            known.field = field.take();
+        }
+        if (!ofsInHeader(known.slot))
+            continue;
+        COruVariant* value = ofsHasValueSlot(known.slot) ? row->getValue(i) : nullptr;
+        fields.push_back({known.slot, known.type, nullptr, value, ofsReadValue(value, known.slot)});
     }
 }
 
@@ -319,7 +354,7 @@ int COfsOutputStream::writeValues(IOruRow* row, const std::vector<RowField>& fie
     for (const RowField& f : fields) {
         if (!ofsHasValueSlot(f.slot))
             continue;
-        IOfsOutputBuffer::write(f.value, f.slot, f.read, m_removeWhiteSpace);
+        m_buffer.putValue(f.value, f.slot, f.read, m_removeWhiteSpace);
     }
     return 1;
 }
@@ -356,8 +391,8 @@ int COfsOutputStream::writeFeature(IOruFeature* feature) {
     if (m_dropGeometry)
         geometry.reset();
 
-    std::vector<RowField> fields;
-    readRowFields(row.get(), fields);
+    std::vector<RowField>& fields = m_record;
+    readRecordFields(row.get(), fields);
     struct Release {
         std::vector<RowField>& f;
         ~Release() { releaseRowFields(f); }
@@ -383,24 +418,23 @@ int COfsOutputStream::writeFeature(IOruFeature* feature) {
     }
 
     const unsigned long recordStart = m_buffer.size();
-    // Null bitmap.
+    // Null bitmap (the header holds at most 255 fields, so 32 bytes), sent
+    // only when a field is null.
+    unsigned char nullBits[32] = {};
     int nulls = 0;
     bool anyNull = false;
-    for (const RowField& f : fields)
-        if (ofsInNullBitmap(f.slot))
-            ++nulls;
-    if (nulls > 0) {
-        std::unique_ptr<bool[]> flags(new bool[static_cast<std::size_t>(nulls)]);
-        int k = 0;
-        for (const RowField& f : fields) {
-            if (!ofsInNullBitmap(f.slot))
-                continue;
-            flags[k] = !f.read.present;
-            anyNull = anyNull || flags[k];
-            ++k;
+    for (const RowField& f : fields) {
+        if (!ofsInNullBitmap(f.slot))
+            continue;
+        if (!f.read.present && nulls < 256) {
+            nullBits[nulls >> 3] |= static_cast<unsigned char>(0x80 >> (nulls & 7));
+            anyNull = true;
         }
-        if (anyNull)
-            sendNullArrayHeader(flags.get(), nulls);
+        ++nulls;
+    }
+    if (anyNull) {
+        m_buffer.putU8(kOfsTagNullBitmap);
+        m_buffer.put(nullBits, static_cast<unsigned long>(std::min(nulls, 256) + 7) / 8);
     }
     // Geometry record.
     if (geometry) {

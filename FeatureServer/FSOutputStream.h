@@ -132,6 +132,11 @@ class COfsOutputStream : public TOruObject<IOfsOutputStream, ORU_IID_OFSOUTPUTST
         OfsFieldValue read; // the value as its slot reads it
     };
     void readRowFields(IOruRow* row, std::vector<RowField>& fields);
+    // The same for a record: each field's type and slot taken from m_layout
+    // while the row has the same field object at that place (`field` left
+    // null: no reference held).
+    void readRecordFields(IOruRow* row, std::vector<RowField>& fields);
+    void releaseLayout();
     static void releaseRowFields(std::vector<RowField>& fields);
     // False when the row's fields are not those the header describes.
     bool matchesHeader(const std::vector<RowField>& fields) const;
@@ -161,6 +166,18 @@ class COfsOutputStream : public TOruObject<IOfsOutputStream, ORU_IID_OFSOUTPUTST
     bool m_returnEnvelope = false;
     // The type codes of the fields the row header describes, in order.
     std::vector<int32_t> m_headerTypes;
+    // The fields met so far by their place in the row, a reference held to
+    // each, with their declared types and slots: asked once a request, not
+    // once a record.
+    struct LayoutField {
+        IOruField* field = nullptr;
+        OfsSlot slot = OfsSlot::None;
+        int32_t type = 0;
+    };
+    std::vector<LayoutField> m_layout;
+    // The fields of the record being written (room kept from record to
+    // record).
+    std::vector<RowField> m_record;
     // Work arrays of one point sequence.
     std::vector<COruPt> m_points;
     std::vector<unsigned char> m_widthX;

@@ -333,6 +333,31 @@ void QSOutputStream::appendValue(IOruRow* row, int index, std::string& out) {
         qsAppendXmlAscii(ascii, length, out);
         return;
     }
+    const long kind = value->type();
+    if (kind == ORU_VT_LONG || kind == ORU_VT_SHORT) {
+        // A whole number's plain text form (its digits right-aligned in 15
+        // places, trimmed on request) written here, without a wide text
+        // made and read back for each one.
+        const long long number = kind == ORU_VT_LONG
+                                     ? static_cast<long long>(static_cast<long>(*value.get()))
+                                     : static_cast<long long>(static_cast<short>(*value.get()));
+        char digits[24];
+        char* end = digits + sizeof digits;
+        char* p = end;
+        unsigned long long rest =
+            number < 0 ? 0ull - static_cast<unsigned long long>(number) : number;
+        do {
+            *--p = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        } while (rest);
+        if (number < 0)
+            *--p = '-';
+        const std::size_t length = static_cast<std::size_t>(end - p);
+        if (!m_removeWhiteSpace && length < 15)
+            out.append(15 - length, ' ');
+        out.append(p, length);
+        return;
+    }
     COruUString text = value->toString();
     if (m_removeWhiteSpace)
         text.trim();

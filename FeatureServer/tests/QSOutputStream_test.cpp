@@ -301,6 +301,45 @@ TEST(QSOutputStream, ValuesWithoutAFormatterAndFailedSearches) {
                                   "</RESPONSE>\r\n</VELXML>\r\n");
 }
 
+// A whole number's value is its plain text form, right-aligned in 15
+// places or trimmed as asked, for the ends of both ranges and between.
+TEST(QSOutputStream, WholeNumbersAreTheirPlainTextForm) {
+    const std::vector<FieldSpec> fields = {{"L", IOruField::TYPE_INTEGER},
+                                           {"S", IOruField::TYPE_SMALLINT}};
+    const long longs[] = {0, 1, -1, 9, 10, -10, 123456789, 2147483647L, -2147483647L - 1};
+    const short shorts[] = {0, 7, -7, 32767, -32768, 1000, -999, 5, 42};
+    TOruRef<MemoryOutput> out[2] = {TOruRef<MemoryOutput>(new MemoryOutput()),
+                                    TOruRef<MemoryOutput>(new MemoryOutput())};
+    TOruRef<COruSpatialQueryImpl> query(
+        new COruSpatialQueryImpl(COruUString(u"#ALL#"), COruUString(), COruUString()));
+    for (int trim = 0; trim < 2; ++trim) {
+        TOruRef<ListFeatureClass> fc(new ListFeatureClass());
+        std::string expected;
+        for (std::size_t i = 0; i < std::size(longs); ++i) {
+            TOruRef<COruVariant> l(new COruVariant(longs[i])), s(new COruVariant(shorts[i]));
+            COruUString lt = l->toString(), st = s->toString();
+            if (trim) {
+                lt.trim();
+                st.trim();
+            }
+            expected += "L=\"" + lt.toUTF8() + "\" S=\"" + st.toUTF8() + "\" ";
+            fc->add(TOruRef<IOruFeature>(makeFeature(fields, {l.take(), s.take()}, nullptr)).get());
+        }
+        {
+            QSOutputStream w(out[trim].get(), trim);
+            EXPECT_EQ(w.writeFeatures(fc.get(), query.get(), nullptr),
+                      static_cast<int>(std::size(longs)));
+        }
+        std::string got;
+        for (std::size_t at = out[trim]->bytes.find("L=\""); at != std::string::npos;
+             at = out[trim]->bytes.find("L=\"", at + 1)) {
+            const std::size_t end = out[trim]->bytes.find("/>", at);
+            got += out[trim]->bytes.substr(at, end - at);
+        }
+        EXPECT_EQ(got, expected) << out[trim]->bytes;
+    }
+}
+
 TEST(XmlNumberText, TheFastTextIsIcusText) {
     for (const char* locale : {"en_US", "de_DE", "fr_FR", "ar_EG", "en"}) {
         auto format = qsNumberFormat(locale);

@@ -69,16 +69,15 @@ COruUString wide(const std::string& s) {
     return COruUString(u);
 }
 
-// The value object of a slot, created when missing; empty when it cannot be
-// made or set.
-TOruRef<COruVariant> slot(COruVariantCollection* values, long index) {
-    TOruRef<COruVariant> v(values->get(index));
-    if (v)
+// The value object of a slot (the collection's, no reference added),
+// created when missing; null when it cannot be made or set.
+COruVariant* slot(COruVariantCollection* values, long index) {
+    if (COruVariant* v = values->peek(index))
         return v;
-    v.reset(new COruVariant());
-    if (v && !values->set(index, v.get()))
-        v.reset();
-    return v;
+    TOruRef<COruVariant> v(new COruVariant());
+    if (!v || !values->set(index, v.get()))
+        return nullptr;
+    return v.get(); // the collection holds it now
 }
 
 int daysInMonth(int year, int month) {
@@ -627,16 +626,15 @@ bool CDbfTable::readValues(COruVariantCollection* values) {
     if (m_relation->master()->eof())
         return false;
     if (m_nIdIndex >= 0) {
-        if (TOruRef<COruVariant> v = slot(values, m_nIdIndex))
-            *v.get() = static_cast<long>(m_nRecNo);
+        if (COruVariant* v = slot(values, m_nIdIndex))
+            *v = static_cast<long>(m_nRecNo);
     }
     // Text is handed out with the table's snapshot converter, which any
     // thread may use: nothing here converts with the current one.
     const std::vector<xb::XbTable*>& tables = m_relation->tables();
     for (size_t i = 0; i < m_outFields.size(); ++i) {
         const OutField& out = m_outFields[i];
-        TOruRef<COruVariant> held = slot(values, static_cast<long>(i));
-        COruVariant* v = held.get();
+        COruVariant* v = slot(values, static_cast<long>(i));
         if (!v)
             continue;
         const xb::XbTable* table = tables[static_cast<size_t>(out.table)];

@@ -212,7 +212,17 @@ bool COruVariant::asciiText(const char*& text, int32_t& length, bool trimmed) co
     if (!n.converter || !n.converter->readsAsciiAsItself())
         return false;
     const char* b = n.bytes();
-    for (int32_t i = 0; i < n.length; ++i)
+    // Eight bytes at a time: a byte with its top bit set, or a zero byte
+    // (the classic test, exact once no top bit is set), is no ASCII text.
+    int32_t i = 0;
+    for (; i + 8 <= n.length; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, b + i, sizeof w);
+        const uint64_t high = 0x8080808080808080ull, ones = 0x0101010101010101ull;
+        if ((w & high) | ((w - ones) & ~w & high))
+            return false;
+    }
+    for (; i < n.length; ++i)
         if (static_cast<unsigned char>(b[i]) - 1u >= 0x7Fu)
             return false;
     int32_t first = 0, end = n.length;

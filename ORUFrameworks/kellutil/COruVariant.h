@@ -215,6 +215,11 @@ class COruVariantCollection : public TOruObject<IOruObject>, public COruAllocate
     int set(long index, COruVariant* value);
     // The variant with a reference added, or null (empty slot, bad index).
     COruVariant* get(long index) const;
+    // The same without a reference: the collection's own, valid while the
+    // slot holds it.
+    COruVariant* peek(long index) const {
+        return index >= 0 && index < m_nCount ? m_pItems[index] : nullptr;
+    }
     long getCount() const { return m_nCount; }
     // Readies the slots for the values of another row: a variant someone
     // else holds too leaves its slot (its holders keep it as it is); the

@@ -445,6 +445,18 @@ TEST(COruVariant, AsciiTextIsItsBytesTrimmedAsTheConvertedText) {
         ASSERT_EQ(v.setNarrowText(notAscii, 5, keeps.get()), 1);
         EXPECT_FALSE(v.asciiText(bytes, length));
     }
+    // A zero or a byte above 0x7F anywhere in a longer text (in the words
+    // read eight bytes at a time and in the bytes after them), beside
+    // bytes on both sides of the ASCII range's ends.
+    for (int at = 0; at < 20; ++at) {
+        for (int byte : {0x00, 0x01, 0x7F, 0x80, 0x81, 0xFF}) {
+            std::string text(20, 'a');
+            text[static_cast<size_t>(at)] = static_cast<char>(byte);
+            SCOPED_TRACE(testing::Message() << at << " " << byte);
+            ASSERT_EQ(v.setNarrowText(text.data(), 20, keeps.get()), 1);
+            EXPECT_EQ(v.asciiText(bytes, length), byte == 0x01 || byte == 0x7F);
+        }
+    }
     ASSERT_EQ(v.setNarrowText("tea", 3, other.get()), 1);
     EXPECT_FALSE(v.asciiText(bytes, length));
     v = static_cast<const char*>("wide");
