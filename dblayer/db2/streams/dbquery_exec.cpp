@@ -41,6 +41,16 @@ bool dqeState(const DB_CLI_DEF* def, const char* state) {
     return db_cli_current_error(def, state) != 0;
 }
 
+// The column definitions, sizes and kinds of the last description.
+void dqeForgetDescription(DB_QueryStream* q) {
+    std::free(q->defs);
+    std::free(q->sizes);
+    std::free(q->types);
+    q->defs = nullptr;
+    q->sizes = nullptr;
+    q->types = nullptr;
+}
+
 void dqeClose(DB_QueryStream* q) {
     if (q->def.hstmt != nullptr)
         SQLFreeStmt(q->def.hstmt, SQL_CLOSE);
@@ -146,12 +156,7 @@ int dqeDescribe(_DB_StreamRecord* s, DB_QueryStream* q) {
     }
     int rc = 0;
     if (q->desc_entry != nullptr) {
-        std::free(q->defs);
-        std::free(q->sizes);
-        std::free(q->types);
-        q->defs = nullptr;
-        q->sizes = nullptr;
-        q->types = nullptr;
+        dqeForgetDescription(q);
         if ((rc = dqeDescribeFromCache(q)) != 0)
             return rc;
         db_stats_count_describe(s->conn);
@@ -477,12 +482,7 @@ int DB_stream_prepare_sql(_DB_StreamRecord* s, const WCHAR* sql, int) {
     dqeClose(q);
     // A new statement: the description and buffers of the last go.
     db_free_attribute_buffers(q);
-    std::free(q->defs);
-    std::free(q->sizes);
-    std::free(q->types);
-    q->defs = nullptr;
-    q->sizes = nullptr;
-    q->types = nullptr;
+    dqeForgetDescription(q);
     q->num_columns = 0;
     q->described = 0;
     // A statement's own markers count from the first (the query set-up

@@ -122,43 +122,21 @@ struct NewTags {
         if (column->index_id <= 0)
             return 0;
         const bool sensitive = DB_dbms_is_case_sensitive(conn) != 0;
-        Stmt st(conn);
-        int32_t index_id = column->index_id, tag_id = 0, type = 0, excluded = 0;
-        WCHAR name[ZE_XMLTAG_NAME_UNITS] = {0};
-        SQLLEN ind[5] = {0, 0, 0, 0, 0};
-        int rc = st.prepare(sqlf("SELECT tag_id, tag_name, data_type, is_excluded FROM %U WHERE "
-                                 "index_id = ? ORDER BY tag_id",
-                                 tagsTable(conn).c_str()));
-        if (rc == 0)
-            rc = st.bindInt(&index_id, &ind[0]);
-        if (rc == 0)
-            rc = st.defineInt(&tag_id, &ind[1]);
-        if (rc == 0)
-            rc = st.defineText(name, ZE_XMLTAG_NAME_UNITS, &ind[2]);
-        if (rc == 0)
-            rc = st.defineInt(&type, &ind[3]);
-        if (rc == 0)
-            rc = st.defineInt(&excluded, &ind[4]);
-        if (rc == 0)
-            rc = st.execute();
-        while (rc == 0 && (rc = st.fetch()) == 0) {
-            if (ind[2] == SQL_NULL_DATA)
+        std::vector<XMLTAG_INFO> all;
+        const int rc = indexTags(conn, column->index_id, &all);
+        if (rc != 0)
+            return rc;
+        for (const XMLTAG_INFO& t : all) {
+            if (t.name[0] == 0)
                 continue;
             bool cached = false;
             for (int32_t i = 0; i < column->tag_count && !cached; ++i)
-                cached = (sensitive ? ZES_wstrcmp(column->tags[i].name, name)
-                                    : ZES_wstrcasecmp(column->tags[i].name, name)) == 0;
-            if (cached)
-                continue;
-            XMLTAG_INFO t;
-            ZES_initialize_xmltag(&t);
-            ZES_wstrncpy(t.name, name, ZE_XMLTAG_NAME_UNITS - 1);
-            t.data_type = type;
-            t.excluded = ind[4] == SQL_NULL_DATA ? 0 : excluded;
-            db_xmltag_id(&t) = tag_id;
-            tags.push_back(t);
+                cached = (sensitive ? ZES_wstrcmp(column->tags[i].name, t.name)
+                                    : ZES_wstrcasecmp(column->tags[i].name, t.name)) == 0;
+            if (!cached)
+                tags.push_back(t);
         }
-        return rc == DB_CLI_END_OF_ROWS ? 0 : st.failed(rc);
+        return 0;
     }
 };
 

@@ -54,26 +54,12 @@ void db2xml::splitIndexName(_DB_ConnectionRecord* conn, const WCHAR* qualified,
     }
 }
 
-namespace {
+namespace db2xml {
 
-// The definition and its tag rows removed (zel_xmlidx_del).
-int deleteIndexRow(_DB_ConnectionRecord* conn, const std::u16string& owner,
-                   const std::u16string& name) {
-    SQLLEN ind[2] = {0};
-    return callProcedure(conn, "zel_xmlidx_del", 2, [&](Stmt& st) {
-        int r = st.bindText(owner.c_str(), 32, &ind[0]);
-        if (r == 0)
-            r = st.bindText(name.c_str(), 32, &ind[1]);
-        return r;
-    });
-}
-
-// The tags of an index into index->tags (a new array).
-int readTags(_DB_ConnectionRecord* conn, _ZE_XmlIndexInfo* index) {
-    index->tags = nullptr;
-    index->num_tags = 0;
+int indexTags(_DB_ConnectionRecord* conn, int32_t index_id, std::vector<XMLTAG_INFO>* out) {
+    out->clear();
     Stmt st(conn);
-    int32_t id = db_xmlindex_id(index), tag_id = 0, type = 0, alias = 0, excluded = 0;
+    int32_t id = index_id, tag_id = 0, type = 0, alias = 0, excluded = 0;
     WCHAR name[ZE_XMLTAG_NAME_UNITS], description[ZE_XMLTAG_DESCRIPTION_UNITS];
     SQLLEN ind[7] = {0};
     int rc = st.prepare(sqlf("SELECT tag_id, tag_name, data_type, tag_alias, description, "
@@ -95,7 +81,6 @@ int readTags(_DB_ConnectionRecord* conn, _ZE_XmlIndexInfo* index) {
         rc = st.defineInt(&excluded, &ind[6]);
     if (rc == 0)
         rc = st.execute();
-    std::vector<XMLTAG_INFO> tags;
     while (rc == 0 && (rc = st.fetch()) == 0) {
         XMLTAG_INFO t;
         ZES_initialize_xmltag(&t);
@@ -106,10 +91,35 @@ int readTags(_DB_ConnectionRecord* conn, _ZE_XmlIndexInfo* index) {
                      ZE_XMLTAG_DESCRIPTION_UNITS - 1);
         t.excluded = ind[6] == SQL_NULL_DATA ? 0 : excluded;
         db_xmltag_id(&t) = tag_id;
-        tags.push_back(t);
+        out->push_back(t);
     }
-    if (rc != DB_CLI_END_OF_ROWS)
-        return st.failed(rc);
+    return rc == DB_CLI_END_OF_ROWS ? 0 : st.failed(rc);
+}
+
+} // namespace db2xml
+
+namespace {
+
+// The definition and its tag rows removed (zel_xmlidx_del).
+int deleteIndexRow(_DB_ConnectionRecord* conn, const std::u16string& owner,
+                   const std::u16string& name) {
+    SQLLEN ind[2] = {0};
+    return callProcedure(conn, "zel_xmlidx_del", 2, [&](Stmt& st) {
+        int r = st.bindText(owner.c_str(), 32, &ind[0]);
+        if (r == 0)
+            r = st.bindText(name.c_str(), 32, &ind[1]);
+        return r;
+    });
+}
+
+// The tags of an index into index->tags (a new array).
+int readTags(_DB_ConnectionRecord* conn, _ZE_XmlIndexInfo* index) {
+    index->tags = nullptr;
+    index->num_tags = 0;
+    std::vector<XMLTAG_INFO> tags;
+    const int rc = indexTags(conn, db_xmlindex_id(index), &tags);
+    if (rc != 0)
+        return rc;
     if (!tags.empty()) {
         index->tags = static_cast<XMLTAG_INFO*>(ZES_malloc(tags.size() * sizeof(XMLTAG_INFO)));
         if (index->tags == nullptr)

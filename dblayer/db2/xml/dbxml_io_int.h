@@ -25,6 +25,8 @@ struct DB_XmlCacheEntry;
 int db_xpath_search(_DB_ConnectionRecord* conn, const DB_XmlCacheEntry* column, const WCHAR* xpath,
                     std::vector<int32_t>* ids);
 
+struct XMLTAG_INFO;
+
 namespace db2xml {
 
 using db2sys::sqlf;
@@ -106,6 +108,9 @@ std::u16string currentUser(_DB_ConnectionRecord* conn);
 std::u16string columnsTable(_DB_ConnectionRecord* conn);
 std::u16string indexesTable(_DB_ConnectionRecord* conn);
 std::u16string tagsTable(_DB_ConnectionRecord* conn);
+// The tag rows of an index, in tag id order (a tag without a name reads
+// with an empty one).
+int indexTags(_DB_ConnectionRecord* conn, int32_t index_id, std::vector<XMLTAG_INFO>* out);
 std::u16string docTable(_DB_ConnectionRecord* conn, int32_t column_id);
 std::u16string idxTable(_DB_ConnectionRecord* conn, int32_t column_id);
 std::u16string userTable(const ZE_REGINFO* registration);
