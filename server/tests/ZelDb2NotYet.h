@@ -36,10 +36,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClZlxBind.RastersAreExportedAndLoadedWithEveryPyramidLevel", "the export row of a raster table answers -206 on DB2"},
     {"Zellayer.ALoadWhoseServerIsKilledIsFinishedOrDeletedAfterwards", "on DB2 the load ends before the test can lock its table"},
     // Log files and keysets.
-    {"ClEditAutoLogBinaryLayer.TheLayersLogHoldsTheFeaturesOfTheRowsWritten", "the DB2 layer's edit streams put the row ids of rows without a shape into a layer's log file too, and a query by a layer's log file answers -51"},
-    {"ClEditAutoLogStLayer.TheLayersLogHoldsTheFeaturesOfTheRowsWritten", "the DB2 layer's edit streams put the row ids of rows without a shape into a layer's log file too, and a query by a layer's log file answers -51"},
-    {"ClEditAutoLogBinaryLayer.AFilteredQueryLogsTheFeaturesOfTheRowsItFetches", "a query by a layer's log file answers -51 on DB2, and the DB2 layer does not add the log's column to a select list that lacks it (the fetch answers -38)"},
-    {"ClEditAutoLogStLayer.AFilteredQueryLogsTheFeaturesOfTheRowsItFetches", "a query by a layer's log file answers -51 on DB2, and the DB2 layer does not add the log's column to a select list that lacks it (the fetch answers -38)"},
+    {"ClEditAutoLogBinaryLayer.AFilteredQueryLogsTheFeaturesOfTheRowsItFetches", "the DB2 layer does not add the log's column to a select list that lacks it: a layer query that names no row-id column answers -38 at the fetch"},
     // Locks.
     // States and versions, versioned reads and edits.
     // XML columns.

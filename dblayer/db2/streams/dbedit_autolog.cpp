@@ -130,6 +130,16 @@ int db_edit_autolog_attach(_DB_StreamRecord* s, DB_InsertStream* ins, int32_t fd
             log.pos = i;
             break;
         }
+    // A layer's log holds the features: the rows that have a shape.
+    std::memset(log.shape, 0, sizeof log.shape);
+    log.shape_pos = -1;
+    if ((log.flags & DB_LOG_FLAG_LAYER) != 0)
+        ZES_wstrncpy(log.shape, record.spatial_column, DB_INSERT_NAME_UNITS - 1);
+    for (int i = 0; log.shape[0] != 0 && ins->names != nullptr && i < ins->num_columns; ++i)
+        if (ZES_wstrcasecmp(ins->names[i], log.shape) == 0) {
+            log.shape_pos = i;
+            break;
+        }
     log.fd = fd;
     return 0;
 }
@@ -140,6 +150,9 @@ int db_edit_autolog_row(_DB_StreamRecord* s, DB_InsertStream* ins) {
         return 0;
     if (log.pos < 0)
         return kDeaNoIdColumn;
+    // A row without a shape is no feature of the layer.
+    if (log.shape[0] != 0 && (log.shape_pos < 0 || ins->ind[log.shape_pos] == SQL_NULL_DATA))
+        return 0;
     const LONG id = deaSlotId(ins, log.pos);
     return id > 0 ? deaAdd(s, log.fd, {id}) : 0;
 }
@@ -152,8 +165,18 @@ int db_edit_autolog_select(_DB_StreamRecord* s, DB_InsertStream* ins, const WCHA
         return 0;
     if (log.column[0] == 0)
         return kDeaNoIdColumn;
-    if (db_query_check_name(log.column, 0) != 0 || db_query_check_name(table, 0) != 0)
+    if (db_query_check_name(log.column, 0) != 0 || db_query_check_name(table, 0) != 0 ||
+        (log.shape[0] != 0 && db_query_check_name(log.shape, 0) != 0))
         return DB_INSERT_NAME_SYNTAX;
+    // A layer's log takes the rows that have a shape: all of them when the
+    // edit gives them one, none when it takes it away, else those that
+    // have one.
+    const bool shapes_given = log.shape[0] != 0 && log.shape_pos >= 0;
+    if (shapes_given && ins->ind[log.shape_pos] == SQL_NULL_DATA) {
+        *out = new (std::nothrow) DB_EditIds;
+        return *out != nullptr ? 0 : ZE_OUT_OF_SVMEM;
+    }
+    const bool shapes_kept = log.shape[0] != 0 && !shapes_given;
     auto* ids = new (std::nothrow) DB_EditIds;
     if (ids == nullptr)
         return ZE_OUT_OF_SVMEM;
@@ -169,6 +192,11 @@ int db_edit_autolog_select(_DB_StreamRecord* s, DB_InsertStream* ins, const WCHA
             text += u" WHERE (";
             text += where;
             text += u")";
+        }
+        if (shapes_kept) {
+            text += where != nullptr ? u" AND NOT (" : u" WHERE NOT (";
+            text += log.shape;
+            text += u" IS NULL)";
         }
         double value = 0;
         SQLLEN ind = 0;

@@ -57,6 +57,8 @@ struct DB_EditAutoLog {
     LONG flags;                         // the log's target bits (2 table, 4 layer, 0x80 column)
     WCHAR column[DB_INSERT_NAME_UNITS]; // the column whose values are logged
     int32_t pos;                        // that column among the stream's, -1 none
+    WCHAR shape[DB_INSERT_NAME_UNITS];  // a layer log's spatial column
+    int32_t shape_pos;                  // that column among the stream's, -1 none
 };
 
 // The insert record of a stream (owned behind the stream's insert slot).

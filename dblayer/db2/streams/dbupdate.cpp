@@ -344,12 +344,13 @@ int dupAttachLog(_DB_StreamRecord* s, const DB_UpdateStream* u, DB_InsertStream*
     return rc;
 }
 
-// The row a row stream updated to the automatic log: its row id, or for a
-// log of a column that column's value the row holds now.
+// The row a row stream updated to the automatic log: its row id (for a
+// layer's log only when the row has a shape now), or for a log of a column
+// that column's value the row holds now.
 int dupLogRow(_DB_StreamRecord* s, const DB_UpdateStream* u, DB_InsertStream* ins, int32_t key) {
     if (ins->autolog.fd <= 0 || key <= 0)
         return 0;
-    if ((ins->autolog.flags & DB_LOG_FLAG_COLUMN) == 0) {
+    if ((ins->autolog.flags & (DB_LOG_FLAG_COLUMN | DB_LOG_FLAG_LAYER)) == 0) {
         const LONG id = key;
         return db_edit_autolog_ids(s, ins, &id, 1);
     }

@@ -282,6 +282,11 @@ int svLogConstraint(_SV_StreamRecord* stream, _ZE_QueryInfo* q) {
         layer != nullptr && (layer->eflags & kFeatureTableStorage) == 0 &&
         (reg.flags & DB_REG_HAS_ROWID) != 0)
         features = false;
+    // A DB2 layer's feature ids are the row ids of its table, whatever its
+    // storage kind.
+    constexpr int kDbmsDb2 = 8; // DB_dbms_get_id of the DB2 layer
+    if (features && DB_dbms_get_id() == kDbmsDb2 && (reg.flags & DB_REG_HAS_ROWID) != 0)
+        features = false;
     const WCHAR* column = features ? log.spatial_column : reg.rowid_column;
     if (column[0] == 0 ||
         ((log.flags & ZE_LOG_TARGET_LAYER) == 0 && (reg.flags & DB_REG_HAS_ROWID) == 0))
