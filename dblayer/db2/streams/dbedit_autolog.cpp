@@ -1,7 +1,6 @@
 // The automatic log of insert and update streams: the ids of the rows a
 // stream writes added to an open log file (see dbinsert.h).
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -12,6 +11,7 @@
 #include "dberror.h"
 #include "dbinsert.h"
 #include "dblog.h"
+#include "dblog_value_id.h"
 #include "dbname.h"
 #include "dbquery.h"
 #include "dbstream.h"
@@ -33,48 +33,12 @@ constexpr int kDeaOtherTable = -24; // a log file of another table
 constexpr LONG kDeaTargetBits = DB_LOG_FLAG_TABLE | DB_LOG_FLAG_LAYER | DB_LOG_FLAG_COLUMN;
 constexpr LONG kDeaIdsPerCall = 1000;
 
-// An id as the log keeps it: a positive 32-bit integer, else 0.
-LONG deaId(double v) {
-    if (!(v >= 1.0) || v > 2147483647.0)
-        return 0;
-    return static_cast<LONG>(std::trunc(v));
-}
-
 // The value of the column's slot as an id (0 for NULL and other types).
 LONG deaSlotId(const DB_InsertStream* ins, int pos) {
     if (pos < 0 || pos >= ins->num_columns || ins->defs == nullptr || ins->slots == nullptr ||
         ins->ind[pos] == SQL_NULL_DATA)
         return 0;
-    const void* slot = ins->slots[pos];
-    switch (ins->defs[pos].zel_type) {
-    case ZE_INT16_TYPE: {
-        int16_t v = 0;
-        std::memcpy(&v, slot, sizeof v);
-        return v > 0 ? v : 0;
-    }
-    case ZE_INT32_TYPE: {
-        int32_t v = 0;
-        std::memcpy(&v, slot, sizeof v);
-        return v > 0 ? v : 0;
-    }
-    case ZE_INT64_TYPE: {
-        int64_t v = 0;
-        std::memcpy(&v, slot, sizeof v);
-        return deaId(double(v));
-    }
-    case ZE_FLOAT32_TYPE: {
-        float v = 0;
-        std::memcpy(&v, slot, sizeof v);
-        return deaId(v);
-    }
-    case ZE_FLOAT64_TYPE: {
-        double v = 0;
-        std::memcpy(&v, slot, sizeof v);
-        return deaId(v);
-    }
-    default:
-        return 0;
-    }
+    return db_log_value_id(ins->defs[pos].zel_type, ins->slots[pos]);
 }
 
 // The ids added through the log's descriptor, a call per run of ids.
@@ -208,7 +172,7 @@ int db_edit_autolog_select(_DB_StreamRecord* s, DB_InsertStream* ins, const WCHA
         if (rc == 0)
             rc = db_cli_execute_stmt(&def, 1);
         while (rc == 0 && (rc = db_cli_fetch(&def)) == 0) {
-            const LONG id = ind == SQL_NULL_DATA ? 0 : deaId(value);
+            const LONG id = ind == SQL_NULL_DATA ? 0 : db_log_value_id(ZE_FLOAT64_TYPE, &value);
             if (id > 0)
                 ids->ids.push_back(id);
         }

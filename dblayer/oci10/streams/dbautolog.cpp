@@ -4,7 +4,6 @@
 #include "dbautolog.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
@@ -14,6 +13,7 @@
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbinsert.h"
+#include "dblog_value_id.h"
 #include "dbname_quotes.h"
 #include "dboci.h"
 #include "dbparams.h"
@@ -88,47 +88,10 @@ int positionOf(_DB_StreamRecord* stream, const DB_EditStream* e, const std::u16s
     return -1;
 }
 
-// An id as a log keeps it: a positive 32-bit integer, else 0.
-LONG idOf(double v) {
-    if (!(v >= 1.0) || v > 2147483647.0)
-        return 0;
-    return static_cast<LONG>(std::trunc(v));
-}
-
 } // namespace
 
 LONG db_autolog_value_id(LONG type, int16_t indicator, const void* value) {
-    if (indicator != 2 || !value)
-        return 0;
-    switch (type) {
-    case ZE_INT16_TYPE: {
-        int16_t v = 0;
-        std::memcpy(&v, value, sizeof v);
-        return v > 0 ? v : 0;
-    }
-    case ZE_INT32_TYPE: {
-        int32_t v = 0;
-        std::memcpy(&v, value, sizeof v);
-        return v > 0 ? v : 0;
-    }
-    case ZE_INT64_TYPE: {
-        int64_t v = 0;
-        std::memcpy(&v, value, sizeof v);
-        return v > 0 && v <= 2147483647 ? static_cast<LONG>(v) : 0;
-    }
-    case ZE_FLOAT32_TYPE: {
-        float v = 0;
-        std::memcpy(&v, value, sizeof v);
-        return idOf(v);
-    }
-    case ZE_FLOAT64_TYPE: {
-        double v = 0;
-        std::memcpy(&v, value, sizeof v);
-        return idOf(v);
-    }
-    default:
-        return 0;
-    }
+    return indicator == 2 ? db_log_value_id(type, value) : 0;
 }
 
 namespace {
