@@ -118,6 +118,27 @@ class ClRasterPipeline : public ClStreamFixture {
             ZE_coordref_free(ref);
         ClStreamFixture::TearDown();
     }
+    // A row of the table with its id and an image of one 8-bit band in
+    // tiles of tile x tile, uncompressed; *raster_id the raster stored.
+    void storeRow(LONG id, Image& image, LONG w, LONG h, LONG tile, LONG* raster_id) {
+        ZE_RASTERATTR* attr = nullptr;
+        ASSERT_EQ(ZE_rasterattr_create(&attr, 1), 0);
+        ASSERT_EQ(ZE_rasterattr_set_image_size(attr, w, h, 1), 0);
+        ASSERT_EQ(ZE_rasterattr_set_tile_size(attr, tile, tile), 0);
+        ASSERT_EQ(ZE_rasterattr_set_pixel_type(attr, ZE_PIXEL_8BIT_U), 0);
+        ASSERT_EQ(ZE_rasterattr_set_callback(attr, &Image::callback, &image), 0);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"IMAGE"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_raspipe_t", 2, cols), 0);
+        SHORT ind_id = 2, ind_img = 2;
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind_id), 0);
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind_img), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        ASSERT_EQ(ZE_stream_last_inserted_raster_id(s, raster_id), 0);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(attr);
+    }
     void clean() {
         ZE_rastercolumn_deleteW(c, u"cl_raspipe_t", u"image");
         ZE_table_deleteW(c, u"cl_raspipe_t");
@@ -510,25 +531,8 @@ namespace clraspipe {
 TEST_F(ClRasterPipeline, TheRasterColumnOfAnotherQueriedTableIsServed) {
     const LONG w = 6, h = 5, tile = 4;
     Image image(w, h, 29);
-    ZE_RASTERATTR* attr = nullptr;
-    ASSERT_EQ(ZE_rasterattr_create(&attr, 1), 0);
-    ASSERT_EQ(ZE_rasterattr_set_image_size(attr, w, h, 1), 0);
-    ASSERT_EQ(ZE_rasterattr_set_tile_size(attr, tile, tile), 0);
-    ASSERT_EQ(ZE_rasterattr_set_pixel_type(attr, ZE_PIXEL_8BIT_U), 0);
-    ASSERT_EQ(ZE_rasterattr_set_callback(attr, &Image::callback, &image), 0);
-    ZE_STREAM s = nullptr;
-    ASSERT_EQ(ZE_stream_create(c, &s), 0);
-    const WCHAR* cols[] = {u"ID", u"IMAGE"};
-    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_raspipe_t", 2, cols), 0);
-    LONG id = 7;
-    SHORT ind_id = 2, ind_img = 2;
-    ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind_id), 0);
-    ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind_img), 0);
-    ASSERT_EQ(ZE_stream_execute(s), 0);
     LONG raster_id = 0;
-    ASSERT_EQ(ZE_stream_last_inserted_raster_id(s, &raster_id), 0);
-    ZE_stream_free(s);
-    ZE_rasterattr_free(attr);
+    ASSERT_NO_FATAL_FAILURE(storeRow(7, image, w, h, tile, &raster_id));
 
     // The plain table the query names first.
     ZE_table_deleteW(c, u"cl_raspipe_names");
@@ -544,6 +548,7 @@ TEST_F(ClRasterPipeline, TheRasterColumnOfAnotherQueriedTableIsServed) {
     const Case cases[] = {{u"CL_RASPIPE_NAMES.LABEL", u"IMAGE"}, {u"LABEL", u"CL_RASPIPE_T.IMAGE"}};
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.image, k.image + std::char_traits<char16_t>::length(k.image)));
+        ZE_STREAM s = nullptr;
         ASSERT_EQ(ZE_stream_create(c, &s), 0);
         const WCHAR* q_cols[] = {k.label, k.image};
         const WCHAR* tables[] = {u"cl_raspipe_names", u"cl_raspipe_t"};
@@ -583,25 +588,8 @@ TEST_F(ClRasterPipeline, TheTilesOfAPluginsRasterAreRead) {
     ASSERT_EQ(symlink(TARNEX_SSA_DIR, dir.c_str()), 0);
     const LONG w = 9, h = 6, tile = 4;
     Image image(w, h, 53);
-    ZE_RASTERATTR* attr = nullptr;
-    ASSERT_EQ(ZE_rasterattr_create(&attr, 1), 0);
-    ASSERT_EQ(ZE_rasterattr_set_image_size(attr, w, h, 1), 0);
-    ASSERT_EQ(ZE_rasterattr_set_tile_size(attr, tile, tile), 0);
-    ASSERT_EQ(ZE_rasterattr_set_pixel_type(attr, ZE_PIXEL_8BIT_U), 0);
-    ASSERT_EQ(ZE_rasterattr_set_callback(attr, &Image::callback, &image), 0);
-    ZE_STREAM s = nullptr;
-    ASSERT_EQ(ZE_stream_create(c, &s), 0);
-    const WCHAR* cols[] = {u"ID", u"IMAGE"};
-    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_raspipe_t", 2, cols), 0);
-    LONG id = 1;
-    SHORT ind_id = 2, ind_img = 2;
-    ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind_id), 0);
-    ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind_img), 0);
-    ASSERT_EQ(ZE_stream_execute(s), 0);
     LONG raster_id = 0;
-    ASSERT_EQ(ZE_stream_last_inserted_raster_id(s, &raster_id), 0);
-    ZE_stream_free(s);
-    ZE_rasterattr_free(attr);
+    ASSERT_NO_FATAL_FAILURE(storeRow(1, image, w, h, tile, &raster_id));
     ZE_RASTERINFO* info = nullptr;
     ASSERT_EQ(ZE_rasterinfo_create(&info), 0);
     info->raster_id = raster_id;
@@ -622,6 +610,7 @@ TEST_F(ClRasterPipeline, TheTilesOfAPluginsRasterAreRead) {
     const LONG band_id = bands[0]->values[ZE_RASBAND_ID];
     ZE_rasterband_free_info_list(n, bands);
 
+    ZE_STREAM s = nullptr;
     ASSERT_EQ(ZE_stream_create(c, &s), 0);
     ZE_INPUT_DESC desc[17];
     void* data[17];
