@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -67,6 +68,20 @@ const std::vector<BoxCase> kStreetBoxes = {
     {"many cells", {-111.3, 46.3, -110.6, 46.9}},
     {"the whole county and more", {-180.0, -90.0, 180.0, 90.0}},
 };
+
+// The shapes of the given features each find their own feature by the
+// method, and the rows a brute force finds.
+void expectEachFindsItself(SearchLayer& l, SearchStream& st, int method,
+                           std::initializer_list<size_t> features) {
+    for (size_t i : features) {
+        Filter f(l.layer->coordref, l.shapes[i]);
+        int rc = 0;
+        const auto got = st.search(f, method, true, nullptr, &rc);
+        EXPECT_EQ(rc, -4);
+        EXPECT_EQ(idsText(got), idsText(bruteForce(l, f, method, true, nullptr)));
+        EXPECT_EQ(got.count(int32_t(i + 1)), 1u) << i + 1;
+    }
+}
 
 // Searches every box with every method and compares with brute force.
 void searchEveryWay(SearchLayer& l, const std::vector<BoxCase>& boxes, bool with_shapes) {
@@ -981,14 +996,7 @@ TEST(SpatialSearch, FeaturesGivenToRowsThatHadNoneAreFoundAsTheLoadedOnes) {
         ASSERT_NO_FATAL_FAILURE(searchEveryWay(l, boxes, true));
         // A new feature's own shape finds it as the brute force does.
         SearchStream st(l.c.get());
-        for (size_t i : {size_t(600), size_t(633), size_t(665)}) {
-            Filter f(l.layer->coordref, l.shapes[i]);
-            int rc = 0;
-            const auto got = st.search(f, SM_IDENTICAL, true, nullptr, &rc);
-            EXPECT_EQ(rc, -4);
-            EXPECT_EQ(idsText(got), idsText(bruteForce(l, f, SM_IDENTICAL, true, nullptr)));
-            EXPECT_EQ(got.count(int32_t(i + 1)), 1u) << i + 1;
-        }
+        expectEachFindsItself(l, st, SM_IDENTICAL, {600, 633, 665});
         EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
     }
 }
@@ -1146,14 +1154,7 @@ TEST(SpatialSearch, FeaturesBelowTheFalseOriginFindThemselves) {
     SearchStream st(l.c.get());
     for (int method : {SM_IDENTICAL, SM_SC, SM_PC}) {
         SCOPED_TRACE(method);
-        for (size_t i : {size_t(0), size_t(100), size_t(333), size_t(665)}) {
-            Filter f(l.layer->coordref, l.shapes[i]);
-            int rc = 0;
-            const auto got = st.search(f, method, true, nullptr, &rc);
-            EXPECT_EQ(rc, -4);
-            EXPECT_EQ(idsText(got), idsText(bruteForce(l, f, method, true, nullptr)));
-            EXPECT_EQ(got.count(int32_t(i + 1)), 1u) << i + 1;
-        }
+        expectEachFindsItself(l, st, method, {0, 100, 333, 665});
     }
     EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
 }
