@@ -617,11 +617,15 @@ TEST_F(KellHost, LateIdleAndCrowdingConnectionsAreClosed) {
         << host.errors();
     Sockets crowd;
     const int files = openFiles(host.pid());
-    for (int i = 0; i < 4; ++i)
+    // One at a time, each taken by the host before the next comes: the
+    // host's threads take connections that come together in any order, and
+    // the oldest is the one the host took first.
+    for (int i = 0; i < 4; ++i) {
         crowd.fds.push_back(connectFrom("127.0.3.3", host.port()));
-    // The host has taken the four before the fifth comes.
-    for (int i = 0; i < 500 && openFiles(host.pid()) < files + 4; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (int k = 0; k < 250 && openFiles(host.pid()) < files + i + 1; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     crowd.fds.push_back(connectFrom("127.0.3.3", host.port()));
     // The first of the four makes room for the fifth, which is served.
     std::string got;
