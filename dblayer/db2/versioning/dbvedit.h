@@ -41,7 +41,7 @@
 // fragment, a name that is no identifier); -65; -66 (a bad count); -186
 // (no row-id column); -83 (a shape for a table without a layer, a raster
 // for a table without a raster column or for a column that is not its
-// raster column, two rasters); -12; -1013; -51 with the DB2 diagnostic on the
+// raster column, two rasters); -12; -51 with the DB2 diagnostic on the
 // stream, or the code of a failed step.
 #pragma once
 
