@@ -11,6 +11,7 @@
 #include "dblayer_io.h"
 #include "dblayer_io_index.h"
 #include "dbname.h"
+#include "dbregistry_io_mv.h"
 #include "dbregistry_sp.h"
 #include "dbspix_io.h"
 #include "dbtable_io.h"
@@ -34,6 +35,7 @@ constexpr int kAltObjectExists = -19;
 constexpr int kAltIndexExists = -63;
 constexpr int kAltValuesWouldBeLost = -114;
 constexpr int32_t kAltZelInteger = 2;
+constexpr int32_t kAltZelInt64 = 11;
 
 // The extender's type and the engine column type of a geometry type code.
 struct AltSpatialType {
@@ -46,12 +48,20 @@ const AltSpatialType kAltSpatialTypes[] = {
     {"ST_GeomCollection", 25},  {"ST_MultiPoint", 28},   {"ST_MultiCurve", 27},
     {"ST_MultiLineString", 29}, {"ST_MultiSurface", 26}, {"ST_MultiPolygon", 30}};
 
-// The table's non-NULL shapes: 0 with *count, -38 for a missing column, or
-// the failure (committed first).
-int altCountShapes(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column,
-                   int32_t* count) {
-    WCHAR sql[DB_NAME_OUT_UNITS * 2 + 64];
-    ZES_wsprintf(sql, "SELECT COUNT(*) FROM %U WHERE %U IS NOT NULL", table, column);
+// The non-NULL shapes of the table (and of the adds table, may be null):
+// 0 with *count, -38 for a missing column, or the failure (committed
+// first).
+int altCountShapes(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* adds,
+                   const WCHAR* column, int32_t* count) {
+    *count = 0;
+    WCHAR sql[DB_NAME_OUT_UNITS * 4 + 160];
+    if (adds == nullptr)
+        ZES_wsprintf(sql, "SELECT COUNT(*) FROM %U WHERE %U IS NOT NULL", table, column);
+    else
+        ZES_wsprintf(sql,
+                     "(SELECT COUNT(*) FROM %U WHERE %U IS NOT NULL UNION ALL SELECT COUNT(*) "
+                     "FROM %U WHERE %U IS NOT NULL)",
+                     adds, column, table, column);
     DB_CLI_DEF def;
     db_cli_init(conn, &def);
     int rc = db_cli_prepare_stmt(&def, sql);
@@ -65,12 +75,16 @@ int altCountShapes(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* 
         db_commit_ddlsql(conn);
         return ZE_DBMS_ERROR;
     }
+    int32_t one = 0;
     SQLLEN ind = 0;
-    rc = db_cli_define_by_pos(&def, SQL_C_SLONG, count, 0, &ind);
+    rc = db_cli_define_by_pos(&def, SQL_C_SLONG, &one, 0, &ind);
     if (rc == 0)
-        rc = db_cli_execute_fetch(&def);
+        rc = db_cli_execute_stmt(&def, 1);
+    // One count, or one for each table.
+    while (rc == 0 && (rc = db_cli_fetch(&def)) == 0)
+        *count += one;
     db_cli_free(&def);
-    if (rc != 0 && rc != DB_CLI_END_OF_ROWS) {
+    if (rc != 0 && rc != DB_CLI_END_OF_ROWS && rc != DB_CLI_NO_ROWS) {
         db_commit_ddlsql(conn);
         return rc == ZE_ATTR_NOEXIST ? rc : static_cast<int>(ZE_DBMS_ERROR);
     }
@@ -95,7 +109,8 @@ int altRowsOf(_DB_ConnectionRecord* conn, const WCHAR* table, int32_t* count) {
 } // namespace
 
 int db_sqltype_add_objectid_column(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
-                                   const WCHAR* table, const WCHAR*, ZE_REGINFO* reg, int* added) {
+                                   const WCHAR* table, const WCHAR* adds, ZE_REGINFO* reg,
+                                   int* added) {
     if (added != nullptr)
         *added = 0;
     ZE_REGINFO known{};
@@ -113,6 +128,20 @@ int db_sqltype_add_objectid_column(_DB_ConnectionRecord* conn, const _ZE_LayerRe
     rc = DB_table_add_column(conn, table, &def, reg);
     if (rc != 0 && rc != kAltColumnExists)
         return rc;
+    // A versioned table's row versions carry the column too, and its
+    // multiversion view shows it.
+    if ((reg->flags & kAltRegMultiversioned) != 0 && adds != nullptr) {
+        const int arc = DB_table_add_column(conn, adds, &def, reg);
+        if (arc != 0 && arc != kAltColumnExists)
+            return arc;
+        if (reg->view_name[0] != 0) {
+            DB_registered_table_delete_imv_view(conn, reg);
+            const int vrc = DB_registered_table_create_imv_view(conn, reg);
+            if (vrc != 0)
+                return vrc;
+        }
+        DB_instance_clear_xerr(conn);
+    }
     if (rc == 0) {
         reg->flags |= kAltRegEngineRowid | kAltRegRowid;
         ZES_wstrcpy(reg->rowid_column, u"OBJECTID");
@@ -190,14 +219,16 @@ int db_alter_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, ZE_REGINF
                    int convert) {
     if (conn == nullptr || layer == nullptr || reg == nullptr)
         return ZE_INVALID_POINTER;
-    // Versioned tables (an adds table to alter as well and its view to
-    // rebuild) are not offered here yet.
-    if ((reg->flags & kAltRegMultiversioned) != 0)
-        return DB_LAYER_ERR_UNSUPPORTED;
     WCHAR table[DB_NAME_OUT_UNITS];
     ZES_wsprintf(table, "%U.%U", layer->owner, layer->table);
+    // A versioned table's adds table takes every change of the table.
+    const bool versioned = (reg->flags & kAltRegMultiversioned) != 0;
+    WCHAR adds_name[DB_NAME_OUT_UNITS] = {0};
+    if (versioned)
+        db_make_adds_table_name(conn, static_cast<int>(reg->id), nullptr, layer->owner, adds_name);
+    const WCHAR* adds = versioned ? adds_name : nullptr;
     int32_t shapes = 0;
-    int rc = altCountShapes(conn, table, layer->spatial_column, &shapes);
+    int rc = altCountShapes(conn, table, adds, layer->spatial_column, &shapes);
     const bool missing = rc == ZE_ATTR_NOEXIST;
     if (rc != 0 && !missing)
         return rc;
@@ -224,11 +255,33 @@ int db_alter_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, ZE_REGINF
                              rc);
             return rc;
         }
-        rc = db_sqltype_add_objectid_column(conn, layer, table, nullptr, reg, nullptr);
+        if (versioned) {
+            rc = DB_table_drop(conn, adds);
+            if (rc != 0) {
+                ZES_print_zelerr(conn->error_log, 0,
+                                 "S_recreate_spatial_type_table:: Attempted to drop table(%d)\n",
+                                 rc);
+                return rc;
+            }
+            ZE_COLUMN_DEFW two[2] = {def, ZE_COLUMN_DEFW{}};
+            ZES_wstrcpy(two[1].column_name, u"ZEL_STATE_ID");
+            two[1].zel_type = kAltZelInt64;
+            two[1].nulls_allowed = 0;
+            rc = DB_table_create(conn, adds, 2, two, layer->config_keyword, DB_TABLE_KIND_ADDS);
+            if (rc != 0) {
+                ZES_print_zelerr(conn->error_log, 0,
+                                 "db_alter_table:: Attempted to re-create table(%d)\n", rc);
+                return rc;
+            }
+        }
+        rc = db_sqltype_add_objectid_column(conn, layer, table, adds, reg, nullptr);
         if (rc != 0) {
             int32_t rows = 0;
-            if (altRowsOf(conn, table, &rows) == 0 && rows == 0)
+            if (altRowsOf(conn, table, &rows) == 0 && rows == 0) {
                 DB_table_drop(conn, table);
+                if (versioned)
+                    DB_table_drop(conn, adds);
+            }
             return rc;
         }
     } else if (missing) {
@@ -245,11 +298,30 @@ int db_alter_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, ZE_REGINF
             conn->xerr.ext_error = rc;
             return ZE_DBMS_ERROR;
         }
-        rc = db_sqltype_add_objectid_column(conn, layer, table, nullptr, reg, nullptr);
+        if (versioned) {
+            ZES_wsprintf(sql, "ALTER TABLE %U ADD  %U ", adds, column);
+            rc = db_execute_ddlsql(conn, sql, 1, 0);
+            if (rc != 0 && rc != DB_CLI_NO_ROWS) {
+                ZES_print_zelerr(conn->error_log, 0,
+                                 "db_alter_table::Error adding %U adds column (%d)\n", column, rc);
+                return rc;
+            }
+        }
+        int added = 0;
+        rc = db_sqltype_add_objectid_column(conn, layer, table, adds, reg, &added);
         if (rc != 0)
             return rc;
+        // The multiversion view shows the new column as well (the row-id
+        // column's addition builds it again itself).
+        if (versioned && added == 0 && reg->view_name[0] != 0) {
+            DB_registered_table_delete_imv_view(conn, reg);
+            rc = DB_registered_table_create_imv_view(conn, reg);
+            if (rc != 0)
+                return rc;
+            DB_instance_clear_xerr(conn);
+        }
     } else {
-        rc = db_sqltype_find_rowid_column(conn, layer, nullptr, reg);
+        rc = db_sqltype_find_rowid_column(conn, layer, adds, reg);
         if (rc != 0)
             return rc;
     }

@@ -12,16 +12,16 @@ struct _DB_ConnectionRecord;
 struct _ZE_LayerRecord;
 struct ZE_REGINFO;
 
-enum {
-    DB_LAYER_ERR_UNSUPPORTED = -1013, // a road this layer does not offer yet
-    DB_LAYER_ERR_NO_SHAPES = -47
-};
+enum { DB_LAYER_ERR_NO_SHAPES = -47 };
 
 // Adds or inspects the spatial column, then (not in load-only mode) the
 // grid sizes and the spatial index.
 int DB_layer_alter_user_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, ZE_REGINFO* reg);
 // convert 1: replace a one-column INTEGER table without values. The
-// registration is completed in place (names, row-id column).
+// registration is completed in place (names, row-id column). A
+// multiversioned registration's adds table gets the same column (and
+// OBJECTID), or is made anew beside a replaced table, and its multiversion
+// view, when it has one, is built again.
 int db_alter_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, ZE_REGINFO* reg,
                    int convert);
 // OBJECTID added when the table's registration has no row-id column;

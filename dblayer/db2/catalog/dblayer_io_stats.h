@@ -15,8 +15,10 @@ enum { DB_LAYER_ERR_NO_ROWID = -186 };
 
 // The statistics of the layer's rows, narrowed by the construct's tables and
 // where clause (may be null; a where clause that is not one SQL fragment
-// gives -42). Versioned state selections and log files are not offered
-// here yet: -1013. 0, -186 (no row-id column), -51, or a lookup's code.
+// gives -42), the log file's ids (may be null) and the state of the
+// selection (may be null; each table it reads through its registration is
+// read as its version filter). 0, -186 (no row-id column), -51, -250, or a
+// lookup's code.
 int S_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
                                  const ZE_SQL_CONSTRUCTW* construct,
                                  const _DB_StateSelect* selection, const _ZE_LogFile* log_file,

@@ -118,6 +118,12 @@ int DB_log_get_id_list(_DB_ConnectionRecord* conn, LONG fd, LONG maximum, LONG* 
 // <where>]" selects (without a FROM text: the log file's table).
 int DB_log_add_ids_by_query(_DB_ConnectionRecord* conn, LONG fd, const WCHAR* unused,
                             const WCHAR* from_text, const WCHAR* where_text);
+// The same with an id column (null: the registration's row-id column) and a
+// query description (a _DB_StateSelect, or null): each table it reads
+// through its registration is read in its state as its version filter,
+// the FROM text is then a comma list of table names, the column and the
+// where clause name the filters' aliases, and the filters' markers are
+// bound before the statement's own.
 int db_log_add_user_ids_by_query(_DB_ConnectionRecord* conn, LONG fd, const WCHAR* id_column,
                                  const WCHAR* unused, const WCHAR* from_text,
                                  const WCHAR* where_text, const void* query_description);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "dbcli.h"
 #include "dbconn.h"
@@ -12,7 +14,10 @@
 #include "dblog_int.h"
 #include "dbname.h"
 #include "dbquery.h"
+#include "dbstate_select.h"
+#include "dbstate_summary.h"
 #include "dbsystab_util.h"
+#include "zel_errors.h"
 #include "zelerrlog.h"
 #include "zelwstr.h"
 
@@ -22,8 +27,6 @@ using namespace db2cli;
 namespace db2log {
 
 namespace {
-
-constexpr int kNotHere = -1013; // a versioned query description
 
 DB_LogEntry* writerOf(_DB_ConnectionRecord* conn, LONG fd, int* rc) {
     DB_LogEntry* e = fd >= 1 ? findOpen(conn, fd) : nullptr;
@@ -194,7 +197,7 @@ int countRecord(_DB_ConnectionRecord* conn, const _ZE_LogFile* given, LONG* coun
 // Runs a SELECT of (data id,) row id on the main connection and writes its
 // rows through the entry's insert.
 int executeInto(_DB_ConnectionRecord* conn, DB_LogEntry* e, const std::u16string& select,
-                bool commit_main) {
+                bool commit_main, const DbSummaryState* state = nullptr) {
     conn->last_row_count = 0;
     const bool bare = standaloneNoPool(&e->record);
     int rc = writeBuffers(conn, e);
@@ -203,6 +206,12 @@ int executeInto(_DB_ConnectionRecord* conn, DB_LogEntry* e, const std::u16string
     DB_CLI_DEF def;
     db_cli_init(conn, &def);
     rc = db_cli_prepare_stmt(&def, select.c_str());
+    // The version filters stand in the FROM list, before any other marker.
+    int32_t next = 1;
+    if (rc == 0 && state != nullptr)
+        rc = db_summary_bind(state, db_cli_get_hstmt(&def), &next);
+    if (rc == 0 && next > 1)
+        rc = db_cli_set_bind_pos(&def, next) == 1 ? 0 : -1;
     if (rc == 0 && conn->pending_id_flag) {
         conn->pending_id_ind = 0;
         rc = db_cli_bind_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &conn->pending_id_value, 0,
@@ -400,7 +409,7 @@ int DB_log_get_id_list(_DB_ConnectionRecord* conn, LONG fd, LONG maximum, LONG* 
 
 int db_log_add_user_ids_by_query(_DB_ConnectionRecord* conn, LONG fd, const WCHAR* id_column,
                                  const WCHAR*, const WCHAR* from_text, const WCHAR* where_text,
-                                 const void* query_description) {
+                                 const void* query_description) try {
     if (started(conn) == nullptr)
         return kNotStarted;
     int rc = 0;
@@ -409,8 +418,6 @@ int db_log_add_user_ids_by_query(_DB_ConnectionRecord* conn, LONG fd, const WCHA
         return rc;
     if (!e->stmt_ready)
         return kBadDescriptor;
-    if (query_description != nullptr)
-        return kNotHere;
     const WCHAR* column =
         id_column != nullptr && id_column[0] != 0 ? id_column : e->record.registration.rowid_column;
     if (column[0] == 0)
@@ -420,22 +427,64 @@ int db_log_add_user_ids_by_query(_DB_ConnectionRecord* conn, LONG fd, const WCHA
         (where_text != nullptr && db_query_check_clause(where_text) != 0) ||
         db_query_check_name(column, 0) != 0)
         return -42;
+    // A query description reads the tables of its state selection through
+    // their version filters: the FROM list is then a list of table names,
+    // each of which the selection reads in its state or as it is, and the
+    // column and the where clause name the filters' aliases.
+    DbSummaryState state;
+    db_summary_start(&state, conn, static_cast<const _DB_StateSelect*>(query_description));
+    const bool versioned = state.sel != nullptr;
     const bool bare = standaloneNoPool(&e->record);
-    std::u16string select = u"SELECT DISTINCT ";
     const bool from = from_text != nullptr && from_text[0] != 0;
-    if (from) {
-        if (!bare)
-            select += sqlf("%U %d,", u"", static_cast<int>(e->record.logfile_data_id));
-        select += sqlf("%U %U.%U FROM %U ", u"", e->record.table_name, column, from_text);
+    std::u16string select = u"SELECT DISTINCT ";
+    std::u16string source;
+    if (!versioned) {
+        source = from ? from_text : e->record.table_name;
     } else {
-        if (!bare)
-            select += sqlf("%U%d, ", u"", static_cast<int>(e->record.logfile_data_id));
-        select += sqlf("%U%U FROM %U ", u"", column, e->record.table_name);
+        std::u16string list = from ? from_text : e->record.table_name;
+        size_t start = 0;
+        while (start <= list.size()) {
+            size_t comma = list.find(u',', start);
+            if (comma == std::u16string::npos)
+                comma = list.size();
+            std::u16string name = list.substr(start, comma - start);
+            const size_t first = name.find_first_not_of(u" \t\r\n");
+            const size_t last = name.find_last_not_of(u" \t\r\n");
+            name = first == std::u16string::npos ? u"" : name.substr(first, last - first + 1);
+            if (name.empty() || db_query_check_name(name.c_str(), 0) != 0)
+                return -42;
+            WCHAR owner[DB_OWNER_UNITS + 1] = {0}, table[DB_TABLE_UNITS + 1] = {0};
+            db_parse_table_name(conn, name.c_str(), conn->current_user, nullptr, owner, table);
+            if (!source.empty())
+                source += u",";
+            rc = db_summary_table(&state, owner, table, u" " + name, u"", &source);
+            if (rc != 0)
+                return rc;
+            start = comma + 1;
+        }
     }
-    if (where_text != nullptr && where_text[0] != 0)
-        select += std::u16string(u" WHERE ") + where_text;
-    rc = executeInto(conn, e, select, true);
+    std::u16string target = from ? sqlf("%U.%U", e->record.table_name, column) : column;
+    std::u16string where = where_text != nullptr ? where_text : u"";
+    if (versioned) {
+        std::u16string text;
+        if ((rc = db_summary_where(&state, target.c_str(), &text)) != 0)
+            return rc;
+        target = text;
+        if (!where.empty()) {
+            if ((rc = db_summary_where(&state, where.c_str(), &text)) != 0)
+                return rc;
+            where = text;
+        }
+    }
+    if (!bare)
+        select += sqlf("%d, ", static_cast<int>(e->record.logfile_data_id));
+    select += target + u" FROM " + source + u" ";
+    if (!where.empty())
+        select += u" WHERE " + where;
+    rc = executeInto(conn, e, select, true, versioned ? &state : nullptr);
     return rc == kNotFound ? 0 : rc;
+} catch (const std::bad_alloc&) {
+    return ZE_OUT_OF_SVMEM;
 }
 
 int DB_log_add_ids_by_query(_DB_ConnectionRecord* conn, LONG fd, const WCHAR* unused,

@@ -12,8 +12,8 @@
 // not have), -37 (a missing table), -42, -103 (statistics the column cannot
 // give: a layer's spatial column, a text's average), -104 (distinct values
 // of a type that has none), -51 with the DB2 diagnostic as the connection's
-// extended error, -12, -1013 for version filters (read on a road this layer
-// does not offer yet).
+// extended error, -12, -250 (a state selection whose lineage cannot be
+// read).
 #pragma once
 
 #include "zeldb_records.h"
@@ -48,9 +48,9 @@ int DB_table_calculate_stats(_DB_ConnectionRecord* conn, const WCHAR* column, LO
                              const ZE_SQL_CONSTRUCTW* construct, LONG max_distinct, LONG* size,
                              DB_STATS* stats);
 // The same over the rows whose row ids (or column values, for a log file of
-// a column) the log file (may be null) holds; a state selection (a
-// _DB_StateSelect, or null) that reads tables through their versions is
-// refused (-1013) until this layer reads version filters.
+// a column) the log file (may be null) holds, and in the state of the
+// selection (a _DB_StateSelect, or null): each table the selection reads
+// through its registration is read as its version filter.
 int DB_table_calculate_stats_by_logfile(_DB_ConnectionRecord* conn, const WCHAR* column, LONG mask,
                                         const ZE_SQL_CONSTRUCTW* construct,
                                         const void* state_selection, const _ZE_LogFile* log_file,

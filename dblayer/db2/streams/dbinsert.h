@@ -38,7 +38,6 @@ typedef struct SgShapeRec* SG_SHAPE;
 struct ZE_REGINFO;
 
 enum {
-    DB_INSERT_NOT_HERE = -1013,    // a road of the insert this layer does not write yet
     DB_INSERT_BAD_TYPE = -114,     // a column of an invalid engine type
     DB_INSERT_NO_PRIVILEGE = -25,  // no insert privilege
     DB_INSERT_NO_ROWID_COL = -186, // the row id a log needs has no column

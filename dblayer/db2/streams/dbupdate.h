@@ -38,10 +38,6 @@ struct _DB_StreamRecord;
 struct ZE_COLUMN_DEFW;
 struct ZE_REGINFO;
 
-enum {
-    DB_UPDATE_NOT_HERE = -1013,
-};
-
 // The client's clause without its leading blanks and a leading "where "
 // (any case): a pointer into the clause; null when nothing is left.
 const WCHAR* db_leftjust_where_clause(const WCHAR* clause);

@@ -87,11 +87,6 @@ int layerOf(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg, _ZE_LayerRecord**
     return rc;
 }
 
-int notHere(_DB_ConnectionRecord* conn, const char16_t* what) {
-    db_set_xerr_fields(&conn->xerr, DB_MV_NOT_HERE, 0, what, nullptr);
-    return DB_MV_NOT_HERE;
-}
-
 } // namespace regmv
 
 namespace regadds {

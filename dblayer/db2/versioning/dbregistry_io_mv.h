@@ -38,7 +38,6 @@ enum {
     DB_MV_LAYER_NOT_FOUND = -20,
     DB_MV_NOT_MULTIVERSION = -178,
     DB_MV_UNIQUE_REFUSED = -195,
-    DB_MV_NOT_HERE = -1013,      // a road this layer does not take yet
     DB_MV_MODIFIED_GONE = -20020 // the procedure's answer for marks already gone
 };
 
@@ -173,7 +172,5 @@ int readConfig(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg, DB_LayerStorag
 // The layer of the registration's table (the cache's entry): 0, -20 when
 // the table has none, or the look-up's failure.
 int layerOf(_DB_ConnectionRecord* conn, const ZE_REGINFO& reg, _ZE_LayerRecord** out);
-// -1013 recorded with the text, for a road not taken yet.
-int notHere(_DB_ConnectionRecord* conn, const char16_t* what);
 
 } // namespace regmv

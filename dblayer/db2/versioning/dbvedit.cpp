@@ -1227,7 +1227,7 @@ int db_vedit_query_raster_id(_DB_StreamRecord* s, const ZE_REGINFO* reg, const _
     *raster_id = 0;
     VxUpdate* u = vxUpdateOf(s);
     if (u == nullptr)
-        return DB_VEDIT_NOT_HERE; // neither a plain nor a versioned update set-up
+        return ZE_INVALID_POINTER; // neither a plain nor a versioned update set-up
     if (sel == nullptr || sel->source_state_id <= 0 || u->reg.id != reg->id ||
         s->raster_column[0] == 0 || u->objects.raster_column_id == 0 || u->mode == kVxOrdered)
         return ZE_INVALID_POINTER;

@@ -56,7 +56,6 @@ struct ZE_COLUMN_DEFW;
 
 enum {
     DB_VEDIT_ROW_NOT_EXPECTED = -301,
-    DB_VEDIT_NOT_HERE = -1013,
     DB_VEDIT_NOT_SERVED = -83,       // a shape or raster value the table has no column for
     DB_VEDIT_IDS_PER_TEXT = 150,     // ids written into one statement
     DB_VEDIT_MARKS_PER_INSERT = 100, // delete marks of one INSERT

@@ -83,8 +83,10 @@ int db_xml_insert_init(_DB_StreamRecord* stream, ZE_COLUMN_DEFW* defs, int16_t c
     for (int16_t i = 0; i < count; ++i) {
         if (defs[i].zel_type != ZE_XML_TYPE)
             continue;
+        // The handle is made for a table with XML columns: a column given as
+        // XML on any other table is none of its XML columns.
         if (h == nullptr)
-            return DB_INSERT_NOT_HERE;
+            return DB_XML_COLUMN_NOT_FOUND;
         const DB_XmlCacheEntry* e = nullptr;
         const int rc = db_xml_cache_get(stream->conn, h->database, h->owner, h->table,
                                         defs[i].column_name, &e);

@@ -21,6 +21,7 @@
 #include "dblayer_io_stats.h"
 #include "dblayer_io_verify.h"
 #include "dblog.h"
+#include "dbregistry_io_mv.h"
 #include "dbregistry_sp.h"
 #include "dbshared.h"
 #include "dbsref_io.h"
@@ -533,8 +534,7 @@ TEST(Db2LayerVerify, TablesCheckedCompletedAndGivenTheirSpatialColumn) {
     EXPECT_EQ(reg.flags, 1);
     EXPECT_EQ(columnOf(db, "lv_rowid", "objectid"), "");
 
-    // A load-only layer gets its column but no index; versioned tables are
-    // not offered yet.
+    // A load-only layer gets its column but no index.
     ASSERT_TRUE(db.exec("SET ROLE zel; CREATE TABLE zel.lv_load (id integer)"));
     TestLayer load(85, "LV_LOAD");
     load.rec.eflags |= DB_LAYER_EF_LOAD_ONLY;
@@ -542,11 +542,102 @@ TEST(Db2LayerVerify, TablesCheckedCompletedAndGivenTheirSpatialColumn) {
     ASSERT_EQ(DB_layer_alter_user_table(open.conn, &load.rec, &reg), 0) << open.text();
     EXPECT_EQ(columnOf(db, "lv_load", "shape"), "st_multipolygon|YES");
     EXPECT_EQ(indexState(db, "a85_ix1"), "0/-");
-    reg.flags = 8;
-    EXPECT_EQ(db_alter_table(open.conn, &load.rec, &reg, 0), -1013);
     db_commit_ddlsql(open.conn);
     db.exec("DROP TABLE zel.lv_nn, zel.lv_text, zel.lv_int, zel.lv_add, zel.lv_conv, "
             "zel.lv_full, zel.lv_rowid, zel.lv_load");
+}
+
+// A multiversioned table: the spatial column goes into its adds table too
+// and the multiversion view is built again over the new columns; a
+// one-column INTEGER table is replaced together with its adds table, both
+// get OBJECTID and the registration its row-id column; shapes in the adds
+// table alone keep a table from being replaced.
+TEST(Db2LayerVerify, AVersionedTableAndItsAddsTableTakeTheColumns) {
+    GSE_OPEN(db, open);
+    ASSERT_TRUE(db.exec(
+        "SET ROLE zel; DROP TABLE IF EXISTS zel.lv_mv, zel.a86, zel.d86, zel.lv_mvc, zel.a87 "
+        "CASCADE; "
+        "CREATE TABLE zel.lv_mv (id integer NOT NULL, name varchar(10)); INSERT INTO zel.lv_mv "
+        "VALUES (1, 'a'); CREATE TABLE zel.a86 (id integer NOT NULL, name varchar(10), "
+        "zel_state_id bigint NOT NULL); CREATE TABLE zel.d86 (zel_state_id bigint, "
+        "zel_deletes_row_id integer, deleted_at bigint); "
+        "INSERT INTO zel.a86 VALUES (2, 'b', 1); CREATE TABLE zel.lv_mvc (shape integer); CREATE "
+        "TABLE zel.a87 (shape integer, zel_state_id bigint NOT NULL)"));
+    ASSERT_TRUE(db.exec("DELETE FROM zel.table_registry WHERE registration_id IN (86, 87); "
+                        "INSERT INTO zel.table_registry (registration_id, database_name, owner, "
+                        "table_name, object_flags, registration_date) VALUES (86, "
+                        "upper(current_database()), 'ZEL', 'LV_MV', 8, 0), (87, "
+                        "upper(current_database()), 'ZEL', 'LV_MVC', 8, 0)"));
+    auto registration = [](LONG id, const char16_t* table) {
+        ZE_REGINFO reg{};
+        reg.id = id;
+        reg.flags = 8;
+        ZES_wstrcpy(reg.owner, u"ZEL");
+        ZES_wstrcpy(reg.table, table);
+        return reg;
+    };
+    auto viewColumns = [&db]() {
+        return db.rows("SELECT string_agg(column_name, ',' ORDER BY column_name) FROM "
+                       "information_schema.columns WHERE table_schema = 'zel' AND table_name = "
+                       "'lv_mv_v'");
+    };
+
+    // Row ids in ID: the view's rows are told apart by it; the spatial column
+    // goes into both tables and the view is built again with it.
+    TestLayer mv(86, "LV_MV");
+    ZE_REGINFO reg = registration(86, u"LV_MV");
+    reg.flags |= 1;
+    ZES_wstrcpy(reg.rowid_column, u"ID");
+    ZES_wstrcpy(reg.view_name, u"LV_MV_V");
+    // The view names the connection's application id: its function as the
+    // instance set-up registers it.
+    if (db.rows("SELECT to_regproc('zel.getappid') IS NULL") == "t") {
+        ASSERT_EQ(db_execute_ddlsql(open.conn,
+                                    u"CREATE FUNCTION GetAppId() RETURNS VARCHAR(32) NOT FENCED "
+                                    u"DBINFO EXTERNAL NAME 'zelsrvfn!GetAppId' NOT VARIANT NO SQL "
+                                    u"PARAMETER STYLE DB2SQL PARAMETER CCSID UNICODE LANGUAGE C NO "
+                                    u"EXTERNAL ACTION",
+                                    1, 1),
+                  0)
+            << open.text();
+    }
+    ASSERT_EQ(DB_registered_table_create_imv_view(open.conn, &reg), 0) << open.text();
+    EXPECT_EQ(viewColumns(), "id,name,zel_state_id");
+    ASSERT_EQ(db_alter_table(open.conn, &mv.rec, &reg, 0), 0) << open.text();
+    for (const char* table : {"lv_mv", "a86"}) {
+        EXPECT_EQ(columnOf(db, table, "shape"), "st_multipolygon|YES") << table;
+        EXPECT_EQ(columnOf(db, table, "objectid"), "") << table;
+    }
+    EXPECT_EQ(narrow(reg.rowid_column), "ID");
+    EXPECT_EQ(reg.flags, 9);
+    EXPECT_EQ(viewColumns(), "id,name,shape,zel_state_id");
+    EXPECT_EQ(db.rows("SELECT (SELECT count(*) FROM zel.lv_mv) || '/' || (SELECT count(*) FROM "
+                      "zel.a86)"),
+              "1/1");
+
+    TestLayer conv(87, "LV_MVC");
+    conv.rec.eflags = DB_LAYER_EF_POINT | DB_LAYER_EF_AREA;
+    ZE_REGINFO creg = registration(87, u"LV_MVC");
+    ASSERT_EQ(db_alter_table(open.conn, &conv.rec, &creg, 1), 0) << open.text();
+    for (const char* table : {"lv_mvc", "a87"}) {
+        EXPECT_EQ(columnOf(db, table, "shape"), "st_geometry|YES") << table;
+        EXPECT_EQ(columnOf(db, table, "objectid"), "integer|NO") << table;
+    }
+    EXPECT_EQ(columnOf(db, "a87", "zel_state_id"), "bigint|NO");
+    EXPECT_EQ(columnOf(db, "lv_mvc", "zel_state_id"), "");
+    EXPECT_EQ(db.rows("SELECT rowid_column, object_flags FROM zel.table_registry WHERE "
+                      "registration_id = 87"),
+              "OBJECTID|11");
+    ASSERT_TRUE(db.exec("SET ROLE zel; INSERT INTO zel.a87 (shape, zel_state_id, objectid) "
+                        "VALUES (ROW(9201, 0, 0, 1, 1, false, 0, 0, false, 0, 0, 0, 0, 0, 1, "
+                        "'', '')::db2gse.st_geometry, 1, 5)"));
+    creg = registration(87, u"LV_MVC");
+    EXPECT_EQ(db_alter_table(open.conn, &conv.rec, &creg, 1), -114);
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.a87"), "1");
+    db_commit_ddlsql(open.conn);
+    db.exec("SET ROLE zel; DROP VIEW IF EXISTS zel.lv_mv_v CASCADE; DROP TABLE zel.lv_mv, "
+            "zel.a86, zel.lv_mvc, zel.a87 CASCADE");
+    db.exec("DELETE FROM zel.table_registry WHERE registration_id IN (86, 87)");
 }
 
 TEST(Db2LayerVerify, LayerTakesItsExtentAndReferenceFromTheShapes) {

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "Db2OwnDb.h"
+#include "Db2TreeTable.h"
+#include "dbcatalog_cache.h"
 #include "dbconn.h"
 #include "dbdbtune.h"
 #include "dbinstance_road.h"
@@ -772,4 +774,116 @@ TEST(Db2LogFiles, RowsFoundByUuidFillALogFileAndTheOthersAreFlagged) {
                                             values.data(), 1, bits, &found),
               DB_check_identifier(env.conn, u"UID; DROP TABLE zel.logt"));
     EXPECT_EQ(env.db.rows("SELECT count(*) FROM zel.logt"), "400");
+}
+
+// A log file filled by a query in a state: the multiversion table T9 read
+// through its version filter in each state of the tree, with the FROM
+// text, without it (the log file's table), a where clause naming the table
+// and the filter's markers bound before the statement's own; the ids are
+// those of a walk of the state's lineage over the same adds and deletes
+// tables.
+TEST(Db2LogFiles, AQueryInAStateAddsTheIdsOfTheStatesRows) {
+    LOG_ENV(env);
+    // T9 rows 1-6 (val id * 10); row 2 changed in state 1, row 7 added and
+    // row 4 deleted in state 2, row 3 changed in state 3, row 5 deleted in
+    // state 4.
+    ASSERT_TRUE(env.db.exec(
+        "CREATE TABLE zel.state_lineages (lineage_name bigint NOT NULL, lineage_id bigint NOT "
+        "NULL); INSERT INTO zel.state_lineages VALUES " +
+        db2test::treeLineageRows() +
+        "; CREATE TABLE zel.t9 (objectid integer PRIMARY KEY, val integer); "
+        "INSERT INTO zel.t9 SELECT i, i * 10 FROM generate_series(1, 6) i; "
+        "CREATE TABLE zel.a9 (objectid integer, val integer, zel_state_id bigint); "
+        "CREATE TABLE zel.d9 (zel_deletes_row_id integer, zel_state_id bigint, deleted_at "
+        "bigint); INSERT INTO zel.a9 VALUES (2, 21, 1), (7, 70, 2), (3, 33, 3); "
+        "INSERT INTO zel.d9 VALUES (2, 0, 1), (4, 0, 2), (3, 0, 3), (5, 0, 4); "
+        "GRANT ALL ON ALL TABLES IN SCHEMA zel TO PUBLIC"));
+    _DB_ConnectionRecord* conn = env.conn;
+    conn->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(db2test::treeTableRegistration);
+    conn->server_link.CB_registration_get_by_id =
+        reinterpret_cast<DB_ServerCallback>(db2test::treeTableRegistrationById);
+    // The filters' column lists come through the layers cache.
+    struct CacheEnder {
+        _DB_ConnectionRecord* conn;
+        ~CacheEnder() { db_free_layers_cache(conn); }
+    } cache_ender{conn};
+    struct Case {
+        const char* label;
+        const WCHAR* from;
+        const WCHAR* where;
+        const char* pg_where; // over the walk's rows
+    };
+    const Case cases[] = {
+        {"the FROM text", u"ZEL.T9", u"T9.VAL >= 30", "val >= 30"},
+        {"the log file's table", nullptr, u"VAL < 40", "val < 40"},
+        {"the table's full name in the clause", u" ZEL.T9 ", u"ZEL.T9.VAL <> 21", "val <> 21"},
+        {"no clause", u"ZEL.T9", nullptr, "true"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        for (int64_t state : {0, 1, 2, 3, 4, 5}) {
+            for (bool markers : {false, true}) {
+                SCOPED_TRACE(std::string(c.label) + ", state " + std::to_string(state) +
+                             (markers ? ", markers" : ", literal"));
+                db2test::TreeSelection v(conn, state, markers);
+                const std::string name = "V" + std::to_string(++n);
+                _ZE_LogFile r = logRecord(name.c_str(), 0);
+                ZES_wstrcpy(r.table_name, u"ZEL.T9");
+                LONG fd = 0;
+                ASSERT_EQ(DB_log_open(conn, &r, 1, &fd), 0) << env.err();
+                ASSERT_EQ(db_log_add_user_ids_by_query(conn, fd, nullptr, nullptr, c.from, c.where,
+                                                       &v.sel),
+                          0)
+                    << env.err();
+                ASSERT_EQ(DB_log_close(conn, fd), 0);
+                std::string lineage = "0";
+                for (int64_t a : db2test::treeAncestors(state))
+                    if (a != 0)
+                        lineage += "," + std::to_string(a);
+                if (state != 0)
+                    lineage += "," + std::to_string(state);
+                const std::string walk =
+                    "(SELECT b.objectid, b.val FROM zel.t9 b WHERE NOT EXISTS (SELECT 1 FROM "
+                    "zel.d9 x WHERE x.zel_deletes_row_id = b.objectid AND x.zel_state_id = 0 "
+                    "AND x.deleted_at IN (" +
+                    lineage +
+                    ")) UNION ALL SELECT v.objectid, v.val FROM zel.a9 v WHERE v.zel_state_id "
+                    "IN (" +
+                    lineage +
+                    ") AND NOT EXISTS (SELECT 1 FROM zel.d9 x WHERE x.zel_deletes_row_id = "
+                    "v.objectid AND x.zel_state_id = v.zel_state_id AND x.deleted_at IN (" +
+                    lineage + ")))";
+                const std::string got = env.db.rows(
+                    "SELECT coalesce(string_agg(objectid::text, ',' ORDER BY objectid), '') FROM " +
+                    walk + " w WHERE " + c.pg_where);
+                Ids want;
+                for (size_t at = 0; at < got.size();) {
+                    size_t comma = got.find(',', at);
+                    if (comma == std::string::npos)
+                        comma = got.size();
+                    want.insert(std::stol(got.substr(at, comma - at)));
+                    at = comma + 1;
+                }
+                EXPECT_EQ(readAll(conn, name.c_str()), want);
+            }
+        }
+    }
+    // In a state the FROM text is a list of tables; anything else, or a
+    // clause that is more than one fragment, is refused before any SQL.
+    db2test::TreeSelection v(conn, 2, true);
+    _ZE_LogFile r = logRecord("VBAD", 0);
+    ZES_wstrcpy(r.table_name, u"ZEL.T9");
+    LONG fd = 0;
+    ASSERT_EQ(DB_log_open(conn, &r, 1, &fd), 0) << env.err();
+    for (const WCHAR* from : {u"ZEL.T9 JOIN zel.logt ON 1 = 1", u"ZEL.T9,", u"(SELECT 1) x"})
+        EXPECT_EQ(db_log_add_user_ids_by_query(conn, fd, nullptr, nullptr, from, nullptr, &v.sel),
+                  -42)
+            << narrow(from);
+    EXPECT_EQ(db_log_add_user_ids_by_query(conn, fd, nullptr, nullptr, u"ZEL.T9",
+                                           u"1 = 1; DELETE FROM zel.t9", &v.sel),
+              -42);
+    ASSERT_EQ(DB_log_close(conn, fd), 0);
+    EXPECT_EQ(readAll(conn, "VBAD"), Ids{});
+    EXPECT_EQ(env.db.rows("SELECT count(*) FROM zel.t9"), "6");
 }

@@ -237,7 +237,7 @@ TEST(DbUpdate, RefusalsLeaveTheTableAsItWas) {
             {"zel.ut_ref", {dutCol("c_str", 16)}, nullptr, DB_INSERT_BAD_TYPE},
             {"zel.ut_ref", {dutCol("c_str", ZE_SHAPE_TYPE)}, nullptr, DB_INSERT_BAD_TYPE},
             {"zel.ut_ref", {dutCol("c_str", ZE_RASTER_TYPE)}, nullptr, DB_INSERT_BAD_TYPE},
-            {"zel.ut_ref", {dutCol("c_str", ZE_XML_TYPE)}, nullptr, DB_UPDATE_NOT_HERE},
+            {"zel.ut_ref", {dutCol("c_str", ZE_XML_TYPE)}, nullptr, DB_XML_COLUMN_NOT_FOUND},
             {"zel.ut_ref; DROP TABLE x", {str}, nullptr, DB_INSERT_NAME_SYNTAX},
             {"zel.ut_ref",
              {dutCol("c_str = 'x' --", ZE_STRING_TYPE, 12)},
