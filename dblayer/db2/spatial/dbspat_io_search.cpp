@@ -237,7 +237,9 @@ int S_adjust_query_for_search(_DB_StreamRecord* s, DB_QueryStream* q) {
         q->shape_index = -1;
     if (q->rowid_added)
         q->rowid_pos = -1;
-    q->shape_added = q->rowid_added = 0;
+    if (q->logid_added)
+        q->logid_pos = -1;
+    q->shape_added = q->rowid_added = q->logid_added = 0;
     // The row id the feature ids are read from: the registration's column.
     WCHAR rowid[DB_COLUMN_UNITS] = {0};
     if (q->rowid_pos < 0) {
@@ -282,6 +284,23 @@ int S_adjust_query_for_search(_DB_StreamRecord* s, DB_QueryStream* q) {
                           : db2sys::sqlf(", %U.%U.%U ", layer->owner, layer->table, rowid);
             q->rowid_pos = next++;
             q->rowid_added = 1;
+        }
+        // The column the automatic log of the rows reads, when the
+        // statement lacks it.
+        WCHAR logged[DB_NAME_OUT_UNITS + DB_COLUMN_UNITS + 2];
+        int32_t by_key = 0;
+        if ((rc = db_query_autolog_column(s, q, logged, int32_t(sizeof logged / sizeof(WCHAR)),
+                                          &by_key)) != 0)
+            return rc;
+        if (logged[0] != 0) {
+            select += db2sys::sqlf(", %U ", logged);
+            if (by_key) {
+                q->logid_pos = next++;
+                q->logid_added = 1;
+            } else {
+                q->rowid_pos = next++;
+                q->rowid_added = 1;
+            }
         }
         std::u16string sql = db2sys::sqlf("%U%U%U", select.c_str(), q->from_text.text, where);
         if (s->search_set && ventry == nullptr)

@@ -120,6 +120,11 @@ struct DB_QueryStream {
     // shape for the exact test, the row id the shapes' feature ids read.
     int32_t shape_added;
     int32_t rowid_added;
+    // The automatic log of the rows (read at the first execution), and
+    // whether its key column was added after the client's columns.
+    int32_t autolog_set;
+    _ZE_LogFile autolog;
+    int32_t logid_added;
     // A query with versioned tables: the state selection it was written
     // for (not owned; null otherwise), the state it read then (select
     // type, source state, lineage name, difference state), and the markers
@@ -310,6 +315,25 @@ int DB_stream_reset_reset_blob(_DB_StreamRecord* stream, SHORT column);
 void db_rightjust(WCHAR* text);
 
 // ---- Log ids and log-file queries ---------------------------------------------------------
+
+// The description of the prepared statement (once): 0 or the describe's code.
+int db_query_describe(_DB_StreamRecord* stream, DB_QueryStream* q);
+// The column the automatic log of the stream's rows reads and the select
+// list lacks: nothing (*reference empty) without an automatic log, or when
+// the row id the log takes is selected (rowid_pos) or, for a log of a key
+// column, an integer column of that name is among the client's columns
+// (it becomes logid_pos); else *reference is the column to append,
+// "{table}.{column}" ({table} the alias of a versioned table), and *by_key
+// whether it is the key column. 0, -42 (a name that is no identifier),
+// -186 (a log of row ids whose table has no registered row-id column), the
+// registration's code, -12.
+int db_query_autolog_column(_DB_StreamRecord* stream, DB_QueryStream* q, WCHAR* reference,
+                            int32_t units, int32_t* by_key);
+// The automatic log's column appended to the statement of a query the
+// layer built, which is prepared again (the client's columns unchanged):
+// 0, -1 (no select list or FROM text to extend), the codes above, the
+// prepare's code.
+int S_maybe_add_autolog_column(_DB_StreamRecord* stream, DB_QueryStream* q);
 
 // Copies count ids (at most DB_QUERY_LOG_IDS) into the stream's log-id
 // array and fills its other entries with the last id: 0, -65 or -12.
