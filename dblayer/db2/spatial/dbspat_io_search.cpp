@@ -21,6 +21,7 @@
 #include "zel_stream.h"
 #include "zelcheck.h"
 #include "zeldata.h"
+#include "zeldb_codes.h"
 #include "zeldb_spatial.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
@@ -237,8 +238,11 @@ int S_adjust_query_for_search(_DB_StreamRecord* s, DB_QueryStream* q) {
         q->shape_index = -1;
     if (q->rowid_added)
         q->rowid_pos = -1;
-    if (q->logid_added)
+    if (q->logid_added) {
         q->logid_pos = -1;
+        q->log_by_column = q->autolog_set && (q->autolog.flags & DB_LOG_FLAG_COLUMN) != 0 &&
+                           (q->autolog.flags & DB_LOG_FLAG_LAYER) == 0;
+    }
     q->shape_added = q->rowid_added = q->logid_added = 0;
     // The row id the feature ids are read from: the registration's column.
     WCHAR rowid[DB_COLUMN_UNITS] = {0};
@@ -287,16 +291,17 @@ int S_adjust_query_for_search(_DB_StreamRecord* s, DB_QueryStream* q) {
         }
         // The column the automatic log of the rows reads, when the
         // statement lacks it.
-        WCHAR logged[DB_NAME_OUT_UNITS + DB_COLUMN_UNITS + 2];
+        // (Every searched row has a shape.)
+        WCHAR logged[DB_QUERY_LOG_REF_UNITS];
         int32_t by_key = 0;
-        if ((rc = db_query_autolog_column(s, q, logged, int32_t(sizeof logged / sizeof(WCHAR)),
-                                          &by_key)) != 0)
+        if ((rc = db_query_autolog_column(s, q, 0, logged, DB_QUERY_LOG_REF_UNITS, &by_key)) != 0)
             return rc;
         if (logged[0] != 0) {
             select += db2sys::sqlf(", %U ", logged);
             if (by_key) {
                 q->logid_pos = next++;
                 q->logid_added = 1;
+                q->log_by_column = 1;
             } else {
                 q->rowid_pos = next++;
                 q->rowid_added = 1;

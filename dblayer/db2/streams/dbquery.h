@@ -50,6 +50,7 @@ enum {
     DB_QUERY_LONG_BYTES = 1000000,    // first buffer of a large value
     DB_QUERY_ROW_BYTES = 65536,       // row buffer when the stream's settings give none
     DB_QUERY_LOG_IDS = 150,           // entries of a stream's log-id array
+    DB_QUERY_LOG_REF_UNITS = 512,     // the select item an automatic log reads
     DB_QUERY_SYNTAX = -42,            // a client text the statement cannot take
     DB_QUERY_LAYER_MISMATCH = -24,    // a layer or log file the query does not read
     DB_QUERY_NO_SELECT = -25,         // no select privilege
@@ -324,11 +325,13 @@ int db_query_describe(_DB_StreamRecord* stream, DB_QueryStream* q);
 // column, an integer column of that name is among the client's columns
 // (it becomes logid_pos); else *reference is the column to append,
 // "{table}.{column}" ({table} the alias of a versioned table), and *by_key
-// whether it is the key column. 0, -42 (a name that is no identifier),
+// whether it is read as a key column. A log of a layer's features on rows
+// that may have no shape (bare_rows) reads the row id of the rows with a
+// shape only, as a key column of its own. 0, -42 (a name that is no identifier),
 // -186 (a log of row ids whose table has no registered row-id column), the
 // registration's code, -12.
-int db_query_autolog_column(_DB_StreamRecord* stream, DB_QueryStream* q, WCHAR* reference,
-                            int32_t units, int32_t* by_key);
+int db_query_autolog_column(_DB_StreamRecord* stream, DB_QueryStream* q, int bare_rows,
+                            WCHAR* reference, int32_t units, int32_t* by_key);
 // The automatic log's column appended to the statement of a query the
 // layer built, which is prepared again (the client's columns unchanged):
 // 0, -1 (no select list or FROM text to extend), the codes above, the

@@ -32,8 +32,8 @@ bool autologByKey(const _ZE_LogFile& r) {
 
 } // namespace
 
-int db_query_autolog_column(_DB_StreamRecord* s, DB_QueryStream* q, WCHAR* reference, int32_t units,
-                            int32_t* by_key) {
+int db_query_autolog_column(_DB_StreamRecord* s, DB_QueryStream* q, int bare_rows, WCHAR* reference,
+                            int32_t units, int32_t* by_key) {
     if (s == nullptr || q == nullptr || reference == nullptr || units <= 0 || by_key == nullptr)
         return ZE_INVALID_POINTER;
     reference[0] = 0;
@@ -42,8 +42,12 @@ int db_query_autolog_column(_DB_StreamRecord* s, DB_QueryStream* q, WCHAR* refer
         return 0;
     const _ZE_LogFile& r = q->autolog;
     const bool key = autologByKey(r);
+    // A layer's features are the rows with a shape: on rows that may lack
+    // one, the row id of those with a shape.
+    const bool features = !key && bare_rows && (r.flags & DB_LOG_FLAG_LAYER) != 0 &&
+                          r.spatial_column[0] != 0 && q->logid_pos < 0;
     // A log of row ids reads the row id the query selects or was given.
-    if (!key && q->rowid_pos >= 0)
+    if (!key && !features && q->rowid_pos >= 0)
         return 0;
     int rc = db_query_describe(s, q);
     if (rc != 0)
@@ -84,7 +88,7 @@ int db_query_autolog_column(_DB_StreamRecord* s, DB_QueryStream* q, WCHAR* refer
     // Already among the client's integer columns.
     const int32_t client =
         q->user_columns >= 0 && q->user_columns < q->num_columns ? q->user_columns : q->num_columns;
-    for (int32_t i = 0; q->defs != nullptr && i < client; ++i) {
+    for (int32_t i = 0; !features && q->defs != nullptr && i < client; ++i) {
         if (q->defs[i].zel_type != ZE_INT32_TYPE ||
             ZES_wstrcasecmp(q->defs[i].column_name, column) != 0)
             continue;
@@ -95,40 +99,42 @@ int db_query_autolog_column(_DB_StreamRecord* s, DB_QueryStream* q, WCHAR* refer
         return 0;
     }
     if (db_query_check_name(column, 0) != 0 || db_query_check_name(owner, 0) != 0 ||
-        db_query_check_name(table, 0) != 0)
+        db_query_check_name(table, 0) != 0 ||
+        (features && db_query_check_name(r.spatial_column, 0) != 0))
         return DB_QUERY_SYNTAX;
     // The table by its alias when the query reads it through a version filter.
     const _DB_StateSelectTable* entry =
         q->versioned != nullptr ? db_query_version_entry(s, q->versioned, owner, table, nullptr)
                                 : nullptr;
     try {
-        std::u16string ref;
+        std::u16string t;
         if (entry != nullptr) {
-            ref = entry->alias;
+            t = entry->alias;
         } else {
-            ref = owner;
-            ref += u".";
-            ref += table;
+            t = owner;
+            t += u".";
+            t += table;
         }
-        ref += u".";
-        ref += column;
+        std::u16string ref = t + u"." + column;
+        if (features)
+            ref = u"CASE WHEN " + t + u"." + r.spatial_column + u" IS NULL THEN NULL ELSE " + ref +
+                  u" END";
         if (ref.size() + 1 > size_t(units))
             return DB_QUERY_SYNTAX;
         std::memcpy(reference, ref.c_str(), (ref.size() + 1) * sizeof(WCHAR));
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }
-    *by_key = key ? 1 : 0;
+    *by_key = key || features ? 1 : 0;
     return 0;
 }
 
 int S_maybe_add_autolog_column(_DB_StreamRecord* s, DB_QueryStream* q) {
     if (s == nullptr || q == nullptr)
         return ZE_INVALID_POINTER;
-    WCHAR reference[DB_NAME_OUT_UNITS + DB_COLUMN_UNITS + 2];
+    WCHAR reference[DB_QUERY_LOG_REF_UNITS];
     int32_t key = 0;
-    int rc =
-        db_query_autolog_column(s, q, reference, int32_t(sizeof reference / sizeof(WCHAR)), &key);
+    int rc = db_query_autolog_column(s, q, 1, reference, DB_QUERY_LOG_REF_UNITS, &key);
     if (rc != 0 || reference[0] == 0)
         return rc;
     if (q->select_text.text == nullptr || q->from_text.text == nullptr)
@@ -161,6 +167,7 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* s, DB_QueryStream* q) {
         if (key) {
             q->logid_pos = position;
             q->logid_added = 1;
+            q->log_by_column = 1;
         } else {
             q->rowid_pos = position;
             q->rowid_added = 1;
