@@ -290,7 +290,12 @@ int db_query_bind_version_markers(_DB_StreamRecord* stream, const _DB_StateSelec
 
 // ---- Execution and rows ----------------------------------------------------------------
 
+// The client's own statement (not one the layer builds): its text kept,
+// the layer's clauses of an earlier set-up dropped.
 int DB_stream_prepare_sql(_DB_StreamRecord* stream, const WCHAR* sql, int spare);
+// Prepares a statement the layer wrote (the clauses and positions of the
+// query record stay): 0, -37, -25, -38, -42, -51, -12.
+int db_query_prepare(_DB_StreamRecord* stream, const WCHAR* sql);
 // Prepares the statement the describe cache described at the set-up: 0,
 // the prepare's codes, or -51 when the statement no longer has the cached
 // columns (the entry dropped).

@@ -159,7 +159,7 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* s, DB_QueryStream* q) {
         if (q->sql_text.text != nullptr && ZES_wstrlen(q->sql_text.text) > head)
             sql += q->sql_text.text + head;
         const int32_t first_marker = q->param_first_marker;
-        if ((rc = DB_stream_prepare_sql(s, sql.c_str(), 0)) != 0)
+        if ((rc = db_query_prepare(s, sql.c_str())) != 0)
             return rc;
         q->param_first_marker = first_marker;
         q->user_columns = client;

@@ -484,6 +484,28 @@ int DB_stream_prepare_sql(_DB_StreamRecord* s, const WCHAR* sql, int) {
     DB_QueryStream* q = db_query_stream(s, 1);
     if (q == nullptr)
         return ZE_OUT_OF_SVMEM;
+    // The client's own statement: no clauses of the layer's, its text kept
+    // for a search of its rows (S_adjust_query_for_search).
+    db_SQLstring_free(&q->select_text);
+    db_SQLstring_free(&q->from_text);
+    db_SQLstring_free(&q->where_text);
+    db_SQLstring_reset(&q->sql_text);
+    if (db_SQLstring_concatW(&q->sql_text, sql) != 0)
+        return ZE_OUT_OF_SVMEM;
+    q->user_columns = q->shape_index = q->rowid_pos = q->logid_pos = -1;
+    q->shape_added = q->rowid_added = q->logid_added = 0;
+    q->fetch_shapes = 0;
+    q->versioned = nullptr;
+    q->version_markers = q->logfile_marker = q->keyset_marker = 0;
+    return db_query_prepare(s, sql);
+}
+
+int db_query_prepare(_DB_StreamRecord* s, const WCHAR* sql) {
+    if (s == nullptr || s->conn == nullptr || sql == nullptr)
+        return ZE_INVALID_POINTER;
+    DB_QueryStream* q = db_query_stream(s, 1);
+    if (q == nullptr)
+        return ZE_OUT_OF_SVMEM;
     _DB_ConnectionRecord* conn = s->conn;
     dqeClose(q);
     // A new statement: the description and buffers of the last go.
@@ -535,7 +557,7 @@ int db_query_prepare_described(_DB_StreamRecord* s, DB_QueryStream* q) {
     q->sizes = nullptr;
     q->types = nullptr;
     const int32_t first_marker = q->param_first_marker;
-    int rc = DB_stream_prepare_sql(s, q->sql_text.text, 0);
+    int rc = db_query_prepare(s, q->sql_text.text);
     q->param_first_marker = first_marker;
     // The rows are read into buffers as DB2 describes the statement now (a
     // text column may have grown since the select was cached).
