@@ -83,6 +83,28 @@ TEST(Db2SpatialConstraints, FiltersSetTheLayerAndTheSearchIsNotPassedOver) {
         std::sort(got.begin(), got.end());
         EXPECT_EQ(got, want);
         EXPECT_FALSE(want.empty());
+        // Its order and its conditions stay; a statement that selects no
+        // row id of the layer cannot be searched.
+        ASSERT_EQ(DB_stream_prepare_sql(
+                      s,
+                      u"SELECT OBJECTID FROM ZEL.ENV_COUNTRIES WHERE RANK <> 2 ORDER BY "
+                      u"OBJECTID DESC",
+                      0),
+                  0);
+        ASSERT_EQ(db2test::setFilters(s, &f, 1, box, 0), 0);
+        got = searched(s, &rc);
+        ASSERT_EQ(rc, 0) << open.text();
+        std::vector<int32_t> ranked;
+        for (auto it = want.rbegin(); it != want.rend(); ++it)
+            if (*it % 7 != 2)
+                ranked.push_back(*it);
+        EXPECT_EQ(got, ranked);
+        ASSERT_EQ(DB_stream_prepare_sql(s, u"SELECT RANK FROM ZEL.ENV_COUNTRIES", 0), 0);
+        ASSERT_EQ(db2test::setFilters(s, &f, 1, box, 0), 0);
+        EXPECT_TRUE(searched(s, &rc).empty());
+        EXPECT_EQ(rc, DB_SEARCH_NO_ROWID);
+        ASSERT_EQ(DB_stream_prepare_sql(s, u"SELECT OBJECTID FROM ZEL.ENV_COUNTRIES", 0), 0);
+        ASSERT_EQ(db2test::setFilters(s, &f, 1, box, 0), 0);
     }
 
     // An envelope with its maxima below its minima sets none; an equal
