@@ -712,6 +712,9 @@ int ZE_stream_set_spatial_constraintsW_API(ZE_STREAM s, SHORT search_order, BOOL
             // The server keeps a compiled form in a slot of 256 bytes.
             if (c != 0 || code == nullptr || std::strlen(code) >= 256)
                 return ZES_stream_return(s, ZE_SCL_SYNTAX_ERROR, 1);
+            // A server before the pattern language of this code cannot read it.
+            if (SgCodeRelease(code) == 2 && zqRelease(s) <= 89999)
+                return ZES_stream_return(s, ZE_IOMGR_NOT_AVAILABLE, 1);
             f.cbm_object_code = code;
         }
     } catch (const std::bad_alloc&) {
